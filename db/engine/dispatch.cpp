@@ -1,0 +1,132 @@
+// Entry points and command dispatch.
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
+#include "handlers.h"
+#include "platform/bytes.h"
+#include "platform/handles.h"
+#include "recstore/recstore.h"
+
+namespace {
+
+constexpr uint32_t kUserFunctionBuffer = 4096;
+constexpr uint32_t kUserFunctionHead = 12;
+
+// Bytes a malloc'd block really holds; bounds every read of a request's payload.
+size_t block_size(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }
+
+// Frames a handler's answer: head (command, client copy with the state-write flag moved from
+// byte 32 to 33), the answer, and 64 spare bytes, all zeroed first.
+void* frame_answer(uint32_t command, dbv_client_t client, const uint8_t* answer, uint32_t answer_length) {
+  uint32_t length = answer_length & 0xFFFFu;
+  auto* message = static_cast<uint8_t*>(std::calloc(1, length + RECSTORE_MESSAGE_HEAD + RECSTORE_ANSWER_SLACK));
+  if (!message) return nullptr;
+  platform::put_u32(message, 0, command);
+  client.previous_state_write = client.state_write;
+  client.state_write = 0;
+  std::memcpy(message + 4, &client, sizeof client);
+  std::memcpy(message + RECSTORE_MESSAGE_HEAD, answer, length);
+  return message;
+}
+
+uint8_t* dispatch(uint32_t command, const recstore_request& request, uint32_t* answer_length) {
+  dbv_client_t& client = *request.client;
+  switch (command) {
+    case RECSTORE_CMD_OPLIST: {
+      recstore_connection* conn = recstore__connection(client.database_number);
+      if (!conn) return nullptr;
+      client.connection = conn->handle;
+      return recstore__run_oplist(request.payload, request.payload_size, &client, answer_length);
+    }
+    case RECSTORE_CMD_USER_FUNCTION: {
+      client.client_kind = DBV_CLIENT_KIND_DIRECT;
+      recstore_connection* conn = recstore__connection(client.database_number);
+      if (!conn) return nullptr;
+      client.connection = conn->handle;
+      return recstore__run_user_function(request, answer_length);
+    }
+    default: {
+      recstore_handler handler = recstore__admin_handler(command);
+      return handler ? handler(request, answer_length) : nullptr;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" void* recstore__win32_interface(void* message) {
+  if (!message) return nullptr;
+  size_t size = block_size(message);
+  if (size < RECSTORE_MESSAGE_HEAD) {
+    std::free(message);
+    return nullptr;
+  }
+  auto* bytes = static_cast<uint8_t*>(message);
+  uint32_t command = platform::get_u32(bytes, 0);
+  dbv_client_t client;
+  std::memcpy(&client, bytes + 4, sizeof client);
+
+  recstore_connection* dbm = recstore__connection(0);
+  recstore_request request{bytes + RECSTORE_MESSAGE_HEAD, size - RECSTORE_MESSAGE_HEAD, &client, dbm ? dbm->task : nullptr};
+  uint32_t answer_length = 0;
+  uint8_t* answer = dispatch(command, request, &answer_length);
+  client.client_kind = DBV_CLIENT_KIND_FRAMED;
+
+  void* result = nullptr;
+  if (answer) {
+    result = frame_answer(command, client, answer, answer_length);
+    std::free(answer);
+  }
+  std::free(message);
+  return result;
+}
+
+extern "C" void* recstore__user_function_access(void* oplist, dbv_client_t* client, uint32_t* length) {
+  if (!oplist || !client) return nullptr;
+  if (!recstore__connection_of_handle(client->connection)) return nullptr;
+  // A direct list lives in the engine's direct request buffer (or a caller's block); bound it by
+  // the registered buffer when it is one, else by the allocation.
+  size_t size = 0;
+  void* direct = platform::handle_resolve(client->direct_request_buffer, platform::HandleKind::DirectBuffer, &size);
+  if (direct != oplist) size = block_size(oplist);
+  uint32_t answer_length = 0;
+  uint8_t* answer = recstore__run_oplist(static_cast<uint8_t*>(oplist), size, client, &answer_length);
+  if (length) *length = answer_length;
+  return answer;
+}
+
+uint8_t* recstore__run_user_function(const recstore_request& request, uint32_t* answer_length) {
+  if (request.payload_size < kUserFunctionHead) return nullptr;
+  recstore_user_function_head head;
+  std::memcpy(&head, request.payload, sizeof head);
+  // Arguments: what the head's total length announces, never more than the request holds.
+  size_t arguments = head.total_length > kUserFunctionHead ? head.total_length - kUserFunctionHead : 0;
+  if (arguments > request.payload_size - kUserFunctionHead) arguments = request.payload_size - kUserFunctionHead;
+
+  *answer_length = 0;
+  auto* answer = static_cast<uint8_t*>(std::calloc(1, kUserFunctionBuffer));
+  auto* direct = static_cast<uint8_t*>(std::calloc(1, DBV_DIRECT_BUFFER_SIZE));
+  if (!answer || !direct) {
+    std::free(answer);
+    std::free(direct);
+    return nullptr;
+  }
+  dbv_client_t& client = *request.client;
+  client.direct_request_buffer = platform::handle_register(direct, DBV_DIRECT_BUFFER_SIZE, platform::HandleKind::DirectBuffer);
+
+  uint32_t output_length = 0;
+  if (recstore_user_function fn = recstore__user_function(head.function))
+    fn(&client, request.payload + kUserFunctionHead, arguments, answer + kUserFunctionHead,
+       kUserFunctionBuffer - kUserFunctionHead, &output_length);
+  if (output_length > kUserFunctionBuffer - kUserFunctionHead) output_length = kUserFunctionBuffer - kUserFunctionHead;
+
+  platform::handle_release(client.direct_request_buffer);
+  client.direct_request_buffer = 0;
+  std::free(direct);
+
+  *answer_length = output_length + kUserFunctionHead;
+  head.total_length = static_cast<uint16_t>(*answer_length);
+  std::memcpy(answer, &head, sizeof head);
+  return answer;
+}

@@ -1,0 +1,35 @@
+#include "platform/paths.h"
+#include "platform/trace.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+TEST(Trace, OffByDefaultAndLevelsPerChannel) {
+  unsetenv("FRV_TRACE");
+  platform::trace_reload_settings();
+  auto engine = platform::trace_register("engine");
+  auto views = platform::trace_register("views");
+  EXPECT_EQ(platform::trace_register("engine"), engine);
+  EXPECT_FALSE(platform::trace_enabled(engine, 1));
+
+  std::string dir = platform::make_temp_dir("trace-");
+  setenv("FRV_TRACE", "engine:2,*:1", 1);
+  setenv("FRV_TRACE_FILE", (dir + "/t.log").c_str(), 1);
+  platform::trace_reload_settings();
+  EXPECT_TRUE(platform::trace_enabled(engine, 2));
+  EXPECT_FALSE(platform::trace_enabled(engine, 3));
+  EXPECT_TRUE(platform::trace_enabled(views, 1));
+  EXPECT_FALSE(platform::trace_enabled(views, 2));
+  platform::trace(engine, 2, "opened %s", "dbx");
+  platform::trace(engine, 3, "hidden");
+  std::ifstream in(dir + "/t.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "engine 2 opened dbx\n");
+  unsetenv("FRV_TRACE");
+  unsetenv("FRV_TRACE_FILE");
+  platform::trace_reload_settings();
+  platform::remove_tree(dir);
+}
