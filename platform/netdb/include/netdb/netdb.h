@@ -1,0 +1,169 @@
+// The network-model database library under the engine: typed fixed-size records, owner/member
+// sets and keyed fields, stored in SQLite (one SQLite file per file of the compiled dictionary,
+// all attached to one connection so that a commit spans them).
+//
+// Constants are those of the compiled dictionary: record type = 10000 + record index,
+// field = record index * 1000 + position in the record (data fields first, then compound keys),
+// set = 20000 + set index. Every call works on one task, which holds one open database and its
+// currency: the current record, and per set a current owner and a current member that are
+// independent of each other and of the current record.
+//
+// Every operation returns a status: 0 success, positive statuses for expected outcomes
+// (end of set, not found, duplicate), negative statuses for errors. Statuses at or below
+// S_DAMAGED_FIRST mean a file could not be read or written; they are also passed to the
+// error callback.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "netdb/dictionary.h"
+
+namespace netdb {
+
+// A database address: the record type's index in the top 8 bits, a per-type sequence number
+// in the low 24 bits. Addresses are never reused, not even after a delete. 0 is no address.
+using Address = uint32_t;
+
+enum Status : int {
+  S_OKAY = 0,
+  S_EOS = 1,          // end of set / no further key or member
+  S_NOTFOUND = 2,     // key find: no record has this value
+  S_DUPLICATE = 3,    // create or write would duplicate a unique key value
+  S_NOCR = -1,        // no current record
+  S_NOTOPEN = -2,     // no database open in this task
+  S_INVRECORD = -3,   // not a record type constant of the dictionary
+  S_INVFIELD = -4,    // not a field constant of the dictionary
+  S_NOTINREC = -5,    // field does not belong to the record's type
+  S_INVSET = -6,      // not a set constant, or a null/invalid address where one is needed
+  S_NOCO = -7,        // the set has no current owner
+  S_NOCM = -8,        // the set has no current member
+  S_INVADDR = -9,     // the address names no live record
+  S_NOTMEMTYPE = -10, // the record's type is not a member type of the set
+  S_NOTOWNTYPE = -11, // the record's type is not the owner type of the set
+  S_NOTKEY = -12,     // the field is not a key
+  S_NOKEYPOS = -13,   // no current key position for a key read
+  S_ISMEMBER = -14,   // connect: the record is already connected to the set
+  S_COMPKEY = -15,    // write of a compound key field (it has no data of its own)
+  S_NOTMEMBER = -16,  // disconnect / set member: the record is not connected to the set
+  S_HASMEMBERS = -17, // plain delete of a record that still owns or is a member in a set
+  S_BADARG = -18,     // null pointer or impossible argument
+  S_DAMAGED_FIRST = -900,
+  S_IOERROR = -901,   // a file could not be read or written
+  S_CORRUPT = -902,   // a file is not a database of this dictionary
+  S_NOFILE = -903,    // a file could not be opened or created
+  S_BADDICT = -904,   // the dictionary could not be read or is inconsistent
+};
+
+// Called with (status, text) whenever an operation ends with a status at or below
+// S_DAMAGED_FIRST.
+using ErrorCallback = std::function<void(int status, const char* text)>;
+
+class Task {
+ public:
+  Task();
+  ~Task();  // closes the open database
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+
+  // --- Task and database -------------------------------------------------------------------
+  // Directories: the compiled dictionary "<name>.dbd" is read from the dictionary directory,
+  // the database's files are created in the data directory; the third directory and the tuning
+  // values are accepted for the caller's sake and change nothing.
+  void set_dictionary_dir(const std::string& dir);
+  void set_data_dir(const std::string& dir);
+  void set_work_dir(const std::string& dir);
+  void set_tuning(int pages, int files);
+  void set_error_callback(ErrorCallback callback);
+
+  // Opens database `name` (mode "o": exclusive open). Missing files are created empty.
+  int open(const std::string& name, const char* mode = "o");
+  // Empties the open database: every listed file exists afterwards, holding no records.
+  int initialize();
+  int close();
+  bool is_open() const;
+  const Dictionary* dictionary() const;  // null when no database is open
+
+  // --- Transactions (nest as savepoints; a close aborts what is open) ----------------------
+  int begin_transaction();
+  int commit_transaction();
+  int abort_transaction();
+  int transaction_depth() const;
+
+  // --- Currency ------------------------------------------------------------------------------
+  int current_address(Address* address);          // S_NOCR when none
+  int current_type(int* record_type);             // record type constant of the current record
+  int make_current(Address address);              // S_INVADDR when it names no live record
+  int current_owner(int set, Address* address);   // S_NOCO
+  int set_current_owner(int set, Address address);
+  int current_member(int set, Address* address);  // S_NOCM
+  int set_current_member(int set, Address address);
+
+  // --- Keys ----------------------------------------------------------------------------------
+  // Finds the record whose key field equals `value` (the field's length of bytes; a compound
+  // key's value is its components' bytes). Success makes it current and sets the key position.
+  // S_NOTFOUND leaves the key position between the neighbouring values, so that key_next and
+  // key_prev continue from there.
+  int key_find(int field, const void* value);
+  // Move to the first, last, next or previous value of a key field and make its record current;
+  // S_EOS when there is none.
+  int key_first(int field);
+  int key_last(int field);
+  int key_next(int field);
+  int key_prev(int field);
+  // Copies the key value at the current key position of `field`.
+  int key_read(int field, void* value);
+
+  // --- Sets ----------------------------------------------------------------------------------
+  int set_owner_from_current(int set);             // current record becomes the set's current owner
+  // Walk the members of the set's current owner; the member becomes the set's current member
+  // and the current record. S_EOS at the end (and for an empty set).
+  int first_member(int set);
+  int next_member(int set);
+  int last_member(int set);
+  int prev_member(int set);
+  // The owner of the current record in `set` becomes the set's current owner and the current
+  // record. S_EOS when the current record has no owner in the set.
+  int find_owner(int set);
+  int owner_to_current(int set);                   // the set's current owner becomes current
+  int member_to_current(int set);                  // the set's current member becomes current
+  int set_member_from_current(int set);            // S_NOTMEMBER when not connected
+  int member_to_owner(int member_set, int owner_set);  // current member of one -> current owner of other
+  int member_count(int set, long* count);          // members of the set's current owner
+  int is_member(int set);                          // 0 when the current record is connected, else S_EOS
+  int is_owner(int set);                           // 0 when the current record owns members, else S_EOS
+  // Connects the current record as a member of the set's current owner, placed by the set's
+  // order; it becomes the set's current member. S_ISMEMBER when already connected.
+  int connect(int set);
+  // Disconnects the set's current member from its owner. S_NOTMEMBER when not connected.
+  int disconnect(int set);
+
+  // --- Records -------------------------------------------------------------------------------
+  int create_record(int record_type, const void* image);  // S_DUPLICATE; the new record is current
+  int create_empty(int record_type);                      // all fields zero
+  int delete_record();                                    // S_HASMEMBERS while it is in any set
+  int disconnect_and_delete();                            // leaves every set, then is deleted
+  int read_record(void* image);                           // the current record's data image
+  int write_record(const void* image);                    // S_DUPLICATE
+  int read_field(int field, void* value);
+  int write_field(int field, const void* value);          // S_DUPLICATE, S_NOTINREC, S_COMPKEY
+  int read_owner_field(int set, int field, void* value);  // field of the set's current owner
+  int write_owner_field(int set, int field, const void* value);
+  int read_member_field(int set, int field, void* value); // field of the set's current member
+  int write_member_field(int set, int field, const void* value);
+
+  // --- Dictionary ----------------------------------------------------------------------------
+  int record_index(int record_type, int* index) const;   // S_INVRECORD
+  int field_index(int field, int* index) const;          // S_INVFIELD
+  int record_entry(int index, RecordEntry* entry) const;
+  int field_entry(int index, FieldEntry* entry) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace netdb
