@@ -6,8 +6,12 @@ every slot in vtable order, reserved slots included. The COM base (HRESULT,
 GUID, IUnknown, IEnumString, LPSTR, LPWSTR, ULONG) comes from --com-include
 when given; otherwise a small stand-in with the same names is declared.
 
-usage: interfaces.py <telvo.slots> <types header include> <out header> <out test>
-                     [--com-include <header>]
+Before writing, the slot table is checked against telvo.x: every parameter
+type is declared there, and every row served by a remote procedure has its
+result union and, with several [in] parameters, its argument record.
+
+usage: interfaces.py <telvo.slots> <telvo.x> <types header include> <out header>
+                     <out test> [--com-include <header>]
 """
 import argparse
 import os
@@ -102,15 +106,50 @@ def guid_init(iid):
     return '{0x%s, 0x%s, 0x%s, {%s}}' % (parts[0], parts[1], parts[2], data4)
 
 
+PLATFORM_TYPES = {'unsigned int', 'LPSTR', 'LPWSTR', 'ULONG', 'IUnknown', 'IEnumString',
+                  'TELVOSESSION', 'TELVOSESSION2', 'TELVOEVENT'}
+
+
+def check(ifaces, lib):
+    declared = set(lib.enums) | set(lib.typedefs) | set(lib.structs) | set(lib.unions)
+    problems = []
+    for i in ifaces:
+        for s in i.slots:
+            for p in s.params:
+                if p.type not in PLATFORM_TYPES and p.type not in declared:
+                    problems.append('slot %d %s: unknown type %s' % (s.slot, s.method, p.type))
+            if s.proc is None:
+                continue
+            outs = [p for p in s.params if p.mode == 'out']
+            ins = [p for p in s.params if p.mode != 'out']
+            if s.method == 'tavkn_create':
+                res = 'vs_tavkn_create_res_t'
+            elif not outs or s.online == 'status':
+                res = 'vs_bool_res_t'
+            elif outs[0].type == 'unsigned int':
+                res = 'vs_uint_res_t'
+            else:
+                res = outs[0].type[:-2] + '_res_t'
+            if res not in lib.unions:
+                problems.append('slot %d %s: no result union %s' % (s.slot, s.method, res))
+            if len(ins) > 1 and 'vs_%s_args_t' % s.method not in lib.structs:
+                problems.append('slot %d %s: no argument record' % (s.slot, s.method))
+    return problems
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('slots')
+    ap.add_argument('idl')
     ap.add_argument('types_include')
     ap.add_argument('out_header')
     ap.add_argument('out_test')
     ap.add_argument('--com-include', default='')
     a = ap.parse_args()
     ifaces = idl.parse_slots(a.slots)
+    problems = check(ifaces, idl.parse(a.idl))
+    if problems:
+        sys.exit('interfaces.py: slot table and telvo.x disagree:\n  ' + '\n  '.join(problems))
 
     h = ['// Generated from telvo.slots by interfaces.py; do not edit.',
          '// The service interfaces: the chain ITelvo to ITelvo10 and the small interfaces.',
