@@ -138,7 +138,7 @@ void check_error_answer(bool_t (*proc)(XDR*, R*), kfgr_errorinfo_t& (*arm)(R&)) 
     EXPECT_EQ(e.code, 105u);
     ASSERT_EQ(e.params.params_len, 1u);
     EXPECT_EQ(e.params.params_val[0].number, 1u);
-    EXPECT_EQ(e.params.params_val[0].type, KFGR_MSGPARAM_INT);
+    EXPECT_EQ(e.params.params_val[0].type, static_cast<u_int>(KFGR_MSGPARAM_INT));
     EXPECT_EQ(e.params.params_val[0].value, 3);
 }
 
