@@ -87,7 +87,36 @@ struct TELVOEVENT {
 '''
 
 
-def cpp_param(p, index):
+CPP_KEYWORDS = {'bool', 'char', 'int', 'long', 'short', 'float', 'double', 'void', 'auto', 'new',
+                'delete', 'this', 'class', 'struct', 'union', 'enum', 'template', 'typename',
+                'private', 'public', 'protected', 'default', 'switch', 'case', 'export', 'and',
+                'or', 'not', 'xor', 'register', 'signed', 'unsigned', 'const', 'static'}
+
+
+def param_names(params):
+    """The table's names where it gives them, else names after the types."""
+    names = []
+    for p in params:
+        if p.name:
+            n = p.name
+        elif p.mode == 'out':
+            n = 'ppRet'
+        else:
+            stem = {'unsigned int': 'u', 'LPSTR': 'psz'}.get(p.type)
+            if stem is None:
+                stem = p.type[3:-2] if p.type.startswith('vs_') else p.type.lower()
+            n = ('p' + stem[0].upper() + stem[1:]) if p.mode == 'ptr' else stem
+        names.append(n)
+    given = list(names)
+    for i, n in enumerate(given):
+        if n in CPP_KEYWORDS:
+            names[i] = n + '_'
+        if given.count(n) > 1:
+            names[i] = '%s%d' % (n, given[:i + 1].count(n))
+    return names
+
+
+def cpp_param(p, name):
     t = p.type
     if p.mode == 'in':
         ctype = t
@@ -95,7 +124,6 @@ def cpp_param(p, index):
         ctype = t + '*'
     else:
         ctype = t + '**'
-    name = p.name or ('ppRet' if p.mode == 'out' else 'a%d' % index)
     return '%s %s' % (ctype, name)
 
 
@@ -169,7 +197,7 @@ def main():
             if s.method == 'reserved':
                 h.append('    virtual HRESULT reserved_%d() = 0;  // slot %d' % (s.slot, s.slot))
                 continue
-            params = ', '.join(cpp_param(p, n + 1) for n, p in enumerate(s.params))
+            params = ', '.join(cpp_param(p, n) for p, n in zip(s.params, param_names(s.params)))
             h.append('    virtual HRESULT %s(%s) = 0;  // slot %d' % (s.method, params, s.slot))
         h.append('};')
         h.append('')
