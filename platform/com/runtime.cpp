@@ -336,8 +336,6 @@ void reset_com_state() {
   ClassTable& t = table();
   {
     std::lock_guard g(t.mu);
-    t.by_clsid.clear();
-    t.by_progid.clear();
     t.modules.clear();  // handles stay open: code of a module may still be referenced
   }
   t_error_info.reset();

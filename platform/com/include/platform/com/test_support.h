@@ -5,8 +5,9 @@
 
 namespace platform::com::testing {
 
-// Forgets every registered class table, every loaded module and the calling thread's error
-// object, and ends allocation failures.
+// Forgets the modules loaded by path (the next creation loads them again) and the calling
+// thread's error object, and ends allocation failures. Class tables of linked modules stay
+// registered; a test removes its own with unregister_classes.
 void reset_com_state();
 
 // Makes the next `count` CoTaskMemAlloc calls fail (null), to reach out-of-memory paths.
