@@ -69,6 +69,7 @@ TEST(Text, Utf16ConversionKeepsEveryCharacter) {
   EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(s)), s);
   EXPECT_EQ(utf8_to_utf16("x\xff"), u"x\uFFFD");
   EXPECT_EQ(utf8_to_utf16("\xe2\x82"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(cp1252_to_utf8("B\xfcndel \x80 \x9f"), "B\xc3\xbcndel \xe2\x82\xac \xc5\xb8");
 }
 
 TEST_F(ComTest, QueryInterfaceAnswersFromTheTableAndSharesThePointerOfTheChain) {

@@ -113,6 +113,10 @@ std::string guid_to_lower_string(const GUID& g);
 std::u16string utf8_to_utf16(std::string_view s);
 std::string utf16_to_utf8(std::u16string_view s);
 
+// The system's 8-bit text (Windows-1252, as records and files hold it) to UTF-8. The five
+// byte values that code page leaves unassigned map to the C1 controls of the same value.
+std::string cp1252_to_utf8(std::string_view s);
+
 // Length of a zero-terminated wide text (0 for null).
 size_t wide_length(const WCHAR* s);
 
