@@ -49,6 +49,7 @@ struct ModuleLife {
     register_classes(kClasses, std::size(kClasses));
   }
   ~ModuleLife() {
+    platform::trace(telvo_trace(), 3, "DllMain: DLL_PROCESS_DETACH");
     unregister_classes(kClasses, std::size(kClasses));
   }
 } g_life;

@@ -95,3 +95,10 @@ void set_log(std::shared_ptr<Log> l) {
 std::shared_ptr<Log> make_memory_log(uint32_t (*now)()) { return std::make_shared<MemoryLog>(now); }
 
 }  // namespace platform::eventlog
+
+#include "platform/eventlog_test_support.h"
+
+namespace platform::eventlog::testing {
+void use_memory_log(uint32_t (*now)()) { set_log(make_memory_log(now)); }
+void reset_eventlog_state() { set_log(nullptr); }
+}  // namespace platform::eventlog::testing

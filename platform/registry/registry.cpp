@@ -416,8 +416,7 @@ class FileHive {
       stamp_ = Stamp{};
       return Status::Ok;
     }
-    Stamp now{static_cast<uint64_t>(sb.st_ino), static_cast<uint64_t>(sb.st_size),
-              static_cast<uint64_t>(sb.st_mtim.tv_sec) * 1000000000ull + static_cast<uint64_t>(sb.st_mtim.tv_nsec)};
+    Stamp now = stamp_of(sb);
     if (loaded_ && now == stamp_) return Status::Ok;
     std::ifstream in(file_, std::ios::binary);
     if (!in) return Status::IoError;
@@ -455,9 +454,18 @@ class FileHive {
       ::unlink(tmp.c_str());
       return Status::IoError;
     }
-    loaded_ = false;  // re-stat on the next call
-    return refresh();
+    // The tree in memory is what the file now holds: only its stamp is new.
+    struct stat sb;
+    if (::stat(file_.c_str(), &sb) != 0) {
+      loaded_ = false;
+      return Status::Ok;
+    }
+    stamp_ = stamp_of(sb);
+    return Status::Ok;
   }
+
+  struct Stamp;
+  static Stamp stamp_of(const struct stat& sb);
 
   struct Stamp {
     uint64_t ino = 0, size = 0, mtime = 0;
@@ -469,6 +477,11 @@ class FileHive {
   bool loaded_ = false;
   Stamp stamp_;
 };
+
+FileHive::Stamp FileHive::stamp_of(const struct stat& sb) {
+  return Stamp{static_cast<uint64_t>(sb.st_ino), static_cast<uint64_t>(sb.st_size),
+               static_cast<uint64_t>(sb.st_mtim.tv_sec) * 1000000000ull + static_cast<uint64_t>(sb.st_mtim.tv_nsec)};
+}
 
 class FileStore : public Store {
  public:
@@ -582,3 +595,10 @@ std::string join(const std::string& a, const std::string& b) {
 }
 
 }  // namespace platform::registry
+
+#include "platform/registry/test_support.h"
+
+namespace platform::registry::testing {
+void use_memory_store() { set_store(make_memory_store()); }
+void reset_registry_state() { set_store(nullptr); }
+}  // namespace platform::registry::testing

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,6 +112,13 @@ class FrvEventLog final : public EventLogBase<FrvEventLog> {
     if (fd < 0) return E_FAIL;
     // One write call per record, so that records of several processes never interleave.
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0 && n < static_cast<ssize_t>(bytes.size())) {
+      // A record cut short (disk full) would end every later export: take it back when no
+      // other writer has appended since.
+      struct stat sb;
+      off_t end = ::lseek(fd, 0, SEEK_CUR);
+      if (end >= n && ::fstat(fd, &sb) == 0 && sb.st_size == end) (void)::ftruncate(fd, end - n);
+    }
     ::close(fd);
     return n == static_cast<ssize_t>(bytes.size()) ? S_OK : E_FAIL;
   }

@@ -7,7 +7,9 @@
 #include "kfgrmsg/test_support.h"
 #include "platform/com/test_support.h"
 #include "platform/eventlog.h"
+#include "platform/eventlog_test_support.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/test_support.h"
 #include "telvo/callframe.h"
 #include "telvo/test_support.h"
 
@@ -22,15 +24,15 @@ class ServerTest : public ::testing::Test {
   void SetUp() override {
     telvo::testing::reset_telvo_state();
     platform::com::testing::reset_com_state();
-    reg::set_store(reg::make_memory_store());
-    el::set_log(el::make_memory_log());
+    reg::testing::use_memory_store();
+    el::testing::use_memory_log();
     kfgrmsg::testing::set_thread_language(kfgrmsg::Language::English);
   }
   void TearDown() override {
     telvo::testing::reset_telvo_state();
     platform::com::testing::reset_com_state();
     kfgrmsg::testing::reset_kfgrmsg_state();
-    el::set_log(nullptr);
+    el::testing::reset_eventlog_state();
   }
 
   std::vector<el::Event> events() {
