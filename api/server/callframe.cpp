@@ -12,6 +12,7 @@
 #include "kfgrmsg/format.h"
 #include "kfgrmsg/kfgrmsg.h"
 #include "platform/registry/registry.h"
+#include "telvo/registry_keys.h"
 #include "telvo/test_support.h"
 
 namespace telvo {
@@ -51,7 +52,7 @@ void LoadHooks() {
   Hooks& h = hooks();
   std::lock_guard g(h.mu);
   if (++h.objects > 1) return;
-  auto names = reg::store().value_names(reg::Hive::LocalMachine, std::string(reg::kRoot) + "\\TELVO\\Hooks");
+  auto names = reg::store().value_names(reg::Hive::LocalMachine, kHooksKey);
   if (!names) return;
   h.list.reserve(kHookReserve);
   for (const auto& name : *names) {

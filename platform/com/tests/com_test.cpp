@@ -263,3 +263,42 @@ TEST(ComErrorTest, CheckThrowsOnFailureOnly) {
 }
 
 }  // namespace
+
+#include "platform/com/stream.h"
+
+namespace {
+
+TEST_F(ComTest, RegistryStreamReadsTheBinaryValueAndStoresItWhenReleased) {
+  const std::string streams = std::string(reg::kRoot) + "\\TELVO\\Streams";
+  ComPtr<IStream> s;
+  EXPECT_EQ(OpenRegistryStream(reg::Hive::CurrentUser, streams, "Cache", "tlnname", StreamMode::Read, s.put()), E_FAIL);
+
+  ASSERT_EQ(OpenRegistryStream(reg::Hive::CurrentUser, streams, "Cache", "tlnname", StreamMode::Write, s.put()), S_OK);
+  ASSERT_EQ(s->SetSize(8), S_OK);
+  uint32_t head[2] = {1, 16};
+  ULONG done = 0;
+  ASSERT_EQ(s->Write(head, sizeof head, &done), S_OK);
+  EXPECT_EQ(done, 8u);
+  ASSERT_EQ(s->Write("Anna Muster     ", 16, nullptr), S_OK);
+  EXPECT_FALSE(reg::store().get_value(reg::Hive::CurrentUser, streams + "\\Cache", "tlnname"));  // not yet
+  s.reset();
+  auto v = reg::store().get_value(reg::Hive::CurrentUser, streams + "\\Cache", "tlnname");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->type, reg::ValueType::Binary);
+  EXPECT_EQ(v->bytes.size(), 24u);
+
+  ASSERT_EQ(OpenRegistryStream(reg::Hive::CurrentUser, streams, "Cache", "tlnname", StreamMode::Read, s.put()), S_OK);
+  uint64_t size = 0, pos = 0;
+  s->Stat(&size);
+  EXPECT_EQ(size, 24u);
+  char name[17] = {};
+  s->Seek(8, STREAM_SEEK_SET, &pos);
+  ASSERT_EQ(s->Read(name, 16, &done), S_OK);
+  EXPECT_STREQ(name, "Anna Muster     ");
+  EXPECT_EQ(s->Read(name, 16, &done), S_OK);  // at the end: nothing more
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(s->Write("x", 1, &done), STG_E_ACCESSDENIED);
+  EXPECT_EQ(s->Seek(-1, STREAM_SEEK_SET, nullptr), STG_E_INVALIDFUNCTION);
+}
+
+}  // namespace
