@@ -113,3 +113,70 @@ TEST(ProcessStore, DefaultLivesInTheDataDirectoryOfTheEnvironment) {
 }
 
 }  // namespace
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(FileStore, KilledWriterLeavesAWholeHive) {
+  std::string dir = platform::make_temp_dir("regtest");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto s = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+    for (uint32_t i = 0;; ++i) {
+      if (s->set_value(Hive::LocalMachine, "K", "v" + std::to_string(i), Value::dword(i)) != Status::Ok) _exit(2);
+      if (i == 20) (void)!write(ready[1], "x", 1);
+    }
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+
+  auto s = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  auto names = s->value_names(Hive::LocalMachine, "K");
+  ASSERT_TRUE(names);
+  ASSERT_GE(names->size(), 21u);
+  for (uint32_t i = 0; i < names->size(); ++i) {  // every finished write, in order, nothing torn
+    ASSERT_EQ((*names)[i], "v" + std::to_string(i));
+    ASSERT_EQ(s->get_value(Hive::LocalMachine, "K", (*names)[i])->number, i);
+  }
+  EXPECT_EQ(s->set_value(Hive::LocalMachine, "K", "after", Value::dword(1)), Status::Ok);  // lock was dropped
+  platform::remove_tree(dir);
+}
+
+TEST(FileStore, DamagedHiveTextsAreRefusedWithoutHarm) {
+  std::string dir = platform::make_temp_dir("regtest");
+  auto s = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  s->set_value(Hive::LocalMachine, "A\\B", "t", Value::string("x\ty"));
+  s->set_value(Hive::LocalMachine, "A\\B", "m", Value::multi({"1", "2"}));
+  s->set_value(Hive::LocalMachine, "A", "h", Value::binary({1, 2, 3}));
+  s->set_value(Hive::LocalMachine, "A", "d", Value::dword(5));
+  std::string good;
+  {
+    std::ifstream in(dir + "/lm.reg");
+    good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Every byte replaced in turn by a few troublesome values: the store answers, never crashes.
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (char repl : {'\0', '"', '\\', '\n', 'x', '9'}) {
+      std::string bad = good;
+      bad[i] = repl;
+      { std::ofstream(dir + "/lm.reg", std::ios::trunc) << bad; }
+      auto fresh = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+      fresh->get_value(Hive::LocalMachine, "A\\B", "t");
+      fresh->value_names(Hive::LocalMachine, "A");
+    }
+  }
+  platform::remove_tree(dir);
+}
+
+}  // namespace

@@ -256,3 +256,35 @@ TEST_F(Journal, RegistrationWritesBothClassesAndTheEventSource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EventFile, DecodingDamagedBytesNeverReadsOutsideTheFile) {
+  EventRecord r;
+  r.time = 1;
+  r.id = EVTID_CI_ERROR;
+  r.type = 1;
+  r.computer = u"PC";
+  r.user = u"u";
+  r.texts = {u"a", u"bc", u""};
+  std::vector<uint8_t> good = encode_record(r);
+  auto second = encode_record(r);
+  good.insert(good.end(), second.begin(), second.end());
+  std::vector<EventRecord> out;
+  ASSERT_TRUE(decode_records(good, &out));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].texts, r.texts);
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (uint8_t v : {0x00, 0x01, 0x0F, 0x10, 0x7F, 0xFF}) {
+      auto bad = good;
+      bad[i] = v;
+      std::vector<EventRecord> ignored;
+      decode_records(bad, &ignored);
+    }
+    std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<EventRecord> part;
+    EXPECT_EQ(decode_records(cut, &part), i == 0 || i == good.size() / 2) << i;
+  }
+}
+
+}  // namespace
