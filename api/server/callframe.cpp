@@ -98,12 +98,12 @@ void NotifyHooks(TELVOEVENTTYPE type, const char* call_name, bool offline, ITelv
 
 std::optional<std::string> FormatKfgrError(const kfgr_errorinfo_t* info) {
   if (!info) return std::nullopt;
-  const uint32_t count = info->msgparam.msgparam_len;
+  const uint32_t count = info->params.params_len;
   if (count > kMaxParams) {
     platform::trace(telvo_trace(), 1, "errorinfo contains more than 99 parameters");
     return std::nullopt;
   }
-  if (count && !info->msgparam.msgparam_val) return std::nullopt;
+  if (count && !info->params.params_val) return std::nullopt;
 
   std::string text;
   {
@@ -120,7 +120,7 @@ std::optional<std::string> FormatKfgrError(const kfgr_errorinfo_t* info) {
 
   std::vector<kfgrmsg::Insert> inserts(count);
   for (uint32_t i = 0; i < count; ++i) {
-    const kfgr_msgparam_t& p = info->msgparam.msgparam_val[i];
+    const kfgr_msgparam_t& p = info->params.params_val[i];
     if (p.number == 0 || p.number > count) {
       platform::trace(telvo_trace(), 1, "bad msgparam number: %u", p.number);
       return std::nullopt;

@@ -31,8 +31,8 @@ kfgr_msgparam_t text_param(uint32_t number, const char* text, size_t len) {
 kfgr_errorinfo_t block(uint32_t code, std::vector<kfgr_msgparam_t>& params) {
   kfgr_errorinfo_t info{};
   info.code = code;
-  info.msgparam.msgparam_len = static_cast<uint32_t>(params.size());
-  info.msgparam.msgparam_val = params.data();
+  info.params.params_len = static_cast<uint32_t>(params.size());
+  info.params.params_val = params.data();
   return info;
 }
 
