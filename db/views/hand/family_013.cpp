@@ -20,7 +20,7 @@ uint32_t get_anschl_ass_l2(const ViewSpec& s, const void* key, void* block, dbv_
   b.u32(0);
   b.u32(s.set);
   b.u32(0);
-  b.action(RECSTORE_ACTION_RECORD, s.element);
+  b.action(RECSTORE_ACTION_RECORD, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
@@ -31,14 +31,14 @@ uint32_t get_anschl_ass_l2(const ViewSpec& s, const void* key, void* block, dbv_
     return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(block);
   uint32_t returned = platform::get_u16(step, 8);
-  uint32_t delivered = elements_that_fit(static_cast<int16_t>(platform::get_u16(out, 0)), kHead, s.element, returned);
-  const uint8_t* members = r.take(static_cast<size_t>(s.element) * delivered);
+  uint32_t delivered = elements_that_fit(static_cast<int16_t>(platform::get_u16(out, 0)), kHead, s.owner_image, returned);
+  const uint8_t* members = r.take(static_cast<size_t>(s.owner_image) * delivered);
   if (!members) return DBV_ERROR;
   std::memcpy(out + 2, image, s.image);
   platform::put_u32(out, 124, returned - delivered);
   platform::put_u32(out, 128, delivered);
   platform::put_u32(out, 132, kHead);
-  std::memcpy(out + kHead, members, static_cast<size_t>(s.element) * delivered);
+  std::memcpy(out + kHead, members, static_cast<size_t>(s.owner_image) * delivered);
   return DBV_OK;
 }
 
