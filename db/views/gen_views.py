@@ -325,6 +325,25 @@ def emit_spec(view, r):
     return lines
 
 
+def schema_checks(rows):
+    """static_asserts that tie each row's sizes to the schema header's _SIZE and _LENGTH values."""
+    seen = set()
+    for view, r in rows:
+        pairs = []
+        if r["image"]:
+            pairs.append((f"{r['record']}_SIZE", r["image"]))
+        if r["key_width"]:
+            pairs.append((f"{r['key_field']}_LENGTH", r["key_width"]))
+        pairs += [(f"{f}_LENGTH", w) for f, w, _ in r["fields"]]
+        if r["connect"]:
+            pairs.append((f"{r['connect'][1]}_LENGTH", r["connect"][2]))
+        for name, value in pairs:
+            if (name, value) in seen:
+                continue
+            seen.add((name, value))
+            yield f'static_assert({name} == {value}, "{view.name}: {name} is not {value}");'
+
+
 def describe(view, r):
     what = {"create": "creates", "read": "reads", "read_fields": "reads fields of", "update": "writes",
             "update_fields": "writes fields of", "delete": "deletes", "delete_members": "deletes members of",
@@ -362,6 +381,9 @@ def emit_family(family, rows):
            '#include "dbv/views.h"', '#include "dbx_schema.h"', '#include "pattern.h"', "", "namespace {", ""]
     for view, r in rows:
         out += emit_spec(view, r)
+    out += ["", "// The rows agree with the schema: image sizes and the widths of keys and fields."]
+    for check in schema_checks(rows):
+        out.append(check)
     out += ["", "}  // namespace", ""]
     for view, r in rows:
         _, names = SHAPES[r["shape"]]
