@@ -1,7 +1,6 @@
 #include "pattern.h"
 
 #include <cstring>
-#include <vector>
 
 #include "platform/bytes.h"
 
@@ -50,13 +49,13 @@ uint32_t elements_that_fit(int32_t capacity, uint32_t head, uint32_t element, ui
 
 bool read_field_values(AnswerReader& r, const FieldSpec* fields, uint16_t count, uint8_t* element) {
   // Check the whole element first, so that a short answer leaves the caller's bytes alone.
-  std::vector<const uint8_t*> values(count);
+  size_t size = 0;
+  for (uint16_t i = 0; i < count; ++i) size += 8 + fields[i].width;
+  if (r.remaining() < size) return false;
   for (uint16_t i = 0; i < count; ++i) {
-    if (!r.skip(8)) return false;
-    values[i] = r.take(fields[i].width);
-    if (!values[i]) return false;
+    r.skip(8);
+    r.read(element + fields[i].offset, fields[i].width);
   }
-  for (uint16_t i = 0; i < count; ++i) std::memcpy(element + fields[i].offset, values[i], fields[i].width);
   return true;
 }
 
