@@ -7,6 +7,13 @@
 
 #include "fake_engine.h"
 
+extern "C" {
+uint32_t c_caller_get_client(dbv_client_t* client);
+uint32_t c_caller_get_board(const uint8_t re[2], uint8_t board[52], dbv_client_t* client);
+uint32_t c_caller_download_holidays(void* list, dbv_client_t* client);
+uint32_t c_caller_timer(dbv_client_t* client);
+}
+
 namespace {
 
 using platform::get_u16;
@@ -485,6 +492,22 @@ TEST_F(Views, ABlockWithoutALiveRequestBufferAnswersElevenAndSendsNothing) {
   EXPECT_EQ(dbv012__01_get_baugruppe(re, out.data(), &freed), 11u);
   EXPECT_EQ(dbv012__01_get_baugruppe(re, out.data(), nullptr), 11u);
   EXPECT_EQ(engine.calls, 0);
+}
+
+TEST(ViewsFromC, CCallersReachTheViewsByTheirPlainNames) {
+  FakeEngine engine;
+  engine.reply = [](const Bytes& p) { return AnswerEntry(get_u32(p.data(), 0), DBV_NOT_FOUND).done(); };
+  dbv_client_t c{};
+  ASSERT_EQ(c_caller_get_client(&c), 0u);
+  uint8_t re[2] = {1, 2}, board[52];
+  EXPECT_EQ(c_caller_get_board(re, board, &c), 1u);
+  EXPECT_EQ(engine.sent_client.view_family, 12u);
+  uint8_t list[12] = {12};
+  EXPECT_EQ(c_caller_download_holidays(list, &c), 1u);
+  EXPECT_EQ(engine.sent_client.view_family, 3u);
+  EXPECT_EQ(c_caller_timer(&c), 1u);
+  EXPECT_EQ(engine.sent_client.view_operation, 5u);
+  dbv__free_client(&c);
 }
 
 TEST_F(Views, GenericViewsRefuseWhatARequestCannotCarry) {
