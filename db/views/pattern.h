@@ -86,12 +86,3 @@ bool read_field_values(AnswerReader& r, const FieldSpec* fields, uint16_t count,
 void start_read(EntryBuilder& b, uint32_t key_field, uint16_t key_width, const void* key);
 
 }  // namespace dbv
-
-// Hand-written views named by rows of the view table.
-namespace dbv::hand {
-uint32_t get_lm(const ViewSpec& s, const void* key, void* out, dbv_client_t* client);
-uint32_t set_zeitgeber_wert(const ViewSpec& s, uint32_t kind, uint32_t value, dbv_client_t* client);
-uint32_t get_bg_ass_stab(const ViewSpec& s, const void* key, void* list, dbv_client_t* client);
-uint32_t get_anschl_ass_l2(const ViewSpec& s, const void* key, void* block, dbv_client_t* client);
-uint32_t get_anschl_ass_eg_l(const ViewSpec& s, const void* key, void* block, dbv_client_t* client);
-}  // namespace dbv::hand
