@@ -15,6 +15,7 @@
 #include "instance.h"
 #include "netdb/netdb.h"
 #include "platform/bytes.h"
+#include "platform/handles.h"
 #include "platform/paths.h"
 #include "recstore/test_support.h"
 
@@ -227,6 +228,34 @@ TEST_F(EndToEnd, FramedClientsCannotOpenATransaction) {
   EXPECT_EQ(dbv__abort_transaction(&client_), 0u);
   EXPECT_EQ(dbv__lock_save_begin(&client_), 0u);
   EXPECT_EQ(dbv__lock_save_end(&client_), 0u);
+}
+
+// A direct client, as the engine hands one to a user function: its requests go straight to the
+// interpreter, built in the engine's direct buffer, and it may run explicit transactions.
+TEST_F(EndToEnd, DirectClientsOpenAndEndExplicitTransactions) {
+  void* direct = std::calloc(1, DBV_DIRECT_BUFFER_SIZE);
+  dbv_client_t c{};
+  c.client_kind = DBV_CLIENT_KIND_DIRECT;
+  c.database_number = 1;
+  c.connection = recstore__connection(1)->handle;
+  c.direct_request_buffer = platform::handle_register(direct, DBV_DIRECT_BUFFER_SIZE, platform::HandleKind::DirectBuffer);
+
+  // Committed work stays; an aborted transaction is rolled back.
+  uint16_t kept = 42, dropped = 43, read = 0;
+  EXPECT_EQ(dbv__start_transaction(&c), 0u);
+  EXPECT_EQ(c.explicit_transaction, 1u);
+  ASSERT_EQ(dbv005__01_crt_lm(&kept, &c), 0u);
+  EXPECT_EQ(dbv__commit_transaction(&c), 0u);
+  EXPECT_EQ(c.explicit_transaction, 0u);
+  EXPECT_EQ(dbv__start_transaction(&c), 0u);
+  ASSERT_EQ(dbv005__01_crt_lm(&dropped, &c), 0u);
+  EXPECT_EQ(dbv__abort_transaction(&c), 0u);
+  EXPECT_EQ(c.explicit_transaction, 0u);
+  EXPECT_EQ(dbv005__01_get_lm(&kept, &read, &client_), 0u);
+  EXPECT_EQ(dbv005__01_get_lm(&dropped, &read, &client_), 1u);
+
+  platform::handle_release(c.direct_request_buffer);
+  std::free(direct);
 }
 
 }  // namespace
