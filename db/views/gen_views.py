@@ -135,7 +135,7 @@ def parse_tables(paths):
     for path in paths:
         for number, text in logical_lines(path):
             where = f"{os.path.basename(path)}:{number}"
-            # Lists broken over lines keep their commas; rejoin "a, b" pieces.
+            # Lists broken over lines keep their commas; rejoin "a, b" items.
             text = re.sub(r",\s+", ",", text)
             tokens = text.split()
             if tokens[0] == "record":
@@ -300,13 +300,13 @@ def c_list(items):
     return ", ".join(items)
 
 
-def emit_spec(view, r):
-    """C++ definitions of the row's constant arrays and ViewSpec."""
+def emit_row(view, r):
+    """C++ definitions of the row's constant arrays and ViewRow."""
     n = view.name
     lines = []
     fields = "nullptr"
     if r["fields"]:
-        lines.append(f"constexpr dbv::FieldSpec {n}_fields[] = {{" +
+        lines.append(f"constexpr dbv::RowField {n}_fields[] = {{" +
                      c_list(f"{{{f}, {w}, {o}}}" for f, w, o in r["fields"]) + "};")
         fields = f"{n}_fields"
     sets = "nullptr"
@@ -316,10 +316,10 @@ def emit_spec(view, r):
     connect = "nullptr"
     if r["connect"]:
         s, f, w, o = r["connect"]
-        lines.append(f"constexpr dbv::ConnectSpec {n}_connect = {{{s}, {f}, {w}, {o}}};")
+        lines.append(f"constexpr dbv::RowConnect {n}_connect = {{{s}, {f}, {w}, {o}}};")
         connect = f"&{n}_connect"
     lines.append(
-        f"constexpr dbv::ViewSpec {n}_spec = {{{view.family}, {r['no']}, {r['flag']}, {r['record']}, {r['image']}, "
+        f"constexpr dbv::ViewRow {n}_row = {{{view.family}, {r['no']}, {r['flag']}, {r['record']}, {r['image']}, "
         f"{r['key_field']}, {r['key_width']}, {fields}, {len(r['fields'])}, {r['elem']}, {r['set']}, {sets}, "
         f"{len(r['sets'])}, {connect}, {r['owner']}, {r['record_arg']}}};")
     return lines
@@ -384,11 +384,11 @@ def emit_family(family, rows):
         out.append("// Hand-written views of this family (hand/family_NNN.cpp), called with their row.")
         out.append("namespace dbv::hand {")
         for name, shape in hands:
-            out.append(f"uint32_t {name}(const ViewSpec& s, {SHAPES[shape][0]}, dbv_client_t* client);")
+            out.append(f"uint32_t {name}(const ViewRow& s, {SHAPES[shape][0]}, dbv_client_t* client);")
         out += ["}  // namespace dbv::hand", ""]
     out += ["namespace {", ""]
     for view, r in rows:
-        out += emit_spec(view, r)
+        out += emit_row(view, r)
     out += ["", "// The rows agree with the schema: image sizes and the widths of keys and fields."]
     for check in schema_checks(rows):
         out.append(check)
@@ -400,7 +400,7 @@ def emit_family(family, rows):
         else:
             call = f"dbv::{KINDS[r['kind']][0]}"
         out.append(f'extern "C" {prototype(view, r)} {{')
-        out.append(f"  return {call}({view.name}_spec, {names}, client);")
+        out.append(f"  return {call}({view.name}_row, {names}, client);")
         out.append("}")
         out.append("")
     return "\n".join(out)

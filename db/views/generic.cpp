@@ -14,8 +14,8 @@ extern "C" uint32_t dbv000__01_gen_get_one_attr(uint32_t key_field, const void* 
                                                 dbv_client_t* client) {
   if (!client) return DBV_NO_ANSWER;
   if (!fits_u16(key_length) || !fits_u16(field_length)) return DBV_ERROR;
-  dbv::FieldSpec f{field, static_cast<uint16_t>(field_length), 0};
-  dbv::ViewSpec s{};
+  dbv::RowField f{field, static_cast<uint16_t>(field_length), 0};
+  dbv::ViewRow s{};
   s.operation = 7;
   s.key_field = key_field;
   s.key_width = static_cast<uint16_t>(key_length);
@@ -28,7 +28,7 @@ extern "C" uint32_t dbv000__02_gen_get_one_rec(uint32_t key_field, const void* k
                                                void* output, uint32_t record_length, dbv_client_t* client) {
   if (!client) return DBV_NO_ANSWER;
   if (!fits_u16(key_length) || !fits_u16(record_length)) return DBV_ERROR;
-  dbv::ViewSpec s{};
+  dbv::ViewRow s{};
   s.operation = 8;
   s.key_field = key_field;
   s.key_width = static_cast<uint16_t>(key_length);
@@ -41,7 +41,7 @@ extern "C" uint32_t dbv000__01_gen_dld_get_recs(uint32_t key_field, const void* 
                                                 dbv_client_t* client) {
   if (!client) return DBV_NO_ANSWER;
   if (!fits_u16(key_length) || !fits_u16(record_length)) return DBV_ERROR;
-  dbv::ViewSpec s{};
+  dbv::ViewRow s{};
   s.operation = 9;
   s.key_field = key_field;
   s.key_width = static_cast<uint16_t>(key_length);
@@ -55,8 +55,8 @@ extern "C" uint32_t dbv000__01_gen_set_one_attr(uint32_t key_field, uint32_t key
                                                 dbv_client_t* client) {
   if (!client) return DBV_NO_ANSWER;
   if (!fits_u16(key_length) || !fits_u16(field_length)) return DBV_ERROR;
-  dbv::FieldSpec f{field, static_cast<uint16_t>(field_length), 0};
-  dbv::ViewSpec s{};
+  dbv::RowField f{field, static_cast<uint16_t>(field_length), 0};
+  dbv::ViewRow s{};
   s.family = static_cast<uint16_t>(view_family);
   s.operation = static_cast<uint16_t>(view_operation);
   s.state_write = static_cast<uint8_t>(state_write);

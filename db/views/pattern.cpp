@@ -12,14 +12,14 @@ namespace {
   if (!(client)) return DBV_NO_ANSWER
 
 // Bytes of one record's data in an answer: field list or whole image.
-size_t element_data_size(const ViewSpec& s) {
+size_t element_data_size(const ViewRow& s) {
   if (s.field_count == 0) return s.image;
   size_t n = 0;
   for (uint16_t i = 0; i < s.field_count; ++i) n += 8 + s.fields[i].width;
   return n;
 }
 
-void append_field_specs(EntryBuilder& b, const ViewSpec& s) {
+void append_field_specs(EntryBuilder& b, const ViewRow& s) {
   b.action(RECSTORE_ACTION_FIELDS, s.field_count);
   for (uint16_t i = 0; i < s.field_count; ++i) b.spec(s.fields[i].field, s.fields[i].width);
 }
@@ -47,7 +47,7 @@ uint32_t elements_that_fit(int32_t capacity, uint32_t head, uint32_t element, ui
   return count < room ? count : room;
 }
 
-bool read_field_values(AnswerReader& r, const FieldSpec* fields, uint16_t count, uint8_t* element) {
+bool read_field_values(AnswerReader& r, const RowField* fields, uint16_t count, uint8_t* element) {
   // Check the whole element first, so that a short answer leaves the caller's bytes alone.
   size_t size = 0;
   for (uint16_t i = 0; i < count; ++i) size += 8 + fields[i].width;
@@ -66,13 +66,13 @@ void start_read(EntryBuilder& b, uint32_t key_field, uint16_t key_width, const v
 }
 
 // Common start of ops 8, 9 and 10: key field and key length in the header, the key in the body.
-static void start_keyed_write(EntryBuilder& b, const ViewSpec& s, const void* key) {
+static void start_keyed_write(EntryBuilder& b, const ViewRow& s, const void* key) {
   b.head_u32(20, s.key_field);
   b.head_u16(24, s.key_width);
   b.bytes(key, s.key_width);
 }
 
-uint32_t view_create(const ViewSpec& s, const void* image, dbv_client_t* client) {
+uint32_t view_create(const ViewRow& s, const void* image, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
   b.head_u32(8, DBV_ERROR);
@@ -80,7 +80,7 @@ uint32_t view_create(const ViewSpec& s, const void* image, dbv_client_t* client)
   b.head_u16(32, s.image);
   b.bytes(image, s.image);
   if (s.connect && image) {
-    const ConnectSpec& c = *s.connect;
+    const RowConnect& c = *s.connect;
     b.head_u32(16, 1);
     b.u16(1);
     b.u32(c.set);
@@ -94,7 +94,7 @@ uint32_t view_create(const ViewSpec& s, const void* image, dbv_client_t* client)
   return b.send().result();
 }
 
-uint32_t view_read(const ViewSpec& s, const void* key, void* out, dbv_client_t* client) {
+uint32_t view_read(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
@@ -111,7 +111,7 @@ uint32_t view_read(const ViewSpec& s, const void* key, void* out, dbv_client_t* 
   return DBV_OK;
 }
 
-uint32_t view_read_fields(const ViewSpec& s, const void* key, void* out, dbv_client_t* client) {
+uint32_t view_read_fields(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
@@ -126,7 +126,7 @@ uint32_t view_read_fields(const ViewSpec& s, const void* key, void* out, dbv_cli
   return DBV_OK;
 }
 
-uint32_t view_update(const ViewSpec& s, const void* key, const void* image, dbv_client_t* client) {
+uint32_t view_update(const ViewRow& s, const void* key, const void* image, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
   b.head_u32(8, DBV_ERROR);
@@ -138,7 +138,7 @@ uint32_t view_update(const ViewSpec& s, const void* key, const void* image, dbv_
   return b.send().result();
 }
 
-uint32_t view_update_fields(const ViewSpec& s, const void* key, const void* values, dbv_client_t* client) {
+uint32_t view_update_fields(const ViewRow& s, const void* key, const void* values, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!values) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
@@ -152,7 +152,7 @@ uint32_t view_update_fields(const ViewSpec& s, const void* key, const void* valu
   return b.send().result();
 }
 
-uint32_t view_delete(const ViewSpec& s, const void* key, dbv_client_t* client) {
+uint32_t view_delete(const ViewRow& s, const void* key, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DELETE);
   start_keyed_write(b, s, key);
@@ -165,7 +165,7 @@ uint32_t view_delete(const ViewSpec& s, const void* key, dbv_client_t* client) {
   return b.send().result();
 }
 
-uint32_t view_delete_members(const ViewSpec& s, const void* key, dbv_client_t* client) {
+uint32_t view_delete_members(const ViewRow& s, const void* key, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DELETE);
   start_keyed_write(b, s, key);
@@ -182,7 +182,7 @@ uint32_t view_delete_members(const ViewSpec& s, const void* key, dbv_client_t* c
   return b.send().result();
 }
 
-uint32_t view_download(const ViewSpec& s, const void* start_key, void* list, int32_t count, int32_t mode,
+uint32_t view_download(const ViewRow& s, const void* start_key, void* list, int32_t count, int32_t mode,
                        dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!list) return DBV_ERROR;
@@ -221,7 +221,7 @@ uint32_t view_download(const ViewSpec& s, const void* start_key, void* list, int
   return DBV_OK;
 }
 
-uint32_t view_read_members(const ViewSpec& s, const void* key, void* list, dbv_client_t* client) {
+uint32_t view_read_members(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
@@ -248,7 +248,7 @@ uint32_t view_read_members(const ViewSpec& s, const void* key, void* list, dbv_c
   return DBV_OK;
 }
 
-uint32_t view_update_members(const ViewSpec& s, const void* key, const void* values, dbv_client_t* client) {
+uint32_t view_update_members(const ViewRow& s, const void* key, const void* values, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!values) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
@@ -267,11 +267,11 @@ uint32_t view_update_members(const ViewSpec& s, const void* key, const void* val
   return b.send().result();
 }
 
-uint32_t view_connect(const ViewSpec& s, const void* key1, const void* key2, dbv_client_t* client) {
+uint32_t view_connect(const ViewRow& s, const void* key1, const void* key2, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   const void* record_key = s.record_arg == 2 ? key2 : key1;
   const void* owner_key = s.record_arg == 2 ? key1 : key2;
-  const ConnectSpec& c = *s.connect;
+  const RowConnect& c = *s.connect;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
   b.head_u32(8, DBV_ERROR);
   b.head_u32(16, 1);
@@ -287,7 +287,7 @@ uint32_t view_connect(const ViewSpec& s, const void* key1, const void* key2, dbv
   return b.send().result();
 }
 
-uint32_t view_disconnect(const ViewSpec& s, const void* key, dbv_client_t* client) {
+uint32_t view_disconnect(const ViewRow& s, const void* key, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DISCONNECT);
   start_keyed_write(b, s, key);
@@ -298,7 +298,7 @@ uint32_t view_disconnect(const ViewSpec& s, const void* key, dbv_client_t* clien
   return b.send().result();
 }
 
-uint32_t view_read_with_owner(const ViewSpec& s, const void* key, void* out, dbv_client_t* client) {
+uint32_t view_read_with_owner(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
@@ -326,7 +326,7 @@ uint32_t view_read_with_owner(const ViewSpec& s, const void* key, void* out, dbv
   return DBV_OK;
 }
 
-uint32_t view_read_member_field(const ViewSpec& s, const void* key, void* out, dbv_client_t* client) {
+uint32_t view_read_member_field(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);

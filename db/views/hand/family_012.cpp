@@ -8,7 +8,7 @@ namespace dbv::hand {
 
 // The board's control section as a member list (order A) of at most one element: the owner
 // step's found flag serves as the member count.
-uint32_t get_bg_ass_stab(const ViewSpec& s, const void* key, void* list, dbv_client_t* client) {
+uint32_t get_bg_ass_stab(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
   if (!client) return DBV_NO_ANSWER;
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);

@@ -8,7 +8,7 @@ namespace dbv::hand {
 
 // The port's image and its layer-2 services. Block: i16 capacity at 0, the port's image at 2,
 // not delivered at 124, delivered at 128, 136 at 132, the services' images from 136.
-uint32_t get_anschl_ass_l2(const ViewSpec& s, const void* key, void* block, dbv_client_t* client) {
+uint32_t get_anschl_ass_l2(const ViewRow& s, const void* key, void* block, dbv_client_t* client) {
   constexpr uint32_t kHead = 136;
   if (!client) return DBV_NO_ANSWER;
   if (!block) return DBV_ERROR;
@@ -45,7 +45,7 @@ uint32_t get_anschl_ass_l2(const ViewSpec& s, const void* key, void* block, dbv_
 // The identifiers of the port's terminals and of its lines, two member lists in one block with a
 // 28-byte head (see the view table row). Terminal identifiers that do not fit are skipped in the
 // answer before the lines are read.
-uint32_t get_anschl_ass_eg_l(const ViewSpec& s, const void* key, void* block, dbv_client_t* client) {
+uint32_t get_anschl_ass_eg_l(const ViewRow& s, const void* key, void* block, dbv_client_t* client) {
   constexpr uint32_t kHead = 28;
   if (!client) return DBV_NO_ANSWER;
   if (!block) return DBV_ERROR;

@@ -83,7 +83,7 @@ TEST_F(Generator, RowsBecomePrototypesAndSchemaChecks) {
             std::string::npos);
   EXPECT_NE(family.str().find("{DBX__C01301_REA, 3, 0}"), std::string::npos);
   EXPECT_NE(family.str().find("static_assert(DBX__C01201_RE_LENGTH == 2"), std::string::npos);
-  EXPECT_NE(family.str().find("dbv::view_read_members(dbv012__01_get_bg_ass_anschl_spec, key, list, client)"),
+  EXPECT_NE(family.str().find("dbv::view_read_members(dbv012__01_get_bg_ass_anschl_row, key, list, client)"),
             std::string::npos);
 }
 
