@@ -15,7 +15,9 @@
 // of key_codec.h. Memberships of a set live in the data file of the set's owner type.
 #include "netdb/netdb.h"
 
+#include <dirent.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -485,6 +487,7 @@ struct Task::Impl {
       q.bind(1, a);
       sqlite3_bind_blob(q.get(), 2, image, length, SQLITE_STATIC);
       st = run(q, "insert record");
+      if (st == S_DUPLICATE) st = report(S_CORRUPT, "address " + std::to_string(a) + " is taken");
     }
     const auto* bytes = static_cast<const uint8_t*>(image);
     for (size_t i = 0; !st && i < records[r].keys.size(); ++i) {
@@ -1002,6 +1005,7 @@ struct Task::Impl {
   // --- open ------------------------------------------------------------------------------
   int build_tables(std::string* why);
   int prepare_file(size_t i);
+  int remove_leftovers(const std::vector<std::string>& paths);
   void close_db();
 };
 
@@ -1150,6 +1154,47 @@ int Task::Impl::prepare_file(size_t i) {
   return S_OKAY;
 }
 
+// A process killed while it began a commit can leave a journal that was never completed (SQLite
+// ignores it as not hot) or a multi-file commit record that no journal names any more. Once the
+// files are recovered, and with every file locked against writers, such leftovers ("-journal",
+// "-mj" and nine hex digits) are removed so
+// that the database is again exactly its listed files: a small write on the file makes SQLite
+// reuse and delete its journal.
+int Task::Impl::remove_leftovers(const std::vector<std::string>& paths) {
+  std::vector<size_t> journals;
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (::access((paths[i] + "-journal").c_str(), F_OK) == 0) journals.push_back(i);
+  std::vector<std::string> orphans;
+  const size_t slash = paths[0].rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : paths[0].substr(0, slash);
+  const std::string prefix = paths[0].substr(slash == std::string::npos ? 0 : slash + 1) + "-mj";
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() == prefix.size() + 9 && n.compare(0, prefix.size(), prefix) == 0 &&
+          n.find_first_not_of("0123456789ABCDEFabcdef", prefix.size()) == std::string::npos)
+        orphans.push_back(dir + "/" + n);
+    }
+    ::closedir(d);
+  }
+  if (journals.empty() && orphans.empty()) return S_OKAY;
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return sql_error(rc, "recover");
+  for (const std::string& o : orphans) ::unlink(o.c_str());
+  for (size_t i : journals) {
+    std::string sql = "PRAGMA " + schemas[i] + ".user_version=" +
+                      std::to_string(kLayoutVersion * 1000 + dict.files[i].kind);
+    if ((rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) break;
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    int st = sql_error(rc, "recover");
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return st;
+  }
+  return S_OKAY;
+}
+
 void Task::Impl::close_db() {
   for (auto& row : stmts)
     for (sqlite3_stmt*& s : row) {
@@ -1245,8 +1290,12 @@ int Task::open(const std::string& name, const char* mode) {
     sqlite3_finalize(st);
     if (rc != SQLITE_OK) return fail(m.sql_error(rc, ("cannot open " + path).c_str()));
   }
-  for (size_t i = 0; i < nfiles; ++i)
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < nfiles; ++i) {
     if (int st = m.prepare_file(i)) return fail(st);
+    paths.push_back(join(m.data_dir, m.dict.files[i].name));
+  }
+  if (int st = m.remove_leftovers(paths)) return fail(st);
   for (int t = 0; t < TX_COUNT; ++t) {
     rc = sqlite3_prepare_v3(m.db, kTxSql[t], -1, SQLITE_PREPARE_PERSISTENT, &m.tx[t], nullptr);
     if (rc != SQLITE_OK) return fail(m.sql_error(rc, "prepare"));
