@@ -1027,6 +1027,11 @@ int Task::Impl::build_tables(std::string* why) {
   records.assign(d.records.size(), RecordInfo{});
   fields.assign(d.fields.size(), FieldInfo{});
   keys.clear();
+  // First the fields of every record, then the keys and sort fields that refer to them.
+  std::vector<bool> checked(d.fields.size(), false);
+  auto data_field_of = [&](size_t f, size_t r) {
+    return checked[f] && fields[f].record == static_cast<int>(r) && !fields[f].compound;
+  };
   for (size_t r = 0; r < d.records.size(); ++r) {
     const RecordEntry& re = d.records[r];
     if (d.files[re.file].kind != 'd') return bad("record stored in a key file");
@@ -1041,11 +1046,20 @@ int Task::Impl::build_tables(std::string* why) {
       FieldInfo& fi = fields[f];
       fi.record = static_cast<int>(r);
       fi.compound = fe.type == 'k';
+      if (fi.compound && fe.key_kind == 'n') return bad("compound key field that is no key");
       if (!fi.compound) {
         if (fe.offset < re.data_offset || fe.offset + fe.length > re.slot_length)
           return bad("field " + std::to_string(f) + " lies outside its record");
         fi.data = detail::describe_field(fe, static_cast<uint16_t>(fe.offset - re.data_offset), 0);
       }
+      checked[f] = true;
+    }
+  }
+  for (size_t r = 0; r < d.records.size(); ++r) {
+    const RecordEntry& re = d.records[r];
+    for (int f = re.first_field; f < re.first_field + re.field_count; ++f) {
+      const FieldEntry& fe = d.fields[f];
+      FieldInfo& fi = fields[f];
       if (fe.key_kind == 'n') continue;
       if (fe.key_file >= d.files.size() || d.files[fe.key_file].kind != 'k')
         return bad("key field " + std::to_string(f) + " without a key file");
@@ -1060,7 +1074,8 @@ int Task::Impl::build_tables(std::string* why) {
         unsigned offset = 0;
         for (size_t e = fe.key_number; e < d.keys.size() && d.keys[e].key_field == f; ++e) {
           const FieldEntry& ce = d.fields[d.keys[e].component];
-          if (ce.record != r || ce.type == 'k') return bad("compound key component outside its record");
+          if (!data_field_of(d.keys[e].component, r))
+            return bad("compound key component outside its record");
           unsigned align = detail::field_alignment(ce);
           offset = (offset + align - 1) / align * align;
           Component c = detail::describe_field(ce, static_cast<uint16_t>(ce.offset - re.data_offset),
@@ -1096,7 +1111,7 @@ int Task::Impl::build_tables(std::string* why) {
       const RecordEntry& re = d.records[me.record];
       for (int k = me.first_sort; k < me.first_sort + me.sort_count; ++k) {
         const FieldEntry& fe = d.fields[d.sorts[k].field];
-        if (fe.record != me.record || fe.type == 'k') return bad("sort field outside its member");
+        if (!data_field_of(d.sorts[k].field, me.record)) return bad("sort field outside its member");
         sort_comps[m].push_back(
             detail::describe_field(fe, static_cast<uint16_t>(fe.offset - re.data_offset), 0));
       }
