@@ -16,8 +16,12 @@
 #include "netdb/netdb.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -250,6 +254,7 @@ struct Task::Impl {
   ErrorCallback callback;
 
   sqlite3* db = nullptr;
+  int lock_fd = -1;  // holds the exclusive-open lock
   Dictionary dict;
   std::vector<std::string> schemas;
   std::vector<RecordInfo> records;
@@ -1226,6 +1231,8 @@ void Task::Impl::close_db() {
     sqlite3_close_v2(db);
   }
   db = nullptr;
+  if (lock_fd >= 0) ::close(lock_fd);
+  lock_fd = -1;
   depth = 0;
   current = 0;
   set_cur.clear();
@@ -1278,6 +1285,21 @@ int Task::open(const std::string& name, const char* mode) {
   const size_t nfiles = m.dict.files.size();
   for (size_t i = 0; i < nfiles; ++i) m.schemas.push_back(i == 0 ? "main" : "f" + std::to_string(i));
   std::string first = join(m.data_dir, m.dict.files[0].name);
+  // Exclusive open: a lock on the first file that no other task or process can take while this
+  // one has the database open. It is a flock(), which does not touch SQLite's own byte-range
+  // locks; the descriptor is taken before SQLite opens the file and closed after SQLite closed
+  // it, so closing it never drops SQLite's locks.
+  m.lock_fd = ::open(first.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (m.lock_fd < 0) {
+    int st = m.report(S_NOFILE, "cannot open " + first + ": " + std::strerror(errno));
+    m.close_db();
+    return st;
+  }
+  if (::flock(m.lock_fd, LOCK_EX | LOCK_NB) != 0) {
+    int st = m.report(S_NOFILE, "database " + name + " is open in another task");
+    m.close_db();
+    return st;
+  }
   int rc = sqlite3_open_v2(first.c_str(), &m.db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&](int st) {

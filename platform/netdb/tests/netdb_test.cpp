@@ -128,6 +128,17 @@ TEST_F(TempDb, OpenCreatesExactlyTheListedFiles) {
   EXPECT_TRUE(errors_.empty());
 }
 
+TEST_F(TempDb, OpenIsExclusive) {
+  Task first, second;
+  open(first);
+  configure(second);
+  EXPECT_EQ(second.open("test", "o"), S_NOFILE);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(last_error_.find("open in another task"), std::string::npos);
+  ASSERT_EQ(first.close(), S_OKAY);
+  EXPECT_EQ(second.open("test", "o"), S_OKAY);
+}
+
 TEST_F(TempDb, OpenRefusesBadNamesModesAndDictionaries) {
   Task t;
   configure(t);

@@ -15,8 +15,8 @@
 //
 // Durability: a write that has returned (outside an explicit transaction), or a returned
 // commit_transaction, is on disk; a killed process or a power loss never loses it and never
-// leaves a damaged file. Between writes a task keeps one read transaction open on its files, so
-// that other processes may read the database but not write it while it is open.
+// leaves a damaged file. A database is open in one task at a time; between writes that task
+// keeps one read transaction open on its files.
 #pragma once
 
 #include <cstddef>
@@ -87,7 +87,8 @@ class Task {
   // Opens database `name` (mode "o": exclusive open). Missing files are created empty.
   // S_BADARG for another mode, a name with a path in it, or a task that has a database open;
   // S_BADDICT when the dictionary cannot be read or is inconsistent; S_NOFILE when a file
-  // cannot be opened or created; S_CORRUPT when a file is not a file of this database.
+  // cannot be opened or created, or the database is open in another task or process;
+  // S_CORRUPT when a file is not a file of this database.
   int open(const std::string& name, const char* mode = "o");
   // Empties the open database: every listed file exists afterwards, holding no records.
   int initialize();
