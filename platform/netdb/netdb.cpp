@@ -239,8 +239,8 @@ enum Move { FIRST, LAST, NEXT, PREV };
 struct ReadAhead {
   uint64_t generation = 0;
   Move direction = NEXT;
-  Address anchor = 0;  // the row handed out last; owner of the chain for member walks
-  Address owner = 0;
+  Address anchor = 0;  // the row handed out last
+  Address owner = 0;   // member walks: the owner whose chain was read
   size_t next = 0;
   int64_t batch = kFirstBatch;
   std::vector<Address> addrs;
