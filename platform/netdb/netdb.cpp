@@ -809,7 +809,7 @@ struct Task::Impl {
       after = true;
     }
     if (!after) {  // new first member
-      int64_t first;
+      int64_t first = 0;
       int st = end_pos(s, owner, false, &first);
       if (st == S_EOS) return *pos = 0, S_OKAY;
       if (st) return st;
@@ -1282,10 +1282,18 @@ int Task::open(const std::string& name, const char* mode) {
   std::string why;
   if (int st = m.build_tables(&why)) {
     m.close_db();
-    return m.report(st, "dictionary " + name + ": " + why);
+    std::string text = "dictionary ";
+    text += name;
+    text += ": ";
+    text += why;
+    return m.report(st, text);
   }
   const size_t nfiles = m.dict.files.size();
-  for (size_t i = 0; i < nfiles; ++i) m.schemas.push_back(i == 0 ? "main" : "f" + std::to_string(i));
+  for (size_t i = 0; i < nfiles; ++i) {
+    std::string schema = i == 0 ? "main" : "f";
+    if (i > 0) schema += std::to_string(i);
+    m.schemas.push_back(schema);
+  }
   std::string first = join(m.data_dir, m.dict.files[0].name);
   // Exclusive open: a lock on the first file that no other task or process can take while this
   // one has the database open. It is a flock(), which does not touch SQLite's own byte-range

@@ -6,7 +6,7 @@
 // field = record index * 1000 + position in the record (data fields first, then compound keys),
 // set = 20000 + set index. Every call works on one task, which holds one open database and its
 // currency: the current record, and per set a current owner and a current member that are
-// independent of each other and of the current record.
+// independent of each other and of the current record. A task is used by one thread at a time.
 //
 // Every operation returns a status: 0 success, positive statuses for expected outcomes
 // (end of set, not found, duplicate), negative statuses for errors. Statuses at or below
