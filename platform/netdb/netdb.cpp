@@ -62,7 +62,7 @@ const char* const kSql[SQL_COUNT] = {
     "INSERT INTO S.rec(addr,image) VALUES(?1,?2)",
     "UPDATE S.rec SET image=?2 WHERE addr=?1",
     "DELETE FROM S.rec WHERE addr=?1",
-    "SELECT max(addr) FROM S.rec WHERE addr BETWEEN ?1 AND ?2",
+    "SELECT addr FROM S.rec WHERE addr BETWEEN ?1 AND ?2 ORDER BY addr DESC LIMIT 1",
     "SELECT last FROM S.seq WHERE rtype=?1",
     "INSERT INTO S.seq(rtype,last) VALUES(?1,?2) "
     "ON CONFLICT(rtype) DO UPDATE SET last=max(last,excluded.last)",
@@ -338,6 +338,12 @@ struct Task::Impl {
       rollback_all();
       return status;
     }
+    if (status != S_OKAY && sqlite3_get_autocommit(db)) {
+      // Some errors (a full disk, an I/O error) make SQLite roll back the whole transaction.
+      depth = 0;
+      revalidate();
+      return status;
+    }
     if (single) return status;
     if (status == S_OKAY) {
       int rc = sqlite3_step(tx[REL_OP]);
@@ -458,8 +464,10 @@ struct Task::Impl {
         q.bind(1, base);
         q.bind(2, base | kSequenceMask);
         int rc = q.step();
-        if (rc != SQLITE_ROW) return sql_error(rc, "allocate address");
-        last = q.integer(0) & kSequenceMask;
+        if (rc == SQLITE_ROW)
+          last = q.integer(0) & kSequenceMask;
+        else if (rc != SQLITE_DONE)
+          return sql_error(rc, "allocate address");
       }
       {
         Query q(stmt(file, SEQ_GET));
