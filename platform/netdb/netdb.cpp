@@ -41,6 +41,9 @@ constexpr int kFieldsPerRecord = 1000;
 constexpr uint32_t kSequenceMask = 0xFFFFFF;
 constexpr int kTypeShift = 24;
 constexpr int64_t kGap = int64_t{1} << 32;  // spacing of member positions in unsorted sets
+// A member placed between two others goes at most this far behind the first, so that a run of
+// members connected one after the other in the middle of a chain finds room for thousands.
+constexpr int64_t kStep = int64_t{1} << 20;
 constexpr int32_t kApplicationId = 0x4E744462;
 constexpr int kLayoutVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
@@ -845,7 +848,7 @@ struct Task::Impl {
     if (rc != SQLITE_ROW) return sql_error(rc, "walk set");
     uint64_t room = static_cast<uint64_t>(q.integer(1)) - static_cast<uint64_t>(a);
     if (room < 2) return S_EOS;
-    *pos = a + static_cast<int64_t>(std::min<uint64_t>(kGap, room / 2));
+    *pos = a + static_cast<int64_t>(std::min<uint64_t>(kStep, room / 2));
     return S_OKAY;
   }
 
