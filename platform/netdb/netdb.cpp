@@ -54,8 +54,8 @@ enum SqlId : int {
   REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, REC_MAX, SEQ_GET, SEQ_KEEP,
   MEM_GET, MEM_INS, MEM_DEL, MEM_DEL_OWNER, MEM_SETPOS,
   MEM_FIRST, MEM_LAST, MEM_NEXT, MEM_PREV, MEM_COUNT, MEM_ANY, MEM_ALL,
-  UKEY_INS, UKEY_DEL, UKEY_GE, UKEY_FIRST, UKEY_LAST, UKEY_NEXT, UKEY_NEXT_GE, UKEY_PREV,
-  DKEY_INS, DKEY_DEL, DKEY_GE, DKEY_FIRST, DKEY_LAST, DKEY_NEXT, DKEY_PREV,
+  UKEY_INS, UKEY_DEL, UKEY_EQ, UKEY_FIRST, UKEY_LAST, UKEY_NEXT, UKEY_NEXT_GE, UKEY_PREV,
+  DKEY_INS, DKEY_DEL, DKEY_EQ, DKEY_FIRST, DKEY_LAST, DKEY_NEXT, DKEY_PREV,
   SQL_COUNT
 };
 
@@ -83,7 +83,7 @@ const char* const kSql[SQL_COUNT] = {
     "SELECT member FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos",
     "INSERT INTO S.ukey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM S.ukey WHERE field=?1 AND kval=?2 AND addr=?3",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>=?2 ORDER BY kval LIMIT 1",
+    "SELECT addr FROM S.ukey WHERE field=?1 AND kval=?2",
     "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval LIMIT ?9",
     "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval DESC LIMIT ?9",
     "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>?2 ORDER BY kval LIMIT ?9",
@@ -91,7 +91,7 @@ const char* const kSql[SQL_COUNT] = {
     "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval<?2 ORDER BY kval DESC LIMIT ?9",
     "INSERT INTO S.dkey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM S.dkey WHERE field=?1 AND kval=?2 AND addr=?3",
-    "SELECT kval,addr FROM S.dkey WHERE field=?1 AND kval>=?2 ORDER BY kval,addr LIMIT 1",
+    "SELECT addr FROM S.dkey WHERE field=?1 AND kval=?2 ORDER BY addr LIMIT 1",
     "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval,addr LIMIT ?9",
     "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval DESC,addr DESC LIMIT ?9",
     "SELECT kval,addr FROM S.dkey WHERE field=?1 AND (kval,addr)>(?2,?3) "
@@ -422,15 +422,23 @@ struct Task::Impl {
   }
 
   int load(Address a, std::string* image) {
+    image->resize(records[type_of(a)].image_length);
+    return load(a, image->data());
+  }
+
+  // Copies the image of record `a` (its type's image length) to `out`.
+  int load(Address a, void* out) {
     int r = type_of(a);
     Query q(stmt(records[r].file, REC_GET));
     q.bind(1, a);
     int rc = q.step();
     if (rc == SQLITE_DONE) return S_INVADDR;
     if (rc != SQLITE_ROW) return sql_error(rc, "read record");
-    *image = q.blob(0);
-    if (image->size() != records[r].image_length)
+    const void* p = sqlite3_column_blob(q.get(), 0);
+    int n = sqlite3_column_bytes(q.get(), 0);
+    if (n != records[r].image_length)
       return report(S_CORRUPT, "record " + std::to_string(a) + " has the wrong length for its type");
+    if (n > 0) std::memcpy(out, p, static_cast<size_t>(n));
     return S_OKAY;
   }
 
@@ -970,7 +978,7 @@ struct Task::Impl {
     if (!value) return S_BADARG;
     const KeyInfo& ki = keys[k];
     std::string kval = detail::encode_key(ki.comps, static_cast<const uint8_t*>(value), false);
-    Query q(stmt(ki.file, ki.unique ? UKEY_GE : DKEY_GE));
+    Query q(stmt(ki.file, ki.unique ? UKEY_EQ : DKEY_EQ));
     q.bind(1, ki.field);
     q.bind(2, kval);
     int rc = q.step();
@@ -978,10 +986,10 @@ struct Task::Impl {
     KeyPosition& kp = key_pos[k];
     kp.valid = true;
     key_ahead[k].generation = 0;
-    if (rc == SQLITE_ROW && q.blob(0) == kval) {
+    if (rc == SQLITE_ROW) {  // the first record with this value
       kp.on_entry = true;
       kp.kval = std::move(kval);
-      kp.addr = static_cast<Address>(q.integer(1));
+      kp.addr = static_cast<Address>(q.integer(0));
       current = kp.addr;
       return S_OKAY;
     }
@@ -1751,10 +1759,7 @@ int Task::read_record(void* image) {
   if (!m.db) return S_NOTOPEN;
   if (!image) return S_BADARG;
   if (!m.current) return S_NOCR;
-  std::string data;
-  if (int st = m.load(m.current, &data)) return st;
-  std::memcpy(image, data.data(), data.size());
-  return S_OKAY;
+  return m.load(m.current, image);
 }
 
 int Task::write_record(const void* image) {
