@@ -15,7 +15,13 @@
 // of key_codec.h. Memberships of a set live in the data file of the set's owner type.
 #include "netdb/netdb.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +41,9 @@ constexpr int kFieldsPerRecord = 1000;
 constexpr uint32_t kSequenceMask = 0xFFFFFF;
 constexpr int kTypeShift = 24;
 constexpr int64_t kGap = int64_t{1} << 32;  // spacing of member positions in unsorted sets
+// A member placed between two others goes at most this far behind the first, so that a run of
+// members connected one after the other in the middle of a chain finds room for thousands.
+constexpr int64_t kStep = int64_t{1} << 20;
 constexpr int32_t kApplicationId = 0x4E744462;
 constexpr int kLayoutVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
@@ -45,8 +54,8 @@ enum SqlId : int {
   REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, REC_MAX, SEQ_GET, SEQ_KEEP,
   MEM_GET, MEM_INS, MEM_DEL, MEM_DEL_OWNER, MEM_SETPOS,
   MEM_FIRST, MEM_LAST, MEM_NEXT, MEM_PREV, MEM_COUNT, MEM_ANY, MEM_ALL,
-  UKEY_INS, UKEY_DEL, UKEY_GE, UKEY_FIRST, UKEY_LAST, UKEY_NEXT, UKEY_NEXT_GE, UKEY_PREV,
-  DKEY_INS, DKEY_DEL, DKEY_GE, DKEY_FIRST, DKEY_LAST, DKEY_NEXT, DKEY_PREV,
+  UKEY_INS, UKEY_DEL, UKEY_EQ, UKEY_FIRST, UKEY_LAST, UKEY_NEXT, UKEY_NEXT_GE, UKEY_PREV,
+  DKEY_INS, DKEY_DEL, DKEY_EQ, DKEY_FIRST, DKEY_LAST, DKEY_NEXT, DKEY_PREV,
   SQL_COUNT
 };
 
@@ -56,7 +65,7 @@ const char* const kSql[SQL_COUNT] = {
     "INSERT INTO S.rec(addr,image) VALUES(?1,?2)",
     "UPDATE S.rec SET image=?2 WHERE addr=?1",
     "DELETE FROM S.rec WHERE addr=?1",
-    "SELECT max(addr) FROM S.rec WHERE addr BETWEEN ?1 AND ?2",
+    "SELECT addr FROM S.rec WHERE addr BETWEEN ?1 AND ?2 ORDER BY addr DESC LIMIT 1",
     "SELECT last FROM S.seq WHERE rtype=?1",
     "INSERT INTO S.seq(rtype,last) VALUES(?1,?2) "
     "ON CONFLICT(rtype) DO UPDATE SET last=max(last,excluded.last)",
@@ -74,7 +83,7 @@ const char* const kSql[SQL_COUNT] = {
     "SELECT member FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos",
     "INSERT INTO S.ukey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM S.ukey WHERE field=?1 AND kval=?2 AND addr=?3",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>=?2 ORDER BY kval LIMIT 1",
+    "SELECT addr FROM S.ukey WHERE field=?1 AND kval=?2",
     "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval LIMIT ?9",
     "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval DESC LIMIT ?9",
     "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>?2 ORDER BY kval LIMIT ?9",
@@ -82,7 +91,7 @@ const char* const kSql[SQL_COUNT] = {
     "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval<?2 ORDER BY kval DESC LIMIT ?9",
     "INSERT INTO S.dkey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM S.dkey WHERE field=?1 AND kval=?2 AND addr=?3",
-    "SELECT kval,addr FROM S.dkey WHERE field=?1 AND kval>=?2 ORDER BY kval,addr LIMIT 1",
+    "SELECT addr FROM S.dkey WHERE field=?1 AND kval=?2 ORDER BY addr LIMIT 1",
     "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval,addr LIMIT ?9",
     "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval DESC,addr DESC LIMIT ?9",
     "SELECT kval,addr FROM S.dkey WHERE field=?1 AND (kval,addr)>(?2,?3) "
@@ -233,8 +242,8 @@ enum Move { FIRST, LAST, NEXT, PREV };
 struct ReadAhead {
   uint64_t generation = 0;
   Move direction = NEXT;
-  Address anchor = 0;  // the row handed out last; owner of the chain for member walks
-  Address owner = 0;
+  Address anchor = 0;  // the row handed out last
+  Address owner = 0;   // member walks: the owner whose chain was read
   size_t next = 0;
   int64_t batch = kFirstBatch;
   std::vector<Address> addrs;
@@ -248,6 +257,7 @@ struct Task::Impl {
   ErrorCallback callback;
 
   sqlite3* db = nullptr;
+  int lock_fd = -1;  // holds the exclusive-open lock
   Dictionary dict;
   std::vector<std::string> schemas;
   std::vector<RecordInfo> records;
@@ -331,6 +341,12 @@ struct Task::Impl {
       rollback_all();
       return status;
     }
+    if (status != S_OKAY && sqlite3_get_autocommit(db)) {
+      // Some errors (a full disk, an I/O error) make SQLite roll back the whole transaction.
+      depth = 0;
+      revalidate();
+      return status;
+    }
     if (single) return status;
     if (status == S_OKAY) {
       int rc = sqlite3_step(tx[REL_OP]);
@@ -406,15 +422,23 @@ struct Task::Impl {
   }
 
   int load(Address a, std::string* image) {
+    image->resize(records[type_of(a)].image_length);
+    return load(a, image->data());
+  }
+
+  // Copies the image of record `a` (its type's image length) to `out`.
+  int load(Address a, void* out) {
     int r = type_of(a);
     Query q(stmt(records[r].file, REC_GET));
     q.bind(1, a);
     int rc = q.step();
     if (rc == SQLITE_DONE) return S_INVADDR;
     if (rc != SQLITE_ROW) return sql_error(rc, "read record");
-    *image = q.blob(0);
-    if (image->size() != records[r].image_length)
+    const void* p = sqlite3_column_blob(q.get(), 0);
+    int n = sqlite3_column_bytes(q.get(), 0);
+    if (n != records[r].image_length)
       return report(S_CORRUPT, "record " + std::to_string(a) + " has the wrong length for its type");
+    if (n > 0) std::memcpy(out, p, static_cast<size_t>(n));
     return S_OKAY;
   }
 
@@ -451,8 +475,10 @@ struct Task::Impl {
         q.bind(1, base);
         q.bind(2, base | kSequenceMask);
         int rc = q.step();
-        if (rc != SQLITE_ROW) return sql_error(rc, "allocate address");
-        last = q.integer(0) & kSequenceMask;
+        if (rc == SQLITE_ROW)
+          last = q.integer(0) & kSequenceMask;
+        else if (rc != SQLITE_DONE)
+          return sql_error(rc, "allocate address");
       }
       {
         Query q(stmt(file, SEQ_GET));
@@ -485,6 +511,7 @@ struct Task::Impl {
       q.bind(1, a);
       sqlite3_bind_blob(q.get(), 2, image, length, SQLITE_STATIC);
       st = run(q, "insert record");
+      if (st == S_DUPLICATE) st = report(S_CORRUPT, "address " + std::to_string(a) + " is taken");
     }
     const auto* bytes = static_cast<const uint8_t*>(image);
     for (size_t i = 0; !st && i < records[r].keys.size(); ++i) {
@@ -801,7 +828,7 @@ struct Task::Impl {
       after = true;
     }
     if (!after) {  // new first member
-      int64_t first;
+      int64_t first = 0;
       int st = end_pos(s, owner, false, &first);
       if (st == S_EOS) return *pos = 0, S_OKAY;
       if (st) return st;
@@ -829,7 +856,7 @@ struct Task::Impl {
     if (rc != SQLITE_ROW) return sql_error(rc, "walk set");
     uint64_t room = static_cast<uint64_t>(q.integer(1)) - static_cast<uint64_t>(a);
     if (room < 2) return S_EOS;
-    *pos = a + static_cast<int64_t>(std::min<uint64_t>(kGap, room / 2));
+    *pos = a + static_cast<int64_t>(std::min<uint64_t>(kStep, room / 2));
     return S_OKAY;
   }
 
@@ -951,7 +978,7 @@ struct Task::Impl {
     if (!value) return S_BADARG;
     const KeyInfo& ki = keys[k];
     std::string kval = detail::encode_key(ki.comps, static_cast<const uint8_t*>(value), false);
-    Query q(stmt(ki.file, ki.unique ? UKEY_GE : DKEY_GE));
+    Query q(stmt(ki.file, ki.unique ? UKEY_EQ : DKEY_EQ));
     q.bind(1, ki.field);
     q.bind(2, kval);
     int rc = q.step();
@@ -959,10 +986,10 @@ struct Task::Impl {
     KeyPosition& kp = key_pos[k];
     kp.valid = true;
     key_ahead[k].generation = 0;
-    if (rc == SQLITE_ROW && q.blob(0) == kval) {
+    if (rc == SQLITE_ROW) {  // the first record with this value
       kp.on_entry = true;
       kp.kval = std::move(kval);
-      kp.addr = static_cast<Address>(q.integer(1));
+      kp.addr = static_cast<Address>(q.integer(0));
       current = kp.addr;
       return S_OKAY;
     }
@@ -1002,6 +1029,7 @@ struct Task::Impl {
   // --- open ------------------------------------------------------------------------------
   int build_tables(std::string* why);
   int prepare_file(size_t i);
+  int remove_leftovers(const std::vector<std::string>& paths);
   void close_db();
 };
 
@@ -1023,6 +1051,11 @@ int Task::Impl::build_tables(std::string* why) {
   records.assign(d.records.size(), RecordInfo{});
   fields.assign(d.fields.size(), FieldInfo{});
   keys.clear();
+  // First the fields of every record, then the keys and sort fields that refer to them.
+  std::vector<bool> checked(d.fields.size(), false);
+  auto data_field_of = [&](size_t f, size_t r) {
+    return checked[f] && fields[f].record == static_cast<int>(r) && !fields[f].compound;
+  };
   for (size_t r = 0; r < d.records.size(); ++r) {
     const RecordEntry& re = d.records[r];
     if (d.files[re.file].kind != 'd') return bad("record stored in a key file");
@@ -1037,11 +1070,20 @@ int Task::Impl::build_tables(std::string* why) {
       FieldInfo& fi = fields[f];
       fi.record = static_cast<int>(r);
       fi.compound = fe.type == 'k';
+      if (fi.compound && fe.key_kind == 'n') return bad("compound key field that is no key");
       if (!fi.compound) {
         if (fe.offset < re.data_offset || fe.offset + fe.length > re.slot_length)
           return bad("field " + std::to_string(f) + " lies outside its record");
         fi.data = detail::describe_field(fe, static_cast<uint16_t>(fe.offset - re.data_offset), 0);
       }
+      checked[f] = true;
+    }
+  }
+  for (size_t r = 0; r < d.records.size(); ++r) {
+    const RecordEntry& re = d.records[r];
+    for (int f = re.first_field; f < re.first_field + re.field_count; ++f) {
+      const FieldEntry& fe = d.fields[f];
+      FieldInfo& fi = fields[f];
       if (fe.key_kind == 'n') continue;
       if (fe.key_file >= d.files.size() || d.files[fe.key_file].kind != 'k')
         return bad("key field " + std::to_string(f) + " without a key file");
@@ -1056,7 +1098,8 @@ int Task::Impl::build_tables(std::string* why) {
         unsigned offset = 0;
         for (size_t e = fe.key_number; e < d.keys.size() && d.keys[e].key_field == f; ++e) {
           const FieldEntry& ce = d.fields[d.keys[e].component];
-          if (ce.record != r || ce.type == 'k') return bad("compound key component outside its record");
+          if (!data_field_of(d.keys[e].component, r))
+            return bad("compound key component outside its record");
           unsigned align = detail::field_alignment(ce);
           offset = (offset + align - 1) / align * align;
           Component c = detail::describe_field(ce, static_cast<uint16_t>(ce.offset - re.data_offset),
@@ -1092,7 +1135,7 @@ int Task::Impl::build_tables(std::string* why) {
       const RecordEntry& re = d.records[me.record];
       for (int k = me.first_sort; k < me.first_sort + me.sort_count; ++k) {
         const FieldEntry& fe = d.fields[d.sorts[k].field];
-        if (fe.record != me.record || fe.type == 'k') return bad("sort field outside its member");
+        if (!data_field_of(d.sorts[k].field, me.record)) return bad("sort field outside its member");
         sort_comps[m].push_back(
             detail::describe_field(fe, static_cast<uint16_t>(fe.offset - re.data_offset), 0));
       }
@@ -1107,8 +1150,10 @@ int Task::Impl::prepare_file(size_t i) {
   const std::string& s = schemas[i];
   const char kind = dict.files[i].kind;
   std::string what = "file " + dict.files[i].name;
-  // DELETE journal: the database stays exactly its listed files. FULL sync: a returned write
-  // survives a killed process and a power loss.
+  // DELETE journal: the database stays exactly its listed files. A returned write is in the
+  // kernel's hands, so a killed process loses nothing at any sync level; FULL syncs the journal
+  // before the file is changed, so that a power loss cannot damage a file either (the journal's
+  // removal at the commit is not synced: the last commits before a power loss may be undone).
   std::string pragmas = "PRAGMA " + s + ".journal_mode=DELETE; PRAGMA " + s + ".synchronous=FULL;";
   int rc = sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return sql_error(rc, what.c_str());
@@ -1150,6 +1195,47 @@ int Task::Impl::prepare_file(size_t i) {
   return S_OKAY;
 }
 
+// A process killed while it began a commit can leave a journal that was never completed (SQLite
+// ignores it as not hot) or a multi-file commit record that no journal names any more. Once the
+// files are recovered, and with every file locked against writers, such leftovers ("-journal",
+// "-mj" and nine hex digits) are removed so
+// that the database is again exactly its listed files: a small write on the file makes SQLite
+// reuse and delete its journal.
+int Task::Impl::remove_leftovers(const std::vector<std::string>& paths) {
+  std::vector<size_t> journals;
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (::access((paths[i] + "-journal").c_str(), F_OK) == 0) journals.push_back(i);
+  std::vector<std::string> orphans;
+  const size_t slash = paths[0].rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : paths[0].substr(0, slash);
+  const std::string prefix = paths[0].substr(slash == std::string::npos ? 0 : slash + 1) + "-mj";
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() == prefix.size() + 9 && n.compare(0, prefix.size(), prefix) == 0 &&
+          n.find_first_not_of("0123456789ABCDEFabcdef", prefix.size()) == std::string::npos)
+        orphans.push_back(dir + "/" + n);
+    }
+    ::closedir(d);
+  }
+  if (journals.empty() && orphans.empty()) return S_OKAY;
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return sql_error(rc, "recover");
+  for (const std::string& o : orphans) ::unlink(o.c_str());
+  for (size_t i : journals) {
+    std::string sql = "PRAGMA " + schemas[i] + ".user_version=" +
+                      std::to_string(kLayoutVersion * 1000 + dict.files[i].kind);
+    if ((rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) break;
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    int st = sql_error(rc, "recover");
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return st;
+  }
+  return S_OKAY;
+}
+
 void Task::Impl::close_db() {
   for (auto& row : stmts)
     for (sqlite3_stmt*& s : row) {
@@ -1166,6 +1252,8 @@ void Task::Impl::close_db() {
     sqlite3_close_v2(db);
   }
   db = nullptr;
+  if (lock_fd >= 0) ::close(lock_fd);
+  lock_fd = -1;
   depth = 0;
   current = 0;
   set_cur.clear();
@@ -1213,11 +1301,34 @@ int Task::open(const std::string& name, const char* mode) {
   std::string why;
   if (int st = m.build_tables(&why)) {
     m.close_db();
-    return m.report(st, "dictionary " + name + ": " + why);
+    std::string text = "dictionary ";
+    text += name;
+    text += ": ";
+    text += why;
+    return m.report(st, text);
   }
   const size_t nfiles = m.dict.files.size();
-  for (size_t i = 0; i < nfiles; ++i) m.schemas.push_back(i == 0 ? "main" : "f" + std::to_string(i));
+  for (size_t i = 0; i < nfiles; ++i) {
+    std::string schema = i == 0 ? "main" : "f";
+    if (i > 0) schema += std::to_string(i);
+    m.schemas.push_back(schema);
+  }
   std::string first = join(m.data_dir, m.dict.files[0].name);
+  // Exclusive open: a lock on the first file that no other task or process can take while this
+  // one has the database open. It is a flock(), which does not touch SQLite's own byte-range
+  // locks; the descriptor is taken before SQLite opens the file and closed after SQLite closed
+  // it, so closing it never drops SQLite's locks.
+  m.lock_fd = ::open(first.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (m.lock_fd < 0) {
+    int st = m.report(S_NOFILE, "cannot open " + first + ": " + std::strerror(errno));
+    m.close_db();
+    return st;
+  }
+  if (::flock(m.lock_fd, LOCK_EX | LOCK_NB) != 0) {
+    int st = m.report(S_NOFILE, "database " + name + " is open in another task");
+    m.close_db();
+    return st;
+  }
   int rc = sqlite3_open_v2(first.c_str(), &m.db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&](int st) {
@@ -1245,8 +1356,12 @@ int Task::open(const std::string& name, const char* mode) {
     sqlite3_finalize(st);
     if (rc != SQLITE_OK) return fail(m.sql_error(rc, ("cannot open " + path).c_str()));
   }
-  for (size_t i = 0; i < nfiles; ++i)
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < nfiles; ++i) {
     if (int st = m.prepare_file(i)) return fail(st);
+    paths.push_back(join(m.data_dir, m.dict.files[i].name));
+  }
+  if (int st = m.remove_leftovers(paths)) return fail(st);
   for (int t = 0; t < TX_COUNT; ++t) {
     rc = sqlite3_prepare_v3(m.db, kTxSql[t], -1, SQLITE_PREPARE_PERSISTENT, &m.tx[t], nullptr);
     if (rc != SQLITE_OK) return fail(m.sql_error(rc, "prepare"));
@@ -1644,10 +1759,7 @@ int Task::read_record(void* image) {
   if (!m.db) return S_NOTOPEN;
   if (!image) return S_BADARG;
   if (!m.current) return S_NOCR;
-  std::string data;
-  if (int st = m.load(m.current, &data)) return st;
-  std::memcpy(image, data.data(), data.size());
-  return S_OKAY;
+  return m.load(m.current, image);
 }
 
 int Task::write_record(const void* image) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -49,7 +50,7 @@ static_assert(sizeof(OwnerImage) == 24 && sizeof(ItemImage) == 12 && sizeof(Note
 inline OwnerImage owner_image(int32_t id, const char* name) {
   OwnerImage o{};
   o.id = id;
-  std::strncpy(o.name, name, sizeof o.name);
+  std::memcpy(o.name, name, std::min(std::strlen(name), sizeof o.name - 1));
   return o;
 }
 inline ItemImage item_image(int16_t num, const char* tag, int32_t prio) {
