@@ -4,6 +4,36 @@
 //
 // Everything here runs on the caller's thread, one request at a time (callers serialise their
 // requests). Paths are returned as strings; the directory paths that end with a slash say so.
+// On this platform the run directory handed to the database library uses slashes like every
+// other path of the tree.
+//
+// Rules the administration keeps:
+//
+// - One process per working path. The open and load commands take an exclusive advisory lock
+//   (flock) on the working path's directory and hold it until the close command; the kernel
+//   drops it when the process ends, however it ends. A second process that opens or loads a
+//   path held by a live process gets status 21 ("in use") at once, without waiting and without
+//   touching the tree. So an in-use marker found by a start always belongs to a process that has
+//   ended: only then is it an unclean end, and no restore ever runs over a live database.
+//
+// - Recovery after an unclean end. "dbfiles_in_use" left behind means the configuration
+//   database was not closed; the next start restores its data and key files from the newest
+//   backup of its running version. What was committed up to that backup is kept; what was
+//   committed after it is given up. Backups are made at every start (the files as the last
+//   session left them) and by the dump command. The first backup of a version holds its new,
+//   empty files, so that every version can be restored. A restore that cannot be made completely
+//   fails the open with status 13 and leaves every file as it was (the marker stays, so the next
+//   open tries again); nothing is rebuilt or emptied over existing files.
+//
+// - The dump mark. It is set when the served databases are opened for clients and cleared by
+//   the instance start: a dump (command 17) while the engine is open always closes the served
+//   databases, saves their files into a new backup of the running version (two newest kept) and
+//   opens them again, so that the backup holds everything committed before the dump. A dump
+//   while the engine is not open does nothing and answers 0.
+//
+// - Every copy between run, wait, backup and version directories is written beside its
+//   destination and takes its place only when complete; a group of files (a backup, a restore)
+//   takes its place only when every file of it could be copied.
 #pragma once
 
 #include <cstddef>

@@ -207,6 +207,28 @@ TEST_F(Admin, BackupNames) {
   }
 }
 
+TEST_F(Admin, VersionFilesAreCopiedWithinABlockBudget) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  std::string from = base_ + "/from/";
+  std::string to = base_ + "/to/";
+  fs::create_directories(from);
+  fs::create_directories(to);
+  write_file(from + "dbx.d01", std::string(1500 * 4096, 'd'));
+  write_file(from + "dbx.k01", std::string(600 * 4096, 'k'));
+  netdb::Task& dbm = recstore__dbm_task();
+  ASSERT_EQ(recstore__dbm_open(dbm), 0);
+  long budget = 2000;
+  EXPECT_EQ(recstore__copy_version_files(from, to, 1, &budget, dbm), -1);
+  EXPECT_EQ(budget, 0);
+  EXPECT_EQ(fs::file_size(to + "dbx.d01"), 1500u * 4096);
+  EXPECT_FALSE(exists(to + "dbx.k01"));  // over the budget: not installed
+  budget = 2101;
+  EXPECT_EQ(recstore__copy_version_files(from, to, 1, &budget, dbm), 0);
+  EXPECT_EQ(budget, 1);
+  EXPECT_EQ(fs::file_size(to + "dbx.k01"), 600u * 4096);
+  recstore__dbm_close(dbm);
+}
+
 // ---- Open, close, versions ------------------------------------------------------------------
 
 TEST_F(Admin, FirstOpenBuildsTheTreeAndAUsableDatabase) {
