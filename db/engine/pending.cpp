@@ -5,8 +5,6 @@
 #include "admin.h"
 #include "handlers.h"
 
-uint8_t* recstore__run_oplist(const uint8_t*, size_t, dbv_client_t*, uint32_t*) { return nullptr; }
-
 recstore_user_function recstore__user_function(uint32_t) { return nullptr; }
 
 // Import is not present yet: the load reports a failed step and changes nothing.
