@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -501,6 +502,34 @@ TEST_F(Admin, LoadStatuses) {
   EXPECT_TRUE(exists(fresh + "/recstore/dbx/run/dbfiles_in_use"));
   EXPECT_EQ(recstore__connection(0)->opened, 1u);
   ASSERT_TRUE(dbx().is_open());
+}
+
+// Whether another open file description could take the lock of `dir` now.
+bool lockable(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  return free;
+}
+
+TEST_F(Admin, LoadOnAnOpenInstanceMovesTheDatabasesAndTheLock) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(8), 0);
+  EXPECT_FALSE(lockable(w_));
+  // Same path: the served databases are closed around the import and opened again.
+  EXPECT_EQ(load_engine(w_), 13u);
+  ASSERT_TRUE(dbx().is_open());
+  EXPECT_TRUE(has_record(8));
+  EXPECT_FALSE(lockable(w_));
+
+  std::string next = base_ + "/next";
+  EXPECT_EQ(load_engine(next), 13u);
+  EXPECT_FALSE(exists(run_dir() + "dbfiles_in_use"));  // closed where it was opened
+  EXPECT_TRUE(exists(next + "/recstore/dbx/run/dbfiles_in_use"));
+  EXPECT_TRUE(lockable(w_));
+  EXPECT_FALSE(lockable(next));
+  EXPECT_EQ(close_engine(), 0u);
+  EXPECT_TRUE(lockable(next));
 }
 
 // ---- Software version changes ---------------------------------------------------------------
