@@ -47,17 +47,12 @@ std::vector<std::string> recstore__version_files(netdb::Address version, netdb::
   return names;
 }
 
-int recstore__create_db_version(int a, netdb::Task& task) {
-  const std::string w = recstore__working_path();
+// The records of a new version of database a: its supported-database record when missing, the
+// version itself (running from now on), its link to this software version, its file and record
+// type lists.
+static int add_version_records(int a, netdb::Task& task) {
   const std::string db_path = recstore__db_path(a);
-  make_dir(w + "/recstore" + db_path);
-  make_dir(recstore__wait_dir(a));
-  make_dir(recstore__run_dir(a));
-
-  // Run directory: the built-in files; the dictionary fills the descriptor's lists.
-  if (recstore__write_builtin_files(a, recstore__run_dir(a), false) != 0) return -1;
-  if (a != 0 && recstore__read_db_dictionary(a, recstore__run_dir(a)) != 0) return -1;
-
+  const std::string version_name = recstore__db_version_name(a);
   netdb::Address supported = 0;
   if (recstore__find_supported_db(task, a, &supported) != 0) {
     int32_t instance = 1;
@@ -74,11 +69,6 @@ int recstore__create_db_version(int a, netdb::Task& task) {
   }
   if (recstore__dbm_find_sw_version(task) != 0 || task.set_owner_from_current(DBM__S00301_SW_STOCKLIST) != 0)
     return -1;
-
-  const std::string version_name = recstore__db_version_name(a);
-  make_dir(w + "/" + version_name);
-  make_dir(w + "/" + version_name + db_path);
-  if (recstore__write_builtin_files(a, w + "/" + version_name + db_path + "/", a != 0) != 0) return -1;
 
   const std::vector<std::string> files = recstore__db_files(a);
   const std::vector<std::string> records = recstore__db_records(a);
@@ -109,6 +99,35 @@ int recstore__create_db_version(int a, netdb::Task& task) {
     put_text(r.record_name, name);
     if (task.create_record(DBM__R00701_DB_RECORD, &r) != 0 || task.connect(DBM__S00405_DB_RECORDS) != 0) return -1;
   }
+  return 0;
+}
+
+// Runs `work` in one transaction of the management database: all of it or nothing.
+template <typename F>
+static int in_transaction(netdb::Task& task, F work) {
+  if (task.begin_transaction() != 0) return -1;
+  int status = work();
+  if (status == 0 && task.commit_transaction() == 0) return 0;
+  task.abort_transaction();
+  return status == 0 ? -1 : status;
+}
+
+int recstore__create_db_version(int a, netdb::Task& task) {
+  const std::string w = recstore__working_path();
+  const std::string db_path = recstore__db_path(a);
+  make_dir(w + "/recstore" + db_path);
+  make_dir(recstore__wait_dir(a));
+  make_dir(recstore__run_dir(a));
+
+  // Run directory: the built-in files; the dictionary fills the descriptor's lists.
+  if (recstore__write_builtin_files(a, recstore__run_dir(a), false) != 0) return -1;
+  if (a != 0 && recstore__read_db_dictionary(a, recstore__run_dir(a)) != 0) return -1;
+
+  const std::string version_name = recstore__db_version_name(a);
+  make_dir(w + "/" + version_name);
+  make_dir(w + "/" + version_name + db_path);
+  if (recstore__write_builtin_files(a, w + "/" + version_name + db_path + "/", a != 0) != 0) return -1;
+  if (in_transaction(task, [&] { return add_version_records(a, task); }) != 0) return -1;
   recstore__dbm_close(task);
   return recstore__dbm_open(task) == 0 ? 0 : -1;
 }
@@ -128,7 +147,8 @@ int recstore__prune_sw_versions(netdb::Task& task) {
   int status = 0;
   if (recstore__dbm_find_sw(task) == 0 && task.set_owner_from_current(DBM__S00801_SW_LIST) == 0) {
     std::vector<netdb::Address> list = members(task, DBM__S00801_SW_LIST);  // newest first
-    if (list.size() > 2) status = recstore__delete_sw_version(list.back(), true, task);
+    if (list.size() > 2)
+      status = in_transaction(task, [&] { return recstore__delete_sw_version(list.back(), true, task); });
   }
   recstore__dbm_close(task);
   return status == 0 ? 0 : -1;
