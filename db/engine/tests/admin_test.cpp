@@ -577,6 +577,72 @@ TEST_F(Admin, SoftwareVersionChangesUpgradeAndDowngradeTheStoredVersion) {
   EXPECT_FALSE(has_record(4));
 }
 
+TEST_F(Admin, AnOlderEngineOnATreeItNeverRanOnRebuildsTheManagementDatabase) {
+  recstore__set_sw_version_for_tests(21004);
+  ASSERT_EQ(open_engine(w_), 0u);
+  close_engine();
+  recstore__set_sw_version_for_tests(0);
+  ASSERT_EQ(open_engine(w_), 0u);
+  std::vector<uint8_t> v = versions();
+  EXPECT_EQ(word(v, 1), 21003u);
+  EXPECT_EQ(word(v, 4), 21003u);
+  EXPECT_TRUE(exists(w_ + "/db021004/dbx/b0000001/dbx.d01"));  // left on disk, unlisted
+  close_engine();
+  with_dbm([](netdb::Task& t) {
+    int32_t id = 21004;
+    EXPECT_NE(t.key_find(DBM__A00301_VERSION_ID, &id), 0);
+  });
+}
+
+TEST_F(Admin, ASelectedVersionRunsFromItsNewestBackup) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(21), 0);
+  close_engine();
+  ASSERT_EQ(open_engine(w_), 0u);  // backup 2 holds record 21
+  ASSERT_EQ(add_record(22), 0);
+  close_engine();
+
+  // What an import leaves: a new backup of the running version (kind 0) holding the imported
+  // files, and the version selected.
+  netdb::Task& dbm = recstore__dbm_task();
+  ASSERT_EQ(recstore__dbm_check_in_use(), 0);
+  ASSERT_EQ(recstore__dbm_open(dbm), 0);
+  netdb::Address s = 0;
+  netdb::Address version = 0;
+  dbm_db_version_image v{};
+  dbm_db_backup_image newest{};
+  ASSERT_EQ(recstore__find_supported_db(dbm, 1, &s), 0);
+  ASSERT_EQ(dbm.find_owner(DBM__S00401_RUNNING_VERSION), 0);
+  dbm.current_address(&version);
+  dbm.read_record(&v);
+  dbm.set_owner_from_current(DBM__S00403_DB_BACKUP);
+  dbm.set_owner_from_current(DBM__S00402_SELECTED_VERSION);
+  ASSERT_EQ(dbm.last_member(DBM__S00403_DB_BACKUP), 0);
+  dbm.read_record(&newest);
+  dbm.make_current(version);
+  std::string dir = recstore__create_backup(RECSTORE_BACKUP_IMPORT, v, &newest, dbm);
+  ASSERT_EQ(dir, w_ + "/db021003/dbx/b0000003");
+  dbm.make_current(version);
+  dbm.write_record(&v);
+  ASSERT_EQ(recstore__copy_file_set(backup(2), dir + "/", {"dbx.d01", "dbx.k01"}), 0);
+  dbm.make_current(s);
+  ASSERT_EQ(dbm.connect(DBM__S00402_SELECTED_VERSION), 0);
+  recstore__dbm_close(dbm);
+  ASSERT_EQ(recstore__dbm_release(), 0);
+
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(21));
+  EXPECT_FALSE(has_record(22));
+  EXPECT_FALSE(exists(backup(1)));  // the oldest of the three went
+  EXPECT_TRUE(exists(backup(2) + "dbx.d01"));
+  EXPECT_TRUE(exists(backup(3) + "dbx.d01"));
+  close_engine();
+  with_dbm([](netdb::Task& t) {
+    ASSERT_EQ(recstore__find_supported_db(t, 1), 0);
+    EXPECT_NE(t.is_member(DBM__S00402_SELECTED_VERSION), 0);  // the selection is used up
+  });
+}
+
 TEST_F(Admin, AThirdSoftwareVersionPrunesTheOldest) {
   for (uint32_t sw : {21001u, 21002u, 21003u}) {
     recstore__set_sw_version_for_tests(sw);
