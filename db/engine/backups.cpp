@@ -57,7 +57,12 @@ std::string recstore__create_backup(int kind, dbm_db_version_image& v, const dbm
   const std::string dir = version_dir + b.backup_path;
   ::mkdir(dir.c_str(), 0755);
   if (task.create_record(DBM__R00501_DB_BACKUP, &b) != 0 || task.connect(DBM__S00403_DB_BACKUP) != 0) return "";
-  if (kind == RECSTORE_BACKUP_START && v.backup_counter > 2) recstore__delete_oldest_backup(version_dir, task);
+  // Two backups stay: the oldest goes once a third is listed (a version whose counter says more
+  // than it lists never loses its last good backup this way).
+  long listed = 0;
+  if (kind == RECSTORE_BACKUP_START && v.backup_counter > 2 && task.member_count(DBM__S00403_DB_BACKUP, &listed) == 0 &&
+      listed > 2)
+    recstore__delete_oldest_backup(version_dir, task);
   return dir;
 }
 
