@@ -254,6 +254,9 @@ int recstore__move_to_wait(int d, netdb::Task& task);
 int recstore__rebuild_db_files(int d);
 int recstore__clear_wait(int d, netdb::Task& task);
 
+// The block budget of an import, set by every instance start (2,000 blocks).
+long recstore__import_budget();
+
 // The dump-pending mark: set while the served databases are open for clients.
 bool recstore__dump_pending();
 void recstore__set_dump_pending(bool pending);

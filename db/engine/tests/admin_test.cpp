@@ -123,6 +123,24 @@ class Admin : public ::testing::Test {
     task.close();
   }
 
+  // Whether the backup in `dir` holds record `id`: its files are copied beside the dictionary
+  // into a scratch directory and opened there.
+  bool backup_has_record(const std::string& dir, int32_t id) {
+    std::string scratch = base_ + "/scratch/";
+    platform::remove_tree(scratch);
+    fs::create_directories(scratch);
+    fs::copy_file(dir + "../../dbx/dbx.dbd", scratch + "dbx.dbd");
+    fs::copy_file(dir + "dbx.d01", scratch + "dbx.d01");
+    fs::copy_file(dir + "dbx.k01", scratch + "dbx.k01");
+    netdb::Task check;
+    check.set_dictionary_dir(scratch);
+    check.set_data_dir(scratch);
+    if (check.open("dbx", "o") != 0) return false;
+    bool found = check.key_find(DB__A00000_PROCESS_ID, &id) == 0;
+    check.close();
+    return found;
+  }
+
   std::string base_;
   std::string w_;
 };
@@ -380,18 +398,7 @@ TEST_F(Admin, DumpSavesWhatWasCommittedIntoANewBackup) {
   ASSERT_TRUE(dbx().is_open());  // the client carries on
   EXPECT_TRUE(has_record(11));
 
-  // The backup holds the record: restored into a scratch directory and opened there.
-  std::string scratch = base_ + "/scratch/";
-  fs::create_directories(scratch);
-  for (const char* f : {"dbx.dbd", "dbx.d01", "dbx.k01"})
-    fs::copy_file(std::string(f) == "dbx.dbd" ? run_dir() + f : backup(2) + f, scratch + f);
-  netdb::Task check;
-  check.set_dictionary_dir(scratch);
-  check.set_data_dir(scratch);
-  ASSERT_EQ(check.open("dbx", "o"), 0);
-  int32_t id = 11;
-  EXPECT_EQ(check.key_find(DB__A00000_PROCESS_ID, &id), 0);
-  check.close();
+  EXPECT_TRUE(backup_has_record(backup(2), 11));
 
   EXPECT_EQ(dump(0), 16u);
   EXPECT_EQ(dump(9), 16u);
@@ -575,6 +582,30 @@ TEST_F(Admin, SoftwareVersionChangesUpgradeAndDowngradeTheStoredVersion) {
   EXPECT_EQ(word(v, 4), 21002u);
   EXPECT_TRUE(has_record(3));
   EXPECT_FALSE(has_record(4));
+  ASSERT_EQ(add_record(5), 0);
+  close_engine();
+
+  // The newer engine once more: its earlier listing is dropped and its version made anew in the
+  // same directories; the older engine's last work stays in the older version's backups.
+  recstore__set_sw_version_for_tests(0);
+  ASSERT_EQ(open_engine(w_), 0u);
+  v = versions();
+  EXPECT_EQ(word(v, 1), 21003u);
+  EXPECT_EQ(word(v, 4), 21003u);
+  EXPECT_FALSE(has_record(5));
+  close_engine();
+  EXPECT_TRUE(backup_has_record(w_ + "/db021002/dbx/b0000003/", 5));
+  with_dbm([](netdb::Task& t) {
+    ASSERT_EQ(recstore__find_supported_db(t, 1), 0);
+    ASSERT_EQ(t.find_owner(DBM__S00406_OLD_RUNNING_VERSION), 0);
+    int32_t old = 0;
+    t.read_field(DBM__A00401_VERSION_ID, &old);
+    EXPECT_EQ(old, 21002);
+    long backups = 0;
+    t.set_owner_from_current(DBM__S00403_DB_BACKUP);
+    t.member_count(DBM__S00403_DB_BACKUP, &backups);
+    EXPECT_EQ(backups, 2);
+  });
 }
 
 TEST_F(Admin, AnOlderEngineOnATreeItNeverRanOnRebuildsTheManagementDatabase) {
