@@ -394,6 +394,7 @@ uint8_t* recstore__run_oplist(const uint8_t* oplist, size_t size, dbv_client_t* 
     std::vector<uint8_t> copy(header_size, 0);
     std::memcpy(copy.data(), oplist, std::min(size, header_size));
     recstore__answer_header(answer, copy.data(), header_size, static_cast<uint32_t>(header_size), RECSTORE_DETAIL_MALFORMED);
+    if (op >= RECSTORE_OP_KEY_RANGE) platform::put_u16(answer, 28, 0);  // no records
     *answer_length = static_cast<uint32_t>(header_size);
     return answer;
   }

@@ -262,19 +262,21 @@ def compile_dictionary(schema, by_name):
     key_file = key_file_index(schema)
     record_table, field_table, set_table, member_table, sort_table, key_table = [], [], [], [], [], []
     field_index = {}
+    field_record = []
     names_records, names_fields, names_sets = [], [], []
     for ri, r in enumerate(schema.records):
         first = len(field_table)
         for f in r.fields:
             field_index[(ri, f.word, f.compound)] = len(field_table)
             field_table.append(f)
+            field_record.append(ri)
             names_fields.append(r.field_name(f))
         record_table.append(struct.pack('<6H', r.data_file, DATA_OFFSET + r.size, DATA_OFFSET,
                                         first, len(r.fields), 0))
         names_records.append(r.name)
     field_bytes = []
     for fi, f in enumerate(field_table):
-        ri = next(i for i, r in enumerate(schema.records) if f in r.fields)
+        ri = field_record[fi]
         dims = (list(f.dims) + [0, 0, 0])[:3]
         if f.compound:
             key_number = len(key_table)

@@ -163,7 +163,7 @@ TEST_F(OplistTest, UpdateWritesFieldsOwnerAndEveryMember) {
   EXPECT_EQ(platform::get_u32(image(ports[1], PORT_SIZE).data(), 4), 77u);
   EXPECT_EQ(platform::get_u16(image(board, BOARD_SIZE).data(), 22), 9u);
 
-  // Member step over the board's ports: every port, including one whose sort field changes.
+  // Member step over the board's ports: every port gets the value.
   Entry m = update_head(BOARD_NR, key16(1));
   Bytes mb;
   mb.u32(RECSTORE_ACTION_NOTHING).u16(0).u16(0).u16(0);
