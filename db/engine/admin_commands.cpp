@@ -280,5 +280,6 @@ void recstore__reset_admin_for_tests() {
   recstore__set_db_damaged(false);
   recstore__set_sw_version_for_tests(0);
   recstore__set_copy_fault_for_tests(RECSTORE_COPY_FAULT_NONE, 0);
+  recstore__set_copy_hook_for_tests(nullptr);
   recstore__reset_descriptors();
 }

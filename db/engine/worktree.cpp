@@ -37,6 +37,7 @@ void release(Lock& lock) {
 // Injected copy fault for tests: kind and the block after which it strikes.
 recstore_copy_fault g_fault = RECSTORE_COPY_FAULT_NONE;
 long g_fault_block = 0;
+void (*g_copy_hook)(long block) = nullptr;
 
 std::string W() { return recstore__working_path(); }
 
@@ -44,6 +45,7 @@ void make_dir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
 
 // Reads up to kBlock bytes; -1 on a read error.
 ssize_t read_block(int fd, char* buffer, long block_number) {
+  if (g_copy_hook) g_copy_hook(block_number);
   if (g_fault == RECSTORE_COPY_FAULT_READ && block_number >= g_fault_block) return -1;
   size_t got = 0;
   while (got < kBlock) {
@@ -130,6 +132,8 @@ void recstore__set_copy_fault_for_tests(recstore_copy_fault fault, long after_bl
   g_fault = fault;
   g_fault_block = after_blocks;
 }
+
+void recstore__set_copy_hook_for_tests(void (*hook)(long block)) { g_copy_hook = hook; }
 
 std::string recstore__make_run_path(const std::string& name, const std::string& sub) {
   return W() + "/recstore/" + name + "/" + sub + "/";

@@ -448,6 +448,67 @@ TEST_F(Admin, KilledOwnerRecoversFromTheNewestBackupAndALiveOwnerIsNeverRestored
   EXPECT_FALSE(has_record(2));
 }
 
+int g_stop_pipe = -1;
+
+// Copy hook of a child process: reports that a copy is under way, then waits to be killed.
+void stop_in_copy(long) {
+  char c = 'c';
+  if (write(g_stop_pipe, &c, 1) == 1)
+    for (;;) pause();
+  _exit(3);
+}
+
+// Runs `setup` and then `work` in a child process that is killed at the first file copy of
+// `work`. Fails the test when the child does not reach such a copy.
+template <typename Setup, typename Work>
+void kill_child_in_copy(Setup setup, Work work) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    if (!setup()) _exit(2);
+    g_stop_pipe = ready[1];
+    recstore__set_copy_hook_for_tests(stop_in_copy);
+    work();
+    _exit(4);
+  }
+  close(ready[1]);
+  char c = 0;
+  EXPECT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(c, 'c');
+}
+
+TEST_F(Admin, KillDuringADumpLosesNothingThatWasCommitted) {
+  kill_child_in_copy([&] { return open_engine(w_) == 0 && add_record(31) == 0; }, [] { dump(1); });
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(31));
+  EXPECT_EQ(word(versions(), 4), 21003u);
+  close_engine();
+  EXPECT_TRUE(backup_has_record(backup(2), 31));
+}
+
+TEST_F(Admin, KillDuringARecoveryLeavesItToTheNextOpen) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(41), 0);
+  close_engine();
+  ASSERT_EQ(open_engine(w_), 0u);  // backup 2 holds record 41
+  ASSERT_EQ(add_record(42), 0);
+  close_engine();
+  write_file(run_dir() + "dbfiles_in_use", "");  // an unclean end
+  kill_child_in_copy([] { return true; }, [&] { open_engine(w_); });
+  EXPECT_TRUE(exists(run_dir() + "dbfiles_in_use"));
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(41));
+  EXPECT_FALSE(has_record(42));
+}
+
 TEST_F(Admin, FailedRestoreReportsAndKeepsTheFiles) {
   ASSERT_EQ(open_engine(w_), 0u);
   ASSERT_EQ(add_record(5), 0);
