@@ -153,12 +153,15 @@ netdb::Task& recstore__rebuild_task();
 // Installs the engine's error callback on `task`: statuses at or below the library's damaged
 // limit set the module-wide damaged flag.
 void recstore__install_error_callback(netdb::Task& task);
+// Whether the library reported a damaged file since the last instance start; set by tests.
 bool recstore__db_damaged();
 void recstore__set_db_damaged(bool damaged);
 
 // Opens the management database from its run directory. Returns the library's status.
 int recstore__dbm_open(netdb::Task& task);
+// Empties the open management database. Returns the library's status.
 int recstore__dbm_initialise(netdb::Task& task);
+// Closes it when open. Returns the library's status (0 when it was not open).
 int recstore__dbm_close(netdb::Task& task);
 // Creates the initial records of a new management database. Returns 0, or the first failing
 // library status.
@@ -189,12 +192,23 @@ int recstore__store_owner(int instance, netdb::Task& task);
 // Database versions and software version changes
 // ------------------------------------------------------------------------------------------
 
+// All of these work on the open management database on `task`.
+//
+// Creates database a's directories and built-in files and, in one transaction, the version of
+// this software version with its lists; it becomes the running version. The management database
+// is closed and opened again. 0, or -1 when a file or a record could not be made.
 int recstore__create_db_version(int a, netdb::Task& task);
+// Links the existing version at `version` to this software version. 0 or -1.
 int recstore__link_sw_version(netdb::Address version, netdb::Task& task);
 // Keeps at most two software versions (opens and closes the management database).
 int recstore__prune_sw_versions(netdb::Task& task);
+// Deletes a software version with the versions only it uses (their backups, lists and, when
+// `remove`, directories). Returns the status of deleting the software version's record.
 int recstore__delete_sw_version(netdb::Address sw_version, bool remove, netdb::Task& task);
+// Deletes a version's backups (and, when `remove`, their directories), file and record lists.
 int recstore__delete_version_members(netdb::Address version, bool remove, netdb::Task& task);
+// Removes W/version/db + tag with its built-in files, or a backup directory below it with the
+// named files. Failures are ignored; 0.
 int recstore__remove_version_dir(int a, const char* version);
 int recstore__remove_backup_dir(int a, const char* version, const char* backup_path,
                                 const std::vector<std::string>& files);
@@ -205,10 +219,20 @@ int recstore__copy_version_files(const std::string& source, const std::string& d
 // The names of the DB_FILES members of the version at `version`.
 std::vector<std::string> recstore__version_files(netdb::Address version, netdb::Task& task);
 
+// A newer engine on the tree: every served database without a version of this software version
+// gets one (the previous running version becomes the old running one, note 1); existing versions
+// are linked. 0 or -1.
 int recstore__upgrade_versions(netdb::Task& task);
+// Makes database a's running version its old running version, leaving none running; note 1.
 int recstore__retire_running_version(int a, netdb::Task& task);
+// An older engine back on the tree after software version `newer`: its own versions that the
+// newer one did not share run again (note 3). 0 or -1.
 int recstore__downgrade_versions(uint32_t newer, netdb::Task& task);
+// Makes the version at `version` database d's running version again and puts its dictionaries
+// into the run directory; the version that ran becomes the old running one. 0 or -1.
 int recstore__reinstate_version(netdb::Address version, int d, netdb::Task& task);
+// Copy name.dbd, vista.ctb and name.imp (or dbwork.dbd) from one directory to another (both
+// ending with a slash); copy failures are not reported.
 void recstore__copy_dictionaries(const std::string& from, const std::string& to, const std::string& name);
 void recstore__copy_work_dictionary(const std::string& from, const std::string& to);
 
@@ -232,6 +256,8 @@ int recstore__save_to_backup(int a, netdb::Task& task);
 // Restores database a's run directory `run_dir` from the newest backup of its running version,
 // unless a version is selected for a. 0, or -1 with the run files unchanged.
 int recstore__restore_from_backup(std::string* backup_dir, const std::string& run_dir, int a, netdb::Task& task);
+// Restores database a's run directory from the newest backup of its running version and hands
+// out the version directory (no trailing slash). 0 or -1 as above.
 int recstore__restore_running(int a, std::string* version_dir, netdb::Task& task);
 // Restores every served database whose marker is present. 0, or -1 when a restore failed.
 int recstore__recover_db_files(netdb::Task& task);
@@ -243,13 +269,23 @@ int recstore__recover_db_files(netdb::Task& task);
 // Starts instance 1: start check, the pending action of every served database, release of the
 // management database. Returns 0, or -1 when a step failed.
 int recstore__start_instance(int instance, int mode);
+// Decides the action of the served database `s` (at `s_address`) for this start and does its
+// bookkeeping: a new backup, the note reset, the selection used up. 0 or -1.
 int recstore__pending_action(dbm_supported_db_image& s, netdb::Address s_address, int* action, netdb::Task& task);
 // Opens the served databases of the instance and marks them in use. 0, or -1 when one failed.
 int recstore__open_served_dbs(int instance);
+// Opens the served database `s` on the slot's task context and writes its in-use marker. 0, or
+// -1 (no marker) when it does not open.
 int recstore__open_db(const dbm_supported_db_image& s, int cache_count, recstore_connection& slot);
+// Empties the slot's open database. The library's status.
 int recstore__initialise_db(recstore_connection& slot);
+// Closes the configuration database of the instance (0 when it was not open).
 int recstore__close_served_dbs(int instance);
+// Closes the slot's database and removes its marker. 0, or -1 (marker kept) when it does not close.
 int recstore__close_db(recstore_connection& slot);
+// A new version's first start: the old running version's files leave the run directory for the
+// wait directory, new empty files are made from the run directory's dictionary, and the wait
+// directory is cleared afterwards. 0 or -1.
 int recstore__move_to_wait(int d, netdb::Task& task);
 int recstore__rebuild_db_files(int d);
 int recstore__clear_wait(int d, netdb::Task& task);
