@@ -460,6 +460,12 @@ TEST_F(TempDb, AddressesAreNeverReused) {
   Address fifth;
   t.current_address(&fifth);
   EXPECT_GT(fifth, fourth);
+  // Nor after initialize empties a database that still held records.
+  ASSERT_EQ(t.initialize(), S_OKAY);
+  ASSERT_EQ(t.create_record(OWNER, &o), S_OKAY);
+  Address sixth;
+  t.current_address(&sixth);
+  EXPECT_GT(sixth, fifth);
   // Each type counts on its own, with its index in the top byte.
   ASSERT_EQ(t.create_empty(NOTE), S_OKAY);
   Address note;
@@ -777,6 +783,72 @@ TEST_F(NetdbTest, TransactionsNestAndRollBack) {
   EXPECT_EQ(t.create_record(ITEM, &dup), S_DUPLICATE);
   ASSERT_EQ(t.commit_transaction(), S_OKAY);
   EXPECT_EQ(key_values<int16_t>(ITEM_NUM), (std::vector<int16_t>{1, 4}));
+}
+
+TEST_F(NetdbTest, WalksSeeWritesMadeBetweenSteps) {
+  // Long walks read ahead; a write, or a move of the position, between two steps must show.
+  Address o = create_owner(1);
+  std::vector<Address> items;
+  for (int16_t k = 0; k < 100; ++k) {
+    items.push_back(create_item(static_cast<int16_t>(k * 10)));
+    ASSERT_EQ(t.set_current_owner(ITEMS_LAST, o), S_OKAY);
+    ASSERT_EQ(t.connect(ITEMS_LAST), S_OKAY);
+  }
+  ASSERT_EQ(t.key_first(ITEM_NUM), S_OKAY);
+  for (int k = 0; k < 40; ++k) ASSERT_EQ(t.key_next(ITEM_NUM), S_OKAY);  // on 400
+  Address keep = current();
+  create_item(405);
+  ASSERT_EQ(t.make_current(keep), S_OKAY);
+  int16_t v;
+  ASSERT_EQ(t.key_next(ITEM_NUM), S_OKAY);
+  ASSERT_EQ(t.key_read(ITEM_NUM, &v), S_OKAY);
+  EXPECT_EQ(v, 405);
+  int steps = 0;
+  while (t.key_next(ITEM_NUM) == S_OKAY) ++steps;
+  EXPECT_EQ(steps, 59);
+  ASSERT_EQ(t.key_prev(ITEM_NUM), S_OKAY);  // turning round continues from the last value
+  ASSERT_EQ(t.key_read(ITEM_NUM, &v), S_OKAY);
+  EXPECT_EQ(v, 980);
+
+  ASSERT_EQ(t.set_current_owner(ITEMS_LAST, o), S_OKAY);
+  ASSERT_EQ(t.first_member(ITEMS_LAST), S_OKAY);
+  ASSERT_EQ(t.next_member(ITEMS_LAST), S_OKAY);
+  EXPECT_EQ(current(), items[1]);
+  ASSERT_EQ(t.make_current(items[2]), S_OKAY);
+  ASSERT_EQ(t.disconnect_and_delete(), S_OKAY);
+  ASSERT_EQ(t.next_member(ITEMS_LAST), S_OKAY);
+  EXPECT_EQ(current(), items[3]);
+  ASSERT_EQ(t.set_current_member(ITEMS_LAST, items[50]), S_OKAY);
+  ASSERT_EQ(t.next_member(ITEMS_LAST), S_OKAY);
+  EXPECT_EQ(current(), items[51]);
+  ASSERT_EQ(t.prev_member(ITEMS_LAST), S_OKAY);
+  EXPECT_EQ(current(), items[50]);
+  EXPECT_EQ(members(ITEMS_LAST).size(), 99u);
+}
+
+TEST_F(NetdbTest, ReturnedWritesAreCommitted) {
+  // Between writes the task reads in one transaction; a returned write is on disk for others.
+  create_owner(1);
+  ASSERT_EQ(t.key_first(OWNER_ID), S_OKAY);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((data_dir_ + "/test.d01").c_str(), &other, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  auto count = [&] {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(other, "SELECT count(*) FROM rec", -1, &st, nullptr);
+    int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+  };
+  EXPECT_EQ(count(), 1);
+  create_owner(2);
+  EXPECT_EQ(count(), 2);
+  ASSERT_EQ(t.begin_transaction(), S_OKAY);
+  create_owner(3);
+  EXPECT_EQ(count(), 2);
+  ASSERT_EQ(t.commit_transaction(), S_OKAY);
+  EXPECT_EQ(count(), 3);
+  sqlite3_close(other);
 }
 
 // A file that is not a database of this kind gives a damaged status and the callback.
