@@ -1,7 +1,16 @@
 // Handlers whose engine parts are not present yet answer nothing; the views then report
 // their no-answer result.
+#include <cstdlib>
+
+#include "admin.h"
 #include "handlers.h"
 
 recstore_user_function recstore__user_function(uint32_t) { return nullptr; }
 
-recstore_handler recstore__admin_handler(uint32_t) { return nullptr; }
+// Import is not present yet: the load reports a failed step and changes nothing.
+uint8_t* recstore__import(const uint8_t* block, size_t size, netdb::Task&, uint32_t* answer_length) {
+  *answer_length = RECSTORE_ADMIN_ANSWER_LENGTH;
+  uint8_t* answer = recstore__admin_answer(block, size, 360);
+  if (answer) *reinterpret_cast<uint32_t*>(answer) = RECSTORE_ADMIN_FAILED;
+  return answer;
+}

@@ -1,0 +1,125 @@
+// Version backups: naming, creation (two newest kept), saving run files into the newest backup,
+// restoring them from it, and the recovery of served databases after an unclean end.
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "admin.h"
+
+namespace {
+
+template <size_t N>
+std::string text_of(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+// The running version of database a, made current; its address and image.
+int find_running(netdb::Task& task, int a, netdb::Address* version, dbm_db_version_image* image) {
+  if (recstore__find_supported_db(task, a) != 0) return -1;
+  if (task.find_owner(DBM__S00401_RUNNING_VERSION) != 0) return -1;
+  if (task.current_address(version) != 0 || task.read_record(image) != 0) return -1;
+  return 0;
+}
+
+// The newest backup of the version at `version`; -1 when it has none.
+int find_newest_backup(netdb::Task& task, netdb::Address version, dbm_db_backup_image* image) {
+  if (task.make_current(version) != 0 || task.set_owner_from_current(DBM__S00403_DB_BACKUP) != 0) return -1;
+  if (task.last_member(DBM__S00403_DB_BACKUP) != 0) return -1;
+  return task.read_record(image) == 0 ? 0 : -1;
+}
+
+std::string backup_dir(const dbm_db_version_image& v, const dbm_db_backup_image& b) {
+  return recstore__version_dir(text_of(v.version).c_str(), text_of(v.db_path).c_str()) + text_of(b.backup_path) + "/";
+}
+
+}  // namespace
+
+void recstore__next_backup_name(char* name) {
+  for (int i = 8; i >= 3; --i) {
+    if (name[i] < '9') {
+      ++name[i];
+      return;
+    }
+    name[i] = '0';
+  }
+}
+
+std::string recstore__create_backup(int kind, dbm_db_version_image& v, const dbm_db_backup_image* newest,
+                                    netdb::Task& task) {
+  dbm_db_backup_image b{};
+  std::strcpy(b.backup_path, "/b0000000");
+  if (v.backup_counter != 0 && newest) std::memcpy(b.backup_path, newest->backup_path, sizeof b.backup_path - 1);
+  recstore__next_backup_name(b.backup_path);
+  v.backup_counter += 1;
+  b.counter = v.backup_counter;
+
+  const std::string version_dir = recstore__version_dir(text_of(v.version).c_str(), text_of(v.db_path).c_str());
+  const std::string dir = version_dir + b.backup_path;
+  ::mkdir(dir.c_str(), 0755);
+  if (task.create_record(DBM__R00501_DB_BACKUP, &b) != 0 || task.connect(DBM__S00403_DB_BACKUP) != 0) return "";
+  // Two backups stay: the oldest goes once a third is listed (a version whose counter says more
+  // than it lists never loses its last good backup this way).
+  long listed = 0;
+  if (kind == RECSTORE_BACKUP_START && v.backup_counter > 2 && task.member_count(DBM__S00403_DB_BACKUP, &listed) == 0 &&
+      listed > 2)
+    recstore__delete_oldest_backup(version_dir, task);
+  return dir;
+}
+
+int recstore__delete_oldest_backup(const std::string& version_dir, netdb::Task& task) {
+  dbm_db_backup_image b{};
+  netdb::Address oldest = 0;
+  netdb::Address version = 0;
+  if (task.current_owner(DBM__S00403_DB_BACKUP, &version) != 0) return -1;
+  if (task.first_member(DBM__S00403_DB_BACKUP) != 0 || task.read_record(&b) != 0 || task.current_address(&oldest) != 0)
+    return -1;
+  const std::string dir = version_dir + text_of(b.backup_path);
+  for (const std::string& name : recstore__version_files(version, task)) ::unlink((dir + "/" + name).c_str());
+  ::rmdir(dir.c_str());
+  task.make_current(oldest);
+  int status = task.disconnect_and_delete();
+  // Leave the version as the owner of its backups for the caller.
+  task.make_current(version);
+  task.set_owner_from_current(DBM__S00403_DB_BACKUP);
+  return status;
+}
+
+int recstore__save_to_backup(int a, netdb::Task& task) {
+  netdb::Address version = 0;
+  dbm_db_version_image v{};
+  dbm_db_backup_image newest{};
+  if (find_running(task, a, &version, &v) != 0 || find_newest_backup(task, version, &newest) != 0) return -1;
+  return recstore__copy_file_set(recstore__run_dir(a), backup_dir(v, newest), recstore__version_files(version, task));
+}
+
+int recstore__restore_from_backup(std::string* out, const std::string& run_dir, int a, netdb::Task& task) {
+  if (recstore__find_supported_db(task, a) != 0) return -1;
+  if (task.is_member(DBM__S00402_SELECTED_VERSION) == 0) return 0;  // the selected version's action restores it
+  netdb::Address version = 0;
+  dbm_db_version_image v{};
+  dbm_db_backup_image newest{};
+  // A version that was never backed up has nothing to restore from: refused.
+  if (find_running(task, a, &version, &v) != 0 || find_newest_backup(task, version, &newest) != 0) return -1;
+  const std::string dir = backup_dir(v, newest);
+  if (out) *out = dir;
+  return recstore__copy_file_set(dir, run_dir, recstore__version_files(version, task));
+}
+
+int recstore__restore_running(int a, std::string* version_dir, netdb::Task& task) {
+  std::string backup;
+  int status = recstore__restore_from_backup(&backup, recstore__run_dir(a), a, task);
+  // The backup directory without its name ("/b" + seven digits) and closing slash.
+  if (version_dir) *version_dir = backup.size() >= 10 ? backup.substr(0, backup.size() - 10) : std::string();
+  return status;
+}
+
+int recstore__recover_db_files(netdb::Task& task) {
+  for (int a = 1; a < RECSTORE_DATABASES; ++a) {
+    const std::string run_dir = recstore__run_dir(a);
+    if (recstore__file_exists(run_dir + "dbfiles_in_use") != 0) continue;
+    // The database was not closed at the end of its last use. The marker stays: the next open
+    // writes it again and the close removes it.
+    if (recstore__restore_from_backup(nullptr, run_dir, a, task) != 0) return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,290 @@
+// The instance start with the pending action of every served database, and the opening and
+// closing of the served databases with their in-use markers.
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "admin.h"
+
+namespace {
+
+constexpr const char* kMarker = "dbfiles_in_use";
+
+int g_cache_count = 256;
+long g_import_budget = 2000;
+bool g_dump_pending = false;
+std::string g_wait_dir;  // remembered by move_to_wait for clear_wait
+
+enum Action { kNone = -1, kInitialise = 0, kNewVersion = 1, kCopy = 2, kSelected = 3, kReinstated = 5, kDbm = 6 };
+
+template <size_t N>
+std::string text_of(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+// The served database's name from its DB_PATH ("/dbx" gives "dbx").
+std::string name_of(const dbm_supported_db_image& s) { return text_of(s.db_path).substr(1); }
+
+int db_number(int32_t db_id) { return db_id > 0 && db_id < RECSTORE_DATABASES ? db_id : -1; }
+
+// The members of the current owner of `set`, first to last.
+std::vector<netdb::Address> members(netdb::Task& task, int set) {
+  std::vector<netdb::Address> out;
+  for (int s = task.first_member(set); s == 0; s = task.next_member(set)) {
+    netdb::Address a = 0;
+    task.current_member(set, &a);
+    out.push_back(a);
+  }
+  return out;
+}
+
+// Makes the instance record the owner of the supported databases and lists them.
+int supported_dbs(netdb::Task& task, int instance, std::vector<netdb::Address>* list) {
+  int32_t id = instance;
+  if (task.key_find(DBM__A00101_RECSTORE_ID, &id) != 0 || task.set_owner_from_current(DBM__S00101_SUPPORTED_DB) != 0)
+    return -1;
+  *list = members(task, DBM__S00101_SUPPORTED_DB);
+  return 0;
+}
+
+// The old running version of database d, made current.
+int find_old_running(netdb::Task& task, int d, netdb::Address* version, dbm_db_version_image* image) {
+  if (recstore__find_supported_db(task, d) != 0 || task.find_owner(DBM__S00406_OLD_RUNNING_VERSION) != 0) return -1;
+  return task.current_address(version) == 0 && task.read_record(image) == 0 ? 0 : -1;
+}
+
+// Saves the run files of database d into a new backup of its old running version before they
+// leave the run directory for a new version: the old version's backups then hold its last
+// state, including the work of the session since the last start.
+int save_old_running(int d, netdb::Task& dbm) {
+  netdb::Address old = 0;
+  dbm_db_version_image o{};
+  if (find_old_running(dbm, d, &old, &o) != 0) return -1;
+  dbm.set_owner_from_current(DBM__S00404_DB_FILES);
+  dbm.set_owner_from_current(DBM__S00403_DB_BACKUP);
+  dbm_db_backup_image newest{};
+  bool has_backup = dbm.last_member(DBM__S00403_DB_BACKUP) == 0 && dbm.read_record(&newest) == 0;
+  dbm.make_current(old);
+  dbm.set_owner_from_current(DBM__S00403_DB_BACKUP);
+  std::string dir = recstore__create_backup(RECSTORE_BACKUP_START, o, has_backup ? &newest : nullptr, dbm);
+  if (dir.empty() || dbm.make_current(old) != 0 || dbm.write_record(&o) != 0) return -1;
+  return recstore__copy_file_set(recstore__run_dir(d), dir + "/", recstore__version_files(old, dbm));
+}
+
+// Runs the work of `action` for database d; 0, or -1 when a step failed.
+int run_action(int action, int d, netdb::Task& dbm, bool* prune) {
+  recstore_connection& slot = recstore__instance(1)->connections[d];
+  switch (action) {
+    case kInitialise: {
+      dbm_supported_db_image s{};
+      if (recstore__find_supported_db(dbm, d) != 0 || dbm.read_record(&s) != 0) return -1;
+      // New, empty files; saved at once so that the version's first backup can restore them.
+      if (recstore__open_db(s, 64, slot) != 0) return -1;
+      int status = recstore__initialise_db(slot);
+      if (recstore__close_db(slot) != 0 || status != 0) return -1;
+      return recstore__save_to_backup(d, dbm);
+    }
+    case kNewVersion: {
+      *prune = true;
+      if (save_old_running(d, dbm) != 0) return -1;
+      if (recstore__move_to_wait(d, dbm) != 0 || recstore__rebuild_db_files(d) != 0) return -1;
+      if (recstore__save_to_backup(d, dbm) != 0) return -1;
+      return recstore__clear_wait(d, dbm);
+    }
+    case kCopy:
+      return recstore__save_to_backup(d, dbm);
+    case kSelected: {
+      std::string version_dir;
+      if (recstore__restore_running(d, &version_dir, dbm) != 0) return -1;
+      netdb::Address version = 0;
+      dbm_db_version_image v{};
+      if (recstore__find_supported_db(dbm, d) != 0 || dbm.find_owner(DBM__S00401_RUNNING_VERSION) != 0 ||
+          dbm.current_address(&version) != 0 || dbm.read_record(&v) != 0)
+        return -1;
+      dbm.set_owner_from_current(DBM__S00403_DB_BACKUP);
+      dbm.set_owner_from_current(DBM__S00404_DB_FILES);
+      recstore__delete_oldest_backup(version_dir, dbm);
+      return 0;
+    }
+    case kReinstated:
+      return recstore__restore_running(d, nullptr, dbm);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool recstore__dump_pending() { return g_dump_pending; }
+void recstore__set_dump_pending(bool pending) { g_dump_pending = pending; }
+
+int recstore__pending_action(dbm_supported_db_image& s, netdb::Address s_address, int* action, netdb::Task& task) {
+  *action = kNone;
+  if (s.db_id == 0) {
+    *action = kDbm;
+    return 0;
+  }
+  task.make_current(s_address);
+  if (task.is_member(DBM__S00402_SELECTED_VERSION) == 0) {
+    // A client selected a version: it runs from its newest backup.
+    *action = kSelected;
+    task.set_member_from_current(DBM__S00402_SELECTED_VERSION);
+    task.disconnect(DBM__S00402_SELECTED_VERSION);
+  } else {
+    task.make_current(s_address);
+    if (task.find_owner(DBM__S00401_RUNNING_VERSION) != 0) return -1;
+    netdb::Address version = 0;
+    dbm_db_version_image v{};
+    task.current_address(&version);
+    task.read_record(&v);
+    task.set_owner_from_current(DBM__S00404_DB_FILES);
+    task.set_owner_from_current(DBM__S00403_DB_BACKUP);
+    dbm_db_backup_image newest{};
+    bool has_backup = task.last_member(DBM__S00403_DB_BACKUP) == 0 && task.read_record(&newest) == 0;
+    if (s.revise_note == RECSTORE_NOTE_REINSTATED) {
+      *action = kReinstated;
+    } else {
+      *action = s.revise_note == RECSTORE_NOTE_NEW_VERSION ? kNewVersion : has_backup ? kCopy : kInitialise;
+      task.make_current(version);
+      task.set_owner_from_current(DBM__S00403_DB_BACKUP);
+      if (recstore__create_backup(RECSTORE_BACKUP_START, v, has_backup ? &newest : nullptr, task).empty()) return -1;
+    }
+    task.make_current(version);
+    if (task.write_record(&v) != 0) return -1;
+  }
+  s.revise_note = RECSTORE_NOTE_NONE;
+  task.make_current(s_address);
+  return task.write_record(&s) == 0 ? 0 : -1;
+}
+
+int recstore__start_instance(int instance, int /*mode*/) {
+  recstore_instance* inst = recstore__instance(instance);
+  netdb::Task& dbm = recstore__dbm_task();
+  g_dump_pending = false;
+  recstore__set_db_damaged(false);
+  inst->connections[0].task = &dbm;
+  inst->connections[1].task = &recstore__dbx_task();
+  inst->connections[0].start_flag = inst->connections[1].start_flag = 1;
+  g_cache_count = 256;
+  g_import_budget = 2000;
+
+  if (recstore__dbm_startup(dbm) != 0) return -1;
+  if (recstore__dbm_open(dbm) != 0) return -1;
+
+  int result = 0;
+  bool prune = false;
+  std::vector<netdb::Address> list;
+  if (supported_dbs(dbm, instance, &list) != 0) result = -1;
+  for (netdb::Address address : list) {
+    dbm_supported_db_image s{};
+    int action = kNone;
+    if (dbm.make_current(address) != 0 || dbm.read_record(&s) != 0 ||
+        recstore__pending_action(s, address, &action, dbm) != 0) {
+      result = -1;
+      break;
+    }
+    int d = db_number(s.db_id);
+    if (d > 0 && run_action(action, d, dbm, &prune) != 0) {
+      result = -1;
+      break;
+    }
+  }
+  recstore__dbm_close(dbm);
+  if (prune) recstore__prune_sw_versions(dbm);
+  // The run copy of the management database is saved even after a failed action, so that the
+  // bookkeeping done so far matches the files.
+  if (recstore__dbm_release() != 0) result = -1;
+  return result;
+}
+
+int recstore__open_served_dbs(int instance) {
+  netdb::Task& dbm = recstore__dbm_task();
+  if (recstore__dbm_open(dbm) != 0) return -1;
+  std::vector<netdb::Address> list;
+  int result = supported_dbs(dbm, instance, &list);
+  for (netdb::Address address : list) {
+    dbm_supported_db_image s{};
+    if (dbm.make_current(address) != 0 || dbm.read_record(&s) != 0) {
+      result = -1;
+      continue;
+    }
+    int d = db_number(s.db_id);
+    if (d < 0) continue;
+    if (recstore__open_db(s, g_cache_count, recstore__instance(instance)->connections[d]) != 0) result = -1;
+  }
+  recstore__dbm_close(dbm);
+  // Once clients work on the databases, a dump has something to save.
+  if (result == 0) g_dump_pending = true;
+  return result;
+}
+
+int recstore__open_db(const dbm_supported_db_image& s, int cache_count, recstore_connection& slot) {
+  if (!slot.task) return -1;
+  netdb::Task& task = *slot.task;
+  const std::string name = name_of(s);
+  const std::string dir = recstore__make_run_path(name, "run");
+  if (task.is_open()) task.close();
+  task.set_dictionary_dir(dir);
+  task.set_data_dir(dir);
+  task.set_work_dir(dir);
+  task.set_tuning(cache_count, 3);
+  recstore__install_error_callback(task);
+  if (task.open(name, "o") != 0) return -1;
+  int fd = ::open((dir + kMarker).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+  return 0;
+}
+
+int recstore__initialise_db(recstore_connection& slot) { return slot.task ? slot.task->initialize() : -1; }
+
+int recstore__close_served_dbs(int instance) {
+  recstore_connection& slot = recstore__instance(instance)->connections[1];
+  if (!slot.task || !slot.task->is_open()) return 0;
+  return recstore__close_db(slot);
+}
+
+int recstore__close_db(recstore_connection& slot) {
+  if (!slot.task) return -1;
+  if (slot.task->is_open() && slot.task->close() != 0) return -1;  // the marker stays
+  ::unlink((recstore__make_run_path(slot.name, "run") + kMarker).c_str());
+  return 0;
+}
+
+int recstore__move_to_wait(int d, netdb::Task& task) {
+  netdb::Address old = 0;
+  dbm_db_version_image o{};
+  if (find_old_running(task, d, &old, &o) != 0) return -1;
+  g_wait_dir = recstore__wait_dir(d);
+  const std::string run = recstore__run_dir(d);
+  for (const std::string& name : recstore__version_files(old, task))
+    if (recstore__copy_file(run + name, g_wait_dir + name, nullptr, RECSTORE_COPY_LIMIT) >= 0)
+      ::unlink((run + name).c_str());
+  const std::string dictionary = recstore__db_name(d) + ".dbd";
+  recstore__copy_file(recstore__version_dir(text_of(o.version).c_str(), text_of(o.db_path).c_str()) + "/" + dictionary,
+                      g_wait_dir + dictionary, nullptr, RECSTORE_COPY_LIMIT);
+  return 0;
+}
+
+int recstore__rebuild_db_files(int d) {
+  netdb::Task& task = recstore__rebuild_task();
+  const std::string run = recstore__run_dir(d);
+  if (task.is_open()) task.close();
+  task.set_dictionary_dir(run);
+  task.set_data_dir(run);
+  task.set_work_dir(run);
+  int status = task.open(recstore__db_name(d), "o");
+  if (status == 0) status = task.initialize();
+  int closed = task.is_open() ? task.close() : 0;
+  return status == 0 && closed == 0 ? 0 : -1;
+}
+
+int recstore__clear_wait(int d, netdb::Task& task) {
+  netdb::Address old = 0;
+  dbm_db_version_image o{};
+  if (find_old_running(task, d, &old, &o) != 0) return -1;
+  for (const std::string& name : recstore__version_files(old, task)) ::unlink((g_wait_dir + name).c_str());
+  ::unlink((g_wait_dir + recstore__db_name(d) + ".dbd").c_str());
+  return 0;
+}
+
+long recstore__import_budget() { return g_import_budget; }

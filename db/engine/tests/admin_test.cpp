@@ -1,0 +1,758 @@
+// The engine's administration: working tree, management database, versions and backups, the
+// instance start and the administration commands, driven through the message entry point.
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "admin.h"
+#include "admin_test_support.h"
+#include "dbx_schema.h"
+#include "platform/bytes.h"
+#include "platform/paths.h"
+#include "recstore/recstore.h"
+#include "recstore/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool exists(const std::string& path) { return fs::exists(path); }
+
+void reset_engine() {
+  recstore__reset_admin_for_tests();
+  recstore__reset_for_tests();
+}
+
+// Sends one administration command through the engine's message entry point; returns the
+// answer block (the status in word 0), empty when the engine answered nothing.
+std::vector<uint8_t> send(uint32_t command, const std::vector<uint8_t>& block, uint32_t process = 4711,
+                          uint32_t database = 1) {
+  auto* m = static_cast<uint8_t*>(std::calloc(1, RECSTORE_MESSAGE_HEAD + block.size()));
+  platform::put_u32(m, 0, command);
+  dbv_client_t client{};
+  client.process_id = process;
+  client.database_number = database;
+  std::memcpy(m + 4, &client, sizeof client);
+  std::memcpy(m + RECSTORE_MESSAGE_HEAD, block.data(), block.size());
+  auto* answer = static_cast<uint8_t*>(recstore__win32_interface(m));
+  if (!answer) return {};
+  std::vector<uint8_t> out(answer + RECSTORE_MESSAGE_HEAD, answer + RECSTORE_MESSAGE_HEAD + 400);
+  std::free(answer);
+  return out;
+}
+
+uint32_t word(const std::vector<uint8_t>& answer, size_t i) { return platform::get_u32(answer.data(), 4 * i); }
+
+std::vector<uint8_t> path_block(const std::string& path, uint32_t database = 0) {
+  std::vector<uint8_t> block(360, 0);
+  platform::put_u32(block.data(), 4, database);
+  std::memcpy(block.data() + 208, path.data(), path.size() < 151 ? path.size() : 151);
+  return block;
+}
+
+uint32_t open_engine(const std::string& w) { return word(send(RECSTORE_CMD_OPEN, path_block(w)), 0); }
+uint32_t close_engine() { return word(send(RECSTORE_CMD_CLOSE, std::vector<uint8_t>(12, 0)), 0); }
+uint32_t load_engine(const std::string& w) { return word(send(RECSTORE_CMD_LOAD, path_block(w, 1)), 0); }
+uint32_t dump(uint32_t database) {
+  std::vector<uint8_t> block(12, 0);
+  platform::put_u32(block.data(), 4, database);
+  return word(send(RECSTORE_CMD_DUMP, block), 0);
+}
+std::vector<uint8_t> versions() { return send(RECSTORE_CMD_VERSION_LIST, std::vector<uint8_t>(20, 0)); }
+
+// Records in the configuration database, written and read on the engine's own task context.
+netdb::Task& dbx() { return *recstore__instance(1)->connections[1].task; }
+
+int add_record(int32_t id) {
+  int32_t image[2] = {id, 0};
+  return dbx().create_record(DB__R00000_NOTIFY_INSTANCE, image);
+}
+
+bool has_record(int32_t id) { return dbx().key_find(DB__A00000_PROCESS_ID, &id) == 0; }
+
+class Admin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_engine();
+    base_ = platform::make_temp_dir("admin-");
+    w_ = base_ + "/w";
+    fs::create_directory(w_);
+  }
+  void TearDown() override {
+    close_engine();
+    reset_engine();
+    platform::remove_tree(base_);
+  }
+
+  std::string run_dir() const { return w_ + "/recstore/dbx/run/"; }
+  std::string backup(int n) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "/b%07d/", n);
+    return w_ + "/db021003/dbx" + name;
+  }
+
+  // Inspects the management database of the closed engine on a task of its own.
+  template <typename F>
+  void with_dbm(F f) {
+    netdb::Task task;
+    std::string dir = w_ + "/recstore/dbm/run/";
+    task.set_dictionary_dir(dir);
+    task.set_data_dir(dir);
+    ASSERT_EQ(task.open("dbm", "o"), 0);
+    f(task);
+    task.close();
+  }
+
+  // Whether the backup in `dir` holds record `id`: its files are copied beside the dictionary
+  // into a scratch directory and opened there.
+  bool backup_has_record(const std::string& dir, int32_t id) {
+    std::string scratch = base_ + "/scratch/";
+    platform::remove_tree(scratch);
+    fs::create_directories(scratch);
+    fs::copy_file(dir + "../../dbx/dbx.dbd", scratch + "dbx.dbd");
+    fs::copy_file(dir + "dbx.d01", scratch + "dbx.d01");
+    fs::copy_file(dir + "dbx.k01", scratch + "dbx.k01");
+    netdb::Task check;
+    check.set_dictionary_dir(scratch);
+    check.set_data_dir(scratch);
+    if (check.open("dbx", "o") != 0) return false;
+    bool found = check.key_find(DB__A00000_PROCESS_ID, &id) == 0;
+    check.close();
+    return found;
+  }
+
+  std::string base_;
+  std::string w_;
+};
+
+// ---- File copies ----------------------------------------------------------------------------
+
+TEST_F(Admin, CopyFileCountsBlocksAndRefusesWhatItCannotCopyWhole) {
+  struct Case {
+    size_t size;
+    long limit;
+    long result;
+    bool installed;
+  } cases[] = {
+      {0, 65535, 0, true},        {4096, 65535, 1, true}, {4097, 65535, 2, true},
+      {5 * 4096, 2, 3, false},  // over the limit: counted, never installed
+      {2 * 4096, 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    std::string src = base_ + "/src";
+    std::string dst = base_ + "/dst";
+    write_file(src, std::string(c.size, 'a'));
+    write_file(dst, "old");
+    int opened = -1;
+    EXPECT_EQ(recstore__copy_file(src, dst, &opened, c.limit), c.result) << c.size;
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(read_file(dst), c.installed ? std::string(c.size, 'a') : "old") << c.size;
+  }
+  int opened = -1;
+  EXPECT_EQ(recstore__copy_file(base_ + "/missing", base_ + "/dst", &opened, 10), -1);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(recstore__copy_file(base_ + "/src", base_ + "/no/such/dir/dst", &opened, 10), -1);
+  EXPECT_EQ(opened, 1);
+}
+
+TEST_F(Admin, CopyFileFaultsReportAnErrorAndKeepTheDestination) {
+  std::string src = base_ + "/src";
+  std::string dst = base_ + "/dst";
+  write_file(src, std::string(3 * 4096 + 10, 'n'));
+  // A real read error: the source is a directory.
+  write_file(dst, "old");
+  EXPECT_EQ(recstore__copy_file(w_, dst, nullptr, 65535), -1);
+  EXPECT_EQ(read_file(dst), "old");
+  for (recstore_copy_fault fault : {RECSTORE_COPY_FAULT_READ, RECSTORE_COPY_FAULT_SHORT_WRITE}) {
+    recstore__set_copy_fault_for_tests(fault, 2);
+    EXPECT_EQ(recstore__copy_file(src, dst, nullptr, 65535), -1) << fault;
+    EXPECT_EQ(read_file(dst), "old") << fault;
+  }
+  recstore__set_copy_fault_for_tests(RECSTORE_COPY_FAULT_NONE, 0);
+  // Nothing half-written is left beside the destination.
+  size_t entries = 0;
+  for (auto& e : fs::directory_iterator(base_)) entries += e.path().filename().string().rfind("dst", 0) == 0;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(Admin, FileSetIsCopiedAllOrNothing) {
+  std::string from = base_ + "/from/";
+  std::string to = base_ + "/to/";
+  fs::create_directories(from);
+  fs::create_directories(to);
+  write_file(from + "a", "new a");
+  write_file(to + "a", "old a");
+  write_file(to + "a-journal", "stale");
+  EXPECT_EQ(recstore__copy_file_set(from, to, {"a", "b"}), -1);  // b is missing
+  EXPECT_EQ(read_file(to + "a"), "old a");
+  write_file(from + "b", "new b");
+  EXPECT_EQ(recstore__copy_file_set(from, to, {"a", "b"}), 0);
+  EXPECT_EQ(read_file(to + "a"), "new a");
+  EXPECT_EQ(read_file(to + "b"), "new b");
+  EXPECT_FALSE(exists(to + "a-journal"));
+}
+
+TEST_F(Admin, BackupNames) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {{"/b0000000", "/b0000001"}, {"/b0000001", "/b0000002"}, {"/b0000009", "/b0000010"},
+               {"/b0099999", "/b0100000"}, {"/b0999999", "/b0000000"}};
+  for (const Case& c : cases) {
+    char name[10];
+    std::strcpy(name, c.before);
+    recstore__next_backup_name(name);
+    EXPECT_STREQ(name, c.after);
+  }
+}
+
+TEST_F(Admin, VersionFilesAreCopiedWithinABlockBudget) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  std::string from = base_ + "/from/";
+  std::string to = base_ + "/to/";
+  fs::create_directories(from);
+  fs::create_directories(to);
+  write_file(from + "dbx.d01", std::string(1500 * 4096, 'd'));
+  write_file(from + "dbx.k01", std::string(600 * 4096, 'k'));
+  netdb::Task& dbm = recstore__dbm_task();
+  ASSERT_EQ(recstore__dbm_open(dbm), 0);
+  long budget = 2000;
+  EXPECT_EQ(recstore__copy_version_files(from, to, 1, &budget, dbm), -1);
+  EXPECT_EQ(budget, 0);
+  EXPECT_EQ(fs::file_size(to + "dbx.d01"), 1500u * 4096);
+  EXPECT_FALSE(exists(to + "dbx.k01"));  // over the budget: not installed
+  budget = 2101;
+  EXPECT_EQ(recstore__copy_version_files(from, to, 1, &budget, dbm), 0);
+  EXPECT_EQ(budget, 1);
+  EXPECT_EQ(fs::file_size(to + "dbx.k01"), 600u * 4096);
+  recstore__dbm_close(dbm);
+}
+
+// ---- Open, close, versions ------------------------------------------------------------------
+
+TEST_F(Admin, FirstOpenBuildsTheTreeAndAUsableDatabase) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  for (const char* dir : {"/transfer", "/prot", "/recstore/dbm/run", "/db000001/dbm", "/recstore/dbx/wait",
+                          "/recstore/dbx/run", "/db021003/dbx"})
+    EXPECT_TRUE(fs::is_directory(w_ + dir)) << dir;
+  for (const char* file : {"dbm.dbd", "vista.ctb", "dbwork.dbd"}) {
+    EXPECT_TRUE(exists(w_ + "/recstore/dbm/run/" + file)) << file;
+    EXPECT_TRUE(exists(w_ + "/db000001/dbm/" + file)) << file;
+  }
+  for (const char* file : {"dbx.dbd", "dbx.imp", "vista.ctb", "dbwork.dbd"})
+    EXPECT_TRUE(exists(w_ + "/db021003/dbx/" + file)) << file;
+  // The saved copy of the management database matches the run copy; its marker is gone.
+  EXPECT_EQ(read_file(w_ + "/recstore/dbm/run/dbm.d01"), read_file(w_ + "/db000001/dbm/dbm.d01"));
+  EXPECT_FALSE(exists(w_ + "/recstore/dbm/run/dbmfiles_in_use"));
+  EXPECT_TRUE(exists(run_dir() + "dbfiles_in_use"));
+  // The first backup holds the new files, so that it can be restored from.
+  EXPECT_TRUE(exists(backup(1) + "dbx.d01"));
+  EXPECT_TRUE(exists(backup(1) + "dbx.k01"));
+
+  ASSERT_TRUE(dbx().is_open());
+  EXPECT_EQ(add_record(7), 0);
+  EXPECT_TRUE(has_record(7));
+
+  std::vector<uint8_t> v = versions();
+  EXPECT_EQ(word(v, 0), 0u);
+  EXPECT_EQ(word(v, 1), 21003u);
+  EXPECT_EQ(word(v, 2), 2u);
+  EXPECT_EQ(word(v, 3), 1u);
+  EXPECT_EQ(word(v, 4), 21003u);
+
+  EXPECT_EQ(close_engine(), 0u);
+  EXPECT_FALSE(exists(run_dir() + "dbfiles_in_use"));
+  with_dbm([](netdb::Task& t) {
+    dbm_pair_key key{1, 0};
+    dbm_supported_db_image s{};
+    ASSERT_EQ(t.key_find(DBM__C00201_SUPPORTED_DB, &key), 0);
+    t.read_record(&s);
+    EXPECT_EQ(s.win32proc, 0);
+    EXPECT_EQ(s.opened, 0);
+    dbm_pair_key vkey{21003, 1};
+    dbm_db_version_image v{};
+    ASSERT_EQ(t.key_find(DBM__C00401_DB_VERSION, &vkey), 0);
+    t.read_record(&v);
+    EXPECT_STREQ(v.version, "db021003");
+    EXPECT_STREQ(v.db_path, "/dbx");
+    EXPECT_EQ(v.backup_counter, 1);
+    EXPECT_EQ(v.no_of_files, 2);
+    EXPECT_EQ(v.no_of_records, DBX_RECORD_COUNT);
+  });
+}
+
+TEST_F(Admin, OwnerIsRecordedWhileOpen) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_EQ(recstore__connection(0)->owning_process, 4711u);
+  netdb::Task& dbm = recstore__dbm_task();
+  ASSERT_EQ(recstore__dbm_open(dbm), 0);
+  dbm_supported_db_image s{};
+  ASSERT_EQ(recstore__find_supported_db(dbm, 0), 0);
+  dbm.read_record(&s);
+  recstore__dbm_close(dbm);
+  EXPECT_EQ(s.win32proc, 4711);
+  EXPECT_EQ(s.opened, 1);
+}
+
+TEST_F(Admin, ThreeOpensKeepTheTwoNewestBackupsAndTheData) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(1), 0);
+  close_engine();
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(1));
+  close_engine();
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(1));
+  close_engine();
+  EXPECT_FALSE(exists(backup(1)));
+  EXPECT_TRUE(exists(backup(2) + "dbx.d01"));
+  EXPECT_TRUE(exists(backup(3) + "dbx.d01"));
+  EXPECT_FALSE(exists(backup(4)));
+  with_dbm([](netdb::Task& t) {
+    dbm_pair_key key{21003, 1};
+    ASSERT_EQ(t.key_find(DBM__C00401_DB_VERSION, &key), 0);
+    int32_t counter = 0;
+    t.read_field(DBM__A00401_BACKUP_COUNTER, &counter);
+    EXPECT_EQ(counter, 3);
+    long backups = 0;
+    t.set_owner_from_current(DBM__S00403_DB_BACKUP);
+    t.member_count(DBM__S00403_DB_BACKUP, &backups);
+    EXPECT_EQ(backups, 2);
+  });
+}
+
+TEST_F(Admin, OpenStatuses) {
+  std::string file = base_ + "/plain-file";
+  write_file(file, "x");
+  EXPECT_EQ(open_engine(base_ + "/does-not-exist"), 17u);
+  EXPECT_EQ(open_engine(file), 17u);
+  EXPECT_EQ(recstore__connection(0)->opened, 0u);  // a refused open leaves the instance closed
+  // A path that fills its field without an ending is refused, never read past.
+  std::vector<uint8_t> unterminated(360, 'a');
+  EXPECT_EQ(word(send(RECSTORE_CMD_OPEN, unterminated), 0), 17u);
+  std::vector<uint8_t> short_block(100, 0);
+  EXPECT_EQ(word(send(RECSTORE_CMD_OPEN, short_block), 0), 17u);
+
+  ASSERT_EQ(open_engine(w_), 0u);
+  std::string other = base_ + "/other";
+  fs::create_directory(other);
+  EXPECT_EQ(open_engine(other), 21u);
+  EXPECT_EQ(std::string(recstore__working_path()), w_);
+  EXPECT_FALSE(exists(other + "/recstore"));
+  // Close answers 0 in any state.
+  EXPECT_EQ(close_engine(), 0u);
+  EXPECT_EQ(close_engine(), 0u);
+}
+
+TEST_F(Admin, VersionListFailsWithoutAManagementDatabase) {
+  EXPECT_EQ(word(versions(), 0), 13u);
+}
+
+TEST_F(Admin, VersionListShowsADatabaseWithoutRunningVersion) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  netdb::Task& dbm = recstore__dbm_task();
+  ASSERT_EQ(recstore__dbm_open(dbm), 0);
+  ASSERT_EQ(recstore__find_supported_db(dbm, 1), 0);
+  ASSERT_EQ(dbm.set_member_from_current(DBM__S00401_RUNNING_VERSION), 0);
+  ASSERT_EQ(dbm.disconnect(DBM__S00401_RUNNING_VERSION), 0);
+  recstore__dbm_close(dbm);
+  std::vector<uint8_t> v = versions();
+  EXPECT_EQ(word(v, 0), 0u);
+  EXPECT_EQ(word(v, 2), 1u);
+  EXPECT_EQ(word(v, 3), 1u);
+  EXPECT_EQ(word(v, 4), 255u);
+}
+
+// ---- Dump -----------------------------------------------------------------------------------
+
+TEST_F(Admin, DumpSavesWhatWasCommittedIntoANewBackup) {
+  EXPECT_EQ(dump(1), 0u);  // nothing open: nothing to save, nothing changed
+  EXPECT_FALSE(exists(w_ + "/recstore"));
+
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(11), 0);
+  EXPECT_EQ(dump(1), 0u);
+  EXPECT_TRUE(exists(backup(2) + "dbx.d01"));
+  EXPECT_TRUE(exists(run_dir() + "dbfiles_in_use"));
+  EXPECT_FALSE(exists(w_ + "/recstore/dbm/run/dbmfiles_in_use"));
+  ASSERT_TRUE(dbx().is_open());  // the client carries on
+  EXPECT_TRUE(has_record(11));
+
+  EXPECT_TRUE(backup_has_record(backup(2), 11));
+
+  EXPECT_EQ(dump(0), 16u);
+  EXPECT_EQ(dump(9), 16u);
+  recstore__set_db_damaged(true);
+  EXPECT_EQ(dump(1), 13u);
+  EXPECT_FALSE(exists(backup(3)));
+}
+
+// ---- Unclean ends -----------------------------------------------------------------------------
+
+TEST_F(Admin, KilledOwnerRecoversFromTheNewestBackupAndALiveOwnerIsNeverRestoredOver) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    bool ok = open_engine(w_) == 0 && add_record(1) == 0 && dump(1) == 0 && add_record(2) == 0;
+    char c = ok ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    for (;;) pause();  // killed here, with the database open
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(c, 'y');
+
+  // The owner is alive: its path is in use; nothing is restored over its files.
+  std::string d01 = read_file(run_dir() + "dbx.d01");
+  EXPECT_EQ(open_engine(w_), 21u);
+  EXPECT_EQ(load_engine(w_), 21u);
+  EXPECT_EQ(read_file(run_dir() + "dbx.d01"), d01);
+  EXPECT_FALSE(exists(backup(3)));
+  EXPECT_EQ(recstore__connection(0)->opened, 0u);
+
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(exists(run_dir() + "dbfiles_in_use"));
+
+  // The next open restores the newest backup (the dump): what was committed before it is kept,
+  // what came after it is gone.
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(1));
+  EXPECT_FALSE(has_record(2));
+}
+
+int g_stop_pipe = -1;
+
+// Copy hook of a child process: reports that a copy is under way, then waits to be killed.
+void stop_in_copy(long) {
+  char c = 'c';
+  if (write(g_stop_pipe, &c, 1) == 1)
+    for (;;) pause();
+  _exit(3);
+}
+
+// Runs `setup` and then `work` in a child process that is killed at the first file copy of
+// `work`. Fails the test when the child does not reach such a copy.
+template <typename Setup, typename Work>
+void kill_child_in_copy(Setup setup, Work work) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    if (!setup()) _exit(2);
+    g_stop_pipe = ready[1];
+    recstore__set_copy_hook_for_tests(stop_in_copy);
+    work();
+    _exit(4);
+  }
+  close(ready[1]);
+  char c = 0;
+  EXPECT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(c, 'c');
+}
+
+TEST_F(Admin, KillDuringADumpLosesNothingThatWasCommitted) {
+  kill_child_in_copy([&] { return open_engine(w_) == 0 && add_record(31) == 0; }, [] { dump(1); });
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(31));
+  EXPECT_EQ(word(versions(), 4), 21003u);
+  close_engine();
+  EXPECT_TRUE(backup_has_record(backup(2), 31));
+}
+
+TEST_F(Admin, KillDuringARecoveryLeavesItToTheNextOpen) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(41), 0);
+  close_engine();
+  ASSERT_EQ(open_engine(w_), 0u);  // backup 2 holds record 41
+  ASSERT_EQ(add_record(42), 0);
+  close_engine();
+  write_file(run_dir() + "dbfiles_in_use", "");  // an unclean end
+  kill_child_in_copy([] { return true; }, [&] { open_engine(w_); });
+  EXPECT_TRUE(exists(run_dir() + "dbfiles_in_use"));
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(41));
+  EXPECT_FALSE(has_record(42));
+}
+
+TEST_F(Admin, FailedRestoreReportsAndKeepsTheFiles) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(5), 0);
+  close_engine();
+  // An unclean end whose newest backup cannot be read.
+  write_file(run_dir() + "dbfiles_in_use", "");
+  fs::remove(backup(1) + "dbx.k01");
+  std::string d01 = read_file(run_dir() + "dbx.d01");
+  std::string k01 = read_file(run_dir() + "dbx.k01");
+
+  EXPECT_EQ(open_engine(w_), 13u);
+  EXPECT_EQ(recstore__connection(0)->opened, 0u);
+  EXPECT_EQ(read_file(run_dir() + "dbx.d01"), d01);
+  EXPECT_EQ(read_file(run_dir() + "dbx.k01"), k01);
+  EXPECT_TRUE(exists(run_dir() + "dbfiles_in_use"));
+  // Nothing was rebuilt: the version still knows its backup.
+  with_dbm([](netdb::Task& t) {
+    dbm_pair_key key{21003, 1};
+    ASSERT_EQ(t.key_find(DBM__C00401_DB_VERSION, &key), 0);
+    int32_t counter = 0;
+    t.read_field(DBM__A00401_BACKUP_COUNTER, &counter);
+    EXPECT_EQ(counter, 1);
+  });
+}
+
+TEST_F(Admin, OpenThatCannotOpenTheDatabaseReportsIt) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  close_engine();
+  write_file(run_dir() + "dbx.dbd", "not a dictionary");
+  EXPECT_EQ(open_engine(w_), 13u);
+  EXPECT_EQ(recstore__connection(0)->opened, 0u);
+  EXPECT_FALSE(exists(run_dir() + "dbfiles_in_use"));
+}
+
+TEST_F(Admin, UncleanEndOfTheManagementDatabaseRestoresItsSavedCopy) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  close_engine();
+  write_file(w_ + "/recstore/dbm/run/dbm.d01", std::string(5000, 'x'));
+  write_file(w_ + "/recstore/dbm/run/dbmfiles_in_use", "");
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_EQ(word(versions(), 4), 21003u);
+  EXPECT_FALSE(exists(w_ + "/recstore/dbm/run/dbmfiles_in_use"));
+}
+
+// ---- Load -----------------------------------------------------------------------------------
+
+TEST_F(Admin, LoadStatuses) {
+  std::string file = base_ + "/plain-file";
+  write_file(file, "x");
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_EQ(load_engine(file), 17u);
+  EXPECT_EQ(std::string(recstore__working_path()), w_);
+  close_engine();
+
+  // A path that does not exist yet: the tree is built there; the import step reports its status.
+  std::string fresh = base_ + "/fresh";
+  EXPECT_EQ(load_engine(fresh), 13u);
+  EXPECT_EQ(std::string(recstore__working_path()), fresh);
+  EXPECT_TRUE(exists(fresh + "/recstore/dbx/run/dbfiles_in_use"));
+  EXPECT_EQ(recstore__connection(0)->opened, 1u);
+  ASSERT_TRUE(dbx().is_open());
+}
+
+// Whether another open file description could take the lock of `dir` now.
+bool lockable(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  return free;
+}
+
+TEST_F(Admin, LoadOnAnOpenInstanceMovesTheDatabasesAndTheLock) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(8), 0);
+  EXPECT_FALSE(lockable(w_));
+  // Same path: the served databases are closed around the import and opened again.
+  EXPECT_EQ(load_engine(w_), 13u);
+  ASSERT_TRUE(dbx().is_open());
+  EXPECT_TRUE(has_record(8));
+  EXPECT_FALSE(lockable(w_));
+
+  std::string next = base_ + "/next";
+  EXPECT_EQ(load_engine(next), 13u);
+  EXPECT_FALSE(exists(run_dir() + "dbfiles_in_use"));  // closed where it was opened
+  EXPECT_TRUE(exists(next + "/recstore/dbx/run/dbfiles_in_use"));
+  EXPECT_TRUE(lockable(w_));
+  EXPECT_FALSE(lockable(next));
+  EXPECT_EQ(close_engine(), 0u);
+  EXPECT_TRUE(lockable(next));
+}
+
+// ---- Software version changes ---------------------------------------------------------------
+
+TEST_F(Admin, SoftwareVersionChangesUpgradeAndDowngradeTheStoredVersion) {
+  recstore__set_sw_version_for_tests(21002);
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(3), 0);
+  EXPECT_EQ(word(versions(), 4), 21002u);
+  close_engine();
+
+  // A newer engine: a new running version with new, empty files; the old one is kept.
+  recstore__set_sw_version_for_tests(0);
+  ASSERT_EQ(open_engine(w_), 0u);
+  std::vector<uint8_t> v = versions();
+  EXPECT_EQ(word(v, 1), 21003u);
+  EXPECT_EQ(word(v, 4), 21003u);
+  EXPECT_FALSE(has_record(3));
+  EXPECT_TRUE(exists(w_ + "/db021003/dbx/dbx.dbd"));
+  EXPECT_TRUE(exists(w_ + "/db021002/dbx/dbx.dbd"));
+  ASSERT_EQ(add_record(4), 0);
+  close_engine();
+  with_dbm([](netdb::Task& t) {
+    ASSERT_EQ(recstore__find_supported_db(t, 1), 0);
+    ASSERT_EQ(t.find_owner(DBM__S00406_OLD_RUNNING_VERSION), 0);
+    int32_t old = 0;
+    t.read_field(DBM__A00401_VERSION_ID, &old);
+    EXPECT_EQ(old, 21002);
+    ASSERT_EQ(t.key_first(DBM__A00301_VERSION_ID), 0);
+    ASSERT_EQ(t.find_owner(DBM__S00801_SW_LIST), 0);
+    ASSERT_EQ(t.first_member(DBM__S00801_SW_LIST), 0);
+    int32_t newest = 0;
+    t.read_field(DBM__A00301_VERSION_ID, &newest);
+    EXPECT_EQ(newest, 21003);
+  });
+
+  // Back to the older engine: its version runs again, with its data from its newest backup,
+  // which holds the last session's work (saved when its files left the run directory).
+  recstore__set_sw_version_for_tests(21002);
+  ASSERT_EQ(open_engine(w_), 0u);
+  v = versions();
+  EXPECT_EQ(word(v, 1), 21002u);
+  EXPECT_EQ(word(v, 4), 21002u);
+  EXPECT_TRUE(has_record(3));
+  EXPECT_FALSE(has_record(4));
+  ASSERT_EQ(add_record(5), 0);
+  close_engine();
+
+  // The newer engine once more: its earlier listing is dropped and its version made anew in the
+  // same directories; the older engine's last work stays in the older version's backups.
+  recstore__set_sw_version_for_tests(0);
+  ASSERT_EQ(open_engine(w_), 0u);
+  v = versions();
+  EXPECT_EQ(word(v, 1), 21003u);
+  EXPECT_EQ(word(v, 4), 21003u);
+  EXPECT_FALSE(has_record(5));
+  close_engine();
+  EXPECT_TRUE(backup_has_record(w_ + "/db021002/dbx/b0000003/", 5));
+  with_dbm([](netdb::Task& t) {
+    ASSERT_EQ(recstore__find_supported_db(t, 1), 0);
+    ASSERT_EQ(t.find_owner(DBM__S00406_OLD_RUNNING_VERSION), 0);
+    int32_t old = 0;
+    t.read_field(DBM__A00401_VERSION_ID, &old);
+    EXPECT_EQ(old, 21002);
+    long backups = 0;
+    t.set_owner_from_current(DBM__S00403_DB_BACKUP);
+    t.member_count(DBM__S00403_DB_BACKUP, &backups);
+    EXPECT_EQ(backups, 2);
+  });
+}
+
+TEST_F(Admin, AnOlderEngineOnATreeItNeverRanOnRebuildsTheManagementDatabase) {
+  recstore__set_sw_version_for_tests(21004);
+  ASSERT_EQ(open_engine(w_), 0u);
+  close_engine();
+  recstore__set_sw_version_for_tests(0);
+  ASSERT_EQ(open_engine(w_), 0u);
+  std::vector<uint8_t> v = versions();
+  EXPECT_EQ(word(v, 1), 21003u);
+  EXPECT_EQ(word(v, 4), 21003u);
+  EXPECT_TRUE(exists(w_ + "/db021004/dbx/b0000001/dbx.d01"));  // left on disk, unlisted
+  close_engine();
+  with_dbm([](netdb::Task& t) {
+    int32_t id = 21004;
+    EXPECT_NE(t.key_find(DBM__A00301_VERSION_ID, &id), 0);
+  });
+}
+
+TEST_F(Admin, ASelectedVersionRunsFromItsNewestBackup) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(21), 0);
+  close_engine();
+  ASSERT_EQ(open_engine(w_), 0u);  // backup 2 holds record 21
+  ASSERT_EQ(add_record(22), 0);
+  close_engine();
+
+  // What an import leaves: a new backup of the running version (kind 0) holding the imported
+  // files, and the version selected.
+  netdb::Task& dbm = recstore__dbm_task();
+  ASSERT_EQ(recstore__dbm_check_in_use(), 0);
+  ASSERT_EQ(recstore__dbm_open(dbm), 0);
+  netdb::Address s = 0;
+  netdb::Address version = 0;
+  dbm_db_version_image v{};
+  dbm_db_backup_image newest{};
+  ASSERT_EQ(recstore__find_supported_db(dbm, 1, &s), 0);
+  ASSERT_EQ(dbm.find_owner(DBM__S00401_RUNNING_VERSION), 0);
+  dbm.current_address(&version);
+  dbm.read_record(&v);
+  dbm.set_owner_from_current(DBM__S00403_DB_BACKUP);
+  dbm.set_owner_from_current(DBM__S00402_SELECTED_VERSION);
+  ASSERT_EQ(dbm.last_member(DBM__S00403_DB_BACKUP), 0);
+  dbm.read_record(&newest);
+  dbm.make_current(version);
+  std::string dir = recstore__create_backup(RECSTORE_BACKUP_IMPORT, v, &newest, dbm);
+  ASSERT_EQ(dir, w_ + "/db021003/dbx/b0000003");
+  dbm.make_current(version);
+  dbm.write_record(&v);
+  ASSERT_EQ(recstore__copy_file_set(backup(2), dir + "/", {"dbx.d01", "dbx.k01"}), 0);
+  dbm.make_current(s);
+  ASSERT_EQ(dbm.connect(DBM__S00402_SELECTED_VERSION), 0);
+  recstore__dbm_close(dbm);
+  ASSERT_EQ(recstore__dbm_release(), 0);
+
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(21));
+  EXPECT_FALSE(has_record(22));
+  EXPECT_FALSE(exists(backup(1)));  // the oldest of the three went
+  EXPECT_TRUE(exists(backup(2) + "dbx.d01"));
+  EXPECT_TRUE(exists(backup(3) + "dbx.d01"));
+  close_engine();
+  with_dbm([](netdb::Task& t) {
+    ASSERT_EQ(recstore__find_supported_db(t, 1), 0);
+    EXPECT_NE(t.is_member(DBM__S00402_SELECTED_VERSION), 0);  // the selection is used up
+  });
+}
+
+TEST_F(Admin, AThirdSoftwareVersionPrunesTheOldest) {
+  for (uint32_t sw : {21001u, 21002u, 21003u}) {
+    recstore__set_sw_version_for_tests(sw);
+    ASSERT_EQ(open_engine(w_), 0u) << sw;
+    close_engine();
+  }
+  EXPECT_FALSE(exists(w_ + "/db021001/dbx"));
+  EXPECT_TRUE(exists(w_ + "/db021002/dbx/dbx.dbd"));
+  EXPECT_TRUE(exists(w_ + "/db021003/dbx/dbx.dbd"));
+  EXPECT_TRUE(exists(w_ + "/db000001/dbm/dbm.d01"));  // shared by every software version
+  with_dbm([](netdb::Task& t) {
+    int32_t id = 21001;
+    EXPECT_NE(t.key_find(DBM__A00301_VERSION_ID, &id), 0);
+    dbm_pair_key key{21001, 1};
+    EXPECT_NE(t.key_find(DBM__C00401_DB_VERSION, &key), 0);
+    dbm_pair_key dbm_key{1, 0};
+    EXPECT_EQ(t.key_find(DBM__C00401_DB_VERSION, &dbm_key), 0);
+  });
+}
+
+}  // namespace
