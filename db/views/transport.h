@@ -14,8 +14,10 @@ namespace dbv {
 class Answer {
  public:
   Answer() = default;
-  Answer(uint8_t* block, uint8_t* entry) : block_(block), entry_(entry) {}
-  Answer(Answer&& other) noexcept : block_(other.block_), entry_(other.entry_) { other.block_ = other.entry_ = nullptr; }
+  Answer(uint8_t* block, uint8_t* entry, bool made = false) : block_(block), entry_(entry), made_(made) {}
+  Answer(Answer&& other) noexcept : block_(other.block_), entry_(other.entry_), made_(other.made_) {
+    other.block_ = other.entry_ = nullptr;
+  }
   Answer& operator=(Answer&& other) noexcept;
   Answer(const Answer&) = delete;
   Answer& operator=(const Answer&) = delete;
@@ -24,11 +26,20 @@ class Answer {
   const uint8_t* entry() const { return entry_; }
   // The result word of an operation-list answer (offset 8 of its entry).
   uint32_t result() const;
+  // True when the views made this answer themselves (nothing sent, or nothing came back).
+  bool made() const { return made_; }
+  // Bytes the answer block holds from `entry()` on (at least what the engine allocated).
+  size_t available() const;
 
  private:
   uint8_t* block_ = nullptr;
   uint8_t* entry_ = nullptr;
+  bool made_ = false;
 };
+
+// The views' own answer when nothing was sent or nothing came back: a zeroed 60-byte block whose
+// entry (at offset 40) carries `result` at its offset 8.
+Answer made_answer(uint32_t result);
 
 // Sends `payload` as command `command` for `client`. Framed clients (kind other than 3) get a
 // message the engine frees, and the 36 client bytes of the answer are copied back into
@@ -36,6 +47,20 @@ class Answer {
 // When the engine answers nothing, or a buffer cannot be allocated, the answer is the views'
 // own no-answer block whose entry carries result 11. Never returns an empty Answer.
 Answer transmit(dbv_client_t* client, uint32_t command, const void* payload, size_t length);
+
+// As transmit, but always framed, whatever the client kind (user functions and administration
+// commands travel only framed).
+Answer transmit_framed(dbv_client_t* client, uint32_t command, const void* payload, size_t length);
+
+// The engine's two entry points as the views call them. Tests swap in a stand-in engine.
+struct EngineEntryPoints {
+  void* (*framed)(void* message);
+  void* (*direct)(void* oplist, dbv_client_t* client, uint32_t* length);
+};
+
+// Replaces the entry points the views call and returns the previous ones; a null member
+// restores the engine's own entry point.
+EngineEntryPoints set_engine_for_tests(EngineEntryPoints entry_points);
 
 // The request buffer a view builds its entry in: the direct request buffer for kind 3, the
 // client block's request buffer otherwise. Null when the client block's handle names nothing.

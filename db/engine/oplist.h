@@ -1,0 +1,160 @@
+// Operation-list interpreter: shared pieces of the operation handlers.
+//
+// Handlers read their entry through a bounded Reader (never beyond the entry's length) and build
+// their answer through an Answer (never beyond its buffer). A step that fails throws an OpFailure
+// carrying its code: 1 to 5 are result words, anything else a detail code answered with result
+// 13. The interpreter turns the code into the answer header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "handlers.h"
+#include "notify.h"
+
+// Detail codes of the interpreter's own (with result 13); the library's statuses give
+// 2000 + status (1096 to 2003) and the operations' step codes 101, 102 and 1000 to 1032.
+constexpr int RECSTORE_DETAIL_MALFORMED = 900;    // entry shorter than its header, entry length
+                                                  // beyond the request, or a count, length or
+                                                  // step that runs past the entry's end
+constexpr int RECSTORE_DETAIL_UNKNOWN_OP = 901;   // op code outside 1 to 14 (echoed at offset 0)
+constexpr int RECSTORE_DETAIL_ANSWER_FULL = 902;  // a record's or owner's data does not fit into
+                                                  // the answer buffer at all
+
+struct OpFailure {
+  int code;
+};
+[[noreturn]] inline void op_fail(int code) { throw OpFailure{code}; }
+inline int library_code(int status) { return 2000 + status; }
+
+// Bounded reader over one entry; running past its end fails with RECSTORE_DETAIL_MALFORMED.
+class EntryReader {
+ public:
+  EntryReader(const uint8_t* entry, size_t size, size_t position) : p_(entry), size_(size), pos_(position) {}
+  const uint8_t* bytes(size_t n);
+  uint8_t u8() { return *bytes(1); }
+  uint16_t u16();
+  uint32_t u32();
+  size_t position() const { return pos_; }
+
+ private:
+  const uint8_t* p_;
+  size_t size_;
+  size_t pos_;
+};
+
+// An action block and what follows it in the request.
+struct ActionBlock {
+  uint32_t kind = RECSTORE_ACTION_NOTHING;
+  uint16_t n = 0;
+  const uint8_t* head = nullptr;  // the 8 request bytes, for echoes
+};
+
+// One field specification; `value` only in write requests.
+struct FieldSpec {
+  const uint8_t* head;  // the 8 request bytes
+  uint32_t field;
+  uint16_t length;
+  const uint8_t* value;
+};
+
+// An action block with its specifications (reads) or its values (writes).
+struct ActionData {
+  ActionBlock block;
+  std::vector<FieldSpec> specs;    // kind 1
+  const uint8_t* image = nullptr;  // kind 2 (writes)
+};
+
+ActionBlock read_action_block(EntryReader& in);
+// Field specifications of a read request (kind 1: n of them; other kinds: none).
+std::vector<FieldSpec> read_specs(EntryReader& in, const ActionBlock& block);
+// Action block and its values of a write request.
+ActionData read_values(EntryReader& in);
+
+// Answer under construction in a buffer of fixed capacity.
+class Answer {
+ public:
+  Answer(uint8_t* buffer, size_t capacity) : p_(buffer), cap_(capacity) {}
+  uint8_t* data() { return p_; }
+  size_t size() const { return size_; }
+  // Appends `n` bytes (zeros when `bytes` is null) and returns where they went; more than the
+  // buffer holds fails with RECSTORE_DETAIL_ANSWER_FULL.
+  uint8_t* put(const void* bytes, size_t n);
+  void truncate(size_t size) { size_ = size; }
+
+ private:
+  uint8_t* p_;
+  size_t cap_;
+  size_t size_ = 0;
+};
+
+// Allocates a zeroed answer buffer: kind 1 the 50,000 bytes of the read and scan operations,
+// kind 0 the 4,096 bytes of every other operation. Null when memory runs out.
+uint8_t* recstore__alloc_answer(int kind);
+
+// Owner of an answer buffer until it is handed back.
+struct AnswerFree {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using AnswerBuffer = std::unique_ptr<uint8_t, AnswerFree>;
+
+// Answers the entry header (header_size bytes copied from the request) with entry length,
+// result and detail from `code`.
+void recstore__answer_header(uint8_t* answer, const uint8_t* entry, size_t header_size, uint32_t length, int code);
+
+// --- Shared steps (each throws OpFailure) ----------------------------------------------------
+
+// Status of a key find (the key padded with zeros or cut to the field's length); S_INVFIELD
+// for a field the dictionary does not know.
+int recstore__key_find_status(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length);
+// Finds the record whose key field equals the key (shorter keys are padded with zeros to the
+// field's length); not found gives `not_found_code`, another status 2000 + status.
+void recstore__find_key(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, int not_found_code);
+// The current record's address; failure gives `fail_code`.
+netdb::Address recstore__current_address(netdb::Task* task, int fail_code);
+// Makes `address` current; failure gives `fail_code`.
+void recstore__make_current_or(netdb::Task* task, netdb::Address address, int fail_code);
+// Reads `field` of the current record into a buffer of at least `min_length` bytes (zero-padded).
+// Library status -5 gives 102, others 1006.
+std::vector<uint8_t> recstore__read_field_padded(netdb::Task* task, uint32_t field, size_t min_length);
+// The members of the set's current owner, in set order (taken before anything changes them).
+std::vector<netdb::Address> recstore__members(netdb::Task* task, int set);
+// Owner of the current record in `set` made current: true when found, false when it has none.
+bool recstore__find_owner(netdb::Task* task, int set);
+
+// Bytes one record's data takes in an answer: kind 1 the sum of 8 + length, kind 2 n, else 0.
+size_t recstore__action_size(const ActionBlock& block, const std::vector<FieldSpec>& specs);
+// Appends the current record's data by the action block (kinds 1, 2, 3; another kind gives
+// `bad_kind_code`). Field values take their specification's length (cut or zero-padded).
+void recstore__read_data(const ActionBlock& block, const std::vector<FieldSpec>& specs, Answer& answer,
+                         recstore_connection* conn, int bad_kind_code);
+// Writes the values of `data` into the current record, reporting every change (kinds 1, 2, 3;
+// another kind gives `bad_kind_code`). A value shorter than its field replaces only its first
+// bytes; a longer one is cut to the field.
+void recstore__write_data(const ActionData& data, recstore_connection* conn, int bad_kind_code);
+// Connects `member` to `owner` in `set`: 0, 1003 (the owner could not be made the set's owner)
+// or 3 (the connection was refused).
+int recstore__connect_member(netdb::Address owner, netdb::Address member, int set, recstore_connection* conn);
+// Refuses (result 5) when the current record is a member of a set of `member_of` or owns members
+// in a set of `owner_of`.
+void recstore__delete_check(const std::vector<uint32_t>& member_of, const std::vector<uint32_t>& owner_of,
+                            recstore_connection* conn);
+
+// --- Operation handlers ----------------------------------------------------------------------
+// Each takes the entry (its bytes bounded by the entry length, at least its header) and returns
+// a malloc'd answer (null when memory runs out) with its length in *answer_length.
+using recstore_op_handler = uint8_t* (*)(const uint8_t* entry, size_t size, uint32_t* answer_length,
+                                         recstore_connection* conn);
+uint8_t* recstore__op_create(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn);
+uint8_t* recstore__op_update(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn);
+uint8_t* recstore__op_delete(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn);
+uint8_t* recstore__op_disconnect(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn);
+uint8_t* recstore__op_read(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn);
+uint8_t* recstore__op_key_range(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn);
+uint8_t* recstore__op_equal_keys(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn);
+uint8_t* recstore__op_key_list(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn);
+uint8_t* recstore__op_filtered_members(const uint8_t* entry, size_t size, uint32_t* answer_length,
+                                       recstore_connection* conn);

@@ -1,0 +1,237 @@
+// Read and scan operations of the operation-list interpreter.
+#include "oplist_fixture.h"
+
+namespace oplist_test {
+namespace {
+
+Bytes spec(int field, uint16_t length) { return Bytes().u32(field).u16(length).u16(0); }
+Bytes action(uint32_t kind, uint16_t n) { return Bytes().u32(kind).u16(n).u16(0); }
+
+// Op 13: key-order list of boards answering BOARD_NR (spec + 2 bytes per record).
+std::vector<uint8_t> board_list(uint32_t mode, uint16_t max, const std::vector<uint8_t>& key = {}) {
+  Entry e(RECSTORE_OP_KEY_ORDER_LIST, 44);
+  e.h32(16, BOARD_NR).h16(20, 2).h32(24, mode).h16(42, max);
+  Bytes body;
+  body.raw(key).raw(action(1, 1).b).raw(spec(BOARD_NR, 2).b).u16(0);
+  return e.body(body).done();
+}
+
+// Values of a 2-byte field read as the one field of kind-1 records that start at `offset`,
+// `stride` bytes apart.
+std::vector<uint16_t> numbers(const Answer& a, size_t offset, size_t stride) {
+  std::vector<uint16_t> out;
+  for (size_t at = offset; at + 10 <= a.b.size() && out.size() < a.count(); at += stride) out.push_back(a.u16(at + 8));
+  return out;
+}
+
+TEST_F(OplistTest, ReadAnswersRecordOwnersAndMembers) {
+  netdb::Address board = add_board(1, 4, "b1");
+  netdb::Address port = add_port(1, 2, 99);
+  connect(board, BOARD_PORT, port);
+  netdb::Address team = add_team(7);
+  std::vector<netdb::Address> links;
+  for (uint16_t p : {11, 12, 13}) {
+    links.push_back(add_link(p));
+    connect(port, PORT_LINK, links.back());
+  }
+  connect(team, TEAM_LINK, links[0]);
+  connect(team, TEAM_LINK, links[2]);  // link 12 has no team: it is left out
+
+  Entry e(RECSTORE_OP_READ, 44);
+  e.h32(16, PORT_REA).h16(20, 4);
+  Bytes body;
+  body.raw(rea(1, 2)).raw(action(1, 1).b).raw(spec(PORT_INFO, 4).b);
+  body.u16(2);
+  body.u32(BOARD_PORT).u32(0).raw(action(2, BOARD_SIZE).b);
+  body.u32(TEAM_PORT).u32(0).raw(action(1, 1).b).raw(spec(TEAM_NR, 2).b);
+  body.u16(1).u32(TEAM_LINK).u32(PORT_LINK).u32(0).raw(action(1, 1).b).raw(action(1, 1).b);
+  body.raw(spec(LINK_PRIO, 2).b).raw(spec(TEAM_NR, 2).b);
+  Answer a = framed(e.body(body).done());
+  ASSERT_EQ(a.result(), DBV_OK);
+
+  size_t at = 44;
+  EXPECT_EQ(a.u32(at), 1u);  // action echo
+  at += 8;
+  EXPECT_EQ(a.u32(at), uint32_t(PORT_INFO));
+  EXPECT_EQ(a.u32(at + 8), 99u);
+  at += 12;
+  EXPECT_EQ(a.u16(at), 2u);  // owner steps
+  at += 2;
+  EXPECT_EQ(a.u32(at), uint32_t(BOARD_PORT));
+  EXPECT_EQ(a.u16(at + 4), 1u);  // found
+  at += 16;
+  EXPECT_EQ(a.u16(at), 1u);  // board image: nr
+  EXPECT_EQ(a.u16(at + 22), 4u);
+  at += BOARD_SIZE;
+  EXPECT_EQ(a.u32(at), uint32_t(TEAM_PORT));
+  EXPECT_EQ(a.u16(at + 4), 0u);  // not found: echo only, no data
+  at += 16;
+  EXPECT_EQ(a.u16(at), 1u);  // member steps
+  at += 2;
+  EXPECT_EQ(a.u32(at + 4), uint32_t(PORT_LINK));
+  EXPECT_EQ(a.u16(at + 8), 2u);  // members returned
+  at += 28;
+  EXPECT_EQ(a.u16(at + 8), 11u);
+  EXPECT_EQ(a.u16(at + 18), 7u);
+  EXPECT_EQ(a.u16(at + 28), 13u);
+  EXPECT_EQ(a.u16(at + 38), 7u);
+  EXPECT_EQ(a.length(), at + 40);
+
+  Entry missing(RECSTORE_OP_READ, 44);
+  missing.h32(16, PORT_REA).h16(20, 4).body(Bytes().raw(rea(9, 9)).raw(action(3, 0).b).u16(0).u16(0));
+  Answer m = framed(missing.done());
+  EXPECT_EQ(m.result(), DBV_NOT_FOUND);
+  EXPECT_EQ(m.length(), 44u);
+}
+
+TEST_F(OplistTest, AnswersAreCutAt50000Bytes) {
+  // 120 links of 502 bytes under one team, all with the same priority.
+  netdb::Address team = add_team(7);
+  ASSERT_EQ(task_->begin_transaction(), 0);
+  for (int i = 0; i < 120; ++i) connect(team, TEAM_LINK, add_link(5, char('a' + i % 26)));
+  ASSERT_EQ(task_->commit_transaction(), 0);
+
+  // Op 7 member step: header 44, echo 8, owner count 2, member count 2, step 12, echo 8 = 76;
+  // 99 images of 502 bytes fit into the remaining 49,924.
+  Entry read(RECSTORE_OP_READ, 44);
+  read.h32(16, TEAM_NR).h16(20, 2);
+  read.body(Bytes().raw(key16(7)).raw(action(3, 0).b).u16(0).u16(1).u32(0).u32(TEAM_LINK).u32(0).raw(action(2, LINK_SIZE).b));
+  Answer r = framed(read.done());
+  ASSERT_EQ(r.result(), DBV_OK);
+  EXPECT_EQ(r.u16(44 + 8 + 2 + 2 + 8), 99u);
+  EXPECT_EQ(r.length(), 76u + 99 * LINK_SIZE);
+
+  // Op 13 keeps 54 bytes of head, op 12 52 and the 50-byte scratch end: 99 records each.
+  Entry list(RECSTORE_OP_KEY_ORDER_LIST, 44);
+  list.h32(16, LINK_PRIO).h16(20, 2).h32(24, 0).h16(42, 500).body(Bytes().raw(action(2, LINK_SIZE).b).u16(0));
+  Answer l = framed(list.done());
+  ASSERT_EQ(l.result(), DBV_OK);
+  EXPECT_EQ(l.count(), 99u);
+  EXPECT_EQ(l.length(), 54u + 99 * LINK_SIZE);
+
+  Entry equal(RECSTORE_OP_EQUAL_KEYS, 44);
+  equal.h32(16, LINK_PRIO).h16(20, 2).h32(24, 1).body(Bytes().raw(key16(5)).raw(action(2, LINK_SIZE).b));
+  Answer q = framed(equal.done());
+  ASSERT_EQ(q.result(), DBV_OK);
+  EXPECT_EQ(q.count(), 99u);
+  EXPECT_EQ(q.length(), 52u + 99 * LINK_SIZE);
+  EXPECT_LE(q.length() + RECSTORE_ANSWER_SCRATCH, RECSTORE_ANSWER_LARGE);
+}
+
+TEST_F(OplistTest, KeyOrderListModes) {
+  for (uint16_t nr : {30, 10, 40, 20}) add_board(nr);
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    uint16_t max;
+    std::vector<uint8_t> key;
+    uint32_t result;
+    std::vector<uint16_t> expected;
+  } cases[] = {
+      {"first upward", 0, 10, {}, DBV_OK, {10, 20, 30, 40}},
+      {"maximum count", 0, 2, {}, DBV_OK, {10, 20}},
+      {"maximum count 0", 0, 0, {}, DBV_OK, {}},
+      {"after an existing key", 1, 10, key16(20), DBV_OK, {30, 40}},
+      {"after a missing key", 1, 10, key16(25), DBV_OK, {30, 40}},
+      {"after the last key", 1, 10, key16(40), DBV_NOT_FOUND, {}},
+      {"after a key beyond the last", 1, 10, key16(45), DBV_NOT_FOUND, {}},
+      {"last downward", 2, 10, {}, DBV_OK, {40, 30, 20, 10}},
+      {"before an existing key", 3, 10, key16(30), DBV_OK, {20, 10}},
+      {"before a missing key", 3, 1, key16(35), DBV_OK, {30}},
+      {"before the first key", 3, 10, key16(10), DBV_NOT_FOUND, {}},
+      {"before a key below the first", 3, 10, key16(5), DBV_NOT_FOUND, {}},
+  };
+  for (const Case& c : cases) {
+    Answer a = framed(board_list(c.mode, c.max, c.key));
+    EXPECT_EQ(a.result(), c.result) << c.what;
+    EXPECT_EQ(a.count(), c.expected.size()) << c.what;
+    EXPECT_EQ(numbers(a, 54, 10), c.expected) << c.what;
+    EXPECT_EQ(a.length(), c.result == DBV_OK ? 54 + 10 * c.expected.size() : 44u) << c.what;
+  }
+  Answer bad = framed(board_list(4, 10));
+  EXPECT_EQ(bad.result(), DBV_ERROR);
+  EXPECT_EQ(bad.detail(), 1000u);
+  EXPECT_EQ(bad.length(), 44u);
+}
+
+TEST_F(OplistTest, KeyOrderListAnswersOwnerStepsPerRecord) {
+  netdb::Address board = add_board(1, 0, "one");
+  netdb::Address with_owner = add_port(1, 1);
+  connect(board, BOARD_PORT, with_owner);
+  add_port(2, 1);  // no board
+  Entry e(RECSTORE_OP_KEY_ORDER_LIST, 44);
+  e.h32(16, PORT_REA).h16(20, 4).h32(24, 0).h16(42, 10);
+  e.body(Bytes().raw(action(2, PORT_SIZE).b).u16(1).u32(BOARD_PORT).u32(0).raw(action(1, 1).b).raw(spec(BOARD_NR, 2).b));
+  Answer a = framed(e.done());
+  ASSERT_EQ(a.result(), DBV_OK);
+  EXPECT_EQ(a.count(), 2u);
+  EXPECT_EQ(a.u16(52), 1u);  // owner-step count
+  size_t at = 54;
+  EXPECT_EQ(a.u16(at), 1u);  // port (1, 1)
+  at += PORT_SIZE;
+  EXPECT_EQ(a.u16(at + 4), 1u);  // found
+  at += 16;
+  EXPECT_EQ(a.u16(at + 8), 1u);  // board nr
+  at += 10;
+  EXPECT_EQ(a.u16(at), 2u);  // port (2, 1)
+  at += PORT_SIZE;
+  EXPECT_EQ(a.u16(at + 4), 0u);
+  at += 16;
+  EXPECT_EQ(a.length(), at);
+}
+
+TEST_F(OplistTest, KeyRangeEqualKeysAndFilteredMembers) {
+  for (uint16_t nr : {10, 20, 30, 40}) add_board(nr, nr == 40 ? 6 : 5);
+  auto range = [&](uint16_t lower, uint16_t upper, uint32_t take_all) {
+    Entry e(RECSTORE_OP_KEY_RANGE, 44);
+    e.h32(16, BOARD_NR).h16(20, 2).h32(24, take_all);
+    return framed(e.body(Bytes().raw(key16(lower)).raw(key16(upper)).raw(action(1, 1).b).raw(spec(BOARD_NR, 2).b)).done());
+  };
+  EXPECT_EQ(numbers(range(15, 30, 1), 52, 10), (std::vector<uint16_t>{20, 30}));
+  EXPECT_EQ(numbers(range(10, 40, 0), 52, 10), (std::vector<uint16_t>{10}));
+  for (auto [lower, upper] : {std::pair<uint16_t, uint16_t>{41, 50}, {21, 29}}) {
+    Answer empty = range(lower, upper, 1);
+    EXPECT_EQ(empty.result(), DBV_OK);
+    EXPECT_EQ(empty.count(), 0u);
+    EXPECT_EQ(empty.length(), 52u);
+  }
+
+  auto equal = [&](uint16_t kind, uint32_t take_all) {
+    Entry e(RECSTORE_OP_EQUAL_KEYS, 44);
+    e.h32(16, BOARD_KIND).h16(20, 2).h32(24, take_all);
+    return framed(e.body(Bytes().raw(key16(kind)).raw(action(1, 1).b).raw(spec(BOARD_NR, 2).b)).done());
+  };
+  EXPECT_EQ(numbers(equal(5, 1), 52, 10), (std::vector<uint16_t>{10, 20, 30}));
+  EXPECT_EQ(numbers(equal(6, 1), 52, 10), (std::vector<uint16_t>{40}));
+  EXPECT_EQ(equal(5, 0).count(), 1u);
+  Answer none = equal(7, 1);
+  EXPECT_EQ(none.result(), DBV_NOT_FOUND);
+  EXPECT_EQ(none.length(), 44u);
+  EXPECT_EQ(none.count(), 0u);
+
+  netdb::Address board = 0;
+  task_->key_find(BOARD_NR, key16(10).data());
+  task_->current_address(&board);
+  for (auto [port, info] : {std::pair<uint16_t, uint32_t>{1, 3}, {2, 4}, {3, 3}}) connect(board, BOARD_PORT, add_port(10, port, info));
+  auto filtered = [&](uint32_t value, uint32_t take_all) {
+    Entry e(RECSTORE_OP_FILTERED_MEMBERS, 44);
+    e.h32(16, BOARD_NR).h16(20, 2).h32(24, take_all).h32(32, BOARD_PORT).h32(36, PORT_INFO).h16(40, 4);
+    Bytes b;
+    b.raw(key16(10)).u32(value).raw(action(1, 1).b).raw(spec(PORT_PORT, 2).b);
+    return framed(e.body(b).done());
+  };
+  EXPECT_EQ(numbers(filtered(3, 1), 52, 10), (std::vector<uint16_t>{1, 3}));
+  EXPECT_EQ(numbers(filtered(3, 0), 52, 10), (std::vector<uint16_t>{1}));
+  EXPECT_EQ(filtered(9, 1).count(), 0u);
+
+  // A bad action kind is answered once a record qualifies.
+  Entry bad(RECSTORE_OP_KEY_RANGE, 44);
+  bad.h32(16, BOARD_NR).h16(20, 2).h32(24, 1).body(Bytes().raw(key16(10)).raw(key16(20)).raw(action(9, 0).b));
+  Answer b = framed(bad.done());
+  EXPECT_EQ(b.result(), DBV_ERROR);
+  EXPECT_EQ(b.detail(), 1031u);
+  EXPECT_EQ(b.count(), 0u);
+}
+
+}  // namespace
+}  // namespace oplist_test

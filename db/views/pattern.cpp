@@ -1,0 +1,350 @@
+#include "pattern.h"
+
+#include <cstring>
+
+#include "platform/bytes.h"
+
+namespace dbv {
+namespace {
+
+// Null client blocks get the no-answer result: nothing was sent.
+#define DBV_REQUIRE_CLIENT(client) \
+  if (!(client)) return DBV_NO_ANSWER
+
+// Bytes of one record's data in an answer: field list or whole image.
+size_t element_data_size(const ViewRow& s) {
+  if (s.field_count == 0) return s.image;
+  size_t n = 0;
+  for (uint16_t i = 0; i < s.field_count; ++i) n += 8 + s.fields[i].width;
+  return n;
+}
+
+void append_field_specs(EntryBuilder& b, const ViewRow& s) {
+  b.action(RECSTORE_ACTION_FIELDS, s.field_count);
+  for (uint16_t i = 0; i < s.field_count; ++i) b.spec(s.fields[i].field, s.fields[i].width);
+}
+
+// The 12-byte read member step: second set, set, member count 0.
+void read_member_step(EntryBuilder& b, uint32_t set) {
+  b.u32(0);
+  b.u32(set);
+  b.u32(0);
+}
+
+// Writes the head of a dbv_list_t (12 bytes).
+void put_list_head(uint8_t* list, uint32_t delivered) {
+  platform::put_u32(list, 4, delivered);
+  platform::put_u32(list, 8, 12);
+}
+
+int32_t capacity_of(const void* block) { return static_cast<int16_t>(platform::get_u16(block, 0)); }
+
+}  // namespace
+
+uint32_t elements_that_fit(int32_t capacity, uint32_t head, uint32_t element, uint32_t count) {
+  if (capacity <= static_cast<int32_t>(head) || element == 0) return 0;
+  uint32_t room = (static_cast<uint32_t>(capacity) - head) / element;
+  return count < room ? count : room;
+}
+
+bool read_field_values(AnswerReader& r, const RowField* fields, uint16_t count, uint8_t* element) {
+  // Check the whole element first, so that a short answer leaves the caller's bytes alone.
+  size_t size = 0;
+  for (uint16_t i = 0; i < count; ++i) size += 8 + fields[i].width;
+  if (r.remaining() < size) return false;
+  for (uint16_t i = 0; i < count; ++i) {
+    r.skip(8);
+    r.read(element + fields[i].offset, fields[i].width);
+  }
+  return true;
+}
+
+void start_read(EntryBuilder& b, uint32_t key_field, uint16_t key_width, const void* key) {
+  b.head_u32(16, key_field);
+  b.head_u16(20, key_width);
+  b.bytes(key, key_width);
+}
+
+// Common start of ops 8, 9 and 10: key field and key length in the header, the key in the body.
+static void start_keyed_write(EntryBuilder& b, const ViewRow& s, const void* key) {
+  b.head_u32(20, s.key_field);
+  b.head_u16(24, s.key_width);
+  b.bytes(key, s.key_width);
+}
+
+uint32_t view_create(const ViewRow& s, const void* image, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(28, s.record);
+  b.head_u16(32, s.image);
+  b.bytes(image, s.image);
+  if (s.connect && image) {
+    const RowConnect& c = *s.connect;
+    b.head_u32(16, 1);
+    b.u16(1);
+    b.u32(c.set);
+    b.u32(c.owner_key_field);
+    b.u16(c.owner_key_width);
+    b.u16(0);
+    b.bytes(static_cast<const uint8_t*>(image) + c.image_offset, c.owner_key_width);
+  } else {
+    b.u16(0);
+  }
+  return b.send().result();
+}
+
+uint32_t view_read(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  if (!out) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  b.action(RECSTORE_ACTION_RECORD, s.image);
+  b.u16(0);
+  b.u16(0);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+  const uint8_t* image = r.skip(8) ? r.take(s.image) : nullptr;
+  if (!image) return DBV_ERROR;
+  std::memcpy(out, image, s.image);
+  return DBV_OK;
+}
+
+uint32_t view_read_fields(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  if (!out) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  append_field_specs(b, s);
+  b.u16(0);
+  b.u16(0);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+  if (!r.skip(8) || !read_field_values(r, s.fields, s.field_count, static_cast<uint8_t*>(out))) return DBV_ERROR;
+  return DBV_OK;
+}
+
+uint32_t view_update(const ViewRow& s, const void* key, const void* image, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
+  b.head_u32(8, DBV_ERROR);
+  start_keyed_write(b, s, key);
+  b.action(RECSTORE_ACTION_RECORD, s.image);
+  b.bytes(image, s.image);
+  b.u16(0);
+  b.u16(0);
+  return b.send().result();
+}
+
+uint32_t view_update_fields(const ViewRow& s, const void* key, const void* values, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  if (!values) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
+  b.head_u32(8, DBV_ERROR);
+  start_keyed_write(b, s, key);
+  b.action(RECSTORE_ACTION_FIELDS, s.field_count);
+  for (uint16_t i = 0; i < s.field_count; ++i)
+    b.spec_value(s.fields[i].field, s.fields[i].width, static_cast<const uint8_t*>(values) + s.fields[i].offset);
+  b.u16(0);
+  b.u16(0);
+  return b.send().result();
+}
+
+uint32_t view_delete(const ViewRow& s, const void* key, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DELETE);
+  start_keyed_write(b, s, key);
+  b.head_u8(26, 0);
+  b.head_u8(27, s.set_count);
+  for (uint8_t i = 0; i < s.set_count; ++i) b.u32(s.sets[i]);
+  b.action(RECSTORE_ACTION_RECORD, s.image);
+  b.u16(0);
+  b.u16(0);
+  return b.send().result();
+}
+
+uint32_t view_delete_members(const ViewRow& s, const void* key, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DELETE);
+  start_keyed_write(b, s, key);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(s.set_count);
+  for (uint8_t i = 0; i < s.set_count; ++i) {
+    b.u32(s.sets[i]);
+    b.u32(0);
+    b.u32(0);  // reserved, no check lists
+    b.action(RECSTORE_ACTION_RECORD, 0);
+  }
+  if (s.set_count) b.head_u32(16, 1);
+  return b.send().result();
+}
+
+uint32_t view_download(const ViewRow& s, const void* start_key, void* list, int32_t count, int32_t mode,
+                       dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  if (!list) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_KEY_ORDER_LIST);
+  b.head_u32(16, s.key_field);
+  b.head_u16(20, s.key_width);
+  b.head_u32(24, static_cast<uint32_t>(mode));
+  b.head_u16(42, static_cast<uint16_t>(count < 0 ? 0 : count > 0xFFFF ? 0xFFFF : count));
+  if (mode == 1 || mode == 3) b.bytes(start_key, s.key_width);
+  if (s.field_count)
+    append_field_specs(b, s);
+  else
+    b.action(RECSTORE_ACTION_RECORD, s.image);
+  b.u16(0);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  uint32_t returned = r.head_u16(28);
+  uint32_t element = s.element ? s.element : s.image;
+  uint32_t delivered = elements_that_fit(capacity_of(list), 12, element, returned);
+  if (!r.skip(8 + 2)) return DBV_ERROR;
+  auto* out = static_cast<uint8_t*>(list);
+  if (s.field_count) {
+    // Field values land at their element offsets; check the answer's extent first.
+    size_t data = element_data_size(s);
+    if (r.remaining() < data * delivered) return DBV_ERROR;
+    for (uint32_t i = 0; i < delivered; ++i)
+      read_field_values(r, s.fields, s.field_count, out + 12 + i * element);
+  } else {
+    const uint8_t* images = r.take(static_cast<size_t>(s.image) * delivered);
+    if (!images) return DBV_ERROR;
+    std::memcpy(out + 12, images, static_cast<size_t>(s.image) * delivered);
+  }
+  put_list_head(out, delivered);
+  return DBV_OK;
+}
+
+uint32_t view_read_members(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  if (!list) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(1);
+  read_member_step(b, s.set);
+  append_field_specs(b, s);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  const uint8_t* step = nullptr;
+  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(8)) return DBV_ERROR;
+  uint32_t returned = platform::get_u16(step, 8);
+  uint32_t delivered = elements_that_fit(capacity_of(list), 16, s.element, returned);
+  if (r.remaining() < element_data_size(s) * delivered) return DBV_ERROR;
+  auto* out = static_cast<uint8_t*>(list);
+  for (uint32_t i = 0; i < delivered; ++i) read_field_values(r, s.fields, s.field_count, out + 16 + i * s.element);
+  platform::put_u32(out, 4, returned - delivered);
+  platform::put_u32(out, 8, delivered);
+  platform::put_u32(out, 12, 16);
+  return DBV_OK;
+}
+
+uint32_t view_update_members(const ViewRow& s, const void* key, const void* values, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  if (!values) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(16, 1);
+  start_keyed_write(b, s, key);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(1);
+  b.u32(0);
+  b.u32(s.set);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_FIELDS, s.field_count);
+  for (uint16_t i = 0; i < s.field_count; ++i)
+    b.spec_value(s.fields[i].field, s.fields[i].width, static_cast<const uint8_t*>(values) + s.fields[i].offset);
+  return b.send().result();
+}
+
+uint32_t view_connect(const ViewRow& s, const void* key1, const void* key2, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  const void* record_key = s.record_arg == 2 ? key2 : key1;
+  const void* owner_key = s.record_arg == 2 ? key1 : key2;
+  const RowConnect& c = *s.connect;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(16, 1);
+  b.head_u32(20, s.key_field);
+  b.head_u16(24, s.key_width);
+  b.bytes(record_key, s.key_width);
+  b.u16(1);
+  b.u32(c.set);
+  b.u32(c.owner_key_field);
+  b.u16(c.owner_key_width);
+  b.u16(0);
+  b.bytes(owner_key, c.owner_key_width);
+  return b.send().result();
+}
+
+uint32_t view_disconnect(const ViewRow& s, const void* key, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DISCONNECT);
+  start_keyed_write(b, s, key);
+  b.u16(1);
+  b.u32(s.set);
+  b.zeros(8);
+  b.u16(0);
+  return b.send().result();
+}
+
+uint32_t view_read_with_owner(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  if (!out) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  b.action(RECSTORE_ACTION_RECORD, s.image);
+  b.u16(1);
+  b.u32(s.set);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_RECORD, s.owner_image);
+  b.u16(0);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  const uint8_t* image = nullptr;
+  const uint8_t* step = nullptr;
+  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2) || !(step = r.take(8)) || !r.skip(8)) return DBV_ERROR;
+  int32_t found = static_cast<int16_t>(platform::get_u16(step, 4));
+  const uint8_t* owner = nullptr;
+  if (found && !(owner = r.take(s.owner_image))) return DBV_ERROR;
+  auto* o = static_cast<uint8_t*>(out);
+  std::memcpy(o + 4, image, s.image);
+  platform::put_u32(o, 0, static_cast<uint32_t>(found));
+  if (owner) std::memcpy(o + 4 + s.image, owner, s.owner_image);
+  return DBV_OK;
+}
+
+uint32_t view_read_member_field(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
+  DBV_REQUIRE_CLIENT(client);
+  if (!out) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(1);
+  read_member_step(b, s.set);
+  append_field_specs(b, s);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  const uint8_t* step = nullptr;
+  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(8)) return DBV_ERROR;
+  if (static_cast<int16_t>(platform::get_u16(step, 8)) <= 0) return DBV_NOT_CONNECTED;
+  if (!read_field_values(r, s.fields, s.field_count, static_cast<uint8_t*>(out))) return DBV_ERROR;
+  return DBV_OK;
+}
+
+}  // namespace dbv

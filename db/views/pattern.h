@@ -1,0 +1,88 @@
+// The view pattern: one template function per kind of record view. A generated view passes its
+// row of the view table as a ViewRow; hand-written views use the same building blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dbv/wire.h"
+#include "request.h"
+
+namespace dbv {
+
+// One field of a view row: schema field constant, width in bytes and the offset in the caller's
+// block (result buffer, value block or list element).
+struct RowField {
+  uint32_t field;
+  uint16_t width;
+  uint16_t offset;
+};
+
+// Connect step of a create + connect or connect view: the set, the owner's key field and width,
+// and (create + connect) the offset in the new image where the owner's key value lies.
+struct RowConnect {
+  uint32_t set;
+  uint32_t owner_key_field;
+  uint16_t owner_key_width;
+  uint16_t image_offset;
+};
+
+// A row of the view table, as the generator emits it.
+struct ViewRow {
+  uint16_t family;
+  uint16_t operation;
+  uint8_t state_write;
+  uint32_t record;     // record type constant
+  uint16_t image;      // image bytes of the record type
+  uint32_t key_field;  // key field constant the record is found by
+  uint16_t key_width;
+  const RowField* fields;  // read/update fields, member fields, list element fields
+  uint16_t field_count;
+  uint16_t element;        // element size of a list (0: the record image)
+  uint32_t set;            // member set, owner set or disconnect set
+  const uint32_t* sets;    // owner-of check list (delete) or the sets whose members go (delete members)
+  uint8_t set_count;
+  const RowConnect* connect;
+  uint16_t owner_image;    // image bytes of the owner read by a read with owner
+  uint8_t record_arg;      // connect: 1 or 2, the argument that carries the record's key
+};
+
+// Templates, one per kind of the view table. Each returns the view's result word and writes the
+// caller's output only when that is 0. `client` is the caller's client block.
+uint32_t view_create(const ViewRow& s, const void* image, dbv_client_t* client);
+uint32_t view_read(const ViewRow& s, const void* key, void* out, dbv_client_t* client);
+uint32_t view_read_fields(const ViewRow& s, const void* key, void* out, dbv_client_t* client);
+uint32_t view_update(const ViewRow& s, const void* key, const void* image, dbv_client_t* client);
+uint32_t view_update_fields(const ViewRow& s, const void* key, const void* values, dbv_client_t* client);
+// Deletes the record after its owner-of check list (empty for a plain delete).
+uint32_t view_delete(const ViewRow& s, const void* key, dbv_client_t* client);
+// Deletes every member of the record in each of the row's sets; keeps the record.
+uint32_t view_delete_members(const ViewRow& s, const void* key, dbv_client_t* client);
+// Key-order download into a dbv_list_t: whole images, or the row's fields per element.
+uint32_t view_download(const ViewRow& s, const void* start_key, void* list, int32_t count, int32_t mode,
+                       dbv_client_t* client);
+// Members of the record in the row's set, the row's fields per element, into a member list (order A).
+uint32_t view_read_members(const ViewRow& s, const void* key, void* list, dbv_client_t* client);
+// Writes the row's one field from `values` into every member of the record in the row's set.
+uint32_t view_update_members(const ViewRow& s, const void* key, const void* values, dbv_client_t* client);
+// Finds a record by one key and connects it under the owner found by the other key.
+uint32_t view_connect(const ViewRow& s, const void* key1, const void* key2, dbv_client_t* client);
+// Disconnects the record from its owner in the row's set.
+uint32_t view_disconnect(const ViewRow& s, const void* key, dbv_client_t* client);
+// Found flag (32-bit) at 0, the record's image at 4, the owner's image behind it when found.
+uint32_t view_read_with_owner(const ViewRow& s, const void* key, void* out, dbv_client_t* client);
+// The row's one field of the record's first member in the row's set; 2 when it has none.
+uint32_t view_read_member_field(const ViewRow& s, const void* key, void* out, dbv_client_t* client);
+
+// Number of elements of `element` bytes that fit behind a head of `head` bytes in a block of
+// `capacity` bytes, out of `count`.
+uint32_t elements_that_fit(int32_t capacity, uint32_t head, uint32_t element, uint32_t count);
+
+// Reads one member or record's field values (specification + value each) into `element` at the
+// fields' offsets. False when the answer is short.
+bool read_field_values(AnswerReader& r, const RowField* fields, uint16_t count, uint8_t* element);
+
+// Starts a read (op 7) of the record found by `key`.
+void start_read(EntryBuilder& b, uint32_t key_field, uint16_t key_width, const void* key);
+
+}  // namespace dbv

@@ -1,0 +1,127 @@
+#include "request.h"
+
+#include <cstring>
+
+#include "platform/bytes.h"
+
+namespace dbv {
+
+EntryBuilder::EntryBuilder(dbv_client_t* client, uint16_t family, uint16_t operation, uint8_t state_write,
+                           uint32_t op)
+    : client_(client) {
+  client->view_family = family;
+  client->view_operation = operation;
+  client->state_write = state_write;
+  buffer_ = request_buffer(client, &capacity_);
+  header_size_ = recstore_op_header_size(op);
+  length_ = header_size_;
+  if (length_ > capacity_) overflow_ = true;
+  platform::put_u32(head_, 0, op);
+}
+
+void EntryBuilder::head_u16(size_t offset, uint16_t v) {
+  if (offset + 2 <= kMaxHeader) platform::put_u16(head_, offset, v);
+}
+
+void EntryBuilder::head_u32(size_t offset, uint32_t v) {
+  if (offset + 4 <= kMaxHeader) platform::put_u32(head_, offset, v);
+}
+
+void EntryBuilder::bytes(const void* data, size_t n) {
+  if (overflow_ || !buffer_ || (!data && n) || n > capacity_ - length_ || length_ + n > 0xFFFFu) {
+    overflow_ = true;
+    return;
+  }
+  if (n) std::memcpy(buffer_ + length_, data, n);
+  length_ += n;
+}
+
+void EntryBuilder::zeros(size_t n) {
+  static const uint8_t zero[16] = {};
+  while (n > 0 && !overflow_) {
+    size_t step = n < sizeof zero ? n : sizeof zero;
+    bytes(zero, step);
+    n -= step;
+  }
+}
+
+void EntryBuilder::u16(uint16_t v) {
+  uint8_t b[2];
+  platform::put_u16(b, 0, v);
+  bytes(b, sizeof b);
+}
+
+void EntryBuilder::u32(uint32_t v) {
+  uint8_t b[4];
+  platform::put_u32(b, 0, v);
+  bytes(b, sizeof b);
+}
+
+void EntryBuilder::action(uint32_t kind, uint16_t n) {
+  uint8_t b[8] = {};
+  platform::put_u32(b, 0, kind);
+  platform::put_u16(b, 4, n);
+  bytes(b, sizeof b);
+}
+
+void EntryBuilder::spec(uint32_t field, uint16_t length) {
+  uint8_t b[8] = {};
+  platform::put_u32(b, 0, field);
+  platform::put_u16(b, 4, length);
+  bytes(b, sizeof b);
+}
+
+void EntryBuilder::spec_value(uint32_t field, uint16_t length, const void* value) {
+  spec(field, length);
+  bytes(value, length);
+}
+
+Answer EntryBuilder::send() {
+  if (!buffer_) return made_answer(DBV_NO_ANSWER);
+  if (overflow_) return made_answer(DBV_ERROR);
+  platform::put_u16(head_, 4, static_cast<uint16_t>(length_));
+  std::memcpy(buffer_, head_, header_size_);
+  return transmit(client_, RECSTORE_CMD_OPLIST, buffer_, length_);
+}
+
+AnswerReader::AnswerReader(const Answer& answer) : entry_(answer.entry()) {
+  result_ = platform::get_u32(entry_, 8);
+  if (result_ != DBV_OK) return;
+  size_t header = recstore_op_header_size(platform::get_u32(entry_, 0));
+  size_t length = platform::get_u16(entry_, 4);
+  // A header the answer does not even hold is a broken answer.
+  if (header == 0 || length < header) {
+    result_ = DBV_ERROR;
+    return;
+  }
+  pos_ = header;
+  end_ = length;
+}
+
+uint16_t AnswerReader::head_u16(size_t offset) const { return platform::get_u16(entry_, offset); }
+uint32_t AnswerReader::head_u32(size_t offset) const { return platform::get_u32(entry_, offset); }
+
+const uint8_t* AnswerReader::take(size_t n) {
+  if (n > end_ - pos_) return nullptr;
+  const uint8_t* p = entry_ + pos_;
+  pos_ += n;
+  return p;
+}
+
+bool AnswerReader::skip(size_t n) { return take(n) != nullptr; }
+
+bool AnswerReader::read(void* out, size_t n) {
+  const uint8_t* p = take(n);
+  if (!p) return false;
+  if (n) std::memcpy(out, p, n);
+  return true;
+}
+
+bool AnswerReader::read_u16(uint16_t* v) {
+  const uint8_t* p = take(2);
+  if (!p) return false;
+  *v = platform::get_u16(p, 0);
+  return true;
+}
+
+}  // namespace dbv

@@ -1,0 +1,78 @@
+// Building one operation entry in a client block's request buffer, and reading its answer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dbv/wire.h"
+#include "transport.h"
+
+namespace dbv {
+
+// Largest header of an operation entry (op 6).
+constexpr size_t kMaxHeader = 52;
+
+// Builds one entry: the header is kept aside and copied to the start of the request buffer when
+// the entry is sent, so that its length word covers every appended byte. Appends that would run
+// past the buffer are dropped and mark the entry as overflowed; such an entry is never sent.
+class EntryBuilder {
+ public:
+  // Writes family, operation and state-write flag into `client` and picks its request buffer by
+  // the client kind. `client` must stay valid while the builder is in use.
+  EntryBuilder(dbv_client_t* client, uint16_t family, uint16_t operation, uint8_t state_write, uint32_t op);
+  EntryBuilder(const EntryBuilder&) = delete;
+  EntryBuilder& operator=(const EntryBuilder&) = delete;
+
+  // Header fields behind the common 16 bytes (offsets as in the request format).
+  void head_u8(size_t offset, uint8_t v) { if (offset < kMaxHeader) head_[offset] = v; }
+  void head_u16(size_t offset, uint16_t v);
+  void head_u32(size_t offset, uint32_t v);
+
+  // Body steps; each adds its bytes to the entry length.
+  void bytes(const void* data, size_t n);
+  void zeros(size_t n);
+  void u16(uint16_t v);
+  void u32(uint32_t v);
+  void action(uint32_t kind, uint16_t n);
+  void spec(uint32_t field, uint16_t length);
+  void spec_value(uint32_t field, uint16_t length, const void* value);
+
+  // Sends the entry as command 10. The result of the returned answer is 11 when the client block
+  // names no request buffer and 13 when the entry did not fit into it (nothing is sent then).
+  Answer send();
+
+ private:
+  dbv_client_t* client_;
+  uint8_t* buffer_ = nullptr;
+  size_t capacity_ = 0;
+  size_t length_ = 0;  // header included
+  size_t header_size_ = 0;
+  bool overflow_ = false;
+  uint8_t head_[kMaxHeader] = {};
+};
+
+// Walks an answer entry behind its header, never past its entry length. Every read reports
+// whether the bytes were there; a short answer makes the view report 13.
+class AnswerReader {
+ public:
+  explicit AnswerReader(const Answer& answer);
+
+  uint32_t result() const { return result_; }
+  uint16_t head_u16(size_t offset) const;
+  uint32_t head_u32(size_t offset) const;
+
+  bool skip(size_t n);
+  bool read(void* out, size_t n);
+  bool read_u16(uint16_t* v);
+  // The next `n` bytes, or null when the answer is shorter.
+  const uint8_t* take(size_t n);
+  size_t remaining() const { return end_ - pos_; }
+
+ private:
+  const uint8_t* entry_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  uint32_t result_;
+};
+
+}  // namespace dbv

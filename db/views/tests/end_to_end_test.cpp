@@ -1,0 +1,304 @@
+// The views against the real engine and a real configuration database.
+//
+// Every step and check goes through the views. Only the setup differs while the engine does not
+// serve the open command yet: the fixture then binds a freshly initialised configuration database
+// to the engine's connection record itself, as the open command will.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "dbv/recaccess.h"
+#include "descriptors.h"
+#include "instance.h"
+#include "netdb/netdb.h"
+#include "platform/bytes.h"
+#include "platform/handles.h"
+#include "platform/paths.h"
+#include "recstore/test_support.h"
+
+namespace {
+
+using platform::get_u32;
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    recstore__reset_for_tests();
+    dir_ = platform::make_temp_dir("views-e2e");
+    ASSERT_FALSE(dir_.empty());
+    uint32_t opened = dbv__win32_recstore_open(dir_.c_str());
+    if (opened == DBV_NO_ANSWER)
+      bind_database_directly();
+    else
+      ASSERT_EQ(opened, 0u);
+    ASSERT_EQ(dbv__get_client_info(3, 1, &client_), 0u);
+  }
+
+  void TearDown() override {
+    dbv__free_client(&client_);
+    if (task_) {
+      recstore__connection(1)->task = nullptr;
+      task_.reset();
+    } else {
+      dbv__win32_recstore_close();
+    }
+    recstore__reset_for_tests();
+    platform::remove_tree(dir_);
+  }
+
+  // Stand-in for the open command: the built-in dictionary, an initialised database, and the
+  // configuration database's connection record pointing at it.
+  void bind_database_directly() {
+    ASSERT_EQ(recstore__write_embedded_file(2, (dir_ + "/dbx.dbd").c_str()), 0);
+    task_ = std::make_unique<netdb::Task>();
+    task_->set_dictionary_dir(dir_);
+    task_->set_data_dir(dir_);
+    ASSERT_EQ(task_->open("dbx"), 0);
+    ASSERT_EQ(task_->initialize(), 0);
+    recstore__connection(1)->task = task_.get();
+  }
+
+  std::string dir_;
+  std::unique_ptr<netdb::Task> task_;
+  dbv_client_t client_{};
+};
+
+TEST_F(EndToEnd, SystemDectRecordIsCreatedUnderTheServiceRecordAndReadBack) {
+  std::array<uint8_t, 252> service{};
+  platform::put_u16(service.data(), 92, 1);  // anlagen_key
+  std::memcpy(service.data() + 212, "4711", 4);
+  ASSERT_EQ(dbv001__01_crt_anlage_service(service.data(), &client_), 0u);
+
+  std::array<uint8_t, 34> dect{};
+  platform::put_u16(dect.data(), 0, 1);   // anlagen_key
+  platform::put_u16(dect.data(), 2, 64);  // dect_pp_max
+  std::memcpy(dect.data() + 4, "ACODE01", 7);
+  dect[26] = 2;                           // dect_net_type
+  ASSERT_EQ(dbv001__03_crt_anlage_dect(dect.data(), &client_), 0u);
+
+  uint16_t key = 1;
+  std::array<uint8_t, 34> read{};
+  ASSERT_EQ(dbv001__03_get_anlage_dect(&key, read.data(), &client_), 0u);
+  EXPECT_EQ(read, dect);
+
+  uint8_t wild = 1;
+  ASSERT_EQ(dbv001__03_set_anl_dect_enrwild(&key, &wild, &client_), 0u);
+  ASSERT_EQ(dbv001__03_get_anlage_dect(&key, read.data(), &client_), 0u);
+  EXPECT_EQ(read[30], 1u);
+  EXPECT_EQ(read[26], 2u);
+
+  // A DECT record whose system key names no service record is not created.
+  platform::put_u16(dect.data(), 0, 2);
+  EXPECT_EQ(dbv001__03_crt_anlage_dect(dect.data(), &client_), 3u);
+  key = 2;
+  EXPECT_EQ(dbv001__03_get_anlage_dect(&key, read.data(), &client_), 1u);
+}
+
+TEST_F(EndToEnd, SystemRecordsFindTheirServiceRecordAtTheirOwnKeyOffset) {
+  std::array<uint8_t, 252> service{};
+  platform::put_u16(service.data(), 92, 1);
+  ASSERT_EQ(dbv001__01_crt_anlage_service(service.data(), &client_), 0u);
+
+  std::array<uint8_t, 96> sonst{};
+  platform::put_u32(sonst.data(), 0, 77);  // anl_id_zaehler
+  platform::put_u16(sonst.data(), 64, 1);  // anlagen_key
+  sonst[84] = 5;                           // anl_vq_schwell
+  ASSERT_EQ(dbv001__14_crt_anlage_sonst(sonst.data(), &client_), 0u);
+  std::array<uint8_t, 36> fernvw{};
+  platform::put_u16(fernvw.data(), 4, 1);
+  ASSERT_EQ(dbv001__18_crt_anlage_fernvw(fernvw.data(), &client_), 0u);
+  std::array<uint8_t, 28> musik{};
+  platform::put_u16(musik.data(), 20, 1);
+  musik[22] = 3;  // kanal
+  ASSERT_EQ(dbv001__19_crt_anl_musik(musik.data(), &client_), 0u);
+  platform::put_u16(musik.data(), 20, 2);
+  EXPECT_EQ(dbv001__19_crt_anl_musik(musik.data(), &client_), 3u);
+
+  uint16_t key = 1;
+  uint16_t ports[2] = {5, 7};
+  ASSERT_EQ(dbv001__14_set_port_anz(&key, ports, &client_), 0u);
+  std::array<uint8_t, 96> read{};
+  ASSERT_EQ(dbv001__14_get_anlage_sonst(&key, read.data(), &client_), 0u);
+  EXPECT_EQ(platform::get_u16(read.data(), 66), 5u);
+  EXPECT_EQ(platform::get_u16(read.data(), 68), 7u);
+  EXPECT_EQ(get_u32(read.data(), 0), 77u);
+  EXPECT_EQ(read[84], 5u);
+
+  uint8_t channel_key[4] = {1, 0, 3, 0};
+  std::array<uint8_t, 28> channel{};
+  ASSERT_EQ(dbv001__19_get_anl_musik(channel_key, channel.data(), &client_), 0u);
+  EXPECT_EQ(channel[22], 3u);
+}
+
+TEST_F(EndToEnd, HolidaysDownloadInDateOrder) {
+  const uint32_t dates[] = {20261226, 20260101, 20261225};
+  for (uint32_t i = 0; i < 3; ++i) {
+    uint32_t holiday[2] = {i + 1, dates[i]};
+    ASSERT_EQ(dbv003__01_crt_feiertag(holiday, &client_), 0u);
+  }
+  uint32_t duplicate[2] = {9, 20261225};
+  EXPECT_EQ(dbv003__01_crt_feiertag(duplicate, &client_), 4u);
+
+  std::array<uint8_t, 12 + 10 * 8> list{};
+  platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+  ASSERT_EQ(dbv003__01_dld_feiertag(nullptr, list.data(), 10, 0, &client_), 0u);
+  ASSERT_EQ(get_u32(list.data(), 4), 3u);
+  EXPECT_EQ(get_u32(list.data(), 12 + 4), 20260101u);
+  EXPECT_EQ(get_u32(list.data(), 20 + 4), 20261225u);
+  EXPECT_EQ(get_u32(list.data(), 28 + 4), 20261226u);
+
+  // Room for two of the three; then upward from the key after the first date.
+  platform::put_u16(list.data(), 0, 12 + 2 * 8);
+  ASSERT_EQ(dbv003__01_dld_feiertag(nullptr, list.data(), 10, 0, &client_), 0u);
+  EXPECT_EQ(get_u32(list.data(), 4), 2u);
+  platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+  uint32_t first = 20260101;
+  ASSERT_EQ(dbv003__01_dld_feiertag(&first, list.data(), 10, 1, &client_), 0u);
+  ASSERT_EQ(get_u32(list.data(), 4), 2u);
+  EXPECT_EQ(get_u32(list.data(), 12 + 4), 20261225u);
+  // Downward from the last key: newest first, as many as the count asks.
+  ASSERT_EQ(dbv003__01_dld_feiertag(nullptr, list.data(), 1, 2, &client_), 0u);
+  ASSERT_EQ(get_u32(list.data(), 4), 1u);
+  EXPECT_EQ(get_u32(list.data(), 12 + 4), 20261226u);
+
+  // The generic download starts after a date that is not stored, too.
+  uint32_t june = 20260601;
+  platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+  ASSERT_EQ(dbv000__01_gen_dld_get_recs(30001, &june, 4, 8, 10, 1, list.data(), &client_), 0u);
+  ASSERT_EQ(get_u32(list.data(), 4), 2u);
+  EXPECT_EQ(get_u32(list.data(), 12 + 4), 20261225u);
+
+  uint32_t id = 0, date = 20261225;
+  ASSERT_EQ(dbv003__01_get_feiertag_id_by_date(&date, &id, &client_), 0u);
+  EXPECT_EQ(id, 3u);
+}
+
+TEST_F(EndToEnd, BoardDeleteIsRefusedWhilePortsHangOnItAndSucceedsAfterThem) {
+  std::array<uint8_t, 88> frame{};
+  platform::put_u32(frame.data(), 0, 100);  // id
+  frame[4] = 1;                             // rahmennr
+  ASSERT_EQ(dbv010__01_crt_rahmen(frame.data(), &client_), 0u);
+
+  std::array<uint8_t, 52> board{};
+  platform::put_u32(board.data(), 0, 200);  // id
+  board[33] = 1;                            // rahmennr
+  board[34] = 2;                            // einbauplatz
+  board[35] = 7;                            // typ
+  ASSERT_EQ(dbv012__01_crt_baugruppe(board.data(), &client_), 0u);
+
+  for (uint8_t port = 1; port <= 2; ++port) {
+    std::array<uint8_t, 122> image{};
+    image[95] = 1;
+    image[96] = 2;
+    image[97] = port;
+    ASSERT_EQ(dbv013__01_crt_anschluss(image.data(), &client_), 0u) << int(port);
+  }
+  std::array<uint8_t, 122> orphan{};
+  orphan[95] = 1;
+  orphan[96] = 9;
+  EXPECT_EQ(dbv013__01_crt_anschluss(orphan.data(), &client_), 3u);
+
+  uint8_t re[2] = {1, 2};
+  std::array<uint8_t, 16 + 2 * 3> ports{};
+  platform::put_u16(ports.data(), 0, static_cast<uint16_t>(ports.size()));
+  ASSERT_EQ(dbv012__01_get_bg_ass_anschl(re, ports.data(), &client_), 0u);
+  EXPECT_EQ(get_u32(ports.data(), 8), 2u);
+  EXPECT_EQ(ports[16 + 2], 1u);
+  EXPECT_EQ(ports[19 + 2], 2u);
+
+  uint8_t state = 3;
+  ASSERT_EQ(dbv012__02_set_anschl_bt_zust(re, &state, &client_), 0u);
+  uint8_t rea[3] = {1, 2, 2};
+  std::array<uint8_t, 122> port{};
+  ASSERT_EQ(dbv013__01_get_anschluss(rea, port.data(), &client_), 0u);
+  EXPECT_EQ(port[101], 3u);
+
+  // The frame and the board refuse while they own something; the board is still there.
+  uint8_t rahmennr = 1;
+  EXPECT_EQ(dbv010__01_del_rahmen(&rahmennr, &client_), 5u);
+  EXPECT_EQ(dbv012__01_del_baugruppe(re, &client_), 5u);
+  std::array<uint8_t, 52> read{};
+  ASSERT_EQ(dbv012__01_get_baugruppe(re, read.data(), &client_), 0u);
+  EXPECT_EQ(read, board);
+
+  uint8_t first[3] = {1, 2, 1};
+  ASSERT_EQ(dbv013__01_del_anschluss(first, &client_), 0u);
+  EXPECT_EQ(dbv012__01_del_baugruppe(re, &client_), 5u);
+  ASSERT_EQ(dbv013__01_del_anschluss(rea, &client_), 0u);
+  EXPECT_EQ(dbv012__01_del_baugruppe(re, &client_), 0u);
+  EXPECT_EQ(dbv012__01_get_baugruppe(re, read.data(), &client_), 1u);
+  EXPECT_EQ(dbv010__01_del_rahmen(&rahmennr, &client_), 0u);
+}
+
+TEST_F(EndToEnd, FrameDeleteWaitsForItsControlSectionsToBeCleared) {
+  std::array<uint8_t, 88> frame{};
+  frame[4] = 1;
+  ASSERT_EQ(dbv010__01_crt_rahmen(frame.data(), &client_), 0u);
+  std::array<uint8_t, 24> stab{};
+  platform::put_u32(stab.data(), 0, 300);
+  stab[20] = 1;  // rahmennr
+  stab[21] = 0;  // einbauplatz
+  ASSERT_EQ(dbv020__01_crt_stab(stab.data(), &client_), 0u);
+  std::array<uint8_t, 52> board{};
+  board[33] = 1;
+  board[34] = 3;
+  ASSERT_EQ(dbv012__01_crt_baugruppe(board.data(), &client_), 0u);
+
+  // The board joins the control section and finds it as its owner.
+  uint8_t stab_re[2] = {1, 0}, board_re[2] = {1, 3};
+  ASSERT_EQ(dbv020__01_conn_stab_to_bg(stab_re, board_re, &client_), 0u);
+  std::array<uint8_t, 16 + 24> owner{};
+  platform::put_u16(owner.data(), 0, static_cast<uint16_t>(owner.size()));
+  ASSERT_EQ(dbv012__01_get_bg_ass_stab(board_re, owner.data(), &client_), 0u);
+  EXPECT_EQ(get_u32(owner.data(), 8), 1u);
+  EXPECT_EQ(get_u32(owner.data(), 16), 300u);
+
+  uint8_t rahmennr = 1;
+  ASSERT_EQ(dbv012__01_del_baugruppe(board_re, &client_), 0u);
+  EXPECT_EQ(dbv010__01_del_rahmen(&rahmennr, &client_), 5u);
+  ASSERT_EQ(dbv010__02_del_rah_ass_stab(&rahmennr, &client_), 0u);
+  std::array<uint8_t, 24> read{};
+  EXPECT_EQ(dbv020__01_get_stab(stab_re, read.data(), &client_), 1u);
+  EXPECT_EQ(dbv010__01_del_rahmen(&rahmennr, &client_), 0u);
+}
+
+TEST_F(EndToEnd, FramedClientsCannotOpenATransaction) {
+  EXPECT_EQ(dbv__start_transaction(&client_), 6u);
+  EXPECT_EQ(dbv__commit_transaction(&client_), 0u);
+  EXPECT_EQ(dbv__abort_transaction(&client_), 0u);
+  EXPECT_EQ(dbv__lock_save_begin(&client_), 0u);
+  EXPECT_EQ(dbv__lock_save_end(&client_), 0u);
+}
+
+// A direct client, as the engine hands one to a user function: its requests go straight to the
+// interpreter, built in the engine's direct buffer, and it may run explicit transactions.
+TEST_F(EndToEnd, DirectClientsOpenAndEndExplicitTransactions) {
+  void* direct = std::calloc(1, DBV_DIRECT_BUFFER_SIZE);
+  dbv_client_t c{};
+  c.client_kind = DBV_CLIENT_KIND_DIRECT;
+  c.database_number = 1;
+  c.connection = recstore__connection(1)->handle;
+  c.direct_request_buffer = platform::handle_register(direct, DBV_DIRECT_BUFFER_SIZE, platform::HandleKind::DirectBuffer);
+
+  // Committed work stays; an aborted transaction is rolled back.
+  uint16_t kept = 42, dropped = 43, read = 0;
+  EXPECT_EQ(dbv__start_transaction(&c), 0u);
+  EXPECT_EQ(c.explicit_transaction, 1u);
+  ASSERT_EQ(dbv005__01_crt_lm(&kept, &c), 0u);
+  EXPECT_EQ(dbv__commit_transaction(&c), 0u);
+  EXPECT_EQ(c.explicit_transaction, 0u);
+  EXPECT_EQ(dbv__start_transaction(&c), 0u);
+  ASSERT_EQ(dbv005__01_crt_lm(&dropped, &c), 0u);
+  EXPECT_EQ(dbv__abort_transaction(&c), 0u);
+  EXPECT_EQ(c.explicit_transaction, 0u);
+  EXPECT_EQ(dbv005__01_get_lm(&kept, &read, &client_), 0u);
+  EXPECT_EQ(dbv005__01_get_lm(&dropped, &read, &client_), 1u);
+
+  platform::handle_release(c.direct_request_buffer);
+  std::free(direct);
+}
+
+}  // namespace

@@ -1,0 +1,1713 @@
+// The network-model store over SQLite.
+//
+// Storage: every file of the dictionary's file table is an SQLite database in the data directory;
+// the first is opened as "main", the others are attached as "f<index>", so that one transaction
+// spans them all. A data file holds
+//   rec(addr, image)               record images keyed by database address
+//   seq(rtype, last)               per record type, the highest sequence number of a deleted
+//                                  record; with the live records it bounds every address
+//                                  handed out, so that none is handed out twice
+//   mem(setno, member, owner, pos) set memberships; pos orders the members of one owner: an
+//                                  integer with gaps for first/last/next sets, an encoded sort
+//                                  key followed by the member's address for sorted sets
+// A key file holds ukey(field, kval, addr) for unique keys (kval unique per field) and
+// dkey(field, kval, addr) for keys that allow duplicates; kval is the order-preserving encoding
+// of key_codec.h. Memberships of a set live in the data file of the set's owner type.
+#include "netdb/netdb.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "key_codec.h"
+
+namespace netdb {
+namespace {
+
+using detail::Component;
+
+constexpr int kRecordBase = 10000;
+constexpr int kSetBase = 20000;
+constexpr int kFieldsPerRecord = 1000;
+constexpr uint32_t kSequenceMask = 0xFFFFFF;
+constexpr int kTypeShift = 24;
+constexpr int64_t kGap = int64_t{1} << 32;  // spacing of member positions in unsorted sets
+constexpr int32_t kApplicationId = 0x4E744462;
+constexpr int kLayoutVersion = 1;
+constexpr int kBusyTimeoutMs = 10000;
+
+// Cached statements. The data and key statements exist once per file; "S." is replaced by the
+// file's schema name when the statement is prepared.
+enum SqlId : int {
+  REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, REC_MAX, SEQ_GET, SEQ_KEEP,
+  MEM_GET, MEM_INS, MEM_DEL, MEM_DEL_OWNER, MEM_SETPOS,
+  MEM_FIRST, MEM_LAST, MEM_NEXT, MEM_PREV, MEM_COUNT, MEM_ANY, MEM_ALL,
+  UKEY_INS, UKEY_DEL, UKEY_GE, UKEY_FIRST, UKEY_LAST, UKEY_NEXT, UKEY_NEXT_GE, UKEY_PREV,
+  DKEY_INS, DKEY_DEL, DKEY_GE, DKEY_FIRST, DKEY_LAST, DKEY_NEXT, DKEY_PREV,
+  SQL_COUNT
+};
+
+const char* const kSql[SQL_COUNT] = {
+    "SELECT image FROM S.rec WHERE addr=?1",
+    "SELECT 1 FROM S.rec WHERE addr=?1",
+    "INSERT INTO S.rec(addr,image) VALUES(?1,?2)",
+    "UPDATE S.rec SET image=?2 WHERE addr=?1",
+    "DELETE FROM S.rec WHERE addr=?1",
+    "SELECT max(addr) FROM S.rec WHERE addr BETWEEN ?1 AND ?2",
+    "SELECT last FROM S.seq WHERE rtype=?1",
+    "INSERT INTO S.seq(rtype,last) VALUES(?1,?2) "
+    "ON CONFLICT(rtype) DO UPDATE SET last=max(last,excluded.last)",
+    "SELECT owner,pos FROM S.mem WHERE setno=?1 AND member=?2",
+    "INSERT INTO S.mem(setno,member,owner,pos) VALUES(?1,?2,?3,?4)",
+    "DELETE FROM S.mem WHERE setno=?1 AND member=?2",
+    "DELETE FROM S.mem WHERE setno=?1 AND owner=?2",
+    "UPDATE S.mem SET pos=?3 WHERE setno=?1 AND member=?2",
+    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos LIMIT ?9",
+    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos DESC LIMIT ?9",
+    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 AND pos>?3 ORDER BY pos LIMIT ?9",
+    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 AND pos<?3 ORDER BY pos DESC LIMIT ?9",
+    "SELECT count(*) FROM S.mem WHERE setno=?1 AND owner=?2",
+    "SELECT 1 FROM S.mem WHERE setno=?1 AND owner=?2 LIMIT 1",
+    "SELECT member FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos",
+    "INSERT INTO S.ukey(field,kval,addr) VALUES(?1,?2,?3)",
+    "DELETE FROM S.ukey WHERE field=?1 AND kval=?2 AND addr=?3",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>=?2 ORDER BY kval LIMIT 1",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval LIMIT ?9",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval DESC LIMIT ?9",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>?2 ORDER BY kval LIMIT ?9",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>=?2 ORDER BY kval LIMIT ?9",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval<?2 ORDER BY kval DESC LIMIT ?9",
+    "INSERT INTO S.dkey(field,kval,addr) VALUES(?1,?2,?3)",
+    "DELETE FROM S.dkey WHERE field=?1 AND kval=?2 AND addr=?3",
+    "SELECT kval,addr FROM S.dkey WHERE field=?1 AND kval>=?2 ORDER BY kval,addr LIMIT 1",
+    "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval,addr LIMIT ?9",
+    "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval DESC,addr DESC LIMIT ?9",
+    "SELECT kval,addr FROM S.dkey WHERE field=?1 AND (kval,addr)>(?2,?3) "
+    "ORDER BY kval,addr LIMIT ?9",
+    "SELECT kval,addr FROM S.dkey WHERE field=?1 AND (kval,addr)<(?2,?3) "
+    "ORDER BY kval DESC,addr DESC LIMIT ?9",
+};
+
+const char kDataSchema[] =
+    "CREATE TABLE S.rec(addr INTEGER PRIMARY KEY, image BLOB NOT NULL);"
+    "CREATE TABLE S.seq(rtype INTEGER PRIMARY KEY, last INTEGER NOT NULL);"
+    "CREATE TABLE S.mem(setno INTEGER NOT NULL, member INTEGER NOT NULL, owner INTEGER NOT NULL,"
+    " pos BLOB NOT NULL, PRIMARY KEY(setno, member)) WITHOUT ROWID;"
+    "CREATE UNIQUE INDEX S.mem_walk ON mem(setno, owner, pos);";
+const char kKeySchema[] =
+    "CREATE TABLE S.ukey(field INTEGER NOT NULL, kval BLOB NOT NULL, addr INTEGER NOT NULL,"
+    " PRIMARY KEY(field, kval)) WITHOUT ROWID;"
+    "CREATE TABLE S.dkey(field INTEGER NOT NULL, kval BLOB NOT NULL, addr INTEGER NOT NULL,"
+    " PRIMARY KEY(field, kval, addr)) WITHOUT ROWID;";
+
+enum TxId { SP_OP, REL_OP, RB_OP, SP_TX, REL_TX, RB_TX, BEGIN_READ, END_READ, TX_COUNT };
+const char* const kTxSql[TX_COUNT] = {"SAVEPOINT op", "RELEASE op", "ROLLBACK TO op",
+                                      "SAVEPOINT tx", "RELEASE tx", "ROLLBACK TO tx",
+                                      "BEGIN",        "COMMIT"};
+
+// Rows fetched ahead by a walk: the first batch is small (a walk often takes one step), later
+// batches grow while the walk goes on.
+constexpr int64_t kFirstBatch = 8;
+constexpr int64_t kMaxBatch = 512;
+
+std::string with_schema(const char* sql, const std::string& schema) {
+  std::string out;
+  for (const char* p = sql; *p; ++p) {
+    if (p[0] == 'S' && p[1] == '.' && (p == sql || p[-1] == ' ' || p[-1] == '(')) {
+      out += schema;
+      out += '.';
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+// Walk statements take their row limit as this parameter.
+constexpr int kLimitParam = 9;
+
+// A cached statement in use: binds, steps, and is reset when the scope ends.
+class Query {
+ public:
+  explicit Query(sqlite3_stmt* s) : s_(s) {}
+  ~Query() { sqlite3_reset(s_); }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  void bind(int i, int64_t v) { sqlite3_bind_int64(s_, i, v); }
+  void bind(int i, const std::string& v) {
+    sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+  }
+  void limit(int64_t rows) { sqlite3_bind_int64(s_, kLimitParam, rows); }
+  int step() { return sqlite3_step(s_); }
+  int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
+  std::string blob(int col) {
+    const void* p = sqlite3_column_blob(s_, col);
+    int n = sqlite3_column_bytes(s_, col);
+    return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+  }
+  sqlite3_stmt* get() { return s_; }
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+// A member's place in its owner's chain: an integer for unsorted sets, bytes for sorted sets.
+struct Pos {
+  bool bytes = false;
+  int64_t number = 0;
+  std::string key;
+};
+
+void bind_pos(Query& q, int i, const Pos& p) {
+  if (p.bytes)
+    q.bind(i, p.key);
+  else
+    q.bind(i, p.number);
+}
+
+Pos column_pos(Query& q, int col) {
+  Pos p;
+  if (sqlite3_column_type(q.get(), col) == SQLITE_BLOB) {
+    p.bytes = true;
+    p.key = q.blob(col);
+  } else {
+    p.number = q.integer(col);
+  }
+  return p;
+}
+
+bool valid_file_name(const std::string& n) {
+  return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos;
+}
+
+struct RecordInfo {
+  int file = 0;
+  uint16_t image_length = 0;
+  std::vector<int> keys;                      // key indexes of the record's key fields
+  std::vector<std::pair<int, int>> member_of; // (set, member entry)
+  std::vector<int> owner_of;                  // sets
+};
+
+struct FieldInfo {
+  int record = 0;
+  int key = -1;  // index into keys, -1 when the field is no key
+  bool compound = false;
+  Component data;  // where the field's bytes lie in the image (data fields)
+};
+
+struct KeyInfo {
+  int field = 0;
+  int file = 0;
+  bool unique = true;
+  uint16_t length = 0;
+  std::vector<Component> comps;
+};
+
+struct SetInfo {
+  int owner = 0;
+  int file = 0;
+  char order = 'l';
+  std::vector<int> member_entry;  // per record index: member entry, -1 when no member type
+};
+
+struct SetCurrency {
+  Address owner = 0;
+  Address member = 0;
+};
+
+struct KeyPosition {
+  bool valid = false;
+  bool on_entry = false;  // false: between entries, after a failed find
+  std::string kval;
+  Address addr = 0;
+};
+
+enum Move { FIRST, LAST, NEXT, PREV };
+
+// Rows of a key or member walk read ahead in the walk's direction; valid while nothing was
+// written (same generation) and the walk's position is the last row handed out.
+struct ReadAhead {
+  uint64_t generation = 0;
+  Move direction = NEXT;
+  Address anchor = 0;  // the row handed out last; owner of the chain for member walks
+  Address owner = 0;
+  size_t next = 0;
+  int64_t batch = kFirstBatch;
+  std::vector<Address> addrs;
+  std::vector<std::string> kvals;  // key walks only
+};
+
+}  // namespace
+
+struct Task::Impl {
+  std::string dictionary_dir, data_dir, work_dir;
+  ErrorCallback callback;
+
+  sqlite3* db = nullptr;
+  Dictionary dict;
+  std::vector<std::string> schemas;
+  std::vector<RecordInfo> records;
+  std::vector<FieldInfo> fields;
+  std::vector<KeyInfo> keys;
+  std::vector<SetInfo> sets;
+  std::vector<std::vector<Component>> sort_comps;  // per member entry
+  std::vector<std::array<sqlite3_stmt*, SQL_COUNT>> stmts;
+  std::array<sqlite3_stmt*, TX_COUNT> tx{};
+  // Per record type: the highest sequence number handed out (0: not read from the files yet).
+  std::vector<uint32_t> high_water;
+  int depth = 0;
+  // Between explicit transactions reads share one read transaction, so that a walk does not
+  // lock and check the files again at every step; every write commits it.
+  bool reading = false;
+  uint64_t generation = 1;  // changes with every write and transaction boundary
+
+  Address current = 0;
+  std::vector<ReadAhead> key_ahead;  // per key index
+  std::vector<ReadAhead> set_ahead;  // per set
+  std::vector<SetCurrency> set_cur;
+  std::vector<KeyPosition> key_pos;  // per key index
+
+  // --- errors ---------------------------------------------------------------------------
+  int report(int status, const std::string& text) {
+    if (status <= S_DAMAGED_FIRST && callback) callback(status, text.c_str());
+    return status;
+  }
+
+  int sql_error(int rc, const char* what) {
+    int status;
+    switch (rc & 0xFF) {
+      case SQLITE_CONSTRAINT: return S_DUPLICATE;
+      case SQLITE_CORRUPT:
+      case SQLITE_NOTADB: status = S_CORRUPT; break;
+      case SQLITE_CANTOPEN: status = S_NOFILE; break;
+      default: status = S_IOERROR; break;
+    }
+    std::string text = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    return report(status, text);
+  }
+
+  // --- statements -----------------------------------------------------------------------
+  sqlite3_stmt* stmt(int file, SqlId id) {
+    if (!reading && depth == 0 && sqlite3_get_autocommit(db)) {
+      int rc = sqlite3_step(tx[BEGIN_READ]);
+      sqlite3_reset(tx[BEGIN_READ]);
+      reading = rc == SQLITE_DONE;
+    }
+    sqlite3_stmt*& s = stmts[file][id];
+    if (!s) {
+      std::string sql = with_schema(kSql[id], schemas[file]);
+      if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+          SQLITE_OK)
+        s = nullptr;
+    }
+    return s;
+  }
+
+  // Steps a statement that returns no rows.
+  int exec_tx(TxId id) {
+    int rc = sqlite3_step(tx[id]);
+    sqlite3_reset(tx[id]);
+    return rc == SQLITE_DONE ? S_OKAY : sql_error(rc, kTxSql[id]);
+  }
+
+  // Every write is atomic: outside an explicit transaction it runs in the shared read
+  // transaction, which it commits (or rolls back) before it returns; inside one it runs in a
+  // savepoint of its own. A write of a single statement (`single`) needs no savepoint.
+  int op_begin(bool single = false) {
+    ++generation;
+    if (depth > 0) return single ? S_OKAY : exec_tx(SP_OP);
+    if (reading) return S_OKAY;
+    int st = exec_tx(BEGIN_READ);
+    reading = st == S_OKAY;
+    return st;
+  }
+  int op_end(int status, bool single = false) {
+    if (depth == 0) {
+      if (status == S_OKAY) return end_read();
+      rollback_all();
+      return status;
+    }
+    if (single) return status;
+    if (status == S_OKAY) {
+      int rc = sqlite3_step(tx[REL_OP]);
+      sqlite3_reset(tx[REL_OP]);
+      if (rc == SQLITE_DONE) return S_OKAY;
+      status = sql_error(rc, "commit");
+    }
+    int rc = sqlite3_step(tx[RB_OP]);
+    sqlite3_reset(tx[RB_OP]);
+    if (rc == SQLITE_DONE) {
+      rc = sqlite3_step(tx[REL_OP]);
+      sqlite3_reset(tx[REL_OP]);
+    }
+    return status;
+  }
+
+  void rollback_all() {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    reading = false;
+  }
+
+  // Commits the shared read transaction, and with it a write made inside it.
+  int end_read() {
+    if (!reading) return S_OKAY;
+    reading = false;
+    int rc = sqlite3_step(tx[END_READ]);
+    sqlite3_reset(tx[END_READ]);
+    if (rc == SQLITE_DONE) return S_OKAY;
+    int status = sql_error(rc, "commit");
+    rollback_all();
+    return status;
+  }
+
+  // Runs one statement that changes rows.
+  int run(Query& q, const char* what) {
+    int rc = q.step();
+    return rc == SQLITE_DONE ? S_OKAY : sql_error(rc, what);
+  }
+
+  // --- dictionary lookups ----------------------------------------------------------------
+  int record_of_type(int type, int* rec) const {
+    int r = type - kRecordBase;
+    if (r < 0 || r >= static_cast<int>(records.size())) return S_INVRECORD;
+    *rec = r;
+    return S_OKAY;
+  }
+  int field_of(int field, int* index) const {
+    if (field < 0) return S_INVFIELD;
+    int r = field / kFieldsPerRecord, p = field % kFieldsPerRecord;
+    if (r >= static_cast<int>(records.size()) || p >= dict.records[r].field_count)
+      return S_INVFIELD;
+    *index = dict.records[r].first_field + p;
+    return S_OKAY;
+  }
+  int set_of(int set, int* index) const {
+    int s = set - kSetBase;
+    if (s < 0 || s >= static_cast<int>(sets.size())) return S_INVSET;
+    *index = s;
+    return S_OKAY;
+  }
+  static int type_of(Address a) { return static_cast<int>(a >> kTypeShift); }
+
+  // --- records ---------------------------------------------------------------------------
+  // S_OKAY when `a` names a live record; S_INVSET for a null or impossible address.
+  int live(Address a) {
+    int r = type_of(a);
+    if (a == 0 || (a & kSequenceMask) == 0 || r >= static_cast<int>(records.size())) return S_INVSET;
+    Query q(stmt(records[r].file, REC_EXISTS));
+    q.bind(1, a);
+    int rc = q.step();
+    if (rc == SQLITE_ROW) return S_OKAY;
+    return rc == SQLITE_DONE ? S_INVADDR : sql_error(rc, "read record");
+  }
+
+  int load(Address a, std::string* image) {
+    int r = type_of(a);
+    Query q(stmt(records[r].file, REC_GET));
+    q.bind(1, a);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return S_INVADDR;
+    if (rc != SQLITE_ROW) return sql_error(rc, "read record");
+    *image = q.blob(0);
+    if (image->size() != records[r].image_length)
+      return report(S_CORRUPT, "record " + std::to_string(a) + " has the wrong length for its type");
+    return S_OKAY;
+  }
+
+  std::string key_value(int k, const std::string& image) const {
+    return detail::encode_key(keys[k].comps, reinterpret_cast<const uint8_t*>(image.data()), true);
+  }
+
+  int key_insert(int k, Address a, const std::string& kval) {
+    const KeyInfo& ki = keys[k];
+    Query q(stmt(ki.file, ki.unique ? UKEY_INS : DKEY_INS));
+    q.bind(1, ki.field);
+    q.bind(2, kval);
+    q.bind(3, a);
+    return run(q, "insert key");
+  }
+
+  int key_delete(int k, Address a, const std::string& kval) {
+    const KeyInfo& ki = keys[k];
+    Query q(stmt(ki.file, ki.unique ? UKEY_DEL : DKEY_DEL));
+    q.bind(1, ki.field);
+    q.bind(2, kval);
+    q.bind(3, a);
+    return run(q, "delete key");
+  }
+
+  // The next address of record type r: above every live record and every deleted one.
+  int next_address(int r, Address* a) {
+    if (high_water[r] == 0) {
+      const int file = records[r].file;
+      const int64_t base = int64_t{r} << kTypeShift;
+      int64_t last = 0, deleted = 0;
+      {
+        Query q(stmt(file, REC_MAX));
+        q.bind(1, base);
+        q.bind(2, base | kSequenceMask);
+        int rc = q.step();
+        if (rc != SQLITE_ROW) return sql_error(rc, "allocate address");
+        last = q.integer(0) & kSequenceMask;
+      }
+      {
+        Query q(stmt(file, SEQ_GET));
+        q.bind(1, r);
+        int rc = q.step();
+        if (rc == SQLITE_ROW)
+          deleted = q.integer(0);
+        else if (rc != SQLITE_DONE)
+          return sql_error(rc, "allocate address");
+      }
+      high_water[r] = static_cast<uint32_t>(std::max(last, deleted));
+    }
+    if (high_water[r] >= kSequenceMask)
+      return report(S_IOERROR, "record type " + std::to_string(kRecordBase + r) +
+                                   " has used all of its database addresses");
+    *a = (static_cast<Address>(r) << kTypeShift) | (high_water[r] + 1);
+    return S_OKAY;
+  }
+
+  int create(int r, const void* image) {
+    const uint16_t length = records[r].image_length;
+    Address a = 0;
+    int st = next_address(r, &a);
+    if (st) return st;
+    const bool single = records[r].keys.empty();
+    st = op_begin(single);
+    if (st) return st;
+    {
+      Query q(stmt(records[r].file, REC_INS));
+      q.bind(1, a);
+      sqlite3_bind_blob(q.get(), 2, image, length, SQLITE_STATIC);
+      st = run(q, "insert record");
+    }
+    const auto* bytes = static_cast<const uint8_t*>(image);
+    for (size_t i = 0; !st && i < records[r].keys.size(); ++i) {
+      int k = records[r].keys[i];
+      st = key_insert(k, a, detail::encode_key(keys[k].comps, bytes, true));
+    }
+    st = op_end(st, single);
+    if (st) return st;
+    high_water[r] = a & kSequenceMask;
+    current = a;
+    return S_OKAY;
+  }
+
+  std::string sort_key(int set, int member_entry, Address a, const std::string& image) const {
+    std::string key = detail::encode_key(sort_comps[member_entry],
+                                         reinterpret_cast<const uint8_t*>(image.data()), true);
+    if (sets[set].order == 'd')
+      for (char& c : key) c = static_cast<char>(~c);
+    for (int shift = 24; shift >= 0; shift -= 8) key.push_back(static_cast<char>(a >> shift));
+    return key;
+  }
+
+  // Replaces the image of record `a`: key entries and sorted-set positions follow the new values.
+  int rewrite(Address a, const std::string& old_image, const std::string& image) {
+    int r = type_of(a);
+    struct Change {
+      int key_or_set;
+      int member_entry;  // -1 for a key change
+      std::string before, after;
+    };
+    std::vector<Change> changes;
+    for (int k : records[r].keys) {
+      std::string before = key_value(k, old_image), after = key_value(k, image);
+      if (before != after) changes.push_back({k, -1, std::move(before), std::move(after)});
+    }
+    for (const auto& [s, me] : records[r].member_of) {
+      if (sets[s].order != 'a' && sets[s].order != 'd') continue;
+      std::string before = sort_key(s, me, a, old_image), after = sort_key(s, me, a, image);
+      if (before != after) changes.push_back({s, me, std::move(before), std::move(after)});
+    }
+    const bool single = changes.empty();
+    int st = op_begin(single);
+    if (st) return st;
+    for (size_t i = 0; !st && i < changes.size(); ++i) {
+      const Change& c = changes[i];
+      if (c.member_entry >= 0) continue;
+      st = key_delete(c.key_or_set, a, c.before);
+      if (!st) st = key_insert(c.key_or_set, a, c.after);
+    }
+    if (!st) {
+      Query q(stmt(records[r].file, REC_UPD));
+      q.bind(1, a);
+      q.bind(2, image);
+      st = run(q, "write record");
+    }
+    for (size_t i = 0; !st && i < changes.size(); ++i) {
+      const Change& c = changes[i];
+      if (c.member_entry < 0) continue;
+      Query q(stmt(sets[c.key_or_set].file, MEM_SETPOS));
+      q.bind(1, c.key_or_set);
+      q.bind(2, a);
+      q.bind(3, c.after);
+      st = run(q, "reorder member");  // no row when the record is not connected
+    }
+    return op_end(st, single);
+  }
+
+  int remove(Address a, bool disconnect_all) {
+    int r = type_of(a);
+    std::string image;
+    int st = load(a, &image);
+    if (st) return st;
+    if (!disconnect_all) {
+      for (const auto& [s, me] : records[r].member_of) {
+        Address owner;
+        Pos pos;
+        st = member_get(s, a, &owner, &pos);
+        if (st == S_OKAY) return S_HASMEMBERS;
+        if (st != S_NOTMEMBER) return st;
+      }
+      for (int s : records[r].owner_of) {
+        st = owns_any(s, a);
+        if (st == S_OKAY) return S_HASMEMBERS;
+        if (st != S_EOS) return st;
+      }
+    }
+    st = op_begin();
+    if (st) return st;
+    if (disconnect_all) {
+      for (const auto& [s, me] : records[r].member_of) {
+        if (st) break;
+        Query q(stmt(sets[s].file, MEM_DEL));
+        q.bind(1, s);
+        q.bind(2, a);
+        st = run(q, "disconnect member");
+      }
+      for (int s : records[r].owner_of) {
+        if (st) break;
+        Query q(stmt(sets[s].file, MEM_DEL_OWNER));
+        q.bind(1, s);
+        q.bind(2, a);
+        st = run(q, "disconnect members");
+      }
+    }
+    for (size_t i = 0; !st && i < records[r].keys.size(); ++i) {
+      int k = records[r].keys[i];
+      st = key_delete(k, a, key_value(k, image));
+    }
+    if (!st) {
+      Query q(stmt(records[r].file, REC_DEL));
+      q.bind(1, a);
+      st = run(q, "delete record");
+    }
+    if (!st) {
+      Query q(stmt(records[r].file, SEQ_KEEP));
+      q.bind(1, r);
+      q.bind(2, int64_t{a & kSequenceMask});
+      st = run(q, "delete record");
+    }
+    st = op_end(st);
+    if (st) return st;
+    forget(a);
+    return S_OKAY;
+  }
+
+  // Drops every currency that names `a`.
+  void forget(Address a) {
+    if (current == a) current = 0;
+    for (SetCurrency& sc : set_cur) {
+      if (sc.owner == a) sc = SetCurrency{};
+      if (sc.member == a) sc.member = 0;
+    }
+  }
+
+  // After a rollback: drops currencies naming records that no longer exist.
+  void revalidate() {
+    auto dead = [&](Address a) { return a != 0 && live(a) != S_OKAY; };
+    if (dead(current)) current = 0;
+    for (SetCurrency& sc : set_cur) {
+      if (dead(sc.owner)) sc = SetCurrency{};
+      if (dead(sc.member)) sc.member = 0;
+    }
+  }
+
+  // --- fields ------------------------------------------------------------------------------
+  // Reads (or writes) field index f of record `a`; the field must belong to its type.
+  int field_io(Address a, int f, void* value, bool write) {
+    const FieldInfo& fi = fields[f];
+    if (fi.record != type_of(a)) return S_NOTINREC;
+    if (write && fi.compound) return S_COMPKEY;
+    std::string image;
+    int st = load(a, &image);
+    if (st) return st;
+    auto* out = static_cast<uint8_t*>(value);
+    if (fi.compound) {
+      const KeyInfo& ki = keys[fi.key];
+      std::memset(out, 0, ki.length);
+      for (const Component& c : ki.comps)
+        std::memcpy(out + c.value_offset, image.data() + c.image_offset, c.length);
+      return S_OKAY;
+    }
+    if (!write) {
+      std::memcpy(out, image.data() + fi.data.image_offset, fi.data.length);
+      return S_OKAY;
+    }
+    std::string updated = image;
+    std::memcpy(updated.data() + fi.data.image_offset, value, fi.data.length);
+    if (updated == image) return S_OKAY;
+    return rewrite(a, image, updated);
+  }
+
+  // --- sets ------------------------------------------------------------------------------
+  // The owner and position of `member` in set s; S_NOTMEMBER when it is not connected.
+  int member_get(int s, Address member, Address* owner, Pos* pos) {
+    Query q(stmt(sets[s].file, MEM_GET));
+    q.bind(1, s);
+    q.bind(2, member);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return S_NOTMEMBER;
+    if (rc != SQLITE_ROW) return sql_error(rc, "read membership");
+    *owner = static_cast<Address>(q.integer(0));
+    *pos = column_pos(q, 1);
+    return S_OKAY;
+  }
+
+  int owns_any(int s, Address owner) {
+    Query q(stmt(sets[s].file, MEM_ANY));
+    q.bind(1, s);
+    q.bind(2, owner);
+    int rc = q.step();
+    if (rc == SQLITE_ROW) return S_OKAY;
+    return rc == SQLITE_DONE ? S_EOS : sql_error(rc, "read membership");
+  }
+
+  int is_member_type(int s, int r) const { return sets[s].member_entry[r] >= 0 ? S_OKAY : S_NOTMEMTYPE; }
+
+  int make_owner(int s, Address a) {
+    if (sets[s].owner != type_of(a)) return S_NOTOWNTYPE;
+    if (set_cur[s].owner != a) set_cur[s].member = 0;
+    set_cur[s].owner = a;
+    return S_OKAY;
+  }
+
+  // One step of a member walk from the owner's first/last member or from the current member.
+  // Rows beyond the one handed out are kept for the following steps in the same direction.
+  int walk(int s, Move move) {
+    SetCurrency& sc = set_cur[s];
+    if (!sc.owner) return S_NOCO;
+    ReadAhead& ra = set_ahead[s];
+    if ((move == NEXT || move == PREV) && ra.generation == generation && ra.direction == move &&
+        ra.owner == sc.owner && ra.anchor == sc.member && sc.member != 0) {
+      if (ra.next < ra.addrs.size()) {
+        ra.anchor = sc.member = current = ra.addrs[ra.next++];
+        return S_OKAY;
+      }
+      if (ra.addrs.size() < static_cast<size_t>(ra.batch)) return S_EOS;  // the chain ended there
+      ra.batch = std::min(ra.batch * 2, kMaxBatch);
+    } else {
+      ra.batch = kFirstBatch;
+    }
+    Pos from;
+    if (move == NEXT || move == PREV) {
+      Address owner = 0;
+      int st = sc.member ? member_get(s, sc.member, &owner, &from) : S_NOTMEMBER;
+      if (st != S_OKAY && st != S_NOTMEMBER) return st;
+      if (st == S_NOTMEMBER || owner != sc.owner) move = move == NEXT ? FIRST : LAST;
+    }
+    static constexpr SqlId ids[] = {MEM_FIRST, MEM_LAST, MEM_NEXT, MEM_PREV};
+    Query q(stmt(sets[s].file, ids[move]));
+    q.bind(1, s);
+    q.bind(2, sc.owner);
+    if (move == NEXT || move == PREV) bind_pos(q, 3, from);
+    q.limit(ra.batch);
+    ra.addrs.clear();
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) ra.addrs.push_back(static_cast<Address>(q.integer(0)));
+    if (rc != SQLITE_DONE) {
+      ra.generation = 0;
+      return sql_error(rc, "walk set");
+    }
+    ra.generation = generation;
+    ra.direction = move == FIRST || move == NEXT ? NEXT : PREV;
+    ra.owner = sc.owner;
+    if (ra.addrs.empty()) {
+      ra.generation = 0;
+      return S_EOS;
+    }
+    ra.next = 1;
+    ra.anchor = sc.member = current = ra.addrs[0];
+    return S_OKAY;
+  }
+
+  // Gives the members of one owner evenly spaced positions again.
+  int renumber(int s, Address owner) {
+    std::vector<Address> members;
+    {
+      Query q(stmt(sets[s].file, MEM_ALL));
+      q.bind(1, s);
+      q.bind(2, owner);
+      int rc;
+      while ((rc = q.step()) == SQLITE_ROW) members.push_back(static_cast<Address>(q.integer(0)));
+      if (rc != SQLITE_DONE) return sql_error(rc, "walk set");
+    }
+    {
+      Query q(stmt(sets[s].file, MEM_DEL_OWNER));
+      q.bind(1, s);
+      q.bind(2, owner);
+      if (int st = run(q, "renumber set")) return st;
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+      Query q(stmt(sets[s].file, MEM_INS));
+      q.bind(1, s);
+      q.bind(2, members[i]);
+      q.bind(3, owner);
+      q.bind(4, static_cast<int64_t>(i + 1) * kGap);
+      if (int st = run(q, "renumber set")) return st;
+    }
+    return S_OKAY;
+  }
+
+  // The first or last position of an owner's chain; S_EOS when it has no members.
+  int end_pos(int s, Address owner, bool last, int64_t* pos) {
+    Query q(stmt(sets[s].file, last ? MEM_LAST : MEM_FIRST));
+    q.bind(1, s);
+    q.bind(2, owner);
+    q.limit(1);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return S_EOS;
+    if (rc != SQLITE_ROW) return sql_error(rc, "walk set");
+    *pos = q.integer(1);
+    return S_OKAY;
+  }
+
+  // Position for a new member of an unsorted set; S_EOS asks the caller to renumber first.
+  int free_pos(int s, Address owner, int64_t* pos) {
+    const SetCurrency& sc = set_cur[s];
+    char order = sets[s].order;
+    int64_t a = 0;
+    bool after = false;
+    if (order == 'n' && sc.member) {
+      Address o = 0;
+      Pos p;
+      int st = member_get(s, sc.member, &o, &p);
+      if (st != S_OKAY && st != S_NOTMEMBER) return st;
+      if (st == S_OKAY && o == owner && !p.bytes) {
+        a = p.number;
+        after = true;
+      }
+    }
+    if (order == 'l') {
+      int st = end_pos(s, owner, true, &a);
+      if (st == S_EOS) return *pos = 0, S_OKAY;
+      if (st) return st;
+      after = true;
+    }
+    if (!after) {  // new first member
+      int64_t first;
+      int st = end_pos(s, owner, false, &first);
+      if (st == S_EOS) return *pos = 0, S_OKAY;
+      if (st) return st;
+      if (first < INT64_MIN + kGap) return S_EOS;
+      *pos = first - kGap;
+      return S_OKAY;
+    }
+    if (order == 'l') {
+      if (a > INT64_MAX - kGap) return S_EOS;
+      *pos = a + kGap;
+      return S_OKAY;
+    }
+    Pos from{false, a, {}};
+    Query q(stmt(sets[s].file, MEM_NEXT));
+    q.bind(1, s);
+    q.bind(2, owner);
+    bind_pos(q, 3, from);
+    q.limit(1);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) {
+      if (a > INT64_MAX - kGap) return S_EOS;
+      *pos = a + kGap;
+      return S_OKAY;
+    }
+    if (rc != SQLITE_ROW) return sql_error(rc, "walk set");
+    uint64_t room = static_cast<uint64_t>(q.integer(1)) - static_cast<uint64_t>(a);
+    if (room < 2) return S_EOS;
+    *pos = a + static_cast<int64_t>(std::min<uint64_t>(kGap, room / 2));
+    return S_OKAY;
+  }
+
+  int connect(int s) {
+    SetCurrency& sc = set_cur[s];
+    if (!current) return S_NOCR;
+    if (!sc.owner) return S_NOCO;
+    int r = type_of(current);
+    int me = sets[s].member_entry[r];
+    if (me < 0) return S_NOTMEMTYPE;
+    Address owner = 0;
+    Pos pos;
+    int st = member_get(s, current, &owner, &pos);
+    if (st == S_OKAY) return S_ISMEMBER;
+    if (st != S_NOTMEMBER) return st;
+    pos = Pos{};
+    bool single = true;
+    if (sets[s].order == 'a' || sets[s].order == 'd') {
+      std::string image;
+      if ((st = load(current, &image))) return st;
+      pos.bytes = true;
+      pos.key = sort_key(s, me, current, image);
+    } else {
+      st = free_pos(s, sc.owner, &pos.number);
+      if (st != S_OKAY && st != S_EOS) return st;
+      single = st == S_OKAY;
+    }
+    if ((st = op_begin(single))) return st;
+    if (!single) {  // no room left at the place: renumber the chain first
+      st = renumber(s, sc.owner);
+      if (!st) st = free_pos(s, sc.owner, &pos.number);
+      if (st == S_EOS) st = report(S_IOERROR, "set positions exhausted");
+    }
+    if (!st) {
+      Query q(stmt(sets[s].file, MEM_INS));
+      q.bind(1, s);
+      q.bind(2, current);
+      q.bind(3, sc.owner);
+      bind_pos(q, 4, pos);
+      st = run(q, "connect");
+      if (st == S_DUPLICATE) st = report(S_CORRUPT, "set positions collide");
+    }
+    st = op_end(st, single);
+    if (st) return st;
+    sc.member = current;
+    return S_OKAY;
+  }
+
+  // --- keys ------------------------------------------------------------------------------
+  int key_of(int field, int* k) const {
+    int f;
+    if (int st = field_of(field, &f)) return st;
+    if (fields[f].key < 0) return S_NOTKEY;
+    *k = fields[f].key;
+    return S_OKAY;
+  }
+
+  int key_move(int field, Move move) {
+    int k;
+    if (int st = key_of(field, &k)) return st;
+    const KeyInfo& ki = keys[k];
+    KeyPosition& kp = key_pos[k];
+    ReadAhead& ra = key_ahead[k];
+    if (!kp.valid && move == NEXT) move = FIRST;
+    if (!kp.valid && move == PREV) move = LAST;
+    if ((move == NEXT || move == PREV) && ra.generation == generation && ra.direction == move &&
+        kp.on_entry && ra.anchor == kp.addr) {
+      if (ra.next < ra.addrs.size()) {
+        kp.kval = std::move(ra.kvals[ra.next]);
+        ra.anchor = kp.addr = current = ra.addrs[ra.next++];
+        return S_OKAY;
+      }
+      if (ra.addrs.size() < static_cast<size_t>(ra.batch)) return S_EOS;  // the key ended there
+      ra.batch = std::min(ra.batch * 2, kMaxBatch);
+    } else {
+      ra.batch = kFirstBatch;
+    }
+    SqlId id;
+    switch (move) {
+      case FIRST: id = ki.unique ? UKEY_FIRST : DKEY_FIRST; break;
+      case LAST: id = ki.unique ? UKEY_LAST : DKEY_LAST; break;
+      case NEXT: id = ki.unique ? (kp.on_entry ? UKEY_NEXT : UKEY_NEXT_GE) : DKEY_NEXT; break;
+      default: id = ki.unique ? UKEY_PREV : DKEY_PREV; break;
+    }
+    Query q(stmt(ki.file, id));
+    q.bind(1, ki.field);
+    if (move == NEXT || move == PREV) {
+      q.bind(2, kp.kval);
+      if (!ki.unique) q.bind(3, kp.addr);
+    }
+    q.limit(ra.batch);
+    ra.addrs.clear();
+    ra.kvals.clear();
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+      ra.kvals.push_back(q.blob(0));
+      ra.addrs.push_back(static_cast<Address>(q.integer(1)));
+    }
+    if (rc != SQLITE_DONE) {
+      ra.generation = 0;
+      return sql_error(rc, "read key");
+    }
+    ra.generation = generation;
+    ra.direction = move == FIRST || move == NEXT ? NEXT : PREV;
+    if (ra.addrs.empty()) {
+      ra.generation = 0;
+      return S_EOS;
+    }
+    ra.next = 1;
+    kp.valid = kp.on_entry = true;
+    kp.kval = std::move(ra.kvals[0]);
+    ra.anchor = kp.addr = current = ra.addrs[0];
+    return S_OKAY;
+  }
+
+  int key_find(int field, const void* value) {
+    int k;
+    if (int st = key_of(field, &k)) return st;
+    if (!value) return S_BADARG;
+    const KeyInfo& ki = keys[k];
+    std::string kval = detail::encode_key(ki.comps, static_cast<const uint8_t*>(value), false);
+    Query q(stmt(ki.file, ki.unique ? UKEY_GE : DKEY_GE));
+    q.bind(1, ki.field);
+    q.bind(2, kval);
+    int rc = q.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sql_error(rc, "find key");
+    KeyPosition& kp = key_pos[k];
+    kp.valid = true;
+    key_ahead[k].generation = 0;
+    if (rc == SQLITE_ROW && q.blob(0) == kval) {
+      kp.on_entry = true;
+      kp.kval = std::move(kval);
+      kp.addr = static_cast<Address>(q.integer(1));
+      current = kp.addr;
+      return S_OKAY;
+    }
+    kp.on_entry = false;  // between the neighbours: next continues at the first greater value
+    kp.kval = std::move(kval);
+    kp.addr = 0;
+    return S_NOTFOUND;
+  }
+
+  int walk_set(int set, Move move) {
+    int s;
+    if (!db) return S_NOTOPEN;
+    if (int st = set_of(set, &s)) return st;
+    return walk(s, move);
+  }
+
+  // Field access on the current record (via_set false) or on a set's current owner or member.
+  int field_access(bool via_set, int set, bool owner, int field, void* value, bool write) {
+    int f;
+    if (!db) return S_NOTOPEN;
+    Address a = current;
+    if (via_set) {
+      int s;
+      if (int st = set_of(set, &s)) return st;
+      a = owner ? set_cur[s].owner : set_cur[s].member;
+      if (int st = field_of(field, &f)) return st;
+      if (!value) return S_BADARG;
+      if (!a) return owner ? S_NOCO : S_NOCM;
+    } else {
+      if (int st = field_of(field, &f)) return st;
+      if (!value) return S_BADARG;
+      if (!a) return S_NOCR;
+    }
+    return field_io(a, f, value, write);
+  }
+
+  // --- open ------------------------------------------------------------------------------
+  int build_tables(std::string* why);
+  int prepare_file(size_t i);
+  void close_db();
+};
+
+// Derives the lookup tables from the dictionary and checks that it is consistent.
+int Task::Impl::build_tables(std::string* why) {
+  const Dictionary& d = dict;
+  auto bad = [&](const std::string& t) {
+    *why = t;
+    return S_BADDICT;
+  };
+  if (d.files.empty()) return bad("no files");
+  if (d.records.size() > 256) return bad("more than 256 record types");
+  for (size_t i = 0; i < d.files.size(); ++i) {
+    if (!valid_file_name(d.files[i].name)) return bad("invalid file name " + d.files[i].name);
+    if (d.files[i].kind != 'd' && d.files[i].kind != 'k') return bad("file of unknown kind");
+    for (size_t j = 0; j < i; ++j)
+      if (d.files[j].name == d.files[i].name) return bad("file listed twice: " + d.files[i].name);
+  }
+  records.assign(d.records.size(), RecordInfo{});
+  fields.assign(d.fields.size(), FieldInfo{});
+  keys.clear();
+  for (size_t r = 0; r < d.records.size(); ++r) {
+    const RecordEntry& re = d.records[r];
+    if (d.files[re.file].kind != 'd') return bad("record stored in a key file");
+    if (re.data_offset > re.slot_length) return bad("record data offset beyond its slot");
+    records[r].file = re.file;
+    records[r].image_length = static_cast<uint16_t>(re.slot_length - re.data_offset);
+    for (int f = re.first_field; f < re.first_field + re.field_count; ++f) {
+      const FieldEntry& fe = d.fields[f];
+      if (fe.record != r) return bad("field " + std::to_string(f) + " names another record");
+      if (std::strchr("nud", fe.key_kind) == nullptr || fe.key_kind == 0) return bad("unknown key kind");
+      if (std::strchr("csilk", fe.type) == nullptr || fe.type == 0) return bad("unknown field type");
+      FieldInfo& fi = fields[f];
+      fi.record = static_cast<int>(r);
+      fi.compound = fe.type == 'k';
+      if (!fi.compound) {
+        if (fe.offset < re.data_offset || fe.offset + fe.length > re.slot_length)
+          return bad("field " + std::to_string(f) + " lies outside its record");
+        fi.data = detail::describe_field(fe, static_cast<uint16_t>(fe.offset - re.data_offset), 0);
+      }
+      if (fe.key_kind == 'n') continue;
+      if (fe.key_file >= d.files.size() || d.files[fe.key_file].kind != 'k')
+        return bad("key field " + std::to_string(f) + " without a key file");
+      KeyInfo ki;
+      ki.field = f;
+      ki.file = fe.key_file;
+      ki.unique = fe.key_kind == 'u';
+      ki.length = fe.length;
+      if (!fi.compound) {
+        ki.comps.push_back(fi.data);
+      } else {
+        unsigned offset = 0;
+        for (size_t e = fe.key_number; e < d.keys.size() && d.keys[e].key_field == f; ++e) {
+          const FieldEntry& ce = d.fields[d.keys[e].component];
+          if (ce.record != r || ce.type == 'k') return bad("compound key component outside its record");
+          unsigned align = detail::field_alignment(ce);
+          offset = (offset + align - 1) / align * align;
+          Component c = detail::describe_field(ce, static_cast<uint16_t>(ce.offset - re.data_offset),
+                                               static_cast<uint16_t>(offset));
+          c.descending = d.keys[e].order == 'd';
+          ki.comps.push_back(c);
+          offset += ce.length;
+        }
+        if (ki.comps.empty()) return bad("compound key without components");
+        if (offset > fe.length) return bad("compound key longer than its field");
+      }
+      fi.key = static_cast<int>(keys.size());
+      records[r].keys.push_back(fi.key);
+      keys.push_back(std::move(ki));
+    }
+  }
+  sets.assign(d.sets.size(), SetInfo{});
+  sort_comps.assign(d.members.size(), {});
+  for (size_t s = 0; s < d.sets.size(); ++s) {
+    const SetEntry& se = d.sets[s];
+    if (std::strchr("flnad", se.order) == nullptr || se.order == 0) return bad("unknown set order");
+    SetInfo& si = sets[s];
+    si.owner = se.owner;
+    si.file = records[se.owner].file;
+    si.order = se.order;
+    si.member_entry.assign(d.records.size(), -1);
+    records[se.owner].owner_of.push_back(static_cast<int>(s));
+    for (int m = se.first_member; m < se.first_member + se.member_count; ++m) {
+      const MemberEntry& me = d.members[m];
+      if (si.member_entry[me.record] >= 0) return bad("member type listed twice in a set");
+      si.member_entry[me.record] = m;
+      records[me.record].member_of.emplace_back(static_cast<int>(s), m);
+      const RecordEntry& re = d.records[me.record];
+      for (int k = me.first_sort; k < me.first_sort + me.sort_count; ++k) {
+        const FieldEntry& fe = d.fields[d.sorts[k].field];
+        if (fe.record != me.record || fe.type == 'k') return bad("sort field outside its member");
+        sort_comps[m].push_back(
+            detail::describe_field(fe, static_cast<uint16_t>(fe.offset - re.data_offset), 0));
+      }
+    }
+  }
+  return S_OKAY;
+}
+
+// Sets the file's journal and sync modes and creates its tables when it is new; refuses a file
+// that is not a file of this kind.
+int Task::Impl::prepare_file(size_t i) {
+  const std::string& s = schemas[i];
+  const char kind = dict.files[i].kind;
+  std::string what = "file " + dict.files[i].name;
+  // DELETE journal: the database stays exactly its listed files. FULL sync: a returned write
+  // survives a killed process and a power loss.
+  std::string pragmas = "PRAGMA " + s + ".journal_mode=DELETE; PRAGMA " + s + ".synchronous=FULL;";
+  int rc = sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return sql_error(rc, what.c_str());
+  auto pragma_int = [&](const std::string& sql, int64_t* out) {
+    sqlite3_stmt* st = nullptr;
+    int r = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (r == SQLITE_OK) {
+      r = sqlite3_step(st);
+      if (r == SQLITE_ROW) {
+        *out = sqlite3_column_int64(st, 0);
+        r = SQLITE_OK;
+      }
+    }
+    sqlite3_finalize(st);
+    return r;
+  };
+  int64_t app = 0, version = 0, objects = 0;
+  if ((rc = pragma_int("PRAGMA " + s + ".application_id", &app)) != SQLITE_OK ||
+      (rc = pragma_int("PRAGMA " + s + ".user_version", &version)) != SQLITE_OK ||
+      (rc = pragma_int("SELECT count(*) FROM " + s + ".sqlite_schema", &objects)) != SQLITE_OK)
+    return sql_error(rc, what.c_str());
+  const int64_t expected_version = kLayoutVersion * 1000 + kind;
+  if (app == 0 && objects == 0) {
+    std::string sql = "BEGIN IMMEDIATE;" + with_schema(kind == 'd' ? kDataSchema : kKeySchema, s) +
+                      "PRAGMA " + s + ".application_id=" + std::to_string(kApplicationId) +
+                      "; PRAGMA " + s + ".user_version=" + std::to_string(expected_version) +
+                      "; COMMIT;";
+    rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      int st = sql_error(rc, what.c_str());
+      if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return st;
+    }
+    return S_OKAY;
+  }
+  if (app != kApplicationId || version != expected_version)
+    return report(S_CORRUPT, what + " is not a " + (kind == 'd' ? "data" : "key") +
+                                 " file of this database");
+  return S_OKAY;
+}
+
+void Task::Impl::close_db() {
+  for (auto& row : stmts)
+    for (sqlite3_stmt*& s : row) {
+      sqlite3_finalize(s);
+      s = nullptr;
+    }
+  stmts.clear();
+  for (sqlite3_stmt*& s : tx) {
+    sqlite3_finalize(s);
+    s = nullptr;
+  }
+  if (db) {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+  }
+  db = nullptr;
+  depth = 0;
+  current = 0;
+  set_cur.clear();
+  key_pos.clear();
+  key_ahead.clear();
+  set_ahead.clear();
+  reading = false;
+  ++generation;
+  dict = Dictionary{};
+  records.clear();
+  fields.clear();
+  keys.clear();
+  sets.clear();
+  sort_comps.clear();
+  schemas.clear();
+  high_water.clear();
+}
+
+// ===========================================================================================
+
+Task::Task() : impl_(std::make_unique<Impl>()) {}
+Task::~Task() { impl_->close_db(); }
+
+void Task::set_dictionary_dir(const std::string& dir) { impl_->dictionary_dir = dir; }
+void Task::set_data_dir(const std::string& dir) { impl_->data_dir = dir; }
+void Task::set_work_dir(const std::string& dir) { impl_->work_dir = dir; }
+void Task::set_tuning(int, int) {}
+void Task::set_error_callback(ErrorCallback callback) { impl_->callback = std::move(callback); }
+
+namespace {
+std::string join(const std::string& dir, const std::string& name) {
+  return dir.empty() ? name : dir + "/" + name;
+}
+}  // namespace
+
+int Task::open(const std::string& name, const char* mode) {
+  Impl& m = *impl_;
+  if (m.db) return S_BADARG;
+  if (!mode || std::strcmp(mode, "o") != 0 || !valid_file_name(name)) return S_BADARG;
+  std::string error;
+  if (!load_dictionary(join(m.dictionary_dir, name + ".dbd"), &m.dict, &error)) {
+    m.dict = Dictionary{};
+    return m.report(S_BADDICT, error);
+  }
+  std::string why;
+  if (int st = m.build_tables(&why)) {
+    m.close_db();
+    return m.report(st, "dictionary " + name + ": " + why);
+  }
+  const size_t nfiles = m.dict.files.size();
+  for (size_t i = 0; i < nfiles; ++i) m.schemas.push_back(i == 0 ? "main" : "f" + std::to_string(i));
+  std::string first = join(m.data_dir, m.dict.files[0].name);
+  int rc = sqlite3_open_v2(first.c_str(), &m.db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto fail = [&](int st) {
+    m.close_db();
+    return st;
+  };
+  if (rc != SQLITE_OK) {
+    int st = m.report(S_NOFILE, "cannot open " + first + ": " + sqlite3_errstr(rc));
+    return fail(st);
+  }
+  sqlite3_extended_result_codes(m.db, 1);
+  sqlite3_busy_timeout(m.db, kBusyTimeoutMs);
+  sqlite3_db_config(m.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(m.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  for (size_t i = 1; i < nfiles; ++i) {
+    sqlite3_stmt* st = nullptr;
+    std::string sql = "ATTACH DATABASE ?1 AS " + m.schemas[i];
+    rc = sqlite3_prepare_v2(m.db, sql.c_str(), -1, &st, nullptr);
+    std::string path = join(m.data_dir, m.dict.files[i].name);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) return fail(m.sql_error(rc, ("cannot open " + path).c_str()));
+  }
+  for (size_t i = 0; i < nfiles; ++i)
+    if (int st = m.prepare_file(i)) return fail(st);
+  for (int t = 0; t < TX_COUNT; ++t) {
+    rc = sqlite3_prepare_v3(m.db, kTxSql[t], -1, SQLITE_PREPARE_PERSISTENT, &m.tx[t], nullptr);
+    if (rc != SQLITE_OK) return fail(m.sql_error(rc, "prepare"));
+  }
+  m.stmts.assign(nfiles, {});
+  m.high_water.assign(m.dict.records.size(), 0);
+  m.set_cur.assign(m.dict.sets.size(), SetCurrency{});
+  m.key_pos.assign(m.keys.size(), KeyPosition{});
+  m.key_ahead.assign(m.keys.size(), ReadAhead{});
+  m.set_ahead.assign(m.dict.sets.size(), ReadAhead{});
+  return S_OKAY;
+}
+
+int Task::initialize() {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  int st = m.op_begin();
+  if (st) return st;
+  for (size_t i = 0; !st && i < m.schemas.size(); ++i) {
+    const std::string& s = m.schemas[i];
+    std::string sql = m.dict.files[i].kind == 'd'
+                          ? "INSERT INTO " + s + ".seq(rtype,last) SELECT addr>>24, max(addr&16777215)"
+                                " FROM " + s + ".rec WHERE 1 GROUP BY 1 ON CONFLICT(rtype) DO UPDATE"
+                                " SET last=max(last,excluded.last); DELETE FROM " + s + ".rec;"
+                                " DELETE FROM " + s + ".mem;"
+                          : "DELETE FROM " + s + ".ukey; DELETE FROM " + s + ".dkey;";
+    int rc = sqlite3_exec(m.db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) st = m.sql_error(rc, "initialize");
+  }
+  st = m.op_end(st);
+  if (st) return st;
+  m.current = 0;
+  std::fill(m.set_cur.begin(), m.set_cur.end(), SetCurrency{});
+  std::fill(m.key_pos.begin(), m.key_pos.end(), KeyPosition{});
+  return S_OKAY;
+}
+
+int Task::close() {
+  if (!impl_->db) return S_NOTOPEN;
+  impl_->close_db();
+  return S_OKAY;
+}
+
+bool Task::is_open() const { return impl_->db != nullptr; }
+const Dictionary* Task::dictionary() const { return impl_->db ? &impl_->dict : nullptr; }
+
+// --- Transactions ----------------------------------------------------------------------------
+
+int Task::begin_transaction() {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  ++m.generation;
+  int st = m.depth == 0 ? m.end_read() : S_OKAY;
+  if (!st) st = m.exec_tx(SP_TX);
+  if (st) return st;
+  ++m.depth;
+  return S_OKAY;
+}
+
+int Task::commit_transaction() {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (m.depth == 0) return S_BADARG;
+  ++m.generation;
+  int st = m.exec_tx(REL_TX);
+  if (st) {
+    // A failed outermost commit leaves nothing half-done: roll everything back.
+    if (m.depth == 1 && !sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(m.db)) m.depth = 0;
+    m.revalidate();
+    return st;
+  }
+  --m.depth;
+  return S_OKAY;
+}
+
+int Task::abort_transaction() {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (m.depth == 0) return S_BADARG;
+  ++m.generation;
+  int st = m.exec_tx(RB_TX);
+  if (!st) st = m.exec_tx(REL_TX);
+  if (st && !sqlite3_get_autocommit(m.db) && m.depth == 1)
+    sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (sqlite3_get_autocommit(m.db))
+    m.depth = 0;
+  else if (!st)
+    --m.depth;
+  m.revalidate();
+  return st;
+}
+
+int Task::transaction_depth() const { return impl_->depth; }
+
+// --- Currency --------------------------------------------------------------------------------
+
+int Task::current_address(Address* address) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (!address) return S_BADARG;
+  if (!m.current) return S_NOCR;
+  *address = m.current;
+  return S_OKAY;
+}
+
+int Task::current_type(int* record_type) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (!record_type) return S_BADARG;
+  if (!m.current) return S_NOCR;
+  *record_type = kRecordBase + Impl::type_of(m.current);
+  return S_OKAY;
+}
+
+int Task::make_current(Address address) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.live(address)) return st;
+  m.current = address;
+  return S_OKAY;
+}
+
+int Task::current_owner(int set, Address* address) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!address) return S_BADARG;
+  if (!m.set_cur[s].owner) return S_NOCO;
+  *address = m.set_cur[s].owner;
+  return S_OKAY;
+}
+
+int Task::set_current_owner(int set, Address address) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (int st = m.live(address)) return st;
+  return m.make_owner(s, address);
+}
+
+int Task::current_member(int set, Address* address) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!address) return S_BADARG;
+  if (!m.set_cur[s].member) return S_NOCM;
+  *address = m.set_cur[s].member;
+  return S_OKAY;
+}
+
+int Task::set_current_member(int set, Address address) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (int st = m.live(address)) return st;
+  if (int st = m.is_member_type(s, Impl::type_of(address))) return st;
+  Address owner = 0;
+  Pos pos;
+  int st = m.member_get(s, address, &owner, &pos);
+  if (st == S_OKAY)
+    m.set_cur[s].owner = owner;
+  else if (st != S_NOTMEMBER)
+    return st;
+  m.set_cur[s].member = address;
+  return S_OKAY;
+}
+
+// --- Keys ------------------------------------------------------------------------------------
+
+int Task::key_find(int field, const void* value) {
+  if (!impl_->db) return S_NOTOPEN;
+  return impl_->key_find(field, value);
+}
+int Task::key_first(int field) {
+  if (!impl_->db) return S_NOTOPEN;
+  return impl_->key_move(field, FIRST);
+}
+int Task::key_last(int field) {
+  if (!impl_->db) return S_NOTOPEN;
+  return impl_->key_move(field, LAST);
+}
+int Task::key_next(int field) {
+  if (!impl_->db) return S_NOTOPEN;
+  return impl_->key_move(field, NEXT);
+}
+int Task::key_prev(int field) {
+  if (!impl_->db) return S_NOTOPEN;
+  return impl_->key_move(field, PREV);
+}
+
+int Task::key_read(int field, void* value) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  int k;
+  if (int st = m.key_of(field, &k)) return st;
+  if (!value) return S_BADARG;
+  const KeyPosition& kp = m.key_pos[k];
+  if (!kp.valid || !kp.on_entry) return S_NOKEYPOS;
+  detail::decode_key(m.keys[k].comps, kp.kval, static_cast<uint8_t*>(value), m.keys[k].length);
+  return S_OKAY;
+}
+
+// --- Sets ------------------------------------------------------------------------------------
+
+int Task::set_owner_from_current(int set) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!m.current) return S_NOCR;
+  return m.make_owner(s, m.current);
+}
+
+
+int Task::first_member(int set) { return impl_->walk_set(set, FIRST); }
+int Task::next_member(int set) { return impl_->walk_set(set, NEXT); }
+int Task::last_member(int set) { return impl_->walk_set(set, LAST); }
+int Task::prev_member(int set) { return impl_->walk_set(set, PREV); }
+
+int Task::find_owner(int set) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!m.current) return S_NOCR;
+  if (int st = m.is_member_type(s, Impl::type_of(m.current))) return st;
+  Address owner = 0;
+  Pos pos;
+  int st = m.member_get(s, m.current, &owner, &pos);
+  if (st == S_NOTMEMBER) return S_EOS;
+  if (st) return st;
+  m.set_cur[s].owner = owner;
+  m.set_cur[s].member = m.current;
+  m.current = owner;
+  return S_OKAY;
+}
+
+int Task::owner_to_current(int set) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!m.set_cur[s].owner) return S_NOCO;
+  m.current = m.set_cur[s].owner;
+  return S_OKAY;
+}
+
+int Task::member_to_current(int set) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!m.set_cur[s].member) return S_NOCM;
+  m.current = m.set_cur[s].member;
+  return S_OKAY;
+}
+
+int Task::set_member_from_current(int set) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!m.current) return S_NOCR;
+  if (int st = m.is_member_type(s, Impl::type_of(m.current))) return st;
+  Address owner = 0;
+  Pos pos;
+  if (int st = m.member_get(s, m.current, &owner, &pos)) return st;
+  m.set_cur[s].owner = owner;
+  m.set_cur[s].member = m.current;
+  return S_OKAY;
+}
+
+int Task::member_to_owner(int member_set, int owner_set) {
+  Impl& m = *impl_;
+  int ms, os;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(member_set, &ms)) return st;
+  if (int st = m.set_of(owner_set, &os)) return st;
+  if (!m.set_cur[ms].member) return S_NOCM;
+  return m.make_owner(os, m.set_cur[ms].member);
+}
+
+int Task::member_count(int set, long* count) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!count) return S_BADARG;
+  if (!m.set_cur[s].owner) return S_NOCO;
+  Query q(m.stmt(m.sets[s].file, MEM_COUNT));
+  q.bind(1, s);
+  q.bind(2, m.set_cur[s].owner);
+  int rc = q.step();
+  if (rc != SQLITE_ROW) return m.sql_error(rc, "count members");
+  *count = static_cast<long>(q.integer(0));
+  return S_OKAY;
+}
+
+int Task::is_member(int set) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!m.current) return S_NOCR;
+  if (int st = m.is_member_type(s, Impl::type_of(m.current))) return st;
+  Address owner = 0;
+  Pos pos;
+  int st = m.member_get(s, m.current, &owner, &pos);
+  return st == S_NOTMEMBER ? S_EOS : st;
+}
+
+int Task::is_owner(int set) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!m.current) return S_NOCR;
+  if (m.sets[s].owner != Impl::type_of(m.current)) return S_NOTOWNTYPE;
+  return m.owns_any(s, m.current);
+}
+
+int Task::connect(int set) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  return m.connect(s);
+}
+
+int Task::disconnect(int set) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  Address member = m.set_cur[s].member;
+  if (!member) return S_NOCM;
+  Address owner = 0;
+  Pos pos;
+  if (int st = m.member_get(s, member, &owner, &pos)) return st;
+  int st = m.op_begin(true);
+  if (st) return st;
+  {
+    Query q(m.stmt(m.sets[s].file, MEM_DEL));
+    q.bind(1, s);
+    q.bind(2, member);
+    st = m.run(q, "disconnect");
+  }
+  st = m.op_end(st, true);
+  if (st) return st;
+  m.set_cur[s].member = 0;
+  return S_OKAY;
+}
+
+// --- Records ---------------------------------------------------------------------------------
+
+int Task::create_record(int record_type, const void* image) {
+  Impl& m = *impl_;
+  int r;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.record_of_type(record_type, &r)) return st;
+  if (!image) return S_BADARG;
+  return m.create(r, image);
+}
+
+int Task::create_empty(int record_type) {
+  Impl& m = *impl_;
+  int r;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.record_of_type(record_type, &r)) return st;
+  std::string zeros(m.records[r].image_length, '\0');
+  return m.create(r, zeros.data());
+}
+
+int Task::delete_record() {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (!m.current) return S_NOCR;
+  return m.remove(m.current, false);
+}
+
+int Task::disconnect_and_delete() {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (!m.current) return S_NOCR;
+  return m.remove(m.current, true);
+}
+
+int Task::read_record(void* image) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (!image) return S_BADARG;
+  if (!m.current) return S_NOCR;
+  std::string data;
+  if (int st = m.load(m.current, &data)) return st;
+  std::memcpy(image, data.data(), data.size());
+  return S_OKAY;
+}
+
+int Task::write_record(const void* image) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (!image) return S_BADARG;
+  if (!m.current) return S_NOCR;
+  std::string old_image;
+  if (int st = m.load(m.current, &old_image)) return st;
+  std::string updated(static_cast<const char*>(image), old_image.size());
+  if (updated == old_image) return S_OKAY;
+  return m.rewrite(m.current, old_image, updated);
+}
+
+
+int Task::read_field(int field, void* value) { return impl_->field_access(false, 0, false, field, value, false); }
+int Task::write_field(int field, const void* value) {
+  return impl_->field_access(false, 0, false, field, const_cast<void*>(value), true);
+}
+int Task::read_owner_field(int set, int field, void* value) {
+  return impl_->field_access(true, set, true, field, value, false);
+}
+int Task::write_owner_field(int set, int field, const void* value) {
+  return impl_->field_access(true, set, true, field, const_cast<void*>(value), true);
+}
+int Task::read_member_field(int set, int field, void* value) {
+  return impl_->field_access(true, set, false, field, value, false);
+}
+int Task::write_member_field(int set, int field, const void* value) {
+  return impl_->field_access(true, set, false, field, const_cast<void*>(value), true);
+}
+
+// --- Dictionary ------------------------------------------------------------------------------
+
+int Task::record_index(int record_type, int* index) const {
+  if (!impl_->db) return S_NOTOPEN;
+  if (!index) return S_BADARG;
+  return impl_->record_of_type(record_type, index);
+}
+
+int Task::field_index(int field, int* index) const {
+  if (!impl_->db) return S_NOTOPEN;
+  if (!index) return S_BADARG;
+  return impl_->field_of(field, index);
+}
+
+int Task::record_entry(int index, RecordEntry* entry) const {
+  if (!impl_->db) return S_NOTOPEN;
+  if (!entry) return S_BADARG;
+  if (index < 0 || index >= static_cast<int>(impl_->dict.records.size())) return S_INVRECORD;
+  *entry = impl_->dict.records[index];
+  return S_OKAY;
+}
+
+int Task::field_entry(int index, FieldEntry* entry) const {
+  if (!impl_->db) return S_NOTOPEN;
+  if (!entry) return S_BADARG;
+  if (index < 0 || index >= static_cast<int>(impl_->dict.fields.size())) return S_INVFIELD;
+  *entry = impl_->dict.fields[index];
+  return S_OKAY;
+}
+
+}  // namespace netdb

@@ -1,0 +1,119 @@
+// A process killed at any moment loses no returned write and leaves every file readable.
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <algorithm>
+#include <set>
+#include <unistd.h>
+
+#include "fixture.h"
+
+namespace netdb::test {
+namespace {
+
+// Child: creates an owner with a unique key and a note connected to the root owner, then writes
+// the id to the pipe once both have returned; forever, until it is killed.
+[[noreturn]] void writer(const std::string& dict_dir, const std::string& data_dir, int fd,
+                         int32_t first_id) {
+  Task t;
+  t.set_dictionary_dir(dict_dir);
+  t.set_data_dir(data_dir);
+  if (t.open("test", "o") != S_OKAY) _exit(2);
+  int32_t root_id = 0;
+  if (t.key_find(OWNER_ID, &root_id) != S_OKAY) _exit(3);
+  if (t.set_owner_from_current(NOTES_FIRST) != S_OKAY) _exit(4);
+  for (int32_t id = first_id;; ++id) {
+    OwnerImage o = owner_image(id, "written before the kill");
+    if (t.create_record(OWNER, &o) != S_OKAY) _exit(5);
+    NoteImage n{id, "note"};
+    if (t.create_record(NOTE, &n) != S_OKAY) _exit(6);
+    if (t.connect(NOTES_FIRST) != S_OKAY) _exit(7);
+    int32_t done = id;
+    if (write(fd, &done, sizeof done) != sizeof done) _exit(8);
+  }
+}
+
+bool file_is_sound(const std::string& path) {
+  sqlite3* db = nullptr;
+  bool ok = false;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      ok = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+TEST_F(TempDb, KilledWriterLosesNoReturnedWrite) {
+  {
+    Task t;
+    open(t);
+    ASSERT_EQ(t.initialize(), S_OKAY);
+    OwnerImage root = owner_image(0, "root");
+    ASSERT_EQ(t.create_record(OWNER, &root), S_OKAY);
+  }
+  std::vector<int32_t> logged;
+  // Several rounds, each killed after a different number of returned writes.
+  for (int round = 0; round < 8; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    int32_t first_id = logged.empty() ? 1 : logged.back() + 1000;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      writer(dict_dir_, data_dir_, fds[1], first_id);
+    }
+    close(fds[1]);
+    const size_t wanted = 5 + 7 * round;
+    size_t got = 0;
+    int32_t id;
+    while (got < wanted && read(fds[0], &id, sizeof id) == sizeof id) {
+      logged.push_back(id);
+      ++got;
+    }
+    ASSERT_EQ(got, wanted) << "the writer stopped early";
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    while (read(fds[0], &id, sizeof id) == sizeof id) logged.push_back(id);  // written before death
+    close(fds[0]);
+
+    Task t;
+    open(t);
+    for (int32_t want : logged) {
+      ASSERT_EQ(t.key_find(OWNER_ID, &want), S_OKAY) << "round " << round << " id " << want;
+      OwnerImage o{};
+      ASSERT_EQ(t.read_record(&o), S_OKAY);
+      EXPECT_EQ(o.id, want);
+    }
+    // Every logged note is connected, newest first, each exactly once.
+    int32_t root_id = 0;
+    ASSERT_EQ(t.key_find(OWNER_ID, &root_id), S_OKAY);
+    ASSERT_EQ(t.set_owner_from_current(NOTES_FIRST), S_OKAY);
+    std::vector<int32_t> notes;
+    for (int st = t.first_member(NOTES_FIRST); st == S_OKAY; st = t.next_member(NOTES_FIRST)) {
+      NoteImage n{};
+      ASSERT_EQ(t.read_record(&n), S_OKAY);
+      notes.insert(notes.begin(), n.val);
+    }
+    // Logged notes appear in order; a note whose log was not written yet may be there as well.
+    auto at = notes.begin();
+    for (int32_t want : logged) {
+      at = std::find(at, notes.end(), want);
+      ASSERT_NE(at, notes.end()) << "note " << want << " lost in round " << round;
+    }
+    EXPECT_EQ(std::set<int32_t>(notes.begin(), notes.end()).size(), notes.size());
+    ASSERT_EQ(t.close(), S_OKAY);
+    for (const char* f : {"test.d01", "test.k01"})
+      EXPECT_TRUE(file_is_sound(data_dir_ + "/" + f)) << f << " round " << round;
+    EXPECT_TRUE(errors_.empty());
+  }
+}
+
+}  // namespace
+}  // namespace netdb::test
