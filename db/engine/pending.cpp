@@ -2,6 +2,4 @@
 // their no-answer result.
 #include "handlers.h"
 
-recstore_user_function recstore__user_function(uint32_t) { return nullptr; }
-
 recstore_handler recstore__admin_handler(uint32_t) { return nullptr; }
