@@ -275,8 +275,8 @@ struct TerminalMove {
   uint16_t listed = 0;
   uint32_t status = 0;
 
-  // Writes the new frame and slot into the record at `address`; its image before the write in
-  // `before`. Library status.
+  // Writes the new frame and slot into the record at `address`; its type, image before the
+  // write and position (the new one once written) in `before`. Library status.
   int rewrite(Address address, Current* before) {
     Task* t = ctx.task;
     int s = t->make_current(address);
@@ -288,7 +288,13 @@ struct TerminalMove {
     std::memcpy(image, before->image, sizeof image);
     image[p->r] = rahmennr;
     image[p->e] = einbauplatz;
-    return recstore__logged_write_record(ctx.conn, image);
+    s = recstore__logged_write_record(ctx.conn, image);
+    if (s == netdb::S_OKAY) {
+      // Listed from now on under the position it has now.
+      before->position[0] = rahmennr;
+      before->position[1] = einbauplatz;
+    }
+    return s;
   }
 
   // Type 2 list: a group head {type, count} followed by positions; returns the head's offset.

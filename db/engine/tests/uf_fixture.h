@@ -193,6 +193,7 @@ class UserFunctionTest : public ::testing::Test {
     Bytes b;
     b.u32(DBX__A04001_ID_OFFSET, id)
         .u32(DBX__A04001_PARALLEL_EG_ID_OFFSET, parallel)
+        .str(DBX__A04001_RNR_OFFSET, std::to_string(id).c_str())
         .u8(DBX__A04001_RAHMENNR_OFFSET, r)
         .u8(DBX__A04001_EINBAUPLATZ_OFFSET, e)
         .u8(DBX__A04001_ANSCHLUSSNR_OFFSET, a)
@@ -202,6 +203,7 @@ class UserFunctionTest : public ::testing::Test {
   Address add_key(uint32_t id, uint8_t r, uint8_t e, uint8_t a, uint8_t c, uint8_t t) {
     Bytes b;
     b.u32(DBX__A04101_ID_OFFSET, id)
+        .u16(DBX__A04101_RUF_REF_OFFSET, uint16_t(id))  // keeps the call-reference key unique
         .u8(DBX__A04101_RAHMENNR_OFFSET, r)
         .u8(DBX__A04101_EINBAUPLATZ_OFFSET, e)
         .u8(DBX__A04101_ANSCHLUSSNR_OFFSET, a)
