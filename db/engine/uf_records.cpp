@@ -303,9 +303,10 @@ void recstore__uf_record_access(dbv_client_t* client, const uint8_t* arguments, 
     int key = int(in.u32(4));
     int n = recstore__field_length(t, key);
     size_t at = in.u16(8);
-    if (n <= 0 || !in.holds(at, size_t(n)) || t->key_find(key, in.at(at)) != netdb::S_OKAY) {
+    if (n > 0 && !in.holds(at, size_t(n))) {
+      access.fail(kAccessArea, uint32_t(at), uint32_t(in.size()));  // the key value is not inside the input
+    } else if (n <= 0 || t->key_find(key, in.at(at)) != netdb::S_OKAY) {
       access.fail(kAccessNotFound, 0, 0);
-      known = false;
     } else {
       record = uf::current_address(t);
     }
