@@ -415,7 +415,7 @@ void recstore__uf_select_line(dbv_client_t* client, const uint8_t* arguments, si
                               size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!out.fits(0, UF1_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
   Input in(arguments, argument_size);
   out.zero(0, UF1_SIZE);
   out.length(UF1_SIZE);

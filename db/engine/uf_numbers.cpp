@@ -181,7 +181,7 @@ void recstore__uf_analyse_number(dbv_client_t* client, const uint8_t* arguments,
                                  size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!out.fits(0, UF0_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
   out.zero(0, UF0_SIZE);
@@ -220,7 +220,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
                                    uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!out.fits(0, UF2_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
   out.zero(0, UF2_SIZE);
@@ -363,7 +363,7 @@ void recstore__uf_list_numbers(dbv_client_t* client, const uint8_t* arguments, s
                                size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!out.fits(0, UF5_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
   out.zero(0, UF5_SIZE);
@@ -439,7 +439,7 @@ void recstore__uf_rename_number_entry(dbv_client_t* client, const uint8_t* argum
                                       uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!out.fits(0, UF7_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
   out.zero(0, UF7_SIZE);
@@ -512,7 +512,7 @@ void recstore__uf_rename_destination_entry(dbv_client_t* client, const uint8_t* 
                                            uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!out.fits(0, UF7_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
   out.zero(0, UF7_SIZE);

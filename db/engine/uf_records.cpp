@@ -503,7 +503,7 @@ void recstore__uf_l12_termination(dbv_client_t* client, const uint8_t* arguments
                                   size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!out.fits(0, UF20_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
   out.zero(0, UF20_SIZE);

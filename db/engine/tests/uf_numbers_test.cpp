@@ -1,4 +1,5 @@
 // User functions on call numbers and the telephone book, called through the views.
+#include "handlers.h"
 #include "uf_fixture.h"
 
 namespace uf_test {
@@ -286,6 +287,41 @@ TEST_F(Numbers, NamesOfANumberInSeveralGroupsWithinTheCapacity) {
   out = call(RECSTORE_UF_NAMES_OF_NUMBER, Bytes(12).str(0, "78").u16(10, 1000));
   EXPECT_EQ(out.u32(0), 1u);
   EXPECT_EQ(out.size(), UF_LIST_HEAD);
+}
+
+}  // namespace
+}  // namespace uf_test
+
+namespace uf_test {
+namespace {
+
+// Every function, called directly with a small output room and a large capacity, stays inside
+// the room and reports a length within it.
+TEST_F(UserFunctionTest, EveryFunctionStaysInsideItsOutputRoom) {
+  add_number(1, 1, "1");
+  add_name(1, "A", 7);
+  dbv_client_t client{};
+  client.client_kind = DBV_CLIENT_KIND_DIRECT;
+  client.database_number = 1;
+  client.connection = recstore__connection(1)->handle;
+  Bytes input(64);
+  input.u32(0, 10).u16(10, 0xFFFF).u16(12, 0xFFFF).u16(16, 0xFFFF).u8(24, 0x7F);
+  for (uint32_t number = 0; number < 22; ++number) {
+    recstore_user_function fn = recstore__user_function(number);
+    if (number == 6) {
+      EXPECT_EQ(fn, nullptr);
+      continue;
+    }
+    ASSERT_NE(fn, nullptr) << number;
+    for (size_t room : {0u, 7u, 16u, 100u}) {
+      std::vector<uint8_t> output(room + 64, 0xEE);
+      uint32_t length = 0xFFFFFFFF;
+      fn(&client, input.b.data(), input.b.size(), output.data(), room, &length);
+      EXPECT_LE(length, room) << number << " room " << room;
+      for (size_t i = room; i < output.size(); ++i) ASSERT_EQ(output[i], 0xEE) << number << " room " << room;
+    }
+  }
+  EXPECT_EQ(recstore__user_function(22), nullptr);
 }
 
 }  // namespace
