@@ -15,7 +15,13 @@
 // of key_codec.h. Memberships of a set live in the data file of the set's owner type.
 #include "netdb/netdb.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -248,6 +254,7 @@ struct Task::Impl {
   ErrorCallback callback;
 
   sqlite3* db = nullptr;
+  int lock_fd = -1;  // holds the exclusive-open lock
   Dictionary dict;
   std::vector<std::string> schemas;
   std::vector<RecordInfo> records;
@@ -485,6 +492,7 @@ struct Task::Impl {
       q.bind(1, a);
       sqlite3_bind_blob(q.get(), 2, image, length, SQLITE_STATIC);
       st = run(q, "insert record");
+      if (st == S_DUPLICATE) st = report(S_CORRUPT, "address " + std::to_string(a) + " is taken");
     }
     const auto* bytes = static_cast<const uint8_t*>(image);
     for (size_t i = 0; !st && i < records[r].keys.size(); ++i) {
@@ -1002,6 +1010,7 @@ struct Task::Impl {
   // --- open ------------------------------------------------------------------------------
   int build_tables(std::string* why);
   int prepare_file(size_t i);
+  int remove_leftovers(const std::vector<std::string>& paths);
   void close_db();
 };
 
@@ -1023,6 +1032,11 @@ int Task::Impl::build_tables(std::string* why) {
   records.assign(d.records.size(), RecordInfo{});
   fields.assign(d.fields.size(), FieldInfo{});
   keys.clear();
+  // First the fields of every record, then the keys and sort fields that refer to them.
+  std::vector<bool> checked(d.fields.size(), false);
+  auto data_field_of = [&](size_t f, size_t r) {
+    return checked[f] && fields[f].record == static_cast<int>(r) && !fields[f].compound;
+  };
   for (size_t r = 0; r < d.records.size(); ++r) {
     const RecordEntry& re = d.records[r];
     if (d.files[re.file].kind != 'd') return bad("record stored in a key file");
@@ -1037,11 +1051,20 @@ int Task::Impl::build_tables(std::string* why) {
       FieldInfo& fi = fields[f];
       fi.record = static_cast<int>(r);
       fi.compound = fe.type == 'k';
+      if (fi.compound && fe.key_kind == 'n') return bad("compound key field that is no key");
       if (!fi.compound) {
         if (fe.offset < re.data_offset || fe.offset + fe.length > re.slot_length)
           return bad("field " + std::to_string(f) + " lies outside its record");
         fi.data = detail::describe_field(fe, static_cast<uint16_t>(fe.offset - re.data_offset), 0);
       }
+      checked[f] = true;
+    }
+  }
+  for (size_t r = 0; r < d.records.size(); ++r) {
+    const RecordEntry& re = d.records[r];
+    for (int f = re.first_field; f < re.first_field + re.field_count; ++f) {
+      const FieldEntry& fe = d.fields[f];
+      FieldInfo& fi = fields[f];
       if (fe.key_kind == 'n') continue;
       if (fe.key_file >= d.files.size() || d.files[fe.key_file].kind != 'k')
         return bad("key field " + std::to_string(f) + " without a key file");
@@ -1056,7 +1079,8 @@ int Task::Impl::build_tables(std::string* why) {
         unsigned offset = 0;
         for (size_t e = fe.key_number; e < d.keys.size() && d.keys[e].key_field == f; ++e) {
           const FieldEntry& ce = d.fields[d.keys[e].component];
-          if (ce.record != r || ce.type == 'k') return bad("compound key component outside its record");
+          if (!data_field_of(d.keys[e].component, r))
+            return bad("compound key component outside its record");
           unsigned align = detail::field_alignment(ce);
           offset = (offset + align - 1) / align * align;
           Component c = detail::describe_field(ce, static_cast<uint16_t>(ce.offset - re.data_offset),
@@ -1092,7 +1116,7 @@ int Task::Impl::build_tables(std::string* why) {
       const RecordEntry& re = d.records[me.record];
       for (int k = me.first_sort; k < me.first_sort + me.sort_count; ++k) {
         const FieldEntry& fe = d.fields[d.sorts[k].field];
-        if (fe.record != me.record || fe.type == 'k') return bad("sort field outside its member");
+        if (!data_field_of(d.sorts[k].field, me.record)) return bad("sort field outside its member");
         sort_comps[m].push_back(
             detail::describe_field(fe, static_cast<uint16_t>(fe.offset - re.data_offset), 0));
       }
@@ -1150,6 +1174,47 @@ int Task::Impl::prepare_file(size_t i) {
   return S_OKAY;
 }
 
+// A process killed while it began a commit can leave a journal that was never completed (SQLite
+// ignores it as not hot) or a multi-file commit record that no journal names any more. Once the
+// files are recovered, and with every file locked against writers, such leftovers ("-journal",
+// "-mj" and nine hex digits) are removed so
+// that the database is again exactly its listed files: a small write on the file makes SQLite
+// reuse and delete its journal.
+int Task::Impl::remove_leftovers(const std::vector<std::string>& paths) {
+  std::vector<size_t> journals;
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (::access((paths[i] + "-journal").c_str(), F_OK) == 0) journals.push_back(i);
+  std::vector<std::string> orphans;
+  const size_t slash = paths[0].rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : paths[0].substr(0, slash);
+  const std::string prefix = paths[0].substr(slash == std::string::npos ? 0 : slash + 1) + "-mj";
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() == prefix.size() + 9 && n.compare(0, prefix.size(), prefix) == 0 &&
+          n.find_first_not_of("0123456789ABCDEFabcdef", prefix.size()) == std::string::npos)
+        orphans.push_back(dir + "/" + n);
+    }
+    ::closedir(d);
+  }
+  if (journals.empty() && orphans.empty()) return S_OKAY;
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return sql_error(rc, "recover");
+  for (const std::string& o : orphans) ::unlink(o.c_str());
+  for (size_t i : journals) {
+    std::string sql = "PRAGMA " + schemas[i] + ".user_version=" +
+                      std::to_string(kLayoutVersion * 1000 + dict.files[i].kind);
+    if ((rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) break;
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    int st = sql_error(rc, "recover");
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return st;
+  }
+  return S_OKAY;
+}
+
 void Task::Impl::close_db() {
   for (auto& row : stmts)
     for (sqlite3_stmt*& s : row) {
@@ -1166,6 +1231,8 @@ void Task::Impl::close_db() {
     sqlite3_close_v2(db);
   }
   db = nullptr;
+  if (lock_fd >= 0) ::close(lock_fd);
+  lock_fd = -1;
   depth = 0;
   current = 0;
   set_cur.clear();
@@ -1218,6 +1285,21 @@ int Task::open(const std::string& name, const char* mode) {
   const size_t nfiles = m.dict.files.size();
   for (size_t i = 0; i < nfiles; ++i) m.schemas.push_back(i == 0 ? "main" : "f" + std::to_string(i));
   std::string first = join(m.data_dir, m.dict.files[0].name);
+  // Exclusive open: a lock on the first file that no other task or process can take while this
+  // one has the database open. It is a flock(), which does not touch SQLite's own byte-range
+  // locks; the descriptor is taken before SQLite opens the file and closed after SQLite closed
+  // it, so closing it never drops SQLite's locks.
+  m.lock_fd = ::open(first.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (m.lock_fd < 0) {
+    int st = m.report(S_NOFILE, "cannot open " + first + ": " + std::strerror(errno));
+    m.close_db();
+    return st;
+  }
+  if (::flock(m.lock_fd, LOCK_EX | LOCK_NB) != 0) {
+    int st = m.report(S_NOFILE, "database " + name + " is open in another task");
+    m.close_db();
+    return st;
+  }
   int rc = sqlite3_open_v2(first.c_str(), &m.db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&](int st) {
@@ -1245,8 +1327,12 @@ int Task::open(const std::string& name, const char* mode) {
     sqlite3_finalize(st);
     if (rc != SQLITE_OK) return fail(m.sql_error(rc, ("cannot open " + path).c_str()));
   }
-  for (size_t i = 0; i < nfiles; ++i)
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < nfiles; ++i) {
     if (int st = m.prepare_file(i)) return fail(st);
+    paths.push_back(join(m.data_dir, m.dict.files[i].name));
+  }
+  if (int st = m.remove_leftovers(paths)) return fail(st);
   for (int t = 0; t < TX_COUNT; ++t) {
     rc = sqlite3_prepare_v3(m.db, kTxSql[t], -1, SQLITE_PREPARE_PERSISTENT, &m.tx[t], nullptr);
     if (rc != SQLITE_OK) return fail(m.sql_error(rc, "prepare"));

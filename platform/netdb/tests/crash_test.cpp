@@ -1,4 +1,5 @@
 // A process killed at any moment loses no returned write and leaves every file readable.
+#include <dirent.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -31,6 +32,16 @@ namespace {
     int32_t done = id;
     if (write(fd, &done, sizeof done) != sizeof done) _exit(8);
   }
+}
+
+std::set<std::string> list_dir(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
 }
 
 bool file_is_sound(const std::string& path) {
@@ -109,6 +120,8 @@ TEST_F(TempDb, KilledWriterLosesNoReturnedWrite) {
     }
     EXPECT_EQ(std::set<int32_t>(notes.begin(), notes.end()).size(), notes.size());
     ASSERT_EQ(t.close(), S_OKAY);
+    // Recovery leaves no journal behind: the database is its listed files.
+    EXPECT_EQ(list_dir(data_dir_), (std::set<std::string>{"test.d01", "test.k01"}));
     for (const char* f : {"test.d01", "test.k01"})
       EXPECT_TRUE(file_is_sound(data_dir_ + "/" + f)) << f << " round " << round;
     EXPECT_TRUE(errors_.empty());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "fixture.h"
 #include "platform/bytes.h"
@@ -84,6 +85,27 @@ TEST(Dictionary, RefusesDamagedBytes) {
     std::string error;
     EXPECT_FALSE(parse_dictionary(bytes, &out, &error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+TEST(Dictionary, MutatedBytesParseOrFailCleanly) {
+  const std::string good = serialize_dictionary(make_dictionary());
+  std::mt19937 rng(7);
+  for (int i = 0; i < 5000; ++i) {
+    std::string bytes = good;
+    int changes = 1 + static_cast<int>(rng() % 4);
+    for (int c = 0; c < changes; ++c) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+    if (rng() % 4 == 0) bytes.resize(rng() % bytes.size());
+    Dictionary out;
+    std::string error;
+    if (parse_dictionary(bytes, &out, &error)) {
+      // Whatever parses writes back to bytes that parse to the same tables.
+      Dictionary again;
+      ASSERT_TRUE(parse_dictionary(serialize_dictionary(out), &again, &error)) << error;
+      EXPECT_EQ(serialize_dictionary(again), serialize_dictionary(out));
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 
 #include "fixture.h"
@@ -125,6 +126,17 @@ TEST_F(TempDb, OpenCreatesExactlyTheListedFiles) {
   EXPECT_EQ(t.close(), S_OKAY);
   EXPECT_EQ(t.close(), S_NOTOPEN);
   EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(TempDb, OpenIsExclusive) {
+  Task first, second;
+  open(first);
+  configure(second);
+  EXPECT_EQ(second.open("test", "o"), S_NOFILE);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(last_error_.find("open in another task"), std::string::npos);
+  ASSERT_EQ(first.close(), S_OKAY);
+  EXPECT_EQ(second.open("test", "o"), S_OKAY);
 }
 
 TEST_F(TempDb, OpenRefusesBadNamesModesAndDictionaries) {
@@ -849,6 +861,70 @@ TEST_F(NetdbTest, ReturnedWritesAreCommitted) {
   ASSERT_EQ(t.commit_transaction(), S_OKAY);
   EXPECT_EQ(count(), 3);
   sqlite3_close(other);
+}
+
+TEST_F(TempDb, InconsistentDictionariesAreRefusedOrWork) {
+  // Dictionaries whose tables were changed at random either open and work, or are refused.
+  const std::string good = serialize_dictionary(make_dictionary());
+  const size_t tables_end = good.find("OWNER");
+  std::mt19937 rng(11);
+  int opened = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string bytes = good;
+    for (int c = 0; c < 2; ++c)
+      bytes[22 + rng() % (tables_end - 22)] = static_cast<char>(rng() % 3 == 0 ? rng() : rng() % 16);
+    write_file(dict_dir_ + "/mut.dbd", bytes);
+    Task t;
+    configure(t);
+    t.set_data_dir(data_dir_);
+    if (t.open("mut", "o") != S_OKAY) continue;
+    ++opened;
+    if (t.initialize() != S_OKAY) continue;
+    const Dictionary* d = t.dictionary();
+    std::vector<char> room(1 << 17);  // larger than any field or record
+    char* buf = room.data();
+    for (size_t r = 0; r < d->records.size(); ++r) {
+      EXPECT_EQ(t.create_empty(10000 + static_cast<int>(r)), S_OKAY);
+      EXPECT_EQ(t.read_record(buf), S_OKAY);
+      for (int f = 0; f < d->records[r].field_count; ++f) {
+        int field = static_cast<int>(r) * 1000 + f;
+        t.read_field(field, buf);
+        if (t.key_first(field) == S_OKAY) {
+          t.key_read(field, buf);
+          t.key_find(field, buf);
+        }
+      }
+      for (size_t s = 0; s < d->sets.size(); ++s) {
+        int set = 20000 + static_cast<int>(s);
+        if (t.set_owner_from_current(set) == S_OKAY) {
+          t.connect(set);
+          t.first_member(set);
+        }
+      }
+    }
+  }
+  EXPECT_GT(opened, 0);
+}
+
+TEST_F(TempDb, OpenRemovesLeftoverJournals) {
+  {
+    Task t;
+    open(t);
+    OwnerImage o = owner_image(1, "kept");
+    ASSERT_EQ(t.create_record(OWNER, &o), S_OKAY);
+  }
+  // What a process killed at the start of a commit can leave: an empty journal and a record of
+  // a multi-file commit that no journal names.
+  write_file(data_dir_ + "/test.d01-journal", "");
+  write_file(data_dir_ + "/test.k01-journal", std::string(512, '\0'));
+  write_file(data_dir_ + "/test.d01-mj1A2B3C9D4", "test.d01-journal");
+  write_file(data_dir_ + "/other-file", "not ours");
+  Task t;
+  open(t);
+  EXPECT_EQ(list_dir(data_dir_), (std::set<std::string>{"test.d01", "test.k01", "other-file"}));
+  int32_t id = 1;
+  EXPECT_EQ(t.key_find(OWNER_ID, &id), S_OKAY);
+  EXPECT_TRUE(errors_.empty());
 }
 
 // A file that is not a database of this kind gives a damaged status and the callback.

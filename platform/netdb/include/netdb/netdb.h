@@ -11,7 +11,12 @@
 // Every operation returns a status: 0 success, positive statuses for expected outcomes
 // (end of set, not found, duplicate), negative statuses for errors. Statuses at or below
 // S_DAMAGED_FIRST mean a file could not be read or written; they are also passed to the
-// error callback.
+// error callback. Every operation on a task without an open database returns S_NOTOPEN.
+//
+// Durability: a write that has returned (outside an explicit transaction), or a returned
+// commit_transaction, is on disk; a killed process or a power loss never loses it and never
+// leaves a damaged file. A database is open in one task at a time; between writes that task
+// keeps one read transaction open on its files.
 #pragma once
 
 #include <cstddef>
@@ -80,6 +85,10 @@ class Task {
   void set_error_callback(ErrorCallback callback);
 
   // Opens database `name` (mode "o": exclusive open). Missing files are created empty.
+  // S_BADARG for another mode, a name with a path in it, or a task that has a database open;
+  // S_BADDICT when the dictionary cannot be read or is inconsistent; S_NOFILE when a file
+  // cannot be opened or created, or the database is open in another task or process;
+  // S_CORRUPT when a file is not a file of this database.
   int open(const std::string& name, const char* mode = "o");
   // Empties the open database: every listed file exists afterwards, holding no records.
   int initialize();
@@ -88,6 +97,9 @@ class Task {
   const Dictionary* dictionary() const;  // null when no database is open
 
   // --- Transactions (nest as savepoints; a close aborts what is open) ----------------------
+  // Outside a transaction every write is atomic and durable on its own. Commit and abort end
+  // the innermost transaction (S_BADARG when none is open); only the outermost commit makes the
+  // changes durable. After an abort, currencies that name rolled-back records are cleared.
   int begin_transaction();
   int commit_transaction();
   int abort_transaction();
@@ -96,10 +108,15 @@ class Task {
   // --- Currency ------------------------------------------------------------------------------
   int current_address(Address* address);          // S_NOCR when none
   int current_type(int* record_type);             // record type constant of the current record
-  int make_current(Address address);              // S_INVADDR when it names no live record
+  // S_INVSET for a null address or one of no record type, S_INVADDR when it names no live record.
+  int make_current(Address address);
   int current_owner(int set, Address* address);   // S_NOCO
+  // The record becomes the set's current owner (S_NOTOWNTYPE for another type); a different
+  // owner than before clears the set's current member.
   int set_current_owner(int set, Address address);
   int current_member(int set, Address* address);  // S_NOCM
+  // The record becomes the set's current member (S_NOTMEMTYPE for a type that is no member);
+  // when it is connected, its owner becomes the set's current owner.
   int set_current_member(int set, Address address);
 
   // --- Keys ----------------------------------------------------------------------------------
@@ -109,46 +126,59 @@ class Task {
   // key_prev continue from there.
   int key_find(int field, const void* value);
   // Move to the first, last, next or previous value of a key field and make its record current;
-  // S_EOS when there is none.
+  // S_EOS when there is none (the key position then stays). Next and previous without a key
+  // position start at the first and last value. Integer keys order by value, texts and byte
+  // fields by their bytes, compound keys component by component; duplicates in creation order.
   int key_first(int field);
   int key_last(int field);
   int key_next(int field);
   int key_prev(int field);
-  // Copies the key value at the current key position of `field`.
+  // Copies the key value at the current key position of `field`; S_NOKEYPOS when the key has
+  // no position or sits between values after a failed find.
   int key_read(int field, void* value);
 
   // --- Sets ----------------------------------------------------------------------------------
   int set_owner_from_current(int set);             // current record becomes the set's current owner
   // Walk the members of the set's current owner; the member becomes the set's current member
-  // and the current record. S_EOS at the end (and for an empty set).
+  // and the current record. S_EOS at the end (and for an empty set). Next and previous without
+  // a current member of that owner start at the first and last member.
   int first_member(int set);
   int next_member(int set);
   int last_member(int set);
   int prev_member(int set);
   // The owner of the current record in `set` becomes the set's current owner and the current
-  // record. S_EOS when the current record has no owner in the set.
+  // record, the record itself the set's current member. S_EOS when the current record has no
+  // owner in the set.
   int find_owner(int set);
   int owner_to_current(int set);                   // the set's current owner becomes current
   int member_to_current(int set);                  // the set's current member becomes current
-  int set_member_from_current(int set);            // S_NOTMEMBER when not connected
+  // The current record becomes the set's current member and its owner the current owner;
+  // S_NOTMEMBER when not connected.
+  int set_member_from_current(int set);
   int member_to_owner(int member_set, int owner_set);  // current member of one -> current owner of other
   int member_count(int set, long* count);          // members of the set's current owner
-  int is_member(int set);                          // 0 when the current record is connected, else S_EOS
-  int is_owner(int set);                           // 0 when the current record owns members, else S_EOS
+  // 0 when the current record is connected, else S_EOS (S_NOTMEMTYPE: not a member type).
+  int is_member(int set);
+  // 0 when the current record owns members, else S_EOS (S_NOTOWNTYPE: not the owner type).
+  int is_owner(int set);
   // Connects the current record as a member of the set's current owner, placed by the set's
-  // order; it becomes the set's current member. S_ISMEMBER when already connected.
+  // order; it becomes the set's current member. S_ISMEMBER when already connected (to any
+  // owner). Order "next" places it after the current member, or first when the set has no
+  // current member of that owner; sorted sets keep their order when a sort field is written.
   int connect(int set);
-  // Disconnects the set's current member from its owner. S_NOTMEMBER when not connected.
+  // Disconnects the set's current member from its owner; the set then has no current member.
+  // S_NOTMEMBER when not connected.
   int disconnect(int set);
 
   // --- Records -------------------------------------------------------------------------------
   int create_record(int record_type, const void* image);  // S_DUPLICATE; the new record is current
   int create_empty(int record_type);                      // all fields zero
+  // Both clear every currency naming the record; its address is never handed out again.
   int delete_record();                                    // S_HASMEMBERS while it is in any set
-  int disconnect_and_delete();                            // leaves every set, then is deleted
+  int disconnect_and_delete();  // leaves every set (its members stay, without owner), then is deleted
   int read_record(void* image);                           // the current record's data image
   int write_record(const void* image);                    // S_DUPLICATE
-  int read_field(int field, void* value);
+  int read_field(int field, void* value);  // a compound key reads as its value (components)
   int write_field(int field, const void* value);          // S_DUPLICATE, S_NOTINREC, S_COMPKEY
   int read_owner_field(int set, int field, void* value);  // field of the set's current owner
   int write_owner_field(int set, int field, const void* value);
