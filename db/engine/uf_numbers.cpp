@@ -175,6 +175,14 @@ struct PhonebookSearch {
   }
 };
 
+// A create of `image` refused as a duplicate: true when its identifier is taken but its
+// (group, number) is not.
+bool id_taken_number_free(Task* t, const uint8_t* image) {
+  RnrKey key(image[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], image + DBX__A09201_RNR_OFFSET);
+  return t->key_find(DBX__C09201_RNR, key.b) == netdb::S_NOTFOUND &&
+         t->key_find(DBX__A09201_ID, image + DBX__A09201_ID_OFFSET) == netdb::S_OKAY;
+}
+
 }  // namespace
 
 void recstore__uf_analyse_number(dbv_client_t* client, const uint8_t* arguments, size_t argument_size, uint8_t* output,
@@ -317,7 +325,17 @@ void recstore__uf_create_numbers(dbv_client_t* client, const uint8_t* arguments,
   for (int i = 0; i < 7; ++i) {
     if (!(mask & (1u << i))) continue;
     image[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = uint8_t(i + 1);
-    uint32_t mapped = uf::map_status(recstore__logged_create(ctx.conn, DBX__R09201_RNR, image));
+    int s = recstore__logged_create(ctx.conn, DBX__R09201_RNR, image);
+    if (s == netdb::S_DUPLICATE && id_taken_number_free(ctx.task, image)) {
+      // The identifier is unique among call numbers, so the copies of the image in further groups
+      // get the next free one.
+      uint32_t next = 0;
+      if (ctx.task->key_last(DBX__A09201_ID) == netdb::S_OKAY && ctx.task->key_read(DBX__A09201_ID, &next) == netdb::S_OKAY) {
+        platform::put_u32(image, DBX__A09201_ID_OFFSET, next + 1);
+        s = recstore__logged_create(ctx.conn, DBX__R09201_RNR, image);
+      }
+    }
+    uint32_t mapped = uf::map_status(s);
     out.u32(i * UF_RESULT_BLOCK, mapped);
     out.u32(i * UF_RESULT_BLOCK + UF_RESULT_MAPPED, mapped);
   }

@@ -163,6 +163,17 @@ TEST_F(Numbers, CreateInSelectedGroupsFillsOnlyTheirBlocks) {
   for (size_t i : {1u, 3u, 4u, 5u, 6u, 7u}) EXPECT_EQ(out.u32(i * UF_RESULT_BLOCK + UF_RESULT_MAPPED), 0u) << i;
   uint8_t key[10] = {1, '5', '5'};
   EXPECT_EQ(task_->key_find(DBX__C09201_RNR, key), 0);
+
+  // In two new groups at once with an identifier already used: each copy gets the next free one.
+  rnr.str(DBX__A09201_RNR_OFFSET, "66");
+  out = call(RECSTORE_UF_CREATE_NUMBERS, Bytes(rnr).u8(RECSTORE_UF_RNR, 0x05));
+  EXPECT_EQ(out.u32(UF_RESULT_MAPPED), 0u);
+  EXPECT_EQ(out.u32(2 * UF_RESULT_BLOCK + UF_RESULT_MAPPED), 0u);
+  uint8_t in3[10] = {3, '6', '6'};
+  ASSERT_EQ(task_->key_find(DBX__C09201_RNR, in3), 0);
+  uint32_t id = 0;
+  ASSERT_EQ(task_->read_field(DBX__A09201_ID, &id), 0);
+  EXPECT_EQ(id, 3u);  // 0 and 1 were used, group 1 took 2
 }
 
 TEST_F(Numbers, DeleteRemovesNumbersWithAndWithoutName) {
