@@ -81,6 +81,18 @@ TEST_F(Lines, RouteSearchFollowsTheNextRoutes) {
   EXPECT_EQ(select(6, 0, 1).u32(UF1_STATUS), 0u);  // second search counts occupied lines
 }
 
+TEST_F(Lines, Type10FallsBackToTheRoutesOfTheTrunkGroup) {
+  Address busy = group_with_lines(1, 7, 1, {true});
+  Address free = group_with_lines(2, 8, 10, {false});
+  Address own = add_route(11, 4, 5), next = add_route(12, 5, 0);
+  connect(busy, DBX__S07007_BUENDEL_TO_LW, own);
+  connect(free, DBX__S07007_BUENDEL_TO_LW, next);
+  Out out = select(10, 7);
+  EXPECT_EQ(out.u32(UF1_STATUS), 0u);
+  EXPECT_EQ(out.u8(UF1_BUENDEL + DBX__A07001_BUENDEL_NR_OFFSET), 8u);
+  EXPECT_EQ(select(10, 9).u32(UF1_STATUS), 3u);
+}
+
 // --- 12 --------------------------------------------------------------------------------------------
 
 class KeyProgram : public UserFunctionTest {
