@@ -809,7 +809,6 @@ void recstore__uf_move_terminal(dbv_client_t* client, const uint8_t* arguments, 
   out.zero(0, UF_LIST_HEAD);
   out.length(UF_LIST_HEAD);
   uint32_t type = in.u32(0);
-  if (type < 1 || type > 3) return out.u32(0, 6);
   int field = int(in.u32(4));
   size_t key_length = field == DBX__C04001_REAC   ? DBX__C04001_REAC_LENGTH
                       : field == DBX__C04101_REACT ? DBX__C04101_REACT_LENGTH
@@ -821,6 +820,7 @@ void recstore__uf_move_terminal(dbv_client_t* client, const uint8_t* arguments, 
   in.copy(8, key, key_length);
   int s = t->key_find(field, key);
   if (s != netdb::S_OKAY) return out.u32(0, s == netdb::S_NOTFOUND ? 1 : 4);
+  if (type < 1 || type > 3) return out.u32(0, 6);
   Address found = uf::current_address(t);
   TerminalMove move{ctx, out, uf::capacity(in.u16(16), out), in.u8(13), in.u8(14)};
 
