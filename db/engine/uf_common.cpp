@@ -1,4 +1,4 @@
-// The user-function table and the pieces the user functions share.
+// The user-function table and the helpers the user functions share.
 #include <dlfcn.h>
 
 #include <algorithm>

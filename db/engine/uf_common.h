@@ -1,4 +1,4 @@
-// Pieces the user functions share: bounded input and output, the database context of a client
+// Helpers the user functions share: bounded input and output, the database context of a client
 // block, status mapping, record reads cut to an area, key values and explicit transactions.
 #pragma once
 
