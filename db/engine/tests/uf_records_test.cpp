@@ -308,6 +308,17 @@ TEST_F(Ports, WriteStoresRangesAndPairedSinglesAndReadsThemBack) {
   EXPECT_EQ(call(RECSTORE_UF_APPLICATION_PORTS, Bytes(8).u32(0, 2).u16(4, 8).u8(6, 1)).u32(0), 2u);
 }
 
+TEST_F(Ports, AnAnswerLargerThanTheOutputAreaIsCutToIt) {
+  std::vector<uint16_t> ranges;
+  for (uint16_t i = 0; i < 1100; ++i) ranges.insert(ranges.end(), {uint16_t(2 * i), uint16_t(2 * i + 1)});
+  ASSERT_EQ(write(ranges, {}).u32(0), 0u);
+  Out out = read(0xFFFF);
+  EXPECT_EQ(out.u32(0), 1u);
+  EXPECT_EQ(out.size(), RECSTORE_UF_OUTPUT_ROOM);
+  EXPECT_EQ(out.u16(4), (RECSTORE_UF_OUTPUT_ROOM - 8) / 4);
+  EXPECT_EQ(out.u16(RECSTORE_UF_OUTPUT_ROOM - 2), (RECSTORE_UF_OUTPUT_ROOM - 8) / 2 - 1);
+}
+
 TEST_F(Ports, AFailedWriteOrDeleteKeepsThePortRecords) {
   write({1, 2}, {3});
   auto before = stored();
