@@ -239,8 +239,8 @@ enum Move { FIRST, LAST, NEXT, PREV };
 struct ReadAhead {
   uint64_t generation = 0;
   Move direction = NEXT;
-  Address anchor = 0;  // the row handed out last; owner of the chain for member walks
-  Address owner = 0;
+  Address anchor = 0;  // the row handed out last
+  Address owner = 0;   // member walks: the owner whose chain was read
   size_t next = 0;
   int64_t batch = kFirstBatch;
   std::vector<Address> addrs;
@@ -1131,8 +1131,10 @@ int Task::Impl::prepare_file(size_t i) {
   const std::string& s = schemas[i];
   const char kind = dict.files[i].kind;
   std::string what = "file " + dict.files[i].name;
-  // DELETE journal: the database stays exactly its listed files. FULL sync: a returned write
-  // survives a killed process and a power loss.
+  // DELETE journal: the database stays exactly its listed files. A returned write is in the
+  // kernel's hands, so a killed process loses nothing at any sync level; FULL syncs the journal
+  // before the file is changed, so that a power loss cannot damage a file either (the journal's
+  // removal at the commit is not synced: the last commits before a power loss may be undone).
   std::string pragmas = "PRAGMA " + s + ".journal_mode=DELETE; PRAGMA " + s + ".synchronous=FULL;";
   int rc = sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return sql_error(rc, what.c_str());

@@ -14,8 +14,8 @@
 // error callback. Every operation on a task without an open database returns S_NOTOPEN.
 //
 // Durability: a write that has returned (outside an explicit transaction), or a returned
-// commit_transaction, is on disk; a killed process or a power loss never loses it and never
-// leaves a damaged file. A database is open in one task at a time; between writes that task
+// commit_transaction, is committed: a killed process never loses it nor leaves a damaged file.
+// A power loss never leaves a damaged file either; it may undo the last commits before it. A database is open in one task at a time; between writes that task
 // keeps one read transaction open on its files.
 #pragma once
 
