@@ -1,11 +1,8 @@
-// Handlers whose engine parts are not present yet answer nothing; the views then report
-// their no-answer result.
+// Engine parts not present yet.
 #include <cstdlib>
 
 #include "admin.h"
 #include "handlers.h"
-
-recstore_user_function recstore__user_function(uint32_t) { return nullptr; }
 
 // Import is not present yet: the load reports a failed step and changes nothing.
 uint8_t* recstore__import(const uint8_t* block, size_t size, netdb::Task&, uint32_t* answer_length) {
