@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_engine.h"
+#include "platform/paths.h"
 #include "recstore/test_support.h"
 
 namespace {
@@ -205,14 +206,18 @@ TEST(Administration, VersionListCopiesWordsOneToFour) {
   EXPECT_EQ(v[3], 104u);
 }
 
-TEST(Administration, TheEngineWithoutTheseCommandsAnswersEleven) {
+TEST(Administration, CommandsReachTheEngine) {
   recstore__reset_for_tests();
+  std::string dir = platform::make_temp_dir("views-admin");
   Client c;
+  ASSERT_EQ(dbv__win32_recstore_open(dir.c_str()), 0u);
   uint32_t v[4] = {7, 7, 7, 7};
-  EXPECT_EQ(dbv__win32_recstore_close(), 11u);
-  EXPECT_EQ(dbv__win32_recstore_dump(&c), 11u);
-  EXPECT_EQ(dbv__win32_recstore_get_versions(&v[0], &v[1], &v[2], &v[3]), 11u);
-  EXPECT_EQ(v[0], 7u);
+  EXPECT_EQ(dbv__win32_recstore_get_versions(&v[0], &v[1], &v[2], &v[3]), 0u);
+  EXPECT_NE(v[0], 7u);
+  EXPECT_EQ(dbv__win32_recstore_dump(&c), 0u);
+  EXPECT_EQ(dbv__win32_recstore_close(), 0u);
+  recstore__reset_for_tests();
+  platform::remove_tree(dir);
 }
 
 TEST(Notification, EveryRequestAnswersElevenAndClearsTheWordItNames) {
