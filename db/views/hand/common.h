@@ -82,4 +82,7 @@ uint32_t read_compound(const ViewRow& s, const void* key, const Part& self, cons
                        size_t owner_count, const ListRead* lists, size_t list_count, uint16_t first_at, void* block,
                        dbv_client_t* client);
 
+// Overwrites the whole record (`elem` bytes from `image`) of every member of the row's set.
+uint32_t update_member_records(const ViewRow& s, const void* key, const void* image, dbv_client_t* client);
+
 }  // namespace dbv::hand
