@@ -2,6 +2,7 @@
 #include "hand/common.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/bytes.h"
 
@@ -231,15 +232,17 @@ uint32_t read_owner_bare(const ViewRow& s, const void* key, void* out, dbv_clien
   OwnerRead o{s.set, owner_part(s, 0), kNoFlag};
   return read_owners(s, key, nothing(), &o, 1, out, client);
 }
-// As read_owner_bare, but a record without an owner answers 2 (not connected).
+// The owner's image (`owner` bytes) from offset 0; a record without an owner answers 2 (not
+// connected) and leaves the output alone.
 uint32_t read_owner_required(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
-  if (!out) return DBV_ERROR;
-  uint8_t found[4] = {};
-  OwnerRead flag{s.set, nothing(), 0};
-  uint32_t result = read_owners(s, key, nothing(), &flag, 1, found, client);
+  if (!out || s.field_count) return client ? DBV_ERROR : DBV_NO_ANSWER;
+  std::vector<uint8_t> local(4u + s.owner_image);
+  OwnerRead o{s.set, record(s.owner_image, 4), 0};
+  uint32_t result = read_owners(s, key, nothing(), &o, 1, local.data(), client);
   if (result != DBV_OK) return result;
-  if (!platform::get_u32(found, 0)) return DBV_NOT_CONNECTED;
-  return read_owner_bare(s, key, out, client);
+  if (!platform::get_u32(local.data(), 0)) return DBV_NOT_CONNECTED;
+  std::memcpy(out, local.data() + 4, s.owner_image);
+  return DBV_OK;
 }
 
 // Members of `set` whose field (the row's first field, its width the compare length) equals
@@ -561,6 +564,43 @@ uint32_t read_compound(const ViewRow& s, const void* key, const Part& self, cons
     offset += l.element * delivered;
   }
   return DBV_OK;
+}
+
+// Deletes the record unless it is still a member of one of the row's `sets` (member-of check).
+uint32_t delete_if_unconnected(const ViewRow& s, const void* key, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DELETE);
+  b.head_u32(20, s.key_field);
+  b.head_u16(24, s.key_width);
+  b.bytes(key, s.key_width);
+  b.head_u8(26, s.set_count);
+  b.head_u8(27, 0);
+  for (uint8_t i = 0; i < s.set_count; ++i) b.u32(s.sets[i]);
+  b.action(RECSTORE_ACTION_RECORD, s.image);
+  b.u16(0);
+  b.u16(0);
+  return b.send().result();
+}
+
+// Creates a record from `image` and connects it under the owner whose key (the row's connect
+// step) is `owner_key`.
+uint32_t create_under_owner(const ViewRow& s, const void* image, const void* owner_key, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!image || !owner_key) return DBV_ERROR;
+  const RowConnect& c = *s.connect;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(16, 1);
+  b.head_u32(28, s.record);
+  b.head_u16(32, s.image);
+  b.bytes(image, s.image);
+  b.u16(1);
+  b.u32(c.set);
+  b.u32(c.owner_key_field);
+  b.u16(c.owner_key_width);
+  b.u16(0);
+  b.bytes(owner_key, c.owner_key_width);
+  return b.send().result();
 }
 
 }  // namespace dbv::hand
