@@ -4,7 +4,9 @@
 // the first is opened as "main", the others are attached as "f<index>", so that one transaction
 // spans them all. A data file holds
 //   rec(addr, image)               record images keyed by database address
-//   seq(rtype, last)               the last sequence number handed out per record type
+//   seq(rtype, last)               per record type, the highest sequence number of a deleted
+//                                  record; with the live records it bounds every address
+//                                  handed out, so that none is handed out twice
 //   mem(setno, member, owner, pos) set memberships; pos orders the members of one owner: an
 //                                  integer with gaps for first/last/next sets, an encoded sort
 //                                  key followed by the member's address for sorted sets
@@ -40,7 +42,7 @@ constexpr int kBusyTimeoutMs = 10000;
 // Cached statements. The data and key statements exist once per file; "S." is replaced by the
 // file's schema name when the statement is prepared.
 enum SqlId : int {
-  REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, SEQ_NEXT,
+  REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, REC_MAX, SEQ_GET, SEQ_KEEP,
   MEM_GET, MEM_INS, MEM_DEL, MEM_DEL_OWNER, MEM_SETPOS,
   MEM_FIRST, MEM_LAST, MEM_NEXT, MEM_PREV, MEM_COUNT, MEM_ANY, MEM_ALL,
   UKEY_INS, UKEY_DEL, UKEY_GE, UKEY_FIRST, UKEY_LAST, UKEY_NEXT, UKEY_NEXT_GE, UKEY_PREV,
@@ -54,37 +56,39 @@ const char* const kSql[SQL_COUNT] = {
     "INSERT INTO S.rec(addr,image) VALUES(?1,?2)",
     "UPDATE S.rec SET image=?2 WHERE addr=?1",
     "DELETE FROM S.rec WHERE addr=?1",
+    "SELECT max(addr) FROM S.rec WHERE addr BETWEEN ?1 AND ?2",
+    "SELECT last FROM S.seq WHERE rtype=?1",
     "INSERT INTO S.seq(rtype,last) VALUES(?1,?2) "
-    "ON CONFLICT(rtype) DO UPDATE SET last=max(last+1,?2) RETURNING last",
+    "ON CONFLICT(rtype) DO UPDATE SET last=max(last,excluded.last)",
     "SELECT owner,pos FROM S.mem WHERE setno=?1 AND member=?2",
     "INSERT INTO S.mem(setno,member,owner,pos) VALUES(?1,?2,?3,?4)",
     "DELETE FROM S.mem WHERE setno=?1 AND member=?2",
     "DELETE FROM S.mem WHERE setno=?1 AND owner=?2",
     "UPDATE S.mem SET pos=?3 WHERE setno=?1 AND member=?2",
-    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos LIMIT 1",
-    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos DESC LIMIT 1",
-    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 AND pos>?3 ORDER BY pos LIMIT 1",
-    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 AND pos<?3 ORDER BY pos DESC LIMIT 1",
+    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos LIMIT ?9",
+    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos DESC LIMIT ?9",
+    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 AND pos>?3 ORDER BY pos LIMIT ?9",
+    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 AND pos<?3 ORDER BY pos DESC LIMIT ?9",
     "SELECT count(*) FROM S.mem WHERE setno=?1 AND owner=?2",
     "SELECT 1 FROM S.mem WHERE setno=?1 AND owner=?2 LIMIT 1",
     "SELECT member FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos",
     "INSERT INTO S.ukey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM S.ukey WHERE field=?1 AND kval=?2 AND addr=?3",
     "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>=?2 ORDER BY kval LIMIT 1",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval LIMIT 1",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval DESC LIMIT 1",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>?2 ORDER BY kval LIMIT 1",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>=?2 ORDER BY kval LIMIT 1",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval<?2 ORDER BY kval DESC LIMIT 1",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval LIMIT ?9",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval DESC LIMIT ?9",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>?2 ORDER BY kval LIMIT ?9",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>=?2 ORDER BY kval LIMIT ?9",
+    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval<?2 ORDER BY kval DESC LIMIT ?9",
     "INSERT INTO S.dkey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM S.dkey WHERE field=?1 AND kval=?2 AND addr=?3",
     "SELECT kval,addr FROM S.dkey WHERE field=?1 AND kval>=?2 ORDER BY kval,addr LIMIT 1",
-    "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval,addr LIMIT 1",
-    "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval DESC,addr DESC LIMIT 1",
+    "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval,addr LIMIT ?9",
+    "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval DESC,addr DESC LIMIT ?9",
     "SELECT kval,addr FROM S.dkey WHERE field=?1 AND (kval,addr)>(?2,?3) "
-    "ORDER BY kval,addr LIMIT 1",
+    "ORDER BY kval,addr LIMIT ?9",
     "SELECT kval,addr FROM S.dkey WHERE field=?1 AND (kval,addr)<(?2,?3) "
-    "ORDER BY kval DESC,addr DESC LIMIT 1",
+    "ORDER BY kval DESC,addr DESC LIMIT ?9",
 };
 
 const char kDataSchema[] =
@@ -99,9 +103,15 @@ const char kKeySchema[] =
     "CREATE TABLE S.dkey(field INTEGER NOT NULL, kval BLOB NOT NULL, addr INTEGER NOT NULL,"
     " PRIMARY KEY(field, kval, addr)) WITHOUT ROWID;";
 
-enum TxId { SP_OP, REL_OP, RB_OP, SP_TX, REL_TX, RB_TX, TX_COUNT };
+enum TxId { SP_OP, REL_OP, RB_OP, SP_TX, REL_TX, RB_TX, BEGIN_READ, END_READ, TX_COUNT };
 const char* const kTxSql[TX_COUNT] = {"SAVEPOINT op", "RELEASE op", "ROLLBACK TO op",
-                                      "SAVEPOINT tx", "RELEASE tx", "ROLLBACK TO tx"};
+                                      "SAVEPOINT tx", "RELEASE tx", "ROLLBACK TO tx",
+                                      "BEGIN",        "COMMIT"};
+
+// Rows fetched ahead by a walk: the first batch is small (a walk often takes one step), later
+// batches grow while the walk goes on.
+constexpr int64_t kFirstBatch = 8;
+constexpr int64_t kMaxBatch = 512;
 
 std::string with_schema(const char* sql, const std::string& schema) {
   std::string out;
@@ -117,6 +127,9 @@ std::string with_schema(const char* sql, const std::string& schema) {
   return out;
 }
 
+// Walk statements take their row limit as this parameter.
+constexpr int kLimitParam = 9;
+
 // A cached statement in use: binds, steps, and is reset when the scope ends.
 class Query {
  public:
@@ -128,6 +141,7 @@ class Query {
   void bind(int i, const std::string& v) {
     sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
   }
+  void limit(int64_t rows) { sqlite3_bind_int64(s_, kLimitParam, rows); }
   int step() { return sqlite3_step(s_); }
   int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
   std::string blob(int col) {
@@ -214,6 +228,19 @@ struct KeyPosition {
 
 enum Move { FIRST, LAST, NEXT, PREV };
 
+// Rows of a key or member walk read ahead in the walk's direction; valid while nothing was
+// written (same generation) and the walk's position is the last row handed out.
+struct ReadAhead {
+  uint64_t generation = 0;
+  Move direction = NEXT;
+  Address anchor = 0;  // the row handed out last; owner of the chain for member walks
+  Address owner = 0;
+  size_t next = 0;
+  int64_t batch = kFirstBatch;
+  std::vector<Address> addrs;
+  std::vector<std::string> kvals;  // key walks only
+};
+
 }  // namespace
 
 struct Task::Impl {
@@ -230,10 +257,17 @@ struct Task::Impl {
   std::vector<std::vector<Component>> sort_comps;  // per member entry
   std::vector<std::array<sqlite3_stmt*, SQL_COUNT>> stmts;
   std::array<sqlite3_stmt*, TX_COUNT> tx{};
-  std::vector<uint32_t> high_water;  // per record type: the highest sequence handed out here
+  // Per record type: the highest sequence number handed out (0: not read from the files yet).
+  std::vector<uint32_t> high_water;
   int depth = 0;
+  // Between explicit transactions reads share one read transaction, so that a walk does not
+  // lock and check the files again at every step; every write commits it.
+  bool reading = false;
+  uint64_t generation = 1;  // changes with every write and transaction boundary
 
   Address current = 0;
+  std::vector<ReadAhead> key_ahead;  // per key index
+  std::vector<ReadAhead> set_ahead;  // per set
   std::vector<SetCurrency> set_cur;
   std::vector<KeyPosition> key_pos;  // per key index
 
@@ -258,6 +292,11 @@ struct Task::Impl {
 
   // --- statements -----------------------------------------------------------------------
   sqlite3_stmt* stmt(int file, SqlId id) {
+    if (!reading && depth == 0 && sqlite3_get_autocommit(db)) {
+      int rc = sqlite3_step(tx[BEGIN_READ]);
+      sqlite3_reset(tx[BEGIN_READ]);
+      reading = rc == SQLITE_DONE;
+    }
     sqlite3_stmt*& s = stmts[file][id];
     if (!s) {
       std::string sql = with_schema(kSql[id], schemas[file]);
@@ -275,10 +314,24 @@ struct Task::Impl {
     return rc == SQLITE_DONE ? S_OKAY : sql_error(rc, kTxSql[id]);
   }
 
-  // Every write runs in its own savepoint: atomic alone outside a transaction, undone as a
-  // whole on failure inside one.
-  int op_begin() { return exec_tx(SP_OP); }
-  int op_end(int status) {
+  // Every write is atomic: outside an explicit transaction it runs in the shared read
+  // transaction, which it commits (or rolls back) before it returns; inside one it runs in a
+  // savepoint of its own. A write of a single statement (`single`) needs no savepoint.
+  int op_begin(bool single = false) {
+    ++generation;
+    if (depth > 0) return single ? S_OKAY : exec_tx(SP_OP);
+    if (reading) return S_OKAY;
+    int st = exec_tx(BEGIN_READ);
+    reading = st == S_OKAY;
+    return st;
+  }
+  int op_end(int status, bool single = false) {
+    if (depth == 0) {
+      if (status == S_OKAY) return end_read();
+      rollback_all();
+      return status;
+    }
+    if (single) return status;
     if (status == S_OKAY) {
       int rc = sqlite3_step(tx[REL_OP]);
       sqlite3_reset(tx[REL_OP]);
@@ -291,8 +344,23 @@ struct Task::Impl {
       rc = sqlite3_step(tx[REL_OP]);
       sqlite3_reset(tx[REL_OP]);
     }
-    if (rc != SQLITE_DONE && depth == 0 && !sqlite3_get_autocommit(db))
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return status;
+  }
+
+  void rollback_all() {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    reading = false;
+  }
+
+  // Commits the shared read transaction, and with it a write made inside it.
+  int end_read() {
+    if (!reading) return S_OKAY;
+    reading = false;
+    int rc = sqlite3_step(tx[END_READ]);
+    sqlite3_reset(tx[END_READ]);
+    if (rc == SQLITE_DONE) return S_OKAY;
+    int status = sql_error(rc, "commit");
+    rollback_all();
     return status;
   }
 
@@ -372,36 +440,58 @@ struct Task::Impl {
     return run(q, "delete key");
   }
 
+  // The next address of record type r: above every live record and every deleted one.
   int next_address(int r, Address* a) {
-    Query q(stmt(records[r].file, SEQ_NEXT));
-    q.bind(1, r);
-    q.bind(2, int64_t{high_water[r]} + 1);
-    int rc = q.step();
-    if (rc != SQLITE_ROW) return sql_error(rc, "allocate address");
-    int64_t seq = q.integer(0);
-    if (seq <= 0 || seq > kSequenceMask)
+    if (high_water[r] == 0) {
+      const int file = records[r].file;
+      const int64_t base = int64_t{r} << kTypeShift;
+      int64_t last = 0, deleted = 0;
+      {
+        Query q(stmt(file, REC_MAX));
+        q.bind(1, base);
+        q.bind(2, base | kSequenceMask);
+        int rc = q.step();
+        if (rc != SQLITE_ROW) return sql_error(rc, "allocate address");
+        last = q.integer(0) & kSequenceMask;
+      }
+      {
+        Query q(stmt(file, SEQ_GET));
+        q.bind(1, r);
+        int rc = q.step();
+        if (rc == SQLITE_ROW)
+          deleted = q.integer(0);
+        else if (rc != SQLITE_DONE)
+          return sql_error(rc, "allocate address");
+      }
+      high_water[r] = static_cast<uint32_t>(std::max(last, deleted));
+    }
+    if (high_water[r] >= kSequenceMask)
       return report(S_IOERROR, "record type " + std::to_string(kRecordBase + r) +
                                    " has used all of its database addresses");
-    *a = (static_cast<Address>(r) << kTypeShift) | static_cast<Address>(seq);
+    *a = (static_cast<Address>(r) << kTypeShift) | (high_water[r] + 1);
     return S_OKAY;
   }
 
-  int create(int r, const std::string& image) {
-    int st = op_begin();
-    if (st) return st;
+  int create(int r, const void* image) {
+    const uint16_t length = records[r].image_length;
     Address a = 0;
-    st = next_address(r, &a);
-    if (!st) {
+    int st = next_address(r, &a);
+    if (st) return st;
+    const bool single = records[r].keys.empty();
+    st = op_begin(single);
+    if (st) return st;
+    {
       Query q(stmt(records[r].file, REC_INS));
       q.bind(1, a);
-      q.bind(2, image);
+      sqlite3_bind_blob(q.get(), 2, image, length, SQLITE_STATIC);
       st = run(q, "insert record");
     }
+    const auto* bytes = static_cast<const uint8_t*>(image);
     for (size_t i = 0; !st && i < records[r].keys.size(); ++i) {
       int k = records[r].keys[i];
-      st = key_insert(k, a, key_value(k, image));
+      st = key_insert(k, a, detail::encode_key(keys[k].comps, bytes, true));
     }
-    st = op_end(st);
+    st = op_end(st, single);
     if (st) return st;
     high_water[r] = a & kSequenceMask;
     current = a;
@@ -420,14 +510,29 @@ struct Task::Impl {
   // Replaces the image of record `a`: key entries and sorted-set positions follow the new values.
   int rewrite(Address a, const std::string& old_image, const std::string& image) {
     int r = type_of(a);
-    int st = op_begin();
-    if (st) return st;
-    for (size_t i = 0; !st && i < records[r].keys.size(); ++i) {
-      int k = records[r].keys[i];
+    struct Change {
+      int key_or_set;
+      int member_entry;  // -1 for a key change
+      std::string before, after;
+    };
+    std::vector<Change> changes;
+    for (int k : records[r].keys) {
       std::string before = key_value(k, old_image), after = key_value(k, image);
-      if (before == after) continue;
-      st = key_delete(k, a, before);
-      if (!st) st = key_insert(k, a, after);
+      if (before != after) changes.push_back({k, -1, std::move(before), std::move(after)});
+    }
+    for (const auto& [s, me] : records[r].member_of) {
+      if (sets[s].order != 'a' && sets[s].order != 'd') continue;
+      std::string before = sort_key(s, me, a, old_image), after = sort_key(s, me, a, image);
+      if (before != after) changes.push_back({s, me, std::move(before), std::move(after)});
+    }
+    const bool single = changes.empty();
+    int st = op_begin(single);
+    if (st) return st;
+    for (size_t i = 0; !st && i < changes.size(); ++i) {
+      const Change& c = changes[i];
+      if (c.member_entry >= 0) continue;
+      st = key_delete(c.key_or_set, a, c.before);
+      if (!st) st = key_insert(c.key_or_set, a, c.after);
     }
     if (!st) {
       Query q(stmt(records[r].file, REC_UPD));
@@ -435,18 +540,16 @@ struct Task::Impl {
       q.bind(2, image);
       st = run(q, "write record");
     }
-    for (const auto& [s, me] : records[r].member_of) {
-      if (st) break;
-      if (sets[s].order != 'a' && sets[s].order != 'd') continue;
-      std::string before = sort_key(s, me, a, old_image), after = sort_key(s, me, a, image);
-      if (before == after) continue;
-      Query q(stmt(sets[s].file, MEM_SETPOS));
-      q.bind(1, s);
+    for (size_t i = 0; !st && i < changes.size(); ++i) {
+      const Change& c = changes[i];
+      if (c.member_entry < 0) continue;
+      Query q(stmt(sets[c.key_or_set].file, MEM_SETPOS));
+      q.bind(1, c.key_or_set);
       q.bind(2, a);
-      q.bind(3, after);
-      st = run(q, "reorder member");
+      q.bind(3, c.after);
+      st = run(q, "reorder member");  // no row when the record is not connected
     }
-    return op_end(st);
+    return op_end(st, single);
   }
 
   int remove(Address a, bool disconnect_all) {
@@ -493,6 +596,12 @@ struct Task::Impl {
     if (!st) {
       Query q(stmt(records[r].file, REC_DEL));
       q.bind(1, a);
+      st = run(q, "delete record");
+    }
+    if (!st) {
+      Query q(stmt(records[r].file, SEQ_KEEP));
+      q.bind(1, r);
+      q.bind(2, int64_t{a & kSequenceMask});
       st = run(q, "delete record");
     }
     st = op_end(st);
@@ -580,9 +689,22 @@ struct Task::Impl {
   }
 
   // One step of a member walk from the owner's first/last member or from the current member.
+  // Rows beyond the one handed out are kept for the following steps in the same direction.
   int walk(int s, Move move) {
     SetCurrency& sc = set_cur[s];
     if (!sc.owner) return S_NOCO;
+    ReadAhead& ra = set_ahead[s];
+    if ((move == NEXT || move == PREV) && ra.generation == generation && ra.direction == move &&
+        ra.owner == sc.owner && ra.anchor == sc.member && sc.member != 0) {
+      if (ra.next < ra.addrs.size()) {
+        ra.anchor = sc.member = current = ra.addrs[ra.next++];
+        return S_OKAY;
+      }
+      if (ra.addrs.size() < static_cast<size_t>(ra.batch)) return S_EOS;  // the chain ended there
+      ra.batch = std::min(ra.batch * 2, kMaxBatch);
+    } else {
+      ra.batch = kFirstBatch;
+    }
     Pos from;
     if (move == NEXT || move == PREV) {
       Address owner = 0;
@@ -595,11 +717,23 @@ struct Task::Impl {
     q.bind(1, s);
     q.bind(2, sc.owner);
     if (move == NEXT || move == PREV) bind_pos(q, 3, from);
-    int rc = q.step();
-    if (rc == SQLITE_DONE) return S_EOS;
-    if (rc != SQLITE_ROW) return sql_error(rc, "walk set");
-    sc.member = static_cast<Address>(q.integer(0));
-    current = sc.member;
+    q.limit(ra.batch);
+    ra.addrs.clear();
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) ra.addrs.push_back(static_cast<Address>(q.integer(0)));
+    if (rc != SQLITE_DONE) {
+      ra.generation = 0;
+      return sql_error(rc, "walk set");
+    }
+    ra.generation = generation;
+    ra.direction = move == FIRST || move == NEXT ? NEXT : PREV;
+    ra.owner = sc.owner;
+    if (ra.addrs.empty()) {
+      ra.generation = 0;
+      return S_EOS;
+    }
+    ra.next = 1;
+    ra.anchor = sc.member = current = ra.addrs[0];
     return S_OKAY;
   }
 
@@ -636,6 +770,7 @@ struct Task::Impl {
     Query q(stmt(sets[s].file, last ? MEM_LAST : MEM_FIRST));
     q.bind(1, s);
     q.bind(2, owner);
+    q.limit(1);
     int rc = q.step();
     if (rc == SQLITE_DONE) return S_EOS;
     if (rc != SQLITE_ROW) return sql_error(rc, "walk set");
@@ -674,11 +809,17 @@ struct Task::Impl {
       *pos = first - kGap;
       return S_OKAY;
     }
+    if (order == 'l') {
+      if (a > INT64_MAX - kGap) return S_EOS;
+      *pos = a + kGap;
+      return S_OKAY;
+    }
     Pos from{false, a, {}};
     Query q(stmt(sets[s].file, MEM_NEXT));
     q.bind(1, s);
     q.bind(2, owner);
     bind_pos(q, 3, from);
+    q.limit(1);
     int rc = q.step();
     if (rc == SQLITE_DONE) {
       if (a > INT64_MAX - kGap) return S_EOS;
@@ -704,23 +845,23 @@ struct Task::Impl {
     int st = member_get(s, current, &owner, &pos);
     if (st == S_OKAY) return S_ISMEMBER;
     if (st != S_NOTMEMBER) return st;
-    st = op_begin();
-    if (st) return st;
     pos = Pos{};
+    bool single = true;
     if (sets[s].order == 'a' || sets[s].order == 'd') {
       std::string image;
-      st = load(current, &image);
-      if (!st) {
-        pos.bytes = true;
-        pos.key = sort_key(s, me, current, image);
-      }
+      if ((st = load(current, &image))) return st;
+      pos.bytes = true;
+      pos.key = sort_key(s, me, current, image);
     } else {
       st = free_pos(s, sc.owner, &pos.number);
-      if (st == S_EOS) {
-        st = renumber(s, sc.owner);
-        if (!st) st = free_pos(s, sc.owner, &pos.number);
-        if (st == S_EOS) st = report(S_IOERROR, "set positions exhausted");
-      }
+      if (st != S_OKAY && st != S_EOS) return st;
+      single = st == S_OKAY;
+    }
+    if ((st = op_begin(single))) return st;
+    if (!single) {  // no room left at the place: renumber the chain first
+      st = renumber(s, sc.owner);
+      if (!st) st = free_pos(s, sc.owner, &pos.number);
+      if (st == S_EOS) st = report(S_IOERROR, "set positions exhausted");
     }
     if (!st) {
       Query q(stmt(sets[s].file, MEM_INS));
@@ -731,7 +872,7 @@ struct Task::Impl {
       st = run(q, "connect");
       if (st == S_DUPLICATE) st = report(S_CORRUPT, "set positions collide");
     }
-    st = op_end(st);
+    st = op_end(st, single);
     if (st) return st;
     sc.member = current;
     return S_OKAY;
@@ -751,8 +892,21 @@ struct Task::Impl {
     if (int st = key_of(field, &k)) return st;
     const KeyInfo& ki = keys[k];
     KeyPosition& kp = key_pos[k];
+    ReadAhead& ra = key_ahead[k];
     if (!kp.valid && move == NEXT) move = FIRST;
     if (!kp.valid && move == PREV) move = LAST;
+    if ((move == NEXT || move == PREV) && ra.generation == generation && ra.direction == move &&
+        kp.on_entry && ra.anchor == kp.addr) {
+      if (ra.next < ra.addrs.size()) {
+        kp.kval = std::move(ra.kvals[ra.next]);
+        ra.anchor = kp.addr = current = ra.addrs[ra.next++];
+        return S_OKAY;
+      }
+      if (ra.addrs.size() < static_cast<size_t>(ra.batch)) return S_EOS;  // the key ended there
+      ra.batch = std::min(ra.batch * 2, kMaxBatch);
+    } else {
+      ra.batch = kFirstBatch;
+    }
     SqlId id;
     switch (move) {
       case FIRST: id = ki.unique ? UKEY_FIRST : DKEY_FIRST; break;
@@ -766,13 +920,28 @@ struct Task::Impl {
       q.bind(2, kp.kval);
       if (!ki.unique) q.bind(3, kp.addr);
     }
-    int rc = q.step();
-    if (rc == SQLITE_DONE) return S_EOS;
-    if (rc != SQLITE_ROW) return sql_error(rc, "read key");
+    q.limit(ra.batch);
+    ra.addrs.clear();
+    ra.kvals.clear();
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+      ra.kvals.push_back(q.blob(0));
+      ra.addrs.push_back(static_cast<Address>(q.integer(1)));
+    }
+    if (rc != SQLITE_DONE) {
+      ra.generation = 0;
+      return sql_error(rc, "read key");
+    }
+    ra.generation = generation;
+    ra.direction = move == FIRST || move == NEXT ? NEXT : PREV;
+    if (ra.addrs.empty()) {
+      ra.generation = 0;
+      return S_EOS;
+    }
+    ra.next = 1;
     kp.valid = kp.on_entry = true;
-    kp.kval = q.blob(0);
-    kp.addr = static_cast<Address>(q.integer(1));
-    current = kp.addr;
+    kp.kval = std::move(ra.kvals[0]);
+    ra.anchor = kp.addr = current = ra.addrs[0];
     return S_OKAY;
   }
 
@@ -789,6 +958,7 @@ struct Task::Impl {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sql_error(rc, "find key");
     KeyPosition& kp = key_pos[k];
     kp.valid = true;
+    key_ahead[k].generation = 0;
     if (rc == SQLITE_ROW && q.blob(0) == kval) {
       kp.on_entry = true;
       kp.kval = std::move(kval);
@@ -1000,6 +1170,10 @@ void Task::Impl::close_db() {
   current = 0;
   set_cur.clear();
   key_pos.clear();
+  key_ahead.clear();
+  set_ahead.clear();
+  reading = false;
+  ++generation;
   dict = Dictionary{};
   records.clear();
   fields.clear();
@@ -1081,6 +1255,8 @@ int Task::open(const std::string& name, const char* mode) {
   m.high_water.assign(m.dict.records.size(), 0);
   m.set_cur.assign(m.dict.sets.size(), SetCurrency{});
   m.key_pos.assign(m.keys.size(), KeyPosition{});
+  m.key_ahead.assign(m.keys.size(), ReadAhead{});
+  m.set_ahead.assign(m.dict.sets.size(), ReadAhead{});
   return S_OKAY;
 }
 
@@ -1092,7 +1268,10 @@ int Task::initialize() {
   for (size_t i = 0; !st && i < m.schemas.size(); ++i) {
     const std::string& s = m.schemas[i];
     std::string sql = m.dict.files[i].kind == 'd'
-                          ? "DELETE FROM " + s + ".rec; DELETE FROM " + s + ".mem;"
+                          ? "INSERT INTO " + s + ".seq(rtype,last) SELECT addr>>24, max(addr&16777215)"
+                                " FROM " + s + ".rec WHERE 1 GROUP BY 1 ON CONFLICT(rtype) DO UPDATE"
+                                " SET last=max(last,excluded.last); DELETE FROM " + s + ".rec;"
+                                " DELETE FROM " + s + ".mem;"
                           : "DELETE FROM " + s + ".ukey; DELETE FROM " + s + ".dkey;";
     int rc = sqlite3_exec(m.db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) st = m.sql_error(rc, "initialize");
@@ -1119,7 +1298,9 @@ const Dictionary* Task::dictionary() const { return impl_->db ? &impl_->dict : n
 int Task::begin_transaction() {
   Impl& m = *impl_;
   if (!m.db) return S_NOTOPEN;
-  int st = m.exec_tx(SP_TX);
+  ++m.generation;
+  int st = m.depth == 0 ? m.end_read() : S_OKAY;
+  if (!st) st = m.exec_tx(SP_TX);
   if (st) return st;
   ++m.depth;
   return S_OKAY;
@@ -1129,6 +1310,7 @@ int Task::commit_transaction() {
   Impl& m = *impl_;
   if (!m.db) return S_NOTOPEN;
   if (m.depth == 0) return S_BADARG;
+  ++m.generation;
   int st = m.exec_tx(REL_TX);
   if (st) {
     // A failed outermost commit leaves nothing half-done: roll everything back.
@@ -1145,6 +1327,7 @@ int Task::abort_transaction() {
   Impl& m = *impl_;
   if (!m.db) return S_NOTOPEN;
   if (m.depth == 0) return S_BADARG;
+  ++m.generation;
   int st = m.exec_tx(RB_TX);
   if (!st) st = m.exec_tx(REL_TX);
   if (st && !sqlite3_get_autocommit(m.db) && m.depth == 1)
@@ -1408,7 +1591,7 @@ int Task::disconnect(int set) {
   Address owner = 0;
   Pos pos;
   if (int st = m.member_get(s, member, &owner, &pos)) return st;
-  int st = m.op_begin();
+  int st = m.op_begin(true);
   if (st) return st;
   {
     Query q(m.stmt(m.sets[s].file, MEM_DEL));
@@ -1416,7 +1599,7 @@ int Task::disconnect(int set) {
     q.bind(2, member);
     st = m.run(q, "disconnect");
   }
-  st = m.op_end(st);
+  st = m.op_end(st, true);
   if (st) return st;
   m.set_cur[s].member = 0;
   return S_OKAY;
@@ -1430,7 +1613,7 @@ int Task::create_record(int record_type, const void* image) {
   if (!m.db) return S_NOTOPEN;
   if (int st = m.record_of_type(record_type, &r)) return st;
   if (!image) return S_BADARG;
-  return m.create(r, std::string(static_cast<const char*>(image), m.records[r].image_length));
+  return m.create(r, image);
 }
 
 int Task::create_empty(int record_type) {
@@ -1438,7 +1621,8 @@ int Task::create_empty(int record_type) {
   int r;
   if (!m.db) return S_NOTOPEN;
   if (int st = m.record_of_type(record_type, &r)) return st;
-  return m.create(r, std::string(m.records[r].image_length, '\0'));
+  std::string zeros(m.records[r].image_length, '\0');
+  return m.create(r, zeros.data());
 }
 
 int Task::delete_record() {

@@ -54,6 +54,42 @@ TEST_F(EndToEnd, SystemDectRecordIsCreatedUnderTheServiceRecordAndReadBack) {
   EXPECT_EQ(dbv001__03_get_anlage_dect(&key, read.data(), &client_), 1u);
 }
 
+TEST_F(EndToEnd, SystemRecordsFindTheirServiceRecordAtTheirOwnKeyOffset) {
+  std::array<uint8_t, 252> service{};
+  platform::put_u16(service.data(), 92, 1);
+  ASSERT_EQ(dbv001__01_crt_anlage_service(service.data(), &client_), 0u);
+
+  std::array<uint8_t, 96> sonst{};
+  platform::put_u32(sonst.data(), 0, 77);  // anl_id_zaehler
+  platform::put_u16(sonst.data(), 64, 1);  // anlagen_key
+  sonst[84] = 5;                           // anl_vq_schwell
+  ASSERT_EQ(dbv001__14_crt_anlage_sonst(sonst.data(), &client_), 0u);
+  std::array<uint8_t, 36> fernvw{};
+  platform::put_u16(fernvw.data(), 4, 1);
+  ASSERT_EQ(dbv001__18_crt_anlage_fernvw(fernvw.data(), &client_), 0u);
+  std::array<uint8_t, 28> musik{};
+  platform::put_u16(musik.data(), 20, 1);
+  musik[22] = 3;  // kanal
+  ASSERT_EQ(dbv001__19_crt_anl_musik(musik.data(), &client_), 0u);
+  platform::put_u16(musik.data(), 20, 2);
+  EXPECT_EQ(dbv001__19_crt_anl_musik(musik.data(), &client_), 3u);
+
+  uint16_t key = 1;
+  uint16_t ports[2] = {5, 7};
+  ASSERT_EQ(dbv001__14_set_port_anz(&key, ports, &client_), 0u);
+  std::array<uint8_t, 96> read{};
+  ASSERT_EQ(dbv001__14_get_anlage_sonst(&key, read.data(), &client_), 0u);
+  EXPECT_EQ(platform::get_u16(read.data(), 66), 5u);
+  EXPECT_EQ(platform::get_u16(read.data(), 68), 7u);
+  EXPECT_EQ(get_u32(read.data(), 0), 77u);
+  EXPECT_EQ(read[84], 5u);
+
+  uint8_t channel_key[4] = {1, 0, 3, 0};
+  std::array<uint8_t, 28> channel{};
+  ASSERT_EQ(dbv001__19_get_anl_musik(channel_key, channel.data(), &client_), 0u);
+  EXPECT_EQ(channel[22], 3u);
+}
+
 TEST_F(EndToEnd, HolidaysDownloadInDateOrder) {
   const uint32_t dates[] = {20261226, 20260101, 20261225};
   for (uint32_t i = 0; i < 3; ++i) {
@@ -84,6 +120,13 @@ TEST_F(EndToEnd, HolidaysDownloadInDateOrder) {
   ASSERT_EQ(dbv003__01_dld_feiertag(nullptr, list.data(), 1, 2, &client_), 0u);
   ASSERT_EQ(get_u32(list.data(), 4), 1u);
   EXPECT_EQ(get_u32(list.data(), 12 + 4), 20261226u);
+
+  // The generic download starts after a date that is not stored, too.
+  uint32_t june = 20260601;
+  platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+  ASSERT_EQ(dbv000__01_gen_dld_get_recs(30001, &june, 4, 8, 10, 1, list.data(), &client_), 0u);
+  ASSERT_EQ(get_u32(list.data(), 4), 2u);
+  EXPECT_EQ(get_u32(list.data(), 12 + 4), 20261225u);
 
   uint32_t id = 0, date = 20261225;
   ASSERT_EQ(dbv003__01_get_feiertag_id_by_date(&date, &id, &client_), 0u);

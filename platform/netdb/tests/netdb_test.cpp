@@ -460,6 +460,12 @@ TEST_F(TempDb, AddressesAreNeverReused) {
   Address fifth;
   t.current_address(&fifth);
   EXPECT_GT(fifth, fourth);
+  // Nor after initialize empties a database that still held records.
+  ASSERT_EQ(t.initialize(), S_OKAY);
+  ASSERT_EQ(t.create_record(OWNER, &o), S_OKAY);
+  Address sixth;
+  t.current_address(&sixth);
+  EXPECT_GT(sixth, fifth);
   // Each type counts on its own, with its index in the top byte.
   ASSERT_EQ(t.create_empty(NOTE), S_OKAY);
   Address note;
