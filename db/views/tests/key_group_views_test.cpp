@@ -336,6 +336,14 @@ TEST_F(Groups, PickUpGroupsMultipleSwitchingsMessagesAndCallLists) {
   EXPECT_EQ(get_u32(owner.data(), 0), 1u);
   uint8_t pgrp_nr = 3;
   ASSERT_EQ(dbv062__01_get_pickup_grp(&pgrp_nr, pgrp.data(), &client_), 0u);
+  auto groups = list_block<12 + 8>();
+  ASSERT_EQ(dbv062__01_dld_get_pgrp_by_id(nullptr, groups.data(), 5, 0, &client_), 0u);
+  EXPECT_EQ(get_u32(groups.data(), 4), 1u);
+  EXPECT_EQ(get_u32(groups.data(), 12), 80u);
+  ASSERT_EQ(dbv040__04_disc_eg_from_pgrp(&t1, &client_), 0u);
+  ASSERT_EQ(dbv041__05_disc_taste_from_pgrp(&k1, &client_), 0u);
+  ASSERT_EQ(dbv062__01_del_pickup_grp(&pgrp_nr, &client_), 0u);
+  EXPECT_EQ(dbv062__02_get_pgrp_by_id(&pgrp_id, pgrp.data(), &client_), 1u);
 
   // A multiple switching with a key whose attendant state is compared.
   std::array<uint8_t, 16> mfs{};
@@ -359,7 +367,13 @@ TEST_F(Groups, PickUpGroupsMultipleSwitchingsMessagesAndCallLists) {
   ASSERT_EQ(dbv041__02_get_taste_ass_mfs(react, mfs_owner.data(), &client_), 0u);
   EXPECT_EQ(get_u32(mfs_owner.data(), 4), 90u);
   ASSERT_EQ(dbv041__01_disc_taste_from_mfs(react, &client_), 0u);
+  uint8_t master_typ = 2;
+  ASSERT_EQ(dbv064__04_set_mfs_typ_by_id(&mfs_id, &master_typ, &client_), 0u);
+  auto switchings = list_block<12 + 16>();
+  ASSERT_EQ(dbv064__01_dld_mfs(nullptr, switchings.data(), 5, 0, &client_), 0u);
+  EXPECT_EQ(switchings[12 + 14], 2u);
   ASSERT_EQ(dbv064__01_del_mfs(mfs_rnr, &client_), 0u);
+  EXPECT_EQ(dbv064__01_get_mfs(mfs_rnr, mfs.data(), &client_), 1u);
 
   // A message for a port without a terminal keeps nothing.
   std::array<uint8_t, 64> msg{};

@@ -117,6 +117,53 @@ TEST_F(BoardData, RecordsLiveUnderTheirBoardAndAreReadChangedAndDeleted) {
   EXPECT_EQ(dbv030__01_get_sbg_moh(re, read.data(), &client_), 1u);
 }
 
+// Every create-and-link view takes the board key from the image's frame and slot bytes; a board
+// that does not exist keeps nothing. The views with a 4-byte key read and write the record back.
+TEST_F(BoardData, EachRecordTypeIsCreatedUnderItsBoardOnly) {
+  viewtest::make_ports(&client_, 0);
+  struct Case {
+    const char* name;
+    uint32_t (*create)(const void*, dbv_client_t*);
+    size_t size;
+    size_t frame_at;  // rahmennr; einbauplatz follows
+  };
+  const Case cases[] = {
+      {"gpl", dbv031__01_crt_sbg_gpl, 50, 48},           {"inetv24", dbv032__01_crt_sbg_inetv24, 100, 96},
+      {"devtst", dbv033__01_crt_sbg_devtst, 32, 27},     {"pcmcia", dbv034__03_crt_sbg_zusatz_pcm, 76, 73},
+      {"pbg_kf", dbv034__04_crt_sbg_zusatz_pbgkf, 308, 306}, {"sbg_kf", dbv034__05_crt_sbg_zusatz_sbgkf, 308, 306},
+      {"taktgen", dbv034__06_crt_sbg_zusatz_takt, 8, 6},  {"usb", dbv034__07_crt_sbg_zusatz_usb, 98, 94},
+      {"vbgi", dbv035__01_crt_sbg_vbgi, 32, 30},
+  };
+  for (const Case& c : cases) {
+    std::array<uint8_t, 308> image{};
+    image[0] = 0x11;
+    image[c.frame_at] = 1;
+    image[c.frame_at + 1] = 9;
+    EXPECT_EQ(c.create(image.data(), &client_), 3u) << c.name;
+    image[c.frame_at + 1] = 2;
+    EXPECT_EQ(c.create(image.data(), &client_), 0u) << c.name;
+    EXPECT_EQ(c.create(image.data(), &client_), 4u) << c.name;
+  }
+  uint8_t redi[4] = {1, 2, 0, 0};
+  std::array<uint8_t, 100> v24{};
+  ASSERT_EQ(dbv032__01_get_sbg_inetv24(redi, v24.data(), &client_), 0u);
+  EXPECT_EQ(v24[0], 0x11u);
+  v24[88] = 5;
+  ASSERT_EQ(dbv032__01_set_sbg_inetv24(redi, v24.data(), &client_), 0u);
+  std::array<uint8_t, 100> v24_read{};
+  ASSERT_EQ(dbv032__01_get_sbg_inetv24(redi, v24_read.data(), &client_), 0u);
+  EXPECT_EQ(v24_read, v24);
+  std::array<uint8_t, 98> usb{};
+  ASSERT_EQ(dbv034__07_get_sbg_zusatz_usb(redi, usb.data(), &client_), 0u);
+  usb[93] = 2;
+  ASSERT_EQ(dbv034__07_set_sbg_zusatz_usb(redi, usb.data(), &client_), 0u);
+  std::array<uint8_t, 98> usb_read{};
+  ASSERT_EQ(dbv034__07_get_sbg_zusatz_usb(redi, usb_read.data(), &client_), 0u);
+  EXPECT_EQ(usb_read, usb);
+  uint8_t other[4] = {1, 2, 1, 0};
+  EXPECT_EQ(dbv034__07_get_sbg_zusatz_usb(other, usb.data(), &client_), 1u);
+}
+
 class Terminals : public ViewsDatabase {
  protected:
   void SetUp() override {
