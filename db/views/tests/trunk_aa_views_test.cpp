@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "database_fixture.h"
+#include "dbx_schema.h"
 #include "dbv/views.h"
 #include "platform/bytes.h"
 #include "view_test_util.h"
@@ -429,6 +430,126 @@ TEST_F(Trunks, CallDistributionsAndConnectionConfigurationsWithTheirOwners) {
   ASSERT_EQ(dbv080__01_del_tvc(tvc_key, &client_), 0u);
   ASSERT_EQ(dbv040__08_get_eg_ass_tvc(&terminal_id, configs.data(), &client_), 0u);
   EXPECT_EQ(get_u32(configs.data(), 8), 0u);
+}
+
+// Call numbers and multiple subscriber numbers have no create views in these families; the test
+// puts them into the database directly (only possible while the fixture binds the database
+// itself) and connects them under the record found by `owner_field`.
+class CallNumbers : public Trunks {
+ protected:
+  void SetUp() override {
+    Trunks::SetUp();
+    if (!task_) GTEST_SKIP() << "the database is opened by the engine";
+  }
+  std::array<uint8_t, 10> add_rnr(uint32_t id, const char* digits, uint8_t group, uint8_t typ, int owner_field,
+                                  const void* owner_key, int set) {
+    std::array<uint8_t, 24> rnr{};
+    put_u32(rnr.data(), 0, id);
+    std::memcpy(rnr.data() + 4, digits, std::strlen(digits));
+    rnr[13] = group;
+    rnr[19] = typ;
+    EXPECT_EQ(task_->create_record(DBX__R09201_RNR, rnr.data()), 0);
+    std::array<uint8_t, 10> key{};
+    key[0] = group;
+    std::memcpy(key.data() + 1, rnr.data() + 4, 9);
+    if (owner_field) connect(owner_field, owner_key, DBX__C09201_RNR, key.data(), set);
+    return key;
+  }
+  void connect(int owner_field, const void* owner_key, int member_field, const void* member_key, int set) {
+    ASSERT_EQ(task_->key_find(owner_field, owner_key), 0);
+    ASSERT_EQ(task_->set_owner_from_current(set), 0);
+    ASSERT_EQ(task_->key_find(member_field, member_key), 0);
+    ASSERT_EQ(task_->connect(set), 0);
+  }
+};
+
+TEST_F(CallNumbers, KeysSelectTheirCallNumberByDigitEvaluationGroup) {
+  viewtest::make_ports(&client_, 1);
+  auto t = viewtest::terminal(1001, 1, "201");
+  ASSERT_EQ(dbv040__01_crt_endgeraet(t.data(), &client_), 0u);
+  for (uint8_t n = 1; n <= 3; ++n) {
+    auto k = viewtest::key(2000u + n, 1, n);
+    ASSERT_EQ(dbv041__01_crt_taste(k.data(), &client_), 0u);
+  }
+  uint8_t key1[5] = {1, 2, 1, 0, 1}, key2[5] = {1, 2, 1, 0, 2}, key3[5] = {1, 2, 1, 0, 3};
+  add_rnr(1, "111", 6, 1, DBX__C04101_REACT, key1, DBX__S04108_TASTE_TO_RNR);
+  add_rnr(2, "222", 2, 1, DBX__C04101_REACT, key1, DBX__S04108_TASTE_TO_RNR);
+  add_rnr(3, "333", 3, 0, DBX__C04101_REACT, key1, DBX__S04108_TASTE_TO_RNR);  // not of type 1
+  add_rnr(4, "444", 6, 1, DBX__C04101_REACT, key2, DBX__S04108_TASTE_TO_RNR);
+  add_rnr(5, "555", 7, 1, DBX__C04101_REACT, key2, DBX__S04108_TASTE_TO_RNR);
+
+  uint8_t rnr[9];
+  std::memset(rnr, 0x5A, sizeof rnr);
+  ASSERT_EQ(dbv041__01_get_taste_rnr(key1, rnr, &client_), 0u);
+  EXPECT_EQ(0, std::memcmp(rnr, "222\0\0\0\0\0\0", 9));
+  ASSERT_EQ(dbv041__01_get_taste_rnr(key2, rnr, &client_), 0u);
+  EXPECT_EQ(0, std::memcmp(rnr, "555\0\0\0\0\0\0", 9));
+  ASSERT_EQ(dbv041__01_get_taste_rnr(key3, rnr, &client_), 0u);
+  EXPECT_EQ(0, std::memcmp(rnr, "\0\0\0\0\0\0\0\0\0", 9));
+  uint8_t missing[5] = {1, 2, 1, 0, 9};
+  std::memset(rnr, 0x5A, sizeof rnr);
+  EXPECT_EQ(dbv041__01_get_taste_rnr(missing, rnr, &client_), 1u);
+  EXPECT_EQ(rnr[0], 0x5Au);
+
+  auto block = list_block<112 + 2 * 24>();
+  ASSERT_EQ(dbv041__01_get_taste_ass_rnr(key1, block.data(), &client_), 0u);
+  EXPECT_EQ(get_u32(block.data(), 4), 2001u);
+  EXPECT_EQ(get_u32(block.data(), 100), 1u);
+  EXPECT_EQ(get_u32(block.data(), 104), 2u);
+  EXPECT_EQ(get_u32(block.data(), 108), 112u);
+}
+
+TEST_F(CallNumbers, TrunkGroupsRoutesAndConfigurationsReachTheirCallNumbers) {
+  auto number = add_rnr(10, "0301", 1, 1, 0, nullptr, 0);
+  uint32_t bundle_id = 71;
+  ASSERT_EQ(dbv070__02_conn_buendel_to_rnr(&bundle_id, number.data(), &client_), 0u);
+  auto numbers = list_block<16 + 10>();
+  ASSERT_EQ(dbv070__02_get_bndl_ass_rnr(&bundle_id, numbers.data(), &client_), 0u);
+  ASSERT_EQ(get_u32(numbers.data(), 8), 1u);
+  EXPECT_EQ(0, std::memcmp(numbers.data() + 16, number.data(), 10));
+  ASSERT_EQ(dbv070__02_disc_buendel_from_rnr(number.data(), &client_), 0u);
+  EXPECT_EQ(dbv070__02_disc_buendel_from_rnr(number.data(), &client_), 2u);
+
+  // Three multiple subscriber numbers of trunk group 1, one of them with its call number.
+  uint8_t bundle = 1;
+  for (uint32_t id = 1; id <= 3; ++id) {
+    std::array<uint8_t, 32> msn{};
+    put_u32(msn.data(), 0, id);
+    msn[4] = static_cast<uint8_t>('0' + id);
+    msn[29] = id == 1;
+    ASSERT_EQ(task_->create_record(DBX__R09601_ISDN_MSN, msn.data()), 0);
+    uint32_t msn_id = id;
+    connect(DBX__A07001_BUENDEL_NR, &bundle, DBX__A09601_ID, &msn_id, DBX__S07010_BUENDEL_TO_MSN);
+  }
+  uint32_t first_msn = 1;
+  connect(DBX__C09201_RNR, number.data(), DBX__A09601_ID, &first_msn, DBX__S09203_RNR_TO_MSN);
+  auto msns = list_block<16 + 32>();
+  ASSERT_EQ(dbv070__11_get_bndl_ass_msn(&bundle, msns.data(), &client_), 0u);
+  EXPECT_EQ(get_u32(msns.data(), 4), 1u);  // delivered
+  EXPECT_EQ(get_u32(msns.data(), 8), 2u);  // left out
+  auto with_rnr = list_block<16 + 3 * 44>();
+  ASSERT_EQ(dbv070__13_get_bndl_msn_rnr(&bundle, with_rnr.data(), &client_), 0u);
+  ASSERT_EQ(get_u32(with_rnr.data(), 4), 1u);  // only the number with a call number
+  EXPECT_EQ(with_rnr[16], '1');
+  EXPECT_EQ(with_rnr[16 + 25], 1u);
+  EXPECT_EQ(get_u32(with_rnr.data(), 16 + 28), 10u);
+  EXPECT_EQ(0, std::memcmp(with_rnr.data() + 16 + 32, "0301", 4));
+  EXPECT_EQ(with_rnr[16 + 41], 1u);
+
+  // A configuration whose source is the call number.
+  std::array<uint8_t, 20> tvc{};
+  put_u32(tvc.data(), 0, 10);
+  ASSERT_EQ(dbv080__01_crt_tvc(tvc.data(), &client_), 0u);
+  uint8_t tvc_key[8] = {10, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(dbv080__04_conn_tvc_to_rnr_q(tvc_key, number.data(), &client_), 0u);
+  std::array<uint8_t, 28> source{};
+  ASSERT_EQ(dbv080__04_get_tvc_ass_qrnr(tvc_key, source.data(), &client_), 0u);
+  EXPECT_EQ(get_u32(source.data(), 0), 1u);
+  EXPECT_EQ(get_u32(source.data(), 4), 10u);
+  std::array<uint8_t, 144> div1{};
+  ASSERT_EQ(dbv080__02_get_tvc_ass_div1(tvc_key, div1.data(), &client_), 0u);
+  EXPECT_EQ(get_u32(div1.data(), 0), 1u);
+  EXPECT_EQ(get_u32(div1.data(), 28), 0u);
 }
 
 }  // namespace
