@@ -603,4 +603,20 @@ uint32_t create_under_owner(const ViewRow& s, const void* image, const void* own
   return b.send().result();
 }
 
+// The owner in `set` as a member list (order A) of at most one element of `owner` bytes: the
+// owner step's found flag serves as the member count.
+uint32_t read_owner_as_list(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
+  if (!list) return client ? DBV_ERROR : DBV_NO_ANSWER;
+  std::vector<uint8_t> local(4u + s.owner_image);
+  OwnerRead o{s.set, record(s.owner_image, 4), 0};
+  uint32_t result = read_owners(s, key, nothing(), &o, 1, local.data(), client);
+  if (result != DBV_OK) return result;
+  uint32_t found = platform::get_u32(local.data(), 0);
+  auto* out = static_cast<uint8_t*>(list);
+  uint32_t delivered = elements_that_fit(capacity_of(list), 16, s.owner_image, found);
+  if (delivered) std::memcpy(out + 16, local.data() + 4, s.owner_image);
+  put_member_head(out, found, delivered, false);
+  return DBV_OK;
+}
+
 }  // namespace dbv::hand
