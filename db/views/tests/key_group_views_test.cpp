@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "database_fixture.h"
 #include "dbv/views.h"
@@ -403,6 +404,70 @@ TEST_F(Groups, PickUpGroupsMultipleSwitchingsMessagesAndCallLists) {
   EXPECT_EQ(calls[16 + 29], 3u);
   ASSERT_EQ(dbv040__03_del_eg_eintr_listen(&t1, &client_), 0u);
   EXPECT_EQ(dbv065__01_del_anruf(reace, &client_), 1u);
+}
+
+TEST_F(Groups, FieldWritesOfHuntGroupsAndTheirMembersLandAtTheirFields) {
+  std::array<uint8_t, 28> group{};
+  put_u32(group.data(), 0, 60);
+  std::memcpy(group.data() + 8, "700", 3);
+  ASSERT_EQ(dbv060__01_crt_sas(group.data(), &client_), 0u);
+  uint32_t id = 60;
+  uint8_t sas_rnr[5] = {'7', '0', '0', 0, 0};
+  const viewtest::FieldCase groups[] = {
+      {"minrufzeit", dbv060__06_set_minrufzeit, &id, 6, 2},
+      {"letzt_bel_tlnpos", dbv060__04_set_belpos, &id, 15, 1},
+      {"appl_sperr", dbv060__05_set_appl_sperr, sas_rnr, 16, 1},
+      {"anruf_schutz", dbv060__07_set_anruf_schutz, &id, 19, 1},
+      {"vt_bel_zust", dbv060__08_set_sas_vt_bel_zust, &id, 20, 1},
+      {"sas_typ", dbv060__09_set_sas_typ, &id, 18, 1},
+      {"ws_fuellstand", dbv060__10_set_ws_fuellstand, &id, 26, 1},
+      {"ws_div_1 and ws_div_2", dbv060__11_set_sas_ws_div2, &id, 25, 1},
+  };
+  viewtest::expect_field_writes(groups, std::size(groups), dbv060__04_get_sas_by_id, &id, 28, &client_);
+  uint8_t div2[2] = {7, 8};
+  ASSERT_EQ(dbv060__11_set_sas_ws_div2(&id, div2, &client_), 0u);
+  ASSERT_EQ(dbv060__04_get_sas_by_id(&id, group.data(), &client_), 0u);
+  EXPECT_EQ(group[25], 7u);
+  EXPECT_EQ(group[27], 8u);
+
+  // Three fields at once; a group number another group holds changes none of them.
+  uint8_t div1[7] = {'7', '1', '0', 0, 0, 1, 2};
+  ASSERT_EQ(dbv060__03_set_sas_rnr_div1(&id, div1, &client_), 0u);
+  std::array<uint8_t, 28> other{};
+  put_u32(other.data(), 0, 61);
+  std::memcpy(other.data() + 8, "720", 3);
+  ASSERT_EQ(dbv060__01_crt_sas(other.data(), &client_), 0u);
+  uint8_t taken[7] = {'7', '2', '0', 0, 0, 3, 4};
+  EXPECT_EQ(dbv060__03_set_sas_rnr_div1(&id, taken, &client_), 4u);
+  ASSERT_EQ(dbv060__04_get_sas_by_id(&id, group.data(), &client_), 0u);
+  EXPECT_EQ(0, std::memcmp(group.data() + 8, div1, 7));
+
+  std::array<uint8_t, 12> member{};
+  put_u32(member.data(), 0, 60);
+  member[4] = 1;
+  uint8_t new_rnr[5] = {'7', '1', '0', 0, 0};
+  ASSERT_EQ(dbv060__01_conn_sas_to_endg(member.data(), new_rnr, reac1_, &client_), 0u);
+  uint8_t member_key[8] = {60, 0, 0, 0, 1, 0, 0, 0};
+  const viewtest::FieldCase members[] = {
+      {"herausgeschaltet", dbv061__01_set_herausgeschaltet, member_key, 5, 1},
+      {"ueberall_heraus", dbv061__02_set_ueberall_heraus, member_key, 6, 1},
+      {"ber_heraussch", dbv061__03_set_ber_heraussch, member_key, 7, 1},
+      {"draengeln_akustik", dbv061__04_set_draengeln_akustik, member_key, 8, 1},
+  };
+  // Members have no record read; their download serves as one.
+  auto read_member = [](const void*, void* out, dbv_client_t* client) -> uint32_t {
+    auto list = list_block<12 + 12>();
+    uint32_t result = dbv061__01_dld_sas_tln(nullptr, list.data(), 1, 0, client);
+    if (result == 0) std::memcpy(out, list.data() + 12, 12);
+    return result;
+  };
+  viewtest::expect_field_writes(members, std::size(members), read_member, nullptr, 12, &client_);
+  std::array<uint8_t, 8> owner{};
+  ASSERT_EQ(dbv061__03_get_eg_reac(member_key, owner.data(), &client_), 0u);
+  EXPECT_EQ(get_u32(owner.data(), 0), 1u);
+  EXPECT_EQ(0, std::memcmp(owner.data() + 4, reac1_, 4));
+  ASSERT_EQ(dbv061__02_disc_from_endg(member_key, &client_), 0u);
+  ASSERT_EQ(dbv061__01_del_sas_tln(member_key, &client_), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "database_fixture.h"
 #include "dbv/views.h"
@@ -373,6 +374,35 @@ TEST_F(Terminals, AreReadChangedListedAndWalkedWithTheirKeys) {
   ASSERT_EQ(dbv040__02_disc_eg_from_ans(&id, &client_), 0u);
   uint8_t rea[3] = {1, 2, 3};
   ASSERT_EQ(dbv040__02_conn_eg_to_ans(&id, rea, &client_), 0u);
+}
+
+TEST_F(Terminals, FieldWritesLandAtTheirFields) {
+  auto t = viewtest::terminal(1001, 1, "201");
+  ASSERT_EQ(dbv040__01_crt_endgeraet(t.data(), &client_), 0u);
+  uint8_t reac[4] = {1, 2, 1, 0};
+  uint32_t id = 1001;
+  const viewtest::FieldCase cases[] = {
+      {"vt_belzustand", dbv040__01_set_eg_vt_bel_zust, reac, 95, 1},
+      {"bt_zustand", dbv040__01_set_eg_btzust, reac, 89, 1},
+      {"vt_erlaubt", dbv040__07_set_vt_zugriff, reac, 131, 1},
+      {"hw_eg_typ", dbv040__08_set_eg_hw_eg_typ, reac, 130, 1},
+      {"hw_vers", dbv040__09_set_eg_hw_version, reac, 164, 3},
+      {"sw_vers", dbv040__10_set_eg_sw_version, reac, 167, 3},
+      {"betr_adapter", dbv040__11_set_endg_betr_adapt, reac, 12, 4},
+      {"modem_mode", dbv040__12_set_endg_modem_mode, reac, 122, 1},
+      {"auto_antw", dbv040__13_set_endg_auto_antw, reac, 123, 1},
+      {"hayes_srg14", dbv040__14_set_endg_hayes_reg14, reac, 124, 1},
+      {"term_mode", dbv040__15_set_endg_term_mode, reac, 125, 1},
+      {"service_anfo by id", dbv040__16_set_serv_anfo, &id, 132, 1},
+      {"service_anfo by reac", dbv040__18_set_sperr_anfo, reac, 132, 1},
+      {"sperr_anfo_grund", dbv040__19_set_sperr_anfo_grund, reac, 160, 1},
+  };
+  viewtest::expect_field_writes(cases, std::size(cases), dbv040__01_get_endgeraet, reac, 180, &client_);
+  uint8_t value = 0;
+  ASSERT_EQ(dbv040__01_get_eg_vt_bel_zust(reac, &value, &client_), 0u);
+  EXPECT_EQ(value, 'A');
+  ASSERT_EQ(dbv040_06_get_endg_vt_erl(reac, &value, &client_), 0u);
+  EXPECT_EQ(value, 'C');
 }
 
 class SubTypes : public ViewsDatabase {

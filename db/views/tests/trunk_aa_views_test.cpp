@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "database_fixture.h"
 #include "dbx_schema.h"
@@ -175,6 +176,92 @@ TEST_F(AutoAttendant, ListsOwnTheirEntriesAndTakeThemAlongWhenDeleted) {
   EXPECT_EQ(get_u32(acc.data(), 12 + 44), 32u);
   ASSERT_EQ(dbv067__06_del_aa_access_list(&acl_id, &client_), 0u);
   EXPECT_EQ(dbv067__07_get_aa_access_entry(&access_id, access.data(), &client_), 1u);
+}
+
+// Each single-field write lands at its field's place in the record image and nowhere else.
+TEST_F(AutoAttendant, FieldWritesLandAtTheirFields) {
+  std::array<uint8_t, 92> system{};
+  put_u32(system.data(), 0, 1);
+  ASSERT_EQ(dbv067__01_crt_aa_system(system.data(), &client_), 0u);
+  std::array<uint8_t, 136> menu{};
+  put_u32(menu.data(), 0, 1);
+  ASSERT_EQ(dbv067__02_crt_aa_menu(menu.data(), &client_), 0u);
+  std::array<uint8_t, 180> action{};
+  put_u32(action.data(), 0, 1);
+  ASSERT_EQ(dbv067__03_crt_aa_action(action.data(), &client_), 0u);
+  std::array<uint8_t, 44> list{};
+  put_u32(list.data(), 0, 1);
+  ASSERT_EQ(dbv067__04_crt_aa_routing_list(list.data(), &client_), 0u);
+  ASSERT_EQ(dbv067__06_crt_aa_access_list(list.data(), &client_), 0u);
+  std::array<uint8_t, 60> rentry{};
+  put_u32(rentry.data(), 0, 1);
+  uint32_t id = 1;
+  ASSERT_EQ(dbv067__05_crt_aa_routing_entry(rentry.data(), &id, &client_), 0u);
+  std::array<uint8_t, 40> aentry{};
+  put_u32(aentry.data(), 0, 1);
+  ASSERT_EQ(dbv067__07_crt_aa_access_entry(aentry.data(), &id, &client_), 0u);
+
+  using Set = uint32_t (*)(const void*, const void*, dbv_client_t*);
+  using Get = uint32_t (*)(const void*, void*, dbv_client_t*);
+  struct Case {
+    const char* name;
+    Set set;
+    Get get;
+    size_t size, offset, width;
+  };
+  const Case cases[] = {
+      {"system menu_id", dbv067__01_set_menu_id, dbv067__01_get_aa_system, 92, 8, 4},
+      {"system routing list", dbv067__01_set_routing_list_id, dbv067__01_get_aa_system, 92, 12, 4},
+      {"system access list", dbv067__01_set_access_list_id, dbv067__01_get_aa_system, 92, 16, 4},
+      {"system delay", dbv067__01_set_verz_bis_melden, dbv067__01_get_aa_system, 92, 20, 2},
+      {"system active", dbv067__01_set_active, dbv067__01_get_aa_system, 92, 22, 1},
+      {"system exclusive", dbv067__01_set_access_exclusive, dbv067__01_get_aa_system, 92, 23, 1},
+      {"system name", dbv067__01_set_aa_system_name, dbv067__01_get_aa_system, 92, 24, 17},
+      {"system announcement", dbv067__01_set_ansage_fname, dbv067__01_get_aa_system, 92, 41, 49},
+      {"menu timeout", dbv067__02_set_timeout2action, dbv067__02_get_aa_menu, 136, 8, 2},
+      {"menu active", dbv067__02_set_active, dbv067__02_get_aa_menu, 136, 10, 1},
+      {"menu name", dbv067__02_set_aa_menu_name, dbv067__02_get_aa_menu, 136, 11, 17},
+      {"menu announcement", dbv067__02_set_ansage_fname, dbv067__02_get_aa_menu, 136, 28, 49},
+      {"menu actions", dbv067__02_set_actions_spec, dbv067__02_get_aa_menu, 136, 77, 56},
+      {"action next action", dbv067__03_set_next_action_id, dbv067__03_get_aa_action, 180, 8, 4},
+      {"action next menu", dbv067__03_set_next_menu_id, dbv067__03_get_aa_action, 180, 12, 4},
+      {"action pin timeout", dbv067__03_set_pin_timeout, dbv067__03_get_aa_action, 180, 16, 2},
+      {"action dial timeout", dbv067__03_set_durchwahl_timeout, dbv067__03_get_aa_action, 180, 18, 2},
+      {"action active", dbv067__03_set_active, dbv067__03_get_aa_action, 180, 20, 1},
+      {"action type", dbv067__03_set_aa_action_type, dbv067__03_get_aa_action, 180, 21, 1},
+      {"action announce first", dbv067__03_set_vorher_ansagen, dbv067__03_get_aa_action, 180, 22, 1},
+      {"action name", dbv067__03_set_aa_action_name, dbv067__03_get_aa_action, 180, 23, 17},
+      {"action announcement", dbv067__03_set_ansage_fname, dbv067__03_get_aa_action, 180, 40, 49},
+      {"action pin active", dbv067__03_set_pin_aktiv, dbv067__03_get_aa_action, 180, 89, 1},
+      {"action pin", dbv067__03_set_pin_code, dbv067__03_get_aa_action, 180, 90, 11},
+      {"action target file", dbv067__03_set_ziel_fname, dbv067__03_get_aa_action, 180, 101, 49},
+      {"action target number", dbv067__03_set_ziel_rnr, dbv067__03_get_aa_action, 180, 150, 25},
+      {"action account", dbv067__03_set_gebuehrenkonto, dbv067__03_get_aa_action, 180, 175, 5},
+      {"routing list active", dbv067__04_set_active, dbv067__04_get_aa_routing_list, 44, 41, 1},
+      {"routing list name", dbv067__04_set_rtl_name, dbv067__04_get_aa_routing_list, 44, 8, 33},
+      {"routing entry active", dbv067__05_set_active, dbv067__05_get_aa_routing_entry, 60, 4, 1},
+      {"routing entry source", dbv067__05_set_quelle, dbv067__05_get_aa_routing_entry, 60, 5, 25},
+      {"routing entry account", dbv067__05_set_gebuehrenkonto, dbv067__05_get_aa_routing_entry, 60, 55, 5},
+      {"access list active", dbv067__06_set_active, dbv067__06_get_aa_access_list, 44, 41, 1},
+      {"access list name", dbv067__06_set_acl_name, dbv067__06_get_aa_access_list, 44, 8, 33},
+      {"access entry active", dbv067__07_set_active, dbv067__07_get_aa_access_entry, 40, 6, 1},
+      {"access entry call back", dbv067__07_set_callback, dbv067__07_get_aa_access_entry, 40, 7, 1},
+      {"access entry source", dbv067__07_set_quelle, dbv067__07_get_aa_access_entry, 40, 8, 25},
+      {"access entry account", dbv067__07_set_gebuehrenkonto, dbv067__07_get_aa_access_entry, 40, 33, 5},
+  };
+  for (const Case& c : cases) {
+    std::array<uint8_t, 180> before{}, after{}, value{};
+    ASSERT_EQ(c.get(&id, before.data(), &client_), 0u) << c.name;
+    for (size_t i = 0; i < c.width; ++i) value[i] = static_cast<uint8_t>(0x41 + i % 26);
+    value[c.width - 1] = 0x7E;
+    ASSERT_EQ(c.set(&id, value.data(), &client_), 0u) << c.name;
+    ASSERT_EQ(c.get(&id, after.data(), &client_), 0u) << c.name;
+    EXPECT_EQ(0, std::memcmp(after.data() + c.offset, value.data(), c.width)) << c.name;
+    EXPECT_EQ(0, std::memcmp(after.data(), before.data(), c.offset)) << c.name;
+    EXPECT_EQ(0, std::memcmp(after.data() + c.offset + c.width, before.data() + c.offset + c.width,
+                             c.size - c.offset - c.width))
+        << c.name;
+  }
 }
 
 class Trunks : public ViewsDatabase {
@@ -430,6 +517,40 @@ TEST_F(Trunks, CallDistributionsAndConnectionConfigurationsWithTheirOwners) {
   ASSERT_EQ(dbv080__01_del_tvc(tvc_key, &client_), 0u);
   ASSERT_EQ(dbv040__08_get_eg_ass_tvc(&terminal_id, configs.data(), &client_), 0u);
   EXPECT_EQ(get_u32(configs.data(), 8), 0u);
+}
+
+TEST_F(Trunks, TenantAndKeyFieldWritesLandAtTheirFields) {
+  uint8_t tenant = 4;
+  const viewtest::FieldCase tenants[] = {
+      {"akt_vtel_anruvar", dbv072__03_set_akt_vtel_var, &tenant, 320, 1},
+      {"geb_anruf_ein", dbv072__04_set_geb_anrufe_ein, &tenant, 323, 1},
+      {"ber_zuteilung_al", dbv072__05_set_ber_zuteilung_al, &tenant, 307, 9},
+      {"ber_vtel_amt", dbv072__06_set_ber_vtel_amt, &tenant, 318, 1},
+      {"moh_kanal_nr", dbv072__07_set_moh_kanal_nr, &tenant, 326, 1},
+  };
+  viewtest::expect_field_writes(tenants, std::size(tenants), dbv072__01_get_firma, &tenant, 332, &client_);
+
+  viewtest::make_ports(&client_, 1);
+  auto t = viewtest::terminal(1001, 1, "201");
+  ASSERT_EQ(dbv040__01_crt_endgeraet(t.data(), &client_), 0u);
+  auto k = viewtest::key(2001, 1, 1);
+  ASSERT_EQ(dbv041__01_crt_taste(k.data(), &client_), 0u);
+  uint8_t react[5] = {1, 2, 1, 0, 1};
+  uint32_t key_id = 2001;
+  const viewtest::FieldCase keys[] = {
+      {"vt_bel_zust", dbv041__01_set_taste_vt_bel_zus, react, 33, 1},
+      {"grp_nr_sperre", dbv041__10_set_taste_grp_sperre, react, 25, 1},
+      {"zugriff_vt", dbv041__02_set_vt_zugriff, react, 34, 1},
+      {"bt_zustand", dbv041__03_set_bt_zustand, react, 35, 1},
+      {"duwa_sperr_grp", dbv041__11_set_taste_duwa_spgrp, react, 88, 1},
+      {"service_anfo", dbv041__06_set_serv_anfo, &key_id, 86, 1},
+      {"bel_kz", dbv041__12_set_taste_belkz, react, 51, 5},
+      {"akustik", dbv041__09_set_akustik, react, 82, 3},
+  };
+  viewtest::expect_field_writes(keys, std::size(keys), dbv041__01_get_taste, react, 96, &client_);
+  uint8_t position[5] = {};
+  ASSERT_EQ(dbv041__05_get_taste_react(&key_id, position, &client_), 0u);
+  EXPECT_EQ(0, std::memcmp(position, react, 5));
 }
 
 // Call numbers and multiple subscriber numbers have no create views in these families; the test

@@ -66,4 +66,32 @@ inline std::array<uint8_t, 96> key(uint32_t id, uint8_t port, uint8_t number) {
   return k;
 }
 
+using SetView = uint32_t (*)(const void*, const void*, dbv_client_t*);
+using GetView = uint32_t (*)(const void*, void*, dbv_client_t*);
+struct FieldCase {
+  const char* name;
+  SetView set;
+  const void* key;
+  size_t offset, width;
+};
+
+// Writes each case's field through its view and checks, through `get` and `get_key`, that the
+// value landed at the field's place of the `size`-byte record image and nothing else changed.
+inline void expect_field_writes(const FieldCase* cases, size_t count, GetView get, const void* get_key, size_t size,
+                                dbv_client_t* client) {
+  for (size_t n = 0; n < count; ++n) {
+    const FieldCase& c = cases[n];
+    std::array<uint8_t, 400> before{}, after{}, value{};
+    ASSERT_EQ(get(get_key, before.data(), client), 0u) << c.name;
+    for (size_t i = 0; i < c.width; ++i) value[i] = static_cast<uint8_t>(0x41 + (i + n) % 26);
+    ASSERT_EQ(c.set(c.key, value.data(), client), 0u) << c.name;
+    ASSERT_EQ(get(get_key, after.data(), client), 0u) << c.name;
+    EXPECT_EQ(0, std::memcmp(after.data() + c.offset, value.data(), c.width)) << c.name;
+    EXPECT_EQ(0, std::memcmp(after.data(), before.data(), c.offset)) << c.name;
+    EXPECT_EQ(0, std::memcmp(after.data() + c.offset + c.width, before.data() + c.offset + c.width,
+                             size - c.offset - c.width))
+        << c.name;
+  }
+}
+
 }  // namespace viewtest
