@@ -139,6 +139,46 @@ TEST_F(TempDb, OpenIsExclusive) {
   EXPECT_EQ(second.open("test", "o"), S_OKAY);
 }
 
+TEST_F(TempDb, RecordsKeysAndSetsAcrossSeveralFiles) {
+  // NOTE records in a second data file, the ITEM number key in a second key file.
+  Dictionary d = make_dictionary();
+  d.files.push_back({"multi.d02", 'd', 1024});
+  d.files.push_back({"multi.k03", 'k', 1024});
+  d.files[0].name = "multi.d00";
+  d.files[1].name = "multi.k01";
+  d.records[2].file = 2;
+  d.fields[2].key_file = 3;
+  write_file(dict_dir_ + "/multi.dbd", serialize_dictionary(d));
+  Task t;
+  configure(t);
+  ASSERT_EQ(t.open("multi", "o"), S_OKAY);
+  ASSERT_EQ(t.initialize(), S_OKAY);
+  EXPECT_EQ(list_dir(data_dir_),
+            (std::set<std::string>{"multi.d00", "multi.k01", "multi.d02", "multi.k03"}));
+  ItemImage item = item_image(4, "abc", 1);
+  ASSERT_EQ(t.create_record(ITEM, &item), S_OKAY);
+  ASSERT_EQ(t.set_owner_from_current(ITEM_NOTES), S_OKAY);
+  ASSERT_EQ(t.begin_transaction(), S_OKAY);
+  NoteImage n{5, "x"};
+  ASSERT_EQ(t.create_record(NOTE, &n), S_OKAY);
+  ASSERT_EQ(t.connect(ITEM_NOTES), S_OKAY);  // member in d02, membership kept with the owner
+  ASSERT_EQ(t.commit_transaction(), S_OKAY);
+  ASSERT_EQ(t.close(), S_OKAY);
+
+  ASSERT_EQ(t.open("multi", "o"), S_OKAY);
+  int16_t num = 4;
+  ASSERT_EQ(t.key_find(ITEM_NUM, &num), S_OKAY);
+  ASSERT_EQ(t.set_owner_from_current(ITEM_NOTES), S_OKAY);
+  ASSERT_EQ(t.first_member(ITEM_NOTES), S_OKAY);
+  NoteImage back{};
+  ASSERT_EQ(t.read_record(&back), S_OKAY);
+  EXPECT_EQ(back.val, 5);
+  ASSERT_EQ(t.find_owner(ITEM_NOTES), S_OKAY);
+  ASSERT_EQ(t.read_field(ITEM_NUM, &num), S_OKAY);
+  EXPECT_EQ(num, 4);
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(TempDb, OpenRefusesBadNamesModesAndDictionaries) {
   Task t;
   configure(t);
