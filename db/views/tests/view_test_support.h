@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct Bytes {
   Bytes& u8(size_t at, uint8_t v) { b[at] = v; return *this; }
   Bytes& u16(size_t at, uint16_t v) { platform::put_u16(b.data(), at, v); return *this; }
   Bytes& u32(size_t at, uint32_t v) { platform::put_u32(b.data(), at, v); return *this; }
+  Bytes& raw(size_t at, std::initializer_list<uint8_t> v) { std::copy(v.begin(), v.end(), b.begin() + at); return *this; }
   Bytes& text(size_t at, const std::string& s) { std::memcpy(b.data() + at, s.data(), s.size()); return *this; }
   uint8_t* data() { return b.data(); }
   const uint8_t* data() const { return b.data(); }
