@@ -45,7 +45,6 @@ constexpr RowField kInterface[] = {{DBX__A35501_ID, 4, 32},
 // The dial-in access's fields.
 constexpr RowField kAccess[] = {{DBX__A35601_ID, 4, 68}, {DBX__A35601_EINWAHL_RNR, 5, 72}};
 constexpr uint16_t kChannel = 16;  // HDLC channel image
-constexpr uint16_t kOther = 44;    // image of the second member set's records
 constexpr uint32_t kHead = 108;
 
 static_assert(DBX__R36201_ROUTER_HDLC_CHANNEL_SIZE == kChannel, "HDLC channel image");
@@ -65,12 +64,12 @@ size_t values_size(const RowField* fields, uint16_t count) {
 
 }  // namespace
 
-// The termination with its IP interface, its dial-in access, its HDLC channels and the members
-// of its second member set, in one block (capacity in bytes as a signed 16-bit value at 0):
-// image at 4; interface found word at 28, its fields at 32-57 and the value 32 at 60; access
-// found word at 64, its fields at 68-76 and the value 68 at 80; per list at 84 and 96 the number
-// that did not fit, the number stored and the offset of the list; channels from 108, the other
-// members behind them. A block smaller than the 108-byte head is refused.
+// The termination with its IP interface, its dial-in access, its HDLC channels and a second
+// member list (always empty, see below), in one block (capacity in bytes as a signed 16-bit
+// value at 0): image at 4; interface found word at 28, its fields at 32-57 and the value 32 at
+// 60; access found word at 64, its fields at 68-76 and the value 68 at 80; per list at 84 and 96
+// the number that did not fit, the number stored and the offset of the list; channels from 108.
+// A block smaller than the 108-byte head is refused.
 uint32_t get_l12t_ass_div1(const ViewRow& s, const void* key, void* block, dbv_client_t* client) {
   if (!client) return DBV_NO_ANSWER;
   if (!block) return DBV_ERROR;
@@ -83,15 +82,11 @@ uint32_t get_l12t_ass_div1(const ViewRow& s, const void* key, void* block, dbv_c
   b.u16(2);
   owner_step(b, DBX__S35501_IP_IF_TO_L12, kInterface, 4);
   owner_step(b, DBX__S35602_WAHLZ_TO_L12_CT, kAccess, 2);
-  b.u16(2);
-  const uint32_t sets[2] = {DBX__S35401_L12_TO_HDLC_CH, DBX__S35901_RESERVE_1};
-  const uint16_t sizes[2] = {kChannel, kOther};
-  for (int i = 0; i < 2; ++i) {
-    b.u32(0);
-    b.u32(sets[i]);
-    b.u32(0);
-    b.action(RECSTORE_ACTION_RECORD, sizes[i]);
-  }
+  b.u16(1);
+  b.u32(0);
+  b.u32(DBX__S35401_L12_TO_HDLC_CH);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_RECORD, kChannel);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
@@ -109,17 +104,12 @@ uint32_t get_l12t_ass_div1(const ViewRow& s, const void* key, void* block, dbv_c
     found[i] = static_cast<int16_t>(platform::get_u16(step, 4)) != 0;
     if (found[i] && !(owner_values[i] = r.take(values_size(owner_fields[i], owner_counts[i])))) return DBV_ERROR;
   }
-  if (!r.skip(2)) return DBV_ERROR;
-  uint32_t returned[2], stored[2], offset[2] = {kHead, 0};
-  const uint8_t* members[2];
-  for (int i = 0; i < 2; ++i) {
-    const uint8_t* step = r.take(12);
-    if (!step || !r.skip(8)) return DBV_ERROR;
-    returned[i] = platform::get_u16(step, 8);
-    if (i == 1) offset[1] = kHead + kChannel * stored[0];
-    stored[i] = elements_that_fit(capacity, offset[i], sizes[i], returned[i]);
-    if (!(members[i] = r.take(static_cast<size_t>(sizes[i]) * returned[i]))) return DBV_ERROR;
-  }
+  const uint8_t* step = nullptr;
+  if (!r.skip(2) || !(step = r.take(12)) || !r.skip(8)) return DBV_ERROR;
+  uint32_t returned = platform::get_u16(step, 8);
+  uint32_t stored = elements_that_fit(capacity, kHead, kChannel, returned);
+  const uint8_t* channels = r.take(static_cast<size_t>(kChannel) * stored);
+  if (!channels) return DBV_ERROR;
 
   std::memcpy(out + 4, image, s.image);
   const uint32_t flag_at[2] = {28, 64}, value_at[2] = {60, 80};
@@ -133,12 +123,15 @@ uint32_t get_l12t_ass_div1(const ViewRow& s, const void* key, void* block, dbv_c
     }
     platform::put_u32(out, value_at[i], flag_at[i] + 4);
   }
-  for (int i = 0; i < 2; ++i) {
-    platform::put_u32(out, 84 + 12 * i, returned[i] - stored[i]);
-    platform::put_u32(out, 88 + 12 * i, stored[i]);
-    platform::put_u32(out, 92 + 12 * i, offset[i]);
-    std::memcpy(out + offset[i], members[i], static_cast<size_t>(sizes[i]) * stored[i]);
-  }
+  platform::put_u32(out, 84, returned - stored);
+  platform::put_u32(out, 88, stored);
+  platform::put_u32(out, 92, kHead);
+  std::memcpy(out + kHead, channels, static_cast<size_t>(kChannel) * stored);
+  // The second list: the database's set at that place is a reserved one whose owner is not the
+  // termination, so the termination never has members there; the list is always empty.
+  platform::put_u32(out, 96, 0);
+  platform::put_u32(out, 100, 0);
+  platform::put_u32(out, 104, kHead + kChannel * stored);
   return DBV_OK;
 }
 

@@ -124,7 +124,7 @@ TEST_F(AccountViews, PinCodesByCodeBindingAndId) {
 }
 
 TEST_F(AccountViews, ComputerInterfaceServersAndClients) {
-  Bytes server = Bytes(144).u32(0, 3).text(4, "\x0a\x00\x00\x01").u16(8, 8000).text(10, "Desk").text(55, "ALL");
+  Bytes server = Bytes(144).u32(0, 3).raw(4, {0x0a, 0x00, 0x00, 0x01}).u16(8, 8000).text(10, "Desk").text(55, "ALL");
   ASSERT_EQ(dbv220__01_crt_ci_net_server(server.data(), &client_), 0u);
   uint32_t id = 3;
   Bytes filter = Bytes(24).text(0, "CALLS");
