@@ -47,7 +47,7 @@ uint32_t get_rnr_ass_tvc_div1(const ViewRow& s, const void* key, const void* val
 uint32_t get_rnr_ass_tvc_all(const ViewRow& s, const void* key, void* block, dbv_client_t* client) {
   constexpr uint32_t kHead = 28;
   if (!client) return DBV_NO_ANSWER;
-  if (!block) return DBV_ERROR;
+  if (!block || s.set_count != 2) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
   start_read(b, s.key_field, s.key_width, key);
   b.action(RECSTORE_ACTION_NOTHING, 0);
