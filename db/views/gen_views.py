@@ -44,9 +44,15 @@ SHAPES = {
     "key_key": ("const void* key1, const void* key2", "key1, key2"),
     "dld": ("const void* start_key, void* list, int32_t count, int32_t mode", "start_key, list, count, mode"),
     "u32_u32": ("uint32_t value1, uint32_t value2", "value1, value2"),
+    "key_value_list": ("const void* key, const void* value, void* list", "key, value, list"),
     "key_list_flag": ("const void* key, void* list, int32_t flag", "key, list, flag"),
     "range": ("const void* lower, const void* upper, void* list, int32_t flag", "lower, upper, list, flag"),
-    "key_value_list": ("const void* key, const void* value, void* list", "key, value, list"),
+    "image_key": ("void* image, const void* key", "image, key"),
+    "key_image": ("const void* key, void* image", "key, image"),
+    "image_key_key": ("const void* image, const void* key1, const void* key2", "image, key1, key2"),
+    "gen_get": ("uint32_t key_field, const void* key, uint32_t field, void* out", "key_field, key, field, out"),
+    "gen_set": ("uint32_t key_field, const void* key, uint32_t field, const void* value",
+                "key_field, key, field, value"),
 }
 
 # Attributes each kind needs besides no, flag, kind and rec.
@@ -71,7 +77,8 @@ REQUIRED = {
 ATTRIBUTES = {"no", "flag", "kind", "rec", "key", "fields", "elem", "set", "sets", "connect", "record_arg",
               "owner", "args", "hand", "shares"}
 
-VIEW_NAME = re.compile(r"^dbv(\d{3})__\d{2}_[a-z0-9_]+$")
+# One exported view keeps a single underscore behind its family number.
+VIEW_NAME = re.compile(r"^dbv(\d{3})__?\d{2}_[a-z0-9_]+$")
 RECORD_NAME = re.compile(r"^DBX__R(\d{5})_[A-Z0-9_]+$")
 SET_NAME = re.compile(r"^DBX__S\d{5}_[A-Z0-9_]+$")
 WORD = re.compile(r"^(?:(\d{5})\.)?([a-z][a-z0-9_]*)$")

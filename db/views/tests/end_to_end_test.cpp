@@ -10,18 +10,18 @@
 #include <memory>
 #include <string>
 
+#include "database_fixture.h"
 #include "dbv/recaccess.h"
-#include "engine_fixture.h"
+#include "descriptors.h"
+#include "instance.h"
 #include "platform/bytes.h"
 #include "platform/handles.h"
-#include "platform/paths.h"
-#include "recstore/test_support.h"
 
 namespace {
 
 using platform::get_u32;
 
-class EndToEnd : public EngineFixture {};
+class EndToEnd : public ViewsDatabase {};
 
 TEST_F(EndToEnd, SystemDectRecordIsCreatedUnderTheServiceRecordAndReadBack) {
   std::array<uint8_t, 252> service{};

@@ -2,7 +2,7 @@
 // views, against the engine and a real configuration database.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "database_fixture.h"
 #include "view_test_support.h"
 
 namespace {
@@ -10,7 +10,7 @@ namespace {
 using viewtest::Bytes;
 using viewtest::list_block;
 
-class IpViews : public EngineFixture {
+class IpViews : public ViewsDatabase {
  protected:
   // Frame 1 with the board (1, slot) and its ports 1..ports.
   void board(uint8_t slot, uint8_t ports) {
@@ -453,7 +453,7 @@ TEST_F(IpViews, RemoteServiceAccessAndItsClients) {
   EXPECT_EQ(dbv314__01_get_rsa(&key, read.data(), &client_), 1u);
 }
 
-class SipViews : public EngineFixture {};
+class SipViews : public ViewsDatabase {};
 
 TEST_F(SipViews, ProvidersAccountsAndOutgoingRules) {
   for (uint32_t id : {1u, 2u}) {

@@ -4,7 +4,7 @@
 // and time bands.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "database_fixture.h"
 #include "view_test_support.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using viewtest::Bytes;
 using viewtest::list_block;
 
-class NumberViews : public EngineFixture {
+class NumberViews : public ViewsDatabase {
  protected:
   // A call number: id, digits, digit-evaluation group.
   static Bytes rnr(uint32_t id, const std::string& digits, uint8_t group = 1) {
@@ -325,7 +325,7 @@ TEST_F(NumberViews, MultipleSubscriberNumbersOfACallNumber) {
   EXPECT_EQ(dbv096__01_get_isdn_msn_by_id(&id, msn.data(), &client_), 1u);
 }
 
-class RouteSelectionViews : public EngineFixture {};
+class RouteSelectionViews : public ViewsDatabase {};
 
 TEST_F(RouteSelectionViews, TrafficAreasOwnEntriesAndRules) {
   Bytes area = Bytes(24).u32(0, 1).text(4, "Mobil").u8(21, 2);

@@ -3,7 +3,7 @@
 // run the engine's route function against a stand-in engine.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "database_fixture.h"
 #include "fake_engine.h"
 #include "view_test_support.h"
 
@@ -12,7 +12,7 @@ namespace {
 using viewtest::Bytes;
 using viewtest::list_block;
 
-class RouterViews : public EngineFixture {
+class RouterViews : public ViewsDatabase {
  protected:
   // The routing record 1 and the router `id` on board (1, slot).
   void router(uint32_t id, uint8_t slot, const std::string& name) {

@@ -2,7 +2,7 @@
 // voice-box and ACD views, against the engine and a real configuration database.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "database_fixture.h"
 #include "view_test_support.h"
 
 namespace {
@@ -10,7 +10,7 @@ namespace {
 using viewtest::Bytes;
 using viewtest::list_block;
 
-class AccountViews : public EngineFixture {};
+class AccountViews : public ViewsDatabase {};
 
 TEST_F(AccountViews, WakeUpAlarmsAndTheirAdministration) {
   Bytes admin = Bytes(10).u16(0, 1).u16(4, 50);
@@ -146,7 +146,7 @@ TEST_F(AccountViews, ComputerInterfaceServersAndClients) {
   EXPECT_EQ(dbv221__01_get_ci_net_client(&key, got.data(), &client_), 1u);
 }
 
-class UserViews : public EngineFixture {
+class UserViews : public ViewsDatabase {
  protected:
   static Bytes group(uint32_t id, const std::string& name) { return Bytes(44).u32(0, id).text(10, name).u8(27, 1); }
   static Bytes user(uint32_t id, const std::string& login) {

@@ -1,5 +1,5 @@
 // The generated list of record views: per group of families the number of views the library
-// exports, each one found under its plain name in the loaded library; and the table rules the
+// exports and their total, each one found under its plain name in the loaded library; and the table rules the
 // later families use (shared operation numbers, records declared in several tables, the
 // argument shapes of finds and filtered member lists).
 #include <dlfcn.h>
@@ -24,7 +24,7 @@ std::vector<std::string> declared_views() {
   std::stringstream text;
   text << header.rdbuf();
   std::vector<std::string> names;
-  std::regex prototype(R"(uint32_t (dbv\d{3}__\d{2}_[a-z0-9_]+)\()");
+  std::regex prototype(R"(uint32_t (dbv\d{3}__?\d{2}_[a-z0-9_]+)\()");
   std::string s = text.str();
   for (std::sregex_iterator it(s.begin(), s.end(), prototype), end; it != end; ++it) names.push_back((*it)[1]);
   return names;
@@ -58,6 +58,12 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
     total += n;
   }
   EXPECT_EQ(total, 487);
+  // With the four generic views of family 000 (declared in recaccess.h) the library exports
+  // 1,199 record views.
+  for (const char* generic : {"dbv000__01_gen_get_one_attr", "dbv000__02_gen_get_one_rec", "dbv000__01_gen_dld_get_recs",
+                              "dbv000__01_gen_set_one_attr"})
+    names.push_back(generic);
+  EXPECT_EQ(names.size(), 1199u);
 
   // Each declared view is exported under its plain name.
   void* self = dlopen(nullptr, RTLD_NOW);

@@ -1,9 +1,8 @@
-// A temporary working path with a real configuration database behind the engine, for tests that
-// go through the exported views.
+// A test fixture with the views bound to the engine and a freshly initialised configuration
+// database in a temporary working path.
 //
-// Only the setup differs while the engine does not serve the open command yet: the fixture then
-// binds a freshly initialised configuration database to the engine's connection record itself,
-// as the open command will.
+// While the engine does not serve the open command yet, the fixture binds the database to the
+// engine's connection record itself, as the open command will.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@
 #include "platform/paths.h"
 #include "recstore/test_support.h"
 
-class EngineFixture : public ::testing::Test {
+class ViewsDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
     recstore__reset_for_tests();

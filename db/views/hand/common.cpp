@@ -1,0 +1,622 @@
+// Hand-written building blocks and the hand-written kinds that several view rows share.
+#include "hand/common.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace dbv::hand {
+namespace {
+
+int32_t capacity_of(const void* block) { return static_cast<int16_t>(platform::get_u16(block, 0)); }
+
+Part row_fields(const ViewRow& s, uint16_t from = 0) {
+  return fields(s.fields + from, static_cast<uint16_t>(s.field_count - from));
+}
+
+// The delivered part of an element: the row's fields, or the whole record of `s.element` bytes.
+Part element_part(const ViewRow& s, uint16_t from = 0) {
+  return s.field_count > from ? row_fields(s, from) : record(s.element);
+}
+
+void put_member_head(uint8_t* out, uint32_t returned, uint32_t delivered, bool order_b) {
+  platform::put_u32(out, order_b ? 8 : 4, returned - delivered);
+  platform::put_u32(out, order_b ? 4 : 8, delivered);
+  platform::put_u32(out, 12, 16);
+}
+
+// Reads the answer of a scan (ops 12 and 14): count at 28, action echo, one part per record.
+uint32_t copy_scan(const Answer& a, const Part& p, uint32_t element, bool order_b, void* list) {
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+  uint32_t returned = r.head_u16(28);
+  auto* out = static_cast<uint8_t*>(list);
+  uint32_t delivered = elements_that_fit(capacity_of(list), 16, element, returned);
+  if (!r.skip(8) || r.remaining() < part_answer_size(p) * delivered) return DBV_ERROR;
+  for (uint32_t i = 0; i < delivered; ++i) read_part(r, p, out + 16 + i * element);
+  put_member_head(out, returned, delivered, order_b);
+  return DBV_OK;
+}
+
+void clear_part(const Part& p, uint8_t* dst) {
+  if (p.kind == RECSTORE_ACTION_RECORD) std::memset(dst + p.at, 0, p.size);
+  for (uint16_t i = 0; p.kind == RECSTORE_ACTION_FIELDS && i < p.count; ++i)
+    std::memset(dst + p.at + p.fields[i].offset, 0, p.fields[i].width);
+}
+
+}  // namespace
+
+Part nothing() { return Part{}; }
+Part record(uint16_t size, uint16_t at) { return Part{RECSTORE_ACTION_RECORD, size, nullptr, 0, at}; }
+Part fields(const RowField* f, uint16_t count, uint16_t at) { return Part{RECSTORE_ACTION_FIELDS, 0, f, count, at}; }
+
+void append_part(EntryBuilder& b, const Part& p) {
+  if (p.kind == RECSTORE_ACTION_FIELDS) {
+    b.action(RECSTORE_ACTION_FIELDS, p.count);
+    for (uint16_t i = 0; i < p.count; ++i) b.spec(p.fields[i].field, p.fields[i].width);
+  } else {
+    b.action(p.kind, p.kind == RECSTORE_ACTION_RECORD ? p.size : 0);
+  }
+}
+
+size_t part_answer_size(const Part& p) {
+  if (p.kind == RECSTORE_ACTION_RECORD) return p.size;
+  if (p.kind != RECSTORE_ACTION_FIELDS) return 0;
+  size_t n = 0;
+  for (uint16_t i = 0; i < p.count; ++i) n += 8 + p.fields[i].width;
+  return n;
+}
+
+bool read_part(AnswerReader& r, const Part& p, uint8_t* dst) {
+  if (r.remaining() < part_answer_size(p)) return false;
+  if (p.kind == RECSTORE_ACTION_RECORD) {
+    const uint8_t* data = r.take(p.size);
+    if (dst) std::memcpy(dst + p.at, data, p.size);
+  } else if (p.kind == RECSTORE_ACTION_FIELDS) {
+    for (uint16_t i = 0; i < p.count; ++i) {
+      r.skip(8);
+      const uint8_t* value = r.take(p.fields[i].width);
+      if (dst) std::memcpy(dst + p.at + p.fields[i].offset, value, p.fields[i].width);
+    }
+  }
+  return true;
+}
+
+uint32_t delete_with(const ViewRow& s, const void* key, const uint32_t* checks, size_t check_count,
+                     const uint32_t* cascade, size_t cascade_count, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DELETE);
+  b.head_u32(20, s.key_field);
+  b.head_u16(24, s.key_width);
+  b.bytes(key, s.key_width);
+  b.head_u8(26, 0);
+  b.head_u8(27, static_cast<uint8_t>(check_count));
+  for (size_t i = 0; i < check_count; ++i) b.u32(checks[i]);
+  b.action(RECSTORE_ACTION_RECORD, s.image);
+  b.u16(0);
+  b.u16(static_cast<uint16_t>(cascade_count));
+  for (size_t i = 0; i < cascade_count; ++i) {
+    b.u32(cascade[i]);
+    b.u32(0);
+    b.u32(0);  // reserved, no check lists
+    b.action(RECSTORE_ACTION_RECORD, 0);
+  }
+  if (cascade_count) b.head_u32(16, 1);
+  return b.send().result();
+}
+
+uint32_t read_owners(const ViewRow& s, const void* key, const Part& self, const OwnerRead* owners, size_t count,
+                     void* out, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!out) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  append_part(b, self);
+  b.u16(static_cast<uint16_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    b.u32(owners[i].set);
+    b.u32(0);
+    append_part(b, owners[i].part);
+  }
+  b.u16(0);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  // Walk the answer once to check its extent, then copy.
+  AnswerReader check(a);
+  if (!check.skip(8) || !read_part(check, self, nullptr) || !check.skip(2)) return DBV_ERROR;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* step = check.take(8);
+    if (!step || !check.skip(8)) return DBV_ERROR;
+    if (platform::get_u16(step, 4) && !read_part(check, owners[i].part, nullptr)) return DBV_ERROR;
+  }
+  auto* o = static_cast<uint8_t*>(out);
+  r.skip(8);
+  read_part(r, self, o);
+  r.skip(2);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* step = r.take(8);
+    r.skip(8);
+    bool found = platform::get_u16(step, 4) != 0;
+    if (owners[i].flag_at != kNoFlag) platform::put_u32(o, owners[i].flag_at, found ? 1 : 0);
+    if (found)
+      read_part(r, owners[i].part, o);
+    else if (owners[i].zero_when_missing)
+      clear_part(owners[i].part, o);
+  }
+  return DBV_OK;
+}
+
+uint32_t read_members_via(const ViewRow& s, const void* key, void* list, uint32_t second_set, const Part& member,
+                          const Part& owner, bool order_b, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!list) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(1);
+  b.u32(second_set);
+  b.u32(s.set);
+  b.u32(0);
+  // Member block, the owner's block, then the specifications of each.
+  b.action(member.kind, member.kind == RECSTORE_ACTION_RECORD ? member.size : member.count);
+  if (second_set) b.action(owner.kind, owner.kind == RECSTORE_ACTION_RECORD ? owner.size : owner.count);
+  for (uint16_t i = 0; member.kind == RECSTORE_ACTION_FIELDS && i < member.count; ++i)
+    b.spec(member.fields[i].field, member.fields[i].width);
+  for (uint16_t i = 0; second_set && owner.kind == RECSTORE_ACTION_FIELDS && i < owner.count; ++i)
+    b.spec(owner.fields[i].field, owner.fields[i].width);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  const uint8_t* step = nullptr;
+  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(second_set ? 16 : 8)) return DBV_ERROR;
+  uint32_t returned = platform::get_u16(step, 8);
+  uint32_t delivered = elements_that_fit(capacity_of(list), 16, s.element, returned);
+  size_t each = part_answer_size(member) + (second_set ? part_answer_size(owner) : 0);
+  if (r.remaining() < each * delivered) return DBV_ERROR;
+  auto* out = static_cast<uint8_t*>(list);
+  for (uint32_t i = 0; i < delivered; ++i) {
+    uint8_t* element = out + 16 + i * s.element;
+    read_part(r, member, element);
+    if (second_set) read_part(r, owner, element);
+  }
+  put_member_head(out, returned, delivered, order_b);
+  return DBV_OK;
+}
+
+uint32_t read_member_list(const ViewRow& s, const void* key, void* list, const Part& member, bool order_b,
+                          dbv_client_t* client) {
+  return read_members_via(s, key, list, 0, member, nothing(), order_b, client);
+}
+
+// Hand-written kinds shared by rows of several families.
+
+// Delete after the owner-of check list `sets`, deleting the members of `set` first.
+uint32_t delete_cascade(const ViewRow& s, const void* key, dbv_client_t* client) {
+  return delete_with(s, key, s.sets, s.set_count, &s.set, 1, client);
+}
+
+// Whole member records (`elem` bytes each) of `set`, head order A or B.
+uint32_t read_member_records(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
+  return read_member_list(s, key, list, record(s.element), false, client);
+}
+uint32_t read_member_records_b(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
+  return read_member_list(s, key, list, record(s.element), true, client);
+}
+// The row's member fields, head order B.
+uint32_t read_members_b(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
+  return read_member_list(s, key, list, row_fields(s), true, client);
+}
+
+// The owner in `set`: a 32-bit found flag at 0 and, when found, the owner's image (`owner` bytes)
+// at 4 or the row's owner fields at their offsets.
+static Part owner_part(const ViewRow& s, uint16_t at) {
+  return s.field_count ? row_fields(s) : record(s.owner_image, at);
+}
+uint32_t read_owner(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
+  OwnerRead o{s.set, owner_part(s, 4), 0};
+  return read_owners(s, key, nothing(), &o, 1, out, client);
+}
+// As read_owner, with the found flag cleared before the request, so that a failure reads as
+// "not found".
+uint32_t read_owner_cleared(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
+  if (out) platform::put_u32(out, 0, 0);
+  return read_owner(s, key, out, client);
+}
+// The owner's image or fields from offset 0, written only when the owner exists; no flag.
+uint32_t read_owner_bare(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
+  OwnerRead o{s.set, owner_part(s, 0), kNoFlag};
+  return read_owners(s, key, nothing(), &o, 1, out, client);
+}
+// The owner's image (`owner` bytes) from offset 0; a record without an owner answers 2 (not
+// connected) and leaves the output alone.
+uint32_t read_owner_required(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
+  if (!out || s.field_count) return client ? DBV_ERROR : DBV_NO_ANSWER;
+  std::vector<uint8_t> local(4u + s.owner_image);
+  OwnerRead o{s.set, record(s.owner_image, 4), 0};
+  uint32_t result = read_owners(s, key, nothing(), &o, 1, local.data(), client);
+  if (result != DBV_OK) return result;
+  if (!platform::get_u32(local.data(), 0)) return DBV_NOT_CONNECTED;
+  std::memcpy(out, local.data() + 4, s.owner_image);
+  return DBV_OK;
+}
+
+// Members of `set` whose field (the row's first field, its width the compare length) equals
+// `value`: the row's further fields, or the whole record of `elem` bytes, per match; head order A.
+uint32_t filtered_members(const ViewRow& s, const void* key, const void* value, void* list, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!list || !value || s.field_count == 0) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_FILTERED_MEMBERS);
+  b.head_u32(16, s.key_field);
+  b.head_u16(20, s.key_width);
+  b.head_u32(24, 1);
+  b.head_u32(32, s.set);
+  b.head_u32(36, s.fields[0].field);
+  b.head_u16(40, s.fields[0].width);
+  b.bytes(key, s.key_width);
+  b.bytes(value, s.fields[0].width);
+  Part p = element_part(s, 1);
+  append_part(b, p);
+  return copy_scan(b.send(), p, s.element, false, list);
+}
+
+// Records whose key equals `key` (every one when `flag` is nonzero, else the first): the row's
+// fields, or the whole record of `elem` bytes, each; head order B.
+uint32_t equal_keys(const ViewRow& s, const void* key, void* list, int32_t flag, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!list) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_EQUAL_KEYS);
+  b.head_u32(16, s.key_field);
+  b.head_u16(20, s.key_width);
+  b.head_u32(24, flag ? 1 : 0);
+  b.bytes(key, s.key_width);
+  Part p = element_part(s);
+  append_part(b, p);
+  return copy_scan(b.send(), p, s.element, true, list);
+}
+
+// A new link record of the row's type, member of `set` under the record found by `key` and
+// connected under the owner found by `owner_key` (the row's connect step).
+uint32_t create_link_record(const ViewRow& s, const void* key, const void* owner_key, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  const RowConnect& c = *s.connect;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(16, 1);
+  b.head_u32(20, s.key_field);
+  b.head_u16(24, s.key_width);
+  b.head_u32(28, s.record);
+  b.head_u32(36, s.set);
+  b.bytes(key, s.key_width);
+  b.u16(1);
+  b.u32(c.set);
+  b.u32(c.owner_key_field);
+  b.u16(c.owner_key_width);
+  b.u16(0);
+  b.bytes(owner_key, c.owner_key_width);
+  return b.send().result();
+}
+
+// Deletes the first link record in `set` of the record found by `key` whose owner in the second
+// set (the row's `sets`) has the row's field equal to `owner_value`.
+uint32_t delete_link_record(const ViewRow& s, const void* key, const void* owner_value, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (s.set_count != 1 || s.field_count != 1 || !owner_value) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DISCONNECT);
+  b.head_u32(20, s.key_field);
+  b.head_u16(24, s.key_width);
+  b.bytes(key, s.key_width);
+  b.u16(0);
+  b.u16(1);
+  b.u32(s.set);
+  b.u32(s.sets[0]);
+  b.u32(s.fields[0].field);
+  b.u16(s.fields[0].width);
+  b.u16(0);
+  b.bytes(owner_value, s.fields[0].width);
+  b.action(RECSTORE_ACTION_RECORD, 0);
+  return b.send().result();
+}
+
+// Creates a record from `image` and connects it under two owners: the row's connect step with
+// `key1`, then `set` under the owner whose row field (its key) equals `key2`.
+uint32_t create_under_two(const ViewRow& s, const void* image, const void* key1, const void* key2,
+                          dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!image || !key1 || !key2 || s.field_count != 1) return DBV_ERROR;
+  const RowConnect& c = *s.connect;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(16, 1);
+  b.head_u32(28, s.record);
+  b.head_u16(32, s.image);
+  b.bytes(image, s.image);
+  b.u16(2);
+  b.u32(c.set);
+  b.u32(c.owner_key_field);
+  b.u16(c.owner_key_width);
+  b.u16(0);
+  b.bytes(key1, c.owner_key_width);
+  b.u32(s.set);
+  b.u32(s.fields[0].field);
+  b.u16(s.fields[0].width);
+  b.u16(0);
+  b.bytes(key2, s.fields[0].width);
+  return b.send().result();
+}
+
+// `buffer` holds the owner's key (the connect step's width) followed by the record's image: the
+// record is created and connected under that owner.
+uint32_t create_after_owner_key(const ViewRow& s, const void* buffer, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!buffer) return DBV_ERROR;
+  const RowConnect& c = *s.connect;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(16, 1);
+  b.head_u32(28, s.record);
+  b.head_u16(32, s.image);
+  b.bytes(in + c.owner_key_width, s.image);
+  b.u16(1);
+  b.u32(c.set);
+  b.u32(c.owner_key_field);
+  b.u16(c.owner_key_width);
+  b.u16(0);
+  b.bytes(in, c.owner_key_width);
+  return b.send().result();
+}
+
+// Key-order download of whole records, each with one owner step in `set`: per element of `elem`
+// bytes the image, a 32-bit found flag at the next 4-byte boundary and, when found, the row's
+// owner fields at their offsets.
+uint32_t download_with_owner(const ViewRow& s, const void* start_key, void* list, int32_t count, int32_t mode,
+                             dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!list) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_KEY_ORDER_LIST);
+  b.head_u32(16, s.key_field);
+  b.head_u16(20, s.key_width);
+  b.head_u32(24, static_cast<uint32_t>(mode));
+  b.head_u16(42, static_cast<uint16_t>(count < 0 ? 0 : count > 0xFFFF ? 0xFFFF : count));
+  if (mode == 1 || mode == 3) b.bytes(start_key, s.key_width);
+  b.action(RECSTORE_ACTION_RECORD, s.image);
+  b.u16(1);
+  b.u32(s.set);
+  b.u32(0);
+  Part owner = row_fields(s);
+  append_part(b, owner);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  uint32_t returned = r.head_u16(28);
+  uint32_t delivered = elements_that_fit(capacity_of(list), 12, s.element, returned);
+  if (!r.skip(8 + 2)) return DBV_ERROR;
+  // Check the extent of the delivered elements before copying any.
+  {
+    AnswerReader check = r;
+    for (uint32_t i = 0; i < delivered; ++i) {
+      const uint8_t* step = nullptr;
+      if (!check.skip(s.image) || !(step = check.take(8)) || !check.skip(8)) return DBV_ERROR;
+      if (platform::get_u16(step, 4) && !read_part(check, owner, nullptr)) return DBV_ERROR;
+    }
+  }
+  auto* out = static_cast<uint8_t*>(list);
+  uint16_t flag_at = static_cast<uint16_t>((s.image + 3u) & ~3u);
+  for (uint32_t i = 0; i < delivered; ++i) {
+    uint8_t* element = out + 12 + i * s.element;
+    std::memcpy(element, r.take(s.image), s.image);
+    const uint8_t* step = r.take(8);
+    r.skip(8);
+    bool found = platform::get_u16(step, 4) != 0;
+    platform::put_u32(element, flag_at, found ? 1 : 0);
+    if (found) read_part(r, owner, element);
+  }
+  platform::put_u32(out, 4, delivered);
+  platform::put_u32(out, 8, 12);
+  return DBV_OK;
+}
+
+// Writes the row's fields (values at their offsets in `values`) into every member of `set`.
+uint32_t update_members_one_byte(const ViewRow& s, const void* key, const void* values, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!values) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(16, 1);
+  b.head_u32(20, s.key_field);
+  b.head_u16(24, s.key_width);
+  b.bytes(key, s.key_width);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(1);
+  b.u32(0);
+  b.u32(s.set);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_FIELDS, s.field_count);
+  for (uint16_t i = 0; i < s.field_count; ++i)
+    b.spec_value(s.fields[i].field, s.fields[i].width, static_cast<const uint8_t*>(values) + s.fields[i].offset);
+  return b.send().result();
+}
+
+// Overwrites the whole record (`elem` bytes from `image`) of every member of `set`.
+uint32_t update_member_records(const ViewRow& s, const void* key, const void* image, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!image) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(16, 1);
+  b.head_u32(20, s.key_field);
+  b.head_u16(24, s.key_width);
+  b.bytes(key, s.key_width);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(1);
+  b.u32(0);
+  b.u32(s.set);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_RECORD, s.element);
+  b.bytes(image, s.element);
+  return b.send().result();
+}
+
+// Members of `set`, nothing of each, and of each member's owner in the second set (the row's
+// `sets`) the row's fields; head order A or B.
+uint32_t read_owner_field_via(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
+  if (s.set_count != 1) return DBV_ERROR;
+  return read_members_via(s, key, list, s.sets[0], nothing(), row_fields(s), false, client);
+}
+uint32_t read_owner_field_via_b(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
+  if (s.set_count != 1) return DBV_ERROR;
+  return read_members_via(s, key, list, s.sets[0], nothing(), row_fields(s), true, client);
+}
+// As read_owner_field_via with the owner's whole record (`owner` bytes) per member.
+uint32_t read_owner_record_via(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
+  if (s.set_count != 1) return DBV_ERROR;
+  return read_members_via(s, key, list, s.sets[0], nothing(), record(s.owner_image), false, client);
+}
+
+uint32_t read_compound(const ViewRow& s, const void* key, const Part& self, const OwnerRead* owners,
+                       size_t owner_count, const ListRead* lists, size_t list_count, uint16_t first_at, void* block,
+                       dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!block) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  append_part(b, self);
+  b.u16(static_cast<uint16_t>(owner_count));
+  for (size_t i = 0; i < owner_count; ++i) {
+    b.u32(owners[i].set);
+    b.u32(0);
+    append_part(b, owners[i].part);
+  }
+  b.u16(static_cast<uint16_t>(list_count));
+  for (size_t i = 0; i < list_count; ++i) {
+    const ListRead& l = lists[i];
+    b.u32(l.second_set);
+    b.u32(l.set);
+    b.u32(0);
+    b.action(l.member.kind, l.member.kind == RECSTORE_ACTION_RECORD ? l.member.size : l.member.count);
+    if (l.second_set) b.action(l.owner.kind, l.owner.kind == RECSTORE_ACTION_RECORD ? l.owner.size : l.owner.count);
+    for (uint16_t k = 0; l.member.kind == RECSTORE_ACTION_FIELDS && k < l.member.count; ++k)
+      b.spec(l.member.fields[k].field, l.member.fields[k].width);
+    for (uint16_t k = 0; l.second_set && l.owner.kind == RECSTORE_ACTION_FIELDS && k < l.owner.count; ++k)
+      b.spec(l.owner.fields[k].field, l.owner.fields[k].width);
+  }
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  // First pass: check the answer's extent and note where each part lies.
+  constexpr size_t kMaxSteps = 8;
+  if (owner_count > kMaxSteps || list_count > kMaxSteps) return DBV_ERROR;
+  AnswerReader check(a);
+  if (!check.skip(8) || !read_part(check, self, nullptr) || !check.skip(2)) return DBV_ERROR;
+  bool found[kMaxSteps] = {};
+  for (size_t i = 0; i < owner_count; ++i) {
+    const uint8_t* step = check.take(8);
+    if (!step || !check.skip(8)) return DBV_ERROR;
+    found[i] = platform::get_u16(step, 4) != 0;
+    if (found[i] && !read_part(check, owners[i].part, nullptr)) return DBV_ERROR;
+  }
+  if (!check.skip(2)) return DBV_ERROR;
+  uint32_t returned[kMaxSteps] = {};
+  for (size_t i = 0; i < list_count; ++i) {
+    const uint8_t* step = check.take(12);
+    if (!step || !check.skip(lists[i].second_set ? 16 : 8)) return DBV_ERROR;
+    returned[i] = platform::get_u16(step, 8);
+    size_t each = part_answer_size(lists[i].member) + (lists[i].second_set ? part_answer_size(lists[i].owner) : 0);
+    if (!check.skip(each * returned[i])) return DBV_ERROR;
+  }
+
+  auto* out = static_cast<uint8_t*>(block);
+  int32_t capacity = capacity_of(block);
+  r.skip(8);
+  read_part(r, self, out);
+  r.skip(2);
+  for (size_t i = 0; i < owner_count; ++i) {
+    r.skip(16);
+    if (owners[i].flag_at != kNoFlag) platform::put_u32(out, owners[i].flag_at, found[i] ? 1 : 0);
+    if (found[i])
+      read_part(r, owners[i].part, out);
+    else if (owners[i].zero_when_missing)
+      clear_part(owners[i].part, out);
+  }
+  r.skip(2);
+  uint32_t offset = first_at;
+  for (size_t i = 0; i < list_count; ++i) {
+    const ListRead& l = lists[i];
+    r.skip(12 + (l.second_set ? 16 : 8));
+    uint32_t delivered = elements_that_fit(capacity, offset, l.element, returned[i]);
+    for (uint32_t k = 0; k < returned[i]; ++k) {
+      uint8_t* element = k < delivered ? out + offset + k * l.element : nullptr;
+      read_part(r, l.member, element);
+      if (l.second_set) read_part(r, l.owner, element);
+    }
+    platform::put_u32(out, l.not_delivered_at, returned[i] - delivered);
+    platform::put_u32(out, l.delivered_at, delivered);
+    platform::put_u32(out, l.offset_at, offset);
+    offset += l.element * delivered;
+  }
+  return DBV_OK;
+}
+
+// Deletes the record unless it is still a member of one of the row's `sets` (member-of check).
+uint32_t delete_if_unconnected(const ViewRow& s, const void* key, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DELETE);
+  b.head_u32(20, s.key_field);
+  b.head_u16(24, s.key_width);
+  b.bytes(key, s.key_width);
+  b.head_u8(26, s.set_count);
+  b.head_u8(27, 0);
+  for (uint8_t i = 0; i < s.set_count; ++i) b.u32(s.sets[i]);
+  b.action(RECSTORE_ACTION_RECORD, s.image);
+  b.u16(0);
+  b.u16(0);
+  return b.send().result();
+}
+
+// Creates a record from `image` and connects it under the owner whose key (the row's connect
+// step) is `owner_key`.
+uint32_t create_under_owner(const ViewRow& s, const void* image, const void* owner_key, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!image || !owner_key) return DBV_ERROR;
+  const RowConnect& c = *s.connect;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(16, 1);
+  b.head_u32(28, s.record);
+  b.head_u16(32, s.image);
+  b.bytes(image, s.image);
+  b.u16(1);
+  b.u32(c.set);
+  b.u32(c.owner_key_field);
+  b.u16(c.owner_key_width);
+  b.u16(0);
+  b.bytes(owner_key, c.owner_key_width);
+  return b.send().result();
+}
+
+// The owner in `set` as a member list (order A) of at most one element of `owner` bytes: the
+// owner step's found flag serves as the member count.
+uint32_t read_owner_as_list(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
+  if (!list) return client ? DBV_ERROR : DBV_NO_ANSWER;
+  std::vector<uint8_t> local(4u + s.owner_image);
+  OwnerRead o{s.set, record(s.owner_image, 4), 0};
+  uint32_t result = read_owners(s, key, nothing(), &o, 1, local.data(), client);
+  if (result != DBV_OK) return result;
+  uint32_t found = platform::get_u32(local.data(), 0);
+  auto* out = static_cast<uint8_t*>(list);
+  uint32_t delivered = elements_that_fit(capacity_of(list), 16, s.owner_image, found);
+  if (delivered) std::memcpy(out + 16, local.data() + 4, s.owner_image);
+  put_member_head(out, found, delivered, false);
+  return DBV_OK;
+}
+
+}  // namespace dbv::hand
