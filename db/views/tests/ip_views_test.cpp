@@ -74,6 +74,15 @@ TEST_F(IpViews, IpTrunksHangOnTheirPort) {
   uint8_t no_group = 9;
   EXPECT_EQ(dbv300__01_conn_ip_tr_to_bndl(rea, &no_group, &client_), 3u);
   EXPECT_EQ(dbv300__01_disc_ip_tr_from_bndl(rea, &client_), 2u);
+  // Into the trunk group found by its number, and out again.
+  Bytes bundle = Bytes(160).u32(0, 5).u8(133, 7);
+  ASSERT_EQ(dbv070__01_crt_buendel(bundle.data(), &client_), 0u);
+  uint8_t bundle_nr = 7;
+  ASSERT_EQ(dbv300__01_conn_ip_tr_to_bndl(rea, &bundle_nr, &client_), 0u);
+  ASSERT_EQ(dbv300__01_get_ip_tr_ass_bndl(rea, with_group.data(), &client_), 0u);
+  EXPECT_EQ(with_group.get32(0), 1u);
+  EXPECT_TRUE(with_group.same(44, bundle, 0, 160));
+  ASSERT_EQ(dbv300__01_disc_ip_tr_from_bndl(rea, &client_), 0u);
 
   Bytes list = list_block(12 + 40);
   ASSERT_EQ(dbv300__01_dld_ip_trunk(nullptr, list.data(), 5, 0, &client_), 0u);

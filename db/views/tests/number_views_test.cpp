@@ -325,6 +325,123 @@ TEST_F(NumberViews, MultipleSubscriberNumbersOfACallNumber) {
   EXPECT_EQ(dbv096__01_get_isdn_msn_by_id(&id, msn.data(), &client_), 1u);
 }
 
+TEST_F(NumberViews, ConnectionConfigurationsOfACallNumberInBothSets) {
+  ASSERT_EQ(dbv092__01_crt_rnr(rnr(1, "310").data(), &client_), 0u);
+  Bytes number = rnr_key("310");
+  // Destination side: three configurations, connection kinds 1, 2, 1; source side: two.
+  const uint8_t kinds[] = {1, 2, 1, 3, 3};
+  for (uint32_t i = 0; i < 5; ++i) {
+    Bytes tvc = Bytes(20).u32(0, 50 + i).u8(4, kinds[i]);
+    ASSERT_EQ(dbv080__01_crt_tvc(tvc.data(), &client_), 0u);
+    Bytes key = Bytes(8).u32(0, 50 + i).u8(4, kinds[i]);
+    if (i < 3)
+      ASSERT_EQ(dbv080__05_conn_tvc_to_rnr_z(key.data(), number.data(), &client_), 0u);
+    else
+      ASSERT_EQ(dbv080__04_conn_tvc_to_rnr_q(key.data(), number.data(), &client_), 0u);
+  }
+
+  // Filtered by connection kind 1: both matching members, counters swapped.
+  uint8_t kind = 1;
+  Bytes list = list_block(16 + 3 * 20);
+  ASSERT_EQ(dbv092__08_get_rnr_ass_tvc_div1(number.data(), &kind, list.data(), &client_), 0u);
+  EXPECT_EQ(list.get32(4), 2u);
+  EXPECT_EQ(list.get32(8), 0u);
+  EXPECT_EQ(list.get32(16), 50u);
+  EXPECT_EQ(list.get32(36), 52u);
+  ASSERT_EQ(dbv092__17_get_rnr_ass_tvc_div1_all(number.data(), list.data(), &client_), 0u);
+  EXPECT_EQ(list.get32(4), 3u);
+  uint32_t id = 1;
+  ASSERT_EQ(dbv092__09_get_rnr_ass_tvc(&id, list.data(), &client_), 0u);
+  EXPECT_EQ(list.get32(4), 2u);
+  EXPECT_EQ(list.get32(16), 53u);
+  ASSERT_EQ(dbv092__10_get_rnr_ass_tvc_div2(number.data(), list.data(), &client_), 0u);
+  EXPECT_EQ(list.get32(4), 2u);
+
+  // Both sets in one block. Room for two of the first three and none of the second: the second
+  // list starts right behind the delivered items.
+  Bytes block = list_block(28 + 2 * 20 + 10, 0xEE);
+  ASSERT_EQ(dbv092__18_get_rnr_ass_tvc_all(number.data(), block.data(), &client_), 0u);
+  EXPECT_EQ(block.get32(4), 2u);
+  EXPECT_EQ(block.get32(8), 1u);
+  EXPECT_EQ(block.get32(12), 28u);
+  EXPECT_EQ(block.get32(16), 0u);
+  EXPECT_EQ(block.get32(20), 2u);
+  EXPECT_EQ(block.get32(24), 68u);
+  EXPECT_EQ(block.get32(28), 50u);
+  EXPECT_EQ(block.get32(48), 51u);
+  EXPECT_EQ(block.b[68], 0xEE);
+  // All three of the first and one of the second: the first set's surplus is read past.
+  block = list_block(28 + 4 * 20 + 5, 0xEE);
+  ASSERT_EQ(dbv092__18_get_rnr_ass_tvc_all(number.data(), block.data(), &client_), 0u);
+  EXPECT_EQ(block.get32(4), 3u);
+  EXPECT_EQ(block.get32(16), 1u);
+  EXPECT_EQ(block.get32(20), 1u);
+  EXPECT_EQ(block.get32(24), 88u);
+  EXPECT_EQ(block.get32(88), 53u);
+  EXPECT_EQ(block.b[108], 0xEE);
+}
+
+TEST_F(NumberViews, CallNumbersOfTrunkGroupsRoutesTenantsAndHuntGroups) {
+  ASSERT_EQ(dbv092__01_crt_rnr(rnr(1, "320").data(), &client_), 0u);
+  Bytes number = rnr_key("320");
+  Bytes bundle = Bytes(160, 0).u32(0, 5).u8(133, 7);
+  bundle.u8(159, 0x77);
+  ASSERT_EQ(dbv070__01_crt_buendel(bundle.data(), &client_), 0u);
+  Bytes route = Bytes(8).u32(0, 6).u8(4, 2);
+  ASSERT_EQ(dbv071__01_crt_leitweg(route.data(), &client_), 0u);
+  Bytes tenant = Bytes(332).u32(0, 8);
+  ASSERT_EQ(dbv072__01_crt_firma(tenant.data(), &client_), 0u);
+  Bytes hunt = Bytes(28).u32(0, 9);
+  ASSERT_EQ(dbv060__01_crt_sas(hunt.data(), &client_), 0u);
+
+  // Each owner asked for more than its image delivers exactly its image behind the found word.
+  uint32_t bundle_id = 5, route_id = 6, tenant_id = 8, hunt_id = 9, rnr_id = 1;
+  ASSERT_EQ(dbv092__04_conn_vpnkrnr_to_bndl(number.data(), &bundle_id, &client_), 0u);
+  Bytes out(4 + 164, 0xEE);
+  ASSERT_EQ(dbv092__22_get_rnr_ass_vpn_bndl(number.data(), out.data(), &client_), 0u);
+  EXPECT_EQ(out.get32(0), 1u);
+  EXPECT_TRUE(out.same(4, bundle, 0, 160));
+  EXPECT_EQ(out.get32(164), 0xEEEEEEEEu);
+  ASSERT_EQ(dbv092__05_conn_vpnkrnr_to_lw(number.data(), &route_id, &client_), 0u);
+  Bytes lw(4 + 12, 0xEE);
+  ASSERT_EQ(dbv092__23_get_rnr_ass_vpn_lw(number.data(), lw.data(), &client_), 0u);
+  EXPECT_EQ(lw.get32(0), 1u);
+  EXPECT_TRUE(lw.same(4, route, 0, 8));
+  EXPECT_EQ(lw.get32(12), 0xEEEEEEEEu);
+  ASSERT_EQ(dbv092__06_conn_rnr_to_firma(&rnr_id, &tenant_id, &client_), 0u);
+  Bytes firma(4 + 332);
+  ASSERT_EQ(dbv092__16_get_rnr_ass_firma(number.data(), firma.data(), &client_), 0u);
+  EXPECT_EQ(firma.get32(4), 8u);
+  ASSERT_EQ(dbv092__02_conn_rnr_to_sas(number.data(), &hunt_id, &client_), 0u);
+  Bytes sas(4 + 32, 0xEE);
+  ASSERT_EQ(dbv092__15_get_rnr_ass_sas(number.data(), sas.data(), &client_), 0u);
+  EXPECT_EQ(sas.get32(4), 9u);
+  EXPECT_EQ(sas.get32(32), 0xEEEEEEEEu);
+
+  // Not linked in the plain trunk-group and route sets: found word 0.
+  ASSERT_EQ(dbv092__03_get_rnr_ass_bndl(number.data(), out.data(), &client_), 0u);
+  EXPECT_EQ(out.get32(0), 0u);
+  ASSERT_EQ(dbv092__02_get_rnr_ass_lw(number.data(), lw.data(), &client_), 0u);
+  EXPECT_EQ(lw.get32(0), 0u);
+
+  ASSERT_EQ(dbv092__04_disc_vpnkrnr_fr_bndl(number.data(), &client_), 0u);
+  ASSERT_EQ(dbv092__05_disc_vpnkrnr_from_lw(number.data(), &client_), 0u);
+  ASSERT_EQ(dbv092__06_disc_rnr_fr_firma(&rnr_id, &client_), 0u);
+  ASSERT_EQ(dbv092__02_disc_rnr_from_sas(number.data(), &client_), 0u);
+  EXPECT_EQ(dbv092__02_disc_rnr_from_sas(number.data(), &client_), 2u);
+  ASSERT_EQ(dbv092__22_get_rnr_ass_vpn_bndl(number.data(), out.data(), &client_), 0u);
+  EXPECT_EQ(out.get32(0), 0u);
+
+  // A multiple subscriber number of the trunk group reads its trunk group behind its own image.
+  Bytes msn = Bytes(32).u32(0, 40).text(4, "777");
+  ASSERT_EQ(dbv096__01_crt_isdn_msn(msn.data(), &client_), 0u);
+  ASSERT_EQ(dbv096__01_conn_msn_to_bndl(msn.data() + 4, &bundle_id, &client_), 0u);
+  Bytes with(4 + 32 + 160);
+  ASSERT_EQ(dbv096__02_get_msn_ass_bndl(msn.data() + 4, with.data(), &client_), 0u);
+  EXPECT_EQ(with.get32(0), 1u);
+  EXPECT_TRUE(with.same(36, bundle, 0, 160));
+}
+
 class RouteSelectionViews : public ViewsDatabase {};
 
 TEST_F(RouteSelectionViews, TrafficAreasOwnEntriesAndRules) {
