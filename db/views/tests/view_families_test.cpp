@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "fake_engine.h"
 #include "platform/paths.h"
 
 namespace {
@@ -70,6 +72,40 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
   ASSERT_NE(self, nullptr);
   for (const std::string& name : names) EXPECT_NE(dlsym(self, name.c_str()), nullptr) << name;
   dlclose(self);
+}
+
+// The one-field writes of groups, users and SIP providers send exactly the request of the generic
+// one-field write called with their constants, family and operation.
+TEST(ViewFamilies, OneFieldWritesSendTheGenericWritesRequest) {
+  test::FakeEngine engine;
+  engine.reply = [](const test::Bytes&) { return test::AnswerEntry(RECSTORE_OP_UPDATE).done(); };
+  dbv_client_t client{};
+  ASSERT_EQ(dbv__get_client_info(3, 1, &client), 0u);
+  struct Case {
+    uint32_t (*view)(const void*, const void*, dbv_client_t*);
+    uint32_t key_field, field, width, family, operation, flag;
+  } cases[] = {
+      {dbv240__01_set_gruppen_name, DBX__A24001_ID, DBX__A24001_GRUPPEN_NAME, 17, 240, 8, 0},
+      {dbv240__17_set_max_pers_tbuch, DBX__A24001_ID, DBX__A24001_MAX_PERS_TBUCH, 2, 240, 23, 0},
+      {dbv241__02_set_ben_appl_zst, DBX__A24101_ID, DBX__A24101_APPL_ZST, 1, 241, 14, 1},
+      {dbv380__07_set_sw_switch, DBX__A38001_ID, DBX__A38001_SW_SWITCH, 65, 380, 11, 0},
+  };
+  uint32_t key = 7;
+  uint8_t value[65];
+  for (size_t i = 0; i < sizeof value; ++i) value[i] = static_cast<uint8_t>(i + 1);
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.view(&key, value, &client), 0u);
+    test::Bytes by_view = engine.payload;
+    dbv_client_t sent = engine.sent_client;
+    ASSERT_EQ(dbv000__01_gen_set_one_attr(c.key_field, 4, &key, c.field, c.width, value, c.family, c.operation, c.flag,
+                                          &client),
+              0u);
+    EXPECT_EQ(by_view, engine.payload) << c.family << "/" << c.operation;
+    EXPECT_EQ(sent.view_family, c.family);
+    EXPECT_EQ(sent.view_operation, c.operation);
+    EXPECT_EQ(sent.state_write, c.flag);
+  }
+  dbv__free_client(&client);
 }
 
 class ViewTables : public ::testing::Test {
