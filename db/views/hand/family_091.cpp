@@ -1,7 +1,7 @@
 // Hand-written views of family 091 (telephone book).
 #include <cstring>
 
-#include "hand/shared.h"
+#include "pattern.h"
 #include "platform/bytes.h"
 
 namespace dbv::hand {
@@ -34,12 +34,6 @@ uint32_t get_name_ass_rnr(const ViewRow& s, const void* key, void* out, dbv_clie
   platform::put_u32(o, 0, found ? 1 : 0);
   if (name) std::memcpy(o + 4, name, s.owner_image);
   return DBV_OK;
-}
-
-// The user of a telephone-book entry: as owner_found, but the found word is 0 after any failure.
-uint32_t get_tbentry_ass_ben(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
-  if (out) platform::put_u32(out, 0, 0);
-  return owner_found(s, key, out, client);
 }
 
 }  // namespace dbv::hand

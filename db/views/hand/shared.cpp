@@ -1,7 +1,8 @@
-// Hand-written views that rows of several families name: owners read through a set, member lists
-// of whole images, finds by equal key or key range, downloads with owner fields, member lists
-// behind the record's own image, deletes with dependents and creates whose image travels behind
-// an owner key. Each takes its constants from its row.
+// Hand-written views that rows of several families name, beside those of common.cpp: owners read
+// with more bytes asked than delivered, finds into a list with the 12-byte head, downloads with
+// the record's own fields and owner fields, member lists behind the record's own image, reads
+// with the first member, deletes with dependents and check lists, and creates whose image lies
+// at byte 4 of a block behind the owner's key. Each takes its constants from its row.
 #include <cstring>
 #include <vector>
 
@@ -57,37 +58,6 @@ bool copy_members(AnswerReader& r, const ViewRow& s, uint32_t delivered, uint32_
 // Element size of a member list row: `elem`, else the member's image.
 uint32_t member_element(const ViewRow& s) { return s.element ? s.element : s.owner_image; }
 
-// Members of the record in the row's set into a list with the 16-byte head; order B stores the
-// number delivered before the number that did not fit.
-uint32_t read_members_list(const ViewRow& s, const void* key, void* list, dbv_client_t* client, bool order_b) {
-  if (!client) return DBV_NO_ANSWER;
-  if (!list) return DBV_ERROR;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
-  append_member_action(b, s);
-  Answer a = b.send();
-  AnswerReader r(a);
-  if (r.result() != DBV_OK) return r.result();
-
-  const uint8_t* step = nullptr;
-  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(8)) return DBV_ERROR;
-  auto* out = static_cast<uint8_t*>(list);
-  uint32_t returned = platform::get_u16(step, 8);
-  uint32_t element = member_element(s);
-  uint32_t delivered = elements_that_fit(capacity_of(out), 16, element, returned);
-  if (!copy_members(r, s, delivered, element, out + 16)) return DBV_ERROR;
-  platform::put_u32(out, order_b ? 8 : 4, returned - delivered);
-  platform::put_u32(out, order_b ? 4 : 8, delivered);
-  platform::put_u32(out, 12, 16);
-  return DBV_OK;
-}
-
 // Reads the record's owner in the row's set without the record itself. Calls `done(found, data)`
 // with the owner's data (the row's fields or its image) on result 0.
 template <typename Done>
@@ -113,10 +83,10 @@ uint32_t read_owner(const ViewRow& s, const void* key, dbv_client_t* client, Don
 }
 
 // Finds records by equal key (op 12) or by a key range (op 11) and stores their whole images
-// behind a head of `head` bytes: 12 (count at 4, 12 at 8) or 16 in order B (count at 4, not
-// fitting at 8, 16 at 12).
+// into a list with the 12-byte head (count at 4, 12 at 8).
 uint32_t find_records(const ViewRow& s, const void* lower, const void* upper, void* list, int32_t flag,
-                      uint32_t head, dbv_client_t* client) {
+                      dbv_client_t* client) {
+  constexpr uint32_t head = 12;
   if (!client) return DBV_NO_ANSWER;
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, upper ? RECSTORE_OP_KEY_RANGE : RECSTORE_OP_EQUAL_KEYS);
@@ -137,12 +107,7 @@ uint32_t find_records(const ViewRow& s, const void* lower, const void* upper, vo
   if (!r.skip(8) || !(images = r.take(static_cast<size_t>(s.image) * delivered))) return DBV_ERROR;
   std::memcpy(out + head, images, static_cast<size_t>(s.image) * delivered);
   platform::put_u32(out, 4, delivered);
-  if (head == 12) {
-    platform::put_u32(out, 8, 12);
-  } else {
-    platform::put_u32(out, 8, returned - delivered);
-    platform::put_u32(out, 12, 16);
-  }
+  platform::put_u32(out, 8, head);
   return DBV_OK;
 }
 
@@ -235,57 +200,28 @@ uint32_t create_connected(const ViewRow& s, const void* image, const void* owner
 
 }  // namespace
 
-// Found word at 0 and, when the record has an owner in the row's set, the owner's fields at
-// their offsets or the first `elem` bytes of its image (all of it without `elem`) at 4.
+// Found word at 0 and, when the record has an owner in the row's set, the first `elem` bytes of
+// the owner's image at 4 (the request asks for `owner` bytes, which may be more).
 uint32_t owner_found(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
   if (!client) return DBV_NO_ANSWER;
-  if (!out) return DBV_ERROR;
+  if (!out || s.field_count) return DBV_ERROR;
   return read_owner(s, key, client, [&](bool found, AnswerReader& r) {
     auto* o = static_cast<uint8_t*>(out);
-    if (found) {
-      if (s.field_count) {
-        read_field_values(r, s.fields, s.field_count, o);
-      } else {
-        uint32_t deliver = s.element && s.element < s.owner_image ? s.element : s.owner_image;
-        std::memcpy(o + 4, r.take(s.owner_image), deliver);
-      }
-    }
+    uint32_t deliver = s.element && s.element < s.owner_image ? s.element : s.owner_image;
+    if (found) std::memcpy(o + 4, r.take(s.owner_image), deliver);
     platform::put_u32(o, 0, found ? 1 : 0);
     return static_cast<uint32_t>(DBV_OK);
   });
 }
 
-// The owner's whole image at 0; 2 when the record has no owner in the row's set.
-uint32_t owner_or_not_connected(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
-  if (!client) return DBV_NO_ANSWER;
-  if (!out) return DBV_ERROR;
-  return read_owner(s, key, client, [&](bool found, AnswerReader& r) {
-    if (!found) return static_cast<uint32_t>(DBV_NOT_CONNECTED);
-    std::memcpy(out, r.take(s.owner_image), s.owner_image);
-    return static_cast<uint32_t>(DBV_OK);
-  });
-}
-
-uint32_t members_a(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
-  return read_members_list(s, key, list, client, false);
-}
-
-uint32_t members_b(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
-  return read_members_list(s, key, list, client, true);
-}
-
-uint32_t find_equal_b(const ViewRow& s, const void* key, void* list, int32_t flag, dbv_client_t* client) {
-  return find_records(s, key, nullptr, list, flag, 16, client);
-}
-
 uint32_t find_equal_12(const ViewRow& s, const void* key, void* list, int32_t flag, dbv_client_t* client) {
-  return find_records(s, key, nullptr, list, flag, 12, client);
+  return find_records(s, key, nullptr, list, flag, client);
 }
 
 uint32_t find_range_12(const ViewRow& s, const void* lower, const void* upper, void* list, int32_t flag,
                        dbv_client_t* client) {
   if (!upper) return client ? DBV_ERROR : DBV_NO_ANSWER;
-  return find_records(s, lower, upper, list, flag, 12, client);
+  return find_records(s, lower, upper, list, flag, client);
 }
 
 // Key-order download with one owner step per record. Each element of `elem` bytes holds the
@@ -408,40 +344,6 @@ uint32_t create_from_block(const ViewRow& s, const void* block, dbv_client_t* cl
   if (!block || !s.connect) return client ? DBV_ERROR : DBV_NO_ANSWER;
   const auto* in = static_cast<const uint8_t*>(block);
   return create_connected(s, in + 4, in + s.connect->image_offset, client);
-}
-
-// Creates the record from the first argument and links it under the owner whose key is the second.
-uint32_t create_link_arg2(const ViewRow& s, const void* image, const void* owner_key, dbv_client_t* client) {
-  return create_connected(s, image, owner_key, client);
-}
-
-// Leaves the record as it is and writes into every member of the row's set the row's fields
-// from `values` at their offsets, or the member's whole image (`owner` bytes) when the row has
-// no fields.
-uint32_t update_members_fields(const ViewRow& s, const void* key, const void* values, dbv_client_t* client) {
-  if (!client) return DBV_NO_ANSWER;
-  if (!values) return DBV_ERROR;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
-  b.head_u32(8, DBV_ERROR);
-  b.head_u32(16, 1);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
-  b.bytes(key, s.key_width);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
-  const auto* v = static_cast<const uint8_t*>(values);
-  if (s.field_count) {
-    b.action(RECSTORE_ACTION_FIELDS, s.field_count);
-    for (uint16_t i = 0; i < s.field_count; ++i) b.spec_value(s.fields[i].field, s.fields[i].width, v + s.fields[i].offset);
-  } else {
-    b.action(RECSTORE_ACTION_RECORD, s.owner_image);
-    b.bytes(v, s.owner_image);
-  }
-  return b.send().result();
 }
 
 }  // namespace dbv::hand

@@ -1,5 +1,5 @@
-// Hand-written views that rows of several families name (shared.cpp); family files that build on
-// them include this header.
+// Hand-written views that rows of several families name (shared.cpp), beside those of common.h;
+// family files that build on them include this header.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,6 @@
 namespace dbv::hand {
 
 uint32_t owner_found(const ViewRow& s, const void* key, void* out, dbv_client_t* client);
-uint32_t owner_or_not_connected(const ViewRow& s, const void* key, void* out, dbv_client_t* client);
-uint32_t members_a(const ViewRow& s, const void* key, void* list, dbv_client_t* client);
-uint32_t members_b(const ViewRow& s, const void* key, void* list, dbv_client_t* client);
-uint32_t find_equal_b(const ViewRow& s, const void* key, void* list, int32_t flag, dbv_client_t* client);
 uint32_t find_equal_12(const ViewRow& s, const void* key, void* list, int32_t flag, dbv_client_t* client);
 uint32_t find_range_12(const ViewRow& s, const void* lower, const void* upper, void* list, int32_t flag,
                        dbv_client_t* client);
@@ -24,7 +20,5 @@ uint32_t read_with_first_member(const ViewRow& s, const void* key, void* out, db
 uint32_t delete_with_members(const ViewRow& s, const void* key, dbv_client_t* client);
 uint32_t delete_member_checked(const ViewRow& s, const void* key, dbv_client_t* client);
 uint32_t create_from_block(const ViewRow& s, const void* block, dbv_client_t* client);
-uint32_t create_link_arg2(const ViewRow& s, const void* image, const void* owner_key, dbv_client_t* client);
-uint32_t update_members_fields(const ViewRow& s, const void* key, const void* values, dbv_client_t* client);
 
 }  // namespace dbv::hand

@@ -184,7 +184,7 @@ TEST_F(ViewTables, FindsAndFilteredListsTakeTheirOwnArguments) {
                        "record DBX__R35401_L12_TERMINIERUNG image=24 compound=l12_rei\n"
                        "record DBX__R09201_RNR image=24 compound=rnr\n"
                        "view dbv307__01_fgt_ip_server no=9 flag=0 kind=hand rec=DBX__R30701_IP_SERVER key=re:2 "
-                       "args=key_list_flag hand=find_equal_b\n"
+                       "args=key_list_flag hand=equal_keys\n"
                        "view dbv354__02_fgt_l12term_re no=11 flag=0 kind=hand rec=DBX__R35401_L12_TERMINIERUNG "
                        "key=l12_rei:3 args=range hand=find_range_12\n"
                        "view dbv092__08_get_rnr_ass_tvc_div1 no=35 flag=0 kind=hand rec=DBX__R09201_RNR key=rnr:10 "
