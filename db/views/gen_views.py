@@ -46,6 +46,7 @@ SHAPES = {
     "u32_u32": ("uint32_t value1, uint32_t value2", "value1, value2"),
     "key_value_list": ("const void* key, const void* value, void* list", "key, value, list"),
     "key_list_flag": ("const void* key, void* list, int32_t flag", "key, list, flag"),
+    "range": ("const void* lower, const void* upper, void* list, int32_t flag", "lower, upper, list, flag"),
     "image_key": ("void* image, const void* key", "image, key"),
     "key_image": ("const void* key, void* image", "key, image"),
     "image_key_key": ("const void* image, const void* key1, const void* key2", "image, key1, key2"),
@@ -74,7 +75,7 @@ REQUIRED = {
 }
 
 ATTRIBUTES = {"no", "flag", "kind", "rec", "key", "fields", "elem", "set", "sets", "connect", "record_arg",
-              "owner", "args", "hand"}
+              "owner", "args", "hand", "shares"}
 
 # One exported view keeps a single underscore behind its family number.
 VIEW_NAME = re.compile(r"^dbv(\d{3})__?\d{2}_[a-z0-9_]+$")
@@ -157,8 +158,11 @@ def parse_tables(paths):
                 compound = [w for w in fields.get("compound", "").split(",") if w]
                 record = Record(tokens[1], image, compound, where)
                 old = records.get(record.number)
-                if old and (old.name != record.name or old.image != image or old.compound != compound):
+                if old and (old.name != record.name or old.image != image):
                     raise TableError(f"{where}: record {record.name} differs from {old.where}")
+                if old:
+                    # Tables may name different compound keys of one record; the words add up.
+                    old.compound += [w for w in compound if w not in old.compound]
                 records.setdefault(record.number, record)
             elif tokens[0] == "view":
                 if len(tokens) < 2 or not VIEW_NAME.match(tokens[1]):
@@ -298,9 +302,16 @@ def check_views(views, records):
         seen[view.name] = view.where
         r = resolve(view, records)
         slot = (view.family, r["no"])
-        if slot in numbers:
+        shares = view.attrs.get("shares")
+        if shares is not None:
+            # A view that sends the same operation number as another one says so by name.
+            if numbers.get(slot) != shares:
+                raise TableError(f"{view.where}: {view.name} shares operation {r['no']} with {shares}, "
+                                 f"which does not have it in family {view.family:03d}")
+        elif slot in numbers:
             raise TableError(f"{view.where}: operation {r['no']} of family {view.family:03d} is taken by {numbers[slot]}")
-        numbers[slot] = view.name
+        else:
+            numbers[slot] = view.name
         resolved.append((view, r))
     return resolved
 

@@ -1,0 +1,39 @@
+// Hand-written views of family 091 (telephone book).
+#include <cstring>
+
+#include "pattern.h"
+#include "platform/bytes.h"
+
+namespace dbv::hand {
+
+// The telephone-book name of a call number: the 32-byte buffer is cleared first, whatever the
+// outcome; on result 0 it holds the found word at 0 and, when found, the name's image at 4. The
+// call number's own image is read in the same request but not handed on.
+uint32_t get_name_ass_rnr(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!out) return DBV_ERROR;
+  auto* o = static_cast<uint8_t*>(out);
+  std::memset(o, 0, 4u + s.owner_image);
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  b.action(RECSTORE_ACTION_RECORD, s.image);
+  b.u16(1);
+  b.u32(s.set);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_RECORD, s.owner_image);
+  b.u16(0);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  const uint8_t* step = nullptr;
+  if (!r.skip(8 + s.image + 2) || !(step = r.take(8)) || !r.skip(8)) return DBV_ERROR;
+  bool found = static_cast<int16_t>(platform::get_u16(step, 4)) != 0;
+  const uint8_t* name = found ? r.take(s.owner_image) : nullptr;
+  if (found && !name) return DBV_ERROR;
+  platform::put_u32(o, 0, found ? 1 : 0);
+  if (name) std::memcpy(o + 4, name, s.owner_image);
+  return DBV_OK;
+}
+
+}  // namespace dbv::hand

@@ -1,0 +1,89 @@
+// Hand-written views of family 092 (call numbers).
+#include <cstring>
+
+#include "dbx_schema.h"
+#include "hand/shared.h"
+#include "platform/bytes.h"
+
+namespace dbv::hand {
+
+// The destination-side connection configurations of a call number whose connection kind equals
+// the one-byte `value`, all of them, as whole images into a member list (order B).
+uint32_t get_rnr_ass_tvc_div1(const ViewRow& s, const void* key, const void* value, void* list,
+                              dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!list || !value) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_FILTERED_MEMBERS);
+  b.head_u32(16, s.key_field);
+  b.head_u16(20, s.key_width);
+  b.head_u32(24, 1);
+  b.head_u32(32, s.set);
+  b.head_u32(36, DBX__A08001_LM_VERB_ART);
+  b.head_u16(40, DBX__A08001_LM_VERB_ART_LENGTH);
+  b.bytes(key, s.key_width);
+  b.bytes(value, DBX__A08001_LM_VERB_ART_LENGTH);
+  b.action(RECSTORE_ACTION_RECORD, s.owner_image);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  auto* out = static_cast<uint8_t*>(list);
+  uint32_t returned = r.head_u16(28);
+  uint32_t delivered =
+      elements_that_fit(static_cast<int16_t>(platform::get_u16(out, 0)), 16, s.owner_image, returned);
+  const uint8_t* members = nullptr;
+  if (!r.skip(8) || !(members = r.take(static_cast<size_t>(s.owner_image) * delivered))) return DBV_ERROR;
+  std::memcpy(out + 16, members, static_cast<size_t>(s.owner_image) * delivered);
+  platform::put_u32(out, 4, delivered);
+  platform::put_u32(out, 8, returned - delivered);
+  platform::put_u32(out, 12, 16);
+  return DBV_OK;
+}
+
+// The call number's connection configurations of both sets of the row, whole images, in one
+// block with a 28-byte head: capacity, then per list the number delivered, the number that did
+// not fit and the offset of the list. The second list starts right behind the delivered items
+// of the first; items of the first that did not fit are skipped in the answer.
+uint32_t get_rnr_ass_tvc_all(const ViewRow& s, const void* key, void* block, dbv_client_t* client) {
+  constexpr uint32_t kHead = 28;
+  if (!client) return DBV_NO_ANSWER;
+  if (!block || s.set_count != 2) return DBV_ERROR;
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(2);
+  for (int i = 0; i < 2; ++i) {
+    b.u32(0);
+    b.u32(s.sets[i]);
+    b.u32(0);
+    b.action(RECSTORE_ACTION_RECORD, s.owner_image);
+  }
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  auto* out = static_cast<uint8_t*>(block);
+  int32_t capacity = static_cast<int16_t>(platform::get_u16(out, 0));
+  const size_t item = s.owner_image;
+  uint32_t returned[2], delivered[2], offset[2] = {kHead, 0};
+  const uint8_t* items[2];
+  if (!r.skip(8 + 2 + 2)) return DBV_ERROR;
+  for (int i = 0; i < 2; ++i) {
+    const uint8_t* step = r.take(12);
+    if (!step || !r.skip(8)) return DBV_ERROR;
+    returned[i] = platform::get_u16(step, 8);
+    if (i == 1) offset[1] = kHead + static_cast<uint32_t>(item) * delivered[0];
+    delivered[i] = elements_that_fit(capacity, offset[i], static_cast<uint32_t>(item), returned[i]);
+    if (!(items[i] = r.take(item * returned[i]))) return DBV_ERROR;
+  }
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(out + offset[i], items[i], item * delivered[i]);
+    platform::put_u32(out, 4 + 12 * i, delivered[i]);
+    platform::put_u32(out, 8 + 12 * i, returned[i] - delivered[i]);
+    platform::put_u32(out, 12 + 12 * i, offset[i]);
+  }
+  return DBV_OK;
+}
+
+}  // namespace dbv::hand

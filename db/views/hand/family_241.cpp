@@ -1,0 +1,86 @@
+// Hand-written views of family 241 (users and their memberships in groups).
+#include <cstring>
+
+#include "dbx_schema.h"
+#include "hand/shared.h"
+#include "platform/bytes.h"
+
+namespace dbv::hand {
+
+// Creates a membership from its 16-byte image and links it under the user whose id is in image
+// bytes 4-7 and under the group whose id is in bytes 0-3, in that order.
+uint32_t conn_benutzer_gruppe(const ViewRow& s, const void* image, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!image) return DBV_ERROR;
+  const auto* in = static_cast<const uint8_t*>(image);
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(16, 1);
+  b.head_u32(28, s.record);
+  b.head_u16(32, s.image);
+  b.bytes(in, s.image);
+  b.u16(2);
+  b.u32(DBX__S24101_BEN_TO_REF);
+  b.u32(DBX__A24101_ID);
+  b.u16(DBX__A24101_ID_LENGTH);
+  b.u16(0);
+  b.bytes(in + DBX__A24201_BENUTZER_ID_OFFSET, DBX__A24101_ID_LENGTH);
+  b.u32(DBX__S24001_GRUPPE_TO_REF);
+  b.u32(DBX__A24001_ID);
+  b.u16(DBX__A24001_ID_LENGTH);
+  b.u16(0);
+  b.bytes(in + DBX__A24201_GRUPPEN_ID_OFFSET, DBX__A24001_ID_LENGTH);
+  return b.send().result();
+}
+
+// Removes a user from a group: deletes the membership found by the group's id and the user's id.
+uint32_t disc_benutzer_gruppe(const ViewRow& s, const void* user_id, const void* group_id, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!user_id || !group_id) return DBV_ERROR;
+  uint8_t key[8];
+  std::memcpy(key, group_id, 4);
+  std::memcpy(key + 4, user_id, 4);
+  return view_delete(s, key, client);
+}
+
+// The members of the row's first set, each followed by (or replaced by) its owner in the second
+// set, into a member list (order A). Items are `elem` bytes: the member's image when `elem` is
+// larger than the owner's image (`owner`), then the owner's image. Members without such an owner
+// are left out by the engine.
+uint32_t members_via_owner(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!list || s.set_count != 2 || s.element < s.owner_image) return DBV_ERROR;
+  uint16_t member_size = static_cast<uint16_t>(s.element - s.owner_image);
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read(b, s.key_field, s.key_width, key);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(1);
+  b.u32(s.sets[1]);
+  b.u32(s.sets[0]);
+  b.u32(0);
+  if (member_size)
+    b.action(RECSTORE_ACTION_RECORD, member_size);
+  else
+    b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.action(RECSTORE_ACTION_RECORD, s.owner_image);
+  Answer a = b.send();
+  AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+
+  const uint8_t* step = nullptr;
+  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(16)) return DBV_ERROR;
+  auto* out = static_cast<uint8_t*>(list);
+  uint32_t returned = platform::get_u16(step, 8);
+  uint32_t delivered =
+      elements_that_fit(static_cast<int16_t>(platform::get_u16(out, 0)), 16, s.element, returned);
+  const uint8_t* items = r.take(static_cast<size_t>(s.element) * delivered);
+  if (!items) return DBV_ERROR;
+  std::memcpy(out + 16, items, static_cast<size_t>(s.element) * delivered);
+  platform::put_u32(out, 4, returned - delivered);
+  platform::put_u32(out, 8, delivered);
+  platform::put_u32(out, 12, 16);
+  return DBV_OK;
+}
+
+}  // namespace dbv::hand
