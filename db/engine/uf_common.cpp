@@ -72,6 +72,7 @@ recstore_user_function recstore__user_function(uint32_t number) {
       recstore__uf_l12_termination,           // 20
       recstore__uf_record_access,             // 21
   };
+  if (number == RECSTORE_UF_ROUTE_UPDATE) return recstore__uf_route_update;
   return number < 22 ? table[number] : nullptr;
 }
 

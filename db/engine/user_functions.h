@@ -38,6 +38,7 @@ enum recstore_uf_number : unsigned {
   RECSTORE_UF_APPLICATION_PORTS = 19,
   RECSTORE_UF_L12_TERMINATION = 20,
   RECSTORE_UF_RECORD_ACCESS = 21,
+  RECSTORE_UF_ROUTE_UPDATE = 34,
 };
 
 // Room of every function's output (4,096-byte answer less the 12-byte head). A capacity given in
@@ -171,6 +172,7 @@ RECSTORE_UF_DECLARE(recstore__uf_move_terminal);             // 18
 RECSTORE_UF_DECLARE(recstore__uf_application_ports);         // 19
 RECSTORE_UF_DECLARE(recstore__uf_l12_termination);           // 20
 RECSTORE_UF_DECLARE(recstore__uf_record_access);             // 21
+RECSTORE_UF_DECLARE(recstore__uf_route_update);              // 34
 #undef RECSTORE_UF_DECLARE
 
 // The views' transaction entry points that user functions call with their client block; they

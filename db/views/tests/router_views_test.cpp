@@ -172,15 +172,17 @@ TEST_F(RouterViews, RouterFieldsAndItsRoutes) {
   EXPECT_EQ(dbv352__01_get_router(gone, read.data(), &client_), 1u);
 }
 
-TEST_F(RouterViews, RouteUpdatesWaitForTheEnginesRouteFunction) {
+TEST_F(RouterViews, RouteUpdatesChangeTheOneListedField) {
   router(1, 5, "rt-a");
   ASSERT_EQ(dbv353__01_crt_route(route(10, 5, 1, 'U').data(), &client_), 0u);
   Bytes key = ziel(5, 1), image = route(10, 5, 1, 'D');
-  uint32_t result = dbv353__02_set_route_status(key.data(), image.data(), &client_);
-  // The engine has no route function yet: its empty answer counts as no answer.
-  EXPECT_EQ(result, 11u);
-  EXPECT_EQ(client_.view_family, 0u);
-  EXPECT_EQ(client_.view_operation, 54u);
+  ASSERT_EQ(dbv353__02_set_route_status(key.data(), image.data(), &client_), 0u);
+  Bytes got(28);
+  ASSERT_EQ(dbv353__02_get_route_by_ziel(key.data(), got.data(), &client_), 0u);
+  EXPECT_EQ(std::memcmp(got.data(), route(10, 5, 1, 'D').data(), 28), 0);
+  // No such route: the function's 2 becomes the views' 1.
+  Bytes other = ziel(5, 9);
+  EXPECT_EQ(dbv353__02_set_route_status(other.data(), image.data(), &client_), 1u);
 }
 
 TEST_F(RouterViews, TerminationsUnderRouterAndIpInterface) {
