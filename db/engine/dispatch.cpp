@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include "handlers.h"
+#include "notify.h"
 #include "platform/bytes.h"
 #include "platform/handles.h"
 #include "recstore/recstore.h"
@@ -28,6 +29,18 @@ void* frame_answer(uint32_t command, dbv_client_t client, const uint8_t* answer,
   std::memcpy(message + 4, &client, sizeof client);
   std::memcpy(message + RECSTORE_MESSAGE_HEAD, answer, length);
   return message;
+}
+
+// A user function that returns with its explicit transaction still open has not finished its
+// work: undo it, so that the next request does not run inside it.
+void abort_open_transaction(dbv_client_t& client) {
+  recstore_connection* conn = recstore__connection_of_handle(client.connection);
+  if (!conn || !recstore__undo_explicit(conn)) return;
+  uint8_t entry[20] = {};
+  platform::put_u32(entry, 0, RECSTORE_OP_ABORT_TRANSACTION);
+  platform::put_u16(entry, 4, sizeof entry);
+  uint32_t length = 0;
+  std::free(recstore__run_oplist(entry, sizeof entry, &client, &length));
 }
 
 uint8_t* dispatch(uint32_t command, const recstore_request& request, uint32_t* answer_length) {
@@ -120,6 +133,7 @@ uint8_t* recstore__run_user_function(const recstore_request& request, uint32_t* 
     fn(&client, request.payload + kUserFunctionHead, arguments, answer + kUserFunctionHead,
        kUserFunctionBuffer - kUserFunctionHead, &output_length);
   if (output_length > kUserFunctionBuffer - kUserFunctionHead) output_length = kUserFunctionBuffer - kUserFunctionHead;
+  abort_open_transaction(client);
 
   platform::handle_release(client.direct_request_buffer);
   client.direct_request_buffer = 0;

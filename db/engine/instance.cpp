@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "descriptors.h"
 #include "platform/handles.h"
 #include "recstore/test_support.h"
 
@@ -96,4 +97,5 @@ void recstore__reset_for_tests() {
     for (auto& c : inst.connections)
       if (c.handle) platform::handle_release(c.handle);
   init_tables();
+  recstore__reset_descriptors();
 }

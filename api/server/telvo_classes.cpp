@@ -1,0 +1,114 @@
+#include "telvo_classes.h"
+
+#include <cstring>
+#include <string>
+
+namespace telvo {
+namespace {
+
+bool is_service_interface(REFIID riid) {
+  for (const IID* iid : {&ITelvo::iid, &ITelvo2::iid, &ITelvo3::iid, &ITelvo4::iid, &ITelvo5::iid, &ITelvo6::iid,
+                         &ITelvo7::iid, &ITelvo8::iid, &ITelvo9::iid, &ITelvo10::iid})
+    if (*iid == riid) return true;
+  return false;
+}
+
+// Stores a wide path as a terminated UTF-8 directory of at most size - 1 bytes.
+HRESULT store_directory(const WCHAR* path, char* directory, size_t size) {
+  if (!path) return E_POINTER;
+  std::string narrow = utf16_to_utf8(path);
+  if (narrow.size() >= size) return E_INVALIDARG;
+  std::memcpy(directory, narrow.c_str(), narrow.size() + 1);
+  return S_OK;
+}
+
+}  // namespace
+
+// ---- CTelvoOffline --------------------------------------------------------------------------
+
+CTelvoOffline::CTelvoOffline() {
+  platform::trace(telvo_trace(), 3, "CTelvoOffline::CTelvoOffline");
+  LoadHooks();
+}
+
+void CTelvoOffline::final_release() {
+  platform::trace(telvo_trace(), 3, "CTelvoOffline::FinalRelease");
+  ReleaseHooks();
+}
+
+HRESULT CTelvoOffline::query(REFIID riid, void** ppv) {
+  ITelvo10* chain = this;  // every interface of the chain answers with this one pointer
+  return qi_lookup({{&ITelvo::iid, chain}, {&ITelvo2::iid, chain}, {&ITelvo3::iid, chain}, {&ITelvo4::iid, chain},
+                    {&ITelvo5::iid, chain}, {&ITelvo6::iid, chain}, {&ITelvo7::iid, chain}, {&ITelvo8::iid, chain},
+                    {&ITelvo9::iid, chain}, {&ITelvo10::iid, chain}, qi_entry<ITelvoInit>(this),
+                    qi_entry<ISupportErrorInfo>(this)},
+                   riid, ppv);
+}
+
+HRESULT CTelvoOffline::InterfaceSupportsErrorInfo(REFIID riid) {
+  return is_service_interface(riid) ? S_OK : S_FALSE;
+}
+
+HRESULT CTelvoOffline::SetDatabasePath(const WCHAR* path) { return store_directory(path, directory_, sizeof directory_); }
+
+void CTelvoOffline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
+  telvo::NotifyHooks(type, call_name, true, this, session_count_);
+}
+
+// ---- CTelvoOnline ---------------------------------------------------------------------------
+
+CTelvoOnline::CTelvoOnline() {
+  platform::trace(telvo_trace(), 3, "CTelvoOnline::CTelvoOnline");
+  LoadHooks();
+}
+
+void CTelvoOnline::final_release() {
+  platform::trace(telvo_trace(), 3, "CTelvoOnline::FinalRelease");
+  ReleaseHooks();
+}
+
+HRESULT CTelvoOnline::query(REFIID riid, void** ppv) {
+  ITelvo10* chain = this;
+  return qi_lookup({{&ITelvo::iid, chain}, {&ITelvo2::iid, chain}, {&ITelvo3::iid, chain}, {&ITelvo4::iid, chain},
+                    {&ITelvo5::iid, chain}, {&ITelvo6::iid, chain}, {&ITelvo7::iid, chain}, {&ITelvo8::iid, chain},
+                    {&ITelvo9::iid, chain}, {&ITelvo10::iid, chain}, qi_entry<ISupportErrorInfo>(this)},
+                   riid, ppv);
+}
+
+HRESULT CTelvoOnline::InterfaceSupportsErrorInfo(REFIID riid) { return is_service_interface(riid) ? S_OK : S_FALSE; }
+
+void CTelvoOnline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
+  telvo::NotifyHooks(type, call_name, false, this, session_count_);
+}
+
+// ---- CTelvoCache, CTelvoDatabase, CTelvoRpcInfo --------------------------------------------
+
+HRESULT CTelvoCache::query(REFIID riid, void** ppv) {
+  ITelvoCache2* cache = this;
+  return qi_lookup({{&ITelvoCache::iid, cache}, {&ITelvoCache2::iid, cache}}, riid, ppv);
+}
+
+HRESULT CTelvoDatabase::query(REFIID riid, void** ppv) {
+  return qi_lookup({qi_entry<ITelvoDatabase>(this), qi_entry<ITelvoInit>(this), qi_entry<ISupportErrorInfo>(this)},
+                   riid, ppv);
+}
+
+HRESULT CTelvoDatabase::InterfaceSupportsErrorInfo(REFIID riid) {
+  return riid == ITelvoDatabase::iid ? S_OK : S_FALSE;
+}
+
+HRESULT CTelvoDatabase::SetDatabasePath(const WCHAR* path) {
+  return store_directory(path, directory_, sizeof directory_);
+}
+
+HRESULT CTelvoRpcInfo::query(REFIID riid, void** ppv) {
+  return qi_lookup({qi_entry<ITelvoRpcInfo>(this), qi_entry<ISupportErrorInfo>(this)}, riid, ppv);
+}
+
+HRESULT CTelvoRpcInfo::InterfaceSupportsErrorInfo(REFIID riid) { return riid == ITelvoRpcInfo::iid ? S_OK : S_FALSE; }
+
+HRESULT CTelvoRpcInfo::GetVersions(const WCHAR*, ULONG*, ULONG*) {
+  return E_NOTIMPL;  // the version probe comes with the RPC connection
+}
+
+}  // namespace telvo

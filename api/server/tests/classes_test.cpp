@@ -1,0 +1,193 @@
+#include <mutex>
+
+#include "fixture.h"
+#include "telvo/server.h"
+#include "telvo_classes.h"
+
+namespace telvo_test {
+namespace {
+
+// Hooks that write what they see into one journal.
+std::vector<std::string> g_journal;
+
+template <char Name>
+class RecordingHook final : public ComObject<RecordingHook<Name>, ITelvoHook> {
+ public:
+  ~RecordingHook() override { g_journal.push_back(std::string(1, Name) + " released"); }
+  HRESULT query(REFIID riid, void** ppv) { return qi_lookup({qi_entry<ITelvoHook>(this)}, riid, ppv); }
+  HRESULT OnTelvoEvent(TELVOEVENT* ev) override {
+    void* chain = nullptr;
+    if (ev->punkTelvo) {
+      ev->punkTelvo->QueryInterface(ITelvo10::iid, &chain);
+      ev->punkTelvo->Release();
+    }
+    g_journal.push_back(std::string(1, Name) + " " + std::to_string(ev->eventtype) + " " +
+                        utf16_to_utf8(ev->szFuncName) + " off=" + std::to_string(ev->bOffline) +
+                        " s=" + std::to_string(ev->dwSessionID) + (chain == ev->punkTelvo ? " chain" : " other"));
+    return E_FAIL;  // ignored
+  }
+};
+
+constexpr CLSID kHookA = make_guid("5E1D0A01-0000-4000-8000-0000000000BB");
+constexpr CLSID kHookB = make_guid("5E1D0A02-0000-4000-8000-0000000000BB");
+constexpr CLSID kNobody = make_guid("5E1D0A03-0000-4000-8000-0000000000BB");
+const ClassInfo kHooks[] = {
+    {kHookA, "Test.HookA.1", "Test.HookA", "", "Both",
+     [](IUnknown*, REFIID riid, void** ppv) { return RecordingHook<'A'>::create_instance(nullptr, riid, ppv); },
+     nullptr},
+    {kHookB, "Test.HookB.1", "Test.HookB", "", "Both",
+     [](IUnknown*, REFIID riid, void** ppv) { return RecordingHook<'B'>::create_instance(nullptr, riid, ppv); },
+     nullptr},
+};
+
+class Classes : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    g_journal.clear();
+  }
+  template <class I>
+  ComPtr<I> create(const CLSID& clsid) {
+    ComPtr<I> p;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, I::iid, p.put_void()), S_OK);
+    return p;
+  }
+};
+
+TEST_F(Classes, ServiceChainAnswersWithOnePointerAndStopsAtITelvo10) {
+  auto offline = create<ITelvo10>(CLSID_Telvo10Offline);
+  ComPtr<ITelvo3> v3 = offline.as<ITelvo3>();
+  ComPtr<ITelvo10> v10 = offline.as<ITelvo10>();
+  ASSERT_TRUE(v3 && v10);
+  EXPECT_EQ(static_cast<void*>(v3.get()), static_cast<void*>(v10.get()));
+  EXPECT_EQ(static_cast<void*>(offline.as<IUnknown>().get()), static_cast<void*>(offline.as<ITelvo>().get()));
+  void* p = nullptr;
+  const IID itelvo11_like = make_guid("A3071477-06BD-11D3-AD86-00E02935D8C8");
+  EXPECT_EQ(offline->QueryInterface(itelvo11_like, &p), E_NOINTERFACE);
+  EXPECT_TRUE(offline.as<ITelvoInit>());
+
+  auto sei = offline.as<ISupportErrorInfo>();
+  EXPECT_EQ(sei->InterfaceSupportsErrorInfo(ITelvo5::iid), S_OK);
+  EXPECT_EQ(sei->InterfaceSupportsErrorInfo(ITelvoInit::iid), S_FALSE);
+
+  auto online = create<ITelvo10>(CLSID_Telvo10Online);
+  EXPECT_EQ(online->QueryInterface(ITelvoInit::iid, &p), E_NOINTERFACE);
+  EXPECT_EQ(static_cast<void*>(online.as<ITelvo>().get()), static_cast<void*>(online.get()));
+
+  auto cache = create<ITelvoCache2>(CLSID_Telvo10Cache);
+  EXPECT_EQ(static_cast<void*>(cache.as<ITelvoCache>().get()), static_cast<void*>(cache.get()));
+  EXPECT_FALSE(cache.as<ISupportErrorInfo>());
+
+  auto db = create<ITelvoDatabase>(CLSID_Telvo10Database);
+  EXPECT_TRUE(db.as<ITelvoInit>());  // answered although the type library does not list it
+  EXPECT_EQ(db.as<ISupportErrorInfo>()->InterfaceSupportsErrorInfo(ITelvoDatabase::iid), S_OK);
+  EXPECT_EQ(db.as<ISupportErrorInfo>()->InterfaceSupportsErrorInfo(ITelvoInit::iid), S_FALSE);
+
+  auto rpc = create<ITelvoRpcInfo>(CLSID_Telvo10RpcInfo);
+  EXPECT_EQ(rpc.as<ISupportErrorInfo>()->InterfaceSupportsErrorInfo(ITelvoRpcInfo::iid), S_OK);
+}
+
+TEST_F(Classes, AggregationOnlyForTheServiceClassesAndOnlyAsIUnknown) {
+  auto outer = create<ITelvoCache2>(CLSID_Telvo10Cache);
+  void* p = nullptr;
+  for (const CLSID* c : {&CLSID_Telvo10Cache, &CLSID_Telvo10Database, &CLSID_Telvo10RpcInfo})
+    EXPECT_EQ(CoCreateInstance(*c, outer.get(), CLSCTX_ALL, IUnknown::iid, &p), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(CoCreateInstance(CLSID_Telvo10Offline, outer.get(), CLSCTX_ALL, ITelvo::iid, &p), CLASS_E_NOAGGREGATION);
+  ComPtr<IUnknown> inner;
+  EXPECT_EQ(CoCreateInstance(CLSID_Telvo10Online, outer.get(), CLSCTX_ALL, IUnknown::iid, inner.put_void()), S_OK);
+}
+
+TEST_F(Classes, ModuleStaysWhileAnyObjectLives) {
+  EXPECT_EQ(CanUnloadNow(), S_OK);
+  auto db = create<ITelvoDatabase>(CLSID_Telvo10Database);
+  EXPECT_EQ(CanUnloadNow(), S_FALSE);
+  db.reset();
+  EXPECT_EQ(CanUnloadNow(), S_OK);
+}
+
+TEST_F(Classes, HooksFromTheRegistryAreCalledInOrderAndReleasedWithTheLastObject) {
+  register_classes(kHooks, 2);
+  const std::string key = std::string(reg::kRoot) + "\\TELVO\\Hooks";
+  for (const std::string& name : {guid_to_string(kHookA), std::string("NotAClsid"), guid_to_string(kNobody),
+                                  std::string(120, 'x'), guid_to_string(kHookB)})
+    reg::store().set_value(reg::Hive::LocalMachine, key, name, reg::Value::string("ignored"));
+
+  auto offline = create<ITelvo10>(CLSID_Telvo10Offline);
+  auto online = create<ITelvo10>(CLSID_Telvo10Online);
+  auto second = create<ITelvo10>(CLSID_Telvo10Offline);
+  static_cast<CTelvoOffline*>(offline.get())->NotifyHooks(TELVOEVENT_PRECALL, "kfgr__vs_customerinfo_get");
+  static_cast<CTelvoOnline*>(online.get())->NotifyHooks(TELVOEVENT_POSTCALL, "vs_customerinfo_get_10");
+  static_cast<CTelvoOffline*>(offline.get())->NotifyHooks(TELVOEVENT_OPENSESSION, nullptr);
+  EXPECT_EQ(g_journal, (std::vector<std::string>{
+                           "A 3 kfgr__vs_customerinfo_get off=1 s=0 chain",
+                           "B 3 kfgr__vs_customerinfo_get off=1 s=0 chain",
+                           "A 4 vs_customerinfo_get_10 off=0 s=0 chain",
+                           "B 4 vs_customerinfo_get_10 off=0 s=0 chain",
+                           "A 1  off=1 s=0 chain",
+                           "B 1  off=1 s=0 chain",
+                       }));
+  g_journal.clear();
+  offline.reset();
+  online.reset();
+  EXPECT_TRUE(g_journal.empty());
+  second.reset();
+  EXPECT_EQ(g_journal, (std::vector<std::string>{"A released", "B released"}));
+  unregister_classes(kHooks, 2);
+}
+
+TEST_F(Classes, CallNamesAreCutTo59Characters) {
+  register_classes(kHooks, 1);
+  reg::store().set_value(reg::Hive::LocalMachine, std::string(reg::kRoot) + "\\TELVO\\Hooks", guid_to_string(kHookA),
+                         reg::Value::string(""));
+  auto offline = create<ITelvo10>(CLSID_Telvo10Offline);
+  static_cast<CTelvoOffline*>(offline.get())->NotifyHooks(TELVOEVENT_PRECALL, std::string(80, 'n').c_str());
+  ASSERT_EQ(g_journal.size(), 1u);
+  EXPECT_EQ(g_journal[0], "A 3 " + std::string(59, 'n') + " off=1 s=0 chain");
+  offline.reset();
+  unregister_classes(kHooks, 1);
+}
+
+TEST_F(Classes, DatabasePathIsStoredWhenItFits) {
+  auto offline = create<ITelvoInit>(CLSID_Telvo10Offline);
+  auto* obj = static_cast<CTelvoOffline*>(offline.get());
+  EXPECT_STREQ(obj->database_directory(), "");
+  EXPECT_EQ(offline->SetDatabasePath(u"/home/anna/Datenbank \u00e4"), S_OK);
+  EXPECT_STREQ(obj->database_directory(), "/home/anna/Datenbank \xc3\xa4");
+  std::u16string too_long(259, u'a');
+  too_long += u"\u00e4";  // 261 bytes in UTF-8
+  EXPECT_EQ(offline->SetDatabasePath(too_long.c_str()), E_INVALIDARG);
+  EXPECT_STREQ(obj->database_directory(), "/home/anna/Datenbank \xc3\xa4");
+  EXPECT_EQ(offline->SetDatabasePath(std::u16string(259, u'b').c_str()), S_OK);
+  EXPECT_EQ(offline->SetDatabasePath(nullptr), E_POINTER);
+}
+
+TEST_F(Classes, RegistrationWritesEveryClassWithItsSurrogateAppId) {
+  ASSERT_EQ(RegisterServer(), S_OK);
+  auto& s = reg::store();
+  const auto hkcr = reg::Hive::ClassesRoot;
+  const std::string offline = "CLSID\\{A3071471-06BD-11D3-AD86-00E02935D8C8}";
+  EXPECT_EQ(s.get_value(hkcr, offline, "")->text, "Telvo10Offline Class");
+  EXPECT_EQ(s.get_value(hkcr, offline, "AppID")->text, "{A3071471-06BD-11D3-AD86-00E02935D8C8}");
+  EXPECT_EQ(s.get_value(hkcr, offline + "\\ProgID", "")->text, "Telvo10.TelvoOffline.1");
+  EXPECT_EQ(s.get_value(hkcr, offline + "\\VersionIndependentProgID", "")->text, "Telvo10.TelvoOffline");
+  EXPECT_TRUE(s.key_exists(hkcr, offline + "\\Programmable"));
+  EXPECT_TRUE(s.get_value(hkcr, offline + "\\InprocServer32", "")->text.ends_with("libtelvo3.so"));
+  EXPECT_EQ(s.get_value(hkcr, offline + "\\TypeLib", "")->text, "{A3071476-06BD-11D3-AD86-00E02935D8C8}");
+  EXPECT_EQ(s.get_value(hkcr, "AppID\\{A3071471-06BD-11D3-AD86-00E02935D8C8}", "DllSurrogate")->text, "");
+  EXPECT_EQ(s.get_value(hkcr, "Telvo10.TelvoOffline\\CurVer", "")->text, "Telvo10.TelvoOffline.1");
+  EXPECT_EQ(s.get_value(hkcr, "Telvo10.TelvoOffline.1\\CLSID", "")->text, "{A3071471-06BD-11D3-AD86-00E02935D8C8}");
+
+  const std::string cache = "CLSID\\{A3071474-06BD-11D3-AD86-00E02935D8C8}";
+  EXPECT_FALSE(s.key_exists(hkcr, cache + "\\Programmable"));
+  EXPECT_EQ(s.get_value(hkcr, cache + "\\InprocServer32", "ThreadingModel")->text, "Both");
+  EXPECT_EQ(s.get_value(hkcr, "CLSID\\{A3071473-06BD-11D3-AD86-00E02935D8C8}\\InprocServer32", "ThreadingModel")->text,
+            "Apartment");
+
+  ASSERT_EQ(UnregisterServer(), S_OK);
+  EXPECT_FALSE(s.key_exists(hkcr, offline));
+  EXPECT_FALSE(s.key_exists(hkcr, "AppID\\{A3071471-06BD-11D3-AD86-00E02935D8C8}"));
+  EXPECT_FALSE(s.key_exists(hkcr, "Telvo10.TelvoCache.1"));
+}
+
+}  // namespace
+}  // namespace telvo_test

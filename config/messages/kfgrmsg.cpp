@@ -1,0 +1,73 @@
+#include "kfgrmsg/kfgrmsg.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "kfgrmsg/test_support.h"
+
+namespace kfgrmsg {
+namespace {
+
+struct CatalogueRow {
+  const char* text[3];  // English, German, French
+};
+
+#include "catalogue_table.inc"
+
+thread_local std::optional<Language> t_language;
+
+Language language_from_environment() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    std::string_view s(v);
+    if (s.starts_with("de")) return Language::German;
+    if (s.starts_with("fr")) return Language::French;
+    return Language::English;
+  }
+  return Language::English;
+}
+
+// Length of the longest prefix of `s` (at most `max` bytes) that ends on a character boundary.
+size_t whole_characters(const char* s, size_t len, size_t max) {
+  if (len <= max) return len;
+  size_t cut = max;
+  // Step back over continuation bytes to the lead byte of the character that was cut.
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+}  // namespace
+
+Language thread_language() { return t_language ? *t_language : language_from_environment(); }
+
+const char* catalogue_text(uint32_t id, Language lang) {
+  if (id > kMaxId) return nullptr;
+  const CatalogueRow& row = kCatalogue[id];
+  const char* t = nullptr;
+  if (lang == Language::German) t = row.text[1];
+  if (lang == Language::French) t = row.text[2];
+  return t ? t : row.text[0];
+}
+
+namespace testing {
+void set_thread_language(std::optional<Language> lang) { t_language = lang; }
+void reset_kfgrmsg_state() { t_language.reset(); }
+}  // namespace testing
+
+}  // namespace kfgrmsg
+
+extern "C" int32_t KfgrLoadString(uint32_t id, char* buffer, int32_t size) {
+  if (!buffer || size < 1) return 0;
+  const char* text = kfgrmsg::catalogue_text(id, kfgrmsg::thread_language());
+  if (!text) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  size_t n = kfgrmsg::whole_characters(text, std::strlen(text), static_cast<size_t>(size) - 1);
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
+  return static_cast<int32_t>(n);
+}

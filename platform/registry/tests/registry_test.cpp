@@ -1,0 +1,182 @@
+#include "platform/registry/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/paths.h"
+
+namespace reg = platform::registry;
+using reg::Hive;
+using reg::Status;
+using reg::Value;
+
+namespace {
+
+class StoreTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    dir_ = platform::make_temp_dir("regtest");
+    s_ = GetParam() ? reg::make_file_store(dir_ + "/u/hkcu.reg", dir_ + "/m/hklm.reg", dir_ + "/m/hkcr.reg")
+                    : reg::make_memory_store();
+  }
+  void TearDown() override { platform::remove_tree(dir_); }
+  std::string dir_;
+  std::shared_ptr<reg::Store> s_;
+};
+
+TEST_P(StoreTest, TypedValuesRoundTripAndKeysAreCaseInsensitive) {
+  const std::string k = std::string(reg::kRoot) + "\\TELVO";
+  ASSERT_EQ(s_->set_value(Hive::LocalMachine, k, "Text", Value::string("a \"q\"\n\\ \xc3\xa4")), Status::Ok);
+  ASSERT_EQ(s_->set_value(Hive::LocalMachine, k, "Num", Value::dword(0xFFFFFFFF)), Status::Ok);
+  ASSERT_EQ(s_->set_value(Hive::LocalMachine, k, "Big", Value::qword(1ull << 40)), Status::Ok);
+  ASSERT_EQ(s_->set_value(Hive::LocalMachine, k, "Bin", Value::binary({0, 1, 0xff})), Status::Ok);
+  ASSERT_EQ(s_->set_value(Hive::LocalMachine, k, "Multi", Value::multi({"x", "", "y z"})), Status::Ok);
+  ASSERT_EQ(s_->set_value(Hive::LocalMachine, k, "", Value::string("def", reg::ValueType::ExpandString)), Status::Ok);
+
+  EXPECT_TRUE(s_->key_exists(Hive::LocalMachine, "software\\HALBRICK"));
+  EXPECT_FALSE(s_->key_exists(Hive::CurrentUser, "Software\\Halbrick"));
+  EXPECT_EQ(s_->get_value(Hive::LocalMachine, "SOFTWARE\\halbrick\\Ostiva Configure\\CurrentVersion\\telvo", "text")->text,
+            "a \"q\"\n\\ \xc3\xa4");
+  EXPECT_EQ(s_->get_value(Hive::LocalMachine, k, "Num")->number, 0xFFFFFFFFu);
+  EXPECT_EQ(s_->get_value(Hive::LocalMachine, k, "Big")->number, 1ull << 40);
+  EXPECT_EQ(s_->get_value(Hive::LocalMachine, k, "Bin")->bytes, (std::vector<uint8_t>{0, 1, 0xff}));
+  EXPECT_EQ(s_->get_value(Hive::LocalMachine, k, "Multi")->strings, (std::vector<std::string>{"x", "", "y z"}));
+  EXPECT_EQ(s_->get_value(Hive::LocalMachine, k, "")->type, reg::ValueType::ExpandString);
+  EXPECT_FALSE(s_->get_value(Hive::LocalMachine, k, "missing"));
+  EXPECT_FALSE(s_->get_value(Hive::LocalMachine, k + "\\none", "Num"));
+}
+
+TEST_P(StoreTest, ValuesKeepOrderOfFirstSetAndSubkeysSortByName) {
+  for (const char* n : {"{B}", "{A}", "zzz", "{C}"}) s_->set_value(Hive::LocalMachine, "K", n, Value::string(""));
+  s_->set_value(Hive::LocalMachine, "K", "{a}", Value::dword(1));  // same value, other case
+  s_->delete_value(Hive::LocalMachine, "K", "zzz");
+  EXPECT_EQ(*s_->value_names(Hive::LocalMachine, "K"), (std::vector<std::string>{"{B}", "{A}", "{C}"}));
+  EXPECT_EQ(s_->get_value(Hive::LocalMachine, "K", "{A}")->number, 1u);
+
+  for (const char* n : {"beta", "Alpha", "gamma"}) s_->create_key(Hive::ClassesRoot, std::string("CLSID\\") + n);
+  EXPECT_EQ(*s_->subkeys(Hive::ClassesRoot, "CLSID"), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+  EXPECT_FALSE(s_->subkeys(Hive::ClassesRoot, "nothing"));
+}
+
+TEST_P(StoreTest, DeleteTreeRemovesEverythingBelow) {
+  s_->set_value(Hive::ClassesRoot, "CLSID\\{X}\\InprocServer32", "", Value::string("/lib/x.so"));
+  s_->set_value(Hive::ClassesRoot, "CLSID\\{Y}", "", Value::string("y"));
+  EXPECT_EQ(s_->delete_tree(Hive::ClassesRoot, "clsid\\{x}"), Status::Ok);
+  EXPECT_FALSE(s_->key_exists(Hive::ClassesRoot, "CLSID\\{X}\\InprocServer32"));
+  EXPECT_TRUE(s_->key_exists(Hive::ClassesRoot, "CLSID\\{Y}"));
+  EXPECT_EQ(s_->delete_tree(Hive::ClassesRoot, "CLSID\\{X}"), Status::NotFound);
+  EXPECT_EQ(s_->delete_value(Hive::ClassesRoot, "CLSID\\{Y}", "nope"), Status::NotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndFile, StoreTest, ::testing::Values(false, true));
+
+TEST(FileStore, ChangesAreSeenByASecondStoreAndSurviveReopen) {
+  std::string dir = platform::make_temp_dir("regtest");
+  auto a = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  auto b = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  ASSERT_EQ(a->set_value(Hive::CurrentUser, "S\\T", "v", Value::dword(7)), Status::Ok);
+  EXPECT_EQ(b->get_value(Hive::CurrentUser, "S\\T", "v")->number, 7u);
+  ASSERT_EQ(b->set_value(Hive::CurrentUser, "S\\T", "w", Value::dword(8)), Status::Ok);
+  EXPECT_EQ(*a->value_names(Hive::CurrentUser, "S\\T"), (std::vector<std::string>{"v", "w"}));
+  EXPECT_FALSE(a->key_exists(Hive::LocalMachine, "S"));  // hives are separate files
+  platform::remove_tree(dir);
+}
+
+TEST(FileStore, UnreadableFileIsAnErrorAndIsNeverOverwritten) {
+  std::string dir = platform::make_temp_dir("regtest");
+  { std::ofstream(dir + "/lm.reg") << "garbage\n"; }
+  auto s = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  EXPECT_EQ(s->set_value(Hive::LocalMachine, "A", "b", Value::dword(1)), Status::IoError);
+  EXPECT_FALSE(s->key_exists(Hive::LocalMachine, "A"));
+  std::ifstream in(dir + "/lm.reg");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "garbage");
+  platform::remove_tree(dir);
+}
+
+TEST(ProcessStore, DefaultLivesInTheDataDirectoryOfTheEnvironment) {
+  std::string dir = platform::make_temp_dir("regtest");
+  setenv("OSTIVA_DATA_DIR", dir.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
+  reg::set_store(nullptr);
+  ASSERT_EQ(reg::store().set_value(Hive::LocalMachine, reg::kRoot, "x", Value::string("1")), Status::Ok);
+  ASSERT_EQ(reg::store().set_value(Hive::CurrentUser, reg::kRoot, "y", Value::dword(2)), Status::Ok);
+  EXPECT_EQ(reg::get_string(Hive::LocalMachine, reg::kRoot, "x"), "1");
+  EXPECT_EQ(reg::get_dword(Hive::CurrentUser, reg::kRoot, "y"), 2u);
+  EXPECT_FALSE(reg::get_dword(Hive::LocalMachine, reg::kRoot, "x"));  // wrong type
+  EXPECT_TRUE(std::ifstream(dir + "/hklm.reg").good());
+  EXPECT_TRUE(std::ifstream(dir + "/cfg/ostiva/hkcu.reg").good());
+  reg::set_store(reg::make_memory_store());
+  platform::remove_tree(dir);
+}
+
+}  // namespace
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(FileStore, KilledWriterLeavesAWholeHive) {
+  std::string dir = platform::make_temp_dir("regtest");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto s = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+    for (uint32_t i = 0;; ++i) {
+      if (s->set_value(Hive::LocalMachine, "K", "v" + std::to_string(i), Value::dword(i)) != Status::Ok) _exit(2);
+      if (i == 20) (void)!write(ready[1], "x", 1);
+    }
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+
+  auto s = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  auto names = s->value_names(Hive::LocalMachine, "K");
+  ASSERT_TRUE(names);
+  ASSERT_GE(names->size(), 21u);
+  for (uint32_t i = 0; i < names->size(); ++i) {  // every finished write, in order, nothing torn
+    ASSERT_EQ((*names)[i], "v" + std::to_string(i));
+    ASSERT_EQ(s->get_value(Hive::LocalMachine, "K", (*names)[i])->number, i);
+  }
+  EXPECT_EQ(s->set_value(Hive::LocalMachine, "K", "after", Value::dword(1)), Status::Ok);  // lock was dropped
+  platform::remove_tree(dir);
+}
+
+TEST(FileStore, DamagedHiveTextsAreRefusedWithoutHarm) {
+  std::string dir = platform::make_temp_dir("regtest");
+  auto s = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  s->set_value(Hive::LocalMachine, "A\\B", "t", Value::string("x\ty"));
+  s->set_value(Hive::LocalMachine, "A\\B", "m", Value::multi({"1", "2"}));
+  s->set_value(Hive::LocalMachine, "A", "h", Value::binary({1, 2, 3}));
+  s->set_value(Hive::LocalMachine, "A", "d", Value::dword(5));
+  std::string good;
+  {
+    std::ifstream in(dir + "/lm.reg");
+    good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Every byte replaced in turn by a few troublesome values: the store answers, never crashes.
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (char repl : {'\0', '"', '\\', '\n', 'x', '9'}) {
+      std::string bad = good;
+      bad[i] = repl;
+      { std::ofstream(dir + "/lm.reg", std::ios::trunc) << bad; }
+      auto fresh = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+      fresh->get_value(Hive::LocalMachine, "A\\B", "t");
+      fresh->value_names(Hive::LocalMachine, "A");
+    }
+  }
+  platform::remove_tree(dir);
+}
+
+}  // namespace
