@@ -1,0 +1,159 @@
+// Shared helpers of the configuration routines: the free-id pool, the in-memory number tables,
+// request marks, key numbering, field validators and converters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kfgr/kfgr.h"
+
+// ---- free-id pool ------------------------------------------------------------------------
+// Kind 1: ids below 65,536; kind 4: 32-bit ids (never below 65,536, so the two never meet).
+constexpr uint8_t KFGR_IDKIND_SHORT = 1;
+constexpr uint8_t KFGR_IDKIND_LONG = 4;
+
+// Takes an id of kind 1 or 4: a given-back id of that kind when the pool holds one, else the
+// kind's counter raised by one. Returns the id, or 0 on failure (other kind, view failure,
+// counter exhausted).
+uint32_t kfgr_freie_nummer_take(uint8_t kind);
+// Two-argument form: stores the id in *id and returns 0, or non-zero on failure.
+uint32_t kfgr_freie_nummer_take(uint8_t kind, uint32_t* id);
+// Gives an id back to the pool. The kind follows the id (below 65,536: 1, else 4) whatever the
+// caller passes, so that a 32-bit id never lands in the 16-bit pool. Returns 1, or 0 on failure.
+uint32_t kfgr_freie_nummer_put(uint8_t kind, uint32_t id);
+
+// ---- in-memory number tables -------------------------------------------------------------
+// A table is an array of 4-character call numbers; a zero slot is unused, a slot whose first
+// byte is 1 was freed. Operation 1 allocates a table zeroed (null when it exists), 2 returns it.
+using kfgr_rnrslot_t = char[4];
+kfgr_rnrslot_t* kfgr_rnrtab1(uint8_t op);
+kfgr_rnrslot_t* kfgr_rnrtab2(uint8_t op);
+kfgr_rnrslot_t* kfgr_rnrtab3(uint8_t op);
+kfgr_rnrslot_t* kfgr_rnrtab4(uint8_t op);
+kfgr_rnrslot_t* kfgr_rnrtab5(uint8_t op);
+kfgr_rnrslot_t* kfgr_rnrtab14(uint8_t op);
+kfgr_rnrslot_t* kfgr_rnrtab15(uint8_t op);
+kfgr_rnrslot_t* kfgr_rnrtab16(uint8_t op);
+kfgr_rnrslot_t* kfgr_rnrtab17(uint8_t op);
+kfgr_rnrslot_t* kfgr_rnrtab18(uint8_t op);
+// Slots of the table of a kind (1-5, 14-18), 0 for other kinds.
+uint32_t kfgr_rnrtab_size(uint32_t kind);
+// Puts a number (4 characters, first a digit, '#' or '*') into the first free or freed slot of
+// the kind's table. Returns 1, or 0 for a bad number or kind or a full table.
+uint32_t kfgr_rnrtab_add(const char number[4], uint32_t kind);
+// Marks the slot holding the number free (cleared, first byte 1). Numbers whose first character
+// is above '9' are ignored; a number not in the table changes nothing.
+void kfgr_rnrtab_remove(const char number[4], uint32_t kind);
+// 1 when the kind's table holds the number.
+uint32_t kfgr_rnrtab_contains(const char number[4], uint32_t kind);
+
+// ---- system counters and marks -----------------------------------------------------------
+// DECT kind byte of the system DECT record (1, 2, 0 none); 0 when it cannot be read.
+uint32_t kfgr_anlage_dect_kind_get();
+// The system type of the system record (the slot of the system module in frame 1).
+uint32_t kfgr_anlage_typ_get();
+// Sets the port's service-request mark unless it is set. 1 on success, 0 when unreadable.
+uint32_t kfgr_anschluss_serv_anfo_set(const uint8_t port_key[3]);
+// {operation 0 clear / 1 set, object kind, id}: writes the object's service-request mark
+// (kinds 1 frame, 2 module, 9 port by its 3-byte address in the id). 1 on success, 0 on failure
+// or for an operation above 1 or an id of 0.
+struct kfgr_serv_anfo_req_t {
+  uint32_t operation;
+  uint32_t kind;
+  uint32_t id;
+};
+uint32_t kfgr_serv_anfo_set(kfgr_serv_anfo_req_t req);
+// 1 when id is not 0, else 0 with code 66 in the status.
+uint32_t kfgr_id_required(kfgr_status_t& status, uint32_t id);
+
+// ---- call-number helpers -----------------------------------------------------------------
+// Right-aligns a number of up to 4 characters in 4 blank-padded characters.
+void kfgr_rnr_pad(char out[4], const char* text);
+// Reads a 4-character number back without blanks, 'F' and 0xFF into out (5 bytes, terminated).
+void kfgr_rnr_unpad(char out[5], const char in[4]);
+// Right-aligns a text of up to 6 characters in 6 blank-padded characters.
+void kfgr_rnr6_pad(char out[6], const char* text);
+// {ok, next}: the decimal number plus one for 1 to 4 digits; ok 0 for empty, non-digit, "9999".
+struct kfgr_rnr_text_t {
+  char text[10];
+};
+kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_next(const char* number);
+
+// ---- validators and converters -----------------------------------------------------------
+// 1 when every character of text is allowed for the number kind (see the table in the source);
+// an empty text is 0. *bad_pos (when given) receives the position of the first bad character.
+uint32_t kfgr_digits_valid(uint32_t kind, const char* text, uint32_t* bad_pos = nullptr);
+// 1 when the tenant number's low byte is 1-4.
+uint32_t kfgr_fanr_valid(uint32_t tenant);
+// Digit character of 0-15 ('0'-'9', 'A'-'F'); '?' for others.
+char kfgr_digit_char(uint32_t value);
+// Value of a digit character in base 2-16, or -1 when it is none.
+int kfgr_hexdigit_value(char c, uint32_t base);
+// Value of `count` characters read in `base`; a character that is no digit of the base counts 0.
+uint16_t kfgr_str_to_ushort(uint32_t base, uint32_t count, const char* text);
+uint32_t kfgr_str_to_uint(uint32_t base, uint32_t count, const char* text);
+// Writes the value as exactly `width` digits in `base` (leading zeros), no terminator.
+void kfgr_ushort_to_str(uint32_t base, uint32_t width, uint16_t value, char* out);
+void kfgr_uint_to_str(uint32_t base, uint32_t width, uint32_t value, char* out);
+// Packs up to 6 hexadecimal characters into a 32-bit value (15 for missing characters), and back.
+uint32_t kfgr_digits_pack(const char* text);
+void kfgr_digits_unpack(uint32_t packed, char out[7]);
+// Copies min(dst_size, src_size) bytes without clearing.
+void kfgr_copy_bounded(void* dst, const void* src, size_t dst_size, size_t src_size);
+// Clears dst, then copies min(dst_size, src_size) bytes.
+void kfgr_copy_cleared(void* dst, const void* src, size_t dst_size, size_t src_size);
+// Clears dst, then copies the string up to its terminator, at most min(dst_size, src_size).
+void kfgr_strcopy_cleared(char* dst, const char* src, size_t dst_size, size_t src_size);
+
+// Interface operating state (vs_btzus_t) of a service-request mark and stored operating state.
+int32_t kfgr_btzus_map(uint8_t service_mark, uint8_t state);
+// Stored port number of an interface port number of a controller module.
+uint8_t kfgr_egtyp_map(uint8_t port);
+// Port number shown to the user for a terminal type and stored port.
+uint32_t kfgr_egtyphw_map(uint8_t type, uint8_t port);
+// Port count of a module type.
+uint32_t kfgr_bgtyp_port_count(uint32_t module_type);
+// 1 when two line types belong to the same trunk-group class.
+uint32_t kfgr_bndl_nr_allowed(uint32_t type1, uint32_t type2);
+// Default dial-evaluation mask of a seizure code kind: 0x61 for kind 5, else 0x21.
+uint32_t kfgr_default_wahlbewmask(uint32_t kind);
+
+// IPv4 and MAC conversions. The status block carries the direction (1 bytes to text, 0 text to
+// bytes) and receives the code on failure (164 invalid address, 148 invalid MAC, 162 no
+// direction). Return 1 on success, 0 on failure.
+struct kfgr_convert_status_t {
+  uint32_t direction;
+  uint32_t code;
+};
+uint32_t kfgr_ipaddr_convert(kfgr_convert_status_t& st, char text[16], uint8_t bytes[4]);
+uint32_t kfgr_ipaddr_convert2(kfgr_convert_status_t& st, char text[16], uint8_t bytes[4]);
+uint32_t kfgr_macaddr_convert(kfgr_convert_status_t& st, vs_macaddr_t& text, uint8_t bytes[6]);
+
+// Splits "cc#area#number#" style text with exactly three '#' into 4, 8 and 12 characters; all
+// parts empty otherwise. Joins them back with '#' between the parts.
+struct kfgr_name_parts_t {
+  char country[4];
+  char area[8];
+  char number[12];
+};
+void kfgr_name_split(kfgr_name_parts_t& out, const char* text);
+void kfgr_name_join(char out[28], const char country[4], const char area[8], const char number[12]);
+
+// ---- default image cells -----------------------------------------------------------------
+// Offsets of the default-image cells the routines read.
+namespace kfgr_image {
+constexpr size_t kLanguage = 3004;          // default user language
+constexpr size_t kStartNumber = 4952;       // 4 characters: first number proposed for terminals
+constexpr size_t kKeyProgLock = 3557;       // key programming lock
+constexpr size_t kKeyServiceMark = 4069;    // key service request
+constexpr size_t kDectAccessCode = 4904;    // 8 characters
+constexpr size_t kDectEnrolState = 4932;
+constexpr size_t kCodecList1 = 12280;       // 32-bit values
+constexpr size_t kCodecList2 = 12320;
+constexpr size_t kCodecList4 = 12360;
+}  // namespace kfgr_image
+uint8_t kfgr_default_u8(size_t offset);
+uint16_t kfgr_default_u16(size_t offset);
+// {1, number} with the first call number at or after the image's start number that is free in
+// every number table a terminal needs; ok 0 with code 14 when none is free.
+kfgr_result_t<kfgr_rnr_text_t> kfgr_default_rnr_free_get();

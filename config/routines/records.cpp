@@ -1,0 +1,349 @@
+// Stand-in views of the record families not yet generated into recaccess (see records.h).
+#include "records.h"
+
+#include <cstring>
+
+#include "dbx_schema.h"
+#include "kfgr/kfgr.h"
+#include "pattern.h"
+#include "platform/bytes.h"
+
+namespace kfgr::rec {
+namespace {
+
+using dbv::RowConnect;
+using dbv::RowField;
+using dbv::ViewRow;
+
+dbv_client_t* client() { return kfgr_g1__get_dbinf_ptr(2); }
+
+ViewRow row(uint16_t family, uint16_t operation, uint32_t record, uint16_t image, uint32_t key_field,
+            uint16_t key_width) {
+  ViewRow r{};
+  r.family = family;
+  r.operation = operation;
+  r.record = record;
+  r.image = image;
+  r.key_field = key_field;
+  r.key_width = key_width;
+  return r;
+}
+
+// Number key {group, 9 characters} as the compound key lays it out.
+struct RnrKey {
+  uint8_t bytes[10];
+  RnrKey(uint8_t group, const char number[9]) {
+    bytes[0] = group;
+    std::memcpy(bytes + 1, number, 9);
+  }
+};
+
+constexpr uint16_t kEg = DBX__R04001_ENDGERAET_SIZE;
+constexpr uint16_t kRnr = DBX__R09201_RNR_SIZE;
+
+}  // namespace
+
+uint32_t get_endgeraet_by_id(uint32_t id, void* image) {
+  static const ViewRow r = row(40, 2, DBX__R04001_ENDGERAET, kEg, DBX__A04001_ID, 4);
+  return dbv::view_read(r, &id, image, client());
+}
+
+uint32_t get_endgeraet(const uint8_t key[4], void* image) {
+  static const ViewRow r = row(40, 1, DBX__R04001_ENDGERAET, kEg, DBX__C04001_REAC, 4);
+  return dbv::view_read(r, key, image, client());
+}
+
+uint32_t crt_endgeraet(const void* image) {
+  static const RowConnect c{DBX__S01301_ANSCHL_TO_ENDG, DBX__C01301_REA, 3, 174};
+  static const ViewRow r = [] {
+    ViewRow v = row(40, 3, DBX__R04001_ENDGERAET, kEg, 0, 0);
+    v.connect = &c;
+    return v;
+  }();
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t dld_eg_keys1(uint32_t after_id, void* list, int32_t count) {
+  static const RowField f[] = {{DBX__A04001_ID, 4, 0},
+                               {DBX__A04001_RAHMENNR, 1, 4},
+                               {DBX__A04001_EINBAUPLATZ, 1, 5},
+                               {DBX__A04001_ANSCHLUSSNR, 1, 6},
+                               {DBX__A04001_CRI, 1, 7}};
+  static const ViewRow r = [] {
+    ViewRow v = row(40, 4, DBX__R04001_ENDGERAET, kEg, DBX__A04001_ID, 4);
+    v.fields = f;
+    v.field_count = 5;
+    v.element = 8;
+    return v;
+  }();
+  return dbv::view_download(r, &after_id, list, count, after_id ? 1 : 0, client());
+}
+
+namespace {
+// Reads the first member of the terminal's sub-record set with the given fields.
+uint32_t read_subrecord(const ViewRow& r, const uint8_t key[4], uint8_t* out, size_t size) {
+  uint8_t list[16 + 96] = {};
+  platform::put_u16(list, 0, sizeof(list));
+  uint32_t res = dbv::view_read_members(r, key, list, client());
+  if (res != DBV_OK) return res;
+  if (platform::get_u32(list, 8) == 0) return DBV_NOT_FOUND;
+  std::memcpy(out, list + 16, size);
+  return DBV_OK;
+}
+}  // namespace
+
+uint32_t get_endg_ip(const uint8_t key[4], uint8_t out[12]) {
+  static const RowField f[] = {{DBX__A04701_MAC_ADDRESS, 6, 0},
+                               {DBX__A04701_IP_ADDRESS, 4, 6},
+                               {DBX__A04701_REG_KZ, 1, 10},
+                               {DBX__A04701_IP_SOFT, 1, 11}};
+  static const ViewRow r = [] {
+    ViewRow v = row(40, 5, DBX__R04001_ENDGERAET, kEg, DBX__C04001_REAC, 4);
+    v.fields = f;
+    v.field_count = 4;
+    v.element = 12;
+    v.set = DBX__S04002_ENDG_TO_UNTERTYP;
+    return v;
+  }();
+  return read_subrecord(r, key, out, 12);
+}
+
+uint32_t crt_endg_ip(const uint8_t key[4], const uint8_t image[12]) {
+  static const ViewRow r = row(47, 1, DBX__R04701_ENDG_IP, DBX__R04701_ENDG_IP_SIZE, 0, 0);
+  uint32_t res = dbv::view_create(r, image, client());
+  if (res != DBV_OK) return res;
+  static const RowConnect c{DBX__S04002_ENDG_TO_UNTERTYP, DBX__C04001_REAC, 4, 0};
+  static const ViewRow k = [] {
+    ViewRow v = row(47, 2, DBX__R04701_ENDG_IP, 0, DBX__A04701_MAC_ADDRESS, 6);
+    v.connect = &c;
+    v.record_arg = 1;
+    return v;
+  }();
+  return dbv::view_connect(k, image, key, client());
+}
+
+uint32_t get_endg_dect2(const uint8_t key[4], uint8_t out[90]) {
+  static const RowField f[] = {{DBX__A04902_PP_NR, 2, 0},
+                               {DBX__A04902_AC, 8, 2},
+                               {DBX__A04902_IPEI, 14, 70},
+                               {DBX__A04902_PORT_NR, 1, 84},
+                               {DBX__A04902_PORT_ANZAHL, 1, 86},
+                               {DBX__A04902_WILDCARD, 1, 87},
+                               {DBX__A04902_SUBSCR_STATE, 1, 88}};
+  static const ViewRow r = [] {
+    ViewRow v = row(40, 6, DBX__R04001_ENDGERAET, kEg, DBX__C04001_REAC, 4);
+    v.fields = f;
+    v.field_count = 7;
+    v.element = 90;
+    v.set = DBX__S04002_ENDG_TO_UNTERTYP;
+    return v;
+  }();
+  uint8_t list[16 + 96] = {};
+  platform::put_u16(list, 0, sizeof(list));
+  uint32_t res = dbv::view_read_members(r, key, list, client());
+  if (res != DBV_OK) return res;
+  if (platform::get_u32(list, 8) == 0) return DBV_NOT_FOUND;
+  std::memcpy(out, list + 16, 90);
+  return DBV_OK;
+}
+
+uint32_t get_endg_ass_firma(const uint8_t key[4], uint32_t* tenant_id) {
+  static const ViewRow r = [] {
+    ViewRow v = row(40, 7, DBX__R04001_ENDGERAET, kEg, DBX__C04001_REAC, 4);
+    v.set = DBX__S07202_FIRMA_TO_ENDG;
+    v.owner_image = DBX__R07201_FIRMA_SIZE;
+    return v;
+  }();
+  static uint8_t out[4 + kEg + DBX__R07201_FIRMA_SIZE];
+  std::memset(out, 0, sizeof(out));
+  uint32_t res = dbv::view_read_with_owner(r, key, out, client());
+  *tenant_id = 0;
+  if (res == DBV_OK && platform::get_u32(out, 0) != 0) *tenant_id = platform::get_u32(out, 4 + kEg);
+  return res;
+}
+
+uint32_t conn_endg_to_firma(const uint8_t key[4], uint8_t tenant_number) {
+  static const RowConnect c{DBX__S07202_FIRMA_TO_ENDG, DBX__A07201_FIRMEN_NR, 1, 0};
+  static const ViewRow r = [] {
+    ViewRow v = row(40, 8, DBX__R04001_ENDGERAET, 0, DBX__C04001_REAC, 4);
+    v.connect = &c;
+    v.record_arg = 1;
+    return v;
+  }();
+  return dbv::view_connect(r, key, &tenant_number, client());
+}
+
+uint32_t get_rnr(uint8_t group, const char number[9], void* image) {
+  static const ViewRow r = row(92, 1, DBX__R09201_RNR, kRnr, DBX__C09201_RNR, 10);
+  RnrKey k(group, number);
+  return dbv::view_read(r, k.bytes, image, client());
+}
+
+uint32_t crt_rnr(const void* image) {
+  static const ViewRow r = row(92, 2, DBX__R09201_RNR, kRnr, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t dld_rnr(const uint8_t* after_key, void* list, int32_t count) {
+  static const ViewRow r = row(92, 3, DBX__R09201_RNR, kRnr, DBX__C09201_RNR, 10);
+  return dbv::view_download(r, after_key, list, count, after_key ? 1 : 0, client());
+}
+
+namespace {
+uint32_t connect_rnr(uint16_t operation, uint32_t set, uint32_t owner_field, uint16_t owner_width, uint8_t group,
+                     const char number[9], const void* owner_key) {
+  RowConnect c{set, owner_field, owner_width, 0};
+  ViewRow v = row(92, operation, DBX__R09201_RNR, 0, DBX__C09201_RNR, 10);
+  v.connect = &c;
+  v.record_arg = 1;
+  RnrKey k(group, number);
+  return dbv::view_connect(v, k.bytes, owner_key, client());
+}
+}  // namespace
+
+uint32_t conn_rnr_to_endg(uint8_t group, const char number[9], uint32_t terminal_id) {
+  return connect_rnr(4, DBX__S04009_ENDG_TO_RNR, DBX__A04001_ID, 4, group, number, &terminal_id);
+}
+
+uint32_t conn_rnr_to_bndl(uint8_t group, const char number[9], uint32_t trunk_group_id) {
+  return connect_rnr(5, DBX__S07006_BUENDEL_TO_RNR, DBX__A07001_ID, 4, group, number, &trunk_group_id);
+}
+
+uint32_t conn_rnr_to_firma(uint8_t group, const char number[9], uint8_t tenant_number) {
+  return connect_rnr(6, DBX__S07208_FIRMA_TO_RNR, DBX__A07201_FIRMEN_NR, 1, group, number, &tenant_number);
+}
+
+uint32_t get_rnr_ass_eg(uint8_t group, const char number[9], uint32_t* found, void* terminal_image) {
+  static const ViewRow r = [] {
+    ViewRow v = row(92, 7, DBX__R09201_RNR, kRnr, DBX__C09201_RNR, 10);
+    v.set = DBX__S04009_ENDG_TO_RNR;
+    v.owner_image = kEg;
+    return v;
+  }();
+  uint8_t out[4 + kRnr + kEg] = {};
+  RnrKey k(group, number);
+  uint32_t res = dbv::view_read_with_owner(r, k.bytes, out, client());
+  *found = 0;
+  if (res == DBV_OK && platform::get_u32(out, 0) != 0) {
+    *found = 1;
+    std::memcpy(terminal_image, out + 4 + kRnr, kEg);
+  }
+  return res;
+}
+
+uint32_t crt_name(const void* image) {
+  static const ViewRow r = row(91, 1, DBX__R09101_TBUCH, DBX__R09101_TBUCH_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t conn_name_to_rnr(uint32_t name_id, uint8_t group, const char number[9]) {
+  return connect_rnr(8, DBX__S09101_TBUCH_TO_RNR, DBX__A09101_ID, 4, group, number, &name_id);
+}
+
+uint32_t get_name_ass_rnr(uint8_t group, const char number[9], uint32_t* found, char name[17]) {
+  static const ViewRow r = [] {
+    ViewRow v = row(91, 2, DBX__R09201_RNR, kRnr, DBX__C09201_RNR, 10);
+    v.set = DBX__S09101_TBUCH_TO_RNR;
+    v.owner_image = DBX__R09101_TBUCH_SIZE;
+    return v;
+  }();
+  uint8_t out[4 + kRnr + DBX__R09101_TBUCH_SIZE] = {};
+  RnrKey k(group, number);
+  uint32_t res = dbv::view_read_with_owner(r, k.bytes, out, client());
+  *found = 0;
+  std::memset(name, 0, 17);
+  if (res == DBV_OK && platform::get_u32(out, 0) != 0) {
+    *found = 1;
+    std::memcpy(name, out + 4 + kRnr + DBX__A09101_TB_NAME_OFFSET, 16);
+  }
+  return res;
+}
+
+uint32_t crt_freie_nr_liste(const void* image) {
+  static const ViewRow r = row(86, 1, DBX__R08601_FREIE_NR_LISTE, DBX__R08601_FREIE_NR_LISTE_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t get_freie_nr_liste(uint8_t kind, void* image) {
+  static const ViewRow r =
+      row(86, 2, DBX__R08601_FREIE_NR_LISTE, DBX__R08601_FREIE_NR_LISTE_SIZE, DBX__A08601_LISTENART, 1);
+  return dbv::view_read(r, &kind, image, client());
+}
+
+uint32_t set_freie_nr_liste(uint8_t kind, uint32_t last_taken) {
+  static const RowField f[] = {{DBX__A08601_LETZT_BELEGT, 4, 0}};
+  static const ViewRow r = [] {
+    ViewRow v = row(86, 3, DBX__R08601_FREIE_NR_LISTE, 0, DBX__A08601_LISTENART, 1);
+    v.fields = f;
+    v.field_count = 1;
+    return v;
+  }();
+  return dbv::view_update_fields(r, &kind, &last_taken, client());
+}
+
+uint32_t crt_freie_nummer(const void* image) {
+  static const ViewRow r = row(85, 1, DBX__R08501_FREIE_NUMMER, DBX__R08501_FREIE_NUMMER_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t del_freie_nummer(uint8_t kind, uint32_t id) {
+  static const ViewRow r = row(85, 2, DBX__R08501_FREIE_NUMMER, 0, DBX__C08501_FREIE_NUMMER, 8);
+  uint8_t key[8] = {};
+  key[0] = kind;
+  platform::put_u32(key, 4, id);
+  return dbv::view_delete(r, key, client());
+}
+
+uint32_t first_freie_nummer(uint8_t kind, void* image) {
+  static const ViewRow r =
+      row(85, 3, DBX__R08501_FREIE_NUMMER, DBX__R08501_FREIE_NUMMER_SIZE, DBX__C08501_FREIE_NUMMER, 8);
+  // The key sorts by kind first: the first key after {kind, 0} is the kind's lowest free id when
+  // it is of that kind.
+  uint8_t key[8] = {};
+  key[0] = kind;
+  uint8_t list[12 + 8] = {};
+  platform::put_u16(list, 0, sizeof(list));
+  uint32_t res = dbv::view_download(r, key, list, 1, 1, client());
+  if (res != DBV_OK) return res;
+  if (platform::get_u32(list, 4) == 0 || list[12 + 4] != kind) return DBV_NOT_FOUND;
+  std::memcpy(image, list + 12, 8);
+  return DBV_OK;
+}
+
+uint32_t crt_firma(const void* image) {
+  static const ViewRow r = row(72, 1, DBX__R07201_FIRMA, DBX__R07201_FIRMA_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t get_firma(uint8_t tenant_number, void* image) {
+  static const ViewRow r = row(72, 2, DBX__R07201_FIRMA, DBX__R07201_FIRMA_SIZE, DBX__A07201_FIRMEN_NR, 1);
+  return dbv::view_read(r, &tenant_number, image, client());
+}
+
+uint32_t dld_firma(void* list, int32_t count) {
+  static const ViewRow r = row(72, 3, DBX__R07201_FIRMA, DBX__R07201_FIRMA_SIZE, DBX__A07201_FIRMEN_NR, 1);
+  return dbv::view_download(r, nullptr, list, count, 0, client());
+}
+
+uint32_t crt_buendel(const void* image) {
+  static const ViewRow r = row(70, 1, DBX__R07001_BUENDEL, DBX__R07001_BUENDEL_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t crt_benutzer_gruppe(const void* image) {
+  static const ViewRow r = row(240, 1, DBX__R24001_BENUTZER_GRUPPE, DBX__R24001_BENUTZER_GRUPPE_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t dld_benutzer_gruppe(void* list, int32_t count) {
+  static const ViewRow r =
+      row(240, 2, DBX__R24001_BENUTZER_GRUPPE, DBX__R24001_BENUTZER_GRUPPE_SIZE, DBX__A24001_ID, 4);
+  return dbv::view_download(r, nullptr, list, count, 0, client());
+}
+
+uint32_t crt_vtel_anrufvar(const void* image) {
+  static const ViewRow r = row(74, 1, DBX__R07401_VTEL_ANRUFVAR, DBX__R07401_VTEL_ANRUFVAR_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+}  // namespace kfgr::rec

@@ -1,0 +1,64 @@
+// Record access of the routines for the record families whose views the views library does not
+// carry yet: each function is one view row, built on the views' own pattern, and named after the
+// view it stands for. A function goes once its family's generated view lands in recaccess.
+// Every function takes the library's client block and returns the view's result word.
+#pragma once
+
+#include <cstdint>
+
+#include "dbv/wire.h"
+
+namespace kfgr::rec {
+
+// Terminal (180 bytes): by id, by its 4-byte key {frame, slot, port, part}.
+uint32_t get_endgeraet_by_id(uint32_t id, void* image);
+uint32_t get_endgeraet(const uint8_t key[4], void* image);
+// Creates a terminal under the port named by its key bytes 174-176.
+uint32_t crt_endgeraet(const void* image);
+// Key-order download of terminal ids (8-byte elements: id, then the 4 key bytes) after
+// `after_id` (0: from the first). `list` is a dbv_list_t with its capacity set.
+uint32_t dld_eg_keys1(uint32_t after_id, void* list, int32_t count);
+// The IP sub-record {mac 6, ip 4, reg 1, client kind 1} of a terminal; 1 when it has none.
+uint32_t get_endg_ip(const uint8_t key[4], uint8_t out[12]);
+uint32_t crt_endg_ip(const uint8_t key[4], const uint8_t image[12]);
+// The second-generation DECT sub-record (90 bytes); 1 when it has none.
+uint32_t get_endg_dect2(const uint8_t key[4], uint8_t out[90]);
+// Id of the tenant the terminal belongs to (0 when none).
+uint32_t get_endg_ass_firma(const uint8_t key[4], uint32_t* tenant_id);
+uint32_t conn_endg_to_firma(const uint8_t key[4], uint8_t tenant_number);
+
+// Call numbers (24 bytes), key {digit-evaluation group, number of 9 characters}.
+uint32_t get_rnr(uint8_t group, const char number[9], void* image);
+uint32_t crt_rnr(const void* image);
+uint32_t dld_rnr(const uint8_t* after_key, void* list, int32_t count);
+uint32_t conn_rnr_to_endg(uint8_t group, const char number[9], uint32_t terminal_id);
+uint32_t conn_rnr_to_bndl(uint8_t group, const char number[9], uint32_t trunk_group_id);
+uint32_t conn_rnr_to_firma(uint8_t group, const char number[9], uint8_t tenant_number);
+// Terminal linked to a number (found flag and image); 1 when the number does not exist.
+uint32_t get_rnr_ass_eg(uint8_t group, const char number[9], uint32_t* found, void* terminal_image);
+
+// Telephone-book names (28 bytes).
+uint32_t crt_name(const void* image);
+uint32_t conn_name_to_rnr(uint32_t name_id, uint8_t group, const char number[9]);
+// The 16-character name linked to a number; *found 0 when none.
+uint32_t get_name_ass_rnr(uint8_t group, const char number[9], uint32_t* found, char name[17]);
+
+// Free-id pool: list heads (8 bytes {last taken, kind}) and free numbers (8 bytes {id, kind}).
+uint32_t crt_freie_nr_liste(const void* image);
+uint32_t get_freie_nr_liste(uint8_t kind, void* image);
+uint32_t set_freie_nr_liste(uint8_t kind, uint32_t last_taken);
+uint32_t crt_freie_nummer(const void* image);
+uint32_t del_freie_nummer(uint8_t kind, uint32_t id);
+// The first free number of a kind (8-byte image); 1 when the kind has none.
+uint32_t first_freie_nummer(uint8_t kind, void* image);
+
+// Tenants (332 bytes), trunk groups (160), user groups (44), console call variants (19).
+uint32_t crt_firma(const void* image);
+uint32_t get_firma(uint8_t tenant_number, void* image);
+uint32_t dld_firma(void* list, int32_t count);
+uint32_t crt_buendel(const void* image);
+uint32_t crt_benutzer_gruppe(const void* image);
+uint32_t crt_vtel_anrufvar(const void* image);
+uint32_t dld_benutzer_gruppe(void* list, int32_t count);
+
+}  // namespace kfgr::rec

@@ -1,0 +1,397 @@
+// Offline start-up, the free-id pool and the terminal reads against a real engine and database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+#include <string>
+
+#include "dbv/recaccess.h"
+#include "descriptors.h"
+#include "instance.h"
+#include "netdb/netdb.h"
+#include "dbx_schema.h"
+#include "kfgr/helpers.h"
+#include "kfgr/test_support.h"
+#include "platform/bytes.h"
+#include "platform/paths.h"
+#include "recstore/test_support.h"
+#include "records.h"
+
+namespace {
+
+using platform::get_u32;
+using platform::put_u32;
+
+// Opens a configuration database in a temporary working path through the engine's open
+// command. While the engine does not serve that command yet (it answers 11), the fixture binds a
+// database to the engine's connection record itself, as the open command will: a fresh one on
+// the first open, the same files on a reopen.
+class Offline : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    dir_ = platform::make_temp_dir("kfgr-offline");
+    ASSERT_FALSE(dir_.empty());
+    open(true);
+  }
+  void TearDown() override {
+    close();
+    reset();
+    platform::remove_tree(dir_);
+  }
+  static void reset() {
+    kfgr_reset_for_tests();
+    recstore__reset_for_tests();
+  }
+  void open(bool fresh) {
+    uint32_t opened = dbv__win32_recstore_open(dir_.c_str());
+    if (opened != DBV_NO_ANSWER) {
+      ASSERT_EQ(opened, 0u);
+      return;
+    }
+    if (fresh) {
+      ASSERT_EQ(recstore__write_embedded_file(2, (dir_ + "/dbx.dbd").c_str()), 0);
+    }
+    task_ = std::make_unique<netdb::Task>();
+    task_->set_dictionary_dir(dir_);
+    task_->set_data_dir(dir_);
+    ASSERT_EQ(task_->open("dbx"), 0);
+    if (fresh) {
+      ASSERT_EQ(task_->initialize(), 0);
+    }
+    recstore__connection(1)->task = task_.get();
+  }
+  void close() {
+    if (task_) {
+      recstore__connection(1)->task = nullptr;
+      task_->close();
+      task_.reset();
+    } else {
+      dbv__win32_recstore_close();
+    }
+  }
+  // Closes and opens the database again, as a new session of a new process would.
+  void reopen() {
+    kfgr_reset_for_tests();
+    close();
+    recstore__reset_for_tests();
+    open(false);
+  }
+
+  dbv_client_t* client() { return kfgr_g1__get_dbinf_ptr(2); }
+
+  // Records of the kinds the seed writes, counted through downloads.
+  uint32_t count_records() {
+    uint32_t total = 0;
+    static uint8_t list[12 + 400 * 332];
+    auto count = [&](auto download) {
+      std::memset(list, 0, 16);
+      platform::put_u16(list, 0, 0x7FFF);
+      uint32_t r = download();
+      return r == 0 ? get_u32(list, 4) : 0u;
+    };
+    total += count([&] { return kfgr::rec::dld_firma(list, 100); });
+    total += count([&] { return kfgr::rec::dld_benutzer_gruppe(list, 100); });
+    total += count([&] { return kfgr::rec::dld_rnr(nullptr, list, 100); });
+    total += count([&] {
+      uint32_t none = 0;
+      return dbv000__01_gen_dld_get_recs(DBX__A01201_ID, &none, 4, DBX__R01201_BAUGRUPPE_SIZE, 100, 0, list, client());
+    });
+    total += count([&] {
+      uint8_t none[3] = {};
+      return dbv000__01_gen_dld_get_recs(DBX__C01301_REA, none, 3, DBX__R01301_ANSCHLUSS_SIZE, 100, 0, list,
+                                         client());
+    });
+    return total;
+  }
+
+  // A terminal of a type on a seeded port, with its number, optional name and tenant.
+  uint32_t add_terminal(uint8_t slot, uint8_t port, uint8_t part, uint8_t type, const char* number,
+                        const char* name = nullptr, uint8_t tenant = 0, uint32_t parallel_of = 0) {
+    uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    EXPECT_NE(id, 0u);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
+    put_u32(eg, DBX__A04001_ID_OFFSET, id);
+    put_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET, parallel_of);
+    std::memcpy(eg + DBX__A04001_RNR_OFFSET, number, std::strlen(number));
+    std::memcpy(eg + DBX__A04001_ID_RNR_OFFSET, number, std::strlen(number));
+    eg[DBX__A04001_PAR_EG_INDEX_OFFSET] = parallel_of ? '1' : '0';
+    eg[DBX__A04001_TYP_OFFSET] = type;
+    eg[DBX__A04001_BT_ZUSTAND_OFFSET] = 1;
+    eg[DBX__A04001_HW_EG_TYP_OFFSET] = 6;
+    eg[174] = 1;
+    eg[175] = slot;
+    eg[176] = port;
+    eg[177] = part;
+    EXPECT_EQ(kfgr::rec::crt_endgeraet(eg), 0u);
+    if (parallel_of) return id;
+    char key[9] = {};
+    std::memcpy(key, number, std::strlen(number));
+    uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+    put_u32(rnr, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, number, std::strlen(number));
+    rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
+    rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 1;
+    rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
+    EXPECT_EQ(kfgr::rec::crt_rnr(rnr), 0u);
+    EXPECT_EQ(kfgr::rec::conn_rnr_to_endg(1, key, id), 0u);
+    char slot4[4] = {};
+    std::memcpy(slot4, number, std::strlen(number));
+    kfgr_rnrtab_add(slot4, 1);
+    if (name) {
+      uint8_t tb[DBX__R09101_TBUCH_SIZE] = {};
+      uint32_t tid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+      put_u32(tb, DBX__A09101_ID_OFFSET, tid);
+      std::memcpy(tb + DBX__A09101_TB_NAME_OFFSET, name, std::strlen(name));
+      tb[DBX__A09101_TB_NAMETYP_OFFSET] = 1;
+      EXPECT_EQ(kfgr::rec::crt_name(tb), 0u);
+      EXPECT_EQ(kfgr::rec::conn_name_to_rnr(tid, 1, key), 0u);
+    }
+    if (tenant) {
+      uint8_t k[4] = {1, slot, port, part};
+      EXPECT_EQ(kfgr::rec::conn_endg_to_firma(k, tenant), 0u);
+    }
+    return id;
+  }
+
+  static vs_id_t id(uint32_t v) {
+    vs_id_t i{};
+    put_u32(i.id, 0, v);
+    return i;
+  }
+
+  std::string dir_;
+  std::unique_ptr<netdb::Task> task_;
+};
+
+TEST_F(Offline, NewDatabaseIsSeededOnceWithTheVariant) {
+  ASSERT_EQ(kfgr__offline_init3(1, 1, "100", 1), 1);
+  uint32_t seeded = count_records();
+  // 4 tenants, 2 user groups, the access code, 3 modules and 12 ports.
+  EXPECT_EQ(seeded, 4u + 2 + 1 + 3 + 12);
+
+  EXPECT_EQ(kfgr_anlage_dect_kind_get(), 2u);
+  EXPECT_EQ(kfgr_anlage_typ_get(), 1u);
+  EXPECT_EQ(kfgr_rnrtab_contains("0\0\0\0", 3), 1u);
+  kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(image->bytes + kfgr_image::kStartNumber), 3), "100");
+  EXPECT_EQ(kfgr_default_u8(kfgr_image::kLanguage), 1u);
+  uint8_t tenant[DBX__R07201_FIRMA_SIZE];
+  ASSERT_EQ(kfgr::rec::get_firma(4, tenant), 0u);
+  EXPECT_STREQ(reinterpret_cast<char*>(tenant + DBX__A07201_NAME_OFFSET), "Firma 4");
+  // The controller sits in the slot the system type names.
+  uint8_t re[2] = {1, 1};
+  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+  ASSERT_EQ(dbv012__01_get_baugruppe(re, module, client()), 0u);
+  EXPECT_EQ(module[DBX__A01201_TYP_OFFSET], 1u);
+
+  uint32_t next_short = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+  kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, next_short);
+  ASSERT_EQ(kfgr__offline_init3(1, 1, "100", 1), 1);
+  EXPECT_EQ(count_records(), seeded);
+  EXPECT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_SHORT), next_short);
+
+  size_t rows = 0;
+  const kfgr_seed_row_t* table = kfgr_seed_rows(&rows);
+  EXPECT_EQ(rows, 7u);
+  EXPECT_STREQ(table[0].what, "system records");
+}
+
+TEST_F(Offline, SystemTypeTwoAndDefaultsAndBadVariants) {
+  EXPECT_EQ(kfgr__offline_init3(1, 1, "12345", 1), 0);
+  EXPECT_EQ(kfgr__offline_init3(1, 1, "1a", 1), 0);
+  EXPECT_EQ(count_records(), 0u);  // a refused variant writes nothing
+  ASSERT_EQ(kfgr__offline_init3(3, 0, "", 2), 1);
+  EXPECT_EQ(kfgr_anlage_typ_get(), 2u);
+  EXPECT_EQ(kfgr_default_u8(kfgr_image::kLanguage), 3u);
+  uint8_t re[2] = {1, 2};
+  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+  ASSERT_EQ(dbv012__01_get_baugruppe(re, module, client()), 0u);
+  EXPECT_EQ(module[DBX__A01201_TYP_OFFSET], 35u);
+  auto free_number = kfgr_default_rnr_free_get();
+  ASSERT_EQ(free_number.ok, 1u);
+  EXPECT_STREQ(free_number.value.text, "100");
+}
+
+TEST_F(Offline, ReopenRebuildsTheNumberTablesFromTheDatabase) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  add_terminal(3, 1, 0, 1, "123");
+  ASSERT_EQ(kfgr_rnrtab_contains("123\0", 1), 1u);
+  reopen();
+  EXPECT_EQ(kfgr_rnrtab_contains("123\0", 1), 0u);
+  ASSERT_EQ(kfgr__offline_init3(2, 2, "200", 1), 1);
+  EXPECT_EQ(kfgr_rnrtab_contains("123\0", 1), 1u);
+  EXPECT_EQ(kfgr_rnrtab_contains("0\0\0\0", 3), 1u);
+  // The stored variant wins over the caller's.
+  EXPECT_EQ(kfgr_default_u8(kfgr_image::kLanguage), 1u);
+  auto free_number = kfgr_default_rnr_free_get();
+  ASSERT_EQ(free_number.ok, 1u);
+  EXPECT_STREQ(free_number.value.text, "100");
+}
+
+TEST_F(Offline, FreeIdPoolKeepsItsKindsApart) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  uint32_t s1 = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+  uint32_t s2 = 0;
+  ASSERT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_SHORT, &s2), 0u);
+  EXPECT_EQ(s2, s1 + 1);
+  EXPECT_LT(s2, 0x10000u);
+  uint32_t l1 = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  EXPECT_GT(l1, 0xFFFFu);
+  EXPECT_EQ(kfgr_freie_nummer_take(2), 0u);
+  uint32_t none = 7;
+  EXPECT_NE(kfgr_freie_nummer_take(3, &none), 0u);
+  EXPECT_EQ(none, 0u);
+
+  // A 32-bit id given back under kind 1 still lands in the kind-4 pool.
+  EXPECT_EQ(kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, l1), 1u);
+  EXPECT_EQ(kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, s1), 1u);
+  EXPECT_EQ(kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, s1), 0u);  // already free
+  EXPECT_EQ(kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, 0), 0u);
+  EXPECT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_SHORT), s1);
+  EXPECT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_SHORT), s2 + 1);
+  EXPECT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_LONG), l1);
+
+  // The 16-bit counter stops short of the 32-bit range.
+  ASSERT_EQ(kfgr::rec::set_freie_nr_liste(KFGR_IDKIND_SHORT, 0xFFFF), 0u);
+  EXPECT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_SHORT), 0u);
+}
+
+TEST_F(Offline, TerminalReadsBackByIdWithNameTenantAndPort) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  uint32_t egid = add_terminal(3, 2, 0, 1, "101", "Meier", 2);
+  uint8_t tenant[DBX__R07201_FIRMA_SIZE];
+  ASSERT_EQ(kfgr::rec::get_firma(2, tenant), 0u);
+  uint8_t re[2] = {1, 3};
+  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+  ASSERT_EQ(dbv012__01_get_baugruppe(re, module, client()), 0u);
+
+  auto r = kfgr__vs_eginfo2_get(id(egid));
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  const vs_eginfo2_t& e = r.value;
+  EXPECT_EQ(get_u32(e.egid.id, 0), egid);
+  EXPECT_EQ(get_u32(e.bgid.id, 0), get_u32(module, 0));
+  EXPECT_EQ(get_u32(e.faid.id, 0), get_u32(tenant, 0));
+  EXPECT_EQ(std::string(e.username.tlnname, strnlen(e.username.tlnname, 16)), "Meier");
+  EXPECT_EQ(std::string(e.rnr.tlnrnr, 3), "101");
+  EXPECT_EQ(std::string(e.clip.tlnrnr, 3), "101");
+  EXPECT_EQ(e.egtyp, 1);
+  EXPECT_EQ(e.egtyphw, 6);
+  EXPECT_EQ(e.annr, 2u);
+  EXPECT_EQ(e.rea.r, 1u);
+  EXPECT_EQ(e.rea.e, 3u);
+  EXPECT_EQ(e.rea.a, 2u);
+  EXPECT_EQ(e.status.btzus, VS_BTZUS_NICHT_GESPERRT);
+  EXPECT_EQ(e.adapter, 0x1000u);
+  EXPECT_EQ(e.flags, 0xFBFFu);
+
+  // Without name or tenant the fields stay empty; unknown ids are "not available".
+  uint32_t plain = add_terminal(3, 3, 0, 2, "102");
+  auto p = kfgr__vs_eginfo2_get(id(plain));
+  ASSERT_EQ(p.ok, 1u);
+  EXPECT_EQ(p.value.username.tlnname[0], 0);
+  EXPECT_EQ(get_u32(p.value.faid.id, 0), 0u);
+  auto missing = kfgr__vs_eginfo2_get(id(123456));
+  EXPECT_EQ(missing.ok, 0u);
+  EXPECT_EQ(missing.errorinfo.code, 20u);
+
+  // By number, and by port.
+  vs_tlnrnr_t n{};
+  std::memcpy(n.tlnrnr, "101", 3);
+  auto f = kfgr__vs_eginfo2_find(n);
+  ASSERT_EQ(f.ok, 1u);
+  EXPECT_EQ(get_u32(f.value.egid.id, 0), egid);
+  std::memcpy(n.tlnrnr, "0", 2);  // the trunk access code is no terminal number
+  EXPECT_EQ(kfgr__vs_eginfo2_find(n).errorinfo.code, 12u);
+  std::memcpy(n.tlnrnr, "777", 3);
+  EXPECT_EQ(kfgr__vs_eginfo2_find(n).errorinfo.code, 12u);
+  auto list = kfgr__vs_eginfo2list_get(id(get_u32(module, 0)), 2);
+  ASSERT_EQ(list.ok, 1u);
+  ASSERT_EQ(list.value.vs_eginfo2list_t_len, 1u);
+  EXPECT_EQ(get_u32(list.value.vs_eginfo2list_t_val[0].egid.id, 0), egid);
+  EXPECT_EQ(kfgr__vs_eginfo2list_get(id(get_u32(module, 0)), 4).value.vs_eginfo2list_t_len, 0u);
+  EXPECT_EQ(kfgr__vs_eginfo2list_get(id(999), 2).errorinfo.code, 16u);
+}
+
+TEST_F(Offline, TerminalSearchHandsOutBatchesWithoutParallelParts) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  std::set<uint32_t> expected;
+  for (uint8_t i = 0; i < 30; ++i) {
+    uint8_t slot = i < 4 ? 3 : 4;
+    uint8_t port = i < 4 ? i + 1 : (i - 4) % 8 + 1;
+    uint8_t part = i < 4 ? 0 : static_cast<uint8_t>((i - 4) / 8);
+    char number[5];
+    std::snprintf(number, sizeof(number), "%u", 200u + i);
+    uint32_t egid = add_terminal(slot, port, part, 13, number);
+    expected.insert(egid);
+    if (i % 5 == 0) add_terminal(slot, port, static_cast<uint8_t>(part + 10), 24, number, nullptr, 0, egid);
+  }
+
+  vs_egsearchfilter_t all{};
+  auto begin = kfgr__vs_egsearch_begin(all);
+  ASSERT_EQ(begin.ok, 1u);
+  std::vector<uint8_t> cookie(begin.value.cookie.cookie_val,
+                              begin.value.cookie.cookie_val + begin.value.cookie.cookie_len);
+  std::set<uint32_t> seen;
+  for (int round = 0; round < 10; ++round) {
+    vs_egsearch_next2_arg_t arg{};
+    arg.cookie.cookie.cookie_len = static_cast<u_int>(cookie.size());
+    arg.cookie.cookie.cookie_val = reinterpret_cast<char*>(cookie.data());
+    arg.n = 50;
+    auto r = kfgr__vs_egsearch_next2(arg);
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    uint32_t count = r.value.eginfo2list.vs_eginfo2list_t_len;
+    EXPECT_LE(count, 20u);
+    if (count == 0) break;
+    for (uint32_t k = 0; k < count; ++k) {
+      const vs_eginfo2_t& e = r.value.eginfo2list.vs_eginfo2list_t_val[k];
+      EXPECT_NE(e.egtyp, 24);
+      EXPECT_NE(get_u32(e.egid.id, 0), 0u);
+      EXPECT_TRUE(seen.insert(get_u32(e.egid.id, 0)).second);
+    }
+    cookie.assign(r.value.cookie.cookie.cookie_val, r.value.cookie.cookie.cookie_val + r.value.cookie.cookie.cookie_len);
+  }
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(kfgr__vs_egsearch_end(begin.value).ok, 1u);
+}
+
+TEST_F(Offline, SearchRefusesForgedCookiesAndOversizedBatches) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  auto begin = kfgr__vs_egsearch_begin(vs_egsearchfilter_t{});
+  ASSERT_EQ(begin.ok, 1u);
+  uint32_t live = get_u32(begin.value.cookie.cookie_val, 0);
+
+  uint8_t forged[4];
+  for (uint32_t bogus : {0u, live + 1000u, 0xFFFFFFFFu}) {
+    put_u32(forged, 0, bogus);
+    vs_egsearch_next2_arg_t arg{};
+    arg.cookie.cookie.cookie_len = 4;
+    arg.cookie.cookie.cookie_val = reinterpret_cast<char*>(forged);
+    arg.n = 5;
+    auto r = kfgr__vs_egsearch_next2(arg);
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, 27u) << bogus;
+  }
+  vs_egsearch_next2_arg_t wrong_size{};
+  uint8_t eight[8] = {};
+  put_u32(eight, 0, live);
+  wrong_size.cookie.cookie.cookie_len = 8;
+  wrong_size.cookie.cookie.cookie_val = reinterpret_cast<char*>(eight);
+  EXPECT_EQ(kfgr__vs_egsearch_next2(wrong_size).errorinfo.code, 27u);
+  EXPECT_EQ(kfgr__vs_egsearch_next2(vs_egsearch_next2_arg_t{}).errorinfo.code, 27u);
+
+  vs_egsearch_next2_arg_t big{};
+  big.cookie = begin.value;
+  big.n = 1001;
+  EXPECT_EQ(kfgr__vs_egsearch_next2(big).errorinfo.code, 12u);
+
+  // A cookie of a search that was reset names nothing any more.
+  kfgr_reset_for_tests();
+  big.n = 1;
+  EXPECT_EQ(kfgr__vs_egsearch_next2(big).errorinfo.code, 27u);
+}
+
+}  // namespace
