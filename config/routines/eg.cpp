@@ -98,19 +98,29 @@ uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
 
   uint8_t client_kind = 0;
   if (is_dect_handset(type)) {
-    uint8_t dect[90] = {};
-    if (kfgr::rec::get_endg_dect2(key, dect) != DBV_OK) return 11;
-    e.eginfodect2.ppnr = get_u16(dect, 0);
-    std::memcpy(e.eginfodect2.ipui.ipui, dect + 70, 14);
-    std::memcpy(e.eginfodect2.ac.ac, dect + 2, 8);
-    e.eginfodect2.portnr = dect[84];
-    switch (dect[88]) {
-      case 0: e.eginfodect2.ppstate = VS_PPSTATE_UNSUBSCRIBED; break;
-      case 1: e.eginfodect2.ppstate = VS_PPSTATE_SUBSCRIBED; break;
-      case 2: e.eginfodect2.ppstate = VS_PPSTATE_CONFIRMED; break;
-      default: e.eginfodect2.ppstate = VS_PPSTATE_NONE; break;
+    if (kfgr_anlage_dect_kind_get() == 1) {
+      uint8_t dect[56] = {};
+      if (kfgr::rec::get_endg_dect(key, dect) != DBV_OK) return 11;
+      e.eginfodect2.ppnr = get_u16(dect, 0);
+      std::memcpy(e.eginfodect2.ipui.ipui, dect + 38, 14);
+      std::memcpy(e.eginfodect2.ac.ac, dect + 2, 8);
+      e.eginfodect2.ppstate = VS_PPSTATE_NONE;
+      e.eginfodect2.flags = 7;
+    } else {
+      uint8_t dect[90] = {};
+      if (kfgr::rec::get_endg_dect2(key, dect) != DBV_OK) return 11;
+      e.eginfodect2.ppnr = get_u16(dect, 0);
+      std::memcpy(e.eginfodect2.ipui.ipui, dect + 70, 14);
+      std::memcpy(e.eginfodect2.ac.ac, dect + 2, 8);
+      e.eginfodect2.portnr = dect[84];
+      switch (dect[88]) {
+        case 0: e.eginfodect2.ppstate = VS_PPSTATE_UNSUBSCRIBED; break;
+        case 1: e.eginfodect2.ppstate = VS_PPSTATE_SUBSCRIBED; break;
+        case 2: e.eginfodect2.ppstate = VS_PPSTATE_CONFIRMED; break;
+        default: e.eginfodect2.ppstate = VS_PPSTATE_NONE; break;
+      }
+      e.eginfodect2.flags = 31;
     }
-    e.eginfodect2.flags = 31;
   } else if (type == 20) {
     uint8_t ip[12] = {};
     if (kfgr::rec::get_endg_ip(key, ip) != DBV_OK) return 11;
@@ -258,6 +268,16 @@ kfgr_result_t<vs_eginfo2_t> kfgr__vs_eginfo2_find(vs_tlnrnr_t rnr) {
       uint32_t found = 0;
       if (kfgr::rec::get_rnr_ass_eg(1, number, &found, eg) != DBV_OK) return kfgr_status_set_error(r, 11), r;
       if (!found) return kfgr_status_set_error(r, 20), r;
+      break;
+    }
+    case 2: {
+      uint32_t found = 0;
+      uint8_t taste[DBX__R04101_TASTE_SIZE];
+      if (kfgr::rec::get_rnr_ass_taste(1, number, &found, taste) != DBV_OK || !found)
+        return kfgr_status_set_error(r, 11), r;
+      if (taste[DBX__A04101_TYP_OFFSET] != 1) return kfgr_status_set_error(r, 143), r;
+      if (kfgr::rec::get_endgeraet(taste + DBX__A04101_RAHMENNR_OFFSET, eg) != DBV_OK)
+        return kfgr_status_set_error(r, 11), r;
       break;
     }
     default:

@@ -347,3 +347,63 @@ uint32_t crt_vtel_anrufvar(const void* image) {
 }
 
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+
+uint32_t get_endg_dect(const uint8_t key[4], uint8_t out[56]) {
+  static const RowField f[] = {{DBX__A04901_PP_NR, 2, 0}, {DBX__A04901_AC, 8, 2}, {DBX__A04901_IPUI, 14, 38}};
+  static const ViewRow r = [] {
+    ViewRow v = row(40, 9, DBX__R04001_ENDGERAET, kEg, DBX__C04001_REAC, 4);
+    v.fields = f;
+    v.field_count = 3;
+    v.element = 56;
+    v.set = DBX__S04002_ENDG_TO_UNTERTYP;
+    return v;
+  }();
+  uint8_t list[16 + 56] = {};
+  platform::put_u16(list, 0, sizeof(list));
+  uint32_t res = dbv::view_read_members(r, key, list, client());
+  if (res != DBV_OK) return res;
+  if (platform::get_u32(list, 8) == 0) return DBV_NOT_FOUND;
+  std::memcpy(out, list + 16, 56);
+  return DBV_OK;
+}
+
+uint32_t get_rnr_ass_taste(uint8_t group, const char number[9], uint32_t* found, void* key_image) {
+  static const ViewRow r = [] {
+    ViewRow v = row(92, 9, DBX__R09201_RNR, kRnr, DBX__C09201_RNR, 10);
+    v.set = DBX__S04108_TASTE_TO_RNR;
+    v.owner_image = DBX__R04101_TASTE_SIZE;
+    return v;
+  }();
+  uint8_t out[4 + kRnr + DBX__R04101_TASTE_SIZE] = {};
+  RnrKey k(group, number);
+  uint32_t res = dbv::view_read_with_owner(r, k.bytes, out, client());
+  *found = 0;
+  if (res == DBV_OK && platform::get_u32(out, 0) != 0) {
+    *found = 1;
+    std::memcpy(key_image, out + 4 + kRnr, DBX__R04101_TASTE_SIZE);
+  }
+  return res;
+}
+
+uint32_t crt_taste(const void* image) {
+  static const RowConnect c{DBX__S04001_ENDG_TO_TASTE, DBX__C04001_REAC, 4, DBX__A04101_RAHMENNR_OFFSET};
+  static const ViewRow r = [] {
+    ViewRow v = row(41, 1, DBX__R04101_TASTE, DBX__R04101_TASTE_SIZE, 0, 0);
+    v.connect = &c;
+    return v;
+  }();
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t conn_rnr_to_taste(uint8_t group, const char number[9], const uint8_t key_key[5]) {
+  return connect_rnr(10, DBX__S04108_TASTE_TO_RNR, DBX__C04101_REACT, 5, group, number, key_key);
+}
+
+uint32_t dld_buendel(uint8_t after, void* list, int32_t count) {
+  static const ViewRow r = row(70, 2, DBX__R07001_BUENDEL, DBX__R07001_BUENDEL_SIZE, DBX__A07001_BUENDEL_NR, 1);
+  return dbv::view_download(r, &after, list, count, after ? 1 : 0, client());
+}
+
+}  // namespace kfgr::rec

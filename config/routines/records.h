@@ -62,3 +62,14 @@ uint32_t crt_vtel_anrufvar(const void* image);
 uint32_t dld_benutzer_gruppe(void* list, int32_t count);
 
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+// The first-generation DECT sub-record (56 bytes: pp_nr, ac, ..., ipui at 38); 1 when none.
+uint32_t get_endg_dect(const uint8_t key[4], uint8_t out[56]);
+// The key (96 bytes) that owns a number; *found 0 when none.
+uint32_t get_rnr_ass_taste(uint8_t group, const char number[9], uint32_t* found, void* key_image);
+uint32_t crt_taste(const void* image);
+uint32_t conn_rnr_to_taste(uint8_t group, const char number[9], const uint8_t key_key[5]);
+// Trunk groups in number order from `after` (0: the first); 160-byte images.
+uint32_t dld_buendel(uint8_t after, void* list, int32_t count);
+}  // namespace kfgr::rec

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 #include <string>
+#include <tuple>
 
 #include "dbv/recaccess.h"
 #include "descriptors.h"
@@ -314,6 +315,139 @@ TEST_F(Offline, TerminalReadsBackByIdWithNameTenantAndPort) {
   EXPECT_EQ(get_u32(list.value.vs_eginfo2list_t_val[0].egid.id, 0), egid);
   EXPECT_EQ(kfgr__vs_eginfo2list_get(id(get_u32(module, 0)), 4).value.vs_eginfo2list_t_len, 0u);
   EXPECT_EQ(kfgr__vs_eginfo2list_get(id(999), 2).errorinfo.code, 16u);
+}
+
+TEST_F(Offline, TerminalFoundThroughItsKeyNumberAndHandsetWithoutDectData) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  uint32_t egid = add_terminal(3, 1, 0, 1, "110");
+  // Numbers owned by keys of the terminal: a line key (type 1) and a key of another type.
+  for (auto [number, type, nr] : {std::tuple{"111", 1, 1}, std::tuple{"112", 3, 2}}) {
+    uint8_t taste[DBX__R04101_TASTE_SIZE] = {};
+    put_u32(taste, DBX__A04101_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_SHORT));
+    taste[DBX__A04101_TYP_OFFSET] = static_cast<uint8_t>(type);
+    std::memcpy(taste + DBX__A04101_ENDG_RNR_OFFSET, number, 3);
+    uint8_t key[5] = {1, 3, 1, 0, static_cast<uint8_t>(nr)};
+    std::memcpy(taste + DBX__A04101_RAHMENNR_OFFSET, key, 5);
+    ASSERT_EQ(kfgr::rec::crt_taste(taste), 0u);
+    uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+    put_u32(rnr, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, number, 3);
+    rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
+    rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 2;
+    ASSERT_EQ(kfgr::rec::crt_rnr(rnr), 0u);
+    char k9[9] = {};
+    std::memcpy(k9, number, 3);
+    ASSERT_EQ(kfgr::rec::conn_rnr_to_taste(1, k9, key), 0u);
+  }
+  vs_tlnrnr_t n{};
+  std::memcpy(n.tlnrnr, "111", 3);
+  auto f = kfgr__vs_eginfo2_find(n);
+  ASSERT_EQ(f.ok, 1u) << f.errorinfo.code;
+  EXPECT_EQ(get_u32(f.value.egid.id, 0), egid);
+  std::memcpy(n.tlnrnr, "112", 3);
+  EXPECT_EQ(kfgr__vs_eginfo2_find(n).errorinfo.code, 143u);
+
+  // A handset whose DECT data cannot be read is reported, not shown half empty.
+  uint32_t handset = add_terminal(4, 1, 0, 10, "113");
+  auto h = kfgr__vs_eginfo2_get(id(handset));
+  EXPECT_EQ(h.ok, 0u);
+  EXPECT_EQ(h.errorinfo.code, 11u);
+}
+
+TEST_F(Offline, NumberingPlanAnswers) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  add_terminal(3, 1, 0, 1, "123");
+  struct Case {
+    const char* number;
+    uint32_t group, purpose, code;
+  } cases[] = {{"0", 1, 0, 2},   {"01", 1, 0, 4},  {"12", 1, 0, 3},  {"123", 1, 0, 2}, {"124", 1, 0, 1},
+               {"1234", 1, 0, 4}, {"0", 2, 0, 1},  {"", 1, 0, 0},    {"1", 8, 0, 0},   {"1", 2, 1, 0},
+               {"1", 6, 8, 0},    {"1", 5, 2, 0},  {"1", 5, 0, 1},   {"1", 1, 14, 0},  {"123456789", 1, 0, 0}};
+  for (const Case& c : cases) {
+    kfgr_rnp_check_t out;
+    EXPECT_EQ(kfgr_rnp_check(out, c.number, c.group, c.purpose), c.code) << c.number << " " << c.group;
+    EXPECT_EQ(out.code, c.code);
+  }
+  kfgr_rnp_check_t out;
+  ASSERT_EQ(kfgr_rnp_check(out, "123", 1, 0), 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out.record + 4), 3), "123");
+
+  auto a = kfgr_rnr_find_free("122");
+  ASSERT_EQ(a.ok, 1u);
+  EXPECT_STREQ(a.value.text, "122");
+  a = kfgr_rnr_find_free_all("123");
+  ASSERT_EQ(a.ok, 1u);
+  EXPECT_STREQ(a.value.text, "124");
+  EXPECT_EQ(kfgr_rnr_find_free("x").errorinfo.code, 14u);
+  EXPECT_STREQ(kfgr_rnr_find_free("0").value.text, "2");  // "1" is too short: "123" begins with it
+}
+
+TEST_F(Offline, SubrackCountsAndLimits) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  EXPECT_EQ(kfgr_rahmen_kind_get(3, 1), 17u);
+  EXPECT_EQ(kfgr_rahmen_kind_get(3, 2), 0u);  // no frame 2
+
+  EXPECT_EQ(kfgr_stab_capacity_check(1, 3, 1), 1u);
+  ASSERT_EQ(kfgr_stab_item_count_inc(1, 3, 1), 1u);
+  ASSERT_EQ(kfgr_stab_item_count_inc(1, 3, 2), 1u);
+  EXPECT_EQ(kfgr_stab_capacity_check(1, 3, 1), 1u | 1u << 16);  // one terminal item counted
+  EXPECT_EQ(kfgr_stab_capacity_check(1, 3, 2), 1u | 1u << 16);  // one DECT item counted
+  uint8_t key[2] = {1, 17};
+  uint8_t stab[DBX__R02001_STEUERABSCHNITT_SIZE];
+  ASSERT_EQ(dbv020__01_get_stab(key, stab, client()), 0u);
+  EXPECT_EQ(platform::get_u16(stab, DBX__A02001_PP_PORTS_IST_OFFSET), 3u);
+  EXPECT_EQ(platform::get_u16(stab, DBX__A02001_FP_PORTS_IST_OFFSET), 1u);
+  ASSERT_EQ(kfgr_stab_item_count_dec(1, 3, 2), 1u);
+  ASSERT_EQ(kfgr_stab_item_count_dec(1, 3, 1), 1u);
+  ASSERT_EQ(kfgr_stab_item_count_dec(1, 3, 1), 1u);  // never below 0
+  ASSERT_EQ(dbv020__01_get_stab(key, stab, client()), 0u);
+  EXPECT_EQ(platform::get_u16(stab, DBX__A02001_PP_PORTS_IST_OFFSET), 0u);
+  EXPECT_EQ(kfgr_stab_capacity_check(1, 3, 3), 0u);
+  EXPECT_EQ(kfgr_stab_capacity_check(2, 3, 1), 0u);
+
+  ASSERT_EQ(kfgr_stab_port_count_inc(1, 3, 2), 1u);
+  ASSERT_EQ(kfgr_stab_port_count_inc(1, 3, 1), 1u);
+  ASSERT_EQ(dbv020__01_get_stab(key, stab, client()), 0u);
+  EXPECT_EQ(platform::get_u16(stab, DBX__A02001_INTERN_PORTS_IST_OFFSET), 1u);
+  EXPECT_EQ(platform::get_u16(stab, DBX__A02001_EXTERN_PORTS_IST_OFFSET), 1u);
+  // At the limit no further port fits.
+  platform::put_u16(stab, DBX__A02001_INTERN_PORTS_IST_OFFSET, 128);
+  ASSERT_EQ(dbv020__01_set_stab(key, stab, client()), 0u);
+  EXPECT_EQ(kfgr_stab_port_free(1, 3, 2), 0u);
+  EXPECT_EQ(kfgr_stab_port_count_inc(1, 3, 2), 0u);
+  EXPECT_EQ(kfgr_stab_port_count_dec(1, 3, 2), 1u);
+  EXPECT_EQ(kfgr_stab_port_free(1, 3, 2), 1u);
+  EXPECT_EQ(kfgr_eg_count_check(1, 3), 1u);
+  EXPECT_EQ(kfgr_eg_port_count_check(1, 3), 1u);
+}
+
+TEST_F(Offline, SeededLookups) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  auto nr = kfgr_bndl_nr_free_get();
+  ASSERT_EQ(nr.ok, 1u);
+  EXPECT_EQ(nr.value, 2u);
+  auto groups = kfgr_usergrp_default_ids_get();
+  ASSERT_EQ(groups.ok, 1u);
+  EXPECT_NE(groups.value.role1, 0u);
+  EXPECT_NE(groups.value.role2, groups.value.role1);
+  uint32_t egid = add_terminal(3, 4, 0, 1, "150", nullptr, 3);
+  uint8_t tenant[DBX__R07201_FIRMA_SIZE];
+  ASSERT_EQ(kfgr::rec::get_firma(3, tenant), 0u);
+  uint8_t key[4] = {1, 3, 4, 0};
+  EXPECT_EQ(kfgr_eg_firma_get(key), get_u32(tenant, 0));
+  EXPECT_NE(egid, 0u);
+  uint8_t port[3] = {1, 3, 4};
+  EXPECT_EQ(kfgr_anschluss_serv_anfo_set(port), 1u);
+  uint8_t rec[DBX__R01301_ANSCHLUSS_SIZE];
+  ASSERT_EQ(dbv013__01_get_anschluss(port, rec, client()), 0u);
+  EXPECT_EQ(rec[DBX__A01301_SERVICE_ANFO_OFFSET], 1u);
+  uint8_t missing[3] = {1, 9, 9};
+  EXPECT_EQ(kfgr_anschluss_serv_anfo_set(missing), 0u);
+  EXPECT_EQ(kfgr_serv_anfo_set({0, 9, 1u | 3u << 8 | 4u << 16}), 1u);
+  ASSERT_EQ(dbv013__01_get_anschluss(port, rec, client()), 0u);
+  EXPECT_EQ(rec[DBX__A01301_SERVICE_ANFO_OFFSET], 0u);
+  EXPECT_EQ(kfgr_serv_anfo_set({2, 9, 1}), 0u);
+  EXPECT_EQ(kfgr_serv_anfo_set({1, 9, 0}), 0u);
 }
 
 TEST_F(Offline, TerminalSearchHandsOutBatchesWithoutParallelParts) {

@@ -157,3 +157,50 @@ uint16_t kfgr_default_u16(size_t offset);
 // {1, number} with the first call number at or after the image's start number that is free in
 // every number table a terminal needs; ok 0 with code 14 when none is free.
 kfgr_result_t<kfgr_rnr_text_t> kfgr_default_rnr_free_get();
+
+// ---- numbering plan ----------------------------------------------------------------------
+// Answer of kfgr_rnp_check: code 0 invalid request, 1 free, 2 exists, 3 too short (a longer
+// number begins with it), 4 leads to over-dialling (it begins with an existing number), 5 error;
+// for 2 the first 24 bytes of the existing call-number record.
+struct kfgr_rnp_check_t {
+  uint32_t code;
+  uint8_t record[24];
+};
+static_assert(sizeof(kfgr_rnp_check_t) == 28, "numbering-plan answer");
+// Asks the numbering plan about a number of up to 8 characters in a digit-evaluation group 1-7
+// for a purpose 0-13. Returns out.code.
+uint32_t kfgr_rnp_check(kfgr_rnp_check_t& out, const char* number, uint32_t group, uint32_t purpose);
+// {1, the first number at or after `start` (same width) free in group 1}, or ok 0 with 14.
+kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_find_free(const char* start);
+// The same, free in groups 1, 6 and 7 (every kind a terminal number needs).
+kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_find_free_all(const char* start);
+
+// ---- frames and subracks -----------------------------------------------------------------
+// The subrack class serving a slot of a frame (17, 18, 19, 9, 1), 0 when none or no frame.
+uint32_t kfgr_rahmen_kind_get(uint8_t slot, uint8_t frame);
+// Item kinds counted on a subrack and the system: 1 terminal item, 2 DECT item.
+// 1 when one more item of the kind fits (the current count in the high word), else 0.
+uint32_t kfgr_stab_capacity_check(uint8_t frame, uint8_t slot, uint8_t kind);
+// Count one item on / off the serving subrack and the system. 1 on success, else 0.
+uint32_t kfgr_stab_item_count_inc(uint8_t frame, uint8_t slot, uint8_t kind);
+uint32_t kfgr_stab_item_count_dec(uint8_t frame, uint8_t slot, uint8_t kind);
+// 1 when one more port of the kind (1 external, 2 internal) fits on the serving subrack.
+uint32_t kfgr_stab_port_free(uint8_t frame, uint8_t slot, uint8_t kind);
+uint32_t kfgr_stab_port_count_inc(uint8_t frame, uint8_t slot, uint8_t kind);
+uint32_t kfgr_stab_port_count_dec(uint8_t frame, uint8_t slot, uint8_t kind);
+// 1 when one more terminal fits: fewer than 1000 on frames 1-4 / fewer than 256 (512 on
+// controllers 35 and 23) terminal ports.
+uint32_t kfgr_eg_count_check(uint8_t frame, uint8_t slot);
+uint32_t kfgr_eg_port_count_check(uint8_t frame, uint8_t slot);
+
+// ---- objects ---------------------------------------------------------------------------
+// Id of the tenant a terminal (key: frame, slot, port, part) belongs to; 0 when none.
+uint32_t kfgr_eg_firma_get(const uint8_t key[4]);
+// {1, lowest trunk-group number 1-255 not in use}, or ok 0 when all are used.
+kfgr_result_t<uint32_t> kfgr_bndl_nr_free_get();
+// {ok, id of the built-in user group with role 2, id of the one with role 1}.
+struct kfgr_usergrp_ids_t {
+  uint32_t role2;
+  uint32_t role1;
+};
+kfgr_result_t<kfgr_usergrp_ids_t> kfgr_usergrp_default_ids_get();
