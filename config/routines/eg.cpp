@@ -130,6 +130,14 @@ uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
     std::memcpy(e.voipinfo.ipaddr.ipaddr, text, sizeof(text));
     if (!kfgr_macaddr_convert(to_text, e.voipinfo.mac, ip)) return 11;
     client_kind = ip[11];
+    // The device's entry in the MAC table gives its hardware type, owner and IP server.
+    uint8_t entry[DBX__R30601_MAC_TRANS_TAB_SIZE];
+    uint32_t server = 0;
+    if (kfgr::rec::get_mactt_ass_ipserv(ip, entry, &server) == DBV_OK) {
+      e.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(entry[DBX__A30601_TYPE_OFFSET]);
+      put_id(e.voipinfo.refid, get_u32(entry, DBX__A30601_OBJECT_ID_OFFSET));
+      put_id(e.voipinfo.ncid, server);
+    }
   }
 
   put_id(e.faid, tenant);

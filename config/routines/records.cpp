@@ -407,3 +407,50 @@ uint32_t dld_buendel(uint8_t after, void* list, int32_t count) {
 }
 
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+
+uint32_t get_mactt_ass_ipserv(const uint8_t mac[6], uint8_t entry[20], uint32_t* server_id) {
+  static const ViewRow r = [] {
+    ViewRow v = row(306, 1, DBX__R30601_MAC_TRANS_TAB, DBX__R30601_MAC_TRANS_TAB_SIZE, DBX__A30601_MAC_ADDRESS, 6);
+    v.set = DBX__S30701_IPSERV_TO_MAC_TT;
+    v.owner_image = DBX__R30701_IP_SERVER_SIZE;
+    return v;
+  }();
+  uint8_t out[4 + DBX__R30601_MAC_TRANS_TAB_SIZE + DBX__R30701_IP_SERVER_SIZE] = {};
+  uint32_t res = dbv::view_read_with_owner(r, mac, out, client());
+  *server_id = 0;
+  if (res != DBV_OK) return res;
+  std::memcpy(entry, out + 4, DBX__R30601_MAC_TRANS_TAB_SIZE);
+  if (platform::get_u32(out, 0) != 0) *server_id = platform::get_u32(out, 4 + DBX__R30601_MAC_TRANS_TAB_SIZE);
+  return DBV_OK;
+}
+
+uint32_t get_mactt_by_ip(const uint8_t ip[4], uint8_t entry[20]) {
+  static const ViewRow r =
+      row(306, 2, DBX__R30601_MAC_TRANS_TAB, DBX__R30601_MAC_TRANS_TAB_SIZE, DBX__A30601_IP_ADDRESS, 4);
+  return dbv::view_read(r, ip, entry, client());
+}
+
+uint32_t crt_mactt(const uint8_t entry[20]) {
+  static const ViewRow r = row(306, 3, DBX__R30601_MAC_TRANS_TAB, DBX__R30601_MAC_TRANS_TAB_SIZE, 0, 0);
+  return dbv::view_create(r, entry, client());
+}
+
+uint32_t conn_mactt_to_ipserv(const uint8_t mac[6], uint32_t server_id) {
+  static const RowConnect c{DBX__S30701_IPSERV_TO_MAC_TT, DBX__A30701_ID, 4, 0};
+  static const ViewRow r = [] {
+    ViewRow v = row(306, 4, DBX__R30601_MAC_TRANS_TAB, 0, DBX__A30601_MAC_ADDRESS, 6);
+    v.connect = &c;
+    v.record_arg = 1;
+    return v;
+  }();
+  return dbv::view_connect(r, mac, &server_id, client());
+}
+
+uint32_t del_mactt(const uint8_t mac[6]) {
+  static const ViewRow r = row(306, 5, DBX__R30601_MAC_TRANS_TAB, 0, DBX__A30601_MAC_ADDRESS, 6);
+  return dbv::view_delete(r, mac, client());
+}
+
+}  // namespace kfgr::rec

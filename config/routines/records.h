@@ -73,3 +73,13 @@ uint32_t conn_rnr_to_taste(uint8_t group, const char number[9], const uint8_t ke
 // Trunk groups in number order from `after` (0: the first); 160-byte images.
 uint32_t dld_buendel(uint8_t after, void* list, int32_t count);
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+// MAC translation table (20 bytes): by MAC address with the IP server it belongs to (found flag,
+// entry, server image; *server_id 0 when it belongs to none), by IP address, create, delete.
+uint32_t get_mactt_ass_ipserv(const uint8_t mac[6], uint8_t entry[20], uint32_t* server_id);
+uint32_t get_mactt_by_ip(const uint8_t ip[4], uint8_t entry[20]);
+uint32_t crt_mactt(const uint8_t entry[20]);
+uint32_t conn_mactt_to_ipserv(const uint8_t mac[6], uint32_t server_id);
+uint32_t del_mactt(const uint8_t mac[6]);
+}  // namespace kfgr::rec

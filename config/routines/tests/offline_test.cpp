@@ -354,6 +354,54 @@ TEST_F(Offline, TerminalFoundThroughItsKeyNumberAndHandsetWithoutDectData) {
   EXPECT_EQ(h.errorinfo.code, 11u);
 }
 
+TEST_F(Offline, IpTelephoneShowsItsAddressesAndMacTableEntry) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  uint32_t egid = add_terminal(3, 1, 0, 20, "120");
+  // Stored hardware type 9 with client kind 2 shows as type 33 with IP hardware type 23.
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(egid, eg), 0u);
+  uint8_t key[4] = {1, 3, 1, 0};
+  uint8_t ip[12] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 10, 0, 0, 7, 0, 2};
+  ASSERT_EQ(kfgr::rec::crt_endg_ip(key, ip), 0u);
+  eg[DBX__A04001_HW_EG_TYP_OFFSET] = 9;
+  ASSERT_EQ(dbv000__01_gen_set_one_attr(DBX__C04001_REAC, 4, key, DBX__A04001_HW_EG_TYP, 1,
+                                        eg + DBX__A04001_HW_EG_TYP_OFFSET, 40, 99, 0, client()),
+            0u);
+
+  vs_voipinfo_t info{};
+  std::memcpy(info.mac.oui, "00-1A-2B", 8);
+  std::memcpy(info.mac.no, "3C-4D-5E", 8);
+  std::strcpy(info.ipaddr.ipaddr, "10.0.0.7");
+  info.hwtyp = static_cast<vs_iphwtyp_t>(5);
+  put_u32(info.refid.id, 0, egid);
+  kfgr_status_t st;
+  ASSERT_EQ(kfgr_mactt_create(st, info), 1u) << st.errorinfo.code;
+  EXPECT_EQ(kfgr_mactt_create(st, info), 0u);
+  EXPECT_EQ(st.errorinfo.code, 151u);
+  vs_voipinfo_t bad = info;
+  bad.mac.oui[0] = 'x';
+  EXPECT_EQ(kfgr_mactt_create(st, bad), 0u);
+  EXPECT_EQ(st.errorinfo.code, 148u);
+  bad = info;
+  std::memcpy(bad.mac.no, "3C-4D-5F", 8);
+  std::strcpy(bad.ipaddr.ipaddr, "10.0.0.300");
+  EXPECT_EQ(kfgr_mactt_create(st, bad), 0u);
+  EXPECT_EQ(st.errorinfo.code, 164u);
+
+  auto r = kfgr__vs_eginfo2_get(id(egid));
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  EXPECT_STREQ(r.value.voipinfo.ipaddr.ipaddr, "10.0.0.7");
+  EXPECT_EQ(std::string(r.value.voipinfo.mac.oui, 8), "00-1A-2B");
+  EXPECT_EQ(r.value.egtyphw, 33);
+  EXPECT_EQ(r.value.voipinfo.hwtyp, 23);
+  EXPECT_EQ(get_u32(r.value.voipinfo.refid.id, 0), egid);
+  EXPECT_EQ(r.value.flags, 0x1FBFFu);
+
+  EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 1u);
+  EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 0u);
+  EXPECT_EQ(st.errorinfo.code, 66u);
+}
+
 TEST_F(Offline, NumberingPlanAnswers) {
   ASSERT_EQ(kfgr__offline_init(), 1);
   add_terminal(3, 1, 0, 1, "123");

@@ -204,3 +204,13 @@ struct kfgr_usergrp_ids_t {
   uint32_t role1;
 };
 kfgr_result_t<kfgr_usergrp_ids_t> kfgr_usergrp_default_ids_get();
+
+// ---- MAC translation table ---------------------------------------------------------------
+// Creates the entry of a VoIP device: new 32-bit id, object reference `refid`, MAC and IP
+// address, IP server `ncid` (0: none), hardware type. 1 on success, else 0 with the code in the
+// status: 148 invalid MAC, 164 invalid IP address, 151 address already assigned, 7 no id, 11 a
+// view failed.
+uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info);
+// Deletes the entry of a MAC address and gives its id back. 1, else 0 with 148 (invalid MAC),
+// 66 (no entry) or 11.
+uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& mac);
