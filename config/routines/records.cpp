@@ -454,3 +454,73 @@ uint32_t del_mactt(const uint8_t mac[6]) {
 }
 
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+
+uint32_t set_endgeraet(const uint8_t key[4], const void* image) {
+  static const ViewRow r = row(40, 10, DBX__R04001_ENDGERAET, kEg, DBX__C04001_REAC, 4);
+  return dbv::view_update(r, key, image, client());
+}
+
+uint32_t get_taste_by_id(uint32_t id, void* image) {
+  static const ViewRow r = row(41, 2, DBX__R04101_TASTE, DBX__R04101_TASTE_SIZE, DBX__A04101_ID, 4);
+  return dbv::view_read(r, &id, image, client());
+}
+
+uint32_t get_taste(const uint8_t key[5], void* image) {
+  static const ViewRow r = row(41, 3, DBX__R04101_TASTE, DBX__R04101_TASTE_SIZE, DBX__C04101_REACT, 5);
+  return dbv::view_read(r, key, image, client());
+}
+
+uint32_t set_taste(const uint8_t key[5], const void* image) {
+  static const ViewRow r = row(41, 4, DBX__R04101_TASTE, DBX__R04101_TASTE_SIZE, DBX__C04101_REACT, 5);
+  return dbv::view_update(r, key, image, client());
+}
+
+uint32_t get_endg_ass_taste(const uint8_t key[4], uint8_t* numbers, uint32_t max, uint32_t* count) {
+  static const RowField f[] = {{DBX__A04101_TASTEN_NR, 1, 0}};
+  static const ViewRow r = [] {
+    ViewRow v = row(40, 11, DBX__R04001_ENDGERAET, kEg, DBX__C04001_REAC, 4);
+    v.fields = f;
+    v.field_count = 1;
+    v.element = 1;
+    v.set = DBX__S04001_ENDG_TO_TASTE;
+    return v;
+  }();
+  uint8_t list[16 + 256] = {};
+  platform::put_u16(list, 0, static_cast<uint16_t>(16 + (max < 256 ? max : 256)));
+  *count = 0;
+  uint32_t res = dbv::view_read_members(r, key, list, client());
+  if (res != DBV_OK) return res;
+  uint32_t n = platform::get_u32(list, 8);
+  std::memcpy(numbers, list + 16, n);
+  *count = n;
+  return DBV_OK;
+}
+
+uint32_t get_taste_ass_rnr(const uint8_t key[5], uint32_t* found, void* rnr_image) {
+  static const RowField f[] = {{DBX__A09201_ID, 4, 0},
+                               {DBX__A09201_RNR, 9, 4},
+                               {DBX__A09201_RNR_ZIFF_BEW_GRP, 1, 13},
+                               {DBX__A09201_RNR_BEW_ERG, 1, 18},
+                               {DBX__A09201_RNR_TYP, 1, 19}};
+  static const ViewRow r = [] {
+    ViewRow v = row(41, 5, DBX__R04101_TASTE, DBX__R04101_TASTE_SIZE, DBX__C04101_REACT, 5);
+    v.fields = f;
+    v.field_count = 5;
+    v.element = kRnr;
+    v.set = DBX__S04108_TASTE_TO_RNR;
+    return v;
+  }();
+  uint8_t list[16 + kRnr] = {};
+  platform::put_u16(list, 0, sizeof(list));
+  *found = 0;
+  uint32_t res = dbv::view_read_members(r, key, list, client());
+  if (res != DBV_OK) return res;
+  if (platform::get_u32(list, 8) == 0) return DBV_OK;
+  *found = 1;
+  std::memcpy(rnr_image, list + 16, kRnr);
+  return DBV_OK;
+}
+
+}  // namespace kfgr::rec

@@ -83,3 +83,16 @@ uint32_t crt_mactt(const uint8_t entry[20]);
 uint32_t conn_mactt_to_ipserv(const uint8_t mac[6], uint32_t server_id);
 uint32_t del_mactt(const uint8_t mac[6]);
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+// Writes a terminal's whole record at its key.
+uint32_t set_endgeraet(const uint8_t key[4], const void* image);
+// Keys (96 bytes): by id, by position {frame, slot, port, part, key number}, write at position.
+uint32_t get_taste_by_id(uint32_t id, void* image);
+uint32_t get_taste(const uint8_t key[5], void* image);
+uint32_t set_taste(const uint8_t key[5], const void* image);
+// Key numbers of a terminal's keys (at most `max`); *count receives how many.
+uint32_t get_endg_ass_taste(const uint8_t key[4], uint8_t* numbers, uint32_t max, uint32_t* count);
+// The first number linked to a key (24-byte image); *found 0 when none.
+uint32_t get_taste_ass_rnr(const uint8_t key[5], uint32_t* found, void* rnr_image);
+}  // namespace kfgr::rec

@@ -110,7 +110,8 @@ class Offline : public ::testing::Test {
 
   // A terminal of a type on a seeded port, with its number, optional name and tenant.
   uint32_t add_terminal(uint8_t slot, uint8_t port, uint8_t part, uint8_t type, const char* number,
-                        const char* name = nullptr, uint8_t tenant = 0, uint32_t parallel_of = 0) {
+                        const char* name = nullptr, uint8_t tenant = 0, uint32_t parallel_of = 0,
+                        uint8_t index_code = 0) {
     uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
     EXPECT_NE(id, 0u);
     uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
@@ -118,7 +119,7 @@ class Offline : public ::testing::Test {
     put_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET, parallel_of);
     std::memcpy(eg + DBX__A04001_RNR_OFFSET, number, std::strlen(number));
     std::memcpy(eg + DBX__A04001_ID_RNR_OFFSET, number, std::strlen(number));
-    eg[DBX__A04001_PAR_EG_INDEX_OFFSET] = parallel_of ? '1' : '0';
+    eg[DBX__A04001_PAR_EG_INDEX_OFFSET] = index_code ? index_code : parallel_of ? '1' : '0';
     eg[DBX__A04001_TYP_OFFSET] = type;
     eg[DBX__A04001_BT_ZUSTAND_OFFSET] = 1;
     eg[DBX__A04001_HW_EG_TYP_OFFSET] = 6;
@@ -400,6 +401,130 @@ TEST_F(Offline, IpTelephoneShowsItsAddressesAndMacTableEntry) {
   EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 1u);
   EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 0u);
   EXPECT_EQ(st.errorinfo.code, 66u);
+}
+
+// A terminal of three parts on ports 1-3 of slot 4: a ring main -> part 1 -> part 2 -> main,
+// each with key 1 (the parts' keys linked to the main's key).
+struct Ring {
+  uint32_t ids[3];
+  uint32_t key_ids[3];
+};
+
+TEST_F(Offline, TerminalPartsAreWalkedAndWrittenTogether) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  Ring ring{};
+  ring.ids[0] = add_terminal(4, 1, 0, 1, "130");
+  for (int i = 1; i < 3; ++i) ring.ids[i] = add_terminal(4, static_cast<uint8_t>(1 + i), 0, 24, "130", nullptr, 0, 1,
+                                                      static_cast<uint8_t>('0' + i));
+  auto set_field = [&](int part, uint32_t field, uint32_t width, const void* value) {
+    uint8_t key[4] = {1, 4, static_cast<uint8_t>(1 + part), 0};
+    ASSERT_EQ(dbv000__01_gen_set_one_attr(DBX__C04001_REAC, 4, key, field, width, value, 40, 99, 0, client()), 0u);
+  };
+  for (int i = 0; i < 3; ++i) {
+    uint32_t next = ring.ids[(i + 1) % 3];
+    set_field(i, DBX__A04001_PARALLEL_EG_ID, 4, &next);
+    uint8_t code = static_cast<uint8_t>('0' + i);
+    set_field(i, DBX__A04001_PAR_EG_INDEX, 1, &code);
+    uint8_t taste[DBX__R04101_TASTE_SIZE] = {};
+    ring.key_ids[i] = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+    put_u32(taste, DBX__A04101_ID_OFFSET, ring.key_ids[i]);
+    put_u32(taste, DBX__A04101_SW_PAR_TASTE_OFFSET, i ? ring.key_ids[0] : 0);
+    taste[DBX__A04101_TYP_OFFSET] = 1;
+    taste[DBX__A04101_PAR_EG_INDEX_OFFSET] = code;
+    uint8_t pos[5] = {1, 4, static_cast<uint8_t>(1 + i), 0, 1};
+    std::memcpy(taste + DBX__A04101_RAHMENNR_OFFSET, pos, 5);
+    ASSERT_EQ(kfgr::rec::crt_taste(taste), 0u);
+  }
+  {
+    char k9[9] = {'1', '3', '0'};
+    uint8_t pos[5] = {1, 4, 1, 0, 1};
+    uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+    put_u32(rnr, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, "131", 3);
+    rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
+    rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 2;
+    ASSERT_EQ(kfgr::rec::crt_rnr(rnr), 0u);
+    k9[2] = '1';
+    ASSERT_EQ(kfgr::rec::conn_rnr_to_taste(1, k9, pos), 0u);
+  }
+
+  // Walking from any part finds all three, each in the slot of its code.
+  kfgr_eg_part_table_t parts = {{1, 4, 3, 0}};
+  ASSERT_EQ(kfgr_eg_parts_get(parts, client()), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(parts[i][2], 1 + i) << i;
+  EXPECT_EQ(parts[3][0], 0);
+  uint8_t key[4] = {1, 4, 3, 0};
+  EXPECT_EQ(kfgr_eg_master_id_get(key), 1u);
+  EXPECT_EQ(key[2], 1);
+  uint8_t single[4] = {1, 3, 1, 0};
+  add_terminal(3, 1, 0, 1, "140");
+  EXPECT_EQ(kfgr_eg_master_id_get(single), 1u);
+  EXPECT_EQ(single[2], 1);
+  uint8_t summaries[6][48] = {};
+  EXPECT_EQ(kfgr_eg_parts_read(key, 0, summaries, client()), 3u);
+  EXPECT_EQ(get_u32(summaries[2], 4), ring.ids[2]);
+
+  // Settings written on the main part reach every part; each keeps who it is.
+  uint8_t main_rec[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(kfgr::rec::get_endgeraet(key, main_rec), 0u);
+  main_rec[97] = 5;  // a setting byte
+  ASSERT_EQ(kfgr_endg_chain_update(key, main_rec), 0u);
+  for (int i = 0; i < 3; ++i) {
+    uint8_t rec[DBX__R04001_ENDGERAET_SIZE];
+    ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(ring.ids[i], rec), 0u);
+    EXPECT_EQ(rec[97], 5);
+    EXPECT_EQ(rec[DBX__A04001_PAR_EG_INDEX_OFFSET], '0' + i);
+    EXPECT_EQ(rec[176], 1 + i);
+  }
+  uint8_t barring = 7;
+  uint8_t key5[5] = {1, 4, 2, 0, 0};
+  ASSERT_EQ(kfgr_eg_attr_set_all(DBX__C04001_REAC, key5, DBX__A04001_GRP_NR_SPERRE, &barring, client()), 0u);
+  for (int i = 0; i < 3; ++i) {
+    uint8_t rec[DBX__R04001_ENDGERAET_SIZE];
+    ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(ring.ids[i], rec), 0u);
+    EXPECT_EQ(rec[DBX__A04001_GRP_NR_SPERRE_OFFSET], 7);
+  }
+  uint8_t nowhere[5] = {1, 9, 9, 0, 0};
+  EXPECT_EQ(kfgr_eg_attr_set_all(DBX__C04001_REAC, nowhere, DBX__A04001_GRP_NR_SPERRE, &barring, client()), 13u);
+
+  // Summary round trip.
+  uint8_t s[48], copy[DBX__R04001_ENDGERAET_SIZE] = {};
+  kfgr_endg_summary_get(s, main_rec);
+  kfgr_endg_summary_put(copy, s, 1);
+  for (size_t at : {0, 4, 33, 44, 46, 89, 97, 132, 174, 177}) EXPECT_EQ(copy[at], main_rec[at]) << at;
+
+  // Keys: the parts' keys operate on the main key; writing one writes all.
+  EXPECT_EQ(kfgr_taste_master_id_get(ring.key_ids[2]), ring.key_ids[0]);
+  EXPECT_EQ(kfgr_taste_master_id_get(ring.key_ids[0]), ring.key_ids[0]);
+  EXPECT_EQ(kfgr_taste_master_id_get(424242), 424242u);
+  uint8_t pos[5] = {1, 4, 1, 0, 1};
+  uint8_t taste[DBX__R04101_TASTE_SIZE];
+  ASSERT_EQ(kfgr::rec::get_taste(pos, taste), 0u);
+  taste[DBX__A04101_AKUSTIK_INT_OFFSET] = 3;
+  put_u32(taste, DBX__A04101_SW_PAR_TASTE_OFFSET, 1);
+  ASSERT_EQ(kfgr_taste_set_all(pos, taste, client()), 0u);
+  uint8_t value = 9;
+  ASSERT_EQ(kfgr_taste_attr_set_all(DBX__A04101_ID, &ring.key_ids[1], DBX__A04101_AKUSTIK_EXT, &value), 0u);
+  for (int i = 0; i < 3; ++i) {
+    uint8_t at[5] = {1, 4, static_cast<uint8_t>(1 + i), 0, 1};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    ASSERT_EQ(kfgr::rec::get_taste(at, t), 0u);
+    EXPECT_EQ(t[DBX__A04101_AKUSTIK_INT_OFFSET], 3);
+    EXPECT_EQ(t[DBX__A04101_AKUSTIK_EXT_OFFSET], 9);
+    EXPECT_EQ(get_u32(t, DBX__A04101_ID_OFFSET), ring.key_ids[i]);
+  }
+
+  uint8_t numbers[40];
+  uint32_t count = 0;
+  ASSERT_EQ(kfgr_eg_taste_pos_list(key, numbers, &count), 1u);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(numbers[0], 1);
+  kfgr_taste_rnr_t number;
+  ASSERT_EQ(kfgr_taste_rnr_get(pos, number, client()), 0u);
+  EXPECT_STREQ(number.number, "131");
+  uint8_t other[5] = {1, 4, 2, 0, 1};
+  ASSERT_EQ(kfgr_taste_rnr_get(other, number, client()), 0u);  // through the main-set key
+  EXPECT_STREQ(number.number, "131");
 }
 
 TEST_F(Offline, NumberingPlanAnswers) {

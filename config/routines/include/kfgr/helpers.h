@@ -214,3 +214,52 @@ uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info);
 // Deletes the entry of a MAC address and gives its id back. 1, else 0 with 148 (invalid MAC),
 // 66 (no entry) or 11.
 uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& mac);
+
+// ---- terminal parts and keys -------------------------------------------------------------
+// A terminal with parallel parts is a ring of up to six records (part codes '0' to '5'),
+// linked by their parallel id; part '0' is the main part.
+using kfgr_eg_part_table_t = uint8_t[6][5];
+// Entry 0 holds a port key {frame, slot, port, channel}; fills the entry of each part's code
+// with its key (entries 1-5 cleared first). Returns the parts found, 0 when unreadable.
+uint32_t kfgr_eg_parts_get(kfgr_eg_part_table_t& parts, dbv_client_t* client);
+// Walks the ring from the terminal at key (fourth byte = part); stores each record's 48-byte
+// summary (when summaries is given) in the slot of its part code. Returns records visited.
+uint32_t kfgr_eg_parts_read(const uint8_t key[4], uint8_t part, uint8_t (*summaries)[48], dbv_client_t* client);
+// Replaces the port key by that of the main part when the terminal has parts. Returns 1.
+uint32_t kfgr_eg_master_id_get(uint8_t key[4]);
+// Summary of a terminal record: key, ids, part code, types, marks and settings (48 bytes).
+void kfgr_endg_summary_get(uint8_t summary[48], const uint8_t record[180]);
+// Copies identity, types and the option word from a summary into a record; with `flag` also
+// the marks and settings, without it clears the marks the summary does not carry.
+void kfgr_endg_summary_put(uint8_t record[180], const uint8_t summary[48], uint32_t flag);
+// Writes the record at key and the same settings into each parallel part (each keeps its
+// identity). Returns 0 or the view result of the first failing write.
+uint32_t kfgr_endg_chain_update(const uint8_t key[4], const uint8_t record[180]);
+// Writes one field (width bytes) on every part of a terminal. 0, the first view failure, or 13
+// when the terminal has no part.
+uint32_t kfgr_eg_attr_set_all(uint32_t key_field, const uint8_t key[5], uint32_t field, const void* value,
+                              dbv_client_t* client, uint32_t width = 1);
+// Key numbers of a terminal's keys (at most 40). 1, or 0 when the read fails.
+uint32_t kfgr_eg_taste_pos_list(const uint8_t key[4], uint8_t* numbers, uint32_t* count);
+// Position {frame, slot, port, part, key number} of the key that carries the terminal's number.
+uint32_t kfgr_eg_first_rnr_get(const uint8_t key[4], uint8_t position[5]);
+// The key id to operate on: the main-set key of a terminal with more than two parts, else the
+// key's own id.
+uint32_t kfgr_taste_master_id_get(uint32_t key_id);
+// Writes a key record at a position and on the same key of every part (each keeps its ids,
+// references, part code and position). 0 or the first failing view result.
+uint32_t kfgr_taste_set_all(const uint8_t position[5], const uint8_t record[96], dbv_client_t* client);
+// Writes one key field on the key (found by id, 64000, or position, 64043) and on the same key of
+// every part. 0 or the view result.
+uint32_t kfgr_taste_attr_set_all(uint32_t key_field, const void* key, uint32_t field, const void* value,
+                                 uint32_t width = 1);
+// The first number linked to a key (through its main-set key): {digit-evaluation group, number}.
+struct kfgr_taste_rnr_t {
+  uint8_t group;
+  char number[9];
+  uint8_t spare[2];
+};
+// 0, 2 when the key has no number, or the view result.
+uint32_t kfgr_taste_rnr_get(const uint8_t position[5], kfgr_taste_rnr_t& out, dbv_client_t* client);
+// No effect.
+void kfgr_noop();
