@@ -524,3 +524,29 @@ uint32_t get_taste_ass_rnr(const uint8_t key[5], uint32_t* found, void* rnr_imag
 }
 
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+
+uint32_t del_rnr(uint8_t group, const char number[9]) {
+  static const uint32_t sets[] = {DBX__S09201_RNR_QUELL_TO_TVC, DBX__S09202_RNR_ZIEL_TO_TVC, DBX__S09203_RNR_TO_MSN};
+  static const ViewRow r = [] {
+    ViewRow v = row(92, 11, DBX__R09201_RNR, kRnr, DBX__C09201_RNR, 10);
+    v.sets = sets;
+    v.set_count = 3;
+    return v;
+  }();
+  RnrKey k(group, number);
+  return dbv::view_delete(r, k.bytes, client());
+}
+
+uint32_t get_leitweg(uint8_t route, void* image) {
+  static const ViewRow r = row(71, 1, DBX__R07101_LEITWEG, DBX__R07101_LEITWEG_SIZE, DBX__A07101_LW_NR, 1);
+  return dbv::view_read(r, &route, image, client());
+}
+
+uint32_t crt_leitweg(const void* image) {
+  static const ViewRow r = row(71, 2, DBX__R07101_LEITWEG, DBX__R07101_LEITWEG_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+}  // namespace kfgr::rec

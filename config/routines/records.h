@@ -96,3 +96,11 @@ uint32_t get_endg_ass_taste(const uint8_t key[4], uint8_t* numbers, uint32_t max
 // The first number linked to a key (24-byte image); *found 0 when none.
 uint32_t get_taste_ass_rnr(const uint8_t key[5], uint32_t* found, void* rnr_image);
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+// Deletes a number record; refused (5) while it still owns relations or MSN entries.
+uint32_t del_rnr(uint8_t group, const char number[9]);
+// Route (8 bytes) by its route number.
+uint32_t get_leitweg(uint8_t route, void* image);
+uint32_t crt_leitweg(const void* image);
+}  // namespace kfgr::rec

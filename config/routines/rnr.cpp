@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "dbx_schema.h"
 #include "kfgr/helpers.h"
@@ -98,3 +99,167 @@ uint32_t kfgr_rnp_check(kfgr_rnp_check_t& out, const char* number, uint32_t grou
 kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_find_free(const char* start) { return find_free(start, {1}); }
 
 kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_find_free_all(const char* start) { return find_free(start, {1, 6, 7}); }
+
+namespace {
+void key9(char out[9], const char* number) {
+  std::memset(out, 0, 9);
+  if (number) std::memcpy(out, number, strnlen(number, 9));
+}
+}  // namespace
+
+uint32_t kfgr_rnr_owner_get(uint8_t group, const char* number, uint8_t port_key[4], uint32_t* found) {
+  *found = 0;
+  char k[9];
+  key9(k, number);
+  uint32_t owned = 0;
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  uint32_t res = kfgr::rec::get_rnr_ass_eg(group, k, &owned, eg);
+  if (res == DBV_NOT_FOUND) return 1;
+  if (res != DBV_OK) return 0;
+  if (owned) {
+    std::memcpy(port_key, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
+    *found = 1;
+    return 1;
+  }
+  uint8_t taste[DBX__R04101_TASTE_SIZE];
+  if (kfgr::rec::get_rnr_ass_taste(group, k, &owned, taste) != DBV_OK) return 0;
+  if (owned) {
+    std::memcpy(port_key, taste + DBX__A04101_RAHMENNR_OFFSET, 4);
+    *found = 1;
+  }
+  return 1;
+}
+
+kfgr_result_t<kfgr_rnr_eginfo_t> kfgr_rnr_eginfo_get(const char* number) {
+  kfgr_result_t<kfgr_rnr_eginfo_t> r;
+  uint8_t key[4];
+  uint32_t found = 0;
+  if (!kfgr_rnr_owner_get(1, number, key, &found)) {
+    kfgr_status_set_error(r, 11);
+    return r;
+  }
+  if (!found) return r;
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (kfgr::rec::get_endgeraet(key, eg) != DBV_OK) {
+    kfgr_status_set_error(r, 11);
+    return r;
+  }
+  vs_id_t id{};
+  std::memcpy(id.id, eg + DBX__A04001_ID_OFFSET, 4);
+  auto info = kfgr__vs_eginfo2_get(id);
+  if (!info.ok) {
+    kfgr_status_set_error(r, info.errorinfo.code);
+    return r;
+  }
+  r.value.found = 1;
+  r.value.egid = platform::get_u32(eg, DBX__A04001_ID_OFFSET);
+  r.value.eginfo = info.value;
+  return r;
+}
+
+kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_find_free2(const char* start, uint32_t group) {
+  if (group < 1 || group > 7) {
+    kfgr_result_t<kfgr_rnr_text_t> r;
+    kfgr_status_set_error(r, 12);
+    return r;
+  }
+  return find_free(start, {group});
+}
+
+void kfgr_rnr_prefix_split(kfgr_rnr_split_t& out, const char* digits) {
+  std::memset(&out, 0, sizeof(out));
+  size_t n = digits ? strnlen(digits, 24) : 0;
+  if (n == 0) return;
+  size_t len = 1;
+  kfgr_rnp_check_t check;
+  // Grow the prefix while the plan calls it too short.
+  while (len < n && len < 8 && kfgr_rnp_check(check, std::string(digits, len).c_str(), 1, 0) == 3) ++len;
+  std::string prefix(digits, len);
+  if (kfgr_rnp_check(check, prefix.c_str(), 1, 0) != 2) return;
+  uint8_t result = check.record[DBX__A09201_RNR_BEW_ERG_OFFSET];
+  if (result == 4 || result == 5) {
+    std::memcpy(out.lead, digits, len);
+    std::memcpy(out.rest, digits + len, n - len);
+  } else {
+    std::memcpy(out.rest, digits, n);
+  }
+}
+
+uint32_t kfgr_rnr_create_linked(const char* number, const uint8_t terminal_key[4], uint32_t to_key) {
+  size_t n = number ? strnlen(number, 9) : 0;
+  if (n == 0 || n > 8 || !terminal_key) return 0;
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (kfgr::rec::get_endgeraet(terminal_key, eg) != DBV_OK) return 0;
+  uint32_t egid = platform::get_u32(eg, DBX__A04001_ID_OFFSET);
+  uint8_t key1[5] = {terminal_key[0], terminal_key[1], terminal_key[2], terminal_key[3], 1};
+  char k[9];
+  key9(k, number);
+  uint32_t linked = 0;
+  for (uint8_t group : {1, 6, 7}) {
+    kfgr_rnp_check_t check;
+    if (kfgr_rnp_check(check, k, group, 1) != 1) continue;
+    uint32_t id = kfgr_freie_nummer_take(4);
+    if (!id) continue;
+    uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+    platform::put_u32(rnr, DBX__A09201_ID_OFFSET, id);
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, k, 9);
+    rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = group;
+    rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = to_key ? 2 : 1;
+    rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
+    rnr[DBX__A09201_RNR_UR_GRP_OFFSET] = group;
+    if (kfgr::rec::crt_rnr(rnr) != DBV_OK) {
+      kfgr_freie_nummer_put(4, id);
+      continue;
+    }
+    uint32_t res = to_key ? kfgr::rec::conn_rnr_to_taste(group, k, key1) : kfgr::rec::conn_rnr_to_endg(group, k, egid);
+    if (res != DBV_OK) {
+      // An unlinked number would block the plan: it goes again.
+      kfgr::rec::del_rnr(group, k);
+      kfgr_freie_nummer_put(4, id);
+      continue;
+    }
+    if (group == 1 && n <= 4) {
+      char slot[4] = {};
+      std::memcpy(slot, k, n);
+      kfgr_rnrtab_add(slot, 1);
+    }
+    ++linked;
+  }
+  return linked ? 1 : 0;
+}
+
+uint32_t kfgr_rnr_delete(uint8_t group, const char* number) {
+  char k[9];
+  key9(k, number);
+  uint8_t rnr[DBX__R09201_RNR_SIZE];
+  if (uint32_t res = kfgr::rec::get_rnr(group, k, rnr)) return res;
+  if (uint32_t res = kfgr::rec::del_rnr(group, k)) return res;
+  uint32_t id = platform::get_u32(rnr, DBX__A09201_ID_OFFSET);
+  kfgr_freie_nummer_put(id < 0x10000 ? 1 : 4, id);
+  if (group == 1 && strnlen(k, 9) <= 4) {
+    char slot[4] = {};
+    std::memcpy(slot, k, strnlen(k, 4));
+    uint8_t result = rnr[DBX__A09201_RNR_BEW_ERG_OFFSET];
+    kfgr_rnrtab_remove(slot, result == 4 || result == 5 ? 3 : 1);
+  }
+  return 0;
+}
+
+uint32_t kfgr_leitweg_check(uint8_t route, uint8_t* head) {
+  uint8_t lw[DBX__R07101_LEITWEG_SIZE];
+  uint32_t res = kfgr::rec::get_leitweg(route, lw);
+  if (res == DBV_NOT_FOUND) return 8;
+  if (res != DBV_OK) return 6;
+  // A chain has at most 255 routes: a longer walk is a loop.
+  for (int steps = 0; steps < 256; ++steps) {
+    uint8_t previous = lw[DBX__A07101_LW_NR_RUECKWAERTS_OFFSET];
+    if (previous == 0) {
+      *head = lw[DBX__A07101_LW_NR_OFFSET];
+      return 0;
+    }
+    res = kfgr::rec::get_leitweg(previous, lw);
+    if (res == DBV_NOT_FOUND) return 7;
+    if (res != DBV_OK) return 6;
+  }
+  return 7;
+}

@@ -555,6 +555,79 @@ TEST_F(Offline, NumberingPlanAnswers) {
   EXPECT_STREQ(kfgr_rnr_find_free("0").value.text, "2");  // "1" is too short: "123" begins with it
 }
 
+TEST_F(Offline, NumberRecordsOwnersSplitsAndRoutes) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  uint32_t egid = add_terminal(3, 1, 0, 1, "160");
+  uint8_t key[4] = {};
+  uint32_t found = 9;
+  ASSERT_EQ(kfgr_rnr_owner_get(1, "160", key, &found), 1u);
+  EXPECT_EQ(found, 1u);
+  EXPECT_EQ(key[1], 3);
+  ASSERT_EQ(kfgr_rnr_owner_get(1, "999", key, &found), 1u);
+  EXPECT_EQ(found, 0u);
+  ASSERT_EQ(kfgr_rnr_owner_get(1, "0", key, &found), 1u);  // a trunk code has no terminal
+  EXPECT_EQ(found, 0u);
+  auto info = kfgr_rnr_eginfo_get("160");
+  ASSERT_EQ(info.ok, 1u);
+  EXPECT_EQ(info.value.found, 1u);
+  EXPECT_EQ(info.value.egid, egid);
+  EXPECT_EQ(get_u32(info.value.eginfo.egid.id, 0), egid);
+  EXPECT_EQ(kfgr_rnr_eginfo_get("161").value.found, 0u);
+
+  auto f = kfgr_rnr_find_free2("160", 1);
+  ASSERT_EQ(f.ok, 1u);
+  EXPECT_STREQ(f.value.text, "161");
+  EXPECT_STREQ(kfgr_rnr_find_free2("160", 6).value.text, "160");
+  EXPECT_EQ(kfgr_rnr_find_free2("160", 9).ok, 0u);
+
+  struct Split {
+    const char* digits;
+    const char* lead;
+    const char* rest;
+  } splits[] = {{"0891234", "0", "891234"}, {"1605", "", "1605"}, {"55", "", ""}, {"", "", ""}};
+  for (const Split& c : splits) {
+    kfgr_rnr_split_t out;
+    kfgr_rnr_prefix_split(out, c.digits);
+    EXPECT_STREQ(out.lead, c.lead) << c.digits;
+    EXPECT_STREQ(out.rest, c.rest) << c.digits;
+  }
+
+  // Linked numbers in the three groups, once; deleting gives the number free again.
+  uint8_t tkey[4] = {1, 3, 2, 0};
+  add_terminal(3, 2, 0, 1, "170");
+  ASSERT_EQ(kfgr_rnr_create_linked("171", tkey, 0), 1u);
+  EXPECT_EQ(kfgr_rnr_create_linked("171", tkey, 0), 0u);
+  kfgr_rnp_check_t check;
+  for (uint32_t group : {1u, 6u, 7u}) EXPECT_EQ(kfgr_rnp_check(check, "171", group, 0), 2u) << group;
+  EXPECT_EQ(kfgr_rnrtab_contains("171\0", 1), 1u);
+  ASSERT_EQ(kfgr_rnr_owner_get(6, "171", key, &found), 1u);
+  EXPECT_EQ(found, 1u);
+  EXPECT_EQ(key[2], 2);
+  EXPECT_EQ(kfgr_rnr_create_linked("172", nullptr, 0), 0u);
+  ASSERT_EQ(kfgr_rnr_delete(1, "171"), 0u);
+  EXPECT_EQ(kfgr_rnp_check(check, "171", 1, 0), 1u);
+  EXPECT_EQ(kfgr_rnrtab_contains("171\0", 1), 0u);
+  EXPECT_EQ(kfgr_rnr_delete(1, "171"), 1u);
+
+  // Routes: 3 -> 2 -> 1 (head); 5 names a missing 4; 6 and 7 name each other.
+  const uint8_t routes[][4] = {{1, 0}, {2, 1}, {3, 2}, {5, 4}, {6, 7}, {7, 6}};
+  for (const auto& r : routes) {
+    uint8_t lw[DBX__R07101_LEITWEG_SIZE] = {};
+    put_u32(lw, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    lw[DBX__A07101_LW_NR_OFFSET] = r[0];
+    lw[DBX__A07101_LW_NR_RUECKWAERTS_OFFSET] = r[1];
+    ASSERT_EQ(kfgr::rec::crt_leitweg(lw), 0u);
+  }
+  uint8_t head = 0;
+  EXPECT_EQ(kfgr_leitweg_check(3, &head), 0u);
+  EXPECT_EQ(head, 1);
+  EXPECT_EQ(kfgr_leitweg_check(1, &head), 0u);
+  EXPECT_EQ(head, 1);
+  EXPECT_EQ(kfgr_leitweg_check(9, &head), 8u);
+  EXPECT_EQ(kfgr_leitweg_check(5, &head), 7u);
+  EXPECT_EQ(kfgr_leitweg_check(6, &head), 7u);
+}
+
 TEST_F(Offline, SubrackCountsAndLimits) {
   ASSERT_EQ(kfgr__offline_init(), 1);
   EXPECT_EQ(kfgr_rahmen_kind_get(3, 1), 17u);

@@ -263,3 +263,32 @@ struct kfgr_taste_rnr_t {
 uint32_t kfgr_taste_rnr_get(const uint8_t position[5], kfgr_taste_rnr_t& out, dbv_client_t* client);
 // No effect.
 void kfgr_noop();
+
+// ---- call-number records -----------------------------------------------------------------
+// The terminal that owns a number {digit-evaluation group, number}, directly or through one of
+// its keys: its port key and found 1; found 0 when neither owns it. 1, or 0 when a view fails.
+uint32_t kfgr_rnr_owner_get(uint8_t group, const char* number, uint8_t port_key[4], uint32_t* found);
+// {found, terminal id, terminal record} of the terminal that owns a number of group 1.
+struct kfgr_rnr_eginfo_t {
+  uint32_t found;
+  uint32_t egid;
+  vs_eginfo2_t eginfo;
+};
+kfgr_result_t<kfgr_rnr_eginfo_t> kfgr_rnr_eginfo_get(const char* number);
+// The first number at or after `start` that is free in `group`, or ok 0 with 14.
+kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_find_free2(const char* start, uint32_t group);
+// Splits digits into a leading trunk seizure code (up to 8) and the rest (up to 24).
+struct kfgr_rnr_split_t {
+  char lead[9];
+  char rest[25];
+};
+void kfgr_rnr_prefix_split(kfgr_rnr_split_t& out, const char* digits);
+// Creates the records of a number in groups 1, 6 and 7 where it is free and links them to the
+// terminal at key (or, with to_key, to the terminal's key 1). 1 when at least one link was made.
+uint32_t kfgr_rnr_create_linked(const char* number, const uint8_t terminal_key[4], uint32_t to_key);
+// Deletes a number record and gives its id back. 0, 5 while it is still linked, or the view
+// result.
+uint32_t kfgr_rnr_delete(uint8_t group, const char* number);
+// Walks from a route back to the head of its chain: 0 with the head's route number, 8 when the
+// route does not exist, 7 when a route on the way is missing (or the chain loops), 6 otherwise.
+uint32_t kfgr_leitweg_check(uint8_t route, uint8_t* head);
