@@ -245,10 +245,45 @@ uint32_t next_all(Cursor& from, uint32_t batch, uint32_t& placed) {
   return 0;
 }
 
+// Team members, read once per search: distinct terminal ids in team order, at most 30.
+uint32_t g_team_ids[30];
+uint32_t g_team_count;
+
+uint32_t next_team(Cursor& from, uint32_t batch, uint32_t& placed) {
+  Cursor& next = *cursor_block(g_team_next);
+  placed = 0;
+  if (from.first) {
+    g_team_count = 0;
+    kfgr::rec::TeamMember members[30];
+    uint32_t count = 0;
+    if (kfgr::rec::get_team_ass_eg(from.teamid, members, 30, &count) != DBV_OK) return 11;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (from.mask == 2 && static_cast<int32_t>(members[i].kind) != from.teamtlntyp) continue;
+      if (std::find(g_team_ids, g_team_ids + g_team_count, members[i].egid) == g_team_ids + g_team_count)
+        g_team_ids[g_team_count++] = members[i].egid;
+    }
+  }
+  uint32_t pos = from.first ? 0 : from.last_id;
+  next = Cursor{0, from.mask, from.teamtlntyp, from.teamid, pos, next.handle};
+  while (placed < batch && pos < g_team_count) {
+    uint32_t id = g_team_ids[pos];
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    if (kfgr::rec::get_endgeraet_by_id(id, eg) != DBV_OK) return 20;
+    // A parallel part stands for the terminal it belongs to.
+    if (eg[DBX__A04001_TYP_OFFSET] == 24) id = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    vs_eginfo2_t e;
+    if (uint32_t st = read_terminal(id, e)) return st;
+    g_batch[placed++] = e;
+    next.last_id = ++pos;
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace kfgr {
 void eg_reset() {
+  g_team_count = 0;
   for (Cursor* c : {&g_all_begin, &g_all_next, &g_team_begin, &g_team_next}) {
     if (c->handle) platform::handle_release(c->handle);
     *c = Cursor{};
@@ -354,8 +389,8 @@ kfgr_result_t<vs_egsearchinfo2listinfo_t> kfgr__vs_egsearch_next2(vs_egsearch_ne
     g_next.value.cookie = make_cookie(g_all_next);
   } else {
     if (from->mask != 1 && from->mask != 2) return kfgr_status_set_error(g_next, 12), g_next;
-    // Team members come from the team family, which this library does not carry yet.
-    return kfgr_status_set_error(g_next, 35), g_next;
+    if (uint32_t st = next_team(*from, batch, placed)) return kfgr_status_set_error(g_next, st), g_next;
+    g_next.value.cookie = make_cookie(g_team_next);
   }
   g_next.value.eginfo2list.vs_eginfo2list_t_len = placed;
   return g_next;

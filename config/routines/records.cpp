@@ -550,3 +550,64 @@ uint32_t crt_leitweg(const void* image) {
 }
 
 }  // namespace kfgr::rec
+
+#include "request.h"
+
+namespace kfgr::rec {
+
+uint32_t crt_team(const void* image) {
+  static const ViewRow r = row(52, 1, DBX__R05201_TEAM, DBX__R05201_TEAM_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t crt_team_eg(uint32_t team_id, const uint8_t terminal_key[4], uint8_t position, uint8_t kind) {
+  dbv::EntryBuilder b(client(), 52, 2, 0, RECSTORE_OP_CREATE);
+  uint8_t image[2] = {position, kind};
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(28, DBX__R05101_TEAM_EG);
+  b.head_u16(32, sizeof(image));
+  b.bytes(image, sizeof(image));
+  b.head_u32(16, 1);
+  b.u16(2);
+  b.u32(DBX__S05201_TEAM_TO_TEAM_EG);
+  b.u32(DBX__A05201_ID);
+  b.u16(4);
+  b.u16(0);
+  b.bytes(&team_id, 4);
+  b.u32(DBX__S04004_ENDG_TO_TEAM_EG);
+  b.u32(DBX__C04001_REAC);
+  b.u16(4);
+  b.u16(0);
+  b.bytes(terminal_key, 4);
+  return b.send().result();
+}
+
+uint32_t get_team_ass_eg(uint32_t team_id, TeamMember* out, uint32_t max, uint32_t* count) {
+  *count = 0;
+  dbv::EntryBuilder b(client(), 52, 4, 0, RECSTORE_OP_READ);
+  dbv::start_read(b, DBX__A05201_ID, 4, &team_id);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);  // no owner steps
+  b.u16(1);  // one member step: the memberships, each with its terminal
+  b.u32(DBX__S04004_ENDG_TO_TEAM_EG);
+  b.u32(DBX__S05201_TEAM_TO_TEAM_EG);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_FIELDS, 1);
+  b.action(RECSTORE_ACTION_FIELDS, 1);
+  b.spec(DBX__A05101_STATUS_IM_TEAM, 1);
+  b.spec(DBX__A04001_ID, 4);
+  dbv::Answer a = b.send();
+  dbv::AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+  const uint8_t* step = nullptr;
+  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(8 + 8)) return DBV_ERROR;
+  uint32_t members = platform::get_u16(step, 8);
+  for (uint32_t i = 0; i < members; ++i) {
+    const uint8_t* m = r.take(8 + 1 + 8 + 4);
+    if (!m) return DBV_ERROR;
+    if (*count < max) out[(*count)++] = TeamMember{platform::get_u32(m, 17), m[8]};
+  }
+  return DBV_OK;
+}
+
+}  // namespace kfgr::rec

@@ -104,3 +104,16 @@ uint32_t del_rnr(uint8_t group, const char number[9]);
 uint32_t get_leitweg(uint8_t route, void* image);
 uint32_t crt_leitweg(const void* image);
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+// Teams (12 bytes) and team memberships (2 bytes {position, member kind}) linked to their team
+// and terminal.
+uint32_t crt_team(const void* image);
+uint32_t crt_team_eg(uint32_t team_id, const uint8_t terminal_key[4], uint8_t position, uint8_t kind);
+// The memberships of a team in position order, at most `max`, as {terminal id, kind}.
+struct TeamMember {
+  uint32_t egid;
+  uint8_t kind;
+};
+uint32_t get_team_ass_eg(uint32_t team_id, TeamMember* out, uint32_t max, uint32_t* count);
+}  // namespace kfgr::rec

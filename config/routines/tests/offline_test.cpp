@@ -738,6 +738,56 @@ TEST_F(Offline, TerminalSearchHandsOutBatchesWithoutParallelParts) {
   EXPECT_EQ(kfgr__vs_egsearch_end(begin.value).ok, 1u);
 }
 
+TEST_F(Offline, TeamMemberSearch) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  uint32_t a = add_terminal(3, 1, 0, 1, "180");
+  uint32_t b = add_terminal(3, 2, 0, 1, "181");
+  uint32_t c = add_terminal(3, 3, 0, 1, "182");
+  add_terminal(3, 4, 0, 24, "182", nullptr, 0, c);
+  uint8_t team[DBX__R05201_TEAM_SIZE] = {};
+  uint32_t team_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(team, 0, team_id);
+  team[DBX__A05201_TEAM_NR_OFFSET] = 1;
+  ASSERT_EQ(kfgr::rec::crt_team(team), 0u);
+  // Memberships in team order: a (kind 2), b (kind 5), c's parallel part (kind 2), a again.
+  const std::tuple<uint8_t, uint8_t, uint8_t> members[] = {{1, 1, 2}, {2, 2, 5}, {4, 3, 2}, {1, 4, 2}};
+  for (auto [port, position, kind] : members) {
+    uint8_t key[4] = {1, 3, port, 0};
+    ASSERT_EQ(kfgr::rec::crt_team_eg(team_id, key, position, kind), 0u);
+  }
+
+  auto run = [&](uint32_t mask, uint32_t kind, uint32_t n) {
+    vs_egsearchfilter_t filter{};
+    filter.egsearchmask = mask;
+    filter.teamtlntyp = static_cast<vs_teamtlntyp_t>(kind);
+    put_u32(filter.teamid.id, 0, team_id);
+    auto begin = kfgr__vs_egsearch_begin(filter);
+    std::vector<uint8_t> cookie(begin.value.cookie.cookie_val,
+                                begin.value.cookie.cookie_val + begin.value.cookie.cookie_len);
+    std::vector<uint32_t> ids;
+    for (int round = 0; round < 10; ++round) {
+      vs_egsearch_next2_arg_t arg{};
+      arg.cookie.cookie.cookie_len = static_cast<u_int>(cookie.size());
+      arg.cookie.cookie.cookie_val = reinterpret_cast<char*>(cookie.data());
+      arg.n = n;
+      auto r = kfgr__vs_egsearch_next2(arg);
+      if (!r.ok) return std::vector<uint32_t>{0xFFFF0000u | r.errorinfo.code};
+      uint32_t count = r.value.eginfo2list.vs_eginfo2list_t_len;
+      EXPECT_LE(count, n);
+      if (count == 0) break;
+      for (uint32_t k = 0; k < count; ++k) ids.push_back(get_u32(r.value.eginfo2list.vs_eginfo2list_t_val[k].egid.id, 0));
+      cookie.assign(r.value.cookie.cookie.cookie_val, r.value.cookie.cookie.cookie_val + r.value.cookie.cookie.cookie_len);
+    }
+    return ids;
+  };
+  EXPECT_EQ(run(1, 0, 2), (std::vector<uint32_t>{a, b, c}));
+  EXPECT_EQ(run(2, 2, 50), (std::vector<uint32_t>{a, c}));
+  EXPECT_EQ(run(2, 6, 50), (std::vector<uint32_t>{}));
+  EXPECT_EQ(run(3, 0, 5), (std::vector<uint32_t>{0xFFFF0000u | 12}));
+  team_id = 4242;
+  EXPECT_EQ(run(1, 0, 5), (std::vector<uint32_t>{0xFFFF0000u | 11}));
+}
+
 TEST_F(Offline, SearchRefusesForgedCookiesAndOversizedBatches) {
   ASSERT_EQ(kfgr__offline_init(), 1);
   auto begin = kfgr__vs_egsearch_begin(vs_egsearchfilter_t{});
