@@ -611,3 +611,110 @@ uint32_t get_team_ass_eg(uint32_t team_id, TeamMember* out, uint32_t max, uint32
 }
 
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+namespace {
+
+uint32_t sastln(const ViewRow& r, const void* key, uint8_t* out, uint32_t max, uint32_t* count) {
+  *count = 0;
+  static uint8_t list[16 + 250 * 12];
+  uint32_t room = max < 250 ? max : 250;
+  std::memset(list, 0, 16);
+  platform::put_u16(list, 0, static_cast<uint16_t>(16 + room * 12));
+  uint32_t res = dbv::view_read_members(r, key, list, client());
+  if (res != DBV_OK) return res;
+  *count = platform::get_u32(list, 8);
+  std::memcpy(out, list + 16, *count * 12);
+  return DBV_OK;
+}
+
+const RowField kSasTln[] = {{DBX__A06101_SAS_ID, 4, 0},
+                            {DBX__A06101_POSITION, 1, 4},
+                            {DBX__A06101_HERAUSGESCHALTET, 1, 5},
+                            {DBX__A06101_BER_HERAUSSCH, 1, 6}};
+
+}  // namespace
+
+uint32_t get_endg_ass_sastln(const uint8_t key[4], uint8_t* out, uint32_t max, uint32_t* count) {
+  static const ViewRow r = [] {
+    ViewRow v = row(40, 12, DBX__R04001_ENDGERAET, kEg, DBX__C04001_REAC, 4);
+    v.fields = kSasTln;
+    v.field_count = 4;
+    v.element = 12;
+    v.set = DBX__S04005_ENDG_TO_SAS_TLN;
+    return v;
+  }();
+  return sastln(r, key, out, max, count);
+}
+
+uint32_t get_taste_ass_sastln(const uint8_t key[5], uint8_t* out, uint32_t max, uint32_t* count) {
+  static const ViewRow r = [] {
+    ViewRow v = row(41, 9, DBX__R04101_TASTE, DBX__R04101_TASTE_SIZE, DBX__C04101_REACT, 5);
+    v.fields = kSasTln;
+    v.field_count = 4;
+    v.element = 12;
+    v.set = DBX__S04104_TASTE_TO_SAS_TLN;
+    return v;
+  }();
+  return sastln(r, key, out, max, count);
+}
+
+uint32_t get_eg_ass_team_art(const uint8_t key[4], uint8_t* kinds, uint32_t max, uint32_t* count) {
+  *count = 0;
+  dbv::EntryBuilder b(client(), 40, 13, 0, RECSTORE_OP_READ);
+  dbv::start_read(b, DBX__C04001_REAC, 4, key);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(1);
+  b.u32(DBX__S05201_TEAM_TO_TEAM_EG);
+  b.u32(DBX__S04004_ENDG_TO_TEAM_EG);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_FIELDS, 1);
+  b.action(RECSTORE_ACTION_FIELDS, 1);
+  b.spec(DBX__A05101_POS_IM_TEAM, 1);
+  b.spec(DBX__A05201_TEAM_ART, 1);
+  dbv::Answer a = b.send();
+  dbv::AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+  const uint8_t* step = nullptr;
+  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(8 + 8)) return DBV_ERROR;
+  uint32_t members = platform::get_u16(step, 8);
+  for (uint32_t i = 0; i < members; ++i) {
+    const uint8_t* m = r.take(8 + 1 + 8 + 1);
+    if (!m) return DBV_ERROR;
+    if (*count < max) kinds[(*count)++] = m[17];
+  }
+  return DBV_OK;
+}
+
+}  // namespace kfgr::rec
+
+namespace kfgr::rec {
+
+uint32_t crt_sas_grp(const void* image) {
+  static const ViewRow r = row(60, 1, DBX__R06001_SAS_GRP, DBX__R06001_SAS_GRP_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t crt_sas_tln_eg(const uint8_t image[12], const uint8_t terminal_key[4]) {
+  dbv::EntryBuilder b(client(), 61, 1, 0, RECSTORE_OP_CREATE);
+  b.head_u32(8, DBV_ERROR);
+  b.head_u32(28, DBX__R06101_SAS_TLN);
+  b.head_u16(32, DBX__R06101_SAS_TLN_SIZE);
+  b.bytes(image, DBX__R06101_SAS_TLN_SIZE);
+  b.head_u32(16, 1);
+  b.u16(2);
+  b.u32(DBX__S06001_SAS_TO_SAS_TLNEG);
+  b.u32(DBX__A06001_ID);
+  b.u16(4);
+  b.u16(0);
+  b.bytes(image + DBX__A06101_SAS_ID_OFFSET, 4);
+  b.u32(DBX__S04005_ENDG_TO_SAS_TLN);
+  b.u32(DBX__C04001_REAC);
+  b.u16(4);
+  b.u16(0);
+  b.bytes(terminal_key, 4);
+  return b.send().result();
+}
+
+}  // namespace kfgr::rec

@@ -117,3 +117,18 @@ struct TeamMember {
 };
 uint32_t get_team_ass_eg(uint32_t team_id, TeamMember* out, uint32_t max, uint32_t* count);
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+// Hunt-group memberships of a terminal or key as 12-byte entries {group id, position,
+// switched-out, authorisation, 5 spare}, at most `max`.
+uint32_t get_endg_ass_sastln(const uint8_t key[4], uint8_t* out, uint32_t max, uint32_t* count);
+uint32_t get_taste_ass_sastln(const uint8_t key[5], uint8_t* out, uint32_t max, uint32_t* count);
+// Kinds (team_art) of the teams a terminal is a member of, at most `max`.
+uint32_t get_eg_ass_team_art(const uint8_t key[4], uint8_t* kinds, uint32_t max, uint32_t* count);
+}  // namespace kfgr::rec
+
+namespace kfgr::rec {
+// Hunt groups (28 bytes) and their terminal memberships (12 bytes).
+uint32_t crt_sas_grp(const void* image);
+uint32_t crt_sas_tln_eg(const uint8_t image[12], const uint8_t terminal_key[4]);
+}  // namespace kfgr::rec

@@ -7,6 +7,7 @@
 #include <vector>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "dbv/recaccess.h"
 #include "descriptors.h"
@@ -786,6 +787,76 @@ TEST_F(Offline, TeamMemberSearch) {
   EXPECT_EQ(run(3, 0, 5), (std::vector<uint32_t>{0xFFFF0000u | 12}));
   team_id = 4242;
   EXPECT_EQ(run(1, 0, 5), (std::vector<uint32_t>{0xFFFF0000u | 11}));
+}
+
+TEST_F(Offline, GroupMembershipsTeamKindsAndMainTrunkGroup) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  add_terminal(3, 1, 0, 1, "190");
+  add_terminal(3, 2, 0, 1, "191");
+  uint8_t a[4] = {1, 3, 1, 0}, b[4] = {1, 3, 2, 0};
+  uint32_t kind = 9;
+  EXPECT_EQ(kfgr_eg_team_kind_get(&kind, a), 0u);
+  EXPECT_EQ(kind, 0u);
+  // Team kinds: a is in a plain team (kind 3) and a team of kind 1; b in kinds 1 and 6.
+  const std::pair<uint8_t, uint8_t> teams[] = {{1, 3}, {2, 1}, {3, 6}};
+  uint32_t ids[3];
+  for (int i = 0; i < 3; ++i) {
+    uint8_t team[DBX__R05201_TEAM_SIZE] = {};
+    ids[i] = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    put_u32(team, 0, ids[i]);
+    team[DBX__A05201_TEAM_NR_OFFSET] = teams[i].first;
+    team[DBX__A05201_TEAM_ART_OFFSET] = teams[i].second;
+    ASSERT_EQ(kfgr::rec::crt_team(team), 0u);
+  }
+  ASSERT_EQ(kfgr::rec::crt_team_eg(ids[0], a, 1, 0), 0u);
+  EXPECT_EQ(kfgr_eg_team_kind_get(&kind, a), 0u);
+  EXPECT_EQ(kind, 1u);
+  ASSERT_EQ(kfgr::rec::crt_team_eg(ids[1], a, 1, 0), 0u);
+  ASSERT_EQ(kfgr::rec::crt_team_eg(ids[2], b, 1, 0), 0u);
+  ASSERT_EQ(kfgr::rec::crt_team_eg(ids[1], b, 2, 0), 0u);
+  EXPECT_EQ(kfgr_eg_team_kind_get(&kind, a), 0u);
+  EXPECT_EQ(kind, 2u);
+  EXPECT_EQ(kfgr_eg_team_kind_get(&kind, b), 0u);
+  EXPECT_EQ(kind, 4u);
+
+  // Hunt-group memberships of a terminal.
+  uint8_t grp[DBX__R06001_SAS_GRP_SIZE] = {};
+  uint32_t gid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(grp, 0, gid);
+  std::memcpy(grp + DBX__A06001_SAS_RNR_OFFSET, "300", 3);
+  ASSERT_EQ(kfgr::rec::crt_sas_grp(grp), 0u);
+  for (uint8_t pos = 1; pos <= 2; ++pos) {
+    uint8_t tln[DBX__R06101_SAS_TLN_SIZE] = {};
+    put_u32(tln, DBX__A06101_SAS_ID_OFFSET, gid);
+    tln[DBX__A06101_POSITION_OFFSET] = pos;
+    tln[DBX__A06101_HERAUSGESCHALTET_OFFSET] = pos == 2;
+    ASSERT_EQ(kfgr::rec::crt_sas_tln_eg(tln, pos == 1 ? a : b), 0u);
+  }
+  uint8_t entries[250 * 12];
+  uint32_t count = 0;
+  ASSERT_EQ(kfgr_eg_sastln_list(b, entries, &count), 1u);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(get_u32(entries, 0), gid);
+  EXPECT_EQ(entries[4], 2);
+  EXPECT_EQ(entries[5], 1);
+  uint8_t nowhere[4] = {1, 9, 9, 9};
+  EXPECT_EQ(kfgr_eg_sastln_list(nowhere, entries, &count), 0u);
+
+  // The seeded trunk group does not synchronise the time; a second one does.
+  auto none = kfgr_bndl_main_find();
+  ASSERT_EQ(none.ok, 1u);
+  EXPECT_EQ(none.value.found, 0u);
+  uint8_t bndl[DBX__R07001_BUENDEL_SIZE] = {};
+  uint32_t bid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(bndl, 0, bid);
+  bndl[DBX__A07001_BUENDEL_NR_OFFSET] = 5;
+  bndl[DBX__A07001_TIME_SYNC_OFFSET] = 1;
+  ASSERT_EQ(kfgr::rec::crt_buendel(bndl), 0u);
+  auto main_group = kfgr_bndl_main_find();
+  ASSERT_EQ(main_group.ok, 1u);
+  EXPECT_EQ(main_group.value.found, 1u);
+  EXPECT_EQ(main_group.value.id, bid);
+  EXPECT_EQ(kfgr_bndl_nr_free_get().value, 2u);
 }
 
 TEST_F(Offline, SearchRefusesForgedCookiesAndOversizedBatches) {

@@ -292,3 +292,18 @@ uint32_t kfgr_rnr_delete(uint8_t group, const char* number);
 // Walks from a route back to the head of its chain: 0 with the head's route number, 8 when the
 // route does not exist, 7 when a route on the way is missing (or the chain loops), 6 otherwise.
 uint32_t kfgr_leitweg_check(uint8_t route, uint8_t* head);
+
+// ---- groups and teams --------------------------------------------------------------------
+// Hunt-group memberships of a terminal (port key) or key (position) as 12-byte entries
+// {group id, position, switched-out, authorisation}, at most 250. 1, or 0 when the read fails.
+uint32_t kfgr_eg_sastln_list(const uint8_t key[4], uint8_t* entries, uint32_t* count);
+uint32_t kfgr_taste_sastln_list(const uint8_t position[5], uint8_t* entries, uint32_t* count);
+// Team membership kind of a terminal into *kind: 0 none, 1 member of teams, 2 member of a team of
+// kind 1, 4 member of a team of kinds 5-8 (wins over 2). Returns 0 (a failed read stores 0).
+uint32_t kfgr_eg_team_kind_get(uint32_t* kind, const uint8_t key[4]);
+// The first trunk group in number order whose time synchronisation is on.
+struct kfgr_bndl_found_t {
+  uint32_t found;
+  uint32_t id;
+};
+kfgr_result_t<kfgr_bndl_found_t> kfgr_bndl_main_find();
