@@ -53,3 +53,71 @@ kfgr_result_t<kfgr_bndl_found_t> kfgr_bndl_main_find() {
     if (count < 10) return r;
   }
 }
+
+uint32_t kfgr_eg_line_keys_get(const uint8_t key[4], uint8_t* entries, uint32_t* count) {
+  *count = 0;
+  uint8_t numbers[40];
+  uint32_t n = 0;
+  if (!kfgr_eg_taste_pos_list(key, numbers, &n)) return 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t position[5] = {key[0], key[1], key[2], key[3], numbers[i]};
+    uint8_t taste[DBX__R04101_TASTE_SIZE];
+    if (kfgr::rec::get_taste(position, taste) != DBV_OK) return 0;
+    uint8_t tenant = taste[DBX__A04101_ART_OFFSET];
+    if (tenant < 1 || tenant > 4) continue;
+    uint8_t* e = entries + 104 * (*count)++;
+    std::memset(e, 0, 104);
+    std::memcpy(e, position, 5);
+    std::memcpy(e + 8, taste, DBX__R04101_TASTE_SIZE);
+  }
+  return 1;
+}
+
+uint32_t kfgr_eg_sas_member_check(uint32_t group_id, const uint8_t key[4], uint32_t* member) {
+  *member = 0;
+  static uint8_t entries[250 * 12];
+  uint32_t count = 0;
+  if (!kfgr_eg_sastln_list(key, entries, &count)) return 0;
+  for (uint32_t i = 0; i < count && !*member; ++i) *member = platform::get_u32(entries, i * 12) == group_id;
+  return 1;
+}
+
+kfgr_result_t<uint32_t> kfgr_sas_typ_get(const char* number) {
+  kfgr_result_t<uint32_t> r;
+  char key[5] = {};
+  if (number) std::memcpy(key, number, strnlen(number, 4));
+  uint8_t grp[DBX__R06001_SAS_GRP_SIZE];
+  uint32_t res = kfgr::rec::get_sas_by_rnr(key, grp);
+  if (res != DBV_OK) {
+    kfgr_status_set_error(r, res == DBV_NOT_FOUND ? 20 : 11);
+    return r;
+  }
+  r.value = grp[DBX__A06001_SAS_TYP_OFFSET];
+  return r;
+}
+
+uint32_t kfgr_rnr_user_flag_get(const char* number) {
+  char key[9] = {};
+  if (number) std::memcpy(key, number, strnlen(number, 4));
+  uint32_t found = 0;
+  uint8_t user[DBX__R24101_BENUTZER_SIZE];
+  if (kfgr::rec::get_rnr_ass_benutzer(1, key, &found, user) != DBV_OK || !found) return 0;
+  return user[DBX__A24101_EIGENSCHAFT_OFFSET] & 1u;
+}
+
+uint32_t kfgr_firma_rnr_list_get(uint32_t* group_id, uint8_t tenant) {
+  *group_id = 0;
+  static kfgr::rec::TenantNumber numbers[64];
+  uint32_t count = 0;
+  if (kfgr::rec::get_firma_ass_rnr_sas(tenant, numbers, 64, &count) != DBV_OK) return 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* n = numbers[i].rnr;
+    if (!numbers[i].has_group || n[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] != 1 ||
+        n[DBX__A09201_RNR_BEW_ERG_OFFSET] != 3 || n[DBX__A09201_RNR_TYP_OFFSET] != 1 ||
+        n[DBX__A09201_RNR_OFFSET] != 'c' || numbers[i].group[DBX__A06001_SAS_TYP_OFFSET] != VS_SASTYP_TLN)
+      continue;
+    *group_id = platform::get_u32(numbers[i].group, DBX__A06001_ID_OFFSET);
+    return 1;
+  }
+  return 0;
+}

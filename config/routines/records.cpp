@@ -718,3 +718,90 @@ uint32_t crt_sas_tln_eg(const uint8_t image[12], const uint8_t terminal_key[4]) 
 }
 
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+
+uint32_t get_sas_by_rnr(const char number[5], void* image) {
+  static const ViewRow r = row(60, 2, DBX__R06001_SAS_GRP, DBX__R06001_SAS_GRP_SIZE, DBX__A06001_SAS_RNR, 5);
+  return dbv::view_read(r, number, image, client());
+}
+
+uint32_t get_rnr_ass_benutzer(uint8_t group, const char number[9], uint32_t* found, void* user_image) {
+  static const ViewRow r = [] {
+    ViewRow v = row(92, 21, DBX__R09201_RNR, kRnr, DBX__C09201_RNR, 10);
+    v.set = DBX__S24103_BEN_TO_RNR;
+    v.owner_image = DBX__R24101_BENUTZER_SIZE;
+    return v;
+  }();
+  uint8_t out[4 + kRnr + DBX__R24101_BENUTZER_SIZE] = {};
+  RnrKey k(group, number);
+  uint32_t res = dbv::view_read_with_owner(r, k.bytes, out, client());
+  *found = 0;
+  if (res == DBV_OK && platform::get_u32(out, 0) != 0) {
+    *found = 1;
+    std::memcpy(user_image, out + 4 + kRnr, DBX__R24101_BENUTZER_SIZE);
+  }
+  return res;
+}
+
+uint32_t crt_benutzer(const void* image) {
+  static const ViewRow r = row(241, 1, DBX__R24101_BENUTZER, DBX__R24101_BENUTZER_SIZE, 0, 0);
+  return dbv::view_create(r, image, client());
+}
+
+uint32_t conn_rnr_to_benutzer(uint8_t group, const char number[9], uint32_t user_id) {
+  return connect_rnr(12, DBX__S24103_BEN_TO_RNR, DBX__A24101_ID, 4, group, number, &user_id);
+}
+
+uint32_t conn_rnr_to_sas(uint8_t group, const char number[9], uint32_t sas_id) {
+  return connect_rnr(13, DBX__S06006_SAS_TO_RNR, DBX__A06001_ID, 4, group, number, &sas_id);
+}
+
+uint32_t get_firma_ass_rnr_sas(uint8_t tenant_number, TenantNumber* out, uint32_t max, uint32_t* count) {
+  *count = 0;
+  dbv::EntryBuilder b(client(), 72, 7, 0, RECSTORE_OP_READ);
+  dbv::start_read(b, DBX__A07201_FIRMEN_NR, 1, &tenant_number);
+  b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(2);
+  // Step 1: every number; step 2: the numbers that belong to a hunt group, with the group.
+  b.u32(0);
+  b.u32(DBX__S07208_FIRMA_TO_RNR);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_RECORD, kRnr);
+  b.u32(DBX__S06006_SAS_TO_RNR);
+  b.u32(DBX__S07208_FIRMA_TO_RNR);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_FIELDS, 1);
+  b.action(RECSTORE_ACTION_RECORD, DBX__R06001_SAS_GRP_SIZE);
+  b.spec(DBX__A09201_ID, 4);
+  dbv::Answer a = b.send();
+  dbv::AnswerReader r(a);
+  if (r.result() != DBV_OK) return r.result();
+  const uint8_t* step = nullptr;
+  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(8)) return DBV_ERROR;
+  uint32_t numbers = platform::get_u16(step, 8);
+  for (uint32_t i = 0; i < numbers; ++i) {
+    const uint8_t* n = r.take(kRnr);
+    if (!n) return DBV_ERROR;
+    if (*count < max) {
+      std::memset(&out[*count], 0, sizeof(TenantNumber));
+      std::memcpy(out[(*count)++].rnr, n, kRnr);
+    }
+  }
+  if (!(step = r.take(12)) || !r.skip(8 + 8)) return DBV_ERROR;
+  uint32_t grouped = platform::get_u16(step, 8);
+  for (uint32_t i = 0; i < grouped; ++i) {
+    const uint8_t* m = r.take(8 + 4 + DBX__R06001_SAS_GRP_SIZE);
+    if (!m) return DBV_ERROR;
+    uint32_t id = platform::get_u32(m, 8);
+    for (uint32_t k = 0; k < *count; ++k)
+      if (platform::get_u32(out[k].rnr, 0) == id) {
+        out[k].has_group = 1;
+        std::memcpy(out[k].group, m + 12, DBX__R06001_SAS_GRP_SIZE);
+      }
+  }
+  return DBV_OK;
+}
+
+}  // namespace kfgr::rec

@@ -132,3 +132,20 @@ namespace kfgr::rec {
 uint32_t crt_sas_grp(const void* image);
 uint32_t crt_sas_tln_eg(const uint8_t image[12], const uint8_t terminal_key[4]);
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+// Hunt group (28 bytes) by its 5-character number.
+uint32_t get_sas_by_rnr(const char number[5], void* image);
+// The user (72 bytes) linked to a number; *found 0 when none.
+uint32_t get_rnr_ass_benutzer(uint8_t group, const char number[9], uint32_t* found, void* user_image);
+uint32_t crt_benutzer(const void* image);
+uint32_t conn_rnr_to_benutzer(uint8_t group, const char number[9], uint32_t user_id);
+// A tenant's numbers with the hunt group each belongs to: {number record, found, group image}.
+struct TenantNumber {
+  uint8_t rnr[24];
+  uint32_t has_group;
+  uint8_t group[28];
+};
+uint32_t get_firma_ass_rnr_sas(uint8_t tenant_number, TenantNumber* out, uint32_t max, uint32_t* count);
+uint32_t conn_rnr_to_sas(uint8_t group, const char number[9], uint32_t sas_id);
+}  // namespace kfgr::rec

@@ -841,6 +841,68 @@ TEST_F(Offline, GroupMembershipsTeamKindsAndMainTrunkGroup) {
   EXPECT_EQ(entries[5], 1);
   uint8_t nowhere[4] = {1, 9, 9, 9};
   EXPECT_EQ(kfgr_eg_sastln_list(nowhere, entries, &count), 0u);
+  uint32_t member = 9;
+  ASSERT_EQ(kfgr_eg_sas_member_check(gid, a, &member), 1u);
+  EXPECT_EQ(member, 1u);
+  ASSERT_EQ(kfgr_eg_sas_member_check(gid + 1, a, &member), 1u);
+  EXPECT_EQ(member, 0u);
+  auto type = kfgr_sas_typ_get("300");
+  ASSERT_EQ(type.ok, 1u);
+  EXPECT_EQ(type.value, 0u);
+  EXPECT_EQ(kfgr_sas_typ_get("301").errorinfo.code, 20u);
+
+  // The tenant's own hunt group is found through the tenant's numbers.
+  uint8_t own[DBX__R06001_SAS_GRP_SIZE] = {};
+  uint32_t own_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(own, 0, own_id);
+  std::memcpy(own + DBX__A06001_SAS_RNR_OFFSET, "c1", 2);
+  own[DBX__A06001_SAS_TYP_OFFSET] = VS_SASTYP_TLN;
+  ASSERT_EQ(kfgr::rec::crt_sas_grp(own), 0u);
+  for (const char* n : {"c2", "c1"}) {
+    uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+    put_u32(rnr, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, n, 2);
+    rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
+    rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 3;
+    rnr[DBX__A09201_RNR_TYP_OFFSET] = n[1] == '1' ? 1 : 2;
+    ASSERT_EQ(kfgr::rec::crt_rnr(rnr), 0u);
+    char k9[9] = {n[0], n[1]};
+    ASSERT_EQ(kfgr::rec::conn_rnr_to_firma(1, k9, 1), 0u);
+    ASSERT_EQ(kfgr::rec::conn_rnr_to_sas(1, k9, own_id), 0u);
+  }
+  uint32_t found_group = 0;
+  ASSERT_EQ(kfgr_firma_rnr_list_get(&found_group, 1), 1u);
+  EXPECT_EQ(found_group, own_id);
+  EXPECT_EQ(kfgr_firma_rnr_list_get(&found_group, 2), 0u);
+
+  // A user with the distribution-member property behind a number.
+  uint8_t user[DBX__R24101_BENUTZER_SIZE] = {};
+  uint32_t uid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(user, 0, uid);
+  put_u32(user, 4, uid);
+  std::memcpy(user + DBX__A24101_LOGINNAME_OFFSET, "190", 3);
+  user[DBX__A24101_EIGENSCHAFT_OFFSET] = 1;
+  ASSERT_EQ(kfgr::rec::crt_benutzer(user), 0u);
+  char k190[9] = {'1', '9', '0'};
+  ASSERT_EQ(kfgr::rec::conn_rnr_to_benutzer(1, k190, uid), 0u);
+  EXPECT_EQ(kfgr_rnr_user_flag_get("190"), 1u);
+  EXPECT_EQ(kfgr_rnr_user_flag_get("191"), 0u);
+
+  // Line keys: only keys with a tenant byte of 1-4.
+  for (uint8_t nr = 1; nr <= 2; ++nr) {
+    uint8_t taste[DBX__R04101_TASTE_SIZE] = {};
+    put_u32(taste, 0, kfgr_freie_nummer_take(KFGR_IDKIND_SHORT));
+    taste[DBX__A04101_ART_OFFSET] = nr == 1 ? 2 : 0;
+    taste[DBX__A04101_ENDG_RNR_OFFSET] = static_cast<uint8_t>('0' + nr);
+    uint8_t pos[5] = {1, 3, 1, 0, nr};
+    std::memcpy(taste + DBX__A04101_RAHMENNR_OFFSET, pos, 5);
+    ASSERT_EQ(kfgr::rec::crt_taste(taste), 0u);
+  }
+  uint8_t lines[40 * 104];
+  ASSERT_EQ(kfgr_eg_line_keys_get(a, lines, &count), 1u);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(lines[4], 1);
+  EXPECT_EQ(lines[8 + DBX__A04101_ART_OFFSET], 2);
 
   // The seeded trunk group does not synchronise the time; a second one does.
   auto none = kfgr_bndl_main_find();

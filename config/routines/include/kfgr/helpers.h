@@ -307,3 +307,16 @@ struct kfgr_bndl_found_t {
   uint32_t id;
 };
 kfgr_result_t<kfgr_bndl_found_t> kfgr_bndl_main_find();
+// The line keys of a terminal (keys whose tenant byte is 1-4) as 104-byte entries {port key 4,
+// key number 1, 3 spare, key record 96}, at most 40. 1, or 0 when a read fails.
+uint32_t kfgr_eg_line_keys_get(const uint8_t key[4], uint8_t* entries, uint32_t* count);
+// *member 1 when the terminal (port key) belongs to the hunt group. 1, or 0 when a read fails.
+uint32_t kfgr_eg_sas_member_check(uint32_t group_id, const uint8_t key[4], uint32_t* member);
+// ok when a hunt group has the number (up to 4 characters); its type as the value.
+kfgr_result_t<uint32_t> kfgr_sas_typ_get(const char* number);
+// 1 when a user is linked to the number (group 1) and bit 0 of its property byte is set.
+uint32_t kfgr_rnr_user_flag_get(const char* number);
+// The tenant's own hunt group: the first hunt group of type VS_SASTYP_TLN among the tenant's
+// numbers of group 1 with evaluation result 3, type 1 and a number starting with 'c'.
+// 1 with *group_id, else 0.
+uint32_t kfgr_firma_rnr_list_get(uint32_t* group_id, uint8_t tenant);
