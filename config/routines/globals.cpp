@@ -8,6 +8,7 @@
 #include "kfgr/helpers.h"
 #include "kfgr/test_support.h"
 #include "platform/bytes.h"
+#include "records.h"
 
 namespace {
 dbv_client_t* g_client = nullptr;
@@ -96,20 +97,58 @@ uint32_t kfgr_anschluss_serv_anfo_set(const uint8_t port_key[3]) {
   return dbv013__15_set_serv_anfo(port_key, &one, kfgr::client()) == 0 ? 1 : 0;
 }
 
+namespace {
+// Writes one byte field of the record found by a 4-byte id key.
+bool set_by_id(uint32_t key_field, uint32_t id, uint32_t field, uint8_t value, uint32_t family) {
+  return dbv000__01_gen_set_one_attr(key_field, 4, &id, field, 1, &value, family, 90, 0, kfgr::client()) == 0;
+}
+}  // namespace
+
 uint32_t kfgr_serv_anfo_set(kfgr_serv_anfo_req_t req) {
   if (req.operation > 1 || req.id == 0) return 0;
   uint8_t mark = static_cast<uint8_t>(req.operation);
+  bool clear = req.operation == 0;
   dbv_client_t* c = kfgr::client();
   switch (req.kind) {
     case 1:  // frame, by id
       return dbv010__04_set_serv_anfo(&req.id, &mark, c) == 0 ? 1 : 0;
-    case 2:  // module, by id
-      return dbv012__05_set_serv_anfo(&req.id, &mark, c) == 0 ? 1 : 0;
+    case 2: {  // module, by id; clearing also clears its lock-request reason
+      if (dbv012__05_set_serv_anfo(&req.id, &mark, c) != 0) return 0;
+      if (!clear) return 1;
+      uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+      if (dbv012__01_get_baugruppe_by_id(&req.id, module, c) != 0) return 0;
+      uint8_t zero = 0;
+      return dbv012__08_set_sperr_anfo_grund(module + DBX__A01201_RAHMENNR_OFFSET, &zero, c) == 0 ? 1 : 0;
+    }
+    case 3:  // external line, by id
+      return dbv024__05_set_serv_anfo(&req.id, &mark, c) == 0 ? 1 : 0;
+    case 4: {  // terminal, by id: the mark on the main record, the reason on every ring member
+      uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+      if (kfgr::rec::get_endgeraet_by_id(req.id, eg) != 0) return 0;
+      if (!set_by_id(DBX__A04001_ID, req.id, DBX__A04001_SERVICE_ANFO, mark, 40)) return 0;
+      uint32_t next = req.id;
+      for (int i = 0; i < 6; ++i) {
+        if (!set_by_id(DBX__A04001_ID, next, DBX__A04001_SPERR_ANFO_GRUND, mark, 40)) return 0;
+        if (kfgr::rec::get_endgeraet_by_id(next, eg) != 0) return 0;
+        next = platform::get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+        if (next == 0 || next == req.id) break;
+      }
+      return 1;
+    }
+    case 5:  // key, by id
+      return set_by_id(DBX__A04101_ID, req.id, DBX__A04101_SERVICE_ANFO, mark, 41) ? 1 : 0;
+    case 6:
     case 9: {  // port, by its address {frame, slot, port} in the low three bytes
       uint8_t key[3] = {static_cast<uint8_t>(req.id), static_cast<uint8_t>(req.id >> 8),
                         static_cast<uint8_t>(req.id >> 16)};
-      return dbv013__15_set_serv_anfo(key, &mark, c) == 0 ? 1 : 0;
+      if (dbv013__15_set_serv_anfo(key, &mark, c) != 0) return 0;
+      uint8_t zero = 0;
+      return !clear || dbv013__21_set_sperr_anfo_grund(key, &zero, c) == 0 ? 1 : 0;
     }
+    case 7:  // DECT base station, by id
+      return dbv022__02_set_serv_anfo(&req.id, &mark, c) == 0 ? 1 : 0;
+    case 8:  // subrack, by id
+      return dbv020__06_set_serv_anfo(&req.id, &mark, c) == 0 ? 1 : 0;
     default:
       return 0;
   }

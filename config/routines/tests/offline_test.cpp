@@ -695,6 +695,39 @@ TEST_F(Offline, SeededLookups) {
   EXPECT_EQ(rec[DBX__A01301_SERVICE_ANFO_OFFSET], 0u);
   EXPECT_EQ(kfgr_serv_anfo_set({2, 9, 1}), 0u);
   EXPECT_EQ(kfgr_serv_anfo_set({1, 9, 0}), 0u);
+  EXPECT_EQ(kfgr_serv_anfo_set({1, 99, 1}), 0u);
+
+  // A terminal's mark goes on its main record, the lock-request reason on every part.
+  uint32_t part = add_terminal(3, 3, 0, 24, "150", nullptr, 0, egid, '1');
+  uint8_t main_key[4] = {1, 3, 4, 0};
+  ASSERT_EQ(dbv000__01_gen_set_one_attr(DBX__C04001_REAC, 4, main_key, DBX__A04001_PARALLEL_EG_ID, 4, &part, 40, 99,
+                                        0, client()),
+            0u);
+  ASSERT_EQ(kfgr_serv_anfo_set({1, 4, egid}), 1u);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(egid, eg), 0u);
+  EXPECT_EQ(eg[DBX__A04001_SERVICE_ANFO_OFFSET], 1u);
+  EXPECT_EQ(eg[DBX__A04001_SPERR_ANFO_GRUND_OFFSET], 1u);
+  ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(part, eg), 0u);
+  EXPECT_EQ(eg[DBX__A04001_SERVICE_ANFO_OFFSET], 0u);
+  EXPECT_EQ(eg[DBX__A04001_SPERR_ANFO_GRUND_OFFSET], 1u);
+  EXPECT_EQ(kfgr_serv_anfo_set({1, 4, 777777}), 0u);
+
+  // A module's mark; clearing it also clears its lock-request reason.
+  uint8_t re[2] = {1, 3};
+  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+  ASSERT_EQ(dbv012__01_get_baugruppe(re, module, client()), 0u);
+  uint32_t module_id = get_u32(module, 0);
+  uint8_t reason = 3;
+  ASSERT_EQ(dbv012__08_set_sperr_anfo_grund(re, &reason, client()), 0u);
+  ASSERT_EQ(kfgr_serv_anfo_set({1, 2, module_id}), 1u);
+  ASSERT_EQ(dbv012__01_get_baugruppe(re, module, client()), 0u);
+  EXPECT_EQ(module[DBX__A01201_SERVICE_ANFO_OFFSET], 1u);
+  EXPECT_EQ(module[DBX__A01201_SPERR_ANFO_GRUND_OFFSET], 3u);
+  ASSERT_EQ(kfgr_serv_anfo_set({0, 2, module_id}), 1u);
+  ASSERT_EQ(dbv012__01_get_baugruppe(re, module, client()), 0u);
+  EXPECT_EQ(module[DBX__A01201_SERVICE_ANFO_OFFSET], 0u);
+  EXPECT_EQ(module[DBX__A01201_SPERR_ANFO_GRUND_OFFSET], 0u);
 }
 
 TEST_F(Offline, TerminalSearchHandsOutBatchesWithoutParallelParts) {

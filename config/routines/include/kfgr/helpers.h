@@ -54,9 +54,11 @@ uint32_t kfgr_anlage_dect_kind_get();
 uint32_t kfgr_anlage_typ_get();
 // Sets the port's service-request mark unless it is set. 1 on success, 0 when unreadable.
 uint32_t kfgr_anschluss_serv_anfo_set(const uint8_t port_key[3]);
-// {operation 0 clear / 1 set, object kind, id}: writes the object's service-request mark
-// (kinds 1 frame, 2 module, 9 port by its 3-byte address in the id). 1 on success, 0 on failure
-// or for an operation above 1 or an id of 0.
+// {operation 0 clear / 1 set, object kind, id}: writes the object's service-request mark (kinds
+// 1 frame, 2 module, 3 external line, 4 terminal with its parts, 5 key, 7 DECT base station,
+// 8 subrack by id; 6 and 9 port by its address {frame, slot, port} in the id's low bytes).
+// Clearing also clears the lock-request reason of modules and ports. 1 on success, 0 on failure
+// or for an operation above 1, an id of 0 or another kind.
 struct kfgr_serv_anfo_req_t {
   uint32_t operation;
   uint32_t kind;
