@@ -805,3 +805,11 @@ uint32_t get_firma_ass_rnr_sas(uint8_t tenant_number, TenantNumber* out, uint32_
 }
 
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+uint32_t set_rnr(uint8_t group, const char number[9], const void* image) {
+  static const ViewRow r = row(92, 14, DBX__R09201_RNR, kRnr, DBX__C09201_RNR, 10);
+  RnrKey k(group, number);
+  return dbv::view_update(r, k.bytes, image, client());
+}
+}  // namespace kfgr::rec

@@ -149,3 +149,8 @@ struct TenantNumber {
 uint32_t get_firma_ass_rnr_sas(uint8_t tenant_number, TenantNumber* out, uint32_t max, uint32_t* count);
 uint32_t conn_rnr_to_sas(uint8_t group, const char number[9], uint32_t sas_id);
 }  // namespace kfgr::rec
+
+namespace kfgr::rec {
+// Writes a number record (its key may change with it).
+uint32_t set_rnr(uint8_t group, const char number[9], const void* image);
+}  // namespace kfgr::rec

@@ -263,3 +263,119 @@ uint32_t kfgr_leitweg_check(uint8_t route, uint8_t* head) {
   }
   return 7;
 }
+
+namespace {
+// Copies a number of up to 4 characters into a 5-byte stored field.
+void put_number5(uint8_t* field, const char* number) {
+  std::memset(field, 0, 5);
+  if (number) std::memcpy(field, number, strnlen(number, 4));
+}
+bool same_number5(const uint8_t* field, const char* number) {
+  uint8_t n[5];
+  put_number5(n, number);
+  return std::memcmp(field, n, 5) == 0;
+}
+}  // namespace
+
+kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* new_number, uint32_t kind,
+                                           const char* new_clip) {
+  kfgr_result_t<kfgr_none_t> r;
+  size_t old_len = old_number ? strnlen(old_number, 5) : 0, new_len = new_number ? strnlen(new_number, 5) : 0;
+  if (old_len == 0 || old_len > 4 || new_len == 0 || new_len > 4 || (kind != 1 && kind != 2)) {
+    kfgr_status_set_error(r, 12);
+    return r;
+  }
+  bool moves = std::strcmp(old_number, new_number) != 0;
+  if (moves) {
+    kfgr_rnp_check_t check;
+    switch (kfgr_rnp_check(check, new_number, 1, kind)) {
+      case 1: break;
+      case 0: kfgr_status_set_error(r, 12); return r;
+      case 2: kfgr_status_set_error(r, 18); return r;
+      case 3: kfgr_status_set_error(r, 108); return r;
+      case 4: kfgr_status_set_error(r, 107); return r;
+      default: kfgr_status_set_error(r, 11); return r;
+    }
+  }
+  char old_key[9];
+  key9(old_key, old_number);
+  uint8_t rnr[DBX__R09201_RNR_SIZE];
+  uint32_t res = kfgr::rec::get_rnr(1, old_key, rnr);
+  if (res != DBV_OK) {
+    kfgr_status_set_error(r, res == DBV_NOT_FOUND ? 12 : 11);
+    return r;
+  }
+  // The number record moves first: it is the step that can meet a taken key.
+  auto move_record = [&]() {
+    if (!moves) return true;
+    std::memset(rnr + DBX__A09201_RNR_OFFSET, 0, 9);
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, new_number, new_len);
+    if (kfgr::rec::set_rnr(1, old_key, rnr) != DBV_OK) return false;
+    char slot[4] = {};
+    std::memcpy(slot, old_number, old_len);
+    kfgr_rnrtab_remove(slot, 1);
+    std::memset(slot, 0, 4);
+    std::memcpy(slot, new_number, new_len);
+    kfgr_rnrtab_add(slot, 1);
+    return true;
+  };
+  uint32_t found = 0;
+  if (kind == 1) {
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    if (kfgr::rec::get_rnr_ass_eg(1, old_key, &found, eg) != DBV_OK || !found) {
+      kfgr_status_set_error(r, 11);
+      return r;
+    }
+    if (!move_record()) {
+      kfgr_status_set_error(r, 11);
+      return r;
+    }
+    put_number5(eg + DBX__A04001_RNR_OFFSET, new_number);
+    put_number5(eg + DBX__A04001_ID_RNR_OFFSET, new_clip ? new_clip : new_number);
+    if (kfgr_endg_chain_update(eg + DBX__A04001_RAHMENNR_OFFSET, eg) != 0) {
+      kfgr_status_set_error(r, 11);
+      return r;
+    }
+  } else {
+    uint8_t taste[DBX__R04101_TASTE_SIZE];
+    if (kfgr::rec::get_rnr_ass_taste(1, old_key, &found, taste) != DBV_OK || !found) {
+      kfgr_status_set_error(r, 11);
+      return r;
+    }
+    if (!move_record()) {
+      kfgr_status_set_error(r, 11);
+      return r;
+    }
+    // Every key of the terminal that shows the old number takes the new one.
+    const uint8_t* pos = taste + DBX__A04101_RAHMENNR_OFFSET;
+    uint8_t numbers[40];
+    uint32_t count = 0;
+    if (!kfgr_eg_taste_pos_list(pos, numbers, &count)) {
+      kfgr_status_set_error(r, 11);
+      return r;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t at[5] = {pos[0], pos[1], pos[2], pos[3], numbers[i]};
+      uint8_t t[DBX__R04101_TASTE_SIZE];
+      if (kfgr::rec::get_taste(at, t) != DBV_OK) {
+        kfgr_status_set_error(r, 11);
+        return r;
+      }
+      bool own = numbers[i] == pos[4];
+      bool changed = false;
+      if (own || same_number5(t + DBX__A04101_TASTEN_RNR_OFFSET, old_number)) {
+        put_number5(t + DBX__A04101_TASTEN_RNR_OFFSET, new_number);
+        changed = true;
+      }
+      if (own || same_number5(t + DBX__A04101_ID_RNR_OFFSET, old_number)) {
+        put_number5(t + DBX__A04101_ID_RNR_OFFSET, own && new_clip ? new_clip : new_number);
+        changed = true;
+      }
+      if (changed && kfgr::rec::set_taste(at, t) != DBV_OK) {
+        kfgr_status_set_error(r, 11);
+        return r;
+      }
+    }
+  }
+  return r;
+}

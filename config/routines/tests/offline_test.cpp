@@ -629,6 +629,62 @@ TEST_F(Offline, NumberRecordsOwnersSplitsAndRoutes) {
   EXPECT_EQ(kfgr_leitweg_check(6, &head), 7u);
 }
 
+TEST_F(Offline, NumbersMoveWithTheirTerminalOrKey) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  uint32_t egid = add_terminal(3, 1, 0, 1, "200");
+  struct Refusal {
+    const char* to;
+    uint32_t code;
+  } refusals[] = {{"0", 18}, {"2", 108}, {"2001", 107}, {"", 12}, {"12345", 12}};
+  for (const Refusal& c : refusals) EXPECT_EQ(kfgr_rnr_assign("200", c.to, 1, nullptr).errorinfo.code, c.code) << c.to;
+  EXPECT_EQ(kfgr_rnr_assign("777", "778", 1, nullptr).errorinfo.code, 12u);
+
+  ASSERT_EQ(kfgr_rnr_assign("200", "201", 1, "209").ok, 1u);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(egid, eg), 0u);
+  EXPECT_STREQ(reinterpret_cast<char*>(eg + DBX__A04001_RNR_OFFSET), "201");
+  EXPECT_STREQ(reinterpret_cast<char*>(eg + DBX__A04001_ID_RNR_OFFSET), "209");
+  kfgr_rnp_check_t check;
+  EXPECT_EQ(kfgr_rnp_check(check, "200", 1, 0), 1u);
+  EXPECT_EQ(kfgr_rnp_check(check, "201", 1, 0), 2u);
+  EXPECT_EQ(kfgr_rnrtab_contains("200\0", 1), 0u);
+  EXPECT_EQ(kfgr_rnrtab_contains("201\0", 1), 1u);
+  vs_tlnrnr_t n{};
+  std::memcpy(n.tlnrnr, "201", 3);
+  EXPECT_EQ(get_u32(kfgr__vs_eginfo2_find(n).value.egid.id, 0), egid);
+
+  // A key's number: the key and every key showing the old number take the new one.
+  for (uint8_t nr = 1; nr <= 2; ++nr) {
+    uint8_t taste[DBX__R04101_TASTE_SIZE] = {};
+    put_u32(taste, 0, kfgr_freie_nummer_take(KFGR_IDKIND_SHORT));
+    taste[DBX__A04101_TYP_OFFSET] = 1;
+    std::memcpy(taste + DBX__A04101_TASTEN_RNR_OFFSET, nr == 1 ? "210" : "299", 3);
+    std::memcpy(taste + DBX__A04101_ID_RNR_OFFSET, "210", 3);
+    taste[DBX__A04101_ENDG_RNR_OFFSET] = static_cast<uint8_t>('0' + nr);
+    uint8_t pos[5] = {1, 3, 1, 0, nr};
+    std::memcpy(taste + DBX__A04101_RAHMENNR_OFFSET, pos, 5);
+    ASSERT_EQ(kfgr::rec::crt_taste(taste), 0u);
+  }
+  uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+  put_u32(rnr, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+  std::memcpy(rnr + DBX__A09201_RNR_OFFSET, "210", 3);
+  rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
+  rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 2;
+  ASSERT_EQ(kfgr::rec::crt_rnr(rnr), 0u);
+  char k9[9] = {'2', '1', '0'};
+  uint8_t key1[5] = {1, 3, 1, 0, 1};
+  ASSERT_EQ(kfgr::rec::conn_rnr_to_taste(1, k9, key1), 0u);
+  ASSERT_EQ(kfgr_rnr_assign("210", "215", 2, nullptr).ok, 1u);
+  for (uint8_t nr = 1; nr <= 2; ++nr) {
+    uint8_t pos[5] = {1, 3, 1, 0, nr};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    ASSERT_EQ(kfgr::rec::get_taste(pos, t), 0u);
+    EXPECT_STREQ(reinterpret_cast<char*>(t + DBX__A04101_TASTEN_RNR_OFFSET), nr == 1 ? "215" : "299");
+    EXPECT_STREQ(reinterpret_cast<char*>(t + DBX__A04101_ID_RNR_OFFSET), "215");
+  }
+  EXPECT_EQ(kfgr_rnp_check(check, "215", 1, 0), 2u);
+}
+
 TEST_F(Offline, SubrackCountsAndLimits) {
   ASSERT_EQ(kfgr__offline_init(), 1);
   EXPECT_EQ(kfgr_rahmen_kind_get(3, 1), 17u);

@@ -322,3 +322,9 @@ uint32_t kfgr_rnr_user_flag_get(const char* number);
 // numbers of group 1 with evaluation result 3, type 1 and a number starting with 'c'.
 // 1 with *group_id, else 0.
 uint32_t kfgr_firma_rnr_list_get(uint32_t* group_id, uint8_t tenant);
+// Moves a call number (up to 4 characters) to a new number: kind 1 a terminal's own number, kind
+// 2 a key's number; new_clip becomes the caller-identity number. The new number must be free
+// (taken 18, too short 108, leads to over-dialling 107, invalid 12); the old one must exist (12).
+// View failures give 11.
+kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* new_number, uint32_t kind,
+                                           const char* new_clip);
