@@ -75,6 +75,32 @@ bool rebuild_number_tables() {
   }
 }
 
+// Terminal numbers also go into the tables of their terminal kind.
+bool add_terminal_numbers() {
+  constexpr int32_t kBatch = 50;
+  static uint8_t list[12 + kBatch * DBX__R04001_ENDGERAET_SIZE];
+  uint32_t after = 0;
+  for (;;) {
+    std::memset(list, 0, 12);
+    platform::put_u16(list, 0, sizeof(list));
+    uint32_t res = dbv000__01_gen_dld_get_recs(DBX__A04001_ID, &after, 4, DBX__R04001_ENDGERAET_SIZE, kBatch,
+                                               after ? 1 : 0, list, client());
+    if (res == DBV_NOT_FOUND) return true;
+    if (res != DBV_OK) return false;
+    uint32_t count = platform::get_u32(list, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* eg = list + 12 + i * DBX__R04001_ENDGERAET_SIZE;
+      after = platform::get_u32(eg, DBX__A04001_ID_OFFSET);
+      uint8_t type = eg[DBX__A04001_TYP_OFFSET];
+      char number[4] = {};
+      std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, strnlen(reinterpret_cast<const char*>(eg + DBX__A04001_RNR_OFFSET), 4));
+      if (type == 24 || number[0] == 0) continue;  // parallel parts share their main part's number
+      kfgr_rnrtab_add_terminal(number, type, eg[DBX__A04001_HW_EG_TYP_OFFSET]);
+    }
+    if (count < static_cast<uint32_t>(kBatch)) return true;
+  }
+}
+
 }  // namespace
 }  // namespace kfgr
 
@@ -106,7 +132,7 @@ int kfgr__offline_init3(uint32_t country, uint32_t language, const char* base_nu
   if (kfgr::valid_base_number(stored_base)) base = stored_base;
   if (service[DBX__A00101_ANL_SPRACH_KNG_OFFSET]) language = service[DBX__A00101_ANL_SPRACH_KNG_OFFSET];
   if (service[DBX__A00101_ANL_LAND_OFFSET]) country = service[DBX__A00101_ANL_LAND_OFFSET];
-  if (!kfgr::rebuild_number_tables()) return 0;
+  if (!kfgr::rebuild_number_tables() || !kfgr::add_terminal_numbers()) return 0;
   kfgr::default_image_fill(*image, country, language, base, kfgr_anlage_typ_get());
   return 1;
 }

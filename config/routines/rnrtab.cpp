@@ -134,3 +134,33 @@ kfgr_result_t<kfgr_rnr_text_t> kfgr_default_rnr_free_get() {
   kfgr_status_set_error(r, 14);
   return r;
 }
+
+uint32_t kfgr_rnrtab_add_terminal(const char number[4], uint8_t type, uint8_t hw) {
+  auto in = [](uint8_t v, std::initializer_list<uint8_t> set) {
+    for (uint8_t s : set)
+      if (s == v) return true;
+    return false;
+  };
+  bool handset = in(type, {9, 10, 11, 12, 25, 26, 27, 30, 31, 32, 33, 39});
+  bool system = in(type, {1, 6});
+  bool analogue = in(type, {13, 15, 40, 41});
+  bool ip = type == 20;
+  bool plain = in(type, {2, 22});  // MSN and software terminals
+  uint32_t kinds[8];
+  size_t n = 0;
+  kinds[n++] = 1;
+  if (system || analogue || handset || ip) {
+    kinds[n++] = 14;
+    kinds[n++] = 15;
+    kinds[n++] = 17;
+  } else if (plain) {
+    kinds[n++] = 14;
+    kinds[n++] = 17;
+  }
+  if (in(type, {26, 31, 32, 39}) || (ip && in(hw, {9, 11, 27, 28}))) kinds[n++] = 16;
+  if (in(type, {26, 31, 32, 39}) || (ip && in(hw, {9, 28})) || (system && in(hw, {6, 9, 12, 17, 18, 21, 25, 28})))
+    kinds[n++] = 18;
+  uint32_t ok = 1;
+  for (size_t i = 0; i < n; ++i) ok &= kfgr_rnrtab_add(number, kinds[i]);
+  return ok;
+}

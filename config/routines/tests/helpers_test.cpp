@@ -2,7 +2,9 @@
 // number tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "kfgr/helpers.h"
@@ -234,6 +236,26 @@ TEST_F(Helpers, NumberTables) {
     EXPECT_EQ(kfgr_rnrtab_add(n, 4), 1u);
   }
   EXPECT_EQ(kfgr_rnrtab_add("99\0\0", 4), 0u);
+}
+
+TEST_F(Helpers, TerminalNumbersEnterTheTablesOfTheirKind) {
+  struct Case {
+    const char* number;
+    uint8_t type, hw;
+    std::vector<uint32_t> kinds;
+  } cases[] = {{"11", 2, 0, {1, 14, 17}},           {"12", 31, 0, {1, 14, 15, 16, 17, 18}},
+               {"13", 20, 11, {1, 14, 15, 16, 17}},  {"14", 20, 28, {1, 14, 15, 16, 17, 18}},
+               {"15", 1, 6, {1, 14, 15, 17, 18}},    {"16", 13, 0, {1, 14, 15, 17}},
+               {"17", 18, 0, {1}}};
+  for (const Case& c : cases) {
+    char n[4] = {};
+    std::memcpy(n, c.number, 2);
+    ASSERT_EQ(kfgr_rnrtab_add_terminal(n, c.type, c.hw), 1u) << c.number;
+    for (uint32_t kind : {1u, 14u, 15u, 16u, 17u, 18u}) {
+      bool expected = std::find(c.kinds.begin(), c.kinds.end(), kind) != c.kinds.end();
+      EXPECT_EQ(kfgr_rnrtab_contains(n, kind), expected ? 1u : 0u) << c.number << " kind " << kind;
+    }
+  }
 }
 
 TEST_F(Helpers, ModuleBuffersAreAllocatedOnce) {

@@ -227,6 +227,9 @@ TEST_F(Offline, ReopenRebuildsTheNumberTablesFromTheDatabase) {
   EXPECT_EQ(kfgr_rnrtab_contains("123\0", 1), 0u);
   ASSERT_EQ(kfgr__offline_init3(2, 2, "200", 1), 1);
   EXPECT_EQ(kfgr_rnrtab_contains("123\0", 1), 1u);
+  // A system telephone of hardware type 6 is in the tables 14, 15, 17 and 18, not 16.
+  for (uint32_t kind : {14u, 15u, 17u, 18u}) EXPECT_EQ(kfgr_rnrtab_contains("123\0", kind), 1u) << kind;
+  EXPECT_EQ(kfgr_rnrtab_contains("123\0", 16), 0u);
   EXPECT_EQ(kfgr_rnrtab_contains("0\0\0\0", 3), 1u);
   // The stored variant wins over the caller's.
   EXPECT_EQ(kfgr_default_u8(kfgr_image::kLanguage), 1u);

@@ -328,3 +328,8 @@ uint32_t kfgr_firma_rnr_list_get(uint32_t* group_id, uint8_t tenant);
 // View failures give 11.
 kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* new_number, uint32_t kind,
                                            const char* new_clip);
+// Puts a terminal's call number into the number tables its terminal type and stored hardware
+// type call for: 1 always; 14 and 17 for every telephone; 15 for system, analogue, DECT and IP
+// telephones; 16 and 18 for the handset and telephone models that carry them. Returns 1, or 0
+// when a table refused the number.
+uint32_t kfgr_rnrtab_add_terminal(const char number[4], uint8_t type, uint8_t hw_type);
