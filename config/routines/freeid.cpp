@@ -41,3 +41,7 @@ uint32_t kfgr_freie_nummer_put(uint8_t, uint32_t id) {
   rec[4] = id <= kShortLimit ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG;
   return kfgr::rec::crt_freie_nummer(rec) == DBV_OK ? 1 : 0;
 }
+
+uint32_t kfgr_freie_nummer_put(kfgr_freie_nummer_t rec) {
+  return kfgr_freie_nummer_put(static_cast<uint8_t>(rec.kind), rec.id);
+}

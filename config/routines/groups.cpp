@@ -121,3 +121,29 @@ uint32_t kfgr_firma_rnr_list_get(uint32_t* group_id, uint8_t tenant) {
   }
   return 0;
 }
+
+namespace {
+bool key_of(uint32_t egid, uint8_t key[4]) {
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (kfgr::rec::get_endgeraet_by_id(egid, eg) != DBV_OK) return false;
+  std::memcpy(key, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
+  return true;
+}
+}  // namespace
+
+uint32_t kfgr_eg_firma_get(uint32_t egid) {
+  uint8_t key[4];
+  return key_of(egid, key) ? kfgr_eg_firma_get(key) : 0;
+}
+
+uint32_t kfgr_eg_line_keys_get(uint32_t egid, uint8_t* entries, uint32_t* count) {
+  uint8_t key[4];
+  *count = 0;
+  return key_of(egid, key) ? kfgr_eg_line_keys_get(key, entries, count) : 0;
+}
+
+uint32_t kfgr_eg_taste_pos_list(uint32_t egid, uint8_t* numbers, uint32_t* count) {
+  uint8_t key[4];
+  *count = 0;
+  return key_of(egid, key) ? kfgr_eg_taste_pos_list(key, numbers, count) : 0;
+}

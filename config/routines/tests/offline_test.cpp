@@ -254,7 +254,7 @@ TEST_F(Offline, FreeIdPoolKeepsItsKindsApart) {
 
   // A 32-bit id given back under kind 1 still lands in the kind-4 pool.
   EXPECT_EQ(kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, l1), 1u);
-  EXPECT_EQ(kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, s1), 1u);
+  EXPECT_EQ(kfgr_freie_nummer_put(kfgr_freie_nummer_t{s1, KFGR_IDKIND_SHORT}), 1u);
   EXPECT_EQ(kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, s1), 0u);  // already free
   EXPECT_EQ(kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, 0), 0u);
   EXPECT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_SHORT), s1);
@@ -741,6 +741,8 @@ TEST_F(Offline, SeededLookups) {
   ASSERT_EQ(kfgr::rec::get_firma(3, tenant), 0u);
   uint8_t key[4] = {1, 3, 4, 0};
   EXPECT_EQ(kfgr_eg_firma_get(key), get_u32(tenant, 0));
+  EXPECT_EQ(kfgr_eg_firma_get(egid), get_u32(tenant, 0));
+  EXPECT_EQ(kfgr_eg_firma_get(uint32_t{987654}), 0u);
   EXPECT_NE(egid, 0u);
   uint8_t port[3] = {1, 3, 4};
   EXPECT_EQ(kfgr_anschluss_serv_anfo_set(port), 1u);
@@ -993,6 +995,12 @@ TEST_F(Offline, GroupMembershipsTeamKindsAndMainTrunkGroup) {
   uint8_t lines[40 * 104];
   ASSERT_EQ(kfgr_eg_line_keys_get(a, lines, &count), 1u);
   ASSERT_EQ(count, 1u);
+  vs_tlnrnr_t n190{};
+  std::memcpy(n190.tlnrnr, "190", 3);
+  uint32_t a_id = get_u32(kfgr__vs_eginfo2_find(n190).value.egid.id, 0);
+  ASSERT_EQ(kfgr_eg_line_keys_get(a_id, lines, &count), 1u);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(kfgr_eg_line_keys_get(uint32_t{987654}, lines, &count), 0u);
   EXPECT_EQ(lines[4], 1);
   EXPECT_EQ(lines[8 + DBX__A04101_ART_OFFSET], 2);
 

@@ -333,3 +333,16 @@ kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* n
 // telephones; 16 and 18 for the handset and telephone models that carry them. Returns 1, or 0
 // when a table refused the number.
 uint32_t kfgr_rnrtab_add_terminal(const char number[4], uint8_t type, uint8_t hw_type);
+
+// ---- forms by terminal id ----------------------------------------------------------------
+// The same helpers for callers that hold a terminal id rather than its port key; a terminal
+// that cannot be read gives 0 (no tenant, failure).
+uint32_t kfgr_eg_firma_get(uint32_t egid);
+uint32_t kfgr_eg_line_keys_get(uint32_t egid, uint8_t* entries, uint32_t* count);
+uint32_t kfgr_eg_taste_pos_list(uint32_t egid, uint8_t* numbers, uint32_t* count);
+// Record form of giving an id back: {id, kind}.
+struct kfgr_freie_nummer_t {
+  uint32_t id;
+  uint32_t kind;
+};
+uint32_t kfgr_freie_nummer_put(kfgr_freie_nummer_t rec);
