@@ -25,7 +25,7 @@ dbv_client_t* client_alloc() {
 }
 }  // namespace
 
-dbv_client_t* kfgr_g1__get_dbinf_ptr(uint32_t mode) {
+kfgr_dbinf_t* kfgr_g1__get_dbinf_ptr(uint32_t mode) {
   switch (mode) {
     case 1:
       if (g_client) return nullptr;

@@ -48,10 +48,13 @@ struct kfgr_default_image_t {
 };
 static_assert(sizeof(kfgr_default_image_t) == 13040, "default image size");
 
+// The library's database client block: the views' client block.
+using kfgr_dbinf_t = dbv_client_t;
+
 // The process-wide client block of the views. Mode 1 allocates and fills it (null when one
 // exists), 2 hands out the existing one (setting one up when there is none), 3 frees it (null);
 // other modes null.
-dbv_client_t* kfgr_g1__get_dbinf_ptr(uint32_t mode);
+kfgr_dbinf_t* kfgr_g1__get_dbinf_ptr(uint32_t mode);
 // The process-wide default image. Mode 1 allocates it zeroed (null when one exists), 2 hands it
 // out (null when none), 3 frees it (null); other modes null.
 kfgr_default_image_t* kfgr_g1__get_fsptr(uint32_t mode);
