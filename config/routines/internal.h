@@ -1,0 +1,25 @@
+// Module-wide state shared by the routines' source files.
+#pragma once
+
+#include <cstdint>
+
+#include "kfgr/kfgr.h"
+
+namespace kfgr {
+
+// The library's client block (kfgr_g1__get_dbinf_ptr(2)).
+dbv_client_t* client();
+
+// Number tables: the table of a kind, allocated on first use.
+char (*rnrtab(uint32_t kind, bool allocate))[4];
+// Frees every number table (offline start-up rebuilds them; tests reset them).
+void rnrtab_free_all();
+
+// Search state of the terminal family.
+void eg_reset();
+
+// Fills the default image for a variant (the cells the routines read; the rest zero).
+void default_image_fill(kfgr_default_image_t& image, uint32_t country, uint32_t language, const char* base_number,
+                        uint32_t system_type);
+
+}  // namespace kfgr

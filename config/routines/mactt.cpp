@@ -1,0 +1,81 @@
+// The MAC translation table: which VoIP device a MAC address and an IP address belong to.
+#include <cstring>
+
+#include "dbx_schema.h"
+#include "kfgr/helpers.h"
+#include "platform/bytes.h"
+#include "records.h"
+
+uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info) {
+  kfgr_convert_status_t conv{0, 0};
+  uint8_t entry[DBX__R30601_MAC_TRANS_TAB_SIZE] = {};
+  vs_macaddr_t mac = info.mac;
+  if (!kfgr_macaddr_convert(conv, mac, entry + DBX__A30601_MAC_ADDRESS_OFFSET)) {
+    kfgr_status_set_error(status, conv.code);
+    return 0;
+  }
+  char ip_text[16];
+  std::memcpy(ip_text, info.ipaddr.ipaddr, sizeof(ip_text));
+  ip_text[15] = 0;
+  if (!kfgr_ipaddr_convert(conv, ip_text, entry + DBX__A30601_IP_ADDRESS_OFFSET)) {
+    kfgr_status_set_error(status, conv.code);
+    return 0;
+  }
+  uint8_t existing[DBX__R30601_MAC_TRANS_TAB_SIZE];
+  uint32_t server = 0;
+  uint32_t by_mac = kfgr::rec::get_mactt_ass_ipserv(entry + DBX__A30601_MAC_ADDRESS_OFFSET, existing, &server);
+  uint32_t by_ip = kfgr::rec::get_mactt_by_ip(entry + DBX__A30601_IP_ADDRESS_OFFSET, existing);
+  if (by_mac == DBV_OK || by_ip == DBV_OK) {
+    kfgr_status_set_error(status, 151);
+    return 0;
+  }
+  if (by_mac != DBV_NOT_FOUND || by_ip != DBV_NOT_FOUND) {
+    kfgr_status_set_error(status, 11);
+    return 0;
+  }
+  uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  if (!id) {
+    kfgr_status_set_error(status, 7);
+    return 0;
+  }
+  platform::put_u32(entry, DBX__A30601_ID_OFFSET, id);
+  platform::put_u32(entry, DBX__A30601_OBJECT_ID_OFFSET, platform::get_u32(info.refid.id, 0));
+  entry[DBX__A30601_TYPE_OFFSET] = static_cast<uint8_t>(info.hwtyp);
+  if (kfgr::rec::crt_mactt(entry) != DBV_OK) {
+    kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
+    kfgr_status_set_error(status, 11);
+    return 0;
+  }
+  uint32_t ncid = platform::get_u32(info.ncid.id, 0);
+  if (ncid && kfgr::rec::conn_mactt_to_ipserv(entry + DBX__A30601_MAC_ADDRESS_OFFSET, ncid) != DBV_OK) {
+    // No half-made entry: without its server the entry goes again.
+    kfgr::rec::del_mactt(entry + DBX__A30601_MAC_ADDRESS_OFFSET);
+    kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
+    kfgr_status_set_error(status, 11);
+    return 0;
+  }
+  return 1;
+}
+
+uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& text) {
+  kfgr_convert_status_t conv{0, 0};
+  vs_macaddr_t copy = text;
+  uint8_t mac[6];
+  if (!kfgr_macaddr_convert(conv, copy, mac)) {
+    kfgr_status_set_error(status, conv.code);
+    return 0;
+  }
+  uint8_t entry[DBX__R30601_MAC_TRANS_TAB_SIZE];
+  uint32_t server = 0;
+  uint32_t res = kfgr::rec::get_mactt_ass_ipserv(mac, entry, &server);
+  if (res == DBV_NOT_FOUND) {
+    kfgr_status_set_error(status, 66);
+    return 0;
+  }
+  if (res != DBV_OK || kfgr::rec::del_mactt(mac) != DBV_OK) {
+    kfgr_status_set_error(status, 11);
+    return 0;
+  }
+  kfgr_freie_nummer_put(KFGR_IDKIND_LONG, platform::get_u32(entry, DBX__A30601_ID_OFFSET));
+  return 1;
+}

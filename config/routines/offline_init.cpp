@@ -1,0 +1,140 @@
+// Offline start-up: seed a new database, or rebuild the in-memory state from an existing one.
+#include <cstring>
+
+#include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "internal.h"
+#include "kfgr/helpers.h"
+#include "platform/bytes.h"
+#include "records.h"
+#include "seed.h"
+
+namespace kfgr {
+
+void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language, const char* base_number,
+                        uint32_t) {
+  std::memset(&image, 0, sizeof(image));
+  uint8_t* b = image.bytes;
+  b[3004] = static_cast<uint8_t>(language);               // default user language
+  std::memcpy(b + 4952, base_number, std::strlen(base_number));  // start number of new terminals
+  b[3334] = 1;                                             // MSN port protocol
+  platform::put_u32(b, 5260, 9600);                        // terminal baud rate
+  b[5727] = 1;                                             // layer-2 service id
+  b[4932] = 0;                                             // DECT enrolment state
+}
+
+namespace {
+
+// Language of a country variant when the caller gives none.
+uint32_t language_of(uint32_t country) {
+  switch (country) {
+    case 1: return 1;  // German
+    case 3: return 3;  // French
+    default: return 2; // English
+  }
+}
+
+bool valid_base_number(const char* text) {
+  size_t n = strnlen(text, 5);
+  if (n == 0 || n > 4) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// Fills the number tables from the call-number records: seizure codes go to table 3, every
+// other number of digit-evaluation group 1 to table 1.
+bool rebuild_number_tables() {
+  rnrtab_free_all();
+  constexpr int32_t kBatch = 100;
+  static uint8_t list[12 + kBatch * DBX__R09201_RNR_SIZE];
+  uint8_t after[10] = {};
+  bool first = true;
+  for (;;) {
+    std::memset(list, 0, sizeof(list));
+    platform::put_u16(list, 0, sizeof(list));
+    uint32_t res = rec::dld_rnr(first ? nullptr : after, list, kBatch);
+    if (res == DBV_NOT_FOUND) return true;
+    if (res != DBV_OK) return false;
+    uint32_t count = platform::get_u32(list, 4);
+    if (count == 0) return true;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* r = list + 12 + i * DBX__R09201_RNR_SIZE;
+      const char* number = reinterpret_cast<const char*>(r + DBX__A09201_RNR_OFFSET);
+      if (r[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] == 1 && strnlen(number, 9) <= 4) {
+        char slot[4] = {};
+        std::memcpy(slot, number, strnlen(number, 4));
+        uint8_t result = r[DBX__A09201_RNR_BEW_ERG_OFFSET];
+        kfgr_rnrtab_add(slot, result == 4 || result == 5 ? 3 : 1);
+      }
+      after[0] = r[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
+      std::memcpy(after + 1, number, 9);
+    }
+    first = false;
+    if (count < static_cast<uint32_t>(kBatch)) return true;
+  }
+}
+
+// Terminal numbers also go into the tables of their terminal kind.
+bool add_terminal_numbers() {
+  constexpr int32_t kBatch = 50;
+  static uint8_t list[12 + kBatch * DBX__R04001_ENDGERAET_SIZE];
+  uint32_t after = 0;
+  for (;;) {
+    std::memset(list, 0, 12);
+    platform::put_u16(list, 0, sizeof(list));
+    uint32_t res = dbv000__01_gen_dld_get_recs(DBX__A04001_ID, &after, 4, DBX__R04001_ENDGERAET_SIZE, kBatch,
+                                               after ? 1 : 0, list, client());
+    if (res == DBV_NOT_FOUND) return true;
+    if (res != DBV_OK) return false;
+    uint32_t count = platform::get_u32(list, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* eg = list + 12 + i * DBX__R04001_ENDGERAET_SIZE;
+      after = platform::get_u32(eg, DBX__A04001_ID_OFFSET);
+      uint8_t type = eg[DBX__A04001_TYP_OFFSET];
+      char number[4] = {};
+      std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, strnlen(reinterpret_cast<const char*>(eg + DBX__A04001_RNR_OFFSET), 4));
+      if (type == 24 || number[0] == 0) continue;  // parallel parts share their main part's number
+      kfgr_rnrtab_add_terminal(number, type, eg[DBX__A04001_HW_EG_TYP_OFFSET]);
+    }
+    if (count < static_cast<uint32_t>(kBatch)) return true;
+  }
+}
+
+}  // namespace
+}  // namespace kfgr
+
+int kfgr__offline_init3(uint32_t country, uint32_t language, const char* base_number, uint32_t system_type) {
+  const char* base = base_number && base_number[0] ? base_number : "100";
+  if (!kfgr::valid_base_number(base)) return 0;
+  if (language == 0) language = kfgr::language_of(country);
+  dbv_client_t* c = kfgr_g1__get_dbinf_ptr(2);
+  if (!c) return 0;
+  kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
+  if (!image) image = kfgr_g1__get_fsptr(1);
+  if (!image) return 0;
+
+  uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE] = {};
+  uint16_t key = 1;
+  uint32_t res = dbv001__01_get_anlage_service(&key, service, c);
+  if (res == DBV_NOT_FOUND) {
+    kfgr::rnrtab_free_all();
+    kfgr::SeedContext s{country, language, base, system_type == 2 ? 2u : 1u};
+    if (kfgr::seed_build(s) != 0) return 0;
+    kfgr::default_image_fill(*image, country, language, base, s.system_type);
+    return 1;
+  }
+  if (res != DBV_OK) return 0;
+
+  // An existing database keeps its own variant: language, country and base number come from it.
+  char stored_base[5] = {};
+  std::memcpy(stored_base, service + DBX__A00101_ANL_NUMMER_OFFSET, 4);
+  if (kfgr::valid_base_number(stored_base)) base = stored_base;
+  if (service[DBX__A00101_ANL_SPRACH_KNG_OFFSET]) language = service[DBX__A00101_ANL_SPRACH_KNG_OFFSET];
+  if (service[DBX__A00101_ANL_LAND_OFFSET]) country = service[DBX__A00101_ANL_LAND_OFFSET];
+  if (!kfgr::rebuild_number_tables() || !kfgr::add_terminal_numbers()) return 0;
+  kfgr::default_image_fill(*image, country, language, base, kfgr_anlage_typ_get());
+  return 1;
+}
+
+int kfgr__offline_init() { return kfgr__offline_init3(1, 1, "100", 1); }

@@ -1,0 +1,283 @@
+// The seed of a new configuration database: the least content every routine needs, written by
+// one table of builders. Offline start-up runs it on a database without a system record.
+#include "seed.h"
+
+#include <cstdio>
+#include <iterator>
+#include <utility>
+#include <cstring>
+
+#include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "internal.h"
+#include "kfgr/helpers.h"
+#include "kfgr/test_support.h"
+#include "platform/bytes.h"
+#include "records.h"
+
+namespace kfgr {
+namespace {
+
+using platform::put_u16;
+using platform::put_u32;
+
+// One system record: its size, where its system key lies, and its creating view.
+struct SystemRecord {
+  uint16_t size;
+  uint16_t key_offset;
+  uint32_t (*create)(const void*, dbv_client_t*);
+};
+
+const SystemRecord kSystemRecords[] = {
+    {DBX__R00102_ANLAGE_BGE_TIMER_SIZE, DBX__A00102_ANLAGEN_KEY_OFFSET, dbv001__02_crt_anlage_bge_timer},
+    {DBX__R00104_ANLAGE_DSP_SIZE, DBX__A00104_ANLAGEN_KEY_OFFSET, dbv001__04_crt_anlage_dsp},
+    {DBX__R00106_ANLAGE_GPL_TIMER_SIZE, DBX__A00106_ANLAGEN_KEY_OFFSET, dbv001__06_crt_anlage_gpl_timer},
+    {DBX__R00107_ANLAGE_HKAS_SIZE, DBX__A00107_ANLAGEN_KEY_OFFSET, dbv001__07_crt_anlage_hkas},
+    {DBX__R00108_ANLAGE_ABTS_SIZE, DBX__A00108_ANLAGEN_KEY_OFFSET, dbv001__08_crt_anlage_abts},
+    {DBX__R00109_ANLAGE_L1_SIZE, DBX__A00109_ANLAGEN_KEY_OFFSET, dbv001__09_crt_anlage_l1},
+    {DBX__R00110_ANLAGE_L2_LAN_SIZE, DBX__A00110_ANLAGEN_KEY_OFFSET, dbv001__10_crt_anlage_l2_lan},
+    {DBX__R00111_ANLAGE_L2_LAPD_SIZE, DBX__A00111_ANLAGEN_KEY_OFFSET, dbv001__11_crt_anlage_l2_lapd},
+    {DBX__R00112_ANLAGE_PBG_SIZE, DBX__A00112_ANLAGEN_KEY_OFFSET, dbv001__12_crt_anlage_pbg},
+    {DBX__R00113_ANLAGE_KUNDE_SIZE, DBX__A00113_ANLAGEN_KEY_OFFSET, dbv001__13_crt_anlage_kunde},
+    {DBX__R00115_ANLAGE_VPN_SIZE, DBX__A00115_ANLAGEN_KEY_OFFSET, dbv001__15_crt_anlage_vpn},
+    {DBX__R00116_ANLAGE_BSE_SIZE, DBX__A00116_ANLAGEN_KEY_OFFSET, dbv001__16_crt_anlage_bse},
+    {DBX__R00117_ANLAGE_WATCHDOG_SIZE, DBX__A00117_ANLAGEN_KEY_OFFSET, dbv001__17_crt_anlage_watchdog},
+    {DBX__R00118_ANLAGE_FERNVW_SIZE, DBX__A00118_ANLAGEN_KEY_OFFSET, dbv001__18_crt_anlage_fernvw},
+    {DBX__R00120_ANLAGE_APPL_SIZE, DBX__A00120_ANLAGEN_KEY_OFFSET, dbv001__20_crt_anl_appl},
+};
+
+// Frame, subrack and module layout of the two system types. The controller sits in the slot
+// named by the system type; the line modules follow it.
+struct ModulePlan {
+  uint8_t slot;
+  uint8_t type;
+  uint8_t ports;  // ports created for it
+};
+struct FramePlan {
+  uint8_t frame_type;
+  ModulePlan modules[3];
+};
+const FramePlan kFrames[2] = {
+    {1, {{1, 1, 0}, {3, 2, 4}, {4, 3, 8}}},    // system type 1: controller type 1
+    {2, {{2, 35, 0}, {3, 2, 4}, {4, 3, 8}}},   // system type 2: controller type 35
+};
+
+const char* const kUserGroups[2] = {"Administratoren", "Benutzer"};
+
+uint32_t fail(uint32_t res) { return res == 0 ? static_cast<uint32_t>(DBV_ERROR) : res; }
+
+uint32_t take_id(uint8_t kind, uint32_t* id) {
+  *id = kfgr_freie_nummer_take(kind);
+  return *id ? 0u : static_cast<uint32_t>(DBV_ERROR);
+}
+
+// ---- builders ----------------------------------------------------------------------------
+
+uint32_t seed_system(SeedContext& s, uint32_t* made) {
+  dbv_client_t* c = client();
+  uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE] = {};
+  put_u16(service, DBX__A00101_ANLAGEN_KEY_OFFSET, 1);
+  std::memcpy(service + DBX__A00101_ANL_NUMMER_OFFSET, s.base_number, std::strlen(s.base_number));
+  service[DBX__A00101_ANL_SPRACH_KNG_OFFSET] = static_cast<uint8_t>(s.language);
+  service[DBX__A00101_ANL_LAND_OFFSET] = static_cast<uint8_t>(s.country);
+  if (uint32_t r = dbv001__01_crt_anlage_service(service, c)) return r;
+  ++*made;
+  for (const SystemRecord& rec : kSystemRecords) {
+    uint8_t image[512] = {};
+    put_u16(image, rec.key_offset, 1);
+    if (uint32_t r = rec.create(image, c)) return r;
+    ++*made;
+  }
+  uint8_t sonst[DBX__R00114_ANLAGE_SONST_SIZE] = {};
+  put_u16(sonst, DBX__A00114_ANLAGEN_KEY_OFFSET, 1);
+  sonst[DBX__A00114_ANL_TYP_OFFSET] = static_cast<uint8_t>(s.system_type);
+  if (uint32_t r = dbv001__14_crt_anlage_sonst(sonst, c)) return r;
+  ++*made;
+  return 0;
+}
+
+uint32_t seed_free_lists(SeedContext&, uint32_t* made) {
+  // Kind 1 counts up from 0; kind 4 from just below its range.
+  const std::pair<uint8_t, uint32_t> heads[] = {{KFGR_IDKIND_SHORT, 0}, {KFGR_IDKIND_LONG, 0xFFFFu}};
+  for (auto [kind, last] : heads) {
+    uint8_t image[DBX__R08601_FREIE_NR_LISTE_SIZE] = {};
+    put_u32(image, DBX__A08601_LETZT_BELEGT_OFFSET, last);
+    image[DBX__A08601_LISTENART_OFFSET] = kind;
+    if (uint32_t r = rec::crt_freie_nr_liste(image)) return r;
+    ++*made;
+  }
+  return 0;
+}
+
+uint32_t seed_dect(SeedContext&, uint32_t* made) {
+  uint8_t dect[DBX__R00103_ANLAGE_DECT_SIZE] = {};
+  put_u16(dect, DBX__A00103_ANLAGEN_KEY_OFFSET, 1);
+  dect[DBX__A00103_DECT_NET_TYPE_OFFSET] = 2;  // second-generation DECT
+  dect[DBX__A00103_DECT_RAHMENNR_OFFSET] = 1;
+  if (uint32_t r = dbv001__03_crt_anlage_dect(dect, client())) return r;
+  ++*made;
+  return 0;
+}
+
+uint32_t seed_frame(SeedContext& s, uint32_t* made) {
+  dbv_client_t* c = client();
+  const FramePlan& plan = kFrames[s.system_type == 2 ? 1 : 0];
+  uint8_t frame[DBX__R01001_RAHMEN_SIZE] = {};
+  uint32_t id;
+  if (uint32_t r = take_id(KFGR_IDKIND_SHORT, &id)) return r;
+  put_u32(frame, DBX__A01001_ID_OFFSET, id);
+  frame[DBX__A01001_RAHMENNR_OFFSET] = 1;
+  frame[DBX__A01001_TYP_OFFSET] = plan.frame_type;
+  if (uint32_t r = dbv010__01_crt_rahmen(frame, c)) return r;
+  ++*made;
+
+  uint8_t stab[DBX__R02001_STEUERABSCHNITT_SIZE] = {};
+  if (uint32_t r = take_id(KFGR_IDKIND_SHORT, &id)) return r;
+  uint32_t map = 0;
+  for (const ModulePlan& m : plan.modules) map |= 1u << m.slot;
+  put_u32(stab, DBX__A02001_ID_OFFSET, id);
+  put_u32(stab, DBX__A02001_BG_MAP_OFFSET, map);
+  stab[DBX__A02001_RAHMENNR_OFFSET] = 1;
+  stab[DBX__A02001_EINBAUPLATZ_OFFSET] = 17;
+  if (uint32_t r = dbv020__01_crt_stab(stab, c)) return r;
+  ++*made;
+
+  for (const ModulePlan& m : plan.modules) {
+    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
+    if (uint32_t r = take_id(KFGR_IDKIND_SHORT, &id)) return r;
+    put_u32(module, DBX__A01201_ID_OFFSET, id);
+    module[DBX__A01201_RAHMENNR_OFFSET] = 1;
+    module[DBX__A01201_EINBAUPLATZ_OFFSET] = m.slot;
+    module[DBX__A01201_TYP_OFFSET] = m.type;
+    module[DBX__A01201_IST_TYP_OFFSET] = m.type;
+    if (uint32_t r = dbv012__01_crt_baugruppe(module, c)) return r;
+    ++*made;
+    for (uint8_t p = 1; p <= m.ports; ++p) {
+      uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
+      port[DBX__A01301_RAHMENNR_OFFSET] = 1;
+      port[DBX__A01301_EINBAUPLATZ_OFFSET] = m.slot;
+      port[DBX__A01301_ANSCHLUSSNR_OFFSET] = p;
+      port[DBX__A01301_TYP_OFFSET] = m.type;
+      port[DBX__A01301_BT_ZUSTAND_OFFSET] = 1;
+      if (uint32_t r = dbv013__01_crt_anschluss(port, c)) return r;
+      ++*made;
+    }
+  }
+  return 0;
+}
+
+uint32_t seed_tenants(SeedContext&, uint32_t* made) {
+  for (uint8_t t = 1; t <= 4; ++t) {
+    uint8_t firma[DBX__R07201_FIRMA_SIZE] = {};
+    uint32_t id;
+    if (uint32_t r = take_id(KFGR_IDKIND_LONG, &id)) return r;
+    put_u32(firma, DBX__A07201_ID_OFFSET, id);
+    std::snprintf(reinterpret_cast<char*>(firma + DBX__A07201_NAME_OFFSET), DBX__A07201_NAME_LENGTH, "Firma %u",
+                  static_cast<unsigned>(t));
+    firma[DBX__A07201_FIRMEN_NR_OFFSET] = t;
+    firma[DBX__A07201_AKT_VTEL_ANRUVAR_OFFSET] = 1;
+    if (uint32_t r = rec::crt_firma(firma)) return r;
+    ++*made;
+    for (uint8_t v = 1; v <= 4; ++v) {
+      uint8_t variant[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {};
+      variant[DBX__A07401_FIRMENNUMMER_OFFSET] = t;
+      variant[DBX__A07401_VARIANTENNR_OFFSET] = v;
+      std::snprintf(reinterpret_cast<char*>(variant + DBX__A07401_VARIANTENNAME_OFFSET),
+                    DBX__A07401_VARIANTENNAME_LENGTH, "Variante %u", static_cast<unsigned>(v));
+      if (uint32_t r = rec::crt_vtel_anrufvar(variant)) return r;
+      ++*made;
+    }
+  }
+  return 0;
+}
+
+uint32_t seed_trunk_group(SeedContext&, uint32_t* made) {
+  uint8_t bndl[DBX__R07001_BUENDEL_SIZE] = {};
+  uint32_t id;
+  if (uint32_t r = take_id(KFGR_IDKIND_LONG, &id)) return r;
+  put_u32(bndl, DBX__A07001_ID_OFFSET, id);
+  bndl[DBX__A07001_BUENDEL_NR_OFFSET] = 1;
+  bndl[DBX__A07001_LEITUNGS_TYP_OFFSET] = 1;
+  bndl[DBX__A07001_ZIFF_BEW_GRP_OFFSET] = 1;
+  bndl[DBX__A07001_RICHTUNG_OFFSET] = 3;
+  if (uint32_t r = rec::crt_buendel(bndl)) return r;
+  ++*made;
+
+  // Its access code "0" in digit-evaluation group 1, seizing the trunk group.
+  uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+  uint32_t rid;
+  if (uint32_t r = take_id(KFGR_IDKIND_LONG, &rid)) return r;
+  put_u32(rnr, DBX__A09201_ID_OFFSET, rid);
+  rnr[DBX__A09201_RNR_OFFSET] = '0';
+  rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
+  rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 4;
+  rnr[DBX__A09201_RNR_TYP_OFFSET] = 4;
+  rnr[DBX__A09201_RNR_UR_GRP_OFFSET] = 1;
+  rnr[DBX__A09201_RNR_KURZW_GRP_OFFSET] = 255;
+  if (uint32_t r = rec::crt_rnr(rnr)) return r;
+  ++*made;
+  char number[9] = {'0'};
+  if (uint32_t r = rec::conn_rnr_to_bndl(1, number, id)) return r;
+  return kfgr_rnrtab_add("0\0\0\0", 3) ? 0u : static_cast<uint32_t>(DBV_ERROR);
+}
+
+uint32_t seed_user_groups(SeedContext&, uint32_t* made) {
+  for (uint8_t role = 1; role <= 2; ++role) {
+    uint8_t grp[DBX__R24001_BENUTZER_GRUPPE_SIZE] = {};
+    uint32_t id;
+    if (uint32_t r = take_id(KFGR_IDKIND_LONG, &id)) return r;
+    put_u32(grp, DBX__A24001_ID_OFFSET, id);
+    std::snprintf(reinterpret_cast<char*>(grp + DBX__A24001_GRUPPEN_NAME_OFFSET), DBX__A24001_GRUPPEN_NAME_LENGTH,
+                  "%s", kUserGroups[role - 1]);
+    grp[DBX__A24001_GRP_KENNZ_OFFSET] = 3;  // built-in group
+    grp[DBX__A24001_KONF_ALLG_OFFSET] = role;
+    // Administrators may configure everything; users their own settings only.
+    for (size_t off = DBX__A24001_KONF_IVM_OFFSET; off <= DBX__A24001_KONF_RSA_OFFSET; ++off)
+      grp[off] = role == 1 ? 1 : 0;
+    if (uint32_t r = rec::crt_benutzer_gruppe(grp)) return r;
+    ++*made;
+  }
+  return 0;
+}
+
+struct SeedStep {
+  kfgr_seed_row_t row;
+  uint32_t (*build)(SeedContext&, uint32_t* made);
+};
+
+// Order matters: the system record first (its presence marks a seeded database), the free-id
+// lists before anything that takes an id.
+const SeedStep kSteps[] = {
+    {{"system records", 17}, seed_system},
+    {{"free-id list heads", 2}, seed_free_lists},
+    {{"DECT system record", 1}, seed_dect},
+    {{"frame 1, subrack, modules and ports", 17}, seed_frame},
+    {{"tenants 1-4 with call variants", 20}, seed_tenants},
+    {{"trunk group 1 with access code 0", 2}, seed_trunk_group},
+    {{"standard user groups", 2}, seed_user_groups},
+};
+
+}  // namespace
+
+uint32_t seed_build(SeedContext& s) {
+  s.records = 0;
+  for (const SeedStep& step : kSteps) {
+    uint32_t made = 0;
+    uint32_t r = step.build(s, &made);
+    s.records += made;
+    if (r != 0) {
+      s.failed_step = step.row.what;
+      return fail(r);
+    }
+  }
+  return 0;
+}
+
+}  // namespace kfgr
+
+const kfgr_seed_row_t* kfgr_seed_rows(size_t* count) {
+  static kfgr_seed_row_t rows[std::size(kfgr::kSteps)];
+  for (size_t i = 0; i < std::size(kfgr::kSteps); ++i) rows[i] = kfgr::kSteps[i].row;
+  if (count) *count = std::size(rows);
+  return rows;
+}

@@ -1,0 +1,21 @@
+// The seed builder of a new configuration database.
+#pragma once
+
+#include <cstdint>
+
+namespace kfgr {
+
+struct SeedContext {
+  uint32_t country;
+  uint32_t language;
+  const char* base_number;  // up to 4 characters
+  uint32_t system_type;
+  uint32_t records = 0;           // out: records written
+  const char* failed_step = nullptr;  // out: the step that failed
+};
+
+// Writes the seed. Returns 0, or the view result of the first failing write (the records
+// written before it stay; the caller reports the failure).
+uint32_t seed_build(SeedContext& s);
+
+}  // namespace kfgr
