@@ -8,7 +8,7 @@ namespace {
 class Numbers : public UserFunctionTest {};
 
 TEST_F(Numbers, NumbersWithoutFunctionAnswerNoOutputAndTheResultWordAsSent) {
-  for (uint32_t number : {6u, 22u, 34u, 1000u}) {
+  for (uint32_t number : {6u, 22u, 33u, 35u, 1000u}) {
     Out out = call(number, Bytes(8));
     EXPECT_EQ(out.result, 0u) << number;
     EXPECT_EQ(out.size(), 0u) << number;
