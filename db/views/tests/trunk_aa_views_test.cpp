@@ -554,14 +554,16 @@ TEST_F(Trunks, TenantAndKeyFieldWritesLandAtTheirFields) {
 }
 
 // Call numbers and multiple subscriber numbers have no create views in these families; the test
-// puts them into the database directly (only possible while the fixture binds the database
-// itself) and connects them under the record found by `owner_field`.
+// puts them into the database directly, through the database task the engine serves, and
+// connects them under the record found by `owner_field`.
 class CallNumbers : public Trunks {
  protected:
   void SetUp() override {
     Trunks::SetUp();
-    if (!task_) GTEST_SKIP() << "the database is opened by the engine";
+    db_ = task_ ? task_.get() : recstore__connection(1)->task;
+    ASSERT_NE(db_, nullptr);
   }
+  netdb::Task* db_ = nullptr;
   std::array<uint8_t, 10> add_rnr(uint32_t id, const char* digits, uint8_t group, uint8_t typ, int owner_field,
                                   const void* owner_key, int set) {
     std::array<uint8_t, 24> rnr{};
@@ -569,7 +571,7 @@ class CallNumbers : public Trunks {
     std::memcpy(rnr.data() + 4, digits, std::strlen(digits));
     rnr[13] = group;
     rnr[19] = typ;
-    EXPECT_EQ(task_->create_record(DBX__R09201_RNR, rnr.data()), 0);
+    EXPECT_EQ(db_->create_record(DBX__R09201_RNR, rnr.data()), 0);
     std::array<uint8_t, 10> key{};
     key[0] = group;
     std::memcpy(key.data() + 1, rnr.data() + 4, 9);
@@ -577,10 +579,10 @@ class CallNumbers : public Trunks {
     return key;
   }
   void connect(int owner_field, const void* owner_key, int member_field, const void* member_key, int set) {
-    ASSERT_EQ(task_->key_find(owner_field, owner_key), 0);
-    ASSERT_EQ(task_->set_owner_from_current(set), 0);
-    ASSERT_EQ(task_->key_find(member_field, member_key), 0);
-    ASSERT_EQ(task_->connect(set), 0);
+    ASSERT_EQ(db_->key_find(owner_field, owner_key), 0);
+    ASSERT_EQ(db_->set_owner_from_current(set), 0);
+    ASSERT_EQ(db_->key_find(member_field, member_key), 0);
+    ASSERT_EQ(db_->connect(set), 0);
   }
 };
 
@@ -638,7 +640,7 @@ TEST_F(CallNumbers, TrunkGroupsRoutesAndConfigurationsReachTheirCallNumbers) {
     put_u32(msn.data(), 0, id);
     msn[4] = static_cast<uint8_t>('0' + id);
     msn[29] = id == 1;
-    ASSERT_EQ(task_->create_record(DBX__R09601_ISDN_MSN, msn.data()), 0);
+    ASSERT_EQ(db_->create_record(DBX__R09601_ISDN_MSN, msn.data()), 0);
     uint32_t msn_id = id;
     connect(DBX__A07001_BUENDEL_NR, &bundle, DBX__A09601_ID, &msn_id, DBX__S07010_BUENDEL_TO_MSN);
   }
