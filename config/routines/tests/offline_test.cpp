@@ -377,6 +377,24 @@ TEST_F(Offline, TerminalFoundThroughItsKeyNumberAndHandsetWithoutDectData) {
   auto h = kfgr__vs_eginfo2_get(id(handset));
   EXPECT_EQ(h.ok, 0u);
   EXPECT_EQ(h.errorinfo.code, 11u);
+
+  // With its second-generation DECT data the handset shows them.
+  uint8_t dect[4 + DBX__R04902_ENDG_DECT2_SIZE] = {1, 4, 1, 0};
+  uint8_t* pp = dect + 4;
+  platform::put_u16(pp, DBX__A04902_PP_NR_OFFSET, 17);
+  std::memcpy(pp + DBX__A04902_AC_OFFSET, "12345678", 8);
+  std::memcpy(pp + DBX__A04902_IPEI_OFFSET, "0123456789ABCD", 14);
+  pp[DBX__A04902_PORT_NR_OFFSET] = 2;
+  pp[DBX__A04902_SUBSCR_STATE_OFFSET] = 1;
+  ASSERT_EQ(dbv049__02_crt_endg_dect2(dect, client()), 0u);
+  h = kfgr__vs_eginfo2_get(id(handset));
+  ASSERT_EQ(h.ok, 1u) << h.errorinfo.code;
+  EXPECT_EQ(h.value.eginfodect2.ppnr, 17u);
+  EXPECT_EQ(std::string(h.value.eginfodect2.ipui.ipui, 14), "0123456789ABCD");
+  EXPECT_EQ(std::string(h.value.eginfodect2.ac.ac, 8), "12345678");
+  EXPECT_EQ(h.value.eginfodect2.portnr, 2u);
+  EXPECT_EQ(h.value.eginfodect2.ppstate, VS_PPSTATE_SUBSCRIBED);
+  EXPECT_EQ(h.value.eginfodect2.flags, 31u);
 }
 
 TEST_F(Offline, IpTelephoneShowsItsAddressesAndMacTableEntry) {
@@ -428,6 +446,23 @@ TEST_F(Offline, IpTelephoneShowsItsAddressesAndMacTableEntry) {
   EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 1u);
   EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 0u);
   EXPECT_EQ(st.errorinfo.code, 66u);
+
+  // An entry under an IP server: a missing server leaves no entry; an existing one is shown.
+  uint8_t server[DBX__R30701_IP_SERVER_SIZE] = {};
+  uint32_t server_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(server, DBX__A30701_ID_OFFSET, server_id);
+  put_u32(info.ncid.id, 0, server_id + 1);
+  EXPECT_EQ(kfgr_mactt_create(st, info), 0u);
+  EXPECT_EQ(st.errorinfo.code, 11u);
+  EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 0u);
+  EXPECT_EQ(st.errorinfo.code, 66u);
+  ASSERT_EQ(dbv307__01_crt_ip_server(server, client()), 0u);
+  put_u32(info.ncid.id, 0, server_id);
+  ASSERT_EQ(kfgr_mactt_create(st, info), 1u) << st.errorinfo.code;
+  auto served = kfgr__vs_eginfo2_get(id(egid));
+  ASSERT_EQ(served.ok, 1u) << served.errorinfo.code;
+  EXPECT_EQ(get_u32(served.value.voipinfo.ncid.id, 0), server_id);
+  EXPECT_EQ(get_u32(served.value.voipinfo.refid.id, 0), egid);
 }
 
 // A terminal of three parts on ports 1-3 of slot 4: a ring main -> part 1 -> part 2 -> main,
@@ -631,6 +666,25 @@ TEST_F(Offline, NumberRecordsOwnersSplitsAndRoutes) {
   EXPECT_EQ(found, 1u);
   EXPECT_EQ(key[2], 2);
   EXPECT_EQ(kfgr_rnr_create_linked("172", nullptr, 0), 0u);
+
+  // A number that a multiple subscriber number or a connection configuration hangs on stays.
+  char k171[9] = {'1', '7', '1'};
+  uint8_t msn[DBX__R09601_ISDN_MSN_SIZE] = {};
+  put_u32(msn, DBX__A09601_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+  std::memcpy(msn + DBX__A09601_MSN_OFFSET, "4711", 4);
+  ASSERT_EQ(dbv096__01_crt_isdn_msn(msn, client()), 0u);
+  ASSERT_EQ(dbv096__02_conn_msn_to_rnr(msn + DBX__A09601_MSN_OFFSET, number_key(1, k171), client()), 0u);
+  EXPECT_EQ(kfgr_rnr_delete(1, "171"), 5u);
+  ASSERT_EQ(dbv096__02_disc_msn_from_rnr(msn + DBX__A09601_MSN_OFFSET, client()), 0u);
+  uint8_t tvc[DBX__R08001_TLN_VERB_CFG_SIZE] = {};
+  put_u32(tvc, DBX__A08001_QUELL_ID_OFFSET, 77);
+  uint8_t tvc_key[DBX__C08001_TLN_VERB_CFG_LENGTH] = {};
+  std::memcpy(tvc_key, tvc, 6);  // source id, connection kind, call-back variant
+  ASSERT_EQ(dbv080__01_crt_tvc(tvc, client()), 0u);
+  ASSERT_EQ(dbv080__04_conn_tvc_to_rnr_q(tvc_key, number_key(1, k171), client()), 0u);
+  EXPECT_EQ(kfgr_rnr_delete(1, "171"), 5u);
+  EXPECT_EQ(kfgr_rnp_check(check, "171", 1, 0), 2u);
+  ASSERT_EQ(dbv080__01_del_tvc(tvc_key, client()), 0u);
   ASSERT_EQ(kfgr_rnr_delete(1, "171"), 0u);
   EXPECT_EQ(kfgr_rnp_check(check, "171", 1, 0), 1u);
   EXPECT_EQ(kfgr_rnrtab_contains("171\0", 1), 0u);
