@@ -182,7 +182,8 @@ uint32_t kfgr_taste_master_id_get(uint32_t key_id) {
 }
 
 uint32_t kfgr_taste_set_all(const uint8_t position[5], const uint8_t record[96], dbv_client_t* client) {
-  if (get_u32(record, DBX__A04101_SW_PAR_TASTE_OFFSET) == 0) return dbv041__01_set_taste(position, record, kfgr::client());
+  if (get_u32(record, DBX__A04101_SW_PAR_TASTE_OFFSET) == 0)
+    return dbv041__01_set_taste(position, record, kfgr::client());
   kfgr_eg_part_table_t parts = {};
   std::memcpy(parts[0], position, 4);
   if (kfgr_eg_parts_get(parts, client) == 0) return DBV_NOT_FOUND;

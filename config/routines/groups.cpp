@@ -1,6 +1,5 @@
 // Hunt-group memberships, team kinds and the main trunk group.
 #include <cstring>
-
 #include <vector>
 
 #include "dbv/recaccess.h"

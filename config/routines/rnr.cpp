@@ -119,7 +119,8 @@ uint32_t kfgr_rnr_owner_get(uint8_t group, const char* number, uint8_t port_key[
   uint32_t res = dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client());
   if (res == DBV_NOT_FOUND) return 1;
   if (res != DBV_OK) return 0;
-  if (!platform::get_u32(owner, 0) && dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK) return 0;
+  if (!platform::get_u32(owner, 0) && dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK)
+    return 0;
   if (platform::get_u32(owner, 0)) {
     std::memcpy(port_key, owner + 4, 4);
     *found = 1;
