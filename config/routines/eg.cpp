@@ -67,7 +67,7 @@ kfgr_result_t<vs_eginfo2_t> g_read;
 uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
   std::memset(&e, 0, sizeof(e));
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  if (kfgr::rec::get_endgeraet_by_id(egid, eg) != DBV_OK) return 20;
+  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return 20;
   const uint8_t* key = eg + DBX__A04001_RAHMENNR_OFFSET;  // frame, slot, port, part
   uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
   if (dbv012__01_get_baugruppe(key, module, kfgr::client()) != DBV_OK) return 11;
@@ -88,27 +88,31 @@ uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
 
   char number[9];
   number_key(number, eg + DBX__A04001_RNR_OFFSET, 5);
-  uint32_t found = 0;
-  char name[17];
-  if (kfgr::rec::get_name_ass_rnr(1, number, &found, name) == DBV_OK && found)
-    std::memcpy(e.username.tlnname, name, 16);
+  // Found word at 0, the name's record at 4.
+  uint8_t name[4 + DBX__R09101_TBUCH_SIZE];
+  if (dbv091__01_get_name_ass_rnr(kfgr::rec::RnrKey(1, number).bytes, name, kfgr::client()) == DBV_OK &&
+      get_u32(name, 0))
+    std::memcpy(e.username.tlnname, name + 4 + DBX__A09101_TB_NAME_OFFSET, 16);
 
-  uint32_t tenant = 0;
-  kfgr::rec::get_endg_ass_firma(key, &tenant);
+  uint32_t tenant = kfgr_eg_firma_get(key);
 
+  // The terminal at 0, the count of sub-type records at 180 and the first one at 184.
+  constexpr size_t kSubtypeCount = DBX__R04001_ENDGERAET_SIZE, kSubtype = kSubtypeCount + 4;
+  uint8_t subtype[kSubtype + 90];
+  auto read_subtype = [&]() {
+    return dbv040__01_get_endg_untertyp(key, subtype, kfgr::client()) == DBV_OK && get_u32(subtype, kSubtypeCount);
+  };
   uint8_t client_kind = 0;
   if (is_dect_handset(type)) {
+    if (!read_subtype()) return 11;
+    const uint8_t* dect = subtype + kSubtype;
     if (kfgr_anlage_dect_kind_get() == 1) {
-      uint8_t dect[56] = {};
-      if (kfgr::rec::get_endg_dect(key, dect) != DBV_OK) return 11;
       e.eginfodect2.ppnr = get_u16(dect, 0);
       std::memcpy(e.eginfodect2.ipui.ipui, dect + 38, 14);
       std::memcpy(e.eginfodect2.ac.ac, dect + 2, 8);
       e.eginfodect2.ppstate = VS_PPSTATE_NONE;
       e.eginfodect2.flags = 7;
     } else {
-      uint8_t dect[90] = {};
-      if (kfgr::rec::get_endg_dect2(key, dect) != DBV_OK) return 11;
       e.eginfodect2.ppnr = get_u16(dect, 0);
       std::memcpy(e.eginfodect2.ipui.ipui, dect + 70, 14);
       std::memcpy(e.eginfodect2.ac.ac, dect + 2, 8);
@@ -122,8 +126,8 @@ uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
       e.eginfodect2.flags = 31;
     }
   } else if (type == 20) {
-    uint8_t ip[12] = {};
-    if (kfgr::rec::get_endg_ip(key, ip) != DBV_OK) return 11;
+    if (!read_subtype()) return 11;
+    uint8_t* ip = subtype + kSubtype;
     kfgr_convert_status_t to_text{1, 0};
     char text[16] = {};
     if (!kfgr_ipaddr_convert(to_text, text, ip + 6)) return 11;
@@ -131,12 +135,13 @@ uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
     if (!kfgr_macaddr_convert(to_text, e.voipinfo.mac, ip)) return 11;
     client_kind = ip[11];
     // The device's entry in the MAC table gives its hardware type, owner and IP server.
-    uint8_t entry[DBX__R30601_MAC_TRANS_TAB_SIZE];
-    uint32_t server = 0;
-    if (kfgr::rec::get_mactt_ass_ipserv(ip, entry, &server) == DBV_OK) {
-      e.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(entry[DBX__A30601_TYPE_OFFSET]);
-      put_id(e.voipinfo.refid, get_u32(entry, DBX__A30601_OBJECT_ID_OFFSET));
-      put_id(e.voipinfo.ncid, server);
+    // Found word at 0, the entry at 4 and, when found, its IP server behind it.
+    uint8_t entry[4 + DBX__R30601_MAC_TRANS_TAB_SIZE + DBX__R30701_IP_SERVER_SIZE];
+    if (dbv306__01_get_mactt_ass_ipserv(ip, entry, kfgr::client()) == DBV_OK) {
+      e.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(entry[4 + DBX__A30601_TYPE_OFFSET]);
+      put_id(e.voipinfo.refid, get_u32(entry, 4 + DBX__A30601_OBJECT_ID_OFFSET));
+      if (get_u32(entry, 0))
+        put_id(e.voipinfo.ncid, get_u32(entry, 4 + DBX__R30601_MAC_TRANS_TAB_SIZE + DBX__A30701_ID_OFFSET));
     }
   }
 
@@ -229,7 +234,7 @@ uint32_t next_all(Cursor& from, uint32_t batch, uint32_t& placed) {
   static uint8_t list[12 + kSearchBatch * 8];
   std::memset(list, 0, sizeof(list));
   platform::put_u16(list, 0, static_cast<uint16_t>(12 + batch * 8));
-  uint32_t res = kfgr::rec::dld_eg_keys1(after, list, static_cast<int32_t>(batch));
+  uint32_t res = dbv040__01_dld_eg_keys1(&after, list, static_cast<int32_t>(batch), after ? 1 : 0, kfgr::client());
   if (res == DBV_NOT_FOUND) return 0;
   if (res != DBV_OK) return 11;
   uint32_t count = get_u32(list, 4);
@@ -254,13 +259,19 @@ uint32_t next_team(Cursor& from, uint32_t batch, uint32_t& placed) {
   placed = 0;
   if (from.first) {
     g_team_count = 0;
-    kfgr::rec::TeamMember members[30];
-    uint32_t count = 0;
-    if (kfgr::rec::get_team_ass_eg(from.teamid, members, 30, &count) != DBV_OK) return 11;
+    // Memberships in team order, 12 bytes each: the membership record (its kind at 1) and the
+    // terminal's id at 8.
+    constexpr size_t kMember = 12;
+    uint8_t list[16 + 30 * kMember] = {};
+    platform::put_u16(list, 0, sizeof(list));
+    if (dbv052__04_get_team_ass_eg(&from.teamid, list, kfgr::client()) != DBV_OK) return 11;
+    uint32_t count = get_u32(list, 8);
     for (uint32_t i = 0; i < count; ++i) {
-      if (from.mask == 2 && static_cast<int32_t>(members[i].kind) != from.teamtlntyp) continue;
-      if (std::find(g_team_ids, g_team_ids + g_team_count, members[i].egid) == g_team_ids + g_team_count)
-        g_team_ids[g_team_count++] = members[i].egid;
+      const uint8_t* m = list + 16 + i * kMember;
+      uint32_t egid = get_u32(m, 8);
+      if (from.mask == 2 && static_cast<int32_t>(m[DBX__A05101_STATUS_IM_TEAM_OFFSET]) != from.teamtlntyp) continue;
+      if (std::find(g_team_ids, g_team_ids + g_team_count, egid) == g_team_ids + g_team_count)
+        g_team_ids[g_team_count++] = egid;
     }
   }
   uint32_t pos = from.first ? 0 : from.last_id;
@@ -268,7 +279,7 @@ uint32_t next_team(Cursor& from, uint32_t batch, uint32_t& placed) {
   while (placed < batch && pos < g_team_count) {
     uint32_t id = g_team_ids[pos];
     uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-    if (kfgr::rec::get_endgeraet_by_id(id, eg) != DBV_OK) return 20;
+    if (dbv040__01_get_endgeraet_by_id(&id, eg, kfgr::client()) != DBV_OK) return 20;
     // A parallel part stands for the terminal it belongs to.
     if (eg[DBX__A04001_TYP_OFFSET] == 24) id = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
     vs_eginfo2_t e;
@@ -301,33 +312,38 @@ kfgr_result_t<vs_eginfo2_t> kfgr__vs_eginfo2_find(vs_tlnrnr_t rnr) {
   kfgr_result_t<vs_eginfo2_t> r;
   char number[9] = {};
   std::memcpy(number, rnr.tlnrnr, strnlen(rnr.tlnrnr, 4));
+  const kfgr::rec::RnrKey key(1, number);
   uint8_t rec[DBX__R09201_RNR_SIZE];
-  uint32_t res = kfgr::rec::get_rnr(1, number, rec);
+  uint32_t res = dbv092__01_get_rnr(key.bytes, rec, kfgr::client());
   if (res == DBV_NOT_FOUND) return static_cast<void>(kfgr_status_set_error(r, 12)), r;
   if (res != DBV_OK) return static_cast<void>(kfgr_status_set_error(r, 11)), r;
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   switch (rec[DBX__A09201_RNR_BEW_ERG_OFFSET]) {
     case 1: {
-      uint32_t found = 0;
-      if (kfgr::rec::get_rnr_ass_eg(1, number, &found, eg) != DBV_OK) return kfgr_status_set_error(r, 11), r;
-      if (!found) return kfgr_status_set_error(r, 20), r;
+      // Found word at 0, the terminal's key at 4.
+      uint8_t owner[8] = {};
+      if (dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, 11), r;
+      if (!get_u32(owner, 0)) return kfgr_status_set_error(r, 20), r;
+      if (dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, 11), r;
       break;
     }
     case 2: {
-      uint32_t found = 0;
+      // Found word at 0, the key's position at 4.
+      uint8_t owner[12] = {};
+      if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0))
+        return kfgr_status_set_error(r, 11), r;
       uint8_t taste[DBX__R04101_TASTE_SIZE];
-      if (kfgr::rec::get_rnr_ass_taste(1, number, &found, taste) != DBV_OK || !found)
-        return kfgr_status_set_error(r, 11), r;
+      if (dbv041__01_get_taste(owner + 4, taste, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, 11), r;
       if (taste[DBX__A04101_TYP_OFFSET] != 1) return kfgr_status_set_error(r, 143), r;
-      if (kfgr::rec::get_endgeraet(taste + DBX__A04101_RAHMENNR_OFFSET, eg) != DBV_OK)
-        return kfgr_status_set_error(r, 11), r;
+      if (dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, 11), r;
       break;
     }
     default:
       return kfgr_status_set_error(r, 12), r;
   }
   if (eg[DBX__A04001_TYP_OFFSET] == 24) {
-    if (kfgr::rec::get_endgeraet_by_id(get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET), eg) != DBV_OK)
+    uint32_t main_id = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    if (dbv040__01_get_endgeraet_by_id(&main_id, eg, kfgr::client()) != DBV_OK)
       return kfgr_status_set_error(r, 11), r;
   }
   vs_id_t id{};

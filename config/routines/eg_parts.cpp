@@ -36,7 +36,7 @@ uint32_t walk_ring(const uint8_t* first, F f) {
     if (!f(rec)) break;
     uint32_t next = get_u32(rec, DBX__A04001_PARALLEL_EG_ID_OFFSET);
     if (next == 0 || next == start || visited == 6) break;
-    if (kfgr::rec::get_endgeraet_by_id(next, rec) != DBV_OK) break;
+    if (dbv040__01_get_endgeraet_by_id(&next, rec, kfgr::client()) != DBV_OK) break;
   }
   return visited;
 }
@@ -48,7 +48,7 @@ void kfgr_noop() {}
 uint32_t kfgr_eg_parts_get(kfgr_eg_part_table_t& parts, dbv_client_t*) {
   for (int i = 1; i < 6; ++i) std::memset(parts[i], 0, 5);
   uint8_t rec[kEg];
-  if (kfgr::rec::get_endgeraet(parts[0], rec) != DBV_OK) return 0;
+  if (dbv040__01_get_endgeraet(parts[0], rec, kfgr::client()) != DBV_OK) return 0;
   uint32_t found = 0;
   walk_ring(rec, [&](const uint8_t* r) {
     uint8_t code = r[DBX__A04001_PAR_EG_INDEX_OFFSET];
@@ -62,7 +62,7 @@ uint32_t kfgr_eg_parts_get(kfgr_eg_part_table_t& parts, dbv_client_t*) {
 uint32_t kfgr_eg_parts_read(const uint8_t key[4], uint8_t part, uint8_t (*summaries)[48], dbv_client_t*) {
   uint8_t k[4] = {key[0], key[1], key[2], part};
   uint8_t rec[kEg];
-  if (kfgr::rec::get_endgeraet(k, rec) != DBV_OK) return 0;
+  if (dbv040__01_get_endgeraet(k, rec, kfgr::client()) != DBV_OK) return 0;
   return walk_ring(rec, [&](const uint8_t* r) {
     uint8_t code = r[DBX__A04001_PAR_EG_INDEX_OFFSET];
     bool valid = code >= '0' && code <= '5';
@@ -109,12 +109,12 @@ void kfgr_endg_summary_put(uint8_t rec[180], const uint8_t s[48], uint32_t flag)
 }
 
 uint32_t kfgr_endg_chain_update(const uint8_t key[4], const uint8_t record[180]) {
-  if (uint32_t r = kfgr::rec::set_endgeraet(key, record)) return r;
+  if (uint32_t r = dbv040__01_set_endgeraet(key, record, kfgr::client())) return r;
   uint32_t start = get_u32(record, DBX__A04001_ID_OFFSET);
   uint32_t next = get_u32(record, DBX__A04001_PARALLEL_EG_ID_OFFSET);
   for (int i = 1; i < 6 && next != 0 && next != start; ++i) {
     uint8_t part[kEg];
-    if (uint32_t r = kfgr::rec::get_endgeraet_by_id(next, part)) return r;
+    if (uint32_t r = dbv040__01_get_endgeraet_by_id(&next, part, kfgr::client())) return r;
     uint8_t merged[kEg];
     std::memcpy(merged, record, kEg);
     // Each part keeps who it is: id, ring link, part code, type, number and position.
@@ -124,7 +124,7 @@ uint32_t kfgr_endg_chain_update(const uint8_t key[4], const uint8_t record[180])
                          {DBX__A04001_HW_EG_TYP_OFFSET, 1},
                          {kKey, 4}})
       std::memcpy(merged + at, part + at, n);
-    if (uint32_t r = kfgr::rec::set_endgeraet(part + kKey, merged)) return r;
+    if (uint32_t r = dbv040__01_set_endgeraet(part + kKey, merged, kfgr::client())) return r;
     next = get_u32(part, DBX__A04001_PARALLEL_EG_ID_OFFSET);
   }
   return 0;
@@ -144,24 +144,36 @@ uint32_t kfgr_eg_attr_set_all(uint32_t key_field, const uint8_t key[5], uint32_t
 }
 
 uint32_t kfgr_eg_taste_pos_list(const uint8_t key[4], uint8_t* numbers, uint32_t* count) {
-  return kfgr::rec::get_endg_ass_taste(key, numbers, 40, count) == DBV_OK ? 1 : 0;
+  // The terminal at 4, then the triples of its keys (184) and function keys (196), the key
+  // numbers from 208: room for 40 key numbers and no function-key numbers.
+  constexpr size_t kNumbers = 208, kMax = 40;
+  uint8_t block[kNumbers + kMax] = {};
+  platform::put_u16(block, 0, sizeof(block));
+  *count = 0;
+  if (dbv040__01_get_endg_ass_taste(key, block, kfgr::client()) != DBV_OK) return 0;
+  uint32_t n = get_u32(block, 188);
+  std::memcpy(numbers, block + kNumbers, n);
+  *count = n;
+  return 1;
 }
 
 uint32_t kfgr_eg_first_rnr_get(const uint8_t key[4], uint8_t position[5]) {
   uint8_t rec[kEg];
-  if (kfgr::rec::get_endgeraet(key, rec) != DBV_OK) return 0;
+  if (dbv040__01_get_endgeraet(key, rec, kfgr::client()) != DBV_OK) return 0;
   char number[9] = {};
   std::memcpy(number, rec + DBX__A04001_RNR_OFFSET, strnlen(reinterpret_cast<char*>(rec + DBX__A04001_RNR_OFFSET), 5));
-  uint32_t found = 0;
-  uint8_t taste[DBX__R04101_TASTE_SIZE];
-  if (kfgr::rec::get_rnr_ass_taste(1, number, &found, taste) != DBV_OK || !found) return 0;
-  std::memcpy(position, taste + DBX__A04101_RAHMENNR_OFFSET, 5);
+  // Found word at 0, the key's position at 4.
+  uint8_t owner[12] = {};
+  if (dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, number).bytes, owner, kfgr::client()) != DBV_OK ||
+      !get_u32(owner, 0))
+    return 0;
+  std::memcpy(position, owner + 4, 5);
   return 1;
 }
 
 uint32_t kfgr_taste_master_id_get(uint32_t key_id) {
   uint8_t taste[DBX__R04101_TASTE_SIZE];
-  if (kfgr::rec::get_taste_by_id(key_id, taste) != DBV_OK) return key_id;
+  if (dbv041__01_get_taste_by_id(&key_id, taste, kfgr::client()) != DBV_OK) return key_id;
   uint32_t main_key = get_u32(taste, DBX__A04101_SW_PAR_TASTE_OFFSET);
   if (main_key == 0) return key_id;
   kfgr_eg_part_table_t parts = {};
@@ -170,7 +182,8 @@ uint32_t kfgr_taste_master_id_get(uint32_t key_id) {
 }
 
 uint32_t kfgr_taste_set_all(const uint8_t position[5], const uint8_t record[96], dbv_client_t* client) {
-  if (get_u32(record, DBX__A04101_SW_PAR_TASTE_OFFSET) == 0) return kfgr::rec::set_taste(position, record);
+  if (get_u32(record, DBX__A04101_SW_PAR_TASTE_OFFSET) == 0)
+    return dbv041__01_set_taste(position, record, kfgr::client());
   kfgr_eg_part_table_t parts = {};
   std::memcpy(parts[0], position, 4);
   if (kfgr_eg_parts_get(parts, client) == 0) return DBV_NOT_FOUND;
@@ -179,7 +192,7 @@ uint32_t kfgr_taste_set_all(const uint8_t position[5], const uint8_t record[96],
     if (std::memcmp(p, empty, 4) == 0) continue;
     uint8_t at[5] = {p[0], p[1], p[2], p[3], position[4]};
     uint8_t own[DBX__R04101_TASTE_SIZE];
-    if (kfgr::rec::get_taste(at, own) != DBV_OK) continue;  // this part has no such key
+    if (dbv041__01_get_taste(at, own, kfgr::client()) != DBV_OK) continue;  // this part has no such key
     uint8_t merged[DBX__R04101_TASTE_SIZE];
     std::memcpy(merged, record, sizeof(merged));
     for (auto [off, n] : {std::pair<size_t, size_t>{DBX__A04101_ID_OFFSET, 4},
@@ -190,7 +203,7 @@ uint32_t kfgr_taste_set_all(const uint8_t position[5], const uint8_t record[96],
                           {DBX__A04101_PAR_EG_INDEX_OFFSET, 1},
                           {DBX__A04101_RAHMENNR_OFFSET, 5}})
       std::memcpy(merged + off, own + off, n);
-    if (uint32_t r = kfgr::rec::set_taste(at, merged)) return r;
+    if (uint32_t r = dbv041__01_set_taste(at, merged, kfgr::client())) return r;
   }
   return 0;
 }
@@ -198,8 +211,8 @@ uint32_t kfgr_taste_set_all(const uint8_t position[5], const uint8_t record[96],
 uint32_t kfgr_taste_attr_set_all(uint32_t key_field, const void* key, uint32_t field, const void* value,
                                  uint32_t width) {
   uint8_t taste[DBX__R04101_TASTE_SIZE];
-  uint32_t res = key_field == DBX__A04101_ID ? kfgr::rec::get_taste_by_id(get_u32(key, 0), taste)
-                                             : kfgr::rec::get_taste(static_cast<const uint8_t*>(key), taste);
+  uint32_t res = key_field == DBX__A04101_ID ? dbv041__01_get_taste_by_id(key, taste, kfgr::client())
+                                             : dbv041__01_get_taste(key, taste, kfgr::client());
   if (res != DBV_OK) return res;
   uint8_t number = taste[DBX__A04101_TASTEN_NR_OFFSET];
   kfgr_eg_part_table_t parts = {};
@@ -210,7 +223,7 @@ uint32_t kfgr_taste_attr_set_all(uint32_t key_field, const void* key, uint32_t f
     if (std::memcmp(p, empty, 4) == 0) continue;
     uint8_t at[5] = {p[0], p[1], p[2], p[3], number};
     uint8_t own[DBX__R04101_TASTE_SIZE];
-    if (kfgr::rec::get_taste(at, own) != DBV_OK) continue;
+    if (dbv041__01_get_taste(at, own, kfgr::client()) != DBV_OK) continue;
     if (uint32_t r = dbv000__01_gen_set_one_attr(DBX__C04101_REACT, 5, at, field, width, value, 41, 98, 0,
                                                  kfgr::client()))
       return r;
@@ -221,17 +234,20 @@ uint32_t kfgr_taste_attr_set_all(uint32_t key_field, const void* key, uint32_t f
 uint32_t kfgr_taste_rnr_get(const uint8_t position[5], kfgr_taste_rnr_t& out, dbv_client_t*) {
   std::memset(&out, 0, sizeof(out));
   uint8_t taste[DBX__R04101_TASTE_SIZE];
-  if (uint32_t r = kfgr::rec::get_taste(position, taste)) return r;
+  if (uint32_t r = dbv041__01_get_taste(position, taste, kfgr::client())) return r;
   uint8_t at[5];
   std::memcpy(at, position, 5);
   uint32_t main_key = get_u32(taste, DBX__A04101_SW_PAR_TASTE_OFFSET);
-  if (main_key && kfgr::rec::get_taste_by_id(main_key, taste) == DBV_OK)
+  if (main_key && dbv041__01_get_taste_by_id(&main_key, taste, kfgr::client()) == DBV_OK)
     std::memcpy(at, taste + DBX__A04101_RAHMENNR_OFFSET, 5);
-  uint32_t found = 0;
-  uint8_t rnr[DBX__R09201_RNR_SIZE];
-  if (uint32_t r = kfgr::rec::get_taste_ass_rnr(at, &found, rnr)) return r;
+  // The key at 4, the triple of its numbers at 100 (delivered at 104) and the first number at 112.
+  constexpr size_t kFirst = 112;
+  uint8_t block[kFirst + DBX__R09201_RNR_SIZE] = {};
+  platform::put_u16(block, 0, sizeof(block));
+  if (uint32_t r = dbv041__01_get_taste_ass_rnr(at, block, kfgr::client())) return r;
+  const uint8_t* rnr = block + kFirst;
   uint8_t group = rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
-  if (!found || group < 1 || group > 4) return 2;
+  if (get_u32(block, 104) == 0 || group < 1 || group > 4) return 2;
   out.group = group;
   std::memcpy(out.number, rnr + DBX__A09201_RNR_OFFSET, 9);
   return 0;

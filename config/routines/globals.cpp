@@ -8,7 +8,6 @@
 #include "kfgr/helpers.h"
 #include "kfgr/test_support.h"
 #include "platform/bytes.h"
-#include "records.h"
 
 namespace {
 dbv_client_t* g_client = nullptr;
@@ -124,12 +123,12 @@ uint32_t kfgr_serv_anfo_set(kfgr_serv_anfo_req_t req) {
       return dbv024__05_set_serv_anfo(&req.id, &mark, c) == 0 ? 1 : 0;
     case 4: {  // terminal, by id: the mark on the main record, the reason on every ring member
       uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-      if (kfgr::rec::get_endgeraet_by_id(req.id, eg) != 0) return 0;
+      if (dbv040__01_get_endgeraet_by_id(&req.id, eg, c) != 0) return 0;
       if (!set_by_id(DBX__A04001_ID, req.id, DBX__A04001_SERVICE_ANFO, mark, 40)) return 0;
       uint32_t next = req.id;
       for (int i = 0; i < 6; ++i) {
         if (!set_by_id(DBX__A04001_ID, next, DBX__A04001_SPERR_ANFO_GRUND, mark, 40)) return 0;
-        if (kfgr::rec::get_endgeraet_by_id(next, eg) != 0) return 0;
+        if (dbv040__01_get_endgeraet_by_id(&next, eg, c) != 0) return 0;
         next = platform::get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
         if (next == 0 || next == req.id) break;
       }

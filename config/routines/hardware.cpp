@@ -7,7 +7,6 @@
 #include "internal.h"
 #include "kfgr/helpers.h"
 #include "platform/bytes.h"
-#include "records.h"
 
 namespace {
 
@@ -201,8 +200,11 @@ uint32_t kfgr_eg_port_count_check(uint8_t frame, uint8_t slot) {
 }
 
 uint32_t kfgr_eg_firma_get(const uint8_t key[4]) {
-  uint32_t tenant = 0;
-  return kfgr::rec::get_endg_ass_firma(key, &tenant) == DBV_OK ? tenant : 0;
+  // A member list of at most one tenant record, whose id comes first.
+  uint8_t list[16 + DBX__R07201_FIRMA_SIZE] = {};
+  put_u16(list, 0, sizeof(list));
+  if (dbv040__01_get_endg_ass_firma(key, list, kfgr::client()) != DBV_OK || get_u32(list, 8) == 0) return 0;
+  return get_u32(list, 16 + DBX__A07201_ID_OFFSET);
 }
 
 kfgr_result_t<uint32_t> kfgr_bndl_nr_free_get() {
@@ -214,7 +216,7 @@ kfgr_result_t<uint32_t> kfgr_bndl_nr_free_get() {
   for (;;) {
     std::memset(list, 0, 12);
     put_u16(list, 0, sizeof(list));
-    uint32_t res = kfgr::rec::dld_buendel(after, list, 10);
+    uint32_t res = dbv070__01_dld_get_all_bndl(&after, list, 10, after ? 1 : 0, kfgr::client());
     if (res == DBV_NOT_FOUND) break;
     if (res != DBV_OK) {
       kfgr_status_set_error(r, 11);
@@ -245,7 +247,7 @@ kfgr_result_t<kfgr_usergrp_ids_t> kfgr_usergrp_default_ids_get() {
   static uint8_t list[12 + 64 * DBX__R24001_BENUTZER_GRUPPE_SIZE];
   std::memset(list, 0, 12);
   put_u16(list, 0, sizeof(list));
-  if (kfgr::rec::dld_benutzer_gruppe(list, 64) != DBV_OK) {
+  if (dbv240__01_dld_benutzer_grp(nullptr, list, 64, 0, kfgr::client()) != DBV_OK) {
     kfgr_status_set_error(r, 11);
     return r;
   }

@@ -1,10 +1,11 @@
 // The MAC translation table: which VoIP device a MAC address and an IP address belong to.
 #include <cstring>
 
+#include "dbv/recaccess.h"
 #include "dbx_schema.h"
+#include "internal.h"
 #include "kfgr/helpers.h"
 #include "platform/bytes.h"
-#include "records.h"
 
 uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info) {
   kfgr_convert_status_t conv{0, 0};
@@ -22,9 +23,8 @@ uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info) {
     return 0;
   }
   uint8_t existing[DBX__R30601_MAC_TRANS_TAB_SIZE];
-  uint32_t server = 0;
-  uint32_t by_mac = kfgr::rec::get_mactt_ass_ipserv(entry + DBX__A30601_MAC_ADDRESS_OFFSET, existing, &server);
-  uint32_t by_ip = kfgr::rec::get_mactt_by_ip(entry + DBX__A30601_IP_ADDRESS_OFFSET, existing);
+  uint32_t by_mac = dbv306__05_get_mac_tt_by_mac(entry + DBX__A30601_MAC_ADDRESS_OFFSET, existing, kfgr::client());
+  uint32_t by_ip = dbv306__02_get_mac_tt_by_ip(entry + DBX__A30601_IP_ADDRESS_OFFSET, existing, kfgr::client());
   if (by_mac == DBV_OK || by_ip == DBV_OK) {
     kfgr_status_set_error(status, 151);
     return 0;
@@ -41,15 +41,19 @@ uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info) {
   platform::put_u32(entry, DBX__A30601_ID_OFFSET, id);
   platform::put_u32(entry, DBX__A30601_OBJECT_ID_OFFSET, platform::get_u32(info.refid.id, 0));
   entry[DBX__A30601_TYPE_OFFSET] = static_cast<uint8_t>(info.hwtyp);
-  if (kfgr::rec::crt_mactt(entry) != DBV_OK) {
-    kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
-    kfgr_status_set_error(status, 11);
-    return 0;
-  }
+  // With an IP server the entry is created under it in the same request, so that a missing
+  // server leaves no entry behind; the server's id goes before the image.
   uint32_t ncid = platform::get_u32(info.ncid.id, 0);
-  if (ncid && kfgr::rec::conn_mactt_to_ipserv(entry + DBX__A30601_MAC_ADDRESS_OFFSET, ncid) != DBV_OK) {
-    // No half-made entry: without its server the entry goes again.
-    kfgr::rec::del_mactt(entry + DBX__A30601_MAC_ADDRESS_OFFSET);
+  uint32_t res;
+  if (ncid) {
+    uint8_t block[4 + DBX__R30601_MAC_TRANS_TAB_SIZE];
+    platform::put_u32(block, 0, ncid);
+    std::memcpy(block + 4, entry, sizeof(entry));
+    res = dbv306__01_crt_mac_trans_tab(block, kfgr::client());
+  } else {
+    res = dbv306__02_crt_mactt_lonely(entry, kfgr::client());
+  }
+  if (res != DBV_OK) {
     kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
     kfgr_status_set_error(status, 11);
     return 0;
@@ -66,13 +70,12 @@ uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& text) {
     return 0;
   }
   uint8_t entry[DBX__R30601_MAC_TRANS_TAB_SIZE];
-  uint32_t server = 0;
-  uint32_t res = kfgr::rec::get_mactt_ass_ipserv(mac, entry, &server);
+  uint32_t res = dbv306__05_get_mac_tt_by_mac(mac, entry, kfgr::client());
   if (res == DBV_NOT_FOUND) {
     kfgr_status_set_error(status, 66);
     return 0;
   }
-  if (res != DBV_OK || kfgr::rec::del_mactt(mac) != DBV_OK) {
+  if (res != DBV_OK || dbv306__01_del_mac_trans_tab(mac, kfgr::client()) != DBV_OK) {
     kfgr_status_set_error(status, 11);
     return 0;
   }

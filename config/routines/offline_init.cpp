@@ -6,7 +6,6 @@
 #include "internal.h"
 #include "kfgr/helpers.h"
 #include "platform/bytes.h"
-#include "records.h"
 #include "seed.h"
 
 namespace kfgr {
@@ -53,7 +52,7 @@ bool rebuild_number_tables() {
   for (;;) {
     std::memset(list, 0, sizeof(list));
     platform::put_u16(list, 0, sizeof(list));
-    uint32_t res = rec::dld_rnr(first ? nullptr : after, list, kBatch);
+    uint32_t res = dbv092__01_dld_get_all_rnr(after, list, kBatch, first ? 0 : 1, client());
     if (res == DBV_NOT_FOUND) return true;
     if (res != DBV_OK) return false;
     uint32_t count = platform::get_u32(list, 4);

@@ -4,7 +4,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "dbv/recaccess.h"
 #include "dbx_schema.h"
+#include "internal.h"
 #include "kfgr/helpers.h"
 #include "platform/bytes.h"
 #include "records.h"
@@ -21,11 +23,11 @@ bool request_valid(uint32_t group, uint32_t purpose) {
 
 // The first number record after {group, number} in key order, when it is in the same group.
 bool next_in_group(uint8_t group, const char number[9], uint8_t* image) {
-  uint8_t key[10] = {group};
-  std::memcpy(key + 1, number, 9);
+  const kfgr::rec::RnrKey key(group, number);
   uint8_t list[12 + DBX__R09201_RNR_SIZE] = {};
   platform::put_u16(list, 0, sizeof(list));
-  if (kfgr::rec::dld_rnr(key, list, 1) != DBV_OK || platform::get_u32(list, 4) == 0) return false;
+  if (dbv092__01_dld_get_all_rnr(key.bytes, list, 1, 1, kfgr::client()) != DBV_OK || platform::get_u32(list, 4) == 0)
+    return false;
   std::memcpy(image, list + 12, DBX__R09201_RNR_SIZE);
   return image[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] == group;
 }
@@ -76,7 +78,7 @@ uint32_t kfgr_rnp_check(kfgr_rnp_check_t& out, const char* number, uint32_t grou
   char key[9] = {};
   std::memcpy(key, number, n);
   uint8_t image[DBX__R09201_RNR_SIZE];
-  uint32_t res = kfgr::rec::get_rnr(g, key, image);
+  uint32_t res = dbv092__01_get_rnr(kfgr::rec::RnrKey(g, key).bytes, image, kfgr::client());
   if (res == DBV_OK) {
     std::memcpy(out.record, image, sizeof(out.record));
     return out.code = 2;
@@ -89,7 +91,7 @@ uint32_t kfgr_rnp_check(kfgr_rnp_check_t& out, const char* number, uint32_t grou
   for (size_t len = 1; len < n; ++len) {
     char prefix[9] = {};
     std::memcpy(prefix, number, len);
-    res = kfgr::rec::get_rnr(g, prefix, image);
+    res = dbv092__01_get_rnr(kfgr::rec::RnrKey(g, prefix).bytes, image, kfgr::client());
     if (res == DBV_OK) return out.code = 4;
     if (res != DBV_NOT_FOUND) return out.code = 5;
   }
@@ -111,20 +113,16 @@ uint32_t kfgr_rnr_owner_get(uint8_t group, const char* number, uint8_t port_key[
   *found = 0;
   char k[9];
   key9(k, number);
-  uint32_t owned = 0;
-  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  uint32_t res = kfgr::rec::get_rnr_ass_eg(group, k, &owned, eg);
+  const kfgr::rec::RnrKey key(group, k);
+  // Found word at 0, the owner's position at 4 (a key's position begins with its terminal's).
+  uint8_t owner[12] = {};
+  uint32_t res = dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client());
   if (res == DBV_NOT_FOUND) return 1;
   if (res != DBV_OK) return 0;
-  if (owned) {
-    std::memcpy(port_key, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
-    *found = 1;
-    return 1;
-  }
-  uint8_t taste[DBX__R04101_TASTE_SIZE];
-  if (kfgr::rec::get_rnr_ass_taste(group, k, &owned, taste) != DBV_OK) return 0;
-  if (owned) {
-    std::memcpy(port_key, taste + DBX__A04101_RAHMENNR_OFFSET, 4);
+  if (!platform::get_u32(owner, 0) && dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK)
+    return 0;
+  if (platform::get_u32(owner, 0)) {
+    std::memcpy(port_key, owner + 4, 4);
     *found = 1;
   }
   return 1;
@@ -140,7 +138,7 @@ kfgr_result_t<kfgr_rnr_eginfo_t> kfgr_rnr_eginfo_get(const char* number) {
   }
   if (!found) return r;
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  if (kfgr::rec::get_endgeraet(key, eg) != DBV_OK) {
+  if (dbv040__01_get_endgeraet(key, eg, kfgr::client()) != DBV_OK) {
     kfgr_status_set_error(r, 11);
     return r;
   }
@@ -189,8 +187,7 @@ uint32_t kfgr_rnr_create_linked(const char* number, const uint8_t terminal_key[4
   size_t n = number ? strnlen(number, 9) : 0;
   if (n == 0 || n > 8 || !terminal_key) return 0;
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  if (kfgr::rec::get_endgeraet(terminal_key, eg) != DBV_OK) return 0;
-  uint32_t egid = platform::get_u32(eg, DBX__A04001_ID_OFFSET);
+  if (dbv040__01_get_endgeraet(terminal_key, eg, kfgr::client()) != DBV_OK) return 0;
   uint8_t key1[5] = {terminal_key[0], terminal_key[1], terminal_key[2], terminal_key[3], 1};
   char k[9];
   key9(k, number);
@@ -207,14 +204,16 @@ uint32_t kfgr_rnr_create_linked(const char* number, const uint8_t terminal_key[4
     rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = to_key ? 2 : 1;
     rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
     rnr[DBX__A09201_RNR_UR_GRP_OFFSET] = group;
-    if (kfgr::rec::crt_rnr(rnr) != DBV_OK) {
+    if (dbv092__01_crt_rnr(rnr, kfgr::client()) != DBV_OK) {
       kfgr_freie_nummer_put(4, id);
       continue;
     }
-    uint32_t res = to_key ? kfgr::rec::conn_rnr_to_taste(group, k, key1) : kfgr::rec::conn_rnr_to_endg(group, k, egid);
+    const kfgr::rec::RnrKey key(group, k);
+    uint32_t res = to_key ? dbv092__01_conn_rnr_to_taste(key.bytes, key1, kfgr::client())
+                          : dbv092__01_conn_rnr_to_endg(key.bytes, terminal_key, kfgr::client());
     if (res != DBV_OK) {
       // An unlinked number would block the plan: it goes again.
-      kfgr::rec::del_rnr(group, k);
+      dbv092__01_del_rnr(key.bytes, kfgr::client());
       kfgr_freie_nummer_put(4, id);
       continue;
     }
@@ -232,7 +231,7 @@ uint32_t kfgr_rnr_delete(uint8_t group, const char* number) {
   char k[9];
   key9(k, number);
   uint8_t rnr[DBX__R09201_RNR_SIZE];
-  if (uint32_t res = kfgr::rec::get_rnr(group, k, rnr)) return res;
+  if (uint32_t res = dbv092__01_get_rnr(kfgr::rec::RnrKey(group, k).bytes, rnr, kfgr::client())) return res;
   if (uint32_t res = kfgr::rec::del_rnr(group, k)) return res;
   uint32_t id = platform::get_u32(rnr, DBX__A09201_ID_OFFSET);
   kfgr_freie_nummer_put(id < 0x10000 ? 1 : 4, id);
@@ -247,7 +246,7 @@ uint32_t kfgr_rnr_delete(uint8_t group, const char* number) {
 
 uint32_t kfgr_leitweg_check(uint8_t route, uint8_t* head) {
   uint8_t lw[DBX__R07101_LEITWEG_SIZE];
-  uint32_t res = kfgr::rec::get_leitweg(route, lw);
+  uint32_t res = dbv071__01_get_leitweg(&route, lw, kfgr::client());
   if (res == DBV_NOT_FOUND) return 8;
   if (res != DBV_OK) return 6;
   // A chain has at most 255 routes: a longer walk is a loop.
@@ -257,7 +256,7 @@ uint32_t kfgr_leitweg_check(uint8_t route, uint8_t* head) {
       *head = lw[DBX__A07101_LW_NR_OFFSET];
       return 0;
     }
-    res = kfgr::rec::get_leitweg(previous, lw);
+    res = dbv071__01_get_leitweg(&previous, lw, kfgr::client());
     if (res == DBV_NOT_FOUND) return 7;
     if (res != DBV_OK) return 6;
   }
@@ -299,8 +298,9 @@ kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* n
   }
   char old_key[9];
   key9(old_key, old_number);
+  const kfgr::rec::RnrKey key(1, old_key);
   uint8_t rnr[DBX__R09201_RNR_SIZE];
-  uint32_t res = kfgr::rec::get_rnr(1, old_key, rnr);
+  uint32_t res = dbv092__01_get_rnr(key.bytes, rnr, kfgr::client());
   if (res != DBV_OK) {
     kfgr_status_set_error(r, res == DBV_NOT_FOUND ? 12 : 11);
     return r;
@@ -310,7 +310,7 @@ kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* n
     if (!moves) return true;
     std::memset(rnr + DBX__A09201_RNR_OFFSET, 0, 9);
     std::memcpy(rnr + DBX__A09201_RNR_OFFSET, new_number, new_len);
-    if (kfgr::rec::set_rnr(1, old_key, rnr) != DBV_OK) return false;
+    if (dbv092__01_set_rnr(key.bytes, rnr, kfgr::client()) != DBV_OK) return false;
     char slot[4] = {};
     std::memcpy(slot, old_number, old_len);
     kfgr_rnrtab_remove(slot, 1);
@@ -319,10 +319,12 @@ kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* n
     kfgr_rnrtab_add(slot, 1);
     return true;
   };
-  uint32_t found = 0;
+  // Found word at 0, the owner's position at 4.
+  uint8_t owner[12] = {};
   if (kind == 1) {
     uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-    if (kfgr::rec::get_rnr_ass_eg(1, old_key, &found, eg) != DBV_OK || !found) {
+    if (dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client()) != DBV_OK || !platform::get_u32(owner, 0) ||
+        dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) != DBV_OK) {
       kfgr_status_set_error(r, 11);
       return r;
     }
@@ -337,8 +339,7 @@ kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* n
       return r;
     }
   } else {
-    uint8_t taste[DBX__R04101_TASTE_SIZE];
-    if (kfgr::rec::get_rnr_ass_taste(1, old_key, &found, taste) != DBV_OK || !found) {
+    if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK || !platform::get_u32(owner, 0)) {
       kfgr_status_set_error(r, 11);
       return r;
     }
@@ -347,7 +348,7 @@ kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* n
       return r;
     }
     // Every key of the terminal that shows the old number takes the new one.
-    const uint8_t* pos = taste + DBX__A04101_RAHMENNR_OFFSET;
+    const uint8_t* pos = owner + 4;
     uint8_t numbers[40];
     uint32_t count = 0;
     if (!kfgr_eg_taste_pos_list(pos, numbers, &count)) {
@@ -357,7 +358,7 @@ kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* n
     for (uint32_t i = 0; i < count; ++i) {
       uint8_t at[5] = {pos[0], pos[1], pos[2], pos[3], numbers[i]};
       uint8_t t[DBX__R04101_TASTE_SIZE];
-      if (kfgr::rec::get_taste(at, t) != DBV_OK) {
+      if (dbv041__01_get_taste(at, t, kfgr::client()) != DBV_OK) {
         kfgr_status_set_error(r, 11);
         return r;
       }
@@ -371,7 +372,7 @@ kfgr_result_t<kfgr_none_t> kfgr_rnr_assign(const char* old_number, const char* n
         put_number5(t + DBX__A04101_ID_RNR_OFFSET, own && new_clip ? new_clip : new_number);
         changed = true;
       }
-      if (changed && kfgr::rec::set_taste(at, t) != DBV_OK) {
+      if (changed && dbv041__01_set_taste(at, t, kfgr::client()) != DBV_OK) {
         kfgr_status_set_error(r, 11);
         return r;
       }

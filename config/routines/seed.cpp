@@ -103,7 +103,7 @@ uint32_t seed_free_lists(SeedContext&, uint32_t* made) {
     uint8_t image[DBX__R08601_FREIE_NR_LISTE_SIZE] = {};
     put_u32(image, DBX__A08601_LETZT_BELEGT_OFFSET, last);
     image[DBX__A08601_LISTENART_OFFSET] = kind;
-    if (uint32_t r = rec::crt_freie_nr_liste(image)) return r;
+    if (uint32_t r = dbv086__01_crt_freie_nr_liste(image, client())) return r;
     ++*made;
   }
   return 0;
@@ -176,7 +176,7 @@ uint32_t seed_tenants(SeedContext&, uint32_t* made) {
                   static_cast<unsigned>(t));
     firma[DBX__A07201_FIRMEN_NR_OFFSET] = t;
     firma[DBX__A07201_AKT_VTEL_ANRUVAR_OFFSET] = 1;
-    if (uint32_t r = rec::crt_firma(firma)) return r;
+    if (uint32_t r = dbv072__01_crt_firma(firma, client())) return r;
     ++*made;
     for (uint8_t v = 1; v <= 4; ++v) {
       uint8_t variant[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {};
@@ -184,7 +184,7 @@ uint32_t seed_tenants(SeedContext&, uint32_t* made) {
       variant[DBX__A07401_VARIANTENNR_OFFSET] = v;
       std::snprintf(reinterpret_cast<char*>(variant + DBX__A07401_VARIANTENNAME_OFFSET),
                     DBX__A07401_VARIANTENNAME_LENGTH, "Variante %u", static_cast<unsigned>(v));
-      if (uint32_t r = rec::crt_vtel_anrufvar(variant)) return r;
+      if (uint32_t r = dbv074__01_crt_vavar(variant, client())) return r;
       ++*made;
     }
   }
@@ -200,7 +200,7 @@ uint32_t seed_trunk_group(SeedContext&, uint32_t* made) {
   bndl[DBX__A07001_LEITUNGS_TYP_OFFSET] = 1;
   bndl[DBX__A07001_ZIFF_BEW_GRP_OFFSET] = 1;
   bndl[DBX__A07001_RICHTUNG_OFFSET] = 3;
-  if (uint32_t r = rec::crt_buendel(bndl)) return r;
+  if (uint32_t r = dbv070__01_crt_buendel(bndl, client())) return r;
   ++*made;
 
   // Its access code "0" in digit-evaluation group 1, seizing the trunk group.
@@ -214,10 +214,10 @@ uint32_t seed_trunk_group(SeedContext&, uint32_t* made) {
   rnr[DBX__A09201_RNR_TYP_OFFSET] = 4;
   rnr[DBX__A09201_RNR_UR_GRP_OFFSET] = 1;
   rnr[DBX__A09201_RNR_KURZW_GRP_OFFSET] = 255;
-  if (uint32_t r = rec::crt_rnr(rnr)) return r;
+  if (uint32_t r = dbv092__01_crt_rnr(rnr, client())) return r;
   ++*made;
-  char number[9] = {'0'};
-  if (uint32_t r = rec::conn_rnr_to_bndl(1, number, id)) return r;
+  const char number[9] = {'0'};
+  if (uint32_t r = dbv070__02_conn_buendel_to_rnr(&id, rec::RnrKey(1, number).bytes, client())) return r;
   return kfgr_rnrtab_add("0\0\0\0", 3) ? 0u : static_cast<uint32_t>(DBV_ERROR);
 }
 
@@ -234,7 +234,7 @@ uint32_t seed_user_groups(SeedContext&, uint32_t* made) {
     // Administrators may configure everything; users their own settings only.
     for (size_t off = DBX__A24001_KONF_IVM_OFFSET; off <= DBX__A24001_KONF_RSA_OFFSET; ++off)
       grp[off] = role == 1 ? 1 : 0;
-    if (uint32_t r = rec::crt_benutzer_gruppe(grp)) return r;
+    if (uint32_t r = dbv240__01_crt_benutzer_gruppe(grp, client())) return r;
     ++*made;
   }
   return 0;

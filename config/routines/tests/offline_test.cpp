@@ -94,9 +94,12 @@ class Offline : public ::testing::Test {
       uint32_t r = download();
       return r == 0 ? get_u32(list, 4) : 0u;
     };
-    total += count([&] { return kfgr::rec::dld_firma(list, 100); });
-    total += count([&] { return kfgr::rec::dld_benutzer_gruppe(list, 100); });
-    total += count([&] { return kfgr::rec::dld_rnr(nullptr, list, 100); });
+    total += count([&] {
+      uint32_t none = 0;
+      return dbv000__01_gen_dld_get_recs(DBX__A07201_ID, &none, 4, DBX__R07201_FIRMA_SIZE, 100, 0, list, client());
+    });
+    total += count([&] { return dbv240__01_dld_benutzer_grp(nullptr, list, 100, 0, client()); });
+    total += count([&] { return dbv092__01_dld_get_all_rnr(nullptr, list, 100, 0, client()); });
     total += count([&] {
       uint32_t none = 0;
       return dbv000__01_gen_dld_get_recs(DBX__A01201_ID, &none, 4, DBX__R01201_BAUGRUPPE_SIZE, 100, 0, list, client());
@@ -128,7 +131,7 @@ class Offline : public ::testing::Test {
     eg[175] = slot;
     eg[176] = port;
     eg[177] = part;
-    EXPECT_EQ(kfgr::rec::crt_endgeraet(eg), 0u);
+    EXPECT_EQ(dbv040__01_crt_endgeraet(eg, client()), 0u);
     if (parallel_of) return id;
     char key[9] = {};
     std::memcpy(key, number, std::strlen(number));
@@ -138,8 +141,9 @@ class Offline : public ::testing::Test {
     rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
     rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 1;
     rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
-    EXPECT_EQ(kfgr::rec::crt_rnr(rnr), 0u);
-    EXPECT_EQ(kfgr::rec::conn_rnr_to_endg(1, key, id), 0u);
+    EXPECT_EQ(dbv092__01_crt_rnr(rnr, client()), 0u);
+    uint8_t reac[4] = {1, slot, port, part};
+    EXPECT_EQ(dbv092__01_conn_rnr_to_endg(number_key(1, key), reac, client()), 0u);
     char slot4[4] = {};
     std::memcpy(slot4, number, std::strlen(number));
     kfgr_rnrtab_add(slot4, 1);
@@ -149,14 +153,26 @@ class Offline : public ::testing::Test {
       put_u32(tb, DBX__A09101_ID_OFFSET, tid);
       std::memcpy(tb + DBX__A09101_TB_NAME_OFFSET, name, std::strlen(name));
       tb[DBX__A09101_TB_NAMETYP_OFFSET] = 1;
-      EXPECT_EQ(kfgr::rec::crt_name(tb), 0u);
-      EXPECT_EQ(kfgr::rec::conn_name_to_rnr(tid, 1, key), 0u);
+      EXPECT_EQ(dbv091__01_crt_name(tb, client()), 0u);
+      EXPECT_EQ(dbv091__01_conn_name_to_rnr(number_key(1, key), &tid, client()), 0u);
     }
     if (tenant) {
       uint8_t k[4] = {1, slot, port, part};
-      EXPECT_EQ(kfgr::rec::conn_endg_to_firma(k, tenant), 0u);
+      EXPECT_EQ(dbv072__01_conn_firma_to_endg(&tenant, k, client()), 0u);
     }
     return id;
+  }
+
+  // The key image of a call number {group, 9 characters}, valid until the next call.
+  static const uint8_t* number_key(uint8_t group, const char number[9]) {
+    static uint8_t key[sizeof(kfgr::rec::RnrKey::bytes)];
+    std::memcpy(key, kfgr::rec::RnrKey(group, number).bytes, sizeof(key));
+    return key;
+  }
+
+  // A tenant record by its tenant number.
+  uint32_t get_firma(uint8_t tenant_number, uint8_t* image) {
+    return dbv072__01_get_firma(&tenant_number, image, client());
   }
 
   static vs_id_t id(uint32_t v) {
@@ -183,7 +199,7 @@ TEST_F(Offline, NewDatabaseIsSeededOnceWithTheVariant) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(image->bytes + kfgr_image::kStartNumber), 3), "100");
   EXPECT_EQ(kfgr_default_u8(kfgr_image::kLanguage), 1u);
   uint8_t tenant[DBX__R07201_FIRMA_SIZE];
-  ASSERT_EQ(kfgr::rec::get_firma(4, tenant), 0u);
+  ASSERT_EQ(get_firma(4, tenant), 0u);
   EXPECT_STREQ(reinterpret_cast<char*>(tenant + DBX__A07201_NAME_OFFSET), "Firma 4");
   // The controller sits in the slot the system type names.
   uint8_t re[2] = {1, 1};
@@ -262,7 +278,11 @@ TEST_F(Offline, FreeIdPoolKeepsItsKindsApart) {
   EXPECT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_LONG), l1);
 
   // The 16-bit counter stops short of the 32-bit range.
-  ASSERT_EQ(kfgr::rec::set_freie_nr_liste(KFGR_IDKIND_SHORT, 0xFFFF), 0u);
+  uint8_t kind = KFGR_IDKIND_SHORT;
+  uint8_t head[DBX__R08601_FREIE_NR_LISTE_SIZE] = {};
+  put_u32(head, DBX__A08601_LETZT_BELEGT_OFFSET, 0xFFFF);
+  head[DBX__A08601_LISTENART_OFFSET] = kind;
+  ASSERT_EQ(dbv086__01_set_freie_nr_liste(&kind, head, client()), 0u);
   EXPECT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_SHORT), 0u);
 }
 
@@ -270,7 +290,7 @@ TEST_F(Offline, TerminalReadsBackByIdWithNameTenantAndPort) {
   ASSERT_EQ(kfgr__offline_init(), 1);
   uint32_t egid = add_terminal(3, 2, 0, 1, "101", "Meier", 2);
   uint8_t tenant[DBX__R07201_FIRMA_SIZE];
-  ASSERT_EQ(kfgr::rec::get_firma(2, tenant), 0u);
+  ASSERT_EQ(get_firma(2, tenant), 0u);
   uint8_t re[2] = {1, 3};
   uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
   ASSERT_EQ(dbv012__01_get_baugruppe(re, module, client()), 0u);
@@ -333,16 +353,16 @@ TEST_F(Offline, TerminalFoundThroughItsKeyNumberAndHandsetWithoutDectData) {
     std::memcpy(taste + DBX__A04101_ENDG_RNR_OFFSET, number, 3);
     uint8_t key[5] = {1, 3, 1, 0, static_cast<uint8_t>(nr)};
     std::memcpy(taste + DBX__A04101_RAHMENNR_OFFSET, key, 5);
-    ASSERT_EQ(kfgr::rec::crt_taste(taste), 0u);
+    ASSERT_EQ(dbv041__01_crt_taste(taste, client()), 0u);
     uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
     put_u32(rnr, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
     std::memcpy(rnr + DBX__A09201_RNR_OFFSET, number, 3);
     rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
     rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 2;
-    ASSERT_EQ(kfgr::rec::crt_rnr(rnr), 0u);
+    ASSERT_EQ(dbv092__01_crt_rnr(rnr, client()), 0u);
     char k9[9] = {};
     std::memcpy(k9, number, 3);
-    ASSERT_EQ(kfgr::rec::conn_rnr_to_taste(1, k9, key), 0u);
+    ASSERT_EQ(dbv092__01_conn_rnr_to_taste(number_key(1, k9), key, client()), 0u);
   }
   vs_tlnrnr_t n{};
   std::memcpy(n.tlnrnr, "111", 3);
@@ -357,6 +377,24 @@ TEST_F(Offline, TerminalFoundThroughItsKeyNumberAndHandsetWithoutDectData) {
   auto h = kfgr__vs_eginfo2_get(id(handset));
   EXPECT_EQ(h.ok, 0u);
   EXPECT_EQ(h.errorinfo.code, 11u);
+
+  // With its second-generation DECT data the handset shows them.
+  uint8_t dect[4 + DBX__R04902_ENDG_DECT2_SIZE] = {1, 4, 1, 0};
+  uint8_t* pp = dect + 4;
+  platform::put_u16(pp, DBX__A04902_PP_NR_OFFSET, 17);
+  std::memcpy(pp + DBX__A04902_AC_OFFSET, "12345678", 8);
+  std::memcpy(pp + DBX__A04902_IPEI_OFFSET, "0123456789ABCD", 14);
+  pp[DBX__A04902_PORT_NR_OFFSET] = 2;
+  pp[DBX__A04902_SUBSCR_STATE_OFFSET] = 1;
+  ASSERT_EQ(dbv049__02_crt_endg_dect2(dect, client()), 0u);
+  h = kfgr__vs_eginfo2_get(id(handset));
+  ASSERT_EQ(h.ok, 1u) << h.errorinfo.code;
+  EXPECT_EQ(h.value.eginfodect2.ppnr, 17u);
+  EXPECT_EQ(std::string(h.value.eginfodect2.ipui.ipui, 14), "0123456789ABCD");
+  EXPECT_EQ(std::string(h.value.eginfodect2.ac.ac, 8), "12345678");
+  EXPECT_EQ(h.value.eginfodect2.portnr, 2u);
+  EXPECT_EQ(h.value.eginfodect2.ppstate, VS_PPSTATE_SUBSCRIBED);
+  EXPECT_EQ(h.value.eginfodect2.flags, 31u);
 }
 
 TEST_F(Offline, IpTelephoneShowsItsAddressesAndMacTableEntry) {
@@ -364,10 +402,13 @@ TEST_F(Offline, IpTelephoneShowsItsAddressesAndMacTableEntry) {
   uint32_t egid = add_terminal(3, 1, 0, 20, "120");
   // Stored hardware type 9 with client kind 2 shows as type 33 with IP hardware type 23.
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(egid, eg), 0u);
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
   uint8_t key[4] = {1, 3, 1, 0};
   uint8_t ip[12] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 10, 0, 0, 7, 0, 2};
-  ASSERT_EQ(kfgr::rec::crt_endg_ip(key, ip), 0u);
+  uint8_t ip_record[4 + sizeof(ip)];
+  std::memcpy(ip_record, key, 4);
+  std::memcpy(ip_record + 4, ip, sizeof(ip));
+  ASSERT_EQ(dbv047__01_crt_endg_ip(ip_record, client()), 0u);
   eg[DBX__A04001_HW_EG_TYP_OFFSET] = 9;
   ASSERT_EQ(dbv000__01_gen_set_one_attr(DBX__C04001_REAC, 4, key, DBX__A04001_HW_EG_TYP, 1,
                                         eg + DBX__A04001_HW_EG_TYP_OFFSET, 40, 99, 0, client()),
@@ -405,6 +446,23 @@ TEST_F(Offline, IpTelephoneShowsItsAddressesAndMacTableEntry) {
   EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 1u);
   EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 0u);
   EXPECT_EQ(st.errorinfo.code, 66u);
+
+  // An entry under an IP server: a missing server leaves no entry; an existing one is shown.
+  uint8_t server[DBX__R30701_IP_SERVER_SIZE] = {};
+  uint32_t server_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(server, DBX__A30701_ID_OFFSET, server_id);
+  put_u32(info.ncid.id, 0, server_id + 1);
+  EXPECT_EQ(kfgr_mactt_create(st, info), 0u);
+  EXPECT_EQ(st.errorinfo.code, 11u);
+  EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 0u);
+  EXPECT_EQ(st.errorinfo.code, 66u);
+  ASSERT_EQ(dbv307__01_crt_ip_server(server, client()), 0u);
+  put_u32(info.ncid.id, 0, server_id);
+  ASSERT_EQ(kfgr_mactt_create(st, info), 1u) << st.errorinfo.code;
+  auto served = kfgr__vs_eginfo2_get(id(egid));
+  ASSERT_EQ(served.ok, 1u) << served.errorinfo.code;
+  EXPECT_EQ(get_u32(served.value.voipinfo.ncid.id, 0), server_id);
+  EXPECT_EQ(get_u32(served.value.voipinfo.refid.id, 0), egid);
 }
 
 // A terminal of three parts on ports 1-3 of slot 4: a ring main -> part 1 -> part 2 -> main,
@@ -437,7 +495,7 @@ TEST_F(Offline, TerminalPartsAreWalkedAndWrittenTogether) {
     taste[DBX__A04101_PAR_EG_INDEX_OFFSET] = code;
     uint8_t pos[5] = {1, 4, static_cast<uint8_t>(1 + i), 0, 1};
     std::memcpy(taste + DBX__A04101_RAHMENNR_OFFSET, pos, 5);
-    ASSERT_EQ(kfgr::rec::crt_taste(taste), 0u);
+    ASSERT_EQ(dbv041__01_crt_taste(taste, client()), 0u);
   }
   {
     char k9[9] = {'1', '3', '0'};
@@ -447,9 +505,9 @@ TEST_F(Offline, TerminalPartsAreWalkedAndWrittenTogether) {
     std::memcpy(rnr + DBX__A09201_RNR_OFFSET, "131", 3);
     rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
     rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 2;
-    ASSERT_EQ(kfgr::rec::crt_rnr(rnr), 0u);
+    ASSERT_EQ(dbv092__01_crt_rnr(rnr, client()), 0u);
     k9[2] = '1';
-    ASSERT_EQ(kfgr::rec::conn_rnr_to_taste(1, k9, pos), 0u);
+    ASSERT_EQ(dbv092__01_conn_rnr_to_taste(number_key(1, k9), pos, client()), 0u);
   }
 
   // Walking from any part finds all three, each in the slot of its code.
@@ -470,12 +528,12 @@ TEST_F(Offline, TerminalPartsAreWalkedAndWrittenTogether) {
 
   // Settings written on the main part reach every part; each keeps who it is.
   uint8_t main_rec[DBX__R04001_ENDGERAET_SIZE];
-  ASSERT_EQ(kfgr::rec::get_endgeraet(key, main_rec), 0u);
+  ASSERT_EQ(dbv040__01_get_endgeraet(key, main_rec, client()), 0u);
   main_rec[97] = 5;  // a setting byte
   ASSERT_EQ(kfgr_endg_chain_update(key, main_rec), 0u);
   for (int i = 0; i < 3; ++i) {
     uint8_t rec[DBX__R04001_ENDGERAET_SIZE];
-    ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(ring.ids[i], rec), 0u);
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&ring.ids[i], rec, client()), 0u);
     EXPECT_EQ(rec[97], 5);
     EXPECT_EQ(rec[DBX__A04001_PAR_EG_INDEX_OFFSET], '0' + i);
     EXPECT_EQ(rec[176], 1 + i);
@@ -485,7 +543,7 @@ TEST_F(Offline, TerminalPartsAreWalkedAndWrittenTogether) {
   ASSERT_EQ(kfgr_eg_attr_set_all(DBX__C04001_REAC, key5, DBX__A04001_GRP_NR_SPERRE, &barring, client()), 0u);
   for (int i = 0; i < 3; ++i) {
     uint8_t rec[DBX__R04001_ENDGERAET_SIZE];
-    ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(ring.ids[i], rec), 0u);
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&ring.ids[i], rec, client()), 0u);
     EXPECT_EQ(rec[DBX__A04001_GRP_NR_SPERRE_OFFSET], 7);
   }
   uint8_t nowhere[5] = {1, 9, 9, 0, 0};
@@ -503,7 +561,7 @@ TEST_F(Offline, TerminalPartsAreWalkedAndWrittenTogether) {
   EXPECT_EQ(kfgr_taste_master_id_get(424242), 424242u);
   uint8_t pos[5] = {1, 4, 1, 0, 1};
   uint8_t taste[DBX__R04101_TASTE_SIZE];
-  ASSERT_EQ(kfgr::rec::get_taste(pos, taste), 0u);
+  ASSERT_EQ(dbv041__01_get_taste(pos, taste, client()), 0u);
   taste[DBX__A04101_AKUSTIK_INT_OFFSET] = 3;
   put_u32(taste, DBX__A04101_SW_PAR_TASTE_OFFSET, 1);
   ASSERT_EQ(kfgr_taste_set_all(pos, taste, client()), 0u);
@@ -512,7 +570,7 @@ TEST_F(Offline, TerminalPartsAreWalkedAndWrittenTogether) {
   for (int i = 0; i < 3; ++i) {
     uint8_t at[5] = {1, 4, static_cast<uint8_t>(1 + i), 0, 1};
     uint8_t t[DBX__R04101_TASTE_SIZE];
-    ASSERT_EQ(kfgr::rec::get_taste(at, t), 0u);
+    ASSERT_EQ(dbv041__01_get_taste(at, t, client()), 0u);
     EXPECT_EQ(t[DBX__A04101_AKUSTIK_INT_OFFSET], 3);
     EXPECT_EQ(t[DBX__A04101_AKUSTIK_EXT_OFFSET], 9);
     EXPECT_EQ(get_u32(t, DBX__A04101_ID_OFFSET), ring.key_ids[i]);
@@ -608,6 +666,25 @@ TEST_F(Offline, NumberRecordsOwnersSplitsAndRoutes) {
   EXPECT_EQ(found, 1u);
   EXPECT_EQ(key[2], 2);
   EXPECT_EQ(kfgr_rnr_create_linked("172", nullptr, 0), 0u);
+
+  // A number that a multiple subscriber number or a connection configuration hangs on stays.
+  char k171[9] = {'1', '7', '1'};
+  uint8_t msn[DBX__R09601_ISDN_MSN_SIZE] = {};
+  put_u32(msn, DBX__A09601_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+  std::memcpy(msn + DBX__A09601_MSN_OFFSET, "4711", 4);
+  ASSERT_EQ(dbv096__01_crt_isdn_msn(msn, client()), 0u);
+  ASSERT_EQ(dbv096__02_conn_msn_to_rnr(msn + DBX__A09601_MSN_OFFSET, number_key(1, k171), client()), 0u);
+  EXPECT_EQ(kfgr_rnr_delete(1, "171"), 5u);
+  ASSERT_EQ(dbv096__02_disc_msn_from_rnr(msn + DBX__A09601_MSN_OFFSET, client()), 0u);
+  uint8_t tvc[DBX__R08001_TLN_VERB_CFG_SIZE] = {};
+  put_u32(tvc, DBX__A08001_QUELL_ID_OFFSET, 77);
+  uint8_t tvc_key[DBX__C08001_TLN_VERB_CFG_LENGTH] = {};
+  std::memcpy(tvc_key, tvc, 6);  // source id, connection kind, call-back variant
+  ASSERT_EQ(dbv080__01_crt_tvc(tvc, client()), 0u);
+  ASSERT_EQ(dbv080__04_conn_tvc_to_rnr_q(tvc_key, number_key(1, k171), client()), 0u);
+  EXPECT_EQ(kfgr_rnr_delete(1, "171"), 5u);
+  EXPECT_EQ(kfgr_rnp_check(check, "171", 1, 0), 2u);
+  ASSERT_EQ(dbv080__01_del_tvc(tvc_key, client()), 0u);
   ASSERT_EQ(kfgr_rnr_delete(1, "171"), 0u);
   EXPECT_EQ(kfgr_rnp_check(check, "171", 1, 0), 1u);
   EXPECT_EQ(kfgr_rnrtab_contains("171\0", 1), 0u);
@@ -620,7 +697,7 @@ TEST_F(Offline, NumberRecordsOwnersSplitsAndRoutes) {
     put_u32(lw, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
     lw[DBX__A07101_LW_NR_OFFSET] = r[0];
     lw[DBX__A07101_LW_NR_RUECKWAERTS_OFFSET] = r[1];
-    ASSERT_EQ(kfgr::rec::crt_leitweg(lw), 0u);
+    ASSERT_EQ(dbv071__01_crt_leitweg(lw, client()), 0u);
   }
   uint8_t head = 0;
   EXPECT_EQ(kfgr_leitweg_check(3, &head), 0u);
@@ -644,7 +721,7 @@ TEST_F(Offline, NumbersMoveWithTheirTerminalOrKey) {
 
   ASSERT_EQ(kfgr_rnr_assign("200", "201", 1, "209").ok, 1u);
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(egid, eg), 0u);
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
   EXPECT_STREQ(reinterpret_cast<char*>(eg + DBX__A04001_RNR_OFFSET), "201");
   EXPECT_STREQ(reinterpret_cast<char*>(eg + DBX__A04001_ID_RNR_OFFSET), "209");
   kfgr_rnp_check_t check;
@@ -666,22 +743,22 @@ TEST_F(Offline, NumbersMoveWithTheirTerminalOrKey) {
     taste[DBX__A04101_ENDG_RNR_OFFSET] = static_cast<uint8_t>('0' + nr);
     uint8_t pos[5] = {1, 3, 1, 0, nr};
     std::memcpy(taste + DBX__A04101_RAHMENNR_OFFSET, pos, 5);
-    ASSERT_EQ(kfgr::rec::crt_taste(taste), 0u);
+    ASSERT_EQ(dbv041__01_crt_taste(taste, client()), 0u);
   }
   uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
   put_u32(rnr, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
   std::memcpy(rnr + DBX__A09201_RNR_OFFSET, "210", 3);
   rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
   rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 2;
-  ASSERT_EQ(kfgr::rec::crt_rnr(rnr), 0u);
+  ASSERT_EQ(dbv092__01_crt_rnr(rnr, client()), 0u);
   char k9[9] = {'2', '1', '0'};
   uint8_t key1[5] = {1, 3, 1, 0, 1};
-  ASSERT_EQ(kfgr::rec::conn_rnr_to_taste(1, k9, key1), 0u);
+  ASSERT_EQ(dbv092__01_conn_rnr_to_taste(number_key(1, k9), key1, client()), 0u);
   ASSERT_EQ(kfgr_rnr_assign("210", "215", 2, nullptr).ok, 1u);
   for (uint8_t nr = 1; nr <= 2; ++nr) {
     uint8_t pos[5] = {1, 3, 1, 0, nr};
     uint8_t t[DBX__R04101_TASTE_SIZE];
-    ASSERT_EQ(kfgr::rec::get_taste(pos, t), 0u);
+    ASSERT_EQ(dbv041__01_get_taste(pos, t, client()), 0u);
     EXPECT_STREQ(reinterpret_cast<char*>(t + DBX__A04101_TASTEN_RNR_OFFSET), nr == 1 ? "215" : "299");
     EXPECT_STREQ(reinterpret_cast<char*>(t + DBX__A04101_ID_RNR_OFFSET), "215");
   }
@@ -738,7 +815,7 @@ TEST_F(Offline, SeededLookups) {
   EXPECT_NE(groups.value.role2, groups.value.role1);
   uint32_t egid = add_terminal(3, 4, 0, 1, "150", nullptr, 3);
   uint8_t tenant[DBX__R07201_FIRMA_SIZE];
-  ASSERT_EQ(kfgr::rec::get_firma(3, tenant), 0u);
+  ASSERT_EQ(get_firma(3, tenant), 0u);
   uint8_t key[4] = {1, 3, 4, 0};
   EXPECT_EQ(kfgr_eg_firma_get(key), get_u32(tenant, 0));
   EXPECT_EQ(kfgr_eg_firma_get(egid), get_u32(tenant, 0));
@@ -766,10 +843,10 @@ TEST_F(Offline, SeededLookups) {
             0u);
   ASSERT_EQ(kfgr_serv_anfo_set({1, 4, egid}), 1u);
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(egid, eg), 0u);
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
   EXPECT_EQ(eg[DBX__A04001_SERVICE_ANFO_OFFSET], 1u);
   EXPECT_EQ(eg[DBX__A04001_SPERR_ANFO_GRUND_OFFSET], 1u);
-  ASSERT_EQ(kfgr::rec::get_endgeraet_by_id(part, eg), 0u);
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&part, eg, client()), 0u);
   EXPECT_EQ(eg[DBX__A04001_SERVICE_ANFO_OFFSET], 0u);
   EXPECT_EQ(eg[DBX__A04001_SPERR_ANFO_GRUND_OFFSET], 1u);
   EXPECT_EQ(kfgr_serv_anfo_set({1, 4, 777777}), 0u);
@@ -843,12 +920,13 @@ TEST_F(Offline, TeamMemberSearch) {
   uint32_t team_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
   put_u32(team, 0, team_id);
   team[DBX__A05201_TEAM_NR_OFFSET] = 1;
-  ASSERT_EQ(kfgr::rec::crt_team(team), 0u);
+  ASSERT_EQ(dbv052__01_crt_team(team, client()), 0u);
   // Memberships in team order: a (kind 2), b (kind 5), c's parallel part (kind 2), a again.
   const std::tuple<uint8_t, uint8_t, uint8_t> members[] = {{1, 1, 2}, {2, 2, 5}, {4, 3, 2}, {1, 4, 2}};
   for (auto [port, position, kind] : members) {
     uint8_t key[4] = {1, 3, port, 0};
-    ASSERT_EQ(kfgr::rec::crt_team_eg(team_id, key, position, kind), 0u);
+    uint8_t membership[DBX__R05101_TEAM_EG_SIZE] = {position, kind};
+    ASSERT_EQ(dbv040__01_conn_eg_to_team(membership, key, &team_id, client()), 0u);
   }
 
   auto run = [&](uint32_t mask, uint32_t kind, uint32_t n) {
@@ -900,14 +978,18 @@ TEST_F(Offline, GroupMembershipsTeamKindsAndMainTrunkGroup) {
     put_u32(team, 0, ids[i]);
     team[DBX__A05201_TEAM_NR_OFFSET] = teams[i].first;
     team[DBX__A05201_TEAM_ART_OFFSET] = teams[i].second;
-    ASSERT_EQ(kfgr::rec::crt_team(team), 0u);
+    ASSERT_EQ(dbv052__01_crt_team(team, client()), 0u);
   }
-  ASSERT_EQ(kfgr::rec::crt_team_eg(ids[0], a, 1, 0), 0u);
+  auto add_to_team = [&](uint32_t team_id, const uint8_t* key, uint8_t position) {
+    uint8_t membership[DBX__R05101_TEAM_EG_SIZE] = {position, 0};
+    return dbv040__01_conn_eg_to_team(membership, key, &team_id, client());
+  };
+  ASSERT_EQ(add_to_team(ids[0], a, 1), 0u);
   EXPECT_EQ(kfgr_eg_team_kind_get(&kind, a), 0u);
   EXPECT_EQ(kind, 1u);
-  ASSERT_EQ(kfgr::rec::crt_team_eg(ids[1], a, 1, 0), 0u);
-  ASSERT_EQ(kfgr::rec::crt_team_eg(ids[2], b, 1, 0), 0u);
-  ASSERT_EQ(kfgr::rec::crt_team_eg(ids[1], b, 2, 0), 0u);
+  ASSERT_EQ(add_to_team(ids[1], a, 1), 0u);
+  ASSERT_EQ(add_to_team(ids[2], b, 1), 0u);
+  ASSERT_EQ(add_to_team(ids[1], b, 2), 0u);
   EXPECT_EQ(kfgr_eg_team_kind_get(&kind, a), 0u);
   EXPECT_EQ(kind, 2u);
   EXPECT_EQ(kfgr_eg_team_kind_get(&kind, b), 0u);
@@ -918,13 +1000,13 @@ TEST_F(Offline, GroupMembershipsTeamKindsAndMainTrunkGroup) {
   uint32_t gid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
   put_u32(grp, 0, gid);
   std::memcpy(grp + DBX__A06001_SAS_RNR_OFFSET, "300", 3);
-  ASSERT_EQ(kfgr::rec::crt_sas_grp(grp), 0u);
+  ASSERT_EQ(dbv060__01_crt_sas(grp, client()), 0u);
   for (uint8_t pos = 1; pos <= 2; ++pos) {
     uint8_t tln[DBX__R06101_SAS_TLN_SIZE] = {};
     put_u32(tln, DBX__A06101_SAS_ID_OFFSET, gid);
     tln[DBX__A06101_POSITION_OFFSET] = pos;
     tln[DBX__A06101_HERAUSGESCHALTET_OFFSET] = pos == 2;
-    ASSERT_EQ(kfgr::rec::crt_sas_tln_eg(tln, pos == 1 ? a : b), 0u);
+    ASSERT_EQ(dbv060__01_conn_sas_to_endg(tln, grp + DBX__A06001_SAS_RNR_OFFSET, pos == 1 ? a : b, client()), 0u);
   }
   uint8_t entries[250 * 12];
   uint32_t count = 0;
@@ -951,7 +1033,10 @@ TEST_F(Offline, GroupMembershipsTeamKindsAndMainTrunkGroup) {
   put_u32(own, 0, own_id);
   std::memcpy(own + DBX__A06001_SAS_RNR_OFFSET, "c1", 2);
   own[DBX__A06001_SAS_TYP_OFFSET] = VS_SASTYP_TLN;
-  ASSERT_EQ(kfgr::rec::crt_sas_grp(own), 0u);
+  ASSERT_EQ(dbv060__01_crt_sas(own, client()), 0u);
+  uint8_t tenant1[DBX__R07201_FIRMA_SIZE];
+  ASSERT_EQ(get_firma(1, tenant1), 0u);
+  uint32_t tenant1_id = get_u32(tenant1, DBX__A07201_ID_OFFSET);
   for (const char* n : {"c2", "c1"}) {
     uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
     put_u32(rnr, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
@@ -959,10 +1044,11 @@ TEST_F(Offline, GroupMembershipsTeamKindsAndMainTrunkGroup) {
     rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
     rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 3;
     rnr[DBX__A09201_RNR_TYP_OFFSET] = n[1] == '1' ? 1 : 2;
-    ASSERT_EQ(kfgr::rec::crt_rnr(rnr), 0u);
+    ASSERT_EQ(dbv092__01_crt_rnr(rnr, client()), 0u);
     char k9[9] = {n[0], n[1]};
-    ASSERT_EQ(kfgr::rec::conn_rnr_to_firma(1, k9, 1), 0u);
-    ASSERT_EQ(kfgr::rec::conn_rnr_to_sas(1, k9, own_id), 0u);
+    uint32_t rnr_id = get_u32(rnr, DBX__A09201_ID_OFFSET);
+    ASSERT_EQ(dbv092__06_conn_rnr_to_firma(&rnr_id, &tenant1_id, client()), 0u);
+    ASSERT_EQ(dbv092__02_conn_rnr_to_sas(number_key(1, k9), &own_id, client()), 0u);
   }
   uint32_t found_group = 0;
   ASSERT_EQ(kfgr_firma_rnr_list_get(&found_group, 1), 1u);
@@ -976,9 +1062,9 @@ TEST_F(Offline, GroupMembershipsTeamKindsAndMainTrunkGroup) {
   put_u32(user, 4, uid);
   std::memcpy(user + DBX__A24101_LOGINNAME_OFFSET, "190", 3);
   user[DBX__A24101_EIGENSCHAFT_OFFSET] = 1;
-  ASSERT_EQ(kfgr::rec::crt_benutzer(user), 0u);
+  ASSERT_EQ(dbv241__01_crt_benutzer(user, client()), 0u);
   char k190[9] = {'1', '9', '0'};
-  ASSERT_EQ(kfgr::rec::conn_rnr_to_benutzer(1, k190, uid), 0u);
+  ASSERT_EQ(dbv092__12_conn_rnr_to_benutzer(number_key(1, k190), &uid, client()), 0u);
   EXPECT_EQ(kfgr_rnr_user_flag_get("190"), 1u);
   EXPECT_EQ(kfgr_rnr_user_flag_get("191"), 0u);
 
@@ -990,7 +1076,7 @@ TEST_F(Offline, GroupMembershipsTeamKindsAndMainTrunkGroup) {
     taste[DBX__A04101_ENDG_RNR_OFFSET] = static_cast<uint8_t>('0' + nr);
     uint8_t pos[5] = {1, 3, 1, 0, nr};
     std::memcpy(taste + DBX__A04101_RAHMENNR_OFFSET, pos, 5);
-    ASSERT_EQ(kfgr::rec::crt_taste(taste), 0u);
+    ASSERT_EQ(dbv041__01_crt_taste(taste, client()), 0u);
   }
   uint8_t lines[40 * 104];
   ASSERT_EQ(kfgr_eg_line_keys_get(a, lines, &count), 1u);
@@ -1013,7 +1099,7 @@ TEST_F(Offline, GroupMembershipsTeamKindsAndMainTrunkGroup) {
   put_u32(bndl, 0, bid);
   bndl[DBX__A07001_BUENDEL_NR_OFFSET] = 5;
   bndl[DBX__A07001_TIME_SYNC_OFFSET] = 1;
-  ASSERT_EQ(kfgr::rec::crt_buendel(bndl), 0u);
+  ASSERT_EQ(dbv070__01_crt_buendel(bndl, client()), 0u);
   auto main_group = kfgr_bndl_main_find();
   ASSERT_EQ(main_group.ok, 1u);
   EXPECT_EQ(main_group.value.found, 1u);

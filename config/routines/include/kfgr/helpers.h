@@ -296,8 +296,9 @@ uint32_t kfgr_rnr_delete(uint8_t group, const char* number);
 uint32_t kfgr_leitweg_check(uint8_t route, uint8_t* head);
 
 // ---- groups and teams --------------------------------------------------------------------
-// Hunt-group memberships of a terminal (port key) or key (position) as 12-byte entries
-// {group id, position, switched-out, authorisation}, at most 250. 1, or 0 when the read fails.
+// Hunt-group memberships of a terminal (port key) or key (position) as their 12-byte records
+// (group id at 0, position at 4, switched-out at 5, switched-out everywhere at 6, authorisation at
+// 7), at most 250. 1, or 0 when the read fails.
 uint32_t kfgr_eg_sastln_list(const uint8_t key[4], uint8_t* entries, uint32_t* count);
 uint32_t kfgr_taste_sastln_list(const uint8_t position[5], uint8_t* entries, uint32_t* count);
 // Team membership kind of a terminal into *kind: 0 none, 1 member of teams, 2 member of a team of
