@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   }
   if (!kfgr__offline_init3(1, 1, "100", 1)) {
     std::fprintf(stderr, "offline-db: the database could not be prepared\n");
+    kfgr_g1__get_dbinf_ptr(3);
     dbv__win32_recstore_close();
     return 1;
   }
@@ -87,5 +88,6 @@ int main(int argc, char** argv) {
   for (uint32_t i = 0; i < n; ++i)
     std::printf("  trunk group %u\n", trunks[i * DBX__R07001_BUENDEL_SIZE + DBX__A07001_BUENDEL_NR_OFFSET]);
 
+  kfgr_g1__get_dbinf_ptr(3);  // releases the routines' client block
   return dbv__win32_recstore_close() == 0 ? 0 : 1;
 }
