@@ -36,7 +36,7 @@ std::string dump(Task& t) {
     uint32_t last = 0;
     EXPECT_EQ(t.last_sequence(type, &last), S_OKAY);
     out << d.record_names[r] << " bound " << last << "\n";
-    std::vector<uint8_t> image(d.records[r].slot_length - d.records[r].data_offset);
+    std::vector<uint8_t> image(d.records[r].slot_length - d.records[r].data_offset + 1);  // never empty
     for (Address a = 0; t.next_record(type, a, &a) == S_OKAY;) {
       EXPECT_EQ(t.make_current(a), S_OKAY);
       EXPECT_EQ(t.read_record(image.data()), S_OKAY);

@@ -445,7 +445,8 @@ bool export_database(const std::string& dir, const std::string& name, std::strin
       return false;
     }
     out << kHeadTag << " 1 " << dict.record_names[b.record] << ' ' << last << '\n';
-    std::vector<uint8_t> image(image_length(dict, b.record));
+    // One byte more than the image, so that a record type without fields has a buffer too.
+    std::vector<uint8_t> image(image_length(dict, b.record) + 1);
     std::vector<std::string> columns(static_cast<size_t>(field_columns));
     long count = 0;
     Address a = 0;
@@ -525,7 +526,7 @@ class Importer {
     const std::vector<int> sets = member_sets(dict_, b.record);
     const size_t columns = static_cast<size_t>(block_columns(b, dict_));
     const size_t first_set_column = columns - sets.size();
-    std::vector<uint8_t> image(image_length(dict_, b.record));
+    std::vector<uint8_t> image(image_length(dict_, b.record) + 1);  // never empty
     std::vector<std::string> cols;
     for (size_t n = 1; n + 1 < lines.size(); ++n) {
       const std::string where = file + " line " + std::to_string(n + 1);
