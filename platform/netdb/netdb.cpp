@@ -1743,9 +1743,10 @@ int Task::create_record_at(Address address, const void* image) {
   int st = m.live(address);
   if (st == S_OKAY) return S_BADARG;
   if (st != S_INVADDR) return st;
-  // The high-water mark must be known before an address is placed by hand.
+  // The high-water mark must be known before an address is placed by hand (a type whose
+  // addresses are all used has it at the top).
   Address next = 0;
-  if ((st = m.next_address(r, &next)) && st != S_IOERROR) return st;
+  if ((st = m.next_address(r, &next)) && m.high_water[r] < kSequenceMask) return st;
   return m.create(r, image, address);
 }
 
@@ -1775,7 +1776,7 @@ int Task::last_sequence(int record_type, uint32_t* last) {
   if (!last) return S_BADARG;
   Address next = 0;
   int st = m.next_address(r, &next);
-  if (st && st != S_IOERROR) return st;
+  if (st && m.high_water[r] < kSequenceMask) return st;
   *last = m.high_water[r];
   return S_OKAY;
 }
@@ -1788,7 +1789,7 @@ int Task::keep_sequence(int record_type, uint32_t last) {
   if (last > kSequenceMask) return S_BADARG;
   Address next = 0;
   int st = m.next_address(r, &next);
-  if (st && st != S_IOERROR) return st;
+  if (st && m.high_water[r] < kSequenceMask) return st;
   if (last <= m.high_water[r]) return S_OKAY;
   if ((st = m.op_begin(true))) return st;
   {

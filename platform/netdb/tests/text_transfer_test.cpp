@@ -267,5 +267,38 @@ TEST_F(TextTransfer, ExportRefusesWhatItCannotCarryCompletely) {
   EXPECT_NE(error.find("test.k01"), std::string::npos) << error;
 }
 
+// The library calls the utilities rely on: creation at a given address and the scan by address.
+TEST_F(TempDb, CreateAtAnAddressAndScanByAddress) {
+  Task t;
+  open(t);
+  const Address at = (Address{1} << 24) | 40;  // ITEM, sequence 40
+  ItemImage it = item_image(1, "a", 0);
+  EXPECT_EQ(t.create_record_at(0, &it), S_INVSET);
+  EXPECT_EQ(t.create_record_at(Address{1} << 24, &it), S_INVSET);  // sequence 0
+  EXPECT_EQ(t.create_record_at(Address{9} << 24 | 1, &it), S_INVSET);  // no such type
+  ASSERT_EQ(t.create_record_at(at, &it), S_OKAY);
+  EXPECT_EQ(t.create_record_at(at, &it), S_BADARG);  // the address is taken
+  ItemImage same_key = item_image(1, "b", 0);
+  EXPECT_EQ(t.create_record_at(at + 1, &same_key), S_DUPLICATE);
+  ItemImage next = item_image(2, "c", 0);
+  ASSERT_EQ(t.create_record(ITEM, &next), S_OKAY);  // goes above the placed address
+  Address a = 0;
+  t.current_address(&a);
+  EXPECT_EQ(a, at + 1);
+  ASSERT_EQ(t.create_record_at((Address{1} << 24) | 7, &same_key), S_DUPLICATE);
+
+  std::vector<Address> seen;
+  for (Address s = 0; t.next_record(ITEM, s, &s) == S_OKAY;) seen.push_back(s);
+  EXPECT_EQ(seen, (std::vector<Address>{at, at + 1}));
+  Address none = 0;
+  EXPECT_EQ(t.next_record(OWNER, 0, &none), S_EOS);
+
+  uint32_t last = 0;
+  EXPECT_EQ(t.keep_sequence(ITEM, 100), S_OKAY);
+  EXPECT_EQ(t.last_sequence(ITEM, &last), S_OKAY);
+  EXPECT_EQ(last, 100u);
+  EXPECT_EQ(t.keep_sequence(ITEM, 0x1000000), S_BADARG);
+}
+
 }  // namespace
 }  // namespace netdb::test
