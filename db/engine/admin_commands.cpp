@@ -7,6 +7,7 @@
 
 #include "admin.h"
 #include "admin_test_support.h"
+#include "export_import.h"
 #include "handlers.h"
 #include "platform/bytes.h"
 
@@ -255,6 +256,9 @@ uint8_t* handle_close(const recstore_request& r, uint32_t* length) {
 uint8_t* handle_load(const recstore_request& r, uint32_t* length) {
   return recstore__cmd_load(r.payload, r.payload_size, *r.client, length);
 }
+uint8_t* handle_export(const recstore_request& r, uint32_t* length) {
+  return recstore__cmd_export(r.payload, r.payload_size, length);
+}
 uint8_t* handle_versions(const recstore_request&, uint32_t* length) { return recstore__cmd_versions(length); }
 uint8_t* handle_dump(const recstore_request& r, uint32_t* length) {
   return recstore__cmd_dump(r.payload, r.payload_size, length);
@@ -266,10 +270,11 @@ recstore_handler recstore__admin_handler(uint32_t command) {
   switch (command) {
     case RECSTORE_CMD_VERSION_LIST: return handle_versions;
     case RECSTORE_CMD_DUMP: return handle_dump;
+    case RECSTORE_CMD_EXPORT: return handle_export;
     case RECSTORE_CMD_OPEN: return handle_open;
     case RECSTORE_CMD_CLOSE: return handle_close;
     case RECSTORE_CMD_LOAD: return handle_load;
-    default: return nullptr;  // export is not present yet
+    default: return nullptr;
   }
 }
 

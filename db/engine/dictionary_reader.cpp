@@ -35,7 +35,8 @@ bool is_space(unsigned char c) { return std::isspace(c) != 0; }
 
 // The record list entry of a record type name: the name with ".txt" appended, lowered, with
 // its first 13 bytes replaced by the 12-character text-file name formed from the characters at
-// positions 2 and 4 to 10 ("DBX__R00101_ANLAGE_SERVICE" gives "x_r00101.txt").
+// positions 2 and 4 to 10 ("DBX__R00101_ANLAGE_SERVICE" gives "x_r00101.txt"; a two-letter
+// prefix, positions 2 to 9: "DB__R00000_NOTIFY_INSTANCE" gives "__r00000.txt").
 void make_record_entry(const std::string& word, char* entry) {
   std::memset(entry, 0, RECSTORE_RECORD_NAME_SIZE);
   std::memcpy(entry, word.data(), word.size());
@@ -45,7 +46,11 @@ void make_record_entry(const std::string& word, char* entry) {
   }
   char short_name[RECSTORE_FILE_NAME_SIZE] = {};
   static const int positions[8] = {2, 4, 5, 6, 7, 8, 9, 10};
-  for (int i = 0; i < 8; ++i) short_name[i] = entry[positions[i]];
+  // The change-notification records have a two-letter prefix ("DB__R00000_..."): their text
+  // files are "__r" + the five digits, as the import specification and the export name them.
+  static const int short_prefix_positions[8] = {2, 3, 4, 5, 6, 7, 8, 9};
+  const bool short_prefix = entry[2] == '_' && entry[3] == '_';
+  for (int i = 0; i < 8; ++i) short_name[i] = entry[(short_prefix ? short_prefix_positions : positions)[i]];
   std::memcpy(short_name + 8, ".txt", 4);
   std::memcpy(entry, short_name, RECSTORE_FILE_NAME_SIZE);
 }

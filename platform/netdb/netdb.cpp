@@ -55,7 +55,7 @@ enum SqlId : int {
   MEM_GET, MEM_INS, MEM_DEL, MEM_DEL_OWNER, MEM_SETPOS,
   MEM_FIRST, MEM_LAST, MEM_NEXT, MEM_PREV, MEM_COUNT, MEM_ANY, MEM_ALL,
   UKEY_INS, UKEY_DEL, UKEY_EQ, UKEY_FIRST, UKEY_LAST, UKEY_NEXT, UKEY_NEXT_GE, UKEY_PREV,
-  DKEY_INS, DKEY_DEL, DKEY_EQ, DKEY_FIRST, DKEY_LAST, DKEY_NEXT, DKEY_PREV,
+  DKEY_INS, DKEY_DEL, DKEY_EQ, DKEY_FIRST, DKEY_LAST, DKEY_NEXT, DKEY_PREV, REC_SCAN,
   SQL_COUNT
 };
 
@@ -98,6 +98,7 @@ const char* const kSql[SQL_COUNT] = {
     "ORDER BY kval,addr LIMIT ?9",
     "SELECT kval,addr FROM S.dkey WHERE field=?1 AND (kval,addr)<(?2,?3) "
     "ORDER BY kval DESC,addr DESC LIMIT ?9",
+    "SELECT addr FROM S.rec WHERE addr>?1 AND addr<=?2 ORDER BY addr LIMIT 1",
 };
 
 const char kDataSchema[] =
@@ -498,10 +499,11 @@ struct Task::Impl {
     return S_OKAY;
   }
 
-  int create(int r, const void* image) {
+  // Creates a record of type r at the next address, or at `fixed` when it is not 0.
+  int create(int r, const void* image, Address fixed = 0) {
     const uint16_t length = records[r].image_length;
-    Address a = 0;
-    int st = next_address(r, &a);
+    Address a = fixed;
+    int st = fixed ? S_OKAY : next_address(r, &a);
     if (st) return st;
     const bool single = records[r].keys.empty();
     st = op_begin(single);
@@ -520,7 +522,7 @@ struct Task::Impl {
     }
     st = op_end(st, single);
     if (st) return st;
-    high_water[r] = a & kSequenceMask;
+    high_water[r] = std::max(high_water[r], a & kSequenceMask);
     current = a;
     return S_OKAY;
   }
@@ -1729,6 +1731,77 @@ int Task::create_record(int record_type, const void* image) {
   if (int st = m.record_of_type(record_type, &r)) return st;
   if (!image) return S_BADARG;
   return m.create(r, image);
+}
+
+int Task::create_record_at(Address address, const void* image) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  const int r = static_cast<int>(address >> kTypeShift);
+  if (address == 0 || (address & kSequenceMask) == 0 || r >= static_cast<int>(m.records.size()))
+    return S_INVSET;
+  if (!image) return S_BADARG;
+  int st = m.live(address);
+  if (st == S_OKAY) return S_BADARG;
+  if (st != S_INVADDR) return st;
+  // The high-water mark must be known before an address is placed by hand (a type whose
+  // addresses are all used has it at the top).
+  Address next = 0;
+  if ((st = m.next_address(r, &next)) && m.high_water[r] < kSequenceMask) return st;
+  return m.create(r, image, address);
+}
+
+int Task::next_record(int record_type, Address after, Address* next) {
+  Impl& m = *impl_;
+  int r;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.record_of_type(record_type, &r)) return st;
+  if (!next) return S_BADARG;
+  const int64_t base = int64_t{r} << kTypeShift;
+  const int64_t from = (after >> kTypeShift) == static_cast<Address>(r) ? int64_t{after} : base;
+  Query q(m.stmt(m.records[r].file, REC_SCAN));
+  q.bind(1, from);
+  q.bind(2, base | kSequenceMask);
+  int rc = q.step();
+  if (rc == SQLITE_DONE) return S_EOS;
+  if (rc != SQLITE_ROW) return m.sql_error(rc, "scan records");
+  *next = static_cast<Address>(q.integer(0));
+  return S_OKAY;
+}
+
+int Task::last_sequence(int record_type, uint32_t* last) {
+  Impl& m = *impl_;
+  int r;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.record_of_type(record_type, &r)) return st;
+  if (!last) return S_BADARG;
+  Address next = 0;
+  int st = m.next_address(r, &next);
+  if (st && m.high_water[r] < kSequenceMask) return st;
+  *last = m.high_water[r];
+  return S_OKAY;
+}
+
+int Task::keep_sequence(int record_type, uint32_t last) {
+  Impl& m = *impl_;
+  int r;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.record_of_type(record_type, &r)) return st;
+  if (last > kSequenceMask) return S_BADARG;
+  Address next = 0;
+  int st = m.next_address(r, &next);
+  if (st && m.high_water[r] < kSequenceMask) return st;
+  if (last <= m.high_water[r]) return S_OKAY;
+  if ((st = m.op_begin(true))) return st;
+  {
+    Query q(m.stmt(m.records[r].file, SEQ_KEEP));
+    q.bind(1, r);
+    q.bind(2, int64_t{last});
+    st = m.run(q, "keep sequence");
+  }
+  st = m.op_end(st, true);
+  if (st) return st;
+  m.high_water[r] = last;
+  return S_OKAY;
 }
 
 int Task::create_empty(int record_type) {

@@ -563,9 +563,10 @@ TEST_F(Admin, LoadStatuses) {
   EXPECT_EQ(std::string(recstore__working_path()), w_);
   close_engine();
 
-  // A path that does not exist yet: the tree is built there; the import step reports its status.
+  // A path that does not exist yet: the tree is built there; the import step reports its status
+  // (the block names no source directory: 18).
   std::string fresh = base_ + "/fresh";
-  EXPECT_EQ(load_engine(fresh), 13u);
+  EXPECT_EQ(load_engine(fresh), 18u);
   EXPECT_EQ(std::string(recstore__working_path()), fresh);
   EXPECT_TRUE(exists(fresh + "/recstore/dbx/run/dbfiles_in_use"));
   EXPECT_EQ(recstore__connection(0)->opened, 1u);
@@ -585,13 +586,13 @@ TEST_F(Admin, LoadOnAnOpenInstanceMovesTheDatabasesAndTheLock) {
   ASSERT_EQ(add_record(8), 0);
   EXPECT_FALSE(lockable(w_));
   // Same path: the served databases are closed around the import and opened again.
-  EXPECT_EQ(load_engine(w_), 13u);
+  EXPECT_EQ(load_engine(w_), 18u);
   ASSERT_TRUE(dbx().is_open());
   EXPECT_TRUE(has_record(8));
   EXPECT_FALSE(lockable(w_));
 
   std::string next = base_ + "/next";
-  EXPECT_EQ(load_engine(next), 13u);
+  EXPECT_EQ(load_engine(next), 18u);
   EXPECT_FALSE(exists(run_dir() + "dbfiles_in_use"));  // closed where it was opened
   EXPECT_TRUE(exists(next + "/recstore/dbx/run/dbfiles_in_use"));
   EXPECT_TRUE(lockable(w_));

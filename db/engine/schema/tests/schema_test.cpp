@@ -111,9 +111,10 @@ TEST_F(BuiltInFiles, ReaderListsFilesAndRecordTypesOfTheConfigurationDictionary)
   EXPECT_STREQ(d->records[4], "x_r00101.txt");
   EXPECT_STREQ(d->records[DBX__R01201_BAUGRUPPE - 10000], "x_r01201.txt");
   EXPECT_STREQ(d->records[DBX__R38201_SIP_OUTG_RULE - 10000], "x_r38201.txt");
-  // The notification records get the reader's form of the name, not the import
-  // specification's "__r00000.txt".
-  EXPECT_STREQ(d->records[DB__R00000_NOTIFY_INSTANCE - 10000], "_r00000_.txt");
+  // The notification records get the import specification's names, so that an export and
+  // import carries them too.
+  EXPECT_STREQ(d->records[DB__R00000_NOTIFY_INSTANCE - 10000], "__r00000.txt");
+  EXPECT_STREQ(d->records[DB__R00003_NOTIFY_ATTACH - 10000], "__r00003.txt");
   // Behind the short name the entry keeps the bytes of the lowered long name.
   const char* long_name = "dbx__r00101_anlage_service.txt";
   EXPECT_EQ(std::memcmp(d->records[4] + 13, long_name + 13, std::strlen(long_name) - 13 + 1), 0);

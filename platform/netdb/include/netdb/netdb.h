@@ -173,6 +173,18 @@ class Task {
   // --- Records -------------------------------------------------------------------------------
   int create_record(int record_type, const void* image);  // S_DUPLICATE; the new record is current
   int create_empty(int record_type);                      // all fields zero
+  // Creates a record at a given address (export and import keep addresses): the address's type
+  // gives the record type. S_INVSET for a null or impossible address, S_BADARG when the address
+  // names a live record, S_DUPLICATE for a key value that exists. Later creates of the type get
+  // addresses above it. The new record is current.
+  int create_record_at(Address address, const void* image);
+  // The live record of `record_type` with the lowest address above `after` (0, or an address of
+  // another type: from the start), in *next; S_EOS when there is none. Changes no currency.
+  int next_record(int record_type, Address after, Address* next);
+  // The highest sequence number handed out for `record_type` so far (live or deleted), and a
+  // raise of it, so that a copy of a database never hands out an address its source used.
+  int last_sequence(int record_type, uint32_t* last);
+  int keep_sequence(int record_type, uint32_t last);  // S_BADARG above 0xFFFFFF
   // Both clear every currency naming the record; its address is never handed out again.
   int delete_record();                                    // S_HASMEMBERS while it is in any set
   int disconnect_and_delete();  // leaves every set (its members stay, without owner), then is deleted

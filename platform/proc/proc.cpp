@@ -1,0 +1,58 @@
+#include "platform/proc.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace platform {
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& directory) {
+  ProcessResult result;
+  std::vector<std::string> strings;
+  strings.reserve(args.size() + 1);
+  strings.push_back(program);
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    result.error = "cannot prepare the process";
+    return result;
+  }
+  if (!directory.empty() && posix_spawn_file_actions_addchdir_np(&actions, directory.c_str()) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    result.error = "cannot prepare the working directory";
+    return result;
+  }
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    result.error = program + ": " + std::strerror(rc);
+    return result;
+  }
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited < 0) {
+    result.error = std::string("wait: ") + std::strerror(errno);
+    return result;
+  }
+  result.started = true;
+  if (WIFEXITED(status))
+    result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.exit_code = 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace platform
