@@ -107,8 +107,8 @@ std::string first_difference(const std::string& actual, const std::string& expec
 // The image a record type gets in the test: every byte set, except the bytes of key fields and
 // key components and the owner key its create view connects by, which stay zero (the one owner
 // of each type has key 0).
-std::vector<uint8_t> test_image(const netdb::Dictionary& d, const ViewCreate& v) {
-  const int r = v.record_type - 10000;
+std::vector<uint8_t> record_image(const netdb::Dictionary& d, int record_type) {
+  const int r = record_type - 10000;
   const netdb::RecordEntry& re = d.records[r];
   std::vector<uint8_t> image(re.slot_length - re.data_offset);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((r * 7 + i) % 250 + 1);
@@ -122,6 +122,11 @@ std::vector<uint8_t> test_image(const netdb::Dictionary& d, const ViewCreate& v)
     if (fe.type == 'k') continue;
     std::memset(image.data() + (fe.offset - re.data_offset), 0, fe.length);
   }
+  return image;
+}
+
+std::vector<uint8_t> test_image(const netdb::Dictionary& d, const ViewCreate& v) {
+  std::vector<uint8_t> image = record_image(d, v.record_type);
   if (v.connect_offset >= 0) std::memset(image.data() + v.connect_offset, 0, v.connect_width);
   return image;
 }
@@ -165,6 +170,10 @@ class ExportImport : public ::testing::Test {
   std::string fill_and_export() {
     EXPECT_EQ(dbv__win32_recstore_open(w1_.c_str()), 0u);
     const netdb::Dictionary& d = *dbx().dictionary();
+    // Owners whose own create views are hand-written (not in the generated list) are written
+    // straight into the database, with their keys zero as the members' connect steps expect.
+    for (int owner : {DBX__R35201_ROUTER, DBX__R24601_ACD_GRUPPE})
+      EXPECT_EQ(dbx().create_record(owner, record_image(d, owner).data()), 0);
     std::vector<const ViewCreate*> left;
     for (const ViewCreate& v : kViewCreates) left.push_back(&v);
     for (bool progress = true; progress && !left.empty();) {
