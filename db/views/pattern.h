@@ -85,4 +85,43 @@ bool read_field_values(AnswerReader& r, const RowField* fields, uint16_t count, 
 // Starts a read (op 7) of the record found by `key`.
 void start_read(EntryBuilder& b, uint32_t key_field, uint16_t key_width, const void* key);
 
+// Request pieces the templates and the hand-written views share.
+
+// The signed 16-bit capacity a caller sets at the start of its block.
+int32_t capacity_of(const void* block);
+// Bytes one record's field values take in an answer (specification + value each).
+size_t field_values_size(const RowField* fields, uint16_t count);
+// Appends a fields action and the fields' specifications.
+void append_field_specs(EntryBuilder& b, const RowField* fields, uint16_t count);
+// Starts an update, delete, connect or disconnect (ops 8, 9, 10, and a connect by key) of the
+// record found by the row's key: key field and width in the header, the key in the body.
+void start_keyed_write(EntryBuilder& b, const ViewRow& s, const void* key);
+// Starts a create (op 6) of the row's record from `image`: type and image size in the header, the
+// image in the body.
+void start_create(EntryBuilder& b, const ViewRow& s, const void* image);
+// Appends a connect step: the set, then the owner's key field, width and value.
+void append_connect_step(EntryBuilder& b, uint32_t set, uint32_t owner_key_field, uint16_t owner_key_width,
+                         const void* owner_key);
+void append_connect_step(EntryBuilder& b, const RowConnect& c, const void* owner_key);
+// Appends the 12-byte member step of a read or update: second set (0 for none), set, count 0.
+void append_member_step(EntryBuilder& b, uint32_t set, uint32_t second_set = 0);
+// Starts a key-order download: key, mode and count in the header; the start key for modes 1 and 3.
+void start_download(EntryBuilder& b, const ViewRow& s, const void* start_key, int32_t count, int32_t mode);
+// Starts an update of every member of the row's set under the record found by `key`, up to the
+// members' action, which the caller appends.
+void start_member_update(EntryBuilder& b, const ViewRow& s, const void* key);
+
+// A list of set constants.
+struct SetList {
+  const uint32_t* sets = nullptr;
+  size_t count = 0;
+};
+// Deletes the record found by `key` (op 9) unless a member-of or owner-of check list finds a
+// relation (result 5), first deleting every member of each `cascade` set in order.
+uint32_t send_delete(const ViewRow& s, const void* key, SetList member_of, SetList owner_of, SetList cascade,
+                     dbv_client_t* client);
+// Creates the row's record from `image` and connects it under the owner whose key is `owner_key`
+// (the row's connect step). DBV_ERROR without an image, an owner key or a connect step.
+uint32_t view_create_connected(const ViewRow& s, const void* image, const void* owner_key, dbv_client_t* client);
+
 }  // namespace dbv
