@@ -456,7 +456,8 @@ void recstore__uf_key_program(dbv_client_t* client, const uint8_t* arguments, si
   if (type == 2) {
     uf::Transaction tx(ctx);
     uint8_t zero = 0;
-    if (!tx.begin() || !uf::delete_members(ctx, key, DBX__S04401_F_TASTE_TO_PROGR) || t->make_current(key) != netdb::S_OKAY ||
+    if (!tx.begin() || !uf::delete_members(ctx, key, DBX__S04401_F_TASTE_TO_PROGR) ||
+        t->make_current(key) != netdb::S_OKAY ||
         recstore__logged_write_field(ctx.conn, DBX__A04401_PROG_LAENGE, &zero) != netdb::S_OKAY || !tx.commit())
       return status(UF12_ROLLED_BACK);
     return status(0);

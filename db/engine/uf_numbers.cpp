@@ -112,7 +112,8 @@ bool resolve_owner(Task* t, const Analysis& a, Output& out) {
     case 6: case 7: case 11: case 12: case 13: set = DBX__S07208_FIRMA_TO_RNR; break;
     case 8: return true;
     case 9: case 10: {
-      if (uf::read_owner(t, a.number, DBX__S09302_EXT_ZIEL_TO_RNR, owner, RECSTORE_UF_EXT_ZIEL) != netdb::S_OKAY) return false;
+      if (uf::read_owner(t, a.number, DBX__S09302_EXT_ZIEL_TO_RNR, owner, RECSTORE_UF_EXT_ZIEL) != netdb::S_OKAY)
+        return false;
       uint8_t* carrier = out.at(UF0_DEST_CARRIER);
       size_t room = UF0_OWNER_AREA - (UF0_DEST_CARRIER - UF0_OWNER);
       if (uf::read_owner(t, a.number, DBX__S07008_BUENDEL_TO_VPN_KRNR, carrier, room) == netdb::S_OKAY) {
@@ -424,7 +425,8 @@ void recstore__uf_list_numbers(dbv_client_t* client, const uint8_t* arguments, s
   while (number && count < wanted) {
     size_t e = UF5_ENTRIES + count * UF5_ENTRY;
     uint32_t flags = 1;
-    if (uf::read_owner(t, number, DBX__S09101_TBUCH_TO_RNR, out.at(e + UF5_E_TBUCH), RECSTORE_UF_TBUCH) == netdb::S_OKAY)
+    if (uf::read_owner(t, number, DBX__S09101_TBUCH_TO_RNR, out.at(e + UF5_E_TBUCH), RECSTORE_UF_TBUCH) ==
+        netdb::S_OKAY)
       flags |= 4;
     if (uf::read_owner(t, number, DBX__S09302_EXT_ZIEL_TO_RNR, out.at(e + UF5_E_EXT_ZIEL), RECSTORE_UF_EXT_ZIEL) ==
         netdb::S_OKAY) {

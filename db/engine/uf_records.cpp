@@ -494,7 +494,8 @@ void recstore__uf_application_ports(dbv_client_t* client, const uint8_t* argumen
   }
   if (type == 3) {
     uf::Transaction tx(ctx);
-    if (!tx.begin() || !uf::delete_members(ctx, application, DBX__S31001_IP_APP_TO_PORT) || !tx.commit()) return out.u32(0, UF19_ROLLED_BACK);
+    if (!tx.begin() || !uf::delete_members(ctx, application, DBX__S31001_IP_APP_TO_PORT) || !tx.commit())
+      return out.u32(0, UF19_ROLLED_BACK);
     return out.u32(0, 0);
   }
   out.u32(0, 4);
