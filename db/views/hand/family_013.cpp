@@ -17,9 +17,7 @@ uint32_t get_anschl_ass_l2(const ViewRow& s, const void* key, void* block, dbv_c
   b.action(RECSTORE_ACTION_RECORD, s.image);
   b.u16(0);
   b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
+  append_member_step(b, s.set);
   b.action(RECSTORE_ACTION_RECORD, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);
@@ -31,7 +29,7 @@ uint32_t get_anschl_ass_l2(const ViewRow& s, const void* key, void* block, dbv_c
     return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(block);
   uint32_t returned = platform::get_u16(step, 8);
-  uint32_t delivered = elements_that_fit(static_cast<int16_t>(platform::get_u16(out, 0)), kHead, s.owner_image, returned);
+  uint32_t delivered = elements_that_fit(capacity_of(out), kHead, s.owner_image, returned);
   const uint8_t* members = r.take(static_cast<size_t>(s.owner_image) * delivered);
   if (!members) return DBV_ERROR;
   std::memcpy(out + 2, image, s.image);
@@ -55,18 +53,15 @@ uint32_t get_anschl_ass_eg_l(const ViewRow& s, const void* key, void* block, dbv
   b.u16(0);
   b.u16(2);
   for (int i = 0; i < 2; ++i) {
-    b.u32(0);
-    b.u32(s.sets[i]);
-    b.u32(0);
-    b.action(RECSTORE_ACTION_FIELDS, 1);
-    b.spec(s.fields[i].field, s.fields[i].width);
+    append_member_step(b, s.sets[i]);
+    append_field_specs(b, &s.fields[i], 1);
   }
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
   auto* out = static_cast<uint8_t*>(block);
-  int32_t capacity = static_cast<int16_t>(platform::get_u16(out, 0));
+  int32_t capacity = capacity_of(out);
   uint32_t returned[2], delivered[2], offset[2];
   const uint8_t* values[2];
   offset[0] = kHead;

@@ -19,21 +19,14 @@ uint32_t create_with_subtype(const ViewRow& s, const void* image, uint32_t type,
   const auto* in = static_cast<const uint8_t*>(image);
   const RowConnect& c = *s.connect;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
-  b.head_u32(8, DBV_ERROR);
+  start_create(b, s, in);
   b.head_u32(16, 1);
-  b.head_u32(28, s.record);
-  b.head_u16(32, s.image);
   b.head_u32(40, s.set);
   b.head_u32(44, type);
   b.head_u16(48, size);
-  b.bytes(in, s.image);
   b.bytes(in + s.image, size);
   b.u16(1);
-  b.u32(c.set);
-  b.u32(c.owner_key_field);
-  b.u16(c.owner_key_width);
-  b.u16(0);
-  b.bytes(in + c.image_offset, c.owner_key_width);
+  append_connect_step(b, c, in + c.image_offset);
   return b.send().result();
 }
 
@@ -95,9 +88,7 @@ uint32_t get_endg_untertyp(const ViewRow& s, const void* key, void* out, dbv_cli
   b.action(RECSTORE_ACTION_RECORD, s.image);
   b.u16(0);
   b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
+  append_member_step(b, s.set);
   b.action(RECSTORE_ACTION_RECORD, kSubtype);
   Answer a = b.send();
   AnswerReader r(a);
@@ -143,16 +134,12 @@ uint32_t set_taste_bt_zust(const ViewRow& s, const void* key, const void* value,
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
   b.head_u32(8, DBV_ERROR);
   b.head_u32(16, 1);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
-  b.bytes(key, s.key_width);
+  start_keyed_write(b, s, key);
   b.action(RECSTORE_ACTION_NOTHING, 0);
   b.u16(0);
   b.u16(2);
   for (int i = 0; i < 2; ++i) {
-    b.u32(0);
-    b.u32(s.sets[i]);
-    b.u32(0);
+    append_member_step(b, s.sets[i]);
     b.action(RECSTORE_ACTION_FIELDS, 1);
     b.spec_value(s.fields[i].field, s.fields[i].width, value);
   }
@@ -210,9 +197,7 @@ uint32_t get_endg_info(const ViewRow& s, const void* key, void* out, dbv_client_
   b.action(RECSTORE_ACTION_RECORD, s.image);
   b.u16(0);
   b.u16(1);
-  b.u32(s.sets[0]);
-  b.u32(s.set);
-  b.u32(0);
+  append_member_step(b, s.set, s.sets[0]);
   b.action(RECSTORE_ACTION_RECORD, kMembership);
   b.action(RECSTORE_ACTION_RECORD, kTeam);
   Answer a = b.send();

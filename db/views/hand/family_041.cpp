@@ -73,9 +73,7 @@ uint32_t get_taste_rnr(const ViewRow& s, const void* key, void* out, dbv_client_
   b.action(RECSTORE_ACTION_NOTHING, 0);
   b.u16(0);
   b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
+  append_member_step(b, s.set);
   b.action(RECSTORE_ACTION_RECORD, kRnr);
   Answer a = b.send();
   AnswerReader r(a);

@@ -30,7 +30,7 @@ uint32_t get_rnr_ass_tvc_div1(const ViewRow& s, const void* key, const void* val
   auto* out = static_cast<uint8_t*>(list);
   uint32_t returned = r.head_u16(28);
   uint32_t delivered =
-      elements_that_fit(static_cast<int16_t>(platform::get_u16(out, 0)), 16, s.owner_image, returned);
+      elements_that_fit(capacity_of(out), 16, s.owner_image, returned);
   const uint8_t* members = nullptr;
   if (!r.skip(8) || !(members = r.take(static_cast<size_t>(s.owner_image) * delivered))) return DBV_ERROR;
   std::memcpy(out + 16, members, static_cast<size_t>(s.owner_image) * delivered);
@@ -54,9 +54,7 @@ uint32_t get_rnr_ass_tvc_all(const ViewRow& s, const void* key, void* block, dbv
   b.u16(0);
   b.u16(2);
   for (int i = 0; i < 2; ++i) {
-    b.u32(0);
-    b.u32(s.sets[i]);
-    b.u32(0);
+    append_member_step(b, s.sets[i]);
     b.action(RECSTORE_ACTION_RECORD, s.owner_image);
   }
   Answer a = b.send();
@@ -64,7 +62,7 @@ uint32_t get_rnr_ass_tvc_all(const ViewRow& s, const void* key, void* block, dbv
   if (r.result() != DBV_OK) return r.result();
 
   auto* out = static_cast<uint8_t*>(block);
-  int32_t capacity = static_cast<int16_t>(platform::get_u16(out, 0));
+  int32_t capacity = capacity_of(out);
   const size_t item = s.owner_image;
   uint32_t returned[2], delivered[2], offset[2] = {kHead, 0};
   const uint8_t* items[2];
