@@ -102,6 +102,48 @@ void start_member_update(EntryBuilder& b, const ViewRow& s, const void* key) {
   append_member_step(b, s.set);
 }
 
+void start_read_with_list(EntryBuilder& b, const ViewRow& s, const void* key, uint16_t image, uint32_t set,
+                          uint32_t second_set) {
+  start_read(b, s.key_field, s.key_width, key);
+  if (image)
+    b.action(RECSTORE_ACTION_RECORD, image);
+  else
+    b.action(RECSTORE_ACTION_NOTHING, 0);
+  b.u16(0);
+  b.u16(1);
+  append_member_step(b, set, second_set);
+}
+
+bool take_list_head(AnswerReader& r, uint16_t image, uint32_t second_set, const uint8_t** record, uint32_t* members) {
+  const uint8_t* data = nullptr;
+  const uint8_t* step = nullptr;
+  if (!r.skip(8) || !(data = r.take(image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(second_set ? 16 : 8))
+    return false;
+  if (record) *record = data;
+  *members = platform::get_u16(step, 8);
+  return true;
+}
+
+void start_read_with_owner(EntryBuilder& b, const ViewRow& s, const void* key, uint16_t image, uint32_t set,
+                           uint16_t owner_image) {
+  start_read(b, s.key_field, s.key_width, key);
+  b.action(RECSTORE_ACTION_RECORD, image);
+  b.u16(1);
+  b.u32(set);
+  b.u32(0);
+  b.action(RECSTORE_ACTION_RECORD, owner_image);
+  b.u16(0);
+}
+
+bool take_with_owner(AnswerReader& r, uint16_t image, uint16_t owner_image, const uint8_t** record, int32_t* found,
+                     const uint8_t** owner) {
+  const uint8_t* step = nullptr;
+  if (!r.skip(8) || !(*record = r.take(image)) || !r.skip(2) || !(step = r.take(8)) || !r.skip(8)) return false;
+  *found = static_cast<int16_t>(platform::get_u16(step, 4));
+  *owner = nullptr;
+  return !*found || (*owner = r.take(owner_image)) != nullptr;
+}
+
 uint32_t send_delete(const ViewRow& s, const void* key, SetList member_of, SetList owner_of, SetList cascade,
                      dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
@@ -271,19 +313,14 @@ uint32_t view_read_members(const ViewRow& s, const void* key, void* list, dbv_cl
   DBV_REQUIRE_CLIENT(client);
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  append_member_step(b, s.set);
+  start_read_with_list(b, s, key, 0, s.set);
   append_field_specs(b, s);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
-  const uint8_t* step = nullptr;
-  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(8)) return DBV_ERROR;
-  uint32_t returned = platform::get_u16(step, 8);
+  uint32_t returned = 0;
+  if (!take_list_head(r, 0, 0, nullptr, &returned)) return DBV_ERROR;
   uint32_t delivered = elements_that_fit(capacity_of(list), 16, s.element, returned);
   if (r.remaining() < element_data_size(s) * delivered) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(list);
@@ -334,23 +371,15 @@ uint32_t view_read_with_owner(const ViewRow& s, const void* key, void* out, dbv_
   DBV_REQUIRE_CLIENT(client);
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(1);
-  b.u32(s.set);
-  b.u32(0);
-  b.action(RECSTORE_ACTION_RECORD, s.owner_image);
-  b.u16(0);
+  start_read_with_owner(b, s, key, s.image, s.set, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2) || !(step = r.take(8)) || !r.skip(8)) return DBV_ERROR;
-  int32_t found = static_cast<int16_t>(platform::get_u16(step, 4));
   const uint8_t* owner = nullptr;
-  if (found && !(owner = r.take(s.owner_image))) return DBV_ERROR;
+  int32_t found = 0;
+  if (!take_with_owner(r, s.image, s.owner_image, &image, &found, &owner)) return DBV_ERROR;
   auto* o = static_cast<uint8_t*>(out);
   std::memcpy(o + 4, image, s.image);
   platform::put_u32(o, 0, static_cast<uint32_t>(found));
@@ -362,19 +391,15 @@ uint32_t view_read_member_field(const ViewRow& s, const void* key, void* out, db
   DBV_REQUIRE_CLIENT(client);
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  append_member_step(b, s.set);
+  start_read_with_list(b, s, key, 0, s.set);
   append_field_specs(b, s);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
-  const uint8_t* step = nullptr;
-  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(8)) return DBV_ERROR;
-  if (static_cast<int16_t>(platform::get_u16(step, 8)) <= 0) return DBV_NOT_CONNECTED;
+  uint32_t members = 0;
+  if (!take_list_head(r, 0, 0, nullptr, &members)) return DBV_ERROR;
+  if (static_cast<int16_t>(members) <= 0) return DBV_NOT_CONNECTED;
   if (!read_field_values(r, s.fields, s.field_count, static_cast<uint8_t*>(out))) return DBV_ERROR;
   return DBV_OK;
 }

@@ -111,6 +111,25 @@ void start_download(EntryBuilder& b, const ViewRow& s, const void* start_key, in
 // members' action, which the caller appends.
 void start_member_update(EntryBuilder& b, const ViewRow& s, const void* key);
 
+// Starts a read (op 7) of the record found by `key`: its whole image when `image` is not 0, no
+// owner step and one member list of `set` (with each member's owner in `second_set` when not 0).
+// The list's actions follow.
+void start_read_with_list(EntryBuilder& b, const ViewRow& s, const void* key, uint16_t image, uint32_t set,
+                          uint32_t second_set = 0);
+// Walks an answer to start_read_with_list up to the first member: the record's image (`image`
+// bytes) into `*record` when it is not null, the number of members into `*members`. False when
+// the answer is short.
+bool take_list_head(AnswerReader& r, uint16_t image, uint32_t second_set, const uint8_t** record, uint32_t* members);
+// Starts a read (op 7) of the record found by `key`, its whole image (`image` bytes), with one owner
+// step in `set` reading the owner's whole image (`owner_image` bytes), and no member list.
+void start_read_with_owner(EntryBuilder& b, const ViewRow& s, const void* key, uint16_t image, uint32_t set,
+                           uint16_t owner_image);
+// Walks an answer to start_read_with_owner: the record's image into `*record`, the owner step's
+// signed found word into `*found` and the owner's image into `*owner` (null when not found). False
+// when the answer is short.
+bool take_with_owner(AnswerReader& r, uint16_t image, uint16_t owner_image, const uint8_t** record, int32_t* found,
+                     const uint8_t** owner);
+
 // A list of set constants.
 struct SetList {
   const uint32_t* sets = nullptr;

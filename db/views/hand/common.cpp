@@ -78,10 +78,9 @@ void copy_owner_steps(AnswerReader& r, const OwnerRead* owners, size_t count, ui
   }
 }
 
-// A member list step: the member step, the member's action, the owner's action when there is a
-// second set, then the specifications of each.
-void append_list_step(EntryBuilder& b, uint32_t set, uint32_t second_set, const Part& member, const Part& owner) {
-  append_member_step(b, set, second_set);
+// The actions of a member list: the member's, the owner's when there is a second set, then the
+// specifications of each.
+void append_list_actions(EntryBuilder& b, uint32_t second_set, const Part& member, const Part& owner) {
   b.action(member.kind, member.kind == RECSTORE_ACTION_RECORD ? member.size : member.count);
   if (second_set) b.action(owner.kind, owner.kind == RECSTORE_ACTION_RECORD ? owner.size : owner.count);
   for (uint16_t i = 0; member.kind == RECSTORE_ACTION_FIELDS && i < member.count; ++i)
@@ -172,18 +171,14 @@ uint32_t read_members_via(const ViewRow& s, const void* key, void* list, uint32_
   if (!client) return DBV_NO_ANSWER;
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  append_list_step(b, s.set, second_set, member, owner);
+  start_read_with_list(b, s, key, 0, s.set, second_set);
+  append_list_actions(b, second_set, member, owner);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
-  const uint8_t* step = nullptr;
-  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(second_set ? 16 : 8)) return DBV_ERROR;
-  uint32_t returned = platform::get_u16(step, 8);
+  uint32_t returned = 0;
+  if (!take_list_head(r, 0, second_set, nullptr, &returned)) return DBV_ERROR;
   uint32_t delivered = elements_that_fit(capacity_of(list), 16, s.element, returned);
   if (r.remaining() < list_element_size(second_set, member, owner) * delivered) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(list);
@@ -427,8 +422,10 @@ uint32_t read_compound(const ViewRow& s, const void* key, const Part& self, cons
   append_part(b, self);
   append_owner_steps(b, owners, owner_count);
   b.u16(static_cast<uint16_t>(list_count));
-  for (size_t i = 0; i < list_count; ++i)
-    append_list_step(b, lists[i].set, lists[i].second_set, lists[i].member, lists[i].owner);
+  for (size_t i = 0; i < list_count; ++i) {
+    append_member_step(b, lists[i].set, lists[i].second_set);
+    append_list_actions(b, lists[i].second_set, lists[i].member, lists[i].owner);
+  }
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();

@@ -13,22 +13,16 @@ uint32_t get_anschl_ass_l2(const ViewRow& s, const void* key, void* block, dbv_c
   if (!client) return DBV_NO_ANSWER;
   if (!block) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(1);
-  append_member_step(b, s.set);
+  start_read_with_list(b, s, key, s.image, s.set);
   b.action(RECSTORE_ACTION_RECORD, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(8))
-    return DBV_ERROR;
+  uint32_t returned = 0;
+  if (!take_list_head(r, s.image, 0, &image, &returned)) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(block);
-  uint32_t returned = platform::get_u16(step, 8);
   uint32_t delivered = elements_that_fit(capacity_of(out), kHead, s.owner_image, returned);
   const uint8_t* members = r.take(static_cast<size_t>(s.owner_image) * delivered);
   if (!members) return DBV_ERROR;

@@ -84,20 +84,14 @@ uint32_t get_endg_untertyp(const ViewRow& s, const void* key, void* out, dbv_cli
   if (!client) return DBV_NO_ANSWER;
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(1);
-  append_member_step(b, s.set);
+  start_read_with_list(b, s, key, s.image, s.set);
   b.action(RECSTORE_ACTION_RECORD, kSubtype);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(8))
-    return DBV_ERROR;
-  uint32_t count = platform::get_u16(step, 8);
+  uint32_t count = 0;
+  if (!take_list_head(r, s.image, 0, &image, &count)) return DBV_ERROR;
   const uint8_t* subtype = count ? r.take(kSubtype) : nullptr;
   if (count && !subtype) return DBV_ERROR;
   auto* o = static_cast<uint8_t*>(out);
@@ -193,21 +187,15 @@ uint32_t get_endg_info(const ViewRow& s, const void* key, void* out, dbv_client_
   if (!client) return DBV_NO_ANSWER;
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(1);
-  append_member_step(b, s.set, s.sets[0]);
+  start_read_with_list(b, s, key, s.image, s.set, s.sets[0]);
   b.action(RECSTORE_ACTION_RECORD, kMembership);
   b.action(RECSTORE_ACTION_RECORD, kTeam);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(16))
-    return DBV_ERROR;
-  uint32_t count = platform::get_u16(step, 8);
+  uint32_t count = 0;
+  if (!take_list_head(r, s.image, s.sets[0], &image, &count)) return DBV_ERROR;
   const uint8_t* first = count ? r.take(kMembership + kTeam) : nullptr;
   if (count && !first) return DBV_ERROR;
   auto* o = static_cast<uint8_t*>(out);

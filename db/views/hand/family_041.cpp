@@ -3,7 +3,6 @@
 
 #include "dbx_schema.h"
 #include "hand/common.h"
-#include "platform/bytes.h"
 
 namespace dbv::hand {
 namespace {
@@ -69,18 +68,13 @@ uint32_t get_taste_rnr(const ViewRow& s, const void* key, void* out, dbv_client_
   if (!client) return DBV_NO_ANSWER;
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  append_member_step(b, s.set);
+  start_read_with_list(b, s, key, 0, s.set);
   b.action(RECSTORE_ACTION_RECORD, kRnr);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
-  const uint8_t* step = nullptr;
-  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(8)) return DBV_ERROR;
-  uint32_t count = platform::get_u16(step, 8);
+  uint32_t count = 0;
+  if (!take_list_head(r, 0, 0, nullptr, &count)) return DBV_ERROR;
   const uint8_t* records = r.take(static_cast<size_t>(kRnr) * count);
   if (!records) return DBV_ERROR;
   uint8_t slots[3][9] = {};

@@ -43,11 +43,7 @@ uint32_t members_via_owner(const ViewRow& s, const void* key, void* list, dbv_cl
   if (!list || s.set_count != 2 || s.element < s.owner_image) return DBV_ERROR;
   uint16_t member_size = static_cast<uint16_t>(s.element - s.owner_image);
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  append_member_step(b, s.sets[0], s.sets[1]);
+  start_read_with_list(b, s, key, 0, s.sets[0], s.sets[1]);
   if (member_size)
     b.action(RECSTORE_ACTION_RECORD, member_size);
   else
@@ -57,10 +53,9 @@ uint32_t members_via_owner(const ViewRow& s, const void* key, void* list, dbv_cl
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
-  const uint8_t* step = nullptr;
-  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(16)) return DBV_ERROR;
+  uint32_t returned = 0;
+  if (!take_list_head(r, 0, s.sets[1], nullptr, &returned)) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(list);
-  uint32_t returned = platform::get_u16(step, 8);
   uint32_t delivered =
       elements_that_fit(capacity_of(out), 16, s.element, returned);
   const uint8_t* items = r.take(static_cast<size_t>(s.element) * delivered);

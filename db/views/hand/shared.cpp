@@ -110,21 +110,15 @@ uint32_t members_with_image(const ViewRow& s, const void* key, void* block, uint
   int32_t capacity = capacity_of(out);
   if (capacity < static_cast<int32_t>(first)) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(1);
-  append_member_step(b, s.set);
+  start_read_with_list(b, s, key, s.image, s.set);
   append_member_action(b, s);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(8))
-    return DBV_ERROR;
-  uint32_t returned = platform::get_u16(step, 8);
+  uint32_t returned = 0;
+  if (!take_list_head(r, s.image, 0, &image, &returned)) return DBV_ERROR;
   uint32_t element = member_element(s);
   uint32_t delivered = elements_that_fit(capacity, first, element, returned);
   if (!copy_members(r, s, delivered, element, out + first)) return DBV_ERROR;
@@ -233,21 +227,15 @@ uint32_t read_with_first_member(const ViewRow& s, const void* key, void* out, db
   if (!client) return DBV_NO_ANSWER;
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(1);
-  append_member_step(b, s.set);
+  start_read_with_list(b, s, key, s.image, s.set);
   b.action(RECSTORE_ACTION_RECORD, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(8))
-    return DBV_ERROR;
-  uint32_t members = platform::get_u16(step, 8);
+  uint32_t members = 0;
+  if (!take_list_head(r, s.image, 0, &image, &members)) return DBV_ERROR;
   const uint8_t* member = members ? r.take(s.owner_image) : nullptr;
   if (members && !member) return DBV_ERROR;
   auto* o = static_cast<uint8_t*>(out);
