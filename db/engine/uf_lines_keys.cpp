@@ -293,16 +293,20 @@ struct TerminalMove {
     status = 5;
   }
 
-  // Type 2 for a key or function key: its labels.
-  void rewrite_labels(Address key, int type) {
-    for (Address label : uf::members(ctx.task, key, labels_set(type))) {
+  // Type 2: rewrites every member of `owner` in `set`; false after listing the first that fails.
+  bool rewrite_members(Address owner, int set) {
+    for (Address a : uf::members(ctx.task, owner, set)) {
       Current c;
-      if (rewrite(label, &c) != netdb::S_OKAY) {
+      if (rewrite(a, &c) != netdb::S_OKAY) {
         list_failed(c);
-        return;
+        return false;
       }
     }
+    return true;
   }
+
+  // Type 2 for a key or function key: its labels.
+  void rewrite_labels(Address key, int type) { rewrite_members(key, labels_set(type)); }
 
   // Type 2 for a terminal: keys, function keys and every dependent record.
   void rewrite_terminal(Address terminal) {
@@ -325,15 +329,8 @@ struct TerminalMove {
         if (uf::first_member_of(t, a, labels_set(type)) == netdb::S_OKAY) group_entry(head, c.position, 5);
       }
     }
-    for (int set : kTerminalDependents) {
-      for (Address a : uf::members(t, terminal, set)) {
-        Current c;
-        if (rewrite(a, &c) != netdb::S_OKAY) {
-          list_failed(c);
-          return;
-        }
-      }
-    }
+    for (int set : kTerminalDependents)
+      if (!rewrite_members(terminal, set)) return;
   }
 
   // Type 3: one entry {type, 4 zero bytes, position}; false when it does not fit.
@@ -354,6 +351,14 @@ struct TerminalMove {
   bool list_address(Address a, Current* c) {
     return ctx.task->make_current(a) == netdb::S_OKAY && read_current_record(ctx.task, c) && list(*c);
   }
+  // Type 3: lists every member of `owner` in `set`; false when one does not fit.
+  bool list_members(Address owner, int set) {
+    for (Address a : uf::members(ctx.task, owner, set)) {
+      Current c;
+      if (!list_address(a, &c)) return false;
+    }
+    return true;
+  }
 
   // Type 3 for a terminal: the terminal when asked, its keys and function keys each with their
   // labels, then the dependents.
@@ -364,20 +369,11 @@ struct TerminalMove {
     for (int set : {DBX__S04001_ENDG_TO_TASTE, DBX__S04012_ENDG_TO_F_TASTE}) {
       for (Address key : uf::members(t, terminal, set)) {
         Current k;
-        if (!list_address(key, &k)) return false;
-        int type = k.type;
-        for (Address label : uf::members(t, key, labels_set(type))) {
-          Current l;
-          if (!list_address(label, &l)) return false;
-        }
+        if (!list_address(key, &k) || !list_members(key, labels_set(k.type))) return false;
       }
     }
-    for (int set : kTerminalDependents) {
-      for (Address a : uf::members(t, terminal, set)) {
-        Current d;
-        if (!list_address(a, &d)) return false;
-      }
-    }
+    for (int set : kTerminalDependents)
+      if (!list_members(terminal, set)) return false;
     return true;
   }
 };

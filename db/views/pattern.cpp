@@ -144,6 +144,18 @@ bool take_with_owner(AnswerReader& r, uint16_t image, uint16_t owner_image, cons
   return !*found || (*owner = r.take(owner_image)) != nullptr;
 }
 
+namespace {
+
+// Sends a read of the row's fields of every member of the record found by `key` in the row's set.
+Answer read_member_fields(const ViewRow& s, const void* key, dbv_client_t* client) {
+  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
+  start_read_with_list(b, s, key, 0, s.set);
+  append_field_specs(b, s);
+  return b.send();
+}
+
+}  // namespace
+
 uint32_t send_delete(const ViewRow& s, const void* key, SetList member_of, SetList owner_of, SetList cascade,
                      dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
@@ -312,10 +324,7 @@ uint32_t view_download(const ViewRow& s, const void* start_key, void* list, int3
 uint32_t view_read_members(const ViewRow& s, const void* key, void* list, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!list) return DBV_ERROR;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read_with_list(b, s, key, 0, s.set);
-  append_field_specs(b, s);
-  Answer a = b.send();
+  Answer a = read_member_fields(s, key, client);
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
@@ -390,10 +399,7 @@ uint32_t view_read_with_owner(const ViewRow& s, const void* key, void* out, dbv_
 uint32_t view_read_member_field(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!out) return DBV_ERROR;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read_with_list(b, s, key, 0, s.set);
-  append_field_specs(b, s);
-  Answer a = b.send();
+  Answer a = read_member_fields(s, key, client);
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
