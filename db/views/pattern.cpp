@@ -156,6 +156,21 @@ Answer read_member_fields(const ViewRow& s, const void* key, dbv_client_t* clien
 
 }  // namespace
 
+void put_member_head(uint8_t* list, uint32_t returned, uint32_t delivered, bool order_b) {
+  platform::put_u32(list, order_b ? 8 : 4, returned - delivered);
+  platform::put_u32(list, order_b ? 4 : 8, delivered);
+  platform::put_u32(list, 12, 16);
+}
+
+bool copy_images(AnswerReader& r, uint8_t* list, uint32_t head, uint32_t size, uint32_t returned, uint32_t* delivered) {
+  uint32_t n = elements_that_fit(capacity_of(list), head, size, returned);
+  const uint8_t* images = r.take(static_cast<size_t>(size) * n);
+  if (!images) return false;
+  std::memcpy(list + head, images, static_cast<size_t>(size) * n);
+  *delivered = n;
+  return true;
+}
+
 uint32_t send_delete(const ViewRow& s, const void* key, SetList member_of, SetList owner_of, SetList cascade,
                      dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
@@ -334,9 +349,7 @@ uint32_t view_read_members(const ViewRow& s, const void* key, void* list, dbv_cl
   if (r.remaining() < element_data_size(s) * delivered) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(list);
   for (uint32_t i = 0; i < delivered; ++i) read_field_values(r, s.fields, s.field_count, out + 16 + i * s.element);
-  platform::put_u32(out, 4, returned - delivered);
-  platform::put_u32(out, 8, delivered);
-  platform::put_u32(out, 12, 16);
+  put_member_head(out, returned, delivered, false);
   return DBV_OK;
 }
 

@@ -130,6 +130,14 @@ void start_read_with_owner(EntryBuilder& b, const ViewRow& s, const void* key, u
 bool take_with_owner(AnswerReader& r, uint16_t image, uint16_t owner_image, const uint8_t** record, int32_t* found,
                      const uint8_t** owner);
 
+// Writes the 16-byte head of a member list: the number of members that did not fit at 4 and the
+// number delivered at 8 (order A; order B swaps them), and the offset 16 of the first element at 12.
+void put_member_head(uint8_t* list, uint32_t returned, uint32_t delivered, bool order_b);
+// Copies as many of the answer's `returned` whole images (`size` bytes each) as fit behind a head
+// of `head` bytes into the caller's block and sets `*delivered` to their number. False, with
+// nothing written, when the answer is short.
+bool copy_images(AnswerReader& r, uint8_t* list, uint32_t head, uint32_t size, uint32_t returned, uint32_t* delivered);
+
 // A list of set constants.
 struct SetList {
   const uint32_t* sets = nullptr;

@@ -18,12 +18,6 @@ Part element_part(const ViewRow& s, uint16_t from = 0) {
   return s.field_count > from ? row_fields(s, from) : record(s.element);
 }
 
-void put_member_head(uint8_t* out, uint32_t returned, uint32_t delivered, bool order_b) {
-  platform::put_u32(out, order_b ? 8 : 4, returned - delivered);
-  platform::put_u32(out, order_b ? 4 : 8, delivered);
-  platform::put_u32(out, 12, 16);
-}
-
 // Reads the answer of a scan (ops 12 and 14): count at 28, action echo, one part per record.
 uint32_t copy_scan(const Answer& a, const Part& p, uint32_t element, bool order_b, void* list) {
   AnswerReader r(a);

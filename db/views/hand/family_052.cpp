@@ -1,6 +1,4 @@
 // Hand-written views of families 052 (teams), 060 (hunt groups) and 062 (pick-up groups).
-#include <cstring>
-
 #include "dbx_schema.h"
 #include "hand/common.h"
 #include "platform/bytes.h"
@@ -55,11 +53,8 @@ uint32_t dld_get_sas_by_id(const ViewRow& s, const void* start_key, void* list, 
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
   auto* out = static_cast<uint8_t*>(list);
-  uint32_t delivered =
-      elements_that_fit(capacity_of(out), 16, s.image, r.head_u16(28));
-  const uint8_t* images = r.skip(8 + 2) ? r.take(static_cast<size_t>(s.image) * delivered) : nullptr;
-  if (!images) return DBV_ERROR;
-  std::memcpy(out + 16, images, static_cast<size_t>(s.image) * delivered);
+  uint32_t delivered = 0;
+  if (!r.skip(8 + 2) || !copy_images(r, out, 16, s.image, r.head_u16(28), &delivered)) return DBV_ERROR;
   platform::put_u32(out, 8, delivered);
   platform::put_u32(out, 12, 16);
   return DBV_OK;

@@ -29,14 +29,9 @@ uint32_t get_rnr_ass_tvc_div1(const ViewRow& s, const void* key, const void* val
 
   auto* out = static_cast<uint8_t*>(list);
   uint32_t returned = r.head_u16(28);
-  uint32_t delivered =
-      elements_that_fit(capacity_of(out), 16, s.owner_image, returned);
-  const uint8_t* members = nullptr;
-  if (!r.skip(8) || !(members = r.take(static_cast<size_t>(s.owner_image) * delivered))) return DBV_ERROR;
-  std::memcpy(out + 16, members, static_cast<size_t>(s.owner_image) * delivered);
-  platform::put_u32(out, 4, delivered);
-  platform::put_u32(out, 8, returned - delivered);
-  platform::put_u32(out, 12, 16);
+  uint32_t delivered = 0;
+  if (!r.skip(8) || !copy_images(r, out, 16, s.owner_image, returned, &delivered)) return DBV_ERROR;
+  put_member_head(out, returned, delivered, true);
   return DBV_OK;
 }
 

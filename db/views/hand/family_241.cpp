@@ -3,7 +3,6 @@
 
 #include "dbx_schema.h"
 #include "hand/shared.h"
-#include "platform/bytes.h"
 
 namespace dbv::hand {
 
@@ -56,14 +55,9 @@ uint32_t members_via_owner(const ViewRow& s, const void* key, void* list, dbv_cl
   uint32_t returned = 0;
   if (!take_list_head(r, 0, s.sets[1], nullptr, &returned)) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(list);
-  uint32_t delivered =
-      elements_that_fit(capacity_of(out), 16, s.element, returned);
-  const uint8_t* items = r.take(static_cast<size_t>(s.element) * delivered);
-  if (!items) return DBV_ERROR;
-  std::memcpy(out + 16, items, static_cast<size_t>(s.element) * delivered);
-  platform::put_u32(out, 4, returned - delivered);
-  platform::put_u32(out, 8, delivered);
-  platform::put_u32(out, 12, 16);
+  uint32_t delivered = 0;
+  if (!copy_images(r, out, 16, s.element, returned, &delivered)) return DBV_ERROR;
+  put_member_head(out, returned, delivered, false);
   return DBV_OK;
 }
 

@@ -88,10 +88,8 @@ uint32_t find_records(const ViewRow& s, const void* lower, const void* upper, vo
 
   auto* out = static_cast<uint8_t*>(list);
   uint32_t returned = r.head_u16(28);
-  uint32_t delivered = elements_that_fit(capacity_of(out), head, s.image, returned);
-  const uint8_t* images = nullptr;
-  if (!r.skip(8) || !(images = r.take(static_cast<size_t>(s.image) * delivered))) return DBV_ERROR;
-  std::memcpy(out + head, images, static_cast<size_t>(s.image) * delivered);
+  uint32_t delivered = 0;
+  if (!r.skip(8) || !copy_images(r, out, head, s.image, returned, &delivered)) return DBV_ERROR;
   platform::put_u32(out, 4, delivered);
   platform::put_u32(out, 8, head);
   return DBV_OK;
