@@ -1,9 +1,7 @@
 // Hand-written views of family 092 (call numbers).
-#include <cstring>
-
 #include "dbx_schema.h"
+#include "hand/common.h"
 #include "hand/shared.h"
-#include "platform/bytes.h"
 
 namespace dbv::hand {
 
@@ -40,43 +38,13 @@ uint32_t get_rnr_ass_tvc_div1(const ViewRow& s, const void* key, const void* val
 // not fit and the offset of the list. The second list starts right behind the delivered items
 // of the first; items of the first that did not fit are skipped in the answer.
 uint32_t get_rnr_ass_tvc_all(const ViewRow& s, const void* key, void* block, dbv_client_t* client) {
-  constexpr uint32_t kHead = 28;
   if (!client) return DBV_NO_ANSWER;
   if (!block || s.set_count != 2) return DBV_ERROR;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(2);
-  for (int i = 0; i < 2; ++i) {
-    append_member_step(b, s.sets[i]);
-    b.action(RECSTORE_ACTION_RECORD, s.owner_image);
-  }
-  Answer a = b.send();
-  AnswerReader r(a);
-  if (r.result() != DBV_OK) return r.result();
-
-  auto* out = static_cast<uint8_t*>(block);
-  int32_t capacity = capacity_of(out);
-  const size_t item = s.owner_image;
-  uint32_t returned[2], delivered[2], offset[2] = {kHead, 0};
-  const uint8_t* items[2];
-  if (!r.skip(8 + 2 + 2)) return DBV_ERROR;
-  for (int i = 0; i < 2; ++i) {
-    const uint8_t* step = r.take(12);
-    if (!step || !r.skip(8)) return DBV_ERROR;
-    returned[i] = platform::get_u16(step, 8);
-    if (i == 1) offset[1] = kHead + static_cast<uint32_t>(item) * delivered[0];
-    delivered[i] = elements_that_fit(capacity, offset[i], static_cast<uint32_t>(item), returned[i]);
-    if (!(items[i] = r.take(item * returned[i]))) return DBV_ERROR;
-  }
-  for (int i = 0; i < 2; ++i) {
-    std::memcpy(out + offset[i], items[i], item * delivered[i]);
-    platform::put_u32(out, 4 + 12 * i, delivered[i]);
-    platform::put_u32(out, 8 + 12 * i, returned[i] - delivered[i]);
-    platform::put_u32(out, 12 + 12 * i, offset[i]);
-  }
-  return DBV_OK;
+  const ListRead lists[] = {
+      {s.sets[0], 0, record(s.owner_image), nothing(), s.owner_image, 8, 4, 12},
+      {s.sets[1], 0, record(s.owner_image), nothing(), s.owner_image, 20, 16, 24},
+  };
+  return read_compound(s, key, nothing(), nullptr, 0, lists, 2, 28, block, client);
 }
 
 }  // namespace dbv::hand
