@@ -171,6 +171,15 @@ bool copy_images(AnswerReader& r, uint8_t* list, uint32_t head, uint32_t size, u
   return true;
 }
 
+ViewRow one_field_row(const ViewRow& s, uint32_t key_field, uint16_t key_width, const RowField& f) {
+  ViewRow row = s;
+  row.key_field = key_field;
+  row.key_width = key_width;
+  row.fields = &f;
+  row.field_count = 1;
+  return row;
+}
+
 uint32_t send_delete(const ViewRow& s, const void* key, SetList member_of, SetList owner_of, SetList cascade,
                      dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);

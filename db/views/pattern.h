@@ -138,6 +138,10 @@ void put_member_head(uint8_t* list, uint32_t returned, uint32_t delivered, bool 
 // nothing written, when the answer is short.
 bool copy_images(AnswerReader& r, uint8_t* list, uint32_t head, uint32_t size, uint32_t returned, uint32_t* delivered);
 
+// A copy of row `s` found by `key_field` (`key_width` bytes) whose only field is `f` (which must
+// outlive the copy), for the generic one-field views.
+ViewRow one_field_row(const ViewRow& s, uint32_t key_field, uint16_t key_width, const RowField& f);
+
 // A list of set constants.
 struct SetList {
   const uint32_t* sets = nullptr;

@@ -145,12 +145,7 @@ uint32_t gen_get_eg_attr(const ViewRow& s, uint32_t key_field, const void* key, 
   uint16_t kw = key_width(key_field), fw = field_width(field);
   if (!kw || !fw) return kFail;
   RowField f{field, fw, 0};
-  ViewRow row = s;
-  row.key_field = key_field;
-  row.key_width = kw;
-  row.fields = &f;
-  row.field_count = 1;
-  return view_read_fields(row, key, out, client);
+  return view_read_fields(one_field_row(s, key_field, kw, f), key, out, client);
 }
 
 // Writes one terminal field; the call number, its parallel index, the port position and the keys
@@ -163,11 +158,7 @@ uint32_t gen_set_eg_attr(const ViewRow& s, uint32_t key_field, const void* key, 
       field == DBX__A04001_PAR_EG_INDEX)
     return kFail;
   RowField f{field, fw, 0};
-  ViewRow row = s;
-  row.key_field = key_field;
-  row.key_width = kw;
-  row.fields = &f;
-  row.field_count = 1;
+  ViewRow row = one_field_row(s, key_field, kw, f);
   switch (field) {
     case DBX__A04001_BETR_ADAPTER: case DBX__A04001_BT_ZUSTAND: case DBX__A04001_VT_BELZUSTAND:
     case DBX__A04001_VT_ERLAUBT: case DBX__A04001_ANRUF_LST_GELESEN: case DBX__A04001_VERB_LST_GELESEN:

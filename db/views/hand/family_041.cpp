@@ -48,15 +48,6 @@ uint16_t write_width(uint32_t field) {
   return 0;
 }
 
-ViewRow one_field_row(const ViewRow& s, uint32_t key_field, uint16_t kw, const RowField& f) {
-  ViewRow row = s;
-  row.key_field = key_field;
-  row.key_width = kw;
-  row.fields = &f;
-  row.field_count = 1;
-  return row;
-}
-
 }  // namespace
 
 // The call number of the key: of its call numbers of type 1, the last one of digit-evaluation
