@@ -92,6 +92,22 @@ void start_download(EntryBuilder& b, const ViewRow& s, const void* start_key, in
   if (mode == 1 || mode == 3) b.bytes(start_key, s.key_width);
 }
 
+void start_scan(EntryBuilder& b, const ViewRow& s, const void* key, bool all) {
+  b.head_u32(16, s.key_field);
+  b.head_u16(20, s.key_width);
+  b.head_u32(24, all ? 1 : 0);
+  b.bytes(key, s.key_width);
+}
+
+void start_filtered_members(EntryBuilder& b, const ViewRow& s, const void* key, uint32_t field, uint16_t width,
+                            const void* value) {
+  start_scan(b, s, key, true);
+  b.head_u32(32, s.set);
+  b.head_u32(36, field);
+  b.head_u16(40, width);
+  b.bytes(value, width);
+}
+
 void start_member_update(EntryBuilder& b, const ViewRow& s, const void* key) {
   b.head_u32(8, DBV_ERROR);
   b.head_u32(16, 1);

@@ -107,6 +107,13 @@ void append_connect_step(EntryBuilder& b, const RowConnect& c, const void* owner
 void append_member_step(EntryBuilder& b, uint32_t set, uint32_t second_set = 0);
 // Starts a key-order download: key, mode and count in the header; the start key for modes 1 and 3.
 void start_download(EntryBuilder& b, const ViewRow& s, const void* start_key, int32_t count, int32_t mode);
+// Starts a scan by key (equal keys, key range, filtered members): key field and width and the
+// all-records flag in the header, the key in the body.
+void start_scan(EntryBuilder& b, const ViewRow& s, const void* key, bool all);
+// Starts a read of the members of the row's set under the record found by `key` whose `field`
+// (`width` bytes) equals `value`; the members' action follows.
+void start_filtered_members(EntryBuilder& b, const ViewRow& s, const void* key, uint32_t field, uint16_t width,
+                            const void* value);
 // Starts an update of every member of the row's set under the record found by `key`, up to the
 // members' action, which the caller appends.
 void start_member_update(EntryBuilder& b, const ViewRow& s, const void* key);

@@ -244,14 +244,7 @@ uint32_t filtered_members(const ViewRow& s, const void* key, const void* value, 
   if (!client) return DBV_NO_ANSWER;
   if (!list || !value || s.field_count == 0) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_FILTERED_MEMBERS);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, 1);
-  b.head_u32(32, s.set);
-  b.head_u32(36, s.fields[0].field);
-  b.head_u16(40, s.fields[0].width);
-  b.bytes(key, s.key_width);
-  b.bytes(value, s.fields[0].width);
+  start_filtered_members(b, s, key, s.fields[0].field, s.fields[0].width, value);
   Part p = element_part(s, 1);
   append_part(b, p);
   return copy_scan(b.send(), p, s.element, false, list);
@@ -263,10 +256,7 @@ uint32_t equal_keys(const ViewRow& s, const void* key, void* list, int32_t flag,
   if (!client) return DBV_NO_ANSWER;
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_EQUAL_KEYS);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, flag ? 1 : 0);
-  b.bytes(key, s.key_width);
+  start_scan(b, s, key, flag != 0);
   Part p = element_part(s);
   append_part(b, p);
   return copy_scan(b.send(), p, s.element, true, list);

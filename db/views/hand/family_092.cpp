@@ -12,14 +12,7 @@ uint32_t get_rnr_ass_tvc_div1(const ViewRow& s, const void* key, const void* val
   if (!client) return DBV_NO_ANSWER;
   if (!list || !value) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_FILTERED_MEMBERS);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, 1);
-  b.head_u32(32, s.set);
-  b.head_u32(36, DBX__A08001_LM_VERB_ART);
-  b.head_u16(40, DBX__A08001_LM_VERB_ART_LENGTH);
-  b.bytes(key, s.key_width);
-  b.bytes(value, DBX__A08001_LM_VERB_ART_LENGTH);
+  start_filtered_members(b, s, key, DBX__A08001_LM_VERB_ART, DBX__A08001_LM_VERB_ART_LENGTH, value);
   b.action(RECSTORE_ACTION_RECORD, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);

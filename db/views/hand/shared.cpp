@@ -76,10 +76,7 @@ uint32_t find_records(const ViewRow& s, const void* lower, const void* upper, vo
   if (!client) return DBV_NO_ANSWER;
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, upper ? RECSTORE_OP_KEY_RANGE : RECSTORE_OP_EQUAL_KEYS);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, flag != 0 ? 1 : 0);
-  b.bytes(lower, s.key_width);
+  start_scan(b, s, lower, flag != 0);
   if (upper) b.bytes(upper, s.key_width);
   b.action(RECSTORE_ACTION_RECORD, s.image);
   Answer a = b.send();
