@@ -112,6 +112,13 @@ bool open_context(dbv_client_t* client, Context* ctx) {
   return true;
 }
 
+bool open_call(dbv_client_t* client, Context* ctx, Output& out, size_t head) {
+  if (!open_context(client, ctx)) return false;
+  out.zero(0, head);
+  out.length(head);
+  return true;
+}
+
 uint32_t map_status(int status) {
   switch (status) {
     case netdb::S_OKAY: return 0;
@@ -176,6 +183,45 @@ int first_member_of(netdb::Task* task, netdb::Address owner, int set) {
   if (s == netdb::S_OKAY) s = task->set_owner_from_current(set);
   if (s == netdb::S_OKAY) s = task->first_member(set);
   return s;
+}
+
+int read_owner(netdb::Task* task, netdb::Address address, int set, void* to, size_t room) {
+  int s = owner_of(task, address, set);
+  return s == netdb::S_OKAY ? read_current(task, to, room) : s;
+}
+
+int read_at(netdb::Task* task, netdb::Address address, void* to, size_t room) {
+  int s = task->make_current(address);
+  return s == netdb::S_OKAY ? read_current(task, to, room) : s;
+}
+
+std::vector<netdb::Address> members(netdb::Task* task, netdb::Address owner, int set) {
+  std::vector<netdb::Address> out;
+  for (int s = first_member_of(task, owner, set); s == netdb::S_OKAY; s = task->next_member(set))
+    out.push_back(current_address(task));
+  return out;
+}
+
+bool delete_members(Context& ctx, netdb::Address owner, int set) {
+  for (;;) {
+    int s = first_member_of(ctx.task, owner, set);
+    if (s == netdb::S_EOS) return true;
+    if (s != netdb::S_OKAY || recstore__logged_delete(ctx.conn) != netdb::S_OKAY) return false;
+  }
+}
+
+int connect_to(Context& ctx, netdb::Address owner, netdb::Address member, int set) {
+  int s = ctx.task->set_current_owner(set, owner);
+  if (s == netdb::S_OKAY) s = ctx.task->make_current(member);
+  if (s == netdb::S_OKAY) s = recstore__logged_connect(ctx.conn, set);
+  return s;
+}
+
+void EntryList::close(uint32_t status) {
+  out_.u32(0, status);
+  out_.u16(4, delivered);
+  out_.u16(6, not_fitting);
+  out_.length(next());
 }
 
 bool Transaction::begin() {

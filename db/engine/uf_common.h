@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "instance.h"
 #include "netdb/netdb.h"
@@ -73,6 +74,9 @@ struct Context {
 // Fills `ctx` from the client block's connection handle. False when it names no connection or
 // the connection has no open database.
 bool open_context(dbv_client_t* client, Context* ctx);
+// As open_context, then clears the first `head` bytes of the output and makes them its length.
+// False, with nothing written, when the client has no open database.
+bool open_call(dbv_client_t* client, Context* ctx, Output& out, size_t head);
 
 // The mapped status of a library status: 0 done, 1 not found, 2 end of set / not connected,
 // 4 duplicate, 12 for -52, 13 otherwise.
@@ -93,10 +97,47 @@ int find(netdb::Task* task, int field, const void* value, size_t n, size_t lengt
 int owner_of(netdb::Task* task, netdb::Address address, int set);
 // Makes `owner` the current owner of `set` and its first member current. Library status.
 int first_member_of(netdb::Task* task, netdb::Address owner, int set);
+// Makes the owner of `address` in `set` current and reads it into `to`, cut to `room` bytes.
+// Library status.
+int read_owner(netdb::Task* task, netdb::Address address, int set, void* to, size_t room);
+// Makes `address` current and reads it into `to`, cut to `room` bytes. Library status.
+int read_at(netdb::Task* task, netdb::Address address, void* to, size_t room);
+// The members of `owner` in `set`, in set order.
+std::vector<netdb::Address> members(netdb::Task* task, netdb::Address owner, int set);
+// Deletes the first member of `owner` in `set` (logged) until the set is empty; false when a step
+// fails.
+bool delete_members(Context& ctx, netdb::Address owner, int set);
+// Connects `member` under `owner` in `set` (logged). Library status.
+int connect_to(Context& ctx, netdb::Address owner, netdb::Address member, int set);
 // Reads one byte / 16-bit value of an image at a field's offset.
 inline uint8_t byte_at(const uint8_t* image, size_t offset) { return image[offset]; }
 inline uint16_t u16_at(const uint8_t* image, size_t offset) { return platform::get_u16(image, offset); }
 inline uint32_t u32_at(const uint8_t* image, size_t offset) { return platform::get_u32(image, offset); }
+
+// A list answer: a head {status u32, delivered u16, not fitting u16} and entries of `entry`
+// bytes behind it, as many as `cap` bytes hold; the others are only counted.
+class EntryList {
+ public:
+  EntryList(Output& out, size_t entry, size_t cap) : out_(out), entry_(entry), cap_(cap) {}
+  // Offset of the next entry.
+  size_t next() const { return UF_LIST_HEAD + size_t(delivered) * entry_; }
+  // True when the next entry fits; else counts it as not fitting.
+  bool fits() {
+    if (next() + entry_ <= cap_) return true;
+    ++not_fitting;
+    return false;
+  }
+  // Counts the entry at next() as delivered.
+  void add() { ++delivered; }
+  // Writes the head with `status` and sets the output length behind the delivered entries.
+  void close(uint32_t status);
+
+  uint16_t delivered = 0, not_fitting = 0;
+
+ private:
+  Output& out_;
+  size_t entry_, cap_;
+};
 
 // An explicit transaction opened through the views' entry points with the function's client
 // block. Not committed by the end of its scope: it is aborted, so a function that returns early

@@ -134,10 +134,8 @@ struct LineSearch {
     if (t->make_current(line) != netdb::S_OKAY ||
         recstore__logged_write_field(conn, DBX__A02401_VT_BEL_ZUSTAND, &state) != netdb::S_OKAY)
       return kLineFailure;
-    if (t->make_current(group) != netdb::S_OKAY ||
-        uf::read_current(t, out.at(UF1_BUENDEL), DBX__R07001_BUENDEL_SIZE) != netdb::S_OKAY ||
-        t->make_current(line) != netdb::S_OKAY ||
-        uf::read_current(t, out.at(UF1_LINE), DBX__R02401_EXTLTG_BKANAL_SIZE) != netdb::S_OKAY)
+    if (uf::read_at(t, group, out.at(UF1_BUENDEL), DBX__R07001_BUENDEL_SIZE) != netdb::S_OKAY ||
+        uf::read_at(t, line, out.at(UF1_LINE), DBX__R02401_EXTLTG_BKANAL_SIZE) != netdb::S_OKAY)
       return kLineFailure;
     return kLineFound;
   }
@@ -209,43 +207,18 @@ bool read_current_record(Task* t, Current* c) {
   return true;
 }
 
-// The members of `owner` in `set`, in set order.
-std::vector<Address> members(Task* t, Address owner, int set) {
-  std::vector<Address> out;
-  for (int s = uf::first_member_of(t, owner, set); s == netdb::S_OKAY; s = t->next_member(set))
-    out.push_back(uf::current_address(t));
-  return out;
-}
-
-// Clears every member of `owner` in `set` by deleting the first member until the set is empty.
-bool delete_members(Context& ctx, Address owner, int set) {
-  for (;;) {
-    int s = uf::first_member_of(ctx.task, owner, set);
-    if (s == netdb::S_EOS) return true;
-    if (s != netdb::S_OKAY || recstore__logged_delete(ctx.conn) != netdb::S_OKAY) return false;
-  }
-}
-
-// Connects the current record to `owner` in `set`.
-int connect_to(Context& ctx, Address owner, Address member, int set) {
-  int s = ctx.task->set_current_owner(set, owner);
-  if (s == netdb::S_OKAY) s = ctx.task->make_current(member);
-  if (s == netdb::S_OKAY) s = recstore__logged_connect(ctx.conn, set);
-  return s;
-}
-
 // --- 12: function-key program ------------------------------------------------------------------
 
 constexpr size_t kPiece = DBX__A04301_PROGRAMMIERUNG_LENGTH;  // 20
 
 bool store_program(Context& ctx, Address key, const Input& in, uint8_t length, uint8_t type) {
-  if (!delete_members(ctx, key, DBX__S04401_F_TASTE_TO_PROGR)) return false;
+  if (!uf::delete_members(ctx, key, DBX__S04401_F_TASTE_TO_PROGR)) return false;
   for (size_t at = 0, number = 1; at < length; at += kPiece, ++number) {
     uint8_t piece[DBX__R04301_PROGRAMMIERUNG_SIZE] = {};
     in.copy(16 + at, piece + DBX__A04301_PROGRAMMIERUNG_OFFSET, std::min<size_t>(kPiece, length - at));
     piece[DBX__A04301_NUMMER_OFFSET] = uint8_t(number);
     if (recstore__logged_create(ctx.conn, DBX__R04301_PROGRAMMIERUNG, piece) != netdb::S_OKAY) return false;
-    if (connect_to(ctx, key, uf::current_address(ctx.task), DBX__S04401_F_TASTE_TO_PROGR) != netdb::S_OKAY)
+    if (uf::connect_to(ctx, key, uf::current_address(ctx.task), DBX__S04401_F_TASTE_TO_PROGR) != netdb::S_OKAY)
       return false;
   }
   return ctx.task->make_current(key) == netdb::S_OKAY &&
@@ -320,22 +293,26 @@ struct TerminalMove {
     status = 5;
   }
 
-  // Type 2 for a key or function key: its labels.
-  void rewrite_labels(Address key, int type) {
-    for (Address label : members(ctx.task, key, labels_set(type))) {
+  // Type 2: rewrites every member of `owner` in `set`; false after listing the first that fails.
+  bool rewrite_members(Address owner, int set) {
+    for (Address a : uf::members(ctx.task, owner, set)) {
       Current c;
-      if (rewrite(label, &c) != netdb::S_OKAY) {
+      if (rewrite(a, &c) != netdb::S_OKAY) {
         list_failed(c);
-        return;
+        return false;
       }
     }
+    return true;
   }
+
+  // Type 2 for a key or function key: its labels.
+  void rewrite_labels(Address key, int type) { rewrite_members(key, labels_set(type)); }
 
   // Type 2 for a terminal: keys, function keys and every dependent record.
   void rewrite_terminal(Address terminal) {
     Task* t = ctx.task;
-    std::vector<Address> keys = members(t, terminal, DBX__S04001_ENDG_TO_TASTE);
-    std::vector<Address> fkeys = members(t, terminal, DBX__S04012_ENDG_TO_F_TASTE);
+    std::vector<Address> keys = uf::members(t, terminal, DBX__S04001_ENDG_TO_TASTE);
+    std::vector<Address> fkeys = uf::members(t, terminal, DBX__S04012_ENDG_TO_F_TASTE);
     size_t need = 8 + 5 * keys.size() + 8 + 5 * fkeys.size();
     if (cap < 21 || cap - 21 < need) {
       status = 3;
@@ -352,15 +329,8 @@ struct TerminalMove {
         if (uf::first_member_of(t, a, labels_set(type)) == netdb::S_OKAY) group_entry(head, c.position, 5);
       }
     }
-    for (int set : kTerminalDependents) {
-      for (Address a : members(t, terminal, set)) {
-        Current c;
-        if (rewrite(a, &c) != netdb::S_OKAY) {
-          list_failed(c);
-          return;
-        }
-      }
-    }
+    for (int set : kTerminalDependents)
+      if (!rewrite_members(terminal, set)) return;
   }
 
   // Type 3: one entry {type, 4 zero bytes, position}; false when it does not fit.
@@ -381,6 +351,14 @@ struct TerminalMove {
   bool list_address(Address a, Current* c) {
     return ctx.task->make_current(a) == netdb::S_OKAY && read_current_record(ctx.task, c) && list(*c);
   }
+  // Type 3: lists every member of `owner` in `set`; false when one does not fit.
+  bool list_members(Address owner, int set) {
+    for (Address a : uf::members(ctx.task, owner, set)) {
+      Current c;
+      if (!list_address(a, &c)) return false;
+    }
+    return true;
+  }
 
   // Type 3 for a terminal: the terminal when asked, its keys and function keys each with their
   // labels, then the dependents.
@@ -389,22 +367,13 @@ struct TerminalMove {
     Current c;
     if (with_terminal && !list_address(terminal, &c)) return false;
     for (int set : {DBX__S04001_ENDG_TO_TASTE, DBX__S04012_ENDG_TO_F_TASTE}) {
-      for (Address key : members(t, terminal, set)) {
+      for (Address key : uf::members(t, terminal, set)) {
         Current k;
-        if (!list_address(key, &k)) return false;
-        int type = k.type;
-        for (Address label : members(t, key, labels_set(type))) {
-          Current l;
-          if (!list_address(label, &l)) return false;
-        }
+        if (!list_address(key, &k) || !list_members(key, labels_set(k.type))) return false;
       }
     }
-    for (int set : kTerminalDependents) {
-      for (Address a : members(t, terminal, set)) {
-        Current d;
-        if (!list_address(a, &d)) return false;
-      }
-    }
+    for (int set : kTerminalDependents)
+      if (!list_members(terminal, set)) return false;
     return true;
   }
 };
@@ -415,10 +384,8 @@ void recstore__uf_select_line(dbv_client_t* client, const uint8_t* arguments, si
                               size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!out.fits(0, UF1_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
+  if (!out.fits(0, UF1_SIZE) || !uf::open_call(client, &ctx, out, UF1_SIZE)) return;  // records are read in place
   Input in(arguments, argument_size);
-  out.zero(0, UF1_SIZE);
-  out.length(UF1_SIZE);
   LineSearch search{ctx.task, out};
   uint32_t type = in.u32(0);
   uint8_t group = in.u8(4), route = in.u8(5);
@@ -461,11 +428,9 @@ void recstore__uf_key_program(dbv_client_t* client, const uint8_t* arguments, si
                               size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, UF_LIST_HEAD)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF_LIST_HEAD);
-  out.length(UF_LIST_HEAD);
   uint32_t type = in.u32(0);
   uint8_t position[DBX__C04401_REACT_LENGTH];
   in.copy(4, position, sizeof position);
@@ -487,7 +452,8 @@ void recstore__uf_key_program(dbv_client_t* client, const uint8_t* arguments, si
   if (type == 2) {
     uf::Transaction tx(ctx);
     uint8_t zero = 0;
-    if (!tx.begin() || !delete_members(ctx, key, DBX__S04401_F_TASTE_TO_PROGR) || t->make_current(key) != netdb::S_OKAY ||
+    if (!tx.begin() || !uf::delete_members(ctx, key, DBX__S04401_F_TASTE_TO_PROGR) ||
+        t->make_current(key) != netdb::S_OKAY ||
         recstore__logged_write_field(ctx.conn, DBX__A04401_PROG_LAENGE, &zero) != netdb::S_OKAY || !tx.commit())
       return status(UF12_ROLLED_BACK);
     return status(0);
@@ -523,11 +489,9 @@ void recstore__uf_delete_connection_config(dbv_client_t* client, const uint8_t* 
                                            uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, 4)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, 4);
-  out.length(4);
   // The key value: quell_id, lm_verb_art, rueckruf_variante, then the key's padding.
   uint8_t key[DBX__C08001_TLN_VERB_CFG_LENGTH] = {};
   in.copy(4, key, 6);
@@ -557,11 +521,9 @@ void recstore__uf_numbers_of_key_route(dbv_client_t* client, const uint8_t* argu
                                        uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, UF_LIST_HEAD)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF_LIST_HEAD);
-  out.length(UF_LIST_HEAD);
   uint8_t position[DBX__C04101_REACT_LENGTH];
   in.copy(4, position, sizeof position);
   if (t->key_find(DBX__C04101_REACT, position) != netdb::S_OKAY) return out.u32(0, 2);
@@ -569,22 +531,18 @@ void recstore__uf_numbers_of_key_route(dbv_client_t* client, const uint8_t* argu
   Address key = uf::current_address(t);
   size_t cap = uf::capacity(in.u16(10), out);
 
-  uint16_t delivered = 0, not_fitting = 0;
+  uf::EntryList list(out, UF14_ENTRY, cap);
   auto add_numbers = [&](Address owner, int set) {
-    for (Address number : members(t, owner, set)) {
+    for (Address number : uf::members(t, owner, set)) {
       uint8_t image[RECSTORE_UF_RNR];
-      if (t->make_current(number) != netdb::S_OKAY || uf::read_current(t, image, sizeof image) != netdb::S_OKAY)
-        continue;
+      if (uf::read_at(t, number, image, sizeof image) != netdb::S_OKAY) continue;
       uint8_t kind = image[DBX__A09201_RNR_TYP_OFFSET];
       if (kind != 4 && kind != 5) continue;
-      size_t e = UF_LIST_HEAD + size_t(delivered) * UF14_ENTRY;
-      if (e + UF14_ENTRY > cap) {
-        ++not_fitting;
-        continue;
-      }
+      if (!list.fits()) continue;
+      size_t e = list.next();
       out.u8(e, image[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET]);
       out.put(e + 1, image + DBX__A09201_RNR_OFFSET, DBX__A09201_RNR_LENGTH);
-      ++delivered;
+      list.add();
     }
   };
   Address route = 0;
@@ -595,24 +553,19 @@ void recstore__uf_numbers_of_key_route(dbv_client_t* client, const uint8_t* argu
   if (uf::owner_of(t, key, DBX__S07002_BUENDEL_TO_TASTE) == netdb::S_OKAY) {
     Address group = uf::current_address(t);
     add_numbers(group, DBX__S07006_BUENDEL_TO_RNR);
-    for (Address r : members(t, group, DBX__S07007_BUENDEL_TO_LW))
+    for (Address r : uf::members(t, group, DBX__S07007_BUENDEL_TO_LW))
       if (r != route) add_numbers(r, DBX__S07106_LW_TO_RNR);
   }
-  out.u32(0, delivered || not_fitting ? 0 : 1);
-  out.u16(4, delivered);
-  out.u16(6, not_fitting);
-  out.length(UF_LIST_HEAD + size_t(delivered) * UF14_ENTRY);
+  list.close(list.delivered || list.not_fitting ? 0 : 1);
 }
 
 void recstore__uf_keys_with_call_ref(dbv_client_t* client, const uint8_t* arguments, size_t argument_size,
                                      uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, UF_LIST_HEAD)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF_LIST_HEAD);
-  out.length(UF_LIST_HEAD);
   uint8_t position[DBX__C04101_REACT_LENGTH];
   in.copy(4, position, sizeof position);
   if (t->key_find(DBX__C04101_REACT, position) != netdb::S_OKAY) return out.u32(0, 1);
@@ -627,7 +580,7 @@ void recstore__uf_keys_with_call_ref(dbv_client_t* client, const uint8_t* argume
   std::memcpy(ref, k.image + DBX__A04101_RUF_REF_OFFSET, 2);
   std::memcpy(ref + 2, k.image + DBX__A04101_ENDG_RNR_OFFSET, DBX__A04101_ENDG_RNR_LENGTH);
   ref[7] = k.image[DBX__A04101_PAR_EG_INDEX_OFFSET];
-  uint16_t delivered = 0, not_fitting = 0;
+  uf::EntryList list(out, UF15_ENTRY, cap);
   if (t->key_find(DBX__C04101_ENDG_RUF_REF, ref) == netdb::S_OKAY) {
     while (t->key_next(DBX__C04101_ENDG_RUF_REF) == netdb::S_OKAY) {
       uint8_t next[sizeof ref];
@@ -636,30 +589,21 @@ void recstore__uf_keys_with_call_ref(dbv_client_t* client, const uint8_t* argume
       if (!read_current_record(t, &c)) break;
       if (type == 2 && c.image[DBX__A04101_VT_BEL_ZUST_OFFSET] != in.u8(9)) continue;
       if (type == 3 && c.image[DBX__A04101_BT_ZUSTAND_OFFSET] != in.u8(10)) continue;
-      size_t e = UF_LIST_HEAD + size_t(delivered) * UF15_ENTRY;
-      if (e + UF15_ENTRY > cap) {
-        ++not_fitting;
-        continue;
-      }
-      out.put(e, c.position, UF15_ENTRY);
-      ++delivered;
+      if (!list.fits()) continue;
+      out.put(list.next(), c.position, UF15_ENTRY);
+      list.add();
     }
   }
-  out.u32(0, 0);
-  out.u16(4, delivered);
-  out.u16(6, not_fitting);
-  out.length(UF_LIST_HEAD + size_t(delivered) * UF15_ENTRY);
+  list.close(0);
 }
 
 void recstore__uf_parallel_terminals(dbv_client_t* client, const uint8_t* arguments, size_t argument_size,
                                      uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, UF_LIST_HEAD)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF_LIST_HEAD);
-  out.length(UF_LIST_HEAD);
   uint8_t position[DBX__C04001_REAC_LENGTH];
   in.copy(4, position, sizeof position);
   if (t->key_find(DBX__C04001_REAC, position) != netdb::S_OKAY) return out.u32(0, 1);
@@ -668,24 +612,24 @@ void recstore__uf_parallel_terminals(dbv_client_t* client, const uint8_t* argume
   size_t cap = uf::capacity(in.u16(10), out);
 
   uint32_t status = 0;
-  uint16_t delivered = 0, not_fitting = 0;
+  uf::EntryList list(out, UF16_ENTRY, cap);
   Current c;
   if (!read_current_record(t, &c)) return out.u32(0, 1);
   uint32_t first_id = uf::u32_at(c.image, DBX__A04001_ID_OFFSET);
   for (;;) {
     const uint8_t* img = c.image;
     if (type == 1 || img[DBX__A04001_BT_ZUSTAND_OFFSET] == in.u8(8)) {
-      size_t e = UF_LIST_HEAD + size_t(delivered) * UF16_ENTRY;
-      if (e + UF16_ENTRY > cap) {
-        if (++not_fitting > 10) break;
+      if (!list.fits()) {
+        if (list.not_fitting > 10) break;
       } else {
+        size_t e = list.next();
         out.put(e, c.position, 4);
         out.u8(e + 4, img[DBX__A04001_TYP_OFFSET]);
         out.u8(e + 5, img[DBX__A04001_BT_ZUSTAND_OFFSET]);
         out.u16(e + 6, uf::u16_at(img, DBX__A04001_BELEGT_REF_OFFSET));
         out.u32(e + 8, uf::u32_at(img, DBX__A04001_ID_OFFSET));
         out.u32(e + 12, uf::u32_at(img, DBX__A04001_PARALLEL_EG_ID_OFFSET));
-        ++delivered;
+        list.add();
       }
     }
     uint32_t link = uf::u32_at(img, DBX__A04001_PARALLEL_EG_ID_OFFSET);
@@ -695,21 +639,16 @@ void recstore__uf_parallel_terminals(dbv_client_t* client, const uint8_t* argume
       break;
     }
   }
-  out.u32(0, status);
-  out.u16(4, delivered);
-  out.u16(6, not_fitting);
-  out.length(UF_LIST_HEAD + size_t(delivered) * UF16_ENTRY);
+  list.close(status);
 }
 
 void recstore__uf_move_keys(dbv_client_t* client, const uint8_t* arguments, size_t argument_size, uint8_t* output,
                             size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, 4)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, 4);
-  out.length(4);
   uint32_t type = in.u32(0);
   uint8_t source_id[4], target_id[4];
   in.copy(4, source_id, 4);
@@ -723,8 +662,8 @@ void recstore__uf_move_keys(dbv_client_t* client, const uint8_t* arguments, size
     if (t->key_find(DBX__A07001_ID, source_id) == netdb::S_OKAY) group = uf::current_address(t);
     if (t->key_find(DBX__A07101_ID, target_id) == netdb::S_OKAY) route = uf::current_address(t);
     std::vector<Address> group_keys, route_keys;
-    if (group) group_keys = members(t, group, DBX__S07002_BUENDEL_TO_TASTE);
-    if (route) route_keys = members(t, route, DBX__S07103_LW_TO_TASTE);
+    if (group) group_keys = uf::members(t, group, DBX__S07002_BUENDEL_TO_TASTE);
+    if (route) route_keys = uf::members(t, route, DBX__S07103_LW_TO_TASTE);
     out.u8(4, group ? 1 : 0);
     out.u8(5, route ? 1 : 0);
     out.u16(6, uint16_t(group_keys.size()));
@@ -784,12 +723,12 @@ void recstore__uf_move_keys(dbv_client_t* client, const uint8_t* arguments, size
     Address key = uf::current_address(t);
     if (s != netdb::S_OKAY || recstore__logged_disconnect(ctx.conn, source_set) != netdb::S_OKAY)
       return out.u32(0, UF17_ROLLED_BACK);
-    s = connect_to(ctx, target, key, target_set);
+    s = uf::connect_to(ctx, target, key, target_set);
     if (s == netdb::S_ISMEMBER) {
       if (t->make_current(key) != netdb::S_OKAY || t->set_member_from_current(target_set) != netdb::S_OKAY ||
           recstore__logged_disconnect(ctx.conn, target_set) != netdb::S_OKAY)
         return out.u32(0, UF17_ROLLED_BACK);
-      s = connect_to(ctx, target, key, target_set);
+      s = uf::connect_to(ctx, target, key, target_set);
     }
     if (s != netdb::S_OKAY) return out.u32(0, UF17_ROLLED_BACK);
   }
@@ -803,11 +742,9 @@ void recstore__uf_move_terminal(dbv_client_t* client, const uint8_t* arguments, 
                                 size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, UF_LIST_HEAD)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF_LIST_HEAD);
-  out.length(UF_LIST_HEAD);
   uint32_t type = in.u32(0);
   int field = int(in.u32(4));
   size_t key_length = field == DBX__C04001_REAC   ? DBX__C04001_REAC_LENGTH
@@ -838,7 +775,7 @@ void recstore__uf_move_terminal(dbv_client_t* client, const uint8_t* arguments, 
         (t->set_member_from_current(DBX__S01301_ANSCHL_TO_ENDG) != netdb::S_OKAY ||
          recstore__logged_disconnect(ctx.conn, DBX__S01301_ANSCHL_TO_ENDG) != netdb::S_OKAY))
       return out.u32(0, 5);
-    if (connect_to(ctx, port, found, DBX__S01301_ANSCHL_TO_ENDG) != netdb::S_OKAY) return out.u32(0, 5);
+    if (uf::connect_to(ctx, port, found, DBX__S01301_ANSCHL_TO_ENDG) != netdb::S_OKAY) return out.u32(0, 5);
     type = 2;
   }
   if (type == 2) {
@@ -852,7 +789,7 @@ void recstore__uf_move_terminal(dbv_client_t* client, const uint8_t* arguments, 
     if (field == DBX__C04001_REAC) {
       move.list_terminal(found, false);
     } else if (field == DBX__C01301_REA) {
-      for (Address terminal : members(t, found, DBX__S01301_ANSCHL_TO_ENDG))
+      for (Address terminal : uf::members(t, found, DBX__S01301_ANSCHL_TO_ENDG))
         if (!move.list_terminal(terminal, true)) break;
     } else {
       move.status = 4;

@@ -98,12 +98,6 @@ Analysis analyse(Task* t, uint8_t group, const uint8_t* digits) {
   return a;
 }
 
-// Reads the owner of `number` in `set` to `to` (room bytes). Library status.
-int read_owner(Task* t, Address number, int set, uint8_t* to, size_t room) {
-  int s = uf::owner_of(t, number, set);
-  return s == netdb::S_OKAY ? uf::read_current(t, to, room) : s;
-}
-
 // Resolves the owner of an analysed number into the output; false when the status becomes 4.
 bool resolve_owner(Task* t, const Analysis& a, Output& out) {
   uint8_t erg = a.image[DBX__A09201_RNR_BEW_ERG_OFFSET];
@@ -118,14 +112,15 @@ bool resolve_owner(Task* t, const Analysis& a, Output& out) {
     case 6: case 7: case 11: case 12: case 13: set = DBX__S07208_FIRMA_TO_RNR; break;
     case 8: return true;
     case 9: case 10: {
-      if (read_owner(t, a.number, DBX__S09302_EXT_ZIEL_TO_RNR, owner, RECSTORE_UF_EXT_ZIEL) != netdb::S_OKAY) return false;
+      if (uf::read_owner(t, a.number, DBX__S09302_EXT_ZIEL_TO_RNR, owner, RECSTORE_UF_EXT_ZIEL) != netdb::S_OKAY)
+        return false;
       uint8_t* carrier = out.at(UF0_DEST_CARRIER);
       size_t room = UF0_OWNER_AREA - (UF0_DEST_CARRIER - UF0_OWNER);
-      if (read_owner(t, a.number, DBX__S07008_BUENDEL_TO_VPN_KRNR, carrier, room) == netdb::S_OKAY) {
+      if (uf::read_owner(t, a.number, DBX__S07008_BUENDEL_TO_VPN_KRNR, carrier, room) == netdb::S_OKAY) {
         out.u32(UF0_DEST_FLAG, 0);
         return true;
       }
-      if (read_owner(t, a.number, DBX__S07108_LW_TO_VPN_KRNR, carrier, room) == netdb::S_OKAY) {
+      if (uf::read_owner(t, a.number, DBX__S07108_LW_TO_VPN_KRNR, carrier, room) == netdb::S_OKAY) {
         out.u32(UF0_DEST_FLAG, 1);
         return true;
       }
@@ -133,7 +128,7 @@ bool resolve_owner(Task* t, const Analysis& a, Output& out) {
     }
     default: return false;
   }
-  return read_owner(t, a.number, set, owner, UF0_OWNER_AREA) == netdb::S_OKAY;
+  return uf::read_owner(t, a.number, set, owner, UF0_OWNER_AREA) == netdb::S_OKAY;
 }
 
 // --- 2: telephone-book search ------------------------------------------------------------------
@@ -175,6 +170,18 @@ struct PhonebookSearch {
   }
 };
 
+// Reads the current telephone-book name into the rename answer and writes `name` into it; the
+// library status of each step from word `block_at` of the answer on. Library status.
+int rename_current_entry(Context& ctx, Output& out, size_t block_at, const uint8_t* name) {
+  int s = uf::read_current(ctx.task, out.at(UF7_TBUCH), RECSTORE_UF_TBUCH);
+  out.u32(block_at, uint32_t(s));
+  if (s == netdb::S_OKAY) {
+    s = recstore__logged_write_field(ctx.conn, DBX__A09101_TB_NAME, name);
+    out.u32(block_at + 4, uint32_t(s));
+  }
+  return s;
+}
+
 // A create of `image` refused as a duplicate: true when its identifier is taken but its
 // (group, number) is not.
 bool id_taken_number_free(Task* t, const uint8_t* image) {
@@ -189,11 +196,9 @@ void recstore__uf_analyse_number(dbv_client_t* client, const uint8_t* arguments,
                                  size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!out.fits(0, UF0_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
+  if (!out.fits(0, UF0_SIZE) || !uf::open_call(client, &ctx, out, UF0_SIZE)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF0_SIZE);
-  out.length(UF0_SIZE);
   uint8_t group = in.u8(0);
   uint8_t digits[kRnrDigits];
   read_digits(in, 1, digits);
@@ -217,7 +222,7 @@ void recstore__uf_analyse_number(dbv_client_t* client, const uint8_t* arguments,
     } else {
       out.u8(UF0_GROUP, a.image[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET]);
       uint8_t name[RECSTORE_UF_TBUCH] = {};
-      if (read_owner(t, a.number, DBX__S09101_TBUCH_TO_RNR, name, sizeof name) == netdb::S_OKAY)
+      if (uf::read_owner(t, a.number, DBX__S09101_TBUCH_TO_RNR, name, sizeof name) == netdb::S_OKAY)
         out.put(UF0_TB_NAME, name + DBX__A09101_TB_NAME_OFFSET, DBX__A09101_TB_NAME_LENGTH - 1);
     }
   }
@@ -228,11 +233,9 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
                                    uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!out.fits(0, UF2_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
+  if (!out.fits(0, UF2_SIZE) || !uf::open_call(client, &ctx, out, UF2_SIZE)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF2_SIZE);
-  out.length(UF2_SIZE);
 
   uint32_t wanted = std::min<uint32_t>(in.u32(0), UF2_MAX_ENTRIES);
   uint8_t key[kTbKey] = {};
@@ -315,10 +318,8 @@ void recstore__uf_create_numbers(dbv_client_t* client, const uint8_t* arguments,
                                  size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, UF_RESULT_TABLE)) return;
   Input in(arguments, argument_size);
-  out.zero(0, UF_RESULT_TABLE);
-  out.length(UF_RESULT_TABLE);
   uint8_t image[RECSTORE_UF_RNR];
   in.copy(0, image, sizeof image);
   uint8_t mask = in.u8(RECSTORE_UF_RNR);
@@ -345,11 +346,9 @@ void recstore__uf_delete_numbers(dbv_client_t* client, const uint8_t* arguments,
                                  size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, UF_RESULT_TABLE)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF_RESULT_TABLE);
-  out.length(UF_RESULT_TABLE);
   uint8_t digits[kRnrDigits];
   in.copy(0, digits, kRnrDigits);
   uint8_t mask = in.u8(9);
@@ -381,11 +380,9 @@ void recstore__uf_list_numbers(dbv_client_t* client, const uint8_t* arguments, s
                                size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!out.fits(0, UF5_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
+  if (!out.fits(0, UF5_SIZE) || !uf::open_call(client, &ctx, out, UF5_SIZE)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF5_SIZE);
-  out.length(UF5_SIZE);
   uint32_t wanted = std::min<uint32_t>(in.u32(0), UF5_MAX_ENTRIES);
   uint8_t digits[kRnrDigits];
   in.copy(4, digits, kRnrDigits);
@@ -428,15 +425,16 @@ void recstore__uf_list_numbers(dbv_client_t* client, const uint8_t* arguments, s
   while (number && count < wanted) {
     size_t e = UF5_ENTRIES + count * UF5_ENTRY;
     uint32_t flags = 1;
-    if (read_owner(t, number, DBX__S09101_TBUCH_TO_RNR, out.at(e + UF5_E_TBUCH), RECSTORE_UF_TBUCH) == netdb::S_OKAY)
+    if (uf::read_owner(t, number, DBX__S09101_TBUCH_TO_RNR, out.at(e + UF5_E_TBUCH), RECSTORE_UF_TBUCH) ==
+        netdb::S_OKAY)
       flags |= 4;
-    if (read_owner(t, number, DBX__S09302_EXT_ZIEL_TO_RNR, out.at(e + UF5_E_EXT_ZIEL), RECSTORE_UF_EXT_ZIEL) ==
+    if (uf::read_owner(t, number, DBX__S09302_EXT_ZIEL_TO_RNR, out.at(e + UF5_E_EXT_ZIEL), RECSTORE_UF_EXT_ZIEL) ==
         netdb::S_OKAY) {
       flags |= 2;
-      if (read_owner(t, number, DBX__S07008_BUENDEL_TO_VPN_KRNR, out.at(e + UF5_E_BUENDEL),
+      if (uf::read_owner(t, number, DBX__S07008_BUENDEL_TO_VPN_KRNR, out.at(e + UF5_E_BUENDEL),
                      DBX__R07001_BUENDEL_SIZE) == netdb::S_OKAY)
         flags |= 8;
-      if (read_owner(t, number, DBX__S07108_LW_TO_VPN_KRNR, out.at(e + UF5_E_LEITWEG), DBX__R07101_LEITWEG_SIZE) ==
+      if (uf::read_owner(t, number, DBX__S07108_LW_TO_VPN_KRNR, out.at(e + UF5_E_LEITWEG), DBX__R07101_LEITWEG_SIZE) ==
           netdb::S_OKAY)
         flags |= 16;
     }
@@ -457,11 +455,9 @@ void recstore__uf_rename_number_entry(dbv_client_t* client, const uint8_t* argum
                                       uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!out.fits(0, UF7_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
+  if (!out.fits(0, UF7_SIZE) || !uf::open_call(client, &ctx, out, UF7_SIZE)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF7_SIZE);
-  out.length(UF7_SIZE);
   uint8_t group = in.u8(0);
   uint8_t digits[kRnrDigits];
   in.copy(1, digits, kRnrDigits);
@@ -479,14 +475,7 @@ void recstore__uf_rename_number_entry(dbv_client_t* client, const uint8_t* argum
     s = t->find_owner(DBX__S09101_TBUCH_TO_RNR);
     out.u32(UF7_BLOCK + 12, uint32_t(s));
   }
-  if (s == netdb::S_OKAY) {
-    s = uf::read_current(t, out.at(UF7_TBUCH), RECSTORE_UF_TBUCH);
-    out.u32(UF7_BLOCK + 16, uint32_t(s));
-  }
-  if (s == netdb::S_OKAY) {
-    s = recstore__logged_write_field(ctx.conn, DBX__A09101_TB_NAME, name);
-    out.u32(UF7_BLOCK + 20, uint32_t(s));
-  }
+  if (s == netdb::S_OKAY) s = rename_current_entry(ctx, out, UF7_BLOCK + 16, name);
   out.u32(UF7_BLOCK + UF_RESULT_MAPPED, uf::map_status(s));
 }
 
@@ -494,11 +483,9 @@ void recstore__uf_link_numbers(dbv_client_t* client, const uint8_t* arguments, s
                                size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, UF_RESULT_TABLE)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF_RESULT_TABLE);
-  out.length(UF_RESULT_TABLE);
   uint8_t digits[kRnrDigits];
   in.copy(0, digits, kRnrDigits);
   uint8_t id[4];
@@ -530,11 +517,9 @@ void recstore__uf_rename_destination_entry(dbv_client_t* client, const uint8_t* 
                                            uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!out.fits(0, UF7_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
+  if (!out.fits(0, UF7_SIZE) || !uf::open_call(client, &ctx, out, UF7_SIZE)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF7_SIZE);
-  out.length(UF7_SIZE);
   // The destination's key: trunk-group-or-route id and destination number from the input, the
   // rest of the key zero.
   uint8_t key[DBX__C09301_ZRNR_LW_BNDL_ID_LENGTH] = {};
@@ -549,14 +534,7 @@ void recstore__uf_rename_destination_entry(dbv_client_t* client, const uint8_t* 
     if (s == netdb::S_OKAY) s = t->first_member(DBX__S09303_EXT_ZIEL_TO_TBUCH);
     out.u32(UF7_BLOCK + 4, uint32_t(s));
   }
-  if (s == netdb::S_OKAY) {
-    s = uf::read_current(t, out.at(UF7_TBUCH), RECSTORE_UF_TBUCH);
-    out.u32(UF7_BLOCK + 8, uint32_t(s));
-  }
-  if (s == netdb::S_OKAY) {
-    s = recstore__logged_write_field(ctx.conn, DBX__A09101_TB_NAME, name);
-    out.u32(UF7_BLOCK + 12, uint32_t(s));
-  }
+  if (s == netdb::S_OKAY) s = rename_current_entry(ctx, out, UF7_BLOCK + 8, name);
   out.u32(UF7_BLOCK + UF_RESULT_MAPPED, uf::map_status(s));
 }
 
@@ -564,11 +542,9 @@ void recstore__uf_names_of_number(dbv_client_t* client, const uint8_t* arguments
                                   uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, UF_LIST_HEAD)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF_LIST_HEAD);
-  out.length(UF_LIST_HEAD);
   uint8_t digits[kRnrDigits];
   in.copy(0, digits, kRnrDigits);
   size_t cap = uf::capacity(in.u16(10), out);
@@ -585,26 +561,19 @@ void recstore__uf_names_of_number(dbv_client_t* client, const uint8_t* arguments
     out.u32(0, 1);
     return;
   }
-  uint16_t delivered = 0, not_fitting = 0;
+  uf::EntryList list(out, UF10_ENTRY, cap);
   for (Address number : numbers) {
     uint8_t tb[RECSTORE_UF_TBUCH];
-    if (uf::owner_of(t, number, DBX__S09101_TBUCH_TO_RNR) != netdb::S_OKAY) continue;
-    if (uf::read_current(t, tb, sizeof tb) != netdb::S_OKAY) continue;
-    size_t e = UF_LIST_HEAD + size_t(delivered) * UF10_ENTRY;
-    if (e + UF10_ENTRY > cap) {
-      ++not_fitting;
-      continue;
-    }
+    if (uf::read_owner(t, number, DBX__S09101_TBUCH_TO_RNR, tb, sizeof tb) != netdb::S_OKAY) continue;
+    if (!list.fits()) continue;
     uint8_t image[RECSTORE_UF_RNR];
-    if (t->make_current(number) != netdb::S_OKAY || uf::read_current(t, image, sizeof image) != netdb::S_OKAY) continue;
+    if (uf::read_at(t, number, image, sizeof image) != netdb::S_OKAY) continue;
+    size_t e = list.next();
     out.zero(e, UF10_ENTRY);
     out.u8(e, image[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET]);
     out.put(e + 1, image + DBX__A09201_RNR_OFFSET, kRnrDigits);
     out.put(e + UF10_E_TBUCH, tb, sizeof tb);
-    ++delivered;
+    list.add();
   }
-  out.u32(0, 0);
-  out.u16(4, delivered);
-  out.u16(6, not_fitting);
-  out.length(UF_LIST_HEAD + size_t(delivered) * UF10_ENTRY);
+  list.close(0);
 }

@@ -76,6 +76,39 @@ struct RecordAccess {
     if (n <= 0) fail(kAccessField, uint32_t(record_type), field_constant);
     return n > 0 ? size_t(n) : 0;
   }
+  // The field of the current record named by the constant at input word `word`: its constant in
+  // `f` and its length, 0 with the status set when it is not there.
+  size_t named_field(size_t word, uint32_t* f) {
+    uint32_t offset = 0;
+    if (!constant_at(word, f)) return 0;
+    int rtype = 0;
+    if (ctx.task->current_type(&rtype) != netdb::S_OKAY) {
+      fail(kAccessLibrary, 0, 0);
+      return 0;
+    }
+    return field(*f, rtype, &offset);
+  }
+  // Runs `write` (a logged write giving a library status) on `record` in a transaction of its
+  // own; status 5 with word B = `b` when the transaction is refused or a step fails.
+  template <typename Write>
+  bool write_in_transaction(Address record, uint32_t b_word, Write write) {
+    uf::Transaction tx(ctx);
+    if (!tx.begin()) {
+      fail(kAccessLibrary, DBV_TRANSACTION_REFUSED, b_word);
+      return false;
+    }
+    int s = ctx.task->make_current(record);
+    if (s == netdb::S_OKAY) s = write();
+    if (s != netdb::S_OKAY) {
+      fail(kAccessLibrary, uint32_t(s), b_word);
+      return false;
+    }
+    if (!tx.commit()) {
+      fail(kAccessLibrary, DBV_TRANSACTION_REFUSED, b_word);
+      return false;
+    }
+    return true;
+  }
 
   // Types 1 to 3: write the record from the data area, all or the listed fields.
   void write_record(uint32_t type, Address record) {
@@ -104,58 +137,38 @@ struct RecordAccess {
       }
       if (type == 2) image = work;
     }
-    uf::Transaction tx(ctx);
-    if (!tx.begin()) return fail(kAccessLibrary, DBV_TRANSACTION_REFUSED, 0);
-    int s = t->make_current(record);
-    if (s == netdb::S_OKAY) s = recstore__logged_write_record(ctx.conn, image.data());
-    if (s != netdb::S_OKAY) return fail(kAccessLibrary, uint32_t(s), 0);
-    if (!tx.commit()) return fail(kAccessLibrary, DBV_TRANSACTION_REFUSED, 0);
+    if (!write_in_transaction(record, 0, [&] { return recstore__logged_write_record(ctx.conn, image.data()); }))
+      return;
     if (fits(size)) deliver(image.data(), size);
   }
 
   // Type 4: write one field from the data area.
   void write_field(Address record) {
-    Task* t = ctx.task;
-    uint32_t f = 0, offset = 0;
-    if (!constant_at(12, &f)) return;
-    int rtype = 0;
-    if (t->current_type(&rtype) != netdb::S_OKAY) return fail(kAccessLibrary, 0, 0);
-    size_t n = field(f, rtype, &offset);
+    uint32_t f = 0;
+    size_t n = named_field(12, &f);
     if (n == 0) return;
     size_t from = in.u16(10);
     if (!in.holds(from, n)) return fail(kAccessArea, uint32_t(n), f);
-    uf::Transaction tx(ctx);
-    if (!tx.begin()) return fail(kAccessLibrary, DBV_TRANSACTION_REFUSED, f);
-    int s = t->make_current(record);
-    if (s == netdb::S_OKAY) s = recstore__logged_write_field(ctx.conn, int(f), in.at(from));
-    if (s != netdb::S_OKAY) return fail(kAccessLibrary, uint32_t(s), f);
-    if (!tx.commit()) return fail(kAccessLibrary, DBV_TRANSACTION_REFUSED, f);
+    write_in_transaction(record, f, [&] { return recstore__logged_write_field(ctx.conn, int(f), in.at(from)); });
   }
 
   // Type 5: write one field under a mask; answers the new and the old value as room allows.
   void write_masked(Address record) {
-    Task* t = ctx.task;
-    uint32_t f = 0, offset = 0;
-    if (!constant_at(14, &f)) return;
-    int rtype = 0;
-    if (t->current_type(&rtype) != netdb::S_OKAY) return fail(kAccessLibrary, 0, 0);
-    size_t n = field(f, rtype, &offset);
+    uint32_t f = 0;
+    size_t n = named_field(14, &f);
     if (n == 0) return;
     size_t data_at = 0, data_length = 0, mask_at = 0, mask_length = 0;
     if (!area(10, 12, &data_at, &data_length) || !area(12, 14, &mask_at, &mask_length)) return;
     if (data_length < n || mask_length < n) return fail(kAccessArea, uint32_t(n), f);
     std::vector<uint8_t> old(n), value(n);
-    if (int s = t->read_field(int(f), old.data()); s != netdb::S_OKAY) return fail(kAccessLibrary, uint32_t(s), f);
+    if (int s = ctx.task->read_field(int(f), old.data()); s != netdb::S_OKAY)
+      return fail(kAccessLibrary, uint32_t(s), f);
     for (size_t i = 0; i < n; ++i) {
       uint8_t m = in.u8(mask_at + i);
       value[i] = uint8_t((in.u8(data_at + i) & m) | (old[i] & ~m));
     }
-    uf::Transaction tx(ctx);
-    if (!tx.begin()) return fail(kAccessLibrary, DBV_TRANSACTION_REFUSED, f);
-    int s = t->make_current(record);
-    if (s == netdb::S_OKAY) s = recstore__logged_write_field(ctx.conn, int(f), value.data());
-    if (s != netdb::S_OKAY) return fail(kAccessLibrary, uint32_t(s), f);
-    if (!tx.commit()) return fail(kAccessLibrary, DBV_TRANSACTION_REFUSED, f);
+    if (!write_in_transaction(record, f, [&] { return recstore__logged_write_field(ctx.conn, int(f), value.data()); }))
+      return;
     if (2 * n <= room()) {
       deliver(value.data(), n);
       deliver(old.data(), n);
@@ -264,25 +277,15 @@ bool read_order(Task* t, Order* o) {
 
 // --- 19: IP application ports --------------------------------------------------------------------
 
-bool clear_ports(Context& ctx, Address application) {
-  for (;;) {
-    int s = uf::first_member_of(ctx.task, application, DBX__S31001_IP_APP_TO_PORT);
-    if (s == netdb::S_EOS) return true;
-    if (s != netdb::S_OKAY || recstore__logged_delete(ctx.conn) != netdb::S_OKAY) return false;
-  }
-}
-
 bool add_port_record(Context& ctx, Address application, uint16_t first, uint16_t next, uint8_t type) {
   uint8_t image[DBX__R31101_IP_PORTNR_SIZE] = {};
   platform::put_u16(image, DBX__A31101_FIRST_PORT_OFFSET, first);
   platform::put_u16(image, DBX__A31101_NEXT_PORT_OFFSET, next);
   image[DBX__A31101_TYP_OFFSET] = type;
   if (recstore__logged_create(ctx.conn, DBX__R31101_IP_PORTNR, image) != netdb::S_OKAY) return false;
-  Address record = uf::current_address(ctx.task);
   // Placed after the set's current member, which is the record connected last.
-  return ctx.task->set_current_owner(DBX__S31001_IP_APP_TO_PORT, application) == netdb::S_OKAY &&
-         ctx.task->make_current(record) == netdb::S_OKAY &&
-         recstore__logged_connect(ctx.conn, DBX__S31001_IP_APP_TO_PORT) == netdb::S_OKAY;
+  return uf::connect_to(ctx, application, uf::current_address(ctx.task), DBX__S31001_IP_APP_TO_PORT) ==
+         netdb::S_OKAY;
 }
 
 }  // namespace
@@ -418,11 +421,9 @@ void recstore__uf_application_ports(dbv_client_t* client, const uint8_t* argumen
                                     uint8_t* output, size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!uf::open_context(client, &ctx)) return;
+  if (!uf::open_call(client, &ctx, out, 8)) return;
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, 8);
-  out.length(8);
   uint32_t type = in.u32(0);
   uint8_t key[DBX__C31001_APPLICATION_LENGTH] = {};
   in.copy(4, key, 3);
@@ -434,7 +435,7 @@ void recstore__uf_application_ports(dbv_client_t* client, const uint8_t* argumen
     uint16_t ranges = in.u16(8), singles = in.u16(10);
     if (!in.holds(16, (size_t(ranges) * 2 + singles) * 2)) return out.u32(0, UF19_ROLLED_BACK);
     uf::Transaction tx(ctx);
-    bool done = tx.begin() && clear_ports(ctx, application);
+    bool done = tx.begin() && uf::delete_members(ctx, application, DBX__S31001_IP_APP_TO_PORT);
     size_t at = 16;
     for (uint16_t i = 0; done && i < ranges; ++i, at += 4)
       done = add_port_record(ctx, application, in.u16(at), in.u16(at + 2), 3);
@@ -493,7 +494,8 @@ void recstore__uf_application_ports(dbv_client_t* client, const uint8_t* argumen
   }
   if (type == 3) {
     uf::Transaction tx(ctx);
-    if (!tx.begin() || !clear_ports(ctx, application) || !tx.commit()) return out.u32(0, UF19_ROLLED_BACK);
+    if (!tx.begin() || !uf::delete_members(ctx, application, DBX__S31001_IP_APP_TO_PORT) || !tx.commit())
+      return out.u32(0, UF19_ROLLED_BACK);
     return out.u32(0, 0);
   }
   out.u32(0, 4);
@@ -503,11 +505,9 @@ void recstore__uf_l12_termination(dbv_client_t* client, const uint8_t* arguments
                                   size_t output_room, uint32_t* output_length) {
   Output out(output, output_room, output_length);
   Context ctx;
-  if (!out.fits(0, UF20_SIZE) || !uf::open_context(client, &ctx)) return;  // records are read in place
+  if (!out.fits(0, UF20_SIZE) || !uf::open_call(client, &ctx, out, UF20_SIZE)) return;  // records are read in place
   Task* t = ctx.task;
   Input in(arguments, argument_size);
-  out.zero(0, UF20_SIZE);
-  out.length(UF20_SIZE);
   uint8_t key[DBX__C35401_L12_REI_LENGTH];
   in.copy(0, key, sizeof key);
 
@@ -522,16 +522,13 @@ void recstore__uf_l12_termination(dbv_client_t* client, const uint8_t* arguments
   if (!status) status = step(uf::read_current(t, l12, DBX__R35401_L12_TERMINIERUNG_SIZE), 1, 7);
   Address interface = 0;
   if (!status) {
-    status = step(uf::owner_of(t, termination, DBX__S35501_IP_IF_TO_L12), 2, 8);
-    if (!status) {
-      interface = uf::current_address(t);
-      status = step(uf::read_current(t, out.at(UF20_IP_IF), DBX__R35501_IP_INTERFACE_SIZE), 2, 8);
-    }
+    status = step(uf::read_owner(t, termination, DBX__S35501_IP_IF_TO_L12, out.at(UF20_IP_IF),
+                                 DBX__R35501_IP_INTERFACE_SIZE), 2, 8);
+    interface = uf::current_address(t);
   }
-  if (!status) {
-    status = step(uf::owner_of(t, interface, DBX__S35801_QOS_PH_TO_IP_IF), 3, 9);
-    if (!status) status = step(uf::read_current(t, out.at(UF20_QOS), DBX__R35801_QOS_PH_IF_DATA_SIZE), 3, 9);
-  }
+  if (!status)
+    status = step(uf::read_owner(t, interface, DBX__S35801_QOS_PH_TO_IP_IF, out.at(UF20_QOS),
+                                 DBX__R35801_QOS_PH_IF_DATA_SIZE), 3, 9);
   uint8_t subtype = l12[DBX__A35401_UNTERTYP_OFFSET];
   if (!status && subtype != 2) {
     status = step(uf::first_member_of(t, termination, DBX__S35401_L12_TO_HDLC_CH), 4, 10);
@@ -539,8 +536,8 @@ void recstore__uf_l12_termination(dbv_client_t* client, const uint8_t* arguments
       status = step(uf::read_current(t, out.at(UF20_HDLC), DBX__R36201_ROUTER_HDLC_CHANNEL_SIZE), 4, 10);
   }
   if (!status && subtype == 3) {
-    status = step(uf::owner_of(t, termination, DBX__S35602_WAHLZ_TO_L12_CT), 5, 11);
-    if (!status) status = step(uf::read_current(t, out.at(UF20_WAHLZ), DBX__R35601_WAHLZUGANG_SIZE), 5, 11);
+    status = step(uf::read_owner(t, termination, DBX__S35602_WAHLZ_TO_L12_CT, out.at(UF20_WAHLZ),
+                                 DBX__R35601_WAHLZUGANG_SIZE), 5, 11);
     if (!status) {
       uint8_t terminal[DBX__C04001_PAR_ID_RNR_LENGTH] = {};
       std::memcpy(terminal, l12 + DBX__A35401_ICT_RNR_OFFSET, DBX__A35401_ICT_RNR_LENGTH);

@@ -85,4 +85,81 @@ bool read_field_values(AnswerReader& r, const RowField* fields, uint16_t count, 
 // Starts a read (op 7) of the record found by `key`.
 void start_read(EntryBuilder& b, uint32_t key_field, uint16_t key_width, const void* key);
 
+// Request pieces the templates and the hand-written views share.
+
+// The signed 16-bit capacity a caller sets at the start of its block.
+int32_t capacity_of(const void* block);
+// Bytes one record's field values take in an answer (specification + value each).
+size_t field_values_size(const RowField* fields, uint16_t count);
+// Appends a fields action and the fields' specifications.
+void append_field_specs(EntryBuilder& b, const RowField* fields, uint16_t count);
+// Starts an update, delete, connect or disconnect (ops 8, 9, 10, and a connect by key) of the
+// record found by the row's key: key field and width in the header, the key in the body.
+void start_keyed_write(EntryBuilder& b, const ViewRow& s, const void* key);
+// Starts a create (op 6) of the row's record from `image`: type and image size in the header, the
+// image in the body.
+void start_create(EntryBuilder& b, const ViewRow& s, const void* image);
+// Appends a connect step: the set, then the owner's key field, width and value.
+void append_connect_step(EntryBuilder& b, uint32_t set, uint32_t owner_key_field, uint16_t owner_key_width,
+                         const void* owner_key);
+void append_connect_step(EntryBuilder& b, const RowConnect& c, const void* owner_key);
+// Appends the 12-byte member step of a read or update: second set (0 for none), set, count 0.
+void append_member_step(EntryBuilder& b, uint32_t set, uint32_t second_set = 0);
+// Starts a key-order download: key, mode and count in the header; the start key for modes 1 and 3.
+void start_download(EntryBuilder& b, const ViewRow& s, const void* start_key, int32_t count, int32_t mode);
+// Starts a scan by key (equal keys, key range, filtered members): key field and width and the
+// all-records flag in the header, the key in the body.
+void start_scan(EntryBuilder& b, const ViewRow& s, const void* key, bool all);
+// Starts a read of the members of the row's set under the record found by `key` whose `field`
+// (`width` bytes) equals `value`; the members' action follows.
+void start_filtered_members(EntryBuilder& b, const ViewRow& s, const void* key, uint32_t field, uint16_t width,
+                            const void* value);
+// Starts an update of every member of the row's set under the record found by `key`, up to the
+// members' action, which the caller appends.
+void start_member_update(EntryBuilder& b, const ViewRow& s, const void* key);
+
+// Starts a read (op 7) of the record found by `key`: its whole image when `image` is not 0, no
+// owner step and one member list of `set` (with each member's owner in `second_set` when not 0).
+// The list's actions follow.
+void start_read_with_list(EntryBuilder& b, const ViewRow& s, const void* key, uint16_t image, uint32_t set,
+                          uint32_t second_set = 0);
+// Walks an answer to start_read_with_list up to the first member: the record's image (`image`
+// bytes) into `*record` when it is not null, the number of members into `*members`. False when
+// the answer is short.
+bool take_list_head(AnswerReader& r, uint16_t image, uint32_t second_set, const uint8_t** record, uint32_t* members);
+// Starts a read (op 7) of the record found by `key`, its whole image (`image` bytes), with one owner
+// step in `set` reading the owner's whole image (`owner_image` bytes), and no member list.
+void start_read_with_owner(EntryBuilder& b, const ViewRow& s, const void* key, uint16_t image, uint32_t set,
+                           uint16_t owner_image);
+// Walks an answer to start_read_with_owner: the record's image into `*record`, the owner step's
+// signed found word into `*found` and the owner's image into `*owner` (null when not found). False
+// when the answer is short.
+bool take_with_owner(AnswerReader& r, uint16_t image, uint16_t owner_image, const uint8_t** record, int32_t* found,
+                     const uint8_t** owner);
+
+// Writes the 16-byte head of a member list: the number of members that did not fit at 4 and the
+// number delivered at 8 (order A; order B swaps them), and the offset 16 of the first element at 12.
+void put_member_head(uint8_t* list, uint32_t returned, uint32_t delivered, bool order_b);
+// Copies as many of the answer's `returned` whole images (`size` bytes each) as fit behind a head
+// of `head` bytes into the caller's block and sets `*delivered` to their number. False, with
+// nothing written, when the answer is short.
+bool copy_images(AnswerReader& r, uint8_t* list, uint32_t head, uint32_t size, uint32_t returned, uint32_t* delivered);
+
+// A copy of row `s` found by `key_field` (`key_width` bytes) whose only field is `f` (which must
+// outlive the copy), for the generic one-field views.
+ViewRow one_field_row(const ViewRow& s, uint32_t key_field, uint16_t key_width, const RowField& f);
+
+// A list of set constants.
+struct SetList {
+  const uint32_t* sets = nullptr;
+  size_t count = 0;
+};
+// Deletes the record found by `key` (op 9) unless a member-of or owner-of check list finds a
+// relation (result 5), first deleting every member of each `cascade` set in order.
+uint32_t send_delete(const ViewRow& s, const void* key, SetList member_of, SetList owner_of, SetList cascade,
+                     dbv_client_t* client);
+// Creates the row's record from `image` and connects it under the owner whose key is `owner_key`
+// (the row's connect step). DBV_ERROR without an image, an owner key or a connect step.
+uint32_t view_create_connected(const ViewRow& s, const void* image, const void* owner_key, dbv_client_t* client);
+
 }  // namespace dbv

@@ -9,8 +9,6 @@
 namespace dbv::hand {
 namespace {
 
-int32_t capacity_of(const void* block) { return static_cast<int16_t>(platform::get_u16(block, 0)); }
-
 Part row_fields(const ViewRow& s, uint16_t from = 0) {
   return fields(s.fields + from, static_cast<uint16_t>(s.field_count - from));
 }
@@ -18,12 +16,6 @@ Part row_fields(const ViewRow& s, uint16_t from = 0) {
 // The delivered part of an element: the row's fields, or the whole record of `s.element` bytes.
 Part element_part(const ViewRow& s, uint16_t from = 0) {
   return s.field_count > from ? row_fields(s, from) : record(s.element);
-}
-
-void put_member_head(uint8_t* out, uint32_t returned, uint32_t delivered, bool order_b) {
-  platform::put_u32(out, order_b ? 8 : 4, returned - delivered);
-  platform::put_u32(out, order_b ? 4 : 8, delivered);
-  platform::put_u32(out, 12, 16);
 }
 
 // Reads the answer of a scan (ops 12 and 14): count at 28, action echo, one part per record.
@@ -45,6 +37,64 @@ void clear_part(const Part& p, uint8_t* dst) {
     std::memset(dst + p.at + p.fields[i].offset, 0, p.fields[i].width);
 }
 
+// Owner steps of a read: their count, then per owner the set, a reserved word and what is read.
+void append_owner_steps(EntryBuilder& b, const OwnerRead* owners, size_t count) {
+  b.u16(static_cast<uint16_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    b.u32(owners[i].set);
+    b.u32(0);
+    append_part(b, owners[i].part);
+  }
+}
+
+// Walks the answer's owner steps; false when it is short.
+bool check_owner_steps(AnswerReader& check, const OwnerRead* owners, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* step = check.take(8);
+    if (!step || !check.skip(8)) return false;
+    if (platform::get_u16(step, 4) && !read_part(check, owners[i].part, nullptr)) return false;
+  }
+  return true;
+}
+
+// Copies the answer's owner steps (checked before) into `out`: found flags, owner data where
+// found, cleared parts where asked.
+void copy_owner_steps(AnswerReader& r, const OwnerRead* owners, size_t count, uint8_t* out) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* step = r.take(8);
+    r.skip(8);
+    bool found = platform::get_u16(step, 4) != 0;
+    if (owners[i].flag_at != kNoFlag) platform::put_u32(out, owners[i].flag_at, found ? 1 : 0);
+    if (found)
+      read_part(r, owners[i].part, out);
+    else if (owners[i].zero_when_missing)
+      clear_part(owners[i].part, out);
+  }
+}
+
+// The actions of a member list: the member's, the owner's when there is a second set, then the
+// specifications of each.
+void append_list_actions(EntryBuilder& b, uint32_t second_set, const Part& member, const Part& owner) {
+  b.action(member.kind, member.kind == RECSTORE_ACTION_RECORD ? member.size : member.count);
+  if (second_set) b.action(owner.kind, owner.kind == RECSTORE_ACTION_RECORD ? owner.size : owner.count);
+  for (uint16_t i = 0; member.kind == RECSTORE_ACTION_FIELDS && i < member.count; ++i)
+    b.spec(member.fields[i].field, member.fields[i].width);
+  for (uint16_t i = 0; second_set && owner.kind == RECSTORE_ACTION_FIELDS && i < owner.count; ++i)
+    b.spec(owner.fields[i].field, owner.fields[i].width);
+}
+
+// Bytes one element of a member list takes in the answer.
+size_t list_element_size(uint32_t second_set, const Part& member, const Part& owner) {
+  return part_answer_size(member) + (second_set ? part_answer_size(owner) : 0);
+}
+
+// Reads one element of a member list (nothing is written when `element` is null).
+void read_list_element(AnswerReader& r, uint32_t second_set, const Part& member, const Part& owner,
+                       uint8_t* element) {
+  read_part(r, member, element);
+  if (second_set) read_part(r, owner, element);
+}
+
 }  // namespace
 
 Part nothing() { return Part{}; }
@@ -53,8 +103,7 @@ Part fields(const RowField* f, uint16_t count, uint16_t at) { return Part{RECSTO
 
 void append_part(EntryBuilder& b, const Part& p) {
   if (p.kind == RECSTORE_ACTION_FIELDS) {
-    b.action(RECSTORE_ACTION_FIELDS, p.count);
-    for (uint16_t i = 0; i < p.count; ++i) b.spec(p.fields[i].field, p.fields[i].width);
+    append_field_specs(b, p.fields, p.count);
   } else {
     b.action(p.kind, p.kind == RECSTORE_ACTION_RECORD ? p.size : 0);
   }
@@ -63,9 +112,7 @@ void append_part(EntryBuilder& b, const Part& p) {
 size_t part_answer_size(const Part& p) {
   if (p.kind == RECSTORE_ACTION_RECORD) return p.size;
   if (p.kind != RECSTORE_ACTION_FIELDS) return 0;
-  size_t n = 0;
-  for (uint16_t i = 0; i < p.count; ++i) n += 8 + p.fields[i].width;
-  return n;
+  return field_values_size(p.fields, p.count);
 }
 
 bool read_part(AnswerReader& r, const Part& p, uint8_t* dst) {
@@ -85,25 +132,7 @@ bool read_part(AnswerReader& r, const Part& p, uint8_t* dst) {
 
 uint32_t delete_with(const ViewRow& s, const void* key, const uint32_t* checks, size_t check_count,
                      const uint32_t* cascade, size_t cascade_count, dbv_client_t* client) {
-  if (!client) return DBV_NO_ANSWER;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DELETE);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
-  b.bytes(key, s.key_width);
-  b.head_u8(26, 0);
-  b.head_u8(27, static_cast<uint8_t>(check_count));
-  for (size_t i = 0; i < check_count; ++i) b.u32(checks[i]);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(static_cast<uint16_t>(cascade_count));
-  for (size_t i = 0; i < cascade_count; ++i) {
-    b.u32(cascade[i]);
-    b.u32(0);
-    b.u32(0);  // reserved, no check lists
-    b.action(RECSTORE_ACTION_RECORD, 0);
-  }
-  if (cascade_count) b.head_u32(16, 1);
-  return b.send().result();
+  return send_delete(s, key, {}, {checks, check_count}, {cascade, cascade_count}, client);
 }
 
 uint32_t read_owners(const ViewRow& s, const void* key, const Part& self, const OwnerRead* owners, size_t count,
@@ -113,12 +142,7 @@ uint32_t read_owners(const ViewRow& s, const void* key, const Part& self, const 
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
   start_read(b, s.key_field, s.key_width, key);
   append_part(b, self);
-  b.u16(static_cast<uint16_t>(count));
-  for (size_t i = 0; i < count; ++i) {
-    b.u32(owners[i].set);
-    b.u32(0);
-    append_part(b, owners[i].part);
-  }
+  append_owner_steps(b, owners, count);
   b.u16(0);
   Answer a = b.send();
   AnswerReader r(a);
@@ -126,26 +150,13 @@ uint32_t read_owners(const ViewRow& s, const void* key, const Part& self, const 
 
   // Walk the answer once to check its extent, then copy.
   AnswerReader check(a);
-  if (!check.skip(8) || !read_part(check, self, nullptr) || !check.skip(2)) return DBV_ERROR;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* step = check.take(8);
-    if (!step || !check.skip(8)) return DBV_ERROR;
-    if (platform::get_u16(step, 4) && !read_part(check, owners[i].part, nullptr)) return DBV_ERROR;
-  }
+  if (!check.skip(8) || !read_part(check, self, nullptr) || !check.skip(2) || !check_owner_steps(check, owners, count))
+    return DBV_ERROR;
   auto* o = static_cast<uint8_t*>(out);
   r.skip(8);
   read_part(r, self, o);
   r.skip(2);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* step = r.take(8);
-    r.skip(8);
-    bool found = platform::get_u16(step, 4) != 0;
-    if (owners[i].flag_at != kNoFlag) platform::put_u32(o, owners[i].flag_at, found ? 1 : 0);
-    if (found)
-      read_part(r, owners[i].part, o);
-    else if (owners[i].zero_when_missing)
-      clear_part(owners[i].part, o);
-  }
+  copy_owner_steps(r, owners, count, o);
   return DBV_OK;
 }
 
@@ -154,36 +165,18 @@ uint32_t read_members_via(const ViewRow& s, const void* key, void* list, uint32_
   if (!client) return DBV_NO_ANSWER;
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  b.u32(second_set);
-  b.u32(s.set);
-  b.u32(0);
-  // Member block, the owner's block, then the specifications of each.
-  b.action(member.kind, member.kind == RECSTORE_ACTION_RECORD ? member.size : member.count);
-  if (second_set) b.action(owner.kind, owner.kind == RECSTORE_ACTION_RECORD ? owner.size : owner.count);
-  for (uint16_t i = 0; member.kind == RECSTORE_ACTION_FIELDS && i < member.count; ++i)
-    b.spec(member.fields[i].field, member.fields[i].width);
-  for (uint16_t i = 0; second_set && owner.kind == RECSTORE_ACTION_FIELDS && i < owner.count; ++i)
-    b.spec(owner.fields[i].field, owner.fields[i].width);
+  start_read_with_list(b, s, key, 0, s.set, second_set);
+  append_list_actions(b, second_set, member, owner);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
-  const uint8_t* step = nullptr;
-  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(second_set ? 16 : 8)) return DBV_ERROR;
-  uint32_t returned = platform::get_u16(step, 8);
+  uint32_t returned = 0;
+  if (!take_list_head(r, 0, second_set, nullptr, &returned)) return DBV_ERROR;
   uint32_t delivered = elements_that_fit(capacity_of(list), 16, s.element, returned);
-  size_t each = part_answer_size(member) + (second_set ? part_answer_size(owner) : 0);
-  if (r.remaining() < each * delivered) return DBV_ERROR;
+  if (r.remaining() < list_element_size(second_set, member, owner) * delivered) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(list);
-  for (uint32_t i = 0; i < delivered; ++i) {
-    uint8_t* element = out + 16 + i * s.element;
-    read_part(r, member, element);
-    if (second_set) read_part(r, owner, element);
-  }
+  for (uint32_t i = 0; i < delivered; ++i) read_list_element(r, second_set, member, owner, out + 16 + i * s.element);
   put_member_head(out, returned, delivered, order_b);
   return DBV_OK;
 }
@@ -251,14 +244,7 @@ uint32_t filtered_members(const ViewRow& s, const void* key, const void* value, 
   if (!client) return DBV_NO_ANSWER;
   if (!list || !value || s.field_count == 0) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_FILTERED_MEMBERS);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, 1);
-  b.head_u32(32, s.set);
-  b.head_u32(36, s.fields[0].field);
-  b.head_u16(40, s.fields[0].width);
-  b.bytes(key, s.key_width);
-  b.bytes(value, s.fields[0].width);
+  start_filtered_members(b, s, key, s.fields[0].field, s.fields[0].width, value);
   Part p = element_part(s, 1);
   append_part(b, p);
   return copy_scan(b.send(), p, s.element, false, list);
@@ -270,10 +256,7 @@ uint32_t equal_keys(const ViewRow& s, const void* key, void* list, int32_t flag,
   if (!client) return DBV_NO_ANSWER;
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_EQUAL_KEYS);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, flag ? 1 : 0);
-  b.bytes(key, s.key_width);
+  start_scan(b, s, key, flag != 0);
   Part p = element_part(s);
   append_part(b, p);
   return copy_scan(b.send(), p, s.element, true, list);
@@ -287,17 +270,11 @@ uint32_t create_link_record(const ViewRow& s, const void* key, const void* owner
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
   b.head_u32(8, DBV_ERROR);
   b.head_u32(16, 1);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
   b.head_u32(28, s.record);
   b.head_u32(36, s.set);
-  b.bytes(key, s.key_width);
+  start_keyed_write(b, s, key);
   b.u16(1);
-  b.u32(c.set);
-  b.u32(c.owner_key_field);
-  b.u16(c.owner_key_width);
-  b.u16(0);
-  b.bytes(owner_key, c.owner_key_width);
+  append_connect_step(b, c, owner_key);
   return b.send().result();
 }
 
@@ -307,17 +284,11 @@ uint32_t delete_link_record(const ViewRow& s, const void* key, const void* owner
   if (!client) return DBV_NO_ANSWER;
   if (s.set_count != 1 || s.field_count != 1 || !owner_value) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DISCONNECT);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
-  b.bytes(key, s.key_width);
+  start_keyed_write(b, s, key);
   b.u16(0);
   b.u16(1);
   b.u32(s.set);
-  b.u32(s.sets[0]);
-  b.u32(s.fields[0].field);
-  b.u16(s.fields[0].width);
-  b.u16(0);
-  b.bytes(owner_value, s.fields[0].width);
+  append_connect_step(b, s.sets[0], s.fields[0].field, s.fields[0].width, owner_value);
   b.action(RECSTORE_ACTION_RECORD, 0);
   return b.send().result();
 }
@@ -328,24 +299,12 @@ uint32_t create_under_two(const ViewRow& s, const void* image, const void* key1,
                           dbv_client_t* client) {
   if (!client) return DBV_NO_ANSWER;
   if (!image || !key1 || !key2 || s.field_count != 1) return DBV_ERROR;
-  const RowConnect& c = *s.connect;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
-  b.head_u32(8, DBV_ERROR);
+  start_create(b, s, image);
   b.head_u32(16, 1);
-  b.head_u32(28, s.record);
-  b.head_u16(32, s.image);
-  b.bytes(image, s.image);
   b.u16(2);
-  b.u32(c.set);
-  b.u32(c.owner_key_field);
-  b.u16(c.owner_key_width);
-  b.u16(0);
-  b.bytes(key1, c.owner_key_width);
-  b.u32(s.set);
-  b.u32(s.fields[0].field);
-  b.u16(s.fields[0].width);
-  b.u16(0);
-  b.bytes(key2, s.fields[0].width);
+  append_connect_step(b, *s.connect, key1);
+  append_connect_step(b, s.set, s.fields[0].field, s.fields[0].width, key2);
   return b.send().result();
 }
 
@@ -353,22 +312,9 @@ uint32_t create_under_two(const ViewRow& s, const void* image, const void* key1,
 // record is created and connected under that owner.
 uint32_t create_after_owner_key(const ViewRow& s, const void* buffer, dbv_client_t* client) {
   if (!client) return DBV_NO_ANSWER;
-  if (!buffer) return DBV_ERROR;
-  const RowConnect& c = *s.connect;
+  if (!buffer || !s.connect) return DBV_ERROR;
   const auto* in = static_cast<const uint8_t*>(buffer);
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
-  b.head_u32(8, DBV_ERROR);
-  b.head_u32(16, 1);
-  b.head_u32(28, s.record);
-  b.head_u16(32, s.image);
-  b.bytes(in + c.owner_key_width, s.image);
-  b.u16(1);
-  b.u32(c.set);
-  b.u32(c.owner_key_field);
-  b.u16(c.owner_key_width);
-  b.u16(0);
-  b.bytes(in, c.owner_key_width);
-  return b.send().result();
+  return view_create_connected(s, in + s.connect->owner_key_width, in, client);
 }
 
 // Key-order download of whole records, each with one owner step in `set`: per element of `elem`
@@ -379,11 +325,7 @@ uint32_t download_with_owner(const ViewRow& s, const void* start_key, void* list
   if (!client) return DBV_NO_ANSWER;
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_KEY_ORDER_LIST);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, static_cast<uint32_t>(mode));
-  b.head_u16(42, static_cast<uint16_t>(count < 0 ? 0 : count > 0xFFFF ? 0xFFFF : count));
-  if (mode == 1 || mode == 3) b.bytes(start_key, s.key_width);
+  start_download(b, s, start_key, count, mode);
   b.action(RECSTORE_ACTION_RECORD, s.image);
   b.u16(1);
   b.u32(s.set);
@@ -424,24 +366,7 @@ uint32_t download_with_owner(const ViewRow& s, const void* start_key, void* list
 
 // Writes the row's fields (values at their offsets in `values`) into every member of `set`.
 uint32_t update_members_one_byte(const ViewRow& s, const void* key, const void* values, dbv_client_t* client) {
-  if (!client) return DBV_NO_ANSWER;
-  if (!values) return DBV_ERROR;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
-  b.head_u32(8, DBV_ERROR);
-  b.head_u32(16, 1);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
-  b.bytes(key, s.key_width);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
-  b.action(RECSTORE_ACTION_FIELDS, s.field_count);
-  for (uint16_t i = 0; i < s.field_count; ++i)
-    b.spec_value(s.fields[i].field, s.fields[i].width, static_cast<const uint8_t*>(values) + s.fields[i].offset);
-  return b.send().result();
+  return view_update_members(s, key, values, client);
 }
 
 // Overwrites the whole record (`elem` bytes from `image`) of every member of `set`.
@@ -449,17 +374,7 @@ uint32_t update_member_records(const ViewRow& s, const void* key, const void* im
   if (!client) return DBV_NO_ANSWER;
   if (!image) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
-  b.head_u32(8, DBV_ERROR);
-  b.head_u32(16, 1);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
-  b.bytes(key, s.key_width);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
+  start_member_update(b, s, key);
   b.action(RECSTORE_ACTION_RECORD, s.element);
   b.bytes(image, s.element);
   return b.send().result();
@@ -489,24 +404,11 @@ uint32_t read_compound(const ViewRow& s, const void* key, const Part& self, cons
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
   start_read(b, s.key_field, s.key_width, key);
   append_part(b, self);
-  b.u16(static_cast<uint16_t>(owner_count));
-  for (size_t i = 0; i < owner_count; ++i) {
-    b.u32(owners[i].set);
-    b.u32(0);
-    append_part(b, owners[i].part);
-  }
+  append_owner_steps(b, owners, owner_count);
   b.u16(static_cast<uint16_t>(list_count));
   for (size_t i = 0; i < list_count; ++i) {
-    const ListRead& l = lists[i];
-    b.u32(l.second_set);
-    b.u32(l.set);
-    b.u32(0);
-    b.action(l.member.kind, l.member.kind == RECSTORE_ACTION_RECORD ? l.member.size : l.member.count);
-    if (l.second_set) b.action(l.owner.kind, l.owner.kind == RECSTORE_ACTION_RECORD ? l.owner.size : l.owner.count);
-    for (uint16_t k = 0; l.member.kind == RECSTORE_ACTION_FIELDS && k < l.member.count; ++k)
-      b.spec(l.member.fields[k].field, l.member.fields[k].width);
-    for (uint16_t k = 0; l.second_set && l.owner.kind == RECSTORE_ACTION_FIELDS && k < l.owner.count; ++k)
-      b.spec(l.owner.fields[k].field, l.owner.fields[k].width);
+    append_member_step(b, lists[i].set, lists[i].second_set);
+    append_list_actions(b, lists[i].second_set, lists[i].member, lists[i].owner);
   }
   Answer a = b.send();
   AnswerReader r(a);
@@ -516,21 +418,15 @@ uint32_t read_compound(const ViewRow& s, const void* key, const Part& self, cons
   constexpr size_t kMaxSteps = 8;
   if (owner_count > kMaxSteps || list_count > kMaxSteps) return DBV_ERROR;
   AnswerReader check(a);
-  if (!check.skip(8) || !read_part(check, self, nullptr) || !check.skip(2)) return DBV_ERROR;
-  bool found[kMaxSteps] = {};
-  for (size_t i = 0; i < owner_count; ++i) {
-    const uint8_t* step = check.take(8);
-    if (!step || !check.skip(8)) return DBV_ERROR;
-    found[i] = platform::get_u16(step, 4) != 0;
-    if (found[i] && !read_part(check, owners[i].part, nullptr)) return DBV_ERROR;
-  }
-  if (!check.skip(2)) return DBV_ERROR;
+  if (!check.skip(8) || !read_part(check, self, nullptr) || !check.skip(2) ||
+      !check_owner_steps(check, owners, owner_count) || !check.skip(2))
+    return DBV_ERROR;
   uint32_t returned[kMaxSteps] = {};
   for (size_t i = 0; i < list_count; ++i) {
     const uint8_t* step = check.take(12);
     if (!step || !check.skip(lists[i].second_set ? 16 : 8)) return DBV_ERROR;
     returned[i] = platform::get_u16(step, 8);
-    size_t each = part_answer_size(lists[i].member) + (lists[i].second_set ? part_answer_size(lists[i].owner) : 0);
+    size_t each = list_element_size(lists[i].second_set, lists[i].member, lists[i].owner);
     if (!check.skip(each * returned[i])) return DBV_ERROR;
   }
 
@@ -539,25 +435,15 @@ uint32_t read_compound(const ViewRow& s, const void* key, const Part& self, cons
   r.skip(8);
   read_part(r, self, out);
   r.skip(2);
-  for (size_t i = 0; i < owner_count; ++i) {
-    r.skip(16);
-    if (owners[i].flag_at != kNoFlag) platform::put_u32(out, owners[i].flag_at, found[i] ? 1 : 0);
-    if (found[i])
-      read_part(r, owners[i].part, out);
-    else if (owners[i].zero_when_missing)
-      clear_part(owners[i].part, out);
-  }
+  copy_owner_steps(r, owners, owner_count, out);
   r.skip(2);
   uint32_t offset = first_at;
   for (size_t i = 0; i < list_count; ++i) {
     const ListRead& l = lists[i];
     r.skip(12 + (l.second_set ? 16 : 8));
     uint32_t delivered = elements_that_fit(capacity, offset, l.element, returned[i]);
-    for (uint32_t k = 0; k < returned[i]; ++k) {
-      uint8_t* element = k < delivered ? out + offset + k * l.element : nullptr;
-      read_part(r, l.member, element);
-      if (l.second_set) read_part(r, l.owner, element);
-    }
+    for (uint32_t k = 0; k < returned[i]; ++k)
+      read_list_element(r, l.second_set, l.member, l.owner, k < delivered ? out + offset + k * l.element : nullptr);
     platform::put_u32(out, l.not_delivered_at, returned[i] - delivered);
     platform::put_u32(out, l.delivered_at, delivered);
     platform::put_u32(out, l.offset_at, offset);
@@ -568,39 +454,13 @@ uint32_t read_compound(const ViewRow& s, const void* key, const Part& self, cons
 
 // Deletes the record unless it is still a member of one of the row's `sets` (member-of check).
 uint32_t delete_if_unconnected(const ViewRow& s, const void* key, dbv_client_t* client) {
-  if (!client) return DBV_NO_ANSWER;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DELETE);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
-  b.bytes(key, s.key_width);
-  b.head_u8(26, s.set_count);
-  b.head_u8(27, 0);
-  for (uint8_t i = 0; i < s.set_count; ++i) b.u32(s.sets[i]);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(0);
-  return b.send().result();
+  return send_delete(s, key, {s.sets, s.set_count}, {}, {}, client);
 }
 
 // Creates a record from `image` and connects it under the owner whose key (the row's connect
 // step) is `owner_key`.
 uint32_t create_under_owner(const ViewRow& s, const void* image, const void* owner_key, dbv_client_t* client) {
-  if (!client) return DBV_NO_ANSWER;
-  if (!image || !owner_key) return DBV_ERROR;
-  const RowConnect& c = *s.connect;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
-  b.head_u32(8, DBV_ERROR);
-  b.head_u32(16, 1);
-  b.head_u32(28, s.record);
-  b.head_u16(32, s.image);
-  b.bytes(image, s.image);
-  b.u16(1);
-  b.u32(c.set);
-  b.u32(c.owner_key_field);
-  b.u16(c.owner_key_width);
-  b.u16(0);
-  b.bytes(owner_key, c.owner_key_width);
-  return b.send().result();
+  return view_create_connected(s, image, owner_key, client);
 }
 
 // The owner in `set` as a member list (order A) of at most one element of `owner` bytes: the

@@ -1,7 +1,7 @@
 // Hand-written views of family 013 (ports).
 #include <cstring>
 
-#include "pattern.h"
+#include "hand/common.h"
 #include "platform/bytes.h"
 
 namespace dbv::hand {
@@ -13,25 +13,17 @@ uint32_t get_anschl_ass_l2(const ViewRow& s, const void* key, void* block, dbv_c
   if (!client) return DBV_NO_ANSWER;
   if (!block) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
+  start_read_with_list(b, s, key, s.image, s.set);
   b.action(RECSTORE_ACTION_RECORD, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(8))
-    return DBV_ERROR;
+  uint32_t returned = 0;
+  if (!take_list_head(r, s.image, 0, &image, &returned)) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(block);
-  uint32_t returned = platform::get_u16(step, 8);
-  uint32_t delivered = elements_that_fit(static_cast<int16_t>(platform::get_u16(out, 0)), kHead, s.owner_image, returned);
+  uint32_t delivered = elements_that_fit(capacity_of(out), kHead, s.owner_image, returned);
   const uint8_t* members = r.take(static_cast<size_t>(s.owner_image) * delivered);
   if (!members) return DBV_ERROR;
   std::memcpy(out + 2, image, s.image);
@@ -46,50 +38,11 @@ uint32_t get_anschl_ass_l2(const ViewRow& s, const void* key, void* block, dbv_c
 // 28-byte head (see the view table row). Terminal identifiers that do not fit are skipped in the
 // answer before the lines are read.
 uint32_t get_anschl_ass_eg_l(const ViewRow& s, const void* key, void* block, dbv_client_t* client) {
-  constexpr uint32_t kHead = 28;
-  if (!client) return DBV_NO_ANSWER;
-  if (!block) return DBV_ERROR;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(2);
-  for (int i = 0; i < 2; ++i) {
-    b.u32(0);
-    b.u32(s.sets[i]);
-    b.u32(0);
-    b.action(RECSTORE_ACTION_FIELDS, 1);
-    b.spec(s.fields[i].field, s.fields[i].width);
-  }
-  Answer a = b.send();
-  AnswerReader r(a);
-  if (r.result() != DBV_OK) return r.result();
-
-  auto* out = static_cast<uint8_t*>(block);
-  int32_t capacity = static_cast<int16_t>(platform::get_u16(out, 0));
-  uint32_t returned[2], delivered[2], offset[2];
-  const uint8_t* values[2];
-  offset[0] = kHead;
-  if (!r.skip(8 + 2 + 2)) return DBV_ERROR;
-  for (int i = 0; i < 2; ++i) {
-    const uint8_t* step = r.take(12);
-    if (!step || !r.skip(8)) return DBV_ERROR;
-    uint32_t each = 8u + s.fields[i].width;
-    returned[i] = platform::get_u16(step, 8);
-    if (i == 1) offset[1] = kHead + s.fields[0].width * delivered[0];
-    delivered[i] = elements_that_fit(capacity, offset[i], s.fields[i].width, returned[i]);
-    values[i] = r.take(static_cast<size_t>(each) * returned[i]);
-    if (!values[i]) return DBV_ERROR;
-  }
-  for (int i = 0; i < 2; ++i) {
-    uint32_t each = 8u + s.fields[i].width;
-    for (uint32_t k = 0; k < delivered[i]; ++k)
-      std::memcpy(out + offset[i] + k * s.fields[i].width, values[i] + k * each + 8, s.fields[i].width);
-    platform::put_u32(out, 4 + 12 * i, returned[i] - delivered[i]);
-    platform::put_u32(out, 8 + 12 * i, delivered[i]);
-    platform::put_u32(out, 12 + 12 * i, offset[i]);
-  }
-  return DBV_OK;
+  const ListRead lists[] = {
+      {s.sets[0], 0, fields(&s.fields[0], 1), nothing(), s.fields[0].width, 4, 8, 12},
+      {s.sets[1], 0, fields(&s.fields[1], 1), nothing(), s.fields[1].width, 16, 20, 24},
+  };
+  return read_compound(s, key, nothing(), nullptr, 0, lists, 2, 28, block, client);
 }
 
 }  // namespace dbv::hand

@@ -19,21 +19,14 @@ uint32_t create_with_subtype(const ViewRow& s, const void* image, uint32_t type,
   const auto* in = static_cast<const uint8_t*>(image);
   const RowConnect& c = *s.connect;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
-  b.head_u32(8, DBV_ERROR);
+  start_create(b, s, in);
   b.head_u32(16, 1);
-  b.head_u32(28, s.record);
-  b.head_u16(32, s.image);
   b.head_u32(40, s.set);
   b.head_u32(44, type);
   b.head_u16(48, size);
-  b.bytes(in, s.image);
   b.bytes(in + s.image, size);
   b.u16(1);
-  b.u32(c.set);
-  b.u32(c.owner_key_field);
-  b.u16(c.owner_key_width);
-  b.u16(0);
-  b.bytes(in + c.image_offset, c.owner_key_width);
+  append_connect_step(b, c, in + c.image_offset);
   return b.send().result();
 }
 
@@ -91,22 +84,14 @@ uint32_t get_endg_untertyp(const ViewRow& s, const void* key, void* out, dbv_cli
   if (!client) return DBV_NO_ANSWER;
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
+  start_read_with_list(b, s, key, s.image, s.set);
   b.action(RECSTORE_ACTION_RECORD, kSubtype);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(8))
-    return DBV_ERROR;
-  uint32_t count = platform::get_u16(step, 8);
+  uint32_t count = 0;
+  if (!take_list_head(r, s.image, 0, &image, &count)) return DBV_ERROR;
   const uint8_t* subtype = count ? r.take(kSubtype) : nullptr;
   if (count && !subtype) return DBV_ERROR;
   auto* o = static_cast<uint8_t*>(out);
@@ -143,16 +128,12 @@ uint32_t set_taste_bt_zust(const ViewRow& s, const void* key, const void* value,
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
   b.head_u32(8, DBV_ERROR);
   b.head_u32(16, 1);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
-  b.bytes(key, s.key_width);
+  start_keyed_write(b, s, key);
   b.action(RECSTORE_ACTION_NOTHING, 0);
   b.u16(0);
   b.u16(2);
   for (int i = 0; i < 2; ++i) {
-    b.u32(0);
-    b.u32(s.sets[i]);
-    b.u32(0);
+    append_member_step(b, s.sets[i]);
     b.action(RECSTORE_ACTION_FIELDS, 1);
     b.spec_value(s.fields[i].field, s.fields[i].width, value);
   }
@@ -164,12 +145,7 @@ uint32_t gen_get_eg_attr(const ViewRow& s, uint32_t key_field, const void* key, 
   uint16_t kw = key_width(key_field), fw = field_width(field);
   if (!kw || !fw) return kFail;
   RowField f{field, fw, 0};
-  ViewRow row = s;
-  row.key_field = key_field;
-  row.key_width = kw;
-  row.fields = &f;
-  row.field_count = 1;
-  return view_read_fields(row, key, out, client);
+  return view_read_fields(one_field_row(s, key_field, kw, f), key, out, client);
 }
 
 // Writes one terminal field; the call number, its parallel index, the port position and the keys
@@ -182,11 +158,7 @@ uint32_t gen_set_eg_attr(const ViewRow& s, uint32_t key_field, const void* key, 
       field == DBX__A04001_PAR_EG_INDEX)
     return kFail;
   RowField f{field, fw, 0};
-  ViewRow row = s;
-  row.key_field = key_field;
-  row.key_width = kw;
-  row.fields = &f;
-  row.field_count = 1;
+  ViewRow row = one_field_row(s, key_field, kw, f);
   switch (field) {
     case DBX__A04001_BETR_ADAPTER: case DBX__A04001_BT_ZUSTAND: case DBX__A04001_VT_BELZUSTAND:
     case DBX__A04001_VT_ERLAUBT: case DBX__A04001_ANRUF_LST_GELESEN: case DBX__A04001_VERB_LST_GELESEN:
@@ -206,23 +178,15 @@ uint32_t get_endg_info(const ViewRow& s, const void* key, void* out, dbv_client_
   if (!client) return DBV_NO_ANSWER;
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(1);
-  b.u32(s.sets[0]);
-  b.u32(s.set);
-  b.u32(0);
+  start_read_with_list(b, s, key, s.image, s.set, s.sets[0]);
   b.action(RECSTORE_ACTION_RECORD, kMembership);
   b.action(RECSTORE_ACTION_RECORD, kTeam);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(16))
-    return DBV_ERROR;
-  uint32_t count = platform::get_u16(step, 8);
+  uint32_t count = 0;
+  if (!take_list_head(r, s.image, s.sets[0], &image, &count)) return DBV_ERROR;
   const uint8_t* first = count ? r.take(kMembership + kTeam) : nullptr;
   if (count && !first) return DBV_ERROR;
   auto* o = static_cast<uint8_t*>(out);

@@ -3,7 +3,6 @@
 
 #include "dbx_schema.h"
 #include "hand/common.h"
-#include "platform/bytes.h"
 
 namespace dbv::hand {
 namespace {
@@ -49,15 +48,6 @@ uint16_t write_width(uint32_t field) {
   return 0;
 }
 
-ViewRow one_field_row(const ViewRow& s, uint32_t key_field, uint16_t kw, const RowField& f) {
-  ViewRow row = s;
-  row.key_field = key_field;
-  row.key_width = kw;
-  row.fields = &f;
-  row.field_count = 1;
-  return row;
-}
-
 }  // namespace
 
 // The call number of the key: of its call numbers of type 1, the last one of digit-evaluation
@@ -69,20 +59,13 @@ uint32_t get_taste_rnr(const ViewRow& s, const void* key, void* out, dbv_client_
   if (!client) return DBV_NO_ANSWER;
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
+  start_read_with_list(b, s, key, 0, s.set);
   b.action(RECSTORE_ACTION_RECORD, kRnr);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
-  const uint8_t* step = nullptr;
-  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(8)) return DBV_ERROR;
-  uint32_t count = platform::get_u16(step, 8);
+  uint32_t count = 0;
+  if (!take_list_head(r, 0, 0, nullptr, &count)) return DBV_ERROR;
   const uint8_t* records = r.take(static_cast<size_t>(kRnr) * count);
   if (!records) return DBV_ERROR;
   uint8_t slots[3][9] = {};

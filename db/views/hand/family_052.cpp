@@ -1,6 +1,4 @@
 // Hand-written views of families 052 (teams), 060 (hunt groups) and 062 (pick-up groups).
-#include <cstring>
-
 #include "dbx_schema.h"
 #include "hand/common.h"
 #include "platform/bytes.h"
@@ -48,22 +46,15 @@ uint32_t dld_get_sas_by_id(const ViewRow& s, const void* start_key, void* list, 
   if (!client) return DBV_NO_ANSWER;
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_KEY_ORDER_LIST);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, static_cast<uint32_t>(mode));
-  b.head_u16(42, static_cast<uint16_t>(count < 0 ? 0 : count > 0xFFFF ? 0xFFFF : count));
-  if (mode == 1 || mode == 3) b.bytes(start_key, s.key_width);
+  start_download(b, s, start_key, count, mode);
   b.action(RECSTORE_ACTION_RECORD, s.image);
   b.u16(0);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
   auto* out = static_cast<uint8_t*>(list);
-  uint32_t delivered =
-      elements_that_fit(static_cast<int16_t>(platform::get_u16(out, 0)), 16, s.image, r.head_u16(28));
-  const uint8_t* images = r.skip(8 + 2) ? r.take(static_cast<size_t>(s.image) * delivered) : nullptr;
-  if (!images) return DBV_ERROR;
-  std::memcpy(out + 16, images, static_cast<size_t>(s.image) * delivered);
+  uint32_t delivered = 0;
+  if (!r.skip(8 + 2) || !copy_images(r, out, 16, s.image, r.head_u16(28), &delivered)) return DBV_ERROR;
   platform::put_u32(out, 8, delivered);
   platform::put_u32(out, 12, 16);
   return DBV_OK;

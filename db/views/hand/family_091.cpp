@@ -15,22 +15,15 @@ uint32_t get_name_ass_rnr(const ViewRow& s, const void* key, void* out, dbv_clie
   auto* o = static_cast<uint8_t*>(out);
   std::memset(o, 0, 4u + s.owner_image);
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(1);
-  b.u32(s.set);
-  b.u32(0);
-  b.action(RECSTORE_ACTION_RECORD, s.owner_image);
-  b.u16(0);
+  start_read_with_owner(b, s, key, s.image, s.set, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
-  const uint8_t* step = nullptr;
-  if (!r.skip(8 + s.image + 2) || !(step = r.take(8)) || !r.skip(8)) return DBV_ERROR;
-  bool found = static_cast<int16_t>(platform::get_u16(step, 4)) != 0;
-  const uint8_t* name = found ? r.take(s.owner_image) : nullptr;
-  if (found && !name) return DBV_ERROR;
+  const uint8_t* image = nullptr;  // read, not handed on
+  const uint8_t* name = nullptr;
+  int32_t found = 0;
+  if (!take_with_owner(r, s.image, s.owner_image, &image, &found, &name)) return DBV_ERROR;
   platform::put_u32(o, 0, found ? 1 : 0);
   if (name) std::memcpy(o + 4, name, s.owner_image);
   return DBV_OK;

@@ -1,9 +1,7 @@
 // Hand-written views of family 092 (call numbers).
-#include <cstring>
-
 #include "dbx_schema.h"
+#include "hand/common.h"
 #include "hand/shared.h"
-#include "platform/bytes.h"
 
 namespace dbv::hand {
 
@@ -14,14 +12,7 @@ uint32_t get_rnr_ass_tvc_div1(const ViewRow& s, const void* key, const void* val
   if (!client) return DBV_NO_ANSWER;
   if (!list || !value) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_FILTERED_MEMBERS);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, 1);
-  b.head_u32(32, s.set);
-  b.head_u32(36, DBX__A08001_LM_VERB_ART);
-  b.head_u16(40, DBX__A08001_LM_VERB_ART_LENGTH);
-  b.bytes(key, s.key_width);
-  b.bytes(value, DBX__A08001_LM_VERB_ART_LENGTH);
+  start_filtered_members(b, s, key, DBX__A08001_LM_VERB_ART, DBX__A08001_LM_VERB_ART_LENGTH, value);
   b.action(RECSTORE_ACTION_RECORD, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);
@@ -29,14 +20,9 @@ uint32_t get_rnr_ass_tvc_div1(const ViewRow& s, const void* key, const void* val
 
   auto* out = static_cast<uint8_t*>(list);
   uint32_t returned = r.head_u16(28);
-  uint32_t delivered =
-      elements_that_fit(static_cast<int16_t>(platform::get_u16(out, 0)), 16, s.owner_image, returned);
-  const uint8_t* members = nullptr;
-  if (!r.skip(8) || !(members = r.take(static_cast<size_t>(s.owner_image) * delivered))) return DBV_ERROR;
-  std::memcpy(out + 16, members, static_cast<size_t>(s.owner_image) * delivered);
-  platform::put_u32(out, 4, delivered);
-  platform::put_u32(out, 8, returned - delivered);
-  platform::put_u32(out, 12, 16);
+  uint32_t delivered = 0;
+  if (!r.skip(8) || !copy_images(r, out, 16, s.owner_image, returned, &delivered)) return DBV_ERROR;
+  put_member_head(out, returned, delivered, true);
   return DBV_OK;
 }
 
@@ -45,45 +31,13 @@ uint32_t get_rnr_ass_tvc_div1(const ViewRow& s, const void* key, const void* val
 // not fit and the offset of the list. The second list starts right behind the delivered items
 // of the first; items of the first that did not fit are skipped in the answer.
 uint32_t get_rnr_ass_tvc_all(const ViewRow& s, const void* key, void* block, dbv_client_t* client) {
-  constexpr uint32_t kHead = 28;
   if (!client) return DBV_NO_ANSWER;
   if (!block || s.set_count != 2) return DBV_ERROR;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(2);
-  for (int i = 0; i < 2; ++i) {
-    b.u32(0);
-    b.u32(s.sets[i]);
-    b.u32(0);
-    b.action(RECSTORE_ACTION_RECORD, s.owner_image);
-  }
-  Answer a = b.send();
-  AnswerReader r(a);
-  if (r.result() != DBV_OK) return r.result();
-
-  auto* out = static_cast<uint8_t*>(block);
-  int32_t capacity = static_cast<int16_t>(platform::get_u16(out, 0));
-  const size_t item = s.owner_image;
-  uint32_t returned[2], delivered[2], offset[2] = {kHead, 0};
-  const uint8_t* items[2];
-  if (!r.skip(8 + 2 + 2)) return DBV_ERROR;
-  for (int i = 0; i < 2; ++i) {
-    const uint8_t* step = r.take(12);
-    if (!step || !r.skip(8)) return DBV_ERROR;
-    returned[i] = platform::get_u16(step, 8);
-    if (i == 1) offset[1] = kHead + static_cast<uint32_t>(item) * delivered[0];
-    delivered[i] = elements_that_fit(capacity, offset[i], static_cast<uint32_t>(item), returned[i]);
-    if (!(items[i] = r.take(item * returned[i]))) return DBV_ERROR;
-  }
-  for (int i = 0; i < 2; ++i) {
-    std::memcpy(out + offset[i], items[i], item * delivered[i]);
-    platform::put_u32(out, 4 + 12 * i, delivered[i]);
-    platform::put_u32(out, 8 + 12 * i, returned[i] - delivered[i]);
-    platform::put_u32(out, 12 + 12 * i, offset[i]);
-  }
-  return DBV_OK;
+  const ListRead lists[] = {
+      {s.sets[0], 0, record(s.owner_image), nothing(), s.owner_image, 8, 4, 12},
+      {s.sets[1], 0, record(s.owner_image), nothing(), s.owner_image, 20, 16, 24},
+  };
+  return read_compound(s, key, nothing(), nullptr, 0, lists, 2, 28, block, client);
 }
 
 }  // namespace dbv::hand

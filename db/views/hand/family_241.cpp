@@ -3,7 +3,6 @@
 
 #include "dbx_schema.h"
 #include "hand/shared.h"
-#include "platform/bytes.h"
 
 namespace dbv::hand {
 
@@ -14,22 +13,13 @@ uint32_t conn_benutzer_gruppe(const ViewRow& s, const void* image, dbv_client_t*
   if (!image) return DBV_ERROR;
   const auto* in = static_cast<const uint8_t*>(image);
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
-  b.head_u32(8, DBV_ERROR);
+  start_create(b, s, in);
   b.head_u32(16, 1);
-  b.head_u32(28, s.record);
-  b.head_u16(32, s.image);
-  b.bytes(in, s.image);
   b.u16(2);
-  b.u32(DBX__S24101_BEN_TO_REF);
-  b.u32(DBX__A24101_ID);
-  b.u16(DBX__A24101_ID_LENGTH);
-  b.u16(0);
-  b.bytes(in + DBX__A24201_BENUTZER_ID_OFFSET, DBX__A24101_ID_LENGTH);
-  b.u32(DBX__S24001_GRUPPE_TO_REF);
-  b.u32(DBX__A24001_ID);
-  b.u16(DBX__A24001_ID_LENGTH);
-  b.u16(0);
-  b.bytes(in + DBX__A24201_GRUPPEN_ID_OFFSET, DBX__A24001_ID_LENGTH);
+  append_connect_step(b, DBX__S24101_BEN_TO_REF, DBX__A24101_ID, DBX__A24101_ID_LENGTH,
+                      in + DBX__A24201_BENUTZER_ID_OFFSET);
+  append_connect_step(b, DBX__S24001_GRUPPE_TO_REF, DBX__A24001_ID, DBX__A24001_ID_LENGTH,
+                      in + DBX__A24201_GRUPPEN_ID_OFFSET);
   return b.send().result();
 }
 
@@ -52,13 +42,7 @@ uint32_t members_via_owner(const ViewRow& s, const void* key, void* list, dbv_cl
   if (!list || s.set_count != 2 || s.element < s.owner_image) return DBV_ERROR;
   uint16_t member_size = static_cast<uint16_t>(s.element - s.owner_image);
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_NOTHING, 0);
-  b.u16(0);
-  b.u16(1);
-  b.u32(s.sets[1]);
-  b.u32(s.sets[0]);
-  b.u32(0);
+  start_read_with_list(b, s, key, 0, s.sets[0], s.sets[1]);
   if (member_size)
     b.action(RECSTORE_ACTION_RECORD, member_size);
   else
@@ -68,18 +52,12 @@ uint32_t members_via_owner(const ViewRow& s, const void* key, void* list, dbv_cl
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
-  const uint8_t* step = nullptr;
-  if (!r.skip(8 + 2 + 2) || !(step = r.take(12)) || !r.skip(16)) return DBV_ERROR;
+  uint32_t returned = 0;
+  if (!take_list_head(r, 0, s.sets[1], nullptr, &returned)) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(list);
-  uint32_t returned = platform::get_u16(step, 8);
-  uint32_t delivered =
-      elements_that_fit(static_cast<int16_t>(platform::get_u16(out, 0)), 16, s.element, returned);
-  const uint8_t* items = r.take(static_cast<size_t>(s.element) * delivered);
-  if (!items) return DBV_ERROR;
-  std::memcpy(out + 16, items, static_cast<size_t>(s.element) * delivered);
-  platform::put_u32(out, 4, returned - delivered);
-  platform::put_u32(out, 8, delivered);
-  platform::put_u32(out, 12, 16);
+  uint32_t delivered = 0;
+  if (!copy_images(r, out, 16, s.element, returned, &delivered)) return DBV_ERROR;
+  put_member_head(out, returned, delivered, false);
   return DBV_OK;
 }
 

@@ -12,14 +12,11 @@ uint32_t crt_ip_appl_add1(const ViewRow& s, const void* block, dbv_client_t* cli
   if (!block) return DBV_ERROR;
   const auto* in = static_cast<const uint8_t*>(block);
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
-  b.head_u32(8, DBV_ERROR);
+  start_create(b, s, in);
   b.head_u32(16, 1);
-  b.head_u32(28, s.record);
-  b.head_u16(32, s.image);
   b.head_u32(40, s.set);
   b.head_u32(44, DBX__R31201_IP_APP_ZUSATZ);
   b.head_u16(48, s.owner_image);
-  b.bytes(in, s.image);
   b.bytes(in + s.image, s.owner_image);
   b.u16(0);
   return b.send().result();

@@ -12,16 +12,12 @@ uint32_t set_router_stat_ass_l12(const ViewRow& s, const void* key, const void* 
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_UPDATE);
   b.head_u32(8, DBV_ERROR);
   b.head_u32(16, 1);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
-  b.bytes(key, s.key_width);
+  start_keyed_write(b, s, key);
   b.action(RECSTORE_ACTION_FIELDS, 1);
   b.spec_value(s.fields[0].field, s.fields[0].width, v + s.fields[0].offset);
   b.u16(0);
   b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
+  append_member_step(b, s.set);
   b.action(RECSTORE_ACTION_FIELDS, 1);
   b.spec_value(s.fields[1].field, s.fields[1].width, v + s.fields[1].offset);
   return b.send().result();

@@ -14,23 +14,15 @@ uint32_t get_route_ass_router(const ViewRow& s, const void* key, void* out, dbv_
   if (!client) return DBV_NO_ANSWER;
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(1);
-  b.u32(s.set);
-  b.u32(0);
-  b.action(RECSTORE_ACTION_RECORD, s.owner_image);
-  b.u16(0);
+  start_read_with_owner(b, s, key, s.image, s.set, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2) || !(step = r.take(8)) || !r.skip(8)) return DBV_ERROR;
-  bool found = static_cast<int16_t>(platform::get_u16(step, 4)) != 0;
-  const uint8_t* router = found ? r.take(s.owner_image) : nullptr;
-  if (found && !router) return DBV_ERROR;
+  const uint8_t* router = nullptr;
+  int32_t found = 0;
+  if (!take_with_owner(r, s.image, s.owner_image, &image, &found, &router)) return DBV_ERROR;
   auto* o = static_cast<uint8_t*>(out);
   std::memcpy(o, image, s.image);
   platform::put_u32(o, s.image, found ? 1 : 0);

@@ -16,22 +16,11 @@ uint32_t crt_l12_term(const ViewRow& s, const void* block, dbv_client_t* client)
   const auto* in = static_cast<const uint8_t*>(block);
   const RowConnect& c = *s.connect;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
-  b.head_u32(8, DBV_ERROR);
+  start_create(b, s, in + 4);
   b.head_u32(16, 1);
-  b.head_u32(28, s.record);
-  b.head_u16(32, s.image);
-  b.bytes(in + 4, s.image);
   b.u16(2);
-  b.u32(c.set);
-  b.u32(c.owner_key_field);
-  b.u16(c.owner_key_width);
-  b.u16(0);
-  b.bytes(in + c.image_offset, c.owner_key_width);
-  b.u32(DBX__S35501_IP_IF_TO_L12);
-  b.u32(DBX__A35501_ID);
-  b.u16(DBX__A35501_ID_LENGTH);
-  b.u16(0);
-  b.bytes(in, DBX__A35501_ID_LENGTH);
+  append_connect_step(b, c, in + c.image_offset);
+  append_connect_step(b, DBX__S35501_IP_IF_TO_L12, DBX__A35501_ID, DBX__A35501_ID_LENGTH, in);
   return b.send().result();
 }
 
@@ -52,14 +41,7 @@ static_assert(DBX__R36201_ROUTER_HDLC_CHANNEL_SIZE == kChannel, "HDLC channel im
 void owner_step(EntryBuilder& b, uint32_t set, const RowField* fields, uint16_t count) {
   b.u32(set);
   b.u32(0);
-  b.action(RECSTORE_ACTION_FIELDS, count);
-  for (uint16_t i = 0; i < count; ++i) b.spec(fields[i].field, fields[i].width);
-}
-
-size_t values_size(const RowField* fields, uint16_t count) {
-  size_t n = 0;
-  for (uint16_t i = 0; i < count; ++i) n += 8 + fields[i].width;
-  return n;
+  append_field_specs(b, fields, count);
 }
 
 }  // namespace
@@ -74,7 +56,7 @@ uint32_t get_l12t_ass_div1(const ViewRow& s, const void* key, void* block, dbv_c
   if (!client) return DBV_NO_ANSWER;
   if (!block) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(block);
-  int32_t capacity = static_cast<int16_t>(platform::get_u16(out, 0));
+  int32_t capacity = capacity_of(out);
   if (capacity < static_cast<int32_t>(kHead)) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
   start_read(b, s.key_field, s.key_width, key);
@@ -83,9 +65,7 @@ uint32_t get_l12t_ass_div1(const ViewRow& s, const void* key, void* block, dbv_c
   owner_step(b, DBX__S35501_IP_IF_TO_L12, kInterface, 4);
   owner_step(b, DBX__S35602_WAHLZ_TO_L12_CT, kAccess, 2);
   b.u16(1);
-  b.u32(0);
-  b.u32(DBX__S35401_L12_TO_HDLC_CH);
-  b.u32(0);
+  append_member_step(b, DBX__S35401_L12_TO_HDLC_CH);
   b.action(RECSTORE_ACTION_RECORD, kChannel);
   Answer a = b.send();
   AnswerReader r(a);
@@ -102,7 +82,7 @@ uint32_t get_l12t_ass_div1(const ViewRow& s, const void* key, void* block, dbv_c
     const uint8_t* step = r.take(8);
     if (!step || !r.skip(8)) return DBV_ERROR;
     found[i] = static_cast<int16_t>(platform::get_u16(step, 4)) != 0;
-    if (found[i] && !(owner_values[i] = r.take(values_size(owner_fields[i], owner_counts[i])))) return DBV_ERROR;
+    if (found[i] && !(owner_values[i] = r.take(field_values_size(owner_fields[i], owner_counts[i])))) return DBV_ERROR;
   }
   const uint8_t* step = nullptr;
   if (!r.skip(2) || !(step = r.take(12)) || !r.skip(8)) return DBV_ERROR;

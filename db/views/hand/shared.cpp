@@ -12,28 +12,14 @@
 namespace dbv::hand {
 namespace {
 
-int32_t capacity_of(const void* block) { return static_cast<int16_t>(platform::get_u16(block, 0)); }
-
 // A field of the row's own record (field constants are the record index times 1000 plus the
 // position; record type constants are 10000 plus the index).
 bool own_field(const ViewRow& s, const RowField& f) { return f.field / 1000 == s.record - 10000; }
 
-// Bytes one record's field values take in an answer (specification + value each).
-size_t values_size(const RowField* fields, uint16_t count) {
-  size_t n = 0;
-  for (uint16_t i = 0; i < count; ++i) n += 8 + fields[i].width;
-  return n;
-}
-
-void append_specs(EntryBuilder& b, const RowField* fields, uint16_t count) {
-  b.action(RECSTORE_ACTION_FIELDS, count);
-  for (uint16_t i = 0; i < count; ++i) b.spec(fields[i].field, fields[i].width);
-}
-
 // The member action of a list: the row's fields, else the member's whole image.
 void append_member_action(EntryBuilder& b, const ViewRow& s) {
   if (s.field_count)
-    append_specs(b, s.fields, s.field_count);
+    append_field_specs(b, s.fields, s.field_count);
   else
     b.action(RECSTORE_ACTION_RECORD, s.owner_image);
 }
@@ -41,7 +27,7 @@ void append_member_action(EntryBuilder& b, const ViewRow& s) {
 // Copies `delivered` members of the answer into `out`, one element of `element` bytes each:
 // field values at their offsets, or the first bytes of each image. False on a short answer.
 bool copy_members(AnswerReader& r, const ViewRow& s, uint32_t delivered, uint32_t element, uint8_t* out) {
-  size_t each = s.field_count ? values_size(s.fields, s.field_count) : s.owner_image;
+  size_t each = s.field_count ? field_values_size(s.fields, s.field_count) : s.owner_image;
   if (r.remaining() < each * delivered) return false;
   for (uint32_t i = 0; i < delivered; ++i) {
     uint8_t* at = out + static_cast<size_t>(i) * element;
@@ -77,7 +63,7 @@ uint32_t read_owner(const ViewRow& s, const void* key, dbv_client_t* client, Don
   const uint8_t* step = nullptr;
   if (!r.skip(8 + 2) || !(step = r.take(8)) || !r.skip(8)) return DBV_ERROR;
   bool found = static_cast<int16_t>(platform::get_u16(step, 4)) != 0;
-  size_t size = s.field_count ? values_size(s.fields, s.field_count) : s.owner_image;
+  size_t size = s.field_count ? field_values_size(s.fields, s.field_count) : s.owner_image;
   if (found && r.remaining() < size) return DBV_ERROR;
   return done(found, r);
 }
@@ -90,10 +76,7 @@ uint32_t find_records(const ViewRow& s, const void* lower, const void* upper, vo
   if (!client) return DBV_NO_ANSWER;
   if (!list) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, upper ? RECSTORE_OP_KEY_RANGE : RECSTORE_OP_EQUAL_KEYS);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, flag != 0 ? 1 : 0);
-  b.bytes(lower, s.key_width);
+  start_scan(b, s, lower, flag != 0);
   if (upper) b.bytes(upper, s.key_width);
   b.action(RECSTORE_ACTION_RECORD, s.image);
   Answer a = b.send();
@@ -102,10 +85,8 @@ uint32_t find_records(const ViewRow& s, const void* lower, const void* upper, vo
 
   auto* out = static_cast<uint8_t*>(list);
   uint32_t returned = r.head_u16(28);
-  uint32_t delivered = elements_that_fit(capacity_of(out), head, s.image, returned);
-  const uint8_t* images = nullptr;
-  if (!r.skip(8) || !(images = r.take(static_cast<size_t>(s.image) * delivered))) return DBV_ERROR;
-  std::memcpy(out + head, images, static_cast<size_t>(s.image) * delivered);
+  uint32_t delivered = 0;
+  if (!r.skip(8) || !copy_images(r, out, head, s.image, returned, &delivered)) return DBV_ERROR;
   platform::put_u32(out, 4, delivered);
   platform::put_u32(out, 8, head);
   return DBV_OK;
@@ -124,23 +105,15 @@ uint32_t members_with_image(const ViewRow& s, const void* key, void* block, uint
   int32_t capacity = capacity_of(out);
   if (capacity < static_cast<int32_t>(first)) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
+  start_read_with_list(b, s, key, s.image, s.set);
   append_member_action(b, s);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(8))
-    return DBV_ERROR;
-  uint32_t returned = platform::get_u16(step, 8);
+  uint32_t returned = 0;
+  if (!take_list_head(r, s.image, 0, &image, &returned)) return DBV_ERROR;
   uint32_t element = member_element(s);
   uint32_t delivered = elements_that_fit(capacity, first, element, returned);
   if (!copy_members(r, s, delivered, element, out + first)) return DBV_ERROR;
@@ -149,53 +122,6 @@ uint32_t members_with_image(const ViewRow& s, const void* key, void* block, uint
   platform::put_u32(out, counters + 4, delivered);
   platform::put_u32(out, counters + 8, first);
   return DBV_OK;
-}
-
-// Op 9 with check lists and one delete member step per set of the row: the members go first,
-// then the record. A check list that finds a relation makes the engine refuse with 5.
-uint32_t delete_checked(const ViewRow& s, const void* key, const uint32_t* member_of, uint8_t member_of_count,
-                        const uint32_t* owner_of, uint8_t owner_of_count, dbv_client_t* client) {
-  if (!client) return DBV_NO_ANSWER;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_DELETE);
-  b.head_u32(20, s.key_field);
-  b.head_u16(24, s.key_width);
-  b.bytes(key, s.key_width);
-  b.head_u8(26, member_of_count);
-  b.head_u8(27, owner_of_count);
-  for (uint8_t i = 0; i < member_of_count; ++i) b.u32(member_of[i]);
-  for (uint8_t i = 0; i < owner_of_count; ++i) b.u32(owner_of[i]);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(s.set_count);
-  for (uint8_t i = 0; i < s.set_count; ++i) {
-    b.u32(s.sets[i]);
-    b.u32(0);
-    b.u32(0);  // reserved, no check lists
-    b.action(RECSTORE_ACTION_RECORD, 0);
-  }
-  if (s.set_count) b.head_u32(16, 1);
-  return b.send().result();
-}
-
-// Op 6 creating the row's record from `image` and connecting it under the owner whose key is
-// `owner_key` (the row's connect step).
-uint32_t create_connected(const ViewRow& s, const void* image, const void* owner_key, dbv_client_t* client) {
-  if (!client) return DBV_NO_ANSWER;
-  if (!image || !owner_key || !s.connect) return DBV_ERROR;
-  const RowConnect& c = *s.connect;
-  EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_CREATE);
-  b.head_u32(8, DBV_ERROR);
-  b.head_u32(16, 1);
-  b.head_u32(28, s.record);
-  b.head_u16(32, s.image);
-  b.bytes(image, s.image);
-  b.u16(1);
-  b.u32(c.set);
-  b.u32(c.owner_key_field);
-  b.u16(c.owner_key_width);
-  b.u16(0);
-  b.bytes(owner_key, c.owner_key_width);
-  return b.send().result();
 }
 
 }  // namespace
@@ -238,19 +164,15 @@ uint32_t dld_with_owner(const ViewRow& s, const void* start_key, void* list, int
   uint32_t flag_at = owner.front().offset - 4u;
 
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_KEY_ORDER_LIST);
-  b.head_u32(16, s.key_field);
-  b.head_u16(20, s.key_width);
-  b.head_u32(24, static_cast<uint32_t>(mode));
-  b.head_u16(42, static_cast<uint16_t>(count < 0 ? 0 : count > 0xFFFF ? 0xFFFF : count));
-  if (mode == 1 || mode == 3) b.bytes(start_key, s.key_width);
+  start_download(b, s, start_key, count, mode);
   if (own.empty())
     b.action(RECSTORE_ACTION_RECORD, s.image);
   else
-    append_specs(b, own.data(), static_cast<uint16_t>(own.size()));
+    append_field_specs(b, own.data(), static_cast<uint16_t>(own.size()));
   b.u16(1);
   b.u32(s.set);
   b.u32(0);
-  append_specs(b, owner.data(), static_cast<uint16_t>(owner.size()));
+  append_field_specs(b, owner.data(), static_cast<uint16_t>(owner.size()));
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
@@ -261,7 +183,7 @@ uint32_t dld_with_owner(const ViewRow& s, const void* start_key, void* list, int
   if (!r.skip(8 + 2)) return DBV_ERROR;
   // Fill a copy of the caller's elements so that a short answer changes nothing.
   std::vector<uint8_t> elements(out + 12, out + 12 + static_cast<size_t>(s.element) * delivered);
-  size_t owner_size = values_size(owner.data(), static_cast<uint16_t>(owner.size()));
+  size_t owner_size = field_values_size(owner.data(), static_cast<uint16_t>(owner.size()));
   for (uint32_t i = 0; i < delivered; ++i) {
     uint8_t* at = elements.data() + static_cast<size_t>(i) * s.element;
     if (own.empty()) {
@@ -300,23 +222,15 @@ uint32_t read_with_first_member(const ViewRow& s, const void* key, void* out, db
   if (!client) return DBV_NO_ANSWER;
   if (!out) return DBV_ERROR;
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
-  start_read(b, s.key_field, s.key_width, key);
-  b.action(RECSTORE_ACTION_RECORD, s.image);
-  b.u16(0);
-  b.u16(1);
-  b.u32(0);
-  b.u32(s.set);
-  b.u32(0);
+  start_read_with_list(b, s, key, s.image, s.set);
   b.action(RECSTORE_ACTION_RECORD, s.owner_image);
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();
 
   const uint8_t* image = nullptr;
-  const uint8_t* step = nullptr;
-  if (!r.skip(8) || !(image = r.take(s.image)) || !r.skip(2 + 2) || !(step = r.take(12)) || !r.skip(8))
-    return DBV_ERROR;
-  uint32_t members = platform::get_u16(step, 8);
+  uint32_t members = 0;
+  if (!take_list_head(r, s.image, 0, &image, &members)) return DBV_ERROR;
   const uint8_t* member = members ? r.take(s.owner_image) : nullptr;
   if (members && !member) return DBV_ERROR;
   auto* o = static_cast<uint8_t*>(out);
@@ -330,12 +244,12 @@ uint32_t read_with_first_member(const ViewRow& s, const void* key, void* out, db
 // Deletes the members in each set of the row, then the record; refused with 5 while the record
 // owns members in the row's `set` (when it names one).
 uint32_t delete_with_members(const ViewRow& s, const void* key, dbv_client_t* client) {
-  return delete_checked(s, key, nullptr, 0, &s.set, s.set ? 1 : 0, client);
+  return send_delete(s, key, {}, {&s.set, s.set ? 1u : 0u}, {s.sets, s.set_count}, client);
 }
 
 // As delete_with_members, but refused while the record is a member in the row's `set`.
 uint32_t delete_member_checked(const ViewRow& s, const void* key, dbv_client_t* client) {
-  return delete_checked(s, key, &s.set, s.set ? 1 : 0, nullptr, 0, client);
+  return send_delete(s, key, {&s.set, s.set ? 1u : 0u}, {}, {s.sets, s.set_count}, client);
 }
 
 // The argument block holds the owner's key from its start and the record's image from byte 4;
@@ -343,7 +257,7 @@ uint32_t delete_member_checked(const ViewRow& s, const void* key, dbv_client_t* 
 uint32_t create_from_block(const ViewRow& s, const void* block, dbv_client_t* client) {
   if (!block || !s.connect) return client ? DBV_ERROR : DBV_NO_ANSWER;
   const auto* in = static_cast<const uint8_t*>(block);
-  return create_connected(s, in + 4, in + s.connect->image_offset, client);
+  return view_create_connected(s, in + 4, in + s.connect->image_offset, client);
 }
 
 }  // namespace dbv::hand
