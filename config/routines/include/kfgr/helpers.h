@@ -346,3 +346,74 @@ struct kfgr_freie_nummer_t {
   uint32_t kind;
 };
 uint32_t kfgr_freie_nummer_put(kfgr_freie_nummer_t rec);
+
+// ---- telephone-book names and external destinations --------------------------------------
+// Statuses: 0 done, 3 a view failed, 4 exists or still in use, 5 none, 6 invalid or unknown,
+// 7 no id, 8 number conflict, 10 a deletion failed.
+// Key of an external destination: {carrier id (0 for telephone-book destinations), digits (up to
+// 24), seizure code (up to 4)}.
+struct kfgr_extziel_key_t {
+  uint32_t carrier;
+  char digits[25];
+  char belkz[5];
+};
+// Request of kfgr_extziel_create: digits (number kind 5), seizure code, destination kind,
+// speed-dial group (counter, at most 49) and the create flag.
+struct kfgr_extziel_req_t {
+  char digits[25];
+  char belkz[4];
+  uint8_t kind;
+  uint8_t counter;
+  uint8_t create;
+};
+// Makes or finds the destination {0, digits, seizure code}; with the create flag and no seizure
+// code, a code the digits begin with (numbering plan) becomes the seizure code. out receives the
+// 40-byte record. 0 created, 4 found with the same or no counter, 6 invalid digits or counter,
+// or found with another counter, 7 no id, 3 a view failed.
+uint32_t kfgr_extziel_create(const kfgr_extziel_req_t& req, uint8_t out[40]);
+// Deletes a destination no name refers to and gives its id back. 0, 4 when a name or number
+// still refers to it, 6 unknown, 10 the delete failed.
+uint32_t kfgr_extziel_delete(const kfgr_extziel_key_t& key);
+// The one name (28-byte record) of a destination: 0, 5 none, 6 unknown destination, 3 several
+// or a view failed.
+uint32_t kfgr_extziel_name_get(const kfgr_extziel_key_t& key, uint8_t out[28]);
+// Rewrites the destination at key with the entry's digits, seizure code and, with mask bit
+// 0x40, speed-dial group. 0, 6 invalid digits or refused, 3 otherwise.
+uint32_t kfgr_extziel_set(const vs_tbeinfo_t& entry, const kfgr_extziel_key_t& key);
+// Creates the name record {new id, name, type} of an entry (empty name 6, no id 7, view 3),
+// stores the id in tbeid and copies the name to the user owning the dial number. 0 on success.
+uint32_t kfgr_name_create(vs_tbeinfo_t& entry);
+// Copies the entry's name into the user that owns {group 1-4 (1 when not given), dial number};
+// failures are ignored.
+void kfgr_name_user_update(const vs_tbeinfo_t& entry);
+// Links the entry's name (tbeid) to its speed-dial number {group, tbekw}. 0, or 3.
+uint32_t kfgr_name_rnr_conn(const vs_tbeinfo_t& entry);
+// Checks a speed-dial number (kind 6, else 6) against the numbering plan: 0 free, 8 taken, too
+// short or leading to over-dialling, 3 when the engine cannot be asked.
+uint32_t kfgr_name_rnr_check(const vs_tbeinfo_t& entry);
+// Finds the trunk owner of a seizure code: kind 2 the code itself, 3 digits that begin with it.
+struct kfgr_name_find_req_t {
+  uint32_t kind;
+  uint8_t group;
+  char digits[25];
+};
+// {owner kind 4 (trunk group), length of the code, trunk-group id}.
+struct kfgr_name_owner_t {
+  uint32_t kind;
+  uint32_t length;
+  uint32_t id;
+};
+// 0 found (a route gives its first trunk group), 5 none or no trunk owner, 6 another kind, 3
+// the engine cannot be asked.
+uint32_t kfgr_name_find(const kfgr_name_find_req_t& req, kfgr_name_owner_t& out);
+// Moves a seizure code at the start of the dial number into tbebelkz (mask bit 0x80), looking in
+// the entry's group (bit 0x1000, 1-7) or in groups 1 to 7 in turn. 0, or the last find status.
+uint32_t kfgr_name_find_any(vs_tbeinfo_t& entry);
+// Deletes the name of a destination and the destination, unless numbers still lead to it (then
+// nothing is deleted). 0, 6 unknown destination, 10 the name could not be deleted, or 3.
+uint32_t kfgr_name_delete(const kfgr_extziel_key_t& key);
+// Makes or finds the destination of an entry (mode 0, or 1 which needs mask bit 0x1000) and gives
+// it the entry's name: 0 (tbeid set, also when it has that name already), 4 it has another name,
+// 6 bad mode, the destination's or the name's failure (what this call made is removed again;
+// 10 when that fails). out receives the destination record.
+uint32_t kfgr_name_entry_create(uint32_t mode, vs_tbeinfo_t& entry, uint8_t out[40]);

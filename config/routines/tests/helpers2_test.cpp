@@ -1,0 +1,257 @@
+// Telephone-book, key, trunk and group helpers against a seeded database opened through the engine.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbv/recaccess.h"
+#include "descriptors.h"
+#include "dbx_schema.h"
+#include "instance.h"
+#include "kfgr/helpers.h"
+#include "kfgr/test_support.h"
+#include "netdb/netdb.h"
+#include "platform/bytes.h"
+#include "platform/paths.h"
+#include "recstore/test_support.h"
+
+namespace {
+
+using platform::get_u32;
+using platform::put_u32;
+
+// A fresh database in a temporary working path, seeded for country 1, language 1, "100".
+class Helpers2 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    dir_ = platform::make_temp_dir("kfgr-helpers2");
+    ASSERT_FALSE(dir_.empty());
+    open();
+    ASSERT_EQ(kfgr__offline_init3(1, 1, "100", 1), 1);
+  }
+  void TearDown() override {
+    if (task_) {
+      recstore__connection(1)->task = nullptr;
+      task_->close();
+      task_.reset();
+    } else {
+      dbv__win32_recstore_close();
+    }
+    reset();
+    platform::remove_tree(dir_);
+  }
+  static void reset() {
+    kfgr_reset_for_tests();
+    recstore__reset_for_tests();
+  }
+  // Opens through the engine's open command, or binds a fresh database to the engine's
+  // connection record while the engine does not serve that command.
+  void open() {
+    uint32_t opened = dbv__win32_recstore_open(dir_.c_str());
+    if (opened != DBV_NO_ANSWER) {
+      ASSERT_EQ(opened, 0u);
+      return;
+    }
+    ASSERT_EQ(recstore__write_embedded_file(2, (dir_ + "/dbx.dbd").c_str()), 0);
+    task_ = std::make_unique<netdb::Task>();
+    task_->set_dictionary_dir(dir_);
+    task_->set_data_dir(dir_);
+    ASSERT_EQ(task_->open("dbx"), 0);
+    ASSERT_EQ(task_->initialize(), 0);
+    recstore__connection(1)->task = task_.get();
+  }
+  dbv_client_t* client() { return kfgr_g1__get_dbinf_ptr(2); }
+
+  static vs_tbeinfo_t entry(const char* name, const char* dial, const char* belkz = "") {
+    vs_tbeinfo_t e{};
+    e.tbemask = 0x2;
+    e.tbetype = VS_TBETYPE_EXTERN;
+    std::strncpy(e.tbename.tbename, name, 16);
+    std::strncpy(e.tbedialnr.tbedialnr, dial, 24);
+    std::strncpy(e.tbebelkz.tlnrnr, belkz, 4);
+    return e;
+  }
+  static kfgr_extziel_key_t key(const uint8_t dest[40]) {
+    kfgr_extziel_key_t k{};
+    std::memcpy(k.digits, dest + DBX__A09301_ZIEL_RNR_OFFSET, 24);
+    std::memcpy(k.belkz, dest + DBX__A09301_BELKZ_OFFSET, 4);
+    return k;
+  }
+  // A number record {group, number} with an evaluation result.
+  void add_number(uint8_t group, const char* number, uint8_t erg) {
+    uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+    put_u32(rnr, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, number, std::strlen(number));
+    rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = group;
+    rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = erg;
+    rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
+    ASSERT_EQ(dbv092__01_crt_rnr(rnr, client()), 0u);
+  }
+
+  std::string dir_;
+  std::unique_ptr<netdb::Task> task_;
+};
+
+TEST_F(Helpers2, ExternalDestinationIsMadeOnceAndItsCounterGuarded) {
+  struct Bad {
+    const char* digits;
+    uint8_t counter;
+  } bad[] = {{"", 0}, {"12a4", 0}, {"1234", 50}, {"1234567890123456789012345", 0}};
+  for (const Bad& b : bad) {
+    kfgr_extziel_req_t req{};
+    std::memcpy(req.digits, b.digits, std::min<size_t>(std::strlen(b.digits), sizeof(req.digits)));
+    req.counter = b.counter;
+    uint8_t out[40] = {};
+    EXPECT_EQ(kfgr_extziel_create(req, out), 6u) << b.digits;
+  }
+  kfgr_extziel_req_t req{};
+  std::strcpy(req.digits, "4930123");
+  std::strcpy(req.belkz, "0");
+  req.counter = 3;
+  uint8_t made[40] = {}, again[40] = {};
+  ASSERT_EQ(kfgr_extziel_create(req, made), 0u);
+  uint32_t id = get_u32(made, DBX__A09301_ID_OFFSET);
+  EXPECT_GE(id, 0x10000u);
+  EXPECT_EQ(made[DBX__A09301_GRUPPE_OFFSET], 3);
+  EXPECT_EQ(kfgr_extziel_create(req, again), 4u);
+  EXPECT_EQ(get_u32(again, DBX__A09301_ID_OFFSET), id);
+  req.counter = 0;
+  EXPECT_EQ(kfgr_extziel_create(req, again), 4u);
+  req.counter = 4;
+  EXPECT_EQ(kfgr_extziel_create(req, again), 6u);
+
+  // Without a seizure code the numbering plan's trunk code "0" is split off the digits.
+  kfgr_extziel_req_t split{};
+  std::strcpy(split.digits, "04930123");
+  split.create = 1;
+  uint8_t out[40] = {};
+  EXPECT_EQ(kfgr_extziel_create(split, out), 4u);
+  EXPECT_EQ(get_u32(out, DBX__A09301_ID_OFFSET), id);
+
+  // A destination without a name goes; its id comes back to the pool.
+  kfgr_extziel_key_t k = key(made);
+  uint8_t name[28];
+  EXPECT_EQ(kfgr_extziel_name_get(k, name), 5u);
+  EXPECT_EQ(kfgr_extziel_delete(k), 0u);
+  EXPECT_EQ(kfgr_extziel_delete(k), 6u);
+  EXPECT_EQ(kfgr_extziel_name_get(k, name), 6u);
+  EXPECT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_LONG), id);
+}
+
+TEST_F(Helpers2, NamedEntryKeepsItsDestinationUntilTheNameGoes) {
+  vs_tbeinfo_t e = entry("Smith", "4930555", "0");
+  uint8_t dest[40] = {};
+  ASSERT_EQ(kfgr_name_entry_create(0, e, dest), 0u);
+  uint32_t name_id = get_u32(e.tbeid.id, 0);
+  EXPECT_NE(name_id, 0u);
+  kfgr_extziel_key_t k = key(dest);
+  uint8_t name[28] = {};
+  ASSERT_EQ(kfgr_extziel_name_get(k, name), 0u);
+  EXPECT_STREQ(reinterpret_cast<char*>(name + DBX__A09101_TB_NAME_OFFSET), "Smith");
+  EXPECT_EQ(get_u32(name, DBX__A09101_ID_OFFSET), name_id);
+
+  // The same name is found again; another name on that destination is refused.
+  vs_tbeinfo_t same = entry("Smith", "4930555", "0");
+  EXPECT_EQ(kfgr_name_entry_create(0, same, dest), 0u);
+  EXPECT_EQ(get_u32(same.tbeid.id, 0), name_id);
+  vs_tbeinfo_t other = entry("Jones", "4930555", "0");
+  EXPECT_EQ(kfgr_name_entry_create(0, other, dest), 4u);
+  EXPECT_EQ(kfgr_extziel_delete(k), 4u);
+  // Mode 1 needs the group bit; bad modes and empty names change nothing.
+  uint8_t scratch[40] = {};
+  vs_tbeinfo_t grp = entry("Brown", "4930777", "0");
+  EXPECT_EQ(kfgr_name_entry_create(1, grp, scratch), 6u);
+  EXPECT_EQ(kfgr_name_entry_create(2, grp, scratch), 6u);
+  vs_tbeinfo_t empty = entry("", "4930888", "0");
+  EXPECT_EQ(kfgr_name_entry_create(0, empty, scratch), 6u);
+  kfgr_extziel_key_t gone{};
+  std::strcpy(gone.digits, "4930888");
+  std::strcpy(gone.belkz, "0");
+  EXPECT_EQ(kfgr_extziel_name_get(gone, name), 6u);  // the destination made for it went again
+
+  // A speed-dial number leading to the destination keeps the entry.
+  add_number(1, "77", 9);
+  uint8_t num[10] = {1, '7', '7'};
+  uint32_t dest_id = get_u32(dest, DBX__A09301_ID_OFFSET);
+  ASSERT_EQ(dbv092__03_conn_rnr_to_eziel(num, &dest_id, client()), 0u);
+  EXPECT_EQ(kfgr_name_delete(k), 0u);
+  EXPECT_EQ(kfgr_extziel_name_get(k, name), 0u);
+  ASSERT_EQ(dbv092__01_del_rnr(num, client()), 0u);
+  EXPECT_EQ(kfgr_name_delete(k), 0u);
+  EXPECT_EQ(kfgr_extziel_name_get(k, name), 6u);
+  EXPECT_EQ(kfgr_name_delete(k), 6u);
+}
+
+TEST_F(Helpers2, DestinationRewriteAndNameLinks) {
+  vs_tbeinfo_t e = entry("Miller", "4930999", "0");
+  uint8_t dest[40] = {};
+  ASSERT_EQ(kfgr_name_entry_create(0, e, dest), 0u);
+  kfgr_extziel_key_t k = key(dest);
+  vs_tbeinfo_t change = entry("Miller", "4930998", "0");
+  change.tbemask |= 0x40;
+  change.tbekwgrp = static_cast<vs_kwgrp_t>(7);
+  EXPECT_EQ(kfgr_extziel_set(change, k), 0u);
+  kfgr_extziel_key_t moved = k;
+  std::memcpy(moved.digits, "4930998", 7);
+  uint8_t read[40] = {};
+  uint8_t dk[36] = {};
+  std::memcpy(dk + 4, moved.digits, 7);
+  dk[29] = '0';
+  ASSERT_EQ(dbv093__03_get_eziel_by_idrnr(dk, read, client()), 0u);
+  EXPECT_EQ(read[DBX__A09301_GRUPPE_OFFSET], 7);
+  EXPECT_EQ(get_u32(read, 0), get_u32(dest, 0));
+  EXPECT_EQ(kfgr_extziel_set(change, k), 3u);  // the old key is gone
+  vs_tbeinfo_t bad = entry("Miller", "49x", "0");
+  EXPECT_EQ(kfgr_extziel_set(bad, moved), 6u);
+
+  // A speed-dial number: checked against the plan, then linked to the name.
+  vs_tbeinfo_t kw = e;
+  kw.tbezifbwgrp = VS_RNR_ZIFF_BEW_GRP_INTERN1;
+  struct Check {
+    const char* kw;
+    uint32_t status;
+  } checks[] = {{"12a", 6}, {"", 6}, {"0", 8}, {"05", 8}, {"300", 8}, {"30", 8}, {"3001", 8}, {"555", 0}};
+  add_number(1, "300", 1);
+  for (const Check& c : checks) {
+    std::memset(kw.tbekw.kw, 0, sizeof(kw.tbekw.kw));
+    std::strncpy(kw.tbekw.kw, c.kw, 7);
+    EXPECT_EQ(kfgr_name_rnr_check(kw), c.status) << c.kw;
+  }
+  std::strcpy(kw.tbekw.kw, "555");
+  EXPECT_EQ(kfgr_name_rnr_conn(kw), 3u);  // no such number yet
+  add_number(1, "555", 9);
+  EXPECT_EQ(kfgr_name_rnr_conn(kw), 0u);
+}
+
+TEST_F(Helpers2, SeizureCodesAreFoundAndSplitOff) {
+  kfgr_name_owner_t owner{};
+  kfgr_name_find_req_t req{3, 1, "0891234"};
+  ASSERT_EQ(kfgr_name_find(req, owner), 0u);
+  EXPECT_EQ(owner.kind, 4u);
+  EXPECT_EQ(owner.length, 1u);
+  EXPECT_NE(owner.id, 0u);
+  kfgr_name_find_req_t exact{2, 1, "0891234"};
+  EXPECT_EQ(kfgr_name_find(exact, owner), 5u);
+  kfgr_name_find_req_t code{2, 1, "0"};
+  EXPECT_EQ(kfgr_name_find(code, owner), 0u);
+  kfgr_name_find_req_t kind{1, 1, "0"};
+  EXPECT_EQ(kfgr_name_find(kind, owner), 6u);
+  kfgr_name_find_req_t internal{3, 1, "100"};
+  EXPECT_EQ(kfgr_name_find(internal, owner), 5u);  // a terminal, not a trunk
+
+  vs_tbeinfo_t e = entry("X", "0891234");
+  ASSERT_EQ(kfgr_name_find_any(e), 0u);
+  EXPECT_TRUE(e.tbemask & 0x80);
+  EXPECT_EQ(std::string(e.tbebelkz.tlnrnr, 1), "0");
+  EXPECT_STREQ(e.tbedialnr.tbedialnr, "891234");
+  vs_tbeinfo_t none = entry("X", "891234");
+  EXPECT_EQ(kfgr_name_find_any(none), 5u);
+  EXPECT_STREQ(none.tbedialnr.tbedialnr, "891234");
+  vs_tbeinfo_t only = entry("X", "0");
+  EXPECT_EQ(kfgr_name_find_any(only), 5u);  // a code with nothing behind it
+}
+
+}  // namespace
