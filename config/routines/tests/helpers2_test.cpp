@@ -91,6 +91,44 @@ class Helpers2 : public ::testing::Test {
     ASSERT_EQ(dbv092__01_crt_rnr(rnr, client()), 0u);
   }
 
+  // A terminal on port {1, slot, port}, part code `code`, linked to `next` (0: none).
+  uint32_t add_terminal(uint8_t slot, uint8_t port, uint8_t code, uint32_t id = 0) {
+    if (!id) id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
+    put_u32(eg, DBX__A04001_ID_OFFSET, id);
+    eg[DBX__A04001_PAR_EG_INDEX_OFFSET] = code;
+    eg[DBX__A04001_TYP_OFFSET] = 1;
+    eg[DBX__A04001_HW_EG_TYP_OFFSET] = 6;
+    eg[174] = 1;
+    eg[175] = slot;
+    eg[176] = port;
+    EXPECT_EQ(dbv040__01_crt_endgeraet(eg, client()), 0u);
+    return id;
+  }
+  // Ring of `n` parts on slot 4, ports 1..n, each with key 1 (the parts' keys name part 0's key
+  // as their main-set key). Returns the key ids.
+  std::vector<uint32_t> add_ring(int n) {
+    std::vector<uint32_t> ids, keys;
+    for (int i = 0; i < n; ++i)
+      ids.push_back(add_terminal(4, static_cast<uint8_t>(1 + i), static_cast<uint8_t>('0' + i)));
+    for (int i = 0; i < n; ++i) {
+      uint8_t k[4] = {1, 4, static_cast<uint8_t>(1 + i), 0};
+      uint32_t next = n > 1 ? ids[(i + 1) % n] : 0;
+      EXPECT_EQ(dbv000__01_gen_set_one_attr(DBX__C04001_REAC, 4, k, DBX__A04001_PARALLEL_EG_ID, 4, &next, 40, 99, 0,
+                                            client()), 0u);
+      uint8_t taste[DBX__R04101_TASTE_SIZE] = {};
+      keys.push_back(kfgr_freie_nummer_take(KFGR_IDKIND_SHORT));
+      put_u32(taste, DBX__A04101_ID_OFFSET, keys.back());
+      put_u32(taste, DBX__A04101_SW_PAR_TASTE_OFFSET, i ? keys[0] : 0);
+      taste[DBX__A04101_TYP_OFFSET] = 1;
+      taste[DBX__A04101_PAR_EG_INDEX_OFFSET] = static_cast<uint8_t>('0' + i);
+      uint8_t pos[5] = {1, 4, static_cast<uint8_t>(1 + i), 0, 1};
+      std::memcpy(taste + DBX__A04101_RAHMENNR_OFFSET, pos, 5);
+      EXPECT_EQ(dbv041__01_crt_taste(taste, client()), 0u);
+    }
+    return keys;
+  }
+
   std::string dir_;
   std::unique_ptr<netdb::Task> task_;
 };
@@ -252,6 +290,73 @@ TEST_F(Helpers2, SeizureCodesAreFoundAndSplitOff) {
   EXPECT_STREQ(none.tbedialnr.tbedialnr, "891234");
   vs_tbeinfo_t only = entry("X", "0");
   EXPECT_EQ(kfgr_name_find_any(only), 5u);  // a code with nothing behind it
+}
+
+TEST_F(Helpers2, PickUpGroupLinksGoThroughTheMainSetKey) {
+  std::vector<uint32_t> keys = add_ring(3);
+  uint8_t pgrp[DBX__R06201_PICKUP_GRP_SIZE] = {};
+  uint32_t pgrp_id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+  put_u32(pgrp, DBX__A06201_PGRP_ID_OFFSET, pgrp_id);
+  pgrp[DBX__A06201_PICKUP_GRPNR_OFFSET] = 5;
+  ASSERT_EQ(dbv062__01_crt_pickup_grp(pgrp, client()), 0u);
+
+  uint8_t out[12] = {};
+  ASSERT_EQ(kfgr_taste_pgrp_conn(keys[2], pgrp_id, client()), 0u);
+  for (uint32_t k : keys) {
+    std::memset(out, 0xEE, sizeof(out));
+    ASSERT_EQ(kfgr_taste_pgrp_get(k, out, client()), 0u) << k;
+    EXPECT_EQ(get_u32(out, 0), 1u) << k;
+    EXPECT_EQ(get_u32(out, 4), pgrp_id) << k;
+  }
+  ASSERT_EQ(kfgr_taste_pgrp_disc(keys[1], client()), 0u);
+  ASSERT_EQ(kfgr_taste_pgrp_get(keys[0], out, client()), 0u);
+  EXPECT_EQ(get_u32(out, 0), 0u);
+  EXPECT_NE(kfgr_taste_pgrp_disc(keys[1], client()), 0u);  // nothing left to unlink
+  EXPECT_NE(kfgr_taste_pgrp_conn(keys[0], pgrp_id + 1000, client()), 0u);
+}
+
+TEST_F(Helpers2, MainSetKeyLayoutIsCopiedToTheOtherParts) {
+  std::vector<uint32_t> keys = add_ring(3);
+  uint8_t main_pos[5] = {1, 4, 1, 0, 1};
+  uint8_t taste[DBX__R04101_TASTE_SIZE];
+  ASSERT_EQ(dbv041__01_get_taste(main_pos, taste, client()), 0u);
+  taste[DBX__A04101_TYP_OFFSET] = 7;
+  std::memcpy(taste + DBX__A04101_TASTEN_RNR_OFFSET, "222", 3);
+  ASSERT_EQ(dbv041__01_set_taste(main_pos, taste, client()), 0u);
+
+  // From a part that is not the main set nothing moves.
+  uint8_t side_pos[5] = {1, 4, 2, 0, 1};
+  EXPECT_EQ(kfgr_eg_taste_layout_update(side_pos), 0u);
+  uint8_t read[DBX__R04101_TASTE_SIZE];
+  ASSERT_EQ(dbv041__01_get_taste(side_pos, read, client()), 0u);
+  EXPECT_EQ(read[DBX__A04101_TYP_OFFSET], 1);
+
+  EXPECT_EQ(kfgr_eg_taste_layout_update(main_pos), 0u);
+  for (uint8_t port = 2; port <= 3; ++port) {
+    uint8_t at[5] = {1, 4, port, 0, 1};
+    ASSERT_EQ(dbv041__01_get_taste(at, read, client()), 0u);
+    EXPECT_EQ(read[DBX__A04101_TYP_OFFSET], 7) << int(port);
+    EXPECT_EQ(std::memcmp(read + DBX__A04101_TASTEN_RNR_OFFSET, "222", 3), 0);
+    EXPECT_EQ(get_u32(read, DBX__A04101_ID_OFFSET), keys[port - 1u]);
+    EXPECT_EQ(get_u32(read, DBX__A04101_SW_PAR_TASTE_OFFSET), keys[0]);
+    EXPECT_EQ(read[DBX__A04101_PAR_EG_INDEX_OFFSET], '0' + port - 1);
+    EXPECT_EQ(std::memcmp(read + DBX__A04101_RAHMENNR_OFFSET, at, 5), 0);
+  }
+  uint8_t missing[5] = {1, 4, 1, 0, 9};
+  EXPECT_EQ(kfgr_eg_taste_layout_update(missing), 1u);  // no key at that position
+}
+
+TEST_F(Helpers2, TwoPartTerminalKeepsItsKeys) {
+  add_ring(2);
+  uint8_t main_pos[5] = {1, 4, 1, 0, 1};
+  uint8_t taste[DBX__R04101_TASTE_SIZE];
+  ASSERT_EQ(dbv041__01_get_taste(main_pos, taste, client()), 0u);
+  taste[DBX__A04101_TYP_OFFSET] = 7;
+  ASSERT_EQ(dbv041__01_set_taste(main_pos, taste, client()), 0u);
+  EXPECT_EQ(kfgr_eg_taste_layout_update(main_pos), 0u);
+  uint8_t side_pos[5] = {1, 4, 2, 0, 1};
+  ASSERT_EQ(dbv041__01_get_taste(side_pos, taste, client()), 0u);
+  EXPECT_EQ(taste[DBX__A04101_TYP_OFFSET], 1);
 }
 
 }  // namespace

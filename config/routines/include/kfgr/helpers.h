@@ -417,3 +417,15 @@ uint32_t kfgr_name_delete(const kfgr_extziel_key_t& key);
 // 6 bad mode, the destination's or the name's failure (what this call made is removed again;
 // 10 when that fails). out receives the destination record.
 uint32_t kfgr_name_entry_create(uint32_t mode, vs_tbeinfo_t& entry, uint8_t out[40]);
+
+// ---- keys: pick-up groups and shared layout -----------------------------------------------
+// The pick-up group of a key (through its main-set key): out {found (32-bit), group record of 8
+// bytes}. Returns the view result.
+uint32_t kfgr_taste_pgrp_get(uint32_t key_id, uint8_t out[12], dbv_client_t* client);
+// Links the key (through its main-set key) to a pick-up group / unlinks it. The view result.
+uint32_t kfgr_taste_pgrp_conn(uint32_t key_id, uint32_t pgrp_id, dbv_client_t* client);
+uint32_t kfgr_taste_pgrp_disc(uint32_t key_id, dbv_client_t* client);
+// Position {frame, slot, port, part, key number}: on the main set of a terminal with more than
+// two parts, copies the key to the same key of every other part (each keeps its ids, references,
+// part code and position). 0, also when nothing is to be copied, or the first failing view result.
+uint32_t kfgr_eg_taste_layout_update(const uint8_t position[5]);
