@@ -1,7 +1,9 @@
 // Telephone-book, key, trunk and group helpers against a seeded database opened through the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -357,6 +359,85 @@ TEST_F(Helpers2, TwoPartTerminalKeepsItsKeys) {
   uint8_t side_pos[5] = {1, 4, 2, 0, 1};
   ASSERT_EQ(dbv041__01_get_taste(side_pos, taste, client()), 0u);
   EXPECT_EQ(taste[DBX__A04101_TYP_OFFSET], 1);
+}
+
+TEST_F(Helpers2, TrunkGroupCodesComeFromItsRouteChain) {
+  uint8_t trunk[DBX__R07001_BUENDEL_SIZE];
+  uint8_t bundle_nr = 1;
+  ASSERT_EQ(dbv070__01_get_buendel(&bundle_nr, trunk, client()), 0u);
+  uint32_t trunk_id = get_u32(trunk, DBX__A07001_ID_OFFSET);
+
+  // Without routes: the trunk group's own code "0".
+  auto own = kfgr_bndl_lw_rnr_collect(trunk_id);
+  ASSERT_EQ(own.ok, 1u);
+  ASSERT_EQ(own.value.count, 1u);
+  EXPECT_STREQ(own.value.entries[0].number, "0");
+  EXPECT_EQ(own.value.entries[0].kind, 4);
+  EXPECT_EQ(own.value.entries[0].mask, 0x21);
+  struct Lowest {
+    uint32_t mark, ok;
+    const char* number;
+  } before[] = {{0, 1, "0"}, {4, 1, "0"}, {5, 0, ""}};
+  for (const Lowest& c : before) {
+    auto l = kfgr_bndl_rnr_lowest_get(trunk, c.mark);
+    EXPECT_EQ(l.ok, c.ok) << c.mark;
+    EXPECT_EQ(l.errorinfo.code, 0u) << c.mark;
+    EXPECT_STREQ(l.value.number, c.number) << c.mark;
+  }
+
+  // Routes 1 <- 2 (2 is the trunk group's route), and route 3 outside the chain.
+  auto route = [&](uint8_t nr, uint8_t previous, std::initializer_list<const char*> codes) {
+    uint8_t lw[DBX__R07101_LEITWEG_SIZE] = {};
+    uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    put_u32(lw, DBX__A07101_ID_OFFSET, id);
+    lw[DBX__A07101_LW_NR_OFFSET] = nr;
+    lw[DBX__A07101_LW_NR_RUECKWAERTS_OFFSET] = previous;
+    ASSERT_EQ(dbv071__01_crt_leitweg(lw, client()), 0u);
+    for (const char* code : codes) {
+      add_number(1, code, 5);
+      uint8_t key[10] = {1};
+      std::memcpy(key + 1, code, std::strlen(code));
+      ASSERT_EQ(dbv071__02_conn_lw_to_rnr(&id, key, client()), 0u);
+    }
+  };
+  route(1, 0, {"850"});
+  route(2, 1, {"81", "8"});
+  route(3, 0, {"7"});
+  uint8_t lw_nr = 2;
+  ASSERT_EQ(dbv071__01_conn_lw_to_buendel(&lw_nr, &bundle_nr, client()), 0u);
+
+  auto codes = kfgr_bndl_lw_rnr_collect(trunk_id);
+  ASSERT_EQ(codes.ok, 1u);
+  std::vector<std::string> got;
+  for (uint16_t i = 0; i < codes.value.count; ++i) {
+    got.emplace_back(codes.value.entries[i].number);
+    EXPECT_EQ(codes.value.entries[i].kind, 5);
+    EXPECT_EQ(codes.value.entries[i].mask, 0x61);
+  }
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"8", "81", "850"}));
+  Lowest after[] = {{0, 1, "8"}, {5, 1, "8"}, {4, 0, ""}};
+  for (const Lowest& c : after) {
+    auto l = kfgr_bndl_rnr_lowest_get(trunk_id, c.mark);
+    EXPECT_EQ(l.ok, c.ok) << c.mark;
+    EXPECT_STREQ(l.value.number, c.number) << c.mark;
+  }
+  auto d0 = kfgr_bndl_rnr_defaults_get(0);
+  EXPECT_EQ(d0.ok, 1u);
+  EXPECT_STREQ(d0.value.number, "8");
+  auto d4 = kfgr_bndl_rnr_defaults_get(4);
+  EXPECT_EQ(d4.ok, 0u);
+  EXPECT_EQ(d4.errorinfo.code, 0u);
+
+  // A chain that loops back on itself ends; each code is listed once.
+  uint8_t r1 = 1, loop = 2;
+  ASSERT_EQ(dbv000__01_gen_set_one_attr(DBX__A07101_LW_NR, 1, &r1, DBX__A07101_LW_NR_RUECKWAERTS, 1, &loop, 71, 99,
+                                        0, client()), 0u);
+  codes = kfgr_bndl_lw_rnr_collect(trunk_id);
+  ASSERT_EQ(codes.ok, 1u);
+  EXPECT_EQ(codes.value.count, 3u);
+  // A trunk group that does not exist has no codes.
+  EXPECT_EQ(kfgr_bndl_rnr_lowest_get(trunk_id + 1000, 0).ok, 0u);
 }
 
 }  // namespace

@@ -429,3 +429,39 @@ uint32_t kfgr_taste_pgrp_disc(uint32_t key_id, dbv_client_t* client);
 // two parts, copies the key to the same key of every other part (each keeps its ids, references,
 // part code and position). 0, also when nothing is to be copied, or the first failing view result.
 uint32_t kfgr_eg_taste_layout_update(const uint8_t position[5]);
+
+// ---- trunk-group access codes ------------------------------------------------------------
+// One access code reachable over a trunk group: the number (the first 4 characters are those
+// callers use), its digit-evaluation group, its seizure kind (4 trunk group, 5 route) and its
+// dial-evaluation mask (kfgr_default_wahlbewmask of the kind: 0x40 marks route codes).
+struct kfgr_bndl_rnr_entry_t {
+  char number[9];
+  uint8_t group;
+  uint8_t kind;
+  uint8_t mask;
+  uint8_t spare[4];
+};
+static_assert(sizeof(kfgr_bndl_rnr_entry_t) == 16, "access-code entry");
+constexpr uint16_t KFGR_BNDL_RNR_MAX = 512;
+struct kfgr_bndl_rnr_list_t {
+  uint16_t count;
+  const kfgr_bndl_rnr_entry_t* entries;
+};
+// The codes of a trunk group: with routes those of its first route and of every route before it
+// in its chain, without routes its own; each once, at most 512, in a shared table that the next
+// collection overwrites. ok 0 with the view's catalogue code when a read fails.
+kfgr_result_t<kfgr_bndl_rnr_list_t> kfgr_bndl_lw_rnr_collect(uint32_t trunk_id);
+// {found, number}: the preferred code of a trunk group (the shortest, then numerically lowest,
+// of at most 4 digits): mark 5 takes only route codes (mask 0x40), mark 4 none of them, other
+// marks prefer them when there are any. ok 0 (code 0) when the group has none, or ok 0 with the
+// catalogue code of a failing read.
+struct kfgr_bndl_rnr_t {
+  uint32_t found;
+  char number[10];
+};
+kfgr_result_t<kfgr_bndl_rnr_t> kfgr_bndl_rnr_lowest_get(uint32_t trunk_id, uint32_t mark);
+kfgr_result_t<kfgr_bndl_rnr_t> kfgr_bndl_rnr_lowest_get(const uint8_t trunk_record[160], uint32_t mark);
+// The preferred code of a category (the mark of kfgr_bndl_rnr_lowest_get: 0 defaults, 4
+// creation) over all trunk groups. ok 0 (code 0) when there is none, or with the catalogue code of
+// a failing read.
+kfgr_result_t<kfgr_bndl_rnr_t> kfgr_bndl_rnr_defaults_get(uint32_t category);
