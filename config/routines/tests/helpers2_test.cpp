@@ -440,4 +440,141 @@ TEST_F(Helpers2, TrunkGroupCodesComeFromItsRouteChain) {
   EXPECT_EQ(kfgr_bndl_rnr_lowest_get(trunk_id + 1000, 0).ok, 0u);
 }
 
+TEST_F(Helpers2, SwitchedOutEverywhereFollowsEveryMembership) {
+  uint32_t eg_id = add_terminal(4, 1, '0');
+  (void)eg_id;
+  uint8_t reac[4] = {1, 4, 1, 0};
+  std::vector<uint32_t> groups;
+  for (const char* number : {"500", "501"}) {
+    uint8_t sas[DBX__R06001_SAS_GRP_SIZE] = {};
+    groups.push_back(kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    put_u32(sas, DBX__A06001_ID_OFFSET, groups.back());
+    std::memcpy(sas + DBX__A06001_SAS_RNR_OFFSET, number, 3);
+    sas[DBX__A06001_SAS_TYP_OFFSET] = 1;
+    ASSERT_EQ(dbv060__01_crt_sas(sas, client()), 0u);
+    uint8_t tln[DBX__R06101_SAS_TLN_SIZE] = {};
+    put_u32(tln, 0, groups.back());
+    tln[4] = 1;
+    tln[5] = groups.size() == 1 ? 1 : 0;  // switched out of the first group only
+    uint8_t rnr5[5] = {};
+    std::memcpy(rnr5, number, 3);
+    ASSERT_EQ(dbv060__01_conn_sas_to_endg(tln, rnr5, reac, client()), 0u);
+  }
+  auto overall = [&](uint32_t group) {
+    uint8_t key[8] = {};
+    put_u32(key, 0, group);
+    key[4] = 1;
+    uint8_t v = 0xEE;
+    EXPECT_EQ(dbv000__01_gen_get_one_attr(DBX__C06101_SAS_TEILNEHMER, key, 8, DBX__A06101_UEBERALL_HERAUS, &v, 1,
+                                          client()), 0u);
+    return v;
+  };
+  EXPECT_EQ(kfgr_eg_sastln_count({groups[0], 1, 1}), 1u);
+  EXPECT_EQ(overall(groups[0]), 0);
+  EXPECT_EQ(overall(groups[1]), 0);
+  // The second membership is switched out too (its new value counts before it is stored).
+  EXPECT_EQ(kfgr_eg_sastln_count({groups[1], 1, 1}), 1u);
+  EXPECT_EQ(overall(groups[0]), 1);
+  EXPECT_EQ(overall(groups[1]), 1);
+  uint8_t key[8] = {};
+  put_u32(key, 0, groups[1]);
+  key[4] = 1;
+  uint8_t one = 1;
+  ASSERT_EQ(dbv061__01_set_herausgeschaltet(key, &one, client()), 0u);
+  EXPECT_EQ(kfgr_eg_sastln_count({groups[0], 1, 0}), 1u);  // switched back in
+  EXPECT_EQ(overall(groups[1]), 0);
+  EXPECT_EQ(kfgr_eg_sastln_count({groups[0] + 1000, 1, 1}), 0u);  // no such membership
+}
+
+TEST_F(Helpers2, TenantConsoleTeamIsFoundThroughItsFirstConsole) {
+  uint32_t status_team = 0;
+  kfgr_status_t st;
+  EXPECT_EQ(kfgr_firma_vtel_list_get(st, 1, &status_team), 0u);  // no console yet
+  EXPECT_EQ(st.errorinfo.code, 11u);
+  EXPECT_EQ(kfgr_firma_vtel_list_get(st, 5, &status_team), 0u);
+
+  uint32_t eg_id = add_terminal(4, 1, '0');
+  uint8_t reac[4] = {1, 4, 1, 0};
+  uint8_t mark = 2;
+  ASSERT_EQ(dbv000__01_gen_set_one_attr(DBX__C04001_REAC, 4, reac, DBX__A04001_VTEL_KENNZEICHEN, 1, &mark, 40, 99, 0,
+                                        client()), 0u);
+  std::vector<uint32_t> teams;
+  for (uint8_t kind : {1, 6, 5}) {
+    uint8_t team[DBX__R05201_TEAM_SIZE] = {};
+    teams.push_back(kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    put_u32(team, DBX__A05201_ID_OFFSET, teams.back());
+    team[DBX__A05201_TEAM_NR_OFFSET] = static_cast<uint8_t>(teams.size());
+    team[DBX__A05201_TEAM_ART_OFFSET] = kind;
+    ASSERT_EQ(dbv052__01_crt_team(team, client()), 0u);
+    uint8_t link[2] = {static_cast<uint8_t>(teams.size()), 0};
+    ASSERT_EQ(dbv040__01_conn_eg_to_team(link, reac, &teams.back(), client()), 0u);
+  }
+  for (uint8_t tenant : {1, 2}) {
+    uint8_t link[8] = {};
+    put_u32(link, 0, eg_id);
+    link[4] = tenant;
+    ASSERT_EQ(dbv040__03_conn_vtel_to_firma(link, &eg_id, &tenant, client()), 0u);
+  }
+  uint32_t team = 0;
+  kfgr_status_t ok;
+  EXPECT_EQ(kfgr_firma_vtel_list_get(ok, 1, &team), 1u);
+  EXPECT_EQ(ok.ok, 1u);
+  EXPECT_EQ(team, teams[2]);
+  EXPECT_EQ(kfgr_firma_vtel_list_get(ok, 2, &team), 1u);
+  EXPECT_EQ(team, teams[1]);
+  // A console mark other than 2 or 3 is no console of the kind asked for.
+  mark = 1;
+  ASSERT_EQ(dbv000__01_gen_set_one_attr(DBX__C04001_REAC, 4, reac, DBX__A04001_VTEL_KENNZEICHEN, 1, &mark, 40, 99, 0,
+                                        client()), 0u);
+  EXPECT_EQ(kfgr_firma_vtel_list_get(ok, 1, &team), 0u);
+  EXPECT_EQ(ok.errorinfo.code, 11u);
+}
+
+TEST_F(Helpers2, H323SubscriberNumbersAndMacsOfADomain) {
+  uint8_t dom[DBX__R30201_H323_DOM_SERVER_SIZE] = {};
+  uint32_t dom_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(dom, 0, dom_id);
+  dom[DBX__A30201_RAHMENNR_OFFSET] = 1;
+  dom[DBX__A30201_RAHMENNR_OFFSET + 1] = 7;
+  dom[DBX__A30201_DOM_NR_OFFSET] = 1;
+  ASSERT_EQ(dbv302__01_crt_h323_dom_server(dom, client()), 0u);
+  struct Entry {
+    const char* number;
+    uint8_t mac_last;
+  } entries[] = {{"21", 1}, {"3050", 2}};
+  std::vector<uint32_t> ids;
+  for (const Entry& e : entries) {
+    uint8_t block[4 + DBX__R30501_GK_TRANS_TAB_SIZE] = {1, 7};
+    ids.push_back(kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    put_u32(block, 4 + DBX__A30501_ID_OFFSET, ids.back());
+    uint8_t mac[6] = {0, 0x1A, 0x2B, 0, 0, e.mac_last};
+    std::memcpy(block + 4 + DBX__A30501_MAC_ADDRESS_OFFSET, mac, 6);
+    std::memcpy(block + 4 + DBX__A30501_RNR_OFFSET, e.number, std::strlen(e.number));
+    ASSERT_EQ(dbv305__01_crt_gk_trans_tab(block, client()), 0u);
+  }
+  auto mac = [](const char* oui, const char* no) {
+    vs_macaddr_t m{};
+    std::strncpy(m.oui, oui, 8);
+    std::strncpy(m.no, no, 8);
+    return m;
+  };
+  vs_macaddr_t none{}, taken = mac("00-1A-2B", "00-00-01"), fresh = mac("00-1A-2B", "00-00-09");
+  struct Case {
+    const char* number;
+    vs_macaddr_t m;
+    uint32_t subscriber, domain, mode, status;
+  } cases[] = {
+      {"", none, 0, dom_id, 1, 0},          {"", none, 0, dom_id, 2, 148},
+      {"", fresh, 0, dom_id, 2, 302},       {"4a", none, 0, dom_id, 1, 302},
+      {"21", none, 0, dom_id, 1, 303},      {"21", none, ids[0], dom_id, 1, 0},
+      {"215", none, 0, dom_id, 1, 304},     {"30", none, 0, dom_id, 1, 305},
+      {"40", none, 0, dom_id, 1, 0},        {"40", none, 0, dom_id + 999, 1, 281},
+      {"40", taken, 0, dom_id, 1, 301},     {"40", taken, ids[0], dom_id, 2, 0},
+      {"40", mac("zz", "00"), 0, dom_id, 1, 148},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kfgr_h323tln_rnr_check(c.number, c.m, c.subscriber, c.domain, c.mode), c.status)
+        << c.number << " " << c.m.no << " " << c.mode;
+}
+
 }  // namespace

@@ -465,3 +465,25 @@ kfgr_result_t<kfgr_bndl_rnr_t> kfgr_bndl_rnr_lowest_get(const uint8_t trunk_reco
 // creation) over all trunk groups. ok 0 (code 0) when there is none, or with the catalogue code of
 // a failing read.
 kfgr_result_t<kfgr_bndl_rnr_t> kfgr_bndl_rnr_defaults_get(uint32_t category);
+
+// ---- hunt-group switching, console teams, H.323 subscriber numbers -------------------------
+// A membership {hunt-group id, position} that was just switched in (0) or out (1).
+struct kfgr_sastln_state_t {
+  uint32_t group_id;
+  uint8_t position;
+  uint8_t switched_out;
+};
+// Recomputes whether the member (terminal or key) of that membership is switched out of all its
+// hunt groups and writes that flag to every membership of the member's terminal and key. 1, or 0
+// when a view fails. (Distribution-group status is not kept here.)
+uint32_t kfgr_eg_sastln_count(const kfgr_sastln_state_t& state);
+// The console team of a tenant (1-4): among the teams of the tenant's first console with console
+// mark 2 or 3, the one of kind 4 + tenant. 1 with *team_id, else 0 with status 11 in r.
+uint32_t kfgr_firma_vtel_list_get(kfgr_status_t& r, uint32_t tenant, uint32_t* team_id);
+// Checks a subscriber number (up to 4 digits) and MAC address of an H.323 domain: the MAC in mode
+// 2 always, in mode 1 when not empty (invalid 148, used by another entry 301, unreadable 306); in
+// mode 1 an empty number passes; an empty or non-digit number 302; against the domain's entries
+// other than the subscriber's own (subscriber id 0: new): equal 303, an entry begins the number
+// 304, the number begins an entry 305; domain missing 281, other read failure 11. 0 when free.
+uint32_t kfgr_h323tln_rnr_check(const char* number, const vs_macaddr_t& mac, uint32_t subscriber_id,
+                                uint32_t domain_id, uint32_t mode);
