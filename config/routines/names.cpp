@@ -353,3 +353,44 @@ uint32_t kfgr_name_entry_create(uint32_t mode, vs_tbeinfo_t& entry, uint8_t out[
   }
   return r;
 }
+
+uint32_t kfgr_name_get(const vs_tbeinfo_t& entry, kfgr_name_rec_t& out) {
+  out = {};
+  if (!(entry.tbemask & kMaskName) || entry.tbetype == VS_TBETYPE_OTHER) return 6;
+  // A speed-dial entry is found by its speed-dial number, any other by its dial number.
+  char number[10] = {};
+  if (entry.tbetype == VS_TBETYPE_EXTERN)
+    std::memcpy(number, entry.tbekw.kw, strnlen(entry.tbekw.kw, 7));
+  else
+    std::memcpy(number, entry.tbedialnr.tbedialnr, strnlen(entry.tbedialnr.tbedialnr, 9));
+  auto fill = [&](uint32_t count, const uint8_t* name) {
+    out.count = count;
+    out.id = get_u32(name, DBX__A09101_ID_OFFSET);
+    std::memcpy(out.name, name + DBX__A09101_TB_NAME_OFFSET, sizeof(out.name) - 1);
+    out.type = name[DBX__A09101_TB_NAMETYP_OFFSET];
+  };
+  if (uint8_t group = entry_group(entry, 7)) {
+    uint8_t key[10];
+    number_key(key, group, number, 9);
+    uint8_t owner[4 + kName] = {};
+    uint32_t r = dbv091__01_get_name_ass_rnr(key, owner, kfgr::client());
+    if (r == DBV_NOT_FOUND) return 5;
+    if (r != DBV_OK) return 3;
+    if (get_u32(owner, 0) == 0) return 5;
+    fill(1, owner + 4);
+    return 0;
+  }
+  // Without a group the engine lists the names of the number in every group.
+  uint8_t in[12] = {};
+  std::memcpy(in, number, 9);
+  platform::put_u16(in, 10, static_cast<uint16_t>(UF_LIST_HEAD + UF10_ENTRY));
+  std::vector<uint8_t> a(RECSTORE_UF_OUTPUT_ROOM, 0);
+  uint32_t length = sizeof(in);
+  if (dbv__user_function(kfgr::client(), RECSTORE_UF_NAMES_OF_NUMBER, in, a.data(), &length) != DBV_OK ||
+      length < UF_LIST_HEAD)
+    return 3;
+  uint32_t delivered = platform::get_u16(a.data(), 4) + 0u;
+  if (delivered == 0) return get_u32(a.data(), 0) > 1 ? 3 : 5;
+  fill(delivered + platform::get_u16(a.data(), 6), a.data() + UF_LIST_HEAD + UF10_E_TBUCH);
+  return 0;
+}

@@ -577,4 +577,47 @@ TEST_F(Helpers2, H323SubscriberNumbersAndMacsOfADomain) {
         << c.number << " " << c.m.no << " " << c.mode;
 }
 
+TEST_F(Helpers2, NameOfANumberInItsGroupOrAnyGroup) {
+  add_number(1, "130", 1);
+  uint8_t tb[DBX__R09101_TBUCH_SIZE] = {};
+  uint32_t tid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(tb, DBX__A09101_ID_OFFSET, tid);
+  std::memcpy(tb + DBX__A09101_TB_NAME_OFFSET, "Anna", 4);
+  tb[DBX__A09101_TB_NAMETYP_OFFSET] = 2;
+  ASSERT_EQ(dbv091__01_crt_name(tb, client()), 0u);
+  uint8_t key[10] = {1, '1', '3', '0'};
+  ASSERT_EQ(dbv091__01_conn_name_to_rnr(key, &tid, client()), 0u);
+  add_number(1, "131", 1);
+
+  struct Case {
+    uint32_t mask;
+    vs_tbetype_t type;
+    const char* dial;
+    const char* kw;
+    int group;
+    uint32_t status;
+  } cases[] = {
+      {0x2, VS_TBETYPE_INTERN, "130", "", 0, 0},     {0x1002, VS_TBETYPE_INTERN, "130", "", 1, 0},
+      {0x1002, VS_TBETYPE_INTERN, "130", "", 2, 5},  {0x2, VS_TBETYPE_EXTERN, "999", "130", 0, 0},
+      {0x0, VS_TBETYPE_INTERN, "130", "", 0, 6},     {0x2, VS_TBETYPE_OTHER, "130", "", 0, 6},
+      {0x2, VS_TBETYPE_INTERN, "777", "", 0, 5},     {0x2, VS_TBETYPE_INTERN, "131", "", 0, 5},
+      {0x1002, VS_TBETYPE_INTERN, "131", "", 1, 5},
+  };
+  for (const Case& c : cases) {
+    vs_tbeinfo_t e = entry("", c.dial);
+    e.tbemask = c.mask;
+    e.tbetype = c.type;
+    std::strncpy(e.tbekw.kw, c.kw, 7);
+    e.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(c.group);
+    kfgr_name_rec_t out{};
+    EXPECT_EQ(kfgr_name_get(e, out), c.status) << c.dial << " " << c.mask << " " << c.group;
+    if (c.status == 0) {
+      EXPECT_EQ(out.count, 1u);
+      EXPECT_EQ(out.id, tid);
+      EXPECT_STREQ(out.name, "Anna");
+      EXPECT_EQ(out.type, 2);
+    }
+  }
+}
+
 }  // namespace

@@ -487,3 +487,16 @@ uint32_t kfgr_firma_vtel_list_get(kfgr_status_t& r, uint32_t tenant, uint32_t* t
 // 304, the number begins an entry 305; domain missing 281, other read failure 11. 0 when free.
 uint32_t kfgr_h323tln_rnr_check(const char* number, const vs_macaddr_t& mac, uint32_t subscriber_id,
                                 uint32_t domain_id, uint32_t mode);
+// The name of a number: {count of names, name id, name, type}.
+struct kfgr_name_rec_t {
+  uint32_t count;
+  uint32_t id;
+  char name[17];
+  uint8_t type;
+  uint8_t spare[2];
+};
+static_assert(sizeof(kfgr_name_rec_t) == 28, "name record");
+// The name linked to an entry's number (the speed-dial number for type 1, else the dial number):
+// needs mask bit 0x2 and a type other than 8 (else 6); in the entry's group (bit 0x1000, 1-7),
+// else in any group. 0 found, 5 none, 3 a read failed.
+uint32_t kfgr_name_get(const vs_tbeinfo_t& entry, kfgr_name_rec_t& out);
