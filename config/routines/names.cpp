@@ -394,3 +394,82 @@ uint32_t kfgr_name_get(const vs_tbeinfo_t& entry, kfgr_name_rec_t& out) {
   fill(delivered + platform::get_u16(a.data(), 6), a.data() + UF_LIST_HEAD + UF10_E_TBUCH);
   return 0;
 }
+
+namespace {
+
+// Removes the speed-dial number record of an entry again, when it is one (evaluation result 9).
+// False when the deletion fails.
+bool undo_speed_dial_number(const vs_tbeinfo_t& entry) {
+  uint8_t key[10];
+  number_key(key, static_cast<uint8_t>(entry.tbezifbwgrp), entry.tbekw.kw, 7);
+  uint8_t image[DBX__R09201_RNR_SIZE];
+  uint32_t r = dbv092__01_get_rnr(key, image, kfgr::client());
+  if (r == DBV_NOT_FOUND) return true;
+  if (r != DBV_OK) return false;
+  if (image[DBX__A09201_RNR_BEW_ERG_OFFSET] != 9) return true;
+  if (dbv092__01_del_rnr(key, kfgr::client()) != DBV_OK) return false;
+  give_back(get_u32(image, DBX__A09201_ID_OFFSET));
+  return true;
+}
+
+// The destination key kfgr_extziel_create derives for an entry (the seizure code split off the
+// digits when the entry has none).
+kfgr_extziel_key_t derived_key(const vs_tbeinfo_t& entry) {
+  kfgr_extziel_key_t k{};
+  std::memcpy(k.digits, entry.tbedialnr.tbedialnr, strnlen(entry.tbedialnr.tbedialnr, 24));
+  std::memcpy(k.belkz, entry.tbebelkz.tlnrnr, strnlen(entry.tbebelkz.tlnrnr, 4));
+  if (k.belkz[0] == 0) {
+    kfgr_rnr_split_t split;
+    kfgr_rnr_prefix_split(split, k.digits);
+    if (split.lead[0] && std::strlen(split.lead) <= 4 && split.rest[0]) {
+      std::memset(&k, 0, sizeof(k));
+      std::memcpy(k.belkz, split.lead, std::strlen(split.lead));
+      std::memcpy(k.digits, split.rest, std::strlen(split.rest));
+    }
+  }
+  return k;
+}
+
+}  // namespace
+
+uint32_t kfgr_name_entry_set(vs_tbeinfo_t& entry) {
+  // The speed-dial number is linked in its digit-evaluation group, which the entry must give.
+  if (!(entry.tbemask & kMaskGroup)) {
+    return undo_speed_dial_number(entry) ? 6 : 10;
+  }
+  bool named = strnlen(entry.tbename.tbename, 16) > 0;
+  DestKey before = dest_key(derived_key(entry));
+  uint8_t probe[kDest];
+  bool existed = dbv093__03_get_eziel_by_idrnr(before.b, probe, kfgr::client()) == DBV_OK;
+  uint8_t dest[kDest] = {};
+  uint32_t r;
+  if (named) {
+    r = kfgr_name_entry_create(0, entry, dest);
+  } else {
+    kfgr_extziel_req_t req{};
+    std::memcpy(req.digits, entry.tbedialnr.tbedialnr, strnlen(entry.tbedialnr.tbedialnr, 24));
+    std::memcpy(req.belkz, entry.tbebelkz.tlnrnr, strnlen(entry.tbebelkz.tlnrnr, 4));
+    req.kind = 1;
+    if (entry.tbemask & kMaskKwGroup) req.counter = static_cast<uint8_t>(entry.tbekwgrp);
+    req.create = 1;
+    r = kfgr_extziel_create(req, dest);
+    if (r == 4) r = 0;
+  }
+  bool made = r == 0 && !existed;
+  if (r == 0 && named) r = kfgr_name_rnr_conn(entry);
+  if (r == 0) {
+    uint8_t key[10];
+    number_key(key, static_cast<uint8_t>(entry.tbezifbwgrp), entry.tbekw.kw, 7);
+    uint32_t dest_id = get_u32(dest, DBX__A09301_ID_OFFSET);
+    if (dbv092__03_conn_rnr_to_eziel(key, &dest_id, kfgr::client()) == DBV_OK) return 0;
+    r = 3;
+  }
+  // Undo: the speed-dial number, and the name and destination this call made (a destination
+  // that existed before stays).
+  if (!undo_speed_dial_number(entry)) return 10;
+  if (made) {
+    uint32_t d = kfgr_name_delete(key_of(dest));
+    if (d != 0) return 10;
+  }
+  return r;
+}

@@ -620,4 +620,67 @@ TEST_F(Helpers2, NameOfANumberInItsGroupOrAnyGroup) {
   }
 }
 
+TEST_F(Helpers2, SpeedDialEntryLinksItsNumberAndUndoesOnFailure) {
+  auto speed_dial = [](const char* name, const char* dial, const char* kw) {
+    vs_tbeinfo_t e = entry(name, dial, "0");
+    e.tbemask |= 0x1000;
+    e.tbezifbwgrp = VS_RNR_ZIFF_BEW_GRP_INTERN1;
+    std::strncpy(e.tbekw.kw, kw, 7);
+    return e;
+  };
+  auto dest_key = [](const char* dial) {
+    kfgr_extziel_key_t k{};
+    std::strncpy(k.digits, dial, 24);
+    std::strcpy(k.belkz, "0");
+    return k;
+  };
+  auto number_exists = [&](const char* kw) {
+    uint8_t key[10] = {1};
+    std::memcpy(key + 1, kw, std::strlen(kw));
+    uint8_t image[DBX__R09201_RNR_SIZE];
+    return dbv092__01_get_rnr(key, image, client()) == 0;
+  };
+  uint8_t name[28];
+
+  add_number(1, "55", 9);
+  vs_tbeinfo_t bob = speed_dial("Bob", "4930111", "55");
+  ASSERT_EQ(kfgr_name_entry_set(bob), 0u);
+  ASSERT_EQ(kfgr_extziel_name_get(dest_key("4930111"), name), 0u);
+  EXPECT_STREQ(reinterpret_cast<char*>(name + DBX__A09101_TB_NAME_OFFSET), "Bob");
+  uint8_t key55[10] = {1, '5', '5'};
+  uint8_t owner[4 + DBX__R09101_TBUCH_SIZE] = {};
+  ASSERT_EQ(dbv091__01_get_name_ass_rnr(key55, owner, client()), 0u);
+  EXPECT_EQ(get_u32(owner, 0), 1u);
+  // The number leads to the destination: deleting the name keeps it.
+  EXPECT_EQ(kfgr_name_delete(dest_key("4930111")), 0u);
+  EXPECT_EQ(kfgr_extziel_name_get(dest_key("4930111"), name), 0u);
+
+  add_number(1, "56", 9);
+  vs_tbeinfo_t plain = speed_dial("", "4930222", "56");
+  ASSERT_EQ(kfgr_name_entry_set(plain), 0u);
+  EXPECT_EQ(kfgr_extziel_name_get(dest_key("4930222"), name), 5u);
+
+  // No number record to link: what the call made goes again; an older destination stays.
+  vs_tbeinfo_t lost = speed_dial("Carl", "4930333", "57");
+  EXPECT_EQ(kfgr_name_entry_set(lost), 3u);
+  EXPECT_EQ(kfgr_extziel_name_get(dest_key("4930333"), name), 6u);
+  vs_tbeinfo_t shared = speed_dial("", "4930222", "58");
+  EXPECT_EQ(kfgr_name_entry_set(shared), 3u);
+  EXPECT_EQ(kfgr_extziel_name_get(dest_key("4930222"), name), 5u);
+
+  // Without the group bit the speed-dial number record goes and nothing is made.
+  add_number(1, "59", 9);
+  vs_tbeinfo_t nogroup = speed_dial("Dora", "4930444", "59");
+  nogroup.tbemask &= ~0x1000u;
+  EXPECT_EQ(kfgr_name_entry_set(nogroup), 6u);
+  EXPECT_FALSE(number_exists("59"));
+  EXPECT_EQ(kfgr_extziel_name_get(dest_key("4930444"), name), 6u);
+  // A failing entry leaves numbers of other kinds alone.
+  add_number(1, "60", 1);
+  vs_tbeinfo_t wrong = speed_dial("Eve", "4930555", "60");
+  wrong.tbemask &= ~0x1000u;
+  EXPECT_EQ(kfgr_name_entry_set(wrong), 6u);
+  EXPECT_TRUE(number_exists("60"));
+}
+
 }  // namespace

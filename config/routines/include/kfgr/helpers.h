@@ -500,3 +500,9 @@ static_assert(sizeof(kfgr_name_rec_t) == 28, "name record");
 // needs mask bit 0x2 and a type other than 8 (else 6); in the entry's group (bit 0x1000, 1-7),
 // else in any group. 0 found, 5 none, 3 a read failed.
 uint32_t kfgr_name_get(const vs_tbeinfo_t& entry, kfgr_name_rec_t& out);
+// Writes a speed-dial entry: the external destination (with the entry's name when it has one,
+// also linked to the speed-dial number {group, tbekw}) and the link from the speed-dial number
+// to the destination; needs mask bit 0x1000 (else 6). 0 on success; on a failure the speed-dial
+// number record (evaluation result 9) and the name and destination this call made are removed
+// again and the failure's status returned, or 10 when that removal fails.
+uint32_t kfgr_name_entry_set(vs_tbeinfo_t& entry);
