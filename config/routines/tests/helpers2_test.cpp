@@ -683,4 +683,32 @@ TEST_F(Helpers2, SpeedDialEntryLinksItsNumberAndUndoesOnFailure) {
   EXPECT_TRUE(number_exists("60"));
 }
 
+TEST_F(Helpers2, RemoteServiceAddressesAreInUse) {
+  const uint8_t a[4] = {10, 0, 0, 1}, b[4] = {10, 0, 0, 2}, c[4] = {10, 0, 0, 3}, zero[4] = {};
+  auto check = [](const uint8_t* ip) { return kfgr_rsa_ip_check(ip); };
+  EXPECT_EQ(check(a).ok, 1u);
+  EXPECT_EQ(check(a).value, 0u);
+  uint8_t rsa[DBX__R31401_RSA_SIZE] = {1, 0};
+  uint16_t rsa_key = 1;
+  uint8_t stored[DBX__R31401_RSA_SIZE];
+  if (dbv314__01_get_rsa(&rsa_key, stored, client()) == 1) {
+    ASSERT_EQ(dbv314__01_crt_rsa(rsa, client()), 0u);
+  }
+  EXPECT_EQ(check(zero).value, 0u);  // an unset address is nobody's
+  ASSERT_EQ(dbv314__01_set_rsa_ip_addr(&rsa_key, a, client()), 0u);
+  uint8_t block[4 + DBX__R31501_RSA_CLIENT_SIZE] = {1, 0};
+  put_u32(block, 4, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+  std::memcpy(block + 4 + DBX__A31501_IP_ADDR_OFFSET, b, 4);
+  ASSERT_EQ(dbv315__01_crt_rsa_client(block, client()), 0u);
+  struct Case {
+    const uint8_t* ip;
+    uint32_t used;
+  } cases[] = {{a, 1}, {b, 1}, {c, 0}};
+  for (const Case& k : cases) {
+    auto r = check(k.ip);
+    EXPECT_EQ(r.ok, 1u);
+    EXPECT_EQ(r.value, k.used) << int(k.ip[3]);
+  }
+}
+
 }  // namespace

@@ -506,3 +506,8 @@ uint32_t kfgr_name_get(const vs_tbeinfo_t& entry, kfgr_name_rec_t& out);
 // number record (evaluation result 9) and the name and destination this call made are removed
 // again and the failure's status returned, or 10 when that removal fails.
 uint32_t kfgr_name_entry_set(vs_tbeinfo_t& entry);
+
+// ---- remote-service access ---------------------------------------------------------------
+// Value 1 when the 4-byte address is the remote-service-access address (record key 1; an unset
+// 0.0.0.0 matches nothing) or a client's address, else 0; ok 0 with 11 when a read fails.
+kfgr_result_t<uint32_t> kfgr_rsa_ip_check(const uint8_t address[4]);
