@@ -711,4 +711,34 @@ TEST_F(Helpers2, RemoteServiceAddressesAreInUse) {
   }
 }
 
+TEST_F(Helpers2, CallVariantEntriesOfTypesSixAndSevenNeedACompanion) {
+  std::vector<uint32_t> keys = add_ring(2);  // two keys: parts 0 and 1
+  const uint32_t tenant = 77;
+  auto add_vav = [&](uint8_t variant, uint8_t call_type, uint32_t key_id) {
+    uint8_t vav[DBX__R07601_VTEL_ANRUFVERT_SIZE] = {};
+    put_u32(vav, DBX__A07601_FIRMEN_ID_OFFSET, tenant);
+    vav[DBX__A07601_VTEL_ANRUF_VAR_OFFSET] = variant;
+    vav[DBX__A07601_ANRUF_ART_OFFSET] = call_type;
+    ASSERT_EQ(dbv076__01_crt_vav(vav, client()), 0u);
+    uint8_t key[12] = {};
+    put_u32(key, 0, tenant);
+    key[7] = variant;
+    key[8] = call_type;
+    ASSERT_EQ(dbv076__04_conn_vav_to_taste(key, &key_id, client()), 0u);
+  };
+  add_vav(1, 6, keys[0]);
+  add_vav(1, 7, keys[1]);
+  EXPECT_EQ(kfgr_vav_variant_check(keys[0], tenant, 6, 1), 0u);  // only its own entry leads there
+  add_vav(1, 2, keys[0]);
+  add_vav(2, 3, keys[1]);
+  struct Case {
+    uint32_t key, tenant, type, variant, result;
+  } cases[] = {{keys[0], tenant, 6, 1, 1}, {keys[0], tenant, 7, 1, 1},     {keys[1], tenant, 7, 1, 0},
+               {keys[1], tenant, 6, 2, 1}, {keys[0], tenant + 1, 6, 1, 0}, {keys[1], tenant, 3, 9, 1},
+               {keys[0], tenant, 6, 3, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(kfgr_vav_variant_check(c.key, c.tenant, c.type, c.variant), c.result)
+        << c.key << " " << c.type << " " << c.variant;
+}
+
 }  // namespace

@@ -511,3 +511,9 @@ uint32_t kfgr_name_entry_set(vs_tbeinfo_t& entry);
 // Value 1 when the 4-byte address is the remote-service-access address (record key 1; an unset
 // 0.0.0.0 matches nothing) or a client's address, else 0; ok 0 with 11 when a read fails.
 kfgr_result_t<uint32_t> kfgr_rsa_ip_check(const uint8_t address[4]);
+
+// ---- call variants -----------------------------------------------------------------------
+// 1 for call types other than 6 and 7; for 6 and 7, 1 when an entry of another call type of the
+// same tenant (record id) and variant leads to the same key, else 0 (also when the entries cannot
+// be read).
+uint32_t kfgr_vav_variant_check(uint32_t key_id, uint32_t tenant_id, uint32_t call_type, uint32_t variant);
