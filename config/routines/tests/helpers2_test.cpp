@@ -24,6 +24,9 @@ namespace {
 using platform::get_u32;
 using platform::put_u32;
 
+// Copies a text into a fixed field of n characters (no terminator when it fills the field).
+void copy_text(char* dst, const char* src, size_t n) { std::memcpy(dst, src, std::min(std::strlen(src), n)); }
+
 // A fresh database in a temporary working path, seeded for country 1, language 1, "100".
 class Helpers2 : public ::testing::Test {
  protected:
@@ -71,9 +74,9 @@ class Helpers2 : public ::testing::Test {
     vs_tbeinfo_t e{};
     e.tbemask = 0x2;
     e.tbetype = VS_TBETYPE_EXTERN;
-    std::strncpy(e.tbename.tbename, name, 16);
-    std::strncpy(e.tbedialnr.tbedialnr, dial, 24);
-    std::strncpy(e.tbebelkz.tlnrnr, belkz, 4);
+    copy_text(e.tbename.tbename, name, 16);
+    copy_text(e.tbedialnr.tbedialnr, dial, 24);
+    copy_text(e.tbebelkz.tlnrnr, belkz, 4);
     return e;
   }
   static kfgr_extziel_key_t key(const uint8_t dest[40]) {
@@ -257,7 +260,7 @@ TEST_F(Helpers2, DestinationRewriteAndNameLinks) {
   add_number(1, "300", 1);
   for (const Check& c : checks) {
     std::memset(kw.tbekw.kw, 0, sizeof(kw.tbekw.kw));
-    std::strncpy(kw.tbekw.kw, c.kw, 7);
+    copy_text(kw.tbekw.kw, c.kw, 7);
     EXPECT_EQ(kfgr_name_rnr_check(kw), c.status) << c.kw;
   }
   std::strcpy(kw.tbekw.kw, "555");
@@ -554,8 +557,8 @@ TEST_F(Helpers2, H323SubscriberNumbersAndMacsOfADomain) {
   }
   auto mac = [](const char* oui, const char* no) {
     vs_macaddr_t m{};
-    std::strncpy(m.oui, oui, 8);
-    std::strncpy(m.no, no, 8);
+    copy_text(m.oui, oui, 8);
+    copy_text(m.no, no, 8);
     return m;
   };
   vs_macaddr_t none{}, taken = mac("00-1A-2B", "00-00-01"), fresh = mac("00-1A-2B", "00-00-09");
@@ -607,7 +610,7 @@ TEST_F(Helpers2, NameOfANumberInItsGroupOrAnyGroup) {
     vs_tbeinfo_t e = entry("", c.dial);
     e.tbemask = c.mask;
     e.tbetype = c.type;
-    std::strncpy(e.tbekw.kw, c.kw, 7);
+    copy_text(e.tbekw.kw, c.kw, 7);
     e.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(c.group);
     kfgr_name_rec_t out{};
     EXPECT_EQ(kfgr_name_get(e, out), c.status) << c.dial << " " << c.mask << " " << c.group;
@@ -625,12 +628,12 @@ TEST_F(Helpers2, SpeedDialEntryLinksItsNumberAndUndoesOnFailure) {
     vs_tbeinfo_t e = entry(name, dial, "0");
     e.tbemask |= 0x1000;
     e.tbezifbwgrp = VS_RNR_ZIFF_BEW_GRP_INTERN1;
-    std::strncpy(e.tbekw.kw, kw, 7);
+    copy_text(e.tbekw.kw, kw, 7);
     return e;
   };
   auto dest_key = [](const char* dial) {
     kfgr_extziel_key_t k{};
-    std::strncpy(k.digits, dial, 24);
+    copy_text(k.digits, dial, 24);
     std::strcpy(k.belkz, "0");
     return k;
   };
