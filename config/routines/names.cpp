@@ -473,3 +473,27 @@ uint32_t kfgr_name_entry_set(vs_tbeinfo_t& entry) {
   }
   return r;
 }
+
+uint32_t kfgr_tvc_delete(const kfgr_tvc_key_t& relation) {
+  uint8_t key[DBX__C08001_TLN_VERB_CFG_LENGTH] = {};
+  put_u32(key, 0, relation.id);
+  put_u32(key, 4, relation.word2);
+  // Its sources and destinations: numbers (found flags at 0 and 28), external destinations
+  // (found flags at 56 and 100, images behind them).
+  constexpr size_t kDestFound[2] = {56, 100};
+  uint8_t owners[104 + kDest] = {};
+  if (dbv080__02_get_tvc_ass_div1(key, owners, kfgr::client()) != DBV_OK) return 0;
+  // The engine unlinks the relation from every owner and deletes it in one transaction.
+  uint8_t in[12] = {};
+  put_u32(in, 0, 2);
+  std::memcpy(in + 4, key, 6);
+  uint8_t out[RECSTORE_UF_OUTPUT_ROOM] = {};
+  uint32_t length = sizeof(in);
+  if (dbv__user_function(kfgr::client(), RECSTORE_UF_DELETE_CONNECTION_CONFIG, in, out, &length) != DBV_OK ||
+      length < 4 || get_u32(out, 0) != 0)
+    return 0;
+  // The external destinations it led from or to go too, unless a name or number still uses them.
+  for (size_t found : kDestFound)
+    if (get_u32(owners, found)) kfgr_extziel_delete(key_of(owners + found + 4));
+  return 1;
+}

@@ -744,4 +744,43 @@ TEST_F(Helpers2, CallVariantEntriesOfTypesSixAndSevenNeedACompanion) {
         << c.key << " " << c.type << " " << c.variant;
 }
 
+TEST_F(Helpers2, RelationGoesWithTheDestinationsOnlyItUsed) {
+  auto make_dest = [&](const char* dial) {
+    kfgr_extziel_req_t req{};
+    copy_text(req.digits, dial, 24);
+    req.belkz[0] = '0';
+    uint8_t out[40] = {};
+    EXPECT_EQ(kfgr_extziel_create(req, out), 0u);
+    return out[0] | out[1] << 8 | out[2] << 16 | uint32_t(out[3]) << 24;
+  };
+  auto dest_key = [](const char* dial) {
+    kfgr_extziel_key_t k{};
+    copy_text(k.digits, dial, 24);
+    k.belkz[0] = '0';
+    return k;
+  };
+  uint32_t plain = make_dest("4930600");
+  vs_tbeinfo_t named = entry("Fred", "4930700", "0");
+  uint8_t named_dest[40] = {};
+  ASSERT_EQ(kfgr_name_entry_create(0, named, named_dest), 0u);
+  uint32_t named_id = get_u32(named_dest, 0);
+
+  uint8_t tvc[DBX__R08001_TLN_VERB_CFG_SIZE] = {};
+  put_u32(tvc, 0, 4242);
+  tvc[4] = 3;
+  ASSERT_EQ(dbv080__01_crt_tvc(tvc, client()), 0u);
+  uint8_t key[8] = {0x92, 0x10, 0, 0, 3, 0, 0, 0};
+  ASSERT_EQ(dbv080__06_conn_tvc_to_eziel_z(key, &plain, client()), 0u);
+  ASSERT_EQ(dbv080__07_conn_tvc_to_eziel_q(key, &named_id, client()), 0u);
+
+  EXPECT_EQ(kfgr_tvc_delete({4242, 3}), 1u);
+  uint8_t owners[160];
+  EXPECT_EQ(dbv080__02_get_tvc_ass_div1(key, owners, client()), 1u);
+  uint8_t name[28];
+  EXPECT_EQ(kfgr_extziel_name_get(dest_key("4930600"), name), 6u);  // deleted with it
+  EXPECT_EQ(kfgr_extziel_name_get(dest_key("4930700"), name), 0u);  // still named
+  EXPECT_EQ(kfgr_tvc_delete({4242, 3}), 0u);
+  EXPECT_EQ(kfgr_tvc_delete({4242, 4}), 0u);
+}
+
 }  // namespace

@@ -517,3 +517,15 @@ kfgr_result_t<uint32_t> kfgr_rsa_ip_check(const uint8_t address[4]);
 // same tenant (record id) and variant leads to the same key, else 0 (also when the entries cannot
 // be read).
 uint32_t kfgr_vav_variant_check(uint32_t key_id, uint32_t tenant_id, uint32_t call_type, uint32_t variant);
+
+// ---- connection configurations -----------------------------------------------------------
+// A source/destination relation by its key {source id, second word: connection kind and
+// call-back variant in its low bytes}.
+struct kfgr_tvc_key_t {
+  uint32_t id;
+  uint32_t word2;
+};
+// Deletes the relation (unlinked from all its owners) and then the external destinations it
+// led from or to, where no name or number still uses them. 1, or 0 when the relation cannot be
+// read or deleted.
+uint32_t kfgr_tvc_delete(const kfgr_tvc_key_t& relation);
