@@ -783,4 +783,22 @@ TEST_F(Helpers2, RelationGoesWithTheDestinationsOnlyItUsed) {
   EXPECT_EQ(kfgr_tvc_delete({4242, 4}), 0u);
 }
 
+TEST_F(Helpers2, TerminalWriteKeepsTheLiveStateFields) {
+  uint32_t id = add_terminal(4, 1, '0');
+  uint8_t reac[4] = {1, 4, 1, 0};
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet(reac, eg, client()), 0u);
+  uint8_t state = eg[DBX__A04001_BT_ZUSTAND_OFFSET];
+  eg[DBX__A04001_BT_ZUSTAND_OFFSET] = static_cast<uint8_t>(state + 5);
+  eg[DBX__A04001_TYP_OFFSET] = 9;
+  ASSERT_EQ(kfgr_endg_user_function(reac, eg, client()), 0u);
+  uint8_t read[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet(reac, read, client()), 0u);
+  EXPECT_EQ(read[DBX__A04001_TYP_OFFSET], 9);
+  EXPECT_EQ(read[DBX__A04001_BT_ZUSTAND_OFFSET], state);
+  EXPECT_EQ(get_u32(read, DBX__A04001_ID_OFFSET), id);
+  uint8_t missing[4] = {1, 4, 9, 0};
+  EXPECT_EQ(kfgr_endg_user_function(missing, eg, client()), 2u);
+}
+
 }  // namespace

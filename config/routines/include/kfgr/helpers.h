@@ -529,3 +529,10 @@ struct kfgr_tvc_key_t {
 // led from or to, where no name or number still uses them. 1, or 0 when the relation cannot be
 // read or deleted.
 uint32_t kfgr_tvc_delete(const kfgr_tvc_key_t& relation);
+
+// ---- terminal records --------------------------------------------------------------------
+// Writes a terminal record (180 bytes) at its port key through the engine's record access,
+// keeping the stored adapter, operating-state, busy-state, permission, list-read and
+// reachability fields. 0 on success, else the access status (2 terminal not found) or the view
+// result.
+uint32_t kfgr_endg_user_function(const uint8_t key[4], const uint8_t record[180], dbv_client_t* client);
