@@ -171,6 +171,7 @@ uint32_t kfgr_extziel_set(const vs_tbeinfo_t& entry, const kfgr_extziel_key_t& k
   DestKey k = dest_key(key);
   uint8_t image[kDest];
   if (dbv093__03_get_eziel_by_idrnr(k.b, image, kfgr::client()) != DBV_OK) return 3;
+  if ((entry.tbemask & kMaskKwGroup) && static_cast<uint32_t>(entry.tbekwgrp) > 49) return 6;
   size_t n = strnlen(entry.tbedialnr.tbedialnr, 24);
   char digits[25] = {};
   std::memcpy(digits, entry.tbedialnr.tbedialnr, n);

@@ -249,6 +249,10 @@ TEST_F(Helpers2, DestinationRewriteAndNameLinks) {
   EXPECT_EQ(kfgr_extziel_set(change, k), 3u);  // the old key is gone
   vs_tbeinfo_t bad = entry("Miller", "49x", "0");
   EXPECT_EQ(kfgr_extziel_set(bad, moved), 6u);
+  change.tbekwgrp = static_cast<vs_kwgrp_t>(50);
+  EXPECT_EQ(kfgr_extziel_set(change, moved), 6u);
+  ASSERT_EQ(dbv093__03_get_eziel_by_idrnr(dk, read, client()), 0u);
+  EXPECT_EQ(read[DBX__A09301_GRUPPE_OFFSET], 7);  // unchanged
 
   // A speed-dial number: checked against the plan, then linked to the name.
   vs_tbeinfo_t kw = e;

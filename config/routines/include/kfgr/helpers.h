@@ -378,7 +378,7 @@ uint32_t kfgr_extziel_delete(const kfgr_extziel_key_t& key);
 // or a view failed.
 uint32_t kfgr_extziel_name_get(const kfgr_extziel_key_t& key, uint8_t out[28]);
 // Rewrites the destination at key with the entry's digits, seizure code and, with mask bit
-// 0x40, speed-dial group. 0, 6 invalid digits or refused, 3 otherwise.
+// 0x40, speed-dial group (at most 49). 0, 6 invalid digits or group or refused, 3 otherwise.
 uint32_t kfgr_extziel_set(const vs_tbeinfo_t& entry, const kfgr_extziel_key_t& key);
 // Creates the name record {new id, name, type} of an entry (empty name 6, no id 7, view 3),
 // stores the id in tbeid and copies the name to the user owning the dial number. 0 on success.
