@@ -192,11 +192,25 @@ void kfgr_name_user_update(const vs_tbeinfo_t& entry) {
   uint8_t group = entry_group(entry, 4);
   uint8_t key[10];
   number_key(key, group ? group : 1, entry.tbedialnr.tbedialnr, 9);
-  uint8_t owner[4 + DBX__R24101_BENUTZER_SIZE] = {};
-  if (dbv092__21_get_rnr_ass_benutzer(key, owner, kfgr::client()) != DBV_OK || get_u32(owner, 0) == 0) return;
+  dbv_client_t* client = kfgr::client();
   uint8_t name[DBX__A24101_BENNAME_LENGTH] = {};
   std::memcpy(name, entry.tbename.tbename, strnlen(entry.tbename.tbename, 16));
-  dbv241__05_set_ben_benname(owner + 4 + DBX__A24101_ID_OFFSET, name, kfgr::client());
+  uint8_t owner[4 + DBX__R24101_BENUTZER_SIZE] = {};
+  if (dbv092__21_get_rnr_ass_benutzer(key, owner, client) == DBV_OK && get_u32(owner, 0) != 0) {
+    dbv241__05_set_ben_benname(owner + 4 + DBX__A24101_ID_OFFSET, name, client);
+    return;
+  }
+  // A distribution hunt group (type 10) names the user group of its ACD group, which shares the
+  // hunt group's id.
+  uint8_t sas[4 + 32] = {};
+  if (dbv092__15_get_rnr_ass_sas(key, sas, client) != DBV_OK || get_u32(sas, 0) == 0) return;
+  if (sas[4 + DBX__A06001_SAS_TYP_OFFSET] != 10) return;
+  uint8_t acd[DBX__R24601_ACD_GRUPPE_SIZE];
+  if (dbv246__01_get_acd_gruppe(sas + 4 + DBX__A06001_ID_OFFSET, acd, client) != DBV_OK) return;
+  uint8_t user_group[DBX__R24001_BENUTZER_GRUPPE_SIZE];
+  if (dbv246__02_get_acd_ass_grp(acd + DBX__A24601_ACD_GRP_NR_OFFSET, user_group, client) != DBV_OK) return;
+  static_assert(DBX__A24001_GRUPPEN_NAME_LENGTH == DBX__A24101_BENNAME_LENGTH, "name widths");
+  dbv240__01_set_gruppen_name(user_group + DBX__A24001_ID_OFFSET, name, client);
 }
 
 uint32_t kfgr_name_create(vs_tbeinfo_t& entry) {

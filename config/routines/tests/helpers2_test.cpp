@@ -805,4 +805,48 @@ TEST_F(Helpers2, TerminalWriteKeepsTheLiveStateFields) {
   EXPECT_EQ(kfgr_endg_user_function(missing, eg, client()), 2u);
 }
 
+TEST_F(Helpers2, NewNameIsCopiedToTheUserOrTheAcdUserGroup) {
+  // Number 610 belongs to a user; number 620 to a distribution hunt group with an ACD group.
+  add_number(1, "610", 1);
+  uint8_t ben[DBX__R24101_BENUTZER_SIZE] = {};
+  uint32_t user_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(ben, DBX__A24101_ID_OFFSET, user_id);
+  ASSERT_EQ(dbv241__01_crt_benutzer(ben, client()), 0u);
+  uint8_t k610[10] = {1, '6', '1', '0'};
+  ASSERT_EQ(dbv092__12_conn_rnr_to_benutzer(k610, &user_id, client()), 0u);
+
+  add_number(1, "620", 3);
+  uint8_t sas[DBX__R06001_SAS_GRP_SIZE] = {};
+  uint32_t sas_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(sas, DBX__A06001_ID_OFFSET, sas_id);
+  std::memcpy(sas + DBX__A06001_SAS_RNR_OFFSET, "620", 3);
+  sas[DBX__A06001_SAS_TYP_OFFSET] = 10;
+  ASSERT_EQ(dbv060__01_crt_sas(sas, client()), 0u);
+  uint8_t k620[10] = {1, '6', '2', '0'};
+  ASSERT_EQ(dbv092__02_conn_rnr_to_sas(k620, &sas_id, client()), 0u);
+  uint8_t grp[DBX__R24001_BENUTZER_GRUPPE_SIZE] = {};
+  uint32_t grp_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  put_u32(grp, DBX__A24001_ID_OFFSET, grp_id);
+  ASSERT_EQ(dbv240__01_crt_benutzer_gruppe(grp, client()), 0u);
+  uint8_t acd[DBX__R24601_ACD_GRUPPE_SIZE] = {};
+  put_u32(acd, 0, sas_id);
+  acd[DBX__A24601_ACD_GRP_NR_OFFSET] = 3;
+  ASSERT_EQ(dbv246__01_crt_acd_gruppe(acd, &grp_id, client()), 0u);
+
+  for (const char* number : {"610", "620", "630"}) {
+    vs_tbeinfo_t e = entry(number[1] == '1' ? "User name" : "Queue name", number);
+    e.tbetype = VS_TBETYPE_INTERN;
+    ASSERT_EQ(kfgr_name_create(e), 0u) << number;
+    EXPECT_NE(get_u32(e.tbeid.id, 0), 0u);
+  }
+  uint8_t read[DBX__R24101_BENUTZER_SIZE];
+  ASSERT_EQ(dbv000__02_gen_get_one_rec(DBX__A24101_ID, &user_id, 4, read, sizeof(read), client()), 0u);
+  EXPECT_STREQ(reinterpret_cast<char*>(read + DBX__A24101_BENNAME_OFFSET), "User name");
+  uint8_t group[DBX__R24001_BENUTZER_GRUPPE_SIZE];
+  ASSERT_EQ(dbv000__02_gen_get_one_rec(DBX__A24001_ID, &grp_id, 4, group, sizeof(group), client()), 0u);
+  EXPECT_STREQ(reinterpret_cast<char*>(group + DBX__A24001_GRUPPEN_NAME_OFFSET), "Queue name");
+  vs_tbeinfo_t empty = entry("", "610");
+  EXPECT_EQ(kfgr_name_create(empty), 6u);
+}
+
 }  // namespace

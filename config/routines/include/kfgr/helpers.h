@@ -384,7 +384,8 @@ uint32_t kfgr_extziel_set(const vs_tbeinfo_t& entry, const kfgr_extziel_key_t& k
 // stores the id in tbeid and copies the name to the user owning the dial number. 0 on success.
 uint32_t kfgr_name_create(vs_tbeinfo_t& entry);
 // Copies the entry's name into the user that owns {group 1-4 (1 when not given), dial number};
-// failures are ignored.
+// when no user owns it and the number is a distribution hunt group's (type 10), into the user
+// group of its ACD group (same id). Failures are ignored.
 void kfgr_name_user_update(const vs_tbeinfo_t& entry);
 // Links the entry's name (tbeid) to its speed-dial number {group, tbekw}. 0, or 3.
 uint32_t kfgr_name_rnr_conn(const vs_tbeinfo_t& entry);
