@@ -11,7 +11,7 @@
 #include "netdb/netdb.h"
 #include "notify.h"
 #include "platform/bytes.h"
-#include "user_functions.h"
+#include "recstore/user_functions.h"
 
 namespace uf {
 

@@ -17,7 +17,7 @@
 #include "platform/bytes.h"
 #include "platform/paths.h"
 #include "recstore/test_support.h"
-#include "user_functions.h"
+#include "recstore/user_functions.h"
 
 namespace uf_test {
 

@@ -347,3 +347,194 @@ struct kfgr_freie_nummer_t {
   uint32_t kind;
 };
 uint32_t kfgr_freie_nummer_put(kfgr_freie_nummer_t rec);
+
+// ---- telephone-book names and external destinations --------------------------------------
+// Statuses: 0 done, 3 a view failed, 4 exists or still in use, 5 none, 6 invalid or unknown,
+// 7 no id, 8 number conflict, 10 a deletion failed.
+// Key of an external destination: {carrier id (0 for telephone-book destinations), digits (up to
+// 24), seizure code (up to 4)}.
+struct kfgr_extziel_key_t {
+  uint32_t carrier;
+  char digits[25];
+  char belkz[5];
+};
+// Request of kfgr_extziel_create: digits (number kind 5), seizure code, destination kind,
+// speed-dial group (counter, at most 49) and the create flag.
+struct kfgr_extziel_req_t {
+  char digits[25];
+  char belkz[4];
+  uint8_t kind;
+  uint8_t counter;
+  uint8_t create;
+};
+// Makes or finds the destination {0, digits, seizure code}; with the create flag and no seizure
+// code, a code the digits begin with (numbering plan) becomes the seizure code. out receives the
+// 40-byte record. 0 created, 4 found with the same or no counter, 6 invalid digits or counter,
+// or found with another counter, 7 no id, 3 a view failed.
+uint32_t kfgr_extziel_create(const kfgr_extziel_req_t& req, uint8_t out[40]);
+// Deletes a destination no name refers to and gives its id back. 0, 4 when a name or number
+// still refers to it, 6 unknown, 10 the delete failed.
+uint32_t kfgr_extziel_delete(const kfgr_extziel_key_t& key);
+// The one name (28-byte record) of a destination: 0, 5 none, 6 unknown destination, 3 several
+// or a view failed.
+uint32_t kfgr_extziel_name_get(const kfgr_extziel_key_t& key, uint8_t out[28]);
+// Rewrites the destination at key with the entry's digits, seizure code and, with mask bit
+// 0x40, speed-dial group (at most 49). 0, 6 invalid digits or group or refused, 3 otherwise.
+uint32_t kfgr_extziel_set(const vs_tbeinfo_t& entry, const kfgr_extziel_key_t& key);
+// Creates the name record {new id, name, type} of an entry (empty name 6, no id 7, view 3),
+// stores the id in tbeid and copies the name to the user owning the dial number. 0 on success.
+uint32_t kfgr_name_create(vs_tbeinfo_t& entry);
+// Copies the entry's name into the user that owns {group 1-4 (1 when not given), dial number};
+// when no user owns it and the number is a distribution hunt group's (type 10), into the user
+// group of its ACD group (same id). Failures are ignored.
+void kfgr_name_user_update(const vs_tbeinfo_t& entry);
+// Links the entry's name (tbeid) to its speed-dial number {group, tbekw}. 0, or 3.
+uint32_t kfgr_name_rnr_conn(const vs_tbeinfo_t& entry);
+// Checks a speed-dial number (kind 6, else 6) against the numbering plan: 0 free, 8 taken, too
+// short or leading to over-dialling, 3 when the engine cannot be asked.
+uint32_t kfgr_name_rnr_check(const vs_tbeinfo_t& entry);
+// Finds the trunk owner of a seizure code: kind 2 the code itself, 3 digits that begin with it.
+struct kfgr_name_find_req_t {
+  uint32_t kind;
+  uint8_t group;
+  char digits[25];
+};
+// {owner kind 4 (trunk group), length of the code, trunk-group id}.
+struct kfgr_name_owner_t {
+  uint32_t kind;
+  uint32_t length;
+  uint32_t id;
+};
+// 0 found (a route gives its first trunk group), 5 none or no trunk owner, 6 another kind, 3
+// the engine cannot be asked.
+uint32_t kfgr_name_find(const kfgr_name_find_req_t& req, kfgr_name_owner_t& out);
+// Moves a seizure code at the start of the dial number into tbebelkz (mask bit 0x80), looking in
+// the entry's group (bit 0x1000, 1-7) or in groups 1 to 7 in turn. 0, or the last find status.
+uint32_t kfgr_name_find_any(vs_tbeinfo_t& entry);
+// Deletes the name of a destination and the destination, unless numbers still lead to it (then
+// nothing is deleted). 0, 6 unknown destination, 10 the name could not be deleted, or 3.
+uint32_t kfgr_name_delete(const kfgr_extziel_key_t& key);
+// Makes or finds the destination of an entry (mode 0, or 1 which needs mask bit 0x1000) and gives
+// it the entry's name: 0 (tbeid set, also when it has that name already), 4 it has another name,
+// 6 bad mode, the destination's or the name's failure (what this call made is removed again;
+// 10 when that fails). out receives the destination record.
+uint32_t kfgr_name_entry_create(uint32_t mode, vs_tbeinfo_t& entry, uint8_t out[40]);
+
+// ---- keys: pick-up groups and shared layout -----------------------------------------------
+// The pick-up group of a key (through its main-set key): out {found (32-bit), group record of 8
+// bytes}. Returns the view result.
+uint32_t kfgr_taste_pgrp_get(uint32_t key_id, uint8_t out[12], dbv_client_t* client);
+// Links the key (through its main-set key) to a pick-up group / unlinks it. The view result.
+uint32_t kfgr_taste_pgrp_conn(uint32_t key_id, uint32_t pgrp_id, dbv_client_t* client);
+uint32_t kfgr_taste_pgrp_disc(uint32_t key_id, dbv_client_t* client);
+// Position {frame, slot, port, part, key number}: on the main set of a terminal with more than
+// two parts, copies the key to the same key of every other part (each keeps its ids, references,
+// part code and position). 0, also when nothing is to be copied, or the first failing view result.
+uint32_t kfgr_eg_taste_layout_update(const uint8_t position[5]);
+
+// ---- trunk-group access codes ------------------------------------------------------------
+// One access code reachable over a trunk group: the number (the first 4 characters are those
+// callers use), its digit-evaluation group, its seizure kind (4 trunk group, 5 route) and its
+// dial-evaluation mask (kfgr_default_wahlbewmask of the kind: 0x40 marks route codes).
+struct kfgr_bndl_rnr_entry_t {
+  char number[9];
+  uint8_t group;
+  uint8_t kind;
+  uint8_t mask;
+  uint8_t spare[4];
+};
+static_assert(sizeof(kfgr_bndl_rnr_entry_t) == 16, "access-code entry");
+constexpr uint16_t KFGR_BNDL_RNR_MAX = 512;
+struct kfgr_bndl_rnr_list_t {
+  uint16_t count;
+  const kfgr_bndl_rnr_entry_t* entries;
+};
+// The codes of a trunk group: with routes those of its first route and of every route before it
+// in its chain, without routes its own; each once, at most 512, in a shared table that the next
+// collection overwrites. ok 0 with the view's catalogue code when a read fails.
+kfgr_result_t<kfgr_bndl_rnr_list_t> kfgr_bndl_lw_rnr_collect(uint32_t trunk_id);
+// {found, number}: the preferred code of a trunk group (the shortest, then numerically lowest,
+// of at most 4 digits): mark 5 takes only route codes (mask 0x40), mark 4 none of them, other
+// marks prefer them when there are any. ok 0 (code 0) when the group has none, or ok 0 with the
+// catalogue code of a failing read.
+struct kfgr_bndl_rnr_t {
+  uint32_t found;
+  char number[10];
+};
+kfgr_result_t<kfgr_bndl_rnr_t> kfgr_bndl_rnr_lowest_get(uint32_t trunk_id, uint32_t mark);
+kfgr_result_t<kfgr_bndl_rnr_t> kfgr_bndl_rnr_lowest_get(const uint8_t trunk_record[160], uint32_t mark);
+// The preferred code of a category (the mark of kfgr_bndl_rnr_lowest_get: 0 defaults, 4
+// creation) over all trunk groups. ok 0 (code 0) when there is none, or with the catalogue code of
+// a failing read.
+kfgr_result_t<kfgr_bndl_rnr_t> kfgr_bndl_rnr_defaults_get(uint32_t category);
+
+// ---- hunt-group switching, console teams, H.323 subscriber numbers -------------------------
+// A membership {hunt-group id, position} that was just switched in (0) or out (1).
+struct kfgr_sastln_state_t {
+  uint32_t group_id;
+  uint8_t position;
+  uint8_t switched_out;
+};
+// Recomputes whether the member (terminal or key) of that membership is switched out of all its
+// hunt groups and writes that flag to every membership of the member's terminal and key. 1, or 0
+// when a view fails. (Distribution-group status is not kept here.)
+uint32_t kfgr_eg_sastln_count(const kfgr_sastln_state_t& state);
+// The console team of a tenant (1-4): among the teams of the tenant's first console with console
+// mark 2 or 3, the one of kind 4 + tenant. 1 with *team_id, else 0 with status 11 in r.
+uint32_t kfgr_firma_vtel_list_get(kfgr_status_t& r, uint32_t tenant, uint32_t* team_id);
+// Checks a subscriber number (up to 4 digits) and MAC address of an H.323 domain: the MAC in mode
+// 2 always, in mode 1 when not empty (invalid 148, used by another entry 301, unreadable 306); in
+// mode 1 an empty number passes; an empty or non-digit number 302; against the domain's entries
+// other than the subscriber's own (subscriber id 0: new): equal 303, an entry begins the number
+// 304, the number begins an entry 305; domain missing 281, other read failure 11. 0 when free.
+uint32_t kfgr_h323tln_rnr_check(const char* number, const vs_macaddr_t& mac, uint32_t subscriber_id,
+                                uint32_t domain_id, uint32_t mode);
+// The name of a number: {count of names, name id, name, type}.
+struct kfgr_name_rec_t {
+  uint32_t count;
+  uint32_t id;
+  char name[17];
+  uint8_t type;
+  uint8_t spare[2];
+};
+static_assert(sizeof(kfgr_name_rec_t) == 28, "name record");
+// The name linked to an entry's number (the speed-dial number for type 1, else the dial number):
+// needs mask bit 0x2 and a type other than 8 (else 6); in the entry's group (bit 0x1000, 1-7),
+// else in any group. 0 found, 5 none, 3 a read failed.
+uint32_t kfgr_name_get(const vs_tbeinfo_t& entry, kfgr_name_rec_t& out);
+// Writes a speed-dial entry: the external destination (with the entry's name when it has one,
+// also linked to the speed-dial number {group, tbekw}) and the link from the speed-dial number
+// to the destination; needs mask bit 0x1000 (else 6). 0 on success; on a failure the speed-dial
+// number record (evaluation result 9) and the name and destination this call made are removed
+// again and the failure's status returned, or 10 when that removal fails.
+uint32_t kfgr_name_entry_set(vs_tbeinfo_t& entry);
+
+// ---- remote-service access ---------------------------------------------------------------
+// Value 1 when the 4-byte address is the remote-service-access address (record key 1; an unset
+// 0.0.0.0 matches nothing) or a client's address, else 0; ok 0 with 11 when a read fails.
+kfgr_result_t<uint32_t> kfgr_rsa_ip_check(const uint8_t address[4]);
+
+// ---- call variants -----------------------------------------------------------------------
+// 1 for call types other than 6 and 7; for 6 and 7, 1 when an entry of another call type of the
+// same tenant (record id) and variant leads to the same key, else 0 (also when the entries cannot
+// be read).
+uint32_t kfgr_vav_variant_check(uint32_t key_id, uint32_t tenant_id, uint32_t call_type, uint32_t variant);
+
+// ---- connection configurations -----------------------------------------------------------
+// A source/destination relation by its key {source id, second word: connection kind and
+// call-back variant in its low bytes}.
+struct kfgr_tvc_key_t {
+  uint32_t id;
+  uint32_t word2;
+};
+// Deletes the relation (unlinked from all its owners) and then the external destinations it
+// led from or to, where no name or number still uses them. 1, or 0 when the relation cannot be
+// read or deleted.
+uint32_t kfgr_tvc_delete(const kfgr_tvc_key_t& relation);
+
+// ---- terminal records --------------------------------------------------------------------
+// Writes a terminal record (180 bytes) at its port key through the engine's record access,
+// keeping the stored adapter, operating-state, busy-state, permission, list-read and
+// reachability fields. 0 on success, else the access status (2 terminal not found) or the view
+// result.
+uint32_t kfgr_endg_user_function(const uint8_t key[4], const uint8_t record[180], dbv_client_t* client);
