@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "database.h"
 #include "dbv/recaccess.h"
-#include "descriptors.h"
 #include "dbx_schema.h"
-#include "instance.h"
 #include "kfgr/helpers.h"
 #include "kfgr/test_support.h"
-#include "netdb/netdb.h"
 #include "platform/bytes.h"
 #include "platform/paths.h"
 #include "recstore/test_support.h"
@@ -28,47 +26,12 @@ using platform::put_u32;
 void copy_text(char* dst, const char* src, size_t n) { std::memcpy(dst, src, std::min(std::strlen(src), n)); }
 
 // A fresh database in a temporary working path, seeded for country 1, language 1, "100".
-class Helpers2 : public ::testing::Test {
+class Helpers2 : public RoutinesDatabase {
  protected:
   void SetUp() override {
-    reset();
-    dir_ = platform::make_temp_dir("kfgr-helpers2");
-    ASSERT_FALSE(dir_.empty());
-    open();
+    RoutinesDatabase::SetUp();
     ASSERT_EQ(kfgr__offline_init3(1, 1, "100", 1), 1);
   }
-  void TearDown() override {
-    if (task_) {
-      recstore__connection(1)->task = nullptr;
-      task_->close();
-      task_.reset();
-    } else {
-      dbv__win32_recstore_close();
-    }
-    reset();
-    platform::remove_tree(dir_);
-  }
-  static void reset() {
-    kfgr_reset_for_tests();
-    recstore__reset_for_tests();
-  }
-  // Opens through the engine's open command, or binds a fresh database to the engine's
-  // connection record while the engine does not serve that command.
-  void open() {
-    uint32_t opened = dbv__win32_recstore_open(dir_.c_str());
-    if (opened != DBV_NO_ANSWER) {
-      ASSERT_EQ(opened, 0u);
-      return;
-    }
-    ASSERT_EQ(recstore__write_embedded_file(2, (dir_ + "/dbx.dbd").c_str()), 0);
-    task_ = std::make_unique<netdb::Task>();
-    task_->set_dictionary_dir(dir_);
-    task_->set_data_dir(dir_);
-    ASSERT_EQ(task_->open("dbx"), 0);
-    ASSERT_EQ(task_->initialize(), 0);
-    recstore__connection(1)->task = task_.get();
-  }
-  dbv_client_t* client() { return kfgr_g1__get_dbinf_ptr(2); }
 
   static vs_tbeinfo_t entry(const char* name, const char* dial, const char* belkz = "") {
     vs_tbeinfo_t e{};
@@ -135,7 +98,6 @@ class Helpers2 : public ::testing::Test {
   }
 
   std::string dir_;
-  std::unique_ptr<netdb::Task> task_;
 };
 
 TEST_F(Helpers2, ExternalDestinationIsMadeOnceAndItsCounterGuarded) {

@@ -9,10 +9,8 @@
 #include <tuple>
 #include <utility>
 
+#include "database.h"
 #include "dbv/recaccess.h"
-#include "descriptors.h"
-#include "instance.h"
-#include "netdb/netdb.h"
 #include "dbx_schema.h"
 #include "kfgr/helpers.h"
 #include "kfgr/test_support.h"
@@ -26,64 +24,8 @@ namespace {
 using platform::get_u32;
 using platform::put_u32;
 
-// Opens a configuration database in a temporary working path through the engine's open
-// command. While the engine does not serve that command yet (it answers 11), the fixture binds a
-// database to the engine's connection record itself, as the open command will: a fresh one on
-// the first open, the same files on a reopen.
-class Offline : public ::testing::Test {
+class Offline : public RoutinesDatabase {
  protected:
-  void SetUp() override {
-    reset();
-    dir_ = platform::make_temp_dir("kfgr-offline");
-    ASSERT_FALSE(dir_.empty());
-    open(true);
-  }
-  void TearDown() override {
-    close();
-    reset();
-    platform::remove_tree(dir_);
-  }
-  static void reset() {
-    kfgr_reset_for_tests();
-    recstore__reset_for_tests();
-  }
-  void open(bool fresh) {
-    uint32_t opened = dbv__win32_recstore_open(dir_.c_str());
-    if (opened != DBV_NO_ANSWER) {
-      ASSERT_EQ(opened, 0u);
-      return;
-    }
-    if (fresh) {
-      ASSERT_EQ(recstore__write_embedded_file(2, (dir_ + "/dbx.dbd").c_str()), 0);
-    }
-    task_ = std::make_unique<netdb::Task>();
-    task_->set_dictionary_dir(dir_);
-    task_->set_data_dir(dir_);
-    ASSERT_EQ(task_->open("dbx"), 0);
-    if (fresh) {
-      ASSERT_EQ(task_->initialize(), 0);
-    }
-    recstore__connection(1)->task = task_.get();
-  }
-  void close() {
-    if (task_) {
-      recstore__connection(1)->task = nullptr;
-      task_->close();
-      task_.reset();
-    } else {
-      dbv__win32_recstore_close();
-    }
-  }
-  // Closes and opens the database again, as a new session of a new process would.
-  void reopen() {
-    kfgr_reset_for_tests();
-    close();
-    recstore__reset_for_tests();
-    open(false);
-  }
-
-  dbv_client_t* client() { return kfgr_g1__get_dbinf_ptr(2); }
-
   // Records of the kinds the seed writes, counted through downloads.
   uint32_t count_records() {
     uint32_t total = 0;
@@ -182,7 +124,6 @@ class Offline : public ::testing::Test {
   }
 
   std::string dir_;
-  std::unique_ptr<netdb::Task> task_;
 };
 
 TEST_F(Offline, NewDatabaseIsSeededOnceWithTheVariant) {

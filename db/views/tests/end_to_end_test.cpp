@@ -1,8 +1,6 @@
 // The views against the real engine and a real configuration database.
 //
-// Every step and check goes through the views. Only the setup differs while the engine does not
-// serve the open command yet: the fixture then binds a freshly initialised configuration database
-// to the engine's connection record itself, as the open command will.
+// Every step and check goes through the views, the database's open and close included.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -10,6 +10,8 @@
 #include "database_fixture.h"
 #include "dbx_schema.h"
 #include "dbv/views.h"
+#include "instance.h"
+#include "netdb/netdb.h"
 #include "platform/bytes.h"
 #include "view_test_util.h"
 
@@ -560,7 +562,7 @@ class CallNumbers : public Trunks {
  protected:
   void SetUp() override {
     Trunks::SetUp();
-    db_ = task_ ? task_.get() : recstore__connection(1)->task;
+    db_ = recstore__connection(1)->task;
     ASSERT_NE(db_, nullptr);
   }
   netdb::Task* db_ = nullptr;

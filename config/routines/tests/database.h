@@ -1,0 +1,44 @@
+// A configuration database in a temporary working path, opened through the engine's open
+// command, with the routines' module state reset around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dbv/recaccess.h"
+#include "kfgr/kfgr.h"
+#include "kfgr/test_support.h"
+#include "platform/paths.h"
+#include "recstore/test_support.h"
+
+class RoutinesDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    dir_ = platform::make_temp_dir("kfgr-db");
+    ASSERT_FALSE(dir_.empty());
+    open();
+  }
+  void TearDown() override {
+    close();
+    reset();
+    platform::remove_tree(dir_);
+  }
+  static void reset() {
+    kfgr_reset_for_tests();
+    recstore__reset_for_tests();
+  }
+  void open() { ASSERT_EQ(dbv__win32_recstore_open(dir_.c_str()), 0u); }
+  void close() { dbv__win32_recstore_close(); }
+  // Closes and opens the database again, as a new session of a new process would.
+  void reopen() {
+    kfgr_reset_for_tests();
+    close();
+    recstore__reset_for_tests();
+    open();
+  }
+  dbv_client_t* client() { return kfgr_g1__get_dbinf_ptr(2); }
+
+  std::string dir_;
+};
