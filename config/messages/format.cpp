@@ -19,9 +19,9 @@ struct Spec {
 
 // Parses "[flags][width][.precision][length]conversion"; nullopt for anything else.
 std::optional<Spec> parse_spec(std::string_view s) {
-  Spec spec;
+  Spec fspec;
   size_t i = 0;
-  while (i < s.size() && std::string_view("-+ #0").find(s[i]) != std::string_view::npos) spec.flags += s[i++];
+  while (i < s.size() && std::string_view("-+ #0").find(s[i]) != std::string_view::npos) fspec.flags += s[i++];
   auto number = [&](size_t& out) {
     if (i >= s.size() || !is_digit(s[i])) return false;
     out = 0;
@@ -31,12 +31,12 @@ std::optional<Spec> parse_spec(std::string_view s) {
     }
     return true;
   };
-  if (i < s.size() && is_digit(s[i]) && !number(spec.width)) return std::nullopt;
+  if (i < s.size() && is_digit(s[i]) && !number(fspec.width)) return std::nullopt;
   if (i < s.size() && s[i] == '.') {
     ++i;
     size_t p = 0;
     if (i < s.size() && is_digit(s[i]) && !number(p)) return std::nullopt;
-    spec.precision = p;
+    fspec.precision = p;
   }
   // Length modifiers carry no meaning here: every integer insert is 32-bit.
   for (std::string_view len : {"I64", "I32", "ll", "hh", "l", "h", "w", "I"}) {
@@ -46,16 +46,16 @@ std::optional<Spec> parse_spec(std::string_view s) {
     }
   }
   if (i + 1 != s.size()) return std::nullopt;
-  spec.conversion = s[i];
-  if (std::string_view("diuxXocsS").find(spec.conversion) == std::string_view::npos) return std::nullopt;
-  return spec;
+  fspec.conversion = s[i];
+  if (std::string_view("diuxXocsS").find(fspec.conversion) == std::string_view::npos) return std::nullopt;
+  return fspec;
 }
 
-std::string apply(const Spec& spec, const Insert& ins) {
-  std::string fmt = "%" + spec.flags;
-  if (spec.width) fmt += std::to_string(spec.width);
-  if (spec.precision) fmt += "." + std::to_string(*spec.precision);
-  char conv = spec.conversion;
+std::string apply(const Spec& fspec, const Insert& ins) {
+  std::string fmt = "%" + fspec.flags;
+  if (fspec.width) fmt += std::to_string(fspec.width);
+  if (fspec.precision) fmt += "." + std::to_string(*fspec.precision);
+  char conv = fspec.conversion;
   bool number_format = std::string_view("diuxXo").find(conv) != std::string_view::npos;
   std::string out(kMaxWidth + 64, '\0');
   int n;
@@ -72,10 +72,10 @@ std::string apply(const Spec& spec, const Insert& ins) {
     // A text, or an integer for a text format: written as text, in decimal for an integer.
     std::string text = ins.kind == Insert::Kind::Integer ? std::to_string(ins.value) : ins.text;
     std::string f = "%";
-    for (char c : spec.flags)
+    for (char c : fspec.flags)
       if (c == '-') f += c;
-    if (spec.width) f += std::to_string(spec.width);
-    if (spec.precision && !number_format) f += "." + std::to_string(*spec.precision);
+    if (fspec.width) f += std::to_string(fspec.width);
+    if (fspec.precision && !number_format) f += "." + std::to_string(*fspec.precision);
     f += 's';
     n = std::snprintf(nullptr, 0, f.c_str(), text.c_str());
     if (n < 0) return {};
@@ -118,17 +118,17 @@ std::optional<std::string> format_message(std::string_view pattern, std::span<co
     size_t number = static_cast<size_t>(e - '0');
     ++i;
     if (i < pattern.size() && is_digit(pattern[i])) number = number * 10 + static_cast<size_t>(pattern[i++] - '0');
-    Spec spec;
+    Spec fspec;
     if (i < pattern.size() && pattern[i] == '!') {
       size_t end = pattern.find('!', i + 1);
       if (end == std::string_view::npos) return std::nullopt;
       auto parsed = parse_spec(pattern.substr(i + 1, end - i - 1));
       if (!parsed) return std::nullopt;
-      spec = *parsed;
+      fspec = *parsed;
       i = end + 1;
     }
     if (number > inserts.size() || inserts[number - 1].kind == Insert::Kind::Empty) return std::nullopt;
-    out += apply(spec, inserts[number - 1]);
+    out += apply(fspec, inserts[number - 1]);
   }
   return out;
 }

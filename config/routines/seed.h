@@ -14,7 +14,7 @@ struct SeedContext {
   const char* failed_step = nullptr;  // out: the step that failed
 };
 
-// Writes the seed. Returns 0, or the view result of the first failing write (the records
+// Writes the initial records. Returns 0, or the view result of the first failing write (the records
 // written before it stay; the caller reports the failure).
 uint32_t seed_build(SeedContext& s);
 

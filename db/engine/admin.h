@@ -82,7 +82,7 @@ std::string recstore__db_version_name(int a);
 std::vector<std::string> recstore__db_files(int a);
 std::vector<std::string> recstore__db_records(int a);
 // Writes the built-in files of database a into `dir` (ending with a slash): its dictionary,
-// the import specification when `with_import_spec` (configuration database only), the
+// the import description when `with_import_spec` (configuration database only), the
 // collation table and the work dictionary. Returns 0, or -1 when one could not be written.
 int recstore__write_builtin_files(int a, const std::string& dir, bool with_import_spec);
 // Reads database a's dictionary in `dir` into its descriptor (the configuration database's file

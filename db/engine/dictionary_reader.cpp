@@ -47,7 +47,7 @@ void make_record_entry(const std::string& word, char* entry) {
   char short_name[RECSTORE_FILE_NAME_SIZE] = {};
   static const int positions[8] = {2, 4, 5, 6, 7, 8, 9, 10};
   // The change-notification records have a two-letter prefix ("DB__R00000_..."): their text
-  // files are "__r" + the five digits, as the import specification and the export name them.
+  // files are "__r" + the five digits, as the import description and the export name them.
   static const int short_prefix_positions[8] = {2, 3, 4, 5, 6, 7, 8, 9};
   const bool short_prefix = entry[2] == '_' && entry[3] == '_';
   for (int i = 0; i < 8; ++i) short_name[i] = entry[(short_prefix ? short_prefix_positions : positions)[i]];

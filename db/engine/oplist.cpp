@@ -161,7 +161,7 @@ size_t recstore__action_size(const ActionBlock& block, const std::vector<FieldSp
   switch (block.kind) {
     case RECSTORE_ACTION_FIELDS: {
       size_t size = 0;
-      for (const FieldSpec& spec : specs) size += 8 + spec.length;
+      for (const FieldSpec& fspec : specs) size += 8 + fspec.length;
       return size;
     }
     case RECSTORE_ACTION_RECORD:
@@ -184,9 +184,9 @@ void recstore__read_data(const ActionBlock& block, const std::vector<FieldSpec>&
       return;
     }
     case RECSTORE_ACTION_FIELDS:
-      for (const FieldSpec& spec : specs) {
-        answer.put(spec.head, 8);
-        answer.put(recstore__read_field_padded(task, spec.field, spec.length).data(), spec.length);
+      for (const FieldSpec& fspec : specs) {
+        answer.put(fspec.head, 8);
+        answer.put(recstore__read_field_padded(task, fspec.field, fspec.length).data(), fspec.length);
       }
       return;
     case RECSTORE_ACTION_NOTHING:
@@ -212,16 +212,16 @@ void recstore__write_data(const ActionData& data, recstore_connection* conn, int
       return;
     }
     case RECSTORE_ACTION_FIELDS:
-      for (const FieldSpec& spec : data.specs) {
-        int length = recstore__field_length(task, static_cast<int>(spec.field));
+      for (const FieldSpec& fspec : data.specs) {
+        int length = recstore__field_length(task, static_cast<int>(fspec.field));
         if (length < 0) op_fail(1002);
-        std::vector<uint8_t> value(std::max(static_cast<size_t>(length), static_cast<size_t>(spec.length)), 0);
-        if (spec.length < length) {
-          int s = task->read_field(static_cast<int>(spec.field), value.data());
+        std::vector<uint8_t> value(std::max(static_cast<size_t>(length), static_cast<size_t>(fspec.length)), 0);
+        if (fspec.length < length) {
+          int s = task->read_field(static_cast<int>(fspec.field), value.data());
           if (s != netdb::S_OKAY) op_fail(field_write_code(s));
         }
-        std::memcpy(value.data(), spec.value, spec.length);
-        int s = recstore__logged_write_field(conn, static_cast<int>(spec.field), value.data());
+        std::memcpy(value.data(), fspec.value, fspec.length);
+        int s = recstore__logged_write_field(conn, static_cast<int>(fspec.field), value.data());
         if (s != netdb::S_OKAY) op_fail(field_write_code(s));
       }
       return;

@@ -53,7 +53,7 @@ struct ActionBlock {
   const uint8_t* head = nullptr;  // the 8 request bytes, for echoes
 };
 
-// One field specification; `value` only in write requests.
+// One field descriptor; `value` only in write requests.
 struct FieldSpec {
   const uint8_t* head;  // the 8 request bytes
   uint32_t field;
@@ -61,7 +61,7 @@ struct FieldSpec {
   const uint8_t* value;
 };
 
-// An action block with its specifications (reads) or its values (writes).
+// An action block with its descriptors (reads) or its values (writes).
 struct ActionData {
   ActionBlock block;
   std::vector<FieldSpec> specs;    // kind 1
@@ -69,7 +69,7 @@ struct ActionData {
 };
 
 ActionBlock read_action_block(EntryReader& in);
-// Field specifications of a read request (kind 1: n of them; other kinds: none).
+// Field descriptors of a read request (kind 1: n of them; other kinds: none).
 std::vector<FieldSpec> read_specs(EntryReader& in, const ActionBlock& block);
 // Action block and its values of a write request.
 ActionData read_values(EntryReader& in);
@@ -128,7 +128,7 @@ bool recstore__find_owner(netdb::Task* task, int set);
 // Bytes one record's data takes in an answer: kind 1 the sum of 8 + length, kind 2 n, else 0.
 size_t recstore__action_size(const ActionBlock& block, const std::vector<FieldSpec>& specs);
 // Appends the current record's data by the action block (kinds 1, 2, 3; another kind gives
-// `bad_kind_code`). Field values take their specification's length (cut or zero-padded).
+// `bad_kind_code`). Field values take their descriptor's length (cut or zero-padded).
 void recstore__read_data(const ActionBlock& block, const std::vector<FieldSpec>& specs, Answer& answer,
                          recstore_connection* conn, int bad_kind_code);
 // Writes the values of `data` into the current record, reporting every change (kinds 1, 2, 3;

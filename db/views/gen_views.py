@@ -239,8 +239,8 @@ def resolve(view, records):
     for item in filter(None, a.get("fields", "").split(",")):
         if "@" not in item:
             raise TableError(f"{where}: field '{item}' needs @<offset>")
-        spec, offset = item.rsplit("@", 1)
-        field, width = parse_width(spec, where)
+        fspec, offset = item.rsplit("@", 1)
+        field, width = parse_width(fspec, where)
         r["fields"].append((field_constant(field, record, records, where), width, to_int(offset, where)))
     if "elem" in a:
         r["elem"] = to_int(a["elem"], where)

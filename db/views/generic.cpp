@@ -64,7 +64,7 @@ extern "C" uint32_t dbv000__01_gen_set_one_attr(uint32_t key_field, uint32_t key
   s.key_width = static_cast<uint16_t>(key_length);
   s.fields = &f;
   s.field_count = 1;
-  // A field length of 0 sends a specification without a value.
+  // A field length of 0 sends a descriptor without a value.
   static const uint8_t nothing = 0;
   return dbv::view_update_fields(s, key, value ? value : &nothing, client);
 }

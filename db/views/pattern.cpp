@@ -49,7 +49,7 @@ size_t field_values_size(const RowField* fields, uint16_t count) {
 
 void append_field_specs(EntryBuilder& b, const RowField* fields, uint16_t count) {
   b.action(RECSTORE_ACTION_FIELDS, count);
-  for (uint16_t i = 0; i < count; ++i) b.spec(fields[i].field, fields[i].width);
+  for (uint16_t i = 0; i < count; ++i) b.fspec(fields[i].field, fields[i].width);
 }
 
 void start_keyed_write(EntryBuilder& b, const ViewRow& s, const void* key) {

@@ -78,7 +78,7 @@ uint32_t view_read_member_field(const ViewRow& s, const void* key, void* out, db
 // `capacity` bytes, out of `count`.
 uint32_t elements_that_fit(int32_t capacity, uint32_t head, uint32_t element, uint32_t count);
 
-// Reads one member or record's field values (specification + value each) into `element` at the
+// Reads one member or record's field values (descriptor + value each) into `element` at the
 // fields' offsets. False when the answer is short.
 bool read_field_values(AnswerReader& r, const RowField* fields, uint16_t count, uint8_t* element);
 
@@ -89,9 +89,9 @@ void start_read(EntryBuilder& b, uint32_t key_field, uint16_t key_width, const v
 
 // The signed 16-bit capacity a caller sets at the start of its block.
 int32_t capacity_of(const void* block);
-// Bytes one record's field values take in an answer (specification + value each).
+// Bytes one record's field values take in an answer (descriptor + value each).
 size_t field_values_size(const RowField* fields, uint16_t count);
-// Appends a fields action and the fields' specifications.
+// Appends a fields action and the fields' descriptors.
 void append_field_specs(EntryBuilder& b, const RowField* fields, uint16_t count);
 // Starts an update, delete, connect or disconnect (ops 8, 9, 10, and a connect by key) of the
 // record found by the row's key: key field and width in the header, the key in the body.

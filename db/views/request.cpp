@@ -64,7 +64,7 @@ void EntryBuilder::action(uint32_t kind, uint16_t n) {
   bytes(b, sizeof b);
 }
 
-void EntryBuilder::spec(uint32_t field, uint16_t length) {
+void EntryBuilder::fspec(uint32_t field, uint16_t length) {
   uint8_t b[8] = {};
   platform::put_u32(b, 0, field);
   platform::put_u16(b, 4, length);
@@ -72,7 +72,7 @@ void EntryBuilder::spec(uint32_t field, uint16_t length) {
 }
 
 void EntryBuilder::spec_value(uint32_t field, uint16_t length, const void* value) {
-  spec(field, length);
+  fspec(field, length);
   bytes(value, length);
 }
 

@@ -34,7 +34,7 @@ class EntryBuilder {
   void u16(uint16_t v);
   void u32(uint32_t v);
   void action(uint32_t kind, uint16_t n);
-  void spec(uint32_t field, uint16_t length);
+  void fspec(uint32_t field, uint16_t length);
   void spec_value(uint32_t field, uint16_t length, const void* value);
 
   // Sends the entry as command 10. The result of the returned answer is 11 when the client block

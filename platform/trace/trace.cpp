@@ -27,8 +27,8 @@ void load_locked(State& s) {
   s.levels.clear();
   s.file.clear();
   if (const char* f = std::getenv("FRV_TRACE_FILE")) s.file = f;
-  const char* spec = std::getenv("FRV_TRACE");
-  std::string all = spec ? spec : "";
+  const char* fspec = std::getenv("FRV_TRACE");
+  std::string all = fspec ? fspec : "";
   size_t pos = 0;
   while (pos < all.size()) {
     size_t end = all.find(',', pos);

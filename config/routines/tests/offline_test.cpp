@@ -26,7 +26,7 @@ using platform::put_u32;
 
 class Offline : public RoutinesDatabase {
  protected:
-  // Records of the kinds the seed writes, counted through downloads.
+  // Records of the kinds the initial records hold, counted through downloads.
   uint32_t count_records() {
     uint32_t total = 0;
     static uint8_t list[12 + 400 * 332];

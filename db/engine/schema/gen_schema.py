@@ -10,7 +10,7 @@ directory:
   dbx_schema.h, dbm_schema.h   record, field, compound-key and set constants, image sizes,
                                field offsets and lengths
   dbx.dbd, dbm.dbd, dbwork.dbd compiled dictionaries (layout in netdb/dictionary.h)
-  dbx.imp                      import specification of the configuration database
+  dbx.imp                      import description of the configuration database
   vista.ctb                    collation table
   embedded_images.cpp          the five built-in files as byte arrays
 
@@ -325,7 +325,7 @@ def compile_dictionary(schema, by_name):
 
 
 def text_file_name(record_name):
-    """Name of a record type's text file in the import specification: x_r00101.txt for
+    """Name of a record type's text file in the import description: x_r00101.txt for
     DBX__R00101_..., __r00000.txt for the notification records (DB__R00000_...)."""
     m = re.match(r'^([A-Z]+)__R(\d{5})_', record_name)
     return '%s_r%s.txt' % (m.group(1)[2:].lower() or '_', m.group(2))

@@ -242,9 +242,9 @@ TEST_F(ExportImport, ExportedDatabaseLoadsIntoANewWorkingPathRecordByRecordAndSe
 
 TEST_F(ExportImport, RecordFileNamesAreTheImportSpecificationsNames) {
   ASSERT_EQ(dbv__win32_recstore_open(w1_.c_str()), 0u);
-  const std::string spec = base_ + "/dbx.imp";
-  ASSERT_EQ(recstore__write_embedded_file(3, spec.c_str()), 0);
-  std::istringstream in(read_file(spec));
+  const std::string fspec = base_ + "/dbx.imp";
+  ASSERT_EQ(recstore__write_embedded_file(3, fspec.c_str()), 0);
+  std::istringstream in(read_file(fspec));
   std::vector<std::string> named;
   for (std::string line; std::getline(in, line);)
     if (line.rfind("foreach \"", 0) == 0) named.push_back(line.substr(9, line.size() - 10));
@@ -283,7 +283,7 @@ TEST_F(ExportImport, DamagedSourcesAreRefusedAndThePreviousDatabaseStaysAsItWas)
       {"unknown file name", "file_info.txt", with_info(first_record, "x_r99999.txt", 40), nullptr, 13},
       {"name with ../", "file_info.txt", with_info(first_record, "../evil.txt", 40), nullptr, 13},
       {"unknown data file name", "file_info.txt", with_info(84, "../dbx.d01", 14), nullptr, 13},
-      {"other import specification", "file_info.txt", with_info(64, "../x.imp", 15), nullptr, 13},
+      {"other import description", "file_info.txt", with_info(64, "../x.imp", 15), nullptr, 13},
       {"file info cut short", "file_info.txt", info_bytes.substr(0, info_bytes.size() - 1), nullptr, 13},
       {"file info of database 0", "file_info.txt", with_info(15, std::string(1, '\0'), 1), nullptr, 16},
       {"other schema version", "file_info.txt", with_info(28, "db021002", 12), nullptr, 19},

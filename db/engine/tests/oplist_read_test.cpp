@@ -4,15 +4,15 @@
 namespace oplist_test {
 namespace {
 
-Bytes spec(int field, uint16_t length) { return Bytes().u32(field).u16(length).u16(0); }
+Bytes fspec(int field, uint16_t length) { return Bytes().u32(field).u16(length).u16(0); }
 Bytes action(uint32_t kind, uint16_t n) { return Bytes().u32(kind).u16(n).u16(0); }
 
-// Op 13: key-order list of boards answering BOARD_NR (spec + 2 bytes per record).
+// Op 13: key-order list of boards answering BOARD_NR (fspec + 2 bytes per record).
 std::vector<uint8_t> board_list(uint32_t mode, uint16_t max, const std::vector<uint8_t>& key = {}) {
   Entry e(RECSTORE_OP_KEY_ORDER_LIST, 44);
   e.h32(16, BOARD_NR).h16(20, 2).h32(24, mode).h16(42, max);
   Bytes body;
-  body.raw(key).raw(action(1, 1).b).raw(spec(BOARD_NR, 2).b).u16(0);
+  body.raw(key).raw(action(1, 1).b).raw(fspec(BOARD_NR, 2).b).u16(0);
   return e.body(body).done();
 }
 
@@ -40,12 +40,12 @@ TEST_F(OplistTest, ReadAnswersRecordOwnersAndMembers) {
   Entry e(RECSTORE_OP_READ, 44);
   e.h32(16, PORT_REA).h16(20, 4);
   Bytes body;
-  body.raw(rea(1, 2)).raw(action(1, 1).b).raw(spec(PORT_INFO, 4).b);
+  body.raw(rea(1, 2)).raw(action(1, 1).b).raw(fspec(PORT_INFO, 4).b);
   body.u16(2);
   body.u32(BOARD_PORT).u32(0).raw(action(2, BOARD_SIZE).b);
-  body.u32(TEAM_PORT).u32(0).raw(action(1, 1).b).raw(spec(TEAM_NR, 2).b);
+  body.u32(TEAM_PORT).u32(0).raw(action(1, 1).b).raw(fspec(TEAM_NR, 2).b);
   body.u16(1).u32(TEAM_LINK).u32(PORT_LINK).u32(0).raw(action(1, 1).b).raw(action(1, 1).b);
-  body.raw(spec(LINK_PRIO, 2).b).raw(spec(TEAM_NR, 2).b);
+  body.raw(fspec(LINK_PRIO, 2).b).raw(fspec(TEAM_NR, 2).b);
   Answer a = framed(e.body(body).done());
   ASSERT_EQ(a.result(), DBV_OK);
 
@@ -161,7 +161,7 @@ TEST_F(OplistTest, KeyOrderListAnswersOwnerStepsPerRecord) {
   add_port(2, 1);  // no board
   Entry e(RECSTORE_OP_KEY_ORDER_LIST, 44);
   e.h32(16, PORT_REA).h16(20, 4).h32(24, 0).h16(42, 10);
-  e.body(Bytes().raw(action(2, PORT_SIZE).b).u16(1).u32(BOARD_PORT).u32(0).raw(action(1, 1).b).raw(spec(BOARD_NR, 2).b));
+  e.body(Bytes().raw(action(2, PORT_SIZE).b).u16(1).u32(BOARD_PORT).u32(0).raw(action(1, 1).b).raw(fspec(BOARD_NR, 2).b));
   Answer a = framed(e.done());
   ASSERT_EQ(a.result(), DBV_OK);
   EXPECT_EQ(a.count(), 2u);
@@ -185,7 +185,7 @@ TEST_F(OplistTest, KeyRangeEqualKeysAndFilteredMembers) {
   auto range = [&](uint16_t lower, uint16_t upper, uint32_t take_all) {
     Entry e(RECSTORE_OP_KEY_RANGE, 44);
     e.h32(16, BOARD_NR).h16(20, 2).h32(24, take_all);
-    return framed(e.body(Bytes().raw(key16(lower)).raw(key16(upper)).raw(action(1, 1).b).raw(spec(BOARD_NR, 2).b)).done());
+    return framed(e.body(Bytes().raw(key16(lower)).raw(key16(upper)).raw(action(1, 1).b).raw(fspec(BOARD_NR, 2).b)).done());
   };
   EXPECT_EQ(numbers(range(15, 30, 1), 52, 10), (std::vector<uint16_t>{20, 30}));
   EXPECT_EQ(numbers(range(10, 40, 0), 52, 10), (std::vector<uint16_t>{10}));
@@ -199,7 +199,7 @@ TEST_F(OplistTest, KeyRangeEqualKeysAndFilteredMembers) {
   auto equal = [&](uint16_t kind, uint32_t take_all) {
     Entry e(RECSTORE_OP_EQUAL_KEYS, 44);
     e.h32(16, BOARD_KIND).h16(20, 2).h32(24, take_all);
-    return framed(e.body(Bytes().raw(key16(kind)).raw(action(1, 1).b).raw(spec(BOARD_NR, 2).b)).done());
+    return framed(e.body(Bytes().raw(key16(kind)).raw(action(1, 1).b).raw(fspec(BOARD_NR, 2).b)).done());
   };
   EXPECT_EQ(numbers(equal(5, 1), 52, 10), (std::vector<uint16_t>{10, 20, 30}));
   EXPECT_EQ(numbers(equal(6, 1), 52, 10), (std::vector<uint16_t>{40}));
@@ -217,7 +217,7 @@ TEST_F(OplistTest, KeyRangeEqualKeysAndFilteredMembers) {
     Entry e(RECSTORE_OP_FILTERED_MEMBERS, 44);
     e.h32(16, BOARD_NR).h16(20, 2).h32(24, take_all).h32(32, BOARD_PORT).h32(36, PORT_INFO).h16(40, 4);
     Bytes b;
-    b.raw(key16(10)).u32(value).raw(action(1, 1).b).raw(spec(PORT_PORT, 2).b);
+    b.raw(key16(10)).u32(value).raw(action(1, 1).b).raw(fspec(PORT_PORT, 2).b);
     return framed(e.body(b).done());
   };
   EXPECT_EQ(numbers(filtered(3, 1), 52, 10), (std::vector<uint16_t>{1, 3}));

@@ -73,14 +73,14 @@ void copy_owner_steps(AnswerReader& r, const OwnerRead* owners, size_t count, ui
 }
 
 // The actions of a member list: the member's, the owner's when there is a second set, then the
-// specifications of each.
+// descriptors of each.
 void append_list_actions(EntryBuilder& b, uint32_t second_set, const Part& member, const Part& owner) {
   b.action(member.kind, member.kind == RECSTORE_ACTION_RECORD ? member.size : member.count);
   if (second_set) b.action(owner.kind, owner.kind == RECSTORE_ACTION_RECORD ? owner.size : owner.count);
   for (uint16_t i = 0; member.kind == RECSTORE_ACTION_FIELDS && i < member.count; ++i)
-    b.spec(member.fields[i].field, member.fields[i].width);
+    b.fspec(member.fields[i].field, member.fields[i].width);
   for (uint16_t i = 0; second_set && owner.kind == RECSTORE_ACTION_FIELDS && i < owner.count; ++i)
-    b.spec(owner.fields[i].field, owner.fields[i].width);
+    b.fspec(owner.fields[i].field, owner.fields[i].width);
 }
 
 // Bytes one element of a member list takes in the answer.

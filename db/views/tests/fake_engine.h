@@ -33,7 +33,7 @@ class AnswerEntry {
   }
   AnswerEntry& fill(uint8_t value, size_t n) { bytes_.insert(bytes_.end(), n, value); return *this; }
   AnswerEntry& echo(uint32_t kind, uint16_t n) { return u32(kind).u16(n).u16(0); }
-  // A field value with its specification in front.
+  // A field value with its descriptor in front.
   AnswerEntry& field(uint32_t constant, const Bytes& value) {
     u32(constant).u16(static_cast<uint16_t>(value.size())).u16(0);
     return raw(value.data(), value.size());

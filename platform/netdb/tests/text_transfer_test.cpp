@@ -220,7 +220,7 @@ TEST_F(TextTransfer, ADamagedSetOfFilesStoresNothing) {
     const char* what;
     const char* file;
     std::string content;  // empty: the file is removed
-    const char* spec;     // null: the standard specification
+    const char* fspec;     // null: the standard descriptor
   } cases[] = {
       {"cut before its end line", "item.txt", without_last_line(items), nullptr},
       {"cut inside a line", "item.txt", items.substr(0, items.size() / 2), nullptr},
@@ -240,7 +240,7 @@ TEST_F(TextTransfer, ADamagedSetOfFilesStoresNothing) {
     platform::remove_tree(target_);
     ASSERT_TRUE(platform::make_directories(target_));
     write_file(target_ + "/test.dbd", serialize_dictionary(make_dictionary()));
-    write_file(target_ + "/test.imp", c.spec ? c.spec : kSpec);
+    write_file(target_ + "/test.imp", c.fspec ? c.fspec : kSpec);
     copy_text_files();
     if (c.content.empty())
       ::unlink((target_ + "/" + c.file).c_str());
@@ -255,7 +255,7 @@ TEST_F(TextTransfer, ADamagedSetOfFilesStoresNothing) {
 
 TEST_F(TextTransfer, ExportRefusesWhatItCannotCarryCompletely) {
   std::string error;
-  // A record type the specification leaves out would be lost.
+  // A record type the import description leaves out would be lost.
   write_file(source_ + "/test.imp",
              "database test;\nforeach \"owner.txt\" { record OWNER { create on 1; field id = 2; field name = 3; } }\n");
   EXPECT_FALSE(text::export_database(source_, "test", &error));

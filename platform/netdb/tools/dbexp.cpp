@@ -1,5 +1,5 @@
 // dbexp: writes a database's records as text files, one per record type, into the current
-// directory, where the database's dictionary, import specification and files lie.
+// directory, where the database's dictionary, import description and files lie.
 //
 //   dbexp -r -m -o <database>
 //

@@ -1,5 +1,5 @@
 // dbimp: fills a database's empty files in the current directory from the text files its
-// import specification names (all or nothing).
+// import description names (all or nothing).
 //
 //   dbimp <database>.imp
 //
@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: dbimp specification.imp\n");
+    std::fprintf(stderr, "usage: dbimp import-description.imp\n");
     return 2;
   }
   std::string error;

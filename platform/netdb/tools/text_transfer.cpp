@@ -26,7 +26,7 @@ constexpr int kTypeShift = 24;
 constexpr const char* kHeadTag = "#dbexp";
 constexpr const char* kEndTag = "#end";
 
-// ---- Import specification ---------------------------------------------------------------------
+// ---- Import description ---------------------------------------------------------------------
 
 struct FieldColumn {
   int field = 0;  // index in the dictionary's field table
@@ -113,16 +113,16 @@ bool read_whole(const std::string& path, std::string* out) {
   return !in.bad();
 }
 
-bool parse_spec(const std::string& text, const Dictionary& dict, Spec* spec, std::string* error) {
+bool parse_spec(const std::string& text, const Dictionary& dict, Spec* fspec, std::string* error) {
   Tokens t(text);
   auto fail = [&](const std::string& why) {
-    *error = "import specification: " + why;
+    *error = "import description: " + why;
     return false;
   };
   if (t.bad()) return fail("unterminated quoted name");
   if (!t.expect("database")) return fail("does not begin with \"database\"");
-  spec->database = t.next();
-  if (!plain_file_name(spec->database) || !t.expect(";")) return fail("bad database line");
+  fspec->database = t.next();
+  if (!plain_file_name(fspec->database) || !t.expect(";")) return fail("bad database line");
   std::map<std::string, int> records, fields;
   for (size_t i = 0; i < dict.record_names.size(); ++i) records[dict.record_names[i]] = static_cast<int>(i);
   for (size_t i = 0; i < dict.field_names.size(); ++i) fields[dict.field_names[i]] = static_cast<int>(i);
@@ -170,19 +170,19 @@ bool parse_spec(const std::string& text, const Dictionary& dict, Spec* spec, std
     std::sort(used.begin(), used.end());
     if (std::adjacent_find(used.begin(), used.end()) != used.end())
       return fail("a column is used twice in the block of " + b.file);
-    spec->blocks.push_back(std::move(b));
+    fspec->blocks.push_back(std::move(b));
   }
   return true;
 }
 
-bool load_spec(const std::string& dir, const std::string& file, const Dictionary& dict, Spec* spec,
+bool load_spec(const std::string& dir, const std::string& file, const Dictionary& dict, Spec* fspec,
                std::string* error) {
   std::string text;
   if (!read_whole(dir + "/" + file, &text)) {
-    *error = "cannot read the import specification " + file;
+    *error = "cannot read the import description " + file;
     return false;
   }
-  return parse_spec(text, dict, spec, error);
+  return parse_spec(text, dict, fspec, error);
 }
 
 // ---- Field values -----------------------------------------------------------------------------
@@ -382,13 +382,13 @@ bool export_database(const std::string& dir, const std::string& name, std::strin
       return false;
     }
   }
-  Spec spec;
-  if (!load_spec(dir, name + ".imp", dict, &spec, error)) return false;
+  Spec fspec;
+  if (!load_spec(dir, name + ".imp", dict, &fspec, error)) return false;
   std::vector<const RecordBlock*> block_of(dict.records.size(), nullptr);
-  for (const RecordBlock& b : spec.blocks) block_of[b.record] = &b;
+  for (const RecordBlock& b : fspec.blocks) block_of[b.record] = &b;
   for (size_t r = 0; r < dict.records.size(); ++r) {
     if (!block_of[r]) {
-      *error = "record type " + dict.record_names[r] + " has no block in the import specification";
+      *error = "record type " + dict.record_names[r] + " has no block in the import description";
       return false;
     }
     size_t covered = 0;
@@ -401,7 +401,7 @@ bool export_database(const std::string& dir, const std::string& name, std::strin
       ++covered;
     }
     if (covered != block_of[r]->fields.size()) {
-      *error = "the import specification leaves out fields of " + dict.record_names[r];
+      *error = "the import description leaves out fields of " + dict.record_names[r];
       return false;
     }
   }
@@ -433,7 +433,7 @@ bool export_database(const std::string& dir, const std::string& name, std::strin
     if (st != S_EOS) return failed("cannot read the records of " + dict.record_names[dict.sets[s].owner], st);
   }
 
-  for (const RecordBlock& b : spec.blocks) {
+  for (const RecordBlock& b : fspec.blocks) {
     const int type = kRecordBase + b.record;
     const std::vector<int> sets = member_sets(dict, b.record);
     const int field_columns = block_columns(b, dict) - static_cast<int>(sets.size());
@@ -611,7 +611,7 @@ class Importer {
 bool import_database(const std::string& dir, const std::string& spec_file, std::string* error) {
   if (!plain_file_name(spec_file) || spec_file.size() <= 4 ||
       spec_file.compare(spec_file.size() - 4, 4, ".imp") != 0) {
-    *error = "\"" + spec_file + "\" is not the name of an import specification";
+    *error = "\"" + spec_file + "\" is not the name of an import description";
     return false;
   }
   const std::string name = spec_file.substr(0, spec_file.size() - 4);
@@ -621,13 +621,13 @@ bool import_database(const std::string& dir, const std::string& spec_file, std::
     *error = "dictionary " + name + ".dbd: " + why;
     return false;
   }
-  Spec spec;
-  if (!load_spec(dir, spec_file, dict, &spec, error)) return false;
-  if (spec.database != name) {
-    *error = "the import specification is for database " + spec.database;
+  Spec fspec;
+  if (!load_spec(dir, spec_file, dict, &fspec, error)) return false;
+  if (fspec.database != name) {
+    *error = "the import description is for database " + fspec.database;
     return false;
   }
-  for (const RecordBlock& b : spec.blocks)
+  for (const RecordBlock& b : fspec.blocks)
     for (const FieldColumn& fc : b.fields)
       if (!field_fits(dict, fc.field)) {
         *error = "field " + dict.field_names[fc.field] + " has a layout the text format cannot carry";
@@ -641,7 +641,7 @@ bool import_database(const std::string& dir, const std::string& spec_file, std::
   }
   Importer importer(task, dict, error);
   bool ok = true;
-  for (const RecordBlock& b : spec.blocks)
+  for (const RecordBlock& b : fspec.blocks)
     if (!(ok = importer.load_file(dir, b))) break;
   if (ok) ok = importer.connect_all();
   if (ok) {

@@ -1,6 +1,6 @@
 // Text export and import of a database: the work of the library's utilities dbexp and dbimp.
 //
-// The import specification "<database>.imp" names, per record type, its text file, the column
+// The import description "<database>.imp" names, per record type, its text file, the column
 // that holds the record's database address ("create on N") and the column of each data field:
 //
 //   database dbx;
@@ -12,7 +12,7 @@
 //   <one line per record, in address order>
 //   #end <number of record lines>
 //
-// A record line has comma-separated columns: the columns the specification gives (the address
+// A record line has comma-separated columns: the columns the descriptor gives (the address
 // in decimal, each data field in its column), then one column per set in which the record type
 // can be a member, in the dictionary's set order: empty when the record is not connected, else
 // "<owner address>:<position>" with the record's 0-based place among its owner's members.
@@ -28,16 +28,16 @@
 
 namespace netdb::text {
 
-// Exports database `name` whose dictionary "<name>.dbd", import specification "<name>.imp" and
+// Exports database `name` whose dictionary "<name>.dbd", import description "<name>.imp" and
 // data and key files lie in `dir`: writes one text file per record type into `dir`. Returns
 // true, or false with `error` saying why (a missing file, a record type or field the
-// specification leaves out, a file that cannot be written).
+// descriptor leaves out, a file that cannot be written).
 bool export_database(const std::string& dir, const std::string& name, std::string* error);
 
-// Imports into the database of import specification `spec` (a plain file name in `dir`) whose
-// dictionary and (empty) data and key files lie in `dir`, from the text files the specification
+// Imports into the database of import description `fspec` (a plain file name in `dir`) whose
+// dictionary and (empty) data and key files lie in `dir`, from the text files the descriptor
 // names. All or nothing: on any fault (missing or damaged file, a value that does not fit, an
 // address used twice, a broken set order) nothing is stored. Returns true, or false with `error`.
-bool import_database(const std::string& dir, const std::string& spec, std::string* error);
+bool import_database(const std::string& dir, const std::string& fspec, std::string* error);
 
 }  // namespace netdb::text

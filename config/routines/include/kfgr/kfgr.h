@@ -62,7 +62,7 @@ kfgr_default_image_t* kfgr_g1__get_fsptr(uint32_t mode);
 // Prepares the opened offline database for country 1, language 1, base number "100", system
 // type 1. Returns 1 on success, 0 on failure.
 int kfgr__offline_init();
-// Prepares the opened offline database: a database without a system record gets the seed of
+// Prepares the opened offline database: a database without a system record gets the initial records of
 // the given variant; an existing one has its in-memory number tables and counters rebuilt.
 // language 0 derives the language from the country; an empty base number selects "100"; system
 // type 2 selects the other first frame and module type. Returns 1 on success, 0 on failure.

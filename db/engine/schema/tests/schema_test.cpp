@@ -111,7 +111,7 @@ TEST_F(BuiltInFiles, ReaderListsFilesAndRecordTypesOfTheConfigurationDictionary)
   EXPECT_STREQ(d->records[4], "x_r00101.txt");
   EXPECT_STREQ(d->records[DBX__R01201_BAUGRUPPE - 10000], "x_r01201.txt");
   EXPECT_STREQ(d->records[DBX__R38201_SIP_OUTG_RULE - 10000], "x_r38201.txt");
-  // The notification records get the import specification's names, so that an export and
+  // The notification records get the import description's names, so that an export and
   // import carries them too.
   EXPECT_STREQ(d->records[DB__R00000_NOTIFY_INSTANCE - 10000], "__r00000.txt");
   EXPECT_STREQ(d->records[DB__R00003_NOTIFY_ATTACH - 10000], "__r00003.txt");
