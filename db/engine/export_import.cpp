@@ -347,26 +347,27 @@ std::string recstore__utility_path(const char* program) {
 
 // ---- Commands -----------------------------------------------------------------------------------
 
+// The checks export and import share before they touch anything: an undamaged engine with a
+// working path, a served database number, an existing directory named by the block, and the
+// management database's in-use check. Returns RECSTORE_ADMIN_OK with the database number and the
+// directory, else the status to answer.
+static uint32_t admit_transfer(const uint8_t* block, size_t size, const uint8_t* answer, int* database, std::string* dir) {
+  if (recstore__db_damaged() || recstore__working_path()[0] == '\0') return RECSTORE_ADMIN_FAILED;
+  *database = block_database(answer);
+  if (*database < 0) return RECSTORE_ADMIN_WRONG_DATABASE;
+  if (!block_directory(block, size, dir) || !is_directory(*dir)) return RECSTORE_ADMIN_DIRECTORY_MISSING;
+  if (recstore__dbm_check_in_use() != 0) return RECSTORE_ADMIN_FAILED;
+  return RECSTORE_ADMIN_OK;
+}
+
 uint8_t* recstore__cmd_export(const uint8_t* block, size_t size, uint32_t* answer_length) {
   *answer_length = RECSTORE_ADMIN_ANSWER_LENGTH;
   uint8_t* answer = recstore__admin_answer(block, size, kExportBlock);
   if (!answer) return nullptr;
-  if (recstore__db_damaged() || recstore__working_path()[0] == '\0') {
-    set_status(answer, RECSTORE_ADMIN_FAILED);
-    return answer;
-  }
-  const int d = block_database(answer);
-  if (d < 0) {
-    set_status(answer, RECSTORE_ADMIN_WRONG_DATABASE);
-    return answer;
-  }
+  int d = -1;
   std::string target;
-  if (!block_directory(block, size, &target) || !is_directory(target)) {
-    set_status(answer, RECSTORE_ADMIN_DIRECTORY_MISSING);
-    return answer;
-  }
-  if (recstore__dbm_check_in_use() != 0) {
-    set_status(answer, RECSTORE_ADMIN_FAILED);
+  if (uint32_t refused = admit_transfer(block, size, answer, &d, &target); refused != RECSTORE_ADMIN_OK) {
+    set_status(answer, refused);
     return answer;
   }
   const std::string t = transfer_dir();
@@ -388,22 +389,10 @@ uint8_t* recstore__import(const uint8_t* block, size_t size, netdb::Task& dbm, u
   *answer_length = RECSTORE_ADMIN_ANSWER_LENGTH;
   uint8_t* answer = recstore__admin_answer(block, size, kLoadBlock);
   if (!answer) return nullptr;
-  if (recstore__db_damaged() || recstore__working_path()[0] == '\0') {
-    set_status(answer, RECSTORE_ADMIN_FAILED);
-    return answer;
-  }
-  const int d = block_database(answer);
-  if (d < 0) {
-    set_status(answer, RECSTORE_ADMIN_WRONG_DATABASE);
-    return answer;
-  }
+  int d = -1;
   std::string source;
-  if (!block_directory(block, size, &source) || !is_directory(source)) {
-    set_status(answer, RECSTORE_ADMIN_DIRECTORY_MISSING);
-    return answer;
-  }
-  if (recstore__dbm_check_in_use() != 0) {
-    set_status(answer, RECSTORE_ADMIN_FAILED);
+  if (uint32_t refused = admit_transfer(block, size, answer, &d, &source); refused != RECSTORE_ADMIN_OK) {
+    set_status(answer, refused);
     return answer;
   }
 
