@@ -343,7 +343,7 @@ uint32_t kfgr_mactt_record(uint8_t frame, uint8_t slot) {
   } else {
     if (res != DBV_NOT_FOUND) return 0;
     std::memset(entry, 0, sizeof(entry));
-    uint8_t objref[5];
+    uint8_t objref[8] = {};  // {object id, type}, padded to the key width
     put_u32(objref, 0, module_id);
     objref[4] = hwtyp;
     uint8_t old[DBX__R30601_MAC_TRANS_TAB_SIZE];

@@ -144,7 +144,7 @@ struct Deleter {
       uint8_t key[3] = {frame, slot, 1};
       if (!tolerate_missing(dbv301__01_del_media_gw(key, client()))) return false;
     }
-    uint8_t objref[5];
+    uint8_t objref[8] = {};  // {object id, type}, padded to the key width
     put_u32(objref, 0, module_id);
     objref[4] = type == 21 ? 7 : type == 28 ? 11 : 12;
     uint8_t entry[DBX__R30601_MAC_TRANS_TAB_SIZE];

@@ -158,7 +158,7 @@ kfgr_result_t<vs_bginfo3_t> kfgr__vs_bginfo3_get(vs_id_t bgid) {
   v.bgcap = values.bgcap;
   if (t == 21 || t == 28) {
     uint8_t hwtyp = t == 21 ? 7 : 11;
-    uint8_t objref[5];
+    uint8_t objref[8] = {};  // {object id, type}, padded to the key width
     put_u32(objref, 0, id_of(bgid));
     objref[4] = hwtyp;
     uint8_t entry[DBX__R30601_MAC_TRANS_TAB_SIZE];
@@ -208,7 +208,7 @@ kfgr_result_t<vs_bginfo3_t> kfgr__vs_bginfo3_set(vs_bginfo3_t info) {
   uint8_t t = m[DBX__A01201_TYP_OFFSET], fr = m[DBX__A01201_RAHMENNR_OFFSET], slot = m[DBX__A01201_EINBAUPLATZ_OFFSET];
   if (is_ethernet(t)) {
     uint8_t hwtyp = t == 21 ? 7 : t == 28 ? 11 : 12;
-    uint8_t objref[5];
+    uint8_t objref[8] = {};  // {object id, type}, padded to the key width
     put_u32(objref, 0, id);
     objref[4] = hwtyp;
     uint8_t entry[DBX__R30601_MAC_TRANS_TAB_SIZE];
