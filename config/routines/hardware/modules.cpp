@@ -49,6 +49,15 @@ bool port_objects(uint8_t frame, uint8_t slot, uint8_t port, PortObjects* o) {
   return true;
 }
 
+// The IP server a MAC table entry belongs to (0 for none): {found, entry, server} answer.
+uint32_t entry_server(uint32_t entry_id, uint32_t* server) {
+  uint8_t block[4 + DBX__R30601_MAC_TRANS_TAB_SIZE + DBX__R30701_IP_SERVER_SIZE] = {};
+  uint32_t res = dbv306__03_get_mactt_ips_by_id(&entry_id, block, client());
+  if (res != DBV_OK) return res;
+  *server = get_u32(block, 0) ? get_u32(block, 4 + DBX__R30601_MAC_TRANS_TAB_SIZE + DBX__A30701_ID_OFFSET) : 0;
+  return DBV_OK;
+}
+
 }  // namespace
 
 bool kfgr::hw::read_values(uint32_t type, bool redundant_mark, PortValues* v) {
@@ -177,11 +186,11 @@ kfgr_result_t<vs_bginfo3_t> kfgr__vs_bginfo3_get(vs_id_t bgid) {
       v.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(entry[DBX__A30601_TYPE_OFFSET]);
       v.voipinfo.refid = make_id(get_u32(entry, DBX__A30601_OBJECT_ID_OFFSET));
       uint32_t entry_id = get_u32(entry, DBX__A30601_ID_OFFSET);
-      uint8_t with_owner[DBX__R30601_MAC_TRANS_TAB_SIZE + DBX__R30701_IP_SERVER_SIZE] = {};
-      uint32_t res = dbv306__03_get_mactt_ips_by_id(&entry_id, with_owner, client());
+      uint32_t server = 0;
+      uint32_t res = entry_server(entry_id, &server);
       if (res == DBV_OK) {
-        v.voipinfo.ncid = make_id(get_u32(with_owner, DBX__R30601_MAC_TRANS_TAB_SIZE + DBX__A30701_ID_OFFSET));
-      } else if (res != DBV_NOT_CONNECTED) {
+        v.voipinfo.ncid = make_id(server);
+      } else {
         kfgr_status_set_error(r, kViewFailed);
         return r;
       }
@@ -225,13 +234,11 @@ kfgr_result_t<vs_bginfo3_t> kfgr__vs_bginfo3_set(vs_bginfo3_t info) {
       kfgr_macaddr_convert(to_text, info.voipinfo.mac, entry + DBX__A30601_MAC_ADDRESS_OFFSET);
     }
     uint32_t entry_id = get_u32(entry, DBX__A30601_ID_OFFSET);
-    uint8_t with_owner[DBX__R30601_MAC_TRANS_TAB_SIZE + DBX__R30701_IP_SERVER_SIZE] = {};
-    res = dbv306__03_get_mactt_ips_by_id(&entry_id, with_owner, client());
-    if (res != DBV_OK && res != DBV_NOT_CONNECTED) {
+    uint32_t old_server = 0;
+    if (entry_server(entry_id, &old_server) != DBV_OK) {
       kfgr_status_set_error(r, kViewFailed);
       return r;
     }
-    uint32_t old_server = res == DBV_OK ? get_u32(with_owner, DBX__R30601_MAC_TRANS_TAB_SIZE) : 0;
     char ip[16];
     kfgr_ipaddr_convert(to_text, ip, entry + DBX__A30601_IP_ADDRESS_OFFSET);
     std::memcpy(info.voipinfo.ipaddr.ipaddr, ip, sizeof(ip));

@@ -271,3 +271,65 @@ TEST_F(Music, VersionInformation) {
 }
 
 }  // namespace
+
+namespace {
+
+uint8_t dect_frame(dbv_client_t* c) {
+  uint16_t key = 1;
+  uint8_t dect[DBX__R00103_ANLAGE_DECT_SIZE];
+  EXPECT_EQ(dbv001__03_get_anlage_dect(&key, dect, c), 0u);
+  return dect[DBX__A00103_DECT_RAHMENNR_OFFSET];
+}
+
+TEST_F(Dect, RadioPartPortsSetAndClearTheDectFrame) {
+  uint16_t key = 1;
+  uint8_t zero = 0;
+  ASSERT_EQ(dbv001__03_set_anl_dect_rahnr(&key, &zero, client()), 0u);
+  std::vector<vs_id_t> ids;
+  for (uint32_t p : {2u, 5u, 7u}) {
+    auto d = kfgr__vs_rpportinfo_default(make_id(up_), p);
+    ASSERT_EQ(d.ok, 1u);
+    auto c = kfgr__vs_rpport_create(d.value);
+    ASSERT_EQ(c.ok, 1u) << p << " " << c.errorinfo.code;
+    EXPECT_EQ(c.value.flags, 0x2Eu);
+    ids.push_back(c.value.rpportid);
+  }
+  EXPECT_EQ(dect_frame(client()), 2);  // set by the first radio-part port
+  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE];
+  ASSERT_TRUE(read_port(2, 1, 2, port));
+  EXPECT_EQ(port[DBX__A01301_TYP_OFFSET], 21);
+  // A radio-part port is no longer free for another one.
+  EXPECT_EQ(kfgr__vs_rpport_create(kfgr__vs_rpportinfo_default(make_id(up_), 2).value).errorinfo.code, 12u);
+
+  // Location text: written with flag 0x08, deleted again with an empty text.
+  vs_rpportinfo_t info = kfgr__vs_rpportinfolist_get(make_id(up_), 2).value.vs_rpportinfolist_t_val[0];
+  std::memcpy(info.standort.standort, "Halle 3", 8);
+  info.flags = 0x08;
+  auto set = kfgr__vs_rpportinfo_set(info);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_STREQ(set.value.standort.standort, "Halle 3");
+  info.standort = vs_standort_t{};
+  EXPECT_EQ(kfgr__vs_rpportinfo_set(info).value.standort.standort[0], 0);
+
+  // A search with count 1 over three radio-part ports takes three calls, then answers empty.
+  vs_cookie_t cookie = kfgr__vs_rpportsearch_begin().value;
+  std::string held;
+  for (int call = 0; call < 4; ++call) {
+    auto r = kfgr__vs_rpportsearch_next(cookie, 1);
+    ASSERT_EQ(r.ok, 1u);
+    EXPECT_EQ(r.value.rpportinfolist.vs_rpportinfolist_t_len, call < 3 ? 1u : 0u) << call;
+    held.assign(r.value.cookie.cookie.cookie_val ? r.value.cookie.cookie.cookie_val : "",
+                r.value.cookie.cookie.cookie_len);
+    cookie.cookie.cookie_len = static_cast<u_int>(held.size());
+    cookie.cookie.cookie_val = held.data();
+  }
+
+  size_t dect_items = 0;
+  for (const vs_id_t& id : ids) ASSERT_EQ(kfgr__vs_rpport_delete(id).ok, 1u);
+  ASSERT_TRUE(read_port(2, 1, 2, port));
+  EXPECT_EQ(port[DBX__A01301_TYP_OFFSET], 5);
+  EXPECT_EQ(dect_frame(client()), 0);  // the last one gives it free
+  (void)dect_items;
+}
+
+}  // namespace

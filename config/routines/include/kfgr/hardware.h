@@ -39,7 +39,13 @@ kfgr_result_t<vs_fpinfolist_t> kfgr__vs_fpinfolist_get(vs_id_t bgid, unsigned in
 kfgr_result_t<vs_cookie_t> kfgr__vs_fpsearch_begin();
 kfgr_result_t<vs_fpsearchinfo_t> kfgr__vs_fpsearch_next(vs_cookie_t cookie, unsigned int count);
 
+kfgr_result_t<vs_rpportinfo_t> kfgr__vs_rpportinfo_default(vs_id_t bgid, unsigned int port);
+kfgr_result_t<vs_rpportinfo_t> kfgr__vs_rpport_create(vs_rpportinfo_t info);
+kfgr_result_t<vs_rpportinfo_t> kfgr__vs_rpportinfo_set(vs_rpportinfo_t info);
 kfgr_result_t<vs_bool_t> kfgr__vs_rpport_delete(vs_id_t rpportid);
+kfgr_result_t<vs_rpportinfolist_t> kfgr__vs_rpportinfolist_get(vs_id_t bgid, unsigned int port);
+kfgr_result_t<vs_cookie_t> kfgr__vs_rpportsearch_begin();
+kfgr_result_t<vs_rpportsearchinfo_t> kfgr__vs_rpportsearch_next(vs_cookie_t cookie, unsigned int count);
 
 kfgr_result_t<vs_bool_t> kfgr__vs_lockinfo_set(vs_lockinfo_t info);
 kfgr_result_t<vs_bool_t> kfgr__vs_lockinfo_unset(vs_unlockinfo_t info);
