@@ -453,3 +453,32 @@ kfgr_result_t<vs_ulist_t> kfgr__vs_ubndlnrlist_get_cand(vs_id_t bndlid) {
   r.value.vs_ulist_t_len = g_ubndl.count;
   return r;
 }
+
+namespace {
+Store<vs_trmel_t, 13> g_trmel;
+}  // namespace
+
+kfgr_result_t<vs_trmellist_t> kfgr__vs_trmellist_get_cand(vs_trmellist_get_cand_arg_t arg) {
+  kfgr_result_t<vs_trmellist_t> r;
+  g_trmel.clear();
+  r.value.vs_trmellist_t_val = g_trmel.values;
+  uint32_t id = id_of(arg.egid);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet_by_id(&id, eg, client()) != DBV_OK) {
+    kfgr_status_set_error(r, kMissing);
+    return r;
+  }
+  uint8_t hw = eg[DBX__A04001_HW_EG_TYP_OFFSET];
+  if (hw == 4 || hw == 5 || hw == 6 || hw == 9 || hw == 11 || (hw >= 22 && hw <= 28)) {
+    for (int v = 0; v <= 12; ++v) g_trmel.add(static_cast<vs_trmel_t>(v));
+  } else {
+    kfgr_result_t<vs_egeinst5_t> settings = kfgr__vs_egeinst5_get(arg.egid);
+    if (!settings.ok) {
+      static_cast<kfgr_status_t&>(r) = settings;
+      return r;
+    }
+    if (settings.value.flags & 0x20u) g_trmel.add(VS_TRMEL_NONE);
+  }
+  r.value.vs_trmellist_t_len = g_trmel.count;
+  return r;
+}

@@ -107,3 +107,5 @@ uint32_t kfgr_bgtyp_candidates(const uint8_t* frame, uint32_t slot, vs_bgtyp_t* 
 uint32_t kfgr_mactt_record(uint8_t frame, uint8_t slot);
 // Operating state of a module with its redundancy (vs_btzus_t).
 int32_t kfgr_bg_btzus_get(uint8_t service_mark, uint8_t state, uint32_t module_id);
+// Objects connected to a module's ports into *total; false for a type without a count.
+bool kfgr_bg_totalobj_count(const uint8_t* module, uint32_t* total);

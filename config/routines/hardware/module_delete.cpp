@@ -6,10 +6,6 @@
 
 using namespace kfgr::hw;
 
-// Terminal and external-line deletion belong to their own families; a build without them refuses
-// to delete a module that still carries terminals or lines rather than leave them dangling.
-kfgr_result_t<vs_bool_t> kfgr__vs_eg_delete(vs_id_t egid) __attribute__((weak));
-kfgr_result_t<vs_bool_t> kfgr__vs_xltg_delete(vs_id_t xltgid) __attribute__((weak));
 
 namespace {
 
@@ -71,8 +67,9 @@ struct Deleter {
       kfgr_result_t<vs_bool_t> d = kfgr__vs_rpport_delete(make_id(rp));
       if (!d.ok) return fail(d.errorinfo.code);
     }
-    // Terminals and external lines, read again after each deletion (a deletion may take more
-    // than one member with it).
+    // Terminals and external lines through their own families' deletions, read again after each
+    // (a deletion may take more than one member with it). Until those routines are built they
+    // answer 35 and the module stays whole.
     for (int guard = 0; guard < 1024; ++guard) {
       uint8_t block[28 + 2 * 4] = {};
       put_u16(block, 0, sizeof(block));
@@ -82,11 +79,9 @@ struct Deleter {
       uint32_t eg = get_u32(block, 4) + get_u32(block, 8), lines = get_u32(block, 16) + get_u32(block, 20);
       if (eg == 0 && lines == 0) break;
       if (get_u32(block, 8) > 0) {
-        if (!kfgr__vs_eg_delete) return fail(kNotDeletable);
         kfgr_result_t<vs_bool_t> d = kfgr__vs_eg_delete(make_id(get_u32(block, get_u32(block, 12))));
         if (!d.ok) return fail(d.errorinfo.code);
       } else if (get_u32(block, 20) > 0) {
-        if (!kfgr__vs_xltg_delete) return fail(kNotDeletable);
         kfgr_result_t<vs_bool_t> d = kfgr__vs_xltg_delete(make_id(get_u32(block, get_u32(block, 24))));
         if (!d.ok) return fail(d.errorinfo.code);
       } else {

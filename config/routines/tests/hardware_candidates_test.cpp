@@ -150,3 +150,25 @@ TEST_F(Hardware, OverflowTrunkGroupsStayInTheirClass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Hardware, MelodiesByTerminalHardware) {
+  uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
+  platform::put_u32(eg, DBX__A04001_ID_OFFSET, id);
+  eg[DBX__A04001_HW_EG_TYP_OFFSET] = 6;
+  eg[DBX__A04001_RAHMENNR_OFFSET] = 1;
+  eg[DBX__A04001_EINBAUPLATZ_OFFSET] = 3;
+  eg[DBX__A04001_ANSCHLUSSNR_OFFSET] = 1;
+  ASSERT_EQ(dbv040__01_crt_endgeraet(eg, client()), 0u);
+  vs_trmellist_get_cand_arg_t arg{hwtest::make_id(id), 7};
+  auto r = kfgr__vs_trmellist_get_cand(arg);
+  ASSERT_EQ(r.ok, 1u);
+  EXPECT_EQ(r.value.vs_trmellist_t_len, 13u);
+  EXPECT_EQ(r.value.vs_trmellist_t_val[12], VS_TRMEL_12);
+  arg.egid = hwtest::make_id(id + 100);
+  EXPECT_EQ(kfgr__vs_trmellist_get_cand(arg).errorinfo.code, 20u);
+}
+
+}  // namespace
