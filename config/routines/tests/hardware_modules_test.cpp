@@ -61,6 +61,38 @@ TEST_F(Modules, ControllerInSlot17OfTypeBFrame) {
   EXPECT_EQ(create_module(f2_, 18, VS_BGTYP_WC1).errorinfo.code, 17u);
   EXPECT_EQ(create_module(12345, 3, VS_BGTYP_WS_A8).errorinfo.code, 16u);
   EXPECT_EQ(count_ports() - ports, 109u);
+
+  // The controller's system-module data.
+  auto sbg = kfgr__vs_sbginfo3_get(r.value.bgid);
+  ASSERT_EQ(sbg.ok, 1u) << sbg.errorinfo.code;
+  EXPECT_EQ(sbg.value.sbgcap, 1u);
+  EXPECT_EQ(sbg.value.flags, 0x277u);
+  EXPECT_EQ(sbg.value.sbgflags, 0x1u);  // not the main controller, VoIP record present
+  EXPECT_STREQ(sbg.value.sbgipinfo2.voipinfo.ipaddr.ipaddr, "0.0.0.0");
+  EXPECT_EQ(sbg.value.v24param1.databits, 8u);
+  vs_sbginfo3_t in = sbg.value;
+  in.v24param2.parity = static_cast<vs_parity_t>(6);
+  EXPECT_EQ(kfgr__vs_sbginfo3_set(in).errorinfo.code, 12u);
+  in = sbg.value;
+  in.v24param1.databits = 7;
+  std::memcpy(in.sbgipinfo2.voipinfo.ipaddr.ipaddr, "10.1.2.3", 9);
+  std::memcpy(in.sbgipinfo2.voipinfo.netmask.ipaddr, "0.0.0.0", 8);
+  std::memcpy(in.sbgipinfo2.voipinfo.defgw.ipaddr, "10.1.2.1", 9);
+  in.sbgipinfo2.tos = 5;
+  std::memcpy(in.sbgipinfo2.voipinfo.defgw.ipaddr, "10.1.2.x", 9);
+  EXPECT_EQ(kfgr__vs_sbginfo3_set(in).errorinfo.code, 158u);
+  std::memcpy(in.sbgipinfo2.voipinfo.defgw.ipaddr, "10.1.2.1", 9);
+  m[DBX__A01201_RESET_ANFO_OFFSET] = 0;
+  ASSERT_EQ(dbv012__01_set_baugruppe(key, m, client()), 0u);
+  auto stored = kfgr__vs_sbginfo3_set(in);
+  ASSERT_EQ(stored.ok, 1u) << stored.errorinfo.code;
+  EXPECT_EQ(stored.value.v24param1.databits, 7u);
+  EXPECT_STREQ(stored.value.sbgipinfo2.voipinfo.ipaddr.ipaddr, "10.1.2.3");
+  EXPECT_STREQ(stored.value.sbgipinfo2.voipinfo.netmask.ipaddr, "255.255.255.0");  // factory netmask
+  EXPECT_EQ(stored.value.sbgipinfo2.tos, 5u);
+  ASSERT_EQ(dbv012__01_get_baugruppe(key, m, client()), 0u);
+  EXPECT_EQ(m[DBX__A01201_RESET_ANFO_OFFSET], 1);  // a new control address asks for a reset
+  EXPECT_EQ(kfgr__vs_sbginfo3_get(make_id(4242)).errorinfo.code, 20u);
 }
 
 TEST_F(Modules, CandidatesBySlotAndFrameType) {
