@@ -324,12 +324,13 @@ TEST_F(Dect, RadioPartPortsSetAndClearTheDectFrame) {
     cookie.cookie.cookie_val = held.data();
   }
 
-  size_t dect_items = 0;
+  // Radio parts are counted by the system only: deleting their ports counts nothing off.
+  uint16_t dect_items = system_dect_count();
   for (const vs_id_t& id : ids) ASSERT_EQ(kfgr__vs_rpport_delete(id).ok, 1u);
+  EXPECT_EQ(system_dect_count(), dect_items);
   ASSERT_TRUE(read_port(2, 1, 2, port));
   EXPECT_EQ(port[DBX__A01301_TYP_OFFSET], 5);
   EXPECT_EQ(dect_frame(client()), 0);  // the last one gives it free
-  (void)dect_items;
 }
 
 }  // namespace

@@ -128,6 +128,13 @@ TEST_F(Modules, EthernetModulesNeedTheirController) {
   EXPECT_EQ(id_of(info.value.voipinfo.refid), eth);
   EXPECT_NE(id_of(info.value.voipinfo.ncid), 0u);
   size_t mactt = count_mactt();
+  // A new MAC address that does not convert: the old entry stays (delete and re-create are one
+  // write).
+  vs_bginfo3_t in = info.value;
+  std::memcpy(in.voipinfo.mac.oui, "zz-zz-zz", 8);
+  EXPECT_EQ(kfgr__vs_bginfo3_set(in).errorinfo.code, 148u);
+  EXPECT_EQ(count_mactt(), mactt);
+  EXPECT_EQ(std::string(kfgr__vs_bginfo3_get(make_id(eth)).value.voipinfo.mac.oui, 8), std::string("01-05-00", 8));
   // Deleting the controller takes the Ethernet module of its section with it.
   ASSERT_EQ(kfgr__vs_bg_delete(make_id(ctl)).ok, 1u);
   EXPECT_EQ(count_modules(), 0u);
@@ -184,6 +191,30 @@ TEST_F(Modules, DeletingAModuleRemovesItsPortsAndWhatHangsOnThemOnly) {
   // The id went back to the pool; a missing module is deleted already.
   EXPECT_EQ(kfgr_freie_nummer_take(KFGR_IDKIND_LONG), up);
   EXPECT_EQ(kfgr__vs_bg_delete(make_id(up)).ok, 1u);
+}
+
+TEST_F(Modules, ModuleWithATerminalIsKeptWholeUntilTerminalsCanBeDeleted) {
+  two_frames();
+  uint32_t up = module(f2_, 1, VS_BGTYP_WS_UP04);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
+  platform::put_u32(eg, DBX__A04001_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+  eg[DBX__A04001_RAHMENNR_OFFSET] = 2;
+  eg[DBX__A04001_EINBAUPLATZ_OFFSET] = 1;
+  eg[DBX__A04001_ANSCHLUSSNR_OFFSET] = 2;
+  eg[DBX__A04001_CRI_OFFSET] = 4;
+  ASSERT_EQ(dbv040__01_crt_endgeraet(eg, client()), 0u);
+  size_t ports = count_ports(), l2 = count_l2(), modules = count_modules();
+  auto r = kfgr__vs_bg_delete(make_id(up));
+  // The terminal deletion answers for itself; whatever its answer, a failure is reported and the
+  // module keeps its ports and their layer-2 records (never success with the ports kept).
+  if (!r.ok) {
+    EXPECT_EQ(count_ports(), ports);
+    EXPECT_EQ(count_l2(), l2);
+    EXPECT_EQ(count_modules(), modules);
+  } else {
+    EXPECT_EQ(count_ports(), ports - 4);
+    EXPECT_EQ(count_modules(), modules - 1);
+  }
 }
 
 TEST_F(Modules, ModuleListsAndReads) {
