@@ -6,6 +6,8 @@
 namespace telvo {
 namespace {
 
+thread_local unsigned t_last_not_served = 0;
+
 bool is_service_interface(REFIID riid) {
   for (const IID* iid : {&ITelvo::iid, &ITelvo2::iid, &ITelvo3::iid, &ITelvo4::iid, &ITelvo5::iid, &ITelvo6::iid,
                          &ITelvo7::iid, &ITelvo8::iid, &ITelvo9::iid, &ITelvo10::iid})
@@ -23,6 +25,16 @@ HRESULT store_directory(const WCHAR* path, char* directory, size_t size) {
 }
 
 }  // namespace
+
+HRESULT not_served(unsigned slot) {
+  t_last_not_served = slot;
+  return E_NOTIMPL;
+}
+
+namespace testing {
+unsigned last_not_served() { return t_last_not_served; }
+void clear_not_served() { t_last_not_served = 0; }
+}  // namespace testing
 
 // ---- CTelvoOffline --------------------------------------------------------------------------
 
@@ -55,6 +67,11 @@ void CTelvoOffline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
   telvo::NotifyHooks(type, call_name, true, this, session_count_);
 }
 
+// The session methods come with the offline sessions.
+HRESULT CTelvoOffline::OpenSession(TELVOSESSION*) { return not_served(43); }
+HRESULT CTelvoOffline::CloseSession() { return not_served(44); }
+HRESULT CTelvoOffline::OpenSession2(TELVOSESSION2*) { return not_served(595); }
+
 // ---- CTelvoOnline ---------------------------------------------------------------------------
 
 CTelvoOnline::CTelvoOnline() {
@@ -81,12 +98,26 @@ void CTelvoOnline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
   telvo::NotifyHooks(type, call_name, false, this, session_count_);
 }
 
+// The session methods come with the online sessions, tavkn_create with the operations.
+HRESULT CTelvoOnline::OpenSession(TELVOSESSION*) { return not_served(43); }
+HRESULT CTelvoOnline::CloseSession() { return not_served(44); }
+HRESULT CTelvoOnline::OpenSession2(TELVOSESSION2*) { return not_served(595); }
+HRESULT CTelvoOnline::tavkn_create(vs_tavkninfo_t*, vs_id_t**) { return not_served(93); }
+
 // ---- CTelvoCache, CTelvoDatabase, CTelvoRpcInfo --------------------------------------------
 
 HRESULT CTelvoCache::query(REFIID riid, void** ppv) {
   ITelvoCache2* cache = this;
   return qi_lookup({{&ITelvoCache::iid, cache}, {&ITelvoCache2::iid, cache}}, riid, ppv);
 }
+
+// The cache answers come with the cache store.
+HRESULT CTelvoCache::eginfo_get(vs_id_t, vs_eginfo_t**) { return E_NOTIMPL; }
+HRESULT CTelvoCache::fpinfo_get(vs_id_t, vs_fpinfo_t**) { return E_NOTIMPL; }
+HRESULT CTelvoCache::xltginfo_get(vs_id_t, vs_xltginfo_t**) { return E_NOTIMPL; }
+HRESULT CTelvoCache::GetTlnNameEnumerator(IUnknown*, IEnumString**) { return E_NOTIMPL; }
+HRESULT CTelvoCache::eginfo2_get(vs_id_t, vs_eginfo2_t**) { return E_NOTIMPL; }
+HRESULT CTelvoCache::rpportinfo_get(vs_id_t, vs_rpportinfo_t**) { return E_NOTIMPL; }
 
 HRESULT CTelvoDatabase::query(REFIID riid, void** ppv) {
   return qi_lookup({qi_entry<ITelvoDatabase>(this), qi_entry<ITelvoInit>(this), qi_entry<ISupportErrorInfo>(this)},
@@ -100,6 +131,15 @@ HRESULT CTelvoDatabase::InterfaceSupportsErrorInfo(REFIID riid) {
 HRESULT CTelvoDatabase::SetDatabasePath(const WCHAR* path) {
   return store_directory(path, directory_, sizeof directory_);
 }
+
+// Backup, restore and reset come with the database object.
+HRESULT CTelvoDatabase::Reset() { return E_NOTIMPL; }
+HRESULT CTelvoDatabase::CreateBackup(const WCHAR*, unsigned int, vs_backuplabel_t*, vs_backupcomment_t*,
+                                     vs_userinfo_t*) {
+  return E_NOTIMPL;
+}
+HRESULT CTelvoDatabase::RestoreBackup(const WCHAR*) { return E_NOTIMPL; }
+HRESULT CTelvoDatabase::ParseBackupIni(const WCHAR*, vs_backupinfo_t**) { return E_NOTIMPL; }
 
 HRESULT CTelvoRpcInfo::query(REFIID riid, void** ppv) {
   return qi_lookup({qi_entry<ITelvoRpcInfo>(this), qi_entry<ISupportErrorInfo>(this)}, riid, ppv);
