@@ -76,6 +76,9 @@ class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITe
 // Read access to the process-wide record cache.
 class CTelvoCache final : public ComObject<CTelvoCache, ITelvoCache2>, private ModuleObject {
  public:
+  CTelvoCache();
+  // The last cache object saves the names when one was added.
+  void final_release();
   HRESULT query(REFIID riid, void** ppv);
   HRESULT eginfo_get(vs_id_t egid, vs_eginfo_t** ppRet) override;
   HRESULT fpinfo_get(vs_id_t fpid, vs_fpinfo_t** ppRet) override;
