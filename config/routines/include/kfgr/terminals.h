@@ -25,7 +25,7 @@ kfgr_result_t<vs_egeinst5_t> kfgr__vs_egeinst5_set(vs_egeinst5_t info);
 kfgr_result_t<vs_egbeistinfo_t> kfgr__vs_egbeistinfo_get(vs_id_t egid);
 kfgr_result_t<vs_egbeistinfo_t> kfgr__vs_egbeistinfo_set(vs_egbeistinfo_t info);
 kfgr_result_t<uint32_t> kfgr__vs_egadapter_get_cand(vs_egtyphw_t egtyphw);
-// Capabilities are not kept offline: answers "not available" (20) and no data.
+// Capabilities are not kept offline: answers "not implemented" (35) and no data.
 kfgr_result_t<uint32_t> kfgr__vs_egcap_get(vs_id_t egid);
 
 // ---- type lists --------------------------------------------------------------------------
