@@ -165,6 +165,22 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_add(vs_tbeinfo_t e) {
     case VS_TBETYPE_EXTERN: {
       if ((e.tbemask & kKwGrp) && e.tbekwgrp >= 50) return finish(6);
       if ((e.tbemask & kGroup) && e.tbezifbwgrp != 1 && e.tbezifbwgrp != 6 && e.tbezifbwgrp != 7) return finish(6);
+      if ((e.tbemask & kGroup) && e.tbezifbwgrp != 1) {
+        // Groups 6 and 7 take over an entry that exists in group 1.
+        vs_tbesearchbykw_arg_t q{};
+        q.tbecount = 1;
+        q.tbemask = kGroup | kKw;
+        q.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
+        q.tbekw = e.tbekw;
+        auto found = kfgr__vs_tbesearchbykw(q);
+        if (!found.ok || found.value.tbeinfolistcount != 1 ||
+            std::memcmp(found.value.tbeinfo[0].tbekw.kw, e.tbekw.kw, sizeof(e.tbekw.kw)) != 0)
+          return finish(6);
+        vs_ziffbewertgrp_t group = e.tbezifbwgrp;
+        e = found.value.tbeinfo[0];
+        e.tbemask |= kGroup;
+        e.tbezifbwgrp = group;
+      }
       if (!(e.tbemask & kBelkz)) return finish(6);
       kfgr_name_find_req_t req{2, 1, {}};
       std::memcpy(req.digits, e.tbebelkz.tlnrnr, strnlen(e.tbebelkz.tlnrnr, 4));
