@@ -469,9 +469,7 @@ kfgr_result_t<vs_tbinfo_t> kfgr__vs_tbinfo_set(vs_tbinfo_t info) {
   return kfgr__vs_tbinfo_get();
 }
 
-namespace kfgr::eg {
-
-uint32_t tbe_rnr_update(const char number[5], const char name[17]) {
+uint32_t kfgr_tbe_rnr_update(const char number[5], const char name[17]) {
   vs_tbeinfo_t e{};
   e.tbemask = kType | kName | kDial;
   e.tbetype = VS_TBETYPE_INTERN;
@@ -480,5 +478,3 @@ uint32_t tbe_rnr_update(const char number[5], const char name[17]) {
   if (name[0]) return kfgr__vs_tbeinfo_set(e).ok;
   return kfgr__vs_tbeinfo_clear(e).ok;
 }
-
-}  // namespace kfgr::eg

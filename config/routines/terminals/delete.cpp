@@ -20,7 +20,7 @@ void give_back(uint32_t id) { kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_S
 // number. 0, or a status code.
 uint32_t numbers_delete(const char number[5]) {
   if (!number[0]) return 0;
-  if (!tbe_rnr_update(number, "")) return 11;
+  if (!kfgr_tbe_rnr_update(number, "")) return 11;
   for (uint8_t group : {1, 6, 7}) {
     uint32_t r = kfgr_rnr_delete(group, number);
     if (r != 0 && r != DBV_NOT_FOUND) return 11;
@@ -45,6 +45,55 @@ uint32_t key_list(const uint8_t key[4], KeyList& out) {
     out.keys.emplace_back(get_u32(block.data(), ok_at + 8 * i), block[ok_at + 8 * i + 4]);
   for (uint32_t i = 0; i < nf && of_at + 4 * (i + 1) <= block.size(); ++i)
     out.fkeys.push_back(get_u32(block.data(), of_at + 4 * i));
+  return 0;
+}
+
+// A member leaving a parallel connection hands the keys that carry the connection's number to
+// the next member that has no key at that key number, so the number keeps its key.
+uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to) {
+  dbv_client_t* c = kfgr::client();
+  KeyList keys;
+  if (uint32_t st = key_list(leaving + kKeyAt, keys)) return st;
+  for (auto [key_id, key_type] : keys.keys) {
+    if (!in(key_type, {1, 2, 4, 10})) continue;
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv000__02_gen_get_one_rec(DBX__A04101_ID, &key_id, 4, t, sizeof(t), c) != DBV_OK) return 11;
+    uint8_t from[5], pos[5];
+    std::memcpy(from, t + DBX__A04101_RAHMENNR_OFFSET, 4);
+    from[4] = t[DBX__A04101_TASTEN_NR_OFFSET];
+    std::memcpy(pos, to + kKeyAt, 4);
+    pos[4] = from[4];
+    uint8_t other[DBX__R04101_TASTE_SIZE];
+    if (dbv041__01_get_taste(pos, other, c) == DBV_OK) continue;
+    char k9[9] = {};
+    std::memcpy(k9, t + DBX__A04101_TASTEN_RNR_OFFSET, 5);
+    std::vector<uint8_t> linked;
+    for (uint8_t group : {1, 6, 7}) {
+      const kfgr::rec::RnrKey rk(group, k9);
+      uint8_t owner[12] = {};
+      if (dbv092__05_get_rnr_ass_taste(rk.bytes, owner, c) != DBV_OK || !get_u32(owner, 0) ||
+          std::memcmp(owner + 4, from, 5) != 0)
+        continue;
+      if (dbv092__01_disc_rnr_from_taste(rk.bytes, c) != DBV_OK) return 11;
+      linked.push_back(group);
+    }
+    uint8_t labels[16 + DBX__R04201_BESCHRIFTUNG_SIZE] = {};
+    platform::put_u16(labels, 0, sizeof(labels));
+    bool has_label = dbv042__01_get_beschriftung(from, labels, c) == DBV_OK && get_u32(labels, 8) > 0;
+    if (has_label && dbv042__01_del_beschriftung(from, c) != DBV_OK) return 11;
+    if (dbv041__01_del_taste(from, c) != DBV_OK) return 11;
+    std::memcpy(t + DBX__A04101_RAHMENNR_OFFSET, pos, 4);
+    t[DBX__A04101_PAR_EG_INDEX_OFFSET] = to[DBX__A04001_PAR_EG_INDEX_OFFSET];
+    if (dbv041__01_crt_taste(t, c) != DBV_OK) return 11;
+    for (uint8_t group : linked)
+      if (dbv092__01_conn_rnr_to_taste(kfgr::rec::RnrKey(group, k9).bytes, pos, c) != DBV_OK) return 11;
+    if (has_label) {
+      uint8_t* label = labels + 16;
+      std::memcpy(label + 33, pos, 4);
+      label[37] = pos[4];
+      if (dbv042__01_crt_beschriftung(label, pos, c) != DBV_OK) return 11;
+    }
+  }
   return 0;
 }
 
@@ -222,6 +271,16 @@ uint32_t remove_terminal(uint32_t id, uint8_t* eg, bool* two_part, uint8_t ipei_
     }
     uint8_t p[kEg];
     if (read_by_id(prev, p) != DBV_OK) return 11;
+    // The keys carrying the connection's number go to the next member that is a terminal.
+    for (uint32_t heir = next, i = 0; heir != id && i < 6; ++i) {
+      uint8_t h[kEg];
+      if (read_by_id(heir, h) != DBV_OK) return 11;
+      if (h[DBX__A04001_TYP_OFFSET] != 24) {
+        if (uint32_t st = keys_hand_over(eg, h)) return st;
+        break;
+      }
+      heir = get_u32(h, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    }
     uint32_t link = next == prev ? 0 : next;
     if (dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, p + kKeyAt, DBX__A04001_PARALLEL_EG_ID, &link, c) != DBV_OK)
       return 11;

@@ -63,11 +63,12 @@ void rnrtab_forget(const char number[4]);
 // Creates key `key_nr` of the terminal at key with a key type and the call number. 0, or 11.
 uint32_t key_create(const uint8_t key[4], uint8_t key_nr, uint8_t key_type, const char number[5]);
 
+// Joins the terminal `joiner_id` into the parallel connection of the terminal that owns the
+// call key `key_id`. 0, or a status code.
+uint32_t parallel_join(uint32_t key_id, uint32_t joiner_id);
+
 // Dependants removal of a terminal (shared by deletion and the parallel removal).
 uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint32_t keep_hardware);
 
-// Names of numbers: writes (non-empty) or clears (empty) the internal telephone-book name of a
-// number. 1 on success.
-uint32_t tbe_rnr_update(const char number[5], const char name[17]);
 
 }  // namespace kfgr::eg

@@ -96,7 +96,7 @@ uint32_t drop_own_number(const uint8_t* joiner) {
   const uint8_t* key = joiner + kKeyAt;
   char number[5] = {};
   std::memcpy(number, joiner + DBX__A04001_RNR_OFFSET, 4);
-  if (!tbe_rnr_update(number, "")) return 11;
+  if (!kfgr_tbe_rnr_update(number, "")) return 11;
   for (uint8_t nr : {0, 1}) {
     uint8_t pos[5] = {key[0], key[1], key[2], key[3], nr};
     uint8_t t[DBX__R04101_TASTE_SIZE];

@@ -46,10 +46,6 @@ uint32_t kfgr_endg_user_function(const uint8_t key[4], const uint8_t record[DBX_
 
 #include "eg_internal.h"
 
-namespace kfgr::eg {
-uint32_t parallel_join(uint32_t key_id, uint32_t joiner_id);
-}
-
 namespace {
 
 using namespace kfgr::eg;
@@ -115,6 +111,61 @@ uint32_t call_key_of(const char number[5]) {
     return platform::get_u32(t, DBX__A04101_ID_OFFSET);
   }
   return 0;
+}
+
+// The IP client kind of the IP part and the device type of its MAC table entry, by hardware
+// type.
+uint32_t ip_client_kind_write(const uint8_t key[4], uint32_t hw) {
+  struct Row {
+    std::initializer_list<uint32_t> hw;
+    uint8_t kind, device;
+  };
+  const Row rows[] = {{{9}, 0, 2},
+                      {{11}, 0, 1},
+                      {{15, 31, 32, 33, 39, 40, 41}, 2, 8},
+                      {{16, 22, 26, 29, 30, 37, 38}, 1, 9},
+                      {{20, 34, 35, 36, 42, 43, 44}, 3, 13},
+                      {{27}, 0, 16},
+                      {{28}, 0, 17}};
+  for (const Row& row : rows) {
+    if (!in_set(hw, row.hw)) continue;
+    uint8_t sub[kEg + 4 + 90] = {};
+    if (dbv040__01_get_endg_untertyp(key, sub, kfgr::client()) != DBV_OK || !platform::get_u32(sub, kEg)) return 11;
+    const uint8_t* mac = sub + kEg + 4;
+    uint8_t tt[DBX__R30601_MAC_TRANS_TAB_SIZE];
+    if (dbv306__05_get_mac_tt_by_mac(mac, tt, kfgr::client()) != DBV_OK) return 11;
+    uint8_t kind = row.kind;
+    if (dbv047__02_set_eg_ip_soft(mac, &kind, kfgr::client()) != DBV_OK) return 11;
+    tt[DBX__A30601_TYPE_OFFSET] = row.device;
+    uint32_t tt_id = platform::get_u32(tt, DBX__A30601_ID_OFFSET);
+    return dbv306__01_set_mactt(&tt_id, tt, kfgr::client()) == DBV_OK ? 0 : 11;
+  }
+  return 0;
+}
+
+// Access code and identity of a handset (second generation): written when they change; the
+// subscription starts again.
+uint32_t dect_write(const uint8_t key[4], uint32_t type, const vs_eginfodect2_t& d) {
+  if (!in_set(type, {9, 10, 11, 25, 26, 27, 30, 31, 32, 33, 39})) return 0;
+  uint8_t sub[kEg + 4 + 90] = {};
+  if (dbv040__01_get_endg_untertyp(key, sub, kfgr::client()) != DBV_OK || !platform::get_u32(sub, kEg)) return 11;
+  uint8_t* pp = sub + kEg + 4;
+  if (kfgr_anlage_dect_kind_get() == 1) return 0;  // first-generation handsets keep their data here
+  bool changed = false;
+  if (d.ac.ac[0] && std::memcmp(d.ac.ac, pp + DBX__A04902_AC_OFFSET, 8) != 0) {
+    if (pp[DBX__A04902_WILDCARD_OFFSET] && !d.ipui.ipui[0]) return 0;
+    std::memcpy(pp + DBX__A04902_AC_OFFSET, d.ac.ac, 8);
+    changed = true;
+  }
+  if (d.ipui.ipui[0] && std::memcmp(d.ipui.ipui, pp + DBX__A04902_IPEI_OFFSET, 14) != 0) {
+    std::memcpy(pp + DBX__A04902_IPEI_OFFSET, d.ipui.ipui, 14);
+    pp[DBX__A04902_WILDCARD_OFFSET] = 0;
+    changed = true;
+  }
+  if (!changed) return 0;
+  pp[DBX__A04902_SUBSCR_STATE_OFFSET] = 0;
+  uint16_t nr = platform::get_u16(pp, DBX__A04902_PP_NR_OFFSET);
+  return dbv049__03_set_dn2_pp(&nr, pp, kfgr::client()) == DBV_OK ? 0 : 11;
 }
 
 // Writes the record fields of the interface record (steps after the number change).
@@ -192,7 +243,7 @@ uint32_t write(const vs_eginfo2_t& nw, const vs_eginfo2_t& old) {
     if (in_ring) {
       uint8_t k5[5] = {key[0], key[1], key[2], key[3], 0};
       if (kfgr_eg_attr_set_all(DBX__C04001_REAC, k5, DBX__A04001_RNR, nnum, kfgr::client(), 5) != 0) return 11;
-      if (!tbe_rnr_update(nnum, nw.username.tlnname)) return 11;
+      if (!kfgr_tbe_rnr_update(nnum, nw.username.tlnname)) return 11;
       return 0;
     }
     if (read_by_id(id, eg) != DBV_OK) return 11;
@@ -202,8 +253,14 @@ uint32_t write(const vs_eginfo2_t& nw, const vs_eginfo2_t& old) {
   }
   char name[17] = {};
   std::memcpy(name, nw.username.tlnname, 16);
-  if (!tbe_rnr_update(nnum, name)) return 11;
+  if (!kfgr_tbe_rnr_update(nnum, name)) return 11;
 
+  if (nw.egtyp == 20 && (in_set(nw.egtyphw, {9, 11, 15, 16, 20, 22}) || (nw.egtyphw >= 26 && nw.egtyphw <= 44))) {
+    if (uint32_t st = ip_client_kind_write(key, nw.egtyphw)) return st;
+  }
+  if (nw.flags & 0x800) {
+    if (uint32_t st = dect_write(key, nw.egtyp, nw.eginfodect2)) return st;
+  }
   uint32_t type = nw.egtyp;
   eg[DBX__A04001_TYP_OFFSET] = static_cast<uint8_t>(type >= 34 && type <= 38 ? 13 : type);
   eg[DBX__A04001_HW_EG_TYP_OFFSET] = stored_hw_of(type, nw.egtyphw);

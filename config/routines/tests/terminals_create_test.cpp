@@ -158,7 +158,13 @@ TEST_F(Create, CreateThenDeleteLeavesEveryCountUnchanged) {
   vs_eginfo2_t phone = info(digital_id_, 1, 1, "501");
   std::memcpy(phone.username.tlnname, "Alpha", 5);
   vs_eginfo2_t pp = info(controller_id_, 9, 26, "502");
-  for (const vs_eginfo2_t& in : {phone, pp}) {
+  vs_eginfo2_t msn = info(digital_id_, 2, 2, "503");
+  msn.protokoll = static_cast<vs_protokoll_t>(1);
+  vs_eginfo2_t analog = info(analog_id_, 1, 13, "504");
+  vs_eginfo2_t ip = with_ip(info(controller_id_, 25, 20, "505", 9), "00-1A-E8", "00-00-05", "10.0.0.55", server_id_);
+  vs_eginfo2_t pair = info(controller_id_, 9, 27, "506");
+  for (const vs_eginfo2_t& in : {phone, pp, msn, analog, ip, pair}) {
+    SCOPED_TRACE(in.egtyp);
     auto warm = kfgr__vs_eg_create2(in);
     ASSERT_EQ(warm.ok, 1u) << warm.errorinfo.code;
     ASSERT_EQ(kfgr__vs_eg_delete(warm.value.egid).ok, 1u);
@@ -223,6 +229,26 @@ TEST_F(Create, StaleTerminalWithoutNumberIsClearedOnRetryAndDeletable) {
   auto d = kfgr__vs_eg_delete(r.value.egid);
   EXPECT_EQ(d.ok, 1u) << d.errorinfo.code;
   EXPECT_EQ(kfgr__vs_eginfo2_get(r.value.egid).ok, 0u);
+
+  // A creation over a stale terminal (same number and part code, number gone) clears it first.
+  auto stale = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "702"));
+  ASSERT_EQ(stale.ok, 1u);
+  for (uint8_t group : {1, 6, 7}) {
+    uint8_t key[10] = {group, '7', '0', '2'};
+    uint8_t rec[DBX__R09201_RNR_SIZE];
+    if (dbv092__01_get_rnr(key, rec, client()) != 0) continue;
+    ASSERT_EQ(dbv092__01_disc_rnr_from_taste(key, client()), 0u);
+    ASSERT_EQ(dbv092__01_del_rnr(key, client()), 0u);
+  }
+  auto fresh = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "702"));
+  ASSERT_EQ(fresh.ok, 1u) << fresh.errorinfo.code;
+  EXPECT_EQ(kfgr__vs_eginfo2_get(stale.value.egid).ok, 0u);
+  EXPECT_EQ(kfgr__vs_eginfo2_find(info(digital_id_, 2, 1, "702").rnr).value.annr, 2u);
+  // A terminal that holds the number in the plan is never deleted for a creation: the number
+  // check refuses first.
+  auto live = kfgr__vs_eg_create2(info(digital_id_, 3, 1, "702"));
+  EXPECT_EQ(live.errorinfo.code, 309u);
+  EXPECT_EQ(kfgr__vs_eginfo2_get(fresh.value.egid).ok, 1u);
 }
 
 TEST_F(Create, FailureAtTheLastStepLeavesNothing) {

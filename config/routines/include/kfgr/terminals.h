@@ -1,54 +1,24 @@
-// Terminals and the system telephone book: creation, deletion, record write, parallel
-// connections, settings, type lists, DECT data and handsets, and the book's entries.
+// Terminals and the system telephone book: the exports no service slot calls and the routines
+// the terminal family shares.
 #pragma once
 
 #include <cstdint>
 
 #include "kfgr/kfgr.h"
 
-// ---- creation and deletion ---------------------------------------------------------------
-kfgr_result_t<vs_eginfo2_t> kfgr__vs_eg_create2(vs_eginfo2_t info);
-kfgr_result_t<vs_eginfo2_t> kfgr__vs_eg_default2(vs_id_t bgid, uint32_t annr, vs_egtyp_t egtyp);
-kfgr_result_t<vs_bool_t> kfgr__vs_eg_delete(vs_id_t egid);
+// The routines the service slots call are declared in the generated contract (kfgr/kfgr_vs.h,
+// through kfgr.h); these are the family's exports no slot calls.
 
-// ---- record write and parallel connections -----------------------------------------------
-kfgr_result_t<vs_eginfo2_t> kfgr__vs_eginfo2_set(vs_eginfo2_t info);
-kfgr_result_t<uint32_t> kfgr__vs_eg_parallelable(vs_eg_parallelable_arg_t arg);
-kfgr_result_t<uint32_t> kfgr__vs_pareg_get_cand();
-kfgr_result_t<vs_eginfo2list_t> kfgr__vs_pareginfolist_find(vs_tlnrnr_t rnr);
-kfgr_result_t<vs_bool_t> kfgr__vs_tln2grp_set(vs_tln2grp_arg_t arg);
-kfgr_result_t<uint32_t> kfgr__vs_tlnhwappl_get2(vs_tlnhwappl_get2_arg_t arg);
-
-// ---- settings and add-on devices ---------------------------------------------------------
-kfgr_result_t<vs_egeinst5_t> kfgr__vs_egeinst5_get(vs_id_t egid);
-kfgr_result_t<vs_egeinst5_t> kfgr__vs_egeinst5_set(vs_egeinst5_t info);
-kfgr_result_t<vs_egbeistinfo_t> kfgr__vs_egbeistinfo_get(vs_id_t egid);
-kfgr_result_t<vs_egbeistinfo_t> kfgr__vs_egbeistinfo_set(vs_egbeistinfo_t info);
-kfgr_result_t<uint32_t> kfgr__vs_egadapter_get_cand(vs_egtyphw_t egtyphw);
 // Capabilities are not kept offline: answers "not implemented" (35) and no data.
 kfgr_result_t<uint32_t> kfgr__vs_egcap_get(vs_id_t egid);
-
-// ---- type lists --------------------------------------------------------------------------
-kfgr_result_t<vs_egtyplist_t> kfgr__vs_egtyplist_get_cand2(vs_id_t bgid, uint32_t annr, uint32_t dect);
-kfgr_result_t<vs_egtyplist_t> kfgr__vs_egtyplist_get_valid(vs_egidlist_t ids);
-kfgr_result_t<vs_egtyphwlist_t> kfgr__vs_egtyphwlist_get_cand(vs_id_t egid);
-
-// ---- DECT data and handsets --------------------------------------------------------------
-kfgr_result_t<vs_dectinfo2_t> kfgr__vs_dectinfo2_get();
-kfgr_result_t<vs_dectinfo2_t> kfgr__vs_dectinfo2_set(vs_dectinfo2_t info);
-kfgr_result_t<vs_cookie_t> kfgr__vs_ppsearch_begin();
-kfgr_result_t<vs_ppsearchinfo2_t> kfgr__vs_ppsearch_next2(vs_cookie_t cookie, uint32_t n);
-
-// ---- system telephone book ---------------------------------------------------------------
-kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_add(vs_tbeinfo_t entry);
-kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_set(vs_tbeinfo_t entry);
-kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_clear(vs_tbeinfo_t entry);
-kfgr_result_t<vs_bool_t> kfgr__vs_tb_clear();
-kfgr_result_t<vs_tbeinfolist_t> kfgr__vs_tbesearchbykw(vs_tbesearchbykw_arg_t arg);
-kfgr_result_t<vs_tbenamelist_t> kfgr__vs_tbesearchbyname(vs_tbesearchbyname_arg_t arg);
-kfgr_result_t<vs_tbernrlist_t> kfgr__vs_tbesearchbyrnr(vs_tbesearchbyrnr_arg_t arg);
-kfgr_result_t<vs_tbinfo_t> kfgr__vs_tbinfo_get();
+// The members of the parallel connection that owns a call number.
+kfgr_result_t<vs_eginfo2list_t> kfgr__vs_pareginfolist_find(vs_tlnrnr_t rnr);
+// The telephone book's character set and language: written, read back and returned.
 kfgr_result_t<vs_tbinfo_t> kfgr__vs_tbinfo_set(vs_tbinfo_t info);
+
+// Writes (non-empty name) or clears (empty name) the internal telephone-book name of a call
+// number of up to 4 characters. 1 on success, 0 on failure.
+uint32_t kfgr_tbe_rnr_update(const char number[5], const char name[17]);
 
 // ---- shared terminal routines ------------------------------------------------------------
 // Capacity counters per frame 1-4 and subrack class (1/9/17 share one, 18, 19): terminals
