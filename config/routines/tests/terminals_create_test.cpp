@@ -262,6 +262,7 @@ TEST_F(Create, FailureAtTheLastStepLeavesNothing) {
   vs_eginfo2_t in = info(controller_id_, 9, 27, "9999");
   auto r = kfgr__vs_eg_create2(in);
   ASSERT_EQ(r.ok, 0u);
+  EXPECT_EQ(r.errorinfo.code, 11u);
   EXPECT_EQ(census(), before);
   EXPECT_EQ(dect_count_system(client()), dect_count_system(client()));
 }
