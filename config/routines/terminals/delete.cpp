@@ -145,6 +145,17 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
     if (uint32_t st = numbers_delete(number)) return st;
   }
   if (uint32_t r = dbv040__03_del_eg_eintr_listen(&id, c); r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+  // Attendant call-distribution entries that lead to the terminal, per call kind.
+  for (uint8_t kind = 1; kind <= 7; ++kind) {
+    std::vector<uint8_t> list(16 + 131 * 12, 0);
+    platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    uint32_t r = dbv040__01_fget_eg_ass_vav(&id, &kind, list.data(), c);
+    if (r == DBV_NOT_FOUND) continue;
+    if (r != DBV_OK) return 11;
+    uint32_t n = std::min<uint32_t>(get_u32(list.data(), 8), 131);
+    for (uint32_t i = 0; i < n; ++i)
+      if (dbv076__01_del_vav(list.data() + 16 + 12 * i, c) != DBV_OK) return 11;
+  }
 
   // Port, subrack class, and the IP part's MAC address before the record goes.
   uint8_t port_key[3] = {key[0], key[1], key[2]};

@@ -177,6 +177,25 @@ TEST_F(Create, CreateThenDeleteLeavesEveryCountUnchanged) {
     EXPECT_EQ(census(), before);
     EXPECT_EQ(kfgr__vs_eginfo2_get(r.value.egid).ok, 0u);
   }
+  // Attendant call-distribution entries leading to a terminal go with it.
+  auto target = kfgr__vs_eg_create2(phone);
+  ASSERT_EQ(target.ok, 1u);
+  uint8_t vav[DBX__R07601_VTEL_ANRUFVERT_SIZE] = {};
+  platform::put_u32(vav, 0, tenant_id_);
+  vav[6] = 1;  // call variant
+  vav[8] = 3;  // call kind
+  ASSERT_EQ(dbv076__01_crt_vav(vav, client()), 0u);
+  uint8_t vtel[12] = {};
+  platform::put_u32(vtel, 0, tenant_id_);
+  vtel[7] = 1;
+  vtel[8] = 3;
+  uint32_t target_id = id_of(target.value.egid);
+  ASSERT_EQ(dbv076__06_conn_vav_to_endg(vtel, &target_id, client()), 0u);
+  static uint8_t answer[4096];
+  ASSERT_EQ(dbv076__02_get_vav_ass_div(vtel, answer, client()), 0u);
+  ASSERT_EQ(kfgr__vs_eg_delete(target.value.egid).ok, 1u);
+  EXPECT_EQ(dbv076__02_get_vav_ass_div(vtel, answer, client()), 1u);
+
   // Deleting an id that names nothing succeeds and changes nothing.
   auto before = census();
   EXPECT_EQ(kfgr__vs_eg_delete(id(0xFFFF0)).ok, 1u);
