@@ -121,6 +121,7 @@ void Request::set_header(const std::string& name, const std::string& value) {
 }
 
 void Request::redirect(const std::string& url) {
+  if (done_) return;
   std::string location = relative_location(url);
   body_.clear();
   write("<html><head></head><body>\r\n\t\tThis document has moved to a new <a href=\"%s\">location</a>.\r\n"
@@ -131,6 +132,7 @@ void Request::redirect(const std::string& url) {
 }
 
 void Request::error(int status, const char* format, ...) {
+  if (done_) return;
   va_list args;
   va_start(args, format);
   std::string message = vformat(format, args);

@@ -59,6 +59,32 @@ int open_below(int base_fd, const std::string& relative, int flags, bool create,
   }
 }
 
+int open_directory_below(int base_fd, const std::string& relative, bool create) {
+  if (relative.empty()) return ::fcntl(base_fd, F_DUPFD_CLOEXEC, 0);
+  if (create) {
+    int base = ::fcntl(base_fd, F_DUPFD_CLOEXEC, 0);
+    if (base < 0) return -1;
+    // Make the last folder too, then open it like the others.
+    int probe = open_below(base, relative + "/x", O_RDONLY, true);
+    int error = errno;
+    if (probe >= 0) ::close(probe);
+    ::close(base);
+    if (probe < 0 && error != ENOENT) {
+      errno = error;
+      return -1;
+    }
+  }
+  int dir = open_below(base_fd, relative, 0, false);
+  if (dir < 0) return -1;
+  struct stat st;
+  if (::fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    ::close(dir);
+    errno = ENOTDIR;
+    return -1;
+  }
+  return dir;
+}
+
 const char* mime_type(const std::string& name) {
   static const struct {
     const char* extension;

@@ -78,6 +78,7 @@ class Request {
   // Sets a response header (replacing one of that name). Content-Type defaults to text/html.
   void set_header(const std::string& name, const std::string& value);
   // Answers 302 with a relative Location (an absolute URL is reduced to its path) and ends.
+  // Like error(), it does nothing on a request that has ended.
   void redirect(const std::string& url);
   // Answers `status` with the escaped error page holding the message, and ends.
   void error(int status, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -14,6 +14,10 @@ namespace httpkit {
 // is opened read-only as it stands. Returns the descriptor or -1 with errno.
 int open_below(int base_fd, const std::string& relative, int flags, bool create, unsigned mode = 0644);
 
+// Opens the folder `relative` below `base_fd` as open_below does (every component a folder, made
+// when missing with `create`); the empty text opens `base_fd` itself again.
+int open_directory_below(int base_fd, const std::string& relative, bool create);
+
 // The MIME type of a file name by its extension ("application/octet-stream" when unknown).
 const char* mime_type(const std::string& name);
 
