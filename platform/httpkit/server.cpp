@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <strings.h>
 
 #include "httpkit/server.h"
@@ -94,12 +95,15 @@ struct ServerGlue {
       request->method_ = method ? method : "";
       return server->start_request(*request, connection) ? MHD_YES : MHD_NO;
     }
+    if (request->is_done()) {  // answered at header time: nothing more is read
+      *upload_data_size = 0;
+      return MHD_YES;
+    }
     if (*upload_data_size > 0) {
       server->read_body(*request, upload_data, *upload_data_size);
       *upload_data_size = 0;
       return MHD_YES;
     }
-    if (request->is_done()) return MHD_YES;  // answered already
     return server->finish_request(*request, connection) ? MHD_YES : MHD_NO;
   }
 
@@ -265,7 +269,14 @@ bool Server::finish_request(Request& request, MHD_Connection* connection) {
   if (request.refuse_status_) {
     request.error(request.refuse_status_, "%s", request.refuse_message_.c_str());
   } else {
-    chain_.dispatch(request);
+    // Nothing may unwind into the library: a handler that throws answers 500.
+    try {
+      chain_.dispatch(request);
+    } catch (const std::exception& e) {
+      platform::trace(channel(), 1, "handler failed on %s: %s", request.path_.c_str(), e.what());
+      request.done_ = false;
+      request.error(500, "Internal error");
+    }
     if (!request.is_done()) request.done(200);
   }
   if (request_end_) request_end_(request);
