@@ -214,7 +214,10 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
       },
       &request);
 
-  if (!request.is_post()) return true;
+  if (!request.is_post()) {
+    request.discard_body_ = true;  // only a POST body is read
+    return true;
+  }
   std::string type = lower(request.header("Content-Type"));
   bool multipart = type.rfind("multipart/form-data", 0) == 0;
   bool form = type.rfind("application/x-www-form-urlencoded", 0) == 0;
