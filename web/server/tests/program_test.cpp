@@ -209,3 +209,8 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
   EXPECT_TRUE(fs::is_empty(program_->spool_dir()));
   EXPECT_EQ(fs::status(program_->spool_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
+
+TEST(WebRoot, DefaultsToShareWebBesideTheProgramFolder) {
+  fs::path exe = fs::read_symlink("/proc/self/exe");
+  EXPECT_EQ(fs::path(web::default_web_root()), exe.parent_path().parent_path() / "share" / "web");
+}
