@@ -107,27 +107,27 @@ const char* const kSql[SQL_COUNT] = {
     "DELETE FROM ukey WHERE field=?1 AND kval=?2 AND addr=?3",
     "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval=?2",
-    "SELECT k.addr,r.image,k.kval FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval",
-    "SELECT k.addr,r.image,k.kval FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval DESC",
-    "SELECT k.addr,r.image,k.kval FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval>?2 ORDER BY k.kval",
-    "SELECT k.addr,r.image,k.kval FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval>=?2 ORDER BY k.kval",
-    "SELECT k.addr,r.image,k.kval FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval<?2 ORDER BY k.kval DESC",
     "INSERT INTO dkey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM dkey WHERE field=?1 AND kval=?2 AND addr=?3",
     "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval=?2 ORDER BY k.addr LIMIT 1",
-    "SELECT k.addr,r.image,k.kval FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval,k.addr",
-    "SELECT k.addr,r.image,k.kval FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval DESC,k.addr DESC",
-    "SELECT k.addr,r.image,k.kval FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND (k.kval,k.addr)>(?2,?3) ORDER BY k.kval,k.addr",
-    "SELECT k.addr,r.image,k.kval FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND (k.kval,k.addr)<(?2,?3) ORDER BY k.kval DESC,k.addr DESC",
     "SELECT addr FROM rec WHERE addr>?1 AND addr<=?2 ORDER BY addr LIMIT 1",
 };
@@ -381,12 +381,41 @@ struct Task::Impl {
 
   // Keeps the image in column `col` of the current row as the image of record `a`.
   void take_image(Address a, sqlite3_stmt* st, int col) {
-    if (sqlite3_column_type(st, col) == SQLITE_NULL) {
+    const void* p = sqlite3_column_blob(st, col);
+    const int n = sqlite3_column_bytes(st, col);
+    if (!p && sqlite3_column_type(st, col) == SQLITE_NULL) {
       image_addr = 0;
       return;
     }
-    const void* p = sqlite3_column_blob(st, col);
-    keep_image(a, p, sqlite3_column_bytes(st, col));
+    keep_image(a, p, n);
+  }
+
+  // The stored key value of entry (key k, record a): the encoding of the record's image, or,
+  // when the record cannot be read, the entry itself (a scan, as it is needed only then).
+  int entry_value(int k, Address a, std::string* kval) {
+    if (cached(a)) {
+      *kval = detail::encode_key(keys[k].comps, reinterpret_cast<const uint8_t*>(image.data()), true);
+      return S_OKAY;
+    }
+    sqlite3_stmt* st = nullptr;
+    const char* sql = keys[k].unique ? "SELECT kval FROM ukey WHERE field=?1 AND addr=?2"
+                                     : "SELECT kval FROM dkey WHERE field=?1 AND addr=?2";
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_int64(st, 1, keys[k].field);
+      sqlite3_bind_int64(st, 2, a);
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) {
+        const void* p = sqlite3_column_blob(st, 0);
+        const int n = sqlite3_column_bytes(st, 0);
+        kval->assign(p ? static_cast<const char*>(p) : "", static_cast<size_t>(n));
+        rc = SQLITE_OK;
+      } else if (rc == SQLITE_DONE) {
+        rc = SQLITE_CORRUPT;
+      }
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK ? S_OKAY : sql_error(rc, "read key");
   }
 
   // Steps a statement that returns no rows.
@@ -1067,12 +1096,11 @@ struct Task::Impl {
     KeyPosition& kp = key_pos[k];
     const Address a = static_cast<Address>(sqlite3_column_int64(c.stmt, 0));
     take_image(a, c.stmt, 1);
-    const void* kv = sqlite3_column_blob(c.stmt, 2);
-    const int n = sqlite3_column_bytes(c.stmt, 2);
-    if (n > 0)
-      kp.kval.assign(static_cast<const char*>(kv), static_cast<size_t>(n));
-    else
-      kp.kval.clear();
+    // The key value comes from the image (it is the image's key); the row does not carry it.
+    if (int st = entry_value(k, a, &kp.kval)) {
+      c.generation = 0;
+      return st;
+    }
     kp.valid = kp.on_entry = true;
     c.anchor = kp.addr = current = a;
     return S_OKAY;
