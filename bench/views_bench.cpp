@@ -357,16 +357,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::string name = r.benchmark_name();
         name = name.substr(0, name.find("/iterations:"));
         times_[name] = r.GetAdjustedRealTime();
+        cpu_[name] = r.GetAdjustedCPUTime();
         units_[name] = benchmark::GetTimeUnitString(r.time_unit);
       }
   }
   void print_summary(const std::vector<std::string>& pairs) const {
-    std::printf("\n%-20s %14s %14s %8s\n", "operation", "views", "raw", "ratio");
+    // Real time is what a user waits; CPU time shows the work when the machine is busy.
+    std::printf("\n%-20s %14s %14s %8s %10s\n", "operation", "views", "raw", "ratio", "cpu ratio");
     for (const std::string& base : pairs) {
       auto v = times_.find(base + "/views"), r = times_.find(base + "/raw");
       if (v == times_.end() || r == times_.end() || r->second <= 0) continue;
-      std::printf("%-20s %12.1f%-2s %12.1f%-2s %8.2f\n", base.c_str(), v->second, units_.at(v->first).c_str(),
-                  r->second, units_.at(r->first).c_str(), v->second / r->second);
+      const double rc = cpu_.at(r->first);
+      std::printf("%-20s %12.1f%-2s %12.1f%-2s %8.2f %10.2f\n", base.c_str(), v->second,
+                  units_.at(v->first).c_str(), r->second, units_.at(r->first).c_str(), v->second / r->second,
+                  rc > 0 ? cpu_.at(v->first) / rc : 0.0);
     }
     for (const char* name : {"SeededNewDatabase", "OpenExistingDatabase"}) {
       auto t = times_.find(name);
@@ -379,6 +383,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, double> cpu_;
   std::map<std::string, std::string> units_;
 };
 

@@ -257,6 +257,7 @@ struct KeyPosition {
   bool on_entry = false;  // false: between entries, after a failed find
   std::string kval;
   Address addr = 0;
+  bool kval_pending = false;  // kval is the key of record addr's image, not worked out yet
 };
 
 enum Move { FIRST, LAST, NEXT, PREV };
@@ -304,6 +305,7 @@ struct Task::Impl {
   std::vector<Cursor> key_cursor;  // per key index
   std::vector<Cursor> set_cursor;  // per set
   std::vector<Cursor*> running;    // cursors whose statement is in progress
+  std::vector<int> pending_keys;   // keys whose position's value is pending
   std::vector<SetCurrency> set_cur;
   std::vector<KeyPosition> key_pos;  // per key index
   // The image of the record read last (by a key find, a walk or a read), while nothing was
@@ -369,14 +371,19 @@ struct Task::Impl {
     c.ended = false;
   }
 
-  // Ends every walk in progress: before a write and at transaction boundaries.
+  // Ends every walk in progress: before a write and at transaction boundaries. Key positions
+  // whose value a walk left pending get it now, while their records are still as they were.
   void stop_cursors() {
+    for (int k : pending_keys)
+      if (key_settled(k) != S_OKAY) key_pos[static_cast<size_t>(k)].valid = false;
+    pending_keys.clear();
     for (Cursor* c : running) {
       if (c->stmt) sqlite3_reset(c->stmt);
       c->stmt = nullptr;
       c->generation = 0;
     }
     running.clear();
+  pending_keys.clear();
   }
 
   // Keeps the image in column `col` of the current row as the image of record `a`.
@@ -393,7 +400,7 @@ struct Task::Impl {
   // The stored key value of entry (key k, record a): the encoding of the record's image, or,
   // when the record cannot be read, the entry itself (a scan, as it is needed only then).
   int entry_value(int k, Address a, std::string* kval) {
-    if (cached(a)) {
+    if (cached(a) || fetch(a) == S_OKAY) {
       *kval = detail::encode_key(keys[k].comps, reinterpret_cast<const uint8_t*>(image.data()), true);
       return S_OKAY;
     }
@@ -1056,6 +1063,8 @@ struct Task::Impl {
     if ((move == NEXT || move == PREV) && c.stmt && c.generation == generation && c.direction == move &&
         kp.on_entry && c.anchor == kp.addr)
       return c.ended ? S_EOS : key_step(k, c);
+    if (move == NEXT || move == PREV)
+      if (int st = key_settled(k)) return st;
     SqlId id;
     int slot = move;
     switch (move) {
@@ -1081,6 +1090,15 @@ struct Task::Impl {
     return key_step(k, c);
   }
 
+  // Works out the key value of the key position when a walk left it pending.
+  int key_settled(int k) {
+    KeyPosition& kp = key_pos[k];
+    if (!kp.kval_pending) return S_OKAY;
+    if (int st = entry_value(k, kp.addr, &kp.kval)) return st;
+    kp.kval_pending = false;
+    return S_OKAY;
+  }
+
   // The next row of a key walk: its record becomes current and its entry the key position.
   // At the end the key position stays.
   int key_step(int k, Cursor& c) {
@@ -1096,11 +1114,10 @@ struct Task::Impl {
     KeyPosition& kp = key_pos[k];
     const Address a = static_cast<Address>(sqlite3_column_int64(c.stmt, 0));
     take_image(a, c.stmt, 1);
-    // The key value comes from the image (it is the image's key); the row does not carry it.
-    if (int st = entry_value(k, a, &kp.kval)) {
-      c.generation = 0;
-      return st;
-    }
+    // The key value is the image's key; the row does not carry it, and it is worked out only
+    // when it is asked for (key_settled).
+    if (!kp.kval_pending) pending_keys.push_back(k);
+    kp.kval_pending = true;
     kp.valid = kp.on_entry = true;
     c.anchor = kp.addr = current = a;
     return S_OKAY;
@@ -1119,6 +1136,7 @@ struct Task::Impl {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sql_error(rc, "find key");
     KeyPosition& kp = key_pos[k];
     kp.valid = true;
+    kp.kval_pending = false;
     key_cursor[k].generation = 0;
     if (rc == SQLITE_ROW) {  // the first record with this value
       kp.on_entry = true;
@@ -1523,6 +1541,7 @@ void Task::Impl::close_db() {
       sqlite3_finalize(c.next_ge);
     }
   running.clear();
+  pending_keys.clear();
   for (sqlite3_stmt*& s : tx) {
     sqlite3_finalize(s);
     s = nullptr;
@@ -1850,6 +1869,7 @@ int Task::key_read(int field, void* value) {
   if (!value) return S_BADARG;
   const KeyPosition& kp = m.key_pos[k];
   if (!kp.valid || !kp.on_entry) return S_NOKEYPOS;
+  if (int st = m.key_settled(k)) return st;
   detail::decode_key(m.keys[k].comps, kp.kval, static_cast<uint8_t*>(value), m.keys[k].length);
   return S_OKAY;
 }
