@@ -150,6 +150,9 @@ TEST_F(TerminalRead, PortsOfControllerModulesAreShownByTerminalType) {
 TEST_F(TerminalRead, PortListsMapControllerPortsAndStopAtTheirLimits) {
   add_port(kController, 130);
   const uint32_t on_controller = add_terminal(kController, 130, 0, 8);
+  // Stored port 127 is where shown port 4 would map to: the controller's own ports stay empty.
+  add_port(kController, 127);
+  add_terminal(kController, 127, 0, 8);
   const uint32_t on_line = add_terminal(kLineSlot, 2, 0, 1);
   auto list = [&](uint8_t slot, uint32_t annr) {
     auto r = kfgr__vs_eginfo2list_get(id(module_id(slot)), annr);

@@ -284,7 +284,8 @@ TEST_F(ExportImport, DamagedSourcesAreRefusedAndThePreviousDatabaseStaysAsItWas)
       {"name with ../", "file_info.txt", with_info(first_record, "../evil.txt", 40), nullptr, 13},
       {"unknown data file name", "file_info.txt", with_info(84, "../dbx.d01", 14), nullptr, 13},
       {"other import description", "file_info.txt", with_info(64, "../x.imp", 15), nullptr, 13},
-      {"other dictionary", "file_info.txt", with_info(40, "dby.dbd", 12), nullptr, 13},
+      // A file the version does have, but not its dictionary.
+      {"other dictionary", "file_info.txt", with_info(40, "vista.ctb", 12), nullptr, 13},
       {"other database name", "file_info.txt", with_info(0, "dby", 15), nullptr, 13},
       {"unterminated record entry", "file_info.txt", with_info(first_record, std::string(40, 'x'), 40), nullptr, 13},
       {"file info cut short", "file_info.txt", info_bytes.substr(0, info_bytes.size() - 1), nullptr, 13},
