@@ -157,11 +157,13 @@ void recstore__install_error_callback(netdb::Task& task);
 bool recstore__db_damaged();
 void recstore__set_db_damaged(bool damaged);
 
-// Opens the management database from its run directory. Returns the library's status.
+// Opens the management database from its run directory and begins the transaction that
+// recstore__dbm_close commits. Returns the library's status.
 int recstore__dbm_open(netdb::Task& task);
 // Empties the open management database. Returns the library's status.
 int recstore__dbm_initialise(netdb::Task& task);
-// Closes it when open. Returns the library's status (0 when it was not open).
+// Commits what was done since the open and closes it, when open. Returns the library's status
+// (0 when it was not open); what could not be committed is rolled back.
 int recstore__dbm_close(netdb::Task& task);
 // Creates the initial records of a new management database. Returns 0, or the first failing
 // library status.

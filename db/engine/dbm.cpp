@@ -64,12 +64,22 @@ int recstore__dbm_open(netdb::Task& task) {
   task.set_data_dir(dir);
   task.set_work_dir(dir);
   recstore__install_error_callback(task);
-  return task.open("dbm", "o");
+  int status = task.open("dbm", "o");
+  // What is done between this open and the close is one transaction: one durable commit for an
+  // instance start or a command instead of one per record written.
+  if (status == 0 && (status = task.begin_transaction()) != 0) task.close();
+  return status;
 }
 
 int recstore__dbm_initialise(netdb::Task& task) { return task.initialize(); }
 
-int recstore__dbm_close(netdb::Task& task) { return task.is_open() ? task.close() : 0; }
+int recstore__dbm_close(netdb::Task& task) {
+  if (!task.is_open()) return 0;
+  int status = 0;
+  while (status == 0 && task.transaction_depth() > 0) status = task.commit_transaction();
+  int closed = task.close();  // what could not be committed is rolled back
+  return status != 0 ? status : closed;
+}
 
 int recstore__find_supported_db(netdb::Task& task, int a, netdb::Address* address) {
   dbm_pair_key key{1, a};

@@ -77,7 +77,10 @@ uint8_t* Answer::put(const void* bytes, size_t n) {
 }
 
 uint8_t* recstore__alloc_answer(int kind) {
-  return static_cast<uint8_t*>(std::calloc(1, kind == 1 ? RECSTORE_ANSWER_LARGE : RECSTORE_ANSWER_SMALL));
+  // A read answer is written from its start and sent only as far as it was written, so its room
+  // is not cleared: clearing 50,000 bytes was most of the work of a read.
+  if (kind == 1) return static_cast<uint8_t*>(std::malloc(RECSTORE_ANSWER_LARGE));
+  return static_cast<uint8_t*>(std::calloc(1, RECSTORE_ANSWER_SMALL));
 }
 
 void recstore__answer_header(uint8_t* answer, const uint8_t* entry, size_t header_size, uint32_t length, int code) {

@@ -91,8 +91,9 @@ class Answer {
   size_t size_ = 0;
 };
 
-// Allocates a zeroed answer buffer: kind 1 the 50,000 bytes of the read and scan operations,
-// kind 0 the 4,096 bytes of every other operation. Null when memory runs out.
+// Allocates an answer buffer: kind 1 the 50,000 bytes of the read and scan operations (not
+// cleared: an answer is written from its start and only its written bytes are sent), kind 0 the
+// 4,096 zeroed bytes of every other operation. Null when memory runs out.
 uint8_t* recstore__alloc_answer(int kind);
 
 // Owner of an answer buffer until it is handed back.

@@ -1,8 +1,8 @@
 // The network-model store over SQLite.
 //
-// Storage: every file of the dictionary's file table is an SQLite database in the data directory;
-// the first is opened as "main", the others are attached as "f<index>", so that one transaction
-// spans them all. A data file holds
+// Storage: every table of a database lives in one SQLite file, the first data file of the
+// dictionary's file table (the "store"), so that a commit needs one journal and the fewest
+// syncs. The store holds
 //   rec(addr, image)               record images keyed by database address
 //   seq(rtype, last)               per record type, the highest sequence number of a deleted
 //                                  record; with the live records it bounds every address
@@ -10,9 +10,15 @@
 //   mem(setno, member, owner, pos) set memberships; pos orders the members of one owner: an
 //                                  integer with gaps for first/last/next sets, an encoded sort
 //                                  key followed by the member's address for sorted sets
-// A key file holds ukey(field, kval, addr) for unique keys (kval unique per field) and
-// dkey(field, kval, addr) for keys that allow duplicates; kval is the order-preserving encoding
-// of key_codec.h. Memberships of a set live in the data file of the set's owner type.
+//   ukey(field, kval, addr)        unique keys (kval unique per field)
+//   dkey(field, kval, addr)        keys that allow duplicates
+// kval is the order-preserving encoding of key_codec.h. Every other listed file (the key files,
+// further data files) is a companion: a small SQLite file that only names its kind and holds no
+// table, so that the database stays exactly its listed files (for copies, backups, transfers)
+// while no commit depends on it. It is written once, when it is created.
+//
+// Files of the earlier layout (tables spread over the listed files, all attached to one
+// connection) are moved into the store, in one transaction, when such a database is opened.
 #include "netdb/netdb.h"
 
 #include <dirent.h>
@@ -46,69 +52,92 @@ constexpr int64_t kGap = int64_t{1} << 32;  // spacing of member positions in un
 // members connected one after the other in the middle of a chain finds room for thousands.
 constexpr int64_t kStep = int64_t{1} << 20;
 constexpr int32_t kApplicationId = 0x4E744462;
-constexpr int kLayoutVersion = 1;
+// Layout 2: every table in the store. Layout 1 spread them over the listed files.
+constexpr int kLayoutVersion = 2;
+constexpr int kOldLayoutVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
+// Page cache of the store: up to 32 MiB (SQLite takes pages as it needs them, so a small
+// database uses little), enough to keep the B-trees of a large configuration in memory.
+constexpr int kCacheKiB = 32 * 1024;
 
-// Cached statements. The data and key statements exist once per file; "S." is replaced by the
-// file's schema name when the statement is prepared.
+// Cached statements. Key finds and walks that hand out records fetch each record's image in the
+// same statement (a LEFT JOIN, so that an entry without a record still shows as one).
 enum SqlId : int {
   REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, REC_MAX, SEQ_GET, SEQ_KEEP,
   MEM_GET, MEM_INS, MEM_DEL, MEM_DEL_OWNER, MEM_SETPOS,
   MEM_FIRST, MEM_LAST, MEM_NEXT, MEM_PREV, MEM_COUNT, MEM_ANY, MEM_ALL,
+  WALK_FIRST, WALK_LAST, WALK_NEXT, WALK_PREV,
   UKEY_INS, UKEY_DEL, UKEY_EQ, UKEY_FIRST, UKEY_LAST, UKEY_NEXT, UKEY_NEXT_GE, UKEY_PREV,
   DKEY_INS, DKEY_DEL, DKEY_EQ, DKEY_FIRST, DKEY_LAST, DKEY_NEXT, DKEY_PREV, REC_SCAN,
   SQL_COUNT
 };
 
 const char* const kSql[SQL_COUNT] = {
-    "SELECT image FROM S.rec WHERE addr=?1",
-    "SELECT 1 FROM S.rec WHERE addr=?1",
-    "INSERT INTO S.rec(addr,image) VALUES(?1,?2)",
-    "UPDATE S.rec SET image=?2 WHERE addr=?1",
-    "DELETE FROM S.rec WHERE addr=?1",
-    "SELECT addr FROM S.rec WHERE addr BETWEEN ?1 AND ?2 ORDER BY addr DESC LIMIT 1",
-    "SELECT last FROM S.seq WHERE rtype=?1",
-    "INSERT INTO S.seq(rtype,last) VALUES(?1,?2) "
+    "SELECT image FROM rec WHERE addr=?1",
+    "SELECT 1 FROM rec WHERE addr=?1",
+    "INSERT INTO rec(addr,image) VALUES(?1,?2)",
+    "UPDATE rec SET image=?2 WHERE addr=?1",
+    "DELETE FROM rec WHERE addr=?1",
+    "SELECT addr FROM rec WHERE addr BETWEEN ?1 AND ?2 ORDER BY addr DESC LIMIT 1",
+    "SELECT last FROM seq WHERE rtype=?1",
+    "INSERT INTO seq(rtype,last) VALUES(?1,?2) "
     "ON CONFLICT(rtype) DO UPDATE SET last=max(last,excluded.last)",
-    "SELECT owner,pos FROM S.mem WHERE setno=?1 AND member=?2",
-    "INSERT INTO S.mem(setno,member,owner,pos) VALUES(?1,?2,?3,?4)",
-    "DELETE FROM S.mem WHERE setno=?1 AND member=?2",
-    "DELETE FROM S.mem WHERE setno=?1 AND owner=?2",
-    "UPDATE S.mem SET pos=?3 WHERE setno=?1 AND member=?2",
-    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos LIMIT ?9",
-    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos DESC LIMIT ?9",
-    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 AND pos>?3 ORDER BY pos LIMIT ?9",
-    "SELECT member,pos FROM S.mem WHERE setno=?1 AND owner=?2 AND pos<?3 ORDER BY pos DESC LIMIT ?9",
-    "SELECT count(*) FROM S.mem WHERE setno=?1 AND owner=?2",
-    "SELECT 1 FROM S.mem WHERE setno=?1 AND owner=?2 LIMIT 1",
-    "SELECT member FROM S.mem WHERE setno=?1 AND owner=?2 ORDER BY pos",
-    "INSERT INTO S.ukey(field,kval,addr) VALUES(?1,?2,?3)",
-    "DELETE FROM S.ukey WHERE field=?1 AND kval=?2 AND addr=?3",
-    "SELECT addr FROM S.ukey WHERE field=?1 AND kval=?2",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval LIMIT ?9",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 ORDER BY kval DESC LIMIT ?9",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>?2 ORDER BY kval LIMIT ?9",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval>=?2 ORDER BY kval LIMIT ?9",
-    "SELECT kval,addr FROM S.ukey WHERE field=?1 AND kval<?2 ORDER BY kval DESC LIMIT ?9",
-    "INSERT INTO S.dkey(field,kval,addr) VALUES(?1,?2,?3)",
-    "DELETE FROM S.dkey WHERE field=?1 AND kval=?2 AND addr=?3",
-    "SELECT addr FROM S.dkey WHERE field=?1 AND kval=?2 ORDER BY addr LIMIT 1",
-    "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval,addr LIMIT ?9",
-    "SELECT kval,addr FROM S.dkey WHERE field=?1 ORDER BY kval DESC,addr DESC LIMIT ?9",
-    "SELECT kval,addr FROM S.dkey WHERE field=?1 AND (kval,addr)>(?2,?3) "
-    "ORDER BY kval,addr LIMIT ?9",
-    "SELECT kval,addr FROM S.dkey WHERE field=?1 AND (kval,addr)<(?2,?3) "
-    "ORDER BY kval DESC,addr DESC LIMIT ?9",
-    "SELECT addr FROM S.rec WHERE addr>?1 AND addr<=?2 ORDER BY addr LIMIT 1",
+    "SELECT owner,pos FROM mem WHERE setno=?1 AND member=?2",
+    "INSERT INTO mem(setno,member,owner,pos) VALUES(?1,?2,?3,?4)",
+    "DELETE FROM mem WHERE setno=?1 AND member=?2",
+    "DELETE FROM mem WHERE setno=?1 AND owner=?2",
+    "UPDATE mem SET pos=?3 WHERE setno=?1 AND member=?2",
+    "SELECT member,pos FROM mem WHERE setno=?1 AND owner=?2 ORDER BY pos LIMIT ?9",
+    "SELECT member,pos FROM mem WHERE setno=?1 AND owner=?2 ORDER BY pos DESC LIMIT ?9",
+    "SELECT member,pos FROM mem WHERE setno=?1 AND owner=?2 AND pos>?3 ORDER BY pos LIMIT ?9",
+    "SELECT member,pos FROM mem WHERE setno=?1 AND owner=?2 AND pos<?3 ORDER BY pos DESC LIMIT ?9",
+    "SELECT count(*) FROM mem WHERE setno=?1 AND owner=?2",
+    "SELECT 1 FROM mem WHERE setno=?1 AND owner=?2 LIMIT 1",
+    "SELECT member FROM mem WHERE setno=?1 AND owner=?2 ORDER BY pos",
+    "SELECT m.member,m.pos,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
+    " WHERE m.setno=?1 AND m.owner=?2 ORDER BY m.pos LIMIT ?9",
+    "SELECT m.member,m.pos,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
+    " WHERE m.setno=?1 AND m.owner=?2 ORDER BY m.pos DESC LIMIT ?9",
+    "SELECT m.member,m.pos,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
+    " WHERE m.setno=?1 AND m.owner=?2 AND m.pos>?3 ORDER BY m.pos LIMIT ?9",
+    "SELECT m.member,m.pos,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
+    " WHERE m.setno=?1 AND m.owner=?2 AND m.pos<?3 ORDER BY m.pos DESC LIMIT ?9",
+    "INSERT INTO ukey(field,kval,addr) VALUES(?1,?2,?3)",
+    "DELETE FROM ukey WHERE field=?1 AND kval=?2 AND addr=?3",
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND k.kval=?2",
+    "SELECT k.kval,k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 ORDER BY k.kval LIMIT ?9",
+    "SELECT k.kval,k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 ORDER BY k.kval DESC LIMIT ?9",
+    "SELECT k.kval,k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND k.kval>?2 ORDER BY k.kval LIMIT ?9",
+    "SELECT k.kval,k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND k.kval>=?2 ORDER BY k.kval LIMIT ?9",
+    "SELECT k.kval,k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND k.kval<?2 ORDER BY k.kval DESC LIMIT ?9",
+    "INSERT INTO dkey(field,kval,addr) VALUES(?1,?2,?3)",
+    "DELETE FROM dkey WHERE field=?1 AND kval=?2 AND addr=?3",
+    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND k.kval=?2 ORDER BY k.addr LIMIT 1",
+    "SELECT k.kval,k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 ORDER BY k.kval,k.addr LIMIT ?9",
+    "SELECT k.kval,k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 ORDER BY k.kval DESC,k.addr DESC LIMIT ?9",
+    "SELECT k.kval,k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND (k.kval,k.addr)>(?2,?3) ORDER BY k.kval,k.addr LIMIT ?9",
+    "SELECT k.kval,k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND (k.kval,k.addr)<(?2,?3) ORDER BY k.kval DESC,k.addr DESC LIMIT ?9",
+    "SELECT addr FROM rec WHERE addr>?1 AND addr<=?2 ORDER BY addr LIMIT 1",
 };
 
-const char kDataSchema[] =
+// The store's tables; `S.` names the schema they are created in.
+const char kStoreSchema[] =
     "CREATE TABLE S.rec(addr INTEGER PRIMARY KEY, image BLOB NOT NULL);"
     "CREATE TABLE S.seq(rtype INTEGER PRIMARY KEY, last INTEGER NOT NULL);"
     "CREATE TABLE S.mem(setno INTEGER NOT NULL, member INTEGER NOT NULL, owner INTEGER NOT NULL,"
     " pos BLOB NOT NULL, PRIMARY KEY(setno, member)) WITHOUT ROWID;"
-    "CREATE UNIQUE INDEX S.mem_walk ON mem(setno, owner, pos);";
-const char kKeySchema[] =
+    "CREATE UNIQUE INDEX S.mem_walk ON mem(setno, owner, pos);"
     "CREATE TABLE S.ukey(field INTEGER NOT NULL, kval BLOB NOT NULL, addr INTEGER NOT NULL,"
     " PRIMARY KEY(field, kval)) WITHOUT ROWID;"
     "CREATE TABLE S.dkey(field INTEGER NOT NULL, kval BLOB NOT NULL, addr INTEGER NOT NULL,"
@@ -127,7 +156,7 @@ constexpr int64_t kMaxBatch = 512;
 std::string with_schema(const char* sql, const std::string& schema) {
   std::string out;
   for (const char* p = sql; *p; ++p) {
-    if (p[0] == 'S' && p[1] == '.' && (p == sql || p[-1] == ' ' || p[-1] == '(')) {
+    if (p[0] == 'S' && p[1] == '.' && (p == sql || p[-1] == ' ' || p[-1] == '(' || p[-1] == ';')) {
       out += schema;
       out += '.';
       ++p;
@@ -196,7 +225,6 @@ bool valid_file_name(const std::string& n) {
 }
 
 struct RecordInfo {
-  int file = 0;
   uint16_t image_length = 0;
   std::vector<int> keys;                      // key indexes of the record's key fields
   std::vector<std::pair<int, int>> member_of; // (set, member entry)
@@ -212,7 +240,6 @@ struct FieldInfo {
 
 struct KeyInfo {
   int field = 0;
-  int file = 0;
   bool unique = true;
   uint16_t length = 0;
   std::vector<Component> comps;
@@ -220,7 +247,6 @@ struct KeyInfo {
 
 struct SetInfo {
   int owner = 0;
-  int file = 0;
   char order = 'l';
   std::vector<int> member_entry;  // per record index: member entry, -1 when no member type
 };
@@ -239,8 +265,9 @@ struct KeyPosition {
 
 enum Move { FIRST, LAST, NEXT, PREV };
 
-// Rows of a key or member walk read ahead in the walk's direction; valid while nothing was
-// written (same generation) and the walk's position is the last row handed out.
+// Rows of a key or member walk read ahead in the walk's direction, with their records' images;
+// valid while nothing was written (same generation) and the walk's position is the last row
+// handed out.
 struct ReadAhead {
   uint64_t generation = 0;
   Move direction = NEXT;
@@ -250,6 +277,26 @@ struct ReadAhead {
   int64_t batch = kFirstBatch;
   std::vector<Address> addrs;
   std::vector<std::string> kvals;  // key walks only
+  // The images back to back; per row its offset and length (-1: the row has no record).
+  std::string images;
+  std::vector<std::pair<size_t, int>> image_at;
+
+  void clear() {
+    addrs.clear();
+    kvals.clear();
+    images.clear();
+    image_at.clear();
+  }
+  void add_image(sqlite3_stmt* s, int col) {
+    const void* p = sqlite3_column_blob(s, col);
+    int n = sqlite3_column_bytes(s, col);
+    if (!p && n == 0 && sqlite3_column_type(s, col) == SQLITE_NULL) {
+      image_at.emplace_back(0, -1);
+      return;
+    }
+    image_at.emplace_back(images.size(), n);
+    images.append(static_cast<const char*>(p), static_cast<size_t>(n));
+  }
 };
 
 }  // namespace
@@ -261,13 +308,13 @@ struct Task::Impl {
   sqlite3* db = nullptr;
   int lock_fd = -1;  // holds the exclusive-open lock
   Dictionary dict;
-  std::vector<std::string> schemas;
+  size_t store = 0;  // index of the store in the dictionary's file table
   std::vector<RecordInfo> records;
   std::vector<FieldInfo> fields;
   std::vector<KeyInfo> keys;
   std::vector<SetInfo> sets;
   std::vector<std::vector<Component>> sort_comps;  // per member entry
-  std::vector<std::array<sqlite3_stmt*, SQL_COUNT>> stmts;
+  std::array<sqlite3_stmt*, SQL_COUNT> stmts{};
   std::array<sqlite3_stmt*, TX_COUNT> tx{};
   // Per record type: the highest sequence number handed out (0: not read from the files yet).
   std::vector<uint32_t> high_water;
@@ -282,6 +329,11 @@ struct Task::Impl {
   std::vector<ReadAhead> set_ahead;  // per set
   std::vector<SetCurrency> set_cur;
   std::vector<KeyPosition> key_pos;  // per key index
+  // The image of the record read last (by a key find, a walk or a read), while nothing was
+  // written since (same generation): reads of the record that follow need no statement.
+  Address image_addr = 0;
+  uint64_t image_generation = 0;
+  std::string image;
 
   // --- errors ---------------------------------------------------------------------------
   int report(int status, const std::string& text) {
@@ -303,19 +355,16 @@ struct Task::Impl {
   }
 
   // --- statements -----------------------------------------------------------------------
-  sqlite3_stmt* stmt(int file, SqlId id) {
+  sqlite3_stmt* stmt(SqlId id) {
     if (!reading && depth == 0 && sqlite3_get_autocommit(db)) {
       int rc = sqlite3_step(tx[BEGIN_READ]);
       sqlite3_reset(tx[BEGIN_READ]);
       reading = rc == SQLITE_DONE;
     }
-    sqlite3_stmt*& s = stmts[file][id];
-    if (!s) {
-      std::string sql = with_schema(kSql[id], schemas[file]);
-      if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
-          SQLITE_OK)
-        s = nullptr;
-    }
+    sqlite3_stmt*& s = stmts[id];
+    if (!s && sqlite3_prepare_v3(db, kSql[id], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+                  SQLITE_OK)
+      s = nullptr;
     return s;
   }
 
@@ -338,6 +387,7 @@ struct Task::Impl {
     return st;
   }
   int op_end(int status, bool single = false) {
+    ++generation;  // what was read during the write may have changed
     if (depth == 0) {
       if (status == S_OKAY) return end_read();
       rollback_all();
@@ -412,35 +462,62 @@ struct Task::Impl {
   static int type_of(Address a) { return static_cast<int>(a >> kTypeShift); }
 
   // --- records ---------------------------------------------------------------------------
+  // True when `image` holds the image of record `a` as it is now.
+  bool cached(Address a) const { return a != 0 && image_addr == a && image_generation == generation; }
+
+  // Keeps the `n` bytes at `p` as the image of record `a`; a length that does not fit its type
+  // is not kept (a read then reports it).
+  void keep_image(Address a, const void* p, int n) {
+    if (n != records[type_of(a)].image_length || (n > 0 && !p)) {
+      image_addr = 0;
+      return;
+    }
+    if (n > 0)
+      image.assign(static_cast<const char*>(p), static_cast<size_t>(n));
+    else
+      image.clear();
+    image_addr = a;
+    image_generation = generation;
+  }
+
   // S_OKAY when `a` names a live record; S_INVSET for a null or impossible address.
   int live(Address a) {
     int r = type_of(a);
     if (a == 0 || (a & kSequenceMask) == 0 || r >= static_cast<int>(records.size())) return S_INVSET;
-    Query q(stmt(records[r].file, REC_EXISTS));
+    if (cached(a)) return S_OKAY;
+    Query q(stmt(REC_EXISTS));
     q.bind(1, a);
     int rc = q.step();
     if (rc == SQLITE_ROW) return S_OKAY;
     return rc == SQLITE_DONE ? S_INVADDR : sql_error(rc, "read record");
   }
 
-  int load(Address a, std::string* image) {
-    image->resize(records[type_of(a)].image_length);
-    return load(a, image->data());
-  }
-
-  // Copies the image of record `a` (its type's image length) to `out`.
-  int load(Address a, void* out) {
-    int r = type_of(a);
-    Query q(stmt(records[r].file, REC_GET));
+  // Makes `image` hold the image of record `a`.
+  int fetch(Address a) {
+    if (cached(a)) return S_OKAY;
+    Query q(stmt(REC_GET));
     q.bind(1, a);
     int rc = q.step();
     if (rc == SQLITE_DONE) return S_INVADDR;
     if (rc != SQLITE_ROW) return sql_error(rc, "read record");
     const void* p = sqlite3_column_blob(q.get(), 0);
     int n = sqlite3_column_bytes(q.get(), 0);
-    if (n != records[r].image_length)
+    if (n != records[type_of(a)].image_length)
       return report(S_CORRUPT, "record " + std::to_string(a) + " has the wrong length for its type");
-    if (n > 0) std::memcpy(out, p, static_cast<size_t>(n));
+    keep_image(a, p, n);
+    return S_OKAY;
+  }
+
+  int load(Address a, std::string* out) {
+    if (int st = fetch(a)) return st;
+    *out = image;
+    return S_OKAY;
+  }
+
+  // Copies the image of record `a` (its type's image length) to `out`.
+  int load(Address a, void* out) {
+    if (int st = fetch(a)) return st;
+    if (!image.empty()) std::memcpy(out, image.data(), image.size());
     return S_OKAY;
   }
 
@@ -450,7 +527,7 @@ struct Task::Impl {
 
   int key_insert(int k, Address a, const std::string& kval) {
     const KeyInfo& ki = keys[k];
-    Query q(stmt(ki.file, ki.unique ? UKEY_INS : DKEY_INS));
+    Query q(stmt(ki.unique ? UKEY_INS : DKEY_INS));
     q.bind(1, ki.field);
     q.bind(2, kval);
     q.bind(3, a);
@@ -459,7 +536,7 @@ struct Task::Impl {
 
   int key_delete(int k, Address a, const std::string& kval) {
     const KeyInfo& ki = keys[k];
-    Query q(stmt(ki.file, ki.unique ? UKEY_DEL : DKEY_DEL));
+    Query q(stmt(ki.unique ? UKEY_DEL : DKEY_DEL));
     q.bind(1, ki.field);
     q.bind(2, kval);
     q.bind(3, a);
@@ -469,11 +546,10 @@ struct Task::Impl {
   // The next address of record type r: above every live record and every deleted one.
   int next_address(int r, Address* a) {
     if (high_water[r] == 0) {
-      const int file = records[r].file;
       const int64_t base = int64_t{r} << kTypeShift;
       int64_t last = 0, deleted = 0;
       {
-        Query q(stmt(file, REC_MAX));
+        Query q(stmt(REC_MAX));
         q.bind(1, base);
         q.bind(2, base | kSequenceMask);
         int rc = q.step();
@@ -483,7 +559,7 @@ struct Task::Impl {
           return sql_error(rc, "allocate address");
       }
       {
-        Query q(stmt(file, SEQ_GET));
+        Query q(stmt(SEQ_GET));
         q.bind(1, r);
         int rc = q.step();
         if (rc == SQLITE_ROW)
@@ -510,7 +586,7 @@ struct Task::Impl {
     st = op_begin(single);
     if (st) return st;
     {
-      Query q(stmt(records[r].file, REC_INS));
+      Query q(stmt(REC_INS));
       q.bind(1, a);
       sqlite3_bind_blob(q.get(), 2, image, length, SQLITE_STATIC);
       st = run(q, "insert record");
@@ -565,7 +641,7 @@ struct Task::Impl {
       if (!st) st = key_insert(c.key_or_set, a, c.after);
     }
     if (!st) {
-      Query q(stmt(records[r].file, REC_UPD));
+      Query q(stmt(REC_UPD));
       q.bind(1, a);
       q.bind(2, image);
       st = run(q, "write record");
@@ -573,7 +649,7 @@ struct Task::Impl {
     for (size_t i = 0; !st && i < changes.size(); ++i) {
       const Change& c = changes[i];
       if (c.member_entry < 0) continue;
-      Query q(stmt(sets[c.key_or_set].file, MEM_SETPOS));
+      Query q(stmt(MEM_SETPOS));
       q.bind(1, c.key_or_set);
       q.bind(2, a);
       q.bind(3, c.after);
@@ -606,14 +682,14 @@ struct Task::Impl {
     if (disconnect_all) {
       for (const auto& [s, me] : records[r].member_of) {
         if (st) break;
-        Query q(stmt(sets[s].file, MEM_DEL));
+        Query q(stmt(MEM_DEL));
         q.bind(1, s);
         q.bind(2, a);
         st = run(q, "disconnect member");
       }
       for (int s : records[r].owner_of) {
         if (st) break;
-        Query q(stmt(sets[s].file, MEM_DEL_OWNER));
+        Query q(stmt(MEM_DEL_OWNER));
         q.bind(1, s);
         q.bind(2, a);
         st = run(q, "disconnect members");
@@ -624,12 +700,12 @@ struct Task::Impl {
       st = key_delete(k, a, key_value(k, image));
     }
     if (!st) {
-      Query q(stmt(records[r].file, REC_DEL));
+      Query q(stmt(REC_DEL));
       q.bind(1, a);
       st = run(q, "delete record");
     }
     if (!st) {
-      Query q(stmt(records[r].file, SEQ_KEEP));
+      Query q(stmt(SEQ_KEEP));
       q.bind(1, r);
       q.bind(2, int64_t{a & kSequenceMask});
       st = run(q, "delete record");
@@ -665,9 +741,7 @@ struct Task::Impl {
     const FieldInfo& fi = fields[f];
     if (fi.record != type_of(a)) return S_NOTINREC;
     if (write && fi.compound) return S_COMPKEY;
-    std::string image;
-    int st = load(a, &image);
-    if (st) return st;
+    if (int st = fetch(a)) return st;
     auto* out = static_cast<uint8_t*>(value);
     if (fi.compound) {
       const KeyInfo& ki = keys[fi.key];
@@ -680,16 +754,17 @@ struct Task::Impl {
       std::memcpy(out, image.data() + fi.data.image_offset, fi.data.length);
       return S_OKAY;
     }
+    std::string old_image = image;
     std::string updated = image;
     std::memcpy(updated.data() + fi.data.image_offset, value, fi.data.length);
-    if (updated == image) return S_OKAY;
-    return rewrite(a, image, updated);
+    if (updated == old_image) return S_OKAY;
+    return rewrite(a, old_image, updated);
   }
 
   // --- sets ------------------------------------------------------------------------------
   // The owner and position of `member` in set s; S_NOTMEMBER when it is not connected.
   int member_get(int s, Address member, Address* owner, Pos* pos) {
-    Query q(stmt(sets[s].file, MEM_GET));
+    Query q(stmt(MEM_GET));
     q.bind(1, s);
     q.bind(2, member);
     int rc = q.step();
@@ -701,7 +776,7 @@ struct Task::Impl {
   }
 
   int owns_any(int s, Address owner) {
-    Query q(stmt(sets[s].file, MEM_ANY));
+    Query q(stmt(MEM_ANY));
     q.bind(1, s);
     q.bind(2, owner);
     int rc = q.step();
@@ -727,7 +802,7 @@ struct Task::Impl {
     if ((move == NEXT || move == PREV) && ra.generation == generation && ra.direction == move &&
         ra.owner == sc.owner && ra.anchor == sc.member && sc.member != 0) {
       if (ra.next < ra.addrs.size()) {
-        ra.anchor = sc.member = current = ra.addrs[ra.next++];
+        ra.anchor = sc.member = current = hand_out(ra, ra.next++);
         return S_OKAY;
       }
       if (ra.addrs.size() < static_cast<size_t>(ra.batch)) return S_EOS;  // the chain ended there
@@ -742,15 +817,18 @@ struct Task::Impl {
       if (st != S_OKAY && st != S_NOTMEMBER) return st;
       if (st == S_NOTMEMBER || owner != sc.owner) move = move == NEXT ? FIRST : LAST;
     }
-    static constexpr SqlId ids[] = {MEM_FIRST, MEM_LAST, MEM_NEXT, MEM_PREV};
-    Query q(stmt(sets[s].file, ids[move]));
+    static constexpr SqlId ids[] = {WALK_FIRST, WALK_LAST, WALK_NEXT, WALK_PREV};
+    Query q(stmt(ids[move]));
     q.bind(1, s);
     q.bind(2, sc.owner);
     if (move == NEXT || move == PREV) bind_pos(q, 3, from);
     q.limit(ra.batch);
-    ra.addrs.clear();
+    ra.clear();
     int rc;
-    while ((rc = q.step()) == SQLITE_ROW) ra.addrs.push_back(static_cast<Address>(q.integer(0)));
+    while ((rc = q.step()) == SQLITE_ROW) {
+      ra.addrs.push_back(static_cast<Address>(q.integer(0)));
+      ra.add_image(q.get(), 2);
+    }
     if (rc != SQLITE_DONE) {
       ra.generation = 0;
       return sql_error(rc, "walk set");
@@ -763,15 +841,26 @@ struct Task::Impl {
       return S_EOS;
     }
     ra.next = 1;
-    ra.anchor = sc.member = current = ra.addrs[0];
+    ra.anchor = sc.member = current = hand_out(ra, 0);
     return S_OKAY;
+  }
+
+  // Row i of a read-ahead: its image becomes the kept image; returns its address.
+  Address hand_out(ReadAhead& ra, size_t i) {
+    const Address a = ra.addrs[i];
+    const auto [at, n] = ra.image_at[i];
+    if (n < 0)
+      image_addr = 0;
+    else
+      keep_image(a, ra.images.data() + at, n);
+    return a;
   }
 
   // Gives the members of one owner evenly spaced positions again.
   int renumber(int s, Address owner) {
     std::vector<Address> members;
     {
-      Query q(stmt(sets[s].file, MEM_ALL));
+      Query q(stmt(MEM_ALL));
       q.bind(1, s);
       q.bind(2, owner);
       int rc;
@@ -779,13 +868,13 @@ struct Task::Impl {
       if (rc != SQLITE_DONE) return sql_error(rc, "walk set");
     }
     {
-      Query q(stmt(sets[s].file, MEM_DEL_OWNER));
+      Query q(stmt(MEM_DEL_OWNER));
       q.bind(1, s);
       q.bind(2, owner);
       if (int st = run(q, "renumber set")) return st;
     }
     for (size_t i = 0; i < members.size(); ++i) {
-      Query q(stmt(sets[s].file, MEM_INS));
+      Query q(stmt(MEM_INS));
       q.bind(1, s);
       q.bind(2, members[i]);
       q.bind(3, owner);
@@ -797,7 +886,7 @@ struct Task::Impl {
 
   // The first or last position of an owner's chain; S_EOS when it has no members.
   int end_pos(int s, Address owner, bool last, int64_t* pos) {
-    Query q(stmt(sets[s].file, last ? MEM_LAST : MEM_FIRST));
+    Query q(stmt(last ? MEM_LAST : MEM_FIRST));
     q.bind(1, s);
     q.bind(2, owner);
     q.limit(1);
@@ -845,7 +934,7 @@ struct Task::Impl {
       return S_OKAY;
     }
     Pos from{false, a, {}};
-    Query q(stmt(sets[s].file, MEM_NEXT));
+    Query q(stmt(MEM_NEXT));
     q.bind(1, s);
     q.bind(2, owner);
     bind_pos(q, 3, from);
@@ -894,7 +983,7 @@ struct Task::Impl {
       if (st == S_EOS) st = report(S_IOERROR, "set positions exhausted");
     }
     if (!st) {
-      Query q(stmt(sets[s].file, MEM_INS));
+      Query q(stmt(MEM_INS));
       q.bind(1, s);
       q.bind(2, current);
       q.bind(3, sc.owner);
@@ -929,7 +1018,7 @@ struct Task::Impl {
         kp.on_entry && ra.anchor == kp.addr) {
       if (ra.next < ra.addrs.size()) {
         kp.kval = std::move(ra.kvals[ra.next]);
-        ra.anchor = kp.addr = current = ra.addrs[ra.next++];
+        ra.anchor = kp.addr = current = hand_out(ra, ra.next++);
         return S_OKAY;
       }
       if (ra.addrs.size() < static_cast<size_t>(ra.batch)) return S_EOS;  // the key ended there
@@ -944,19 +1033,19 @@ struct Task::Impl {
       case NEXT: id = ki.unique ? (kp.on_entry ? UKEY_NEXT : UKEY_NEXT_GE) : DKEY_NEXT; break;
       default: id = ki.unique ? UKEY_PREV : DKEY_PREV; break;
     }
-    Query q(stmt(ki.file, id));
+    Query q(stmt(id));
     q.bind(1, ki.field);
     if (move == NEXT || move == PREV) {
       q.bind(2, kp.kval);
       if (!ki.unique) q.bind(3, kp.addr);
     }
     q.limit(ra.batch);
-    ra.addrs.clear();
-    ra.kvals.clear();
+    ra.clear();
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
       ra.kvals.push_back(q.blob(0));
       ra.addrs.push_back(static_cast<Address>(q.integer(1)));
+      ra.add_image(q.get(), 2);
     }
     if (rc != SQLITE_DONE) {
       ra.generation = 0;
@@ -971,7 +1060,7 @@ struct Task::Impl {
     ra.next = 1;
     kp.valid = kp.on_entry = true;
     kp.kval = std::move(ra.kvals[0]);
-    ra.anchor = kp.addr = current = ra.addrs[0];
+    ra.anchor = kp.addr = current = hand_out(ra, 0);
     return S_OKAY;
   }
 
@@ -981,7 +1070,7 @@ struct Task::Impl {
     if (!value) return S_BADARG;
     const KeyInfo& ki = keys[k];
     std::string kval = detail::encode_key(ki.comps, static_cast<const uint8_t*>(value), false);
-    Query q(stmt(ki.file, ki.unique ? UKEY_EQ : DKEY_EQ));
+    Query q(stmt(ki.unique ? UKEY_EQ : DKEY_EQ));
     q.bind(1, ki.field);
     q.bind(2, kval);
     int rc = q.step();
@@ -994,6 +1083,12 @@ struct Task::Impl {
       kp.kval = std::move(kval);
       kp.addr = static_cast<Address>(q.integer(0));
       current = kp.addr;
+      if (sqlite3_column_type(q.get(), 1) == SQLITE_NULL) {
+        image_addr = 0;
+      } else {
+        const void* p = sqlite3_column_blob(q.get(), 1);
+        keep_image(kp.addr, p, sqlite3_column_bytes(q.get(), 1));
+      }
       return S_OKAY;
     }
     kp.on_entry = false;  // between the neighbours: next continues at the first greater value
@@ -1031,8 +1126,11 @@ struct Task::Impl {
 
   // --- open ------------------------------------------------------------------------------
   int build_tables(std::string* why);
-  int prepare_file(size_t i);
-  int remove_leftovers(const std::vector<std::string>& paths);
+  int write_companion(size_t i, const std::string& path);
+  int settle_journal(const std::string& path);
+  int prepare_store(bool* old_layout);
+  int migrate(const std::vector<std::string>& paths);
+  int remove_leftovers(const std::string& store_path);
   void close_db();
 };
 
@@ -1051,6 +1149,9 @@ int Task::Impl::build_tables(std::string* why) {
     for (size_t j = 0; j < i; ++j)
       if (d.files[j].name == d.files[i].name) return bad("file listed twice: " + d.files[i].name);
   }
+  store = 0;
+  while (store < d.files.size() && d.files[store].kind != 'd') ++store;
+  if (store == d.files.size()) return bad("no data file");
   records.assign(d.records.size(), RecordInfo{});
   fields.assign(d.fields.size(), FieldInfo{});
   keys.clear();
@@ -1063,7 +1164,6 @@ int Task::Impl::build_tables(std::string* why) {
     const RecordEntry& re = d.records[r];
     if (d.files[re.file].kind != 'd') return bad("record stored in a key file");
     if (re.data_offset > re.slot_length) return bad("record data offset beyond its slot");
-    records[r].file = re.file;
     records[r].image_length = static_cast<uint16_t>(re.slot_length - re.data_offset);
     for (int f = re.first_field; f < re.first_field + re.field_count; ++f) {
       const FieldEntry& fe = d.fields[f];
@@ -1092,7 +1192,6 @@ int Task::Impl::build_tables(std::string* why) {
         return bad("key field " + std::to_string(f) + " without a key file");
       KeyInfo ki;
       ki.field = f;
-      ki.file = fe.key_file;
       ki.unique = fe.key_kind == 'u';
       ki.length = fe.length;
       if (!fi.compound) {
@@ -1126,7 +1225,6 @@ int Task::Impl::build_tables(std::string* why) {
     if (std::strchr("flnad", se.order) == nullptr || se.order == 0) return bad("unknown set order");
     SetInfo& si = sets[s];
     si.owner = se.owner;
-    si.file = records[se.owner].file;
     si.order = se.order;
     si.member_entry.assign(d.records.size(), -1);
     records[se.owner].owner_of.push_back(static_cast<int>(s));
@@ -1147,22 +1245,96 @@ int Task::Impl::build_tables(std::string* why) {
   return S_OKAY;
 }
 
-// Sets the file's journal and sync modes and creates its tables when it is new; refuses a file
-// that is not a file of this kind.
-int Task::Impl::prepare_file(size_t i) {
-  const std::string& s = schemas[i];
-  const char kind = dict.files[i].kind;
-  std::string what = "file " + dict.files[i].name;
+namespace {
+
+uint32_t big_endian32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+int64_t marker_version(int layout, char kind) { return int64_t{layout} * 1000 + kind; }
+
+enum class FileState { MISSING, CURRENT, OLD_LAYOUT, FOREIGN, UNREADABLE };
+
+// What the head of a listed file says: missing (or empty, as a creation cut short leaves it),
+// a file of this kind in the current or the earlier layout, or something else.
+FileState inspect(const std::string& path, char kind) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? FileState::MISSING : FileState::UNREADABLE;
+  unsigned char head[100];
+  ssize_t n = ::pread(fd, head, sizeof head, 0);
+  ::close(fd);
+  if (n == 0) return FileState::MISSING;
+  if (n < static_cast<ssize_t>(sizeof head)) return n < 0 ? FileState::UNREADABLE : FileState::FOREIGN;
+  if (std::memcmp(head, "SQLite format 3", 16) != 0) return FileState::FOREIGN;
+  if (big_endian32(head + 68) != static_cast<uint32_t>(kApplicationId)) return FileState::FOREIGN;
+  const int64_t version = big_endian32(head + 60);
+  if (version == marker_version(kLayoutVersion, kind)) return FileState::CURRENT;
+  if (version == marker_version(kOldLayoutVersion, kind)) return FileState::OLD_LAYOUT;
+  return FileState::FOREIGN;
+}
+
+// Runs `sql` on a connection of its own to the file at `path` (created when missing).
+int exec_on_file(const std::string& path, const std::string& sql, std::string* error) {
+  sqlite3* c = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(c, sql.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) *error = c ? sqlite3_errmsg(c) : sqlite3_errstr(rc);
+  sqlite3_close_v2(c);
+  return rc;
+}
+
+}  // namespace
+
+// Writes a companion file: an SQLite file without tables that names its kind. It is built
+// beside its place and renamed into it, so that a killed process leaves the old state or the
+// whole file; a file cut to nothing by a power loss counts as missing and is written again.
+int Task::Impl::write_companion(size_t i, const std::string& path) {
+  const std::string temp = path + "-new";
+  ::unlink(temp.c_str());
+  std::string error;
+  std::string sql = "PRAGMA journal_mode=OFF; PRAGMA application_id=" + std::to_string(kApplicationId) +
+                    "; PRAGMA user_version=" + std::to_string(marker_version(kLayoutVersion, dict.files[i].kind)) +
+                    ";";
+  int rc = exec_on_file(temp, sql, &error);
+  if (rc == SQLITE_OK && ::rename(temp.c_str(), path.c_str()) != 0) {
+    rc = SQLITE_CANTOPEN;
+    error = std::strerror(errno);
+  }
+  if (rc == SQLITE_OK) return S_OKAY;
+  ::unlink(temp.c_str());
+  return report(S_NOFILE, "cannot create " + path + ": " + error);
+}
+
+// A journal left beside a file of the earlier layout by a killed process: reading the file
+// through SQLite plays it back when it is hot; what is still left then is no longer needed
+// (no other process can have the database open).
+int Task::Impl::settle_journal(const std::string& path) {
+  const std::string journal = path + "-journal";
+  if (::access(journal.c_str(), F_OK) != 0) return S_OKAY;
+  std::string error;
+  if (exec_on_file(path, "PRAGMA user_version;", &error) != SQLITE_OK)
+    return report(S_IOERROR, "cannot recover " + path + ": " + error);
+  ::unlink(journal.c_str());
+  return S_OKAY;
+}
+
+// Sets the store's journal, sync and cache modes and creates its tables when it is new; refuses
+// a file that is not the data file of such a database. *old_layout tells that it still has the
+// earlier layout.
+int Task::Impl::prepare_store(bool* old_layout) {
+  std::string what = "file " + dict.files[store].name;
   // DELETE journal: the database stays exactly its listed files. A returned write is in the
   // kernel's hands, so a killed process loses nothing at any sync level; FULL syncs the journal
   // before the file is changed, so that a power loss cannot damage a file either (the journal's
   // removal at the commit is not synced: the last commits before a power loss may be undone).
-  std::string pragmas = "PRAGMA " + s + ".journal_mode=DELETE; PRAGMA " + s + ".synchronous=FULL;";
+  std::string pragmas = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-" +
+                        std::to_string(kCacheKiB) + ";";
   int rc = sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return sql_error(rc, what.c_str());
-  auto pragma_int = [&](const std::string& sql, int64_t* out) {
+  auto pragma_int = [&](const char* sql, int64_t* out) {
     sqlite3_stmt* st = nullptr;
-    int r = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    int r = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     if (r == SQLITE_OK) {
       r = sqlite3_step(st);
       if (r == SQLITE_ROW) {
@@ -1174,15 +1346,15 @@ int Task::Impl::prepare_file(size_t i) {
     return r;
   };
   int64_t app = 0, version = 0, objects = 0;
-  if ((rc = pragma_int("PRAGMA " + s + ".application_id", &app)) != SQLITE_OK ||
-      (rc = pragma_int("PRAGMA " + s + ".user_version", &version)) != SQLITE_OK ||
-      (rc = pragma_int("SELECT count(*) FROM " + s + ".sqlite_schema", &objects)) != SQLITE_OK)
+  if ((rc = pragma_int("PRAGMA application_id", &app)) != SQLITE_OK ||
+      (rc = pragma_int("PRAGMA user_version", &version)) != SQLITE_OK ||
+      (rc = pragma_int("SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK)
     return sql_error(rc, what.c_str());
-  const int64_t expected_version = kLayoutVersion * 1000 + kind;
+  *old_layout = false;
   if (app == 0 && objects == 0) {
-    std::string sql = "BEGIN IMMEDIATE;" + with_schema(kind == 'd' ? kDataSchema : kKeySchema, s) +
-                      "PRAGMA " + s + ".application_id=" + std::to_string(kApplicationId) +
-                      "; PRAGMA " + s + ".user_version=" + std::to_string(expected_version) +
+    std::string sql = "BEGIN IMMEDIATE;" + with_schema(kStoreSchema, "main") +
+                      "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                      "; PRAGMA user_version=" + std::to_string(marker_version(kLayoutVersion, 'd')) +
                       "; COMMIT;";
     rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -1192,26 +1364,95 @@ int Task::Impl::prepare_file(size_t i) {
     }
     return S_OKAY;
   }
-  if (app != kApplicationId || version != expected_version)
-    return report(S_CORRUPT, what + " is not a " + (kind == 'd' ? "data" : "key") +
-                                 " file of this database");
+  if (app == kApplicationId && version == marker_version(kOldLayoutVersion, 'd')) {
+    *old_layout = true;
+    return S_OKAY;
+  }
+  if (app != kApplicationId || version != marker_version(kLayoutVersion, 'd'))
+    return report(S_CORRUPT, what + " is not a data file of this database");
   return S_OKAY;
 }
 
+// Moves the tables of a database of the earlier layout into the store, in one transaction over
+// all its files; the other files become companions.
+int Task::Impl::migrate(const std::vector<std::string>& paths) {
+  std::vector<std::string> attached;
+  auto detach_all = [&] {
+    for (const std::string& a : attached) sqlite3_exec(db, ("DETACH " + a).c_str(), nullptr, nullptr, nullptr);
+  };
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i == store || ::access(paths[i].c_str(), F_OK) != 0) continue;
+    std::string schema = "f" + std::to_string(i);
+    sqlite3_stmt* st = nullptr;
+    std::string sql = "ATTACH DATABASE ?1 AS " + schema;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, paths[i].c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) {
+      int status = sql_error(rc, ("cannot open " + paths[i]).c_str());
+      detach_all();
+      return status;
+    }
+    attached.push_back(schema);
+  }
+  auto has_table = [&](const std::string& schema, const char* table) {
+    sqlite3_stmt* st = nullptr;
+    std::string sql = "SELECT 1 FROM " + schema + ".sqlite_schema WHERE type='table' AND name=?1";
+    bool found = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+                 sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+  };
+  std::string sql = "BEGIN IMMEDIATE;";
+  if (!has_table("main", "ukey"))
+    sql += "CREATE TABLE ukey(field INTEGER NOT NULL, kval BLOB NOT NULL, addr INTEGER NOT NULL,"
+           " PRIMARY KEY(field, kval)) WITHOUT ROWID;";
+  if (!has_table("main", "dkey"))
+    sql += "CREATE TABLE dkey(field INTEGER NOT NULL, kval BLOB NOT NULL, addr INTEGER NOT NULL,"
+           " PRIMARY KEY(field, kval, addr)) WITHOUT ROWID;";
+  for (const std::string& a : attached) {
+    const char kind = dict.files[std::stoul(a.substr(1))].kind;
+    for (const char* table : {"ukey", "dkey"})
+      if (has_table(a, table))
+        sql += std::string("INSERT INTO main.") + table + " SELECT field,kval,addr FROM " + a + "." + table +
+               "; DROP TABLE " + a + "." + table + ";";
+    if (has_table(a, "rec")) sql += "INSERT INTO main.rec SELECT addr,image FROM " + a + ".rec; DROP TABLE " + a + ".rec;";
+    if (has_table(a, "seq"))
+      sql += "INSERT INTO main.seq SELECT rtype,last FROM " + a + ".seq WHERE 1 ON CONFLICT(rtype) DO UPDATE"
+             " SET last=max(last,excluded.last); DROP TABLE " + a + ".seq;";
+    if (has_table(a, "mem"))
+      sql += "INSERT INTO main.mem SELECT setno,member,owner,pos FROM " + a + ".mem; DROP TABLE " + a + ".mem;";
+    sql += "PRAGMA " + a + ".user_version=" + std::to_string(marker_version(kLayoutVersion, kind)) + ";";
+  }
+  sql += "PRAGMA main.user_version=" + std::to_string(marker_version(kLayoutVersion, 'd')) + "; COMMIT;";
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  int status = S_OKAY;
+  if (rc != SQLITE_OK) {
+    status = sql_error(rc, "convert the database's files");
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  } else {
+    for (const std::string& a : attached) sqlite3_exec(db, ("VACUUM " + a).c_str(), nullptr, nullptr, nullptr);
+  }
+  detach_all();
+  return status;
+}
+
 // A process killed while it began a commit can leave a journal that was never completed (SQLite
-// ignores it as not hot) or a multi-file commit record that no journal names any more. Once the
-// files are recovered, and with every file locked against writers, such leftovers ("-journal",
-// "-mj" and nine hex digits) are removed so
-// that the database is again exactly its listed files: a small write on the file makes SQLite
-// reuse and delete its journal.
-int Task::Impl::remove_leftovers(const std::vector<std::string>& paths) {
-  std::vector<size_t> journals;
-  for (size_t i = 0; i < paths.size(); ++i)
-    if (::access((paths[i] + "-journal").c_str(), F_OK) == 0) journals.push_back(i);
+// ignores it as not hot), and the earlier layout a multi-file commit record that no journal
+// names any more. Once the files are recovered, and with the database locked against other
+// tasks, such leftovers ("-journal", "-mj" and nine hex digits) are removed so that the database
+// is again exactly its listed files: a small write on the store makes SQLite reuse and delete
+// its journal.
+int Task::Impl::remove_leftovers(const std::string& store_path) {
+  const bool journal = ::access((store_path + "-journal").c_str(), F_OK) == 0;
   std::vector<std::string> orphans;
-  const size_t slash = paths[0].rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : paths[0].substr(0, slash);
-  const std::string prefix = paths[0].substr(slash == std::string::npos ? 0 : slash + 1) + "-mj";
+  const size_t slash = store_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : store_path.substr(0, slash);
+  const std::string prefix = store_path.substr(slash == std::string::npos ? 0 : slash + 1) + "-mj";
   if (DIR* d = ::opendir(dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
       std::string n = e->d_name;
@@ -1221,16 +1462,11 @@ int Task::Impl::remove_leftovers(const std::vector<std::string>& paths) {
     }
     ::closedir(d);
   }
-  if (journals.empty() && orphans.empty()) return S_OKAY;
-  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return sql_error(rc, "recover");
   for (const std::string& o : orphans) ::unlink(o.c_str());
-  for (size_t i : journals) {
-    std::string sql = "PRAGMA " + schemas[i] + ".user_version=" +
-                      std::to_string(kLayoutVersion * 1000 + dict.files[i].kind);
-    if ((rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) break;
-  }
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (!journal) return S_OKAY;
+  std::string sql = "BEGIN IMMEDIATE; PRAGMA user_version=" + std::to_string(marker_version(kLayoutVersion, 'd')) +
+                    "; COMMIT;";
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     int st = sql_error(rc, "recover");
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1240,12 +1476,10 @@ int Task::Impl::remove_leftovers(const std::vector<std::string>& paths) {
 }
 
 void Task::Impl::close_db() {
-  for (auto& row : stmts)
-    for (sqlite3_stmt*& s : row) {
-      sqlite3_finalize(s);
-      s = nullptr;
-    }
-  stmts.clear();
+  for (sqlite3_stmt*& s : stmts) {
+    sqlite3_finalize(s);
+    s = nullptr;
+  }
   for (sqlite3_stmt*& s : tx) {
     sqlite3_finalize(s);
     s = nullptr;
@@ -1271,8 +1505,10 @@ void Task::Impl::close_db() {
   keys.clear();
   sets.clear();
   sort_comps.clear();
-  schemas.clear();
+  store = 0;
   high_water.clear();
+  image_addr = 0;
+  image.clear();
 }
 
 // ===========================================================================================
@@ -1311,16 +1547,13 @@ int Task::open(const std::string& name, const char* mode) {
     return m.report(st, text);
   }
   const size_t nfiles = m.dict.files.size();
-  for (size_t i = 0; i < nfiles; ++i) {
-    std::string schema = i == 0 ? "main" : "f";
-    if (i > 0) schema += std::to_string(i);
-    m.schemas.push_back(schema);
-  }
-  std::string first = join(m.data_dir, m.dict.files[0].name);
-  // Exclusive open: a lock on the first file that no other task or process can take while this
-  // one has the database open. It is a flock(), which does not touch SQLite's own byte-range
-  // locks; the descriptor is taken before SQLite opens the file and closed after SQLite closed
-  // it, so closing it never drops SQLite's locks.
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < nfiles; ++i) paths.push_back(join(m.data_dir, m.dict.files[i].name));
+  const std::string& first = paths[m.store];
+  // Exclusive open: a lock on the store that no other task or process can take while this one
+  // has the database open. It is a flock(), which does not touch SQLite's own byte-range locks;
+  // the descriptor is taken before SQLite opens the file and closed after SQLite closed it, so
+  // closing it never drops SQLite's locks.
   m.lock_fd = ::open(first.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (m.lock_fd < 0) {
     int st = m.report(S_NOFILE, "cannot open " + first + ": " + std::strerror(errno));
@@ -1332,12 +1565,30 @@ int Task::open(const std::string& name, const char* mode) {
     m.close_db();
     return st;
   }
-  int rc = sqlite3_open_v2(first.c_str(), &m.db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&](int st) {
     m.close_db();
     return st;
   };
+  // The companions: each a file of its kind, of this layout or (to be converted) the earlier.
+  std::vector<size_t> missing;
+  bool old_companion = false;
+  for (size_t i = 0; i < nfiles; ++i) {
+    if (i == m.store) continue;
+    if (int st = m.settle_journal(paths[i])) return fail(st);
+    switch (inspect(paths[i], m.dict.files[i].kind)) {
+      case FileState::CURRENT: break;
+      case FileState::MISSING: missing.push_back(i); break;
+      case FileState::OLD_LAYOUT: old_companion = true; break;
+      case FileState::UNREADABLE:
+        return fail(m.report(S_NOFILE, "cannot open " + paths[i] + ": " + std::strerror(errno)));
+      case FileState::FOREIGN:
+        return fail(m.report(S_CORRUPT, "file " + m.dict.files[i].name + " is not a " +
+                                            (m.dict.files[i].kind == 'd' ? "data" : "key") +
+                                            " file of this database"));
+    }
+  }
+  int rc = sqlite3_open_v2(first.c_str(), &m.db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     int st = m.report(S_NOFILE, "cannot open " + first + ": " + sqlite3_errstr(rc));
     return fail(st);
@@ -1346,30 +1597,20 @@ int Task::open(const std::string& name, const char* mode) {
   sqlite3_busy_timeout(m.db, kBusyTimeoutMs);
   sqlite3_db_config(m.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(m.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  for (size_t i = 1; i < nfiles; ++i) {
-    sqlite3_stmt* st = nullptr;
-    std::string sql = "ATTACH DATABASE ?1 AS " + m.schemas[i];
-    rc = sqlite3_prepare_v2(m.db, sql.c_str(), -1, &st, nullptr);
-    std::string path = join(m.data_dir, m.dict.files[i].name);
-    if (rc == SQLITE_OK) {
-      sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-      rc = sqlite3_step(st);
-      if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_OK) return fail(m.sql_error(rc, ("cannot open " + path).c_str()));
+  bool old_layout = false;
+  if (int st = m.prepare_store(&old_layout)) return fail(st);
+  if (old_layout) {
+    if (int st = m.migrate(paths)) return fail(st);
+  } else if (old_companion) {
+    return fail(m.report(S_CORRUPT, "the files of database " + name + " do not belong together"));
   }
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < nfiles; ++i) {
-    if (int st = m.prepare_file(i)) return fail(st);
-    paths.push_back(join(m.data_dir, m.dict.files[i].name));
-  }
-  if (int st = m.remove_leftovers(paths)) return fail(st);
+  if (int st = m.remove_leftovers(first)) return fail(st);
+  for (size_t i : missing)
+    if (int st = m.write_companion(i, paths[i])) return fail(st);
   for (int t = 0; t < TX_COUNT; ++t) {
     rc = sqlite3_prepare_v3(m.db, kTxSql[t], -1, SQLITE_PREPARE_PERSISTENT, &m.tx[t], nullptr);
     if (rc != SQLITE_OK) return fail(m.sql_error(rc, "prepare"));
   }
-  m.stmts.assign(nfiles, {});
   m.high_water.assign(m.dict.records.size(), 0);
   m.set_cur.assign(m.dict.sets.size(), SetCurrency{});
   m.key_pos.assign(m.keys.size(), KeyPosition{});
@@ -1408,17 +1649,12 @@ int Task::initialize() {
   if (!m.db) return S_NOTOPEN;
   int st = m.op_begin();
   if (st) return st;
-  for (size_t i = 0; !st && i < m.schemas.size(); ++i) {
-    const std::string& s = m.schemas[i];
-    std::string sql = m.dict.files[i].kind == 'd'
-                          ? "INSERT INTO " + s + ".seq(rtype,last) SELECT addr>>24, max(addr&16777215)"
-                                " FROM " + s + ".rec WHERE 1 GROUP BY 1 ON CONFLICT(rtype) DO UPDATE"
-                                " SET last=max(last,excluded.last); DELETE FROM " + s + ".rec;"
-                                " DELETE FROM " + s + ".mem;"
-                          : "DELETE FROM " + s + ".ukey; DELETE FROM " + s + ".dkey;";
-    int rc = sqlite3_exec(m.db, sql.c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) st = m.sql_error(rc, "initialize");
-  }
+  int rc = sqlite3_exec(m.db,
+                        "INSERT INTO seq(rtype,last) SELECT addr>>24, max(addr&16777215) FROM rec WHERE 1"
+                        " GROUP BY 1 ON CONFLICT(rtype) DO UPDATE SET last=max(last,excluded.last);"
+                        " DELETE FROM rec; DELETE FROM mem; DELETE FROM ukey; DELETE FROM dkey;",
+                        nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) st = m.sql_error(rc, "initialize");
   st = m.op_end(st);
   if (st) return st;
   m.current = 0;
@@ -1684,7 +1920,7 @@ int Task::member_count(int set, long* count) {
   if (int st = m.set_of(set, &s)) return st;
   if (!count) return S_BADARG;
   if (!m.set_cur[s].owner) return S_NOCO;
-  Query q(m.stmt(m.sets[s].file, MEM_COUNT));
+  Query q(m.stmt(MEM_COUNT));
   q.bind(1, s);
   q.bind(2, m.set_cur[s].owner);
   int rc = q.step();
@@ -1737,7 +1973,7 @@ int Task::disconnect(int set) {
   int st = m.op_begin(true);
   if (st) return st;
   {
-    Query q(m.stmt(m.sets[s].file, MEM_DEL));
+    Query q(m.stmt(MEM_DEL));
     q.bind(1, s);
     q.bind(2, member);
     st = m.run(q, "disconnect");
@@ -1784,7 +2020,7 @@ int Task::next_record(int record_type, Address after, Address* next) {
   if (!next) return S_BADARG;
   const int64_t base = int64_t{r} << kTypeShift;
   const int64_t from = (after >> kTypeShift) == static_cast<Address>(r) ? int64_t{after} : base;
-  Query q(m.stmt(m.records[r].file, REC_SCAN));
+  Query q(m.stmt(REC_SCAN));
   q.bind(1, from);
   q.bind(2, base | kSequenceMask);
   int rc = q.step();
@@ -1819,7 +2055,7 @@ int Task::keep_sequence(int record_type, uint32_t last) {
   if (last <= m.high_water[r]) return S_OKAY;
   if ((st = m.op_begin(true))) return st;
   {
-    Query q(m.stmt(m.records[r].file, SEQ_KEEP));
+    Query q(m.stmt(SEQ_KEEP));
     q.bind(1, r);
     q.bind(2, int64_t{last});
     st = m.run(q, "keep sequence");

@@ -68,39 +68,11 @@ int kfgr__offline_init();
 // type 2 selects the other first frame and module type. Returns 1 on success, 0 on failure.
 int kfgr__offline_init3(uint32_t country, uint32_t language, const char* base_number, uint32_t system_type);
 
-// The shared search end, exported under every family's name: ok 1 and true whatever the cookie.
-kfgr_result_t<vs_bool_t> kfgr__vs_xltgsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_aktlmanrufesearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_aktlmschutzsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_aktlmumltgsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_apppincodesearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_belkzallsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_egsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_firmequipsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_fpsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_gebktosearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_ggatlnsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_h323domsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_iphwsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_lock_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_ncsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_pgegsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_ppsearch_end(vs_cookie_t cookie);
+// Exported routines that no service slot calls.
+// The shared search end under the name of the numbering-plan area search: ok 1 and true.
 kfgr_result_t<vs_bool_t> kfgr__vs_rnpreasearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_rnpsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_rnrcompletionsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_rpportsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_sipprovidersearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_teamrnrsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_teamsearch_end(vs_cookie_t cookie);
-kfgr_result_t<vs_bool_t> kfgr__vs_vteldatsearch_end(vs_cookie_t cookie);
-
 // A routine kept for exports that are not implemented: status 35.
 kfgr_result_t<kfgr_none_t> kfgr__vs_rnprnr_create();
 
-// Terminals: read one by id, find one by call number, list a port's terminals, search.
-kfgr_result_t<vs_eginfo2_t> kfgr__vs_eginfo2_get(vs_id_t egid);
-kfgr_result_t<vs_eginfo2_t> kfgr__vs_eginfo2_find(vs_tlnrnr_t rnr);
-kfgr_result_t<vs_eginfo2list_t> kfgr__vs_eginfo2list_get(vs_id_t bgid, uint32_t annr);
-kfgr_result_t<vs_cookie_t> kfgr__vs_egsearch_begin(vs_egsearchfilter_t filter);
-kfgr_result_t<vs_egsearchinfo2listinfo_t> kfgr__vs_egsearch_next2(vs_egsearch_next2_arg_t arg);
+// Every routine the offline service class calls, generated from the service slot table.
+#include "kfgr/kfgr_vs.h"
