@@ -139,8 +139,8 @@ int recstore__recover_db_files(netdb::Task& task) {
     // The database was not closed at the end of its last use. Every finished request is in its
     // files, which the library keeps consistent through a crash: files that pass the integrity
     // check stay as they are (the start then backs them up like after a clean end). Only a
-    // damaged set comes back from the newest backup, as a whole, since one commit spans all of
-    // a database's files. The marker stays: the next open writes it again, the close removes it.
+    // damaged set comes back from the newest backup, as a whole, since a database's files belong
+    // together. The marker stays: the next open writes it again, the close removes it.
     std::vector<std::string> damaged;
     int status = netdb::check_database(run_dir, run_dir, recstore__db_name(a), &damaged);
     if (status == netdb::S_OKAY) continue;

@@ -1624,24 +1624,20 @@ int Task::check_integrity(std::vector<std::string>* damaged) {
   if (!m.db) return S_NOTOPEN;
   if (m.depth > 0) return S_BADARG;
   m.end_read();
-  int status = S_OKAY;
-  for (size_t i = 0; i < m.schemas.size(); ++i) {
-    // The first row is "ok" for a sound file, otherwise the first of the problems found.
-    std::string sql = "PRAGMA " + m.schemas[i] + ".integrity_check(1)";
-    sqlite3_stmt* st = nullptr;
-    bool ok = false;
-    if (sqlite3_prepare_v2(m.db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(st, 0);
-      ok = text && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0;
-    }
-    sqlite3_finalize(st);
-    if (!ok) {
-      status = S_CORRUPT;
-      if (damaged) damaged->push_back(m.dict.files[i].name);
-    }
-  }
   ++m.generation;
-  return status;
+  // Every table lives in the store; the companions were checked for their kind at the open.
+  // The first row is "ok" for a sound file, otherwise the first problem found.
+  sqlite3_stmt* st = nullptr;
+  bool ok = false;
+  if (sqlite3_prepare_v2(m.db, "PRAGMA main.integrity_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(st, 0);
+    ok = text && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0;
+  }
+  sqlite3_finalize(st);
+  if (ok) return S_OKAY;
+  if (damaged) damaged->push_back(m.dict.files[m.store].name);
+  return S_CORRUPT;
 }
 
 int Task::initialize() {
@@ -2161,19 +2157,17 @@ int check_database(const std::string& dictionary_dir, const std::string& data_di
                    std::vector<std::string>* damaged) {
   Dictionary dict;
   std::string error;
-  if (!valid_file_name(name) || !load_dictionary(join(dictionary_dir, name + ".dbd"), &dict, &error) ||
-      dict.files.empty())
+  if (!valid_file_name(name) || !load_dictionary(join(dictionary_dir, name + ".dbd"), &dict, &error))
     return S_BADDICT;
-  std::vector<std::string> listed;
-  for (const FileEntry& f : dict.files) listed.push_back(f.name);
-  // A missing or empty file would be created anew by the open: it fails before anything opens.
-  std::vector<std::string> absent;
-  for (const std::string& f : listed) {
-    struct stat st {};
-    if (::stat(join(data_dir, f).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) absent.push_back(f);
-  }
-  if (!absent.empty()) {
-    if (damaged) damaged->insert(damaged->end(), absent.begin(), absent.end());
+  size_t store = 0;
+  while (store < dict.files.size() && dict.files[store].kind != 'd') ++store;
+  if (store == dict.files.size()) return S_BADDICT;
+  // A missing or empty store would be created anew, empty, by the open: it fails before anything
+  // opens. A missing companion holds nothing and is written again by the open.
+  struct stat st {};
+  const std::string path = join(data_dir, dict.files[store].name);
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    if (damaged) damaged->push_back(dict.files[store].name);
     return S_NOFILE;
   }
   Task task;
@@ -2181,7 +2175,8 @@ int check_database(const std::string& dictionary_dir, const std::string& data_di
   task.set_data_dir(data_dir);
   int status = task.open(name, "o");
   if (status != S_OKAY) {
-    if (damaged) damaged->insert(damaged->end(), listed.begin(), listed.end());
+    if (damaged)
+      for (const FileEntry& f : dict.files) damaged->push_back(f.name);
     return status;
   }
   status = task.check_integrity(damaged);

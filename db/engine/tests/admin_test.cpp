@@ -467,16 +467,17 @@ TEST_F(Admin, DamagedRunFilesAfterAnUncleanEndComeBackFromTheBackupAndAreReporte
       {"garbage", [&] { write_file(run_dir() + "dbx.d01", std::string(8192, 'x')); }},
       {"page overwritten",
        [&] {
-         // The second page overwritten: the file still opens, its check fails.
-         std::string bytes = read_file(run_dir() + "dbx.k01");
+         // The store's second page overwritten: the database opens, its check fails.
+         std::string bytes = read_file(run_dir() + "dbx.d01");
          ASSERT_GE(bytes.size(), 18u);
          const size_t page = size_t(uint8_t(bytes[16]) << 8 | uint8_t(bytes[17]));
          ASSERT_GE(bytes.size(), 2 * page);
          for (size_t i = page; i < 2 * page - 8; ++i) bytes[i] = char(0x5A);
-         write_file(run_dir() + "dbx.k01", bytes);
+         write_file(run_dir() + "dbx.d01", bytes);
        }},
       {"missing", [&] { fs::remove(run_dir() + "dbx.d01"); }},
-      {"empty", [&] { write_file(run_dir() + "dbx.k01", ""); }},
+      {"empty", [&] { write_file(run_dir() + "dbx.d01", ""); }},
+      {"key file of another kind", [&] { write_file(run_dir() + "dbx.k01", std::string(4096, 'k')); }},
   };
   int32_t later = 100;
   for (const Case& c : cases) {
@@ -493,12 +494,26 @@ TEST_F(Admin, DamagedRunFilesAfterAnUncleanEndComeBackFromTheBackupAndAreReporte
   }
   std::vector<platform::eventlog::Event> events;
   ASSERT_TRUE(platform::eventlog::log().read_all(&events));
-  ASSERT_EQ(events.size(), 4u);
+  ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[0].source, "recstore");
   EXPECT_EQ(events[0].id, RECSTORE_EVENT_RESTORED);
   EXPECT_EQ(events[0].texts.at(0), "dbx");
-  EXPECT_NE(events[1].texts.at(1).find("dbx.k01"), std::string::npos);
-  EXPECT_NE(events[2].texts.at(1).find("dbx.d01"), std::string::npos);
+  EXPECT_EQ(events[1].texts.at(1), "dbx.d01");
+  EXPECT_EQ(events[2].texts.at(1), "dbx.d01");
+  EXPECT_NE(events[4].texts.at(1).find("dbx.k01"), std::string::npos);
+  platform::eventlog::testing::reset_eventlog_state();
+}
+
+// A key file lost after an unclean end holds nothing: it is written again, the data stays.
+TEST_F(Admin, LostKeyFileAfterAnUncleanEndKeepsTheData) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(9), 0);
+  close_engine();
+  fs::remove(run_dir() + "dbx.k01");
+  write_file(run_dir() + "dbfiles_in_use", "");
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(9));
+  EXPECT_TRUE(exists(run_dir() + "dbx.k01"));
   platform::eventlog::testing::reset_eventlog_state();
 }
 

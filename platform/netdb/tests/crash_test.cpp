@@ -153,23 +153,28 @@ TEST_F(TempDb, CheckDatabaseNamesTheFilesThatFail) {
   EXPECT_EQ(check(&damaged), S_OKAY);
   EXPECT_TRUE(damaged.empty());
 
-  // The key file's second page overwritten: the file opens, its check fails.
-  std::string broken = keys;
-  const size_t page = size_t(uint8_t(keys[16]) << 8 | uint8_t(keys[17]));
+  // The store's second page overwritten: the database opens, its check fails.
+  std::string broken = data;
+  const size_t page = size_t(uint8_t(data[16]) << 8 | uint8_t(data[17]));
   ASSERT_GE(broken.size(), 2 * page);
   std::fill(broken.begin() + long(page), broken.begin() + long(2 * page) - 8, char(0x5A));
-  write_file(k01, broken);
+  write_file(d01, broken);
   EXPECT_EQ(check(&damaged), S_CORRUPT);
-  EXPECT_EQ(damaged, std::vector<std::string>{"test.k01"});
+  EXPECT_EQ(damaged, std::vector<std::string>{"test.d01"});
+
+  // A store that is no database at all, or a companion of another kind: nothing opens, every
+  // file is named.
+  for (const std::string& path : {d01, k01}) {
+    write_file(d01, data);
+    write_file(k01, keys);
+    damaged.clear();
+    write_file(path, std::string(4096, 'x'));
+    EXPECT_NE(check(&damaged), S_OKAY) << path;
+    EXPECT_EQ(damaged, (std::vector<std::string>{"test.d01", "test.k01"})) << path;
+  }
   write_file(k01, keys);
 
-  // A data file that is no database at all: nothing opens, every file is named.
-  damaged.clear();
-  write_file(d01, std::string(4096, 'x'));
-  EXPECT_NE(check(&damaged), S_OKAY);
-  EXPECT_EQ(damaged, (std::vector<std::string>{"test.d01", "test.k01"}));
-
-  // Missing and empty files fail without being created.
+  // A missing or empty store fails without being created; a missing companion holds nothing.
   damaged.clear();
   ::unlink(d01.c_str());
   EXPECT_EQ(check(&damaged), S_NOFILE);
@@ -179,6 +184,7 @@ TEST_F(TempDb, CheckDatabaseNamesTheFilesThatFail) {
   write_file(d01, "");
   EXPECT_EQ(check(&damaged), S_NOFILE);
   EXPECT_EQ(damaged, std::vector<std::string>{"test.d01"});
+  ::unlink(k01.c_str());
 
   write_file(d01, data);
   damaged.clear();
