@@ -175,8 +175,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       auto c = r.counters.find("per_record");
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred && c != r.counters.end())
-        per_record_[r.benchmark_name()] = c->second.value * 1e6;
+      if (r.run_type != Run::RT_Iteration || r.error_occurred || c == r.counters.end()) continue;
+      std::string name = r.benchmark_name();
+      name = name.substr(0, name.find('/'));  // without "/real_time"
+      per_record_[name] = c->second.value * 1e6;
     }
   }
   void print_ratios() const {
