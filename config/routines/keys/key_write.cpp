@@ -53,8 +53,9 @@ uint32_t numbers_create(const char komrnr[4], uint8_t group, const uint8_t pos[5
   return made ? 0 : 11;
 }
 
-// Writes the key of info into record t (a new record with create) at its position.
-uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create) {
+// Writes the key of info into record t (a new record with create) at its position. With
+// check_only it stops after the checks, before anything is written.
+uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool check_only = false) {
   dbv_client_t* c = kfgr::client();
   const uint32_t type = info.typ;
   uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
@@ -86,6 +87,19 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create) {
     if (a != 1) return 12;
     std::memset(t + DBX__A04101_TASTEN_RNR_OFFSET, 0, 5);
     std::memcpy(t + DBX__A04101_TASTEN_RNR_OFFSET, kom, 4);
+  }
+  bool trunk_number = false;
+  if (type == 4) {
+    // The outgoing number names a trunk group or a trunk line.
+    char k[9];
+    number9(k, gehrnr);
+    uint8_t bndl[4 + 164] = {}, lw[4 + 12] = {};
+    const kfgr::rec::RnrKey key(1, k);
+    trunk_number = (dbv092__03_get_rnr_ass_bndl(key.bytes, bndl, c) == DBV_OK && get_u32(bndl, 0)) ||
+                   (dbv092__02_get_rnr_ass_lw(key.bytes, lw, c) == DBV_OK && get_u32(lw, 0));
+    if (!trunk_number) return 12;
+    std::memset(t + kOutgoingOffset, 0, 5);
+    std::memcpy(t + kOutgoingOffset, geh, 4);
   }
   if (type == 3 || type == 5) {
     char k[9];
@@ -124,6 +138,7 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create) {
     t[DBX__A04101_TONRUF_VERZ_OFFSET] = 0;
   }
   t[DBX__A04101_SERVICE_ANFO_OFFSET] = 0;
+  if (check_only) return 0;
   if (create) {
     uint32_t v = dbv041__01_crt_taste(t, c);
     if (v == 4) return 69;
@@ -157,18 +172,22 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
   if (type == 9 && is_key) return kfgr_status_set_error(r, 35), r;
   if (type == 3 && kfgr_rnr_user_flag_get(tainfo2.gtaattr.komrnr.tlnrnr)) return kfgr_status_set_error(r, 361), r;
 
+  // Engines without routine transactions (6) still get the checks made before the first write.
   kfgr_transaction tx;
-  if (!tx.active()) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  if (!tx.active() && tx.begin_result() != 6)
+    return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   if (type == 9) {
     kfgr_result_t<uint32_t> e = kfgr_fkey_program_encode(f, tainfo2);
     if (!e.ok) return kfgr_status_set_error(r, e.errorinfo.code), r;
   } else if (is_fkey) {
-    // A function key becomes a key at its position with the same id.
-    if (!kfgr_ftaste_delete(f)) return kfgr_status_set_error(r, 25), r;
+    // A function key becomes a key at its position with the same id; the key is checked before
+    // the function key goes.
     std::memset(t, 0, sizeof t);
     platform::put_u32(t, DBX__A04101_ID_OFFSET, taid);
     std::memcpy(t + DBX__A04101_RAHMENNR_OFFSET, f + DBX__A04401_RAHMENNR_OFFSET, 5);
     t[DBX__A04101_PROG_SPERRE_OFFSET] = f[DBX__A04401_PROG_SPERRE_OFFSET];
+    if (uint32_t e = taste_store(tainfo2, t, true, true)) return kfgr_status_set_error(r, e), r;
+    if (!kfgr_ftaste_delete(f)) return kfgr_status_set_error(r, 25), r;
     if (uint32_t e = taste_store(tainfo2, t, true)) return kfgr_status_set_error(r, e), r;
     char kom[5] = {};
     std::memcpy(kom, tainfo2.gtaattr.komrnr.tlnrnr, strnlen(tainfo2.gtaattr.komrnr.tlnrnr, 4));

@@ -201,6 +201,26 @@ kfgr_result_t<vs_tainfo2_t> kfgr__vs_tainfo2_default(vs_tatyp_t tatyp) {
 
 namespace {
 
+// The key's own number: the first of its numbers in a digit-evaluation group 1-4 (empty when it
+// has none). False when the numbers cannot be read.
+bool own_number(const uint8_t pos[5], char number[9]) {
+  // The key at 4, the triple of its numbers at 100 (delivered at 104), the numbers from 112.
+  constexpr size_t kFirst = 112, kMax = 16;
+  uint8_t block[kFirst + kMax * DBX__R09201_RNR_SIZE] = {};
+  platform::put_u16(block, 0, sizeof(block));
+  if (dbv041__01_get_taste_ass_rnr(pos, block, kfgr::client()) != DBV_OK) return false;
+  const uint32_t delivered = get_u32(block, 104);
+  for (uint32_t i = 0; i < delivered && i < kMax; ++i) {
+    const uint8_t* rnr = block + kFirst + i * DBX__R09201_RNR_SIZE;
+    const uint8_t group = rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
+    if (group >= 1 && group <= 4) {
+      std::memcpy(number, rnr + DBX__A09201_RNR_OFFSET, 9);
+      return true;
+    }
+  }
+  return true;
+}
+
 void copy4(char out[4], const uint8_t* from) { std::memcpy(out, from, strnlen(reinterpret_cast<const char*>(from), 4)); }
 
 // Fills the key part of info from a key record.
@@ -213,10 +233,9 @@ uint32_t taste_info_get(const uint8_t* t, vs_tainfo2_t& info) {
   auto& g = info.gtaattr;
   g.vorzug = static_cast<vs_vorzug_t>(static_cast<int8_t>(t[DBX__A04101_VORZUG_KZ_OFFSET]));
   if (type == 1) {
-    kfgr_taste_rnr_t n{};
-    uint32_t v = kfgr_taste_rnr_get(pos, n, c);
-    if (v != 0 && v != 2) return 11;
-    if (v == 0) std::memcpy(g.komrnr.tlnrnr, n.number, strnlen(n.number, 4));
+    char number[9] = {};
+    if (!own_number(pos, number)) return 11;
+    std::memcpy(g.komrnr.tlnrnr, number, strnlen(number, 4));
   } else if (type == 2 || type == 4) {
     copy4(g.komrnr.tlnrnr, t + DBX__A04101_TASTEN_RNR_OFFSET);
   } else if (type == 3 || type == 5) {

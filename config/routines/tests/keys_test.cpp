@@ -1,0 +1,230 @@
+// Keys: layouts, reading and writing keys and function keys against a real database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kfgr/keys.h"
+#include "records.h"
+#include "terminals_fixture.h"
+
+namespace {
+
+class Keys : public TerminalsDatabase {
+ protected:
+  void SetUp() override {
+    TerminalsDatabase::SetUp();
+    auto r = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    egid_ = r.value.egid;
+  }
+
+  vs_id_t taid(uint32_t pos) {
+    auto r = kfgr__vs_taid_get({egid_, pos});
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return r.value;
+  }
+
+  static vs_talminfo2_t entry(vs_talm_t lm, const char* label, const char* ziel) {
+    vs_talminfo2_t e{};
+    e.lm = lm;
+    std::memcpy(e.talabel.talabel, label, std::strlen(label));
+    std::memcpy(e.zielrnr.zielrnr, ziel, std::strlen(ziel));
+    return e;
+  }
+
+  // A number key of the given type at pos, written over the function key found there.
+  vs_tainfo2_t key(uint32_t pos, uint32_t type, const char* komrnr, const char* gehrnr = "") {
+    vs_tainfo2_t k = kfgr__vs_tainfo2_default(static_cast<vs_tatyp_t>(type)).value;
+    k.taid = taid(pos);
+    k.egid = egid_;
+    k.pos = pos;
+    k.gtaattr.vorzug = static_cast<vs_vorzug_t>(1);
+    std::memcpy(k.gtaattr.komrnr.tlnrnr, komrnr, std::strlen(komrnr));
+    std::memcpy(k.gtaattr.gehrnr.tlnrnr, gehrnr, std::strlen(gehrnr));
+    return k;
+  }
+
+  bool number_exists(uint8_t group, const char* number) {
+    char k[9] = {};
+    std::memcpy(k, number, std::strlen(number));
+    uint8_t rec[DBX__R09201_RNR_SIZE];
+    return dbv092__01_get_rnr(kfgr::rec::RnrKey(group, k).bytes, rec, client()) == 0;
+  }
+
+  vs_id_t egid_{};
+};
+
+TEST(KeyLayout, EveryHardwareTypeGivesItsKeyCount) {
+  struct Case {
+    uint32_t hw, option, count, first, last;
+  };
+  const Case cases[] = {
+      {1, 0, 4, 1, 4},          {2, 0, 10, 1, 10},         {3, 0, 10, 1, 10},
+      {3, 0x200, 68, 1, 167},   {4, 0, 6, 1, 9},           {22, 0, 6, 1, 9},
+      {5, 0, 8, 1, 9},          {11, 0, 8, 1, 9},          {6, 0, 9, 1, 9},
+      {6, 0xE00, 99, 1, 232},   {9, 0x400, 39, 1, 222},    {12, 0, 9, 1, 9},
+      {17, 0xE00, 39, 1, 40},   {24, 0, 8, 1, 9},          {27, 0, 8, 1, 9},
+      {24, 0xE00, 116, 1, 115}, {25, 0, 9, 1, 9},          {25, 0x200, 69, 1, 222},
+      {28, 0xE00, 189, 1, 202}, {25, 0x2200, 45, 1, 46},   {15, 0, 1, 1, 1},
+      {20, 0, 1, 1, 1},         {7, 0, 10, 1, 10},         {8, 0, 0, 0, 0},
+      {13, 0, 0, 0, 0},         {40, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hw) + "/" + std::to_string(c.option));
+    kfgr_tasten_layout_t l = kfgr_tasten_layout_get(c.hw, c.option);
+    ASSERT_EQ(l.count, c.count);
+    if (!c.count) continue;
+    EXPECT_EQ(l.numbers[0], c.first);
+    EXPECT_EQ(l.numbers[c.count - 1], c.last);
+    // Every key of a layout is a valid function-key position of its type.
+    for (uint32_t i = 0; i < l.count && c.hw != 15 && c.hw != 20; ++i) {
+      EXPECT_TRUE(kfgr_ftaste_pos_valid(c.hw, l.numbers[i], c.option)) << int(l.numbers[i]);
+    }
+  }
+}
+
+TEST(KeyLayout, KeyNumberRules) {
+  EXPECT_TRUE(kfgr_taste_pos_valid(3, 0x80 | 5, 0));
+  EXPECT_FALSE(kfgr_taste_pos_valid(6, 0x80 | 5, 0));
+  EXPECT_TRUE(kfgr_taste_pos_valid(6, 0x40 | 5, 0));
+  EXPECT_FALSE(kfgr_taste_pos_valid(4, 3, 0));
+  EXPECT_TRUE(kfgr_ftaste_pos_valid(1, 50, 0));
+  EXPECT_FALSE(kfgr_taste_pos_valid(1, 50, 0));
+  EXPECT_TRUE(kfgr_ftaste_pos_valid(25, 70, 0));
+  EXPECT_FALSE(kfgr_ftaste_pos_valid(25, 70, 0x2000));
+}
+
+TEST_F(Keys, EmptyPositionBecomesOneFunctionKey) {
+  vs_id_t a = taid(5);
+  vs_id_t b = taid(5);
+  EXPECT_NE(id_of(a), 0u);
+  EXPECT_EQ(id_of(a), id_of(b));
+  auto got = kfgr__vs_tainfo2_get(a);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(9));
+  EXPECT_EQ(got.value.pos, 5u);
+  EXPECT_EQ(id_of(got.value.egid), id_of(egid_));
+  EXPECT_EQ(got.value.ftaattr.infolist.vs_talminfo2list_t_len, 0u);
+  // Keys 0 and 1 made with the terminal and the new function key are listed; key 0 (type 12) is not.
+  auto list = kfgr__vs_taidlist_get(egid_);
+  ASSERT_EQ(list.ok, 1u);
+  ASSERT_EQ(list.value.vs_taidlist_t_len, 2u);
+  EXPECT_EQ(id_of(list.value.vs_taidlist_t_val[1]), id_of(a));
+}
+
+TEST_F(Keys, TwoFeatureFunctionKeyReadsBackUnchanged) {
+  vs_talminfo2_t entries[2] = {entry(VS_TALM_ZIEL, "Office", "0301234"), entry(VS_TALM_MAKELN, "", "")};
+  entries[0].lmvollst = static_cast<vs_bool_t>(1);
+  entries[1].lmvollst = static_cast<vs_bool_t>(1);
+  vs_tainfo2_t in{};
+  in.taid = taid(6);
+  in.egid = egid_;
+  in.pos = 6;
+  in.typ = static_cast<vs_tatyp_t>(9);
+  std::memcpy(in.talabel.talabel, "Two", 3);
+  in.ftaattr.infolist.vs_talminfo2list_t_len = 2;
+  in.ftaattr.infolist.vs_talminfo2list_t_val = entries;
+  in.ftaattr.verknart = static_cast<vs_talmverknart_t>(1);
+  auto set = kfgr__vs_tainfo2_set(in);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto got = kfgr__vs_tainfo2_get(in.taid);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(9));
+  EXPECT_EQ(std::string(got.value.talabel.talabel), "Two");
+  EXPECT_EQ(got.value.ftaattr.verknart, static_cast<vs_talmverknart_t>(1));
+  ASSERT_EQ(got.value.ftaattr.infolist.vs_talminfo2list_t_len, 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::memcmp(&got.value.ftaattr.infolist.vs_talminfo2list_t_val[i], &entries[i], sizeof(vs_talminfo2_t)), 0);
+  }
+}
+
+TEST_F(Keys, RefusedFunctionKeyWrites) {
+  vs_tainfo2_t in{};
+  in.taid = taid(6);
+  in.typ = static_cast<vs_tatyp_t>(9);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(in).errorinfo.code, 12u);  // empty feature list
+  in.typ = static_cast<vs_tatyp_t>(10);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(in).errorinfo.code, 12u);
+  vs_talminfo2_t two[2] = {entry(VS_TALM_MAKELN, "", ""), entry(VS_TALM_KONFERENZ, "", "")};
+  in.typ = static_cast<vs_tatyp_t>(9);
+  in.ftaattr.infolist = {2, two};
+  in.ftaattr.verknart = static_cast<vs_talmverknart_t>(0);  // two entries need a combination
+  EXPECT_EQ(kfgr__vs_tainfo2_set(in).errorinfo.code, 12u);
+  vs_talminfo2_t none[1] = {entry(VS_TALM_SMS, "", "")};  // a feature without a code
+  in.ftaattr.infolist = {1, none};
+  EXPECT_EQ(kfgr__vs_tainfo2_set(in).errorinfo.code, 12u);
+}
+
+TEST_F(Keys, NumberKeyCreatesItsNumberInGroupsOneSixSeven) {
+  vs_tainfo2_t k = key(6, 1, "150");
+  std::memcpy(k.talabel.talabel, "Line 150", 8);
+  auto set = kfgr__vs_tainfo2_set(k);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  for (uint8_t g : {1, 6, 7}) EXPECT_TRUE(number_exists(g, "150")) << int(g);
+  auto got = kfgr__vs_tainfo2_get(k.taid);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(1));
+  EXPECT_EQ(id_of(got.value.taid), id_of(k.taid));
+  EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr, 3), "150");
+  EXPECT_EQ(std::string(got.value.talabel.talabel), "Line 150");
+  // The number is taken now.
+  EXPECT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "150")).errorinfo.code, 12u);
+}
+
+TEST_F(Keys, MultipleLineKeyNeedsAMasterOfTheRightType) {
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 2, "152")).ok, 1u);
+  // Make the master an external line key.
+  uint8_t pos[5];
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  uint32_t e = id_of(egid_);
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&e, eg, client()), 0u);
+  std::memcpy(pos, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
+  pos[4] = 6;
+  uint8_t t[DBX__R04101_TASTE_SIZE];
+  ASSERT_EQ(dbv041__01_get_taste(pos, t, client()), 0u);
+  t[DBX__A04101_TYP_OFFSET] = 4;
+  ASSERT_EQ(dbv041__01_set_taste(pos, t, client()), 0u);
+
+  // The function key at 7 keeps its program when the key write fails part way.
+  vs_talminfo2_t one[1] = {entry(VS_TALM_ZIEL, "", "0309")};
+  vs_tainfo2_t f{};
+  f.taid = taid(7);
+  f.typ = static_cast<vs_tatyp_t>(9);
+  f.ftaattr.infolist = {1, one};
+  ASSERT_EQ(kfgr__vs_tainfo2_set(f).ok, 1u);
+  auto before = census();
+  auto r = kfgr__vs_tainfo2_set(key(7, 3, "152"));
+  EXPECT_EQ(r.ok, 0u);
+  EXPECT_EQ(r.errorinfo.code, 326u);
+  EXPECT_EQ(census(), before);
+  auto got = kfgr__vs_tainfo2_get(f.taid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(9));
+  ASSERT_EQ(got.value.ftaattr.infolist.vs_talminfo2list_t_len, 1u);
+  EXPECT_EQ(std::string(got.value.ftaattr.infolist.vs_talminfo2list_t_val[0].zielrnr.zielrnr), "0309");
+}
+
+TEST_F(Keys, DefaultsAndCandidateTypes) {
+  EXPECT_EQ(kfgr__vs_tainfo2_default(static_cast<vs_tatyp_t>(0)).errorinfo.code, 12u);
+  auto d7 = kfgr__vs_tainfo2_default(static_cast<vs_tatyp_t>(7));
+  ASSERT_EQ(d7.ok, 1u);
+  EXPECT_EQ(d7.value.gtaattr.rufbeiproz, static_cast<vs_rufbeiproz_t>(5));
+  EXPECT_EQ(d7.value.gtaattr.mehrfach, static_cast<vs_mehrfach_t>(1));
+  // An empty position of a system telephone without a stored hardware type offers the number
+  // keys (no key-number rule applies).
+  auto c = kfgr__vs_tatyplist_get_cand({egid_, 12});
+  ASSERT_EQ(c.ok, 1u) << c.errorinfo.code;
+  ASSERT_EQ(c.value.vs_tatyplist_t_len, 6u);
+  EXPECT_EQ(c.value.vs_tatyplist_t_val[0], static_cast<vs_tatyp_t>(2));
+  EXPECT_EQ(c.value.vs_tatyplist_t_val[5], static_cast<vs_tatyp_t>(7));
+  // Key 1 carries the terminal's number: its own type only.
+  auto k1 = kfgr__vs_tatyplist_get_cand({egid_, 1});
+  ASSERT_EQ(k1.ok, 1u);
+  ASSERT_EQ(k1.value.vs_tatyplist_t_len, 1u);
+  EXPECT_EQ(k1.value.vs_tatyplist_t_val[0], static_cast<vs_tatyp_t>(1));
+  EXPECT_EQ(kfgr__vs_tatyplist_get_cand({egid_, 300}).errorinfo.code, 12u);
+}
+
+}  // namespace
