@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kfgr/keys.h"
 #include "records.h"
@@ -225,6 +226,73 @@ TEST_F(Keys, DefaultsAndCandidateTypes) {
   ASSERT_EQ(k1.value.vs_tatyplist_t_len, 1u);
   EXPECT_EQ(k1.value.vs_tatyplist_t_val[0], static_cast<vs_tatyp_t>(1));
   EXPECT_EQ(kfgr__vs_tatyplist_get_cand({egid_, 300}).errorinfo.code, 12u);
+}
+
+}  // namespace
+
+namespace {
+
+using Authorisations = Keys;
+
+uint32_t state_of(const vs_berinfo2list_t& l, uint32_t ber) {
+  for (uint32_t i = 0; i < l.vs_berinfo2list_t_len; ++i)
+    if (static_cast<uint32_t>(l.vs_berinfo2list_t_val[i].ber) == ber) return l.vs_berinfo2list_t_val[i].state;
+  return 99;
+}
+
+bool feature_present(dbv_client_t* c, uint16_t lm) {
+  uint8_t rec[DBX__R00501_LM_SIZE];
+  return dbv005__01_get_lm(&lm, rec, c) == 0;
+}
+
+TEST_F(Authorisations, ListRoundTripsAndSwitchesFeaturesOn) {
+  auto got = kfgr__vs_berinfo2list_get(egid_);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  ASSERT_EQ(got.value.vs_berinfo2list_t_len, 45u);
+  EXPECT_EQ(got.value.vs_berinfo2list_t_val[0].ber, got.value.vs_berinfo2list_t_val[39].ber);
+  EXPECT_EQ(state_of(got.value, 36), 2u);  // forbidden on a system telephone
+  // Reading back unchanged and writing the list switches no feature on for a code left empty.
+  std::vector<vs_berinfo2_t> list(got.value.vs_berinfo2list_t_val, got.value.vs_berinfo2list_t_val + 45);
+  const bool code_feature = feature_present(client(), 10);
+  for (auto& e : list) {
+    if (e.ber == 15) e.state = static_cast<vs_berstate_t>(1);                     // call waiting
+    if (e.ber == 42) e.state = static_cast<vs_berstate_t>(1);                     // on the own-number key
+    if (e.ber == 37) e.uparam = 3;                                                // speed-dial group
+  }
+  auto set = kfgr__vs_berinfo2list_set({egid_, {45, list.data()}});
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_TRUE(feature_present(client(), 32));
+  EXPECT_TRUE(feature_present(client(), 64));
+  EXPECT_EQ(feature_present(client(), 10), code_feature);
+  auto again = kfgr__vs_berinfo2list_get(egid_);
+  ASSERT_EQ(again.ok, 1u);
+  for (uint32_t i = 0; i < 45; ++i) {
+    SCOPED_TRACE(i);
+    const vs_berinfo2_t& e = again.value.vs_berinfo2list_t_val[i];
+    EXPECT_EQ(e.ber, list[i].ber);
+    EXPECT_EQ(e.state, list[i].state);
+    EXPECT_EQ(e.uparam, list[i].uparam);
+  }
+  // Disabling leaves the feature on.
+  for (auto& e : list)
+    if (e.ber == 15) e.state = static_cast<vs_berstate_t>(0);
+  ASSERT_EQ(kfgr__vs_berinfo2list_set({egid_, {45, list.data()}}).ok, 1u);
+  EXPECT_EQ(state_of(kfgr__vs_berinfo2list_get(egid_).value, 15), 0u);
+  EXPECT_TRUE(feature_present(client(), 32));
+}
+
+TEST_F(Authorisations, RefusedLists) {
+  vs_berinfo2_t park{};
+  park.ber = VS_BER_PARKEN;  // parking is no authorisation of a terminal
+  park.state = static_cast<vs_berstate_t>(1);
+  EXPECT_EQ(kfgr__vs_berinfo2list_set({egid_, {1, &park}}).errorinfo.code, 20u);
+  vs_berinfo2_t code{};
+  code.ber = static_cast<vs_ber_t>(32);
+  code.state = static_cast<vs_berstate_t>(1);
+  std::memcpy(code.rnrparam1.zielrnr, "1234567", 7);  // kept to the 4 characters of the field
+  ASSERT_EQ(kfgr__vs_berinfo2list_set({egid_, {1, &code}}).ok, 1u);
+  auto got = kfgr__vs_berinfo2list_get(egid_);
+  EXPECT_EQ(std::string(got.value.vs_berinfo2list_t_val[38].rnrparam1.zielrnr), "1234");
 }
 
 }  // namespace
