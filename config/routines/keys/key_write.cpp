@@ -53,6 +53,38 @@ uint32_t numbers_create(const char komrnr[4], uint8_t group, const uint8_t pos[5
   return made ? 0 : 11;
 }
 
+// The multiple-line group of a master key: created with the master on first use, its mode set
+// otherwise; the key at pos joins it when it is not a member yet.
+uint32_t group_join(const vs_tainfo2_t& info, const uint8_t* master, const uint8_t pos[5]) {
+  dbv_client_t* c = kfgr::client();
+  char number[5] = {};
+  std::memcpy(number, info.gtaattr.komrnr.tlnrnr, strnlen(info.gtaattr.komrnr.tlnrnr, 4));
+  uint8_t mode = static_cast<uint8_t>(info.gtaattr.mehrfach);
+  uint8_t mfs[DBX__R06401_MEHRFACH_SCHALTG_SIZE] = {};
+  uint32_t group = 0;
+  uint32_t v = dbv064__01_get_mfs(number, mfs, c);
+  if (v == DBV_NOT_FOUND) {
+    group = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    if (!group) return 19;
+    platform::put_u32(mfs, DBX__A06401_ID_OFFSET, group);
+    std::memcpy(mfs + DBX__A06401_MFS_RNR_OFFSET, number, 5);
+    std::memcpy(mfs + DBX__A06401_MASTER_REACT_OFFSET, master + DBX__A04101_RAHMENNR_OFFSET, 5);
+    mfs[DBX__A06401_MF_TYP_OFFSET] = mode;
+    if (dbv064__01_crt_mfs(mfs, c) != DBV_OK ||
+        dbv041__01_conn_taste_to_mfs(master + DBX__A04101_RAHMENNR_OFFSET, &group, c) != DBV_OK)
+      return 11;
+    kfgr_eg_taste_layout_update(master + DBX__A04101_RAHMENNR_OFFSET);
+  } else if (v == DBV_OK) {
+    group = get_u32(mfs, DBX__A06401_ID_OFFSET);
+    if (dbv064__04_set_mfs_typ_by_id(&group, &mode, c) != DBV_OK) return 11;
+  } else {
+    return 11;
+  }
+  uint8_t owner[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE] = {};
+  if (dbv041__02_get_taste_ass_mfs(pos, owner, c) == DBV_OK && get_u32(owner, 0)) return 0;
+  return dbv041__01_conn_taste_to_mfs(pos, &group, c) == DBV_OK ? 0 : 11;
+}
+
 // Writes the key of info into record t (a new record with create) at its position. With
 // check_only it stops after the checks, before anything is written.
 uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool check_only = false) {
@@ -101,6 +133,7 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     std::memset(t + kOutgoingOffset, 0, 5);
     std::memcpy(t + kOutgoingOffset, geh, 4);
   }
+  uint8_t master[DBX__R04101_TASTE_SIZE] = {};
   if (type == 3 || type == 5) {
     char k[9];
     number9(k, komrnr);
@@ -108,7 +141,6 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     uint32_t v = dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, k).bytes, owner, c);
     if (v == DBV_NOT_FOUND || (v == DBV_OK && !get_u32(owner, 0))) return 12;
     if (v != DBV_OK) return 11;
-    uint8_t master[DBX__R04101_TASTE_SIZE];
     if (dbv041__01_get_taste(owner + 4, master, c) != DBV_OK) return 11;
     const uint8_t mt = master[DBX__A04101_TYP_OFFSET];
     if ((type == 5 && mt != 4) || (type == 3 && mt != 1 && mt != 2)) return 326;
@@ -122,6 +154,11 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   const uint32_t id = get_u32(t, DBX__A04101_ID_OFFSET);
   platform::put_u16(t, DBX__A04101_RUF_REF_OFFSET, static_cast<uint16_t>(id));
   platform::put_u16(t, DBX__A04101_BEL_REF_OFFSET, static_cast<uint16_t>(id));
+  if (type == 3 || type == 5) {
+    // A multiple-line key rings and seizes with its master.
+    std::memcpy(t + DBX__A04101_RUF_REF_OFFSET, master + DBX__A04101_RUF_REF_OFFSET, 2);
+    std::memcpy(t + DBX__A04101_BEL_REF_OFFSET, master + DBX__A04101_BEL_REF_OFFSET, 2);
+  }
   std::memset(t + DBX__A04101_ID_RNR_OFFSET, 0, 5);
   std::memcpy(t + DBX__A04101_ID_RNR_OFFSET, info.gtaattr.clip.tlnrnr, strnlen(info.gtaattr.clip.tlnrnr, 4));
   t[DBX__A04101_PAR_EG_INDEX_OFFSET] = '0';
@@ -148,6 +185,8 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   }
   if (create && (type == 1 || type == 2 || type == 4))
     if (uint32_t e = numbers_create(kom, t[DBX__A04101_ZIFF_BEW_GRP_OFFSET], pos)) return e;
+  if (type == 3 || type == 5)
+    if (uint32_t e = group_join(info, master, pos)) return e;
   if (uint32_t e = label_put(pos, false, info.talabel.talabel)) return e;
   return 0;
 }

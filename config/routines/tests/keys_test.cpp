@@ -296,3 +296,40 @@ TEST_F(Authorisations, RefusedLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Keys, MultipleLineKeyFollowsItsLine) {
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160")).ok, 1u);
+  // The member sits on a second telephone.
+  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(other.ok, 1u) << other.errorinfo.code;
+  vs_tainfo2_t member = key(7, 3, "160");
+  member.taid = kfgr__vs_taid_get({other.value.egid, 7}).value;
+  member.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(0);  // stored as 1
+  auto set = kfgr__vs_tainfo2_set(member);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto got = kfgr__vs_tainfo2_get(member.taid);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(3));
+  EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr, 3), "160");
+  EXPECT_EQ(got.value.gtaattr.mehrfach, static_cast<vs_mehrfach_t>(1));
+  // The group's mode follows the last write and its own routine.
+  auto line = kfgr__vs_tainfo2_get(taid(6));
+  ASSERT_EQ(line.ok, 1u);
+  uint8_t mfs[DBX__R06401_MEHRFACH_SCHALTG_SIZE];
+  char number[5] = "160";
+  ASSERT_EQ(dbv064__01_get_mfs(number, mfs, client()), 0u);
+  vs_mfsinfo_t mode{};
+  mode.mfsid = id(platform::get_u32(mfs, DBX__A06401_ID_OFFSET));
+  mode.mfstyp = static_cast<vs_mehrfach_t>(2);
+  ASSERT_EQ(kfgr__vs_mfsinfo_set(mode).ok, 1u);
+  EXPECT_EQ(kfgr__vs_tainfo2_get(member.taid).value.gtaattr.mehrfach, static_cast<vs_mehrfach_t>(2));
+  mode.mfstyp = static_cast<vs_mehrfach_t>(0);
+  EXPECT_EQ(kfgr__vs_mfsinfo_set(mode).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_tainfo2_get(member.taid).value.gtaattr.mehrfach, static_cast<vs_mehrfach_t>(2));
+  // A multiple-line key cannot sit on the terminal of its master.
+  EXPECT_EQ(kfgr__vs_tainfo2_set(key(8, 3, "160")).errorinfo.code, 12u);
+}
+
+}  // namespace
