@@ -333,3 +333,45 @@ TEST_F(Keys, MultipleLineKeyFollowsItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Keys, LabelStripOfALevel) {
+  // Make the telephone a nine-key model.
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  uint32_t e = id_of(egid_);
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&e, eg, client()), 0u);
+  eg[DBX__A04001_HW_EG_TYP_OFFSET] = 6;
+  ASSERT_EQ(kfgr_endg_chain_update(eg + DBX__A04001_RAHMENNR_OFFSET, eg), 0u);
+  // A single-feature function key without a label of its own shows its entry's label; one with
+  // two entries shows none.
+  vs_talminfo2_t one[1] = {entry(VS_TALM_ZIEL, "Office", "0301")};
+  vs_tainfo2_t f{};
+  f.taid = taid(5);
+  f.typ = static_cast<vs_tatyp_t>(9);
+  f.ftaattr.infolist = {1, one};
+  ASSERT_EQ(kfgr__vs_tainfo2_set(f).ok, 1u);
+  vs_talminfo2_t two[2] = {entry(VS_TALM_ZIEL, "Home", "0302"), entry(VS_TALM_MAKELN, "", "")};
+  f.taid = taid(6);
+  f.ftaattr.infolist = {2, two};
+  f.ftaattr.verknart = static_cast<vs_talmverknart_t>(2);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(f).ok, 1u);
+
+  auto l = kfgr__vs_talabelinfolist_get(egid_, 0);
+  ASSERT_EQ(l.ok, 1u) << l.errorinfo.code;
+  ASSERT_EQ(l.value.count, 9u);
+  EXPECT_EQ(l.value.records[0].found, 1u);  // key 1 of the telephone
+  EXPECT_EQ(std::string(l.value.records[4].label), "Office");
+  EXPECT_EQ(l.value.records[4].row, 4u);
+  EXPECT_EQ(std::string(l.value.records[5].label), "");
+  EXPECT_EQ(l.value.records[5].found, 1u);
+  EXPECT_EQ(l.value.records[8].found, 0u);
+  EXPECT_EQ(id_of(l.value.records[8].taid), 0u);
+  // A module level is listed only when the module is fitted.
+  auto m = kfgr__vs_talabelinfolist_get(egid_, 2);
+  EXPECT_EQ(m.ok, 1u);
+  EXPECT_EQ(m.value.count, 0u);
+  EXPECT_EQ(kfgr__vs_talabelinfolist_get(id(999999), 0).errorinfo.code, 20u);
+}
+
+}  // namespace

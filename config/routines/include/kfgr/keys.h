@@ -41,3 +41,24 @@ uint32_t kfgr_ftaste_delete(const uint8_t record[16]);
 // Reads the stored program of a function key at a position: 1 with the bytes and their count,
 // 0 when it cannot be read.
 uint32_t kfgr_fkey_program_read(const uint8_t position[5], uint8_t length, uint8_t* out);
+
+// ---- key labels ----------------------------------------------------------------------------
+// One key of a level as the label strip shows it.
+struct kfgr_talabelinfo_t {
+  vs_id_t taid;         // key or function key, 0 for an empty position
+  uint32_t module;      // add-on module (0 the telephone)
+  uint32_t column;
+  uint32_t row;
+  char label[32];
+  uint32_t found;       // 1 when a key or function key is at the position
+  uint8_t font;
+  uint8_t spare[3];
+};
+static_assert(sizeof(kfgr_talabelinfo_t) == 60 || sizeof(kfgr_talabelinfo_t) == 56, "label record");
+struct kfgr_talabelinfolist_t {
+  uint32_t count;
+  const kfgr_talabelinfo_t* records;
+};
+// The keys of a level (0 the telephone, 1-3 an add-on module) in display order with their place
+// on the label strip, ids and labels; count 0 for a level the terminal has not got.
+kfgr_result_t<kfgr_talabelinfolist_t> kfgr__vs_talabelinfolist_get(vs_id_t egid, uint32_t level);
