@@ -1,6 +1,7 @@
 // Keys: layouts, reading and writing keys and function keys against a real database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -372,6 +373,38 @@ TEST_F(Keys, LabelStripOfALevel) {
   EXPECT_EQ(m.ok, 1u);
   EXPECT_EQ(m.value.count, 0u);
   EXPECT_EQ(kfgr__vs_talabelinfolist_get(id(999999), 0).errorinfo.code, 20u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Keys, FunctionKeyReferencesListTheFittingKeys) {
+  vs_tainfo2_t by_procedure = key(6, 2, "170");
+  by_procedure.gtaattr.rufameg = static_cast<vs_rufameg_t>(2);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(by_procedure).ok, 1u);
+  vs_tainfo2_t fixed = key(7, 2, "171");
+  fixed.gtaattr.rufameg = static_cast<vs_rufameg_t>(1);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(fixed).ok, 1u);
+  auto ids = [&](vs_talm_t lm) {
+    auto r = kfgr__vs_fkttarefinfolist_get_valid({lm, egid_});
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < r.value.vs_fkttarefinfolist_t_len; ++i) {
+      EXPECT_EQ(r.value.vs_fkttarefinfolist_t_val[i].fkttaref, static_cast<vs_fkttaref_t>(1));
+      EXPECT_EQ(id_of(r.value.vs_fkttarefinfolist_t_val[i].faid), tenant_id_);
+      out.push_back(id_of(r.value.vs_fkttarefinfolist_t_val[i].refid));
+    }
+    return out;
+  };
+  // Ringing on: only keys that ring by procedure.
+  auto ringing = ids(VS_TALM_RUFZUSCHALTUNG);
+  EXPECT_NE(std::find(ringing.begin(), ringing.end(), id_of(by_procedure.taid)), ringing.end());
+  EXPECT_EQ(std::find(ringing.begin(), ringing.end(), id_of(fixed.taid)), ringing.end());
+  // Forwarding keys: every own number key (key 1 and both new ones).
+  EXPECT_EQ(ids(VS_TALM_RUMLTASTE).size(), 3u);
+  EXPECT_TRUE(ids(VS_TALM_ANRUFLISTE).empty());
+  EXPECT_EQ(kfgr__vs_fkttarefinfolist_get_valid({VS_TALM_ANRUFLISTE, id(999999)}).errorinfo.code, 20u);
 }
 
 }  // namespace
