@@ -205,4 +205,127 @@ TEST_F(Charges, StandardAccountStoredAtFixedPositions) {
   EXPECT_EQ(kfgr__vs_gebktostandard_set(def).errorinfo.code, 12u);
 }
 
+vs_geballg2_t general(vs_gebtyp_t type) {
+  vs_geballg2_t g{};
+  g.gebtyp = type;
+  g.kommastellen = 2;
+  g.steigung = 12;
+  g.sockelbetrag = 30;
+  g.gebrueckrufab = 500;
+  std::strcpy(g.waehrung1, "EUR");
+  std::strcpy(g.waehrung2, "DM");
+  g.egwaehrung = static_cast<vs_eg_waehrung_t>(3);
+  g.genauigkeit = static_cast<vs_geb_genauigkeit_t>(3);
+  return g;
+}
+
+TEST_F(Charges, GeneralSettingsByChargeMode) {
+  ASSERT_EQ(kfgr__vs_gebkurve_set({0, 7, 1, 1, 1, 1, 1, 1, 1}).ok, 1u);
+  ASSERT_EQ(kfgr__vs_geballg2_set(general(VS_GEB_EG)).ok, 1u);
+  auto got = kfgr__vs_geballg2_get();
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.gebtyp, VS_GEB_EG);
+  EXPECT_STREQ(got.value.waehrung1, "EUR");
+  EXPECT_EQ(std::string(got.value.waehrung2, 3), "DM ");
+  EXPECT_EQ(got.value.steigung, 12u);
+  EXPECT_EQ(got.value.kommastellen, 2u);
+  EXPECT_EQ(got.value.sockelbetrag, 30u);  // became curve 0's base amount
+  EXPECT_EQ(got.value.gebrueckrufab, 500u);
+  EXPECT_EQ(got.value.egwaehrung, 3);
+  EXPECT_EQ(got.value.genauigkeit, 3);
+  EXPECT_EQ(gp(48, 39, 4), " 100");
+  for (uint8_t t = 1; t <= 4; ++t) EXPECT_EQ(sockel(t), 30u);
+
+  // Printer: features 64 and 65; the base amount is curve 0's.
+  vs_geballg2_t printer = general(VS_GEB_DRUCKER);
+  printer.sockelbetrag = 99;
+  ASSERT_EQ(kfgr__vs_geballg2_set(printer).ok, 1u);
+  EXPECT_EQ(kfgr__vs_geballg2_get().value.gebtyp, VS_GEB_DRUCKER);
+  EXPECT_EQ(sockel(2), 30u);
+
+  // No charges: features off, currencies and decimal places left as they were.
+  vs_geballg2_t none = general(VS_GEB_OHNE);
+  std::strcpy(none.waehrung1, "USD");
+  none.kommastellen = 4;
+  ASSERT_EQ(kfgr__vs_geballg2_set(none).ok, 1u);
+  auto off = kfgr__vs_geballg2_get();
+  EXPECT_EQ(off.value.gebtyp, VS_GEB_OHNE);
+  EXPECT_STREQ(off.value.waehrung1, "EUR");
+  EXPECT_EQ(off.value.kommastellen, 2u);
+
+  // A bad terminal currency changes nothing.
+  vs_geballg2_t bad = general(VS_GEB_ERFASSUNG);
+  bad.egwaehrung = static_cast<vs_eg_waehrung_t>(26);
+  EXPECT_EQ(kfgr__vs_geballg2_set(bad).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_geballg2_get().value.gebtyp, VS_GEB_OHNE);
+  EXPECT_EQ(kfgr__vs_geballg2_set(general(static_cast<vs_gebtyp_t>(5))).errorinfo.code, 12u);
+}
+
+TEST_F(Charges, CentralSurchargeAndFormat) {
+  vs_gebzentral2_t c{};
+  c.abtaximp = 15;
+  c.rundung = static_cast<vs_geb_rundung_t>(2);
+  c.kennzabimpulse = 3;
+  c.ezohnerufzeit = vs_bool_true;
+  c.intervallgeh = 4000;
+  c.intervallkom = 12;
+  c.alarmsofort = vs_bool_true;
+  c.amtumschbeistoer = vs_bool_true;
+  ASSERT_EQ(kfgr__vs_gebzentral2_set(c).ok, 1u);
+  auto got = kfgr__vs_gebzentral2_get();
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.intervallgeh, 999u);
+  EXPECT_EQ(got.value.intervallkom, 12u);
+  EXPECT_EQ(got.value.rundung, 2);
+  EXPECT_EQ(got.value.ezohnerufzeit, vs_bool_true);
+  EXPECT_EQ(got.value.alarmsofort, vs_bool_true);
+  EXPECT_EQ(got.value.amtumschbeistoer, vs_bool_true);
+  EXPECT_EQ(got.value.abtaximp, 15u);
+  c.intervallkom = 4096;
+  EXPECT_EQ(kfgr__vs_gebzentral2_set(c).errorinfo.code, 12u);
+
+  for (uint32_t curve : {1u, 2u, 17u}) {
+    ASSERT_EQ(kfgr__vs_gebzuschlag_set({9, static_cast<vs_kurve_t>(curve)}).ok, 1u);
+    auto z = kfgr__vs_gebzuschlag_get();
+    EXPECT_EQ(static_cast<uint32_t>(z.value.krvprivat), curve);
+    EXPECT_EQ(z.value.zuabtax, 9u);
+  }
+  EXPECT_EQ(gp(48, 21, 1), "F");
+  EXPECT_EQ(kfgr__vs_gebzuschlag_set({10, static_cast<vs_kurve_t>(2)}).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_gebzuschlag_set({1, static_cast<vs_kurve_t>(18)}).errorinfo.code, 12u);
+
+  vs_gebformat_t f{};
+  f.seitengroesse = 1200;
+  f.zaehlergemeinsam = vs_bool_true;
+  f.sprache = static_cast<vs_language_t>(3);
+  f.szformat = VS_SZFORMAT_ZST;
+  f.mrformat = VS_MRFORMAT_HOTELTLN;
+  std::memset(f.zeile1, 'a', 82);
+  std::strcpy(f.zeile3, "third");
+  ASSERT_EQ(kfgr__vs_gebformat_set(f).ok, 1u);
+  auto fg = kfgr__vs_gebformat_get();
+  ASSERT_EQ(fg.ok, 1u);
+  EXPECT_EQ(fg.value.seitengroesse, 999u);
+  EXPECT_EQ(fg.value.szformat, VS_SZFORMAT_ZST);
+  EXPECT_EQ(fg.value.mrformat, VS_MRFORMAT_HOTELTLN);
+  EXPECT_EQ(fg.value.sprache, 3);
+  EXPECT_EQ(std::string(fg.value.zeile1), std::string(82, 'a'));
+  EXPECT_STREQ(fg.value.zeile3, "third");
+  EXPECT_EQ(gp(48, 4, 1), "2");
+  // Changing the currencies keeps the page length.
+  ASSERT_EQ(kfgr__vs_geballg2_set(general(VS_GEB_EG)).ok, 1u);
+  EXPECT_EQ(kfgr__vs_gebformat_get().value.seitengroesse, 999u);
+
+  f.mrformat = static_cast<vs_mrformat_t>(5);
+  std::strcpy(f.zeile3, "not written");
+  EXPECT_EQ(kfgr__vs_gebformat_set(f).errorinfo.code, 12u);
+  EXPECT_STREQ(kfgr__vs_gebformat_get().value.zeile3, "third");
+
+  uint8_t d[KFGR_GP_DATA_SIZE];
+  ASSERT_EQ(kfgr_gp_read(48, d), 0u);
+  d[4] = '7';
+  ASSERT_EQ(kfgr_gp_write(48, d), 0u);
+  EXPECT_EQ(kfgr__vs_gebformat_get().errorinfo.code, 17u);
+}
+
 }  // namespace
