@@ -284,10 +284,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_firmequip_set(vs_firmequipinfo_t firmequipinfo
     uint8_t nr = t[DBX__A07001_BUENDEL_NR_OFFSET];
     uint8_t list[sizeof(dbv_member_list_t) + 5 * 4] = {};
     platform::put_u16(list, 0, sizeof(list));
-    if (dbv070__07_get_bndl_ass_firma_id(&nr, list, kfgr::client()) != DBV_OK) {
-      r.value = vs_bool_true;  // links unreadable: nothing is changed
-      return r;
-    }
+    // Links that cannot be read are a failure, not a move that silently did nothing.
+    if (dbv070__07_get_bndl_ass_firma_id(&nr, list, kfgr::client()) != DBV_OK)
+      return kfgr_status_set_error(r, kViewFailed), r;
     uint32_t links = get_u32(list, 8), unlinked = 0;
     for (uint32_t i = 0; i < links && i < 5; ++i) {
       uint32_t faid = get_u32(list, sizeof(dbv_member_list_t) + 4 * i);
