@@ -54,6 +54,33 @@ class Trunks : public hwtest::Hardware {
     return id_of(r.value.bndlid);
   }
 
+  // An external line on a port of the seeded modules (slot 3 analogue, slot 4 S0 exchange), in
+  // the trunk group with that number, with the port's layer-2 services record.
+  void line(uint8_t trunk_nr, uint8_t slot, uint8_t port, uint8_t channel, uint8_t type) {
+    uint8_t l[DBX__R02401_EXTLTG_BKANAL_SIZE] = {};
+    platform::put_u32(l, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    l[DBX__A02401_LTG_KANAL_TYP_OFFSET] = type;
+    uint8_t reac[4] = {1, slot, port, channel};
+    std::memcpy(l + DBX__A02401_RAHMENNR_OFFSET, reac, 4);
+    ASSERT_EQ(dbv024__01_crt_extltg_bkanal(l, client()), 0u);
+    ASSERT_EQ(dbv024__01_conn_ltg_to_bndl(reac, &trunk_nr, client()), 0u);
+    uint8_t key[4] = {1, slot, port, 0};
+    uint8_t l2[DBX__R02101_L2_SERVICES_SIZE] = {};
+    if (dbv021__01_get_l2_services(key, l2, client()) == 0) return;
+    std::memcpy(l2 + DBX__A02101_RAHMENNR_OFFSET, key, 3);
+    ASSERT_EQ(dbv021__01_crt_l2_services(l2, client()), 0u);
+  }
+  uint32_t trunk_id(uint8_t nr) {
+    uint8_t t[DBX__R07001_BUENDEL_SIZE];
+    EXPECT_EQ(dbv070__01_get_buendel(&nr, t, client()), 0u);
+    return platform::get_u32(t, 0);
+  }
+  std::vector<uint8_t> trunk(uint8_t nr) {
+    std::vector<uint8_t> t(DBX__R07001_BUENDEL_SIZE);
+    EXPECT_EQ(dbv070__01_get_buendel(&nr, t.data(), client()), 0u);
+    return t;
+  }
+
   size_t count_trunks() { return records(DBX__A07001_ID, 4, 0, DBX__R07001_BUENDEL_SIZE).size(); }
   size_t count_routes() { return records(DBX__A07101_ID, 4, 0, DBX__R07101_LEITWEG_SIZE).size(); }
   size_t count_numbers() { return records(DBX__A09201_ID, 4, 0, DBX__R09201_RNR_SIZE).size(); }
