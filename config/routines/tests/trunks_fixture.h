@@ -59,6 +59,7 @@ class Trunks : public hwtest::Hardware {
   void line(uint8_t trunk_nr, uint8_t slot, uint8_t port, uint8_t channel, uint8_t type) {
     uint8_t l[DBX__R02401_EXTLTG_BKANAL_SIZE] = {};
     platform::put_u32(l, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    platform::put_u16(l, DBX__A02401_LTG_KANAL_OFFSET, static_cast<uint16_t>(slot * 1000 + port * 10 + channel));
     l[DBX__A02401_LTG_KANAL_TYP_OFFSET] = type;
     uint8_t reac[4] = {1, slot, port, channel};
     std::memcpy(l + DBX__A02401_RAHMENNR_OFFSET, reac, 4);
