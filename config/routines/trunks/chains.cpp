@@ -420,4 +420,38 @@ uint32_t collect(const uint8_t* trunk, Collected& out) {
   return 0;
 }
 
+// Module type and layer-2 setting of the port of the trunk group's first line; false when unreadable.
+bool first_bg_info(uint8_t nr, uint8_t* module_type, uint8_t* l2_setting) {
+  std::vector<uint8_t> list;
+  uint32_t count = 0;
+  if (member_list(dbv070__08_get_bndl_ass_ltg1, &nr, 4, 1, list, &count) != DBV_OK || count == 0) return false;
+  const uint8_t* reac = member_at(list, 4, 0);
+  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+  if (dbv012__01_get_baugruppe(reac, module, client()) != DBV_OK) return false;
+  *module_type = module[DBX__A01201_TYP_OFFSET];
+  *l2_setting = 0;
+  uint8_t key[4] = {reac[0], reac[1], reac[2], kL2ServiceId};
+  uint8_t l2[DBX__R02101_L2_SERVICES_SIZE];
+  if (dbv021__01_get_l2_services(key, l2, client()) == DBV_OK) *l2_setting = l2[DBX__A02101_RELATION_OFFSET];
+  return true;
+}
+
+// The module rules of the tie-line layers.
+bool layers_fit_module(int32_t fvlayer, uint8_t module_type) {
+  switch (fvlayer) {
+    case VS_FVLAYER_NONE: return true;
+    case VS_FVLAYER_SSS: case VS_FVLAYER_SSM: case VS_FVLAYER_SMS: case VS_FVLAYER_SMM:
+      return module_type != 7 && module_type != 9;
+    case VS_FVLAYER_MSS: case VS_FVLAYER_MSM: case VS_FVLAYER_MMS: case VS_FVLAYER_MMM:
+      return module_type != 12;
+    default: return false;
+  }
+}
+
+uint8_t s2m_type(const uint8_t layers[3], uint8_t port_type) {
+  if (layers[0] == 1) return 2;
+  if (layers[0] == 2) return 1;
+  return (port_type == 6 || port_type == 9) ? 1 : 0;
+}
+
 }  // namespace kfgr::trunk

@@ -195,6 +195,15 @@ uint32_t ber_jvk_clear();
 // Tenant 1's record id (0 when it cannot be read).
 uint32_t tenant_id(uint8_t tenant_nr);
 
+// Service id of the ports' layer-2 services records.
+constexpr uint8_t kL2ServiceId = 0;
+// Module type and layer-2 setting of the port of the trunk group's first line; false when unreadable.
+bool first_bg_info(uint8_t nr, uint8_t* module_type, uint8_t* l2_setting);
+// The module rules of the tie-line layers (NONE always fits; values outside the table never).
+bool layers_fit_module(int32_t fvlayer, uint8_t module_type);
+// l1_s2m_type of a port from the layer bytes (S2M ports fall back to 1 without layers).
+uint8_t s2m_type(const uint8_t layers[3], uint8_t port_type);
+
 // The lines, ports and trunk groups a change of one trunk group touches.
 struct Collected {
   std::vector<uint32_t> lines;           // reac of each line, packed in 4 bytes
