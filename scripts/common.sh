@@ -8,6 +8,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libtirpc-dev rpcsvc-proto clang libclang-rt-dev
   libcurl4-openssl-dev libpopt-dev libzip-dev libxml2-dev libssl-dev zlib1g-dev
+  libmicrohttpd-dev
 )
 
 install_packages() {

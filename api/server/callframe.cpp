@@ -1,5 +1,7 @@
 #include "telvo/callframe.h"
 
+#include "cache_store.h"
+
 #include <rpc/rpc.h>
 
 #include <cerrno>
@@ -213,8 +215,30 @@ void ReportTelvoEvent(int32_t type, uint32_t id, uint16_t count, const WCHAR* co
   log->ReportFrvEvent(static_cast<frvjournal::EventType>(type), static_cast<frvjournal::EventID>(id), count, texts);
 }
 
+namespace {
+// Test seam: allocations counted since count_task_allocs, and the one to fail.
+thread_local size_t t_alloc_count = 0;
+thread_local size_t t_alloc_fail_at = SIZE_MAX;
+
+bool injected_failure() { return t_alloc_count++ == t_alloc_fail_at; }
+}  // namespace
+
+namespace testing {
+void count_task_allocs() {
+  t_alloc_count = 0;
+  t_alloc_fail_at = SIZE_MAX;
+}
+size_t task_allocs() { return t_alloc_count; }
+void fail_task_alloc_at(size_t n) {
+  t_alloc_count = 0;
+  t_alloc_fail_at = n;
+}
+}  // namespace testing
+
+void* TaskMemAllocUnreported(size_t size) { return injected_failure() ? nullptr : CoTaskMemAlloc(size); }
+
 void* TelvoTaskMemAlloc(size_t size) {
-  void* p = CoTaskMemAlloc(size);
+  void* p = injected_failure() ? nullptr : CoTaskMemAlloc(size);
   if (p) return p;
   platform::trace(telvo_trace(), 1, "CoTaskMemAlloc(%zu) failed", size);
   std::u16string text = wide(std::to_string(size));
@@ -243,6 +267,8 @@ void reset_telvo_state() {
   gone.swap(h.list);
   gone.clear();
   h.objects = 0;
+  cache_store().Reset();
+  count_task_allocs();
 }
 
 }  // namespace testing

@@ -7,6 +7,8 @@
 
 #include "platform/registry/registry.h"
 #include "telvo/server.h"
+
+#include "cache_store.h"
 #include "telvo_classes.h"
 
 namespace telvo {
@@ -77,6 +79,8 @@ HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     if (c.clsid == clsid) return get_class_factory(c, riid, ppv);
   return CLASS_E_CLASSNOTAVAILABLE;
 }
+
+void ShutdownModule() { cache_store().SaveIfChanged(); }
 
 HRESULT CanUnloadNow() { return module_counter().can_unload() ? S_OK : S_FALSE; }
 

@@ -1,10 +1,15 @@
 #include "telvo_classes.h"
 
+#include "cache_store.h"
+#include "telvo_copies.h"
+
 #include <cstring>
 #include <string>
 
 namespace telvo {
 namespace {
+
+thread_local unsigned t_last_not_served = 0;
 
 bool is_service_interface(REFIID riid) {
   for (const IID* iid : {&ITelvo::iid, &ITelvo2::iid, &ITelvo3::iid, &ITelvo4::iid, &ITelvo5::iid, &ITelvo6::iid,
@@ -23,6 +28,16 @@ HRESULT store_directory(const WCHAR* path, char* directory, size_t size) {
 }
 
 }  // namespace
+
+HRESULT not_served(unsigned slot) {
+  t_last_not_served = slot;
+  return E_NOTIMPL;
+}
+
+namespace testing {
+unsigned last_not_served() { return t_last_not_served; }
+void clear_not_served() { t_last_not_served = 0; }
+}  // namespace testing
 
 // ---- CTelvoOffline --------------------------------------------------------------------------
 
@@ -55,6 +70,11 @@ void CTelvoOffline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
   telvo::NotifyHooks(type, call_name, true, this, session_count_);
 }
 
+// The session methods come with the offline sessions.
+HRESULT CTelvoOffline::OpenSession(TELVOSESSION*) { return not_served(43); }
+HRESULT CTelvoOffline::CloseSession() { return not_served(44); }
+HRESULT CTelvoOffline::OpenSession2(TELVOSESSION2*) { return not_served(595); }
+
 // ---- CTelvoOnline ---------------------------------------------------------------------------
 
 CTelvoOnline::CTelvoOnline() {
@@ -81,11 +101,130 @@ void CTelvoOnline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
   telvo::NotifyHooks(type, call_name, false, this, session_count_);
 }
 
+// The session methods come with the online sessions, tavkn_create with the operations.
+HRESULT CTelvoOnline::OpenSession(TELVOSESSION*) { return not_served(43); }
+HRESULT CTelvoOnline::CloseSession() { return not_served(44); }
+HRESULT CTelvoOnline::OpenSession2(TELVOSESSION2*) { return not_served(595); }
+HRESULT CTelvoOnline::tavkn_create(vs_tavkninfo_t*, vs_id_t**) { return not_served(93); }
+
 // ---- CTelvoCache, CTelvoDatabase, CTelvoRpcInfo --------------------------------------------
 
 HRESULT CTelvoCache::query(REFIID riid, void** ppv) {
   ITelvoCache2* cache = this;
   return qi_lookup({{&ITelvoCache::iid, cache}, {&ITelvoCache2::iid, cache}}, riid, ppv);
+}
+
+// ---- CTelvoCache ----------------------------------------------------------------------------
+
+namespace {
+
+// The older terminal record of the newer one (the DECT part without flags, port and state).
+vs_eginfo_t eginfo_from_eginfo2(const vs_eginfo2_t& n) {
+  vs_eginfo_t o{};
+  o.egid = n.egid;
+  o.bgid = n.bgid;
+  o.annr = n.annr;
+  o.rnr = n.rnr;
+  o.egtyp = n.egtyp;
+  o.egtyphw = n.egtyphw;
+  o.faid = n.faid;
+  o.username = n.username;
+  o.protokoll = n.protokoll;
+  o.eid = n.eid;
+  o.clip = n.clip;
+  o.status = n.status;
+  o.eginfoip = n.eginfoip;
+  o.eginfodect.ppnr = n.eginfodect2.ppnr;
+  o.eginfodect.ipui = n.eginfodect2.ipui;
+  o.eginfodect.ac = n.eginfodect2.ac;
+  o.adapter = n.adapter;
+  o.rea = n.rea;
+  return o;
+}
+
+// A getter: S_FALSE on a miss (nothing written), else the copy (which stores the record again)
+// with S_OK, or null and E_FAIL when it cannot be allocated.
+template <class T>
+HRESULT hand_out(const std::optional<T>& rec, T* (*copy)(const T*), T** out) {
+  if (!out) return E_POINTER;
+  if (!rec) return S_FALSE;
+  *out = copy(&*rec);
+  return *out ? S_OK : E_FAIL;
+}
+
+// A name enumerator that keeps the caller's object alive for as long as it lives.
+class HoldingEnum final : public ComObject<HoldingEnum, IEnumString> {
+ public:
+  HoldingEnum(IEnumString* inner, IUnknown* held) : wrapped_(inner), held_(held) {
+    wrapped_->AddRef();
+    held_->AddRef();
+  }
+  ~HoldingEnum() override {
+    wrapped_->Release();
+    held_->Release();
+  }
+  HRESULT query(REFIID riid, void** ppv) { return qi_lookup({qi_entry<IEnumString>(this)}, riid, ppv); }
+  HRESULT Next(ULONG count, WCHAR** strings, ULONG* fetched) override { return wrapped_->Next(count, strings, fetched); }
+  HRESULT Skip(ULONG count) override { return wrapped_->Skip(count); }
+  HRESULT Reset() override { return wrapped_->Reset(); }
+  HRESULT Clone(IEnumString** out) override {
+    if (!out) return E_POINTER;
+    ComPtr<IEnumString> copy;
+    HRESULT hr = wrapped_->Clone(copy.put());
+    if (FAILED(hr)) return hr;
+    return create_instance(nullptr, IEnumString::iid, reinterpret_cast<void**>(out), copy.get(), held_);
+  }
+
+ private:
+  IEnumString* wrapped_;
+  IUnknown* held_;
+};
+
+}  // namespace
+
+CTelvoCache::CTelvoCache() { cache_store().ObjectCreated(); }
+
+void CTelvoCache::final_release() { cache_store().ObjectReleased(); }
+
+HRESULT CTelvoCache::eginfo_get(vs_id_t egid, vs_eginfo_t** ppRet) {
+  if (!ppRet) return E_POINTER;
+  std::optional<vs_eginfo2_t> rec = cache_store().EgInfo2(egid);
+  if (!rec) return S_FALSE;
+  cache_store().StoreEgInfo2(*rec);  // stored again unchanged; the conversion never alters it
+  vs_eginfo_t old = eginfo_from_eginfo2(*rec);
+  *ppRet = copy_vs_eginfo_t(&old);
+  return *ppRet ? S_OK : E_FAIL;
+}
+
+HRESULT CTelvoCache::fpinfo_get(vs_id_t fpid, vs_fpinfo_t** ppRet) {
+  return hand_out(cache_store().FpInfo(fpid), copy_vs_fpinfo_t, ppRet);
+}
+
+HRESULT CTelvoCache::xltginfo_get(vs_id_t id, vs_xltginfo_t** ppRet) {
+  return hand_out(cache_store().XltgInfo(id), copy_vs_xltginfo_t, ppRet);
+}
+
+HRESULT CTelvoCache::eginfo2_get(vs_id_t egid, vs_eginfo2_t** ppRet) {
+  return hand_out(cache_store().EgInfo2(egid), copy_vs_eginfo2_t, ppRet);
+}
+
+HRESULT CTelvoCache::rpportinfo_get(vs_id_t rpportid, vs_rpportinfo_t** ppRet) {
+  return hand_out(cache_store().RpPortInfo(rpportid), copy_vs_rpportinfo_t, ppRet);
+}
+
+HRESULT CTelvoCache::GetTlnNameEnumerator(IUnknown* punk, IEnumString** ppEnumString) {
+  if (!ppEnumString) return E_POINTER;
+  std::vector<std::u16string> names;
+  for (const std::string& n : cache_store().TlnNames()) names.push_back(utf8_to_utf16(cp1252_to_utf8(n)).substr(0, 16));
+  ComPtr<IEnumString> en;
+  HRESULT hr = CreateEnumString(std::move(names), en.put());
+  if (FAILED(hr)) return hr;
+  if (!punk) {
+    *ppEnumString = en.detach();
+    return S_OK;
+  }
+  return HoldingEnum::create_instance(nullptr, IEnumString::iid, reinterpret_cast<void**>(ppEnumString), en.get(),
+                                      punk);
 }
 
 HRESULT CTelvoDatabase::query(REFIID riid, void** ppv) {
@@ -100,6 +239,15 @@ HRESULT CTelvoDatabase::InterfaceSupportsErrorInfo(REFIID riid) {
 HRESULT CTelvoDatabase::SetDatabasePath(const WCHAR* path) {
   return store_directory(path, directory_, sizeof directory_);
 }
+
+// Backup, restore and reset come with the database object.
+HRESULT CTelvoDatabase::Reset() { return E_NOTIMPL; }
+HRESULT CTelvoDatabase::CreateBackup(const WCHAR*, unsigned int, vs_backuplabel_t*, vs_backupcomment_t*,
+                                     vs_userinfo_t*) {
+  return E_NOTIMPL;
+}
+HRESULT CTelvoDatabase::RestoreBackup(const WCHAR*) { return E_NOTIMPL; }
+HRESULT CTelvoDatabase::ParseBackupIni(const WCHAR*, vs_backupinfo_t**) { return E_NOTIMPL; }
 
 HRESULT CTelvoRpcInfo::query(REFIID riid, void** ppv) {
   return qi_lookup({qi_entry<ITelvoRpcInfo>(this), qi_entry<ISupportErrorInfo>(this)}, riid, ppv);

@@ -11,6 +11,10 @@ namespace telvo {
 // Counts the module's live objects and server locks.
 ModuleCounter& module_counter();
 
+// Answer of a slot whose operation is not built yet: E_NOTIMPL, no error object. The slot is
+// noted for the tests (telvo::testing::last_not_served).
+HRESULT not_served(unsigned slot);
+
 // Shared by every object of the module: module counting.
 class ModuleObject {
  public:
@@ -41,6 +45,9 @@ class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, I
   const char* database_directory() const { return directory_; }
   uint32_t session_count() const { return session_count_; }
 
+  // Every slot of the chain; generated from the slot table.
+#include "telvo_chain_methods.inc"
+
  private:
   uint32_t session_count_ = 0;
   bool customer_data_ = false;
@@ -59,6 +66,9 @@ class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITe
   void NotifyHooks(TELVOEVENTTYPE type, const char* call_name);
   uint32_t session_count() const { return session_count_; }
 
+  // Every slot of the chain; generated from the slot table.
+#include "telvo_chain_methods.inc"
+
  private:
   uint32_t session_count_ = 0;
 };
@@ -66,7 +76,16 @@ class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITe
 // Read access to the process-wide record cache.
 class CTelvoCache final : public ComObject<CTelvoCache, ITelvoCache2>, private ModuleObject {
  public:
+  CTelvoCache();
+  // The last cache object saves the names when one was added.
+  void final_release();
   HRESULT query(REFIID riid, void** ppv);
+  HRESULT eginfo_get(vs_id_t egid, vs_eginfo_t** ppRet) override;
+  HRESULT fpinfo_get(vs_id_t fpid, vs_fpinfo_t** ppRet) override;
+  HRESULT xltginfo_get(vs_id_t id, vs_xltginfo_t** ppRet) override;
+  HRESULT GetTlnNameEnumerator(IUnknown* punk, IEnumString** ppEnumString) override;
+  HRESULT eginfo2_get(vs_id_t egid, vs_eginfo2_t** ppRet) override;
+  HRESULT rpportinfo_get(vs_id_t rpportid, vs_rpportinfo_t** ppRet) override;
 };
 
 // Backup, restore and reset of the offline database.
@@ -76,6 +95,11 @@ class CTelvoDatabase final : public ComObject<CTelvoDatabase, ISupportErrorInfo,
   HRESULT query(REFIID riid, void** ppv);
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
   HRESULT SetDatabasePath(const WCHAR* lpszDatabasePath) override;
+  HRESULT Reset() override;
+  HRESULT CreateBackup(const WCHAR* lpszPath, unsigned int uBackupType, vs_backuplabel_t* pBackupLabel,
+                       vs_backupcomment_t* pBackupComment, vs_userinfo_t* pUserInfo) override;
+  HRESULT RestoreBackup(const WCHAR* lpszPath) override;
+  HRESULT ParseBackupIni(const WCHAR* lpszPath, vs_backupinfo_t** ppRet) override;
   const char* database_directory() const { return directory_; }
 
  private:

@@ -10,8 +10,14 @@ Before writing, the slot table is checked against telvo.x: every parameter
 type is declared there, and every row served by a remote procedure has its
 result union and, with several [in] parameters, its argument record.
 
+With --namespace the declarations go into that namespace; --com-namespace
+names the namespace of the COM layer's declarations, which the generated
+namespace then uses. Every interface also carries its identifier as the
+member `iid`, which the COM layer's QueryInterface tables expect.
+
 usage: interfaces.py <telvo.slots> <telvo.x> <types header include> <out header>
-                     <out test> [--com-include <header>]
+                     <out test> [--com-include <header>] [--com-namespace <ns>]
+                     [--namespace <ns>]
 """
 import argparse
 import os
@@ -21,7 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import idl  # noqa: E402
 
 STAND_IN = '''// Stand-in for the COM base; a build with the platform's COM layer names its
-// header instead (TELVOIDL_COM_INCLUDE), which declares the same names.
+// header instead (TELVOIDL_COM_HEADER), which declares the same names.
 using HRESULT = std::int32_t;
 using ULONG = std::uint32_t;
 using LPSTR = char*;
@@ -118,7 +124,11 @@ def param_names(params):
 
 def cpp_param(p, name):
     t = p.type
-    if p.mode == 'in':
+    if p.mode == 'in' and t == 'LPSTR':
+        ctype = 'const char*'  # [in] strings are only read
+    elif p.mode == 'in' and t == 'LPWSTR':
+        ctype = 'const char16_t*'
+    elif p.mode == 'in':
         ctype = t
     elif p.mode in ('ptr', 'outval'):
         ctype = t + '*'
@@ -173,6 +183,8 @@ def main():
     ap.add_argument('out_header')
     ap.add_argument('out_test')
     ap.add_argument('--com-include', default='')
+    ap.add_argument('--com-namespace', default='')
+    ap.add_argument('--namespace', default='')
     a = ap.parse_args()
     ifaces = idl.parse_slots(a.slots)
     problems = check(ifaces, idl.parse(a.idl))
@@ -187,12 +199,18 @@ def main():
         h += ['#include <%s>' % a.com_include, '']
     else:
         h += ['', STAND_IN]
+    if a.namespace:
+        h += ['namespace %s {' % a.namespace, '']
+        if a.com_namespace:
+            h += ['using namespace %s;' % a.com_namespace, '']
+        h += ['using LPSTR = char*;', 'using LPWSTR = char16_t*;', '']
     h.append(SESSION)
     for i in ifaces:
         h.append('inline constexpr IID IID_%s = %s;' % (i.name, guid_init(i.iid)))
     h.append('')
     for i in ifaces:
         h.append('struct %s : public %s {' % (i.name, i.base))
+        h.append('    static constexpr IID iid = IID_%s;' % i.name)
         for s in i.slots:
             if s.method == 'reserved':
                 h.append('    virtual HRESULT reserved_%d() = 0;  // slot %d' % (s.slot, s.slot))
@@ -200,6 +218,9 @@ def main():
             params = ', '.join(cpp_param(p, n) for p, n in zip(s.params, param_names(s.params)))
             h.append('    virtual HRESULT %s(%s) = 0;  // slot %d' % (s.method, params, s.slot))
         h.append('};')
+        h.append('')
+    if a.namespace:
+        h.append('}  // namespace %s' % a.namespace)
         h.append('')
     with open(a.out_header, 'w', encoding='utf-8') as f:
         f.write('\n'.join(h))
@@ -219,6 +240,8 @@ def main():
          '    std::memcpy(&rep, &m, sizeof rep);',
          '    return (rep.ptr - 1) / sizeof(void*);',
          '}', '', '}  // namespace', '']
+    if a.namespace:
+        t += ['using namespace %s;' % a.namespace, '']
     for i in ifaces:
         t.append('TEST(TelvoInterfaces, SlotsOf%s) {' % i.name)
         t.append('    static_assert(std::is_base_of_v<%s, %s>);' % (i.base, i.name))

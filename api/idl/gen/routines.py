@@ -108,10 +108,10 @@ HEADER_TOP = '''// Generated from api/idl/telvo.slots by api/idl/gen/routines.py
 // api/idl/telvo.x (look a type up there). The library compiles with -Werror=missing-declarations,
 // so a definition whose parameters drift from this header does not build.
 //
-// A routine not yet built is served by a weak fallback (kfgr_vs_fallbacks.cpp, generated into the
-// build tree with this header) that answers ok 0 with catalogue code 35, "The function is not
-// implemented.";
-// the library's own definition replaces it at link time. kfgr_tests prints how many are built.
+// A routine not yet built is served by a weak stand-in (kfgr_vs_fallbacks.cpp, generated into
+// the build tree with this header) that answers ok 0 with catalogue code 35, "The function is
+// not implemented."; the library's own definition replaces it at link time. kfgr_tests prints
+// how many routines are built ("kfgr routines implemented: N/504").
 #pragma once
 
 #include "kfgr/kfgr.h"

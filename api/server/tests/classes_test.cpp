@@ -189,5 +189,38 @@ TEST_F(Classes, RegistrationWritesEveryClassWithItsSurrogateAppId) {
   EXPECT_FALSE(s.key_exists(hkcr, "Telvo10.TelvoCache.1"));
 }
 
+// The small interfaces answer through their own vtables; what is not built yet says E_NOTIMPL.
+TEST_F(Classes, SmallInterfacesAnswerThroughTheirVtables) {
+  auto db = create<ITelvoDatabase>(CLSID_Telvo10Database);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->Reset(), E_NOTIMPL);
+  EXPECT_EQ(db->CreateBackup(u"/tmp/b", 1, nullptr, nullptr, nullptr), E_NOTIMPL);
+  EXPECT_EQ(db->RestoreBackup(u"/tmp/b"), E_NOTIMPL);
+  vs_backupinfo_t* info = nullptr;
+  EXPECT_EQ(db->ParseBackupIni(u"/tmp/b", &info), E_NOTIMPL);
+  EXPECT_EQ(db.as<ITelvoInit>()->SetDatabasePath(u"/tmp/db"), S_OK);
+
+  auto rpc = create<ITelvoRpcInfo>(CLSID_Telvo10RpcInfo);
+  ASSERT_TRUE(rpc);
+  ULONG lo = 0, hi = 0;
+  EXPECT_EQ(rpc->GetVersions(u"pbx", &lo, &hi), E_NOTIMPL);
+
+  auto cache = create<ITelvoCache2>(CLSID_Telvo10Cache);
+  ASSERT_TRUE(cache);
+  vs_id_t none{};
+  vs_eginfo_t* eg = nullptr;
+  vs_fpinfo_t* fp = nullptr;
+  vs_xltginfo_t* xl = nullptr;
+  vs_eginfo2_t* eg2 = nullptr;
+  vs_rpportinfo_t* rp = nullptr;
+  EXPECT_EQ(cache->eginfo_get(none, &eg), S_FALSE);
+  EXPECT_EQ(cache->fpinfo_get(none, &fp), S_FALSE);
+  EXPECT_EQ(cache->xltginfo_get(none, &xl), S_FALSE);
+  EXPECT_EQ(cache->eginfo2_get(none, &eg2), S_FALSE);
+  EXPECT_EQ(cache->rpportinfo_get(none, &rp), S_FALSE);
+  ComPtr<IEnumString> names;
+  EXPECT_EQ(cache->GetTlnNameEnumerator(nullptr, names.put()), S_OK);
+}
+
 }  // namespace
 }  // namespace telvo_test

@@ -70,6 +70,8 @@ void ReportTelvoEvent(int32_t type, uint32_t id, uint16_t count, const WCHAR* co
 // A task-memory block of `size` bytes (the COM caller frees it). On failure traces, reports
 // EVTID_OUT_OF_MEMORY with the size and returns null.
 void* TelvoTaskMemAlloc(size_t size);
+// CoTaskMemAlloc without trace or event (the one copy that allocates that way).
+void* TaskMemAllocUnreported(size_t size);
 
 // Traces "> name" at construction and "< name" at destruction when `level` is on at
 // construction; neither line otherwise.

@@ -15,5 +15,8 @@ HRESULT CanUnloadNow();
 HRESULT RegisterServer();
 // Removes the class entries.
 HRESULT UnregisterServer();
+// Explicit end of the module's work in a process: saves the cache's subscriber names when one
+// was added since the last save. Nothing of this runs from a static destructor.
+void ShutdownModule();
 
 }  // namespace telvo

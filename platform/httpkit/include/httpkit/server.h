@@ -1,0 +1,229 @@
+// The embedded web-server kit: a single-threaded HTTP server on libmicrohttpd in external-poll
+// mode. The program's own loop polls the sockets and its stop descriptors; every request is read,
+// checked, offered to the URL handler chain and answered before the next event is served.
+//
+// What the kit adds to the library:
+// - checks made before any body byte is read: method (GET, POST, HEAD), the Host header against
+//   the listening address, the body size, and the program's upload admission (403 without a
+//   session);
+// - the request-variable table (query and form fields, the CGI variables, HTTP_* headers);
+// - the URL handler chain (first, descending prefixes, last);
+// - response writing without a length limit, relative redirects, the error page, fixed headers;
+// - multipart bodies handed to an upload sink piece by piece while they are read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "httpkit/query.h"
+#include "httpkit/scheduler.h"
+
+struct MHD_Connection;
+struct MHD_Daemon;
+struct MHD_PostProcessor;
+
+namespace httpkit {
+
+class Request;
+
+// Receives the file parts of a multipart body while it is read. Non-file fields go into the
+// request variables before and after the file parts, in the order they arrive.
+class UploadSink {
+ public:
+  virtual ~UploadSink() = default;
+  // A file part starts: its field name and the file name the client gave (may be empty).
+  virtual void file_begin(Request& request, const std::string& field, const std::string& filename) = 0;
+  // The next piece of the file part's data (at most the kit's piece size, 2,048 bytes).
+  virtual void file_data(Request& request, const char* data, size_t size) = 0;
+  // The file part has ended.
+  virtual void file_end(Request& request) = 0;
+  // The body has ended: `complete` is false when it was cut short or refused part way. Called
+  // once, before the handler chain runs.
+  virtual void finish(Request& request, bool complete) = 0;
+};
+
+// One request, from its header to its answer. Handlers read it and write the answer through it.
+class Request {
+ public:
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+  ~Request();
+
+  const std::string& method() const { return method_; }
+  bool is_head() const { return method_ == "HEAD"; }
+  bool is_post() const { return method_ == "POST"; }
+  // The target as received (path and query).
+  const std::string& url() const { return url_; }
+  // The decoded path with runs of '/' collapsed.
+  const std::string& path() const { return path_; }
+  // The raw query text of the target.
+  const std::string& query() const { return query_; }
+  // The client's address, dotted.
+  const std::string& peer() const { return peer_; }
+  // A request header's value ("" when absent); the name is matched without case.
+  std::string header(const char* name) const;
+
+  // Request variables: the value, or `fallback` when the name is not set.
+  std::string get_var(const std::string& name, const std::string& fallback = "") const;
+  const std::string* find_var(const std::string& name) const { return vars_.find(name); }
+  void set_var(const std::string& name, const std::string& value) { vars_.set(name, value); }
+  const Variables& variables() const { return vars_; }
+
+  // Appends formatted text to the answer's body; nothing is cut.
+  void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void write_block(const void* bytes, size_t count);
+  // Sets a response header (replacing one of that name). Content-Type defaults to text/html.
+  void set_header(const std::string& name, const std::string& value);
+  // Answers 302 with a relative Location (an absolute URL is reduced to its path) and ends.
+  // Like error(), it does nothing on a request that has ended.
+  void redirect(const std::string& url);
+  // Answers `status` with the escaped error page holding the message, and ends.
+  void error(int status, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // Ends the request with `status` and the body written so far.
+  void done(int status);
+  // Ends the request with the file's bytes; the kit takes `fd` over (closes it).
+  void send_file(int fd, uint64_t size, const std::string& content_type);
+  bool is_done() const { return done_; }
+  int status() const { return status_; }
+  // The body written so far (for tests and traces).
+  const std::string& body() const { return body_; }
+
+  // One pointer for the program's per-request state; the kit neither owns nor reads it.
+  void set_context(void* context) { context_ = context; }
+  void* context() const { return context_; }
+
+ private:
+  friend class Server;
+  friend class HandlerChain;
+  friend struct ServerGlue;
+  friend std::unique_ptr<Request> make_test_request(const std::string&, const std::string&);
+  Request() = default;
+  void set_env();
+
+  MHD_Connection* connection_ = nullptr;
+  std::string method_, url_, path_, query_, peer_, host_;
+  unsigned port_ = 0;
+  Variables vars_;
+  std::vector<std::pair<std::string, std::string>> headers_in_;  // for requests made in tests
+  std::vector<std::pair<std::string, std::string>> headers_out_;
+  std::string body_;
+  int status_ = 0;
+  bool done_ = false;
+  int file_fd_ = -1;
+  uint64_t file_size_ = 0;
+  void* context_ = nullptr;
+
+  // Body reading state (the server's).
+  bool started_ = false;
+  int refuse_status_ = 0;
+  std::string refuse_message_;
+  uint64_t body_read_ = 0;
+  uint64_t body_cap_ = 0;
+  uint64_t part_bytes_ = 0;
+  bool sink_finished_ = false;
+  bool discard_body_ = false;
+  bool body_cut_ = false;
+  MHD_PostProcessor* post_ = nullptr;
+  std::unique_ptr<UploadSink> sink_;
+  bool in_file_ = false;
+  std::string part_field_, part_filename_, last_field_;
+};
+
+// A request built without a connection, for handler tests: method and target.
+std::unique_ptr<Request> make_test_request(const std::string& method, const std::string& target);
+
+// The URL handler chain. A handler returns not 0 when it took the request.
+class HandlerChain {
+ public:
+  using Handler = std::function<int(Request& request, const std::string& prefix)>;
+  enum Flags { kNone = 0, kFirst = 1, kLast = 2 };
+
+  // Registers `handler` for every path that starts with `prefix`; the chain stays sorted: the
+  // first entry, then the prefixes in descending byte order (a longer prefix before a prefix of
+  // it), then the last entry.
+  void define(const std::string& prefix, Handler handler, int flags = kNone);
+  // Offers the request to the matching handlers in order until one takes it; the request
+  // variables are set before the first one runs. When none takes it the answer is 404 "No
+  // handler for this URL"; a handler that answered but returned 0 counts as taking it (traced).
+  // Returns 1 when a handler took the request.
+  int dispatch(Request& request) const;
+  // The prefixes in chain order (for tests).
+  std::vector<std::string> prefixes() const;
+
+ private:
+  struct Entry {
+    std::string prefix;
+    Handler handler;
+    int flags;
+  };
+  std::vector<Entry> entries_;
+};
+
+struct ServerSettings {
+  std::string bind_address = "127.0.0.1";
+  // First port tried; 0 lets the system choose (one try).
+  unsigned port = 8000;
+  // Further ports tried after the first: port ... port + port_retries.
+  unsigned port_retries = 5;
+  // Inactivity time-out of a connection, in seconds.
+  unsigned connection_timeout_s = 60;
+  // Largest body of a request that is not an upload, and of an upload.
+  uint64_t max_form_body = 64 * 1024;
+  uint64_t max_upload_body = uint64_t(2) << 30;
+};
+
+// What the program decides about uploads before their body is read.
+struct UploadHooks {
+  // May this request send a multipart body? False answers 403 before any body byte is read.
+  std::function<bool(Request&)> may_upload;
+  // The sink for an admitted multipart body.
+  std::function<std::unique_ptr<UploadSink>(Request&)> open_sink;
+};
+
+class Server {
+ public:
+  explicit Server(Scheduler& scheduler) : scheduler_(scheduler) {}
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  HandlerChain& chain() { return chain_; }
+  void set_upload_hooks(UploadHooks hooks) { upload_ = std::move(hooks); }
+  // Runs after the chain for every request it handled, whatever the outcome (the program closes
+  // its database there).
+  void set_request_end(std::function<void(Request&)> end) { request_end_ = std::move(end); }
+
+  // Listens on the first port of port ... port + port_retries that can be bound on the bind
+  // address. Returns that port; -1 when none could be opened, with *message "Couldn't open a
+  // socket on ports <first> - <last>" (or the reason for a bad address).
+  int open(const ServerSettings& settings, std::string* message);
+  // Serves until one of `stop_fds` is readable; returns its index. Without a listening socket it
+  // only waits for them (and runs the scheduled callbacks).
+  int run(const std::vector<int>& stop_fds);
+  // Stops listening and drops every open connection.
+  void close();
+  unsigned port() const { return port_; }
+
+ private:
+  friend struct ServerGlue;
+  bool start_request(Request& request, MHD_Connection* connection);
+  void read_body(Request& request, const char* data, size_t size);
+  bool finish_request(Request& request, MHD_Connection* connection);
+  bool queue(Request& request, MHD_Connection* connection);
+  static void end_body(Request& request, bool complete);
+  bool host_allowed(const std::string& host) const;
+
+  Scheduler& scheduler_;
+  HandlerChain chain_;
+  UploadHooks upload_;
+  std::function<void(Request&)> request_end_;
+  ServerSettings settings_;
+  MHD_Daemon* daemon_ = nullptr;
+  unsigned port_ = 0;
+  std::vector<std::string> allowed_hosts_;
+};
+
+}  // namespace httpkit

@@ -1,0 +1,39 @@
+// The kit's default file handler and the confined file opening it is built on.
+#pragma once
+
+#include <string>
+
+#include "httpkit/server.h"
+
+namespace httpkit {
+
+// Opens `relative` (components separated by '/') below the directory `base_fd` one component at
+// a time, never following a symbolic link. Refuses (-1, errno EACCES) an empty relative path,
+// empty, "." and ".." components, names starting with '.', and a NUL. With `create`, missing
+// folders are made (0755) and the last component is opened with `flags` and `mode`; otherwise it
+// is opened read-only as it stands. Returns the descriptor or -1 with errno.
+int open_below(int base_fd, const std::string& relative, int flags, bool create, unsigned mode = 0644);
+
+// Opens the folder `relative` below `base_fd` as open_below does (every component a folder, made
+// when missing with `create`); the empty text opens `base_fd` itself again.
+int open_directory_below(int base_fd, const std::string& relative, bool create);
+
+// The MIME type of a file name by its extension ("application/octet-stream" when unknown).
+const char* mime_type(const std::string& name);
+
+// Serves files only from the static folders: "/images/", "/jscripts/", "/css/" and
+// "/favicon.ico" below the web root, "/help/" below the help folder (then the web root's help/).
+// Anything else, a refused name, a link or a missing file answers 404 "Cannot open URL".
+class StaticFiles {
+ public:
+  StaticFiles(std::string web_root, std::string help_root)
+      : web_root_(std::move(web_root)), help_root_(std::move(help_root)) {}
+  // A chain handler: always answers, returns 1.
+  int handle(Request& request) const;
+
+ private:
+  bool serve(Request& request, const std::string& root, const std::string& relative) const;
+  std::string web_root_, help_root_;
+};
+
+}  // namespace httpkit

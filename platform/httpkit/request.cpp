@@ -1,0 +1,214 @@
+// Request: variables, response writing and the error and redirect pages.
+#include <microhttpd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <strings.h>
+
+#include "httpkit/server.h"
+
+namespace httpkit {
+
+namespace {
+
+// Texts of the error page by status.
+const char* reason_text(int status) {
+  switch (status) {
+    case 200: return "Data follows";
+    case 204: return "No Content";
+    case 301: return "Redirect";
+    case 302: return "Redirect";
+    case 304: return "Use local copy";
+    case 400: return "Page not found";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Site or Page Not Found";
+    case 405: return "Access Denied";
+    case 413: return "Request Entity Too Large";
+    case 500: return "Web Error";
+    case 501: return "Not Implemented";
+    case 503: return "Site Temporarily Unavailable. Try again.";
+    default: return "Web Error";
+  }
+}
+
+std::string html_escape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string vformat(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(out.data(), out.size(), format, args);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// A Location that stays on this server: the path (and query) of an absolute URL, a leading
+// '/' added, control characters dropped so nothing can be added to the header.
+std::string relative_location(const std::string& url) {
+  std::string target = url;
+  size_t scheme = target.find("://");
+  if (scheme != std::string::npos) {
+    size_t slash = target.find('/', scheme + 3);
+    target = slash == std::string::npos ? "/" : target.substr(slash);
+  }
+  // "//host" would be read as another host.
+  while (target.size() > 1 && target[0] == '/' && (target[1] == '/' || target[1] == '\\')) target.erase(0, 1);
+  if (target.empty() || target[0] != '/') target.insert(0, "/");
+  std::string out;
+  for (char c : target)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out.push_back(c);
+  return out;
+}
+
+}  // namespace
+
+Request::~Request() {
+  if (file_fd_ >= 0) ::close(file_fd_);
+}
+
+std::string Request::header(const char* name) const {
+  if (connection_) {
+    const char* value = MHD_lookup_connection_value(connection_, MHD_HEADER_KIND, name);
+    return value ? value : "";
+  }
+  for (const auto& [key, value] : headers_in_)
+    if (strcasecmp(key.c_str(), name) == 0) return value;
+  return "";
+}
+
+std::string Request::get_var(const std::string& name, const std::string& fallback) const {
+  const std::string* value = vars_.find(name);
+  return value ? *value : fallback;
+}
+
+void Request::write(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  body_ += vformat(format, args);
+  va_end(args);
+}
+
+void Request::write_block(const void* bytes, size_t count) { body_.append(static_cast<const char*>(bytes), count); }
+
+void Request::set_header(const std::string& name, const std::string& value) {
+  for (auto& [key, old] : headers_out_) {
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) {
+      old = value;
+      return;
+    }
+  }
+  headers_out_.emplace_back(name, value);
+}
+
+void Request::redirect(const std::string& url) {
+  if (done_) return;
+  std::string location = relative_location(url);
+  body_.clear();
+  write("<html><head></head><body>\r\n\t\tThis document has moved to a new <a href=\"%s\">location</a>.\r\n"
+        "\t\tPlease update your documents to reflect the new location.\r\n\t\t</body></html>\r\n",
+        html_escape(location).c_str());
+  set_header("Location", location);
+  done(302);
+}
+
+void Request::error(int status, const char* format, ...) {
+  if (done_) return;
+  va_list args;
+  va_start(args, format);
+  std::string message = vformat(format, args);
+  va_end(args);
+  const char* reason = reason_text(status);
+  body_.clear();
+  write("<html><head><title>Document Error: %s</title></head>\r\n\t\t<body><h2>Access Error: %s</h2>\r\n"
+        "\t\t<p>%s</p></body></html>\r\n",
+        reason, reason, html_escape(message).c_str());
+  set_header("Content-Type", "text/html");
+  done(status);
+}
+
+void Request::done(int status) {
+  if (done_) return;
+  status_ = status;
+  done_ = true;
+}
+
+void Request::send_file(int fd, uint64_t size, const std::string& content_type) {
+  if (done_) {
+    ::close(fd);
+    return;
+  }
+  file_fd_ = fd;
+  file_size_ = size;
+  body_.clear();
+  set_header("Content-Type", content_type);
+  done(200);
+}
+
+void Request::set_env() {
+  vars_.set("QUERY_STRING", query_);
+  vars_.set("GATEWAY_INTERFACE", "CGI/1.1");
+  vars_.set("SERVER_HOST", host_);
+  vars_.set("SERVER_NAME", host_);
+  vars_.set("SERVER_ADDR", host_);
+  vars_.set("SERVER_URL", host_ + ":" + std::to_string(port_));
+  vars_.set("SERVER_PORT", std::to_string(port_));
+  vars_.set("SERVER_PROTOCOL", "HTTP/1.1");
+  vars_.set("REMOTE_HOST", peer_);
+  vars_.set("REMOTE_ADDR", peer_);
+  vars_.set("PATH_INFO", path_);
+  vars_.set("REQUEST_METHOD", method_);
+}
+
+std::unique_ptr<Request> make_test_request(const std::string& method, const std::string& target) {
+  std::unique_ptr<Request> request(new Request());
+  request->method_ = method;
+  request->url_ = target;
+  std::string raw_path;
+  split_target(target, &raw_path, &request->query_);
+  if (!normalise_path(raw_path, &request->path_)) request->path_ = raw_path;
+  add_query_variables(request->query_, &request->vars_);
+  request->peer_ = "127.0.0.1";
+  request->host_ = "127.0.0.1";
+  return request;
+}
+
+// The chain.
+
+void HandlerChain::define(const std::string& prefix, Handler handler, int flags) {
+  entries_.push_back(Entry{prefix, std::move(handler), flags});
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    bool a_first = a.flags & kFirst, b_first = b.flags & kFirst;
+    bool a_last = a.flags & kLast, b_last = b.flags & kLast;
+    if (a_first != b_first) return a_first;
+    if (a_last != b_last) return b_last;
+    return a.prefix > b.prefix;
+  });
+}
+
+std::vector<std::string> HandlerChain::prefixes() const {
+  std::vector<std::string> out;
+  for (const auto& entry : entries_) out.push_back(entry.prefix);
+  return out;
+}
+
+}  // namespace httpkit

@@ -1,0 +1,409 @@
+// The server loop on libmicrohttpd (external poll, no library threads) and the checks it makes
+// before a body is read.
+//
+// Per request: the raw target is captured when the request line is read (URI callback) into a
+// Request; the first access call checks method, target, Host, size and upload admission and may
+// answer at once, so that a refused body is never read; the following calls feed the body to
+// the post processor (form fields into the variables, file parts to the upload sink); the last
+// call runs the handler chain and queues the answer. The completion callback frees the Request.
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <strings.h>
+
+#include "httpkit/server.h"
+#include "platform/trace.h"
+
+namespace httpkit {
+
+namespace {
+
+platform::TraceChannel channel() {
+  static platform::TraceChannel c = platform::trace_register("httpkit");
+  return c;
+}
+
+constexpr size_t kPieceSize = 2048;
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool contains_nul(const char* data, size_t size) { return size && std::memchr(data, 0, size) != nullptr; }
+
+}  // namespace
+
+int HandlerChain::dispatch(Request& request) const {
+  bool env_set = false;
+  for (const auto& entry : entries_) {
+    if (request.path_.compare(0, entry.prefix.size(), entry.prefix) != 0) continue;
+    if (!env_set) {
+      request.set_env();
+      env_set = true;
+    }
+    if (entry.handler(request, entry.prefix)) return 1;
+    if (request.is_done()) {
+      platform::trace(channel(), 2, "webs: handler %s called websDone, but didn't return 1", entry.prefix.c_str());
+      return 1;
+    }
+  }
+  request.error(404, "No handler for this URL");
+  return 0;
+}
+
+// The library's callbacks, with its exact signatures, forwarding to the server.
+struct ServerGlue {
+  static void* on_uri(void* cls, const char* uri, MHD_Connection* connection) {
+    auto* server = static_cast<Server*>(cls);
+    auto* request = new Request();
+    request->url_ = uri ? uri : "";
+    request->connection_ = connection;
+    request->host_ = server->settings_.bind_address;
+    request->port_ = server->port_;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (info && info->client_addr) {
+      char text[INET6_ADDRSTRLEN] = "";
+      const sockaddr* address = info->client_addr;
+      if (address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+      else if (address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+      request->peer_ = text;
+    }
+    return request;
+  }
+
+  static MHD_Result on_access(void* cls, MHD_Connection* connection, const char* /*url*/, const char* method,
+                              const char* /*version*/, const char* upload_data, size_t* upload_data_size,
+                              void** con_cls) {
+    auto* server = static_cast<Server*>(cls);
+    auto* request = static_cast<Request*>(*con_cls);
+    if (!request) return MHD_NO;  // no request line was seen: cannot happen
+    if (!request->started_) {
+      request->started_ = true;
+      request->connection_ = connection;
+      request->method_ = method ? method : "";
+      return server->start_request(*request, connection) ? MHD_YES : MHD_NO;
+    }
+    if (request->is_done()) {  // answered at header time: nothing more is read
+      *upload_data_size = 0;
+      return MHD_YES;
+    }
+    if (*upload_data_size > 0) {
+      server->read_body(*request, upload_data, *upload_data_size);
+      *upload_data_size = 0;
+      return MHD_YES;
+    }
+    return server->finish_request(*request, connection) ? MHD_YES : MHD_NO;
+  }
+
+  static MHD_Result on_post(void* cls, MHD_ValueKind /*kind*/, const char* key, const char* filename,
+                            const char* /*content_type*/, const char* /*transfer_encoding*/, const char* data,
+                            uint64_t off, size_t size) {
+    auto* request = static_cast<Request*>(cls);
+    std::string name = key ? key : "";
+    if (filename) {
+      bool new_part = !request->in_file_ || name != request->part_field_ || filename != request->part_filename_ ||
+                      (off == 0 && request->part_bytes_ > 0);
+      if (new_part) {
+        if (request->in_file_ && request->sink_) request->sink_->file_end(*request);
+        request->in_file_ = true;
+        request->part_field_ = name;
+        request->part_filename_ = filename;
+        request->part_bytes_ = 0;
+        if (request->sink_) request->sink_->file_begin(*request, name, filename);
+      }
+      if (size > 0) {
+        request->part_bytes_ += size;
+        if (request->sink_) request->sink_->file_data(*request, data, size);
+      }
+      return MHD_YES;
+    }
+    if (request->in_file_) {
+      request->in_file_ = false;
+      if (request->sink_) request->sink_->file_end(*request);
+    }
+    if (contains_nul(data, size) || contains_nul(name.data(), name.size())) {
+      request->refuse_status_ = 400;
+      request->refuse_message_ = "Bad request";
+      return MHD_NO;
+    }
+    if (off == 0 || name != request->last_field_) {
+      request->vars_.add(name, std::string_view(data ? data : "", size));
+      request->last_field_ = name;
+    } else {
+      request->vars_.append(name, std::string_view(data, size));
+    }
+    return MHD_YES;
+  }
+
+  static void on_completed(void* /*cls*/, MHD_Connection* /*connection*/, void** con_cls,
+                           MHD_RequestTerminationCode /*toe*/) {
+    auto* request = static_cast<Request*>(*con_cls);
+    if (!request) return;
+    Server::end_body(*request, false);
+    delete request;
+    *con_cls = nullptr;
+  }
+
+  static void on_log(void* /*cls*/, const char* format, va_list args) {
+    if (!platform::trace_enabled(channel(), 1)) return;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    platform::trace(channel(), 1, "%s", text);
+  }
+};
+
+Server::~Server() { close(); }
+
+void Server::end_body(Request& request, bool complete) {
+  if (request.post_) {
+    if (MHD_destroy_post_processor(request.post_) != MHD_YES) complete = false;
+    request.post_ = nullptr;
+  }
+  if (request.in_file_) {
+    request.in_file_ = false;
+    if (request.sink_) request.sink_->file_end(request);
+  }
+  if (request.sink_ && !request.sink_finished_) {
+    request.sink_finished_ = true;
+    request.sink_->finish(request, complete && !request.body_cut_ && request.refuse_status_ == 0);
+  }
+}
+
+bool Server::host_allowed(const std::string& host) const {
+  std::string h = lower(host);
+  for (const auto& allowed : allowed_hosts_)
+    if (h == allowed) return true;
+  return false;
+}
+
+// The checks made before any body byte is read. Returns false only when the connection is to
+// be dropped; a refusal is queued as an answer.
+bool Server::start_request(Request& request, MHD_Connection* connection) {
+  auto refuse = [&](int status, const char* message) {
+    request.error(status, "%s", message);
+    return queue(request, connection);
+  };
+  const std::string& method = request.method_;
+  if (method != "GET" && method != "POST" && method != "HEAD") return refuse(400, "Bad request type");
+  std::string raw_path;
+  split_target(request.url_, &raw_path, &request.query_);
+  if (raw_path.empty()) return refuse(400, "Bad HTTP request");
+  if (!normalise_path(raw_path, &request.path_)) return refuse(400, "Bad URL format");
+  if (!host_allowed(request.header("Host"))) return refuse(400, "Bad host");
+  if (!add_query_variables(request.query_, &request.vars_)) return refuse(400, "Bad URL format");
+  MHD_get_connection_values(
+      connection, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+        auto* r = static_cast<Request*>(cls);
+        std::string name = "HTTP_";
+        for (const char* p = key; *p; ++p) name.push_back(*p == '-' ? '_' : static_cast<char>(std::toupper(*p)));
+        r->vars_.set(name, value ? value : "");
+        return MHD_YES;
+      },
+      &request);
+
+  if (!request.is_post()) {
+    request.discard_body_ = true;  // only a POST body is read
+    return true;
+  }
+  std::string type = lower(request.header("Content-Type"));
+  bool multipart = type.rfind("multipart/form-data", 0) == 0;
+  bool form = type.rfind("application/x-www-form-urlencoded", 0) == 0;
+  uint64_t cap = multipart ? settings_.max_upload_body : settings_.max_form_body;
+  std::string length_text = request.header("Content-Length");
+  if (!length_text.empty()) {
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long length = std::strtoull(length_text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || length > cap) return refuse(413, "Request too large");
+    request.vars_.set("CONTENT_LENGTH", length_text);
+  }
+  request.vars_.set("CONTENT_TYPE", request.header("Content-Type"));
+  request.body_cap_ = cap;
+  // A form posted to a cgi-bin URL is never read: its actions take their values from the query.
+  if (request.path_.find("cgi-bin") != std::string::npos || (!multipart && !form)) {
+    request.discard_body_ = true;
+    return true;
+  }
+  if (multipart) {
+    if (!upload_.may_upload || !upload_.may_upload(request)) return refuse(403, "Forbidden");
+    if (upload_.open_sink) request.sink_ = upload_.open_sink(request);
+  }
+  request.post_ = MHD_create_post_processor(connection, kPieceSize, &ServerGlue::on_post, &request);
+  if (!request.post_) return refuse(400, "Bad request");
+  return true;
+}
+
+void Server::read_body(Request& request, const char* data, size_t size) {
+  if (request.refuse_status_ || request.discard_body_) {
+    request.body_read_ += size;
+    return;
+  }
+  request.body_read_ += size;
+  if (request.body_read_ > request.body_cap_) {
+    request.refuse_status_ = 413;
+    request.refuse_message_ = "Request too large";
+    end_body(request, false);
+    return;
+  }
+  if (request.post_ && MHD_post_process(request.post_, data, size) != MHD_YES) {
+    if (!request.refuse_status_) {
+      request.refuse_status_ = 400;
+      request.refuse_message_ = "Bad request";
+    }
+    end_body(request, false);
+  }
+}
+
+bool Server::finish_request(Request& request, MHD_Connection* connection) {
+  end_body(request, true);
+  if (request.refuse_status_) {
+    request.error(request.refuse_status_, "%s", request.refuse_message_.c_str());
+  } else {
+    // Nothing may unwind into the library: a handler that throws answers 500.
+    try {
+      chain_.dispatch(request);
+    } catch (const std::exception& e) {
+      platform::trace(channel(), 1, "handler failed on %s: %s", request.path_.c_str(), e.what());
+      request.done_ = false;
+      request.error(500, "Internal error");
+    }
+    if (!request.is_done()) request.done(200);
+  }
+  if (request_end_) request_end_(request);
+  return queue(request, connection);
+}
+
+bool Server::queue(Request& request, MHD_Connection* connection) {
+  MHD_Response* response;
+  if (request.file_fd_ >= 0) {
+    response = MHD_create_response_from_fd(request.file_size_, request.file_fd_);
+    if (response) request.file_fd_ = -1;  // the library closes it
+  } else {
+    response = MHD_create_response_from_buffer(request.body_.size(), request.body_.data(), MHD_RESPMEM_MUST_COPY);
+  }
+  if (!response) return false;
+  bool has_type = false;
+  for (const auto& [name, value] : request.headers_out_) {
+    if (strcasecmp(name.c_str(), "Content-Type") == 0) has_type = true;
+    MHD_add_response_header(response, name.c_str(), value.c_str());
+  }
+  if (!has_type) MHD_add_response_header(response, "Content-Type", "text/html");
+  MHD_add_response_header(response, "Cache-Control", "no-cache");
+  MHD_add_response_header(response, "Pragma", "no-cache");
+  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+  MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+  MHD_add_response_header(response, "Content-Security-Policy", "frame-ancestors 'self'; form-action 'self'");
+  MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(request.status_), response);
+  MHD_destroy_response(response);
+  return result == MHD_YES;
+}
+
+int Server::open(const ServerSettings& settings, std::string* message) {
+  close();
+  settings_ = settings;
+  sockaddr_storage address{};
+  socklen_t address_length = 0;
+  std::string bind = settings.bind_address;
+  if (bind.size() > 2 && bind.front() == '[' && bind.back() == ']') bind = bind.substr(1, bind.size() - 2);
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+  if (inet_pton(AF_INET, bind.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    address_length = sizeof *v4;
+  } else if (inet_pton(AF_INET6, bind.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    address_length = sizeof *v6;
+  } else {
+    *message = "bad listening address: " + settings.bind_address;
+    return -1;
+  }
+  unsigned first = settings.port, last = settings.port == 0 ? 0 : settings.port + settings.port_retries;
+  if (last > 65535) last = 65535;
+  int fd = -1;
+  for (unsigned port = first; port <= last && fd < 0; ++port) {
+    int s = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0) break;
+    int one = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (address.ss_family == AF_INET) v4->sin_port = htons(static_cast<uint16_t>(port));
+    else v6->sin6_port = htons(static_cast<uint16_t>(port));
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), address_length) == 0 && ::listen(s, SOMAXCONN) == 0) {
+      fd = s;
+    } else {
+      platform::trace(channel(), 1, "cannot listen on port %u: %s", port, std::strerror(errno));
+      ::close(s);
+    }
+  }
+  if (fd < 0) {
+    *message = "Couldn't open a socket on ports " + std::to_string(first) + " - " + std::to_string(last);
+    return -1;
+  }
+  sockaddr_storage bound{};
+  socklen_t bound_length = sizeof bound;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &bound_length);
+  port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
+                                           : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+
+  daemon_ = MHD_start_daemon(
+      MHD_USE_EPOLL | MHD_USE_ERROR_LOG | (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0), 0, nullptr, nullptr,
+      reinterpret_cast<MHD_AccessHandlerCallback>(&ServerGlue::on_access), this, MHD_OPTION_LISTEN_SOCKET, fd,
+      MHD_OPTION_CONNECTION_TIMEOUT, settings.connection_timeout_s, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+      size_t(32 * 1024), MHD_OPTION_URI_LOG_CALLBACK, &ServerGlue::on_uri, this, MHD_OPTION_NOTIFY_COMPLETED,
+      &ServerGlue::on_completed, this, MHD_OPTION_EXTERNAL_LOGGER, &ServerGlue::on_log, this, MHD_OPTION_END);
+  if (!daemon_) {
+    ::close(fd);
+    *message = "Couldn't start the web server on port " + std::to_string(port_);
+    return -1;
+  }
+  std::string port_text = ":" + std::to_string(port_);
+  allowed_hosts_ = {"127.0.0.1" + port_text, "localhost" + port_text, "[::1]" + port_text};
+  std::string own = address.ss_family == AF_INET6 ? "[" + lower(bind) + "]" : bind;
+  if (own + port_text != allowed_hosts_[0] && own + port_text != allowed_hosts_[2])
+    allowed_hosts_.push_back(own + port_text);
+  platform::trace(channel(), 2, "webs: Listening for HTTP requests at address %s%s", own.c_str(), port_text.c_str());
+  return static_cast<int>(port_);
+}
+
+int Server::run(const std::vector<int>& stop_fds) {
+  std::vector<pollfd> fds;
+  for (;;) {
+    fds.clear();
+    for (int fd : stop_fds) fds.push_back(pollfd{fd, POLLIN, 0});
+    const MHD_DaemonInfo* info = daemon_ ? MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD) : nullptr;
+    if (info) fds.push_back(pollfd{info->epoll_fd, POLLIN, 0});
+    int64_t wait = 1000;
+    MHD_UNSIGNED_LONG_LONG library_wait = 0;
+    if (daemon_ && MHD_get_timeout(daemon_, &library_wait) == MHD_YES && static_cast<int64_t>(library_wait) < wait)
+      wait = static_cast<int64_t>(library_wait);
+    int64_t timer_wait = scheduler_.next_due_ms();
+    if (timer_wait >= 0 && timer_wait < wait) wait = timer_wait;
+    int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait));
+    if (ready < 0 && errno != EINTR) return -1;
+    for (size_t i = 0; i < stop_fds.size(); ++i)
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) return static_cast<int>(i);
+    if (daemon_) MHD_run(daemon_);
+    scheduler_.run_due();
+  }
+}
+
+void Server::close() {
+  if (daemon_) {
+    MHD_stop_daemon(daemon_);  // closes the listening socket too
+    daemon_ = nullptr;
+  }
+}
+
+}  // namespace httpkit

@@ -1,0 +1,141 @@
+#include "httpkit/static_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace httpkit {
+
+namespace {
+
+bool component_allowed(const std::string& name) {
+  return !name.empty() && name[0] != '.' && name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+int open_below(int base_fd, const std::string& relative, int flags, bool create, unsigned mode) {
+  std::string rest = relative;
+  if (rest.empty()) {
+    errno = EACCES;
+    return -1;
+  }
+  int dir = ::dup(base_fd);
+  if (dir < 0) return -1;
+  for (;;) {
+    size_t slash = rest.find('/');
+    std::string name = rest.substr(0, slash);
+    if (!component_allowed(name)) {
+      ::close(dir);
+      errno = EACCES;
+      return -1;
+    }
+    if (slash == std::string::npos) {
+      int fd = create ? ::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                      : ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      int error = errno;
+      ::close(dir);
+      errno = error;
+      return fd;
+    }
+    if (create && ::mkdirat(dir, name.c_str(), 0755) != 0 && errno != EEXIST) {
+      int error = errno;
+      ::close(dir);
+      errno = error;
+      return -1;
+    }
+    int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = errno;
+    ::close(dir);
+    if (next < 0) {
+      errno = error;
+      return -1;
+    }
+    dir = next;
+    rest = rest.substr(slash + 1);
+  }
+}
+
+int open_directory_below(int base_fd, const std::string& relative, bool create) {
+  if (relative.empty()) return ::fcntl(base_fd, F_DUPFD_CLOEXEC, 0);
+  if (create) {
+    int base = ::fcntl(base_fd, F_DUPFD_CLOEXEC, 0);
+    if (base < 0) return -1;
+    // Make the last folder too, then open it like the others.
+    int probe = open_below(base, relative + "/x", O_RDONLY, true);
+    int error = errno;
+    if (probe >= 0) ::close(probe);
+    ::close(base);
+    if (probe < 0 && error != ENOENT) {
+      errno = error;
+      return -1;
+    }
+  }
+  int dir = open_below(base_fd, relative, 0, false);
+  if (dir < 0) return -1;
+  struct stat st;
+  if (::fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    ::close(dir);
+    errno = ENOTDIR;
+    return -1;
+  }
+  return dir;
+}
+
+const char* mime_type(const std::string& name) {
+  static const struct {
+    const char* extension;
+    const char* type;
+  } table[] = {
+      {".html", "text/html"},   {".htm", "text/html"},         {".css", "text/css"},
+      {".js", "application/javascript"},  {".png", "image/png"}, {".gif", "image/gif"},
+      {".jpg", "image/jpeg"},   {".jpeg", "image/jpeg"},       {".ico", "image/x-icon"},
+      {".svg", "image/svg+xml"}, {".txt", "text/plain"},       {".xml", "text/xml"},
+      {".pdf", "application/pdf"}, {".json", "application/json"}, {".wav", "audio/wav"},
+  };
+  size_t dot = name.rfind('.');
+  size_t slash = name.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "application/octet-stream";
+  std::string extension = name.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& row : table)
+    if (extension == row.extension) return row.type;
+  return "application/octet-stream";
+}
+
+bool StaticFiles::serve(Request& request, const std::string& root, const std::string& relative) const {
+  if (root.empty()) return false;
+  int base = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (base < 0) return false;
+  int fd = open_below(base, relative, 0, false);
+  ::close(base);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  request.send_file(fd, static_cast<uint64_t>(st.st_size), mime_type(relative));
+  return true;
+}
+
+int StaticFiles::handle(Request& request) const {
+  static const char* const folders[] = {"/images/", "/jscripts/", "/css/"};
+  const std::string& path = request.path();
+  bool served = false;
+  if (path == "/favicon.ico") {
+    served = serve(request, web_root_, "favicon.ico");
+  } else if (path.rfind("/help/", 0) == 0) {
+    served = serve(request, help_root_, path.substr(6)) || serve(request, web_root_, path.substr(1));
+  } else {
+    for (const char* folder : folders)
+      if (path.rfind(folder, 0) == 0) served = serve(request, web_root_, path.substr(1));
+  }
+  if (!served) request.error(404, "Cannot open URL");
+  return 1;
+}
+
+}  // namespace httpkit

@@ -1,0 +1,75 @@
+#include "http_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace httptest {
+
+int connect_to(unsigned port, const char* address) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<uint16_t>(port));
+  ::inet_pton(AF_INET, address, &peer.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+Response read_response(int fd) {
+  Response response;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    response.raw.append(buffer, static_cast<size_t>(n));
+  }
+  size_t end = response.raw.find("\r\n\r\n");
+  if (response.raw.compare(0, 5, "HTTP/") != 0 || end == std::string::npos) return response;
+  response.status = std::atoi(response.raw.c_str() + response.raw.find(' ') + 1);
+  size_t line = response.raw.find("\r\n") + 2;
+  while (line < end) {
+    size_t next = response.raw.find("\r\n", line);
+    std::string text = response.raw.substr(line, next - line);
+    size_t colon = text.find(':');
+    if (colon != std::string::npos) {
+      std::string name = text.substr(0, colon);
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      size_t value = text.find_first_not_of(' ', colon + 1);
+      response.headers[name] = value == std::string::npos ? "" : text.substr(value);
+    }
+    line = next + 2;
+  }
+  response.body = response.raw.substr(end + 4);
+  return response;
+}
+
+Response send_raw(unsigned port, const std::string& bytes) {
+  int fd = connect_to(port);
+  if (fd < 0) return Response{};
+  ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  Response response = read_response(fd);
+  ::close(fd);
+  return response;
+}
+
+Response request(unsigned port, const std::string& method, const std::string& target, const std::string& extra,
+                 const std::string& body) {
+  std::string text = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                     "\r\nConnection: close\r\n" + extra;
+  if (!body.empty() || method == "POST") text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  text += "\r\n" + body;
+  return send_raw(port, text);
+}
+
+}  // namespace httptest

@@ -1,0 +1,26 @@
+// A small blocking HTTP client for the tests: raw requests over 127.0.0.1, one per connection.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace httptest {
+
+struct Response {
+  int status = 0;  // 0: the connection closed without a response
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+  std::string raw;
+};
+
+// Connects to 127.0.0.1:port (or `address`); -1 on failure. Reads time out after 10 s.
+int connect_to(unsigned port, const char* address = "127.0.0.1");
+// Sends `bytes` on a fresh connection and reads the answer to the end of the connection.
+Response send_raw(unsigned port, const std::string& bytes);
+// Reads what the peer sends until it closes the connection, and parses it.
+Response read_response(int fd);
+// A GET (or other method) with Host 127.0.0.1:port, Connection: close and `extra` header lines.
+Response request(unsigned port, const std::string& method, const std::string& target, const std::string& extra = "",
+                 const std::string& body = "");
+
+}  // namespace httptest

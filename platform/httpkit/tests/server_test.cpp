@@ -1,0 +1,283 @@
+// The server over real sockets on 127.0.0.1 with OS-chosen ports. The server loop runs on a
+// second thread of the test and stops when the test writes to its stop pipe.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "http_client.h"
+#include "httpkit/server.h"
+
+using httpkit::Request;
+using httptest::Response;
+
+namespace {
+
+// Records the file parts it is given.
+class RecordingSink : public httpkit::UploadSink {
+ public:
+  struct Log {
+    std::string events, data;
+    size_t largest_piece = 0;
+    bool complete = false;
+  };
+  explicit RecordingSink(Log* log) : log_(log) {}
+  void file_begin(Request& r, const std::string& field, const std::string& filename) override {
+    log_->events += "begin " + field + " " + filename + " before=" + r.get_var("before") + ";";
+  }
+  void file_data(Request&, const char* data, size_t size) override {
+    log_->data.append(data, size);
+    log_->largest_piece = std::max(log_->largest_piece, size);
+  }
+  void file_end(Request&) override { log_->events += "end;"; }
+  void finish(Request&, bool complete) override {
+    log_->events += "finish;";
+    log_->complete = complete;
+  }
+
+ private:
+  Log* log_;
+};
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void start(httpkit::ServerSettings settings = {}) {
+    settings.port = 0;
+    std::string message;
+    int port = server_.open(settings, &message);
+    ASSERT_GT(port, 0) << message;
+    port_ = static_cast<unsigned>(port);
+    ASSERT_EQ(::pipe(stop_), 0);
+    thread_ = std::thread([this] { server_.run({stop_[0]}); });
+  }
+  void TearDown() override {
+    if (thread_.joinable()) {
+      ASSERT_EQ(::write(stop_[1], "x", 1), 1);
+      thread_.join();
+      ::close(stop_[0]);
+      ::close(stop_[1]);
+    }
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  httpkit::Scheduler scheduler_;
+  httpkit::Server server_{scheduler_};
+  unsigned port_ = 0;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// A listening socket on 127.0.0.1:port (0: any); returns the fd and sets *bound.
+int hold_port(unsigned port, unsigned* bound) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  *bound = ntohs(address.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+TEST_F(ServerTest, AnswersPagesWithFixedHeadersAndWholeBodies) {
+  server_.chain().define("/page", [](Request& r, const std::string&) {
+    r.write("%s|%s|%s", r.get_var("a").c_str(), r.get_var("REQUEST_METHOD").c_str(), r.get_var("HTTP_X_TEST").c_str());
+    r.write("%s", std::string(3000, 'x').c_str());
+    r.done(200);
+    return 1;
+  });
+  start();
+  Response get = httptest::request(port_, "GET", "/page?a=1&a=2", "X-Test: yes\r\n");
+  EXPECT_EQ(get.status, 200);
+  EXPECT_EQ(get.body, "1 2|GET|yes" + std::string(3000, 'x'));
+  EXPECT_EQ(get.headers["content-type"], "text/html");
+  EXPECT_EQ(get.headers["cache-control"], "no-cache");
+  EXPECT_EQ(get.headers["x-content-type-options"], "nosniff");
+  EXPECT_EQ(get.headers["content-security-policy"], "frame-ancestors 'self'; form-action 'self'");
+  Response head = httptest::request(port_, "HEAD", "/page");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, "");
+  EXPECT_EQ(httptest::request(port_, "GET", "/nothing").status, 404);
+}
+
+TEST_F(ServerTest, RefusesBadMethodHostAndTargetsBeforeTheChain) {
+  int calls = 0;
+  server_.chain().define("", [&](Request& r, const std::string&) {
+    ++calls;
+    r.done(200);
+    return 1;
+  });
+  start();
+  std::string port = std::to_string(port_);
+  struct Case {
+    std::string request;
+    int status;
+  } cases[] = {
+      {"BREW / HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nHost: evil.example:" + port + "\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\n\r\n", 400},
+      {"GET /a%00b HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n", 400},
+      {"GET /a?x=%00 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nHost: localhost:" + port + "\r\nConnection: close\r\n\r\n", 200},
+      {"GET / HTTP/1.1\r\nHost: LOCALHOST:" + port + "\r\nConnection: close\r\n\r\n", 200},
+      {"GET / HTTP/1.0\r\nHost: [::1]:" + port + "\r\n\r\n", 200},
+  };
+  for (const auto& c : cases) EXPECT_EQ(httptest::send_raw(port_, c.request).status, c.status) << c.request;
+  EXPECT_EQ(calls, 3);
+}
+
+TEST_F(ServerTest, FormBodiesBecomeVariablesExceptForCgiBin) {
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("[%s][%s]", r.get_var("f", "-").c_str(), r.get_var("q", "-").c_str());
+    r.done(200);
+    return 1;
+  });
+  start();
+  std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+  EXPECT_EQ(httptest::request(port_, "POST", "/x.html?q=1", form, "f=a+b&f=c").body, "[a b c][1]");
+  EXPECT_EQ(httptest::request(port_, "POST", "/cgi-bin/act?q=1", form, "f=a").body, "[-][1]");
+  EXPECT_EQ(httptest::request(port_, "POST", "/x.html", form, "f=%00").status, 400);
+  EXPECT_EQ(httptest::request(port_, "POST", "/x.html", "Content-Type: text/plain\r\n", "f=1").body, "[-][-]");
+}
+
+TEST_F(ServerTest, OversizedBodyIsRefusedFromItsLength) {
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.done(200);
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.max_form_body = 100;
+  start(settings);
+  std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+  EXPECT_EQ(httptest::request(port_, "POST", "/", form, "f=" + std::string(98, 'a')).status, 200);
+  // Only the header is sent: the answer comes without the body.
+  EXPECT_EQ(httptest::send_raw(port_, "POST / HTTP/1.1\r\nHost: " + host() + "\r\n" + form +
+                                          "Content-Length: 5000000\r\n\r\n").status, 413);
+}
+
+TEST_F(ServerTest, UploadWithoutAdmissionIsRefusedBeforeItsBody) {
+  int sinks = 0;
+  server_.set_upload_hooks({[](Request& r) { return r.get_var("session") == "ok"; },
+                            [&](Request&) {
+                              ++sinks;
+                              return std::unique_ptr<httpkit::UploadSink>();
+                            }});
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.done(200);
+    return 1;
+  });
+  start();
+  // The header announces a large body that is never sent: the refusal cannot wait for it.
+  auto begin = std::chrono::steady_clock::now();
+  Response refused = httptest::send_raw(port_, "POST /ivm/properties/view.html HTTP/1.1\r\nHost: " + host() +
+                                                   "\r\nContent-Type: multipart/form-data; boundary=XX\r\n"
+                                                   "Expect: 100-continue\r\nContent-Length: 100000000\r\n\r\n");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.raw.find("100 Continue"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  EXPECT_EQ(sinks, 0);
+}
+
+TEST_F(ServerTest, MultipartFilesStreamToTheSinkInPieces) {
+  RecordingSink::Log log;
+  server_.set_upload_hooks({[](Request&) { return true; },
+                            [&](Request&) { return std::make_unique<RecordingSink>(&log); }});
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("after=%s", r.get_var("after").c_str());
+    r.done(200);
+    return 1;
+  });
+  start();
+  std::string data;
+  for (int i = 0; i < 100000; ++i) data.push_back(static_cast<char>(i * 7 + (i >> 8)));
+  std::string body = "--XX\r\nContent-Disposition: form-data; name=\"before\"\r\n\r\nb1\r\n"
+                     "--XX\r\nContent-Disposition: form-data; name=\"__file_upload\"; filename=\"C:\\Temp\\a.bin\"\r\n"
+                     "Content-Type: application/octet-stream\r\n\r\n" + data +
+                     "\r\n--XX\r\nContent-Disposition: form-data; name=\"after\"\r\n\r\na1\r\n--XX--\r\n";
+  Response r = httptest::request(port_, "POST", "/up", "Content-Type: multipart/form-data; boundary=XX\r\n", body);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "after=a1");
+  EXPECT_EQ(log.events, "begin __file_upload C:\\Temp\\a.bin before=b1;end;finish;");
+  EXPECT_EQ(log.data, data);
+  EXPECT_LE(log.largest_piece, 2048u);
+  EXPECT_TRUE(log.complete);
+}
+
+TEST_F(ServerTest, StalledClientIsDroppedAtTheTimeOutWhileOthersAreServed) {
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.done(200);
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.connection_timeout_s = 1;
+  start(settings);
+  int stalled = httptest::connect_to(port_);
+  ASSERT_GE(stalled, 0);
+  std::string partial = "GET / HTTP/1.1\r\nHo";
+  ASSERT_EQ(::send(stalled, partial.data(), partial.size(), 0), static_cast<ssize_t>(partial.size()));
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(httptest::request(port_, "GET", "/").status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+  // The stalled connection ends at its time-out without a byte of answer.
+  Response dropped = httptest::read_response(stalled);
+  auto waited = std::chrono::steady_clock::now() - begin;
+  ::close(stalled);
+  EXPECT_EQ(dropped.raw, "");
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+TEST_F(ServerTest, ListensOnLoopbackOnly) {
+  start();
+  int other = httptest::connect_to(port_, "127.0.0.2");
+  EXPECT_LT(other, 0);
+  if (other >= 0) ::close(other);
+}
+
+TEST(ServerPorts, FallsBackToTheNextFreePortAndReportsWhenNoneIsFree) {
+  httpkit::Scheduler scheduler;
+  // Six consecutive ports held by us; the first is chosen by the system.
+  std::vector<int> held;
+  unsigned first = 0;
+  for (int attempt = 0; attempt < 20 && held.size() < 6; ++attempt) {
+    for (int fd : held) ::close(fd);
+    held.clear();
+    unsigned bound = 0;
+    int fd = hold_port(0, &bound);
+    ASSERT_GE(fd, 0);
+    held.push_back(fd);
+    first = bound;
+    for (unsigned p = first + 1; p <= first + 5 && held.size() == p - first; ++p) {
+      int next = hold_port(p, &bound);
+      if (next >= 0) held.push_back(next);
+    }
+  }
+  ASSERT_EQ(held.size(), 6u);
+  httpkit::ServerSettings settings;
+  settings.port = first;
+  std::string message;
+  {
+    httpkit::Server server(scheduler);
+    EXPECT_EQ(server.open(settings, &message), -1);
+    EXPECT_EQ(message, "Couldn't open a socket on ports " + std::to_string(first) + " - " + std::to_string(first + 5));
+  }
+  ::close(held[3]);
+  {
+    httpkit::Server server(scheduler);
+    EXPECT_EQ(server.open(settings, &message), static_cast<int>(first + 3));
+  }
+  for (int fd : held) ::close(fd);
+}

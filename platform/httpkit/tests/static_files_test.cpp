@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "httpkit/static_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StaticFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/httpkit-static.XXXXXX";
+    root_ = mkdtemp(tmpl);
+    write(root_ + "/web/css/halbrick.css", "body{}");
+    write(root_ + "/web/images/logo.png", "png");
+    write(root_ + "/web/images/.hidden.png", "hidden");
+    write(root_ + "/web/secret.html", "secret");
+    write(root_ + "/web/page.asp", "<% x %>");
+    write(root_ + "/web/favicon.ico", "ico");
+    write(root_ + "/web/help/shipped.html", "shipped");
+    write(root_ + "/help/GER/index.html", "uploaded");
+    write(root_ + "/outside.txt", "outside");
+    fs::create_symlink("/etc/passwd", root_ + "/web/images/x");
+    fs::create_directory_symlink(root_, root_ + "/web/css/up");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  static void write(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << text;
+  }
+  std::string root_;
+};
+
+}  // namespace
+
+TEST_F(StaticFilesTest, ServesOnlyTheStaticFoldersWithoutLinksOrDotFiles) {
+  httpkit::StaticFiles files(root_ + "/web", root_ + "/help");
+  struct Case {
+    const char* path;
+    int status;
+    const char* type;
+  } cases[] = {
+      {"/css/halbrick.css", 200, "text/css"},
+      {"/images/logo.png", 200, "image/png"},
+      {"/favicon.ico", 200, "image/x-icon"},
+      {"/help/GER/index.html", 200, "text/html"},  // uploaded help, outside the web root
+      {"/help/shipped.html", 200, "text/html"},    // then the web root's own help
+      {"/css/../secret.html", 404, nullptr},
+      {"/css/%2e%2e/%2e%2e/outside.txt", 404, nullptr},
+      {"/css/up/outside.txt", 404, nullptr},       // a linked folder is not followed
+      {"/images/x", 404, nullptr},                 // nor a linked file
+      {"/images/.hidden.png", 404, nullptr},
+      {"/images/", 404, nullptr},
+      {"/images", 404, nullptr},
+      {"/secret.html", 404, nullptr},              // not a static folder
+      {"/page.asp", 404, nullptr},
+      {"/css/missing.css", 404, nullptr},
+      {"/images//logo.png", 200, "image/png"},
+  };
+  for (const auto& c : cases) {
+    auto request = httpkit::make_test_request("GET", c.path);
+    EXPECT_EQ(files.handle(*request), 1);
+    EXPECT_EQ(request->status(), c.status) << c.path;
+    if (c.status == 404) {
+      EXPECT_NE(request->body().find("Cannot open URL"), std::string::npos) << c.path;
+    }
+  }
+}
+
+TEST_F(StaticFilesTest, OpenBelowCreatesInsideAndRefusesEscapes) {
+  int base = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(base, 0);
+  int fd = httpkit::open_below(base, "new/deeper/file.txt", O_WRONLY | O_CREAT | O_EXCL, true);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_TRUE(fs::exists(root_ + "/new/deeper/file.txt"));
+  for (const char* bad : {"../x", "a/../../x", "/etc/passwd", "", "a//b", "./x", "web/css/up/x.txt", ".x"}) {
+    errno = 0;
+    EXPECT_LT(httpkit::open_below(base, bad, O_WRONLY | O_CREAT, true), 0) << bad;
+  }
+  // A link as the last component is not followed when creating either.
+  EXPECT_LT(httpkit::open_below(base, "web/images/x", O_WRONLY | O_CREAT | O_TRUNC, true), 0);
+  EXPECT_FALSE(fs::exists(root_ + "/x.txt"));
+  ::close(base);
+}

@@ -1,0 +1,64 @@
+// The configuration database lives for one request: the first configuration call of a request
+// opens it, the end of the request closes it, so that other programs can use the database
+// between requests. The offline routines are started once per process, on the first open that
+// succeeds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace web {
+
+// The engine and routine calls made here; tests put counting fakes in their place.
+struct EngineCalls {
+  std::function<uint32_t(const char* folder)> open;
+  std::function<uint32_t()> close;
+  // The routines' one-time start on an open database; false when it failed.
+  std::function<bool()> start_routines;
+  // Releases what the start set up; called once when the program ends.
+  std::function<void()> stop_routines;
+};
+
+// The calls of the engine's views and the offline routines.
+EngineCalls engine_calls();
+
+// Raised by an open that finds the database held by another process; the page dispatcher
+// answers 503 "Configuration database busy".
+struct DatabaseBusy {};
+
+class RequestDatabase {
+ public:
+  RequestDatabase(std::string folder, EngineCalls calls) : folder_(std::move(folder)), calls_(std::move(calls)) {}
+  ~RequestDatabase();
+  RequestDatabase(const RequestDatabase&) = delete;
+  RequestDatabase& operator=(const RequestDatabase&) = delete;
+
+  // Called before every configuration call of a request: the first call of the request opens
+  // the database. Returns 1, or 0 when it cannot be opened (the caller's routine then reports
+  // its error). Throws DatabaseBusy when another process holds the database.
+  int open();
+  // The end of a request: closes the database when this request opened it (also after a
+  // failed open).
+  void end_request();
+  // Start-up: opens the database (creating a missing one from factory defaults), starts the
+  // routines and closes it again. False with a message when that fails.
+  bool preflight(std::string* message);
+
+  int opens_this_request() const { return open_count_; }
+  bool started() const { return started_; }
+
+ private:
+  std::string folder_;
+  EngineCalls calls_;
+  int open_count_ = 0;
+  bool opened_ = false;
+  bool started_ = false;
+};
+
+// The process-wide database of the pages (null until the program sets it).
+void set_request_database(RequestDatabase* database);
+// The call every page makes before a configuration routine (see RequestDatabase::open).
+int webs_db_open();
+
+}  // namespace web

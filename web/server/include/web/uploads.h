@@ -1,0 +1,98 @@
+// Uploads: multipart file parts handled while the body is read. The field name's prefix gives
+// the kind of upload; destinations come from a fixed table, never from the client:
+//   "__ivm_upload"            3  voice-mail package (needs "IvmId"; the system is barred first)
+//   "__hlp_upload"            4  help package (written below the help folder)
+//   "__file_upload<folder>"   1  plain file: <folder> is looked up in the destination table;
+//                                 without a folder the file stays in the private spool for the
+//                                 page of the request, and is deleted when the request ends
+//   "__aatt_upload<folder>"   5  announcement: a ".ziv" package or a ".726" file in the folder
+// Result codes (published to the page through `Upload::result`):
+//   1 done; 2 impossible state; 6/7/9 write failures, refusals and missing parts; 10-19 package
+//   reader failures (reader 6 -> 10, 4 -> 14, other -> 16); 11 part header not ended; 12 no
+//   "IvmId"; 25 bad announcement name or ending; 26 announcement name over 35 characters.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "httpkit/server.h"
+#include "web/package_reader.h"
+
+namespace web {
+
+enum UploadKind { kUploadNone = 0, kUploadFile = 1, kUploadVoiceMail = 3, kUploadHelp = 4, kUploadAnnouncement = 5 };
+
+struct UploadSettings {
+  // Private spool folder (made 0700 when missing).
+  std::string spool_dir;
+  // Folder that receives help packages (served under "/help/").
+  std::string help_dir;
+  // The destination table: folder text of the field name (as "_ide_music_") -> folder.
+  std::map<std::string, std::string> destinations;
+  // The voice-mail folder of the system named by "IvmId" ("" when there is none).
+  std::function<std::string(const std::string& ivm_id)> voice_mail_folder;
+  // Bars (mode 1) the voice-mail system; answers 1 (barred now) or 2.
+  std::function<int(const std::string& ivm_id, int mode)> ivm_lock;
+  // The rights check for an upload kind, made when its part starts and before any data is used:
+  // packages and voice-mail uploads need the voice-mail right. Unset refuses every upload.
+  std::function<bool(httpkit::Request&, UploadKind kind, bool package)> may_upload;
+  // Largest plain file, and largest package (its SIZ).
+  uint64_t max_file = uint64_t(256) << 20;
+  uint64_t max_package = uint64_t(1) << 30;
+};
+
+// The upload of one request: an upload sink for the kit.
+class Upload : public httpkit::UploadSink {
+ public:
+  explicit Upload(const UploadSettings& settings);
+  ~Upload() override;
+
+  void file_begin(httpkit::Request& request, const std::string& field, const std::string& filename) override;
+  void file_data(httpkit::Request& request, const char* data, size_t size) override;
+  void file_end(httpkit::Request& request) override;
+  void finish(httpkit::Request& request, bool complete) override;
+
+  int result() const { return result_; }
+  UploadKind kind() const { return kind_; }
+  // A plain file left in the spool for the page ("" when none); deleted with the Upload.
+  const std::string& spool_path() const { return spool_path_; }
+  // Where a plain file was put ("" when it stayed in the spool).
+  const std::string& stored_path() const { return stored_path_; }
+  // The lock answer of a voice-mail upload (0 when none was taken).
+  int lock_info() const { return lock_info_; }
+
+ private:
+  enum State { kLooking, kInData, kDataDone, kFinished };
+  void stop(int result);
+  void begin_plain(const std::string& folder_text, const std::string& name);
+  void begin_package(httpkit::Request& request, UploadKind kind, const std::string& folder);
+  PackageOutput* output_for(package::Kind kind);
+
+  const UploadSettings& settings_;
+  State state_ = kLooking;
+  UploadKind kind_ = kUploadNone;
+  int result_ = 0;
+  // Plain file
+  int file_fd_ = -1;
+  int dest_dir_fd_ = -1;
+  std::string temp_name_, final_name_, spool_path_, stored_path_;
+  uint64_t file_bytes_ = 0;
+  // Packages
+  std::unique_ptr<PackageOutput> output_;  // outlives the reader that writes to it
+  std::unique_ptr<PackageReader> reader_;
+  std::string ivm_id_, announcement_dir_;
+  int lock_info_ = 0;
+};
+
+// A package output that writes below one folder: names confined below it, no link followed,
+// each file written to a temporary name and renamed into place when it is complete.
+std::unique_ptr<PackageOutput> make_folder_output(const std::string& folder, uint64_t max_total);
+
+// The file name a client gave, reduced for writing: the path before the last '/' or '\' is
+// dropped, bytes other than letters, digits, '_', '.' and '-' become '_', leading dots go.
+std::string reduce_file_name(const std::string& client_name);
+
+}  // namespace web

@@ -1,0 +1,79 @@
+// zuzo15, the web configurator: serves the configuration pages of one offline system on
+// 127.0.0.1, one request at a time, opening the configuration database for each request.
+// Stops on SIGTERM, SIGINT or a byte written to the /closeevent: FIFO. Start-up failures end
+// with status 2 and the message on stderr.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/trace.h"
+#include "web/program.h"
+
+int main(int argc, char** argv) {
+  web::Options options;
+  std::string message;
+  if (!web::parse_command_line(std::vector<std::string>(argv + 1, argv + argc), &options, &message)) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 2;
+  }
+  platform::TraceChannel channel = platform::trace_register("zuzo15");
+
+  // The stop events: the signals through a signalfd, the FIFO opened read-write so that it never
+  // reports the end of a writer.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  std::vector<int> stop_fds;
+  int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signal_fd < 0) {
+    std::perror("zuzo15: signalfd");
+    return 2;
+  }
+  stop_fds.push_back(signal_fd);
+  int close_event = -1;
+  if (!options.closeevent.empty()) {
+    close_event = ::open(options.closeevent.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (close_event >= 0) stop_fds.push_back(close_event);
+    else std::fprintf(stderr, "zuzo15: cannot open the close event %s; running without it\n", options.closeevent.c_str());
+  }
+
+  httpkit::Scheduler scheduler;
+  web::Program program(options, scheduler, web::ProgramSeams{});
+  if (!program.database().preflight(&message)) {
+    std::fprintf(stderr, "zuzo15: %s\n", message.c_str());
+    return 2;
+  }
+  httpkit::ServerSettings settings;
+  settings.bind_address = options.bind;
+  settings.port = options.port;
+  if (const char* timeout = std::getenv("ZUZO_REQUEST_TIMEOUT")) {
+    int seconds = std::atoi(timeout);
+    if (seconds > 0) settings.connection_timeout_s = static_cast<unsigned>(seconds);
+  }
+  int port = program.open(settings, &message);
+  if (port < 0) {
+    // As before: no listener, but the program still ends when it is told to.
+    std::fprintf(stderr, "%s\n", message.c_str());
+  } else {
+    bool v6 = options.bind.find(':') != std::string::npos && options.bind.front() != '[';
+    std::printf("http://%s%s%s:%d/\n", v6 ? "[" : "", options.bind.c_str(), v6 ? "]" : "", port);
+  }
+  std::fflush(stdout);
+
+  int which = program.server().run(stop_fds);
+  platform::trace(channel, 2, "%s", which == 0 ? "stop signal" : "close event fired");
+  program.server().close();
+  if (close_event >= 0) ::close(close_event);
+  ::close(signal_fd);
+  platform::trace(channel, 2, "webs finished");
+  return 0;
+}

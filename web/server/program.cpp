@@ -1,0 +1,77 @@
+#include "web/program.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+
+namespace web {
+
+namespace {
+
+bool all_digits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramSeams seams)
+    : options_(options), seams_(std::move(seams)), server_(scheduler), database_(options.dbpath, seams_.engine) {
+  const std::string& db = options_.dbpath;  // ends in '/'
+  uploads_.spool_dir = db + "transfer/upload";
+  uploads_.help_dir = db + "help-packages";
+  uploads_.destinations = {{"_ide_music_", db + "files/ide/music"}};
+  uploads_.voice_mail_folder = [db](const std::string& ivm_id) {
+    return all_digits(ivm_id) ? db + "files/ivm/" + ivm_id : std::string();
+  };
+  uploads_.ivm_lock = seams_.ivm_lock;
+  uploads_.may_upload = seams_.may_upload_kind;
+  std::error_code error;
+  std::filesystem::create_directories(uploads_.spool_dir, error);
+  ::chmod(uploads_.spool_dir.c_str(), 0700);
+  std::filesystem::create_directories(uploads_.help_dir, error);
+
+  std::string web_root = options_.webroot.empty() ? default_web_root() : options_.webroot;
+  files_ = std::make_unique<httpkit::StaticFiles>(web_root, uploads_.help_dir);
+
+  set_request_database(&database_);
+  server_.set_request_end([this](httpkit::Request&) { database_.end_request(); });
+  server_.set_upload_hooks({seams_.may_upload, [this](httpkit::Request& request) {
+                              auto upload = std::make_unique<Upload>(uploads_);
+                              request.set_context(upload.get());
+                              return std::unique_ptr<httpkit::UploadSink>(std::move(upload));
+                            }});
+
+  auto& chain = server_.chain();
+  // The session handler comes first (sessions and login are added with the portal pages); until
+  // then every request goes on down the chain.
+  chain.define("", [](httpkit::Request&, const std::string&) { return 0; }, httpkit::HandlerChain::kFirst);
+  chain.define("/", [](httpkit::Request& request, const std::string&) {
+    if (request.path() != "/" || !request.query().empty()) return 0;
+    request.redirect("/login.html");
+    return 1;
+  });
+  chain.define("", [this](httpkit::Request& request, const std::string&) { return files_->handle(request); },
+               httpkit::HandlerChain::kLast);
+}
+
+Program::~Program() { set_request_database(nullptr); }
+
+int Program::open(const httpkit::ServerSettings& settings, std::string* message) {
+  return server_.open(settings, message);
+}
+
+Upload* upload_of(httpkit::Request& request) { return static_cast<Upload*>(request.context()); }
+
+std::string default_web_root() {
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "share/web";
+  return (exe.parent_path().parent_path() / "share" / "web").string();
+}
+
+}  // namespace web

@@ -1,0 +1,82 @@
+#include "web/request_db.h"
+
+#include "dbv/recaccess.h"
+#include "kfgr/kfgr.h"
+#include "platform/trace.h"
+
+namespace web {
+
+namespace {
+
+// The engine's answer when another process works on the folder.
+constexpr uint32_t kEngineInUse = 21;
+
+platform::TraceChannel channel() {
+  static platform::TraceChannel c = platform::trace_register("zuzo15");
+  return c;
+}
+
+RequestDatabase* g_database = nullptr;
+
+}  // namespace
+
+EngineCalls engine_calls() {
+  EngineCalls calls;
+  calls.open = [](const char* folder) { return dbv__win32_recstore_open(folder); };
+  calls.close = [] { return dbv__win32_recstore_close(); };
+  calls.start_routines = [] {
+    kfgr_g1__get_dbinf_ptr(1);
+    kfgr_g1__get_fsptr(1);
+    return kfgr__offline_init3(1, 1, "100", 1) == 1;
+  };
+  calls.stop_routines = [] {
+    kfgr_g1__get_fsptr(3);
+    kfgr_g1__get_dbinf_ptr(3);
+  };
+  return calls;
+}
+
+RequestDatabase::~RequestDatabase() {
+  if (open_count_ > 0) end_request();
+  if (started_ && calls_.stop_routines) calls_.stop_routines();
+}
+
+int RequestDatabase::open() {
+  if (++open_count_ > 1) return opened_ ? 1 : 0;
+  uint32_t status = calls_.open(folder_.c_str());
+  platform::trace(channel(), 3, "database open %s: %u", folder_.c_str(), status);
+  if (status == kEngineInUse) throw DatabaseBusy{};
+  if (status != 0) return 0;
+  opened_ = true;
+  if (!started_) started_ = calls_.start_routines();
+  return 1;
+}
+
+void RequestDatabase::end_request() {
+  if (open_count_ > 0) {
+    uint32_t status = calls_.close();
+    platform::trace(channel(), 3, "database closed: %u", status);
+  }
+  open_count_ = 0;
+  opened_ = false;
+}
+
+bool RequestDatabase::preflight(std::string* message) {
+  uint32_t status = calls_.open(folder_.c_str());
+  if (status != 0) {
+    *message = "cannot open the configuration database in " + folder_ +
+               (status == kEngineInUse ? ": it is in use by another program" : " (status " + std::to_string(status) + ")");
+    if (status != kEngineInUse) calls_.close();
+    return false;
+  }
+  started_ = calls_.start_routines();
+  calls_.close();
+  if (!started_) *message = "the configuration database in " + folder_ + " could not be prepared";
+  return started_;
+}
+
+void set_request_database(RequestDatabase* database) { g_database = database; }
+
+int webs_db_open() { return g_database ? g_database->open() : 0; }
+
+}  // namespace web

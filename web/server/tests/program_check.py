@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""zuzo15 from outside: command line, ports, loopback binding, static folders, Host and method
+checks, the inactivity time-out, the database between requests, upload refusal and stopping.
+
+usage: program_check.py <zuzo15> <offline-db>
+"""
+import os
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+ZUZO, OFFLINE_DB = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def read_line(stream, seconds):
+    """One line from a pipe, or '' when none comes in time (or the pipe ends)."""
+    deadline = time.monotonic() + seconds
+    line = b''
+    while not line.endswith(b'\n'):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            break
+        byte = os.read(stream.fileno(), 1)
+        if not byte:
+            break
+        line += byte
+    return line.decode(errors='replace').strip()
+
+
+class Server:
+    def __init__(self, scratch, port=0, env=None):
+        self.fifo = os.path.join(scratch, 'stop')
+        if not os.path.exists(self.fifo):
+            os.mkfifo(self.fifo)
+        self.db = os.path.join(scratch, 'db')
+        self.web = os.path.join(scratch, 'web')
+        self.proc = subprocess.Popen(
+            [ZUZO, '/dbpath:' + self.db, '/port:%d' % port, '/webroot:' + self.web, '/closeevent:' + self.fifo],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, **(env or {})))
+
+    def url(self):
+        return read_line(self.proc.stdout, 60)
+
+    def stop_by_fifo(self):
+        with open(self.fifo, 'w') as f:
+            f.write('x')
+        return self.wait()
+
+    def wait(self):
+        try:
+            return self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            return None
+
+
+def raw(port, data, timeout=10):
+    """Sends raw bytes; returns (status, head, body) of the answer, status 0 for none."""
+    with socket.create_connection(('127.0.0.1', port), timeout=timeout) as s:
+        s.sendall(data)
+        answer = b''
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            answer += chunk
+    if not answer.startswith(b'HTTP/'):
+        return 0, '', b''
+    head, _, body = answer.partition(b'\r\n\r\n')
+    return int(head.split()[1]), head.decode(errors='replace'), body
+
+
+def get(port, path, host=None, method='GET'):
+    host = host or '127.0.0.1:%d' % port
+    return raw(port, ('%s %s HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n' % (method, path, host)).encode())
+
+
+def hold(port):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(('127.0.0.1', port))
+    s.listen(1)
+    return s
+
+
+def six_held_ports():
+    for _ in range(50):
+        first = hold(0)
+        base = first.getsockname()[1]
+        held = [first]
+        try:
+            for p in range(base + 1, base + 6):
+                held.append(hold(p))
+            return base, held
+        except OSError:
+            for s in held:
+                s.close()
+    raise RuntimeError('no six free ports in a row')
+
+
+def listening_addresses(port):
+    found = []
+    for name in ('/proc/net/tcp', '/proc/net/tcp6'):
+        with open(name) as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                address, state = fields[1], fields[3]
+                if state == '0A' and int(address.split(':')[1], 16) == port:
+                    found.append(address.split(':')[0])
+    return found
+
+
+def main():
+    scratch = tempfile.mkdtemp(prefix='zuzo-check.')
+    try:
+        web = os.path.join(scratch, 'web')
+        os.makedirs(os.path.join(web, 'css'))
+        os.makedirs(os.path.join(web, 'images'))
+        with open(os.path.join(web, 'css', 'halbrick.css'), 'w') as f:
+            f.write('body{}')
+        os.symlink('/etc/passwd', os.path.join(web, 'images', 'x'))
+
+        # Command line.
+        r = subprocess.run([ZUZO, '/dbpath:' + scratch, '/Port:8000'], capture_output=True, text=True, timeout=30)
+        check(r.returncode == 2 and r.stderr.strip() == 'bad command line: unknown option', 'capital option name refused, status 2')
+        r = subprocess.run([ZUZO, '/port:8000'], capture_output=True, text=True, timeout=30)
+        check(r.returncode == 2 and 'dbpath' in r.stderr, 'missing /dbpath: refused, status 2')
+
+        # Port fallback: the first port held by another listener.
+        holder = hold(0)
+        held_port = holder.getsockname()[1]
+        server = Server(scratch, held_port)
+        url = server.url()
+        port = int(url.rsplit(':', 1)[1].strip('/')) if url.startswith('http://127.0.0.1:') else 0
+        check(held_port < port <= held_port + 5, 'port fallback: %s after %d held' % (url, held_port))
+        holder.close()
+        check(port > 0 and listening_addresses(port) == ['0100007F'], 'listens on 127.0.0.1 only')
+
+        status, head, _ = get(port, '/css/halbrick.css')
+        check(status == 200 and 'Content-Type: text/css' in head, 'static file 200 text/css')
+        for path in ('/css/../../../../etc/passwd', '/css/%2e%2e/%2e%2e/%2e%2e/etc/passwd', '/images/x', '/home.asp'):
+            check(get(port, path)[0] == 404, 'refused path %s answers 404' % path)
+        check(get(port, '/css/halbrick.css%00.txt')[0] == 400, 'NUL in the path answers 400')
+        check(get(port, '/', host='evil.example')[0] == 400, 'foreign Host answers 400')
+        check(get(port, '/', method='BREW')[0] == 400, 'method BREW answers 400')
+        status, head, _ = get(port, '/')
+        location = [l for l in head.split('\r\n') if l.lower().startswith('location:')]
+        check(status == 302 and location == ['Location: /login.html'], 'root redirect is relative')
+
+        # The database is free while the server is idle.
+        r = subprocess.run([OFFLINE_DB, os.path.join(scratch, 'db')], capture_output=True, timeout=60)
+        check(r.returncode == 0, 'another program opens the database while the server is idle')
+
+        # An upload without a session is refused before its body.
+        begin = time.monotonic()
+        status, _, _ = raw(port, ('POST /ivm/properties/view.html HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n'
+                                  'Content-Type: multipart/form-data; boundary=XXXX\r\nExpect: 100-continue\r\n'
+                                  'Content-Length: 50000000\r\n\r\n' % port).encode())
+        check(status == 403 and time.monotonic() - begin < 1, 'upload without a session: 403 before the body')
+        spool = os.path.join(scratch, 'db', 'transfer', 'upload')
+        check(os.path.isdir(spool) and os.listdir(spool) == [], 'the upload spool is empty')
+
+        code = server.stop_by_fifo()
+        check(code == 0, 'stops on the close event with status 0 (%s)' % code)
+
+        # A stalled client is dropped at the time-out while another is served at once.
+        server = Server(scratch, 0, {'ZUZO_REQUEST_TIMEOUT': '1'})
+        port = int(server.url().rsplit(':', 1)[1].strip('/'))
+        stalled = socket.create_connection(('127.0.0.1', port), timeout=10)
+        stalled.sendall(b'GET / HTTP/1.1\r\nHo')
+        begin = time.monotonic()
+        check(get(port, '/css/halbrick.css')[0] == 200 and time.monotonic() - begin < 0.5, 'served beside a stalled client')
+        got = stalled.recv(100)
+        waited = time.monotonic() - begin
+        stalled.close()
+        check(got == b'' and 0.8 < waited < 5, 'stalled client closed after %.1f s without an answer' % waited)
+        server.proc.send_signal(signal.SIGTERM)
+        check(server.wait() == 0, 'stops on SIGTERM with status 0')
+
+        # No free port: the message, and the program still stops when told.
+        base, held = six_held_ports()
+        server = Server(scratch, base)
+        message = read_line(server.proc.stderr, 60)
+        check(message == "Couldn't open a socket on ports %d - %d" % (base, base + 5), 'no free port: ' + message)
+        check(server.stop_by_fifo() == 0, 'stops without a listener')
+        for s in held:
+            s.close()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print('%d failures' % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,216 @@
+// The program's chain, database lifetime and uploads over real sockets, with the real engine
+// where the database matters.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "dbv/recaccess.h"
+#include "http_client.h"
+#include "platform/proc.h"
+#include "web/program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zuzo-program.XXXXXX";
+    root_ = mkdtemp(tmpl);
+    options_.dbpath = root_ + "/db/";
+    options_.webroot = root_ + "/web";
+    fs::create_directories(root_ + "/web/css");
+    fs::create_directories(root_ + "/web/images");
+    std::ofstream(root_ + "/web/css/halbrick.css") << "body{}";
+    std::ofstream(root_ + "/web/images/acd.png") << "png";
+  }
+  void TearDown() override {
+    if (thread_.joinable()) {
+      ASSERT_EQ(::write(stop_[1], "x", 1), 1);
+      thread_.join();
+      ::close(stop_[0]);
+      ::close(stop_[1]);
+    }
+    program_.reset();
+    fs::remove_all(root_);
+  }
+  void start(web::ProgramSeams seams) {
+    program_ = std::make_unique<web::Program>(options_, scheduler_, std::move(seams));
+    std::string message;
+    httpkit::ServerSettings settings;
+    settings.port = 0;
+    int port = program_->open(settings, &message);
+    ASSERT_GT(port, 0) << message;
+    port_ = static_cast<unsigned>(port);
+    ASSERT_EQ(::pipe(stop_), 0);
+  }
+  void run() {
+    thread_ = std::thread([this] { program_->server().run({stop_[0]}); });
+  }
+  // A family whose one page calls the database three times; rights 1 needed.
+  void add_test_family(const std::string& path) {
+    auto family = std::make_shared<web::PageFamily>();
+    family->permission_variable = "testperm";
+    family->allowed = [](uint32_t rights, uint32_t permission) { return (rights & permission) != 0; };
+    family->rows.push_back({path,
+                            [](httpkit::Request& r) {
+                              uint32_t v1 = 0;
+                              for (int i = 0; i < 3; ++i) {
+                                web::webs_db_open();
+                                dbv__win32_recstore_get_versions(&v1, nullptr, nullptr, nullptr);
+                              }
+                              r.write("page %s", r.get_var("testperm").c_str());
+                              r.done(200);
+                            },
+                            1});
+    web::SessionSeams session;
+    session.permission = [](httpkit::Request& r, uint32_t) {
+      web::webs_db_open();
+      return uint32_t(r.get_var("perm") == "1" ? 1 : 0);
+    };
+    web::register_family(program_->server().chain(), family, session);
+  }
+
+  std::string root_;
+  web::Options options_;
+  httpkit::Scheduler scheduler_;
+  std::unique_ptr<web::Program> program_;
+  unsigned port_ = 0;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+struct CountingEngine {
+  int opens = 0, closes = 0;
+  uint32_t answer = 0;
+  web::EngineCalls calls() {
+    return {[this](const char*) {
+              ++opens;
+              return answer;
+            },
+            [this] {
+              ++closes;
+              return uint32_t(0);
+            },
+            [] { return true; }};
+  }
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, DatabaseIsOpenOnlyDuringARequest) {
+  web::ProgramSeams seams;  // the real engine
+  start(std::move(seams));
+  std::string message;
+  ASSERT_TRUE(program_->database().preflight(&message)) << message;
+  add_test_family("/test/page.html");
+  run();
+  auto page = httptest::request(port_, "GET", "/test/page.html?perm=1");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, "page 1");
+  // Another program can open the database while the server is idle.
+  auto other = platform::run_process(OFFLINE_DB_PROGRAM, {options_.dbpath}, "");
+  ASSERT_TRUE(other.started) << other.error;
+  EXPECT_EQ(other.exit_code, 0);
+  EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1").status, 200);
+}
+
+TEST_F(ProgramTest, OneOpenAndOneCloseForAPageOfThreeCalls) {
+  CountingEngine engine;
+  web::ProgramSeams seams;
+  seams.engine = engine.calls();
+  start(std::move(seams));
+  add_test_family("/test/page.html");
+  run();
+  EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1").status, 200);
+  EXPECT_EQ(engine.opens, 1);
+  EXPECT_EQ(engine.closes, 1);
+  // Static files never open it.
+  auto css = httptest::request(port_, "GET", "/css/halbrick.css");
+  EXPECT_EQ(css.status, 200);
+  EXPECT_EQ(css.headers["content-type"], "text/css");
+  EXPECT_EQ(engine.opens, 1);
+}
+
+TEST_F(ProgramTest, RefusedRightsAreAnsweredNotPassedToTheFileHandler) {
+  CountingEngine engine;
+  web::ProgramSeams seams;
+  seams.engine = engine.calls();
+  start(std::move(seams));
+  add_test_family("/images/acd.png");  // a path the file handler could serve
+  run();
+  auto refused = httptest::request(port_, "GET", "/images/acd.png?perm=0");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body.find("png"), std::string::npos);
+  EXPECT_EQ(engine.closes, 1);  // the permission look-up's open is closed
+  EXPECT_EQ(httptest::request(port_, "GET", "/images/acd.png?perm=1").body, "page 1");
+}
+
+TEST_F(ProgramTest, BusyDatabaseAnswers503) {
+  CountingEngine engine;
+  engine.answer = 21;
+  web::ProgramSeams seams;
+  seams.engine = engine.calls();
+  start(std::move(seams));
+  add_test_family("/test/page.html");
+  run();
+  auto busy = httptest::request(port_, "GET", "/test/page.html?perm=1");
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_NE(busy.body.find("Configuration database busy"), std::string::npos);
+}
+
+TEST_F(ProgramTest, RootTraversalHostAndUnknownPaths) {
+  CountingEngine engine;
+  web::ProgramSeams seams;
+  seams.engine = engine.calls();
+  start(std::move(seams));
+  run();
+  auto root = httptest::request(port_, "GET", "/");
+  EXPECT_EQ(root.status, 302);
+  EXPECT_EQ(root.headers["location"], "/login.html");
+  for (const char* path : {"/css/../../../../etc/passwd", "/css/%2e%2e/%2e%2e/etc/passwd", "/home.asp", "/nothing"})
+    EXPECT_EQ(httptest::request(port_, "GET", path).status, 404) << path;
+  EXPECT_EQ(httptest::request(port_, "GET", "/css/a%00.css").status, 400);
+  EXPECT_EQ(httptest::send_raw(port_, "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").status, 400);
+}
+
+TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
+  CountingEngine engine;
+  web::ProgramSeams seams;
+  seams.engine = engine.calls();
+  seams.may_upload = [](httpkit::Request& r) { return r.header("Cookie") == "zuzo_sid=good"; };
+  seams.may_upload_kind = [](httpkit::Request&, web::UploadKind, bool) { return true; };
+  start(std::move(seams));
+  int result = -1;
+  program_->server().chain().define("/upload.html", [&](httpkit::Request& r, const std::string&) {
+    web::Upload* upload = web::upload_of(r);
+    result = upload ? upload->result() : 0;
+    r.done(200);
+    return 1;
+  });
+  run();
+  std::string body = "--BB\r\nContent-Disposition: form-data; name=\"__file_upload_ide_music_\"; filename=\"a.wav\"\r\n\r\n"
+                     "RIFF\r\n--BB--\r\n";
+  std::string type = "Content-Type: multipart/form-data; boundary=BB\r\n";
+  auto refused = httptest::send_raw(port_, "POST /upload.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                               "\r\n" + type + "Content-Length: 50000000\r\n\r\n");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(result, -1);
+  auto taken = httptest::request(port_, "POST", "/upload.html", type + "Cookie: zuzo_sid=good\r\n", body);
+  EXPECT_EQ(taken.status, 200);
+  EXPECT_EQ(result, 1);
+  std::ifstream in(options_.dbpath + "files/ide/music/a.wav");
+  std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored, "RIFF");
+  EXPECT_TRUE(fs::is_empty(program_->spool_dir()));
+  EXPECT_EQ(fs::status(program_->spool_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(WebRoot, DefaultsToShareWebBesideTheProgramFolder) {
+  fs::path exe = fs::read_symlink("/proc/self/exe");
+  EXPECT_EQ(fs::path(web::default_web_root()), exe.parent_path().parent_path() / "share" / "web");
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "web/request_db.h"
+
+namespace {
+
+struct FakeEngine {
+  std::vector<uint32_t> open_answers;  // consumed in order; 0 afterwards
+  int opens = 0, closes = 0, starts = 0;
+  web::EngineCalls calls() {
+    return {[this](const char*) {
+              uint32_t answer = opens < int(open_answers.size()) ? open_answers[opens] : 0;
+              ++opens;
+              return answer;
+            },
+            [this] {
+              ++closes;
+              return uint32_t(0);
+            },
+            [this] {
+              ++starts;
+              return true;
+            }};
+  }
+};
+
+}  // namespace
+
+TEST(RequestDatabase, OpensOncePerRequestAndClosesAtItsEnd) {
+  FakeEngine engine;
+  web::RequestDatabase db("/db/", engine.calls());
+  db.end_request();  // a request that made no configuration call
+  EXPECT_EQ(engine.closes, 0);
+  for (int request = 0; request < 2; ++request) {
+    EXPECT_EQ(db.open(), 1);
+    EXPECT_EQ(db.open(), 1);
+    EXPECT_EQ(db.open(), 1);
+    db.end_request();
+  }
+  EXPECT_EQ(engine.opens, 2);
+  EXPECT_EQ(engine.closes, 2);
+  EXPECT_EQ(engine.starts, 1);
+}
+
+TEST(RequestDatabase, RoutinesStartOnTheFirstSuccessfulOpen) {
+  FakeEngine engine;
+  engine.open_answers = {17, 0};
+  web::RequestDatabase db("/db/", engine.calls());
+  EXPECT_EQ(db.open(), 0);
+  EXPECT_EQ(db.open(), 0);
+  db.end_request();
+  EXPECT_EQ(engine.closes, 1);  // closed after a failed open too
+  EXPECT_EQ(engine.starts, 0);
+  EXPECT_EQ(db.open(), 1);
+  db.end_request();
+  EXPECT_EQ(engine.starts, 1);
+}
+
+TEST(RequestDatabase, HeldByAnotherProgramIsBusy) {
+  FakeEngine engine;
+  engine.open_answers = {21};
+  web::RequestDatabase db("/db/", engine.calls());
+  EXPECT_THROW(db.open(), web::DatabaseBusy);
+  db.end_request();
+  EXPECT_EQ(db.open(), 1);
+  db.end_request();
+}
+
+TEST(RequestDatabase, PreflightStartsOnceAndLeavesItClosed) {
+  FakeEngine engine;
+  web::RequestDatabase db("/db/", engine.calls());
+  std::string message;
+  EXPECT_TRUE(db.preflight(&message));
+  EXPECT_EQ(engine.closes, 1);
+  db.open();
+  db.end_request();
+  EXPECT_EQ(engine.starts, 1);
+  FakeEngine held;
+  held.open_answers = {21};
+  web::RequestDatabase busy("/db/", held.calls());
+  EXPECT_FALSE(busy.preflight(&message));
+  EXPECT_NE(message.find("in use by another program"), std::string::npos);
+}

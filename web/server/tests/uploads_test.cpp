@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "package_builder.h"
+#include "web/uploads.h"
+
+namespace fs = std::filesystem;
+using web::Upload;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class UploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zuzo-upload.XXXXXX";
+    root_ = mkdtemp(tmpl);
+    settings_.spool_dir = root_ + "/spool";
+    settings_.help_dir = root_ + "/help";
+    settings_.destinations = {{"_ide_music_", root_ + "/music"}, {"_aatt_", root_ + "/aatt"}};
+    settings_.voice_mail_folder = [this](const std::string& id) { return root_ + "/ivm/" + id; };
+    settings_.ivm_lock = [this](const std::string& id, int mode) {
+      locks_ += id + ":" + std::to_string(mode) + ";";
+      return 1;
+    };
+    settings_.may_upload = [this](httpkit::Request&, web::UploadKind, bool package) {
+      return package ? allow_packages_ : true;
+    };
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Sends one file part through a fresh Upload in pieces of at most 2,048 bytes.
+  int send(const std::string& field, const std::string& filename, const std::string& data,
+           const std::string& target = "/ivm/properties/view.html", bool complete = true,
+           std::unique_ptr<Upload>* keep = nullptr) {
+    request_ = httpkit::make_test_request("POST", target);
+    auto upload = std::make_unique<Upload>(settings_);
+    upload->file_begin(*request_, field, filename);
+    for (size_t at = 0; at < data.size(); at += 2048)
+      upload->file_data(*request_, data.data() + at, std::min<size_t>(2048, data.size() - at));
+    if (complete) upload->file_end(*request_);
+    upload->finish(*request_, complete);
+    int result = upload->result();
+    if (keep) *keep = std::move(upload);
+    return result;
+  }
+  size_t files_below(const std::string& folder) {
+    size_t n = 0;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         ++it)
+      n += it->is_regular_file();
+    return n;
+  }
+
+  std::string root_, locks_;
+  bool allow_packages_ = true;
+  web::UploadSettings settings_;
+  std::unique_ptr<httpkit::Request> request_;
+};
+
+}  // namespace
+
+TEST_F(UploadTest, PlainFilesGoOnlyToTheirTableFolderUnderAReducedName) {
+  EXPECT_EQ(send("__file_upload_ide_music_", "C:\\Temp\\a.txt", "music"), 1);
+  EXPECT_EQ(slurp(root_ + "/music/a.txt"), "music");
+  EXPECT_EQ(send("__file_upload_ide_music_", "../../my song?.wav", "x"), 1);
+  EXPECT_TRUE(fs::exists(root_ + "/music/my_song_.wav"));
+  EXPECT_EQ(send("__file_upload_ide_music_", ".bashrc", "x"), 1);
+  EXPECT_TRUE(fs::exists(root_ + "/music/bashrc"));
+  // Folders the table does not hold, and names that reduce to nothing.
+  EXPECT_EQ(send("__file_upload_etc_", "passwd", "root::0:0"), 7);
+  EXPECT_EQ(send("__file_upload_.._.._", "x", "x"), 7);
+  EXPECT_EQ(send("__file_upload_ide_music_", "...", "x"), 7);
+  EXPECT_EQ(send("__file_upload_ide_music_", "", "x"), 7);
+  EXPECT_FALSE(fs::exists(root_ + "/etc"));
+  EXPECT_EQ(files_below(root_ + "/music"), 3u);
+}
+
+TEST_F(UploadTest, ALinkInTheFolderIsReplacedNotFollowed) {
+  fs::create_directories(root_ + "/music");
+  std::ofstream(root_ + "/victim") << "keep";
+  fs::create_symlink(root_ + "/victim", root_ + "/music/a.txt");
+  EXPECT_EQ(send("__file_upload_ide_music_", "a.txt", "new"), 1);
+  EXPECT_EQ(slurp(root_ + "/victim"), "keep");
+  EXPECT_FALSE(fs::is_symlink(root_ + "/music/a.txt"));
+  EXPECT_EQ(slurp(root_ + "/music/a.txt"), "new");
+}
+
+TEST_F(UploadTest, FileWithoutFolderStaysInTheSpoolForTheRequestOnly) {
+  std::unique_ptr<Upload> upload;
+  EXPECT_EQ(send("__file_upload_", "import.csv", "a;b", "/rsa/import.html", true, &upload), 1);
+  ASSERT_FALSE(upload->spool_path().empty());
+  EXPECT_EQ(fs::path(upload->spool_path()).parent_path(), fs::path(root_ + "/spool"));
+  EXPECT_EQ(slurp(upload->spool_path()), "a;b");
+  upload.reset();
+  EXPECT_EQ(files_below(root_ + "/spool"), 0u);
+}
+
+TEST_F(UploadTest, CutBodiesAndRefusedRightsLeaveNothing) {
+  EXPECT_EQ(send("__file_upload_ide_music_", "a.txt", std::string(5000, 'x'), "/x", false), 7);
+  EXPECT_EQ(send("__file_upload_", "a.txt", std::string(5000, 'x'), "/x", false), 7);
+  settings_.max_file = 100;
+  EXPECT_EQ(send("__file_upload_ide_music_", "big.txt", std::string(5000, 'x')), 7);
+  allow_packages_ = false;
+  EXPECT_EQ(send("__hlp_upload", "h.pkg", pkgtest::build({}, {{"GER/a.html", "a"}})), 7);
+  EXPECT_EQ(files_below(root_), 0u);
+}
+
+TEST_F(UploadTest, AnnouncementNamesAndEndings) {
+  struct Case {
+    const char* filename;
+    int result;
+    const char* written;
+  } cases[] = {
+      {"greeting.726", 1, "greeting.726"},
+      {"C:\\x\\my greeting.726", 1, "my%20greeting.726"},
+      {"abcdefghijabcdefghijabcdefghij12.726", 26, nullptr},  // 36 characters
+      {"note.wav", 25, nullptr},
+      {"noending", 25, nullptr},
+      {"", 7, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(send("__aatt_upload_aatt_", c.filename, "data"), c.result) << c.filename;
+    if (c.written) {
+      EXPECT_TRUE(fs::exists(root_ + "/aatt/" + c.written)) << c.filename;
+    }
+  }
+  EXPECT_EQ(send("__aatt_upload_other_", "greeting.726", "data"), 7);
+  // A package of announcements goes to the same folder, names escaped by the reader.
+  std::string package = pkgtest::build({.ident = "IVMAA726"}, {{"hello you.726", "h"}});
+  EXPECT_EQ(send("__aatt_upload_aatt_", "set.ziv", package), 1);
+  EXPECT_TRUE(fs::exists(root_ + "/aatt/hello%20you.726"));
+}
+
+TEST_F(UploadTest, VoiceMailPackages) {
+  std::string package = pkgtest::build({.ident = "IVM726", .language = "GER"},
+                                       {{"help/v/GER/m1.726", std::string(7000, 'v')}});
+  EXPECT_EQ(send("__ivm_upload", "v.pkg", package), 12);  // no IvmId
+  EXPECT_EQ(locks_, "");
+  EXPECT_EQ(send("__ivm_upload", "v.pkg", package, "/ivm/properties/view.html?IvmId=5"), 1);
+  EXPECT_EQ(locks_, "5:1;");
+  EXPECT_EQ(request_->get_var("language"), "GER");
+  EXPECT_EQ(request_->get_var("lockinfo"), "1");
+  EXPECT_EQ(slurp(root_ + "/ivm/5/help/v/GER/m1.726"), std::string(7000, 'v'));
+  // Reader failures map to their upload results and leave no half-written file.
+  std::string bad = pkgtest::build({.ident = "IVM726", .language = "GER"},
+                                   {{.name = "help/v/GER/m2.726", .data = "x", .bad_crc = true}});
+  EXPECT_EQ(send("__ivm_upload", "v.pkg", bad, "/x?IvmId=5"), 10);
+  EXPECT_EQ(request_->get_var("lockinfo"), "1");  // the page releases the bar
+  EXPECT_EQ(send("__ivm_upload", "v.pkg", "IVM726 but short", "/x?IvmId=5"), 14);
+  EXPECT_EQ(send("__ivm_upload", "v.pkg", pkgtest::build({.ident = "IVM726", .language = "GER"}, {{"../x", "x"}}),
+                 "/x?IvmId=5"), 14);
+  EXPECT_EQ(files_below(root_ + "/ivm"), 1u);
+}
+
+TEST_F(UploadTest, HelpPackagesGoBelowTheHelpFolder) {
+  std::string package = pkgtest::build({}, {{"GER/index.html", "<html>"}, {"GER/img/a.gif", "GIF"}});
+  EXPECT_EQ(send("__hlp_upload", "help.pkg", package), 1);
+  EXPECT_EQ(slurp(root_ + "/help/GER/index.html"), "<html>");
+  EXPECT_EQ(slurp(root_ + "/help/GER/img/a.gif"), "GIF");
+  EXPECT_EQ(files_below(root_ + "/help"), 2u);
+}
+
+TEST_F(UploadTest, BodyWithoutAFilePart) {
+  request_ = httpkit::make_test_request("POST", "/x?__aatt_upload_aatt_=");
+  Upload nameless(settings_);
+  nameless.finish(*request_, true);
+  EXPECT_EQ(nameless.result(), 25);
+  request_ = httpkit::make_test_request("POST", "/x?other=1");
+  Upload none(settings_);
+  none.file_begin(*request_, "photo", "a.jpg");
+  none.finish(*request_, true);
+  EXPECT_EQ(none.result(), 7);
+}
+
+TEST(ReduceFileName, Table) {
+  EXPECT_EQ(web::reduce_file_name("C:\\Temp\\a.txt"), "a.txt");
+  EXPECT_EQ(web::reduce_file_name("/x/../y z.txt"), "y_z.txt");
+  EXPECT_EQ(web::reduce_file_name("..hidden"), "hidden");
+  EXPECT_EQ(web::reduce_file_name("a/"), "");
+}
