@@ -22,8 +22,22 @@ vs_lockinfo_t g_done[1];
 kfgr_result_t<vs_bool_t> mark(uint32_t obj, uint32_t id, uint32_t type, uint32_t value) {
   kfgr_result_t<vs_bool_t> r;
   if (obj == 9) id = (id >> 16 & 0xFFu) | (id >> 8 & 0xFFu) << 8 | (id & 0xFFu) << 16;
-  if (type != 1 || !kfgr_serv_anfo_set({value, obj, id})) {
+  if (type != 1) {
     kfgr_status_set_error(r, kBadInput);
+    return r;
+  }
+  // A terminal's or module's mark spans several records: one write.
+  kfgr_transaction tx;
+  if (!tx.active()) {
+    kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
+    return r;
+  }
+  if (!kfgr_serv_anfo_set({value, obj, id})) {
+    kfgr_status_set_error(r, kBadInput);
+    return r;
+  }
+  if (tx.commit() != DBV_OK) {
+    kfgr_status_set_error(r, kViewFailed);
     return r;
   }
   r.value = vs_bool_true;

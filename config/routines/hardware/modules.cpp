@@ -242,6 +242,14 @@ kfgr_result_t<vs_bginfo3_t> kfgr__vs_bginfo3_set(vs_bginfo3_t info) {
     char ip[16];
     kfgr_ipaddr_convert(to_text, ip, entry + DBX__A30601_IP_ADDRESS_OFFSET);
     std::memcpy(info.voipinfo.ipaddr.ipaddr, ip, sizeof(ip));
+    // The new address must convert before anything is written.
+    vs_macaddr_t new_mac = info.voipinfo.mac;
+    uint8_t mac_bytes[6];
+    kfgr_convert_status_t to_bytes{0, 0};
+    if (!kfgr_macaddr_convert(to_bytes, new_mac, mac_bytes)) {
+      kfgr_status_set_error(r, to_bytes.code ? to_bytes.code : kInvalidMac);
+      return r;
+    }
     // Replace the entry in the same transaction: a failure leaves the old entry in place.
     vs_macaddr_t old_mac;
     kfgr_macaddr_convert(to_text, old_mac, entry + DBX__A30601_MAC_ADDRESS_OFFSET);

@@ -63,6 +63,25 @@ TEST_F(Dect, BaseStationTurnsItsPortPairIntoType10AndBackTo5) {
   EXPECT_EQ(kfgr__vs_fp_create(d.value).errorinfo.code, 12u);
   EXPECT_EQ(kfgr__vs_fpinfo_default(make_id(up_), 5).value.fpnr, 2u);
 
+  // Changes: number and location; a release needs DECT kind 1 (the seed has kind 2).
+  vs_fpinfo_t change = c.value;
+  change.fpnr = 7;
+  std::memcpy(change.standort.standort, "Lager", 6);
+  change.busylimit = 5;
+  EXPECT_EQ(kfgr__vs_fpinfo_set(change).errorinfo.code, 12u);
+  change.busylimit = 3;
+  change.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+  EXPECT_EQ(kfgr__vs_fpinfo_set(change).errorinfo.code, 166u);
+  change.status.btzus = VS_BTZUS_GESPERRT;
+  auto changed = kfgr__vs_fpinfo_set(change);
+  ASSERT_EQ(changed.ok, 1u) << changed.errorinfo.code;
+  EXPECT_EQ(changed.value.status.btzus, VS_BTZUS_GESPERRT);
+  listed = kfgr__vs_fpinfolist_get(make_id(up_), 3).value;
+  ASSERT_EQ(listed.vs_fpinfolist_t_len, 1u);
+  EXPECT_EQ(listed.vs_fpinfolist_t_val[0].fpnr, 7u);
+  EXPECT_STREQ(listed.vs_fpinfolist_t_val[0].standort.standort, "Lager");
+  EXPECT_EQ(listed.vs_fpinfolist_t_val[0].busylimit, 3u);
+
   ASSERT_EQ(kfgr__vs_fp_delete(c.value.fpid).ok, 1u);
   for (uint8_t p : {3, 4}) {
     ASSERT_TRUE(read_port(2, 1, p, port));

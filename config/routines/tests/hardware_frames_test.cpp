@@ -162,3 +162,35 @@ TEST_F(Hardware, SingleSectionFramesCheckTheFullMask) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Hardware, RefusedModuleDeletionKeepsTheFrame) {
+  clear_hardware();
+  make_frame(1, VS_RATYP_F);
+  uint32_t raid = make_frame(2, VS_RATYP_B);
+  uint32_t ctl = module(raid, 17, VS_BGTYP_WC1);
+  module(raid, 3, VS_BGTYP_WS_A8);
+  size_t modules = count_modules(), ports = count_ports(), stabs = count_stabs();
+  // A Q.SIG-over-IP channel on port 200 of the controller refuses its deletion, and the frame's.
+  uint8_t key[3] = {2, 17, 200}, port[DBX__R01301_ANSCHLUSS_SIZE];
+  ASSERT_EQ(dbv013__01_get_anschluss(key, port, client()), 0u);
+  port[DBX__A01301_TYP_OFFSET] = 19;
+  ASSERT_EQ(dbv013__01_set_anschluss(key, port, client()), 0u);
+  EXPECT_EQ(kfgr__vs_bg_delete(make_id(ctl)).errorinfo.code, 315u);
+  EXPECT_EQ(kfgr__vs_ra_delete(make_id(raid)).errorinfo.code, 315u);
+  // A partner slot set on the controller: 415.
+  port[DBX__A01301_TYP_OFFSET] = 0;
+  ASSERT_EQ(dbv013__01_set_anschluss(key, port, client()), 0u);
+  uint8_t re[2] = {2, 17}, m[DBX__R01201_BAUGRUPPE_SIZE];
+  ASSERT_EQ(dbv012__01_get_baugruppe(re, m, client()), 0u);
+  m[DBX__A01201_REDUNDANZ_RE_2_OFFSET] = 18;
+  ASSERT_EQ(dbv012__01_set_baugruppe(re, m, client()), 0u);
+  EXPECT_EQ(kfgr__vs_bg_delete(make_id(ctl)).errorinfo.code, 415u);
+  EXPECT_EQ(count_modules(), modules);
+  EXPECT_EQ(count_ports(), ports);
+  EXPECT_EQ(count_stabs(), stabs);
+  EXPECT_NE(kfgr_raid_get(2), 0u);
+}
+
+}  // namespace
