@@ -153,11 +153,13 @@ uint32_t record_create(const vs_bndlinfo2_t& in, uint8_t* nr, uint32_t* id) {
   *nr = static_cast<uint8_t>(in.bndlnr);  // checked free; the caller's number is kept
   *id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
   if (!*id) return kViewFailed;
-  std::vector<uint8_t> all;
-  uint32_t count = 0;
-  uint32_t res = all_trunks(all, &count);
+  // Whether any trunk group exists yet: a download of one record.
+  uint8_t list[sizeof(dbv_list_t) + kTrunkSize] = {};
+  put_u16(list, 0, sizeof(list));
+  uint8_t after = 0;
+  uint32_t res = dbv070__01_dld_get_all_bndl(&after, list, 1, 0, client());
   if (res != DBV_OK && res != DBV_NOT_FOUND) return kViewFailed;
-  bool first = count == 0;
+  bool first = res == DBV_NOT_FOUND || get_u32(list, 4) == 0;
 
   Trunk t = {};
   put_u32(t, DBX__A07001_ID_OFFSET, *id);
