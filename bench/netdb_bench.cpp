@@ -1,6 +1,6 @@
 // The database library against the floor under it: the same work done directly in SQLite with
-// prepared statements on an equivalent layout (record images, key entries, set memberships in
-// a data file and a key file attached to one connection, same journal and sync modes).
+// prepared statements on an equivalent layout (record images, key entries and set memberships in
+// one SQLite file, same journal, sync and page-cache settings).
 // Reports each pair's time ratio at the end.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -74,27 +74,24 @@ struct Raw {
   explicit Raw(const std::string& dir) {
     sqlite3_open_v2((dir + "/raw.d01").c_str(), &db,
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::string attach = "ATTACH DATABASE '" + dir + "/raw.k01' AS k;";
-    check(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), db, "attach");
     check(sqlite3_exec(db,
-                       "PRAGMA main.journal_mode=DELETE; PRAGMA main.synchronous=FULL;"
-                       "PRAGMA k.journal_mode=DELETE; PRAGMA k.synchronous=FULL;"
+                       "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;"
                        "CREATE TABLE rec(addr INTEGER PRIMARY KEY, image BLOB NOT NULL);"
                        "CREATE TABLE mem(setno INTEGER NOT NULL, member INTEGER NOT NULL,"
                        " owner INTEGER NOT NULL, pos BLOB NOT NULL,"
                        " PRIMARY KEY(setno, member)) WITHOUT ROWID;"
                        "CREATE UNIQUE INDEX mem_walk ON mem(setno, owner, pos);"
-                       "CREATE TABLE k.ukey(field INTEGER NOT NULL, kval BLOB NOT NULL,"
+                       "CREATE TABLE ukey(field INTEGER NOT NULL, kval BLOB NOT NULL,"
                        " addr INTEGER NOT NULL, PRIMARY KEY(field, kval)) WITHOUT ROWID;",
                        nullptr, nullptr, nullptr),
           db, "schema");
     prepare(&ins_rec, "INSERT INTO rec(image) VALUES(?1)");
-    prepare(&ins_key, "INSERT INTO k.ukey(field,kval,addr) VALUES(1,?1,?2)");
+    prepare(&ins_key, "INSERT INTO ukey(field,kval,addr) VALUES(1,?1,?2)");
     prepare(&last_pos, "SELECT pos FROM mem WHERE setno=0 AND owner=?1 ORDER BY pos DESC LIMIT 1");
     prepare(&ins_mem, "INSERT INTO mem(setno,member,owner,pos) VALUES(0,?1,?2,?3)");
-    prepare(&find_key, "SELECT addr FROM k.ukey WHERE field=1 AND kval=?1");
+    prepare(&find_key, "SELECT addr FROM ukey WHERE field=1 AND kval=?1");
     prepare(&get_rec, "SELECT image FROM rec WHERE addr=?1");
-    prepare(&walk_keys, "SELECT kval,addr FROM k.ukey WHERE field=1 ORDER BY kval LIMIT ?1");
+    prepare(&walk_keys, "SELECT kval,addr FROM ukey WHERE field=1 ORDER BY kval LIMIT ?1");
     prepare(&walk_members,
             "SELECT member FROM mem WHERE setno=0 AND owner=?1 ORDER BY pos LIMIT ?2");
     prepare(&begin, "BEGIN");

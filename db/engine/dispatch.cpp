@@ -18,11 +18,13 @@ constexpr uint32_t kUserFunctionHead = 12;
 size_t block_size(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }
 
 // Frames a handler's answer: head (command, client copy with the state-write flag moved from
-// byte 32 to 33), the answer, and 64 spare bytes, all zeroed first.
+// byte 32 to 33), the answer, and 64 spare bytes; head and spare bytes are zeroed first.
 void* frame_answer(uint32_t command, dbv_client_t client, const uint8_t* answer, uint32_t answer_length) {
   uint32_t length = answer_length & 0xFFFFu;
-  auto* message = static_cast<uint8_t*>(std::calloc(1, length + RECSTORE_MESSAGE_HEAD + RECSTORE_ANSWER_SLACK));
+  auto* message = static_cast<uint8_t*>(std::malloc(length + RECSTORE_MESSAGE_HEAD + RECSTORE_ANSWER_SLACK));
   if (!message) return nullptr;
+  std::memset(message, 0, RECSTORE_MESSAGE_HEAD);
+  std::memset(message + RECSTORE_MESSAGE_HEAD + length, 0, RECSTORE_ANSWER_SLACK);
   platform::put_u32(message, 0, command);
   client.previous_state_write = client.state_write;
   client.state_write = 0;

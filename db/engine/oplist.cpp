@@ -74,6 +74,13 @@ uint8_t* Answer::put(const void* bytes, size_t n) {
   return at;
 }
 
+uint8_t* Answer::reserve(size_t n) {
+  if (n > cap_ - size_) op_fail(RECSTORE_DETAIL_ANSWER_FULL);
+  uint8_t* at = p_ + size_;
+  size_ += n;
+  return at;
+}
+
 uint8_t* recstore__alloc_answer(int kind) {
   // A read answer is written from its start and sent only as far as it was written, so its room
   // is not cleared: clearing 50,000 bytes was most of the work of a read.
@@ -181,8 +188,17 @@ void recstore__read_data(const ActionBlock& block, const std::vector<FieldSpec>&
     case RECSTORE_ACTION_RECORD: {
       int type = 0;
       if (task->current_type(&type) != netdb::S_OKAY) op_fail(1005);
-      std::vector<uint8_t> image(std::max<size_t>(recstore__record_data_size(type, conn), block.n), 0);
+      const size_t size = static_cast<size_t>(recstore__record_data_size(type, conn));
+      if (size == block.n) {  // the usual case: the image goes straight into the answer
+        if (task->read_record(answer.reserve(size)) != netdb::S_OKAY) op_fail(1005);
+        return;
+      }
+      // Otherwise through one scratch image for every record (no allocation per record); bytes
+      // the block asks for beyond the record's image are zeros.
+      static std::vector<uint8_t> image;
+      if (image.size() < std::max<size_t>(size, block.n)) image.resize(std::max<size_t>(size, block.n));
       if (task->read_record(image.data()) != netdb::S_OKAY) op_fail(1005);
+      if (block.n > size) std::memset(image.data() + size, 0, block.n - size);
       answer.put(image.data(), block.n);
       return;
     }

@@ -83,6 +83,8 @@ class Answer {
   // Appends `n` bytes (zeros when `bytes` is null) and returns where they went; more than the
   // buffer holds fails with RECSTORE_DETAIL_ANSWER_FULL.
   uint8_t* put(const void* bytes, size_t n);
+  // Appends room for `n` bytes that the caller fills at once (not cleared); fails as put does.
+  uint8_t* reserve(size_t n);
   void truncate(size_t size) { size_ = size; }
 
  private:

@@ -60,7 +60,9 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr int kCacheKiB = 32 * 1024;
 
 // Cached statements. Key finds and walks that hand out records fetch each record's image in the
-// same statement (a LEFT JOIN, so that an entry without a record still shows as one).
+// same statement (a LEFT JOIN, so that an entry without a record still shows as one). Walks
+// (WALK_*, the key walks) are run as cursors: one statement per key or set, stepped row by row
+// while the walk goes on and nothing is written.
 enum SqlId : int {
   REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, REC_MAX, SEQ_GET, SEQ_KEEP,
   MEM_GET, MEM_INS, MEM_DEL, MEM_DEL_OWNER, MEM_SETPOS,
@@ -93,40 +95,40 @@ const char* const kSql[SQL_COUNT] = {
     "SELECT count(*) FROM mem WHERE setno=?1 AND owner=?2",
     "SELECT 1 FROM mem WHERE setno=?1 AND owner=?2 LIMIT 1",
     "SELECT member FROM mem WHERE setno=?1 AND owner=?2 ORDER BY pos",
-    "SELECT m.member,m.pos,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
-    " WHERE m.setno=?1 AND m.owner=?2 ORDER BY m.pos LIMIT ?9",
-    "SELECT m.member,m.pos,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
-    " WHERE m.setno=?1 AND m.owner=?2 ORDER BY m.pos DESC LIMIT ?9",
-    "SELECT m.member,m.pos,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
-    " WHERE m.setno=?1 AND m.owner=?2 AND m.pos>?3 ORDER BY m.pos LIMIT ?9",
-    "SELECT m.member,m.pos,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
-    " WHERE m.setno=?1 AND m.owner=?2 AND m.pos<?3 ORDER BY m.pos DESC LIMIT ?9",
+    "SELECT m.member,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
+    " WHERE m.setno=?1 AND m.owner=?2 ORDER BY m.pos",
+    "SELECT m.member,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
+    " WHERE m.setno=?1 AND m.owner=?2 ORDER BY m.pos DESC",
+    "SELECT m.member,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
+    " WHERE m.setno=?1 AND m.owner=?2 AND m.pos>?3 ORDER BY m.pos",
+    "SELECT m.member,r.image FROM mem m LEFT JOIN rec r ON r.addr=m.member"
+    " WHERE m.setno=?1 AND m.owner=?2 AND m.pos<?3 ORDER BY m.pos DESC",
     "INSERT INTO ukey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM ukey WHERE field=?1 AND kval=?2 AND addr=?3",
     "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval=?2",
-    "SELECT k.kval,k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
-    " WHERE k.field=?1 ORDER BY k.kval LIMIT ?9",
-    "SELECT k.kval,k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
-    " WHERE k.field=?1 ORDER BY k.kval DESC LIMIT ?9",
-    "SELECT k.kval,k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
-    " WHERE k.field=?1 AND k.kval>?2 ORDER BY k.kval LIMIT ?9",
-    "SELECT k.kval,k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
-    " WHERE k.field=?1 AND k.kval>=?2 ORDER BY k.kval LIMIT ?9",
-    "SELECT k.kval,k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
-    " WHERE k.field=?1 AND k.kval<?2 ORDER BY k.kval DESC LIMIT ?9",
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 ORDER BY k.kval",
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 ORDER BY k.kval DESC",
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND k.kval>?2 ORDER BY k.kval",
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND k.kval>=?2 ORDER BY k.kval",
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND k.kval<?2 ORDER BY k.kval DESC",
     "INSERT INTO dkey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM dkey WHERE field=?1 AND kval=?2 AND addr=?3",
     "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval=?2 ORDER BY k.addr LIMIT 1",
-    "SELECT k.kval,k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
-    " WHERE k.field=?1 ORDER BY k.kval,k.addr LIMIT ?9",
-    "SELECT k.kval,k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
-    " WHERE k.field=?1 ORDER BY k.kval DESC,k.addr DESC LIMIT ?9",
-    "SELECT k.kval,k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
-    " WHERE k.field=?1 AND (k.kval,k.addr)>(?2,?3) ORDER BY k.kval,k.addr LIMIT ?9",
-    "SELECT k.kval,k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
-    " WHERE k.field=?1 AND (k.kval,k.addr)<(?2,?3) ORDER BY k.kval DESC,k.addr DESC LIMIT ?9",
+    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 ORDER BY k.kval,k.addr",
+    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 ORDER BY k.kval DESC,k.addr DESC",
+    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND (k.kval,k.addr)>(?2,?3) ORDER BY k.kval,k.addr",
+    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    " WHERE k.field=?1 AND (k.kval,k.addr)<(?2,?3) ORDER BY k.kval DESC,k.addr DESC",
     "SELECT addr FROM rec WHERE addr>?1 AND addr<=?2 ORDER BY addr LIMIT 1",
 };
 
@@ -146,11 +148,6 @@ enum TxId { SP_OP, REL_OP, RB_OP, SP_TX, REL_TX, RB_TX, BEGIN_READ, END_READ, TX
 const char* const kTxSql[TX_COUNT] = {"SAVEPOINT op", "RELEASE op", "ROLLBACK TO op",
                                       "SAVEPOINT tx", "RELEASE tx", "ROLLBACK TO tx",
                                       "BEGIN",        "COMMIT"};
-
-// Rows fetched ahead by a walk: the first batch is small (a walk often takes one step), later
-// batches grow while the walk goes on.
-constexpr int64_t kFirstBatch = 8;
-constexpr int64_t kMaxBatch = 512;
 
 std::string with_schema(const char* sql, const std::string& schema) {
   std::string out;
@@ -260,42 +257,23 @@ struct KeyPosition {
   bool on_entry = false;  // false: between entries, after a failed find
   std::string kval;
   Address addr = 0;
+  bool kval_pending = false;  // kval is the key of record addr's image, not worked out yet
 };
 
 enum Move { FIRST, LAST, NEXT, PREV };
 
-// Rows of a key or member walk read ahead in the walk's direction, with their records' images;
-// valid while nothing was written (same generation) and the walk's position is the last row
-// handed out.
-struct ReadAhead {
+// A key or member walk in progress: its statement, stepped once per move in the walk's
+// direction, valid while nothing was written (same generation) and the walk's position is the
+// row handed out last. Each key and set has statements of its own, so that walks interleave.
+struct Cursor {
   uint64_t generation = 0;
   Move direction = NEXT;
   Address anchor = 0;  // the row handed out last
-  Address owner = 0;   // member walks: the owner whose chain was read
-  size_t next = 0;
-  int64_t batch = kFirstBatch;
-  std::vector<Address> addrs;
-  std::vector<std::string> kvals;  // key walks only
-  // The images back to back; per row its offset and length (-1: the row has no record).
-  std::string images;
-  std::vector<std::pair<size_t, int>> image_at;
-
-  void clear() {
-    addrs.clear();
-    kvals.clear();
-    images.clear();
-    image_at.clear();
-  }
-  void add_image(sqlite3_stmt* s, int col) {
-    const void* p = sqlite3_column_blob(s, col);
-    int n = sqlite3_column_bytes(s, col);
-    if (!p && n == 0 && sqlite3_column_type(s, col) == SQLITE_NULL) {
-      image_at.emplace_back(0, -1);
-      return;
-    }
-    image_at.emplace_back(images.size(), n);
-    images.append(static_cast<const char*>(p), static_cast<size_t>(n));
-  }
+  Address owner = 0;   // member walks: the owner whose chain is walked
+  bool ended = false;  // the statement has no further row
+  sqlite3_stmt* stmt = nullptr;  // in progress (not reset) while set
+  std::array<sqlite3_stmt*, 4> prepared{};  // per move: FIRST, LAST, NEXT, PREV (and NEXT_GE)
+  sqlite3_stmt* next_ge = nullptr;
 };
 
 }  // namespace
@@ -324,8 +302,10 @@ struct Task::Impl {
   uint64_t generation = 1;  // changes with every write and transaction boundary
 
   Address current = 0;
-  std::vector<ReadAhead> key_ahead;  // per key index
-  std::vector<ReadAhead> set_ahead;  // per set
+  std::vector<Cursor> key_cursor;  // per key index
+  std::vector<Cursor> set_cursor;  // per set
+  std::vector<Cursor*> running;    // cursors whose statement is in progress
+  std::vector<int> pending_keys;   // keys whose position's value is pending
   std::vector<SetCurrency> set_cur;
   std::vector<KeyPosition> key_pos;  // per key index
   // The image of the record read last (by a key find, a walk or a read), while nothing was
@@ -354,17 +334,95 @@ struct Task::Impl {
   }
 
   // --- statements -----------------------------------------------------------------------
-  sqlite3_stmt* stmt(SqlId id) {
+  // Outside explicit transactions reads share one read transaction.
+  void ensure_read() {
     if (!reading && depth == 0 && sqlite3_get_autocommit(db)) {
       int rc = sqlite3_step(tx[BEGIN_READ]);
       sqlite3_reset(tx[BEGIN_READ]);
       reading = rc == SQLITE_DONE;
     }
+  }
+
+  sqlite3_stmt* stmt(SqlId id) {
+    ensure_read();
     sqlite3_stmt*& s = stmts[id];
     if (!s && sqlite3_prepare_v3(db, kSql[id], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
                   SQLITE_OK)
       s = nullptr;
     return s;
+  }
+
+  // The cursor's statement for a move (slot 0 to 3: FIRST, LAST, NEXT, PREV; 4: NEXT from
+  // between two keys), prepared once.
+  sqlite3_stmt* cursor_stmt(Cursor& c, int slot, SqlId id) {
+    sqlite3_stmt*& st = slot < 4 ? c.prepared[static_cast<size_t>(slot)] : c.next_ge;
+    if (!st && sqlite3_prepare_v3(db, kSql[id], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+      st = nullptr;
+    return st;
+  }
+
+  // Starts `c` on the statement `st` (reset and unbound), leaving the one it was running.
+  void start(Cursor& c, sqlite3_stmt* st) {
+    if (c.stmt)
+      sqlite3_reset(c.stmt);
+    else
+      running.push_back(&c);
+    c.stmt = st;
+    c.ended = false;
+  }
+
+  // Ends every walk in progress: before a write and at transaction boundaries. Key positions
+  // whose value a walk left pending get it now, while their records are still as they were.
+  void stop_cursors() {
+    for (int k : pending_keys)
+      if (key_settled(k) != S_OKAY) key_pos[static_cast<size_t>(k)].valid = false;
+    pending_keys.clear();
+    for (Cursor* c : running) {
+      if (c->stmt) sqlite3_reset(c->stmt);
+      c->stmt = nullptr;
+      c->generation = 0;
+    }
+    running.clear();
+  pending_keys.clear();
+  }
+
+  // Keeps the image in column `col` of the current row as the image of record `a`.
+  void take_image(Address a, sqlite3_stmt* st, int col) {
+    const void* p = sqlite3_column_blob(st, col);
+    const int n = sqlite3_column_bytes(st, col);
+    if (!p && sqlite3_column_type(st, col) == SQLITE_NULL) {
+      image_addr = 0;
+      return;
+    }
+    keep_image(a, p, n);
+  }
+
+  // The stored key value of entry (key k, record a): the encoding of the record's image, or,
+  // when the record cannot be read, the entry itself (a scan, as it is needed only then).
+  int entry_value(int k, Address a, std::string* kval) {
+    if (cached(a) || fetch(a) == S_OKAY) {
+      *kval = detail::encode_key(keys[k].comps, reinterpret_cast<const uint8_t*>(image.data()), true);
+      return S_OKAY;
+    }
+    sqlite3_stmt* st = nullptr;
+    const char* sql = keys[k].unique ? "SELECT kval FROM ukey WHERE field=?1 AND addr=?2"
+                                     : "SELECT kval FROM dkey WHERE field=?1 AND addr=?2";
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_int64(st, 1, keys[k].field);
+      sqlite3_bind_int64(st, 2, a);
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) {
+        const void* p = sqlite3_column_blob(st, 0);
+        const int n = sqlite3_column_bytes(st, 0);
+        kval->assign(p ? static_cast<const char*>(p) : "", static_cast<size_t>(n));
+        rc = SQLITE_OK;
+      } else if (rc == SQLITE_DONE) {
+        rc = SQLITE_CORRUPT;
+      }
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK ? S_OKAY : sql_error(rc, "read key");
   }
 
   // Steps a statement that returns no rows.
@@ -378,6 +436,7 @@ struct Task::Impl {
   // transaction, which it commits (or rolls back) before it returns; inside one it runs in a
   // savepoint of its own. A write of a single statement (`single`) needs no savepoint.
   int op_begin(bool single = false) {
+    stop_cursors();
     ++generation;
     if (depth > 0) return single ? S_OKAY : exec_tx(SP_OP);
     if (reading) return S_OKAY;
@@ -793,22 +852,14 @@ struct Task::Impl {
   }
 
   // One step of a member walk from the owner's first/last member or from the current member.
-  // Rows beyond the one handed out are kept for the following steps in the same direction.
+  // A walk that goes on in the same direction steps its statement once more.
   int walk(int s, Move move) {
     SetCurrency& sc = set_cur[s];
     if (!sc.owner) return S_NOCO;
-    ReadAhead& ra = set_ahead[s];
-    if ((move == NEXT || move == PREV) && ra.generation == generation && ra.direction == move &&
-        ra.owner == sc.owner && ra.anchor == sc.member && sc.member != 0) {
-      if (ra.next < ra.addrs.size()) {
-        ra.anchor = sc.member = current = hand_out(ra, ra.next++);
-        return S_OKAY;
-      }
-      if (ra.addrs.size() < static_cast<size_t>(ra.batch)) return S_EOS;  // the chain ended there
-      ra.batch = std::min(ra.batch * 2, kMaxBatch);
-    } else {
-      ra.batch = kFirstBatch;
-    }
+    Cursor& c = set_cursor[s];
+    if ((move == NEXT || move == PREV) && c.stmt && c.generation == generation && c.direction == move &&
+        c.owner == sc.owner && c.anchor == sc.member && sc.member != 0)
+      return c.ended ? S_EOS : member_step(s, c);
     Pos from;
     if (move == NEXT || move == PREV) {
       Address owner = 0;
@@ -817,42 +868,38 @@ struct Task::Impl {
       if (st == S_NOTMEMBER || owner != sc.owner) move = move == NEXT ? FIRST : LAST;
     }
     static constexpr SqlId ids[] = {WALK_FIRST, WALK_LAST, WALK_NEXT, WALK_PREV};
-    Query q(stmt(ids[move]));
-    q.bind(1, s);
-    q.bind(2, sc.owner);
-    if (move == NEXT || move == PREV) bind_pos(q, 3, from);
-    q.limit(ra.batch);
-    ra.clear();
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-      ra.addrs.push_back(static_cast<Address>(q.integer(0)));
-      ra.add_image(q.get(), 2);
+    ensure_read();
+    sqlite3_stmt* st = cursor_stmt(c, move, ids[move]);
+    if (!st) return report(S_IOERROR, std::string("walk set: ") + sqlite3_errmsg(db));
+    start(c, st);
+    sqlite3_bind_int64(st, 1, s);
+    sqlite3_bind_int64(st, 2, sc.owner);
+    if (move == NEXT || move == PREV) {
+      if (from.bytes)
+        sqlite3_bind_blob(st, 3, from.key.data(), static_cast<int>(from.key.size()), SQLITE_TRANSIENT);
+      else
+        sqlite3_bind_int64(st, 3, from.number);
     }
-    if (rc != SQLITE_DONE) {
-      ra.generation = 0;
-      return sql_error(rc, "walk set");
-    }
-    ra.generation = generation;
-    ra.direction = move == FIRST || move == NEXT ? NEXT : PREV;
-    ra.owner = sc.owner;
-    if (ra.addrs.empty()) {
-      ra.generation = 0;
-      return S_EOS;
-    }
-    ra.next = 1;
-    ra.anchor = sc.member = current = hand_out(ra, 0);
-    return S_OKAY;
+    c.direction = move == FIRST || move == NEXT ? NEXT : PREV;
+    c.owner = sc.owner;
+    c.generation = generation;
+    return member_step(s, c);
   }
 
-  // Row i of a read-ahead: its image becomes the kept image; returns its address.
-  Address hand_out(ReadAhead& ra, size_t i) {
-    const Address a = ra.addrs[i];
-    const auto [at, n] = ra.image_at[i];
-    if (n < 0)
-      image_addr = 0;
-    else
-      keep_image(a, ra.images.data() + at, n);
-    return a;
+  int member_step(int s, Cursor& c) {
+    int rc = sqlite3_step(c.stmt);
+    if (rc == SQLITE_DONE) {
+      c.ended = true;
+      return S_EOS;
+    }
+    if (rc != SQLITE_ROW) {
+      c.generation = 0;
+      return sql_error(rc, "walk set");
+    }
+    const Address a = static_cast<Address>(sqlite3_column_int64(c.stmt, 0));
+    take_image(a, c.stmt, 1);
+    c.anchor = set_cur[s].member = current = a;
+    return S_OKAY;
   }
 
   // Gives the members of one owner evenly spaced positions again.
@@ -1010,56 +1057,69 @@ struct Task::Impl {
     if (int st = key_of(field, &k)) return st;
     const KeyInfo& ki = keys[k];
     KeyPosition& kp = key_pos[k];
-    ReadAhead& ra = key_ahead[k];
+    Cursor& c = key_cursor[k];
     if (!kp.valid && move == NEXT) move = FIRST;
     if (!kp.valid && move == PREV) move = LAST;
-    if ((move == NEXT || move == PREV) && ra.generation == generation && ra.direction == move &&
-        kp.on_entry && ra.anchor == kp.addr) {
-      if (ra.next < ra.addrs.size()) {
-        kp.kval = std::move(ra.kvals[ra.next]);
-        ra.anchor = kp.addr = current = hand_out(ra, ra.next++);
-        return S_OKAY;
-      }
-      if (ra.addrs.size() < static_cast<size_t>(ra.batch)) return S_EOS;  // the key ended there
-      ra.batch = std::min(ra.batch * 2, kMaxBatch);
-    } else {
-      ra.batch = kFirstBatch;
-    }
+    if ((move == NEXT || move == PREV) && c.stmt && c.generation == generation && c.direction == move &&
+        kp.on_entry && c.anchor == kp.addr)
+      return c.ended ? S_EOS : key_step(k, c);
+    if (move == NEXT || move == PREV)
+      if (int st = key_settled(k)) return st;
     SqlId id;
+    int slot = move;
     switch (move) {
       case FIRST: id = ki.unique ? UKEY_FIRST : DKEY_FIRST; break;
       case LAST: id = ki.unique ? UKEY_LAST : DKEY_LAST; break;
-      case NEXT: id = ki.unique ? (kp.on_entry ? UKEY_NEXT : UKEY_NEXT_GE) : DKEY_NEXT; break;
+      case NEXT:
+        id = ki.unique ? (kp.on_entry ? UKEY_NEXT : UKEY_NEXT_GE) : DKEY_NEXT;
+        if (id == UKEY_NEXT_GE) slot = 4;
+        break;
       default: id = ki.unique ? UKEY_PREV : DKEY_PREV; break;
     }
-    Query q(stmt(id));
-    q.bind(1, ki.field);
+    ensure_read();
+    sqlite3_stmt* st = cursor_stmt(c, slot, id);
+    if (!st) return report(S_IOERROR, std::string("read key: ") + sqlite3_errmsg(db));
+    start(c, st);
+    sqlite3_bind_int64(st, 1, ki.field);
     if (move == NEXT || move == PREV) {
-      q.bind(2, kp.kval);
-      if (!ki.unique) q.bind(3, kp.addr);
+      sqlite3_bind_blob(st, 2, kp.kval.data(), static_cast<int>(kp.kval.size()), SQLITE_TRANSIENT);
+      if (!ki.unique) sqlite3_bind_int64(st, 3, kp.addr);
     }
-    q.limit(ra.batch);
-    ra.clear();
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-      ra.kvals.push_back(q.blob(0));
-      ra.addrs.push_back(static_cast<Address>(q.integer(1)));
-      ra.add_image(q.get(), 2);
-    }
-    if (rc != SQLITE_DONE) {
-      ra.generation = 0;
-      return sql_error(rc, "read key");
-    }
-    ra.generation = generation;
-    ra.direction = move == FIRST || move == NEXT ? NEXT : PREV;
-    if (ra.addrs.empty()) {
-      ra.generation = 0;
+    c.direction = move == FIRST || move == NEXT ? NEXT : PREV;
+    c.generation = generation;
+    return key_step(k, c);
+  }
+
+  // Works out the key value of the key position when a walk left it pending.
+  int key_settled(int k) {
+    KeyPosition& kp = key_pos[k];
+    if (!kp.kval_pending) return S_OKAY;
+    if (int st = entry_value(k, kp.addr, &kp.kval)) return st;
+    kp.kval_pending = false;
+    return S_OKAY;
+  }
+
+  // The next row of a key walk: its record becomes current and its entry the key position.
+  // At the end the key position stays.
+  int key_step(int k, Cursor& c) {
+    int rc = sqlite3_step(c.stmt);
+    if (rc == SQLITE_DONE) {
+      c.ended = true;
       return S_EOS;
     }
-    ra.next = 1;
+    if (rc != SQLITE_ROW) {
+      c.generation = 0;
+      return sql_error(rc, "read key");
+    }
+    KeyPosition& kp = key_pos[k];
+    const Address a = static_cast<Address>(sqlite3_column_int64(c.stmt, 0));
+    take_image(a, c.stmt, 1);
+    // The key value is the image's key; the row does not carry it, and it is worked out only
+    // when it is asked for (key_settled).
+    if (!kp.kval_pending) pending_keys.push_back(k);
+    kp.kval_pending = true;
     kp.valid = kp.on_entry = true;
-    kp.kval = std::move(ra.kvals[0]);
-    ra.anchor = kp.addr = current = hand_out(ra, 0);
+    c.anchor = kp.addr = current = a;
     return S_OKAY;
   }
 
@@ -1076,18 +1136,14 @@ struct Task::Impl {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sql_error(rc, "find key");
     KeyPosition& kp = key_pos[k];
     kp.valid = true;
-    key_ahead[k].generation = 0;
+    kp.kval_pending = false;
+    key_cursor[k].generation = 0;
     if (rc == SQLITE_ROW) {  // the first record with this value
       kp.on_entry = true;
       kp.kval = std::move(kval);
       kp.addr = static_cast<Address>(q.integer(0));
       current = kp.addr;
-      if (sqlite3_column_type(q.get(), 1) == SQLITE_NULL) {
-        image_addr = 0;
-      } else {
-        const void* p = sqlite3_column_blob(q.get(), 1);
-        keep_image(kp.addr, p, sqlite3_column_bytes(q.get(), 1));
-      }
+      take_image(kp.addr, q.get(), 1);
       return S_OKAY;
     }
     kp.on_entry = false;  // between the neighbours: next continues at the first greater value
@@ -1479,6 +1535,13 @@ void Task::Impl::close_db() {
     sqlite3_finalize(s);
     s = nullptr;
   }
+  for (std::vector<Cursor>* cursors : {&key_cursor, &set_cursor})
+    for (Cursor& c : *cursors) {
+      for (sqlite3_stmt* s : c.prepared) sqlite3_finalize(s);
+      sqlite3_finalize(c.next_ge);
+    }
+  running.clear();
+  pending_keys.clear();
   for (sqlite3_stmt*& s : tx) {
     sqlite3_finalize(s);
     s = nullptr;
@@ -1494,8 +1557,8 @@ void Task::Impl::close_db() {
   current = 0;
   set_cur.clear();
   key_pos.clear();
-  key_ahead.clear();
-  set_ahead.clear();
+  key_cursor.clear();
+  set_cursor.clear();
   reading = false;
   ++generation;
   dict = Dictionary{};
@@ -1613,8 +1676,8 @@ int Task::open(const std::string& name, const char* mode) {
   m.high_water.assign(m.dict.records.size(), 0);
   m.set_cur.assign(m.dict.sets.size(), SetCurrency{});
   m.key_pos.assign(m.keys.size(), KeyPosition{});
-  m.key_ahead.assign(m.keys.size(), ReadAhead{});
-  m.set_ahead.assign(m.dict.sets.size(), ReadAhead{});
+  m.key_cursor.assign(m.keys.size(), Cursor{});
+  m.set_cursor.assign(m.dict.sets.size(), Cursor{});
   return S_OKAY;
 }
 
@@ -1651,6 +1714,7 @@ const Dictionary* Task::dictionary() const { return impl_->db ? &impl_->dict : n
 int Task::begin_transaction() {
   Impl& m = *impl_;
   if (!m.db) return S_NOTOPEN;
+  m.stop_cursors();
   ++m.generation;
   int st = m.depth == 0 ? m.end_read() : S_OKAY;
   if (!st) st = m.exec_tx(SP_TX);
@@ -1662,6 +1726,7 @@ int Task::begin_transaction() {
 int Task::commit_transaction() {
   Impl& m = *impl_;
   if (!m.db) return S_NOTOPEN;
+  m.stop_cursors();
   if (m.depth == 0) return S_BADARG;
   ++m.generation;
   int st = m.exec_tx(REL_TX);
@@ -1679,6 +1744,7 @@ int Task::commit_transaction() {
 int Task::abort_transaction() {
   Impl& m = *impl_;
   if (!m.db) return S_NOTOPEN;
+  m.stop_cursors();
   if (m.depth == 0) return S_BADARG;
   ++m.generation;
   int st = m.exec_tx(RB_TX);
@@ -1803,6 +1869,7 @@ int Task::key_read(int field, void* value) {
   if (!value) return S_BADARG;
   const KeyPosition& kp = m.key_pos[k];
   if (!kp.valid || !kp.on_entry) return S_NOKEYPOS;
+  if (int st = m.key_settled(k)) return st;
   detail::decode_key(m.keys[k].comps, kp.kval, static_cast<uint8_t*>(value), m.keys[k].length);
   return S_OKAY;
 }

@@ -232,22 +232,29 @@ uint32_t next_all(Cursor& from, uint32_t batch, uint32_t& placed) {
   placed = 0;
   if (batch == 0) return 0;
   static uint8_t list[12 + kSearchBatch * 8];
-  std::memset(list, 0, sizeof(list));
-  platform::put_u16(list, 0, static_cast<uint16_t>(12 + batch * 8));
-  uint32_t res = dbv040__01_dld_eg_keys1(&after, list, static_cast<int32_t>(batch), after ? 1 : 0, kfgr::client());
-  if (res == DBV_NOT_FOUND) return 0;
-  if (res != DBV_OK) return 11;
-  uint32_t count = get_u32(list, 4);
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t id = get_u32(list, 12 + i * 8);
-    vs_eginfo2_t e;
-    if (uint32_t st = read_terminal(id, e)) return st;
-    next.last_id = id;
-    // Parts of a parallel connection are no terminals of their own.
-    if (e.egtyp == 24) continue;
-    g_batch[placed++] = e;
+  // A batch of only parallel main records hands out nothing; an empty answer would read as the
+  // end of the search, so the search goes on until it has terminals or the terminals end.
+  for (;;) {
+    std::memset(list, 0, sizeof(list));
+    platform::put_u16(list, 0, static_cast<uint16_t>(12 + batch * 8));
+    uint32_t res = dbv040__01_dld_eg_keys1(&after, list, static_cast<int32_t>(batch), after ? 1 : 0, kfgr::client());
+    if (res == DBV_NOT_FOUND) return 0;
+    if (res != DBV_OK) return 11;
+    uint32_t count = get_u32(list, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t id = get_u32(list, 12 + i * 8);
+      after = id;
+      next.last_id = id;
+      // Parts of a parallel connection are no terminals of their own.
+      uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+      if (dbv040__01_get_endgeraet_by_id(&id, eg, kfgr::client()) == DBV_OK && eg[DBX__A04001_TYP_OFFSET] == 24)
+        continue;
+      vs_eginfo2_t e;
+      if (uint32_t st = read_terminal(id, e)) return st;
+      g_batch[placed++] = e;
+    }
+    if (placed > 0 || count < batch) return 0;
   }
-  return 0;
 }
 
 // Team members, read once per search: distinct terminal ids in team order, at most 30.

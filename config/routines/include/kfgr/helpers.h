@@ -180,7 +180,10 @@ kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_find_free_all(const char* start);
 // ---- frames and subracks -----------------------------------------------------------------
 // The subrack class serving a slot of a frame (17, 18, 19, 9, 1), 0 when none or no frame.
 uint32_t kfgr_rahmen_kind_get(uint8_t slot, uint8_t frame);
-// Item kinds counted on a subrack and the system: 1 terminal item, 2 DECT item.
+// Item kinds counted on a subrack and the system, one meaning for every helper below: 1 a
+// terminal item (a DECT handset counts here: one item in the system's and the subrack's
+// portable-part counts), 2 a DECT base-station item (the DECT count and two of the subrack's
+// portable-part ports).
 // 1 when one more item of the kind fits (the current count in the high word), else 0.
 uint32_t kfgr_stab_capacity_check(uint8_t frame, uint8_t slot, uint8_t kind);
 // Count one item on / off the serving subrack and the system. 1 on success, else 0.

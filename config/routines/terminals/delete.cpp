@@ -1,0 +1,361 @@
+// Terminal deletion: the terminal with its keys, function keys, numbers, name, list entries,
+// add-on units, MAC table entry, counters and, for a two-part DECT device, its other part. One
+// deletion is one transaction.
+#include <algorithm>
+#include <vector>
+
+#include "eg_internal.h"
+
+namespace {
+
+using platform::get_u16;
+using platform::get_u32;
+using namespace kfgr::eg;
+
+bool in(uint32_t v, std::initializer_list<uint32_t> s) { return std::find(s.begin(), s.end(), v) != s.end(); }
+
+void give_back(uint32_t id) { kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id); }
+
+// Deletes the numbers {group 1, 6, 7} of a number text where they exist, with the name of the
+// number. 0, or a status code.
+uint32_t numbers_delete(const char number[5]) {
+  if (!number[0]) return 0;
+  if (!kfgr_tbe_rnr_update(number, "")) return 11;
+  for (uint8_t group : {1, 6, 7}) {
+    uint32_t r = kfgr_rnr_delete(group, number);
+    if (r != 0 && r != DBV_NOT_FOUND) return 11;
+  }
+  return 0;
+}
+
+// The keys of a terminal: {id, type} of each key, and the ids of its function keys.
+struct KeyList {
+  std::vector<std::pair<uint32_t, uint8_t>> keys;
+  std::vector<uint32_t> fkeys;
+};
+uint32_t key_list(const uint8_t key[4], KeyList& out) {
+  std::vector<uint8_t> block(28 + 256 * 8 + 256 * 4, 0);
+  platform::put_u16(block.data(), 0, static_cast<uint16_t>(std::min<size_t>(block.size(), 0x7FFF)));
+  uint32_t r = dbv040__07_get_endg_ass_taste_div(key, block.data(), kfgr::client());
+  if (r == DBV_NOT_FOUND) return 0;
+  if (r != DBV_OK) return 11;
+  uint32_t nk = get_u32(block.data(), 8), ok_at = get_u32(block.data(), 12);
+  uint32_t nf = get_u32(block.data(), 20), of_at = get_u32(block.data(), 24);
+  for (uint32_t i = 0; i < nk && ok_at + 8 * (i + 1) <= block.size(); ++i)
+    out.keys.emplace_back(get_u32(block.data(), ok_at + 8 * i), block[ok_at + 8 * i + 4]);
+  for (uint32_t i = 0; i < nf && of_at + 4 * (i + 1) <= block.size(); ++i)
+    out.fkeys.push_back(get_u32(block.data(), of_at + 4 * i));
+  return 0;
+}
+
+// A member leaving a parallel connection hands the keys that carry the connection's number to
+// the next member that has no key at that key number, so the number keeps its key.
+uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to) {
+  dbv_client_t* c = kfgr::client();
+  KeyList keys;
+  if (uint32_t st = key_list(leaving + kKeyAt, keys)) return st;
+  for (auto [key_id, key_type] : keys.keys) {
+    if (!in(key_type, {1, 2, 4, 10})) continue;
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv000__02_gen_get_one_rec(DBX__A04101_ID, &key_id, 4, t, sizeof(t), c) != DBV_OK) return 11;
+    uint8_t from[5], pos[5];
+    std::memcpy(from, t + DBX__A04101_RAHMENNR_OFFSET, 4);
+    from[4] = t[DBX__A04101_TASTEN_NR_OFFSET];
+    std::memcpy(pos, to + kKeyAt, 4);
+    pos[4] = from[4];
+    uint8_t other[DBX__R04101_TASTE_SIZE];
+    if (dbv041__01_get_taste(pos, other, c) == DBV_OK) continue;
+    char k9[9] = {};
+    std::memcpy(k9, t + DBX__A04101_TASTEN_RNR_OFFSET, 5);
+    std::vector<uint8_t> linked;
+    for (uint8_t group : {1, 6, 7}) {
+      const kfgr::rec::RnrKey rk(group, k9);
+      uint8_t owner[12] = {};
+      if (dbv092__05_get_rnr_ass_taste(rk.bytes, owner, c) != DBV_OK || !get_u32(owner, 0) ||
+          std::memcmp(owner + 4, from, 5) != 0)
+        continue;
+      if (dbv092__01_disc_rnr_from_taste(rk.bytes, c) != DBV_OK) return 11;
+      linked.push_back(group);
+    }
+    uint8_t labels[16 + DBX__R04201_BESCHRIFTUNG_SIZE] = {};
+    platform::put_u16(labels, 0, sizeof(labels));
+    bool has_label = dbv042__01_get_beschriftung(from, labels, c) == DBV_OK && get_u32(labels, 8) > 0;
+    if (has_label && dbv042__01_del_beschriftung(from, c) != DBV_OK) return 11;
+    if (dbv041__01_del_taste(from, c) != DBV_OK) return 11;
+    std::memcpy(t + DBX__A04101_RAHMENNR_OFFSET, pos, 4);
+    t[DBX__A04101_PAR_EG_INDEX_OFFSET] = to[DBX__A04001_PAR_EG_INDEX_OFFSET];
+    if (dbv041__01_crt_taste(t, c) != DBV_OK) return 11;
+    for (uint8_t group : linked)
+      if (dbv092__01_conn_rnr_to_taste(kfgr::rec::RnrKey(group, k9).bytes, pos, c) != DBV_OK) return 11;
+    if (has_label) {
+      uint8_t* label = labels + 16;
+      std::memcpy(label + 33, pos, 4);
+      label[37] = pos[4];
+      if (dbv042__01_crt_beschriftung(label, pos, c) != DBV_OK) return 11;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace kfgr::eg {
+
+uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint32_t keep_hardware) {
+  dbv_client_t* c = kfgr::client();
+  uint8_t eg[kEg];
+  if (read_by_id(id, eg) != DBV_OK) return 11;
+  char number[5] = {};
+  std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, 4);
+  // A member of a parallel connection shares the connection's number: the number stays.
+  const bool shared_number = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0;
+  const uint32_t zero = 0;
+  if (dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, key, DBX__A04001_PARALLEL_EG_ID, &zero, c) != DBV_OK) return 11;
+
+  // Keys: their numbers go with them (the numbers of a terminal's keys are its own numbers).
+  KeyList keys;
+  if (uint32_t st = key_list(key, keys)) return st;
+  for (auto [key_id, key_type] : keys.keys) {
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv000__02_gen_get_one_rec(DBX__A04101_ID, &key_id, 4, t, sizeof(t), c) != DBV_OK) return 11;
+    uint8_t pos[5];
+    std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 4);
+    pos[4] = t[DBX__A04101_TASTEN_NR_OFFSET];
+    if (pos[4] != 0 && !shared_number && in(key_type, {1, 2, 4, 10})) {
+      char key_number[5] = {};
+      std::memcpy(key_number, t + DBX__A04101_TASTEN_RNR_OFFSET, 4);
+      if (uint32_t st = numbers_delete(key_number)) return st;
+    }
+    if (uint32_t r = dbv042__01_del_beschriftung(pos, c); r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+    uint32_t r = dbv041__01_del_taste(pos, c);
+    if (r == 5) return 105;
+    if (r != DBV_OK) return 11;
+    give_back(key_id);
+  }
+  for (uint32_t fkey : keys.fkeys) {
+    uint32_t r = dbv044__02_del_f_taste_forced(&fkey, c);
+    if (r == 5) return 105;
+    if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+    if (r == DBV_OK) give_back(fkey);
+  }
+  if (uint32_t r = dbv056__01_del_notiz(key, c); r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+
+  // Numbers linked to the terminal itself (MSN terminals).
+  if (!shared_number && (type == 2 || keys.keys.empty())) {
+    if (uint32_t st = numbers_delete(number)) return st;
+  }
+  if (uint32_t r = dbv040__03_del_eg_eintr_listen(&id, c); r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+  // Attendant call-distribution entries that lead to the terminal, per call kind.
+  for (uint8_t kind = 1; kind <= 7; ++kind) {
+    std::vector<uint8_t> list(16 + 131 * 12, 0);
+    platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    uint32_t r = dbv040__01_fget_eg_ass_vav(&id, &kind, list.data(), c);
+    if (r == DBV_NOT_FOUND) continue;
+    if (r != DBV_OK) return 11;
+    uint32_t n = std::min<uint32_t>(get_u32(list.data(), 8), 131);
+    for (uint32_t i = 0; i < n; ++i)
+      if (dbv076__01_del_vav(list.data() + 16 + 12 * i, c) != DBV_OK) return 11;
+  }
+
+  // Port, subrack class, and the IP part's MAC address before the record goes.
+  uint8_t port_key[3] = {key[0], key[1], key[2]};
+  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE];
+  if (dbv013__01_get_anschluss(port_key, port, c) != DBV_OK) return 11;
+  uint8_t entries[60][5];
+  int32_t on_port = port_terminals(port_key, entries, 60);
+  if (on_port < 0) return 11;
+  bool have_mac = false;
+  vs_macaddr_t mac_text{};
+  if (type == 20) {
+    uint8_t sub[kEg + 4 + 90] = {};
+    if (dbv040__01_get_endg_untertyp(key, sub, c) == DBV_OK && get_u32(sub, kEg)) {
+      kfgr_convert_status_t st{1, 0};
+      have_mac = kfgr_macaddr_convert(st, mac_text, sub + kEg + 4) != 0;
+    }
+  }
+  uint32_t r = dbv040__01_del_endgeraet(key, c);
+  if (r == 5) return 110;
+  if (r != DBV_OK) return 11;
+  give_back(id);
+  if ((type == 1 || type == 20) && !keep_hardware) dbv046__01_del_beistellung(key, c);
+
+  if (on_port <= 1) {
+    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+    if (dbv012__01_get_baugruppe(key, module, c) != DBV_OK) return 11;
+    uint8_t mt = module[DBX__A01201_TYP_OFFSET];
+    if (mt == 31 || mt == 36) {
+      if (!kfgr_anschluss_serv_anfo_set(port_key)) return 11;
+      if (dbv013__01_get_anschluss(port_key, port, c) != DBV_OK) return 11;
+      port[kPortKind] = 0;
+      if (dbv013__01_set_anschluss(port_key, port, c) != DBV_OK) return 11;
+    }
+  }
+
+  // Counters.
+  const uint8_t kind = port[kPortKind];
+  const uint8_t frame = key[0], slot = key[1];
+  if (type == 1 || type == 20 || is_dect(type)) {
+    kfgr_eg_port_count_adjust(frame, slot, 0);
+    kfgr_eg_count_adjust(frame, slot, 0);
+  } else if (in(type, {6, 23, 28, 29})) {
+    kfgr_eg_count_adjust(frame, slot, 0);
+  } else if (in(type, {13, 15, 16, 17, 40, 41})) {
+    kfgr_eg_count_adjust(frame, slot, 0);
+    if (kind != 5) kfgr_eg_port_count_adjust(frame, slot, 0);
+  } else if (type == 2 && kind != 5) {
+    kfgr_eg_port_count_adjust(frame, slot, 0);
+  }
+  if (is_dect(type)) {
+    if (!kfgr_stab_item_count_dec(frame, slot, 1)) return 11;
+  } else if (type == 22) {
+    kfgr_eg_total_adjust(0);
+  } else if (!in(type, {6, 18, 23, 24, 28, 29}) && !(is_analog(type) && kind == 5) && type != 2) {
+    uint32_t counted = 0;
+    for (int32_t i = 0; i < on_port; ++i)
+      if (kind != 5 || entries[i][4] == 1) ++counted;
+    if (counted <= 2 && (kind != 5 || type == 1) && !kfgr_stab_port_count_dec(frame, slot, 2)) return 11;
+  } else if (type == 2 && kind != 5) {
+    uint32_t counted = static_cast<uint32_t>(on_port);
+    if (counted <= 2 && !kfgr_stab_port_count_dec(frame, slot, 2)) return 11;
+  }
+  if (type == 20 && !keep_hardware && have_mac) {
+    kfgr_status_t st;
+    if (!kfgr_mactt_delete(st, mac_text) && st.errorinfo.code != 66) return 11;
+  }
+  return 0;
+}
+
+}  // namespace kfgr::eg
+
+namespace {
+
+// Removes one terminal (not a music source): checks, dependants, number tables, port variant.
+uint32_t remove_terminal(uint32_t id, uint8_t* eg, bool* two_part, uint8_t ipei_key[15]) {
+  dbv_client_t* c = kfgr::client();
+  const uint8_t* key = eg + kKeyAt;
+  const uint8_t type = eg[DBX__A04001_TYP_OFFSET];
+  const bool in_ring = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0;
+  char number[5] = {};
+  std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, 4);
+  char k9[9];
+  number9(k9, number, 4);
+  const kfgr::rec::RnrKey rkey(1, k9);
+
+  // A user of the number in a call-distribution group keeps the terminal. A number record that
+  // is gone has no user: such a stale terminal can still be removed.
+  uint8_t user[4 + 72] = {};
+  uint32_t r = dbv092__21_get_rnr_ass_benutzer(rkey.bytes, user, c);
+  if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+  if (r == DBV_OK && get_u32(user, 0) && get_u16(user, 4 + 8) != 0) return 356;
+  if (!in_ring) {
+    uint8_t box[4 + 116] = {};
+    r = dbv092__20_get_rnr_ass_ivmbox(rkey.bytes, box, c);
+    if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+    if (r == DBV_OK && get_u32(box, 0)) {
+      uint8_t rnr[DBX__R09201_RNR_SIZE];
+      if (dbv092__01_get_rnr(rkey.bytes, rnr, c) != DBV_OK) return 11;
+      if (get_u32(box, 4 + 12) == get_u32(rnr, DBX__A09201_ID_OFFSET)) return 355;
+    }
+  }
+  *two_part = false;
+  uint32_t dect_kind = kfgr_anlage_dect_kind_get();
+  if ((dect_kind == 0 || dect_kind == 2) && in(type, {10, 11, 25, 26, 27, 30, 31, 32, 33, 39})) {
+    uint8_t sub[kEg + 4 + 90] = {};
+    if (dbv040__01_get_endg_untertyp(key, sub, c) != DBV_OK) return 11;
+    const uint8_t* d = sub + kEg + 4;
+    if (get_u32(sub, kEg) && d[DBX__A04902_PORT_ANZAHL_OFFSET] == 2) {
+      *two_part = true;
+      std::memcpy(ipei_key, d + DBX__A04902_IPEI_OFFSET, 14);
+      ipei_key[14] = d[DBX__A04902_PORT_NR_OFFSET] ? 0 : 1;  // the other part
+    }
+  }
+  if (in_ring) {
+    // Members leave a ring through the ring's own removal; the ring is closed around them.
+    uint32_t next = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    uint32_t prev = next;
+    for (int i = 0; i < 6; ++i) {
+      uint8_t m[kEg];
+      if (read_by_id(prev, m) != DBV_OK) return 11;
+      uint32_t after = get_u32(m, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+      if (after == id) break;
+      prev = after;
+    }
+    uint8_t p[kEg];
+    if (read_by_id(prev, p) != DBV_OK) return 11;
+    // The keys carrying the connection's number go to the next member that is a terminal.
+    for (uint32_t heir = next, i = 0; heir != id && i < 6; ++i) {
+      uint8_t h[kEg];
+      if (read_by_id(heir, h) != DBV_OK) return 11;
+      if (h[DBX__A04001_TYP_OFFSET] != 24) {
+        if (uint32_t st = keys_hand_over(eg, h)) return st;
+        break;
+      }
+      heir = get_u32(h, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    }
+    uint32_t link = next == prev ? 0 : next;
+    if (dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, p + kKeyAt, DBX__A04001_PARALLEL_EG_ID, &link, c) != DBV_OK)
+      return 11;
+  }
+  uint8_t k[4];
+  std::memcpy(k, key, 4);
+  if (uint32_t st = kfgr::eg::dependants_remove(k, id, type, 0)) return st;
+  if (!in_ring) kfgr::eg::rnrtab_forget(number);
+
+  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE];
+  if (dbv013__01_get_anschluss(k, port, c) != DBV_OK) return 11;
+  port[DBX__A01301_DIP_SWITCH_OFFSET] = 0;
+  if (dbv013__01_set_anschluss(k, port, c) != DBV_OK) return 11;
+  return 0;
+}
+
+uint32_t delete_terminal(uint32_t id) {
+  dbv_client_t* c = kfgr::client();
+  uint8_t eg[kEg];
+  uint32_t r = read_by_id(id, eg);
+  if (r == DBV_NOT_FOUND) return 0;
+  if (r != DBV_OK) return 11;
+  uint8_t key[4];
+  std::memcpy(key, eg + kKeyAt, 4);
+  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE];
+  if (dbv013__01_get_anschluss(key, port, c) != DBV_OK) return 11;
+  if (eg[DBX__A04001_TYP_OFFSET] == 18) {
+    port[kPortKind] = 1;
+    if (dbv013__01_set_anschluss(key, port, c) != DBV_OK) return 11;
+    if (dbv040__01_del_endgeraet(key, c) != DBV_OK) return 11;
+    give_back(id);
+    return 0;
+  }
+  bool two_part = false;
+  uint8_t ipei_key[15] = {};
+  if (uint32_t st = remove_terminal(id, eg, &two_part, ipei_key)) return st;
+  if (!two_part) return 0;
+  uint8_t owner[8] = {};
+  r = dbv049__07_get_eg_id_by_ipei(ipei_key, owner, c);
+  if (r == DBV_NOT_FOUND) return 0;
+  if (r != DBV_OK) return 11;
+  if (get_u32(owner, 0) != 1) return r == DBV_OK && get_u32(owner, 0) == 0 ? 0 : 21;
+  uint32_t other = get_u32(owner, 4);
+  r = read_by_id(other, eg);
+  if (r == DBV_NOT_FOUND) return 0;
+  if (r != DBV_OK) return 11;
+  bool again = false;
+  return remove_terminal(other, eg, &again, ipei_key);
+}
+
+}  // namespace
+
+kfgr_result_t<vs_bool_t> kfgr__vs_eg_delete(vs_id_t egid) {
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  uint32_t st = delete_terminal(id_of(egid));
+  if (st == 0 && tx.commit() != DBV_OK) st = 11;
+  if (st) {
+    tx.abort();
+    kfgr_eg_counters_forget();
+    r.value = vs_bool_false;
+    return kfgr_status_set_error(r, st), r;
+  }
+  return r;
+}

@@ -1,0 +1,142 @@
+// The system telephone book: names of internal numbers, searches, character set and language.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "terminals_fixture.h"
+
+namespace {
+
+using Book = TerminalsDatabase;
+
+vs_tbeinfo_t internal(const char* number, const char* name) {
+  vs_tbeinfo_t e{};
+  e.tbemask = 0x2 | 0x4 | 0x8;
+  e.tbetype = VS_TBETYPE_INTERN;
+  std::memcpy(e.tbename.tbename, name, std::strlen(name));
+  std::memcpy(e.tbedialnr.tbedialnr, number, std::strlen(number));
+  return e;
+}
+
+std::string name_of(const char* number) {
+  vs_tlnrnr_t n{};
+  std::memcpy(n.tlnrnr, number, std::strlen(number));
+  auto r = kfgr__vs_eginfo2_find(n);
+  return r.ok ? std::string(r.value.username.tlnname, strnlen(r.value.username.tlnname, 16)) : "?";
+}
+
+TEST_F(Book, NamesOfInternalNumbers) {
+  for (const char* nr : {"241", "242", "243"}) ASSERT_EQ(kfgr__vs_eg_create2(info(digital_id_, 1, 1, nr)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(internal("241", "Anna")).ok, 1u);
+  EXPECT_EQ(name_of("241"), "Anna");
+  // Adding again renames; setting an empty name removes it; clearing a number without a name
+  // succeeds.
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(internal("241", "Anne")).ok, 1u);
+  EXPECT_EQ(name_of("241"), "Anne");
+  ASSERT_EQ(kfgr__vs_tbeinfo_set(internal("241", "")).ok, 1u);
+  EXPECT_EQ(name_of("241"), "");
+  EXPECT_EQ(kfgr__vs_tbeinfo_clear(internal("241", "")).ok, 1u);
+  // Missing bits and unknown types are entry errors.
+  vs_tbeinfo_t bad = internal("242", "X");
+  bad.tbemask = 0x4 | 0x8;
+  EXPECT_EQ(kfgr__vs_tbeinfo_add(bad).errorinfo.code, 6u);
+  bad = internal("242", "X");
+  bad.tbetype = static_cast<vs_tbetype_t>(3);
+  EXPECT_EQ(kfgr__vs_tbeinfo_add(bad).errorinfo.code, 6u);
+  // A number that does not exist cannot carry a name.
+  EXPECT_EQ(kfgr__vs_tbeinfo_add(internal("299", "Nobody")).ok, 0u);
+}
+
+TEST_F(Book, SearchByNameMarksTheEndAndDeletesNothing) {
+  const char* names[] = {"Berta", "Carla", "Dora"};
+  const char* numbers[] = {"251", "252", "253"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(kfgr__vs_eg_create2(info(digital_id_, 1, 1, numbers[i])).ok, 1u);
+    ASSERT_EQ(kfgr__vs_tbeinfo_add(internal(numbers[i], names[i])).ok, 1u);
+  }
+  // A name linked to nothing.
+  uint8_t orphan[DBX__R09101_TBUCH_SIZE] = {};
+  uint32_t orphan_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  platform::put_u32(orphan, DBX__A09101_ID_OFFSET, orphan_id);
+  std::memcpy(orphan + DBX__A09101_TB_NAME_OFFSET, "Anton", 5);
+  orphan[DBX__A09101_TB_NAMETYP_OFFSET] = VS_TBETYPE_INTERN;
+  ASSERT_EQ(dbv091__01_crt_name(orphan, client()), 0u);
+
+  vs_tbesearchbyname_arg_t arg{};
+  arg.tbecount = 3;
+  arg.tbemask = 0x1002;
+  arg.tbetype = VS_TBETYPE_ALL;
+  arg.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
+  auto before = census();
+  auto r = kfgr__vs_tbesearchbyname(arg);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  ASSERT_EQ(r.value.tbenamelistcount, 3u);
+  for (uint32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(std::string(r.value.tbeinfo[i].tbename.tbename), names[i]);
+  EXPECT_EQ(r.value.tbeinfo[2].tbespecial, 1u);
+  EXPECT_TRUE(r.value.tbeinfo[2].tbemask & 0x800);
+  // The search only read: the unlinked name is not listed but still there.
+  EXPECT_EQ(census(), before);
+  uint8_t still[DBX__R09101_TBUCH_SIZE];
+  EXPECT_EQ(dbv091__01_get_tbuch(&orphan_id, still, client()), 0u);
+  // Normalising: count 0 becomes 5, an unknown direction forward.
+  arg.tbecount = 0;
+  arg.tbedir = static_cast<vs_dir_t>(7);
+  auto norm = kfgr__vs_tbesearchbyname(arg);
+  EXPECT_EQ(norm.value.arg.tbecount, 5u);
+  EXPECT_EQ(norm.value.arg.tbedir, VS_DIR_FORWARD);
+  // Clearing the book removes every name record, the unlinked one too.
+  ASSERT_EQ(kfgr__vs_tb_clear().ok, 1u);
+  EXPECT_EQ(name_of("251"), "");
+}
+
+TEST_F(Book, CharacterSetAndLanguage) {
+  vs_tbinfo_t info{VS_CHARSET_ISOLATIN1, static_cast<vs_language_t>(0)};
+  auto r = kfgr__vs_tbinfo_set(info);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  EXPECT_EQ(r.value.language, static_cast<vs_language_t>(1));
+  EXPECT_EQ(kfgr__vs_tbinfo_get().value.charset, VS_CHARSET_ISOLATIN1);
+  info.charset = static_cast<vs_charset_t>(VS_CHARSET_ISOLATIN1 + 1);
+  EXPECT_EQ(kfgr__vs_tbinfo_set(info).errorinfo.code, 6u);
+  info = {VS_CHARSET_ISOLATIN1, static_cast<vs_language_t>(10)};
+  EXPECT_EQ(kfgr__vs_tbinfo_set(info).errorinfo.code, 6u);
+}
+
+TEST_F(Book, SpeedDialGroupLimits) {
+  vs_tbeinfo_t e{};
+  e.tbemask = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80;
+  e.tbetype = VS_TBETYPE_EXTERN;
+  std::memcpy(e.tbename.tbename, "Office", 6);
+  std::memcpy(e.tbedialnr.tbedialnr, "0301234", 7);
+  std::memcpy(e.tbekw.kw, "7001", 4);
+  std::memcpy(e.tbebelkz.tlnrnr, "0", 1);
+  e.tbekwgrp = static_cast<vs_kwgrp_t>(50);
+  EXPECT_EQ(kfgr__vs_tbeinfo_add(e).errorinfo.code, 6u);
+  // Group 49 is made in groups 1, 7 and 6 and found by its speed-dial number.
+  vs_tbeinfo_t ok = e;
+  ok.tbekwgrp = static_cast<vs_kwgrp_t>(49);
+  auto made = kfgr__vs_tbeinfo_add(ok);
+  EXPECT_EQ(made.ok, 1u) << made.errorinfo.code;
+  for (uint32_t group : {1u, 7u, 6u}) {
+    vs_tbesearchbykw_arg_t q{};
+    q.tbecount = 1;
+    q.tbemask = 0x1020;
+    q.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(group);
+    std::memcpy(q.tbekw.kw, "7001", 4);
+    auto found = kfgr__vs_tbesearchbykw(q);
+    ASSERT_EQ(found.ok, 1u);
+    ASSERT_EQ(found.value.tbeinfolistcount, 1u) << group;
+    EXPECT_EQ(std::string(found.value.tbeinfo[0].tbekw.kw, 4), "7001");
+    EXPECT_EQ(found.value.tbeinfo[0].tbekwgrp, static_cast<vs_kwgrp_t>(49));
+  }
+  std::memcpy(e.tbekw.kw, "7002", 4);
+  // A speed-dial entry for group 6 that does not exist in group 1 is refused.
+  vs_tbeinfo_t six = e;
+  six.tbekwgrp = static_cast<vs_kwgrp_t>(1);
+  six.tbemask |= 0x1000;
+  six.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(6);
+  EXPECT_EQ(kfgr__vs_tbeinfo_add(six).ok, 0u);
+}
+
+}  // namespace

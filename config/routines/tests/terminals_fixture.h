@@ -1,0 +1,127 @@
+// A seeded database with the hardware the terminal tests place terminals on: a digital
+// subscriber module, controller ports for handsets and IP telephones, and an IP server.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "database.h"
+#include "dbx_schema.h"
+#include "kfgr/helpers.h"
+#include "kfgr/terminals.h"
+#include "platform/bytes.h"
+
+class TerminalsDatabase : public RoutinesDatabase {
+ protected:
+  static constexpr uint8_t kDigitalSlot = 5;
+  static constexpr uint8_t kAnalogSlot = 3;  // seeded analogue module, ports 1-4
+
+  void SetUp() override {
+    RoutinesDatabase::SetUp();
+    ASSERT_EQ(kfgr__offline_init(), 1);
+    digital_id_ = add_module(kDigitalSlot, 9, {1, 2, 3, 4});
+    // Controller in slot 1 (seeded without ports): handset ports 132-133, IP ports 169-170.
+    uint8_t key[2] = {1, 1};
+    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+    ASSERT_EQ(dbv012__01_get_baugruppe(key, module, client()), 0u);
+    controller_id_ = platform::get_u32(module, DBX__A01201_ID_OFFSET);
+    for (uint8_t p : {132, 133}) add_port(1, p, 1, 0);
+    for (uint8_t p : {169, 170}) add_port(1, p, 1, 18);
+    analog_id_ = module_id(kAnalogSlot);
+    uint8_t server[DBX__R30701_IP_SERVER_SIZE] = {};
+    server_id_ = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    platform::put_u32(server, DBX__A30701_ID_OFFSET, server_id_);
+    server[DBX__A30701_RAHMENNR_OFFSET] = 1;
+    server[DBX__A30701_EINBAUPLATZ_OFFSET] = 1;
+    ASSERT_EQ(dbv307__01_crt_ip_server(server, client()), 0u);
+    uint8_t tenant_nr = 1;
+    uint8_t firma[DBX__R07201_FIRMA_SIZE];
+    ASSERT_EQ(dbv072__01_get_firma(&tenant_nr, firma, client()), 0u);
+    tenant_id_ = platform::get_u32(firma, DBX__A07201_ID_OFFSET);
+  }
+
+  uint32_t module_id(uint8_t slot) {
+    uint8_t key[2] = {1, slot};
+    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
+    EXPECT_EQ(dbv012__01_get_baugruppe(key, module, client()), 0u);
+    return platform::get_u32(module, DBX__A01201_ID_OFFSET);
+  }
+
+  void add_port(uint8_t slot, uint8_t nr, uint8_t module_type, uint8_t kind) {
+    uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
+    port[DBX__A01301_RAHMENNR_OFFSET] = 1;
+    port[DBX__A01301_EINBAUPLATZ_OFFSET] = slot;
+    port[DBX__A01301_ANSCHLUSSNR_OFFSET] = nr;
+    port[DBX__A01301_TYP_OFFSET] = kind;
+    (void)module_type;
+    ASSERT_EQ(dbv013__01_crt_anschluss(port, client()), 0u);
+  }
+
+  uint32_t add_module(uint8_t slot, uint8_t type, std::initializer_list<uint8_t> ports) {
+    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
+    uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+    platform::put_u32(module, DBX__A01201_ID_OFFSET, id);
+    module[DBX__A01201_RAHMENNR_OFFSET] = 1;
+    module[DBX__A01201_EINBAUPLATZ_OFFSET] = slot;
+    module[DBX__A01201_TYP_OFFSET] = type;
+    module[DBX__A01201_IST_TYP_OFFSET] = type;
+    EXPECT_EQ(dbv012__01_crt_baugruppe(module, client()), 0u);
+    for (uint8_t p : ports) add_port(slot, p, type, 0);
+    return id;
+  }
+
+  static vs_id_t id(uint32_t v) {
+    vs_id_t i{};
+    platform::put_u32(i.id, 0, v);
+    return i;
+  }
+  static uint32_t id_of(const vs_id_t& i) { return platform::get_u32(i.id, 0); }
+
+  // A creation record: module, interface port, type, number and tenant.
+  vs_eginfo2_t info(uint32_t module, uint32_t annr, uint32_t type, const char* number, uint32_t hw = 0) {
+    vs_eginfo2_t e{};
+    e.bgid = id(module);
+    e.annr = annr;
+    e.egtyp = static_cast<vs_egtyp_t>(type);
+    e.egtyphw = static_cast<vs_egtyphw_t>(hw);
+    std::memcpy(e.rnr.tlnrnr, number, std::strlen(number));
+    e.faid = id(tenant_id_);
+    return e;
+  }
+
+  // Every record of the database by record type, and every set membership by set: what a
+  // routine left behind.
+  std::map<std::pair<int, int64_t>, int64_t> census() {
+    std::map<std::pair<int, int64_t>, int64_t> out;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(dir_)) {
+      if (!f.is_regular_file()) continue;
+      std::string name = f.path().filename().string();
+      if (name.rfind("dbx.", 0) != 0 || name.find("journal") != std::string::npos) continue;
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(f.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        continue;
+      }
+      auto run = [&](const char* sql, int kind) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return;
+        while (sqlite3_step(st) == SQLITE_ROW) out[{kind, sqlite3_column_int64(st, 0)}] += sqlite3_column_int64(st, 1);
+        sqlite3_finalize(st);
+      };
+      run("SELECT addr >> 24, count(*) FROM rec GROUP BY 1", 0);
+      run("SELECT setno, count(*) FROM mem GROUP BY 1", 1);
+      sqlite3_close(db);
+    }
+    return out;
+  }
+
+  using Census = std::map<std::pair<int, int64_t>, int64_t>;
+  // Records of one record type in a census.
+  static int64_t records(Census& c, uint32_t record_type) { return c[{0, static_cast<int64_t>(record_type) - 10000}]; }
+
+  uint32_t digital_id_ = 0, controller_id_ = 0, analog_id_ = 0, server_id_ = 0, tenant_id_ = 0;
+};
