@@ -184,7 +184,7 @@ kfgr_result_t<vs_fpinfo_t> kfgr__vs_fp_create(vs_fpinfo_t info) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
@@ -268,7 +268,7 @@ kfgr_result_t<vs_fpinfo_t> kfgr__vs_fpinfo_set(vs_fpinfo_t info) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
@@ -308,7 +308,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_fp_delete(vs_id_t fpid) {
   uint8_t fr = fp[DBX__A02201_RAHMENNR_OFFSET], slot = fp[DBX__A02201_EINBAUPLATZ_OFFSET];
   uint8_t port = fp[DBX__A02201_ANSCHLUSSNR_OFFSET];
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
@@ -393,7 +393,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_rpport_delete(vs_id_t rpportid) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }

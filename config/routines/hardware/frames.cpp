@@ -242,7 +242,7 @@ kfgr_result_t<vs_rainfo2_t> kfgr__vs_ra_create2(vs_rainfo2_t info) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
@@ -306,7 +306,7 @@ kfgr_result_t<vs_rainfo2_t> kfgr__vs_rainfo2_set(vs_rainfo2_t info) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
@@ -376,7 +376,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_ra_delete(vs_id_t raid) {
     if (is_controller(modules[i].type)) controller_slots[noted++] = modules[i].slot;
 
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }

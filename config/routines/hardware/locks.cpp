@@ -28,7 +28,7 @@ kfgr_result_t<vs_bool_t> mark(uint32_t obj, uint32_t id, uint32_t type, uint32_t
   }
   // A terminal's or module's mark spans several records: one write.
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
@@ -143,7 +143,7 @@ kfgr_result_t<vs_lockinfolistinfo_t> kfgr__vs_lock_next(vs_lock_next_arg_t arg) 
       return r;
     }
     kfgr_transaction tx;
-    if (!tx.active()) {
+    if (!tx_usable(tx)) {
       kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
       return r;
     }

@@ -416,7 +416,7 @@ kfgr_result_t<vs_bginfo3_t> kfgr__vs_bg_create3(vs_id_t raid, vs_bginfo3_t info)
   }
 
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }

@@ -250,7 +250,7 @@ kfgr_result_t<vs_sbginfo3_t> kfgr__vs_sbginfo3_set(vs_sbginfo3_t info) {
   }
 
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }

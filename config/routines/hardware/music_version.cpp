@@ -68,7 +68,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_musikkanal_set(vs_musikkanal_t channel) {
   rec[DBX__A00119_QUELL_EINBAUPLATZ_OFFSET] = slot;
   rec[DBX__A00119_QUELL_ANSCHLUSS_OFFSET] = port;
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }

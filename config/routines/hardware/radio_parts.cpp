@@ -117,7 +117,7 @@ kfgr_result_t<vs_rpportinfo_t> kfgr__vs_rpport_create(vs_rpportinfo_t info) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
@@ -163,7 +163,7 @@ kfgr_result_t<vs_rpportinfo_t> kfgr__vs_rpportinfo_set(vs_rpportinfo_t info) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }

@@ -193,7 +193,7 @@ TEST_F(Modules, DeletingAModuleRemovesItsPortsAndWhatHangsOnThemOnly) {
   EXPECT_EQ(kfgr__vs_bg_delete(make_id(up)).ok, 1u);
 }
 
-TEST_F(Modules, ModuleWithATerminalIsKeptWholeUntilTerminalsCanBeDeleted) {
+TEST_F(Modules, DeletingAModuleDeletesTheTerminalsOnItsPorts) {
   two_frames();
   uint32_t up = module(f2_, 1, VS_BGTYP_WS_UP04);
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
@@ -205,16 +205,13 @@ TEST_F(Modules, ModuleWithATerminalIsKeptWholeUntilTerminalsCanBeDeleted) {
   ASSERT_EQ(dbv040__01_crt_endgeraet(eg, client()), 0u);
   size_t ports = count_ports(), l2 = count_l2(), modules = count_modules();
   auto r = kfgr__vs_bg_delete(make_id(up));
-  // The terminal deletion answers for itself; whatever its answer, a failure is reported and the
-  // module keeps its ports and their layer-2 records (never success with the ports kept).
-  if (!r.ok) {
-    EXPECT_EQ(count_ports(), ports);
-    EXPECT_EQ(count_l2(), l2);
-    EXPECT_EQ(count_modules(), modules);
-  } else {
-    EXPECT_EQ(count_ports(), ports - 4);
-    EXPECT_EQ(count_modules(), modules - 1);
-  }
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  EXPECT_EQ(count_ports(), ports - 4);
+  EXPECT_EQ(count_l2(), l2 - 4);
+  EXPECT_EQ(count_modules(), modules - 1);
+  uint32_t egid = platform::get_u32(eg, DBX__A04001_ID_OFFSET);
+  uint8_t gone[DBX__R04001_ENDGERAET_SIZE];
+  EXPECT_EQ(dbv040__01_get_endgeraet_by_id(&egid, gone, client()), 1u);
 }
 
 TEST_F(Modules, ModuleListsAndReads) {
