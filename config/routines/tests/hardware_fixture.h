@@ -12,6 +12,7 @@
 #include "dbx_schema.h"
 #include "kfgr/hardware.h"
 #include "kfgr/helpers.h"
+#include "kfgr/transaction.h"
 #include "platform/bytes.h"
 
 namespace hwtest {
@@ -28,6 +29,12 @@ class Hardware : public RoutinesDatabase {
   void SetUp() override {
     RoutinesDatabase::SetUp();
     ASSERT_EQ(kfgr__offline_init(), 1);
+  }
+
+  // Whether the engine serves routine transactions (all-or-nothing tests need them).
+  static bool transactions_served() {
+    kfgr_transaction probe;
+    return probe.active();
   }
 
   // Takes the seeded frame 1 away with its modules, so that the system has no frame at all.

@@ -166,6 +166,7 @@ TEST_F(Hardware, SingleSectionFramesCheckTheFullMask) {
 namespace {
 
 TEST_F(Hardware, RefusedModuleDeletionKeepsTheFrame) {
+  if (!transactions_served()) GTEST_SKIP() << "routine transactions are not served by this engine";
   clear_hardware();
   make_frame(1, VS_RATYP_F);
   uint32_t raid = make_frame(2, VS_RATYP_B);

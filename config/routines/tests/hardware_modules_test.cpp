@@ -146,6 +146,7 @@ TEST_F(Modules, EthernetModulesNeedTheirController) {
 }
 
 TEST_F(Modules, CreationFailingPartWayLeavesEveryCountUnchanged) {
+  if (!transactions_served()) GTEST_SKIP() << "routine transactions are not served by this engine";
   two_frames();
   module(f1_, 17, VS_BGTYP_WC1);
   // A foreign entry holds the provisional MAC address of slot 6: the MAC step fails after the
