@@ -166,6 +166,7 @@ TEST_F(Trunks, FirstTrunkGroupCreatesTheApplicationTerminal) {
 }
 
 TEST_F(Trunks, CreationFailingPartWayLeavesEveryCountUnchanged) {
+  if (!transactions_served()) GTEST_SKIP() << "routine transactions are not served by this engine";
   create(VS_XLTGTYP_S2MAS, "", 1);
   // "92" is free as a code, but the numbering plan refuses it in groups 1 and 7 (a longer number
   // begins with it): the creation fails after its trunk-group record, having made no number.

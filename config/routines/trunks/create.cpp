@@ -372,7 +372,7 @@ kfgr_result_t<vs_bndlinfo2_t> kfgr__vs_bndl_create2(vs_bndlinfo2_t in) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }

@@ -178,7 +178,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_bndl_delete(vs_id_t id) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }

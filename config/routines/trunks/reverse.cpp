@@ -97,7 +97,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_rbelkzinfo_unset(vs_rbelkzinfo_t info) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
@@ -157,7 +157,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_rbelkzinfo_set(vs_rbelkzinfo_t info) {
     }
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }

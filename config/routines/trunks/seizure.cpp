@@ -160,7 +160,7 @@ kfgr_result_t<vs_bool_t> set(const vs_belkzinfo_t& in) {
   uint32_t owner = nroutes ? r_id(member_at(routes, kRouteSize, 0)) : t_id(t);
   uint8_t kind = static_cast<uint8_t>(in.belegungsart);
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }

@@ -159,7 +159,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_hkzbndlinfoex_set(vs_hkzbndlinfoex_t in) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
@@ -318,7 +318,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sxxbndlinfoex3_set(vs_sxxbndlinfoex3_t in) {
     return r;
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
@@ -434,7 +434,7 @@ kfgr_result_t<vs_swschalter3_t> kfgr__vs_swschalter3_set(vs_id_t id, vs_swschalt
     }
   }
   kfgr_transaction tx;
-  if (!tx.active()) {
+  if (!tx_usable(tx)) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
