@@ -3,17 +3,14 @@
 
 #include <cstdint>
 
+#include "internal.h"
 #include "kfgr/kfgr.h"
 
 namespace kfgr::charges {
 
-constexpr uint32_t kViewFailed = 11;
-constexpr uint32_t kBadInput = 12;
-constexpr uint32_t kMaximum = 14;
+using namespace ::kfgr::codes;
 constexpr uint32_t kMismatch = 17;
 constexpr uint32_t kProgramError = 19;
-constexpr uint32_t kMissing = 20;
-constexpr uint32_t kNoMemory = 30;
 
 // Default image: 16 curve texts of 35 characters (hexadecimal curve digit, then the eight values
 // as 4-digit decimal fields).

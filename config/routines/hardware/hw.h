@@ -21,14 +21,9 @@ using platform::get_u32;
 using platform::put_u16;
 using platform::put_u32;
 
-constexpr uint32_t kViewFailed = 11;
-constexpr uint32_t kBadInput = 12;
-constexpr uint32_t kMaximum = 14;
+using namespace ::kfgr::codes;
 constexpr uint32_t kNoSuperior = 16;
 constexpr uint32_t kSuperiorMismatch = 17;
-constexpr uint32_t kExists = 18;
-constexpr uint32_t kMissing = 20;
-constexpr uint32_t kNoMemory = 30;
 
 inline uint32_t id_of(const vs_id_t& id) { return get_u32(id.id, 0); }
 inline vs_id_t make_id(uint32_t value) {

@@ -15,9 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kViewFailed = 11;
-constexpr uint32_t kBadInput = 12;
-constexpr uint32_t kMaximum = 14;
+using namespace ::kfgr::codes;
 constexpr uint32_t kRelation = 21;
 constexpr uint32_t kServers = 20;
 constexpr uint32_t kKeytelIct = 23;  // terminal type of the connection's terminal

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kViewFailed = 11;
+using namespace ::kfgr::codes;
 const uint8_t kSystemKey[2] = {1, 0};
 
 using Service = uint8_t[DBX__R00101_ANLAGE_SERVICE_SIZE];

@@ -14,8 +14,7 @@ namespace {
 
 using platform::get_u32;
 
-constexpr uint32_t kViewFailed = 11;
-constexpr uint32_t kBadInput = 12;
+using namespace ::kfgr::codes;
 constexpr uint32_t kProgramError = 19;
 constexpr uint32_t kRelation = 21;
 constexpr uint32_t kNoKey = 66;

@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kViewFailed = 11;
-constexpr uint32_t kBadInput = 12;
+using namespace ::kfgr::codes;
 constexpr uint32_t kVariantRefused = 170;
 // A tenant's call variants are numbered 0 to 9.
 constexpr uint32_t kMaxVariant = 9;

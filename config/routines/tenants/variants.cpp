@@ -14,8 +14,7 @@ namespace {
 
 using platform::get_u32;
 
-constexpr uint32_t kViewFailed = 11;
-constexpr uint32_t kBadInput = 12;
+using namespace ::kfgr::codes;
 constexpr uint32_t kProgramError = 19;
 constexpr uint32_t kTypeMismatch = 168;
 constexpr uint32_t kAcdNumber = 366;

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kViewFailed = 11;
-constexpr uint32_t kBadInput = 12;
+using namespace ::kfgr::codes;
 constexpr uint32_t kMaxTasks = 50;
 constexpr int32_t kBatch = 10;
 constexpr size_t kTask = DBX__R00601_ZEITAUFTRAG_SIZE;

@@ -10,10 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kViewFailed = 11;
-constexpr uint32_t kBadInput = 12;
+using namespace ::kfgr::codes;
 constexpr uint32_t kMismatch = 17;
-constexpr uint32_t kMissing = 20;
 constexpr uint32_t kTimers = 63;
 // Default image: the factory value of timer n in milliseconds, 32 bits at kImageTimers + 4 (n - 1).
 constexpr size_t kImageTimers = 8000;

@@ -21,14 +21,9 @@ using platform::get_u32;
 using platform::put_u16;
 using platform::put_u32;
 
-constexpr uint32_t kViewFailed = 11;
-constexpr uint32_t kBadInput = 12;
-constexpr uint32_t kMaximum = 14;
-constexpr uint32_t kExists = 18;
+using namespace ::kfgr::codes;
 constexpr uint32_t kProgramError = 19;
-constexpr uint32_t kMissing = 20;
 constexpr uint32_t kRelationError = 21;
-constexpr uint32_t kNoMemory = 30;
 constexpr uint32_t kOverflowRelations = 139;
 constexpr uint32_t kPtmpNotAllowed = 165;
 constexpr uint32_t kTooManyKinds = 445;
