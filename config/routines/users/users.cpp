@@ -183,6 +183,13 @@ uint32_t last_admin_check(const uint8_t old_group[kGroup], const uint8_t* new_gr
   return admins <= 1 ? 401 : 0;
 }
 
+bool no_users_yet() {
+  uint8_t list[12 + kUser] = {};
+  platform::put_u16(list, 0, sizeof(list));
+  uint32_t res = dbv241__01_dld_benutzer(nullptr, list, 1, 0, client());
+  return res == DBV_NOT_FOUND || (res == DBV_OK && get_u32(list, 4) == 0);
+}
+
 kfgr_result_t<kfgr_userinfo2_t> g_get, g_create, g_set, g_default;
 kfgr_result_t<vs_bool_t> g_delete;
 
@@ -322,7 +329,9 @@ kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_user_create2(uint32_t acting_uid, kfgr_
   if (dbv241__08_get_ben_id_by_lname(lk.bytes, &other, client()) == DBV_OK) return fail(12);
   if (!text_empty(info.rnr))
     if (uint32_t st = rnr_check(info.rnr, 0)) return fail(st);
-  if (uint32_t st = rule_status(kfgr_user_action_allowed(info.gid, acting_uid))) return fail(st);
+  // Acting user 0 has no rights, except to make the very first user of an empty system.
+  if (acting_uid != 0 || !no_users_yet())
+    if (uint32_t st = rule_status(kfgr_user_action_allowed(info.gid, acting_uid))) return fail(st);
 
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
