@@ -336,3 +336,39 @@ TEST_F(Users, ServicePasswords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Users, NumbersOfARangeGetUsersThatCannotLogIn) {
+  for (const char* nr : {"241", "242", "243"}) ASSERT_EQ(kfgr__vs_eg_create2(info(digital_id_, 1, 1, nr)).ok, 1u);
+  // The login name "241" is taken already: the new user gets a numbered one within 8 characters.
+  ASSERT_NE(make(admin_, "241", plain_), 0u);
+  auto range = kfgr__vs_userrange_set("241", "242", plain_, 0);
+  ASSERT_EQ(range.ok, 1u) << range.errorinfo.code;
+  char login[8] = {'2', '4', '1', '(', '1', ')'};
+  uint32_t uid = kfgr__vs_uid_get(login).value;
+  ASSERT_NE(uid, 0u);
+  auto u = kfgr__vs_userinfo2_get(uid).value;
+  EXPECT_EQ(text(u.rnr), "241");
+  EXPECT_EQ(u.pwcrypted[0], 0);  // empty password: no login
+  char login242[8] = {'2', '4', '2'};
+  uint32_t u242 = kfgr__vs_uid_get(login242).value;
+  ASSERT_NE(u242, 0u);
+  char login243[8] = {'2', '4', '3'};
+  EXPECT_EQ(kfgr__vs_uid_get(login243).value, 0u);
+
+  // A number that has a user moves to another group only with the move flag.
+  uint32_t other = new_group("Other", 2);
+  ASSERT_EQ(kfgr__vs_userrange_set("242", "", other, 0).ok, 1u);
+  EXPECT_EQ(kfgr__vs_userinfo2_get(u242).value.gid, plain_);
+  ASSERT_EQ(kfgr__vs_userrange_set("242", "242", other, 1).ok, 1u);
+  EXPECT_EQ(kfgr__vs_userinfo2_get(u242).value.gid, other);
+
+  EXPECT_EQ(code(kfgr__vs_userrange_set("", "", plain_, 0)), 380u);
+  EXPECT_EQ(code(kfgr__vs_userrange_set("243", "241", plain_, 0)), 450u);
+  EXPECT_EQ(code(kfgr__vs_userrange_set("999", "", plain_, 0)), 381u);
+  EXPECT_EQ(code(kfgr__vs_userrange_set("241", "", 999999, 0)), 16u);
+}
+
+}  // namespace
+

@@ -1,5 +1,6 @@
 // Users of the telephone system's own user management: read, create, write, delete, search, and
 // the rule deciding which user may act on which.
+#include <cstdio>
 #include <cstring>
 
 #include "dbv/recaccess.h"
@@ -108,7 +109,8 @@ void book_name_update(const char rnr[4], const char lastname[16]) {
   std::memcpy(name, lastname, strnlen(lastname, 16));
   kfgr::rec::RnrKey key(1, number);
   uint8_t entry[512];
-  if (dbv091__01_get_name_ass_rnr(key.bytes, entry, client()) == DBV_OK) kfgr_tbe_rnr_update(number, name);
+  if (dbv091__01_get_name_ass_rnr(key.bytes, entry, client()) == DBV_OK && get_u32(entry, 0))
+    kfgr_tbe_rnr_update(number, name);
 }
 
 // A user's first call number (empty when none): 0, 30 or 11.
@@ -540,5 +542,161 @@ kfgr_result_t<kfgr_usersearch_result_t> kfgr__vs_usersearch_next(vs_cookie_t coo
 kfgr_result_t<vs_bool_t> kfgr__vs_usersearch_end(vs_cookie_t) {
   kfgr_result_t<vs_bool_t> r;
   r.value = vs_bool_true;
+  return r;
+}
+
+namespace {
+
+bool terminal_type_ok(const char number[9], uint32_t* status) {
+  uint8_t key[4];
+  uint32_t found = 0;
+  *status = 0;
+  if (!kfgr_rnr_owner_get(1, number, key, &found) || !found) return *status = 11, false;
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet(key, eg, client()) != DBV_OK) return *status = 11, false;
+  switch (eg[DBX__A04001_TYP_OFFSET]) {
+    case 1: case 20: case 24: case 25: case 26: case 31: case 32: case 39: return true;
+    default: return *status = 451, false;
+  }
+}
+
+// A free login name for number N: N itself, else "N(k)" with N shortened so that the name keeps
+// to its 8 characters; 0 when none is free among the first 99.
+bool free_login(const char* number, char login[8]) {
+  for (uint32_t k = 0; k < 100; ++k) {
+    char name[16] = {};
+    if (k == 0) {
+      std::snprintf(name, sizeof(name), "%.8s", number);
+    } else {
+      int suffix = k < 10 ? 3 : 4;
+      std::snprintf(name, sizeof(name), "%.*s(%u)", 8 - suffix, number, k);
+    }
+    LoginKey lk(name);
+    uint32_t other = 0;
+    uint32_t res = dbv241__08_get_ben_id_by_lname(lk.bytes, &other, client());
+    if (res == DBV_NOT_FOUND) {
+      std::memset(login, 0, 8);
+      std::memcpy(login, name, strnlen(name, 8));
+      return true;
+    }
+    if (res != DBV_OK) return false;
+  }
+  return false;
+}
+
+// Gives number N (its record read) to group G: moves its user there (move flag 1) or makes a
+// user for it with an empty password, which cannot log in until one is set.
+uint32_t rnr_assign(const uint8_t rnr_rec[DBX__R09201_RNR_SIZE], uint32_t gid, const uint8_t group[kGroup], uint32_t move) {
+  uint32_t rid = get_u32(rnr_rec, DBX__A09201_ID_OFFSET);
+  char number[10] = {};
+  std::memcpy(number, rnr_rec + DBX__A09201_RNR_OFFSET, 9);
+  uint8_t holder[kUser];
+  uint32_t res = dbv241__05_get_ben_by_rnr_id(&rid, holder, client());
+  if (res == DBV_OK) {
+    if (move != 1) return 0;
+    uint32_t uid = get_u32(holder, 0);
+    uint8_t old[kGroup];
+    uint32_t st = kfgr_user_group_read(uid, old);
+    if (st == 1) return 12;
+    if (st) return 11;
+    if (get_u32(old, 0) == gid) return 0;
+    if ((st = last_admin_check(old, group))) return st;
+    uint32_t old_gid = get_u32(old, 0);
+    if (dbv241__01_disc_benutzer_gruppe(&uid, &old_gid, client()) != DBV_OK) return 11;
+    uint8_t ref[16] = {};
+    put_u32(ref, 0, gid);
+    put_u32(ref, 4, uid);
+    return dbv241__01_conn_benutzer_gruppe(ref, client()) == DBV_OK ? 0 : 11;
+  }
+  if (res != DBV_NOT_FOUND) return 11;
+  uint8_t rec[kUser] = {};
+  if (!free_login(number, reinterpret_cast<char*>(rec + kUserLogin))) return 11;
+  uint32_t uid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  if (!uid) return 11;
+  put_u32(rec, 0, uid);
+  put_u32(rec, kUserFrnr, rid);
+  rec[kUserLang] = kfgr_default_u8(3004);
+  kfgr::rec::RnrKey key(1, number);
+  uint8_t entry[512];
+  if (dbv091__01_get_name_ass_rnr(key.bytes, entry, client()) == DBV_OK && get_u32(entry, 0))
+    kfgr_copy_bounded(rec + kUserName, entry + 4 + DBX__A09101_TB_NAME_OFFSET, 16, 16);
+  if (rec[kUserName] == 0) std::memcpy(rec + kUserName, number, strnlen(number, 9) > 16 ? 16 : strnlen(number, 9));
+  uint8_t ref[16] = {};
+  put_u32(ref, 0, gid);
+  put_u32(ref, 4, uid);
+  if (dbv241__01_crt_benutzer(rec, client()) != DBV_OK || dbv241__01_conn_benutzer_gruppe(ref, client()) != DBV_OK ||
+      dbv092__12_conn_rnr_to_benutzer(key.bytes, &uid, client()) != DBV_OK) {
+    dbv241__01_del_benutzer(&uid, client());
+    kfgr_freie_nummer_put(KFGR_IDKIND_LONG, uid);
+    return 11;
+  }
+  return 0;
+}
+
+}  // namespace
+
+kfgr_result_t<vs_bool_t> kfgr__vs_userrange_set(const char first[4], const char last[4], uint32_t gid, uint32_t move) {
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  auto fail = [&r](uint32_t code) { return kfgr_status_set_error(r, code), r; };
+  uint8_t g[kGroup];
+  if (group_get(gid, g) != DBV_OK) return fail(16);
+  if (!group_kind_ok(g)) return fail(12);
+  size_t first_len = strnlen(first, 4), last_len = strnlen(last, 4);
+  if (first_len == 0) return fail(380);
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
+  if (last_len == 0 || std::strncmp(last, first, first_len) == 0) {
+    char number[9] = {};
+    std::memcpy(number, first, first_len);
+    kfgr::rec::RnrKey key(1, number);
+    uint8_t rec[DBX__R09201_RNR_SIZE];
+    if (dbv092__01_get_rnr(key.bytes, rec, client()) != DBV_OK || rec[DBX__A09201_RNR_TYP_OFFSET] != 1 ||
+        rec[DBX__A09201_RNR_BEW_ERG_OFFSET] != 2)
+      return fail(381);
+    uint32_t st = 0;
+    if (!terminal_type_ok(number, &st)) return fail(st);
+    if ((st = rnr_assign(rec, gid, g, move))) return fail(st);
+  } else {
+    uint32_t low = kfgr_str_to_ushort(10, static_cast<uint32_t>(first_len), first);
+    uint32_t high = kfgr_str_to_ushort(10, static_cast<uint32_t>(last_len), last);
+    if (low > high) return fail(450);
+    static uint8_t list[12 + 20 * DBX__R09201_RNR_SIZE];
+    uint8_t after[10] = {};
+    for (int mode = 0;; mode = 1) {
+      std::memset(list, 0, 12);
+      platform::put_u16(list, 0, sizeof(list));
+      uint32_t res = dbv092__01_dld_get_all_rnr(mode ? after : nullptr, list, 20, mode, client());
+      if (res != DBV_OK) break;
+      uint32_t n = get_u32(list, 4);
+      bool done = false;
+      for (uint32_t i = 0; i < n && !done; ++i) {
+        const uint8_t* rec = list + 12 + i * DBX__R09201_RNR_SIZE;
+        after[0] = rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
+        std::memcpy(after + 1, rec + DBX__A09201_RNR_OFFSET, 9);
+        if (rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] > 1) {
+          done = true;
+          break;
+        }
+        if (rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] != 1 || rec[DBX__A09201_RNR_BEW_ERG_OFFSET] != 2 ||
+            rec[DBX__A09201_RNR_TYP_OFFSET] != 1)
+          continue;
+        const char* digits = reinterpret_cast<const char*>(rec + DBX__A09201_RNR_OFFSET);
+        size_t len = strnlen(digits, 9);
+        bool numeric = len > 0 && len <= 5;
+        for (size_t k = 0; k < len && numeric; ++k) numeric = digits[k] >= '0' && digits[k] <= '9';
+        if (!numeric) continue;
+        uint32_t value = kfgr_str_to_ushort(10, static_cast<uint32_t>(len), digits);
+        if (value < low || value > high) continue;
+        char number[9] = {};
+        std::memcpy(number, digits, len);
+        uint32_t st = 0;
+        // One number that cannot be assigned does not stop the others.
+        if (terminal_type_ok(number, &st)) rnr_assign(rec, gid, g, move);
+      }
+      if (done || n < 20) break;
+    }
+  }
+  if (tx.commit() != DBV_OK) return fail(11);
   return r;
 }

@@ -107,3 +107,7 @@ uint32_t kfgr_user_group_read(uint32_t uid, uint8_t group_record[44]);
 uint32_t kfgr_user_delete_records(uint32_t uid);
 // Number of users in groups with full user-management rights (konf_allg 1); -1 on failure.
 int32_t kfgr_full_admin_count();
+
+// Gives the numbers first..last (or the single number first) to a group: a number with a user
+// moves it there when `move` is 1; a number without one gets a new user with an empty password.
+kfgr_result_t<vs_bool_t> kfgr__vs_userrange_set(const char first[4], const char last[4], uint32_t gid, uint32_t move);
