@@ -372,3 +372,47 @@ TEST_F(Users, NumbersOfARangeGetUsersThatCannotLogIn) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(Users, GroupSearchAllAndFilteredByUser) {
+  for (int i = 0; i < 11; ++i) new_group("G" + std::to_string(i), 2);
+  auto all = kfgr__vs_usergrpsearch2_next(kfgr__vs_usergrpsearch_begin(0, 0).value, 25);
+  ASSERT_EQ(all.ok, 1u);
+  EXPECT_EQ(all.value.count, 10u);
+  uint8_t cursor[16];
+  std::memcpy(cursor, all.value.cookie.cookie.cookie_val, 16);
+  vs_cookie_t next{};
+  next.cookie.cookie_len = 16;
+  next.cookie.cookie_val = reinterpret_cast<char*>(cursor);
+  EXPECT_EQ(kfgr__vs_usergrpsearch2_next(next, 10).value.count, 3u);  // 13 groups in all
+
+  EXPECT_EQ(code(kfgr__vs_usergrpsearch_begin(1, 0)), 12u);
+  // An ACD role (bit 0) hides the groups whose konf_acd is not 1, 2 or 4.
+  uint32_t acd = new_group("Acd", 2);
+  auto g = kfgr__vs_usergrpinfo2_get(acd).value;
+  g.konf_acd = 3;
+  ASSERT_EQ(kfgr__vs_usergrpinfo2_set(g).ok, 1u);
+  uint32_t agent = make(admin_, "agent", plain_);
+  uint16_t role = 1;
+  ASSERT_EQ(dbv241__01_set_ben_appl_rolle(&agent, &role, client()), 0u);
+  auto begin = kfgr__vs_usergrpsearch_begin(1, agent).value;
+  uint32_t seen = 0;
+  bool acd_seen = false;
+  vs_cookie_t c = begin;
+  uint8_t bytes[16];
+  for (int page = 0; page < 3; ++page) {
+    auto r = kfgr__vs_usergrpsearch2_next(c, 10);
+    ASSERT_EQ(r.ok, 1u);
+    for (uint32_t i = 0; i < r.value.count; ++i) acd_seen |= r.value.groups[i].gid == acd;
+    seen += r.value.count;
+    std::memcpy(bytes, r.value.cookie.cookie.cookie_val, 16);
+    c.cookie.cookie_len = 16;
+    c.cookie.cookie_val = reinterpret_cast<char*>(bytes);
+  }
+  EXPECT_FALSE(acd_seen);
+  // 14 groups; hidden: "Acd" and the seeded "Benutzer" (konf_acd 0).
+  EXPECT_EQ(seen, 12u);
+}
+
+}  // namespace

@@ -405,3 +405,118 @@ kfgr_result_t<vs_bool_t> kfgr__vs_pw_set(vs_pw_set_arg_t arg) {
   r.value = vs_bool_true;
   return r;
 }
+
+namespace {
+
+uint8_t g_grp_begin[12];
+uint8_t g_grp_cursor[16];
+kfgr_usergrpinfo2_t g_grp_list[10];
+kfgr_result_t<kfgr_usergrpsearch_result_t> g_grp_search;
+
+bool has_voice_box(uint32_t uid) {
+  uint8_t list[16 + 24] = {};
+  put_u16(list, 0, sizeof(list));
+  if (dbv241__04_get_benutzer_ass_rnr(&uid, list, client()) != DBV_OK || get_u32(list, 8) == 0) return false;
+  const uint8_t* n = list + 16;
+  uint8_t key[10];
+  key[0] = n[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
+  std::memcpy(key + 1, n + DBX__A09201_RNR_OFFSET, 9);
+  uint8_t box[DBX__R24301_SPRACHBOX_SIZE];
+  return dbv092__20_get_rnr_ass_ivmbox(key, box, client()) == DBV_OK;
+}
+
+// The groups the user U may see in the filtered list.
+struct Visibility {
+  bool own_only = false;
+  uint32_t own_gid = 0;
+  bool voice_box = false;
+  uint16_t roles = 0;
+  bool shows(const kfgr_usergrpinfo2_t& g) const {
+    if (own_only) return g.gid == own_gid;
+    if (voice_box && g.konf_ivm != 2 && g.konf_ivm != 4 && g.konf_ivm != 5) return false;
+    const bool acd_1_4 = g.konf_acd == 1 || g.konf_acd == 4;
+    switch (roles & 3) {
+      case 3: return acd_1_4;
+      case 1: return acd_1_4 || g.konf_acd == 2;
+      case 2: return acd_1_4;
+      default: return true;
+    }
+  }
+};
+
+}  // namespace
+
+kfgr_result_t<vs_cookie_t> kfgr__vs_usergrpsearch_begin(uint32_t filter, uint32_t uid) {
+  kfgr_result_t<vs_cookie_t> r;
+  if (filter == 1 && uid == 0) return kfgr_status_set_error(r, 12), r;
+  put_u32(g_grp_begin, 0, 1);
+  put_u32(g_grp_begin, 4, filter);
+  put_u32(g_grp_begin, 8, uid);
+  r.value.cookie.cookie_len = sizeof(g_grp_begin);
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_grp_begin);
+  return r;
+}
+
+kfgr_result_t<kfgr_usergrpsearch_result_t> kfgr__vs_usergrpsearch2_next(vs_cookie_t cookie, uint32_t count) {
+  g_grp_search = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_grp_search, code), g_grp_search; };
+  uint8_t state[16] = {};
+  if (!cookie.cookie.cookie_val || cookie.cookie.cookie_len < 12) return fail(12);
+  std::memcpy(state, cookie.cookie.cookie_val, cookie.cookie.cookie_len >= 16 ? 16 : 12);
+  bool from_start = get_u32(state, 0) == 1;
+  const uint32_t filter = get_u32(state, 4), uid = get_u32(state, 8);
+  uint32_t after = get_u32(state, 12);
+  Visibility vis;
+  if (filter == 1) {
+    uint8_t user[DBX__R24101_BENUTZER_SIZE];
+    if (dbv241__01_get_benutzer(&uid, user, client()) != DBV_OK) return fail(12);
+    uint8_t own[kGroup];
+    if (kfgr_user_group_read(uid, own) != 0) return fail(11);
+    vis.own_gid = get_u32(own, 0);
+    const kfgr_default_image_t* img = kfgr_g1__get_fsptr(2);
+    const char* login = reinterpret_cast<const char*>(user + 59);
+    for (size_t at : {size_t{7296}, size_t{7313}})
+      if (img && img->bytes[at] && std::strncmp(reinterpret_cast<const char*>(img->bytes + at), login, 17) == 0)
+        vis.own_only = true;
+    vis.voice_box = has_voice_box(uid);
+    vis.roles = get_u16(user, 8);
+  }
+  if (count > 10) count = 10;
+  std::memset(g_grp_list, 0, sizeof(g_grp_list));
+  uint32_t found = 0;
+  static uint8_t list[12 + 10 * kGroup];
+  while (found < count) {
+    std::memset(list, 0, 12);
+    put_u16(list, 0, sizeof(list));
+    uint32_t res = dbv240__01_dld_benutzer_grp(from_start ? nullptr : &after, list, 10, from_start ? 0 : 1, client());
+    if (res != DBV_OK) break;
+    uint32_t n = get_u32(list, 4);
+    if (n == 0) break;
+    from_start = false;
+    uint32_t i = 0;
+    for (; i < n && found < count; ++i) {
+      const uint8_t* g = list + 12 + i * kGroup;
+      after = get_u32(g, 0);
+      if (!kind_visible(g)) continue;
+      kfgr_usergrpinfo2_t info;
+      from_record(g, info);
+      if (filter != 1 || vis.shows(info)) g_grp_list[found++] = info;
+    }
+    if (n < 10) break;
+  }
+  put_u32(g_grp_cursor, 0, 0);
+  put_u32(g_grp_cursor, 4, filter);
+  put_u32(g_grp_cursor, 8, uid);
+  put_u32(g_grp_cursor, 12, after);
+  g_grp_search.value.cookie.cookie.cookie_len = sizeof(g_grp_cursor);
+  g_grp_search.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_grp_cursor);
+  g_grp_search.value.count = found;
+  g_grp_search.value.groups = g_grp_list;
+  return g_grp_search;
+}
+
+kfgr_result_t<vs_bool_t> kfgr__vs_usergrpsearch_end(vs_cookie_t) {
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  return r;
+}

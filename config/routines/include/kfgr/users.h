@@ -111,3 +111,13 @@ int32_t kfgr_full_admin_count();
 // Gives the numbers first..last (or the single number first) to a group: a number with a user
 // moves it there when `move` is 1; a number without one gets a new user with an empty password.
 kfgr_result_t<vs_bool_t> kfgr__vs_userrange_set(const char first[4], const char last[4], uint32_t gid, uint32_t move);
+
+// Group search: filter 1 lists only the groups the given user may see.
+kfgr_result_t<vs_cookie_t> kfgr__vs_usergrpsearch_begin(uint32_t filter, uint32_t uid);
+struct kfgr_usergrpsearch_result_t {
+  vs_cookie_t cookie;
+  uint32_t count;
+  const kfgr_usergrpinfo2_t* groups;  // static array of at most 10
+};
+kfgr_result_t<kfgr_usergrpsearch_result_t> kfgr__vs_usergrpsearch2_next(vs_cookie_t cookie, uint32_t count);
+kfgr_result_t<vs_bool_t> kfgr__vs_usergrpsearch_end(vs_cookie_t cookie);
