@@ -269,6 +269,7 @@ void reset_telvo_state() {
   h.objects = 0;
   cache_store().Reset();
   count_task_allocs();
+  reset_offline_sessions();
 }
 
 }  // namespace testing

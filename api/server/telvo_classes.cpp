@@ -46,10 +46,6 @@ CTelvoOffline::CTelvoOffline() {
   LoadHooks();
 }
 
-void CTelvoOffline::final_release() {
-  platform::trace(telvo_trace(), 3, "CTelvoOffline::FinalRelease");
-  ReleaseHooks();
-}
 
 HRESULT CTelvoOffline::query(REFIID riid, void** ppv) {
   ITelvo10* chain = this;  // every interface of the chain answers with this one pointer
@@ -70,10 +66,6 @@ void CTelvoOffline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
   telvo::NotifyHooks(type, call_name, true, this, session_count_);
 }
 
-// The session methods come with the offline sessions.
-HRESULT CTelvoOffline::OpenSession(TELVOSESSION*) { return not_served(43); }
-HRESULT CTelvoOffline::CloseSession() { return not_served(44); }
-HRESULT CTelvoOffline::OpenSession2(TELVOSESSION2*) { return not_served(595); }
 
 // ---- CTelvoOnline ---------------------------------------------------------------------------
 
@@ -240,14 +232,6 @@ HRESULT CTelvoDatabase::SetDatabasePath(const WCHAR* path) {
   return store_directory(path, directory_, sizeof directory_);
 }
 
-// Backup, restore and reset come with the database object.
-HRESULT CTelvoDatabase::Reset() { return E_NOTIMPL; }
-HRESULT CTelvoDatabase::CreateBackup(const WCHAR*, unsigned int, vs_backuplabel_t*, vs_backupcomment_t*,
-                                     vs_userinfo_t*) {
-  return E_NOTIMPL;
-}
-HRESULT CTelvoDatabase::RestoreBackup(const WCHAR*) { return E_NOTIMPL; }
-HRESULT CTelvoDatabase::ParseBackupIni(const WCHAR*, vs_backupinfo_t**) { return E_NOTIMPL; }
 
 HRESULT CTelvoRpcInfo::query(REFIID riid, void** ppv) {
   return qi_lookup({qi_entry<ITelvoRpcInfo>(this), qi_entry<ISupportErrorInfo>(this)}, riid, ppv);

@@ -1,7 +1,9 @@
 // The five classes of the server module.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "telvo/callframe.h"
 #include "telvo/interfaces.h"
@@ -45,10 +47,20 @@ class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, I
   const char* database_directory() const { return directory_; }
   uint32_t session_count() const { return session_count_; }
 
+  // Refreshes the directory's description file at the last close: left alone when it exists
+  // and the customer record was not changed, else written with backup type 1.
+  HRESULT WriteBackupIni();
+
   // Every slot of the chain; generated from the slot table.
 #include "telvo_chain_methods.inc"
 
  private:
+  // Ends one session. `foreign`: the final release on a thread that does not own the session
+  // lock, which gives up the object's lock entry instead of leaving it.
+  HRESULT close_session(bool foreign);
+  // Undoes a first open that failed: buffers released, counts 0, lock left.
+  void abandon_first_open();
+
   uint32_t session_count_ = 0;
   bool customer_data_ = false;
   void* client_block_ = nullptr;
@@ -102,9 +114,28 @@ class CTelvoDatabase final : public ComObject<CTelvoDatabase, ISupportErrorInfo,
   HRESULT ParseBackupIni(const WCHAR* lpszPath, vs_backupinfo_t** ppRet) override;
   const char* database_directory() const { return directory_; }
 
+  // Writes the description file `path` (UTF-8) with the engine's version and the time of
+  // writing; null records are written as empty.
+  HRESULT WriteBackupIni(const std::string& path, uint32_t type, const vs_backuplabel_t* label,
+                         const vs_backupcomment_t* comment, const vs_userinfo_t* creator,
+                         const vs_customerinfo_t* customer);
+
  private:
   char directory_[CTelvoOffline::kDirectorySize] = {};
 };
+
+// How many offline objects of the process have a session open.
+std::atomic<uint32_t>& offline_process_sessions();
+
+// The default database directory: <application data>/Halbrick/Tessavo/Database10. E_FAIL when
+// the application-data folder is not available or the path would be too long for the engine.
+HRESULT GetDefaultDatabasePath(std::string* path);
+// Creates a directory and its missing parents: S_FALSE when it exists as a directory, E_FAIL
+// when it exists as something else or cannot be created. A bare name is not created.
+HRESULT CreateDirectoryTree(const std::string& path);
+// The absolute canonical form of `directory` (the default one when empty), created when
+// missing, with a trailing slash.
+HRESULT CreateDatabaseDirectory(const std::string& directory, std::string* working_path);
 
 // Asks a telephone system which protocol versions it serves.
 class CTelvoRpcInfo final : public ComObject<CTelvoRpcInfo, ISupportErrorInfo, ITelvoRpcInfo>,

@@ -261,8 +261,14 @@ int recstore__restore_from_backup(std::string* backup_dir, const std::string& ru
 // Restores database a's run directory from the newest backup of its running version and hands
 // out the version directory (no trailing slash). 0 or -1 as above.
 int recstore__restore_running(int a, std::string* version_dir, netdb::Task& task);
-// Restores every served database whose marker is present. 0, or -1 when a restore failed.
+// After an unclean end (marker present) checks every file of each served database; a set with a
+// file that fails is restored from the newest backup and reported in the event log, a sound set
+// is kept. 0, or -1 when a restore failed.
 int recstore__recover_db_files(netdb::Task& task);
+// Event source and identifiers of the recovery's events.
+#define RECSTORE_EVENT_SOURCE "recstore"
+constexpr uint32_t RECSTORE_EVENT_RESTORED = 0x80000101u;
+constexpr uint32_t RECSTORE_EVENT_RESTORE_FAILED = 0xC0000102u;
 
 // ------------------------------------------------------------------------------------------
 // Instance start and served databases

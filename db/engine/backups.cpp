@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "admin.h"
+#include "platform/eventlog.h"
 
 namespace {
 
@@ -26,6 +27,24 @@ int find_newest_backup(netdb::Task& task, netdb::Address version, dbm_db_backup_
   if (task.make_current(version) != 0 || task.set_owner_from_current(DBM__S00403_DB_BACKUP) != 0) return -1;
   if (task.last_member(DBM__S00403_DB_BACKUP) != 0) return -1;
   return task.read_record(image) == 0 ? 0 : -1;
+}
+
+// Event of a damaged database found after an unclean end: which files failed the check, and
+// whether they came back from the backup.
+void report_damaged_files(const std::string& database, const std::vector<std::string>& files, int status,
+                          bool restored) {
+  std::string names;
+  for (const std::string& f : files) names += (names.empty() ? "" : ", ") + f;
+  if (names.empty()) names = "dictionary";
+  platform::eventlog::Event e;
+  e.source = RECSTORE_EVENT_SOURCE;
+  e.severity = restored ? platform::eventlog::Severity::Warning : platform::eventlog::Severity::Error;
+  e.id = restored ? RECSTORE_EVENT_RESTORED : RECSTORE_EVENT_RESTORE_FAILED;
+  e.texts = {database, names, std::to_string(status)};
+  e.message = "Database " + database + " was not closed at the end of its last use and its files " + names +
+              " failed the integrity check (status " + std::to_string(status) + "); " +
+              (restored ? "they were restored from the newest backup." : "the restore from the backup failed.");
+  platform::eventlog::log().write(e);
 }
 
 std::string backup_dir(const dbm_db_version_image& v, const dbm_db_backup_image& b) {
@@ -117,9 +136,17 @@ int recstore__recover_db_files(netdb::Task& task) {
   for (int a = 1; a < RECSTORE_DATABASES; ++a) {
     const std::string run_dir = recstore__run_dir(a);
     if (recstore__file_exists(run_dir + "dbfiles_in_use") != 0) continue;
-    // The database was not closed at the end of its last use. The marker stays: the next open
-    // writes it again and the close removes it.
-    if (recstore__restore_from_backup(nullptr, run_dir, a, task) != 0) return -1;
+    // The database was not closed at the end of its last use. Every finished request is in its
+    // files, which the library keeps consistent through a crash: files that pass the integrity
+    // check stay as they are (the start then backs them up like after a clean end). Only a
+    // damaged set comes back from the newest backup, as a whole, since a database's files belong
+    // together. The marker stays: the next open writes it again, the close removes it.
+    std::vector<std::string> damaged;
+    int status = netdb::check_database(run_dir, run_dir, recstore__db_name(a), &damaged);
+    if (status == netdb::S_OKAY) continue;
+    int restored = recstore__restore_from_backup(nullptr, run_dir, a, task);
+    report_damaged_files(recstore__db_name(a), damaged, status, restored == 0);
+    if (restored != 0) return -1;
   }
   return 0;
 }

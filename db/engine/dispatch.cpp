@@ -33,16 +33,22 @@ void* frame_answer(uint32_t command, dbv_client_t client, const uint8_t* answer,
   return message;
 }
 
-// A user function that returns with its explicit transaction still open has not finished its
-// work: undo it, so that the next request does not run inside it.
-void abort_open_transaction(dbv_client_t& client) {
+// A user function that returns with an explicit transaction of its own still open has not
+// finished its work: undo it, so that the next request does not run inside it. Transactions its
+// caller had open before the call (`caller_depth`) stay.
+void abort_open_transactions(dbv_client_t& client, uint32_t caller_depth) {
   recstore_connection* conn = recstore__connection_of_handle(client.connection);
-  if (!conn || !recstore__undo_explicit(conn)) return;
-  uint8_t entry[20] = {};
-  platform::put_u32(entry, 0, RECSTORE_OP_ABORT_TRANSACTION);
-  platform::put_u16(entry, 4, sizeof entry);
-  uint32_t length = 0;
-  std::free(recstore__run_oplist(entry, sizeof entry, &client, &length));
+  if (!conn) return;
+  while (conn->explicit_depth > caller_depth) {
+    uint32_t before = conn->explicit_depth;
+    uint8_t entry[20] = {};
+    platform::put_u32(entry, 0, RECSTORE_OP_ABORT_TRANSACTION);
+    platform::put_u16(entry, 4, sizeof entry);
+    uint32_t length = 0;
+    std::free(recstore__run_oplist(entry, sizeof entry, &client, &length));
+    if (conn->explicit_depth >= before) break;
+  }
+  client.explicit_transaction = conn->explicit_depth > 0 ? 1 : 0;
 }
 
 uint8_t* dispatch(uint32_t command, const recstore_request& request, uint32_t* answer_length) {
@@ -100,11 +106,13 @@ extern "C" void* recstore__win32_interface(void* message) {
 extern "C" void* recstore__user_function_access(void* oplist, dbv_client_t* client, uint32_t* length) {
   if (!oplist || !client) return nullptr;
   if (!recstore__connection_of_handle(client->connection)) return nullptr;
-  // A direct list lives in the engine's direct request buffer (or a caller's block); bound it by
-  // the registered buffer when it is one, else by the allocation.
-  size_t size = 0;
-  void* direct = platform::handle_resolve(client->direct_request_buffer, platform::HandleKind::DirectBuffer, &size);
-  if (direct != oplist) size = block_size(oplist);
+  // A direct list is one entry: as long as its head says, and never longer than the engine's
+  // direct request buffer when it lives there. Its memory need not come from the heap (a
+  // caller's block on the stack), so nothing asks the allocator about it.
+  size_t size = platform::get_u16(static_cast<const uint8_t*>(oplist), 4);
+  size_t room = 0;
+  void* direct = platform::handle_resolve(client->direct_request_buffer, platform::HandleKind::DirectBuffer, &room);
+  if (direct == oplist && size > room) size = room;
   uint32_t answer_length = 0;
   uint8_t* answer = recstore__run_oplist(static_cast<uint8_t*>(oplist), size, client, &answer_length);
   if (length) *length = answer_length;
@@ -128,6 +136,8 @@ uint8_t* recstore__run_user_function(const recstore_request& request, uint32_t* 
     return nullptr;
   }
   dbv_client_t& client = *request.client;
+  recstore_connection* conn = recstore__connection_of_handle(client.connection);
+  uint32_t caller_depth = conn ? conn->explicit_depth : 0;
   client.direct_request_buffer = platform::handle_register(direct, DBV_DIRECT_BUFFER_SIZE, platform::HandleKind::DirectBuffer);
 
   uint32_t output_length = 0;
@@ -135,7 +145,7 @@ uint8_t* recstore__run_user_function(const recstore_request& request, uint32_t* 
     fn(&client, request.payload + kUserFunctionHead, arguments, answer + kUserFunctionHead,
        kUserFunctionBuffer - kUserFunctionHead, &output_length);
   if (output_length > kUserFunctionBuffer - kUserFunctionHead) output_length = kUserFunctionBuffer - kUserFunctionHead;
-  abort_open_transaction(client);
+  abort_open_transactions(client, caller_depth);
 
   platform::handle_release(client.direct_request_buffer);
   client.direct_request_buffer = 0;

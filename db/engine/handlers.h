@@ -23,6 +23,10 @@ using recstore_handler = uint8_t* (*)(const recstore_request& request, uint32_t*
 // Operation-list interpreter (command 10 and the direct entry point).
 uint8_t* recstore__run_oplist(const uint8_t* oplist, size_t size, dbv_client_t* client, uint32_t* answer_length);
 
+// Ends every explicit transaction of the connection record without touching the library (whose
+// close or reopen has already ended them).
+void recstore__reset_transactions(recstore_connection* conn);
+
 // User-function dispatcher (command 12).
 uint8_t* recstore__run_user_function(const recstore_request& request, uint32_t* answer_length);
 

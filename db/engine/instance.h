@@ -24,6 +24,8 @@ struct recstore_connection {
   uint32_t database_number;  // 0 or 1
   uint32_t start_flag;       // 255 at load time, 1 after the instance start
   uint32_t handle;           // checked handle that client blocks carry in their connection field
+  uint32_t explicit_depth;   // explicit transactions open on the record (inner ones are savepoints)
+  uint32_t explicit_lost;    // 1 when the library lost the open explicit transaction (I/O error)
 };
 
 struct recstore_instance {

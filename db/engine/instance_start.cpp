@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "admin.h"
+#include "handlers.h"
 
 namespace {
 
@@ -224,6 +225,7 @@ int recstore__open_db(const dbm_supported_db_image& s, int cache_count, recstore
   const std::string name = name_of(s);
   const std::string dir = recstore__make_run_path(name, "run");
   if (task.is_open()) task.close();
+  recstore__reset_transactions(&slot);
   task.set_dictionary_dir(dir);
   task.set_data_dir(dir);
   task.set_work_dir(dir);
@@ -246,6 +248,7 @@ int recstore__close_served_dbs(int instance) {
 int recstore__close_db(recstore_connection& slot) {
   if (!slot.task) return -1;
   if (slot.task->is_open() && slot.task->close() != 0) return -1;  // the marker stays
+  recstore__reset_transactions(&slot);  // the close aborted what was open
   ::unlink((recstore__make_run_path(slot.name, "run") + kMarker).c_str());
   return 0;
 }

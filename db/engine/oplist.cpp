@@ -7,8 +7,10 @@
 // commit reported, or on failure the log is replayed, the savepoint aborted and the abort
 // reported. An explicit transaction (op 1, direct clients only) is a library transaction that op
 // 2 commits and op 3 aborts, so an abort really undoes what the transaction wrote; its undo log
-// stays empty. Whether an explicit transaction is open is the connection's state (it holds the
-// explicit log), not the client's flag alone.
+// stays empty. Whether an explicit transaction is open, and how deeply nested, is the
+// connection's state (it holds the explicit log and the depth), not the client's flag alone:
+// every client of the connection works inside it, and each answer's client block carries the
+// flag back.
 #include "oplist.h"
 
 #include <algorithm>
@@ -291,49 +293,72 @@ uint8_t* control_answer(const uint8_t* head, uint32_t* answer_length, int code, 
   return answer;
 }
 
-// Op 1: only a direct client may open an explicit transaction.
+// Op 1. Direct clients (user functions) and framed clients (the calling process's own callers,
+// the configuration routines among them) may open an explicit transaction; other client kinds
+// are refused. A begin inside an open transaction opens a savepoint of it, so that a user
+// function with a transaction of its own nests inside its caller's.
 uint8_t* start_transaction(const uint8_t* head, dbv_client_t* client, recstore_connection* conn, uint32_t* answer_length) {
-  if (client->client_kind != DBV_CLIENT_KIND_DIRECT) return control_answer(head, answer_length, DBV_TRANSACTION_REFUSED, true);
-  client->explicit_transaction = 1;
-  if (recstore__undo_explicit(conn)) return control_answer(head, answer_length, 0, true);  // already running
+  if (client->client_kind != DBV_CLIENT_KIND_DIRECT && client->client_kind != DBV_CLIENT_KIND_FRAMED)
+    return control_answer(head, answer_length, DBV_TRANSACTION_REFUSED, true);
+  if (conn->explicit_depth > 0 && !recstore__undo_explicit(conn)) recstore__reset_transactions(conn);
   int code = 0;
   if (conn->task && conn->task->is_open()) {
     int s = conn->task->begin_transaction();
     if (s != netdb::S_OKAY) code = library_code(s);
   }
   if (code == 0) {
-    recstore__notify_operation(RECSTORE_NOTIFY_BEGIN, 0, 0, -1, conn);
-    recstore__undo_open(client);
-  } else {
-    client->explicit_transaction = 0;
+    if (conn->explicit_depth == 0) {
+      conn->explicit_lost = 0;
+      dbv_client_t opener = *client;
+      opener.explicit_transaction = 1;
+      recstore__notify_operation(RECSTORE_NOTIFY_BEGIN, 0, 0, -1, conn);
+      recstore__undo_open(&opener);
+    }
+    ++conn->explicit_depth;
   }
+  client->explicit_transaction = conn->explicit_depth > 0 ? 1 : 0;
   return control_answer(head, answer_length, code, true);
 }
 
-// Ops 2 and 3: end the explicit transaction, keeping or undoing what it wrote. Accepted from
+// Ops 2 and 3: end the innermost explicit transaction, keeping or undoing what it wrote; only
+// the outermost commit is durable. A commit that fails undoes the level instead. Accepted from
 // every client, also when none is open.
 uint8_t* end_transaction(const uint8_t* head, bool commit, dbv_client_t* client, recstore_connection* conn,
                          uint32_t* answer_length) {
-  client->explicit_transaction = 0;
   int code = 0;
-  if (recstore__undo_explicit(conn) && conn->task) {
+  if (conn->explicit_depth > 0 && recstore__undo_explicit(conn)) {
     netdb::Task* task = conn->task;
-    while (task->transaction_depth() > 0) {
+    bool open = task && task->is_open();
+    // The library holds one level per open explicit transaction; fewer means an I/O error made
+    // it roll back everything, which the outermost commit must not report as kept.
+    if (open && task->transaction_depth() < static_cast<int>(conn->explicit_depth)) conn->explicit_lost = 1;
+    if (open && !conn->explicit_lost) {
       int s = commit ? task->commit_transaction() : task->abort_transaction();
       if (s != netdb::S_OKAY) {
         code = library_code(s);
-        if (commit) {
-          // What could not be committed is undone rather than left half-kept.
-          while (task->transaction_depth() > 0 && task->abort_transaction() == netdb::S_OKAY) {
-          }
-        }
-        break;
+        if (commit && task->transaction_depth() >= static_cast<int>(conn->explicit_depth)) task->abort_transaction();
+        if (task->transaction_depth() < static_cast<int>(conn->explicit_depth) - 1) conn->explicit_lost = 1;
       }
     }
-    if (commit && code == 0) conn->changed = 1;
+    --conn->explicit_depth;
+    if (conn->explicit_depth == 0) {
+      if (commit && code == 0 && conn->explicit_lost) code = library_code(netdb::S_IOERROR);
+      if (open && conn->explicit_lost) {
+        while (task->transaction_depth() > 0 && task->abort_transaction() == netdb::S_OKAY) {
+        }
+      }
+      if (commit && code == 0) conn->changed = 1;
+      recstore__notify_operation(commit && code == 0 ? RECSTORE_NOTIFY_COMMIT : RECSTORE_NOTIFY_ABORT, 0, 0, -1, conn);
+      recstore__undo_discard(conn);
+      conn->explicit_lost = 0;
+    } else if (commit && code == 0 && conn->explicit_lost) {
+      code = library_code(netdb::S_IOERROR);
+    }
+  } else {
+    recstore__reset_transactions(conn);
+    recstore__notify_operation(commit ? RECSTORE_NOTIFY_COMMIT : RECSTORE_NOTIFY_ABORT, 0, 0, -1, conn);
   }
-  recstore__notify_operation(commit && code == 0 ? RECSTORE_NOTIFY_COMMIT : RECSTORE_NOTIFY_ABORT, 0, 0, -1, conn);
-  recstore__undo_discard(conn);
+  client->explicit_transaction = conn->explicit_depth > 0 ? 1 : 0;
   return control_answer(head, answer_length, code, true);
 }
 
@@ -391,6 +416,13 @@ uint8_t* run_write(recstore_op_handler handler, const uint8_t* entry, size_t siz
 }
 
 }  // namespace
+
+void recstore__reset_transactions(recstore_connection* conn) {
+  if (!conn) return;
+  if (recstore__undo_explicit(conn)) recstore__undo_discard(conn);
+  conn->explicit_depth = 0;
+  conn->explicit_lost = 0;
+}
 
 uint8_t* recstore__run_oplist(const uint8_t* oplist, size_t size, dbv_client_t* client, uint32_t* answer_length) {
   recstore_connection* conn = client ? recstore__connection_of_handle(client->connection) : nullptr;

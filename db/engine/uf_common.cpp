@@ -234,8 +234,11 @@ bool Transaction::begin() {
 bool Transaction::commit() {
   if (!open_) return false;
   open_ = false;
-  if (ep_->commit(ctx_.client) == DBV_OK) return true;
-  ep_->abort(ctx_.client);  // a commit the engine refused must not leave the transaction open
+  uint32_t result = ep_->commit(ctx_.client);
+  if (result == DBV_OK) return true;
+  // A commit the engine refused has undone the transaction; one that never reached it must not
+  // leave the transaction open. Another abort would end the caller's transaction as well.
+  if (result == DBV_NO_ANSWER) ep_->abort(ctx_.client);
   return false;
 }
 

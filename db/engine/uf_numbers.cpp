@@ -465,8 +465,10 @@ void recstore__uf_rename_number_entry(dbv_client_t* client, const uint8_t* argum
   in.copy(10, name, sizeof name);
 
   int s = netdb::S_NOTFOUND;
-  for (uint8_t g = group ? group : 1; g <= (group ? group : 9); ++g) {
-    RnrKey key(g, digits);
+  // The given group, or groups 1 to 9 when none is given; a wide counter, so that group 255 ends.
+  const unsigned last = group ? group : 9u;
+  for (unsigned g = group ? group : 1u; g <= last; ++g) {
+    RnrKey key(uint8_t(g), digits);
     s = t->key_find(DBX__C09201_RNR, key.b);
     if (s == netdb::S_OKAY) break;
   }

@@ -437,9 +437,9 @@ void recstore__uf_application_ports(dbv_client_t* client, const uint8_t* argumen
     uf::Transaction tx(ctx);
     bool done = tx.begin() && uf::delete_members(ctx, application, DBX__S31001_IP_APP_TO_PORT);
     size_t at = 16;
-    for (uint16_t i = 0; done && i < ranges; ++i, at += 4)
+    for (uint32_t i = 0; done && i < ranges; ++i, at += 4)
       done = add_port_record(ctx, application, in.u16(at), in.u16(at + 2), 3);
-    for (uint16_t i = 0; done && i < singles; i += 2, at += 4) {
+    for (uint32_t i = 0; done && i < singles; i += 2, at += 4) {
       bool pair = i + 1 < singles;
       done = add_port_record(ctx, application, in.u16(at), pair ? in.u16(at + 2) : 0, pair ? 2 : 1);
     }

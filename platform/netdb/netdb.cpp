@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -497,10 +498,11 @@ struct Task::Impl {
   }
 
   // --- dictionary lookups ----------------------------------------------------------------
+  // Constants come from callers (and from requests): compared before any arithmetic, so that
+  // no value overflows.
   int record_of_type(int type, int* rec) const {
-    int r = type - kRecordBase;
-    if (r < 0 || r >= static_cast<int>(records.size())) return S_INVRECORD;
-    *rec = r;
+    if (type < kRecordBase || type - kRecordBase >= static_cast<int>(records.size())) return S_INVRECORD;
+    *rec = type - kRecordBase;
     return S_OKAY;
   }
   int field_of(int field, int* index) const {
@@ -512,9 +514,8 @@ struct Task::Impl {
     return S_OKAY;
   }
   int set_of(int set, int* index) const {
-    int s = set - kSetBase;
-    if (s < 0 || s >= static_cast<int>(sets.size())) return S_INVSET;
-    *index = s;
+    if (set < kSetBase || set - kSetBase >= static_cast<int>(sets.size())) return S_INVSET;
+    *index = set - kSetBase;
     return S_OKAY;
   }
   static int type_of(Address a) { return static_cast<int>(a >> kTypeShift); }
@@ -1681,6 +1682,27 @@ int Task::open(const std::string& name, const char* mode) {
   return S_OKAY;
 }
 
+int Task::check_integrity(std::vector<std::string>* damaged) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (m.depth > 0) return S_BADARG;
+  m.end_read();
+  ++m.generation;
+  // Every table lives in the store; the companions were checked for their kind at the open.
+  // The first row is "ok" for a sound file, otherwise the first problem found.
+  sqlite3_stmt* st = nullptr;
+  bool ok = false;
+  if (sqlite3_prepare_v2(m.db, "PRAGMA main.integrity_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(st, 0);
+    ok = text && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0;
+  }
+  sqlite3_finalize(st);
+  if (ok) return S_OKAY;
+  if (damaged) damaged->push_back(m.dict.files[m.store].name);
+  return S_CORRUPT;
+}
+
 int Task::initialize() {
   Impl& m = *impl_;
   if (!m.db) return S_NOTOPEN;
@@ -2196,6 +2218,37 @@ int Task::field_entry(int index, FieldEntry* entry) const {
   if (index < 0 || index >= static_cast<int>(impl_->dict.fields.size())) return S_INVFIELD;
   *entry = impl_->dict.fields[index];
   return S_OKAY;
+}
+
+int check_database(const std::string& dictionary_dir, const std::string& data_dir, const std::string& name,
+                   std::vector<std::string>* damaged) {
+  Dictionary dict;
+  std::string error;
+  if (!valid_file_name(name) || !load_dictionary(join(dictionary_dir, name + ".dbd"), &dict, &error))
+    return S_BADDICT;
+  size_t store = 0;
+  while (store < dict.files.size() && dict.files[store].kind != 'd') ++store;
+  if (store == dict.files.size()) return S_BADDICT;
+  // A missing or empty store would be created anew, empty, by the open: it fails before anything
+  // opens. A missing companion holds nothing and is written again by the open.
+  struct stat st {};
+  const std::string path = join(data_dir, dict.files[store].name);
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    if (damaged) damaged->push_back(dict.files[store].name);
+    return S_NOFILE;
+  }
+  Task task;
+  task.set_dictionary_dir(dictionary_dir);
+  task.set_data_dir(data_dir);
+  int status = task.open(name, "o");
+  if (status != S_OKAY) {
+    if (damaged)
+      for (const FileEntry& f : dict.files) damaged->push_back(f.name);
+    return status;
+  }
+  status = task.check_integrity(damaged);
+  task.close();
+  return status;
 }
 
 }  // namespace netdb

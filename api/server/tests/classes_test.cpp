@@ -193,11 +193,9 @@ TEST_F(Classes, RegistrationWritesEveryClassWithItsSurrogateAppId) {
 TEST_F(Classes, SmallInterfacesAnswerThroughTheirVtables) {
   auto db = create<ITelvoDatabase>(CLSID_Telvo10Database);
   ASSERT_TRUE(db);
-  EXPECT_EQ(db->Reset(), E_NOTIMPL);
-  EXPECT_EQ(db->CreateBackup(u"/tmp/b", 1, nullptr, nullptr, nullptr), E_NOTIMPL);
-  EXPECT_EQ(db->RestoreBackup(u"/tmp/b"), E_NOTIMPL);
   vs_backupinfo_t* info = nullptr;
-  EXPECT_EQ(db->ParseBackupIni(u"/tmp/b", &info), E_NOTIMPL);
+  EXPECT_EQ(db->ParseBackupIni(u"/nonexistent/backup.ini", &info), E_FAIL);
+  EXPECT_EQ(info, nullptr);
   EXPECT_EQ(db.as<ITelvoInit>()->SetDatabasePath(u"/tmp/db"), S_OK);
 
   auto rpc = create<ITelvoRpcInfo>(CLSID_Telvo10RpcInfo);

@@ -160,6 +160,7 @@ uint32_t kfgr_id_required(kfgr_status_t& status, uint32_t id) {
 }
 
 void kfgr_reset_for_tests() {
+  kfgr::transactions_reset();
   kfgr::eg_reset();
   kfgr::rnrtab_free_all();
   kfgr_g1__get_fsptr(3);

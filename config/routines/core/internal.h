@@ -15,6 +15,9 @@ char (*rnrtab(uint32_t kind, bool allocate))[4];
 // Frees every number table (offline start-up rebuilds them; tests reset them).
 void rnrtab_free_all();
 
+// Forgets the open routine transaction scopes (tests).
+void transactions_reset();
+
 // Search state of the terminal family.
 void eg_reset();
 

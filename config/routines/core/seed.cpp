@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "kfgr/helpers.h"
 #include "kfgr/test_support.h"
+#include "kfgr/transaction.h"
 #include "platform/bytes.h"
 #include "records.h"
 
@@ -261,14 +262,26 @@ const SeedStep kSteps[] = {
 
 uint32_t seed_build(SeedContext& s) {
   s.records = 0;
+  // One transaction: the seed costs one durable commit, and a failure leaves the database empty.
+  kfgr_transaction tx;
+  if (!tx.active()) {
+    s.failed_step = "transaction";
+    return fail(tx.begin_result());
+  }
   for (const SeedStep& step : kSteps) {
     uint32_t made = 0;
     uint32_t r = step.build(s, &made);
     s.records += made;
     if (r != 0) {
       s.failed_step = step.row.what;
+      s.records = 0;
       return fail(r);
     }
+  }
+  if (uint32_t r = tx.commit()) {
+    s.failed_step = "commit";
+    s.records = 0;
+    return fail(r);
   }
   return 0;
 }

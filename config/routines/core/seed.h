@@ -14,8 +14,8 @@ struct SeedContext {
   const char* failed_step = nullptr;  // out: the step that failed
 };
 
-// Writes the initial records. Returns 0, or the view result of the first failing write (the records
-// written before it stay; the caller reports the failure).
+// Writes the initial records in one transaction. Returns 0, or the view result of the first
+// failing write; then nothing of the seed stays and `records` is 0 (the caller reports it).
 uint32_t seed_build(SeedContext& s);
 
 }  // namespace kfgr

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
@@ -16,8 +18,11 @@
 
 #include "admin.h"
 #include "admin_test_support.h"
+#include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "platform/bytes.h"
+#include "platform/eventlog.h"
+#include "platform/eventlog_test_support.h"
 #include "platform/paths.h"
 #include "recstore/recstore.h"
 #include "recstore/test_support.h"
@@ -441,11 +446,149 @@ TEST_F(Admin, KilledOwnerRecoversFromTheNewestBackupAndALiveOwnerIsNeverRestored
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(exists(run_dir() + "dbfiles_in_use"));
 
-  // The next open restores the newest backup (the dump): what was committed before it is kept,
-  // what came after it is gone.
+  // The files passed their check: everything the killed owner finished is kept, and the start
+  // backs the files up as after a clean end.
   ASSERT_EQ(open_engine(w_), 0u);
   EXPECT_TRUE(has_record(1));
-  EXPECT_FALSE(has_record(2));
+  EXPECT_TRUE(has_record(2));
+  close_engine();
+  EXPECT_TRUE(backup_has_record(backup(3), 2));
+}
+
+TEST_F(Admin, DamagedRunFilesAfterAnUncleanEndComeBackFromTheBackupAndAreReported) {
+  platform::eventlog::testing::use_memory_log();
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(7), 0);
+  close_engine();
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  } cases[] = {
+      {"garbage", [&] { write_file(run_dir() + "dbx.d01", std::string(8192, 'x')); }},
+      {"page overwritten",
+       [&] {
+         // The store's second page overwritten: the database opens, its check fails.
+         std::string bytes = read_file(run_dir() + "dbx.d01");
+         ASSERT_GE(bytes.size(), 18u);
+         const size_t page = size_t(uint8_t(bytes[16]) << 8 | uint8_t(bytes[17]));
+         ASSERT_GE(bytes.size(), 2 * page);
+         for (size_t i = page; i < 2 * page - 8; ++i) bytes[i] = char(0x5A);
+         write_file(run_dir() + "dbx.d01", bytes);
+       }},
+      {"missing", [&] { fs::remove(run_dir() + "dbx.d01"); }},
+      {"empty", [&] { write_file(run_dir() + "dbx.d01", ""); }},
+      {"key file of another kind", [&] { write_file(run_dir() + "dbx.k01", std::string(4096, 'k')); }},
+  };
+  int32_t later = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(open_engine(w_), 0u);  // the newest backup holds record 7
+    ASSERT_EQ(add_record(++later), 0);
+    close_engine();
+    c.damage();
+    write_file(run_dir() + "dbfiles_in_use", "");
+    ASSERT_EQ(open_engine(w_), 0u);
+    EXPECT_TRUE(has_record(7));
+    EXPECT_FALSE(has_record(later));  // written after the backup: gone with the damaged set
+    close_engine();
+  }
+  std::vector<platform::eventlog::Event> events;
+  ASSERT_TRUE(platform::eventlog::log().read_all(&events));
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[0].source, "recstore");
+  EXPECT_EQ(events[0].id, RECSTORE_EVENT_RESTORED);
+  EXPECT_EQ(events[0].texts.at(0), "dbx");
+  EXPECT_EQ(events[1].texts.at(1), "dbx.d01");
+  EXPECT_EQ(events[2].texts.at(1), "dbx.d01");
+  EXPECT_NE(events[4].texts.at(1).find("dbx.k01"), std::string::npos);
+  platform::eventlog::testing::reset_eventlog_state();
+}
+
+// A key file lost after an unclean end holds nothing: it is written again, the data stays.
+TEST_F(Admin, LostKeyFileAfterAnUncleanEndKeepsTheData) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(9), 0);
+  close_engine();
+  fs::remove(run_dir() + "dbx.k01");
+  write_file(run_dir() + "dbfiles_in_use", "");
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(9));
+  EXPECT_TRUE(exists(run_dir() + "dbx.k01"));
+  platform::eventlog::testing::reset_eventlog_state();
+}
+
+// A child process writes through the views and reports every finished write through a pipe:
+// single creates, and transactions of three creates reported after their commit. It is killed
+// at a random point of its work (its start included). After the next open every reported write
+// is there, earlier rounds' as well, and the transaction it was in is there completely or not
+// at all.
+TEST_F(Admin, KilledWriterLosesNoFinishedWrite) {
+  auto lm_exists = [](dbv_client_t* c, uint16_t n) {
+    uint16_t read = 0;
+    return dbv005__01_get_lm(&n, &read, c) == DBV_OK;
+  };
+  auto is_transaction = [](uint16_t unit) { return unit % 2 == 0; };  // units step by 3
+  std::mt19937 rng(20261217);
+  std::vector<uint16_t> finished;
+  uint16_t next = 1;
+  for (int round = 0; round < 21; ++round) {
+    SCOPED_TRACE(round);
+    int reports[2];
+    ASSERT_EQ(pipe(reports), 0);
+    const uint16_t first = next;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(reports[0]);
+      dbv_client_t c{};
+      if (open_engine(w_) != 0 || dbv__get_client_info(1, 1, &c) != 0) _exit(2);
+      for (uint16_t unit = first;; unit = uint16_t(unit + 3)) {
+        bool ok;
+        if (is_transaction(unit)) {
+          ok = dbv__start_transaction(&c) == 0;
+          for (uint16_t n = unit; ok && n < unit + 3; ++n) {
+            uint16_t v = n;
+            ok = dbv005__01_crt_lm(&v, &c) == 0;
+          }
+          ok = ok && dbv__commit_transaction(&c) == 0;
+        } else {
+          uint16_t v = unit;
+          ok = dbv005__01_crt_lm(&v, &c) == 0;
+        }
+        if (!ok || write(reports[1], &unit, sizeof unit) != sizeof unit) _exit(3);
+      }
+    }
+    close(reports[1]);
+    const int wanted = int(rng() % 16);
+    uint16_t unit = 0;
+    for (int i = 0; i < wanted && read(reports[0], &unit, sizeof unit) == sizeof unit; ++i) finished.push_back(unit);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << WEXITSTATUS(status);
+    while (read(reports[0], &unit, sizeof unit) == sizeof unit) finished.push_back(unit);  // reported before it died
+    close(reports[0]);
+
+    ASSERT_EQ(open_engine(w_), 0u);
+    dbv_client_t c{};
+    ASSERT_EQ(dbv__get_client_info(1, 1, &c), 0u);
+    for (uint16_t done : finished) {
+      EXPECT_TRUE(lm_exists(&c, done)) << done;
+      if (is_transaction(done)) {
+        EXPECT_TRUE(lm_exists(&c, uint16_t(done + 1)) && lm_exists(&c, uint16_t(done + 2))) << done;
+      }
+    }
+    // The unit the child was in when it died: a transaction is all or nothing.
+    uint16_t open_unit = finished.empty() || finished.back() < first ? first : uint16_t(finished.back() + 3);
+    if (is_transaction(open_unit)) {
+      int present = lm_exists(&c, open_unit) + lm_exists(&c, uint16_t(open_unit + 1)) + lm_exists(&c, uint16_t(open_unit + 2));
+      EXPECT_TRUE(present == 0 || present == 3) << present;
+    }
+    dbv__free_client(&c);
+    close_engine();
+    next = uint16_t(open_unit + 3);
+  }
+  EXPECT_GT(finished.size(), 60u);
 }
 
 int g_stop_pipe = -1;
@@ -501,7 +644,8 @@ TEST_F(Admin, KillDuringARecoveryLeavesItToTheNextOpen) {
   ASSERT_EQ(open_engine(w_), 0u);  // backup 2 holds record 41
   ASSERT_EQ(add_record(42), 0);
   close_engine();
-  write_file(run_dir() + "dbfiles_in_use", "");  // an unclean end
+  write_file(run_dir() + "dbfiles_in_use", "");  // an unclean end that damaged a file
+  write_file(run_dir() + "dbx.d01", std::string(4096, 'x'));
   kill_child_in_copy([] { return true; }, [&] { open_engine(w_); });
   EXPECT_TRUE(exists(run_dir() + "dbfiles_in_use"));
   ASSERT_EQ(open_engine(w_), 0u);
@@ -513,8 +657,9 @@ TEST_F(Admin, FailedRestoreReportsAndKeepsTheFiles) {
   ASSERT_EQ(open_engine(w_), 0u);
   ASSERT_EQ(add_record(5), 0);
   close_engine();
-  // An unclean end whose newest backup cannot be read.
+  // An unclean end that damaged a file, and a newest backup that cannot be read.
   write_file(run_dir() + "dbfiles_in_use", "");
+  write_file(run_dir() + "dbx.d01", std::string(4096, 'x'));
   fs::remove(backup(1) + "dbx.k01");
   std::string d01 = read_file(run_dir() + "dbx.d01");
   std::string k01 = read_file(run_dir() + "dbx.k01");

@@ -284,6 +284,10 @@ TEST_F(ExportImport, DamagedSourcesAreRefusedAndThePreviousDatabaseStaysAsItWas)
       {"name with ../", "file_info.txt", with_info(first_record, "../evil.txt", 40), nullptr, 13},
       {"unknown data file name", "file_info.txt", with_info(84, "../dbx.d01", 14), nullptr, 13},
       {"other import description", "file_info.txt", with_info(64, "../x.imp", 15), nullptr, 13},
+      // A file the version does have, but not its dictionary.
+      {"other dictionary", "file_info.txt", with_info(40, "vista.ctb", 12), nullptr, 13},
+      {"other database name", "file_info.txt", with_info(0, "dby", 15), nullptr, 13},
+      {"unterminated record entry", "file_info.txt", with_info(first_record, std::string(40, 'x'), 40), nullptr, 13},
       {"file info cut short", "file_info.txt", info_bytes.substr(0, info_bytes.size() - 1), nullptr, 13},
       {"file info of database 0", "file_info.txt", with_info(15, std::string(1, '\0'), 1), nullptr, 16},
       {"other schema version", "file_info.txt", with_info(28, "db021002", 12), nullptr, 19},
@@ -346,9 +350,15 @@ TEST_F(ExportImport, ExportFailuresAreReported) {
   EXPECT_EQ(dbv__win32_recstore_export(windows_form.c_str(), &client_), 0u);
   EXPECT_TRUE(fs::exists(exported_ + "/file_info.txt"));
 
+  // A successful export releases the management database again.
+  const std::string marker = w1_ + "/recstore/dbm/run/dbmfiles_in_use";
+  EXPECT_FALSE(fs::exists(marker));
+
   dbv_client_t other = client_;
-  other.database_number = 0;
-  EXPECT_EQ(dbv__win32_recstore_export(exported_.c_str(), &other), 16u);
+  for (uint32_t number : {0u, 2u, 0xFFFFFFFFu}) {
+    other.database_number = number;
+    EXPECT_EQ(dbv__win32_recstore_export(exported_.c_str(), &other), 16u) << number;
+  }
   recstore__set_db_damaged(true);
   EXPECT_EQ(dbv__win32_recstore_export(exported_.c_str(), &client_), 13u);
   recstore__set_db_damaged(false);
@@ -382,6 +392,80 @@ TEST_F(ExportImport, AnImportAtTheBlockLimitAnswers20AndChangesNothing) {
   EXPECT_EQ(dbv__win32_recstore_load(big.c_str(), w2_.c_str(), &client_), 20u);
   ASSERT_TRUE(dbx().is_open());
   EXPECT_EQ(first_difference(dump_database(dbx()), small), "");
+}
+
+TEST_F(ExportImport, DirectoryTextMustEndInsideItsField) {
+  ASSERT_EQ(dbv__win32_recstore_open(w1_.c_str()), 0u);
+  ASSERT_EQ(dbv__win32_recstore_dump(&client_), 0u);
+  // A directory whose name takes all 200 bytes of the block's field, and one a byte shorter.
+  const std::string full = base_ + "/" + std::string(200 - base_.size() - 1, 'd');
+  const std::string shorter = full.substr(0, 199);
+  ASSERT_EQ(full.size(), 200u);
+  fs::create_directories(full);
+  fs::create_directories(shorter);
+  auto export_to = [](const std::string& dir) {
+    uint8_t block[208] = {};
+    platform::put_u32(block, 4, 1);
+    std::memcpy(block + 8, dir.data(), std::min<size_t>(dir.size(), 200));
+    uint32_t length = 0;
+    uint8_t* answer = recstore__cmd_export(block, sizeof block, &length);
+    EXPECT_NE(answer, nullptr);
+    const uint32_t status = answer ? platform::get_u32(answer, 0) : 99;
+    std::free(answer);
+    return status;
+  };
+  EXPECT_EQ(export_to(full), 18u);
+  EXPECT_TRUE(fs::is_empty(full));
+  EXPECT_EQ(export_to(shorter), 0u);
+  EXPECT_TRUE(fs::exists(shorter + "/file_info.txt"));
+}
+
+TEST_F(ExportImport, TransferDirectoryKeepsNoStaleJournals) {
+  ASSERT_EQ(dbv__win32_recstore_open(w1_.c_str()), 0u);
+  ASSERT_EQ(dbv__win32_recstore_dump(&client_), 0u);
+  const std::string t = w1_ + "/transfer/";
+  auto plant = [&] {
+    fs::create_directories(t);
+    for (const std::string& name : recstore__db_files(1)) write_file(t + name + "-journal", "stale");
+  };
+  auto journals = [&] {
+    std::vector<std::string> left;
+    for (const std::string& name : recstore__db_files(1))
+      if (fs::exists(t + name + "-journal")) left.push_back(name);
+    return left;
+  };
+  ASSERT_FALSE(recstore__db_files(1).empty());
+  plant();
+  ASSERT_EQ(dbv__win32_recstore_export(exported_.c_str(), &client_), 0u);
+  EXPECT_EQ(journals(), std::vector<std::string>{});
+  plant();
+  ASSERT_EQ(dbv__win32_recstore_close(), 0u);
+  ASSERT_EQ(dbv__win32_recstore_load(exported_.c_str(), w1_.c_str(), &client_), 0u);
+  EXPECT_EQ(journals(), std::vector<std::string>{});
+}
+
+TEST_F(ExportImport, ExportNeedsABackupAndAWorkingPath) {
+  // Nothing open: no working path.
+  EXPECT_EQ(dbv__win32_recstore_export(exported_.c_str(), &client_), 13u);
+  EXPECT_TRUE(fs::is_empty(exported_));
+  EXPECT_FALSE(fs::exists("/transfer/file_info.txt"));
+
+  // A running version whose backups are all gone has nothing to export.
+  ASSERT_EQ(dbv__win32_recstore_open(w1_.c_str()), 0u);
+  netdb::Task& dbm = recstore__dbm_task();
+  ASSERT_EQ(recstore__dbm_open(dbm), 0);
+  ASSERT_EQ(recstore__find_supported_db(dbm, 1), 0);
+  ASSERT_EQ(dbm.find_owner(DBM__S00401_RUNNING_VERSION), 0);
+  ASSERT_EQ(dbm.set_owner_from_current(DBM__S00403_DB_BACKUP), 0);
+  int deleted = 0;
+  while (dbm.first_member(DBM__S00403_DB_BACKUP) == 0) {
+    ASSERT_EQ(dbm.disconnect_and_delete(), 0);
+    ++deleted;
+  }
+  EXPECT_GT(deleted, 0);
+  recstore__dbm_close(dbm);
+  EXPECT_EQ(dbv__win32_recstore_export(exported_.c_str(), &client_), 13u);
+  EXPECT_TRUE(fs::is_empty(exported_));
 }
 
 // ---- File info ---------------------------------------------------------------------------------
@@ -419,6 +503,16 @@ TEST(FileInfo, LayoutAndVersionNumbers) {
   // Names too long for their fields are refused rather than cut.
   info.records[0] = std::string(40, 'a');
   EXPECT_EQ(recstore__write_file_info(info, dir), -1);
+  // A name that fills its whole field has no end inside it.
+  struct Unterminated {
+    size_t offset, room;
+  } fields[] = {{0, 15}, {16, 12}, {28, 12}, {40, 12}, {52, 12}, {64, 15}, {84, 14}, {84 + 32, 40}, {84 + 32 + 80, 40}};
+  for (const Unterminated& f : fields) {
+    std::string cut = bytes;
+    cut.replace(f.offset, f.room, std::string(f.room, 'n'));
+    write_file(dir + "file_info.txt", cut);
+    EXPECT_EQ(recstore__read_file_info(dir, &back), -2) << f.offset;
+  }
   write_file(dir + "file_info.txt", bytes.substr(0, 83));
   EXPECT_EQ(recstore__read_file_info(dir, &back), -1);
   write_file(dir + "file_info.txt", bytes + "x");

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "netdb/netdb.h"
 #include "notify.h"
 #include "platform/bytes.h"
+#include "platform/handles.h"
 #include "platform/paths.h"
 #include "recstore/recstore.h"
 #include "recstore/test_support.h"
@@ -186,9 +188,10 @@ class OplistTest : public ::testing::Test {
     return c;
   }
 
-  // Sends the entry as framed command 10 and returns the answer entry.
-  Answer framed(const std::vector<uint8_t>& entry) {
-    dbv_client_t c = framed_client();
+  // Sends the entry as framed command 10 and returns the answer entry; with `client`, sends that
+  // block and copies the answer's block back into it, as the views do.
+  Answer framed(const std::vector<uint8_t>& entry, dbv_client_t* client = nullptr) {
+    dbv_client_t c = client ? *client : framed_client();
     auto* m = static_cast<uint8_t*>(std::malloc(RECSTORE_MESSAGE_HEAD + entry.size()));
     platform::put_u32(m, 0, RECSTORE_CMD_OPLIST);
     std::memcpy(m + 4, &c, sizeof c);
@@ -199,18 +202,25 @@ class OplistTest : public ::testing::Test {
       answer.null = true;
       return answer;
     }
+    if (client) std::memcpy(client, a + 4, sizeof *client);
     uint16_t length = platform::get_u16(a, RECSTORE_MESSAGE_HEAD + 4);
     answer.b.assign(a + RECSTORE_MESSAGE_HEAD, a + RECSTORE_MESSAGE_HEAD + std::max<size_t>(length, 16));
     std::free(a);
     return answer;
   }
 
-  // Sends the entry through the direct entry point with `client`.
+  // Sends the entry through the direct entry point with `client`, built in a direct request
+  // buffer as a user function's views build it (the engine bounds the entry by that buffer).
   Answer direct(const std::vector<uint8_t>& entry, dbv_client_t& client) {
-    auto* list = static_cast<uint8_t*>(std::malloc(entry.size()));
+    const size_t room = std::max<size_t>(entry.size(), DBV_DIRECT_BUFFER_SIZE);
+    auto* list = static_cast<uint8_t*>(std::calloc(1, room));
     std::memcpy(list, entry.data(), entry.size());
+    const uint32_t own = client.direct_request_buffer;
+    client.direct_request_buffer = platform::handle_register(list, room, platform::HandleKind::DirectBuffer);
     uint32_t length = 0;
     auto* a = static_cast<uint8_t*>(recstore__user_function_access(list, &client, &length));
+    platform::handle_release(client.direct_request_buffer);
+    client.direct_request_buffer = own;
     std::free(list);
     Answer answer;
     if (!a) {

@@ -340,8 +340,11 @@ TEST_F(OplistTest, DisconnectFromOwnerAndByLinkSteps) {
 
 TEST_F(OplistTest, TransactionControlAnswers) {
   Entry start(RECSTORE_OP_START_TRANSACTION, 20);
-  Answer refused = framed(start.done());
+  dbv_client_t unknown_kind = framed_client();
+  unknown_kind.client_kind = 1;
+  Answer refused = framed(start.done(), &unknown_kind);
   EXPECT_EQ(refused.result(), DBV_TRANSACTION_REFUSED);
+  EXPECT_EQ(unknown_kind.explicit_transaction, 0u);
   EXPECT_EQ(refused.length(), 20u);
   EXPECT_EQ(task_->transaction_depth(), 0);
   for (uint32_t op : {2u, 3u, 4u, 5u}) {
@@ -359,6 +362,57 @@ TEST_F(OplistTest, TransactionControlAnswers) {
   EXPECT_EQ(c.explicit_transaction, 0u);
   EXPECT_EQ(conn_->undo_log, nullptr);
   EXPECT_EQ(recstore__notify_buffer(conn_, 0), nullptr);
+}
+
+// Framed clients (the calling process's own callers) run explicit transactions too; a begin
+// inside one is a savepoint whose abort undoes only its own writes, and only the outermost commit
+// keeps anything.
+TEST_F(OplistTest, ExplicitTransactionsNestAsSavepoints) {
+  add_board(1, 0, "board");
+  std::string before = snapshot();
+  dbv_client_t c = framed_client();
+  auto start = [&] { return framed(Entry(RECSTORE_OP_START_TRANSACTION, 20).done(), &c).result(); };
+  auto end = [&](uint32_t op) { return framed(Entry(op, 20).done(), &c).result(); };
+  auto create = [&](uint16_t port) {
+    return framed(create_entry(PORT, port_image(1, port), {{BOARD_PORT, BOARD_NR, key16(1)}}), &c).result();
+  };
+  auto has_port = [&](uint16_t port) { return task_->key_find(PORT_REA, rea(1, uint8_t(port)).data()) == 0; };
+
+  ASSERT_EQ(start(), DBV_OK);
+  EXPECT_EQ(c.explicit_transaction, 1u);
+  ASSERT_EQ(create(1), DBV_OK);
+  ASSERT_EQ(start(), DBV_OK);
+  EXPECT_EQ(conn_->explicit_depth, 2u);
+  ASSERT_EQ(create(2), DBV_OK);
+  ASSERT_EQ(create(3), DBV_OK);
+  EXPECT_EQ(create(3), DBV_DUPLICATE_KEY);  // a failing entry inside leaves its level open
+  EXPECT_EQ(end(RECSTORE_OP_ABORT_TRANSACTION), DBV_OK);
+  EXPECT_EQ(c.explicit_transaction, 1u);
+  EXPECT_TRUE(has_port(1));
+  EXPECT_FALSE(has_port(2));
+  EXPECT_FALSE(has_port(3));
+  ASSERT_EQ(start(), DBV_OK);
+  ASSERT_EQ(create(4), DBV_OK);
+  EXPECT_EQ(end(RECSTORE_OP_COMMIT_TRANSACTION), DBV_OK);
+  EXPECT_TRUE(has_port(4));
+  EXPECT_EQ(task_->transaction_depth(), 1);
+  EXPECT_EQ(end(RECSTORE_OP_ABORT_TRANSACTION), DBV_OK);  // the outer abort takes the inner commit along
+  EXPECT_EQ(c.explicit_transaction, 0u);
+  EXPECT_EQ(snapshot(), before);
+
+  ASSERT_EQ(start(), DBV_OK);
+  ASSERT_EQ(create(5), DBV_OK);
+  ASSERT_EQ(start(), DBV_OK);
+  ASSERT_EQ(create(6), DBV_OK);
+  EXPECT_EQ(end(RECSTORE_OP_COMMIT_TRANSACTION), DBV_OK);
+  EXPECT_EQ(end(RECSTORE_OP_COMMIT_TRANSACTION), DBV_OK);
+  EXPECT_EQ(task_->transaction_depth(), 0);
+  EXPECT_EQ(conn_->explicit_depth, 0u);
+  EXPECT_TRUE(has_port(5) && has_port(6));
+  // An end without a transaction answers 0 and changes nothing.
+  EXPECT_EQ(end(RECSTORE_OP_COMMIT_TRANSACTION), DBV_OK);
+  EXPECT_EQ(end(RECSTORE_OP_ABORT_TRANSACTION), DBV_OK);
+  EXPECT_TRUE(has_port(5) && has_port(6));
 }
 
 TEST_F(OplistTest, AbortedExplicitTransactionLeavesTheDatabaseAsBefore) {
@@ -425,7 +479,7 @@ TEST_F(OplistTest, MalformedEntriesAnswer13AndWriteNothing) {
   cases.push_back({"length shorter than the header", with_length(good, 40), 6});
   cases.push_back({"length beyond the request", with_length(good, uint16_t(good.size() + 400)), 6});
   std::vector<uint8_t> cut = good;
-  cut.resize(cut.size() - 1);  // the connect step's key runs past the end
+  cut.pop_back();  // the connect step's key runs past the end
   cases.push_back({"connect step past the end", with_length(cut, uint16_t(cut.size())), 6});
   std::vector<uint8_t> image_past = good;
   platform::put_u16(image_past.data(), 32, 4000);

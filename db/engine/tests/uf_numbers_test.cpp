@@ -260,6 +260,13 @@ TEST_F(Numbers, RenameNumberEntrySearchesTheGroupsAndStopsAtTheFirstFailingStep)
   EXPECT_EQ(out.u32(UF7_BLOCK), 0u);
   EXPECT_EQ(out.u32(UF7_BLOCK + 12), uint32_t(netdb::S_EOS));
   EXPECT_EQ(out.u32(UF7_BLOCK + UF_RESULT_MAPPED), 2u);
+
+  // The highest group searches that group alone and answers (its counter does not wrap).
+  out = call(RECSTORE_UF_RENAME_NUMBER_ENTRY, Bytes(27).u8(0, 255).str(1, "31").str(10, "Y"));
+  EXPECT_EQ(out.u32(UF7_BLOCK), uint32_t(netdb::S_NOTFOUND));
+  add_number(3, 255, "33");
+  out = call(RECSTORE_UF_RENAME_NUMBER_ENTRY, Bytes(27).u8(0, 255).str(1, "33").str(10, "Y"));
+  EXPECT_EQ(out.u32(UF7_BLOCK), 0u);
 }
 
 TEST_F(Numbers, RenameDestinationEntry) {

@@ -122,6 +122,37 @@ TEST_F(RecordAccess, WritesThatCannotBeDoneChangeNothing) {
   EXPECT_EQ(dump(DBX__A07101_ID), before);
 }
 
+// A function that writes in a transaction of its own, called inside its caller's transaction:
+// its commit keeps its write only as long as the caller's transaction does, and its failure
+// undoes its own level alone.
+TEST_F(RecordAccess, FunctionTransactionsNestInTheCallersTransaction) {
+  const std::vector<uint8_t> original = image(r1_);
+  constexpr size_t at = DBX__A07101_LW_NR_RUECKWAERTS_OFFSET;
+  auto write = [&](uint8_t value, uint8_t number = 1) {
+    std::vector<uint8_t> data = original;
+    data[at] = value;
+    data[DBX__A07101_LW_NR_OFFSET] = number;
+    return run(Access(1, DBX__A07101_LW_NR, 100).key({1}).word(10, 24).word(12, 24 + kSize).at(24, data)).u32(0);
+  };
+  ASSERT_EQ(dbv__start_transaction(&client_), 0u);
+  EXPECT_EQ(client_.explicit_transaction, 1u);
+  EXPECT_EQ(write(42), 0u);
+  EXPECT_EQ(image(r1_)[at], 42u);
+  EXPECT_EQ(write(43, 3), 5u);  // duplicate route number: the function's own level is undone
+  EXPECT_EQ(image(r1_)[at], 42u);
+  EXPECT_EQ(recstore__connection(1)->explicit_depth, 1u);
+  EXPECT_EQ(client_.explicit_transaction, 1u);
+  EXPECT_EQ(dbv__abort_transaction(&client_), 0u);
+  EXPECT_EQ(image(r1_), original);
+  EXPECT_EQ(client_.explicit_transaction, 0u);
+
+  ASSERT_EQ(dbv__start_transaction(&client_), 0u);
+  EXPECT_EQ(write(44), 0u);
+  EXPECT_EQ(dbv__commit_transaction(&client_), 0u);
+  EXPECT_EQ(image(r1_)[at], 44u);
+  EXPECT_EQ(task_->transaction_depth(), 0);
+}
+
 TEST_F(RecordAccess, MaskedFieldWriteAnswersNewThenOldValue) {
   std::vector<uint8_t> img = image(r1_);
   ASSERT_EQ(img[DBX__A07101_LW_NR_VORWAERTS_OFFSET], 0x55);

@@ -220,10 +220,21 @@ TEST_F(EndToEnd, FrameDeleteWaitsForItsControlSectionsToBeCleared) {
   EXPECT_EQ(dbv010__01_del_rahmen(&rahmennr, &client_), 0u);
 }
 
-TEST_F(EndToEnd, FramedClientsCannotOpenATransaction) {
-  EXPECT_EQ(dbv__start_transaction(&client_), 6u);
-  EXPECT_EQ(dbv__commit_transaction(&client_), 0u);
+// The engine runs in the caller's process, so framed clients (the routines' client among them)
+// get explicit transactions as well; the answer's client block carries the flag back.
+TEST_F(EndToEnd, FramedClientsRunExplicitTransactions) {
+  uint16_t dropped = 44, kept = 45, read = 0;
+  EXPECT_EQ(dbv__start_transaction(&client_), 0u);
+  EXPECT_EQ(client_.explicit_transaction, 1u);
+  ASSERT_EQ(dbv005__01_crt_lm(&dropped, &client_), 0u);
   EXPECT_EQ(dbv__abort_transaction(&client_), 0u);
+  EXPECT_EQ(client_.explicit_transaction, 0u);
+  EXPECT_EQ(dbv005__01_get_lm(&dropped, &read, &client_), 1u);
+  EXPECT_EQ(dbv__start_transaction(&client_), 0u);
+  ASSERT_EQ(dbv005__01_crt_lm(&kept, &client_), 0u);
+  EXPECT_EQ(dbv__commit_transaction(&client_), 0u);
+  EXPECT_EQ(dbv005__01_get_lm(&kept, &read, &client_), 0u);
+  EXPECT_EQ(dbv__commit_transaction(&client_), 0u);  // none open: answered, nothing happens
   EXPECT_EQ(dbv__lock_save_begin(&client_), 0u);
   EXPECT_EQ(dbv__lock_save_end(&client_), 0u);
 }

@@ -94,6 +94,9 @@ TEST_F(TempDb, KilledWriterLosesNoReturnedWrite) {
     while (read(fds[0], &id, sizeof id) == sizeof id) logged.push_back(id);  // written before death
     close(fds[0]);
 
+    std::vector<std::string> damaged;
+    EXPECT_EQ(check_database(dict_dir_, data_dir_, "test", &damaged), S_OKAY) << "round " << round;
+    EXPECT_TRUE(damaged.empty());
     Task t;
     open(t);
     for (int32_t want : logged) {
@@ -126,6 +129,67 @@ TEST_F(TempDb, KilledWriterLosesNoReturnedWrite) {
       EXPECT_TRUE(file_is_sound(data_dir_ + "/" + f)) << f << " round " << round;
     EXPECT_TRUE(errors_.empty());
   }
+}
+
+// The check before a damaged database is opened for work: it names the files that fail and
+// creates nothing.
+TEST_F(TempDb, CheckDatabaseNamesTheFilesThatFail) {
+  {
+    Task t;
+    open(t);
+    ASSERT_EQ(t.initialize(), S_OKAY);
+    for (int32_t id = 1; id <= 200; ++id) {
+      OwnerImage o = owner_image(id, "checked");
+      ASSERT_EQ(t.create_record(OWNER, &o), S_OKAY);
+    }
+    std::vector<std::string> damaged;
+    EXPECT_EQ(t.check_integrity(&damaged), S_OKAY);
+    EXPECT_TRUE(damaged.empty());
+  }
+  const std::string d01 = data_dir_ + "/test.d01", k01 = data_dir_ + "/test.k01";
+  const std::string data = read_bytes(d01), keys = read_bytes(k01);
+  auto check = [&](std::vector<std::string>* damaged) { return check_database(dict_dir_, data_dir_, "test", damaged); };
+  std::vector<std::string> damaged;
+  EXPECT_EQ(check(&damaged), S_OKAY);
+  EXPECT_TRUE(damaged.empty());
+
+  // The store's second page overwritten: the database opens, its check fails.
+  std::string broken = data;
+  const size_t page = size_t(uint8_t(data[16]) << 8 | uint8_t(data[17]));
+  ASSERT_GE(broken.size(), 2 * page);
+  std::fill(broken.begin() + long(page), broken.begin() + long(2 * page) - 8, char(0x5A));
+  write_file(d01, broken);
+  EXPECT_EQ(check(&damaged), S_CORRUPT);
+  EXPECT_EQ(damaged, std::vector<std::string>{"test.d01"});
+
+  // A store that is no database at all, or a companion of another kind: nothing opens, every
+  // file is named.
+  for (const std::string& path : {d01, k01}) {
+    write_file(d01, data);
+    write_file(k01, keys);
+    damaged.clear();
+    write_file(path, std::string(4096, 'x'));
+    EXPECT_NE(check(&damaged), S_OKAY) << path;
+    EXPECT_EQ(damaged, (std::vector<std::string>{"test.d01", "test.k01"})) << path;
+  }
+  write_file(k01, keys);
+
+  // A missing or empty store fails without being created; a missing companion holds nothing.
+  damaged.clear();
+  ::unlink(d01.c_str());
+  EXPECT_EQ(check(&damaged), S_NOFILE);
+  EXPECT_EQ(damaged, std::vector<std::string>{"test.d01"});
+  EXPECT_NE(::access(d01.c_str(), F_OK), 0);
+  damaged.clear();
+  write_file(d01, "");
+  EXPECT_EQ(check(&damaged), S_NOFILE);
+  EXPECT_EQ(damaged, std::vector<std::string>{"test.d01"});
+  ::unlink(k01.c_str());
+
+  write_file(d01, data);
+  damaged.clear();
+  EXPECT_EQ(check(&damaged), S_OKAY);
+  EXPECT_EQ(check_database(dict_dir_, data_dir_, "missing", &damaged), S_BADDICT);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <climits>
 #include <dirent.h>
 #include <sqlite3.h>
 
@@ -309,6 +310,9 @@ TEST_F(NetdbTest, RecordsAndFields) {
   EXPECT_EQ(t.write_field(ITEM_TAGNUM, buf), S_COMPKEY);
   EXPECT_EQ(t.create_record(10005, buf), S_INVRECORD);
   EXPECT_EQ(t.create_empty(9999), S_INVRECORD);
+  EXPECT_EQ(t.create_empty(INT_MIN), S_INVRECORD);  // compared without overflow
+  EXPECT_EQ(t.create_empty(INT_MAX), S_INVRECORD);
+  EXPECT_EQ(t.first_member(INT_MIN), S_INVSET);
   EXPECT_EQ(t.create_record(OWNER, nullptr), S_BADARG);
   EXPECT_EQ(t.make_current(0), S_INVSET);
   EXPECT_EQ(t.make_current(0x05000001), S_INVSET);      // no record type 5

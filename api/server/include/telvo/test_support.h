@@ -8,6 +8,10 @@ namespace telvo::testing {
 // Releases every loaded hook and sets the count of service objects to zero.
 void reset_telvo_state();
 
+// Frees the offline session lock with its default timing, sets the process's offline session
+// count to zero and restores the calls below the offline class (part of reset_telvo_state).
+void reset_offline_sessions();
+
 // The slot that last answered through a placeholder on this thread (0 none), and its reset.
 unsigned last_not_served();
 void clear_not_served();

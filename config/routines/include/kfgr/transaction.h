@@ -1,4 +1,9 @@
 // A routine's transaction on the library's client block.
+//
+//   kfgr_transaction tx;
+//   if (!tx.active()) return error(kfgr_dbv_error_map(tx.begin_result()));
+//   ... writes through the views; any failure simply returns ...
+//   if (uint32_t r = tx.commit()) return error(kfgr_dbv_error_map(r));
 #pragma once
 
 #include <cstdint>
@@ -26,8 +31,11 @@ class kfgr_transaction {
   void abort();
 
  private:
+  bool live() const;
+
   bool active_ = false;
   bool ended_ = false;
   uint32_t begin_result_ = 0;
   uint32_t depth_ = 0;
+  uint64_t serial_ = 0;
 };

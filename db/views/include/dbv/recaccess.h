@@ -34,8 +34,10 @@ uint32_t dbv__free_client(dbv_client_t* client);
 uint32_t dbv__user_function(dbv_client_t* client, uint32_t number, const void* input, void* output,
                             uint32_t* length);
 
-/* Transactions and lock-save (ops 1 to 5). Return the engine's result word: start answers 6 for
- * every client outside the engine; commit and abort answer 0 with or without a transaction;
+/* Transactions and lock-save (ops 1 to 5). Return the engine's result word. Framed and direct
+ * clients may start an explicit transaction (the engine runs in the caller's process); a start
+ * inside an open one is a savepoint of it, ended by the next commit or abort, and only the
+ * outermost commit is durable. Commit and abort answer 0 with or without a transaction;
  * lock-save begin and end answer 0 and change nothing. 11 when the engine gave no answer. */
 uint32_t dbv__start_transaction(dbv_client_t* client);
 uint32_t dbv__commit_transaction(dbv_client_t* client);

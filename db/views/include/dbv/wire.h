@@ -18,7 +18,7 @@ typedef struct dbv_client_t {
   uint16_t view_operation;        /* 6: operation number within the family */
   uint32_t connection;            /* 8: engine connection record (handle), written by the engine */
   uint32_t client_kind;           /* 12: 0 framed client, 3 direct client (engine user function) */
-  uint32_t explicit_transaction;  /* 16: 1 while an explicit transaction runs (direct clients) */
+  uint32_t explicit_transaction;  /* 16: 1 while an explicit transaction runs */
   uint32_t request_buffer;        /* 20: handle of the 4,096-byte request buffer */
   uint32_t direct_request_buffer; /* 24: handle of the engine's 2,048-byte direct buffer, else 0 */
   uint32_t database_number;       /* 28: 1 for the configuration database */

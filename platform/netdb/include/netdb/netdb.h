@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "netdb/dictionary.h"
 
@@ -67,6 +68,16 @@ enum Status : int {
 // S_DAMAGED_FIRST.
 using ErrorCallback = std::function<void(int status, const char* text)>;
 
+// Checks database `name` (dictionary "<name>.dbd" in `dictionary_dir`, files in `data_dir`), for
+// instance after an unclean end and before it is opened for work: the store must exist, hold
+// something and pass SQLite's integrity check, and the database must open (an unfinished commit
+// is rolled back, as at every open; every companion must be a file of its kind). S_OKAY when all
+// pass. Otherwise the names of the failing files go to *damaged (every listed file when the
+// database does not open at all) and the status says why: S_CORRUPT, S_NOFILE (the store
+// missing or empty, or the database open elsewhere), S_BADDICT. A missing store is not created.
+int check_database(const std::string& dictionary_dir, const std::string& data_dir, const std::string& name,
+                   std::vector<std::string>* damaged);
+
 class Task {
  public:
   Task();
@@ -95,6 +106,10 @@ class Task {
   int close();
   bool is_open() const;
   const Dictionary* dictionary() const;  // null when no database is open
+  // SQLite's integrity check on the open database's store (the file that holds its tables). Its
+  // name, as the dictionary lists it, goes to *damaged when it fails; S_OKAY when it passes,
+  // else S_CORRUPT. S_BADARG while a transaction is open.
+  int check_integrity(std::vector<std::string>* damaged);
 
   // --- Transactions (nest as savepoints; a close aborts what is open) ----------------------
   // Outside a transaction every write is atomic and durable on its own. Commit and abort end

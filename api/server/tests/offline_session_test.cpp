@@ -1,0 +1,186 @@
+#include <chrono>
+#include <thread>
+
+#include "offline_fixture.h"
+
+namespace telvo_test {
+namespace {
+
+using OfflineSession = OfflineTest;
+
+TEST_F(OfflineSession, NestedOpensOpenTheDatabaseOnceAndTheLastCloseWritesTheDescription) {
+  auto o = offline();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
+  EXPECT_EQ(g_backend.opens, 1);
+  EXPECT_EQ(g_backend.opened_path, fs::canonical(default_dir()).string() + "/");
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(o->CloseSession(), S_OK);
+  EXPECT_EQ(g_backend.closes, 1);
+  EXPECT_EQ(g_sessions, (std::vector<std::string>{"open 1", "open 2", "open 3", "close 3", "close 2", "close 1"}));
+  EXPECT_EQ(offline_session_lock().depth(), 0u);
+  // A new description with type 1 and empty fields; an existing one is left alone.
+  const std::string ini = read_text(default_dir() + "/backup.ini");
+  EXPECT_NE(ini.find("\ntype=1\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("\nlabel=\n"), std::string::npos) << ini;
+  write_text(default_dir() + "/backup.ini", "[neutral]\ndate=5\n");
+  ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
+  ASSERT_EQ(o->CloseSession(), S_OK);
+  EXPECT_EQ(read_text(default_dir() + "/backup.ini"), "[neutral]\ndate=5\n");
+}
+
+TEST_F(OfflineSession, TwoObjectsOnOneThreadShareTheDatabase) {
+  auto a = offline(), b = offline();
+  ASSERT_EQ(a->OpenSession2(nullptr), S_OK);
+  ASSERT_EQ(b->OpenSession2(nullptr), S_OK);
+  EXPECT_EQ(g_backend.opens, 1);
+  ASSERT_EQ(a->CloseSession(), S_OK);
+  EXPECT_EQ(g_backend.closes, 0);
+  EXPECT_FALSE(fs::exists(default_dir() + "/backup.ini"));
+  ASSERT_EQ(b->CloseSession(), S_OK);
+  EXPECT_EQ(g_backend.closes, 1);
+  EXPECT_TRUE(fs::exists(default_dir() + "/backup.ini"));
+  EXPECT_EQ(a->CloseSession(), E_FAIL);  // no session left
+  EXPECT_EQ(offline_session_lock().depth(), 0u);
+}
+
+TEST_F(OfflineSession, AnotherThreadGivesUpAfterTheWaitLimitAndMayNotClose) {
+  std::vector<std::chrono::milliseconds> slept;
+  offline_session_lock().set_timing(std::chrono::milliseconds(50), std::chrono::milliseconds(1000),
+                                    [&](std::chrono::milliseconds d) { slept.push_back(d); });
+  auto mine = offline();
+  ASSERT_EQ(mine->OpenSession2(nullptr), S_OK);
+  g_sessions.clear();
+  HRESULT open_hr = S_OK, close_hr = S_OK;
+  std::thread other([&] {
+    auto theirs = offline();
+    open_hr = theirs->OpenSession2(nullptr);
+    close_hr = mine->CloseSession();
+  });
+  other.join();
+  EXPECT_EQ(open_hr, E_FAIL);
+  EXPECT_EQ(close_hr, E_FAIL);
+  // Attempts at 0, 50, ... 1050 ms: 21 waits between 22 attempts.
+  EXPECT_EQ(slept.size(), 21u);
+  EXPECT_TRUE(g_sessions.empty());
+  EXPECT_EQ(g_backend.opens, 1);
+  EXPECT_EQ(mine->CloseSession(), S_OK);
+  EXPECT_EQ(g_backend.closes, 1);
+}
+
+TEST_F(OfflineSession, FinalReleaseClosesEverySessionAlsoOnAnotherThread) {
+  auto o = offline();
+  ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
+  ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
+  std::thread([&] { o.reset(); }).join();
+  EXPECT_EQ(g_sessions, (std::vector<std::string>{"open 1", "open 2", "close 2", "close 1"}));
+  EXPECT_EQ(g_backend.closes, 1);
+  EXPECT_EQ(offline_process_sessions(), 0u);
+  // The lock is free again: another thread opens at once.
+  HRESULT hr = E_FAIL;
+  std::thread([&] {
+    auto again = offline();
+    hr = again->OpenSession2(nullptr);
+    if (hr == S_OK) again->CloseSession();
+  }).join();
+  EXPECT_EQ(hr, S_OK);
+}
+
+struct InitCall {
+  int which = 0;  // 1 init, 3 init3
+  uint32_t country = 0, language = 0, system_type = 99;
+  std::string base_number;
+};
+InitCall g_init;
+
+TEST_F(OfflineSession, TheSessionRecordChoosesTheStartUp) {
+  OfflineBackend& b = offline_backend();
+  b.offline_init = [] {
+    g_init.which = 1;
+    return 1;
+  };
+  b.offline_init3 = [](uint32_t c, uint32_t l, const char* n, uint32_t s) {
+    g_init = InitCall{3, c, l, s, n};
+    return 1;
+  };
+  auto o = offline();
+  TELVOSESSION s{};
+  s.uCountry = 49;
+  s.uLanguage = 2;
+  std::memcpy(s.szBaseNum, "12345", 5);  // full field, no terminator
+  s.szHostName[0] = 'x';
+  ASSERT_EQ(o->OpenSession(&s), S_OK);
+  EXPECT_EQ(g_init.which, 3);
+  EXPECT_EQ(g_init.country, 49u);
+  EXPECT_EQ(g_init.language, 2u);
+  EXPECT_EQ(g_init.base_number, "12345");
+  EXPECT_EQ(g_init.system_type, 0u);
+  ASSERT_EQ(o->CloseSession(), S_OK);
+
+  g_init = {};
+  ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
+  EXPECT_EQ(g_init.which, 1);
+  ASSERT_EQ(o->CloseSession(), S_OK);
+}
+
+TEST_F(OfflineSession, AFailedFirstOpenUndoesEverything) {
+  struct Case {
+    const char* what;
+    bool open_fails;
+    const char* error;
+    int closes;
+  };
+  for (const Case& c : {Case{"open", true, "RECSTORE (dbv__win32_recstore_open) returned error code 13.", 0},
+                        Case{"init", false, "KFGR (kfgr__offline_init[2]) returned error status.", 1}}) {
+    SCOPED_TRACE(c.what);
+    const OfflineBackend counted = offline_backend();
+    g_backend = BackendLog{};
+    OfflineBackend& b = offline_backend();
+    if (c.open_fails) b.open = [](const char*) { return 13u; };
+    b.offline_init = [] { return 0; };
+    auto o = offline();
+    EXPECT_EQ(o->OpenSession2(nullptr), E_FAIL);
+    EXPECT_EQ(take_error().description, c.error);
+    EXPECT_EQ(g_backend.closes, c.closes);
+    EXPECT_EQ(static_cast<CTelvoOffline*>(o.get())->session_count(), 0u);
+    EXPECT_EQ(offline_process_sessions(), 0u);
+    EXPECT_EQ(offline_session_lock().depth(), 0u);
+    // The routines' buffers were given back: none to hand out.
+    EXPECT_EQ(kfgr_g1__get_fsptr(2), nullptr);
+    EXPECT_EQ(o->CloseSession(), E_FAIL);
+    offline_backend() = counted;
+  }
+}
+
+TEST_F(OfflineSession, ADefaultPathTooLongForTheEngineIsAnErrorNotAnotherDirectory) {
+  // The three elements add 28 characters to the application-data folder.
+  const std::string suffix = "/Halbrick/Tessavo/Database10";
+  for (size_t total : {149u, 150u}) {
+    SCOPED_TRACE(total);
+    std::string data = base_ + "/";
+    data += std::string(total - suffix.size() - data.size(), 'd');
+    set_data_home(data);
+    g_backend = BackendLog{};
+    auto o = offline();
+    HRESULT hr = o->OpenSession2(nullptr);
+    if (total == 149) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(g_backend.opened_path, fs::canonical(data + suffix).string() + "/");
+      EXPECT_EQ(o->CloseSession(), S_OK);
+    } else {
+      EXPECT_EQ(hr, E_FAIL);
+      EXPECT_EQ(take_error().description, "RECSTORE (dbv__win32_recstore_open) returned error code 17.");
+      EXPECT_EQ(g_backend.opens, 0);
+      EXPECT_FALSE(fs::exists(data + suffix));
+    }
+  }
+}
+
+TEST_F(OfflineSession, ADirectoryThatCannotBeMadeFailsTheOpen) {
+  write_text(base_ + "/file", "x");
+  auto o = offline(base_ + "/file/db");
+  EXPECT_EQ(o->OpenSession2(nullptr), E_FAIL);
+  EXPECT_EQ(g_backend.opens, 0);
+  EXPECT_EQ(offline_session_lock().depth(), 0u);
+}
+
+}  // namespace
+}  // namespace telvo_test
