@@ -283,6 +283,19 @@ uint32_t kfgr_user_delete_records(uint32_t uid) {
   if (is_pnp(reinterpret_cast<char*>(rec + kUserLogin), 0, true) ||
       is_pnp(reinterpret_cast<char*>(rec + kUserLogin), 1, true))
     return 352;
+  // A user whose number has a voice box belongs to the voice-mail application.
+  uint8_t numbers[16 + 6 * 24] = {};
+  platform::put_u16(numbers, 0, sizeof(numbers));
+  uint32_t res = dbv241__04_get_benutzer_ass_rnr(&uid, numbers, client());
+  if (res != DBV_OK && res != DBV_NOT_FOUND) return 11;
+  for (uint32_t i = 0; res == DBV_OK && i < get_u32(numbers, 8) && i < 6; ++i) {
+    const uint8_t* n = numbers + 16 + i * 24;
+    uint8_t key[10];
+    key[0] = n[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
+    std::memcpy(key + 1, n + DBX__A09201_RNR_OFFSET, 9);
+    uint8_t box[DBX__R24301_SPRACHBOX_SIZE];
+    if (dbv092__20_get_rnr_ass_ivmbox(key, box, client()) == DBV_OK) return 350;
+  }
   char rnr[4];
   if (uint32_t st = user_first_rnr(uid, rnr)) return st;
   if (!text_empty(rnr)) {
