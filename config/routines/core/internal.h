@@ -5,6 +5,16 @@
 
 #include "kfgr/kfgr.h"
 
+// Catalogue codes every routine family reports.
+namespace kfgr::codes {
+inline constexpr uint32_t kViewFailed = 11;  // a view failed
+inline constexpr uint32_t kBadInput = 12;    // a bad parameter
+inline constexpr uint32_t kMaximum = 14;     // a limit is reached
+inline constexpr uint32_t kExists = 18;      // the object exists already
+inline constexpr uint32_t kMissing = 20;     // the object is not available
+inline constexpr uint32_t kNoMemory = 30;    // no memory
+}  // namespace kfgr::codes
+
 namespace kfgr {
 
 // The library's client block (kfgr_g1__get_dbinf_ptr(2)).

@@ -72,8 +72,9 @@ uint32_t kfgr_rahmen_kind_get(uint8_t slot, uint8_t frame_nr) {
     if (slot >= 17 && slot <= 19) return slot;
     for (uint8_t cls = 17; cls <= 19; ++cls) {
       uint8_t stab[kStabSize];
-      if (slot < 32 && read_stab(frame_nr, cls, stab) &&
-          (get_u32(stab, DBX__A02001_BG_MAP_OFFSET) >> slot & 1u))
+      // Bit n-1 of the slot mask stands for slot n.
+      if (slot >= 1 && slot <= 32 && read_stab(frame_nr, cls, stab) &&
+          (get_u32(stab, DBX__A02001_BG_MAP_OFFSET) >> (slot - 1) & 1u))
         return cls;
     }
     return 0;

@@ -39,16 +39,25 @@ kfgr_result_t<kfgr_rnr_text_t> find_free(const char* start, std::initializer_lis
     kfgr_status_set_error(r, 14);
     return r;
   }
-  for (size_t i = 0; i < width; ++i)
+  // Internal numbers such as "c000" keep their leading letters; the digits behind them count up.
+  size_t lead = 0;
+  while (lead < width && (start[lead] < '0' || start[lead] > '9')) ++lead;
+  for (size_t i = lead; i < width; ++i)
     if (start[i] < '0' || start[i] > '9') {
       kfgr_status_set_error(r, 14);
       return r;
     }
+  if (lead == width) {
+    kfgr_status_set_error(r, 14);
+    return r;
+  }
+  uint32_t digits = static_cast<uint32_t>(width - lead);
   uint32_t limit = 1;
-  for (size_t i = 0; i < width; ++i) limit *= 10;
-  for (uint32_t v = kfgr_str_to_uint(10, static_cast<uint32_t>(width), start); v < limit; ++v) {
+  for (size_t i = 0; i < digits; ++i) limit *= 10;
+  for (uint32_t v = kfgr_str_to_uint(10, digits, start + lead); v < limit; ++v) {
     char text[5] = {};
-    kfgr_uint_to_str(10, static_cast<uint32_t>(width), v, text);
+    std::memcpy(text, start, lead);
+    kfgr_uint_to_str(10, digits, v, text + lead);
     bool free = true;
     for (uint32_t g : groups) {
       kfgr_rnp_check_t check;

@@ -1,0 +1,242 @@
+// Writing a key: key records in place, a function key's program, and the change of a function
+// key into a key. Every write of one call is one transaction.
+#include <cstring>
+#include <initializer_list>
+
+#include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "internal.h"
+#include "keys_internal.h"
+#include "kfgr/helpers.h"
+#include "kfgr/keys.h"
+#include "kfgr/transaction.h"
+#include "platform/bytes.h"
+#include "records.h"
+
+using platform::get_u32;
+using namespace kfgr::keys;
+
+namespace {
+
+// Zero-padded 9-character number key of up to 4 characters.
+void number9(char out[9], const char in[4]) {
+  std::memset(out, 0, 9);
+  std::memcpy(out, in, strnlen(in, 4));
+}
+
+// The number records of a key's number in its group and in groups 6 and 7, linked to the key.
+uint32_t numbers_create(const char komrnr[4], uint8_t group, const uint8_t pos[5]) {
+  dbv_client_t* c = kfgr::client();
+  char k[9];
+  number9(k, komrnr);
+  uint8_t owner[12] = {};
+  if (dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(group, k).bytes, owner, c) == DBV_OK && get_u32(owner, 0))
+    return 0;
+  uint32_t made = 0;
+  for (uint8_t g : {group, uint8_t(6), uint8_t(7)}) {
+    uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    if (!id) return 68;
+    uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+    platform::put_u32(rnr, DBX__A09201_ID_OFFSET, id);
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, k, 9);
+    rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = g;
+    rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 2;
+    rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
+    rnr[DBX__A09201_RNR_UR_GRP_OFFSET] = g;
+    if (dbv092__01_crt_rnr(rnr, c) != DBV_OK) {
+      kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
+      continue;
+    }
+    if (dbv092__01_conn_rnr_to_taste(kfgr::rec::RnrKey(g, k).bytes, pos, c) != DBV_OK) return 11;
+    ++made;
+  }
+  return made ? 0 : 11;
+}
+
+// The multiple-line group of a master key: created with the master on first use, its mode set
+// otherwise; the key at pos joins it when it is not a member yet.
+uint32_t group_join(const vs_tainfo2_t& info, const uint8_t* master, const uint8_t pos[5]) {
+  dbv_client_t* c = kfgr::client();
+  char number[5] = {};
+  std::memcpy(number, info.gtaattr.komrnr.tlnrnr, strnlen(info.gtaattr.komrnr.tlnrnr, 4));
+  uint8_t mode = static_cast<uint8_t>(info.gtaattr.mehrfach);
+  uint8_t mfs[DBX__R06401_MEHRFACH_SCHALTG_SIZE] = {};
+  uint32_t group = 0;
+  uint32_t v = dbv064__01_get_mfs(number, mfs, c);
+  if (v == DBV_NOT_FOUND) {
+    group = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    if (!group) return 19;
+    platform::put_u32(mfs, DBX__A06401_ID_OFFSET, group);
+    std::memcpy(mfs + DBX__A06401_MFS_RNR_OFFSET, number, 5);
+    std::memcpy(mfs + DBX__A06401_MASTER_REACT_OFFSET, master + DBX__A04101_RAHMENNR_OFFSET, 5);
+    mfs[DBX__A06401_MF_TYP_OFFSET] = mode;
+    if (dbv064__01_crt_mfs(mfs, c) != DBV_OK ||
+        dbv041__01_conn_taste_to_mfs(master + DBX__A04101_RAHMENNR_OFFSET, &group, c) != DBV_OK)
+      return 11;
+    kfgr_eg_taste_layout_update(master + DBX__A04101_RAHMENNR_OFFSET);
+  } else if (v == DBV_OK) {
+    group = get_u32(mfs, DBX__A06401_ID_OFFSET);
+    if (dbv064__04_set_mfs_typ_by_id(&group, &mode, c) != DBV_OK) return 11;
+  } else {
+    return 11;
+  }
+  uint8_t owner[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE] = {};
+  if (dbv041__02_get_taste_ass_mfs(pos, owner, c) == DBV_OK && get_u32(owner, 0)) return 0;
+  return dbv041__01_conn_taste_to_mfs(pos, &group, c) == DBV_OK ? 0 : 11;
+}
+
+// Writes the key of info into record t (a new record with create) at its position. With
+// check_only it stops after the checks, before anything is written.
+uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool check_only = false) {
+  dbv_client_t* c = kfgr::client();
+  const uint32_t type = info.typ;
+  uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet(pos, eg, c) != DBV_OK) return 12;
+  // Keys of parallel sets are written through their main set; that path is not taken offline.
+  if (get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0) return 11;
+  std::memcpy(t + DBX__A04101_ENDG_RNR_OFFSET, eg + DBX__A04001_RNR_OFFSET, 5);
+  const char* komrnr = info.gtaattr.komrnr.tlnrnr;
+  const char* gehrnr = info.gtaattr.gehrnr.tlnrnr;
+  char kom[5] = {}, geh[5] = {};
+  std::memcpy(kom, komrnr, strnlen(komrnr, 4));
+  std::memcpy(geh, gehrnr, strnlen(gehrnr, 4));
+  if (create) {
+    uint8_t key1[5];
+    std::memcpy(key1, pos, 4);
+    key1[4] = 1;
+    uint8_t first[DBX__R04101_TASTE_SIZE];
+    t[DBX__A04101_GRP_NR_SPERRE_OFFSET] = dbv041__01_get_taste(key1, first, c) == DBV_OK
+                                              ? first[DBX__A04101_GRP_NR_SPERRE_OFFSET]
+                                              : kfgr_default_u8(kImageGroupBarring);
+    t[DBX__A04101_ZIFF_BEW_GRP_OFFSET] = 1;
+  }
+  if (create && (type == 1 || type == 2 || type == 4)) {
+    if (!kfgr_digits_valid(4, kom) && !kfgr_digits_valid(1, kom)) return 12;
+    kfgr_rnp_check_t check;
+    uint32_t a = kfgr_rnp_check(check, kom, 1, 2);
+    if (a == 5) return 19;
+    if (a != 1) return 12;
+    std::memset(t + DBX__A04101_TASTEN_RNR_OFFSET, 0, 5);
+    std::memcpy(t + DBX__A04101_TASTEN_RNR_OFFSET, kom, 4);
+  }
+  bool trunk_number = false;
+  if (type == 4) {
+    // The outgoing number names a trunk group or a trunk line.
+    char k[9];
+    number9(k, gehrnr);
+    uint8_t bndl[4 + 164] = {}, lw[4 + 12] = {};
+    const kfgr::rec::RnrKey key(1, k);
+    trunk_number = (dbv092__03_get_rnr_ass_bndl(key.bytes, bndl, c) == DBV_OK && get_u32(bndl, 0)) ||
+                   (dbv092__02_get_rnr_ass_lw(key.bytes, lw, c) == DBV_OK && get_u32(lw, 0));
+    if (!trunk_number) return 12;
+    std::memset(t + kOutgoingOffset, 0, 5);
+    std::memcpy(t + kOutgoingOffset, geh, 4);
+  }
+  uint8_t master[DBX__R04101_TASTE_SIZE] = {};
+  if (type == 3 || type == 5) {
+    char k[9];
+    number9(k, komrnr);
+    uint8_t owner[12] = {};
+    uint32_t v = dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, k).bytes, owner, c);
+    if (v == DBV_NOT_FOUND || (v == DBV_OK && !get_u32(owner, 0))) return 12;
+    if (v != DBV_OK) return 11;
+    if (dbv041__01_get_taste(owner + 4, master, c) != DBV_OK) return 11;
+    const uint8_t mt = master[DBX__A04101_TYP_OFFSET];
+    if ((type == 5 && mt != 4) || (type == 3 && mt != 1 && mt != 2)) return 326;
+    if (std::memcmp(owner + 4, pos, 4) == 0) return 12;
+    t[DBX__A04101_GRP_NR_SPERRE_OFFSET] = master[DBX__A04101_GRP_NR_SPERRE_OFFSET];
+  }
+  if (type >= 6 && type <= 8) {
+    std::memset(t + DBX__A04101_PROG_RNR_OFFSET, 0, DBX__A04101_PROG_RNR_LENGTH);
+    std::memcpy(t + DBX__A04101_PROG_RNR_OFFSET, geh, 4);
+  }
+  const uint32_t id = get_u32(t, DBX__A04101_ID_OFFSET);
+  platform::put_u16(t, DBX__A04101_RUF_REF_OFFSET, static_cast<uint16_t>(id));
+  platform::put_u16(t, DBX__A04101_BEL_REF_OFFSET, static_cast<uint16_t>(id));
+  if (type == 3 || type == 5) {
+    // A multiple-line key rings and seizes with its master.
+    std::memcpy(t + DBX__A04101_RUF_REF_OFFSET, master + DBX__A04101_RUF_REF_OFFSET, 2);
+    std::memcpy(t + DBX__A04101_BEL_REF_OFFSET, master + DBX__A04101_BEL_REF_OFFSET, 2);
+  }
+  std::memset(t + DBX__A04101_ID_RNR_OFFSET, 0, 5);
+  std::memcpy(t + DBX__A04101_ID_RNR_OFFSET, info.gtaattr.clip.tlnrnr, strnlen(info.gtaattr.clip.tlnrnr, 4));
+  t[DBX__A04101_PAR_EG_INDEX_OFFSET] = '0';
+  t[DBX__A04101_TYP_OFFSET] = static_cast<uint8_t>(type);
+  t[DBX__A04101_VORZUG_KZ_OFFSET] = static_cast<uint8_t>(info.gtaattr.vorzug);
+  if (info.gtaattr.rufameg == 2) {
+    const uint32_t d = info.gtaattr.rufbeiproz;
+    t[DBX__A04101_AKUSTIK_EIN_OFFSET] = 0;
+    t[DBX__A04101_AKUSTIK_INT_OFFSET] = d == 5 ? 0 : 1;
+    t[DBX__A04101_TONRUF_VERZ_OFFSET] = static_cast<uint8_t>(d >= 1 && d <= 4 ? d : 0);
+  } else {
+    t[DBX__A04101_AKUSTIK_EIN_OFFSET] = 1;
+    t[DBX__A04101_AKUSTIK_INT_OFFSET] = 0;
+    t[DBX__A04101_TONRUF_VERZ_OFFSET] = 0;
+  }
+  t[DBX__A04101_SERVICE_ANFO_OFFSET] = 0;
+  if (check_only) return 0;
+  if (create) {
+    uint32_t v = dbv041__01_crt_taste(t, c);
+    if (v == 4) return 69;
+    if (v != DBV_OK) return 25;
+  } else if (dbv041__01_set_taste(pos, t, c) != DBV_OK) {
+    return 25;
+  }
+  if (create && (type == 1 || type == 2 || type == 4))
+    if (uint32_t e = numbers_create(kom, t[DBX__A04101_ZIFF_BEW_GRP_OFFSET], pos)) return e;
+  if (type == 3 || type == 5)
+    if (uint32_t e = group_join(info, master, pos)) return e;
+  if (uint32_t e = label_put(pos, false, info.talabel.talabel)) return e;
+  return 0;
+}
+
+}  // namespace
+
+kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
+  kfgr_result_t<vs_bool_t> r;
+  dbv_client_t* c = kfgr::client();
+  const uint32_t type = tainfo2.typ;
+  if (type == 0 || type > 9) return kfgr_status_set_error(r, 12), r;
+  uint32_t taid = id_of(tainfo2.taid);
+  uint8_t t[DBX__R04101_TASTE_SIZE] = {};
+  uint8_t f[DBX__R04401_F_TASTE_SIZE] = {};
+  const bool is_key = dbv041__01_get_taste_by_id(&taid, t, c) == DBV_OK;
+  const bool is_fkey = !is_key && dbv044__02_get_f_taste_by_id(&taid, f, c) == DBV_OK;
+  if (!is_key && !is_fkey) return kfgr_status_set_error(r, 12), r;
+  if (type == 9 && tainfo2.ftaattr.infolist.vs_talminfo2list_t_len == 0) return kfgr_status_set_error(r, 12), r;
+  if (type != 9 && (tainfo2.gtaattr.vorzug < 1 || tainfo2.gtaattr.vorzug > 4)) return kfgr_status_set_error(r, 12), r;
+  if (tainfo2.gtaattr.mehrfach != 1 && tainfo2.gtaattr.mehrfach != 2) tainfo2.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(1);
+  // Turning a key into a function key is not offered offline yet.
+  if (type == 9 && is_key) return kfgr_status_set_error(r, 35), r;
+  if (type == 3 && kfgr_rnr_user_flag_get(tainfo2.gtaattr.komrnr.tlnrnr)) return kfgr_status_set_error(r, 361), r;
+
+  // Engines without routine transactions (6) still get the checks made before the first write.
+  kfgr_transaction tx;
+  if (!tx.active() && tx.begin_result() != 6)
+    return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  if (type == 9) {
+    kfgr_result_t<uint32_t> e = kfgr_fkey_program_encode(f, tainfo2);
+    if (!e.ok) return kfgr_status_set_error(r, e.errorinfo.code), r;
+  } else if (is_fkey) {
+    // A function key becomes a key at its position with the same id; the key is checked before
+    // the function key goes.
+    std::memset(t, 0, sizeof t);
+    platform::put_u32(t, DBX__A04101_ID_OFFSET, taid);
+    std::memcpy(t + DBX__A04101_RAHMENNR_OFFSET, f + DBX__A04401_RAHMENNR_OFFSET, 5);
+    t[DBX__A04101_PROG_SPERRE_OFFSET] = f[DBX__A04401_PROG_SPERRE_OFFSET];
+    if (uint32_t e = taste_store(tainfo2, t, true, true)) return kfgr_status_set_error(r, e), r;
+    if (!kfgr_ftaste_delete(f)) return kfgr_status_set_error(r, 25), r;
+    if (uint32_t e = taste_store(tainfo2, t, true)) return kfgr_status_set_error(r, e), r;
+    char kom[5] = {};
+    std::memcpy(kom, tainfo2.gtaattr.komrnr.tlnrnr, strnlen(tainfo2.gtaattr.komrnr.tlnrnr, 4));
+    if (type == 1) kfgr_rnrtab_add(tainfo2.gtaattr.komrnr.tlnrnr, 1);
+    if (type == 2 || type == 4)
+      for (uint32_t kind : {14u, 15u, 17u, type == 2 ? 1u : 2u}) kfgr_rnrtab_add(tainfo2.gtaattr.komrnr.tlnrnr, kind);
+  } else {
+    if (uint32_t e = taste_store(tainfo2, t, false)) return kfgr_status_set_error(r, e), r;
+  }
+  if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
+  r.value = static_cast<vs_bool_t>(1);
+  return r;
+}

@@ -1,0 +1,43 @@
+// What the key family's source files share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dbx_schema.h"
+#include "kfgr/kfgr.h"
+
+namespace kfgr::keys {
+
+// The terminal record's 16-bit option word (add-on modules 0x0E00, module variant 0x3000).
+constexpr size_t kOptionWordOffset = 46;
+// The key record's outgoing number (trunk number of an external key), 5 characters.
+constexpr size_t kOutgoingOffset = DBX__A04101_BEL_KZ_OFFSET;
+
+// Default-image cells of keys and function keys.
+constexpr size_t kImageRingOwn = 3558;        // ringing on own keys (vs_rufameg_t)
+constexpr size_t kImageRingOther = 3559;      // ringing on other keys
+constexpr size_t kImageRingDelay = 3560;      // ring delay when ringing by procedure
+constexpr size_t kImagePrefOwn = 3561;        // preference of an own-number key
+constexpr size_t kImagePrefOther = 3562;      // preference of other keys
+constexpr size_t kImageFkeyProgLock = 3563;   // function-key programming lock
+constexpr size_t kImageFkeyServiceMark = 3564;  // function-key service request
+constexpr size_t kImageLabelCharset = 3565;   // character set of function-key labels
+constexpr size_t kImageGroupBarring = 3566;   // group barring number of a new key
+
+uint32_t id_of(const vs_id_t& id);
+vs_id_t id_from(uint32_t v);
+// The terminal by id (view result).
+uint32_t terminal_by_id(uint32_t egid, uint8_t eg[DBX__R04001_ENDGERAET_SIZE]);
+// The position {frame, slot, port, channel, key number} of a key of the terminal.
+void position_of(const uint8_t eg[DBX__R04001_ENDGERAET_SIZE], uint8_t key_nr, uint8_t pos[5]);
+uint32_t option_word(const uint8_t eg[DBX__R04001_ENDGERAET_SIZE]);
+// Reads the labels at a key's / function key's position: their count; with exactly one, its
+// text (32 characters) and font.
+uint32_t label_get(const uint8_t pos[5], bool function_key, char text[32], uint8_t* font);
+// Writes the single label of a position (created with font 1 when there is none; at most 31
+// characters kept) or, for an empty text, deletes it. 0, or 11 when a view fails or the position
+// has more than one label.
+uint32_t label_put(const uint8_t pos[5], bool function_key, const char text[32]);
+
+}  // namespace kfgr::keys

@@ -1,0 +1,370 @@
+// Call variants 0-9 of a tenant: their names, and per call type and trunk group where incoming
+// calls go. Keys that are destinations of the active variant carry the variant mark (bit 0x10
+// of their state byte).
+#include <cstring>
+
+#include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "internal.h"
+#include "kfgr/helpers.h"
+#include "kfgr/transaction.h"
+#include "platform/bytes.h"
+
+namespace {
+
+using platform::get_u32;
+
+using namespace ::kfgr::codes;
+constexpr uint32_t kProgramError = 19;
+constexpr uint32_t kTypeMismatch = 168;
+constexpr uint32_t kAcdNumber = 366;
+constexpr uint32_t kVariants = 10;
+constexpr uint8_t kVariantMark = 0x10;
+
+// Destination block of an entry: found flag and record of terminal, key and hunt group, and the
+// destination kind.
+constexpr size_t kDivTerminalFound = 0, kDivTerminal = 4, kDivKeyFound = 184, kDivKey = 188, kDivSasFound = 284,
+                 kDivSas = 288, kDivKind = 652, kDivSize = 656;
+
+using Firma = uint8_t[DBX__R07201_FIRMA_SIZE];
+
+struct VavKey {
+  uint8_t bytes[DBX__C07601_VTEL_LENGTH] = {};
+};
+VavKey vav_key(uint32_t tenant_id, uint8_t trunk, uint8_t variant, uint8_t code) {
+  VavKey k;
+  std::memcpy(k.bytes, &tenant_id, 4);
+  k.bytes[6] = trunk;
+  k.bytes[7] = variant;
+  k.bytes[8] = code;
+  return k;
+}
+
+// Stored call-type code: without a trunk group 1, 2, 3, 5, 6, 7 stand for themselves; with one
+// 1 to 4. Every other combination is 0, which matches no entry.
+uint8_t anrufart_code(uint32_t anrufart, bool trunk) {
+  if (trunk) return anrufart >= 1 && anrufart <= 4 ? static_cast<uint8_t>(anrufart) : 0;
+  return anrufart >= 1 && anrufart <= 7 && anrufart != 4 ? static_cast<uint8_t>(anrufart) : 0;
+}
+
+struct Context {
+  uint32_t tenant_id = 0;
+  uint8_t tenant = 0;
+  uint8_t active = 0;
+  uint32_t trunk_id = 0;
+  uint8_t trunk = 0;
+  uint8_t code = 0;
+};
+
+// Reads the tenant and trunk group of a request. 0 or the status for a missing tenant/trunk.
+uint32_t context_get(Context& c, const vs_id_t& firma, const vs_id_t& bndl, uint32_t anrufart, uint32_t missing) {
+  Firma f = {};
+  if (dbv072__01_get_firma_by_id(firma.id, f, kfgr::client()) != DBV_OK) return missing;
+  c.tenant_id = get_u32(f, DBX__A07201_ID_OFFSET);
+  c.tenant = f[DBX__A07201_FIRMEN_NR_OFFSET];
+  c.active = f[DBX__A07201_AKT_VTEL_ANRUVAR_OFFSET];
+  if (!kfgr_fanr_valid(c.tenant)) return kBadInput;
+  c.trunk_id = get_u32(reinterpret_cast<const uint8_t*>(bndl.id), 0);
+  if (c.trunk_id) {
+    uint8_t t[DBX__R07001_BUENDEL_SIZE] = {};
+    if (dbv070__01_get_buendel_by_id(&c.trunk_id, t, kfgr::client()) != DBV_OK) return missing;
+    c.trunk = t[DBX__A07001_BUENDEL_NR_OFFSET];
+  }
+  c.code = anrufart_code(anrufart, c.trunk_id != 0);
+  return 0;
+}
+
+void number_copy(vs_tlnrnr_t& out, const uint8_t* number) {
+  std::memset(out.tlnrnr, 0, sizeof(out.tlnrnr));
+  for (size_t i = 0; i < 4 && number[i] && number[i] != ' '; ++i) out.tlnrnr[i] = static_cast<char>(number[i]);
+}
+
+// The internal number (digit-evaluation group 1) linked to the key at a position.
+bool key_number(const uint8_t position[5], char number[9]) {
+  // The key at 4, the count of its numbers delivered at 104, the numbers from 112 on.
+  constexpr size_t kFirst = 112, kMax = 8;
+  uint8_t block[kFirst + kMax * DBX__R09201_RNR_SIZE] = {};
+  platform::put_u16(block, 0, sizeof(block));
+  if (dbv041__01_get_taste_ass_rnr(position, block, kfgr::client()) != DBV_OK) return false;
+  uint32_t count = get_u32(block, 104);
+  for (uint32_t i = 0; i < count && i < kMax; ++i) {
+    const uint8_t* rnr = block + kFirst + i * DBX__R09201_RNR_SIZE;
+    if (rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] != 1) continue;
+    std::memcpy(number, rnr + DBX__A09201_RNR_OFFSET, 9);
+    return true;
+  }
+  return false;
+}
+
+// Sets or clears the variant mark of a key on every part of its terminal.
+uint32_t taste_mark_set(uint32_t key_id, bool on) {
+  uint8_t key[DBX__R04101_TASTE_SIZE] = {};
+  if (dbv041__01_get_taste_by_id(&key_id, key, kfgr::client()) != DBV_OK) return kViewFailed;
+  uint8_t state = key[DBX__A04101_ZUSTAND_OFFSET];
+  uint8_t wanted = on ? static_cast<uint8_t>(state | kVariantMark) : static_cast<uint8_t>(state & ~kVariantMark);
+  if (wanted == state) return 0;
+  return kfgr_taste_attr_set_all(64000, &key_id, DBX__A04101_ZUSTAND, &wanted) == 0 ? 0 : kViewFailed;
+}
+
+// Owner of an internal number: 1 terminal, 2 key, 3 hunt group with its id; 0 none.
+struct Owner {
+  uint32_t kind = 0;
+  uint32_t id = 0;
+  uint8_t record[DBX__R04001_ENDGERAET_SIZE] = {};
+};
+uint32_t owner_get(const char number[4], Owner& o) {
+  char k[9] = {};
+  for (size_t i = 0; i < 4 && number[i]; ++i) k[i] = number[i];
+  uint8_t key[10] = {1};
+  std::memcpy(key + 1, k, 9);
+  uint8_t found[40] = {};
+  if (dbv092__04_get_rnr_ass_eg(key, found, kfgr::client()) == DBV_OK && get_u32(found, 0) &&
+      dbv040__01_get_endgeraet(found + 4, o.record, kfgr::client()) == DBV_OK) {
+    o.kind = 1;
+    o.id = get_u32(o.record, DBX__A04001_ID_OFFSET);
+    return 0;
+  }
+  std::memset(found, 0, sizeof(found));
+  if (dbv092__05_get_rnr_ass_taste(key, found, kfgr::client()) == DBV_OK && get_u32(found, 0) &&
+      dbv041__01_get_taste(found + 4, o.record, kfgr::client()) == DBV_OK) {
+    o.kind = 2;
+    o.id = get_u32(o.record, DBX__A04101_ID_OFFSET);
+    return 0;
+  }
+  std::memset(found, 0, sizeof(found));
+  if (dbv092__15_get_rnr_ass_sas(key, found, kfgr::client()) == DBV_OK && get_u32(found, 0)) {
+    o.kind = 3;
+    std::memcpy(o.record, found + 4, DBX__R06001_SAS_GRP_SIZE);
+    o.id = get_u32(o.record, DBX__A06001_ID_OFFSET);
+  }
+  return 0;
+}
+
+// Checks a new internal-number destination against the call type.
+uint32_t rnr_check(const char number[4], uint8_t code) {
+  Owner o;
+  owner_get(number, o);
+  bool charge_or_diagnosis = code == 6 || code == 7;
+  switch (o.kind) {
+    case 1:
+      return charge_or_diagnosis ? kTypeMismatch : 0;
+    case 2: {
+      uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
+      if (dbv040__01_get_endgeraet(o.record + DBX__A04101_RAHMENNR_OFFSET, eg, kfgr::client()) != DBV_OK) return kViewFailed;
+      uint32_t type = eg[DBX__A04001_TYP_OFFSET];
+      if (type == 0 || type == 3 || type == 4 || type == 5 || type == 19 || (type >= 34 && type <= 38) || type >= 42)
+        return kBadInput;
+      bool console_kind = (type >= 13 && type <= 18) || type == 21 || type == 22 || type == 40 || type == 41;
+      return console_kind && charge_or_diagnosis ? kTypeMismatch : 0;
+    }
+    case 3:
+      return o.record[DBX__A06001_SAS_TYP_OFFSET] == 10 ? kAcdNumber : 0;
+    default:
+      return kBadInput;
+  }
+}
+
+// Whether an entry of another call type of the same variant leads to the same key.
+bool key_shared(const Context& c, uint8_t variant, uint32_t key_id) {
+  for (uint8_t code = 1; code <= 7; ++code) {
+    if (code == c.code || code == 6 || code == 7) continue;
+    VavKey k = vav_key(c.tenant_id, c.trunk, variant, code);
+    uint8_t div[kDivSize] = {};
+    if (dbv076__02_get_vav_ass_div(k.bytes, div, kfgr::client()) == DBV_OK && get_u32(div, kDivKeyFound) &&
+        get_u32(div, kDivKey + DBX__A04101_ID_OFFSET) == key_id)
+      return true;
+  }
+  return false;
+}
+
+// Makes the entry of variant v for an internal number. 0 or a status.
+uint32_t vav_create(const Context& c, uint8_t v, const char number[4]) {
+  Owner o;
+  owner_get(number, o);
+  if (o.kind == 0) return kBadInput;
+  VavKey k = vav_key(c.tenant_id, c.trunk, v, c.code);
+  uint8_t rec[DBX__R07601_VTEL_ANRUFVERT_SIZE] = {};
+  std::memcpy(rec + DBX__A07601_FIRMEN_ID_OFFSET, &c.tenant_id, 4);
+  rec[DBX__A07601_VTEL_ANRUF_VAR_OFFSET] = v;
+  rec[DBX__A07601_BUENDEL_NR_OFFSET] = c.trunk;
+  rec[DBX__A07601_ANRUF_ART_OFFSET] = c.code;
+  static const uint8_t kKinds[4] = {0, 3, 1, 2};  // owner kind -> stored destination kind
+  rec[DBX__A07601_ZIEL_ART_OFFSET] = kKinds[o.kind];
+  if (dbv076__01_crt_vav(rec, kfgr::client()) != DBV_OK) return kBadInput;
+  uint32_t linked = o.kind == 1   ? dbv076__06_conn_vav_to_endg(k.bytes, &o.id, kfgr::client())
+                    : o.kind == 2 ? dbv076__04_conn_vav_to_taste(k.bytes, &o.id, kfgr::client())
+                                  : dbv076__03_conn_vav_to_sas(k.bytes, &o.id, kfgr::client());
+  if (linked != DBV_OK || dbv076__05_conn_vav_to_firma(k.bytes, &c.tenant_id, kfgr::client()) != DBV_OK)
+    return kBadInput;
+  if (c.trunk_id && dbv076__01_conn_vav_to_bndl(k.bytes, &c.trunk_id, kfgr::client()) != DBV_OK) return kBadInput;
+  // A key of the active variant shows the variant, except for charge and diagnosis calls that
+  // no other entry of the variant leads to.
+  if (o.kind == 2 && v == c.active && kfgr_vav_variant_check(o.id, c.tenant_id, c.code, v) == 1)
+    return taste_mark_set(o.id, true) == 0 ? 0 : kBadInput;
+  return 0;
+}
+
+}  // namespace
+
+kfgr_result_t<vs_variantennamelist_t> kfgr__vs_variantennamelist_get(vs_id_t id) {
+  static vs_variantenname_t names[kVariants];
+  kfgr_result_t<vs_variantennamelist_t> r;
+  Firma f = {};
+  if (dbv072__01_get_firma_by_id(id.id, f, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  uint8_t tenant = f[DBX__A07201_FIRMEN_NR_OFFSET];
+  if (!kfgr_fanr_valid(tenant)) return kfgr_status_set_error(r, kBadInput), r;
+  for (uint8_t v = 0; v < kVariants; ++v) {
+    uint8_t key[2] = {tenant, v}, rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {};
+    if (dbv074__01_get_vavar(key, rec, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+    kfgr_strcopy_cleared(names[v].variantenname, reinterpret_cast<const char*>(rec + DBX__A07401_VARIANTENNAME_OFFSET),
+                         sizeof(names[v].variantenname), DBX__A07401_VARIANTENNAME_LENGTH);
+    names[v].variantenname[sizeof(names[v].variantenname) - 1] = 0;
+  }
+  r.value.vs_variantennamelist_t_len = kVariants;
+  r.value.vs_variantennamelist_t_val = names;
+  return r;
+}
+
+kfgr_result_t<vs_bool_t> kfgr__vs_variantennamelist_set(vs_variantennamelist_set_arg_t arg) {
+  kfgr_result_t<vs_bool_t> r;
+  const vs_variantennamelist_t& list = arg.variantennamelist;
+  if (list.vs_variantennamelist_t_len != kVariants || !list.vs_variantennamelist_t_val)
+    return kfgr_status_set_error(r, kBadInput), r;
+  Firma f = {};
+  if (dbv072__01_get_firma_by_id(arg.firma.id, f, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  uint8_t tenant = f[DBX__A07201_FIRMEN_NR_OFFSET];
+  if (!kfgr_fanr_valid(tenant)) return kfgr_status_set_error(r, kBadInput), r;
+  kfgr_transaction tx;
+  if (!tx.active()) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  for (uint8_t v = 0; v < kVariants; ++v) {
+    char name[DBX__A07401_VARIANTENNAME_LENGTH] = {};
+    kfgr_strcopy_cleared(name, list.vs_variantennamelist_t_val[v].variantenname, sizeof(name) - 1,
+                         sizeof(list.vs_variantennamelist_t_val[v].variantenname));
+    uint8_t key[2] = {tenant, v};
+    if (dbv074__01_set_vavar_name(key, name, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  }
+  if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  r.value = vs_bool_true;
+  return r;
+}
+
+kfgr_result_t<vs_anrufvarziellist_t> kfgr__vs_varianten_get(vs_varianten_get_arg_t arg) {
+  static vs_anrufvarziel_t list[kVariants];
+  kfgr_result_t<vs_anrufvarziellist_t> r;
+  std::memset(list, 0, sizeof(list));
+  r.value.vs_anrufvarziellist_t_val = list;
+  Context c;
+  if (context_get(c, arg.firma, arg.bndlid, arg.anrufart, kBadInput) != 0 || arg.anrufart < 1 || arg.anrufart > 7)
+    return kfgr_status_set_error(r, kBadInput), r;
+  uint32_t count = 0;
+  for (uint8_t v = 0; v < kVariants; ++v) {
+    uint8_t name_key[2] = {c.tenant, v}, name[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {};
+    if (dbv074__01_get_vavar(name_key, name, kfgr::client()) != DBV_OK) continue;
+    ++count;
+    vs_anrufvarziel_t& e = list[v];
+    e.zielart = VS_ANRUFVARZIELART_AUSL;
+    if (c.code == 0) continue;
+    VavKey k = vav_key(c.tenant_id, c.trunk, v, c.code);
+    static uint8_t div[kDivSize];
+    std::memset(div, 0, sizeof(div));
+    uint32_t res = dbv076__02_get_vav_ass_div(k.bytes, div, kfgr::client());
+    if (res == DBV_NOT_FOUND) continue;
+    if (res != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+    e.zielart = VS_ANRUFVARZIELART_NONE;
+    switch (div[kDivKind]) {
+      case 1: {  // a key: its own number
+        if (!get_u32(div, kDivKeyFound)) break;
+        char number[9];
+        if (!key_number(div + kDivKey + DBX__A04101_RAHMENNR_OFFSET, number)) break;
+        e.zielart = VS_ANRUFVARZIELART_INTERN;
+        number_copy(e.tlnrnr, reinterpret_cast<const uint8_t*>(number));
+        break;
+      }
+      case 2:  // a hunt group
+        if (!get_u32(div, kDivSasFound)) break;
+        e.zielart = VS_ANRUFVARZIELART_INTERN;
+        number_copy(e.tlnrnr, div + kDivSas + DBX__A06001_SAS_RNR_OFFSET);
+        break;
+      case 3:  // a terminal; an entry whose terminal is gone is removed
+        if (!get_u32(div, kDivTerminalFound)) {
+          dbv076__01_del_vav(k.bytes, kfgr::client());
+          e.zielart = VS_ANRUFVARZIELART_AUSL;
+          break;
+        }
+        e.zielart = VS_ANRUFVARZIELART_INTERN;
+        number_copy(e.tlnrnr, div + kDivTerminal + DBX__A04001_RNR_OFFSET);
+        break;
+      default:
+        break;
+    }
+  }
+  r.value.vs_anrufvarziellist_t_len = count;
+  return r;
+}
+
+kfgr_result_t<vs_bool_t> kfgr__vs_varianten_set(vs_varianten_set_arg_t arg) {
+  kfgr_result_t<vs_bool_t> r;
+  const vs_anrufvarziellist_t& wanted = arg.anrufvarziellist;
+  if (wanted.vs_anrufvarziellist_t_len != kVariants || !wanted.vs_anrufvarziellist_t_val)
+    return kfgr_status_set_error(r, kBadInput), r;
+  Context c;
+  if (uint32_t code = context_get(c, arg.firma, arg.bndlid, arg.anrufart, kViewFailed)) return kfgr_status_set_error(r, code), r;
+  if (c.code == 0) return kfgr_status_set_error(r, kBadInput), r;
+  vs_varianten_get_arg_t get{arg.firma, arg.bndlid, arg.anrufart};
+  auto stored_list = kfgr__vs_varianten_get(get);
+  if (!stored_list.ok) return kfgr_status_set_error(r, stored_list.errorinfo.code), r;
+  if (stored_list.value.vs_anrufvarziellist_t_len != kVariants) return kfgr_status_set_error(r, kProgramError), r;
+  vs_anrufvarziel_t stored[kVariants];
+  std::memcpy(stored, stored_list.value.vs_anrufvarziellist_t_val, sizeof(stored));
+
+  // What to do per variant: 0 create, 1 unchanged, 2 replace, 3 delete, 4 keep.
+  uint32_t action[kVariants];
+  for (uint32_t v = 0; v < kVariants; ++v) {
+    const vs_anrufvarziel_t& n = wanted.vs_anrufvarziellist_t_val[v];
+    const vs_anrufvarziel_t& s = stored[v];
+    uint32_t nz = n.zielart, sz = s.zielart;
+    if (nz == 1) action[v] = 3;
+    else if (sz == 0 || sz == 1) action[v] = 0;
+    else if (sz == 2 || sz == 5) action[v] = 4;
+    else if (nz != sz) action[v] = 2;
+    else if (nz == 4 || std::memcmp(n.tlnrnr.tlnrnr, s.tlnrnr.tlnrnr, 4) == 0) action[v] = 1;
+    else action[v] = 2;
+  }
+  // Every new destination is checked before anything is written.
+  for (uint32_t v = 0; v < kVariants; ++v) {
+    if (action[v] != 0 && action[v] != 2 && action[v] != 3) continue;
+    const vs_anrufvarziel_t& n = wanted.vs_anrufvarziellist_t_val[v];
+    uint32_t nz = n.zielart;
+    if (nz == 0 || nz == 1) continue;
+    // Operator-console destinations (3, 4) are not offered by this configuration.
+    if (nz != VS_ANRUFVARZIELART_INTERN) return kfgr_status_set_error(r, kBadInput), r;
+    if (n.tlnrnr.tlnrnr[0] == 0) return kfgr_status_set_error(r, kBadInput), r;
+    if (uint32_t code = rnr_check(n.tlnrnr.tlnrnr, c.code)) return kfgr_status_set_error(r, code), r;
+  }
+
+  // All variants change together: a failure leaves every one as it was.
+  kfgr_transaction tx;
+  if (!tx.active()) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  for (uint8_t v = 0; v < kVariants; ++v) {
+    const vs_anrufvarziel_t& n = wanted.vs_anrufvarziellist_t_val[v];
+    if (action[v] == 2 || action[v] == 3) {
+      VavKey k = vav_key(c.tenant_id, c.trunk, v, c.code);
+      uint8_t div[kDivSize] = {};
+      if (stored[v].zielart != VS_ANRUFVARZIELART_AUSL && v == c.active &&
+          dbv076__02_get_vav_ass_div(k.bytes, div, kfgr::client()) == DBV_OK && div[kDivKind] == 1 &&
+          get_u32(div, kDivKeyFound)) {
+        uint32_t key_id = get_u32(div, kDivKey + DBX__A04101_ID_OFFSET);
+        if (!key_shared(c, v, key_id) && taste_mark_set(key_id, false) != 0)
+          return kfgr_status_set_error(r, kViewFailed), r;
+      }
+      uint32_t res = dbv076__01_del_vav(k.bytes, kfgr::client());
+      if (res != DBV_OK && res != DBV_NOT_FOUND) return kfgr_status_set_error(r, kViewFailed), r;
+    }
+    if ((action[v] == 0 || action[v] == 2) && n.zielart == VS_ANRUFVARZIELART_INTERN) {
+      if (uint32_t code = vav_create(c, v, n.tlnrnr.tlnrnr)) return kfgr_status_set_error(r, code), r;
+    }
+  }
+  if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  r.value = vs_bool_true;
+  return r;
+}
