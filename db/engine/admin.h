@@ -116,6 +116,10 @@ long recstore__copy_file(const std::string& source, const std::string& destinati
 // all or nothing: every copy is made first, then all take their places. Stale journals of the
 // replaced files are removed. Returns 0, or -1 with the destination unchanged.
 int recstore__copy_file_set(const std::string& from, const std::string& to, const std::vector<std::string>& names);
+// True when both files hold the same bytes (and neither has a rollback journal beside it).
+bool recstore__same_file(const std::string& a, const std::string& b);
+// True when every named file of `from` holds the same bytes as its namesake in `to`.
+bool recstore__same_file_set(const std::string& from, const std::string& to, const std::vector<std::string>& names);
 
 // Creates "dbmfiles_in_use" in the management database's run directory. Returns 0.
 int recstore__dbm_mark_in_use();

@@ -114,6 +114,18 @@ int run_action(int action, int d, netdb::Task& dbm, bool* prune) {
   }
 }
 
+// True when the run files of served database s hold the same bytes as the newest backup of its
+// running version (at `version`).
+bool unchanged_since_backup(const dbm_supported_db_image& s, netdb::Address version, const dbm_db_version_image& v,
+                            const dbm_db_backup_image& newest, netdb::Task& task) {
+  int d = db_number(s.db_id);
+  if (d <= 0) return false;
+  const std::vector<std::string> files = recstore__version_files(version, task);
+  const std::string dir =
+      recstore__version_dir(text_of(v.version).c_str(), text_of(v.db_path).c_str()) + text_of(newest.backup_path) + "/";
+  return !files.empty() && recstore__same_file_set(recstore__run_dir(d), dir, files);
+}
+
 }  // namespace
 
 bool recstore__dump_pending() { return g_dump_pending; }
@@ -144,6 +156,11 @@ int recstore__pending_action(dbm_supported_db_image& s, netdb::Address s_address
     bool has_backup = task.last_member(DBM__S00403_DB_BACKUP) == 0 && task.read_record(&newest) == 0;
     if (s.revise_note == RECSTORE_NOTE_REINSTATED) {
       *action = kReinstated;
+    } else if (s.revise_note == RECSTORE_NOTE_NONE && has_backup &&
+               unchanged_since_backup(s, version, v, newest, task)) {
+      // The newest backup holds these very files already: a second one would only repeat it,
+      // and the management database keeps its state (no write, no commit).
+      return 0;
     } else {
       *action = s.revise_note == RECSTORE_NOTE_NEW_VERSION ? kNewVersion : has_backup ? kCopy : kInitialise;
       task.make_current(version);

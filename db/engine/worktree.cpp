@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "admin.h"
 #include "admin_test_support.h"
 
@@ -161,7 +163,50 @@ long recstore__copy_file(const std::string& source, const std::string& destinati
   return n;
 }
 
+bool recstore__same_file(const std::string& a, const std::string& b) {
+  // A file beside a rollback journal may not hold what it will hold after the journal is played
+  // back: never taken as settled.
+  if (recstore__file_exists(a + "-journal") == 0 || recstore__file_exists(b + "-journal") == 0) return false;
+  int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fa < 0) return false;
+  int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fb < 0) {
+    ::close(fa);
+    return false;
+  }
+  struct stat sa, sb;
+  bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
+              sa.st_size == sb.st_size;
+  // Compared byte for byte: sizes and times cannot tell two states of a database file apart.
+  static thread_local std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (same) {
+    ssize_t na = ::read(fa, ba.data(), ba.size());
+    if (na <= 0) {
+      same = na == 0;
+      break;
+    }
+    ssize_t got = 0;
+    while (got < na) {
+      ssize_t nb = ::read(fb, bb.data() + got, static_cast<size_t>(na - got));
+      if (nb <= 0) break;
+      got += nb;
+    }
+    same = got == na && std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) == 0;
+  }
+  ::close(fa);
+  ::close(fb);
+  return same;
+}
+
+bool recstore__same_file_set(const std::string& from, const std::string& to, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (!recstore__same_file(from + name, to + name)) return false;
+  return true;
+}
+
 int recstore__copy_file_set(const std::string& from, const std::string& to, const std::vector<std::string>& names) {
+  // A set already copied unchanged needs no second copy (nor its syncs).
+  if (!names.empty() && recstore__same_file_set(from, to, names)) return 0;
   std::vector<std::string> temps;
   bool ok = true;
   for (const std::string& name : names) {

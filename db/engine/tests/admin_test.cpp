@@ -215,6 +215,21 @@ TEST_F(Admin, FileSetIsCopiedAllOrNothing) {
   EXPECT_EQ(read_file(to + "a"), "new a");
   EXPECT_EQ(read_file(to + "b"), "new b");
   EXPECT_FALSE(exists(to + "a-journal"));
+
+  // A set already holding the same bytes is left in place (no new files); one changed byte of
+  // the same size, or a journal beside a file, makes it copy again.
+  struct stat before{}, after{};
+  ::stat((to + "a").c_str(), &before);
+  EXPECT_EQ(recstore__copy_file_set(from, to, {"a", "b"}), 0);
+  ::stat((to + "a").c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  write_file(from + "b", "nEw b");
+  EXPECT_FALSE(recstore__same_file_set(from, to, {"a", "b"}));
+  EXPECT_EQ(recstore__copy_file_set(from, to, {"a", "b"}), 0);
+  EXPECT_EQ(read_file(to + "b"), "nEw b");
+  EXPECT_TRUE(recstore__same_file_set(from, to, {"a", "b"}));
+  write_file(to + "b-journal", "hot");
+  EXPECT_FALSE(recstore__same_file_set(from, to, {"a", "b"}));
 }
 
 TEST_F(Admin, BackupNames) {
@@ -325,9 +340,14 @@ TEST_F(Admin, ThreeOpensKeepTheTwoNewestBackupsAndTheData) {
   close_engine();
   ASSERT_EQ(open_engine(w_), 0u);
   EXPECT_TRUE(has_record(1));
+  ASSERT_EQ(add_record(2), 0);
   close_engine();
   ASSERT_EQ(open_engine(w_), 0u);
   EXPECT_TRUE(has_record(1));
+  EXPECT_TRUE(has_record(2));
+  close_engine();
+  // Files unchanged since the newest backup add no backup of the same state.
+  ASSERT_EQ(open_engine(w_), 0u);
   close_engine();
   EXPECT_FALSE(exists(backup(1)));
   EXPECT_TRUE(exists(backup(2) + "dbx.d01"));
