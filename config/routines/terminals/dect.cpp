@@ -45,28 +45,7 @@ void park_text(const uint8_t* dect, char out[16]) {
 }
 
 // Ports of type 21 (radio-part ports) in the whole system; -1 when they cannot be read.
-int32_t radio_ports() {
-  uint8_t start[3] = {};
-  int32_t count = 0;
-  bool first = true;
-  for (;;) {
-    uint8_t list[12 + 20 * DBX__R01301_ANSCHLUSS_SIZE] = {};
-    platform::put_u16(list, 0, sizeof(list));
-    uint32_t r = dbv000__01_gen_dld_get_recs(DBX__C01301_REA, start, 3, DBX__R01301_ANSCHLUSS_SIZE, 20, first ? 0 : 1,
-                                             list, kfgr::client());
-    if (r == DBV_NOT_FOUND) break;
-    if (r != DBV_OK) return -1;
-    uint32_t n = get_u32(list, 4);
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint8_t* p = list + 12 + i * DBX__R01301_ANSCHLUSS_SIZE;
-      if (p[kPortKind] == 21) ++count;
-      std::memcpy(start, p + DBX__A01301_RAHMENNR_OFFSET, 3);
-    }
-    first = false;
-    if (n < 20) break;
-  }
-  return count;
-}
+int32_t radio_ports() { return kfgr_port_kind_count(21); }
 
 uint32_t dect_get(vs_dectinfo2_t& d) {
   d = {};

@@ -250,8 +250,7 @@ uint32_t kfgr_dect_ppnr_next() {
   return 0;
 }
 
-int32_t kfgr_musik_port_count() {
-  // Ports of kind 15 carry music on hold: walk every port in key order.
+int32_t kfgr_port_kind_count(uint8_t kind) {
   uint8_t start[3] = {};
   int32_t count = 0;
   bool first = true;
@@ -265,7 +264,7 @@ int32_t kfgr_musik_port_count() {
     uint32_t n = get_u32(list, 4);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* p = list + 12 + i * DBX__R01301_ANSCHLUSS_SIZE;
-      if (p[kPortKind] == 15) ++count;
+      if (p[kPortKind] == kind) ++count;
       std::memcpy(start, p + DBX__A01301_RAHMENNR_OFFSET, 3);
     }
     first = false;
@@ -273,6 +272,8 @@ int32_t kfgr_musik_port_count() {
   }
   return count;
 }
+
+int32_t kfgr_musik_port_count() { return kfgr_port_kind_count(15); }
 
 namespace kfgr::eg {
 

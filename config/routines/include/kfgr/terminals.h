@@ -45,5 +45,7 @@ uint32_t kfgr_eg_index_find(const uint8_t port_key[3], uint8_t module_type, uint
 uint32_t kfgr_eg_adapter_find(const uint8_t port_key[3], uint8_t* index, uint8_t phone_key[4]);
 // The next free current-generation handset number after the number marker; 0 when none.
 uint32_t kfgr_dect_ppnr_next();
+// Ports of the system whose port kind is `kind`, walked in key order; -1 when they cannot be read.
+int32_t kfgr_port_kind_count(uint8_t kind);
 // Music-on-hold ports of the system (ports of kind 15); -1 when they cannot be read.
 int32_t kfgr_musik_port_count();
