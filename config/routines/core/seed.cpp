@@ -262,7 +262,7 @@ const SeedStep kSteps[] = {
 
 uint32_t seed_build(SeedContext& s) {
   s.records = 0;
-  // One transaction: the seed costs one durable commit, and a failure leaves the database empty.
+  // One transaction: the initial records cost one durable commit, and a failure leaves the database empty.
   kfgr_transaction tx;
   if (!tx.active()) {
     s.failed_step = "transaction";

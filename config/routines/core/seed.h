@@ -15,7 +15,7 @@ struct SeedContext {
 };
 
 // Writes the initial records in one transaction. Returns 0, or the view result of the first
-// failing write; then nothing of the seed stays and `records` is 0 (the caller reports it).
+// failing write; then none of the initial records stays and `records` is 0 (the caller reports it).
 uint32_t seed_build(SeedContext& s);
 
 }  // namespace kfgr

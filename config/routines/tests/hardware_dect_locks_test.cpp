@@ -63,7 +63,7 @@ TEST_F(Dect, BaseStationTurnsItsPortPairIntoType10AndBackTo5) {
   EXPECT_EQ(kfgr__vs_fp_create(d.value).errorinfo.code, 12u);
   EXPECT_EQ(kfgr__vs_fpinfo_default(make_id(up_), 5).value.fpnr, 2u);
 
-  // Changes: number and location; a release needs DECT kind 1 (the seed has kind 2).
+  // Changes: number and location; a release needs DECT kind 1 (a new database has kind 2).
   vs_fpinfo_t change = c.value;
   change.fpnr = 7;
   std::memcpy(change.standort.standort, "Lager", 6);
