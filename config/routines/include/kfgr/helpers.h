@@ -50,8 +50,11 @@ uint32_t kfgr_rnrtab_contains(const char number[4], uint32_t kind);
 // ---- system counters and marks -----------------------------------------------------------
 // DECT kind byte of the system DECT record (1, 2, 0 none); 0 when it cannot be read.
 uint32_t kfgr_anlage_dect_kind_get();
-// The system type of the system record (the slot of the system module in frame 1).
+// The system type of the system record (1, or 2 for the other first frame and controller).
 uint32_t kfgr_anlage_typ_get();
+// Slot of the system module (the main controller) in frame 1: 17, or 1 in a frame whose
+// controller slot is 1; 0 when frame 1 has none.
+uint32_t kfgr_system_slot_get();
 // Sets the port's service-request mark unless it is set. 1 on success, 0 when unreadable.
 uint32_t kfgr_anschluss_serv_anfo_set(const uint8_t port_key[3]);
 // {operation 0 clear / 1 set, object kind, id}: writes the object's service-request mark (kinds
