@@ -130,14 +130,14 @@ uint32_t seed_frame(SeedContext& s, uint32_t* made) {
   frame.ranr = 1;
   frame.ratyp = plan.frame_type;
   auto f = kfgr__vs_ra_create2(frame);
-  if (!f.ok) { fprintf(stderr, "DBG frame %u\n", f.errorinfo.code); return fail(f.errorinfo.code); }
+  if (!f.ok) return static_cast<uint32_t>(DBV_ERROR);  // the step's name reports it
   ++*made;
   for (const ModulePlan& m : plan.modules) {
     vs_bginfo3_t info{};
     info.ebplnr = m.slot;
     info.bgtyp = static_cast<vs_bgtyp_t>(m.type);
     auto module = kfgr__vs_bg_create3(f.value.raid, info);
-    if (!module.ok) { fprintf(stderr, "DBG module %u %u\n", m.type, module.errorinfo.code); return fail(module.errorinfo.code); }
+    if (!module.ok) return static_cast<uint32_t>(DBV_ERROR);
     ++*made;
   }
   return 0;
