@@ -286,11 +286,15 @@ TEST_F(Lines, SearchOfAllLinesComesInBatchesOfAtMost240) {
   module(raid_, 4, VS_BGTYP_WT_S2M4);
   uint32_t group = create(VS_XLTGTYP_S2MAS, "", 1);
   uint16_t kanal = 0;
-  for (uint8_t slot : {3, 4})
-    for (uint8_t port = 1; port <= 4; ++port)
-      for (uint8_t c = 1; c <= 30; ++c) plant(slot, port, c, ++kanal, VS_XLTGTYP_S2MAS, 1);
-  plant(1, 1, 1, 999, VS_XLTGTYP_S0AS, 1);
-  plant(1, 1, 2, 998, VS_XLTGTYP_S0AS);
+  {
+    kfgr_transaction tx;  // one commit for the whole fixture
+    for (uint8_t slot : {3, 4})
+      for (uint8_t port = 1; port <= 4; ++port)
+        for (uint8_t c = 1; c <= 30; ++c) plant(slot, port, c, ++kanal, VS_XLTGTYP_S2MAS, 1);
+    plant(1, 1, 1, 999, VS_XLTGTYP_S0AS, 1);
+    plant(1, 1, 2, 998, VS_XLTGTYP_S0AS);
+    tx.commit();
+  }
   ASSERT_EQ(count_lines(), 242u);
 
   vs_xltgsearchfilter_t f{};
