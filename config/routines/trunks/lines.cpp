@@ -274,7 +274,6 @@ uint32_t xltg_remove(const uint8_t* first) {
   Port p;
   if (read_module(reac[0], reac[1], m) != DBV_OK || read_port(reac, p) != DBV_OK) return kViewFailed;
   uint8_t mt = m_type(m);
-  bool second = false;
   auto port_left_empty = [&](bool* empty) {
     std::vector<uint8_t> list;
     uint32_t n = 0;
@@ -319,16 +318,13 @@ uint32_t xltg_remove(const uint8_t* first) {
       break;
     default: return 0;
   }
-  second = true;
-  if (second) {
-    uint8_t other[4] = {reac[0], reac[1], reac[2], static_cast<uint8_t>(reac[3] == 1 ? 2 : 1)};
-    Line l2;
-    res = read_line(other, l2);
-    if (res == DBV_NOT_FOUND) return 0;
-    if (res != DBV_OK) return kViewFailed;
-    if (uint32_t st = channel_remove(l2)) return st;
-  }
-  return 0;
+  // The second channel of an S0 line.
+  uint8_t other[4] = {reac[0], reac[1], reac[2], static_cast<uint8_t>(reac[3] == 1 ? 2 : 1)};
+  Line l2;
+  res = read_line(other, l2);
+  if (res == DBV_NOT_FOUND) return 0;
+  if (res != DBV_OK) return kViewFailed;
+  return channel_remove(l2);
 }
 
 // Fills an interface record from a B-channel record. 0 or the status.
