@@ -66,14 +66,19 @@ vs_xltginfo_t free_record(uint32_t module_id, uint8_t fr, uint8_t slot, uint8_t 
 }
 
 // Fills one record per B channel of a download batch: the trunk group by the channel's link, the
-// module read again only when frame or slot change. The number of records, or 0 on a failure.
-uint32_t all_lines(Cursor& c, uint32_t n) {
+// module read again only when frame or slot change. The number of records (0 past the last
+// line); a failing download is reported in *st, not taken for the end of the lines.
+uint32_t all_lines(Cursor& c, uint32_t n, uint32_t* st) {
   std::vector<uint8_t> list(12 + static_cast<size_t>(DBX__R02401_EXTLTG_BKANAL_SIZE) * n);
   put_u16(list.data(), 0, static_cast<uint16_t>(std::min<size_t>(list.size(), 0x7fff)));
   uint8_t after[4];
   put_u32(after, 0, c.w[0]);
-  if (dbv024__01_dld_extltg(after, list.data(), static_cast<int32_t>(n), c.start ? 0 : 1, client()) != DBV_OK)
+  uint32_t res = dbv024__01_dld_extltg(after, list.data(), static_cast<int32_t>(n), c.start ? 0 : 1, client());
+  if (res == DBV_NOT_FOUND) return 0;
+  if (res != DBV_OK) {
+    *st = kViewFailed;
     return 0;
+  }
   uint32_t got = std::min(get_u32(list.data(), 4), n);
   uint8_t fr = 0, slot = 0;
   uint32_t module_id = 0;
@@ -197,10 +202,13 @@ kfgr_result_t<vs_xltgsearchinfolistinfo_t> kfgr__vs_xltgsearch_next(vs_xltgsearc
   uint32_t n = std::min<uint32_t>(arg.n, kBatchMax);
   uint32_t got = 0;
   switch (c.kind) {
-    case VS_XLTGSEARCH_ALL:
+    case VS_XLTGSEARCH_ALL: {
       if (c.start) c.w[0] = 0;
-      if (n) got = all_lines(c, n);
+      uint32_t st = 0;
+      if (n) got = all_lines(c, n, &st);
+      if (st) return failed<R>(st);
       break;
+    }
     case VS_XLTGSEARCH_BNDL: {
       if (c.start) {
         Trunk t;
