@@ -544,3 +544,26 @@ uint32_t kfgr_tvc_delete(const kfgr_tvc_key_t& relation);
 // reachability fields. 0 on success, else the access status (2 terminal not found) or the view
 // result.
 uint32_t kfgr_endg_user_function(const uint8_t key[4], const uint8_t record[180], dbv_client_t* client);
+
+// ---- IP trunks ---------------------------------------------------------------------------
+// Settings carried to the IP trunks of a trunk group: bandwidth (kbit/s) with its limit flag,
+// partner IPv4 address (4 bytes), codec, packet time (ms), VAD and codec-obligatory tristates.
+struct kfgr_ip_trunk_settings_t {
+  uint32_t bandwidth;
+  uint8_t limit;
+  uint8_t partner[4];
+  uint8_t codec;
+  uint16_t packet;
+  uint8_t vad;
+  uint8_t vif;
+};
+// Fills an IP trunk-group settings record with the Q.SIG-over-IP defaults (the trunk-group number
+// the lowest free one, 0 when none is free). Returns 1.
+uint32_t kfgr_ipbndlinfo_default_fill(vs_ipbndlinfo_t& info);
+// Writes the settings into every IP trunk of the trunk group (at most 5). 1, or 0 when the group
+// has none, more than the list holds, or a read or write fails (earlier trunks keep the values).
+uint32_t kfgr_bndl_ip_trunks_update(uint32_t trunk_id, const kfgr_ip_trunk_settings_t& settings);
+// Writes the settings into the IP trunks of the other trunk groups on the trunk group's route
+// chain, forward then backward; the starting group's own trunks are not touched. 1 (also without
+// a route), or 0 at the first failure.
+uint32_t kfgr_route_chain_ip_update(uint32_t trunk_id, const kfgr_ip_trunk_settings_t& settings);
