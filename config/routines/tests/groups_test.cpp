@@ -1,0 +1,318 @@
+// Hunt groups with their members, pick-up groups and group barring against a real database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kfgr/helpers.h"
+#include "records.h"
+#include "terminals_fixture.h"
+
+namespace {
+
+using platform::get_u32;
+
+class HuntGroups : public TerminalsDatabase {
+ protected:
+  void SetUp() override {
+    TerminalsDatabase::SetUp();
+    for (auto [annr, number] : {std::pair{1u, "201"}, {2u, "202"}, {3u, "203"}}) {
+      auto r = kfgr__vs_eg_create2(info(digital_id_, annr, 1, number, 6));
+      ASSERT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
+    }
+  }
+
+  static vs_sasinfo2_t group(const char* number, uint32_t type = 1, const char* name = "", const char* dest = "") {
+    vs_sasinfo2_t g{};
+    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
+    g.sastyp = static_cast<vs_sastyp_t>(type);
+    std::memcpy(g.sasname.sasname, name, std::strlen(name));
+    g.sasart = VS_SASART_NORMOWA;
+    g.suchart = VS_SASSUCHART_LINEAR;
+    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+    std::memcpy(g.umleitziel.zielrnr, dest, std::strlen(dest));
+    g.saszeitgeber = 30;
+    return g;
+  }
+
+  vs_id_t make(const vs_sasinfo2_t& g) {
+    auto r = kfgr__vs_sas2_create(g);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return r.value.sasid;
+  }
+
+  static vs_sastlninfo_t member(const vs_id_t& sasid, const char* number, uint32_t pos, uint32_t oldpos = 0) {
+    vs_sastlninfo_t m{};
+    m.sasid = sasid;
+    m.pos = pos;
+    m.oldpos = oldpos;
+    std::memcpy(m.tlnrnr.tlnrnr, number, std::strlen(number));
+    m.hs = vs_bool_true;
+    return m;
+  }
+
+  // The members' numbers in position order.
+  std::vector<std::string> members(const vs_id_t& sasid) {
+    auto r = kfgr__vs_sastlninfolist_get(sasid);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < r.value.vs_sastlninfolist_t_len; ++i) {
+      const vs_sastlninfo_t& m = r.value.vs_sastlninfolist_t_val[i];
+      EXPECT_EQ(m.pos, i + 1);
+      out.emplace_back(m.tlnrnr.tlnrnr, strnlen(m.tlnrnr.tlnrnr, 4));
+    }
+    return out;
+  }
+
+  static std::string text(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
+
+  bool number_exists(uint8_t group, const char* number) {
+    char k[9] = {};
+    std::memcpy(k, number, std::strlen(number));
+    uint8_t rec[DBX__R09201_RNR_SIZE];
+    return dbv092__01_get_rnr(kfgr::rec::RnrKey(group, k).bytes, rec, client()) == 0;
+  }
+
+  // A speed-dial number record that leads nowhere: a destination on it passes the check, but
+  // writing it fails (no external destination behind the number).
+  void dangling_speed_dial(const char* number) {
+    uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+    platform::put_u32(rnr, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, number, std::strlen(number));
+    rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
+    rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 9;
+    ASSERT_EQ(dbv092__01_crt_rnr(rnr, client()), 0u);
+  }
+};
+
+TEST_F(HuntGroups, GroupWithMembersRoundTripsAndDeletesWithoutTrace) {
+  Census before = census();
+  vs_id_t id = make(group("800", 1, "Sales", "203"));
+
+  auto got = kfgr__vs_sasinfo2_get(id);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(text(got.value.sasrnr.tlnrnr, 4), "800");
+  EXPECT_EQ(got.value.sastyp, VS_SASTYP_TLN);
+  EXPECT_EQ(text(got.value.sasname.sasname, 16), "Sales");
+  EXPECT_EQ(text(got.value.umleitziel.zielrnr, 24), "203");
+  EXPECT_EQ(got.value.zielrnrtyp, 1);
+  EXPECT_EQ(got.value.saszeitgeber, 30u);
+  for (uint8_t g : {1, 6, 7}) EXPECT_TRUE(number_exists(g, "800")) << int(g);
+
+  // Inserting at a taken position moves the later members down; a wanted position past the end
+  // is stored at the end.
+  ASSERT_EQ(kfgr__vs_sastlninfo_set(member(id, "201", 1)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sastlninfo_set(member(id, "202", 1)).ok, 1u);
+  auto last = kfgr__vs_sastlninfo_set(member(id, "203", 9));
+  ASSERT_EQ(last.ok, 1u) << last.errorinfo.code;
+  EXPECT_EQ(last.value.pos, 3u);
+  EXPECT_EQ(members(id), (std::vector<std::string>{"202", "201", "203"}));
+  auto listed = kfgr__vs_sastlninfolist_get(id);
+  EXPECT_EQ(listed.value.vs_sastlninfolist_t_val[0].sastlntyp, VS_SASTLNTYP_KEYTEL);
+  EXPECT_EQ(listed.value.vs_sastlninfolist_t_val[0].hs, vs_bool_true);
+
+  // Moving the third member to the front, then removing the second.
+  ASSERT_EQ(kfgr__vs_sastlninfo_set(member(id, "203", 1, 3)).ok, 1u);
+  EXPECT_EQ(members(id), (std::vector<std::string>{"203", "202", "201"}));
+  ASSERT_EQ(kfgr__vs_sastlninfo_erase(member(id, "", 2)).ok, 1u);
+  EXPECT_EQ(members(id), (std::vector<std::string>{"203", "201"}));
+  EXPECT_EQ(kfgr__vs_sastlninfo_default(id).value.pos, 3u);
+
+  auto ids = kfgr__vs_sasidlist_get(VS_SASTYP_TLN);
+  ASSERT_EQ(ids.value.vs_sasidlist_t_len, 1u);
+  EXPECT_EQ(get_u32(reinterpret_cast<const uint8_t*>(ids.value.vs_sasidlist_t_val[0].id), 0), id_of(id));
+  EXPECT_EQ(kfgr__vs_sasidlist_get(VS_SASTYP_CSTA).value.vs_sasidlist_t_len, 0u);
+
+  ASSERT_EQ(kfgr__vs_sas_delete(id).ok, 1u);
+  EXPECT_EQ(kfgr__vs_sasinfo2_get(id).errorinfo.code, 16u);
+  EXPECT_EQ(kfgr__vs_sas_delete(id).ok, 1u);  // an unknown group is nothing to do
+  Census after = census();
+  // Ids given back stay in the pool as records of their own; everything else is as it was.
+  for (auto& [k, n] : before) {
+    if (k.first == 0 && k.second == DBX__R08501_FREIE_NUMMER - 10000) continue;
+    EXPECT_EQ(after[k], n) << k.first << "/" << k.second;
+  }
+}
+
+TEST_F(HuntGroups, CreateRefusesBadInputAndWritesNothing) {
+  struct Case {
+    vs_sasinfo2_t in;
+    uint32_t code;
+  };
+  vs_sasinfo2_t silent_cyclic = group("801", 7);
+  silent_cyclic.suchart = VS_SASSUCHART_ZYKL;
+  vs_sasinfo2_t no_waiting_kind = group("801");
+  no_waiting_kind.sasart = static_cast<vs_sasart_t>(0);
+  vs_sasinfo2_t outside_kind = group("801", 1, "", "203");
+  outside_kind.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(3);
+  const Case cases[] = {
+      {group(""), 12},          {group("8x1"), 12},        {group("801", 0), 12},
+      {group("801", 11), 12},   {silent_cyclic, 12},       {no_waiting_kind, 12},
+      {group("201"), 18},       {group("20"), 108},        {group("2011"), 107},
+      {group("801", 1, "", "999"), 12},                    {outside_kind, 12},
+  };
+  Census before = census();
+  for (const Case& c : cases) {
+    auto r = kfgr__vs_sas2_create(c.in);
+    EXPECT_EQ(r.ok, 0u) << text(c.in.sasrnr.tlnrnr, 4);
+    EXPECT_EQ(r.errorinfo.code, c.code) << text(c.in.sasrnr.tlnrnr, 4);
+  }
+  EXPECT_EQ(census(), before);
+
+  // A failure after the group and its numbers were made leaves none of them behind.
+  dangling_speed_dial("77");
+  before = census();
+  auto r = kfgr__vs_sas2_create(group("801", 1, "Lost", "77"));
+  EXPECT_EQ(r.errorinfo.code, 20u);
+  EXPECT_EQ(census(), before);
+  EXPECT_FALSE(number_exists(1, "801"));
+}
+
+TEST_F(HuntGroups, TypesThatPassTheChecks) {
+  // Types 9 and 10 pass the type check; a number with a leading letter passes the character
+  // check but such groups are never listed.
+  make(group("802", 9));
+  make(group("803", 10));
+  make(group("a12", 1));
+  EXPECT_EQ(kfgr__vs_sasidlist_get(static_cast<vs_sastyp_t>(0)).value.vs_sasidlist_t_len, 2u);
+  auto silent = kfgr__vs_sas2_create(group("804", 7));
+  ASSERT_EQ(silent.ok, 1u);
+  EXPECT_EQ(silent.value.saszeitgeber, 0u);
+  EXPECT_EQ(kfgr__vs_sasinfo2_get(silent.value.sasid).value.saszeitgeber, 0u);
+}
+
+TEST_F(HuntGroups, WriteChangesNumberNameDestinationAndSilentType) {
+  vs_id_t id = make(group("810", 1, "Desk", "201"));
+  vs_sasinfo2_t w = group("811", 1, "Front desk", "202");
+  w.sasid = id;
+  w.sasart = VS_SASART_NORMMWA;
+  ASSERT_EQ(kfgr__vs_sasinfo2_set(w).ok, 1u);
+  auto got = kfgr__vs_sasinfo2_get(id).value;
+  EXPECT_EQ(text(got.sasrnr.tlnrnr, 4), "811");
+  EXPECT_EQ(text(got.sasname.sasname, 16), "Front desk");
+  EXPECT_EQ(text(got.umleitziel.zielrnr, 24), "202");
+  EXPECT_EQ(got.sasart, VS_SASART_NORMMWA);
+  for (uint8_t g : {1, 6, 7}) {
+    EXPECT_TRUE(number_exists(g, "811"));
+    EXPECT_FALSE(number_exists(g, "810"));
+  }
+  uint16_t waiting = VS_LM_WARTESCHALTUNG;
+  uint8_t lm[16];
+  EXPECT_EQ(dbv005__01_get_lm(&waiting, lm, client()), 0u);
+
+  // Without a destination the old one goes; types 7 and 8 switch into each other.
+  vs_id_t silent = make(group("812", 7));
+  vs_sasinfo2_t s = group("812", 8);
+  s.sasid = silent;
+  ASSERT_EQ(kfgr__vs_sasinfo2_set(s).ok, 1u);
+  EXPECT_EQ(kfgr__vs_sasinfo2_get(silent).value.sastyp, VS_SASTYP_MBESETZT);
+  w.umleitziel = {};
+  ASSERT_EQ(kfgr__vs_sasinfo2_set(w).ok, 1u);
+  EXPECT_EQ(text(kfgr__vs_sasinfo2_get(id).value.umleitziel.zielrnr, 24), "");
+}
+
+TEST_F(HuntGroups, TypeChangeOutsideTheSilentTypesIsRefusedNotIgnored) {
+  vs_id_t id = make(group("820", 3));
+  vs_sasinfo2_t w = group("820", 5, "Renamed");
+  w.sasid = id;
+  Census before = census();
+  auto r = kfgr__vs_sasinfo2_set(w);
+  EXPECT_EQ(r.ok, 0u);
+  EXPECT_EQ(r.errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+  auto got = kfgr__vs_sasinfo2_get(id).value;
+  EXPECT_EQ(got.sastyp, VS_SASTYP_VTEL_EXTERN);
+  EXPECT_EQ(text(got.sasname.sasname, 16), "");
+}
+
+TEST_F(HuntGroups, EmptyNumberKeepsTheStoredOne) {
+  vs_id_t id = make(group("830", 1, "Old", "201"));
+  vs_sasinfo2_t w = group("", 1, "New", "202");
+  w.sasid = id;
+  auto r = kfgr__vs_sasinfo2_set(w);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  auto got = kfgr__vs_sasinfo2_get(id).value;
+  EXPECT_EQ(text(got.sasrnr.tlnrnr, 4), "830");
+  EXPECT_EQ(text(got.sasname.sasname, 16), "New");
+  EXPECT_EQ(text(got.umleitziel.zielrnr, 24), "202");
+}
+
+TEST_F(HuntGroups, WriteThatFailsPartWayLeavesTheGroupAsItWas) {
+  vs_id_t id = make(group("840", 1, "", "201"));
+  dangling_speed_dial("77");
+  const auto old = kfgr__vs_sasinfo2_get(id).value;
+  Census before = census();
+  // New number and name are written before the destination fails.
+  vs_sasinfo2_t w = group("841", 1, "Never", "77");
+  w.sasid = id;
+  auto r = kfgr__vs_sasinfo2_set(w);
+  EXPECT_EQ(r.errorinfo.code, 20u);
+  EXPECT_EQ(census(), before);
+  auto got = kfgr__vs_sasinfo2_get(id).value;
+  EXPECT_EQ(std::memcmp(&got, &old, sizeof(got)), 0);
+  EXPECT_TRUE(number_exists(1, "840"));
+  EXPECT_FALSE(number_exists(1, "841"));
+}
+
+TEST_F(HuntGroups, MemberPositionsStayWithinTheFortySlots) {
+  vs_id_t id = make(group("850"));
+  Census before = census();
+  for (uint32_t pos : {0u, 41u, 200u}) EXPECT_EQ(kfgr__vs_sastlninfo_set(member(id, "201", pos)).errorinfo.code, 12u) << pos;
+  EXPECT_EQ(kfgr__vs_sastlninfo_set(member(id, "201", 1, 41)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_sastlninfo_erase(member(id, "", 0)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_sastlninfo_erase(member(id, "", 41)).errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+
+  // Forty members fill the group; the forty-first is refused and the list holds all forty.
+  uint8_t owner[12] = {};
+  char k9[9] = {'2', '0', '1'};
+  ASSERT_EQ(dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, k9).bytes, owner, client()), 0u);
+  kfgr_sas_member_t m{2, 0, 1, {owner[4], owner[5], owner[6], owner[7], owner[8]}};
+  for (uint32_t i = 1; i <= 40; ++i) ASSERT_EQ(kfgr_sas_tln_pos_update(m, id_of(id), 0, i).ok, 1u) << i;
+  EXPECT_EQ(kfgr_sas_tln_pos_update(m, id_of(id), 0, 40).errorinfo.code, 14u);
+  EXPECT_EQ(kfgr__vs_sastlninfo_set(member(id, "202", 40)).errorinfo.code, 14u);
+  auto list = kfgr__vs_sastlninfolist_get(id);
+  ASSERT_EQ(list.ok, 1u);
+  EXPECT_EQ(list.value.vs_sastlninfolist_t_len, 40u);
+  EXPECT_EQ(list.value.vs_sastlninfolist_t_val[39].pos, 40u);
+}
+
+TEST_F(HuntGroups, MemberEligibilityByGroupType) {
+  struct Case {
+    uint32_t type;
+    const char* number;
+    uint32_t code;
+  };
+  // System telephones join subscriber groups, not console, CSTA or voice-mail groups; numbers
+  // that lead to no terminal or key are refused.
+  const Case cases[] = {{1, "201", 0}, {3, "201", 12}, {2, "201", 12}, {9, "201", 12},
+                        {7, "201", 0}, {10, "201", 0}, {1, "299", 12}, {1, "800", 12}};
+  const char* numbers[] = {"860", "861", "862", "863", "864", "865", "866", "867"};
+  vs_id_t other = make(group("800"));
+  (void)other;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    vs_id_t id = make(group(numbers[i], cases[i].type));
+    auto r = kfgr__vs_sastlninfo_set(member(id, cases[i].number, 1));
+    EXPECT_EQ(r.ok ? 0u : r.errorinfo.code, cases[i].code) << cases[i].type << " " << cases[i].number;
+  }
+}
+
+TEST_F(HuntGroups, DefaultsAndLimit) {
+  auto d = kfgr__vs_sasinfo2_default(VS_SASTYP_MFREI);
+  ASSERT_EQ(d.ok, 1u);
+  EXPECT_EQ(text(d.value.sasrnr.tlnrnr, 4), "800");
+  EXPECT_EQ(d.value.sasart, VS_SASART_NORMMWA);
+  make(group("800"));
+  EXPECT_EQ(text(kfgr__vs_sasinfo2_default(static_cast<vs_sastyp_t>(0)).value.sasrnr.tlnrnr, 4), "801");
+  EXPECT_EQ(kfgr__vs_sastlninfo_default(vs_id_t{}).value.pos, 1u);
+
+  for (uint32_t n = 1; n < 250; ++n) {
+    std::string number = std::to_string(1000 + n);
+    ASSERT_EQ(kfgr__vs_sas2_create(group(("5" + number.substr(1)).c_str())).ok, 1u) << n;
+  }
+  EXPECT_EQ(kfgr__vs_sas2_create(group("699")).errorinfo.code, 14u);
+  EXPECT_EQ(kfgr__vs_sasidlist_get(static_cast<vs_sastyp_t>(0)).value.vs_sasidlist_t_len, 250u);
+}
+
+}  // namespace
