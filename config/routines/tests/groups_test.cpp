@@ -316,3 +316,98 @@ TEST_F(HuntGroups, DefaultsAndLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+class PickupGroups : public TerminalsDatabase {
+ protected:
+  void SetUp() override {
+    TerminalsDatabase::SetUp();
+    for (auto [annr, number] : {std::pair{1u, "201"}, {2u, "202"}}) {
+      auto r = kfgr__vs_eg_create2(info(digital_id_, annr, 1, number, 6));
+      ASSERT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
+    }
+    auto analog = kfgr__vs_eg_create2(info(analog_id_, 1, 13, "301"));
+    ASSERT_EQ(analog.ok, 1u) << analog.errorinfo.code;
+  }
+
+  vs_id_t make(uint32_t number, uint32_t option = 0) {
+    auto r = kfgr__vs_pik_create({vs_id_t{}, number, option});
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return r.value.pikid;
+  }
+
+  static vs_piktlninfo_t member(const vs_id_t& group, const char* number, uint32_t rights) {
+    vs_piktlninfo_t m{};
+    m.pikid = group;
+    std::memcpy(m.tlnrnr.tlnrnr, number, std::strlen(number));
+    m.piktlnbermask = rights;
+    return m;
+  }
+
+  std::vector<std::string> numbers(const vs_id_t& group) {
+    auto r = kfgr__vs_piktlninfolist_get(group);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < r.value.vs_piktlninfolist_t_len; ++i)
+      out.emplace_back(r.value.vs_piktlninfolist_t_val[i].tlnrnr.tlnrnr,
+                       strnlen(r.value.vs_piktlninfolist_t_val[i].tlnrnr.tlnrnr, 4));
+    return out;
+  }
+
+  // The member check of the call numbers is a routine of its own; without it members cannot
+  // be added.
+  bool member_check_built() { return kfgr__vs_rnr_pickupable({vs_id_t{}, {{'2', '0', '1', 0}}}).errorinfo.code != 35; }
+};
+
+TEST_F(PickupGroups, GroupsAreCreatedListedAndDeleted) {
+  vs_id_t a = make(1, 1);
+  EXPECT_EQ(kfgr__vs_pik_create({vs_id_t{}, 1, 0}).errorinfo.code, 18u);
+  for (uint32_t bad : {0u, 100u}) EXPECT_EQ(kfgr__vs_pik_create({vs_id_t{}, bad, 0}).errorinfo.code, 12u) << bad;
+  EXPECT_EQ(kfgr__vs_pikinfo_default().value.piknr, 2u);
+  vs_id_t b = make(2, 1);
+  auto got = kfgr__vs_pikinfo_get(a);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.piknr, 1u);
+  EXPECT_EQ(got.value.pikinfoex, 1u);
+
+  // The option is one system feature: clearing it through one group clears it for all.
+  ASSERT_EQ(kfgr__vs_pikinfo_set({b, 7, 0}).ok, 1u);
+  EXPECT_EQ(kfgr__vs_pikinfo_get(a).value.pikinfoex, 0u);
+  EXPECT_EQ(kfgr__vs_pikinfo_get(b).value.piknr, 2u);  // the number is not written
+  EXPECT_EQ(kfgr__vs_pikinfo_get(vs_id_t{}).errorinfo.code, 16u);
+
+  EXPECT_EQ(kfgr__vs_pikidlist_get().value.vs_pikidlist_t_len, 2u);
+  ASSERT_EQ(kfgr__vs_pik_delete(a).ok, 1u);
+  EXPECT_EQ(kfgr__vs_pik_delete(a).ok, 1u);
+  auto ids = kfgr__vs_pikidlist_get().value;
+  ASSERT_EQ(ids.vs_pikidlist_t_len, 1u);
+  EXPECT_EQ(std::memcmp(ids.vs_pikidlist_t_val[0].id, b.id, 4), 0);
+  EXPECT_EQ(kfgr__vs_pikinfo_default().value.piknr, 1u);
+}
+
+TEST_F(PickupGroups, MembersMoveBetweenGroupsWithTheirRights) {
+  if (!member_check_built()) GTEST_SKIP() << "the call-number member check is not built";
+  vs_id_t a = make(1), b = make(2);
+  ASSERT_EQ(kfgr__vs_piktlninfo_set(member(a, "201", 3)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_piktlninfo_set(member(a, "301", 1)).ok, 1u);
+  EXPECT_EQ(numbers(a), (std::vector<std::string>{"301", "201"}));
+  auto list = kfgr__vs_piktlninfolist_get(a).value;
+  EXPECT_EQ(list.vs_piktlninfolist_t_val[0].piktlnbermask, 1u);
+  EXPECT_EQ(list.vs_piktlninfolist_t_val[1].piktlnbermask, 3u);
+
+  // Joining B takes the member out of A; bit 7 reads the rights and writes nothing.
+  auto read = kfgr__vs_piktlninfo_set(member(b, "201", 0x80));
+  ASSERT_EQ(read.ok, 1u) << read.errorinfo.code;
+  EXPECT_EQ(read.value.piktlnbermask, 3u);
+  EXPECT_EQ(numbers(a), (std::vector<std::string>{"301"}));
+  EXPECT_EQ(numbers(b), (std::vector<std::string>{"201"}));
+  EXPECT_EQ(kfgr__vs_piktlninfolist_get(b).value.vs_piktlninfolist_t_val[0].piktlnbermask, 3u);
+
+  EXPECT_EQ(kfgr__vs_piktlninfo_erase(member(a, "201", 0)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_piktlninfo_set(member(a, "999", 0)).errorinfo.code, 12u);
+  ASSERT_EQ(kfgr__vs_piktlninfo_erase(member(b, "201", 0)).ok, 1u);
+  EXPECT_TRUE(numbers(b).empty());
+}
+
+}  // namespace
