@@ -1,6 +1,7 @@
 // Hunt groups with their members, pick-up groups and group barring against a real database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -410,6 +411,81 @@ TEST_F(PickupGroups, MembersMoveBetweenGroupsWithTheirRights) {
   EXPECT_EQ(kfgr__vs_piktlninfo_set(member(a, "999", 0)).errorinfo.code, 12u);
   ASSERT_EQ(kfgr__vs_piktlninfo_erase(member(b, "201", 0)).ok, 1u);
   EXPECT_TRUE(numbers(b).empty());
+}
+
+}  // namespace
+
+namespace {
+
+class GroupBarring : public HuntGroups {
+ protected:
+  static vs_ggatlninfo_t owner(const char* number, uint32_t group, uint32_t digit_group = 1) {
+    vs_ggatlninfo_t o{};
+    o.grnr = group;
+    std::memcpy(o.tlnrnr.tlnrnr, number, std::strlen(number));
+    o.zifbewgrp = static_cast<vs_ziffbewertgrp_t>(digit_group);
+    return o;
+  }
+
+  // Every owner the search finds, as "number:group", asking for n per call.
+  std::vector<std::string> search(uint32_t mask, uint32_t group, uint32_t n = 25) {
+    auto begin = kfgr__vs_ggatlnsearch_begin({mask, group});
+    EXPECT_EQ(begin.ok, 1u);
+    vs_cookie_t cookie = begin.value;
+    std::vector<std::string> out;
+    for (int calls = 0; calls < 100; ++calls) {
+      auto next = kfgr__vs_ggatlnsearch_next({cookie, n});
+      EXPECT_EQ(next.ok, 1u) << next.errorinfo.code;
+      const auto& list = next.value.ggatlninfolist;
+      EXPECT_LE(list.vs_ggatlninfolist_t_len, 25u);
+      for (uint32_t i = 0; i < list.vs_ggatlninfolist_t_len; ++i)
+        out.push_back(text(list.vs_ggatlninfolist_t_val[i].tlnrnr.tlnrnr, 4) + ":" +
+                      std::to_string(list.vs_ggatlninfolist_t_val[i].grnr));
+      if (list.vs_ggatlninfolist_t_len == 0) break;
+      cookie = next.value.cookie;
+    }
+    EXPECT_EQ(kfgr__vs_ggatlnsearch_end(cookie).ok, 1u);
+    return out;
+  }
+};
+
+TEST_F(GroupBarring, MatrixRowsAndCandidates) {
+  EXPECT_EQ(kfgr__vs_ggainfo_set({16, 1}).errorinfo.code, 12u);
+  ASSERT_EQ(kfgr__vs_ggainfo_set({0, 0xFFFF}).ok, 1u);
+  auto row = kfgr__vs_ggainfo_set({3, 0x10005});
+  ASSERT_EQ(row.ok, 1u);
+  EXPECT_EQ(row.value.ggamask, 0x10005u);
+  auto matrix = kfgr__vs_ggainfolist_get().value;
+  ASSERT_EQ(matrix.vs_ggainfolist_t_len, 15u);
+  EXPECT_EQ(matrix.vs_ggainfolist_t_val[0].gr, 1u);
+  EXPECT_EQ(matrix.vs_ggainfolist_t_val[2].gr, 3u);
+  EXPECT_EQ(matrix.vs_ggainfolist_t_val[2].ggamask, 5u);  // the low 16 bits
+  EXPECT_EQ(matrix.vs_ggainfolist_t_val[0].ggamask, 0u);
+  auto cand = kfgr__vs_gganrlist_get_cand({0}).value;
+  ASSERT_EQ(cand.vs_ulist_t_len, 16u);
+  EXPECT_EQ(cand.vs_ulist_t_val[15], 15u);
+}
+
+TEST_F(GroupBarring, OwnersGetTheirGroupAndAreFoundByIt) {
+  make(group("800"));
+  ASSERT_EQ(kfgr__vs_ggatlninfo_set(owner("201", 5)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_ggatlninfo_set(owner("800", 5)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_ggatlninfo_set(owner("202", 4)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_ggatlninfo_set(owner("0", 5)).ok, 1u);  // the seeded trunk group's code
+  EXPECT_EQ(kfgr__vs_ggatlninfo_set(owner("201", 16)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_ggatlninfo_set(owner("299", 1)).errorinfo.code, 12u);
+
+  uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+  char key[5] = {'8', '0', '0'};
+  ASSERT_EQ(dbv060__01_get_sas(key, sas, client()), 0u);
+  EXPECT_EQ(sas[DBX__A06001_GRP_NR_SPERRE_OFFSET], 5);
+
+  EXPECT_EQ(search(2, 5), (std::vector<std::string>{"201:5", "800:5"}));
+  EXPECT_EQ(search(4, 5), (std::vector<std::string>{"0:5"}));
+  auto all = search(0, 0, 2);
+  EXPECT_EQ(all, search(0, 9, 40));
+  for (const char* expected : {"0:5", "201:5", "202:4", "203:0", "800:5"})
+    EXPECT_NE(std::find(all.begin(), all.end(), expected), all.end()) << expected;
 }
 
 }  // namespace
