@@ -136,6 +136,38 @@ TEST_F(HuntGroups, GroupWithMembersRoundTripsAndDeletesWithoutTrace) {
   }
 }
 
+TEST_F(HuntGroups, ExternalDestinationAndDependants) {
+  Census before = census();
+  // A destination that begins with the seeded trunk seizure code reads back whole, as external.
+  vs_sasinfo2_t ext = group("870", 1, "", "0123456");
+  ext.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(2);
+  vs_id_t outer = make(ext);
+  auto got = kfgr__vs_sasinfo2_get(outer).value;
+  EXPECT_EQ(text(got.umleitziel.zielrnr, 24), "0123456");
+  EXPECT_EQ(got.zielrnrtyp, 2);
+
+  // A group that forwards to another is that group's dependant.
+  vs_id_t inner = make(group("871"));
+  vs_sasinfo2_t w = group("870", 1, "", "871");
+  w.sasid = outer;
+  ASSERT_EQ(kfgr__vs_sasinfo2_set(w).ok, 1u);
+  auto dep = kfgr__vs_sasdepinfo_get(inner);
+  ASSERT_EQ(dep.ok, 1u) << dep.errorinfo.code;
+  EXPECT_EQ(dep.value.dimask, 6u);
+  ASSERT_EQ(dep.value.rufumlist.vs_rnrlist_t_len, 2u);  // the pair of relations
+  EXPECT_EQ(text(dep.value.rufumlist.vs_rnrlist_t_val[0].tlnrnr, 4), "870");
+  EXPECT_EQ(text(dep.value.zrnrlist.vs_rnrlist_t_val[0].tlnrnr, 4), "871");
+  EXPECT_EQ(kfgr__vs_sasdepinfo_get(vs_id_t{}).errorinfo.code, 16u);
+
+  ASSERT_EQ(kfgr__vs_sas_delete(outer).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sas_delete(inner).ok, 1u);
+  Census after = census();
+  for (auto& [k, n] : before) {
+    if (k.first == 0 && k.second == DBX__R08501_FREIE_NUMMER - 10000) continue;
+    EXPECT_EQ(after[k], n) << k.first << "/" << k.second;
+  }
+}
+
 TEST_F(HuntGroups, CreateRefusesBadInputAndWritesNothing) {
   struct Case {
     vs_sasinfo2_t in;
