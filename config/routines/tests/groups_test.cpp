@@ -9,6 +9,7 @@
 #include "kfgr/helpers.h"
 #include "records.h"
 #include "terminals_fixture.h"
+#include "trunks_fixture.h"
 
 namespace {
 
@@ -518,6 +519,34 @@ TEST_F(GroupBarring, OwnersGetTheirGroupAndAreFoundByIt) {
   EXPECT_EQ(all, search(0, 9, 40));
   for (const char* expected : {"0:5", "201:5", "202:4", "203:0", "800:5"})
     EXPECT_NE(std::find(all.begin(), all.end(), expected), all.end()) << expected;
+}
+
+}  // namespace
+
+namespace {
+
+class RouteBarring : public trunktest::Trunks {};
+
+TEST_F(RouteBarring, ARouteNumberGivesItsGroupToEveryTrunkGroupOfTheRoute) {
+  for (uint32_t nr : {1u, 2u, 3u}) create(VS_XLTGTYP_S2MAS, "87", nr);
+  create(VS_XLTGTYP_S2MAS, "88", 4);
+  ASSERT_EQ(chain_of(1), "2,3,1");
+  vs_ggatlninfo_t o{};
+  o.grnr = 6;
+  std::memcpy(o.tlnrnr.tlnrnr, "87", 2);
+  o.zifbewgrp = static_cast<vs_ziffbewertgrp_t>(1);
+  auto r = kfgr__vs_ggatlninfo_set(o);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  for (uint8_t nr : {1, 2, 3}) EXPECT_EQ(trunk(nr)[DBX__A07001_GRP_NR_GASPERRE_OFFSET], 6) << int(nr);
+  EXPECT_EQ(trunk(4)[DBX__A07001_GRP_NR_GASPERRE_OFFSET], 0);
+
+  auto begin = kfgr__vs_ggatlnsearch_begin({4, 6});
+  auto next = kfgr__vs_ggatlnsearch_next({begin.value, 40});
+  ASSERT_EQ(next.ok, 1u);
+  ASSERT_EQ(next.value.ggatlninfolist.vs_ggatlninfolist_t_len, 1u);
+  const vs_ggatlninfo_t& e = next.value.ggatlninfolist.vs_ggatlninfolist_t_val[0];
+  EXPECT_EQ(std::string(e.tlnrnr.tlnrnr, strnlen(e.tlnrnr.tlnrnr, 4)), "87");
+  EXPECT_EQ(e.ggatlntyp.ggatlntypex, VS_GGATLNTYPEX_AMTSBEL);
 }
 
 }  // namespace
