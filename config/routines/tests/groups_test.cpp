@@ -160,6 +160,9 @@ TEST_F(HuntGroups, ExternalDestinationAndDependants) {
   EXPECT_EQ(text(dep.value.zrnrlist.vs_rnrlist_t_val[0].tlnrnr, 4), "871");
   EXPECT_EQ(kfgr__vs_sasdepinfo_get(vs_id_t{}).errorinfo.code, 16u);
 
+  // A group others forward to stays until they no longer do.
+  EXPECT_EQ(kfgr__vs_sas_delete(inner).errorinfo.code, 111u);
+  EXPECT_EQ(kfgr__vs_sasinfo2_get(inner).ok, 1u);
   ASSERT_EQ(kfgr__vs_sas_delete(outer).ok, 1u);
   ASSERT_EQ(kfgr__vs_sas_delete(inner).ok, 1u);
   Census after = census();
