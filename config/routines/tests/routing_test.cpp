@@ -184,4 +184,152 @@ TEST_F(Routing, AreasStopAtThreeHundred) {
   EXPECT_EQ(kfgr__vs_arsareaidinfolist_get().value.vs_lcrareaidinfolist_t_len, 150u);
 }
 
+// ---- least-cost routing ----
+
+vs_lcrarearnrinfo_t lcr_number(uint32_t area, const std::string& number) {
+  vs_lcrarearnrinfo_t l{};
+  l.lcrareaid = id(area);
+  text(l.lcrarearnr.tbedialnr, number);
+  text(l.lcrareaname.tlnname, "Stuttgart");
+  return l;
+}
+
+vs_lcrtimeinfo_t zone(uint32_t area, uint32_t time, uint32_t days, uint32_t p0, uint32_t p1, uint32_t p2) {
+  vs_lcrtimeinfo_t t{};
+  t.lcrtimeareaid = id(area);
+  t.lcrtime = time;
+  t.lcrvaliddays = days;
+  t.lcrprovidlist[0] = id(p0);
+  t.lcrprovidlist[1] = id(p1);
+  t.lcrprovidlist[2] = id(p2);
+  return t;
+}
+
+uint32_t provider(const std::string& name, const std::string& prefix) {
+  vs_lcrprovinfo_t p{};
+  text(p.provname.lcrprovname, name);
+  text(p.provrnr.tbedialnr, prefix);
+  auto r = kfgr__vs_lcrprov_create(p);
+  EXPECT_EQ(r.ok, 1u) << name;
+  return num(r.value.provid);
+}
+
+TEST_F(Routing, LcrAreaNumbersRoundTripAndTheLastTakesTheAreaAlong) {
+  EXPECT_EQ(kfgr__vs_lcrarearnr_create(lcr_number(0, "07#1")).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_lcrarearnr_create(lcr_number(0, "")).errorinfo.code, 12u);
+  ASSERT_EQ(kfgr__vs_lcrarearnr_create(lcr_number(0, "0711")).ok, 1u);
+  auto areas = kfgr__vs_lcrareaidinfolist_get();
+  ASSERT_EQ(areas.value.vs_lcrareaidinfolist_t_len, 1u);
+  EXPECT_STREQ(areas.value.vs_lcrareaidinfolist_t_val[0].lcrareaname.tlnname, "Stuttgart");
+  EXPECT_EQ(kfgr__vs_arsareaidinfolist_get().value.vs_lcrareaidinfolist_t_len, 0u);
+  uint32_t area = num(areas.value.vs_lcrareaidinfolist_t_val[0].lcrareaid);
+
+  ASSERT_EQ(kfgr__vs_lcrarearnr_create(lcr_number(area, "07121")).ok, 1u);
+  EXPECT_EQ(kfgr__vs_lcrarearnr_create(lcr_number(area, "0711")).errorinfo.code, 18u);
+  EXPECT_EQ(kfgr__vs_lcrarearnr_create(lcr_number(987654, "0712")).errorinfo.code, 20u);
+  auto numbers = kfgr__vs_lcrarearnrinfolist_get(id(area));
+  ASSERT_EQ(numbers.ok, 1u);
+  ASSERT_EQ(numbers.value.vs_lcrarearnrinfolist_t_len, 2u);
+  EXPECT_STREQ(numbers.value.vs_lcrarearnrinfolist_t_val[0].lcrarearnr.tbedialnr, "0711");
+  EXPECT_STREQ(numbers.value.vs_lcrarearnrinfolist_t_val[1].lcrarearnr.tbedialnr, "07121");
+  EXPECT_EQ(num(numbers.value.vs_lcrarearnrinfolist_t_val[1].lcrareaid), area);
+
+  uint32_t p = provider("Cheap", "01010");
+  ASSERT_EQ(kfgr__vs_lcrtime_create(zone(area, 480, 0x1F, p, 0, p)).ok, 1u);
+
+  ASSERT_EQ(kfgr__vs_lcrarearnr_delete(lcr_number(area, "0711")).ok, 1u);
+  EXPECT_EQ(kfgr__vs_lcrareaidinfolist_get().value.vs_lcrareaidinfolist_t_len, 1u);
+  ASSERT_EQ(kfgr__vs_lcrarearnr_delete(lcr_number(area, "07121")).ok, 1u);
+  EXPECT_EQ(kfgr__vs_lcrareaidinfolist_get().value.vs_lcrareaidinfolist_t_len, 0u);
+  EXPECT_EQ(kfgr__vs_lcrarearnrinfolist_get(id(area)).errorinfo.code, 20u);
+  uint8_t none[DBX__R10501_ARS_ZEITEN_SIZE];
+  std::vector<uint8_t> block(16 + 4 * 8);
+  platform::put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
+  ASSERT_EQ(dbv103__02_get_prov_ass_zeiten(&p, block.data(), client()), 0u);
+  EXPECT_EQ(platform::get_u32(block.data(), 8), 0u);  // the time entries went with the area
+  (void)none;
+}
+
+TEST_F(Routing, LcrNumberDeleteLeavesAnArsEntryOfTheSameNumber) {
+  vs_arsarearnrinfo2_t a = ars_number(0, "", "");
+  text(a.areabelkz.tlnrnr, "0711");
+  a.areaziffbewintern[0] = id(1);
+  auto ars = kfgr__vs_arsarearnr2_create(a);
+  ASSERT_EQ(ars.ok, 1u);
+  ASSERT_EQ(kfgr__vs_lcrarearnr_delete(lcr_number(0, "0711")).ok, 1u);
+  EXPECT_EQ(kfgr__vs_arsarearnrinfo2list_get(ars.value.areaid).value.vs_arsarearnrinfo2list_t_len, 1u);
+}
+
+TEST_F(Routing, LcrTimeZonesListByRankAndStopAtFifteen) {
+  ASSERT_EQ(kfgr__vs_lcrarearnr_create(lcr_number(0, "089")).ok, 1u);
+  uint32_t area = num(kfgr__vs_lcrareaidinfolist_get().value.vs_lcrareaidinfolist_t_val[0].lcrareaid);
+  uint32_t a = provider("Alpha", "01011"), b = provider("Beta", "01012");
+  EXPECT_EQ(kfgr__vs_lcrtime_create(zone(987654, 0, 1, a, b, a)).errorinfo.code, 20u);
+
+  ASSERT_EQ(kfgr__vs_lcrtime_create(zone(area, 420, 0x11F, a, 0, b)).ok, 1u);
+  auto list = kfgr__vs_lcrtimeinfolist_get(id(area));
+  ASSERT_EQ(list.ok, 1u);
+  ASSERT_EQ(list.value.vs_lcrtimeinfolist_t_len, 1u);
+  const vs_lcrtimeinfo_t& z = list.value.vs_lcrtimeinfolist_t_val[0];
+  EXPECT_EQ(z.lcrtime, 420u);
+  EXPECT_EQ(z.lcrvaliddays, 0x1Fu);  // the low byte is stored
+  EXPECT_EQ(num(z.lcrprovidlist[0]), a);
+  EXPECT_EQ(num(z.lcrprovidlist[1]), 0u);
+  EXPECT_EQ(num(z.lcrprovidlist[2]), b);
+  EXPECT_EQ(num(z.lcrtimeareaid), area);
+
+  ASSERT_EQ(kfgr__vs_lcrtime_set(zone(area, 420, 0x1F, b, a, 0)).ok, 1u);
+  list = kfgr__vs_lcrtimeinfolist_get(id(area));
+  ASSERT_EQ(list.value.vs_lcrtimeinfolist_t_len, 1u);
+  EXPECT_EQ(num(list.value.vs_lcrtimeinfolist_t_val[0].lcrprovidlist[0]), b);
+  EXPECT_EQ(num(list.value.vs_lcrtimeinfolist_t_val[0].lcrprovidlist[1]), a);
+
+  // Deleting a provider leaves its time entries without provider.
+  vs_lcrprovinfo_t gone{};
+  gone.provid = id(b);
+  ASSERT_EQ(kfgr__vs_lcrprov_delete(gone).ok, 1u);
+  list = kfgr__vs_lcrtimeinfolist_get(id(area));
+  ASSERT_EQ(list.value.vs_lcrtimeinfolist_t_len, 1u);
+  EXPECT_EQ(num(list.value.vs_lcrtimeinfolist_t_val[0].lcrprovidlist[0]), 0u);
+  EXPECT_EQ(num(list.value.vs_lcrtimeinfolist_t_val[0].lcrprovidlist[1]), a);
+
+  for (uint32_t t = 1; t < 15; ++t) ASSERT_EQ(kfgr__vs_lcrtime_create(zone(area, t, 1, a, a, a)).ok, 1u) << t;
+  EXPECT_EQ(kfgr__vs_lcrtime_create(zone(area, 99, 1, a, a, a)).errorinfo.code, 14u);
+  EXPECT_EQ(kfgr__vs_lcrtimeinfolist_get(id(area)).value.vs_lcrtimeinfolist_t_len, 15u);
+
+  ASSERT_EQ(kfgr__vs_lcrtime_delete(zone(area, 420, 0x1F, 0, 0, 0)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_lcrtime_delete(zone(area, 420, 0x1F, 0, 0, 0)).ok, 1u);  // nothing matched
+  EXPECT_EQ(kfgr__vs_lcrtimeinfolist_get(id(area)).value.vs_lcrtimeinfolist_t_len, 14u);
+  // A set whose zone does not exist creates it.
+  ASSERT_EQ(kfgr__vs_lcrtime_set(zone(area, 77, 2, a, 0, 0)).ok, 1u);
+  EXPECT_EQ(kfgr__vs_lcrtimeinfolist_get(id(area)).value.vs_lcrtimeinfolist_t_len, 15u);
+}
+
+TEST_F(Routing, LcrProvidersAndHolidaysRoundTripUpToTwenty) {
+  for (uint32_t i = 0; i < 20; ++i) {
+    provider("P" + std::to_string(i), "010" + std::to_string(10 + i));
+    ASSERT_EQ(kfgr__vs_lcrholi_create({20260101 + i}).ok, 1u);
+  }
+  vs_lcrprovinfo_t extra{};
+  text(extra.provname.lcrprovname, "P20");
+  EXPECT_EQ(kfgr__vs_lcrprov_create(extra).errorinfo.code, 14u);
+  EXPECT_EQ(kfgr__vs_lcrholi_create({20261224}).errorinfo.code, 14u);
+
+  auto provs = kfgr__vs_lcrprovinfolist_get();
+  ASSERT_EQ(provs.value.vs_lcrprovinfolist_t_len, 20u);
+  EXPECT_STREQ(provs.value.vs_lcrprovinfolist_t_val[3].provname.lcrprovname, "P3");
+  EXPECT_STREQ(provs.value.vs_lcrprovinfolist_t_val[3].provrnr.tbedialnr, "01013");
+  auto holis = kfgr__vs_lcrholiinfolist_get();
+  ASSERT_EQ(holis.value.vs_lcrholiinfolist_t_len, 20u);
+  EXPECT_EQ(holis.value.vs_lcrholiinfolist_t_val[19].lcrholidate, 20260120u);
+
+  ASSERT_EQ(kfgr__vs_lcrholi_delete({20260105}).ok, 1u);
+  ASSERT_EQ(kfgr__vs_lcrholi_delete({20260105}).ok, 1u);
+  EXPECT_EQ(kfgr__vs_lcrholi_create({20260101}).errorinfo.code, 11u);  // exists
+  ASSERT_EQ(kfgr__vs_lcrholi_create({20261224}).ok, 1u);
+  ASSERT_EQ(kfgr__vs_lcrprov_delete(provs.value.vs_lcrprovinfolist_t_val[0]).ok, 1u);
+  EXPECT_EQ(kfgr__vs_lcrprov_create(provs.value.vs_lcrprovinfolist_t_val[1]).errorinfo.code, 11u);  // name taken
+  EXPECT_EQ(kfgr__vs_lcrprov_create(provs.value.vs_lcrprovinfolist_t_val[0]).ok, 1u);
+}
+
 }  // namespace
