@@ -332,4 +332,162 @@ TEST_F(Routing, LcrProvidersAndHolidaysRoundTripUpToTwenty) {
   EXPECT_EQ(kfgr__vs_lcrprov_create(provs.value.vs_lcrprovinfolist_t_val[0]).ok, 1u);
 }
 
+// ---- released numbers and exchange authorisations ----
+
+class Released : public Routing {
+ protected:
+  // Trunk groups 101 to 100 + n with ids 7001...
+  void trunks(uint8_t n) {
+    kfgr_transaction tx;
+    for (uint8_t i = 1; i <= n; ++i) {
+      uint8_t t[DBX__R07001_BUENDEL_SIZE] = {};
+      platform::put_u32(t, DBX__A07001_ID_OFFSET, 7000 + i);
+      t[DBX__A07001_BUENDEL_NR_OFFSET] = static_cast<uint8_t>(100 + i);
+      ASSERT_EQ(dbv070__01_crt_buendel(t, client()), 0u);
+    }
+    ASSERT_EQ(tx.commit(), 0u);
+  }
+  static vs_wkfreiginfo_t release(uint32_t trunk, vs_wkberstufe_t level, std::vector<vs_extrnr_t>& numbers) {
+    vs_wkfreiginfo_t w{};
+    w.buendel = id(trunk);
+    w.stufe = level;
+    w.zifbwgrp = VS_WK_ZIFF_BEW_GRP_INTERN1;
+    w.extrnrlist.vs_extrnrlist_t_len = static_cast<u_int>(numbers.size());
+    w.extrnrlist.vs_extrnrlist_t_val = numbers.data();
+    return w;
+  }
+  static std::vector<vs_extrnr_t> nums(std::initializer_list<std::string> list) {
+    std::vector<vs_extrnr_t> v;
+    for (const auto& s : list) {
+      vs_extrnr_t n{};
+      text(n.extrnr, s);
+      v.push_back(n);
+    }
+    return v;
+  }
+  // The record {trunk, number, group 1}: its level, or 0 when there is none.
+  uint8_t level_of(uint32_t trunk, const std::string& number, uint8_t group = 1) {
+    uint8_t key[32] = {}, rec[32] = {};
+    platform::put_u32(key, 0, trunk);
+    std::memcpy(key + 4, number.data(), number.size());
+    key[29] = group;
+    return dbv094__01_get_wahlkontrolle(key, rec, client()) == 0 ? rec[DBX__A09401_BERECHTIGUNG_OFFSET] : 0;
+  }
+  static std::vector<std::string> listed(uint32_t trunk, vs_wkberstufe_t level) {
+    auto r = kfgr__vs_wkfreigzifflist_get({id(trunk), level, VS_WK_ZIFF_BEW_GRP_INTERN1});
+    EXPECT_EQ(r.ok, 1u);
+    std::vector<std::string> out;
+    for (u_int i = 0; i < r.value.vs_wklist_t_len; ++i) out.emplace_back(r.value.vs_wklist_t_val[i].extrnr);
+    return out;
+  }
+};
+
+TEST_F(Released, AppendKeepsStoredLevelsAndGeneralReleasesReplaceTrunkRecords) {
+  trunks(2);
+  auto a = nums({"0049", "0033"});
+  ASSERT_EQ(kfgr__vs_wkfreigziff_append(release(7001, VS_WK_STUFE2, a)).value, vs_bool_true);
+  auto again = nums({"0049"});
+  ASSERT_EQ(kfgr__vs_wkfreigziff_append(release(7001, VS_WK_STUFE5, again)).value, vs_bool_true);
+  EXPECT_EQ(level_of(7001, "0049"), VS_WK_STUFE2);  // the stored level stays
+  // Another group's record of the same number is removed by a general release too.
+  uint8_t other[32] = {};
+  platform::put_u32(other, 0, 7002);
+  std::memcpy(other + 4, "0049", 4);
+  other[29] = 3;
+  other[DBX__A09401_BERECHTIGUNG_OFFSET] = VS_WK_STUFE7;
+  ASSERT_EQ(dbv094__01_crt_wahlkontrolle(other, client()), 0u);
+
+  ASSERT_EQ(kfgr__vs_wkfreigziff_append(release(0, VS_WK_STUFE3, again)).value, vs_bool_true);
+  EXPECT_EQ(level_of(7001, "0049"), 0);
+  EXPECT_EQ(level_of(7002, "0049", 3), 0);
+  EXPECT_EQ(level_of(7001, "0033"), VS_WK_STUFE2);
+  EXPECT_EQ(level_of(0, "0049"), VS_WK_STUFE3);
+  // A number released generally is not written for a trunk group again.
+  ASSERT_EQ(kfgr__vs_wkfreigziff_append(release(7002, VS_WK_STUFE3, again)).value, vs_bool_true);
+  EXPECT_EQ(level_of(7002, "0049"), 0);
+
+  std::vector<vs_extrnr_t> none;
+  EXPECT_EQ(kfgr__vs_wkfreigziff_append(release(7001, VS_WK_STUFE1, none)).errorinfo.code, 11u);
+  EXPECT_EQ(kfgr__vs_wkfreigziff_delete(release(7001, VS_WK_STUFE1, none)).errorinfo.code, 11u);
+  EXPECT_EQ(kfgr__vs_wkfreigziff_append(release(7001, static_cast<vs_wkberstufe_t>(9), a)).errorinfo.code, 12u);
+  // A number of more than 24 digits is stored as its first 24.
+  auto longer = nums({std::string(26, '1')});
+  ASSERT_EQ(kfgr__vs_wkfreigziff_append(release(7001, VS_WK_STUFE1, longer)).ok, 1u);
+  EXPECT_EQ(level_of(7001, std::string(24, '1')), VS_WK_STUFE1);
+}
+
+TEST_F(Released, WithdrawingAGeneralReleaseSpreadsItToEveryOtherTrunkGroup) {
+  trunks(120);  // beyond a hundred: every trunk group keeps the number
+  auto n = nums({"0800"});
+  ASSERT_EQ(kfgr__vs_wkfreigziff_append(release(0, VS_WK_STUFE4, n)).value, vs_bool_true);
+  // At another level the general record stays.
+  ASSERT_EQ(kfgr__vs_wkfreigziff_delete(release(7005, VS_WK_STUFE1, n)).value, vs_bool_true);
+  EXPECT_EQ(level_of(0, "0800"), VS_WK_STUFE4);
+
+  ASSERT_EQ(kfgr__vs_wkfreigziff_delete(release(7005, VS_WK_STUFE4, n)).value, vs_bool_true);
+  EXPECT_EQ(level_of(0, "0800"), 0);
+  EXPECT_EQ(level_of(7005, "0800"), 0);
+  for (uint32_t t : {7001u, 7004u, 7006u, 7101u, 7120u}) EXPECT_EQ(level_of(t, "0800"), VS_WK_STUFE4) << t;
+
+  auto missing = nums({"0900"});
+  EXPECT_EQ(kfgr__vs_wkfreigziff_delete(release(7001, VS_WK_STUFE4, missing)).value, vs_bool_true);
+}
+
+TEST_F(Released, ListsHoldOwnAndGeneralNumbersUpToAHundred) {
+  trunks(2);
+  auto general = nums({"01"}), own = nums({"02"}), other = nums({"03"});
+  kfgr__vs_wkfreigziff_append(release(0, VS_WK_STUFE1, general));
+  kfgr__vs_wkfreigziff_append(release(7002, VS_WK_STUFE1, own));
+  kfgr__vs_wkfreigziff_append(release(7001, VS_WK_STUFE1, other));
+  kfgr__vs_wkfreigziff_append(release(7002, VS_WK_STUFE2, other));
+  EXPECT_EQ(listed(7002, VS_WK_STUFE1), (std::vector<std::string>{"01", "02"}));
+  EXPECT_EQ(listed(0, VS_WK_STUFE1), (std::vector<std::string>{"01"}));
+
+  std::vector<vs_extrnr_t> many;
+  for (int i = 0; i < 101; ++i) many.push_back(nums({"5" + std::to_string(100 + i)})[0]);
+  ASSERT_EQ(kfgr__vs_wkfreigziff_append(release(0, VS_WK_STUFE6, many)).value, vs_bool_true);
+  EXPECT_EQ(listed(0, VS_WK_STUFE6).size(), 100u);
+}
+
+TEST_F(Released, AuthorisationsAreCheckedAndSpreadOverTenants) {
+  auto stored = [&](uint8_t tenant) {
+    auto r = kfgr__vs_wkvermamtsberinfo_get(tenant);
+    EXPECT_EQ(r.ok, 1u);
+    return r.value;
+  };
+  vs_wkvermamtsberinfo_t v{3, VS_AMTSBER_STUFE2, VS_AMTSBER_STUFE1, VS_AMTSBER_STUFE3, VS_AMTSBER_STUFE4,
+                           VS_AMTSBER_STUFE5, VS_AMTSBER_STUFE6, VS_AMTSBER_STUFE7, VS_AMTSBER_STUFE7};
+  vs_wkvermamtsberinfo_t bad = v;
+  bad.stufe3 = VS_AMTSBER_STUFE2;
+  EXPECT_EQ(kfgr__vs_wkvermamtsberinfo_set(bad).errorinfo.code, 12u);
+  bad = v;
+  bad.stufe7 = VS_AMTSBER_STUFE6;
+  EXPECT_EQ(kfgr__vs_wkvermamtsberinfo_set(bad).errorinfo.code, 12u);
+  bad = v;
+  bad.vtel = VS_AMTSBER_NONE;
+  EXPECT_EQ(kfgr__vs_wkvermamtsberinfo_set(bad).errorinfo.code, 12u);
+  bad.fanr = 9;
+  EXPECT_EQ(kfgr__vs_wkvermamtsberinfo_set(bad).errorinfo.code, 11u);
+
+  ASSERT_EQ(kfgr__vs_wkvermamtsberinfo_set(v).ok, 1u);
+  for (uint8_t t : {2, 3, 4}) {
+    EXPECT_EQ(stored(t).vtel, VS_AMTSBER_STUFE2) << int(t);
+    EXPECT_EQ(stored(t).stufe2, VS_AMTSBER_STUFE3) << int(t);
+  }
+  EXPECT_NE(stored(1).vtel, VS_AMTSBER_STUFE2);
+
+  // Tenant 1 alone while tenants are separated and calls distributed per tenant.
+  {
+    uint16_t f88 = 88, f89 = 89;
+    ASSERT_EQ(dbv005__01_crt_lm(&f88, client()), 0u);
+    ASSERT_EQ(dbv005__01_crt_lm(&f89, client()), 0u);
+  }
+  v.fanr = 1;
+  v.vtel = VS_AMTSBER_STUFE7;
+  ASSERT_EQ(kfgr__vs_wkvermamtsberinfo_set(v).ok, 1u);
+  EXPECT_EQ(stored(1).vtel, VS_AMTSBER_STUFE7);
+  EXPECT_EQ(stored(1).stufe7, VS_AMTSBER_STUFE7);
+  EXPECT_EQ(stored(2).vtel, VS_AMTSBER_STUFE2);
+}
+
 }  // namespace
