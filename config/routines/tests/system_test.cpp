@@ -9,6 +9,9 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "kfgr/general_data.h"
+#include "kfgr/system.h"
+#include "kfgr/transaction.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -195,6 +198,155 @@ TEST_F(SystemRoutines, ErrorLogNotificationRoundTrips) {
   EXPECT_EQ(kfgr__vs_mderrloginfo_default().value.anlagen_key, 1u);
   ASSERT_EQ(kfgr__vs_mderrlog_delete(vs_id_t{}).ok, 1u);
   EXPECT_EQ(kfgr__vs_mderrlog_delete(vs_id_t{}).errorinfo.code, 20u);
+}
+
+// ---- remote service access ----
+
+class RemoteService : public SystemRoutines {
+ protected:
+  void SetUp() override {
+    SystemRoutines::SetUp();
+    uint8_t rsa[DBX__R31401_RSA_SIZE] = {1, 0, 10, 0, 0, 1, 0, 0};
+    ASSERT_EQ(dbv314__01_crt_rsa(rsa, client()), 0u);
+  }
+  static vs_rsaipadrinfo_t client_info(const std::string& ip, const std::string& name) {
+    vs_rsaipadrinfo_t v = kfgr__vs_rsaipadrinfo_default().value;
+    text(v.ipaddr, ip);
+    text(v.name, name);
+    return v;
+  }
+  static uint32_t check(uint32_t kind, vs_rsaipadrinfo_t info) {
+    auto r = kfgr__vs_rsaipadrinfo_check({kind, info});
+    return r.ok ? r.value : 0x80000000u | r.errorinfo.code;
+  }
+};
+
+TEST_F(RemoteService, ClientsAreCreatedCheckedChangedAndSearched) {
+  auto a = kfgr__vs_rsaipadr_create(client_info("192.168.1.20", std::string(26, 'n')));
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  ASSERT_NE(a.value.id, 0u);
+  auto got = kfgr__vs_rsaipadrinfo_get(a.value.id);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_STREQ(got.value.ipaddr, "192.168.1.20");
+  EXPECT_EQ(std::string(got.value.name), std::string(26, 'n'));
+  EXPECT_EQ(got.value.aktiv, 1);
+
+  // An address in use by a client or by the access record itself is refused.
+  EXPECT_EQ(kfgr__vs_rsaipadr_create(client_info("192.168.1.20", "b")).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_rsaipadr_create(client_info("10.0.0.1", "b")).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_rsaipadr_create(client_info("10.0.0.300", "b")).errorinfo.code, 164u);
+  EXPECT_EQ(check(1, client_info("192.168.1.20", "b")), 0x40u);
+  EXPECT_EQ(check(1, client_info("10.0.0.1", "b")), 0x40u);
+  EXPECT_EQ(check(1, client_info("1.2.3.x", "b")), 0x40u);
+  EXPECT_EQ(check(1, client_info("192.168.1.21", "b")), 0u);
+  vs_rsaipadrinfo_t same = got.value;
+  EXPECT_EQ(check(2, same), 0u);  // unchanged address
+  same.id = 999999;
+  EXPECT_EQ(check(2, same), 0x80000000u | 12u);
+  EXPECT_EQ(check(3, same), 0x80000000u | 12u);
+
+  auto b = kfgr__vs_rsaipadr_create(client_info("192.168.1.21", "b"));
+  ASSERT_EQ(b.ok, 1u);
+  vs_rsaipadrinfo_t change = b.value;
+  text(change.ipaddr, "192.168.1.20");
+  EXPECT_EQ(kfgr__vs_rsaipadrinfo_set(change).errorinfo.code, 12u);
+  text(change.ipaddr, "192.168.1.22");
+  change.aktiv = 0;
+  ASSERT_EQ(kfgr__vs_rsaipadrinfo_set(change).ok, 1u);
+  EXPECT_STREQ(kfgr__vs_rsaipadrinfo_get(b.value.id).value.ipaddr, "192.168.1.22");
+  EXPECT_EQ(kfgr__vs_rsaipadrinfo_get(b.value.id).value.aktiv, 0);
+
+  auto cookie = kfgr__vs_rsaipadrsearch_begin().value;
+  auto page = kfgr__vs_rsaipadrsearch_next(cookie, 25);
+  ASSERT_EQ(page.ok, 1u);
+  EXPECT_EQ(page.value.count, 2u);
+  EXPECT_EQ(page.value.n, 20u);
+  auto after = kfgr__vs_rsaipadrsearch_next(page.value.cookie, 25);
+  ASSERT_EQ(after.ok, 1u);
+  EXPECT_EQ(after.value.count, 0u);
+  EXPECT_EQ(kfgr__vs_rsaipadrsearch_end(cookie).ok, 1u);
+
+  ASSERT_EQ(kfgr__vs_rsaipadr_delete(a.value.id).ok, 1u);
+  EXPECT_EQ(kfgr__vs_rsaipadrinfo_get(a.value.id).errorinfo.code, 20u);
+  EXPECT_EQ(kfgr__vs_rsaipadr_delete(a.value.id).errorinfo.code, 11u);
+}
+
+TEST_F(RemoteService, TheTwoHundredFiftySixthClientIsRefused) {
+  {
+    kfgr_transaction tx;
+    for (uint32_t i = 0; i < 255; ++i) {
+      uint8_t arg[4 + DBX__R31501_RSA_CLIENT_SIZE] = {1, 0};
+      platform::put_u32(arg + 4, 0, 800000 + i);
+      arg[4 + DBX__A31501_IP_ADDR_OFFSET] = 172;
+      arg[5 + DBX__A31501_IP_ADDR_OFFSET] = 16;
+      arg[6 + DBX__A31501_IP_ADDR_OFFSET] = static_cast<uint8_t>(i / 200);
+      arg[7 + DBX__A31501_IP_ADDR_OFFSET] = static_cast<uint8_t>(i % 200 + 1);
+      ASSERT_EQ(dbv315__01_crt_rsa_client(arg, client()), 0u);
+    }
+    ASSERT_EQ(tx.commit(), 0u);
+  }
+  ASSERT_EQ(kfgr__vs_rsaipadr_create(client_info("192.168.9.1", "last")).ok, 1u);
+  EXPECT_EQ(kfgr__vs_rsaipadr_create(client_info("192.168.9.2", "one more")).errorinfo.code, 14u);
+  EXPECT_EQ(check(1, client_info("192.168.9.2", "one more")), 0x100u);
+}
+
+// ---- service parameters ----
+
+TEST_F(RemoteService, ServiceParametersRoundTrip) {
+  vs_serviceparameter2_t p{};
+  std::memset(p.pwneu.pwcrypted, 0xA5, 32);
+  p.betriebsarttele = VS_BETRIEBSARTTELE_ZEIT;
+  p.timeout = 5940;
+  text(p.rasipadr.ipaddr, "10.1.2.3");
+  p.rasallowed = VS_TRISTATE_ON;
+  p.checkrnr = VS_TRISTATE_ON;
+  ASSERT_EQ(kfgr__vs_serviceparameter2_set(p).ok, 1u);
+  auto got = kfgr__vs_serviceparameter2_get();
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(std::memcmp(got.value.pwneu.pwcrypted, p.pwneu.pwcrypted, 32), 0);
+  EXPECT_EQ(got.value.betriebsarttele, VS_BETRIEBSARTTELE_ZEIT);
+  EXPECT_EQ(got.value.timeout, 5940);
+  EXPECT_STREQ(got.value.rasipadr.ipaddr, "10.1.2.3");
+  EXPECT_EQ(got.value.rasallowed, VS_TRISTATE_ON);
+  EXPECT_EQ(got.value.checkrnr, VS_TRISTATE_ON);
+  EXPECT_EQ(got.value.activemodem, -1);
+  EXPECT_EQ(got.value.srnr.tlnrnr[0], '\0');
+
+  p.checkrnr = VS_TRISTATE_INDETERMINATE;  // leaves feature 85 as it is
+  p.rasallowed = VS_TRISTATE_OFF;
+  ASSERT_EQ(kfgr__vs_serviceparameter2_set(p).ok, 1u);
+  EXPECT_TRUE(on(85));
+  EXPECT_EQ(kfgr__vs_serviceparameter2_get().value.rasallowed, VS_TRISTATE_OFF);
+  p.checkrnr = VS_TRISTATE_OFF;
+  ASSERT_EQ(kfgr__vs_serviceparameter2_set(p).ok, 1u);
+  EXPECT_FALSE(on(85));
+
+  // A refused value writes nothing.
+  p.timeout = 5941;
+  p.betriebsarttele = VS_BETRIEBSARTTELE_SPERRE;
+  EXPECT_EQ(kfgr__vs_serviceparameter2_set(p).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_serviceparameter2_get().value.betriebsarttele, VS_BETRIEBSARTTELE_ZEIT);
+}
+
+TEST_F(RemoteService, ServiceParameterCheckMarksEachField) {
+  vs_serviceparameter2_t p = kfgr__vs_serviceparameter2_get().value;
+  auto mask = [&](const vs_serviceparameter2_t& v) {
+    auto r = kfgr__vs_serviceparameter2_check(1, v);
+    EXPECT_EQ(r.ok, 1u);
+    return r.value;
+  };
+  EXPECT_EQ(mask(p), 0u);  // the stored address is not tested again
+  p.timeout = 5941;
+  EXPECT_EQ(mask(p), 0x10u);
+  p.timeout = 0;
+  text(p.srnr.tlnrnr, "1x");
+  EXPECT_EQ(mask(p), 0x01u);
+  text(p.srnr.tlnrnr, "");
+  auto c = kfgr__vs_rsaipadr_create(client_info("192.168.5.5", "pc"));
+  ASSERT_EQ(c.ok, 1u);
+  text(p.rasipadr.ipaddr, "192.168.5.5");
+  EXPECT_EQ(mask(p), 0x40u);
+  EXPECT_EQ(kfgr__vs_serviceparameter2_check(2, p).errorinfo.code, 12u);
 }
 
 }  // namespace
