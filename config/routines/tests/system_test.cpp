@@ -349,4 +349,163 @@ TEST_F(RemoteService, ServiceParameterCheckMarksEachField) {
   EXPECT_EQ(kfgr__vs_serviceparameter2_check(2, p).errorinfo.code, 12u);
 }
 
+// ---- output interfaces ----
+
+vs_ifpar3_t ethernet(const std::string& ip, uint32_t port, vs_ifart_t art = VS_IFART_COMPUTER) {
+  vs_ifpar3_t v{};
+  v.typ = VS_IFTYP_ETHERNET;
+  v.art = art;
+  text(v.ipaddr.ipaddr, ip);
+  v.port = port;
+  v.baudrate = static_cast<vs_baudrate_t>(4);
+  return v;
+}
+
+std::string interface_text(uint16_t ifid) {
+  uint8_t d[KFGR_GP_DATA_SIZE] = {};
+  EXPECT_EQ(kfgr_gp_read(static_cast<uint16_t>(111 + ifid), d), 0u);
+  return std::string(reinterpret_cast<char*>(d), 83);
+}
+
+TEST_F(SystemRoutines, InterfacesAreCreatedFoundAndDeleted) {
+  vs_ifpar3_t key{};
+  key.ifid = 10;
+  EXPECT_EQ(kfgr__vs_ifpar3_get(key).errorinfo.code, 12u);
+  key.ifid = 0;
+  key.typ = static_cast<vs_iftyp_t>(5);
+  EXPECT_EQ(kfgr__vs_ifpar3_get(key).errorinfo.code, 12u);
+
+  auto made = kfgr__vs_ifpar3_create(ethernet("192.168.1.5", 8810));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_EQ(made.value.ifid, 1u);
+  EXPECT_EQ(made.value.ifstate, VS_IFSTATE_KREIERT);
+  EXPECT_EQ(made.value.port, 8810u);
+  EXPECT_STREQ(made.value.ipaddr.ipaddr, "192.168.1.5");
+  std::string t = interface_text(1);
+  EXPECT_EQ(t.substr(0, 4), "0225");
+  EXPECT_EQ(t[5], '1');
+  EXPECT_EQ(t[7], 'I');
+  EXPECT_EQ(t[16], '1');
+  EXPECT_EQ(t.substr(62, 16), "192.168.1.5     ");
+  EXPECT_EQ(t.substr(78, 5), "0226A");
+
+  auto found = kfgr__vs_ifpar3_get(ethernet("192.168.1.5", 8810));
+  ASSERT_EQ(found.ok, 1u);
+  EXPECT_EQ(found.value.ifid, 1u);
+  auto none = kfgr__vs_ifpar3_get(ethernet("192.168.1.6", 8810));
+  ASSERT_EQ(none.ok, 1u);
+  EXPECT_EQ(none.value.typ, VS_IFTYP_NONE);
+  EXPECT_EQ(kfgr__vs_ifpar3_create(ethernet("192.168.1.5", 8810)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_ifparlist3_get().value.vs_ifparlist3_t_len, 1u);
+
+  for (uint32_t port = 8811; port < 8819; ++port) ASSERT_EQ(kfgr__vs_ifpar3_create(ethernet("10.0.0.1", port)).ok, 1u);
+  EXPECT_EQ(kfgr__vs_ifparlist3_get().value.vs_ifparlist3_t_len, 9u);
+  EXPECT_EQ(kfgr__vs_ifpar3_create(ethernet("10.0.0.2", 8820)).errorinfo.code, 12u);
+
+  vs_ifpar3_t gone{};
+  gone.ifid = 1;
+  ASSERT_EQ(kfgr__vs_ifpar3_delete(gone).ok, 1u);
+  EXPECT_EQ(kfgr__vs_ifparlist3_get().value.vs_ifparlist3_t_len, 8u);
+  t = interface_text(1);
+  EXPECT_EQ(t[16], '0');
+  EXPECT_EQ(t[7], ' ');
+  EXPECT_EQ(t.substr(54, 8), "00000000");
+  EXPECT_EQ(kfgr__vs_ifpar3_get(gone).value.ifstate, VS_IFSTATE_GESPERRT);
+}
+
+TEST_F(SystemRoutines, InterfaceSetChecksPortsAndBaudRates) {
+  ASSERT_EQ(kfgr__vs_ifpar3_create(ethernet("192.168.1.5", 8810)).ok, 1u);
+  struct Case {
+    uint32_t port;
+    vs_ifart_t art;
+    uint32_t baud;
+    uint32_t status;
+    char pos18;
+  } cases[] = {{8799, VS_IFART_COMPUTER, 4, 12, 0}, {8901, VS_IFART_COMPUTER, 4, 12, 0},
+               {8800, VS_IFART_COMPUTER, 4, 0, 'A'}, {8900, VS_IFART_DRUCKER, 4, 0, '4'},
+               {8850, VS_IFART_DRUCKER, 5, 12, 0},  {8850, VS_IFART_COMPUTER, 7, 0, 'D'},
+               {8850, VS_IFART_COMPUTER, 2, 12, 0}, {8850, VS_IFART_DRUCKER, 3, 0, '3'},
+               {8850, VS_IFART_COMPUTER, 8, 12, 0}};
+  for (const Case& c : cases) {
+    std::string before = interface_text(1);
+    vs_ifpar3_t v = ethernet("192.168.1.5", c.port, c.art);
+    v.ifid = 1;
+    v.baudrate = static_cast<vs_baudrate_t>(c.baud);
+    auto r = kfgr__vs_ifpar3_set(v);
+    EXPECT_EQ(r.ok ? 0u : r.errorinfo.code, c.status) << c.port << " " << c.baud;
+    if (c.status == 0) EXPECT_EQ(interface_text(1)[18], c.pos18) << c.port << " " << c.baud;
+    else EXPECT_EQ(interface_text(1), before) << c.port << " " << c.baud;
+  }
+}
+
+TEST_F(SystemRoutines, InterfaceSettingsRoundTrip) {
+  vs_ifpar3_t v = ethernet("10.1.1.1", 8855, VS_IFART_DRUCKER);
+  v.kurve = static_cast<vs_kurve_t>(17);
+  v.format = static_cast<vs_ezformat_t>(1);
+  v.leerzeichen = 0xA;
+  v.leerzeilen = 3;
+  v.gehend = static_cast<vs_ausgabe_t>(2);
+  v.kommend = static_cast<vs_ausgabe_t>(3);
+  v.untbilliggsp = static_cast<vs_ifuntgsp_t>(1);
+  v.untalrnrdienst = static_cast<vs_ifuntamt_t>(2);
+  v.untalrnrprivat = static_cast<vs_ifuntamt_t>(3);
+  v.summenzaehlung = static_cast<vs_ifbetrieb_t>(4);
+  v.monatsreport = static_cast<vs_ifbetrieb_t>(2);
+  v.formwecken = static_cast<vs_ifwecken_t>(2);
+  v.applikationen = 0x201;
+  auto made = kfgr__vs_ifpar3_create(v);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  const vs_ifpar3_t& g = made.value;
+  EXPECT_EQ(g.art, VS_IFART_DRUCKER);
+  EXPECT_EQ(g.kurve, 17);
+  EXPECT_EQ(g.format, 1);
+  EXPECT_EQ(g.leerzeichen, 0xAu);
+  EXPECT_EQ(g.leerzeilen, 3u);
+  EXPECT_EQ(g.gehend, 2);
+  EXPECT_EQ(g.kommend, 3);
+  EXPECT_EQ(g.untbilliggsp, 1);
+  EXPECT_EQ(g.untalrnrdienst, 2);
+  EXPECT_EQ(g.untalrnrprivat, 3);
+  EXPECT_EQ(g.summenzaehlung, 4);
+  EXPECT_EQ(g.monatsreport, 2);
+  EXPECT_EQ(g.formwecken, 2);
+  EXPECT_EQ(g.applikationen, 0x201u);
+  EXPECT_EQ(g.einzelzaehlung, 2);  // the first application bit switches charge recording on
+  EXPECT_TRUE(on(64));
+  EXPECT_TRUE(on(65));
+  EXPECT_EQ(interface_text(g.ifid).substr(37, 4), "FFFF");
+
+  // Taking one application away keeps the interface; taking the last empties it.
+  vs_ifpar3_t less{};
+  less.ifid = g.ifid;
+  less.applikationen = 1;
+  ASSERT_EQ(kfgr__vs_ifpar3_delete(less).ok, 1u);
+  auto kept = kfgr__vs_ifpar3_get(less);
+  EXPECT_EQ(kept.value.applikationen, 0x200u);
+  EXPECT_EQ(kept.value.gehend, 1);
+  EXPECT_EQ(kept.value.ifstate, VS_IFSTATE_KREIERT);
+  less.applikationen = 0x200;
+  ASSERT_EQ(kfgr__vs_ifpar3_delete(less).ok, 1u);
+  EXPECT_EQ(kfgr__vs_ifpar3_get(less).value.ifstate, VS_IFSTATE_GESPERRT);
+}
+
+TEST_F(SystemRoutines, InterfaceDefaultsFollowTypeAndArt) {
+  vs_ifpar3_t in{};
+  in.ifid = 3;
+  in.typ = VS_IFTYP_ETHERNET;
+  auto e = kfgr__vs_ifpar3_default(in).value;
+  EXPECT_EQ(e.art, VS_IFART_COMPUTER);
+  EXPECT_EQ(e.port, 8888u);
+  EXPECT_EQ(e.format, 12);
+  in.typ = VS_IFTYP_V24_1;
+  in.art = VS_IFART_DRUCKER;
+  auto p = kfgr__vs_ifpar3_default(in).value;
+  EXPECT_EQ(p.art, VS_IFART_DRUCKER);
+  EXPECT_EQ(p.baudrate, 1);
+  EXPECT_EQ(p.leerzeilen, 2u);
+  EXPECT_EQ(p.untalrnrdienst, 4);
+  EXPECT_EQ(p.ifstate, VS_IFSTATE_GESPERRT);
+  EXPECT_EQ(p.ra, 1u);
+}
+
 }  // namespace
