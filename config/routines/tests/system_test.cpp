@@ -508,4 +508,68 @@ TEST_F(SystemRoutines, InterfaceDefaultsFollowTypeAndArt) {
   EXPECT_EQ(p.ra, 1u);
 }
 
+// ---- VPN ----
+
+TEST_F(SystemRoutines, VpnIdentityKeepsThreeDigitsAndFifteenCharacters) {
+  vs_vpninfo_t v{};
+  std::memcpy(v.vpnid.tlnrnr, "1234", 4);
+  std::memcpy(v.vpnname.tlnname, "ABCDEFGHIJKLMNOP", 16);
+  ASSERT_EQ(kfgr__vs_vpn_set(v).ok, 1u);
+  auto got = kfgr__vs_vpn_get();
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(std::string(got.value.vpnid.tlnrnr, strnlen(got.value.vpnid.tlnrnr, 4)), "123");
+  EXPECT_EQ(std::string(got.value.vpnname.tlnname, strnlen(got.value.vpnname.tlnname, 16)), "ABCDEFGHIJKLMNO");
+  ASSERT_EQ(kfgr__vs_vpn_delete().ok, 1u);
+  EXPECT_EQ(kfgr__vs_vpn_get().value.vpnid.tlnrnr[0], '\0');
+}
+
+vs_vpnzielinfo_t destination(const std::string& id, const std::string& dialled, const std::string& number) {
+  vs_vpnzielinfo_t v{};
+  std::memcpy(v.vpnid.tlnrnr, id.data(), id.size());
+  std::memcpy(v.vpnwahl.tlnrnr, dialled.data(), dialled.size());
+  text(v.vpnname.tlnname, "Branch");
+  v.belegung.tlnrnr[0] = '0';
+  text(v.rnr.tbedialnr, number);
+  std::memcpy(v.dw1.tlnrnr, "12", 2);
+  return v;
+}
+
+TEST_F(SystemRoutines, VpnDestinationsAreMadeChangedAndRemovedWhole) {
+  auto made = kfgr__vs_vpnziel_create(destination("12", "34", "0711555"));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto list = kfgr__vs_vpnzielinfolist_get();
+  ASSERT_EQ(list.ok, 1u);
+  ASSERT_EQ(list.value.vs_vpnzielinfolist_t_len, 1u);
+  const vs_vpnzielinfo_t& d = list.value.vs_vpnzielinfolist_t_val[0];
+  EXPECT_EQ(std::string(d.vpnid.tlnrnr, strnlen(d.vpnid.tlnrnr, 4)), "12");
+  EXPECT_EQ(std::string(d.vpnwahl.tlnrnr, strnlen(d.vpnwahl.tlnrnr, 4)), "34");
+  EXPECT_STREQ(d.rnr.tbedialnr, "0711555");
+  EXPECT_EQ(std::string(d.dw1.tlnrnr, strnlen(d.dw1.tlnrnr, 4)), "1");  // one extension digit
+  EXPECT_EQ(std::string(d.vpnname.tlnname, strnlen(d.vpnname.tlnname, 16)), "Branch");
+  EXPECT_EQ(d.belegung.tlnrnr[0], '0');
+
+  // A second destination of the same number fails and leaves the first as it was.
+  EXPECT_FALSE(kfgr__vs_vpnziel_create(destination("12", "34", "0999")).ok);
+  EXPECT_EQ(kfgr__vs_vpnzielinfolist_get().value.vs_vpnzielinfolist_t_len, 1u);
+
+  vs_vpnzielinfo_t change = destination("12", "34", "0711777");
+  std::memset(change.dw1.tlnrnr, 0, 4);
+  auto set = kfgr__vs_vpnziel_set(change);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  list = kfgr__vs_vpnzielinfolist_get();
+  ASSERT_EQ(list.value.vs_vpnzielinfolist_t_len, 1u);
+  EXPECT_STREQ(list.value.vs_vpnzielinfolist_t_val[0].rnr.tbedialnr, "0711777");
+  EXPECT_EQ(list.value.vs_vpnzielinfolist_t_val[0].dw1.tlnrnr[0], '\0');
+
+  vs_vpnzielidwahl_t missing{};
+  std::memcpy(missing.vpnid.tlnrnr, "12", 2);
+  std::memcpy(missing.vpnwahl.tlnrnr, "99", 2);
+  EXPECT_EQ(kfgr__vs_vpnziel_delete(missing).errorinfo.code, 8u);
+  std::memcpy(missing.vpnwahl.tlnrnr, "34", 2);
+  ASSERT_EQ(kfgr__vs_vpnziel_delete(missing).ok, 1u);
+  EXPECT_EQ(kfgr__vs_vpnzielinfolist_get().value.vs_vpnzielinfolist_t_len, 0u);
+  // The number is free again.
+  ASSERT_EQ(kfgr__vs_vpnziel_create(destination("12", "34", "0711555")).ok, 1u);
+}
+
 }  // namespace
