@@ -206,8 +206,9 @@ class RemoteService : public SystemRoutines {
  protected:
   void SetUp() override {
     SystemRoutines::SetUp();
-    uint8_t rsa[DBX__R31401_RSA_SIZE] = {1, 0, 10, 0, 0, 1, 0, 0};
-    ASSERT_EQ(dbv314__01_crt_rsa(rsa, client()), 0u);
+    uint16_t key = 1;
+    uint8_t address[4] = {10, 0, 0, 1};
+    ASSERT_EQ(dbv314__01_set_rsa_ip_addr(&key, address, client()), 0u);
   }
   static vs_rsaipadrinfo_t client_info(const std::string& ip, const std::string& name) {
     vs_rsaipadrinfo_t v = kfgr__vs_rsaipadrinfo_default().value;

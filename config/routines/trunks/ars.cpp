@@ -31,6 +31,11 @@ vs_id_t* element(vs_arsarearnrinfo2_t& info, uint8_t group, uint32_t tenant) {
     default: return nullptr;
   }
 }
+// Whether the request asks for the entry of a tenant and group.
+bool asked(const vs_arsarearnrinfo2_t& info, uint8_t group, uint32_t tenant) {
+  const vs_id_t* e = element(const_cast<vs_arsarearnrinfo2_t&>(info), group, tenant);
+  return e && id_of(*e) != 0;
+}
 
 bool dial_chars(const char* text, size_t n) {
   for (size_t i = 0; i < n && text[i]; ++i)
@@ -100,8 +105,7 @@ uint32_t entries_create(uint32_t area, const vs_arsarearnrinfo2_t& in, vs_arsare
   std::string number = (code + field(in.arearnr.tbedialnr, sizeof(in.arearnr.tbedialnr))).substr(0, 24);
   for (uint32_t t = 0; t < 4; ++t) {
     for (uint8_t group : {kGroupInternal, kGroupExchange, kGroupTie}) {
-      vs_arsarearnrinfo2_t& req = const_cast<vs_arsarearnrinfo2_t&>(in);
-      if (id_of(*element(req, group, t)) == 0) continue;
+      if (!asked(in, group, t)) continue;
       uint32_t id = 0;
       if (kfgr_freie_nummer_take(KFGR_IDKIND_LONG, &id) != 0) return kMaximum;
       uint8_t rec[kEntrySize] = {};
@@ -210,14 +214,13 @@ kfgr_result_t<vs_arsarearnrinfo2_t> kfgr__vs_arsarearnr2_create(vs_arsarearnrinf
     std::vector<uint32_t> ids;
     uint32_t res = member_ids(dbv104__03_get_vb_ass_eintrag, area, ids);
     if (res != DBV_OK) return kfgr_status_set_error(r, res == DBV_NOT_FOUND ? kMissing : kViewFailed), r;
-    if (ids.size() + 1 >= kMaxEntries) return kfgr_status_set_error(r, kMaximum), r;
+    if (ids.size() >= kMaxEntries) return kfgr_status_set_error(r, kMaximum), r;
     std::string wanted = field(info.areabelkz.tlnrnr, 4) + field(info.arearnr.tbedialnr, 25);
     for (uint32_t id : ids) {
       uint8_t e[kEntrySize];
       if (dbv101__01_get_ars_eintrag(&id, e, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
       uint32_t tenant = e[DBX__A10101_ARS_ZUSATZ_OFFSET];
-      vs_id_t* asked = tenant < 4 ? element(info, e[DBX__A10101_ZIFF_BEW_GRP_OFFSET], tenant) : nullptr;
-      if (asked && id_of(*asked) != 0 &&
+      if (tenant < 4 && asked(info, e[DBX__A10101_ZIFF_BEW_GRP_OFFSET], tenant) &&
           field(reinterpret_cast<const char*>(e + DBX__A10101_ARS_RNR_OFFSET), 25) == wanted.substr(0, 24))
         return kfgr_status_set_error(r, kExists), r;
     }
