@@ -70,10 +70,14 @@ uint32_t write_feature(const vs_lminfo_t& info) {
   return DBV_OK;
 }
 
+// Feature numbers of the table (1 to 107).
+bool known(uint32_t number) { return number >= 1 && number <= kFeatureCount; }
+
 }  // namespace
 
 kfgr_result_t<vs_lminfo_t> kfgr__vs_lminfo_get(vs_lm_t lm) {
   kfgr_result_t<vs_lminfo_t> r;
+  if (!known(static_cast<uint32_t>(lm))) return kfgr_status_set_error(r, kBadInput), r;
   if (read_feature(static_cast<uint16_t>(lm), r.value) != DBV_OK) {
     kfgr_status_set_error(r, kViewFailed);
     r.value = {};
@@ -83,6 +87,7 @@ kfgr_result_t<vs_lminfo_t> kfgr__vs_lminfo_get(vs_lm_t lm) {
 
 kfgr_result_t<vs_bool_t> kfgr__vs_lminfo_set(vs_lminfo_t lminfo) {
   kfgr_result_t<vs_bool_t> r;
+  if (!known(static_cast<uint32_t>(lminfo.lm))) return kfgr_status_set_error(r, kBadInput), r;
   kfgr_transaction tx;
   if (!tx.active()) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   if (write_feature(lminfo) != DBV_OK || tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
@@ -115,7 +120,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_lminfolist_set(vs_lminfolist_t lminfolist) {
   bool failed = false;
   for (uint32_t i = 0; i < count; ++i) {
     kfgr_transaction entry;
-    if (!entry.active() || write_feature(copy[i]) != DBV_OK || entry.commit() != DBV_OK) failed = true;
+    if (!known(static_cast<uint32_t>(copy[i].lm)) || !entry.active() || write_feature(copy[i]) != DBV_OK || entry.commit() != DBV_OK) failed = true;
   }
   if (tx.commit() != DBV_OK || failed) return kfgr_status_set_error(r, kViewFailed), r;
   r.value = vs_bool_true;

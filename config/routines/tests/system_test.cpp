@@ -63,6 +63,13 @@ TEST_F(SystemRoutines, ListeningFeaturesKeepEachOtherInStep) {
   lm(91, true);  // on twice
   lm(50, false);  // off while off
   EXPECT_FALSE(on(50));
+
+  vs_lminfo_t unknown{};
+  unknown.lm = static_cast<vs_lm_t>(108);
+  unknown.enabled = vs_bool_true;
+  EXPECT_EQ(kfgr__vs_lminfo_set(unknown).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_lminfo_get(VS_LM_NONE).errorinfo.code, 12u);
+  EXPECT_FALSE(on(108));
 }
 
 TEST_F(SystemRoutines, FeatureTwoCarriesItsOptionAsFeatureThree) {
