@@ -110,6 +110,27 @@ TEST_F(Routing, NewArsAreaGetsThreeRulesAndItsEntries) {
   EXPECT_EQ(kfgr__vs_arsruleinfolist_get(id(area)).value.vs_arsruleinfolist_t_len, 3u);
 }
 
+TEST_F(Routing, ANewArsAreaWhoseEntryCannotBeMadeLeavesNothingBehind) {
+  // A least-cost number holds the entry key {089, internal, tenant 0}.
+  vs_lcrarearnrinfo_t l{};
+  text(l.lcrarearnr.tbedialnr, "089");
+  ASSERT_EQ(kfgr__vs_lcrarearnr_create(l).ok, 1u);
+  vs_arsarearnrinfo2_t a = ars_number(0, "0", "89");
+  a.areaziffbewamt[0] = id(1);
+  a.areaziffbewintern[0] = id(1);
+  EXPECT_EQ(kfgr__vs_arsarearnr2_create(a).errorinfo.code, 18u);
+  EXPECT_EQ(kfgr__vs_arsareaidinfolist_get().value.vs_lcrareaidinfolist_t_len, 0u);
+  uint32_t on = 1;
+  ASSERT_EQ(kfgr_lm_get(74, &on), 0u);
+  EXPECT_EQ(on, 0u);
+  // Only the least-cost rule is stored.
+  uint32_t start = 0;
+  std::vector<uint8_t> rules(12 + 10 * 80);
+  platform::put_u16(rules.data(), 0, static_cast<uint16_t>(rules.size()));
+  uint32_t res = dbv102__01_dld_regel_ass_vkb_id(&start, rules.data(), 10, 0, client());
+  EXPECT_EQ(res == 0 ? platform::get_u32(rules.data(), 4) : 0u, 1u);
+}
+
 TEST_F(Routing, ArsNumbersRefuseOtherCharacters) {
   struct Case {
     const char* code;
