@@ -47,6 +47,8 @@ const SystemRecord kSystemRecords[] = {
     {DBX__R00117_ANLAGE_WATCHDOG_SIZE, DBX__A00117_ANLAGEN_KEY_OFFSET, dbv001__17_crt_anlage_watchdog},
     {DBX__R00118_ANLAGE_FERNVW_SIZE, DBX__A00118_ANLAGEN_KEY_OFFSET, dbv001__18_crt_anlage_fernvw},
     {DBX__R00120_ANLAGE_APPL_SIZE, DBX__A00120_ANLAGEN_KEY_OFFSET, dbv001__20_crt_anl_appl},
+    // Remote service access: no address, access not allowed.
+    {DBX__R31401_RSA_SIZE, DBX__A31401_RSA_KEY_OFFSET, dbv314__01_crt_rsa},
 };
 
 // First frame and modules of the two system types, made through the hardware routines so that
