@@ -1,0 +1,78 @@
+// The page writer: the pieces every page is built from (head, end, framesets, forms, hidden
+// fields, scripts, label and value cells, list rows, button bars). Texts that come from the
+// request or the database are escaped for their context here; the arguments documented as
+// "markup" are constants of the code or the text tables and are written as they stand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "httpkit/server.h"
+
+namespace web {
+
+// The web root the writer copies script files from (set by the program).
+void set_page_web_root(const std::string& web_root);
+
+struct PageHead {
+  std::string title;  // "" shows the product model
+  unsigned refresh_s = 0;
+  bool body = true;
+  std::string script_file;  // web-root path of a script copied into the head
+  std::string header_text;  // markup of the header paragraph ("" none)
+  bool transitional = true;
+  std::string style_sheet = "/css/halbrick.css";
+};
+
+void page_write_head(httpkit::Request& request, const PageHead& head);
+// "</BODY></HTML>" and the end of the request with 200.
+void page_write_end(httpkit::Request& request);
+// A complete page with a header paragraph and one message (both markup).
+void page_write_message_page(httpkit::Request& request, const std::string& header, const std::string& message);
+// The frameset of the portal: FrameTop (70 pixels), FrameTree (220 pixels) and FrameBase.
+void page_write_frameset(httpkit::Request& request, const std::string& top_url, const std::string& tree_url,
+                         const std::string& base_url, uint32_t language);
+
+// A form; the session's form token goes in as the hidden field "csrf". Empty method, action or
+// submit handler leave the attribute out (an empty action is written ACTION='').
+void page_write_form_start(httpkit::Request& request, const std::string& name, const std::string& method,
+                           const std::string& action, const std::string& on_submit);
+void page_write_form_end(httpkit::Request& request);
+// A hidden field; an empty value writes no VALUE attribute.
+void page_write_hidden(httpkit::Request& request, const std::string& name, const std::string& value);
+
+void page_write_script_start(httpkit::Request& request);
+void page_write_script_end(httpkit::Request& request);
+// alert('text') for a non-empty text.
+void page_write_alert(httpkit::Request& request, const std::string& text);
+// function name() { target.location.href='url'; } (no body line without a URL).
+void page_write_link_function(httpkit::Request& request, const std::string& name, const std::string& target,
+                              const std::string& url);
+// The notice for browsers without scripts, in the portal texts of `language`.
+void page_write_noscript(httpkit::Request& request, uint32_t language);
+// Copies a file of the web root (path starting with '/') into the page; nothing when missing
+// or when the path could leave the web root.
+void page_write_file(httpkit::Request& request, const std::string& path);
+
+// A form row's label cell: colour "DEDEDE" gives a header row, "" no colour.
+void page_write_label_cell(httpkit::Request& request, const std::string& label, const std::string& colour);
+// Ends a form row with a read-only value.
+void page_write_value_cell(httpkit::Request& request, const std::string& text);
+// "</TABLE><BR>"
+void page_write_table_end(httpkit::Request& request);
+
+struct Button {
+  std::string type, name, value, on_click;  // on_click: a function name of the page ("" none)
+};
+void page_write_button_bar(httpkit::Request& request, const std::vector<Button>& buttons);
+
+struct ListCell {
+  std::string text, image, link;
+  int width = 0;
+};
+// One list row: the header row (bold centred texts) or a data row in `colour`.
+void list_write_cells(httpkit::Request& request, const std::string& colour, const std::vector<ListCell>& cells,
+                      bool header);
+
+}  // namespace web

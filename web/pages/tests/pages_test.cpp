@@ -1,0 +1,151 @@
+// The page library: escaping by context, records in pages, ids, actions, rights and texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "web/controls.h"
+#include "web/escape.h"
+#include "web/texts.h"
+#include "web/writer.h"
+
+namespace {
+
+TEST(Escaping, EachContextNeutralisesItsSpecialCharacters) {
+  const std::string attack = "x'><script>alert(\"1\")</script>&";
+  EXPECT_EQ(web::html_escape(attack), "x&#39;&gt;&lt;script&gt;alert(&quot;1&quot;)&lt;/script&gt;&amp;");
+  std::string js = web::js_escape(attack + "\\\n");
+  for (char bad : std::string("'\"<>&\\\n()")) {
+    // A backslash only starts an \xHH escape.
+    if (bad == '\\') continue;
+    EXPECT_EQ(js.find(bad), std::string::npos) << bad;
+  }
+  EXPECT_EQ(web::js_escape("a'b"), "a\\x27b");
+  EXPECT_EQ(web::url_component("a b/&<=\xe9~"), "a%20b%2F%26%3C%3D%E9~");
+}
+
+TEST(RecordText, EncodesZeroRunsAndDecodesOnlyItsOwnForm) {
+  const uint8_t ten[10] = {1, 0, 0, 0, 2, 0, 0, 0, 0, 0};
+  EXPECT_EQ(web::record_hex_encode(ten, sizeof ten), "01z302z5");
+  uint8_t twenty[22] = {};
+  twenty[0] = 0xab;
+  twenty[21] = 0x10;
+  EXPECT_EQ(web::record_hex_encode(twenty, sizeof twenty), "abZ01410");
+
+  uint8_t out[32];
+  ASSERT_EQ(web::record_hex_decode("01z302z5", out, sizeof out), 10u);
+  EXPECT_EQ(std::memcmp(out, ten, 10), 0);
+  for (const char* bad : {"z0", "Z000", "0A", "abc", "zg", "Z01", "xx"})
+    EXPECT_EQ(web::record_hex_decode(bad, out, sizeof out), 0u) << bad;
+  // A text that does not fit is refused, not cut.
+  EXPECT_EQ(web::record_hex_decode("01z302z5", out, 9), 0u);
+}
+
+TEST(RecordText, SealedRecordsRefuseAnyChange) {
+  uint8_t record[144] = {};
+  std::memcpy(record + 8, "alice", 5);
+  std::string sealed = web::record_seal(record, sizeof record);
+  uint8_t out[144];
+  ASSERT_EQ(web::record_unseal(sealed, out, sizeof out), sizeof record);
+  EXPECT_EQ(std::memcmp(out, record, sizeof record), 0);
+
+  std::string flipped = sealed;
+  flipped[2] = flipped[2] == '6' ? '7' : '6';
+  EXPECT_EQ(web::record_unseal(flipped, out, sizeof out), 0u);
+  EXPECT_EQ(web::record_unseal(web::record_hex_encode(record, sizeof record), out, sizeof out), 0u);
+  EXPECT_EQ(web::record_unseal(sealed.substr(0, sealed.size() - 1), out, sizeof out), 0u);
+
+  // Through a form: written as the hidden "data" field, read back from the request.
+  auto page = httpkit::make_test_request("GET", "/x");
+  web::page_write_record(*page, record, sizeof record);
+  EXPECT_NE(page->body().find("NAME='data' VALUE='" + sealed + "'"), std::string::npos);
+  auto form = httpkit::make_test_request("POST", "/x");
+  form->set_var("data", sealed);
+  EXPECT_EQ(web::page_read_record(*form, out, sizeof out), sizeof record);
+  form->set_var("data", flipped);
+  EXPECT_EQ(web::page_read_record(*form, out, sizeof out), 0u);
+}
+
+TEST(Ids, OneStrictDecimalForm) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t id;
+  };
+  const Case cases[] = {{"0", true, 0},          {"7", true, 7},          {"10", true, 10},
+                        {"4294967295", true, 0xFFFFFFFF}, {"4294967296", false, 0}, {"010", false, 0},
+                        {"0x10", false, 0},      {"-1", false, 0},        {"+1", false, 0},
+                        {"", false, 0},          {" 1", false, 0},        {"1a", false, 0},
+                        {"99999999999", false, 0}};
+  for (const Case& c : cases) {
+    uint32_t id = 12345;
+    EXPECT_EQ(web::parse_id(c.text, &id), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(id, c.id) << c.text;
+    }
+  }
+}
+
+TEST(Actions, ExactWordsFirstThenContainment) {
+  const std::pair<const char*, int> cases[] = {{"Set", 1},       {"Create", 2},  {"Delete", 3}, {"NewCreate", 6},
+                                               {"xUploadx", 8},  {"NewSet", 7},  {"LangDel", 5}, {"Langupl", 4},
+                                               {"DoImport", 9},  {"set", 0},     {"", 0}};
+  for (const auto& [text, code] : cases) EXPECT_EQ(web::page_action_code(text), code) << text;
+}
+
+TEST(Rights, UserManagementLevelsAdmitTheirMasks) {
+  EXPECT_TRUE(web::umuperm_admits(32766, 32766));
+  EXPECT_TRUE(web::umuperm_admits(32766, 12345));
+  EXPECT_TRUE(web::umuperm_admits(15018, 6144));
+  EXPECT_FALSE(web::umuperm_admits(15018, 32766));
+  EXPECT_FALSE(web::umuperm_admits(6144, 15018));
+  EXPECT_TRUE(web::umuperm_admits(6144, 1));
+  EXPECT_FALSE(web::umuperm_admits(1, 6144));
+  EXPECT_FALSE(web::umuperm_admits(0, 1));
+  EXPECT_FALSE(web::umuperm_admits(0x3aab, 1));
+}
+
+TEST(Texts, LanguagesFallBackToEnglish) {
+  EXPECT_STREQ(web::page_text(2, 383), "Please log on to the system.");
+  EXPECT_STREQ(web::page_text(3, 383), "Please log on to the system.");  // no French text yet
+  EXPECT_STREQ(web::page_text(12, 0), "Accept");
+  EXPECT_STREQ(web::page_text(2, 1402), "");
+  EXPECT_STREQ(web::page_text(2, 1403), "");
+  EXPECT_STREQ(web::page_text(2, -1), "");
+  EXPECT_STREQ(web::portal_text(1, 9), "Logout");
+  EXPECT_EQ(web::config_error_text(2, 999), "Operation could not be executed (error 999).");
+  EXPECT_EQ(web::config_error_text(2, 11), web::page_text(2, 744));
+}
+
+TEST(Writer, EscapesWhatItIsGivenAndAddsTheFormToken) {
+  auto page = httpkit::make_test_request("GET", "/x");
+  web::page_write_hidden(*page, "empty", "");
+  web::page_write_hidden(*page, "name", "a'><script>");
+  EXPECT_NE(page->body().find("<INPUT TYPE=hidden NAME='empty'>\n"), std::string::npos);
+  EXPECT_NE(page->body().find("VALUE='a&#39;&gt;&lt;script&gt;'"), std::string::npos);
+
+  web::page_write_form_start(*page, "FormChange", "POST", "/um", "");
+  EXPECT_EQ(page->body().find("NAME='csrf'"), std::string::npos);  // no session: no token
+  web::PageSession session{7, 2, "00112233445566778899aabbccddeeff"};
+  web::set_current_page_session(&session);
+  web::page_write_form_start(*page, "FormChange", "POST", "/um", "");
+  EXPECT_NE(page->body().find("<INPUT TYPE=hidden NAME='csrf' VALUE='00112233445566778899aabbccddeeff'>"),
+            std::string::npos);
+  auto post = httpkit::make_test_request("POST", "/um");
+  EXPECT_FALSE(web::csrf_valid(*post));
+  post->set_var("csrf", "00112233445566778899aabbccddeefe");
+  EXPECT_FALSE(web::csrf_valid(*post));
+  post->set_var("csrf", session.csrf);
+  EXPECT_TRUE(web::csrf_valid(*post));
+  web::set_current_page_session(nullptr);
+  EXPECT_FALSE(web::csrf_valid(*post));
+
+  auto script = httpkit::make_test_request("GET", "/x");
+  web::page_write_alert(*script, "it's </script>");
+  EXPECT_EQ(script->body(), "alert('it\\x27s \\x3C/script\\x3E');\n");
+  web::list_write_cells(*script, "", {{"<b>", "", "/um?x=1&y=2", 10}}, false);
+  EXPECT_NE(script->body().find("HREF='/um?x=1&amp;y=2'>&lt;b&gt;</A>"), std::string::npos);
+}
+
+}  // namespace

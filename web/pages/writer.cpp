@@ -1,0 +1,189 @@
+#include "web/writer.h"
+
+#include <fstream>
+
+#include "web/controls.h"
+#include "web/escape.h"
+#include "web/texts.h"
+
+namespace web {
+
+namespace {
+
+std::string& web_root() {
+  static std::string root;
+  return root;
+}
+
+// Writes text without formatting (texts may hold '%').
+void put(httpkit::Request& request, const std::string& text) { request.write_block(text.data(), text.size()); }
+
+std::string attr(const std::string& text) { return html_escape(text); }
+
+}  // namespace
+
+void set_page_web_root(const std::string& root) { web_root() = root; }
+
+void page_write_head(httpkit::Request& request, const PageHead& head) {
+  request.set_header("Content-Type", "text/html; charset=iso-8859-1");
+  put(request, head.transitional ? "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.01 Transitional//EN'>\n"
+                                 : "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.01 Frameset//EN'>\n");
+  put(request, "<HTML>\n<HEAD>\n<TITLE>" + html_escape(head.title.empty() ? kProductModel : head.title) + "</TITLE>\n");
+  put(request,
+      "<META HTTP-EQUIV='expires' CONTENT='-1'>\n<META HTTP-EQUIV='pragma' CONTENT='no-cache'>\n"
+      "<META HTTP-EQUIV='cache-control' CONTENT='no-cache'>\n"
+      "<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=iso-8859-1'>\n");
+  if (head.refresh_s) request.write("<META HTTP-EQUIV='refresh' CONTENT='%u'>\n", head.refresh_s);
+  put(request, "<LINK REL='stylesheet' TYPE='text/css' href='" + attr(head.style_sheet) + "'>\n");
+  put(request, "<LINK REL='shortcut icon' HREF='/images/favicon.ico'>\n");
+  if (!head.script_file.empty()) {
+    page_write_script_start(request);
+    page_write_file(request, head.script_file);
+    page_write_script_end(request);
+  }
+  if (head.body) put(request, "</HEAD>\n<BODY BGCOLOR='FFFFFF'>\n");
+  if (!head.header_text.empty()) put(request, "<P CLASS='headerbar'>" + head.header_text + "</P>\n");
+}
+
+void page_write_end(httpkit::Request& request) {
+  put(request, "</BODY>\n</HTML>\n");
+  request.done(200);
+}
+
+void page_write_message_page(httpkit::Request& request, const std::string& header, const std::string& message) {
+  PageHead head;
+  head.header_text = header;
+  page_write_head(request, head);
+  put(request,
+      "<TABLE CELLPADDING='1' CELLSPACING='0' WIDTH='90%'>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n"
+      "<TR>\n<TD WIDTH='10%'><IMG SRC='/images/pin.gif' ALT='Pin'></TD>\n<TD><P>" +
+          message + "</P></TD></TR>\n</TABLE>\n<BR>\n");
+  page_write_end(request);
+}
+
+void page_write_frameset(httpkit::Request& request, const std::string& top_url, const std::string& tree_url,
+                         const std::string& base_url, uint32_t language) {
+  PageHead head;
+  head.body = false;
+  head.transitional = false;
+  page_write_head(request, head);
+  put(request, "<SCRIPT TYPE='text/javascript'>\nif(top != self)\n{\n   top.location.href = self.location\n}\n</SCRIPT>\n");
+  put(request, "</HEAD>\n<FRAMESET ROWS='70,*' FRAMESPACING='0' FRAMEBORDER='0' BORDER='0'>\n");
+  put(request, "<FRAME SRC='" + attr(top_url) + "' NAME='FrameTop' NORESIZE SCROLLING='no'>\n");
+  put(request, "<FRAMESET COLS='220,*' FRAMESPACING='0' FRAMEBORDER='0' BORDER='0'>\n");
+  put(request, "<FRAME SRC='" + attr(tree_url) + "' NAME='FrameTree'>\n");
+  put(request, "<FRAME SRC='" + attr(base_url) + "' NAME='FrameBase'>\n");
+  put(request, std::string("</FRAMESET>\n<NOFRAMES>\n<P><B>") + portal_text(language, 16) +
+                   "</B></P>\n</NOFRAMES>\n</FRAMESET>\n</HTML>\n");
+  request.done(200);
+}
+
+void page_write_form_start(httpkit::Request& request, const std::string& name, const std::string& method,
+                           const std::string& action, const std::string& on_submit) {
+  put(request, "<FORM NAME='" + attr(name) + "' ACTION='" + attr(action) + "'");
+  if (!method.empty()) put(request, " METHOD='" + attr(method) + "'");
+  if (!on_submit.empty()) put(request, " ONSUBMIT='" + attr(on_submit) + "'");
+  put(request, ">\n");
+  if (const PageSession* session = current_page_session(); session && !session->csrf.empty())
+    page_write_hidden(request, "csrf", session->csrf);
+}
+
+void page_write_form_end(httpkit::Request& request) { put(request, "</FORM>\n"); }
+
+void page_write_hidden(httpkit::Request& request, const std::string& name, const std::string& value) {
+  put(request, "<INPUT TYPE=hidden NAME='" + attr(name) + "'");
+  put(request, value.empty() ? std::string(">\n") : " VALUE='" + attr(value) + "'>\n");
+}
+
+void page_write_script_start(httpkit::Request& request) { put(request, "<SCRIPT TYPE='text/javascript'>\n<!--\n"); }
+void page_write_script_end(httpkit::Request& request) { put(request, "// -->\n</SCRIPT>\n"); }
+
+void page_write_alert(httpkit::Request& request, const std::string& text) {
+  if (!text.empty()) put(request, "alert('" + js_escape(text) + "');\n");
+}
+
+void page_write_link_function(httpkit::Request& request, const std::string& name, const std::string& target,
+                              const std::string& url) {
+  if (name.empty() || target.empty()) return;
+  put(request, "\nfunction " + name + "()\n{\n");
+  if (!url.empty()) put(request, "   " + target + ".location.href='" + js_escape(url) + "';\n");
+  put(request, "}\n\n");
+}
+
+void page_write_noscript(httpkit::Request& request, uint32_t language) {
+  put(request, std::string("<NOSCRIPT>\n<TABLE CELLPADDING='1' CELLSPACING='0' WIDTH='90%'>\n") +
+                   "<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n<TR>\n<TD WIDTH='10%'><IMG SRC='/images/pin.gif' ALT='Pin'></TD>\n"
+                   "<TD><P>" + portal_text(language, 17) + "</P></TD></TR>\n</TABLE>\n<BR>\n" +
+                   "<TABLE CELLPADDING='1' CELLSPACING='0' WIDTH='100%'>\n" +
+                   "<TR><TD ALIGN=TOP WIDTH='7%'>&nbsp;</TD><TD>" + portal_text(language, 18) + "</TD></TR>\n" +
+                   "<TR><TD ALIGN=TOP WIDTH='7%'>&nbsp;</TD><TD>" + portal_text(language, 19) + "</TD></TR>\n" +
+                   "</TABLE>\n</NOSCRIPT>\n");
+}
+
+void page_write_file(httpkit::Request& request, const std::string& path) {
+  if (path.empty() || path[0] != '/' || path.find("..") != std::string::npos || web_root().empty()) return;
+  std::ifstream file(web_root() + path, std::ios::binary);
+  if (!file) return;
+  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  put(request, "\n" + content + "\n");
+}
+
+void page_write_label_cell(httpkit::Request& request, const std::string& label, const std::string& colour) {
+  std::string text = html_escape(label);
+  if (colour == "DEDEDE")
+    put(request, "<TR class='header'>\n<TD WIDTH='50%'><B>" + text + "&nbsp;</B></TD>\n");
+  else if (!colour.empty())
+    put(request, "<TR BGCOLOR='" + attr(colour) + "'>\n<TD WIDTH='50%'><P>" + text + "&nbsp;</P></TD>\n");
+  else
+    put(request, "<TR>\n<TD WIDTH='50%'><P>" + text + "&nbsp;</P></TD>\n");
+  put(request, "<TD WIDTH='50%'>");
+}
+
+void page_write_value_cell(httpkit::Request& request, const std::string& text) {
+  put(request, text.empty() ? std::string("<P>&nbsp;</P>\n") : "<P>" + html_escape(text) + "&nbsp;</P>\n");
+  put(request, "</TD>\n</TR>\n");
+}
+
+void page_write_table_end(httpkit::Request& request) { put(request, "</TABLE>\n<BR>\n"); }
+
+void page_write_button_bar(httpkit::Request& request, const std::vector<Button>& buttons) {
+  put(request, "<BR>\n<TABLE CELLPADDING='1' CELLSPACING='0' WIDTH=''>\n<TR>\n");
+  for (const Button& b : buttons) {
+    put(request, "<TD WIDTH='120'>\n<P><INPUT TYPE='" + attr(b.type) + "' NAME='" + attr(b.name) + "' VALUE='" +
+                     attr(b.value) + "' STYLE='WIDTH:90px'");
+    if (!b.on_click.empty()) put(request, " ONCLICK='" + attr(b.on_click) + "()'");
+    put(request, "></P>\n</TD>\n");
+  }
+  put(request, "</TR>\n</TABLE>\n<hr class='phoneimgsep'/>\n");
+}
+
+void list_write_cells(httpkit::Request& request, const std::string& colour, const std::vector<ListCell>& cells,
+                      bool header) {
+  if (header) {
+    if (cells.empty()) return;
+    request.write("<TR><TD COLSPAN='%zu'></TD>\n</TR>\n<TR class='header'>\n", cells.size());
+    for (const ListCell& c : cells) {
+      if (!c.text.empty())
+        put(request, "<TD ALIGN=center WIDTH='" + std::to_string(c.width) + "%'><B>" + html_escape(c.text) + "</B></TD>\n");
+      else if (c.width)
+        put(request, "<TD ALIGN=center WIDTH='" + std::to_string(c.width) + "%'><P>&nbsp;</P></TD>\n");
+      else
+        put(request, "<TD><P>&nbsp;</P></TD>\n");
+    }
+  } else {
+    put(request, "<TR BGCOLOR='" + attr(colour.empty() ? "EEF5F8" : colour) + "'>\n");
+    for (const ListCell& c : cells) {
+      if (!c.text.empty() && !c.link.empty())
+        put(request, "<TD ALIGN=center><A CLASS=list HREF='" + attr(c.link) + "'>" + html_escape(c.text) + "</A></TD>\n");
+      else if (!c.text.empty())
+        put(request, "<TD ALIGN=center><P>" + html_escape(c.text) + "&nbsp;</P></TD>\n");
+      else if (!c.image.empty())
+        put(request, "<TD ALIGN=center><P><IMG SRC='" + attr(c.image) + "'>&nbsp;</P></TD>\n");
+      else
+        put(request, "<TD><P>&nbsp;</P></TD>\n");
+    }
+  }
+  put(request, "</TR>\n");
+}
+
+}  // namespace web
