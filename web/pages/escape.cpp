@@ -33,7 +33,8 @@ std::string js_escape(std::string_view text) {
   out.reserve(text.size());
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (alnum(c) || c == ' ' || c == '_' || c == '.' || c == ',' || c == '-' || c == '/' || c == ':') {
+    if (alnum(c) || c == ' ' || c == '_' || c == '.' || c == ',' || c == '-' || c == '/' || c == ':' || c == '=' ||
+        c == '?' || c == '%' || c == '#') {
       out += ch;
     } else {
       out += "\\x";

@@ -11,8 +11,8 @@ namespace web {
 // HTML text and quoted attribute values: & < > " ' become character references.
 std::string html_escape(std::string_view text);
 // The inside of a JavaScript string literal (single or double quoted, in a script block or in
-// an event attribute): every byte other than letters, digits, blank, '_', '.', ',', '-', '/',
-// ':' becomes \xHH, so no quote, backslash, '<' or '&' survives.
+// an event attribute): every byte other than letters, digits, blank and _ . , - / : = ? % #
+// becomes \xHH, so no quote, backslash, '<' or '&' survives.
 std::string js_escape(std::string_view text);
 // A URL query component: every byte other than letters, digits, '-', '_', '.', '~' becomes
 // %HH (upper-case digits).
