@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "kfgr/helpers.h"
@@ -32,6 +33,8 @@ BootstrapResult bootstrap_administrator(RequestDatabase& database, const std::st
     *message = "the administrator's login name must have 1 to 8 characters and no blank";
     return BootstrapResult::kFailed;
   }
+  std::error_code error;
+  std::filesystem::create_directories(database.folder(), error);
   if (!database.preflight(message)) return BootstrapResult::kFailed;
   if (!database.open()) {
     *message = "cannot open the configuration database";
