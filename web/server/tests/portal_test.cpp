@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "http_client.h"
+#include "web/bootstrap.h"
 #include "web/portal.h"
 #include "web/program.h"
 
@@ -151,6 +152,9 @@ class Portal : public ::testing::Test {
     web::ProgramSeams seams;
     seams.engine = {[](const char*) { return uint32_t(0); }, [] { return uint32_t(0); }, [] { return true; }, [] {}};
     seams.routines = routines;
+    start(std::move(seams));
+  }
+  void start(web::ProgramSeams seams) {
     seams.session_clock = clock_.clock();
     program_ = std::make_unique<web::Program>(options_, scheduler_, std::move(seams));
     std::string message;
@@ -361,6 +365,40 @@ TEST_F(Portal, HeadStaticAndCrossSitePosts) {
                                 "Cookie: " + cookie + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port_) +
                                     "\r\nContent-Type: application/x-www-form-urlencoded\r\n", "x=1");
   EXPECT_EQ(same.status, 200);
+}
+
+// The same protocol on a real database: the bootstrap's administrator logs in through the
+// user routines.
+class RealPortal : public Portal {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zuzo-portal.XXXXXX";
+    root_ = mkdtemp(tmpl);
+    options_.dbpath = root_ + "/db/";
+    options_.webroot = root_ + "/web";
+  }
+};
+
+TEST_F(RealPortal, BootstrapCreatesTheAdministratorOnceWhoThenLogsIn) {
+  std::string password, message;
+  {
+    web::RequestDatabase database(options_.dbpath, web::engine_calls());
+    ASSERT_EQ(web::bootstrap_administrator(database, "admin", "", &password, &message), web::BootstrapResult::kCreated)
+        << message;
+    EXPECT_EQ(password.size(), 16u);
+    std::string again;
+    EXPECT_EQ(web::bootstrap_administrator(database, "admin", "other-pw", &again, &message), web::BootstrapResult::kExists);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(web::bootstrap_administrator(database, "much-too-long", "", &again, &message),
+              web::BootstrapResult::kFailed);
+  }
+  start(web::ProgramSeams{});
+  EXPECT_EQ(login("admin", "other-pw"), "");
+  std::string cookie = login("admin", password);
+  ASSERT_FALSE(cookie.empty());
+  auto summary = get("/summary.html", cookie);
+  EXPECT_NE(summary.body.find("ImageConfigUM"), std::string::npos);
+  EXPECT_EQ(get("/status.html", cookie).status, 200);
 }
 
 }  // namespace
