@@ -115,10 +115,12 @@ int Portal::handle(httpkit::Request& request) {
     for (const char* folder : {"/images/", "/jscripts/", "/css/", "/help/"})
       if (starts_with(path, folder)) return 0;
 
-    // A form of another site never acts in a logged-in browser.
+    // A form of another site never acts in a logged-in browser. Browsers send "null" as the
+    // origin of our own forms, because our pages send no referrer; the session cookie (never
+    // sent by another site) and the form token guard those.
     if (request.is_post()) {
       std::string origin = request.header("Origin");
-      if (!origin.empty() && origin != "http://" + request.header("Host")) {
+      if (!origin.empty() && origin != "null" && origin != "http://" + request.header("Host")) {
         request.error(403, "Cross-site request refused");
         return 1;
       }

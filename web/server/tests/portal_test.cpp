@@ -361,6 +361,10 @@ TEST_F(Portal, HeadStaticAndCrossSitePosts) {
                                  "Cookie: " + cookie + "\r\nOrigin: http://evil.example\r\n"
                                  "Content-Type: application/x-www-form-urlencoded\r\n", "x=1");
   EXPECT_EQ(cross.status, 403);
+  // Our own forms come with the origin "null" (our pages send no referrer).
+  auto own = httptest::request(port_, "POST", "/summary.html",
+                               "Cookie: " + cookie + "\r\nOrigin: null\r\nContent-Type: application/x-www-form-urlencoded\r\n", "x=1");
+  EXPECT_EQ(own.status, 200);
   auto same = httptest::request(port_, "POST", "/summary.html",
                                 "Cookie: " + cookie + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port_) +
                                     "\r\nContent-Type: application/x-www-form-urlencoded\r\n", "x=1");
