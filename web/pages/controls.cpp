@@ -144,6 +144,11 @@ void page_write_record(httpkit::Request& request, const void* record, size_t siz
   page_write_hidden(request, "data", record_seal(record, size));
 }
 
+void page_write_user_record(httpkit::Request& request, kfgr_web_userinfo_t record) {
+  std::memset(record.pwcrypted, 0, sizeof record.pwcrypted);
+  page_write_record(request, &record, sizeof record);
+}
+
 size_t page_read_record(const httpkit::Request& request, void* out, size_t size) {
   const std::string* text = request.find_var("data");
   return text ? record_unseal(*text, out, size) : 0;

@@ -67,6 +67,23 @@ TEST(RecordText, SealedRecordsRefuseAnyChange) {
   EXPECT_EQ(web::page_read_record(*form, out, sizeof out), 0u);
 }
 
+TEST(RecordText, UserRecordsLeaveTheirDigestOut) {
+  kfgr_web_userinfo_t user{};
+  user.uid = 9;
+  std::memcpy(user.loginname, "admin", 5);
+  std::memcpy(user.pwcrypted, "900150983cd24fb0d6963f7d28e17f72", 32);
+  auto page = httpkit::make_test_request("GET", "/x");
+  web::page_write_user_record(*page, user);
+  EXPECT_EQ(page->body().find("3930303135"), std::string::npos);  // "90015" in hex
+  const std::string marker = "VALUE='";
+  size_t at = page->body().find(marker) + marker.size();
+  std::string sealed = page->body().substr(at, page->body().find('\'', at) - at);
+  uint8_t out[sizeof user];
+  ASSERT_EQ(web::record_unseal(sealed, out, sizeof out), sizeof user);
+  for (size_t i = 16; i < 48; ++i) EXPECT_EQ(out[i], 0) << i;
+  EXPECT_EQ(std::memcmp(out + 8, "admin", 5), 0);
+}
+
 TEST(Ids, OneStrictDecimalForm) {
   struct Case {
     const char* text;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "httpkit/server.h"
+#include "kfgr/web_later.h"
 
 namespace web {
 
@@ -41,6 +42,9 @@ size_t record_unseal(std::string_view text, void* out, size_t size);
 // it is missing, forged, malformed or does not fit).
 void page_write_record(httpkit::Request& request, const void* record, size_t size);
 size_t page_read_record(const httpkit::Request& request, void* out, size_t size);
+// A user record goes into a page without its password digest (zeroed before sealing), so no
+// page ever shows a stored digest.
+void page_write_user_record(httpkit::Request& request, kfgr_web_userinfo_t record);
 
 // An id as pages receive it: decimal digits only, no sign, no leading zero (except "0"), at
 // most 4294967295. False for anything else; the caller answers 400.
