@@ -135,6 +135,34 @@ TEST(Texts, LanguagesFallBackToEnglish) {
   EXPECT_EQ(web::config_error_text(2, 11), web::page_text(2, 744));
 }
 
+TEST(Texts, DisplayTextsAndTheirReadBack) {
+  EXPECT_STREQ(web::terminal_type_text(2, 1), web::page_text(2, 42));
+  EXPECT_STREQ(web::terminal_type_text(2, 50), web::page_text(2, 65));
+  for (uint32_t unknown : {0u, 22u, 49u, 51u})
+    EXPECT_STREQ(web::terminal_type_text(2, unknown), "Unknown type of hardware device") << unknown;
+  EXPECT_STREQ(web::time_zone_text(2, 70), "Faroe Islands/Faeroe");
+  EXPECT_STREQ(web::time_zone_text(2, 164), "");
+  EXPECT_STREQ(web::feature_key_function_text(2, 134), "Function");
+  EXPECT_STREQ(web::feature_key_function_text(2, 137), web::page_text(2, 1284));
+  EXPECT_STREQ(web::sip_key_function_text(2, 0), "-");
+  EXPECT_STREQ(web::phonebook_number_kind_text(2, 6), "?");
+  EXPECT_STREQ(web::lock_state_text(2, -1), "none");
+  EXPECT_STREQ(web::lock_state_text(2, 6), "");
+  EXPECT_STREQ(web::sip_phone_model_text(2, '/'), web::page_text(2, 100));
+  EXPECT_STREQ(web::sip_phone_model_text(2, 'x'), "");
+
+  EXPECT_EQ(web::language_parse(2, "german"), 1u);
+  EXPECT_EQ(web::language_parse(2, "czech "), 0u);  // code 11 is not read back
+  EXPECT_EQ(web::yes_no_parse(2, "Yes"), 1u);
+  EXPECT_EQ(web::yes_no_parse(2, "yes"), 0u);
+  EXPECT_EQ(web::lock_state_parse(2, "not barred"), 1);
+  EXPECT_EQ(web::lock_state_parse(2, "Pre-barring"), -1);  // state 2 is shown, never read back
+  for (uint32_t f = 1; f <= 21; ++f)
+    EXPECT_EQ(web::sip_key_function_parse(2, web::sip_key_function_text(2, f)), f) << f;
+  for (uint32_t t = 1; t <= 7; ++t) EXPECT_EQ(web::ivm_box_type_parse(2, web::ivm_box_type_text(2, t)), t) << t;
+  EXPECT_EQ(web::standard_personal_parse(2, web::page_text(2, 193)), 2u);
+}
+
 TEST(Writer, EscapesWhatItIsGivenAndAddsTheFormToken) {
   auto page = httpkit::make_test_request("GET", "/x");
   web::page_write_hidden(*page, "empty", "");
