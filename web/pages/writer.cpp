@@ -157,6 +157,123 @@ void page_write_button_bar(httpkit::Request& request, const std::vector<Button>&
   put(request, "</TR>\n</TABLE>\n<hr class='phoneimgsep'/>\n");
 }
 
+void page_write_buttons(httpkit::Request& request, uint32_t flags, uint32_t language) {
+  struct Row {
+    uint32_t flag;
+    const char* type;
+    const char* name;
+    int text;
+    const char* on_click;
+  };
+  static const Row kRows[] = {
+      {0x2, "BUTTON", "ButtonCreate", 3, "javascript:FunctionCreate"},
+      {0x10, "SUBMIT", "ButtonAccept", 0, ""},
+      {0x20, "BUTTON", "ButtonCreate", 265, "javascript:FunctionCreate"},
+      {0x8, "BUTTON", "ButtonChange", 2, "javascript:FunctionChange"},
+      {0x4, "BUTTON", "ButtonDelete", 4, "javascript:FunctionDelete"},
+      {0x40, "BUTTON", "ButtonDelete", 4, "javascript:FunctionDelete"},
+      {0x20000, "SUBMIT", "ButtonAccept", 15, ""},
+      {0x800, "BUTTON", "ButtonUpload", 12, "javascript:FunctionUpload"},
+      {0x2000, "BUTTON", "javascript:FunctionWindowPrint", 18, "javascript:FunctionWindowPrint"},
+      {0x4000, "BUTTON", "javascript:FunctionWindowClose", 19, "javascript:FunctionWindowClose"},
+      {0x8000, "BUTTON", "javascript:FunctionGoLabelStrip", 20, "javascript:FunctionGoLabelStrip"},
+      {0x80, "SUBMIT", "ButtonUpload", 9, ""},
+      {0x1000, "BUTTON", "ButtonImport", 13, "javascript:FunctionImport"},
+      {0x10000, "BUTTON", "ButtonExport", 14, "javascript:FunctionExport"},
+      {0x100, "SUBMIT", "ButtonSave", 10, ""},
+      {0x200, "BUTTON", "ButtonDelete", 4, "javascript:FunctionDelete"},
+      {0x40000, "BUTTON", "javascript:FunctionMarkAll", 16, "javascript:FunctionMarkAll"},
+      {0x80000, "BUTTON", "ButtonChange", 17, "javascript:FunctionChange"},
+      {0x400, "BUTTON", "ButtonBack", 11, "javascript:FunctionBack"},
+      {0x1, "BUTTON", "ButtonCancel", 1, "javascript:FunctionCancel"},
+  };
+  std::vector<Button> buttons;
+  for (const Row& row : kRows)
+    if (flags & row.flag) buttons.push_back({row.type, row.name, page_text(language, row.text), row.on_click});
+  page_write_button_bar(request, buttons);
+}
+
+void page_write_field(httpkit::Request& request, const FormField& f, const std::string& form) {
+  auto end_row = [&] { put(request, "</TD>\n</TR>\n"); };
+  auto suffix = [&] { put(request, f.suffix.empty() ? std::string("</P>\n") : "&nbsp;" + html_escape(f.suffix) + "</P>\n"); };
+  const std::string name = attr(f.name);
+  bool written = false;
+  if (!f.name.empty()) {
+    switch (f.kind) {
+      case 1:
+        if (f.size > 0 && f.max_length > 0) {
+          put(request, std::string("<P><INPUT TYPE=") + (f.password ? "password" : "text") + " NAME='" + name + "' ");
+          if (!f.value.empty()) put(request, "VALUE='" + attr(f.value) + "' ");
+          if (f.read_only) put(request, "READONLY ");
+          put(request, "SIZE='" + std::to_string(f.size) + "' MAXLENGTH='" + std::to_string(f.max_length) + "'>");
+          suffix();
+          written = true;
+        }
+        break;
+      case 2:
+        if (!f.value.empty()) {
+          put(request, std::string("<P><INPUT TYPE=checkbox ") + (f.checked ? "CHECKED " : "") + "NAME='" + name +
+                           "' VALUE='" + attr(f.value) + "'");
+          if ((f.events & 2) && !form.empty())
+            put(request, " ONCLICK='FunctionEventLink(document." + attr(form) + "." + name + ".checked)'");
+          put(request, "></P>\n");
+          written = true;
+        }
+        break;
+      case 3:
+        if (!f.options.empty() && f.size > 0) {
+          put(request, "<P><SELECT NAME='" + name + "' SIZE='" + std::to_string(f.size) + "'");
+          if (!f.single) put(request, " MULTIPLE");
+          if ((f.events & 2) && !form.empty())
+            put(request, " ONCHANGE='FunctionEventLink(document." + attr(form) + "." + name + ".selectedIndex)'");
+          put(request, ">\n");
+          for (size_t i = 0; i < f.options.size() && !f.options[i].empty(); ++i) {
+            std::string value = i < f.option_values.size() && !f.option_values[i].empty() ? f.option_values[i]
+                                                                                           : std::to_string(i);
+            put(request, std::string("<OPTION ") + (static_cast<int>(i) == f.selected ? "SELECTED " : "") + "VALUE='" +
+                             attr(value) + "'>" + html_escape(f.options[i]) + "</OPTION>\n");
+          }
+          put(request, "</SELECT>\n");
+          suffix();
+          written = true;
+        }
+        break;
+      case 4:
+        if (!f.value.empty()) {
+          put(request, std::string("<P><INPUT TYPE=radio ") + (f.checked ? "CHECKED " : "") + "NAME='" + name +
+                           "' VALUE='" + attr(f.value) + "'></P>\n");
+          written = true;
+        }
+        break;
+      case 5:
+        if (!f.image.empty()) {
+          put(request, "<P><IMG SRC='" + attr(f.image) + "'>&nbsp;</P>\n");
+          written = true;
+        }
+        break;
+      default: break;
+    }
+  }
+  if (!written) put(request, "<P>&nbsp;</P>\n");
+  end_row();
+}
+
+void page_write_form_table(httpkit::Request& request, const std::string& title, const std::vector<FormField>& fields) {
+  put(request, "<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='100%'>\n");
+  if (!title.empty()) {
+    page_write_label_cell(request, title, "DEDEDE");
+    page_write_value_cell(request, "");
+  }
+  int position = 0;
+  for (const FormField& f : fields) {
+    if (f.label.empty()) continue;
+    page_write_label_cell(request, f.label, position++ % 2 == 0 ? "EEF5F8" : "DBECF5");
+    if (f.read_only) page_write_value_cell(request, f.value);
+    else page_write_field(request, f, "FormChange");
+  }
+  page_write_table_end(request);
+}
+
 void list_write_cells(httpkit::Request& request, const std::string& colour, const std::vector<ListCell>& cells,
                       bool header) {
   if (header) {

@@ -193,4 +193,54 @@ TEST(Writer, EscapesWhatItIsGivenAndAddsTheFormToken) {
   EXPECT_NE(script->body().find("HREF='/um?x=1&amp;y=2'>&lt;b&gt;</A>"), std::string::npos);
 }
 
+TEST(Writer, ButtonsComeInTheBarsOrder) {
+  auto page = httpkit::make_test_request("GET", "/x");
+  web::page_write_buttons(*page, 0x1 | 0x8, 2);
+  size_t change = page->body().find("NAME='ButtonChange' VALUE='Change'");
+  size_t cancel = page->body().find("NAME='ButtonCancel' VALUE='Cancel'");
+  ASSERT_NE(change, std::string::npos);
+  ASSERT_NE(cancel, std::string::npos);
+  EXPECT_LT(change, cancel);
+  EXPECT_NE(page->body().find("ONCLICK='javascript:FunctionCancel()'"), std::string::npos);
+}
+
+TEST(Writer, FieldsAndFormTables) {
+  auto page = httpkit::make_test_request("GET", "/x");
+  web::FormField select;
+  select.label = "Language";
+  select.name = "uilang2";
+  select.kind = 3;
+  select.size = 1;
+  select.options = {"english", "<b>german</b>", ""};
+  select.selected = 1;
+  web::FormField text;
+  text.label = "Surname";
+  text.name = "lastname";
+  text.kind = 1;
+  text.size = 16;
+  text.max_length = 16;
+  text.value = "O'Brien";
+  web::FormField shown = text;
+  shown.read_only = true;
+  shown.value = "<i>x</i>";
+  web::page_write_form_table(*page, "", {select, text, shown});
+  const std::string& body = page->body();
+  // Without option values the positions are the values; texts and values are escaped.
+  EXPECT_NE(body.find("<OPTION VALUE='0'>english</OPTION>\n<OPTION SELECTED VALUE='1'>&lt;b&gt;german&lt;/b&gt;</OPTION>\n</SELECT>"),
+            std::string::npos);
+  EXPECT_NE(body.find("VALUE='O&#39;Brien' SIZE='16' MAXLENGTH='16'>"), std::string::npos);
+  EXPECT_NE(body.find("<P>&lt;i&gt;x&lt;/i&gt;&nbsp;</P>"), std::string::npos);
+  // Rows alternate their colours.
+  size_t first = body.find("BGCOLOR='EEF5F8'"), second = body.find("BGCOLOR='DBECF5'"),
+         third = body.find("BGCOLOR='EEF5F8'", first + 1);
+  EXPECT_TRUE(first < second && second < third && third != std::string::npos);
+  // A field that lacks what its kind needs writes an empty cell.
+  auto empty = httpkit::make_test_request("GET", "/x");
+  web::FormField broken;
+  broken.name = "x";
+  broken.kind = 1;
+  web::page_write_field(*empty, broken, "FormChange");
+  EXPECT_EQ(empty->body(), "<P>&nbsp;</P>\n</TD>\n</TR>\n");
+}
+
 }  // namespace

@@ -67,6 +67,31 @@ struct Button {
 };
 void page_write_button_bar(httpkit::Request& request, const std::vector<Button>& buttons);
 
+// The buttons of a page, chosen by flags, in the fixed order of the button bar (0x2 New, 0x10
+// Accept, 0x20 Add, 0x8 Change, 0x4/0x40/0x200 Backspace, 0x20000 Find, 0x800 Upload, 0x2000
+// Print, 0x4000 Close, 0x8000 Print label strip, 0x80 Load, 0x1000 Import, 0x10000 Export,
+// 0x100 Save, 0x40000 Mark all, 0x80000 Assign, 0x400 Back, 0x1 Cancel), in `language`.
+void page_write_buttons(httpkit::Request& request, uint32_t flags, uint32_t language);
+
+// One form field. Kinds: 0 label only, 1 text (or password), 2 check box, 3 selection, 4 radio
+// button, 5 image. Option values may be left empty: the positions are used instead.
+struct FormField {
+  std::string label, name;
+  int kind = 0;
+  std::string value;
+  int size = 0, max_length = 0;
+  bool read_only = false, password = false, checked = false, single = true;
+  int selected = -1;
+  std::vector<std::string> options, option_values;
+  uint32_t validation = 0, events = 0;
+  uint32_t range_min = 0, range_max = 0;
+  std::string image, image_alt, suffix;
+};
+// Ends a form row with the field's control; `form` names the form for the event handlers.
+void page_write_field(httpkit::Request& request, const FormField& field, const std::string& form);
+// A table of labelled fields in alternating colours; read-only fields show their value.
+void page_write_form_table(httpkit::Request& request, const std::string& title, const std::vector<FormField>& fields);
+
 struct ListCell {
   std::string text, image, link;
   int width = 0;
