@@ -274,6 +274,80 @@ void page_write_form_table(httpkit::Request& request, const std::string& title, 
   page_write_table_end(request);
 }
 
+std::vector<size_t> nav_items_shown(const std::vector<NavItem>& items, int selected) {
+  std::vector<size_t> shown;
+  if (selected < 0 || static_cast<size_t>(selected) >= items.size()) {
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].level == 0) shown.push_back(i);
+    return shown;
+  }
+  // The selected item and its ancestors: walking back, the nearest item one level higher.
+  std::vector<bool> on_path(items.size(), false);
+  size_t at = static_cast<size_t>(selected);
+  on_path[at] = true;
+  for (int level = items[at].level; level > 0 && at > 0;) {
+    while (at > 0 && items[--at].level != level - 1) {
+    }
+    if (items[at].level != level - 1) break;
+    on_path[at] = true;
+    level = items[at].level;
+  }
+  int depth = 0;
+  bool only_top = false;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const int level = items[i].level;
+    if (i <= static_cast<size_t>(selected)) {
+      if (level == 0 || level <= depth || on_path[i]) shown.push_back(i);
+      if (on_path[i]) depth = level + 1;
+    } else if (level == 0) {
+      shown.push_back(i);
+      only_top = true;
+    } else if (!only_top) {
+      if (level == depth) {
+        shown.push_back(i);
+      } else if (level < depth) {
+        shown.push_back(i);
+        depth = level;
+      }
+    }
+  }
+  return shown;
+}
+
+void page_write_nav_items(httpkit::Request& request, const std::string& tree_url, const std::vector<NavItem>& items) {
+  uint32_t item = 0;
+  int selected = request_id(request, "Item", &item) && item < items.size() ? static_cast<int>(item) : -1;
+  std::string tree = tree_url;
+  const std::string uid = request.get_var("uid");
+  if (tree.find("uid") != std::string::npos) tree += "&";
+  else if (!uid.empty()) tree += "?uid=" + url_component(uid) + "&";
+  else tree += "?";
+  for (size_t i : nav_items_shown(items, selected)) {
+    const NavItem& it = items[i];
+    const bool sub = it.level >= 1 && it.level <= 3;
+    const bool is_selected = static_cast<int>(i) == selected;
+    put(request, std::string("\n<TR CLASS='") + (sub ? "nav_sub" : "nav_main") + (is_selected ? "_sel" : "") + "'><TD>");
+    const std::string reload = "parent.FrameTree.location.href='" + js_escape(tree + "Item=" + std::to_string(i)) + "';";
+    put(request, "<A HREF='" + attr(it.url) + "' TARGET='FrameBase' ONCLICK='" + attr(reload) + "'" +
+                     (is_selected ? " class='selected'" : "") + ">");
+    static const char* const kIndent[] = {"&nbsp;", "&nbsp;&nbsp;&nbsp;", "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;",
+                                          "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"};
+    put(request, std::string(kIndent[it.level >= 0 && it.level <= 3 ? it.level : 0]) + html_escape(it.label) +
+                     "&nbsp;</A></TD></TR>");
+  }
+}
+
+void page_write_nav_page(httpkit::Request& request, const std::string& tree_url, const std::vector<NavItem>& items) {
+  PageHead head;
+  head.body = false;
+  head.style_sheet = "/css/nav_bar.css";
+  page_write_head(request, head);
+  put(request, "</HEAD>\n<BODY>\n<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH=''>\n");
+  page_write_nav_items(request, tree_url, items);
+  put(request, "</TABLE>\n");
+  page_write_end(request);
+}
+
 void list_write_cells(httpkit::Request& request, const std::string& colour, const std::vector<ListCell>& cells,
                       bool header) {
   if (header) {

@@ -243,4 +243,38 @@ TEST(Writer, FieldsAndFormTables) {
   EXPECT_EQ(empty->body(), "<P>&nbsp;</P>\n</TD>\n</TR>\n");
 }
 
+TEST(Navigation, TheSelectedPathOpens) {
+  // 0 Users, 1 Groups (1), 2 .. 4 its pages (2), 5 Lists (1), 6 .. 7 level 0, 8 a child of 7.
+  std::vector<web::NavItem> items = {{0, "Users", "/um"},     {1, "Groups", "/g"},  {2, "View", "/g/v"},
+                                     {2, "Change", "/g/c"},   {2, "New", "/g/n"},   {1, "Lists", "/l"},
+                                     {0, "Phone book", "/tb"}, {0, "Help", "/h"},    {1, "Index", "/h/i"}};
+  struct Case {
+    int selected;
+    std::vector<size_t> shown;
+  };
+  const Case cases[] = {
+      {-1, {0, 6, 7}},
+      {3, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {1, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {0, {0, 1, 5, 6, 7}},
+      {7, {0, 6, 7, 8}},
+      {99, {0, 6, 7}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(web::nav_items_shown(items, c.selected), c.shown) << c.selected;
+
+  auto page = httpkit::make_test_request("GET", "/um/nav.html?Item=3");
+  page->set_var("Item", "3");
+  page->set_var("uid", "0x00000007");
+  web::page_write_nav_items(*page, "/um/nav.html", items);
+  const std::string& body = page->body();
+  EXPECT_NE(body.find("<TR CLASS='nav_sub_sel'><TD><A HREF='/g/c' TARGET='FrameBase'"), std::string::npos);
+  EXPECT_NE(body.find("/um/nav.html?uid=0x00000007\\x26Item=3"), std::string::npos);
+  EXPECT_NE(body.find("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Change&nbsp;</A>"), std::string::npos);
+  // A malformed selection selects nothing.
+  auto odd = httpkit::make_test_request("GET", "/um/nav.html");
+  odd->set_var("Item", "03");
+  web::page_write_nav_items(*odd, "/um/nav.html", items);
+  EXPECT_EQ(odd->body().find("Change"), std::string::npos);
+}
+
 }  // namespace

@@ -92,6 +92,20 @@ void page_write_field(httpkit::Request& request, const FormField& field, const s
 // A table of labelled fields in alternating colours; read-only fields show their value.
 void page_write_form_table(httpkit::Request& request, const std::string& title, const std::vector<FormField>& fields);
 
+// The navigation menu of a feature area (levels 0-3). The request's "Item" (a position)
+// selects an item: the menu then opens the selected item's path, its siblings and children;
+// without one only level-0 items show. Each item loads its URL into FrameBase and reloads
+// FrameTree with `tree_url` and its position.
+struct NavItem {
+  int level = 0;
+  std::string label, url;
+};
+// The positions of the items shown for a selection (-1: none), in order.
+std::vector<size_t> nav_items_shown(const std::vector<NavItem>& items, int selected);
+void page_write_nav_items(httpkit::Request& request, const std::string& tree_url, const std::vector<NavItem>& items);
+// A whole navigation page with the menu.
+void page_write_nav_page(httpkit::Request& request, const std::string& tree_url, const std::vector<NavItem>& items);
+
 struct ListCell {
   std::string text, image, link;
   int width = 0;
