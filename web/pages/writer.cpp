@@ -348,6 +348,25 @@ void page_write_nav_page(httpkit::Request& request, const std::string& tree_url,
   page_write_end(request);
 }
 
+void page_write_config_error(httpkit::Request& request, uint32_t language, uint32_t code) {
+  put(request, "<p><strong>" + config_error_text(language, code) + "</strong></p>\n");
+}
+
+std::string url_append_vars(const std::string& url, const httpkit::Request& request,
+                            const std::vector<std::string>& names) {
+  std::string out = url;
+  for (const std::string& name : names) {
+    const std::string* value = request.find_var(name);
+    if (!value || out.find(name + "=") != std::string::npos) continue;
+    out += (out.find('?') == std::string::npos ? "?" : "&") + name + "=" + url_component(*value);
+  }
+  return out;
+}
+
+std::string help_path(uint32_t language, const std::string& page) {
+  return std::string("/help/") + (language == 3 ? "fr/" : language == 2 ? "en/" : "de/") + page;
+}
+
 void list_write_cells(httpkit::Request& request, const std::string& colour, const std::vector<ListCell>& cells,
                       bool header) {
   if (header) {

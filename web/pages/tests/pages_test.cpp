@@ -243,6 +243,19 @@ TEST(Writer, FieldsAndFormTables) {
   EXPECT_EQ(empty->body(), "<P>&nbsp;</P>\n</TD>\n</TR>\n");
 }
 
+TEST(Writer, UrlsAndErrorTexts) {
+  auto request = httpkit::make_test_request("GET", "/x");
+  request->set_var("uid", "0x00000001");
+  request->set_var("AcdGrpId", "7 & 8");
+  EXPECT_EQ(web::url_append_vars("/acd/view.html", *request, {"uid", "AcdGrpId", "IvmId"}),
+            "/acd/view.html?uid=0x00000001&AcdGrpId=7%20%26%208");
+  EXPECT_EQ(web::url_append_vars("/a?uid=2", *request, {"uid"}), "/a?uid=2");
+  EXPECT_EQ(web::help_path(3, "x.html"), "/help/fr/x.html");
+  EXPECT_EQ(web::help_path(12, "x.html"), "/help/de/x.html");
+  web::page_write_config_error(*request, 2, 999);
+  EXPECT_EQ(request->body(), "<p><strong>Operation could not be executed (error 999).</strong></p>\n");
+}
+
 TEST(Navigation, TheSelectedPathOpens) {
   // 0 Users, 1 Groups (1), 2 .. 4 its pages (2), 5 Lists (1), 6 .. 7 level 0, 8 a child of 7.
   std::vector<web::NavItem> items = {{0, "Users", "/um"},     {1, "Groups", "/g"},  {2, "View", "/g/v"},

@@ -106,6 +106,15 @@ void page_write_nav_items(httpkit::Request& request, const std::string& tree_url
 // A whole navigation page with the menu.
 void page_write_nav_page(httpkit::Request& request, const std::string& tree_url, const std::vector<NavItem>& items);
 
+// "<p><strong>" and the text of a configuration routine's error code "</strong></p>".
+void page_write_config_error(httpkit::Request& request, uint32_t language, uint32_t code);
+// Appends to `url` every named request variable that the request has and the URL does not name
+// yet, as "?name=value" for the first and "&name=value" for the others (values URL-encoded).
+std::string url_append_vars(const std::string& url, const httpkit::Request& request,
+                            const std::vector<std::string>& names);
+// "/help/" and the language's folder ("fr/" 3, "en/" 2, "de/" otherwise), then the page.
+std::string help_path(uint32_t language, const std::string& page);
+
 struct ListCell {
   std::string text, image, link;
   int width = 0;
