@@ -348,6 +348,58 @@ void page_write_nav_page(httpkit::Request& request, const std::string& tree_url,
   page_write_end(request);
 }
 
+void page_write_validate_script(httpkit::Request& request, const std::vector<FormField>& fields,
+                                const std::string& extra_script, uint32_t language) {
+  if (fields.empty() || fields[0].name.empty()) return;
+  put(request, "\nfunction FunctionValidate()\n{\n");
+  for (const FormField& f : fields)
+    if (f.events & 1) {
+      put(request, "   if(top.FrameTop.document.FormTemp.HiddenMem1.value <= 0)\n   {\n");
+      put(request, "      alert('" + js_escape(portal_text(language, 15)) + "');\n      return(false);\n   }\n");
+      break;
+    }
+  struct Check {
+    uint32_t flag;
+    const char* function;
+    int message;
+  };
+  static const Check kChecks[] = {{0x1, "FunctionCheckNotEmpty", 12},    {0x2, "FunctionCheckNumber", 13},
+                                  {0x400, "FunctionCheckCallNumber", 13}, {0x4, "FunctionCheckAlphanum", 13},
+                                  {0x200, "FunctionCheckAlphanum2", 13},  {0x10, "FunctionCheckEMail", 13},
+                                  {0x8, "FunctionCheckIPAddress", 13},    {0x20, "FunctionCheckFilter", 13},
+                                  {0x40, "FunctionCheckURI", 13},         {0x80, "FunctionCheckRange", 11},
+                                  {0x100, "FunctionCheckIvmBoxRnr", 13},  {0x800, "FunctionCheckFilename", 13}};
+  for (const FormField& f : fields) {
+    if (f.label.empty() || f.name.empty() || !f.validation) continue;
+    const std::string field = "document.FormChange." + f.name;
+    for (const Check& c : kChecks) {
+      if (!(f.validation & c.flag)) continue;
+      if (c.flag == 0x80) {
+        if (f.range_min == 0 && f.range_max == 0) continue;
+        put(request, std::string("   if(!") + c.function + "(" + field + ".value, " + std::to_string(f.range_min) + ", " +
+                         std::to_string(f.range_max) + "))\n    {\n");
+      } else {
+        put(request, std::string("   if(!") + c.function + "(" + field + ".value))\n    {\n");
+      }
+      put(request, "      alert('" + js_escape(portal_text(language, c.message)) + "\\n" + js_escape(f.label) + "');\n");
+      put(request, "      " + field + ".focus();\n      return(false);\n   }\n\n");
+    }
+  }
+  put(request, extra_script);
+  put(request, "\ntop.FrameTop.document.FormTemp.HiddenMem0.value = 1;\n");
+  int number = 10;
+  for (const FormField& f : fields) {
+    if (number > 60) break;
+    if (f.events != 1 && !f.name.empty()) {
+      const char* member = f.kind == 2 ? "checked" : f.kind == 3 ? "selectedIndex" : "value";
+      put(request, "   top.FrameTop.document.FormTemp.HiddenMem" + std::to_string(number) + ".value = document.FormChange." +
+                       f.name + "." + member + ";\n");
+    }
+    ++number;
+  }
+  put(request, "   return(true);\n}\n\n");
+}
+
 void page_write_config_error(httpkit::Request& request, uint32_t language, uint32_t code) {
   put(request, "<p><strong>" + config_error_text(language, code) + "</strong></p>\n");
 }

@@ -256,6 +256,44 @@ TEST(Writer, UrlsAndErrorTexts) {
   EXPECT_EQ(request->body(), "<p><strong>Operation could not be executed (error 999).</strong></p>\n");
 }
 
+TEST(Writer, ValidateScriptChecksEveryFlagInOrder) {
+  web::FormField name;
+  name.label = "Name 'x'";
+  name.name = "GrpName";
+  name.kind = 1;
+  name.validation = 0x1 | 0x4;
+  web::FormField max;
+  max.label = "TbMax";
+  max.name = "TbMax";
+  max.kind = 1;
+  max.validation = 0x80;  // a range of 0..0 is no range: no check
+  web::FormField pick;
+  pick.label = "Pick";
+  pick.name = "Sel";
+  pick.kind = 3;
+  pick.events = 1;
+  auto page = httpkit::make_test_request("GET", "/x");
+  web::page_write_validate_script(*page, {name, max, pick}, "", 2);
+  const std::string& body = page->body();
+  size_t not_empty = body.find("if(!FunctionCheckNotEmpty(document.FormChange.GrpName.value))");
+  size_t alnum = body.find("if(!FunctionCheckAlphanum(document.FormChange.GrpName.value))");
+  EXPECT_NE(not_empty, std::string::npos);
+  EXPECT_LT(not_empty, alnum);
+  EXPECT_NE(body.find("alert('The following value is missing:\\nName \\x27x\\x27');"), std::string::npos);
+  EXPECT_EQ(body.find("FunctionCheckRange"), std::string::npos);
+  EXPECT_NE(body.find("HiddenMem1.value <= 0"), std::string::npos);
+  EXPECT_NE(body.find("HiddenMem10.value = document.FormChange.GrpName.value;"), std::string::npos);
+  EXPECT_EQ(body.find("HiddenMem12"), std::string::npos);  // the selection counts, it is not kept
+
+  max.range_max = 250;
+  auto ranged = httpkit::make_test_request("GET", "/x");
+  web::page_write_validate_script(*ranged, {max}, "", 2);
+  EXPECT_NE(ranged->body().find("if(!FunctionCheckRange(document.FormChange.TbMax.value, 0, 250))"), std::string::npos);
+  auto none = httpkit::make_test_request("GET", "/x");
+  web::page_write_validate_script(*none, {web::FormField{}}, "", 2);
+  EXPECT_EQ(none->body(), "");
+}
+
 TEST(Navigation, TheSelectedPathOpens) {
   // 0 Users, 1 Groups (1), 2 .. 4 its pages (2), 5 Lists (1), 6 .. 7 level 0, 8 a child of 7.
   std::vector<web::NavItem> items = {{0, "Users", "/um"},     {1, "Groups", "/g"},  {2, "View", "/g/v"},

@@ -106,6 +106,15 @@ void page_write_nav_items(httpkit::Request& request, const std::string& tree_url
 // A whole navigation page with the menu.
 void page_write_nav_page(httpkit::Request& request, const std::string& tree_url, const std::vector<NavItem>& items);
 
+// The form's check function "FunctionValidate": one check per validation flag of every labelled
+// field (0x1 not empty, 0x2 number, 0x4 alphanumeric, 0x8 IP address, 0x10 e-mail, 0x20 filter,
+// 0x40 URI, 0x80 range, 0x100 voice-box number, 0x200 alphanumeric variant 2, 0x400 call
+// number, 0x800 file name), then `extra_script` (markup), then the fields' values kept in the
+// top frame's HiddenMem10.. fields. The check functions come from the web root's
+// /jscripts/check_*.js files.
+void page_write_validate_script(httpkit::Request& request, const std::vector<FormField>& fields,
+                                const std::string& extra_script, uint32_t language);
+
 // "<p><strong>" and the text of a configuration routine's error code "</strong></p>".
 void page_write_config_error(httpkit::Request& request, uint32_t language, uint32_t code);
 // Appends to `url` every named request variable that the request has and the URL does not name
