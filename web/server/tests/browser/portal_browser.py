@@ -152,8 +152,11 @@ def main():
         session.type(user, 'admin')
         session.type(session.find("input[name='password']"), 'wrong')
         session.click(session.find("input[name='ButtonOK']"))
-        session.find("input[name='user']")
-        check('Wrong login data' in session.script('return document.body.innerText;'), 'wrong password: error text')
+        try:
+            session.find_xpath("//b[contains(., 'Wrong login data. Please retry.')]")
+            check(True, 'wrong password: error text')
+        except webdriver.WebDriverError as error:
+            check(False, 'wrong password: error text (%s)' % error)
         session.type(session.find("input[name='user']"), 'admin')
         session.type(session.find("input[name='password']"), PASSWORD)
         session.click(session.find("input[name='ButtonOK']"))

@@ -43,6 +43,9 @@ class Session:
     def find(self, css):
         return self.call('POST', '/element', {'using': 'css selector', 'value': css})[ELEMENT]
 
+    def find_xpath(self, xpath):
+        return self.call('POST', '/element', {'using': 'xpath', 'value': xpath})[ELEMENT]
+
     def type(self, element, text):
         self.call('POST', '/element/%s/value' % element, {'text': text})
 
