@@ -227,7 +227,7 @@ struct SeedStep {
 // Order matters: the system record first (its presence marks a seeded database), the free-id
 // lists before anything that takes an id.
 const SeedStep kSteps[] = {
-    {{"system records", 17}, seed_system},
+    {{"system records", 18}, seed_system},
     {{"free-id list heads", 2}, seed_free_lists},
     {{"DECT system record", 1}, seed_dect},
     {{"frame 1 with its controller and line modules", 4}, seed_frame},
