@@ -1,0 +1,182 @@
+// The client stubs against the simulator (synthetic answers, fault switches) and against an
+// in-process peer that shows what went over the wire.
+#include <netinet/in.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "peers/rpc_peer.h"
+#include "peers/telsim_process.h"
+#include "platform/registry/test_support.h"
+#include "stub_harness.h"
+#include "telvo_prog.h"
+#include "telvorpc/connection.h"
+#include "telvorpc/test_support.h"
+
+namespace stub_test {
+namespace {
+
+namespace rt = telvorpc::testing;
+
+std::vector<char> encode(xdrproc_t proc, void* value) {
+  if (!proc) return {};
+  std::vector<char> bytes(xdr_sizeof(proc, value));
+  XDR x;
+  xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_ENCODE);
+  if (!proc(&x, value)) return {'?'};
+  return bytes;
+}
+
+// Zeroed, suitably aligned storage for one value of any of the library's types.
+struct Area {
+  explicit Area(size_t size) : words(size / sizeof(max_align_t) + 1) {}
+  void* get() { return words.data(); }
+  std::vector<max_align_t> words;
+};
+
+class StubsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::registry::testing::use_memory_store();
+    rt::reset_rpc_state();
+    rt::set_sleeper([](std::chrono::milliseconds) {});
+  }
+  void TearDown() override { rt::reset_rpc_state(); }
+
+  void start(peers::TelsimProcess& sim, const std::vector<std::string>& args) {
+    ASSERT_TRUE(sim.start(TELSIM_PROGRAM, args)) << sim.error();
+    rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
+  }
+};
+
+// What the simulator answers `c` with the argument `arg`.
+std::vector<char> predicted(const ProcCase& c, void* arg) {
+  std::vector<char> arg_bytes = encode(c.xdr_arg, arg);
+  Area expected(c.res_size);
+  telvofill::Rng r{telvofill::seed_of(c.num, arg_bytes.data(), arg_bytes.size())};
+  c.fill_res(expected.get(), r);
+  std::vector<char> bytes = encode(c.xdr_res, expected.get());
+  xdr_free(c.xdr_res, static_cast<char*>(expected.get()));
+  return bytes;
+}
+
+TEST_F(StubsTest, EveryProcedureCrossesTheWireBothWays) {
+  peers::TelsimProcess sim;
+  start(sim, {"--mode", "synthetic"});
+  telvorpc::CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
+  std::vector<std::string> wrong;
+  for (const ProcCase& c : every_procedure()) {
+    Area arg(c.arg_size);
+    telvofill::Rng r{c.num * 2654435761u | 1u};
+    if (c.fill_arg) c.fill_arg(arg.get(), r);
+    const std::vector<char> expected = predicted(c, arg.get());
+    void* got = c.call(arg.get(), conn.handle());
+    if (!got) {
+      wrong.push_back(std::string(c.stub) + ": " + clnt_sperror(conn.handle(), ""));
+    } else {
+      if (encode(c.xdr_res, got) != expected) wrong.push_back(std::string(c.stub) + ": answer differs");
+      clnt_freeres(conn.handle(), c.xdr_res, static_cast<char*>(got));
+    }
+    if (c.xdr_arg) xdr_free(c.xdr_arg, static_cast<char*>(arg.get()));
+  }
+  EXPECT_EQ(every_procedure().size(), 595u);
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " procedures, first: " << wrong.front();
+}
+
+TEST_F(StubsTest, SecondCallStartsFromAZeroedArea) {
+  peers::TelsimProcess sim;
+  start(sim, {"--mode", "synthetic"});
+  telvorpc::CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
+  vs_id_t id{};
+  std::memcpy(id.id, "\1\2\3\4", 4);
+  const ProcCase* sas = nullptr;
+  for (const ProcCase& c : every_procedure())
+    if (c.num == VS_SASTLNINFOLIST_GET) sas = &c;
+  ASSERT_NE(sas, nullptr);
+  vs_sastlninfolist_res_t* first = vs_sastlninfolist_get_10(&id, conn.handle());
+  ASSERT_NE(first, nullptr);
+  clnt_freeres(conn.handle(), sas->xdr_res, reinterpret_cast<char*>(first));
+  std::memset(static_cast<void*>(first), 0xAB, sizeof *first);  // a stale pointer would be reused
+  vs_sastlninfolist_res_t* second = vs_sastlninfolist_get_10(&id, conn.handle());
+  ASSERT_EQ(second, first);
+  EXPECT_EQ(encode(sas->xdr_res, second), predicted(*sas, &id));
+  clnt_freeres(conn.handle(), sas->xdr_res, reinterpret_cast<char*>(second));
+}
+
+TEST_F(StubsTest, FaultSwitchesGiveTheLibraryStatus) {
+  peers::TelsimProcess sim;
+  start(sim, {"--mode", "synthetic", "--refuse", "155", "--garbage", "127", "--stall", "163", "--error", "181"});
+  telvorpc::CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 200, 10), platform::com::S_OK);  // the stall ends after 200 ms
+  vs_sastyp_t typ{};
+  vs_id_t id{};
+  struct Case {
+    const char* what;
+    void* (*call)(void*, CLIENT*);
+    void* arg;
+    clnt_stat status;
+  } cases[] = {
+      {"refused", [](void* a, CLIENT* c) -> void* { return vs_sasidlist_get_10(static_cast<vs_sastyp_t*>(a), c); }, &typ,
+       RPC_PROCUNAVAIL},
+      {"garbled", [](void* a, CLIENT* c) -> void* { return vs_ra_delete_10(static_cast<vs_id_t*>(a), c); }, &id,
+       RPC_CANTDECODERES},
+      {"stalled", [](void* a, CLIENT* c) -> void* { return vs_sastlninfolist_get_10(static_cast<vs_id_t*>(a), c); },
+       &id, RPC_TIMEDOUT},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(c.arg, conn.handle()), nullptr) << c.what;
+    rpc_err err{};
+    clnt_geterr(conn.handle(), &err);
+    EXPECT_EQ(err.re_status, c.status) << c.what;
+  }
+}
+
+TEST_F(StubsTest, TavknCreateRefusedCarriesNoErrorInformation) {
+  peers::TelsimProcess sim;
+  start(sim, {"--mode", "synthetic", "--error", "181"});
+  telvorpc::CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
+  vs_tavkninfo_t info{};
+  vs_tavkn_create_res_t* res = vs_tavkn_create_10(&info, conn.handle());
+  ASSERT_NE(res, nullptr);
+  EXPECT_EQ(res->ok, 0);
+  const vs_id_t zero{};
+  EXPECT_EQ(std::memcmp(&res->vs_tavkn_create_res_t_u.value, &zero, sizeof zero), 0);
+  clnt_freeres(conn.handle(), reinterpret_cast<xdrproc_t>(xdr_vs_tavkn_create_res_t), reinterpret_cast<char*>(res));
+}
+
+// A peer that records the call and answers {ok 0, code 105, no parameters}.
+TEST_F(StubsTest, ProcedureWithoutArgumentSendsNothingAndErrorAnswerIsReturned) {
+  peers::RpcPeer peer([](const peers::CallInfo&) {
+    peers::Reply r;
+    r.results = {0, 0, 0, 0, 0, 0, 0, 105, 0, 0, 0, 0};
+    return r;
+  });
+  peers::PortMapperPeer mapper;
+  ASSERT_TRUE(peer.start());
+  ASSERT_TRUE(mapper.start());
+  mapper.set(telvorpc::kTelvoProgram, 10, IPPROTO_TCP, peer.tcp_port());
+  rt::set_portmapper_ports(mapper.udp_port(), mapper.udp_port());
+  telvorpc::CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
+  char junk[64];
+  std::memset(junk, 0x5A, sizeof junk);
+  vs_ggainfolist_res_t* res = vs_ggainfolist_get_10(junk, conn.handle());
+  ASSERT_NE(res, nullptr);
+  EXPECT_EQ(res->ok, 0);
+  EXPECT_EQ(res->vs_ggainfolist_res_t_u.errorinfo.code, 105u);
+  clnt_freeres(conn.handle(), reinterpret_cast<xdrproc_t>(xdr_vs_ggainfolist_res_t), reinterpret_cast<char*>(res));
+  ASSERT_EQ(peer.calls().size(), 1u);
+  EXPECT_EQ(peer.calls()[0].proc, static_cast<uint32_t>(VS_GGAINFOLIST_GET));
+  EXPECT_TRUE(peer.calls()[0].args.empty());
+  peer.stop();
+}
+
+}  // namespace
+}  // namespace stub_test
