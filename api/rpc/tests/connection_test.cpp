@@ -212,6 +212,36 @@ TEST_F(RpcTest, UnreachableHostGivesUpAfterThreeAttemptsWithoutSleeping) {
   EXPECT_EQ(rt::library_inits(), rt::library_ends());
 }
 
+// A program port whose accept queue is full drops every SYN, like a host that does not answer:
+// each attempt gives up after the session's time-out instead of the system's connect time-out.
+TEST_F(RpcTest, ConnectToAHostThatDoesNotAnswerIsBoundedByTheTimeout) {
+  int full = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(full, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(full, 0), 0);
+  getsockname(full, reinterpret_cast<sockaddr*>(&a), &len);
+  std::vector<int> queued;
+  for (int i = 0; i < 4; ++i) {  // fill the queue; the connects beyond it stay pending
+    int q = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(q, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    queued.push_back(q);
+  }
+  peers::PortMapperPeer mapper;
+  ASSERT_TRUE(mapper.start());
+  mapper.set(kTelvoProgram, 10, IPPROTO_TCP, ntohs(a.sin_port));
+  rt::set_portmapper_ports(mapper.udp_port(), mapper.udp_port());
+  const auto start = std::chrono::steady_clock::now();
+  CRpcConnection conn;
+  EXPECT_EQ(conn.Connect("127.0.0.1", 100, 10), E_ABORT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(mapper.getports().size(), 3u);
+  for (int q : queued) close(q);
+  close(full);
+}
+
 // ---- version probe ------------------------------------------------------------------------------
 
 class VersionsTest : public RpcTest {
