@@ -137,6 +137,21 @@ TEST_F(StubsTest, FaultSwitchesGiveTheLibraryStatus) {
   }
 }
 
+TEST_F(StubsTest, DropAfterEndsTheConnection) {
+  peers::TelsimProcess sim;
+  start(sim, {"--mode", "synthetic", "--drop-after", "1"});
+  telvorpc::CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
+  vs_id_t id{};
+  vs_bool_res_t* first = vs_ra_delete_10(&id, conn.handle());
+  ASSERT_NE(first, nullptr);
+  clnt_freeres(conn.handle(), reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), reinterpret_cast<char*>(first));
+  EXPECT_EQ(vs_ra_delete_10(&id, conn.handle()), nullptr);
+  rpc_err err{};
+  clnt_geterr(conn.handle(), &err);
+  EXPECT_EQ(err.re_status, RPC_CANTRECV);
+}
+
 TEST_F(StubsTest, TavknCreateRefusedCarriesNoErrorInformation) {
   peers::TelsimProcess sim;
   start(sim, {"--mode", "synthetic", "--error", "181"});
