@@ -96,6 +96,11 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
   ASSERT_EQ(dbv__win32_recstore_open((base_ + "/off/").c_str()), 0u);
   ASSERT_EQ(kfgr__offline_init3(1, 1, "100", 1), 1);
 
+  auto version = kfgr__vs_versioninfo_get();
+  EXPECT_EQ(version.ok, 1u);
+  EXPECT_EQ(STUB_BYTES(vs_versioninfo_res_t, vs_versioninfo_get_10(nullptr, c), c),
+            ROUTINE_BYTES(vs_versioninfo_res_t, version));
+
   // An analogue terminal created on both sides: the seeded analogue module (slot 3) and the
   // first tenant have the same ids in both databases.
   dbv_client_t* client = kfgr_g1__get_dbinf_ptr(2);
