@@ -6,6 +6,7 @@
 // of procedure numbers) and --drop-after N. It ends on "quit" or at the end of its standard input.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,10 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
+#include <cerrno>
 #include <set>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "dbv/recaccess.h"
 #include "kfgr/kfgr.h"
@@ -110,6 +111,52 @@ bool parse(int argc, char** argv) {
   return true;
 }
 
+[[noreturn]] void quit() {
+  if (g_options.routines) dbv__win32_recstore_close();
+  std::_Exit(0);
+}
+
+void command(const std::string& line) {
+  if (line == "quit") quit();
+  if (line.rfind("checkpoint ", 0) == 0) {
+    const uint32_t status = g_options.routines
+                                ? dbv__win32_recstore_export(line.substr(11).c_str(), kfgr_g1__get_dbinf_ptr(2))
+                                : 0;
+    std::printf("checkpoint %u\n", status);
+  } else {
+    std::printf("unknown command\n");
+  }
+  std::fflush(stdout);
+}
+
+// Serves the calls and the commands in one thread, so a command never meets a running routine.
+[[noreturn]] void serve_loop() {
+  std::string pending;
+  for (;;) {
+    std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
+    fds.push_back({0, POLLIN, 0});
+    int n = poll(fds.data(), fds.size(), -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      quit();
+    }
+    if (fds.back().revents) {
+      --n;
+      char buf[512];
+      ssize_t got = read(0, buf, sizeof buf);
+      if (got <= 0) quit();
+      pending.append(buf, static_cast<size_t>(got));
+      for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        command(line);
+      }
+    }
+    fds.pop_back();
+    if (n > 0) svc_getreq_poll(fds.data(), n);
+  }
+}
+
 bool_t xdr_garbage(XDR* x, void*) {
   int ok = 2;
   return xdr_int(x, &ok);
@@ -189,14 +236,5 @@ int main(int argc, char** argv) {
   std::printf("pmap-udp %u\npmap-tcp %u\nprogram %u\nroutines %u\n", mapper.udp_port(), mapper.tcp_port(),
               ntohs(a.sin_port), telsim::routine_procedures());
   std::fflush(stdout);
-  std::thread control([] {
-    std::string line;
-    while (std::getline(std::cin, line) && line != "quit") {
-    }
-    if (g_options.routines) dbv__win32_recstore_close();
-    std::_Exit(0);
-  });
-  control.detach();
-  svc_run();
-  return 0;
+  telsim::serve_loop();
 }

@@ -78,6 +78,23 @@ bool TelsimProcess::start(const std::string& program, const std::vector<std::str
   return program_ != 0;
 }
 
+std::string TelsimProcess::command(const std::string& line) {
+  const std::string text = line + "\n";
+  if (to_child_ < 0 || write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return {};
+  std::string answer;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (answer.empty() || answer.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{from_child_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+    char c;
+    if (read(from_child_, &c, 1) != 1) return {};
+    answer += c;
+  }
+  answer.pop_back();
+  return answer;
+}
+
 void TelsimProcess::stop() {
   if (to_child_ >= 0) {
     if (write(to_child_, "quit\n", 5) < 0) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace rt = telvorpc::testing;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 template <class T>
 std::vector<char> encode(bool_t (*proc)(XDR*, T*), T* value) {
@@ -140,6 +149,19 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
     auto in_process = kfgr__vs_eginfo2_get(id);
     EXPECT_EQ(STUB_BYTES(vs_eginfo2_res_t, vs_eginfo2_get_10(&id, c), c), ROUTINE_BYTES(vs_eginfo2_res_t, in_process));
   }
+
+  // Both databases export to the same files.
+  fs::create_directories(base_ + "/exp_sim");
+  fs::create_directories(base_ + "/exp_off");
+  EXPECT_EQ(sim.command("checkpoint " + base_ + "/exp_sim"), "checkpoint 0");
+  ASSERT_EQ(dbv__win32_recstore_export((base_ + "/exp_off").c_str(), client), 0u);
+  size_t files = 0;
+  for (const auto& f : fs::directory_iterator(base_ + "/exp_off")) {
+    ++files;
+    const fs::path other = fs::path(base_ + "/exp_sim") / f.path().filename();
+    EXPECT_EQ(read_file(f.path()), read_file(other)) << f.path().filename();
+  }
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ class TelsimProcess {
   // Starts `program` with `args` and waits (at most 20 s) for its ports; false with error()
   // telling why when it does not start or prints no ports.
   bool start(const std::string& program, const std::vector<std::string>& args);
+  // Sends one command line and returns the answer line (empty when none came within 20 s).
+  std::string command(const std::string& line);
   // Tells it to quit and waits for it.
   void stop();
 
