@@ -2,7 +2,8 @@
 // of its own (ports chosen by the system, printed on stdout as "pmap-udp P", "pmap-tcp P" and
 // "program P"), answering each procedure through the configuration routine of the same method
 // on a database of its own (--mode routines) or with a deterministic synthetic value (--mode
-// synthetic). Fault switches: --refuse, --stall, --garbage, --error (answer the error arm; lists
+// synthetic), or with the bytes that --script FILE gives for the procedure (lines "<procedure>
+// <hex bytes of the encoded result union>", '#' starts a comment). Fault switches: --refuse, --stall, --garbage, --error (answer the error arm; lists
 // of procedure numbers) and --drop-after N. It ends on "quit" or at the end of its standard input.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <cerrno>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +41,7 @@ struct Options {
   std::string db;
   uint32_t country = 49, language = 1, systype = 1;
   std::string base;
+  std::map<uint32_t, std::vector<char>> script;
 };
 
 Options g_options;
@@ -55,6 +59,37 @@ bool parse_list(const char* text, std::set<uint32_t>* out) {
     out->insert(static_cast<uint32_t>(v));
     if (comma == std::string::npos) break;
     pos = comma + 1;
+  }
+  return true;
+}
+
+// Reads the canned answers; a line that cannot be read stops the simulator with its number.
+bool read_script(const char* path, std::map<uint32_t, std::vector<char>>* out) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "telsim: cannot read %s\n", path);
+    return false;
+  }
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    size_t pos = line.find_first_not_of(" \t");
+    if (pos == std::string::npos) continue;
+    char* end = nullptr;
+    const unsigned long proc = std::strtoul(line.c_str() + pos, &end, 10);
+    std::string hex;
+    for (const char* p = end; *p; ++p)
+      if (*p != ' ' && *p != '\t') hex += *p;
+    bool ok = end != line.c_str() + pos && hex.size() % 2 == 0 && hex.size() % 8 == 0 &&
+              hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (!ok) {
+      std::fprintf(stderr, "telsim: %s:%d: expected a procedure and whole words of hex bytes\n", path, n);
+      return false;
+    }
+    std::vector<char> bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    (*out)[static_cast<uint32_t>(proc)] = std::move(bytes);
   }
   return true;
 }
@@ -90,6 +125,8 @@ bool parse(int argc, char** argv) {
       uint32_t n;
       ok = parse_number(v, &n);
       g_options.drop_after = n;
+    } else if (a == "--script") {
+      ok = read_script(v, &g_options.script);
     } else if (a == "--db") {
       g_options.db = v;
     } else if (a == "--country") {
@@ -171,12 +208,24 @@ Fault fault_for(uint32_t proc) {
   if (g_options.stall.count(proc)) return Fault::Stall;
   if (g_options.garbage.count(proc)) return Fault::Garbage;
   if (g_options.error.count(proc)) return Fault::Error;
+  if (g_options.script.count(proc)) return Fault::Scripted;
   return Fault::None;
 }
 
 bool routines_mode() { return g_options.routines; }
 
 void send_garbage(SVCXPRT* xprt) { svc_sendreply(xprt, reinterpret_cast<xdrproc_t>(xdr_garbage), nullptr); }
+
+namespace {
+bool_t xdr_scripted(XDR* x, void* p) {
+  auto* bytes = static_cast<std::vector<char>*>(p);
+  return xdr_opaque(x, bytes->data(), static_cast<u_int>(bytes->size()));
+}
+}  // namespace
+
+void send_scripted(SVCXPRT* xprt, uint32_t proc) {
+  svc_sendreply(xprt, reinterpret_cast<xdrproc_t>(xdr_scripted), reinterpret_cast<char*>(&g_options.script[proc]));
+}
 
 void drop(SVCXPRT* xprt) { shutdown(xprt->xp_fd, SHUT_RDWR); }
 

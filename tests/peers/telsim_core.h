@@ -13,7 +13,7 @@
 
 namespace telsim {
 
-enum class Fault { None, Refuse, Stall, Garbage, Drop, Error };
+enum class Fault { None, Refuse, Stall, Garbage, Drop, Error, Scripted };
 
 // What the switches say about a call of `proc` (counting it for --drop-after).
 Fault fault_for(uint32_t proc);
@@ -21,6 +21,8 @@ Fault fault_for(uint32_t proc);
 bool routines_mode();
 // Sends the answer {ok 2}, which no result union decodes.
 void send_garbage(SVCXPRT* xprt);
+// Sends the --script answer of `proc` as it stands.
+void send_scripted(SVCXPRT* xprt, uint32_t proc);
 // Closes the caller's connection.
 void drop(SVCXPRT* xprt);
 // Number of procedures that the generated table serves through a routine.
@@ -41,6 +43,9 @@ R* serve(uint32_t proc, svc_req* rq, xdrproc_t xarg, void* argp, xdrproc_t xres,
       return nullptr;
     case Fault::Drop:
       drop(rq->rq_xprt);
+      return nullptr;
+    case Fault::Scripted:
+      send_scripted(rq->rq_xprt, proc);
       return nullptr;
     case Fault::None:
     case Fault::Error:

@@ -1,6 +1,8 @@
 // The client stubs against the simulator (synthetic answers, fault switches) and against an
 // in-process peer that shows what went over the wire.
 #include <netinet/in.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -135,6 +137,57 @@ TEST_F(StubsTest, FaultSwitchesGiveTheLibraryStatus) {
     clnt_geterr(conn.handle(), &err);
     EXPECT_EQ(err.re_status, c.status) << c.what;
   }
+}
+
+// Canned answers: the worked encodings of the wire rules, answered as they stand.
+TEST_F(StubsTest, ScriptedAnswersAreDecodedAsRecorded) {
+  char pattern[] = "/tmp/telsim_script_XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  const std::string script =
+      "# procedure, then the encoded result union\n"
+      "127 00000001 00000001\n"                                  // vs_bool_res_t, true
+      "131 00000001 00000002 00000007 00000009\n"                // vs_ulist_res_t, 7 and 9
+      "1 00000000 00000069 00000001 00000001 00000001 00000003"  // error 105, one parameter
+      " 00000000 00000000 00000000 00000000 00000000 00000000\n";
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  peers::TelsimProcess sim;
+  start(sim, {"--mode", "synthetic", "--script", pattern});
+  unlink(pattern);
+  telvorpc::CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
+  vs_id_t id{};
+  vs_bool_res_t* b = vs_ra_delete_10(&id, conn.handle());
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->ok, 1);
+  EXPECT_EQ(b->vs_bool_res_t_u.value, vs_bool_true);
+  clnt_freeres(conn.handle(), reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), reinterpret_cast<char*>(b));
+  vs_ulist_res_t* l = vs_ranrlist_get_cand_10(nullptr, conn.handle());
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->vs_ulist_res_t_u.value.vs_ulist_t_len, 2u);
+  EXPECT_EQ(l->vs_ulist_res_t_u.value.vs_ulist_t_val[1], 9u);
+  clnt_freeres(conn.handle(), reinterpret_cast<xdrproc_t>(xdr_vs_ulist_res_t), reinterpret_cast<char*>(l));
+  vs_sysparam_t param{};
+  vs_uint_res_t* e = vs_sysparam_get_10(&param, conn.handle());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->ok, 0);
+  EXPECT_EQ(e->vs_uint_res_t_u.errorinfo.code, 105u);
+  ASSERT_EQ(e->vs_uint_res_t_u.errorinfo.params.params_len, 1u);
+  EXPECT_EQ(e->vs_uint_res_t_u.errorinfo.params.params_val[0].value, 3);
+  clnt_freeres(conn.handle(), reinterpret_cast<xdrproc_t>(xdr_vs_uint_res_t), reinterpret_cast<char*>(e));
+}
+
+TEST_F(StubsTest, BadScriptStopsTheSimulator) {
+  char pattern[] = "/tmp/telsim_script_XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  const std::string script = "127 00000001 00000001\n131 0000000\n";
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  peers::TelsimProcess sim;
+  EXPECT_FALSE(sim.start(TELSIM_PROGRAM, {"--script", pattern}));
+  unlink(pattern);
 }
 
 TEST_F(StubsTest, DropAfterEndsTheConnection) {
