@@ -190,6 +190,16 @@ TEST_F(StubsTest, BadScriptStopsTheSimulator) {
   unlink(pattern);
 }
 
+TEST_F(StubsTest, SimulatorServesItsVersionRange) {
+  peers::TelsimProcess sim;
+  start(sim, {"--versions", "2-10"});
+  telvorpc::CRpcConnection conn;
+  uint32_t low = 0, high = 0;
+  EXPECT_EQ(conn.QueryVersions("127.0.0.1", &low, &high), platform::com::S_OK);
+  EXPECT_EQ(low, 2u);
+  EXPECT_EQ(high, 10u);
+}
+
 TEST_F(StubsTest, DropAfterEndsTheConnection) {
   peers::TelsimProcess sim;
   start(sim, {"--mode", "synthetic", "--drop-after", "1"});
