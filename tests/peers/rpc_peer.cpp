@@ -183,7 +183,7 @@ void RpcPeer::run() {
           std::vector<char> frame(4);
           std::memcpy(frame.data(), &head, 4);
           frame.insert(frame.end(), out.begin(), out.end());
-          if (write(fd, frame.data(), frame.size()) < 0) break;
+          if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) < 0) break;
         }
       }
     }

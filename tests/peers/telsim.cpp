@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -234,6 +235,7 @@ void drop(SVCXPRT* xprt) { shutdown(xprt->xp_fd, SHUT_RDWR); }
 int main(int argc, char** argv) {
   using telsim::g_options;
   if (!telsim::parse(argc, argv)) return 2;
+  signal(SIGPIPE, SIG_IGN);  // a caller that hangs up must not end the simulator
   if (g_options.routines) {
     if (g_options.db.empty()) {
       std::fprintf(stderr, "telsim: routines mode needs --db\n");

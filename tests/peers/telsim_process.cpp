@@ -19,6 +19,8 @@ namespace peers {
 TelsimProcess::~TelsimProcess() { stop(); }
 
 bool TelsimProcess::start(const std::string& program, const std::vector<std::string>& args) {
+  // A simulator that has ended must not take the test down with it when told to quit.
+  signal(SIGPIPE, SIG_IGN);
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) return false;
   if (pipe2(out, O_CLOEXEC) != 0) {
