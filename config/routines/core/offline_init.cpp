@@ -20,6 +20,23 @@ void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language
   platform::put_u32(b, 5260, 9600);                        // terminal baud rate
   b[5727] = 1;                                             // layer-2 service id
   b[4932] = 0;                                             // DECT enrolment state
+  // Labels of team keys, 32-byte slots (German for language 1, else English; Windows-1252).
+  struct TeamLabel {
+    size_t offset;
+    const char* german;
+    const char* english;
+  };
+  static constexpr TeamLabel kTeamLabels[] = {
+      {3589, "Intern: ", "Internal: "},        {3621, "Extern: ", "External: "},
+      {3781, "Pers\xF6nlich", "Personal"},     {3813, "Geb\xFChren", "Call cost"},
+      {3845, "Anrufvariante", "Call variant"}, {3877, "\xDC" "bergabe", "Call transfer"},
+      {3909, "Anrufliste", "Call list"},       {3941, "Verm.-Tel.", "Terminal active"},
+      {4005, "Direkt: ", "Direct: "},
+  };
+  for (const TeamLabel& l : kTeamLabels) {
+    const char* text = language == 1 ? l.german : l.english;
+    std::memcpy(b + l.offset, text, std::strlen(text));
+  }
 }
 
 namespace {

@@ -463,6 +463,7 @@ uint32_t intern_taste_set(Run& run, const vs_eginfo2_t& m, uint32_t wanted) {
     info.gtaattr.rufameg = VS_RUFAMEG_FEST;
     info.gtaattr.rufbeiproz = VS_RUFBEIPROZ_NONE;
   }
+  preference_fill(info);
   kfgr_result_t<vs_bool_t> w = kfgr__vs_tainfo2_set(info);
   if (!w.ok) return w.errorinfo.code;
   if (!w.value) return codes::kViewFailed;

@@ -249,6 +249,7 @@ kfgr_result_t<vs_bool_t> kfgr_team_member_remove(uint32_t team_id, uint32_t egid
     if (k.value.gtaattr.rufameg != VS_RUFAMEG_FEST) {
       k.value.gtaattr.rufameg = VS_RUFAMEG_FEST;
       k.value.gtaattr.rufbeiproz = VS_RUFBEIPROZ_NONE;
+      preference_fill(k.value);
       kfgr_result_t<vs_bool_t> w = kfgr__vs_tainfo2_set(k.value);
       if (!w.ok) return fail<vs_bool_t>(w.errorinfo.code);
       if (!w.value) return fail<vs_bool_t>(codes::kViewFailed);

@@ -86,6 +86,8 @@ uint32_t key_clear(uint32_t taid) {
   }
   if (uint32_t e = mfs_leave(pos)) return e;
   dbv041__04_disc_tasteid_fr_team(&taid, c);
+  // A key with a label is not deleted: the label goes first.
+  if (uint32_t l = dbv042__01_del_beschriftung(pos, c); l != DBV_OK && l != DBV_NOT_FOUND) return codes::kViewFailed;
   if (dbv041__01_del_taste(pos, c) != DBV_OK) return codes::kViewFailed;
   return empty_fkey_create(taid, pos);
 }
@@ -105,6 +107,7 @@ uint32_t personal_key_move(uint32_t from_taid, uint32_t to_taid) {
   if (uint32_t e = key_numbers(from, numbers)) return e;
   for (const rec::RnrKey& k : numbers)
     if (dbv092__01_disc_rnr_from_taste(k.bytes, c) != DBV_OK) return codes::kViewFailed;
+  if (uint32_t l = dbv042__01_del_beschriftung(from, c); l != DBV_OK && l != DBV_NOT_FOUND) return codes::kViewFailed;
   if (dbv041__01_del_taste(from, c) != DBV_OK) return codes::kViewFailed;
   if (uint32_t e = empty_fkey_create(from_taid, from)) return e;
   if (!kfgr_ftaste_delete(f)) return codes::kViewFailed;

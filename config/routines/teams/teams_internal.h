@@ -102,6 +102,14 @@ uint32_t personal_key_move(uint32_t from_taid, uint32_t to_taid);
 // or any part other than '0' when `any_part`); eg then holds the terminal reached. 0, or 11.
 uint32_t ring_main_get(uint8_t eg[kEg], bool any_part);
 
+// A personal key read back without a stored preference (terminal creation leaves it 0) is
+// written with the factory preference of own keys, or with none when the image has none.
+inline void preference_fill(vs_tainfo2_t& key) {
+  if (key.gtaattr.vorzug >= VS_VORZUG_KEIN && key.gtaattr.vorzug <= VS_VORZUG_GK) return;
+  const uint8_t image = kfgr_default_u8(3561);
+  key.gtaattr.vorzug = image >= 1 && image <= 4 ? static_cast<vs_vorzug_t>(image) : VS_VORZUG_KEIN;
+}
+
 // Compares 4-character call numbers.
 inline bool same_number(const char a[4], const char b[4]) { return std::strncmp(a, b, 4) == 0; }
 

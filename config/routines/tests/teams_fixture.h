@@ -22,8 +22,19 @@ class TeamsDatabase : public TerminalsDatabase {
     for (uint32_t i = 0; i < 8; ++i) {
       auto r = kfgr__vs_eg_create2(info(i < 4 ? digital_id_ : second_id_, i % 4 + 1, 1, numbers[i], 6));
       ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
-      phones_.push_back(r.value);
+      set_hardware(r.value.egid, 6);
+      phones_.push_back(kfgr__vs_eginfo2_get(r.value.egid).value);
     }
+  }
+
+  // The hardware type a system telephone reports when it registers.
+  void set_hardware(vs_id_t egid, uint8_t hw) {
+    uint32_t id = id_of(egid);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&id, eg, client()), 0u);
+    ASSERT_EQ(dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, eg + DBX__A04001_RAHMENNR_OFFSET, DBX__A04001_HW_EG_TYP,
+                                         &hw, client()),
+              0u);
   }
 
   vs_id_t team_create(vs_teamtyp_t kind) {

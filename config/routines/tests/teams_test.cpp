@@ -130,4 +130,186 @@ TEST_F(Teams, SearchPagesByTwentyAndLeavesConsoleTeamsOut) {
   EXPECT_EQ(kfgr__vs_teamsearch_next({cookie, 5}).errorinfo.code, 27u);
 }
 
+TEST_F(Teams, RowTeamPutsDirectKeysOnEveryMember) {
+  vs_id_t team = team_create(VS_TEAMTYP_REIHE);
+  for (size_t i = 0; i < 3; ++i) {
+    auto j = join(team, i, {static_cast<uint32_t>(i + 1)}, VS_TEAMTLNTYP_REIHE);
+    ASSERT_EQ(j.ok, 1u) << i << ": " << j.errorinfo.code;
+    EXPECT_EQ(j.value, 1);
+  }
+  EXPECT_EQ(numbers_on(0, 7), (Strings{"202", "203"}));
+  EXPECT_EQ(numbers_on(1, 7), (Strings{"201", "203"}));
+  EXPECT_EQ(numbers_on(2, 7), (Strings{"201", "202"}));
+  for (const auto& k : keys(2)) {
+    if (std::get<0>(k) != 7) continue;
+    EXPECT_EQ(std::get<3>(k), "Direkt: " + std::get<2>(k));
+  }
+  EXPECT_TRUE(numbers_on(3, 7).empty());
+
+  auto info = kfgr__vs_teaminfo_get(team);
+  ASSERT_EQ(info.ok, 1u);
+  EXPECT_EQ(info.value.anzteamtln, 3u);
+  EXPECT_EQ(std::string(info.value.arrteamtln[2].tlnrnr, 3), "203");
+  auto member = kfgr__vs_teamtlninfo2_get({phones_[1].egid, team});
+  ASSERT_EQ(member.ok, 1u);
+  EXPECT_EQ(member.value.pos[0], 2u);
+  EXPECT_EQ(member.value.pos[1], 0u);
+  EXPECT_EQ(member.value.teamtlntyp, VS_TEAMTLNTYP_REIHE);
+
+  // A number already in the team and a taken position are refused without a write.
+  auto before = snapshot();
+  EXPECT_EQ(join(team, 1, {4}, VS_TEAMTLNTYP_REIHE).errorinfo.code, 12u);
+  EXPECT_EQ(join(team, 3, {2}, VS_TEAMTLNTYP_REIHE).errorinfo.code, 12u);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Teams, CandidateCheckWritesNothing) {
+  vs_id_t team = team_create(VS_TEAMTYP_REIHE);
+  ASSERT_EQ(join(team, 0, {1}, VS_TEAMTLNTYP_REIHE).ok, 1u);
+  ASSERT_EQ(join(team, 1, {2}, VS_TEAMTLNTYP_REIHE).ok, 1u);
+  auto before = snapshot();
+  vs_eg_is_teamcand_arg_t a{};
+  a.egid = phones_[2].egid;
+  a.teamid = team;
+  a.pos_im_team[0] = 3;
+  a.anz_teamrnr = 2;
+  auto r = kfgr__vs_eg_is_teamcand(a);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  ASSERT_EQ(r.value.vs_eg_teamcaplist_t_len, 3u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(r.value.vs_eg_teamcaplist_t_val[i].cap, 1u) << i;
+  EXPECT_EQ(std::string(r.value.vs_eg_teamcaplist_t_val[2].rnr.tlnrnr, 3), "203");
+  // A member's own number and a taken position come back as the single refusal entry.
+  a.egid = phones_[1].egid;
+  r = kfgr__vs_eg_is_teamcand(a);
+  ASSERT_EQ(r.value.vs_eg_teamcaplist_t_len, 1u);
+  EXPECT_EQ(r.value.vs_eg_teamcaplist_t_val[0].cap, KFGR_TEAMCAP_TAKEN);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Teams, TerminalsThatCannotJoinAreRefusedByCapability) {
+  vs_id_t team = team_create(VS_TEAMTYP_TOP);
+  ASSERT_EQ(join(team, 0, {1}, VS_TEAMTLNTYP_TOP).ok, 1u);
+  struct Case {
+    uint8_t hw;
+    uint32_t cap;
+  };
+  // Hardware 7 has no team keys; 3 is the other generation; 4 fits next to 6.
+  for (const Case& c : {Case{7, KFGR_TEAMCAP_HW_TYPE}, Case{3, KFGR_TEAMCAP_GENERATION}, Case{4, 1}}) {
+    set_hardware(phones_[1].egid, c.hw);
+    vs_eg_is_teamcand_arg_t a{};
+    a.egid = phones_[1].egid;
+    a.teamid = team;
+    a.pos_im_team[0] = 2;
+    auto r = kfgr__vs_eg_is_teamcand(a);
+    ASSERT_EQ(r.ok, 1u) << int(c.hw);
+    const auto& l = r.value;
+    EXPECT_EQ(l.vs_eg_teamcaplist_t_val[l.vs_eg_teamcaplist_t_len - 1].cap, c.cap) << int(c.hw);
+  }
+  set_hardware(phones_[1].egid, 3);
+  EXPECT_EQ(join(team, 1, {2}, VS_TEAMTLNTYP_TOP).errorinfo.code, 432u);
+}
+
+// Broker team of phones 0-2 with the numbers 300 and 301.
+class BrokerTeam : public Teams {
+ protected:
+  void SetUp() override {
+    Teams::SetUp();
+    team_ = team_create(VS_TEAMTYP_MAKLER);
+    for (size_t i = 0; i < 3; ++i) ASSERT_EQ(join(team_, i, {uint32_t(i + 1)}, VS_TEAMTLNTYP_MAKLER).ok, 1u) << i;
+    auto a = number_set(team_, "300");
+    ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+    auto b = number_set(team_, "301", "Sales");
+    ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
+  }
+  vs_id_t team_{};
+};
+
+TEST_F(BrokerTeam, NumbersAreLineKeysOnTheFirstMemberAndMultipleKeysElsewhere) {
+  EXPECT_EQ(numbers_on(0, VS_TATYP_EX), (Strings{"300", "301"}));
+  EXPECT_TRUE(numbers_on(0, VS_TATYP_ME).empty());
+  for (size_t i : {1, 2}) EXPECT_EQ(numbers_on(i, VS_TATYP_ME), (Strings{"300", "301"})) << i;
+  for (const auto& k : keys(1)) {
+    if (std::get<1>(k) == "300") {
+      EXPECT_EQ(std::get<3>(k), "Extern: 300");
+    } else if (std::get<1>(k) == "301") {
+      EXPECT_EQ(std::get<3>(k), "Sales");
+    }
+  }
+  auto info = kfgr__vs_teaminfo_get(team_);
+  ASSERT_EQ(info.ok, 1u);
+  EXPECT_EQ(info.value.anzteamrnr, 2u);
+
+  // A number the team has is only renamed.
+  const size_t count = keys(2).size();
+  ASSERT_EQ(number_set(team_, "300", "Support").ok, 1u);
+  EXPECT_EQ(keys(2).size(), count);
+  for (const auto& k : keys(2)) {
+    if (std::get<1>(k) != "300") continue;
+    EXPECT_EQ(std::get<3>(k), "Support");
+  }
+
+  // The search of the numbers, and taking one off every member.
+  auto b = kfgr__vs_teamrnrsearch_begin({1, team_});
+  ASSERT_EQ(b.ok, 1u);
+  auto n = kfgr__vs_teamrnrsearch_next({b.value, 50});
+  ASSERT_EQ(n.ok, 1u);
+  ASSERT_EQ(n.value.teamrnrinfolist.vs_teamrnrinfolist_t_len, 2u);
+  EXPECT_EQ(std::string(n.value.teamrnrinfolist.vs_teamrnrinfolist_t_val[1].teamrnr.tlnrnr, 3), "301");
+  n = kfgr__vs_teamrnrsearch_next({n.value.cookie, 50});
+  ASSERT_EQ(n.ok, 1u);
+  EXPECT_EQ(n.value.teamrnrinfolist.vs_teamrnrinfolist_t_len, 0u);
+
+  vs_teamrnrinfo_arg_t off{};
+  off.teamrnrinfo.teamid = team_;
+  std::memcpy(off.teamrnrinfo.teamrnr.tlnrnr, "300", 3);
+  ASSERT_EQ(kfgr__vs_teamrnrinfo_unset(off).ok, 1u);
+  EXPECT_EQ(numbers_on(0, VS_TATYP_EX), (Strings{"301"}));
+  EXPECT_EQ(numbers_on(2, VS_TATYP_ME), (Strings{"301"}));
+}
+
+TEST_F(BrokerTeam, RemovingTheFirstMemberMovesTheLineKeys) {
+  auto r = leave(team_, 0);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  EXPECT_EQ(r.value, 1);
+  EXPECT_TRUE(numbers_on(0, VS_TATYP_EX).empty());
+  EXPECT_TRUE(numbers_on(0, VS_TATYP_ME).empty());
+  EXPECT_EQ(numbers_on(1, VS_TATYP_EX), (Strings{"300", "301"}));
+  EXPECT_TRUE(numbers_on(1, VS_TATYP_ME).empty());
+  EXPECT_EQ(numbers_on(2, VS_TATYP_ME), (Strings{"300", "301"}));
+  auto moved = kfgr__vs_teamtlninfo2_get({phones_[1].egid, team_});
+  ASSERT_EQ(moved.ok, 1u);
+  EXPECT_EQ(moved.value.pos[0], 1u);
+  EXPECT_EQ(kfgr__vs_teaminfo_get(team_).value.anzteamtln, 2u);
+}
+
+TEST_F(BrokerTeam, ARemovalThatFailsPartWayLeavesTheTeamAsItWas) {
+  // Without a trunk group of a usable line type the numbers cannot be put back on the next
+  // member, after the first member's keys and membership are already gone.
+  uint8_t nr = 1;
+  uint8_t bundle[DBX__R07001_BUENDEL_SIZE];
+  ASSERT_EQ(dbv070__01_get_buendel(&nr, bundle, client()), 0u);
+  bundle[DBX__A07001_LEITUNGS_TYP_OFFSET] = 6;
+  ASSERT_EQ(dbv070__01_set_buendel(&nr, bundle, client()), 0u);
+  auto before = snapshot();
+  auto r = leave(team_, 0);
+  EXPECT_EQ(r.ok, 0u);
+  EXPECT_EQ(r.errorinfo.code, 64u);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(number_set(team_, "302").errorinfo.code, 64u);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(BrokerTeam, DeletingTheTeamTakesEveryTeamKeyAlong) {
+  auto d = kfgr__vs_team_delete(team_);
+  ASSERT_EQ(d.ok, 1u) << d.errorinfo.code;
+  for (size_t i = 0; i < 3; ++i) {
+    const auto k = keys(i);
+    EXPECT_EQ(k.size(), 1u) << i;  // the personal key
+    EXPECT_EQ(std::get<0>(k.front()), 1u);
+  }
+  uint32_t team_id = id_of(team_);
+  uint8_t team[DBX__R05201_TEAM_SIZE];
+  EXPECT_EQ(dbv052__05_get_team_by_id(&team_id, team, client()), 1u);
+}
+
 }  // namespace
