@@ -312,4 +312,130 @@ TEST_F(BrokerTeam, DeletingTheTeamTakesEveryTeamKeyAlong) {
   EXPECT_EQ(dbv052__05_get_team_by_id(&team_id, team, client()), 1u);
 }
 
+TEST_F(Teams, ManagerSecretaryTeamLinksEachPairByDirectKeys) {
+  vs_id_t team = team_create(VS_TEAMTYP_CHEFSEK);
+  ASSERT_EQ(join(team, 0, {1}, VS_TEAMTLNTYP_CHEF).ok, 1u);
+  auto s = join(team, 1, {4}, VS_TEAMTLNTYP_SEK);
+  ASSERT_EQ(s.ok, 1u) << s.errorinfo.code;
+  EXPECT_EQ(numbers_on(0, VS_TATYP_MI), (Strings{"202"}));
+  EXPECT_EQ(numbers_on(0, VS_TATYP_DP), (Strings{"202"}));
+  EXPECT_EQ(numbers_on(1, VS_TATYP_MI), (Strings{"201"}));
+  EXPECT_EQ(numbers_on(1, VS_TATYP_DP), (Strings{"201"}));
+  // The manager's direct key names the secretary's direct key to him as its partner.
+  auto ids = kfgr__vs_taidlist_get(phones_[0].egid).value;
+  std::vector<vs_id_t> list(ids.vs_taidlist_t_val, ids.vs_taidlist_t_val + ids.vs_taidlist_t_len);
+  uint32_t partner = 0;
+  for (const vs_id_t& id : list) {
+    auto k = kfgr__vs_tainfo2_get(id);
+    if (k.value.typ == VS_TATYP_DP) partner = id_of(k.value.gtaattr.partnerid);
+  }
+  ASSERT_NE(partner, 0u);
+  auto back = kfgr__vs_tainfo2_get(TerminalsDatabase::id(partner));
+  ASSERT_EQ(back.ok, 1u);
+  EXPECT_EQ(id_of(back.value.egid), id_of(phones_[1].egid));
+  EXPECT_EQ(std::string(back.value.gtaattr.gehrnr.tlnrnr, 3), "201");
+
+  // Three managers at most; a secretary still joins.
+  ASSERT_EQ(join(team, 2, {2}, VS_TEAMTLNTYP_CHEF).ok, 1u);
+  ASSERT_EQ(join(team, 3, {3}, VS_TEAMTLNTYP_CHEF).ok, 1u);
+  vs_eg_is_teamcand_arg_t a{};
+  a.egid = phones_[4].egid;
+  a.teamid = team;
+  a.pos_im_team[0] = 6;  // tried as a secretary: fits
+  auto r = kfgr__vs_eg_is_teamcand(a);
+  ASSERT_EQ(r.ok, 1u);
+  const uint32_t secretary = r.value.vs_eg_teamcaplist_t_val[r.value.vs_eg_teamcaplist_t_len - 1].cap;
+  EXPECT_TRUE(secretary == KFGR_TEAMCAP_FITS || secretary == KFGR_TEAMCAP_SHIFTED) << secretary;
+  vs_teamtlninfo2_arg_t fourth{};
+  fourth.teamtlninfo2.teamid = team;
+  fourth.teamtlninfo2.teamtlntyp = VS_TEAMTLNTYP_CHEF;
+  fourth.teamtlninfo2.eginfo2 = phones_[4];
+  fourth.teamtlninfo2.pos[0] = 5;
+  auto caps = kfgr_team_layout_build(&fourth, 1);
+  ASSERT_EQ(caps.ok, 1u);
+  ASSERT_EQ(caps.value.vs_eg_teamcaplist_t_len, 1u);
+  EXPECT_EQ(caps.value.vs_eg_teamcaplist_t_val[0].cap, KFGR_TEAMCAP_FULL);
+}
+
+TEST_F(Teams, RemovingATopTeamMemberTakesItsDirectKeysOffTheOthers) {
+  vs_id_t team = team_create(VS_TEAMTYP_TOP);
+  for (size_t i = 0; i < 3; ++i) ASSERT_EQ(join(team, i, {uint32_t(i + 1)}, VS_TEAMTLNTYP_TOP).ok, 1u);
+  auto r = leave(team, 1);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  EXPECT_EQ(numbers_on(0, VS_TATYP_DT), (Strings{"203"}));
+  EXPECT_EQ(numbers_on(2, VS_TATYP_DT), (Strings{"201"}));
+  EXPECT_TRUE(numbers_on(1, VS_TATYP_DT).empty());
+  EXPECT_EQ(kfgr__vs_teamtlninfo2_get({phones_[1].egid, team}).value.pos[0], 0u);
+}
+
+TEST_F(Teams, ParkTimeGivesTheLineKeysParkingPermission) {
+  vs_id_t team = team_create(VS_TEAMTYP_MAKLER);
+  for (size_t i = 0; i < 2; ++i) ASSERT_EQ(join(team, i, {uint32_t(i + 1)}, VS_TEAMTLNTYP_MAKLER).ok, 1u);
+  ASSERT_EQ(number_set(team, "300").ok, 1u);
+  auto parking = [&](size_t phone) {
+    std::vector<uint8_t> out;
+    auto ids = kfgr__vs_taidlist_get(phones_[phone].egid).value;
+    for (uint32_t i = 0; i < ids.vs_taidlist_t_len; ++i) {
+      uint32_t id = id_of(ids.vs_taidlist_t_val[i]);
+      uint8_t t[DBX__R04101_TASTE_SIZE];
+      if (dbv041__01_get_taste_by_id(&id, t, client()) != 0) continue;
+      if (t[DBX__A04101_TYP_OFFSET] == 4 || t[DBX__A04101_TYP_OFFSET] == 5) out.push_back(t[DBX__A04101_BER_PARKEN_OFFSET]);
+    }
+    return out;
+  };
+  ASSERT_EQ(parking(0), (std::vector<uint8_t>{0}));
+  auto set = [&](uint32_t park) { return kfgr__vs_teaminfoex_set({team, VS_TEAMTYP_MAKLER, park}); };
+  ASSERT_EQ(set(30).ok, 1u);
+  EXPECT_EQ(parking(0), (std::vector<uint8_t>{1}));
+  EXPECT_EQ(parking(1), (std::vector<uint8_t>{1}));
+  EXPECT_EQ(kfgr__vs_teaminfoex_get(team).value.parkzeit, 30u);
+  auto before = snapshot();
+  ASSERT_EQ(set(30).ok, 1u);
+  EXPECT_EQ(snapshot(), before);
+  ASSERT_EQ(set(0).ok, 1u);
+  EXPECT_EQ(parking(1), (std::vector<uint8_t>{0}));
+
+  vs_id_t chefsek = team_create(VS_TEAMTYP_CHEFSEK);
+  ASSERT_EQ(kfgr__vs_teaminfoex_set({chefsek, VS_TEAMTYP_NONE, 1}).ok, 1u);
+  EXPECT_EQ(kfgr__vs_teaminfoex_get(chefsek).value.parkzeit, 1u);
+  EXPECT_EQ(kfgr__vs_teaminfoex_set({team_create(VS_TEAMTYP_TOP), VS_TEAMTYP_MAKLER, 5}).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_teaminfoex_default(VS_TEAMTYP_CHEFSEK).value.parkzeit, 1u);
+  EXPECT_EQ(kfgr__vs_teaminfoex_default(VS_TEAMTYP_TOP).errorinfo.code, 12u);
+}
+
+TEST_F(Teams, PlannedTeamSuitability) {
+  struct Case {
+    uint32_t kind, pos, others, other_pos, numbers;
+    uint32_t ok, value;  // value: answer when ok, else status
+  };
+  const Case cases[] = {
+      {4, 1, 0, 0, 0, 1, 1},    // no other member: no key search
+      {4, 2, 2, 2, 0, 1, 2},    // the same position as another planned member
+      {4, 2, 2, 3, 0, 1, 1},
+      {1, 1, 6, 0, 0, 1, 4},    // as many others as the kind allows
+      {1, 7, 1, 0, 0, 0, 35},   // a position above the limit
+      {2, 1, 1, 2, 31, 0, 12},  // more than 30 numbers
+      {4, 1, 9, 2, 30, 1, 16},  // more keys than the telephone has
+      {5, 1, 1, 2, 0, 0, 35},   // console teams are not planned here
+      {0, 1, 0, 0, 0, 0, 12},
+  };
+  for (const Case& c : cases) {
+    vs_eg_teamable_arg_t a{};
+    a.egid = phones_[0].egid;
+    a.teamtyp = static_cast<vs_teamtyp_t>(c.kind);
+    a.pos_im_team[0] = c.pos;
+    a.anz_neue_teamtln = c.others;
+    a.pos_anderer_teamtln[0] = c.other_pos;
+    a.anz_teamrnr = c.numbers;
+    auto r = kfgr__vs_eg_teamable(a);
+    ASSERT_EQ(r.ok, c.ok) << c.kind << "/" << c.pos << "/" << c.numbers;
+    EXPECT_EQ(c.ok ? r.value : r.errorinfo.code, c.value) << c.kind << "/" << c.pos << "/" << c.numbers;
+  }
+  set_hardware(phones_[1].egid, 7);
+  vs_eg_teamable_arg_t a{};
+  a.egid = phones_[1].egid;
+  a.teamtyp = VS_TEAMTYP_TOP;
+  EXPECT_EQ(kfgr__vs_eg_teamable(a).value, KFGR_TEAMCAP_HW_TYPE);
+}
+
 }  // namespace
