@@ -438,4 +438,70 @@ TEST_F(Teams, PlannedTeamSuitability) {
   EXPECT_EQ(kfgr__vs_eg_teamable(a).value, KFGR_TEAMCAP_HW_TYPE);
 }
 
+// The console team of tenant 1 (number 251), made as console creation makes it.
+class ConsoleTeam : public Teams {
+ protected:
+  void SetUp() override {
+    Teams::SetUp();
+    raw_team(client(), 960000, 251, 5);
+    team_ = TerminalsDatabase::id(960000);
+  }
+  vs_id_t team_{};
+};
+
+TEST_F(ConsoleTeam, JoinIsAllOrNothing) {
+  vs_eg_is_teamcand_arg_t c{};
+  c.egid = phones_[0].egid;
+  c.teamid = team_;
+  c.pos_im_team[0] = 1;
+  auto r = kfgr__vs_eg_is_teamcand(c);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  ASSERT_EQ(r.value.vs_eg_teamcaplist_t_len, 1u);
+  EXPECT_EQ(r.value.vs_eg_teamcaplist_t_val[0].cap, KFGR_TEAMCAP_SHIFTED);  // key 10 is stepped over
+
+  // The call-variant function key of the layout is not written offline: the join fails after
+  // the personal key moved to key 6, and nothing of it stays.
+  auto before = snapshot();
+  auto a = join(team_, 0, {1}, VS_TEAMTLNTYP_NONE);
+  EXPECT_EQ(a.ok, 0u);
+  EXPECT_EQ(a.errorinfo.code, 35u);
+  EXPECT_EQ(snapshot(), before);
+
+  // A terminal already in a team does not join a console team.
+  vs_id_t row = team_create(VS_TEAMTYP_REIHE);
+  ASSERT_EQ(join(row, 2, {1}, VS_TEAMTLNTYP_REIHE).ok, 1u);
+  c.egid = phones_[2].egid;
+  r = kfgr__vs_eg_is_teamcand(c);
+  ASSERT_EQ(r.ok, 1u);
+  ASSERT_EQ(r.value.vs_eg_teamcaplist_t_len, 1u);
+  EXPECT_EQ(r.value.vs_eg_teamcaplist_t_val[0].cap, KFGR_TEAMCAP_CONSOLE);
+  // A console team has no layout for the older generation.
+  set_hardware(phones_[3].egid, 3);
+  c.egid = phones_[3].egid;
+  EXPECT_EQ(kfgr__vs_eg_is_teamcand(c).errorinfo.code, 35u);
+}
+
+TEST_F(ConsoleTeam, MembersFollowTheTenantOfTheirConsoleTeam) {
+  uint32_t id = 960001;
+  raw_team(client(), id, 252, 6);
+  uint8_t m1[2] = {1, 0}, m2[2] = {2, 0};
+  uint8_t key0[4], key1[4];
+  for (auto [phone, key] : {std::make_pair(0, key0), std::make_pair(1, key1)}) {
+    uint32_t egid = id_of(phones_[phone].egid);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
+    std::memcpy(key, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
+  }
+  ASSERT_EQ(dbv040__01_conn_eg_to_team(m1, key0, &id, client()), 0u);
+  ASSERT_EQ(dbv040__01_conn_eg_to_team(m2, key1, &id, client()), 0u);
+  uint8_t nr = 2;
+  uint8_t firma[DBX__R07201_FIRMA_SIZE];
+  ASSERT_EQ(dbv072__01_get_firma(&nr, firma, client()), 0u);
+  const uint32_t tenant2 = platform::get_u32(firma, DBX__A07201_ID_OFFSET);
+  ASSERT_NE(kfgr_eg_firma_get(key1), tenant2);
+  ASSERT_EQ(kfgr_eg_team_firma_update(key0), 1u);
+  EXPECT_EQ(kfgr_eg_firma_get(key0), tenant2);
+  EXPECT_EQ(kfgr_eg_firma_get(key1), tenant2);
+}
+
 }  // namespace
