@@ -156,6 +156,14 @@ TEST_F(Teams, RowTeamPutsDirectKeysOnEveryMember) {
   EXPECT_EQ(member.value.pos[1], 0u);
   EXPECT_EQ(member.value.teamtlntyp, VS_TEAMTLNTYP_REIHE);
 
+  // One terminal may hold several positions.
+  ASSERT_EQ(join(team, 3, {5, 7}, VS_TEAMTLNTYP_REIHE).ok, 1u);
+  member = kfgr__vs_teamtlninfo2_get({phones_[3].egid, team});
+  EXPECT_EQ(member.value.pos[0], 5u);
+  EXPECT_EQ(member.value.pos[1], 7u);
+  EXPECT_EQ(member.value.pos[2], 0u);
+  EXPECT_EQ(kfgr__vs_teaminfo_get(team).value.anzteamtln, 4u);
+
   // A number already in the team and a taken position are refused without a write.
   auto before = snapshot();
   EXPECT_EQ(join(team, 1, {4}, VS_TEAMTLNTYP_REIHE).errorinfo.code, 12u);
@@ -207,6 +215,13 @@ TEST_F(Teams, TerminalsThatCannotJoinAreRefusedByCapability) {
   }
   set_hardware(phones_[1].egid, 3);
   EXPECT_EQ(join(team, 1, {2}, VS_TEAMTLNTYP_TOP).errorinfo.code, 432u);
+
+  // A six-key telephone's team keys start behind its reserved keys 2-4.
+  set_hardware(phones_[1].egid, 4);
+  ASSERT_EQ(join(team, 1, {2}, VS_TEAMTLNTYP_TOP).ok, 1u);
+  auto at5 = kfgr__vs_tainfo2_get(kfgr__vs_taid_get({phones_[1].egid, 5}).value);
+  EXPECT_EQ(at5.value.typ, VS_TATYP_DT);
+  EXPECT_EQ(std::string(at5.value.gtaattr.gehrnr.tlnrnr, 3), "201");
 }
 
 // Broker team of phones 0-2 with the numbers 300 and 301.
