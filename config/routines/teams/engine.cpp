@@ -439,7 +439,7 @@ uint32_t intern_taste_set(Run& run, const vs_eginfo2_t& m, uint32_t wanted) {
   kfgr_result_t<vs_tainfo2_t> k = kfgr__vs_tainfo2_get(make_id(personal));
   if (!k.ok) return k.errorinfo.code;
   vs_tainfo2_t info = k.value;
-  if (!at_wanted) {
+  if (!at_wanted && personal_key_movable(personal)) {
     Search st;
     st.f = true;
     Placed p;

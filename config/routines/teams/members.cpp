@@ -289,6 +289,11 @@ kfgr_result_t<vs_teamtlninfo2_t> kfgr__vs_teamtlninfo2_get(vs_teamtlninfo2_get_a
 
 kfgr_result_t<vs_bool_t> kfgr__vs_teamtlninfo2_set(vs_teamtlninfo2_t teamtlninfo2) {
   dbv_client_t* c = kfgr::client();
+  // At least one position, the used ones first, each once: a member without a position would
+  // get team keys but no membership.
+  const uint32_t* pos = teamtlninfo2.pos;
+  if (!pos[0] || (!pos[1] && pos[2]) || (pos[1] && pos[1] == pos[0]) || (pos[2] && (pos[2] == pos[0] || pos[2] == pos[1])))
+    return fail<vs_bool_t>(codes::kBadInput);
   uint32_t egid = id_of(teamtlninfo2.eginfo2.egid);
   uint8_t eg[kEg];
   if (dbv040__01_get_endgeraet_by_id(&egid, eg, c) != DBV_OK) return fail<vs_bool_t>(codes::kViewFailed);
@@ -342,6 +347,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_teamtlninfo2_unset(vs_teamtlninfo2_arg_t arg) 
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_teamrnrinfo_set(vs_teamrnrinfo_t teamrnrinfo) {
+  char number[5] = {};
+  std::memcpy(number, teamrnrinfo.teamrnr.tlnrnr, 4);
+  if (!kfgr_digits_valid(4, number) && !kfgr_digits_valid(1, number)) return fail<vs_bool_t>(codes::kBadInput);
   uint8_t team[kTeam];
   if (team_read(id_of(teamrnrinfo.teamid), team) != DBV_OK) return fail<vs_bool_t>(codes::kMissing);
   const uint8_t kind = team[DBX__A05201_TEAM_ART_OFFSET];

@@ -92,6 +92,21 @@ uint32_t key_clear(uint32_t taid) {
   return empty_fkey_create(taid, pos);
 }
 
+bool personal_key_movable(uint32_t taid) {
+  dbv_client_t* c = client();
+  uint8_t t[kTaste];
+  if (dbv041__01_get_taste_by_id(&taid, t, c) != DBV_OK) return false;
+  const uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
+  std::vector<uint8_t> entries(250 * 12);
+  uint32_t count = 0;
+  if (!kfgr_taste_sastln_list(pos, entries.data(), &count) || count) return false;
+  uint8_t pickup[12] = {};
+  if (kfgr_taste_pgrp_get(taid, pickup, c) != DBV_OK || get_u32(pickup, 0)) return false;
+  uint8_t mfs[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE] = {};
+  const uint32_t v = dbv041__02_get_taste_ass_mfs(pos, mfs, c);
+  return v == DBV_NOT_FOUND || (v == DBV_OK && get_u32(mfs, 0) == 0);
+}
+
 uint32_t personal_key_move(uint32_t from_taid, uint32_t to_taid) {
   dbv_client_t* c = client();
   uint8_t t[kTaste];

@@ -96,6 +96,9 @@ uint32_t key_clear(uint32_t taid);
 // function key `to_taid` of the same terminal, which keeps its id; the old position gets an
 // empty function key with the old id. 0, or a status.
 uint32_t personal_key_move(uint32_t from_taid, uint32_t to_taid);
+// False when the personal key has relations a move would not carry along (hunt groups, a pick-up
+// group, a multiple-line group) or cannot be read: it then stays where it is.
+bool personal_key_movable(uint32_t taid);
 
 // Follows a parallel ring from the terminal `eg` (read by the caller) to its software main
 // terminal (type 24), at most five steps, when the terminal is a parallel part (part index '1'

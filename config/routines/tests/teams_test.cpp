@@ -165,9 +165,13 @@ TEST_F(Teams, RowTeamPutsDirectKeysOnEveryMember) {
   EXPECT_EQ(kfgr__vs_teaminfo_get(team).value.anzteamtln, 4u);
 
   // A number already in the team and a taken position are refused without a write.
+  // So are requests without a position or with one twice.
   auto before = snapshot();
   EXPECT_EQ(join(team, 1, {4}, VS_TEAMTLNTYP_REIHE).errorinfo.code, 12u);
-  EXPECT_EQ(join(team, 3, {2}, VS_TEAMTLNTYP_REIHE).errorinfo.code, 12u);
+  EXPECT_EQ(join(team, 4, {2}, VS_TEAMTLNTYP_REIHE).errorinfo.code, 12u);
+  EXPECT_EQ(join(team, 4, {}, VS_TEAMTLNTYP_REIHE).errorinfo.code, 12u);
+  EXPECT_EQ(join(team, 4, {8, 8}, VS_TEAMTLNTYP_REIHE).errorinfo.code, 12u);
+  EXPECT_EQ(join(team, 4, {0, 8}, VS_TEAMTLNTYP_REIHE).errorinfo.code, 12u);
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -253,6 +257,11 @@ TEST_F(BrokerTeam, NumbersAreLineKeysOnTheFirstMemberAndMultipleKeysElsewhere) {
   auto info = kfgr__vs_teaminfo_get(team_);
   ASSERT_EQ(info.ok, 1u);
   EXPECT_EQ(info.value.anzteamrnr, 2u);
+
+  // Bad numbers and teams without numbers are refused.
+  for (const char* bad : {"", "3a", "30 "}) EXPECT_EQ(number_set(team_, bad).errorinfo.code, 12u) << bad;
+  EXPECT_EQ(number_set(team_create(VS_TEAMTYP_TOP), "310").errorinfo.code, 12u);
+  EXPECT_EQ(number_set(TerminalsDatabase::id(4711), "310").errorinfo.code, 20u);
 
   // A number the team has is only renamed.
   const size_t count = keys(2).size();
