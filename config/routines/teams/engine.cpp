@@ -562,7 +562,6 @@ kfgr_result_t<vs_eg_teamcaplist_t> kfgr_team_layout_build(vs_teamtlninfo2_arg_t*
   const uint32_t count = run.e + 1;
   std::vector<Placed> collected;
   std::vector<Placed> joiner_keys;
-  uint32_t joiner_direct = 0;
   for (size_t i = count; i-- > 0;) {
     const vs_eginfo2_t& m = run.egs[i];
     Handler h = handler_get(run.kind, static_cast<uint32_t>(m.egtyphw));
@@ -575,10 +574,7 @@ kfgr_result_t<vs_eg_teamcaplist_t> kfgr_team_layout_build(vs_teamtlninfo2_arg_t*
     if (!run.trial && (run.kind == 1 || run.kind == 5)) {
       if (i == run.e) {
         for (Placed& p : keys)
-          if (p.info.typ == VS_TATYP_DP) {
-            p.info.gtaattr.partnerid = vs_id_t{};
-            ++joiner_direct;
-          }
+          if (p.info.typ == VS_TATYP_DP) p.info.gtaattr.partnerid = vs_id_t{};
         joiner_keys = keys;
       } else if (cap == KFGR_TEAMCAP_FITS || cap == KFGR_TEAMCAP_SHIFTED) {
         // The member's direct key to the joiner is the partner of the joiner's key to it.
@@ -595,7 +591,6 @@ kfgr_result_t<vs_eg_teamcaplist_t> kfgr_team_layout_build(vs_teamtlninfo2_arg_t*
     }
     for (Placed& p : keys) collected.push_back(std::move(p));
   }
-  (void)joiner_direct;
   if (run.trial) return caps_result(count);
   // A member whose keys do not fit refuses the join: nothing is written.
   for (uint32_t i = 0; i < count; ++i)

@@ -96,6 +96,8 @@ kfgr_result_t<vs_bool_t> kfgr_team_rnr_key_set(const vs_teamrnrinfo_t& info) {
   if (uint32_t e = team_numbers_all(team_id, numbers)) return fail<vs_bool_t>(e);
   char label[32];
   number_label(label, info);
+  NumberTableSync tables;
+  tables.touch(info.teamrnr.tlnrnr);
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
   const bool known = std::any_of(numbers.begin(), numbers.end(), [&](const vs_teamrnrinfo_t& n) {
@@ -163,6 +165,7 @@ kfgr_result_t<vs_bool_t> kfgr_team_rnr_key_set(const vs_teamrnrinfo_t& info) {
     if (uint32_t e = team_taste_commit(team_id, planned)) return fail<vs_bool_t>(e);
   }
   if (uint32_t v = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(v));
+  tables.done();
   return done();
 }
 
@@ -176,6 +179,7 @@ kfgr_result_t<vs_bool_t> kfgr_team_member_remove(uint32_t team_id, uint32_t egid
   Members members;
   if (uint32_t e = members_get(team_id, true, members)) return fail<vs_bool_t>(e);
 
+  NumberTableSync tables;
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
   // The first member's team numbers are line keys: they go with it and pass to the next member.
@@ -184,6 +188,7 @@ kfgr_result_t<vs_bool_t> kfgr_team_member_remove(uint32_t team_id, uint32_t egid
   const bool first = (kind == 2 || kind == 4 || kind == 5) && own != members.list.end() && own->pos == 1;
   if (first) {
     if (uint32_t e = team_numbers_all(team_id, numbers)) return fail<vs_bool_t>(e);
+    for (const vs_teamrnrinfo_t& n : numbers) tables.touch(n.teamrnr.tlnrnr);
     for (const vs_teamrnrinfo_t& n : numbers)
       for (uint32_t flag : {0u, 1u}) {
         kfgr_result_t<vs_bool_t> gone = kfgr_team_taste_remove(team_id, flag, n.teamrnr.tlnrnr);
@@ -257,6 +262,7 @@ kfgr_result_t<vs_bool_t> kfgr_team_member_remove(uint32_t team_id, uint32_t egid
     break;
   }
   if (uint32_t v = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(v));
+  tables.done();
   return done();
 }
 
@@ -364,6 +370,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_teamrnrinfo_unset(vs_teamrnrinfo_arg_t arg) {
   if (team_read(team_id, team) != DBV_OK) return fail<vs_bool_t>(codes::kViewFailed);
   const uint8_t kind = team[DBX__A05201_TEAM_ART_OFFSET];
   if (kind != 2 && kind != 4) return fail<vs_bool_t>(codes::kBadInput);
+  NumberTableSync tables;
+  tables.touch(info.teamrnr.tlnrnr);
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
   kfgr_result_t<vs_bool_t> multiple = kfgr_team_taste_remove(team_id, 0, info.teamrnr.tlnrnr);
@@ -371,6 +379,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_teamrnrinfo_unset(vs_teamrnrinfo_arg_t arg) {
   kfgr_result_t<vs_bool_t> line = kfgr_team_taste_remove(team_id, 1, info.teamrnr.tlnrnr);
   if (!line.ok) return line;
   if (uint32_t v = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(v));
+  tables.done();
   return line;
 }
 

@@ -137,4 +137,34 @@ uint32_t personal_key_move(uint32_t from_taid, uint32_t to_taid) {
   return 0;
 }
 
+void NumberTableSync::touch(const char number[4]) {
+  std::array<char, 5> n{};
+  std::memcpy(n.data(), number, strnlen(number, 4));
+  if (n[0]) numbers_.push_back(n);
+}
+
+NumberTableSync::~NumberTableSync() {
+  if (done_) return;
+  for (const auto& n : numbers_) {
+    char k[9] = {};
+    std::memcpy(k, n.data(), 4);
+    uint8_t owner[12] = {};
+    const uint32_t v = dbv092__05_get_rnr_ass_taste(rec::RnrKey(1, k).bytes, owner, client());
+    uint32_t type = 0;
+    if (v == DBV_OK && get_u32(owner, 0)) {
+      uint8_t t[kTaste];
+      if (dbv041__01_get_taste(owner + 4, t, client()) != DBV_OK) continue;
+      type = t[DBX__A04101_TYP_OFFSET];
+    } else if (v == DBV_OK) {
+      continue;  // the number belongs to something other than a key: not ours to correct
+    } else if (v != DBV_NOT_FOUND) {
+      continue;
+    }
+    if (type != 0 && type != 2 && type != 4) continue;
+    for (uint32_t kind : {1u, 2u, 14u, 15u, 17u}) kfgr_rnrtab_remove(n.data(), kind);
+    if (type == 0) continue;
+    for (uint32_t kind : {14u, 15u, 17u, type == 2 ? 1u : 2u}) kfgr_rnrtab_add(n.data(), kind);
+  }
+}
+
 }  // namespace kfgr::teams

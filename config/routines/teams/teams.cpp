@@ -265,6 +265,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_team_delete(vs_id_t id) {
       if (step < 4) chains[i].push_back(next);
     }
   }
+  std::vector<vs_teamrnrinfo_t> numbers;
+  if (uint32_t st = team_numbers_all(team_id, numbers)) return kfgr_status_set_error(r, st), r;
+  NumberTableSync tables;
+  for (const vs_teamrnrinfo_t& n : numbers) tables.touch(n.teamrnr.tlnrnr);
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   // Members leave from the last to the first; a member that cannot be taken out stops the delete
@@ -286,6 +290,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_team_delete(vs_id_t id) {
   if (dbv052__01_del_team(&team_nr, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, codes::kViewFailed), r;
   kfgr_freie_nummer_put(team_id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, team_id);
   if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
+  tables.done();
   r.value = static_cast<vs_bool_t>(1);
   return r;
 }

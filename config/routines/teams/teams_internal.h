@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <array>
 #include <vector>
 
 #include "dbv/recaccess.h"
@@ -112,6 +113,23 @@ inline void preference_fill(vs_tainfo2_t& key) {
   const uint8_t image = kfgr_default_u8(3561);
   key.gtaattr.vorzug = image >= 1 && image <= 4 ? static_cast<vs_vorzug_t>(image) : VS_VORZUG_KEIN;
 }
+
+// The in-memory number tables know the numbers of line keys. A routine that changes team numbers
+// declares one of these before its transaction: when the routine ends without having called
+// done(), the tables are brought back in line with the database for every number it touched.
+class NumberTableSync {
+ public:
+  NumberTableSync() = default;
+  NumberTableSync(const NumberTableSync&) = delete;
+  NumberTableSync& operator=(const NumberTableSync&) = delete;
+  ~NumberTableSync();
+  void touch(const char number[4]);
+  void done() { done_ = true; }
+
+ private:
+  std::vector<std::array<char, 5>> numbers_;
+  bool done_ = false;
+};
 
 // Compares 4-character call numbers.
 inline bool same_number(const char a[4], const char b[4]) { return std::strncmp(a, b, 4) == 0; }

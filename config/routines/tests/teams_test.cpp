@@ -286,7 +286,9 @@ TEST_F(BrokerTeam, NumbersAreLineKeysOnTheFirstMemberAndMultipleKeysElsewhere) {
   vs_teamrnrinfo_arg_t off{};
   off.teamrnrinfo.teamid = team_;
   std::memcpy(off.teamrnrinfo.teamrnr.tlnrnr, "300", 3);
+  EXPECT_EQ(kfgr_rnrtab_contains("300", 2), 1u);
   ASSERT_EQ(kfgr__vs_teamrnrinfo_unset(off).ok, 1u);
+  EXPECT_EQ(kfgr_rnrtab_contains("300", 2), 0u);
   EXPECT_EQ(numbers_on(0, VS_TATYP_EX), (Strings{"301"}));
   EXPECT_EQ(numbers_on(2, VS_TATYP_ME), (Strings{"301"}));
 }
@@ -321,6 +323,11 @@ TEST_F(BrokerTeam, ARemovalThatFailsPartWayLeavesTheTeamAsItWas) {
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(number_set(team_, "302").errorinfo.code, 64u);
   EXPECT_EQ(snapshot(), before);
+  // The number tables follow the database back.
+  for (uint32_t kind : {2u, 14u, 15u, 17u}) {
+    EXPECT_EQ(kfgr_rnrtab_contains("300", kind), 1u) << kind;
+    EXPECT_EQ(kfgr_rnrtab_contains("302", kind), 0u) << kind;
+  }
 }
 
 TEST_F(BrokerTeam, DeletingTheTeamTakesEveryTeamKeyAlong) {
