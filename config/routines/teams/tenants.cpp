@@ -36,3 +36,15 @@ uint32_t kfgr_eg_team_firma_update(const uint8_t port_key[4]) {
   }
   return tx.commit() == 0 ? 1 : 0;
 }
+
+uint32_t kfgr_eg_team_firma_update(const uint32_t* egids, uint32_t count) {
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t egid = egids[i];
+    uint8_t eg[kEg];
+    if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return 0;
+    if (!kfgr_eg_team_firma_update(eg + DBX__A04001_RAHMENNR_OFFSET)) return 0;
+  }
+  return tx.commit() == 0 ? 1 : 0;
+}

@@ -533,6 +533,40 @@ TEST_F(ConsoleTeam, MembersFollowTheTenantOfTheirConsoleTeam) {
   ASSERT_EQ(kfgr_eg_team_firma_update(key0), 1u);
   EXPECT_EQ(kfgr_eg_firma_get(key0), tenant2);
   EXPECT_EQ(kfgr_eg_firma_get(key1), tenant2);
+
+  // By terminal ids: a terminal that cannot be read fails the whole update.
+  const uint32_t unknown[2] = {id_of(phones_[2].egid), 4711};
+  EXPECT_EQ(kfgr_eg_team_firma_update(unknown, 2), 0u);
+  const uint32_t known[1] = {id_of(phones_[1].egid)};
+  EXPECT_EQ(kfgr_eg_team_firma_update(known, 1), 1u);
+}
+
+TEST_F(Teams, AStandbyConsoleKeepsItsConsoleKeysFree) {
+  vs_id_t team = team_create(VS_TEAMTYP_TOP);
+  uint32_t pos = 1;
+  for (size_t i : {0, 2, 3, 4, 5, 6}) ASSERT_EQ(join(team, i, {pos++}, VS_TEAMTLNTYP_TOP).ok, 1u) << i;
+  uint32_t id = id_of(phones_[1].egid);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&id, eg, client()), 0u);
+  const uint8_t standby = 4;
+  ASSERT_EQ(dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, eg + DBX__A04001_RAHMENNR_OFFSET,
+                                       DBX__A04001_VTEL_KENNZEICHEN, &standby, client()),
+            0u);
+  vs_eg_is_teamcand_arg_t a{};
+  a.egid = phones_[1].egid;
+  a.teamid = team;
+  a.pos_im_team[0] = 7;
+  auto r = kfgr__vs_eg_is_teamcand(a);
+  ASSERT_EQ(r.ok, 1u);
+  ASSERT_EQ(r.value.vs_eg_teamcaplist_t_len, 7u);
+  EXPECT_EQ(r.value.vs_eg_teamcaplist_t_val[6].cap, KFGR_TEAMCAP_SHIFTED);
+  ASSERT_EQ(join(team, 1, {7}, VS_TEAMTLNTYP_TOP).ok, 1u);
+  std::vector<uint32_t> direct;
+  for (uint32_t p = 1; p <= 13; ++p) {
+    auto k = kfgr__vs_tainfo2_get(kfgr__vs_taid_get({phones_[1].egid, p}).value);
+    if (k.value.typ == VS_TATYP_DT) direct.push_back(p);
+  }
+  EXPECT_EQ(direct, (std::vector<uint32_t>{2, 3, 4, 5, 6, 11}));
 }
 
 }  // namespace

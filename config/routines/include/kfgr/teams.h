@@ -58,3 +58,5 @@ kfgr_result_t<vs_tlnrnr_t> kfgr_bndl_first_rnr_get();
 // Brings the tenant links of the members of the terminal's console teams (kinds 5-8) in line with
 // the team's tenant (kind - 4). 1 on success, 0 on failure.
 uint32_t kfgr_eg_team_firma_update(const uint8_t port_key[4]);
+// The same for each terminal of a list of terminal ids; 0 when one cannot be read.
+uint32_t kfgr_eg_team_firma_update(const uint32_t* egids, uint32_t count);
