@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbx_schema.h"
+#include "records.h"
 #include "teams_fixture.h"
 
 namespace {
@@ -567,6 +568,47 @@ TEST_F(Teams, AStandbyConsoleKeepsItsConsoleKeysFree) {
     if (k.value.typ == VS_TATYP_DT) direct.push_back(p);
   }
   EXPECT_EQ(direct, (std::vector<uint32_t>{2, 3, 4, 5, 6, 11}));
+}
+
+TEST_F(Teams, AJoiningTerminalGetsItsPersonalKeyBackAtKeyOne) {
+  // Phone 0's personal key sits on key 3 (as a user may have programmed it), key 1 is empty.
+  dbv_client_t* c = client();
+  uint32_t egid = id_of(phones_[0].egid);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, c), 0u);
+  uint8_t one[5], three[5];
+  std::memcpy(one, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
+  std::memcpy(three, one, 4);
+  one[4] = 1;
+  three[4] = 3;
+  uint8_t t[DBX__R04101_TASTE_SIZE];
+  ASSERT_EQ(dbv041__01_get_taste(one, t, c), 0u);
+  const uint32_t personal = platform::get_u32(t, DBX__A04101_ID_OFFSET);
+  char k[9] = {'2', '0', '1'};
+  std::vector<uint8_t> groups;
+  for (uint8_t g : {1, 6, 7})
+    if (dbv092__01_disc_rnr_from_taste(kfgr::rec::RnrKey(g, k).bytes, c) == 0) groups.push_back(g);
+  ASSERT_FALSE(groups.empty());
+  ASSERT_EQ(dbv042__01_del_beschriftung(one, c), 0u);
+  ASSERT_EQ(dbv041__01_del_taste(one, c), 0u);
+  t[DBX__A04101_TASTEN_NR_OFFSET] = 3;
+  ASSERT_EQ(dbv041__01_crt_taste(t, c), 0u);
+  for (uint8_t g : groups) ASSERT_EQ(dbv092__01_conn_rnr_to_taste(kfgr::rec::RnrKey(g, k).bytes, three, c), 0u);
+
+  vs_id_t team = team_create(VS_TEAMTYP_TOP);
+  auto r = join(team, 0, {1}, VS_TEAMTLNTYP_TOP);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  auto at1 = kfgr__vs_tainfo2_get(kfgr__vs_taid_get({phones_[0].egid, 1}).value);
+  ASSERT_EQ(at1.ok, 1u);
+  EXPECT_EQ(at1.value.typ, VS_TATYP_I);
+  EXPECT_EQ(std::string(at1.value.gtaattr.komrnr.tlnrnr, 3), "201");
+  EXPECT_EQ(std::string(at1.value.talabel.talabel), "Pers\xF6nlich");
+  auto at3 = kfgr__vs_tainfo2_get(kfgr__vs_taid_get({phones_[0].egid, 3}).value);
+  EXPECT_EQ(at3.value.typ, VS_TATYP_FKT);
+  EXPECT_EQ(id_of(at3.value.taid), personal);  // the old position keeps the old id
+  auto owner = kfgr_rnr_eginfo_get("201");
+  ASSERT_EQ(owner.ok, 1u);
+  EXPECT_EQ(owner.value.egid, egid);
 }
 
 }  // namespace
