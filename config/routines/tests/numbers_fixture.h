@@ -72,6 +72,7 @@ class NumbersDatabase : public TerminalsDatabase {
     return out;
   }
 
+public:
   static vs_tlnrnr_t tln(const char* s) {
     vs_tlnrnr_t t{};
     std::memcpy(t.tlnrnr, s, strnlen(s, 4));

@@ -1,6 +1,8 @@
 // The numbering plan and the number routines against a real database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -109,6 +111,174 @@ TEST_F(Plan, ReadingOneEntryGivesThatNumber) {
   EXPECT_EQ(kfgr__vs_rnpinfo_get(id(0x7ffffff0)).errorinfo.code, 20u);
   uint32_t code = raw_number(5, "*44", 8, 1, 4);
   EXPECT_EQ(kfgr__vs_rnpinfo_get(id(code)).errorinfo.code, 12u);
+}
+
+}  // namespace
+
+namespace {
+
+using CallNumbers = NumbersDatabase;
+
+uint32_t number_id(dbv_client_t* c, uint8_t group, const char* digits) {
+  uint8_t key[10] = {group};
+  std::memcpy(key + 1, digits, std::strlen(digits));
+  uint8_t rec[DBX__R09201_RNR_SIZE] = {};
+  EXPECT_EQ(dbv092__01_get_rnr(key, rec, c), 0u) << digits;
+  return platform::get_u32(rec, DBX__A09201_ID_OFFSET);
+}
+
+TEST_F(CallNumbers, WhatANumberIs) {
+  system_phone(1, "201");
+  msn_phone(2, "202");
+  raw_number(6, "555", 4);
+  struct Case {
+    const char* number;
+    uint32_t rnrtyp;
+  } cases[] = {{"201", VS_RNRINFOTYP_EG}, {"202", VS_RNRINFOTYP_EG}, {"555", 0}, {"999", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    auto r = kfgr__vs_rnrinfo_get(tln(c.number));
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    EXPECT_EQ(static_cast<uint32_t>(r.value.rnrtyp), c.rnrtyp);
+    if (c.rnrtyp) {
+      EXPECT_EQ(str(r.value.rnr.tlnrnr, 4), c.number);
+    }
+  }
+  auto id = kfgr__vs_rnridinfo_get({tln("202"), static_cast<vs_ziffbewertgrp_t>(1)});
+  ASSERT_EQ(id.ok, 1u);
+  EXPECT_EQ(static_cast<uint32_t>(id.value.typ), 0x1u);
+  EXPECT_EQ(kfgr__vs_rnridinfo_get({tln("999"), static_cast<vs_ziffbewertgrp_t>(1)}).errorinfo.code, 11u);
+}
+
+TEST_F(CallNumbers, TypeMasks) {
+  msn_phone(2, "202");
+  raw_number(6, "555", 4);
+  auto all = kfgr__vs_rnrtyp_get2({tln("202"), 0, 0, 0, 0});
+  ASSERT_EQ(all.ok, 1u);
+  EXPECT_EQ(all.value.rnrtypmask, (0x2000u | 0x200000u) & 0x3fffffffu);
+  auto only_one = kfgr__vs_rnrtyp_get2({tln("555"), 0x80004000, 0, 0, 0});
+  EXPECT_EQ(only_one.value.rnrtypmask, 0x80004000u);
+  auto nowhere = kfgr__vs_rnrtyp_get2({tln("999"), 0, 0, 0, 0});
+  EXPECT_EQ(nowhere.value.rnrtypmask, 0x80000000u);
+  auto list = kfgr__vs_rnrlist_get({0x2000, 50});
+  ASSERT_EQ(list.ok, 1u);
+  ASSERT_EQ(list.value.vs_rnrlist_t_len, 3u);  // the terminal's number in groups 1, 6 and 7
+  EXPECT_EQ(kfgr__vs_rnrlist_get({0, 5}).errorinfo.code, 12u);
+}
+
+TEST_F(CallNumbers, FreeNumbersAroundAStart) {
+  struct Case {
+    const char* start;
+    uint32_t inclusive, num, dir, conflict;
+    std::vector<std::string> expected;
+    uint32_t code;
+  } cases[] = {
+      {"9998", 0, 5, VS_DIR_FORWARD, 0, {"9999"}, 0},
+      // "0" is the trunk access code: numbers behind it are taken only when conflicts may be.
+      {"0001", 0, 5, VS_DIR_BACKWARD, 1, {"0000"}, 0},
+      {"0001", 0, 5, VS_DIR_BACKWARD, 0, {}, 0},
+      {"9999", 0, 5, VS_DIR_FORWARD, 0, {}, 12},
+      {"5000", 1, 2, VS_DIR_FORWARD, 0, {"5000", "5001"}, 0},
+      {"5002", 1, 2, VS_DIR_BACKWARD, 0, {"5002", "5001"}, 0},
+      {"5000", 1, 2049, VS_DIR_FORWARD, 0, {}, 12},  // more than the list holds
+      {"5000", 1, 0, VS_DIR_FORWARD, 0, {}, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + "/" + std::to_string(c.num));
+    vs_rnrlist_get_cand_arg_t arg{tln(c.start), static_cast<vs_bool_t>(c.inclusive), c.num,
+                                  static_cast<vs_dir_t>(c.dir), static_cast<vs_bool_t>(c.conflict)};
+    auto r = kfgr__vs_rnrlist_get_cand(arg);
+    if (c.code) {
+      EXPECT_EQ(r.errorinfo.code, c.code);
+      continue;
+    }
+    ASSERT_EQ(r.ok, 1u);
+    std::vector<std::string> got;
+    for (uint32_t i = 0; i < r.value.vs_rnrlist_t_len; ++i) got.push_back(str(r.value.vs_rnrlist_t_val[i].tlnrnr, 4));
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+std::vector<std::string> complete(const char* start, uint32_t type, std::vector<char>& store, vs_cookie_t* cookie) {
+  vs_rnrcompletionsearchfilter_t f{};
+  std::memcpy(f.rnrstart.tlnrnr, start, std::strlen(start));
+  f.rnrcandtyp = static_cast<vs_rnrcandtyp_t>(type);
+  if (!cookie->cookie.cookie_val) *cookie = copy_cookie(kfgr__vs_rnrcompletionsearch_begin(f).value, store);
+  auto r = kfgr__vs_rnrcompletionsearch_next({*cookie, 12});
+  EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+  *cookie = copy_cookie(r.value.cookie, store);
+  std::vector<std::string> out;
+  for (uint32_t i = 0; i < r.value.rnrlist.vs_rnrlist_t_len; ++i)
+    out.push_back(NumbersDatabase::str(r.value.rnrlist.vs_rnrlist_t_val[i].tlnrnr, 4));
+  return out;
+}
+
+TEST_F(CallNumbers, CompletionFromTheNumberTablesSurvivesAReopen) {
+  system_phone(1, "201");
+  system_phone(2, "202");
+  msn_phone(3, "212");
+  reopen();
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  std::vector<char> store;
+  vs_cookie_t cookie{};
+  auto got = complete("20", 17, store, &cookie);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"201", "202"}));
+  // Twelve per call, the next call goes on where the last stopped.
+  for (int i = 0; i < 14; ++i) {
+    char n[5] = {};
+    std::snprintf(n, sizeof(n), "6%02d", i);
+    ASSERT_EQ(kfgr_rnrtab_add(n, 17), 1u);
+  }
+  vs_cookie_t more{};
+  auto first = complete("6", 17, store, &more);
+  auto second = complete("6", 17, store, &more);
+  EXPECT_EQ(first.size(), 12u);
+  EXPECT_EQ(second.size(), 2u);
+  std::set<std::string> seen(first.begin(), first.end());
+  seen.insert(second.begin(), second.end());
+  EXPECT_EQ(seen.size(), 14u);
+  vs_rnrcompletionsearchfilter_t bad{};
+  bad.rnrcandtyp = static_cast<vs_rnrcandtyp_t>(27);
+  auto begin = kfgr__vs_rnrcompletionsearch_begin(bad);
+  EXPECT_EQ(kfgr__vs_rnrcompletionsearch_next({begin.value, 12}).errorinfo.code, 12u);
+}
+
+TEST_F(CallNumbers, CompletionOfFreeNumbersMarksWhatIsOpen) {
+  system_phone(1, "201");
+  std::vector<char> store;
+  vs_cookie_t cookie{};
+  // "2" itself is too short (201 begins with it): its extensions are tested one by one.
+  auto got = complete("2", 6, store, &cookie);
+  EXPECT_NE(std::find(got.begin(), got.end(), "20?"), got.end());
+  EXPECT_NE(std::find(got.begin(), got.end(), "21*"), got.end());
+  vs_cookie_t free{};
+  auto open = complete("5", 6, store, &free);
+  ASSERT_EQ(open.size(), 11u);
+  EXPECT_EQ(open[0], "5");
+  EXPECT_EQ(open[1], "50*");
+}
+
+TEST_F(CallNumbers, PickupAndTwins) {
+  msn_phone(2, "202");
+  EXPECT_EQ(kfgr__vs_rnr_pickupable({id(0), tln("999")}).value, 0u);
+  EXPECT_EQ(kfgr__vs_rnr_pickupable({id(0), tln("202")}).value, 1u);
+
+  uint32_t intern = number_id(client(), 1, "202");
+  auto twin = [&](uint32_t zbg, const char* old_n, const char* new_n) {
+    return kfgr__vs_rnrzbginfo_set({id(intern), static_cast<vs_ziffbewertgrp_t>(zbg), tln(old_n), tln(new_n)});
+  };
+  EXPECT_EQ(twin(1, "", "8202").errorinfo.code, 12u);
+  EXPECT_EQ(twin(6, "", "").errorinfo.code, 12u);
+  EXPECT_EQ(twin(6, "", "202").errorinfo.code, 18u);  // the twin made with the terminal
+  ASSERT_EQ(twin(6, "", "8202").ok, 1u);
+  EXPECT_TRUE(number_exists(6, "8202"));
+  ASSERT_EQ(twin(6, "8202", "8203").ok, 1u);
+  EXPECT_FALSE(number_exists(6, "8202"));
+  EXPECT_TRUE(number_exists(6, "8203"));
+  ASSERT_EQ(twin(6, "8203", "").ok, 1u);
+  EXPECT_FALSE(number_exists(6, "8203"));
+  EXPECT_EQ(twin(6, "8203", "").errorinfo.code, 20u);
 }
 
 }  // namespace
