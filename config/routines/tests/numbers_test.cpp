@@ -282,3 +282,95 @@ TEST_F(CallNumbers, PickupAndTwins) {
 }
 
 }  // namespace
+
+namespace {
+
+using Procedures = NumbersDatabase;
+
+vs_proz_t proz(const char* code, uint32_t typ) {
+  vs_proz_t p{};
+  std::memcpy(p.rnr.tlnrnr, code, std::strlen(code));
+  p.typ = static_cast<vs_rnpproz_t>(typ);
+  return p;
+}
+
+TEST_F(Procedures, CandidatesFollowTheGroupRule) {
+  auto list = kfgr__vs_prozlist_cand();
+  ASSERT_EQ(list.value.vs_prozinfolist_t_len, 33u);
+  for (uint32_t i = 0; i < 33; ++i) {
+    const vs_prozinfo_t& e = list.value.vs_prozinfolist_t_val[i];
+    bool after_dialling = e.typ == 15 || e.typ == 16 || e.typ == 28 || e.typ == 40 || e.typ == 41;
+    EXPECT_EQ(e.int1, after_dialling ? 0 : 1) << e.typ;
+    EXPECT_EQ(e.nachwahl, after_dialling ? 1 : 0) << e.typ;
+  }
+  vs_prozinfo_t cand{};
+  std::memcpy(cand.rnr.tlnrnr, "*7", 2);
+  cand.typ = static_cast<vs_rnpproz_t>(15);
+  auto r = kfgr__vs_proz_cand(cand);
+  ASSERT_EQ(r.ok, 1u);
+  EXPECT_EQ(r.value.int1, 0);
+  EXPECT_EQ(r.value.nachwahl, 1);
+  cand.typ = static_cast<vs_rnpproz_t>(2);
+  EXPECT_EQ(kfgr__vs_proz_cand(cand).errorinfo.code, 12u);
+}
+
+TEST_F(Procedures, CreateChangeAndDelete) {
+  auto before = census();
+  // Group 6 is not allowed for procedure 4: nothing of the call stays.
+  vs_proz_t both = proz("*71", 4);
+  both.int1 = both.amt = 1;
+  EXPECT_EQ(kfgr__vs_proz_create(both).errorinfo.code, 12u);
+  EXPECT_FALSE(number_exists(1, "*71"));
+  EXPECT_EQ(census(), before);
+  const int64_t numbers = records(before, DBX__R09201_RNR);
+
+  vs_proz_t p = proz("*71", 4);
+  p.int1 = 1;
+  auto made = kfgr__vs_proz_create(p);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  uint32_t code_id = id_of(made.value.id_int1);
+  EXPECT_NE(code_id, 0u);
+  EXPECT_TRUE(number_exists(1, "*71"));
+  // Creating it again leaves the id field as given.
+  EXPECT_EQ(id_of(kfgr__vs_proz_create(p).value.id_int1), 0u);
+  EXPECT_EQ(kfgr__vs_proz_create(proz("*7a", 4)).errorinfo.code, 12u);
+  // The code of another procedure, or another owner's number, is taken.
+  vs_proz_t taken = proz("*71", 5);
+  taken.int1 = 1;
+  EXPECT_EQ(kfgr__vs_proz_create(taken).errorinfo.code, 18u);
+  raw_number(1, "*9", 6);
+  vs_proz_t other = proz("*9", 5);
+  other.int1 = 1;
+  EXPECT_EQ(kfgr__vs_proz_create(other).errorinfo.code, 18u);
+
+  vs_proz_t change = made.value;
+  std::memcpy(change.rnr.tlnrnr, "*72", 3);
+  auto changed = kfgr__vs_proz_set(change);
+  ASSERT_EQ(changed.ok, 1u) << changed.errorinfo.code;
+  EXPECT_EQ(id_of(changed.value.id_int1), code_id);
+  EXPECT_FALSE(number_exists(1, "*71"));
+  EXPECT_TRUE(number_exists(1, "*72"));
+  change.int1 = 0;
+  auto removed = kfgr__vs_proz_set(change);
+  ASSERT_EQ(removed.ok, 1u);
+  EXPECT_EQ(id_of(removed.value.id_int1), 0u);
+  EXPECT_FALSE(number_exists(1, "*72"));
+
+  auto again = kfgr__vs_proz_create(p);
+  ASSERT_EQ(again.ok, 1u);
+  EXPECT_EQ(kfgr__vs_proz_delete(again.value).ok, 1u);
+  EXPECT_FALSE(number_exists(1, "*71"));
+  auto after = census();
+  EXPECT_EQ(records(after, DBX__R09201_RNR), numbers + 1);  // the "*9" made above
+}
+
+TEST_F(Procedures, PlanListsTenantProcedures) {
+  vs_proz_t p = proz("*71", 4);
+  p.int1 = 1;
+  ASSERT_EQ(kfgr__vs_proz_create(p).ok, 1u);
+  auto listed = page_all(4096, 20);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].second, "*71");
+}
+
+}  // namespace
