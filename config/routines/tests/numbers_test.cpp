@@ -374,3 +374,49 @@ TEST_F(Procedures, PlanListsTenantProcedures) {
 }
 
 }  // namespace
+
+namespace {
+
+using DdiBarring = NumbersDatabase;
+
+std::vector<std::pair<std::string, uint32_t>> ddi_all(uint32_t mask, uint32_t group, uint32_t n) {
+  auto begin = kfgr__vs_dwsptlnsearch_begin({mask, group});
+  std::vector<char> store;
+  vs_cookie_t cookie = copy_cookie(begin.value, store);
+  std::vector<std::pair<std::string, uint32_t>> out;
+  for (int i = 0; i < 50; ++i) {
+    auto next = kfgr__vs_dwsptlnsearch_next({cookie, n});
+    EXPECT_EQ(next.ok, 1u) << next.errorinfo.code;
+    if (!next.ok) break;
+    uint32_t got = next.value.dwsptlninfolist.vs_dwsptlninfolist_t_len;
+    for (uint32_t k = 0; k < got; ++k) {
+      const auto& e = next.value.dwsptlninfolist.vs_dwsptlninfolist_t_val[k];
+      out.emplace_back(NumbersDatabase::str(e.tlnrnr.tlnrnr, 4), e.grnr);
+    }
+    if (got == 0) break;
+    cookie = copy_cookie(next.value.cookie, store);
+  }
+  return out;
+}
+
+TEST_F(DdiBarring, SetAndList) {
+  system_phone(1, "201");
+  msn_phone(2, "202");
+  auto set = [&](const char* n, uint32_t g) {
+    vs_dwsptlninfo_t in{};
+    in.grnr = g;
+    in.tlnrnr = tln(n);
+    return kfgr__vs_dwsptlninfo_set(in);
+  };
+  EXPECT_EQ(set("201", 2).ok, 1u);
+  EXPECT_EQ(set("202", 1).ok, 1u);
+  EXPECT_EQ(set("201", 3).errorinfo.code, 12u);
+  EXPECT_EQ(set("999", 1).errorinfo.code, 12u);
+  auto all = ddi_all(0, 0, 1);
+  EXPECT_EQ(all, (std::vector<std::pair<std::string, uint32_t>>{{"201", 2}, {"202", 1}}));
+  EXPECT_EQ(ddi_all(1, 2, 100), (std::vector<std::pair<std::string, uint32_t>>{{"201", 2}}));
+  auto begin = kfgr__vs_dwsptlnsearch_begin({0, 0});
+  EXPECT_EQ(kfgr__vs_dwsptlnsearch_next({begin.value, 1001}).errorinfo.code, 12u);
+}
+
+}  // namespace
