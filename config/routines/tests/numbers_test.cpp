@@ -420,3 +420,124 @@ TEST_F(DdiBarring, SetAndList) {
 }
 
 }  // namespace
+
+namespace {
+
+using CentralNumbers = NumbersDatabase;
+
+uint32_t tenant_id_of(dbv_client_t* c, uint8_t nr) {
+  uint8_t firma[DBX__R07201_FIRMA_SIZE];
+  EXPECT_EQ(dbv072__01_get_firma(&nr, firma, c), 0u);
+  return platform::get_u32(firma, DBX__A07201_ID_OFFSET);
+}
+
+vs_zrnrinfovec_t vec(std::vector<std::pair<const char*, const char*>> entries) {
+  vs_zrnrinfovec_t v{};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::memcpy(v.info[i].rnr.tlnrnr, entries[i].first, std::strlen(entries[i].first));
+    std::memcpy(v.info[i].name, entries[i].second, std::strlen(entries[i].second));
+  }
+  return v;
+}
+
+std::vector<std::pair<std::string, std::string>> central(uint32_t tenant, uint32_t typ) {
+  vs_id_t faid{};
+  platform::put_u32(faid.id, 0, tenant);
+  auto r = kfgr__vs_zrnrinfovec_get({faid, static_cast<vs_zrnrtyp_t>(typ)});
+  EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& e : r.value.info)
+    if (e.rnr.tlnrnr[0]) out.emplace_back(NumbersDatabase::str(e.rnr.tlnrnr, 4), NumbersDatabase::str(e.name, 24));
+  std::sort(out.begin(), out.end());  // the tenant's list order
+  return out;
+}
+
+TEST_F(CentralNumbers, WrittenAsAWholeWithNames) {
+  using V = std::vector<std::pair<std::string, std::string>>;
+  const uint32_t t1 = tenant_id_, t3 = tenant_id_of(client(), 3);
+  auto set = [&](uint32_t tenant, uint32_t typ, vs_zrnrinfovec_t v) {
+    return kfgr__vs_zrnrinfovec_set({id(tenant), static_cast<vs_zrnrtyp_t>(typ), v});
+  };
+  ASSERT_EQ(set(t1, 1, vec({{"850", "Reception"}, {"851", ""}})).ok, 1u);
+  EXPECT_EQ(central(t1, 1), (V{{"850", "Reception"}, {"851", ""}}));
+  EXPECT_TRUE(number_exists(1, "850"));
+  // Renamed, name emptied, one removed, one added.
+  ASSERT_EQ(set(t1, 1, vec({{"850", ""}, {"852", "Desk"}})).ok, 1u);
+  EXPECT_EQ(central(t1, 1), (V{{"850", ""}, {"852", "Desk"}}));
+  EXPECT_FALSE(number_exists(1, "851"));
+  // Emergency numbers live with tenant 1 whoever asks.
+  ASSERT_EQ(set(t3, 2, vec({{"112", ""}})).ok, 1u);
+  EXPECT_EQ(central(t1, 2), (V{{"112", ""}}));
+  EXPECT_EQ(central(t3, 2), (V{{"112", ""}}));
+  // A subscriber's number is refused with its reason; nothing changes.
+  msn_phone(2, "202");
+  auto before = census();
+  auto refused = set(t1, 1, vec({{"850", ""}, {"202", "x"}}));
+  EXPECT_EQ(refused.errorinfo.code, 18u);
+  EXPECT_EQ(refused.aux & 0xFF, 1u);
+  EXPECT_EQ(census(), before);
+  EXPECT_EQ(central(t1, 1), (V{{"850", ""}, {"852", "Desk"}}));
+  EXPECT_EQ(set(t1, 3, vec({})).errorinfo.code, 12u);
+}
+
+TEST_F(CentralNumbers, SecondNumbers) {
+  msn_phone(2, "202");
+  auto proposal = kfgr__vs_zwrnrinfo_default(tln("202"));
+  ASSERT_EQ(proposal.ok, 1u) << proposal.errorinfo.code;
+  EXPECT_NE(proposal.value.zwrnr.tlnrnr[0], 0);
+  EXPECT_EQ(kfgr__vs_zwrnrinfo_default(tln("999")).ok, 1u);  // a free main number is not counted
+
+  vs_zwrnrinfo_t in{tln("202"), tln("8202"), VS_RNPLANRUFART_NONE};
+  ASSERT_EQ(kfgr__vs_zwrnrinfo_set(in).ok, 1u);
+  for (uint8_t g : {1, 6, 7}) EXPECT_TRUE(number_exists(g, "8202")) << int(g);
+  auto list = kfgr__vs_zwrnrinfolist_get({tln("202"), 20});
+  ASSERT_EQ(list.ok, 1u);
+  ASSERT_EQ(list.value.vs_zwrnrinfolist_t_len, 1u);
+  EXPECT_EQ(str(list.value.vs_zwrnrinfolist_t_val[0].zwrnr.tlnrnr, 4), "8202");
+  // Special ringing on the existing second number, in all three groups.
+  in.rufart = VS_RNPLANRUFART_SONDERRUF;
+  ASSERT_EQ(kfgr__vs_zwrnrinfo_set(in).ok, 1u);
+  for (uint8_t g : {1, 6, 7}) {
+    uint8_t key[10] = {g, '8', '2', '0', '2'};
+    uint8_t rec[DBX__R09201_RNR_SIZE];
+    ASSERT_EQ(dbv092__01_get_rnr(key, rec, client()), 0u);
+    EXPECT_EQ(rec[DBX__A09201_RNR_TYP_OFFSET], 3) << int(g);
+  }
+  // The second number is no main number; another owner's number is taken.
+  EXPECT_EQ(kfgr__vs_zwrnrinfolist_get({tln("8202"), 8}).errorinfo.code, 25u);
+  msn_phone(3, "203");
+  EXPECT_EQ(kfgr__vs_zwrnrinfo_set({tln("202"), tln("203"), VS_RNPLANRUFART_NONE}).errorinfo.code, 18u);
+  EXPECT_EQ(kfgr__vs_zwrnrinfo_set({tln("999"), tln("8203"), VS_RNPLANRUFART_NONE}).errorinfo.code, 20u);
+
+  ASSERT_EQ(kfgr__vs_zwrnrinfo_unset(in).ok, 1u);
+  for (uint8_t g : {1, 6, 7}) EXPECT_FALSE(number_exists(g, "8202")) << int(g);
+  EXPECT_EQ(kfgr__vs_zwrnrinfo_unset(in).errorinfo.code, 21u);
+}
+
+TEST_F(CentralNumbers, ServiceNumbers) {
+  vs_servicernrinfovec_t v{};
+  std::memcpy(v.srnr[0].rnr.zielrnr, "0891234", 7);
+  v.srnr[0].enabled = vs_bool_true;
+  std::memcpy(v.srnr[1].rnr.zielrnr, "030-555", 7);
+  ASSERT_EQ(kfgr__vs_servicernrinfovec_set(v).ok, 1u);
+  auto read = kfgr__vs_servicernrinfovec_get();
+  ASSERT_EQ(read.ok, 1u);
+  EXPECT_EQ(str(read.value.srnr[0].rnr.zielrnr, 25), "0891234");
+  EXPECT_EQ(read.value.srnr[0].enabled, vs_bool_true);
+  EXPECT_EQ(str(read.value.srnr[1].rnr.zielrnr, 25), "030-555");
+  // An entry with its id and no number deletes it; a bad character is refused and changes nothing.
+  vs_servicernrinfovec_t change = read.value;
+  std::memset(change.srnr[0].rnr.zielrnr, 0, 25);
+  ASSERT_EQ(kfgr__vs_servicernrinfovec_set(change).ok, 1u);
+  read = kfgr__vs_servicernrinfovec_get();
+  EXPECT_EQ(str(read.value.srnr[0].rnr.zielrnr, 25), "030-555");
+  EXPECT_EQ(read.value.srnr[1].rnr.zielrnr[0], 0);
+  vs_servicernrinfovec_t bad = read.value;
+  std::memcpy(bad.srnr[1].rnr.zielrnr, "12AB", 4);
+  auto refused = kfgr__vs_servicernrinfovec_set(bad);
+  EXPECT_EQ(refused.errorinfo.code, 12u);
+  EXPECT_EQ(refused.aux & 0xFF, 1u);
+  EXPECT_EQ(str(kfgr__vs_servicernrinfovec_get().value.srnr[0].rnr.zielrnr, 25), "030-555");
+}
+
+}  // namespace
