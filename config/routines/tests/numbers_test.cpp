@@ -541,3 +541,107 @@ TEST_F(CentralNumbers, ServiceNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+using Removal = NumbersDatabase;
+
+vs_rnpdependencies_arg_t dep(uint32_t v, uint32_t type) {
+  vs_rnpdependencies_arg_t a{};
+  platform::put_u32(a.identifier.id, 0, v);
+  a.rnpidtype = static_cast<vs_rnpidtyp_t>(type);
+  return a;
+}
+
+// The key that carries a number of group 1.
+uint32_t number_key_id(dbv_client_t* c, const char* number) {
+  uint8_t key[10] = {1};
+  std::memcpy(key + 1, number, std::strlen(number));
+  uint8_t owner[12] = {};
+  EXPECT_EQ(dbv092__05_get_rnr_ass_taste(key, owner, c), 0u);
+  uint8_t t[DBX__R04101_TASTE_SIZE];
+  EXPECT_EQ(dbv041__01_get_taste(owner + 4, t, c), 0u);
+  return platform::get_u32(t, DBX__A04101_ID_OFFSET);
+}
+
+TEST_F(Removal, DependenciesAndNumbers) {
+  uint32_t msn = msn_phone(2, "202");
+  ASSERT_EQ(kfgr__vs_zwrnrinfo_set({tln("202"), tln("8202"), VS_RNPLANRUFART_NONE}).ok, 1u);
+  auto deps = kfgr__vs_rnpdependencies_get(dep(msn, VS_RNPIDTYP_EG));
+  ASSERT_EQ(deps.ok, 1u) << deps.errorinfo.code;
+  ASSERT_GE(deps.value.vs_rnpdependenciesinfolist_t_len, 1u);
+  const auto& second = deps.value.vs_rnpdependenciesinfolist_t_val[0];
+  EXPECT_EQ(second.abhaengigkeit, VS_RNPDEPENDENCIESTYPE_ZWEITRNR);
+  EXPECT_EQ(str(second.rnprnr.tlnrnr, 4), "8202");
+  EXPECT_EQ(second.parid, 0u);  // the digit value of part '0', as the plan shows it
+
+  uint32_t phone = system_phone(1, "201");
+  auto key_deps = kfgr__vs_rnpdependencies_get(dep(phone, VS_RNPIDTYP_EG));
+  ASSERT_EQ(key_deps.ok, 1u);
+  bool number_key = false;
+  for (uint32_t i = 0; i < key_deps.value.vs_rnpdependenciesinfolist_t_len; ++i)
+    number_key |= key_deps.value.vs_rnpdependenciesinfolist_t_val[i].abhaengigkeit == VS_RNPDEPENDENCIESTYPE_RNRTASTE;
+  EXPECT_TRUE(number_key);
+  EXPECT_EQ(kfgr__vs_rnpdependencies_get(dep(msn, VS_RNPIDTYP_RNR)).value.vs_rnpdependenciesinfolist_t_len, 0u);
+  EXPECT_EQ(kfgr__vs_rnpdependencies_get(dep(msn, 4)).errorinfo.code, 12u);
+
+  auto number = kfgr__vs_rnprnr_get(dep(msn, VS_RNPIDTYP_EG));
+  ASSERT_EQ(number.ok, 1u);
+  EXPECT_EQ(str(number.value.rnr.tlnrnr, 4), "202");
+  EXPECT_EQ(number.value.parid, 0u);
+  auto key_number = kfgr__vs_rnprnr_get(dep(number_key_id(client(), "201"), VS_RNPIDTYP_TASTE));
+  ASSERT_EQ(key_number.ok, 1u);
+  EXPECT_EQ(str(key_number.value.rnr.tlnrnr, 4), "201");
+  EXPECT_EQ(kfgr__vs_rnprnr_get(dep(0x7ffffff0, VS_RNPIDTYP_EG)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_rnprnr_set(vs_rnprnr_t{}).errorinfo.code, 35u);
+
+  uint8_t key[10] = {1, '2', '0', '2'};
+  uint8_t rec[DBX__R09201_RNR_SIZE];
+  ASSERT_EQ(dbv092__01_get_rnr(key, rec, client()), 0u);
+  auto lock = kfgr__vs_rnprnrlockinfo_get(id(platform::get_u32(rec, DBX__A09201_ID_OFFSET)));
+  ASSERT_EQ(lock.ok, 1u);
+  EXPECT_EQ(kfgr__vs_rnprnrlockinfo_get(id(0x7ffffff0)).errorinfo.code, 12u);
+}
+
+TEST_F(Removal, NumbersStillInUseAreRefusedAndNothingChanges) {
+  uint32_t phone = system_phone(1, "201");
+  // A central number belongs to its tenant: removing it by id is refused, not reported done.
+  ASSERT_EQ(kfgr__vs_zrnrinfovec_set({id(tenant_id_), VS_ZRNRTYP_INTERN, vec({{"850", ""}})}).ok, 1u);
+  uint32_t central_id = number_id(client(), 1, "850");
+  // A line key linked elsewhere (its kind byte set) is refused with its own status.
+  uint32_t key = number_key_id(client(), "201");
+  uint8_t t[DBX__R04101_TASTE_SIZE];
+  ASSERT_EQ(dbv041__01_get_taste_by_id(&key, t, client()), 0u);
+  t[DBX__A04101_ART_OFFSET] = 2;
+  ASSERT_EQ(dbv041__01_set_taste(t + DBX__A04101_RAHMENNR_OFFSET, t, client()), 0u);
+  auto before = census();
+  struct Case {
+    uint32_t id, type, code;
+  } cases[] = {{central_id, VS_RNPIDTYP_RNR, 113}, {key, VS_RNPIDTYP_TASTE, 113},
+               {phone, VS_RNPIDTYP_EG, 113},       {0x7ffffff0, VS_RNPIDTYP_RNR, 12},
+               {key, 7, 12}};
+  for (const Case& c : cases) {
+    auto r = kfgr__vs_rnprnr_delete(dep(c.id, c.type));
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, c.code) << c.id << "/" << c.type;
+    EXPECT_EQ(census(), before);
+  }
+}
+
+TEST_F(Removal, ATerminalsNumberGoesWithTheTerminal) {
+  auto before = census();
+  const int64_t numbers = records(before, DBX__R09201_RNR), terminals = records(before, DBX__R04001_ENDGERAET);
+  uint32_t msn = msn_phone(2, "202");
+  ASSERT_EQ(kfgr__vs_rnprnr_delete(dep(msn, VS_RNPIDTYP_EG)).ok, 1u);
+  auto after = census();
+  EXPECT_EQ(records(after, DBX__R09201_RNR), numbers);
+  EXPECT_EQ(records(after, DBX__R04001_ENDGERAET), terminals);
+  // By the number's id the same.
+  msn_phone(2, "203");
+  ASSERT_EQ(kfgr__vs_rnprnr_delete(dep(number_id(client(), 1, "203"), VS_RNPIDTYP_RNR)).ok, 1u);
+  EXPECT_FALSE(number_exists(1, "203"));
+  after = census();
+  EXPECT_EQ(records(after, DBX__R04001_ENDGERAET), terminals);
+}
+
+}  // namespace
