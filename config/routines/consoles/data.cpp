@@ -223,3 +223,245 @@ kfgr_result_t<vs_vteldatsearchinfo_t> kfgr__vs_vteldatsearch_next(vs_vteldatsear
   r.value.vteldatinfolist.vs_vteldatinfolist_t_val = made ? g_records : nullptr;
   return r;
 }
+
+namespace {
+
+template <class T>
+kfgr_result_t<T> fail(uint32_t code) {
+  kfgr_result_t<T> r;
+  kfgr_status_set_error(r, code);
+  return r;
+}
+
+// The overflow numbers of a request: each empty or a terminal's or key's number of group 1.
+uint32_t overflow_check(const vs_vteldatinfo_t& in) {
+  for (const vs_tlnrnr_t* o : {&in.ueberlaufrnr_extern, &in.ueberlaufrnr_intern, &in.ueberlaufrnr_wied}) {
+    if (!o->tlnrnr[0]) continue;
+    char n[9] = {};
+    std::memcpy(n, o->tlnrnr, strnlen(o->tlnrnr, 4));
+    if (kfgr_digits_valid(1, n) != 1) return 12;
+    uint8_t rec[DBX__R09201_RNR_SIZE];
+    if (dbv092__01_get_rnr(kfgr::rec::RnrKey(1, n).bytes, rec, kfgr::client()) != DBV_OK ||
+        (rec[DBX__A09201_RNR_BEW_ERG_OFFSET] != 1 && rec[DBX__A09201_RNR_BEW_ERG_OFFSET] != 2))
+      return 323;
+  }
+  return 0;
+}
+
+// Empties a console line key: out of its hunt groups and team, its numbers gone, only the place
+// left. 0 or 11.
+uint32_t line_key_clear(const uint8_t* t) {
+  const uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
+  uint8_t m[250 * DBX__R06101_SAS_TLN_SIZE];
+  uint32_t count = 0;
+  if (!kfgr_taste_sastln_list(pos, m, &count)) return 11;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t sas_id = get_u32(m + i * DBX__R06101_SAS_TLN_SIZE, 0);
+    uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+    if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK ||
+        dbv060__02_disc_sas_from_taste(sas + DBX__A06001_SAS_RNR_OFFSET, pos, kfgr::client()) != DBV_OK)
+      return 11;
+  }
+  uint8_t team[4 + 12] = {};
+  if (dbv041__12_get_taste_ass_team(pos, team, kfgr::client()) == DBV_OK && get_u32(team, 0) &&
+      dbv041__04_disc_tasteid_fr_team(t + DBX__A04101_ID_OFFSET, kfgr::client()) != DBV_OK)
+    return 11;
+  std::vector<uint8_t> numbers(112 + 16 * DBX__R09201_RNR_SIZE, 0);
+  put_u16(numbers.data(), 0, static_cast<uint16_t>(numbers.size()));
+  if (dbv041__01_get_taste_ass_rnr(pos, numbers.data(), kfgr::client()) != DBV_OK) return 11;
+  for (uint32_t i = 0; i < get_u32(numbers.data(), 104); ++i) {
+    const uint8_t* rec = numbers.data() + 112 + i * DBX__R09201_RNR_SIZE;
+    const char* digits = reinterpret_cast<const char*>(rec + DBX__A09201_RNR_OFFSET);
+    kfgr::rec::RnrKey k(rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], digits);
+    if (dbv092__01_disc_rnr_from_taste(k.bytes, kfgr::client()) != DBV_OK ||
+        kfgr_rnr_delete(rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], digits) != 0)
+      return 11;
+  }
+  uint8_t empty[DBX__R04101_TASTE_SIZE];
+  std::memcpy(empty, t, sizeof(empty));
+  empty[DBX__A04101_TYP_OFFSET] = 0;
+  empty[DBX__A04101_ART_OFFSET] = 0;
+  empty[DBX__A04101_ZUSTAND_OFFSET] = 0;
+  std::memset(empty + DBX__A04101_TASTEN_RNR_OFFSET, 0, 5);
+  std::memset(empty + DBX__A04101_ID_RNR_OFFSET, 0, 5);
+  std::memset(empty + DBX__A04101_BEL_KZ_OFFSET, 0, 5);
+  return kfgr_taste_set_all(pos, empty, kfgr::client()) == 0 ? 0 : 11;
+}
+
+// Deletes a hunt group when it has no member left.
+uint32_t group_delete_if_empty(uint32_t sas_id) {
+  std::vector<uint8_t> block(56, 0);
+  put_u16(block.data(), 0, 56);
+  if (dbv060__05_get_sas_eg_taste_pos(&sas_id, block.data(), kfgr::client()) != DBV_OK) return 0;
+  uint32_t members = get_u32(block.data(), 32) + get_u32(block.data(), 36) + get_u32(block.data(), 40) +
+                     get_u32(block.data(), 44);
+  if (members) return 0;
+  vs_id_t id{};
+  put_u32(id.id, 0, sas_id);
+  auto gone = kfgr__vs_sas_delete(id);
+  return gone.ok ? 0 : gone.errorinfo.code;
+}
+
+}  // namespace
+
+kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
+  const uint32_t tenant = in.firmainfo.fanr;
+  if (tenant < 1 || tenant > 4 || in.vtelartmask < 1 || in.vtelartmask > 2 || in.vtelzuschaltung < 1 ||
+      in.vtelzuschaltung > 3)
+    return fail<vs_bool_t>(12);
+  uint32_t standby = 0, grouped = 0;
+  if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return fail<vs_bool_t>(code);
+  const bool is_grouped = in.vtelartmask == VS_VTELART_GRUPPIERT;
+  if ((is_grouped && grouped == 0) || (!is_grouped && standby == 0)) return fail<vs_bool_t>(12);
+  for (int64_t m : {static_cast<int64_t>(in.sassuchart_extern), static_cast<int64_t>(in.sassuchart_intern),
+                    static_cast<int64_t>(in.sassuchart_wied)})
+    if (m < 1 || m > 2) return fail<vs_bool_t>(12);
+  if (grouped == 1)
+    for (int64_t m : {static_cast<int64_t>(in.mehrfach_extern), static_cast<int64_t>(in.mehrfach_intern),
+                      static_cast<int64_t>(in.mehrfach_wied)})
+      if (m < 0 || m > 2) return fail<vs_bool_t>(12);
+  uint32_t egid = get_u32(in.egid.id, 0);
+  if (!egid) return fail<vs_bool_t>(12);
+  if (uint32_t code = overflow_check(in)) return fail<vs_bool_t>(code);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  kfgr_transaction tx;
+  if (!tx.active()) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
+  uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
+  if (is_grouped) {
+    uint8_t wanted = in.vteltaetigkeit ? 2 : 3;
+    if (mark != wanted && kfgr_vtel_kennz_set(egid, wanted) != 0) return fail<vs_bool_t>(11);
+  }
+  const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
+  uint8_t lines[40 * 104];
+  uint32_t count = 0;
+  if (!kfgr_eg_line_keys_get(reac, lines, &count)) return fail<vs_bool_t>(11);
+  std::vector<uint32_t> done_groups;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* t = lines + i * 104 + 8;
+    uint8_t typ = t[DBX__A04101_TYP_OFFSET];
+    if (t[DBX__A04101_ART_OFFSET] != tenant || typ < 2 || typ > 5) continue;
+    uint8_t st = 0, mode = 0;
+    uint32_t sas_id = key_group(t, &st, &mode);
+    vs_sassuchart_t want_mode = st == VS_SASTYP_VTEL_EXTERN ? in.sassuchart_extern
+                                : st == VS_SASTYP_VTEL_WIEDER ? in.sassuchart_wied
+                                                              : in.sassuchart_intern;
+    bool seen = false;
+    for (uint32_t g : done_groups) seen |= g == sas_id;
+    if (sas_id && !seen) {
+      done_groups.push_back(sas_id);
+      uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+      if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+      if (sas[DBX__A06001_SUCH_ART_OFFSET] != static_cast<uint8_t>(want_mode)) {
+        sas[DBX__A06001_SUCH_ART_OFFSET] = static_cast<uint8_t>(want_mode);
+        if (dbv060__01_set_sas(sas + DBX__A06001_SAS_RNR_OFFSET, sas, kfgr::client()) != DBV_OK)
+          return fail<vs_bool_t>(11);
+      }
+    }
+    uint8_t bits = t[DBX__A04101_ZUSTAND_OFFSET] & ~0x70;
+    if (in.vtelzuschaltung == 2) bits |= 0x20;
+    if (in.vtelzuschaltung == 3) bits |= 0x40;
+    if (in.vteltaetigkeit) bits |= 0x10;
+    uint32_t taid = get_u32(t, DBX__A04101_ID_OFFSET);
+    if (bits != t[DBX__A04101_ZUSTAND_OFFSET] &&
+        kfgr_taste_attr_set_all(DBX__A04101_ID, &taid, DBX__A04101_ZUSTAND, &bits) != 0)
+      return fail<vs_bool_t>(11);
+  }
+  if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  return r;
+}
+
+kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
+  const uint32_t tenant = in.firmainfo.fanr;
+  uint32_t egid = get_u32(in.egid.id, 0);
+  if (tenant < 1 || tenant > 4 || in.vtelartmask < 1 || in.vtelartmask > 2 || !egid) return fail<vs_bool_t>(12);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  char number[5] = {};
+  std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, 4);
+  if (kfgr_rnr_user_flag_get(number)) return fail<vs_bool_t>(360);
+  uint8_t nr = static_cast<uint8_t>(tenant);
+  uint8_t firma[DBX__R07201_FIRMA_SIZE];
+  if (dbv072__01_get_firma(&nr, firma, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  uint32_t standby = 0, grouped = 0;
+  if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return fail<vs_bool_t>(code);
+  const uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
+  const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
+  kfgr_transaction tx;
+  if (!tx.active()) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
+  // The console's number key leaves the tenant's hunt group.
+  uint32_t tenant_group = 0;
+  if (kfgr_firma_rnr_list_get(&tenant_group, nr)) {
+    uint8_t position[5];
+    uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+    if (!kfgr_eg_first_rnr_get(reac, position) ||
+        dbv060__04_get_sas_by_id(&tenant_group, sas, kfgr::client()) != DBV_OK)
+      return fail<vs_bool_t>(11);
+    dbv060__02_disc_sas_from_taste(sas + DBX__A06001_SAS_RNR_OFFSET, position, kfgr::client());
+  }
+  // The tenant's line and direct-position keys go; the console hunt groups are noted.
+  uint8_t numbers[40];
+  uint32_t count = 0;
+  if (!kfgr_eg_taste_pos_list(reac, numbers, &count)) return fail<vs_bool_t>(11);
+  std::vector<uint32_t> groups;
+  bool other_tenant = false;
+  uint32_t internal_key = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], numbers[i]};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv041__01_get_taste(at, t, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+    uint8_t typ = t[DBX__A04101_TYP_OFFSET], owner = t[DBX__A04101_ART_OFFSET];
+    if (typ == VS_TATYP_I && numbers[i] != 1) internal_key = get_u32(t, DBX__A04101_ID_OFFSET);
+    if ((typ < 2 || typ > 5) && typ != VS_TATYP_DP) continue;
+    if (owner >= 1 && owner <= 4 && owner != tenant) {
+      other_tenant = true;
+      continue;
+    }
+    if (owner != tenant) continue;
+    uint8_t st = 0, mode = 0;
+    if (uint32_t sas_id = key_group(t, &st, &mode)) {
+      bool seen = false;
+      for (uint32_t g : groups) seen |= g == sas_id;
+      if (!seen) groups.push_back(sas_id);
+    }
+    if (line_key_clear(t) != 0) return fail<vs_bool_t>(11);
+  }
+  // The internal key goes back to key 1.
+  if (internal_key) {
+    vs_taid_get_arg_t a{};
+    a.egid = in.egid;
+    a.pos = 1;
+    auto target = kfgr__vs_taid_get(a);
+    if (!target.ok) return fail<vs_bool_t>(target.errorinfo.code);
+    const kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
+    char label[32] = {};
+    if (image) std::memcpy(label, image->bytes + 3557, 31);
+    if (uint32_t code = kfgr_vtel_intkey_move(internal_key, get_u32(target.value.id, 0), label))
+      return fail<vs_bool_t>(code);
+  }
+  const bool last_grouped = mark != 4 && grouped == 1;
+  if (mark == 4 || last_grouped)
+    for (uint32_t g : groups)
+      if (uint32_t code = group_delete_if_empty(g)) return fail<vs_bool_t>(code);
+  uint32_t team_id = 0;
+  kfgr_status_t st;
+  if (mark != 4 && kfgr_firma_vtel_list_get(st, tenant, &team_id)) {
+    dbv040__01_disc_eg_from_team(reac, &team_id, kfgr::client());
+    if (last_grouped) {
+      uint8_t team_nr = static_cast<uint8_t>(250 + tenant);
+      if (dbv052__01_del_team(&team_nr, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+      kfgr_freie_nummer_put(4, team_id);
+    }
+  }
+  if (!other_tenant && kfgr_vtel_mark_set(eg, 0) != 0) return fail<vs_bool_t>(11);
+  if (dbv040__03_disc_vtel_from_firma(&egid, &nr, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  if (!other_tenant && kfgr_vtel_kennz_set(egid, 1) != 0) return fail<vs_bool_t>(11);
+  if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
+  if (!other_tenant) kfgr_rnrtab_remove(number, mark == 4 ? 4 : 5);
+  kfgr_serv_anfo_set({1, 4, egid});
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  return r;
+}
