@@ -645,3 +645,39 @@ TEST_F(Removal, ATerminalsNumberGoesWithTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+using KeyRemoval = NumbersDatabase;
+
+TEST_F(KeyRemoval, ALineKeysNumberGoesAndTheKeyStaysEmpty) {
+  uint32_t phone = system_phone(1, "201");
+  vs_taid_get_arg_t at{};
+  platform::put_u32(at.egid.id, 0, phone);
+  at.pos = 3;
+  auto taid = kfgr__vs_taid_get(at);
+  ASSERT_EQ(taid.ok, 1u) << taid.errorinfo.code;
+  vs_tainfo2_t key{};
+  key.taid = taid.value;
+  key.typ = VS_TATYP_IX;
+  std::memcpy(key.gtaattr.komrnr.tlnrnr, "7201", 4);
+  key.gtaattr.vorzug = VS_VORZUG_KOM;
+  auto written = kfgr__vs_tainfo2_set(key);
+  ASSERT_EQ(written.ok, 1u) << written.errorinfo.code;
+  ASSERT_TRUE(number_exists(1, "7201"));
+  auto before = census();
+
+  ASSERT_EQ(kfgr__vs_rnprnr_delete(dep(id_of(taid.value), VS_RNPIDTYP_TASTE)).ok, 1u);
+  for (uint8_t g : {1, 6, 7}) EXPECT_FALSE(number_exists(g, "7201")) << int(g);
+  auto after = kfgr__vs_tainfo2_get(taid.value);
+  ASSERT_EQ(after.ok, 1u);
+  EXPECT_EQ(after.value.typ, VS_TATYP_NONE);
+  auto counted = census();
+  EXPECT_LT(records(counted, DBX__R09201_RNR), records(before, DBX__R09201_RNR));
+  // The internal key qualifies as well: its number goes, the terminal stays.
+  EXPECT_EQ(kfgr__vs_rnprnr_delete(dep(number_key_id(client(), "201"), VS_RNPIDTYP_TASTE)).ok, 1u);
+  EXPECT_FALSE(number_exists(1, "201"));
+  EXPECT_EQ(kfgr__vs_eginfo2_get(id(phone)).ok, 1u);
+}
+
+}  // namespace
