@@ -11,6 +11,18 @@ namespace {
 
 class Consoles : public NumbersDatabase {
  protected:
+  void SetUp() override {
+    NumbersDatabase::SetUp();
+    upn_id_ = add_module(6, 10, {1, 2, 3, 4});
+  }
+  // A system telephone on a module that carries operator consoles.
+  uint32_t console_phone(uint32_t annr, const char* number) {
+    auto r = kfgr__vs_eg_create2(info(upn_id_, annr, 1, number, 6));
+    EXPECT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
+    return id_of(r.value.egid);
+  }
+  uint32_t upn_id_ = 0;
+
   // A grouped console request for a number, with the default values of the console dialog.
   vs_vteldatinfo_t request(const char* number, uint32_t kind = VS_VTELART_GRUPPIERT) {
     auto d = kfgr__vs_vteldat_default(vs_vteldatinfo_t{});
@@ -61,7 +73,7 @@ TEST_F(Consoles, RequestsAreCheckedFieldByField) {
 }
 
 TEST_F(Consoles, AFailedCreationLeavesEveryRecordAsItWas) {
-  uint32_t egid = system_phone(1, "201");
+  uint32_t egid = console_phone(1, "201");
   auto before = census();
   auto info_before = kfgr__vs_eginfo2_get(id(egid));
   // Four external keys need the first add-on module: the terminal record changes on the way.
@@ -74,6 +86,73 @@ TEST_F(Consoles, AFailedCreationLeavesEveryRecordAsItWas) {
   auto info_after = kfgr__vs_eginfo2_get(id(egid));
   EXPECT_EQ(info_after.value.adapter, info_before.value.adapter);
   EXPECT_EQ(info_after.value.egtyphw, info_before.value.egtyphw);
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 0u);
+}
+
+// Hunt groups of a console type.
+int count_groups(dbv_client_t* c, uint8_t type) {
+  int n = 0;
+  uint32_t key = 0;
+  int32_t mode = 0;
+  for (;;) {
+    uint8_t list[16 + 20 * DBX__R06001_SAS_GRP_SIZE] = {};
+    platform::put_u16(list, 0, sizeof(list));
+    if (dbv060__01_dld_get_sas_by_id(&key, list, 20, mode, c) != 0) break;
+    uint32_t got = platform::get_u32(list, 8);
+    if (!got) break;
+    for (uint32_t i = 0; i < got; ++i) {
+      const uint8_t* g = list + 16 + i * DBX__R06001_SAS_GRP_SIZE;
+      n += g[DBX__A06001_SAS_TYP_OFFSET] == type;
+      key = platform::get_u32(g, DBX__A06001_ID_OFFSET);
+    }
+    mode = 1;
+  }
+  return n;
+}
+
+bool team_exists(dbv_client_t* c, uint8_t nr) {
+  uint8_t before = static_cast<uint8_t>(nr - 1);
+  uint8_t list[12 + DBX__R05201_TEAM_SIZE] = {};
+  platform::put_u16(list, 0, sizeof(list));
+  return dbv052__01_dld_team_by_teamnr(&before, list, 1, 1, c) == 0 && platform::get_u32(list, 4) &&
+         list[12 + DBX__A05201_TEAM_NR_OFFSET] == nr &&
+         list[12 + DBX__A05201_TEAM_ART_OFFSET] == 4 + nr - 250;
+}
+
+TEST_F(Consoles, AGroupedConsoleGetsItsTeamAndHuntGroups) {
+  uint32_t egid = console_phone(1, "201");
+  auto made = kfgr__vs_vteldat_create(request("201"));
+  if (!made.ok && made.errorinfo.code == 35) GTEST_SKIP() << "hunt groups are not built in this tree";
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code << " "
+                          << (made.errorinfo.params.params_len ? made.errorinfo.params.params_val[0].text : "");
+  EXPECT_TRUE(team_exists(client(), 251));
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_WIEDER), 1);
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_INTERN), 1);
+  auto info = kfgr__vs_eginfo2_get(id(egid));
+  ASSERT_EQ(info.ok, 1u);
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 1u);
+  // The listing rebuilds the console from its keys.
+  auto begin = kfgr__vs_vteldatsearch_begin();
+  auto list = kfgr__vs_vteldatsearch_next({begin.value, 10});
+  ASSERT_EQ(list.ok, 1u);
+  ASSERT_EQ(list.value.vteldatinfolist.vs_vteldatinfolist_t_len, 1u);
+  const vs_vteldatinfo_t& v = list.value.vteldatinfolist.vs_vteldatinfolist_t_val[0];
+  EXPECT_EQ(id_of(v.egid), egid);
+  EXPECT_EQ(v.anztasten_extern, 3u);
+  EXPECT_EQ(v.anztasten_wied, 1u);
+  EXPECT_EQ(v.anztasten_intern, 1u);
+  // A standby console needs the grouped one and gets hunt groups of its own, no team.
+  console_phone(2, "202");
+  auto standby = kfgr__vs_vteldat_create(request("202", VS_VTELART_ERSATZ));
+  ASSERT_EQ(standby.ok, 1u) << standby.errorinfo.code;
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 2);
+  // Erasing the last grouped console takes its team and hunt groups with it.
+  vs_vteldatinfo_t erase = v;
+  auto erased = kfgr__vs_vteldat_erase(erase);
+  ASSERT_EQ(erased.ok, 1u) << erased.errorinfo.code;
+  EXPECT_FALSE(team_exists(client(), 251));
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 0u);
 }
 
