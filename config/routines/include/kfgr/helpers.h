@@ -320,6 +320,23 @@ uint32_t kfgr_eg_line_keys_get(const uint8_t key[4], uint8_t* entries, uint32_t*
 uint32_t kfgr_eg_sas_member_check(uint32_t group_id, const uint8_t key[4], uint32_t* member);
 // ok when a hunt group has the number (up to 4 characters); its type as the value.
 kfgr_result_t<uint32_t> kfgr_sas_typ_get(const char* number);
+// Writes a hunt group's forwarding destination (digits of up to 24 characters) as its pair of
+// relations, for the evaluation result of the number the destination belongs to (owner 1-13)
+// and the flag telling that external digits begin with a trunk seizure code. 0, or the status
+// (12 refused, 20 no external destination behind the number, 11 a view failed).
+uint32_t kfgr_sas_umleitziel_set(const char digits[25], uint32_t group_id, uint8_t owner, uint8_t trunk_code);
+// Makes the member {kind 1 terminal (its id) / 2 key (its position)} a member of the hunt group
+// at `new_pos` (old 0: adds it), moves it from `old_pos`, or removes it (new 0); the positions
+// stay consecutive from 1 (a wanted position beyond the end becomes the end). Positions are
+// bounded by the 40 members a group holds. ok with the position stored, or the status.
+struct kfgr_sas_member_t {
+  uint8_t kind;
+  uint8_t switched_out;
+  uint8_t may_switch_out;
+  uint8_t key[5];
+};
+kfgr_result_t<uint32_t> kfgr_sas_tln_pos_update(const kfgr_sas_member_t& member, uint32_t group_id, uint32_t old_pos,
+                                                uint32_t new_pos);
 // 1 when a user is linked to the number (group 1) and bit 0 of its property byte is set.
 uint32_t kfgr_rnr_user_flag_get(const char* number);
 // The tenant's own hunt group: the first hunt group of type VS_SASTYP_TLN among the tenant's
