@@ -11,6 +11,7 @@
 #include "internal.h"
 #include "kfgr/consoles.h"
 #include "kfgr/helpers.h"
+#include "kfgr/keys.h"
 #include "kfgr/transaction.h"
 #include "platform/bytes.h"
 #include "records.h"
@@ -149,24 +150,33 @@ uint32_t join_group(uint32_t sas_id, const uint8_t position[5]) {
 }  // namespace
 
 uint32_t kfgr_vtel_intkey_move(uint32_t source, uint32_t target, const char label[32]) {
+  dbv_client_t* c = kfgr::client();
   auto from = kfgr__vs_tainfo2_get(vid(source));
   if (!from.ok) return from.errorinfo.code;
-  vs_tainfo2_t info = from.value;
-  auto to = kfgr__vs_tainfo2_get(vid(target));
-  if (!to.ok) return to.errorinfo.code;
   uint8_t src[DBX__R04101_TASTE_SIZE];
-  if (dbv041__01_get_taste_by_id(&source, src, kfgr::client()) != DBV_OK) return 11;
-  // The numbers and memberships leave the source first so the target can take them.
+  if (dbv041__01_get_taste_by_id(&source, src, c) != DBV_OK) return 11;
   const uint8_t* src_pos = src + DBX__A04101_RAHMENNR_OFFSET;
+  // The target place: an empty key, or a function key that gives way to the key.
+  uint8_t dst[DBX__R04101_TASTE_SIZE];
+  uint8_t dst_pos[5];
+  bool key_there = dbv041__01_get_taste_by_id(&target, dst, c) == DBV_OK;
+  if (key_there) {
+    std::memcpy(dst_pos, dst + DBX__A04101_RAHMENNR_OFFSET, 5);
+  } else {
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    if (dbv044__02_get_f_taste_by_id(&target, f, c) != DBV_OK) return 11;
+    std::memcpy(dst_pos, f + DBX__A04401_RAHMENNR_OFFSET, 5);
+    if (!kfgr_ftaste_delete(f)) return 11;
+  }
+  // The numbers, memberships and pick-up group leave the source.
   std::vector<uint8_t> numbers(112 + 64 * DBX__R09201_RNR_SIZE, 0);
   put_u16(numbers.data(), 0, static_cast<uint16_t>(numbers.size()));
-  if (dbv041__01_get_taste_ass_rnr(src_pos, numbers.data(), kfgr::client()) != DBV_OK) return 11;
-  uint32_t n = get_u32(numbers.data(), 104);
+  if (dbv041__01_get_taste_ass_rnr(src_pos, numbers.data(), c) != DBV_OK) return 11;
   std::vector<kfgr::rec::RnrKey> keys;
-  for (uint32_t i = 0; i < n; ++i) {
+  for (uint32_t i = 0; i < get_u32(numbers.data(), 104); ++i) {
     const uint8_t* rec = numbers.data() + 112 + i * DBX__R09201_RNR_SIZE;
     keys.emplace_back(rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], reinterpret_cast<const char*>(rec + DBX__A09201_RNR_OFFSET));
-    if (dbv092__01_disc_rnr_from_taste(keys.back().bytes, kfgr::client()) != DBV_OK) return 11;
+    if (dbv092__01_disc_rnr_from_taste(keys.back().bytes, c) != DBV_OK) return 11;
   }
   uint8_t memberships[250 * DBX__R06101_SAS_TLN_SIZE];
   uint32_t count = 0;
@@ -176,54 +186,42 @@ uint32_t kfgr_vtel_intkey_move(uint32_t source, uint32_t target, const char labe
     const uint8_t* m = memberships + i * DBX__R06101_SAS_TLN_SIZE;
     uint32_t sas_id = get_u32(m, DBX__A06101_SAS_ID_OFFSET);
     uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
-    if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK) return 11;
+    if (dbv060__04_get_sas_by_id(&sas_id, sas, c) != DBV_OK) return 11;
     std::vector<uint8_t> nr(sas + DBX__A06001_SAS_RNR_OFFSET, sas + DBX__A06001_SAS_RNR_OFFSET + 5);
-    if (dbv060__02_disc_sas_from_taste(nr.data(), src_pos, kfgr::client()) != DBV_OK) return 11;
+    if (dbv060__02_disc_sas_from_taste(nr.data(), src_pos, c) != DBV_OK) return 11;
     groups.emplace_back(std::vector<uint8_t>(m, m + DBX__R06101_SAS_TLN_SIZE), nr);
   }
   uint8_t pick[12] = {};
-  if (kfgr_taste_pgrp_get(source, pick, kfgr::client()) != DBV_OK) return 11;
-  if (get_u32(pick, 0) && kfgr_taste_pgrp_disc(source, kfgr::client()) != DBV_OK) return 11;
-  // The source becomes an empty place.
+  if (kfgr_taste_pgrp_get(source, pick, c) != DBV_OK) return 11;
+  if (get_u32(pick, 0) && kfgr_taste_pgrp_disc(source, c) != DBV_OK) return 11;
+  // The key record moves: the target takes the source's attributes under its own id and place.
+  uint8_t moved[DBX__R04101_TASTE_SIZE];
+  std::memcpy(moved, src, sizeof(moved));
+  put_u32(moved, DBX__A04101_ID_OFFSET, target);
+  std::memcpy(moved + DBX__A04101_RAHMENNR_OFFSET, dst_pos, 5);
+  put_u16(moved, DBX__A04101_RUF_REF_OFFSET, static_cast<uint16_t>(target));
+  put_u16(moved, DBX__A04101_BEL_REF_OFFSET, static_cast<uint16_t>(target));
+  uint32_t written = key_there ? dbv041__01_set_taste(dst_pos, moved, c) : dbv041__01_crt_taste(moved, c);
+  if (written != DBV_OK) return 11;
   uint8_t empty[DBX__R04101_TASTE_SIZE];
   std::memcpy(empty, src, sizeof(empty));
   empty[DBX__A04101_TYP_OFFSET] = 0;
   std::memset(empty + DBX__A04101_TASTEN_RNR_OFFSET, 0, 5);
   std::memset(empty + DBX__A04101_ID_RNR_OFFSET, 0, 5);
-  if (kfgr_taste_set_all(src_pos, empty, kfgr::client()) != 0) return 11;
+  if (dbv041__01_set_taste(src_pos, empty, c) != DBV_OK) return 11;
+  for (const auto& k : keys)
+    if (dbv092__01_conn_rnr_to_taste(k.bytes, dst_pos, c) != DBV_OK) return 11;
+  for (const auto& [m, nr] : groups)
+    if (dbv060__02_conn_sas_to_taste(m.data(), nr.data(), dst_pos, c) != DBV_OK) return 11;
+  if (get_u32(pick, 0) && kfgr_taste_pgrp_conn(target, get_u32(pick, 4), c) != DBV_OK) return 11;
+  // The label goes with the key record write of the key family.
+  vs_tainfo2_t info = from.value;
   info.taid = vid(target);
-  info.pos = to.value.pos;
   std::memset(info.talabel.talabel, 0, 32);
   std::memcpy(info.talabel.talabel, label, strnlen(label, 31));
-  auto written = kfgr__vs_tainfo2_set(info);
-  if (!written.ok) return written.errorinfo.code;
-  uint8_t dst[DBX__R04101_TASTE_SIZE];
-  if (dbv041__01_get_taste_by_id(&target, dst, kfgr::client()) != DBV_OK) return 11;
-  const uint8_t* dst_pos = dst + DBX__A04101_RAHMENNR_OFFSET;
-  // The target's own freshly made numbers give way to the moved ones.
-  std::vector<uint8_t> made(112 + 64 * DBX__R09201_RNR_SIZE, 0);
-  put_u16(made.data(), 0, static_cast<uint16_t>(made.size()));
-  if (dbv041__01_get_taste_ass_rnr(dst_pos, made.data(), kfgr::client()) == DBV_OK) {
-    for (uint32_t i = 0; i < get_u32(made.data(), 104); ++i) {
-      const uint8_t* rec = made.data() + 112 + i * DBX__R09201_RNR_SIZE;
-      kfgr::rec::RnrKey k(rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], reinterpret_cast<const char*>(rec + DBX__A09201_RNR_OFFSET));
-      bool moved = false;
-      for (const auto& mk : keys) moved |= std::memcmp(mk.bytes, k.bytes, 10) == 0;
-      if (moved && dbv092__01_disc_rnr_from_taste(k.bytes, kfgr::client()) != DBV_OK) return 11;
-    }
-  }
-  for (const auto& k : keys) {
-    uint8_t owner[12] = {};
-    if (dbv092__05_get_rnr_ass_taste(k.bytes, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0)) continue;
-    if (dbv092__01_conn_rnr_to_taste(k.bytes, dst_pos, kfgr::client()) != DBV_OK) return 11;
-  }
-  for (const auto& [m, nr] : groups)
-    if (dbv060__02_conn_sas_to_taste(m.data(), nr.data(), dst_pos, kfgr::client()) != DBV_OK) return 11;
-  if (get_u32(pick, 0) && kfgr_taste_pgrp_conn(target, get_u32(pick, 4), kfgr::client()) != DBV_OK) return 11;
-  uint8_t barring = src[DBX__A04101_DUWA_SPERR_GRP_OFFSET], lock = src[DBX__A04101_GRP_NR_SPERRE_OFFSET];
-  if (key_field(target, DBX__A04101_DUWA_SPERR_GRP, barring) != 0 || key_field(target, DBX__A04101_GRP_NR_SPERRE, lock) != 0)
-    return 11;
-  return 0;
+  if (info.gtaattr.vorzug < 1 || info.gtaattr.vorzug > 4) info.gtaattr.vorzug = VS_VORZUG_KOM;
+  auto labelled = kfgr__vs_tainfo2_set(info);
+  return labelled.ok ? 0 : labelled.errorinfo.code;
 }
 
 namespace {
@@ -432,19 +430,25 @@ uint32_t call_distribution(Build& b) {
     vav[DBX__A07601_BUENDEL_NR_OFFSET] = r.trunk;
     vav[DBX__A07601_ANRUF_ART_OFFSET] = r.kind;
     vav[DBX__A07601_ZIEL_ART_OFFSET] = 2;
+    // The record's key puts the trunk-group number before the variant.
+    uint8_t key[12] = {};
+    std::memcpy(key, vav, 6);
+    key[6] = r.trunk;
+    key[7] = variant;
+    key[8] = r.kind;
     std::vector<uint8_t> existing(1024, 0);
-    uint32_t found = dbv076__02_get_vav_ass_div(vav, existing.data(), kfgr::client());
+    uint32_t found = dbv076__02_get_vav_ass_div(key, existing.data(), kfgr::client());
     if (found == DBV_OK) continue;  // a distribution record of this kind is there already
     if (found != DBV_NOT_FOUND) return 11;
     if (dbv076__01_crt_vav(vav, kfgr::client()) != DBV_OK ||
-        dbv076__05_conn_vav_to_firma(vav, &b.tenant_id, kfgr::client()) != DBV_OK ||
-        dbv076__03_conn_vav_to_sas(vav, &r.target, kfgr::client()) != DBV_OK)
+        dbv076__05_conn_vav_to_firma(key, &b.tenant_id, kfgr::client()) != DBV_OK ||
+        dbv076__03_conn_vav_to_sas(key, &r.target, kfgr::client()) != DBV_OK)
       return 11;
     if (r.trunk) {
       uint32_t trunk_id = 0;
       for (const auto& t : b.trunks)
         if (t.second == r.trunk) trunk_id = t.first;
-      if (dbv076__01_conn_vav_to_bndl(vav, &trunk_id, kfgr::client()) != DBV_OK) return 11;
+      if (dbv076__01_conn_vav_to_bndl(key, &trunk_id, kfgr::client()) != DBV_OK) return 11;
     }
   }
   return 0;

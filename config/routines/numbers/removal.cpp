@@ -216,8 +216,15 @@ uint32_t key_number_release(const uint8_t* t) {
   if (uint32_t code = key_leaves_groups(pos)) return code;
   std::vector<std::array<uint8_t, 12>> vav;
   if (variants(dbv041__08_fget_taste_ass_vav, get_u32(t, DBX__A04101_ID_OFFSET), vav)) return 11;
-  for (const auto& v : vav)
-    if (dbv076__01_del_vav(v.data(), kfgr::client()) != DBV_OK) return 11;
+  for (const auto& v : vav) {
+    // The record's key puts the trunk-group number before the variant.
+    uint8_t key[12] = {};
+    std::memcpy(key, v.data(), 6);
+    key[6] = v[DBX__A07601_BUENDEL_NR_OFFSET];
+    key[7] = v[DBX__A07601_VTEL_ANRUF_VAR_OFFSET];
+    key[8] = v[DBX__A07601_ANRUF_ART_OFFSET];
+    if (dbv076__01_del_vav(key, kfgr::client()) != DBV_OK) return 11;
+  }
   if (get_u32(team, 0)) {
     vs_id_t team_id{};
     std::memcpy(team_id.id, team + 4 + DBX__A05201_ID_OFFSET, 4);
