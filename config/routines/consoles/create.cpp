@@ -423,6 +423,14 @@ uint32_t call_distribution(Build& b) {
   for (const auto& t : b.trunks)
     for (uint8_t kind : {1, 2, 3, 4}) recs.push_back({t.second, kind, kind == 3 ? b.sas[1] : b.sas[0]});
   for (uint8_t kind : {1, 2, 3, 5}) recs.push_back({0, kind, kind == 3 ? b.sas[1] : b.sas[2]});
+  // Calls are distributed to keys only: a target group with a plain terminal member is refused.
+  for (int g = 0; g < 3; ++g) {
+    std::vector<uint8_t> block(56, 0);
+    put_u16(block.data(), 0, 56);
+    if (dbv060__05_get_sas_eg_taste_pos(&b.sas[g], block.data(), kfgr::client()) != DBV_OK ||
+        get_u32(block.data(), 40) + get_u32(block.data(), 44) != 0)
+      return 11;
+  }
   for (const Rec& r : recs) {
     uint8_t vav[DBX__R07601_VTEL_ANRUFVERT_SIZE] = {};
     put_u32(vav, DBX__A07601_FIRMEN_ID_OFFSET, b.tenant_id);

@@ -73,19 +73,40 @@ TEST_F(Consoles, RequestsAreCheckedFieldByField) {
 }
 
 TEST_F(Consoles, AFailedCreationLeavesEveryRecordAsItWas) {
+  // The tenant's own hunt group with a member at position 2 and none at 1: the console's number
+  // key, joining as member 2 in one of the last steps, meets the taken position.
   uint32_t egid = console_phone(1, "201");
+  console_phone(2, "202");
+  uint8_t sas[DBX__R06001_SAS_GRP_SIZE] = {};
+  uint32_t sas_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  platform::put_u32(sas, DBX__A06001_ID_OFFSET, sas_id);
+  std::memcpy(sas + DBX__A06001_SAS_RNR_OFFSET, "c900", 4);
+  sas[DBX__A06001_SAS_TYP_OFFSET] = VS_SASTYP_TLN;
+  sas[DBX__A06001_SUCH_ART_OFFSET] = 1;
+  ASSERT_EQ(dbv060__01_crt_sas(sas, client()), 0u);
+  uint32_t rnr_id = raw_number(1, "c900", 3);
+  uint8_t key[10] = {1, 'c', '9', '0', '0'};
+  ASSERT_EQ(dbv092__02_conn_rnr_to_sas(key, &sas_id, client()), 0u);
+  ASSERT_EQ(dbv092__06_conn_rnr_to_firma(&rnr_id, &tenant_id_, client()), 0u);
+  uint8_t owner[12] = {};
+  uint8_t member_key[10] = {1, '2', '0', '2'};
+  ASSERT_EQ(dbv092__05_get_rnr_ass_taste(member_key, owner, client()), 0u);
+  uint8_t member[DBX__R06101_SAS_TLN_SIZE] = {};
+  platform::put_u32(member, DBX__A06101_SAS_ID_OFFSET, sas_id);
+  member[DBX__A06101_POSITION_OFFSET] = 2;
+  ASSERT_EQ(dbv060__02_conn_sas_to_taste(member, sas + DBX__A06001_SAS_RNR_OFFSET, owner + 4, client()), 0u);
+
   auto before = census();
   auto info_before = kfgr__vs_eginfo2_get(id(egid));
-  // Four external keys need the first add-on module: the terminal record changes on the way.
   vs_vteldatinfo_t in = request("201");
-  in.anztasten_extern = 8;
-  in.anztasten_intern = 8;
+  in.anztasten_extern = 8;  // far enough to need an add-on module: the terminal record changes first
   auto r = kfgr__vs_vteldat_create(in);
-  if (r.ok) GTEST_SKIP() << "creation succeeded; the failure path is covered elsewhere";
+  ASSERT_EQ(r.ok, 0u);
+  EXPECT_EQ(r.errorinfo.code, 11u);
   EXPECT_EQ(census(), before);
   auto info_after = kfgr__vs_eginfo2_get(id(egid));
   EXPECT_EQ(info_after.value.adapter, info_before.value.adapter);
-  EXPECT_EQ(info_after.value.egtyphw, info_before.value.egtyphw);
+  EXPECT_EQ(info_after.value.egtyphw, info_before.value.egtyphw);  // no type change 0 to 25 stays
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 0u);
 }
 
@@ -142,6 +163,25 @@ TEST_F(Consoles, AGroupedConsoleGetsItsTeamAndHuntGroups) {
   EXPECT_EQ(v.anztasten_extern, 3u);
   EXPECT_EQ(v.anztasten_wied, 1u);
   EXPECT_EQ(v.anztasten_intern, 1u);
+  // The console's line keys carry their tenant and belong to the console team: their numbers
+  // cannot be removed (the tenant mark is looked at first).
+  uint8_t lines[40 * 104];
+  uint32_t count = 0;
+  ASSERT_EQ(kfgr_eg_line_keys_get(egid, lines, &count), 1u);
+  ASSERT_EQ(count, 5u);
+  vs_rnpdependencies_arg_t line{};
+  std::memcpy(line.identifier.id, lines + 8 + DBX__A04101_ID_OFFSET, 4);
+  line.rnpidtype = VS_RNPIDTYP_TASTE;
+  auto counted = census();
+  auto refused = kfgr__vs_rnprnr_delete(line);
+  EXPECT_EQ(refused.errorinfo.code, 113u);
+  EXPECT_EQ(census(), counted);
+  auto deps = kfgr__vs_rnpdependencies_get(line);
+  ASSERT_EQ(deps.ok, 1u);
+  bool console_team = false;
+  for (uint32_t i = 0; i < deps.value.vs_rnpdependenciesinfolist_t_len; ++i)
+    console_team |= deps.value.vs_rnpdependenciesinfolist_t_val[i].abhaengigkeit == VS_RNPDEPENDENCIESTYPE_VTELGRP;
+  EXPECT_TRUE(console_team);
   // A standby console needs the grouped one and gets hunt groups of its own, no team.
   console_phone(2, "202");
   auto standby = kfgr__vs_vteldat_create(request("202", VS_VTELART_ERSATZ));
