@@ -412,6 +412,69 @@ void function_key(Build& b, uint32_t index, vs_talm_t feature, bool with_tenant)
   if (kfgr__vs_tainfo2_set(info).ok && one.commit() == 0) b.fkeys.push_back(taid);
 }
 
+// The first usable key of a partner console: the first key place with neither a key nor a
+// programmed function key. 0 when none.
+uint32_t partner_key(uint32_t egid) {
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return 0;
+  const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
+  const uint32_t hw = eg[DBX__A04001_HW_EG_TYP_OFFSET];
+  for (uint32_t i = 0; i < 58; ++i) {
+    uint32_t nr = kfgr_vtel_key_number(hw, i);
+    uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], static_cast<uint8_t>(nr)};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv041__01_get_taste(at, t, kfgr::client()) == DBV_OK) continue;
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    if (dbv044__01_get_f_taste(at, f, kfgr::client()) == DBV_OK && f[DBX__A04401_PROG_LAENGE_OFFSET]) continue;
+    vs_taid_get_arg_t arg{};
+    arg.egid = vid(egid);
+    arg.pos = nr;
+    auto id = kfgr__vs_taid_get(arg);
+    return id.ok ? get_u32(id.value.id, 0) : 0;
+  }
+  return 0;
+}
+
+// The name a direct-position key shows for a console: its telephone-book name, else its number.
+std::string console_label(uint32_t egid) {
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return {};
+  char digits[9] = {};
+  std::memcpy(digits, eg + DBX__A04001_RNR_OFFSET, 4);
+  uint8_t name[4 + DBX__R09101_TBUCH_SIZE] = {};
+  if (dbv091__01_get_name_ass_rnr(kfgr::rec::RnrKey(1, digits).bytes, name, kfgr::client()) == DBV_OK &&
+      get_u32(name, 0) && name[4 + DBX__A09101_TB_NAME_OFFSET])
+    return std::string(reinterpret_cast<const char*>(name + 4 + DBX__A09101_TB_NAME_OFFSET),
+                       strnlen(reinterpret_cast<const char*>(name + 4 + DBX__A09101_TB_NAME_OFFSET), 16));
+  return digits;
+}
+
+// A pair of direct-position keys between the new console and a partner; a pair that cannot be
+// made is left out.
+void dp_pair(Build& b, uint32_t index, uint32_t partner) {
+  uint32_t own = index_taid(b, index), other = partner_key(partner);
+  if (!own || !other) return;
+  kfgr_transaction pair;
+  if (!pair.active()) return;
+  auto write = [&](uint32_t taid, uint32_t towards_egid) {
+    vs_tainfo2_t info{};
+    info.taid = vid(taid);
+    info.typ = VS_TATYP_DP;
+    std::string label = image_text(kDpPrefix) + console_label(towards_egid);
+    std::memcpy(info.talabel.talabel, label.data(), label.size() < 31 ? label.size() : 31);
+    info.gtaattr.vorzug = VS_VORZUG_KOM;
+    info.gtaattr.rufameg = static_cast<vs_rufameg_t>(2);
+    info.gtaattr.rufbeiproz = static_cast<vs_rufbeiproz_t>(5);
+    return kfgr__vs_tainfo2_set(info).ok;
+  };
+  if (!write(own, partner) || !write(other, b.egid)) return;
+  if (kfgr_taste_attr_set_all(DBX__A04101_ID, &own, DBX__A04101_DP_TASTE, &other, 4) != 0 ||
+      kfgr_taste_attr_set_all(DBX__A04101_ID, &other, DBX__A04101_DP_TASTE, &own, 4) != 0 ||
+      key_field(own, DBX__A04101_ART, b.tenant) != 0 || key_field(other, DBX__A04101_ART, b.tenant) != 0)
+    return;
+  if (pair.commit() == 0) b.made.push_back(own);
+}
+
 uint32_t call_distribution(Build& b) {
   const uint8_t variant = b.grouped ? 1 : 2;
   struct Rec {
@@ -494,6 +557,8 @@ uint32_t build_console(Build& b) {
   if (b.grouped && in.fkttaste_vermzuschaltung) function_key(b, take_index(), VS_TALM_VTEL_ZUSCHALTUNG, true);
   if (in.fkttaste_anruferliste) function_key(b, take_index(), VS_TALM_ANRUFLISTE_ANZ, false);
   if (b.grouped && in.fkttaste_vermtel) function_key(b, take_index(), VS_TALM_VTEL, false);
+  if (b.grouped && in.dptaste)
+    for (uint32_t partner : b.partners) dp_pair(b, take_index(), partner);
   if (in.fkttaste_uebergabe && b.lay.U) function_key(b, b.lay.U, VS_TALM_UEBERGABE, false);
   // Console mark and authorisations.
   if (!b.was_console)
@@ -673,6 +738,18 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_create(vs_vteldatinfo_t in) {
   if (uint32_t code = kfgr_vtel_count_get(fanr, &b.B, &b.A)) return kfgr_status_set_error(r, code), r;
   if (b.grouped && b.A >= 16) return with_text(r, 14, "vtels");
   if (!b.grouped && b.A == 0) return kfgr_status_set_error(r, 219), r;
+  // The grouped consoles a new console gets direct-position keys towards, last listed first.
+  if (b.grouped && in.dptaste && b.A > 0) {
+    std::vector<uint8_t> list(16 + 20 * 8, 0);
+    put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    if (dbv072__03_get_firma_ass_vteleg(&b.tenant, list.data(), kfgr::client()) != DBV_OK)
+      return kfgr_status_set_error(r, 11), r;
+    uint32_t n = get_u32(list.data(), 8);
+    for (uint32_t i = n; i-- > 0 && b.partners.size() < 16;) {
+      const uint8_t* e = list.data() + 16 + i * 8;
+      if ((e[5] == 2 || e[5] == 3) && get_u32(e, 0) != b.egid) b.partners.push_back(get_u32(e, 0));
+    }
+  }
   // Key layout.
   Layout& lay = b.lay;
   lay.S = start_index(b.hw, in.tastenblock);

@@ -196,6 +196,33 @@ TEST_F(Consoles, AGroupedConsoleGetsItsTeamAndHuntGroups) {
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 0u);
 }
 
+TEST_F(Consoles, ASecondGroupedConsoleSharesTeamAndGroupsWithDirectPositionKeys) {
+  uint32_t first = console_phone(1, "201");
+  auto one = kfgr__vs_vteldat_create(request("201"));
+  ASSERT_EQ(one.ok, 1u) << one.errorinfo.code;
+  uint32_t second = console_phone(2, "202");
+  vs_vteldatinfo_t in = request("202");
+  in.dptaste = vs_bool_true;
+  auto two = kfgr__vs_vteldat_create(in);
+  ASSERT_EQ(two.ok, 1u) << two.errorinfo.code;
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 2u);
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
+  EXPECT_TRUE(team_exists(client(), 251));
+  auto dp_keys = [&](uint32_t egid) {
+    uint8_t lines[40 * 104];
+    uint32_t count = 0;
+    EXPECT_EQ(kfgr_eg_line_keys_get(egid, lines, &count), 1u);
+    int n = 0;
+    for (uint32_t i = 0; i < count; ++i) n += lines[i * 104 + 8 + DBX__A04101_TYP_OFFSET] == VS_TATYP_DP;
+    return n;
+  };
+  EXPECT_EQ(dp_keys(first), 1);
+  EXPECT_EQ(dp_keys(second), 1);
+  // Its key places are taken now: a second creation on it is refused with the key named.
+  auto again = kfgr__vs_vteldat_create(request("202"));
+  EXPECT_EQ(again.errorinfo.code, 137u);
+}
+
 TEST_F(Consoles, GroupCountsAndOptionMask) {
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(5).errorinfo.code, 32u);
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(0).errorinfo.code, 32u);
