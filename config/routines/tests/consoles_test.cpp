@@ -223,6 +223,31 @@ TEST_F(Consoles, ASecondGroupedConsoleSharesTeamAndGroupsWithDirectPositionKeys)
   EXPECT_EQ(again.errorinfo.code, 137u);
 }
 
+TEST_F(Consoles, SettingsChangeMarkModeAndSearchMode) {
+  uint32_t egid = console_phone(1, "201");
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
+  auto begin = kfgr__vs_vteldatsearch_begin();
+  vs_vteldatinfo_t v = kfgr__vs_vteldatsearch_next({begin.value, 10}).value.vteldatinfolist.vs_vteldatinfolist_t_val[0];
+  v.vteltaetigkeit = vs_bool_false;
+  v.vtelzuschaltung = VS_VTELZUSCHALTUNG_BEREITSCHAFT;
+  v.sassuchart_extern = static_cast<vs_sassuchart_t>(1);
+  v.mehrfach_extern = v.mehrfach_intern = v.mehrfach_wied = static_cast<vs_mehrfach_t>(0);
+  auto set = kfgr__vs_vteldat_set(v);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
+  EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 3);
+  begin = kfgr__vs_vteldatsearch_begin();
+  auto again = kfgr__vs_vteldatsearch_next({begin.value, 10});
+  ASSERT_EQ(again.value.vteldatinfolist.vs_vteldatinfolist_t_len, 1u);
+  const vs_vteldatinfo_t& read = again.value.vteldatinfolist.vs_vteldatinfolist_t_val[0];
+  EXPECT_EQ(read.vteltaetigkeit, vs_bool_false);
+  EXPECT_EQ(read.vtelzuschaltung, VS_VTELZUSCHALTUNG_BEREITSCHAFT);
+  EXPECT_EQ(read.sassuchart_extern, static_cast<vs_sassuchart_t>(1));
+  v.vtelzuschaltung = static_cast<vs_vtelzuschaltung_t>(4);
+  EXPECT_EQ(kfgr__vs_vteldat_set(v).errorinfo.code, 12u);
+}
+
 TEST_F(Consoles, GroupCountsAndOptionMask) {
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(5).errorinfo.code, 32u);
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(0).errorinfo.code, 32u);
