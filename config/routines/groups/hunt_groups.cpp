@@ -609,7 +609,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sas_delete(vs_id_t sasid) {
         if (dbv091__01_del_name(&name_id, client()) != DBV_OK) return codes::kViewFailed;
         kfgr_freie_nummer_put(name_id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, name_id);
       }
-      if (kfgr_rnr_delete(group, digits.text) != 0) return codes::kViewFailed;
+      // A number others still forward to keeps the group: their forwarding is not taken away.
+      uint32_t removed = kfgr_rnr_delete(group, digits.text);
+      if (removed == DBV_DELETE_REFUSED) return 111;
+      if (removed != 0) return codes::kViewFailed;
     }
     uint32_t del = dbv060__01_del_sas(g + DBX__A06001_SAS_RNR_OFFSET, client());
     if (del == DBV_DELETE_REFUSED) return 111;

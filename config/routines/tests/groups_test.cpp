@@ -9,6 +9,7 @@
 #include "kfgr/helpers.h"
 #include "records.h"
 #include "terminals_fixture.h"
+#include "trunks_fixture.h"
 
 namespace {
 
@@ -130,6 +131,41 @@ TEST_F(HuntGroups, GroupWithMembersRoundTripsAndDeletesWithoutTrace) {
   EXPECT_EQ(kfgr__vs_sas_delete(id).ok, 1u);  // an unknown group is nothing to do
   Census after = census();
   // Ids given back stay in the pool as records of their own; everything else is as it was.
+  for (auto& [k, n] : before) {
+    if (k.first == 0 && k.second == DBX__R08501_FREIE_NUMMER - 10000) continue;
+    EXPECT_EQ(after[k], n) << k.first << "/" << k.second;
+  }
+}
+
+TEST_F(HuntGroups, ExternalDestinationAndDependants) {
+  Census before = census();
+  // A destination that begins with the seeded trunk seizure code reads back whole, as external.
+  vs_sasinfo2_t ext = group("870", 1, "", "0123456");
+  ext.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(2);
+  vs_id_t outer = make(ext);
+  auto got = kfgr__vs_sasinfo2_get(outer).value;
+  EXPECT_EQ(text(got.umleitziel.zielrnr, 24), "0123456");
+  EXPECT_EQ(got.zielrnrtyp, 2);
+
+  // A group that forwards to another is that group's dependant.
+  vs_id_t inner = make(group("871"));
+  vs_sasinfo2_t w = group("870", 1, "", "871");
+  w.sasid = outer;
+  ASSERT_EQ(kfgr__vs_sasinfo2_set(w).ok, 1u);
+  auto dep = kfgr__vs_sasdepinfo_get(inner);
+  ASSERT_EQ(dep.ok, 1u) << dep.errorinfo.code;
+  EXPECT_EQ(dep.value.dimask, 6u);
+  ASSERT_EQ(dep.value.rufumlist.vs_rnrlist_t_len, 2u);  // the pair of relations
+  EXPECT_EQ(text(dep.value.rufumlist.vs_rnrlist_t_val[0].tlnrnr, 4), "870");
+  EXPECT_EQ(text(dep.value.zrnrlist.vs_rnrlist_t_val[0].tlnrnr, 4), "871");
+  EXPECT_EQ(kfgr__vs_sasdepinfo_get(vs_id_t{}).errorinfo.code, 16u);
+
+  // A group others forward to stays until they no longer do.
+  EXPECT_EQ(kfgr__vs_sas_delete(inner).errorinfo.code, 111u);
+  EXPECT_EQ(kfgr__vs_sasinfo2_get(inner).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sas_delete(outer).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sas_delete(inner).ok, 1u);
+  Census after = census();
   for (auto& [k, n] : before) {
     if (k.first == 0 && k.second == DBX__R08501_FREIE_NUMMER - 10000) continue;
     EXPECT_EQ(after[k], n) << k.first << "/" << k.second;
@@ -486,6 +522,34 @@ TEST_F(GroupBarring, OwnersGetTheirGroupAndAreFoundByIt) {
   EXPECT_EQ(all, search(0, 9, 40));
   for (const char* expected : {"0:5", "201:5", "202:4", "203:0", "800:5"})
     EXPECT_NE(std::find(all.begin(), all.end(), expected), all.end()) << expected;
+}
+
+}  // namespace
+
+namespace {
+
+class RouteBarring : public trunktest::Trunks {};
+
+TEST_F(RouteBarring, ARouteNumberGivesItsGroupToEveryTrunkGroupOfTheRoute) {
+  for (uint32_t nr : {1u, 2u, 3u}) create(VS_XLTGTYP_S2MAS, "87", nr);
+  create(VS_XLTGTYP_S2MAS, "88", 4);
+  ASSERT_EQ(chain_of(1), "2,3,1");
+  vs_ggatlninfo_t o{};
+  o.grnr = 6;
+  std::memcpy(o.tlnrnr.tlnrnr, "87", 2);
+  o.zifbewgrp = static_cast<vs_ziffbewertgrp_t>(1);
+  auto r = kfgr__vs_ggatlninfo_set(o);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  for (uint8_t nr : {1, 2, 3}) EXPECT_EQ(trunk(nr)[DBX__A07001_GRP_NR_GASPERRE_OFFSET], 6) << int(nr);
+  EXPECT_EQ(trunk(4)[DBX__A07001_GRP_NR_GASPERRE_OFFSET], 0);
+
+  auto begin = kfgr__vs_ggatlnsearch_begin({4, 6});
+  auto next = kfgr__vs_ggatlnsearch_next({begin.value, 40});
+  ASSERT_EQ(next.ok, 1u);
+  ASSERT_EQ(next.value.ggatlninfolist.vs_ggatlninfolist_t_len, 1u);
+  const vs_ggatlninfo_t& e = next.value.ggatlninfolist.vs_ggatlninfolist_t_val[0];
+  EXPECT_EQ(std::string(e.tlnrnr.tlnrnr, strnlen(e.tlnrnr.tlnrnr, 4)), "87");
+  EXPECT_EQ(e.ggatlntyp.ggatlntypex, VS_GGATLNTYPEX_AMTSBEL);
 }
 
 }  // namespace
