@@ -8,6 +8,7 @@
 #include "internal.h"
 #include "kfgr/consoles.h"
 #include "kfgr/helpers.h"
+#include "kfgr/keys.h"
 #include "kfgr/transaction.h"
 #include "platform/bytes.h"
 #include "records.h"
@@ -440,6 +441,25 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
     if (image) std::memcpy(label, image->bytes + 3557, 31);
     if (uint32_t code = kfgr_vtel_intkey_move(internal_key, get_u32(target.value.id, 0), label))
       return fail<vs_bool_t>(code);
+  }
+  // Console function keys of this tenant go; with no other tenant's console keys left, so do the
+  // transfer, call-list and console keys.
+  const uint32_t hw = eg[DBX__A04001_HW_EG_TYP_OFFSET];
+  for (uint32_t i = 0; i < 58; ++i) {
+    uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], static_cast<uint8_t>(kfgr_vtel_key_number(hw, i))};
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    if (dbv044__01_get_f_taste(at, f, kfgr::client()) != DBV_OK || !f[DBX__A04401_PROG_LAENGE_OFFSET]) continue;
+    auto program = kfgr_fkey_program_decode(f);
+    if (!program.ok) continue;
+    const auto& list = program.value.ftaattr.infolist;
+    bool console_only = list.vs_talminfo2list_t_len > 0;
+    for (uint32_t k = 0; k < list.vs_talminfo2list_t_len && console_only; ++k) {
+      const vs_talminfo2_t& e = list.vs_talminfo2list_t_val[k];
+      bool own = (e.lm == VS_TALM_ANRVAR_UMST || e.lm == VS_TALM_VTEL_ZUSCHALTUNG) && e.firmanr == tenant;
+      bool shared = (e.lm == VS_TALM_UEBERGABE || e.lm == VS_TALM_ANRUFLISTE_ANZ || e.lm == VS_TALM_VTEL) && !other_tenant;
+      console_only = own || shared;
+    }
+    if (console_only && !kfgr_ftaste_delete(f)) return fail<vs_bool_t>(11);
   }
   const bool last_grouped = mark != 4 && grouped == 1;
   if (mark == 4 || last_grouped)

@@ -194,6 +194,22 @@ TEST_F(Consoles, AGroupedConsoleGetsItsTeamAndHuntGroups) {
   EXPECT_FALSE(team_exists(client(), 251));
   EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 0u);
+  // No console key is left on the terminal: no programmed function key, no line key, mark 1.
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
+  EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 1);
+  for (uint8_t nr = 1; nr < 60; ++nr) {
+    uint8_t at[5] = {eg[DBX__A04001_RAHMENNR_OFFSET], eg[DBX__A04001_EINBAUPLATZ_OFFSET],
+                     eg[DBX__A04001_ANSCHLUSSNR_OFFSET], eg[DBX__A04001_CRI_OFFSET], nr};
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    if (dbv044__01_get_f_taste(at, f, client()) == 0) {
+      EXPECT_EQ(f[DBX__A04401_PROG_LAENGE_OFFSET], 0) << int(nr);
+    }
+  }
+  uint32_t left = 0;
+  ASSERT_EQ(kfgr_eg_line_keys_get(egid, lines, &left), 1u);
+  EXPECT_EQ(left, 0u);
+  EXPECT_EQ(kfgr__vs_eginfo2_find(tln("201")).ok, 1u);  // the internal key is back with its number
 }
 
 TEST_F(Consoles, ASecondGroupedConsoleSharesTeamAndGroupsWithDirectPositionKeys) {
