@@ -1,0 +1,319 @@
+// Voice applications: ACD groups and agents, voice-mail modules, voice boxes and the voice mail's
+// files and languages, against a real database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbv/recaccess.h"
+#include "kfgr/applications.h"
+#include "kfgr/users.h"
+#include "records.h"
+#include "terminals_fixture.h"
+
+namespace {
+
+using platform::get_u16;
+using platform::get_u32;
+
+class Applications : public TerminalsDatabase {
+ protected:
+  void SetUp() override {
+    TerminalsDatabase::SetUp();
+    for (auto [annr, number] : {std::pair{1u, "201"}, {2u, "202"}, {3u, "203"}}) {
+      auto r = kfgr__vs_eg_create2(info(digital_id_, annr, 1, number, 6));
+      ASSERT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
+      // The telephone has reported its model (hardware type 6: function keys 2-9).
+      uint8_t key[4];
+      uint32_t found = 0;
+      ASSERT_TRUE(kfgr_rnr_owner_get(1, number, key, &found) && found);
+      uint8_t hw = 6;
+      ASSERT_EQ(dbv040__08_set_eg_hw_eg_typ(key, &hw, client()), 0u);
+    }
+  }
+
+  static vs_acdgrpinfo2_t group(const char* name, const char* number) {
+    vs_acdgrpinfo2_t g = kfgr__vs_acdgrpinfo2_default().value;
+    std::memset(g.name.acdgrpname, 0, sizeof g.name.acdgrpname);
+    std::memcpy(g.name.acdgrpname, name, std::strlen(name));
+    std::memset(g.grprnr.tlnrnr, 0, 4);
+    std::memcpy(g.grprnr.tlnrnr, number, std::strlen(number));
+    return g;
+  }
+  uint32_t create_group(const char* name, const char* number) {
+    auto r = kfgr__vs_acdgrp_create2(group(name, number));
+    EXPECT_EQ(r.ok, 1u) << name << ": " << r.errorinfo.code;
+    return id_of(r.value.grpid);
+  }
+  static kfgr_acdagentinfo2_t agent(const char* number, uint32_t role = 1) {
+    kfgr_acdagentinfo2_t a{};
+    std::memcpy(a.rnr, number, std::strlen(number));
+    a.grp[0].acdagrol = role;
+    a.grp[0].acdagacsw = 1;
+    a.grp[0].acdagprot = 1;
+    a.grp[0].acdagst = role == 2 ? 1 : 0;
+    return a;
+  }
+  // The user record behind a user id.
+  std::vector<uint8_t> user(uint32_t uid) {
+    std::vector<uint8_t> u(DBX__R24101_BENUTZER_SIZE);
+    EXPECT_EQ(dbv241__01_get_benutzer(&uid, u.data(), client()), 0u);
+    return u;
+  }
+  // The functions of the function keys of a terminal, by position.
+  std::vector<std::pair<uint32_t, vs_talminfo2_t>> functions(uint32_t egid) {
+    std::vector<std::pair<uint32_t, vs_talminfo2_t>> out;
+    auto ids = kfgr__vs_taidlist_get(id(egid));
+    if (!ids.ok) return out;
+    std::vector<vs_id_t> keys(ids.value.vs_taidlist_t_val, ids.value.vs_taidlist_t_val + ids.value.vs_taidlist_t_len);
+    for (const vs_id_t& k : keys) {
+      auto t = kfgr__vs_tainfo2_get(k);
+      if (!t.ok || t.value.typ != 9) continue;
+      for (uint32_t i = 0; i < t.value.ftaattr.infolist.vs_talminfo2list_t_len; ++i)
+        out.push_back({t.value.pos, t.value.ftaattr.infolist.vs_talminfo2list_t_val[i]});
+    }
+    return out;
+  }
+  uint32_t egid_of(const char* number) {
+    vs_tlnrnr_t rnr{};
+    std::memcpy(rnr.tlnrnr, number, std::strlen(number));
+    auto r = kfgr__vs_eginfo2_find(rnr);
+    EXPECT_EQ(r.ok, 1u) << number;
+    return id_of(r.value.egid);
+  }
+};
+
+// ---- ACD groups --------------------------------------------------------------------------------
+
+TEST_F(Applications, AcdGroupRoundTripsAndItsForwardingsAreKept) {
+  vs_acdgrpinfo2_t in = group("Sales", "600");
+  in.warteplanz = 5;
+  in.wszeit = 40;
+  in.moh = VS_ACDGRPMOH_K2;
+  std::memcpy(in.rnrbegrtext.zielrnr, "201", 3);
+  in.vbrnrbegrtext = VS_VERBINDUNGSART_INTERN;
+  auto made = kfgr__vs_acdgrp_create2(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_EQ(made.value.begrtext, VS_ACDGRPBEGRTEXT_JA);
+  auto got = kfgr__vs_acdgrpinfo2_get(made.value.grpid);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(std::string(got.value.name.acdgrpname, 5), "Sales");
+  EXPECT_EQ(std::string(got.value.grprnr.tlnrnr, 3), "600");
+  EXPECT_EQ(got.value.warteplanz, 5u);
+  EXPECT_EQ(got.value.queue, VS_ACDGRPQUEUE_JA);
+  EXPECT_EQ(got.value.wszeit, 40u);
+  EXPECT_EQ(got.value.moh, VS_ACDGRPMOH_K2);
+  EXPECT_EQ(got.value.begrtext, VS_ACDGRPBEGRTEXT_JA);
+  EXPECT_EQ(std::string(got.value.rnrbegrtext.zielrnr), "201");
+  EXPECT_EQ(got.value.agentanz, 0u);
+  // Music on hold from a channel switches the per-tenant feature on.
+  uint16_t feature = 97;
+  uint8_t lm[16] = {};
+  EXPECT_EQ(dbv005__01_get_lm(&feature, lm, client()), 0u);
+  // The group's number leads to a hunt group of type 10.
+  EXPECT_EQ(kfgr_sas_typ_get("600").value, 10u);
+}
+
+TEST_F(Applications, FortyFirstAcdGroupIsRefusedAndAFreedIndexIsReused) {
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "G" + std::to_string(i);
+    ids.push_back(create_group(name.c_str(), std::to_string(700 + i).c_str()));
+  }
+  auto census_before = census();
+  auto refused = kfgr__vs_acdgrp_create2(group("Extra", "800"));
+  EXPECT_EQ(refused.ok, 0u);
+  EXPECT_EQ(refused.errorinfo.code, 14u);
+  EXPECT_EQ(census(), census_before);
+  ASSERT_EQ(kfgr__vs_acdgrp_delete(id(ids[3])).ok, 1u);
+  uint32_t again = create_group("Extra", "800");
+  uint8_t block[44 + 4 + 20];
+  ASSERT_EQ(dbv240__02_get_gruppe_ass_acd(&again, block, client()), 0u);
+  EXPECT_EQ(get_u16(block, 48 + DBX__A24601_ACD_GRP_NR_OFFSET), 3u);
+}
+
+TEST_F(Applications, AcdGroupChecksSetTheirBits) {
+  create_group("Taken", "610");
+  struct Case {
+    const char* what;
+    void (*edit)(vs_acdgrpinfo2_t&);
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {"valid", [](vs_acdgrpinfo2_t&) {}, 0},
+      {"queue", [](vs_acdgrpinfo2_t& g) { g.warteplanz = 21; }, 0x4},
+      {"wrap-up", [](vs_acdgrpinfo2_t& g) { g.nachbearbzeit = 301; }, 0x8},
+      {"own number as destination", [](vs_acdgrpinfo2_t& g) { std::memcpy(g.rufumlsof.zielrnr, "620", 3); }, 0x200},
+      {"unknown destination", [](vs_acdgrpinfo2_t& g) { std::memcpy(g.rufumlsofbb.zielrnr, "999", 3); }, 0x40},
+      {"time zero with forwarding", [](vs_acdgrpinfo2_t& g) {
+         std::memcpy(g.rufumlnz.zielrnr, "201", 3);
+         g.wrzeitws = 0;
+       }, 0x2000},
+      {"time zero without forwarding", [](vs_acdgrpinfo2_t& g) { g.wrzeitws = 0; }, 0},
+      {"connection without destination", [](vs_acdgrpinfo2_t& g) { g.vbrufumlsofgs = VS_VERBINDUNGSART_INTERN; }, 0x80},
+      {"name taken", [](vs_acdgrpinfo2_t& g) { std::memcpy(g.name.acdgrpname, "Taken", 5); }, 0x1},
+      {"blank name", [](vs_acdgrpinfo2_t& g) { g.name.acdgrpname[0] = ' '; }, 0x1},
+      {"number taken", [](vs_acdgrpinfo2_t& g) { std::memcpy(g.grprnr.tlnrnr, "201", 3); }, 0x2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vs_acdgrpinfo2_t g = group("Fresh", "620");
+    c.edit(g);
+    auto r = kfgr__vs_acdgrpinfo2_check(1, g);
+    ASSERT_EQ(r.ok, 1u);
+    EXPECT_EQ(r.value, c.bits);
+    if (c.bits) {
+      EXPECT_EQ(kfgr__vs_acdgrp_create2(g).errorinfo.code, 12u);
+    }
+  }
+}
+
+TEST_F(Applications, AcdGroupRenameIsWhatTheReadShowsAndRenumberMovesTheNumber) {
+  uint32_t gid = create_group("Old", "630");
+  vs_acdgrpinfo2_t g = kfgr__vs_acdgrpinfo2_get(id(gid)).value;
+  std::memset(g.name.acdgrpname, 0, 7);
+  std::memcpy(g.name.acdgrpname, "New", 3);
+  std::memcpy(g.grprnr.tlnrnr, "631", 3);
+  g.btzus = VS_ACDGRPBTZUS_CLOSED;
+  auto set = kfgr__vs_acdgrpinfo2_set(g);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto got = kfgr__vs_acdgrpinfo2_get(id(gid));
+  EXPECT_EQ(std::string(got.value.name.acdgrpname, 3), "New");
+  EXPECT_EQ(std::string(got.value.grprnr.tlnrnr, 3), "631");
+  EXPECT_EQ(got.value.btzus, VS_ACDGRPBTZUS_CLOSED);
+  EXPECT_EQ(kfgr_sas_typ_get("630").ok, 0u);
+  EXPECT_EQ(kfgr_sas_typ_get("631").value, 10u);
+  // A check of the unchanged record in mode 2 finds nothing; a missing group is refused.
+  EXPECT_EQ(kfgr__vs_acdgrpinfo2_check(2, got.value).value, 0u);
+  got.value.grpid = id(12345);
+  EXPECT_EQ(kfgr__vs_acdgrpinfo2_check(2, got.value).errorinfo.code, 12u);
+}
+
+TEST_F(Applications, AcdGroupSearchPagesOfTenContinueAfterTheLastIndex) {
+  for (int i = 0; i < 12; ++i) create_group(("S" + std::to_string(i)).c_str(), std::to_string(640 + i).c_str());
+  auto begin = kfgr__vs_acdgrpsearch_begin({VS_ACDGRPSEARCH_ALL, {}});
+  ASSERT_EQ(begin.ok, 1u);
+  std::vector<uint8_t> cookie(begin.value.cookie.cookie_val, begin.value.cookie.cookie_val + begin.value.cookie.cookie_len);
+  vs_acdgrpsearch_next2_arg_t arg{{static_cast<u_int>(cookie.size()), reinterpret_cast<char*>(cookie.data())}, 25};
+  auto page1 = kfgr__vs_acdgrpsearch_next2(arg);
+  ASSERT_EQ(page1.ok, 1u);
+  EXPECT_EQ(page1.value.n, 10u);
+  std::vector<uint8_t> next(page1.value.cookie.cookie.cookie_val,
+                            page1.value.cookie.cookie.cookie_val + page1.value.cookie.cookie.cookie_len);
+  arg = {{static_cast<u_int>(next.size()), reinterpret_cast<char*>(next.data())}, 10};
+  auto page2 = kfgr__vs_acdgrpsearch_next2(arg);
+  ASSERT_EQ(page2.ok, 1u);
+  EXPECT_EQ(page2.value.n, 2u);
+  EXPECT_EQ(kfgr__vs_acdgrpsearch_begin({VS_ACDGRPSEARCH_USER, id(999)}).errorinfo.code, 12u);
+}
+
+// ---- ACD agents --------------------------------------------------------------------------------
+
+TEST_F(Applications, AgentGetsAUserThatCannotLogInAndTheGroupKey) {
+  uint32_t gid = create_group("Help", "650");
+  // A user already holds the login name "202": the agent's user takes "202(1)".
+  uint8_t other[DBX__R24101_BENUTZER_SIZE] = {};
+  platform::put_u32(other, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+  std::memcpy(other + DBX__A24101_LOGINNAME_OFFSET, "202", 3);
+  ASSERT_EQ(dbv241__01_crt_benutzer(other, client()), 0u);
+
+  auto made = kfgr__vs_acdagent_create2(agent("202"), gid);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  std::vector<uint8_t> u = user(made.value.uid);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(u.data() + DBX__A24101_LOGINNAME_OFFSET)), "202(1)");
+  // No password is stored: the users routines refuse an empty password at login.
+  auto read = kfgr__vs_userinfo2_get(made.value.uid);
+  ASSERT_EQ(read.ok, 1u);
+  EXPECT_EQ(std::string(read.value.pwcrypted, 32).find_first_not_of('\0'), std::string::npos);
+  EXPECT_EQ(get_u16(u.data(), DBX__A24101_APPL_ROLLE_OFFSET), 1u);
+
+  // The terminal carries the group key (function 132 referring to the group's hunt group) on the
+  // first free position of its list, and is a member of that hunt group.
+  auto keys = functions(egid_of("202"));
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].first, 2u);
+  EXPECT_EQ(static_cast<uint32_t>(keys[0].second.lm), 132u);
+  auto group_read = kfgr__vs_acdgrpinfo2_get(id(gid));
+  EXPECT_EQ(group_read.value.agentanz, 1u);
+  auto agent_read = kfgr__vs_acdagentinfo2_get(made.value.uid);
+  ASSERT_EQ(agent_read.ok, 1u);
+  EXPECT_EQ(agent_read.value.grp[0].grpid, gid);
+  EXPECT_EQ(agent_read.value.grp[0].acdagrol, 1u);
+  EXPECT_EQ(agent_read.value.grp[0].acdagst, 0u);
+  EXPECT_EQ(agent_read.value.egart, 6u);
+
+  // Leaving the group removes the key and the hunt-group place, keeps the user and frees the number.
+  ASSERT_EQ(kfgr__vs_acdagent_delete(made.value.uid, gid).ok, 1u);
+  EXPECT_TRUE(functions(egid_of("202")).empty());
+  EXPECT_EQ(kfgr__vs_acdgrpinfo2_get(id(gid)).value.agentanz, 0u);
+  EXPECT_EQ(kfgr__vs_userinfo2_get(made.value.uid).ok, 1u);
+  EXPECT_EQ(kfgr_rnrtab_contains("202", 15), 1u);
+}
+
+TEST_F(Applications, AgentRefusals) {
+  uint32_t gid = create_group("Ref", "660");
+  struct Case {
+    const char* what;
+    kfgr_acdagentinfo2_t a;
+    uint32_t group, code;
+  };
+  kfgr_acdagentinfo2_t sup_in = agent("201", 2);
+  sup_in.grp[0].acdagst = 0;
+  kfgr_acdagentinfo2_t sup_unprot = agent("201", 2);
+  sup_unprot.grp[0].acdagprot = 0;
+  kfgr_acdagentinfo2_t monitor = agent("201", 1);
+  monitor.grp[0].acdagmon = 1;
+  const Case cases[] = {
+      {"unknown group", agent("201"), 4242, 16},
+      {"unknown number", agent("299"), gid, 335},
+      {"hunt-group number", agent("660"), gid, 336},
+      {"supervisor switched in", sup_in, gid, 339},
+      {"supervisor unprotected", sup_unprot, gid, 398},
+      {"agent listening in", monitor, gid, 399},
+  };
+  auto before = census();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = kfgr__vs_acdagent_create2(c.a, c.group);
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, c.code);
+  }
+  EXPECT_EQ(census(), before);
+}
+
+TEST_F(Applications, DeletingAGroupRemovesItsAgentsButKeepsTheirUsers) {
+  uint32_t gid = create_group("Gone", "670");
+  auto before = census();
+  auto a = kfgr__vs_acdagent_create2(agent("201"), gid);
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  auto s = kfgr__vs_acdagent_create2(agent("203", 2), gid);
+  ASSERT_EQ(s.ok, 1u) << s.errorinfo.code;
+  ASSERT_EQ(kfgr__vs_acdgrp_delete(id(gid)).ok, 1u);
+  EXPECT_EQ(kfgr__vs_acdgrpinfo2_get(id(gid)).ok, 0u);
+  EXPECT_TRUE(functions(egid_of("201")).empty());
+  EXPECT_EQ(kfgr__vs_userinfo2_get(a.value.uid).ok, 1u);
+  EXPECT_EQ(kfgr_sas_typ_get("670").ok, 0u);
+  auto after = census();
+  // What stays: the two users with their built-in group memberships and number links.
+  EXPECT_EQ(records(after, DBX__R24101_BENUTZER), records(before, DBX__R24101_BENUTZER) + 2);
+  EXPECT_EQ(records(after, DBX__R24001_BENUTZER_GRUPPE), records(before, DBX__R24001_BENUTZER_GRUPPE) - 1);
+  EXPECT_EQ(records(after, DBX__R24601_ACD_GRUPPE), records(before, DBX__R24601_ACD_GRUPPE) - 1);
+  EXPECT_EQ(records(after, DBX__R06001_SAS_GRP), records(before, DBX__R06001_SAS_GRP) - 1);
+}
+
+TEST_F(Applications, GroupWhoseNumberIsAVoiceBoxNumberIsNotDeleted) {
+  uint32_t gid = create_group("Boxed", "680");
+  uint8_t box[DBX__R24301_SPRACHBOX_SIZE] = {};
+  platform::put_u32(box, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+  ASSERT_EQ(dbv243__01_crt_sprachbox(box, client()), 0u);
+  char n[9] = "680";
+  ASSERT_EQ(dbv092__13_conn_rnr_to_ivmbox(kfgr::rec::RnrKey(1, n).bytes, box, client()), 0u);
+  auto before = census();
+  auto r = kfgr__vs_acdgrp_delete(id(gid));
+  EXPECT_EQ(r.ok, 0u);
+  EXPECT_EQ(r.errorinfo.code, 368u);
+  EXPECT_EQ(census(), before);
+}
+
+}  // namespace
