@@ -376,30 +376,7 @@ kfgr_result_t<vs_acdgrpinfo2_t> kfgr__vs_acdgrpinfo2_set(vs_acdgrpinfo2_t info) 
   const bool renumbered = std::strncmp(info.grprnr.tlnrnr, stored.grprnr.tlnrnr, 4) != 0;
   Number old_number(stored.grprnr.tlnrnr, 4), new_number(info.grprnr.tlnrnr, 4);
   if (renumbered) {
-    // The hunt group's number record moves to the new number with its id, link and name.
-    char name[17];
-    sas_name(old_number, name);
-    uint8_t rec[kRnr];
-    if (rnr_get(1, old_number.text, rec) != DBV_OK) return fail(11);
-    char ok[9] = {}, nk[9] = {};
-    std::memcpy(ok, old_number.text, 4);
-    std::memcpy(nk, new_number.text, 4);
-    if (!kfgr_tbe_rnr_update(old_number.text, "") || dbv092__02_disc_rnr_from_sas(kfgr::rec::RnrKey(1, ok).bytes, c) != DBV_OK ||
-        kfgr::rec::del_rnr(1, ok) != DBV_OK)
-      return fail(11);
-    std::memset(rec + DBX__A09201_RNR_OFFSET, 0, 9);
-    std::memcpy(rec + DBX__A09201_RNR_OFFSET, nk, 4);
-    if (dbv092__01_crt_rnr(rec, c) != DBV_OK ||
-        dbv092__02_conn_rnr_to_sas(kfgr::rec::RnrKey(1, nk).bytes, &g.sas_id, c) != DBV_OK)
-      return fail(11);
-    uint8_t sas[kSas];
-    if (sas_get(g.sas_id, sas)) return fail(11);
-    uint8_t div[7] = {};
-    std::memcpy(div, nk, 4);
-    div[5] = sas[DBX__A06001_WARTESCHALTG_OFFSET];
-    div[6] = sas[DBX__A06001_SUCH_ART_OFFSET];
-    if (dbv060__03_set_sas_rnr_div1(&g.sas_id, div, c) != DBV_OK) return fail(11);
-    if (name[0] && !renamed && !kfgr_tbe_rnr_update(new_number.text, name)) return fail(11);
+    if (uint32_t st = sas_renumber(g.sas_id, old_number, new_number, !renamed)) return fail(st);
   }
   // The name lives in the user group (what the read shows) and, as the telephone-book name of
   // the group's number, in the hunt group: a rename writes both.

@@ -74,6 +74,9 @@ uint32_t sas_delete(uint32_t id);
 uint32_t sas_get(uint32_t id, uint8_t sas[kSas]);
 // The hunt group's first number (empty when none): 0, or 11.
 uint32_t sas_number(uint32_t id, Number& out);
+// Moves the hunt group's number record to a new number with its id and link, and its
+// telephone-book name along when `keep_name`. 0 or 11.
+uint32_t sas_renumber(uint32_t id, const Number& old_number, const Number& new_number, bool keep_name);
 // The hunt group's telephone-book name; empty when it has none.
 void sas_name(const Number& number, char name[17]);
 // A terminal's membership of the hunt group: 1 with its position, 0 none.

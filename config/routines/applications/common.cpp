@@ -113,6 +113,33 @@ void sas_name(const Number& number, char name[17]) {
     std::memcpy(name, entry + 4 + DBX__A09101_TB_NAME_OFFSET, 16);
 }
 
+uint32_t sas_renumber(uint32_t id, const Number& old_number, const Number& new_number, bool keep_name) {
+  dbv_client_t* c = kfgr::client();
+  char name[17];
+  sas_name(old_number, name);
+  uint8_t rec[kRnr];
+  if (rnr_get(1, old_number.text, rec) != DBV_OK) return 11;
+  char ok[9] = {}, nk[9] = {};
+  std::memcpy(ok, old_number.text, 4);
+  std::memcpy(nk, new_number.text, 4);
+  if (!kfgr_tbe_rnr_update(old_number.text, "") ||
+      dbv092__02_disc_rnr_from_sas(kfgr::rec::RnrKey(1, ok).bytes, c) != DBV_OK || kfgr::rec::del_rnr(1, ok) != DBV_OK)
+    return 11;
+  std::memset(rec + DBX__A09201_RNR_OFFSET, 0, 9);
+  std::memcpy(rec + DBX__A09201_RNR_OFFSET, nk, 4);
+  if (dbv092__01_crt_rnr(rec, c) != DBV_OK || dbv092__02_conn_rnr_to_sas(kfgr::rec::RnrKey(1, nk).bytes, &id, c) != DBV_OK)
+    return 11;
+  uint8_t sas[kSas];
+  if (sas_get(id, sas)) return 11;
+  uint8_t div[7] = {};
+  std::memcpy(div, nk, 4);
+  div[5] = sas[DBX__A06001_WARTESCHALTG_OFFSET];
+  div[6] = sas[DBX__A06001_SUCH_ART_OFFSET];
+  if (dbv060__03_set_sas_rnr_div1(&id, div, c) != DBV_OK) return 11;
+  if (keep_name && name[0] && !kfgr_tbe_rnr_update(new_number.text, name)) return 11;
+  return 0;
+}
+
 uint32_t sas_delete(uint32_t id) {
   dbv_client_t* c = kfgr::client();
   uint8_t sas[kSas];

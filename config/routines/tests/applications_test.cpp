@@ -75,6 +75,14 @@ class Applications : public TerminalsDatabase {
     }
     return out;
   }
+  // A census without the free-id pool (given-back ids wait there as records) and empty counts.
+  Census counts() {
+    Census c = census();
+    for (auto it = c.begin(); it != c.end();)
+      it = it->second == 0 || (it->first.first == 0 && it->first.second == DBX__R08501_FREIE_NUMMER - 10000) ? c.erase(it)
+                                                                                                          : std::next(it);
+    return c;
+  }
   uint32_t egid_of(const char* number) {
     vs_tlnrnr_t rnr{};
     std::memcpy(rnr.tlnrnr, number, std::strlen(number));
@@ -314,6 +322,269 @@ TEST_F(Applications, GroupWhoseNumberIsAVoiceBoxNumberIsNotDeleted) {
   EXPECT_EQ(r.ok, 0u);
   EXPECT_EQ(r.errorinfo.code, 368u);
   EXPECT_EQ(census(), before);
+}
+
+// ---- voice mail --------------------------------------------------------------------------------
+
+class VoiceMail : public Applications {
+ protected:
+  static constexpr uint8_t kVoiceSlot = 7;
+  void SetUp() override {
+    Applications::SetUp();
+    voice_module_ = add_module(kVoiceSlot, 1, {});  // a module that can take a voice mail
+  }
+  static vs_ivminfo2_t ivm(const char* number, const char* name = "Voice") {
+    vs_ivminfo2_t v{};
+    std::memcpy(v.ivmrnr.tlnrnr, number, std::strlen(number));
+    std::memcpy(v.ivmname.ivmname, name, std::strlen(name));
+    v.re = {1, kVoiceSlot};
+    v.maxanznachr = 500;
+    v.btzus = VS_BTZUS_UNPLUGGED;
+    return v;
+  }
+  uint32_t create_ivm(const char* number) {
+    auto r = kfgr__vs_ivm2_create(ivm(number));
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return id_of(r.value.ivmid);
+  }
+  kfgr_ivmboxinfo_t box(uint32_t ivmid, const char* name, std::vector<kfgr_ivmboxrnr_t>& numbers,
+                        std::initializer_list<const char*> list) {
+    numbers.clear();
+    for (const char* n : list) {
+      kfgr_ivmboxrnr_t e{};
+      std::memcpy(e.rnr, n, std::strlen(n));
+      numbers.push_back(e);
+    }
+    kfgr_ivmboxinfo_t b = kfgr__vs_ivmboxinfo_default().value;
+    std::memset(b.boxname, 0, sizeof b.boxname);
+    std::memcpy(b.boxname, name, std::strlen(name));
+    b.ivmid = ivmid;
+    std::memcpy(b.boxpin, "1234", 4);
+    b.begr4 = 0;
+    b.verab2 = 0;
+    b.rnr_count = static_cast<uint32_t>(numbers.size());
+    b.rnr_list = numbers.data();
+    return b;
+  }
+  uint32_t voice_module_ = 0;
+};
+
+TEST_F(VoiceMail, CreateMakesPort127AType9HuntGroupAndItsRecordThenDeleteRemovesThem) {
+  const auto baseline = counts();
+  auto before = baseline;
+  auto made = kfgr__vs_ivm2_create(ivm("900", "Mailbox"));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto after = counts();
+  EXPECT_EQ(records(after, DBX__R01301_ANSCHLUSS), records(before, DBX__R01301_ANSCHLUSS) + 1);
+  EXPECT_EQ(records(after, DBX__R06001_SAS_GRP), records(before, DBX__R06001_SAS_GRP) + 1);
+  EXPECT_EQ(records(after, DBX__R24302_SBG_ZUSATZ_IVM), records(before, DBX__R24302_SBG_ZUSATZ_IVM) + 1);
+  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE], port_key[3] = {1, kVoiceSlot, 127};
+  ASSERT_EQ(dbv013__01_get_anschluss(port_key, port, client()), 0u);
+  EXPECT_EQ(kfgr_sas_typ_get("900").value, 9u);
+
+  auto got = kfgr__vs_ivminfo2_get(made.value.ivmid);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(std::string(got.value.ivmname.ivmname, 7), "Mailbox");
+  EXPECT_EQ(std::string(got.value.ivmrnr.tlnrnr, 3), "900");
+  EXPECT_EQ(got.value.re.e, kVoiceSlot);
+  EXPECT_EQ(got.value.maxanznachr, 500u);
+  EXPECT_EQ(got.value.btzus, VS_BTZUS_UNPLUGGED);
+
+  // The module is no longer offered; a second voice mail there is refused; the search finds it.
+  auto valid = kfgr__vs_ivmbginfolist_get_valid();
+  ASSERT_EQ(valid.ok, 1u);
+  for (uint32_t i = 0; i < valid.value.count; ++i) EXPECT_NE(valid.value.modules[i].e, kVoiceSlot);
+  auto again = kfgr__vs_ivm2_create(ivm("901"));
+  EXPECT_EQ(again.ok, 1u);
+  EXPECT_EQ(id_of(again.value.ivmid), 0u);  // already there: nothing made
+  auto cookie = kfgr__vs_ivmsearch_begin();
+  auto found = kfgr__vs_ivmsearch2_next(cookie.value, 5);
+  ASSERT_EQ(found.ok, 1u);
+  ASSERT_EQ(found.value.ivminfolist.vs_ivminfo2list_t_len, 1u);
+  EXPECT_EQ(id_of(found.value.ivminfolist.vs_ivminfo2list_t_val[0].ivmid), id_of(made.value.ivmid));
+
+  ASSERT_EQ(kfgr__vs_ivm_delete(made.value.ivmid).ok, 1u);
+  EXPECT_EQ(counts(), baseline);
+  // A voice mail that is gone already deletes with success.
+  EXPECT_EQ(kfgr__vs_ivm_delete(made.value.ivmid).ok, 1u);
+}
+
+TEST_F(VoiceMail, CreationThatFailsPartWayLeavesEveryCountUnchanged) {
+  auto before = census();
+  vs_ivminfo2_t bad = ivm("910");
+  std::memcpy(bad.abwurfrnr.rnr, "999", 3);  // no such hand-over number: found after the hunt group is made
+  auto r = kfgr__vs_ivm2_create(bad);
+  EXPECT_EQ(r.ok, 0u);
+  EXPECT_EQ(r.errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+  vs_ivminfo2_t taken = ivm("201");
+  EXPECT_EQ(kfgr__vs_ivm2_create(taken).errorinfo.code, 12u);
+  vs_ivminfo2_t no_module = ivm("911");
+  no_module.re.e = 3;  // an analogue module
+  EXPECT_EQ(kfgr__vs_ivm2_create(no_module).errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+}
+
+TEST_F(VoiceMail, ChangeChecksLimitsRenamesAndRenumbers) {
+  uint32_t id = create_ivm("920");
+  vs_ivminfo2_t v = kfgr__vs_ivminfo2_get(this->id(id)).value;
+  for (uint32_t limit : {0u, 1001u}) {
+    v.maxanznachr = limit;
+    EXPECT_EQ(kfgr__vs_ivminfo2_set(v).errorinfo.code, 12u) << limit;
+  }
+  v.maxanznachr = 200;
+  std::memcpy(v.ivmrnr.tlnrnr, "201", 3);
+  EXPECT_EQ(kfgr__vs_ivminfo2_set(v).errorinfo.code, 18u);
+  std::memcpy(v.ivmrnr.tlnrnr, "921", 3);
+  std::memset(v.ivmname.ivmname, 0, 16);
+  std::memcpy(v.ivmname.ivmname, "Renamed", 7);
+  ASSERT_EQ(kfgr__vs_ivminfo2_set(v).ok, 1u);
+  auto got = kfgr__vs_ivminfo2_get(this->id(id));
+  EXPECT_EQ(std::string(got.value.ivmname.ivmname, 7), "Renamed");
+  EXPECT_EQ(std::string(got.value.ivmrnr.tlnrnr, 3), "921");
+  EXPECT_EQ(got.value.maxanznachr, 200u);
+  EXPECT_EQ(kfgr__vs_ivminfo2_check(2, got.value).value, 0u);
+}
+
+TEST_F(VoiceMail, FilesAndLanguagesAnswerAsAnAbsentVoiceMail) {
+  uint32_t id = create_ivm("930");
+  EXPECT_EQ(kfgr__vs_ivm_backup(this->id(voice_module_)).ok, 1u);
+  EXPECT_EQ(kfgr__vs_ivm_backup(this->id(analog_id_)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_ivm_restore(this->id(voice_module_), {}).ok, 1u);
+  EXPECT_EQ(kfgr__vs_ivmpath_get(this->id(id)).ok, 1u);
+  EXPECT_EQ(kfgr__vs_ivmpath_get(this->id(4242)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_ivmini_set(this->id(id), 1).errorinfo.code, 365u);
+  EXPECT_EQ(kfgr__vs_ivmlang_delete(this->id(id), VS_LANGUAGE_GERMAN).errorinfo.code, 365u);
+  EXPECT_EQ(kfgr__vs_ivmlanglist_get_valid().value.count, 1u);
+}
+
+// ---- voice boxes -------------------------------------------------------------------------------
+
+TEST_F(VoiceMail, BoxTakesItsNumbersWithKeysAndUsersThatCannotLogIn) {
+  uint32_t ivmid = create_ivm("940");
+  std::vector<kfgr_ivmboxrnr_t> numbers;
+  kfgr_ivmboxinfo_t in = box(ivmid, "Anna", numbers, {"201", "202"});
+  in.maxlennachr = 300;
+  auto made = kfgr__vs_ivmbox_create(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto got = kfgr__vs_ivmboxinfo_get(made.value.boxid);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(std::string(got.value.boxname), "Anna");
+  EXPECT_EQ(got.value.maxlennachr, 240u);
+  EXPECT_EQ(std::string(got.value.boxpin), "1234");
+  EXPECT_EQ(got.value.ivmid, ivmid);
+  ASSERT_EQ(got.value.rnr_count, 2u);
+  EXPECT_EQ(got.value.rnr_list[0].primary + got.value.rnr_list[1].primary, 1u);
+  // Each terminal carries a voice-box key; each number got a user without a password.
+  for (const char* n : {"201", "202"}) {
+    SCOPED_TRACE(n);
+    auto keys = functions(egid_of(n));
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(static_cast<uint32_t>(keys[0].second.lm), 128u);
+    EXPECT_EQ(std::string(keys[0].second.zielrnr.zielrnr), "201");
+    auto uid = kfgr__vs_uid_get(n);
+    ASSERT_NE(uid.value, 0u);
+    auto u = kfgr__vs_userinfo2_get(uid.value);
+    ASSERT_EQ(u.ok, 1u) << u.errorinfo.code;
+    EXPECT_EQ(std::string(u.value.pwcrypted, 32).find_first_not_of('\0'), std::string::npos);
+  }
+  // Removing a number clears its link and key and keeps its user.
+  std::vector<kfgr_ivmboxrnr_t> fewer(got.value.rnr_list, got.value.rnr_list + 1);
+  for (uint32_t i = 0; i < 2; ++i)
+    if (got.value.rnr_list[i].primary) fewer[0] = got.value.rnr_list[i];
+  kfgr_ivmboxinfo_t change = got.value;
+  change.rnr_count = 1;
+  change.rnr_list = fewer.data();
+  change.boxtyp = 3;
+  ASSERT_EQ(kfgr__vs_ivmboxinfo_set(change).ok, 1u);
+  EXPECT_TRUE(functions(egid_of("202")).empty());
+  EXPECT_NE(kfgr__vs_uid_get("202").value, 0u);
+  auto after = kfgr__vs_ivmboxinfo_get(made.value.boxid);
+  EXPECT_EQ(after.value.rnr_count, 1u);
+  EXPECT_EQ(after.value.boxtyp, 3u);
+  change = after.value;
+  change.boxtyp = 4;
+  EXPECT_EQ(kfgr__vs_ivmboxinfo_set(change).errorinfo.code, 12u);
+}
+
+TEST_F(VoiceMail, BoxRefusalsAndChecks) {
+  uint32_t ivmid = create_ivm("950");
+  std::vector<kfgr_ivmboxrnr_t> numbers;
+  auto before = census();
+  kfgr_ivmboxinfo_t two = box(ivmid, "Group", numbers, {"950", "201"});
+  two.boxtyp = 4;
+  EXPECT_EQ(kfgr__vs_ivmbox_create(two).errorinfo.code, 12u);
+  kfgr_ivmboxinfo_t terminal_number = box(ivmid, "Group", numbers, {"201"});
+  terminal_number.boxtyp = 4;
+  EXPECT_EQ(kfgr__vs_ivmbox_create(terminal_number).errorinfo.code, 12u);
+  kfgr_ivmboxinfo_t long_pin = box(ivmid, "Pin", numbers, {"201"});
+  std::memcpy(long_pin.boxpin, "12345678901", 11);
+  EXPECT_EQ(kfgr__vs_ivmbox_create(long_pin).errorinfo.code, 32u);
+  EXPECT_EQ(census(), before);
+
+  kfgr_ivmboxinfo_t letter = box(ivmid, "Pin", numbers, {"201"});
+  std::memcpy(letter.boxpin, "12a4", 4);
+  EXPECT_EQ(kfgr__vs_ivmboxinfo_check(1, letter).value, 0x40u);
+  kfgr_ivmboxinfo_t unknown = box(ivmid, "Nobody", numbers, {"201", "299"});
+  auto checked = kfgr__vs_ivmboxinfo_check(1, unknown);
+  EXPECT_EQ(checked.value, 0x200000u);
+  EXPECT_EQ(checked.aux, 1u);
+  kfgr_ivmboxinfo_t no_voice_mail = box(4242, "Lost", numbers, {"201"});
+  EXPECT_EQ(kfgr__vs_ivmboxinfo_check(1, no_voice_mail).value & 0x4, 0x4u);
+}
+
+TEST_F(VoiceMail, DefaultProposesTheFirstFreeNumberAndSearchGivesOneBoxACall) {
+  uint32_t ivmid = create_ivm("960");
+  auto d = kfgr__vs_ivmboxinfo_default();
+  ASSERT_EQ(d.ok, 1u);
+  ASSERT_EQ(d.value.rnr_count, 1u);
+  EXPECT_EQ(std::string(d.value.rnr_list[0].rnr), "201");
+  EXPECT_EQ(std::string(d.value.boxname), "Mailbox 201");
+  EXPECT_EQ(d.value.ivmid, ivmid);
+  std::vector<kfgr_ivmboxrnr_t> numbers;
+  ASSERT_EQ(kfgr__vs_ivmbox_create(box(ivmid, "First", numbers, {"201"})).ok, 1u);
+  EXPECT_EQ(std::string(kfgr__vs_ivmboxinfo_default().value.rnr_list[0].rnr), "202");
+  ASSERT_EQ(kfgr__vs_ivmbox_create(box(ivmid, "Second", numbers, {"202"})).ok, 1u);
+
+  auto begin = kfgr__vs_ivmboxsearch_begin(0, 0);
+  std::vector<uint8_t> cookie(begin.value.cookie.cookie_val, begin.value.cookie.cookie_val + begin.value.cookie.cookie_len);
+  std::vector<std::string> names;
+  for (int call = 0; call < 4; ++call) {
+    auto next = kfgr__vs_ivmboxsearch_next({{static_cast<u_int>(cookie.size()), reinterpret_cast<char*>(cookie.data())}}, 5);
+    ASSERT_EQ(next.ok, 1u);
+    ASSERT_LE(next.value.count, 1u);
+    if (!next.value.count) break;
+    names.push_back(next.value.boxes[0].boxname);
+    EXPECT_EQ(next.value.boxes[0].boxpin[0], 0);  // a listing does not carry the PIN
+    cookie.assign(next.value.cookie.cookie.cookie_val, next.value.cookie.cookie.cookie_val + next.value.cookie.cookie.cookie_len);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"First", "Second"}));
+}
+
+TEST_F(VoiceMail, DeletingTheVoiceMailDeletesItsBoxesAndNothingElse) {
+  uint32_t gid = create_group("Stay", "970");
+  auto before = census();
+  uint32_t ivmid = create_ivm("971");
+  std::vector<kfgr_ivmboxrnr_t> numbers;
+  auto a = kfgr__vs_ivmbox_create(box(ivmid, "A", numbers, {"201"}));
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  auto b = kfgr__vs_ivmbox_create(box(ivmid, "B", numbers, {"202"}));
+  ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
+  auto with_boxes = census();
+  ASSERT_EQ(kfgr__vs_ivm_delete(id(ivmid)).ok, 1u);
+  auto after = census();
+  EXPECT_EQ(records(after, DBX__R24301_SPRACHBOX), 0);
+  EXPECT_EQ(kfgr__vs_ivmboxinfo_get(a.value.boxid).ok, 0u);
+  EXPECT_TRUE(functions(egid_of("201")).empty());
+  // The users made for the box numbers stay (with their memberships and number links), and so
+  // does everything that was there before.
+  EXPECT_EQ(records(after, DBX__R24101_BENUTZER), records(with_boxes, DBX__R24101_BENUTZER));
+  EXPECT_EQ(kfgr__vs_acdgrpinfo2_get(id(gid)).ok, 1u);
+  for (const auto& [key, count] : before) {
+    if (key.first == 0 && (key.second == DBX__R24101_BENUTZER - 10000)) continue;
+    if (key.first == 1) continue;
+    EXPECT_EQ(after[key], count) << "record type " << key.second + 10000;
+  }
 }
 
 }  // namespace
