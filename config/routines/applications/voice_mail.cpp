@@ -86,6 +86,49 @@ uint32_t voice_sas_delete(uint8_t frame, uint8_t slot, uint32_t sas_id) {
 
 }  // namespace kfgr::voice
 
+kfgr_result_t<uint32_t> kfgr_voice_sas_create(const char* number, const char* name, uint8_t frame, uint8_t slot) {
+  kfgr_result_t<uint32_t> r;
+  uint32_t id = 0;
+  if (uint32_t st = voice_sas_create(number, name, frame, slot, &id)) return kfgr_status_set_error(r, st), r;
+  r.value = id;
+  return r;
+}
+
+kfgr_result_t<vs_bool_t> kfgr_voice_sas_delete(uint16_t module_address, uint32_t sas_id) {
+  kfgr_result_t<vs_bool_t> r;
+  if (voice_sas_delete(static_cast<uint8_t>(module_address & 0xFF), static_cast<uint8_t>(module_address >> 8), sas_id))
+    return kfgr_status_set_error(r, 11), r;
+  r.value = vs_bool_true;
+  return r;
+}
+
+kfgr_result_t<vs_bool_t> kfgr_voice_sas_update(const char old_number[4], const char new_number[9], const char old_name[16],
+                                               const char new_name[16]) {
+  kfgr_result_t<vs_bool_t> r;
+  auto fail = [&r](uint32_t code) { return kfgr_status_set_error(r, code), r; };
+  Number from(old_number, 4), to(new_number, 9);
+  const bool renumbered = !to.empty() && std::strcmp(from.text, to.text) != 0;
+  if (renumbered) {
+    if (!kfgr_digits_valid(1, to.text)) return fail(12);
+    kfgr_rnp_check_t out;
+    switch (kfgr_rnp_check(out, to.text, 1, 3)) {
+      case 1: break;
+      case 2: return fail(18);
+      default: return fail(12);
+    }
+    if (std::strlen(to.text) > 4) return fail(12);
+    uint8_t sas[kSas];
+    if (dbv060__01_get_sas(from.text, sas, kfgr::client()) != DBV_OK) return fail(11);
+    if (sas_renumber(get_u32(sas, DBX__A06001_ID_OFFSET), from, to, true)) return fail(11);
+  }
+  char name[17] = {};
+  std::memcpy(name, new_name, text_len(new_name, 16));
+  if (name[0] && std::strncmp(name, old_name, 16) != 0 && !kfgr_tbe_rnr_update(renumbered ? to.text : from.text, name))
+    return fail(4);
+  r.value = vs_bool_true;
+  return r;
+}
+
 namespace {
 
 constexpr uint32_t kMaxMessages = 1000;
@@ -257,23 +300,11 @@ kfgr_result_t<vs_ivminfo2_t> kfgr__vs_ivminfo2_set(vs_ivminfo2_t info) {
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
   dbv_client_t* c = kfgr::client();
-  Number old_number(stored.ivmrnr.tlnrnr, 4), new_number(info.ivmrnr.tlnrnr, 4);
-  const bool renumbered = !new_number.empty() && std::strcmp(old_number.text, new_number.text) != 0;
-  if (renumbered) {
-    if (!kfgr_digits_valid(1, new_number.text)) return fail(12);
-    kfgr_rnp_check_t out;
-    switch (kfgr_rnp_check(out, new_number.text, 1, 3)) {
-      case 1: break;
-      case 2: return fail(18);
-      default: return fail(12);
-    }
-    if (sas_renumber(id, old_number, new_number, true)) return fail(11);
-  }
-  char name[17] = {};
-  std::memcpy(name, info.ivmname.ivmname, 16);
-  if (name[0] && std::strncmp(name, stored.ivmname.ivmname, 16) != 0) {
-    if (!kfgr_tbe_rnr_update(renumbered ? new_number.text : old_number.text, name)) return fail(4);
-  }
+  char new_number[9] = {};
+  std::memcpy(new_number, info.ivmrnr.tlnrnr, 4);
+  kfgr_result_t<vs_bool_t> update =
+      kfgr_voice_sas_update(stored.ivmrnr.tlnrnr, new_number, stored.ivmname.ivmname, info.ivmname.ivmname);
+  if (!update.ok) return fail(update.errorinfo.code);
   uint8_t re[2] = {static_cast<uint8_t>(stored.re.r), static_cast<uint8_t>(stored.re.e)};
   if (handover_changed) {
     uint8_t fax[9] = {};

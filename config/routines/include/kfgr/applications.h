@@ -92,6 +92,19 @@ struct kfgr_ivmbginfolist_t {
 };
 kfgr_result_t<kfgr_ivmbginfolist_t> kfgr__vs_ivmbginfolist_get_valid();
 
+// The voice application of a module, shared with the auto attendant: its hunt group (type 9) with
+// number and telephone-book name, and its terminal on the module's application port 127.
+// Creates them: the hunt group's id, or ok 0 with 18 (number taken) or 11.
+kfgr_result_t<uint32_t> kfgr_voice_sas_create(const char* number, const char* name, uint8_t frame, uint8_t slot);
+// Deletes the hunt group, the application terminal and the port when no terminal is left on it;
+// module address: frame in the low byte, slot in the high byte. A missing hunt group is no error.
+kfgr_result_t<vs_bool_t> kfgr_voice_sas_delete(uint16_t module_address, uint32_t sas_id);
+// Renumbers (a new number that is not empty and differs: 12 invalid, 18 taken) and renames (a new
+// name that is not empty and differs: 4 when the telephone book refuses it) the hunt group of the
+// old number.
+kfgr_result_t<vs_bool_t> kfgr_voice_sas_update(const char old_number[4], const char new_number[9], const char old_name[16],
+                                               const char new_name[16]);
+
 // ---- voice boxes ---------------------------------------------------------------------------
 // One number of a box (52 bytes); a forwarding value 1-3 is the connection type of a forwarding
 // of that kind to the box, 0 none.
