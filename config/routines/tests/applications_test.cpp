@@ -259,6 +259,61 @@ TEST_F(Applications, AgentGetsAUserThatCannotLogInAndTheGroupKey) {
   EXPECT_EQ(kfgr_rnrtab_contains("202", 15), 1u);
 }
 
+TEST_F(Applications, AgentChangesRoleAndClosingTheGroupSwitchesAgentsOut) {
+  vs_acdgrpinfo2_t linear = group("Line", "655");
+  linear.agentsuchver = VS_ACDAGENTSUCHVER_LINEAR;
+  auto made = kfgr__vs_acdgrp_create2(linear);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  const uint32_t gid = id_of(made.value.grpid);
+  auto d = kfgr__vs_acdagentinfo2_default(gid);
+  ASSERT_EQ(d.ok, 1u) << d.errorinfo.code;
+  EXPECT_EQ(d.value.grp[0].ordinal, 1u);
+  EXPECT_EQ(std::string(d.value.grp[0].grprnr, 3), "655");
+  auto first = kfgr__vs_acdagent_create2(agent("201"), gid);
+  ASSERT_EQ(first.ok, 1u) << first.errorinfo.code;
+  auto second = kfgr__vs_acdagent_create2(agent("202"), gid);
+  ASSERT_EQ(second.ok, 1u) << second.errorinfo.code;
+  auto sup = kfgr__vs_acdagent_create2(agent("203", 2), gid);
+  ASSERT_EQ(sup.ok, 1u) << sup.errorinfo.code;
+  EXPECT_EQ(kfgr__vs_acdagentinfo2_default(gid).value.nextordinal, 3u);
+  EXPECT_EQ(kfgr__vs_acdagentinfo2_get(second.value.uid).value.grp[0].ordinal, 2u);
+
+  // The group's search lists the supervisor first, then the agents in their order.
+  auto begin = kfgr__vs_acdagentsearch_begin(1, gid);
+  ASSERT_EQ(begin.ok, 1u);
+  auto page = kfgr__vs_acdagentsearch_next2(begin.value, 10);
+  ASSERT_EQ(page.ok, 1u);
+  ASSERT_EQ(page.value.count, 3u);
+  EXPECT_EQ(page.value.agents[0].uid, sup.value.uid);
+  EXPECT_EQ(page.value.agents[1].uid, first.value.uid);
+  EXPECT_EQ(page.value.agents[2].uid, second.value.uid);
+
+  // Closing the group switches its agents out.
+  vs_acdgrpinfo2_t closed = kfgr__vs_acdgrpinfo2_get(this->id(gid)).value;
+  closed.btzus = VS_ACDGRPBTZUS_CLOSED;
+  ASSERT_EQ(kfgr__vs_acdgrpinfo2_set(closed).ok, 1u);
+  EXPECT_EQ(kfgr__vs_acdagentinfo2_get(first.value.uid).value.grp[0].acdagst, 1u);
+
+  // An agent whose user group allows only agents cannot become a supervisor.
+  kfgr_acdagentinfo2_t promote = kfgr__vs_acdagentinfo2_get(first.value.uid).value;
+  promote.grp[0].acdagrol = 2;
+  promote.grp[0].acdagst = 1;
+  EXPECT_EQ(kfgr__vs_acdagentinfo2_set(promote).errorinfo.code, 342u);
+
+  // The supervisor becomes supervisor and agent: it joins the hunt group at the end and gets the key.
+  kfgr_acdagentinfo2_t change = kfgr__vs_acdagentinfo2_get(sup.value.uid).value;
+  change.grp[0].acdagrol = 3;
+  change.grp[0].acdagst = 0;
+  auto set = kfgr__vs_acdagentinfo2_set(change);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto keys = functions(egid_of("203"));
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(static_cast<uint32_t>(keys[0].second.lm), 132u);
+  EXPECT_EQ(kfgr__vs_acdgrpinfo2_get(this->id(gid)).value.agentanz, 3u);
+  EXPECT_EQ(kfgr__vs_acdagentinfo2_get(sup.value.uid).value.grp[0].ordinal, 3u);
+  EXPECT_EQ(get_u16(user(sup.value.uid).data(), DBX__A24101_APPL_ROLLE_OFFSET), 3u);
+}
+
 TEST_F(Applications, AgentRefusals) {
   uint32_t gid = create_group("Ref", "660");
   struct Case {
