@@ -37,6 +37,15 @@ uint32_t terminal_test(const char* number, Terminal& t, bool ring_groups = true)
   t.owner_kind = rec[DBX__A09201_RNR_BEW_ERG_OFFSET];
   if (t.owner_kind != 1 && t.owner_kind != 2) return 336;
   if (!number_terminal(number, t.eg)) return 11;
+  if (t.owner_kind == 2) {
+    // A key of a multiple-line group cannot serve an agent.
+    char k[9] = {};
+    std::memcpy(k, number, text_len(number, 4));
+    uint8_t owner[4 + 5] = {}, mfs[4 + 16] = {};
+    if (dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, k).bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0))
+      return 11;
+    if (dbv041__02_get_taste_ass_mfs(owner + 4, mfs, kfgr::client()) == DBV_OK && get_u32(mfs, 0)) return 361;
+  }
   if (ring_groups) {
     static uint8_t entries[250 * 12];
     uint32_t count = 0;
