@@ -3,6 +3,7 @@
 // The box PIN is a secret: it is stored for the voice mail and never written to a log or trace.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "apps.h"
 #include "kfgr/transaction.h"
@@ -360,6 +361,25 @@ kfgr_result_t<vs_bool_t> kfgr__vs_ivmbox_delete(uint32_t boxid) {
     Number n(numbers[i].rnr, 4);
     if (rnr_get(1, n.text, rec) != DBV_OK) continue;
     number_detach(box.boxtyp, n.text);
+  }
+  // The message-waiting messages the voice mail left on the terminal of the box's first number go.
+  Ivm ivm;
+  uint8_t eg[kEg];
+  uint8_t rec[kBox];
+  if (ivm_locate(box.ivmid, ivm) == 0 && !ivm.number.empty() &&
+      dbv243__01_get_sprachbox(&boxid, rec, kfgr::client()) == DBV_OK &&
+      number_terminal(reinterpret_cast<const char*>(rec + DBX__A24301_FST_RNR_OFFSET), eg)) {
+    std::vector<uint8_t> messages;
+    uint32_t n = 0;
+    if (member_list(dbv040__11_get_eg_ass_msg, eg + DBX__A04001_RAHMENNR_OFFSET, DBX__R05501_MESSAGE_SIZE, 32, messages,
+                    &n) != DBV_OK)
+      return fail(11);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* m = messages.data() + 16 + i * DBX__R05501_MESSAGE_SIZE;
+      if (Number(reinterpret_cast<const char*>(m + DBX__A05501_RUFNUMMER_OFFSET), 4).text != std::string(ivm.number.text))
+        continue;
+      if (dbv055__01_del_message(m + DBX__A05501_RAHMENNR_OFFSET, kfgr::client()) != DBV_OK) return fail(11);
+    }
   }
   uint32_t v = dbv243__01_del_sprachbox(&boxid, kfgr::client());
   if (v != DBV_OK) return fail(kfgr_dbv_error_map(v));

@@ -562,6 +562,32 @@ TEST_F(VoiceMail, BoxTakesItsNumbersWithKeysAndUsersThatCannotLogIn) {
   EXPECT_EQ(kfgr__vs_ivmboxinfo_set(change).errorinfo.code, 12u);
 }
 
+TEST_F(VoiceMail, DeletingABoxRemovesTheVoiceMailsMessagesOnlyAndKeepsTheUsers) {
+  uint32_t ivmid = create_ivm("945");
+  std::vector<kfgr_ivmboxrnr_t> numbers;
+  auto made = kfgr__vs_ivmbox_create(box(ivmid, "Msgs", numbers, {"201"}));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  uint8_t key[4];
+  uint32_t found = 0;
+  ASSERT_TRUE(kfgr_rnr_owner_get(1, "201", key, &found) && found);
+  auto message = [&](uint8_t nr, const char* from) {
+    uint8_t m[DBX__R05501_MESSAGE_SIZE] = {};
+    std::memcpy(m + DBX__A05501_RUFNUMMER_OFFSET, from, std::strlen(from));
+    std::memcpy(m + DBX__A05501_RAHMENNR_OFFSET, key, 4);
+    m[DBX__A05501_MSG_NUMMER_OFFSET] = nr;
+    ASSERT_EQ(dbv055__01_crt_message(m, client()), 0u);
+  };
+  message(1, "945");
+  message(2, "202");
+  ASSERT_EQ(kfgr__vs_ivmbox_delete(made.value.boxid).ok, 1u);
+  uint8_t m[DBX__R05501_MESSAGE_SIZE], k1[5] = {key[0], key[1], key[2], key[3], 1}, k2[5] = {key[0], key[1], key[2], key[3], 2};
+  EXPECT_EQ(dbv055__01_get_message(k1, m, client()), 1u);
+  EXPECT_EQ(dbv055__01_get_message(k2, m, client()), 0u);
+  EXPECT_TRUE(functions(egid_of("201")).empty());
+  EXPECT_NE(kfgr__vs_uid_get("201").value, 0u);
+  EXPECT_EQ(kfgr__vs_ivmboxinfo_get(made.value.boxid).ok, 0u);
+}
+
 TEST_F(VoiceMail, BoxRefusalsAndChecks) {
   uint32_t ivmid = create_ivm("950");
   std::vector<kfgr_ivmboxrnr_t> numbers;
