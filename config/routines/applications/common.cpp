@@ -298,12 +298,24 @@ bool matches(const vs_talminfo2_t& e, uint32_t function, uint32_t ref) {
   return function != VS_TALM_ACD_HERAUS || id_of(e.reftaid) == ref;
 }
 
-}  // namespace
+// The terminal behind a number and its parallel terminals: the ring of next-terminal ids, at most
+// six steps, ending when it comes back to the first.
+std::vector<std::vector<uint8_t>> terminal_ring(const char* number) {
+  std::vector<std::vector<uint8_t>> out;
+  std::vector<uint8_t> eg(kEg);
+  if (!number_terminal(number, eg.data())) return out;
+  const uint32_t first = get_u32(eg.data(), DBX__A04001_ID_OFFSET);
+  for (int step = 0; step < 6; ++step) {
+    out.push_back(eg);
+    uint32_t next = get_u32(eg.data(), DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    if (next == 0 || next == first) break;
+    if (dbv040__01_get_endgeraet_by_id(&next, eg.data(), kfgr::client()) != DBV_OK) break;
+  }
+  return out;
+}
 
-uint32_t key_place(const char* number, uint32_t function, uint32_t ref, const char* destination, const char* label,
-                   bool voice_box) {
-  uint8_t eg[kEg];
-  if (!number_terminal(number, eg)) return 20;
+uint32_t key_place_on(const uint8_t eg[kEg], uint32_t function, uint32_t ref, const char* destination, const char* label,
+                      bool voice_box) {
   const uint32_t egid = get_u32(eg, DBX__A04001_ID_OFFSET);
   dbv_client_t* c = kfgr::client();
   uint32_t free_pos = 0;
@@ -360,9 +372,7 @@ uint32_t key_place(const char* number, uint32_t function, uint32_t ref, const ch
   return 0;
 }
 
-void key_remove(const char* number, uint32_t function, uint32_t ref) {
-  uint8_t eg[kEg];
-  if (!number_terminal(number, eg)) return;
+void key_remove_on(const uint8_t eg[kEg], uint32_t function, uint32_t ref) {
   kfgr_result_t<vs_taidlist_t> ids = kfgr__vs_taidlist_get(id_from(get_u32(eg, DBX__A04001_ID_OFFSET)));
   if (!ids.ok) return;
   std::vector<vs_id_t> keys(ids.value.vs_taidlist_t_val, ids.value.vs_taidlist_t_val + ids.value.vs_taidlist_t_len);
@@ -376,6 +386,21 @@ void key_remove(const char* number, uint32_t function, uint32_t ref) {
         break;
       }
   }
+}
+
+}  // namespace
+
+uint32_t key_place(const char* number, uint32_t function, uint32_t ref, const char* destination, const char* label,
+                   bool voice_box) {
+  std::vector<std::vector<uint8_t>> ring = terminal_ring(number);
+  if (ring.empty()) return 20;
+  for (const std::vector<uint8_t>& eg : ring)
+    if (uint32_t st = key_place_on(eg.data(), function, ref, destination, label, voice_box)) return st;
+  return 0;
+}
+
+void key_remove(const char* number, uint32_t function, uint32_t ref) {
+  for (const std::vector<uint8_t>& eg : terminal_ring(number)) key_remove_on(eg.data(), function, ref);
 }
 
 // ---- users made for numbers --------------------------------------------------------------------
