@@ -345,6 +345,22 @@ TEST_F(Applications, AgentRefusals) {
   EXPECT_EQ(census(), before);
 }
 
+TEST_F(Applications, AnAgentServesAtMostFiveGroups) {
+  // The users' built-in group is given the agent right (the seed leaves it without ACD rights).
+  uint32_t users_group = kfgr_usergrp_default_ids_get().value.role2;
+  uint8_t agent_right = 2;
+  ASSERT_EQ(dbv240__04_set_konf_acd(&users_group, &agent_right, client()), 0u);
+  for (int i = 0; i < 6; ++i) {
+    uint32_t gid = create_group(("Five" + std::to_string(i)).c_str(), std::to_string(690 + i).c_str());
+    auto r = kfgr__vs_acdagent_create2(agent("201"), gid);
+    if (i < 5) {
+      EXPECT_EQ(r.ok, 1u) << i << ": " << r.errorinfo.code;
+    } else {
+      EXPECT_EQ(r.errorinfo.code, 337u);
+    }
+  }
+}
+
 TEST_F(Applications, DeletingAGroupRemovesItsAgentsButKeepsTheirUsers) {
   uint32_t gid = create_group("Gone", "670");
   auto before = census();
