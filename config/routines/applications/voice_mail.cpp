@@ -22,10 +22,13 @@ struct PortKey {
   uint8_t b[3];
   PortKey(uint8_t frame, uint8_t slot) : b{frame, slot, kAppPort} {}
 };
-struct TerminalKey {
-  uint8_t b[4];
-  TerminalKey(uint8_t frame, uint8_t slot) : b{frame, slot, kAppPort, kAppTerminal} {}
-};
+// The last channel of the voice application: 7, or 9 on a module of type 35.
+uint8_t last_channel(uint8_t frame, uint8_t slot) {
+  uint8_t re[2] = {frame, slot};
+  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+  bool wide = dbv012__01_get_baugruppe(re, module, kfgr::client()) == DBV_OK && module[DBX__A01201_TYP_OFFSET] == 35;
+  return wide ? 9 : 7;
+}
 
 }  // namespace
 
@@ -52,26 +55,41 @@ uint32_t voice_sas_create(const char* number, const char* name, uint8_t frame, u
   s.type = kVoiceSasType;
   std::memcpy(s.name, name, text_len(name, 16));
   if (uint32_t st = sas_create(s, sas_id)) return st;
-  TerminalKey key(frame, slot);
-  uint8_t eg[kEg] = {};
-  uint32_t egid = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
-  if (!egid) return 11;
-  put_u32(eg, DBX__A04001_ID_OFFSET, egid);
-  std::memcpy(eg + DBX__A04001_RNR_OFFSET, s.number.text, text_len(s.number.text, 4));
-  eg[DBX__A04001_TYP_OFFSET] = kAppTerminalType;
-  std::memcpy(eg + DBX__A04001_RAHMENNR_OFFSET, key.b, 4);
-  uint8_t tenant = 1;
-  if (dbv040__01_crt_endgeraet(eg, c) != DBV_OK || dbv072__01_conn_firma_to_endg(&tenant, key.b, c) != DBV_OK) return 11;
-  return sas_member_add(*sas_id, key.b, 1, 0, 0, 0);
+  // One application terminal per voice channel, each a member of the hunt group.
+  const uint8_t last = last_channel(frame, slot);
+  for (uint8_t channel = kAppTerminal; channel <= last; ++channel) {
+    const uint8_t key[4] = {frame, slot, kAppPort, channel};
+    uint8_t eg[kEg] = {};
+    uint32_t egid = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+    if (!egid) return 11;
+    put_u32(eg, DBX__A04001_ID_OFFSET, egid);
+    std::memcpy(eg + DBX__A04001_RNR_OFFSET, s.number.text, text_len(s.number.text, 4));
+    eg[DBX__A04001_PAR_EG_INDEX_OFFSET] = static_cast<uint8_t>(channel - kAppTerminal);  // (number, index) is unique
+    eg[DBX__A04001_TYP_OFFSET] = kAppTerminalType;
+    std::memcpy(eg + DBX__A04001_RAHMENNR_OFFSET, key, 4);
+    uint8_t tenant = 1;
+    if (dbv040__01_crt_endgeraet(eg, c) != DBV_OK || dbv072__01_conn_firma_to_endg(&tenant, key, c) != DBV_OK) return 11;
+    if (uint32_t st = sas_member_add(*sas_id, key, static_cast<uint8_t>(channel - kAppTerminal + 1), 0, 0, 0)) return st;
+  }
+  return 0;
 }
 
 uint32_t voice_sas_delete(uint8_t frame, uint8_t slot, uint32_t sas_id) {
   dbv_client_t* c = kfgr::client();
-  if (uint32_t st = sas_delete(sas_id)) return st == 20 ? 0 : 11;
-  TerminalKey key(frame, slot);
-  uint8_t eg[kEg];
-  if (dbv040__01_get_endgeraet(key.b, eg, c) == DBV_OK) {
-    if (dbv040__01_del_endgeraet(key.b, c) != DBV_OK) return 11;
+  if (uint32_t st = sas_delete(sas_id)) {
+    if (st != 20) return 11;
+  }
+  const uint8_t last = last_channel(frame, slot);
+  for (uint8_t channel = kAppTerminal; channel <= last; ++channel) {
+    uint8_t key[4] = {frame, slot, kAppPort, channel};
+    uint8_t eg[kEg];
+    if (dbv040__01_get_endgeraet(key, eg, c) != DBV_OK) continue;
+    // A terminal another hunt group still uses stays.
+    static uint8_t memberships[250 * 12];
+    uint32_t count = 0;
+    if (!kfgr_eg_sastln_list(key, memberships, &count)) return 11;
+    if (count) continue;
+    if (dbv040__01_del_endgeraet(key, c) != DBV_OK) return 11;
     kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, get_u32(eg, DBX__A04001_ID_OFFSET));
   }
   PortKey port(frame, slot);

@@ -449,6 +449,9 @@ TEST_F(VoiceMail, CreateMakesPort127AType9HuntGroupAndItsRecordThenDeleteRemoves
   EXPECT_EQ(records(after, DBX__R01301_ANSCHLUSS), records(before, DBX__R01301_ANSCHLUSS) + 1);
   EXPECT_EQ(records(after, DBX__R06001_SAS_GRP), records(before, DBX__R06001_SAS_GRP) + 1);
   EXPECT_EQ(records(after, DBX__R24302_SBG_ZUSATZ_IVM), records(before, DBX__R24302_SBG_ZUSATZ_IVM) + 1);
+  // One application terminal per channel 4-7 of the port, each a member of the hunt group.
+  EXPECT_EQ(records(after, DBX__R04001_ENDGERAET), records(before, DBX__R04001_ENDGERAET) + 4);
+  EXPECT_EQ(records(after, DBX__R06101_SAS_TLN), records(before, DBX__R06101_SAS_TLN) + 4);
   uint8_t port[DBX__R01301_ANSCHLUSS_SIZE], port_key[3] = {1, kVoiceSlot, 127};
   ASSERT_EQ(dbv013__01_get_anschluss(port_key, port, client()), 0u);
   EXPECT_EQ(kfgr_sas_typ_get("900").value, 9u);

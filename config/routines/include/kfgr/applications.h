@@ -93,7 +93,7 @@ struct kfgr_ivmbginfolist_t {
 kfgr_result_t<kfgr_ivmbginfolist_t> kfgr__vs_ivmbginfolist_get_valid();
 
 // The voice application of a module, shared with the auto attendant: its hunt group (type 9) with
-// number and telephone-book name, and its terminal on the module's application port 127.
+// number and telephone-book name, and its terminals on the module's application port 127.
 // Creates them: the hunt group's id, or ok 0 with 18 (number taken) or 11.
 kfgr_result_t<uint32_t> kfgr_voice_sas_create(const char* number, const char* name, uint8_t frame, uint8_t slot);
 // Deletes the hunt group, the application terminal and the port when no terminal is left on it;
