@@ -10,10 +10,16 @@ PACKAGES=(
   libcurl4-openssl-dev libpopt-dev libzip-dev libxml2-dev libssl-dev zlib1g-dev
   libmicrohttpd-dev
 )
+# What the tests need beyond the build: the browser tests drive headless Chromium, and the web
+# root's scripts are checked under node.
+TEST_PACKAGES=(
+  chromium chromium-driver fonts-dejavu-core nodejs
+)
 
+# install_packages [more packages...]: PACKAGES and the given ones that are missing.
 install_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -82,4 +82,9 @@ SessionLock& offline_session_lock() {
   return lock;
 }
 
+SessionLock& online_session_lock() {
+  static SessionLock lock;
+  return lock;
+}
+
 }  // namespace telvo

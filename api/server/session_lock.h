@@ -49,5 +49,7 @@ class SessionLock {
 
 // The process-wide session lock of the offline class.
 SessionLock& offline_session_lock();
+// The process-wide session lock of the online class, independent of the offline one.
+SessionLock& online_session_lock();
 
 }  // namespace telvo

@@ -74,10 +74,6 @@ CTelvoOnline::CTelvoOnline() {
   LoadHooks();
 }
 
-void CTelvoOnline::final_release() {
-  platform::trace(telvo_trace(), 3, "CTelvoOnline::FinalRelease");
-  ReleaseHooks();
-}
 
 HRESULT CTelvoOnline::query(REFIID riid, void** ppv) {
   ITelvo10* chain = this;
@@ -93,10 +89,7 @@ void CTelvoOnline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
   telvo::NotifyHooks(type, call_name, false, this, session_count_);
 }
 
-// The session methods come with the online sessions, tavkn_create with the operations.
-HRESULT CTelvoOnline::OpenSession(TELVOSESSION*) { return not_served(43); }
-HRESULT CTelvoOnline::CloseSession() { return not_served(44); }
-HRESULT CTelvoOnline::OpenSession2(TELVOSESSION2*) { return not_served(595); }
+// The session methods are in online_session.cpp; tavkn_create comes with the operations.
 HRESULT CTelvoOnline::tavkn_create(vs_tavkninfo_t*, vs_id_t**) { return not_served(93); }
 
 // ---- CTelvoCache, CTelvoDatabase, CTelvoRpcInfo --------------------------------------------
@@ -239,8 +232,5 @@ HRESULT CTelvoRpcInfo::query(REFIID riid, void** ppv) {
 
 HRESULT CTelvoRpcInfo::InterfaceSupportsErrorInfo(REFIID riid) { return riid == ITelvoRpcInfo::iid ? S_OK : S_FALSE; }
 
-HRESULT CTelvoRpcInfo::GetVersions(const WCHAR*, ULONG*, ULONG*) {
-  return E_NOTIMPL;  // the version probe comes with the RPC connection
-}
 
 }  // namespace telvo

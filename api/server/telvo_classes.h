@@ -7,6 +7,7 @@
 
 #include "telvo/callframe.h"
 #include "telvo/interfaces.h"
+#include "telvorpc/connection.h"
 
 namespace telvo {
 
@@ -68,6 +69,9 @@ class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, I
   char directory_[kDirectorySize] = {};
 };
 
+// Reports a failure of the RPC layer as the online class's error object (RpcErrorText).
+void ReportRpcFailure(const char* operation, CLIENT* client);
+
 // The service interface over the RPC protocol.
 class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITelvo10>, private ModuleObject {
  public:
@@ -77,13 +81,20 @@ class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITe
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
   void NotifyHooks(TELVOEVENTTYPE type, const char* call_name);
   uint32_t session_count() const { return session_count_; }
+  // The connection's client handle (null while no session is open).
+  CLIENT* client() const { return connection_.handle(); }
 
   // Every slot of the chain; generated from the slot table.
 #include "telvo_chain_methods.inc"
 
  private:
+  // Ends one session; `foreign` as for the offline class.
+  HRESULT close_session(bool foreign);
+
   uint32_t session_count_ = 0;
+  telvorpc::CRpcConnection connection_{ReportRpcFailure};
 };
+
 
 // Read access to the process-wide record cache.
 class CTelvoCache final : public ComObject<CTelvoCache, ITelvoCache2>, private ModuleObject {

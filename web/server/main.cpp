@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/trace.h"
+#include "web/bootstrap.h"
 #include "web/program.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::TraceChannel channel = platform::trace_register("zuzo15");
+
+  if (!options.bootstrap.empty()) {
+    // The first administrator; the password is shown here once and stored only as its digest.
+    web::RequestDatabase database(options.dbpath, web::engine_calls());
+    const char* given = std::getenv("ZUZO_ADMIN_PASSWORD");
+    std::string password;
+    switch (web::bootstrap_administrator(database, options.bootstrap, given ? given : "", &password, &message)) {
+      case web::BootstrapResult::kCreated:
+        std::printf("first administrator: %s / %s (shown only now)\n", options.bootstrap.c_str(), password.c_str());
+        return 0;
+      case web::BootstrapResult::kExists:
+        std::printf("an administrator exists already\n");
+        return 0;
+      case web::BootstrapResult::kFailed:
+        std::fprintf(stderr, "zuzo15: %s\n", message.c_str());
+        return 2;
+    }
+  }
 
   // The stop events: the signals through a signalfd, the FIFO opened read-write so that it never
   // reports the end of a writer.
@@ -47,7 +66,13 @@ int main(int argc, char** argv) {
   }
 
   httpkit::Scheduler scheduler;
-  web::Program program(options, scheduler, web::ProgramSeams{});
+  web::ProgramSeams seams;
+  // Session limits in seconds (ZUZO_SESSION_IDLE, ZUZO_SESSION_MAX).
+  if (const char* idle = std::getenv("ZUZO_SESSION_IDLE"); idle && std::atoi(idle) > 0)
+    seams.sessions.idle = std::chrono::seconds(std::atoi(idle));
+  if (const char* max = std::getenv("ZUZO_SESSION_MAX"); max && std::atoi(max) > 0)
+    seams.sessions.absolute = std::chrono::seconds(std::atoi(max));
+  web::Program program(options, scheduler, std::move(seams));
   if (!program.database().preflight(&message)) {
     std::fprintf(stderr, "zuzo15: %s\n", message.c_str());
     return 2;
@@ -65,7 +90,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", message.c_str());
   } else {
     bool v6 = options.bind.find(':') != std::string::npos && options.bind.front() != '[';
-    std::printf("http://%s%s%s:%d/\n", v6 ? "[" : "", options.bind.c_str(), v6 ? "]" : "", port);
+    std::printf("web configurator: http://%s%s%s:%d/  (database %s)\n", v6 ? "[" : "", options.bind.c_str(), v6 ? "]" : "",
+                port, options.dbpath.c_str());
   }
   std::fflush(stdout);
 

@@ -39,6 +39,8 @@ bool parse_command_line(const std::vector<std::string>& args, Options* options, 
       options->closeevent = value;
     } else if (name == "bind") {
       options->bind = value;
+    } else if (name == "bootstrap") {
+      options->bootstrap = value;
     } else {
       return fail("unknown option");
     }

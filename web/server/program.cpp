@@ -6,6 +6,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "web/writer.h"
+
 namespace web {
 
 namespace {
@@ -20,7 +22,12 @@ bool all_digits(const std::string& text) {
 }  // namespace
 
 Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramSeams seams)
-    : options_(options), seams_(std::move(seams)), server_(scheduler), database_(options.dbpath, seams_.engine) {
+    : options_(options),
+      seams_(std::move(seams)),
+      server_(scheduler),
+      database_(options.dbpath, seams_.engine),
+      sessions_(seams_.session_clock, seams_.sessions),
+      portal_(sessions_) {
   const std::string& db = options_.dbpath;  // ends in '/'
   uploads_.spool_dir = db + "transfer/upload";
   uploads_.help_dir = db + "help-packages";
@@ -37,9 +44,28 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
 
   std::string web_root = options_.webroot.empty() ? default_web_root() : options_.webroot;
   files_ = std::make_unique<httpkit::StaticFiles>(web_root, uploads_.help_dir);
+  set_page_web_root(web_root);
 
   set_request_database(&database_);
-  server_.set_request_end([this](httpkit::Request&) { database_.end_request(); });
+  Routines table = seams_.routines ? *seams_.routines : kfgr_routines();
+  table.open = [] { return webs_db_open(); };
+  set_routines(std::move(table));
+  if (!seams_.session.permission)
+    seams_.session.permission = [](httpkit::Request&, uint32_t category) {
+      const PageSession* session = current_page_session();
+      return session ? session_permission(session->uid, category) : 0u;
+    };
+  if (!seams_.session.language)
+    seams_.session.language = [](httpkit::Request&) {
+      const PageSession* session = current_page_session();
+      return session ? session->language : 1u;
+    };
+  if (!seams_.may_upload)
+    seams_.may_upload = [this](httpkit::Request& request) { return portal_.session_of(request) != nullptr; };
+  server_.set_request_end([this](httpkit::Request&) {
+    portal_.end_request();
+    database_.end_request();
+  });
   server_.set_upload_hooks({seams_.may_upload, [this](httpkit::Request& request) {
                               auto upload = std::make_unique<Upload>(uploads_);
                               request.set_context(upload.get());
@@ -47,19 +73,18 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
                             }});
 
   auto& chain = server_.chain();
-  // The session handler comes first (sessions and login are added with the portal pages); until
-  // then every request goes on down the chain.
-  chain.define("", [](httpkit::Request&, const std::string&) { return 0; }, httpkit::HandlerChain::kFirst);
-  chain.define("/", [](httpkit::Request& request, const std::string&) {
-    if (request.path() != "/" || !request.query().empty()) return 0;
-    request.redirect("/login.html");
-    return 1;
-  });
+  // The session handler comes first: it answers the portal pages and login, and passes on only
+  // static files and the requests of a live session.
+  chain.define("", [this](httpkit::Request& request, const std::string&) { return portal_.handle(request); },
+               httpkit::HandlerChain::kFirst);
   chain.define("", [this](httpkit::Request& request, const std::string&) { return files_->handle(request); },
                httpkit::HandlerChain::kLast);
 }
 
-Program::~Program() { set_request_database(nullptr); }
+Program::~Program() {
+  set_routines(kfgr_routines());
+  set_request_database(nullptr);
+}
 
 int Program::open(const httpkit::ServerSettings& settings, std::string* message) {
   return server_.open(settings, message);

@@ -201,7 +201,7 @@ TEST_F(Classes, SmallInterfacesAnswerThroughTheirVtables) {
   auto rpc = create<ITelvoRpcInfo>(CLSID_Telvo10RpcInfo);
   ASSERT_TRUE(rpc);
   ULONG lo = 0, hi = 0;
-  EXPECT_EQ(rpc->GetVersions(u"pbx", &lo, &hi), E_NOTIMPL);
+  EXPECT_EQ(rpc->GetVersions(nullptr, &lo, &hi), E_POINTER);  // the probe itself: api/rpc tests
 
   auto cache = create<ITelvoCache2>(CLSID_Telvo10Cache);
   ASSERT_TRUE(cache);

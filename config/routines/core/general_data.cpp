@@ -48,6 +48,37 @@ uint32_t kfgr_gp_get_dec(const uint8_t* data, size_t pos, size_t width) {
   return value;
 }
 
+void kfgr_gp_put_hex(uint8_t* data, size_t pos, size_t width, uint32_t value) {
+  if (width < 8 && (value >> (4 * width)) != 0) {
+    std::memset(data + pos, 'F', width);
+    return;
+  }
+  for (size_t i = width; i > 0; --i, value >>= 4) data[pos + i - 1] = static_cast<uint8_t>("0123456789ABCDEF"[value & 0xF]);
+}
+
+uint32_t kfgr_gp_get_hex(const uint8_t* data, size_t pos, size_t width) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < width; ++i) {
+    uint8_t c = data[pos + i];
+    uint32_t d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
+    value = value << 4 | d;
+  }
+  return value;
+}
+
+void kfgr_gp_put_text(uint8_t* data, size_t pos, size_t width, const char* text, size_t text_size) {
+  std::memset(data + pos, ' ', width);
+  size_t n = strnlen(text, text_size < width ? text_size : width);
+  std::memcpy(data + pos, text, n);
+}
+
+void kfgr_gp_get_text(char* out, size_t out_size, const uint8_t* data, size_t pos, size_t width) {
+  size_t n = 0;
+  for (size_t i = 0; i < width && n + 1 < out_size; ++i)
+    if (data[pos + i] != ' ' && data[pos + i] != 0) out[n++] = static_cast<char>(data[pos + i]);
+  if (out_size) out[n] = '\0';
+}
+
 uint32_t kfgr_lm_get(uint16_t number, uint32_t* on) {
   uint8_t out[DBX__R00501_LM_SIZE] = {};
   uint32_t r = dbv005__01_get_lm(&number, out, kfgr::client());

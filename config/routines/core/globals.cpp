@@ -88,6 +88,22 @@ uint32_t kfgr_anlage_typ_get() {
   return sonst[DBX__A00114_ANL_TYP_OFFSET];
 }
 
+uint32_t kfgr_system_slot_get() {
+  // The controller types a main controller can be, by the slot that makes it the main one.
+  const struct {
+    uint8_t slot;
+    uint8_t types[3];
+  } kMain[] = {{17, {1, 23, 35}}, {1, {24, 24, 24}}};
+  for (const auto& m : kMain) {
+    uint8_t key[2] = {1, m.slot};
+    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+    if (dbv012__01_get_baugruppe(key, module, kfgr::client()) != 0) continue;
+    for (uint8_t t : m.types)
+      if (module[DBX__A01201_TYP_OFFSET] == t) return m.slot;
+  }
+  return 0;
+}
+
 uint32_t kfgr_anschluss_serv_anfo_set(const uint8_t port_key[3]) {
   uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
   if (dbv013__01_get_anschluss(port_key, port, kfgr::client()) != 0) return 0;

@@ -20,6 +20,11 @@ void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language
   platform::put_u32(b, 5260, 9600);                        // terminal baud rate
   b[5727] = 1;                                             // layer-2 service id
   b[4932] = 0;                                             // DECT enrolment state
+  std::memcpy(b + 6100, "800", 3);                         // start number of new hunt groups
+  b[6104] = 1;                                             // hunt-group waiting kind
+  b[6105] = 1;                                             // hunt-group search kind
+  platform::put_u16(b, 6106, 20);                          // hunt-group minimum ring time
+  platform::put_u32(b, 6108, 1);                           // hunt-group member may switch out
 }
 
 namespace {

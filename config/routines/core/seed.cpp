@@ -10,7 +10,9 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "internal.h"
+#include "kfgr/hardware.h"
 #include "kfgr/helpers.h"
+#include "kfgr/kfgr_vs.h"
 #include "kfgr/test_support.h"
 #include "kfgr/transaction.h"
 #include "platform/bytes.h"
@@ -45,22 +47,26 @@ const SystemRecord kSystemRecords[] = {
     {DBX__R00117_ANLAGE_WATCHDOG_SIZE, DBX__A00117_ANLAGEN_KEY_OFFSET, dbv001__17_crt_anlage_watchdog},
     {DBX__R00118_ANLAGE_FERNVW_SIZE, DBX__A00118_ANLAGEN_KEY_OFFSET, dbv001__18_crt_anlage_fernvw},
     {DBX__R00120_ANLAGE_APPL_SIZE, DBX__A00120_ANLAGEN_KEY_OFFSET, dbv001__20_crt_anl_appl},
+    // Remote service access: no address, access not allowed.
+    {DBX__R31401_RSA_SIZE, DBX__A31401_RSA_KEY_OFFSET, dbv314__01_crt_rsa},
 };
 
-// Frame, subrack and module layout of the two system types. The controller sits in the slot
-// named by the system type; the line modules follow it.
+// First frame and modules of the two system types, made through the hardware routines so that
+// the seed holds exactly what a technician would get by creating them: the controller in its
+// frame's controller slot, an analogue subscriber module in slot 3 and a mixed S0 module
+// (subscribers and trunks) in slot 4. The first frame is a large one: small frames only join a
+// large one.
 struct ModulePlan {
   uint8_t slot;
   uint8_t type;
-  uint8_t ports;  // ports created for it
 };
 struct FramePlan {
-  uint8_t frame_type;
+  vs_ratyp_t frame_type;
   ModulePlan modules[3];
 };
 const FramePlan kFrames[2] = {
-    {1, {{1, 1, 0}, {3, 2, 4}, {4, 3, 8}}},    // system type 1: controller type 1
-    {2, {{2, 35, 0}, {3, 2, 4}, {4, 3, 8}}},   // system type 2: controller type 35
+    {static_cast<vs_ratyp_t>(8), {{17, 1}, {3, 4}, {4, 36}}},  // system type 1: controller type 1
+    {static_cast<vs_ratyp_t>(14), {{1, 24}, {3, 25}, {4, 31}}},  // system type 2: controller type 24
 };
 
 const char* const kUserGroups[2] = {"Administratoren", "Benutzer"};
@@ -121,48 +127,20 @@ uint32_t seed_dect(SeedContext&, uint32_t* made) {
 }
 
 uint32_t seed_frame(SeedContext& s, uint32_t* made) {
-  dbv_client_t* c = client();
   const FramePlan& plan = kFrames[s.system_type == 2 ? 1 : 0];
-  uint8_t frame[DBX__R01001_RAHMEN_SIZE] = {};
-  uint32_t id;
-  if (uint32_t r = take_id(KFGR_IDKIND_SHORT, &id)) return r;
-  put_u32(frame, DBX__A01001_ID_OFFSET, id);
-  frame[DBX__A01001_RAHMENNR_OFFSET] = 1;
-  frame[DBX__A01001_TYP_OFFSET] = plan.frame_type;
-  if (uint32_t r = dbv010__01_crt_rahmen(frame, c)) return r;
+  vs_rainfo2_t frame{};
+  frame.ranr = 1;
+  frame.ratyp = plan.frame_type;
+  auto f = kfgr__vs_ra_create2(frame);
+  if (!f.ok) return static_cast<uint32_t>(DBV_ERROR);  // the step's name reports it
   ++*made;
-
-  uint8_t stab[DBX__R02001_STEUERABSCHNITT_SIZE] = {};
-  if (uint32_t r = take_id(KFGR_IDKIND_SHORT, &id)) return r;
-  uint32_t map = 0;
-  for (const ModulePlan& m : plan.modules) map |= 1u << m.slot;
-  put_u32(stab, DBX__A02001_ID_OFFSET, id);
-  put_u32(stab, DBX__A02001_BG_MAP_OFFSET, map);
-  stab[DBX__A02001_RAHMENNR_OFFSET] = 1;
-  stab[DBX__A02001_EINBAUPLATZ_OFFSET] = 17;
-  if (uint32_t r = dbv020__01_crt_stab(stab, c)) return r;
-  ++*made;
-
   for (const ModulePlan& m : plan.modules) {
-    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
-    if (uint32_t r = take_id(KFGR_IDKIND_SHORT, &id)) return r;
-    put_u32(module, DBX__A01201_ID_OFFSET, id);
-    module[DBX__A01201_RAHMENNR_OFFSET] = 1;
-    module[DBX__A01201_EINBAUPLATZ_OFFSET] = m.slot;
-    module[DBX__A01201_TYP_OFFSET] = m.type;
-    module[DBX__A01201_IST_TYP_OFFSET] = m.type;
-    if (uint32_t r = dbv012__01_crt_baugruppe(module, c)) return r;
+    vs_bginfo3_t info{};
+    info.ebplnr = m.slot;
+    info.bgtyp = static_cast<vs_bgtyp_t>(m.type);
+    auto module = kfgr__vs_bg_create3(f.value.raid, info);
+    if (!module.ok) return static_cast<uint32_t>(DBV_ERROR);
     ++*made;
-    for (uint8_t p = 1; p <= m.ports; ++p) {
-      uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
-      port[DBX__A01301_RAHMENNR_OFFSET] = 1;
-      port[DBX__A01301_EINBAUPLATZ_OFFSET] = m.slot;
-      port[DBX__A01301_ANSCHLUSSNR_OFFSET] = p;
-      port[DBX__A01301_TYP_OFFSET] = m.type;
-      port[DBX__A01301_BT_ZUSTAND_OFFSET] = 1;
-      if (uint32_t r = dbv013__01_crt_anschluss(port, c)) return r;
-      ++*made;
-    }
   }
   return 0;
 }
@@ -249,10 +227,10 @@ struct SeedStep {
 // Order matters: the system record first (its presence marks a seeded database), the free-id
 // lists before anything that takes an id.
 const SeedStep kSteps[] = {
-    {{"system records", 17}, seed_system},
+    {{"system records", 18}, seed_system},
     {{"free-id list heads", 2}, seed_free_lists},
     {{"DECT system record", 1}, seed_dect},
-    {{"frame 1, subrack, modules and ports", 17}, seed_frame},
+    {{"frame 1 with its controller and line modules", 4}, seed_frame},
     {{"tenants 1-4 with call variants", 20}, seed_tenants},
     {{"trunk group 1 with access code 0", 2}, seed_trunk_group},
     {{"standard user groups", 2}, seed_user_groups},

@@ -68,8 +68,7 @@ struct Deleter {
       if (!d.ok) return fail(d.errorinfo.code);
     }
     // Terminals and external lines through their own families' deletions, read again after each
-    // (a deletion may take more than one member with it). Until those routines are built they
-    // answer 35 and the module stays whole.
+    // (a deletion may take more than one member with it: an S0 line goes with both channels).
     for (int guard = 0; guard < 1024; ++guard) {
       uint8_t block[28 + 2 * 4] = {};
       put_u16(block, 0, sizeof(block));

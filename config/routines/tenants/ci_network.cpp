@@ -34,7 +34,7 @@ uint32_t code_of(const kfgr_status_t& s) { return s.errorinfo.code ? s.errorinfo
 // Creates the connection terminal with `number` on the system module; its position (frame, slot,
 // port, part) into `key`. 0 or a status code.
 uint32_t terminal_create(const char number[4], uint8_t key[4]) {
-  uint8_t module_key[2] = {1, static_cast<uint8_t>(kfgr_anlage_typ_get())};
+  uint8_t module_key[2] = {1, static_cast<uint8_t>(kfgr_system_slot_get())};
   uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
   uint8_t firma[DBX__R07201_FIRMA_SIZE] = {}, tenant = 1;
   if (dbv012__01_get_baugruppe(module_key, module, kfgr::client()) != DBV_OK ||

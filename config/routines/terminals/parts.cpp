@@ -240,15 +240,20 @@ uint32_t kfgr_taste_rnr_get(const uint8_t position[5], kfgr_taste_rnr_t& out, db
   uint32_t main_key = get_u32(taste, DBX__A04101_SW_PAR_TASTE_OFFSET);
   if (main_key && dbv041__01_get_taste_by_id(&main_key, taste, kfgr::client()) == DBV_OK)
     std::memcpy(at, taste + DBX__A04101_RAHMENNR_OFFSET, 5);
-  // The key at 4, the triple of its numbers at 100 (delivered at 104) and the first number at 112.
-  constexpr size_t kFirst = 112;
-  uint8_t block[kFirst + DBX__R09201_RNR_SIZE] = {};
+  // The key at 4, the triple of its numbers at 100 (delivered at 104) and the numbers from 112.
+  // A key carries its number once per digit-evaluation group: the first internal one counts.
+  constexpr size_t kFirst = 112, kRoom = 16;
+  uint8_t block[kFirst + kRoom * DBX__R09201_RNR_SIZE] = {};
   platform::put_u16(block, 0, sizeof(block));
   if (uint32_t r = dbv041__01_get_taste_ass_rnr(at, block, kfgr::client())) return r;
-  const uint8_t* rnr = block + kFirst;
-  uint8_t group = rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
-  if (get_u32(block, 104) == 0 || group < 1 || group > 4) return 2;
-  out.group = group;
-  std::memcpy(out.number, rnr + DBX__A09201_RNR_OFFSET, 9);
-  return 0;
+  uint32_t delivered = get_u32(block, 104);
+  for (uint32_t i = 0; i < delivered && i < kRoom; ++i) {
+    const uint8_t* rnr = block + get_u32(block, 108) + i * DBX__R09201_RNR_SIZE;
+    uint8_t group = rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
+    if (group < 1 || group > 4) continue;
+    out.group = group;
+    std::memcpy(out.number, rnr + DBX__A09201_RNR_OFFSET, 9);
+    return 0;
+  }
+  return 2;
 }

@@ -94,31 +94,27 @@ TEST_F(Hardware, PacketTimesComeFromTheDefaultImage) {
 }
 
 TEST_F(Hardware, FreeIpPortNumbersOfAController) {
-  // IP trunks of every kind on the seeded controller: Q.SIG over IP on 187, SIP on 240.
+  // IP trunks of every kind on the seeded controller (slot 17): Q.SIG over IP on 187, SIP on 240.
   const uint8_t uses[][3] = {{187, 19, 10}, {240, 25, 20}, {200, 0, 30}};
   for (const auto& u : uses) {
-    uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
-    port[DBX__A01301_RAHMENNR_OFFSET] = 1;
-    port[DBX__A01301_EINBAUPLATZ_OFFSET] = 1;
-    port[DBX__A01301_ANSCHLUSSNR_OFFSET] = u[0];
-    port[DBX__A01301_TYP_OFFSET] = u[1];
-    ASSERT_EQ(dbv013__01_crt_anschluss(port, client()), 0u);
+    uint8_t key[3] = {1, 17, u[0]}, values[2] = {u[0], u[1]};
+    ASSERT_EQ(dbv013__14_set_ans_typ_verbanr(key, values, client()), 0u);
     uint8_t trunk[DBX__R30001_IP_TRUNK_SIZE] = {};
     trunk[DBX__A30001_RAHMENNR_OFFSET] = 1;
-    trunk[DBX__A30001_EINBAUPLATZ_OFFSET] = 1;
+    trunk[DBX__A30001_EINBAUPLATZ_OFFSET] = 17;
     trunk[DBX__A30001_ANSCHLUSSNR_OFFSET] = u[0];
     platform::put_u16(trunk, DBX__A30001_TRUNK_NR_OFFSET, u[0]);
     platform::put_u16(trunk, DBX__A30001_IP_PORTNR_OFFSET, static_cast<uint16_t>(10000 + u[2]));
     ASSERT_EQ(dbv300__01_crt_ip_trunk(trunk, client()), 0u);
   }
-  kfgr_portaddr_free_t free = kfgr_portaddr_free_get(1, 1);
+  kfgr_portaddr_free_t free = kfgr_portaddr_free_get(1, 17);
   ASSERT_EQ(free.ok, 1u);
   EXPECT_EQ(free.ports[2], 0u);   // 10010, Q.SIG over IP
   EXPECT_EQ(free.ports[4], 0u);   // 10020, SIP on port 240
   EXPECT_EQ(free.ports[6], 10030u);  // a port without an IP line type does not count
   EXPECT_EQ(free.ports[10], 10050u);
 
-  uint8_t re[2] = {1, 1}, m[DBX__R01201_BAUGRUPPE_SIZE];
+  uint8_t re[2] = {1, 17}, m[DBX__R01201_BAUGRUPPE_SIZE];
   ASSERT_EQ(dbv012__01_get_baugruppe(re, m, client()), 0u);
   vs_portaddrlist_get_cand_arg_t arg{2, make_id(platform::get_u32(m, DBX__A01201_ID_OFFSET))};
   auto list = kfgr__vs_portaddrlist_get_cand(arg).value;

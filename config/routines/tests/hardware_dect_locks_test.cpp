@@ -187,16 +187,11 @@ TEST_F(Locks, LockRequestsByObjectKind) {
 
 TEST_F(Locks, TrunkGroupLockIsDoneOnTheSixthCall) {
   // The seeded controller's port 187 as a Q.SIG-over-IP channel of trunk group 1, in operation.
-  uint8_t key[3] = {1, 1, 187};
-  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
-  port[DBX__A01301_RAHMENNR_OFFSET] = 1;
-  port[DBX__A01301_EINBAUPLATZ_OFFSET] = 1;
-  port[DBX__A01301_ANSCHLUSSNR_OFFSET] = 187;
-  port[DBX__A01301_TYP_OFFSET] = 19;
-  ASSERT_EQ(dbv013__01_crt_anschluss(port, client()), 0u);
+  uint8_t key[3] = {1, 17, 187}, values[2] = {187, 19};
+  ASSERT_EQ(dbv013__14_set_ans_typ_verbanr(key, values, client()), 0u);
   uint8_t trunk[DBX__R30001_IP_TRUNK_SIZE] = {};
   trunk[DBX__A30001_RAHMENNR_OFFSET] = 1;
-  trunk[DBX__A30001_EINBAUPLATZ_OFFSET] = 1;
+  trunk[DBX__A30001_EINBAUPLATZ_OFFSET] = 17;
   trunk[DBX__A30001_ANSCHLUSSNR_OFFSET] = 187;
   platform::put_u16(trunk, DBX__A30001_TRUNK_NR_OFFSET, 1);
   ASSERT_EQ(dbv300__01_crt_ip_trunk(trunk, client()), 0u);
@@ -226,7 +221,7 @@ TEST_F(Locks, TrunkGroupLockIsDoneOnTheSixthCall) {
     }
   }
   uint8_t read[DBX__R01301_ANSCHLUSS_SIZE];
-  ASSERT_TRUE(read_port(1, 1, 187, read));
+  ASSERT_TRUE(read_port(1, 17, 187, read));
   EXPECT_EQ(read[DBX__A01301_SERVICE_ANFO_OFFSET], 1);
 }
 
@@ -236,13 +231,13 @@ TEST_F(Music, ChannelsAndTheirSourcePorts) {
   vs_musikkanal_t ch{};
   ch.kanalnr = 3;
   std::memcpy(ch.text, "Programm mit 25 Zeichen!", 20);
-  ch.rea = {1, 3, 2};  // port 2 of the seeded WS_A4
+  ch.rea = {1, 3, 2};  // port 2 of the seeded analogue module (16 ports)
   ch.typ = VS_MUSIKTYP_MOH;
   vs_musikkanal_t bad = ch;
   bad.typ = VS_MUSIKTYP_NONE;
   EXPECT_EQ(kfgr__vs_musikkanal_set(bad).errorinfo.code, 12u);
   bad = ch;
-  bad.rea.a = 5;
+  bad.rea.a = 17;
   EXPECT_EQ(kfgr__vs_musikkanal_set(bad).errorinfo.code, 12u);
   bad = ch;
   bad.kanalnr = 0;  // would be stored but never listed nor deletable
@@ -282,7 +277,7 @@ TEST_F(Music, VersionInformation) {
   EXPECT_EQ(v.value.typ, 1);
   EXPECT_EQ(std::string(v.value.macaddr.oui, 8), "00-00-00");
   ASSERT_EQ(v.value.details.vs_versionlist_t_len, 3u);
-  EXPECT_STREQ(v.value.details.vs_versionlist_t_val[1].bgversion.versionstr, "V1.2.3.4.5.6.7.8.9.");
+  EXPECT_STREQ(v.value.details.vs_versionlist_t_val[0].bgversion.versionstr, "V1.2.3.4.5.6.7.8.9.");  // slot 3 first
   clear_hardware();
   v = kfgr__vs_versioninfo_get();
   ASSERT_EQ(v.ok, 1u);

@@ -48,7 +48,7 @@ class Offline : public RoutinesDatabase {
     });
     total += count([&] {
       uint8_t none[3] = {};
-      return dbv000__01_gen_dld_get_recs(DBX__C01301_REA, none, 3, DBX__R01301_ANSCHLUSS_SIZE, 100, 0, list,
+      return dbv000__01_gen_dld_get_recs(DBX__C01301_REA, none, 3, DBX__R01301_ANSCHLUSS_SIZE, 400, 0, list,
                                          client());
     });
     return total;
@@ -129,8 +129,9 @@ class Offline : public RoutinesDatabase {
 TEST_F(Offline, NewDatabaseIsSeededOnceWithTheVariant) {
   ASSERT_EQ(kfgr__offline_init3(1, 1, "100", 1), 1);
   uint32_t seeded = count_records();
-  // 4 tenants, 2 user groups, the access code, 3 modules and 12 ports.
-  EXPECT_EQ(seeded, 4u + 2 + 1 + 3 + 12);
+  // 4 tenants, 2 user groups, the access code, 3 modules, the controller's 109 ports (128-254
+  // without the virtual 148-165) and the line modules' 16 + 8.
+  EXPECT_EQ(seeded, 4u + 2 + 1 + 3 + 109 + 16 + 8);
 
   EXPECT_EQ(kfgr_anlage_dect_kind_get(), 2u);
   EXPECT_EQ(kfgr_anlage_typ_get(), 1u);
@@ -142,11 +143,12 @@ TEST_F(Offline, NewDatabaseIsSeededOnceWithTheVariant) {
   uint8_t tenant[DBX__R07201_FIRMA_SIZE];
   ASSERT_EQ(get_firma(4, tenant), 0u);
   EXPECT_STREQ(reinterpret_cast<char*>(tenant + DBX__A07201_NAME_OFFSET), "Firma 4");
-  // The controller sits in the slot the system type names.
-  uint8_t re[2] = {1, 1};
+  // The controller sits in its frame's controller slot, the system module's slot.
+  uint8_t re[2] = {1, 17};
   uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
   ASSERT_EQ(dbv012__01_get_baugruppe(re, module, client()), 0u);
   EXPECT_EQ(module[DBX__A01201_TYP_OFFSET], 1u);
+  EXPECT_EQ(kfgr_system_slot_get(), 17u);
 
   uint32_t next_short = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
   kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, next_short);
@@ -167,10 +169,11 @@ TEST_F(Offline, SystemTypeTwoAndDefaultsAndBadVariants) {
   ASSERT_EQ(kfgr__offline_init3(3, 0, "", 2), 1);
   EXPECT_EQ(kfgr_anlage_typ_get(), 2u);
   EXPECT_EQ(kfgr_default_u8(kfgr_image::kLanguage), 3u);
-  uint8_t re[2] = {1, 2};
+  uint8_t re[2] = {1, 1};
   uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
   ASSERT_EQ(dbv012__01_get_baugruppe(re, module, client()), 0u);
-  EXPECT_EQ(module[DBX__A01201_TYP_OFFSET], 35u);
+  EXPECT_EQ(module[DBX__A01201_TYP_OFFSET], 24u);
+  EXPECT_EQ(kfgr_system_slot_get(), 1u);
   auto free_number = kfgr_default_rnr_free_get();
   ASSERT_EQ(free_number.ok, 1u);
   EXPECT_STREQ(free_number.value.text, "100");

@@ -20,9 +20,9 @@ namespace {
 using platform::get_u32;
 using platform::put_u32;
 
-// Slots of the seeded frame of system type 1: the controller (module type 1) in slot 1, line
+// Slots of the seeded frame of system type 1: the controller (module type 1) in slot 17, line
 // modules in slots 3 and 4.
-constexpr uint8_t kController = 1, kLineSlot = 4;
+constexpr uint8_t kController = 17, kLineSlot = 4;
 
 class TerminalRead : public RoutinesDatabase {
  protected:
@@ -31,16 +31,18 @@ class TerminalRead : public RoutinesDatabase {
     ASSERT_EQ(kfgr__offline_init(), 1);
   }
 
-  // A port of a seeded module, with its analogue sub-kind and protocol bytes.
+  // A port of a seeded module (made, or the module's own port rewritten), with its analogue
+  // sub-kind and protocol bytes.
   void add_port(uint8_t slot, uint8_t port, uint8_t sub_kind = 0, uint8_t protocol = 0) {
     uint8_t p[DBX__R01301_ANSCHLUSS_SIZE] = {};
-    p[DBX__A01301_RAHMENNR_OFFSET] = 1;
-    p[DBX__A01301_EINBAUPLATZ_OFFSET] = slot;
-    p[DBX__A01301_ANSCHLUSSNR_OFFSET] = port;
+    const uint8_t key[3] = {1, slot, port};
+    bool exists = dbv013__01_get_anschluss(key, p, client()) == 0;
+    std::memcpy(p + DBX__A01301_RAHMENNR_OFFSET, key, 3);
     p[DBX__A01301_BT_ZUSTAND_OFFSET] = 1;
     p[DBX__A01301_DIP_SWITCH_OFFSET] = sub_kind;
     p[DBX__A01301_PROT_STD_OFFSET] = protocol;
-    ASSERT_EQ(dbv013__01_crt_anschluss(p, client()), 0u) << int(slot) << "/" << int(port);
+    uint32_t r = exists ? dbv013__01_set_anschluss(key, p, client()) : dbv013__01_crt_anschluss(p, client());
+    ASSERT_EQ(r, 0u) << int(slot) << "/" << int(port);
   }
 
   // A terminal on an existing port; `client_kind` >= 0 adds its IP sub-record.

@@ -18,25 +18,21 @@
 class TerminalsDatabase : public RoutinesDatabase {
  protected:
   static constexpr uint8_t kDigitalSlot = 5;
-  static constexpr uint8_t kAnalogSlot = 3;  // seeded analogue module, ports 1-4
+  static constexpr uint8_t kAnalogSlot = 3;  // seeded analogue module, ports 1-16
+  static constexpr uint8_t kControllerSlot = 17;
 
   void SetUp() override {
     RoutinesDatabase::SetUp();
     ASSERT_EQ(kfgr__offline_init(), 1);
     digital_id_ = add_module(kDigitalSlot, 9, {1, 2, 3, 4});
-    // Controller in slot 1 (seeded without ports): handset ports 132-133, IP ports 169-170.
-    uint8_t key[2] = {1, 1};
-    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
-    ASSERT_EQ(dbv012__01_get_baugruppe(key, module, client()), 0u);
-    controller_id_ = platform::get_u32(module, DBX__A01201_ID_OFFSET);
-    for (uint8_t p : {132, 133}) add_port(1, p, 1, 0);
-    for (uint8_t p : {169, 170}) add_port(1, p, 1, 18);
+    // The seeded controller in slot 17 has its handset ports (132-147) and IP ports (169-186).
+    controller_id_ = module_id(kControllerSlot);
     analog_id_ = module_id(kAnalogSlot);
     uint8_t server[DBX__R30701_IP_SERVER_SIZE] = {};
     server_id_ = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
     platform::put_u32(server, DBX__A30701_ID_OFFSET, server_id_);
     server[DBX__A30701_RAHMENNR_OFFSET] = 1;
-    server[DBX__A30701_EINBAUPLATZ_OFFSET] = 1;
+    server[DBX__A30701_EINBAUPLATZ_OFFSET] = kControllerSlot;
     ASSERT_EQ(dbv307__01_crt_ip_server(server, client()), 0u);
     uint8_t tenant_nr = 1;
     uint8_t firma[DBX__R07201_FIRMA_SIZE];

@@ -147,12 +147,8 @@ TEST_F(Trunks, DeleteRemovesCodesAndIsQuietForUnknownIds) {
 
 TEST_F(Trunks, FirstTrunkGroupCreatesTheApplicationTerminal) {
   // The controller's application port, which module creation makes for every controller.
-  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
-  port[DBX__A01301_RAHMENNR_OFFSET] = 1;
-  port[DBX__A01301_EINBAUPLATZ_OFFSET] = static_cast<uint8_t>(kfgr_anlage_typ_get());
-  port[DBX__A01301_ANSCHLUSSNR_OFFSET] = kfgr_egtyp_map(5);
-  port[DBX__A01301_TYP_OFFSET] = 11;
-  ASSERT_EQ(dbv013__01_crt_anschluss(port, client()), 0u);
+  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE];
+  ASSERT_TRUE(read_port(1, static_cast<uint8_t>(kfgr_system_slot_get()), kfgr_egtyp_map(5), port));
   size_t terminals = count_terminals();
   create(VS_XLTGTYP_S0AS, "", 1);
   ASSERT_EQ(count_terminals(), terminals + 1);

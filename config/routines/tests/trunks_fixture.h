@@ -54,9 +54,14 @@ class Trunks : public hwtest::Hardware {
     return id_of(r.value.bndlid);
   }
 
-  // An external line on a port of the seeded modules (slot 3 analogue, slot 4 S0 exchange), in
-  // the trunk group with that number, with the port's layer-2 services record.
+  // An external line on a port of the seeded modules (slot 3 analogue, slot 4 S0), in the trunk
+  // group with that number, with the port's layer-2 services record. An S0 port becomes an
+  // ISDN exchange port (type 3), as line creation makes it.
   void line(uint8_t trunk_nr, uint8_t slot, uint8_t port, uint8_t channel, uint8_t type) {
+    if (slot == 4) {
+      uint8_t key[3] = {1, slot, port}, values[2] = {port, 3};
+      ASSERT_EQ(dbv013__14_set_ans_typ_verbanr(key, values, client()), 0u);
+    }
     uint8_t l[DBX__R02401_EXTLTG_BKANAL_SIZE] = {};
     platform::put_u32(l, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
     platform::put_u16(l, DBX__A02401_LTG_KANAL_OFFSET, static_cast<uint16_t>(slot * 1000 + port * 10 + channel));

@@ -53,7 +53,8 @@ TEST_F(Trunks, IsdnSettingsPointToMultipoint) {
   ASSERT_EQ(m.ok, 1u);
   m.value.konfig = VS_KONFIG_PTMP;
   m.value.protokoll = VS_PROTOKOLL_PTN_QSIG;  // no exchange protocol: the default takes its place
-  ASSERT_EQ(kfgr__vs_sxxbndlinfoex3_set(m.value).ok, 1u);
+  auto written = kfgr__vs_sxxbndlinfoex3_set(m.value);
+  ASSERT_EQ(written.ok, 1u) << written.errorinfo.code;
   auto after = trunk(2);
   EXPECT_EQ(after[DBX__A07001_KONF_PTP_PTMP_OFFSET], 2);
   EXPECT_EQ(after[DBX__A07001_PROT_STANDARD_OFFSET], 1);

@@ -24,6 +24,18 @@ uint32_t member_list(uint32_t (*view)(const void*, void*, dbv_client_t*), const 
   return DBV_OK;
 }
 
+uint32_t member_list_b(uint32_t (*view)(const void*, void*, dbv_client_t*), const void* key, size_t elem, size_t max,
+                       std::vector<uint8_t>& out, uint32_t* count) {
+  out.assign(sizeof(dbv_member_list_t) + elem * max, 0);
+  put_u16(out.data(), 0, static_cast<uint16_t>(std::min<size_t>(out.size(), 0x7fff)));
+  *count = 0;
+  uint32_t res = view(key, out.data(), client());
+  if (res == DBV_NOT_FOUND) return DBV_OK;
+  if (res != DBV_OK) return res;
+  *count = std::min<uint32_t>(get_u32(out.data(), 4), static_cast<uint32_t>(max));
+  return DBV_OK;
+}
+
 uint32_t trunk_routes(uint32_t trunk_id, std::vector<uint8_t>& list, uint32_t* count) {
   return member_list(dbv070__04_get_bndl_ass_lw, &trunk_id, kRouteSize, kMaxRoutes, list, count);
 }

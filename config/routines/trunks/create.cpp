@@ -96,16 +96,16 @@ void create_layers(int32_t fvlayer, uint8_t out[3]) {
 
 // True when a terminal of type 6 among positions 4 to 63 has a key whose number equals its
 // destination number: the application interface is there already.
-bool appl_key_present(uint8_t systype, uint8_t port) {
+bool appl_key_present(uint8_t slot, uint8_t port) {
   for (uint8_t pos = 4; pos <= 63; ++pos) {
-    uint8_t key[4] = {1, systype, port, pos};
+    uint8_t key[4] = {1, slot, port, pos};
     uint8_t type = 0;
     if (dbv040__01_get_eg_typ(key, &type, client()) != DBV_OK || type != 6) continue;
     uint8_t numbers[40] = {};
     uint32_t count = 0;
     if (!kfgr_eg_taste_pos_list(key, numbers, &count)) continue;
     for (uint32_t i = 0; i < count && i < 40; ++i) {
-      uint8_t position[5] = {1, systype, port, pos, numbers[i]};
+      uint8_t position[5] = {1, slot, port, pos, numbers[i]};
       uint8_t taste[DBX__R04101_TASTE_SIZE];
       if (dbv041__01_get_taste(position, taste, client()) != DBV_OK) continue;
       if (std::memcmp(taste + DBX__A04101_ID_RNR_OFFSET, taste + DBX__A04101_ENDG_RNR_OFFSET, 5) == 0) return true;
@@ -117,13 +117,13 @@ bool appl_key_present(uint8_t systype, uint8_t port) {
 // The application-interface terminal (type 6) at the first free position of the controller's
 // application port, with the first free number at or after "c000". 0 or a failure.
 uint32_t appl_eg_create() {
-  uint8_t systype = static_cast<uint8_t>(kfgr_anlage_typ_get());
+  uint8_t slot = static_cast<uint8_t>(kfgr_system_slot_get());
   uint8_t port = kfgr_egtyp_map(5);
-  if (appl_key_present(systype, port)) return 0;
+  if (appl_key_present(slot, port)) return 0;
   auto number = kfgr_rnr_find_free2("c000", 1);
   if (!number.ok) return number.errorinfo.code;
   for (uint8_t pos = 4; pos <= 63; ++pos) {
-    uint8_t key[4] = {1, systype, port, pos};
+    uint8_t key[4] = {1, slot, port, pos};
     uint8_t type = 0;
     uint32_t res = dbv040__01_get_eg_typ(key, &type, client());
     if (res == DBV_OK) continue;

@@ -34,7 +34,7 @@ uint32_t call_bandwidth(uint32_t codec, int32_t packet) {
 uint32_t iptr_channels(uint32_t trunk_id) {
   std::vector<uint8_t> list;
   uint32_t count = 0;
-  if (member_list(dbv070__12_get_bndl_ass_iptr, &trunk_id, 3, 1, list, &count) != DBV_OK || count == 0) return 0;
+  if (member_list_b(dbv070__12_get_bndl_ass_iptr, &trunk_id, 3, 1, list, &count) != DBV_OK || count == 0) return 0;
   uint8_t iptr[DBX__R30001_IP_TRUNK_SIZE];
   if (dbv300__03_get_ip_trunk(member_at(list, 3, 0), iptr, client()) != DBV_OK) return 0;
   uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];

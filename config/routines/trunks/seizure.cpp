@@ -365,7 +365,7 @@ kfgr_result_t<vs_tlnrnrlist_t> kfgr__vs_belkzlist_get_cand(vs_belkzlist_get_cand
     uint32_t id = t_id(t);
     std::vector<uint8_t> list;
     uint32_t trunks = 0;
-    if (member_list(dbv070__12_get_bndl_ass_iptr, &id, 3, 54, list, &trunks) != DBV_OK) {
+    if (member_list_b(dbv070__12_get_bndl_ass_iptr, &id, 3, 54, list, &trunks) != DBV_OK) {
       kfgr_status_set_error(r, kViewFailed);
       return r;
     }

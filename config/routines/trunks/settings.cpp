@@ -462,7 +462,7 @@ kfgr_result_t<vs_swschalter3_t> kfgr__vs_swschalter3_set(vs_id_t id, vs_swschalt
     uint32_t tid = t_id(t);
     std::vector<uint8_t> list;
     uint32_t count = 0;
-    if (member_list(dbv070__12_get_bndl_ass_iptr, &tid, 3, 54, list, &count) != DBV_OK || count == 0) st = kViewFailed;
+    if (member_list_b(dbv070__12_get_bndl_ass_iptr, &tid, 3, 54, list, &count) != DBV_OK || count == 0) st = kViewFailed;
     for (uint32_t i = 0; !st && i < count; ++i) {
       uint32_t packed = 0;
       std::memcpy(&packed, member_at(list, 3, i), 3);

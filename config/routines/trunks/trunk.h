@@ -122,6 +122,9 @@ struct Code {
 // Member lists of the views: reads every member (up to max) into out; the view result.
 uint32_t member_list(uint32_t (*view)(const void*, void*, dbv_client_t*), const void* key, size_t elem, size_t max,
                      std::vector<uint8_t>& out, uint32_t* count);
+// The same for the views whose list head is in order B (delivered count first).
+uint32_t member_list_b(uint32_t (*view)(const void*, void*, dbv_client_t*), const void* key, size_t elem, size_t max,
+                       std::vector<uint8_t>& out, uint32_t* count);
 inline const uint8_t* member_at(const std::vector<uint8_t>& list, size_t elem, uint32_t i) {
   return list.data() + sizeof(dbv_member_list_t) + elem * i;
 }

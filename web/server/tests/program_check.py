@@ -5,6 +5,7 @@ checks, the inactivity time-out, the database between requests, upload refusal a
 usage: program_check.py <zuzo15> <offline-db>
 """
 import os
+import re
 import select
 import shutil
 import signal
@@ -51,7 +52,10 @@ class Server:
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, **(env or {})))
 
     def url(self):
-        return read_line(self.proc.stdout, 60)
+        """The URL of the line 'web configurator: <url>  (database <folder>)'."""
+        line = read_line(self.proc.stdout, 60)
+        match = re.search(r'http://[^ ]*', line)
+        return match.group(0) if match else line
 
     def stop_by_fifo(self):
         with open(self.fifo, 'w') as f:
@@ -150,14 +154,14 @@ def main():
 
         status, head, _ = get(port, '/css/halbrick.css')
         check(status == 200 and 'Content-Type: text/css' in head, 'static file 200 text/css')
-        for path in ('/css/../../../../etc/passwd', '/css/%2e%2e/%2e%2e/%2e%2e/etc/passwd', '/images/x', '/home.asp'):
+        for path in ('/css/../../../../etc/passwd', '/css/%2e%2e/%2e%2e/%2e%2e/etc/passwd', '/images/x'):
             check(get(port, path)[0] == 404, 'refused path %s answers 404' % path)
         check(get(port, '/css/halbrick.css%00.txt')[0] == 400, 'NUL in the path answers 400')
         check(get(port, '/', host='evil.example')[0] == 400, 'foreign Host answers 400')
         check(get(port, '/', method='BREW')[0] == 400, 'method BREW answers 400')
-        status, head, _ = get(port, '/')
+        status, head, body = get(port, '/')
         location = [l for l in head.split('\r\n') if l.lower().startswith('location:')]
-        check(status == 302 and location == ['Location: /login.html'], 'root redirect is relative')
+        check(status == 200 and not location and b'FrameBase' in body, 'root without a session: the start frameset')
 
         # The database is free while the server is idle.
         r = subprocess.run([OFFLINE_DB, os.path.join(scratch, 'db')], capture_output=True, timeout=60)

@@ -48,6 +48,10 @@ class ProgramTest : public ::testing::Test {
     port_ = static_cast<unsigned>(port);
     ASSERT_EQ(::pipe(stop_), 0);
   }
+  // A Cookie header line of a fresh session of user 1.
+  std::string cookie() {
+    return "Cookie: zuzo_sid=" + program_->sessions().create(1, 2, "tester", "127.0.0.1", "/").token + "\r\n";
+  }
   void run() {
     thread_ = std::thread([this] { program_->server().run({stop_[0]}); });
   }
@@ -108,15 +112,16 @@ TEST_F(ProgramTest, DatabaseIsOpenOnlyDuringARequest) {
   std::string message;
   ASSERT_TRUE(program_->database().preflight(&message)) << message;
   add_test_family("/test/page.html");
+  std::string session = cookie();
   run();
-  auto page = httptest::request(port_, "GET", "/test/page.html?perm=1");
+  auto page = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.body, "page 1");
   // Another program can open the database while the server is idle.
   auto other = platform::run_process(OFFLINE_DB_PROGRAM, {options_.dbpath}, "");
   ASSERT_TRUE(other.started) << other.error;
   EXPECT_EQ(other.exit_code, 0);
-  EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1").status, 200);
+  EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", session).status, 200);
 }
 
 TEST_F(ProgramTest, OneOpenAndOneCloseForAPageOfThreeCalls) {
@@ -125,8 +130,9 @@ TEST_F(ProgramTest, OneOpenAndOneCloseForAPageOfThreeCalls) {
   seams.engine = engine.calls();
   start(std::move(seams));
   add_test_family("/test/page.html");
+  std::string session = cookie();
   run();
-  EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1").status, 200);
+  EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", session).status, 200);
   EXPECT_EQ(engine.opens, 1);
   EXPECT_EQ(engine.closes, 1);
   // Static files never open it.
@@ -157,8 +163,9 @@ TEST_F(ProgramTest, BusyDatabaseAnswers503) {
   seams.engine = engine.calls();
   start(std::move(seams));
   add_test_family("/test/page.html");
+  std::string session = cookie();
   run();
-  auto busy = httptest::request(port_, "GET", "/test/page.html?perm=1");
+  auto busy = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
   EXPECT_EQ(busy.status, 503);
   EXPECT_NE(busy.body.find("Configuration database busy"), std::string::npos);
 }
@@ -168,12 +175,18 @@ TEST_F(ProgramTest, RootTraversalHostAndUnknownPaths) {
   web::ProgramSeams seams;
   seams.engine = engine.calls();
   start(std::move(seams));
+  std::string session = cookie();
   run();
-  auto root = httptest::request(port_, "GET", "/");
-  EXPECT_EQ(root.status, 302);
-  EXPECT_EQ(root.headers["location"], "/login.html");
-  for (const char* path : {"/css/../../../../etc/passwd", "/css/%2e%2e/%2e%2e/etc/passwd", "/home.asp", "/nothing"})
+  // Without a session every page path answers the start frameset.
+  for (const char* path : {"/", "/home.asp", "/nothing"}) {
+    auto start_page = httptest::request(port_, "GET", path);
+    EXPECT_EQ(start_page.status, 200) << path;
+    EXPECT_NE(start_page.body.find("NAME='FrameBase'"), std::string::npos) << path;
+  }
+  for (const char* path : {"/css/../../../../etc/passwd", "/css/%2e%2e/%2e%2e/etc/passwd"})
     EXPECT_EQ(httptest::request(port_, "GET", path).status, 404) << path;
+  for (const char* path : {"/home.asp", "/nothing"})
+    EXPECT_EQ(httptest::request(port_, "GET", path, session).status, 404) << path;
   EXPECT_EQ(httptest::request(port_, "GET", "/css/a%00.css").status, 400);
   EXPECT_EQ(httptest::send_raw(port_, "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").status, 400);
 }
@@ -182,7 +195,6 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
   CountingEngine engine;
   web::ProgramSeams seams;
   seams.engine = engine.calls();
-  seams.may_upload = [](httpkit::Request& r) { return r.header("Cookie") == "zuzo_sid=good"; };
   seams.may_upload_kind = [](httpkit::Request&, web::UploadKind, bool) { return true; };
   start(std::move(seams));
   int result = -1;
@@ -192,6 +204,7 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
     r.done(200);
     return 1;
   });
+  std::string session = cookie();
   run();
   std::string body = "--BB\r\nContent-Disposition: form-data; name=\"__file_upload_ide_music_\"; filename=\"a.wav\"\r\n\r\n"
                      "RIFF\r\n--BB--\r\n";
@@ -200,7 +213,11 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
                                                "\r\n" + type + "Content-Length: 50000000\r\n\r\n");
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(result, -1);
-  auto taken = httptest::request(port_, "POST", "/upload.html", type + "Cookie: zuzo_sid=good\r\n", body);
+  // A cookie that names no live session is refused as well.
+  auto forged = httptest::request(port_, "POST", "/upload.html", type + "Cookie: zuzo_sid=0123456789abcdef0123456789abcdef\r\n", body);
+  EXPECT_EQ(forged.status, 403);
+  EXPECT_EQ(result, -1);
+  auto taken = httptest::request(port_, "POST", "/upload.html", type + session, body);
   EXPECT_EQ(taken.status, 200);
   EXPECT_EQ(result, 1);
   std::ifstream in(options_.dbpath + "files/ide/music/a.wav");

@@ -50,8 +50,11 @@ uint32_t kfgr_rnrtab_contains(const char number[4], uint32_t kind);
 // ---- system counters and marks -----------------------------------------------------------
 // DECT kind byte of the system DECT record (1, 2, 0 none); 0 when it cannot be read.
 uint32_t kfgr_anlage_dect_kind_get();
-// The system type of the system record (the slot of the system module in frame 1).
+// The system type of the system record (1, or 2 for the other first frame and controller).
 uint32_t kfgr_anlage_typ_get();
+// Slot of the system module (the main controller) in frame 1: 17, or 1 in a frame whose
+// controller slot is 1; 0 when frame 1 has none.
+uint32_t kfgr_system_slot_get();
 // Sets the port's service-request mark unless it is set. 1 on success, 0 when unreadable.
 uint32_t kfgr_anschluss_serv_anfo_set(const uint8_t port_key[3]);
 // {operation 0 clear / 1 set, object kind, id}: writes the object's service-request mark (kinds
@@ -320,6 +323,23 @@ uint32_t kfgr_eg_line_keys_get(const uint8_t key[4], uint8_t* entries, uint32_t*
 uint32_t kfgr_eg_sas_member_check(uint32_t group_id, const uint8_t key[4], uint32_t* member);
 // ok when a hunt group has the number (up to 4 characters); its type as the value.
 kfgr_result_t<uint32_t> kfgr_sas_typ_get(const char* number);
+// Writes a hunt group's forwarding destination (digits of up to 24 characters) as its pair of
+// relations, for the evaluation result of the number the destination belongs to (owner 1-13)
+// and the flag telling that external digits begin with a trunk seizure code. 0, or the status
+// (12 refused, 20 no external destination behind the number, 11 a view failed).
+uint32_t kfgr_sas_umleitziel_set(const char digits[25], uint32_t group_id, uint8_t owner, uint8_t trunk_code);
+// Makes the member {kind 1 terminal (its id) / 2 key (its position)} a member of the hunt group
+// at `new_pos` (old 0: adds it), moves it from `old_pos`, or removes it (new 0); the positions
+// stay consecutive from 1 (a wanted position beyond the end becomes the end). Positions are
+// bounded by the 40 members a group holds. ok with the position stored, or the status.
+struct kfgr_sas_member_t {
+  uint8_t kind;
+  uint8_t switched_out;
+  uint8_t may_switch_out;
+  uint8_t key[5];
+};
+kfgr_result_t<uint32_t> kfgr_sas_tln_pos_update(const kfgr_sas_member_t& member, uint32_t group_id, uint32_t old_pos,
+                                                uint32_t new_pos);
 // 1 when a user is linked to the number (group 1) and bit 0 of its property byte is set.
 uint32_t kfgr_rnr_user_flag_get(const char* number);
 // The tenant's own hunt group: the first hunt group of type VS_SASTYP_TLN among the tenant's
@@ -541,3 +561,26 @@ uint32_t kfgr_tvc_delete(const kfgr_tvc_key_t& relation);
 // reachability fields. 0 on success, else the access status (2 terminal not found) or the view
 // result.
 uint32_t kfgr_endg_user_function(const uint8_t key[4], const uint8_t record[180], dbv_client_t* client);
+
+// ---- IP trunks ---------------------------------------------------------------------------
+// Settings carried to the IP trunks of a trunk group: bandwidth (kbit/s) with its limit flag,
+// partner IPv4 address (4 bytes), codec, packet time (ms), VAD and codec-obligatory tristates.
+struct kfgr_ip_trunk_settings_t {
+  uint32_t bandwidth;
+  uint8_t limit;
+  uint8_t partner[4];
+  uint8_t codec;
+  uint16_t packet;
+  uint8_t vad;
+  uint8_t vif;
+};
+// Fills an IP trunk-group settings record with the Q.SIG-over-IP defaults (the trunk-group number
+// the lowest free one, 0 when none is free). Returns 1.
+uint32_t kfgr_ipbndlinfo_default_fill(vs_ipbndlinfo_t& info);
+// Writes the settings into every IP trunk of the trunk group (at most 5). 1, or 0 when the group
+// has none, more than the list holds, or a read or write fails (earlier trunks keep the values).
+uint32_t kfgr_bndl_ip_trunks_update(uint32_t trunk_id, const kfgr_ip_trunk_settings_t& settings);
+// Writes the settings into the IP trunks of the other trunk groups on the trunk group's route
+// chain, forward then backward; the starting group's own trunks are not touched. 1 (also without
+// a route), or 0 at the first failure.
+uint32_t kfgr_route_chain_ip_update(uint32_t trunk_id, const kfgr_ip_trunk_settings_t& settings);

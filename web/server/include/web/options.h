@@ -7,6 +7,7 @@
 //   /closeevent:<fifo>   a byte written to this FIFO stops the program
 //   /nowin:<n>           accepted and ignored
 //   /bind:<address>      listening address (default 127.0.0.1)
+//   /bootstrap:<login>   creates the first administrator when there is none, then ends
 #pragma once
 
 #include <string>
@@ -20,6 +21,7 @@ struct Options {
   std::string webroot;
   std::string closeevent;
   std::string bind = "127.0.0.1";
+  std::string bootstrap;
 };
 
 // Parses the arguments (without the program name). On failure returns false with the message:

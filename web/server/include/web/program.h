@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "httpkit/scheduler.h"
@@ -11,20 +12,30 @@
 #include "httpkit/static_files.h"
 #include "web/dispatch.h"
 #include "web/options.h"
+#include "web/portal.h"
 #include "web/request_db.h"
+#include "web/routines.h"
+#include "web/sessions.h"
 #include "web/uploads.h"
 
 namespace web {
 
 struct ProgramSeams {
   EngineCalls engine = engine_calls();
-  // Header-time upload admission: a valid session. Unset refuses every upload (no sessions yet).
+  // Header-time upload admission. Unset: the request must carry a live session.
   std::function<bool(httpkit::Request&)> may_upload;
   // Part-time rights for an upload kind (see UploadSettings::may_upload).
   std::function<bool(httpkit::Request&, UploadKind, bool package)> may_upload_kind;
   // Bars or releases a voice-mail system (see UploadSettings::ivm_lock). Unset answers 2.
   std::function<int(const std::string& ivm_id, int mode)> ivm_lock;
+  // The feature dispatchers' look-ups; unset entries use the request's session.
   SessionSeams session;
+  // The configuration routines of the pages (unset: the routines' exports); the program opens
+  // the request's database before each call.
+  std::optional<Routines> routines;
+  // Sessions: their clock (tests move it) and their time limits.
+  httpkit::Clock session_clock = httpkit::steady_clock();
+  SessionSettings sessions;
 };
 
 class Program {
@@ -36,6 +47,7 @@ class Program {
   int open(const httpkit::ServerSettings& settings, std::string* message);
   httpkit::Server& server() { return server_; }
   RequestDatabase& database() { return database_; }
+  SessionStore& sessions() { return sessions_; }
   UploadSettings& upload_settings() { return uploads_; }
   // The folders the program uses below the database folder.
   const std::string& spool_dir() const { return uploads_.spool_dir; }
@@ -48,6 +60,8 @@ class Program {
   RequestDatabase database_;
   UploadSettings uploads_;
   std::unique_ptr<httpkit::StaticFiles> files_;
+  SessionStore sessions_;
+  Portal portal_;
 };
 
 // The upload of a request, or null when it carried none.

@@ -45,6 +45,7 @@ class RequestDatabase {
   // routines and closes it again. False with a message when that fails.
   bool preflight(std::string* message);
 
+  const std::string& folder() const { return folder_; }
   int opens_this_request() const { return open_count_; }
   bool started() const { return started_; }
 

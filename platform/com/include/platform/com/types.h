@@ -22,6 +22,7 @@ constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = make_hresult(0x80004001);
 constexpr HRESULT E_NOINTERFACE = make_hresult(0x80004002);
 constexpr HRESULT E_POINTER = make_hresult(0x80004003);
+constexpr HRESULT E_ABORT = make_hresult(0x80004004);
 constexpr HRESULT E_FAIL = make_hresult(0x80004005);
 constexpr HRESULT E_UNEXPECTED = make_hresult(0x8000FFFF);
 constexpr HRESULT E_OUTOFMEMORY = make_hresult(0x8007000E);

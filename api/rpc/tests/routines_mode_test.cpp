@@ -1,0 +1,167 @@
+// The simulator in routines mode answers a procedure exactly as the routine of the same method
+// answers in this process, on a database seeded the same way (bytes of the result unions equal).
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "kfgr/helpers.h"
+#include "kfgr/kfgr.h"
+#include "kfgr/test_support.h"
+#include "peers/telsim_process.h"
+#include "platform/bytes.h"
+#include "platform/registry/test_support.h"
+#include "recstore/test_support.h"
+#include "telvo_prog.h"
+#include "telvorpc/connection.h"
+#include "telvorpc/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace rt = telvorpc::testing;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+template <class T>
+std::vector<char> encode(bool_t (*proc)(XDR*, T*), T* value) {
+  std::vector<char> bytes(xdr_sizeof(reinterpret_cast<xdrproc_t>(proc), value));
+  XDR x;
+  xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_ENCODE);
+  if (!proc(&x, value)) return {'?'};
+  return bytes;
+}
+
+// The bytes of a routine's answer as the result union R.
+#define ROUTINE_BYTES(R, routine_result)                                \
+  ([&] {                                                                \
+    const auto& rr = (routine_result);                                  \
+    R res;                                                              \
+    std::memset(static_cast<void*>(&res), 0, sizeof res);               \
+    res.ok = rr.ok ? 1 : 0;                                             \
+    if (rr.ok)                                                          \
+      res.R##_u.value = rr.value;                                       \
+    else                                                                \
+      res.R##_u.errorinfo = rr.errorinfo;                               \
+    return encode(xdr_##R, &res);                                       \
+  }())
+
+// The bytes of a stub's answer, released afterwards.
+#define STUB_BYTES(R, call, client)                                                                  \
+  ([&] {                                                                                             \
+    R* got = (call);                                                                                 \
+    if (!got) return std::vector<char>{'-'};                                                         \
+    std::vector<char> bytes = encode(xdr_##R, got);                                                  \
+    clnt_freeres(client, reinterpret_cast<xdrproc_t>(xdr_##R), reinterpret_cast<char*>(got));       \
+    return bytes;                                                                                    \
+  }())
+
+class RoutinesMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::registry::testing::use_memory_store();
+    rt::reset_rpc_state();
+    rt::set_sleeper([](std::chrono::milliseconds) {});
+    char pattern[] = "/tmp/telsim_routines_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+  }
+  void TearDown() override {
+    dbv__win32_recstore_close();
+    kfgr_reset_for_tests();
+    recstore__reset_for_tests();
+    rt::reset_rpc_state();
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+  std::string base_;
+};
+
+TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
+  peers::TelsimProcess sim;
+  ASSERT_TRUE(sim.start(TELSIM_PROGRAM, {"--mode", "routines", "--db", base_ + "/sim", "--country", "1", "--language",
+                                         "1", "--base", "100", "--systype", "1"}))
+      << sim.error();
+  EXPECT_EQ(sim.routines(), 500u);
+  rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
+  telvorpc::CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
+  CLIENT* c = conn.handle();
+
+  fs::create_directories(base_ + "/off");
+  ASSERT_EQ(dbv__win32_recstore_open((base_ + "/off/").c_str()), 0u);
+  ASSERT_EQ(kfgr__offline_init3(1, 1, "100", 1), 1);
+
+  auto version = kfgr__vs_versioninfo_get();
+  EXPECT_EQ(version.ok, 1u);
+  EXPECT_EQ(STUB_BYTES(vs_versioninfo_res_t, vs_versioninfo_get_10(nullptr, c), c),
+            ROUTINE_BYTES(vs_versioninfo_res_t, version));
+
+  // An analogue terminal created on both sides: the seeded analogue module (slot 3) and the
+  // first tenant have the same ids in both databases.
+  dbv_client_t* client = kfgr_g1__get_dbinf_ptr(2);
+  uint8_t key[2] = {1, 3};
+  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
+  ASSERT_EQ(dbv012__01_get_baugruppe(key, module, client), 0u);
+  uint8_t tenant_nr = 1;
+  uint8_t tenant[DBX__R07201_FIRMA_SIZE] = {};
+  ASSERT_EQ(dbv072__01_get_firma(&tenant_nr, tenant, client), 0u);
+  vs_eginfo2_t record{};
+  platform::put_u32(record.bgid.id, 0, platform::get_u32(module, DBX__A01201_ID_OFFSET));
+  platform::put_u32(record.faid.id, 0, platform::get_u32(tenant, DBX__A07201_ID_OFFSET));
+  record.annr = 1;
+  record.egtyp = static_cast<vs_egtyp_t>(13);
+  std::memcpy(record.rnr.tlnrnr, "504", 3);
+  auto created = kfgr__vs_eg_create2(record);
+  ASSERT_EQ(created.ok, 1u) << created.errorinfo.code;
+  EXPECT_EQ(STUB_BYTES(vs_eginfo2_res_t, vs_eg_create2_10(&record, c), c), ROUTINE_BYTES(vs_eginfo2_res_t, created));
+
+  // A terminal search over the whole system, then each terminal found and an unknown one.
+  vs_egsearchfilter_t filter{};
+  auto begun = kfgr__vs_egsearch_begin(filter);
+  EXPECT_EQ(STUB_BYTES(vs_cookie_res_t, vs_egsearch_begin_10(&filter, c), c), ROUTINE_BYTES(vs_cookie_res_t, begun));
+  ASSERT_EQ(begun.ok, 1u);
+  // The cookie lives in the routine's storage, which its next call rewrites: send a copy.
+  std::vector<char> cookie(begun.value.cookie.cookie_val, begun.value.cookie.cookie_val + begun.value.cookie.cookie_len);
+  vs_egsearch_next2_arg_t next{{{static_cast<u_int>(cookie.size()), cookie.data()}}, 50};
+  auto found = kfgr__vs_egsearch_next2(next);
+  EXPECT_EQ(STUB_BYTES(vs_egsearchinfo2listinfo_res_t, vs_egsearch_next2_10(&next, c), c),
+            ROUTINE_BYTES(vs_egsearchinfo2listinfo_res_t, found));
+  std::vector<vs_id_t> ids{vs_id_t{{'\x40', '\xE2', '\1', 0}}};  // 123456: no such terminal
+  if (found.ok)
+    for (u_int i = 0; i < found.value.eginfo2list.vs_eginfo2list_t_len; ++i)
+      ids.push_back(found.value.eginfo2list.vs_eginfo2list_t_val[i].egid);
+  EXPECT_GE(ids.size(), 2u);
+  for (vs_id_t& id : ids) {
+    auto in_process = kfgr__vs_eginfo2_get(id);
+    EXPECT_EQ(STUB_BYTES(vs_eginfo2_res_t, vs_eginfo2_get_10(&id, c), c), ROUTINE_BYTES(vs_eginfo2_res_t, in_process));
+  }
+
+  // Both databases export to the same files.
+  fs::create_directories(base_ + "/exp_sim");
+  fs::create_directories(base_ + "/exp_off");
+  EXPECT_EQ(sim.command("checkpoint " + base_ + "/exp_sim"), "checkpoint 0");
+  ASSERT_EQ(dbv__win32_recstore_export((base_ + "/exp_off").c_str(), client), 0u);
+  size_t files = 0;
+  for (const auto& f : fs::directory_iterator(base_ + "/exp_off")) {
+    ++files;
+    const fs::path other = fs::path(base_ + "/exp_sim") / f.path().filename();
+    EXPECT_EQ(read_file(f.path()), read_file(other)) << f.path().filename();
+  }
+  EXPECT_GT(files, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// telsim: the telephone-system simulator. Serves program 351445 on 127.0.0.1 with a port mapper
+// of its own (ports chosen by the system, printed on stdout as "pmap-udp P", "pmap-tcp P" and
+// "program P"), answering each procedure through the configuration routine of the same method
+// on a database of its own (--mode routines) or with a deterministic synthetic value (--mode
+// synthetic), or with the bytes that --script FILE gives for the procedure (lines "<procedure>
+// <hex bytes of the encoded result union>", '#' starts a comment). Fault switches: --refuse, --stall, --garbage, --error (answer the error arm; lists
+// of procedure numbers) and --drop-after N. It ends on "quit" or at the end of its standard input.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dbv/recaccess.h"
+#include "kfgr/kfgr.h"
+#include "peers/rpc_peer.h"
+#include "telsim_core.h"
+
+extern "C" void telvoprog_10(struct svc_req* rqstp, SVCXPRT* transp);
+
+namespace telsim {
+namespace {
+
+struct Options {
+  bool routines = false;
+  uint32_t low = 10, high = 10;
+  std::set<uint32_t> refuse, stall, garbage, error;
+  long drop_after = -1;
+  std::string db;
+  uint32_t country = 49, language = 1, systype = 1;
+  std::string base;
+  std::map<uint32_t, std::vector<char>> script;
+};
+
+Options g_options;
+std::atomic<long> g_calls{0};
+
+bool parse_list(const char* text, std::set<uint32_t>* out) {
+  std::string s(text);
+  size_t pos = 0;
+  while (pos <= s.size()) {
+    size_t comma = s.find(',', pos);
+    std::string item = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    char* end = nullptr;
+    unsigned long v = std::strtoul(item.c_str(), &end, 10);
+    if (item.empty() || *end != 0) return false;
+    out->insert(static_cast<uint32_t>(v));
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return true;
+}
+
+// Reads the canned answers; a line that cannot be read stops the simulator with its number.
+bool read_script(const char* path, std::map<uint32_t, std::vector<char>>* out) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "telsim: cannot read %s\n", path);
+    return false;
+  }
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    size_t pos = line.find_first_not_of(" \t");
+    if (pos == std::string::npos) continue;
+    char* end = nullptr;
+    const unsigned long proc = std::strtoul(line.c_str() + pos, &end, 10);
+    std::string hex;
+    for (const char* p = end; *p; ++p)
+      if (*p != ' ' && *p != '\t') hex += *p;
+    bool ok = end != line.c_str() + pos && hex.size() % 2 == 0 && hex.size() % 8 == 0 &&
+              hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (!ok) {
+      std::fprintf(stderr, "telsim: %s:%d: expected a procedure and whole words of hex bytes\n", path, n);
+      return false;
+    }
+    std::vector<char> bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    (*out)[static_cast<uint32_t>(proc)] = std::move(bytes);
+  }
+  return true;
+}
+
+bool parse_number(const char* text, uint32_t* out) {
+  char* end = nullptr;
+  unsigned long v = std::strtoul(text, &end, 10);
+  if (!*text || *end != 0) return false;
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool parse(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (i + 1 >= argc) return false;
+    const char* v = argv[++i];
+    bool ok = true;
+    if (a == "--mode") {
+      ok = std::strcmp(v, "routines") == 0 || std::strcmp(v, "synthetic") == 0;
+      g_options.routines = std::strcmp(v, "routines") == 0;
+    } else if (a == "--versions") {
+      ok = std::sscanf(v, "%u-%u", &g_options.low, &g_options.high) == 2 && g_options.low <= g_options.high;
+    } else if (a == "--refuse") {
+      ok = parse_list(v, &g_options.refuse);
+    } else if (a == "--stall") {
+      ok = parse_list(v, &g_options.stall);
+    } else if (a == "--garbage") {
+      ok = parse_list(v, &g_options.garbage);
+    } else if (a == "--error") {
+      ok = parse_list(v, &g_options.error);
+    } else if (a == "--drop-after") {
+      uint32_t n;
+      ok = parse_number(v, &n);
+      g_options.drop_after = n;
+    } else if (a == "--script") {
+      ok = read_script(v, &g_options.script);
+    } else if (a == "--db") {
+      g_options.db = v;
+    } else if (a == "--country") {
+      ok = parse_number(v, &g_options.country);
+    } else if (a == "--language") {
+      ok = parse_number(v, &g_options.language);
+    } else if (a == "--systype") {
+      ok = parse_number(v, &g_options.systype);
+    } else if (a == "--base") {
+      g_options.base = v;
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "telsim: bad option %s %s\n", a.c_str(), v);
+      return false;
+    }
+  }
+  return true;
+}
+
+[[noreturn]] void quit() {
+  if (g_options.routines) dbv__win32_recstore_close();
+  std::_Exit(0);
+}
+
+void command(const std::string& line) {
+  if (line == "quit") quit();
+  if (line.rfind("checkpoint ", 0) == 0) {
+    const uint32_t status = g_options.routines
+                                ? dbv__win32_recstore_export(line.substr(11).c_str(), kfgr_g1__get_dbinf_ptr(2))
+                                : 0;
+    std::printf("checkpoint %u\n", status);
+  } else {
+    std::printf("unknown command\n");
+  }
+  std::fflush(stdout);
+}
+
+// Serves the calls and the commands in one thread, so a command never meets a running routine.
+[[noreturn]] void serve_loop() {
+  std::string pending;
+  for (;;) {
+    std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
+    fds.push_back({0, POLLIN, 0});
+    int n = poll(fds.data(), fds.size(), -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      quit();
+    }
+    if (fds.back().revents) {
+      --n;
+      char buf[512];
+      ssize_t got = read(0, buf, sizeof buf);
+      if (got <= 0) quit();
+      pending.append(buf, static_cast<size_t>(got));
+      for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        command(line);
+      }
+    }
+    fds.pop_back();
+    if (n > 0) svc_getreq_poll(fds.data(), n);
+  }
+}
+
+bool_t xdr_garbage(XDR* x, void*) {
+  int ok = 2;
+  return xdr_int(x, &ok);
+}
+
+}  // namespace
+
+Fault fault_for(uint32_t proc) {
+  const long n = ++g_calls;
+  if (g_options.drop_after >= 0 && n > g_options.drop_after) return Fault::Drop;
+  if (g_options.refuse.count(proc)) return Fault::Refuse;
+  if (g_options.stall.count(proc)) return Fault::Stall;
+  if (g_options.garbage.count(proc)) return Fault::Garbage;
+  if (g_options.error.count(proc)) return Fault::Error;
+  if (g_options.script.count(proc)) return Fault::Scripted;
+  return Fault::None;
+}
+
+bool routines_mode() { return g_options.routines; }
+
+void send_garbage(SVCXPRT* xprt) { svc_sendreply(xprt, reinterpret_cast<xdrproc_t>(xdr_garbage), nullptr); }
+
+namespace {
+bool_t xdr_scripted(XDR* x, void* p) {
+  auto* bytes = static_cast<std::vector<char>*>(p);
+  return xdr_opaque(x, bytes->data(), static_cast<u_int>(bytes->size()));
+}
+}  // namespace
+
+void send_scripted(SVCXPRT* xprt, uint32_t proc) {
+  svc_sendreply(xprt, reinterpret_cast<xdrproc_t>(xdr_scripted), reinterpret_cast<char*>(&g_options.script[proc]));
+}
+
+void drop(SVCXPRT* xprt) { shutdown(xprt->xp_fd, SHUT_RDWR); }
+
+}  // namespace telsim
+
+int main(int argc, char** argv) {
+  using telsim::g_options;
+  if (!telsim::parse(argc, argv)) return 2;
+  signal(SIGPIPE, SIG_IGN);  // a caller that hangs up must not end the simulator
+  if (g_options.routines) {
+    if (g_options.db.empty()) {
+      std::fprintf(stderr, "telsim: routines mode needs --db\n");
+      return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(g_options.db, ec);
+    std::string path = std::filesystem::absolute(g_options.db).string();
+    if (path.back() != '/') path += '/';
+    uint32_t status = dbv__win32_recstore_open(path.c_str());
+    if (status != 0) {
+      std::fprintf(stderr, "telsim: cannot open the database in %s (%u)\n", path.c_str(), status);
+      return 3;
+    }
+    if (!kfgr__offline_init3(g_options.country, g_options.language, g_options.base.c_str(), g_options.systype)) {
+      std::fprintf(stderr, "telsim: start-up of the configuration routines failed\n");
+      dbv__win32_recstore_close();
+      return 3;
+    }
+  }
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never reachable from elsewhere
+  socklen_t len = sizeof a;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    std::perror("telsim: socket");
+    return 4;
+  }
+  SVCXPRT* xprt = svctcp_create(fd, 0, 0);
+  if (!xprt) {
+    std::fprintf(stderr, "telsim: cannot serve the socket\n");
+    return 4;
+  }
+  peers::PortMapperPeer mapper;
+  if (!mapper.start()) {
+    std::fprintf(stderr, "telsim: cannot start the port mapper\n");
+    return 4;
+  }
+  for (uint32_t v = g_options.low; v <= g_options.high; ++v) {
+    // Protocol 0: nothing is registered with a port mapper of the machine.
+    if (!svc_register(xprt, 351445, v, telvoprog_10, 0)) {
+      std::fprintf(stderr, "telsim: cannot register version %u\n", v);
+      return 4;
+    }
+    mapper.set(351445, v, IPPROTO_TCP, ntohs(a.sin_port));
+  }
+  std::printf("pmap-udp %u\npmap-tcp %u\nprogram %u\nroutines %u\n", mapper.udp_port(), mapper.tcp_port(),
+              ntohs(a.sin_port), telsim::routine_procedures());
+  std::fflush(stdout);
+  telsim::serve_loop();
+}

@@ -1,0 +1,87 @@
+// The simulator's common answer to every procedure: fault switches first, then the routine of
+// the same method (routines mode) or a deterministic synthetic answer.
+#pragma once
+
+#include <rpc/rpc.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "kfgr/kfgr.h"
+#include "telvo_fill.h"
+
+namespace telsim {
+
+enum class Fault { None, Refuse, Stall, Garbage, Drop, Error, Scripted };
+
+// What the switches say about a call of `proc` (counting it for --drop-after).
+Fault fault_for(uint32_t proc);
+// Routines mode is on.
+bool routines_mode();
+// Sends the answer {ok 2}, which no result union decodes.
+void send_garbage(SVCXPRT* xprt);
+// Sends the --script answer of `proc` as it stands.
+void send_scripted(SVCXPRT* xprt, uint32_t proc);
+// Closes the caller's connection.
+void drop(SVCXPRT* xprt);
+// Number of procedures that the generated table serves through a routine.
+unsigned routine_procedures();
+
+template <class R>
+R* serve(uint32_t proc, svc_req* rq, xdrproc_t xarg, void* argp, xdrproc_t xres, R* area, bool* owned,
+         void (*fill)(R*, telvofill::Rng&, int), void (*routine)(void*, R*)) {
+  const Fault fault = fault_for(proc);
+  switch (fault) {
+    case Fault::Refuse:
+      svcerr_noproc(rq->rq_xprt);
+      return nullptr;
+    case Fault::Stall:
+      return nullptr;
+    case Fault::Garbage:
+      send_garbage(rq->rq_xprt);
+      return nullptr;
+    case Fault::Drop:
+      drop(rq->rq_xprt);
+      return nullptr;
+    case Fault::Scripted:
+      send_scripted(rq->rq_xprt, proc);
+      return nullptr;
+    case Fault::None:
+    case Fault::Error:
+      break;
+  }
+  // The previous answer was sent: release what it owned.
+  if (*owned) xdr_free(xres, reinterpret_cast<char*>(area));
+  std::memset(static_cast<void*>(area), 0, sizeof *area);
+  *owned = false;
+  if (routine && routines_mode() && fault == Fault::None) {
+    routine(argp, area);  // the value points into the routine's own storage
+    return area;
+  }
+  // The seed is the procedure and the argument as this side encodes it again, so the caller
+  // can predict the answer only when both directions of the argument's encoding agree.
+  std::vector<char> bytes;
+  if (xarg) {
+    const u_long size = xdr_sizeof(xarg, argp);
+    bytes.resize(size);
+    XDR x;
+    xdrmem_create(&x, bytes.data(), static_cast<u_int>(size), XDR_ENCODE);
+    if (!xarg(&x, argp)) bytes.clear();
+  }
+  telvofill::Rng r{telvofill::seed_of(proc, bytes.data(), bytes.size())};
+  fill(area, r, fault == Fault::Error ? 0 : 1);  // --error: the error arm
+  *owned = true;
+  return area;
+}
+
+template <class T, class R>
+void from_routine(const kfgr_result_t<T>& r, R* out, T* value, kfgr_errorinfo_t* error) {
+  out->ok = r.ok ? 1 : 0;
+  if (r.ok)
+    *value = r.value;
+  else
+    *error = r.errorinfo;
+}
+
+}  // namespace telsim

@@ -1,0 +1,36 @@
+// The configuration routines the pages call, through a table that tests fill with fakes. Every
+// entry is called after `open` (the per-request database of the program); the program installs
+// the table, the default entries are the routines' exports.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "kfgr/web_later.h"
+
+namespace web {
+
+struct Routines {
+  // Opens the database for the request (1), 0 when it cannot be opened.
+  std::function<int()> open = [] { return 1; };
+  std::function<kfgr_result_t<uint32_t>(const char login[8])> uid_get;
+  std::function<kfgr_result_t<kfgr_web_userinfo_t>(uint32_t uid)> userinfo3_get;
+  std::function<kfgr_result_t<vs_sessionperminfo_t>(uint32_t uid, uint32_t category)> sessionperminfo_get;
+  std::function<kfgr_result_t<kfgr_web_userinfo_t>(uint32_t acting_uid, kfgr_web_userinfo_t info)> user_create3;
+};
+
+// The routines' exports.
+Routines kfgr_routines();
+// The table the pages use (the exports until the program sets another).
+const Routines& routines();
+void set_routines(Routines table);
+
+// Permission categories of the session permission look-up.
+constexpr uint32_t kCategoryUserManagement = 11;
+constexpr uint32_t kCategoryPortal = 17;
+
+// The permission word of `uid` for `category`: the answer's first word, 0 when the look-up
+// fails or the database cannot be opened.
+uint32_t session_permission(uint32_t uid, uint32_t category);
+
+}  // namespace web

@@ -1,0 +1,23 @@
+// The first administrator of a configuration database: created once, in the built-in group
+// with full rights, when no user of such a group exists. Only the MD5 digest of the password
+// is stored; the password is handed back once for the caller to show.
+#pragma once
+
+#include <string>
+
+#include "web/request_db.h"
+
+namespace web {
+
+enum class BootstrapResult { kCreated, kExists, kFailed };
+
+// Opens (creating from factory defaults when missing) the database, and creates `login` with
+// `password` (a generated one of 16 characters when empty) unless an administrator exists.
+// kCreated sets *password_out; kFailed sets *message.
+BootstrapResult bootstrap_administrator(RequestDatabase& database, const std::string& login, const std::string& password,
+                                        std::string* password_out, std::string* message);
+
+// A password of `length` letters and digits drawn from getrandom.
+std::string generate_password(size_t length);
+
+}  // namespace web

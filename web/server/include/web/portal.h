@@ -1,0 +1,57 @@
+// The session handler and the portal pages it serves itself: the login form, the start and
+// session framesets, the top bar, the navigation page, the summary page and the status page.
+//
+// Identity comes only from the session cookie: the handler sets the request variable "uid" to
+// the session's user id ("0x%08X"), so a "uid" sent by the client never names a session.
+// Login keeps the challenge-response form: the page's challenge (bound to a pre-login cookie,
+// used once) is combined in the browser with the MD5 digest of the password; the server
+// compares MD5(challenge + stored digest) in constant time. A stored digest that is not 32
+// hexadecimal characters (users made by number-range assignment have none) never logs in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "httpkit/server.h"
+#include "web/sessions.h"
+
+namespace web {
+
+constexpr const char* kSessionCookie = "zuzo_sid";
+constexpr const char* kPreLoginCookie = "zuzo_pre";
+
+// The value of a cookie of the request ("" when absent).
+std::string cookie_value(const httpkit::Request& request, const std::string& name);
+// MD5 of a text, 32 lower-case hexadecimal characters.
+std::string md5_hex(const std::string& text);
+
+class Portal {
+ public:
+  explicit Portal(SessionStore& sessions) : sessions_(sessions) {}
+
+  // The first handler of the chain: 1 when it answered the request, 0 to pass it on.
+  int handle(httpkit::Request& request);
+  // The session of the request's cookie (null when none or expired), without publishing it.
+  Session* session_of(const httpkit::Request& request);
+  // Forgets the request's session (called when a request ends).
+  void end_request();
+
+ private:
+  int handle_session(httpkit::Request& request, Session& session);
+  int handle_login(httpkit::Request& request);
+  bool login_check(httpkit::Request& request, const std::string& user, uint32_t* uid, uint32_t* language);
+
+  void login_page(httpkit::Request& request);
+  void frameset_login(httpkit::Request& request);
+  void frameset_session(httpkit::Request& request, const Session& session);
+  void top_bar(httpkit::Request& request, const Session* session);
+  void home_left(httpkit::Request& request);
+  void summary(httpkit::Request& request, const Session& session);
+  void status_page(httpkit::Request& request, const Session& session);
+
+  SessionStore& sessions_;
+  PageSession current_;
+  std::string notice_;  // a login-form notice for the request being answered
+};
+
+}  // namespace web

@@ -1,0 +1,97 @@
+// Sessions and login challenges, in memory only. A session is found by a random 128-bit token
+// that travels in an HttpOnly, SameSite=Strict cookie (never by the user's id); it ends after a
+// time without requests, after a time since login, or at logout. Login challenges are bound to
+// a pre-login cookie, used once and dropped after their life. Failed logins lock the login name
+// and the client address for a while, longer each time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "httpkit/scheduler.h"
+#include "web/controls.h"
+
+namespace web {
+
+struct SessionSettings {
+  std::chrono::seconds idle{30 * 60};
+  std::chrono::seconds absolute{12 * 60 * 60};
+  std::chrono::seconds challenge_life{2 * 60};
+  size_t max_challenges = 1024;
+  size_t max_sessions = 1024;
+  // Failures in a row that lock a login name or an address, and the first lock's length (each
+  // further lock lasts twice as long).
+  int failures_to_lock = 5;
+  std::chrono::seconds first_lock{30};
+};
+
+struct Session {
+  std::string token;
+  PageSession page;  // user id, language, form token
+  std::string login;
+  std::string peer;
+  std::string path;
+  std::chrono::steady_clock::time_point created, last_access;
+  std::time_t login_time = 0, last_access_time = 0;  // wall clock, for the status page
+};
+
+// A random token of `bytes` bytes in lower-case hexadecimal (from getrandom).
+std::string random_hex(size_t bytes);
+
+class SessionStore {
+ public:
+  explicit SessionStore(httpkit::Clock clock = httpkit::steady_clock(), SessionSettings settings = {})
+      : clock_(std::move(clock)), settings_(settings) {}
+
+  // A new session with a new token (and form token).
+  Session& create(uint32_t uid, uint32_t language, const std::string& login, const std::string& peer,
+                  const std::string& path);
+  // The live session of a token, its last access set to now; null (and the session dropped)
+  // when the token is unknown or the session has expired.
+  Session* find(const std::string& token);
+  // Ends a session; false when the token names none.
+  bool remove(const std::string& token);
+  // Live sessions, oldest first.
+  std::vector<const Session*> sessions();
+
+  // A fresh challenge (32 hexadecimal characters) for the pre-login key, replacing its old one.
+  std::string issue_challenge(const std::string& key);
+  // Takes the key's challenge (used once); none when absent or expired.
+  std::optional<std::string> take_challenge(const std::string& key);
+
+  // Seconds until the login name or the address may try again (0: not locked).
+  int64_t locked_for(const std::string& login, const std::string& peer);
+  void login_failed(const std::string& login, const std::string& peer);
+  void login_succeeded(const std::string& login, const std::string& peer);
+
+  const SessionSettings& settings() const { return settings_; }
+
+ private:
+  struct Challenge {
+    std::string text;
+    std::chrono::steady_clock::time_point created;
+  };
+  struct Lock {
+    int failures = 0;
+    std::chrono::seconds next_length{0};
+    std::chrono::steady_clock::time_point until{};
+  };
+  bool expired(const Session& session, std::chrono::steady_clock::time_point now) const;
+  void drop_expired();
+  void fail(const std::string& key);
+  int64_t remaining(const std::string& key, std::chrono::steady_clock::time_point now);
+
+  httpkit::Clock clock_;
+  SessionSettings settings_;
+  std::map<std::string, std::unique_ptr<Session>> sessions_;
+  std::map<std::string, Challenge> challenges_;
+  std::map<std::string, Lock> locks_;
+};
+
+}  // namespace web

@@ -1,0 +1,442 @@
+#include "web/portal.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "web/controls.h"
+#include "web/escape.h"
+#include "web/request_db.h"
+#include "web/routines.h"
+#include "web/texts.h"
+#include "web/writer.h"
+
+namespace web {
+
+namespace {
+
+void put(httpkit::Request& request, const std::string& text) { request.write_block(text.data(), text.size()); }
+
+std::string id_text(uint32_t id) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08X", id);
+  return buffer;
+}
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool is_hex_token(const std::string& text, size_t length) {
+  if (text.size() != length) return false;
+  for (char c : text)
+    if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string cookie_header(const std::string& name, const std::string& value, bool expire = false) {
+  return name + "=" + value + "; Path=/; HttpOnly; SameSite=Strict" + (expire ? "; Max-Age=0" : "");
+}
+
+// The help folder of a language code ("" for a language without one).
+std::string help_folder(uint32_t language) {
+  static const char* const kFolders[] = {"", "de/", "en/", "fr/", "it/", "es/", "dk/", "nl/", "fi/", "ru/", "sv/", "", "pt/"};
+  if (language == 0) language = 1;
+  return language < 13 ? kFolders[language] : "";
+}
+
+std::string icon_events(const std::string& image) {
+  return " ONMOUSEUP=\"if(window.set)set('" + image + "')\" ONMOUSEDOWN=\"if(window.dwn)dwn('" + image +
+         "')\" ONMOUSEOUT=\"if(window.res)res('" + image + "')\" ONMOUSEOVER=\"if(window.set)set('" + image + "')\"";
+}
+
+}  // namespace
+
+std::string cookie_value(const httpkit::Request& request, const std::string& name) {
+  std::string header = request.header("Cookie");
+  size_t at = 0;
+  while (at < header.size()) {
+    size_t end = header.find(';', at);
+    if (end == std::string::npos) end = header.size();
+    std::string pair = header.substr(at, end - at);
+    size_t first = pair.find_first_not_of(' ');
+    if (first != std::string::npos) pair = pair.substr(first);
+    size_t eq = pair.find('=');
+    if (eq != std::string::npos && pair.compare(0, eq, name) == 0) return pair.substr(eq + 1);
+    at = end + 1;
+  }
+  return "";
+}
+
+std::string md5_hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+Session* Portal::session_of(const httpkit::Request& request) {
+  std::string token = cookie_value(request, kSessionCookie);
+  return is_hex_token(token, 32) ? sessions_.find(token) : nullptr;
+}
+
+void Portal::end_request() { set_current_page_session(nullptr); }
+
+int Portal::handle(httpkit::Request& request) {
+  try {
+    if (request.is_head()) {
+      request.set_header("Last-Modified", "Mon, 01 Jul 2003 00:00:00 GMT");
+      request.done(200);
+      return 1;
+    }
+    Session* session = session_of(request);
+    if (session) {
+      current_ = session->page;
+      set_current_page_session(&current_);
+      request.set_var("uid", id_text(session->page.uid));
+    } else {
+      set_current_page_session(nullptr);
+      request.set_var("uid", "");
+    }
+    const std::string& path = request.path();
+    for (const char* folder : {"/images/", "/jscripts/", "/css/", "/help/"})
+      if (starts_with(path, folder)) return 0;
+
+    // A form of another site never acts in a logged-in browser. Browsers send "null" as the
+    // origin of our own forms, because our pages send no referrer; the session cookie (never
+    // sent by another site) and the form token guard those.
+    if (request.is_post()) {
+      std::string origin = request.header("Origin");
+      if (!origin.empty() && origin != "null" && origin != "http://" + request.header("Host")) {
+        request.error(403, "Cross-site request refused");
+        return 1;
+      }
+    }
+    if (path.find("/home-left.html") != std::string::npos) return home_left(request), 1;
+    if (path.find("/top-bar.html") != std::string::npos) return top_bar(request, session), 1;
+    if (path.find("/login.html") != std::string::npos) return login_page(request), 1;
+    if (path == "/auth.html") return request.redirect("/"), 1;
+    if (request.find_var("logout") && session) {
+      // Logout needs the session's form token, so another site cannot log the user out.
+      if (csrf_valid(request)) {
+        sessions_.remove(session->token);
+        set_current_page_session(nullptr);
+        request.set_header("Set-Cookie", cookie_header(kSessionCookie, "", true));
+      }
+      request.redirect("/");
+      return 1;
+    }
+    if (session) return handle_session(request, *session);
+    return handle_login(request);
+  } catch (const DatabaseBusy&) {
+    request.error(503, "Configuration database busy");
+    return 1;
+  }
+}
+
+int Portal::handle_session(httpkit::Request& request, Session& session) {
+  const std::string& path = request.path();
+  if (path.find("/summary.html") != std::string::npos) return summary(request, session), 1;
+  if (path == "/") return frameset_session(request, session), 1;
+  if (path == "/status.html") return status_page(request, session), 1;
+  return 0;
+}
+
+int Portal::handle_login(httpkit::Request& request) {
+  const std::string* user = request.find_var("user");
+  const std::string* login = request.find_var("login");
+  if (!user || !login) return frameset_login(request), 1;
+  if (user->empty() || login->empty()) return login_page(request), 1;
+
+  std::string name = user->substr(0, 8);
+  if (int64_t wait = sessions_.locked_for(name, request.peer()); wait > 0) {
+    // Locked: the password is not looked at, and the challenge is used up.
+    sessions_.take_challenge(cookie_value(request, kPreLoginCookie));
+    notice_ = "Too many failed logins. Please wait " + std::to_string(wait) + " seconds and retry.";
+    login_page(request);
+    return 1;
+  }
+  uint32_t uid = 0, language = 0;
+  if (!login_check(request, name, &uid, &language)) {
+    request.set_var("error", "verify");
+    login_page(request);
+    return 1;
+  }
+  Session& session = sessions_.create(uid, language, name, request.peer(), request.path());
+  request.set_header("Set-Cookie", cookie_header(kSessionCookie, session.token));
+  request.redirect("/");
+  return 1;
+}
+
+bool Portal::login_check(httpkit::Request& request, const std::string& user, uint32_t* uid, uint32_t* language) {
+  std::optional<std::string> challenge = sessions_.take_challenge(cookie_value(request, kPreLoginCookie));
+  if (!challenge) return false;
+  const Routines& r = routines();
+  bool good = false;
+  if (r.open() && r.uid_get && r.userinfo3_get) {
+    char name[8] = {};
+    std::memcpy(name, user.data(), std::min<size_t>(8, user.size()));
+    auto found = r.uid_get(name);
+    if (found.ok && found.value != 0) {
+      auto record = r.userinfo3_get(found.value);
+      if (record.ok) {
+        std::string stored(record.value.pwcrypted, strnlen(record.value.pwcrypted, sizeof record.value.pwcrypted));
+        stored = lower(stored);
+        // No digest (or no valid one) never logs in, whatever is sent.
+        if (is_hex_token(stored, 32)) {
+          std::string expected = md5_hex(*challenge + stored);
+          std::string given = lower(request.get_var("login"));
+          good = given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
+        }
+        if (good) {
+          *uid = found.value;
+          *language = record.value.language > 0 ? static_cast<uint32_t>(record.value.language) : 0;
+        }
+      }
+    }
+  }
+  if (good) sessions_.login_succeeded(user, request.peer());
+  else sessions_.login_failed(user, request.peer());
+  return good;
+}
+
+void Portal::login_page(httpkit::Request& request) {
+  const uint32_t language = kLanguageGerman;
+  std::string key = cookie_value(request, kPreLoginCookie);
+  if (!is_hex_token(key, 32)) {
+    key = random_hex(16);
+    request.set_header("Set-Cookie", cookie_header(kPreLoginCookie, key));
+  }
+  std::string challenge = sessions_.issue_challenge(key);
+
+  PageHead head;
+  page_write_head(request, head);
+  page_write_script_start(request);
+  page_write_file(request, "/jscripts/crypt2.js");
+  page_write_script_end(request);
+  page_write_noscript(request, language);
+  put(request, "<CENTER>\n");
+  page_write_form_start(request, "FormUser", "POST", "/summary.html", "return crypt()");
+  page_write_hidden(request, "login", challenge);
+  put(request, "<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='50%'>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
+  put(request, std::string("<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>") + page_text(language, 383) +
+                   "</B></P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
+  std::string error;
+  if (!notice_.empty()) error = html_escape(notice_);
+  else if (request.find_var("error")) error = page_text(language, 385);
+  notice_.clear();
+  if (!error.empty())
+    put(request, "<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>" + error + "</B></P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
+  page_write_label_cell(request, page_text(language, 386), "EEF5F8");
+  put(request, "<INPUT TYPE=TEXT NAME='user' SIZE='20' MAXLENGTH='8'></TD></TR>\n");
+  page_write_label_cell(request, page_text(language, 356), "EEF5F8");
+  put(request, "<INPUT TYPE=PASSWORD NAME='password' SIZE='20' MAXLENGTH='32'></TD></TR>\n");
+  put(request, "<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
+  put(request, std::string("<TR>\n<TD COLSPAN=2 ALIGN=center><INPUT TYPE='SUBMIT' NAME='ButtonOK' VALUE='") +
+                   page_text(language, 6) + "' STYLE='WIDTH:90px'></TD></TR>\n");
+  put(request, "<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
+  put(request, "<TR>\n<TD COLSPAN=2 ALIGN=center><IMG SRC='/images/system.jpg' ALT='System'></TD></TR>\n</TABLE>\n");
+  page_write_form_end(request);
+  put(request, "</CENTER>\n");
+  page_write_script_start(request);
+  put(request,
+      "var submitted=false;\nfunction crypt() {\n if (submitted==true)\n   return false;\n"
+      " pwmd5 = MD5(document.FormUser.password.value);\n str = document.FormUser.login.value+pwmd5;\n"
+      " document.FormUser.login.value = MD5(str);\n document.FormUser.password.value  = '';\n submitted=true;\n}\n"
+      "document.FormUser.user.focus();\n");
+  page_write_script_end(request);
+  page_write_end(request);
+}
+
+void Portal::frameset_login(httpkit::Request& request) {
+  page_write_frameset(request, "/top-bar.html?ButtonSummary=0", "/home-left.html", "/login.html", kLanguageEnglish);
+}
+
+void Portal::frameset_session(httpkit::Request& request, const Session& session) {
+  std::string uid = id_text(session.page.uid);
+  std::string top = "/top-bar.html?uid=" + uid;
+  if (const std::string* aatt = request.find_var("aattSesId")) top += "&aattSesId=" + url_component(*aatt);
+  top += "&ButtonSummary=0";
+  page_write_frameset(request, top, "/home-left.html", "/summary.html?uid=" + uid, session.page.language);
+}
+
+void Portal::top_bar(httpkit::Request& request, const Session* session) {
+  const uint32_t language = session ? session->page.language : 1;
+  const uint32_t portal_language = session ? session->page.language : kLanguageEnglish;
+  const std::string uid = id_text(session ? session->page.uid : 0);
+  std::string aatt;
+  if (const std::string* value = request.find_var("aattNewSesId")) aatt = "&aattSesId=" + url_component(*value);
+  const std::string summary_url = "/?uid=" + uid + aatt;
+  const std::string logout_url =
+      "/?logout&uid=" + uid + (session ? "&csrf=" + url_component(session->page.csrf) : std::string()) + aatt;
+  const bool show_summary = !starts_with(request.get_var("ButtonSummary"), "0");
+  const bool show_logout = session != nullptr;
+  const std::string folder = help_folder(language);
+
+  PageHead head;
+  head.body = false;
+  page_write_head(request, head);
+  put(request, "</HEAD>\n<BODY BGCOLOR='FFFFFF' STYLE='margin: 0pt;'>\n");
+  page_write_script_start(request);
+  if (show_summary) put(request, "\nfunction FunctionSummary()\n{\n   parent.location.href='" + js_escape(summary_url) + "';\n}\n");
+  if (show_logout)
+    put(request, "\nfunction FunctionLogout()\n{\n   if (confirm('" + js_escape(page_text(language, 384)) +
+                     "'))\n      parent.location.href='" + js_escape(logout_url) + "';\n}\n");
+  put(request,
+      "\nfunction FunctionHelp()\n{\n"
+      "   var path = self.location.pathname;\n"
+      "   try { if (parent.FrameBase) path = parent.FrameBase.location.pathname; } catch (e) {}\n"
+      "   if (/^\\/(email|qos|md|wml|ipr)/.test(path)) path = 'no-help.html';\n"
+      "   path = path.replace(/^\\//, '').replace(/\\//g, '-');\n"
+      "   var help = window.open('/help/" + js_escape(folder) + "' + path, 'Help', 'width=700,height=500,resizable=yes,scrollbars=yes');\n"
+      "   help.focus();\n}\n"
+      "\nfunction FunctionHelpIndex()\n{\n"
+      "   var help = window.open('/help/" + js_escape(folder) + "index.html', 'Help', 'width=700,height=500,resizable=yes,scrollbars=yes');\n"
+      "   help.focus();\n}\n");
+  page_write_script_end(request);
+  put(request, "<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='100%'>\n<TR HEIGHT='50'>\n");
+  put(request, "<TD><IMG SRC='/images/company.gif' ALT='Company' BORDER='0'></TD>\n<TD WIDTH='99%'>&nbsp;</TD>\n");
+  put(request, "<TD>\n<TABLE ALIGN=right CELLPADDING='0' CELLSPACING='0'>\n<TR>\n");
+  auto menu = [&](const char* function, const char* text) {
+    put(request, std::string("<TD><A CLASS='menubar' HREF='") + function + "()'>" + text + "</A></P></TD>\n");
+  };
+  if (show_summary) menu("javascript:FunctionSummary", portal_text(portal_language, 10));
+  menu("javascript:FunctionHelpIndex", portal_text(portal_language, 7));
+  menu("javascript:FunctionHelp", portal_text(portal_language, 6));
+  if (show_logout) menu("javascript:FunctionLogout", portal_text(portal_language, 9));
+  put(request, "</TR>\n</TABLE>\n</TD>\n</TR>\n<TR CLASS='menubar'>\n<TD COLSPAN=3>&nbsp;Tessavo 400 R6.0</TD></TR>\n</TABLE>\n");
+  if (show_summary) {
+    page_write_form_start(request, "FormTemp", "", "no_action", "");
+    page_write_hidden(request, "HiddenMem0", "0");
+    page_write_hidden(request, "HiddenMem1", "0");
+    for (int i = 10; i <= 60; ++i) page_write_hidden(request, "HiddenMem" + std::to_string(i), "");
+    page_write_form_end(request);
+  }
+  page_write_end(request);
+}
+
+void Portal::home_left(httpkit::Request& request) {
+  PageHead head;
+  head.style_sheet = "/css/nav_bar.css";
+  head.script_file = "/jscripts/graphics.js";
+  page_write_head(request, head);
+  page_write_end(request);
+}
+
+void Portal::summary(httpkit::Request& request, const Session& session) {
+  const uint32_t language = session.page.language;
+  const uint32_t uid = session.page.uid;
+  const uint32_t word = session_permission(uid, kCategoryPortal);
+  struct Icon {
+    std::string image, link, caption, picture;
+  };
+  std::vector<Icon> icons;
+  int places = 0;
+  for (uint32_t bit : {0x4u, 0x2u, 0x1u, 0x100u, 0x1000u})
+    if (word & bit) ++places;
+  places = (places + 2) / 3 * 3;
+  const std::string query = "?uid=" + id_text(uid);
+  if (word & 0x4) {
+    uint32_t um = session_permission(uid, kCategoryUserManagement);
+    bool own_data = um != kUmFull && um != kUmSupervisor && umuperm_admits(um, kUmOwnData);
+    icons.push_back({"ImageConfigUM", (own_data ? "/um/users/portalmydata.html" : "/um") + query,
+                     page_text(language, own_data ? 23 : 22), "/images/app_um_off.jpg"});
+  }
+  if (word & 0x1) icons.push_back({"ImageConfigIVM", "/ivm" + query, page_text(language, 168), "/images/app_ivm_off.jpg"});
+  if (word & 0x2) icons.push_back({"ImageConfigACD", "/acd" + query, page_text(language, 337), "/images/app_acd_off.jpg"});
+  if (word & 0x1000) icons.push_back({"ImageConfigRSA", "/rsa" + query, page_text(language, 651), "/images/app_rsa_off.jpg"});
+
+  PageHead head;
+  head.script_file = "/jscripts/graphics.js";
+  page_write_head(request, head);
+  put(request, "<CENTER>\n<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='90%'>\n<TR>\n<TD><P ALIGN=center CLASS='headerbar'>" +
+                   std::string(page_text(language, 330)) + " " + kProductModel + ".</P></TD></TR>\n" +
+                   "<TR>\n<TD>&nbsp;</TD></TR>\n</TABLE>\n");
+  put(request, "<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='90%'>\n");
+  const std::string blank_row = "<TR><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>&nbsp;</TD></TR>\n";
+  size_t next_icon = 0, next_caption = 0;
+  for (int group = 0; group < places / 3; ++group) {
+    put(request, blank_row);
+    put(request, "<TR>\n");
+    for (int cell = 0; cell < 3; ++cell) {
+      if (cell) put(request, "<TD>&nbsp;</TD>\n");
+      if (next_icon < icons.size()) {
+        const Icon& icon = icons[next_icon++];
+        put(request, "<TD ALIGN=center><A HREF='" + html_escape(icon.link) + "' TARGET='_parent'" + icon_events(icon.image) +
+                         "><IMG SRC='" + icon.picture + "' NAME='" + icon.image + "' WIDTH='101' HEIGHT='90' ALT='" +
+                         kProductModel + "' BORDER='0'></A></TD>\n");
+      } else {
+        put(request, "<TD ALIGN=center><IMG SRC='/images/app_empty.jpg' NAME='ImageEmpty' WIDTH='101' HEIGHT='90' ALT=''></TD>\n");
+      }
+    }
+    put(request, "</TR>\n");
+    put(request, blank_row);
+    put(request, "<TR>\n");
+    for (int cell = 0; cell < 3; ++cell) {
+      if (cell) put(request, "<TD>&nbsp;</TD>\n");
+      if (next_caption < icons.size()) put(request, "<TD ALIGN=center><B>" + icons[next_caption++].caption + "</B></TD>\n");
+      else put(request, "<TD>&nbsp;</TD>\n");
+    }
+    put(request, "</TR>\n");
+  }
+  put(request, "</TABLE></CENTER>\n");
+  page_write_script_start(request);
+  page_write_file(request, "/jscripts/navigation.js");
+  page_write_script_end(request);
+  page_write_end(request);
+}
+
+void Portal::status_page(httpkit::Request& request, const Session& session) {
+  // The list of who is logged in, from where, is for full user management only.
+  if (session_permission(session.page.uid, kCategoryUserManagement) != kUmFull) {
+    request.error(403, "Access denied");
+    return;
+  }
+  PageHead head;
+  page_write_head(request, head);
+  put(request,
+      "<TABLE CELLPADDING='1' CELLSPACING='0' WIDTH='90%'>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n"
+      "<TR>\n<TD WIDTH='10%'><IMG SRC='/images/pin.gif' ALT='Pin'></TD>\n<TD><P>List of all in ZVK logged in users.</P></TD></TR>\n"
+      "</TABLE>\n");
+  put(request, "<TABLE CELLPADDING='1' CELLSPACING='0' WIDTH='100%'>\n");
+  list_write_cells(request, "",
+                   {{"No.", "", "", 5}, {"Username", "", "", 5}, {"uid", "", "", 5}, {"IP", "", "", 10},
+                    {"URL", "", "", 25}, {"Last Access", "", "", 25}, {"Login Time", "", "", 25}},
+                   true);
+  auto when = [](std::time_t t) {
+    char buffer[64] = {};
+    ctime_r(&t, buffer);
+    std::string text = buffer;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  };
+  std::vector<const Session*> list = sessions_.sessions();
+  int row = 0;
+  for (const Session* s : list) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%4d", row + 1);
+    list_write_cells(request, row % 2 == 0 ? "DBECF5" : "EEF5F8",
+                     {{number, "", "", 0}, {s->login, "", "", 0}, {id_text(s->page.uid), "", "", 0}, {s->peer, "", "", 0},
+                      {s->path, "", "", 0}, {when(s->last_access_time), "", "", 0}, {when(s->login_time), "", "", 0}},
+                     false);
+    ++row;
+  }
+  if (list.empty()) list_write_cells(request, "DBECF5", std::vector<ListCell>(7, ListCell{"-", "", "", 0}), false);
+  put(request, "</TABLE>\n<BR>\n<A HREF='/?uid=" + id_text(session.page.uid) + "'>Portal</A>\n");
+  page_write_end(request);
+}
+
+}  // namespace web

@@ -1,0 +1,147 @@
+#include "web/sessions.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace web {
+
+std::string random_hex(size_t bytes) {
+  std::string raw(bytes, '\0');
+  size_t got = 0;
+  while (got < bytes) {
+    ssize_t n = getrandom(raw.data() + got, bytes - got, 0);
+    if (n < 0) throw std::runtime_error("getrandom failed");
+    got += static_cast<size_t>(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : raw) {
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out;
+}
+
+bool SessionStore::expired(const Session& s, std::chrono::steady_clock::time_point now) const {
+  return now - s.last_access >= settings_.idle || now - s.created >= settings_.absolute;
+}
+
+void SessionStore::drop_expired() {
+  auto now = clock_();
+  for (auto it = sessions_.begin(); it != sessions_.end();)
+    it = expired(*it->second, now) ? sessions_.erase(it) : std::next(it);
+  for (auto it = challenges_.begin(); it != challenges_.end();)
+    it = now - it->second.created >= settings_.challenge_life ? challenges_.erase(it) : std::next(it);
+}
+
+Session& SessionStore::create(uint32_t uid, uint32_t language, const std::string& login, const std::string& peer,
+                              const std::string& path) {
+  drop_expired();
+  if (sessions_.size() >= settings_.max_sessions) {
+    // Room for the new login: the session idle longest goes.
+    auto oldest = std::min_element(sessions_.begin(), sessions_.end(), [](const auto& a, const auto& b) {
+      return a.second->last_access < b.second->last_access;
+    });
+    sessions_.erase(oldest);
+  }
+  auto session = std::make_unique<Session>();
+  session->token = random_hex(16);
+  session->page.uid = uid;
+  session->page.language = language ? language : 1;
+  session->page.csrf = random_hex(16);
+  session->login = login;
+  session->peer = peer;
+  session->path = path;
+  session->created = session->last_access = clock_();
+  session->login_time = session->last_access_time = std::time(nullptr);
+  Session& result = *session;
+  sessions_[session->token] = std::move(session);
+  return result;
+}
+
+Session* SessionStore::find(const std::string& token) {
+  auto it = sessions_.find(token);
+  if (it == sessions_.end()) return nullptr;
+  auto now = clock_();
+  if (expired(*it->second, now)) {
+    sessions_.erase(it);
+    return nullptr;
+  }
+  it->second->last_access = now;
+  it->second->last_access_time = std::time(nullptr);
+  return it->second.get();
+}
+
+bool SessionStore::remove(const std::string& token) { return sessions_.erase(token) > 0; }
+
+std::vector<const Session*> SessionStore::sessions() {
+  drop_expired();
+  std::vector<const Session*> out;
+  for (const auto& [token, session] : sessions_) out.push_back(session.get());
+  std::sort(out.begin(), out.end(), [](const Session* a, const Session* b) { return a->created < b->created; });
+  return out;
+}
+
+std::string SessionStore::issue_challenge(const std::string& key) {
+  drop_expired();
+  if (challenges_.size() >= settings_.max_challenges && !challenges_.count(key)) {
+    auto oldest = std::min_element(challenges_.begin(), challenges_.end(), [](const auto& a, const auto& b) {
+      return a.second.created < b.second.created;
+    });
+    challenges_.erase(oldest);
+  }
+  Challenge& c = challenges_[key];
+  c.text = random_hex(16);
+  c.created = clock_();
+  return c.text;
+}
+
+std::optional<std::string> SessionStore::take_challenge(const std::string& key) {
+  auto it = challenges_.find(key);
+  if (it == challenges_.end()) return std::nullopt;
+  Challenge c = it->second;
+  challenges_.erase(it);
+  if (clock_() - c.created >= settings_.challenge_life) return std::nullopt;
+  return c.text;
+}
+
+int64_t SessionStore::remaining(const std::string& key, std::chrono::steady_clock::time_point now) {
+  auto it = locks_.find(key);
+  if (it == locks_.end() || it->second.until <= now) return 0;
+  return std::chrono::duration_cast<std::chrono::seconds>(it->second.until - now).count() + 1;
+}
+
+int64_t SessionStore::locked_for(const std::string& login, const std::string& peer) {
+  auto now = clock_();
+  return std::max(remaining("u:" + login, now), remaining("a:" + peer, now));
+}
+
+void SessionStore::fail(const std::string& key) {
+  // The table stays bounded: entries that hold no lock and no recent failure can go.
+  if (locks_.size() > 4096) {
+    auto now = clock_();
+    for (auto it = locks_.begin(); it != locks_.end();)
+      it = it->second.until <= now && it->second.failures == 0 ? locks_.erase(it) : std::next(it);
+  }
+  Lock& lock = locks_[key];
+  if (lock.next_length.count() == 0) lock.next_length = settings_.first_lock;
+  if (++lock.failures >= settings_.failures_to_lock) {
+    lock.until = clock_() + lock.next_length;
+    lock.next_length *= 2;
+    lock.failures = 0;
+  }
+}
+
+void SessionStore::login_failed(const std::string& login, const std::string& peer) {
+  fail("u:" + login);
+  fail("a:" + peer);
+}
+
+void SessionStore::login_succeeded(const std::string& login, const std::string& peer) {
+  locks_.erase("u:" + login);
+  locks_.erase("a:" + peer);
+}
+
+}  // namespace web

@@ -1,0 +1,70 @@
+"""A small W3C WebDriver client over the standard library: JSON over HTTP to chromedriver."""
+import base64
+import json
+import urllib.error
+import urllib.request
+
+ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class Session:
+    def __init__(self, driver_url, capabilities):
+        self.base = driver_url.rstrip('/')
+        value = self._call('POST', '/session', {'capabilities': capabilities})
+        self.id = value['sessionId']
+        self.path = '/session/' + self.id
+
+    def _call(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={'Content-Type': 'application/json'})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as response:
+                answer = json.loads(response.read() or b'{}')
+        except urllib.error.HTTPError as error:
+            answer = json.loads(error.read() or b'{}')
+            value = answer.get('value', {})
+            raise WebDriverError('%s %s: %s: %s' % (method, path, value.get('error'), value.get('message', '')[:300]))
+        return answer.get('value')
+
+    def call(self, method, path='', body=None):
+        return self._call(method, self.path + path, body)
+
+    def implicit_wait(self, ms):
+        self.call('POST', '/timeouts', {'implicit': ms, 'pageLoad': 30000, 'script': 10000})
+
+    def go(self, url):
+        self.call('POST', '/url', {'url': url})
+
+    def find(self, css):
+        return self.call('POST', '/element', {'using': 'css selector', 'value': css})[ELEMENT]
+
+    def find_xpath(self, xpath):
+        return self.call('POST', '/element', {'using': 'xpath', 'value': xpath})[ELEMENT]
+
+    def type(self, element, text):
+        self.call('POST', '/element/%s/value' % element, {'text': text})
+
+    def click(self, element):
+        self.call('POST', '/element/%s/click' % element, {})
+
+    def frame(self, name=None):
+        """Switches to the top document (None) or to the frame named `name` of the current one."""
+        target = None if name is None else {ELEMENT: self.find("frame[name='%s'],iframe[name='%s']" % (name, name))}
+        self.call('POST', '/frame', {'id': target})
+
+    def script(self, source, *args):
+        return self.call('POST', '/execute/sync', {'script': source, 'args': list(args)})
+
+    def screenshot(self):
+        return base64.b64decode(self.call('GET', '/screenshot'))
+
+    def close(self):
+        try:
+            self.call('DELETE')
+        except (WebDriverError, OSError):
+            pass

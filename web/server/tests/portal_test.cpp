@@ -1,0 +1,408 @@
+// Sessions and login: the session store on a moved clock, and the portal through the program
+// over real sockets with fake routines.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "http_client.h"
+#include "web/bootstrap.h"
+#include "web/portal.h"
+#include "web/program.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The run of lower-case hexadecimal digits right after `marker` ("" when the marker is absent).
+std::string hex_after(const std::string& text, const std::string& marker) {
+  size_t at = text.find(marker);
+  if (at == std::string::npos) return "";
+  at += marker.size();
+  size_t end = at;
+  while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end])) && !std::isupper(static_cast<unsigned char>(text[end])))
+    ++end;
+  return text.substr(at, end - at);
+}
+
+// A steady clock that tests move by hand.
+struct FakeClock {
+  std::atomic<int64_t> offset_s{0};
+  httpkit::Clock clock() {
+    auto base = std::chrono::steady_clock::now();
+    return [this, base] { return base + std::chrono::seconds(offset_s.load()); };
+  }
+  void advance(std::chrono::seconds s) { offset_s += s.count(); }
+};
+
+TEST(SessionStore, TokensAreRandomAndSessionsExpire) {
+  FakeClock clock;
+  web::SessionStore store(clock.clock());
+  web::Session& a = store.create(5, 2, "alice", "127.0.0.1", "/summary.html");
+  std::string token_a = a.token, csrf_a = a.page.csrf;
+  std::string token_b = store.create(5, 2, "alice", "127.0.0.1", "/summary.html").token;
+  EXPECT_EQ(token_a.size(), 32u);
+  EXPECT_NE(token_a, token_b);
+  EXPECT_NE(token_a, csrf_a);
+
+  // Idle: each request moves the idle limit on, up to the absolute limit.
+  for (int i = 0; i < 35; ++i) {
+    clock.advance(20min);
+    ASSERT_NE(store.find(token_a), nullptr) << i;
+  }
+  clock.advance(20min);  // 12 h 0 min since login
+  EXPECT_EQ(store.find(token_a), nullptr);
+  EXPECT_EQ(store.find(token_b), nullptr);  // idle for 12 hours
+
+  std::string token_c = store.create(6, 2, "bob", "127.0.0.1", "/").token;
+  clock.advance(29min);
+  EXPECT_NE(store.find(token_c), nullptr);
+  clock.advance(30min);
+  EXPECT_EQ(store.find(token_c), nullptr);
+  EXPECT_EQ(store.find("unknown"), nullptr);
+}
+
+TEST(SessionStore, ChallengesAreUsedOnceAndExpire) {
+  FakeClock clock;
+  web::SessionStore store(clock.clock());
+  std::string first = store.issue_challenge("k");
+  std::string second = store.issue_challenge("k");
+  EXPECT_EQ(second.size(), 32u);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(store.take_challenge("k"), second);
+  EXPECT_EQ(store.take_challenge("k"), std::nullopt);
+  store.issue_challenge("k");
+  clock.advance(2min);
+  EXPECT_EQ(store.take_challenge("k"), std::nullopt);
+  EXPECT_EQ(store.take_challenge("other"), std::nullopt);
+}
+
+TEST(SessionStore, FailuresLockTheNameAndTheAddressLongerEachTime) {
+  FakeClock clock;
+  web::SessionStore store(clock.clock());
+  for (int i = 0; i < 4; ++i) store.login_failed("admin", "127.0.0.1");
+  EXPECT_EQ(store.locked_for("admin", "10.0.0.9"), 0);
+  store.login_failed("admin", "127.0.0.1");
+  EXPECT_GT(store.locked_for("admin", "10.0.0.9"), 0);  // by name
+  EXPECT_GT(store.locked_for("bob", "127.0.0.1"), 0);   // by address
+  clock.advance(31s);
+  EXPECT_EQ(store.locked_for("admin", "127.0.0.1"), 0);
+  for (int i = 0; i < 5; ++i) store.login_failed("admin", "127.0.0.1");
+  clock.advance(31s);
+  EXPECT_GT(store.locked_for("admin", "127.0.0.1"), 0);  // the second lock lasts 60 s
+  clock.advance(30s);
+  EXPECT_EQ(store.locked_for("admin", "127.0.0.1"), 0);
+  store.login_succeeded("admin", "127.0.0.1");
+  EXPECT_EQ(store.locked_for("admin", "127.0.0.1"), 0);
+}
+
+// The users of the fake routines.
+struct FakeUser {
+  uint32_t uid;
+  std::string digest;
+  uint32_t um_word;
+  uint32_t portal_word;
+};
+
+class Portal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zuzo-portal.XXXXXX";
+    root_ = mkdtemp(tmpl);
+    options_.dbpath = root_ + "/db/";
+    options_.webroot = root_ + "/web";
+    fs::create_directories(root_ + "/web/jscripts");
+    users_["admin"] = {1, web::md5_hex("S3cret-pw"), 32766, 0x1007};
+    users_["bob"] = {2, web::md5_hex("bobs-pw"), 6144, 0x4};
+    users_["nopw"] = {3, "", 32766, 0x4};
+    users_["badpw"] = {4, "not a digest at all, 32 chars..", 32766, 0x4};
+
+    web::Routines routines;
+    routines.uid_get = [this](const char login[8]) {
+      kfgr_result_t<uint32_t> r;
+      auto it = users_.find(std::string(login, strnlen(login, 8)));
+      r.value = it == users_.end() ? 0 : it->second.uid;
+      return r;
+    };
+    routines.userinfo3_get = [this](uint32_t uid) {
+      kfgr_result_t<kfgr_web_userinfo_t> r;
+      r.ok = 0;
+      for (const auto& [name, user] : users_)
+        if (user.uid == uid) {
+          r.ok = 1;
+          r.value.uid = uid;
+          r.value.language = 2;
+          std::memcpy(r.value.pwcrypted, user.digest.data(), std::min<size_t>(32, user.digest.size()));
+        }
+      return r;
+    };
+    routines.sessionperminfo_get = [this](uint32_t uid, uint32_t category) {
+      kfgr_result_t<vs_sessionperminfo_t> r;
+      for (const auto& [name, user] : users_)
+        if (user.uid == uid) r.value.perm1 = category == 11 ? user.um_word : category == 17 ? user.portal_word : 0;
+      return r;
+    };
+    web::ProgramSeams seams;
+    seams.engine = {[](const char*) { return uint32_t(0); }, [] { return uint32_t(0); }, [] { return true; }, [] {}};
+    seams.routines = routines;
+    start(std::move(seams));
+  }
+  void start(web::ProgramSeams seams) {
+    seams.session_clock = clock_.clock();
+    program_ = std::make_unique<web::Program>(options_, scheduler_, std::move(seams));
+    std::string message;
+    httpkit::ServerSettings settings;
+    settings.port = 0;
+    int port = program_->open(settings, &message);
+    ASSERT_GT(port, 0) << message;
+    port_ = static_cast<unsigned>(port);
+    ASSERT_EQ(::pipe(stop_), 0);
+    thread_ = std::thread([this] { program_->server().run({stop_[0]}); });
+  }
+  void TearDown() override {
+    if (thread_.joinable()) {
+      ASSERT_EQ(::write(stop_[1], "x", 1), 1);
+      thread_.join();
+      ::close(stop_[0]);
+      ::close(stop_[1]);
+    }
+    program_.reset();
+    fs::remove_all(root_);
+  }
+
+  httptest::Response get(const std::string& target, const std::string& cookie = "") {
+    return httptest::request(port_, "GET", target, cookie.empty() ? "" : "Cookie: " + cookie + "\r\n");
+  }
+  // The login form: its challenge, and the pre-login cookie it set (or kept).
+  std::pair<std::string, std::string> login_form(const std::string& pre = "") {
+    auto form = get("/login.html", pre);
+    std::string challenge = hex_after(form.body, "NAME='login' VALUE='");
+    std::string cookie = pre;
+    std::string set = form.headers["set-cookie"];
+    if (set.rfind("zuzo_pre=", 0) == 0) cookie = set.substr(0, set.find(';'));
+    return {challenge, cookie};
+  }
+  // What the login form's script sends for a password.
+  static std::string answer(const std::string& challenge, const std::string& password) {
+    return web::md5_hex(challenge + web::md5_hex(password));
+  }
+  httptest::Response post_login(const std::string& pre, const std::string& user, const std::string& login) {
+    return httptest::request(port_, "POST", "/summary.html",
+                             "Cookie: " + pre + "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
+                             "user=" + user + "&login=" + login);
+  }
+  // Logs in through the form; the session cookie ("zuzo_sid=...") or "" on failure.
+  std::string login(const std::string& user, const std::string& password) {
+    auto [challenge, pre] = login_form();
+    auto answered = post_login(pre, user, answer(challenge, password));
+    std::string set = answered.headers["set-cookie"];
+    if (answered.status != 302 || set.rfind("zuzo_sid=", 0) != 0) return "";
+    return set.substr(0, set.find(';'));
+  }
+  std::string csrf_of(const std::string& cookie) {
+    auto bar = get("/top-bar.html", cookie);
+    return hex_after(bar.body, "csrf=");
+  }
+
+  std::string root_;
+  web::Options options_;
+  FakeClock clock_;
+  httpkit::Scheduler scheduler_;
+  std::map<std::string, FakeUser> users_;
+  std::unique_ptr<web::Program> program_;
+  unsigned port_ = 0;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+TEST_F(Portal, LoginGivesARandomHttpOnlyCookieAndTheSummary) {
+  auto [challenge, pre] = login_form();
+  ASSERT_EQ(challenge.size(), 32u);
+  ASSERT_FALSE(pre.empty());
+  auto answered = post_login(pre, "admin", answer(challenge, "S3cret-pw"));
+  EXPECT_EQ(answered.status, 302);
+  EXPECT_EQ(answered.headers["location"], "/");
+  std::string set = answered.headers["set-cookie"];
+  EXPECT_EQ(hex_after(set, "zuzo_sid=").size(), 32u);
+  EXPECT_EQ(set.rfind("zuzo_sid=", 0), 0u);
+  EXPECT_NE(set.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(set.find("SameSite=Strict"), std::string::npos);
+  std::string cookie = set.substr(0, set.find(';'));
+
+  // The same answer again: the challenge is used up.
+  EXPECT_EQ(post_login(pre, "admin", answer(challenge, "S3cret-pw")).status, 200);
+
+  std::string second = login("admin", "S3cret-pw");
+  EXPECT_FALSE(second.empty());
+  EXPECT_NE(second, cookie);
+
+  auto summary = get("/summary.html", cookie);
+  EXPECT_EQ(summary.status, 200);
+  for (const char* icon : {"ImageConfigUM", "ImageConfigIVM", "ImageConfigACD", "ImageConfigRSA"})
+    EXPECT_NE(summary.body.find(icon), std::string::npos) << icon;
+  EXPECT_NE(summary.body.find("/um?uid=0x00000001"), std::string::npos);
+  // 4 icons in 6 places: two empty places.
+  size_t empties = 0;
+  for (size_t at = summary.body.find("NAME='ImageEmpty'"); at != std::string::npos;
+       at = summary.body.find("NAME='ImageEmpty'", at + 1))
+    ++empties;
+  EXPECT_EQ(empties, 2u);
+
+  // The session frameset at "/" with the session's pages.
+  auto frameset = get("/", cookie);
+  EXPECT_NE(frameset.body.find("/summary.html?uid=0x00000001"), std::string::npos);
+}
+
+TEST_F(Portal, WrongLoginsFailAndLock) {
+  struct Case {
+    const char* user;
+    const char* password;
+  };
+  // Unknown user, wrong password, and stored digests that are empty or not a digest.
+  for (const Case& c : {Case{"nobody", "x"}, Case{"admin", "wrong"}, Case{"nopw", ""}, Case{"badpw", "x"}}) {
+    auto [challenge, pre] = login_form();
+    auto answered = post_login(pre, c.user, answer(challenge, c.password));
+    EXPECT_EQ(answered.status, 200) << c.user;
+    EXPECT_NE(answered.body.find("Wrong login data. Please retry."), std::string::npos) << c.user;
+    EXPECT_TRUE(answered.headers["set-cookie"].find("zuzo_sid") == std::string::npos) << c.user;
+  }
+  // An empty stored digest does not log in with the digest of the challenge alone either.
+  auto [challenge, pre] = login_form();
+  EXPECT_EQ(post_login(pre, "nopw", web::md5_hex(challenge)).status, 200);
+  // Nor does a login without the pre-login cookie of its challenge.
+  auto [other_challenge, other_pre] = login_form();
+  EXPECT_EQ(post_login("zuzo_pre=" + std::string(32, 'a'), "admin", answer(other_challenge, "S3cret-pw")).status, 200);
+
+  // Six failures in a row so far from this address: the right password is not even looked at.
+  EXPECT_EQ(login("admin", "S3cret-pw"), "");
+  auto [locked_challenge, locked_pre] = login_form();
+  auto locked = post_login(locked_pre, "admin", answer(locked_challenge, "S3cret-pw"));
+  EXPECT_NE(locked.body.find("Too many failed logins"), std::string::npos);
+  clock_.advance(31s);
+  EXPECT_NE(login("admin", "S3cret-pw"), "");
+}
+
+TEST_F(Portal, ForgedIdsGetNothing) {
+  std::string cookie = login("bob", "bobs-pw");
+  ASSERT_FALSE(cookie.empty());
+  for (const char* target : {"/summary.html?uid=0x00000001", "/summary.html?uid=0x00000002", "/status.html?uid=0x00000001",
+                             "/um/users/view.html?uid=0x00000001"}) {
+    auto page = get(target);
+    EXPECT_EQ(page.status, 200) << target;
+    EXPECT_EQ(page.body.find("ImageConfig"), std::string::npos) << target;
+    EXPECT_NE(page.body.find("NAME='FrameBase'"), std::string::npos) << target;
+  }
+  // A made-up token is no session; the session's own "uid" follows the cookie, not the query.
+  EXPECT_EQ(get("/summary.html", "zuzo_sid=" + std::string(32, 'f')).body.find("ImageConfig"), std::string::npos);
+  auto own = get("/summary.html?uid=0x00000001", cookie);
+  EXPECT_NE(own.body.find("portalmydata.html?uid=0x00000002"), std::string::npos);
+  EXPECT_NE(own.body.find("My data and terminals"), std::string::npos);
+}
+
+TEST_F(Portal, ExpiryAndLogout) {
+  std::string cookie = login("admin", "S3cret-pw");
+  ASSERT_FALSE(cookie.empty());
+  clock_.advance(31min);
+  EXPECT_EQ(get("/summary.html", cookie).body.find("ImageConfig"), std::string::npos);
+
+  cookie = login("admin", "S3cret-pw");
+  std::string csrf = csrf_of(cookie);
+  ASSERT_EQ(csrf.size(), 32u);
+  // Without the form token (as another site would send it) the session stays.
+  for (const std::string& target : {std::string("/?logout"), "/?logout&csrf=" + std::string(32, '0')}) {
+    auto out = get(target, cookie);
+    EXPECT_EQ(out.status, 302);
+    EXPECT_NE(get("/summary.html", cookie).body.find("ImageConfig"), std::string::npos) << target;
+  }
+  auto out = get("/?logout&csrf=" + csrf, cookie);
+  EXPECT_EQ(out.status, 302);
+  EXPECT_NE(out.headers["set-cookie"].find("Max-Age=0"), std::string::npos);
+  EXPECT_EQ(get("/summary.html", cookie).body.find("ImageConfig"), std::string::npos);
+}
+
+TEST_F(Portal, EchoedValuesAreEscaped) {
+  std::string cookie = login("admin", "S3cret-pw");
+  auto bar = get("/top-bar.html?aattNewSesId=%27%3E%3Cscript%3Ex%3C/script%3E", cookie);
+  EXPECT_EQ(bar.body.find("<script>x"), std::string::npos);
+  EXPECT_NE(bar.body.find("aattSesId=%27%3E%3Cscript%3Ex%3C%2Fscript%3E"), std::string::npos);
+  auto frames = get("/?aattSesId=%27%3E%3Cscript%3Ex", cookie);
+  EXPECT_EQ(frames.body.find("<script>x"), std::string::npos);
+  // No top bar without a session has a logout.
+  EXPECT_EQ(get("/top-bar.html").body.find("FunctionLogout"), std::string::npos);
+}
+
+TEST_F(Portal, StatusPageOnlyForFullUserManagement) {
+  std::string bob = login("bob", "bobs-pw");
+  std::string admin = login("admin", "S3cret-pw");
+  EXPECT_EQ(get("/status.html", bob).status, 403);
+  auto status = get("/status.html", admin);
+  EXPECT_EQ(status.status, 200);
+  EXPECT_NE(status.body.find("bob"), std::string::npos);
+  EXPECT_NE(status.body.find("0x00000001"), std::string::npos);
+  EXPECT_EQ(status.body.find(admin.substr(strlen("zuzo_sid="))), std::string::npos);
+  EXPECT_EQ(status.body.find(bob.substr(strlen("zuzo_sid="))), std::string::npos);
+}
+
+TEST_F(Portal, HeadStaticAndCrossSitePosts) {
+  auto head = httptest::request(port_, "HEAD", "/anything.html");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_TRUE(head.body.empty());
+  // Static folders pass without a session (the file handler answers).
+  EXPECT_EQ(get("/css/none.css?uid=0x12345678").status, 404);
+  std::string cookie = login("admin", "S3cret-pw");
+  auto cross = httptest::request(port_, "POST", "/summary.html",
+                                 "Cookie: " + cookie + "\r\nOrigin: http://evil.example\r\n"
+                                 "Content-Type: application/x-www-form-urlencoded\r\n", "x=1");
+  EXPECT_EQ(cross.status, 403);
+  // Our own forms come with the origin "null" (our pages send no referrer).
+  auto own = httptest::request(port_, "POST", "/summary.html",
+                               "Cookie: " + cookie + "\r\nOrigin: null\r\nContent-Type: application/x-www-form-urlencoded\r\n", "x=1");
+  EXPECT_EQ(own.status, 200);
+  auto same = httptest::request(port_, "POST", "/summary.html",
+                                "Cookie: " + cookie + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port_) +
+                                    "\r\nContent-Type: application/x-www-form-urlencoded\r\n", "x=1");
+  EXPECT_EQ(same.status, 200);
+}
+
+// The same protocol on a real database: the bootstrap's administrator logs in through the
+// user routines.
+class RealPortal : public Portal {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zuzo-portal.XXXXXX";
+    root_ = mkdtemp(tmpl);
+    options_.dbpath = root_ + "/db/";
+    options_.webroot = root_ + "/web";
+  }
+};
+
+TEST_F(RealPortal, BootstrapCreatesTheAdministratorOnceWhoThenLogsIn) {
+  std::string password, message;
+  {
+    web::RequestDatabase database(options_.dbpath, web::engine_calls());
+    ASSERT_EQ(web::bootstrap_administrator(database, "admin", "", &password, &message), web::BootstrapResult::kCreated)
+        << message;
+    EXPECT_EQ(password.size(), 16u);
+    std::string again;
+    EXPECT_EQ(web::bootstrap_administrator(database, "admin", "other-pw", &again, &message), web::BootstrapResult::kExists);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(web::bootstrap_administrator(database, "much-too-long", "", &again, &message),
+              web::BootstrapResult::kFailed);
+  }
+  start(web::ProgramSeams{});
+  EXPECT_EQ(login("admin", "other-pw"), "");
+  std::string cookie = login("admin", password);
+  ASSERT_FALSE(cookie.empty());
+  auto summary = get("/summary.html", cookie);
+  EXPECT_NE(summary.body.find("ImageConfigUM"), std::string::npos);
+  EXPECT_EQ(get("/status.html", cookie).status, 200);
+}
+
+}  // namespace
