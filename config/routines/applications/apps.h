@@ -58,24 +58,26 @@ uint32_t member_list(MemberView view, const void* key, size_t elem, uint32_t max
 uint32_t rnr_get(uint8_t group, const char* number, uint8_t rec[kRnr]);
 
 // ---- application hunt groups -----------------------------------------------------------------
-// The least of the hunt-group family these routines need: a hunt group with its call number (group
-// 1, evaluation result 3) and its name in the telephone book, and terminal members.
+// Application hunt groups through the hunt-group routines (numbers in groups 1, 6 and 7, the name
+// in the telephone book), and their terminal members by the terminal's address (application
+// terminals have no number of their own).
 struct SasNew {
   Number number;
   uint8_t type = 0;
   char name[17] = {};
   uint16_t timer = 0;
 };
-// 0 with *id, 18 when the number exists, 11 when a view fails.
+// 0 with *id, 18 when the number exists, else 11.
 uint32_t sas_create(const SasNew& s, uint32_t* id);
-// Deletes the hunt group, its members, its numbers and their names. 0, 20 when it is missing, 11.
+// Deletes the hunt group, its members, its numbers and their names. 0, 20 when it is missing, or
+// the hunt-group routine's status.
 uint32_t sas_delete(uint32_t id);
 // The hunt group by id: 0, 1 missing, 11.
 uint32_t sas_get(uint32_t id, uint8_t sas[kSas]);
 // The hunt group's first number (empty when none): 0, or 11.
 uint32_t sas_number(uint32_t id, Number& out);
-// Moves the hunt group's number record to a new number with its id and link, and its
-// telephone-book name along when `keep_name`. 0 or 11.
+// Moves the hunt group's numbers to a new number, its telephone-book name along when
+// `keep_name` (else the name is cleared for the caller to write). 0 or 11.
 uint32_t sas_renumber(uint32_t id, const Number& old_number, const Number& new_number, bool keep_name);
 // The hunt group's telephone-book name; empty when it has none.
 void sas_name(const Number& number, char name[17]);

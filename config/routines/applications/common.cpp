@@ -61,32 +61,16 @@ uint32_t tenant1_id() {
 // ---- application hunt groups -----------------------------------------------------------------
 
 uint32_t sas_create(const SasNew& s, uint32_t* id) {
-  dbv_client_t* c = kfgr::client();
-  uint8_t rec[kRnr];
-  uint32_t v = rnr_get(1, s.number.text, rec);
-  if (v == DBV_OK) return 18;
-  if (v != DBV_NOT_FOUND) return 11;
-  uint32_t sid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
-  uint32_t rid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
-  if (!sid || !rid) return 11;
-  uint8_t sas[kSas] = {};
-  put_u32(sas, DBX__A06001_ID_OFFSET, sid);
-  std::memcpy(sas + DBX__A06001_SAS_RNR_OFFSET, s.number.text, text_len(s.number.text, 4));
-  sas[DBX__A06001_SAS_TYP_OFFSET] = s.type;
-  put_u16(sas, DBX__A06001_MINRUFZEIT_OFFSET, s.timer);
-  if (dbv060__01_crt_sas(sas, c) != DBV_OK) return 11;
-  std::memset(rec, 0, sizeof rec);
-  put_u32(rec, DBX__A09201_ID_OFFSET, rid);
-  std::memcpy(rec + DBX__A09201_RNR_OFFSET, s.number.text, text_len(s.number.text, 4));
-  rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
-  rec[DBX__A09201_RNR_BEW_ERG_OFFSET] = 3;
-  rec[DBX__A09201_RNR_TYP_OFFSET] = 1;
-  char k[9] = {};
-  std::memcpy(k, s.number.text, text_len(s.number.text, 4));
-  if (dbv092__01_crt_rnr(rec, c) != DBV_OK || dbv092__02_conn_rnr_to_sas(kfgr::rec::RnrKey(1, k).bytes, &sid, c) != DBV_OK)
-    return 11;
-  if (s.name[0] && !kfgr_tbe_rnr_update(s.number.text, s.name)) return 11;
-  *id = sid;
+  vs_sasinfo2_t in{};
+  std::memcpy(in.sasrnr.tlnrnr, s.number.text, text_len(s.number.text, 4));
+  in.sastyp = static_cast<vs_sastyp_t>(s.type);
+  std::memcpy(in.sasname.sasname, s.name, text_len(s.name, 16));
+  in.sasart = VS_SASART_NORMOWA;
+  in.suchart = VS_SASSUCHART_LINEAR;
+  in.saszeitgeber = s.timer;
+  kfgr_result_t<vs_sasinfo2_t> made = kfgr__vs_sas2_create(in);
+  if (!made.ok) return made.errorinfo.code == 18 ? 18 : 11;
+  *id = id_of(made.value.sasid);
   return 0;
 }
 
@@ -114,52 +98,23 @@ void sas_name(const Number& number, char name[17]) {
 }
 
 uint32_t sas_renumber(uint32_t id, const Number& old_number, const Number& new_number, bool keep_name) {
-  dbv_client_t* c = kfgr::client();
-  char name[17];
-  sas_name(old_number, name);
-  uint8_t rec[kRnr];
-  if (rnr_get(1, old_number.text, rec) != DBV_OK) return 11;
-  char ok[9] = {}, nk[9] = {};
-  std::memcpy(ok, old_number.text, 4);
-  std::memcpy(nk, new_number.text, 4);
-  if (!kfgr_tbe_rnr_update(old_number.text, "") ||
-      dbv092__02_disc_rnr_from_sas(kfgr::rec::RnrKey(1, ok).bytes, c) != DBV_OK || kfgr::rec::del_rnr(1, ok) != DBV_OK)
-    return 11;
-  std::memset(rec + DBX__A09201_RNR_OFFSET, 0, 9);
-  std::memcpy(rec + DBX__A09201_RNR_OFFSET, nk, 4);
-  if (dbv092__01_crt_rnr(rec, c) != DBV_OK || dbv092__02_conn_rnr_to_sas(kfgr::rec::RnrKey(1, nk).bytes, &id, c) != DBV_OK)
-    return 11;
-  uint8_t sas[kSas];
-  if (sas_get(id, sas)) return 11;
-  uint8_t div[7] = {};
-  std::memcpy(div, nk, 4);
-  div[5] = sas[DBX__A06001_WARTESCHALTG_OFFSET];
-  div[6] = sas[DBX__A06001_SUCH_ART_OFFSET];
-  if (dbv060__03_set_sas_rnr_div1(&id, div, c) != DBV_OK) return 11;
-  if (keep_name && name[0] && !kfgr_tbe_rnr_update(new_number.text, name)) return 11;
+  kfgr_result_t<vs_sasinfo2_t> stored = kfgr__vs_sasinfo2_get(id_from(id));
+  if (!stored.ok) return 11;
+  vs_sasinfo2_t in = stored.value;
+  std::memset(in.sasrnr.tlnrnr, 0, 4);
+  std::memcpy(in.sasrnr.tlnrnr, new_number.text, text_len(new_number.text, 4));
+  if (!kfgr__vs_sasinfo2_set(in).ok) return 11;
+  // The name moves with the number record; without `keep_name` the caller names it anew.
+  if (!keep_name && !kfgr_tbe_rnr_update(new_number.text, "")) return 11;
+  (void)old_number;
   return 0;
 }
 
 uint32_t sas_delete(uint32_t id) {
-  dbv_client_t* c = kfgr::client();
   uint8_t sas[kSas];
   if (uint32_t st = sas_get(id, sas)) return st == 1 ? 20 : 11;
-  std::vector<uint8_t> list;
-  uint32_t n = 0;
-  if (member_list(dbv060__02_get_sas_ass_rnr, &id, kRnr, 8, list, &n) != DBV_OK) return 11;
-  SasKey key(sas);
-  if (dbv060__01_del_sas(key.b, c) != DBV_OK) return 11;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* rec = list.data() + 16 + i * kRnr;
-    char k[9] = {};
-    std::memcpy(k, rec + DBX__A09201_RNR_OFFSET, 9);
-    if (!kfgr_tbe_rnr_update(k, "")) return 11;
-    uint32_t v = kfgr::rec::del_rnr(rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], k);
-    if (v != DBV_OK && v != DBV_NOT_FOUND) return 11;
-    kfgr_freie_nummer_put(KFGR_IDKIND_LONG, get_u32(rec, DBX__A09201_ID_OFFSET));
-  }
-  kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
-  return 0;
+  kfgr_result_t<vs_bool_t> deleted = kfgr__vs_sas_delete(id_from(id));
+  return deleted.ok ? 0 : deleted.errorinfo.code;
 }
 
 uint32_t sas_members(uint32_t sas_id, std::vector<SasMember>& out) {
