@@ -48,6 +48,27 @@ uint32_t key_list(const uint8_t key[4], KeyList& out) {
   return 0;
 }
 
+// Takes the terminal or key (membership view and its key) out of every hunt group it belongs
+// to, through the hunt-group routine, so the members behind it move up. 0, or a status code.
+uint32_t hunt_groups_leave(uint32_t (*view)(const void*, void*, dbv_client_t*), const uint8_t* key) {
+  constexpr size_t kEntry = DBX__R06101_SAS_TLN_SIZE;
+  std::vector<uint8_t> list(16 + 64 * kEntry, 0);
+  platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+  uint32_t r = view(key, list.data(), kfgr::client());
+  if (r == DBV_NOT_FOUND) return 0;
+  if (r != DBV_OK) return 11;
+  const uint32_t n = std::min<uint32_t>(get_u32(list.data(), 8), 64);
+  // Positions change as members leave: take them from the end so the earlier ones stay valid.
+  for (uint32_t i = n; i-- > 0;) {
+    const uint8_t* e = list.data() + 16 + kEntry * i;
+    const uint8_t pos = e[DBX__A06101_POSITION_OFFSET];
+    if (pos == 0) continue;
+    auto left = kfgr_sas_tln_pos_update(kfgr_sas_member_t{}, get_u32(e, DBX__A06101_SAS_ID_OFFSET), pos, 0);
+    if (!left.ok) return left.errorinfo.code ? left.errorinfo.code : 11;
+  }
+  return 0;
+}
+
 // A member leaving a parallel connection hands the keys that carry the connection's number to
 // the next member that has no key at that key number, so the number keeps its key.
 uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to) {
@@ -121,6 +142,8 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
     uint8_t pos[5];
     std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 4);
     pos[4] = t[DBX__A04101_TASTEN_NR_OFFSET];
+    if (in(key_type, {1, 2, 4, 10}))
+      if (uint32_t st = hunt_groups_leave(dbv041__09_get_taste_ass_sastln, pos)) return st;
     if (pos[4] != 0 && !shared_number && in(key_type, {1, 2, 4, 10})) {
       char key_number[5] = {};
       std::memcpy(key_number, t + DBX__A04101_TASTEN_RNR_OFFSET, 4);
@@ -144,6 +167,7 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
   if (!shared_number && (type == 2 || keys.keys.empty())) {
     if (uint32_t st = numbers_delete(number)) return st;
   }
+  if (uint32_t st = hunt_groups_leave(dbv040__09_get_eg_ass_sastln, key)) return st;
   if (uint32_t r = dbv040__03_del_eg_eintr_listen(&id, c); r != DBV_OK && r != DBV_NOT_FOUND) return 11;
   // Attendant call-distribution entries that lead to the terminal, per call kind.
   for (uint8_t kind = 1; kind <= 7; ++kind) {

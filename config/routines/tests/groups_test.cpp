@@ -553,3 +553,18 @@ TEST_F(RouteBarring, ARouteNumberGivesItsGroupToEveryTrunkGroupOfTheRoute) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HuntGroups, DeletingAMemberTerminalClosesTheGapInItsGroups) {
+  auto made = kfgr__vs_eg_create2(info(digital_id_, 4, 1, "204", 6));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  vs_id_t g = make(group("700"));
+  for (auto [number, pos] : {std::pair{"201", 1u}, {"204", 2u}, {"203", 3u}})
+    ASSERT_EQ(kfgr__vs_sastlninfo_set(member(g, number, pos)).ok, 1u) << number;
+  auto deleted = kfgr__vs_eg_delete(made.value.egid);
+  ASSERT_EQ(deleted.ok, 1u) << deleted.errorinfo.code;
+  EXPECT_EQ(members(g), (std::vector<std::string>{"201", "203"}));
+}
+
+}  // namespace
