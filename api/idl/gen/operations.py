@@ -127,6 +127,8 @@ class Op:
                 else:
                     args.append(a)
             return ['  return %s(%s);' % (method_name_of_slot[self.target], ', '.join(args))]
+        if sh.startswith('legacy'):
+            return legacy_body(self, int(sh.split()[1]))
         if sh not in ('value', 'status'):
             return ['  return not_served(%d);' % self.s.slot]
         b = []
@@ -204,6 +206,93 @@ class Op:
 
 
 method_name_of_slot = {}
+slot_by_number = {}
+LIB = None
+# Adapters that answer a failed allocation with E_OUTOFMEMORY rather than E_FAIL.
+OUT_OF_MEMORY = {4, 100, 442, 446, 644, 645}
+# Adapters whose own conversion can fail for want of memory with that code as well.
+CONVERT_OUT_OF_MEMORY = {642, 644, 645}
+
+
+def list_field(t):
+    """(field name or None, list typedef) of a list type or of a record holding one list."""
+    d = LIB.typedefs.get(t)
+    if d is not None and d.kind == 'var':
+        return None, t
+    fields = LIB.structs.get(t, [])
+    if not any(f.name == 'cookie' for f in fields):
+        return None, None  # a plain record: converted as a whole
+    for f in fields:
+        fd = LIB.typedefs.get(f.base)
+        if f.kind == 'scalar' and fd is not None and fd.kind == 'var' and f.base != 'vs_cookie_t':
+            return f.name, f.base
+    return None, None
+
+
+def legacy_body(op, target):
+    """An older method served by its successor on the same object through the converters."""
+    s = op.s
+    succ = slot_by_number[target]
+    b = []
+    if op.pointers:
+        b.append('  if (%s) return E_POINTER;' % ' || '.join('!' + n for n in op.pointers))
+    succ_ins = [p for p in succ.params if p.mode != 'out']
+    succ_out = next((p for p in succ.params if p.mode == 'out'), None)
+    if len(succ_ins) != len(op.ins):
+        raise idl.IdlError('slot %d: successor %d takes other [in] values' % (s.slot, target))
+    conv_fail = 'E_OUTOFMEMORY' if s.slot in CONVERT_OUT_OF_MEMORY else 'E_FAIL'
+    oom = 'E_OUTOFMEMORY' if s.slot in OUT_OF_MEMORY else 'E_FAIL'
+    args, locals_ = [], []
+    for (p, n), q in zip(op.ins, succ_ins):
+        if p.type == q.type:
+            args.append(n)
+            continue
+        local = 'in_' + n
+        src = n if p.mode == 'ptr' else '&' + n
+        b.append('  %s %s{};' % (q.type, local))
+        b.append('  if (!convert(&%s, %s)) {' % (local, src))
+        b.append('    release(&%s);' % local)
+        b.append('    return %s;' % conv_fail)
+        b.append('  }')
+        locals_.append(local)
+        args.append(('&' + local) if q.mode == 'ptr' else local)
+    cleanup = ['  release(&%s);' % l for l in locals_]
+    if op.out is None or op.out.type == succ_out.type:
+        b.append('  const HRESULT hr = %s(%s);' % (succ.method, ', '.join(args + ['ppRet'])))
+        return b + cleanup + ['  return hr;']
+    old, new = op.out.type, succ_out.type
+    b.append('  %s* got = nullptr;' % new)
+    b.append('  const HRESULT hr = %s(%s);' % (succ.method, ', '.join(args + ['&got'])))
+    b += cleanup
+    b.append('  if (FAILED(hr)) return hr;')
+    b.append('  %s old{};' % old)
+    ofield, olist = list_field(old)
+    if olist is None:
+        # One record.
+        b.append('  const bool whole = convert(&old, got);')
+    else:
+        nfield, nlist = list_field(new)
+        oel = LIB.typedefs[olist].base
+        oacc = ('old.%s.' % ofield) if ofield else 'old.'
+        nacc = ('got->%s.' % nfield) if nfield else 'got->'
+        for f in LIB.structs.get(old, []):
+            if f.name != ofield:
+                b.append('  old.%s = got->%s;  // taken over for the copy' % (f.name, f.name))
+        b.append('  const u_int count = %s%s_len;' % (nacc, nlist))
+        b.append('  std::vector<%s> elements(count);' % oel)
+        b.append('  bool whole = true;')
+        b.append('  for (u_int k = 0; k < count; ++k) whole = convert(&elements[k], &%s%s_val[k]) && whole;' % (nacc, nlist))
+        b.append('  %s%s_len = count;' % (oacc, olist))
+        b.append('  %s%s_val = elements.data();' % (oacc, olist))
+    b.append('  %s* const made = whole ? %s(&old) : nullptr;' % (old, copy_name(old)))
+    if olist is None:
+        b.append('  release(&old);')
+    else:
+        b.append('  for (auto& e : elements) release(&e);')
+    b.append('  free_copy_%s(got);' % new)
+    b.append('  *ppRet = made;')
+    b.append('  return made ? hr : (whole ? %s : %s);' % (oom, conv_fail))
+    return b
 
 
 def zero_arg(p):
@@ -228,8 +317,11 @@ def main():
     slots = chain_slots(idl.parse_slots(a.slots))
     lib = idl.parse(a.idl)
     ops = read_ops(a.ops)
+    global LIB
+    LIB = lib
     for s in slots:
         method_name_of_slot[s.slot] = method_name(s)
+        slot_by_number[s.slot] = s
     classes = []
     for c in a.classes:
         name, column, path = c.split('=', 2)
@@ -250,13 +342,15 @@ def main():
         c = [HEAD,
              '// The operations of %s: every slot but the session methods and the rows' % name,
              '// written by hand (api/idl/telvo.ops).',
+             '#include <vector>', '',
+             '#include "legacy.h"',
              '#include "operations.h"', '',
              'namespace telvo {', '']
         for s in slots:
             op = Op(s, column, ops, lib)
             if not op.generated():
                 continue
-            simple = op.shape in FIXED or op.shape in ('reserved', 'legacy') or op.shape.startswith('legacy')
+            simple = op.shape in FIXED or op.shape == 'reserved'
             c.append('HRESULT %s::%s(%s) {' % (name, method_name(s), op.params(not simple)))
             c += op.body(name)
             c.append('}')
@@ -308,8 +402,10 @@ def write_test(path, slots, classes, ops, lib):
                     want, placeholder = 'E_FAIL', False
                 else:
                     continue  # reaches its routine: covered with a session open
-            elif op.shape == 'forward':
-                continue  # covered by the operations test
+            elif op.shape == 'forward' or op.shape.startswith('legacy'):
+                if not op.pointers:
+                    continue  # reaches its successor: covered by the operations tests
+                want, placeholder = 'E_POINTER', False
             else:
                 want, placeholder = 'E_NOTIMPL', True
             args = ', '.join(zero_arg(p) for p in s.params)
