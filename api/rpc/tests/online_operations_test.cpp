@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "legacy.h"
 #include "operations_fixture.h"
 #include "peers/telsim_process.h"
 #include "telvo_fill.h"
@@ -137,6 +138,77 @@ TEST_F(OnlineOperations, FailuresAreReportedAndEveryResultIsReleasedOnce) {
   for (const char* n : {"vs_sastlninfo_set_10", "vs_tavkn_create_10", "vs_bgnrlist_get_cand_10", "vs_sastlninfolist_get_10"})
     for (auto& s : pair(n)) want.push_back(s);
   EXPECT_EQ(hook_calls(), want);
+}
+
+
+// Older methods online: the successor gets the converted record, the caller the converted answer.
+TEST_F(OnlineOperations, AdaptersConvertBothWays) {
+  ITelvo10* o = open({"--mode", "synthetic"});
+  vs_eginfo_t older{};
+  older.annr = 2;
+  older.eginfodect.ppnr = 5;
+  vs_eginfo_t* back = nullptr;
+  ASSERT_EQ(o->eginfo_set(&older, &back), S_OK);
+  EXPECT_EQ(hook_calls(), pair("vs_eginfo2_set_10"));
+  // The simulator's answer is seeded by the argument it received: predict it from the record
+  // the successor should have been given.
+  vs_eginfo2_t sent{};
+  sent.annr = 2;
+  sent.eginfodect2.ppnr = 5;
+  sent.eginfodect2.flags = 7;
+  sent.flags = 0xFBFF;
+  vs_eginfo2_res_t answer = synthetic(533, xdr_vs_eginfo2_t, &sent, telvofill::fill_vs_eginfo2_res_t);
+  vs_eginfo_t want{};
+  convert(&want, &answer.vs_eginfo2_res_t_u.value);
+  EXPECT_EQ(encode(xdr_vs_eginfo_t, back), encode(xdr_vs_eginfo_t, &want));
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_vs_eginfo2_res_t), reinterpret_cast<char*>(&answer));
+  free_copy_vs_eginfo_t(back);
+
+  // firm_get: two adapters deep, one remote call.
+  hook_calls().clear();
+  vs_firm_t* firm = nullptr;
+  ASSERT_EQ(o->firm_get(&firm), S_OK);
+  EXPECT_EQ(hook_calls(), pair("vs_firm3_get_10"));
+  free_copy_vs_firm_t(firm);
+
+  // The older record cannot be had: E_OUTOFMEMORY where the table says so, else E_FAIL.
+  vs_id_t id{};
+  vs_bginfo3_t* newer = nullptr;
+  telvo::testing::count_task_allocs();
+  ASSERT_EQ(o->bginfo3_get(id, &newer), S_OK);
+  const size_t bg_allocs = telvo::testing::task_allocs();
+  free_copy_vs_bginfo3_t(newer);
+  vs_bginfo_t* bg = reinterpret_cast<vs_bginfo_t*>(&id);
+  telvo::testing::fail_task_alloc_at(bg_allocs);
+  EXPECT_EQ(o->bginfo_get(id, &bg), E_OUTOFMEMORY);
+  EXPECT_EQ(bg, nullptr);
+  vs_sasinfo2_t* sas2 = nullptr;
+  telvo::testing::count_task_allocs();
+  ASSERT_EQ(o->sasinfo2_get(id, &sas2), S_OK);
+  const size_t sas_allocs = telvo::testing::task_allocs();
+  free_copy_vs_sasinfo2_t(sas2);
+  vs_sasinfo_t* sas = nullptr;
+  telvo::testing::fail_task_alloc_at(sas_allocs);
+  EXPECT_EQ(o->sasinfo_get(id, &sas), E_FAIL);
+  EXPECT_EQ(sas, nullptr);
+  telvo::testing::fail_task_alloc_at(SIZE_MAX);
+
+  // The voice-mail search online: the successor's entries without their version.
+  vs_cookie_t cookie{};
+  vs_ivmsearchinfolistinfo_t* found = nullptr;
+  ASSERT_EQ(o->ivmsearch_next(&cookie, 3u, &found), S_OK);
+  vs_ivmsearchinfolistinfo2_t* found2 = nullptr;
+  ASSERT_EQ(o->ivmsearch_next2(&cookie, 3u, &found2), S_OK);
+  ASSERT_EQ(found->ivminfolist.vs_ivminfolist_t_len, found2->ivminfolist.vs_ivminfo2list_t_len);
+  EXPECT_EQ(found->n, found2->n);
+  for (u_int k = 0; k < found2->ivminfolist.vs_ivminfo2list_t_len; ++k) {
+    vs_ivminfo_t e{};
+    ASSERT_TRUE(convert(&e, &found2->ivminfolist.vs_ivminfo2list_t_val[k]));
+    EXPECT_EQ(encode(xdr_vs_ivminfo_t, &e), encode(xdr_vs_ivminfo_t, &found->ivminfolist.vs_ivminfolist_t_val[k]));
+    release(&e);
+  }
+  free_copy_vs_ivmsearchinfolistinfo_t(found);
+  free_copy_vs_ivmsearchinfolistinfo2_t(found2);
 }
 
 }  // namespace
