@@ -89,8 +89,6 @@ void CTelvoOnline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
   telvo::NotifyHooks(type, call_name, false, this, session_count_);
 }
 
-// The session methods are in online_session.cpp; tavkn_create comes with the operations.
-HRESULT CTelvoOnline::tavkn_create(vs_tavkninfo_t*, vs_id_t**) { return not_served(93); }
 
 // ---- CTelvoCache, CTelvoDatabase, CTelvoRpcInfo --------------------------------------------
 

@@ -13,7 +13,15 @@ For the chain ITelvo to ITelvo10 it writes:
 - <out test>: a test that calls every generated slot of every class through an
   ITelvo10 pointer (so through the vtable) and checks its answer.
 
-usage: operations.py <telvo.slots> <out inc> <out test> <Class>=<column>=<out cpp>...
+Value and status rows become the operations proper: offline, hooks around the routine
+kfgr__vs_<method>, an error block through ReportKfgrError, the value copied into task memory;
+online, hooks around the client stub on the session's connection, RpcErrorText for a failed
+call, the error block reported, the value copied and the decoded result freed exactly once.
+A null pointer parameter is refused with E_POINTER before anything happens; an online call
+without a connection fails with E_FAIL and an error object and never reaches the stub. The
+departures of single rows come from <telvo.ops>.
+
+usage: operations.py <telvo.slots> <telvo.x> <telvo.ops> <out inc> <out test> <Class>=<column>=<out cpp>...
 """
 import argparse
 import os
@@ -22,9 +30,12 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import idl  # noqa: E402
 from interfaces import cpp_param, param_names  # noqa: E402
+import program  # noqa: E402
+from copies import copy_name  # noqa: E402
 
 FIXED = {'E_NOTIMPL': 'E_NOTIMPL', 'S_OK': 'S_OK', 'S_FALSE': 'S_FALSE'}
 HEAD = '// Generated from api/idl/telvo.slots by api/idl/gen/operations.py; do not edit.'
+CLSID = {'offline': 'CLSID_Telvo10Offline', 'online': 'CLSID_Telvo10Online'}
 
 
 def chain_slots(ifaces):
@@ -44,27 +55,244 @@ def signature(s, qualifier=''):
     return 'HRESULT %s%s(%s)' % (qualifier, method_name(s), params)
 
 
-def shape_of(s, column):
-    return getattr(s, column)
+def read_ops(path):
+    """slot -> {column: departure}."""
+    ops = {}
+    for line in open(path, encoding='utf-8'):
+        line = line.strip()
+        if not line or line.startswith('#'):
+            continue
+        cells = [c.strip() for c in line.split('|')]
+        if len(cells) != 3 or cells[1] not in ('offline', 'online', 'both'):
+            raise idl.IdlError('telvo.ops: bad row: ' + line)
+        cols = ('offline', 'online') if cells[1] == 'both' else (cells[1],)
+        for c in cols:
+            ops.setdefault(int(cells[0]), {})[c] = cells[2]
+    return ops
 
 
-def body(s, column):
-    shape = shape_of(s, column)
-    if s.method == 'reserved':
-        return 'return E_NOTIMPL;'
-    if shape in FIXED:
-        return 'return %s;' % FIXED[shape]
-    return 'return not_served(%d);' % s.slot
+class Op:
+    """What one class does in one slot."""
+
+    def __init__(self, s, column, ops, lib):
+        self.s = s
+        self.column = column
+        self.shape = getattr(s, column)
+        dep = ops.get(s.slot, {}).get(column)
+        if dep == 'hand':
+            self.shape = 'special'
+        elif dep in FIXED:
+            self.shape = dep
+        elif dep and dep.startswith('forward'):
+            self.shape = 'forward'
+            head, _, rest = dep.partition('(')
+            self.target = int(head.split()[1])
+            self.forward_args = [a.strip() for a in rest.rstrip(')').split(',')]
+        elif dep:
+            raise idl.IdlError('telvo.ops: slot %d: unknown departure %s' % (s.slot, dep))
+        elif self.shape.startswith('forward'):
+            raise idl.IdlError('slot %d: forward row without its arguments in telvo.ops' % s.slot)
+        if s.method == 'reserved':
+            self.shape = 'reserved'
+        self.names = ['a%d' % (i + 1) if p.mode != 'out' else 'ppRet' for i, p in enumerate(s.params)]
+        self.ins = [(p, n) for p, n in zip(s.params, self.names) if p.mode != 'out']
+        self.out = next((p for p in s.params if p.mode == 'out'), None)
+        self.pointers = [n for p, n in zip(s.params, self.names)
+                         if p.mode in ('ptr', 'out') or p.type == 'LPSTR']
+        if self.shape in ('value', 'status') and column == 'online':
+            self.proc = program.Proc(s, lib)
+        self.call_name = ('kfgr__vs_' + s.method) if column == 'offline' else None
+        if column == 'online' and self.shape in ('value', 'status'):
+            self.call_name = self.proc.stub
+
+    def generated(self):
+        return self.shape != 'special'
+
+    def params(self, named):
+        return ', '.join(cpp_param(p, n if named else '').rstrip() for p, n in zip(self.s.params, self.names))
+
+    def body(self, cls):
+        sh = self.shape
+        if sh == 'reserved':
+            return ['  return E_NOTIMPL;']
+        if sh in FIXED:
+            return ['  return %s;' % FIXED[sh]]
+        if sh == 'forward':
+            args = []
+            for a in self.forward_args:
+                if a == '$out':
+                    args.append('ppRet')
+                elif a.startswith('$'):
+                    args.append(self.names[int(a[1:]) - 1])
+                else:
+                    args.append(a)
+            return ['  return %s(%s);' % (method_name_of_slot[self.target], ', '.join(args))]
+        if sh.startswith('legacy'):
+            return legacy_body(self, int(sh.split()[1]))
+        if sh not in ('value', 'status'):
+            return ['  return not_served(%d);' % self.s.slot]
+        b = []
+        if self.pointers:
+            b.append('  if (%s) return E_POINTER;' % ' || '.join('!' + n for n in self.pointers))
+        b.append('  static constexpr char kName[] = "%s";' % self.call_name)
+        if self.column == 'offline':
+            b += self.offline_body()
+        else:
+            b += self.online_body()
+        return b
+
+    def offline_body(self):
+        args = ', '.join(('*' + n) if p.mode == 'ptr' else n for p, n in self.ins)
+        b = ['  NotifyHooks(TELVOEVENT_PRECALL, kName);',
+             '  const auto r = kfgr__vs_%s(%s);' % (self.s.method, args),
+             '  NotifyHooks(TELVOEVENT_POSTCALL, kName);',
+             '  if (!r.ok) return ReportKfgrError(CLSID_Telvo10Offline, kName, &r.errorinfo);']
+        if self.shape == 'status':
+            b.append('  return r.value ? S_OK : S_FALSE;')
+        else:
+            b.append('  *ppRet = %s(&r.value);' % copy_name(self.out.type))
+            b.append('  return *ppRet ? S_OK : E_FAIL;')
+        return b
+
+    def online_body(self):
+        p = self.proc
+        b = []
+        # A status row that declares an [out] value hands out none: null, never garbage.
+        if self.shape == 'status' and self.out is not None:
+            b.append('  *ppRet = nullptr;')
+        b.append('  CLIENT* const clnt = client();')
+        b.append('  if (!clnt) return ReportNotConnected(kName);')
+        if not self.ins:
+            argp = 'nullptr'
+        elif len(self.ins) == 1:
+            q, n = self.ins[0]
+            if q.type == 'LPSTR':
+                b.append('  vs_lpstr_t arg = const_cast<char*>(%s);' % n)
+                argp = '&arg'
+            elif q.mode == 'ptr':
+                argp = n
+            else:
+                argp = '&' + n
+        else:
+            vals = []
+            for q, n in self.ins:
+                if q.type == 'LPSTR':
+                    vals.append('const_cast<char*>(%s)' % n)
+                elif q.mode == 'ptr':
+                    vals.append('*' + n)
+                else:
+                    vals.append(n)
+            b.append('  %s args{%s};' % (p.arg, ', '.join(vals)))
+            argp = '&args'
+        b += ['  NotifyHooks(TELVOEVENT_PRECALL, kName);',
+              '  %s* const res = %s(%s, clnt);' % (p.res, p.stub, argp),
+              '  NotifyHooks(TELVOEVENT_POSTCALL, kName);',
+              '  if (!res) return RpcErrorText(kName, clnt);',
+              '  const xdrproc_t xdr = reinterpret_cast<xdrproc_t>(xdr_%s);' % p.res,
+              '  if (!res->ok) {',
+              '    const HRESULT hr = ReportKfgrError(CLSID_Telvo10Online, kName, &res->%s_u.errorinfo);' % p.res,
+              '    FreeRpcResult(clnt, xdr, res);',
+              '    return hr;',
+              '  }']
+        if self.shape == 'status':
+            b += ['  const bool yes = res->%s_u.value != 0;' % p.res,
+                  '  FreeRpcResult(clnt, xdr, res);',
+                  '  return yes ? S_OK : S_FALSE;']
+        else:
+            b += ['  *ppRet = %s(&res->%s_u.value);' % (copy_name(self.out.type), p.res),
+                  '  FreeRpcResult(clnt, xdr, res);',
+                  '  return *ppRet ? S_OK : E_FAIL;']
+        return b
 
 
-def expected(s, column):
-    """What the test expects: the fixed answer, else the placeholder's (slot recorded)."""
-    shape = shape_of(s, column)
-    if s.method == 'reserved':
-        return 'E_NOTIMPL', False
-    if shape in FIXED:
-        return FIXED[shape], False
-    return 'E_NOTIMPL', True
+method_name_of_slot = {}
+slot_by_number = {}
+LIB = None
+# Adapters that answer a failed allocation with E_OUTOFMEMORY rather than E_FAIL.
+OUT_OF_MEMORY = {4, 100, 442, 446, 644, 645}
+# Adapters whose own conversion can fail for want of memory with that code as well.
+CONVERT_OUT_OF_MEMORY = {642, 644, 645}
+
+
+def list_field(t):
+    """(field name or None, list typedef) of a list type or of a record holding one list."""
+    d = LIB.typedefs.get(t)
+    if d is not None and d.kind == 'var':
+        return None, t
+    fields = LIB.structs.get(t, [])
+    if not any(f.name == 'cookie' for f in fields):
+        return None, None  # a plain record: converted as a whole
+    for f in fields:
+        fd = LIB.typedefs.get(f.base)
+        if f.kind == 'scalar' and fd is not None and fd.kind == 'var' and f.base != 'vs_cookie_t':
+            return f.name, f.base
+    return None, None
+
+
+def legacy_body(op, target):
+    """An older method served by its successor on the same object through the converters."""
+    s = op.s
+    succ = slot_by_number[target]
+    b = []
+    if op.pointers:
+        b.append('  if (%s) return E_POINTER;' % ' || '.join('!' + n for n in op.pointers))
+    succ_ins = [p for p in succ.params if p.mode != 'out']
+    succ_out = next((p for p in succ.params if p.mode == 'out'), None)
+    if len(succ_ins) != len(op.ins):
+        raise idl.IdlError('slot %d: successor %d takes other [in] values' % (s.slot, target))
+    conv_fail = 'E_OUTOFMEMORY' if s.slot in CONVERT_OUT_OF_MEMORY else 'E_FAIL'
+    oom = 'E_OUTOFMEMORY' if s.slot in OUT_OF_MEMORY else 'E_FAIL'
+    args, locals_ = [], []
+    for (p, n), q in zip(op.ins, succ_ins):
+        if p.type == q.type:
+            args.append(n)
+            continue
+        local = 'in_' + n
+        src = n if p.mode == 'ptr' else '&' + n
+        b.append('  %s %s{};' % (q.type, local))
+        b.append('  if (!convert(&%s, %s)) {' % (local, src))
+        b.append('    release(&%s);' % local)
+        b.append('    return %s;' % conv_fail)
+        b.append('  }')
+        locals_.append(local)
+        args.append(('&' + local) if q.mode == 'ptr' else local)
+    cleanup = ['  release(&%s);' % l for l in locals_]
+    if op.out is None or op.out.type == succ_out.type:
+        b.append('  const HRESULT hr = %s(%s);' % (succ.method, ', '.join(args + ['ppRet'])))
+        return b + cleanup + ['  return hr;']
+    old, new = op.out.type, succ_out.type
+    b.append('  %s* got = nullptr;' % new)
+    b.append('  const HRESULT hr = %s(%s);' % (succ.method, ', '.join(args + ['&got'])))
+    b += cleanup
+    b.append('  if (FAILED(hr)) return hr;')
+    b.append('  %s old{};' % old)
+    ofield, olist = list_field(old)
+    if olist is None:
+        # One record.
+        b.append('  const bool whole = convert(&old, got);')
+    else:
+        nfield, nlist = list_field(new)
+        oel = LIB.typedefs[olist].base
+        oacc = ('old.%s.' % ofield) if ofield else 'old.'
+        nacc = ('got->%s.' % nfield) if nfield else 'got->'
+        for f in LIB.structs.get(old, []):
+            if f.name != ofield:
+                b.append('  old.%s = got->%s;  // taken over for the copy' % (f.name, f.name))
+        b.append('  const u_int count = %s%s_len;' % (nacc, nlist))
+        b.append('  std::vector<%s> elements(count);' % oel)
+        b.append('  bool whole = true;')
+        b.append('  for (u_int k = 0; k < count; ++k) whole = convert(&elements[k], &%s%s_val[k]) && whole;' % (nacc, nlist))
+        b.append('  %s%s_len = count;' % (oacc, olist))
+        b.append('  %s%s_val = elements.data();' % (oacc, olist))
+    b.append('  %s* const made = whole ? %s(&old) : nullptr;' % (old, copy_name(old)))
+    if olist is None:
+        b.append('  release(&old);')
+    else:
+        b.append('  for (auto& e : elements) release(&e);')
+    b.append('  free_copy_%s(got);' % new)
+    b.append('  *ppRet = made;')
+    b.append('  return made ? hr : (whole ? %s : %s);' % (oom, conv_fail))
+    return b
 
 
 def zero_arg(p):
@@ -80,11 +308,20 @@ def zero_arg(p):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('slots')
+    ap.add_argument('idl')
+    ap.add_argument('ops')
     ap.add_argument('out_inc')
     ap.add_argument('out_test')
     ap.add_argument('classes', nargs='+')
     a = ap.parse_args()
     slots = chain_slots(idl.parse_slots(a.slots))
+    lib = idl.parse(a.idl)
+    ops = read_ops(a.ops)
+    global LIB
+    LIB = lib
+    for s in slots:
+        method_name_of_slot[s.slot] = method_name(s)
+        slot_by_number[s.slot] = s
     classes = []
     for c in a.classes:
         name, column, path = c.split('=', 2)
@@ -103,47 +340,74 @@ def main():
 
     for name, column, path in classes:
         c = [HEAD,
-             '// Slots of %s whose answer is generated: fixed answers, reserved slots and the' % name,
-             '// placeholders of the operations not yet built. Session methods are written by hand.',
-             '#include "telvo_classes.h"', '',
+             '// The operations of %s: every slot but the session methods and the rows' % name,
+             '// written by hand (api/idl/telvo.ops).',
+             '#include <vector>', '',
+             '#include "legacy.h"',
+             '#include "operations.h"', '',
              'namespace telvo {', '']
         for s in slots:
-            if shape_of(s, column) == 'special' and s.method != 'reserved':
+            op = Op(s, column, ops, lib)
+            if not op.generated():
                 continue
-            # Parameters are not read: leave them unnamed so that nothing warns.
-            params = ', '.join(cpp_param(p, '').rstrip() for p in s.params)
-            sig = 'HRESULT %s::%s(%s)' % (name, method_name(s), params)
-            c.append('%s { %s }' % (sig, body(s, column)))
+            simple = op.shape in FIXED or op.shape == 'reserved'
+            c.append('HRESULT %s::%s(%s) {' % (name, method_name(s), op.params(not simple)))
+            c += op.body(name)
+            c.append('}')
         c += ['', '}  // namespace telvo', '']
         with open(path, 'w', encoding='utf-8') as f:
             f.write('\n'.join(c))
 
+    write_test(a.out_test, slots, classes, ops, lib)
+
+
+def write_test(path, slots, classes, ops, lib):
     t = [HEAD,
-         '// Calls every generated slot of every class through an ITelvo10 pointer and checks the',
-         '// answer: the fixed answer of its shape, or E_NOTIMPL from the placeholder of that very',
-         '// slot (so a method that landed in the wrong vtable entry is caught).',
+         '// Calls every generated slot of every class through an ITelvo10 pointer (so through the',
+         '// vtable) with null pointers and no session: fixed answers as their row gives them,',
+         '// placeholders noting their own slot (a method in the wrong vtable entry is caught),',
+         '// operations with a pointer parameter refusing the call with E_POINTER before any hook,',
+         '// and online operations without one failing for want of a connection.',
          '#include <gtest/gtest.h>', '',
          '#include "fixture.h"',
+         '#include "operations_fixture.h"',
          '#include "telvo_classes.h"', '',
          'namespace telvo_test {', '',
-         'class Vtable : public ServerTest {};', '']
+         'class Vtable : public OperationsTest {};', '']
     for name, column, _ in classes:
         t.append('TEST_F(Vtable, EverySlotOf%s) {' % name)
         t.append('  ComPtr<ITelvo10> p;')
         t.append('  ASSERT_EQ(%s::create_instance(nullptr, ITelvo10::iid, p.put_void()), S_OK);' % name)
         t.append('  ITelvo10* const i = p.get();')
         t.append('  size_t calls = 0;')
-        t.append('  auto check = [&calls](HRESULT hr, HRESULT want, unsigned slot, bool placeholder) {')
+        t.append('  auto check = [&](HRESULT hr, HRESULT want, unsigned slot, bool placeholder) {')
         t.append('    ++calls;')
         t.append('    EXPECT_EQ(hr, want) << "slot " << slot;')
         t.append('    if (placeholder) {\n      EXPECT_EQ(telvo::testing::last_not_served(), slot);\n    }')
+        t.append('    EXPECT_TRUE(hook_calls().empty()) << "slot " << slot;')
+        t.append('    hook_calls().clear();')
         t.append('    telvo::testing::clear_not_served();')
         t.append('  };')
         n = 0
         for s in slots:
-            if shape_of(s, column) == 'special' and s.method != 'reserved':
+            op = Op(s, column, ops, lib)
+            if not op.generated():
                 continue
-            want, placeholder = expected(s, column)
+            if op.shape in ('reserved',) or op.shape in FIXED:
+                want, placeholder = FIXED.get(op.shape, 'E_NOTIMPL'), False
+            elif op.shape in ('value', 'status'):
+                if op.pointers:
+                    want, placeholder = 'E_POINTER', False
+                elif column == 'online':
+                    want, placeholder = 'E_FAIL', False
+                else:
+                    continue  # reaches its routine: covered with a session open
+            elif op.shape == 'forward' or op.shape.startswith('legacy'):
+                if not op.pointers:
+                    continue  # reaches its successor: covered by the operations tests
+                want, placeholder = 'E_POINTER', False
+            else:
+                want, placeholder = 'E_NOTIMPL', True
             args = ', '.join(zero_arg(p) for p in s.params)
             t.append('  check(i->%s(%s), %s, %du, %s);' % (method_name(s), args, want, s.slot,
                                                          'true' if placeholder else 'false'))
@@ -152,7 +416,7 @@ def main():
         t.append('}')
         t.append('')
     t += ['}  // namespace telvo_test', '']
-    with open(a.out_test, 'w', encoding='utf-8') as f:
+    with open(path, 'w', encoding='utf-8') as f:
         f.write('\n'.join(t))
 
 

@@ -16,6 +16,9 @@ void reset_offline_sessions();
 unsigned last_not_served();
 void clear_not_served();
 
+// How many decoded RPC results the online operations released on this thread.
+size_t freed_rpc_results();
+
 // Task-memory allocations of the server on this thread: count_task_allocs starts counting,
 // task_allocs tells how many were made, fail_task_alloc_at(n) starts counting and makes the
 // allocation with index n fail (SIZE_MAX: none).

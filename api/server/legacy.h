@@ -1,0 +1,49 @@
+// Converters between the older and the newer layout of the records that older methods share
+// with their successors. convert(dst, src) fills the whole destination (fields the source does
+// not give are zero or the documented default) and answers false when a list it had to make
+// could not be allocated (the destination then holds no list, count 0). Lists a converter makes
+// come from the plain task allocator and are given back with release().
+#pragma once
+
+#include <telvoidl/telvo.h>
+
+namespace telvo {
+
+bool convert(vs_eginfo_t* d, const vs_eginfo2_t* s);
+bool convert(vs_eginfo2_t* d, const vs_eginfo_t* s);
+bool convert(vs_teamtlninfo_t* d, const vs_teamtlninfo2_t* s);
+bool convert(vs_teamtlninfo2_t* d, const vs_teamtlninfo_t* s);
+bool convert(vs_teamtlninfo2_arg_t* d, const vs_teamtlninfo_arg_t* s);
+bool convert(vs_bginfo_t* d, const vs_bginfo3_t* s);
+bool convert(vs_bginfo2_t* d, const vs_bginfo3_t* s);
+bool convert(vs_talminfo_t* d, const vs_talminfo2_t* s);
+bool convert(vs_talminfo2_t* d, const vs_talminfo_t* s);
+bool convert(vs_tainfo_t* d, const vs_tainfo2_t* s);
+bool convert(vs_tainfo2_t* d, const vs_tainfo_t* s);
+bool convert(vs_firminfo_t* d, const vs_firminfo3_t* s);
+bool convert(vs_firminfo3_t* d, const vs_firminfo_t* s);
+bool convert(vs_firminfoarr_t* d, const vs_firminfo3arr_t* s);
+bool convert(vs_firm_t* d, const vs_firm2_t* s);
+bool convert(vs_firm2_t* d, const vs_firm3_t* s);
+bool convert(vs_firm3_t* d, const vs_firm2_t* s);
+bool convert(vs_sasinfo_t* d, const vs_sasinfo2_t* s);
+bool convert(vs_sasinfo2_t* d, const vs_sasinfo_t* s);
+bool convert(vs_bndlinfo_t* d, const vs_bndlinfo2_t* s);
+bool convert(vs_bndlinfo2_t* d, const vs_bndlinfo_t* s);
+bool convert(vs_ivminfo_t* d, const vs_ivminfo2_t* s);
+bool convert(vs_ivminfo2_t* d, const vs_ivminfo_t* s);
+bool convert(vs_aktlmanrufeinfo_t* d, const vs_aktlmanrufeinfo2_t* s);
+bool convert(vs_aktlmanrufeinfo2_t* d, const vs_aktlmanrufeinfo_t* s);
+// Argument records that the older and the newer method declare alike.
+bool convert(vs_egsearch_next2_arg_t* d, const vs_egsearch_next_arg_t* s);
+bool convert(vs_teamtlninfo2_get_arg_t* d, const vs_teamtlninfo_get_arg_t* s);
+
+// Gives back the lists a converter made (key and voice-mail records); nothing for the others.
+template <class T>
+void release(T*) {}
+void release(vs_tainfo_t* r);
+void release(vs_tainfo2_t* r);
+void release(vs_ivminfo_t* r);
+void release(vs_ivminfo2_t* r);
+
+}  // namespace telvo

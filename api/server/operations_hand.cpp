@@ -1,0 +1,45 @@
+// The operations written by hand (named in api/idl/telvo.ops).
+#include <string>
+
+#include "operations.h"
+
+namespace telvo {
+
+// Offline customerinfo_set: the customer-data flag is set before anything else, whatever the
+// outcome, so that closing the last session rewrites the customer fields of "backup.ini".
+HRESULT CTelvoOffline::customerinfo_set(vs_customerinfo_t* a1, vs_bool_t** ppRet) {
+  if (!a1 || !ppRet) return E_POINTER;
+  customer_data_ = true;
+  static constexpr char kName[] = "kfgr__vs_customerinfo_set";
+  NotifyHooks(TELVOEVENT_PRECALL, kName);
+  const auto r = kfgr__vs_customerinfo_set(*a1);
+  NotifyHooks(TELVOEVENT_POSTCALL, kName);
+  if (!r.ok) return ReportKfgrError(CLSID_Telvo10Offline, kName, &r.errorinfo);
+  *ppRet = copy_vs_bool_t(&r.value);
+  return *ppRet ? S_OK : E_FAIL;
+}
+
+// Online tavkn_create: the system's answer carries no error block; a refusal (ok 0) is a
+// failure with an error object, never a success with identifier 0.
+HRESULT CTelvoOnline::tavkn_create(vs_tavkninfo_t* a1, vs_id_t** ppRet) {
+  if (!a1 || !ppRet) return E_POINTER;
+  static constexpr char kName[] = "vs_tavkn_create_10";
+  CLIENT* const clnt = client();
+  if (!clnt) return ReportNotConnected(kName);
+  NotifyHooks(TELVOEVENT_PRECALL, kName);
+  vs_tavkn_create_res_t* const res = vs_tavkn_create_10(a1, clnt);
+  NotifyHooks(TELVOEVENT_POSTCALL, kName);
+  if (!res) return RpcErrorText(kName, clnt);
+  const xdrproc_t xdr = reinterpret_cast<xdrproc_t>(xdr_vs_tavkn_create_res_t);
+  if (!res->ok) {
+    FreeRpcResult(clnt, xdr, res);
+    const std::u16string text = utf8_to_utf16("tavkn_create refused by the telephone system");
+    SetTelvoErrorInfo(CLSID_Telvo10Online, ITelvo::iid, text.c_str());
+    return E_FAIL;
+  }
+  *ppRet = copy_vs_id_t(&res->vs_tavkn_create_res_t_u.value);
+  FreeRpcResult(clnt, xdr, res);
+  return *ppRet ? S_OK : E_FAIL;
+}
+
+}  // namespace telvo

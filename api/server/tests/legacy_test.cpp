@@ -1,0 +1,160 @@
+// Older methods served by their successors: the record converters and the adapters.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "legacy.h"
+#include "operations_fixture.h"
+#include "platform/com/test_support.h"
+
+namespace telvo_test {
+
+TEST(LegacyConvert, TerminalRecordToTheNewerLayoutIsMarkedAndZeroed) {
+  vs_eginfo_t old{};
+  old.annr = 3;
+  old.eginfodect.ppnr = 5;
+  old.adapter = 9;
+  vs_eginfo2_t fresh;
+  std::memset(static_cast<void*>(&fresh), 0xAB, sizeof fresh);  // what a stack would hold
+  ASSERT_TRUE(convert(&fresh, &old));
+  EXPECT_EQ(fresh.annr, 3u);
+  EXPECT_EQ(fresh.eginfodect2.ppnr, 5u);
+  EXPECT_EQ(fresh.eginfodect2.flags, 7u);
+  EXPECT_EQ(fresh.flags, 0xFBFFu);
+  EXPECT_EQ(fresh.adapter, 9u);
+  // Fields the older record lacks reach the system as zero, never as stack bytes.
+  EXPECT_EQ(fresh.eginfodect2.portnr, 0u);
+  const vs_eginfoip_t no_ip{};
+  EXPECT_EQ(std::memcmp(&fresh.eginfoip, &no_ip, sizeof no_ip), 0);
+  const vs_voipinfo_t no_voip{};
+  EXPECT_EQ(std::memcmp(&fresh.voipinfo, &no_voip, sizeof no_voip), 0);
+}
+
+TEST(LegacyConvert, DefaultsOfTheNewerRecords) {
+  vs_sasinfo_t sas{};
+  sas.suchart = static_cast<vs_sassuchart_t>(2);
+  vs_sasinfo2_t sas2{};
+  convert(&sas2, &sas);
+  EXPECT_EQ(sas2.suchart, sas.suchart);
+  EXPECT_EQ(sas2.sasanrufschutz, VS_SASANRUFSCHUTZART_NONE);
+  EXPECT_EQ(sas2.saszeitgeber, 1u);
+
+  vs_firm2_t firm2{};
+  firm2.lm_reserve5 = vs_bool_true;
+  firm2.firms.firmarr[3].variante = 4;
+  std::memcpy(firm2.firms.firmarr[3].name, "Tenant sixteen!!", 17);
+  vs_firm3_t firm3{};
+  convert(&firm3, &firm2);
+  EXPECT_EQ(firm3.lm_reserve5, vs_bool_true);
+  EXPECT_EQ(firm3.firms.firmarr[3].variante, 4u);
+  EXPECT_EQ(std::memcmp(firm3.firms.firmarr[3].name, "Tenant sixteen!!", 17), 0);
+  EXPECT_EQ(firm3.firms.firmarr[3].moh_kanal, VS_ACDGRPMOH_NONE);
+
+  vs_aktlmanrufeinfo_t a{};
+  a.sasanz = 2;
+  vs_aktlmanrufeinfo2_t a2{};
+  convert(&a2, &a);
+  EXPECT_EQ(a2.sasanz, 2u);
+  EXPECT_EQ(a2.pickupdisplay.state, VS_TRISTATE_INDETERMINATE);
+  EXPECT_EQ(a2.pickupakustik.typ, VS_VERBINDUNGSART_NONE);
+  EXPECT_EQ(a2.ee_oad, VS_TRISTATE_INDETERMINATE);
+}
+
+// Key records: a list only for a function key with entries, and never a count without it.
+TEST(LegacyConvert, KeyRecordLists) {
+  static_assert(sizeof(vs_talminfo_t) == 84 && sizeof(vs_talminfo2_t) == 88, "element sizes");
+  vs_talminfo2_t entries[3] = {};
+  for (int i = 0; i < 3; ++i) entries[i].firmanr = 7;
+  entries[2].lmvollst = vs_bool_true;
+  struct Case {
+    const char* what;
+    vs_tatyp_t typ;
+    u_int count;
+    size_t failing_allocs;
+    bool whole;
+    u_int want_count;
+  } cases[] = {
+      {"function key", VS_TATYP_FKT, 3, 0, true, 3},
+      {"other key", static_cast<vs_tatyp_t>(1), 3, 0, true, 0},
+      {"function key without entries", VS_TATYP_FKT, 0, 0, true, 0},
+      {"list not to be had", VS_TATYP_FKT, 3, 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    vs_tainfo2_t src{};
+    src.typ = c.typ;
+    src.pos = 4;
+    src.ftaattr.infolist.vs_talminfo2list_t_len = c.count;
+    src.ftaattr.infolist.vs_talminfo2list_t_val = entries;
+    vs_tainfo_t dst;
+    std::memset(static_cast<void*>(&dst), 0xAB, sizeof dst);
+    platform::com::testing::fail_next_task_allocs(c.failing_allocs);
+    EXPECT_EQ(convert(&dst, &src), c.whole) << c.what;
+    platform::com::testing::fail_next_task_allocs(0);
+    EXPECT_EQ(dst.pos, 4u) << c.what;
+    EXPECT_EQ(dst.ftaattr.infolist.vs_talminfolist_t_len, c.want_count) << c.what;
+    EXPECT_EQ(dst.ftaattr.infolist.vs_talminfolist_t_val == nullptr, c.want_count == 0) << c.what;
+    if (c.want_count == 3) {
+      EXPECT_EQ(dst.ftaattr.infolist.vs_talminfolist_t_val[2].lmvollst, vs_bool_true);
+    }
+    release(&dst);
+  }
+  // Back to the newer layout: the tenant number of each entry is 0.
+  vs_talminfo_t older[1] = {};
+  vs_tainfo_t src{};
+  src.typ = VS_TATYP_FKT;
+  src.ftaattr.infolist.vs_talminfolist_t_len = 1;
+  src.ftaattr.infolist.vs_talminfolist_t_val = older;
+  vs_tainfo2_t dst{};
+  ASSERT_TRUE(convert(&dst, &src));
+  ASSERT_EQ(dst.ftaattr.infolist.vs_talminfo2list_t_len, 1u);
+  EXPECT_EQ(dst.ftaattr.infolist.vs_talminfo2list_t_val[0].firmanr, 0u);
+  release(&dst);
+}
+
+// A language list that cannot be copied leaves neither list nor length.
+TEST(LegacyConvert, VoiceMailLanguageList) {
+  vs_language_t langs[2] = {static_cast<vs_language_t>(1), static_cast<vs_language_t>(2)};
+  vs_ivminfo2_t src{};
+  src.maxanznachr = 8;
+  src.langlist.vs_ivmlanglist_t_len = 2;
+  src.langlist.vs_ivmlanglist_t_val = langs;
+  vs_ivminfo_t dst{};
+  ASSERT_TRUE(convert(&dst, &src));
+  EXPECT_EQ(dst.maxanznachr, 8u);
+  ASSERT_EQ(dst.langlist.vs_ivmlanglist_t_len, 2u);
+  EXPECT_NE(dst.langlist.vs_ivmlanglist_t_val, langs);
+  EXPECT_EQ(dst.langlist.vs_ivmlanglist_t_val[1], langs[1]);
+  release(&dst);
+  platform::com::testing::fail_next_task_allocs(1);
+  EXPECT_FALSE(convert(&dst, &src));
+  platform::com::testing::fail_next_task_allocs(0);
+  EXPECT_EQ(dst.langlist.vs_ivmlanglist_t_len, 0u);
+  EXPECT_EQ(dst.langlist.vs_ivmlanglist_t_val, nullptr);
+}
+
+class LegacyOffline : public OperationsTest {};
+
+TEST_F(LegacyOffline, AdaptersRunTheirSuccessorsUnderTheSuccessorsNames) {
+  ComPtr<ITelvo10> o = offline(base_ + "/db");
+  ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
+  hook_calls().clear();
+  // firm_get runs firm2_get, which runs firm3_get: one routine call.
+  vs_firm_t* firm = nullptr;
+  const HRESULT hr = o->firm_get(&firm);
+  EXPECT_EQ(hook_calls(), pair("kfgr__vs_firm3_get"));
+  if (hr == S_OK) {
+    ASSERT_NE(firm, nullptr);
+    free_copy_vs_firm_t(firm);
+  }
+  hook_calls().clear();
+  take_error();
+  // The voice-mail adapters exist online only.
+  vs_cookie_t cookie{};
+  vs_ivmsearchinfolistinfo_t* found = nullptr;
+  EXPECT_EQ(o->ivmsearch_next(&cookie, 1u, &found), E_NOTIMPL);
+  EXPECT_TRUE(hook_calls().empty());
+  EXPECT_FALSE(take_error().present);
+  EXPECT_EQ(o->CloseSession(), S_OK);
+}
+
+}  // namespace telvo_test

@@ -1,0 +1,113 @@
+// The generated operations of both classes: hooks, routine or stub, error reports, copies.
+#include <gtest/gtest.h>
+
+#include "operations_fixture.h"
+
+namespace telvo_test {
+
+class Operations : public OperationsTest {
+ protected:
+  ComPtr<ITelvo10> open_offline() {
+    ComPtr<ITelvo10> o = offline(base_ + "/db");
+    EXPECT_EQ(o->OpenSession2(nullptr), S_OK);
+    hook_calls().clear();
+    return o;
+  }
+};
+
+TEST_F(Operations, OfflineValueCopiesTheRoutinesAnswerBetweenItsHooks) {
+  ComPtr<ITelvo10> o = open_offline();
+  vs_egsearchfilter_t filter{};
+  vs_cookie_t* cookie = nullptr;
+  ASSERT_EQ(o->egsearch_begin(&filter, &cookie), S_OK);
+  ASSERT_NE(cookie, nullptr);
+  vs_bool_t* done = nullptr;
+  ASSERT_EQ(o->egsearch_end(cookie, &done), S_OK);
+  ASSERT_NE(done, nullptr);
+  std::vector<std::string> want = pair("kfgr__vs_egsearch_begin");
+  for (auto& s : pair("kfgr__vs_egsearch_end")) want.push_back(s);
+  EXPECT_EQ(hook_calls(), want);
+  free_copy_vs_bool_t(done);
+  free_copy_vs_cookie_t(cookie);
+  EXPECT_EQ(o->CloseSession(), S_OK);
+}
+
+TEST_F(Operations, OfflineRoutineFailureIsReportedAndLeavesTheOutValue) {
+  ComPtr<ITelvo10> o = open_offline();
+  unsigned int sentinel = 7;
+  unsigned int* out = &sentinel;
+  // A routine not built yet answers through its stand-in.
+  EXPECT_EQ(o->sysparam_get(vs_sysparam_t{}, &out), E_FAIL);
+  EXPECT_EQ(out, &sentinel);
+  EXPECT_EQ(hook_calls(), pair("kfgr__vs_sysparam_get"));
+  ErrorObject e = take_error();
+  ASSERT_TRUE(e.present);
+  EXPECT_EQ(e.description, "The function is not implemented.");
+  EXPECT_EQ(e.guid, ITelvo::iid);
+  EXPECT_EQ(o->CloseSession(), S_OK);
+}
+
+TEST_F(Operations, OfflineForwardAndFixedRows) {
+  ComPtr<ITelvo10> o = open_offline();
+  // egtyplist_get_cand is egtyplist_get_cand2 with every filter bit, under the successor's name.
+  vs_egtyplist_t* a = nullptr;
+  vs_egtyplist_t* b = nullptr;
+  const HRESULT ha = o->egtyplist_get_cand(vs_id_t{}, 0u, &a);
+  const HRESULT hb = o->egtyplist_get_cand2(vs_id_t{}, 0u, 0xFFFFFFFFu, &b);
+  EXPECT_EQ(ha, hb);
+  std::vector<std::string> want = pair("kfgr__vs_egtyplist_get_cand2");
+  for (auto& s : pair("kfgr__vs_egtyplist_get_cand2")) want.push_back(s);
+  EXPECT_EQ(hook_calls(), want);
+  if (a) free_copy_vs_egtyplist_t(a);
+  if (b) free_copy_vs_egtyplist_t(b);
+  hook_calls().clear();
+  take_error();
+  // Rows the offline class does not serve answer E_NOTIMPL without a hook or an error object.
+  vs_bool_t* out = nullptr;
+  vs_team_reset_arg_t reset{};
+  vs_teaminfo_t team{};
+  EXPECT_EQ(o->team_reset(&reset, &out), E_NOTIMPL);
+  EXPECT_EQ(o->teaminfo_set(&team, &out), E_NOTIMPL);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(hook_calls().empty());
+  EXPECT_FALSE(take_error().present);
+  EXPECT_EQ(o->CloseSession(), S_OK);
+}
+
+TEST_F(Operations, OfflineCustomerinfoSetGoesThroughItsRoutine) {
+  ComPtr<ITelvo10> o = open_offline();
+  vs_customerinfo_t customer{};
+  EXPECT_EQ(o->customerinfo_set(nullptr, nullptr), E_POINTER);
+  EXPECT_TRUE(hook_calls().empty());
+  vs_bool_t* out = nullptr;
+  const HRESULT hr = o->customerinfo_set(&customer, &out);
+  EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << hr;
+  EXPECT_EQ(hook_calls(), pair("kfgr__vs_customerinfo_set"));
+  if (out) free_copy_vs_bool_t(out);
+  EXPECT_EQ(o->CloseSession(), S_OK);
+}
+
+TEST_F(Operations, OnlineWithoutConnectionNeverReachesTheStub) {
+  ComPtr<ITelvo10> o;
+  ASSERT_EQ(CTelvoOnline::create_instance(nullptr, ITelvo10::iid, o.put_void()), S_OK);
+  const size_t freed = telvo::testing::freed_rpc_results();
+  vs_sasidlist_t* list = nullptr;
+  EXPECT_EQ(o->sasidlist_get(vs_sastyp_t{}, &list), E_FAIL);
+  EXPECT_EQ(list, nullptr);
+  ErrorObject e = take_error();
+  ASSERT_TRUE(e.present);
+  EXPECT_EQ(e.description, "vs_sasidlist_get_10: not connected");
+  // A status row with a declared [out] value stores null there on every path.
+  vs_customerinfo_t customer{};
+  vs_bool_t sentinel = vs_bool_true;
+  vs_bool_t* out = &sentinel;
+  EXPECT_EQ(o->customerinfo_set(&customer, &out), E_FAIL);
+  EXPECT_EQ(out, nullptr);
+  vs_tavkninfo_t tavkn{};
+  vs_id_t* id = nullptr;
+  EXPECT_EQ(o->tavkn_create(&tavkn, &id), E_FAIL);
+  EXPECT_TRUE(hook_calls().empty());
+  EXPECT_EQ(telvo::testing::freed_rpc_results(), freed);
+}
+
+}  // namespace telvo_test
