@@ -1,5 +1,6 @@
 #include "web/um_pages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "web/controls.h"
+#include "web/portal.h"
 #include "web/escape.h"
 #include "web/request_db.h"
 #include "web/rights.h"
@@ -869,12 +871,367 @@ void umu_assign_cgi(httpkit::Request& request) {
   request.redirect(with_uid(request, url));
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// User data: create and change forms, my data, and their write
+
+// The password fields of a change form start with these texts; their digests arriving back
+// mean "unchanged".
+constexpr const char* kPlaceholder1 = "kxqzvw";
+constexpr const char* kPlaceholder2 = "wvzqxk";
+
+void copy_field(char* field, size_t width, const std::string& text) {
+  std::memset(field, 0, width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+bool is_md5_hex(const std::string& text) {
+  if (text.size() != 32) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string user_form_target(bool create) { return create ? "/um/users/create.html" : "/um/users/change.html"; }
+
+void user_error_redirect(httpkit::Request& request, bool create, uint32_t kfgrerr, uint32_t umuerr, User record,
+                         const std::string& focus) {
+  std::memset(record.pwcrypted, 0, sizeof record.pwcrypted);
+  std::string url = user_form_target(create);
+  url += create ? "?" : "?userid=" + std::to_string(record.uid) + "&";
+  url += kfgrerr ? "kfgrerr=" + std::to_string(kfgrerr) : "umuerr=" + std::to_string(umuerr);
+  url += "&data=" + url_component(record_seal(&record, sizeof record));
+  if (!focus.empty()) url += "&focus=" + focus;
+  request.redirect(with_uid(request, url));
+}
+
+// The write of a create or change form. The stored record is the base: only the fields the
+// session's level may change are taken from the form, and the sealed "data" field only proves
+// which record the form showed.
+void umu_user_apply(httpkit::Request& request, bool create) {
+  const Routines& r = routines();
+  if (!csrf_valid(request)) return request.error(403, "Form token missing or wrong");
+  uint32_t word = word_of(request, "umuperm");
+  uint32_t me = session_uid();
+  if (create ? !manages(word) : !umuperm_admits(word, kUmOwnData)) return request.error(403, "Access denied");
+  User shown{};
+  if (page_read_record(request, &shown, sizeof shown) != sizeof shown)
+    return request.redirect(with_uid(request, "/um/users/view.html"));
+  User rec{};
+  auto groups = groups_by_id();
+  if (!create) {
+    uint32_t userid = 0;
+    if (!request_id(request, "userid", &userid) || userid != shown.uid)
+      return request.redirect(with_uid(request, "/um/users/view.html"));
+    if (word == kUmOwnData && userid != me) return request.redirect(with_uid(request, "/um/users/view.html"));
+    if (!r.open()) return request.error(503, "Configuration database busy");
+    auto stored = r.userinfo3_get(userid);
+    if (!stored.ok) return request.redirect(with_uid(request, "/um/users/view.html"));
+    rec = stored.value;
+    auto g = groups.find(rec.gid);
+    if (word != kUmFull && g != groups.end() && above_supervisor(g->second) && userid != me)
+      return request.error(403, "This user is above your level");
+  } else {
+    if (!r.open()) return request.error(503, "Configuration database busy");
+    auto fresh = r.userinfo3_default2();
+    if (!fresh.ok) return request.redirect(with_uid(request, "/um/users/view.html"));
+    rec = fresh.value;
+  }
+  uint32_t stored_gid = rec.gid;
+  std::memset(rec.pwcrypted, 0, sizeof rec.pwcrypted);  // empty: unchanged
+  bool app = rec.application_user != 0;
+  bool full_edit = create || manages(word);
+
+  // Text fields: too long is an error, never cut.
+  struct TextField {
+    const char* name;
+    char* field;
+    size_t width;
+    bool allowed;
+  };
+  const TextField texts[] = {
+      {"loginname", rec.loginname, sizeof rec.loginname, full_edit && !app},
+      {"lastname", rec.lastname, sizeof rec.lastname, !app},
+      {"firstname", rec.firstname, sizeof rec.firstname, !app},
+      {"dept", rec.dept, sizeof rec.dept, !app},
+      {"EMAIL", rec.email, sizeof rec.email, !app},
+      {"rnr", rec.rnr, sizeof rec.rnr, full_edit && !app},
+  };
+  for (const TextField& t : texts) {
+    const std::string* value = request.find_var(t.name);
+    if (!value || !t.allowed) continue;
+    if (std::string(t.name) == "loginname" && value->find(' ') != std::string::npos)
+      return user_error_redirect(request, create, 0, 2, shown, "loginname");
+    if (value->size() > t.width) return request.error(400, "%s is too long", t.name);
+    copy_field(t.field, t.width, *value);
+  }
+  if (full_edit && !app) {
+    if (const std::string* group = request.find_var("group")) {
+      uint32_t gid = 0;
+      if (!parse_id(*group, &gid)) return request.error(400, "Invalid group id");
+      rec.gid = gid;
+    }
+    rec.password_locked = request.find_var("pwhidden") ? 1 : 0;
+    if (word == kUmFull) rec.desk_phone = request.find_var("fernwisp") ? 1 : 0;
+  }
+  // The user-action rule on the new group, and the last full-level user.
+  auto new_group = groups.find(rec.gid);
+  if (word != kUmFull && new_group != groups.end() && above_supervisor(new_group->second) && rec.gid != stored_gid)
+    return request.error(403, "This group is above your level");
+  if (!create && rec.gid != stored_gid) {
+    auto old_group = groups.find(stored_gid);
+    bool was_full = old_group != groups.end() && full_group(old_group->second);
+    bool is_full = new_group != groups.end() && full_group(new_group->second);
+    if (was_full && !is_full) {
+      auto users = all_users();
+      if (full_users_left(users, groups, {rec.uid}, {}) == 0)
+        return request.error(409, "The last user with full user-management rights cannot be demoted");
+    }
+  }
+  // Password: the browser sends the two digests; the placeholders' digests mean unchanged.
+  std::string pw1 = request.get_var("pwcrypted", "a"), pw2 = request.get_var("pwcrypted2", "b");
+  bool unchanged = (pw1 == md5_hex(kPlaceholder1) && pw2 == md5_hex(kPlaceholder2)) || (pw1 == "a" && pw2 == "b");
+  if (!unchanged) {
+    if (pw1 != pw2) return user_error_redirect(request, create, 0, 1, shown, "passwd");
+    if (!is_md5_hex(pw1)) return request.error(400, "Invalid password digest");
+    if (!create && !manages(word) && rec.password_locked) return request.error(403, "The password is locked");
+    std::memcpy(rec.pwcrypted, pw1.data(), sizeof rec.pwcrypted);
+  }
+  if (!r.open()) return request.error(503, "Configuration database busy");
+  auto written = create ? r.user_create3(me, rec) : r.userinfo3_set2(me, rec);
+  if (!written.ok) return user_error_redirect(request, create, written.errorinfo.code, 0, rec, "");
+  if (!create && rec.uid == me)
+    return request.redirect(with_uid(request, "/um/users/mydata.html?userid=" + std::to_string(me)));
+  request.redirect(with_uid(request, "/um/users/view.html"));
+}
+
+void umu_create_cgi(httpkit::Request& request) { umu_user_apply(request, true); }
+void umu_change_cgi(httpkit::Request& request) { umu_user_apply(request, false); }
+
+// The record a user page shows: from "data" after a routine error, else stored (or the default
+// of a new user). False when there is none (the caller goes to the list).
+bool user_page_record(httpkit::Request& request, bool create, User* rec) {
+  const Routines& r = routines();
+  uint32_t kfgrerr = 0;
+  if (request_id(request, "kfgrerr", &kfgrerr) && kfgrerr)
+    return page_read_record(request, rec, sizeof *rec) == sizeof *rec;
+  if (!r.open()) return false;
+  if (create) {
+    auto fresh = r.userinfo3_default2();
+    *rec = fresh.value;
+    return fresh.ok;
+  }
+  uint32_t userid = 0;
+  if (!request_id(request, "userid", &userid)) return false;
+  auto stored = r.userinfo3_get(userid);
+  *rec = stored.value;
+  return stored.ok;
+}
+
+void write_user_message(httpkit::Request& request, uint32_t language) {
+  uint32_t kfgrerr = 0, umuerr = 0;
+  request_id(request, "kfgrerr", &kfgrerr);
+  request_id(request, "umuerr", &umuerr);
+  static const std::pair<uint32_t, int> kMessages[] = {{1, 358}, {2, 466}, {4, 360}, {5, 361}, {6, 362},
+                                                       {7, 363}, {8, 364}, {9, 365}, {10, 366}};
+  if (kfgrerr) return page_write_config_error(request, language, kfgrerr);
+  if (!umuerr) return;
+  const char* text = "";
+  for (const auto& [code, number] : kMessages)
+    if (code == umuerr) text = page_text(language, number);
+  request.write("<p><strong>%s</strong></p>\n", html_escape(text).c_str());
+}
+
+void um_user_form_page(httpkit::Request& request, bool create) {
+  uint32_t language = language_of(request);
+  uint32_t word = word_of(request, "umuperm");
+  uint32_t me = session_uid();
+  User rec{};
+  if (!user_page_record(request, create, &rec)) return request.redirect(with_uid(request, "/um/users/view.html"));
+  uint32_t userid = 0;
+  bool own = !create && request_id(request, "userid", &userid) && userid == me;
+  // An own-data user sees only his own form.
+  if (!create && !manages(word) && !own) return request.redirect(with_uid(request, "/um/users/view.html"));
+  bool app = rec.application_user != 0;
+  bool may_edit = create || manages(word) || own;
+  bool password_rows = may_edit && rec.password_locked == 0;
+  bool admin_fields = (create || manages(word)) && !app;
+  bool names = may_edit && !app;
+
+  PageHead head;
+  head.title = page_text(language, 341);
+  head.header_text = html_escape(page_text(language, create ? 348 : 349));
+  page_write_head(request, head);
+  if (may_edit) {
+    page_write_script_start(request);
+    request.write("function FunctionCheckNotEmpty(t) { return t.length > 0; }\n");
+    page_write_script_end(request);
+    page_write_file(request, "/jscripts/crypt2.js");
+  }
+  // The form posts to its own page, so no digest ever appears in a URL.
+  page_write_form_start(request, "FormChange", "POST", user_form_target(create), may_edit ? "return FunctionValidate()" : "");
+  std::string cancel = create ? "/um/users/view.html"
+                       : own  ? "/um/users/mydata.html?userid=" + std::to_string(me)
+                              : "/um/users/view.html";
+  page_write_script_start(request);
+  page_write_link_function(request, "FunctionCancel", "window", with_uid(request, cancel));
+  page_write_script_end(request);
+  page_write_buttons(request, may_edit ? 17 : 1, language);
+  page_write_hidden(request, "userid", std::to_string(rec.uid));
+  page_write_user_record(request, rec);
+  page_write_hidden(request, "pwcrypted", "a");
+  page_write_hidden(request, "pwcrypted2", "b");
+  page_write_hidden(request, "Action", create ? "Create" : "Set");
+  page_write_hidden(request, "uid", request.get_var("uid"));
+
+  std::vector<FormField> fields;
+  auto text = [&](int label, const char* name, const std::string& value, int size, bool editable, bool password = false) {
+    FormField f;
+    f.label = page_text(language, label);
+    f.name = name;
+    f.kind = 1;
+    f.value = value;
+    f.size = f.max_length = size;
+    f.read_only = !editable;
+    f.password = password;
+    fields.push_back(f);
+  };
+  text(343, "loginname", field_text(rec.loginname, 8), 8, admin_fields);
+  text(29, "lastname", field_text(rec.lastname, 16), 16, names);
+  text(352, "firstname", field_text(rec.firstname, 16), 16, names);
+  text(353, "dept", field_text(rec.dept, 8), 8, names);
+  if (password_rows) {
+    text(356, "passwd", create ? "" : kPlaceholder1, 16, true, true);
+    text(357, "passwd2", create ? "" : kPlaceholder2, 16, true, true);
+  }
+  if (manages(word) && !app) {
+    FormField f;
+    f.label = page_text(language, 429);
+    f.name = "pwhidden";
+    f.kind = 2;
+    f.value = "1";
+    f.checked = rec.password_locked == 1;
+    fields.push_back(f);
+  }
+  text(354, "EMAIL", field_text(rec.email, 32), 32, names);
+  if (may_edit && manages(word) && !app) {
+    FormField f;
+    f.label = page_text(language, 344);
+    f.name = "group";
+    f.kind = 3;
+    f.size = 1;
+    for (const Group& g : all_groups(create ? 0 : 1, create ? 0 : rec.uid)) {
+      if (g.gid == rec.gid) f.selected = static_cast<int>(f.options.size());
+      f.options.push_back(field_text(g.gruppen_name, 16));
+      f.option_values.push_back(std::to_string(g.gid));
+    }
+    if (f.selected < 0) f.selected = 0;
+    fields.push_back(f);
+  } else {
+    auto groups = groups_by_id();
+    text(344, "groupname", group_name(groups, rec.gid), 16, false);
+  }
+  text(30, "rnr", field_text(rec.rnr, 4), 4, admin_fields);
+  page_write_form_table(request, page_text(language, 350), fields);
+  page_write_form_end(request);
+  if (may_edit) {
+    std::vector<FormField> checks;
+    if (password_rows) {
+      FormField f;
+      f.label = page_text(language, 356);
+      f.name = "passwd";
+      f.validation = 1;
+      checks.push_back(f);
+    }
+    if (admin_fields) {
+      FormField login;
+      login.label = page_text(language, 343);
+      login.name = "loginname";
+      login.validation = 1;
+      checks.push_back(login);
+    }
+    std::string extra;
+    if (password_rows)
+      extra =
+          "   document.FormChange.pwcrypted.value = MD5(document.FormChange.passwd.value);\n"
+          "   document.FormChange.pwcrypted2.value = MD5(document.FormChange.passwd2.value);\n"
+          "   document.FormChange.passwd.value = '';\n   document.FormChange.passwd2.value = '';\n";
+    page_write_script_start(request);
+    if (!checks.empty()) page_write_validate_script(request, checks, extra, language);
+    else request.write("function FunctionValidate()\n{\n%s   return(true);\n}\n", extra.c_str());
+    page_write_script_end(request);
+  }
+  write_user_message(request, language);
+  page_write_end(request);
+}
+
+void um_users_create_page(httpkit::Request& request) {
+  if (request.is_post() && request.find_var("Action")) return umu_user_apply(request, true);
+  um_user_form_page(request, true);
+}
+
+void um_users_change_page(httpkit::Request& request) {
+  if (request.is_post() && request.find_var("Action")) return umu_user_apply(request, false);
+  um_user_form_page(request, false);
+}
+
+void um_users_mydata_page(httpkit::Request& request) {
+  uint32_t language = language_of(request);
+  uint32_t word = word_of(request, "umuperm");
+  User rec{};
+  if (!user_page_record(request, false, &rec)) return request.redirect(with_uid(request, "/um/users/view.html"));
+  uint32_t me = session_uid();
+  if (!manages(word) && rec.uid != me) return request.redirect(with_uid(request, "/um/users/view.html"));
+  PageHead head;
+  head.title = page_text(language, 341);
+  head.header_text = html_escape(page_text(language, 350));
+  page_write_head(request, head);
+  page_write_script_start(request);
+  page_write_link_function(request, "FunctionChange", "window",
+                           with_uid(request, "/um/users/change.html?userid=" + std::to_string(rec.uid)));
+  page_write_script_end(request);
+  page_write_buttons(request, 8, language);
+  auto groups = groups_by_id();
+  std::vector<FormField> fields;
+  auto row = [&](int label, const std::string& value) {
+    FormField f;
+    f.label = page_text(language, label);
+    f.name = "v" + std::to_string(fields.size());
+    f.kind = 1;
+    f.value = value;
+    f.size = 16;
+    f.read_only = true;
+    fields.push_back(f);
+  };
+  row(343, field_text(rec.loginname, 8));
+  row(29, field_text(rec.lastname, 16));
+  row(352, field_text(rec.firstname, 16));
+  row(353, field_text(rec.dept, 8));
+  row(354, field_text(rec.email, 32));
+  row(344, group_name(groups, rec.gid));
+  row(355, language_text(language, static_cast<uint32_t>(rec.language)));
+  row(30, field_text(rec.rnr, 4));
+  page_write_form_table(request, page_text(language, 350), fields);
+  write_user_message(request, language);
+  int item = rec.uid == me && manages(word) ? 2 : 0;
+  page_write_script_start(request);
+  request.write("parent.FrameTree.location.href='%s';\n",
+                js_escape(with_uid(request, "/um/nav.html?Item=" + std::to_string(item))).c_str());
+  page_write_script_end(request);
+  page_write_end(request);
+}
+
 std::shared_ptr<PageFamily> users_family() {
   auto family = std::make_shared<PageFamily>();
   family->permission_variable = "umuperm";
   family->category = kCategoryUserManagement;
   family->allowed = [](uint32_t rights, uint32_t permission) { return umuperm_admits(permission, rights); };
   family->rows = {
+      {"/um/users/cgi-bin/umu-change", umu_change_cgi, kUmOwnData},
+      {"/um/users/change.html", um_users_change_page, kUmView},
+      {"/um/users/mydata.html", um_users_mydata_page, kUmView},
+      {"/um/users/cgi-bin/umu-create", umu_create_cgi, kUmSupervisor},
+      {"/um/users/create.html", um_users_create_page, kUmSupervisor},
       {"/um/users/cgi-bin/umu-assign", umu_assign_cgi, kUmSupervisor},
       {"/um/users/assign.html", um_users_assign_page, kUmSupervisor},
       {"/um/users/cgi-bin/umu-remove", umu_remove_cgi, kUmSupervisor},

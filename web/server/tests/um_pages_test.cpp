@@ -11,6 +11,8 @@
 #include "http_client.h"
 #include "kfgr/web_later.h"
 #include "web/bootstrap.h"
+#include "web/controls.h"
+#include "web/escape.h"
 #include "web/portal.h"
 #include "web/program.h"
 
@@ -304,6 +306,84 @@ TEST_F(UmPages, UserListRemovalAndAssignment) {
               409);
   }
   EXPECT_EQ(get(admin_, assign + "?start=12345&group=1&csrf=" + admin_.csrf).status, 400);
+}
+
+// The sealed "data" field of a page, decoded ("" when missing or forged).
+std::string data_of(const std::string& page) {
+  size_t at = page.find("NAME='data' VALUE='");
+  if (at == std::string::npos) return "";
+  at += 19;
+  return page.substr(at, page.find('\'', at) - at);
+}
+
+TEST_F(UmPages, UserFormsNeverShowTheDigestAndKeepToTheLevel) {
+  const std::string admin_digest = web::md5_hex("S3cret-pw");
+  auto form = get(alice_, "/um/users/change.html?userid=" + std::to_string(admin_.uid));
+  EXPECT_EQ(form.status, 200);
+  EXPECT_EQ(form.body.find(admin_digest), std::string::npos);
+  EXPECT_NE(form.body.find("METHOD='POST'"), std::string::npos);
+  std::string data = data_of(form.body);
+  kfgr_web_userinfo_t shown{};
+  ASSERT_EQ(web::record_unseal(data, &shown, sizeof shown), sizeof shown);
+  EXPECT_EQ(std::string(shown.pwcrypted, 32), std::string(32, '\0'));
+  EXPECT_EQ(shown.uid, admin_.uid);
+
+  auto stored = [&](uint32_t uid) { return with_db([&] { return kfgr__vs_userinfo3_get(uid).value; }); };
+  auto change = [&](const Login& who, uint32_t userid, const std::string& data_field, const std::string& fields) {
+    return post(who, "/um/users/change.html",
+                "Action=Set&userid=" + std::to_string(userid) + "&data=" + web::url_component(data_field) + "&csrf=" +
+                    who.csrf + fields);
+  };
+  // A supervisor changes nothing of a user above his level, the password least of all.
+  std::string new_pw = web::md5_hex("new");
+  EXPECT_EQ(change(alice_, admin_.uid, data, "&pwcrypted=" + new_pw + "&pwcrypted2=" + new_pw).status, 403);
+  EXPECT_EQ(std::string(stored(admin_.uid).pwcrypted, 32), admin_digest);
+
+  // One flipped digit of the sealed record: back to the list, nothing written.
+  std::string bob_data = data_of(get(bob_, "/um/users/change.html?userid=" + std::to_string(bob_.uid)).body);
+  ASSERT_FALSE(bob_data.empty());
+  std::string flipped = bob_data;
+  flipped[2] = flipped[2] == '1' ? '2' : '1';
+  auto tampered = change(bob_, bob_.uid, flipped, "&firstname=Robert");
+  EXPECT_EQ(tampered.status, 302);
+  EXPECT_EQ(tampered.headers["location"].rfind("/um/users/view.html", 0), 0u);
+  EXPECT_EQ(std::string(stored(bob_.uid).firstname), "");
+
+  // Bob changes his own names; his login name and group stay whatever he posts.
+  auto own = change(bob_, bob_.uid, bob_data,
+                    "&firstname=Robert&loginname=root&group=" + std::to_string(admin_gid_) + "&pwcrypted=" +
+                        web::md5_hex("kxqzvw") + "&pwcrypted2=" + web::md5_hex("wvzqxk"));
+  EXPECT_EQ(own.status, 302);
+  EXPECT_EQ(own.headers["location"].rfind("/um/users/mydata.html", 0), 0u);
+  auto bob = stored(bob_.uid);
+  EXPECT_EQ(std::string(bob.firstname), "Robert");
+  EXPECT_EQ(std::string(bob.loginname, strnlen(bob.loginname, 8)), "bob");
+  EXPECT_EQ(bob.gid, own_gid_);
+  EXPECT_EQ(std::string(bob.pwcrypted, 32), web::md5_hex("bob"));
+  // ...but not Alice's, even with her record.
+  std::string alice_data = data_of(get(alice_, "/um/users/change.html?userid=" + std::to_string(alice_.uid)).body);
+  auto other = change(bob_, alice_.uid, alice_data, "&firstname=Mallory");
+  EXPECT_EQ(other.status, 302);
+  EXPECT_EQ(std::string(stored(alice_.uid).firstname), "");
+  EXPECT_EQ(get(bob_, "/um/users/change.html?userid=" + std::to_string(alice_.uid)).status, 302);
+
+  // Two different passwords, and a blank in a login name: the form again, nothing written.
+  std::string a = web::md5_hex("a"), b = web::md5_hex("b");
+  auto mismatch = change(alice_, bob_.uid, bob_data, "&pwcrypted=" + a + "&pwcrypted2=" + b);
+  EXPECT_NE(mismatch.headers["location"].find("umuerr=1"), std::string::npos);
+  auto blank = change(alice_, bob_.uid, bob_data, "&loginname=b%20b");
+  EXPECT_NE(blank.headers["location"].find("umuerr=2"), std::string::npos);
+  EXPECT_EQ(std::string(stored(bob_.uid).pwcrypted, 32), web::md5_hex("bob"));
+  // The same password twice is stored as its digest; no token, no write.
+  EXPECT_EQ(change(alice_, bob_.uid, bob_data, "&pwcrypted=" + a + "&pwcrypted2=" + a).status, 302);
+  EXPECT_EQ(std::string(stored(bob_.uid).pwcrypted, 32), a);
+  auto no_token = post(alice_, "/um/users/change.html",
+                       "Action=Set&userid=" + std::to_string(bob_.uid) + "&data=" + web::url_component(bob_data) +
+                           "&firstname=X");
+  EXPECT_EQ(no_token.status, 403);
+  // A supervisor cannot move a user into the full-level group.
+  EXPECT_EQ(change(alice_, bob_.uid, bob_data, "&group=" + std::to_string(admin_gid_)).status, 403);
+  EXPECT_EQ(stored(bob_.uid).gid, own_gid_);
 }
 
 }  // namespace
