@@ -1050,8 +1050,6 @@ void um_user_form_page(httpkit::Request& request, bool create) {
   if (!user_page_record(request, create, &rec)) return request.redirect(with_uid(request, "/um/users/view.html"));
   uint32_t userid = 0;
   bool own = !create && request_id(request, "userid", &userid) && userid == me;
-  // An own-data user sees only his own form.
-  if (!create && !manages(word) && !own) return request.redirect(with_uid(request, "/um/users/view.html"));
   bool app = rec.application_user != 0;
   bool may_edit = create || manages(word) || own;
   bool password_rows = may_edit && rec.password_locked == 0;

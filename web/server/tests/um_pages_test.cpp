@@ -365,7 +365,11 @@ TEST_F(UmPages, UserFormsNeverShowTheDigestAndKeepToTheLevel) {
   auto other = change(bob_, alice_.uid, alice_data, "&firstname=Mallory");
   EXPECT_EQ(other.status, 302);
   EXPECT_EQ(std::string(stored(alice_.uid).firstname), "");
-  EXPECT_EQ(get(bob_, "/um/users/change.html?userid=" + std::to_string(alice_.uid)).status, 302);
+  // He may look at her data, read-only.
+  auto look = get(bob_, "/um/users/change.html?userid=" + std::to_string(alice_.uid));
+  EXPECT_EQ(look.status, 200);
+  EXPECT_EQ(look.body.find("ButtonAccept"), std::string::npos);
+  EXPECT_EQ(look.body.find("NAME='firstname'"), std::string::npos);
 
   // Two different passwords, and a blank in a login name: the form again, nothing written.
   std::string a = web::md5_hex("a"), b = web::md5_hex("b");
