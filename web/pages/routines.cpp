@@ -19,6 +19,28 @@ Routines kfgr_routines() {
     return kfgr__vs_sessionperminfo_get(uid, static_cast<vs_apptyp_t>(category));
   };
   r.user_create3 = [](uint32_t acting, kfgr_web_userinfo_t info) { return kfgr__vs_user_create3(acting, info); };
+  r.userinfo3_set2 = [](uint32_t acting, kfgr_web_userinfo_t info) { return kfgr__vs_userinfo3_set2(acting, info); };
+  r.userinfo3_default2 = [] { return kfgr__vs_userinfo3_default2(); };
+  r.user_delete2 = [](uint32_t acting, uint32_t uid) { return kfgr__vs_user_delete2(acting, uid); };
+  r.usersearch_begin = [] { return kfgr__vs_usersearch_begin(); };
+  r.usersearch2_next = [](vs_cookie_t cookie, uint32_t count) { return kfgr__vs_usersearch2_next(cookie, count); };
+  r.usersearch_end = [](vs_cookie_t cookie) { return kfgr__vs_usersearch_end(cookie); };
+  r.userrange_set = [](const char first[4], const char last[4], uint32_t gid, uint32_t move) {
+    return kfgr__vs_userrange_set(first, last, gid, move);
+  };
+  r.usergrpsearch_begin = [](uint32_t filter, uint32_t uid) { return kfgr__vs_usergrpsearch_begin(filter, uid); };
+  r.usergrpsearch3_next = [](vs_cookie_t cookie, uint32_t count) {
+    return kfgr__vs_usergrpsearch3_next(cookie, count);
+  };
+  r.usergrpsearch_end = [](vs_cookie_t cookie) { return kfgr__vs_usergrpsearch_end(cookie); };
+  r.usergrpinfo3_get = [](uint32_t gid) { return kfgr__vs_usergrpinfo3_get(gid); };
+  r.usergrpinfo3_default = [](uint32_t gid) { return kfgr__vs_usergrpinfo3_default(gid); };
+  r.usergrpinfo_check4 = [](uint32_t acting, uint32_t mode, kfgr_web_usergrpinfo_t info) {
+    return kfgr__vs_usergrpinfo_check4(acting, mode, info);
+  };
+  r.usergrp3_create = [](kfgr_web_usergrpinfo_t info) { return kfgr__vs_usergrp3_create(info); };
+  r.usergrpinfo3_set = [](kfgr_web_usergrpinfo_t info) { return kfgr__vs_usergrpinfo3_set(info); };
+  r.usergrp_delete = [](uint32_t gid) { return kfgr__vs_usergrp_delete(gid); };
   return r;
 }
 

@@ -17,6 +17,25 @@ struct Routines {
   std::function<kfgr_result_t<kfgr_web_userinfo_t>(uint32_t uid)> userinfo3_get;
   std::function<kfgr_result_t<vs_sessionperminfo_t>(uint32_t uid, uint32_t category)> sessionperminfo_get;
   std::function<kfgr_result_t<kfgr_web_userinfo_t>(uint32_t acting_uid, kfgr_web_userinfo_t info)> user_create3;
+  // Users and user groups of the user-management pages.
+  std::function<kfgr_result_t<kfgr_web_userinfo_t>(uint32_t acting_uid, kfgr_web_userinfo_t info)> userinfo3_set2;
+  std::function<kfgr_result_t<kfgr_web_userinfo_t>()> userinfo3_default2;
+  std::function<kfgr_result_t<vs_bool_t>(uint32_t acting_uid, uint32_t uid)> user_delete2;
+  std::function<kfgr_result_t<vs_cookie_t>()> usersearch_begin;
+  std::function<kfgr_result_t<kfgr_web_usersearch_result_t>(vs_cookie_t cookie, uint32_t count)> usersearch2_next;
+  std::function<kfgr_result_t<vs_bool_t>(vs_cookie_t cookie)> usersearch_end;
+  std::function<kfgr_result_t<vs_bool_t>(const char first[4], const char last[4], uint32_t gid, uint32_t move)>
+      userrange_set;
+  std::function<kfgr_result_t<vs_cookie_t>(uint32_t filter, uint32_t uid)> usergrpsearch_begin;
+  std::function<kfgr_result_t<kfgr_web_usergrpsearch_result_t>(vs_cookie_t cookie, uint32_t count)> usergrpsearch3_next;
+  std::function<kfgr_result_t<vs_bool_t>(vs_cookie_t cookie)> usergrpsearch_end;
+  std::function<kfgr_result_t<kfgr_web_usergrpinfo_t>(uint32_t gid)> usergrpinfo3_get;
+  std::function<kfgr_result_t<kfgr_web_usergrpinfo_t>(uint32_t template_gid)> usergrpinfo3_default;
+  std::function<kfgr_result_t<uint32_t>(uint32_t acting_uid, uint32_t mode, kfgr_web_usergrpinfo_t info)>
+      usergrpinfo_check4;
+  std::function<kfgr_result_t<kfgr_web_usergrpinfo_t>(kfgr_web_usergrpinfo_t info)> usergrp3_create;
+  std::function<kfgr_result_t<kfgr_web_usergrpinfo_t>(kfgr_web_usergrpinfo_t info)> usergrpinfo3_set;
+  std::function<kfgr_result_t<vs_bool_t>(uint32_t gid)> usergrp_delete;
 };
 
 // The routines' exports.

@@ -1,0 +1,393 @@
+// The user-management pages over real sockets, on a real configuration database: an
+// administrator (built-in full group), a supervisor group "Sup" with alice, an own-data group
+// with bob and a view-only group with carl.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "http_client.h"
+#include "kfgr/web_later.h"
+#include "web/bootstrap.h"
+#include "web/controls.h"
+#include "web/escape.h"
+#include "web/portal.h"
+#include "web/program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Login {
+  std::string cookie;  // "Cookie: ...\r\n"
+  std::string csrf;
+  uint32_t uid = 0;
+};
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class UmPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zuzo-um.XXXXXX";
+    root_ = mkdtemp(tmpl);
+    options_.dbpath = root_ + "/db/";
+    options_.webroot = root_ + "/web";
+    fs::create_directories(root_ + "/web/jscripts");
+    program_ = std::make_unique<web::Program>(options_, scheduler_, web::ProgramSeams{});
+    std::string message, password;
+    ASSERT_EQ(web::bootstrap_administrator(program_->database(), "admin", "S3cret-pw", &password, &message),
+              web::BootstrapResult::kCreated)
+        << message;
+    ASSERT_TRUE(program_->database().open());
+    sup_gid_ = make_group("Sup", 5);
+    own_gid_ = make_group("Own", 3);
+    view_gid_ = make_group("<b>View</b>", 2);
+    admin_ = session_of(find_uid("admin"));
+    admin_gid_ = kfgr__vs_userinfo3_get(admin_.uid).value.gid;
+    alice_ = session_of(make_user("alice", sup_gid_, "201"));
+    bob_ = session_of(make_user("bob", own_gid_, "202"));
+    carl_ = session_of(make_user("<i>c</i>", view_gid_, "203"));
+    program_->database().end_request();
+
+    std::string error;
+    httpkit::ServerSettings settings;
+    settings.port = 0;
+    int port = program_->open(settings, &error);
+    ASSERT_GT(port, 0) << error;
+    port_ = static_cast<unsigned>(port);
+    ASSERT_EQ(::pipe(stop_), 0);
+    thread_ = std::thread([this] { program_->server().run({stop_[0]}); });
+  }
+  void TearDown() override {
+    if (thread_.joinable()) {
+      ASSERT_EQ(::write(stop_[1], "x", 1), 1);
+      thread_.join();
+      ::close(stop_[0]);
+      ::close(stop_[1]);
+    }
+    program_.reset();
+    fs::remove_all(root_);
+  }
+
+  uint32_t make_group(const char* name, int32_t um_right) {
+    kfgr_web_usergrpinfo_t g{};
+    std::memcpy(g.gruppen_name, name, std::strlen(name));
+    g.kind = 1;
+    g.konf_allg = um_right;
+    g.konf_ivm = g.konf_acd = g.konf_acdstat = 2;
+    g.konf_md = g.konf_email = g.konf_wml = g.konf_qos = g.konf_ipr = g.konf_aa = g.konf_ztb = 2;
+    g.konf_zlt = 3;
+    g.konf_vexa = g.konf_qixo = g.konf_rsa = 2;
+    auto created = kfgr__vs_usergrp3_create(g);
+    EXPECT_TRUE(created.ok) << name << " " << created.errorinfo.code;
+    return created.value.gid;
+  }
+  uint32_t make_user(const char* login, uint32_t gid, const char* rnr) {
+    kfgr_web_userinfo_t u{};
+    std::memcpy(u.loginname, login, std::strlen(login));
+    (void)rnr;  // the seeded database has no call numbers: users without one
+    std::string digest = web::md5_hex(login);
+    std::memcpy(u.pwcrypted, digest.data(), 32);
+    u.gid = gid;
+    u.language = 2;
+    auto created = kfgr__vs_user_create3(admin_.uid, u);
+    EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
+    return created.value.uid;
+  }
+  uint32_t find_uid(const char* login) {
+    char name[8] = {};
+    std::memcpy(name, login, std::strlen(login));
+    return kfgr__vs_uid_get(name).value;
+  }
+  Login session_of(uint32_t uid) {
+    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
+    return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
+  }
+  httptest::Response get(const Login& who, const std::string& target) {
+    return httptest::request(port_, "GET", target, who.cookie);
+  }
+  httptest::Response post(const Login& who, const std::string& target, const std::string& body,
+                          const std::string& extra = "") {
+    return httptest::request(port_, "POST", target,
+                             who.cookie + extra + "Content-Type: application/x-www-form-urlencoded\r\n", body);
+  }
+  // Reads the database between requests.
+  template <class F>
+  auto with_db(F f) {
+    EXPECT_TRUE(program_->database().open());
+    auto out = f();
+    program_->database().end_request();
+    return out;
+  }
+  int32_t um_right_of(uint32_t gid) {
+    return with_db([&] {
+      auto g = kfgr__vs_usergrpinfo3_get(gid);
+      return g.ok ? g.value.konf_allg : -1;
+    });
+  }
+  bool user_exists(uint32_t uid) {
+    return with_db([&] { return kfgr__vs_userinfo3_get(uid).ok != 0; });
+  }
+
+  std::string root_;
+  web::Options options_;
+  httpkit::Scheduler scheduler_;
+  std::unique_ptr<web::Program> program_;
+  unsigned port_ = 0;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+  uint32_t sup_gid_ = 0, own_gid_ = 0, view_gid_ = 0, admin_gid_ = 0;
+  Login admin_, alice_, bob_, carl_;
+};
+
+TEST_F(UmPages, RightsByLevelAndNavigation) {
+  struct Case {
+    const Login* who;
+    const char* path;
+    int status;
+  };
+  const Case cases[] = {
+      {&bob_, "/um/users/view.html", 200},    {&bob_, "/um/users/delete.html", 403},
+      {&carl_, "/um/users/view.html", 200},   {&carl_, "/um/users/assign.html", 403},
+      {&alice_, "/um/users/delete.html", 200}, {&alice_, "/um/groups/change.html?GrpId=1", 200},
+      {&bob_, "/um/groups/delete.html", 302},  // the group pages send refused users to the start
+  };
+  for (const Case& c : cases) EXPECT_EQ(get(*c.who, c.path).status, c.status) << c.path;
+
+  // Entries by level (Item=3 opens the configurator entry of a full-level user).
+  const std::pair<const Login*, size_t> counts[] = {
+      {&admin_, 9}, {&alice_, 3}, {&bob_, 1}, {&carl_, 2}};
+  for (const auto& [who, n] : counts) {
+    auto nav = get(*who, "/um/nav.html?Item=3");
+    EXPECT_EQ(count_of(nav.body, "<TR CLASS='nav_"), n) << n;
+  }
+  EXPECT_NE(get(bob_, "/um/nav.html").body.find("My data and terminals"), std::string::npos);
+
+  // "/um" and "/um/" open the group list; the phone-book portal names the user twice.
+  for (const char* path : {"/um", "/um/"})
+    EXPECT_NE(get(carl_, path).body.find("/um/groups/view.html?uid="), std::string::npos) << path;
+  auto portal = get(bob_, "/um/users/portaltelbook.html");
+  EXPECT_NE(portal.body.find("/um/users/tbview.html?userid=" + std::to_string(bob_.uid) + "&amp;uid="),
+            std::string::npos)
+      << portal.body;
+}
+
+TEST_F(UmPages, GroupFormOffersActiveOnlyAtFullLevel) {
+  std::string target = "/um/groups/change.html?bCreate=0&GrpId=" + std::to_string(own_gid_);
+  auto as_sup = get(alice_, target);
+  auto as_admin = get(admin_, target);
+  EXPECT_NE(as_sup.body.find(">Supervisor<"), std::string::npos);
+  // BerUm and BerZlt lose "active" for a supervisor; the other rights keep it.
+  EXPECT_EQ(count_of(as_admin.body, ">active<") - count_of(as_sup.body, ">active<"), 2u);
+  // A built-in group opens read-only, without Accept or action.
+  auto builtin = get(admin_, "/um/groups/change.html?bCreate=0&GrpId=" + std::to_string(admin_gid_));
+  EXPECT_EQ(builtin.body.find("VALUE='Set'"), std::string::npos);
+  EXPECT_NE(as_admin.body.find("VALUE='Set'"), std::string::npos);
+  // Group names are escaped in the list and in the delete list, which offers no built-in group.
+  auto list = get(admin_, "/um/groups/view.html");
+  EXPECT_NE(list.body.find("&lt;b&gt;View&lt;/b&gt;"), std::string::npos);
+  EXPECT_EQ(list.body.find("<b>View"), std::string::npos);
+  auto del = get(admin_, "/um/groups/delete.html");
+  EXPECT_EQ(del.body.find("VALUE='" + std::to_string(admin_gid_) + "'"), std::string::npos);
+  EXPECT_NE(del.body.find("VALUE='" + std::to_string(own_gid_) + "'"), std::string::npos);
+}
+
+TEST_F(UmPages, GroupWritesFollowTheLevelRules) {
+  const std::string sup = std::to_string(sup_gid_), own = std::to_string(own_gid_);
+  const std::string csrf_a = "&csrf=" + alice_.csrf, csrf_admin = "&csrf=" + admin_.csrf;
+  struct Case {
+    const Login* who;
+    std::string body;
+    std::string extra;
+    int status;
+  };
+  const Case refused[] = {
+      // A supervisor grants no right above his level, to his own group or any other.
+      {&alice_, "Action=Set&GrpName=Sup&BerUm=active&GrpId=" + sup + csrf_a, "", 403},
+      {&alice_, "Action=Set&GrpName=Own&BerZlt=active&GrpId=" + own + csrf_a, "", 403},
+      {&alice_, "Action=Create&GrpName=Esc&BerUm=active&GrpId=0" + csrf_a, "", 403},
+      // ...nor deletes or changes a group above it.
+      {&alice_, "Action=Delete&nElem=1&Id0=" + std::to_string(admin_gid_) + csrf_a, "", 403},
+      // Without the form token, from another site, or from a view-level user: nothing.
+      {&alice_, "Action=Set&GrpName=Own&BerUm=passive&GrpId=" + own, "", 403},
+      {&admin_, "Action=Delete&nElem=1&Id0=" + own + csrf_admin, "Origin: http://evil.example\r\n", 403},
+      {&carl_, "Action=Delete&nElem=1&Id0=" + own + "&csrf=" + carl_.csrf, "", 403},
+      // The last full-level group is neither demoted nor deleted with its users; bad values are refused.
+      {&admin_, "Action=Delete&nElem=2&Id0=" + sup + "&Id1=x" + csrf_admin, "", 400},
+      {&alice_, "Action=Set&GrpName=Own&BerUm=Active&GrpId=" + own + csrf_a, "", 400},
+      {&alice_, "Action=Set&GrpName=Own&BerUm=off&GrpId=01" + csrf_a, "", 400},
+  };
+  for (const Case& c : refused)
+    EXPECT_EQ(post(*c.who, "/um/groups/view.html", c.body, c.extra).status, c.status) << c.body;
+  EXPECT_EQ(um_right_of(sup_gid_), 5);
+  EXPECT_EQ(um_right_of(own_gid_), 3);
+  EXPECT_EQ(um_right_of(admin_gid_), 1);
+
+  // A supervisor changes a group at his level; the rights without a form field stay as stored.
+  auto ok = post(alice_, "/um/groups/view.html", "Action=Set&GrpName=Own&BerUm=passive&GrpId=" + own + csrf_a);
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(um_right_of(own_gid_), 2);
+
+  // A name longer than 16 characters goes back to the form with the name alert.
+  auto long_name = post(admin_, "/um/groups/view.html", "Action=Create&GrpName=ABCDEFGHIJKLMNOPQ&GrpId=0" + csrf_admin);
+  EXPECT_EQ(long_name.status, 302);
+  EXPECT_NE(long_name.headers["location"].find("Err=1"), std::string::npos);
+
+  // Deleting one's own group would delete oneself.
+  EXPECT_EQ(post(alice_, "/um/groups/view.html", "Action=Delete&nElem=1&Id0=" + sup + csrf_a).status, 409);
+  // A marked row is deleted with its users.
+  EXPECT_EQ(post(admin_, "/um/groups/view.html", "Action=Delete&nElem=2&Id1=" + own + csrf_admin).status, 200);
+  EXPECT_EQ(um_right_of(own_gid_), -1);
+  EXPECT_EQ(um_right_of(sup_gid_), 5);
+}
+
+TEST_F(UmPages, UserListRemovalAndAssignment) {
+  // Links by level: a supervisor links every row, an own-data user only his own, a viewer none.
+  auto by_sup = get(alice_, "/um/users/view.html");
+  EXPECT_EQ(count_of(by_sup.body, "/um/users/change.html?userid="), 4u);
+  EXPECT_NE(by_sup.body.find("FunctionDelete"), std::string::npos);
+  EXPECT_EQ(by_sup.body.find("FunctionChange"), std::string::npos);
+  EXPECT_NE(get(admin_, "/um/users/view.html").body.find("FunctionChange"), std::string::npos);
+  auto by_bob = get(bob_, "/um/users/view.html");
+  EXPECT_EQ(count_of(by_bob.body, "/um/users/change.html?userid="), 1u);
+  EXPECT_NE(by_bob.body.find("change.html?userid=" + std::to_string(bob_.uid)), std::string::npos);
+  auto by_carl = get(carl_, "/um/users/view.html");
+  EXPECT_EQ(count_of(by_carl.body, "/um/users/change.html?userid="), 0u);
+  EXPECT_EQ(by_carl.body.find("FunctionCreate"), std::string::npos);
+  EXPECT_NE(by_carl.body.find("&lt;i&gt;c&lt;/i&gt;"), std::string::npos);
+  EXPECT_EQ(by_carl.body.find("<i>c</i>"), std::string::npos);
+
+  const std::string target = "/um/users/cgi-bin/umu-remove";
+  struct Case {
+    const Login* who;
+    std::string body;
+    int status;
+  };
+  const Case refused[] = {
+      {&alice_, "cnt=1&userid0=" + std::to_string(admin_.uid) + "&csrf=" + alice_.csrf, 403},
+      {&alice_, "cnt=1&userid0=" + std::to_string(alice_.uid) + "&csrf=" + alice_.csrf, 409},
+      {&admin_, "cnt=1&userid0=" + std::to_string(admin_.uid) + "&csrf=" + admin_.csrf, 409},
+      {&alice_, "cnt=1&userid0=" + std::to_string(bob_.uid), 403},
+      {&alice_, "cnt=2&userid0=" + std::to_string(bob_.uid) + "&userid1=-3&csrf=" + alice_.csrf, 400},
+  };
+  for (const Case& c : refused) EXPECT_EQ(get(*c.who, target + "?" + c.body).status, c.status) << c.body;
+  for (uint32_t uid : {admin_.uid, alice_.uid, bob_.uid, carl_.uid}) EXPECT_TRUE(user_exists(uid)) << uid;
+
+  // Rows 0 and 2 marked: exactly those two go.
+  auto removed = get(alice_, target + "?" +
+                      "cnt=3&userid0=" + std::to_string(bob_.uid) + "&userid2=" + std::to_string(carl_.uid) +
+                          "&csrf=" + alice_.csrf);
+  EXPECT_EQ(removed.status, 302);
+  EXPECT_EQ(removed.headers["location"].rfind("/um/users/view.html", 0), 0u);
+  EXPECT_FALSE(user_exists(bob_.uid));
+  EXPECT_FALSE(user_exists(carl_.uid));
+  EXPECT_TRUE(user_exists(alice_.uid));
+
+  // A supervisor cannot move numbers into the full-level group; moving the last full-level user out
+  // is refused for everyone.
+  const std::string assign = "/um/users/cgi-bin/umu-assign";
+  EXPECT_EQ(get(alice_, assign + "?start=201&end=201&overwrite=1&group=" + std::to_string(admin_gid_) + "&csrf=" +
+                                     alice_.csrf).status,
+            403);
+  std::string admin_rnr = with_db([&] {
+    auto u = kfgr__vs_userinfo3_get(admin_.uid).value;
+    return std::string(u.rnr, strnlen(u.rnr, 4));
+  });
+  if (!admin_rnr.empty()) {
+    EXPECT_EQ(get(admin_, assign + "?start=" + admin_rnr + "&overwrite=1&group=" + std::to_string(sup_gid_) +
+                                       "&csrf=" + admin_.csrf).status,
+              409);
+  }
+  EXPECT_EQ(get(admin_, assign + "?start=12345&group=1&csrf=" + admin_.csrf).status, 400);
+}
+
+// The sealed "data" field of a page, decoded ("" when missing or forged).
+std::string data_of(const std::string& page) {
+  size_t at = page.find("NAME='data' VALUE='");
+  if (at == std::string::npos) return "";
+  at += 19;
+  return page.substr(at, page.find('\'', at) - at);
+}
+
+TEST_F(UmPages, UserFormsNeverShowTheDigestAndKeepToTheLevel) {
+  const std::string admin_digest = web::md5_hex("S3cret-pw");
+  auto form = get(alice_, "/um/users/change.html?userid=" + std::to_string(admin_.uid));
+  EXPECT_EQ(form.status, 200);
+  EXPECT_EQ(form.body.find(admin_digest), std::string::npos);
+  EXPECT_NE(form.body.find("METHOD='POST'"), std::string::npos);
+  std::string data = data_of(form.body);
+  kfgr_web_userinfo_t shown{};
+  ASSERT_EQ(web::record_unseal(data, &shown, sizeof shown), sizeof shown);
+  EXPECT_EQ(std::string(shown.pwcrypted, 32), std::string(32, '\0'));
+  EXPECT_EQ(shown.uid, admin_.uid);
+
+  auto stored = [&](uint32_t uid) { return with_db([&] { return kfgr__vs_userinfo3_get(uid).value; }); };
+  auto change = [&](const Login& who, uint32_t userid, const std::string& data_field, const std::string& fields) {
+    return post(who, "/um/users/change.html",
+                "Action=Set&userid=" + std::to_string(userid) + "&data=" + web::url_component(data_field) + "&csrf=" +
+                    who.csrf + fields);
+  };
+  // A supervisor changes nothing of a user above his level, the password least of all.
+  std::string new_pw = web::md5_hex("new");
+  EXPECT_EQ(change(alice_, admin_.uid, data, "&pwcrypted=" + new_pw + "&pwcrypted2=" + new_pw).status, 403);
+  EXPECT_EQ(std::string(stored(admin_.uid).pwcrypted, 32), admin_digest);
+
+  // One flipped digit of the sealed record: back to the list, nothing written.
+  std::string bob_data = data_of(get(bob_, "/um/users/change.html?userid=" + std::to_string(bob_.uid)).body);
+  ASSERT_FALSE(bob_data.empty());
+  std::string flipped = bob_data;
+  flipped[2] = flipped[2] == '1' ? '2' : '1';
+  auto tampered = change(bob_, bob_.uid, flipped, "&firstname=Robert");
+  EXPECT_EQ(tampered.status, 302);
+  EXPECT_EQ(tampered.headers["location"].rfind("/um/users/view.html", 0), 0u);
+  EXPECT_EQ(std::string(stored(bob_.uid).firstname), "");
+
+  // Bob changes his own names; his login name and group stay whatever he posts.
+  auto own = change(bob_, bob_.uid, bob_data,
+                    "&firstname=Robert&loginname=root&group=" + std::to_string(admin_gid_) + "&pwcrypted=" +
+                        web::md5_hex("kxqzvw") + "&pwcrypted2=" + web::md5_hex("wvzqxk"));
+  EXPECT_EQ(own.status, 302);
+  EXPECT_EQ(own.headers["location"].rfind("/um/users/mydata.html", 0), 0u);
+  auto bob = stored(bob_.uid);
+  EXPECT_EQ(std::string(bob.firstname), "Robert");
+  EXPECT_EQ(std::string(bob.loginname, strnlen(bob.loginname, 8)), "bob");
+  EXPECT_EQ(bob.gid, own_gid_);
+  EXPECT_EQ(std::string(bob.pwcrypted, 32), web::md5_hex("bob"));
+  // ...but not Alice's, even with her record.
+  std::string alice_data = data_of(get(alice_, "/um/users/change.html?userid=" + std::to_string(alice_.uid)).body);
+  auto other = change(bob_, alice_.uid, alice_data, "&firstname=Mallory");
+  EXPECT_EQ(other.status, 302);
+  EXPECT_EQ(std::string(stored(alice_.uid).firstname), "");
+  // He may look at her data, read-only.
+  auto look = get(bob_, "/um/users/change.html?userid=" + std::to_string(alice_.uid));
+  EXPECT_EQ(look.status, 200);
+  EXPECT_EQ(look.body.find("ButtonAccept"), std::string::npos);
+  EXPECT_EQ(look.body.find("NAME='firstname'"), std::string::npos);
+
+  // Two different passwords, and a blank in a login name: the form again, nothing written.
+  std::string a = web::md5_hex("a"), b = web::md5_hex("b");
+  auto mismatch = change(alice_, bob_.uid, bob_data, "&pwcrypted=" + a + "&pwcrypted2=" + b);
+  EXPECT_NE(mismatch.headers["location"].find("umuerr=1"), std::string::npos);
+  auto blank = change(alice_, bob_.uid, bob_data, "&loginname=b%20b");
+  EXPECT_NE(blank.headers["location"].find("umuerr=2"), std::string::npos);
+  EXPECT_EQ(std::string(stored(bob_.uid).pwcrypted, 32), web::md5_hex("bob"));
+  // The same password twice is stored as its digest; no token, no write.
+  EXPECT_EQ(change(alice_, bob_.uid, bob_data, "&pwcrypted=" + a + "&pwcrypted2=" + a).status, 302);
+  EXPECT_EQ(std::string(stored(bob_.uid).pwcrypted, 32), a);
+  auto no_token = post(alice_, "/um/users/change.html",
+                       "Action=Set&userid=" + std::to_string(bob_.uid) + "&data=" + web::url_component(bob_data) +
+                           "&firstname=X");
+  EXPECT_EQ(no_token.status, 403);
+  // A supervisor cannot move a user into the full-level group.
+  EXPECT_EQ(change(alice_, bob_.uid, bob_data, "&group=" + std::to_string(admin_gid_)).status, 403);
+  EXPECT_EQ(stored(bob_.uid).gid, own_gid_);
+}
+
+}  // namespace
