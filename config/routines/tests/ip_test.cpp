@@ -23,7 +23,48 @@ TEST(VoipBandwidth, OneRuleForBandwidthAndConnections) {
         << c.codec << "/" << c.packet << " value " << c.value << " kind " << c.kind;
 }
 
-class Ip : public Trunks {};
+class Ip : public Trunks {
+ protected:
+  // A provider proposal with its own name and seizure codes (the proposal's number otherwise).
+  vs_sipproviderinfo_t proposal(const char* name, const char* code = nullptr) {
+    auto d = kfgr__vs_sipproviderinfo_default();
+    EXPECT_EQ(d.ok, 1u) << d.errorinfo.code;
+    vs_sipproviderinfo_t in = d.value;
+    std::memset(in.name.sipprovidername, 0, sizeof(in.name.sipprovidername));
+    std::memcpy(in.name.sipprovidername, name, std::strlen(name));
+    if (code) in.arrbelkz[0] = in.arrrbelkz[0] = trunktest::code4(code);
+    return in;
+  }
+  uint32_t create_provider(const char* name, const char* code = nullptr) {
+    auto r = kfgr__vs_sipprovider_create(proposal(name, code));
+    EXPECT_EQ(r.ok, 1u) << name << " status " << r.errorinfo.code;
+    return trunktest::id_of(r.value.id);
+  }
+  // The IP trunks of a trunk group: {trunk number, local UDP port} of each.
+  std::vector<std::pair<uint16_t, uint16_t>> channels(uint32_t trunk_id) {
+    std::vector<std::pair<uint16_t, uint16_t>> out;
+    uint8_t list[16 + 3 * 54] = {};
+    platform::put_u16(list, 0, sizeof(list));
+    if (dbv070__12_get_bndl_ass_iptr(&trunk_id, list, client()) != 0) return out;
+    for (uint32_t i = 0; i < platform::get_u32(list, 4); ++i) {
+      uint8_t t[DBX__R30001_IP_TRUNK_SIZE];
+      if (dbv300__03_get_ip_trunk(list + 16 + 3 * i, t, client()) != 0) continue;
+      out.emplace_back(platform::get_u16(t, DBX__A30001_TRUNK_NR_OFFSET), platform::get_u16(t, DBX__A30001_IP_PORTNR_OFFSET));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  size_t count_ip_trunks() {
+    return records(DBX__C30001_REA, 3, DBX__A30001_RAHMENNR_OFFSET, DBX__R30001_IP_TRUNK_SIZE).size();
+  }
+  size_t count_providers() { return records(DBX__A38001_ID, 4, 0, DBX__R38001_SIP_PROVIDER_SIZE).size(); }
+  size_t count_sip_ports() {
+    size_t n = 0;
+    for (const auto& p : records(DBX__C01301_REA, 3, DBX__A01301_RAHMENNR_OFFSET, DBX__R01301_ANSCHLUSS_SIZE))
+      n += p[DBX__A01301_TYP_OFFSET] == 25;
+    return n;
+  }
+};
 
 TEST_F(Ip, CodecValidationAndH323Settings) {
   vs_codecinfo_t bad{};
@@ -67,6 +108,121 @@ TEST_F(Ip, CodecValidationAndH323Settings) {
   EXPECT_EQ(kfgr__vs_codecinfo_set(dom).ok, 1u);
   dom.packetsize = 20;
   EXPECT_EQ(kfgr__vs_codecinfo_set(dom).errorinfo.code, 35u);
+}
+
+TEST_F(Ip, ProviderCreateReadAndChannels) {
+  vs_sipproviderinfo_t in = proposal("Carrier");
+  EXPECT_STREQ(in.name.sipprovidername, "Carrier");
+  EXPECT_EQ(in.timeout, 600u);
+  uint32_t id = create_provider("Carrier");
+  ASSERT_NE(id, 0u);
+  auto got = kfgr__vs_sipproviderinfo_get(trunktest::make_id(id));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_STREQ(got.value.name.sipprovidername, "Carrier");
+  EXPECT_EQ(got.value.proxyserverport, 5060u);
+  EXPECT_EQ(got.value.bndlinfo.protokoll, VS_PROTOKOLL_SIP);
+  EXPECT_EQ(got.value.bndlinfo.xltgtyp, VS_XLTGTYP_SIP);
+  EXPECT_EQ(trunktest::id_of(got.value.faid_default), trunktest::id_of(in.faid_default));
+  EXPECT_EQ(got.value.bg.e, 17u);
+  // Five channels with trunk numbers 241, 271, ... and local ports from the base 8210.
+  auto ch = channels(id);
+  ASSERT_EQ(ch.size(), 5u);
+  for (size_t i = 0; i < ch.size(); ++i) {
+    EXPECT_EQ(ch[i].first, 241 + 30 * i);
+    EXPECT_EQ(ch[i].second, 8210 + 2 * i);
+  }
+  EXPECT_EQ(trunk(static_cast<uint8_t>(got.value.bndlinfo.bndlnr))[DBX__A07001_PROT_STANDARD_OFFSET], 27);
+  // The codec of its channels reads back and can be changed on all of them.
+  vs_codecinfo_t c = kfgr__vs_codecinfo_get({trunktest::make_id(id), VS_CODECCONTEXT_SIP}).value;
+  EXPECT_EQ(c.codec, VS_VOIPCODEC_G711);
+  c.codec = VS_VOIPCODEC_G729;
+  c.packetsize = 30;
+  ASSERT_EQ(kfgr__vs_codecinfo_set(c).ok, 1u);
+  EXPECT_EQ(kfgr__vs_codecinfo_get({trunktest::make_id(id), VS_CODECCONTEXT_SIP}).value.packetsize, 30);
+
+  // Change: own name kept is fine, a port above 10000 is not; a timeout change is stored.
+  vs_sipproviderinfo_t ch_in = got.value;
+  ch_in.timeout = 3600;
+  auto set = kfgr__vs_sipproviderinfo_set(ch_in);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code << " check " << kfgr__vs_sipproviderinfo_check({VS_SIPPROVIDERINFOCHECKCONTEXT_CHANGE, ch_in}).value.sipcheckerrorcode;
+  EXPECT_EQ(set.value.timeout, 3600u);
+  struct Bad {
+    uint32_t timeout, stun, proxy, status;
+  } bad[] = {{3601, 10, 10, 392}, {10, 10001, 10, 437}, {10, 10, 10001, 449}};
+  for (const Bad& b : bad) {
+    ch_in.timeout = b.timeout;
+    ch_in.stunserverport = b.stun;
+    ch_in.proxyserverport = b.proxy;
+    EXPECT_EQ(kfgr__vs_sipproviderinfo_set(ch_in).errorinfo.code, b.status);
+  }
+}
+
+TEST_F(Ip, ProvidersShareBasePortsAndNames) {
+  uint32_t a = create_provider("A"), b = create_provider("B"), c = create_provider("C");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(channels(b)[0].second, 8220u);
+  EXPECT_EQ(channels(c)[0].second, 8230u);
+  EXPECT_STREQ(kfgr__vs_sipproviderinfo_default().value.name.sipprovidername, "SIP-Provider 4");
+  EXPECT_EQ(kfgr__vs_sipprovider_create(proposal("B")).errorinfo.code, 434u);
+  vs_sipproviderinfo_t rename = kfgr__vs_sipproviderinfo_get(trunktest::make_id(c)).value;
+  std::strcpy(rename.name.sipprovidername, "A");
+  EXPECT_EQ(kfgr__vs_sipproviderinfo_set(rename).errorinfo.code, 434u);
+
+  size_t ports = count_sip_ports(), ip_trunks = count_ip_trunks(), trunks = count_trunks();
+  ASSERT_EQ(kfgr__vs_sipprovider_delete(trunktest::make_id(b)).ok, 1u);
+  EXPECT_EQ(count_sip_ports(), ports - 5);
+  EXPECT_EQ(count_ip_trunks(), ip_trunks - 5);
+  EXPECT_EQ(count_trunks(), trunks - 1);
+  EXPECT_EQ(kfgr__vs_sipprovider_delete(trunktest::make_id(b)).errorinfo.code, 214u);
+  uint32_t d = create_provider("D");
+  EXPECT_EQ(channels(d)[0].second, 8220u);
+
+  // The search lists every provider, at most 10 per call.
+  auto cookie = kfgr__vs_sipprovidersearch_begin({VS_SIPPROVIDERSEARCH_ALL, trunktest::make_id(0)});
+  auto next = kfgr__vs_sipprovidersearch_next(cookie.value, 25);
+  ASSERT_EQ(next.ok, 1u);
+  EXPECT_EQ(next.value.n, 3u);
+  EXPECT_EQ(kfgr__vs_sipprovidersearch_next(next.value.cookie, 25).value.n, 0u);
+}
+
+TEST_F(Ip, EleventhProviderIsRefused) {
+  vs_sipproviderinfo_t last{};
+  for (int i = 0; i < 10; ++i) {
+    last = proposal(("P" + std::to_string(i)).c_str());
+    ASSERT_EQ(kfgr__vs_sipprovider_create(last).ok, 1u) << i;
+  }
+  std::strcpy(last.name.sipprovidername, "P10");
+  last.arrbelkz[0] = last.arrrbelkz[0] = trunktest::code4("777");
+  auto r = kfgr__vs_sipprovider_create(last);
+  EXPECT_EQ(r.errorinfo.code, 14u);
+}
+
+TEST_F(Ip, FailedProviderCreationChangesNothing) {
+  if (!transactions_served()) GTEST_SKIP() << "engine serves no routine transactions";
+  // Port 191 is unassigned but already carries an IP-trunk record: the fifth channel fails.
+  uint8_t trunk[DBX__R30001_IP_TRUNK_SIZE] = {};
+  trunk[DBX__A30001_RAHMENNR_OFFSET] = 1;
+  trunk[DBX__A30001_EINBAUPLATZ_OFFSET] = 17;
+  trunk[DBX__A30001_ANSCHLUSSNR_OFFSET] = 191;
+  platform::put_u16(trunk, DBX__A30001_TRUNK_NR_OFFSET, 9999);
+  ASSERT_EQ(dbv300__01_crt_ip_trunk(trunk, client()), 0u);
+  size_t trunks = count_trunks(), routes = count_routes(), numbers = count_numbers(), reverse = count_reverse(),
+         ip = count_ip_trunks(), sip_ports = count_sip_ports(), providers = count_providers(),
+         terminals = count_terminals();
+  vs_sipproviderinfo_t in = proposal("Broken");
+  auto r = kfgr__vs_sipprovider_create(in);
+  EXPECT_EQ(r.errorinfo.code, 11u);
+  EXPECT_EQ(count_trunks(), trunks);
+  EXPECT_EQ(count_routes(), routes);
+  EXPECT_EQ(count_numbers(), numbers);
+  EXPECT_EQ(count_reverse(), reverse);
+  EXPECT_EQ(count_ip_trunks(), ip);
+  EXPECT_EQ(count_sip_ports(), sip_ports);
+  EXPECT_EQ(count_providers(), providers);
+  EXPECT_EQ(count_terminals(), terminals);
+  // The same code is still free for the next creation.
+  ASSERT_EQ(dbv300__01_del_ip_trunk(&trunk[DBX__A30001_RAHMENNR_OFFSET], client()), 0u);
+  EXPECT_EQ(kfgr__vs_sipprovider_create(in).ok, 1u);
 }
 
 }  // namespace
