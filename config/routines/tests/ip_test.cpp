@@ -225,4 +225,140 @@ TEST_F(Ip, FailedProviderCreationChangesNothing) {
   EXPECT_EQ(kfgr__vs_sipprovider_create(in).ok, 1u);
 }
 
+vs_sipaccountinfo_t account(uint32_t provider, const char* name, const char* sel = "") {
+  vs_sipaccountinfo_t a{};
+  a.providerid = trunktest::make_id(provider);
+  std::memcpy(a.accountname.sipaccountname, name, std::min<size_t>(std::strlen(name), 32));
+  std::memcpy(a.accselnr.tlnrnr, sel, std::min<size_t>(std::strlen(sel), 4));
+  std::strcpy(a.password.sipaccountpassword, "secret");
+  a.active = vs_bool_true;
+  return a;
+}
+
+TEST_F(Ip, AccountsOfAnExplicitProvider) {
+  uint32_t p1 = create_provider("One"), p2 = create_provider("Two");
+  vs_sipaccountinfo_t a = account(p1, "Main");
+  std::strcpy(a.arrdurchwahl[1].tlnrnr, "21");
+  std::strcpy(a.arrdurchwahl[4].tlnrnr, "24");
+  auto made = kfgr__vs_sipaccount_create(a);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  uint32_t id = trunktest::id_of(made.value.id);
+  auto got = kfgr__vs_sipaccountinfo_get(made.value.id);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_STREQ(got.value.arrdurchwahl[0].tlnrnr, "21");  // moved together to the front
+  EXPECT_STREQ(got.value.arrdurchwahl[1].tlnrnr, "24");
+  EXPECT_EQ(got.value.arrdurchwahl[2].tlnrnr[0], 0);
+  EXPECT_STREQ(got.value.password.sipaccountpassword, "secret");
+  EXPECT_EQ(got.value.selection, VS_SIPACCOUNTSELECTION_EXPLICIT);
+
+  struct Case {
+    vs_sipaccountinfo_t in;
+    uint32_t code;
+  } cases[] = {
+      {account(p1, "Other"), 2},          // a second empty selection number of the provider
+      {account(p1, "Main", "5"), 0x40000},  // same name
+      {account(p1, "", "6"), 0x80000},
+      {account(p1, "X", "1a"), 1},
+      {account(p2, "Main"), 0},           // another provider may share name and number
+  };
+  for (const auto& c : cases) {
+    auto chk = kfgr__vs_sipaccountinfo_check({VS_SIPACCOUNTINFOCHECKCONTEXT_NEW, c.in});
+    ASSERT_EQ(chk.ok, 1u);
+    EXPECT_EQ(chk.value.sipcheckerrorcode, c.code) << c.in.accountname.sipaccountname;
+  }
+  EXPECT_EQ(kfgr__vs_sipaccount_create(cases[0].in).errorinfo.code, 12u);
+  vs_sipaccountinfo_t bad_provider = account(999999, "Z");
+  EXPECT_EQ(kfgr__vs_sipaccount_create(bad_provider).errorinfo.code, 12u);
+
+  // A change of the account itself is not compared with itself.
+  got.value.description.sipaccountname[0] = 'd';
+  EXPECT_EQ(kfgr__vs_sipaccountinfo_set(got.value).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sipaccount_create(account(p1, "Second", "7")).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sipaccount_create(account(p2, "Third", "7")).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sipaccount_create(account(p2, "Fourth", "8")).ok, 1u);
+  EXPECT_STREQ(kfgr__vs_sipaccountinfo_default(trunktest::make_id(p1)).value.accountname.sipaccountname,
+               "SIP-Account 5");
+
+  // The provider search stops at the provider's last account; lists carry no password.
+  auto cookie = kfgr__vs_sipaccountsearch_begin({VS_SIPACCOUNTSEARCH_PROVIDER, trunktest::make_id(p1)});
+  auto next = kfgr__vs_sipaccountsearch_next(cookie.value, 10);
+  ASSERT_EQ(next.ok, 1u);
+  ASSERT_EQ(next.value.n, 2u);
+  EXPECT_EQ(trunktest::id_of(next.value.sipaccountinfolist.vs_sipaccountinfolist_t_val[0].id), id);
+  EXPECT_EQ(next.value.sipaccountinfolist.vs_sipaccountinfolist_t_val[0].password.sipaccountpassword[0], 0);
+  cookie = kfgr__vs_sipaccountsearch_begin({VS_SIPACCOUNTSEARCH_ALL, trunktest::make_id(0)});
+  EXPECT_EQ(kfgr__vs_sipaccountsearch_next(cookie.value, 3).value.n, 3u);
+
+  // Deleting a provider takes its accounts with it.
+  ASSERT_EQ(kfgr__vs_sipprovider_delete(trunktest::make_id(p1)).ok, 1u);
+  EXPECT_EQ(kfgr__vs_sipaccountinfo_get(made.value.id).errorinfo.code, 20u);
+  EXPECT_EQ(records(DBX__A38101_ID, 4, 0, DBX__R38101_SIP_ACCOUNT_SIZE).size(), 2u);
+}
+
+TEST_F(Ip, OutgoingRulesOfAnImplicitProvider) {
+  vs_sipproviderinfo_t in = proposal("Implicit");
+  in.selection = VS_SIPACCOUNTSELECTION_IMPLICIT_BY_CPN;
+  auto p = kfgr__vs_sipprovider_create(in);
+  ASSERT_EQ(p.ok, 1u);
+  uint32_t pid = trunktest::id_of(p.value.id);
+  vs_sipaccountinfo_t a = account(pid, "A");
+  std::strcpy(a.arrrnr[0].tlnrnr, "300");
+  std::strcpy(a.arrrnr[1].tlnrnr, "12*");
+  std::strcpy(a.arrrnr[2].tlnrnr, "200");
+  auto made = kfgr__vs_sipaccount_create(a);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto got = kfgr__vs_sipaccountinfo_get(made.value.id);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_STREQ(got.value.arrrnr[0].tlnrnr, "12*");  // in number order
+  EXPECT_STREQ(got.value.arrrnr[1].tlnrnr, "200");
+  EXPECT_STREQ(got.value.arrrnr[2].tlnrnr, "300");
+  EXPECT_EQ(got.value.accselnr.tlnrnr[0], 0);
+
+  struct Case {
+    const char* number;
+    uint32_t code;
+  } cases[] = {{"1*2", 1}, {"12a", 1}, {"200", 2}, {"400*", 0}};
+  for (const auto& c : cases) {
+    vs_sipaccountinfo_t b = account(pid, "B");
+    std::strcpy(b.arrrnr[3].tlnrnr, c.number);
+    auto chk = kfgr__vs_sipaccountinfo_check({VS_SIPACCOUNTINFOCHECKCONTEXT_NEW, b}).value;
+    EXPECT_EQ(chk.sipcheckerrorcode, c.code) << c.number;
+    if (c.code) {
+      EXPECT_EQ(chk.index, 3) << c.number;
+    }
+  }
+  // A change keeps its own numbers and replaces the rules.
+  vs_sipaccountinfo_t ch = got.value;
+  std::memset(ch.arrrnr, 0, sizeof(ch.arrrnr));
+  std::strcpy(ch.arrrnr[0].tlnrnr, "200");
+  std::strcpy(ch.arrrnr[1].tlnrnr, "500");
+  ASSERT_EQ(kfgr__vs_sipaccountinfo_set(ch).ok, 1u);
+  got = kfgr__vs_sipaccountinfo_get(made.value.id);
+  EXPECT_STREQ(got.value.arrrnr[0].tlnrnr, "200");
+  EXPECT_STREQ(got.value.arrrnr[1].tlnrnr, "500");
+  EXPECT_EQ(got.value.arrrnr[2].tlnrnr[0], 0);
+  ASSERT_EQ(kfgr__vs_sipaccount_delete(made.value.id).ok, 1u);
+  EXPECT_EQ(records(DBX__C38201_PROVIDER_RNR, 13, 4, DBX__R38201_SIP_OUTG_RULE_SIZE).size(), 0u);
+}
+
+TEST_F(Ip, HundredAndFirstAccountIsRefused) {
+  uint32_t p1 = create_provider("One"), p2 = create_provider("Two");
+  {
+    kfgr_transaction tx;
+    for (uint32_t i = 1; i <= 100; ++i) {
+      uint8_t a[DBX__R38101_SIP_ACCOUNT_SIZE] = {};
+      platform::put_u32(a, DBX__A38101_ID_OFFSET, 500000 + i);
+      platform::put_u32(a, DBX__A38101_PROVIDER_ID_OFFSET, p1);
+      std::snprintf(reinterpret_cast<char*>(a + DBX__A38101_ACCOUNT_NAME_OFFSET), 33, "A%u", i);
+      std::snprintf(reinterpret_cast<char*>(a + DBX__A38101_ACC_SEL_NR_OFFSET), 9, "%u", i);
+      ASSERT_EQ(dbv381__01_crt_sip_account(a, client()), 0u);
+    }
+    ASSERT_EQ(tx.commit(), 0u);
+  }
+  EXPECT_EQ(kfgr__vs_sipaccount_create(account(p2, "Late")).errorinfo.code, 14u);
+  auto existing = kfgr__vs_sipaccountinfo_get(trunktest::make_id(500001));
+  ASSERT_EQ(existing.ok, 1u);
+  EXPECT_EQ(kfgr__vs_sipaccountinfo_set(existing.value).ok, 1u);
+}
+
 }  // namespace
