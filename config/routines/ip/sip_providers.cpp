@@ -387,7 +387,9 @@ uint32_t create_steps(vs_sipproviderinfo_t& in, uint8_t frame, uint8_t slot) {
   t[DBX__A07001_LAYER3_OFFSET] = 1;
   if (write_trunk(t) != DBV_OK) return kViewFailed;
   uint8_t nr = t_nr(t);
-  if (uint32_t st = tenant_relink(nr, id_of(in.faid_default))) return st;
+  // The tenant asked for is applied; without one the trunk group keeps the creation's tenant.
+  if (id_of(in.faid_default) != 0)
+    if (uint32_t st = tenant_relink(nr, id_of(in.faid_default))) return st;
 
   Channel c{};
   c.frame = frame;

@@ -174,8 +174,15 @@ TEST_F(Ip, ProvidersShareBasePortsAndNames) {
   EXPECT_EQ(count_ip_trunks(), ip_trunks - 5);
   EXPECT_EQ(count_trunks(), trunks - 1);
   EXPECT_EQ(kfgr__vs_sipprovider_delete(trunktest::make_id(b)).errorinfo.code, 214u);
-  uint32_t d = create_provider("D");
+  // Without a tenant the provider keeps the creation's tenant.
+  vs_sipproviderinfo_t no_tenant = proposal("D");
+  uint32_t tenant1 = trunktest::id_of(no_tenant.faid_default);
+  no_tenant.faid_default = trunktest::make_id(0);
+  auto made = kfgr__vs_sipprovider_create(no_tenant);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  uint32_t d = trunktest::id_of(made.value.id);
   EXPECT_EQ(channels(d)[0].second, 8220u);
+  EXPECT_EQ(trunktest::id_of(kfgr__vs_sipproviderinfo_get(made.value.id).value.faid_default), tenant1);
 
   // The search lists every provider, at most 10 per call.
   auto cookie = kfgr__vs_sipprovidersearch_begin({VS_SIPPROVIDERSEARCH_ALL, trunktest::make_id(0)});
