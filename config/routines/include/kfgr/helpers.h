@@ -584,3 +584,11 @@ uint32_t kfgr_bndl_ip_trunks_update(uint32_t trunk_id, const kfgr_ip_trunk_setti
 // chain, forward then backward; the starting group's own trunks are not touched. 1 (also without
 // a route), or 0 at the first failure.
 uint32_t kfgr_route_chain_ip_update(uint32_t trunk_id, const kfgr_ip_trunk_settings_t& settings);
+
+// ---- VoIP bandwidth ----------------------------------------------------------------------
+// One bandwidth rule for every caller, from the bit rate of a codec and packet time (bit/s per
+// connection): kind 1 (value = connections) gives the bandwidth in kbit/s they need, rounded up
+// to a whole kbit/s; kind 2 (value = bandwidth in kbit/s) gives the connections that fit into
+// it, rounded down. Computed in 64 bits; a combination without a rate or another kind gives 0,
+// a result beyond 32 bits gives 0xFFFFFFFF.
+uint32_t kfgr_voip_bandwidth_calc(uint32_t codec, uint32_t packet, uint32_t value, uint32_t kind);

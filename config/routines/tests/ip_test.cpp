@@ -1,0 +1,371 @@
+// IP telephony routines: codec settings, the SIP bandwidth and SIP providers.
+#include "kfgr/helpers.h"
+#include "trunks_fixture.h"
+
+namespace {
+
+using trunktest::Trunks;
+
+TEST(VoipBandwidth, OneRuleForBandwidthAndConnections) {
+  struct Case {
+    uint32_t codec, packet, value, kind, expected;
+  } cases[] = {
+      {1, 20, 10, 1, 904},      // 904 kbit/s exactly
+      {4, 30, 3, 1, 77},        // 76.8 rounded up
+      {1, 20, 1000, 2, 11},     // 11.06 rounded down
+      {3, 60, 1000, 2, 65},
+      {1, 40, 10, 1, 0},        // G.711 has no 40 ms rate
+      {4, 20, 10, 3, 0},        // unknown kind
+      {1, 10, 4000000, 2, 34246},  // no 32-bit wrap of value * 1000
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(kfgr_voip_bandwidth_calc(c.codec, c.packet, c.value, c.kind), c.expected)
+        << c.codec << "/" << c.packet << " value " << c.value << " kind " << c.kind;
+}
+
+class Ip : public Trunks {
+ protected:
+  // A provider proposal with its own name and seizure codes (the proposal's number otherwise).
+  vs_sipproviderinfo_t proposal(const char* name, const char* code = nullptr) {
+    auto d = kfgr__vs_sipproviderinfo_default();
+    EXPECT_EQ(d.ok, 1u) << d.errorinfo.code;
+    vs_sipproviderinfo_t in = d.value;
+    std::memset(in.name.sipprovidername, 0, sizeof(in.name.sipprovidername));
+    std::memcpy(in.name.sipprovidername, name, std::strlen(name));
+    if (code) in.arrbelkz[0] = in.arrrbelkz[0] = trunktest::code4(code);
+    return in;
+  }
+  uint32_t create_provider(const char* name, const char* code = nullptr) {
+    auto r = kfgr__vs_sipprovider_create(proposal(name, code));
+    EXPECT_EQ(r.ok, 1u) << name << " status " << r.errorinfo.code;
+    return trunktest::id_of(r.value.id);
+  }
+  // The IP trunks of a trunk group: {trunk number, local UDP port} of each.
+  std::vector<std::pair<uint16_t, uint16_t>> channels(uint32_t trunk_id) {
+    std::vector<std::pair<uint16_t, uint16_t>> out;
+    uint8_t list[16 + 3 * 54] = {};
+    platform::put_u16(list, 0, sizeof(list));
+    if (dbv070__12_get_bndl_ass_iptr(&trunk_id, list, client()) != 0) return out;
+    for (uint32_t i = 0; i < platform::get_u32(list, 4); ++i) {
+      uint8_t t[DBX__R30001_IP_TRUNK_SIZE];
+      if (dbv300__03_get_ip_trunk(list + 16 + 3 * i, t, client()) != 0) continue;
+      out.emplace_back(platform::get_u16(t, DBX__A30001_TRUNK_NR_OFFSET), platform::get_u16(t, DBX__A30001_IP_PORTNR_OFFSET));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  size_t count_ip_trunks() {
+    return records(DBX__C30001_REA, 3, DBX__A30001_RAHMENNR_OFFSET, DBX__R30001_IP_TRUNK_SIZE).size();
+  }
+  size_t count_providers() { return records(DBX__A38001_ID, 4, 0, DBX__R38001_SIP_PROVIDER_SIZE).size(); }
+  size_t count_sip_ports() {
+    size_t n = 0;
+    for (const auto& p : records(DBX__C01301_REA, 3, DBX__A01301_RAHMENNR_OFFSET, DBX__R01301_ANSCHLUSS_SIZE))
+      n += p[DBX__A01301_TYP_OFFSET] == 25;
+    return n;
+  }
+};
+
+TEST_F(Ip, CodecValidationAndH323Settings) {
+  vs_codecinfo_t bad{};
+  bad.context = VS_CODECCONTEXT_SIP;
+  bad.id = trunktest::make_id(1);
+  bad.codec = VS_VOIPCODEC_G711;
+  bad.packetsize = 40;
+  EXPECT_EQ(kfgr__vs_codecinfo_set(bad).errorinfo.code, 12u);
+  vs_sipbwinfo_t bw{};
+  bw.guetekontext = 1;
+  bw.maxsipipconn = 10;
+  bw.codecinfo.codec = VS_VOIPCODEC_G711;
+  bw.codecinfo.packetsize = 40;
+  auto b = kfgr__vs_sipbwinfo_get(bw);
+  ASSERT_EQ(b.ok, 1u);
+  EXPECT_EQ(b.value.bandbreite, 0u);
+
+  // Without a SIP channel switched on, the stored setting is 91 kbit/s for one G.711 connection.
+  bw = {};
+  b = kfgr__vs_sipbwinfo_get(bw);
+  ASSERT_EQ(b.ok, 1u);
+  EXPECT_EQ(b.value.guetekontext, 4u);
+  EXPECT_EQ(b.value.bandbreite, 91u);
+  EXPECT_EQ(b.value.maxsipipconn, 1u);
+  EXPECT_EQ(b.value.codecinfo.packetsize, 20);
+
+  vs_h323info_t h{};
+  h.codecinfo.context = VS_CODECCONTEXT_H323DOM;
+  h.codecinfo.codec = VS_VOIPCODEC_G729;
+  h.codecinfo.packetsize = 40;
+  h.codecinfo.vad = VS_TRISTATE_ON;
+  h.codecinfo.oblig = VS_TRISTATE_OFF;
+  ASSERT_EQ(kfgr__vs_h323info_set(h).ok, 1u) << kfgr__vs_h323info_set(h).errorinfo.code;
+  auto got = kfgr__vs_h323info_get();
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.codecinfo.codec, VS_VOIPCODEC_G729);
+  EXPECT_EQ(got.value.codecinfo.packetsize, 40);
+  // A domain id with the stored values is accepted; with other values it is not built (35).
+  vs_codecinfo_t dom = got.value.codecinfo;
+  dom.id = trunktest::make_id(7);
+  EXPECT_EQ(kfgr__vs_codecinfo_set(dom).ok, 1u);
+  dom.packetsize = 20;
+  EXPECT_EQ(kfgr__vs_codecinfo_set(dom).errorinfo.code, 35u);
+}
+
+TEST_F(Ip, ProviderCreateReadAndChannels) {
+  vs_sipproviderinfo_t in = proposal("Carrier");
+  EXPECT_STREQ(in.name.sipprovidername, "Carrier");
+  EXPECT_EQ(in.timeout, 600u);
+  uint32_t id = create_provider("Carrier");
+  ASSERT_NE(id, 0u);
+  auto got = kfgr__vs_sipproviderinfo_get(trunktest::make_id(id));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_STREQ(got.value.name.sipprovidername, "Carrier");
+  EXPECT_EQ(got.value.proxyserverport, 5060u);
+  EXPECT_EQ(got.value.bndlinfo.protokoll, VS_PROTOKOLL_SIP);
+  EXPECT_EQ(got.value.bndlinfo.xltgtyp, VS_XLTGTYP_SIP);
+  EXPECT_EQ(trunktest::id_of(got.value.faid_default), trunktest::id_of(in.faid_default));
+  EXPECT_EQ(got.value.bg.e, 17u);
+  // Five channels with trunk numbers 241, 271, ... and local ports from the base 8210.
+  auto ch = channels(id);
+  ASSERT_EQ(ch.size(), 5u);
+  for (size_t i = 0; i < ch.size(); ++i) {
+    EXPECT_EQ(ch[i].first, 241 + 30 * i);
+    EXPECT_EQ(ch[i].second, 8210 + 2 * i);
+  }
+  EXPECT_EQ(trunk(static_cast<uint8_t>(got.value.bndlinfo.bndlnr))[DBX__A07001_PROT_STANDARD_OFFSET], 27);
+  // The codec of its channels reads back and can be changed on all of them.
+  vs_codecinfo_t c = kfgr__vs_codecinfo_get({trunktest::make_id(id), VS_CODECCONTEXT_SIP}).value;
+  EXPECT_EQ(c.codec, VS_VOIPCODEC_G711);
+  c.codec = VS_VOIPCODEC_G729;
+  c.packetsize = 30;
+  ASSERT_EQ(kfgr__vs_codecinfo_set(c).ok, 1u);
+  EXPECT_EQ(kfgr__vs_codecinfo_get({trunktest::make_id(id), VS_CODECCONTEXT_SIP}).value.packetsize, 30);
+
+  // Change: own name kept is fine, a port above 10000 is not; a timeout change is stored.
+  vs_sipproviderinfo_t ch_in = got.value;
+  ch_in.timeout = 3600;
+  auto set = kfgr__vs_sipproviderinfo_set(ch_in);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code << " check " << kfgr__vs_sipproviderinfo_check({VS_SIPPROVIDERINFOCHECKCONTEXT_CHANGE, ch_in}).value.sipcheckerrorcode;
+  EXPECT_EQ(set.value.timeout, 3600u);
+  struct Bad {
+    uint32_t timeout, stun, proxy, status;
+  } bad[] = {{3601, 10, 10, 392}, {10, 10001, 10, 437}, {10, 10, 10001, 449}};
+  for (const Bad& b : bad) {
+    ch_in.timeout = b.timeout;
+    ch_in.stunserverport = b.stun;
+    ch_in.proxyserverport = b.proxy;
+    EXPECT_EQ(kfgr__vs_sipproviderinfo_set(ch_in).errorinfo.code, b.status);
+  }
+}
+
+TEST_F(Ip, ProvidersShareBasePortsAndNames) {
+  uint32_t a = create_provider("A"), b = create_provider("B"), c = create_provider("C");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(channels(b)[0].second, 8220u);
+  EXPECT_EQ(channels(c)[0].second, 8230u);
+  EXPECT_STREQ(kfgr__vs_sipproviderinfo_default().value.name.sipprovidername, "SIP-Provider 4");
+  EXPECT_EQ(kfgr__vs_sipprovider_create(proposal("B")).errorinfo.code, 434u);
+  vs_sipproviderinfo_t rename = kfgr__vs_sipproviderinfo_get(trunktest::make_id(c)).value;
+  std::strcpy(rename.name.sipprovidername, "A");
+  EXPECT_EQ(kfgr__vs_sipproviderinfo_set(rename).errorinfo.code, 434u);
+
+  size_t ports = count_sip_ports(), ip_trunks = count_ip_trunks(), trunks = count_trunks();
+  ASSERT_EQ(kfgr__vs_sipprovider_delete(trunktest::make_id(b)).ok, 1u);
+  EXPECT_EQ(count_sip_ports(), ports - 5);
+  EXPECT_EQ(count_ip_trunks(), ip_trunks - 5);
+  EXPECT_EQ(count_trunks(), trunks - 1);
+  EXPECT_EQ(kfgr__vs_sipprovider_delete(trunktest::make_id(b)).errorinfo.code, 214u);
+  // Without a tenant the provider keeps the creation's tenant.
+  vs_sipproviderinfo_t no_tenant = proposal("D");
+  uint32_t tenant1 = trunktest::id_of(no_tenant.faid_default);
+  no_tenant.faid_default = trunktest::make_id(0);
+  auto made = kfgr__vs_sipprovider_create(no_tenant);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  uint32_t d = trunktest::id_of(made.value.id);
+  EXPECT_EQ(channels(d)[0].second, 8220u);
+  EXPECT_EQ(trunktest::id_of(kfgr__vs_sipproviderinfo_get(made.value.id).value.faid_default), tenant1);
+
+  // The search lists every provider, at most 10 per call.
+  auto cookie = kfgr__vs_sipprovidersearch_begin({VS_SIPPROVIDERSEARCH_ALL, trunktest::make_id(0)});
+  auto next = kfgr__vs_sipprovidersearch_next(cookie.value, 25);
+  ASSERT_EQ(next.ok, 1u);
+  EXPECT_EQ(next.value.n, 3u);
+  EXPECT_EQ(kfgr__vs_sipprovidersearch_next(next.value.cookie, 25).value.n, 0u);
+}
+
+TEST_F(Ip, EleventhProviderIsRefused) {
+  vs_sipproviderinfo_t last{};
+  for (int i = 0; i < 10; ++i) {
+    last = proposal(("P" + std::to_string(i)).c_str());
+    ASSERT_EQ(kfgr__vs_sipprovider_create(last).ok, 1u) << i;
+  }
+  std::strcpy(last.name.sipprovidername, "P10");
+  last.arrbelkz[0] = last.arrrbelkz[0] = trunktest::code4("777");
+  auto r = kfgr__vs_sipprovider_create(last);
+  EXPECT_EQ(r.errorinfo.code, 14u);
+}
+
+TEST_F(Ip, FailedProviderCreationChangesNothing) {
+  if (!transactions_served()) GTEST_SKIP() << "engine serves no routine transactions";
+  // Port 191 is unassigned but already carries an IP-trunk record: the fifth channel fails.
+  uint8_t trunk[DBX__R30001_IP_TRUNK_SIZE] = {};
+  trunk[DBX__A30001_RAHMENNR_OFFSET] = 1;
+  trunk[DBX__A30001_EINBAUPLATZ_OFFSET] = 17;
+  trunk[DBX__A30001_ANSCHLUSSNR_OFFSET] = 191;
+  platform::put_u16(trunk, DBX__A30001_TRUNK_NR_OFFSET, 9999);
+  ASSERT_EQ(dbv300__01_crt_ip_trunk(trunk, client()), 0u);
+  size_t trunks = count_trunks(), routes = count_routes(), numbers = count_numbers(), reverse = count_reverse(),
+         ip = count_ip_trunks(), sip_ports = count_sip_ports(), providers = count_providers(),
+         terminals = count_terminals();
+  vs_sipproviderinfo_t in = proposal("Broken");
+  auto r = kfgr__vs_sipprovider_create(in);
+  EXPECT_EQ(r.errorinfo.code, 11u);
+  EXPECT_EQ(count_trunks(), trunks);
+  EXPECT_EQ(count_routes(), routes);
+  EXPECT_EQ(count_numbers(), numbers);
+  EXPECT_EQ(count_reverse(), reverse);
+  EXPECT_EQ(count_ip_trunks(), ip);
+  EXPECT_EQ(count_sip_ports(), sip_ports);
+  EXPECT_EQ(count_providers(), providers);
+  EXPECT_EQ(count_terminals(), terminals);
+  // The same code is still free for the next creation.
+  ASSERT_EQ(dbv300__01_del_ip_trunk(&trunk[DBX__A30001_RAHMENNR_OFFSET], client()), 0u);
+  EXPECT_EQ(kfgr__vs_sipprovider_create(in).ok, 1u);
+}
+
+vs_sipaccountinfo_t account(uint32_t provider, const char* name, const char* sel = "") {
+  vs_sipaccountinfo_t a{};
+  a.providerid = trunktest::make_id(provider);
+  std::memcpy(a.accountname.sipaccountname, name, std::min<size_t>(std::strlen(name), 32));
+  std::memcpy(a.accselnr.tlnrnr, sel, std::min<size_t>(std::strlen(sel), 4));
+  std::strcpy(a.password.sipaccountpassword, "secret");
+  a.active = vs_bool_true;
+  return a;
+}
+
+TEST_F(Ip, AccountsOfAnExplicitProvider) {
+  uint32_t p1 = create_provider("One"), p2 = create_provider("Two");
+  vs_sipaccountinfo_t a = account(p1, "Main");
+  std::strcpy(a.arrdurchwahl[1].tlnrnr, "21");
+  std::strcpy(a.arrdurchwahl[4].tlnrnr, "24");
+  auto made = kfgr__vs_sipaccount_create(a);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  uint32_t id = trunktest::id_of(made.value.id);
+  auto got = kfgr__vs_sipaccountinfo_get(made.value.id);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_STREQ(got.value.arrdurchwahl[0].tlnrnr, "21");  // moved together to the front
+  EXPECT_STREQ(got.value.arrdurchwahl[1].tlnrnr, "24");
+  EXPECT_EQ(got.value.arrdurchwahl[2].tlnrnr[0], 0);
+  EXPECT_STREQ(got.value.password.sipaccountpassword, "secret");
+  EXPECT_EQ(got.value.selection, VS_SIPACCOUNTSELECTION_EXPLICIT);
+
+  struct Case {
+    vs_sipaccountinfo_t in;
+    uint32_t code;
+  } cases[] = {
+      {account(p1, "Other"), 2},          // a second empty selection number of the provider
+      {account(p1, "Main", "5"), 0x40000},  // same name
+      {account(p1, "", "6"), 0x80000},
+      {account(p1, "X", "1a"), 1},
+      {account(p2, "Main"), 0},           // another provider may share name and number
+  };
+  for (const auto& c : cases) {
+    auto chk = kfgr__vs_sipaccountinfo_check({VS_SIPACCOUNTINFOCHECKCONTEXT_NEW, c.in});
+    ASSERT_EQ(chk.ok, 1u);
+    EXPECT_EQ(chk.value.sipcheckerrorcode, c.code) << c.in.accountname.sipaccountname;
+  }
+  EXPECT_EQ(kfgr__vs_sipaccount_create(cases[0].in).errorinfo.code, 12u);
+  vs_sipaccountinfo_t bad_provider = account(999999, "Z");
+  EXPECT_EQ(kfgr__vs_sipaccount_create(bad_provider).errorinfo.code, 12u);
+
+  // A change of the account itself is not compared with itself.
+  got.value.description.sipaccountname[0] = 'd';
+  EXPECT_EQ(kfgr__vs_sipaccountinfo_set(got.value).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sipaccount_create(account(p1, "Second", "7")).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sipaccount_create(account(p2, "Third", "7")).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sipaccount_create(account(p2, "Fourth", "8")).ok, 1u);
+  EXPECT_STREQ(kfgr__vs_sipaccountinfo_default(trunktest::make_id(p1)).value.accountname.sipaccountname,
+               "SIP-Account 5");
+
+  // The provider search stops at the provider's last account; lists carry no password.
+  auto cookie = kfgr__vs_sipaccountsearch_begin({VS_SIPACCOUNTSEARCH_PROVIDER, trunktest::make_id(p1)});
+  auto next = kfgr__vs_sipaccountsearch_next(cookie.value, 10);
+  ASSERT_EQ(next.ok, 1u);
+  ASSERT_EQ(next.value.n, 2u);
+  EXPECT_EQ(trunktest::id_of(next.value.sipaccountinfolist.vs_sipaccountinfolist_t_val[0].id), id);
+  EXPECT_EQ(next.value.sipaccountinfolist.vs_sipaccountinfolist_t_val[0].password.sipaccountpassword[0], 0);
+  cookie = kfgr__vs_sipaccountsearch_begin({VS_SIPACCOUNTSEARCH_ALL, trunktest::make_id(0)});
+  EXPECT_EQ(kfgr__vs_sipaccountsearch_next(cookie.value, 3).value.n, 3u);
+
+  // Deleting a provider takes its accounts with it.
+  ASSERT_EQ(kfgr__vs_sipprovider_delete(trunktest::make_id(p1)).ok, 1u);
+  EXPECT_EQ(kfgr__vs_sipaccountinfo_get(made.value.id).errorinfo.code, 20u);
+  EXPECT_EQ(records(DBX__A38101_ID, 4, 0, DBX__R38101_SIP_ACCOUNT_SIZE).size(), 2u);
+}
+
+TEST_F(Ip, OutgoingRulesOfAnImplicitProvider) {
+  vs_sipproviderinfo_t in = proposal("Implicit");
+  in.selection = VS_SIPACCOUNTSELECTION_IMPLICIT_BY_CPN;
+  auto p = kfgr__vs_sipprovider_create(in);
+  ASSERT_EQ(p.ok, 1u);
+  uint32_t pid = trunktest::id_of(p.value.id);
+  vs_sipaccountinfo_t a = account(pid, "A");
+  std::strcpy(a.arrrnr[0].tlnrnr, "300");
+  std::strcpy(a.arrrnr[1].tlnrnr, "12*");
+  std::strcpy(a.arrrnr[2].tlnrnr, "200");
+  auto made = kfgr__vs_sipaccount_create(a);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto got = kfgr__vs_sipaccountinfo_get(made.value.id);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_STREQ(got.value.arrrnr[0].tlnrnr, "12*");  // in number order
+  EXPECT_STREQ(got.value.arrrnr[1].tlnrnr, "200");
+  EXPECT_STREQ(got.value.arrrnr[2].tlnrnr, "300");
+  EXPECT_EQ(got.value.accselnr.tlnrnr[0], 0);
+
+  struct Case {
+    const char* number;
+    uint32_t code;
+  } cases[] = {{"1*2", 1}, {"12a", 1}, {"200", 2}, {"400*", 0}};
+  for (const auto& c : cases) {
+    vs_sipaccountinfo_t b = account(pid, "B");
+    std::strcpy(b.arrrnr[3].tlnrnr, c.number);
+    auto chk = kfgr__vs_sipaccountinfo_check({VS_SIPACCOUNTINFOCHECKCONTEXT_NEW, b}).value;
+    EXPECT_EQ(chk.sipcheckerrorcode, c.code) << c.number;
+    if (c.code) {
+      EXPECT_EQ(chk.index, 3) << c.number;
+    }
+  }
+  // A change keeps its own numbers and replaces the rules.
+  vs_sipaccountinfo_t ch = got.value;
+  std::memset(ch.arrrnr, 0, sizeof(ch.arrrnr));
+  std::strcpy(ch.arrrnr[0].tlnrnr, "200");
+  std::strcpy(ch.arrrnr[1].tlnrnr, "500");
+  ASSERT_EQ(kfgr__vs_sipaccountinfo_set(ch).ok, 1u);
+  got = kfgr__vs_sipaccountinfo_get(made.value.id);
+  EXPECT_STREQ(got.value.arrrnr[0].tlnrnr, "200");
+  EXPECT_STREQ(got.value.arrrnr[1].tlnrnr, "500");
+  EXPECT_EQ(got.value.arrrnr[2].tlnrnr[0], 0);
+  ASSERT_EQ(kfgr__vs_sipaccount_delete(made.value.id).ok, 1u);
+  EXPECT_EQ(records(DBX__C38201_PROVIDER_RNR, 13, 4, DBX__R38201_SIP_OUTG_RULE_SIZE).size(), 0u);
+}
+
+TEST_F(Ip, HundredAndFirstAccountIsRefused) {
+  uint32_t p1 = create_provider("One"), p2 = create_provider("Two");
+  {
+    kfgr_transaction tx;
+    for (uint32_t i = 1; i <= 100; ++i) {
+      uint8_t a[DBX__R38101_SIP_ACCOUNT_SIZE] = {};
+      platform::put_u32(a, DBX__A38101_ID_OFFSET, 500000 + i);
+      platform::put_u32(a, DBX__A38101_PROVIDER_ID_OFFSET, p1);
+      std::snprintf(reinterpret_cast<char*>(a + DBX__A38101_ACCOUNT_NAME_OFFSET), 33, "A%u", i);
+      std::snprintf(reinterpret_cast<char*>(a + DBX__A38101_ACC_SEL_NR_OFFSET), 9, "%u", i);
+      ASSERT_EQ(dbv381__01_crt_sip_account(a, client()), 0u);
+    }
+    ASSERT_EQ(tx.commit(), 0u);
+  }
+  EXPECT_EQ(kfgr__vs_sipaccount_create(account(p2, "Late")).errorinfo.code, 14u);
+  auto existing = kfgr__vs_sipaccountinfo_get(trunktest::make_id(500001));
+  ASSERT_EQ(existing.ok, 1u);
+  EXPECT_EQ(kfgr__vs_sipaccountinfo_set(existing.value).ok, 1u);
+}
+
+}  // namespace
