@@ -191,6 +191,24 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   return 0;
 }
 
+// Whether the terminal at a key position may carry a function key with these features: handsets
+// of the simple kinds take no feature at all, the other handsets a short list.
+bool fkey_allowed(const uint8_t pos[5], const vs_talminfo2list_t& list) {
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet(pos, eg, kfgr::client()) != DBV_OK) return false;
+  const uint32_t eg_type = eg[DBX__A04001_TYP_OFFSET];
+  const bool bare = eg_type == 9 || eg_type == 10 || eg_type == 11 || eg_type == 25;
+  const bool handset = eg_type == 26 || eg_type == 31 || eg_type == 32 || eg_type == 39;
+  for (uint32_t i = 0; i < list.vs_talminfo2list_t_len; ++i) {
+    const uint32_t lm = static_cast<uint32_t>(list.vs_talminfo2list_t_val[i].lm);
+    if (bare && lm != 0) return false;
+    if (handset && !(lm == 0 || lm == 32 || lm == 35 || lm == 37 || lm == 38 || lm == 39 || lm == 61 ||
+                     lm == 108 || lm == 126 || (lm >= 128 && lm <= 132)))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
@@ -207,8 +225,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
   if (type == 9 && tainfo2.ftaattr.infolist.vs_talminfo2list_t_len == 0) return kfgr_status_set_error(r, 12), r;
   if (type != 9 && (tainfo2.gtaattr.vorzug < 1 || tainfo2.gtaattr.vorzug > 4)) return kfgr_status_set_error(r, 12), r;
   if (tainfo2.gtaattr.mehrfach != 1 && tainfo2.gtaattr.mehrfach != 2) tainfo2.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(1);
-  // Turning a key into a function key is not offered offline yet.
-  if (type == 9 && is_key) return kfgr_status_set_error(r, 35), r;
+  if (type == 9) {
+    const uint8_t* at = is_key ? t + DBX__A04101_RAHMENNR_OFFSET : f + DBX__A04401_RAHMENNR_OFFSET;
+    if (!fkey_allowed(at, tainfo2.ftaattr.infolist)) return kfgr_status_set_error(r, 461), r;
+  }
   if (type == 3 && kfgr_rnr_user_flag_get(tainfo2.gtaattr.komrnr.tlnrnr)) return kfgr_status_set_error(r, 361), r;
 
   // Engines without routine transactions (6) still get the checks made before the first write.
@@ -216,6 +236,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
   if (!tx.active() && tx.begin_result() != 6)
     return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   if (type == 9) {
+    if (is_key) {
+      // The key is emptied into an empty function key with its id at its position.
+      if (!kfgr_taste_clear_all(kfgr_taste_master_id_get(taid)).ok) return kfgr_status_set_error(r, 25), r;
+      if (dbv044__02_get_f_taste_by_id(&taid, f, c) != DBV_OK) return kfgr_status_set_error(r, 25), r;
+    }
     kfgr_result_t<uint32_t> e = kfgr_fkey_program_encode(f, tainfo2);
     if (!e.ok) return kfgr_status_set_error(r, e.errorinfo.code), r;
   } else if (is_fkey) {
