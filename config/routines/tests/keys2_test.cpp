@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kfgr/keys.h"
 #include "records.h"
@@ -239,6 +240,61 @@ TEST(KeyLayoutClass, WhichTerminalsMayJoin) {
     EXPECT_EQ(kfgr_taste_typ_allowed(1, c.team_kind, c.joiner_hw, 1, c.target_hw, &result), c.code);
     EXPECT_EQ(result, c.code);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using MultipleLineSearch = KeyClear;
+
+TEST_F(MultipleLineSearch, ListsGroupsInBatchesWithSortedMembers) {
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160")).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 2, "161")).ok, 1u);
+  auto c = kfgr__vs_eg_create2(info(digital_id_, 3, 1, "203", 6));
+  auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(c.ok, 1u);
+  ASSERT_EQ(b.ok, 1u);
+  for (auto eg : {c.value.egid, b.value.egid}) ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 3, "160", eg)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 3, "161", b.value.egid)).ok, 1u);
+
+  EXPECT_EQ(kfgr__vs_mfssearch_begin({0, {}}).errorinfo.code, 12u);
+  auto begun = kfgr__vs_mfssearch_begin({0x01, {}});
+  ASSERT_EQ(begun.ok, 1u);
+  std::vector<std::string> seen;
+  vs_cookie_t cookie = begun.value;
+  for (int batch = 0; batch < 3; ++batch) {
+    auto next = kfgr__vs_mfssearch_next({cookie, 1});
+    ASSERT_EQ(next.ok, 1u) << next.errorinfo.code;
+    cookie = next.value.cookie;
+    if (batch == 2) {
+      EXPECT_EQ(next.value.n, 0u);
+      break;
+    }
+    ASSERT_EQ(next.value.n, 1u);
+    const vs_mfsinfo_t& g = next.value.mfsinfolist.vs_mfsinfolist_t_val[0];
+    seen.push_back(std::string(g.mastertarnr.tlnrnr, 3));
+    EXPECT_EQ(g.teamtyp, static_cast<vs_teamtyp_t>(0));
+    EXPECT_EQ(std::string(g.masteregrnr.tlnrnr, 3), "201");
+    if (batch == 0) {
+      EXPECT_EQ(g.mastertatyp, static_cast<vs_tatyp_t>(1));
+      ASSERT_EQ(g.mehrfachtaanzahl, 2u);
+      EXPECT_EQ(std::string(g.mehrfachtalist.vs_mfstalist_t_val[0].egrnr.tlnrnr, 3), "202");
+      EXPECT_EQ(std::string(g.mehrfachtalist.vs_mfstalist_t_val[1].egrnr.tlnrnr, 3), "203");
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"160", "161"}));
+  EXPECT_EQ(kfgr__vs_mfssearch_end(cookie).ok, 1u);
+
+  // Members without a team are not listed for a team kind; a cookie of another size is refused.
+  auto teams = kfgr__vs_mfssearch_next({kfgr__vs_mfssearch_begin({0x10, {}}).value, 10});
+  ASSERT_EQ(teams.ok, 1u);
+  EXPECT_EQ(teams.value.n, 0u);
+  char junk[4] = {};
+  vs_cookie_t bad{};
+  bad.cookie.cookie_len = sizeof junk;
+  bad.cookie.cookie_val = junk;
+  EXPECT_EQ(kfgr__vs_mfssearch_next({bad, 10}).errorinfo.code, 27u);
 }
 
 }  // namespace
