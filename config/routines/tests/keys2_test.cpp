@@ -298,3 +298,100 @@ TEST_F(MultipleLineSearch, ListsGroupsInBatchesWithSortedMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+using KeyWriteChecks = KeyClear;
+
+TEST_F(KeyWriteChecks, KeyChangesItsNumberInEveryGroup) {
+  vs_tainfo2_t k = key(6, 2, "152");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
+  k.typ = static_cast<vs_tatyp_t>(2);
+  std::memcpy(k.gtaattr.komrnr.tlnrnr, "153", 3);
+  auto set = kfgr__vs_tainfo2_set(k);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  for (uint8_t g : {1, 6, 7}) {
+    EXPECT_TRUE(number_exists(g, "153")) << int(g);
+    EXPECT_FALSE(number_exists(g, "152")) << int(g);
+  }
+  EXPECT_EQ(std::string(kfgr__vs_tainfo2_get(k.taid).value.gtaattr.komrnr.tlnrnr), "153");
+  // A number that is taken leaves the key as it was.
+  auto before = census();
+  std::memcpy(k.gtaattr.komrnr.tlnrnr, "201", 3);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(k).errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+}
+
+TEST_F(KeyWriteChecks, DestinationAndLineChecks) {
+  // Line 160 on a second telephone; a hunt group of kind 7 and a plain one.
+  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(other.ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other.value.egid)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "161", other.value.egid)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 1, "162", other.value.egid)).ok, 1u);
+  auto hunt = [&](const char* number, uint32_t type) {
+    vs_sasinfo2_t g{};
+    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
+    g.sastyp = static_cast<vs_sastyp_t>(type);
+    g.sasart = VS_SASART_NORMOWA;
+    g.suchart = VS_SASSUCHART_LINEAR;
+    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+    g.saszeitgeber = 30;
+    auto r = kfgr__vs_sas2_create(g);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return id_of(r.value.sasid);
+  };
+  hunt("850", 1);
+  kfgr_sas_member_t m{2, 0, 1, {}};
+  position(id_of(taid(7, other.value.egid)), m.key);
+  ASSERT_EQ(kfgr_sas_tln_pos_update(m, hunt("851", 7), 0, 1).ok, 1u);
+
+  auto dest_key = [&](uint32_t pos, uint32_t type, const char* gehrnr) {
+    vs_tainfo2_t k = key(pos, type, "");
+    std::memcpy(k.gtaattr.gehrnr.tlnrnr, gehrnr, std::strlen(gehrnr));
+    return k;
+  };
+  ASSERT_EQ(kfgr__vs_tainfo2_set(dest_key(8, 7, "160")).ok, 1u);
+  struct Case {
+    const char* what;
+    vs_tainfo2_t in;
+    uint32_t code;
+  };
+  vs_tainfo2_t free_only = key(11, 3, "162");
+  free_only.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(2);
+  const Case cases[] = {
+      {"second DT key for one destination", dest_key(9, 7, "160"), 274},
+      {"DS key to a hunt group", dest_key(9, 6, "850"), 272},
+      {"DT key to an unknown number", dest_key(9, 7, "777"), 0},
+      {"line whose master rings in a kind-7 hunt group", key(10, 3, "161"), 294},
+      {"line ringing when free", free_only, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto before = census();
+    auto r = kfgr__vs_tainfo2_set(c.in);
+    EXPECT_EQ(r.errorinfo.code, c.code);
+    if (c.code) {
+      EXPECT_EQ(census(), before);
+    }
+  }
+}
+
+TEST_F(KeyWriteChecks, PartnerKeysPointAtEachOther) {
+  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(other.ok, 1u);
+  vs_tainfo2_t there = key(6, 8, "", other.value.egid);
+  std::memcpy(there.gtaattr.gehrnr.tlnrnr, "201", 3);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(there).ok, 1u);
+  vs_tainfo2_t here = key(6, 8, "");
+  std::memcpy(here.gtaattr.gehrnr.tlnrnr, "202", 3);
+  here.gtaattr.partnerid = there.taid;
+  auto set = kfgr__vs_tainfo2_set(here);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(id_of(kfgr__vs_tainfo2_get(here.taid).value.gtaattr.partnerid), id_of(there.taid));
+  EXPECT_EQ(id_of(kfgr__vs_tainfo2_get(there.taid).value.gtaattr.partnerid), id_of(here.taid));
+  here.gtaattr.partnerid = id(65000);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(here).errorinfo.code, 12u);
+}
+
+}  // namespace
