@@ -2,6 +2,7 @@
 // a key layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -392,6 +393,46 @@ TEST_F(KeyWriteChecks, PartnerKeysPointAtEachOther) {
   EXPECT_EQ(id_of(kfgr__vs_tainfo2_get(there.taid).value.gtaattr.partnerid), id_of(here.taid));
   here.gtaattr.partnerid = id(65000);
   EXPECT_EQ(kfgr__vs_tainfo2_set(here).errorinfo.code, 12u);
+}
+
+}  // namespace
+
+namespace {
+
+using HuntGroupReferences = KeyClear;
+
+TEST_F(HuntGroupReferences, KeysListTheirHuntAndAcdGroups) {
+  auto hunt = [&](const char* number, uint32_t type) {
+    vs_sasinfo2_t g{};
+    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
+    g.sastyp = static_cast<vs_sastyp_t>(type);
+    g.sasart = VS_SASART_NORMOWA;
+    g.suchart = VS_SASSUCHART_LINEAR;
+    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+    g.saszeitgeber = 30;
+    auto r = kfgr__vs_sas2_create(g);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return id_of(r.value.sasid);
+  };
+  const uint32_t acd = hunt("851", 10), plain = hunt("850", 1), unused = hunt("852", 1);
+  kfgr_sas_member_t m{2, 0, 1, {}};
+  position(id_of(taid(1)), m.key);
+  for (uint32_t g : {acd, plain}) ASSERT_EQ(kfgr_sas_tln_pos_update(m, g, 0, 1).ok, 1u);
+  auto refs = [&](vs_talm_t lm) {
+    auto r = kfgr__vs_fkttarefinfolist_get_valid({lm, egid_});
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t i = 0; i < r.value.vs_fkttarefinfolist_t_len; ++i)
+      out.emplace_back(r.value.vs_fkttarefinfolist_t_val[i].fkttaref, id_of(r.value.vs_fkttarefinfolist_t_val[i].refid));
+    return out;
+  };
+  using Refs = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(refs(VS_TALM_RUMLSAS), (Refs{{2, plain}}));
+  EXPECT_EQ(refs(VS_TALM_ACD_HERAUS), (Refs{{4, acd}}));
+  EXPECT_EQ(refs(VS_TALM_SAS_FREMD).size(), 1u);
+  Refs all = refs(VS_TALM_RUMLSAS_FREMD);
+  EXPECT_NE(std::find(all.begin(), all.end(), std::make_pair(2u, unused)), all.end());
+  EXPECT_EQ(std::find(all.begin(), all.end(), std::make_pair(2u, acd)), all.end());
 }
 
 }  // namespace
