@@ -25,6 +25,23 @@ void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language
   b[6105] = 1;                                             // hunt-group search kind
   platform::put_u16(b, 6106, 20);                          // hunt-group minimum ring time
   platform::put_u32(b, 6108, 1);                           // hunt-group member may switch out
+  // Labels of team keys, 32-byte slots (German for language 1, else English; Windows-1252).
+  struct TeamLabel {
+    size_t offset;
+    const char* german;
+    const char* english;
+  };
+  static constexpr TeamLabel kTeamLabels[] = {
+      {3589, "Intern: ", "Internal: "},        {3621, "Extern: ", "External: "},
+      {3781, "Pers\xF6nlich", "Personal"},     {3813, "Geb\xFChren", "Call cost"},
+      {3845, "Anrufvariante", "Call variant"}, {3877, "\xDC" "bergabe", "Call transfer"},
+      {3909, "Anrufliste", "Call list"},       {3941, "Verm.-Tel.", "Terminal active"},
+      {4005, "Direkt: ", "Direct: "},
+  };
+  for (const TeamLabel& l : kTeamLabels) {
+    const char* text = language == 1 ? l.german : l.english;
+    std::memcpy(b + l.offset, text, std::strlen(text));
+  }
 }
 
 namespace {
