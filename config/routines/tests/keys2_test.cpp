@@ -378,6 +378,22 @@ TEST_F(KeyWriteChecks, DestinationAndLineChecks) {
   }
 }
 
+TEST_F(KeyWriteChecks, MasterInAPickupGroupRingsMembersWhenBusy) {
+  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(other.ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other.value.egid)).ok, 1u);
+  auto pik = kfgr__vs_pik_create({vs_id_t{}, 5, 0});
+  ASSERT_EQ(pik.ok, 1u) << pik.errorinfo.code;
+  ASSERT_EQ(kfgr_taste_pgrp_conn(id_of(taid(6, other.value.egid)), id_of(pik.value.pikid), client()), 0u);
+  vs_tainfo2_t member = key(7, 3, "160");
+  member.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(2);
+  auto before = census();
+  EXPECT_EQ(kfgr__vs_tainfo2_set(member).errorinfo.code, 325u);
+  EXPECT_EQ(census(), before);
+  member.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(1);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(member).ok, 1u);
+}
+
 TEST_F(KeyWriteChecks, PartnerKeysPointAtEachOther) {
   auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
   ASSERT_EQ(other.ok, 1u);
