@@ -143,7 +143,9 @@ uint32_t number_change(const uint8_t* t, const char old_number[5], const char ne
     if (dbv092__01_set_rnr(key.bytes, rnr, c) != DBV_OK) return 11;
   }
   const uint32_t type = t[DBX__A04101_TYP_OFFSET];
-  // Group 1 and table 1 were moved by the assignment.
+  // Group 1 and table 1 were moved by the assignment; an external key's number has no place in
+  // table 1.
+  if (type == 4) kfgr_rnrtab_remove(new_number, 1);
   if (type == 2 || type == 4)
     for (uint32_t kind : {14u, 15u, 17u, type == 2 ? 0u : 2u}) {
       if (!kind) continue;
