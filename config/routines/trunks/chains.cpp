@@ -12,28 +12,30 @@ constexpr uint32_t kMaxRoutes = 255;
 constexpr uint32_t kMaxNumbers = 512;
 }  // namespace
 
-uint32_t member_list(uint32_t (*view)(const void*, void*, dbv_client_t*), const void* key, size_t elem, size_t max,
-                     std::vector<uint8_t>& out, uint32_t* count) {
+namespace {
+// Reads a member list; the count is taken from the head at `count_at` (order A keeps the total at
+// 8, order B the delivered count at 4).
+uint32_t read_members(uint32_t (*view)(const void*, void*, dbv_client_t*), const void* key, size_t elem, size_t max,
+                      std::vector<uint8_t>& out, uint32_t* count, size_t count_at) {
   out.assign(sizeof(dbv_member_list_t) + elem * max, 0);
   put_u16(out.data(), 0, static_cast<uint16_t>(std::min<size_t>(out.size(), 0x7fff)));
   *count = 0;
   uint32_t res = view(key, out.data(), client());
   if (res == DBV_NOT_FOUND) return DBV_OK;
   if (res != DBV_OK) return res;
-  *count = std::min<uint32_t>(get_u32(out.data(), 8), static_cast<uint32_t>(max));
+  *count = std::min<uint32_t>(get_u32(out.data(), count_at), static_cast<uint32_t>(max));
   return DBV_OK;
+}
+}  // namespace
+
+uint32_t member_list(uint32_t (*view)(const void*, void*, dbv_client_t*), const void* key, size_t elem, size_t max,
+                     std::vector<uint8_t>& out, uint32_t* count) {
+  return read_members(view, key, elem, max, out, count, 8);
 }
 
 uint32_t member_list_b(uint32_t (*view)(const void*, void*, dbv_client_t*), const void* key, size_t elem, size_t max,
                        std::vector<uint8_t>& out, uint32_t* count) {
-  out.assign(sizeof(dbv_member_list_t) + elem * max, 0);
-  put_u16(out.data(), 0, static_cast<uint16_t>(std::min<size_t>(out.size(), 0x7fff)));
-  *count = 0;
-  uint32_t res = view(key, out.data(), client());
-  if (res == DBV_NOT_FOUND) return DBV_OK;
-  if (res != DBV_OK) return res;
-  *count = std::min<uint32_t>(get_u32(out.data(), 4), static_cast<uint32_t>(max));
-  return DBV_OK;
+  return read_members(view, key, elem, max, out, count, 4);
 }
 
 uint32_t trunk_routes(uint32_t trunk_id, std::vector<uint8_t>& list, uint32_t* count) {

@@ -39,6 +39,7 @@ enum recstore_uf_number : unsigned {
   RECSTORE_UF_L12_TERMINATION = 20,
   RECSTORE_UF_RECORD_ACCESS = 21,
   RECSTORE_UF_ROUTE_UPDATE = 34,
+  RECSTORE_UF_VOICE_BOX_NUMBER_SCAN = 36,
 };
 
 // Room of every function's output (4,096-byte answer less the 12-byte head). A capacity given in
@@ -127,6 +128,22 @@ RECSTORE_UF_CONST UF20_SIZE = UF20_STATUS + 4;
 // 21 generic record access: status, word A, word B, head length 16, then the data.
 RECSTORE_UF_CONST UF21_HEAD = 16;
 
+// 36 voice-box number scan: one step of a walk over the call numbers of one digit-evaluation
+// group in key order, answering the next number a voice box can take (a terminal's or key's
+// number of at most 4 characters that no voice box holds yet).
+// Request (32 bytes): request kind (u32, must be 4), scan position (20 bytes, zero to start: the
+// key {group, 9 digits} of the last number examined at 4, a started mark at 14), highest owner
+// kind taken (u16 at 24: 1 terminal numbers, 2 also key numbers), group (u16 at 26), most numbers
+// examined in one step (u16 at 28, 1 to 50; 0 is taken as 10), a reserved word (u16 at 30).
+// Answer (32 bytes): result (u32: 0 done, 12 refused request), kind (byte at 4: 0 nothing found
+// in this step, continue; 1 a number found; 2 the scan is at its end), the next scan position (20
+// bytes at 5), found flag (u16 at 25), the number (4 characters and a NUL at 27).
+RECSTORE_UF_CONST UF36_REQUEST = 32, UF36_R_KIND = 0, UF36_R_POSITION = 4, UF36_R_OWNER_KINDS = 24,
+                  UF36_R_GROUP = 26, UF36_R_STEP = 28;
+RECSTORE_UF_CONST UF36_POSITION = 20, UF36_RESULT = 0, UF36_KIND = 4, UF36_NEXT = 5, UF36_FOUND = 25,
+                  UF36_NUMBER = 27, UF36_SIZE = 32;
+enum : unsigned { UF36_KIND_NONE = 0, UF36_KIND_NUMBER = 1, UF36_KIND_END = 2, UF36_REFUSED = 12 };
+
 // Statuses this engine adds where a function would otherwise change part of what it meant to
 // change: a step failed, the transaction could not be opened or committed (also when the views'
 // transaction entry points are not in the process), and nothing was changed. Function 21 reports
@@ -173,6 +190,7 @@ RECSTORE_UF_DECLARE(recstore__uf_application_ports);         // 19
 RECSTORE_UF_DECLARE(recstore__uf_l12_termination);           // 20
 RECSTORE_UF_DECLARE(recstore__uf_record_access);             // 21
 RECSTORE_UF_DECLARE(recstore__uf_route_update);              // 34
+RECSTORE_UF_DECLARE(recstore__uf_voice_box_number_scan);     // 36
 #undef RECSTORE_UF_DECLARE
 
 // The views' transaction entry points that user functions call with their client block; they

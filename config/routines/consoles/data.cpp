@@ -1,0 +1,487 @@
+// Console data: the default record, the list of consoles, changing a console's settings and
+// taking a terminal back from console to plain terminal.
+#include <cstring>
+#include <vector>
+
+#include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "internal.h"
+#include "kfgr/consoles.h"
+#include "kfgr/helpers.h"
+#include "kfgr/keys.h"
+#include "kfgr/transaction.h"
+#include "platform/bytes.h"
+#include "records.h"
+
+using platform::get_u16;
+using platform::get_u32;
+using platform::put_u16;
+using platform::put_u32;
+
+namespace {
+
+constexpr uint32_t kMaxRecords = 10;
+vs_vteldatinfo_t g_records[kMaxRecords];
+uint8_t g_cookie[20];
+
+// The console hunt group a line key belongs to, with its type; 0 when none.
+uint32_t key_group(const uint8_t* t, uint8_t* type, uint8_t* mode) {
+  uint8_t m[250 * DBX__R06101_SAS_TLN_SIZE];
+  uint32_t count = 0;
+  if (!kfgr_taste_sastln_list(t + DBX__A04101_RAHMENNR_OFFSET, m, &count)) return 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t sas_id = get_u32(m + i * DBX__R06101_SAS_TLN_SIZE, 0);
+    uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+    if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK) continue;
+    uint8_t st = sas[DBX__A06001_SAS_TYP_OFFSET];
+    if (st == VS_SASTYP_VTEL_EXTERN || st == VS_SASTYP_VTEL_INTERN || st == VS_SASTYP_VTEL_WIEDER) {
+      *type = st;
+      *mode = sas[DBX__A06001_SUCH_ART_OFFSET];
+      return sas_id;
+    }
+  }
+  return 0;
+}
+
+// The key block of the first console key index (the inverse of creation's start index).
+uint32_t block_of(uint32_t hw, uint32_t index) {
+  if (index < 9) return 1;
+  if (hw == 25 || hw == 28) {
+    static const uint32_t starts[] = {9, 19, 29, 39, 49};
+    static const uint32_t blocks[] = {5, 6, 7, 8, 9};
+    for (int i = 4; i >= 0; --i)
+      if (index >= starts[i]) return blocks[i];
+    return 1;
+  }
+  return index >= 29 ? 4 : index >= 19 ? 3 : 2;
+}
+
+// Rebuilds the console record of a terminal for a tenant from its line keys and their groups.
+bool rebuild(const uint8_t* eg, uint8_t tenant, vs_vteldatinfo_t& v) {
+  v = vs_vteldatinfo_t{};
+  std::memcpy(v.egid.id, eg + DBX__A04001_ID_OFFSET, 4);
+  v.egtyphw = static_cast<vs_egtyphw_t>(eg[DBX__A04001_HW_EG_TYP_OFFSET]);
+  std::memcpy(v.egrnr.tlnrnr, eg + DBX__A04001_RNR_OFFSET, strnlen(reinterpret_cast<const char*>(eg + DBX__A04001_RNR_OFFSET), 4));
+  char digits[9] = {};
+  std::memcpy(digits, v.egrnr.tlnrnr, strnlen(v.egrnr.tlnrnr, 4));
+  uint8_t name[4 + DBX__R09101_TBUCH_SIZE] = {};
+  if (dbv091__01_get_name_ass_rnr(kfgr::rec::RnrKey(1, digits).bytes, name, kfgr::client()) == DBV_OK && get_u32(name, 0))
+    std::memcpy(v.egname.tlnname, name + 4 + DBX__A09101_TB_NAME_OFFSET, 16);
+  uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
+  v.vtelartmask = mark == 4 ? VS_VTELART_ERSATZ : VS_VTELART_GRUPPIERT;
+  v.vteltaetigkeit = mark == 2 ? vs_bool_true : vs_bool_false;
+  v.vtelzuschaltung = VS_VTELZUSCHALTUNG_EIN;
+  v.firmainfo.fanr = tenant;
+  uint8_t firma[DBX__R07201_FIRMA_SIZE];
+  if (dbv072__01_get_firma(&tenant, firma, kfgr::client()) != DBV_OK) return false;
+  std::memcpy(v.firmainfo.faid.id, firma + DBX__A07201_ID_OFFSET, 4);
+  const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
+  uint8_t numbers[40];
+  uint32_t count = 0;
+  if (!kfgr_eg_taste_pos_list(reac, numbers, &count)) return false;
+  uint32_t first_index = 0xffffffff;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], numbers[i]};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv041__01_get_taste(at, t, kfgr::client()) != DBV_OK) return false;
+    uint8_t typ = t[DBX__A04101_TYP_OFFSET];
+    if (t[DBX__A04101_ART_OFFSET] != tenant) continue;
+    if (typ == VS_TATYP_DP) {
+      v.dptaste = vs_bool_true;
+      continue;
+    }
+    if (typ < 2 || typ > 5) continue;
+    uint32_t index = numbers[i] < 10 ? numbers[i] - 1u : numbers[i] - 2u;
+    if (index < first_index) first_index = index;
+    uint8_t st = 0, mode = 0;
+    key_group(t, &st, &mode);
+    if (typ == VS_TATYP_EX || typ == VS_TATYP_ME || st == VS_SASTYP_VTEL_EXTERN) {
+      ++v.anztasten_extern;
+      v.sassuchart_extern = static_cast<vs_sassuchart_t>(mode);
+      uint8_t bits = t[DBX__A04101_ZUSTAND_OFFSET] & 0x60;
+      v.vtelzuschaltung = bits == 0x20 || bits == 0x60 ? VS_VTELZUSCHALTUNG_BEREITSCHAFT
+                          : bits == 0x40            ? VS_VTELZUSCHALTUNG_AUS
+                                                    : VS_VTELZUSCHALTUNG_EIN;
+    } else if (st == VS_SASTYP_VTEL_WIEDER) {
+      ++v.anztasten_wied;
+      v.sassuchart_wied = static_cast<vs_sassuchart_t>(mode);
+    } else {
+      ++v.anztasten_intern;
+      v.sassuchart_intern = static_cast<vs_sassuchart_t>(mode);
+    }
+  }
+  v.tastenblock = static_cast<vs_vteltastenblock_t>(first_index == 0xffffffff ? 1 : block_of(v.egtyphw, first_index));
+  return true;
+}
+
+}  // namespace
+
+kfgr_result_t<vs_vteldatinfo_t> kfgr__vs_vteldat_default(vs_vteldatinfo_t) {
+  kfgr_result_t<vs_vteldatinfo_t> r;
+  vs_vteldatinfo_t& v = r.value;
+  v.firmainfo.fanr = 1;
+  v.vtelartmask = VS_VTELART_GRUPPIERT;
+  v.vteltaetigkeit = vs_bool_true;
+  v.vtelzuschaltung = VS_VTELZUSCHALTUNG_EIN;
+  v.tastenblock = static_cast<vs_vteltastenblock_t>(1);
+  v.anztasten_extern = 3;
+  v.anztasten_intern = 1;
+  v.anztasten_wied = 1;
+  v.sassuchart_extern = v.sassuchart_intern = v.sassuchart_wied = static_cast<vs_sassuchart_t>(2);
+  v.mehrfach_extern = v.mehrfach_intern = v.mehrfach_wied = static_cast<vs_mehrfach_t>(2);
+  v.fkttaste_uebergabe = vs_bool_true;
+  v.fkttaste_vermtel = vs_bool_true;
+  auto code = kfgr_bndl_rnr_defaults_get(0);
+  if (code.ok && code.value.found) std::memcpy(v.belegung.tlnrnr, code.value.number, strnlen(code.value.number, 4));
+  return r;
+}
+
+kfgr_result_t<vs_cookie_t> kfgr__vs_vteldatsearch_begin() {
+  kfgr_result_t<vs_cookie_t> r;
+  std::memset(g_cookie, 0, sizeof(g_cookie));
+  put_u32(g_cookie, 0, 1);
+  r.value.cookie.cookie_len = sizeof(g_cookie);
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  return r;
+}
+
+// Cookie: first word 1 at the start; the tenant to continue with at 4; the last terminal
+// handed out (or under way) at 16.
+kfgr_result_t<vs_vteldatsearchinfo_t> kfgr__vs_vteldatsearch_next(vs_vteldatsearch_next_arg_t arg) {
+  kfgr_result_t<vs_vteldatsearchinfo_t> r;
+  const auto& c = arg.cookie.cookie;
+  if (!c.cookie_val || c.cookie_len != sizeof(g_cookie)) {
+    kfgr_status_set_error(r, 19);
+    return r;
+  }
+  uint8_t cookie[20];
+  std::memcpy(cookie, c.cookie_val, sizeof(cookie));
+  const uint32_t batch = arg.anz < 4 ? 1 : arg.anz <= 7 ? arg.anz : 7;
+  bool first = get_u32(cookie, 0) == 1;
+  uint32_t last = get_u32(cookie, 16);
+  uint32_t tenant = get_u32(cookie, 4);
+  if (tenant == 0 || tenant > 4) tenant = 1;
+  uint32_t made = 0;
+  std::vector<uint8_t> block(12 + batch * 20);
+  bool done = false;
+  while (made < batch && !done) {
+    std::memset(block.data(), 0, 12);
+    put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
+    uint32_t res = dbv040__02_dld_eg_div1(&last, block.data(), static_cast<int32_t>(batch), first ? 0 : 1, kfgr::client());
+    uint32_t n = res == DBV_OK ? get_u32(block.data(), 4) : 0;
+    if (res != DBV_OK && res != DBV_NOT_FOUND) {
+      kfgr_status_set_error(r, 11);
+      return r;
+    }
+    if (n == 0) break;
+    first = false;
+    for (uint32_t i = 0; i < n && made < batch; ++i) {
+      const uint8_t* e = block.data() + 12 + i * 20;
+      uint32_t egid = get_u32(e, 0);
+      uint8_t mark = e[15];
+      if (e[13] != 1 || mark < 2 || mark > 4) {
+        last = egid;
+        tenant = 1;
+        continue;
+      }
+      uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+      if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) {
+        r.value = vs_vteldatsearchinfo_t{};
+        return r;
+      }
+      uint8_t lines[40 * 104];
+      uint32_t count = 0;
+      if (!kfgr_eg_line_keys_get(eg + DBX__A04001_RAHMENNR_OFFSET, lines, &count)) {
+        r.value = vs_vteldatsearchinfo_t{};
+        return r;
+      }
+      bool has[5] = {};
+      for (uint32_t k = 0; k < count; ++k) has[lines[k * 104 + 8 + DBX__A04101_ART_OFFSET]] = true;
+      for (; tenant <= 4 && made < batch; ++tenant) {
+        if (!has[tenant]) continue;
+        if (!rebuild(eg, static_cast<uint8_t>(tenant), g_records[made])) {
+          r.value = vs_vteldatsearchinfo_t{};
+          return r;
+        }
+        ++made;
+      }
+      if (tenant <= 4) {
+        // This terminal has more tenants to hand out: it stays the one under way.
+        last = egid - 1;
+        done = true;
+        break;
+      }
+      last = egid;
+      tenant = 1;
+    }
+  }
+  put_u32(g_cookie, 0, 0);
+  put_u32(g_cookie, 4, tenant);
+  put_u32(g_cookie, 16, last);
+  r.value.cookie.cookie.cookie_len = sizeof(g_cookie);
+  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  r.value.vteldatinfolist.vs_vteldatinfolist_t_len = made;
+  r.value.vteldatinfolist.vs_vteldatinfolist_t_val = made ? g_records : nullptr;
+  return r;
+}
+
+namespace {
+
+template <class T>
+kfgr_result_t<T> fail(uint32_t code) {
+  kfgr_result_t<T> r;
+  kfgr_status_set_error(r, code);
+  return r;
+}
+
+// The overflow numbers of a request: each empty or a terminal's or key's number of group 1.
+uint32_t overflow_check(const vs_vteldatinfo_t& in) {
+  for (const vs_tlnrnr_t* o : {&in.ueberlaufrnr_extern, &in.ueberlaufrnr_intern, &in.ueberlaufrnr_wied}) {
+    if (!o->tlnrnr[0]) continue;
+    char n[9] = {};
+    std::memcpy(n, o->tlnrnr, strnlen(o->tlnrnr, 4));
+    if (kfgr_digits_valid(1, n) != 1) return 12;
+    uint8_t rec[DBX__R09201_RNR_SIZE];
+    if (dbv092__01_get_rnr(kfgr::rec::RnrKey(1, n).bytes, rec, kfgr::client()) != DBV_OK ||
+        (rec[DBX__A09201_RNR_BEW_ERG_OFFSET] != 1 && rec[DBX__A09201_RNR_BEW_ERG_OFFSET] != 2))
+      return 323;
+  }
+  return 0;
+}
+
+// Empties a console line key: out of its hunt groups and team, its numbers gone, only the place
+// left. 0 or 11.
+uint32_t line_key_clear(const uint8_t* t) {
+  const uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
+  uint8_t m[250 * DBX__R06101_SAS_TLN_SIZE];
+  uint32_t count = 0;
+  if (!kfgr_taste_sastln_list(pos, m, &count)) return 11;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t sas_id = get_u32(m + i * DBX__R06101_SAS_TLN_SIZE, 0);
+    uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+    if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK ||
+        dbv060__02_disc_sas_from_taste(sas + DBX__A06001_SAS_RNR_OFFSET, pos, kfgr::client()) != DBV_OK)
+      return 11;
+  }
+  uint8_t team[4 + 12] = {};
+  if (dbv041__12_get_taste_ass_team(pos, team, kfgr::client()) == DBV_OK && get_u32(team, 0) &&
+      dbv041__04_disc_tasteid_fr_team(t + DBX__A04101_ID_OFFSET, kfgr::client()) != DBV_OK)
+    return 11;
+  std::vector<uint8_t> numbers(112 + 16 * DBX__R09201_RNR_SIZE, 0);
+  put_u16(numbers.data(), 0, static_cast<uint16_t>(numbers.size()));
+  if (dbv041__01_get_taste_ass_rnr(pos, numbers.data(), kfgr::client()) != DBV_OK) return 11;
+  for (uint32_t i = 0; i < get_u32(numbers.data(), 104); ++i) {
+    const uint8_t* rec = numbers.data() + 112 + i * DBX__R09201_RNR_SIZE;
+    const char* digits = reinterpret_cast<const char*>(rec + DBX__A09201_RNR_OFFSET);
+    kfgr::rec::RnrKey k(rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], digits);
+    if (dbv092__01_disc_rnr_from_taste(k.bytes, kfgr::client()) != DBV_OK ||
+        kfgr_rnr_delete(rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], digits) != 0)
+      return 11;
+  }
+  uint8_t empty[DBX__R04101_TASTE_SIZE];
+  std::memcpy(empty, t, sizeof(empty));
+  empty[DBX__A04101_TYP_OFFSET] = 0;
+  empty[DBX__A04101_ART_OFFSET] = 0;
+  empty[DBX__A04101_ZUSTAND_OFFSET] = 0;
+  std::memset(empty + DBX__A04101_TASTEN_RNR_OFFSET, 0, 5);
+  std::memset(empty + DBX__A04101_ID_RNR_OFFSET, 0, 5);
+  std::memset(empty + DBX__A04101_BEL_KZ_OFFSET, 0, 5);
+  return kfgr_taste_set_all(pos, empty, kfgr::client()) == 0 ? 0 : 11;
+}
+
+// Deletes a hunt group when it has no member left.
+uint32_t group_delete_if_empty(uint32_t sas_id) {
+  std::vector<uint8_t> block(56, 0);
+  put_u16(block.data(), 0, 56);
+  if (dbv060__05_get_sas_eg_taste_pos(&sas_id, block.data(), kfgr::client()) != DBV_OK) return 0;
+  uint32_t members = get_u32(block.data(), 32) + get_u32(block.data(), 36) + get_u32(block.data(), 40) +
+                     get_u32(block.data(), 44);
+  if (members) return 0;
+  vs_id_t id{};
+  put_u32(id.id, 0, sas_id);
+  auto gone = kfgr__vs_sas_delete(id);
+  return gone.ok ? 0 : gone.errorinfo.code;
+}
+
+}  // namespace
+
+kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
+  const uint32_t tenant = in.firmainfo.fanr;
+  if (tenant < 1 || tenant > 4 || in.vtelartmask < 1 || in.vtelartmask > 2 || in.vtelzuschaltung < 1 ||
+      in.vtelzuschaltung > 3)
+    return fail<vs_bool_t>(12);
+  uint32_t standby = 0, grouped = 0;
+  if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return fail<vs_bool_t>(code);
+  const bool is_grouped = in.vtelartmask == VS_VTELART_GRUPPIERT;
+  if ((is_grouped && grouped == 0) || (!is_grouped && standby == 0)) return fail<vs_bool_t>(12);
+  for (int64_t m : {static_cast<int64_t>(in.sassuchart_extern), static_cast<int64_t>(in.sassuchart_intern),
+                    static_cast<int64_t>(in.sassuchart_wied)})
+    if (m < 1 || m > 2) return fail<vs_bool_t>(12);
+  if (grouped == 1)
+    for (int64_t m : {static_cast<int64_t>(in.mehrfach_extern), static_cast<int64_t>(in.mehrfach_intern),
+                      static_cast<int64_t>(in.mehrfach_wied)})
+      if (m < 0 || m > 2) return fail<vs_bool_t>(12);
+  uint32_t egid = get_u32(in.egid.id, 0);
+  if (!egid) return fail<vs_bool_t>(12);
+  if (uint32_t code = overflow_check(in)) return fail<vs_bool_t>(code);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  kfgr_transaction tx;
+  if (!tx.active()) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
+  uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
+  if (is_grouped) {
+    uint8_t wanted = in.vteltaetigkeit ? 2 : 3;
+    if (mark != wanted && kfgr_vtel_kennz_set(egid, wanted) != 0) return fail<vs_bool_t>(11);
+  }
+  const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
+  uint8_t lines[40 * 104];
+  uint32_t count = 0;
+  if (!kfgr_eg_line_keys_get(reac, lines, &count)) return fail<vs_bool_t>(11);
+  std::vector<uint32_t> done_groups;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* t = lines + i * 104 + 8;
+    uint8_t typ = t[DBX__A04101_TYP_OFFSET];
+    if (t[DBX__A04101_ART_OFFSET] != tenant || typ < 2 || typ > 5) continue;
+    uint8_t st = 0, mode = 0;
+    uint32_t sas_id = key_group(t, &st, &mode);
+    vs_sassuchart_t want_mode = st == VS_SASTYP_VTEL_EXTERN ? in.sassuchart_extern
+                                : st == VS_SASTYP_VTEL_WIEDER ? in.sassuchart_wied
+                                                              : in.sassuchart_intern;
+    bool seen = false;
+    for (uint32_t g : done_groups) seen |= g == sas_id;
+    if (sas_id && !seen) {
+      done_groups.push_back(sas_id);
+      uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+      if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+      if (sas[DBX__A06001_SUCH_ART_OFFSET] != static_cast<uint8_t>(want_mode)) {
+        sas[DBX__A06001_SUCH_ART_OFFSET] = static_cast<uint8_t>(want_mode);
+        if (dbv060__01_set_sas(sas + DBX__A06001_SAS_RNR_OFFSET, sas, kfgr::client()) != DBV_OK)
+          return fail<vs_bool_t>(11);
+      }
+    }
+    uint8_t bits = t[DBX__A04101_ZUSTAND_OFFSET] & ~0x70;
+    if (in.vtelzuschaltung == 2) bits |= 0x20;
+    if (in.vtelzuschaltung == 3) bits |= 0x40;
+    if (in.vteltaetigkeit) bits |= 0x10;
+    uint32_t taid = get_u32(t, DBX__A04101_ID_OFFSET);
+    if (bits != t[DBX__A04101_ZUSTAND_OFFSET] &&
+        kfgr_taste_attr_set_all(DBX__A04101_ID, &taid, DBX__A04101_ZUSTAND, &bits) != 0)
+      return fail<vs_bool_t>(11);
+  }
+  if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  return r;
+}
+
+kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
+  const uint32_t tenant = in.firmainfo.fanr;
+  uint32_t egid = get_u32(in.egid.id, 0);
+  if (tenant < 1 || tenant > 4 || in.vtelartmask < 1 || in.vtelartmask > 2 || !egid) return fail<vs_bool_t>(12);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  char number[5] = {};
+  std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, 4);
+  if (kfgr_rnr_user_flag_get(number)) return fail<vs_bool_t>(360);
+  uint8_t nr = static_cast<uint8_t>(tenant);
+  uint8_t firma[DBX__R07201_FIRMA_SIZE];
+  if (dbv072__01_get_firma(&nr, firma, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  uint32_t standby = 0, grouped = 0;
+  if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return fail<vs_bool_t>(code);
+  const uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
+  const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
+  kfgr_transaction tx;
+  if (!tx.active()) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
+  // The console's number key leaves the tenant's hunt group.
+  uint32_t tenant_group = 0;
+  if (kfgr_firma_rnr_list_get(&tenant_group, nr)) {
+    uint8_t position[5];
+    uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+    if (!kfgr_eg_first_rnr_get(reac, position) ||
+        dbv060__04_get_sas_by_id(&tenant_group, sas, kfgr::client()) != DBV_OK)
+      return fail<vs_bool_t>(11);
+    dbv060__02_disc_sas_from_taste(sas + DBX__A06001_SAS_RNR_OFFSET, position, kfgr::client());
+  }
+  // The tenant's line and direct-position keys go; the console hunt groups are noted.
+  uint8_t numbers[40];
+  uint32_t count = 0;
+  if (!kfgr_eg_taste_pos_list(reac, numbers, &count)) return fail<vs_bool_t>(11);
+  std::vector<uint32_t> groups;
+  bool other_tenant = false;
+  uint32_t internal_key = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], numbers[i]};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv041__01_get_taste(at, t, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+    uint8_t typ = t[DBX__A04101_TYP_OFFSET], owner = t[DBX__A04101_ART_OFFSET];
+    if (typ == VS_TATYP_I && numbers[i] != 1) internal_key = get_u32(t, DBX__A04101_ID_OFFSET);
+    if ((typ < 2 || typ > 5) && typ != VS_TATYP_DP) continue;
+    if (owner >= 1 && owner <= 4 && owner != tenant) {
+      other_tenant = true;
+      continue;
+    }
+    if (owner != tenant) continue;
+    uint8_t st = 0, mode = 0;
+    if (uint32_t sas_id = key_group(t, &st, &mode)) {
+      bool seen = false;
+      for (uint32_t g : groups) seen |= g == sas_id;
+      if (!seen) groups.push_back(sas_id);
+    }
+    if (line_key_clear(t) != 0) return fail<vs_bool_t>(11);
+  }
+  // The internal key goes back to key 1.
+  if (internal_key) {
+    vs_taid_get_arg_t a{};
+    a.egid = in.egid;
+    a.pos = 1;
+    auto target = kfgr__vs_taid_get(a);
+    if (!target.ok) return fail<vs_bool_t>(target.errorinfo.code);
+    const kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
+    char label[32] = {};
+    if (image) std::memcpy(label, image->bytes + 3557, 31);
+    if (uint32_t code = kfgr_vtel_intkey_move(internal_key, get_u32(target.value.id, 0), label))
+      return fail<vs_bool_t>(code);
+  }
+  // Console function keys of this tenant go; with no other tenant's console keys left, so do the
+  // transfer, call-list and console keys.
+  const uint32_t hw = eg[DBX__A04001_HW_EG_TYP_OFFSET];
+  for (uint32_t i = 0; i < 58; ++i) {
+    uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], static_cast<uint8_t>(kfgr_vtel_key_number(hw, i))};
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    if (dbv044__01_get_f_taste(at, f, kfgr::client()) != DBV_OK || !f[DBX__A04401_PROG_LAENGE_OFFSET]) continue;
+    auto program = kfgr_fkey_program_decode(f);
+    if (!program.ok) continue;
+    const auto& list = program.value.ftaattr.infolist;
+    bool console_only = list.vs_talminfo2list_t_len > 0;
+    for (uint32_t k = 0; k < list.vs_talminfo2list_t_len && console_only; ++k) {
+      const vs_talminfo2_t& e = list.vs_talminfo2list_t_val[k];
+      bool own = (e.lm == VS_TALM_ANRVAR_UMST || e.lm == VS_TALM_VTEL_ZUSCHALTUNG) && e.firmanr == tenant;
+      bool shared = (e.lm == VS_TALM_UEBERGABE || e.lm == VS_TALM_ANRUFLISTE_ANZ || e.lm == VS_TALM_VTEL) && !other_tenant;
+      console_only = own || shared;
+    }
+    if (console_only && !kfgr_ftaste_delete(f)) return fail<vs_bool_t>(11);
+  }
+  const bool last_grouped = mark != 4 && grouped == 1;
+  if (mark == 4 || last_grouped)
+    for (uint32_t g : groups)
+      if (uint32_t code = group_delete_if_empty(g)) return fail<vs_bool_t>(code);
+  uint32_t team_id = 0;
+  kfgr_status_t st;
+  if (mark != 4 && kfgr_firma_vtel_list_get(st, tenant, &team_id)) {
+    dbv040__01_disc_eg_from_team(reac, &team_id, kfgr::client());
+    if (last_grouped) {
+      uint8_t team_nr = static_cast<uint8_t>(250 + tenant);
+      if (dbv052__01_del_team(&team_nr, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+      kfgr_freie_nummer_put(4, team_id);
+    }
+  }
+  if (!other_tenant && kfgr_vtel_mark_set(eg, 0) != 0) return fail<vs_bool_t>(11);
+  if (dbv040__03_disc_vtel_from_firma(&egid, &nr, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  if (!other_tenant && kfgr_vtel_kennz_set(egid, 1) != 0) return fail<vs_bool_t>(11);
+  if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
+  if (!other_tenant) kfgr_rnrtab_remove(number, mark == 4 ? 4 : 5);
+  kfgr_serv_anfo_set({1, 4, egid});
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  return r;
+}

@@ -1,0 +1,286 @@
+// Operator consoles against a real database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kfgr/consoles.h"
+#include "numbers_fixture.h"
+
+namespace {
+
+class Consoles : public NumbersDatabase {
+ protected:
+  void SetUp() override {
+    NumbersDatabase::SetUp();
+    upn_id_ = add_module(6, 10, {1, 2, 3, 4});
+  }
+  // A system telephone on a module that carries operator consoles.
+  uint32_t console_phone(uint32_t annr, const char* number) {
+    auto r = kfgr__vs_eg_create2(info(upn_id_, annr, 1, number, 6));
+    EXPECT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
+    return id_of(r.value.egid);
+  }
+  uint32_t upn_id_ = 0;
+
+  // A grouped console request for a number, with the default values of the console dialog.
+  vs_vteldatinfo_t request(const char* number, uint32_t kind = VS_VTELART_GRUPPIERT) {
+    auto d = kfgr__vs_vteldat_default(vs_vteldatinfo_t{});
+    EXPECT_EQ(d.ok, 1u);
+    vs_vteldatinfo_t in = d.value;
+    in.vtelartmask = static_cast<vs_vtelart_t>(kind);
+    std::memcpy(in.egrnr.tlnrnr, number, std::strlen(number));
+    return in;
+  }
+};
+
+TEST_F(Consoles, RequestsAreCheckedFieldByField) {
+  system_phone(1, "201");
+  struct Case {
+    const char* what;
+    void (*bend)(vs_vteldatinfo_t&);
+    uint32_t code;
+    const char* insert;
+  } cases[] = {
+      {"tenant", [](vs_vteldatinfo_t& in) { in.firmainfo.fanr = 5; }, 12, "firm 5"},
+      {"key block", [](vs_vteldatinfo_t& in) { in.tastenblock = static_cast<vs_vteltastenblock_t>(10); }, 12, "keypad"},
+      {"kind", [](vs_vteldatinfo_t& in) { in.vtelartmask = static_cast<vs_vtelart_t>(3); }, 12, "no vtel"},
+      {"connection", [](vs_vteldatinfo_t& in) { in.vtelzuschaltung = static_cast<vs_vtelzuschaltung_t>(0); }, 12,
+       "verm-zusch"},
+      {"search mode", [](vs_vteldatinfo_t& in) { in.sassuchart_wied = static_cast<vs_sassuchart_t>(3); }, 12,
+       "search mode recall"},
+      {"multiple", [](vs_vteldatinfo_t& in) { in.mehrfach_intern = static_cast<vs_mehrfach_t>(3); }, 12,
+       "multiple internal"},
+      {"keys", [](vs_vteldatinfo_t& in) { in.anztasten_extern = 9; }, 12, "no. of keys"},
+      {"overflow", [](vs_vteldatinfo_t& in) { std::memcpy(in.ueberlaufrnr_extern.tlnrnr, "0", 1); }, 323, nullptr},
+      {"no terminal", [](vs_vteldatinfo_t& in) { std::memcpy(in.egrnr.tlnrnr, "299", 3); }, 12, "missing terminal"},
+      {"standby alone", [](vs_vteldatinfo_t& in) { in.vtelartmask = VS_VTELART_ERSATZ; }, 219, nullptr},
+  };
+  auto before = census();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vs_vteldatinfo_t in = request("201");
+    c.bend(in);
+    auto r = kfgr__vs_vteldat_create(in);
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, c.code);
+    if (c.insert) {
+      ASSERT_EQ(r.errorinfo.params.params_len, 1u);
+      EXPECT_EQ(std::string(r.errorinfo.params.params_val[0].text), c.insert);
+    }
+  }
+  EXPECT_EQ(census(), before);
+}
+
+TEST_F(Consoles, AFailedCreationLeavesEveryRecordAsItWas) {
+  // The tenant's own hunt group with a member at position 2 and none at 1: the console's number
+  // key, joining as member 2 in one of the last steps, meets the taken position.
+  uint32_t egid = console_phone(1, "201");
+  console_phone(2, "202");
+  uint8_t sas[DBX__R06001_SAS_GRP_SIZE] = {};
+  uint32_t sas_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  platform::put_u32(sas, DBX__A06001_ID_OFFSET, sas_id);
+  std::memcpy(sas + DBX__A06001_SAS_RNR_OFFSET, "c900", 4);
+  sas[DBX__A06001_SAS_TYP_OFFSET] = VS_SASTYP_TLN;
+  sas[DBX__A06001_SUCH_ART_OFFSET] = 1;
+  ASSERT_EQ(dbv060__01_crt_sas(sas, client()), 0u);
+  uint32_t rnr_id = raw_number(1, "c900", 3);
+  uint8_t key[10] = {1, 'c', '9', '0', '0'};
+  ASSERT_EQ(dbv092__02_conn_rnr_to_sas(key, &sas_id, client()), 0u);
+  ASSERT_EQ(dbv092__06_conn_rnr_to_firma(&rnr_id, &tenant_id_, client()), 0u);
+  uint8_t owner[12] = {};
+  uint8_t member_key[10] = {1, '2', '0', '2'};
+  ASSERT_EQ(dbv092__05_get_rnr_ass_taste(member_key, owner, client()), 0u);
+  uint8_t member[DBX__R06101_SAS_TLN_SIZE] = {};
+  platform::put_u32(member, DBX__A06101_SAS_ID_OFFSET, sas_id);
+  member[DBX__A06101_POSITION_OFFSET] = 2;
+  ASSERT_EQ(dbv060__02_conn_sas_to_taste(member, sas + DBX__A06001_SAS_RNR_OFFSET, owner + 4, client()), 0u);
+
+  auto before = census();
+  auto info_before = kfgr__vs_eginfo2_get(id(egid));
+  vs_vteldatinfo_t in = request("201");
+  in.anztasten_extern = 8;  // far enough to need an add-on module: the terminal record changes first
+  auto r = kfgr__vs_vteldat_create(in);
+  ASSERT_EQ(r.ok, 0u);
+  EXPECT_EQ(r.errorinfo.code, 11u);
+  EXPECT_EQ(census(), before);
+  auto info_after = kfgr__vs_eginfo2_get(id(egid));
+  EXPECT_EQ(info_after.value.adapter, info_before.value.adapter);
+  EXPECT_EQ(info_after.value.egtyphw, info_before.value.egtyphw);  // no type change 0 to 25 stays
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 0u);
+}
+
+// Hunt groups of a console type.
+int count_groups(dbv_client_t* c, uint8_t type) {
+  int n = 0;
+  uint32_t key = 0;
+  int32_t mode = 0;
+  for (;;) {
+    uint8_t list[16 + 20 * DBX__R06001_SAS_GRP_SIZE] = {};
+    platform::put_u16(list, 0, sizeof(list));
+    if (dbv060__01_dld_get_sas_by_id(&key, list, 20, mode, c) != 0) break;
+    uint32_t got = platform::get_u32(list, 8);
+    if (!got) break;
+    for (uint32_t i = 0; i < got; ++i) {
+      const uint8_t* g = list + 16 + i * DBX__R06001_SAS_GRP_SIZE;
+      n += g[DBX__A06001_SAS_TYP_OFFSET] == type;
+      key = platform::get_u32(g, DBX__A06001_ID_OFFSET);
+    }
+    mode = 1;
+  }
+  return n;
+}
+
+bool team_exists(dbv_client_t* c, uint8_t nr) {
+  uint8_t before = static_cast<uint8_t>(nr - 1);
+  uint8_t list[12 + DBX__R05201_TEAM_SIZE] = {};
+  platform::put_u16(list, 0, sizeof(list));
+  return dbv052__01_dld_team_by_teamnr(&before, list, 1, 1, c) == 0 && platform::get_u32(list, 4) &&
+         list[12 + DBX__A05201_TEAM_NR_OFFSET] == nr &&
+         list[12 + DBX__A05201_TEAM_ART_OFFSET] == 4 + nr - 250;
+}
+
+TEST_F(Consoles, AGroupedConsoleGetsItsTeamAndHuntGroups) {
+  uint32_t egid = console_phone(1, "201");
+  auto made = kfgr__vs_vteldat_create(request("201"));
+  if (!made.ok && made.errorinfo.code == 35) GTEST_SKIP() << "hunt groups are not built in this tree";
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code << " "
+                          << (made.errorinfo.params.params_len ? made.errorinfo.params.params_val[0].text : "");
+  EXPECT_TRUE(team_exists(client(), 251));
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_WIEDER), 1);
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_INTERN), 1);
+  auto info = kfgr__vs_eginfo2_get(id(egid));
+  ASSERT_EQ(info.ok, 1u);
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 1u);
+  // The listing rebuilds the console from its keys.
+  auto begin = kfgr__vs_vteldatsearch_begin();
+  auto list = kfgr__vs_vteldatsearch_next({begin.value, 10});
+  ASSERT_EQ(list.ok, 1u);
+  ASSERT_EQ(list.value.vteldatinfolist.vs_vteldatinfolist_t_len, 1u);
+  const vs_vteldatinfo_t& v = list.value.vteldatinfolist.vs_vteldatinfolist_t_val[0];
+  EXPECT_EQ(id_of(v.egid), egid);
+  EXPECT_EQ(v.anztasten_extern, 3u);
+  EXPECT_EQ(v.anztasten_wied, 1u);
+  EXPECT_EQ(v.anztasten_intern, 1u);
+  // The console's line keys carry their tenant and belong to the console team: their numbers
+  // cannot be removed (the tenant mark is looked at first).
+  uint8_t lines[40 * 104];
+  uint32_t count = 0;
+  ASSERT_EQ(kfgr_eg_line_keys_get(egid, lines, &count), 1u);
+  ASSERT_EQ(count, 5u);
+  vs_rnpdependencies_arg_t line{};
+  std::memcpy(line.identifier.id, lines + 8 + DBX__A04101_ID_OFFSET, 4);
+  line.rnpidtype = VS_RNPIDTYP_TASTE;
+  auto counted = census();
+  auto refused = kfgr__vs_rnprnr_delete(line);
+  EXPECT_EQ(refused.errorinfo.code, 113u);
+  EXPECT_EQ(census(), counted);
+  auto deps = kfgr__vs_rnpdependencies_get(line);
+  ASSERT_EQ(deps.ok, 1u);
+  bool console_team = false;
+  for (uint32_t i = 0; i < deps.value.vs_rnpdependenciesinfolist_t_len; ++i)
+    console_team |= deps.value.vs_rnpdependenciesinfolist_t_val[i].abhaengigkeit == VS_RNPDEPENDENCIESTYPE_VTELGRP;
+  EXPECT_TRUE(console_team);
+  // A standby console needs the grouped one and gets hunt groups of its own, no team.
+  console_phone(2, "202");
+  auto standby = kfgr__vs_vteldat_create(request("202", VS_VTELART_ERSATZ));
+  ASSERT_EQ(standby.ok, 1u) << standby.errorinfo.code;
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 2);
+  // Erasing the last grouped console takes its team and hunt groups with it.
+  vs_vteldatinfo_t erase = v;
+  auto erased = kfgr__vs_vteldat_erase(erase);
+  ASSERT_EQ(erased.ok, 1u) << erased.errorinfo.code;
+  EXPECT_FALSE(team_exists(client(), 251));
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 0u);
+  // No console key is left on the terminal: no programmed function key, no line key, mark 1.
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
+  EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 1);
+  for (uint8_t nr = 1; nr < 60; ++nr) {
+    uint8_t at[5] = {eg[DBX__A04001_RAHMENNR_OFFSET], eg[DBX__A04001_EINBAUPLATZ_OFFSET],
+                     eg[DBX__A04001_ANSCHLUSSNR_OFFSET], eg[DBX__A04001_CRI_OFFSET], nr};
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    if (dbv044__01_get_f_taste(at, f, client()) == 0) {
+      EXPECT_EQ(f[DBX__A04401_PROG_LAENGE_OFFSET], 0) << int(nr);
+    }
+  }
+  uint32_t left = 0;
+  ASSERT_EQ(kfgr_eg_line_keys_get(egid, lines, &left), 1u);
+  EXPECT_EQ(left, 0u);
+  EXPECT_EQ(kfgr__vs_eginfo2_find(tln("201")).ok, 1u);  // the internal key is back with its number
+}
+
+TEST_F(Consoles, ASecondGroupedConsoleSharesTeamAndGroupsWithDirectPositionKeys) {
+  uint32_t first = console_phone(1, "201");
+  auto one = kfgr__vs_vteldat_create(request("201"));
+  ASSERT_EQ(one.ok, 1u) << one.errorinfo.code;
+  uint32_t second = console_phone(2, "202");
+  vs_vteldatinfo_t in = request("202");
+  in.dptaste = vs_bool_true;
+  auto two = kfgr__vs_vteldat_create(in);
+  ASSERT_EQ(two.ok, 1u) << two.errorinfo.code;
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 2u);
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
+  EXPECT_TRUE(team_exists(client(), 251));
+  auto dp_keys = [&](uint32_t egid) {
+    uint8_t lines[40 * 104];
+    uint32_t count = 0;
+    EXPECT_EQ(kfgr_eg_line_keys_get(egid, lines, &count), 1u);
+    int n = 0;
+    for (uint32_t i = 0; i < count; ++i) n += lines[i * 104 + 8 + DBX__A04101_TYP_OFFSET] == VS_TATYP_DP;
+    return n;
+  };
+  EXPECT_EQ(dp_keys(first), 1);
+  EXPECT_EQ(dp_keys(second), 1);
+  // Its key places are taken now: a second creation on it is refused with the key named.
+  auto again = kfgr__vs_vteldat_create(request("202"));
+  EXPECT_EQ(again.errorinfo.code, 137u);
+}
+
+TEST_F(Consoles, SettingsChangeMarkModeAndSearchMode) {
+  uint32_t egid = console_phone(1, "201");
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
+  auto begin = kfgr__vs_vteldatsearch_begin();
+  vs_vteldatinfo_t v = kfgr__vs_vteldatsearch_next({begin.value, 10}).value.vteldatinfolist.vs_vteldatinfolist_t_val[0];
+  v.vteltaetigkeit = vs_bool_false;
+  v.vtelzuschaltung = VS_VTELZUSCHALTUNG_BEREITSCHAFT;
+  v.sassuchart_extern = static_cast<vs_sassuchart_t>(1);
+  v.mehrfach_extern = v.mehrfach_intern = v.mehrfach_wied = static_cast<vs_mehrfach_t>(0);
+  auto set = kfgr__vs_vteldat_set(v);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
+  EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 3);
+  begin = kfgr__vs_vteldatsearch_begin();
+  auto again = kfgr__vs_vteldatsearch_next({begin.value, 10});
+  ASSERT_EQ(again.value.vteldatinfolist.vs_vteldatinfolist_t_len, 1u);
+  const vs_vteldatinfo_t& read = again.value.vteldatinfolist.vs_vteldatinfolist_t_val[0];
+  EXPECT_EQ(read.vteltaetigkeit, vs_bool_false);
+  EXPECT_EQ(read.vtelzuschaltung, VS_VTELZUSCHALTUNG_BEREITSCHAFT);
+  EXPECT_EQ(read.sassuchart_extern, static_cast<vs_sassuchart_t>(1));
+  v.vtelzuschaltung = static_cast<vs_vtelzuschaltung_t>(4);
+  EXPECT_EQ(kfgr__vs_vteldat_set(v).errorinfo.code, 12u);
+}
+
+TEST_F(Consoles, GroupCountsAndOptionMask) {
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(5).errorinfo.code, 32u);
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(0).errorinfo.code, 32u);
+  auto none = kfgr__vs_vtelgrpinfo_get(2);
+  ASSERT_EQ(none.ok, 1u);
+  EXPECT_EQ(none.value.grpnr, 2u);
+  EXPECT_EQ(none.value.vtelanz, 0u);
+
+  ASSERT_EQ(kfgr__vs_vtoptionmask_set2({0x1, 0x80000000u, 0, 0xffffffffu}).ok, 1u);
+  auto read = kfgr__vs_vtoptionmask_get2();
+  ASSERT_EQ(read.ok, 1u);
+  EXPECT_EQ(read.value.optionmask1, 0x1u);
+  EXPECT_EQ(read.value.optionmask2, 0x80000000u);
+  EXPECT_EQ(read.value.optionmask4, 0xffffffffu);
+  ASSERT_EQ(kfgr__vs_vtoptionmask_set2({0, 0, 0, 0}).ok, 1u);
+  read = kfgr__vs_vtoptionmask_get2();
+  EXPECT_EQ(read.value.optionmask1 | read.value.optionmask2 | read.value.optionmask3 | read.value.optionmask4, 0u);
+}
+
+}  // namespace
