@@ -398,6 +398,10 @@ uint32_t line_keys(Build& b) {
 void function_key(Build& b, uint32_t index, vs_talm_t feature, bool with_tenant) {
   uint32_t taid = index_taid(b, index);
   if (!taid) return;
+  // A key at the index (a line key made above) stays: writing a function key over it would
+  // empty it.
+  uint8_t key[DBX__R04101_TASTE_SIZE];
+  if (dbv041__01_get_taste_by_id(&taid, key, kfgr::client()) == DBV_OK) return;
   vs_talminfo2_t lm{};
   lm.lm = feature;
   lm.lmvollst = vs_bool_true;

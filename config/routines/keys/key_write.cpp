@@ -2,6 +2,7 @@
 // key into a key. Every write of one call is one transaction.
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
@@ -85,6 +86,75 @@ uint32_t group_join(const vs_tainfo2_t& info, const uint8_t* master, const uint8
   return dbv041__01_conn_taste_to_mfs(pos, &group, c) == DBV_OK ? 0 : 11;
 }
 
+bool one_of(uint32_t v, std::initializer_list<uint32_t> set) {
+  for (uint32_t x : set)
+    if (x == v) return true;
+  return false;
+}
+
+// The master key of a multiple-line key may not ring in a hunt group of kind 7 or 8 (294).
+uint32_t mfs_master_check(const uint8_t* master) {
+  constexpr size_t kMembership = DBX__R06101_SAS_TLN_SIZE;
+  std::vector<uint8_t> entries(250 * kMembership, 0);
+  uint32_t count = 0;
+  if (!kfgr_taste_sastln_list(master + DBX__A04101_RAHMENNR_OFFSET, entries.data(), &count)) return 11;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t group = get_u32(entries.data(), i * kMembership);
+    uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+    uint32_t v = dbv060__04_get_sas_by_id(&group, sas, kfgr::client());
+    if (v != DBV_OK && v != DBV_NOT_FOUND) return 11;
+    if (v == DBV_OK && one_of(sas[DBX__A06001_SAS_TYP_OFFSET], {7, 8})) return 294;
+  }
+  return 0;
+}
+
+// The key that carries a number of group 1 (found 0 when none).
+uint32_t number_key(const char number[4], uint8_t* key, bool* found) {
+  *found = false;
+  char k[9];
+  number9(k, number);
+  uint8_t owner[12] = {};
+  uint32_t v = dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, k).bytes, owner, kfgr::client());
+  if (v == DBV_NOT_FOUND || (v == DBV_OK && !get_u32(owner, 0))) return 0;
+  if (v != DBV_OK) return 11;
+  if (dbv041__01_get_taste(owner + 4, key, kfgr::client()) != DBV_OK) return 0;
+  *found = true;
+  return 0;
+}
+
+// A key changes its own number: the number record of group 1 moves (with the keys of its terminal
+// that show it), so do its twins in groups 6 and 7, and the in-memory tables follow.
+uint32_t number_change(const uint8_t* t, const char old_number[5], const char new_number[5], const char clip[5]) {
+  dbv_client_t* c = kfgr::client();
+  kfgr_result_t<kfgr_none_t> a = kfgr_rnr_assign(old_number, new_number, 2, clip[0] ? clip : nullptr);
+  if (!a.ok) return 12;
+  char from[9], to[9];
+  number9(from, old_number);
+  number9(to, new_number);
+  for (uint8_t g : {uint8_t(6), uint8_t(7)}) {
+    const kfgr::rec::RnrKey key(g, from);
+    uint8_t owner[12] = {};
+    if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, c) != DBV_OK || !get_u32(owner, 0) ||
+        std::memcmp(owner + 4, t + DBX__A04101_RAHMENNR_OFFSET, 5) != 0)
+      continue;
+    uint8_t rnr[DBX__R09201_RNR_SIZE];
+    if (dbv092__01_get_rnr(key.bytes, rnr, c) != DBV_OK) return 11;
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, to, 9);
+    if (dbv092__01_set_rnr(key.bytes, rnr, c) != DBV_OK) return 11;
+  }
+  const uint32_t type = t[DBX__A04101_TYP_OFFSET];
+  // Group 1 and table 1 were moved by the assignment; an external key's number has no place in
+  // table 1.
+  if (type == 4) kfgr_rnrtab_remove(new_number, 1);
+  if (type == 2 || type == 4)
+    for (uint32_t kind : {14u, 15u, 17u, type == 2 ? 0u : 2u}) {
+      if (!kind) continue;
+      kfgr_rnrtab_remove(old_number, kind);
+      kfgr_rnrtab_add(new_number, kind);
+    }
+  return 0;
+}
+
 // Writes the key of info into record t (a new record with create) at its position. With
 // check_only it stops after the checks, before anything is written.
 uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool check_only = false) {
@@ -120,6 +190,15 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     std::memset(t + DBX__A04101_TASTEN_RNR_OFFSET, 0, 5);
     std::memcpy(t + DBX__A04101_TASTEN_RNR_OFFSET, kom, 4);
   }
+  char old_number[5] = {};
+  std::memcpy(old_number, t + DBX__A04101_TASTEN_RNR_OFFSET, 4);
+  const bool renumber = !create && (type == 1 || type == 2 || type == 4) && old_number[0] &&
+                        std::strncmp(old_number, kom, 4) != 0;
+  if (renumber) {
+    if (!kfgr_digits_valid(4, kom) && !kfgr_digits_valid(1, kom)) return 12;
+    kfgr_rnp_check_t check;
+    if (kfgr_rnp_check(check, kom, 1, 2) != 1) return 12;
+  }
   bool trunk_number = false;
   if (type == 4) {
     // The outgoing number names a trunk group or a trunk line.
@@ -145,11 +224,55 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     const uint8_t mt = master[DBX__A04101_TYP_OFFSET];
     if ((type == 5 && mt != 4) || (type == 3 && mt != 1 && mt != 2)) return 326;
     if (std::memcmp(owner + 4, pos, 4) == 0) return 12;
+    if (uint32_t e = mfs_master_check(master)) return e;
     t[DBX__A04101_GRP_NR_SPERRE_OFFSET] = master[DBX__A04101_GRP_NR_SPERRE_OFFSET];
+    // A master in a pick-up group cannot ring its members only when free.
+    uint32_t master_id = get_u32(master, DBX__A04101_ID_OFFSET);
+    uint8_t pgrp[16] = {};
+    v = dbv041__14_get_taste_ass_pgrp(&master_id, pgrp, c);
+    if (v != DBV_OK && v != DBV_NOT_FOUND) return 11;
+    if (v == DBV_OK && get_u32(pgrp, 0) && info.gtaattr.mehrfach == 2) return 325;
   }
+  uint8_t dest_key[DBX__R04101_TASTE_SIZE] = {};
+  bool dest_found = false;
   if (type >= 6 && type <= 8) {
+    // A destination that leads outside the system is no destination of such a key.
+    char k[9];
+    number9(k, gehrnr);
+    uint8_t rnr[DBX__R09201_RNR_SIZE];
+    if (dbv092__01_get_rnr(kfgr::rec::RnrKey(1, k).bytes, rnr, c) == DBV_OK &&
+        one_of(rnr[DBX__A09201_RNR_BEW_ERG_OFFSET], {0, 3, 8, 9, 10}))
+      return 272;
     std::memset(t + DBX__A04101_PROG_RNR_OFFSET, 0, DBX__A04101_PROG_RNR_LENGTH);
     std::memcpy(t + DBX__A04101_PROG_RNR_OFFSET, geh, 4);
+    // The terminal with that number: keyless telephones cannot be watched by such keys.
+    uint8_t info_key[6] = {};
+    std::memcpy(info_key, geh, 4);
+    info_key[5] = '0';
+    uint8_t dest[DBX__R04001_ENDGERAET_SIZE + 64];
+    if (geh[0] && dbv040__02_get_endg_info(info_key, dest, c) == DBV_OK) {
+      const uint32_t dt = dest[DBX__A04001_TYP_OFFSET];
+      if ((type == 6 && dt == 22) || (type == 7 && (dt == 2 || dt == 22))) return 12;
+    }
+    if (uint32_t e = number_key(geh, dest_key, &dest_found)) return e;
+    if (dest_found) {
+      uint8_t owner_eg[DBX__R04001_ENDGERAET_SIZE];
+      if (dbv040__01_get_endgeraet(dest_key + DBX__A04101_RAHMENNR_OFFSET, owner_eg, c) == DBV_OK &&
+          owner_eg[DBX__A04001_TYP_OFFSET] == 22)
+        return 12;
+    }
+  }
+  if (type == 7 && dest_found) {
+    // One DT key per destination and terminal: the ring reference of the destination's key is
+    // unique on a terminal.
+    uint8_t rref[8];
+    std::memcpy(rref, dest_key + DBX__A04101_RUF_REF_OFFSET, 2);
+    std::memcpy(rref + 2, t + DBX__A04101_ENDG_RNR_OFFSET, 5);
+    rref[7] = dest_key[DBX__A04101_PAR_EG_INDEX_OFFSET];
+    uint8_t other[8] = {};
+    if (dbv041__03_get_taste_rnr_rref(rref, other, c) == DBV_OK && std::memcmp(other, pos, 4) == 0 &&
+        other[4] != pos[4])
+      return 274;
   }
   const uint32_t id = get_u32(t, DBX__A04101_ID_OFFSET);
   platform::put_u16(t, DBX__A04101_RUF_REF_OFFSET, static_cast<uint16_t>(id));
@@ -158,6 +281,19 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     // A multiple-line key rings and seizes with its master.
     std::memcpy(t + DBX__A04101_RUF_REF_OFFSET, master + DBX__A04101_RUF_REF_OFFSET, 2);
     std::memcpy(t + DBX__A04101_BEL_REF_OFFSET, master + DBX__A04101_BEL_REF_OFFSET, 2);
+  }
+  if (type == 7 && dest_found) std::memcpy(t + DBX__A04101_RUF_REF_OFFSET, dest_key + DBX__A04101_RUF_REF_OFFSET, 2);
+  uint32_t partner = 0;
+  if (type == 8) {
+    t[DBX__A04101_TASTE_VOLL_OFFSET] = 1;
+    partner = id_of(info.gtaattr.partnerid);
+    if (partner) {
+      uint8_t pk[DBX__R04101_TASTE_SIZE];
+      uint32_t v = dbv041__01_get_taste_by_id(&partner, pk, c);
+      if (v == DBV_NOT_FOUND || partner == id) return 12;
+      if (v != DBV_OK) return 11;
+    }
+    platform::put_u32(t, DBX__A04101_DP_TASTE_OFFSET, partner);
   }
   std::memset(t + DBX__A04101_ID_RNR_OFFSET, 0, 5);
   std::memcpy(t + DBX__A04101_ID_RNR_OFFSET, info.gtaattr.clip.tlnrnr, strnlen(info.gtaattr.clip.tlnrnr, 4));
@@ -180,8 +316,21 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     uint32_t v = dbv041__01_crt_taste(t, c);
     if (v == 4) return 69;
     if (v != DBV_OK) return 25;
-  } else if (dbv041__01_set_taste(pos, t, c) != DBV_OK) {
-    return 25;
+  } else {
+    if (renumber) {
+      if (uint32_t e = number_change(t, old_number, kom, info.gtaattr.clip.tlnrnr)) return e;
+      std::memset(t + DBX__A04101_TASTEN_RNR_OFFSET, 0, 5);
+      std::memcpy(t + DBX__A04101_TASTEN_RNR_OFFSET, kom, 4);
+    }
+    if (dbv041__01_set_taste(pos, t, c) != DBV_OK) return 25;
+  }
+  if (partner) {
+    // The partner key points back at this key and seizes with this terminal.
+    const uint16_t seizure = platform::get_u16(t, DBX__A04101_BEL_REF_OFFSET);
+    uint32_t v = kfgr_taste_attr_set_all(DBX__A04101_ID, &partner, DBX__A04101_DP_TASTE, &id, 4);
+    if (v == 0) v = kfgr_taste_attr_set_all(DBX__A04101_ID, &partner, DBX__A04101_BEL_REF, &seizure, 2);
+    if (v == 1) return 12;
+    if (v != 0) return 11;
   }
   if (create && (type == 1 || type == 2 || type == 4))
     if (uint32_t e = numbers_create(kom, t[DBX__A04101_ZIFF_BEW_GRP_OFFSET], pos)) return e;
@@ -189,6 +338,24 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     if (uint32_t e = group_join(info, master, pos)) return e;
   if (uint32_t e = label_put(pos, false, info.talabel.talabel)) return e;
   return 0;
+}
+
+// Whether the terminal at a key position may carry a function key with these features: handsets
+// of the simple kinds take no feature at all, the other handsets a short list.
+bool fkey_allowed(const uint8_t pos[5], const vs_talminfo2list_t& list) {
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet(pos, eg, kfgr::client()) != DBV_OK) return false;
+  const uint32_t eg_type = eg[DBX__A04001_TYP_OFFSET];
+  const bool bare = eg_type == 9 || eg_type == 10 || eg_type == 11 || eg_type == 25;
+  const bool handset = eg_type == 26 || eg_type == 31 || eg_type == 32 || eg_type == 39;
+  for (uint32_t i = 0; i < list.vs_talminfo2list_t_len; ++i) {
+    const uint32_t lm = static_cast<uint32_t>(list.vs_talminfo2list_t_val[i].lm);
+    if (bare && lm != 0) return false;
+    if (handset && !(lm == 0 || lm == 32 || lm == 35 || lm == 37 || lm == 38 || lm == 39 || lm == 61 ||
+                     lm == 108 || lm == 126 || (lm >= 128 && lm <= 132)))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -207,8 +374,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
   if (type == 9 && tainfo2.ftaattr.infolist.vs_talminfo2list_t_len == 0) return kfgr_status_set_error(r, 12), r;
   if (type != 9 && (tainfo2.gtaattr.vorzug < 1 || tainfo2.gtaattr.vorzug > 4)) return kfgr_status_set_error(r, 12), r;
   if (tainfo2.gtaattr.mehrfach != 1 && tainfo2.gtaattr.mehrfach != 2) tainfo2.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(1);
-  // Turning a key into a function key is not offered offline yet.
-  if (type == 9 && is_key) return kfgr_status_set_error(r, 35), r;
+  if (type == 9) {
+    const uint8_t* at = is_key ? t + DBX__A04101_RAHMENNR_OFFSET : f + DBX__A04401_RAHMENNR_OFFSET;
+    if (!fkey_allowed(at, tainfo2.ftaattr.infolist)) return kfgr_status_set_error(r, 461), r;
+  }
   if (type == 3 && kfgr_rnr_user_flag_get(tainfo2.gtaattr.komrnr.tlnrnr)) return kfgr_status_set_error(r, 361), r;
 
   // Engines without routine transactions (6) still get the checks made before the first write.
@@ -216,6 +385,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
   if (!tx.active() && tx.begin_result() != 6)
     return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   if (type == 9) {
+    if (is_key) {
+      // The key is emptied into an empty function key with its id at its position.
+      if (!kfgr_taste_clear_all(kfgr_taste_master_id_get(taid)).ok) return kfgr_status_set_error(r, 25), r;
+      if (dbv044__02_get_f_taste_by_id(&taid, f, c) != DBV_OK) return kfgr_status_set_error(r, 25), r;
+    }
     kfgr_result_t<uint32_t> e = kfgr_fkey_program_encode(f, tainfo2);
     if (!e.ok) return kfgr_status_set_error(r, e.errorinfo.code), r;
   } else if (is_fkey) {

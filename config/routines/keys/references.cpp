@@ -1,5 +1,6 @@
 // Function-key references: the keys of a terminal that a function key with a feature may point at.
 #include <cstring>
+#include <vector>
 
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
@@ -15,6 +16,59 @@ using namespace kfgr::keys;
 namespace {
 constexpr uint32_t kMax = 250;
 vs_fkttarefinfo_t g_refs[kMax];
+
+bool listed(uint32_t n, uint32_t group) {
+  for (uint32_t i = 0; i < n; ++i)
+    if (id_of(g_refs[i].refid) == group) return true;
+  return false;
+}
+
+// The hunt groups the terminal's keys ring in, read on the main set of a parallel set: for
+// forwarding to a hunt group every group but ACD groups, for another hunt group the first group of
+// each key, for leaving an ACD group the ACD groups (at most five) of the first own-number key.
+uint32_t group_refs(const uint8_t* eg, vs_talm_t lm, vs_id_t tenant, uint32_t& n) {
+  dbv_client_t* c = kfgr::client();
+  uint8_t main[4];
+  std::memcpy(main, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
+  if (get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0 && !kfgr_eg_master_id_get(main)) return 20;
+  kfgr_result_t<vs_taidlist_t> keys = kfgr__vs_taidlist_get(id_from(get_u32(eg, DBX__A04001_ID_OFFSET)));
+  if (!keys.ok) return keys.errorinfo.code;
+  // The list is shared: keep the ids before other calls.
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < keys.value.vs_taidlist_t_len; ++i) ids.push_back(id_of(keys.value.vs_taidlist_t_val[i]));
+  constexpr size_t kMembership = DBX__R06101_SAS_TLN_SIZE;
+  std::vector<uint8_t> entries(250 * kMembership, 0);
+  for (uint32_t id : ids) {
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv041__01_get_taste_by_id(&id, t, c) != DBV_OK) continue;
+    if (lm == VS_TALM_ACD_HERAUS && t[DBX__A04101_TYP_OFFSET] != 1) continue;
+    uint8_t pos[5];
+    std::memcpy(pos, main, 4);
+    pos[4] = t[DBX__A04101_TASTEN_NR_OFFSET];
+    uint32_t count = 0;
+    if (!kfgr_taste_sastln_list(pos, entries.data(), &count)) count = 0;
+    uint32_t acd = 0;
+    for (uint32_t i = 0; i < count && n < kMax; ++i) {
+      uint32_t group = get_u32(entries.data(), i * kMembership);
+      if (lm == VS_TALM_SAS_FREMD) {
+        if (!listed(n, group)) g_refs[n++] = {static_cast<vs_fkttaref_t>(2), id_from(group), tenant};
+        break;
+      }
+      uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+      if (dbv060__04_get_sas_by_id(&group, sas, c) != DBV_OK) continue;
+      const bool is_acd = sas[DBX__A06001_SAS_TYP_OFFSET] == 10;
+      if (lm == VS_TALM_RUMLSAS && !is_acd && !listed(n, group))
+        g_refs[n++] = {static_cast<vs_fkttaref_t>(2), id_from(group), tenant};
+      if (lm == VS_TALM_ACD_HERAUS && is_acd && acd < 5) {
+        g_refs[n++] = {static_cast<vs_fkttaref_t>(4), id_from(group), tenant};
+        ++acd;
+      }
+    }
+    if (lm == VS_TALM_ACD_HERAUS) break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 kfgr_result_t<vs_fkttarefinfolist_t> kfgr__vs_fkttarefinfolist_get_valid(vs_fkttarefinfolist_get_valid_arg_t arg) {
@@ -28,12 +82,24 @@ kfgr_result_t<vs_fkttarefinfolist_t> kfgr__vs_fkttarefinfolist_get_valid(vs_fktt
   const bool ringing = lm == VS_TALM_RUFZUSCHALTUNG;
   const bool deputy = lm == VS_TALM_VERTRETUNG || lm == VS_TALM_VERTRETUNGSP;
   const bool own = lm == VS_TALM_RUMLTASTE || lm == VS_TALM_ANRSCHTAST || lm == VS_TALM_RUFABLENKUNG;
-  // References to hunt groups, ACD groups and call variants are not listed offline yet.
-  if (lm == VS_TALM_RUMLSAS || lm == VS_TALM_SAS_FREMD || lm == VS_TALM_ACD_HERAUS ||
-      lm == VS_TALM_RUMLSAS_FREMD || lm == VS_TALM_ANRVAR_UMST)
-    return kfgr_status_set_error(r, 35), r;
-  if (!ringing && !deputy && !own) return r;
+  // References to call variants are not listed offline yet.
+  if (lm == VS_TALM_ANRVAR_UMST) return kfgr_status_set_error(r, 35), r;
   const uint32_t tenant = kfgr_eg_firma_get(eg + DBX__A04001_RAHMENNR_OFFSET);
+  if (lm == VS_TALM_RUMLSAS_FREMD) {
+    kfgr_result_t<vs_sasidlist_t> all = kfgr__vs_sasidlist_get(static_cast<vs_sastyp_t>(1));
+    uint32_t n = 0;
+    for (uint32_t i = 0; all.ok && i < all.value.vs_sasidlist_t_len && n < kMax; ++i, ++n)
+      g_refs[n] = {static_cast<vs_fkttaref_t>(2), all.value.vs_sasidlist_t_val[i], id_from(tenant)};
+    r.value.vs_fkttarefinfolist_t_len = n;
+    return r;
+  }
+  if (lm == VS_TALM_RUMLSAS || lm == VS_TALM_SAS_FREMD || lm == VS_TALM_ACD_HERAUS) {
+    uint32_t n = 0;
+    if (uint32_t e = group_refs(eg, lm, id_from(tenant), n)) return kfgr_status_set_error(r, e), r;
+    r.value.vs_fkttarefinfolist_t_len = n;
+    return r;
+  }
+  if (!ringing && !deputy && !own) return r;
   kfgr_result_t<vs_taidlist_t> keys = kfgr__vs_taidlist_get(arg.egid);
   if (!keys.ok) return kfgr_status_set_error(r, keys.errorinfo.code), r;
   uint32_t n = 0;

@@ -29,6 +29,42 @@ uint32_t kfgr_ftaste_pos_valid(uint32_t hw_type, uint32_t n, uint32_t option_bit
 // type (shared table, as kfgr__vs_taidlist_get).
 kfgr_result_t<vs_taidlist_t> kfgr_taidlist_get_valid(vs_id_t egid);
 
+// Empties a key or function key (by id) in one transaction: its call-variant and hotline
+// relations, hunt-group memberships, pick-up group, multiple-line group (a group left without keys
+// is deleted) and label go; with `numbers` its number records are unlinked, deleted and taken out
+// of the in-memory tables. With `replace` the key record gives way to an empty function-key record
+// with the same id at the same position (none on terminals of types 6 and 23, whose id goes back to
+// the pool); without it the key stays as a key of type 0. An id that names no key is taken as a
+// function key, whose program and label go and whose record stays with an empty program. ok 1, or
+// 12 (no such key or function key), 105 (a number is still used elsewhere), 11 (a view failed).
+kfgr_result_t<kfgr_none_t> kfgr_taste_clear(uint32_t id, uint32_t numbers, uint32_t replace);
+// kfgr_taste_clear with both options.
+kfgr_result_t<kfgr_none_t> kfgr_taste_clear_all(uint32_t id);
+
+// A new key record: terminal key, key number, key type, preference (0 takes the image's), ring on
+// terminal, kind, the number (kept as the key's number for types 1 and 10 and as the terminal's
+// number) and the presented number.
+struct kfgr_taste_create_t {
+  uint8_t terminal[4];
+  uint8_t key_nr;
+  uint8_t type;
+  uint8_t preference;
+  uint8_t ring_on_terminal;
+  uint8_t kind;
+  char number[5];
+  char clip[5];
+};
+// Creates the key with a 16-bit id that names no key or function key yet, other bytes from the
+// default image. 1 with *id_out, or 0 (no id, or the record could not be created).
+uint32_t kfgr_taste_create(const kfgr_taste_create_t& req, uint32_t* id_out = nullptr);
+// Whether a terminal may join the parallel set of a target whose team membership kind (as
+// kfgr_eg_team_kind_get gives it) is team_kind: 0 allowed; 86 a console team (kind 4) and a joiner
+// of another hardware type than 6, 9, 25, 28; 88 a target hardware type without keys or a handset
+// already in a team; 90 a joiner of another key layout than a target in a team. The result is also
+// stored in *result when given.
+uint32_t kfgr_taste_typ_allowed(uint32_t joiner_type, uint32_t team_kind, uint32_t joiner_hw, uint32_t target_type,
+                                uint32_t target_hw, uint32_t* result);
+
 // ---- function-key programs -------------------------------------------------------------------
 // Reads a function key (its 16-byte record) into pos, talabel and ftaattr; the feature entries
 // lie in a shared table of 15 entries.

@@ -1,0 +1,454 @@
+// Keys: emptying keys, a key becoming a function key, key creation and which terminals may share
+// a key layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kfgr/keys.h"
+#include "records.h"
+#include "terminals_fixture.h"
+
+namespace {
+
+class KeyClear : public TerminalsDatabase {
+ protected:
+  void SetUp() override {
+    TerminalsDatabase::SetUp();
+    auto r = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    egid_ = r.value.egid;
+  }
+
+  vs_id_t taid(uint32_t pos, vs_id_t eg = {}) {
+    auto r = kfgr__vs_taid_get({id_of(eg) ? eg : egid_, pos});
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return r.value;
+  }
+
+  vs_tainfo2_t key(uint32_t pos, uint32_t type, const char* komrnr, vs_id_t eg = {}) {
+    vs_tainfo2_t k = kfgr__vs_tainfo2_default(static_cast<vs_tatyp_t>(type)).value;
+    k.taid = taid(pos, eg);
+    k.pos = pos;
+    k.gtaattr.vorzug = static_cast<vs_vorzug_t>(1);
+    std::memcpy(k.gtaattr.komrnr.tlnrnr, komrnr, std::strlen(komrnr));
+    std::memcpy(k.talabel.talabel, "Label", 5);
+    return k;
+  }
+
+  static vs_talminfo2_t entry(vs_talm_t lm, const char* ziel) {
+    vs_talminfo2_t e{};
+    e.lm = lm;
+    e.lmvollst = static_cast<vs_bool_t>(1);
+    std::memcpy(e.zielrnr.zielrnr, ziel, std::strlen(ziel));
+    return e;
+  }
+
+  bool number_exists(uint8_t group, const char* number) {
+    char k[9] = {};
+    std::memcpy(k, number, std::strlen(number));
+    uint8_t rec[DBX__R09201_RNR_SIZE];
+    return dbv092__01_get_rnr(kfgr::rec::RnrKey(group, k).bytes, rec, client()) == 0;
+  }
+
+  bool group_exists(const char* number) {
+    char k[5] = {};
+    std::memcpy(k, number, std::strlen(number));
+    uint8_t mfs[DBX__R06401_MEHRFACH_SCHALTG_SIZE];
+    return dbv064__01_get_mfs(k, mfs, client()) == 0;
+  }
+
+  void position(uint32_t taid_value, uint8_t pos[5]) {
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    ASSERT_EQ(dbv041__01_get_taste_by_id(&taid_value, t, client()), 0u);
+    std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 5);
+  }
+
+  void set_terminal_type(uint8_t type) {
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    uint32_t e = id_of(egid_);
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&e, eg, client()), 0u);
+    eg[DBX__A04001_TYP_OFFSET] = type;
+    ASSERT_EQ(kfgr_endg_chain_update(eg + DBX__A04001_RAHMENNR_OFFSET, eg), 0u);
+  }
+
+  vs_id_t egid_{};
+};
+
+TEST_F(KeyClear, KeyBecomesAFunctionKeyWithItsId) {
+  vs_tainfo2_t k = key(6, 2, "152");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
+  ASSERT_TRUE(number_exists(6, "152"));
+  vs_talminfo2_t one[1] = {entry(VS_TALM_ZIEL, "0301")};
+  vs_tainfo2_t f{};
+  f.taid = k.taid;
+  f.typ = static_cast<vs_tatyp_t>(9);
+  f.ftaattr.infolist = {1, one};
+  auto set = kfgr__vs_tainfo2_set(f);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto got = kfgr__vs_tainfo2_get(k.taid);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(9));
+  EXPECT_EQ(got.value.pos, 6u);
+  EXPECT_EQ(std::string(got.value.talabel.talabel), "");
+  ASSERT_EQ(got.value.ftaattr.infolist.vs_talminfo2list_t_len, 1u);
+  EXPECT_EQ(std::string(got.value.ftaattr.infolist.vs_talminfo2list_t_val[0].zielrnr.zielrnr), "0301");
+  // The key's numbers went with it and are free again.
+  for (uint8_t g : {1, 6, 7}) EXPECT_FALSE(number_exists(g, "152")) << int(g);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(key(7, 2, "152")).ok, 1u);
+  // Back to a key: same id again.
+  vs_tainfo2_t back = key(6, 2, "153");
+  EXPECT_EQ(id_of(back.taid), id_of(k.taid));
+  ASSERT_EQ(kfgr__vs_tainfo2_set(back).ok, 1u);
+  EXPECT_EQ(kfgr__vs_tainfo2_get(k.taid).value.typ, static_cast<vs_tatyp_t>(2));
+}
+
+TEST_F(KeyClear, HandsetsTakeOnlyTheirFunctionKeyFeatures) {
+  struct Case {
+    uint8_t terminal_type;
+    vs_talm_t lm;
+    uint32_t code;  // 0 accepted
+  };
+  const Case cases[] = {
+      {26, VS_TALM_KONFERENZ, 461}, {26, VS_TALM_ZIEL, 0}, {10, VS_TALM_ZIEL, 461}, {10, VS_TALM_MAKELN, 461},
+      {1, VS_TALM_KONFERENZ, 0},
+  };
+  vs_id_t at = taid(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.terminal_type));
+    set_terminal_type(c.terminal_type);
+    vs_talminfo2_t one[1] = {entry(c.lm, "")};
+    vs_tainfo2_t f{};
+    f.taid = at;
+    f.typ = static_cast<vs_tatyp_t>(9);
+    f.ftaattr.infolist = {1, one};
+    auto r = kfgr__vs_tainfo2_set(f);
+    EXPECT_EQ(r.errorinfo.code, c.code);
+  }
+}
+
+TEST_F(KeyClear, UnsetEmptiesAKeyAndItsGroups) {
+  // A line with a multiple-line member on a second telephone, in a hunt group.
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 2, "160")).ok, 1u);
+  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(other.ok, 1u) << other.errorinfo.code;
+  vs_tainfo2_t member = key(7, 3, "160", other.value.egid);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(member).ok, 1u);
+  const vs_id_t line = taid(6);
+  vs_sasinfo2_t g{};
+  std::memcpy(g.sasrnr.tlnrnr, "850", 3);
+  g.sastyp = static_cast<vs_sastyp_t>(1);
+  g.sasart = VS_SASART_NORMOWA;
+  g.suchart = VS_SASSUCHART_LINEAR;
+  g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+  g.saszeitgeber = 30;
+  auto sas = kfgr__vs_sas2_create(g);
+  ASSERT_EQ(sas.ok, 1u) << sas.errorinfo.code;
+  kfgr_sas_member_t m{2, 0, 1, {}};
+  position(id_of(line), m.key);
+  ASSERT_EQ(kfgr_sas_tln_pos_update(m, id_of(sas.value.sasid), 0, 1).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sastlninfolist_get(sas.value.sasid).value.vs_sastlninfolist_t_len, 1u);
+
+  // The member leaves; the group keeps its line.
+  auto u = kfgr__vs_tainfo_unset(member.taid);
+  ASSERT_EQ(u.ok, 1u) << u.errorinfo.code;
+  auto got = kfgr__vs_tainfo2_get(member.taid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(9));
+  EXPECT_EQ(got.value.ftaattr.infolist.vs_talminfo2list_t_len, 0u);
+  EXPECT_TRUE(group_exists("160"));
+
+  // The line goes: its numbers, label, hunt-group membership and the empty group go with it.
+  u = kfgr__vs_tainfo_unset(line);
+  ASSERT_EQ(u.ok, 1u) << u.errorinfo.code;
+  for (uint8_t grp : {1, 6, 7}) EXPECT_FALSE(number_exists(grp, "160")) << int(grp);
+  EXPECT_FALSE(group_exists("160"));
+  auto members = kfgr__vs_sastlninfolist_get(sas.value.sasid);
+  ASSERT_EQ(members.ok, 1u) << members.errorinfo.code;
+  EXPECT_EQ(members.value.vs_sastlninfolist_t_len, 0u);
+  got = kfgr__vs_tainfo2_get(line);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(9));
+  EXPECT_EQ(std::string(got.value.talabel.talabel), "");
+}
+
+TEST_F(KeyClear, UnsetEmptiesAFunctionKeyAndRefusesUnknownIds) {
+  vs_talminfo2_t one[1] = {entry(VS_TALM_ZIEL, "0309")};
+  vs_tainfo2_t f{};
+  f.taid = taid(9);
+  f.typ = static_cast<vs_tatyp_t>(9);
+  std::memcpy(f.talabel.talabel, "Office", 6);
+  f.ftaattr.infolist = {1, one};
+  ASSERT_EQ(kfgr__vs_tainfo2_set(f).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo_unset(f.taid).ok, 1u);
+  auto got = kfgr__vs_tainfo2_get(f.taid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.ftaattr.infolist.vs_talminfo2list_t_len, 0u);
+  EXPECT_EQ(std::string(got.value.talabel.talabel), "");
+  EXPECT_EQ(id_of(taid(9)), id_of(f.taid));
+
+  auto before = census();
+  EXPECT_EQ(kfgr__vs_tainfo_unset(id(65000)).errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+}
+
+TEST_F(KeyClear, ClearWithoutReplaceKeepsAnEmptyKey) {
+  vs_tainfo2_t k = key(6, 2, "170");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
+  ASSERT_EQ(kfgr_taste_clear(id_of(k.taid), 1, 0).ok, 1u);
+  auto got = kfgr__vs_tainfo2_get(k.taid);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(0));
+  EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr), "");
+  EXPECT_FALSE(number_exists(1, "170"));
+}
+
+TEST_F(KeyClear, CreatedKeyReadsBack) {
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  uint32_t e = id_of(egid_);
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&e, eg, client()), 0u);
+  kfgr_taste_create_t req{};
+  std::memcpy(req.terminal, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
+  req.key_nr = 12;
+  req.type = 2;
+  std::memcpy(req.number, "201", 3);
+  std::memcpy(req.clip, "299", 3);
+  uint32_t made = 0;
+  ASSERT_EQ(kfgr_taste_create(req, &made), 1u);
+  EXPECT_EQ(id_of(taid(12)), made);
+  auto got = kfgr__vs_tainfo2_get(id(made));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(2));
+  EXPECT_EQ(std::string(got.value.gtaattr.clip.tlnrnr), "299");
+  EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr), "");  // kept only for types 1 and 10
+  // The position is taken now.
+  EXPECT_EQ(kfgr_taste_create(req), 0u);
+}
+
+TEST(KeyLayoutClass, WhichTerminalsMayJoin) {
+  struct Case {
+    uint32_t team_kind, joiner_hw, target_hw, code;
+  };
+  const Case cases[] = {
+      {0, 6, 9, 0},   {0, 0, 6, 0},    {1, 6, 9, 0},   {1, 2, 6, 90},  {4, 2, 6, 86},
+      {4, 25, 28, 0}, {0, 6, 13, 88},  {1, 7, 10, 88}, {0, 7, 10, 0},  {2, 24, 27, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.team_kind) + "/" + std::to_string(c.joiner_hw) + "/" + std::to_string(c.target_hw));
+    uint32_t result = 99;
+    EXPECT_EQ(kfgr_taste_typ_allowed(1, c.team_kind, c.joiner_hw, 1, c.target_hw, &result), c.code);
+    EXPECT_EQ(result, c.code);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using MultipleLineSearch = KeyClear;
+
+TEST_F(MultipleLineSearch, ListsGroupsInBatchesWithSortedMembers) {
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160")).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 2, "161")).ok, 1u);
+  auto c = kfgr__vs_eg_create2(info(digital_id_, 3, 1, "203", 6));
+  auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(c.ok, 1u);
+  ASSERT_EQ(b.ok, 1u);
+  for (auto eg : {c.value.egid, b.value.egid}) ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 3, "160", eg)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 3, "161", b.value.egid)).ok, 1u);
+
+  EXPECT_EQ(kfgr__vs_mfssearch_begin({0, {}}).errorinfo.code, 12u);
+  auto begun = kfgr__vs_mfssearch_begin({0x01, {}});
+  ASSERT_EQ(begun.ok, 1u);
+  std::vector<std::string> seen;
+  vs_cookie_t cookie = begun.value;
+  for (int batch = 0; batch < 3; ++batch) {
+    auto next = kfgr__vs_mfssearch_next({cookie, 1});
+    ASSERT_EQ(next.ok, 1u) << next.errorinfo.code;
+    cookie = next.value.cookie;
+    if (batch == 2) {
+      EXPECT_EQ(next.value.n, 0u);
+      break;
+    }
+    ASSERT_EQ(next.value.n, 1u);
+    const vs_mfsinfo_t& g = next.value.mfsinfolist.vs_mfsinfolist_t_val[0];
+    seen.push_back(std::string(g.mastertarnr.tlnrnr, 3));
+    EXPECT_EQ(g.teamtyp, static_cast<vs_teamtyp_t>(0));
+    EXPECT_EQ(std::string(g.masteregrnr.tlnrnr, 3), "201");
+    if (batch == 0) {
+      EXPECT_EQ(g.mastertatyp, static_cast<vs_tatyp_t>(1));
+      ASSERT_EQ(g.mehrfachtaanzahl, 2u);
+      EXPECT_EQ(std::string(g.mehrfachtalist.vs_mfstalist_t_val[0].egrnr.tlnrnr, 3), "202");
+      EXPECT_EQ(std::string(g.mehrfachtalist.vs_mfstalist_t_val[1].egrnr.tlnrnr, 3), "203");
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"160", "161"}));
+  EXPECT_EQ(kfgr__vs_mfssearch_end(cookie).ok, 1u);
+
+  // Members without a team are not listed for a team kind; a cookie of another size is refused.
+  auto teams = kfgr__vs_mfssearch_next({kfgr__vs_mfssearch_begin({0x10, {}}).value, 10});
+  ASSERT_EQ(teams.ok, 1u);
+  EXPECT_EQ(teams.value.n, 0u);
+  char junk[4] = {};
+  vs_cookie_t bad{};
+  bad.cookie.cookie_len = sizeof junk;
+  bad.cookie.cookie_val = junk;
+  EXPECT_EQ(kfgr__vs_mfssearch_next({bad, 10}).errorinfo.code, 27u);
+}
+
+}  // namespace
+
+namespace {
+
+using KeyWriteChecks = KeyClear;
+
+TEST_F(KeyWriteChecks, KeyChangesItsNumberInEveryGroup) {
+  vs_tainfo2_t k = key(6, 2, "152");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
+  k.typ = static_cast<vs_tatyp_t>(2);
+  std::memcpy(k.gtaattr.komrnr.tlnrnr, "153", 3);
+  auto set = kfgr__vs_tainfo2_set(k);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  for (uint8_t g : {1, 6, 7}) {
+    EXPECT_TRUE(number_exists(g, "153")) << int(g);
+    EXPECT_FALSE(number_exists(g, "152")) << int(g);
+  }
+  EXPECT_EQ(std::string(kfgr__vs_tainfo2_get(k.taid).value.gtaattr.komrnr.tlnrnr), "153");
+  // A number that is taken leaves the key as it was.
+  auto before = census();
+  std::memcpy(k.gtaattr.komrnr.tlnrnr, "201", 3);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(k).errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+}
+
+TEST_F(KeyWriteChecks, DestinationAndLineChecks) {
+  // Line 160 on a second telephone; a hunt group of kind 7 and a plain one.
+  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(other.ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other.value.egid)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "161", other.value.egid)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 1, "162", other.value.egid)).ok, 1u);
+  auto hunt = [&](const char* number, uint32_t type) {
+    vs_sasinfo2_t g{};
+    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
+    g.sastyp = static_cast<vs_sastyp_t>(type);
+    g.sasart = VS_SASART_NORMOWA;
+    g.suchart = VS_SASSUCHART_LINEAR;
+    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+    g.saszeitgeber = 30;
+    auto r = kfgr__vs_sas2_create(g);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return id_of(r.value.sasid);
+  };
+  hunt("850", 1);
+  kfgr_sas_member_t m{2, 0, 1, {}};
+  position(id_of(taid(7, other.value.egid)), m.key);
+  ASSERT_EQ(kfgr_sas_tln_pos_update(m, hunt("851", 7), 0, 1).ok, 1u);
+
+  auto dest_key = [&](uint32_t pos, uint32_t type, const char* gehrnr) {
+    vs_tainfo2_t k = key(pos, type, "");
+    std::memcpy(k.gtaattr.gehrnr.tlnrnr, gehrnr, std::strlen(gehrnr));
+    return k;
+  };
+  ASSERT_EQ(kfgr__vs_tainfo2_set(dest_key(8, 7, "160")).ok, 1u);
+  struct Case {
+    const char* what;
+    vs_tainfo2_t in;
+    uint32_t code;
+  };
+  vs_tainfo2_t free_only = key(11, 3, "162");
+  free_only.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(2);
+  const Case cases[] = {
+      {"second DT key for one destination", dest_key(9, 7, "160"), 274},
+      {"DS key to a hunt group", dest_key(9, 6, "850"), 272},
+      {"DT key to an unknown number", dest_key(9, 7, "777"), 0},
+      {"line whose master rings in a kind-7 hunt group", key(10, 3, "161"), 294},
+      {"line ringing when free", free_only, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto before = census();
+    auto r = kfgr__vs_tainfo2_set(c.in);
+    EXPECT_EQ(r.errorinfo.code, c.code);
+    if (c.code) {
+      EXPECT_EQ(census(), before);
+    }
+  }
+}
+
+TEST_F(KeyWriteChecks, MasterInAPickupGroupRingsMembersWhenBusy) {
+  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(other.ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other.value.egid)).ok, 1u);
+  auto pik = kfgr__vs_pik_create({vs_id_t{}, 5, 0});
+  ASSERT_EQ(pik.ok, 1u) << pik.errorinfo.code;
+  ASSERT_EQ(kfgr_taste_pgrp_conn(id_of(taid(6, other.value.egid)), id_of(pik.value.pikid), client()), 0u);
+  vs_tainfo2_t member = key(7, 3, "160");
+  member.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(2);
+  auto before = census();
+  EXPECT_EQ(kfgr__vs_tainfo2_set(member).errorinfo.code, 325u);
+  EXPECT_EQ(census(), before);
+  member.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(1);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(member).ok, 1u);
+}
+
+TEST_F(KeyWriteChecks, PartnerKeysPointAtEachOther) {
+  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(other.ok, 1u);
+  vs_tainfo2_t there = key(6, 8, "", other.value.egid);
+  std::memcpy(there.gtaattr.gehrnr.tlnrnr, "201", 3);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(there).ok, 1u);
+  vs_tainfo2_t here = key(6, 8, "");
+  std::memcpy(here.gtaattr.gehrnr.tlnrnr, "202", 3);
+  here.gtaattr.partnerid = there.taid;
+  auto set = kfgr__vs_tainfo2_set(here);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(id_of(kfgr__vs_tainfo2_get(here.taid).value.gtaattr.partnerid), id_of(there.taid));
+  EXPECT_EQ(id_of(kfgr__vs_tainfo2_get(there.taid).value.gtaattr.partnerid), id_of(here.taid));
+  here.gtaattr.partnerid = id(65000);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(here).errorinfo.code, 12u);
+}
+
+}  // namespace
+
+namespace {
+
+using HuntGroupReferences = KeyClear;
+
+TEST_F(HuntGroupReferences, KeysListTheirHuntAndAcdGroups) {
+  auto hunt = [&](const char* number, uint32_t type) {
+    vs_sasinfo2_t g{};
+    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
+    g.sastyp = static_cast<vs_sastyp_t>(type);
+    g.sasart = VS_SASART_NORMOWA;
+    g.suchart = VS_SASSUCHART_LINEAR;
+    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+    g.saszeitgeber = 30;
+    auto r = kfgr__vs_sas2_create(g);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return id_of(r.value.sasid);
+  };
+  const uint32_t acd = hunt("851", 10), plain = hunt("850", 1), unused = hunt("852", 1);
+  kfgr_sas_member_t m{2, 0, 1, {}};
+  position(id_of(taid(1)), m.key);
+  for (uint32_t g : {acd, plain}) ASSERT_EQ(kfgr_sas_tln_pos_update(m, g, 0, 1).ok, 1u);
+  auto refs = [&](vs_talm_t lm) {
+    auto r = kfgr__vs_fkttarefinfolist_get_valid({lm, egid_});
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t i = 0; i < r.value.vs_fkttarefinfolist_t_len; ++i)
+      out.emplace_back(r.value.vs_fkttarefinfolist_t_val[i].fkttaref, id_of(r.value.vs_fkttarefinfolist_t_val[i].refid));
+    return out;
+  };
+  using Refs = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(refs(VS_TALM_RUMLSAS), (Refs{{2, plain}}));
+  EXPECT_EQ(refs(VS_TALM_ACD_HERAUS), (Refs{{4, acd}}));
+  EXPECT_EQ(refs(VS_TALM_SAS_FREMD).size(), 1u);
+  Refs all = refs(VS_TALM_RUMLSAS_FREMD);
+  EXPECT_NE(std::find(all.begin(), all.end(), std::make_pair(2u, unused)), all.end());
+  EXPECT_EQ(std::find(all.begin(), all.end(), std::make_pair(2u, acd)), all.end());
+}
+
+}  // namespace
