@@ -1,0 +1,227 @@
+// Q.SIG-over-IP connections: a trunk group with five IP-trunk channels on one controller module.
+#include "kfgr/helpers.h"
+#include "trunks_fixture.h"
+
+namespace {
+
+using trunktest::Trunks;
+
+class Qsig : public Trunks {
+ protected:
+  vs_qsigipinfo2_t proposal(const char* name = "Branch") {
+    auto d = kfgr__vs_qsigipinfo2_default({});
+    EXPECT_EQ(d.ok, 1u) << d.errorinfo.code;
+    vs_qsigipinfo2_t in = d.value;
+    std::memcpy(in.name.qsigipname, name, std::min<size_t>(std::strlen(name), 24));
+    std::strcpy(in.partner_ipaddr.ipaddr, "192.168.7.9");
+    std::strcpy(in.bg_ipaddr.ipaddr, "192.168.7.1");
+    in.portnr = 5000;
+    in.partner_portnr = 6000;
+    in.guetekontext = 1;
+    in.bandbreite = 200;
+    return in;
+  }
+  uint32_t create(const vs_qsigipinfo2_t& in) {
+    auto r = kfgr__vs_qsigip_create2(in);
+    EXPECT_EQ(r.ok, 1u) << "status " << r.errorinfo.code;
+    return trunktest::id_of(r.value.qsigipid);
+  }
+  // {trunk number, local port, partner port, port key} of each channel, by trunk number.
+  struct Channel {
+    uint16_t nr, local, partner;
+    uint8_t port;
+    bool operator<(const Channel& o) const { return nr < o.nr; }
+  };
+  std::vector<Channel> channels(uint32_t trunk_id) {
+    std::vector<Channel> out;
+    uint8_t list[16 + 3 * 54] = {};
+    platform::put_u16(list, 0, sizeof(list));
+    if (dbv070__12_get_bndl_ass_iptr(&trunk_id, list, client()) != 0) return out;
+    for (uint32_t i = 0; i < platform::get_u32(list, 4); ++i) {
+      uint8_t t[DBX__R30001_IP_TRUNK_SIZE];
+      if (dbv300__03_get_ip_trunk(list + 16 + 3 * i, t, client()) != 0) continue;
+      out.push_back({platform::get_u16(t, DBX__A30001_TRUNK_NR_OFFSET), platform::get_u16(t, DBX__A30001_IP_PORTNR_OFFSET),
+                     platform::get_u16(t, DBX__A30001_PARTNER_IP_PORT_OFFSET), list[16 + 3 * i + 2]});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  size_t count_ip_trunks() {
+    return records(DBX__C30001_REA, 3, DBX__A30001_RAHMENNR_OFFSET, DBX__R30001_IP_TRUNK_SIZE).size();
+  }
+  size_t count_qsig_ports() {
+    size_t n = 0;
+    for (const auto& p : records(DBX__C01301_REA, 3, DBX__A01301_RAHMENNR_OFFSET, DBX__R01301_ANSCHLUSS_SIZE))
+      n += p[DBX__A01301_TYP_OFFSET] == 19;
+    return n;
+  }
+};
+
+TEST_F(Qsig, CreateReadAndDelete) {
+  vs_qsigipinfo2_t in = proposal("Head office partner name!");  // 25 characters: cut to 24
+  ASSERT_NE(trunktest::id_of(in.bg.bgid), 0u);
+  EXPECT_EQ(kfgr__vs_qsigipinfo2_default({}).value.partner_portnr, 10000u);
+  uint32_t id = create(in);
+  ASSERT_NE(id, 0u);
+
+  auto ch = channels(id);
+  ASSERT_EQ(ch.size(), 5u);
+  for (uint16_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(ch[k].nr, 241 + 30 * k);
+    EXPECT_EQ(ch[k].local, 5000 + k);
+    EXPECT_EQ(ch[k].partner, 6000 + k);
+  }
+  EXPECT_EQ(count_qsig_ports(), 5u);
+
+  auto got = kfgr__vs_qsigipinfo2_get(trunktest::make_id(id));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(std::string(got.value.name.qsigipname, 24), "Head office partner name");
+  EXPECT_STREQ(got.value.partner_ipaddr.ipaddr, "192.168.7.9");
+  EXPECT_EQ(got.value.portnr, 5000u);
+  EXPECT_EQ(got.value.partner_portnr, 6000u);
+  EXPECT_EQ(got.value.bandbreite, 200u);
+  EXPECT_EQ(got.value.guetekontext, 1u);
+  EXPECT_EQ(trunktest::id_of(got.value.bg.bgid), trunktest::id_of(in.bg.bgid));
+  EXPECT_EQ(got.value.ipbndlinfo.xltgtyp, VS_XLTGTYP_QSIGIP);
+  EXPECT_EQ(got.value.codecinfo.context, VS_CODECCONTEXT_QSIGIP);
+  EXPECT_EQ(got.value.codecinfo.codec, in.codecinfo.codec);
+  ASSERT_EQ(got.value.anzbelkz, 1u);
+  EXPECT_EQ(std::memcmp(got.value.arrbelkz[0].tlnrnr, in.belkzinfo_default.belkz.tlnrnr, 4), 0);
+
+  size_t ip = count_ip_trunks();
+  ASSERT_EQ(kfgr__vs_qsigip_delete(trunktest::make_id(id)).ok, 1u);
+  EXPECT_EQ(count_trunks(), 0u);
+  EXPECT_EQ(count_ip_trunks(), ip - 5);
+  EXPECT_EQ(count_qsig_ports(), 0u);
+  EXPECT_EQ(kfgr__vs_qsigip_delete(trunktest::make_id(id)).errorinfo.code, 20u);
+  EXPECT_EQ(kfgr__vs_qsigipinfo2_get(trunktest::make_id(id)).errorinfo.code, 20u);
+}
+
+TEST_F(Qsig, RefusedInputWritesNothing) {
+  struct Case {
+    const char* what;
+    void (*change)(vs_qsigipinfo2_t&);
+    uint32_t status;
+  } cases[] = {
+      {"loopback partner", [](vs_qsigipinfo2_t& v) { std::strcpy(v.partner_ipaddr.ipaddr, "127.0.0.1"); }, 284},
+      {"no module", [](vs_qsigipinfo2_t& v) { v.bg.bgid = trunktest::make_id(0); }, 12},
+      {"codec context", [](vs_qsigipinfo2_t& v) { v.codecinfo.context = VS_CODECCONTEXT_SIP; }, 12},
+      {"codec packet time", [](vs_qsigipinfo2_t& v) { v.codecinfo.packetsize = 25; }, 12},
+      {"layer", [](vs_qsigipinfo2_t& v) { v.ipbndlinfo.fvlayer = VS_FVLAYER_MMM; }, 12},
+      {"direction", [](vs_qsigipinfo2_t& v) { v.ipbndlinfo.vkr = static_cast<vs_verkehrsrichtung_t>(1); }, 12},
+      {"partner address", [](vs_qsigipinfo2_t& v) { std::strcpy(v.partner_ipaddr.ipaddr, "300.1.1.1"); }, 19},
+  };
+  for (const Case& c : cases) {
+    vs_qsigipinfo2_t in = proposal();
+    c.change(in);
+    EXPECT_EQ(kfgr__vs_qsigip_create2(in).errorinfo.code, c.status) << c.what;
+    EXPECT_EQ(count_trunks(), 0u) << c.what;
+    EXPECT_EQ(count_qsig_ports(), 0u) << c.what;
+  }
+}
+
+TEST_F(Qsig, CreationFailingAtTheLastChannelChangesNothing) {
+  if (!transactions_served()) GTEST_SKIP() << "engine serves no routine transactions";
+  vs_qsigipinfo2_t in = proposal();
+  uint8_t frame = static_cast<uint8_t>(in.bg.r), slot = static_cast<uint8_t>(in.bg.e);
+  // Port 191 is unassigned but already carries an IP-trunk record: the fifth channel fails.
+  uint8_t trunk[DBX__R30001_IP_TRUNK_SIZE] = {};
+  trunk[DBX__A30001_RAHMENNR_OFFSET] = frame;
+  trunk[DBX__A30001_EINBAUPLATZ_OFFSET] = slot;
+  trunk[DBX__A30001_ANSCHLUSSNR_OFFSET] = 191;
+  platform::put_u16(trunk, DBX__A30001_TRUNK_NR_OFFSET, 9999);
+  ASSERT_EQ(dbv300__01_crt_ip_trunk(trunk, client()), 0u);
+  size_t trunks = count_trunks(), routes = count_routes(), numbers = count_numbers(), reverse = count_reverse(),
+         ip = count_ip_trunks(), ports = count_qsig_ports();
+  EXPECT_EQ(kfgr__vs_qsigip_create2(in).errorinfo.code, 11u);
+  EXPECT_EQ(count_trunks(), trunks);
+  EXPECT_EQ(count_routes(), routes);
+  EXPECT_EQ(count_numbers(), numbers);
+  EXPECT_EQ(count_reverse(), reverse);
+  EXPECT_EQ(count_ip_trunks(), ip);
+  EXPECT_EQ(count_qsig_ports(), ports);
+  // The seizure code is still free for the next creation.
+  ASSERT_EQ(dbv300__01_del_ip_trunk(&trunk[DBX__A30001_RAHMENNR_OFFSET], client()), 0u);
+  EXPECT_NE(create(in), 0u);
+}
+
+TEST_F(Qsig, ChangeMovesEveryChannel) {
+  uint32_t id = create(proposal());
+  auto got = kfgr__vs_qsigipinfo2_get(trunktest::make_id(id));
+  ASSERT_EQ(got.ok, 1u);
+  vs_qsigipinfo2_t v = got.value;
+  std::strcpy(v.partner_ipaddr.ipaddr, "10.0.0.2");
+  v.portnr = 7000;
+  v.partner_portnr = 7100;
+  v.guetekontext = 4;
+  std::memset(v.name.qsigipname, 0, 24);
+  std::memcpy(v.name.qsigipname, "Renamed", 7);
+  std::strcpy(v.partner_ipaddr.ipaddr, "127.0.0.1");
+  EXPECT_EQ(kfgr__vs_qsigipinfo2_set(v).errorinfo.code, 284u);
+  std::strcpy(v.partner_ipaddr.ipaddr, "10.0.0.2");
+  auto set = kfgr__vs_qsigipinfo2_set(v);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto ch = channels(id);
+  ASSERT_EQ(ch.size(), 5u);
+  for (uint16_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(ch[k].local, 7000 + k);
+    EXPECT_EQ(ch[k].partner, 7100 + k);
+  }
+  auto again = kfgr__vs_qsigipinfo2_get(trunktest::make_id(id));
+  EXPECT_STREQ(again.value.partner_ipaddr.ipaddr, "10.0.0.2");
+  EXPECT_STREQ(again.value.name.qsigipname, "Renamed");
+  EXPECT_EQ(again.value.guetekontext, 4u);
+  v.qsigipid = trunktest::make_id(id + 1000);
+  EXPECT_EQ(kfgr__vs_qsigipinfo2_set(v).errorinfo.code, 12u);
+}
+
+TEST_F(Qsig, BandwidthFollowsTheOneRule) {
+  vs_qsigipinfo_t in{};
+  in.voipcodec = VS_VOIPCODEC_G711;
+  in.packetsize = 20;
+  in.guetekontext = 2;
+  in.bandbreite = 1000;
+  auto r = kfgr__vs_qsigipbw_get(in);
+  ASSERT_EQ(r.ok, 1u);
+  EXPECT_EQ(r.value.maxipconn, kfgr_voip_bandwidth_calc(1, 20, 1000, 2));
+  EXPECT_EQ(r.value.bandbreite, 1000u);
+  in.guetekontext = 1;
+  in.voipcodec = VS_VOIPCODEC_G729;
+  in.maxipconn = 1;
+  EXPECT_EQ(kfgr__vs_qsigipbw_get(in).value.bandbreite, 35u);  // 34.4 kbit/s rounded up
+  in.guetekontext = 4;
+  EXPECT_EQ(kfgr__vs_qsigipbw_get(in).errorinfo.code, 12u);
+}
+
+TEST_F(Qsig, ListComesInBatchesOfTen) {
+  // Two connections per module pass: 12 connections take the IP ports of the seeded controllers
+  // only as far as they go, so the list is checked against what was made.
+  std::vector<uint32_t> made;
+  for (int i = 0; i < 12; ++i) {
+    vs_qsigipinfo2_t in = proposal(("Q" + std::to_string(i)).c_str());
+    auto r = kfgr__vs_qsigip_create2(in);
+    if (!r.ok) break;
+    made.push_back(trunktest::id_of(r.value.qsigipid));
+  }
+  ASSERT_GE(made.size(), 10u);
+  auto cookie = kfgr__vs_qsigipsearch_begin({VS_QSIGIPSEARCH_ALL});
+  ASSERT_EQ(cookie.ok, 1u);
+  vs_cookie_t c = cookie.value;
+  size_t total = 0;
+  std::vector<size_t> batches;
+  for (int call = 0; call < 4; ++call) {
+    auto next = kfgr__vs_qsigipsearch_next({c, 10});
+    ASSERT_EQ(next.ok, 1u);
+    EXPECT_EQ(next.value.n, next.value.qsigipinfolist.vs_qsigipinfolist_t_len);
+    batches.push_back(next.value.n);
+    total += next.value.n;
+    c = next.value.cookie;
+    if (next.value.n == 0) break;
+  }
+  EXPECT_EQ(batches.front(), 10u);
+  EXPECT_EQ(batches.back(), 0u);
+  EXPECT_EQ(total, made.size());
+  EXPECT_EQ(kfgr__vs_qsigipsearch_end(c).ok, 1u);
+}
+
+}  // namespace
