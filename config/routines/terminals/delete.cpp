@@ -118,6 +118,64 @@ uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to) {
   return 0;
 }
 
+// The teams the terminal belongs to: {team id, team type} of each, read until no new team
+// turns up. 0, or a status code.
+uint32_t team_relations(const uint8_t key[4], std::vector<std::pair<uint32_t, uint8_t>>& out) {
+  constexpr size_t kHead = 16, kEntry = 8, kMax = 20;
+  std::vector<uint8_t> list(kHead + kMax * kEntry, 0);
+  platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+  uint32_t r = dbv040__10_get_eg_ass_team_div1(key, list.data(), kfgr::client());
+  if (r == DBV_NOT_FOUND) return 0;
+  if (r != DBV_OK) return 11;
+  const uint32_t first = get_u32(list.data(), 4), n = get_u32(list.data(), 8);
+  for (uint32_t i = 0; i < n && first + kEntry * (i + 1) <= list.size(); ++i)
+    out.emplace_back(get_u32(list.data(), first + kEntry * i), list[first + kEntry * i + 4]);
+  return 0;
+}
+
+// Takes the terminal out of its teams before its keys go (leaving a team rebuilds the member's
+// key records): its number leaves the teams with numbers, and its membership goes where the
+// team lists this terminal. 0, or a status code.
+uint32_t teams_leave(const uint8_t key[4], uint32_t id, const char number[5]) {
+  std::vector<std::pair<uint32_t, uint8_t>> teams;
+  if (uint32_t st = team_relations(key, teams)) return st;
+  for (auto [team_id, team_type] : teams) {
+    if (team_type < 1 || team_type > 8) continue;
+    vs_id_t team{};
+    platform::put_u32(team.id, 0, team_id);
+    if ((team_type == 2 || team_type == 4) && number[0]) {
+      vs_teamrnrinfo_arg_t arg{};
+      arg.teamrnrinfo.teamid = team;
+      std::memcpy(arg.teamrnrinfo.teamrnr.tlnrnr, number, std::min<size_t>(4, sizeof(arg.teamrnrinfo.teamrnr.tlnrnr)));
+      arg.gap = vs_bool_true;
+      auto gone = kfgr__vs_teamrnrinfo_unset(arg);
+      if (!gone.ok) return gone.errorinfo.code ? gone.errorinfo.code : 11;
+    }
+    vs_teamtlninfo2_get_arg_t arg{};
+    platform::put_u32(arg.egid.id, 0, id);
+    arg.teamid = team;
+    auto member = kfgr__vs_teamtlninfo2_get(arg);
+    if (!member.ok) return member.errorinfo.code ? member.errorinfo.code : 11;
+    if (get_u32(member.value.eginfo2.egid.id, 0) != id || member.value.pos[0] == 0) continue;
+    auto gone = kfgr__vs_teamtlninfo2_unset({member.value, vs_bool_false});
+    if (!gone.ok) return gone.errorinfo.code ? gone.errorinfo.code : 11;
+  }
+  return 0;
+}
+
+// Whatever team relation is left after the terminal's keys are gone is only unlinked: leaving
+// through the team routines would give the terminal its keys again. 0, or a status code.
+uint32_t teams_unlink(const uint8_t key[4]) {
+  std::vector<std::pair<uint32_t, uint8_t>> teams;
+  if (uint32_t st = team_relations(key, teams)) return st;
+  for (auto [team_id, team_type] : teams) {
+    (void)team_type;
+    uint32_t r = dbv040__01_disc_eg_from_team(key, &team_id, kfgr::client());
+    if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace kfgr::eg {
@@ -132,6 +190,7 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
   const bool shared_number = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0;
   const uint32_t zero = 0;
   if (dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, key, DBX__A04001_PARALLEL_EG_ID, &zero, c) != DBV_OK) return 11;
+  if (uint32_t st = teams_leave(key, id, number)) return st;
 
   // Keys: their numbers go with them (the numbers of a terminal's keys are its own numbers).
   KeyList keys;
@@ -155,13 +214,19 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
     if (r != DBV_OK) return 11;
     give_back(key_id);
   }
+  // Function keys without a key: read by id, deleted by their position.
   for (uint32_t fkey : keys.fkeys) {
-    uint32_t r = dbv044__02_del_f_taste_forced(&fkey, c);
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    uint32_t r = dbv044__02_get_f_taste_by_id(&fkey, f, c);
+    if (r == DBV_NOT_FOUND) continue;
+    if (r != DBV_OK) return 11;
+    r = dbv044__02_del_f_taste_forced(f + DBX__A04401_RAHMENNR_OFFSET, c);
     if (r == 5) return 105;
     if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
     if (r == DBV_OK) give_back(fkey);
   }
   if (uint32_t r = dbv056__01_del_notiz(key, c); r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+  if (uint32_t st = teams_unlink(key)) return st;
 
   // Numbers linked to the terminal itself (MSN terminals).
   if (!shared_number && (type == 2 || keys.keys.empty())) {
