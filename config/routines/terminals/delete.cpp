@@ -176,6 +176,35 @@ uint32_t teams_unlink(const uint8_t key[4]) {
   return 0;
 }
 
+// A console's data goes through the console routine, once per tenant of its line keys (the
+// tenants of its multiple-line keys first). 0, or a status code.
+uint32_t console_erase(const uint8_t* eg, uint32_t id) {
+  const uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
+  if (mark == 0 || mark == 1) return 0;
+  uint8_t lines[40 * 104];
+  uint32_t count = 0;
+  if (!kfgr_eg_line_keys_get(eg + kKeyAt, lines, &count)) return 11;
+  std::vector<uint8_t> tenants;
+  for (bool multiple_only : {true, false})
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* t = lines + 104 * i + 8;
+      if (multiple_only && t[DBX__A04101_TYP_OFFSET] != 5) continue;
+      const uint8_t owner = t[DBX__A04101_ART_OFFSET];
+      const uint8_t tenant = owner >= 2 && owner <= 4 ? owner : 1;
+      if (std::find(tenants.begin(), tenants.end(), tenant) == tenants.end()) tenants.push_back(tenant);
+    }
+  for (uint8_t tenant : tenants) {
+    vs_vteldatinfo_t in{};
+    in.firmainfo.fanr = tenant;
+    platform::put_u32(in.egid.id, 0, id);
+    in.vtelartmask = static_cast<vs_vtelart_t>(mark == 2 ? 1 : 2);
+    std::memcpy(in.egrnr.tlnrnr, eg + DBX__A04001_RNR_OFFSET, std::min<size_t>(4, sizeof(in.egrnr.tlnrnr)));
+    auto erased = kfgr__vs_vteldat_erase(in);
+    if (!erased.ok) return erased.errorinfo.code ? erased.errorinfo.code : 11;
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace kfgr::eg {
@@ -188,6 +217,7 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
   std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, 4);
   // A member of a parallel connection shares the connection's number: the number stays.
   const bool shared_number = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0;
+  if (uint32_t st = console_erase(eg, id)) return st;
   const uint32_t zero = 0;
   if (dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, key, DBX__A04001_PARALLEL_EG_ID, &zero, c) != DBV_OK) return 11;
   if (uint32_t st = teams_leave(key, id, number)) return st;

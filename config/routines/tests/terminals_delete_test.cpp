@@ -1,6 +1,8 @@
 // Terminal deletion: the dependants that go with a terminal, and refusals that leave it whole.
 #include <gtest/gtest.h>
 
+#include "kfgr/consoles.h"
+#include "numbers_fixture.h"
 #include "teams_fixture.h"
 
 namespace {
@@ -37,6 +39,37 @@ TEST_F(TerminalDelete, TeamMemberLeavesItsTeams) {
       EXPECT_EQ(numbers_on(t.first + 1, VS_TATYP_EX), (Strings{"300"}));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ConsoleDelete : public NumbersDatabase {};
+
+// A console's data goes with its terminal: the tenant has no console left and the console's
+// team and hunt groups are gone.
+TEST_F(ConsoleDelete, ConsoleDataGoesWithTheTerminal) {
+  const uint32_t upn = add_module(6, 10, {1, 2, 3, 4});
+  auto made = kfgr__vs_eg_create2(info(upn, 1, 1, "201", 6));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto d = kfgr__vs_vteldat_default(vs_vteldatinfo_t{});
+  ASSERT_EQ(d.ok, 1u);
+  vs_vteldatinfo_t in = d.value;
+  in.vtelartmask = VS_VTELART_GRUPPIERT;
+  std::memcpy(in.egrnr.tlnrnr, "201", 3);
+  auto console = kfgr__vs_vteldat_create(in);
+  ASSERT_EQ(console.ok, 1u) << console.errorinfo.code;
+  ASSERT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 1u);
+
+  auto gone = kfgr__vs_eg_delete(made.value.egid);
+  ASSERT_EQ(gone.ok, 1u) << gone.errorinfo.code;
+  EXPECT_EQ(kfgr__vs_eginfo2_get(made.value.egid).ok, 0u);
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 0u);
+  auto begin = kfgr__vs_vteldatsearch_begin();
+  auto list = kfgr__vs_vteldatsearch_next({begin.value, 10});
+  ASSERT_EQ(list.ok, 1u);
+  EXPECT_EQ(list.value.vteldatinfolist.vs_vteldatinfolist_t_len, 0u);
 }
 
 }  // namespace
