@@ -205,6 +205,52 @@ uint32_t console_erase(const uint8_t* eg, uint32_t id) {
   return 0;
 }
 
+// The multiple-line groups of the terminal's line keys: a group whose only key is this one goes
+// with it (its id back to the pool); the master key of a group that other keys still share
+// refuses the deletion with 12, checked for every key before anything is removed. 0, or a
+// status code.
+uint32_t multiple_line_leave(const uint8_t key[4]) {
+  dbv_client_t* c = kfgr::client();
+  KeyList keys;
+  if (uint32_t st = key_list(key, keys)) return st;
+  struct Lone {
+    uint8_t pos[5];
+    uint8_t mfs[DBX__R06401_MEHRFACH_SCHALTG_SIZE];
+  };
+  std::vector<Lone> lone;
+  for (auto [key_id, key_type] : keys.keys) {
+    if (!in(key_type, {1, 2, 4})) continue;
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv000__02_gen_get_one_rec(DBX__A04101_ID, &key_id, 4, t, sizeof(t), c) != DBV_OK) return 11;
+    const uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
+    uint8_t owner[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+    uint32_t r = dbv041__02_get_taste_ass_mfs(pos, owner, c);
+    if (r == DBV_NOT_FOUND || (r == DBV_OK && !get_u32(owner, 0))) continue;
+    if (r != DBV_OK) return 11;
+    uint8_t head[16] = {};
+    platform::put_u16(head, 0, sizeof(head));
+    r = dbv064__03_get_taste_div1(owner + 4 + DBX__A06401_MFS_RNR_OFFSET, head, c);
+    if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+    // The head counts every key of the group, delivered or not.
+    const uint32_t total = r == DBV_OK ? get_u32(head, 4) + get_u32(head, 8) : 0;
+    if (total <= 1) {
+      Lone l;
+      std::memcpy(l.pos, pos, 5);
+      std::memcpy(l.mfs, owner + 4, sizeof(l.mfs));
+      lone.push_back(l);
+      continue;
+    }
+    const uint32_t master = get_u32(t, DBX__A04101_SW_PAR_TASTE_OFFSET);
+    if (master == 0 || master == key_id) return 12;
+  }
+  for (const Lone& l : lone) {
+    if (dbv041__01_disc_taste_from_mfs(l.pos, c) != DBV_OK) return 11;
+    if (dbv064__01_del_mfs(l.mfs + DBX__A06401_MFS_RNR_OFFSET, c) != DBV_OK) return 11;
+    give_back(get_u32(l.mfs, DBX__A06401_ID_OFFSET));
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace kfgr::eg {
@@ -217,6 +263,7 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
   std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, 4);
   // A member of a parallel connection shares the connection's number: the number stays.
   const bool shared_number = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0;
+  if (uint32_t st = multiple_line_leave(key)) return st;
   if (uint32_t st = console_erase(eg, id)) return st;
   const uint32_t zero = 0;
   if (dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, key, DBX__A04001_PARALLEL_EG_ID, &zero, c) != DBV_OK) return 11;

@@ -73,3 +73,59 @@ TEST_F(ConsoleDelete, ConsoleDataGoesWithTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two telephones 201 and 202, and line keys written on them.
+class MultipleLineDelete : public TerminalsDatabase {
+ protected:
+  void SetUp() override {
+    TerminalsDatabase::SetUp();
+    for (uint32_t annr : {1u, 2u}) {
+      auto r = kfgr__vs_eg_create2(info(digital_id_, annr, 1, annr == 1 ? "201" : "202", 6));
+      ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+      phones_.push_back(r.value.egid);
+    }
+  }
+  kfgr_result_t<vs_bool_t> key_set(size_t phone, uint32_t pos, uint32_t type, const char* number) {
+    vs_tainfo2_t k = kfgr__vs_tainfo2_default(static_cast<vs_tatyp_t>(type)).value;
+    k.taid = kfgr__vs_taid_get({phones_[phone], pos}).value;
+    k.egid = phones_[phone];
+    k.pos = pos;
+    k.gtaattr.vorzug = static_cast<vs_vorzug_t>(1);
+    std::memcpy(k.gtaattr.komrnr.tlnrnr, number, std::strlen(number));
+    return kfgr__vs_tainfo2_set(k);
+  }
+  bool group_exists(const char* number) {
+    char k[5] = {};
+    std::memcpy(k, number, std::strlen(number));
+    uint8_t mfs[DBX__R06401_MEHRFACH_SCHALTG_SIZE];
+    return dbv064__01_get_mfs(k, mfs, client()) == 0;
+  }
+  std::vector<vs_id_t> phones_;
+};
+
+// The master of a group shared with another telephone refuses the deletion and nothing
+// changes; once the other key has gone, the group goes with the master's terminal.
+TEST_F(MultipleLineDelete, SharedGroupRefusesItsMasterLoneGroupGoesWithIt) {
+  ASSERT_EQ(key_set(0, 6, 1, "160").ok, 1u);
+  auto member = key_set(1, 7, 3, "160");
+  ASSERT_EQ(member.ok, 1u) << member.errorinfo.code;
+  ASSERT_TRUE(group_exists("160"));
+
+  auto before = census();
+  auto refused = kfgr__vs_eg_delete(phones_[0]);
+  EXPECT_EQ(refused.ok, 0u);
+  EXPECT_EQ(refused.errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+
+  auto other = kfgr__vs_eg_delete(phones_[1]);
+  ASSERT_EQ(other.ok, 1u) << other.errorinfo.code;
+  ASSERT_TRUE(group_exists("160"));
+  auto gone = kfgr__vs_eg_delete(phones_[0]);
+  ASSERT_EQ(gone.ok, 1u) << gone.errorinfo.code;
+  EXPECT_FALSE(group_exists("160"));
+  EXPECT_EQ(kfgr__vs_eginfo2_get(phones_[0]).ok, 0u);
+}
+
+}  // namespace
