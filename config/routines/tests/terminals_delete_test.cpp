@@ -11,32 +11,34 @@ using Strings = std::vector<std::string>;
 
 class TerminalDelete : public TeamsDatabase {};
 
-// A member of a team leaves it with its deletion; the member left keeps the team's keys.
+// The middle one of three team members leaves the team with its deletion: the others lose
+// their keys to it and keep the team's keys. (The first member of a broker team holds the team
+// numbers' line keys, the masters of their multiple-line groups, and is refused like any such
+// master.)
 TEST_F(TerminalDelete, TeamMemberLeavesItsTeams) {
   struct Case {
     vs_teamtyp_t kind;
     vs_teamtlntyp_t status;
-    size_t first;  // phones first and first + 1 join, the first one is deleted
+    size_t first;  // phones first, first + 1 and first + 2 join, the middle one is deleted
   };
   for (const Case& t : {Case{VS_TEAMTYP_MAKLER, VS_TEAMTLNTYP_MAKLER, 0}, Case{VS_TEAMTYP_TOP, VS_TEAMTLNTYP_TOP, 4}}) {
     SCOPED_TRACE(t.kind);
     vs_id_t team = team_create(t.kind);
-    ASSERT_EQ(join(team, t.first, {1}, t.status).ok, 1u);
-    ASSERT_EQ(join(team, t.first + 1, {2}, t.status).ok, 1u);
+    for (size_t i = 0; i < 3; ++i) ASSERT_EQ(join(team, t.first + i, {uint32_t(i + 1)}, t.status).ok, 1u) << i;
     if (t.kind == VS_TEAMTYP_MAKLER) {
       ASSERT_EQ(number_set(team, "300").ok, 1u);
     }
 
-    auto gone = kfgr__vs_eg_delete(phones_[t.first].egid);
+    auto gone = kfgr__vs_eg_delete(phones_[t.first + 1].egid);
     ASSERT_EQ(gone.ok, 1u) << gone.errorinfo.code;
-    EXPECT_EQ(kfgr__vs_eginfo2_get(phones_[t.first].egid).ok, 0u);
-    EXPECT_EQ(kfgr__vs_teaminfo_get(team).value.anzteamtln, 1u);
-    auto member = kfgr__vs_teamtlninfo2_get({phones_[t.first + 1].egid, team});
-    ASSERT_EQ(member.ok, 1u) << member.errorinfo.code;
-    EXPECT_NE(member.value.pos[0], 0u);
-    // The team number moves its line key to the member that is left.
+    EXPECT_EQ(kfgr__vs_eginfo2_get(phones_[t.first + 1].egid).ok, 0u);
+    EXPECT_EQ(kfgr__vs_teaminfo_get(team).value.anzteamtln, 2u);
     if (t.kind == VS_TEAMTYP_MAKLER) {
-      EXPECT_EQ(numbers_on(t.first + 1, VS_TATYP_EX), (Strings{"300"}));
+      EXPECT_EQ(numbers_on(t.first, VS_TATYP_EX), (Strings{"300"}));
+      EXPECT_EQ(numbers_on(t.first + 2, VS_TATYP_ME), (Strings{"300"}));
+    } else {
+      EXPECT_EQ(numbers_on(t.first, VS_TATYP_DT), (Strings{"207"}));
+      EXPECT_EQ(numbers_on(t.first + 2, VS_TATYP_DT), (Strings{"205"}));
     }
   }
 }
