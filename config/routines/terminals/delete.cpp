@@ -251,6 +251,40 @@ uint32_t multiple_line_leave(const uint8_t key[4]) {
   return 0;
 }
 
+// Deletes every record a terminal's member list names. The list delivers as many as fit; the
+// next read starts again with what is left, until nothing is. 0, or 11.
+template <typename Delete>
+uint32_t members_delete(uint32_t (*view)(const void*, void*, dbv_client_t*), const void* key, size_t elem,
+                        size_t fit, Delete del) {
+  std::vector<uint8_t> list(16 + fit * elem);
+  for (;;) {
+    std::fill(list.begin(), list.end(), 0);
+    platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    uint32_t r = view(key, list.data(), kfgr::client());
+    if (r == DBV_NOT_FOUND) return 0;
+    if (r != DBV_OK) return 11;
+    const uint32_t n = std::min<uint32_t>(get_u32(list.data(), 8), static_cast<uint32_t>(fit));
+    if (n == 0) return 0;
+    for (uint32_t i = 0; i < n; ++i)
+      if (del(list.data() + 16 + elem * i) != DBV_OK) return 11;
+  }
+}
+
+// The terminal's messages and the call variants that name it.
+uint32_t messages_delete(const uint8_t key[4]) {
+  return members_delete(dbv040__11_get_eg_ass_msg, key, DBX__R05501_MESSAGE_SIZE, 4, [](const uint8_t* m) {
+    return dbv055__01_del_message(m + DBX__A05501_RAHMENNR_OFFSET, kfgr::client());
+  });
+}
+uint32_t call_variants_delete(uint32_t id) {
+  return members_delete(dbv040__08_get_eg_ass_tvc, &id, DBX__R08001_TLN_VERB_CFG_SIZE, 20, [](const uint8_t* v) {
+    // The key: source id, connection kind and call-back variant.
+    uint8_t key[DBX__C08001_TLN_VERB_CFG_LENGTH] = {};
+    std::memcpy(key, v, DBX__A08001_RUECKRUF_VARIANTE_OFFSET + 1);
+    return dbv080__01_del_tvc(key, kfgr::client());
+  });
+}
+
 }  // namespace
 
 namespace kfgr::eg {
@@ -302,7 +336,9 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
     if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
     if (r == DBV_OK) give_back(fkey);
   }
+  if (uint32_t st = messages_delete(key)) return st;
   if (uint32_t r = dbv056__01_del_notiz(key, c); r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+  if (uint32_t st = call_variants_delete(id)) return st;
   if (uint32_t st = teams_unlink(key)) return st;
 
   // Numbers linked to the terminal itself (MSN terminals).

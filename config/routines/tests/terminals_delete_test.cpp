@@ -131,3 +131,48 @@ TEST_F(MultipleLineDelete, SharedGroupRefusesItsMasterLoneGroupGoesWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// More messages and call variants than one list read delivers all go with the terminal; those
+// of another terminal stay.
+TEST_F(MultipleLineDelete, MessagesAndCallVariantsGoWithTheTerminal) {
+  uint8_t eg[2][DBX__R04001_ENDGERAET_SIZE];
+  for (size_t p = 0; p < 2; ++p) {
+    uint32_t id = id_of(phones_[p]);
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&id, eg[p], client()), 0u);
+  }
+  uint32_t source = 500;
+  auto add = [&](size_t p, uint8_t count) {
+    for (uint8_t i = 1; i <= count; ++i) {
+      uint8_t msg[DBX__R05501_MESSAGE_SIZE] = {};
+      std::memcpy(msg + DBX__A05501_RAHMENNR_OFFSET, eg[p] + DBX__A04001_RAHMENNR_OFFSET, 4);
+      msg[DBX__A05501_MSG_NUMMER_OFFSET] = i;
+      ASSERT_EQ(dbv055__01_crt_message(msg, client()), 0u);
+      uint8_t tvc[DBX__R08001_TLN_VERB_CFG_SIZE] = {};
+      platform::put_u32(tvc, DBX__A08001_QUELL_ID_OFFSET, ++source);
+      ASSERT_EQ(dbv080__01_crt_tvc(tvc, client()), 0u);
+      uint8_t key[DBX__C08001_TLN_VERB_CFG_LENGTH] = {};
+      std::memcpy(key, tvc, 6);
+      ASSERT_EQ(dbv080__01_conn_tvc_to_eg(key, eg[p] + DBX__A04001_ID_OFFSET, client()), 0u);
+    }
+  };
+  add(0, 25);
+  add(1, 2);
+  auto count = [&](uint32_t (*view)(const void*, void*, dbv_client_t*), const void* key) {
+    std::vector<uint8_t> list(16 + 64 * 40);
+    platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    uint32_t r = view(key, list.data(), client());
+    return r == 0 ? platform::get_u32(list.data(), 8) : 0u;
+  };
+  auto before = census();
+  auto gone = kfgr__vs_eg_delete(phones_[0]);
+  ASSERT_EQ(gone.ok, 1u) << gone.errorinfo.code;
+  auto after = census();
+  EXPECT_EQ(records(after, DBX__R05501_MESSAGE), records(before, DBX__R05501_MESSAGE) - 25);
+  EXPECT_EQ(records(after, DBX__R08001_TLN_VERB_CFG), records(before, DBX__R08001_TLN_VERB_CFG) - 25);
+  EXPECT_EQ(count(dbv040__11_get_eg_ass_msg, eg[1] + DBX__A04001_RAHMENNR_OFFSET), 2u);
+  EXPECT_EQ(count(dbv040__08_get_eg_ass_tvc, eg[1] + DBX__A04001_ID_OFFSET), 2u);
+}
+
+}  // namespace
