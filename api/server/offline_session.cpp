@@ -99,6 +99,18 @@ HRESULT CreateDatabaseDirectory(const std::string& directory, std::string* worki
   return S_OK;
 }
 
+TELVOSESSION2 session2_of(const TELVOSESSION& session) {
+  TELVOSESSION2 copy{};
+  std::memcpy(copy.szHostName, session.szHostName, sizeof copy.szHostName);
+  copy.dwTimeout = session.dwTimeout;
+  copy.uTelvoVersion = session.uTelvoVersion;
+  copy.uCountry = session.uCountry;
+  copy.uLanguage = session.uLanguage;
+  std::memcpy(copy.szBaseNum, session.szBaseNum, sizeof copy.szBaseNum);
+  copy.uSystemType = 0;
+  return copy;
+}
+
 // ---- CTelvoOffline sessions ------------------------------------------------------------------
 
 void CTelvoOffline::final_release() {
@@ -112,14 +124,7 @@ void CTelvoOffline::final_release() {
 
 HRESULT CTelvoOffline::OpenSession(TELVOSESSION* session) {
   if (!session) return static_cast<ITelvo5*>(this)->OpenSession2(nullptr);
-  TELVOSESSION2 copy{};
-  std::memcpy(copy.szHostName, session->szHostName, sizeof copy.szHostName);
-  copy.dwTimeout = session->dwTimeout;
-  copy.uTelvoVersion = session->uTelvoVersion;
-  copy.uCountry = session->uCountry;
-  copy.uLanguage = session->uLanguage;
-  std::memcpy(copy.szBaseNum, session->szBaseNum, sizeof copy.szBaseNum);
-  copy.uSystemType = 0;
+  TELVOSESSION2 copy = session2_of(*session);
   return static_cast<ITelvo5*>(this)->OpenSession2(&copy);
 }
 

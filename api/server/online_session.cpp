@@ -18,14 +18,7 @@ void CTelvoOnline::final_release() {
 
 HRESULT CTelvoOnline::OpenSession(TELVOSESSION* session) {
   if (!session) return static_cast<ITelvo5*>(this)->OpenSession2(nullptr);
-  TELVOSESSION2 copy{};
-  std::memcpy(copy.szHostName, session->szHostName, sizeof copy.szHostName);
-  copy.dwTimeout = session->dwTimeout;
-  copy.uTelvoVersion = session->uTelvoVersion;
-  copy.uCountry = session->uCountry;
-  copy.uLanguage = session->uLanguage;
-  std::memcpy(copy.szBaseNum, session->szBaseNum, sizeof copy.szBaseNum);
-  copy.uSystemType = 0;
+  TELVOSESSION2 copy = session2_of(*session);
   return static_cast<ITelvo5*>(this)->OpenSession2(&copy);
 }
 

@@ -135,6 +135,9 @@ class CTelvoDatabase final : public ComObject<CTelvoDatabase, ISupportErrorInfo,
   char directory_[CTelvoOffline::kDirectorySize] = {};
 };
 
+// The newer session record of an older one: the same fields, system type 0.
+TELVOSESSION2 session2_of(const TELVOSESSION& session);
+
 // How many offline objects of the process have a session open.
 std::atomic<uint32_t>& offline_process_sessions();
 

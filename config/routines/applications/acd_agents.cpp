@@ -188,8 +188,6 @@ uint32_t agent_read(uint32_t uid, kfgr_acdagentinfo2_t& a) {
   return 0;
 }
 
-bool tx_usable(const kfgr_transaction& tx) { return tx.active() || tx.begin_result() == 6; }
-
 }  // namespace
 
 kfgr_result_t<kfgr_acdagentinfo2_t> kfgr__vs_acdagentinfo2_get(uint32_t uid) {

@@ -273,8 +273,6 @@ vs_acdgrpbegrtext_t forwardings_write(uint16_t index, const vs_acdgrpinfo2_t& in
   return greeting;
 }
 
-bool tx_usable(const kfgr_transaction& tx) { return tx.active() || tx.begin_result() == 6; }
-
 }  // namespace
 
 kfgr_result_t<uint32_t> kfgr__vs_acdgrpinfo2_check(uint32_t mode, vs_acdgrpinfo2_t info) {

@@ -257,8 +257,6 @@ uint32_t check(uint32_t mode, const kfgr_ivmboxinfo_t& b, uint32_t* status, uint
   return mask;
 }
 
-bool tx_usable(const kfgr_transaction& tx) { return tx.active() || tx.begin_result() == 6; }
-
 }  // namespace
 
 kfgr_result_t<uint32_t> kfgr__vs_ivmboxinfo_check(uint32_t mode, kfgr_ivmboxinfo_t info) {

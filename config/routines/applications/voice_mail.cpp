@@ -236,8 +236,6 @@ uint32_t check(uint32_t mode, const vs_ivminfo2_t& in, uint32_t* status) {
   return mask;
 }
 
-bool tx_usable(const kfgr_transaction& tx) { return tx.active() || tx.begin_result() == 6; }
-
 }  // namespace
 
 kfgr_result_t<uint32_t> kfgr__vs_ivminfo2_check(uint32_t mode, vs_ivminfo2_t info) {

@@ -22,7 +22,6 @@ using platform::put_u16;
 namespace {
 
 namespace codes = kfgr::codes;
-using kfgr::groups::tx_usable;
 
 constexpr uint32_t kGroups = 16;
 constexpr size_t kSystem = DBX__R00114_ANLAGE_SONST_SIZE;

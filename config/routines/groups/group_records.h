@@ -31,10 +31,6 @@ struct NumberKey {
   }
 };
 
-// Whether a transaction scope may carry the routine's writes (a refused one leaves each view
-// call committing on its own, as on a client without transactions).
-inline bool tx_usable(const kfgr_transaction& tx) { return tx.active() || tx.begin_result() == DBV_TRANSACTION_REFUSED; }
-
 // Switches a system feature without dependent features on or off: 0, or 11 when a view fails.
 uint32_t feature_switch(uint16_t feature, bool on);
 // 1 when the system feature is on, 0 when off, 2 when it cannot be read.

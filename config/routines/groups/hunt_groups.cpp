@@ -65,7 +65,6 @@ uint32_t plan_status(uint32_t answer) {
 namespace {
 
 using kfgr::groups::plan_status;
-using kfgr::groups::tx_usable;
 namespace codes = kfgr::codes;
 
 constexpr size_t kGroup = DBX__R06001_SAS_GRP_SIZE;

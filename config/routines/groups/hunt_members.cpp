@@ -22,7 +22,6 @@ using platform::put_u32;
 namespace {
 
 namespace codes = kfgr::codes;
-using kfgr::groups::tx_usable;
 
 constexpr size_t kGroup = DBX__R06001_SAS_GRP_SIZE;
 constexpr size_t kMembership = DBX__R06101_SAS_TLN_SIZE;

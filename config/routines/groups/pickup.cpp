@@ -21,7 +21,6 @@ using platform::put_u32;
 namespace {
 
 namespace codes = kfgr::codes;
-using kfgr::groups::tx_usable;
 
 constexpr size_t kPgrp = DBX__R06201_PICKUP_GRP_SIZE;
 constexpr uint32_t kMaxGroups = 99;

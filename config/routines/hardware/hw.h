@@ -91,11 +91,6 @@ uint32_t ratyp_slot_count(uint32_t ratyp);
 
 // Id of the first IP server of a controller position, 0 without one.
 uint32_t first_ip_server(uint8_t frame, uint8_t slot);
-// A routine's transaction can be used: begun, or refused only because the engine gives framed
-// clients no transactions yet (the routine then runs without one, write by write).
-inline bool tx_usable(const kfgr_transaction& tx) {
-  return tx.active() || tx.begin_result() == DBV_TRANSACTION_REFUSED;
-}
 
 // Port values reported by the module read (differs from creation for types 7 and 32).
 bool read_values(uint32_t type, bool redundant, PortValues* v);

@@ -47,7 +47,6 @@ inline vs_id_t make_id(uint32_t value) {
 
 // The routine's transaction: writes need it; an engine that serves no routine transactions to
 // this client (begin answers 6) is written step by step.
-inline bool tx_usable(const kfgr_transaction& tx) { return tx.active() || tx.begin_result() == 6; }
 
 // A text slot of the default image (32 bytes, terminated within the slot), "" without an image.
 const char* image_text(size_t offset);

@@ -46,7 +46,6 @@ inline void number9(char out[9], const char* text, size_t max) {
 
 // The routine's transaction. Writes need it; where the engine serves no routine transactions
 // to this client (begin answers 6), the routine writes step by step as before.
-inline bool tx_usable(const kfgr_transaction& tx) { return tx.active() || tx.begin_result() == 6; }
 
 // Reads a terminal by id / key; view result.
 inline uint32_t read_by_id(uint32_t id, uint8_t* eg) { return dbv040__01_get_endgeraet_by_id(&id, eg, client()); }
@@ -69,6 +68,5 @@ uint32_t parallel_join(uint32_t key_id, uint32_t joiner_id);
 
 // Dependants removal of a terminal (shared by deletion and the parallel removal).
 uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint32_t keep_hardware);
-
 
 }  // namespace kfgr::eg

@@ -104,7 +104,4 @@ inline uint32_t area_count() {
 // Gives a deleted record's id back to the pool.
 inline void id_put(uint32_t id) { kfgr_freie_nummer_put(id < 65536 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id); }
 
-// A routine's transaction can be used (see kfgr::trunk::tx_usable).
-inline bool tx_usable(const kfgr_transaction& tx) { return ::kfgr::trunk::tx_usable(tx); }
-
 }  // namespace kfgr::routing

@@ -64,12 +64,6 @@ constexpr const char* kSeizureCode = "0";
 constexpr const char* kNumber = "";
 }  // namespace defaults
 
-// A routine's transaction can be used: begun, or refused only because the engine gives framed
-// clients no transactions yet (the routine then runs without one, write by write).
-inline bool tx_usable(const kfgr_transaction& tx) {
-  return tx.active() || tx.begin_result() == DBV_TRANSACTION_REFUSED;
-}
-
 inline uint32_t id_of(const vs_id_t& id) { return get_u32(id.id, 0); }
 inline vs_id_t make_id(uint32_t value) {
   vs_id_t id{};

@@ -25,8 +25,6 @@ constexpr size_t kName = DBX__A24001_GRUPPEN_NAME_OFFSET;
 constexpr size_t kKind = DBX__A24001_GRP_KENNZ_OFFSET;
 constexpr size_t kMaxBook = DBX__A24001_MAX_PERS_TBUCH_OFFSET;
 
-bool tx_usable(const kfgr_transaction& tx) { return tx.active() || tx.begin_result() == 6; }
-
 // One permission field: its place in the interface record, in the group record, its accepted
 // range on write and its write view. Listed in the order the fields are written.
 struct Field {

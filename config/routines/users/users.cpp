@@ -26,8 +26,6 @@ constexpr size_t kUserFrnr = 4, kUserName = 10, kUserPw = 27, kUserLogin = 59, k
 constexpr size_t kDataEmail = 0, kDataDept = 33, kDataFirst = 42;
 constexpr size_t kPnpNames[4] = {7296, 7313, 7330, 7347};
 
-bool tx_usable(const kfgr_transaction& tx) { return tx.active() || tx.begin_result() == 6; }
-
 // The login name as the 12-byte zero-padded key of the login-name view.
 struct LoginKey {
   uint8_t bytes[12] = {};

@@ -39,3 +39,7 @@ class kfgr_transaction {
   uint32_t depth_ = 0;
   uint64_t serial_ = 0;
 };
+
+// Whether a routine may go on with its writes: the transaction was begun, or the engine refused
+// it only because this client kind gets none (result 6), and each write then commits on its own.
+inline bool tx_usable(const kfgr_transaction& tx) { return tx.active() || tx.begin_result() == 6; }

@@ -1,0 +1,133 @@
+"""Shared set-up of the browser tests: a database with a bootstrapped administrator, the web
+configurator on a free port, chromedriver with headless Chromium, and the ok/FAIL reporting.
+A test that cannot run here exits 77 (skipped)."""
+import os
+import select
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+import webdriver
+
+SKIP = 77
+failures = []
+
+
+def check(condition, what):
+    print(('ok   ' if condition else 'FAIL ') + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def skip(why):
+    print('SKIPPED: ' + why, flush=True)
+    sys.exit(SKIP)
+
+
+def read_line(stream, seconds, want):
+    """The first line holding `want` that a process prints within `seconds` ('' when none)."""
+    deadline = time.monotonic() + seconds
+    buffer = b''
+    while time.monotonic() < deadline:
+        if not select.select([stream], [], [], deadline - time.monotonic())[0]:
+            break
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            break
+        buffer += chunk
+        for line in buffer.decode(errors='replace').splitlines():
+            if want in line:
+                return line
+    return ''
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def wait_for(session, frame, selector, seconds=30):
+    """Whether `selector` shows up in `frame` of the top page within `seconds` (the frameset may
+    still be loading when the first look-ups run)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            session.frame(None)
+            session.frame(frame)
+            session.find(selector)
+            return True
+        except webdriver.WebDriverError:
+            pass
+    return False
+
+
+class Browser:
+    """`with Browser(zuzo, web_root, password) as b:` gives `b.url`, `b.session` and
+    `b.bootstrap` (the bootstrap's completed process); everything is stopped on the way out."""
+
+    def __init__(self, zuzo, web_root, password, prefix):
+        self.zuzo, self.web_root, self.password, self.prefix = zuzo, web_root, password, prefix
+        self.server = self.chrome = self.session = None
+        self.scratch = None
+
+    def __enter__(self):
+        browser = shutil.which('chromium') or shutil.which('chromium-browser')
+        driver = shutil.which('chromedriver')
+        if not browser or not driver:
+            skip('chromium and chromium-driver are not installed (scripts/test installs them)')
+        self.scratch = tempfile.mkdtemp(prefix=self.prefix)
+        try:
+            self._start(browser, driver)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start(self, browser, driver):
+        db = os.path.join(self.scratch, 'db')
+        env = dict(os.environ, ZUZO_ADMIN_PASSWORD=self.password)
+        self.bootstrap = subprocess.run([self.zuzo, '/dbpath:' + db, '/bootstrap:admin'], env=env,
+                                        capture_output=True, timeout=120)
+        fifo = os.path.join(self.scratch, 'stop')
+        os.mkfifo(fifo)
+        self.server = subprocess.Popen([self.zuzo, '/dbpath:' + db, '/port:0', '/webroot:' + self.web_root,
+                                        '/closeevent:' + fifo], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = read_line(self.server.stdout, 60, 'http://')
+        self.url = line[line.find('http://'):].split()[0] if line else ''
+        check(self.url.startswith('http://127.0.0.1:'), 'server prints its URL')
+        if not self.url:
+            sys.exit(1)
+        port = free_port()
+        self.chrome = subprocess.Popen([driver, '--port=%d' % port], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if not read_line(self.chrome.stdout, 30, 'started successfully'):
+            skip('chromedriver did not start')
+        options = {'binary': browser,
+                   'args': ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
+                            '--window-size=1280,900', '--user-data-dir=' + os.path.join(self.scratch, 'chrome')]}
+        try:
+            self.session = webdriver.Session('http://127.0.0.1:%d' % port,
+                                             {'alwaysMatch': {'browserName': 'chrome', 'goog:chromeOptions': options}})
+        except (webdriver.WebDriverError, OSError) as error:
+            skip('the browser cannot start here: %s' % error)
+        self.session.implicit_wait(10000)
+
+    def __exit__(self, *exc):
+        if self.session:
+            self.session.close()
+        if self.chrome:
+            self.chrome.terminate()
+            self.chrome.wait(timeout=30)
+        if self.server:
+            try:
+                with open(os.path.join(self.scratch, 'stop'), 'w') as f:
+                    f.write('x')
+                self.server.wait(timeout=30)
+            except (OSError, subprocess.TimeoutExpired):
+                self.server.kill()
+        if self.scratch:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+        return False
