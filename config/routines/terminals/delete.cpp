@@ -1,6 +1,7 @@
-// Terminal deletion: the terminal with its keys, function keys, numbers, name, list entries,
-// add-on units, MAC table entry, counters and, for a two-part DECT device, its other part. One
-// deletion is one transaction.
+// Terminal deletion: the terminal with its multiple-line groups, console data, team places,
+// keys, function keys, messages, call variants, numbers, name, list entries, add-on units, MAC
+// table entry, counters and, for a two-part DECT device, its other part. One deletion is one
+// transaction: a refusal or failure part-way leaves everything as it was.
 #include <algorithm>
 #include <vector>
 
