@@ -1,6 +1,7 @@
-// Terminal deletion: the terminal with its keys, function keys, numbers, name, list entries,
-// add-on units, MAC table entry, counters and, for a two-part DECT device, its other part. One
-// deletion is one transaction.
+// Terminal deletion: the terminal with its multiple-line groups, console data, team places,
+// keys, function keys, messages, call variants, numbers, name, list entries, add-on units, MAC
+// table entry, counters and, for a two-part DECT device, its other part. One deletion is one
+// transaction: a refusal or failure part-way leaves everything as it was.
 #include <algorithm>
 #include <vector>
 
@@ -118,6 +119,173 @@ uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to) {
   return 0;
 }
 
+// The teams the terminal belongs to: {team id, team type} of each, read until no new team
+// turns up. 0, or a status code.
+uint32_t team_relations(const uint8_t key[4], std::vector<std::pair<uint32_t, uint8_t>>& out) {
+  constexpr size_t kHead = 16, kEntry = 8, kMax = 20;
+  std::vector<uint8_t> list(kHead + kMax * kEntry, 0);
+  platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+  uint32_t r = dbv040__10_get_eg_ass_team_div1(key, list.data(), kfgr::client());
+  if (r == DBV_NOT_FOUND) return 0;
+  if (r != DBV_OK) return 11;
+  const uint32_t first = get_u32(list.data(), 4), n = get_u32(list.data(), 8);
+  for (uint32_t i = 0; i < n && first + kEntry * (i + 1) <= list.size(); ++i)
+    out.emplace_back(get_u32(list.data(), first + kEntry * i), list[first + kEntry * i + 4]);
+  return 0;
+}
+
+// Takes the terminal out of its teams before its keys go (leaving a team rebuilds the member's
+// key records): its number leaves the teams with numbers, and its membership goes where the
+// team lists this terminal. 0, or a status code.
+uint32_t teams_leave(const uint8_t key[4], uint32_t id, const char number[5]) {
+  std::vector<std::pair<uint32_t, uint8_t>> teams;
+  if (uint32_t st = team_relations(key, teams)) return st;
+  for (auto [team_id, team_type] : teams) {
+    if (team_type < 1 || team_type > 8) continue;
+    vs_id_t team{};
+    platform::put_u32(team.id, 0, team_id);
+    if ((team_type == 2 || team_type == 4) && number[0]) {
+      vs_teamrnrinfo_arg_t arg{};
+      arg.teamrnrinfo.teamid = team;
+      std::memcpy(arg.teamrnrinfo.teamrnr.tlnrnr, number, std::min<size_t>(4, sizeof(arg.teamrnrinfo.teamrnr.tlnrnr)));
+      arg.gap = vs_bool_true;
+      auto gone = kfgr__vs_teamrnrinfo_unset(arg);
+      if (!gone.ok) return gone.errorinfo.code ? gone.errorinfo.code : 11;
+    }
+    vs_teamtlninfo2_get_arg_t arg{};
+    platform::put_u32(arg.egid.id, 0, id);
+    arg.teamid = team;
+    auto member = kfgr__vs_teamtlninfo2_get(arg);
+    if (!member.ok) return member.errorinfo.code ? member.errorinfo.code : 11;
+    if (get_u32(member.value.eginfo2.egid.id, 0) != id || member.value.pos[0] == 0) continue;
+    auto gone = kfgr__vs_teamtlninfo2_unset({member.value, vs_bool_false});
+    if (!gone.ok) return gone.errorinfo.code ? gone.errorinfo.code : 11;
+  }
+  return 0;
+}
+
+// Whatever team relation is left after the terminal's keys are gone is only unlinked: leaving
+// through the team routines would give the terminal its keys again. 0, or a status code.
+uint32_t teams_unlink(const uint8_t key[4]) {
+  std::vector<std::pair<uint32_t, uint8_t>> teams;
+  if (uint32_t st = team_relations(key, teams)) return st;
+  for (auto [team_id, team_type] : teams) {
+    (void)team_type;
+    uint32_t r = dbv040__01_disc_eg_from_team(key, &team_id, kfgr::client());
+    if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+  }
+  return 0;
+}
+
+// A console's data goes through the console routine, once per tenant of its line keys (the
+// tenants of its multiple-line keys first). 0, or a status code.
+uint32_t console_erase(const uint8_t* eg, uint32_t id) {
+  const uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
+  if (mark == 0 || mark == 1) return 0;
+  uint8_t lines[40 * 104];
+  uint32_t count = 0;
+  if (!kfgr_eg_line_keys_get(eg + kKeyAt, lines, &count)) return 11;
+  std::vector<uint8_t> tenants;
+  for (bool multiple_only : {true, false})
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* t = lines + 104 * i + 8;
+      if (multiple_only && t[DBX__A04101_TYP_OFFSET] != 5) continue;
+      const uint8_t owner = t[DBX__A04101_ART_OFFSET];
+      const uint8_t tenant = owner >= 2 && owner <= 4 ? owner : 1;
+      if (std::find(tenants.begin(), tenants.end(), tenant) == tenants.end()) tenants.push_back(tenant);
+    }
+  for (uint8_t tenant : tenants) {
+    vs_vteldatinfo_t in{};
+    in.firmainfo.fanr = tenant;
+    platform::put_u32(in.egid.id, 0, id);
+    in.vtelartmask = static_cast<vs_vtelart_t>(mark == 2 ? 1 : 2);
+    std::memcpy(in.egrnr.tlnrnr, eg + DBX__A04001_RNR_OFFSET, std::min<size_t>(4, sizeof(in.egrnr.tlnrnr)));
+    auto erased = kfgr__vs_vteldat_erase(in);
+    if (!erased.ok) return erased.errorinfo.code ? erased.errorinfo.code : 11;
+  }
+  return 0;
+}
+
+// The multiple-line groups of the terminal's line keys: a group whose only key is this one goes
+// with it (its id back to the pool); the master key of a group that other keys still share
+// refuses the deletion with 12, checked for every key before anything is removed. 0, or a
+// status code.
+uint32_t multiple_line_leave(const uint8_t key[4]) {
+  dbv_client_t* c = kfgr::client();
+  KeyList keys;
+  if (uint32_t st = key_list(key, keys)) return st;
+  struct Lone {
+    uint8_t pos[5];
+    uint8_t mfs[DBX__R06401_MEHRFACH_SCHALTG_SIZE];
+  };
+  std::vector<Lone> lone;
+  for (auto [key_id, key_type] : keys.keys) {
+    if (!in(key_type, {1, 2, 4})) continue;
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv000__02_gen_get_one_rec(DBX__A04101_ID, &key_id, 4, t, sizeof(t), c) != DBV_OK) return 11;
+    const uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
+    uint8_t owner[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+    uint32_t r = dbv041__02_get_taste_ass_mfs(pos, owner, c);
+    if (r == DBV_NOT_FOUND || (r == DBV_OK && !get_u32(owner, 0))) continue;
+    if (r != DBV_OK) return 11;
+    uint8_t head[16] = {};
+    platform::put_u16(head, 0, sizeof(head));
+    r = dbv064__03_get_taste_div1(owner + 4 + DBX__A06401_MFS_RNR_OFFSET, head, c);
+    if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+    // The head counts every key of the group, delivered or not.
+    const uint32_t total = r == DBV_OK ? get_u32(head, 4) + get_u32(head, 8) : 0;
+    if (total <= 1) {
+      Lone l;
+      std::memcpy(l.pos, pos, 5);
+      std::memcpy(l.mfs, owner + 4, sizeof(l.mfs));
+      lone.push_back(l);
+      continue;
+    }
+    const uint32_t master = get_u32(t, DBX__A04101_SW_PAR_TASTE_OFFSET);
+    if (master == 0 || master == key_id) return 12;
+  }
+  for (const Lone& l : lone) {
+    if (dbv041__01_disc_taste_from_mfs(l.pos, c) != DBV_OK) return 11;
+    if (dbv064__01_del_mfs(l.mfs + DBX__A06401_MFS_RNR_OFFSET, c) != DBV_OK) return 11;
+    give_back(get_u32(l.mfs, DBX__A06401_ID_OFFSET));
+  }
+  return 0;
+}
+
+// Deletes every record a terminal's member list names. The list delivers as many as fit; the
+// next read starts again with what is left, until nothing is. 0, or 11.
+template <typename Delete>
+uint32_t members_delete(uint32_t (*view)(const void*, void*, dbv_client_t*), const void* key, size_t elem,
+                        size_t fit, Delete del) {
+  std::vector<uint8_t> list(16 + fit * elem);
+  for (;;) {
+    std::fill(list.begin(), list.end(), 0);
+    platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    uint32_t r = view(key, list.data(), kfgr::client());
+    if (r == DBV_NOT_FOUND) return 0;
+    if (r != DBV_OK) return 11;
+    const uint32_t n = std::min<uint32_t>(get_u32(list.data(), 8), static_cast<uint32_t>(fit));
+    if (n == 0) return 0;
+    for (uint32_t i = 0; i < n; ++i)
+      if (del(list.data() + 16 + elem * i) != DBV_OK) return 11;
+  }
+}
+
+// The terminal's messages and the call variants that name it.
+uint32_t messages_delete(const uint8_t key[4]) {
+  return members_delete(dbv040__11_get_eg_ass_msg, key, DBX__R05501_MESSAGE_SIZE, 4, [](const uint8_t* m) {
+    return dbv055__01_del_message(m + DBX__A05501_RAHMENNR_OFFSET, kfgr::client());
+  });
+}
+uint32_t call_variants_delete(uint32_t id) {
+  return members_delete(dbv040__08_get_eg_ass_tvc, &id, DBX__R08001_TLN_VERB_CFG_SIZE, 20, [](const uint8_t* v) {
+    // The key: source id, connection kind and call-back variant.
+    uint8_t key[DBX__C08001_TLN_VERB_CFG_LENGTH] = {};
+    std::memcpy(key, v, DBX__A08001_RUECKRUF_VARIANTE_OFFSET + 1);
+    return dbv080__01_del_tvc(key, kfgr::client());
+  });
+}
+
 }  // namespace
 
 namespace kfgr::eg {
@@ -130,8 +298,11 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
   std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, 4);
   // A member of a parallel connection shares the connection's number: the number stays.
   const bool shared_number = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0;
+  if (uint32_t st = multiple_line_leave(key)) return st;
+  if (uint32_t st = console_erase(eg, id)) return st;
   const uint32_t zero = 0;
   if (dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, key, DBX__A04001_PARALLEL_EG_ID, &zero, c) != DBV_OK) return 11;
+  if (uint32_t st = teams_leave(key, id, number)) return st;
 
   // Keys: their numbers go with them (the numbers of a terminal's keys are its own numbers).
   KeyList keys;
@@ -155,13 +326,21 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
     if (r != DBV_OK) return 11;
     give_back(key_id);
   }
+  // Function keys without a key: read by id, deleted by their position.
   for (uint32_t fkey : keys.fkeys) {
-    uint32_t r = dbv044__02_del_f_taste_forced(&fkey, c);
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    uint32_t r = dbv044__02_get_f_taste_by_id(&fkey, f, c);
+    if (r == DBV_NOT_FOUND) continue;
+    if (r != DBV_OK) return 11;
+    r = dbv044__02_del_f_taste_forced(f + DBX__A04401_RAHMENNR_OFFSET, c);
     if (r == 5) return 105;
     if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
     if (r == DBV_OK) give_back(fkey);
   }
+  if (uint32_t st = messages_delete(key)) return st;
   if (uint32_t r = dbv056__01_del_notiz(key, c); r != DBV_OK && r != DBV_NOT_FOUND) return 11;
+  if (uint32_t st = call_variants_delete(id)) return st;
+  if (uint32_t st = teams_unlink(key)) return st;
 
   // Numbers linked to the terminal itself (MSN terminals).
   if (!shared_number && (type == 2 || keys.keys.empty())) {
