@@ -52,7 +52,7 @@ const SystemRecord kSystemRecords[] = {
 };
 
 // First frame and modules of the two system types, made through the hardware routines so that
-// the seed holds exactly what a technician would get by creating them: the controller in its
+// a new database holds exactly what a technician would get by creating them: the controller in its
 // frame's controller slot, an analogue subscriber module in slot 3 and a mixed S0 module
 // (subscribers and trunks) in slot 4. The first frame is a large one: small frames only join a
 // large one.

@@ -346,7 +346,7 @@ TEST_F(Applications, AgentRefusals) {
 }
 
 TEST_F(Applications, AnAgentServesAtMostFiveGroups) {
-  // The users' built-in group is given the agent right (the seed leaves it without ACD rights).
+  // The users' built-in group is given the agent right (a new database leaves it without ACD rights).
   uint32_t users_group = kfgr_usergrp_default_ids_get().value.role2;
   uint8_t agent_right = 2;
   ASSERT_EQ(dbv240__04_set_konf_acd(&users_group, &agent_right, client()), 0u);
