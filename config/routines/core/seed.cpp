@@ -51,9 +51,9 @@ const SystemRecord kSystemRecords[] = {
     {DBX__R31401_RSA_SIZE, DBX__A31401_RSA_KEY_OFFSET, dbv314__01_crt_rsa},
 };
 
-// First frame and modules of the two system types, made through the hardware routines so that
-// a new database holds exactly what a technician would get by creating them: the controller in its
-// frame's controller slot, an analogue subscriber module in slot 3 and a mixed S0 module
+// First frame and modules of the two system types, made through the hardware routines so that a
+// new database holds exactly what a technician would get by creating them: the controller in
+// its frame's controller slot, an analogue subscriber module in slot 3 and a mixed S0 module
 // (subscribers and trunks) in slot 4. The first frame is a large one: small frames only join a
 // large one.
 struct ModulePlan {
