@@ -225,3 +225,19 @@ TEST_F(Qsig, ListComesInBatchesOfTen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Qsig, IpTrunkGroupSettingsReadThroughTheConnection) {
+  uint32_t id = create(proposal());
+  ASSERT_NE(id, 0u);
+  auto ip = kfgr__vs_ipbndlinfo_get(trunktest::make_id(id));
+  ASSERT_EQ(ip.ok, 1u) << ip.errorinfo.code;
+  EXPECT_EQ(trunktest::id_of(ip.value.bndlid), id);
+  auto q = kfgr__vs_qsigipinfo2_get(trunktest::make_id(id));
+  ASSERT_EQ(q.ok, 1u);
+  EXPECT_EQ(ip.value.bndlnr, q.value.ipbndlinfo.bndlnr);
+  EXPECT_EQ(kfgr__vs_ipbndlinfo_get(trunktest::make_id(4242)).errorinfo.code, 20u);
+}
+
+}  // namespace
