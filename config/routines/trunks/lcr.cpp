@@ -382,37 +382,29 @@ kfgr_result_t<vs_lcrprovinfolist_t> kfgr__vs_lcrprovinfolist_get() {
 
 // ---- time zones ----
 
-kfgr_result_t<vs_bool_t> kfgr__vs_lcrtime_create(vs_lcrtimeinfo_t info) {
+namespace {
+// A time-zone write in one transaction: the old entry goes (`remove`), the new one comes (`add`);
+// a failing step keeps everything as it was.
+kfgr_result_t<vs_bool_t> time_write(const vs_lcrtimeinfo_t& info, bool remove, bool add) {
   kfgr_result_t<vs_bool_t> r;
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  if (uint32_t code = time_create(info)) return kfgr_status_set_error(r, code), r;
+  if (remove)
+    if (uint32_t code = time_delete(info)) return kfgr_status_set_error(r, code), r;
+  if (add)
+    if (uint32_t code = time_create(info)) return kfgr_status_set_error(r, code), r;
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   r.value = vs_bool_true;
   return r;
 }
+}  // namespace
 
-kfgr_result_t<vs_bool_t> kfgr__vs_lcrtime_delete(vs_lcrtimeinfo_t info) {
-  kfgr_result_t<vs_bool_t> r;
-  kfgr_transaction tx;
-  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  if (uint32_t code = time_delete(info)) return kfgr_status_set_error(r, code), r;
-  if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
-  r.value = vs_bool_true;
-  return r;
-}
+kfgr_result_t<vs_bool_t> kfgr__vs_lcrtime_create(vs_lcrtimeinfo_t info) { return time_write(info, false, true); }
+
+kfgr_result_t<vs_bool_t> kfgr__vs_lcrtime_delete(vs_lcrtimeinfo_t info) { return time_write(info, true, false); }
 
 // The old time zone goes and the new one comes in one write: a failing create keeps the old one.
-kfgr_result_t<vs_bool_t> kfgr__vs_lcrtime_set(vs_lcrtimeinfo_t info) {
-  kfgr_result_t<vs_bool_t> r;
-  kfgr_transaction tx;
-  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  if (uint32_t code = time_delete(info)) return kfgr_status_set_error(r, code), r;
-  if (uint32_t code = time_create(info)) return kfgr_status_set_error(r, code), r;
-  if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
-  r.value = vs_bool_true;
-  return r;
-}
+kfgr_result_t<vs_bool_t> kfgr__vs_lcrtime_set(vs_lcrtimeinfo_t info) { return time_write(info, true, true); }
 
 kfgr_result_t<vs_lcrtimeinfolist_t> kfgr__vs_lcrtimeinfolist_get(vs_id_t id) {
   static vs_lcrtimeinfo_t list[kMaxTimeEntries];
