@@ -214,6 +214,9 @@ struct Holder {
 // Registers the holder (taking it over) and returns its cookie, whose bytes live in a static
 // buffer of the search kind that the next begin of that kind overwrites.
 vs_cookie_t cookie_open(Holder* holder, Search search);
+// The same for the searches that keep one library-wide holder: the holder of the previous begin
+// of that search kind ends, and its cookie no longer resolves.
+vs_cookie_t cookie_open_single(Holder* holder, Search search);
 // The holder of a cookie, or null.
 Holder* cookie_find(const vs_cookie_t& cookie, Search search);
 // Ends the holder of a cookie; false when the cookie names none.

@@ -69,6 +69,15 @@ vs_cookie_t cookie_open(Holder* holder, Search search) {
   return c;
 }
 
+vs_cookie_t cookie_open_single(Holder* holder, Search search) {
+  static uint32_t last[8] = {};
+  uint32_t& previous = last[static_cast<uint32_t>(search)];
+  registry().live.erase(previous);
+  vs_cookie_t c = cookie_open(holder, search);
+  previous = get_u32(c.cookie.cookie_val, 4);
+  return c;
+}
+
 Holder* cookie_find(const vs_cookie_t& cookie, Search search) {
   if (cookie.cookie.cookie_len != 8 || !cookie.cookie.cookie_val) return nullptr;
   const uint32_t kind = get_u32(cookie.cookie.cookie_val, 0), handle = get_u32(cookie.cookie.cookie_val, 4);
