@@ -103,13 +103,13 @@ uint32_t ids_of_module(EqualKeysView view, uint32_t module, std::vector<uint32_t
   // The block grows until every id fits (head: size word, delivered at 4, not fitting at 8).
   for (size_t room = 64;; room *= 4) {
     std::vector<uint8_t> block(16 + 4 * room, 0);
-    if (block.size() > 0xFFFF) return codes::kMaximum;
+    if (block.size() > 0x7FFF) return codes::kMaximum;
     put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
     uint32_t v = view(&module, block.data(), 1, kfgr::client());
     if (v == DBV_NOT_FOUND) return DBV_OK;
     if (v != DBV_OK) return v;
     const uint32_t delivered = get_u32(block.data(), 4), missing = get_u32(block.data(), 8);
-    if (missing == 0 || room * 4 * 4 + 16 > 0xFFFF) {
+    if (missing == 0 || room * 4 * 4 + 16 > 0x7FFF) {
       if (missing) return codes::kMaximum;  // more than one block can carry: never a cut list
       for (uint32_t i = 0; i < delivered && i < room; ++i) out.push_back(get_u32(block.data(), 16 + 4 * i));
       return DBV_OK;

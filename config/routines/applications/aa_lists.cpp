@@ -131,7 +131,7 @@ uint32_t list_set(const vs_aattevallistinfo_t& info, vs_aattevallistinfo_t& out)
 uint32_t entries_of(uint32_t list_id, uint32_t kind, std::vector<std::vector<uint8_t>>& out) {
   out.clear();
   const size_t size = kind == kRoutingList ? kRouting : kAccess;
-  const size_t room = (0xFFFF - 16) / size;
+  const size_t room = (0x7FFF - 16) / size;  // the size word is read as a signed 16-bit value
   std::vector<uint8_t> block(16 + room * size, 0);
   put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
   dbv_client_t* c = kfgr::client();
