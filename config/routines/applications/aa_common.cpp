@@ -1,8 +1,8 @@
 // Shared by the auto-attendant routines: requests to the database's auto-attendant service, the
 // search holders behind the cookies, and small record helpers.
 #include <algorithm>
+#include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "aa.h"
 #include "apps.h"
@@ -38,8 +38,11 @@ uint32_t service(const Request& r) {
 
 namespace {
 
+// Live holders by handle (handles only grow, so the first is the oldest). Searches a client
+// never ends are bounded: beyond kMaxLive the oldest one ends, and its cookie no longer resolves.
+constexpr size_t kMaxLive = 256;
 struct Registry {
-  std::unordered_map<uint32_t, std::unique_ptr<Holder>> live;
+  std::map<uint32_t, std::unique_ptr<Holder>> live;
   uint32_t next = 0;
 };
 Registry& registry() {
@@ -60,6 +63,7 @@ vs_cookie_t cookie_open(Holder* holder, Search search) {
   uint32_t handle = ++reg.next;
   if (handle == 0) handle = ++reg.next;
   reg.live[handle].reset(holder);
+  while (reg.live.size() > kMaxLive) reg.live.erase(reg.live.begin());
   uint8_t* bytes = g_cookie_bytes[static_cast<uint32_t>(search)];
   put_u32(bytes, 0, cursor_kind(search));
   put_u32(bytes, 4, handle);

@@ -344,7 +344,10 @@ kfgr_result_t<vs_aattsearchinfolistinfo_t> kfgr__vs_aattsearch_next(vs_cookie_t 
   uint8_t list[12 + kBatch * 4] = {};
   platform::put_u16(list, 0, sizeof list);
   uint8_t after[2] = {state->frame, state->slot};
-  if (dbv020__01_dld_stab_ext_ports(after, list, kBatch, state->first ? 0 : 1, kfgr::client()) != DBV_OK) return r;
+  // No further address ends the enumeration; a download that fails is a failure, not an end.
+  const uint32_t v = dbv020__01_dld_stab_ext_ports(after, list, kBatch, state->first ? 0 : 1, kfgr::client());
+  if (v == DBV_NOT_FOUND) return r;
+  if (v != DBV_OK) return fail_code(r, 11), r;
   const uint32_t delivered = std::min<uint32_t>(get_u32(list, 4), kBatch);
   uint32_t count = 0;
   const uint32_t want = std::min(n, kPage);
