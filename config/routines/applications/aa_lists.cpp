@@ -459,16 +459,19 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattevallistentryinfo_t>> kfgr__vs_aattevallist
   kfgr_result_t<kfgr_aattpage_t<vs_aattevallistentryinfo_t>> r;
   auto* list = static_cast<EntryList*>(cookie_find(cookie, Search::Entries));
   if (!list) return fail_code(r, kBadCookie), r;
-  // Each entry is read as get reads it, with its list. A failed look-up fails the whole page
-  // and leaves the read position where it was, so that no entry is passed over.
-  const size_t start = list->pos;
+  // Each entry is read as get reads it, with its list. An entry that cannot be read (deleted
+  // since begin) ends the page before it: the entries read so far are returned, and the next call
+  // reports the failure with 11 and moves past that entry, so nothing read is dropped.
   uint32_t count = 0;
   for (const uint32_t want = std::min(n, kPage); count < want && list->pos < list->records.size();) {
-    const uint32_t id = get_u32(list->records[list->pos++].data(), 0);
-    if (entry_read(id, page[count++])) {
-      list->pos = start;
+    const uint32_t id = get_u32(list->records[list->pos].data(), 0);
+    if (entry_read(id, page[count])) {
+      if (count) break;
+      ++list->pos;
       return fail_code(r, 11), r;
     }
+    ++count;
+    ++list->pos;
   }
   r.value = {cookie, count, page};
   return r;

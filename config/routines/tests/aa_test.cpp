@@ -450,6 +450,39 @@ TEST_F(AutoAttendant, EntriesSortMostSpecificPatternFirst) {
   EXPECT_EQ(kfgr__vs_aattevallistentrysearch_end(c.get()).ok, 1u);
 }
 
+TEST_F(AutoAttendant, AnEntryGoneSinceBeginIsReportedWithoutDroppingTheOthers) {
+  const uint32_t list = create_list("Callers", 1);
+  std::vector<uint32_t> ids;
+  for (const char* q : {"3", "1", "2"}) ids.push_back(id_of(add_entry(list, q).value.id));
+  Cookie c(kfgr__vs_aattevallistentrysearch_begin(id(list)).value);
+  ASSERT_EQ(kfgr__vs_aattevallistentry_delete(id(ids[2])).ok, 1u);  // "2"
+  auto first = kfgr__vs_aattevallistentrysearch_next(c.get(), 10);
+  ASSERT_EQ(first.ok, 1u);
+  ASSERT_EQ(first.value.count, 1u);
+  EXPECT_STREQ(first.value.list[0].quelle, "1");
+  EXPECT_EQ(kfgr__vs_aattevallistentrysearch_next(c.get(), 10).errorinfo.code, 11u);
+  auto rest = kfgr__vs_aattevallistentrysearch_next(c.get(), 10);
+  ASSERT_EQ(rest.ok, 1u);
+  ASSERT_EQ(rest.value.count, 1u);
+  EXPECT_STREQ(rest.value.list[0].quelle, "3");
+  EXPECT_EQ(kfgr__vs_aattevallistentrysearch_next(c.get(), 10).value.count, 0u);
+}
+
+TEST_F(AutoAttendant, ListSearchSortsByNameAndANewBeginTakesItsHolderOver) {
+  for (const char* n : {"Gamma", "Alpha", "Beta"}) create_list(n, 2);
+  create_list("Other kind", 1);
+  EXPECT_EQ(kfgr__vs_aattevallistsearch_begin(id(module_), 3).errorinfo.code, 12u);
+  Cookie old(kfgr__vs_aattevallistsearch_begin(id(module_), 2).value);
+  Cookie c(kfgr__vs_aattevallistsearch_begin(id(module_), 2).value);
+  EXPECT_EQ(kfgr__vs_aattevallistsearch_next(old.get(), 10).errorinfo.code, 19u);
+  auto lists = all<vs_aattevallistinfo_t>(c.get(), kfgr__vs_aattevallistsearch_next);
+  ASSERT_EQ(lists.size(), 3u);
+  EXPECT_STREQ(lists[0].name, "Alpha");
+  EXPECT_STREQ(lists[2].name, "Gamma");
+  EXPECT_EQ(lists[1].listtyp, 2u);
+  EXPECT_EQ(kfgr__vs_aattevallistsearch_end(c.get()).ok, 1u);
+}
+
 TEST_F(AutoAttendant, ListAndEntryChecks) {
   EXPECT_EQ(kfgr__vs_aattevallistinfo_default(3).ok, 0u);
   EXPECT_EQ(kfgr__vs_aattevallistinfo_default(3).errorinfo.code, 0u);
@@ -488,6 +521,20 @@ TEST_F(AutoAttendant, ListAndEntryChecks) {
   EXPECT_EQ(made.value.ziel[0], 0);
   EXPECT_EQ(id_of(made.value.listid), access);
   EXPECT_EQ(kfgr__vs_aattevallistinfo_get(id(access)).value.listtyp, 2u);
+
+  // Set: the entry stays in its list; an access entry's time-out is checked first.
+  vs_aattevallistentryinfo_t change = made.value;
+  change.callback_timeout = 121;
+  put(change.quelle, "");
+  EXPECT_EQ(kfgr__vs_aattevallistentryinfo_set(change).errorinfo.code, 386u);
+  change.callback_timeout = 10;
+  put(change.quelle, "0?");
+  change.listid = id(routing);
+  auto set = kfgr__vs_aattevallistentryinfo_set(change);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_STREQ(set.value.quelle, "0?");
+  EXPECT_EQ(set.value.callback_timeout, 10u);
+  EXPECT_EQ(id_of(set.value.listid), access);
   EXPECT_EQ(kfgr__vs_aattevallistentrysearch_begin(id(12345678)).errorinfo.code, 12u);
 }
 
