@@ -2,6 +2,7 @@
 // record, an application hunt group (its number and name) on the module's application port 127,
 // and the hunt group's application barring, which is set exactly when the system is inactive.
 #include <algorithm>
+#include <memory>
 
 #include "aa.h"
 #include "apps.h"
@@ -210,11 +211,6 @@ uint32_t set(const vs_aattsysinfo2_t& info, vs_aattsysinfo2_t& out) {
 
 // ---- search ------------------------------------------------------------------------------------
 
-struct SystemList : Holder {
-  std::vector<std::vector<uint8_t>> records;
-  size_t pos = 0;
-};
-
 struct Overview : Holder {
   bool first = true;
   uint8_t frame = 0, slot = 0;
@@ -285,26 +281,18 @@ kfgr_result_t<vs_bool_t> kfgr__vs_aattsys_delete(vs_aattid_t aid) {
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_aattsyssearch_begin(vs_id_t bgid) {
   kfgr_result_t<vs_cookie_t> r;
-  std::vector<uint32_t> ids;
-  if (uint32_t v = ids_of_module(dbv067__01_fgt_aa_system, id_of(bgid), ids))
-    return fail_code(r, v == kfgr::codes::kNoMemory ? v : 11), r;
-  auto* list = new SystemList;
-  for (uint32_t id : ids) {
-    std::vector<uint8_t> sys(kSys);
-    if (dbv067__01_get_aa_system(&id, sys.data(), kfgr::client()) == DBV_OK) list->records.push_back(std::move(sys));
-  }
-  std::stable_sort(list->records.begin(), list->records.end(), [](const auto& a, const auto& b) {
-    return std::strncmp(reinterpret_cast<const char*>(a.data() + DBX__A06701_AA_SYSTEM_NAME_OFFSET),
-                        reinterpret_cast<const char*>(b.data() + DBX__A06701_AA_SYSTEM_NAME_OFFSET), 17) < 0;
-  });
-  r.value = cookie_open(list, Search::Systems);
+  auto list = std::make_unique<RecordList>();
+  if (uint32_t st = record_list_fill(*list, dbv067__01_fgt_aa_system, dbv067__01_get_aa_system, kSys,
+                                     DBX__A06701_AA_SYSTEM_NAME_OFFSET, 17, id_of(bgid)))
+    return fail_code(r, st), r;
+  r.value = cookie_open(list.release(), Search::Systems);
   return r;
 }
 
 kfgr_result_t<kfgr_aattpage_t<vs_aattsysinfo2_t>> kfgr__vs_aattsyssearch_next2(vs_cookie_t cookie, uint32_t n) {
   static vs_aattsysinfo2_t page[kPage];
   kfgr_result_t<kfgr_aattpage_t<vs_aattsysinfo2_t>> r;
-  auto* list = static_cast<SystemList*>(cookie_find(cookie, Search::Systems));
+  auto* list = static_cast<RecordList*>(cookie_find(cookie, Search::Systems));
   if (!list) return fail_code(r, kBadCookie), r;
   uint32_t count = 0;
   const uint32_t want = std::min(n, kPage);
