@@ -259,7 +259,7 @@ TEST_F(AutoAttendant, ForgedEndedAndForeignCookiesAnswerTheInvalidCookieStatus) 
   Cookie systems(kfgr__vs_aattsyssearch_begin(id(module_)).value);
   Cookie menus(kfgr__vs_aattmenusearch_begin(id(module_)).value);
   Cookie forged = systems;
-  forged.bytes[4] ^= 0x5A;  // another handle
+  platform::put_u32(forged.bytes.data(), 4, 0xFFFFFFF0u);  // a handle never handed out
   Cookie wrong_kind = systems;
   wrong_kind.bytes[0] = 12;
   Cookie shortened = systems;
