@@ -447,6 +447,9 @@ kfgr_result_t<vs_apppincodesearchlistinfo_t> kfgr__vs_apppincodesearch_next(vs_c
   platform::put_u16(block, 0, sizeof block);
   uint32_t v = dbv214__01_dld_pin(g_search.first ? nullptr : g_search.last, block, static_cast<int32_t>(want),
                                   g_search.first ? 0 : 1, kfgr::client());
+  // The end of the list answers an empty batch; a failing download is reported, not taken for
+  // the end.
+  if (v != DBV_OK && v != DBV_NOT_FOUND) return fail(kViewFailed);
   const uint32_t got = v == DBV_OK ? get_u32(block, 4) : 0;
   uint32_t n = 0;
   for (uint32_t i = 0; i < got && i < want; ++i) {

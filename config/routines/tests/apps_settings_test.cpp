@@ -542,4 +542,220 @@ TEST_F(AppSettings, MusicOnHoldRefusesBadTenantsAndSources) {
   EXPECT_EQ(g.value.rea.a, ports);
 }
 
+// ---- paging ---------------------------------------------------------------------------------------
+
+class Paging : public AppSettings {
+ protected:
+  // A telephone on the digital module that has reported hardware type `hw`.
+  vs_id_t phone(uint32_t annr, const char* number, uint8_t hw = 6) {
+    auto r = kfgr__vs_eg_create2(info(digital_id_, annr, 1, number, 6));
+    EXPECT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
+    set_hw(r.value.egid, hw);
+    return r.value.egid;
+  }
+  void set_hw(const vs_id_t& egid, uint8_t hw) {
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    uint32_t id = id_of(egid);
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&id, eg, client()), 0u);
+    ASSERT_EQ(dbv040__08_set_eg_hw_eg_typ(eg + DBX__A04001_RAHMENNR_OFFSET, &hw, client()), 0u);
+  }
+  static vs_pgeginfo_t want(const kfgr_result_t<vs_pgeginfo_t>& read, uint32_t pgtyp, const char* number = "") {
+    vs_pgeginfo_t p = read.value;
+    p.pgtyp = pgtyp;
+    std::memset(p.pgrnr.tlnrnr, 0, 4);
+    std::memcpy(p.pgrnr.tlnrnr, number, std::strlen(number));
+    return p;
+  }
+  static std::string pgrnr(const vs_pgeginfo_t& p) { return std::string(p.pgrnr.tlnrnr, strnlen(p.pgrnr.tlnrnr, 4)); }
+  // The numbering plan's answer for a number of group 1 (1 free).
+  static uint32_t plan(const char* number) {
+    kfgr_rnp_check_t check;
+    return kfgr_rnp_check(check, number, 1, 0);
+  }
+};
+
+TEST_F(Paging, PagingKeyIsCreatedRenumberedAndRemoved) {
+  vs_id_t a = phone(1, "201"), b = phone(2, "202");
+  auto g = kfgr__vs_pgeginfo_get(a);
+  ASSERT_EQ(g.ok, 1u) << g.errorinfo.code;
+  EXPECT_EQ(g.value.pgtyp, 1u);
+  EXPECT_EQ(g.value.pgtypmask, 3u);
+  EXPECT_EQ(std::string(g.value.eginfo2.rnr.tlnrnr, 3), "201");
+
+  auto s = kfgr__vs_pgeginfo_set(want(g, 3));
+  ASSERT_EQ(s.ok, 1u) << s.errorinfo.code;
+  EXPECT_EQ(pgrnr(s.value), "C000");
+  EXPECT_EQ(s.value.pgtypmask, 3u);
+  g = kfgr__vs_pgeginfo_get(a);
+  EXPECT_EQ(g.value.pgtyp, 3u);
+  EXPECT_EQ(pgrnr(g.value), "C000");
+  EXPECT_EQ(plan("C000"), 2u);
+  s = kfgr__vs_pgeginfo_set(want(kfgr__vs_pgeginfo_get(b), 3));
+  ASSERT_EQ(s.ok, 1u) << s.errorinfo.code;
+  EXPECT_EQ(pgrnr(s.value), "C001");
+
+  // A new number for the key; an empty one keeps it; a bad one is refused.
+  s = kfgr__vs_pgeginfo_set(want(g, 3, "555"));
+  ASSERT_EQ(s.ok, 1u) << s.errorinfo.code;
+  EXPECT_EQ(pgrnr(kfgr__vs_pgeginfo_get(a).value), "555");
+  EXPECT_EQ(plan("C000"), 1u);
+  ASSERT_EQ(kfgr__vs_pgeginfo_set(want(g, 3)).ok, 1u);
+  EXPECT_EQ(pgrnr(kfgr__vs_pgeginfo_get(a).value), "555");
+  EXPECT_EQ(kfgr__vs_pgeginfo_set(want(g, 3, "5#5")).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_pgeginfo_set(want(g, 3, "202")).errorinfo.code, 18u);  // taken
+  EXPECT_EQ(pgrnr(kfgr__vs_pgeginfo_get(a).value), "555");
+
+  // Paging without a key removes it with its number.
+  s = kfgr__vs_pgeginfo_set(want(g, 1));
+  ASSERT_EQ(s.ok, 1u) << s.errorinfo.code;
+  EXPECT_EQ(s.value.pgtypmask, 3u);
+  g = kfgr__vs_pgeginfo_get(a);
+  EXPECT_EQ(g.value.pgtyp, 1u);
+  EXPECT_EQ(pgrnr(g.value), "");
+  EXPECT_EQ(plan("555"), 1u);
+  uint8_t position[5] = {1, kDigitalSlot, 1, 0, 61};
+  uint8_t key[DBX__R04101_TASTE_SIZE];
+  EXPECT_EQ(dbv041__01_get_taste(position, key, client()), 1u);
+  // The freed number is handed out again.
+  EXPECT_EQ(pgrnr(kfgr__vs_pgeginfo_set(want(g, 3)).value), "C000");
+}
+
+TEST_F(Paging, RefusalsChangeNothing) {
+  vs_id_t a = phone(1, "201"), pp = phone(2, "202", 7);
+  // A terminal whose hardware cannot page.
+  auto g = kfgr__vs_pgeginfo_get(pp);
+  ASSERT_EQ(g.ok, 1u);
+  EXPECT_EQ(g.value.pgtyp, 0u);
+  EXPECT_EQ(g.value.pgtypmask, 0u);
+  EXPECT_EQ(kfgr__vs_pgeginfo_set(want(g, 1)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_pgeginfo_get(id(999999)).errorinfo.code, 12u);
+
+  auto before = census();
+  g = kfgr__vs_pgeginfo_get(a);
+  EXPECT_EQ(kfgr__vs_pgeginfo_set(want(g, 0)).errorinfo.code, 12u);
+  vs_pgeginfo_t gone = want(g, 3);
+  gone.eginfo2.egid = id(999999);
+  EXPECT_EQ(kfgr__vs_pgeginfo_set(gone).errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+
+  // A terminal in a parallel connection pages but gets no key.
+  vs_id_t b = phone(3, "203");
+  vs_eginfo2_t joined = kfgr__vs_eginfo2_get(b).value;
+  std::memcpy(joined.rnr.tlnrnr, "201", 3);
+  ASSERT_EQ(kfgr__vs_eginfo2_set(joined).ok, 1u);
+  g = kfgr__vs_pgeginfo_get(a);
+  ASSERT_EQ(g.ok, 1u);
+  EXPECT_EQ(g.value.pgtypmask, 1u);
+  before = census();
+  EXPECT_EQ(kfgr__vs_pgeginfo_set(want(g, 3)).errorinfo.code, 210u);
+  EXPECT_EQ(census(), before);
+  auto s = kfgr__vs_pgeginfo_set(want(g, 1));
+  ASSERT_EQ(s.ok, 1u) << s.errorinfo.code;
+  EXPECT_EQ(s.value.pgtypmask, 1u);
+}
+
+TEST_F(Paging, SearchFiltersByKeyAndPages) {
+  vs_id_t keyed = phone(1, "201");
+  phone(2, "202");
+  phone(3, "203", 7);  // cannot page
+  phone(4, "204", 12);
+  ASSERT_EQ(kfgr__vs_pgeginfo_set([&] {
+              vs_pgeginfo_t p = kfgr__vs_pgeginfo_get(keyed).value;
+              p.pgtyp = 3;
+              return p;
+            }()).ok,
+            1u);
+  auto list = [](uint32_t filter, uint32_t count) {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    vs_cookie_t c = kfgr__vs_pgegsearch_begin(filter).value;
+    for (int guard = 0; guard < 10; ++guard) {
+      auto n = kfgr__vs_pgegsearch_next(c, count);
+      EXPECT_EQ(n.ok, 1u) << n.errorinfo.code;
+      if (!n.ok || n.value.pgeginfolist.vs_pgeginfolist_t_len == 0) break;
+      EXPECT_LE(n.value.pgeginfolist.vs_pgeginfolist_t_len, count);
+      for (uint32_t i = 0; i < n.value.pgeginfolist.vs_pgeginfolist_t_len; ++i) {
+        const vs_pgeginfo_t& p = n.value.pgeginfolist.vs_pgeginfolist_t_val[i];
+        out.push_back({std::string(p.eginfo2.rnr.tlnrnr, 3) + "/" + pgrnr(p), p.pgtyp});
+      }
+      c = n.value.cookie;
+    }
+    return out;
+  };
+  using L = std::vector<std::pair<std::string, uint32_t>>;
+  EXPECT_EQ(list(3, 1), (L{{"201/C000", 3}, {"202/", 1}, {"204/", 1}}));
+  EXPECT_EQ(list(2, 50), (L{{"201/C000", 3}}));
+  EXPECT_EQ(list(1, 2), (L{{"202/", 1}, {"204/", 1}}));
+  EXPECT_EQ(list(0, 5), L{});
+
+  vs_cookie_t c = kfgr__vs_pgegsearch_begin(3).value;
+  EXPECT_EQ(kfgr__vs_pgegsearch_next(c, 1001).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_pgegsearch_next(c, 1000).ok, 1u);
+  std::vector<char> old(c.cookie.cookie_val, c.cookie.cookie_val + c.cookie.cookie_len);
+  kfgr__vs_pgegsearch_begin(3);
+  vs_cookie_t stale{};
+  stale.cookie.cookie_len = static_cast<u_int>(old.size());
+  stale.cookie.cookie_val = old.data();
+  EXPECT_EQ(kfgr__vs_pgegsearch_next(stale, 5).errorinfo.code, 19u);
+}
+
+TEST_F(Paging, SearchReturnsAtMostTwentyACall) {
+  // 24 telephones on a module with room for them.
+  uint32_t module = add_module(6, 10, {});
+  for (uint8_t p = 1; p <= 16; ++p) add_port(6, p, 10, 0);
+  (void)module;
+  kfgr_transaction batch;
+  for (uint32_t i = 1; i <= 4; ++i) phone(i, std::to_string(300 + i).c_str());
+  for (uint32_t i = 1; i <= 16; ++i) {
+    auto r = kfgr__vs_eg_create2(info(module, i, 1, std::to_string(400 + i).c_str(), 6));
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    set_hw(r.value.egid, 6);
+  }
+  ASSERT_EQ(batch.commit(), 0u);
+  vs_cookie_t c = kfgr__vs_pgegsearch_begin(3).value;
+  auto n = kfgr__vs_pgegsearch_next(c, 50);
+  ASSERT_EQ(n.ok, 1u);
+  EXPECT_EQ(n.value.pgeginfolist.vs_pgeginfolist_t_len, 20u);
+  n = kfgr__vs_pgegsearch_next(n.value.cookie, 50);
+  ASSERT_EQ(n.ok, 1u);
+  EXPECT_EQ(n.value.pgeginfolist.vs_pgeginfolist_t_len, 0u);
+}
+
+TEST_F(Paging, GeneralSettingLinksAnExistingHuntGroupOnly) {
+  auto g = kfgr__vs_pagingallg_get();
+  ASSERT_EQ(g.ok, 1u);
+  EXPECT_EQ(g.value.systemtyp, VS_PAGINGTYP_MULTITONE);
+  EXPECT_EQ(g.value.mitrnr, vs_bool_true);
+  EXPECT_STREQ(std::string(g.value.apprnr.tlnrnr, strnlen(g.value.apprnr.tlnrnr, 4)).c_str(), "");
+
+  vs_sasinfo2_t h{};
+  std::memcpy(h.sasrnr.tlnrnr, "77", 2);
+  h.sastyp = VS_SASTYP_TLN;
+  std::memcpy(h.sasname.sasname, "Paging", 6);
+  h.sasart = VS_SASART_NORMOWA;
+  h.suchart = VS_SASSUCHART_LINEAR;
+  h.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+  h.saszeitgeber = 30;
+  ASSERT_EQ(kfgr__vs_sas2_create(h).ok, 1u);
+
+  vs_pagingallg_t v = g.value;
+  std::memcpy(v.apprnr.tlnrnr, "77", 2);
+  ASSERT_EQ(kfgr__vs_pagingallg_set(v).ok, 1u);
+  EXPECT_EQ(gp(192, 38, 4), "  77");
+  g = kfgr__vs_pagingallg_get();
+  EXPECT_EQ(std::string(g.value.apprnr.tlnrnr, 2), "77");
+  EXPECT_STREQ(std::string(g.value.appname.tlnname, strnlen(g.value.appname.tlnname, 16)).c_str(), "Paging");
+
+  // A number without a hunt group would need the application interface set up: refused, nothing
+  // written.
+  std::memcpy(v.apprnr.tlnrnr, "78", 2);
+  EXPECT_EQ(kfgr__vs_pagingallg_set(v).errorinfo.code, 35u);
+  EXPECT_EQ(gp(192, 38, 4), "  77");
+
+  // An empty number blanks the entry and leaves the hunt group.
+  std::memset(v.apprnr.tlnrnr, 0, 4);
+  ASSERT_EQ(kfgr__vs_pagingallg_set(v).ok, 1u);
+  EXPECT_EQ(gp(192, 38, 4), "    ");
+  EXPECT_TRUE(kfgr_sas_typ_get("77").ok);
+}
+
 }  // namespace
