@@ -173,10 +173,13 @@ kfgr_result_t<vs_pagingallg_t> kfgr__vs_pagingallg_get() {
 kfgr_result_t<vs_bool_t> kfgr__vs_pagingallg_set(vs_pagingallg_t pagingallg) {
   kfgr_result_t<vs_bool_t> r;
   auto fail = [&r](uint32_t code) { return kfgr_status_set_error(r, code), r; };
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
   uint8_t d[KFGR_GP_DATA_SIZE];
   uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE];
   const uint8_t system_key[2] = {1, 0};
-  if (kfgr_gp_read(kRecord, d) != DBV_OK || dbv001__01_get_anlage_service(system_key, service, kfgr::client()) != DBV_OK)
+  if (kfgr_gp_read_for_write(kRecord, d) != DBV_OK ||
+      dbv001__01_get_anlage_service(system_key, service, kfgr::client()) != DBV_OK)
     return fail(kViewFailed);
   char stored[5], wanted[5] = {};
   kfgr_rnr_unpad(stored, reinterpret_cast<const char*>(d + kNumber));
@@ -192,6 +195,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_pagingallg_set(vs_pagingallg_t pagingallg) {
     std::memset(d + kNumber, ' ', 4);
   }
   if (kfgr_gp_write(kRecord, d) != DBV_OK) return fail(kViewFailed);
+  if (uint32_t c = tx.commit()) return fail(kfgr_dbv_error_map(c));
   r.value = vs_bool_true;
   return r;
 }

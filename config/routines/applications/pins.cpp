@@ -279,7 +279,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_apppinpar2_set(vs_apppinpar2_t apppinpar2) {
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
   uint8_t d[KFGR_GP_DATA_SIZE];
-  if (kfgr_gp_read(kParamRecord, d) != DBV_OK) return fail(kViewFailed);
+  if (kfgr_gp_read_for_write(kParamRecord, d) != DBV_OK) return fail(kViewFailed);
   for (int kind = 1; kind <= 3; ++kind) {
     const size_t at = kGroupPos[kind - 1];
     const vs_pinpar2_t& k = kind_params(apppinpar2, kind);
@@ -290,7 +290,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_apppinpar2_set(vs_apppinpar2_t apppinpar2) {
     d[at + 5] = yn(k.trennen);
   }
   if (kfgr_gp_write(kParamRecord, d) != DBV_OK) return fail(kViewFailed);
-  if (kfgr_gp_read(kSwitchRecord, d) != DBV_OK) return fail(kViewFailed);
+  if (kfgr_gp_read_for_write(kSwitchRecord, d) != DBV_OK) return fail(kViewFailed);
   d[kSwitchPos] = yn(apppinpar2.verbin2minuten);
   if (kfgr_gp_write(kSwitchRecord, d) != DBV_OK) return fail(kViewFailed);
   if (uint32_t v = tx.commit()) return fail(kfgr_dbv_error_map(v));

@@ -127,7 +127,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_appwecken2_set(vs_appwecken2_t appwecken2) {
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
   uint8_t d[KFGR_GP_DATA_SIZE];
-  if (kfgr_gp_read(kRecord, d) != DBV_OK) return fail(kViewFailed);
+  if (kfgr_gp_read_for_write(kRecord, d) != DBV_OK) return fail(kViewFailed);
   for (size_t i = 6; i <= 21; ++i)
     if (d[i] == 0) d[i] = ' ';
   kfgr_gp_put_dec(d, 6, 2, v.rufpause);

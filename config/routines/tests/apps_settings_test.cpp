@@ -63,11 +63,27 @@ TEST_F(AppSettings, CiVoiceIsStoredAsOneCharacter) {
 // A database without the general-data records of these settings.
 class NoGeneralData : public TerminalsDatabase {};
 
-TEST_F(NoGeneralData, SettingsWithoutTheirRecordAnswer11) {
+TEST_F(NoGeneralData, ReadsAnswer11AndWritesMakeTheRecord) {
   EXPECT_EQ(kfgr__vs_appcivoice2_get().errorinfo.code, 11u);
-  EXPECT_EQ(kfgr__vs_appcivoice2_set({VS_CIVOICEART_DIVERT}).errorinfo.code, 11u);
   EXPECT_EQ(kfgr__vs_apppinpar2_get().errorinfo.code, 11u);
   EXPECT_EQ(kfgr__vs_appwecken2_get().errorinfo.code, 11u);
+  EXPECT_EQ(kfgr__vs_pagingallg_get().errorinfo.code, 11u);
+  vs_apppincode_t p{};
+  p.pintyp = VS_PINTYP_PERSONAL;
+  std::memcpy(p.pinnr.pinnr, "1234", 4);
+  p.bindung = VS_BINDUNG_FREI;
+  EXPECT_EQ(kfgr__vs_apppincode_create(p).errorinfo.code, 11u);
+
+  ASSERT_EQ(kfgr__vs_appcivoice2_set({VS_CIVOICEART_DIVERT}).ok, 1u);
+  EXPECT_EQ(kfgr__vs_appcivoice2_get().value.civoiceart, VS_CIVOICEART_DIVERT);
+  ASSERT_EQ(kfgr__vs_apppinpar2_set(kfgr__vs_apppinpar2_default().value).ok, 1u);
+  EXPECT_EQ(kfgr__vs_apppinpar2_get().value.patienten_pin.stellen, 4u);
+  EXPECT_EQ(kfgr__vs_apppincode_create(p).ok, 1u);
+  ASSERT_EQ(kfgr__vs_appwecken2_set(kfgr__vs_appwecken2_default().value).ok, 1u);
+  EXPECT_EQ(kfgr__vs_appwecken2_get().value.rufwieder, 3u);
+  vs_pagingallg_t none{};
+  ASSERT_EQ(kfgr__vs_pagingallg_set(none).ok, 1u);
+  EXPECT_EQ(kfgr__vs_pagingallg_get().ok, 1u);
 }
 
 vs_appmakro2_t macro(uint32_t nr, const std::string& text = "M") {

@@ -12,6 +12,10 @@
 // cannot be read, or the status of kfgr__vs_eginfo2_get.
 kfgr_result_t<vs_pgeginfo_t> kfgr__vs_pgeginfo_get(vs_id_t egid);
 
+// Reads general-data record `number` for a write; a database without the record gets a blank
+// one first, so that a setting can be stored on a database that never held it. The view result.
+uint32_t kfgr_gp_read_for_write(uint16_t number, uint8_t data[128]);
+
 // Factory-default image cells of these settings (our own places in the image).
 namespace kfgr_image {
 // Wake-up: 16-bit repetitions, pause, ringing time and call time; 32-bit start timer in
