@@ -42,9 +42,15 @@ constexpr size_t kKey = DBX__R04101_TASTE_SIZE;
 using Eg = uint8_t[kEg];
 
 // Hardware types of telephones that page, as the terminal record holds them.
-bool pages(uint32_t hw) { return hw == 4 || hw == 5 || hw == 6 || hw == 9 || hw == 11 || hw == 12 || hw == 17 || hw == 18 || (hw >= 21 && hw <= 28); }
+bool pages_up_to(uint32_t hw, uint32_t last) {
+  switch (hw) {
+    case 4: case 5: case 6: case 9: case 11: case 12: case 17: case 18: return true;
+    default: return hw >= 21 && hw <= last;
+  }
+}
+bool pages(uint32_t hw) { return pages_up_to(hw, 28); }
 // Hardware types a write accepts.
-bool pages_written(uint32_t hw) { return hw == 4 || hw == 5 || hw == 6 || hw == 9 || hw == 11 || hw == 12 || hw == 17 || hw == 18 || (hw >= 21 && hw <= 44); }
+bool pages_written(uint32_t hw) { return pages_up_to(hw, 44); }
 
 // The terminal by id: 0, 12 when none has the id, 11.
 uint32_t terminal_read(uint32_t egid, Eg& eg) {
@@ -348,8 +354,8 @@ kfgr_result_t<vs_pgegsearchinfo_t> kfgr__vs_pgegsearch_next(vs_cookie_t cookie, 
   while (n < want) {
     std::memset(block, 0, sizeof block);
     platform::put_u16(block, 0, sizeof block);
-    uint32_t v = dbv040__02_dld_eg_div1(g_search.first ? nullptr : &g_search.last, block, static_cast<int32_t>(want - n),
-                                        g_search.first ? 0 : 1, kfgr::client());
+    uint32_t v = dbv040__02_dld_eg_div1(g_search.first ? nullptr : &g_search.last, block,
+                                        static_cast<int32_t>(want - n), g_search.first ? 0 : 1, kfgr::client());
     if (v == DBV_NOT_FOUND) break;
     // A failing download is reported, never taken for the end of the list; what this call
     // gathered before it is returned, and the next call starts after it.

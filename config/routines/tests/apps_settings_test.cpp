@@ -300,7 +300,8 @@ TEST_F(Pins, ChangingTheCodeOrKindRenewsThePin) {
   ASSERT_EQ(kfgr__vs_apppincode_set(changed).ok, 1u);
   EXPECT_EQ(kfgr__vs_apppincode_get(by_id(id)).errorinfo.code, 11u);
   EXPECT_EQ(pin_records(), records);
-  kfgr_result_t<vs_apppincodesearchlistinfo_t> found = kfgr__vs_apppincodesearch_next(kfgr__vs_apppincodesearch_begin().value, 5);
+  kfgr_result_t<vs_apppincodesearchlistinfo_t> found =
+      kfgr__vs_apppincodesearch_next(kfgr__vs_apppincodesearch_begin().value, 5);
   ASSERT_EQ(found.value.n, 1u);
   const uint32_t renewed = found.value.apppincodelist.vs_apppincodelist_t_val[0].pinid;
   EXPECT_NE(renewed, id);
@@ -376,11 +377,13 @@ TEST_F(Pins, SearchPagesTwentyAtATimeAndChecksItsCookie) {
   auto next = kfgr__vs_apppincodesearch_next(begin.value, 50);
   ASSERT_EQ(next.ok, 1u);
   EXPECT_EQ(next.value.n, 20u);
-  for (uint32_t i = 0; i < next.value.n; ++i) seen.insert(next.value.apppincodelist.vs_apppincodelist_t_val[i].pinnr.pinnr);
+  for (uint32_t i = 0; i < next.value.n; ++i)
+    seen.insert(next.value.apppincodelist.vs_apppincodelist_t_val[i].pinnr.pinnr);
   next = kfgr__vs_apppincodesearch_next(next.value.cookie, 50);
   ASSERT_EQ(next.ok, 1u);
   EXPECT_EQ(next.value.n, 5u);
-  for (uint32_t i = 0; i < next.value.n; ++i) seen.insert(next.value.apppincodelist.vs_apppincodelist_t_val[i].pinnr.pinnr);
+  for (uint32_t i = 0; i < next.value.n; ++i)
+    seen.insert(next.value.apppincodelist.vs_apppincodelist_t_val[i].pinnr.pinnr);
   EXPECT_EQ(seen, codes);
   vs_cookie_t done = next.value.cookie;
   next = kfgr__vs_apppincodesearch_next(done, 50);
