@@ -40,14 +40,15 @@ TEST_F(Create, EveryCreatableClassReadsBack) {
     const char* number;
     uint32_t read_type, read_hw;
     uint32_t terminals;  // terminals made
+    uint32_t fkeys;      // the layout's keys beyond key 1, made as empty function keys
   };
   const Case cases[] = {
-      {"system telephone", 0, 1, 1, 6, "201", 1, 0, 1},
-      {"ISDN terminal", 0, 2, 2, 0, "202", 2, 0, 1},
-      {"analogue", 1, 1, 13, 0, "203", 13, 0, 1},
-      {"IP system telephone", 2, 25, 20, 9, "204", 20, 9, 1},
-      {"DECT handset", 2, 9, 26, 0, "205", 26, 12, 1},
-      {"DECT handset with data part", 2, 10, 27, 0, "206", 26, 12, 2},
+      {"system telephone", 0, 1, 1, 6, "201", 1, 0, 1, 0},
+      {"ISDN terminal", 0, 2, 2, 0, "202", 2, 0, 1, 0},
+      {"analogue", 1, 1, 13, 0, "203", 13, 0, 1, 0},
+      {"IP system telephone", 2, 25, 20, 9, "204", 20, 9, 1, 8},
+      {"DECT handset", 2, 9, 26, 0, "205", 26, 12, 1, 8},
+      {"DECT handset with data part", 2, 10, 27, 0, "206", 26, 12, 2, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,6 +73,7 @@ TEST_F(Create, EveryCreatableClassReadsBack) {
     auto after = census();
     EXPECT_EQ(records(after, DBX__R04001_ENDGERAET) - records(before, DBX__R04001_ENDGERAET),
               static_cast<int64_t>(c.terminals));
+    EXPECT_EQ(records(after, DBX__R04401_F_TASTE) - records(before, DBX__R04401_F_TASTE), static_cast<int64_t>(c.fkeys));
     if (c.type == 27) {
       // The data part: the same identity, port number 1, its own handset and call number.
       auto part = kfgr__vs_eginfo2_get(id(id_of(r.value.egid) + 0));
