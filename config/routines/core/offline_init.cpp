@@ -4,6 +4,7 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "internal.h"
+#include "kfgr/app_settings.h"
 #include "kfgr/helpers.h"
 #include "platform/bytes.h"
 #include "seed.h"
@@ -42,6 +43,7 @@ void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language
     const char* text = language == 1 ? l.german : l.english;
     std::memcpy(b + l.offset, text, std::strlen(text));
   }
+  kfgr_app_settings_image_fill(b);
 }
 
 namespace {
