@@ -352,3 +352,34 @@ TEST_F(Writer, ANewHardwareTypeBringsTheKeysOfItsLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+using MusicSource = TerminalsDatabase;
+
+TEST_F(MusicSource, DeletingTheSourceOfMusicOnHoldFreesItsPortAndFallsBackToTheInternalSource) {
+  vs_eginfo2_t in = info(analog_id_, 5, 18, "1");
+  auto made = kfgr__vs_eg_create2(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto moh = kfgr__vs_musiconhold2_get(1);
+  ASSERT_EQ(moh.ok, 1u) << moh.errorinfo.code;
+  moh.value.select = VS_MOH_EXTERN;
+  moh.value.rea = {1, kAnalogSlot, 5};
+  ASSERT_EQ(kfgr__vs_musiconhold2_set(moh.value).ok, 1u);
+  auto other = kfgr__vs_musiconhold2_get(2);  // another tenant with another source keeps it
+  ASSERT_EQ(other.ok, 1u);
+  other.value.select = VS_MOH_EXTERN;
+  other.value.rea = {1, kAnalogSlot, 6};
+  ASSERT_EQ(kfgr__vs_musiconhold2_set(other.value).ok, 1u);
+
+  ASSERT_EQ(kfgr__vs_eg_delete(made.value.egid).ok, 1u);
+  auto after = kfgr__vs_musiconhold2_get(1).value;
+  EXPECT_EQ(after.select, VS_MOH_INTERN);
+  EXPECT_EQ(after.rea.a, 0u);
+  EXPECT_EQ(kfgr__vs_musiconhold2_get(2).value.select, VS_MOH_EXTERN);
+  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE], key[3] = {1, kAnalogSlot, 5};
+  ASSERT_EQ(dbv013__01_get_anschluss(key, port, client()), 0u);
+  EXPECT_EQ(port[DBX__A01301_TYP_OFFSET], 1);
+}
+
+}  // namespace
