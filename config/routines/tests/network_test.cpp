@@ -1,0 +1,168 @@
+// Network routines: system limits, DHCP and TFTP entries, network components and IP devices.
+#include <cstring>
+#include <string>
+
+#include "hardware_fixture.h"
+#include "kfgr/kfgr_vs.h"
+
+namespace {
+
+using hwtest::id_of;
+using hwtest::make_id;
+
+vs_ipaddr_t ip(const char* text) {
+  vs_ipaddr_t a{};
+  std::strncpy(a.ipaddr, text, sizeof(a.ipaddr));
+  return a;
+}
+
+TEST(SystemLimits, FixedTable) {
+  struct Case {
+    uint32_t param;
+    uint32_t ok, value;
+  } cases[] = {
+      {VS_SYSPARAM_MAX_TLNNAME_LEN, 1, 16}, {VS_SYSPARAM_MAX_TLNRNR_LEN, 1, 4}, {1, 1, 1},
+      {23, 1, 0},   {44, 1, 99},  {104, 1, 33}, {115, 1, 3600}, {120, 1, 999999}, {166, 1, 17},
+      {118, 1, 24},  // the width of the Q.SIG-over-IP name field
+      {0, 0, 12},   {167, 0, 12}, {188, 0, 12}, {36, 0, 12},    {43, 0, 12},
+  };
+  for (const Case& c : cases) {
+    auto r = kfgr__vs_sysparam_get(static_cast<vs_sysparam_t>(c.param));
+    EXPECT_EQ(r.ok, c.ok) << c.param;
+    EXPECT_EQ(c.ok ? r.value : r.errorinfo.code, c.value) << c.param;
+  }
+}
+
+TEST(SystemLimits, LanguageCodesAreExact) {
+  struct Case {
+    char iso[4];
+    vs_language_t language;
+  } cases[] = {
+      {"GER", VS_LANGUAGE_GERMAN}, {"ENG", VS_LANGUAGE_ENGLISH}, {"FRE", VS_LANGUAGE_FRENCH},
+      {"ITA", VS_LANGUAGE_ITALIAN}, {"DUT", VS_LANGUAGE_DUTCH},   {"SWE", VS_LANGUAGE_SWEDISH},
+      {"SPA", VS_LANGUAGE_SPANISH}, {"RUS", VS_LANGUAGE_RUSSIAN}, {"ger", VS_LANGUAGE_NONE},
+      {"DAN", VS_LANGUAGE_NONE},    {"", VS_LANGUAGE_NONE},       {{'G', 'E', 'R', 'M'}, VS_LANGUAGE_NONE},
+  };
+  for (const Case& c : cases) {
+    vs_languageisostr_t code{};
+    std::memcpy(code.iso, c.iso, 4);
+    auto r = kfgr__vs_sysstr2language_get(code);
+    EXPECT_EQ(r.ok, 1u);
+    EXPECT_EQ(r.value, c.language) << std::string(c.iso, 4);
+  }
+}
+
+class Network : public hwtest::Hardware {
+ protected:
+  void SetUp() override {
+    hwtest::Hardware::SetUp();
+    uint8_t re[2] = {1, 17}, m[DBX__R01201_BAUGRUPPE_SIZE];
+    ASSERT_EQ(dbv012__01_get_baugruppe(re, m, client()), 0u);
+    controller_ = platform::get_u32(m, DBX__A01201_ID_OFFSET);
+    re[1] = 3;
+    ASSERT_EQ(dbv012__01_get_baugruppe(re, m, client()), 0u);
+    line_module_ = platform::get_u32(m, DBX__A01201_ID_OFFSET);
+  }
+
+  // The controller's VoIP record, changed by `change`.
+  template <class F>
+  void change_voip(F change) {
+    uint8_t key[2] = {1, 17}, voip[DBX__R03408_SBG_ZUSATZ_VOIP_SIZE];
+    ASSERT_EQ(dbv034__08_get_sbg_zusatz_voip(key, voip, client()), 0u);
+    change(voip);
+    ASSERT_EQ(dbv034__08_del_sbg_zusatz_voip(key, client()), 0u);
+    ASSERT_EQ(dbv034__08_crt_sbg_zusatz_voip(voip, client()), 0u);
+  }
+
+  // A component proposal on the seeded controller.
+  vs_ncinfo3_t component(const char* name) {
+    auto d = kfgr__vs_ncinfo3_default();
+    EXPECT_EQ(d.ok, 1u) << d.errorinfo.code;
+    vs_ncinfo3_t in = d.value;
+    std::strncpy(in.name.ncname, name, sizeof(in.name.ncname));
+    in.sbg.r = 1;
+    in.sbg.e = 17;
+    in.netmask = ip("255.255.0.0");
+    in.defgw = ip("10.1.0.254");
+    in.tftpipadr = ip("10.1.0.2");
+    in.ttl = 5;
+    return in;
+  }
+  uint32_t create_component(const char* name) {
+    auto r = kfgr__vs_nc_create3(component(name));
+    EXPECT_EQ(r.ok, 1u) << name << " status " << r.errorinfo.code;
+    return id_of(r.value.ncid);
+  }
+
+  uint32_t controller_ = 0, line_module_ = 0;
+};
+
+TEST_F(Network, ModuleDependentLimits) {
+  vs_sysparamex_get_arg_t a{};
+  a.sysparam = VS_SYSPARAM_MAX_QSIGIPNAME_LEN;
+  EXPECT_EQ(kfgr__vs_sysparamex_get(a).value, 24u);  // the same as the fixed limit
+  a.sysparam = VS_SYSPARAM_MAX_QSIGIPMAXIPCONN_VAL;
+  EXPECT_EQ(kfgr__vs_sysparamex_get(a).value, 0u);  // no module
+  a.bgid = make_id(controller_);
+  EXPECT_EQ(kfgr__vs_sysparamex_get(a).value, 11061u);  // seeded G.711 at 20 ms: 999999000 / 90400
+  change_voip([](uint8_t* v) {
+    v[DBX__A03408_VOIP_CODEC_OFFSET] = 4;
+    platform::put_u16(v, DBX__A03408_PAKET_SIZE_G729_OFFSET, 20);
+  });
+  EXPECT_EQ(kfgr__vs_sysparamex_get(a).value, 29069u);
+  a.bgid = make_id(line_module_);  // no VoIP record
+  EXPECT_EQ(kfgr__vs_sysparamex_get(a).value, 0u);
+  a.sysparam = VS_SYSPARAM_MAX_TLNNAME_LEN;
+  EXPECT_EQ(kfgr__vs_sysparamex_get(a).errorinfo.code, 35u);
+}
+
+TEST_F(Network, DhcpAndTftpEntries) {
+  auto dhcp = kfgr__vs_dhcpid_get(make_id(controller_));
+  ASSERT_EQ(dhcp.ok, 1u);
+  ASSERT_NE(id_of(dhcp.value), 0u);
+  auto ids = kfgr__vs_dhcpidlist_get();
+  ASSERT_EQ(ids.ok, 1u);
+  ASSERT_EQ(ids.value.vs_dhcpidlist_t_len, 1u);
+  EXPECT_EQ(id_of(ids.value.vs_dhcpidlist_t_val[0]), id_of(dhcp.value));
+  EXPECT_EQ(kfgr__vs_dhcpid_get(make_id(line_module_)).errorinfo.code, 24u);
+  EXPECT_EQ(kfgr__vs_dhcpid_get(make_id(999999)).errorinfo.code, 20u);
+
+  // A 32-character name is kept whole; INDETERMINATE stores the server as inactive.
+  vs_dhcpinfo_t in{};
+  in.dhcpid = dhcp.value;
+  std::memcpy(in.name.dhcpname, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 32);
+  in.aktiv = VS_TRISTATE_INDETERMINATE;
+  auto set = kfgr__vs_dhcpinfo_set(in);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(std::string(set.value.name.dhcpname, 32), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+  EXPECT_EQ(set.value.aktiv, VS_TRISTATE_OFF);
+  in.aktiv = VS_TRISTATE_ON;
+  EXPECT_EQ(kfgr__vs_dhcpinfo_set(in).value.aktiv, VS_TRISTATE_ON);
+  in.dhcpid = make_id(999999);
+  EXPECT_EQ(kfgr__vs_dhcpinfo_set(in).errorinfo.code, 20u);
+  EXPECT_EQ(kfgr__vs_dhcpinfo_get(make_id(999999)).errorinfo.code, 20u);
+
+  auto tftp = kfgr__vs_tftpid_get(make_id(controller_));
+  ASSERT_EQ(tftp.ok, 1u);
+  ASSERT_NE(id_of(tftp.value), 0u);
+  EXPECT_EQ(id_of(kfgr__vs_tftpid_get(make_id(line_module_)).value), 0u);
+  auto t = kfgr__vs_tftpinfo_get(tftp.value);
+  ASSERT_EQ(t.ok, 1u) << t.errorinfo.code;
+  EXPECT_STREQ(t.value.ipaddr.ipaddr, "127.0.0.1");  // the main controller's VoIP address
+  vs_tftpinfo_t tin = t.value;
+  tin.maxptrans = 7;
+  tin.aktiv = VS_TRISTATE_ON;
+  ASSERT_EQ(kfgr__vs_tftpinfo_set(tin).ok, 1u);
+  t = kfgr__vs_tftpinfo_get(tftp.value);
+  EXPECT_EQ(t.value.maxptrans, 7);
+  EXPECT_EQ(t.value.aktiv, VS_TRISTATE_ON);
+  tin.maxptrans = 300;  // one stored byte, limit 99: refused rather than cut
+  EXPECT_EQ(kfgr__vs_tftpinfo_set(tin).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_tftpinfo_get(tftp.value).value.maxptrans, 7);
+
+  auto d = kfgr__vs_dhcpinfo_default();
+  EXPECT_STREQ(d.value.name.dhcpname, "DHCP-Server");
+  EXPECT_EQ(kfgr__vs_tftpinfo_default().value.maxptrans, 10);
+}
+
+}  // namespace
