@@ -1,4 +1,5 @@
 // Network routines: system limits, DHCP and TFTP entries, network components and IP devices.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -10,9 +11,16 @@ namespace {
 using hwtest::id_of;
 using hwtest::make_id;
 
+// Copies a text into a fixed-width field (cut to the field).
+template <size_t N>
+void put_text(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text, std::min(N, std::strlen(text)));
+}
+
 vs_ipaddr_t ip(const char* text) {
   vs_ipaddr_t a{};
-  std::strncpy(a.ipaddr, text, sizeof(a.ipaddr));
+  put_text(a.ipaddr, text);
   return a;
 }
 
@@ -79,7 +87,7 @@ class Network : public hwtest::Hardware {
     auto d = kfgr__vs_ncinfo3_default();
     EXPECT_EQ(d.ok, 1u) << d.errorinfo.code;
     vs_ncinfo3_t in = d.value;
-    std::strncpy(in.name.ncname, name, sizeof(in.name.ncname));
+    put_text(in.name.ncname, name);
     in.sbg.r = 1;
     in.sbg.e = 17;
     in.netmask = ip("255.255.0.0");
@@ -163,6 +171,154 @@ TEST_F(Network, DhcpAndTftpEntries) {
   auto d = kfgr__vs_dhcpinfo_default();
   EXPECT_STREQ(d.value.name.dhcpname, "DHCP-Server");
   EXPECT_EQ(kfgr__vs_tftpinfo_default().value.maxptrans, 10);
+}
+
+TEST_F(Network, ComponentCreateReadAndRefusals) {
+  vs_ncinfo3_t bad = component("bad");
+  bad.ncid = make_id(5);
+  EXPECT_EQ(kfgr__vs_nc_create3(bad).errorinfo.code, 12u);
+  bad = component("bad");
+  std::swap(bad.codecinfo_intern.context, bad.codecinfo_extern.context);
+  EXPECT_EQ(kfgr__vs_nc_create3(bad).errorinfo.code, 12u);
+  bad = component("bad");
+  bad.dns2 = ip("10.1.300.1");
+  EXPECT_EQ(kfgr__vs_nc_create3(bad).errorinfo.code, 164u);
+  bad = component("bad");
+  bad.ttl = -1;
+  EXPECT_EQ(kfgr__vs_nc_create3(bad).errorinfo.code, 12u);
+  size_t servers = count_ip_servers();
+
+  vs_ncinfo3_t in = component("Office");
+  in.dhcpid = kfgr__vs_dhcpid_get(make_id(controller_)).value;
+  in.codecinfo_extern.codec = VS_VOIPCODEC_G729;
+  in.codecinfo_extern.packetsize = 40;
+  in.codecinfo_extern.vad = VS_TRISTATE_ON;
+  auto created = kfgr__vs_nc_create3(in);
+  ASSERT_EQ(created.ok, 1u) << created.errorinfo.code;
+  EXPECT_EQ(count_ip_servers(), servers + 1);
+  uint32_t id = id_of(created.value.ncid);
+  uint8_t rec[DBX__R30701_IP_SERVER_SIZE];
+  ASSERT_EQ(dbv307__02_get_ip_server(&id, rec, client()), 0u);
+  EXPECT_EQ(platform::get_u32(rec, DBX__A30701_KEEP_ALIVE_OFFSET), 300u);
+  EXPECT_EQ(platform::get_u32(rec, DBX__A30701_BOOTP_ID_OFFSET), controller_);
+
+  auto got = kfgr__vs_ncinfo3_get(make_id(id));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  const vs_ncinfo3_t& v = got.value;
+  EXPECT_STREQ(v.name.ncname, "Office");
+  EXPECT_EQ(v.ttl, 5);
+  EXPECT_STREQ(v.netmask.ipaddr, "255.255.0.0");
+  EXPECT_STREQ(v.defgw.ipaddr, "10.1.0.254");
+  EXPECT_STREQ(v.tftpipadr.ipaddr, "10.1.0.2");
+  EXPECT_EQ(id_of(v.dhcpid), id_of(in.dhcpid));
+  EXPECT_EQ(id_of(v.sbg.bgid), controller_);
+  EXPECT_EQ(v.sbg.typ, VS_BGTYP_WC1);
+  EXPECT_EQ(v.codecinfo_extern.codec, VS_VOIPCODEC_G729);
+  EXPECT_EQ(v.codecinfo_extern.packetsize, 40);
+  EXPECT_EQ(v.codecinfo_extern.vad, VS_TRISTATE_ON);
+  EXPECT_EQ(v.codecinfo_extern.context, VS_CODECCONTEXT_NC_EXT);
+  EXPECT_EQ(id_of(v.codecinfo_intern.id), id);
+  EXPECT_EQ(v.codecinfo_intern.codec, VS_VOIPCODEC_G711);
+
+  // Keep-alive seconds read back in whole minutes.
+  platform::put_u32(rec, DBX__A30701_KEEP_ALIVE_OFFSET, 119);
+  ASSERT_EQ(dbv307__01_set_ip_server(&id, rec, client()), 0u);
+  EXPECT_EQ(kfgr__vs_ncinfo3_get(make_id(id)).value.ttl, 1);
+  EXPECT_EQ(kfgr__vs_ncinfo3_get(make_id(0)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_ncinfo3_get(make_id(999999)).errorinfo.code, 12u);
+}
+
+TEST_F(Network, ComponentChangeRestartsEthernetModules) {
+  uint32_t eth = module(kfgr_raid_get(1), 5, VS_BGTYP_WS_ETH1_1);
+  uint32_t server = id_of(kfgr__vs_bginfo3_get(make_id(eth)).value.voipinfo.ncid);
+  ASSERT_NE(server, 0u);
+  auto reset_mark = [&] {
+    uint8_t key[2] = {1, 5}, m[DBX__R01201_BAUGRUPPE_SIZE];
+    EXPECT_EQ(dbv012__01_get_baugruppe(key, m, client()), 0u);
+    return m[DBX__A01201_RESET_ANFO_OFFSET];
+  };
+  uint8_t re[2] = {1, 5}, clear = 0;
+  ASSERT_EQ(dbv012__06_set_reset_anfo(re, &clear, client()), 0u);
+  auto stored = kfgr__vs_ncinfo3_get(make_id(server));
+  ASSERT_EQ(stored.ok, 1u) << stored.errorinfo.code;
+  vs_ncinfo3_t in = stored.value;
+  put_text(in.name.ncname, "Renamed");
+  in.ttl = 3;
+  auto set = kfgr__vs_ncinfo3_set(in);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_STREQ(set.value.name.ncname, "Renamed");
+  EXPECT_EQ(set.value.ttl, 3);
+  EXPECT_EQ(reset_mark(), 0);  // name and keep-alive need no restart
+  in.defgw = ip("192.168.0.1");
+  ASSERT_EQ(kfgr__vs_ncinfo3_set(in).ok, 1u);
+  EXPECT_EQ(reset_mark(), 1);
+
+  // Refusals change nothing.
+  vs_ncinfo3_t bad = in;
+  bad.netmask = ip("nonsense");
+  EXPECT_EQ(kfgr__vs_ncinfo3_set(bad).errorinfo.code, 164u);
+  bad = in;
+  bad.dhcpid = make_id(999999);
+  EXPECT_EQ(kfgr__vs_ncinfo3_set(bad).errorinfo.code, 12u);
+  bad.ncid = make_id(999999);
+  EXPECT_EQ(kfgr__vs_ncinfo3_set(bad).errorinfo.code, 12u);
+  EXPECT_STREQ(kfgr__vs_ncinfo3_get(make_id(server)).value.defgw.ipaddr, "192.168.0.1");
+
+  // A component its devices still use stays.
+  EXPECT_EQ(kfgr__vs_nc_delete(make_id(server)).errorinfo.code, 154u);
+  uint32_t spare = create_component("Spare");
+  size_t servers = count_ip_servers();
+  EXPECT_EQ(kfgr__vs_nc_delete(make_id(spare)).ok, 1u);
+  EXPECT_EQ(count_ip_servers(), servers - 1);
+  EXPECT_EQ(kfgr__vs_nc_delete(make_id(spare)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_nc_delete(make_id(0)).errorinfo.code, 12u);
+}
+
+TEST_F(Network, ComponentSearchPagesAndFilters) {
+  for (int i = 0; i < 16; ++i) create_component(("Segment " + std::to_string(i)).c_str());
+  vs_ncinfo3_t other = component("Line module");
+  other.sbg.e = 3;
+  ASSERT_EQ(kfgr__vs_nc_create3(other).ok, 1u);
+
+  // 18 components: 16 per call, then the rest, then an empty batch.
+  auto begin = kfgr__vs_ncsearch_begin2(vs_ncsearchfilter2_t{});
+  ASSERT_EQ(begin.ok, 1u);
+  vs_ncsearch_next2_arg_t next{begin.value, 100};
+  auto first = kfgr__vs_ncsearch_next2(next);
+  ASSERT_EQ(first.ok, 1u) << first.errorinfo.code;
+  EXPECT_EQ(first.value.n, 16u);
+  EXPECT_EQ(first.value.ncinfo2list.vs_ncinfo2list_t_len, 16u);
+  next.cookie = first.value.cookie;
+  auto second = kfgr__vs_ncsearch_next2(next);
+  ASSERT_EQ(second.ok, 1u);
+  EXPECT_EQ(second.value.n, 2u);
+  EXPECT_STREQ(second.value.ncinfo2list.vs_ncinfo2list_t_val[1].name.ncname, "Line module");
+  EXPECT_EQ(id_of(second.value.ncinfo2list.vs_ncinfo2list_t_val[1].sbg.bgid), line_module_);
+  next.cookie = second.value.cookie;
+  auto third = kfgr__vs_ncsearch_next2(next);
+  ASSERT_EQ(third.ok, 1u);
+  EXPECT_EQ(third.value.n, 0u);
+  EXPECT_EQ(third.value.cookie.cookie.cookie_len, 0u);
+
+  // Filtered by the controller: its own 17, never the line module's.
+  vs_ncsearchfilter2_t by_controller{VS_NCSF2DISCR_SBGID, make_id(controller_)};
+  begin = kfgr__vs_ncsearch_begin2(by_controller);
+  ASSERT_EQ(begin.ok, 1u);
+  next = {begin.value, 16};
+  uint32_t total = 0;
+  for (int call = 0; call < 4; ++call) {
+    auto r = kfgr__vs_ncsearch_next2(next);
+    ASSERT_EQ(r.ok, 1u);
+    for (uint32_t i = 0; i < r.value.n; ++i) EXPECT_EQ(r.value.ncinfo2list.vs_ncinfo2list_t_val[i].sbg.e, 17u);
+    total += r.value.n;
+    next.cookie = r.value.cookie;
+  }
+  EXPECT_EQ(total, 17u);
+
+  EXPECT_EQ(kfgr__vs_ncsearch_begin2({VS_NCSF2DISCR_SBGID, make_id(999999)}).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_ncsearch_begin2({static_cast<vs_ncsf2discr_t>(5), make_id(0)}).errorinfo.code, 12u);
+  next.cookie.cookie.cookie_len = 3;
+  EXPECT_EQ(kfgr__vs_ncsearch_next2(next).errorinfo.code, 12u);
 }
 
 }  // namespace
