@@ -1,7 +1,9 @@
 // Network routines: system limits, DHCP and TFTP entries, network components and IP devices.
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "hardware_fixture.h"
 #include "kfgr/kfgr_vs.h"
@@ -319,6 +321,239 @@ TEST_F(Network, ComponentSearchPagesAndFilters) {
   EXPECT_EQ(kfgr__vs_ncsearch_begin2({static_cast<vs_ncsf2discr_t>(5), make_id(0)}).errorinfo.code, 12u);
   next.cookie.cookie.cookie_len = 3;
   EXPECT_EQ(kfgr__vs_ncsearch_next2(next).errorinfo.code, 12u);
+}
+
+// IP devices on the seeded controller's network component.
+class IpDevices : public Network {
+ protected:
+  void SetUp() override {
+    Network::SetUp();
+    auto d = kfgr__vs_iphwinfo3_default(VS_IPHWTYP_QZ34_IP);
+    ASSERT_EQ(d.ok, 1u) << d.errorinfo.code;
+    ncid_ = d.value.voipinfo.ncid;
+    ASSERT_NE(id_of(ncid_), 0u);
+  }
+  vs_iphwinfo3_t device(vs_iphwtyp_t type, const char* name, const char* mac_no, const char* address) {
+    auto d = kfgr__vs_iphwinfo3_default(type);
+    EXPECT_EQ(d.ok, 1u) << d.errorinfo.code;
+    vs_iphwinfo3_t in = d.value;
+    put_text(in.name.iphwname, name);
+    if (!in.voipinfo.mac.oui[0]) std::memcpy(in.voipinfo.mac.oui, "0A-0B-0C", 8);  // objects get no prefix
+    std::memcpy(in.voipinfo.mac.no, mac_no, 8);
+    in.ipaddr = ip(address);
+    return in;
+  }
+  uint32_t create(const vs_iphwinfo3_t& in) {
+    auto r = kfgr__vs_iphw_create3(in);
+    EXPECT_EQ(r.ok, 1u) << in.name.iphwname << " status " << r.errorinfo.code;
+    return id_of(r.value.iphwid);
+  }
+  size_t count_objects() { return records(DBX__A31301_ID, 4, 0, DBX__R31301_IP_OBJ_EXT_SIZE).size(); }
+  std::vector<int> candidates(uint32_t kontext) {
+    auto l = kfgr__vs_iphwtyplist_get_cand({kontext}).value;
+    return std::vector<int>(l.vs_iphwtyplist_t_val, l.vs_iphwtyplist_t_val + l.vs_iphwtyplist_t_len);
+  }
+
+  vs_id_t ncid_{};
+};
+
+TEST_F(IpDevices, TerminalTypesReachTheTerminal) {
+  vs_iphwinfo3_t in = device(VS_IPHWTYP_YW54_IP, "Desk", "00-00-01", "10.0.0.1");
+  EXPECT_EQ(std::string(in.voipinfo.mac.oui, 8), std::string("02-00-00", 8));
+  uint32_t id = create(in);
+  ASSERT_NE(id, 0u);
+  auto got = kfgr__vs_iphwinfo3_get(make_id(id));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_STREQ(got.value.name.iphwname, "Desk");
+  EXPECT_EQ(std::string(got.value.rnr.tlnrnr, 4), std::string(in.rnr.tlnrnr, 4));
+  EXPECT_STREQ(got.value.ipaddr.ipaddr, "10.0.0.1");
+  EXPECT_EQ(id_of(got.value.voipinfo.ncid), id_of(ncid_));
+  uint32_t egid = id_of(got.value.voipinfo.refid);
+  EXPECT_EQ(kfgr__vs_eginfo2_get(make_id(egid)).value.egtyphw, 11);
+
+  // Every terminal type gives its own terminal hardware type (8, 9 and 13 included).
+  struct Case {
+    vs_iphwtyp_t type;
+    uint32_t hw;
+    vs_iphwtyp_t read_back;
+  } cases[] = {
+      {VS_IPHWTYP_QZ_IPC, 15, VS_IPHWTYP_QZ_IPC},         {VS_IPHWTYP_QZ56_IPC, 16, VS_IPHWTYP_QZ56_IPC},
+      {VS_IPHWTYP_QZ_CIP_DEV, 20, VS_IPHWTYP_QZ_CIP_DEV}, {VS_IPHWTYP_QZ36_IP, 28, VS_IPHWTYP_QZ36_IP},
+      {VS_IPHWTYP_YW56_IP, 9, VS_IPHWTYP_YW56_IP},
+  };
+  vs_iphwinfo3_t w = got.value;
+  for (const Case& c : cases) {
+    w.voipinfo.hwtyp = c.type;
+    auto set = kfgr__vs_iphwinfo3_set(w);
+    ASSERT_EQ(set.ok, 1u) << c.type << " status " << set.errorinfo.code;
+    w.iphwid = set.value.iphwid;
+    EXPECT_EQ(kfgr__vs_eginfo2_get(make_id(egid)).value.egtyphw, c.hw) << c.type;
+    EXPECT_EQ(kfgr__vs_iphwinfo3_get(w.iphwid).value.voipinfo.hwtyp, c.read_back) << c.type;
+  }
+  // A new number, MAC and address move with the device; the terminal keeps its IP data.
+  std::memcpy(w.rnr.tlnrnr, "177", 4);
+  std::memcpy(w.voipinfo.mac.no, "00-00-99", 8);
+  w.ipaddr = ip("10.0.0.99");
+  w.statipaddr = static_cast<vs_bool_t>(1);
+  auto set = kfgr__vs_iphwinfo3_set(w);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  got = kfgr__vs_iphwinfo3_get(set.value.iphwid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(std::string(got.value.rnr.tlnrnr, 3), "177");
+  EXPECT_EQ(std::string(got.value.voipinfo.mac.no, 8), "00-00-99");
+  EXPECT_STREQ(got.value.ipaddr.ipaddr, "10.0.0.99");
+  EXPECT_EQ(got.value.statipaddr, 1);
+  EXPECT_EQ(std::string(kfgr__vs_eginfo2_get(make_id(egid)).value.voipinfo.mac.no, 8), "00-00-99");
+
+  size_t entries = count_mactt();
+  ASSERT_EQ(kfgr__vs_iphw_delete(set.value.iphwid).ok, 1u);
+  EXPECT_EQ(count_mactt(), entries - 1);
+  EXPECT_EQ(kfgr__vs_eginfo2_get(make_id(egid)).ok, 0u);
+  EXPECT_EQ(kfgr__vs_iphw_delete(set.value.iphwid).ok, 1u);  // gone already: success
+}
+
+TEST_F(IpDevices, TerminalRefusals) {
+  vs_iphwinfo3_t in = device(VS_IPHWTYP_YW54_IP, "Desk", "00-00-01", "10.0.0.1");
+  in.voipinfo.ncid = make_id(999999);
+  EXPECT_EQ(kfgr__vs_iphw_create3(in).errorinfo.code, 20u);
+  // A component of a module that is no controller offers no virtual port.
+  vs_ncinfo3_t nc = component("Line module");
+  nc.sbg.e = 3;
+  auto other = kfgr__vs_nc_create3(nc);
+  ASSERT_EQ(other.ok, 1u);
+  in.voipinfo.ncid = other.value.ncid;
+  EXPECT_EQ(kfgr__vs_iphw_create3(in).errorinfo.code, 14u);
+  in.voipinfo.hwtyp = VS_IPHWTYP_WC1_CONTROL;
+  EXPECT_EQ(kfgr__vs_iphw_create3(in).errorinfo.code, 12u);
+
+  in = device(VS_IPHWTYP_YW54_IP, "Desk", "00-00-01", "10.0.0.1");
+  uint32_t id = create(in);
+  vs_iphwinfo3_t w = kfgr__vs_iphwinfo3_get(make_id(id)).value;
+  w.voipinfo.ncid = other.value.ncid;  // serves another frame and slot
+  EXPECT_EQ(kfgr__vs_iphwinfo3_set(w).errorinfo.code, 12u);
+  w.voipinfo.ncid = ncid_;
+  std::memcpy(w.voipinfo.mac.no, "0z-00-01", 8);
+  EXPECT_EQ(kfgr__vs_iphwinfo3_set(w).errorinfo.code, 148u);
+  EXPECT_STREQ(kfgr__vs_iphwinfo3_get(make_id(id)).value.ipaddr.ipaddr, "10.0.0.1");
+}
+
+TEST_F(IpDevices, ObjectsRoundTripAndFailedChangeKeepsTheEntry) {
+  const char* long_name = "External gateway of building 12";  // 31 characters, more than 16
+  vs_iphwinfo3_t in = device(VS_IPHWTYP_EXTERN, long_name, "00-00-03", "10.0.0.3");
+  std::memcpy(in.voipinfo.mac.oui, "0A-0B-0C", 8);
+  in.voipinfo.ncid = ncid_;
+  in.statipaddr = static_cast<vs_bool_t>(1);
+  size_t entries = count_mactt(), objects = count_objects();
+  uint32_t id = create(in);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(count_mactt(), entries + 1);
+  EXPECT_EQ(count_objects(), objects + 1);
+  auto got = kfgr__vs_iphwinfo3_get(make_id(id));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_STREQ(got.value.name.iphwname, long_name);
+  EXPECT_STREQ(got.value.voipinfo.ipaddr.ipaddr, "0.0.0.0");
+  EXPECT_STREQ(got.value.ipaddr.ipaddr, "10.0.0.3");
+  EXPECT_EQ(got.value.statipaddr, 1);
+  EXPECT_EQ(std::string(got.value.voipinfo.mac.oui, 8), "0A-0B-0C");
+
+  // A change whose re-created entry cannot be linked fails after the old entry was deleted:
+  // the entry and the name record stay as they were.
+  vs_iphwinfo3_t w = got.value;
+  put_text(w.name.iphwname, "Renamed");
+  w.ipaddr = ip("10.0.0.33");
+  w.voipinfo.ncid = make_id(999999);
+  EXPECT_EQ(kfgr__vs_iphwinfo3_set(w).errorinfo.code, 11u);  // the new entry cannot be linked
+  got = kfgr__vs_iphwinfo3_get(make_id(id));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_STREQ(got.value.name.iphwname, long_name);
+  EXPECT_STREQ(got.value.ipaddr.ipaddr, "10.0.0.3");
+  EXPECT_EQ(count_mactt(), entries + 1);
+
+  w.voipinfo.ncid = ncid_;
+  auto set = kfgr__vs_iphwinfo3_set(w);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  got = kfgr__vs_iphwinfo3_get(set.value.iphwid);
+  EXPECT_STREQ(got.value.name.iphwname, "Renamed");
+  EXPECT_STREQ(got.value.ipaddr.ipaddr, "10.0.0.33");
+
+  // Another device's address, or another type, is refused.
+  uint32_t second = create(device(VS_IPHWTYP_EXTERN, "Second", "00-00-04", "10.0.0.4"));
+  w = kfgr__vs_iphwinfo3_get(make_id(second)).value;
+  w.ipaddr = ip("10.0.0.33");
+  EXPECT_EQ(kfgr__vs_iphwinfo3_set(w).errorinfo.code, 12u);
+  w.ipaddr = ip("10.0.0.4");
+  w.voipinfo.hwtyp = VS_IPHWTYP_VDL;
+  EXPECT_EQ(kfgr__vs_iphwinfo3_set(w).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_iphw_create3(device(VS_IPHWTYP_EXTERN, "Twin", "00-00-04", "10.0.0.5")).errorinfo.code, 151u);
+
+  ASSERT_EQ(kfgr__vs_iphw_delete(set.value.iphwid).ok, 1u);
+  EXPECT_EQ(count_objects(), objects + 1);
+  EXPECT_EQ(count_mactt(), entries + 1);
+}
+
+TEST_F(IpDevices, MobilityManagerAndBaseStations) {
+  EXPECT_EQ(candidates(3), (std::vector<int>{VS_IPHWTYP_EXTERN, VS_IPHWTYP_VDL}));
+  uint32_t vdl = create(device(VS_IPHWTYP_VDL, "VDL", "00-00-10", "10.0.1.1"));
+  EXPECT_EQ(candidates(3), (std::vector<int>{VS_IPHWTYP_EXTERN, VS_IPHWTYP_IP_RFP}));
+  uint32_t rfp = create(device(VS_IPHWTYP_IP_RFP, "RFP", "00-00-11", "10.0.1.2"));
+  size_t objects = count_objects();
+  EXPECT_EQ(kfgr__vs_iphw_delete(make_id(vdl)).errorinfo.code, 347u);
+  EXPECT_EQ(count_objects(), objects);
+  ASSERT_EQ(kfgr__vs_iphw_delete(make_id(rfp)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_iphw_delete(make_id(vdl)).ok, 1u);
+  EXPECT_EQ(count_objects(), objects - 2);
+
+  EXPECT_EQ(candidates(1).size(), 35u);
+  EXPECT_EQ(candidates(1).front(), VS_IPHWTYP_QZ34_IP);
+  EXPECT_EQ(candidates(2), (std::vector<int>{16, 17, 1, 2, 9, 8, 13}));
+  EXPECT_EQ(kfgr__vs_iphwtyplist_get_cand({4}).errorinfo.code, 12u);
+}
+
+TEST_F(IpDevices, SearchPagesOverDevicesOnly) {
+  uint32_t eth = module(kfgr_raid_get(1), 5, VS_BGTYP_WS_ETH1_1);
+  ASSERT_NE(eth, 0u);
+  for (int i = 0; i < 12; ++i) {
+    char mac[9], address[16];
+    std::snprintf(mac, sizeof(mac), "00-01-%02d", i);
+    std::snprintf(address, sizeof(address), "10.0.2.%d", i + 1);
+    create(device(VS_IPHWTYP_EXTERN, "Device", mac, address));
+  }
+  auto begin = kfgr__vs_iphwsearch_begin(VS_IPHWSEARCHMASK_ALL);
+  ASSERT_EQ(begin.ok, 1u);
+  EXPECT_EQ(kfgr__vs_iphwsearch_next3({begin.value, 1001}).errorinfo.code, 12u);
+  vs_iphwsearch_next3_arg_t next{begin.value, 50};
+  uint32_t total = 0, calls = 0, ethernet = 0;
+  for (;; ++calls) {
+    auto r = kfgr__vs_iphwsearch_next3(next);
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    EXPECT_LE(r.value.n, 10u);
+    EXPECT_EQ(r.value.n, r.value.iphwinfo3list.vs_iphwinfo3list_t_len);
+    for (uint32_t i = 0; i < r.value.n; ++i) {
+      const vs_iphwinfo3_t& d = r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i];
+      ethernet += d.voipinfo.hwtyp == VS_IPHWTYP_WS_ETH1_1;
+      EXPECT_NE(d.voipinfo.hwtyp, VS_IPHWTYP_WC1_CONTROL);
+    }
+    total += r.value.n;
+    if (r.value.n == 0) break;
+    next.cookie = r.value.cookie;
+  }
+  EXPECT_EQ(total, 13u);  // twelve objects and the Ethernet module
+  EXPECT_EQ(ethernet, 1u);
+  EXPECT_EQ(calls, 2u);
+
+  // The Ethernet module's interface is not deleted with the device.
+  uint32_t eth_entry = 0;
+  begin = kfgr__vs_iphwsearch_begin(VS_IPHWSEARCHMASK_ALL);
+  next = {begin.value, 10};
+  for (auto r = kfgr__vs_iphwsearch_next3(next); r.value.n; next.cookie = r.value.cookie, r = kfgr__vs_iphwsearch_next3(next))
+    for (uint32_t i = 0; i < r.value.n; ++i)
+      if (r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i].voipinfo.hwtyp == VS_IPHWTYP_WS_ETH1_1)
+        eth_entry = id_of(r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i].iphwid);
+  ASSERT_NE(eth_entry, 0u);
+  size_t entries = count_mactt();
+  EXPECT_EQ(kfgr__vs_iphw_delete(make_id(eth_entry)).ok, 1u);
+  EXPECT_EQ(count_mactt(), entries);
+  EXPECT_EQ(kfgr__vs_iphwsearch_next3({kfgr__vs_iphwsearch_begin(VS_IPHWSEARCHMASK_NONE).value, 5}).value.n, 0u);
 }
 
 }  // namespace
