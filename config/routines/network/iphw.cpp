@@ -28,19 +28,23 @@ bool is_module_type(uint32_t t) { return (t >= 4 && t <= 7) || (t >= 10 && t <= 
 bool is_variant(uint32_t t) { return t >= 18 && t <= 35; }
 bool is_ethernet_type(uint32_t t) { return t == 7 || t == 11; }
 
-// Terminal hardware type of an IP-hardware type (0 for none).
+// Terminal hardware type of an IP-hardware type (0 for none); a variant gives the terminal
+// hardware type of the same name, so that it reads back as set.
 uint32_t terminal_hw(uint32_t t) {
   switch (t) {
-    case 1: case 19: case 22: case 25: return 11;
-    case 2: case 20: case 23: case 26: return 9;
+    case 1: return 11;
+    case 2: return 9;
     case 8: return 15;
     case 9: return 16;
     case 13: return 20;
-    case 16: case 28: case 31: case 34: return 27;
-    case 17: case 29: case 32: case 35: return 28;
-    case 18: case 21: case 24: return 22;
-    case 27: case 30: case 33: return 26;
-    default: return 0;
+    case 16: return 27;
+    case 17: return 28;
+    case 18: return 22;
+    case 27: return 26;
+    default:
+      if (t >= 19 && t <= 26) return t + 10;
+      if (t >= 28 && t <= 35) return t + 9;
+      return 0;
   }
 }
 

@@ -371,7 +371,8 @@ TEST_F(IpDevices, TerminalTypesReachTheTerminal) {
   uint32_t egid = id_of(got.value.voipinfo.refid);
   EXPECT_EQ(kfgr__vs_eginfo2_get(make_id(egid)).value.egtyphw, 11);
 
-  // Every terminal type gives its own terminal hardware type (8, 9 and 13 included).
+  // Every terminal type and variant gives the terminal hardware type of its name (8, 9 and 13
+  // included), and reads back as set.
   struct Case {
     vs_iphwtyp_t type;
     uint32_t hw;
@@ -379,7 +380,8 @@ TEST_F(IpDevices, TerminalTypesReachTheTerminal) {
   } cases[] = {
       {VS_IPHWTYP_QZ_IPC, 15, VS_IPHWTYP_QZ_IPC},         {VS_IPHWTYP_QZ56_IPC, 16, VS_IPHWTYP_QZ56_IPC},
       {VS_IPHWTYP_QZ_CIP_DEV, 20, VS_IPHWTYP_QZ_CIP_DEV}, {VS_IPHWTYP_QZ36_IP, 28, VS_IPHWTYP_QZ36_IP},
-      {VS_IPHWTYP_YW56_IP, 9, VS_IPHWTYP_YW56_IP},
+      {VS_IPHWTYP_YR52_CID, 34, VS_IPHWTYP_YR52_CID},     {VS_IPHWTYP_YR52_SP_GUI, 22, VS_IPHWTYP_YR52_SP_GUI},
+      {VS_IPHWTYP_QZ36_SP_NO_GUI, 41, VS_IPHWTYP_QZ36_SP_NO_GUI}, {VS_IPHWTYP_YW56_IP, 9, VS_IPHWTYP_YW56_IP},
   };
   vs_iphwinfo3_t w = got.value;
   for (const Case& c : cases) {
