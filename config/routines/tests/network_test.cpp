@@ -483,6 +483,12 @@ TEST_F(IpDevices, ObjectsRoundTripAndFailedChangeKeepsTheEntry) {
   w = kfgr__vs_iphwinfo3_get(make_id(second)).value;
   w.ipaddr = ip("10.0.0.33");
   EXPECT_EQ(kfgr__vs_iphwinfo3_set(w).errorinfo.code, 12u);
+  // The remote service access's address is taken too.
+  uint16_t rsa_key = 1;
+  const uint8_t rsa_address[4] = {10, 0, 0, 77};
+  ASSERT_EQ(dbv314__01_set_rsa_ip_addr(&rsa_key, rsa_address, client()), 0u);
+  w.ipaddr = ip("10.0.0.77");
+  EXPECT_EQ(kfgr__vs_iphwinfo3_set(w).errorinfo.code, 433u);
   w.ipaddr = ip("10.0.0.4");
   w.voipinfo.hwtyp = VS_IPHWTYP_VDL;
   EXPECT_EQ(kfgr__vs_iphwinfo3_set(w).errorinfo.code, 12u);
