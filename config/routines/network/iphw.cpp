@@ -365,7 +365,7 @@ uint32_t change(const vs_iphwinfo3_t& in, const uint8_t* read, uint32_t* entry_i
   *entry_id = entry_id_by_mac(mac);
   if (!*entry_id || write_static(*entry_id, in.statipaddr) != DBV_OK) return kViewFailed;
 
-  if (component_checked(type) && !is_module_type(type) && mac_changed) {
+  if ((is_terminal(type) || is_variant(type)) && mac_changed) {
     // The terminal's IP data is found by its MAC address: it moves with it.
     if (dbv000__01_gen_set_one_attr(DBX__A04701_MAC_ADDRESS, 6, e + DBX__A30601_MAC_ADDRESS_OFFSET,
                                     DBX__A04701_MAC_ADDRESS, 6, mac, 47, 98, 0, client()) != DBV_OK)
