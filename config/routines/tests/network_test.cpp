@@ -175,6 +175,33 @@ TEST_F(Network, DhcpAndTftpEntries) {
   EXPECT_EQ(kfgr__vs_tftpinfo_default().value.maxptrans, 10);
 }
 
+TEST_F(Network, DhcpIdListHoldsTheFirst18) {
+  // Bare module records with a DHCP entry each, beside the seeded controller's: 20 in all.
+  make_frame(2, VS_RATYP_B);
+  uint32_t made = 1;
+  for (uint8_t frame : {1, 2})
+    for (uint8_t slot = 1; slot <= 16 && made < 20; ++slot) {
+      uint8_t m[DBX__R01201_BAUGRUPPE_SIZE] = {};
+      platform::put_u32(m, DBX__A01201_ID_OFFSET, 70000u + made);
+      m[DBX__A01201_RAHMENNR_OFFSET] = frame;
+      m[DBX__A01201_EINBAUPLATZ_OFFSET] = slot;
+      m[DBX__A01201_TYP_OFFSET] = 4;
+      if (dbv012__01_crt_baugruppe(m, client()) != 0) continue;  // a seeded slot
+      uint8_t d[DBX__R30801_BOOTP_DHCP_SERVER_SIZE] = {};
+      platform::put_u32(d, DBX__A30801_ID_OFFSET, 80000u + made);
+      d[DBX__A30801_RAHMENNR_OFFSET] = frame;
+      d[DBX__A30801_EINBAUPLATZ_OFFSET] = slot;
+      ASSERT_EQ(dbv308__01_crt_bootp_dhcp_serv(d, client()), 0u);
+      ++made;
+    }
+  ASSERT_EQ(made, 20u);
+  auto ids = kfgr__vs_dhcpidlist_get();
+  ASSERT_EQ(ids.ok, 1u);
+  ASSERT_EQ(ids.value.vs_dhcpidlist_t_len, 18u);
+  for (uint32_t i = 1; i < 18; ++i)
+    EXPECT_LT(id_of(ids.value.vs_dhcpidlist_t_val[i - 1]), id_of(ids.value.vs_dhcpidlist_t_val[i]));
+}
+
 TEST_F(Network, ComponentCreateReadAndRefusals) {
   vs_ncinfo3_t bad = component("bad");
   bad.ncid = make_id(5);
