@@ -78,6 +78,10 @@ bool component_checked(uint32_t t) {
   }
 }
 
+// A terminal's user name holds 16 characters: a longer device name is refused, not cut.
+constexpr size_t kTerminalName = sizeof(vs_tlnname_t::tlnname);
+bool name_fits_terminal(const vs_iphwname_t& name) { return strnlen(name.iphwname, sizeof(name.iphwname)) <= kTerminalName; }
+
 uint32_t read_entry(uint32_t id, uint8_t* out) { return dbv306__03_get_mactt_ips_by_id(&id, out, client()); }
 
 uint32_t entry_id_by_mac(const uint8_t mac[6]) {
@@ -213,6 +217,7 @@ uint32_t mac_free(const uint8_t mac[6]) {
 }
 
 uint32_t create_terminal(const vs_iphwinfo3_t& in, vs_iphwinfo3_t& out) {
+  if (!name_fits_terminal(in.name)) return kBadInput;
   auto nc = kfgr__vs_ncinfo3_get(in.voipinfo.ncid);
   if (!nc.ok) return kMissing;
   uint8_t frame = static_cast<uint8_t>(nc.value.sbg.r), slot = static_cast<uint8_t>(nc.value.sbg.e);
@@ -312,7 +317,7 @@ uint32_t change(const vs_iphwinfo3_t& in, const uint8_t* read, uint32_t* entry_i
     object_ext(ext, object, mac, in.name, type);
     if (dbv313__01_crt_ip_obj_ext(ext, client()) != DBV_OK) return kViewFailed;
   } else if (is_terminal(type) || is_variant(type)) {
-    if (!is_terminal(stored)) return kBadInput;
+    if (!is_terminal(stored) || !name_fits_terminal(in.name)) return kBadInput;
     uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
     uint32_t egid = object;
     if (dbv040__01_get_endgeraet_by_id(&egid, eg, client()) != DBV_OK) return kViewFailed;

@@ -454,6 +454,8 @@ TEST_F(IpDevices, TerminalRefusals) {
   EXPECT_EQ(kfgr__vs_iphw_create3(in).errorinfo.code, 14u);
   in.voipinfo.hwtyp = VS_IPHWTYP_WC1_CONTROL;
   EXPECT_EQ(kfgr__vs_iphw_create3(in).errorinfo.code, 12u);
+  in = device(VS_IPHWTYP_YW54_IP, "Seventeen letters", "00-00-01", "10.0.0.1");  // the terminal holds 16
+  EXPECT_EQ(kfgr__vs_iphw_create3(in).errorinfo.code, 12u);
 
   in = device(VS_IPHWTYP_YW54_IP, "Desk", "00-00-01", "10.0.0.1");
   uint32_t id = create(in);
