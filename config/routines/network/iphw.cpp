@@ -14,7 +14,7 @@ constexpr uint32_t kVdlInUse = 347;
 constexpr uint32_t kSearchCap = 10;
 constexpr uint32_t kSearchLimit = 1000;
 constexpr uint32_t kPortFirst = 169, kPortLast = 186;  // virtual ports of IP terminals
-constexpr uint32_t kPortFull = 60;
+constexpr uint32_t kPortRoom = 59;  // a port holding 59 terminals takes no more
 constexpr uint32_t kMaxBaseStations = 255;
 
 // Entry as the by-id and by-MAC reads give it: found word of the server, entry, server.
@@ -118,7 +118,7 @@ uint32_t choose_port(uint8_t frame, uint8_t slot, uint8_t* port) {
   Module m;
   if (read_module(frame, slot, m) != DBV_OK || !is_controller(m[DBX__A01201_TYP_OFFSET])) return kMaximum;
   if (!kfgr_eg_port_count_check(frame, slot) || !kfgr_eg_count_check(frame, slot)) return kMaximum;
-  uint32_t best = kPortFull;
+  uint32_t best = kPortRoom + 1;
   for (uint32_t p = kPortFirst; p <= kPortLast && best > 0; ++p) {
     uint8_t key[3] = {frame, slot, static_cast<uint8_t>(p)};
     uint8_t list[16] = {};
@@ -130,7 +130,7 @@ uint32_t choose_port(uint8_t frame, uint8_t slot, uint8_t* port) {
     uint32_t on_port = res == DBV_OK ? get_u32(list, 4) + get_u32(list, 8) : 0;
     if (on_port < best) best = on_port, *port = static_cast<uint8_t>(p);
   }
-  return best < kPortFull - 1 ? 0 : kMaximum;  // at most 59 terminals on a port
+  return best < kPortRoom ? 0 : kMaximum;
 }
 
 // The get record of an entry read with its server: 0 or the status.
