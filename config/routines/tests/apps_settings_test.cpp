@@ -27,7 +27,11 @@ class AppSettings : public TerminalsDatabase {
     uint8_t rec[DBX__R21101_ALLG_GP_DATEN_SIZE] = {};
     std::memcpy(rec + DBX__A21101_ID_OFFSET, &number, 2);
     std::memset(rec + DBX__A21101_DATEN_OFFSET, ' ', 128);
-    ASSERT_EQ(dbv211__01_crt_allg_gp_daten(rec, client()), 0u);
+    // A new database has the record already: it is blanked again.
+    uint32_t made = dbv211__01_crt_allg_gp_daten(rec, client());
+    if (made != 0) {
+      ASSERT_EQ(kfgr_gp_write(number, rec + DBX__A21101_DATEN_OFFSET), 0u);
+    }
   }
   std::string gp(uint16_t number, size_t pos, size_t len) {
     uint8_t d[KFGR_GP_DATA_SIZE];
@@ -61,18 +65,17 @@ TEST_F(AppSettings, CiVoiceIsStoredAsOneCharacter) {
 }
 
 // A database without the general-data records of these settings.
-class NoGeneralData : public TerminalsDatabase {};
+class NewDatabase : public TerminalsDatabase {};
 
-TEST_F(NoGeneralData, ReadsAnswer11AndWritesMakeTheRecord) {
-  EXPECT_EQ(kfgr__vs_appcivoice2_get().errorinfo.code, 11u);
-  EXPECT_EQ(kfgr__vs_apppinpar2_get().errorinfo.code, 11u);
-  EXPECT_EQ(kfgr__vs_appwecken2_get().errorinfo.code, 11u);
-  EXPECT_EQ(kfgr__vs_pagingallg_get().errorinfo.code, 11u);
+TEST_F(NewDatabase, SettingsAreReadableAndWritable) {
+  EXPECT_EQ(kfgr__vs_appcivoice2_get().ok, 1u);
+  EXPECT_EQ(kfgr__vs_apppinpar2_get().ok, 1u);
+  EXPECT_EQ(kfgr__vs_appwecken2_get().ok, 1u);
+  EXPECT_EQ(kfgr__vs_pagingallg_get().ok, 1u);
   vs_apppincode_t p{};
   p.pintyp = VS_PINTYP_PERSONAL;
   std::memcpy(p.pinnr.pinnr, "1234", 4);
   p.bindung = VS_BINDUNG_FREI;
-  EXPECT_EQ(kfgr__vs_apppincode_create(p).errorinfo.code, 11u);
 
   ASSERT_EQ(kfgr__vs_appcivoice2_set({VS_CIVOICEART_DIVERT}).ok, 1u);
   EXPECT_EQ(kfgr__vs_appcivoice2_get().value.civoiceart, VS_CIVOICEART_DIVERT);
