@@ -452,3 +452,113 @@ TEST_F(HuntGroupReferences, KeysListTheirHuntAndAcdGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+using FunctionKeyTargets = KeyClear;
+
+// Features that name a hunt group, a call variant or a help-call terminal by reference.
+TEST_F(FunctionKeyTargets, ReferencingFeaturesRoundTrip) {
+  vs_sasinfo2_t g{};
+  std::memcpy(g.sasrnr.tlnrnr, "850", 3);
+  g.sastyp = static_cast<vs_sastyp_t>(1);
+  g.sasart = VS_SASART_NORMOWA;
+  g.suchart = VS_SASSUCHART_LINEAR;
+  g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+  g.saszeitgeber = 30;
+  auto hunt = kfgr__vs_sas2_create(g);
+  ASSERT_EQ(hunt.ok, 1u) << hunt.errorinfo.code;
+  const vs_id_t personal = taid(1);
+
+  struct Case {
+    const char* name;
+    vs_talminfo2_t in;
+    vs_talminfo2_t out;  // what reads back
+  };
+  auto e = [](vs_talm_t lm, uint32_t verbart, uint32_t umlart, const char* ziel, vs_id_t ref, uint32_t tenant,
+              int complete) {
+    vs_talminfo2_t x{};
+    x.lm = lm;
+    x.verbart = static_cast<vs_verbindungsart_t>(verbart);
+    x.umlart = static_cast<vs_umlart_t>(umlart);
+    std::memcpy(x.zielrnr.zielrnr, ziel, std::strlen(ziel));
+    x.reftaid = ref;
+    x.firmanr = tenant;
+    x.lmvollst = static_cast<vs_bool_t>(complete);
+    return x;
+  };
+  const vs_id_t group = hunt.value.sasid, none{};
+  const Case cases[] = {
+      {"own hunt group", e(VS_TALM_RUMLSAS, 1, 2, "0301", group, 0, 1), e(VS_TALM_RUMLSAS, 1, 2, "0301", group, 0, 1)},
+      {"other hunt group", e(VS_TALM_RUMLSAS_FREMD, 3, 3, "0302", group, 0, 1),
+       e(VS_TALM_RUMLSAS_FREMD, 3, 3, "0302", group, 0, 1)},
+      // Without a hunt group the number is empty: it reads back as forwarding to a number.
+      {"no hunt group", e(VS_TALM_RUMLSAS, 1, 1, "0303", none, 0, 1),
+       e(VS_TALM_RUMLGERAET_FREMD, 1, 1, "0303", none, 0, 0)},
+      {"call variant", e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(3), 2, 1), e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(3), 2, 1)},
+      // A variant the tenant has not got, and a tenant that does not exist (tenant 1 stands in).
+      {"missing variant", e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(7), 2, 1), e(VS_TALM_ANRVAR_UMST, 0, 0, "", none, 2, 0)},
+      {"missing tenant", e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(2), 9, 1), e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(2), 1, 0)},
+      {"help call", e(VS_TALM_HILFE_NACHR, 0, 0, "0800123", personal, 0, 1),
+       e(VS_TALM_HILFE_NACHR, 0, 0, "0800123", personal, 0, 1)},
+      {"message", e(VS_TALM_MSGWAITSEND, 0, 0, "202", none, 0, 1), e(VS_TALM_MSGWAITSEND, 0, 0, "202", none, 0, 1)},
+  };
+  const vs_id_t at = taid(6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vs_talminfo2_t one[1] = {c.in};
+    vs_tainfo2_t f{};
+    f.taid = at;
+    f.typ = static_cast<vs_tatyp_t>(9);
+    f.ftaattr.infolist = {1, one};
+    auto set = kfgr__vs_tainfo2_set(f);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    auto got = kfgr__vs_tainfo2_get(at);
+    ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+    ASSERT_EQ(got.value.ftaattr.infolist.vs_talminfo2list_t_len, 1u);
+    const vs_talminfo2_t& back = got.value.ftaattr.infolist.vs_talminfo2list_t_val[0];
+    EXPECT_EQ(back.lm, c.out.lm);
+    EXPECT_EQ(back.verbart, c.out.verbart);
+    EXPECT_EQ(back.umlart, c.out.umlart);
+    EXPECT_EQ(std::string(back.zielrnr.zielrnr), std::string(c.out.zielrnr.zielrnr));
+    EXPECT_EQ(id_of(back.reftaid), id_of(c.out.reftaid));
+    EXPECT_EQ(back.firmanr, c.out.firmanr);
+    EXPECT_EQ(back.lmvollst, c.out.lmvollst);
+  }
+}
+
+TEST_F(FunctionKeyTargets, CallVariantsInUseAndVariantTwoAreOffered) {
+  std::vector<uint32_t> t;
+  for (uint8_t nr = 1; nr <= 4; ++nr) {
+    uint8_t firma[DBX__R07201_FIRMA_SIZE];
+    ASSERT_EQ(dbv072__01_get_firma(&nr, firma, client()), 0u);
+    t.push_back(platform::get_u32(firma, DBX__A07201_ID_OFFSET));
+  }
+  // Tenant 1 gets all ten variants and sends first calls to this terminal in variant 3.
+  for (uint8_t v : {0, 5, 6, 7, 8, 9}) {
+    uint8_t rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {1, v};
+    ASSERT_EQ(dbv074__01_crt_vavar(rec, client()), 0u);
+  }
+  vs_anrufvarziel_t dest[10];
+  for (auto& d : dest) d = vs_anrufvarziel_t{VS_ANRUFVARZIELART_AUSL, {}, {}};
+  dest[3].zielart = VS_ANRUFVARZIELART_INTERN;
+  std::memcpy(dest[3].tlnrnr.tlnrnr, "201", 3);
+  vs_varianten_set_arg_t a{};
+  a.firma = id(t[0]);
+  a.anrufart = VS_ANRUFART_ERSTANR;
+  a.anrufvarziellist = {10, dest};
+  auto set = kfgr__vs_varianten_set(a);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+
+  auto r = kfgr__vs_fkttarefinfolist_get_valid({VS_TALM_ANRVAR_UMST, egid_});
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> got;
+  for (uint32_t i = 0; i < r.value.vs_fkttarefinfolist_t_len; ++i) {
+    const vs_fkttarefinfo_t& x = r.value.vs_fkttarefinfolist_t_val[i];
+    got.emplace_back(x.fkttaref, id_of(x.refid), id_of(x.faid));
+  }
+  using Refs = std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>;
+  EXPECT_EQ(got, (Refs{{3, 2, t[0]}, {3, 3, t[0]}, {3, 2, t[1]}, {3, 2, t[2]}, {3, 2, t[3]}}));
+}
+
+}  // namespace

@@ -481,7 +481,7 @@ class ConsoleTeam : public Teams {
   vs_id_t team_{};
 };
 
-TEST_F(ConsoleTeam, JoinIsAllOrNothing) {
+TEST_F(ConsoleTeam, MembersGetTheConsoleLayoutAndDirectKeysToEachOther) {
   vs_eg_is_teamcand_arg_t c{};
   c.egid = phones_[0].egid;
   c.teamid = team_;
@@ -490,14 +490,49 @@ TEST_F(ConsoleTeam, JoinIsAllOrNothing) {
   ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
   ASSERT_EQ(r.value.vs_eg_teamcaplist_t_len, 1u);
   EXPECT_EQ(r.value.vs_eg_teamcaplist_t_val[0].cap, KFGR_TEAMCAP_SHIFTED);  // key 10 is stepped over
+  // A console team has no layout for the older generation.
+  set_hardware(phones_[3].egid, 3);
+  c.egid = phones_[3].egid;
+  EXPECT_EQ(kfgr__vs_eg_is_teamcand(c).errorinfo.code, 35u);
 
-  // The call-variant function key of the layout is not written offline: the join fails after
-  // the personal key moved to key 6, and nothing of it stays.
-  auto before = snapshot();
   auto a = join(team_, 0, {1}, VS_TEAMTLNTYP_NONE);
-  EXPECT_EQ(a.ok, 0u);
-  EXPECT_EQ(a.errorinfo.code, 35u);
-  EXPECT_EQ(snapshot(), before);
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  auto b = join(team_, 1, {2}, VS_TEAMTLNTYP_NONE);
+  ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
+
+  // The personal key moved to key 6; the five console function keys follow from key 7, over the
+  // reserved key 10; the direct keys from key 15 (the joiner's one further for that step).
+  auto at = [&](size_t phone, uint32_t pos) {
+    auto k = kfgr__vs_tainfo2_get(kfgr__vs_taid_get({phones_[phone].egid, pos}).value);
+    EXPECT_EQ(k.ok, 1u) << k.errorinfo.code;
+    return k.value;
+  };
+  const uint32_t features[5][2] = {{7, VS_TALM_GEBANR}, {8, VS_TALM_ANRVAR_UMST}, {9, VS_TALM_UEBERGABE},
+                                   {11, VS_TALM_ANRUFLISTE_ANZ}, {12, VS_TALM_VTEL}};
+  for (size_t phone : {0u, 1u}) {
+    SCOPED_TRACE(phone);
+    EXPECT_EQ(at(phone, 6).typ, VS_TATYP_I);
+    for (const auto& f : features) {
+      vs_tainfo2_t k = at(phone, f[0]);
+      ASSERT_EQ(k.typ, VS_TATYP_FKT) << f[0];
+      ASSERT_EQ(k.ftaattr.infolist.vs_talminfo2list_t_len, 1u) << f[0];
+      const vs_talminfo2_t& e = k.ftaattr.infolist.vs_talminfo2list_t_val[0];
+      EXPECT_EQ(static_cast<uint32_t>(e.lm), f[1]);
+      if (f[1] == VS_TALM_ANRVAR_UMST) {
+        // The layout names no tenant: tenant 1 stands in and the entry stays incomplete.
+        EXPECT_EQ(e.firmanr, 1u);
+        EXPECT_EQ(e.lmvollst, 0);
+      }
+    }
+    EXPECT_EQ(std::string(at(phone, 8).talabel.talabel), "Anrufvariante");
+  }
+  vs_tainfo2_t to1 = at(0, 15), to0 = at(1, 16);
+  ASSERT_EQ(to1.typ, VS_TATYP_DP);
+  ASSERT_EQ(to0.typ, VS_TATYP_DP);
+  EXPECT_EQ(std::string(to1.gtaattr.gehrnr.tlnrnr), "202");
+  EXPECT_EQ(std::string(to0.gtaattr.gehrnr.tlnrnr), "201");
+  EXPECT_EQ(id_of(to1.gtaattr.partnerid), id_of(to0.taid));
+  EXPECT_EQ(id_of(to0.gtaattr.partnerid), id_of(to1.taid));
 
   // A terminal already in a team does not join a console team.
   vs_id_t row = team_create(VS_TEAMTYP_REIHE);
@@ -507,10 +542,32 @@ TEST_F(ConsoleTeam, JoinIsAllOrNothing) {
   ASSERT_EQ(r.ok, 1u);
   ASSERT_EQ(r.value.vs_eg_teamcaplist_t_len, 1u);
   EXPECT_EQ(r.value.vs_eg_teamcaplist_t_val[0].cap, KFGR_TEAMCAP_CONSOLE);
-  // A console team has no layout for the older generation.
-  set_hardware(phones_[3].egid, 3);
-  c.egid = phones_[3].egid;
-  EXPECT_EQ(kfgr__vs_eg_is_teamcand(c).errorinfo.code, 35u);
+}
+
+TEST_F(ConsoleTeam, JoinIsAllOrNothing) {
+  ASSERT_EQ(join(team_, 0, {1}, VS_TEAMTLNTYP_NONE).ok, 1u);
+  // A console team's numbers come with console creation, which puts them through the key routine.
+  vs_teamrnrinfo_t number{};
+  number.teamid = team_;
+  std::memcpy(number.teamrnr.tlnrnr, "300", 3);
+  auto n = kfgr_team_rnr_key_set(number);
+  ASSERT_EQ(n.ok, 1u) << n.errorinfo.code;
+  ASSERT_EQ(numbers_on(0, VS_TATYP_EX), (Strings{"300"}));
+  // The line key in a pick-up group cannot ring the console's multiple keys while free: the join
+  // fails after the joiner's personal key moved, and nothing of it stays.
+  uint32_t line = 0;
+  auto list = kfgr__vs_taidlist_get(phones_[0].egid);
+  for (uint32_t i = 0; i < list.value.vs_taidlist_t_len && !line; ++i)
+    if (kfgr__vs_tainfo2_get(list.value.vs_taidlist_t_val[i]).value.typ == VS_TATYP_EX)
+      line = id_of(list.value.vs_taidlist_t_val[i]);
+  auto pik = kfgr__vs_pik_create({vs_id_t{}, 5, 0});
+  ASSERT_EQ(pik.ok, 1u) << pik.errorinfo.code;
+  ASSERT_EQ(kfgr_taste_pgrp_conn(line, id_of(pik.value.pikid), client()), 0u);
+  auto before = snapshot();
+  auto a = join(team_, 1, {2}, VS_TEAMTLNTYP_NONE);
+  EXPECT_EQ(a.ok, 0u);
+  EXPECT_EQ(a.errorinfo.code, 325u);
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(ConsoleTeam, MembersFollowTheTenantOfTheirConsoleTeam) {
