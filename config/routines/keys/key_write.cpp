@@ -155,6 +155,50 @@ uint32_t number_change(const uint8_t* t, const char old_number[5], const char ne
   return 0;
 }
 
+// Keys of a parallel set are written on its main set (type 24): t moves to the main set's
+// position (a new key) or becomes the main-set key the written key mirrors (an existing key); a
+// new key names itself as the main-set key. A key without a main-set link (one the set's first
+// part brought along) is written where it is. eg becomes the terminal written on. 0, 11 (no main
+// set, or a missing main-set key), 69 (the main set's position is taken).
+uint32_t main_set_target(uint8_t* t, uint8_t* eg, bool create, bool check_only) {
+  dbv_client_t* c = kfgr::client();
+  uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
+  uint8_t main[DBX__R04001_ENDGERAET_SIZE];
+  std::memcpy(main, eg, sizeof main);
+  for (int step = 0; step < 6 && main[DBX__A04001_TYP_OFFSET] != 24; ++step) {
+    uint32_t next = get_u32(main, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    if (!next || dbv040__01_get_endgeraet_by_id(&next, main, c) != DBV_OK) return 11;
+  }
+  if (main[DBX__A04001_TYP_OFFSET] != 24) return 11;
+  if (!create) {
+    uint32_t master = get_u32(t, DBX__A04101_SW_PAR_TASTE_OFFSET);
+    if (!master || master == get_u32(t, DBX__A04101_ID_OFFSET)) return 0;
+    if (dbv041__01_get_taste_by_id(&master, t, c) != DBV_OK) return 11;
+    return dbv040__01_get_endgeraet(pos, eg, c) == DBV_OK ? 0 : 11;
+  }
+  const bool moved = std::memcmp(pos, main + DBX__A04001_RAHMENNR_OFFSET, 4) != 0;
+  std::memcpy(pos, main + DBX__A04001_RAHMENNR_OFFSET, 4);
+  std::memcpy(eg, main, sizeof main);
+  uint8_t probe[DBX__R04101_TASTE_SIZE];
+  if (moved && (dbv041__01_get_taste(pos, probe, c) == DBV_OK || dbv044__01_get_f_taste(pos, probe, c) == DBV_OK))
+    return 69;
+  uint32_t id = get_u32(t, DBX__A04101_ID_OFFSET);
+  if (!check_only && dbv041__01_get_taste_by_id(&id, probe, c) == DBV_OK) {
+    id = 0;
+    for (int tries = 0; tries < 64 && !id; ++tries) {
+      uint32_t candidate = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+      if (!candidate) return 11;
+      if (dbv041__01_get_taste_by_id(&candidate, probe, c) == DBV_NOT_FOUND &&
+          dbv044__02_get_f_taste_by_id(&candidate, probe, c) == DBV_NOT_FOUND)
+        id = candidate;
+    }
+    if (!id) return 11;
+    platform::put_u32(t, DBX__A04101_ID_OFFSET, id);
+  }
+  platform::put_u32(t, DBX__A04101_SW_PAR_TASTE_OFFSET, id);
+  return 0;
+}
+
 // Writes the key of info into record t (a new record with create) at its position. With
 // check_only it stops after the checks, before anything is written.
 uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool check_only = false) {
@@ -163,8 +207,9 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   if (dbv040__01_get_endgeraet(pos, eg, c) != DBV_OK) return 12;
-  // Keys of parallel sets are written through their main set; that path is not taken offline.
-  if (get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0) return 11;
+  const bool parallel = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0;
+  if (parallel)
+    if (uint32_t e = main_set_target(t, eg, create, check_only)) return e;
   std::memcpy(t + DBX__A04101_ENDG_RNR_OFFSET, eg + DBX__A04001_RNR_OFFSET, 5);
   const char* komrnr = info.gtaattr.komrnr.tlnrnr;
   const char* gehrnr = info.gtaattr.gehrnr.tlnrnr;
@@ -337,6 +382,8 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   if (type == 3 || type == 5)
     if (uint32_t e = group_join(info, master, pos)) return e;
   if (uint32_t e = label_put(pos, false, info.talabel.talabel)) return e;
+  // The parts of a parallel set show the main set's key.
+  if (parallel && kfgr_eg_taste_layout_update(pos) != 0) return 11;
   return 0;
 }
 

@@ -562,3 +562,97 @@ TEST_F(FunctionKeyTargets, CallVariantsInUseAndVariantTwoAreOffered) {
 }
 
 }  // namespace
+
+namespace {
+
+class ParallelSetKeys : public KeyClear {
+ protected:
+  void SetUp() override {
+    KeyClear::SetUp();
+    // Terminal 202 takes number 201: the two form a parallel set with a main record.
+    auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+    ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
+    part_b_ = b.value.egid;
+    vs_eginfo2_t joined = kfgr__vs_eginfo2_get(part_b_).value;
+    std::memset(joined.rnr.tlnrnr, 0, sizeof joined.rnr.tlnrnr);
+    std::memcpy(joined.rnr.tlnrnr, "201", 3);
+    auto set = kfgr__vs_eginfo2_set(joined);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    uint32_t id = id_of(part_b_);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    for (int step = 0; step < 6; ++step) {
+      ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&id, eg, client()), 0u);
+      if (eg[DBX__A04001_TYP_OFFSET] == 24) break;
+      id = platform::get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    }
+    ASSERT_EQ(eg[DBX__A04001_TYP_OFFSET], 24);
+    main_ = id_from(id);
+  }
+  static vs_id_t id_from(uint32_t v) {
+    vs_id_t out{};
+    std::memcpy(out.id, &v, 4);
+    return out;
+  }
+  std::vector<uint8_t> record(uint32_t key_id) {
+    std::vector<uint8_t> t(DBX__R04101_TASTE_SIZE);
+    EXPECT_EQ(dbv041__01_get_taste_by_id(&key_id, t.data(), client()), 0u);
+    return t;
+  }
+  vs_id_t part_b_{}, main_{};
+};
+
+TEST_F(ParallelSetKeys, KeysAreWrittenOnTheMainSetAndShownByTheParts) {
+  // A key at a position of the main set names itself as the main-set key.
+  vs_tainfo2_t k = key(6, 2, "150", main_);
+  auto set = kfgr__vs_tainfo2_set(k);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(set.value, 1);
+  const uint32_t main_key = id_of(k.taid);
+  EXPECT_EQ(platform::get_u32(record(main_key).data(), DBX__A04101_SW_PAR_TASTE_OFFSET), main_key);
+  auto got = kfgr__vs_tainfo2_get(k.taid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr), "150");
+  EXPECT_EQ(id_of(got.value.egid), id_of(main_));
+
+  // Part 201 shows that key at the same number: a write through the part's key changes the
+  // main-set key, and the part follows.
+  kfgr_taste_create_t req{};
+  uint8_t pos[5];
+  position(id_of(taid(1)), pos);
+  std::memcpy(req.terminal, pos, 4);
+  req.key_nr = 6;
+  req.type = 2;
+  uint32_t mirror = 0;
+  ASSERT_EQ(kfgr_taste_create(req, &mirror), 1u);
+  std::vector<uint8_t> m = record(mirror);
+  platform::put_u32(m.data(), DBX__A04101_SW_PAR_TASTE_OFFSET, main_key);
+  ASSERT_EQ(dbv041__01_set_taste(m.data() + DBX__A04101_RAHMENNR_OFFSET, m.data(), client()), 0u);
+  vs_tainfo2_t through = key(6, 2, "151");
+  through.taid = id_from(mirror);
+  std::memcpy(through.talabel.talabel, "Sales", 6);
+  set = kfgr__vs_tainfo2_set(through);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(std::string(kfgr__vs_tainfo2_get(k.taid).value.gtaattr.komrnr.tlnrnr), "151");
+  m = record(mirror);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.data() + DBX__A04101_TASTEN_RNR_OFFSET), 3), "151");
+  EXPECT_EQ(platform::get_u32(m.data(), DBX__A04101_ID_OFFSET), mirror);
+  EXPECT_EQ(platform::get_u32(m.data(), DBX__A04101_SW_PAR_TASTE_OFFSET), main_key);
+
+  // A function key of a part becomes a key of the main set with the same id.
+  vs_tainfo2_t fk = key(7, 2, "152", part_b_);
+  set = kfgr__vs_tainfo2_set(fk);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  got = kfgr__vs_tainfo2_get(fk.taid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(2));
+  EXPECT_EQ(got.value.pos, 7u);
+  EXPECT_EQ(id_of(got.value.egid), id_of(main_));
+  EXPECT_TRUE(number_exists(1, "152"));
+  // The main set's position is taken now: the same number on the other part is refused whole.
+  vs_tainfo2_t clash = key(7, 2, "153");
+  EXPECT_EQ(kfgr__vs_tainfo2_set(clash).errorinfo.code, 69u);
+  EXPECT_FALSE(number_exists(1, "153"));
+  EXPECT_EQ(kfgr__vs_tainfo2_get(clash.taid).value.typ, static_cast<vs_tatyp_t>(9));
+}
+
+}  // namespace

@@ -176,6 +176,49 @@ TEST_F(Teams, RowTeamPutsDirectKeysOnEveryMember) {
   EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(Teams, APartOfAParallelSetJoinsThroughItsMainSet) {
+  // 205 takes number 201: phones 0 and 4 are the parts of one parallel set.
+  vs_eginfo2_t joined = phones_[4];
+  std::memset(joined.rnr.tlnrnr, 0, sizeof joined.rnr.tlnrnr);
+  std::memcpy(joined.rnr.tlnrnr, "201", 3);
+  ASSERT_EQ(kfgr__vs_eginfo2_set(joined).ok, 1u);
+  uint32_t main_id = id_of(phones_[4].egid);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  for (int step = 0; step < 6; ++step) {
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&main_id, eg, client()), 0u);
+    if (eg[DBX__A04001_TYP_OFFSET] == 24) break;
+    main_id = platform::get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+  }
+  ASSERT_EQ(eg[DBX__A04001_TYP_OFFSET], 24);
+  auto direct_keys_of = [&](uint32_t egid) {
+    Strings out;
+    auto list = kfgr__vs_taidlist_get(TerminalsDatabase::id(egid));
+    std::vector<vs_id_t> ids(list.value.vs_taidlist_t_val, list.value.vs_taidlist_t_val + list.value.vs_taidlist_t_len);
+    for (const vs_id_t& id : ids) {
+      auto k = kfgr__vs_tainfo2_get(id);
+      if (k.value.typ == VS_TATYP_DT) out.emplace_back(k.value.gtaattr.gehrnr.tlnrnr, 3);
+    }
+    return out;
+  };
+
+  vs_id_t team = team_create(VS_TEAMTYP_REIHE);
+  auto a = join(team, 4, {1}, VS_TEAMTLNTYP_REIHE);
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  ASSERT_EQ(join(team, 1, {2}, VS_TEAMTLNTYP_REIHE).ok, 1u);
+  EXPECT_EQ(direct_keys_of(main_id), (Strings{"202"}));
+  EXPECT_EQ(numbers_on(1, VS_TATYP_DT), (Strings{"201"}));
+  auto member = kfgr__vs_teamtlninfo2_get({phones_[0].egid, team});
+  ASSERT_EQ(member.ok, 1u) << member.errorinfo.code;
+  EXPECT_EQ(member.value.pos[0], 1u);
+
+  // Leaving through the other part takes the set's keys and the others' keys to it away.
+  auto left = leave(team, 0);
+  ASSERT_EQ(left.ok, 1u) << left.errorinfo.code;
+  EXPECT_TRUE(direct_keys_of(main_id).empty());
+  EXPECT_TRUE(numbers_on(1, VS_TATYP_DT).empty());
+  EXPECT_EQ(kfgr__vs_teaminfo_get(team).value.anzteamtln, 1u);
+}
+
 TEST_F(Teams, CandidateCheckWritesNothing) {
   vs_id_t team = team_create(VS_TEAMTYP_REIHE);
   ASSERT_EQ(join(team, 0, {1}, VS_TEAMTLNTYP_REIHE).ok, 1u);
