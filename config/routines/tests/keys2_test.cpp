@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kfgr/general_data.h"
 #include "kfgr/keys.h"
 #include "records.h"
 #include "terminals_fixture.h"
@@ -376,6 +377,69 @@ TEST_F(KeyWriteChecks, DestinationAndLineChecks) {
       EXPECT_EQ(census(), before);
     }
   }
+}
+
+TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
+  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(other.ok, 1u);
+  auto seizure_set = [&](vs_id_t eg_id, uint16_t ref) {
+    uint32_t e = id_of(eg_id);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&e, eg, client()), 0u);
+    platform::put_u16(eg, DBX__A04001_BELEGT_REF_OFFSET, ref);
+    ASSERT_EQ(kfgr_endg_chain_update(eg + DBX__A04001_RAHMENNR_OFFSET, eg), 0u);
+  };
+  seizure_set(egid_, 0x0201);
+  seizure_set(other.value.egid, 0x0202);
+  uint8_t nr = 1;
+  uint8_t bundle[DBX__R07001_BUENDEL_SIZE];
+  ASSERT_EQ(dbv070__01_get_buendel(&nr, bundle, client()), 0u);
+  platform::put_u16(bundle, DBX__A07001_BELEGT_REF_OFFSET, 0x0777);
+  ASSERT_EQ(dbv070__01_set_buendel(&nr, bundle, client()), 0u);
+  auto bel_ref = [&](vs_id_t key_id) {
+    uint32_t k = id_of(key_id);
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    EXPECT_EQ(dbv041__01_get_taste_by_id(&k, t, client()), 0u);
+    return platform::get_u16(t, DBX__A04101_BEL_REF_OFFSET);
+  };
+  const uint16_t by_key = bel_ref(taid(1, other.value.egid));  // the key that carries "202"
+  const vs_id_t at = taid(9);
+  const uint16_t own = static_cast<uint16_t>(id_of(at));
+  struct Case {
+    const char* what;
+    uint32_t type;
+    const char* gehrnr;
+    uint32_t feature23;
+    uint16_t seizure;
+  };
+  const Case cases[] = {
+      {"DS key, without feature 23: the destination's key", 6, "202", 0, by_key},
+      {"DS key, with feature 23: the destination terminal", 6, "202", 1, 0x0202},
+      {"DS key to a trunk access code: the trunk group", 6, "0", 1, 0x0777},
+      {"DS key to an unknown number: its own", 6, "777", 1, own},
+      {"DT key, with feature 23", 7, "202", 1, 0x0202},
+      {"DT key, without feature 23", 7, "202", 0, by_key},
+      {"DP key: the destination terminal", 8, "202", 0, 0x0202},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(kfgr_lm_switch(23, c.feature23), 0u);
+    vs_tainfo2_t k = key(9, c.type, "");
+    std::memcpy(k.gtaattr.gehrnr.tlnrnr, c.gehrnr, std::strlen(c.gehrnr));
+    auto r = kfgr__vs_tainfo2_set(k);
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    EXPECT_EQ(bel_ref(at), c.seizure);
+  }
+  // A partner key seizes with the terminal of the key that names it.
+  vs_tainfo2_t there = key(6, 8, "", other.value.egid);
+  std::memcpy(there.gtaattr.gehrnr.tlnrnr, "201", 3);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(there).ok, 1u);
+  vs_tainfo2_t here = key(9, 8, "");
+  std::memcpy(here.gtaattr.gehrnr.tlnrnr, "202", 3);
+  here.gtaattr.partnerid = there.taid;
+  ASSERT_EQ(kfgr__vs_tainfo2_set(here).ok, 1u);
+  EXPECT_EQ(bel_ref(there.taid), 0x0201);
+  EXPECT_EQ(bel_ref(here.taid), 0x0202);
 }
 
 TEST_F(KeyWriteChecks, MasterInAPickupGroupRingsMembersWhenBusy) {
