@@ -9,6 +9,7 @@
 
 #include "kfgr/general_data.h"
 #include "kfgr/keys.h"
+#include "kfgr/terminals.h"
 #include "records.h"
 #include "terminals_fixture.h"
 
@@ -193,6 +194,39 @@ TEST_F(KeyClear, UnsetEmptiesAFunctionKeyAndRefusesUnknownIds) {
   auto before = census();
   EXPECT_EQ(kfgr__vs_tainfo_unset(id(65000)).errorinfo.code, 12u);
   EXPECT_EQ(census(), before);
+}
+
+TEST_F(KeyClear, UnsetTakesTheNumbersNameAndCallVariantsAlong) {
+  // Tenant 1 gets all ten variants (the seed has 1-4).
+  for (uint8_t v : {0, 5, 6, 7, 8, 9}) {
+    uint8_t rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {1, v};
+    ASSERT_EQ(dbv074__01_crt_vavar(rec, client()), 0u);
+  }
+  auto before = census();
+  vs_tainfo2_t k = key(6, 2, "152");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
+  ASSERT_EQ(kfgr_tbe_rnr_update("152", "Sales"), 1u);
+  vs_anrufvarziel_t dest[10];
+  for (auto& d : dest) d = vs_anrufvarziel_t{VS_ANRUFVARZIELART_AUSL, {}, {}};
+  dest[3].zielart = VS_ANRUFVARZIELART_INTERN;
+  std::memcpy(dest[3].tlnrnr.tlnrnr, "152", 3);
+  vs_varianten_set_arg_t a{};
+  a.firma = id(tenant_id_);
+  a.anrufart = VS_ANRUFART_ERSTANR;
+  a.anrufvarziellist = {10, dest};
+  auto set = kfgr__vs_varianten_set(a);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto with = census();
+  ASSERT_EQ(records(with, DBX__R07601_VTEL_ANRUFVERT), records(before, DBX__R07601_VTEL_ANRUFVERT) + 1);
+  ASSERT_GT(records(with, DBX__R09101_TBUCH), records(before, DBX__R09101_TBUCH));
+
+  auto unset = kfgr__vs_tainfo_unset(k.taid);
+  ASSERT_EQ(unset.ok, 1u) << unset.errorinfo.code;
+  auto after = census();
+  for (uint32_t type : {DBX__R07601_VTEL_ANRUFVERT, DBX__R09101_TBUCH, DBX__R09201_RNR})
+    EXPECT_EQ(records(after, type), records(before, type)) << type;
+  vs_varianten_get_arg_t g{id(tenant_id_), {}, VS_ANRUFART_ERSTANR};
+  EXPECT_NE(kfgr__vs_varianten_get(g).value.vs_anrufvarziellist_t_val[3].zielart, VS_ANRUFVARZIELART_INTERN);
 }
 
 TEST_F(KeyClear, ClearWithoutReplaceKeepsAnEmptyKey) {
