@@ -392,6 +392,41 @@ bool key_reference(Writer& w, const vs_talminfo2_t& e, const uint8_t* pos) {
   return true;
 }
 
+// The ACD groups that the other function keys of a terminal leave by their programs (at most
+// five), read from the stored programs so that no caller's decoded list is overwritten.
+bool acd_groups_of_terminal(const uint8_t eg[DBX__R04001_ENDGERAET_SIZE], uint32_t except, std::vector<uint32_t>& out) {
+  dbv_client_t* c = kfgr::client();
+  kfgr_result_t<vs_taidlist_t> keys = kfgr__vs_taidlist_get(id_from(get_u32(eg, DBX__A04001_ID_OFFSET)));
+  if (!keys.ok) return false;
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < keys.value.vs_taidlist_t_len; ++i) ids.push_back(id_of(keys.value.vs_taidlist_t_val[i]));
+  for (uint32_t id : ids) {
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    if (id == except || dbv044__02_get_f_taste_by_id(&id, f, c) != DBV_OK) continue;
+    const uint8_t type = f[DBX__A04401_PROG_TYP_OFFSET], length = f[DBX__A04401_PROG_LAENGE_OFFSET];
+    if ((type != 1 && type != 3) || length < 4) continue;
+    uint8_t p[256] = {};
+    if (!kfgr_fkey_program_read(f + DBX__A04401_RAHMENNR_OFFSET, length, p)) return false;
+    if (p[0] != 0x24 || p[1] != 0x11) continue;
+    size_t at = 4;
+    for (uint32_t e = 0; e < (p[3] & 0x0Fu) && at + 3 <= length; ++e) {
+      const size_t end = std::min<size_t>(at + 3 + p[at + 2], length);
+      const bool acd = (p[at] & 3) == 2 && p[at + 1] == 79;
+      for (size_t el = at + 3; acd && el + 1 < end;) {
+        const uint8_t tag = p[el];
+        if (tag >= 0xA1 || tag == 0x01) {
+          el += tag == 0x01 ? 2 : 1;
+          continue;
+        }
+        if (tag == 0x30 && p[el + 1] == 4 && el + 6 <= end && out.size() < 5) out.push_back(get_u32(p, el + 2));
+        el += 2 + p[el + 1];
+      }
+      at = end;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 kfgr_result_t<uint32_t> kfgr_fkey_program_encode(uint8_t record[16], const vs_tainfo2_t& info) {
@@ -523,6 +558,12 @@ kfgr_result_t<uint32_t> kfgr_fkey_program_encode(uint8_t record[16], const vs_ta
         break;
       }
       case VS_TALM_ACD_HERAUS: {
+        // One function key per ACD group and terminal.
+        std::vector<uint32_t> left;
+        if (!acd_groups_of_terminal(eg, get_u32(record, DBX__A04401_ID_OFFSET), left))
+          return kfgr_status_set_error(r, 11), r;
+        if (std::find(left.begin(), left.end(), id_of(e.reftaid)) != left.end())
+          return kfgr_status_set_error(r, 416), r;
         w.byte(0x30), w.byte(4);
         uint32_t v = id_of(e.reftaid);
         for (int k = 0; k < 4; ++k) w.byte(static_cast<uint8_t>(v >> (8 * k)));

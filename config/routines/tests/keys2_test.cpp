@@ -625,6 +625,39 @@ TEST_F(FunctionKeyTargets, ReferencingFeaturesRoundTrip) {
   }
 }
 
+TEST_F(FunctionKeyTargets, OneAcdLeaveKeyPerGroup) {
+  auto acd = [&](const char* number) {
+    vs_sasinfo2_t g{};
+    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
+    g.sastyp = static_cast<vs_sastyp_t>(10);
+    g.sasart = VS_SASART_NORMOWA;
+    g.suchart = VS_SASSUCHART_LINEAR;
+    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+    g.saszeitgeber = 30;
+    auto r = kfgr__vs_sas2_create(g);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return r.value.sasid;
+  };
+  const vs_id_t first = acd("851"), second = acd("852");
+  auto leave_key = [&](uint32_t pos, vs_id_t group) {
+    vs_talminfo2_t one[1] = {};
+    one[0].lm = VS_TALM_ACD_HERAUS;
+    one[0].reftaid = group;
+    vs_tainfo2_t f{};
+    f.taid = taid(pos);
+    f.typ = static_cast<vs_tatyp_t>(9);
+    f.ftaattr.infolist = {1, one};
+    return kfgr__vs_tainfo2_set(f).errorinfo.code;
+  };
+  EXPECT_EQ(leave_key(6, first), 0u);
+  EXPECT_EQ(leave_key(6, first), 0u);  // the key itself does not count
+  EXPECT_EQ(leave_key(7, first), 416u);
+  EXPECT_EQ(leave_key(7, second), 0u);
+  auto got = kfgr__vs_tainfo2_get(taid(7));
+  ASSERT_EQ(got.value.ftaattr.infolist.vs_talminfo2list_t_len, 1u);
+  EXPECT_EQ(id_of(got.value.ftaattr.infolist.vs_talminfo2list_t_val[0].reftaid), id_of(second));
+}
+
 TEST_F(FunctionKeyTargets, CallVariantsInUseAndVariantTwoAreOffered) {
   std::vector<uint32_t> t;
   for (uint8_t nr = 1; nr <= 4; ++nr) {
