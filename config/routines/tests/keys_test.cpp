@@ -318,7 +318,16 @@ TEST_F(Authorisations, HotlineCallsItsDestination) {
       {"202", 0},
       {"777", 12},     // no such number
       {"", 12},
+      {"55", 169},     // a speed-dial number of another speed-dial group
   };
+  uint8_t speed[DBX__R09201_RNR_SIZE] = {};
+  platform::put_u32(speed, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+  std::memcpy(speed + DBX__A09201_RNR_OFFSET, "55", 2);
+  speed[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
+  speed[DBX__A09201_RNR_BEW_ERG_OFFSET] = 9;
+  speed[DBX__A09201_RNR_TYP_OFFSET] = 1;
+  speed[DBX__A09201_RNR_KURZW_GRP_OFFSET] = 7;
+  ASSERT_EQ(dbv092__01_crt_rnr(speed, client()), 0u);
   std::string expected;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination);
