@@ -98,15 +98,18 @@ bool variant_use_get(VariantUse& use) {
   return true;
 }
 
-// Appends the valid call variants of tenants 1-4 as references; stops at a tenant that cannot be
-// read.
+// Appends the valid call variants of tenants 1-4 as references; a tenant that cannot be read
+// empties the list.
 void variant_refs(uint32_t& n) {
   VariantUse use;
   if (!variant_use_get(use)) return;
   dbv_client_t* c = kfgr::client();
   for (uint8_t tenant = 1; tenant <= 4; ++tenant) {
     uint8_t firma[DBX__R07201_FIRMA_SIZE];
-    if (dbv072__01_get_firma(&tenant, firma, c) != DBV_OK) return;
+    if (dbv072__01_get_firma(&tenant, firma, c) != DBV_OK) {
+      n = 0;
+      return;
+    }
     const uint32_t tenant_id = get_u32(firma, DBX__A07201_ID_OFFSET);
     for (uint8_t v : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}) {
       uint8_t key[2] = {tenant, v};
