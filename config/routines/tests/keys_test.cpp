@@ -348,6 +348,29 @@ TEST_F(Authorisations, HotlineCallsItsDestination) {
   EXPECT_EQ(relations(), 0u);
 }
 
+TEST_F(Authorisations, AnMsnTerminalKeepsItsHotlineItself) {
+  vs_eginfo2_t in = info(digital_id_, 2, 2, "503");
+  in.protokoll = static_cast<vs_protokoll_t>(1);
+  auto msn = kfgr__vs_eg_create2(in);
+  ASSERT_EQ(msn.ok, 1u) << msn.errorinfo.code;
+  vs_berinfo2_t l[2] = {};
+  l[0].ber = static_cast<vs_ber_t>(9);
+  l[0].state = static_cast<vs_berstate_t>(1);
+  std::memcpy(l[0].rnrparam1.zielrnr, "201", 3);
+  l[1].ber = static_cast<vs_ber_t>(10);
+  auto set = kfgr__vs_berinfo2list_set({msn.value.egid, {2, l}});
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto got = kfgr__vs_berinfo2list_get(msn.value.egid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(state_of(got.value, 9), 1u);
+  EXPECT_EQ(std::string(got.value.vs_berinfo2list_t_val[36].rnrparam1.zielrnr), "201");
+  uint32_t id = id_of(msn.value.egid);
+  std::vector<uint8_t> block(16 + 20 * 8, 0);
+  platform::put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
+  ASSERT_EQ(dbv040__08_get_eg_ass_tvc(&id, block.data(), client()), 0u);
+  EXPECT_EQ(platform::get_u32(block.data(), 8), 1u);
+}
+
 TEST_F(Authorisations, RefusedLists) {
   vs_berinfo2_t park{};
   park.ber = VS_BER_PARKEN;  // parking is no authorisation of a terminal
