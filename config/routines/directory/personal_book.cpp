@@ -120,12 +120,11 @@ uint32_t system_counts(uint16_t* count, uint16_t* limit) {
   return 0;
 }
 
-// Moves the system-wide entry count by +1 or -1 (never below 0). The view result.
-uint32_t system_count_add(int delta) {
+// Moves the system-wide entry count by delta, within 0 and 65,535. The view result.
+uint32_t system_count_add(int32_t delta) {
   uint16_t count = 0, limit = 0;
   if (system_counts(&count, &limit)) return DBV_ERROR;
-  if (delta > 0 && count < 0xFFFF) ++count;
-  if (delta < 0 && count > 0) --count;
+  count = static_cast<uint16_t>(std::clamp<int32_t>(count + delta, 0, 0xFFFF));
   uint16_t key = 1;
   return dbv001__14_set_ges_pers_anzahl(&key, &count, client());
 }
@@ -304,6 +303,38 @@ kfgr_result_t<kfgr_perstbentry_t> kfgr__vs_perstbentryinfo_set(kfgr_perstbentry_
   kfgr_result_t<kfgr_perstbentry_t> r;
   r.value = e;
   return r;
+}
+
+uint32_t kfgr_perstb_user_clear(uint32_t uid) {
+  constexpr uint32_t kBatch = 1000;
+  static uint8_t list[12 + kBatch * 8];
+  uint8_t from[8];
+  put_u32(from, 0, uid);
+  put_u32(from, 4, 0);
+  int32_t removed = 0;
+  for (bool more = true; more;) {
+    std::memset(list, 0, 12);
+    put_u16(list, 0, sizeof(list));
+    uint32_t res = dbv091__04_dld_tbentry_id(from, list, kBatch, 1, client());
+    if (res == DBV_NOT_FOUND) break;
+    if (res != DBV_OK) return kViewFailed;
+    uint32_t n = std::min(get_u32(list, 4), kBatch);
+    more = n == kBatch;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* el = list + 12 + i * 8;
+      if (get_u32(el, 0) != uid) {
+        more = false;
+        break;
+      }
+      uint32_t id = get_u32(el, 4);
+      if (dbv091__03_del_tbentry(&id, client()) != DBV_OK || !kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id))
+        return kViewFailed;
+      ++removed;
+      std::memcpy(from, el, 8);
+    }
+  }
+  if (removed && system_count_add(-removed) != DBV_OK) return kViewFailed;
+  return 0;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_perstbentry_delete(uint32_t id) {

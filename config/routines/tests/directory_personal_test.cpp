@@ -370,3 +370,20 @@ TEST_F(PersonalBook, SearchRefusesBadFiltersAndForgedCookies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PersonalBook, DeletingAUserTakesItsEntriesAlong) {
+  uint32_t a = create(entry(anna_, "One"));
+  create(entry(anna_, "Two"));
+  uint32_t b = create(entry(bert_, "Kept"));
+  ASSERT_EQ(system_count(), 3u);
+  ASSERT_EQ(code(kfgr__vs_user_delete2(admin_, anna_)), 0u);
+  EXPECT_EQ(code(kfgr__vs_perstbentryinfo_get(a)), 12u);
+  EXPECT_EQ(code(kfgr__vs_perstbentryinfo_get(b)), 0u);
+  EXPECT_EQ(system_count(), 1u);
+  Census c = census();
+  EXPECT_EQ(records(c, DBX__R09102_TB_ENTRY), 1);
+}
+
+}  // namespace

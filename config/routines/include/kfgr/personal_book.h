@@ -112,3 +112,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_perstbentrysearch_begin(kfgr_perstbfilter_t 
 kfgr_result_t<kfgr_perstbsearch_result_t> kfgr__vs_perstbentrysearch_next(vs_cookie_t cookie, uint32_t count);
 // Ends a search: ok 1 and true.
 kfgr_result_t<vs_bool_t> kfgr__vs_perstbentrysearch_end(vs_cookie_t cookie);
+
+// Deletes every entry of a user inside the caller's transaction (the user's own deletion), gives
+// their ids back and lowers the system-wide count. 0, or 11 when a read or write fails.
+uint32_t kfgr_perstb_user_clear(uint32_t uid);
