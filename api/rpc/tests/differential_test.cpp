@@ -404,20 +404,22 @@ TEST_F(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
     d.begin(*c, TableDriver::Inputs::zero, 1);
     c->call(d);
   }
-  const size_t accepted_before = d.accepted();
   telvofill::Rng rng{seed};
-  size_t written = 0;
+  size_t written = 0, accepted_writes = 0;
   for (int step = 0; step < 400; ++step) {
     const bool write = rng.next() % 3 != 0;
     const differential::Case* c = write ? writes[rng.next() % writes.size()] : reads[rng.next() % reads.size()];
     SCOPED_TRACE("step " + std::to_string(step) + " " + c->method);
     d.begin(*c, TableDriver::Inputs::harvested, rng.next());
+    const size_t before = d.accepted();
     c->call(d);
     written += write;
+    accepted_writes += write && d.accepted() > before;
     if (HasFailure()) break;
   }
-  std::printf("differential walk: seed %u, %zu writing calls over %zu writing slots, %zu of the walk's calls accepted\n", seed,
-              written, writes.size(), d.accepted() - accepted_before);
+  std::printf("differential walk: seed %u, %zu writing calls over %zu writing slots, %zu of them accepted\n", seed,
+              written, writes.size(), accepted_writes);
+  EXPECT_GT(accepted_writes, 0u) << "the walk changed nothing";
   compare_databases("walk");
 }
 
