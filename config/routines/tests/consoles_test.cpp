@@ -264,6 +264,81 @@ TEST_F(Consoles, SettingsChangeMarkModeAndSearchMode) {
   EXPECT_EQ(kfgr__vs_vteldat_set(v).errorinfo.code, 12u);
 }
 
+// The first console record of the listing.
+vs_vteldatinfo_t listed() {
+  auto begin = kfgr__vs_vteldatsearch_begin();
+  auto list = kfgr__vs_vteldatsearch_next({begin.value, 10});
+  EXPECT_EQ(list.ok, 1u);
+  EXPECT_GE(list.value.vteldatinfolist.vs_vteldatinfolist_t_len, 1u);
+  return list.value.vteldatinfolist.vs_vteldatinfolist_t_len ? list.value.vteldatinfolist.vs_vteldatinfolist_t_val[0]
+                                                             : vs_vteldatinfo_t{};
+}
+
+TEST_F(Consoles, OverflowNumbersAndFunctionKeysRoundTripThroughSetAndListing) {
+  console_phone(1, "201");
+  console_phone(2, "202");
+  console_phone(3, "203");
+  vs_vteldatinfo_t in = request("201");
+  std::memcpy(in.ueberlaufrnr_extern.tlnrnr, "202", 3);
+  in.fkttaste_anruferliste = vs_bool_true;
+  in.fkttaste_anrufvariante = vs_bool_true;
+  in.fkttaste_vermtel = vs_bool_false;
+  auto made = kfgr__vs_vteldat_create(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+
+  vs_vteldatinfo_t v = listed();
+  EXPECT_EQ(str(v.ueberlaufrnr_extern.tlnrnr, 4), "202");
+  EXPECT_EQ(str(v.ueberlaufrnr_intern.tlnrnr, 4), "");
+  EXPECT_EQ(v.anztasten_extern, 3u);  // the overflow member is no line key
+  EXPECT_EQ(v.fkttaste_uebergabe, vs_bool_true);
+  EXPECT_EQ(v.fkttaste_anruferliste, vs_bool_true);
+  EXPECT_EQ(v.fkttaste_anrufvariante, vs_bool_true);
+  EXPECT_EQ(v.fkttaste_vermtel, vs_bool_false);
+  EXPECT_EQ(v.fkttaste_vermzuschaltung, vs_bool_false);
+  EXPECT_EQ(v.mehrfach_extern, 0);  // no multiple keys on a single console
+
+  // The external overflow moves to 203, the internal group gets 202, the recall group none.
+  std::memset(&v.ueberlaufrnr_extern, 0, sizeof(v.ueberlaufrnr_extern));
+  std::memcpy(v.ueberlaufrnr_extern.tlnrnr, "203", 3);
+  std::memcpy(v.ueberlaufrnr_intern.tlnrnr, "202", 3);
+  auto set = kfgr__vs_vteldat_set(v);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  vs_vteldatinfo_t read = listed();
+  EXPECT_EQ(str(read.ueberlaufrnr_extern.tlnrnr, 4), "203");
+  EXPECT_EQ(str(read.ueberlaufrnr_intern.tlnrnr, 4), "202");
+  EXPECT_EQ(str(read.ueberlaufrnr_wied.tlnrnr, 4), "");
+  EXPECT_EQ(read.anztasten_extern, 3u);
+  EXPECT_EQ(read.fkttaste_anruferliste, vs_bool_true);
+  EXPECT_EQ(read.fkttaste_vermtel, vs_bool_false);
+  // 202 left the external group: it is a member of exactly one group now, the internal one.
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
+  uint8_t owner[12] = {};
+  uint8_t key202[10] = {1, '2', '0', '2'};
+  ASSERT_EQ(dbv092__05_get_rnr_ass_taste(key202, owner, client()), 0u);
+  uint8_t m[250 * DBX__R06101_SAS_TLN_SIZE];
+  uint32_t memberships = 0;
+  ASSERT_EQ(kfgr_taste_sastln_list(owner + 4, m, &memberships), 1u);
+  EXPECT_EQ(memberships, 1u);
+
+  // Emptying an overflow number takes its member out; setting the same record again changes
+  // nothing.
+  std::memset(&read.ueberlaufrnr_intern, 0, sizeof(read.ueberlaufrnr_intern));
+  ASSERT_EQ(kfgr__vs_vteldat_set(read).ok, 1u);
+  ASSERT_EQ(kfgr_taste_sastln_list(owner + 4, m, &memberships), 1u);
+  EXPECT_EQ(memberships, 0u);
+  auto before = census();
+  vs_vteldatinfo_t same = listed();
+  ASSERT_EQ(kfgr__vs_vteldat_set(same).ok, 1u);
+  EXPECT_EQ(census(), before);
+  vs_vteldatinfo_t again = listed();
+  EXPECT_EQ(std::memcmp(&again, &same, sizeof(same)), 0);
+
+  // A refused overflow number writes nothing.
+  std::memcpy(same.ueberlaufrnr_wied.tlnrnr, "0", 1);
+  EXPECT_EQ(kfgr__vs_vteldat_set(same).errorinfo.code, 323u);
+  EXPECT_EQ(census(), before);
+}
+
 TEST_F(Consoles, GroupCountsAndOptionMask) {
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(5).errorinfo.code, 32u);
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(0).errorinfo.code, 32u);
