@@ -411,6 +411,58 @@ uint32_t overflow_replace(uint32_t sas_id, const vs_tlnrnr_t& wanted) {
   return joined.ok ? 0 : joined.errorinfo.code;
 }
 
+// A console's keys may belong to a multiple-line key only when every multiple key of it (types 3
+// and 5) sits on a console (marks 2-4): 0, 140, or the mapped view code of a failing read.
+uint32_t multiple_line_check(const uint8_t* reac, const uint8_t* numbers, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!numbers[i]) continue;
+    uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], numbers[i]};
+    uint8_t mfs[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+    uint32_t v = dbv041__02_get_taste_ass_mfs(at, mfs, kfgr::client());
+    if (v == DBV_NOT_FOUND || (v == DBV_OK && !get_u32(mfs, 0))) continue;
+    if (v != DBV_OK) return kfgr_dbv_error_map(v);
+    const char* group = reinterpret_cast<const char*>(mfs + 4 + DBX__A06401_MFS_RNR_OFFSET);
+    std::vector<uint8_t> block(16, 0);
+    put_u16(block.data(), 0, 16);
+    v = dbv064__03_get_taste_div1(group, block.data(), kfgr::client());
+    if (v == DBV_NOT_FOUND) continue;
+    if (v != DBV_OK) return kfgr_dbv_error_map(v);
+    const uint32_t total = get_u32(block.data(), 4) + get_u32(block.data(), 8);
+    if (!total) continue;
+    block.assign(16 + 6 * size_t(total), 0);
+    put_u16(block.data(), 0, static_cast<uint16_t>(block.size() > 0x7FFF ? 0x7FFF : block.size()));
+    v = dbv064__03_get_taste_div1(group, block.data(), kfgr::client());
+    if (v != DBV_OK) return kfgr_dbv_error_map(v);
+    const uint32_t delivered = get_u32(block.data(), 8), first = get_u32(block.data(), 12);
+    for (uint32_t k = 0; k < delivered && first + 6 * (k + 1) <= block.size(); ++k) {
+      const uint8_t* m = block.data() + first + 6 * k;
+      if (m[5] != VS_TATYP_MI && m[5] != VS_TATYP_ME) continue;
+      uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+      v = dbv040__01_get_endgeraet(m, eg, kfgr::client());
+      if (v != DBV_OK) return kfgr_dbv_error_map(v);
+      const uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
+      if (mark < 2 || mark > 4) return 140;
+    }
+  }
+  return 0;
+}
+
+// A grouped console of the tenant other than egid, 0 when none (or the list cannot be read).
+uint32_t other_grouped_console(uint8_t tenant, uint32_t egid) {
+  uint8_t head[16] = {};
+  put_u16(head, 0, sizeof(head));
+  if (dbv072__03_get_firma_ass_vteleg(&tenant, head, kfgr::client()) != DBV_OK) return 0;
+  const uint32_t total = get_u32(head, 4) + get_u32(head, 8);
+  std::vector<uint8_t> list(16 + (total + 2) * 8, 0);
+  put_u16(list.data(), 0, static_cast<uint16_t>(list.size() > 0x7FFF ? 0x7FFF : list.size()));
+  if (dbv072__03_get_firma_ass_vteleg(&tenant, list.data(), kfgr::client()) != DBV_OK) return 0;
+  for (uint32_t i = 0; i < get_u32(list.data(), 8); ++i) {
+    const uint8_t* e = list.data() + 16 + i * 8;
+    if ((e[5] == 2 || e[5] == 3) && get_u32(e, 0) != egid) return get_u32(e, 0);
+  }
+  return 0;
+}
+
 // Deletes a hunt group when it has no member left.
 uint32_t group_delete_if_empty(uint32_t sas_id) {
   std::vector<uint8_t> block(56, 0);
@@ -533,6 +585,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return fail<vs_bool_t>(code);
   const uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
   const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
+  uint8_t numbers[40];
+  uint32_t count = 0;
+  if (!kfgr_eg_taste_pos_list(reac, numbers, &count)) return fail<vs_bool_t>(11);
+  if (uint32_t code = multiple_line_check(reac, numbers, count)) return fail<vs_bool_t>(code);
   kfgr_transaction tx;
   if (!tx.active()) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
   // The console's number key leaves the tenant's hunt group.
@@ -545,10 +601,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
       return fail<vs_bool_t>(11);
     dbv060__02_disc_sas_from_taste(sas + DBX__A06001_SAS_RNR_OFFSET, position, kfgr::client());
   }
-  // The tenant's line and direct-position keys go; the console hunt groups are noted.
-  uint8_t numbers[40];
-  uint32_t count = 0;
-  if (!kfgr_eg_taste_pos_list(reac, numbers, &count)) return fail<vs_bool_t>(11);
+  // The tenant's line and direct-position keys go, a direct-position key with its partner on the
+  // other console; the console hunt groups are noted.
   std::vector<uint32_t> groups;
   bool other_tenant = false;
   uint32_t internal_key = 0;
@@ -569,6 +623,13 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
       bool seen = false;
       for (uint32_t g : groups) seen |= g == sas_id;
       if (!seen) groups.push_back(sas_id);
+    }
+    if (typ == VS_TATYP_DP) {
+      uint32_t partner_id = get_u32(t, DBX__A04101_DP_TASTE_OFFSET);
+      uint8_t partner[DBX__R04101_TASTE_SIZE];
+      if (partner_id && dbv041__01_get_taste_by_id(&partner_id, partner, kfgr::client()) == DBV_OK &&
+          partner[DBX__A04101_TYP_OFFSET] == VS_TATYP_DP && line_key_clear(partner) != 0)
+        return fail<vs_bool_t>(11);
     }
     if (line_key_clear(t) != 0) return fail<vs_bool_t>(11);
   }
@@ -621,6 +682,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   if (!other_tenant && kfgr_vtel_mark_set(eg, 0) != 0) return fail<vs_bool_t>(11);
   if (dbv040__03_disc_vtel_from_firma(&egid, &nr, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
   if (!other_tenant && kfgr_vtel_kennz_set(egid, 1) != 0) return fail<vs_bool_t>(11);
+  // A kept console team: its members' tenant relations follow the team again.
+  if (team_id && !last_grouped)
+    if (uint32_t member = other_grouped_console(nr, egid))
+      if (!kfgr_eg_team_firma_update(&member, 1)) return fail<vs_bool_t>(11);
   if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
   if (!other_tenant) kfgr_rnrtab_remove(number, mark == 4 ? 4 : 5);
   kfgr_serv_anfo_set({1, 4, egid});

@@ -339,6 +339,72 @@ TEST_F(Consoles, OverflowNumbersAndFunctionKeysRoundTripThroughSetAndListing) {
   EXPECT_EQ(census(), before);
 }
 
+// A key of a terminal at a key number, as a multiple key (type 3) of a number.
+vs_tainfo2_t multiple_key(uint32_t egid, uint32_t pos, const std::string& number) {
+  vs_tainfo2_t k = kfgr__vs_tainfo2_default(VS_TATYP_MI).value;
+  vs_taid_get_arg_t at{};
+  platform::put_u32(at.egid.id, 0, egid);
+  at.pos = pos;
+  k.taid = kfgr__vs_taid_get(at).value;
+  k.pos = pos;
+  k.gtaattr.vorzug = static_cast<vs_vorzug_t>(1);
+  k.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(1);
+  std::memcpy(k.gtaattr.komrnr.tlnrnr, number.data(), number.size());
+  std::memcpy(k.talabel.talabel, "Multiple", 8);
+  return k;
+}
+
+TEST_F(Consoles, ErasingKeepsASharedTeamAndTakesDirectPositionPartnersAlong) {
+  uint32_t first = console_phone(1, "201");
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
+  uint32_t second = console_phone(2, "202");
+  vs_vteldatinfo_t in = request("202");
+  in.dptaste = vs_bool_true;
+  ASSERT_EQ(kfgr__vs_vteldat_create(in).ok, 1u);
+  uint32_t plain = console_phone(3, "203");
+
+  // The first console's own number key is the master of a multiple line with a member on a
+  // plain terminal: the console cannot be taken back.
+  uint8_t lines[40 * 104];
+  vs_tainfo2_t member = multiple_key(plain, 6, "201");
+  auto joined = kfgr__vs_tainfo2_set(member);
+  ASSERT_EQ(joined.ok, 1u) << joined.errorinfo.code;
+  vs_vteldatinfo_t one{};
+  platform::put_u32(one.egid.id, 0, first);
+  one.firmainfo.fanr = 1;
+  one.vtelartmask = VS_VTELART_GRUPPIERT;
+  auto before = census();
+  EXPECT_EQ(kfgr__vs_vteldat_erase(one).errorinfo.code, 140u);
+  EXPECT_EQ(census(), before);
+  ASSERT_EQ(kfgr__vs_tainfo_unset(member.taid).ok, 1u);
+
+  // Taking the second console back: its direct-position key goes with the partner key on the
+  // first console; team and hunt groups stay for the first.
+  auto dp_keys = [&](uint32_t egid) {
+    uint32_t n = 0;
+    EXPECT_EQ(kfgr_eg_line_keys_get(egid, lines, &n), 1u);
+    int dp = 0;
+    for (uint32_t i = 0; i < n; ++i) dp += lines[i * 104 + 8 + DBX__A04101_TYP_OFFSET] == VS_TATYP_DP;
+    return dp;
+  };
+  ASSERT_EQ(dp_keys(first), 1);
+  vs_vteldatinfo_t two = one;
+  platform::put_u32(two.egid.id, 0, second);
+  auto erased = kfgr__vs_vteldat_erase(two);
+  ASSERT_EQ(erased.ok, 1u) << erased.errorinfo.code;
+  EXPECT_EQ(dp_keys(first), 0);
+  EXPECT_EQ(dp_keys(second), 0);
+  EXPECT_TRUE(team_exists(client(), 251));
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 1u);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&second, eg, client()), 0u);
+  EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 1);
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&first, eg, client()), 0u);
+  EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 2);
+  EXPECT_EQ(kfgr_eg_firma_get(first), tenant_id_);  // the kept team's member keeps its tenant
+}
+
 TEST_F(Consoles, GroupCountsAndOptionMask) {
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(5).errorinfo.code, 32u);
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(0).errorinfo.code, 32u);
