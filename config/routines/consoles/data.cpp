@@ -160,7 +160,7 @@ bool rebuild(const uint8_t* eg, uint8_t tenant, vs_vteldatinfo_t& v) {
     const uint8_t mf = multiple ? multiple_mode(t) : 0;
     if (typ == VS_TATYP_EX || typ == VS_TATYP_ME || st == VS_SASTYP_VTEL_EXTERN) {
       ++v.anztasten_extern;
-      v.sassuchart_extern = static_cast<vs_sassuchart_t>(mode);
+      if (sas_id) v.sassuchart_extern = static_cast<vs_sassuchart_t>(mode);
       if (sas_id && !group_ext) group_ext = sas_id;
       if (mf) v.mehrfach_extern = static_cast<vs_mehrfach_t>(mf);
       uint8_t bits = t[DBX__A04101_ZUSTAND_OFFSET] & 0x60;
@@ -169,12 +169,12 @@ bool rebuild(const uint8_t* eg, uint8_t tenant, vs_vteldatinfo_t& v) {
                                                     : VS_VTELZUSCHALTUNG_EIN;
     } else if (st == VS_SASTYP_VTEL_WIEDER) {
       ++v.anztasten_wied;
-      v.sassuchart_wied = static_cast<vs_sassuchart_t>(mode);
+      if (sas_id) v.sassuchart_wied = static_cast<vs_sassuchart_t>(mode);
       if (sas_id && !group_wied) group_wied = sas_id;
       if (mf) v.mehrfach_wied = static_cast<vs_mehrfach_t>(mf);
     } else {
       ++v.anztasten_intern;
-      v.sassuchart_intern = static_cast<vs_sassuchart_t>(mode);
+      if (sas_id) v.sassuchart_intern = static_cast<vs_sassuchart_t>(mode);
       if (sas_id && !group_int) group_int = sas_id;
       if (mf) v.mehrfach_intern = static_cast<vs_mehrfach_t>(mf);
     }

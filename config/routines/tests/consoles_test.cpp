@@ -405,6 +405,45 @@ TEST_F(Consoles, ErasingKeepsASharedTeamAndTakesDirectPositionPartnersAlong) {
   EXPECT_EQ(kfgr_eg_firma_get(first), tenant_id_);  // the kept team's member keeps its tenant
 }
 
+TEST_F(Consoles, SettingsWriteTheMultipleModeOfAConsolesMultipleKeys) {
+  console_phone(1, "201");
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
+  uint32_t second = console_phone(2, "202");
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("202")).ok, 1u);
+  // The second console carries a multiple key of the first one's number as a console key.
+  vs_tainfo2_t member = multiple_key(second, 8, "201");
+  auto joined = kfgr__vs_tainfo2_set(member);
+  ASSERT_EQ(joined.ok, 1u) << joined.errorinfo.code;
+  uint32_t taid = id_of(member.taid);
+  uint8_t tenant = 1;
+  ASSERT_EQ(kfgr_taste_attr_set_all(DBX__A04101_ID, &taid, DBX__A04101_ART, &tenant), 0u);
+
+  auto console_of = [&](uint32_t egid) {
+    auto begin = kfgr__vs_vteldatsearch_begin();
+    auto list = kfgr__vs_vteldatsearch_next({begin.value, 10});
+    for (uint32_t i = 0; i < list.value.vteldatinfolist.vs_vteldatinfolist_t_len; ++i)
+      if (id_of(list.value.vteldatinfolist.vs_vteldatinfolist_t_val[i].egid) == egid)
+        return list.value.vteldatinfolist.vs_vteldatinfolist_t_val[i];
+    ADD_FAILURE() << "console " << egid << " not listed";
+    return vs_vteldatinfo_t{};
+  };
+  vs_vteldatinfo_t v = console_of(second);
+  EXPECT_EQ(v.mehrfach_intern, 1);
+  EXPECT_EQ(v.mehrfach_extern, 0);
+  for (int mode : {2, 1}) {
+    v.mehrfach_intern = static_cast<vs_mehrfach_t>(mode);
+    auto set = kfgr__vs_vteldat_set(v);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    v = console_of(second);
+    EXPECT_EQ(v.mehrfach_intern, mode);
+    auto key = kfgr__vs_tainfo2_get(member.taid);
+    ASSERT_EQ(key.ok, 1u);
+    EXPECT_EQ(key.value.typ, VS_TATYP_MI);
+    EXPECT_EQ(key.value.gtaattr.mehrfach, mode);
+    EXPECT_EQ(str(key.value.gtaattr.komrnr.tlnrnr, 4), "201");
+  }
+}
+
 TEST_F(Consoles, GroupCountsAndOptionMask) {
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(5).errorinfo.code, 32u);
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(0).errorinfo.code, 32u);
