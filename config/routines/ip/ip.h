@@ -102,6 +102,21 @@ uint32_t ip_channel_create(IpChannel& c);
 constexpr uint32_t kChannelNotRemoved = 0xFFFF;
 uint32_t ip_channels_remove(uint32_t trunk_id);
 
+// ---- H.323 domains and their gatekeeper entries -----------------------------------------
+constexpr size_t kDomainSize = DBX__R30201_H323_DOM_SERVER_SIZE;
+constexpr size_t kEntrySize = DBX__R30501_GK_TRANS_TAB_SIZE;
+constexpr uint32_t kNoDomain = 281;
+
+// Every gatekeeper entry of a domain (32-byte records, list order). 0, 281 when the domain is
+// missing, 11 when the list cannot be read, 19 when it does not hold every entry.
+uint32_t h323_domain_entries(uint32_t domain_id, std::vector<uint8_t>& list, uint32_t* count);
+inline const uint8_t* entry_at(const std::vector<uint8_t>& list, uint32_t i) {
+  return list.data() + sizeof(dbv_member_list_t) + kEntrySize * i;
+}
+// The subscriber's own number of an entry: the characters of its call number behind the
+// domain prefix (at most 13, terminated).
+void h323_entry_number(const uint8_t* entry, char out[14]);
+
 // Copies a fixed-width interface text into a record field of `width` bytes (cut to width - 1,
 // terminated), and back (at most `out_size` characters, the rest cleared).
 inline void text_put(uint8_t* field, size_t width, const char* in, size_t in_size) {
