@@ -529,12 +529,16 @@ kfgr_result_t<vs_h323dominfo_t> kfgr__vs_h323dominfo_set(vs_h323dominfo_t in) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
+  const char* old_code = now.h323domprefixinfo.prefix.tlnrnr;
   bool code_known = kfgr_rnrtab_contains(in.h323domprefixinfo.prefix.tlnrnr, 3);
+  bool old_known = kfgr_rnrtab_contains(old_code, 3);
   st = change_steps(in, now, d);
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
     tx.abort();
+    // The number table follows the seizure codes back to what is stored.
     if (!code_known) kfgr_rnrtab_remove(in.h323domprefixinfo.prefix.tlnrnr, 3);
+    if (old_known && !kfgr_rnrtab_contains(old_code, 3)) kfgr_rnrtab_add(old_code, 3);
     kfgr_status_set_error(r, st);
     return r;
   }
@@ -554,10 +558,14 @@ kfgr_result_t<vs_bool_t> kfgr__vs_h323dom_delete(vs_id_t id_in) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
+  char code[4] = {};
+  std::memcpy(code, d + DBX__A30201_BELEGUNGS_KZ_OFFSET, 4);
+  bool code_known = kfgr_rnrtab_contains(code, 3);
   uint32_t st = delete_steps(id, d);
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
     tx.abort();
+    if (code_known && !kfgr_rnrtab_contains(code, 3)) kfgr_rnrtab_add(code, 3);
     kfgr_status_set_error(r, st);
     return r;
   }

@@ -262,8 +262,13 @@ TEST_F(H323, CheckCodesOfNamesAndPrefixes) {
     EXPECT_EQ(r.value.h323checkerrorcode, c.code) << c.name << "/" << c.prefix;
   }
   vs_h323dominfo_t ch = kfgr__vs_h323dominfo_get(made.h323domid).value;
+  // The name is written before the prefix is refused: the change leaves both as they were.
+  std::strcpy(ch.name.h323domname, "Changed");
   ch.h323domprefixinfo.prefix = trunktest::code4("7a");
   EXPECT_EQ(kfgr__vs_h323dominfo_set(ch).errorinfo.code, 296u);
+  if (transactions_served()) {
+    EXPECT_STREQ(kfgr__vs_h323dominfo_get(made.h323domid).value.name.h323domname, "Campus");
+  }
   vs_h323dominfo_check_arg_t gone{};
   gone.h323dominfo = proposal("X", "78");
   gone.h323dominfo.h323domid = make_id(4242);
