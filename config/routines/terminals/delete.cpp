@@ -561,6 +561,16 @@ uint32_t delete_terminal(uint32_t id) {
     if (dbv013__01_set_anschluss(key, port, c) != DBV_OK) return 11;
     if (dbv040__01_del_endgeraet(key, c) != DBV_OK) return 11;
     give_back(id);
+    // A tenant whose music on hold came from this port falls back to the internal source.
+    for (uint32_t tenant = 1; tenant <= 4; ++tenant) {
+      auto moh = kfgr__vs_musiconhold2_get(tenant);
+      if (!moh.ok || moh.value.select != VS_MOH_EXTERN || moh.value.rea.r != key[0] || moh.value.rea.e != key[1] ||
+          moh.value.rea.a != key[2])
+        continue;
+      moh.value.select = VS_MOH_INTERN;
+      moh.value.rea = {0, 0, 0};
+      kfgr__vs_musiconhold2_set(moh.value);
+    }
     return 0;
   }
   bool two_part = false;
