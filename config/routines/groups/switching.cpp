@@ -115,20 +115,26 @@ uint32_t kfgr_h323tln_rnr_check(const char* number, const vs_macaddr_t& mac, uin
   for (size_t i = 0; i < n; ++i)
     if (given[i] < '0' || given[i] > '9') return 302;
   if (n == 0) return 302;
-  // The domain's table: one block of at most 16 entries.
+  // The domain's table, every entry of it (a block as large as a list can be): a conflict with
+  // an entry the block could not hold would go unnoticed.
   constexpr size_t kEntry = DBX__R30501_GK_TRANS_TAB_SIZE;
-  std::vector<uint8_t> list(sizeof(dbv_member_list_t) + 16 * kEntry, 0);
+  constexpr size_t kMaxEntries = (0x7fff - sizeof(dbv_member_list_t)) / kEntry;
+  std::vector<uint8_t> list(sizeof(dbv_member_list_t) + kMaxEntries * kEntry, 0);
   platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
   uint32_t res = dbv302__04_get_domain_gktt(&domain_id, list.data(), client);
   if (res == DBV_NOT_FOUND) return 281;
   if (res != DBV_OK) return 11;
+  if (get_u32(list.data(), 4) != 0) return 19;
   uint32_t count = get_u32(list.data(), 8);
-  for (uint32_t i = 0; i < count && i < 16; ++i) {
+  for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
     const uint8_t* e = list.data() + sizeof(dbv_member_list_t) + kEntry * i;
     if (subscriber_id && get_u32(e, DBX__A30501_ID_OFFSET) == subscriber_id) continue;
-    char other[DBX__A30501_RNR_LENGTH + 1] = {};
-    std::memcpy(other, e + DBX__A30501_RNR_OFFSET, DBX__A30501_RNR_LENGTH);
-    size_t m = strnlen(other, DBX__A30501_RNR_LENGTH);
+    // The entry's own number: its call number behind the domain prefix.
+    char rnr[DBX__A30501_RNR_LENGTH + 1] = {};
+    std::memcpy(rnr, e + DBX__A30501_RNR_OFFSET, DBX__A30501_RNR_LENGTH);
+    size_t skip = std::min<size_t>(e[DBX__A30501_BEL_KZ_LAENGE_OFFSET], strnlen(rnr, DBX__A30501_RNR_LENGTH));
+    const char* other = rnr + skip;
+    size_t m = std::strlen(other);
     if (m == 0) continue;
     if (m == n && std::memcmp(other, given, n) == 0) return 303;
     if (m < n && std::memcmp(other, given, m) == 0) return 304;

@@ -6,8 +6,6 @@ using namespace kfgr::ip;
 
 namespace {
 
-constexpr size_t kDomainSize = DBX__R30201_H323_DOM_SERVER_SIZE;
-
 // Bit rates in bit/s by codec (1 to 4) and packet time 10 to 80 ms in steps of 10.
 constexpr uint32_t kRates[4][8] = {
     {116800, 90400, 81600, 0, 0, 0, 0, 0},

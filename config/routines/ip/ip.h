@@ -1,6 +1,6 @@
-// Shared parts of the IP telephony routines: SIP providers and accounts, codec settings and the
-// SIP bandwidth. Providers are trunk groups whose channels are IP trunks on controller ports
-// 187 to 240.
+// Shared parts of the IP telephony routines: SIP providers and accounts, H.323 domains, codec
+// settings and the SIP bandwidth. Providers and domains are trunk groups whose channels are IP
+// trunks on controller ports 187 to 240.
 #pragma once
 
 #include <algorithm>
@@ -66,6 +66,56 @@ uint32_t for_each_ip_trunk(F f) {
     if (n < 10) return DBV_OK;
   }
 }
+
+// ---- IP channels: IP-trunk records on controller ports 187 to 240 --------------------------
+// A port is free for a channel when its port record has type 0 or no IP-trunk record exists for
+// it. 0, or 11 when a port record cannot be read.
+uint32_t ip_port_free(uint8_t frame, uint8_t slot, uint8_t port, bool* free);
+uint32_t ip_free_port_count(uint8_t frame, uint8_t slot, uint32_t* count);
+// The first free port from 187 upwards; `none` when there is none.
+uint32_t ip_first_free_port(uint8_t frame, uint8_t slot, uint8_t* port, uint32_t none);
+// The first of 241 + 30 k (k = 0 .. last_k) that no IP-trunk record bears; 0 when none.
+uint16_t ip_trunk_nr_free(uint32_t last_k);
+
+// One channel to create: the port settings written to the first free port, and the IP-trunk
+// record (addresses, UDP ports, bandwidth, codec and line kind filled by the caller; the trunk
+// number and the port key are filled here).
+struct IpChannel {
+  uint8_t frame = 0, slot = 0;
+  uint8_t trunk_group_nr = 0;
+  uint32_t last_k = 333;  // trunk numbers 241 + 30 k up to this k
+  uint32_t none = 0;      // status when no port or no trunk number is free
+  uint8_t port_type = 0, layer_12 = 1, prot_std = 0, term_end_id = 0, konfig = 1, layer_3 = 1;
+  bool set_prot_zusatz = false;
+  uint8_t prot_zusatz = 0;
+  const char* euro = nullptr;  // 28 characters written to the port, or null to leave it
+  uint8_t trunk[kIpTrunkSize] = {};
+  uint8_t port = 0;  // out: the port taken
+};
+// Configures the first free port, creates its IP trunk, clears the port's service request and
+// links the IP trunk to the trunk group. 0, `none`, or 11 for a failing view.
+uint32_t ip_channel_create(IpChannel& c);
+
+// Removes every IP trunk of a trunk group: the port's service request set, the IP trunk
+// unlinked and deleted, the port type back to 0. 0 (also when the trunk group has none), 11 when
+// the list cannot be read, kChannelNotRemoved when a port step fails.
+constexpr uint32_t kChannelNotRemoved = 0xFFFF;
+uint32_t ip_channels_remove(uint32_t trunk_id);
+
+// ---- H.323 domains and their gatekeeper entries -----------------------------------------
+constexpr size_t kDomainSize = DBX__R30201_H323_DOM_SERVER_SIZE;
+constexpr size_t kEntrySize = DBX__R30501_GK_TRANS_TAB_SIZE;
+constexpr uint32_t kNoDomain = 281;
+
+// Every gatekeeper entry of a domain (32-byte records, list order). 0, 281 when the domain is
+// missing, 11 when the list cannot be read, 19 when it does not hold every entry.
+uint32_t h323_domain_entries(uint32_t domain_id, std::vector<uint8_t>& list, uint32_t* count);
+inline const uint8_t* entry_at(const std::vector<uint8_t>& list, uint32_t i) {
+  return list.data() + sizeof(dbv_member_list_t) + kEntrySize * i;
+}
+// The subscriber's own number of an entry: the characters of its call number behind the
+// domain prefix (at most 13, terminated).
+void h323_entry_number(const uint8_t* entry, char out[14]);
 
 // Copies a fixed-width interface text into a record field of `width` bytes (cut to width - 1,
 // terminated), and back (at most `out_size` characters, the rest cleared).

@@ -43,46 +43,6 @@ vs_ipaddr_t addr_text(const uint8_t* bytes) {
   return a;
 }
 
-// A port is free for a channel when it is unassigned or carries no IP trunk.
-uint32_t port_free(uint8_t frame, uint8_t slot, uint8_t port, bool* free) {
-  uint8_t key[3] = {frame, slot, port};
-  uint8_t rec[kPortSize];
-  if (dbv013__01_get_anschluss(key, rec, client()) != DBV_OK) return kViewFailed;
-  uint8_t trunk[kIpTrunkSize];
-  *free = rec[DBX__A01301_TYP_OFFSET] == 0 || dbv300__03_get_ip_trunk(key, trunk, client()) == DBV_NOT_FOUND;
-  return 0;
-}
-uint32_t free_port_count(uint8_t frame, uint8_t slot, uint32_t* n) {
-  *n = 0;
-  for (uint32_t p = kFirstIpPort; p <= kLastIpPort; ++p) {
-    bool f = false;
-    if (uint32_t st = port_free(frame, slot, static_cast<uint8_t>(p), &f)) return st;
-    *n += f;
-  }
-  return 0;
-}
-uint32_t first_free_port(uint8_t frame, uint8_t slot, uint8_t* port) {
-  for (uint32_t p = kFirstIpPort; p <= kLastIpPort; ++p) {
-    bool f = false;
-    if (uint32_t st = port_free(frame, slot, static_cast<uint8_t>(p), &f)) return st;
-    if (f) {
-      *port = static_cast<uint8_t>(p);
-      return 0;
-    }
-  }
-  return kNoFreeId;
-}
-
-// The first of 241, 271, ... (256 numbers) that no IP trunk bears; 0 when none.
-uint16_t free_trunk_nr() {
-  for (uint32_t j = 0; j <= 255; ++j) {
-    uint16_t nr = static_cast<uint16_t>(241 + 30 * j);
-    uint8_t rec[kIpTrunkSize];
-    if (dbv300__04_get_ip_trunk_by_nr(&nr, rec, client()) == DBV_NOT_FOUND) return nr;
-  }
-  return 0;
-}
-
 // Port settings shared by creation and change.
 void port_fill(uint8_t* rec, const vs_ipbndlinfo_t& b, const char euro[28]) {
   std::memcpy(rec + DBX__A01301_EURO_RNR_OFFSET, euro, 28);
@@ -168,23 +128,23 @@ struct Created {
 
 uint32_t channel_create(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot, uint32_t k, const uint8_t local[4],
                         const uint8_t partner[4], const char euro[28], uint8_t trunk_nr) {
-  uint8_t port = 0;
-  if (uint32_t st = first_free_port(frame, slot, &port)) return st;
-  uint8_t key[3] = {frame, slot, port};
-  uint8_t rec[kPortSize];
-  if (dbv013__01_get_anschluss(key, rec, client()) != DBV_OK) return kViewFailed;
-  port_fill(rec, in.ipbndlinfo, euro);
-  rec[DBX__A01301_TYP_OFFSET] = kPortTypeQsig;
-  rec[DBX__A01301_ART_OFFSET] = 2;
-  rec[DBX__A01301_BT_ZUSTAND_OFFSET] = 0;
-  rec[DBX__A01301_VT_ERLAUBT_OFFSET] = 0;
-  rec[DBX__A01301_VT_BEL_ZUSTAND_OFFSET] = 0;
-  if (dbv013__01_set_anschluss(key, rec, client()) != DBV_OK) return kViewFailed;
-
-  uint8_t t[kIpTrunkSize] = {};
-  uint16_t nr = free_trunk_nr();
-  if (!nr) return kNoFreeId;
-  put_u16(t, DBX__A30001_TRUNK_NR_OFFSET, nr);
+  const vs_ipbndlinfo_t& b = in.ipbndlinfo;
+  IpChannel c;
+  c.frame = frame;
+  c.slot = slot;
+  c.trunk_group_nr = trunk_nr;
+  c.last_k = 255;
+  c.none = kNoFreeId;
+  c.port_type = kPortTypeQsig;
+  c.layer_12 = static_cast<uint8_t>(b.betriebsart);
+  c.prot_std = static_cast<uint8_t>(b.protokoll);
+  c.set_prot_zusatz = true;
+  c.prot_zusatz = static_cast<uint8_t>(b.protokollex);
+  c.term_end_id = static_cast<uint8_t>(b.tei);
+  c.konfig = static_cast<uint8_t>(b.konfig);
+  c.layer_3 = layer3_of(b.fvlayer);
+  c.euro = euro;
+  uint8_t* t = c.trunk;
   std::memcpy(t + DBX__A30001_IP_ADDRESS_OFFSET, local, 4);
   std::memcpy(t + DBX__A30001_PARTNER_IP_ADDR_OFFSET, partner, 4);
   put_u16(t, DBX__A30001_IP_PORTNR_OFFSET, static_cast<uint16_t>(in.portnr + k));
@@ -195,13 +155,8 @@ uint32_t channel_create(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot,
   t[DBX__A30001_CODEC_OFFSET] = static_cast<uint8_t>(in.codecinfo.codec);
   t[DBX__A30001_VAD_OFFSET] = static_cast<uint8_t>(in.codecinfo.vad);
   t[DBX__A30001_VIF_OFFSET] = static_cast<uint8_t>(in.codecinfo.oblig);
-  t[DBX__A30001_LTG_KANAL_TYP_OFFSET] = static_cast<uint8_t>(in.ipbndlinfo.xltgtyp);
-  std::memcpy(t + DBX__A30001_RAHMENNR_OFFSET, key, 3);
-  if (dbv300__01_crt_ip_trunk(t, client()) != DBV_OK) return kViewFailed;
-  uint8_t zero = 0;
-  if (dbv013__15_set_serv_anfo(key, &zero, client()) != DBV_OK) return kViewFailed;
-  if (dbv300__01_conn_ip_tr_to_bndl(key, &trunk_nr, client()) != DBV_OK) return kViewFailed;
-  return 0;
+  t[DBX__A30001_LTG_KANAL_TYP_OFFSET] = static_cast<uint8_t>(b.xltgtyp);
+  return ip_channel_create(c);
 }
 
 uint32_t create_steps(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot, const uint8_t partner[4],
@@ -246,21 +201,8 @@ uint32_t create_steps(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot, c
 }
 
 uint32_t channels_remove(uint32_t trunk_id) {
-  std::vector<uint8_t> list;
-  uint32_t count = 0;
-  if (uint32_t st = channels_list(trunk_id, list, &count)) return st == kMissing ? 0 : st;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint8_t key[3];
-    std::memcpy(key, member_at(list, 3, i), 3);
-    uint8_t rec[kPortSize];
-    if (dbv013__01_get_anschluss(key, rec, client()) != DBV_OK || !kfgr_anschluss_serv_anfo_set(key) ||
-        dbv300__01_disc_ip_tr_from_bndl(key, client()) != DBV_OK || dbv300__01_del_ip_trunk(key, client()) != DBV_OK ||
-        dbv013__01_get_anschluss(key, rec, client()) != DBV_OK)
-      return kNotDeleted;
-    rec[DBX__A01301_TYP_OFFSET] = 0;
-    if (dbv013__01_set_anschluss(key, rec, client()) != DBV_OK) return kNotDeleted;
-  }
-  return 0;
+  uint32_t st = ip_channels_remove(trunk_id);
+  return st == kChannelNotRemoved ? kNotDeleted : st;
 }
 
 // Operating state of the channels' ports, in list order.
@@ -448,7 +390,7 @@ kfgr_result_t<vs_qsigipinfo2_t> kfgr__vs_qsigip_create2(vs_qsigipinfo2_t in) {
   }
   uint8_t frame = m[DBX__A01201_RAHMENNR_OFFSET], slot = m[DBX__A01201_EINBAUPLATZ_OFFSET];
   uint32_t free_ports = 0;
-  uint32_t st = free_port_count(frame, slot, &free_ports);
+  uint32_t st = ip_free_port_count(frame, slot, &free_ports);
   if (!st && free_ports < kChannels) st = kNoFreeId;
   uint8_t partner[4] = {};
   if (!st) st = input_check(in, partner);

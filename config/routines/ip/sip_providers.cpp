@@ -192,29 +192,6 @@ uint32_t code_status(uint32_t code, bool change) {
   }
 }
 
-// A port of the module is available when it is unassigned or carries no IP trunk.
-uint32_t port_available(uint8_t frame, uint8_t slot, uint8_t port, bool* available) {
-  uint8_t key[3] = {frame, slot, port};
-  uint8_t rec[kPortSize];
-  if (dbv013__01_get_anschluss(key, rec, client()) != DBV_OK) return kViewFailed;
-  if (rec[DBX__A01301_TYP_OFFSET] == 0) {
-    *available = true;
-    return 0;
-  }
-  uint8_t trunk[kIpTrunkSize];
-  *available = dbv300__03_get_ip_trunk(key, trunk, client()) == DBV_NOT_FOUND;
-  return 0;
-}
-uint32_t available_ports(uint8_t frame, uint8_t slot, uint32_t* count) {
-  *count = 0;
-  for (uint32_t p = kFirstIpPort; p <= kLastIpPort; ++p) {
-    bool ok = false;
-    if (uint32_t st = port_available(frame, slot, static_cast<uint8_t>(p), &ok)) return st;
-    if (ok) ++*count;
-  }
-  return 0;
-}
-
 // Base UDP port of the module: the first of 8210 ... 8300 no SIP channel on it uses.
 uint16_t base_port(uint8_t frame, uint8_t slot) {
   bool used[10] = {};
@@ -234,16 +211,6 @@ uint16_t base_port(uint8_t frame, uint8_t slot) {
   for (int i = 0; i < 10; ++i)
     if (!used[i]) return static_cast<uint16_t>(8210 + 10 * i);
   return 8210;
-}
-
-// The first free IP-trunk number of 241, 271, ... (0 when none).
-uint16_t free_trunk_nr() {
-  for (uint32_t k = 0; k <= 333; ++k) {
-    uint16_t nr = static_cast<uint16_t>(241 + 30 * k);
-    uint8_t rec[kIpTrunkSize];
-    if (dbv300__04_get_ip_trunk_by_nr(&nr, rec, client()) == DBV_NOT_FOUND) return nr;
-  }
-  return 0;
 }
 
 // Links the trunk group to exactly this tenant (by id).
@@ -269,64 +236,48 @@ uint32_t tenant_relink(uint8_t nr, uint32_t tenant_id) {
                                                                                                  : kViewFailed;
 }
 
-struct Channel {
-  uint8_t frame, slot;
-  uint16_t base;
-  uint32_t bandwidth;
-  uint8_t bb_on;
-  vs_codecinfo_t codec;
-  char euro[28];
-};
-
-uint32_t channel_create(const Channel& c, uint32_t n, uint8_t trunk_nr) {
-  uint8_t port = 0;
-  for (uint32_t p = kFirstIpPort; p <= kLastIpPort && !port; ++p) {
-    bool ok = false;
-    if (uint32_t st = port_available(c.frame, c.slot, static_cast<uint8_t>(p), &ok)) return st;
-    if (ok) port = static_cast<uint8_t>(p);
-  }
-  if (!port) return kNoConnections;
-  uint8_t key[3] = {c.frame, c.slot, port};
-  uint8_t rec[kPortSize];
-  if (dbv013__01_get_anschluss(key, rec, client()) != DBV_OK) return kViewFailed;
-  std::memcpy(rec + DBX__A01301_EURO_RNR_OFFSET, c.euro, 28);
-  rec[DBX__A01301_TYP_OFFSET] = kPortTypeSip;
-  rec[DBX__A01301_ART_OFFSET] = 2;
-  rec[DBX__A01301_BT_ZUSTAND_OFFSET] = 0;
-  rec[DBX__A01301_LAYER_12_OFFSET] = 1;
-  rec[DBX__A01301_PROT_STD_OFFSET] = kSipProtocol;
-  rec[DBX__A01301_TERM_END_ID_OFFSET] = 0;
-  rec[DBX__A01301_KONF_PTP_PTMP_OFFSET] = 1;
-  rec[DBX__A01301_LAYER_3_OFFSET] = 1;
-  rec[DBX__A01301_VT_ERLAUBT_OFFSET] = 0;
-  rec[DBX__A01301_VT_BEL_ZUSTAND_OFFSET] = 0;
-  if (dbv013__01_set_anschluss(key, rec, client()) != DBV_OK) return kViewFailed;
-
-  uint8_t t[kIpTrunkSize] = {};
-  uint16_t nr = free_trunk_nr();
-  if (!nr) return kNoConnections;
-  put_u16(t, DBX__A30001_TRUNK_NR_OFFSET, nr);
+// The five channels of a provider: local UDP ports base + 2 (n - 1), partner ports one above,
+// both addresses 127.0.0.1, the codec and bandwidth of the SIP channels.
+uint32_t channels_create(uint8_t frame, uint8_t slot, uint8_t trunk_nr, const char euro[28]) {
+  IpChannel c;
+  c.frame = frame;
+  c.slot = slot;
+  c.trunk_group_nr = trunk_nr;
+  c.none = kNoConnections;
+  c.port_type = kPortTypeSip;
+  c.prot_std = kSipProtocol;
+  c.euro = euro;
+  uint16_t base = base_port(frame, slot);
+  vs_codecinfo_t codec = kfgr__vs_codecinfo_default(vs_codecinfo_default_arg_t{make_id(0), VS_CODECCONTEXT_SIP}).value;
+  uint32_t bandwidth = 0;
+  uint8_t bb_on = 0;
+  uint32_t res = for_each_ip_trunk([&](const uint8_t* rec) {
+    if (rec[DBX__A30001_LTG_KANAL_TYP_OFFSET] != kLineKindSip) return true;
+    bandwidth = get_u32(rec, DBX__A30001_BANDBREITE_OFFSET);
+    bb_on = rec[DBX__A30001_GUETE_KONTEXT_OFFSET] == 1 ? 1 : 0;
+    return false;
+  });
+  if (res != DBV_OK) return kViewFailed;
   kfgr_convert_status_t cs{0, 0};
   char local[16] = "127.0.0.1";
   uint8_t addr[4];
   if (!kfgr_ipaddr_convert(cs, local, addr)) return kConvertFailed;
-  std::memcpy(t + DBX__A30001_IP_ADDRESS_OFFSET, addr, 4);
-  std::memcpy(t + DBX__A30001_PARTNER_IP_ADDR_OFFSET, addr, 4);
-  uint16_t ip_port = static_cast<uint16_t>(c.base + 2 * (n - 1));
-  put_u16(t, DBX__A30001_IP_PORTNR_OFFSET, ip_port);
-  put_u16(t, DBX__A30001_PARTNER_IP_PORT_OFFSET, static_cast<uint16_t>(ip_port + 1));
-  put_u16(t, DBX__A30001_CODEC_PAKET_GR_OFFSET, static_cast<uint16_t>(c.codec.packetsize));
-  t[DBX__A30001_CODEC_OFFSET] = static_cast<uint8_t>(c.codec.codec);
-  t[DBX__A30001_VAD_OFFSET] = static_cast<uint8_t>(c.codec.vad);
-  t[DBX__A30001_VIF_OFFSET] = static_cast<uint8_t>(c.codec.oblig);
-  put_u32(t, DBX__A30001_BANDBREITE_OFFSET, c.bandwidth);
-  t[DBX__A30001_GUETE_KONTEXT_OFFSET] = c.bb_on;
-  t[DBX__A30001_LTG_KANAL_TYP_OFFSET] = kLineKindSip;
-  std::memcpy(t + DBX__A30001_RAHMENNR_OFFSET, key, 3);
-  if (dbv300__01_crt_ip_trunk(t, client()) != DBV_OK) return kViewFailed;
-  uint8_t zero = 0;
-  if (dbv013__15_set_serv_anfo(key, &zero, client()) != DBV_OK) return kViewFailed;
-  if (dbv300__01_conn_ip_tr_to_bndl(key, &trunk_nr, client()) != DBV_OK) return kViewFailed;
+  for (uint32_t n = 1; n <= kChannels; ++n) {
+    std::memset(c.trunk, 0, sizeof(c.trunk));
+    std::memcpy(c.trunk + DBX__A30001_IP_ADDRESS_OFFSET, addr, 4);
+    std::memcpy(c.trunk + DBX__A30001_PARTNER_IP_ADDR_OFFSET, addr, 4);
+    uint16_t ip_port = static_cast<uint16_t>(base + 2 * (n - 1));
+    put_u16(c.trunk, DBX__A30001_IP_PORTNR_OFFSET, ip_port);
+    put_u16(c.trunk, DBX__A30001_PARTNER_IP_PORT_OFFSET, static_cast<uint16_t>(ip_port + 1));
+    put_u16(c.trunk, DBX__A30001_CODEC_PAKET_GR_OFFSET, static_cast<uint16_t>(codec.packetsize));
+    c.trunk[DBX__A30001_CODEC_OFFSET] = static_cast<uint8_t>(codec.codec);
+    c.trunk[DBX__A30001_VAD_OFFSET] = static_cast<uint8_t>(codec.vad);
+    c.trunk[DBX__A30001_VIF_OFFSET] = static_cast<uint8_t>(codec.oblig);
+    put_u32(c.trunk, DBX__A30001_BANDBREITE_OFFSET, bandwidth);
+    c.trunk[DBX__A30001_GUETE_KONTEXT_OFFSET] = bb_on;
+    c.trunk[DBX__A30001_LTG_KANAL_TYP_OFFSET] = kLineKindSip;
+    if (uint32_t st = ip_channel_create(c)) return st;
+  }
   return 0;
 }
 
@@ -391,22 +342,7 @@ uint32_t create_steps(vs_sipproviderinfo_t& in, uint8_t frame, uint8_t slot) {
   if (id_of(in.faid_default) != 0)
     if (uint32_t st = tenant_relink(nr, id_of(in.faid_default))) return st;
 
-  Channel c{};
-  c.frame = frame;
-  c.slot = slot;
-  c.base = base_port(frame, slot);
-  std::memcpy(c.euro, euro, 28);
-  auto codec = kfgr__vs_codecinfo_default(vs_codecinfo_default_arg_t{make_id(0), VS_CODECCONTEXT_SIP});
-  c.codec = codec.value;
-  uint32_t res = for_each_ip_trunk([&](const uint8_t* rec) {
-    if (rec[DBX__A30001_LTG_KANAL_TYP_OFFSET] != kLineKindSip) return true;
-    c.bandwidth = get_u32(rec, DBX__A30001_BANDBREITE_OFFSET);
-    c.bb_on = rec[DBX__A30001_GUETE_KONTEXT_OFFSET] == 1 ? 1 : 0;
-    return false;
-  });
-  if (res != DBV_OK) return kViewFailed;
-  for (uint32_t n = 1; n <= kChannels; ++n)
-    if (uint32_t st = channel_create(c, n, nr)) return st;
+  if (uint32_t st = channels_create(frame, slot, nr, euro)) return st;
 
   in.id = make_id(trunk_id);
   in.bndlinfo.bndlid = in.id;
@@ -440,25 +376,6 @@ uint32_t accounts_delete(uint32_t provider_id) {
   return 0;
 }
 
-uint32_t channels_delete(uint32_t trunk_id) {
-  std::vector<uint8_t> list;
-  uint32_t count = 0;
-  uint32_t res = trunk_ip_trunks(trunk_id, list, &count);
-  if (res == DBV_NOT_FOUND) return 0;
-  if (res != DBV_OK) return kViewFailed;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint8_t key[3];
-    std::memcpy(key, member_at(list, 3, i), 3);
-    uint8_t rec[kPortSize];
-    if (!kfgr_anschluss_serv_anfo_set(key) || dbv300__01_disc_ip_tr_from_bndl(key, client()) != DBV_OK ||
-        dbv300__01_del_ip_trunk(key, client()) != DBV_OK || dbv013__01_get_anschluss(key, rec, client()) != DBV_OK)
-      return kViewFailed;
-    rec[DBX__A01301_TYP_OFFSET] = 0;
-    if (dbv013__01_set_anschluss(key, rec, client()) != DBV_OK) return kViewFailed;
-  }
-  return 0;
-}
-
 vs_sipproviderinfo_t g_info, g_default, g_created;
 vs_sipproviderinfo_t g_list[10];
 uint8_t g_cookie[16];
@@ -488,7 +405,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipprovider_create(vs_sipproviderin
   Checked c = check(VS_SIPPROVIDERINFOCHECKCONTEXT_NEW, in);
   uint32_t st = c.status ? c.status : code_status(c.code, false);
   uint32_t ports = 0;
-  if (!st) st = available_ports(frame, slot, &ports);
+  if (!st) st = ip_free_port_count(frame, slot, &ports);
   if (!st && ports < kChannels) st = kNoConnections;
   if (st) {
     kfgr_status_set_error(r, st);
@@ -682,7 +599,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sipprovider_delete(vs_id_t id_in) {
   // Accounts, channels and trunk group first; the provider record goes last, so that a
   // failure never leaves channels without their provider.
   uint32_t st = accounts_delete(id);
-  if (!st) st = channels_delete(id);
+  if (!st && ip_channels_remove(id)) st = kViewFailed;
   if (!st) {
     auto d = kfgr__vs_bndl_delete(id_in);
     if (!d.ok) st = d.errorinfo.code;
@@ -716,7 +633,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipproviderinfo_default() {
       uint8_t m[kModuleSize];
       uint32_t ports = 0;
       if (dbv012__01_get_baugruppe_by_id(&bgid, m, client()) != DBV_OK || m[kModuleByte45] != 0 ||
-          available_ports(static_cast<uint8_t>(e.r), static_cast<uint8_t>(e.e), &ports) || ports < kChannels)
+          ip_free_port_count(static_cast<uint8_t>(e.r), static_cast<uint8_t>(e.e), &ports) || ports < kChannels)
         continue;
       found = true;
       v.bg = e;

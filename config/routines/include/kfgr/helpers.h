@@ -511,9 +511,10 @@ uint32_t kfgr_eg_sastln_count(const kfgr_sastln_state_t& state);
 uint32_t kfgr_firma_vtel_list_get(kfgr_status_t& r, uint32_t tenant, uint32_t* team_id);
 // Checks a subscriber number (up to 4 digits) and MAC address of an H.323 domain: the MAC in mode
 // 2 always, in mode 1 when not empty (invalid 148, used by another entry 301, unreadable 306); in
-// mode 1 an empty number passes; an empty or non-digit number 302; against the domain's entries
-// other than the subscriber's own (subscriber id 0: new): equal 303, an entry begins the number
-// 304, the number begins an entry 305; domain missing 281, other read failure 11. 0 when free.
+// mode 1 an empty number passes; an empty or non-digit number 302; against the own numbers (the
+// call number behind the prefix) of every entry of the domain other than the subscriber's (id 0:
+// new): equal 303, an entry begins the number 304, the number begins an entry 305; domain missing
+// 281, other read failure 11. 0 when free.
 uint32_t kfgr_h323tln_rnr_check(const char* number, const vs_macaddr_t& mac, uint32_t subscriber_id,
                                 uint32_t domain_id, uint32_t mode);
 // The name of a number: {count of names, name id, name, type}.
