@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "web/feature_pages.h"
 #include "web/um_pages.h"
 #include "web/writer.h"
 
@@ -79,6 +80,7 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   chain.define("", [this](httpkit::Request& request, const std::string&) { return portal_.handle(request); },
                httpkit::HandlerChain::kFirst);
   register_user_pages(chain, seams_.session);
+  register_acd_pages(chain, seams_.session);
   chain.define("", [this](httpkit::Request& request, const std::string&) { return files_->handle(request); },
                httpkit::HandlerChain::kLast);
 }

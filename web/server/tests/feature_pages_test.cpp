@@ -1,0 +1,317 @@
+// The feature pages (call distribution, voice mail, remote service, configurator permissions,
+// connection limits) over real sockets, on a real configuration database: analogue telephones
+// 201-204, a user with every right active (boss, 203), users with the ACD supervisor (sue, 201) and ACD agent (al, 202) rights, and two
+// call-distribution groups: Sales (600; sue supervises it, al works in it and may switch
+// himself) and Help (601; al works in it without that permission).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "dbv/recaccess.h"
+#include "http_client.h"
+#include "kfgr/applications.h"
+#include "kfgr/kfgr_vs.h"
+#include "kfgr/web_later.h"
+#include "web/bootstrap.h"
+#include "web/controls.h"
+#include "web/portal.h"
+#include "web/program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Login {
+  std::string cookie;
+  std::string csrf;
+  uint32_t uid = 0;
+};
+
+vs_id_t vsid(uint32_t v) {
+  vs_id_t i{};
+  for (int b = 0; b < 4; ++b) i.id[b] = static_cast<char>(v >> (8 * b));
+  return i;
+}
+uint32_t id_of(const vs_id_t& i) {
+  uint32_t v = 0;
+  for (int b = 0; b < 4; ++b) v |= uint32_t(static_cast<uint8_t>(i.id[b])) << (8 * b);
+  return v;
+}
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+class FeaturePages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zuzo-feat.XXXXXX";
+    root_ = mkdtemp(tmpl);
+    options_.dbpath = root_ + "/db/";
+    options_.webroot = root_ + "/web";
+    fs::create_directories(root_ + "/web/jscripts");
+    program_ = std::make_unique<web::Program>(options_, scheduler_, seams());
+    std::string message, password;
+    ASSERT_EQ(web::bootstrap_administrator(program_->database(), "admin", "S3cret-pw", &password, &message),
+              web::BootstrapResult::kCreated)
+        << message;
+    ASSERT_TRUE(program_->database().open());
+    admin_ = session_of(find_uid("admin"));
+    uint32_t analog = analog_module();
+    ASSERT_NE(analog, 0u);
+    uint32_t port = 1;
+    for (const char* number : {"201", "202", "203", "204"}) {
+      vs_eginfo2_t e{};
+      e.bgid = vsid(analog);
+      e.annr = port++;
+      e.egtyp = static_cast<vs_egtyp_t>(13);
+      std::memcpy(e.rnr.tlnrnr, number, std::strlen(number));
+      e.faid = vsid(tenant());
+      auto made = kfgr__vs_eg_create2(e);
+      ASSERT_EQ(made.ok, 1u) << number << " " << made.errorinfo.code;
+    }
+    full_gid_ = make_group("Full", [](kfgr_web_usergrpinfo_t& g) {
+      g.konf_allg = 1;
+      g.konf_acd = g.konf_ivm = g.konf_rsa = 4;
+      g.konf_zlt = 1;
+    });
+    admin_ = session_of(make_user("boss", full_gid_, "203"));
+    sup_gid_ = make_group("AcdSup", [](kfgr_web_usergrpinfo_t& g) { g.konf_acd = 1; g.konf_ivm = 5; g.konf_rsa = 3; });
+    agt_gid_ = make_group("AcdAgt", [](kfgr_web_usergrpinfo_t& g) { g.konf_acd = 2; g.konf_ivm = 2; g.konf_rsa = 2; });
+    sue_ = session_of(make_user("sue", sup_gid_, "201"));
+    al_ = session_of(make_user("al", agt_gid_, "202"));
+    sales_ = make_acd_group("Sales", "600");
+    help_ = make_acd_group("Help", "601");
+    add_agent("201", sales_, 2, 0);
+    add_agent("202", sales_, 1, 1);
+    add_agent("202", help_, 1, 0);
+    program_->database().end_request();
+
+    std::string error;
+    httpkit::ServerSettings settings;
+    settings.port = 0;
+    int p = program_->open(settings, &error);
+    ASSERT_GT(p, 0) << error;
+    port_ = static_cast<unsigned>(p);
+    ASSERT_EQ(::pipe(stop_), 0);
+    thread_ = std::thread([this] { program_->server().run({stop_[0]}); });
+  }
+  void TearDown() override {
+    if (thread_.joinable()) {
+      ASSERT_EQ(::write(stop_[1], "x", 1), 1);
+      thread_.join();
+      ::close(stop_[0]);
+      ::close(stop_[1]);
+    }
+    program_.reset();
+    fs::remove_all(root_);
+  }
+  virtual web::ProgramSeams seams() { return {}; }
+
+  uint32_t analog_module() {
+    dbv_client_t c{};
+    dbv__get_client_info(0, 0, &c);
+    uint8_t key[2] = {1, 3};
+    uint8_t module[64] = {};
+    uint32_t res = dbv012__01_get_baugruppe(key, module, &c);
+    dbv__free_client(&c);
+    return res == 0 ? module[0] | module[1] << 8 | module[2] << 16 | uint32_t(module[3]) << 24 : 0;
+  }
+  uint32_t tenant() {
+    dbv_client_t c{};
+    dbv__get_client_info(0, 0, &c);
+    uint8_t nr = 1;
+    uint8_t firma[512] = {};
+    uint32_t res = dbv072__01_get_firma(&nr, firma, &c);
+    dbv__free_client(&c);
+    return res == 0 ? firma[0] | firma[1] << 8 | firma[2] << 16 | uint32_t(firma[3]) << 24 : 0;
+  }
+  template <class F>
+  uint32_t make_group(const char* name, F rights) {
+    kfgr_web_usergrpinfo_t g{};
+    std::memcpy(g.gruppen_name, name, std::strlen(name));
+    g.kind = 1;
+    g.konf_allg = 2;
+    g.konf_ivm = g.konf_acd = g.konf_acdstat = 3;
+    g.konf_md = g.konf_email = g.konf_wml = g.konf_qos = g.konf_ipr = g.konf_aa = g.konf_ztb = 2;
+    g.konf_zlt = 3;
+    g.konf_vexa = g.konf_qixo = 4;
+    g.konf_rsa = 1;
+    rights(g);
+    auto created = kfgr__vs_usergrp3_create(g);
+    EXPECT_TRUE(created.ok) << name << " " << created.errorinfo.code;
+    return created.value.gid;
+  }
+  uint32_t make_user(const char* login, uint32_t gid, const char* rnr) {
+    kfgr_web_userinfo_t u{};
+    std::memcpy(u.loginname, login, std::strlen(login));
+    std::memcpy(u.rnr, rnr, std::strlen(rnr));
+    std::string digest = web::md5_hex(login);
+    std::memcpy(u.pwcrypted, digest.data(), 32);
+    u.gid = gid;
+    u.language = 2;
+    auto created = kfgr__vs_user_create3(admin_.uid, u);
+    EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
+    return created.value.uid;
+  }
+  uint32_t make_acd_group(const char* name, const char* number) {
+    vs_acdgrpinfo2_t g = kfgr__vs_acdgrpinfo2_default().value;
+    std::memset(g.name.acdgrpname, 0, sizeof g.name.acdgrpname);
+    std::memcpy(g.name.acdgrpname, name, std::strlen(name));
+    std::memset(g.grprnr.tlnrnr, 0, 4);
+    std::memcpy(g.grprnr.tlnrnr, number, std::strlen(number));
+    auto r = kfgr__vs_acdgrp_create2(g);
+    EXPECT_EQ(r.ok, 1u) << name << ": " << r.errorinfo.code;
+    return id_of(r.value.grpid);
+  }
+  void add_agent(const char* number, uint32_t grpid, uint32_t role, uint32_t may_switch) {
+    kfgr_acdagentinfo2_t a{};
+    std::memcpy(a.rnr, number, std::strlen(number));
+    a.grp[0].acdagrol = role;
+    a.grp[0].acdagacsw = may_switch;
+    if (role == 2) {  // a supervisor only is switched out, protected and may switch himself
+      a.grp[0].acdagst = a.grp[0].acdagprot = a.grp[0].acdagacsw = 1;
+    }
+    auto r = kfgr__vs_acdagent_create2(a, grpid);
+    EXPECT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
+  }
+  uint32_t find_uid(const char* login) {
+    char name[8] = {};
+    std::memcpy(name, login, std::strlen(login));
+    return kfgr__vs_uid_get(name).value;
+  }
+  Login session_of(uint32_t uid) {
+    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
+    return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
+  }
+  httptest::Response get(const Login& who, const std::string& target) {
+    return httptest::request(port_, "GET", target, who.cookie);
+  }
+  httptest::Response post(const Login& who, const std::string& target, const std::string& body) {
+    return httptest::request(port_, "POST", target, who.cookie + "Content-Type: application/x-www-form-urlencoded\r\n",
+                             body);
+  }
+  template <class F>
+  auto with_db(F f) {
+    EXPECT_TRUE(program_->database().open());
+    auto out = f();
+    program_->database().end_request();
+    return out;
+  }
+  vs_acdgrpinfo2_t acd_group(uint32_t id) {
+    return with_db([&] { return kfgr__vs_acdgrpinfo2_get(vsid(id)).value; });
+  }
+  kfgr_acdagentinfo2_t agent(uint32_t uid) {
+    return with_db([&] { return kfgr__vs_acdagentinfo2_get(uid).value; });
+  }
+  // The membership of an agent in a group.
+  kfgr_acdagentgrp_t membership(uint32_t uid, uint32_t grpid) {
+    kfgr_acdagentinfo2_t a = agent(uid);
+    for (const auto& m : a.grp)
+      if (m.grpid == grpid) return m;
+    return {};
+  }
+
+  std::string root_;
+  web::Options options_;
+  httpkit::Scheduler scheduler_;
+  std::unique_ptr<web::Program> program_;
+  unsigned port_ = 0;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+  uint32_t full_gid_ = 0, sup_gid_ = 0, agt_gid_ = 0, sales_ = 0, help_ = 0;
+  Login admin_, sue_, al_;
+};
+
+// ---- call distribution -------------------------------------------------------------------------
+
+TEST_F(FeaturePages, AcdPagesFollowTheLevelOfTheUser) {
+  struct Case {
+    const Login* who;
+    std::string path;
+    int status;
+  };
+  const Case cases[] = {
+      {&al_, "/acd/groups/view.html", 200},
+      {&al_, "/acd/groups/change.html?AcdGrpId=" + std::to_string(sales_), 403},  // refused, not a file
+      {&al_, "/acd/groups/delete.html", 403},
+      {&sue_, "/acd/groups/change.html?AcdGrpId=" + std::to_string(help_), 200},
+      {&sue_, "/acd/groups/delete.html", 403},
+      {&sue_, "/acd/agents/add.html?AcdGrpId=" + std::to_string(sales_), 403},
+      {&admin_, "/acd/groups/delete.html", 200},
+      {&admin_, "/acd/groups/change.html?AcdGrpId=01", 400},
+  };
+  for (const Case& c : cases) EXPECT_EQ(get(*c.who, c.path).status, c.status) << c.path;
+
+  // The agent sees the groups he works in, without links or buttons.
+  auto list = get(al_, "/acd/groups/view.html");
+  EXPECT_TRUE(has(list.body, ">Sales<") && has(list.body, ">Help<")) << list.body;
+  EXPECT_FALSE(has(list.body, "/acd/groups/change.html?AcdGrpId"));
+  // The supervisor's list links the group he supervises only.
+  auto sup_list = get(sue_, "/acd/groups/view.html");
+  EXPECT_TRUE(has(sup_list.body, "AcdGrpId=" + std::to_string(sales_)));
+  EXPECT_FALSE(has(sup_list.body, "AcdGrpId=" + std::to_string(help_)));
+  // The frameset and the tree: a group entry and its agents entry.
+  EXPECT_TRUE(has(get(admin_, "/acd").body, "/acd/nav.html"));
+  auto nav = get(admin_, "/acd/nav.html?Item=1");
+  EXPECT_TRUE(has(nav.body, "Sales")) << nav.body;
+}
+
+TEST_F(FeaturePages, AcdSupervisorChangesOnlyTheStateOfHisGroups) {
+  auto form = get(sue_, "/acd/groups/change.html?AcdGrpId=" + std::to_string(sales_));
+  EXPECT_TRUE(has(form.body, "NAME='AcdGrpBtzus'")) << form.body;
+  EXPECT_FALSE(has(form.body, "NAME='AcdGrpName' ")) << "the name is no input for a supervisor";
+  const std::string body = "Action=Set&AcdGrpName=HACK&AcdGrpRnr=699&Wplanz=3&AcdGrpBtzus=closed&csrf=" + sue_.csrf;
+  auto done = post(sue_, "/acd/groups/view.html", body + "&AcdGrpId=" + std::to_string(sales_));
+  EXPECT_EQ(done.status, 200) << done.body;
+  vs_acdgrpinfo2_t sales = acd_group(sales_);
+  EXPECT_EQ(std::string(sales.name.acdgrpname, 5), "Sales");
+  EXPECT_EQ(std::string(sales.grprnr.tlnrnr, 3), "600");
+  EXPECT_EQ(sales.btzus, VS_ACDGRPBTZUS_CLOSED);
+  // A group he does not supervise: refused, unchanged.
+  auto other = post(sue_, "/acd/groups/view.html", body + "&AcdGrpId=" + std::to_string(help_));
+  EXPECT_EQ(other.status, 403);
+  EXPECT_EQ(acd_group(help_).btzus, VS_ACDGRPBTZUS_OPEN);
+  // Create and Delete below the full level are passed over.
+  post(sue_, "/acd/groups/view.html", "Action=Delete&nElem=0&Id0=" + std::to_string(help_) + "&csrf=" + sue_.csrf);
+  EXPECT_EQ(std::string(acd_group(help_).name.acdgrpname, 4), "Help");
+  // Without the form token nothing is written.
+  EXPECT_EQ(post(admin_, "/acd/groups/view.html", "Action=Delete&nElem=0&Id0=" + std::to_string(help_)).status, 403);
+}
+
+TEST_F(FeaturePages, AcdGroupFormWritesChecksAndDeletes) {
+  // Create: the name is cut to 7 characters.
+  std::string create = "Action=Create&AcdGrpId=0&AcdGrpName=Support1x&AcdGrpRnr=602&Wplanz=5&AcdGrpBtzus=open"
+                       "&AgSv=first+free+Agent+%28linear%29&AnSv=In+Sequence&Queue=Yes&Nbz=30&AutHe=No"
+                       "&GrpBerOpCl=No&Wrzag=20&Wrzws=20&csrf=" +
+                       admin_.csrf;
+  EXPECT_EQ(post(admin_, "/acd/groups/view.html", create).status, 200);
+  auto found = with_db([&] {
+    std::vector<std::string> names;
+    auto b = kfgr__vs_acdgrpsearch_begin({VS_ACDGRPSEARCH_ALL, {}});
+    auto n = kfgr__vs_acdgrpsearch_next2({b.value, 10});
+    for (u_int i = 0; i < n.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_len; ++i)
+      names.emplace_back(n.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_val[i].name.acdgrpname, 7);
+    kfgr__vs_acdgrpsearch_end(n.value.cookie);
+    return names;
+  });
+  EXPECT_NE(std::find(found.begin(), found.end(), std::string("Support")), found.end());
+
+  // A check failure returns to the form with the entered values and the highest-priority text.
+  std::string bad = "Action=Set&AcdGrpId=" + std::to_string(help_) +
+                    "&AcdGrpName=Sales&AcdGrpRnr=601&Wplanz=25&AcdGrpBtzus=open&csrf=" + admin_.csrf;
+  auto back = post(admin_, "/acd/groups/view.html", bad);
+  ASSERT_EQ(back.status, 302);
+  std::string location = back.headers["location"];
+  EXPECT_TRUE(has(location, "/acd/groups/change.html?Err=5&")) << location;  // name taken, holding positions
+  EXPECT_TRUE(has(location, "AcdGrpName=Sales")) << location;
+  auto shown = get(admin_, location);
+  EXPECT_TRUE(has(shown.body, "alert(")) << shown.body;
+  EXPECT_TRUE(has(shown.body, "Invalid group name")) << shown.body;
+  EXPECT_FALSE(has(shown.body, "holding position has to be"));
+}
+
+}  // namespace
