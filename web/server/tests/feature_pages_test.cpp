@@ -315,3 +315,66 @@ TEST_F(FeaturePages, AcdGroupFormWritesChecksAndDeletes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FeaturePages, AcdAgentChangesFollowTheLevel) {
+  const uint32_t al = al_.uid;
+  // The form carries the sealed record; the agent may tick "excluded" only where he may switch.
+  auto form = get(al_, "/acd/agents/change.html?acdagtid=" + std::to_string(al) + "&AcdGrpId=" + std::to_string(sales_));
+  ASSERT_EQ(form.status, 200);
+  std::string data = form.body.substr(form.body.find("NAME='data' VALUE='") + 19);
+  data = data.substr(0, data.find('\''));
+  size_t sales_at = 0, help_at = 0;
+  kfgr_acdagentinfo2_t a = agent(al);
+  for (size_t n = 0; n < 40; ++n) {
+    if (a.grp[n].grpid == sales_) sales_at = n;
+    if (a.grp[n].grpid == help_) help_at = n;
+  }
+  EXPECT_TRUE(has(form.body, "TYPE='checkbox' NAME='acdagst" + std::to_string(sales_at) + "'")) << form.body;
+  EXPECT_FALSE(has(form.body, "TYPE='checkbox' NAME='acdagst" + std::to_string(help_at) + "'"));
+
+  auto change = [&](const Login& who, uint32_t uid, const std::string& fields) {
+    return get(who, "/acd/agents/cgi-bin/acdag-change?acdagtid=" + std::to_string(uid) + "&data=" + data +
+                        "&csrf=" + who.csrf + fields);
+  };
+  const std::string s = std::to_string(sales_at), h = std::to_string(help_at);
+  // Excluded in both groups, a new role and intercept: only the Sales exclusion is stored.
+  EXPECT_EQ(change(al_, al, "&acdagst" + s + "=1&acdagst" + h + "=1&acdagrol" + s + "=3&acdagmon" + s + "=1").status, 302);
+  EXPECT_EQ(membership(al, sales_).acdagst, 1u);
+  EXPECT_EQ(membership(al, sales_).acdagrol, 1u);
+  EXPECT_EQ(membership(al, sales_).acdagmon, 0u);
+  EXPECT_EQ(membership(al, help_).acdagst, 0u);
+  // Another agent's record: nothing.
+  EXPECT_EQ(change(al_, sue_.uid, "&acdagst0=0").status, 302);
+  EXPECT_EQ(membership(sue_.uid, sales_).acdagst, 1u);
+  // The supervisor switches agents of his group only.
+  change(sue_, al, "&acdagst" + s + "=0&acdagst" + h + "=1");
+  EXPECT_EQ(membership(al, sales_).acdagst, 0u);
+  EXPECT_EQ(membership(al, help_).acdagst, 0u);
+  // A forged or cut record changes nothing and returns to the list.
+  std::string forged = data;
+  forged[forged.size() - 1] = forged.back() == '0' ? '1' : '0';
+  auto refused = get(admin_, "/acd/agents/cgi-bin/acdag-change?acdagtid=" + std::to_string(al) + "&data=" + forged +
+                                 "&acdagst" + h + "=1&csrf=" + admin_.csrf);
+  EXPECT_EQ(refused.status, 302);
+  EXPECT_TRUE(has(refused.headers["location"], "/acd/agents/view.html")) << refused.headers["location"];
+  EXPECT_EQ(membership(al, help_).acdagst, 0u);
+}
+
+TEST_F(FeaturePages, AcdAgentsAreListedAndRemoved) {
+  auto list = get(admin_, "/acd/agents/view.html?AcdGrpId=" + std::to_string(sales_));
+  EXPECT_TRUE(has(list.body, "acdagtid=" + std::to_string(al_.uid))) << list.body;
+  EXPECT_TRUE(has(list.body, "Analogue")) << list.body;
+  // A passive agent sees no link to another agent.
+  auto as_agent = get(al_, "/acd/agents/view.html?AcdGrpId=" + std::to_string(sales_));
+  EXPECT_FALSE(has(as_agent.body, "acdagtid=" + std::to_string(sue_.uid)));
+  // Removing: the marked agent leaves the group only.
+  auto removed = get(admin_, "/acd/agents/cgi-bin/acdag-remove?acdagcnt=2&acdagtid1=" + std::to_string(al_.uid) +
+                                 "&AcdGrpId=" + std::to_string(sales_) + "&csrf=" + admin_.csrf);
+  EXPECT_EQ(removed.status, 302);
+  EXPECT_EQ(membership(al_.uid, sales_).grpid, 0u);
+  EXPECT_EQ(membership(al_.uid, help_).grpid, help_);
+}
+
+}  // namespace
