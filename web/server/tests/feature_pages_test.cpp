@@ -13,7 +13,10 @@
 #include <thread>
 
 #include "dbv/recaccess.h"
+#include "dbx_schema.h"
 #include "http_client.h"
+#include "kfgr/helpers.h"
+#include "package_builder.h"
 #include "kfgr/applications.h"
 #include "kfgr/kfgr_vs.h"
 #include "kfgr/web_later.h"
@@ -115,7 +118,7 @@ class FeaturePages : public ::testing::Test {
     dbv_client_t c{};
     dbv__get_client_info(0, 0, &c);
     uint8_t key[2] = {1, 3};
-    uint8_t module[64] = {};
+    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
     uint32_t res = dbv012__01_get_baugruppe(key, module, &c);
     dbv__free_client(&c);
     return res == 0 ? module[0] | module[1] << 8 | module[2] << 16 | uint32_t(module[3]) << 24 : 0;
@@ -124,7 +127,7 @@ class FeaturePages : public ::testing::Test {
     dbv_client_t c{};
     dbv__get_client_info(0, 0, &c);
     uint8_t nr = 1;
-    uint8_t firma[512] = {};
+    uint8_t firma[DBX__R07201_FIRMA_SIZE] = {};
     uint32_t res = dbv072__01_get_firma(&nr, firma, &c);
     dbv__free_client(&c);
     return res == 0 ? firma[0] | firma[1] << 8 | firma[2] << 16 | uint32_t(firma[3]) << 24 : 0;
@@ -375,6 +378,178 @@ TEST_F(FeaturePages, AcdAgentsAreListedAndRemoved) {
   EXPECT_EQ(removed.status, 302);
   EXPECT_EQ(membership(al_.uid, sales_).grpid, 0u);
   EXPECT_EQ(membership(al_.uid, help_).grpid, help_);
+}
+
+}  // namespace
+
+// ---- voice mail --------------------------------------------------------------------------------
+
+namespace {
+
+// A voice-mail system on a module in slot 7, and the box "Al box" (PIN 1234) of number 202.
+class VoicePages : public FeaturePages {
+ protected:
+  void SetUp() override {
+    FeaturePages::SetUp();
+    with_db([&] {
+      dbv_client_t c{};
+      dbv__get_client_info(0, 0, &c);
+      uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
+      uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+      std::memcpy(module + DBX__A01201_ID_OFFSET, &id, 4);
+      module[DBX__A01201_RAHMENNR_OFFSET] = 1;
+      module[DBX__A01201_EINBAUPLATZ_OFFSET] = 7;
+      module[DBX__A01201_TYP_OFFSET] = module[DBX__A01201_IST_TYP_OFFSET] = 1;
+      EXPECT_EQ(dbv012__01_crt_baugruppe(module, &c), 0u);
+      dbv__free_client(&c);
+      vs_ivminfo2_t v{};
+      std::memcpy(v.ivmrnr.tlnrnr, "900", 3);
+      std::memcpy(v.ivmname.ivmname, "Voice", 5);
+      v.re = {1, 7};
+      v.maxanznachr = 500;
+      v.btzus = VS_BTZUS_UNPLUGGED;
+      auto made = kfgr__vs_ivm2_create(v);
+      EXPECT_EQ(made.ok, 1u) << made.errorinfo.code;
+      ivm_ = id_of(made.value.ivmid);
+      kfgr_ivmboxinfo_t b = kfgr__vs_ivmboxinfo_default().value;
+      std::memset(b.boxname, 0, sizeof b.boxname);
+      std::memcpy(b.boxname, "Al box", 6);
+      b.ivmid = ivm_;
+      std::memcpy(b.boxpin, "1234", 4);
+      b.maxanznachr = 20;
+      b.begr4 = b.verab2 = 0;
+      kfgr_ivmboxrnr_t number{};
+      std::memcpy(number.rnr, "202", 3);
+      b.rnr_count = 1;
+      b.rnr_list = &number;
+      auto box = kfgr__vs_ivmbox_create(b);
+      EXPECT_EQ(box.ok, 1u) << box.errorinfo.code;
+      box_ = box.value.boxid;
+      return 0;
+    });
+  }
+  kfgr_ivmboxinfo_t stored_box() {
+    return with_db([&] { return kfgr__vs_ivmboxinfo_get(box_).value; });
+  }
+  // A voice package upload to the system's language page, as a browser sends it.
+  httptest::Response upload(const Login& who, const std::string& package) {
+    const std::string boundary = "----zuzo";
+    std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + who.csrf +
+                       "\r\n--" + boundary +
+                       "\r\nContent-Disposition: form-data; name=\"__ivm_upload_ZLT_SRC__\"; filename=\"p.ziv\"\r\n"
+                       "Content-Type: application/octet-stream\r\n\r\n" +
+                       package + "\r\n--" + boundary + "--\r\n";
+    return httptest::request(port_, "POST",
+                             "/ivm/properties/view.html?IvmId=" + std::to_string(ivm_) + "&Action=Langupl",
+                             who.cookie + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
+  }
+  uint32_t ivm_ = 0, box_ = 0;
+};
+
+TEST_F(VoicePages, NoPinInAnyPageAndAnEmptyPinKeepsTheStoredOne) {
+  for (const Login* who : {&admin_, &sue_, &al_}) {
+    auto form = get(*who, "/ivm/boxes/change.html?IvmBoxId=" + std::to_string(box_));
+    ASSERT_EQ(form.status, 200) << form.body;
+    EXPECT_TRUE(has(form.body, "NAME='BoxPin'")) << form.body;
+    EXPECT_FALSE(has(form.body, "1234"));
+    size_t at = form.body.find("NAME='BoxPin'");
+    EXPECT_EQ(form.body.substr(at, form.body.find('>', at) - at).find("VALUE="), std::string::npos);
+  }
+  // The personal user saves his box with an empty PIN and other limits: name and PIN as stored
+  // or sent, the limits as stored.
+  auto saved = post(al_, "/ivm/boxes/view.html",
+                    "Action=Set&IvmBoxId=" + std::to_string(box_) +
+                        "&BoxName=Mine&BoxTyp=Standard&BoxPin=&MaxAnzNachr=99&BoxRnr1=202&csrf=" + al_.csrf);
+  EXPECT_EQ(saved.status, 200) << saved.body;
+  kfgr_ivmboxinfo_t b = stored_box();
+  EXPECT_EQ(std::string(b.boxname), "Mine");
+  EXPECT_EQ(std::string(b.boxpin), "1234");
+  EXPECT_EQ(b.maxanznachr, 20u);
+  // The supervisor changes the limits and a new PIN.
+  post(sue_, "/ivm/boxes/view.html",
+       "Action=Set&IvmBoxId=" + std::to_string(box_) + "&BoxName=Mine&BoxTyp=Standard&BoxPin=4321&MaxAnzNachr=30"
+       "&BoxRnr1=202&csrf=" + sue_.csrf);
+  b = stored_box();
+  EXPECT_EQ(std::string(b.boxpin), "4321");
+  EXPECT_EQ(b.maxanznachr, 30u);
+}
+
+TEST_F(VoicePages, BoxListAndActionsFollowTheLevel) {
+  struct Case {
+    const Login* who;
+    std::string path;
+    int status;
+    bool link, buttons;
+  };
+  const Case cases[] = {
+      {&al_, "/ivm/boxes/view.html", 200, true, false},    // personally: his box, linked
+      {&sue_, "/ivm/boxes/view.html", 200, true, true},    // supervisor
+      {&admin_, "/ivm/boxes/view.html", 200, true, true},  // active
+  };
+  for (const Case& c : cases) {
+    auto r = get(*c.who, c.path);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(has(r.body, "Al box"), true) << r.body;
+    EXPECT_EQ(has(r.body, "IvmBoxId=" + std::to_string(box_)), c.link);
+    EXPECT_EQ(has(r.body, "FunctionDelete"), c.buttons);
+  }
+  // Refused pages go to the start page; the personal user deletes nothing.
+  EXPECT_EQ(get(al_, "/ivm/boxes/delete.html").status, 302);
+  post(al_, "/ivm/boxes/view.html", "Action=Delete&nElem=1&Id0=" + std::to_string(box_) + "&csrf=" + al_.csrf);
+  EXPECT_EQ(stored_box().boxid, box_);
+  // A check failure returns to the form with the values sent but no PIN.
+  auto back = post(admin_, "/ivm/boxes/view.html",
+                   "Action=Set&IvmBoxId=" + std::to_string(box_) + "&BoxName=&BoxTyp=Standard&BoxPin=5555"
+                   "&BoxRnr1=202&SigEmailAdr=a%40b&csrf=" + admin_.csrf);
+  ASSERT_EQ(back.status, 302) << back.body;
+  std::string location = back.headers["location"];
+  EXPECT_TRUE(has(location, "Fehler=")) << location;
+  EXPECT_FALSE(has(location, "5555")) << location;
+  EXPECT_TRUE(has(get(admin_, location).body, "alert(")) << location;
+  // The supervisor deletes.
+  post(sue_, "/ivm/boxes/view.html", "Action=Delete&nElem=1&Id0=" + std::to_string(box_) + "&csrf=" + sue_.csrf);
+  EXPECT_EQ(with_db([&] { return kfgr__vs_ivmboxinfo_get(box_).ok; }), 0u);
+}
+
+TEST_F(VoicePages, VoicePackagesNeedTheFullLevelAndStayInTheirFolder) {
+  fs::path folder = fs::path(root_) / "db" / "files" / "ivm" / std::to_string(ivm_);
+  pkgtest::Options o;
+  o.ident = "IVM726";
+  o.language = "ENG";
+  // Below the full level the upload is refused before the body is read.
+  auto refused = upload(sue_, pkgtest::build(o, {{"a.726", "AAAA"}}));
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_FALSE(fs::exists(folder / "a.726"));
+  // A name that climbs out of the folder: "Wrong file format", nothing written anywhere.
+  auto evil = upload(admin_, pkgtest::build(o, {{"a.726", "AAAA"}, {"../b.726", "BBBB"}}));
+  ASSERT_EQ(evil.status, 302);
+  EXPECT_TRUE(has(evil.headers["location"], "/ivm/properties/languages.html?IvmId=" + std::to_string(ivm_) + "&Err=14"))
+      << evil.headers["location"];
+  for (const auto& f : fs::recursive_directory_iterator(root_)) EXPECT_NE(f.path().filename(), "b.726") << f.path();
+  EXPECT_TRUE(has(get(admin_, evil.headers["location"]).body, "Wrong file format"));
+  // A correct package lands in the system's folder and the browser goes to the list.
+  auto good = upload(admin_, pkgtest::build(o, {{"a.726", "AAAA"}, {"sub/c.726", "CC"}}));
+  ASSERT_EQ(good.status, 302);
+  EXPECT_TRUE(has(good.headers["location"], "/ivm/properties/view.html")) << good.headers["location"];
+  EXPECT_TRUE(fs::exists(folder / "a.726"));
+  EXPECT_TRUE(fs::exists(folder / "sub" / "c.726"));
+}
+
+TEST_F(VoicePages, SystemPagesFollowTheLevel) {
+  // The language page offers the upload form at the full level only.
+  EXPECT_TRUE(has(get(admin_, "/ivm/properties/languages.html?IvmId=" + std::to_string(ivm_)).body,
+                  "__ivm_upload_ZLT_SRC__"));
+  EXPECT_EQ(get(sue_, "/ivm/properties/languages.html?IvmId=" + std::to_string(ivm_)).status, 302);
+  // A supervisor gets Accept but no name input; his Set keeps the name.
+  auto form = get(sue_, "/ivm/properties/change.html?IvmId=" + std::to_string(ivm_));
+  EXPECT_FALSE(has(form.body, "NAME='IvmName' ")) << form.body;
+  post(sue_, "/ivm/properties/view.html",
+       "Action=Set&IvmId=" + std::to_string(ivm_) + "&IvmName=Hack&IvmRnr=900&IvmMaxAnzNachr=400&csrf=" + sue_.csrf);
+  vs_ivminfo2_t v = with_db([&] { return kfgr__vs_ivminfo2_get(vsid(ivm_)).value; });
+  EXPECT_EQ(std::string(v.ivmname.ivmname, 5), "Voice");
+  EXPECT_EQ(v.maxanznachr, 400u);
+  // A passive user sees the list without links; "/ivm" opens the system list.
+  EXPECT_TRUE(has(get(al_, "/ivm").body, "/ivm/properties/view.html"));
 }
 
 }  // namespace
