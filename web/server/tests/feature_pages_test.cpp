@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <algorithm>
 #include <fstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "package_builder.h"
 #include "kfgr/applications.h"
 #include "kfgr/kfgr_vs.h"
+#include "kfgr/system.h"
 #include "kfgr/web_later.h"
 #include "web/bootstrap.h"
 #include "web/controls.h"
@@ -550,6 +552,112 @@ TEST_F(VoicePages, SystemPagesFollowTheLevel) {
   EXPECT_EQ(v.maxanznachr, 400u);
   // A passive user sees the list without links; "/ivm" opens the system list.
   EXPECT_TRUE(has(get(al_, "/ivm").body, "/ivm/properties/view.html"));
+}
+
+}  // namespace
+
+// ---- remote service and configurator permissions --------------------------------------------
+
+namespace {
+
+// A plain-file upload as the import form sends it.
+httptest::Response import_upload(unsigned port, const Login& who, const std::string& text) {
+  const std::string boundary = "----zuzo";
+  std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + who.csrf + "\r\n--" +
+                     boundary + "\r\nContent-Disposition: form-data; name=\"__file_upload_\"; filename=\"ips.txt\"\r\n"
+                     "Content-Type: text/plain\r\n\r\n" + text + "\r\n--" + boundary + "--\r\n";
+  return httptest::request(port, "POST", "/rsa/ipaddr/view.html?Action=Import",
+                           who.cookie + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
+}
+
+TEST_F(FeaturePages, RemoteServiceImportIsEscapedAndLeavesNothingBehind) {
+  auto done = import_upload(port_, admin_,
+                            "10.0.0.1;<b>x</b>;x\n10.0.0.2;Service;x\n10.0.0.3;Service centre;x\n"
+                            "10.0.0.4;ABCDEFGHIJKLMNOPQRSTUVWXYZ;x\nonly-two;fields\n");
+  ASSERT_EQ(done.status, 302) << done.body;
+  auto list = get(admin_, "/rsa/ipaddr/view.html");
+  EXPECT_TRUE(has(list.body, "&lt;b&gt;x&lt;/b&gt;")) << list.body;
+  EXPECT_FALSE(has(list.body, "<b>x</b>"));
+  auto stored = with_db([&] {
+    std::map<std::string, vs_rsaipadrinfo_t> by_address;
+    auto b = kfgr__vs_rsaipadrsearch_begin();
+    auto n = kfgr__vs_rsaipadrsearch_next(b.value, 20);
+    for (uint32_t i = 0; i < n.value.count; ++i) by_address[n.value.list[i].ipaddr] = n.value.list[i];
+    kfgr__vs_rsaipadrsearch_end(n.value.cookie);
+    return by_address;
+  });
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(std::string(stored["10.0.0.2"].name), "Service");
+  EXPECT_EQ(stored["10.0.0.2"].aktiv, 1);
+  EXPECT_EQ(std::string(stored["10.0.0.3"].name), "Service");  // "centre" became the marker
+  EXPECT_EQ(stored["10.0.0.3"].aktiv, 0);
+  EXPECT_EQ(std::string(stored["10.0.0.4"].name), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_TRUE(fs::is_empty(program_->spool_dir()));
+  // Lower levels: the personal user sees the list without links and is sent away from the forms.
+  auto personal = get(al_, "/rsa/ipaddr/view.html");
+  EXPECT_TRUE(has(personal.body, "10.0.0.2"));
+  EXPECT_FALSE(has(personal.body, "RsaIpId="));
+  for (const char* path : {"/rsa/ipaddr/change.html", "/rsa/ipaddr/delete.html", "/rsa/ipaddr/import.html"})
+    EXPECT_EQ(get(al_, path).status, 302) << path;
+  EXPECT_EQ(import_upload(port_, sue_, "10.0.0.9;Sup;x\n").status, 200);  // passed over: the list
+  EXPECT_EQ(with_db([&] {
+              auto b = kfgr__vs_rsaipadrsearch_begin();
+              auto n = kfgr__vs_rsaipadrsearch_next(b.value, 20);
+              uint32_t count = n.value.count;
+              kfgr__vs_rsaipadrsearch_end(n.value.cookie);
+              return count;
+            }),
+            4u);
+}
+
+TEST_F(FeaturePages, RemoteServiceSupervisorSwitchesOnlyTheAccessFlag) {
+  vs_serviceparameter2_t before = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
+  auto done = post(sue_, "/rsa/rasset/view.html",
+                   "Action=Set&RasAlwd=1&RasIpAdr=6.6.6.6&Srnr=299&Tio=3&Chrnr=1&Atr0=0123&Sid0=0&Sen0=1&csrf=" +
+                       sue_.csrf);
+  EXPECT_EQ(done.status, 200) << done.body;
+  vs_serviceparameter2_t after = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
+  EXPECT_EQ(after.rasallowed, VS_TRISTATE_ON);
+  EXPECT_EQ(std::string(after.rasipadr.ipaddr), std::string(before.rasipadr.ipaddr));
+  EXPECT_EQ(std::string(after.srnr.tlnrnr, 4), std::string(before.srnr.tlnrnr, 4));
+  EXPECT_EQ(after.timeout, before.timeout);
+  EXPECT_EQ(after.checkrnr, before.checkrnr);
+  EXPECT_EQ(with_db([] { return std::string(kfgr__vs_servicernrinfovec_get().value.srnr[0].rnr.zielrnr); }), "");
+  // The view shows the flag; the personal user starts on the address list and sees one entry.
+  EXPECT_TRUE(has(get(sue_, "/rsa/rasset/view.html").body, "Yes"));
+  EXPECT_TRUE(has(get(al_, "/rsa").body, "/rsa/ipaddr/view.html"));
+  auto nav = get(al_, "/rsa/nav.html");
+  EXPECT_FALSE(has(nav.body, "/rsa/rasset/view.html"));
+  EXPECT_TRUE(has(nav.body, "/rsa/ipaddr/view.html"));
+  // The full level: a time-out of 90 s shows as 1 minute and is written back as 60 s.
+  auto full_set = post(admin_, "/rsa/rasset/view.html",
+                       "Action=Set&RasAlwd=1&RasIpAdr=10.1.1.1&Srnr=&Tio=1&Am=-1&csrf=" + admin_.csrf);
+  EXPECT_EQ(full_set.status, 200) << full_set.headers["location"];
+  vs_serviceparameter2_t full = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
+  EXPECT_EQ(full.timeout, 60);
+  EXPECT_EQ(full.activemodem, -1);
+  EXPECT_EQ(std::string(full.rasipadr.ipaddr), "10.1.1.1");
+  EXPECT_TRUE(has(get(admin_, "/rsa/rasset/change.html").body, "NAME='Tio' VALUE='1'"));
+}
+
+TEST_F(FeaturePages, ConfiguratorPermissions) {
+  // The navigation frame answers at once with an empty page.
+  auto nav = get(admin_, "/zltperm/nav.html");
+  EXPECT_EQ(nav.status, 200);
+  EXPECT_TRUE(nav.body.empty());
+  // Only the full configurator right uses the area.
+  EXPECT_EQ(get(sue_, "/zltperm/view.html?berzlt=2").status, 302);
+  // Checking only ARS writes 0xC0, which the list shows as "external" and "ARS".
+  auto set = post(admin_, "/zltperm/view.html", "Action=Set&berzlt=2&Ars=1&Cst=1&csrf=" + admin_.csrf);
+  EXPECT_EQ(set.status, 200);
+  kfgr_zltperminfo_t info = with_db([] { return kfgr__vs_zltperminfo_get(2).value; });
+  EXPECT_EQ(info.perm1, 0xC0u | 0x6008000u);
+  auto form = get(admin_, "/zltperm/change.html?berzlt=2");
+  for (const char* field : {"Ext", "Ars", "Grp", "Tea", "Cst"})
+    EXPECT_TRUE(has(form.body, std::string("CHECKED NAME='") + field + "'")) << field;
+  EXPECT_FALSE(has(form.body, "CHECKED NAME='Bdl'"));
+  auto view = get(admin_, "/zltperm/view.html?berzlt=2");
+  EXPECT_FALSE(has(view.body, "Settings for tenants"));
 }
 
 }  // namespace

@@ -24,4 +24,9 @@ constexpr uint32_t kIvmPassive = 0x1;
 // the system is released through `uploads.ivm_lock` afterwards.
 void register_ivm_pages(httpkit::HandlerChain& chain, const SessionSeams& seams, const UploadSettings& uploads);
 
+// The remote-service pages: settings and client IP addresses.
+void register_rsa_pages(httpkit::HandlerChain& chain, const SessionSeams& seams);
+// The permissions of the personal configurator levels.
+void register_zltperm_pages(httpkit::HandlerChain& chain, const SessionSeams& seams);
+
 }  // namespace web
