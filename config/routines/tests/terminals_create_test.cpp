@@ -99,12 +99,25 @@ TEST_F(Create, DuplicatesAreRefusedWithTheirCodes) {
   auto again = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "301"));
   EXPECT_EQ(again.ok, 0u);
   EXPECT_EQ(again.errorinfo.code, 309u);
-  // A trunk access code: 319 ("0" is seeded as trunk group 1's code in group 1, so its twin in
-  // another group is the case; the plain code in group 1 answers as a subscriber number).
-  auto code = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "0"));
-  EXPECT_EQ(code.ok, 0u);
-  EXPECT_TRUE(code.errorinfo.code == 319u || code.errorinfo.code == 309u || code.errorinfo.code == 107u)
-      << code.errorinfo.code;
+  // A number that exists only outside group 1: 319 when its owner is of kind 4-7 or 11-13 (codes
+  // and services), else 309.
+  const struct {
+    const char* number;
+    uint8_t group, owner;
+    uint32_t status;
+  } outside[] = {{"551", 6, 4, 319}, {"552", 7, 13, 319}, {"553", 6, 11, 319}, {"554", 6, 2, 309}, {"555", 7, 8, 309}};
+  for (const auto& o : outside) {
+    uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+    platform::put_u32(rnr, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, o.number, 3);
+    rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = rnr[DBX__A09201_RNR_UR_GRP_OFFSET] = o.group;
+    rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = o.owner;
+    rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
+    ASSERT_EQ(dbv092__01_crt_rnr(rnr, client()), 0u);
+    auto r = kfgr__vs_eg_create2(info(digital_id_, 1, 1, o.number));
+    EXPECT_EQ(r.ok, 0u) << o.number;
+    EXPECT_EQ(r.errorinfo.code, o.status) << o.number;
+  }
 
   // A handset identity in use: 460.
   vs_eginfo2_t pp = info(controller_id_, 9, 26, "302");
