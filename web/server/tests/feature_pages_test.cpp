@@ -259,6 +259,8 @@ TEST_F(FeaturePages, AcdPagesFollowTheLevelOfTheUser) {
   auto sup_list = get(sue_, "/acd/groups/view.html");
   EXPECT_TRUE(has(sup_list.body, "AcdGrpId=" + std::to_string(sales_)));
   EXPECT_FALSE(has(sup_list.body, "AcdGrpId=" + std::to_string(help_)));
+  auto fresh = get(admin_, "/acd/groups/change.html");
+  EXPECT_TRUE(has(fresh.body, "NAME='AcdGrpName'")) << fresh.body;
   // The frameset and the tree: a group entry and its agents entry.
   EXPECT_TRUE(has(get(admin_, "/acd").body, "/acd/nav.html"));
   auto nav = get(admin_, "/acd/nav.html?Item=1");
@@ -322,6 +324,15 @@ TEST_F(FeaturePages, AcdGroupFormWritesChecksAndDeletes) {
 }  // namespace
 
 namespace {
+
+TEST_F(FeaturePages, TheSeededAdministratorHasEveryFeatureAtTheFullLevel) {
+  uint32_t admin = with_db([&] { return find_uid("admin"); });
+  const std::pair<uint32_t, uint32_t> words[] = {{9, 0xFFFFFE}, {10, 126}, {11, 32766}, {18, 0xFFFFFFFF}, {25, 15}};
+  for (const auto& [category, word] : words)
+    EXPECT_EQ(with_db([&] { return kfgr__vs_sessionperminfo_get(admin, static_cast<vs_apptyp_t>(category)).value.perm1; }),
+              word)
+        << category;
+}
 
 TEST_F(FeaturePages, AcdAgentChangesFollowTheLevel) {
   const uint32_t al = al_.uid;
