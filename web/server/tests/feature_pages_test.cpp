@@ -22,6 +22,7 @@
 #include "kfgr/kfgr_vs.h"
 #include "kfgr/system.h"
 #include "kfgr/web_later.h"
+#include "kfgr/web_qos.h"
 #include "web/bootstrap.h"
 #include "web/controls.h"
 #include "web/portal.h"
@@ -669,6 +670,92 @@ TEST_F(FeaturePages, ConfiguratorPermissions) {
   EXPECT_FALSE(has(form.body, "CHECKED NAME='Bdl'"));
   auto view = get(admin_, "/zltperm/view.html?berzlt=2");
   EXPECT_FALSE(has(view.body, "Settings for tenants"));
+}
+
+}  // namespace
+
+// ---- connection limits of voice over IP --------------------------------------------------------
+
+namespace {
+
+TEST_F(FeaturePages, QosAreaIsForFullUserManagementOnly) {
+  const char* paths[] = {"/qos/home.html",          "/qos/nav_bar.html",          "/qos/welcome.html",
+                         "/qos/bandwidth_mgm_intro.html?Item=0", "/qos/qsig_iptrunk_view.html", "/qos/bndl_view.html",
+                         "/qos/vzgroup_delete.html", "/qos/vzgroup_delete_exe.html", "/qos/vzgroup_view.html",
+                         "/qos/voip_link_view.html", "/qos/voip_link_change.html", "/qos/voip_link_exe.html"};
+  for (const char* path : paths) {
+    auto r = get(sue_, path);
+    EXPECT_EQ(r.status, 302) << path;
+    EXPECT_EQ(r.headers["location"], "/") << path;
+    // The full level: pages, a form that needs its trunk group, actions that need the form token.
+    std::string p = path;
+    int expected = p.find("exe") != std::string::npos ? 403 : p.find("bndl") != std::string::npos ? 302 : 200;
+    EXPECT_EQ(get(admin_, path).status, expected) << path;
+  }
+  EXPECT_EQ(get(admin_, "/qos/quality_meas_intro.html").status, 404);
+}
+
+TEST_F(FeaturePages, CcGroupsAreCreatedChangedAndDeleted) {
+  // No VoIP trunk group: one row of ten "-".
+  auto empty = get(admin_, "/qos/qsig_iptrunk_view.html");
+  size_t dashes = 0;
+  for (size_t at = empty.body.find("<P>-</P>"); at != std::string::npos; at = empty.body.find("<P>-</P>", at + 1)) ++dashes;
+  EXPECT_EQ(dashes, 10u);
+
+  auto create = [&](const std::string& fields) {
+    return post(admin_, "/qos/qsig_iptrunk_view.html", "Action=CreateVzGroup&csrf=" + admin_.csrf + fields);
+  };
+  EXPECT_EQ(create("&vzgrpname=%3Ci%3EBranch&verbzlg=12&verbzlgonoff=1").status, 200);
+  EXPECT_EQ(create("&vzgrpname=Quiet&verbzlg=3").status, 200);  // counting left unticked: off
+  EXPECT_EQ(create("&vzgrpname=Quiet&verbzlg=4").status, 200);  // a second of that name is refused
+  auto groups = with_db([] {
+    std::map<std::string, vs_conncountgrpinfo_t> by_name;
+    auto list = kfgr_web__conncountgrplist_get();
+    for (uint32_t i = 0; i < list.value.count; ++i) {
+      auto g = kfgr_web__conncountgrpinfo_get(&list.value.ids[i]);
+      by_name[g.value.name] = g.value;
+    }
+    return by_name;
+  });
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups["<i>Branch"].max_conn, 12u);
+  EXPECT_EQ(groups["<i>Branch"].counting, 1u);
+  EXPECT_EQ(groups["Quiet"].counting, 0u);
+  auto list = get(admin_, "/qos/qsig_iptrunk_view.html");
+  EXPECT_TRUE(has(list.body, "&lt;i&gt;Branch")) << list.body;
+  EXPECT_TRUE(has(list.body, "check_red.gif"));
+
+  // Change: name, maximum and counting.
+  uint32_t quiet = groups["Quiet"].id, branch = groups["<i>Branch"].id;
+  post(admin_, "/qos/qsig_iptrunk_view.html",
+       "Action=SetVzGroup&vzgrpid=" + std::to_string(quiet) + "&vzgrpname=Loud&verbzlg=7&verbzlgonoff=1&csrf=" +
+           admin_.csrf);
+  vs_conncountgrpinfo_t loud = with_db([&] { return kfgr_web__conncountgrpinfo_get(&quiet).value; });
+  EXPECT_EQ(std::string(loud.name), "Loud");
+  EXPECT_EQ(loud.max_conn, 7u);
+  EXPECT_EQ(loud.counting, 1u);
+  EXPECT_TRUE(has(get(admin_, "/qos/vzgroup_view.html?vzgrpid=" + std::to_string(quiet)).body, "VALUE='Loud'"));
+
+  // Delete the marked group only; without the form token nothing.
+  EXPECT_EQ(get(admin_, "/qos/vzgroup_delete_exe.html?vzgrpcount=2&vzgrpid1=" + std::to_string(branch)).status, 403);
+  auto del = get(admin_, "/qos/vzgroup_delete_exe.html?vzgrpcount=2&vzgrpid1=" + std::to_string(branch) +
+                             "&csrf=" + admin_.csrf);
+  EXPECT_EQ(del.status, 302);
+  EXPECT_EQ(with_db([] { return kfgr_web__conncountgrplist_get().value.count; }), 1u);
+  EXPECT_EQ(with_db([&] { return kfgr_web__conncountgrpinfo_get(&branch).ok; }), 0u);
+}
+
+TEST_F(FeaturePages, VoipLinkLimitIsShownAndSet) {
+  EXPECT_TRUE(has(get(admin_, "/qos/voip_link_view.html").body, "off"));
+  auto set = post(admin_, "/qos/voip_link_exe.html", "voiplimit=1&conncount=70000&csrf=" + admin_.csrf);
+  EXPECT_EQ(set.status, 302);
+  vs_voiplimitinfo_t v = with_db([] { return kfgr_web__voiplimitinfo_get().value; });
+  EXPECT_EQ(v.on, 1u);
+  EXPECT_EQ(v.max_conn, 65535u);  // a maximum above the range is held at its end
+  post(admin_, "/qos/voip_link_exe.html", "conncount=5&csrf=" + admin_.csrf);
+  v = with_db([] { return kfgr_web__voiplimitinfo_get().value; });
+  EXPECT_EQ(v.on, 0u);
+  EXPECT_EQ(v.max_conn, 5u);
 }
 
 }  // namespace

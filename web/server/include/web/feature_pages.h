@@ -29,4 +29,7 @@ void register_rsa_pages(httpkit::HandlerChain& chain, const SessionSeams& seams)
 // The permissions of the personal configurator levels.
 void register_zltperm_pages(httpkit::HandlerChain& chain, const SessionSeams& seams);
 
+// The connection limits of voice over IP (full user-management rights only).
+void register_qos_pages(httpkit::HandlerChain& chain, const SessionSeams& seams);
+
 }  // namespace web
