@@ -4,6 +4,7 @@
 // area; everyone else is sent to the start page.
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,7 @@ std::vector<TrunkEntry> trunk_entries() {
   dbv_client_t& client = reader.block;
   uint8_t key[3] = {0, 0, 0};
   int last_number = -1;
+  std::set<uint8_t> seen;
   for (int guard = 0; guard < 1000; ++guard) {
     uint8_t request[16] = {};
     request[0] = 9;
@@ -134,6 +136,7 @@ std::vector<TrunkEntry> trunk_entries() {
       key[2] = t.third;
       ++taken;
       if (t.number != 0 && t.number == last_number) continue;  // one row per trunk group
+      if (t.number != 0 && !seen.insert(t.number).second) return out;  // the reading came round
       last_number = t.number;
       out.push_back(t);
     }

@@ -745,6 +745,51 @@ TEST_F(FeaturePages, CcGroupsAreCreatedChangedAndDeleted) {
   EXPECT_EQ(with_db([&] { return kfgr_web__conncountgrpinfo_get(&branch).ok; }), 0u);
 }
 
+TEST_F(FeaturePages, VoipTrunkGroupsAreListedWithTheirCcGroup) {
+  // Two trunk groups: 5 of Q.SIG over IP in a CC group, 6 of another line type.
+  uint32_t qsig = 0, branch = 0;
+  with_db([&] {
+    dbv_client_t c{};
+    dbv__get_client_info(0, 0, &c);
+    for (auto [number, type] : {std::pair{5, 7}, std::pair{6, 1}}) {
+      uint8_t rec[DBX__R07001_BUENDEL_SIZE] = {};
+      uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+      std::memcpy(rec + DBX__A07001_ID_OFFSET, &id, 4);
+      rec[DBX__A07001_BUENDEL_NR_OFFSET] = static_cast<uint8_t>(number);
+      rec[DBX__A07001_LEITUNGS_TYP_OFFSET] = static_cast<uint8_t>(type);
+      EXPECT_EQ(dbv070__01_crt_buendel(rec, &c), 0u);
+      if (number == 5) qsig = id;
+    }
+    dbv__free_client(&c);
+    vs_conncountgrpinfo_t g{};
+    std::memcpy(g.name, "Branch", 6);
+    g.max_conn = 9;
+    g.counting = 1;
+    branch = kfgr_web__conncountgrp_create(g).value.id;
+    vs_conncountbndlinfo_t b{};
+    b.bndl_id = qsig;
+    b.cc_group_id = branch;
+    b.max_conn = 4;
+    EXPECT_EQ(kfgr_web__conncountbndlinfo_set(b).ok, 1u);
+    return 0;
+  });
+  auto list = get(admin_, "/qos/qsig_iptrunk_view.html");
+  EXPECT_TRUE(has(list.body, "/qos/bndl_view.html?bndlid=" + std::to_string(qsig))) << list.body;
+  EXPECT_TRUE(has(list.body, "5 (5)"));
+  EXPECT_TRUE(has(list.body, "Qsig-IP"));
+  EXPECT_TRUE(has(list.body, "vzgrpid=" + std::to_string(branch)));
+  EXPECT_FALSE(has(list.body, "6 (6)")) << "not a VoIP trunk group";
+  // The trunk-group form: its maximum and its group selected; a change moves it out of the group.
+  auto form = get(admin_, "/qos/bndl_view.html?bndlid=" + std::to_string(qsig));
+  EXPECT_TRUE(has(form.body, "VALUE='4'")) << form.body;
+  EXPECT_TRUE(has(form.body, "SELECTED VALUE='" + std::to_string(branch) + "'")) << form.body;
+  post(admin_, "/qos/qsig_iptrunk_view.html",
+       "Action=SetBndl&bndlid=" + std::to_string(qsig) + "&vzgrp=0&verbzlg=8&csrf=" + admin_.csrf);
+  vs_conncountbndlinfo_t after = with_db([&] { return kfgr_web__conncountbndlinfo_get(&qsig).value; });
+  EXPECT_EQ(after.cc_group_id, 0u);
+  EXPECT_EQ(after.max_conn, 8u);
+}
+
 TEST_F(FeaturePages, VoipLinkLimitIsShownAndSet) {
   EXPECT_TRUE(has(get(admin_, "/qos/voip_link_view.html").body, "off"));
   auto set = post(admin_, "/qos/voip_link_exe.html", "voiplimit=1&conncount=70000&csrf=" + admin_.csrf);
