@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "web/feature_pages.h"
 #include "web/um_pages.h"
 #include "web/writer.h"
 
@@ -62,7 +63,16 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
       return session ? session->language : 1u;
     };
   if (!seams_.may_upload)
-    seams_.may_upload = [this](httpkit::Request& request) { return portal_.session_of(request) != nullptr; };
+    seams_.may_upload = [this](httpkit::Request& request) { return may_upload_now(request); };
+  if (!uploads_.may_upload)
+    uploads_.may_upload = [this](httpkit::Request& request, UploadKind kind, bool) {
+      // Voice packages need the full voice-mail level; plain files a session (the page that
+      // takes them checks its own rights); other kinds are not offered by these pages.
+      const Session* session = portal_.session_of(request);
+      if (!session) return false;
+      if (kind == kUploadVoiceMail) return session_permission(session->page.uid, kCategoryVoiceMail) == kIvmActive;
+      return kind == kUploadFile;
+    };
   server_.set_request_end([this](httpkit::Request&) {
     portal_.end_request();
     database_.end_request();
@@ -79,8 +89,23 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   chain.define("", [this](httpkit::Request& request, const std::string&) { return portal_.handle(request); },
                httpkit::HandlerChain::kFirst);
   register_user_pages(chain, seams_.session);
+  register_acd_pages(chain, seams_.session);
+  register_ivm_pages(chain, seams_.session, uploads_);
+  register_rsa_pages(chain, seams_.session);
+  register_zltperm_pages(chain, seams_.session);
+  register_qos_pages(chain, seams_.session);
   chain.define("", [this](httpkit::Request& request, const std::string&) { return files_->handle(request); },
                httpkit::HandlerChain::kLast);
+}
+
+bool Program::may_upload_now(httpkit::Request& request) {
+  // Checked when the request's head has arrived, before any byte of the body is read: a session,
+  // and for the voice-mail area the full voice-mail level (only it uploads voice packages).
+  const Session* session = portal_.session_of(request);
+  if (!session) return false;
+  if (request.path().rfind("/ivm/", 0) == 0)
+    return session_permission(session->page.uid, kCategoryVoiceMail) == kIvmActive;
+  return true;
 }
 
 Program::~Program() {

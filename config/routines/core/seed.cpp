@@ -212,9 +212,15 @@ uint32_t seed_user_groups(SeedContext&, uint32_t* made) {
                   "%s", kUserGroups[role - 1]);
     grp[DBX__A24001_GRP_KENNZ_OFFSET] = 3;  // built-in group
     grp[DBX__A24001_KONF_ALLG_OFFSET] = role;
-    // Administrators may configure everything; users their own settings only.
+    // Administrators may configure everything; users their own settings only. Each right has
+    // its own value for "active": 4 for voice mail, call distribution, its statistics, the
+    // queue application and remote service, 1 for the others.
     for (size_t off = DBX__A24001_KONF_IVM_OFFSET; off <= DBX__A24001_KONF_RSA_OFFSET; ++off)
       grp[off] = role == 1 ? 1 : 0;
+    if (role == 1)
+      for (size_t off : {DBX__A24001_KONF_IVM_OFFSET, DBX__A24001_KONF_ACD_OFFSET, DBX__A24001_KONF_ACDSTAT_OFFSET,
+                         DBX__A24001_KONF_QIXO_OFFSET, DBX__A24001_KONF_RSA_OFFSET})
+        grp[off] = 4;
     if (uint32_t r = dbv240__01_crt_benutzer_gruppe(grp, client())) return r;
     ++*made;
   }

@@ -48,6 +48,7 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
       {"router, routes, terminations, IP interfaces", {351, 352, 353, 354, 355}, 59},
       {"SIP", {380, 381, 382}, 26},
       {"dial-in, QoS, router settings", {356, 357, 358, 362, 371, 372}, 35},
+      {"VoIP connection limits", {383, 384, 385}, 13},
   };
   std::map<int, int> per_family;
   std::vector<std::string> names = declared_views();
@@ -59,13 +60,13 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
     EXPECT_EQ(n, g.views) << g.what;
     total += n;
   }
-  EXPECT_EQ(total, 493);
+  EXPECT_EQ(total, 506);
   // With the four generic views of family 000 (declared in recaccess.h) the library exports
-  // 1,205 record views.
+  // 1,218 record views.
   for (const char* generic : {"dbv000__01_gen_get_one_attr", "dbv000__02_gen_get_one_rec", "dbv000__01_gen_dld_get_recs",
                               "dbv000__01_gen_set_one_attr"})
     names.push_back(generic);
-  EXPECT_EQ(names.size(), 1205u);
+  EXPECT_EQ(names.size(), 1218u);
 
   // Each declared view is exported under its plain name.
   void* self = dlopen(nullptr, RTLD_NOW);

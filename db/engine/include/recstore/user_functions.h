@@ -39,6 +39,7 @@ enum recstore_uf_number : unsigned {
   RECSTORE_UF_L12_TERMINATION = 20,
   RECSTORE_UF_RECORD_ACCESS = 21,
   RECSTORE_UF_ROUTE_UPDATE = 34,
+  RECSTORE_UF_VOIP_TRUNK_GROUPS = 35,
   RECSTORE_UF_VOICE_BOX_NUMBER_SCAN = 36,
   RECSTORE_UF_AUTO_ATTENDANT = 38,
 };
@@ -129,6 +130,23 @@ RECSTORE_UF_CONST UF20_SIZE = UF20_STATUS + 4;
 // 21 generic record access: status, word A, word B, head length 16, then the data.
 RECSTORE_UF_CONST UF21_HEAD = 16;
 
+// 35 VoIP trunk-group list: up to ten trunk groups of a VoIP line type (7, 13, 14) per call, in
+// trunk-group number order after the resume key.
+// Request (16 bytes): request kind (u32 at 0, must be 9), resume key (3 bytes at 7: frame, slot,
+// trunk-group number of the last entry answered; all zero to start), answer size (u16 at 12).
+// Answer: result (u32 at 0: 0 done, 12 refused request), entry count (u16 at 8), then entries of
+// 76 bytes from 12: trunk group id (u32 at 0), IP address (15 characters and a NUL at 4), CC group
+// name (16 characters and a NUL at 20), trunk-group number (37), line type (38), counting flag
+// (39), frame (40), slot (41), third key byte (42, the trunk-group number), trunk-group name (8
+// characters and a NUL at 43), maximum and current connections (u16 at 52, 54), CC group id (u32
+// at 56, 0 none), its maximum and current connections (u16 at 60, 62).
+RECSTORE_UF_CONST UF35_R_KIND = 0, UF35_R_KEY = 7, UF35_R_ANSWER_SIZE = 12;
+RECSTORE_UF_CONST UF35_RESULT = 0, UF35_COUNT = 8, UF35_HEAD = 12, UF35_ENTRY = 76;
+RECSTORE_UF_CONST UF35_E_ID = 0, UF35_E_IP = 4, UF35_E_CC_NAME = 20, UF35_E_NUMBER = 37, UF35_E_TYPE = 38,
+                  UF35_E_COUNTING = 39, UF35_E_FRAME = 40, UF35_E_SLOT = 41, UF35_E_THIRD = 42, UF35_E_NAME = 43,
+                  UF35_E_MAX = 52, UF35_E_CUR = 54, UF35_E_CC_ID = 56, UF35_E_CC_MAX = 60, UF35_E_CC_CUR = 62;
+enum : unsigned { UF35_REFUSED = 12 };
+
 // 36 voice-box number scan: one step of a walk over the call numbers of one digit-evaluation
 // group in key order, answering the next number a voice box can take (a terminal's or key's
 // number of at most 4 characters that no voice box holds yet).
@@ -216,6 +234,7 @@ RECSTORE_UF_DECLARE(recstore__uf_application_ports);         // 19
 RECSTORE_UF_DECLARE(recstore__uf_l12_termination);           // 20
 RECSTORE_UF_DECLARE(recstore__uf_record_access);             // 21
 RECSTORE_UF_DECLARE(recstore__uf_route_update);              // 34
+RECSTORE_UF_DECLARE(recstore__uf_voip_trunk_groups);         // 35
 RECSTORE_UF_DECLARE(recstore__uf_voice_box_number_scan);     // 36
 RECSTORE_UF_DECLARE(recstore__uf_auto_attendant);            // 38
 #undef RECSTORE_UF_DECLARE

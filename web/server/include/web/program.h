@@ -54,6 +54,8 @@ class Program {
   const std::string& help_dir() const { return uploads_.help_dir; }
 
  private:
+  bool may_upload_now(httpkit::Request& request);
+
   Options options_;
   ProgramSeams seams_;
   httpkit::Server server_;

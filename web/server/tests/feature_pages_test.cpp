@@ -1,0 +1,806 @@
+// The feature pages (call distribution, voice mail, remote service, configurator permissions,
+// connection limits) over real sockets, on a real configuration database: analogue telephones
+// 201-204, a user with every right active (boss, 203), users with the ACD supervisor (sue, 201) and ACD agent (al, 202) rights, and two
+// call-distribution groups: Sales (600; sue supervises it, al works in it and may switch
+// himself) and Help (601; al works in it without that permission).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "http_client.h"
+#include "kfgr/helpers.h"
+#include "package_builder.h"
+#include "kfgr/applications.h"
+#include "kfgr/kfgr_vs.h"
+#include "kfgr/system.h"
+#include "kfgr/web_later.h"
+#include "kfgr/web_qos.h"
+#include "web/bootstrap.h"
+#include "web/controls.h"
+#include "web/portal.h"
+#include "web/program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Login {
+  std::string cookie;
+  std::string csrf;
+  uint32_t uid = 0;
+};
+
+vs_id_t vsid(uint32_t v) {
+  vs_id_t i{};
+  for (int b = 0; b < 4; ++b) i.id[b] = static_cast<char>(v >> (8 * b));
+  return i;
+}
+uint32_t id_of(const vs_id_t& i) {
+  uint32_t v = 0;
+  for (int b = 0; b < 4; ++b) v |= uint32_t(static_cast<uint8_t>(i.id[b])) << (8 * b);
+  return v;
+}
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+class FeaturePages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zuzo-feat.XXXXXX";
+    root_ = mkdtemp(tmpl);
+    options_.dbpath = root_ + "/db/";
+    options_.webroot = root_ + "/web";
+    fs::create_directories(root_ + "/web/jscripts");
+    program_ = std::make_unique<web::Program>(options_, scheduler_, seams());
+    std::string message, password;
+    ASSERT_EQ(web::bootstrap_administrator(program_->database(), "admin", "S3cret-pw", &password, &message),
+              web::BootstrapResult::kCreated)
+        << message;
+    ASSERT_TRUE(program_->database().open());
+    admin_ = session_of(find_uid("admin"));
+    uint32_t analog = analog_module();
+    ASSERT_NE(analog, 0u);
+    uint32_t port = 1;
+    for (const char* number : {"201", "202", "203", "204"}) {
+      vs_eginfo2_t e{};
+      e.bgid = vsid(analog);
+      e.annr = port++;
+      e.egtyp = static_cast<vs_egtyp_t>(13);
+      std::memcpy(e.rnr.tlnrnr, number, std::strlen(number));
+      e.faid = vsid(tenant());
+      auto made = kfgr__vs_eg_create2(e);
+      ASSERT_EQ(made.ok, 1u) << number << " " << made.errorinfo.code;
+    }
+    full_gid_ = make_group("Full", [](kfgr_web_usergrpinfo_t& g) {
+      g.konf_allg = 1;
+      g.konf_acd = g.konf_ivm = g.konf_rsa = 4;
+      g.konf_zlt = 1;
+    });
+    admin_ = session_of(make_user("boss", full_gid_, "203"));
+    sup_gid_ = make_group("AcdSup", [](kfgr_web_usergrpinfo_t& g) { g.konf_acd = 1; g.konf_ivm = 5; g.konf_rsa = 3; });
+    agt_gid_ = make_group("AcdAgt", [](kfgr_web_usergrpinfo_t& g) { g.konf_acd = 2; g.konf_ivm = 2; g.konf_rsa = 2; });
+    sue_ = session_of(make_user("sue", sup_gid_, "201"));
+    al_ = session_of(make_user("al", agt_gid_, "202"));
+    sales_ = make_acd_group("Sales", "600");
+    help_ = make_acd_group("Help", "601");
+    add_agent("201", sales_, 2, 0);
+    add_agent("202", sales_, 1, 1);
+    add_agent("202", help_, 1, 0);
+    program_->database().end_request();
+
+    std::string error;
+    httpkit::ServerSettings settings;
+    settings.port = 0;
+    int p = program_->open(settings, &error);
+    ASSERT_GT(p, 0) << error;
+    port_ = static_cast<unsigned>(p);
+    ASSERT_EQ(::pipe(stop_), 0);
+    thread_ = std::thread([this] { program_->server().run({stop_[0]}); });
+  }
+  void TearDown() override {
+    if (thread_.joinable()) {
+      ASSERT_EQ(::write(stop_[1], "x", 1), 1);
+      thread_.join();
+      ::close(stop_[0]);
+      ::close(stop_[1]);
+    }
+    program_.reset();
+    fs::remove_all(root_);
+  }
+  virtual web::ProgramSeams seams() { return {}; }
+
+  uint32_t analog_module() {
+    dbv_client_t c{};
+    dbv__get_client_info(0, 0, &c);
+    uint8_t key[2] = {1, 3};
+    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
+    uint32_t res = dbv012__01_get_baugruppe(key, module, &c);
+    dbv__free_client(&c);
+    return res == 0 ? module[0] | module[1] << 8 | module[2] << 16 | uint32_t(module[3]) << 24 : 0;
+  }
+  uint32_t tenant() {
+    dbv_client_t c{};
+    dbv__get_client_info(0, 0, &c);
+    uint8_t nr = 1;
+    uint8_t firma[DBX__R07201_FIRMA_SIZE] = {};
+    uint32_t res = dbv072__01_get_firma(&nr, firma, &c);
+    dbv__free_client(&c);
+    return res == 0 ? firma[0] | firma[1] << 8 | firma[2] << 16 | uint32_t(firma[3]) << 24 : 0;
+  }
+  template <class F>
+  uint32_t make_group(const char* name, F rights) {
+    kfgr_web_usergrpinfo_t g{};
+    std::memcpy(g.gruppen_name, name, std::strlen(name));
+    g.kind = 1;
+    g.konf_allg = 2;
+    g.konf_ivm = g.konf_acd = g.konf_acdstat = 3;
+    g.konf_md = g.konf_email = g.konf_wml = g.konf_qos = g.konf_ipr = g.konf_aa = g.konf_ztb = 2;
+    g.konf_zlt = 3;
+    g.konf_vexa = g.konf_qixo = 4;
+    g.konf_rsa = 1;
+    rights(g);
+    auto created = kfgr__vs_usergrp3_create(g);
+    EXPECT_TRUE(created.ok) << name << " " << created.errorinfo.code;
+    return created.value.gid;
+  }
+  uint32_t make_user(const char* login, uint32_t gid, const char* rnr) {
+    kfgr_web_userinfo_t u{};
+    std::memcpy(u.loginname, login, std::strlen(login));
+    std::memcpy(u.rnr, rnr, std::strlen(rnr));
+    std::string digest = web::md5_hex(login);
+    std::memcpy(u.pwcrypted, digest.data(), 32);
+    u.gid = gid;
+    u.language = 2;
+    auto created = kfgr__vs_user_create3(admin_.uid, u);
+    EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
+    return created.value.uid;
+  }
+  uint32_t make_acd_group(const char* name, const char* number) {
+    vs_acdgrpinfo2_t g = kfgr__vs_acdgrpinfo2_default().value;
+    std::memset(g.name.acdgrpname, 0, sizeof g.name.acdgrpname);
+    std::memcpy(g.name.acdgrpname, name, std::strlen(name));
+    std::memset(g.grprnr.tlnrnr, 0, 4);
+    std::memcpy(g.grprnr.tlnrnr, number, std::strlen(number));
+    auto r = kfgr__vs_acdgrp_create2(g);
+    EXPECT_EQ(r.ok, 1u) << name << ": " << r.errorinfo.code;
+    return id_of(r.value.grpid);
+  }
+  void add_agent(const char* number, uint32_t grpid, uint32_t role, uint32_t may_switch) {
+    kfgr_acdagentinfo2_t a{};
+    std::memcpy(a.rnr, number, std::strlen(number));
+    a.grp[0].acdagrol = role;
+    a.grp[0].acdagacsw = may_switch;
+    if (role == 2) {  // a supervisor only is switched out, protected and may switch himself
+      a.grp[0].acdagst = a.grp[0].acdagprot = a.grp[0].acdagacsw = 1;
+    }
+    auto r = kfgr__vs_acdagent_create2(a, grpid);
+    EXPECT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
+  }
+  uint32_t find_uid(const char* login) {
+    char name[8] = {};
+    std::memcpy(name, login, std::strlen(login));
+    return kfgr__vs_uid_get(name).value;
+  }
+  Login session_of(uint32_t uid) {
+    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
+    return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
+  }
+  httptest::Response get(const Login& who, const std::string& target) {
+    return httptest::request(port_, "GET", target, who.cookie);
+  }
+  httptest::Response post(const Login& who, const std::string& target, const std::string& body) {
+    return httptest::request(port_, "POST", target, who.cookie + "Content-Type: application/x-www-form-urlencoded\r\n",
+                             body);
+  }
+  template <class F>
+  auto with_db(F f) {
+    EXPECT_TRUE(program_->database().open());
+    auto out = f();
+    program_->database().end_request();
+    return out;
+  }
+  vs_acdgrpinfo2_t acd_group(uint32_t id) {
+    return with_db([&] { return kfgr__vs_acdgrpinfo2_get(vsid(id)).value; });
+  }
+  kfgr_acdagentinfo2_t agent(uint32_t uid) {
+    return with_db([&] { return kfgr__vs_acdagentinfo2_get(uid).value; });
+  }
+  // The membership of an agent in a group.
+  kfgr_acdagentgrp_t membership(uint32_t uid, uint32_t grpid) {
+    kfgr_acdagentinfo2_t a = agent(uid);
+    for (const auto& m : a.grp)
+      if (m.grpid == grpid) return m;
+    return {};
+  }
+
+  std::string root_;
+  web::Options options_;
+  httpkit::Scheduler scheduler_;
+  std::unique_ptr<web::Program> program_;
+  unsigned port_ = 0;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+  uint32_t full_gid_ = 0, sup_gid_ = 0, agt_gid_ = 0, sales_ = 0, help_ = 0;
+  Login admin_, sue_, al_;
+};
+
+// ---- call distribution -------------------------------------------------------------------------
+
+TEST_F(FeaturePages, AcdPagesFollowTheLevelOfTheUser) {
+  struct Case {
+    const Login* who;
+    std::string path;
+    int status;
+  };
+  const Case cases[] = {
+      {&al_, "/acd/groups/view.html", 200},
+      {&al_, "/acd/groups/change.html?AcdGrpId=" + std::to_string(sales_), 403},  // refused, not a file
+      {&al_, "/acd/groups/delete.html", 403},
+      {&sue_, "/acd/groups/change.html?AcdGrpId=" + std::to_string(help_), 200},
+      {&sue_, "/acd/groups/delete.html", 403},
+      {&sue_, "/acd/agents/add.html?AcdGrpId=" + std::to_string(sales_), 403},
+      {&admin_, "/acd/groups/delete.html", 200},
+      {&admin_, "/acd/groups/change.html?AcdGrpId=01", 400},
+  };
+  for (const Case& c : cases) EXPECT_EQ(get(*c.who, c.path).status, c.status) << c.path;
+
+  // The agent sees the groups he works in, without links or buttons.
+  auto list = get(al_, "/acd/groups/view.html");
+  EXPECT_TRUE(has(list.body, ">Sales<") && has(list.body, ">Help<")) << list.body;
+  EXPECT_FALSE(has(list.body, "/acd/groups/change.html?AcdGrpId"));
+  // The supervisor's list links the group he supervises only.
+  auto sup_list = get(sue_, "/acd/groups/view.html");
+  EXPECT_TRUE(has(sup_list.body, "AcdGrpId=" + std::to_string(sales_)));
+  EXPECT_FALSE(has(sup_list.body, "AcdGrpId=" + std::to_string(help_)));
+  auto fresh = get(admin_, "/acd/groups/change.html");
+  EXPECT_TRUE(has(fresh.body, "NAME='AcdGrpName'")) << fresh.body;
+  // The frameset and the tree: a group entry and its agents entry.
+  EXPECT_TRUE(has(get(admin_, "/acd").body, "/acd/nav.html"));
+  auto nav = get(admin_, "/acd/nav.html?Item=1");
+  EXPECT_TRUE(has(nav.body, "Sales")) << nav.body;
+}
+
+TEST_F(FeaturePages, AcdSupervisorChangesOnlyTheStateOfHisGroups) {
+  auto form = get(sue_, "/acd/groups/change.html?AcdGrpId=" + std::to_string(sales_));
+  EXPECT_TRUE(has(form.body, "NAME='AcdGrpBtzus'")) << form.body;
+  EXPECT_FALSE(has(form.body, "NAME='AcdGrpName' ")) << "the name is no input for a supervisor";
+  const std::string body = "Action=Set&AcdGrpName=HACK&AcdGrpRnr=699&Wplanz=3&AcdGrpBtzus=closed&csrf=" + sue_.csrf;
+  auto done = post(sue_, "/acd/groups/view.html", body + "&AcdGrpId=" + std::to_string(sales_));
+  EXPECT_EQ(done.status, 200) << done.body;
+  vs_acdgrpinfo2_t sales = acd_group(sales_);
+  EXPECT_EQ(std::string(sales.name.acdgrpname, 5), "Sales");
+  EXPECT_EQ(std::string(sales.grprnr.tlnrnr, 3), "600");
+  EXPECT_EQ(sales.btzus, VS_ACDGRPBTZUS_CLOSED);
+  // A group he does not supervise: refused, unchanged.
+  auto other = post(sue_, "/acd/groups/view.html", body + "&AcdGrpId=" + std::to_string(help_));
+  EXPECT_EQ(other.status, 403);
+  EXPECT_EQ(acd_group(help_).btzus, VS_ACDGRPBTZUS_OPEN);
+  // Create and Delete below the full level are passed over.
+  post(sue_, "/acd/groups/view.html", "Action=Delete&nElem=0&Id0=" + std::to_string(help_) + "&csrf=" + sue_.csrf);
+  EXPECT_EQ(std::string(acd_group(help_).name.acdgrpname, 4), "Help");
+  // Without the form token nothing is written.
+  EXPECT_EQ(post(admin_, "/acd/groups/view.html", "Action=Delete&nElem=0&Id0=" + std::to_string(help_)).status, 403);
+}
+
+TEST_F(FeaturePages, AcdGroupFormWritesChecksAndDeletes) {
+  // Create: the name is cut to 7 characters.
+  std::string create = "Action=Create&AcdGrpId=0&AcdGrpName=Support1x&AcdGrpRnr=602&Wplanz=5&AcdGrpBtzus=open"
+                       "&AgSv=first+free+Agent+%28linear%29&AnSv=In+Sequence&Queue=Yes&Nbz=30&AutHe=No"
+                       "&GrpBerOpCl=No&Wrzag=20&Wrzws=20&csrf=" +
+                       admin_.csrf;
+  EXPECT_EQ(post(admin_, "/acd/groups/view.html", create).status, 200);
+  auto found = with_db([&] {
+    std::vector<std::string> names;
+    auto b = kfgr__vs_acdgrpsearch_begin({VS_ACDGRPSEARCH_ALL, {}});
+    auto n = kfgr__vs_acdgrpsearch_next2({b.value, 10});
+    for (u_int i = 0; i < n.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_len; ++i)
+      names.emplace_back(n.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_val[i].name.acdgrpname, 7);
+    kfgr__vs_acdgrpsearch_end(n.value.cookie);
+    return names;
+  });
+  EXPECT_NE(std::find(found.begin(), found.end(), std::string("Support")), found.end());
+
+  // A check failure returns to the form with the entered values and the highest-priority text.
+  std::string bad = "Action=Set&AcdGrpId=" + std::to_string(help_) +
+                    "&AcdGrpName=Sales&AcdGrpRnr=601&Wplanz=25&AcdGrpBtzus=open&csrf=" + admin_.csrf;
+  auto back = post(admin_, "/acd/groups/view.html", bad);
+  ASSERT_EQ(back.status, 302);
+  std::string location = back.headers["location"];
+  EXPECT_TRUE(has(location, "/acd/groups/change.html?Err=5&")) << location;  // name taken, holding positions
+  EXPECT_TRUE(has(location, "AcdGrpName=Sales")) << location;
+  auto shown = get(admin_, location);
+  EXPECT_TRUE(has(shown.body, "alert(")) << shown.body;
+  EXPECT_TRUE(has(shown.body, "Invalid group name")) << shown.body;
+  EXPECT_FALSE(has(shown.body, "holding position has to be"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FeaturePages, TheSeededAdministratorHasEveryFeatureAtTheFullLevel) {
+  uint32_t admin = with_db([&] { return find_uid("admin"); });
+  const std::pair<uint32_t, uint32_t> words[] = {{9, 0xFFFFFE}, {10, 126}, {11, 32766}, {18, 0xFFFFFFFF}, {25, 15}};
+  for (const auto& [category, word] : words)
+    EXPECT_EQ(with_db([&] { return kfgr__vs_sessionperminfo_get(admin, static_cast<vs_apptyp_t>(category)).value.perm1; }),
+              word)
+        << category;
+}
+
+TEST_F(FeaturePages, AcdAgentChangesFollowTheLevel) {
+  const uint32_t al = al_.uid;
+  // The form carries the sealed record; the agent may tick "excluded" only where he may switch.
+  auto form = get(al_, "/acd/agents/change.html?acdagtid=" + std::to_string(al) + "&AcdGrpId=" + std::to_string(sales_));
+  ASSERT_EQ(form.status, 200);
+  std::string data = form.body.substr(form.body.find("NAME='data' VALUE='") + 19);
+  data = data.substr(0, data.find('\''));
+  size_t sales_at = 0, help_at = 0;
+  kfgr_acdagentinfo2_t a = agent(al);
+  for (size_t n = 0; n < 40; ++n) {
+    if (a.grp[n].grpid == sales_) sales_at = n;
+    if (a.grp[n].grpid == help_) help_at = n;
+  }
+  EXPECT_TRUE(has(form.body, "TYPE='checkbox' NAME='acdagst" + std::to_string(sales_at) + "'")) << form.body;
+  EXPECT_FALSE(has(form.body, "TYPE='checkbox' NAME='acdagst" + std::to_string(help_at) + "'"));
+
+  auto change = [&](const Login& who, uint32_t uid, const std::string& fields) {
+    return get(who, "/acd/agents/cgi-bin/acdag-change?acdagtid=" + std::to_string(uid) + "&data=" + data +
+                        "&csrf=" + who.csrf + fields);
+  };
+  const std::string s = std::to_string(sales_at), h = std::to_string(help_at);
+  // Excluded in both groups, a new role and intercept: only the Sales exclusion is stored.
+  EXPECT_EQ(change(al_, al, "&acdagst" + s + "=1&acdagst" + h + "=1&acdagrol" + s + "=3&acdagmon" + s + "=1").status, 302);
+  EXPECT_EQ(membership(al, sales_).acdagst, 1u);
+  EXPECT_EQ(membership(al, sales_).acdagrol, 1u);
+  EXPECT_EQ(membership(al, sales_).acdagmon, 0u);
+  EXPECT_EQ(membership(al, help_).acdagst, 0u);
+  // Another agent's record: nothing.
+  EXPECT_EQ(change(al_, sue_.uid, "&acdagst0=0").status, 302);
+  EXPECT_EQ(membership(sue_.uid, sales_).acdagst, 1u);
+  // The supervisor switches agents of his group only.
+  change(sue_, al, "&acdagst" + s + "=0&acdagst" + h + "=1");
+  EXPECT_EQ(membership(al, sales_).acdagst, 0u);
+  EXPECT_EQ(membership(al, help_).acdagst, 0u);
+  // A forged or cut record changes nothing and returns to the list.
+  std::string forged = data;
+  forged[forged.size() - 1] = forged.back() == '0' ? '1' : '0';
+  auto refused = get(admin_, "/acd/agents/cgi-bin/acdag-change?acdagtid=" + std::to_string(al) + "&data=" + forged +
+                                 "&acdagst" + h + "=1&csrf=" + admin_.csrf);
+  EXPECT_EQ(refused.status, 302);
+  EXPECT_TRUE(has(refused.headers["location"], "/acd/agents/view.html")) << refused.headers["location"];
+  EXPECT_EQ(membership(al, help_).acdagst, 0u);
+}
+
+TEST_F(FeaturePages, AcdAgentsAreListedAndRemoved) {
+  auto list = get(admin_, "/acd/agents/view.html?AcdGrpId=" + std::to_string(sales_));
+  EXPECT_TRUE(has(list.body, "acdagtid=" + std::to_string(al_.uid))) << list.body;
+  EXPECT_TRUE(has(list.body, "Analogue")) << list.body;
+  // A passive agent sees no link to another agent.
+  auto as_agent = get(al_, "/acd/agents/view.html?AcdGrpId=" + std::to_string(sales_));
+  EXPECT_FALSE(has(as_agent.body, "acdagtid=" + std::to_string(sue_.uid)));
+  // Removing: the marked agent leaves the group only.
+  auto removed = get(admin_, "/acd/agents/cgi-bin/acdag-remove?acdagcnt=2&acdagtid1=" + std::to_string(al_.uid) +
+                                 "&AcdGrpId=" + std::to_string(sales_) + "&csrf=" + admin_.csrf);
+  EXPECT_EQ(removed.status, 302);
+  EXPECT_EQ(membership(al_.uid, sales_).grpid, 0u);
+  EXPECT_EQ(membership(al_.uid, help_).grpid, help_);
+}
+
+}  // namespace
+
+// ---- voice mail --------------------------------------------------------------------------------
+
+namespace {
+
+// A voice-mail system on a module in slot 7, and the box "Al box" (PIN 1234) of number 202.
+class VoicePages : public FeaturePages {
+ protected:
+  void SetUp() override {
+    FeaturePages::SetUp();
+    with_db([&] {
+      dbv_client_t c{};
+      dbv__get_client_info(0, 0, &c);
+      uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
+      uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+      std::memcpy(module + DBX__A01201_ID_OFFSET, &id, 4);
+      module[DBX__A01201_RAHMENNR_OFFSET] = 1;
+      module[DBX__A01201_EINBAUPLATZ_OFFSET] = 7;
+      module[DBX__A01201_TYP_OFFSET] = module[DBX__A01201_IST_TYP_OFFSET] = 1;
+      EXPECT_EQ(dbv012__01_crt_baugruppe(module, &c), 0u);
+      dbv__free_client(&c);
+      vs_ivminfo2_t v{};
+      std::memcpy(v.ivmrnr.tlnrnr, "900", 3);
+      std::memcpy(v.ivmname.ivmname, "Voice", 5);
+      v.re = {1, 7};
+      v.maxanznachr = 500;
+      v.btzus = VS_BTZUS_UNPLUGGED;
+      auto made = kfgr__vs_ivm2_create(v);
+      EXPECT_EQ(made.ok, 1u) << made.errorinfo.code;
+      ivm_ = id_of(made.value.ivmid);
+      kfgr_ivmboxinfo_t b = kfgr__vs_ivmboxinfo_default().value;
+      std::memset(b.boxname, 0, sizeof b.boxname);
+      std::memcpy(b.boxname, "Al box", 6);
+      b.ivmid = ivm_;
+      std::memcpy(b.boxpin, "1234", 4);
+      b.maxanznachr = 20;
+      b.begr4 = b.verab2 = 0;
+      kfgr_ivmboxrnr_t number{};
+      std::memcpy(number.rnr, "202", 3);
+      b.rnr_count = 1;
+      b.rnr_list = &number;
+      auto box = kfgr__vs_ivmbox_create(b);
+      EXPECT_EQ(box.ok, 1u) << box.errorinfo.code;
+      box_ = box.value.boxid;
+      return 0;
+    });
+  }
+  kfgr_ivmboxinfo_t stored_box() {
+    return with_db([&] { return kfgr__vs_ivmboxinfo_get(box_).value; });
+  }
+  // A voice package upload to the system's language page, as a browser sends it.
+  httptest::Response upload(const Login& who, const std::string& package) {
+    const std::string boundary = "----zuzo";
+    std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + who.csrf +
+                       "\r\n--" + boundary +
+                       "\r\nContent-Disposition: form-data; name=\"__ivm_upload_ZLT_SRC__\"; filename=\"p.ziv\"\r\n"
+                       "Content-Type: application/octet-stream\r\n\r\n" +
+                       package + "\r\n--" + boundary + "--\r\n";
+    return httptest::request(port_, "POST",
+                             "/ivm/properties/view.html?IvmId=" + std::to_string(ivm_) + "&Action=Langupl",
+                             who.cookie + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
+  }
+  uint32_t ivm_ = 0, box_ = 0;
+};
+
+TEST_F(VoicePages, NoPinInAnyPageAndAnEmptyPinKeepsTheStoredOne) {
+  for (const Login* who : {&admin_, &sue_, &al_}) {
+    auto form = get(*who, "/ivm/boxes/change.html?IvmBoxId=" + std::to_string(box_));
+    ASSERT_EQ(form.status, 200) << form.body;
+    EXPECT_TRUE(has(form.body, "NAME='BoxPin'")) << form.body;
+    EXPECT_FALSE(has(form.body, "1234"));
+    size_t at = form.body.find("NAME='BoxPin'");
+    EXPECT_EQ(form.body.substr(at, form.body.find('>', at) - at).find("VALUE="), std::string::npos);
+  }
+  // The personal user saves his box with an empty PIN and other limits: name and PIN as stored
+  // or sent, the limits as stored.
+  auto saved = post(al_, "/ivm/boxes/view.html",
+                    "Action=Set&IvmBoxId=" + std::to_string(box_) +
+                        "&BoxName=Mine&BoxTyp=Standard&BoxPin=&MaxAnzNachr=99&BoxRnr1=202&csrf=" + al_.csrf);
+  EXPECT_EQ(saved.status, 200) << saved.body;
+  kfgr_ivmboxinfo_t b = stored_box();
+  EXPECT_EQ(std::string(b.boxname), "Mine");
+  EXPECT_EQ(std::string(b.boxpin), "1234");
+  EXPECT_EQ(b.maxanznachr, 20u);
+  // The supervisor changes the limits and a new PIN.
+  post(sue_, "/ivm/boxes/view.html",
+       "Action=Set&IvmBoxId=" + std::to_string(box_) + "&BoxName=Mine&BoxTyp=Standard&BoxPin=4321&MaxAnzNachr=30"
+       "&BoxRnr1=202&csrf=" + sue_.csrf);
+  b = stored_box();
+  EXPECT_EQ(std::string(b.boxpin), "4321");
+  EXPECT_EQ(b.maxanznachr, 30u);
+}
+
+TEST_F(VoicePages, BoxListAndActionsFollowTheLevel) {
+  struct Case {
+    const Login* who;
+    std::string path;
+    int status;
+    bool link, buttons;
+  };
+  const Case cases[] = {
+      {&al_, "/ivm/boxes/view.html", 200, true, false},    // personally: his box, linked
+      {&sue_, "/ivm/boxes/view.html", 200, true, true},    // supervisor
+      {&admin_, "/ivm/boxes/view.html", 200, true, true},  // active
+  };
+  for (const Case& c : cases) {
+    auto r = get(*c.who, c.path);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(has(r.body, "Al box"), true) << r.body;
+    EXPECT_EQ(has(r.body, "IvmBoxId=" + std::to_string(box_)), c.link);
+    EXPECT_EQ(has(r.body, "FunctionDelete"), c.buttons);
+  }
+  // Refused pages go to the start page; the personal user deletes nothing.
+  EXPECT_EQ(get(al_, "/ivm/boxes/delete.html").status, 302);
+  post(al_, "/ivm/boxes/view.html", "Action=Delete&nElem=1&Id0=" + std::to_string(box_) + "&csrf=" + al_.csrf);
+  EXPECT_EQ(stored_box().boxid, box_);
+  // A check failure returns to the form with the values sent but no PIN.
+  auto back = post(admin_, "/ivm/boxes/view.html",
+                   "Action=Set&IvmBoxId=" + std::to_string(box_) + "&BoxName=&BoxTyp=Standard&BoxPin=5555"
+                   "&BoxRnr1=202&SigEmailAdr=a%40b&csrf=" + admin_.csrf);
+  ASSERT_EQ(back.status, 302) << back.body;
+  std::string location = back.headers["location"];
+  EXPECT_TRUE(has(location, "Fehler=")) << location;
+  EXPECT_FALSE(has(location, "5555")) << location;
+  EXPECT_TRUE(has(get(admin_, location).body, "alert(")) << location;
+  // The supervisor deletes.
+  post(sue_, "/ivm/boxes/view.html", "Action=Delete&nElem=1&Id0=" + std::to_string(box_) + "&csrf=" + sue_.csrf);
+  EXPECT_EQ(with_db([&] { return kfgr__vs_ivmboxinfo_get(box_).ok; }), 0u);
+}
+
+TEST_F(VoicePages, VoicePackagesNeedTheFullLevelAndStayInTheirFolder) {
+  fs::path folder = fs::path(root_) / "db" / "files" / "ivm" / std::to_string(ivm_);
+  pkgtest::Options o;
+  o.ident = "IVM726";
+  o.language = "ENG";
+  // Below the full level the upload is refused before the body is read.
+  auto refused = upload(sue_, pkgtest::build(o, {{"a.726", "AAAA"}}));
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_FALSE(fs::exists(folder / "a.726"));
+  // A name that climbs out of the folder: "Wrong file format", nothing written anywhere.
+  auto evil = upload(admin_, pkgtest::build(o, {{"a.726", "AAAA"}, {"../b.726", "BBBB"}}));
+  ASSERT_EQ(evil.status, 302);
+  EXPECT_TRUE(has(evil.headers["location"], "/ivm/properties/languages.html?IvmId=" + std::to_string(ivm_) + "&Err=14"))
+      << evil.headers["location"];
+  for (const auto& f : fs::recursive_directory_iterator(root_)) EXPECT_NE(f.path().filename(), "b.726") << f.path();
+  EXPECT_TRUE(has(get(admin_, evil.headers["location"]).body, "Wrong file format"));
+  // A correct package lands in the system's folder and the browser goes to the list.
+  auto good = upload(admin_, pkgtest::build(o, {{"a.726", "AAAA"}, {"sub/c.726", "CC"}}));
+  ASSERT_EQ(good.status, 302);
+  EXPECT_TRUE(has(good.headers["location"], "/ivm/properties/view.html")) << good.headers["location"];
+  EXPECT_TRUE(fs::exists(folder / "a.726"));
+  EXPECT_TRUE(fs::exists(folder / "sub" / "c.726"));
+}
+
+TEST_F(VoicePages, SystemPagesFollowTheLevel) {
+  // The language page offers the upload form at the full level only.
+  EXPECT_TRUE(has(get(admin_, "/ivm/properties/languages.html?IvmId=" + std::to_string(ivm_)).body,
+                  "__ivm_upload_ZLT_SRC__"));
+  EXPECT_EQ(get(sue_, "/ivm/properties/languages.html?IvmId=" + std::to_string(ivm_)).status, 302);
+  // A supervisor gets Accept but no name input; his Set keeps the name.
+  auto form = get(sue_, "/ivm/properties/change.html?IvmId=" + std::to_string(ivm_));
+  EXPECT_FALSE(has(form.body, "NAME='IvmName' ")) << form.body;
+  post(sue_, "/ivm/properties/view.html",
+       "Action=Set&IvmId=" + std::to_string(ivm_) + "&IvmName=Hack&IvmRnr=900&IvmMaxAnzNachr=400&csrf=" + sue_.csrf);
+  vs_ivminfo2_t v = with_db([&] { return kfgr__vs_ivminfo2_get(vsid(ivm_)).value; });
+  EXPECT_EQ(std::string(v.ivmname.ivmname, 5), "Voice");
+  EXPECT_EQ(v.maxanznachr, 400u);
+  // A passive user sees the list without links; "/ivm" opens the system list.
+  EXPECT_TRUE(has(get(al_, "/ivm").body, "/ivm/properties/view.html"));
+}
+
+}  // namespace
+
+// ---- remote service and configurator permissions --------------------------------------------
+
+namespace {
+
+// A plain-file upload as the import form sends it.
+httptest::Response import_upload(unsigned port, const Login& who, const std::string& text) {
+  const std::string boundary = "----zuzo";
+  std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + who.csrf + "\r\n--" +
+                     boundary + "\r\nContent-Disposition: form-data; name=\"__file_upload_\"; filename=\"ips.txt\"\r\n"
+                     "Content-Type: text/plain\r\n\r\n" + text + "\r\n--" + boundary + "--\r\n";
+  return httptest::request(port, "POST", "/rsa/ipaddr/view.html?Action=Import",
+                           who.cookie + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
+}
+
+TEST_F(FeaturePages, RemoteServiceImportIsEscapedAndLeavesNothingBehind) {
+  auto done = import_upload(port_, admin_,
+                            "10.0.0.1;<b>x</b>;x\n10.0.0.2;Service;x\n10.0.0.3;Service centre;x\n"
+                            "10.0.0.4;ABCDEFGHIJKLMNOPQRSTUVWXYZ;x\nonly-two;fields\n");
+  ASSERT_EQ(done.status, 302) << done.body;
+  auto list = get(admin_, "/rsa/ipaddr/view.html");
+  EXPECT_TRUE(has(list.body, "&lt;b&gt;x&lt;/b&gt;")) << list.body;
+  EXPECT_FALSE(has(list.body, "<b>x</b>"));
+  auto stored = with_db([&] {
+    std::map<std::string, vs_rsaipadrinfo_t> by_address;
+    auto b = kfgr__vs_rsaipadrsearch_begin();
+    auto n = kfgr__vs_rsaipadrsearch_next(b.value, 20);
+    for (uint32_t i = 0; i < n.value.count; ++i) by_address[n.value.list[i].ipaddr] = n.value.list[i];
+    kfgr__vs_rsaipadrsearch_end(n.value.cookie);
+    return by_address;
+  });
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(std::string(stored["10.0.0.2"].name), "Service");
+  EXPECT_EQ(stored["10.0.0.2"].aktiv, 1);
+  EXPECT_EQ(std::string(stored["10.0.0.3"].name), "Service");  // "centre" became the marker
+  EXPECT_EQ(stored["10.0.0.3"].aktiv, 0);
+  EXPECT_EQ(std::string(stored["10.0.0.4"].name), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_TRUE(fs::is_empty(program_->spool_dir()));
+  // Lower levels: the personal user sees the list without links and is sent away from the forms.
+  auto personal = get(al_, "/rsa/ipaddr/view.html");
+  EXPECT_TRUE(has(personal.body, "10.0.0.2"));
+  EXPECT_FALSE(has(personal.body, "RsaIpId="));
+  for (const char* path : {"/rsa/ipaddr/change.html", "/rsa/ipaddr/delete.html", "/rsa/ipaddr/import.html"})
+    EXPECT_EQ(get(al_, path).status, 302) << path;
+  EXPECT_EQ(import_upload(port_, sue_, "10.0.0.9;Sup;x\n").status, 200);  // passed over: the list
+  EXPECT_EQ(with_db([&] {
+              auto b = kfgr__vs_rsaipadrsearch_begin();
+              auto n = kfgr__vs_rsaipadrsearch_next(b.value, 20);
+              uint32_t count = n.value.count;
+              kfgr__vs_rsaipadrsearch_end(n.value.cookie);
+              return count;
+            }),
+            4u);
+}
+
+TEST_F(FeaturePages, RemoteServiceSupervisorSwitchesOnlyTheAccessFlag) {
+  vs_serviceparameter2_t before = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
+  auto done = post(sue_, "/rsa/rasset/view.html",
+                   "Action=Set&RasAlwd=1&RasIpAdr=6.6.6.6&Srnr=299&Tio=3&Chrnr=1&Atr0=0123&Sid0=0&Sen0=1&csrf=" +
+                       sue_.csrf);
+  EXPECT_EQ(done.status, 200) << done.body;
+  vs_serviceparameter2_t after = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
+  EXPECT_EQ(after.rasallowed, VS_TRISTATE_ON);
+  EXPECT_EQ(std::string(after.rasipadr.ipaddr), std::string(before.rasipadr.ipaddr));
+  EXPECT_EQ(std::string(after.srnr.tlnrnr, 4), std::string(before.srnr.tlnrnr, 4));
+  EXPECT_EQ(after.timeout, before.timeout);
+  EXPECT_EQ(after.checkrnr, before.checkrnr);
+  EXPECT_EQ(with_db([] { return std::string(kfgr__vs_servicernrinfovec_get().value.srnr[0].rnr.zielrnr); }), "");
+  // The view shows the flag; the personal user starts on the address list and sees one entry.
+  EXPECT_TRUE(has(get(sue_, "/rsa/rasset/view.html").body, "Yes"));
+  EXPECT_TRUE(has(get(al_, "/rsa").body, "/rsa/ipaddr/view.html"));
+  auto nav = get(al_, "/rsa/nav.html");
+  EXPECT_FALSE(has(nav.body, "/rsa/rasset/view.html"));
+  EXPECT_TRUE(has(nav.body, "/rsa/ipaddr/view.html"));
+  // The full level: a time-out of 90 s shows as 1 minute and is written back as 60 s.
+  auto full_set = post(admin_, "/rsa/rasset/view.html",
+                       "Action=Set&RasAlwd=1&RasIpAdr=10.1.1.1&Srnr=&Tio=1&Am=-1&csrf=" + admin_.csrf);
+  EXPECT_EQ(full_set.status, 200) << full_set.headers["location"];
+  vs_serviceparameter2_t full = with_db([] { return kfgr__vs_serviceparameter2_get().value; });
+  EXPECT_EQ(full.timeout, 60);
+  EXPECT_EQ(full.activemodem, -1);
+  EXPECT_EQ(std::string(full.rasipadr.ipaddr), "10.1.1.1");
+  EXPECT_TRUE(has(get(admin_, "/rsa/rasset/change.html").body, "NAME='Tio' VALUE='1'"));
+}
+
+TEST_F(FeaturePages, ConfiguratorPermissions) {
+  // The navigation frame answers at once with an empty page.
+  auto nav = get(admin_, "/zltperm/nav.html");
+  EXPECT_EQ(nav.status, 200);
+  EXPECT_TRUE(nav.body.empty());
+  // Only the full configurator right uses the area.
+  EXPECT_EQ(get(sue_, "/zltperm/view.html?berzlt=2").status, 302);
+  // Checking only ARS writes 0xC0, which the list shows as "external" and "ARS".
+  auto set = post(admin_, "/zltperm/view.html", "Action=Set&berzlt=2&Ars=1&Cst=1&csrf=" + admin_.csrf);
+  EXPECT_EQ(set.status, 200);
+  kfgr_zltperminfo_t info = with_db([] { return kfgr__vs_zltperminfo_get(2).value; });
+  EXPECT_EQ(info.perm1, 0xC0u | 0x6008000u);
+  auto form = get(admin_, "/zltperm/change.html?berzlt=2");
+  for (const char* field : {"Ext", "Ars", "Grp", "Tea", "Cst"})
+    EXPECT_TRUE(has(form.body, std::string("CHECKED NAME='") + field + "'")) << field;
+  EXPECT_FALSE(has(form.body, "CHECKED NAME='Bdl'"));
+  auto view = get(admin_, "/zltperm/view.html?berzlt=2");
+  EXPECT_FALSE(has(view.body, "Settings for tenants"));
+}
+
+}  // namespace
+
+// ---- connection limits of voice over IP --------------------------------------------------------
+
+namespace {
+
+TEST_F(FeaturePages, QosAreaIsForFullUserManagementOnly) {
+  const char* paths[] = {"/qos/home.html",          "/qos/nav_bar.html",          "/qos/welcome.html",
+                         "/qos/bandwidth_mgm_intro.html?Item=0", "/qos/qsig_iptrunk_view.html", "/qos/bndl_view.html",
+                         "/qos/vzgroup_delete.html", "/qos/vzgroup_delete_exe.html", "/qos/vzgroup_view.html",
+                         "/qos/voip_link_view.html", "/qos/voip_link_change.html", "/qos/voip_link_exe.html"};
+  for (const char* path : paths) {
+    auto r = get(sue_, path);
+    EXPECT_EQ(r.status, 302) << path;
+    EXPECT_EQ(r.headers["location"], "/") << path;
+    // The full level: pages, a form that needs its trunk group, actions that need the form token.
+    std::string p = path;
+    int expected = p.find("exe") != std::string::npos ? 403 : p.find("bndl") != std::string::npos ? 302 : 200;
+    EXPECT_EQ(get(admin_, path).status, expected) << path;
+  }
+  EXPECT_EQ(get(admin_, "/qos/quality_meas_intro.html").status, 404);
+}
+
+TEST_F(FeaturePages, CcGroupsAreCreatedChangedAndDeleted) {
+  // No VoIP trunk group: one row of ten "-".
+  auto empty = get(admin_, "/qos/qsig_iptrunk_view.html");
+  size_t dashes = 0;
+  for (size_t at = empty.body.find("<P>-</P>"); at != std::string::npos; at = empty.body.find("<P>-</P>", at + 1)) ++dashes;
+  EXPECT_EQ(dashes, 10u);
+
+  auto create = [&](const std::string& fields) {
+    return post(admin_, "/qos/qsig_iptrunk_view.html", "Action=CreateVzGroup&csrf=" + admin_.csrf + fields);
+  };
+  EXPECT_EQ(create("&vzgrpname=%3Ci%3EBranch&verbzlg=12&verbzlgonoff=1").status, 200);
+  EXPECT_EQ(create("&vzgrpname=Quiet&verbzlg=3").status, 200);  // counting left unticked: off
+  EXPECT_EQ(create("&vzgrpname=Quiet&verbzlg=4").status, 200);  // a second of that name is refused
+  auto groups = with_db([] {
+    std::map<std::string, vs_conncountgrpinfo_t> by_name;
+    auto list = kfgr_web__conncountgrplist_get();
+    for (uint32_t i = 0; i < list.value.count; ++i) {
+      auto g = kfgr_web__conncountgrpinfo_get(&list.value.ids[i]);
+      by_name[g.value.name] = g.value;
+    }
+    return by_name;
+  });
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups["<i>Branch"].max_conn, 12u);
+  EXPECT_EQ(groups["<i>Branch"].counting, 1u);
+  EXPECT_EQ(groups["Quiet"].counting, 0u);
+  auto list = get(admin_, "/qos/qsig_iptrunk_view.html");
+  EXPECT_TRUE(has(list.body, "&lt;i&gt;Branch")) << list.body;
+  EXPECT_TRUE(has(list.body, "check_red.gif"));
+
+  // Change: name, maximum and counting.
+  uint32_t quiet = groups["Quiet"].id, branch = groups["<i>Branch"].id;
+  post(admin_, "/qos/qsig_iptrunk_view.html",
+       "Action=SetVzGroup&vzgrpid=" + std::to_string(quiet) + "&vzgrpname=Loud&verbzlg=7&verbzlgonoff=1&csrf=" +
+           admin_.csrf);
+  vs_conncountgrpinfo_t loud = with_db([&] { return kfgr_web__conncountgrpinfo_get(&quiet).value; });
+  EXPECT_EQ(std::string(loud.name), "Loud");
+  EXPECT_EQ(loud.max_conn, 7u);
+  EXPECT_EQ(loud.counting, 1u);
+  EXPECT_TRUE(has(get(admin_, "/qos/vzgroup_view.html?vzgrpid=" + std::to_string(quiet)).body, "VALUE='Loud'"));
+
+  // Delete the marked group only; without the form token nothing.
+  EXPECT_EQ(get(admin_, "/qos/vzgroup_delete_exe.html?vzgrpcount=2&vzgrpid1=" + std::to_string(branch)).status, 403);
+  auto del = get(admin_, "/qos/vzgroup_delete_exe.html?vzgrpcount=2&vzgrpid1=" + std::to_string(branch) +
+                             "&csrf=" + admin_.csrf);
+  EXPECT_EQ(del.status, 302);
+  EXPECT_EQ(with_db([] { return kfgr_web__conncountgrplist_get().value.count; }), 1u);
+  EXPECT_EQ(with_db([&] { return kfgr_web__conncountgrpinfo_get(&branch).ok; }), 0u);
+}
+
+TEST_F(FeaturePages, VoipTrunkGroupsAreListedWithTheirCcGroup) {
+  // Two trunk groups: 5 of Q.SIG over IP in a CC group, 6 of another line type.
+  uint32_t qsig = 0, branch = 0;
+  with_db([&] {
+    dbv_client_t c{};
+    dbv__get_client_info(0, 0, &c);
+    for (auto [number, type] : {std::pair{5, 7}, std::pair{6, 1}}) {
+      uint8_t rec[DBX__R07001_BUENDEL_SIZE] = {};
+      uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+      std::memcpy(rec + DBX__A07001_ID_OFFSET, &id, 4);
+      rec[DBX__A07001_BUENDEL_NR_OFFSET] = static_cast<uint8_t>(number);
+      rec[DBX__A07001_LEITUNGS_TYP_OFFSET] = static_cast<uint8_t>(type);
+      EXPECT_EQ(dbv070__01_crt_buendel(rec, &c), 0u);
+      if (number == 5) qsig = id;
+    }
+    dbv__free_client(&c);
+    vs_conncountgrpinfo_t g{};
+    std::memcpy(g.name, "Branch", 6);
+    g.max_conn = 9;
+    g.counting = 1;
+    branch = kfgr_web__conncountgrp_create(g).value.id;
+    vs_conncountbndlinfo_t b{};
+    b.bndl_id = qsig;
+    b.cc_group_id = branch;
+    b.max_conn = 4;
+    EXPECT_EQ(kfgr_web__conncountbndlinfo_set(b).ok, 1u);
+    return 0;
+  });
+  auto list = get(admin_, "/qos/qsig_iptrunk_view.html");
+  EXPECT_TRUE(has(list.body, "/qos/bndl_view.html?bndlid=" + std::to_string(qsig))) << list.body;
+  EXPECT_TRUE(has(list.body, "5 (5)"));
+  EXPECT_TRUE(has(list.body, "Qsig-IP"));
+  EXPECT_TRUE(has(list.body, "vzgrpid=" + std::to_string(branch)));
+  EXPECT_FALSE(has(list.body, "6 (6)")) << "not a VoIP trunk group";
+  // The trunk-group form: its maximum and its group selected; a change moves it out of the group.
+  auto form = get(admin_, "/qos/bndl_view.html?bndlid=" + std::to_string(qsig));
+  EXPECT_TRUE(has(form.body, "VALUE='4'")) << form.body;
+  EXPECT_TRUE(has(form.body, "SELECTED VALUE='" + std::to_string(branch) + "'")) << form.body;
+  post(admin_, "/qos/qsig_iptrunk_view.html",
+       "Action=SetBndl&bndlid=" + std::to_string(qsig) + "&vzgrp=0&verbzlg=8&csrf=" + admin_.csrf);
+  vs_conncountbndlinfo_t after = with_db([&] { return kfgr_web__conncountbndlinfo_get(&qsig).value; });
+  EXPECT_EQ(after.cc_group_id, 0u);
+  EXPECT_EQ(after.max_conn, 8u);
+}
+
+TEST_F(FeaturePages, VoipLinkLimitIsShownAndSet) {
+  EXPECT_TRUE(has(get(admin_, "/qos/voip_link_view.html").body, "off"));
+  auto set = post(admin_, "/qos/voip_link_exe.html", "voiplimit=1&conncount=70000&csrf=" + admin_.csrf);
+  EXPECT_EQ(set.status, 302);
+  vs_voiplimitinfo_t v = with_db([] { return kfgr_web__voiplimitinfo_get().value; });
+  EXPECT_EQ(v.on, 1u);
+  EXPECT_EQ(v.max_conn, 65535u);  // a maximum above the range is held at its end
+  post(admin_, "/qos/voip_link_exe.html", "conncount=5&csrf=" + admin_.csrf);
+  v = with_db([] { return kfgr_web__voiplimitinfo_get().value; });
+  EXPECT_EQ(v.on, 0u);
+  EXPECT_EQ(v.max_conn, 5u);
+}
+
+}  // namespace
