@@ -2,7 +2,9 @@
 // twice, the offline object on one copy and the simulator in routines mode on the other, the
 // same calls through both vtables, compared call by call (HRESULT, the [out] value as XDR
 // bytes, the error text, the hook call names) and, after writes, by exporting both databases.
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
+#include "differential_driver.h"
 #include "legacy.h"
 #include "platform/bytes.h"
 #include "operations_fixture.h"
@@ -62,6 +65,10 @@ class Differential : public OperationsTest {
  protected:
   void SetUp() override {
     OperationsTest::SetUp();
+    // The routines keep their search cursors per process: the offline side is this process,
+    // the simulator a fresh one. So each scenario needs a fresh test process, as ctest runs it.
+    static int scenarios = 0;
+    if (scenarios++ > 0) GTEST_SKIP() << "run each differential scenario in its own process (ctest does)";
     rt::reset_rpc_state();
     rt::set_sleeper([](std::chrono::milliseconds) {});
     // The same seed on both sides: country 1, language 1, base number "100", system type 1.
@@ -248,6 +255,194 @@ TEST_F(Differential, BothRoadsAnswerAlike) {
     compare_databases("write");
   }
   std::printf("differential: %zu slots compared on both roads\n", slots_.size());
+}
+
+// Drives the generated call table: makes the [in] values of each call (zeroed, seeded, or
+// taken from earlier answers) and runs it on both objects, comparing the answers and checking
+// that each road names the routine's method in exactly one pair of hooks.
+class TableDriver : public differential::Driver {
+ public:
+  enum class Inputs { zero, seeded, harvested };
+
+  TableDriver(ITelvo10* off, ITelvo10* on, std::function<std::string()> take_error_text)
+      : objects_{off, on}, take_error_text_(std::move(take_error_text)) {}
+
+  void begin(const differential::Case& c, Inputs inputs, uint32_t seed) {
+    case_ = &c;
+    inputs_ = inputs;
+    rng_.s = seed ? seed : 1u;
+  }
+
+  void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) override {
+    if (inputs_ == Inputs::zero) return;
+    const uint32_t pick = rng_.next() % 4;
+    if (inputs_ == Inputs::seeded || pick == 0) {
+      fill(v, rng_);
+      return;
+    }
+    if (pick == 1) return;  // zeroed
+    if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
+      *static_cast<vs_id_t*>(v) = ids_[rng_.next() % ids_.size()];
+      return;
+    }
+    const auto seen = answers_.find(type);
+    if (seen == answers_.end()) {
+      fill(v, rng_);
+      return;
+    }
+    std::string bytes = seen->second;
+    XDR x;
+    xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
+    if (!xdr(&x, v)) ADD_FAILURE() << "an earlier " << type << " answer does not decode";
+  }
+
+  void run(const std::function<void(ITelvo10*, differential::Answer&)>& call) override {
+    differential::Answer a[2];
+    std::string error[2];
+    std::vector<std::string> hooks[2];
+    for (int k = 0; k < 2; ++k) {
+      hook_calls().clear();
+      take_error_text_();
+      call(objects_[k], a[k]);
+      error[k] = take_error_text_();
+      for (const std::string& h : hook_calls()) hooks[k].push_back(method_of(h));
+    }
+    const std::string what = std::to_string(case_->slot) + " " + case_->method;
+    EXPECT_EQ(a[0].hr, a[1].hr) << what;
+    EXPECT_EQ(a[0].type, a[1].type) << what;
+    EXPECT_TRUE(a[0].bytes == a[1].bytes) << what << ": the [out] values differ";
+    EXPECT_EQ(error[0], error[1]) << what;
+    const std::vector<std::string> want{std::string("pre ") + case_->routine_method,
+                                        std::string("post ") + case_->routine_method};
+    EXPECT_EQ(hooks[0], want) << what << " offline";
+    EXPECT_EQ(hooks[1], want) << what << " online";
+    ++calls_;
+    if (a[0].hr == S_OK) {
+      ++accepted_;
+      ids_.insert(ids_.end(), a[0].ids.begin(), a[0].ids.end());
+      if (!a[0].type.empty()) answers_[a[0].type] = a[0].bytes;
+    }
+  }
+
+  size_t calls() const { return calls_; }
+  size_t accepted() const { return accepted_; }
+
+ private:
+  ITelvo10* objects_[2];
+  std::function<std::string()> take_error_text_;
+  const differential::Case* case_ = nullptr;
+  Inputs inputs_ = Inputs::zero;
+  telvofill::Rng rng_{1};
+  std::vector<vs_id_t> ids_;
+  std::map<std::string, std::string> answers_;  // type -> the latest [out] value's bytes
+  size_t calls_ = 0, accepted_ = 0;
+};
+
+class DifferentialTable : public Differential {
+ protected:
+  TableDriver driver() {
+    return TableDriver(off_.get(), on_.get(), [this] {
+      ErrorObject e = take_error();
+      return e.present ? e.description : std::string();
+    });
+  }
+  static std::vector<const differential::Case*> built(bool reads) {
+    std::vector<const differential::Case*> out;
+    for (const differential::Case& c : differential::cases())
+      if (c.built() && c.reads == reads) out.push_back(&c);
+    return out;
+  }
+  // Every reading slot with a built routine: zeroed inputs, two seeded sets (unknown ids,
+  // out-of-range numbers, odd texts) and inputs taken from earlier answers.
+  void read_everything(TableDriver& d) {
+    for (int round = 0; round < 4; ++round)
+      for (const differential::Case* c : built(true)) {
+        SCOPED_TRACE(std::string(c->method) + " round " + std::to_string(round));
+        d.begin(*c, round == 0 ? TableDriver::Inputs::zero
+                    : round < 3 ? TableDriver::Inputs::seeded : TableDriver::Inputs::harvested,
+                c->slot * 7919u + static_cast<uint32_t>(round));
+        c->call(d);
+      }
+  }
+};
+
+TEST_F(DifferentialTable, EveryReadingSlotAnswersAlike) {
+  TableDriver d = driver();
+  read_everything(d);
+  // Routines not built yet: their stand-ins give the same "not implemented" failure and the
+  // same hooks on both roads.
+  for (const differential::Case& c : differential::cases()) {
+    if (c.built()) continue;
+    SCOPED_TRACE(c.method);
+    d.begin(c, TableDriver::Inputs::zero, 1);
+    c.call(d);
+  }
+  size_t slots = 0, routines = 0;
+  for (const differential::Case& c : differential::cases()) {
+    routines += c.built();
+    slots += c.built() && c.reads;
+  }
+  EXPECT_GT(slots, 0u);
+  std::printf("differential: %zu reading slots compared on both roads in %zu calls (%zu of %zu table slots built)\n",
+              slots, d.calls(), routines, differential::cases().size());
+  compare_databases("table");
+}
+
+// Writing calls of the built families in a seeded order, with inputs taken from earlier answers
+// (ids, defaults, records read back), then both databases compared. DIFFERENTIAL_SEED repeats a run.
+TEST_F(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
+  uint32_t seed = 20261217u;
+  if (const char* s = std::getenv("DIFFERENTIAL_SEED")) seed = static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
+  SCOPED_TRACE("walk seed " + std::to_string(seed) + " (DIFFERENTIAL_SEED repeats it)");
+  TableDriver d = driver();
+  read_everything(d);  // ids and records to start from
+  const auto writes = built(false), reads = built(true);
+  ASSERT_FALSE(writes.empty());
+  // Every writing slot once with zeroed inputs (mostly refusals), then the walk.
+  for (const differential::Case* c : writes) {
+    SCOPED_TRACE(std::string(c->method) + " zeroed");
+    d.begin(*c, TableDriver::Inputs::zero, 1);
+    c->call(d);
+  }
+  telvofill::Rng rng{seed};
+  size_t written = 0, accepted_writes = 0;
+  for (int step = 0; step < 400; ++step) {
+    const bool write = rng.next() % 3 != 0;
+    const differential::Case* c = write ? writes[rng.next() % writes.size()] : reads[rng.next() % reads.size()];
+    SCOPED_TRACE("step " + std::to_string(step) + " " + c->method);
+    d.begin(*c, TableDriver::Inputs::harvested, rng.next());
+    const size_t before = d.accepted();
+    c->call(d);
+    written += write;
+    accepted_writes += write && d.accepted() > before;
+    if (HasFailure()) break;
+  }
+  std::printf("differential walk: seed %u, %zu writing calls over %zu writing slots, %zu of them accepted\n", seed,
+              written, writes.size(), accepted_writes);
+  EXPECT_GT(accepted_writes, 0u) << "the walk changed nothing";
+  compare_databases("walk");
+}
+
+// The status rows that the offline class answers with a fixed S_FALSE (it keeps no trace or
+// event report of its own): no hooks and no error object there, while the online class passes
+// the text on to the system.
+TEST_F(Differential, FixedFalseStatusRows) {
+  const std::vector<std::pair<const char*, std::function<HRESULT(ITelvo10*)>>> rows = {
+      {"trace", [](ITelvo10* o) { return o->trace("differential"); }},
+      {"el_report", [](ITelvo10* o) { return o->el_report("differential"); }},
+  };
+  for (const auto& [name, call] : rows) {
+    hook_calls().clear();
+    take_error();
+    EXPECT_EQ(call(off_.get()), S_FALSE) << name;
+    EXPECT_TRUE(hook_calls().empty()) << name;
+    EXPECT_FALSE(take_error().present) << name;
+    call(on_.get());  // the simulator's own answer: not compared
+    EXPECT_EQ(hook_calls(), (std::vector<std::string>{std::string("pre vs_") + name + "_10",
+                                                      std::string("post vs_") + name + "_10"}))
+        << name;
+    take_error();
+  }
 }
 
 }  // namespace

@@ -83,14 +83,7 @@ uint32_t group_by_number(const char* number, uint8_t sas[kSas]) {
 // The numbering-plan answer for a new application number: 0 free, else the status.
 uint32_t number_free(const char* number) {
   kfgr_rnp_check_t plan{};
-  switch (kfgr_rnp_check(plan, number, 1, 3)) {
-    case 1: return 0;
-    case 2: return 18;
-    case 3: return 108;
-    case 4: return 107;
-    case 0: return 12;
-    default: return 11;
-  }
+  return kfgr_rnp_status(kfgr_rnp_check(plan, number, 1, 3));
 }
 
 uint32_t appl_if_set(const kfgr_appl_if_t& in, uint32_t* id) {

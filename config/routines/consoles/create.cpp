@@ -356,7 +356,8 @@ uint32_t line_keys(Build& b) {
   uint32_t index = b.lay.S;
   for (int g = 0; g < 3; ++g) {
     for (uint32_t k = 0; k < want[g]; ++k, ++index) {
-      if (index == b.lay.U || (b.lay.S == 0 && index == b.lay.N + (b.lay.N == b.lay.U ? 1 : 0))) ++index;
+      // U 0 means no transfer key: index 0 is a line key's place like any other.
+      if ((b.lay.U && index == b.lay.U) || (b.lay.S == 0 && index == b.lay.N + (b.lay.N == b.lay.U ? 1 : 0))) ++index;
       if (index >= 214) continue;
       uint32_t taid = index_taid(b, index);
       if (!taid) return 220;
@@ -554,7 +555,7 @@ uint32_t build_console(Build& b) {
   // Function keys at the next free indexes.
   uint32_t next = b.lay.S + b.lay.N + (b.lay.S == 0 ? 1 : 0);
   auto take_index = [&]() {
-    while (next == b.lay.U) ++next;
+    while (b.lay.U && next == b.lay.U) ++next;
     return next++;
   };
   if (in.fkttaste_anrufvariante) function_key(b, take_index(), VS_TALM_ANRVAR_UMST, true);
@@ -756,9 +757,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_create(vs_vteldatinfo_t in) {
   }
   // Key layout.
   Layout& lay = b.lay;
-  lay.S = start_index(b.hw, in.tastenblock);
+  // A terminal without hardware type becomes type 25 below: its keys are laid out as on one.
+  const uint32_t layout_hw = b.hw == 0 && b.eg[DBX__A04001_TYP_OFFSET] == 1 ? 25 : b.hw;
+  lay.S = start_index(layout_hw, in.tastenblock);
   lay.N = in.anztasten_extern + in.anztasten_intern + in.anztasten_wied;
-  lay.U = in.fkttaste_uebergabe ? transfer_index(b.hw, lay.S + lay.N) : 0;
+  lay.U = in.fkttaste_uebergabe ? transfer_index(layout_hw, lay.S + lay.N) : 0;
   lay.K = lay.N + (lay.S == 0 ? 1 : 0) + (in.fkttaste_anruferliste ? 1 : 0) + (in.fkttaste_anrufvariante ? 1 : 0);
   if (b.grouped) lay.K += (in.fkttaste_vermtel ? 1 : 0) + (in.fkttaste_vermzuschaltung ? 1 : 0) + (in.dptaste ? b.A : 0);
   if (in.fkttaste_uebergabe) {
@@ -767,7 +770,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_create(vs_vteldatinfo_t in) {
   } else {
     lay.L = lay.S + lay.K - 1;
   }
-  if (lay.K > ((b.hw == 25 || b.hw == 28) ? 58u : 38u)) return kfgr_status_set_error(r, 220), r;
+  if (lay.K > ((layout_hw == 25 || layout_hw == 28) ? 58u : 38u)) return kfgr_status_set_error(r, 220), r;
 
   // From here on the database changes: one transaction for all of it.
   kfgr_transaction tx;

@@ -9,6 +9,7 @@
 #include "kfgr/consoles.h"
 #include "kfgr/helpers.h"
 #include "kfgr/keys.h"
+#include "kfgr/teams.h"
 #include "kfgr/transaction.h"
 #include "platform/bytes.h"
 #include "records.h"
@@ -41,6 +42,65 @@ uint32_t key_group(const uint8_t* t, uint8_t* type, uint8_t* mode) {
     }
   }
   return 0;
+}
+
+// The overflow member of a console hunt group: the member that is not a console line key (a
+// terminal's or another key's number), its position and number; position 0 when the group has
+// none. false when a read fails.
+bool overflow_member(uint32_t sas_id, uint32_t* pos, char number[5]) {
+  *pos = 0;
+  std::memset(number, 0, 5);
+  vs_id_t id{};
+  put_u32(id.id, 0, sas_id);
+  auto list = kfgr__vs_sastlninfolist_get(id);
+  if (!list.ok) return false;
+  for (uint32_t i = 0; i < list.value.vs_sastlninfolist_t_len; ++i) {
+    const vs_sastlninfo_t& m = list.value.vs_sastlninfolist_t_val[i];
+    char n[9] = {};
+    std::memcpy(n, m.tlnrnr.tlnrnr, strnlen(m.tlnrnr.tlnrnr, 4));
+    if (!n[0] || !m.pos) continue;
+    uint8_t owner[12] = {};
+    uint32_t v = dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, n).bytes, owner, kfgr::client());
+    if (v != DBV_OK && v != DBV_NOT_FOUND) return false;
+    bool line_key = false;
+    if (v == DBV_OK && get_u32(owner, 0)) {
+      uint8_t t[DBX__R04101_TASTE_SIZE];
+      if (dbv041__01_get_taste(owner + 4, t, kfgr::client()) != DBV_OK) return false;
+      uint8_t typ = t[DBX__A04101_TYP_OFFSET], owner_tenant = t[DBX__A04101_ART_OFFSET];
+      line_key = owner_tenant >= 1 && owner_tenant <= 4 && typ >= 2 && typ <= 5;
+    }
+    if (!line_key) {
+      *pos = m.pos;
+      std::memcpy(number, n, 4);
+      return true;
+    }
+  }
+  return true;
+}
+
+// The multiple-line mode of a multiple key (types 3 and 5); 0 when it belongs to no group.
+uint8_t multiple_mode(const uint8_t* t) {
+  uint8_t mfs[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+  if (dbv041__02_get_taste_ass_mfs(t + DBX__A04101_RAHMENNR_OFFSET, mfs, kfgr::client()) != DBV_OK ||
+      !get_u32(mfs, 0))
+    return 0;
+  return mfs[4 + DBX__A06401_MF_TYP_OFFSET];
+}
+
+// Calls a function for every console function key of a terminal (programmed, program type
+// decoded) with its record and decoded features.
+template <class F>
+void console_fkeys(const uint8_t* eg, F&& f) {
+  const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
+  const uint32_t hw = eg[DBX__A04001_HW_EG_TYP_OFFSET];
+  for (uint32_t i = 0; i < 58; ++i) {
+    uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], static_cast<uint8_t>(kfgr_vtel_key_number(hw, i))};
+    uint8_t rec[DBX__R04401_F_TASTE_SIZE];
+    if (dbv044__01_get_f_taste(at, rec, kfgr::client()) != DBV_OK || !rec[DBX__A04401_PROG_LAENGE_OFFSET]) continue;
+    auto program = kfgr_fkey_program_decode(rec);
+    if (!program.ok) continue;
+    f(rec, program.value.ftaattr.infolist);
+  }
 }
 
 // The key block of the first console key index (the inverse of creation's start index).
@@ -80,6 +140,7 @@ bool rebuild(const uint8_t* eg, uint8_t tenant, vs_vteldatinfo_t& v) {
   uint32_t count = 0;
   if (!kfgr_eg_taste_pos_list(reac, numbers, &count)) return false;
   uint32_t first_index = 0xffffffff;
+  uint32_t group_ext = 0, group_int = 0, group_wied = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], numbers[i]};
     uint8_t t[DBX__R04101_TASTE_SIZE];
@@ -94,22 +155,54 @@ bool rebuild(const uint8_t* eg, uint8_t tenant, vs_vteldatinfo_t& v) {
     uint32_t index = numbers[i] < 10 ? numbers[i] - 1u : numbers[i] - 2u;
     if (index < first_index) first_index = index;
     uint8_t st = 0, mode = 0;
-    key_group(t, &st, &mode);
+    uint32_t sas_id = key_group(t, &st, &mode);
+    const bool multiple = typ == VS_TATYP_ME || typ == VS_TATYP_MI;
+    const uint8_t mf = multiple ? multiple_mode(t) : 0;
     if (typ == VS_TATYP_EX || typ == VS_TATYP_ME || st == VS_SASTYP_VTEL_EXTERN) {
       ++v.anztasten_extern;
-      v.sassuchart_extern = static_cast<vs_sassuchart_t>(mode);
+      if (sas_id) v.sassuchart_extern = static_cast<vs_sassuchart_t>(mode);
+      if (sas_id && !group_ext) group_ext = sas_id;
+      if (mf) v.mehrfach_extern = static_cast<vs_mehrfach_t>(mf);
       uint8_t bits = t[DBX__A04101_ZUSTAND_OFFSET] & 0x60;
       v.vtelzuschaltung = bits == 0x20 || bits == 0x60 ? VS_VTELZUSCHALTUNG_BEREITSCHAFT
                           : bits == 0x40            ? VS_VTELZUSCHALTUNG_AUS
                                                     : VS_VTELZUSCHALTUNG_EIN;
     } else if (st == VS_SASTYP_VTEL_WIEDER) {
       ++v.anztasten_wied;
-      v.sassuchart_wied = static_cast<vs_sassuchart_t>(mode);
+      if (sas_id) v.sassuchart_wied = static_cast<vs_sassuchart_t>(mode);
+      if (sas_id && !group_wied) group_wied = sas_id;
+      if (mf) v.mehrfach_wied = static_cast<vs_mehrfach_t>(mf);
     } else {
       ++v.anztasten_intern;
-      v.sassuchart_intern = static_cast<vs_sassuchart_t>(mode);
+      if (sas_id) v.sassuchart_intern = static_cast<vs_sassuchart_t>(mode);
+      if (sas_id && !group_int) group_int = sas_id;
+      if (mf) v.mehrfach_intern = static_cast<vs_mehrfach_t>(mf);
     }
   }
+  // Overflow numbers: the member of each console hunt group that is not a console line key.
+  const struct {
+    uint32_t group;
+    vs_tlnrnr_t* out;
+  } overflows[] = {{group_ext, &v.ueberlaufrnr_extern}, {group_int, &v.ueberlaufrnr_intern},
+                   {group_wied, &v.ueberlaufrnr_wied}};
+  for (const auto& o : overflows) {
+    if (!o.group) continue;
+    uint32_t pos = 0;
+    char number[5];
+    if (!overflow_member(o.group, &pos, number)) return false;
+    std::memcpy(o.out->tlnrnr, number, 4);
+  }
+  // Function-key flags from the console function keys; the tenant's own ones carry its number.
+  console_fkeys(eg, [&](const uint8_t*, const vs_talminfo2list_t& list) {
+    for (uint32_t k = 0; k < list.vs_talminfo2list_t_len; ++k) {
+      const vs_talminfo2_t& e = list.vs_talminfo2list_t_val[k];
+      if (e.lm == VS_TALM_UEBERGABE) v.fkttaste_uebergabe = vs_bool_true;
+      if (e.lm == VS_TALM_ANRUFLISTE_ANZ) v.fkttaste_anruferliste = vs_bool_true;
+      if (e.lm == VS_TALM_VTEL) v.fkttaste_vermtel = vs_bool_true;
+      if (e.lm == VS_TALM_ANRVAR_UMST && e.firmanr == tenant) v.fkttaste_anrufvariante = vs_bool_true;
+      if (e.lm == VS_TALM_VTEL_ZUSCHALTUNG && e.firmanr == tenant) v.fkttaste_vermzuschaltung = vs_bool_true;
+    }
+  });
   v.tastenblock = static_cast<vs_vteltastenblock_t>(first_index == 0xffffffff ? 1 : block_of(v.egtyphw, first_index));
   return true;
 }
@@ -289,6 +382,87 @@ uint32_t line_key_clear(const uint8_t* t) {
   return kfgr_taste_set_all(pos, empty, kfgr::client()) == 0 ? 0 : 11;
 }
 
+// Replaces the overflow member of a console hunt group: the key of the old overflow number leaves,
+// the key of the new one joins as last member (a number without a key adds nothing). 0 or a status.
+uint32_t overflow_replace(uint32_t sas_id, const vs_tlnrnr_t& wanted) {
+  char want[9] = {};
+  std::memcpy(want, wanted.tlnrnr, strnlen(wanted.tlnrnr, 4));
+  uint32_t pos = 0;
+  char old[5];
+  if (!overflow_member(sas_id, &pos, old)) return 11;
+  if (std::strncmp(old, want, 4) == 0) return 0;
+  if (pos) {
+    vs_sastlninfo_t leave{};
+    put_u32(leave.sasid.id, 0, sas_id);
+    leave.pos = pos;
+    auto gone = kfgr__vs_sastlninfo_erase(leave);
+    if (!gone.ok) return gone.errorinfo.code;
+  }
+  if (!want[0]) return 0;
+  uint8_t owner[12] = {};
+  uint32_t v = dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, want).bytes, owner, kfgr::client());
+  if (v == DBV_NOT_FOUND || (v == DBV_OK && !get_u32(owner, 0))) return 0;
+  if (v != DBV_OK) return 11;
+  kfgr_sas_member_t member{};
+  member.kind = 2;
+  std::memcpy(member.key, owner + 4, 5);
+  // A position beyond the end makes it the last member.
+  auto joined = kfgr_sas_tln_pos_update(member, sas_id, 0, 40);
+  return joined.ok ? 0 : joined.errorinfo.code;
+}
+
+// A console's keys may belong to a multiple-line key only when every multiple key of it (types 3
+// and 5) sits on a console (marks 2-4): 0, 140, or the mapped view code of a failing read.
+uint32_t multiple_line_check(const uint8_t* reac, const uint8_t* numbers, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!numbers[i]) continue;
+    uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], numbers[i]};
+    uint8_t mfs[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+    uint32_t v = dbv041__02_get_taste_ass_mfs(at, mfs, kfgr::client());
+    if (v == DBV_NOT_FOUND || (v == DBV_OK && !get_u32(mfs, 0))) continue;
+    if (v != DBV_OK) return kfgr_dbv_error_map(v);
+    const char* group = reinterpret_cast<const char*>(mfs + 4 + DBX__A06401_MFS_RNR_OFFSET);
+    std::vector<uint8_t> block(16, 0);
+    put_u16(block.data(), 0, 16);
+    v = dbv064__03_get_taste_div1(group, block.data(), kfgr::client());
+    if (v == DBV_NOT_FOUND) continue;
+    if (v != DBV_OK) return kfgr_dbv_error_map(v);
+    const uint32_t total = get_u32(block.data(), 4) + get_u32(block.data(), 8);
+    if (!total) continue;
+    block.assign(16 + 6 * size_t(total), 0);
+    put_u16(block.data(), 0, static_cast<uint16_t>(block.size() > 0x7FFF ? 0x7FFF : block.size()));
+    v = dbv064__03_get_taste_div1(group, block.data(), kfgr::client());
+    if (v != DBV_OK) return kfgr_dbv_error_map(v);
+    const uint32_t delivered = get_u32(block.data(), 8), first = get_u32(block.data(), 12);
+    for (uint32_t k = 0; k < delivered && first + 6 * (k + 1) <= block.size(); ++k) {
+      const uint8_t* m = block.data() + first + 6 * k;
+      if (m[5] != VS_TATYP_MI && m[5] != VS_TATYP_ME) continue;
+      uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+      v = dbv040__01_get_endgeraet(m, eg, kfgr::client());
+      if (v != DBV_OK) return kfgr_dbv_error_map(v);
+      const uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
+      if (mark < 2 || mark > 4) return 140;
+    }
+  }
+  return 0;
+}
+
+// A grouped console of the tenant other than egid, 0 when none (or the list cannot be read).
+uint32_t other_grouped_console(uint8_t tenant, uint32_t egid) {
+  uint8_t head[16] = {};
+  put_u16(head, 0, sizeof(head));
+  if (dbv072__03_get_firma_ass_vteleg(&tenant, head, kfgr::client()) != DBV_OK) return 0;
+  const uint32_t total = get_u32(head, 4) + get_u32(head, 8);
+  std::vector<uint8_t> list(16 + (total + 2) * 8, 0);
+  put_u16(list.data(), 0, static_cast<uint16_t>(list.size() > 0x7FFF ? 0x7FFF : list.size()));
+  if (dbv072__03_get_firma_ass_vteleg(&tenant, list.data(), kfgr::client()) != DBV_OK) return 0;
+  for (uint32_t i = 0; i < get_u32(list.data(), 8); ++i) {
+    const uint8_t* e = list.data() + 16 + i * 8;
+    if ((e[5] == 2 || e[5] == 3) && get_u32(e, 0) != egid) return get_u32(e, 0);
+  }
+  return 0;
+}
+
 // Deletes a hunt group when it has no member left.
 uint32_t group_delete_if_empty(uint32_t sas_id) {
   std::vector<uint8_t> block(56, 0);
@@ -358,6 +532,25 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
         if (dbv060__01_set_sas(sas + DBX__A06001_SAS_RNR_OFFSET, sas, kfgr::client()) != DBV_OK)
           return fail<vs_bool_t>(11);
       }
+      const vs_tlnrnr_t& want_overflow = st == VS_SASTYP_VTEL_EXTERN   ? in.ueberlaufrnr_extern
+                                         : st == VS_SASTYP_VTEL_WIEDER ? in.ueberlaufrnr_wied
+                                                                       : in.ueberlaufrnr_intern;
+      if (uint32_t code = overflow_replace(sas_id, want_overflow)) return fail<vs_bool_t>(code);
+    }
+    // A multiple key takes the multiple mode of its kind of line key.
+    if (typ == VS_TATYP_ME || typ == VS_TATYP_MI) {
+      const vs_mehrfach_t want_mf = st == VS_SASTYP_VTEL_EXTERN   ? in.mehrfach_extern
+                                    : st == VS_SASTYP_VTEL_WIEDER ? in.mehrfach_wied
+                                                                  : in.mehrfach_intern;
+      if ((want_mf == 1 || want_mf == 2) && multiple_mode(t) != static_cast<uint8_t>(want_mf)) {
+        vs_id_t key{};
+        std::memcpy(key.id, t + DBX__A04101_ID_OFFSET, 4);
+        auto info = kfgr__vs_tainfo2_get(key);
+        if (!info.ok) return fail<vs_bool_t>(info.errorinfo.code);
+        info.value.gtaattr.mehrfach = want_mf;
+        auto written = kfgr__vs_tainfo2_set(info.value);
+        if (!written.ok) return fail<vs_bool_t>(written.errorinfo.code);
+      }
     }
     uint8_t bits = t[DBX__A04101_ZUSTAND_OFFSET] & ~0x70;
     if (in.vtelzuschaltung == 2) bits |= 0x20;
@@ -368,6 +561,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
         kfgr_taste_attr_set_all(DBX__A04101_ID, &taid, DBX__A04101_ZUSTAND, &bits) != 0)
       return fail<vs_bool_t>(11);
   }
+  if (!kfgr_eg_team_firma_update(reac) || dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK)
+    return fail<vs_bool_t>(11);
   if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
   kfgr_result_t<vs_bool_t> r;
   r.value = vs_bool_true;
@@ -390,6 +585,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return fail<vs_bool_t>(code);
   const uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
   const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
+  uint8_t numbers[40];
+  uint32_t count = 0;
+  if (!kfgr_eg_taste_pos_list(reac, numbers, &count)) return fail<vs_bool_t>(11);
+  if (uint32_t code = multiple_line_check(reac, numbers, count)) return fail<vs_bool_t>(code);
   kfgr_transaction tx;
   if (!tx.active()) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
   // The console's number key leaves the tenant's hunt group.
@@ -402,10 +601,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
       return fail<vs_bool_t>(11);
     dbv060__02_disc_sas_from_taste(sas + DBX__A06001_SAS_RNR_OFFSET, position, kfgr::client());
   }
-  // The tenant's line and direct-position keys go; the console hunt groups are noted.
-  uint8_t numbers[40];
-  uint32_t count = 0;
-  if (!kfgr_eg_taste_pos_list(reac, numbers, &count)) return fail<vs_bool_t>(11);
+  // The tenant's line and direct-position keys go, a direct-position key with its partner on the
+  // other console; the console hunt groups are noted.
   std::vector<uint32_t> groups;
   bool other_tenant = false;
   uint32_t internal_key = 0;
@@ -426,6 +623,13 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
       bool seen = false;
       for (uint32_t g : groups) seen |= g == sas_id;
       if (!seen) groups.push_back(sas_id);
+    }
+    if (typ == VS_TATYP_DP) {
+      uint32_t partner_id = get_u32(t, DBX__A04101_DP_TASTE_OFFSET);
+      uint8_t partner[DBX__R04101_TASTE_SIZE];
+      if (partner_id && dbv041__01_get_taste_by_id(&partner_id, partner, kfgr::client()) == DBV_OK &&
+          partner[DBX__A04101_TYP_OFFSET] == VS_TATYP_DP && line_key_clear(partner) != 0)
+        return fail<vs_bool_t>(11);
     }
     if (line_key_clear(t) != 0) return fail<vs_bool_t>(11);
   }
@@ -478,6 +682,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   if (!other_tenant && kfgr_vtel_mark_set(eg, 0) != 0) return fail<vs_bool_t>(11);
   if (dbv040__03_disc_vtel_from_firma(&egid, &nr, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
   if (!other_tenant && kfgr_vtel_kennz_set(egid, 1) != 0) return fail<vs_bool_t>(11);
+  // A kept console team: its members' tenant relations follow the team again.
+  if (team_id && !last_grouped)
+    if (uint32_t member = other_grouped_console(nr, egid))
+      if (!kfgr_eg_team_firma_update(&member, 1)) return fail<vs_bool_t>(11);
   if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
   if (!other_tenant) kfgr_rnrtab_remove(number, mark == 4 ? 4 : 5);
   kfgr_serv_anfo_set({1, 4, egid});

@@ -50,15 +50,7 @@ uint32_t number_name(const Number& number, char name[17]) {
   return DBV_OK;
 }
 
-uint32_t plan_status(uint32_t answer) {
-  switch (answer) {
-    case 0: return codes::kBadInput;
-    case 2: return codes::kExists;
-    case 3: return 108;
-    case 4: return 107;
-    default: return codes::kViewFailed;
-  }
-}
+uint32_t plan_status(uint32_t answer) { return kfgr_rnp_status(answer); }
 
 }  // namespace kfgr::groups
 

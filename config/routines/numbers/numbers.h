@@ -105,15 +105,6 @@ struct KeyNumbers {
 inline void id_put(uint32_t id) { kfgr_freie_nummer_put(id < 0x10000 ? 1 : 4, id); }
 
 // Catalogue code of a numbering-plan answer for a number a caller wants to use.
-inline uint32_t check_code(uint32_t answer) {
-  switch (answer) {
-    case 1: return 0;
-    case 2: return 18;
-    case 3: return 108;
-    case 4: return 107;
-    case 0: return 12;
-    default: return 11;
-  }
-}
+inline uint32_t check_code(uint32_t answer) { return kfgr_rnp_status(answer); }
 
 }  // namespace kfgr::num

@@ -192,6 +192,17 @@ void kfgr_rnr_prefix_split(kfgr_rnr_split_t& out, const char* digits) {
   }
 }
 
+uint32_t kfgr_rnp_status(uint32_t answer) {
+  switch (answer) {
+    case 1: return 0;
+    case 2: return 18;
+    case 3: return 108;
+    case 4: return 107;
+    case 0: return 12;
+    default: return 11;
+  }
+}
+
 uint32_t kfgr_rnr_create_linked(const char* number, const uint8_t terminal_key[4], uint32_t to_key) {
   size_t n = number ? strnlen(number, 9) : 0;
   if (n == 0 || n > 8 || !terminal_key) return 0;

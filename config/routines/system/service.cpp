@@ -24,7 +24,6 @@ using platform::put_u32;
 constexpr uint16_t kSystemKey = 1;
 constexpr uint16_t kFeatureServiceNumberCheck = 85;
 constexpr int kMaxTimeout = 5940;
-constexpr uint32_t kLeadsToOverDialling = 107, kTooShort = 108;
 
 struct Stored {
   uint8_t fernvw[DBX__R00118_ANLAGE_FERNVW_SIZE];
@@ -202,14 +201,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_serviceparameter2_set(vs_serviceparameter2_t i
   if (!terminal && number[0] != '\0') {
     if (!kfgr_digits_valid(1, number)) return kfgr_status_set_error(r, kBadInput), r;
     kfgr_rnp_check_t plan{};
-    switch (kfgr_rnp_check(plan, number, 1, 1)) {
-      case 1: break;
-      case 2: return kfgr_status_set_error(r, kExists), r;
-      case 3: return kfgr_status_set_error(r, kTooShort), r;
-      case 4: return kfgr_status_set_error(r, kLeadsToOverDialling), r;
-      case 0: return kfgr_status_set_error(r, kBadInput), r;
-      default: return kfgr_status_set_error(r, kViewFailed), r;
-    }
+    if (uint32_t st = kfgr_rnp_status(kfgr_rnp_check(plan, number, 1, 1))) return kfgr_status_set_error(r, st), r;
     if (service_equipment_create(number) != 0) return kfgr_status_set_error(r, kViewFailed), r;
   } else if (terminal && number[0] != '\0' && !same_number(number, old)) {
     if (uint32_t st = service_number_move(old, number, eg)) return kfgr_status_set_error(r, st), r;

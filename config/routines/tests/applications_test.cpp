@@ -75,14 +75,6 @@ class Applications : public TerminalsDatabase {
     }
     return out;
   }
-  // A census without the free-id pool (given-back ids wait there as records) and empty counts.
-  Census counts() {
-    Census c = census();
-    for (auto it = c.begin(); it != c.end();)
-      it = it->second == 0 || (it->first.first == 0 && it->first.second == DBX__R08501_FREIE_NUMMER - 10000) ? c.erase(it)
-                                                                                                          : std::next(it);
-    return c;
-  }
   uint32_t egid_of(const char* number) {
     vs_tlnrnr_t rnr{};
     std::memcpy(rnr.tlnrnr, number, std::strlen(number));
@@ -441,11 +433,11 @@ class VoiceMail : public Applications {
 };
 
 TEST_F(VoiceMail, CreateMakesPort127AType9HuntGroupAndItsRecordThenDeleteRemovesThem) {
-  const auto baseline = counts();
+  const auto baseline = lasting_census();
   auto before = baseline;
   auto made = kfgr__vs_ivm2_create(ivm("900", "Mailbox"));
   ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
-  auto after = counts();
+  auto after = lasting_census();
   EXPECT_EQ(records(after, DBX__R01301_ANSCHLUSS), records(before, DBX__R01301_ANSCHLUSS) + 1);
   EXPECT_EQ(records(after, DBX__R06001_SAS_GRP), records(before, DBX__R06001_SAS_GRP) + 1);
   EXPECT_EQ(records(after, DBX__R24302_SBG_ZUSATZ_IVM), records(before, DBX__R24302_SBG_ZUSATZ_IVM) + 1);
@@ -478,7 +470,7 @@ TEST_F(VoiceMail, CreateMakesPort127AType9HuntGroupAndItsRecordThenDeleteRemoves
   EXPECT_EQ(id_of(found.value.ivminfolist.vs_ivminfo2list_t_val[0].ivmid), id_of(made.value.ivmid));
 
   ASSERT_EQ(kfgr__vs_ivm_delete(made.value.ivmid).ok, 1u);
-  EXPECT_EQ(counts(), baseline);
+  EXPECT_EQ(lasting_census(), baseline);
   // A voice mail that is gone already deletes with success.
   EXPECT_EQ(kfgr__vs_ivm_delete(made.value.ivmid).ok, 1u);
 }

@@ -22,17 +22,7 @@ class AppSettings : public TerminalsDatabase {
  protected:
   void SetUp() override {
     TerminalsDatabase::SetUp();
-    for (uint16_t n : {32, 48, 128, 144, 192}) make_gp(n);
-  }
-  void make_gp(uint16_t number) {
-    uint8_t rec[DBX__R21101_ALLG_GP_DATEN_SIZE] = {};
-    std::memcpy(rec + DBX__A21101_ID_OFFSET, &number, 2);
-    std::memset(rec + DBX__A21101_DATEN_OFFSET, ' ', 128);
-    // A new database has the record already: it is blanked again.
-    uint32_t made = dbv211__01_crt_allg_gp_daten(rec, client());
-    if (made != 0) {
-      ASSERT_EQ(kfgr_gp_write(number, rec + DBX__A21101_DATEN_OFFSET), 0u);
-    }
+    for (uint16_t n : {32, 48, 128, 144, 192}) blank_general_data(n);
   }
   std::string gp(uint16_t number, size_t pos, size_t len) {
     uint8_t d[KFGR_GP_DATA_SIZE];
@@ -770,7 +760,7 @@ TEST_F(Paging, GeneralSettingSetsUpAndRemovesItsApplicationInterface) {
 
   // A number without a hunt group gets the paging application interface: its hunt group of type
   // 2 and its application terminal on the system module's port 128.
-  const auto before = census();
+  const auto before = lasting_census();
   std::memcpy(v.apprnr.tlnrnr, "78", 2);
   ASSERT_EQ(kfgr__vs_pagingallg_set(v).ok, 1u);
   EXPECT_EQ(gp(192, 38, 4), "  78");
@@ -787,11 +777,7 @@ TEST_F(Paging, GeneralSettingSetsUpAndRemovesItsApplicationInterface) {
   ASSERT_EQ(kfgr__vs_pagingallg_set(v).ok, 1u);
   EXPECT_EQ(gp(192, 38, 4), "    ");
   EXPECT_FALSE(kfgr_sas_typ_get("78").ok);
-  auto after = census();
-  after.erase({0, DBX__R08501_FREIE_NUMMER - 10000});
-  auto expected = before;
-  expected.erase({0, DBX__R08501_FREIE_NUMMER - 10000});
-  EXPECT_EQ(after, expected);
+  EXPECT_EQ(lasting_census(), before);
   EXPECT_TRUE(kfgr_sas_typ_get("77").ok);
 }
 

@@ -18,19 +18,9 @@ class Charges : public RoutinesDatabase {
   void SetUp() override {
     RoutinesDatabase::SetUp();
     ASSERT_EQ(kfgr__offline_init(), 1);
-    for (uint16_t n : {32, 48, 64, 65, 66}) make_gp(n);
-    for (uint16_t n = 80; n <= 95; ++n) make_gp(n);
-    for (uint16_t n : {176, 180, 181, 182}) make_gp(n);
-  }
-  void make_gp(uint16_t number) {
-    uint8_t rec[DBX__R21101_ALLG_GP_DATEN_SIZE] = {};
-    std::memcpy(rec + DBX__A21101_ID_OFFSET, &number, 2);
-    std::memset(rec + DBX__A21101_DATEN_OFFSET, ' ', 128);
-    // A new database has the record already: it is blanked again.
-    uint32_t made = dbv211__01_crt_allg_gp_daten(rec, client());
-    if (made != 0) {
-      ASSERT_EQ(kfgr_gp_write(number, rec + DBX__A21101_DATEN_OFFSET), 0u);
-    }
+    for (uint16_t n : {32, 48, 64, 65, 66}) blank_general_data(n);
+    for (uint16_t n = 80; n <= 95; ++n) blank_general_data(n);
+    for (uint16_t n : {176, 180, 181, 182}) blank_general_data(n);
   }
   std::string gp(uint16_t number, size_t pos, size_t len) {
     uint8_t d[KFGR_GP_DATA_SIZE];

@@ -264,6 +264,186 @@ TEST_F(Consoles, SettingsChangeMarkModeAndSearchMode) {
   EXPECT_EQ(kfgr__vs_vteldat_set(v).errorinfo.code, 12u);
 }
 
+// The first console record of the listing.
+vs_vteldatinfo_t listed() {
+  auto begin = kfgr__vs_vteldatsearch_begin();
+  auto list = kfgr__vs_vteldatsearch_next({begin.value, 10});
+  EXPECT_EQ(list.ok, 1u);
+  EXPECT_GE(list.value.vteldatinfolist.vs_vteldatinfolist_t_len, 1u);
+  return list.value.vteldatinfolist.vs_vteldatinfolist_t_len ? list.value.vteldatinfolist.vs_vteldatinfolist_t_val[0]
+                                                             : vs_vteldatinfo_t{};
+}
+
+TEST_F(Consoles, OverflowNumbersAndFunctionKeysRoundTripThroughSetAndListing) {
+  console_phone(1, "201");
+  console_phone(2, "202");
+  console_phone(3, "203");
+  vs_vteldatinfo_t in = request("201");
+  std::memcpy(in.ueberlaufrnr_extern.tlnrnr, "202", 3);
+  in.fkttaste_anruferliste = vs_bool_true;
+  in.fkttaste_anrufvariante = vs_bool_true;
+  in.fkttaste_vermtel = vs_bool_false;
+  auto made = kfgr__vs_vteldat_create(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+
+  vs_vteldatinfo_t v = listed();
+  EXPECT_EQ(str(v.ueberlaufrnr_extern.tlnrnr, 4), "202");
+  EXPECT_EQ(str(v.ueberlaufrnr_intern.tlnrnr, 4), "");
+  EXPECT_EQ(v.anztasten_extern, 3u);  // the overflow member is no line key
+  EXPECT_EQ(v.fkttaste_uebergabe, vs_bool_true);
+  EXPECT_EQ(v.fkttaste_anruferliste, vs_bool_true);
+  EXPECT_EQ(v.fkttaste_anrufvariante, vs_bool_true);
+  EXPECT_EQ(v.fkttaste_vermtel, vs_bool_false);
+  EXPECT_EQ(v.fkttaste_vermzuschaltung, vs_bool_false);
+  EXPECT_EQ(v.mehrfach_extern, 0);  // no multiple keys on a single console
+
+  // The external overflow moves to 203, the internal group gets 202, the recall group none.
+  std::memset(&v.ueberlaufrnr_extern, 0, sizeof(v.ueberlaufrnr_extern));
+  std::memcpy(v.ueberlaufrnr_extern.tlnrnr, "203", 3);
+  std::memcpy(v.ueberlaufrnr_intern.tlnrnr, "202", 3);
+  auto set = kfgr__vs_vteldat_set(v);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  vs_vteldatinfo_t read = listed();
+  EXPECT_EQ(str(read.ueberlaufrnr_extern.tlnrnr, 4), "203");
+  EXPECT_EQ(str(read.ueberlaufrnr_intern.tlnrnr, 4), "202");
+  EXPECT_EQ(str(read.ueberlaufrnr_wied.tlnrnr, 4), "");
+  EXPECT_EQ(read.anztasten_extern, 3u);
+  EXPECT_EQ(read.fkttaste_anruferliste, vs_bool_true);
+  EXPECT_EQ(read.fkttaste_vermtel, vs_bool_false);
+  // 202 left the external group: it is a member of exactly one group now, the internal one.
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
+  uint8_t owner[12] = {};
+  uint8_t key202[10] = {1, '2', '0', '2'};
+  ASSERT_EQ(dbv092__05_get_rnr_ass_taste(key202, owner, client()), 0u);
+  uint8_t m[250 * DBX__R06101_SAS_TLN_SIZE];
+  uint32_t memberships = 0;
+  ASSERT_EQ(kfgr_taste_sastln_list(owner + 4, m, &memberships), 1u);
+  EXPECT_EQ(memberships, 1u);
+
+  // Emptying an overflow number takes its member out; setting the same record again changes
+  // nothing.
+  std::memset(&read.ueberlaufrnr_intern, 0, sizeof(read.ueberlaufrnr_intern));
+  ASSERT_EQ(kfgr__vs_vteldat_set(read).ok, 1u);
+  ASSERT_EQ(kfgr_taste_sastln_list(owner + 4, m, &memberships), 1u);
+  EXPECT_EQ(memberships, 0u);
+  auto before = census();
+  vs_vteldatinfo_t same = listed();
+  ASSERT_EQ(kfgr__vs_vteldat_set(same).ok, 1u);
+  EXPECT_EQ(census(), before);
+  vs_vteldatinfo_t again = listed();
+  EXPECT_EQ(std::memcmp(&again, &same, sizeof(same)), 0);
+
+  // A refused overflow number writes nothing.
+  std::memcpy(same.ueberlaufrnr_wied.tlnrnr, "0", 1);
+  EXPECT_EQ(kfgr__vs_vteldat_set(same).errorinfo.code, 323u);
+  EXPECT_EQ(census(), before);
+}
+
+// A key of a terminal at a key number, as a multiple key (type 3) of a number.
+vs_tainfo2_t multiple_key(uint32_t egid, uint32_t pos, const std::string& number) {
+  vs_tainfo2_t k = kfgr__vs_tainfo2_default(VS_TATYP_MI).value;
+  vs_taid_get_arg_t at{};
+  platform::put_u32(at.egid.id, 0, egid);
+  at.pos = pos;
+  k.taid = kfgr__vs_taid_get(at).value;
+  k.pos = pos;
+  k.gtaattr.vorzug = static_cast<vs_vorzug_t>(1);
+  k.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(1);
+  std::memcpy(k.gtaattr.komrnr.tlnrnr, number.data(), number.size());
+  std::memcpy(k.talabel.talabel, "Multiple", 8);
+  return k;
+}
+
+TEST_F(Consoles, ErasingKeepsASharedTeamAndTakesDirectPositionPartnersAlong) {
+  uint32_t first = console_phone(1, "201");
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
+  uint32_t second = console_phone(2, "202");
+  vs_vteldatinfo_t in = request("202");
+  in.dptaste = vs_bool_true;
+  ASSERT_EQ(kfgr__vs_vteldat_create(in).ok, 1u);
+  uint32_t plain = console_phone(3, "203");
+
+  // The first console's own number key is the master of a multiple line with a member on a
+  // plain terminal: the console cannot be taken back.
+  uint8_t lines[40 * 104];
+  vs_tainfo2_t member = multiple_key(plain, 6, "201");
+  auto joined = kfgr__vs_tainfo2_set(member);
+  ASSERT_EQ(joined.ok, 1u) << joined.errorinfo.code;
+  vs_vteldatinfo_t one{};
+  platform::put_u32(one.egid.id, 0, first);
+  one.firmainfo.fanr = 1;
+  one.vtelartmask = VS_VTELART_GRUPPIERT;
+  auto before = census();
+  EXPECT_EQ(kfgr__vs_vteldat_erase(one).errorinfo.code, 140u);
+  EXPECT_EQ(census(), before);
+  ASSERT_EQ(kfgr__vs_tainfo_unset(member.taid).ok, 1u);
+
+  // Taking the second console back: its direct-position key goes with the partner key on the
+  // first console; team and hunt groups stay for the first.
+  auto dp_keys = [&](uint32_t egid) {
+    uint32_t n = 0;
+    EXPECT_EQ(kfgr_eg_line_keys_get(egid, lines, &n), 1u);
+    int dp = 0;
+    for (uint32_t i = 0; i < n; ++i) dp += lines[i * 104 + 8 + DBX__A04101_TYP_OFFSET] == VS_TATYP_DP;
+    return dp;
+  };
+  ASSERT_EQ(dp_keys(first), 1);
+  vs_vteldatinfo_t two = one;
+  platform::put_u32(two.egid.id, 0, second);
+  auto erased = kfgr__vs_vteldat_erase(two);
+  ASSERT_EQ(erased.ok, 1u) << erased.errorinfo.code;
+  EXPECT_EQ(dp_keys(first), 0);
+  EXPECT_EQ(dp_keys(second), 0);
+  EXPECT_TRUE(team_exists(client(), 251));
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_VTEL_EXTERN), 1);
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 1u);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&second, eg, client()), 0u);
+  EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 1);
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&first, eg, client()), 0u);
+  EXPECT_EQ(eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET], 2);
+  EXPECT_EQ(kfgr_eg_firma_get(first), tenant_id_);  // the kept team's member keeps its tenant
+}
+
+TEST_F(Consoles, SettingsWriteTheMultipleModeOfAConsolesMultipleKeys) {
+  console_phone(1, "201");
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
+  uint32_t second = console_phone(2, "202");
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("202")).ok, 1u);
+  // The second console carries a multiple key of the first one's number as a console key.
+  vs_tainfo2_t member = multiple_key(second, 8, "201");
+  auto joined = kfgr__vs_tainfo2_set(member);
+  ASSERT_EQ(joined.ok, 1u) << joined.errorinfo.code;
+  uint32_t taid = id_of(member.taid);
+  uint8_t tenant = 1;
+  ASSERT_EQ(kfgr_taste_attr_set_all(DBX__A04101_ID, &taid, DBX__A04101_ART, &tenant), 0u);
+
+  auto console_of = [&](uint32_t egid) {
+    auto begin = kfgr__vs_vteldatsearch_begin();
+    auto list = kfgr__vs_vteldatsearch_next({begin.value, 10});
+    for (uint32_t i = 0; i < list.value.vteldatinfolist.vs_vteldatinfolist_t_len; ++i)
+      if (id_of(list.value.vteldatinfolist.vs_vteldatinfolist_t_val[i].egid) == egid)
+        return list.value.vteldatinfolist.vs_vteldatinfolist_t_val[i];
+    ADD_FAILURE() << "console " << egid << " not listed";
+    return vs_vteldatinfo_t{};
+  };
+  vs_vteldatinfo_t v = console_of(second);
+  EXPECT_EQ(v.mehrfach_intern, 1);
+  EXPECT_EQ(v.mehrfach_extern, 0);
+  for (int mode : {2, 1}) {
+    v.mehrfach_intern = static_cast<vs_mehrfach_t>(mode);
+    auto set = kfgr__vs_vteldat_set(v);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    v = console_of(second);
+    EXPECT_EQ(v.mehrfach_intern, mode);
+    auto key = kfgr__vs_tainfo2_get(member.taid);
+    ASSERT_EQ(key.ok, 1u);
+    EXPECT_EQ(key.value.typ, VS_TATYP_MI);
+    EXPECT_EQ(key.value.gtaattr.mehrfach, mode);
+    EXPECT_EQ(str(key.value.gtaattr.komrnr.tlnrnr, 4), "201");
+  }
+}
+
 TEST_F(Consoles, GroupCountsAndOptionMask) {
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(5).errorinfo.code, 32u);
   EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(0).errorinfo.code, 32u);

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "kfgr/general_data.h"
 #include "kfgr/kfgr.h"
 #include "kfgr/test_support.h"
 #include "platform/paths.h"
@@ -39,6 +42,15 @@ class RoutinesDatabase : public ::testing::Test {
     open();
   }
   dbv_client_t* client() { return kfgr_g1__get_dbinf_ptr(2); }
+  // Blanks a general-data record, creating it where the database lacks it.
+  void blank_general_data(uint16_t number) {
+    uint8_t rec[DBX__R21101_ALLG_GP_DATEN_SIZE] = {};
+    std::memcpy(rec + DBX__A21101_ID_OFFSET, &number, 2);
+    std::memset(rec + DBX__A21101_DATEN_OFFSET, ' ', DBX__A21101_DATEN_LENGTH);
+    if (dbv211__01_crt_allg_gp_daten(rec, client()) != 0) {
+      ASSERT_EQ(kfgr_gp_write(number, rec + DBX__A21101_DATEN_OFFSET), 0u);
+    }
+  }
 
   std::string dir_;
 };

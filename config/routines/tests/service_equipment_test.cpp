@@ -17,14 +17,6 @@ namespace {
 
 class ServiceEquipment : public TerminalsDatabase {
  protected:
-  // Every record count but the free-id pool, where given-back ids wait as records.
-  Census counts() {
-    Census c = census();
-    for (auto it = c.begin(); it != c.end();)
-      it = it->second == 0 || (it->first.first == 0 && it->first.second == DBX__R08501_FREIE_NUMMER - 10000) ? c.erase(it)
-                                                                                                          : std::next(it);
-    return c;
-  }
   uint32_t set_number(const char* number) {
     vs_serviceparameter2_t p = kfgr__vs_serviceparameter2_get().value;
     std::memset(p.srnr.tlnrnr, 0, sizeof p.srnr.tlnrnr);
@@ -59,7 +51,7 @@ class ServiceEquipment : public TerminalsDatabase {
 };
 
 TEST_F(ServiceEquipment, ANumberBringsTheTerminalItsGroupAndSixMemberKeysAndEmptyingItRemovesThemAll) {
-  const auto baseline = counts();
+  const auto baseline = lasting_census();
   ASSERT_EQ(set_number("77"), 0u);
   EXPECT_EQ(std::string(kfgr__vs_serviceparameter2_get().value.srnr.tlnrnr), "77");
 
@@ -100,7 +92,7 @@ TEST_F(ServiceEquipment, ANumberBringsTheTerminalItsGroupAndSixMemberKeysAndEmpt
   EXPECT_EQ(check_number("7"), 0x0Bu);
 
   ASSERT_EQ(set_number(""), 0u);
-  EXPECT_EQ(counts(), baseline);
+  EXPECT_EQ(lasting_census(), baseline);
   // And again: the keys are numbered from "c000" once more.
   ASSERT_EQ(set_number("79"), 0u);
   uint8_t second[5] = {key[0], key[1], key[2], key[3], 2};

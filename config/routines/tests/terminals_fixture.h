@@ -116,6 +116,15 @@ class TerminalsDatabase : public RoutinesDatabase {
   }
 
   using Census = std::map<std::pair<int, int64_t>, int64_t>;
+  // The census without the free-id pool (given-back ids wait there as records) and without
+  // empty counts: what a routine and its undoing leave the same.
+  Census lasting_census() {
+    Census c = census();
+    for (auto it = c.begin(); it != c.end();)
+      it = it->second == 0 || (it->first.first == 0 && it->first.second == DBX__R08501_FREIE_NUMMER - 10000) ? c.erase(it)
+                                                                                                          : std::next(it);
+    return c;
+  }
   // Records of one record type in a census.
   static int64_t records(Census& c, uint32_t record_type) { return c[{0, static_cast<int64_t>(record_type) - 10000}]; }
 

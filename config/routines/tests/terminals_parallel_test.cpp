@@ -97,19 +97,14 @@ TEST_F(Parallel, TakingAnotherTerminalsNumberFormsARing) {
 TEST_F(Parallel, ARingDissolvedByDeletionLeavesWhatTheRemainingTerminalHadBefore) {
   auto a = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "811"));
   ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
-  const auto alone = census();
+  const auto alone = lasting_census();
   auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "812"));
   ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
   vs_eginfo2_t bnew = kfgr__vs_eginfo2_get(b.value.egid).value;
   bnew.rnr = number("811");
   ASSERT_EQ(kfgr__vs_eginfo2_set(bnew).ok, 1u);
   ASSERT_EQ(kfgr__vs_eg_delete(b.value.egid).ok, 1u);
-  auto after = census();
-  // Ids given back wait in the free-id pool as records.
-  after.erase({0, DBX__R08501_FREIE_NUMMER - 10000});
-  auto before = alone;
-  before.erase({0, DBX__R08501_FREIE_NUMMER - 10000});
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(lasting_census(), alone);
 }
 
 TEST_F(Parallel, WriterChecksTypeChangesAndNumbers) {

@@ -175,6 +175,9 @@ static_assert(sizeof(kfgr_rnp_check_t) == 28, "numbering-plan answer");
 // Asks the numbering plan about a number of up to 8 characters in a digit-evaluation group 1-7
 // for a purpose 0-13. Returns out.code.
 uint32_t kfgr_rnp_check(kfgr_rnp_check_t& out, const char* number, uint32_t group, uint32_t purpose);
+// The status of a numbering-plan answer for a number a caller wants to use: 0 free, 18 exists,
+// 108 too short, 107 leads to over-dialling, 12 invalid request, 11 otherwise.
+uint32_t kfgr_rnp_status(uint32_t answer);
 // {1, the first number at or after `start` (same width) free in group 1}, or ok 0 with 14.
 kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_find_free(const char* start);
 // The same, free in groups 1, 6 and 7 (every kind a terminal number needs).
