@@ -65,8 +65,19 @@ ActionData read_values(EntryReader& in) {
   return data;
 }
 
+void Answer::room_for(size_t n) {
+  if (n > limit_ - size_) op_fail(RECSTORE_DETAIL_ANSWER_FULL);
+  size_t capacity = std::min(limit_, std::max(cap_ * 2, size_ + n));
+  auto* grown = static_cast<uint8_t*>(std::realloc(owner_->get(), capacity));
+  if (!grown) throw std::bad_alloc();
+  (void)owner_->release();
+  owner_->reset(grown);
+  p_ = grown;
+  cap_ = capacity;
+}
+
 uint8_t* Answer::put(const void* bytes, size_t n) {
-  if (n > cap_ - size_) op_fail(RECSTORE_DETAIL_ANSWER_FULL);
+  if (n > cap_ - size_) room_for(n);
   uint8_t* at = p_ + size_;
   if (bytes)
     std::memcpy(at, bytes, n);
@@ -77,7 +88,7 @@ uint8_t* Answer::put(const void* bytes, size_t n) {
 }
 
 uint8_t* Answer::reserve(size_t n) {
-  if (n > cap_ - size_) op_fail(RECSTORE_DETAIL_ANSWER_FULL);
+  if (n > cap_ - size_) room_for(n);
   uint8_t* at = p_ + size_;
   size_ += n;
   return at;
@@ -188,20 +199,15 @@ void recstore__read_data(const ActionBlock& block, const std::vector<FieldSpec>&
   netdb::Task* task = conn->task;
   switch (block.kind) {
     case RECSTORE_ACTION_RECORD: {
-      int type = 0;
-      if (task->current_type(&type) != netdb::S_OKAY) op_fail(1005);
-      const size_t size = static_cast<size_t>(recstore__record_data_size(type, conn));
-      if (size == block.n) {  // the usual case: the image goes straight into the answer
-        if (task->read_record(answer.reserve(size)) != netdb::S_OKAY) op_fail(1005);
-        return;
-      }
-      // Otherwise through one scratch image for every record (no allocation per record); bytes
-      // the block asks for beyond the record's image are zeros.
-      static std::vector<uint8_t> image;
-      if (image.size() < std::max<size_t>(size, block.n)) image.resize(std::max<size_t>(size, block.n));
-      if (task->read_record(image.data()) != netdb::S_OKAY) op_fail(1005);
-      if (block.n > size) std::memset(image.data() + size, 0, block.n - size);
-      answer.put(image.data(), block.n);
+      // The image goes straight from where the library keeps it into the answer; bytes the block
+      // asks for beyond the record's image are zeros, and an image longer than the block is cut.
+      const void* image = nullptr;
+      size_t size = 0;
+      if (task->peek_record(&image, &size) != netdb::S_OKAY) op_fail(1005);
+      const size_t taken = std::min<size_t>(size, block.n);
+      uint8_t* at = answer.reserve(block.n);
+      if (taken) std::memcpy(at, image, taken);
+      if (block.n > taken) std::memset(at + taken, 0, block.n - taken);
       return;
     }
     case RECSTORE_ACTION_FIELDS:

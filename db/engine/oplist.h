@@ -74,22 +74,38 @@ std::vector<FieldSpec> read_specs(EntryReader& in, const ActionBlock& block);
 // Action block and its values of a write request.
 ActionData read_values(EntryReader& in);
 
-// Answer under construction in a buffer of fixed capacity.
+// Owner of an answer buffer until it is handed back.
+struct AnswerFree {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using AnswerBuffer = std::unique_ptr<uint8_t, AnswerFree>;
+
+// Answer under construction. Its buffer starts at `capacity` bytes and, when it has an owner,
+// grows as bytes are appended up to `limit` (beyond it appending fails as a full answer does), so
+// that a small answer does not take a whole large buffer. Pointers into the answer stay valid
+// only until the next append.
 class Answer {
  public:
-  Answer(uint8_t* buffer, size_t capacity) : p_(buffer), cap_(capacity) {}
+  Answer(uint8_t* buffer, size_t capacity) : p_(buffer), cap_(capacity), limit_(capacity) {}
+  Answer(AnswerBuffer& owner, size_t capacity, size_t limit)
+      : owner_(&owner), p_(owner.get()), cap_(capacity), limit_(limit) {}
   uint8_t* data() { return p_; }
   size_t size() const { return size_; }
   // Appends `n` bytes (zeros when `bytes` is null) and returns where they went; more than the
-  // buffer holds fails with RECSTORE_DETAIL_ANSWER_FULL.
+  // limit fails with RECSTORE_DETAIL_ANSWER_FULL.
   uint8_t* put(const void* bytes, size_t n);
   // Appends room for `n` bytes that the caller fills at once (not cleared); fails as put does.
   uint8_t* reserve(size_t n);
   void truncate(size_t size) { size_ = size; }
 
  private:
+  // Makes room for `n` more bytes: grows the owned buffer or fails.
+  void room_for(size_t n);
+
+  AnswerBuffer* owner_ = nullptr;
   uint8_t* p_;
   size_t cap_;
+  size_t limit_;
   size_t size_ = 0;
 };
 
@@ -97,12 +113,6 @@ class Answer {
 // cleared: an answer is written from its start and only its written bytes are sent), kind 0 the
 // 4,096 zeroed bytes of every other operation. Null when memory runs out.
 uint8_t* recstore__alloc_answer(int kind);
-
-// Owner of an answer buffer until it is handed back.
-struct AnswerFree {
-  void operator()(uint8_t* p) const { std::free(p); }
-};
-using AnswerBuffer = std::unique_ptr<uint8_t, AnswerFree>;
 
 // Answers the entry header (header_size bytes copied from the request) with entry length,
 // result and detail from `code`.

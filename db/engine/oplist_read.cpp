@@ -1,10 +1,11 @@
 // Read and scan operations of the interpreter: read (7), key range (11), equal keys (12),
 // key-order list (13), filtered members (14).
 //
-// Their answers are built in the 50,000-byte answer buffer. Records and members are added only
-// while their data fits into the room left (ops 11, 12 and 14 keep the buffer's last 50 bytes
-// free); what does not fit is left out without error. A list holds at most 65,535 records, the
-// most its 16-bit count can say.
+// Their answers are built in an answer buffer of up to 50,000 bytes. Records and members are
+// added only while their data fits into the room left (ops 11, 12 and 14 keep the buffer's last
+// 50 bytes free); what does not fit is left out without error. A list holds at most 65,535
+// records, the most its 16-bit count can say.
+#include <cstdlib>
 #include <cstring>
 
 #include "oplist.h"
@@ -87,14 +88,20 @@ size_t owner_steps_size(const std::vector<OwnerStep>& steps) {
   return size;
 }
 
-// Runs `body` on a fresh 50,000-byte answer that starts with room for the header. On success the
-// header carries result 0 and the answer's length; on failure the answer is the header alone
-// with the failure's code (and a count of 0).
+// A read of one record usually answers a few hundred bytes: its answer starts this small and
+// grows only when the record's members need more.
+constexpr size_t kSmallReadAnswer = 1024;
+
+// Runs `body` on a fresh answer of up to 50,000 bytes (`initial` of them allocated at first) that
+// starts with room for the header. On success the header carries result 0 and the answer's
+// length; on failure the answer is the header alone with the failure's code (and a count of 0).
 template <typename Body>
-uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, Body body) {
-  AnswerBuffer buffer(recstore__alloc_answer(1));
+uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, Body body,
+                     size_t initial = RECSTORE_ANSWER_LARGE) {
+  AnswerBuffer buffer(initial == RECSTORE_ANSWER_LARGE ? recstore__alloc_answer(1)
+                                                       : static_cast<uint8_t*>(std::malloc(initial)));
   if (!buffer) return nullptr;
-  Answer out(buffer.get(), RECSTORE_ANSWER_LARGE);
+  Answer out(buffer, initial, RECSTORE_ANSWER_LARGE);
   int code = 0;
   try {
     out.put(nullptr, kReadHeader);
@@ -265,9 +272,11 @@ void key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connectio
     ++count;
     room -= record_size;
     recstore__read_data(block, specs, out, conn, 1032);
-    netdb::Address record = recstore__current_address(task, library_code(netdb::S_NOCR));
-    if (count == 1) put_u16(out.data() + owner_count_at, 0, static_cast<uint16_t>(owner_steps.size()));
-    answer_owner_steps(owner_steps, record, out, conn);
+    if (!owner_steps.empty()) {
+      netdb::Address record = recstore__current_address(task, library_code(netdb::S_NOCR));
+      if (count == 1) put_u16(out.data() + owner_count_at, 0, static_cast<uint16_t>(owner_steps.size()));
+      answer_owner_steps(owner_steps, record, out, conn);
+    }
     s = step();
     if (s == netdb::S_EOS) break;
     if (s != netdb::S_OKAY) op_fail(library_code(s));
@@ -312,7 +321,7 @@ void filtered_members(const uint8_t* entry, size_t size, Answer& out, recstore_c
 }  // namespace
 
 uint8_t* recstore__op_read(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { read(entry, size, out, conn); });
+  return read_answer(entry, answer_length, [&](Answer& out) { read(entry, size, out, conn); }, kSmallReadAnswer);
 }
 
 uint8_t* recstore__op_key_range(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {

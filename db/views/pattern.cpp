@@ -330,6 +330,13 @@ uint32_t view_download(const ViewRow& s, const void* start_key, void* list, int3
                        dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!list) return DBV_ERROR;
+  // Ask for no more records than the caller's list can take: the engine would read the rest
+  // only for the view to drop them, and the next call to read them again.
+  uint32_t element = s.element ? s.element : s.image;
+  if (count > 0) {
+    uint32_t fit = elements_that_fit(capacity_of(list), 12, element, static_cast<uint32_t>(count));
+    if (fit > 0) count = static_cast<int32_t>(fit);
+  }
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_KEY_ORDER_LIST);
   start_download(b, s, start_key, count, mode);
   if (s.field_count)
@@ -342,7 +349,6 @@ uint32_t view_download(const ViewRow& s, const void* start_key, void* list, int3
   if (r.result() != DBV_OK) return r.result();
 
   uint32_t returned = r.head_u16(28);
-  uint32_t element = s.element ? s.element : s.image;
   uint32_t delivered = elements_that_fit(capacity_of(list), 12, element, returned);
   if (!r.skip(8 + 2)) return DBV_ERROR;
   auto* out = static_cast<uint8_t*>(list);

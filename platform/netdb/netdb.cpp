@@ -531,7 +531,9 @@ struct Task::Impl {
       image_addr = 0;
       return;
     }
-    if (n > 0)
+    if (n > 0 && image.size() == static_cast<size_t>(n))
+      std::memcpy(image.data(), p, static_cast<size_t>(n));  // the usual case in a walk: same type
+    else if (n > 0)
       image.assign(static_cast<const char*>(p), static_cast<size_t>(n));
     else
       image.clear();
@@ -2158,6 +2160,17 @@ int Task::read_record(void* image) {
   if (!image) return S_BADARG;
   if (!m.current) return S_NOCR;
   return m.load(m.current, image);
+}
+
+int Task::peek_record(const void** image, size_t* length) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (!image || !length) return S_BADARG;
+  if (!m.current) return S_NOCR;
+  if (int st = m.fetch(m.current)) return st;
+  *image = m.image.data();
+  *length = m.image.size();
+  return S_OKAY;
 }
 
 int Task::write_record(const void* image) {

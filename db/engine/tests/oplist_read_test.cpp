@@ -100,6 +100,14 @@ TEST_F(OplistTest, AnswersAreCutAt50000Bytes) {
   ASSERT_EQ(r.result(), DBV_OK);
   EXPECT_EQ(r.u16(44 + 8 + 2 + 2 + 8), 99u);
   EXPECT_EQ(r.length(), 76u + 99 * LINK_SIZE);
+  // A read's answer starts small and grows on the way: every member image arrives whole.
+  for (size_t i = 0; i < 99; ++i) {
+    size_t at = 76 + i * LINK_SIZE;
+    uint8_t fill = r.b[at + 2];
+    EXPECT_EQ(r.u16(at), 5u) << i;
+    EXPECT_TRUE(fill >= 'a' && fill <= 'z') << i;
+    EXPECT_EQ(r.b[at + LINK_SIZE - 1], fill) << i;
+  }
 
   // Op 13 keeps 54 bytes of head, op 12 52 and the 50-byte scratch end: 99 records each.
   Entry list(RECSTORE_OP_KEY_ORDER_LIST, 44);

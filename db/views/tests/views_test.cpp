@@ -195,7 +195,9 @@ TEST_F(Views, DownloadCutsTheListToTheCallersCapacity) {
     int16_t capacity;
     uint16_t returned;
     uint32_t delivered;
-  } cases[] = {{12, 5, 0}, {0, 5, 0}, {36, 10, 3}, {12 + 8 * 5, 5, 5}, {12 + 8 * 5 + 7, 5, 5}, {12 + 20, 5, 2}};
+    uint16_t asked;  // records the request asks for: no more than the list can take
+  } cases[] = {{12, 5, 0, 10},        {0, 5, 0, 10},  {36, 10, 3, 3}, {12 + 8 * 5, 5, 5, 5}, {12 + 8 * 5 + 7, 5, 5, 5},
+               {12 + 20, 5, 2, 2}, {12 + 8 * 20, 5, 5, 10}};
   for (const Case& c : cases) {
     engine.reply = [&](const Bytes&) { return holidays(c.returned); };
     std::array<uint8_t, 200> list;
@@ -203,6 +205,7 @@ TEST_F(Views, DownloadCutsTheListToTheCallersCapacity) {
     platform::put_u16(list.data(), 0, static_cast<uint16_t>(c.capacity));
     uint32_t start = 0;
     ASSERT_EQ(dbv003__01_dld_feiertag(&start, list.data(), 10, 0, &client), 0u) << c.capacity;
+    EXPECT_EQ(get_u16(sent(), 42), c.asked) << c.capacity;
     EXPECT_EQ(get_u32(list.data(), 4), c.delivered) << c.capacity;
     EXPECT_EQ(get_u32(list.data(), 8), 12u);
     for (uint32_t i = 0; i < c.delivered; ++i) EXPECT_EQ(get_u32(list.data(), 12 + 8 * i + 4), 1000 + i);

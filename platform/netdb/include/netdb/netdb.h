@@ -204,6 +204,9 @@ class Task {
   int delete_record();                                    // S_HASMEMBERS while it is in any set
   int disconnect_and_delete();  // leaves every set (its members stay, without owner), then is deleted
   int read_record(void* image);                           // the current record's data image
+  // The current record's data image where the task keeps it, without a copy: valid until the
+  // next call on the task.
+  int peek_record(const void** image, size_t* length);
   int write_record(const void* image);                    // S_DUPLICATE
   int read_field(int field, void* value);  // a compound key reads as its value (components)
   int write_field(int field, const void* value);          // S_DUPLICATE, S_NOTINREC, S_COMPKEY
