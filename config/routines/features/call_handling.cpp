@@ -381,7 +381,8 @@ kfgr_result_t<kfgr_none_t> kfgr_sas_switch(const kfgr_sas_switch_req_t& req) {
     char number[9] = {};
     std::memcpy(number, req.number, nlen);
     uint32_t found = 0;
-    if (!kfgr_rnr_owner_get(group, number, port_key, &found)) return fail(11, 0);
+    // A terminal without a group of its own evaluates in group 1.
+    if (!kfgr_rnr_owner_get(group ? group : 1, number, port_key, &found)) return fail(11, 0);
     if (!found) return fail(20, 3);
   }
   kfgr_eg_master_id_get(port_key);

@@ -114,7 +114,11 @@ kfgr_result_t<vs_aktlmschutzinfo_t> kfgr__vs_aktlmschutzinfo_get(vs_aktlmid_t in
     // The destination hangs on the record whose hotline byte is used.
     uint8_t hot = eg[DBX__A04001_BER_HOTLINE_OFFSET];
     uint32_t hot_owner = u32(eg, DBX__A04001_ID_OFFSET);
-    if (rnr[DBX__A09201_RNR_ZUSATZ_OFFSET] == 2) {
+    // The authorisations keep the hotline of a terminal whose number is on a key (every type but
+    // the MSN terminal) on that key, as the number's mark 2 says.
+    const bool on_key = rnr[DBX__A09201_RNR_ZUSATZ_OFFSET] == 2 ||
+                        (rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] == 2 && egtyp != 2 && egtyp != 18);
+    if (on_key) {
       uint8_t owner[12] = {};
       res = dbv092__05_get_rnr_ass_taste(RnrKey(1, number).bytes, owner, kfgr::client());
       if (res != DBV_OK && res != DBV_NOT_FOUND) return fail(11);
@@ -223,7 +227,8 @@ kfgr_result_t<kfgr_none_t> kfgr_anrufschutz_set(const kfgr_anrufschutz_req_t& re
     } else {
       uint32_t found = 0;
       uint8_t owner_key[4];
-      if (!kfgr_rnr_owner_get(group, number, owner_key, &found)) return fail(11, 0);
+      // A terminal without a group of its own evaluates in group 1.
+      if (!kfgr_rnr_owner_get(group ? group : 1, number, owner_key, &found)) return fail(11, 0);
       if (!found) {
         if (uint32_t code = hunt_group()) return fail(code, code == 20 ? 5 : 0);
       } else {
