@@ -74,6 +74,7 @@ recstore_user_function recstore__user_function(uint32_t number) {
   };
   if (number == RECSTORE_UF_ROUTE_UPDATE) return recstore__uf_route_update;
   if (number == RECSTORE_UF_VOICE_BOX_NUMBER_SCAN) return recstore__uf_voice_box_number_scan;
+  if (number == RECSTORE_UF_AUTO_ATTENDANT) return recstore__uf_auto_attendant;
   return number < 22 ? table[number] : nullptr;
 }
 

@@ -152,7 +152,7 @@ TEST_F(Differential, BothRoadsAnswerAlike) {
       "customerinfo_get", 40,
       [](ITelvo10* o, vs_customerinfo_t** p) { return o->customerinfo_get(p); }, xdr_vs_customerinfo_t,
       free_copy_vs_customerinfo_t);
-  // A routine not built yet: the same failure and text on both roads.
+  // A refused parameter (0 is no limit): the same failure and text on both roads.
   both<unsigned int>(
       "sysparam_get", 42, [](ITelvo10* o, unsigned int** p) { return o->sysparam_get(vs_sysparam_t{}, p); },
       xdr_u_int, free_copy_uint);

@@ -36,13 +36,13 @@ TEST_F(Operations, OfflineRoutineFailureIsReportedAndLeavesTheOutValue) {
   ComPtr<ITelvo10> o = open_offline();
   unsigned int sentinel = 7;
   unsigned int* out = &sentinel;
-  // A routine not built yet answers through its stand-in.
+  // Parameter 0 is no limit: the routine refuses it.
   EXPECT_EQ(o->sysparam_get(vs_sysparam_t{}, &out), E_FAIL);
   EXPECT_EQ(out, &sentinel);
   EXPECT_EQ(hook_calls(), pair("kfgr__vs_sysparam_get"));
   ErrorObject e = take_error();
   ASSERT_TRUE(e.present);
-  EXPECT_EQ(e.description, "The function is not implemented.");
+  EXPECT_EQ(e.description, "Invalid interface parameter");
   EXPECT_EQ(e.guid, ITelvo::iid);
   EXPECT_EQ(o->CloseSession(), S_OK);
 }

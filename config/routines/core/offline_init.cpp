@@ -4,6 +4,7 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "internal.h"
+#include "kfgr/app_settings.h"
 #include "kfgr/helpers.h"
 #include "platform/bytes.h"
 #include "seed.h"
@@ -25,6 +26,16 @@ void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language
   b[6105] = 1;                                             // hunt-group search kind
   platform::put_u16(b, 6106, 20);                          // hunt-group minimum ring time
   platform::put_u32(b, 6108, 1);                           // hunt-group member may switch out
+  // Network defaults: new DHCP and TFTP entries, the codec of new network components and the
+  // MAC prefix proposed for new IP terminals (a locally administered one).
+  std::memcpy(b + 11800, "DHCP-Server", 11);
+  b[11832] = 1;
+  std::memcpy(b + 11840, "TFTP-Server", 11);
+  b[11872] = 1;
+  b[11873] = 10;                                           // parallel TFTP transfers
+  b[11876] = 1;                                            // G.711
+  platform::put_u16(b, 11878, 20);                         // packet time, ms
+  b[11880] = 0x02;
   // Labels of team keys, 32-byte slots (German for language 1, else English; Windows-1252).
   struct TeamLabel {
     size_t offset;
@@ -42,6 +53,7 @@ void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language
     const char* text = language == 1 ? l.german : l.english;
     std::memcpy(b + l.offset, text, std::strlen(text));
   }
+  kfgr_app_settings_image_fill(b);
 }
 
 namespace {

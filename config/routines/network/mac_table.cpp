@@ -24,7 +24,10 @@ uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info) {
   }
   uint8_t existing[DBX__R30601_MAC_TRANS_TAB_SIZE];
   uint32_t by_mac = dbv306__05_get_mac_tt_by_mac(entry + DBX__A30601_MAC_ADDRESS_OFFSET, existing, kfgr::client());
-  uint32_t by_ip = dbv306__02_get_mac_tt_by_ip(entry + DBX__A30601_IP_ADDRESS_OFFSET, existing, kfgr::client());
+  // 0.0.0.0 is no address yet (the device takes one by DHCP): any number of devices may have it.
+  const bool unassigned = platform::get_u32(entry, DBX__A30601_IP_ADDRESS_OFFSET) == 0;
+  uint32_t by_ip = unassigned ? static_cast<uint32_t>(DBV_NOT_FOUND)
+                              : dbv306__02_get_mac_tt_by_ip(entry + DBX__A30601_IP_ADDRESS_OFFSET, existing, kfgr::client());
   if (by_mac == DBV_OK || by_ip == DBV_OK) {
     kfgr_status_set_error(status, 151);
     return 0;

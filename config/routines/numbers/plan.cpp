@@ -197,7 +197,7 @@ uint32_t kfgr_rnr_create_linked(const char* number, const uint8_t terminal_key[4
   if (n == 0 || n > 8 || !terminal_key) return 0;
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   if (dbv040__01_get_endgeraet(terminal_key, eg, kfgr::client()) != DBV_OK) return 0;
-  uint8_t key1[5] = {terminal_key[0], terminal_key[1], terminal_key[2], terminal_key[3], 1};
+  uint8_t key1[5] = {terminal_key[0], terminal_key[1], terminal_key[2], terminal_key[3], static_cast<uint8_t>(to_key)};
   char k[9];
   key9(k, number);
   uint32_t linked = 0;

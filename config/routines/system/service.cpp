@@ -1,11 +1,14 @@
 // Service parameters: remote-maintenance settings kept in the system's remote-maintenance and
 // service records, the remote-service-access record and system feature 85, and the service call
-// number served by the service terminal (frame 1, the system module's slot, port 129, part 4).
+// number served by the service terminal (frame 1, the system module's slot, port 129, part 4) and
+// its application hunt group.
 #include <cstring>
 
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "internal.h"
+#include "kfgr/applications.h"
+#include "kfgr/keys.h"
 #include "kfgr/general_data.h"
 #include "kfgr/helpers.h"
 #include "kfgr/system.h"
@@ -21,7 +24,6 @@ using platform::put_u32;
 constexpr uint16_t kSystemKey = 1;
 constexpr uint16_t kFeatureServiceNumberCheck = 85;
 constexpr int kMaxTimeout = 5940;
-constexpr uint32_t kNotImplemented = 35;
 constexpr uint32_t kLeadsToOverDialling = 107, kTooShort = 108;
 
 struct Stored {
@@ -45,7 +47,7 @@ uint32_t read_rsa(uint8_t* rec) {
 
 // The service terminal: 0 with *found, or the failing view result.
 uint32_t service_terminal(uint8_t eg[DBX__R04001_ENDGERAET_SIZE], bool& found) {
-  uint8_t key[4] = {1, static_cast<uint8_t>(kfgr_anlage_typ_get()), 129, 4};
+  uint8_t key[4] = {1, static_cast<uint8_t>(kfgr_system_slot_get()), 129, 4};
   uint32_t res = dbv040__01_get_endgeraet(key, eg, kfgr::client());
   found = res == DBV_OK;
   return res == DBV_NOT_FOUND ? static_cast<uint32_t>(DBV_OK) : res;
@@ -57,6 +59,63 @@ void stored_number(const uint8_t* fernvw, char out[5]) {
 }
 
 bool same_number(const char* a, const char* b) { return std::strncmp(a, b, 4) == 0; }
+
+// The service equipment of a new service number: the application hunt group with its service
+// terminal, and on the terminal's keys 2 to 7 one number each, counted up from "c000", every one
+// a member of the hunt group. 0, or 11 when any step fails (the caller's transaction then keeps
+// nothing).
+uint32_t service_equipment_create(const char* number) {
+  auto group = kfgr_appl_sas_create(number, 23);
+  if (!group.ok) return kViewFailed;
+  uint32_t group_id = group.value;
+  uint8_t sas[DBX__R06001_SAS_GRP_SIZE], eg[DBX__R04001_ENDGERAET_SIZE];
+  bool terminal = false;
+  if (dbv060__04_get_sas_by_id(&group_id, sas, kfgr::client()) != DBV_OK || service_terminal(eg, terminal) != DBV_OK ||
+      !terminal)
+    return kViewFailed;
+  const uint8_t* key = eg + DBX__A04001_RAHMENNR_OFFSET;
+  for (uint8_t position = 2; position <= 7; ++position) {
+    auto free_number = kfgr_rnr_find_free2("c000", 1);
+    if (!free_number.ok) return kViewFailed;
+    kfgr_taste_create_t t{};
+    std::memcpy(t.terminal, key, 4);
+    t.key_nr = position;
+    t.type = 1;
+    t.kind = 2;
+    std::memcpy(t.number, free_number.value.text, strnlen(free_number.value.text, 4));
+    std::memcpy(t.clip, number, strnlen(number, 4));
+    if (!kfgr_taste_create(t) || !kfgr_rnr_create_linked(free_number.value.text, key, position)) return kViewFailed;
+    vs_sastlninfo_t member{};
+    put_u32(reinterpret_cast<uint8_t*>(member.sasid.id), 0, group_id);
+    member.pos = position - 1u;
+    std::memcpy(member.tlnrnr.tlnrnr, free_number.value.text, strnlen(free_number.value.text, 4));
+    if (!kfgr__vs_sastlninfo_set(member).ok) return kViewFailed;
+  }
+  return 0;
+}
+
+// Moves the service number to a new one: the hunt group's numbers, and the presented number of
+// the service terminal and of every key on it. 0 or a status.
+uint32_t service_number_move(const char* old, const char* number, const uint8_t* eg) {
+  auto moved = kfgr_voice_sas_update(old, number, "", "");
+  if (!moved.ok) return moved.errorinfo.code;
+  uint8_t k5[5];
+  std::memcpy(k5, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
+  k5[4] = 0;
+  char stored[5] = {};
+  std::memcpy(stored, number, 4);
+  if (kfgr_eg_attr_set_all(DBX__C04001_REAC, k5, DBX__A04001_RNR, stored, kfgr::client(), 5) != 0 ||
+      kfgr_eg_attr_set_all(DBX__C04001_REAC, k5, DBX__A04001_ID_RNR, stored, kfgr::client(), 5) != 0)
+    return kViewFailed;
+  uint8_t keys[40];
+  uint32_t count = 0;
+  if (!kfgr_eg_taste_pos_list(k5, keys, &count)) return kViewFailed;
+  for (uint32_t i = 0; i < count && i < 40; ++i) {
+    uint8_t position[5] = {k5[0], k5[1], k5[2], k5[3], keys[i]};
+    if (kfgr_taste_attr_set_all(DBX__C04101_REACT, position, DBX__A04101_ID_RNR, stored, 5) != 0) return kViewFailed;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -151,23 +210,25 @@ kfgr_result_t<vs_bool_t> kfgr__vs_serviceparameter2_set(vs_serviceparameter2_t i
       case 0: return kfgr_status_set_error(r, kBadInput), r;
       default: return kfgr_status_set_error(r, kViewFailed), r;
     }
-    // The service terminal with its application hunt group is made by the application-interface
-    // routines, which this library does not offer yet: nothing is written.
-    return kfgr_status_set_error(r, kNotImplemented), r;
-  }
-  if (terminal && number[0] != '\0' && !same_number(number, old)) {
-    auto moved = kfgr_rnr_assign(old, number, 1, number);
-    if (!moved.ok) return kfgr_status_set_error(r, moved.errorinfo.code), r;
-    uint8_t k5[5] = {1, static_cast<uint8_t>(kfgr_anlage_typ_get()), 129, 4, 0};
-    char stored[5] = {};
-    std::memcpy(stored, number, 4);
-    if (kfgr_eg_attr_set_all(DBX__C04001_REAC, k5, DBX__A04001_RNR, stored, kfgr::client(), 5) != 0)
-      return kfgr_status_set_error(r, kViewFailed), r;
+    if (service_equipment_create(number) != 0) return kfgr_status_set_error(r, kViewFailed), r;
+  } else if (terminal && number[0] != '\0' && !same_number(number, old)) {
+    if (uint32_t st = service_number_move(old, number, eg)) return kfgr_status_set_error(r, st), r;
   } else if (terminal && number[0] == '\0') {
     vs_id_t id{};
     platform::put_u32(id.id, 0, get_u32(eg, DBX__A04001_ID_OFFSET));
     auto gone = kfgr__vs_eg_delete(id);
     if (!gone.ok) return kfgr_status_set_error(r, gone.errorinfo.code), r;
+    uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+    char old9[9] = {};
+    std::memcpy(old9, old, 4);
+    uint32_t res = old[0] ? dbv060__01_get_sas(old9, sas, kfgr::client()) : static_cast<uint32_t>(DBV_NOT_FOUND);
+    if (res != DBV_OK && res != DBV_NOT_FOUND) return kfgr_status_set_error(r, kViewFailed), r;
+    if (res == DBV_OK) {
+      vs_id_t sas_id{};
+      platform::put_u32(sas_id.id, 0, get_u32(sas, DBX__A06001_ID_OFFSET));
+      auto group_gone = kfgr__vs_sas_delete(sas_id);
+      if (!group_gone.ok) return kfgr_status_set_error(r, group_gone.errorinfo.code), r;
+    }
   }
   std::memset(fernvw + DBX__A00118_FVW_SERVICE_RNR_OFFSET, 0, DBX__A00118_FVW_SERVICE_RNR_LENGTH);
   std::memcpy(fernvw + DBX__A00118_FVW_SERVICE_RNR_OFFSET, number, 4);

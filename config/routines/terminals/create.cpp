@@ -3,8 +3,10 @@
 // device; and the defaults a creation dialog starts from. One creation is one transaction.
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "eg_internal.h"
+#include "kfgr/keys.h"
 
 namespace {
 
@@ -429,8 +431,20 @@ uint32_t dependants_create(Creation& c) {
     std::memcpy(e.tbedialnr.tbedialnr, c.number, 4);
     if (!kfgr__vs_tbeinfo_add(e).ok) return 11;
   }
-  // Keys of the hardware type's layout belong to the key family; the keys 0 and 1 made above
-  // are those every telephone needs.
+  // The other keys of the hardware type's layout: function keys with an empty program (DECT
+  // types take the hardware type of their handset).
+  const uint32_t layout_hw = in(c.type, {9, 25, 26, 27, 30, 31, 32, 33, 39}) ? stored_hw(c.type, c.hw) : c.hw;
+  if (layout_hw >= 7 && layout_hw <= 28 && !in(layout_hw, {8, 13, 14, 19, 22, 23, 24, 25, 26})) {
+    const kfgr_tasten_layout_t layout = kfgr_tasten_layout_get(layout_hw, 0);
+    const std::vector<uint8_t> numbers(layout.numbers, layout.numbers + layout.count);  // a shared table
+    for (uint8_t n : numbers) {
+      vs_taid_get_arg_t arg{};
+      platform::put_u32(arg.egid.id, 0, c.id);
+      arg.pos = n;
+      auto key = kfgr__vs_taid_get(arg);
+      if (!key.ok) return key.errorinfo.code ? key.errorinfo.code : 11;
+    }
+  }
   if (!is_virtual(c.type)) {
     if (!kfgr_serv_anfo_set({1, 4, c.id})) return 11;
   }

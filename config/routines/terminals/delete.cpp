@@ -432,6 +432,37 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
 
 namespace {
 
+// A ring left with its main record (type 24) and one member dissolves: the main record goes
+// with its dependants (the connection's numbers stay with the member), its virtual port too when
+// no other terminal is on it, and the member is a terminal of its own again. 0, or a status.
+uint32_t ring_dissolve(uint32_t member_id) {
+  dbv_client_t* c = kfgr::client();
+  uint8_t member[kEg], main[kEg];
+  if (read_by_id(member_id, member) != DBV_OK) return 11;
+  if (member[DBX__A04001_TYP_OFFSET] == 24) {
+    member_id = get_u32(member, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    if (member_id == 0 || read_by_id(member_id, member) != DBV_OK) return 11;
+  }
+  const uint32_t main_id = get_u32(member, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+  if (main_id == 0 || main_id == member_id) return 0;
+  if (read_by_id(main_id, main) != DBV_OK) return 11;
+  // Only a main record whose ring holds just this member goes.
+  if (main[DBX__A04001_TYP_OFFSET] != 24 || get_u32(main, DBX__A04001_PARALLEL_EG_ID_OFFSET) != member_id) return 0;
+  uint8_t main_key[4];
+  std::memcpy(main_key, main + kKeyAt, 4);
+  if (uint32_t st = kfgr::eg::dependants_remove(main_key, main_id, 24, 1)) return st;
+  uint8_t port_key[3] = {main_key[0], main_key[1], main_key[2]};
+  uint8_t entries[1][5];
+  const int32_t left = port_terminals(port_key, entries, 1);
+  if (left < 0) return 11;
+  if (left == 0 && main_key[2] >= 148 && main_key[2] <= 165 && dbv013__01_del_anschluss(port_key, c) != DBV_OK)
+    return 11;
+  if (read_by_id(member_id, member) != DBV_OK) return 11;
+  platform::put_u32(member, DBX__A04001_PARALLEL_EG_ID_OFFSET, 0);
+  member[DBX__A04001_PAR_EG_INDEX_OFFSET] = '0';
+  return dbv040__01_set_endgeraet(member + kKeyAt, member, c) == DBV_OK ? 0 : 11;
+}
+
 // Removes one terminal (not a music source): checks, dependants, number tables, port variant.
 uint32_t remove_terminal(uint32_t id, uint8_t* eg, bool* two_part, uint8_t ipei_key[15]) {
   dbv_client_t* c = kfgr::client();
@@ -472,6 +503,7 @@ uint32_t remove_terminal(uint32_t id, uint8_t* eg, bool* two_part, uint8_t ipei_
       ipei_key[14] = d[DBX__A04902_PORT_NR_OFFSET] ? 0 : 1;  // the other part
     }
   }
+  uint32_t survivor = 0;  // the member before this one, which may be left alone
   if (in_ring) {
     // Members leave a ring through the ring's own removal; the ring is closed around them.
     uint32_t next = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
@@ -496,6 +528,7 @@ uint32_t remove_terminal(uint32_t id, uint8_t* eg, bool* two_part, uint8_t ipei_
       heir = get_u32(h, DBX__A04001_PARALLEL_EG_ID_OFFSET);
     }
     uint32_t link = next == prev ? 0 : next;
+    survivor = prev;
     if (dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, p + kKeyAt, DBX__A04001_PARALLEL_EG_ID, &link, c) != DBV_OK)
       return 11;
   }
@@ -503,6 +536,8 @@ uint32_t remove_terminal(uint32_t id, uint8_t* eg, bool* two_part, uint8_t ipei_
   std::memcpy(k, key, 4);
   if (uint32_t st = kfgr::eg::dependants_remove(k, id, type, 0)) return st;
   if (!in_ring) kfgr::eg::rnrtab_forget(number);
+  if (survivor)
+    if (uint32_t st = ring_dissolve(survivor)) return st;
 
   uint8_t port[DBX__R01301_ANSCHLUSS_SIZE];
   if (dbv013__01_get_anschluss(k, port, c) != DBV_OK) return 11;
@@ -526,6 +561,16 @@ uint32_t delete_terminal(uint32_t id) {
     if (dbv013__01_set_anschluss(key, port, c) != DBV_OK) return 11;
     if (dbv040__01_del_endgeraet(key, c) != DBV_OK) return 11;
     give_back(id);
+    // A tenant whose music on hold came from this port falls back to the internal source.
+    for (uint32_t tenant = 1; tenant <= 4; ++tenant) {
+      auto moh = kfgr__vs_musiconhold2_get(tenant);
+      if (!moh.ok || moh.value.select != VS_MOH_EXTERN || moh.value.rea.r != key[0] || moh.value.rea.e != key[1] ||
+          moh.value.rea.a != key[2])
+        continue;
+      moh.value.select = VS_MOH_INTERN;
+      moh.value.rea = {0, 0, 0};
+      kfgr__vs_musiconhold2_set(moh.value);
+    }
     return 0;
   }
   bool two_part = false;

@@ -43,8 +43,10 @@ uint32_t kfgr_endg_user_function(const uint8_t key[4], const uint8_t record[DBX_
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "eg_internal.h"
+#include "kfgr/keys.h"
 
 namespace {
 
@@ -139,6 +141,75 @@ uint32_t ip_client_kind_write(const uint8_t key[4], uint32_t hw) {
     tt[DBX__A30601_TYPE_OFFSET] = row.device;
     uint32_t tt_id = platform::get_u32(tt, DBX__A30601_ID_OFFSET);
     return dbv306__01_set_mactt(&tt_id, tt, kfgr::client()) == DBV_OK ? 0 : 11;
+  }
+  return 0;
+}
+
+// The IP data of an IP system telephone. A new MAC address must have no MAC-table entry yet; it
+// replaces the IP part (keeping its IP address) and the entry's address. Another IP server
+// rebuilds the entry. 0, 11, 12 (the new address has an entry), 19 (a MAC text that does not
+// convert, a failed rebuild).
+uint32_t ip_data_write(const uint8_t key[4], uint32_t id, const vs_voipinfo_t& given) {
+  dbv_client_t* c = kfgr::client();
+  vs_voipinfo_t v = given;
+  kfgr_convert_status_t st{0, 0};
+  uint8_t mac[6];
+  if (!kfgr_macaddr_convert(st, v.mac, mac)) return 19;
+  uint8_t sub[kEg + 4 + 90] = {};
+  if (dbv040__01_get_endg_untertyp(key, sub, c) != DBV_OK || !platform::get_u32(sub, kEg)) return 11;
+  uint8_t part[DBX__R04701_ENDG_IP_SIZE];
+  std::memcpy(part, sub + kEg + 4, sizeof part);
+  // Found word at 0, the entry at 4 and, when found, its IP server behind it.
+  uint8_t entry[4 + DBX__R30601_MAC_TRANS_TAB_SIZE + DBX__R30701_IP_SERVER_SIZE] = {};
+  if (dbv306__01_get_mactt_ass_ipserv(part, entry, c) != DBV_OK) return 11;
+  uint8_t* tt = entry + 4;
+  const uint32_t server = platform::get_u32(entry, 0)
+                              ? platform::get_u32(entry, 4 + DBX__R30601_MAC_TRANS_TAB_SIZE + DBX__A30701_ID_OFFSET)
+                              : 0;
+  const bool new_mac = std::memcmp(part, mac, 6) != 0;
+  if (new_mac) {
+    uint8_t other[DBX__R30601_MAC_TRANS_TAB_SIZE];
+    uint32_t r = dbv306__05_get_mac_tt_by_mac(mac, other, c);
+    if (r == DBV_OK) return 12;
+    if (r != DBV_NOT_FOUND) return 11;
+    uint8_t image[4 + DBX__R04701_ENDG_IP_SIZE];
+    std::memcpy(image, key, 4);
+    std::memcpy(image + 4, part, sizeof part);
+    std::memcpy(image + 4, mac, 6);
+    if (dbv040__02_del_eg_utyp(key, c) != DBV_OK || dbv047__01_crt_endg_ip(image, c) != DBV_OK) return 11;
+  }
+  if (platform::get_u32(v.ncid.id, 0) != server) {
+    vs_macaddr_t old_text{};
+    kfgr_convert_status_t to_text{1, 0};
+    if (!kfgr_macaddr_convert(to_text, old_text, part)) return 19;
+    kfgr_status_t s;
+    if (!kfgr_mactt_delete(s, old_text)) return 19;
+    char ip_text[16] = {};
+    if (!kfgr_ipaddr_convert(to_text, ip_text, part + 6)) return 19;
+    std::memcpy(v.ipaddr.ipaddr, ip_text, sizeof ip_text);
+    v.hwtyp = static_cast<vs_iphwtyp_t>(tt[DBX__A30601_TYPE_OFFSET]);
+    platform::put_u32(v.refid.id, 0, id);
+    return kfgr_mactt_create(s, v) ? 0 : 19;
+  }
+  if (!new_mac) return 0;
+  std::memcpy(tt + DBX__A30601_MAC_ADDRESS_OFFSET, mac, 6);
+  uint32_t tt_id = platform::get_u32(tt, DBX__A30601_ID_OFFSET);
+  return dbv306__01_set_mactt(&tt_id, tt, c) == DBV_OK ? 0 : 11;
+}
+
+// A new presented number on the keys: every key of stored type 12, and the first of type 1.
+uint32_t clip_keys_write(const uint8_t key[4], const char clip[5]) {
+  uint8_t numbers[40];
+  uint32_t count = 0;
+  if (!kfgr_eg_taste_pos_list(key, numbers, &count)) return 11;
+  for (uint32_t i = 0; i < count && i < 40; ++i) {
+    uint8_t pos[5] = {key[0], key[1], key[2], key[3], numbers[i]};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv041__01_get_taste(pos, t, kfgr::client()) != DBV_OK) return 11;
+    const uint8_t type = t[DBX__A04101_TYP_OFFSET];
+    if (type != 12 && type != 1) continue;
+    if (kfgr_taste_attr_set_all(DBX__C04101_REACT, pos, DBX__A04101_ID_RNR, clip, 5) != 0) return 11;
+    if (type == 1) break;
   }
   return 0;
 }
@@ -250,11 +321,16 @@ uint32_t write(const vs_eginfo2_t& nw, const vs_eginfo2_t& old) {
   } else if (std::memcmp(old.clip.tlnrnr, nw.clip.tlnrnr, 4) != 0 && old.egtyp == 2) {
     uint8_t k5[5] = {key[0], key[1], key[2], key[3], 0};
     if (kfgr_eg_attr_set_all(DBX__C04001_REAC, k5, DBX__A04001_ID_RNR, nclip, kfgr::client(), 5) != 0) return 11;
+  } else if (std::memcmp(old.clip.tlnrnr, nw.clip.tlnrnr, 4) != 0) {
+    if (uint32_t st = clip_keys_write(key, nclip)) return st;
   }
   char name[17] = {};
   std::memcpy(name, nw.username.tlnname, 16);
   if (!kfgr_tbe_rnr_update(nnum, name)) return 11;
 
+  if (nw.flags & 0x10000) {
+    if (uint32_t st = ip_data_write(key, id, nw.voipinfo)) return st;
+  }
   if (nw.egtyp == 20 && (in_set(nw.egtyphw, {9, 11, 15, 16, 20, 22}) || (nw.egtyphw >= 26 && nw.egtyphw <= 44))) {
     if (uint32_t st = ip_client_kind_write(key, nw.egtyphw)) return st;
   }
@@ -276,6 +352,18 @@ uint32_t write(const vs_eginfo2_t& nw, const vs_eginfo2_t& old) {
   if ((nw.adapter & 0x3000u) == 0x2000u && in_set(hw, {24, 25, 27, 28, 37, 38, 40, 41, 43, 44})) option |= 0x2000;
   platform::put_u16(eg, DBX__A04001_BEISTELLUNG_SOLL_OFFSET, option);
   if (uint32_t w = kfgr_endg_chain_update(key, eg)) return w == 2 ? 20 : 11;
+  // The keys of a changed layout come into being (empty function keys where nothing is yet).
+  if (nw.egtyphw != 7 && nw.egtyphw != 10) {
+    const kfgr_tasten_layout_t layout = kfgr_tasten_layout_get(eg[DBX__A04001_HW_EG_TYP_OFFSET], nw.adapter);
+    const std::vector<uint8_t> numbers(layout.numbers, layout.numbers + layout.count);  // a shared table
+    for (uint8_t n : numbers) {
+      vs_taid_get_arg_t arg{};
+      arg.egid = nw.egid;
+      arg.pos = n;
+      auto made = kfgr__vs_taid_get(arg);
+      if (!made.ok) return made.errorinfo.code ? made.errorinfo.code : 11;
+    }
+  }
   if (nw.status.btzus == VS_BTZUS_GESPERRT && !kfgr_serv_anfo_set({1, 4, id})) return 11;
   if (nw.status.btzus == VS_BTZUS_NICHT_GESPERRT && !kfgr_serv_anfo_set({0, 4, id})) return 11;
   uint8_t port[DBX__R01301_ANSCHLUSS_SIZE];
@@ -293,6 +381,15 @@ uint32_t write(const vs_eginfo2_t& nw, const vs_eginfo2_t& old) {
   }
   port[DBX__A01301_DIP_SWITCH_OFFSET] = variant;
   if (dbv013__01_set_anschluss(key, port, kfgr::client()) != DBV_OK) return 11;
+  // The number tables of the large-display and display telephones follow a new hardware type.
+  if (nw.egtyphw != old.egtyphw) {
+    const std::initializer_list<uint32_t> large = {6, 9, 25, 28, 30, 33, 36, 38, 41, 44};
+    if (in_set(old.egtyphw, large)) kfgr_rnrtab_remove(nnum, 18);
+    if (in_set(nw.egtyphw, large)) kfgr_rnrtab_add(nnum, 18);
+    const uint32_t h = nw.egtyphw;
+    if (in_set(old.egtyphw, {0, 15, 16, 20}) && ((h >= 2 && h <= 6) || (h >= 22 && h <= 26) || (h >= 29 && h <= 44)))
+      kfgr_rnrtab_add(nnum, 16);
+  }
   return 0;
 }
 

@@ -391,6 +391,30 @@ TEST_F(Offline, IpTelephoneShowsItsAddressesAndMacTableEntry) {
   EXPECT_EQ(kfgr_mactt_delete(st, info.mac), 0u);
   EXPECT_EQ(st.errorinfo.code, 66u);
 
+  // Devices without an address yet (0.0.0.0) do not clash with each other; another device with
+  // a taken address does.
+  vs_voipinfo_t dhcp = info;
+  std::strcpy(dhcp.ipaddr.ipaddr, "0.0.0.0");
+  uint32_t object = 900;  // each entry belongs to another object
+  for (const char* no : {"00-00-01", "00-00-02"}) {
+    std::memcpy(dhcp.mac.no, no, 8);
+    put_u32(dhcp.refid.id, 0, ++object);
+    EXPECT_EQ(kfgr_mactt_create(st, dhcp), 1u) << no << ": " << st.errorinfo.code;
+  }
+  vs_voipinfo_t fixed = info;
+  std::strcpy(fixed.ipaddr.ipaddr, "10.0.0.9");
+  std::memcpy(fixed.mac.no, "00-00-03", 8);
+  put_u32(fixed.refid.id, 0, ++object);
+  ASSERT_EQ(kfgr_mactt_create(st, fixed), 1u);
+  std::memcpy(fixed.mac.no, "00-00-04", 8);
+  put_u32(fixed.refid.id, 0, ++object);
+  EXPECT_EQ(kfgr_mactt_create(st, fixed), 0u);
+  EXPECT_EQ(st.errorinfo.code, 151u);
+  for (const char* no : {"00-00-01", "00-00-02", "00-00-03"}) {
+    std::memcpy(dhcp.mac.no, no, 8);
+    EXPECT_EQ(kfgr_mactt_delete(st, dhcp.mac), 1u);
+  }
+
   // An entry under an IP server: a missing server leaves no entry; an existing one is shown.
   uint8_t server[DBX__R30701_IP_SERVER_SIZE] = {};
   uint32_t server_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);

@@ -40,14 +40,15 @@ TEST_F(Create, EveryCreatableClassReadsBack) {
     const char* number;
     uint32_t read_type, read_hw;
     uint32_t terminals;  // terminals made
+    uint32_t fkeys;      // the layout's keys beyond key 1, made as empty function keys
   };
   const Case cases[] = {
-      {"system telephone", 0, 1, 1, 6, "201", 1, 0, 1},
-      {"ISDN terminal", 0, 2, 2, 0, "202", 2, 0, 1},
-      {"analogue", 1, 1, 13, 0, "203", 13, 0, 1},
-      {"IP system telephone", 2, 25, 20, 9, "204", 20, 9, 1},
-      {"DECT handset", 2, 9, 26, 0, "205", 26, 12, 1},
-      {"DECT handset with data part", 2, 10, 27, 0, "206", 26, 12, 2},
+      {"system telephone", 0, 1, 1, 6, "201", 1, 0, 1, 0},
+      {"ISDN terminal", 0, 2, 2, 0, "202", 2, 0, 1, 0},
+      {"analogue", 1, 1, 13, 0, "203", 13, 0, 1, 0},
+      {"IP system telephone", 2, 25, 20, 9, "204", 20, 9, 1, 8},
+      {"DECT handset", 2, 9, 26, 0, "205", 26, 12, 1, 8},
+      {"DECT handset with data part", 2, 10, 27, 0, "206", 26, 12, 2, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,6 +73,7 @@ TEST_F(Create, EveryCreatableClassReadsBack) {
     auto after = census();
     EXPECT_EQ(records(after, DBX__R04001_ENDGERAET) - records(before, DBX__R04001_ENDGERAET),
               static_cast<int64_t>(c.terminals));
+    EXPECT_EQ(records(after, DBX__R04401_F_TASTE) - records(before, DBX__R04401_F_TASTE), static_cast<int64_t>(c.fkeys));
     if (c.type == 27) {
       // The data part: the same identity, port number 1, its own handset and call number.
       auto part = kfgr__vs_eginfo2_get(id(id_of(r.value.egid) + 0));
@@ -99,12 +101,25 @@ TEST_F(Create, DuplicatesAreRefusedWithTheirCodes) {
   auto again = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "301"));
   EXPECT_EQ(again.ok, 0u);
   EXPECT_EQ(again.errorinfo.code, 309u);
-  // A trunk access code: 319 ("0" is seeded as trunk group 1's code in group 1, so its twin in
-  // another group is the case; the plain code in group 1 answers as a subscriber number).
-  auto code = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "0"));
-  EXPECT_EQ(code.ok, 0u);
-  EXPECT_TRUE(code.errorinfo.code == 319u || code.errorinfo.code == 309u || code.errorinfo.code == 107u)
-      << code.errorinfo.code;
+  // A number that exists only outside group 1: 319 when its owner is of kind 4-7 or 11-13 (codes
+  // and services), else 309.
+  const struct {
+    const char* number;
+    uint8_t group, owner;
+    uint32_t status;
+  } outside[] = {{"551", 6, 4, 319}, {"552", 7, 13, 319}, {"553", 6, 11, 319}, {"554", 6, 2, 309}, {"555", 7, 8, 309}};
+  for (const auto& o : outside) {
+    uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
+    platform::put_u32(rnr, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+    std::memcpy(rnr + DBX__A09201_RNR_OFFSET, o.number, 3);
+    rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = rnr[DBX__A09201_RNR_UR_GRP_OFFSET] = o.group;
+    rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = o.owner;
+    rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
+    ASSERT_EQ(dbv092__01_crt_rnr(rnr, client()), 0u);
+    auto r = kfgr__vs_eg_create2(info(digital_id_, 1, 1, o.number));
+    EXPECT_EQ(r.ok, 0u) << o.number;
+    EXPECT_EQ(r.errorinfo.code, o.status) << o.number;
+  }
 
   // A handset identity in use: 460.
   vs_eginfo2_t pp = info(controller_id_, 9, 26, "302");
@@ -284,6 +299,87 @@ TEST_F(Create, FailureAtTheLastStepLeavesNothing) {
   EXPECT_EQ(r.errorinfo.code, 11u);
   EXPECT_EQ(census(), before);
   EXPECT_EQ(dect_count_system(client()), dect_count_system(client()));
+}
+
+}  // namespace
+
+namespace {
+
+using Writer = TerminalsDatabase;
+
+TEST_F(Writer, AnIpTelephoneMovesToANewMacAddressThatNoOtherDeviceHas) {
+  auto a = kfgr__vs_eg_create2(with_ip(info(controller_id_, 25, 20, "401", 9), "00-1A-E8", "01-02-03", "10.0.0.5", server_id_));
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  auto b = kfgr__vs_eg_create2(with_ip(info(controller_id_, 26, 20, "402", 9), "00-1A-E8", "00-00-09", "10.0.0.6", server_id_));
+  ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
+  vs_eginfo2_t e = kfgr__vs_eginfo2_get(a.value.egid).value;
+  ASSERT_TRUE(e.flags & 0x10000);
+  const auto before = census();
+
+  // Another device's address is refused and nothing changes.
+  vs_eginfo2_t taken = e;
+  std::memcpy(taken.voipinfo.mac.no, "00-00-09", 8);
+  EXPECT_EQ(kfgr__vs_eginfo2_set(taken).errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+
+  // Unchanged data write nothing new; a free address moves the IP part and the MAC-table entry.
+  ASSERT_EQ(kfgr__vs_eginfo2_set(e).ok, 1u);
+  vs_eginfo2_t moved = e;
+  std::memcpy(moved.voipinfo.mac.no, "0A-0B-0C", 8);
+  auto w = kfgr__vs_eginfo2_set(moved);
+  ASSERT_EQ(w.ok, 1u) << w.errorinfo.code;
+  EXPECT_EQ(std::string(w.value.voipinfo.mac.no, 8), "0A-0B-0C");
+  EXPECT_EQ(std::string(w.value.voipinfo.ipaddr.ipaddr), "10.0.0.5");
+  EXPECT_EQ(id_of(w.value.voipinfo.ncid), server_id_);
+  const uint8_t new_mac[6] = {0x00, 0x1A, 0xE8, 0x0A, 0x0B, 0x0C}, old_mac[6] = {0x00, 0x1A, 0xE8, 0x01, 0x02, 0x03};
+  uint8_t tt[DBX__R30601_MAC_TRANS_TAB_SIZE];
+  ASSERT_EQ(dbv306__05_get_mac_tt_by_mac(new_mac, tt, client()), 0u);
+  EXPECT_EQ(platform::get_u32(tt, DBX__A30601_OBJECT_ID_OFFSET), id_of(a.value.egid));
+  EXPECT_EQ(dbv306__05_get_mac_tt_by_mac(old_mac, tt, client()), DBV_NOT_FOUND);
+  EXPECT_EQ(census(), before);
+}
+
+TEST_F(Writer, ANewHardwareTypeBringsTheKeysOfItsLayout) {
+  auto a = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "411"));
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  vs_eginfo2_t e = kfgr__vs_eginfo2_get(a.value.egid).value;
+  auto before = census();
+  e.egtyphw = static_cast<vs_egtyphw_t>(6);  // nine keys
+  ASSERT_EQ(kfgr__vs_eginfo2_set(e).ok, 1u);
+  auto after = census();
+  EXPECT_EQ(records(after, DBX__R04401_F_TASTE) - records(before, DBX__R04401_F_TASTE), 8);
+  EXPECT_EQ(kfgr_rnrtab_contains("411\0", 18), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using MusicSource = TerminalsDatabase;
+
+TEST_F(MusicSource, DeletingTheSourceOfMusicOnHoldFreesItsPortAndFallsBackToTheInternalSource) {
+  vs_eginfo2_t in = info(analog_id_, 5, 18, "1");
+  auto made = kfgr__vs_eg_create2(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto moh = kfgr__vs_musiconhold2_get(1);
+  ASSERT_EQ(moh.ok, 1u) << moh.errorinfo.code;
+  moh.value.select = VS_MOH_EXTERN;
+  moh.value.rea = {1, kAnalogSlot, 5};
+  ASSERT_EQ(kfgr__vs_musiconhold2_set(moh.value).ok, 1u);
+  auto other = kfgr__vs_musiconhold2_get(2);  // another tenant with another source keeps it
+  ASSERT_EQ(other.ok, 1u);
+  other.value.select = VS_MOH_EXTERN;
+  other.value.rea = {1, kAnalogSlot, 6};
+  ASSERT_EQ(kfgr__vs_musiconhold2_set(other.value).ok, 1u);
+
+  ASSERT_EQ(kfgr__vs_eg_delete(made.value.egid).ok, 1u);
+  auto after = kfgr__vs_musiconhold2_get(1).value;
+  EXPECT_EQ(after.select, VS_MOH_INTERN);
+  EXPECT_EQ(after.rea.a, 0u);
+  EXPECT_EQ(kfgr__vs_musiconhold2_get(2).value.select, VS_MOH_EXTERN);
+  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE], key[3] = {1, kAnalogSlot, 5};
+  ASSERT_EQ(dbv013__01_get_anschluss(key, port, client()), 0u);
+  EXPECT_EQ(port[DBX__A01301_TYP_OFFSET], 1);
 }
 
 }  // namespace

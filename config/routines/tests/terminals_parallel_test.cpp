@@ -77,12 +77,39 @@ TEST_F(Parallel, TakingAnotherTerminalsNumberFormsARing) {
   EXPECT_EQ(kfgr__vs_pareginfolist_find(number("805")).value.vs_eginfo2list_t_len, 2u);
   EXPECT_EQ(kfgr__vs_pareginfolist_find(number("801")).errorinfo.code, 12u);
 
-  // The member holding the number's key leaves: the key goes to the member that stays.
+  // The member holding the number's key leaves: the key goes to the member that stays, and the
+  // ring dissolves: its main record and virtual port go, the member is on its own again.
   ASSERT_EQ(kfgr__vs_eg_delete(a.value.egid).ok, 1u);
   auto left = kfgr__vs_pareginfolist_find(number("805"));
   ASSERT_EQ(left.ok, 1u);
   ASSERT_EQ(left.value.vs_eginfo2list_t_len, 1u);
   EXPECT_EQ(id_of(left.value.vs_eginfo2list_t_val[0].egid), id_of(b.value.egid));
+  EXPECT_EQ(dbv040__01_get_endgeraet(key, main, client()), DBV_NOT_FOUND);
+  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE];
+  EXPECT_EQ(dbv013__01_get_anschluss(key, port, client()), DBV_NOT_FOUND);
+  uint8_t alone[DBX__R04001_ENDGERAET_SIZE];
+  uint32_t bid = id_of(b.value.egid);
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&bid, alone, client()), 0u);
+  EXPECT_EQ(platform::get_u32(alone, DBX__A04001_PARALLEL_EG_ID_OFFSET), 0u);
+  EXPECT_EQ(kfgr__vs_eginfo2_find(number("805")).ok, 1u);
+}
+
+TEST_F(Parallel, ARingDissolvedByDeletionLeavesWhatTheRemainingTerminalHadBefore) {
+  auto a = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "811"));
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  const auto alone = census();
+  auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "812"));
+  ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
+  vs_eginfo2_t bnew = kfgr__vs_eginfo2_get(b.value.egid).value;
+  bnew.rnr = number("811");
+  ASSERT_EQ(kfgr__vs_eginfo2_set(bnew).ok, 1u);
+  ASSERT_EQ(kfgr__vs_eg_delete(b.value.egid).ok, 1u);
+  auto after = census();
+  // Ids given back wait in the free-id pool as records.
+  after.erase({0, DBX__R08501_FREIE_NUMMER - 10000});
+  auto before = alone;
+  before.erase({0, DBX__R08501_FREIE_NUMMER - 10000});
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(Parallel, WriterChecksTypeChangesAndNumbers) {

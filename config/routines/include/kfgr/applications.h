@@ -105,6 +105,12 @@ kfgr_result_t<vs_bool_t> kfgr_voice_sas_delete(uint16_t module_address, uint32_t
 kfgr_result_t<vs_bool_t> kfgr_voice_sas_update(const char old_number[4], const char new_number[9], const char old_name[16],
                                                const char new_name[16]);
 
+// The application hunt group of a service number (kind 23): a hunt group of type 4 with the
+// number and its application terminal of type 23 at the first free position from 4 of the system
+// module's port 129. The hunt group's id, or ok 0 with 12 (bad number or kind), 18 (number
+// taken), 14 (no free position) or 11; nothing stays on failure.
+kfgr_result_t<uint32_t> kfgr_appl_sas_create(const char* number, uint32_t kind);
+
 // ---- voice boxes ---------------------------------------------------------------------------
 // One number of a box (52 bytes); a forwarding value 1-3 is the connection type of a forwarding
 // of that kind to the box, 0 none.

@@ -292,7 +292,8 @@ struct kfgr_rnr_split_t {
 };
 void kfgr_rnr_prefix_split(kfgr_rnr_split_t& out, const char* digits);
 // Creates the records of a number in groups 1, 6 and 7 where it is free and links them to the
-// terminal at key (or, with to_key, to the terminal's key 1). 1 when at least one link was made.
+// terminal at key (or, with to_key, to the terminal's key of that number: 1 its first key). 1 when
+// at least one link was made.
 uint32_t kfgr_rnr_create_linked(const char* number, const uint8_t terminal_key[4], uint32_t to_key);
 // Deletes a number record and gives its id back. 0, 5 while it is still linked, or the view
 // result.

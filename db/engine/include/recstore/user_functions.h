@@ -40,6 +40,7 @@ enum recstore_uf_number : unsigned {
   RECSTORE_UF_RECORD_ACCESS = 21,
   RECSTORE_UF_ROUTE_UPDATE = 34,
   RECSTORE_UF_VOICE_BOX_NUMBER_SCAN = 36,
+  RECSTORE_UF_AUTO_ATTENDANT = 38,
 };
 
 // Room of every function's output (4,096-byte answer less the 12-byte head). A capacity given in
@@ -144,6 +145,31 @@ RECSTORE_UF_CONST UF36_POSITION = 20, UF36_RESULT = 0, UF36_KIND = 4, UF36_NEXT 
                   UF36_NUMBER = 27, UF36_SIZE = 32;
 enum : unsigned { UF36_KIND_NONE = 0, UF36_KIND_NUMBER = 1, UF36_KIND_END = 2, UF36_REFUSED = 12 };
 
+// 38 auto-attendant service: name checks and the clean-ups that keep the references of the
+// auto-attendant systems, menus and actions consistent when a menu, action, list or
+// announcement file goes away or gets a new name.
+// Request (164 bytes, zero-filled): sub-command (u32 at 0), first id (u32 at 4: the module),
+// second id (u32 at 8: the object concerned), a word at 14 (12 for checks, 200 for clean-ups; not
+// read), name (16 characters and a NUL at 16), file name (48 and a NUL at 33), second file name
+// (48 and a NUL at 82), list name (32 and a NUL at 131).
+// Name checks, unique per module: 1 systems, 2 menus, 3 actions (name at 16), 21 routing lists,
+// 22 access lists (list name at 131). Clean-ups: 4 the entry menu of systems, 5 the next menu of
+// actions (second id = the deleted menu); 6 the key actions of menus, 7 the next action of
+// actions (the deleted action); 8, 9, 10 a deleted file (file name) in the module's systems,
+// menus, actions (announcement and target file; an action whose announcement is cleared no
+// longer plays one first); 16, 17, 18 the same for a renamed file (file name -> second file
+// name); 19, 20 the routing / access list of systems (the deleted list). Id clean-ups reach every
+// record that names the id (ids are unique over all modules); file clean-ups the first id's.
+// Answer (8 bytes): result (u32: 0 the name is free / the clean-up is done, 1 the name is taken,
+// 12 refused request: an unknown sub-command, an empty name, a zero id or file name, 6 a write
+// failed and nothing was changed), then a u32: the id of the record holding a taken name, or
+// the number of records a clean-up changed.
+RECSTORE_UF_CONST UF38_REQUEST = 164, UF38_R_SUB = 0, UF38_R_ID1 = 4, UF38_R_ID2 = 8, UF38_R_WORD = 14,
+                  UF38_R_NAME = 16, UF38_R_FILE = 33, UF38_R_FILE2 = 82, UF38_R_LIST = 131;
+RECSTORE_UF_CONST UF38_NAME = 16, UF38_FILE = 48, UF38_LIST = 32;
+RECSTORE_UF_CONST UF38_RESULT = 0, UF38_VALUE = 4, UF38_SIZE = 8;
+enum : unsigned { UF38_FREE = 0, UF38_TAKEN = 1, UF38_ROLLED_BACK = 6, UF38_REFUSED = 12 };
+
 // Statuses this engine adds where a function would otherwise change part of what it meant to
 // change: a step failed, the transaction could not be opened or committed (also when the views'
 // transaction entry points are not in the process), and nothing was changed. Function 21 reports
@@ -191,6 +217,7 @@ RECSTORE_UF_DECLARE(recstore__uf_l12_termination);           // 20
 RECSTORE_UF_DECLARE(recstore__uf_record_access);             // 21
 RECSTORE_UF_DECLARE(recstore__uf_route_update);              // 34
 RECSTORE_UF_DECLARE(recstore__uf_voice_box_number_scan);     // 36
+RECSTORE_UF_DECLARE(recstore__uf_auto_attendant);            // 38
 #undef RECSTORE_UF_DECLARE
 
 // The views' transaction entry points that user functions call with their client block; they
