@@ -634,6 +634,55 @@ TEST_F(CallHandling, KeyRingingRoundTrips) {
   }
 }
 
+TEST_F(CallHandling, DeputyBarringAndDissolvingKeepBothKeysConsistent) {
+  system_phone(3, "204");
+  uint8_t own[5], other[5];
+  const uint32_t own_id = key_of("201", own);
+  key_of("204", other);
+  auto flag = [&](const uint8_t pos[5]) {
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    EXPECT_EQ(dbv041__01_get_taste(pos, t, client()), 0u);
+    return static_cast<uint32_t>(t[DBX__A04101_VERTRETUNGSFLAG_OFFSET]);
+  };
+  auto set_flag = [&](const uint8_t pos[5], uint8_t f) {
+    ASSERT_EQ(dbv041__01_gen_set_taste_attr(DBX__C04101_REACT, pos, DBX__A04101_VERTRETUNGSFLAG, &f, client()), 0u);
+  };
+  auto write = [&](uint32_t deputy, uint32_t barring) {
+    vs_aktlmanrufeinfo2_t w{};
+    w.objectid = id(own_id);
+    w.rnr = tln("201");
+    w.type = static_cast<vs_aktlmtyp_t>(6);
+    w.react = {own[0], own[1], own[2], own[3], own[4]};
+    w.rufzusch = static_cast<vs_tristate_t>(2);
+    w.vertretung = static_cast<vs_tristate_t>(deputy);
+    w.vertretungsperren = static_cast<vs_tristate_t>(barring);
+    return kfgr__vs_aktlmanrufeinfo2_set(w);
+  };
+  set_flag(own, 1);
+  ASSERT_EQ(write(2, 1).ok, 1u);
+  EXPECT_EQ(flag(own), 4u);
+  ASSERT_EQ(write(2, 0).ok, 1u);
+  EXPECT_EQ(flag(own), 1u);
+
+  // 204's key is the deputy of 201's: unbarring either is refused, 2 leaves the barring alone.
+  uint8_t rel[DBX__R04501_VERTRETUNG_SIZE] = {};
+  std::memcpy(rel + DBX__A04501_EIGEN_RAHMENNR_OFFSET, own, 5);
+  std::memcpy(rel + DBX__A04501_FREMD_RAHMENNR_OFFSET, other, 5);
+  ASSERT_EQ(dbv045__01_crt_vertretung(rel, client()), 0u);
+  set_flag(own, 2);
+  set_flag(other, 3);
+  EXPECT_EQ(write(2, 0).errorinfo.code, 24u);
+  ASSERT_EQ(write(2, 2).ok, 1u);
+  EXPECT_EQ(flag(own), 2u);
+
+  // Dissolving the relation frees both keys.
+  ASSERT_EQ(write(0, 2).ok, 1u);
+  EXPECT_EQ(flag(own), 1u);
+  EXPECT_EQ(flag(other), 1u);
+  uint8_t gone[DBX__R04501_VERTRETUNG_SIZE];
+  EXPECT_NE(dbv045__01_get_vertretung(own, gone, client()), 0u);
+}
+
 TEST_F(CallHandling, SwitchingOutOfHuntGroups) {
   std::vector<vs_id_t> groups;
   for (const char* n : {"801", "802", "803", "804"}) {
