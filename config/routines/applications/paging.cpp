@@ -11,6 +11,7 @@
 #include "dbx_schema.h"
 #include "internal.h"
 #include "kfgr/app_settings.h"
+#include "kfgr/applications.h"
 #include "kfgr/general_data.h"
 #include "kfgr/helpers.h"
 #include "kfgr/keys.h"
@@ -29,7 +30,6 @@ using platform::put_u32;
 constexpr uint16_t kRecord = 192;
 constexpr size_t kEntry = 28;            // the paging application's entry
 constexpr size_t kNumber = kEntry + 10;  // its application number, 4 characters
-constexpr uint32_t kNotBuilt = 35;
 constexpr uint32_t kProgramError = 19;
 constexpr uint32_t kKeyLinked = 105;
 constexpr uint32_t kParallel = 210;
@@ -191,13 +191,22 @@ kfgr_result_t<vs_bool_t> kfgr__vs_pagingallg_set(vs_pagingallg_t pagingallg) {
   kfgr_rnr_unpad(stored, reinterpret_cast<const char*>(d + kNumber));
   std::memcpy(wanted, pagingallg.apprnr.tlnrnr, strnlen(pagingallg.apprnr.tlnrnr, 4));
   if (wanted[0]) {
-    // Setting up the application interface for a new number (its hunt group and application
-    // terminal) is the application-interface routines' work; a number that already leads to a
-    // hunt group is linked as it is.
-    if (std::strcmp(wanted, stored) != 0 && !kfgr_sas_typ_get(wanted).ok) return fail(kNotBuilt);
+    // The paging application interface: set up, or moved to the new number. A number that leads
+    // to a hunt group already is linked as it is.
+    kfgr_appl_if_t a{};
+    std::memcpy(a.number, wanted, 4);
+    std::memcpy(a.old_number, stored, 4);
+    std::memcpy(a.name, pagingallg.appname.tlnname, strnlen(pagingallg.appname.tlnname, 16));
+    auto made = kfgr_appl_if_set(a);
+    if (!made.ok && !kfgr_sas_typ_get(wanted).ok) return fail(made.errorinfo.code);
     kfgr_rnr_pad(reinterpret_cast<char*>(d + kNumber), wanted);
   } else {
-    // The number goes; its hunt group stays, since it may be one the user set up for other calls.
+    // The number goes with the interface's hunt group and terminal; a hunt group of another kind
+    // (one the user set up for other calls) stays.
+    if (stored[0]) {
+      auto gone = kfgr_sas_delete_with_eg(stored);
+      if (!gone.ok && gone.errorinfo.code != 20 && gone.errorinfo.code != 12) return fail(gone.errorinfo.code);
+    }
     std::memset(d + kNumber, ' ', 4);
   }
   if (kfgr_gp_write(kRecord, d) != DBV_OK) return fail(kViewFailed);

@@ -219,6 +219,23 @@ uint32_t seed_user_groups(SeedContext&, uint32_t* made) {
   return 0;
 }
 
+// The general-data records the settings routines read: blank fixed-position texts, as a new
+// system holds them (application settings, charge recording and printing, charge curves and
+// accounts). A routine that finds its record missing answers 11, so a new database has them.
+constexpr uint16_t kGeneralDataRecords[] = {32,  48,  64,  65,  66,  80,  81,  82,  83,  84,  85,  86,  87,  88,
+                                            89,  90,  91,  92,  93,  94,  95,  128, 144, 176, 180, 181, 182, 192};
+
+uint32_t seed_general_data(SeedContext&, uint32_t* made) {
+  for (uint16_t number : kGeneralDataRecords) {
+    uint8_t rec[DBX__R21101_ALLG_GP_DATEN_SIZE] = {};
+    std::memcpy(rec + DBX__A21101_ID_OFFSET, &number, 2);
+    std::memset(rec + DBX__A21101_DATEN_OFFSET, ' ', DBX__A21101_DATEN_LENGTH);
+    if (uint32_t r = dbv211__01_crt_allg_gp_daten(rec, client())) return r;
+    ++*made;
+  }
+  return 0;
+}
+
 struct SeedStep {
   kfgr_seed_row_t row;
   uint32_t (*build)(SeedContext&, uint32_t* made);
@@ -234,6 +251,7 @@ const SeedStep kSteps[] = {
     {{"tenants 1-4 with call variants", 20}, seed_tenants},
     {{"trunk group 1 with access code 0", 2}, seed_trunk_group},
     {{"standard user groups", 2}, seed_user_groups},
+    {{"general-data records of the settings", static_cast<uint32_t>(std::size(kGeneralDataRecords))}, seed_general_data},
 };
 
 }  // namespace

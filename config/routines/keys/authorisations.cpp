@@ -100,6 +100,13 @@ uint32_t feature_on(uint32_t feature) {
 
 vs_berinfo2_t g_list[56];
 
+// Where a terminal's hotline relation hangs: an MSN terminal itself, else its own-number key (the
+// main-set key of a parallel set).
+HotlineSource hotline_source(const uint8_t* eg, const uint8_t* key) {
+  if (eg[DBX__A04001_TYP_OFFSET] == 2) return {platform::get_u32(eg, DBX__A04001_ID_OFFSET), true};
+  return {kfgr_taste_master_id_get(platform::get_u32(key, DBX__A04101_ID_OFFSET)), false};
+}
+
 }  // namespace
 
 kfgr_result_t<vs_berinfo2list_t> kfgr__vs_berinfo2list_get(vs_id_t id) {
@@ -135,9 +142,11 @@ kfgr_result_t<vs_berinfo2list_t> kfgr__vs_berinfo2list_get(vs_id_t id) {
   add(37, 0).uparam = eg[DBX__A04001_KURZW_GRP_OFFSET];
   from_key(34), from(51, 82);
   add(29, eg[50] != 0).uparam = eg[50];
-  // Hotline: kind 2 immediate, 3 after a time; the destination relation is not read here.
+  // Hotline: kind 2 immediate with its destination, 3 after a time.
   const uint8_t hot = type == 18 ? 0 : own_bytes ? eg[DBX__A04001_BER_HOTLINE_OFFSET] : key[DBX__A04101_BER_HOTLINE_OFFSET];
-  add(9, hot == 2), add(10, hot == 3);
+  vs_berinfo2_t& now = add(9, hot == 2);
+  if (hot == 2) hotline_read(hotline_source(eg, key), now.rnrparam1.zielrnr);
+  add(10, hot == 3);
   // The subscriber's code: enabled when one is set.
   vs_berinfo2_t& code = add(32, eg[DBX__A04001_USER_PASSWORD_OFFSET] != 0);
   std::memcpy(code.rnrparam1.zielrnr, eg + DBX__A04001_USER_PASSWORD_OFFSET,
@@ -171,8 +180,18 @@ kfgr_result_t<vs_bool_t> kfgr__vs_berinfo2list_set(vs_berinfo2list_set_arg_t arg
     if (list[i].ber == 10) hot_later = list[i].state == 1, hotline_listed = true;
   }
   const uint8_t hot_kind = hot_now && !hot_later ? 2 : hot_later && !hot_now ? 3 : 1;
-  // An immediate hotline needs its destination relation, which is not written offline.
-  if (hotline_listed && hot_kind == 2) return kfgr_status_set_error(r, 35), r;
+  // An immediate hotline calls the destination of its entry, checked before anything is written.
+  Hotline hotline;
+  if (hotline_listed && hot_kind == 2) {
+    if (type != 2 && !has_key) return kfgr_status_set_error(r, 11), r;
+    const char* destination = "";
+    for (uint32_t i = 0; i < count; ++i)
+      if (list[i].ber == 9) destination = list[i].rnrparam1.zielrnr;
+    char text[25] = {};
+    std::memcpy(text, destination, strnlen(destination, 24));
+    if (uint32_t e = hotline_check(text, eg[DBX__A04001_KURZW_GRP_OFFSET], hotline))
+      return kfgr_status_set_error(r, e), r;
+  }
 
   kfgr_transaction tx;
   if (!tx.active() && tx.begin_result() != 6) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
@@ -225,6 +244,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_berinfo2list_set(vs_berinfo2list_set_arg_t arg
       if (uint32_t err = feature_on(feature)) return kfgr_status_set_error(r, err), r;
   }
   if (hotline_listed) {
+    if (type != 2 && !has_key) return kfgr_status_set_error(r, 11), r;
+    const HotlineSource source = hotline_source(eg, key);
+    const uint32_t e = hot_kind == 2 ? hotline_write(source, hotline) : hotline_delete(source);
+    if (e) return kfgr_status_set_error(r, e), r;
     const uint8_t old_kind = type == 2 ? eg[DBX__A04001_BER_HOTLINE_OFFSET] : key[DBX__A04101_BER_HOTLINE_OFFSET];
     if (old_kind != hot_kind && hot_kind != 1 && feature_on(41)) return kfgr_status_set_error(r, 11), r;
     if (type == 2) {

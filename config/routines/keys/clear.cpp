@@ -1,8 +1,11 @@
 // Emptying keys and function keys, creating key records, and which terminals may share a key
-// layout. A key is emptied in this order: its call-variant relations, its hunt-group
-// memberships and pick-up group, its multiple-line group, its numbers (with the option), its
-// label; then either the key record gives way to an empty function key with the same id (with
+// layout. A key is emptied in this order: its relations (call variants, hotline), the attendant
+// call-distribution entries that lead to it, its hunt-group memberships and pick-up group, its
+// multiple-line group, its numbers with the internal number's telephone-book name (with the
+// option), its label; then either the key record gives way to an empty function key with the same id (with
 // the replace option) or it stays as a key of type 0 without numbers.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "keys_internal.h"
 #include "kfgr/helpers.h"
 #include "kfgr/keys.h"
+#include "kfgr/terminals.h"
 #include "kfgr/transaction.h"
 #include "platform/bytes.h"
 #include "records.h"
@@ -45,6 +49,30 @@ uint32_t relations_remove(uint32_t key_id) {
   }
   for (const kfgr_tvc_key_t& k : keys)
     if (!kfgr_tvc_delete(k)) return 11;
+  return 0;
+}
+
+// Attendant call-distribution entries that lead to the key, per call kind: their destination is
+// gone with the key.
+uint32_t variants_remove(uint32_t key_id) {
+  constexpr size_t kHead = 16, kEntry = 12, kMax = 131;
+  std::vector<uint8_t> list(kHead + kEntry * kMax, 0);
+  for (uint8_t kind = 1; kind <= 7; ++kind) {
+    std::fill(list.begin(), list.end(), 0);
+    platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    uint32_t v = dbv041__08_fget_taste_ass_vav(&key_id, &kind, list.data(), kfgr::client());
+    if (v == DBV_NOT_FOUND) continue;
+    if (v != DBV_OK) return 11;
+    std::vector<std::array<uint8_t, kEntry>> entries;
+    const uint32_t n = std::min<uint32_t>(get_u32(list.data(), 8), kMax);
+    for (uint32_t i = 0; i < n; ++i) {
+      std::array<uint8_t, kEntry> e;
+      std::memcpy(e.data(), list.data() + kHead + kEntry * i, kEntry);
+      entries.push_back(e);
+    }
+    for (const auto& e : entries)
+      if (dbv076__01_del_vav(e.data(), kfgr::client()) != DBV_OK) return 11;
+  }
   return 0;
 }
 
@@ -114,6 +142,13 @@ uint32_t numbers_remove(const uint8_t* t) {
     std::memcpy(n.digits, rnr + DBX__A09201_RNR_OFFSET, 9);
     numbers.push_back(n);
   }
+  // The internal number's telephone-book name goes with the number.
+  for (const Number& n : numbers) {
+    if (n.group != 1) continue;
+    char number[5] = {};
+    std::memcpy(number, n.digits, strnlen(n.digits, 4));
+    if (!kfgr_tbe_rnr_update(number, "")) return 11;
+  }
   for (const Number& n : numbers) {
     if (dbv092__01_disc_rnr_from_taste(kfgr::rec::RnrKey(n.group, n.digits).bytes, c) != DBV_OK) return 11;
     uint32_t d = kfgr_rnr_delete(n.group, n.digits);
@@ -153,6 +188,7 @@ uint32_t key_clear(uint32_t id, uint32_t numbers, uint32_t replace) {
   uint8_t pos[5];
   std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 5);
   if (uint32_t e = relations_remove(id)) return e;
+  if (uint32_t e = variants_remove(id)) return e;
   if (uint32_t e = groups_leave(pos, id)) return e;
   if (uint32_t e = mfs_leave(pos)) return e;
   if (numbers)

@@ -260,7 +260,24 @@ kfgr_result_t<vs_tainfo2_t> kfgr_fkey_program_decode(const uint8_t record[16]) {
           if (value_len() == 0) e.lmvollst = static_cast<vs_bool_t>(0);
           break;
         case 0x30: if (value_len() == 4) e.reftaid = id_from(get_u32(v, 0)); break;
-        case 0x38: std::memcpy(e.zielrnr.zielrnr, v, std::min<size_t>(value_len(), 25)); help_seen = true; break;
+        case 0x38: {
+          // A help call names its terminal first (0x22): the terminal's key 1 is the reference.
+          uint8_t info_key[6] = {};
+          std::memcpy(info_key, e.zielrnr.zielrnr, 5);
+          info_key[5] = '0';
+          uint8_t found[DBX__R04001_ENDGERAET_SIZE + 64];
+          if (info_key[0] && dbv040__02_get_endg_info(info_key, found, c) == DBV_OK) {
+            uint8_t kp[5];
+            std::memcpy(kp, found + DBX__A04001_RAHMENNR_OFFSET, 4);
+            kp[4] = 1;
+            uint8_t t[DBX__R04101_TASTE_SIZE];
+            if (dbv041__01_get_taste(kp, t, c) == DBV_OK) e.reftaid = id_from(get_u32(t, DBX__A04101_ID_OFFSET));
+          }
+          std::memset(e.zielrnr.zielrnr, 0, sizeof e.zielrnr.zielrnr);
+          std::memcpy(e.zielrnr.zielrnr, v, std::min<size_t>(value_len(), 25));
+          help_seen = true;
+          break;
+        }
         case 0x44: if (value_len()) e.reftaid = id_from(v[0]); break;
         case 0xA1: case 0xA2: case 0xA3: e.verbart = static_cast<vs_verbindungsart_t>(tag - 0xA0); el += 1; continue;
         case 0xC1: e.umlart = static_cast<vs_umlart_t>(2); el += 1; continue;
@@ -285,13 +302,12 @@ kfgr_result_t<vs_tainfo2_t> kfgr_fkey_program_decode(const uint8_t record[16]) {
       switch (code) {
         case 1:
           if (number_seen) {
-            char padded[4];
-            kfgr_rnr_pad(padded, number);
-            kfgr_result_t<uint32_t> sas = kfgr_sas_typ_get(number);
-            (void)padded;
-            if (sas.ok && own_group) e.lm = VS_TALM_RUMLSAS;
-            else if (sas.ok) e.lm = VS_TALM_RUMLSAS_FREMD;
-            else {
+            uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+            const bool group = number[0] && dbv060__01_get_sas(number, sas, c) == DBV_OK;
+            if (group) {
+              e.lm = own_group ? VS_TALM_RUMLSAS : VS_TALM_RUMLSAS_FREMD;
+              e.reftaid = id_from(get_u32(sas, DBX__A06001_ID_OFFSET));
+            } else {
               e.lm = VS_TALM_RUMLGERAET_FREMD;
               std::memcpy(e.reftaid.id, number, 4);
             }
@@ -376,6 +392,41 @@ bool key_reference(Writer& w, const vs_talminfo2_t& e, const uint8_t* pos) {
   return true;
 }
 
+// The ACD groups that the other function keys of a terminal leave by their programs (at most
+// five), read from the stored programs so that no caller's decoded list is overwritten.
+bool acd_groups_of_terminal(const uint8_t eg[DBX__R04001_ENDGERAET_SIZE], uint32_t except, std::vector<uint32_t>& out) {
+  dbv_client_t* c = kfgr::client();
+  kfgr_result_t<vs_taidlist_t> keys = kfgr__vs_taidlist_get(id_from(get_u32(eg, DBX__A04001_ID_OFFSET)));
+  if (!keys.ok) return false;
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < keys.value.vs_taidlist_t_len; ++i) ids.push_back(id_of(keys.value.vs_taidlist_t_val[i]));
+  for (uint32_t id : ids) {
+    uint8_t f[DBX__R04401_F_TASTE_SIZE];
+    if (id == except || dbv044__02_get_f_taste_by_id(&id, f, c) != DBV_OK) continue;
+    const uint8_t type = f[DBX__A04401_PROG_TYP_OFFSET], length = f[DBX__A04401_PROG_LAENGE_OFFSET];
+    if ((type != 1 && type != 3) || length < 4) continue;
+    uint8_t p[256] = {};
+    if (!kfgr_fkey_program_read(f + DBX__A04401_RAHMENNR_OFFSET, length, p)) return false;
+    if (p[0] != 0x24 || p[1] != 0x11) continue;
+    size_t at = 4;
+    for (uint32_t e = 0; e < (p[3] & 0x0Fu) && at + 3 <= length; ++e) {
+      const size_t end = std::min<size_t>(at + 3 + p[at + 2], length);
+      const bool acd = (p[at] & 3) == 2 && p[at + 1] == 79;
+      for (size_t el = at + 3; acd && el + 1 < end;) {
+        const uint8_t tag = p[el];
+        if (tag >= 0xA1 || tag == 0x01) {
+          el += tag == 0x01 ? 2 : 1;
+          continue;
+        }
+        if (tag == 0x30 && p[el + 1] == 4 && el + 6 <= end && out.size() < 5) out.push_back(get_u32(p, el + 2));
+        el += 2 + p[el + 1];
+      }
+      at = end;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 kfgr_result_t<uint32_t> kfgr_fkey_program_encode(uint8_t record[16], const vs_tainfo2_t& info) {
@@ -398,9 +449,6 @@ kfgr_result_t<uint32_t> kfgr_fkey_program_encode(uint8_t record[16], const vs_ta
     const vs_talminfo2_t& e = list[i];
     const Code* code = code_of(e.lm);
     if (!code || code->flag == kRefused) return kfgr_status_set_error(r, 12), r;
-    // Entries that name hunt groups, call variants or help calls are not written offline.
-    if (is(e.lm, {VS_TALM_RUMLSAS, VS_TALM_RUMLSAS_FREMD, VS_TALM_ANRVAR_UMST, VS_TALM_HILFE_NACHR}))
-      return kfgr_status_set_error(r, 35), r;
     const size_t head = w.at;
     w.at += 3;
     if (e.talabel.talabel[0]) {
@@ -454,7 +502,68 @@ kfgr_result_t<uint32_t> kfgr_fkey_program_encode(uint8_t record[16], const vs_ta
       case VS_TALM_VTEL_ZUSCHALTUNG: w.byte(0x13), w.byte(1), w.byte(static_cast<uint8_t>(e.firmanr)); break;
       case VS_TALM_NACHBE_ZEIT_BEENDEN: w.byte(0xE0); break;
       case VS_TALM_NACHBE_ZEIT_VERLAENGERN: w.byte(0xE1); break;
+      case VS_TALM_RUMLSAS: case VS_TALM_RUMLSAS_FREMD: {
+        connection_kind(w, e);
+        if (e.lm == VS_TALM_RUMLSAS) w.byte(0xD1);
+        const uint32_t kind = e.umlart;
+        w.byte(kind == 2 ? 0xC1 : kind == 3 ? 0xC2 : 0xC3);
+        ziel();
+        // The hunt group is named by its number.
+        char n[5] = {};
+        uint32_t group = id_of(e.reftaid);
+        uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+        if (group && dbv060__04_get_sas_by_id(&group, sas, c) == DBV_OK)
+          std::memcpy(n, sas + DBX__A06001_SAS_RNR_OFFSET, 4);
+        number(n);
+        break;
+      }
+      case VS_TALM_ANRVAR_UMST: {
+        // The tenant (tenant 1 when it does not exist), then the call variant with its name, or
+        // the tenant's name when the variant does not exist.
+        uint8_t tenant = static_cast<uint8_t>(e.firmanr);
+        uint8_t firma[DBX__R07201_FIRMA_SIZE] = {};
+        if (e.firmanr > 0xFF || dbv072__01_get_firma(&tenant, firma, c) != DBV_OK) {
+          tenant = 1;
+          complete = false;
+          dbv072__01_get_firma(&tenant, firma, c);
+        }
+        w.byte(0x13), w.byte(1), w.byte(tenant);
+        const uint32_t variant = id_of(e.reftaid);
+        uint8_t key[2] = {tenant, static_cast<uint8_t>(variant)};
+        uint8_t var[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {};
+        if (variant <= 9 && dbv074__01_get_vavar(key, var, c) == DBV_OK) {
+          w.byte(0x44), w.byte(1), w.byte(static_cast<uint8_t>(variant));
+          char name[26] = {};
+          std::memcpy(name, var + DBX__A07401_VARIANTENNAME_OFFSET, std::min<size_t>(DBX__A07401_VARIANTENNAME_LENGTH, 25));
+          w.text(0x22, name, 25);
+          if (!name[0]) complete = false;
+        } else {
+          char name[26] = {};
+          std::memcpy(name, firma + DBX__A07201_NAME_OFFSET, std::min<size_t>(DBX__A07201_NAME_LENGTH, 25));
+          w.text(0x22, name, 25);
+          complete = false;
+        }
+        break;
+      }
+      case VS_TALM_HILFE_NACHR: {
+        // The terminal of the referenced key, then the help-call destination.
+        uint32_t key = id_of(e.reftaid);
+        uint8_t t[DBX__R04101_TASTE_SIZE];
+        if (key && dbv041__01_get_taste_by_id(&key, t, c) == DBV_OK) {
+          char terminal[6] = {};
+          std::memcpy(terminal, t + DBX__A04101_ENDG_RNR_OFFSET, std::min<size_t>(DBX__A04101_ENDG_RNR_LENGTH, 5));
+          w.text(0x22, terminal, 5);
+        }
+        w.text(0x38, e.zielrnr.zielrnr, 25);
+        break;
+      }
       case VS_TALM_ACD_HERAUS: {
+        // One function key per ACD group and terminal.
+        std::vector<uint32_t> left;
+        if (!acd_groups_of_terminal(eg, get_u32(record, DBX__A04401_ID_OFFSET), left))
+          return kfgr_status_set_error(r, 11), r;
+        if (std::find(left.begin(), left.end(), id_of(e.reftaid)) != left.end())
+          return kfgr_status_set_error(r, 416), r;
         w.byte(0x30), w.byte(4);
         uint32_t v = id_of(e.reftaid);
         for (int k = 0; k < 4; ++k) w.byte(static_cast<uint8_t>(v >> (8 * k)));

@@ -13,6 +13,7 @@
 #include "kfgr/transaction.h"
 #include "platform/bytes.h"
 #include "records.h"
+#include "../trunks/trunk.h"
 
 using platform::get_u32;
 using namespace kfgr::keys;
@@ -155,6 +156,105 @@ uint32_t number_change(const uint8_t* t, const char old_number[5], const char ne
   return 0;
 }
 
+// What a destination key's number leads to: the key that carries it and the terminal it belongs
+// to, with their seizure references (the key's is the new key's own when no key carries it).
+struct Destination {
+  bool key_found;
+  bool eg_found;
+  uint16_t key_seizure;
+  uint16_t eg_seizure;
+};
+
+// With system feature 23 a destination key seizes with the destination terminal, without it with
+// the key that carries the number. A destination key whose number has a key but no readable
+// terminal keeps the key's reference. 0, or 12 when the feature cannot be read.
+uint32_t feature23_seizure(const Destination& d, uint16_t& seizure) {
+  uint16_t feature = 23;
+  uint8_t lm[DBX__R00501_LM_SIZE];
+  const uint32_t v = dbv005__01_get_lm(&feature, lm, kfgr::client());
+  if (v == DBV_OK) seizure = d.eg_found ? d.eg_seizure : d.key_seizure;
+  else if (v == DBV_NOT_FOUND) seizure = d.key_seizure;
+  else return 12;
+  return 0;
+}
+
+// The seizure reference of a DS key: a trunk group's (its number or the trunk group of its
+// route), the destination terminal's for a key on an MSN terminal, else by the feature-23 rule.
+uint32_t ds_seizure(const char geh[5], uint32_t own_type, Destination d, uint16_t& seizure) {
+  dbv_client_t* c = kfgr::client();
+  char k[9];
+  number9(k, geh);
+  const kfgr::rec::RnrKey key(1, k);
+  uint8_t rnr[DBX__R09201_RNR_SIZE];
+  const uint32_t v = geh[0] ? dbv092__01_get_rnr(key.bytes, rnr, c) : static_cast<uint32_t>(DBV_NOT_FOUND);
+  if (v != DBV_OK && v != DBV_NOT_FOUND) return 11;
+  const uint32_t kind = v == DBV_OK ? rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] : 1;
+  if (kind == 4) {
+    uint8_t bndl[4 + DBX__R07001_BUENDEL_SIZE] = {};
+    if (dbv092__03_get_rnr_ass_bndl(key.bytes, bndl, c) == DBV_OK && get_u32(bndl, 0)) {
+      seizure = platform::get_u16(bndl + 4, DBX__A07001_BELEGT_REF_OFFSET);
+      return 0;
+    }
+  } else if (kind == 5) {
+    uint8_t route[4 + DBX__R07101_LEITWEG_SIZE] = {};
+    uint8_t trunk[DBX__R07001_BUENDEL_SIZE];
+    if (dbv092__02_get_rnr_ass_lw(key.bytes, route, c) == DBV_OK && get_u32(route, 0) &&
+        kfgr::trunk::route_trunk(get_u32(route + 4, DBX__A07101_ID_OFFSET), trunk) == DBV_OK) {
+      seizure = platform::get_u16(trunk, DBX__A07001_BELEGT_REF_OFFSET);
+      d.key_found = d.eg_found = false;
+    }
+  } else if (kind != 1 && kind != 2) {
+    return 12;
+  }
+  if (d.eg_found && own_type == 2) seizure = d.eg_seizure;
+  if (d.key_found || (d.eg_found && own_type != 2)) return feature23_seizure(d, seizure);
+  return 0;
+}
+
+// Keys of a parallel set are written on its main set (type 24): t moves to the main set's
+// position (a new key) or becomes the main-set key the written key mirrors (an existing key); a
+// new key names itself as the main-set key. A key without a main-set link (one the set's first
+// part brought along) is written where it is. eg becomes the terminal written on. 0, 11 (no main
+// set, or a missing main-set key), 69 (the main set's position is taken).
+uint32_t main_set_target(uint8_t* t, uint8_t* eg, bool create, bool check_only) {
+  dbv_client_t* c = kfgr::client();
+  uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
+  uint8_t main[DBX__R04001_ENDGERAET_SIZE];
+  std::memcpy(main, eg, sizeof main);
+  for (int step = 0; step < 6 && main[DBX__A04001_TYP_OFFSET] != 24; ++step) {
+    uint32_t next = get_u32(main, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    if (!next || dbv040__01_get_endgeraet_by_id(&next, main, c) != DBV_OK) return 11;
+  }
+  if (main[DBX__A04001_TYP_OFFSET] != 24) return 11;
+  if (!create) {
+    uint32_t master = get_u32(t, DBX__A04101_SW_PAR_TASTE_OFFSET);
+    if (!master || master == get_u32(t, DBX__A04101_ID_OFFSET)) return 0;
+    if (dbv041__01_get_taste_by_id(&master, t, c) != DBV_OK) return 11;
+    return dbv040__01_get_endgeraet(pos, eg, c) == DBV_OK ? 0 : 11;
+  }
+  const bool moved = std::memcmp(pos, main + DBX__A04001_RAHMENNR_OFFSET, 4) != 0;
+  std::memcpy(pos, main + DBX__A04001_RAHMENNR_OFFSET, 4);
+  std::memcpy(eg, main, sizeof main);
+  uint8_t probe[DBX__R04101_TASTE_SIZE];
+  if (moved && (dbv041__01_get_taste(pos, probe, c) == DBV_OK || dbv044__01_get_f_taste(pos, probe, c) == DBV_OK))
+    return 69;
+  uint32_t id = get_u32(t, DBX__A04101_ID_OFFSET);
+  if (!check_only && dbv041__01_get_taste_by_id(&id, probe, c) == DBV_OK) {
+    id = 0;
+    for (int tries = 0; tries < 64 && !id; ++tries) {
+      uint32_t candidate = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+      if (!candidate) return 11;
+      if (dbv041__01_get_taste_by_id(&candidate, probe, c) == DBV_NOT_FOUND &&
+          dbv044__02_get_f_taste_by_id(&candidate, probe, c) == DBV_NOT_FOUND)
+        id = candidate;
+    }
+    if (!id) return 11;
+    platform::put_u32(t, DBX__A04101_ID_OFFSET, id);
+  }
+  platform::put_u32(t, DBX__A04101_SW_PAR_TASTE_OFFSET, id);
+  return 0;
+}
+
 // Writes the key of info into record t (a new record with create) at its position. With
 // check_only it stops after the checks, before anything is written.
 uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool check_only = false) {
@@ -163,8 +263,9 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   if (dbv040__01_get_endgeraet(pos, eg, c) != DBV_OK) return 12;
-  // Keys of parallel sets are written through their main set; that path is not taken offline.
-  if (get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0) return 11;
+  const bool parallel = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0;
+  if (parallel)
+    if (uint32_t e = main_set_target(t, eg, create, check_only)) return e;
   std::memcpy(t + DBX__A04101_ENDG_RNR_OFFSET, eg + DBX__A04001_RNR_OFFSET, 5);
   const char* komrnr = info.gtaattr.komrnr.tlnrnr;
   const char* gehrnr = info.gtaattr.gehrnr.tlnrnr;
@@ -234,7 +335,8 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     if (v == DBV_OK && get_u32(pgrp, 0) && info.gtaattr.mehrfach == 2) return 325;
   }
   uint8_t dest_key[DBX__R04101_TASTE_SIZE] = {};
-  bool dest_found = false;
+  bool dest_found = false, dest_eg_found = false;
+  uint16_t dest_eg_seizure = 0;
   if (type >= 6 && type <= 8) {
     // A destination that leads outside the system is no destination of such a key.
     char k[9];
@@ -253,13 +355,18 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     if (geh[0] && dbv040__02_get_endg_info(info_key, dest, c) == DBV_OK) {
       const uint32_t dt = dest[DBX__A04001_TYP_OFFSET];
       if ((type == 6 && dt == 22) || (type == 7 && (dt == 2 || dt == 22))) return 12;
+      dest_eg_found = true;
+      dest_eg_seizure = platform::get_u16(dest, DBX__A04001_BELEGT_REF_OFFSET);
     }
     if (uint32_t e = number_key(geh, dest_key, &dest_found)) return e;
     if (dest_found) {
+      // The terminal of the key that carries the number is the destination terminal.
       uint8_t owner_eg[DBX__R04001_ENDGERAET_SIZE];
-      if (dbv040__01_get_endgeraet(dest_key + DBX__A04101_RAHMENNR_OFFSET, owner_eg, c) == DBV_OK &&
-          owner_eg[DBX__A04001_TYP_OFFSET] == 22)
-        return 12;
+      if (dbv040__01_get_endgeraet(dest_key + DBX__A04101_RAHMENNR_OFFSET, owner_eg, c) == DBV_OK) {
+        if (owner_eg[DBX__A04001_TYP_OFFSET] == 22) return 12;
+        dest_eg_found = true;
+        dest_eg_seizure = platform::get_u16(owner_eg, DBX__A04001_BELEGT_REF_OFFSET);
+      }
     }
   }
   if (type == 7 && dest_found) {
@@ -283,9 +390,22 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     std::memcpy(t + DBX__A04101_BEL_REF_OFFSET, master + DBX__A04101_BEL_REF_OFFSET, 2);
   }
   if (type == 7 && dest_found) std::memcpy(t + DBX__A04101_RUF_REF_OFFSET, dest_key + DBX__A04101_RUF_REF_OFFSET, 2);
+  if (type == 6 || type == 7) {
+    Destination d{dest_found, dest_eg_found, dest_found ? platform::get_u16(dest_key, DBX__A04101_BEL_REF_OFFSET)
+                                                        : static_cast<uint16_t>(id),
+                  dest_eg_seizure};
+    const uint32_t own_type = eg[DBX__A04001_TYP_OFFSET];
+    uint16_t seizure = platform::get_u16(t, DBX__A04101_BEL_REF_OFFSET);
+    if (uint32_t e = type == 6 ? ds_seizure(geh, own_type, d, seizure)
+                               : (d.key_found && d.eg_found ? feature23_seizure(d, seizure) : 0))
+      return e;
+    platform::put_u16(t, DBX__A04101_BEL_REF_OFFSET, seizure);
+  }
   uint32_t partner = 0;
   if (type == 8) {
     t[DBX__A04101_TASTE_VOLL_OFFSET] = 1;
+    // A direct key seizes with the terminal it calls.
+    if (dest_eg_found) platform::put_u16(t, DBX__A04101_BEL_REF_OFFSET, dest_eg_seizure);
     partner = id_of(info.gtaattr.partnerid);
     if (partner) {
       uint8_t pk[DBX__R04101_TASTE_SIZE];
@@ -326,7 +446,7 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   }
   if (partner) {
     // The partner key points back at this key and seizes with this terminal.
-    const uint16_t seizure = platform::get_u16(t, DBX__A04101_BEL_REF_OFFSET);
+    const uint16_t seizure = platform::get_u16(eg, DBX__A04001_BELEGT_REF_OFFSET);
     uint32_t v = kfgr_taste_attr_set_all(DBX__A04101_ID, &partner, DBX__A04101_DP_TASTE, &id, 4);
     if (v == 0) v = kfgr_taste_attr_set_all(DBX__A04101_ID, &partner, DBX__A04101_BEL_REF, &seizure, 2);
     if (v == 1) return 12;
@@ -337,6 +457,8 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   if (type == 3 || type == 5)
     if (uint32_t e = group_join(info, master, pos)) return e;
   if (uint32_t e = label_put(pos, false, info.talabel.talabel)) return e;
+  // The parts of a parallel set show the main set's key.
+  if (parallel && kfgr_eg_taste_layout_update(pos) != 0) return 11;
   return 0;
 }
 

@@ -40,4 +40,27 @@ uint32_t label_get(const uint8_t pos[5], bool function_key, char text[32], uint8
 // has more than one label.
 uint32_t label_put(const uint8_t pos[5], bool function_key, const char text[32]);
 
+// Hotline destinations. The source is an own-number key (its main-set key) or, for MSN terminals,
+// the terminal itself.
+struct HotlineSource {
+  uint32_t id;
+  bool terminal;
+};
+// A checked destination: its text, the evaluation result of the number it is (0 for digits behind
+// a seizure code), whether it is external and whether it begins with a trunk seizure code.
+struct Hotline {
+  char text[25] = {};
+  uint8_t owner = 0;
+  bool external = false;
+  bool trunk_code = false;
+};
+// 0, 12 (no destination a hotline may call), 169 (a speed-dial number of another group), 11.
+uint32_t hotline_check(const char destination[25], uint8_t speed_group, Hotline& h);
+// Replaces the source's hotline relation by one to h. 0, 12 (a relation or link failed), 11.
+uint32_t hotline_write(const HotlineSource& s, const Hotline& h);
+// Deletes the source's hotline relations with what they lead to. 0 or 11.
+uint32_t hotline_delete(const HotlineSource& s);
+// The destination the source's hotline calls; empty when none.
+void hotline_read(const HotlineSource& s, char out[25]);
+
 }  // namespace kfgr::keys

@@ -1,4 +1,5 @@
 // Function-key references: the keys of a terminal that a function key with a feature may point at.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -69,6 +70,59 @@ uint32_t group_refs(const uint8_t* eg, vs_talm_t lm, vs_id_t tenant, uint32_t& n
   return 0;
 }
 
+// The call variants of a tenant a function key may switch to, in the order 1-9, 0: those that an
+// attendant call-distribution entry of the tenant uses, and variant 2 whenever it exists. The
+// entries of each variant come from one keyed download shared by the four tenants. False when
+// the variants cannot be read.
+struct VariantUse {
+  std::vector<uint32_t> tenants[10];  // tenant ids with an entry of the variant
+};
+
+bool variant_use_get(VariantUse& use) {
+  constexpr size_t kVav = DBX__R07601_VTEL_ANRUFVERT_SIZE, kMax = 2000;
+  std::vector<uint8_t> list(sizeof(dbv_member_list_t) + kMax * kVav, 0);
+  for (uint8_t v = 0; v < 10; ++v) {
+    std::fill(list.begin(), list.end(), 0);
+    platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    uint32_t res = dbv076__01_fgt_vav_by_var(&v, list.data(), 1, kfgr::client());
+    if (res == DBV_NOT_FOUND) continue;
+    if (res != DBV_OK) return false;
+    const uint32_t count = get_u32(list.data(), 4);
+    for (uint32_t i = 0; i < count && i < kMax; ++i) {
+      const uint8_t* e = list.data() + sizeof(dbv_member_list_t) + kVav * i;
+      const uint8_t kind = e[DBX__A07601_ANRUF_ART_OFFSET];
+      if (e[DBX__A07601_VTEL_ANRUF_VAR_OFFSET] != v || kind < 1 || kind > 7) continue;
+      use.tenants[v].push_back(get_u32(e, DBX__A07601_FIRMEN_ID_OFFSET));
+    }
+  }
+  return true;
+}
+
+// Appends the valid call variants of tenants 1-4 as references; a tenant that cannot be read
+// empties the list.
+void variant_refs(uint32_t& n) {
+  VariantUse use;
+  if (!variant_use_get(use)) return;
+  dbv_client_t* c = kfgr::client();
+  for (uint8_t tenant = 1; tenant <= 4; ++tenant) {
+    uint8_t firma[DBX__R07201_FIRMA_SIZE];
+    if (dbv072__01_get_firma(&tenant, firma, c) != DBV_OK) {
+      n = 0;
+      return;
+    }
+    const uint32_t tenant_id = get_u32(firma, DBX__A07201_ID_OFFSET);
+    for (uint8_t v : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}) {
+      uint8_t key[2] = {tenant, v};
+      uint8_t var[DBX__R07401_VTEL_ANRUFVAR_SIZE];
+      if (dbv074__01_get_vavar(key, var, c) != DBV_OK) continue;
+      const auto& users = use.tenants[v];
+      const bool used = std::find(users.begin(), users.end(), tenant_id) != users.end();
+      if ((!used && v != 2) || n >= kMax) continue;
+      g_refs[n++] = {static_cast<vs_fkttaref_t>(3), id_from(v), id_from(tenant_id)};
+    }
+  }
+}
+
 }  // namespace
 
 kfgr_result_t<vs_fkttarefinfolist_t> kfgr__vs_fkttarefinfolist_get_valid(vs_fkttarefinfolist_get_valid_arg_t arg) {
@@ -82,8 +136,12 @@ kfgr_result_t<vs_fkttarefinfolist_t> kfgr__vs_fkttarefinfolist_get_valid(vs_fktt
   const bool ringing = lm == VS_TALM_RUFZUSCHALTUNG;
   const bool deputy = lm == VS_TALM_VERTRETUNG || lm == VS_TALM_VERTRETUNGSP;
   const bool own = lm == VS_TALM_RUMLTASTE || lm == VS_TALM_ANRSCHTAST || lm == VS_TALM_RUFABLENKUNG;
-  // References to call variants are not listed offline yet.
-  if (lm == VS_TALM_ANRVAR_UMST) return kfgr_status_set_error(r, 35), r;
+  if (lm == VS_TALM_ANRVAR_UMST) {
+    uint32_t n = 0;
+    variant_refs(n);
+    r.value.vs_fkttarefinfolist_t_len = n;
+    return r;
+  }
   const uint32_t tenant = kfgr_eg_firma_get(eg + DBX__A04001_RAHMENNR_OFFSET);
   if (lm == VS_TALM_RUMLSAS_FREMD) {
     kfgr_result_t<vs_sasidlist_t> all = kfgr__vs_sasidlist_get(static_cast<vs_sastyp_t>(1));

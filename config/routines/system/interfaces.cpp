@@ -12,12 +12,14 @@
 //
 // A module V.24 interface keeps the module port's V.24 record in step; a terminal V.24 printer
 // the terminal's line settings.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "internal.h"
+#include "kfgr/applications.h"
 #include "kfgr/general_data.h"
 #include "kfgr/helpers.h"
 #include "kfgr/transaction.h"
@@ -33,7 +35,6 @@ constexpr uint32_t kInterfaces = 9;
 constexpr uint16_t kFirstRecord = 111;
 constexpr size_t kCompared = 83;
 constexpr uint32_t kTerminalTypeRefused = 221;
-constexpr uint32_t kNotImplemented = 35;
 constexpr size_t kV24Size = DBX__R03201_SBG_INETV24_SIZE;
 constexpr size_t kEgSize = DBX__R04001_ENDGERAET_SIZE;
 
@@ -401,15 +402,31 @@ uint32_t write_interface(const vs_ifpar3_t& in) {
   t[41] = wake & 2 ? 'H' : 'N';
   t[42] = wake & 1 ? 'H' : 'N';
   kfgr_gp_put_hex(t, 54, 8, v.applikationen);
-  // 5. The application interface: a hunt group that exists already is linked; setting one up
-  // is left to the application-interface routines.
+  // 5. The application interface: set up (or moved to the new number), then the port of its
+  // terminal noted; an emptied number takes the interface's hunt group and terminal with it.
   char app[5] = {}, stored_app[5];
   std::memcpy(app, v.apprnr.tlnrnr, 4);
   kfgr_rnr_unpad(stored_app, reinterpret_cast<const char*>(t + 45));
-  if (app[0] != '\0' && std::strcmp(app, stored_app) != 0) {
-    if (!kfgr_sas_typ_get(app).ok) return kNotImplemented;
+  if (app[0] != '\0') {
+    kfgr_appl_if_t a{};
+    std::memcpy(a.number, app, 4);
+    std::memcpy(a.old_number, stored_app, 4);
+    a.tenant = v.appfirma;
+    std::memcpy(a.name, v.appname.tlnname, strnlen(v.appname.tlnname, 16));
+    auto made = kfgr_appl_if_set(a);
+    if (!made.ok) {
+      auto kind = kfgr_sas_typ_get(app);
+      if (!kind.ok || kind.value != 2) return made.errorinfo.code;
+    }
+    if (uint32_t port = kfgr_appl_if_port(app)) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", port & 0xFF);
+      std::memcpy(t + 51, hex, 2);
+    }
     kfgr_rnr_pad(reinterpret_cast<char*>(t + 45), app);
-  } else if (app[0] == '\0' && stored_app[0] != '\0') {
+  } else if (stored_app[0] != '\0') {
+    auto gone = kfgr_sas_delete_with_eg(stored_app);
+    if (!gone.ok && gone.errorinfo.code != 20 && gone.errorinfo.code != 12) return gone.errorinfo.code;
     std::memcpy(t + 45, "FFFF", 4);
     t[51] = t[52] = ' ';
   }

@@ -40,56 +40,14 @@ uint32_t empty_fkey_create(uint32_t id, const uint8_t pos[5]) {
   return dbv044__01_crt_f_taste(f, client()) == DBV_OK ? 0 : codes::kViewFailed;
 }
 
-// Leaves the multiple-line group of the key; a master takes its group along.
-uint32_t mfs_leave(const uint8_t pos[5]) {
-  dbv_client_t* c = client();
-  uint8_t owner[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE] = {};
-  uint32_t v = dbv041__02_get_taste_ass_mfs(pos, owner, c);
-  if (v == DBV_NOT_FOUND || (v == DBV_OK && get_u32(owner, 0) == 0)) return 0;
-  if (v != DBV_OK) return codes::kViewFailed;
-  const uint8_t* mfs = owner + 4;
-  if (dbv041__01_disc_taste_from_mfs(pos, c) != DBV_OK) return codes::kViewFailed;
-  if (std::memcmp(mfs + DBX__A06401_MASTER_REACT_OFFSET, pos, 5) == 0 &&
-      dbv064__01_del_mfs(mfs + DBX__A06401_MFS_RNR_OFFSET, c) != DBV_OK)
-    return codes::kViewFailed;
-  return 0;
-}
-
 }  // namespace
 
 uint32_t key_clear(uint32_t taid) {
-  dbv_client_t* c = client();
-  uint8_t t[kTaste];
-  uint32_t v = dbv041__01_get_taste_by_id(&taid, t, c);
-  if (v == DBV_NOT_FOUND) {
-    uint8_t f[DBX__R04401_F_TASTE_SIZE];
-    v = dbv044__02_get_f_taste_by_id(&taid, f, c);
-    if (v == DBV_NOT_FOUND) return codes::kBadInput;
-    if (v != DBV_OK) return codes::kViewFailed;
-    uint8_t pos[5];
-    std::memcpy(pos, f + DBX__A04401_RAHMENNR_OFFSET, 5);
-    if (!kfgr_ftaste_delete(f)) return codes::kViewFailed;
-    return empty_fkey_create(taid, pos);
-  }
-  if (v != DBV_OK) return codes::kViewFailed;
-  uint8_t pos[5];
-  std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 5);
-  std::vector<rec::RnrKey> numbers;
-  if (uint32_t e = key_numbers(pos, numbers)) return e;
-  for (const rec::RnrKey& k : numbers) {
-    if (dbv092__01_disc_rnr_from_taste(k.bytes, c) != DBV_OK) return codes::kViewFailed;
-    char digits[5] = {};
-    std::memcpy(digits, k.bytes + 1, 4);
-    if (kfgr_rnr_delete(k.bytes[0], reinterpret_cast<const char*>(k.bytes + 1))) return codes::kViewFailed;
-    if (k.bytes[0] == 1)
-      for (uint32_t kind : {2u, 14u, 15u, 17u}) kfgr_rnrtab_remove(digits, kind);
-  }
-  if (uint32_t e = mfs_leave(pos)) return e;
-  dbv041__04_disc_tasteid_fr_team(&taid, c);
-  // A key with a label is not deleted: the label goes first.
-  if (uint32_t l = dbv042__01_del_beschriftung(pos, c); l != DBV_OK && l != DBV_NOT_FOUND) return codes::kViewFailed;
-  if (dbv041__01_del_taste(pos, c) != DBV_OK) return codes::kViewFailed;
-  return empty_fkey_create(taid, pos);
+  // The key family's emptying: numbers with their names and tables, groups, call-distribution
+  // entries, label; an empty function key with the same id takes the key's place.
+  dbv041__04_disc_tasteid_fr_team(&taid, client());
+  kfgr_result_t<kfgr_none_t> r = kfgr_taste_clear_all(kfgr_taste_master_id_get(taid));
+  return r.ok ? 0 : r.errorinfo.code;
 }
 
 bool personal_key_movable(uint32_t taid) {

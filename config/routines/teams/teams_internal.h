@@ -87,9 +87,10 @@ uint32_t terminal_keys_get(uint32_t egid, std::vector<uint32_t>& ids);
 // Number of key records (keys, not function keys) of a terminal; -1 when unreadable.
 int32_t terminal_key_records(const uint8_t port_key[4]);
 
-// Empties a team key: its numbers, multiple-line group, label and record go, and an empty
-// function key with the same id takes its position. A function key loses its program. 0, or a
-// status.
+// Empties a team key through the key family (kfgr_taste_clear_all on its main-set key) after
+// unlinking it from its team: its numbers with their names, groups, call-distribution entries,
+// label and record go, and an empty function key with the same id takes its position. A function
+// key loses its program. 0, or a status.
 uint32_t key_clear(uint32_t taid);
 
 // Moves a terminal's personal key (type 1, with its numbers and settings) onto the empty or

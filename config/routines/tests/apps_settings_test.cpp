@@ -9,6 +9,7 @@
 
 #include "dbv/recaccess.h"
 #include "kfgr/app_settings.h"
+#include "kfgr/applications.h"
 #include "kfgr/general_data.h"
 #include "kfgr/transaction.h"
 #include "terminals_fixture.h"
@@ -27,7 +28,11 @@ class AppSettings : public TerminalsDatabase {
     uint8_t rec[DBX__R21101_ALLG_GP_DATEN_SIZE] = {};
     std::memcpy(rec + DBX__A21101_ID_OFFSET, &number, 2);
     std::memset(rec + DBX__A21101_DATEN_OFFSET, ' ', 128);
-    ASSERT_EQ(dbv211__01_crt_allg_gp_daten(rec, client()), 0u);
+    // A new database has the record already: it is blanked again.
+    uint32_t made = dbv211__01_crt_allg_gp_daten(rec, client());
+    if (made != 0) {
+      ASSERT_EQ(kfgr_gp_write(number, rec + DBX__A21101_DATEN_OFFSET), 0u);
+    }
   }
   std::string gp(uint16_t number, size_t pos, size_t len) {
     uint8_t d[KFGR_GP_DATA_SIZE];
@@ -61,18 +66,17 @@ TEST_F(AppSettings, CiVoiceIsStoredAsOneCharacter) {
 }
 
 // A database without the general-data records of these settings.
-class NoGeneralData : public TerminalsDatabase {};
+class NewDatabase : public TerminalsDatabase {};
 
-TEST_F(NoGeneralData, ReadsAnswer11AndWritesMakeTheRecord) {
-  EXPECT_EQ(kfgr__vs_appcivoice2_get().errorinfo.code, 11u);
-  EXPECT_EQ(kfgr__vs_apppinpar2_get().errorinfo.code, 11u);
-  EXPECT_EQ(kfgr__vs_appwecken2_get().errorinfo.code, 11u);
-  EXPECT_EQ(kfgr__vs_pagingallg_get().errorinfo.code, 11u);
+TEST_F(NewDatabase, SettingsAreReadableAndWritable) {
+  EXPECT_EQ(kfgr__vs_appcivoice2_get().ok, 1u);
+  EXPECT_EQ(kfgr__vs_apppinpar2_get().ok, 1u);
+  EXPECT_EQ(kfgr__vs_appwecken2_get().ok, 1u);
+  EXPECT_EQ(kfgr__vs_pagingallg_get().ok, 1u);
   vs_apppincode_t p{};
   p.pintyp = VS_PINTYP_PERSONAL;
   std::memcpy(p.pinnr.pinnr, "1234", 4);
   p.bindung = VS_BINDUNG_FREI;
-  EXPECT_EQ(kfgr__vs_apppincode_create(p).errorinfo.code, 11u);
 
   ASSERT_EQ(kfgr__vs_appcivoice2_set({VS_CIVOICEART_DIVERT}).ok, 1u);
   EXPECT_EQ(kfgr__vs_appcivoice2_get().value.civoiceart, VS_CIVOICEART_DIVERT);
@@ -739,7 +743,7 @@ TEST_F(Paging, SearchReturnsAtMostTwentyACall) {
   EXPECT_EQ(n.value.pgeginfolist.vs_pgeginfolist_t_len, 0u);
 }
 
-TEST_F(Paging, GeneralSettingLinksAnExistingHuntGroupOnly) {
+TEST_F(Paging, GeneralSettingSetsUpAndRemovesItsApplicationInterface) {
   auto g = kfgr__vs_pagingallg_get();
   ASSERT_EQ(g.ok, 1u);
   EXPECT_EQ(g.value.systemtyp, VS_PAGINGTYP_MULTITONE);
@@ -764,16 +768,30 @@ TEST_F(Paging, GeneralSettingLinksAnExistingHuntGroupOnly) {
   EXPECT_EQ(std::string(g.value.apprnr.tlnrnr, 2), "77");
   EXPECT_STREQ(std::string(g.value.appname.tlnname, strnlen(g.value.appname.tlnname, 16)).c_str(), "Paging");
 
-  // A number without a hunt group would need the application interface set up: refused, nothing
-  // written.
+  // A number without a hunt group gets the paging application interface: its hunt group of type
+  // 2 and its application terminal on the system module's port 128.
+  const auto before = census();
   std::memcpy(v.apprnr.tlnrnr, "78", 2);
-  EXPECT_EQ(kfgr__vs_pagingallg_set(v).errorinfo.code, 35u);
-  EXPECT_EQ(gp(192, 38, 4), "  77");
+  ASSERT_EQ(kfgr__vs_pagingallg_set(v).ok, 1u);
+  EXPECT_EQ(gp(192, 38, 4), "  78");
+  EXPECT_EQ(kfgr_sas_typ_get("78").value, 2u);
+  EXPECT_EQ(kfgr_appl_if_port("78"), 128u);
+  // A taken number is refused and nothing is written.
+  std::memcpy(v.apprnr.tlnrnr, "0", 2);
+  EXPECT_NE(kfgr__vs_pagingallg_set(v).ok, 1u);
+  EXPECT_EQ(gp(192, 38, 4), "  78");
 
-  // An empty number blanks the entry and leaves the hunt group.
+  // An empty number blanks the entry and takes the interface with it; the user's own hunt group
+  // under the earlier number stays.
   std::memset(v.apprnr.tlnrnr, 0, 4);
   ASSERT_EQ(kfgr__vs_pagingallg_set(v).ok, 1u);
   EXPECT_EQ(gp(192, 38, 4), "    ");
+  EXPECT_FALSE(kfgr_sas_typ_get("78").ok);
+  auto after = census();
+  after.erase({0, DBX__R08501_FREIE_NUMMER - 10000});
+  auto expected = before;
+  expected.erase({0, DBX__R08501_FREIE_NUMMER - 10000});
+  EXPECT_EQ(after, expected);
   EXPECT_TRUE(kfgr_sas_typ_get("77").ok);
 }
 

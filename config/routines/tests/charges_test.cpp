@@ -26,7 +26,11 @@ class Charges : public RoutinesDatabase {
     uint8_t rec[DBX__R21101_ALLG_GP_DATEN_SIZE] = {};
     std::memcpy(rec + DBX__A21101_ID_OFFSET, &number, 2);
     std::memset(rec + DBX__A21101_DATEN_OFFSET, ' ', 128);
-    ASSERT_EQ(dbv211__01_crt_allg_gp_daten(rec, client()), 0u);
+    // A new database has the record already: it is blanked again.
+    uint32_t made = dbv211__01_crt_allg_gp_daten(rec, client());
+    if (made != 0) {
+      ASSERT_EQ(kfgr_gp_write(number, rec + DBX__A21101_DATEN_OFFSET), 0u);
+    }
   }
   std::string gp(uint16_t number, size_t pos, size_t len) {
     uint8_t d[KFGR_GP_DATA_SIZE];

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "kfgr/general_data.h"
 #include "kfgr/keys.h"
+#include "kfgr/terminals.h"
 #include "records.h"
 #include "terminals_fixture.h"
 
@@ -194,6 +196,39 @@ TEST_F(KeyClear, UnsetEmptiesAFunctionKeyAndRefusesUnknownIds) {
   EXPECT_EQ(census(), before);
 }
 
+TEST_F(KeyClear, UnsetTakesTheNumbersNameAndCallVariantsAlong) {
+  // Tenant 1 gets all ten variants (the seed has 1-4).
+  for (uint8_t v : {0, 5, 6, 7, 8, 9}) {
+    uint8_t rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {1, v};
+    ASSERT_EQ(dbv074__01_crt_vavar(rec, client()), 0u);
+  }
+  auto before = census();
+  vs_tainfo2_t k = key(6, 2, "152");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
+  ASSERT_EQ(kfgr_tbe_rnr_update("152", "Sales"), 1u);
+  vs_anrufvarziel_t dest[10];
+  for (auto& d : dest) d = vs_anrufvarziel_t{VS_ANRUFVARZIELART_AUSL, {}, {}};
+  dest[3].zielart = VS_ANRUFVARZIELART_INTERN;
+  std::memcpy(dest[3].tlnrnr.tlnrnr, "152", 3);
+  vs_varianten_set_arg_t a{};
+  a.firma = id(tenant_id_);
+  a.anrufart = VS_ANRUFART_ERSTANR;
+  a.anrufvarziellist = {10, dest};
+  auto set = kfgr__vs_varianten_set(a);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto with = census();
+  ASSERT_EQ(records(with, DBX__R07601_VTEL_ANRUFVERT), records(before, DBX__R07601_VTEL_ANRUFVERT) + 1);
+  ASSERT_GT(records(with, DBX__R09101_TBUCH), records(before, DBX__R09101_TBUCH));
+
+  auto unset = kfgr__vs_tainfo_unset(k.taid);
+  ASSERT_EQ(unset.ok, 1u) << unset.errorinfo.code;
+  auto after = census();
+  for (uint32_t type : {DBX__R07601_VTEL_ANRUFVERT, DBX__R09101_TBUCH, DBX__R09201_RNR})
+    EXPECT_EQ(records(after, type), records(before, type)) << type;
+  vs_varianten_get_arg_t g{id(tenant_id_), {}, VS_ANRUFART_ERSTANR};
+  EXPECT_NE(kfgr__vs_varianten_get(g).value.vs_anrufvarziellist_t_val[3].zielart, VS_ANRUFVARZIELART_INTERN);
+}
+
 TEST_F(KeyClear, ClearWithoutReplaceKeepsAnEmptyKey) {
   vs_tainfo2_t k = key(6, 2, "170");
   ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
@@ -378,6 +413,69 @@ TEST_F(KeyWriteChecks, DestinationAndLineChecks) {
   }
 }
 
+TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
+  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+  ASSERT_EQ(other.ok, 1u);
+  auto seizure_set = [&](vs_id_t eg_id, uint16_t ref) {
+    uint32_t e = id_of(eg_id);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&e, eg, client()), 0u);
+    platform::put_u16(eg, DBX__A04001_BELEGT_REF_OFFSET, ref);
+    ASSERT_EQ(kfgr_endg_chain_update(eg + DBX__A04001_RAHMENNR_OFFSET, eg), 0u);
+  };
+  seizure_set(egid_, 0x0201);
+  seizure_set(other.value.egid, 0x0202);
+  uint8_t nr = 1;
+  uint8_t bundle[DBX__R07001_BUENDEL_SIZE];
+  ASSERT_EQ(dbv070__01_get_buendel(&nr, bundle, client()), 0u);
+  platform::put_u16(bundle, DBX__A07001_BELEGT_REF_OFFSET, 0x0777);
+  ASSERT_EQ(dbv070__01_set_buendel(&nr, bundle, client()), 0u);
+  auto bel_ref = [&](vs_id_t key_id) {
+    uint32_t k = id_of(key_id);
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    EXPECT_EQ(dbv041__01_get_taste_by_id(&k, t, client()), 0u);
+    return platform::get_u16(t, DBX__A04101_BEL_REF_OFFSET);
+  };
+  const uint16_t by_key = bel_ref(taid(1, other.value.egid));  // the key that carries "202"
+  const vs_id_t at = taid(9);
+  const uint16_t own = static_cast<uint16_t>(id_of(at));
+  struct Case {
+    const char* what;
+    uint32_t type;
+    const char* gehrnr;
+    uint32_t feature23;
+    uint16_t seizure;
+  };
+  const Case cases[] = {
+      {"DS key, without feature 23: the destination's key", 6, "202", 0, by_key},
+      {"DS key, with feature 23: the destination terminal", 6, "202", 1, 0x0202},
+      {"DS key to a trunk access code: the trunk group", 6, "0", 1, 0x0777},
+      {"DS key to an unknown number: its own", 6, "777", 1, own},
+      {"DT key, with feature 23", 7, "202", 1, 0x0202},
+      {"DT key, without feature 23", 7, "202", 0, by_key},
+      {"DP key: the destination terminal", 8, "202", 0, 0x0202},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(kfgr_lm_switch(23, c.feature23), 0u);
+    vs_tainfo2_t k = key(9, c.type, "");
+    std::memcpy(k.gtaattr.gehrnr.tlnrnr, c.gehrnr, std::strlen(c.gehrnr));
+    auto r = kfgr__vs_tainfo2_set(k);
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    EXPECT_EQ(bel_ref(at), c.seizure);
+  }
+  // A partner key seizes with the terminal of the key that names it.
+  vs_tainfo2_t there = key(6, 8, "", other.value.egid);
+  std::memcpy(there.gtaattr.gehrnr.tlnrnr, "201", 3);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(there).ok, 1u);
+  vs_tainfo2_t here = key(9, 8, "");
+  std::memcpy(here.gtaattr.gehrnr.tlnrnr, "202", 3);
+  here.gtaattr.partnerid = there.taid;
+  ASSERT_EQ(kfgr__vs_tainfo2_set(here).ok, 1u);
+  EXPECT_EQ(bel_ref(there.taid), 0x0201);
+  EXPECT_EQ(bel_ref(here.taid), 0x0202);
+}
+
 TEST_F(KeyWriteChecks, MasterInAPickupGroupRingsMembersWhenBusy) {
   auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
   ASSERT_EQ(other.ok, 1u);
@@ -449,6 +547,243 @@ TEST_F(HuntGroupReferences, KeysListTheirHuntAndAcdGroups) {
   Refs all = refs(VS_TALM_RUMLSAS_FREMD);
   EXPECT_NE(std::find(all.begin(), all.end(), std::make_pair(2u, unused)), all.end());
   EXPECT_EQ(std::find(all.begin(), all.end(), std::make_pair(2u, acd)), all.end());
+}
+
+}  // namespace
+
+namespace {
+
+using FunctionKeyTargets = KeyClear;
+
+// Features that name a hunt group, a call variant or a help-call terminal by reference.
+TEST_F(FunctionKeyTargets, ReferencingFeaturesRoundTrip) {
+  vs_sasinfo2_t g{};
+  std::memcpy(g.sasrnr.tlnrnr, "850", 3);
+  g.sastyp = static_cast<vs_sastyp_t>(1);
+  g.sasart = VS_SASART_NORMOWA;
+  g.suchart = VS_SASSUCHART_LINEAR;
+  g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+  g.saszeitgeber = 30;
+  auto hunt = kfgr__vs_sas2_create(g);
+  ASSERT_EQ(hunt.ok, 1u) << hunt.errorinfo.code;
+  const vs_id_t personal = taid(1);
+
+  struct Case {
+    const char* name;
+    vs_talminfo2_t in;
+    vs_talminfo2_t out;  // what reads back
+  };
+  auto e = [](vs_talm_t lm, uint32_t verbart, uint32_t umlart, const char* ziel, vs_id_t ref, uint32_t tenant,
+              int complete) {
+    vs_talminfo2_t x{};
+    x.lm = lm;
+    x.verbart = static_cast<vs_verbindungsart_t>(verbart);
+    x.umlart = static_cast<vs_umlart_t>(umlart);
+    std::memcpy(x.zielrnr.zielrnr, ziel, std::strlen(ziel));
+    x.reftaid = ref;
+    x.firmanr = tenant;
+    x.lmvollst = static_cast<vs_bool_t>(complete);
+    return x;
+  };
+  const vs_id_t group = hunt.value.sasid, none{};
+  const Case cases[] = {
+      {"own hunt group", e(VS_TALM_RUMLSAS, 1, 2, "0301", group, 0, 1), e(VS_TALM_RUMLSAS, 1, 2, "0301", group, 0, 1)},
+      {"other hunt group", e(VS_TALM_RUMLSAS_FREMD, 3, 3, "0302", group, 0, 1),
+       e(VS_TALM_RUMLSAS_FREMD, 3, 3, "0302", group, 0, 1)},
+      // Without a hunt group the number is empty: it reads back as forwarding to a number.
+      {"no hunt group", e(VS_TALM_RUMLSAS, 1, 1, "0303", none, 0, 1),
+       e(VS_TALM_RUMLGERAET_FREMD, 1, 1, "0303", none, 0, 0)},
+      {"call variant", e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(3), 2, 1), e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(3), 2, 1)},
+      // A variant the tenant has not got, and a tenant that does not exist (tenant 1 stands in).
+      {"missing variant", e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(7), 2, 1), e(VS_TALM_ANRVAR_UMST, 0, 0, "", none, 2, 0)},
+      {"missing tenant", e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(2), 9, 1), e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(2), 1, 0)},
+      {"help call", e(VS_TALM_HILFE_NACHR, 0, 0, "0800123", personal, 0, 1),
+       e(VS_TALM_HILFE_NACHR, 0, 0, "0800123", personal, 0, 1)},
+      {"message", e(VS_TALM_MSGWAITSEND, 0, 0, "202", none, 0, 1), e(VS_TALM_MSGWAITSEND, 0, 0, "202", none, 0, 1)},
+  };
+  const vs_id_t at = taid(6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vs_talminfo2_t one[1] = {c.in};
+    vs_tainfo2_t f{};
+    f.taid = at;
+    f.typ = static_cast<vs_tatyp_t>(9);
+    f.ftaattr.infolist = {1, one};
+    auto set = kfgr__vs_tainfo2_set(f);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    auto got = kfgr__vs_tainfo2_get(at);
+    ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+    ASSERT_EQ(got.value.ftaattr.infolist.vs_talminfo2list_t_len, 1u);
+    const vs_talminfo2_t& back = got.value.ftaattr.infolist.vs_talminfo2list_t_val[0];
+    EXPECT_EQ(back.lm, c.out.lm);
+    EXPECT_EQ(back.verbart, c.out.verbart);
+    EXPECT_EQ(back.umlart, c.out.umlart);
+    EXPECT_EQ(std::string(back.zielrnr.zielrnr), std::string(c.out.zielrnr.zielrnr));
+    EXPECT_EQ(id_of(back.reftaid), id_of(c.out.reftaid));
+    EXPECT_EQ(back.firmanr, c.out.firmanr);
+    EXPECT_EQ(back.lmvollst, c.out.lmvollst);
+  }
+}
+
+TEST_F(FunctionKeyTargets, OneAcdLeaveKeyPerGroup) {
+  auto acd = [&](const char* number) {
+    vs_sasinfo2_t g{};
+    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
+    g.sastyp = static_cast<vs_sastyp_t>(10);
+    g.sasart = VS_SASART_NORMOWA;
+    g.suchart = VS_SASSUCHART_LINEAR;
+    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+    g.saszeitgeber = 30;
+    auto r = kfgr__vs_sas2_create(g);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return r.value.sasid;
+  };
+  const vs_id_t first = acd("851"), second = acd("852");
+  auto leave_key = [&](uint32_t pos, vs_id_t group) {
+    vs_talminfo2_t one[1] = {};
+    one[0].lm = VS_TALM_ACD_HERAUS;
+    one[0].reftaid = group;
+    vs_tainfo2_t f{};
+    f.taid = taid(pos);
+    f.typ = static_cast<vs_tatyp_t>(9);
+    f.ftaattr.infolist = {1, one};
+    return kfgr__vs_tainfo2_set(f).errorinfo.code;
+  };
+  EXPECT_EQ(leave_key(6, first), 0u);
+  EXPECT_EQ(leave_key(6, first), 0u);  // the key itself does not count
+  EXPECT_EQ(leave_key(7, first), 416u);
+  EXPECT_EQ(leave_key(7, second), 0u);
+  auto got = kfgr__vs_tainfo2_get(taid(7));
+  ASSERT_EQ(got.value.ftaattr.infolist.vs_talminfo2list_t_len, 1u);
+  EXPECT_EQ(id_of(got.value.ftaattr.infolist.vs_talminfo2list_t_val[0].reftaid), id_of(second));
+}
+
+TEST_F(FunctionKeyTargets, CallVariantsInUseAndVariantTwoAreOffered) {
+  std::vector<uint32_t> t;
+  for (uint8_t nr = 1; nr <= 4; ++nr) {
+    uint8_t firma[DBX__R07201_FIRMA_SIZE];
+    ASSERT_EQ(dbv072__01_get_firma(&nr, firma, client()), 0u);
+    t.push_back(platform::get_u32(firma, DBX__A07201_ID_OFFSET));
+  }
+  // Tenant 1 gets all ten variants and sends first calls to this terminal in variant 3.
+  for (uint8_t v : {0, 5, 6, 7, 8, 9}) {
+    uint8_t rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {1, v};
+    ASSERT_EQ(dbv074__01_crt_vavar(rec, client()), 0u);
+  }
+  vs_anrufvarziel_t dest[10];
+  for (auto& d : dest) d = vs_anrufvarziel_t{VS_ANRUFVARZIELART_AUSL, {}, {}};
+  dest[3].zielart = VS_ANRUFVARZIELART_INTERN;
+  std::memcpy(dest[3].tlnrnr.tlnrnr, "201", 3);
+  vs_varianten_set_arg_t a{};
+  a.firma = id(t[0]);
+  a.anrufart = VS_ANRUFART_ERSTANR;
+  a.anrufvarziellist = {10, dest};
+  auto set = kfgr__vs_varianten_set(a);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+
+  auto r = kfgr__vs_fkttarefinfolist_get_valid({VS_TALM_ANRVAR_UMST, egid_});
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> got;
+  for (uint32_t i = 0; i < r.value.vs_fkttarefinfolist_t_len; ++i) {
+    const vs_fkttarefinfo_t& x = r.value.vs_fkttarefinfolist_t_val[i];
+    got.emplace_back(x.fkttaref, id_of(x.refid), id_of(x.faid));
+  }
+  using Refs = std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>;
+  EXPECT_EQ(got, (Refs{{3, 2, t[0]}, {3, 3, t[0]}, {3, 2, t[1]}, {3, 2, t[2]}, {3, 2, t[3]}}));
+}
+
+}  // namespace
+
+namespace {
+
+class ParallelSetKeys : public KeyClear {
+ protected:
+  void SetUp() override {
+    KeyClear::SetUp();
+    // Terminal 202 takes number 201: the two form a parallel set with a main record.
+    auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+    ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
+    part_b_ = b.value.egid;
+    vs_eginfo2_t joined = kfgr__vs_eginfo2_get(part_b_).value;
+    std::memset(joined.rnr.tlnrnr, 0, sizeof joined.rnr.tlnrnr);
+    std::memcpy(joined.rnr.tlnrnr, "201", 3);
+    auto set = kfgr__vs_eginfo2_set(joined);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    uint32_t id = id_of(part_b_);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    for (int step = 0; step < 6; ++step) {
+      ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&id, eg, client()), 0u);
+      if (eg[DBX__A04001_TYP_OFFSET] == 24) break;
+      id = platform::get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    }
+    ASSERT_EQ(eg[DBX__A04001_TYP_OFFSET], 24);
+    main_ = id_from(id);
+  }
+  static vs_id_t id_from(uint32_t v) {
+    vs_id_t out{};
+    std::memcpy(out.id, &v, 4);
+    return out;
+  }
+  std::vector<uint8_t> record(uint32_t key_id) {
+    std::vector<uint8_t> t(DBX__R04101_TASTE_SIZE);
+    EXPECT_EQ(dbv041__01_get_taste_by_id(&key_id, t.data(), client()), 0u);
+    return t;
+  }
+  vs_id_t part_b_{}, main_{};
+};
+
+TEST_F(ParallelSetKeys, KeysAreWrittenOnTheMainSetAndShownByTheParts) {
+  // A key at a position of the main set names itself as the main-set key.
+  vs_tainfo2_t k = key(6, 2, "150", main_);
+  auto set = kfgr__vs_tainfo2_set(k);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(set.value, 1);
+  const uint32_t main_key = id_of(k.taid);
+  EXPECT_EQ(platform::get_u32(record(main_key).data(), DBX__A04101_SW_PAR_TASTE_OFFSET), main_key);
+  auto got = kfgr__vs_tainfo2_get(k.taid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr), "150");
+  EXPECT_EQ(id_of(got.value.egid), id_of(main_));
+
+  // Part 201 shows that key at the same number: a write through the part's key changes the
+  // main-set key, and the part follows.
+  kfgr_taste_create_t req{};
+  uint8_t pos[5];
+  position(id_of(taid(1)), pos);
+  std::memcpy(req.terminal, pos, 4);
+  req.key_nr = 6;
+  req.type = 2;
+  uint32_t mirror = 0;
+  ASSERT_EQ(kfgr_taste_create(req, &mirror), 1u);
+  std::vector<uint8_t> m = record(mirror);
+  platform::put_u32(m.data(), DBX__A04101_SW_PAR_TASTE_OFFSET, main_key);
+  ASSERT_EQ(dbv041__01_set_taste(m.data() + DBX__A04101_RAHMENNR_OFFSET, m.data(), client()), 0u);
+  vs_tainfo2_t through = key(6, 2, "151");
+  through.taid = id_from(mirror);
+  std::memcpy(through.talabel.talabel, "Sales", 6);
+  set = kfgr__vs_tainfo2_set(through);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(std::string(kfgr__vs_tainfo2_get(k.taid).value.gtaattr.komrnr.tlnrnr), "151");
+  m = record(mirror);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.data() + DBX__A04101_TASTEN_RNR_OFFSET), 3), "151");
+  EXPECT_EQ(platform::get_u32(m.data(), DBX__A04101_ID_OFFSET), mirror);
+  EXPECT_EQ(platform::get_u32(m.data(), DBX__A04101_SW_PAR_TASTE_OFFSET), main_key);
+
+  // A function key of a part becomes a key of the main set with the same id.
+  vs_tainfo2_t fk = key(7, 2, "152", part_b_);
+  set = kfgr__vs_tainfo2_set(fk);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  got = kfgr__vs_tainfo2_get(fk.taid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(2));
+  EXPECT_EQ(got.value.pos, 7u);
+  EXPECT_EQ(id_of(got.value.egid), id_of(main_));
+  EXPECT_TRUE(number_exists(1, "152"));
+  // The main set's position is taken now: the same number on the other part is refused whole.
+  vs_tainfo2_t clash = key(7, 2, "153");
+  EXPECT_EQ(kfgr__vs_tainfo2_set(clash).errorinfo.code, 69u);
+  EXPECT_FALSE(number_exists(1, "153"));
+  EXPECT_EQ(kfgr__vs_tainfo2_get(clash.taid).value.typ, static_cast<vs_tatyp_t>(9));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kfgr/keys.h"
@@ -280,6 +281,94 @@ TEST_F(Authorisations, ListRoundTripsAndSwitchesFeaturesOn) {
   ASSERT_EQ(kfgr__vs_berinfo2list_set({egid_, {45, list.data()}}).ok, 1u);
   EXPECT_EQ(state_of(kfgr__vs_berinfo2list_get(egid_).value, 15), 0u);
   EXPECT_TRUE(feature_present(client(), 32));
+}
+
+TEST_F(Authorisations, HotlineCallsItsDestination) {
+  ASSERT_EQ(kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6)).ok, 1u);
+  auto hotline = [&](uint32_t now, uint32_t later, const char* destination) {
+    vs_berinfo2_t l[2] = {};
+    l[0].ber = static_cast<vs_ber_t>(9);
+    l[0].state = static_cast<vs_berstate_t>(now);
+    std::memcpy(l[0].rnrparam1.zielrnr, destination, std::strlen(destination));
+    l[1].ber = static_cast<vs_ber_t>(10);
+    l[1].state = static_cast<vs_berstate_t>(later);
+    return kfgr__vs_berinfo2list_set({egid_, {2, l}});
+  };
+  auto read = [&]() {
+    auto got = kfgr__vs_berinfo2list_get(egid_);
+    EXPECT_EQ(got.ok, 1u);
+    const vs_berinfo2_t* e = got.value.vs_berinfo2list_t_val;
+    return std::make_tuple(state_of(got.value, 9), state_of(got.value, 10), std::string(e[36].rnrparam1.zielrnr));
+  };
+  // The own-number key carries one hotline relation, replaced by every write.
+  auto relations = [&]() {
+    uint32_t key1 = id_of(taid(1));
+    std::vector<uint8_t> block(16 + 20 * 8, 0);
+    platform::put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
+    uint32_t v = dbv041__07_get_taste_ass_tvc(&key1, block.data(), client());
+    return v == 0 ? platform::get_u32(block.data(), 8) : 0u;
+  };
+  struct Case {
+    const char* destination;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"202", 0},      // an internal number
+      {"0301234", 0},  // external digits behind the trunk access code
+      {"202", 0},
+      {"777", 12},     // no such number
+      {"", 12},
+      {"55", 169},     // a speed-dial number of another speed-dial group
+  };
+  uint8_t speed[DBX__R09201_RNR_SIZE] = {};
+  platform::put_u32(speed, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+  std::memcpy(speed + DBX__A09201_RNR_OFFSET, "55", 2);
+  speed[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
+  speed[DBX__A09201_RNR_BEW_ERG_OFFSET] = 9;
+  speed[DBX__A09201_RNR_TYP_OFFSET] = 1;
+  speed[DBX__A09201_RNR_KURZW_GRP_OFFSET] = 7;
+  ASSERT_EQ(dbv092__01_crt_rnr(speed, client()), 0u);
+  std::string expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    auto r = hotline(1, 0, c.destination);
+    EXPECT_EQ(r.errorinfo.code, c.code);
+    if (!c.code) expected = c.destination;
+    EXPECT_EQ(read(), std::make_tuple(1u, 0u, expected));
+    EXPECT_EQ(relations(), 1u);
+  }
+  EXPECT_TRUE(feature_present(client(), 41));
+  // After a time: no destination is kept; off: neither.
+  ASSERT_EQ(hotline(0, 1, "").ok, 1u);
+  EXPECT_EQ(read(), std::make_tuple(0u, 1u, std::string()));
+  EXPECT_EQ(relations(), 0u);
+  ASSERT_EQ(hotline(1, 0, "202").ok, 1u);
+  ASSERT_EQ(hotline(0, 0, "").ok, 1u);
+  EXPECT_EQ(read(), std::make_tuple(0u, 0u, std::string()));
+  EXPECT_EQ(relations(), 0u);
+}
+
+TEST_F(Authorisations, AnMsnTerminalKeepsItsHotlineItself) {
+  vs_eginfo2_t in = info(digital_id_, 2, 2, "503");
+  in.protokoll = static_cast<vs_protokoll_t>(1);
+  auto msn = kfgr__vs_eg_create2(in);
+  ASSERT_EQ(msn.ok, 1u) << msn.errorinfo.code;
+  vs_berinfo2_t l[2] = {};
+  l[0].ber = static_cast<vs_ber_t>(9);
+  l[0].state = static_cast<vs_berstate_t>(1);
+  std::memcpy(l[0].rnrparam1.zielrnr, "201", 3);
+  l[1].ber = static_cast<vs_ber_t>(10);
+  auto set = kfgr__vs_berinfo2list_set({msn.value.egid, {2, l}});
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto got = kfgr__vs_berinfo2list_get(msn.value.egid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(state_of(got.value, 9), 1u);
+  EXPECT_EQ(std::string(got.value.vs_berinfo2list_t_val[36].rnrparam1.zielrnr), "201");
+  uint32_t id = id_of(msn.value.egid);
+  std::vector<uint8_t> block(16 + 20 * 8, 0);
+  platform::put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
+  ASSERT_EQ(dbv040__08_get_eg_ass_tvc(&id, block.data(), client()), 0u);
+  EXPECT_EQ(platform::get_u32(block.data(), 8), 1u);
 }
 
 TEST_F(Authorisations, RefusedLists) {

@@ -8,7 +8,9 @@
 #include "database.h"
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
+#include "kfgr/applications.h"
 #include "kfgr/general_data.h"
+#include "kfgr/helpers.h"
 #include "kfgr/system.h"
 #include "kfgr/transaction.h"
 #include "platform/bytes.h"
@@ -578,6 +580,43 @@ TEST_F(SystemRoutines, VpnDestinationsAreMadeChangedAndRemovedWhole) {
   EXPECT_EQ(kfgr__vs_vpnzielinfolist_get().value.vs_vpnzielinfolist_t_len, 0u);
   // The number is free again.
   ASSERT_EQ(kfgr__vs_vpnziel_create(destination("12", "34", "0711555")).ok, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SystemRoutines, AnInterfaceNumberBringsItsApplicationInterfaceWhichFollowsAndLeavesWithIt) {
+  auto made = kfgr__vs_ifpar3_create(ethernet("192.168.1.5", 8810));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  vs_ifpar3_t v = made.value;
+  text(v.apprnr.tlnrnr, "79");
+  text(v.appname.tlnname, "Billing");
+  v.appfirma = 1;
+  auto set = kfgr__vs_ifpar3_set(v);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  std::string t = interface_text(1);
+  EXPECT_EQ(t.substr(45, 4), "  79");
+  EXPECT_EQ(t.substr(51, 2), "80");  // the application terminal on port 128
+  auto kind = kfgr_sas_typ_get("79");
+  ASSERT_EQ(kind.ok, 1u);
+  EXPECT_EQ(kind.value, 2u);
+
+  // A new number moves the interface.
+  text(v.apprnr.tlnrnr, "76");
+  ASSERT_EQ(kfgr__vs_ifpar3_set(v).ok, 1u);
+  EXPECT_FALSE(kfgr_sas_typ_get("79").ok);
+  EXPECT_EQ(kfgr_sas_typ_get("76").value, 2u);
+  EXPECT_EQ(interface_text(1).substr(45, 4), "  76");
+
+  // No number: the interface goes with its terminal.
+  text(v.apprnr.tlnrnr, "");
+  ASSERT_EQ(kfgr__vs_ifpar3_set(v).ok, 1u);
+  EXPECT_FALSE(kfgr_sas_typ_get("76").ok);
+  EXPECT_EQ(kfgr_appl_if_port("76"), 0u);
+  t = interface_text(1);
+  EXPECT_EQ(t.substr(45, 4), "FFFF");
+  EXPECT_EQ(t.substr(51, 2), "  ");
 }
 
 }  // namespace

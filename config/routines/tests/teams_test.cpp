@@ -176,6 +176,49 @@ TEST_F(Teams, RowTeamPutsDirectKeysOnEveryMember) {
   EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(Teams, APartOfAParallelSetJoinsThroughItsMainSet) {
+  // 205 takes number 201: phones 0 and 4 are the parts of one parallel set.
+  vs_eginfo2_t joined = phones_[4];
+  std::memset(joined.rnr.tlnrnr, 0, sizeof joined.rnr.tlnrnr);
+  std::memcpy(joined.rnr.tlnrnr, "201", 3);
+  ASSERT_EQ(kfgr__vs_eginfo2_set(joined).ok, 1u);
+  uint32_t main_id = id_of(phones_[4].egid);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  for (int step = 0; step < 6; ++step) {
+    ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&main_id, eg, client()), 0u);
+    if (eg[DBX__A04001_TYP_OFFSET] == 24) break;
+    main_id = platform::get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+  }
+  ASSERT_EQ(eg[DBX__A04001_TYP_OFFSET], 24);
+  auto direct_keys_of = [&](uint32_t egid) {
+    Strings out;
+    auto list = kfgr__vs_taidlist_get(TerminalsDatabase::id(egid));
+    std::vector<vs_id_t> ids(list.value.vs_taidlist_t_val, list.value.vs_taidlist_t_val + list.value.vs_taidlist_t_len);
+    for (const vs_id_t& id : ids) {
+      auto k = kfgr__vs_tainfo2_get(id);
+      if (k.value.typ == VS_TATYP_DT) out.emplace_back(k.value.gtaattr.gehrnr.tlnrnr, 3);
+    }
+    return out;
+  };
+
+  vs_id_t team = team_create(VS_TEAMTYP_REIHE);
+  auto a = join(team, 4, {1}, VS_TEAMTLNTYP_REIHE);
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  ASSERT_EQ(join(team, 1, {2}, VS_TEAMTLNTYP_REIHE).ok, 1u);
+  EXPECT_EQ(direct_keys_of(main_id), (Strings{"202"}));
+  EXPECT_EQ(numbers_on(1, VS_TATYP_DT), (Strings{"201"}));
+  auto member = kfgr__vs_teamtlninfo2_get({phones_[0].egid, team});
+  ASSERT_EQ(member.ok, 1u) << member.errorinfo.code;
+  EXPECT_EQ(member.value.pos[0], 1u);
+
+  // Leaving through the other part takes the set's keys and the others' keys to it away.
+  auto left = leave(team, 0);
+  ASSERT_EQ(left.ok, 1u) << left.errorinfo.code;
+  EXPECT_TRUE(direct_keys_of(main_id).empty());
+  EXPECT_TRUE(numbers_on(1, VS_TATYP_DT).empty());
+  EXPECT_EQ(kfgr__vs_teaminfo_get(team).value.anzteamtln, 1u);
+}
+
 TEST_F(Teams, CandidateCheckWritesNothing) {
   vs_id_t team = team_create(VS_TEAMTYP_REIHE);
   ASSERT_EQ(join(team, 0, {1}, VS_TEAMTLNTYP_REIHE).ok, 1u);
@@ -481,7 +524,7 @@ class ConsoleTeam : public Teams {
   vs_id_t team_{};
 };
 
-TEST_F(ConsoleTeam, JoinIsAllOrNothing) {
+TEST_F(ConsoleTeam, MembersGetTheConsoleLayoutAndDirectKeysToEachOther) {
   vs_eg_is_teamcand_arg_t c{};
   c.egid = phones_[0].egid;
   c.teamid = team_;
@@ -490,14 +533,49 @@ TEST_F(ConsoleTeam, JoinIsAllOrNothing) {
   ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
   ASSERT_EQ(r.value.vs_eg_teamcaplist_t_len, 1u);
   EXPECT_EQ(r.value.vs_eg_teamcaplist_t_val[0].cap, KFGR_TEAMCAP_SHIFTED);  // key 10 is stepped over
+  // A console team has no layout for the older generation.
+  set_hardware(phones_[3].egid, 3);
+  c.egid = phones_[3].egid;
+  EXPECT_EQ(kfgr__vs_eg_is_teamcand(c).errorinfo.code, 35u);
 
-  // The call-variant function key of the layout is not written offline: the join fails after
-  // the personal key moved to key 6, and nothing of it stays.
-  auto before = snapshot();
   auto a = join(team_, 0, {1}, VS_TEAMTLNTYP_NONE);
-  EXPECT_EQ(a.ok, 0u);
-  EXPECT_EQ(a.errorinfo.code, 35u);
-  EXPECT_EQ(snapshot(), before);
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  auto b = join(team_, 1, {2}, VS_TEAMTLNTYP_NONE);
+  ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
+
+  // The personal key moved to key 6; the five console function keys follow from key 7, over the
+  // reserved key 10; the direct keys from key 15 (the joiner's one further for that step).
+  auto at = [&](size_t phone, uint32_t pos) {
+    auto k = kfgr__vs_tainfo2_get(kfgr__vs_taid_get({phones_[phone].egid, pos}).value);
+    EXPECT_EQ(k.ok, 1u) << k.errorinfo.code;
+    return k.value;
+  };
+  const uint32_t features[5][2] = {{7, VS_TALM_GEBANR}, {8, VS_TALM_ANRVAR_UMST}, {9, VS_TALM_UEBERGABE},
+                                   {11, VS_TALM_ANRUFLISTE_ANZ}, {12, VS_TALM_VTEL}};
+  for (size_t phone : {0u, 1u}) {
+    SCOPED_TRACE(phone);
+    EXPECT_EQ(at(phone, 6).typ, VS_TATYP_I);
+    for (const auto& f : features) {
+      vs_tainfo2_t k = at(phone, f[0]);
+      ASSERT_EQ(k.typ, VS_TATYP_FKT) << f[0];
+      ASSERT_EQ(k.ftaattr.infolist.vs_talminfo2list_t_len, 1u) << f[0];
+      const vs_talminfo2_t& e = k.ftaattr.infolist.vs_talminfo2list_t_val[0];
+      EXPECT_EQ(static_cast<uint32_t>(e.lm), f[1]);
+      if (f[1] == VS_TALM_ANRVAR_UMST) {
+        // The layout names no tenant: tenant 1 stands in and the entry stays incomplete.
+        EXPECT_EQ(e.firmanr, 1u);
+        EXPECT_EQ(e.lmvollst, 0);
+      }
+    }
+    EXPECT_EQ(std::string(at(phone, 8).talabel.talabel), "Anrufvariante");
+  }
+  vs_tainfo2_t to1 = at(0, 15), to0 = at(1, 16);
+  ASSERT_EQ(to1.typ, VS_TATYP_DP);
+  ASSERT_EQ(to0.typ, VS_TATYP_DP);
+  EXPECT_EQ(std::string(to1.gtaattr.gehrnr.tlnrnr), "202");
+  EXPECT_EQ(std::string(to0.gtaattr.gehrnr.tlnrnr), "201");
+  EXPECT_EQ(id_of(to1.gtaattr.partnerid), id_of(to0.taid));
+  EXPECT_EQ(id_of(to0.gtaattr.partnerid), id_of(to1.taid));
 
   // A terminal already in a team does not join a console team.
   vs_id_t row = team_create(VS_TEAMTYP_REIHE);
@@ -507,10 +585,32 @@ TEST_F(ConsoleTeam, JoinIsAllOrNothing) {
   ASSERT_EQ(r.ok, 1u);
   ASSERT_EQ(r.value.vs_eg_teamcaplist_t_len, 1u);
   EXPECT_EQ(r.value.vs_eg_teamcaplist_t_val[0].cap, KFGR_TEAMCAP_CONSOLE);
-  // A console team has no layout for the older generation.
-  set_hardware(phones_[3].egid, 3);
-  c.egid = phones_[3].egid;
-  EXPECT_EQ(kfgr__vs_eg_is_teamcand(c).errorinfo.code, 35u);
+}
+
+TEST_F(ConsoleTeam, JoinIsAllOrNothing) {
+  ASSERT_EQ(join(team_, 0, {1}, VS_TEAMTLNTYP_NONE).ok, 1u);
+  // A console team's numbers come with console creation, which puts them through the key routine.
+  vs_teamrnrinfo_t number{};
+  number.teamid = team_;
+  std::memcpy(number.teamrnr.tlnrnr, "300", 3);
+  auto n = kfgr_team_rnr_key_set(number);
+  ASSERT_EQ(n.ok, 1u) << n.errorinfo.code;
+  ASSERT_EQ(numbers_on(0, VS_TATYP_EX), (Strings{"300"}));
+  // The line key in a pick-up group cannot ring the console's multiple keys while free: the join
+  // fails after the joiner's personal key moved, and nothing of it stays.
+  uint32_t line = 0;
+  auto list = kfgr__vs_taidlist_get(phones_[0].egid);
+  for (uint32_t i = 0; i < list.value.vs_taidlist_t_len && !line; ++i)
+    if (kfgr__vs_tainfo2_get(list.value.vs_taidlist_t_val[i]).value.typ == VS_TATYP_EX)
+      line = id_of(list.value.vs_taidlist_t_val[i]);
+  auto pik = kfgr__vs_pik_create({vs_id_t{}, 5, 0});
+  ASSERT_EQ(pik.ok, 1u) << pik.errorinfo.code;
+  ASSERT_EQ(kfgr_taste_pgrp_conn(line, id_of(pik.value.pikid), client()), 0u);
+  auto before = snapshot();
+  auto a = join(team_, 1, {2}, VS_TEAMTLNTYP_NONE);
+  EXPECT_EQ(a.ok, 0u);
+  EXPECT_EQ(a.errorinfo.code, 325u);
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(ConsoleTeam, MembersFollowTheTenantOfTheirConsoleTeam) {

@@ -111,6 +111,26 @@ kfgr_result_t<vs_bool_t> kfgr_voice_sas_update(const char old_number[4], const c
 // taken), 14 (no free position) or 11; nothing stays on failure.
 kfgr_result_t<uint32_t> kfgr_appl_sas_create(const char* number, uint32_t kind);
 
+// An application interface: its hunt group (type 2) with the number and the name in the
+// telephone book, and its application terminal (type 6) on the system module's port 128, linked
+// to the tenant. A number whose interface exists keeps it (a new name is written); with an old
+// number whose interface exists, that interface moves to the new number; else one is made.
+// The hunt group's id, or ok 0 with 12 (bad number), 18 (the number belongs to something else),
+// 108, 107, 4 (name refused) or 11; nothing stays on failure.
+struct kfgr_appl_if_t {
+  char number[5];
+  char old_number[5];
+  uint32_t tenant;  // 1-4; anything else is tenant 1
+  char name[17];
+};
+kfgr_result_t<uint32_t> kfgr_appl_if_set(const kfgr_appl_if_t& in);
+// Deletes the application interface's hunt group (type 2) of a number with its member terminals
+// (those no other hunt group holds). ok 1, or 20 (no hunt group), 12 (a hunt group of another
+// type, which stays) or 11; nothing stays on failure.
+kfgr_result_t<vs_bool_t> kfgr_sas_delete_with_eg(const char* number);
+// The stored port of the first terminal member of the number's hunt group; 0 when none.
+uint32_t kfgr_appl_if_port(const char* number);
+
 // ---- voice boxes ---------------------------------------------------------------------------
 // One number of a box (52 bytes); a forwarding value 1-3 is the connection type of a forwarding
 // of that kind to the box, 0 none.

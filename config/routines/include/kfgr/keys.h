@@ -30,9 +30,10 @@ uint32_t kfgr_ftaste_pos_valid(uint32_t hw_type, uint32_t n, uint32_t option_bit
 kfgr_result_t<vs_taidlist_t> kfgr_taidlist_get_valid(vs_id_t egid);
 
 // Empties a key or function key (by id) in one transaction: its call-variant and hotline
-// relations, hunt-group memberships, pick-up group, multiple-line group (a group left without keys
-// is deleted) and label go; with `numbers` its number records are unlinked, deleted and taken out
-// of the in-memory tables. With `replace` the key record gives way to an empty function-key record
+// relations, the attendant call-distribution entries that lead to it, hunt-group memberships,
+// pick-up group, multiple-line group (a group left without keys is deleted) and label go; with
+// `numbers` its number records are unlinked, deleted and taken out of the in-memory tables, and
+// the internal number's telephone-book name goes. With `replace` the key record gives way to an empty function-key record
 // with the same id at the same position (none on terminals of types 6 and 23, whose id goes back to
 // the pool); without it the key stays as a key of type 0. An id that names no key is taken as a
 // function key, whose program and label go and whose record stays with an empty program. ok 1, or
