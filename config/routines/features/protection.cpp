@@ -3,9 +3,9 @@
 // service passwords; read, written and listed for terminals, keys and hunt groups.
 #include <cstring>
 #include <initializer_list>
-#include <string>
 #include <vector>
 
+#include "../keys/keys_internal.h"
 #include "common.h"
 #include "kfgr/features.h"
 #include "kfgr/helpers.h"
@@ -46,39 +46,6 @@ uint32_t eg_attr_set_all(const uint8_t port_key[4], uint32_t field, uint8_t valu
   return kfgr_eg_attr_set_all(DBX__C04001_REAC, key, field, &value, kfgr::client());
 }
 
-// The hotline destination of an owner (terminal or key id): the internal relation (kind 10)
-// first, else the external one (kind 11, its two texts joined, at most 24 characters).
-void hotline_destination(uint32_t owner_id, char out[25]) {
-  std::memset(out, 0, 25);
-  for (uint8_t kind : {10, 11}) {
-    uint8_t key[8] = {};
-    std::memcpy(key, &owner_id, 4);
-    key[4] = kind;
-    // Per owner step a found word and the record: source number, destination number, external
-    // source, external destination.
-    uint8_t rel[144] = {};
-    if (dbv080__02_get_tvc_ass_div1(key, rel, kfgr::client()) != DBV_OK) continue;
-    if (kind == 10 && u32(rel, 28)) {
-      std::memcpy(out, rel + 32 + DBX__A09201_RNR_OFFSET, strnlen(reinterpret_cast<const char*>(rel + 32 + DBX__A09201_RNR_OFFSET), 9));
-      return;
-    }
-    if (kind == 11 && u32(rel, 100)) {
-      const char* belkz = reinterpret_cast<const char*>(rel + 104 + DBX__A09301_BELKZ_OFFSET);
-      const char* digits = reinterpret_cast<const char*>(rel + 104 + DBX__A09301_ZIEL_RNR_OFFSET);
-      std::string joined(belkz, strnlen(belkz, 5));
-      joined.append(digits, strnlen(digits, 25));
-      std::memcpy(out, joined.data(), joined.size() < 24 ? joined.size() : 24);
-      return;
-    }
-  }
-}
-
-// The key whose relations hold a key's hotline destination: the key it mirrors, when it does.
-uint32_t hotline_owner_key(const uint8_t t[kTaste]) {
-  const uint32_t own = u32(t, DBX__A04101_ID_OFFSET), mirror = u32(t, DBX__A04101_SW_PAR_TASTE_OFFSET);
-  return mirror && mirror != own ? mirror : own;
-}
-
 vs_aktlmschutzinfo_t g_info;
 
 }  // namespace
@@ -113,7 +80,7 @@ kfgr_result_t<vs_aktlmschutzinfo_t> kfgr__vs_aktlmschutzinfo_get(vs_aktlmid_t in
     // Hotline: on the key that owns the number when the number says so, else on the terminal.
     // The destination hangs on the record whose hotline byte is used.
     uint8_t hot = eg[DBX__A04001_BER_HOTLINE_OFFSET];
-    uint32_t hot_owner = u32(eg, DBX__A04001_ID_OFFSET);
+    kfgr::keys::HotlineSource source{u32(eg, DBX__A04001_ID_OFFSET), true};
     // The authorisations keep the hotline of a terminal whose number is on a key (every type but
     // the MSN terminal) on that key, as the number's mark 2 says.
     const bool on_key = rnr[DBX__A09201_RNR_ZUSATZ_OFFSET] == 2 ||
@@ -127,12 +94,12 @@ kfgr_result_t<vs_aktlmschutzinfo_t> kfgr__vs_aktlmschutzinfo_get(vs_aktlmid_t in
       res = dbv041__01_get_taste(owner + 4, t, kfgr::client());
       if (res != DBV_OK) return fail(res == DBV_NOT_FOUND ? 20 : 11);
       hot = t[DBX__A04101_BER_HOTLINE_OFFSET];
-      hot_owner = hotline_owner_key(t);
+      source = {kfgr_taste_master_id_get(u32(t, DBX__A04101_ID_OFFSET)), false};
     }
     if (hot == 2) {
       v.hotline.hotlinetyp = static_cast<vs_hotline_t>(2);
       v.hotline.state = static_cast<vs_tristate_t>(1);
-      hotline_destination(hot_owner, v.hotline.zielrnr.zielrnr);
+      kfgr::keys::hotline_read(source, v.hotline.zielrnr.zielrnr);
     } else if (hot == 3) {
       v.hotline.hotlinetyp = static_cast<vs_hotline_t>(3);
       v.hotline.state = static_cast<vs_tristate_t>(egtyp == 22 ? 2 : 1);

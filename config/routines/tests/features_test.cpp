@@ -489,31 +489,17 @@ TEST_F(Protection, HotlineAfterATimeGoesThroughTheAuthorisations) {
   EXPECT_EQ(hot10, 1u);
 }
 
-TEST_F(Protection, ImmediateHotlineReadsTheSubscribersOwnDestination) {
-  // An immediate hotline with its internal destination relation, on the MSN terminal itself and
-  // on the key that carries the system telephone's number.
-  auto relation = [&](uint32_t owner, const char* dest) {
-    uint8_t tvc[DBX__R08001_TLN_VERB_CFG_SIZE] = {};
-    platform::put_u32(tvc, DBX__A08001_QUELL_ID_OFFSET, owner);
-    tvc[DBX__A08001_LM_VERB_ART_OFFSET] = 10;
-    ASSERT_EQ(dbv080__01_crt_tvc(tvc, client()), 0u);
-    uint8_t key[8] = {};
-    std::memcpy(key, tvc, 6);
-    uint8_t to[10] = {1};
-    std::memcpy(to + 1, dest, std::strlen(dest));
-    ASSERT_EQ(dbv080__05_conn_tvc_to_rnr_z(key, to, client()), 0u);
-  };
-  const uint8_t immediate = 2;
-  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&msn_, eg, client()), 0u);
-  ASSERT_EQ(dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, eg + DBX__A04001_RAHMENNR_OFFSET, DBX__A04001_BER_HOTLINE,
-                                       &immediate, client()),
-            0u);
-  relation(msn_, "203");
-  uint8_t pos[5];
-  const uint32_t key = key_of("201", pos);
-  ASSERT_EQ(dbv041__01_gen_set_taste_attr(DBX__C04101_REACT, pos, DBX__A04101_BER_HOTLINE, &immediate, client()), 0u);
-  relation(key, "202");
+TEST_F(Protection, ImmediateHotlineRoundTripsWithItsDestination) {
+  // The destination hangs on the MSN terminal itself and on the key that carries the system
+  // telephone's number; each reads back its own.
+  for (auto [who, dest] : {std::pair{subject(msn_, "202", 3), "203"}, {subject(phone_, "201", 1), "202"}}) {
+    vs_aktlmschutzinfo_t w = record(who);
+    w.hotline.hotlinetyp = static_cast<vs_hotline_t>(2);
+    w.hotline.state = static_cast<vs_tristate_t>(1);
+    std::memcpy(w.hotline.zielrnr.zielrnr, dest, 3);
+    auto set = kfgr__vs_aktlmschutzinfo_set(w);
+    ASSERT_EQ(set.ok, 1u) << dest << ": " << set.errorinfo.code;
+  }
   for (auto [who, dest] : {std::pair{subject(msn_, "202", 3), "203"}, {subject(phone_, "201", 1), "202"}}) {
     auto got = kfgr__vs_aktlmschutzinfo_get(who);
     ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
