@@ -98,6 +98,8 @@ uint32_t seed_system(SeedContext& s, uint32_t* made) {
   uint8_t sonst[DBX__R00114_ANLAGE_SONST_SIZE] = {};
   put_u16(sonst, DBX__A00114_ANLAGEN_KEY_OFFSET, 1);
   sonst[DBX__A00114_ANL_TYP_OFFSET] = static_cast<uint8_t>(s.system_type);
+  // Room for personal telephone-book entries across all users (no entries yet).
+  put_u16(sonst, DBX__A00114_MAX_PERS_ANZAHL_OFFSET, 1000);
   if (uint32_t r = dbv001__14_crt_anlage_sonst(sonst, c)) return r;
   ++*made;
   return 0;

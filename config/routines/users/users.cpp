@@ -7,6 +7,7 @@
 #include "dbx_schema.h"
 #include "internal.h"
 #include "kfgr/helpers.h"
+#include "kfgr/personal_book.h"
 #include "kfgr/terminals.h"
 #include "kfgr/transaction.h"
 #include "kfgr/users.h"
@@ -302,6 +303,7 @@ uint32_t kfgr_user_delete_records(uint32_t uid) {
     kfgr::rec::RnrKey key(1, number);
     dbv092__12_disc_rnr_from_benutzer(key.bytes, client());
   }
+  if (uint32_t st = kfgr_perstb_user_clear(uid)) return st;
   if (dbv241__01_del_benutzer(&uid, client()) != DBV_OK) return 11;
   kfgr_freie_nummer_put(KFGR_IDKIND_LONG, uid);
   return 0;

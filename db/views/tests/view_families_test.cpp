@@ -39,7 +39,7 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
     std::vector<int> families;
     int views;
   } groups[] = {
-      {"numbers", {85, 86, 91, 92, 93, 94, 95, 96}, 90},
+      {"numbers", {85, 86, 91, 92, 93, 94, 95, 96}, 96},
       {"route selection", {101, 102, 103, 104, 105}, 35},
       {"alarms, accounts, general data, macros, PINs, computer interface", {201, 202, 205, 211, 212, 214, 220, 221}, 35},
       {"users, groups, voice boxes, ACD", {240, 241, 242, 243, 244, 246, 247}, 94},
@@ -59,13 +59,13 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
     EXPECT_EQ(n, g.views) << g.what;
     total += n;
   }
-  EXPECT_EQ(total, 487);
+  EXPECT_EQ(total, 493);
   // With the four generic views of family 000 (declared in recaccess.h) and the four views of
-  // the live forwardings (family 098) the library exports 1,203 record views.
+  // the live forwardings (family 098) the library exports 1,209 record views.
   for (const char* generic : {"dbv000__01_gen_get_one_attr", "dbv000__02_gen_get_one_rec", "dbv000__01_gen_dld_get_recs",
                               "dbv000__01_gen_set_one_attr"})
     names.push_back(generic);
-  EXPECT_EQ(names.size(), 1203u);
+  EXPECT_EQ(names.size(), 1209u);
 
   // Each declared view is exported under its plain name.
   void* self = dlopen(nullptr, RTLD_NOW);
