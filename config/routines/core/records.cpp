@@ -1,6 +1,8 @@
 // Record access that no single view answers, composed of public views (see records.h).
 #include "records.h"
 
+#include "kfgr/features.h"
+
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "internal.h"
@@ -36,7 +38,9 @@ uint32_t del_rnr(uint8_t group, const char number[9]) {
   if (uint32_t res = dbv092__19_get_rnr_ass_msn(k.bytes, msn, client())) return res;
   if (platform::get_u32(tvc, 8) || platform::get_u32(tvc, 20) || platform::get_u32(msn, 8))
     return DBV_DELETE_REFUSED;
-  return dbv092__01_del_rnr(k.bytes, client());
+  if (uint32_t res = dbv092__01_del_rnr(k.bytes, client())) return res;
+  // A subscriber number given out again starts without the old subscriber's live forwardings.
+  return group == 1 ? kfgr_aktlmumltg_number_clear(number) : static_cast<uint32_t>(DBV_OK);
 }
 
 }  // namespace kfgr::rec

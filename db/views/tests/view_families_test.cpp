@@ -61,12 +61,12 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
     total += n;
   }
   EXPECT_EQ(total, 506);
-  // With the four generic views of family 000 (declared in recaccess.h) the library exports
-  // 1,218 record views.
+  // With the four generic views of family 000 (declared in recaccess.h) and the four views of
+  // the live forwardings (family 098) the library exports 1,222 record views.
   for (const char* generic : {"dbv000__01_gen_get_one_attr", "dbv000__02_gen_get_one_rec", "dbv000__01_gen_dld_get_recs",
                               "dbv000__01_gen_set_one_attr"})
     names.push_back(generic);
-  EXPECT_EQ(names.size(), 1218u);
+  EXPECT_EQ(names.size(), 1222u);
 
   // Each declared view is exported under its plain name.
   void* self = dlopen(nullptr, RTLD_NOW);
