@@ -638,12 +638,7 @@ kfgr_result_t<vs_h323dominfo_t> kfgr__vs_h323dominfo_default(vs_h323dominfo_defa
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_h323domsearch_begin(vs_h323domsearchfilter_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  std::memset(g_cookie, 0, sizeof(g_cookie));
-  put_u32(g_cookie, 0, 1);
-  put_u32(g_cookie, 4, filter.h323domsearch);
-  put_u32(g_cookie, 8, id_of(filter.bgid));
-  r.value.cookie.cookie_len = 12;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  r.value = kfgr::ip::search_cookie_begin(g_cookie, sizeof(g_cookie), filter.h323domsearch, id_of(filter.bgid));
   return r;
 }
 

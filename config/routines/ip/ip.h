@@ -134,4 +134,17 @@ struct Cookie {
   uint8_t bytes[20] = {};
 };
 
+// The first cookie of a trunk-group search over one kind and module: {1 (start), kind, module
+// id} in the family's cookie block of at least 12 bytes.
+inline vs_cookie_t search_cookie_begin(uint8_t* block, size_t size, uint32_t kind, uint32_t module_id) {
+  std::memset(block, 0, size);
+  platform::put_u32(block, 0, 1);
+  platform::put_u32(block, 4, kind);
+  platform::put_u32(block, 8, module_id);
+  vs_cookie_t c{};
+  c.cookie.cookie_len = 12;
+  c.cookie.cookie_val = reinterpret_cast<char*>(block);
+  return c;
+}
+
 }  // namespace kfgr::ip

@@ -687,12 +687,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipproviderinfo_default() {
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_sipprovidersearch_begin(vs_sipprovidersearchfilter_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  std::memset(g_cookie, 0, sizeof(g_cookie));
-  put_u32(g_cookie, 0, 1);
-  put_u32(g_cookie, 4, filter.sipprovidersearch);
-  put_u32(g_cookie, 8, id_of(filter.bgid));
-  r.value.cookie.cookie_len = 12;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  r.value = kfgr::ip::search_cookie_begin(g_cookie, sizeof(g_cookie), filter.sipprovidersearch, id_of(filter.bgid));
   return r;
 }
 
