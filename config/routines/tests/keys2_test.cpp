@@ -197,7 +197,7 @@ TEST_F(KeyClear, UnsetEmptiesAFunctionKeyAndRefusesUnknownIds) {
 }
 
 TEST_F(KeyClear, UnsetTakesTheNumbersNameAndCallVariantsAlong) {
-  // Tenant 1 gets all ten variants (the seed has 1-4).
+  // Tenant 1 gets all ten variants (a new database has 1-4).
   for (uint8_t v : {0, 5, 6, 7, 8, 9}) {
     uint8_t rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {1, v};
     ASSERT_EQ(dbv074__01_crt_vavar(rec, client()), 0u);
