@@ -14,6 +14,7 @@
 #include "http_client.h"
 #include "web/bootstrap.h"
 #include "web/portal.h"
+#include "serving.h"
 #include "web/program.h"
 
 namespace fs = std::filesystem;
@@ -158,21 +159,11 @@ class Portal : public ::testing::Test {
     seams.session_clock = clock_.clock();
     program_ = std::make_unique<web::Program>(options_, scheduler_, std::move(seams));
     std::string message;
-    httpkit::ServerSettings settings;
-    settings.port = 0;
-    int port = program_->open(settings, &message);
-    ASSERT_GT(port, 0) << message;
-    port_ = static_cast<unsigned>(port);
-    ASSERT_EQ(::pipe(stop_), 0);
-    thread_ = std::thread([this] { program_->server().run({stop_[0]}); });
+    port_ = serving_.start(*program_, &message);
+    ASSERT_GT(port_, 0u) << message;
   }
   void TearDown() override {
-    if (thread_.joinable()) {
-      ASSERT_EQ(::write(stop_[1], "x", 1), 1);
-      thread_.join();
-      ::close(stop_[0]);
-      ::close(stop_[1]);
-    }
+    ASSERT_TRUE(serving_.stop());
     program_.reset();
     fs::remove_all(root_);
   }
@@ -218,8 +209,7 @@ class Portal : public ::testing::Test {
   std::map<std::string, FakeUser> users_;
   std::unique_ptr<web::Program> program_;
   unsigned port_ = 0;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
+  ServingThread serving_;
 };
 
 TEST_F(Portal, LoginGivesARandomHttpOnlyCookieAndTheSummary) {

@@ -14,6 +14,7 @@
 #include "web/controls.h"
 #include "web/escape.h"
 #include "web/portal.h"
+#include "serving.h"
 #include "web/program.h"
 
 namespace fs = std::filesystem;
@@ -57,21 +58,11 @@ class UmPages : public ::testing::Test {
     program_->database().end_request();
 
     std::string error;
-    httpkit::ServerSettings settings;
-    settings.port = 0;
-    int port = program_->open(settings, &error);
-    ASSERT_GT(port, 0) << error;
-    port_ = static_cast<unsigned>(port);
-    ASSERT_EQ(::pipe(stop_), 0);
-    thread_ = std::thread([this] { program_->server().run({stop_[0]}); });
+    port_ = serving_.start(*program_, &error);
+    ASSERT_GT(port_, 0u) << error;
   }
   void TearDown() override {
-    if (thread_.joinable()) {
-      ASSERT_EQ(::write(stop_[1], "x", 1), 1);
-      thread_.join();
-      ::close(stop_[0]);
-      ::close(stop_[1]);
-    }
+    ASSERT_TRUE(serving_.stop());
     program_.reset();
     fs::remove_all(root_);
   }
@@ -141,8 +132,7 @@ class UmPages : public ::testing::Test {
   httpkit::Scheduler scheduler_;
   std::unique_ptr<web::Program> program_;
   unsigned port_ = 0;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
+  ServingThread serving_;
   uint32_t sup_gid_ = 0, own_gid_ = 0, view_gid_ = 0, admin_gid_ = 0;
   Login admin_, alice_, bob_, carl_;
 };
