@@ -75,6 +75,13 @@ class KeyClear : public TerminalsDatabase {
     std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 5);
   }
 
+  // A system telephone of its own on port annr of the digital module.
+  vs_id_t telephone(uint32_t annr, const char* number) {
+    auto r = kfgr__vs_eg_create2(info(digital_id_, annr, 1, number, 6));
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return r.value.egid;
+  }
+
   // A hunt group of the given kind.
   vs_id_t hunt_group(const char* number, uint32_t type) {
     vs_sasinfo2_t g{};
@@ -163,9 +170,8 @@ TEST_F(KeyClear, HandsetsTakeOnlyTheirFunctionKeyFeatures) {
 TEST_F(KeyClear, UnsetEmptiesAKeyAndItsGroups) {
   // A line with a multiple-line member on a second telephone, in a hunt group.
   ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 2, "160")).ok, 1u);
-  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(other.ok, 1u) << other.errorinfo.code;
-  vs_tainfo2_t member = key(7, 3, "160", other.value.egid);
+  const vs_id_t other = telephone(2, "202");
+  vs_tainfo2_t member = key(7, 3, "160", other);
   ASSERT_EQ(kfgr__vs_tainfo2_set(member).ok, 1u);
   const vs_id_t line = taid(6);
   const vs_id_t sas = hunt_group("850", 1);
@@ -301,12 +307,9 @@ using MultipleLineSearch = KeyClear;
 TEST_F(MultipleLineSearch, ListsGroupsInBatchesWithSortedMembers) {
   ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160")).ok, 1u);
   ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 2, "161")).ok, 1u);
-  auto c = kfgr__vs_eg_create2(info(digital_id_, 3, 1, "203", 6));
-  auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(c.ok, 1u);
-  ASSERT_EQ(b.ok, 1u);
-  for (auto eg : {c.value.egid, b.value.egid}) ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 3, "160", eg)).ok, 1u);
-  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 3, "161", b.value.egid)).ok, 1u);
+  const vs_id_t c = telephone(3, "203"), b = telephone(2, "202");
+  for (vs_id_t eg : {c, b}) ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 3, "160", eg)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 3, "161", b)).ok, 1u);
 
   EXPECT_EQ(kfgr__vs_mfssearch_begin({0, {}}).errorinfo.code, 12u);
   auto begun = kfgr__vs_mfssearch_begin({0x01, {}});
@@ -374,15 +377,14 @@ TEST_F(KeyWriteChecks, KeyChangesItsNumberInEveryGroup) {
 
 TEST_F(KeyWriteChecks, DestinationAndLineChecks) {
   // Line 160 on a second telephone; a hunt group of kind 7 and a plain one.
-  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(other.ok, 1u);
-  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other.value.egid)).ok, 1u);
-  ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "161", other.value.egid)).ok, 1u);
-  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 1, "162", other.value.egid)).ok, 1u);
+  const vs_id_t other = telephone(2, "202");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "161", other)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 1, "162", other)).ok, 1u);
   auto hunt = [&](const char* number, uint32_t type) { return id_of(hunt_group(number, type)); };
   hunt("850", 1);
   kfgr_sas_member_t m{2, 0, 1, {}};
-  position(id_of(taid(7, other.value.egid)), m.key);
+  position(id_of(taid(7, other)), m.key);
   ASSERT_EQ(kfgr_sas_tln_pos_update(m, hunt("851", 7), 0, 1).ok, 1u);
 
   ASSERT_EQ(kfgr__vs_tainfo2_set(dest_key(8, 7, "160")).ok, 1u);
@@ -412,8 +414,7 @@ TEST_F(KeyWriteChecks, DestinationAndLineChecks) {
 }
 
 TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
-  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(other.ok, 1u);
+  const vs_id_t other = telephone(2, "202");
   auto seizure_set = [&](vs_id_t eg_id, uint16_t ref) {
     uint32_t e = id_of(eg_id);
     uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
@@ -422,7 +423,7 @@ TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
     ASSERT_EQ(kfgr_endg_chain_update(eg + DBX__A04001_RAHMENNR_OFFSET, eg), 0u);
   };
   seizure_set(egid_, 0x0201);
-  seizure_set(other.value.egid, 0x0202);
+  seizure_set(other, 0x0202);
   uint8_t nr = 1;
   uint8_t bundle[DBX__R07001_BUENDEL_SIZE];
   ASSERT_EQ(dbv070__01_get_buendel(&nr, bundle, client()), 0u);
@@ -434,7 +435,7 @@ TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
     EXPECT_EQ(dbv041__01_get_taste_by_id(&k, t, client()), 0u);
     return platform::get_u16(t, DBX__A04101_BEL_REF_OFFSET);
   };
-  const uint16_t by_key = bel_ref(taid(1, other.value.egid));  // the key that carries "202"
+  const uint16_t by_key = bel_ref(taid(1, other));  // the key that carries "202"
   const vs_id_t at = taid(9);
   const uint16_t own = static_cast<uint16_t>(id_of(at));
   struct Case {
@@ -461,7 +462,7 @@ TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
     EXPECT_EQ(bel_ref(at), c.seizure);
   }
   // A partner key seizes with the terminal of the key that names it.
-  vs_tainfo2_t there = dest_key(6, 8, "201", other.value.egid);
+  vs_tainfo2_t there = dest_key(6, 8, "201", other);
   ASSERT_EQ(kfgr__vs_tainfo2_set(there).ok, 1u);
   vs_tainfo2_t here = dest_key(9, 8, "202");
   here.gtaattr.partnerid = there.taid;
@@ -471,12 +472,11 @@ TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
 }
 
 TEST_F(KeyWriteChecks, MasterInAPickupGroupRingsMembersWhenBusy) {
-  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(other.ok, 1u);
-  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other.value.egid)).ok, 1u);
+  const vs_id_t other = telephone(2, "202");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other)).ok, 1u);
   auto pik = kfgr__vs_pik_create({vs_id_t{}, 5, 0});
   ASSERT_EQ(pik.ok, 1u) << pik.errorinfo.code;
-  ASSERT_EQ(kfgr_taste_pgrp_conn(id_of(taid(6, other.value.egid)), id_of(pik.value.pikid), client()), 0u);
+  ASSERT_EQ(kfgr_taste_pgrp_conn(id_of(taid(6, other)), id_of(pik.value.pikid), client()), 0u);
   vs_tainfo2_t member = key(7, 3, "160");
   member.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(2);
   auto before = census();
@@ -487,9 +487,8 @@ TEST_F(KeyWriteChecks, MasterInAPickupGroupRingsMembersWhenBusy) {
 }
 
 TEST_F(KeyWriteChecks, PartnerKeysPointAtEachOther) {
-  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(other.ok, 1u);
-  vs_tainfo2_t there = dest_key(6, 8, "201", other.value.egid);
+  const vs_id_t other = telephone(2, "202");
+  vs_tainfo2_t there = dest_key(6, 8, "201", other);
   ASSERT_EQ(kfgr__vs_tainfo2_set(there).ok, 1u);
   vs_tainfo2_t here = dest_key(6, 8, "202");
   here.gtaattr.partnerid = there.taid;
@@ -651,9 +650,7 @@ class ParallelSetKeys : public KeyClear {
   void SetUp() override {
     KeyClear::SetUp();
     // Terminal 202 takes number 201: the two form a parallel set with a main record.
-    auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-    ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
-    part_b_ = b.value.egid;
+    part_b_ = telephone(2, "202");
     vs_eginfo2_t joined = kfgr__vs_eginfo2_get(part_b_).value;
     std::memset(joined.rnr.tlnrnr, 0, sizeof joined.rnr.tlnrnr);
     std::memcpy(joined.rnr.tlnrnr, "201", 3);
