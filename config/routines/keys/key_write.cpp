@@ -536,6 +536,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
       std::memcpy(targets.back().data(), f, sizeof f);
     }
     for (auto& rec : targets) {
+      // Every terminal of the set must be able to carry the function key.
+      if (!fkey_allowed(rec.data() + DBX__A04401_RAHMENNR_OFFSET, tainfo2.ftaattr.infolist))
+        return kfgr_status_set_error(r, 461), r;
       kfgr_result_t<uint32_t> e = kfgr_fkey_program_encode(rec.data(), tainfo2);
       if (!e.ok) return kfgr_status_set_error(r, e.errorinfo.code), r;
     }

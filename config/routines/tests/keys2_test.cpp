@@ -113,12 +113,14 @@ class KeyClear : public TerminalsDatabase {
     }
   }
 
-  void set_terminal_type(uint8_t type) {
+  void set_terminal_type(uint8_t type) { set_type(egid_, type); }
+  // The type of one terminal (each part of a parallel set keeps its own).
+  void set_type(vs_id_t terminal, uint8_t type) {
     uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-    uint32_t e = id_of(egid_);
+    uint32_t e = id_of(terminal);
     ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&e, eg, client()), 0u);
     eg[DBX__A04001_TYP_OFFSET] = type;
-    ASSERT_EQ(kfgr_endg_chain_update(eg + DBX__A04001_RAHMENNR_OFFSET, eg), 0u);
+    ASSERT_EQ(dbv040__01_set_endgeraet(eg + DBX__A04001_RAHMENNR_OFFSET, eg, client()), 0u);
   }
 
   vs_id_t egid_{};
@@ -783,6 +785,16 @@ TEST_F(ParallelSetKeys, APartsKeyBecomesTheSetsFunctionKeyAndBack) {
   const std::vector<uint32_t> mirrors = shown_by_parts(6, main_key);
   ASSERT_EQ(mirrors.size(), 2u);
   const std::vector<uint32_t> all = {main_key, mirrors[0], mirrors[1]};
+
+  // Every part must be able to carry the function key: with part 202 a simple handset, a feature
+  // other than 0 is refused whole.
+  auto before = census();
+  vs_talminfo2_t conference[1] = {entry(VS_TALM_KONFERENZ, "")};
+  const vs_tainfo2_t refused = function_key(id_from(mirrors[0]), conference);
+  set_type(part_b_, 10);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(refused).errorinfo.code, 461u);
+  EXPECT_EQ(census(), before);
+  set_type(part_b_, 1);
 
   // Through part 201's key: the main-set key and every part's key become the function key.
   vs_talminfo2_t one[1] = {entry(VS_TALM_ZIEL, "0301")};
