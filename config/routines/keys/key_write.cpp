@@ -458,6 +458,14 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   // The parts of a parallel set show the main set's key.
   if (parallel && create)
     if (uint32_t e = parts_show(t, get_u32(t, DBX__A04101_ID_OFFSET), set_fkey, false)) return e;
+  if (parallel) {
+    // Their label strips carry the key's label too.
+    std::vector<uint32_t> shown;
+    std::vector<std::array<uint8_t, 5>> at;
+    if (uint32_t e = mirror_ids(get_u32(t, DBX__A04101_ID_OFFSET), shown, &at)) return e;
+    for (const auto& p : at)
+      if (uint32_t e = label_put(p.data(), false, info.talabel.talabel)) return e;
+  }
   if (parallel && kfgr_eg_taste_layout_update(pos) != 0) return 11;
   return 0;
 }

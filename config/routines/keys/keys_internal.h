@@ -75,9 +75,10 @@ struct SetPositions {
 bool set_positions(const uint8_t pos[5], SetPositions& out);
 // A 16-bit id that names neither a key nor a function key; 0 when the pool has none.
 uint32_t fresh_key_id();
-// The ids of the part keys that show the main-set key main_id (none when it is no main-set key).
-// 0 or 11.
-uint32_t mirror_ids(uint32_t main_id, std::vector<uint32_t>& out);
+// The ids (and positions) of the part keys that show the main-set key main_id (none when it is
+// no main-set key). 0 or 11.
+uint32_t mirror_ids(uint32_t main_id, std::vector<uint32_t>& out,
+                    std::vector<std::array<uint8_t, 5>>* positions = nullptr);
 // Gives every part of the set a key that shows the main-set key main_key, at its key number. An
 // empty position gets one with a fresh id; a function key there gives way and lends its id when
 // it is empty, when it is `turning` (the function key becoming this key) or, with set_fkey, when

@@ -53,9 +53,10 @@ uint32_t fresh_key_id() {
   return 0;
 }
 
-uint32_t mirror_ids(uint32_t main_id, std::vector<uint32_t>& out) {
+uint32_t mirror_ids(uint32_t main_id, std::vector<uint32_t>& out, std::vector<std::array<uint8_t, 5>>* positions) {
   dbv_client_t* c = kfgr::client();
   out.clear();
+  if (positions) positions->clear();
   uint8_t t[DBX__R04101_TASTE_SIZE];
   uint32_t v = dbv041__01_get_taste_by_id(&main_id, t, c);
   if (v == DBV_NOT_FOUND) return 0;
@@ -70,7 +71,9 @@ uint32_t mirror_ids(uint32_t main_id, std::vector<uint32_t>& out) {
     if (v == DBV_NOT_FOUND) continue;
     if (v != DBV_OK) return 11;
     const uint32_t id = get_u32(m, DBX__A04101_ID_OFFSET);
-    if (id != main_id && get_u32(m, DBX__A04101_SW_PAR_TASTE_OFFSET) == main_id) out.push_back(id);
+    if (id == main_id || get_u32(m, DBX__A04101_SW_PAR_TASTE_OFFSET) != main_id) continue;
+    out.push_back(id);
+    if (positions) positions->push_back({s.at[i][0], s.at[i][1], s.at[i][2], s.at[i][3], s.at[i][4]});
   }
   return 0;
 }

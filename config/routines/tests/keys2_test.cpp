@@ -745,6 +745,7 @@ TEST_F(ParallelSetKeys, KeysAreWrittenOnTheMainSetAndShownByTheParts) {
   for (uint32_t m : mirrors) {
     std::vector<uint8_t> t = record(m);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.data() + DBX__A04101_TASTEN_RNR_OFFSET), 3), "151");
+    EXPECT_EQ(std::string(kfgr__vs_tainfo2_get(id_from(m)).value.talabel.talabel), "Sales");
   }
 
   // A key made at a part's position is stored on the main set with the function key's id, and
