@@ -251,10 +251,10 @@ uint32_t main_set_target(uint8_t* t, uint8_t* eg, bool create, bool check_only) 
 
 // Writes the key of info into record t (a new record with create) at its position. With
 // check_only it stops after the checks, before anything is written. A new key of a parallel set
-// is shown by every part; set_fkey tells that it replaces the set's function key, whose copies on
-// the parts give way to it.
+// is shown by every part; `copies` are the function keys on the parts that give way to it (the
+// copies of the set's function key it replaces).
 uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool check_only = false,
-                     bool set_fkey = false) {
+                     const std::vector<uint32_t>& copies = {}) {
   dbv_client_t* c = kfgr::client();
   const uint32_t type = info.typ;
   uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
@@ -429,7 +429,7 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   }
   t[DBX__A04101_SERVICE_ANFO_OFFSET] = 0;
   if (check_only)
-    return parallel && create ? parts_show(t, get_u32(t, DBX__A04101_ID_OFFSET), set_fkey, true) : 0;
+    return parallel && create ? parts_show(t, get_u32(t, DBX__A04101_ID_OFFSET), copies, true) : 0;
   if (create) {
     uint32_t v = dbv041__01_crt_taste(t, c);
     if (v == 4) return 69;
@@ -457,7 +457,7 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   if (uint32_t e = label_put(pos, false, info.talabel.talabel)) return e;
   // The parts of a parallel set show the main set's key.
   if (parallel && create)
-    if (uint32_t e = parts_show(t, get_u32(t, DBX__A04101_ID_OFFSET), set_fkey, false)) return e;
+    if (uint32_t e = parts_show(t, get_u32(t, DBX__A04101_ID_OFFSET), copies, false)) return e;
   if (parallel) {
     // Their label strips carry the key's label too.
     std::vector<uint32_t> shown;
@@ -537,7 +537,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
         if (v != DBV_OK) return kfgr_status_set_error(r, 25), r;
         targets.push_back(rec);
       }
-    } else if (set.main_fkey) {
+    } else if (set.member) {
       targets = set.records;
     } else {
       targets.emplace_back();
@@ -554,8 +554,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
     // A function key becomes a key at its position with the same id; the key is checked before
     // the function key goes. A part's copy of its set's function key stands for that function
     // key: the main record's becomes the key, and the parts show it.
-    const bool set_fkey = set.main_fkey;
-    if (set_fkey && !set.on_main) {
+    std::vector<uint32_t> copies;
+    if (set.member) {
+      for (const auto& rec : set.records) copies.push_back(get_u32(rec.data(), DBX__A04401_ID_OFFSET));
       std::memcpy(f, set.records.front().data(), sizeof f);
       taid = get_u32(f, DBX__A04401_ID_OFFSET);
     }
@@ -563,9 +564,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
     platform::put_u32(t, DBX__A04101_ID_OFFSET, taid);
     std::memcpy(t + DBX__A04101_RAHMENNR_OFFSET, f + DBX__A04401_RAHMENNR_OFFSET, 5);
     t[DBX__A04101_PROG_SPERRE_OFFSET] = f[DBX__A04401_PROG_SPERRE_OFFSET];
-    if (uint32_t e = taste_store(tainfo2, t, true, true, set_fkey)) return kfgr_status_set_error(r, e), r;
+    if (uint32_t e = taste_store(tainfo2, t, true, true, copies)) return kfgr_status_set_error(r, e), r;
     if (!kfgr_ftaste_delete(f)) return kfgr_status_set_error(r, 25), r;
-    if (uint32_t e = taste_store(tainfo2, t, true, false, set_fkey)) return kfgr_status_set_error(r, e), r;
+    if (uint32_t e = taste_store(tainfo2, t, true, false, copies)) return kfgr_status_set_error(r, e), r;
     char kom[5] = {};
     std::memcpy(kom, tainfo2.gtaattr.komrnr.tlnrnr, strnlen(tainfo2.gtaattr.komrnr.tlnrnr, 4));
     if (type == 1) kfgr_rnrtab_add(tainfo2.gtaattr.komrnr.tlnrnr, 1);

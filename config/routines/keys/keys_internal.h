@@ -81,17 +81,18 @@ uint32_t mirror_ids(uint32_t main_id, std::vector<uint32_t>& out,
                     std::vector<std::array<uint8_t, 5>>* positions = nullptr);
 // Gives every part of the set a key that shows the main-set key main_key, at its key number. An
 // empty position gets one with a fresh id; a function key there gives way and lends its id when
-// it is empty, when it is `turning` (the function key becoming this key) or, with set_fkey, when
-// it copies the set's function key that becomes this key. A key already showing the main-set key
-// stays. 69 when a part holds a key or programmed function key of its own there, 25 or 11 when a
-// write fails. With check_only nothing is written.
-uint32_t parts_show(const uint8_t* main_key, uint32_t turning, bool set_fkey, bool check_only);
-// The function keys at the key number of f in its parallel set: the main record's first, then
-// the parts'; empty when the main record has none there (f is then the part's own).
+// it is empty, when it is `turning` (the function key becoming this key) or when its id is one of
+// `copies` (the copies of the set's function key that becomes this key). A key already showing
+// the main-set key stays. 69 when a part holds a key or programmed function key of its own there,
+// 25 or 11 when a write fails. With check_only nothing is written.
+uint32_t parts_show(const uint8_t* main_key, uint32_t turning, const std::vector<uint32_t>& copies,
+                    bool check_only);
+// The set's function key at the key number of f: the main record's function key first, then its
+// copies on the parts; none when the main record has no function key there. member tells whether
+// f is one of them (else f is a part's own).
 struct SetFkeys {
-  bool in_set = false;
   bool on_main = false;
-  bool main_fkey = false;
+  bool member = false;
   std::vector<std::array<uint8_t, DBX__R04401_F_TASTE_SIZE>> records;
 };
 uint32_t set_fkeys(const uint8_t f[DBX__R04401_F_TASTE_SIZE], SetFkeys& out);

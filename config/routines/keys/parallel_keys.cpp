@@ -2,6 +2,7 @@
 // a main-set key through a key record of its own at the same key number, linked to the main-set
 // key by DBX__F04101_SW_PAR_TASTE. A function key of the set is the main record's function key,
 // and the parts hold copies of its program at the same key number.
+#include <algorithm>
 #include <cstring>
 
 #include "dbv/recaccess.h"
@@ -15,6 +16,17 @@
 using platform::get_u32;
 
 namespace kfgr::keys {
+
+namespace {
+
+// A function key without program and label (what a position read by id gets on first use).
+bool fkey_empty(const uint8_t f[DBX__R04401_F_TASTE_SIZE]) {
+  char text[32];
+  uint8_t font = 0;
+  return f[DBX__A04401_PROG_LAENGE_OFFSET] == 0 && label_get(f + DBX__A04401_RAHMENNR_OFFSET, true, text, &font) == 0;
+}
+
+}  // namespace
 
 bool set_positions(const uint8_t pos[5], SetPositions& out) {
   dbv_client_t* c = kfgr::client();
@@ -78,7 +90,7 @@ uint32_t mirror_ids(uint32_t main_id, std::vector<uint32_t>& out, std::vector<st
   return 0;
 }
 
-uint32_t parts_show(const uint8_t* main_key, uint32_t turning, bool set_fkey, bool check_only) {
+uint32_t parts_show(const uint8_t* main_key, uint32_t turning, const std::vector<uint32_t>& copies, bool check_only) {
   dbv_client_t* c = kfgr::client();
   SetPositions s;
   if (!set_positions(main_key + DBX__A04101_RAHMENNR_OFFSET, s) || !s.on_main) return 0;
@@ -100,12 +112,10 @@ uint32_t parts_show(const uint8_t* main_key, uint32_t turning, bool set_fkey, bo
     v = dbv044__01_get_f_taste(at, f, c);
     if (v == DBV_OK) {
       id = get_u32(f, DBX__A04401_ID_OFFSET);
-      char text[32];
-      uint8_t font = 0;
-      const bool empty = f[DBX__A04401_PROG_LAENGE_OFFSET] == 0 && label_get(at, true, text, &font) == 0;
       // The function key being turned into this key, an empty one, or a copy of the set's
       // function key gives way; a programmed function key of the part's own does not.
-      if (id != turning && !empty && !set_fkey) return 69;
+      const bool copy = std::find(copies.begin(), copies.end(), id) != copies.end();
+      if (id != turning && !copy && !fkey_empty(f)) return 69;
       if (check_only) continue;
       if (!kfgr_ftaste_delete(f)) return 25;
     } else if (v != DBV_NOT_FOUND) {
@@ -133,20 +143,26 @@ uint32_t set_fkeys(const uint8_t f[DBX__R04401_F_TASTE_SIZE], SetFkeys& out) {
   out = SetFkeys{};
   SetPositions s;
   if (!set_positions(f + DBX__A04401_RAHMENNR_OFFSET, s)) return 0;
-  out.in_set = true;
   out.on_main = s.on_main;
-  for (int i = 0; i < 6; ++i) {
+  std::array<uint8_t, DBX__R04401_F_TASTE_SIZE> main;
+  uint32_t v = dbv044__01_get_f_taste(s.at[0], main.data(), c);
+  if (v == DBV_NOT_FOUND) return 0;  // no function key of the set: f is the part's own
+  if (v != DBV_OK) return 11;
+  out.records.push_back(main);
+  // An empty function key of the main record has only empty copies; a programmed function key
+  // of a part beside it is the part's own.
+  const bool main_empty = fkey_empty(main.data());
+  for (int i = 1; i < 6; ++i) {
     if (!s.used[i]) continue;
     std::array<uint8_t, DBX__R04401_F_TASTE_SIZE> r;
-    uint32_t v = dbv044__01_get_f_taste(s.at[i], r.data(), c);
-    if (v == DBV_NOT_FOUND) {
-      if (i == 0) return 0;  // no function key of the set: the part's own
-      continue;
-    }
+    v = dbv044__01_get_f_taste(s.at[i], r.data(), c);
+    if (v == DBV_NOT_FOUND) continue;
     if (v != DBV_OK) return 11;
-    if (i == 0) out.main_fkey = true;
-    out.records.push_back(r);
+    if (!main_empty || fkey_empty(r.data())) out.records.push_back(r);
   }
+  const uint32_t id = get_u32(f, DBX__A04401_ID_OFFSET);
+  for (const auto& r : out.records)
+    if (get_u32(r.data(), DBX__A04401_ID_OFFSET) == id) out.member = true;
   return 0;
 }
 

@@ -778,6 +778,17 @@ TEST_F(ParallelSetKeys, APartsOwnFunctionKeyKeepsItsPosition) {
   EXPECT_FALSE(number_exists(1, "153"));
   EXPECT_EQ(program(id_of(own)), "0301");
   EXPECT_EQ(program(id_of(k.taid)), "");
+
+  // An empty function key of the main record at 8 does not make the part's own one a copy:
+  // programs written through it stay on the part, and a key made there is refused.
+  const vs_id_t on_main = taid(8, main_);
+  one[0] = entry(VS_TALM_ZIEL, "0303");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(function_key(own, one)).ok, 1u);
+  EXPECT_EQ(program(id_of(own)), "0303");
+  EXPECT_EQ(program(id_of(on_main)), "");
+  EXPECT_EQ(program(id_of(k.taid)), "");
+  EXPECT_EQ(kfgr__vs_tainfo2_set(key(8, 2, "153", main_)).errorinfo.code, 69u);
+  EXPECT_EQ(program(id_of(own)), "0303");
 }
 
 TEST_F(ParallelSetKeys, APartsKeyBecomesTheSetsFunctionKeyAndBack) {
