@@ -93,14 +93,10 @@ uint32_t number_attach(uint32_t box_id, uint32_t type, const char* number, const
 }
 
 // ---- live forwardings of box numbers to the voice mail's number ------------------------------
+// A box number's forwardings are those of the number itself (subject flag 0), whether a terminal
+// or one of its keys carries it.
 
 constexpr uint32_t kForwardingKinds = KFGR_UMLTG_KIND_MAX;
-
-// The forwarding subject of a number: 1 when a key carries it.
-uint32_t key_flag_of(const char* number) {
-  uint8_t rec[kRnr];
-  return rnr_get(1, number, rec) == DBV_OK && rec[DBX__A09201_RNR_BEW_ERG_OFFSET] == 2 ? 1 : 0;
-}
 
 bool leads_to(const kfgr_umltg_t& f, const char* target) {
   return f.verbart != 0 && target[0] && std::strncmp(f.ziel, target, sizeof f.ziel) == 0;
@@ -109,7 +105,6 @@ bool leads_to(const kfgr_umltg_t& f, const char* target) {
 // The live forwardings of kinds 1-6 of a number (kind k at k - 1). 0 or the read's status.
 uint32_t forwardings_read(const char* number, kfgr_umltg_t out[kForwardingKinds]) {
   kfgr_umltg_get_req_t req{};
-  req.key_flag = key_flag_of(number);
   req.number_flag = 1;
   std::memcpy(req.number, number, text_len(number, 8));
   for (uint32_t kind = 1; kind <= kForwardingKinds; ++kind) {
@@ -125,7 +120,6 @@ uint32_t forwarding_put(const char* number, uint32_t kind, uint32_t connection, 
   kfgr_umltg_set_req_t req{};
   req.action = target ? 1 : 2;
   req.kind = kind;
-  req.key_flag = key_flag_of(number);
   req.number_flag = 1;
   std::memcpy(req.number, number, text_len(number, 8));
   if (target) {
