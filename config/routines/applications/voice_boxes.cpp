@@ -178,6 +178,42 @@ uint32_t number_detach(uint32_t type, const char* number, const char* target) {
   return type != 6 ? key_remove(number, VS_TALM_VOICE_MAIL, 0) : 0;
 }
 
+}  // namespace
+
+uint32_t kfgr::voice::box_forwardings_move(uint32_t sas_id, const char* old_number, const char* new_number) {
+  if (!old_number[0] || !new_number[0] || std::strcmp(old_number, new_number) == 0) return 0;
+  uint8_t after[4] = {};
+  for (bool first = true;; first = false) {
+    static uint8_t list[12 + 10 * kBox];
+    std::memset(list, 0, 12);
+    put_u16(list, 0, sizeof list);
+    uint32_t v = dbv243__01_dld_sprachbox(first ? nullptr : after, list, 10, first ? 0 : 1, kfgr::client());
+    if (v == DBV_NOT_FOUND) return 0;
+    if (v != DBV_OK) return 11;
+    const uint32_t got = std::min<uint32_t>(get_u32(list, 4), 10);
+    for (uint32_t i = 0; i < got; ++i) {
+      const uint8_t* rec = list + 12 + i * kBox;
+      std::memcpy(after, rec + DBX__A24301_ID_OFFSET, 4);
+      if (get_u32(rec, DBX__A24301_SAS_ID_OFFSET) != sas_id || rec[DBX__A24301_IVMBOX_TYP_OFFSET] == 6) continue;
+      uint32_t box_id = get_u32(rec, DBX__A24301_ID_OFFSET);
+      std::vector<uint8_t> numbers;
+      uint32_t n = 0;
+      if (member_list(dbv243__02_get_spbox_ass_rnr, &box_id, kRnr, KFGR_IVMBOX_NUMBERS, numbers, &n) != DBV_OK) return 11;
+      for (uint32_t k = 0; k < n; ++k) {
+        const Number number(reinterpret_cast<const char*>(numbers.data() + 16 + k * kRnr + DBX__A09201_RNR_OFFSET), 4);
+        kfgr_umltg_t now[kForwardingKinds] = {};
+        if (uint32_t st = forwardings_read(number.text, now)) return st;
+        for (uint32_t kind = 1; kind <= kForwardingKinds; ++kind)
+          if (leads_to(now[kind - 1], old_number))
+            if (uint32_t st = forwarding_put(number.text, kind, now[kind - 1].verbart, new_number)) return st;
+      }
+    }
+    if (got < 10) return 0;
+  }
+}
+
+namespace {
+
 kfgr_ivmboxrnr_t g_numbers[KFGR_IVMBOX_NUMBERS];
 kfgr_result_t<kfgr_ivmboxinfo_t> g_create, g_get, g_set, g_default;
 

@@ -893,6 +893,16 @@ TEST_F(VoiceMail, BoxNumbersForwardToTheVoiceMailAndForwardingsElsewhereStay) {
   EXPECT_EQ(live("202", 1), "1:203");
   EXPECT_EQ(values(kfgr__vs_ivmboxinfo_get(made.value.boxid).value), (Values{{"201", {0, 1, 3}}}));
 
+  // A voice mail with a new number takes the forwardings along; those elsewhere stay.
+  vs_ivminfo2_t v = kfgr__vs_ivminfo2_get(id(ivmid)).value;
+  std::memcpy(v.ivmrnr.tlnrnr, "981", 3);
+  auto renumbered = kfgr__vs_ivminfo2_set(v);
+  ASSERT_EQ(renumbered.ok, 1u) << renumbered.errorinfo.code;
+  EXPECT_EQ(live("201", 2), "1:981");
+  EXPECT_EQ(live("201", 1), "3:981");
+  EXPECT_EQ(live("202", 1), "1:203");
+  EXPECT_EQ(values(kfgr__vs_ivmboxinfo_get(made.value.boxid).value), (Values{{"201", {0, 1, 3}}}));
+
   // A forwarding the rules refuse refuses the box whole.
   feature(30, false);
   const auto census_before = census();
