@@ -644,12 +644,34 @@ kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmboxinfo_default() {
     std::snprintf(name, sizeof name, "%s", kDefaultName);
   }
   std::memcpy(d.boxname, name, std::strlen(name));
-  // The first voice mail of the system serves the new box.
+  // The first voice mail of the system serves the new box, unless the number already forwards to
+  // a voice mail: then that one does, with the forwardings it has.
   kfgr_result_t<vs_cookie_t> begin = kfgr__vs_ivmsearch_begin();
   kfgr_result_t<vs_ivmsearchinfolistinfo2_t> first = kfgr__vs_ivmsearch2_next(begin.value, 1);
   if (first.ok && first.value.ivminfolist.vs_ivminfo2list_t_len) {
     d.ivmid = id_of(first.value.ivminfolist.vs_ivminfo2list_t_val[0].ivmid);
     std::memcpy(d.ivmname, first.value.ivminfolist.vs_ivminfo2list_t_val[0].ivmname.ivmname, 16);
+  }
+  kfgr_umltg_t now[kForwardingKinds] = {};
+  if (!found.empty() && forwardings_read(found.text, now) == 0) {
+    uint32_t* values[] = {&number.ruml_bes, &number.ruml_nz, &number.ruml_sof};
+    for (uint32_t kind = 1; kind <= 3; ++kind) {
+      const kfgr_umltg_t& f = now[kind - 1];
+      if (f.verbart == 0 || strnlen(f.ziel, sizeof f.ziel) > 4) continue;
+      char k[9] = {};
+      std::memcpy(k, f.ziel, strnlen(f.ziel, 4));
+      uint8_t sas[kSas];
+      if (dbv060__01_get_sas(k, sas, kfgr::client()) != DBV_OK || sas[DBX__A06001_SAS_TYP_OFFSET] != kVoiceSasType)
+        continue;
+      *values[kind - 1] = f.verbart;
+      const uint32_t ivm = get_u32(sas, DBX__A06001_ID_OFFSET);
+      if (ivm != d.ivmid) {
+        d.ivmid = ivm;
+        kfgr_result_t<vs_ivminfo2_t> v = kfgr__vs_ivminfo2_get(id_from(ivm));
+        std::memset(d.ivmname, 0, sizeof d.ivmname);
+        if (v.ok) std::memcpy(d.ivmname, v.value.ivmname.ivmname, 16);
+      }
+    }
   }
   return g_default;
 }

@@ -848,6 +848,14 @@ TEST_F(VoiceMail, DefaultProposesTheFirstFreeNumberAndSearchGivesOneBoxACall) {
 TEST_F(VoiceMail, BoxNumbersForwardToTheVoiceMailAndForwardingsElsewhereStay) {
   for (uint16_t f : {26, 29, 30}) feature(f, true);
   uint32_t ivmid = create_ivm("980");
+  // A number already forwarding to the voice mail is proposed with that forwarding.
+  live_put("201", 3, 2, "980");
+  auto d = kfgr__vs_ivmboxinfo_default();
+  ASSERT_EQ(d.ok, 1u);
+  ASSERT_EQ(d.value.rnr_count, 1u);
+  EXPECT_EQ(std::string(d.value.rnr_list[0].rnr), "201");
+  EXPECT_EQ(d.value.rnr_list[0].ruml_sof, 2u);
+  EXPECT_EQ(d.value.ivmid, ivmid);
   live_put("202", 1, 1, "203");  // set on the telephone: 202 busy goes to 203
   std::vector<kfgr_ivmboxrnr_t> numbers;
   kfgr_ivmboxinfo_t in = box(ivmid, "Fwd", numbers, {"201", "202"});
