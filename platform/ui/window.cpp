@@ -143,6 +143,11 @@ intptr_t Window::send_message(unsigned msg, uintptr_t wp, intptr_t lp) {
       return on_help(static_cast<int>(wp)) ? 1 : 0;
     case WM_INITDIALOG:
       return on_init_dialog() ? 1 : 0;
+    case WM_CONTEXTMENU: {
+      const auto packed = static_cast<uint32_t>(lp);
+      on_context_menu(static_cast<Handle>(wp), Point{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16)});
+      return 0;
+    }
     default:
       return on_message(msg, wp, lp);
   }
@@ -281,6 +286,41 @@ void Window::clear_address(int id) {
 }
 
 void Window::set_datetime(int id, int64_t utc_seconds) { ctl(id).datetime = utc_seconds; }
+
+void Window::set_sel(int id, int start, int end) { ctl(id).selection = {start, end}; }
+void Window::set_modify(int id, bool on) { ctl(id).modified = on; }
+
+void Window::set_range(int id, int lo, int hi) {
+  Control& c = ctl(id);
+  if (hi < lo) std::swap(lo, hi);
+  c.range_lo = lo;
+  c.range_hi = hi;
+  c.pos = std::clamp(c.pos, lo, hi);
+}
+
+void Window::set_step(int id, int step) { ctl(id).step = step; }
+
+int Window::set_pos(int id, int pos) {
+  Control& c = ctl(id);
+  const int old = c.pos;
+  c.pos = std::clamp(pos, c.range_lo, c.range_hi);
+  return old;
+}
+
+int Window::step_it(int id) {
+  Control& c = ctl(id);
+  const int old = c.pos;
+  c.pos += c.step;
+  if (c.pos > c.range_hi) c.pos = c.range_lo + (c.pos - c.range_hi);
+  c.pos = std::clamp(c.pos, c.range_lo, c.range_hi);
+  return old;
+}
+
+void Window::set_icon(int id, ResourceRef module, int icon) {
+  Control& c = ctl(id);
+  c.icon_module = module;
+  c.icon = icon;
+}
 
 // ---- user actions ----
 
@@ -441,6 +481,12 @@ void Window::key(int id, unsigned vk, unsigned mods) {
   } else {
     send_message(WM_KEYDOWN, vk, static_cast<intptr_t>(mods));
   }
+}
+
+void Window::context_menu(int id, Point screen) {
+  const Handle target = id ? user_target(id).handle() : handle_;
+  const intptr_t point = static_cast<intptr_t>((static_cast<uint32_t>(screen.y) << 16) | (static_cast<uint32_t>(screen.x) & 0xFFFF));
+  send_message(WM_CONTEXTMENU, target, point);
 }
 
 bool Window::update_data(bool save) {

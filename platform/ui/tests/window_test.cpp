@@ -160,6 +160,35 @@ TEST_F(WindowTest, HandlesAreCheckedAndDieWithTheWindow) {
   EXPECT_FALSE(ui::is_window(0x12345678));
 }
 
+class MenuWindow : public ui::Window {
+ public:
+  std::vector<std::pair<ui::Handle, ui::Point>> menus;
+
+ protected:
+  void on_context_menu(ui::Handle h, ui::Point p) override { menus.emplace_back(h, p); }
+};
+
+TEST(WindowStateTest, ProgressStaysInRangeAndContextMenusKeepNegativePoints) {
+  MenuWindow w;
+  w.add(1, ui::Kind::Progress);
+  w.set_range(1, 0, 10);
+  w.set_step(1, 4);
+  EXPECT_EQ(w.set_pos(1, 20), 0);
+  EXPECT_EQ(w.ctl(1).pos, 10);
+  w.set_pos(1, 8);
+  w.step_it(1);  // 12 wraps past the end
+  EXPECT_EQ(w.ctl(1).pos, 2);
+
+  w.add(2, ui::Kind::Edit);
+  w.context_menu(2, {-1280, 40});  // a screen left of the primary one
+  w.context_menu(0, {5, -3});
+  ASSERT_EQ(w.menus.size(), 2u);
+  EXPECT_EQ(w.menus[0].first, w.ctl(2).handle());
+  EXPECT_EQ(w.menus[0].second, (ui::Point{-1280, 40}));
+  EXPECT_EQ(w.menus[1].first, w.handle());
+  EXPECT_EQ(w.menus[1].second, (ui::Point{5, -3}));
+}
+
 // ---- data exchange ----
 
 // Three edits, each with a validator; a validator failing shows its message and fails.

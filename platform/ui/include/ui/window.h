@@ -129,6 +129,15 @@ class Window {
   void set_address(int id, std::array<uint8_t, 4> fields);
   void clear_address(int id);
   void set_datetime(int id, int64_t utc_seconds);
+  // Edit selection (end -1: to the end) and modify flag; progress range, step and position
+  // (the position is kept inside the range); an icon static's picture.
+  void set_sel(int id, int start, int end);
+  void set_modify(int id, bool on);
+  void set_range(int id, int lo, int hi);
+  void set_step(int id, int step);
+  int set_pos(int id, int pos);  // returns the previous position
+  int step_it(int id);           // advances by the step, wrapping to the start past the end
+  void set_icon(int id, ResourceRef module, int icon);
 
   // User actions: the control must exist, be enabled and visible (else std::logic_error).
   // Each focuses the control and raises its kind's notification to this window.
@@ -138,6 +147,8 @@ class Window {
   void set_ip(int id, std::array<uint8_t, 4> fields, bool blank = false);
   void set_time(int id, int64_t utc_seconds);
   void key(int id, unsigned vk, unsigned mods = 0);
+  // A right click on control `id` (0: the window itself) at `screen`: WM_CONTEXTMENU.
+  void context_menu(int id, Point screen);
 
   // Exchanges data with the controls; false when a validator failed (the focus then is on the
   // control it was checking). Load (save = false) never fails unless a hook calls fail().
