@@ -463,20 +463,6 @@ uint32_t other_grouped_console(uint8_t tenant, uint32_t egid) {
   return 0;
 }
 
-// Deletes a hunt group when it has no member left.
-uint32_t group_delete_if_empty(uint32_t sas_id) {
-  std::vector<uint8_t> block(56, 0);
-  put_u16(block.data(), 0, 56);
-  if (dbv060__05_get_sas_eg_taste_pos(&sas_id, block.data(), kfgr::client()) != DBV_OK) return 0;
-  uint32_t members = get_u32(block.data(), 32) + get_u32(block.data(), 36) + get_u32(block.data(), 40) +
-                     get_u32(block.data(), 44);
-  if (members) return 0;
-  vs_id_t id{};
-  put_u32(id.id, 0, sas_id);
-  auto gone = kfgr__vs_sas_delete(id);
-  return gone.ok ? 0 : gone.errorinfo.code;
-}
-
 }  // namespace
 
 kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
@@ -595,11 +581,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   uint32_t tenant_group = 0;
   if (kfgr_firma_rnr_list_get(&tenant_group, nr)) {
     uint8_t position[5];
-    uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
-    if (!kfgr_eg_first_rnr_get(reac, position) ||
-        dbv060__04_get_sas_by_id(&tenant_group, sas, kfgr::client()) != DBV_OK)
-      return fail<vs_bool_t>(11);
-    dbv060__02_disc_sas_from_taste(sas + DBX__A06001_SAS_RNR_OFFSET, position, kfgr::client());
+    if (!kfgr_eg_first_rnr_get(reac, position)) return fail<vs_bool_t>(11);
+    // The group goes with the tenant's last console.
+    if (uint32_t code = kfgr_vtel_sasmember_set(tenant_group, position, 0)) return fail<vs_bool_t>(code);
   }
   // The tenant's line and direct-position keys go, a direct-position key with its partner on the
   // other console; the console hunt groups are noted.
@@ -668,7 +652,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   const bool last_grouped = mark != 4 && grouped == 1;
   if (mark == 4 || last_grouped)
     for (uint32_t g : groups)
-      if (uint32_t code = group_delete_if_empty(g)) return fail<vs_bool_t>(code);
+      if (uint32_t code = kfgr_sas_delete_if_unused(g)) return fail<vs_bool_t>(code);
   uint32_t team_id = 0;
   kfgr_status_t st;
   if (mark != 4 && kfgr_firma_vtel_list_get(st, tenant, &team_id)) {

@@ -212,6 +212,35 @@ TEST_F(Consoles, AGroupedConsoleGetsItsTeamAndHuntGroups) {
   EXPECT_EQ(kfgr__vs_eginfo2_find(tln("201")).ok, 1u);  // the internal key is back with its number
 }
 
+// The tenant's hunt group holds the consoles' numbers: it stays while a console is left in it and
+// goes with the last one, so taking every console back leaves the records as they were.
+TEST_F(Consoles, TakingBackTheLastConsoleTakesTheTenantGroupAlong) {
+  const uint32_t grouped = console_phone(1, "201"), standby = console_phone(2, "202");
+  auto before = lasting_census();
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
+  auto made = kfgr__vs_vteldat_create(request("202", VS_VTELART_ERSATZ));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_TLN), 1);
+  auto erase = [&](uint32_t egid, uint32_t kind) {
+    vs_vteldatinfo_t in{};
+    platform::put_u32(in.egid.id, 0, egid);
+    in.firmainfo.fanr = 1;
+    in.vtelartmask = static_cast<vs_vtelart_t>(kind);
+    auto r = kfgr__vs_vteldat_erase(in);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+  };
+  erase(grouped, VS_VTELART_GRUPPIERT);
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_TLN), 1);  // the standby console is still in it
+  erase(standby, VS_VTELART_ERSATZ);
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_TLN), 0);
+  // Groups, members, numbers, teams, call distribution and tenant links are as they were (the
+  // emptied key places and the intrusion feature switched on stay).
+  auto after = lasting_census();
+  for (uint32_t type : {DBX__R06001_SAS_GRP, DBX__R06101_SAS_TLN, DBX__R09201_RNR, DBX__R05201_TEAM,
+                        DBX__R07601_VTEL_ANRUFVERT, DBX__R07901_FIRMA_VTEL})
+    EXPECT_EQ(records(after, type), records(before, type)) << type;
+}
+
 TEST_F(Consoles, ASecondGroupedConsoleSharesTeamAndGroupsWithDirectPositionKeys) {
   uint32_t first = console_phone(1, "201");
   auto one = kfgr__vs_vteldat_create(request("201"));
