@@ -44,6 +44,20 @@ uint32_t key_group(const uint8_t* t, uint8_t* type, uint8_t* mode) {
   return 0;
 }
 
+// The console hunt group of a console line key: its own, or for a multiple-line copy (types 3 and
+// 5) that of the key it copies (the group's master key); 0 when none.
+uint32_t line_group(const uint8_t* t, uint8_t* type, uint8_t* mode) {
+  const uint8_t typ = t[DBX__A04101_TYP_OFFSET];
+  if (typ != VS_TATYP_ME && typ != VS_TATYP_MI) return key_group(t, type, mode);
+  uint8_t mfs[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+  if (dbv041__02_get_taste_ass_mfs(t + DBX__A04101_RAHMENNR_OFFSET, mfs, kfgr::client()) != DBV_OK ||
+      !get_u32(mfs, 0))
+    return 0;
+  uint8_t master[DBX__R04101_TASTE_SIZE];
+  if (dbv041__01_get_taste(mfs + 4 + DBX__A06401_MASTER_REACT_OFFSET, master, kfgr::client()) != DBV_OK) return 0;
+  return key_group(master, type, mode);
+}
+
 // The overflow member of a console hunt group: the member that is not a console line key (a
 // terminal's or another key's number), its position and number; position 0 when the group has
 // none. false when a read fails.
@@ -155,7 +169,7 @@ bool rebuild(const uint8_t* eg, uint8_t tenant, vs_vteldatinfo_t& v) {
     uint32_t index = numbers[i] < 10 ? numbers[i] - 1u : numbers[i] - 2u;
     if (index < first_index) first_index = index;
     uint8_t st = 0, mode = 0;
-    uint32_t sas_id = key_group(t, &st, &mode);
+    uint32_t sas_id = line_group(t, &st, &mode);
     const bool multiple = typ == VS_TATYP_ME || typ == VS_TATYP_MI;
     const uint8_t mf = multiple ? multiple_mode(t) : 0;
     if (typ == VS_TATYP_EX || typ == VS_TATYP_ME || st == VS_SASTYP_VTEL_EXTERN) {
@@ -356,6 +370,28 @@ uint32_t line_key_clear(const uint8_t* t) {
         dbv060__02_disc_sas_from_taste(sas + DBX__A06001_SAS_RNR_OFFSET, pos, kfgr::client()) != DBV_OK)
       return 11;
   }
+  // A multiple-line copy leaves its group; a group left with no copy (at most its master) goes.
+  uint8_t mfs[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+  const uint32_t in_mfs = dbv041__02_get_taste_ass_mfs(pos, mfs, kfgr::client());
+  if (in_mfs != DBV_OK && in_mfs != DBV_NOT_FOUND) return 11;
+  if (in_mfs == DBV_OK && get_u32(mfs, 0)) {
+    if (dbv041__01_disc_taste_from_mfs(pos, kfgr::client()) != DBV_OK) return 11;
+    const char* group = reinterpret_cast<const char*>(mfs + 4 + DBX__A06401_MFS_RNR_OFFSET);
+    const uint8_t* master = mfs + 4 + DBX__A06401_MASTER_REACT_OFFSET;
+    uint8_t left[16 + 6 * 2] = {};
+    put_u16(left, 0, sizeof(left));
+    const uint32_t v = dbv064__03_get_taste_div1(group, left, kfgr::client());
+    if (v != DBV_OK && v != DBV_NOT_FOUND) return 11;
+    const uint32_t total = v == DBV_OK ? get_u32(left, 4) + get_u32(left, 8) : 0;
+    const bool only_master = total == 1 && get_u32(left, 8) == 1 && get_u32(left, 12) + 6 <= sizeof(left) &&
+                             std::memcmp(left + get_u32(left, 12), master, 5) == 0;
+    if (only_master && dbv041__01_disc_taste_from_mfs(master, kfgr::client()) != DBV_OK) return 11;
+    if (total == 0 || only_master) {
+      if (dbv064__01_del_mfs(group, kfgr::client()) != DBV_OK) return 11;
+      const uint32_t id = get_u32(mfs, 4 + DBX__A06401_ID_OFFSET);
+      kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id);
+    }
+  }
   uint8_t team[4 + 12] = {};
   if (dbv041__12_get_taste_ass_team(pos, team, kfgr::client()) == DBV_OK && get_u32(team, 0) &&
       dbv041__04_disc_tasteid_fr_team(t + DBX__A04101_ID_OFFSET, kfgr::client()) != DBV_OK)
@@ -503,7 +539,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
     uint8_t typ = t[DBX__A04101_TYP_OFFSET];
     if (t[DBX__A04101_ART_OFFSET] != tenant || typ < 2 || typ > 5) continue;
     uint8_t st = 0, mode = 0;
-    uint32_t sas_id = key_group(t, &st, &mode);
+    uint32_t sas_id = line_group(t, &st, &mode);
     vs_sassuchart_t want_mode = st == VS_SASTYP_VTEL_EXTERN ? in.sassuchart_extern
                                 : st == VS_SASTYP_VTEL_WIEDER ? in.sassuchart_wied
                                                               : in.sassuchart_intern;
