@@ -882,7 +882,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_create(vs_vteldatinfo_t in) {
     uint8_t t[DBX__R04101_TASTE_SIZE];
     std::snprintf(buf, sizeof(buf), "key %u", nr);
     if (dbv041__01_get_taste(at, t, kfgr::client()) == DBV_OK) {
-      if (t[DBX__A04101_TYP_OFFSET] != VS_TATYP_I) return failed(137, buf);
+      // An internal key moves away; an emptied key (type 0) is a free place.
+      if (t[DBX__A04101_TYP_OFFSET] != VS_TATYP_I && t[DBX__A04101_TYP_OFFSET] != 0) return failed(137, buf);
       uint8_t mfs[4 + 16] = {};
       if (dbv041__02_get_taste_ass_mfs(at, mfs, kfgr::client()) == DBV_OK && get_u32(mfs, 0)) return failed(140, buf);
     } else {

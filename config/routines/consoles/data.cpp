@@ -356,8 +356,8 @@ uint32_t overflow_check(const vs_vteldatinfo_t& in) {
   return 0;
 }
 
-// Empties a console line key: out of its hunt groups and team, its numbers gone, only the place
-// left. 0 or 11.
+// Empties a console line key: out of its hunt groups, multiple line and team, its numbers gone,
+// only the place left. 0 or 11.
 uint32_t line_key_clear(const uint8_t* t) {
   const uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
   uint8_t m[250 * DBX__R06101_SAS_TLN_SIZE];
@@ -407,15 +407,10 @@ uint32_t line_key_clear(const uint8_t* t) {
         kfgr_rnr_delete(rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], digits) != 0)
       return 11;
   }
-  uint8_t empty[DBX__R04101_TASTE_SIZE];
-  std::memcpy(empty, t, sizeof(empty));
-  empty[DBX__A04101_TYP_OFFSET] = 0;
-  empty[DBX__A04101_ART_OFFSET] = 0;
-  empty[DBX__A04101_ZUSTAND_OFFSET] = 0;
-  std::memset(empty + DBX__A04101_TASTEN_RNR_OFFSET, 0, 5);
-  std::memset(empty + DBX__A04101_ID_RNR_OFFSET, 0, 5);
-  std::memset(empty + DBX__A04101_BEL_KZ_OFFSET, 0, 5);
-  return kfgr_taste_set_all(pos, empty, kfgr::client()) == 0 ? 0 : 11;
+  // The place becomes an empty function-key place (its label goes too), which a new console or
+  // key may take again.
+  auto cleared = kfgr_taste_clear(get_u32(t, DBX__A04101_ID_OFFSET), 0, 1);
+  return cleared.ok ? 0 : 11;
 }
 
 // Replaces the overflow member of a console hunt group: the key of the old overflow number leaves,

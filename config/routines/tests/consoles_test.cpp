@@ -240,6 +240,21 @@ TEST_F(Consoles, TakingBackTheLastConsoleTakesTheTenantGroupAlong) {
   for (uint32_t type : {DBX__R06001_SAS_GRP, DBX__R06101_SAS_TLN, DBX__R09201_RNR, DBX__R05201_TEAM,
                         DBX__R07601_VTEL_ANRUFVERT, DBX__R07901_FIRMA_VTEL})
     EXPECT_EQ(records(after, type), records(before, type)) << type;
+  // The emptied key places take a console again, each line key with a number of its own.
+  auto again = kfgr__vs_vteldat_create(request("201"));
+  ASSERT_EQ(again.ok, 1u) << again.errorinfo.code << " "
+                          << (again.errorinfo.params.params_len ? again.errorinfo.params.params_val[0].text : "");
+  uint8_t lines[40 * 104];
+  uint32_t count = 0;
+  ASSERT_EQ(kfgr_eg_line_keys_get(grouped, lines, &count), 1u);
+  int numbered = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    vs_id_t taid{};
+    std::memcpy(taid.id, lines + i * 104 + 8 + DBX__A04101_ID_OFFSET, 4);
+    auto k = kfgr__vs_tainfo2_get(taid);
+    if (k.value.typ == VS_TATYP_EX || k.value.typ == VS_TATYP_IX) numbered += k.value.gtaattr.komrnr.tlnrnr[0] != 0;
+  }
+  EXPECT_EQ(numbered, 5);
 }
 
 TEST_F(Consoles, ASecondGroupedConsoleSharesTeamAndGroupsWithDirectPositionKeys) {
