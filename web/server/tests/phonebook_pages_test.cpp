@@ -361,4 +361,45 @@ TEST_F(PhonebookPages, AddChangeAndDeleteKeepToTheOwnersBook) {
   EXPECT_EQ(book_of(bob_.uid).size(), 0u);
 }
 
+TEST_F(PhonebookPages, FormsAndButtonsByLevel) {
+  // The add form: three destination rows marked " #", the hidden kinds 2, 4, 3, 0 and the notes.
+  auto add = get(bob_, "/um/users/tbeadd.html?" + userid(bob_));
+  ASSERT_EQ(add.status, 200);
+  for (const char* part : {"Name *", "Office #", "Mobile #", "Private #", "NAME='tbetyp0' VALUE='2'", "NAME='tbetyp1' VALUE='4'",
+                           "NAME='tbetyp2' VALUE='3'", "NAME='tbetyp3' VALUE='0'", "* Entry is obligatory",
+                           "# At least one entry is obligatory"})
+    EXPECT_NE(add.body.find(part), std::string::npos) << part;
+  EXPECT_EQ(add.body.find("NAME='tbeval3'"), std::string::npos);
+  // A change form keeps every slot in its place.
+  uint32_t id = add_entry(bob_.uid, "Abel", "Bea", "123", "", "789");
+  auto change = get(bob_, "/um/users/tbechange.html?" + userid(bob_) + "&tbeid=" + std::to_string(id));
+  EXPECT_NE(change.body.find("NAME='tbeval2'"), std::string::npos);
+  EXPECT_NE(change.body.find("789"), std::string::npos);
+  // A form given an error shows the submitted entry, and refuses a forged one.
+  auto forged = get(bob_, "/um/users/tbechange.html?" + userid(bob_) + "&umuerr=8&data=z4");
+  EXPECT_TRUE(redirected_to_user_list(forged));
+  // Buttons at the writing levels only; at the view level the list has none.
+  EXPECT_NE(get(bob_, "/um/users/tbview.html?" + userid(bob_)).body.find("NAME='ButtonCreate'"), std::string::npos);
+  auto carl = session_of(with_db([&] {
+    kfgr_web_usergrpinfo_t g{};
+    std::memcpy(g.gruppen_name, "View", 4);
+    g.kind = 1;
+    g.konf_allg = 2;
+    g.konf_ivm = g.konf_acd = g.konf_acdstat = 2;
+    g.konf_md = g.konf_email = g.konf_wml = g.konf_qos = g.konf_ipr = g.konf_aa = g.konf_ztb = 2;
+    g.konf_zlt = 3;
+    g.konf_vexa = g.konf_qixo = g.konf_rsa = 2;
+    return make_user("carl", kfgr__vs_usergrp3_create(g).value.gid);
+  }));
+  auto viewed = get(carl, "/um/users/tbview.html?" + userid(bob_));
+  EXPECT_EQ(viewed.status, 200);
+  EXPECT_NE(viewed.body.find("Abel"), std::string::npos);
+  EXPECT_EQ(viewed.body.find("NAME='ButtonCreate'"), std::string::npos);
+  EXPECT_EQ(get(carl, "/um/users/cgi-bin/umu-tbedelete?" + userid(bob_) + "&csrf=" + carl.csrf + "&cnt=1&tbedest0=" +
+                          std::to_string(id) + "/0")
+                .status,
+            403);
+  EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+}
+
 }  // namespace
