@@ -41,6 +41,16 @@ Routines kfgr_routines() {
   r.usergrp3_create = [](kfgr_web_usergrpinfo_t info) { return kfgr__vs_usergrp3_create(info); };
   r.usergrpinfo3_set = [](kfgr_web_usergrpinfo_t info) { return kfgr__vs_usergrpinfo3_set(info); };
   r.usergrp_delete = [](uint32_t gid) { return kfgr__vs_usergrp_delete(gid); };
+  r.iphwsearch_begin2 = [](vs_iphwsearchfilter2_t filter) { return kfgr__vs_iphwsearch_begin2(filter); };
+  r.iphwsearch_next4 = [](vs_cookie_t cookie, uint32_t count) { return kfgr__vs_iphwsearch_next4(cookie, count); };
+  r.iphwinfo4_get = [](uint32_t id) { return kfgr__vs_iphwinfo4_get(id); };
+  r.iphwinfo4_set = [](vs_iphwinfo4_t info) { return kfgr__vs_iphwinfo4_set(info); };
+  r.sipuserinfo_get = [](uint32_t id) { return kfgr__vs_sipuserinfo_get(id); };
+  r.genericinfo_get = [](uint32_t kind, uint32_t objid) { return kfgr__vs_genericinfo_get(kind, objid); };
+  r.genericinfo_set = [](vs_genericinfo_t info) { return kfgr__vs_genericinfo_set(info); };
+  r.languagelist_get_cand = [](uint32_t context, uint32_t spare, uint32_t hwtyp) {
+    return kfgr__vs_languagelist_get_cand(context, spare, hwtyp);
+  };
   return r;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "kfgr/web_later.h"
+#include "kfgr/web_terminals.h"
 
 namespace web {
 
@@ -36,6 +37,16 @@ struct Routines {
   std::function<kfgr_result_t<kfgr_web_usergrpinfo_t>(kfgr_web_usergrpinfo_t info)> usergrp3_create;
   std::function<kfgr_result_t<kfgr_web_usergrpinfo_t>(kfgr_web_usergrpinfo_t info)> usergrpinfo3_set;
   std::function<kfgr_result_t<vs_bool_t>(uint32_t gid)> usergrp_delete;
+  // IP telephones, SIP users, generic texts and languages of the terminal pages.
+  std::function<kfgr_result_t<vs_cookie_t>(vs_iphwsearchfilter2_t filter)> iphwsearch_begin2;
+  std::function<kfgr_result_t<vs_iphwsearchinfo4list_t>(vs_cookie_t cookie, uint32_t count)> iphwsearch_next4;
+  std::function<kfgr_result_t<vs_iphwinfo4_t>(uint32_t iphwid)> iphwinfo4_get;
+  std::function<kfgr_result_t<vs_iphwinfo4_t>(vs_iphwinfo4_t info)> iphwinfo4_set;
+  std::function<kfgr_result_t<vs_sipuserinfo_t>(uint32_t id)> sipuserinfo_get;
+  std::function<kfgr_result_t<vs_genericinfo_t>(uint32_t kind, uint32_t objid)> genericinfo_get;
+  std::function<kfgr_result_t<vs_genericinfo_t>(vs_genericinfo_t info)> genericinfo_set;
+  std::function<kfgr_result_t<vs_languagelist_t>(uint32_t context, uint32_t spare, uint32_t hwtyp)>
+      languagelist_get_cand;
 };
 
 // The routines' exports.
