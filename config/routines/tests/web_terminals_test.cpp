@@ -132,7 +132,7 @@ TEST_F(WebTerminals, RefusedValuesChangeNothing) {
     EXPECT_EQ(r.ok, 0u) << c.what;
     EXPECT_EQ(r.errorinfo.code, 12u) << c.what;
     // A new telephone with the same fault is not created either.
-    p.base.iphwid = make_id(0);
+    p.base.iphwid = vs_id_t{};
     EXPECT_EQ(kfgr__vs_iphwinfo4_set(p).ok, 0u) << c.what;
   }
   EXPECT_EQ(lasting_census(), before);
