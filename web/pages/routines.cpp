@@ -59,6 +59,16 @@ Routines kfgr_routines() {
   r.aktlmanrufeinfo2_get = [](vs_aktlmid_t key) { return kfgr__vs_aktlmanrufeinfo2_get(key); };
   r.aktlmanrufeinfo2_set = [](vs_aktlmanrufeinfo2_t info) { return kfgr__vs_aktlmanrufeinfo2_set(info); };
   r.userlanglist_get_cand = [] { return kfgr__vs_userlanglist_get_cand(); };
+  r.iphwsearch_begin2 = [](vs_iphwsearchfilter2_t filter) { return kfgr__vs_iphwsearch_begin2(filter); };
+  r.iphwsearch_next4 = [](vs_cookie_t cookie, uint32_t count) { return kfgr__vs_iphwsearch_next4(cookie, count); };
+  r.iphwinfo4_get = [](uint32_t id) { return kfgr__vs_iphwinfo4_get(id); };
+  r.iphwinfo4_set = [](vs_iphwinfo4_t info) { return kfgr__vs_iphwinfo4_set(info); };
+  r.sipuserinfo_get = [](uint32_t id) { return kfgr__vs_sipuserinfo_get(id); };
+  r.genericinfo_get = [](uint32_t kind, uint32_t objid) { return kfgr__vs_genericinfo_get(kind, objid); };
+  r.genericinfo_set = [](vs_genericinfo_t info) { return kfgr__vs_genericinfo_set(info); };
+  r.languagelist_get_cand = [](uint32_t context, uint32_t spare, uint32_t hwtyp) {
+    return kfgr__vs_languagelist_get_cand(context, spare, hwtyp);
+  };
   return r;
 }
 

@@ -98,6 +98,7 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   register_rsa_pages(chain, seams_.session);
   register_zltperm_pages(chain, seams_.session);
   register_qos_pages(chain, seams_.session);
+  register_terminal_pages(chain, seams_.session);
   chain.define("", [this](httpkit::Request& request, const std::string&) { return files_->handle(request); },
                httpkit::HandlerChain::kLast);
 }

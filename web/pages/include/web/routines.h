@@ -8,6 +8,7 @@
 
 #include "kfgr/personal_book.h"
 #include "kfgr/web_later.h"
+#include "kfgr/web_terminals.h"
 
 namespace web {
 
@@ -53,6 +54,16 @@ struct Routines {
   std::function<kfgr_result_t<vs_aktlmanrufeinfo2_t>(vs_aktlmid_t key)> aktlmanrufeinfo2_get;
   std::function<kfgr_result_t<vs_bool_t>(vs_aktlmanrufeinfo2_t info)> aktlmanrufeinfo2_set;
   std::function<kfgr_result_t<vs_ulist_t>()> userlanglist_get_cand;
+  // IP telephones, SIP users, generic texts and languages of the terminal pages.
+  std::function<kfgr_result_t<vs_cookie_t>(vs_iphwsearchfilter2_t filter)> iphwsearch_begin2;
+  std::function<kfgr_result_t<vs_iphwsearchinfo4list_t>(vs_cookie_t cookie, uint32_t count)> iphwsearch_next4;
+  std::function<kfgr_result_t<vs_iphwinfo4_t>(uint32_t iphwid)> iphwinfo4_get;
+  std::function<kfgr_result_t<vs_iphwinfo4_t>(vs_iphwinfo4_t info)> iphwinfo4_set;
+  std::function<kfgr_result_t<vs_sipuserinfo_t>(uint32_t id)> sipuserinfo_get;
+  std::function<kfgr_result_t<vs_genericinfo_t>(uint32_t kind, uint32_t objid)> genericinfo_get;
+  std::function<kfgr_result_t<vs_genericinfo_t>(vs_genericinfo_t info)> genericinfo_set;
+  std::function<kfgr_result_t<vs_languagelist_t>(uint32_t context, uint32_t spare, uint32_t hwtyp)>
+      languagelist_get_cand;
 };
 
 // The routines' exports.
