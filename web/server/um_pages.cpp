@@ -935,6 +935,19 @@ const vs_eginfo2_t* sip_account(const std::vector<vs_eginfo2_t>& terminals) {
   return nullptr;
 }
 
+// The IP telephones of a SIP account: the first batch of ten, the search is not continued.
+std::vector<vs_iphwinfo4_t> sip_devices(uint32_t egid) {
+  std::vector<vs_iphwinfo4_t> devices;
+  const Routines& r = routines();
+  if (!r.iphwsearch_begin2 || !r.iphwsearch_next4 || !r.open()) return devices;
+  auto begun = r.iphwsearch_begin2({3, 0, egid});
+  if (!begun.ok || !r.open()) return devices;
+  auto next = r.iphwsearch_next4(begun.value, 10);
+  if (!next.ok || !next.value.devices) return devices;
+  for (uint32_t i = 0; i < next.value.count && i < 10; ++i) devices.push_back(next.value.devices[i]);
+  return devices;
+}
+
 const char* device_kind_text(uint32_t language, uint32_t type) {
   switch (type) {
     case 2: return page_text(language, 102);
@@ -972,8 +985,14 @@ void write_terminal_rows(httpkit::Request& request, uint32_t language, const Use
     if (hw == 0 || typ == 43 || typ == 44 || typ == 45 || typ == 52) {
       write_link_row(request, row++, label, device_kind_text(language, typ), "");
     } else if (hw == kSipAccount) {
-      // The IP devices of a SIP account are listed by their own pages.
-      write_link_row(request, row++, label, terminal_type_text(language, hw), "");
+      // One row per IP telephone of the SIP account.
+      for (const vs_iphwinfo4_t& d : sip_devices(id_number(t.egid))) {
+        write_link_row(request, row, row == 0 ? page_text(language, 809) : " ",
+                       sip_phone_model_text(language, static_cast<char>(d.base.voipinfo.hwtyp)),
+                       with_uid(request, "/um/users/egview.html?userid=" + userid +
+                                             "&sipphid=" + std::to_string(id_number(d.base.iphwid))));
+        ++row;
+      }
     } else {
       write_link_row(request, row++, label, terminal_type_text(language, hw),
                      with_uid(request, "/um/users/egview.html?userid=" + userid + "&egid=" + std::to_string(id_number(t.egid))));

@@ -475,6 +475,27 @@ TEST_F(UmPages, TerminalRowsPhoneBookRowAndPickUp) {
     ++writes;
     return kfgr_result_t<vs_bool_t>{};
   };
+  // Twelve IP telephones on the SIP account: the page asks for ten, once.
+  static vs_iphwinfo4_t devices[12] = {};
+  static int batches = 0;
+  batches = 0;
+  for (uint32_t i = 0; i < 12; ++i) {
+    uint32_t id = 500 + i;
+    std::memcpy(devices[i].base.iphwid.id, &id, 4);
+    devices[i].base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(36);
+  }
+  table.iphwsearch_begin2 = [](vs_iphwsearchfilter2_t filter) {
+    kfgr_result_t<vs_cookie_t> r;
+    if (filter.kind != 3 || filter.refid != 77) r.ok = 0;
+    return r;
+  };
+  table.iphwsearch_next4 = [](vs_cookie_t, uint32_t count) {
+    ++batches;
+    kfgr_result_t<vs_iphwsearchinfo4list_t> r;
+    r.value.count = std::min<uint32_t>(count, 12);
+    r.value.devices = devices;
+    return r;
+  };
   web::set_routines(table);
   with_db([&] {
     kfgr_perstbentry_t e = kfgr__vs_perstbentryinfo_default(bob_.uid).value;
@@ -489,6 +510,9 @@ TEST_F(UmPages, TerminalRowsPhoneBookRowAndPickUp) {
   EXPECT_NE(form.body.find(">Analogue&nbsp;"), std::string::npos);
   EXPECT_NE(form.body.find("egview.html?userid=" + std::to_string(bob_.uid) + "&amp;egid=78"), std::string::npos);
   EXPECT_EQ(form.body.find("egid=76"), std::string::npos);
+  EXPECT_NE(form.body.find("&amp;sipphid=509"), std::string::npos) << form.body;
+  EXPECT_EQ(form.body.find("sipphid=510"), std::string::npos);
+  EXPECT_EQ(batches, 1);
   EXPECT_NE(form.body.find("1 personal entry"), std::string::npos);
   EXPECT_NE(form.body.find("NAME='egid' VALUE='77'"), std::string::npos);
   EXPECT_NE(form.body.find("<OPTION VALUE='2' SELECTED>"), std::string::npos);
