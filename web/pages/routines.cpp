@@ -1,5 +1,8 @@
 #include "web/routines.h"
 
+#include "kfgr/hardware.h"
+#include "kfgr/terminals.h"
+
 namespace web {
 
 namespace {
@@ -41,6 +44,31 @@ Routines kfgr_routines() {
   r.usergrp3_create = [](kfgr_web_usergrpinfo_t info) { return kfgr__vs_usergrp3_create(info); };
   r.usergrpinfo3_set = [](kfgr_web_usergrpinfo_t info) { return kfgr__vs_usergrpinfo3_set(info); };
   r.usergrp_delete = [](uint32_t gid) { return kfgr__vs_usergrp_delete(gid); };
+  r.perstbentryinfo_check = [](kfgr_perstbcheck_arg_t arg) { return kfgr__vs_perstbentryinfo_check(arg); };
+  r.perstbentryinfo_default = [](uint32_t uid) { return kfgr__vs_perstbentryinfo_default(uid); };
+  r.perstbentry_create = [](kfgr_perstbentry_t e) { return kfgr__vs_perstbentry_create(e); };
+  r.perstbentryinfo_get = [](uint32_t id) { return kfgr__vs_perstbentryinfo_get(id); };
+  r.perstbentryinfo_set = [](kfgr_perstbentry_t e) { return kfgr__vs_perstbentryinfo_set(e); };
+  r.perstbentry_delete = [](uint32_t id) { return kfgr__vs_perstbentry_delete(id); };
+  r.perstbentrysearch_begin = [](kfgr_perstbfilter_t f) { return kfgr__vs_perstbentrysearch_begin(f); };
+  r.perstbentrysearch_next = [](vs_cookie_t cookie, uint32_t count) {
+    return kfgr__vs_perstbentrysearch_next(cookie, count);
+  };
+  r.perstbentrysearch_end = [](vs_cookie_t cookie) { return kfgr__vs_perstbentrysearch_end(cookie); };
+  r.pareginfolist_find = [](vs_tlnrnr_t rnr) { return kfgr__vs_pareginfolist_find(rnr); };
+  r.aktlmanrufeinfo2_get = [](vs_aktlmid_t key) { return kfgr__vs_aktlmanrufeinfo2_get(key); };
+  r.aktlmanrufeinfo2_set = [](vs_aktlmanrufeinfo2_t info) { return kfgr__vs_aktlmanrufeinfo2_set(info); };
+  r.userlanglist_get_cand = [] { return kfgr__vs_userlanglist_get_cand(); };
+  r.iphwsearch_begin2 = [](vs_iphwsearchfilter2_t filter) { return kfgr__vs_iphwsearch_begin2(filter); };
+  r.iphwsearch_next4 = [](vs_cookie_t cookie, uint32_t count) { return kfgr__vs_iphwsearch_next4(cookie, count); };
+  r.iphwinfo4_get = [](uint32_t id) { return kfgr__vs_iphwinfo4_get(id); };
+  r.iphwinfo4_set = [](vs_iphwinfo4_t info) { return kfgr__vs_iphwinfo4_set(info); };
+  r.sipuserinfo_get = [](uint32_t id) { return kfgr__vs_sipuserinfo_get(id); };
+  r.genericinfo_get = [](uint32_t kind, uint32_t objid) { return kfgr__vs_genericinfo_get(kind, objid); };
+  r.genericinfo_set = [](vs_genericinfo_t info) { return kfgr__vs_genericinfo_set(info); };
+  r.languagelist_get_cand = [](uint32_t context, uint32_t spare, uint32_t hwtyp) {
+    return kfgr__vs_languagelist_get_cand(context, spare, hwtyp);
+  };
   return r;
 }
 

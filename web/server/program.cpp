@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "web/feature_pages.h"
+#include "web/phonebook_pages.h"
 #include "web/um_pages.h"
 #include "web/writer.h"
 
@@ -39,6 +40,8 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   };
   uploads_.ivm_lock = seams_.ivm_lock;
   uploads_.may_upload = seams_.may_upload_kind;
+  // The user pages read their uploads (the phone-book import) from the spool only.
+  uploads_.spool_only = [](const httpkit::Request& request) { return request.path().rfind("/um/", 0) == 0; };
   std::error_code error;
   std::filesystem::create_directories(uploads_.spool_dir, error);
   ::chmod(uploads_.spool_dir.c_str(), 0700);
@@ -89,11 +92,13 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   chain.define("", [this](httpkit::Request& request, const std::string&) { return portal_.handle(request); },
                httpkit::HandlerChain::kFirst);
   register_user_pages(chain, seams_.session);
+  register_phonebook_pages(chain, seams_.session);
   register_acd_pages(chain, seams_.session);
   register_ivm_pages(chain, seams_.session, uploads_);
   register_rsa_pages(chain, seams_.session);
   register_zltperm_pages(chain, seams_.session);
   register_qos_pages(chain, seams_.session);
+  register_terminal_pages(chain, seams_.session);
   chain.define("", [this](httpkit::Request& request, const std::string&) { return files_->handle(request); },
                httpkit::HandlerChain::kLast);
 }

@@ -10,6 +10,7 @@
 #include "web/controls.h"
 #include "web/portal.h"
 #include "web/escape.h"
+#include "web/phonebook_pages.h"
 #include "web/request_db.h"
 #include "web/rights.h"
 #include "web/routines.h"
@@ -905,6 +906,222 @@ void user_error_redirect(httpkit::Request& request, bool create, uint32_t kfgrer
   request.redirect(with_uid(request, url));
 }
 
+// The terminals that ring on the user's call number (at most five are kept).
+std::vector<vs_eginfo2_t> user_terminals(const User& rec) {
+  std::vector<vs_eginfo2_t> terminals;
+  const Routines& r = routines();
+  if (field_text(rec.rnr, 4).empty() || !r.pareginfolist_find || !r.open()) return terminals;
+  vs_tlnrnr_t number{};
+  std::memcpy(number.tlnrnr, rec.rnr, sizeof number.tlnrnr);
+  auto list = r.pareginfolist_find(number);
+  if (!list.ok) return terminals;
+  for (u_int i = 0; i < list.value.vs_eginfo2list_t_len && terminals.size() < 5; ++i)
+    terminals.push_back(list.value.vs_eginfo2list_t_val[i]);
+  return terminals;
+}
+
+constexpr uint32_t kSipAccount = 45;  // hardware type of a SIP account terminal
+
+uint32_t id_number(const vs_id_t& id) {
+  uint32_t n = 0;
+  std::memcpy(&n, id.id, sizeof n);
+  return n;
+}
+
+// The first SIP account terminal of the list, or null.
+const vs_eginfo2_t* sip_account(const std::vector<vs_eginfo2_t>& terminals) {
+  for (const vs_eginfo2_t& t : terminals)
+    if (static_cast<uint32_t>(t.egtyphw) == kSipAccount) return &t;
+  return nullptr;
+}
+
+// The IP telephones of a SIP account: the first batch of ten, the search is not continued.
+std::vector<vs_iphwinfo4_t> sip_devices(uint32_t egid) {
+  std::vector<vs_iphwinfo4_t> devices;
+  const Routines& r = routines();
+  if (!r.iphwsearch_begin2 || !r.iphwsearch_next4 || !r.open()) return devices;
+  auto begun = r.iphwsearch_begin2({3, 0, egid});
+  if (!begun.ok || !r.open()) return devices;
+  auto next = r.iphwsearch_next4(begun.value, 10);
+  if (!next.ok || !next.value.devices) return devices;
+  for (uint32_t i = 0; i < next.value.count && i < 10; ++i) devices.push_back(next.value.devices[i]);
+  return devices;
+}
+
+const char* device_kind_text(uint32_t language, uint32_t type) {
+  switch (type) {
+    case 2: return page_text(language, 102);
+    case 13: case 40: case 41: case 46: case 47: case 48: return page_text(language, 101);
+    case 43: return page_text(language, 62);
+    case 44: return page_text(language, 63);
+    case 45: return page_text(language, 64);
+    case 52: return page_text(language, 65);
+    default: return page_text(language, 103);
+  }
+}
+
+// A row of the user table whose value is a link ("" none); label and text are escaped here.
+void write_link_row(httpkit::Request& request, size_t row, const std::string& label, const std::string& text,
+                    const std::string& link, const std::string& image = "", const std::string& target = "") {
+  page_write_label_cell(request, label, row % 2 == 0 ? "EEF5F8" : "DBECF5");
+  request.write("<P>");
+  if (!image.empty()) request.write("<IMG SRC='%s' ALT=''>&nbsp;", html_escape(image).c_str());
+  if (link.empty()) request.write("%s", html_escape(text).c_str());
+  else
+    request.write("<A CLASS=list HREF='%s'%s>%s</A>", html_escape(link).c_str(),
+                  target.empty() ? "" : (" TARGET='" + target + "'").c_str(), html_escape(text).c_str());
+  request.write("&nbsp;</P>\n</TD>\n</TR>\n");
+}
+
+// The terminal rows and, for a user who may keep one, the personal phone-book row.
+void write_terminal_rows(httpkit::Request& request, uint32_t language, const User& rec,
+                         const std::vector<vs_eginfo2_t>& terminals) {
+  std::string userid = std::to_string(rec.uid);
+  request.write("<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='100%%'>\n");
+  size_t row = 0;
+  for (const vs_eginfo2_t& t : terminals) {
+    uint32_t typ = static_cast<uint32_t>(t.egtyp), hw = static_cast<uint32_t>(t.egtyphw);
+    std::string label = row == 0 ? page_text(language, 809) : " ";
+    if (hw == 0 || typ == 43 || typ == 44 || typ == 45 || typ == 52) {
+      write_link_row(request, row++, label, device_kind_text(language, typ), "");
+    } else if (hw == kSipAccount) {
+      // One row per IP telephone of the SIP account.
+      for (const vs_iphwinfo4_t& d : sip_devices(id_number(t.egid))) {
+        write_link_row(request, row, row == 0 ? page_text(language, 809) : " ",
+                       sip_phone_model_text(language, static_cast<char>(d.base.voipinfo.hwtyp)),
+                       with_uid(request, "/um/users/egview.html?userid=" + userid +
+                                             "&sipphid=" + std::to_string(id_number(d.base.iphwid))));
+        ++row;
+      }
+    } else {
+      write_link_row(request, row++, label, terminal_type_text(language, hw),
+                     with_uid(request, "/um/users/egview.html?userid=" + userid + "&egid=" + std::to_string(id_number(t.egid))));
+    }
+  }
+  // The personal phone book: offered when the user's group allows entries or he keeps some.
+  auto groups = groups_by_id();
+  auto g = groups.find(rec.gid);
+  uint32_t count = perstb_count_entries(rec.uid);
+  if ((g != groups.end() && g->second.max_pers_tbuch > 0) || count > 0) {
+    std::string entries = std::to_string(count) + " " + page_text(language, count == 1 ? 861 : 862);
+    std::string label = page_text(language, 804), value = entries;
+    uint32_t me = session_uid();
+    if (session_permission(me, 26) & 2) {
+      label = page_text(language, 25);
+      value = page_text(language, 864);
+      if (rec.uid == me) value += ", (" + entries + ")";
+    }
+    std::string link = std::string("http://127.0.0.1:8000/webgwt/ZIVAdiziduvi.html?locale=") + page_text(language, 24);
+    write_link_row(request, row++, label, value, link, "/images/telbook.gif", "_parent");
+  }
+  page_write_table_end(request);
+}
+
+// The pick-up settings of the user's SIP account: false when they cannot be read.
+bool read_pickup(const User& rec, const vs_eginfo2_t& account, vs_aktlmanrufeinfo2_t* info) {
+  const Routines& r = routines();
+  if (!r.aktlmanrufeinfo2_get || !r.open()) return false;
+  vs_aktlmid_t key{};
+  key.objectid = account.egid;
+  std::memcpy(key.rnr.tlnrnr, rec.rnr, sizeof key.rnr.tlnrnr);
+  key.type = static_cast<vs_aktlmtyp_t>(10);
+  auto got = r.aktlmanrufeinfo2_get(key);
+  if (!got.ok) return false;
+  *info = got.value;
+  return true;
+}
+
+uint32_t pickup_kind(const vs_aktlmanrufeinfo2_t& info) {
+  uint32_t typ = static_cast<uint32_t>(info.pickupdisplay.typ);
+  return typ >= 1 && typ <= 3 ? typ : 0;
+}
+
+// The pick-up section of the change form (shown only when the settings read back).
+void write_pickup_section(httpkit::Request& request, uint32_t language, uint32_t word, const User& rec,
+                          const vs_eginfo2_t& account) {
+  vs_aktlmanrufeinfo2_t info{};
+  if (!read_pickup(rec, account, &info)) return;
+  uint32_t chosen = pickup_kind(info);
+  if (const std::string* action = request.find_var("Action")) {
+    uint32_t a = 0;
+    if (parse_id(*action, &a) && a <= 3) chosen = a;
+  }
+  page_write_hidden(request, "egid", std::to_string(id_number(account.egid)));
+  page_write_script_start(request);
+  request.write("function FunctionPickup(n)\n{\n  var links = [");
+  for (int i = 0; i < 4; ++i)
+    request.write("%s'%s'", i ? "," : "",
+                  js_escape(with_uid(request, "/um/users/change.html?userid=" + std::to_string(rec.uid) +
+                                                  "&Action=" + std::to_string(i)))
+                      .c_str());
+  request.write("];\n  window.location.href = links[n];\n}\n");
+  page_write_script_end(request);
+  std::string title = std::string(page_text(language, 178)) + " (" + page_text(language, 30) + " " +
+                      field_text(rec.rnr, 4) + ")";
+  request.write("<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='100%%'>\n");
+  page_write_label_cell(request, title, "DEDEDE");
+  page_write_value_cell(request, "");
+  page_write_label_cell(request, page_text(language, 175), "EEF5F8");
+  request.write("<SELECT NAME='pickwdisp' SIZE='1' onChange='FunctionPickup(this.selectedIndex)'>\n");
+  for (uint32_t i = 0; i < 4; ++i)
+    request.write("<OPTION VALUE='%u'%s>%s</OPTION>\n", i, i == chosen ? " SELECTED" : "",
+                  html_escape(page_text(language, 230 + static_cast<int>(i))).c_str());
+  request.write("</SELECT>\n</TD>\n</TR>\n");
+  if (chosen != 0) {
+    page_write_label_cell(request, page_text(language, 177), "DBECF5");
+    request.write("<INPUT TYPE='checkbox' NAME='acoustic' VALUE='1'%s>\n</TD>\n</TR>\n",
+                  static_cast<int>(info.pickupakustik.state) == 1 ? " CHECKED" : "");
+  }
+  page_write_label_cell(request, page_text(language, 176), "EEF5F8");
+  if (word == kUmFull)
+    request.write("<INPUT TYPE='checkbox' NAME='fernwisp' VALUE='1'%s>\n</TD>\n</TR>\n", rec.desk_phone ? " CHECKED" : "");
+  else
+    page_write_value_cell(request, page_text(language, rec.desk_phone ? 235 : 234));
+  page_write_table_end(request);
+}
+
+// The pick-up write of a change form: the account must be the user's own SIP account. 0, or
+// the error code of the read or the write.
+uint32_t apply_pickup(httpkit::Request& request, const User& rec, bool* refused) {
+  const std::string* pick = request.find_var("pickwdisp");
+  if (!pick || pick->empty() || field_text(rec.rnr, 4).empty()) return 0;
+  uint32_t typ = 0, egid = 0;
+  if (!parse_id(*pick, &typ) || typ > 3 || !request_id(request, "egid", &egid)) return *refused = true, 0;
+  auto terminals = user_terminals(rec);
+  const vs_eginfo2_t* account = nullptr;
+  for (const vs_eginfo2_t& t : terminals)
+    if (id_number(t.egid) == egid && static_cast<uint32_t>(t.egtyphw) == kSipAccount) account = &t;
+  if (!account) return *refused = true, 0;
+  vs_aktlmanrufeinfo2_t info{};
+  const Routines& r = routines();
+  if (!r.open()) return 11;
+  vs_aktlmid_t key{};
+  key.objectid = account->egid;
+  std::memcpy(key.rnr.tlnrnr, rec.rnr, sizeof key.rnr.tlnrnr);
+  key.type = static_cast<vs_aktlmtyp_t>(10);
+  auto got = r.aktlmanrufeinfo2_get(key);
+  if (!got.ok) return got.errorinfo.code;
+  info = got.value;
+  info.pickupdisplay.typ = static_cast<vs_verbindungsart_t>(typ);
+  info.pickupdisplay.state = static_cast<vs_tristate_t>(typ ? 1 : 0);
+  info.pickupakustik.typ = static_cast<vs_verbindungsart_t>(typ);
+  info.pickupakustik.state = static_cast<vs_tristate_t>(request.find_var("acoustic") ? 1 : 0);
+  if (!r.open()) return 11;
+  auto set = r.aktlmanrufeinfo2_set(info);
+  return set.ok ? 0 : set.errorinfo.code;
+}
+
+// The user languages offered by the system (empty when the list cannot be read).
+std::vector<uint32_t> candidate_languages() {
+  std::vector<uint32_t> codes;
+  const Routines& r = routines();
+  if (!r.userlanglist_get_cand || !r.open()) return codes;
+  auto list = r.userlanglist_get_cand();
+  if (!list.ok) return codes;
+  for (u_int i = 0; i < list.value.vs_ulist_t_len; ++i) codes.push_back(list.value.vs_ulist_t_val[i]);
+  return codes;
+}
+
 // The write of a create or change form. The stored record is the base: only the fields the
 // session's level may change are taken from the form, and the sealed "data" field only proves
 // which record the form showed.
@@ -965,6 +1182,15 @@ void umu_user_apply(httpkit::Request& request, bool create) {
     if (value->size() > t.width) return request.error(400, "%s is too long", t.name);
     copy_field(t.field, t.width, *value);
   }
+  if (const std::string* code = request.find_var("uilang2"); code && !app) {
+    uint32_t value = 0;
+    auto offered = candidate_languages();
+    if (!parse_id(*code, &value) || std::find(offered.begin(), offered.end(), value) == offered.end())
+      return request.error(400, "Invalid language");
+    rec.language = static_cast<int32_t>(value);
+  }
+  for (char c : field_text(rec.rnr, 4))
+    if (c < '0' || c > '9') return request.error(400, "A call number holds digits only");
   if (full_edit && !app) {
     if (const std::string* group = request.find_var("group")) {
       uint32_t gid = 0;
@@ -999,7 +1225,16 @@ void umu_user_apply(httpkit::Request& request, bool create) {
   }
   if (!r.open()) return request.error(503, "Configuration database busy");
   auto written = create ? r.user_create3(me, rec) : r.userinfo3_set2(me, rec);
-  if (!written.ok) return user_error_redirect(request, create, written.errorinfo.code, 0, rec, "");
+  uint32_t code = written.ok ? 0 : written.errorinfo.code;
+  // The pick-up settings of the user's SIP account go with a change, also after a failed user
+  // write (their error then is the one shown).
+  if (!create) {
+    bool refused = false;
+    uint32_t pickup = apply_pickup(request, rec, &refused);
+    if (refused) return request.error(403, "This terminal is not the user's SIP account");
+    if (pickup) code = pickup;
+  }
+  if (code) return user_error_redirect(request, create, code, 0, rec, "");
   if (!create && rec.uid == me)
     return request.redirect(with_uid(request, "/um/users/mydata.html?userid=" + std::to_string(me)));
   request.redirect(with_uid(request, "/um/users/view.html"));
@@ -1129,8 +1364,31 @@ void um_user_form_page(httpkit::Request& request, bool create) {
     auto groups = groups_by_id();
     text(344, "groupname", group_name(groups, rec.gid), 16, false);
   }
+  std::vector<uint32_t> languages = may_edit && !app ? candidate_languages() : std::vector<uint32_t>{};
+  if (!languages.empty()) {
+    FormField f;
+    f.label = page_text(language, 355);
+    f.name = "uilang2";
+    f.kind = 3;
+    f.size = 1;
+    for (uint32_t code : languages) {
+      if (code == static_cast<uint32_t>(rec.language)) f.selected = static_cast<int>(f.options.size());
+      f.options.push_back(language_text(language, code));
+      f.option_values.push_back(std::to_string(code));
+    }
+    if (f.selected < 0) f.selected = 0;
+    fields.push_back(f);
+  } else {
+    text(355, "languagename", language_text(language, static_cast<uint32_t>(rec.language)), 16, false);
+  }
   text(30, "rnr", field_text(rec.rnr, 4), 4, admin_fields);
   page_write_form_table(request, page_text(language, 350), fields);
+  if (!create && (manages(word) || own)) {
+    auto terminals = user_terminals(rec);
+    write_terminal_rows(request, language, rec, terminals);
+    if (const vs_eginfo2_t* account = sip_account(terminals))
+      write_pickup_section(request, language, word, rec, *account);
+  }
   page_write_form_end(request);
   if (may_edit) {
     std::vector<FormField> checks;
@@ -1147,6 +1405,11 @@ void um_user_form_page(httpkit::Request& request, bool create) {
       login.name = "loginname";
       login.validation = 1;
       checks.push_back(login);
+      FormField number;
+      number.label = page_text(language, 30);
+      number.name = "rnr";
+      number.validation = 2;
+      checks.push_back(number);
     }
     std::string extra;
     if (password_rows)
@@ -1157,6 +1420,21 @@ void um_user_form_page(httpkit::Request& request, bool create) {
     page_write_script_start(request);
     if (!checks.empty()) page_write_validate_script(request, checks, extra, language);
     else request.write("function FunctionValidate()\n{\n%s   return(true);\n}\n", extra.c_str());
+    // The field to focus: the one the request names when the form has it as an input, else the
+    // first field the user is likely to change.
+    std::vector<std::string> inputs;
+    if (admin_fields) inputs.insert(inputs.end(), {"loginname", "rnr"});
+    if (names) inputs.insert(inputs.end(), {"lastname", "firstname", "dept", "EMAIL"});
+    if (password_rows) inputs.insert(inputs.end(), {"passwd", "passwd2"});
+    auto has_input = [&](const std::string& name) { return std::find(inputs.begin(), inputs.end(), name) != inputs.end(); };
+    std::string focus = request.get_var("focus");
+    if (!has_input(focus)) {
+      if (app && manages(word) && password_rows) focus = "passwd";
+      else if ((create || manages(word)) && has_input("loginname")) focus = "loginname";
+      else if (has_input("firstname")) focus = "firstname";
+      else focus = password_rows ? "passwd" : "";
+    }
+    if (!focus.empty()) request.write("document.FormChange.%s.focus();\n", focus.c_str());
     page_write_script_end(request);
   }
   write_user_message(request, language);
@@ -1210,6 +1488,21 @@ void um_users_mydata_page(httpkit::Request& request) {
   row(355, language_text(language, static_cast<uint32_t>(rec.language)));
   row(30, field_text(rec.rnr, 4));
   page_write_form_table(request, page_text(language, 350), fields);
+  if (manages(word) || rec.uid == me) {
+    auto terminals = user_terminals(rec);
+    write_terminal_rows(request, language, rec, terminals);
+    vs_aktlmanrufeinfo2_t info{};
+    const vs_eginfo2_t* account = sip_account(terminals);
+    if (account && read_pickup(rec, *account, &info)) {
+      request.write("<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='100%%'>\n");
+      uint32_t kind = pickup_kind(info);
+      write_link_row(request, 0, page_text(language, 175), page_text(language, kind ? 235 + static_cast<int>(kind) : 234), "");
+      write_link_row(request, 1, page_text(language, 177),
+                     page_text(language, static_cast<int>(info.pickupakustik.state) == 1 ? 235 : 234), "");
+      write_link_row(request, 2, page_text(language, 176), page_text(language, rec.desk_phone ? 235 : 234), "");
+      page_write_table_end(request);
+    }
+  }
   write_user_message(request, language);
   int item = rec.uid == me && manages(word) ? 2 : 0;
   page_write_script_start(request);

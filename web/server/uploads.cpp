@@ -224,7 +224,9 @@ void Upload::file_begin(httpkit::Request& request, const std::string& field, con
   if (starts_with(field, kFileMarker)) {
     kind_ = kUploadFile;
     if (!settings_.may_upload || !settings_.may_upload(request, kUploadFile, false)) return stop(7);
-    return begin_plain(field.substr(sizeof kFileMarker - 1), reduce_file_name(filename));
+    std::string folder = field.substr(sizeof kFileMarker - 1);
+    if (settings_.spool_only && settings_.spool_only(request)) folder.clear();
+    return begin_plain(folder, reduce_file_name(filename));
   }
   if (starts_with(field, kAnnouncementMarker)) {
     kind_ = kUploadAnnouncement;

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "http_client.h"
+#include "kfgr/hardware.h"
+#include "kfgr/personal_book.h"
 #include "kfgr/web_later.h"
 #include "web/bootstrap.h"
 #include "web/controls.h"
@@ -16,6 +18,7 @@
 #include "web/portal.h"
 #include "serving.h"
 #include "web/program.h"
+#include "web/routines.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +79,7 @@ class UmPages : public ::testing::Test {
     g.konf_md = g.konf_email = g.konf_wml = g.konf_qos = g.konf_ipr = g.konf_aa = g.konf_ztb = 2;
     g.konf_zlt = 3;
     g.konf_vexa = g.konf_qixo = g.konf_rsa = 2;
+    g.max_pers_tbuch = 5;
     auto created = kfgr__vs_usergrp3_create(g);
     EXPECT_TRUE(created.ok) << name << " " << created.errorinfo.code;
     return created.value.gid;
@@ -378,6 +382,168 @@ TEST_F(UmPages, UserFormsNeverShowTheDigestAndKeepToTheLevel) {
   // A supervisor cannot move a user into the full-level group.
   EXPECT_EQ(change(alice_, bob_.uid, bob_data, "&group=" + std::to_string(admin_gid_)).status, 403);
   EXPECT_EQ(stored(bob_.uid).gid, own_gid_);
+}
+
+TEST_F(UmPages, LanguageFocusAndCallNumber) {
+  auto stored = [&](uint32_t uid) { return with_db([&] { return kfgr__vs_userinfo3_get(uid).value; }); };
+  std::vector<uint32_t> offered = with_db([] {
+    auto list = kfgr__vs_userlanglist_get_cand();
+    return std::vector<uint32_t>(list.value.vs_ulist_t_val, list.value.vs_ulist_t_val + list.value.vs_ulist_t_len);
+  });
+  ASSERT_GE(offered.size(), 2u);
+  uint32_t other = offered[0] == 2 ? offered[1] : offered[0];
+  // Bob may choose his own language among the candidates, and nothing else.
+  auto form = get(bob_, "/um/users/change.html?userid=" + std::to_string(bob_.uid));
+  EXPECT_NE(form.body.find("NAME='uilang2'"), std::string::npos);
+  std::string data = data_of(form.body);
+  auto change = [&](const Login& who, uint32_t userid, const std::string& fields) {
+    return post(who, "/um/users/change.html",
+                "Action=Set&userid=" + std::to_string(userid) + "&data=" + web::url_component(data) + "&csrf=" + who.csrf +
+                    fields);
+  };
+  EXPECT_EQ(change(bob_, bob_.uid, "&uilang2=99").status, 400);
+  EXPECT_EQ(change(bob_, bob_.uid, "&uilang2=0x2").status, 400);
+  EXPECT_EQ(stored(bob_.uid).language, 2);
+  EXPECT_EQ(change(bob_, bob_.uid, "&uilang2=" + std::to_string(other)).status, 302);
+  EXPECT_EQ(stored(bob_.uid).language, static_cast<int32_t>(other));
+  // A call number holds digits only.
+  EXPECT_EQ(change(admin_, bob_.uid, "&rnr=12a").status, 400);
+  EXPECT_EQ(change(admin_, bob_.uid, "&rnr=1%272").status, 400);
+  auto admin_form = get(admin_, "/um/users/change.html?userid=" + std::to_string(bob_.uid));
+  EXPECT_NE(admin_form.body.find("rnr"), std::string::npos);
+  // The focus names an input of the form, or the form picks one.
+  struct Case {
+    const Login* who;
+    std::string focus, statement;
+  };
+  const Case cases[] = {
+      {&admin_, "lastname", "document.FormChange.lastname.focus();"},
+      {&admin_, "", "document.FormChange.loginname.focus();"},
+      {&admin_, "x;alert(1)", "document.FormChange.loginname.focus();"},
+      {&bob_, "loginname", "document.FormChange.firstname.focus();"},  // read-only for him
+      {&bob_, "passwd", "document.FormChange.passwd.focus();"},
+  };
+  for (const Case& c : cases) {
+    auto page = get(*c.who, "/um/users/change.html?userid=" + std::to_string(bob_.uid) + "&focus=" + web::url_component(c.focus));
+    EXPECT_NE(page.body.find(c.statement), std::string::npos) << c.focus;
+    EXPECT_EQ(page.body.find("alert(1)"), std::string::npos);
+  }
+}
+
+TEST_F(UmPages, TerminalRowsPhoneBookRowAndPickUp) {
+  // Bob's call number rings on an analogue telephone, a SIP account and a system telephone.
+  static vs_eginfo2_t terminals[3] = {};
+  auto set_id = [](vs_id_t& id, uint32_t n) { std::memcpy(id.id, &n, 4); };
+  terminals[0].egtyp = static_cast<vs_egtyp_t>(13);
+  set_id(terminals[0].egid, 76);
+  terminals[1].egtyphw = static_cast<vs_egtyphw_t>(45);
+  set_id(terminals[1].egid, 77);
+  terminals[2].egtyp = static_cast<vs_egtyp_t>(3);
+  terminals[2].egtyphw = static_cast<vs_egtyphw_t>(4);
+  set_id(terminals[2].egid, 78);
+  static vs_aktlmanrufeinfo2_t written{};
+  static int writes = 0;
+  writes = 0;
+  web::Routines table = web::routines();
+  uint32_t bob = bob_.uid;
+  auto real_get = table.userinfo3_get;
+  table.userinfo3_get = [real_get, bob](uint32_t uid) {
+    auto r = real_get(uid);
+    if (uid == bob) std::memcpy(r.value.rnr, "202", 3);
+    return r;
+  };
+  table.userinfo3_set2 = [](uint32_t, kfgr_web_userinfo_t info) {
+    kfgr_result_t<kfgr_web_userinfo_t> r;
+    r.value = info;
+    return r;
+  };
+  table.pareginfolist_find = [](vs_tlnrnr_t rnr) {
+    kfgr_result_t<vs_eginfo2list_t> r;
+    if (std::string(rnr.tlnrnr, 3) == "202") r.value = {3, terminals};
+    return r;
+  };
+  table.aktlmanrufeinfo2_get = [](vs_aktlmid_t key) {
+    kfgr_result_t<vs_aktlmanrufeinfo2_t> r;
+    r.value.objectid = key.objectid;
+    r.value.type = key.type;
+    r.value.pickupdisplay.typ = static_cast<vs_verbindungsart_t>(2);
+    r.value.pickupakustik.state = static_cast<vs_tristate_t>(1);
+    return r;
+  };
+  table.aktlmanrufeinfo2_set = [](vs_aktlmanrufeinfo2_t info) {
+    written = info;
+    ++writes;
+    return kfgr_result_t<vs_bool_t>{};
+  };
+  // Twelve IP telephones on the SIP account: the page asks for ten, once.
+  static vs_iphwinfo4_t devices[12] = {};
+  static int batches = 0;
+  batches = 0;
+  for (uint32_t i = 0; i < 12; ++i) {
+    uint32_t id = 500 + i;
+    std::memcpy(devices[i].base.iphwid.id, &id, 4);
+    devices[i].base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(36);
+  }
+  table.iphwsearch_begin2 = [](vs_iphwsearchfilter2_t filter) {
+    kfgr_result_t<vs_cookie_t> r;
+    if (filter.kind != 3 || filter.refid != 77) r.ok = 0;
+    return r;
+  };
+  table.iphwsearch_next4 = [](vs_cookie_t, uint32_t count) {
+    ++batches;
+    kfgr_result_t<vs_iphwsearchinfo4list_t> r;
+    r.value.count = std::min<uint32_t>(count, 12);
+    r.value.devices = devices;
+    return r;
+  };
+  web::set_routines(table);
+  with_db([&] {
+    kfgr_perstbentry_t e = kfgr__vs_perstbentryinfo_default(bob_.uid).value;
+    std::strcpy(e.firstname, "Abel");
+    std::strcpy(e.dest[0].text, "123");
+    e.dest[1].type = e.dest[2].type = 1;
+    return kfgr__vs_perstbentry_create(e).ok;
+  });
+
+  auto form = get(bob_, "/um/users/change.html?userid=" + std::to_string(bob_.uid));
+  EXPECT_NE(form.body.find(">Terminals&nbsp;"), std::string::npos);
+  EXPECT_NE(form.body.find(">Analogue&nbsp;"), std::string::npos);
+  EXPECT_NE(form.body.find("egview.html?userid=" + std::to_string(bob_.uid) + "&amp;egid=78"), std::string::npos);
+  EXPECT_EQ(form.body.find("egid=76"), std::string::npos);
+  EXPECT_NE(form.body.find("&amp;sipphid=509"), std::string::npos) << form.body;
+  EXPECT_EQ(form.body.find("sipphid=510"), std::string::npos);
+  EXPECT_EQ(batches, 1);
+  EXPECT_NE(form.body.find("1 personal entry"), std::string::npos);
+  EXPECT_NE(form.body.find("NAME='egid' VALUE='77'"), std::string::npos);
+  EXPECT_NE(form.body.find("<OPTION VALUE='2' SELECTED>"), std::string::npos);
+  EXPECT_NE(form.body.find("NAME='acoustic' VALUE='1' CHECKED"), std::string::npos);
+  // The reloaded choice "off" hides the acoustic box.
+  auto off = get(bob_, "/um/users/change.html?userid=" + std::to_string(bob_.uid) + "&Action=0");
+  EXPECT_NE(off.body.find("<OPTION VALUE='0' SELECTED>"), std::string::npos);
+  EXPECT_EQ(off.body.find("NAME='acoustic'"), std::string::npos);
+  auto mine = get(bob_, "/um/users/mydata.html?userid=" + std::to_string(bob_.uid));
+  EXPECT_NE(mine.body.find(">external&nbsp;"), std::string::npos);
+  EXPECT_NE(mine.body.find("1 personal entry"), std::string::npos);
+
+  std::string data = data_of(form.body);
+  auto change = [&](const std::string& fields) {
+    return post(bob_, "/um/users/change.html",
+                "Action=Set&userid=" + std::to_string(bob_.uid) + "&data=" + web::url_component(data) + "&csrf=" +
+                    bob_.csrf + fields);
+  };
+  // Only his own SIP account's settings are written.
+  EXPECT_EQ(change("&pickwdisp=3&egid=78").status, 403);
+  EXPECT_EQ(change("&pickwdisp=3&egid=99").status, 403);
+  EXPECT_EQ(change("&pickwdisp=7&egid=77").status, 403);
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(change("&pickwdisp=3&egid=77").status, 302);
+  ASSERT_EQ(writes, 1);
+  EXPECT_EQ(static_cast<int>(written.pickupdisplay.typ), 3);
+  EXPECT_EQ(static_cast<int>(written.pickupdisplay.state), 1);
+  EXPECT_EQ(static_cast<int>(written.pickupakustik.state), 0);
+  uint32_t account = 0;
+  std::memcpy(&account, written.objectid.id, 4);
+  EXPECT_EQ(account, 77u);
 }
 
 }  // namespace

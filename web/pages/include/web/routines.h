@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "kfgr/personal_book.h"
 #include "kfgr/web_later.h"
+#include "kfgr/web_terminals.h"
 
 namespace web {
 
@@ -36,6 +38,32 @@ struct Routines {
   std::function<kfgr_result_t<kfgr_web_usergrpinfo_t>(kfgr_web_usergrpinfo_t info)> usergrp3_create;
   std::function<kfgr_result_t<kfgr_web_usergrpinfo_t>(kfgr_web_usergrpinfo_t info)> usergrpinfo3_set;
   std::function<kfgr_result_t<vs_bool_t>(uint32_t gid)> usergrp_delete;
+  // Personal telephone books.
+  std::function<kfgr_result_t<kfgr_perstbcheck_t>(kfgr_perstbcheck_arg_t arg)> perstbentryinfo_check;
+  std::function<kfgr_result_t<kfgr_perstbentry_t>(uint32_t uid)> perstbentryinfo_default;
+  std::function<kfgr_result_t<kfgr_perstbentry_t>(kfgr_perstbentry_t entry)> perstbentry_create;
+  std::function<kfgr_result_t<kfgr_perstbentry_t>(uint32_t id)> perstbentryinfo_get;
+  std::function<kfgr_result_t<kfgr_perstbentry_t>(kfgr_perstbentry_t entry)> perstbentryinfo_set;
+  std::function<kfgr_result_t<vs_bool_t>(uint32_t id)> perstbentry_delete;
+  std::function<kfgr_result_t<vs_cookie_t>(kfgr_perstbfilter_t filter)> perstbentrysearch_begin;
+  std::function<kfgr_result_t<kfgr_perstbsearch_result_t>(vs_cookie_t cookie, uint32_t count)> perstbentrysearch_next;
+  std::function<kfgr_result_t<vs_bool_t>(vs_cookie_t cookie)> perstbentrysearch_end;
+  // The terminals of a call number, the pick-up settings of a SIP account and the user languages
+  // of the user data pages.
+  std::function<kfgr_result_t<vs_eginfo2list_t>(vs_tlnrnr_t rnr)> pareginfolist_find;
+  std::function<kfgr_result_t<vs_aktlmanrufeinfo2_t>(vs_aktlmid_t key)> aktlmanrufeinfo2_get;
+  std::function<kfgr_result_t<vs_bool_t>(vs_aktlmanrufeinfo2_t info)> aktlmanrufeinfo2_set;
+  std::function<kfgr_result_t<vs_ulist_t>()> userlanglist_get_cand;
+  // IP telephones, SIP users, generic texts and languages of the terminal pages.
+  std::function<kfgr_result_t<vs_cookie_t>(vs_iphwsearchfilter2_t filter)> iphwsearch_begin2;
+  std::function<kfgr_result_t<vs_iphwsearchinfo4list_t>(vs_cookie_t cookie, uint32_t count)> iphwsearch_next4;
+  std::function<kfgr_result_t<vs_iphwinfo4_t>(uint32_t iphwid)> iphwinfo4_get;
+  std::function<kfgr_result_t<vs_iphwinfo4_t>(vs_iphwinfo4_t info)> iphwinfo4_set;
+  std::function<kfgr_result_t<vs_sipuserinfo_t>(uint32_t id)> sipuserinfo_get;
+  std::function<kfgr_result_t<vs_genericinfo_t>(uint32_t kind, uint32_t objid)> genericinfo_get;
+  std::function<kfgr_result_t<vs_genericinfo_t>(vs_genericinfo_t info)> genericinfo_set;
+  std::function<kfgr_result_t<vs_languagelist_t>(uint32_t context, uint32_t spare, uint32_t hwtyp)>
+      languagelist_get_cand;
 };
 
 // The routines' exports.

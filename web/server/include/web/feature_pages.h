@@ -32,4 +32,7 @@ void register_zltperm_pages(httpkit::HandlerChain& chain, const SessionSeams& se
 // The connection limits of voice over IP (full user-management rights only).
 void register_qos_pages(httpkit::HandlerChain& chain, const SessionSeams& seams);
 
+// The terminal pages of the users: overview, SIP telephone settings and label strips.
+void register_terminal_pages(httpkit::HandlerChain& chain, const SessionSeams& seams);
+
 }  // namespace web

@@ -39,6 +39,9 @@ struct UploadSettings {
   // The rights check for an upload kind, made when its part starts and before any data is used:
   // packages and voice-mail uploads need the voice-mail right. Unset refuses every upload.
   std::function<bool(httpkit::Request&, UploadKind kind, bool package)> may_upload;
+  // Requests whose plain files always stay in the private spool, whatever folder the field name
+  // gives (unset: none).
+  std::function<bool(const httpkit::Request&)> spool_only;
   // Largest plain file, and largest package (its SIZ).
   uint64_t max_file = uint64_t(256) << 20;
   uint64_t max_package = uint64_t(1) << 30;

@@ -67,10 +67,13 @@ def wait_for(session, frame, selector, seconds=30):
 
 class Browser:
     """`with Browser(zuzo, web_root, password) as b:` gives `b.url`, `b.session` and
-    `b.bootstrap` (the bootstrap's completed process); everything is stopped on the way out."""
+    `b.bootstrap` (the bootstrap's completed process); everything is stopped on the way out.
+    `prepare(db_folder)`, when given, runs after the bootstrap and before the server starts; its
+    answer is kept as `b.prepared`."""
 
-    def __init__(self, zuzo, web_root, password, prefix):
+    def __init__(self, zuzo, web_root, password, prefix, prepare=None):
         self.zuzo, self.web_root, self.password, self.prefix = zuzo, web_root, password, prefix
+        self.prepare, self.prepared = prepare, None
         self.server = self.chrome = self.session = None
         self.scratch = None
 
@@ -92,6 +95,8 @@ class Browser:
         env = dict(os.environ, ZUZO_ADMIN_PASSWORD=self.password)
         self.bootstrap = subprocess.run([self.zuzo, '/dbpath:' + db, '/bootstrap:admin'], env=env,
                                         capture_output=True, timeout=120)
+        if self.prepare:
+            self.prepared = self.prepare(db)
         fifo = os.path.join(self.scratch, 'stop')
         os.mkfifo(fifo)
         self.server = subprocess.Popen([self.zuzo, '/dbpath:' + db, '/port:0', '/webroot:' + self.web_root,

@@ -1,0 +1,98 @@
+// IP telephones, SIP users, generic object data and language candidates for the web
+// configurator's terminal pages. Results follow the routines' convention: ok 1 and the value, or
+// ok 0 and the error block (12 bad input, 11 a view failed, 20 no such terminal or device).
+//
+// An IP telephone is either a device of the MAC table (its first 136 bytes are then those of
+// kfgr__vs_iphwinfo3_get) or a SIP telephone (models 36-47), which has no MAC-table entry and is
+// kept whole in the telephone record. Both carry the settings below; a SIP user is a terminal,
+// named by its terminal id in the line slots of a telephone.
+#pragma once
+
+#include <cstdint>
+
+#include "kfgr/kfgr.h"
+
+// The SIP telephone models (device type, also the model code character of the texts).
+constexpr uint32_t KFGR_SIPPHONE_FIRST = 36;
+constexpr uint32_t KFGR_SIPPHONE_LAST = 47;
+constexpr uint32_t KFGR_SIPPHONE_LINES = 9;
+
+struct vs_iphwline_t {
+  uint32_t sipuserid;  // terminal id of the SIP user on the line, 0: none
+  uint32_t spare;
+};
+
+struct vs_iphwinfo4_t {
+  vs_iphwinfo3_t base;  // device id, name, number, VoIP data (hwtyp: model), address
+  int32_t language;     // 0-12
+  int32_t toneset;      // 1-8
+  int32_t ringtone;     // 0-5
+  int32_t time24;       // 0 12-hour, 1 24-hour
+  int32_t dateformat;   // 1-12
+  int32_t timezone;     // 1-163
+  int32_t dst;          // 1 off, 2 30 minutes, 3 60 minutes, 4 auto
+  uint8_t spare1[20];
+  int32_t keymodules;  // 0 none, 1-3 modules of type 724M, 4-6 modules of type 748M
+  vs_iphwline_t lines[KFGR_SIPPHONE_LINES];
+  uint8_t spare2[8];
+};
+static_assert(sizeof(vs_iphwinfo4_t) == 268, "IP telephone record");
+
+struct vs_sipuserinfo_t {
+  uint8_t spare1[20];
+  uint32_t id;  // terminal id
+  char name[16];
+  uint32_t egtyp;
+  uint32_t egtyphw;
+  uint8_t spare2[100];
+  char rnr[4];  // call number
+  uint8_t spare3[200];
+};
+static_assert(sizeof(vs_sipuserinfo_t) == 352, "SIP user record");
+
+constexpr uint32_t KFGR_GENERIC_PICTURE_DIR = 8;
+struct vs_genericinfo_t {
+  uint32_t kind;
+  uint32_t objid;
+  char parts[4][32];  // the text in four parts, each zero-padded and not terminated when full
+  uint8_t spare[16];
+};
+static_assert(sizeof(vs_genericinfo_t) == 152, "generic record");
+
+// Search filter: kind 0 every IP telephone, 3 the telephones with a line of SIP user `refid`.
+struct vs_iphwsearchfilter2_t {
+  uint32_t kind;
+  uint32_t spare;
+  uint32_t refid;
+};
+struct vs_iphwsearchinfo4list_t {
+  vs_cookie_t cookie;  // empty once the search has ended
+  uint32_t count;
+  const vs_iphwinfo4_t* devices;  // static array of at most 10, valid until the next call
+};
+
+kfgr_result_t<vs_cookie_t> kfgr__vs_iphwsearch_begin2(vs_iphwsearchfilter2_t filter);
+// At most min(count, 10) telephones after those the cookie has seen; count 0 at the end.
+kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr__vs_iphwsearch_next4(vs_cookie_t cookie, uint32_t count);
+// 20 for an id that names no telephone.
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_get(uint32_t iphwid);
+// Writes the whole record in one transaction: the device through kfgr__vs_iphwinfo3_set (MAC
+// table devices) and the settings. Id 0 with a SIP model creates a SIP telephone and answers it
+// with its new id. 12 for a value out of range or a line naming no terminal.
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_set(vs_iphwinfo4_t info);
+
+// The SIP user of a terminal id; 20 when no terminal has it.
+kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_get(uint32_t id);
+
+// The generic record of (kind, object); one that was never written answers empty parts.
+kfgr_result_t<vs_genericinfo_t> kfgr__vs_genericinfo_get(uint32_t kind, uint32_t objid);
+// Stores the record (all parts empty: removes it); 12 for kind 0 or object 0.
+kfgr_result_t<vs_genericinfo_t> kfgr__vs_genericinfo_set(vs_genericinfo_t info);
+
+struct vs_languagelist_t {
+  uint32_t count;
+  const uint32_t* codes;  // static list
+};
+// The languages a device offers: context 1 with the device type (SIP telephones 36-47); 12 for
+// another context or type.
+kfgr_result_t<vs_languagelist_t> kfgr__vs_languagelist_get_cand(uint32_t context, uint32_t spare, uint32_t hwtyp);

@@ -1,0 +1,251 @@
+// IP telephones of the web pages: SIP telephones and MAC-table devices with their settings,
+// searches by SIP user, SIP users, generic texts and language candidates.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "kfgr/web_terminals.h"
+#include "terminals_fixture.h"
+
+namespace {
+
+class WebTerminals : public TerminalsDatabase {
+ protected:
+  void SetUp() override {
+    TerminalsDatabase::SetUp();
+    auto a = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
+    auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+    ASSERT_EQ(a.ok, 1u);
+    ASSERT_EQ(b.ok, 1u);
+    alice_ = id_of(a.value.egid);
+    bob_ = id_of(b.value.egid);
+  }
+  static vs_iphwinfo4_t sip_phone(uint32_t model, uint32_t line1) {
+    vs_iphwinfo4_t p{};
+    p.base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(model);
+    std::strcpy(p.base.name.iphwname, "Desk <b>");
+    std::strcpy(p.base.ipaddr.ipaddr, "10.0.0.7");
+    p.language = 2;
+    p.toneset = 4;
+    p.ringtone = 3;
+    p.time24 = 1;
+    p.dateformat = 5;
+    p.timezone = 163;
+    p.dst = 4;
+    p.keymodules = 2;
+    p.lines[0].sipuserid = line1;
+    return p;
+  }
+  uint32_t create(const vs_iphwinfo4_t& p) {
+    auto r = kfgr__vs_iphwinfo4_set(p);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return id_of(r.value.base.iphwid);
+  }
+  std::set<uint32_t> search(uint32_t kind, uint32_t refid, uint32_t batch) {
+    std::set<uint32_t> ids;
+    auto begin = kfgr__vs_iphwsearch_begin2({kind, 0, refid});
+    EXPECT_EQ(begin.ok, 1u);
+    std::string cookie(begin.value.cookie.cookie_val, begin.value.cookie.cookie_len);
+    for (int guard = 0; guard < 100; ++guard) {
+      vs_cookie_t c{};
+      c.cookie.cookie_len = static_cast<u_int>(cookie.size());
+      c.cookie.cookie_val = cookie.data();
+      auto next = kfgr__vs_iphwsearch_next4(c, batch);
+      EXPECT_EQ(next.ok, 1u);
+      EXPECT_LE(next.value.count, batch);
+      for (uint32_t i = 0; i < next.value.count; ++i)
+        EXPECT_TRUE(ids.insert(id_of(next.value.devices[i].base.iphwid)).second) << "listed twice";
+      if (next.value.count == 0) break;
+      cookie.assign(next.value.cookie.cookie.cookie_val ? next.value.cookie.cookie.cookie_val : "",
+                    next.value.cookie.cookie.cookie_len);
+    }
+    return ids;
+  }
+  uint32_t alice_ = 0, bob_ = 0;
+};
+
+TEST_F(WebTerminals, SipTelephoneIsCreatedReadAndChangedWhole) {
+  uint32_t id = create(sip_phone(42, alice_));
+  ASSERT_NE(id, 0u);
+  auto got = kfgr__vs_iphwinfo4_get(id);
+  ASSERT_EQ(got.ok, 1u);
+  const vs_iphwinfo4_t& v = got.value;
+  EXPECT_EQ(v.base.voipinfo.hwtyp, 42);
+  EXPECT_STREQ(v.base.name.iphwname, "Desk <b>");
+  EXPECT_STREQ(v.base.ipaddr.ipaddr, "10.0.0.7");
+  EXPECT_EQ(v.language, 2);
+  EXPECT_EQ(v.toneset, 4);
+  EXPECT_EQ(v.ringtone, 3);
+  EXPECT_EQ(v.time24, 1);
+  EXPECT_EQ(v.dateformat, 5);
+  EXPECT_EQ(v.timezone, 163);
+  EXPECT_EQ(v.dst, 4);
+  EXPECT_EQ(v.keymodules, 2);
+  EXPECT_EQ(v.lines[0].sipuserid, alice_);
+  // The pages read the model at 104, settings from 136, modules at 184, lines from 188.
+  EXPECT_EQ(offsetof(vs_iphwinfo4_t, base.voipinfo.hwtyp), 104u);
+  EXPECT_EQ(offsetof(vs_iphwinfo4_t, language), 136u);
+  EXPECT_EQ(offsetof(vs_iphwinfo4_t, dst), 160u);
+  EXPECT_EQ(offsetof(vs_iphwinfo4_t, keymodules), 184u);
+  EXPECT_EQ(offsetof(vs_iphwinfo4_t, lines), 188u);
+
+  vs_iphwinfo4_t change = v;
+  change.language = 3;
+  change.lines[0].sipuserid = 0;
+  change.lines[8].sipuserid = bob_;
+  ASSERT_EQ(kfgr__vs_iphwinfo4_set(change).ok, 1u);
+  auto again = kfgr__vs_iphwinfo4_get(id);
+  EXPECT_EQ(again.value.language, 3);
+  EXPECT_EQ(again.value.lines[0].sipuserid, 0u);
+  EXPECT_EQ(again.value.lines[8].sipuserid, bob_);
+
+  EXPECT_EQ(kfgr__vs_iphwinfo4_get(id + 1000).errorinfo.code, 20u);
+  EXPECT_EQ(kfgr__vs_iphwinfo4_get(0).errorinfo.code, 20u);
+}
+
+TEST_F(WebTerminals, RefusedValuesChangeNothing) {
+  uint32_t id = create(sip_phone(37, alice_));
+  struct Case {
+    const char* what;
+    void (*edit)(vs_iphwinfo4_t&, uint32_t);
+  } cases[] = {
+      {"tone set 9", [](vs_iphwinfo4_t& p, uint32_t) { p.toneset = 9; }},
+      {"ring tone 6", [](vs_iphwinfo4_t& p, uint32_t) { p.ringtone = 6; }},
+      {"clock 2", [](vs_iphwinfo4_t& p, uint32_t) { p.time24 = 2; }},
+      {"date format 0", [](vs_iphwinfo4_t& p, uint32_t) { p.dateformat = 0; }},
+      {"time zone 164", [](vs_iphwinfo4_t& p, uint32_t) { p.timezone = 164; }},
+      {"daylight saving 5", [](vs_iphwinfo4_t& p, uint32_t) { p.dst = 5; }},
+      {"language 13", [](vs_iphwinfo4_t& p, uint32_t) { p.language = 13; }},
+      {"key modules 7", [](vs_iphwinfo4_t& p, uint32_t) { p.keymodules = 7; }},
+      {"line of no terminal", [](vs_iphwinfo4_t& p, uint32_t) { p.lines[3].sipuserid = 999999; }},
+      {"not a SIP model", [](vs_iphwinfo4_t& p, uint32_t) { p.base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(16); }},
+      {"bad address", [](vs_iphwinfo4_t& p, uint32_t) { std::strcpy(p.base.ipaddr.ipaddr, "10.0.0.300"); }},
+  };
+  Census before = lasting_census();
+  for (const Case& c : cases) {
+    vs_iphwinfo4_t p = kfgr__vs_iphwinfo4_get(id).value;
+    c.edit(p, id);
+    auto r = kfgr__vs_iphwinfo4_set(p);
+    EXPECT_EQ(r.ok, 0u) << c.what;
+    EXPECT_EQ(r.errorinfo.code, 12u) << c.what;
+    // A new telephone with the same fault is not created either.
+    p.base.iphwid = vs_id_t{};
+    EXPECT_EQ(kfgr__vs_iphwinfo4_set(p).ok, 0u) << c.what;
+  }
+  EXPECT_EQ(lasting_census(), before);
+  auto got = kfgr__vs_iphwinfo4_get(id).value;
+  EXPECT_EQ(got.toneset, 4);
+  EXPECT_EQ(got.lines[3].sipuserid, 0u);
+}
+
+TEST_F(WebTerminals, SearchesFindTheTelephonesOfASipUserAndEveryTelephone) {
+  uint32_t a1 = create(sip_phone(42, alice_));
+  uint32_t a2 = create(sip_phone(39, alice_));
+  vs_iphwinfo4_t shared = sip_phone(38, bob_);
+  shared.lines[5].sipuserid = alice_;
+  uint32_t both = create(shared);
+  uint32_t b1 = create(sip_phone(40, bob_));
+  for (uint32_t batch : {1u, 2u, 10u}) {
+    EXPECT_EQ(search(3, alice_, batch), (std::set<uint32_t>{a1, a2, both})) << batch;
+    EXPECT_EQ(search(3, bob_, batch), (std::set<uint32_t>{both, b1})) << batch;
+  }
+  EXPECT_TRUE(search(3, 424242, 10).empty());
+  EXPECT_EQ(kfgr__vs_iphwsearch_begin2({7, 0, 0}).errorinfo.code, 12u);
+
+  // Every telephone: the MAC-table devices first, then the SIP telephones.
+  auto d = kfgr__vs_iphwinfo3_default(static_cast<vs_iphwtyp_t>(16));
+  ASSERT_EQ(d.ok, 1u);
+  vs_iphwinfo3_t device = d.value;
+  std::strcpy(device.name.iphwname, "Lobby");
+  std::memcpy(device.voipinfo.mac.no, "00-00-01", 8);
+  std::strcpy(device.ipaddr.ipaddr, "10.0.0.9");
+  auto made = kfgr__vs_iphw_create3(device);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  uint32_t lobby = id_of(made.value.iphwid);
+  EXPECT_EQ(search(0, 0, 3), (std::set<uint32_t>{lobby, a1, a2, both, b1}));
+}
+
+TEST_F(WebTerminals, MacTableDeviceKeepsItsEntryAndGainsSettings) {
+  auto d = kfgr__vs_iphwinfo3_default(static_cast<vs_iphwtyp_t>(16));
+  ASSERT_EQ(d.ok, 1u);
+  vs_iphwinfo3_t device = d.value;
+  std::strcpy(device.name.iphwname, "Lobby");
+  std::memcpy(device.voipinfo.mac.no, "00-00-02", 8);
+  std::strcpy(device.ipaddr.ipaddr, "10.0.0.10");
+  auto made = kfgr__vs_iphw_create3(device);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  uint32_t id = id_of(made.value.iphwid);
+
+  auto fresh = kfgr__vs_iphwinfo4_get(id);
+  ASSERT_EQ(fresh.ok, 1u);
+  EXPECT_STREQ(fresh.value.base.name.iphwname, "Lobby");
+  EXPECT_EQ(fresh.value.toneset, 2);  // defaults until set
+  EXPECT_EQ(fresh.value.dst, 1);
+
+  vs_iphwinfo4_t p = fresh.value;
+  p.language = 1;
+  p.lines[1].sipuserid = bob_;
+  auto set = kfgr__vs_iphwinfo4_set(p);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto got = kfgr__vs_iphwinfo4_get(id_of(set.value.base.iphwid));
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_STREQ(got.value.base.name.iphwname, "Lobby");
+  EXPECT_STREQ(got.value.base.ipaddr.ipaddr, "10.0.0.10");
+  EXPECT_EQ(got.value.language, 1);
+  EXPECT_EQ(got.value.lines[1].sipuserid, bob_);
+  EXPECT_EQ(search(3, bob_, 10), (std::set<uint32_t>{id_of(set.value.base.iphwid)}));
+}
+
+TEST_F(WebTerminals, SipUserIsTheTerminalWithItsNumber) {
+  auto u = kfgr__vs_sipuserinfo_get(alice_);
+  ASSERT_EQ(u.ok, 1u);
+  EXPECT_EQ(offsetof(vs_sipuserinfo_t, id), 20u);
+  EXPECT_EQ(offsetof(vs_sipuserinfo_t, rnr), 148u);
+  EXPECT_EQ(u.value.id, alice_);
+  EXPECT_EQ(std::string(u.value.rnr, 3), "201");
+  EXPECT_EQ(kfgr__vs_sipuserinfo_get(0).errorinfo.code, 20u);
+  EXPECT_EQ(kfgr__vs_sipuserinfo_get(999999).errorinfo.code, 20u);
+}
+
+TEST_F(WebTerminals, GenericTextKeepsItsFourPartsAndEmptyRemovesIt) {
+  uint32_t phone = create(sip_phone(42, alice_));
+  auto none = kfgr__vs_genericinfo_get(KFGR_GENERIC_PICTURE_DIR, phone);
+  ASSERT_EQ(none.ok, 1u);
+  EXPECT_EQ(none.value.parts[0][0], 0);
+
+  vs_genericinfo_t g{KFGR_GENERIC_PICTURE_DIR, phone, {}, {}};
+  std::memset(g.parts[0], 'a', 32);  // full parts are not terminated
+  std::memset(g.parts[1], 'b', 32);
+  std::memcpy(g.parts[2], "c/d<e>", 6);
+  Census before = lasting_census();
+  ASSERT_EQ(kfgr__vs_genericinfo_set(g).ok, 1u);
+  auto got = kfgr__vs_genericinfo_get(KFGR_GENERIC_PICTURE_DIR, phone);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(std::memcmp(got.value.parts, g.parts, sizeof g.parts), 0);
+  EXPECT_EQ(kfgr__vs_genericinfo_get(KFGR_GENERIC_PICTURE_DIR, phone + 1).value.parts[0][0], 0);
+
+  std::memset(g.parts, 0, sizeof g.parts);
+  ASSERT_EQ(kfgr__vs_genericinfo_set(g).ok, 1u);
+  EXPECT_EQ(lasting_census(), before);
+  EXPECT_EQ(kfgr__vs_genericinfo_set(g).ok, 1u);  // removing what is not there
+
+  vs_genericinfo_t bad{KFGR_GENERIC_PICTURE_DIR, 999999, {"x"}, {}};
+  EXPECT_EQ(kfgr__vs_genericinfo_set(bad).errorinfo.code, 12u);
+  bad.objid = 0;
+  EXPECT_EQ(kfgr__vs_genericinfo_set(bad).errorinfo.code, 12u);
+}
+
+TEST_F(WebTerminals, LanguagesOfSipModelsOnly) {
+  auto l = kfgr__vs_languagelist_get_cand(1, 0, 42);
+  ASSERT_EQ(l.ok, 1u);
+  ASSERT_EQ(l.value.count, 12u);
+  EXPECT_EQ(l.value.codes[0], 1u);
+  EXPECT_EQ(l.value.codes[11], 12u);
+  EXPECT_EQ(kfgr__vs_languagelist_get_cand(1, 0, 16).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_languagelist_get_cand(2, 0, 42).errorinfo.code, 12u);
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// IP telephones of the web pages: the device (MAC-table device or SIP telephone) with its
+// settings record, searches over them, SIP users (terminals), generic object texts and the
+// language candidates of a model. Every write is one transaction.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "../network/network.h"
+#include "kfgr/transaction.h"
+#include "kfgr/web_terminals.h"
+
+using namespace kfgr::net;
+
+namespace {
+
+constexpr size_t kPhone = DBX__R38601_IP_PHONE_SIZE;
+constexpr size_t kGeneric = DBX__R38701_GENERIC_SIZE;
+constexpr uint32_t kNoTerminal = 20;
+constexpr uint32_t kCap = 10;
+using Phone = uint8_t[kPhone];
+
+bool sip_model(uint32_t t) {
+  return (t >= KFGR_SIPPHONE_FIRST && t <= 42) || (t >= 45 && t <= KFGR_SIPPHONE_LAST);
+}
+
+uint32_t read_phone(uint32_t id, uint8_t* rec) { return dbv386__01_get_ip_phone(&id, rec, client()); }
+
+// Settings of a device that has none stored yet.
+void default_settings(vs_iphwinfo4_t& v) {
+  v.toneset = 2;
+  v.time24 = 1;
+  v.dateformat = 1;
+  v.timezone = 1;
+  v.dst = 1;
+}
+
+void settings_from(const uint8_t* rec, vs_iphwinfo4_t& v) {
+  v.language = rec[DBX__A38601_LANGUAGE_OFFSET];
+  v.toneset = rec[DBX__A38601_TONESET_OFFSET];
+  v.ringtone = rec[DBX__A38601_RINGTONE_OFFSET];
+  v.time24 = rec[DBX__A38601_TIME24_OFFSET];
+  v.dateformat = rec[DBX__A38601_DATEFORMAT_OFFSET];
+  v.dst = rec[DBX__A38601_DST_OFFSET];
+  v.timezone = get_u16(rec, DBX__A38601_TIMEZONE_OFFSET);
+  v.keymodules = rec[DBX__A38601_KEYMODULES_OFFSET];
+  for (uint32_t i = 0; i < KFGR_SIPPHONE_LINES; ++i)
+    v.lines[i].sipuserid = get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i);
+}
+
+void settings_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
+  rec[DBX__A38601_LANGUAGE_OFFSET] = static_cast<uint8_t>(v.language);
+  rec[DBX__A38601_TONESET_OFFSET] = static_cast<uint8_t>(v.toneset);
+  rec[DBX__A38601_RINGTONE_OFFSET] = static_cast<uint8_t>(v.ringtone);
+  rec[DBX__A38601_TIME24_OFFSET] = static_cast<uint8_t>(v.time24);
+  rec[DBX__A38601_DATEFORMAT_OFFSET] = static_cast<uint8_t>(v.dateformat);
+  rec[DBX__A38601_DST_OFFSET] = static_cast<uint8_t>(v.dst);
+  put_u16(rec, DBX__A38601_TIMEZONE_OFFSET, static_cast<uint16_t>(v.timezone));
+  rec[DBX__A38601_KEYMODULES_OFFSET] = static_cast<uint8_t>(v.keymodules);
+  for (uint32_t i = 0; i < KFGR_SIPPHONE_LINES; ++i) put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i, v.lines[i].sipuserid);
+}
+
+// A SIP telephone kept whole in its record.
+void own_from(const uint8_t* rec, vs_iphwinfo4_t& v) {
+  vs_iphwinfo3_t& b = v.base;
+  b.iphwid = make_id(get_u32(rec, DBX__A38601_ID_OFFSET));
+  std::memcpy(b.name.iphwname, rec + DBX__A38601_NAME_OFFSET,
+              strnlen(reinterpret_cast<const char*>(rec + DBX__A38601_NAME_OFFSET), sizeof b.name.iphwname));
+  std::memcpy(b.rnr.tlnrnr, rec + DBX__A38601_RNR_OFFSET,
+              strnlen(reinterpret_cast<const char*>(rec + DBX__A38601_RNR_OFFSET), sizeof b.rnr.tlnrnr));
+  b.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(rec[DBX__A38601_HWTYP_OFFSET]);
+  mac_text(b.voipinfo.mac, rec + DBX__A38601_MAC_ADDRESS_OFFSET);
+  ip_text(b.ipaddr, rec + DBX__A38601_IP_ADDRESS_OFFSET);
+  b.voipinfo.ipaddr = b.ipaddr;
+  settings_from(rec, v);
+}
+
+// 0 or 12: the device fields of a SIP telephone into its record.
+uint32_t own_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
+  const vs_iphwinfo3_t& b = v.base;
+  uint8_t mac[6] = {}, ip[4] = {};
+  if (b.voipinfo.mac.oui[0] && mac_bytes(b.voipinfo.mac, mac)) return kBadInput;
+  if (b.ipaddr.ipaddr[0] && ip_bytes(b.ipaddr, ip)) return kBadInput;
+  rec[DBX__A38601_OWN_OFFSET] = 1;
+  rec[DBX__A38601_HWTYP_OFFSET] = static_cast<uint8_t>(b.voipinfo.hwtyp);
+  std::memset(rec + DBX__A38601_NAME_OFFSET, 0, 33);
+  std::memcpy(rec + DBX__A38601_NAME_OFFSET, b.name.iphwname, strnlen(b.name.iphwname, sizeof b.name.iphwname));
+  std::memset(rec + DBX__A38601_RNR_OFFSET, 0, 5);
+  std::memcpy(rec + DBX__A38601_RNR_OFFSET, b.rnr.tlnrnr, strnlen(b.rnr.tlnrnr, sizeof b.rnr.tlnrnr));
+  std::memcpy(rec + DBX__A38601_MAC_ADDRESS_OFFSET, mac, 6);
+  std::memcpy(rec + DBX__A38601_IP_ADDRESS_OFFSET, ip, 4);
+  return 0;
+}
+
+// The record of a telephone: 0, 20 when there is none, 11 when a view failed.
+uint32_t read_info(uint32_t id, vs_iphwinfo4_t& v) {
+  v = vs_iphwinfo4_t{};
+  if (id == 0) return kNoTerminal;
+  Phone rec;
+  uint32_t res = read_phone(id, rec);
+  if (res != DBV_OK && res != DBV_NOT_FOUND) return kViewFailed;
+  if (res == DBV_OK && rec[DBX__A38601_OWN_OFFSET]) {
+    own_from(rec, v);
+    return 0;
+  }
+  auto device = kfgr__vs_iphwinfo3_get(make_id(id));
+  if (!device.ok) return kNoTerminal;
+  v.base = device.value;
+  // Ids come back to the free pool: settings left by a removed device whose id was given again
+  // do not carry over, for they name another MAC address.
+  uint8_t mac[6] = {};
+  bool same = res == DBV_OK && mac_bytes(v.base.voipinfo.mac, mac) == 0 &&
+              std::memcmp(mac, rec + DBX__A38601_MAC_ADDRESS_OFFSET, 6) == 0;
+  if (same)
+    settings_from(rec, v);
+  else
+    default_settings(v);
+  return 0;
+}
+
+uint32_t check_settings(const vs_iphwinfo4_t& v) {
+  auto in = [](int32_t x, int32_t lo, int32_t hi) { return x >= lo && x <= hi; };
+  if (!in(v.language, 0, 12) || !in(v.toneset, 1, 8) || !in(v.ringtone, 0, 5) || !in(v.time24, 0, 1) ||
+      !in(v.dateformat, 1, 12) || !in(v.timezone, 1, 163) || !in(v.dst, 1, 4) || !in(v.keymodules, 0, 6))
+    return kBadInput;
+  for (const vs_iphwline_t& line : v.lines)
+    if (line.sipuserid && !kfgr__vs_eginfo2_get(make_id(line.sipuserid)).ok) return kBadInput;
+  return 0;
+}
+
+uint32_t write_phone(bool exists, uint8_t* rec) {
+  uint32_t id = get_u32(rec, DBX__A38601_ID_OFFSET);
+  uint32_t res = exists ? dbv386__01_set_ip_phone(&id, rec, client()) : dbv386__01_crt_ip_phone(rec, client());
+  return res == DBV_OK ? 0 : kViewFailed;
+}
+
+// The writes of a set, inside the caller's transaction: 0 or the status; the stored id out.
+uint32_t store(const vs_iphwinfo4_t& in, uint32_t* id_out) {
+  if (uint32_t code = check_settings(in)) return code;
+  uint32_t id = id_of(in.base.iphwid);
+  Phone rec = {};
+  if (id == 0) {
+    if (!sip_model(in.base.voipinfo.hwtyp)) return kBadInput;
+    id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    if (!id) return kViewFailed;
+    put_u32(rec, DBX__A38601_ID_OFFSET, id);
+    if (uint32_t code = own_to(in, rec)) return code;
+    settings_to(in, rec);
+    *id_out = id;
+    return write_phone(false, rec);
+  }
+  uint32_t res = read_phone(id, rec);
+  if (res != DBV_OK && res != DBV_NOT_FOUND) return kViewFailed;
+  const bool exists = res == DBV_OK;
+  if (exists && rec[DBX__A38601_OWN_OFFSET]) {
+    if (!sip_model(in.base.voipinfo.hwtyp)) return kBadInput;
+    if (uint32_t code = own_to(in, rec)) return code;
+  } else {
+    auto device = kfgr__vs_iphwinfo3_set(in.base);
+    if (!device.ok) return device.errorinfo.code ? device.errorinfo.code : kViewFailed;
+    // The device's entry is written again and may take a new id; the settings follow it.
+    if (exists && id_of(device.value.iphwid) != id && dbv386__01_del_ip_phone(&id, client()) != DBV_OK)
+      return kViewFailed;
+    const bool moved = id_of(device.value.iphwid) != id;
+    id = id_of(device.value.iphwid);
+    std::memset(rec, 0, kPhone);
+    put_u32(rec, DBX__A38601_ID_OFFSET, id);
+    uint8_t mac[6] = {};
+    mac_bytes(device.value.voipinfo.mac, mac);
+    std::memcpy(rec + DBX__A38601_MAC_ADDRESS_OFFSET, mac, 6);
+    rec[DBX__A38601_HWTYP_OFFSET] = static_cast<uint8_t>(device.value.voipinfo.hwtyp);
+    settings_to(in, rec);
+    *id_out = id;
+    return write_phone(exists && !moved, rec);
+  }
+  settings_to(in, rec);
+  *id_out = id;
+  return write_phone(true, rec);
+}
+
+// Search state, carried whole by the cookie.
+struct SearchState {
+  uint8_t kind;
+  uint8_t phase;  // 0 the MAC table, 1 the SIP telephones
+  uint8_t first;  // the next download starts at the beginning
+  uint8_t spare;
+  uint32_t refid;
+  uint32_t last_id;
+  uint8_t inner[16];  // the MAC-table search's cookie
+};
+static_assert(sizeof(SearchState) == 28, "cookie size");
+
+SearchState g_cookie;
+vs_iphwinfo4_t g_found[kCap];
+const uint32_t kLanguages[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+bool has_line(const vs_iphwinfo4_t& v, uint32_t refid) {
+  for (const vs_iphwline_t& line : v.lines)
+    if (line.sipuserid == refid) return true;
+  return false;
+}
+
+// Telephone records after the cookie's last id into g_found (up to `wanted`): 0 or 11; *end
+// when there are no more. Kind 0 takes the SIP telephones, kind 3 every record with the line.
+uint32_t next_records(SearchState& st, uint32_t wanted, uint32_t* found, bool* end) {
+  std::vector<uint8_t> list(12 + kCap * kPhone);
+  while (*found < wanted) {
+    std::fill(list.begin(), list.end(), 0);
+    put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    uint32_t after = st.last_id;
+    uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kCap, st.first ? 0 : 1, client());
+    st.first = 0;
+    if (res == DBV_NOT_FOUND) break;
+    if (res != DBV_OK) return kViewFailed;
+    uint32_t n = std::min(get_u32(list.data(), 4), kCap);
+    for (uint32_t i = 0; i < n && *found < wanted; ++i) {
+      const uint8_t* rec = list.data() + 12 + i * kPhone;
+      uint32_t id = get_u32(rec, DBX__A38601_ID_OFFSET);
+      st.last_id = id;
+      if (st.kind == 0 && !rec[DBX__A38601_OWN_OFFSET]) continue;
+      vs_iphwinfo4_t v;
+      uint32_t code = read_info(id, v);
+      if (code == kNoTerminal) continue;  // settings of a removed device
+      if (code) return code;
+      if (st.kind == 3 && !has_line(v, st.refid)) continue;
+      g_found[(*found)++] = v;
+    }
+    if (n < kCap) break;
+  }
+  *end = *found < wanted;
+  return 0;
+}
+
+// Devices of the MAC table through their own search: 0 or the status; *end when it has ended.
+uint32_t next_devices(SearchState& st, uint32_t wanted, uint32_t* found, bool* end) {
+  *end = false;
+  while (*found < wanted) {
+    vs_iphwsearch_next3_arg_t arg{};
+    arg.cookie.cookie.cookie_len = sizeof st.inner;
+    arg.cookie.cookie.cookie_val = reinterpret_cast<char*>(st.inner);
+    arg.n = wanted - *found;
+    auto r = kfgr__vs_iphwsearch_next3(arg);
+    if (!r.ok) return r.errorinfo.code ? r.errorinfo.code : kViewFailed;
+    for (uint32_t i = 0; i < r.value.n; ++i) {
+      vs_iphwinfo4_t v;
+      if (read_info(id_of(r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i].iphwid), v)) v.base =
+          r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i];
+      g_found[(*found)++] = v;
+    }
+    if (r.value.cookie.cookie.cookie_len != sizeof st.inner || r.value.n == 0) {
+      *end = true;
+      return 0;
+    }
+    std::memcpy(st.inner, r.value.cookie.cookie.cookie_val, sizeof st.inner);
+  }
+  return 0;
+}
+
+}  // namespace
+
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_get(uint32_t iphwid) {
+  kfgr_result_t<vs_iphwinfo4_t> r;
+  if (uint32_t code = read_info(iphwid, r.value)) {
+    r.value = vs_iphwinfo4_t{};
+    kfgr_status_set_error(r, code);
+  }
+  return r;
+}
+
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_set(vs_iphwinfo4_t info) {
+  kfgr_result_t<vs_iphwinfo4_t> r;
+  r.value = info;
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  uint32_t id = 0;
+  if (uint32_t code = store(info, &id)) return kfgr_status_set_error(r, code), r;
+  if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t code = read_info(id, r.value)) kfgr_status_set_error(r, code);
+  return r;
+}
+
+kfgr_result_t<vs_cookie_t> kfgr__vs_iphwsearch_begin2(vs_iphwsearchfilter2_t filter) {
+  kfgr_result_t<vs_cookie_t> r;
+  if (filter.kind != 0 && filter.kind != 3) return kfgr_status_set_error(r, kBadInput), r;
+  g_cookie = SearchState{};
+  g_cookie.kind = static_cast<uint8_t>(filter.kind);
+  g_cookie.refid = filter.refid;
+  g_cookie.first = 1;
+  g_cookie.phase = filter.kind == 0 ? 0 : 1;
+  if (filter.kind == 0) {
+    auto inner = kfgr__vs_iphwsearch_begin(VS_IPHWSEARCHMASK_ALL);
+    if (!inner.ok || inner.value.cookie.cookie_len != sizeof g_cookie.inner)
+      return kfgr_status_set_error(r, kViewFailed), r;
+    std::memcpy(g_cookie.inner, inner.value.cookie.cookie_val, sizeof g_cookie.inner);
+  }
+  r.value.cookie.cookie_len = sizeof g_cookie;
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(&g_cookie);
+  return r;
+}
+
+kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr__vs_iphwsearch_next4(vs_cookie_t cookie, uint32_t count) {
+  kfgr_result_t<vs_iphwsearchinfo4list_t> r;
+  r.value.devices = g_found;
+  if (cookie.cookie.cookie_len == 0) return r;  // the search has ended
+  if (cookie.cookie.cookie_len != sizeof(SearchState) || !cookie.cookie.cookie_val)
+    return kfgr_status_set_error(r, kBadInput), r;
+  SearchState st;
+  std::memcpy(&st, cookie.cookie.cookie_val, sizeof st);
+  const uint32_t wanted = std::min(count, kCap);
+  uint32_t found = 0;
+  bool end = false;
+  if (st.phase == 0) {
+    if (uint32_t code = next_devices(st, wanted, &found, &end)) return kfgr_status_set_error(r, code), r;
+    if (end) st.phase = 1, end = false;
+  }
+  if (st.phase == 1 && found < wanted)
+    if (uint32_t code = next_records(st, wanted, &found, &end)) return kfgr_status_set_error(r, code), r;
+  g_cookie = st;
+  r.value.count = found;
+  if (!end || found) {
+    r.value.cookie.cookie.cookie_len = sizeof g_cookie;
+    r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_cookie);
+  }
+  return r;
+}
+
+kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_get(uint32_t id) {
+  kfgr_result_t<vs_sipuserinfo_t> r;
+  auto eg = id ? kfgr__vs_eginfo2_get(make_id(id)) : kfgr_result_t<vs_eginfo2_t>{};
+  if (!id || !eg.ok) return kfgr_status_set_error(r, kNoTerminal), r;
+  r.value.id = id;
+  std::memcpy(r.value.name, eg.value.username.tlnname, sizeof r.value.name);
+  r.value.egtyp = eg.value.egtyp;
+  r.value.egtyphw = eg.value.egtyphw;
+  std::memcpy(r.value.rnr, eg.value.rnr.tlnrnr, sizeof r.value.rnr);
+  return r;
+}
+
+kfgr_result_t<vs_genericinfo_t> kfgr__vs_genericinfo_get(uint32_t kind, uint32_t objid) {
+  kfgr_result_t<vs_genericinfo_t> r;
+  r.value.kind = kind;
+  r.value.objid = objid;
+  uint8_t key[8], rec[kGeneric];
+  put_u32(key, 0, kind);
+  put_u32(key, 4, objid);
+  uint32_t res = dbv387__01_get_generic(key, rec, client());
+  if (res == DBV_NOT_FOUND) return r;
+  if (res != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  std::memcpy(r.value.parts, rec + DBX__A38701_TEXT_OFFSET, sizeof r.value.parts);
+  return r;
+}
+
+kfgr_result_t<vs_genericinfo_t> kfgr__vs_genericinfo_set(vs_genericinfo_t info) {
+  kfgr_result_t<vs_genericinfo_t> r;
+  r.value = info;
+  if (!info.kind || !info.objid) return kfgr_status_set_error(r, kBadInput), r;
+  if (info.kind == KFGR_GENERIC_PICTURE_DIR) {
+    vs_iphwinfo4_t phone;
+    if (read_info(info.objid, phone)) return kfgr_status_set_error(r, kBadInput), r;
+  }
+  uint8_t key[8], rec[kGeneric] = {};
+  put_u32(key, 0, info.kind);
+  put_u32(key, 4, info.objid);
+  bool empty = true;
+  for (const auto& part : info.parts) empty = empty && part[0] == 0;
+  uint8_t old[kGeneric];
+  uint32_t res = dbv387__01_get_generic(key, old, client());
+  if (res != DBV_OK && res != DBV_NOT_FOUND) return kfgr_status_set_error(r, kViewFailed), r;
+  if (empty) {
+    r.value = vs_genericinfo_t{};
+    r.value.kind = info.kind;
+    r.value.objid = info.objid;
+    if (res == DBV_OK && dbv387__01_del_generic(key, client()) != DBV_OK) kfgr_status_set_error(r, kViewFailed);
+    return r;
+  }
+  put_u32(rec, DBX__A38701_KIND_OFFSET, info.kind);
+  put_u32(rec, DBX__A38701_OBJ_ID_OFFSET, info.objid);
+  std::memcpy(rec + DBX__A38701_TEXT_OFFSET, info.parts, sizeof info.parts);
+  res = res == DBV_OK ? dbv387__01_set_generic(key, rec, client()) : dbv387__01_crt_generic(rec, client());
+  if (res != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  std::memset(r.value.spare, 0, sizeof r.value.spare);
+  return r;
+}
+
+kfgr_result_t<vs_languagelist_t> kfgr__vs_languagelist_get_cand(uint32_t context, uint32_t, uint32_t hwtyp) {
+  kfgr_result_t<vs_languagelist_t> r;
+  r.value.codes = kLanguages;
+  if (context != 1 || !sip_model(hwtyp)) return kfgr_status_set_error(r, kBadInput), r;
+  r.value.count = sizeof kLanguages / sizeof kLanguages[0];
+  return r;
+}

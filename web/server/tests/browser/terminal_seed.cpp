@@ -1,0 +1,89 @@
+// Places a system telephone of hardware type 4 (call number 202, on a digital module in slot 5)
+// in a bootstrapped database and gives the administrator that number, for the browser tests of
+// the terminal pages. Prints "userid=<id> egid=<id>".
+//
+// usage: terminal_seed <database folder>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dbv/recaccess.h"
+#include "dbx_schema.h"
+#include "kfgr/helpers.h"
+#include "kfgr/kfgr_vs.h"
+#include "kfgr/web_later.h"
+#include "web/program.h"
+
+namespace {
+
+vs_id_t vsid(uint32_t v) {
+  vs_id_t i{};
+  std::memcpy(i.id, &v, 4);
+  return i;
+}
+
+int fail(const char* what) {
+  std::fprintf(stderr, "terminal_seed: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return fail("usage: terminal_seed <database folder>");
+  web::Options options;
+  options.dbpath = std::string(argv[1]) + "/";
+  httpkit::Scheduler scheduler;
+  web::Program program(options, scheduler, web::ProgramSeams{});
+  if (!program.database().open()) return fail("the database cannot be opened");
+
+  dbv_client_t c{};
+  dbv__get_client_info(0, 0, &c);
+  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
+  uint32_t module_id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+  std::memcpy(module + DBX__A01201_ID_OFFSET, &module_id, 4);
+  module[DBX__A01201_RAHMENNR_OFFSET] = 1;
+  module[DBX__A01201_EINBAUPLATZ_OFFSET] = 5;
+  module[DBX__A01201_TYP_OFFSET] = module[DBX__A01201_IST_TYP_OFFSET] = 9;
+  if (dbv012__01_crt_baugruppe(module, &c) != 0) return fail("no module");
+  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
+  port[DBX__A01301_RAHMENNR_OFFSET] = 1;
+  port[DBX__A01301_EINBAUPLATZ_OFFSET] = 5;
+  port[DBX__A01301_ANSCHLUSSNR_OFFSET] = 1;
+  if (dbv013__01_crt_anschluss(port, &c) != 0) return fail("no port");
+  uint8_t nr = 1, firma[DBX__R07201_FIRMA_SIZE] = {};
+  if (dbv072__01_get_firma(&nr, firma, &c) != 0) return fail("no tenant");
+  uint32_t tenant = 0;
+  std::memcpy(&tenant, firma + DBX__A07201_ID_OFFSET, 4);
+
+  vs_eginfo2_t e{};
+  e.bgid = vsid(module_id);
+  e.annr = 1;
+  e.egtyp = static_cast<vs_egtyp_t>(1);
+  std::memcpy(e.rnr.tlnrnr, "202", 3);
+  e.faid = vsid(tenant);
+  auto made = kfgr__vs_eg_create2(e);
+  if (!made.ok) return fail("no terminal");
+  uint32_t egid = 0;
+  std::memcpy(&egid, made.value.egid.id, 4);
+  // The hardware type the telephone reports when it registers.
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE], hw = 4;
+  if (dbv040__01_get_endgeraet_by_id(&egid, eg, &c) != 0 ||
+      dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, eg + DBX__A04001_RAHMENNR_OFFSET, DBX__A04001_HW_EG_TYP, &hw, &c) != 0)
+    return fail("no hardware type");
+  dbv__free_client(&c);
+
+  char login[8] = {'a', 'd', 'm', 'i', 'n'};
+  auto uid = kfgr__vs_uid_get(login);
+  if (!uid.ok) return fail("no administrator");
+  auto admin = kfgr__vs_userinfo3_get(uid.value);
+  if (!admin.ok) return fail("the administrator cannot be read");
+  kfgr_web_userinfo_t u = admin.value;
+  std::memcpy(u.rnr, "202", 3);
+  std::memset(u.pwcrypted, 0, sizeof u.pwcrypted);  // unchanged
+  auto set = kfgr__vs_userinfo3_set2(uid.value, u);
+  if (!set.ok) return fail("the administrator's number cannot be set");
+  program.database().end_request();
+  std::printf("userid=%u egid=%u\n", uid.value, egid);
+  return 0;
+}

@@ -1,0 +1,405 @@
+// The personal telephone-book pages over real sockets, on a real configuration database: bob and
+// alice in an own-data group whose members keep at most four entries, and the administrator.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "http_client.h"
+#include "kfgr/personal_book.h"
+#include "kfgr/web_later.h"
+#include "serving.h"
+#include "web/bootstrap.h"
+#include "web/phonebook_pages.h"
+#include "web/portal.h"
+#include "web/program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Login {
+  std::string cookie;
+  std::string csrf;
+  uint32_t uid = 0;
+};
+
+struct Stored {
+  std::string surname, given;
+  uint32_t kinds[4];
+  std::string values[4];
+};
+
+class PhonebookPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zuzo-pb.XXXXXX";
+    root_ = mkdtemp(tmpl);
+    options_.dbpath = root_ + "/db/";
+    options_.webroot = root_ + "/web";
+    fs::create_directories(root_ + "/web/jscripts");
+    program_ = std::make_unique<web::Program>(options_, scheduler_, web::ProgramSeams{});
+    std::string message, password;
+    ASSERT_EQ(web::bootstrap_administrator(program_->database(), "admin", "S3cret-pw", &password, &message),
+              web::BootstrapResult::kCreated)
+        << message;
+    ASSERT_TRUE(program_->database().open());
+    char admin_name[8] = {'a', 'd', 'm', 'i', 'n'};
+    admin_ = session_of(kfgr__vs_uid_get(admin_name).value);
+    kfgr_web_usergrpinfo_t g{};
+    std::memcpy(g.gruppen_name, "Own", 3);
+    g.kind = 1;
+    g.konf_allg = 3;
+    g.konf_ivm = g.konf_acd = g.konf_acdstat = 2;
+    g.konf_md = g.konf_email = g.konf_wml = g.konf_qos = g.konf_ipr = g.konf_aa = g.konf_ztb = 2;
+    g.konf_zlt = 3;
+    g.konf_vexa = g.konf_qixo = g.konf_rsa = 2;
+    g.max_pers_tbuch = 4;
+    auto group = kfgr__vs_usergrp3_create(g);
+    ASSERT_TRUE(group.ok) << group.errorinfo.code;
+    bob_ = session_of(make_user("bob", group.value.gid));
+    alice_ = session_of(make_user("alice", group.value.gid));
+    program_->database().end_request();
+    std::string error;
+    port_ = serving_.start(*program_, &error);
+    ASSERT_GT(port_, 0u) << error;
+  }
+  void TearDown() override {
+    ASSERT_TRUE(serving_.stop());
+    program_.reset();
+    fs::remove_all(root_);
+  }
+
+  uint32_t make_user(const char* login, uint32_t gid) {
+    kfgr_web_userinfo_t u{};
+    std::memcpy(u.loginname, login, std::strlen(login));
+    u.gid = gid;
+    u.language = 2;
+    auto created = kfgr__vs_user_create3(admin_.uid, u);
+    EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
+    return created.value.uid;
+  }
+  Login session_of(uint32_t uid) {
+    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
+    return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
+  }
+  httptest::Response get(const Login& who, const std::string& target) {
+    return httptest::request(port_, "GET", target, who.cookie);
+  }
+  template <class F>
+  auto with_db(F f) {
+    EXPECT_TRUE(program_->database().open());
+    auto out = f();
+    program_->database().end_request();
+    return out;
+  }
+  // An entry made through the routines: surname, first name, office, mobile and private number.
+  uint32_t add_entry(uint32_t uid, const char* surname, const char* given, const char* office, const char* mobile = "",
+                     const char* home = "") {
+    return with_db([&] {
+      kfgr_perstbentry_t e = kfgr__vs_perstbentryinfo_default(uid).value;
+      std::strcpy(e.firstname, surname);
+      std::strcpy(e.secondname, given);
+      std::strcpy(e.dest[0].text, office);
+      std::strcpy(e.dest[1].text, mobile);
+      std::strcpy(e.dest[2].text, home);
+      for (auto& d : e.dest)
+        if (d.type && !d.text[0]) d.type = 1;
+      auto created = kfgr__vs_perstbentry_create(e);
+      EXPECT_TRUE(created.ok) << surname << " " << created.errorinfo.code;
+      return created.value.id;
+    });
+  }
+  std::vector<Stored> book_of(uint32_t uid) {
+    return with_db([&] {
+      std::vector<Stored> out;
+      kfgr_perstbfilter_t f{};
+      f.uid = uid;
+      auto begun = kfgr__vs_perstbentrysearch_begin(f);
+      EXPECT_TRUE(begun.ok);
+      std::string cookie(begun.value.cookie.cookie_val, begun.value.cookie.cookie_len);
+      for (;;) {
+        vs_cookie_t c{};
+        c.cookie.cookie_len = static_cast<u_int>(cookie.size());
+        c.cookie.cookie_val = cookie.data();
+        auto next = kfgr__vs_perstbentrysearch_next(c, 20);
+        if (!next.ok || next.value.count == 0) break;
+        cookie.assign(next.value.cookie.cookie.cookie_val, next.value.cookie.cookie.cookie_len);
+        for (uint32_t i = 0; i < next.value.count; ++i) {
+          const auto& e = next.value.entries[i];
+          Stored s{e.firstname, e.secondname, {}, {}};
+          for (int k = 0; k < 4; ++k) s.kinds[k] = e.dest[k].type, s.values[k] = e.dest[k].text;
+          out.push_back(s);
+        }
+      }
+      return out;
+    });
+  }
+  std::string userid(const Login& who) { return "userid=" + std::to_string(who.uid); }
+  // The import form's post: the form token, then the file under `field` named `filename`.
+  httptest::Response import(const Login& who, const Login& owner, const std::string& content,
+                            const std::string& field = "__file_upload_", const std::string& filename = "book.csv") {
+    const std::string boundary = "----zuzo";
+    std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + who.csrf +
+                       "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + field + "\"; filename=\"" +
+                       filename + "\"\r\nContent-Type: text/csv\r\n\r\n" + content + "\r\n--" + boundary + "--\r\n";
+    return httptest::request(port_, "POST", "/um/users/tbload.html?" + userid(owner) + "&Action=Import",
+                             who.cookie + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
+  }
+  httptest::Response save(const Login& who, const Login& owner) {
+    return get(who, "/um/users/tbsave.html?" + userid(owner) + "&csrf=" + who.csrf);
+  }
+  bool redirected_to_user_list(const httptest::Response& r) {
+    return r.status == 302 && r.headers.at("location").rfind("/um/users/view.html", 0) == 0;
+  }
+
+  std::string root_;
+  web::Options options_;
+  httpkit::Scheduler scheduler_;
+  std::unique_ptr<web::Program> program_;
+  unsigned port_ = 0;
+  ServingThread serving_;
+  Login admin_, bob_, alice_;
+};
+
+TEST(PhonebookCsv, LinesSplitIntoSixBoundedFields) {
+  const std::string s16(16, 'a'), s17(17, 'a'), v67(67, '1'), v68(68, '1');
+  struct Case {
+    std::string line;
+    bool good;
+    std::string surname, sixth;
+  };
+  const Case cases[] = {
+      {"Abel;Bea;123;;;;", true, "Abel", ""},
+      {"Abel;Bea;1;2;3;sip:4711;", true, "Abel", "sip:4711"},
+      {"a;b;1;2;3;4;x;", true, "a", "4"},  // a seventh field is ignored
+      {s16 + ";Bea;1;;;;", true, s16, ""},
+      {s17 + ";Bea;1;;;;", false, "", ""},
+      {"Abel;Bea;" + v67 + ";;;;", true, "Abel", ""},
+      {"Abel;Bea;" + v68 + ";;;;", false, "", ""},
+      {"'-" + std::string(15, 'a') + ";Bea;1;;;;", true, "-" + std::string(15, 'a'), ""},  // the guard is not counted
+      {"", false, "", ""},
+      {"Abel;Bea;123;;;", false, "", ""},  // five fields
+      {"'Neil;Bea;1;;;;", true, "'Neil", ""},  // an apostrophe before a plain letter stays
+  };
+  for (const Case& c : cases) {
+    std::string fields[6];
+    EXPECT_EQ(web::phonebook_csv_split(c.line, fields), c.good) << c.line;
+    if (c.good) {
+      EXPECT_EQ(fields[0], c.surname) << c.line;
+      EXPECT_EQ(fields[5], c.sixth) << c.line;
+    }
+  }
+  for (const char* text : {"=1+2", "+49", "-x", "@SUM(A1)", "\tx", "\rx", "plain", "", "'=x", "''x", "'x"})
+    EXPECT_EQ(web::phonebook_csv_unguard(web::phonebook_csv_guard(text)), text) << text;
+  EXPECT_EQ(web::phonebook_csv_guard("=HYPERLINK(\"http://x\")"), "'=HYPERLINK(\"http://x\")");
+  EXPECT_EQ(web::phonebook_csv_guard("Abel"), "Abel");
+}
+
+TEST_F(PhonebookPages, ExportStreamsOnlyTheOwnersEntries) {
+  add_entry(bob_.uid, "Abel", "Bea", "123");
+  add_entry(bob_.uid, "Cole", "", "1", "", "3");
+  add_entry(alice_.uid, "Zed", "Al", "999");
+  auto r = save(bob_, bob_);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.headers["content-type"], "text/csv; charset=iso-8859-1");
+  EXPECT_EQ(r.headers["content-disposition"], "attachment; filename=\"phbook.csv\"");
+  EXPECT_EQ(r.body, "Abel;Bea;123;;;;\nCole;;1;;3;;\n");
+  EXPECT_FALSE(fs::exists(root_ + "/web/phbook.csv"));
+  EXPECT_EQ(get(bob_, "/phbook.csv").status, 404);
+  EXPECT_EQ(get(bob_, "/um/users/tbsave.html?" + userid(bob_)).status, 403);  // no form token
+  EXPECT_TRUE(redirected_to_user_list(save(bob_, alice_)));                  // another user's book
+  auto empty = save(admin_, admin_);
+  EXPECT_EQ(empty.status, 200);
+  EXPECT_EQ(empty.body, "");
+}
+
+TEST_F(PhonebookPages, FormulaGuardRoundTrip) {
+  // A surname the entry check accepts but a spreadsheet would run as a formula.
+  add_entry(bob_.uid, "-Abel", "Bea", "123");
+  auto exported = save(bob_, bob_);
+  ASSERT_EQ(exported.body, "'-Abel;Bea;123;;;;\n");
+  auto back = import(bob_, bob_, exported.body);
+  EXPECT_EQ(back.status, 200);
+  auto book = book_of(bob_.uid);
+  ASSERT_EQ(book.size(), 1u);
+  EXPECT_EQ(book[0].surname, "-Abel");
+  // A formula as a surname is reported and changes nothing: this one is longer than a surname may
+  // be, and the entry check refuses the characters of a short one.
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"=HYPERLINK(\"http://x\");Bea;123;;;;\n", "corrupt entries starting from line number (csv): 1"},
+      {"'=HYPERLINK(\"http://x\");Bea;123;;;;\n", "corrupt entries starting from line number (csv): 1"},
+      {"=1+2;Bea;123;;;;\n", "Some entries could not be written to the telephone book. Line number (csv): 1"},
+      {"'@SUM(A1);Bea;123;;;;\n", "Some entries could not be written to the telephone book. Line number (csv): 1"},
+  };
+  for (const Case& c : cases) {
+    auto refused = import(bob_, bob_, c.line);
+    EXPECT_EQ(refused.status, 200);
+    EXPECT_NE(refused.body.find(c.message), std::string::npos) << c.line << refused.body;
+    auto kept = book_of(bob_.uid);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].surname, "-Abel");
+  }
+}
+
+TEST_F(PhonebookPages, ImportReadsTheSpoolOnlyAndLeavesItEmpty) {
+  const std::string spool = root_ + "/db/transfer/upload";
+  auto r = import(bob_, bob_, "Abel;Bea;123;;;;\n", "__file_upload_home_bob_", "../../.bashrc");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_NE(r.body.find("Abel"), std::string::npos);
+  std::vector<std::string> written;
+  for (const auto& f : fs::recursive_directory_iterator(root_))
+    if (f.path().filename().string().find("bashrc") != std::string::npos) written.push_back(f.path());
+  EXPECT_TRUE(written.empty()) << written[0];
+  EXPECT_TRUE(fs::is_empty(spool));
+  EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+}
+
+TEST_F(PhonebookPages, ImportReplacesTheBookOrChangesNothing) {
+  add_entry(bob_.uid, "Old", "", "555");
+  // Windows line ends and a last line without its line end are read as lines.
+  auto good = import(bob_, bob_, "Abel;Bea;123;;;;\r\nCole;;1;;3;;\nDora;;7;8;9;;");
+  EXPECT_EQ(good.status, 200);
+  auto book = book_of(bob_.uid);
+  ASSERT_EQ(book.size(), 3u);
+  EXPECT_EQ(book[0].surname, "Abel");
+  EXPECT_EQ(book[0].given, "Bea");
+  EXPECT_EQ(book[0].values[0], "123");
+  EXPECT_EQ(book[1].values[2], "3");
+  EXPECT_EQ(book[2].values[1], "8");
+
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case bad[] = {
+      {"Abel;Bea;1;;;;\n\nCole;;2;;;;\n", "starting from line number (csv): 2"},          // an empty line
+      {"Abel;Bea;1;;;;\nCole;;2;;;\n", "starting from line number (csv): 2"},              // five fields
+      {"Abel;Bea;1;;;;\nAbigailAbernathy1;;2;;;;\n", "starting from line number (csv): 2"},  // 17 characters
+      {"Abel;Bea;1;2;3;sip:4711;\n", "Line number (csv): 1"},                              // the check refuses a SIP URI
+      {"Abel;Bea;;;;;\n", "Line number (csv): 1"},                                          // no number
+      {"A;;1;;;;\nB;;1;;;;\nC;;1;;;;\nD;;1;;;;\nE;;1;;;;\n", "Line number (csv): 5"},       // over the group's limit
+  };
+  for (const Case& c : bad) {
+    auto r = import(bob_, bob_, c.file);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_NE(r.body.find(c.message), std::string::npos) << c.file << r.body;
+    EXPECT_EQ(book_of(bob_.uid).size(), 3u) << c.file;
+  }
+  // Another user's book, and a post without the form token, change nothing.
+  EXPECT_TRUE(redirected_to_user_list(import(bob_, alice_, "X;;1;;;;\n")));
+  Login forged = bob_;
+  forged.csrf = "0";
+  EXPECT_EQ(import(forged, bob_, "X;;1;;;;\n").status, 403);
+  EXPECT_EQ(book_of(alice_.uid).size(), 0u);
+  EXPECT_EQ(book_of(bob_.uid).size(), 3u);
+  EXPECT_TRUE(fs::is_empty(root_ + "/db/transfer/upload"));
+}
+
+TEST_F(PhonebookPages, AddChangeAndDeleteKeepToTheOwnersBook) {
+  const std::string tok = "&csrf=" + bob_.csrf;
+  auto add = [&](const std::string& fields) {
+    return get(bob_, "/um/users/cgi-bin/umu-tbeadd?" + userid(bob_) + tok +
+                         "&tbetyp0=2&tbetyp1=4&tbetyp2=3&tbetyp3=0" + fields);
+  };
+  struct Case {
+    std::string fields, location;
+  };
+  const Case refused[] = {
+      {"&lastname=Abel&tbeval0=", "umuerr=8"},         // no destination
+      {"&lastname=Ab%21el&tbeval0=1", "kfgrerr=12"},   // a character the check refuses
+      {"&lastname=&tbeval0=1", "umuerr=5"},            // no name
+  };
+  for (const Case& c : refused) {
+    auto r = add(c.fields);
+    ASSERT_EQ(r.status, 302) << c.fields;
+    EXPECT_NE(r.headers["location"].find(c.location), std::string::npos) << r.headers["location"];
+    EXPECT_EQ(r.headers["location"].rfind("/um/users/tbeadd.html", 0), 0u);
+  }
+  auto added = add("&lastname=Abel&firstname=Bea&tbeval0=123&tbeval1=456");
+  EXPECT_NE(added.headers["location"].find("tbechange=true"), std::string::npos);
+  auto list = get(bob_, "/um/users/tbview.html?" + userid(bob_) + "&searchstr=ab");
+  EXPECT_NE(list.body.find("Abel"), std::string::npos);
+  EXPECT_NE(get(bob_, "/um/users/tbview.html?" + userid(bob_) + "&searchstr=zz").body.find("No corresponding entry found."),
+            std::string::npos);
+  EXPECT_NE(get(alice_, "/um/users/tbview.html?" + userid(alice_)).body.find("No entry present"), std::string::npos);
+  // At the own-data level another user's book is neither shown nor changed.
+  EXPECT_TRUE(redirected_to_user_list(get(alice_, "/um/users/tbview.html?" + userid(bob_))));
+  uint32_t id = with_db([&] {
+    kfgr_perstbfilter_t f{};
+    f.uid = bob_.uid;
+    auto c = kfgr__vs_perstbentrysearch_begin(f);
+    return kfgr__vs_perstbentrysearch_next(c.value, 1).value.entries[0].id;
+  });
+  const std::string entry = "&tbeid=" + std::to_string(id);
+  EXPECT_TRUE(redirected_to_user_list(get(alice_, "/um/users/cgi-bin/umu-tbechange?" + userid(alice_) + entry +
+                                                       "&csrf=" + alice_.csrf + "&lastname=Hack&tbetyp0=2&tbeval0=1")));
+  EXPECT_TRUE(redirected_to_user_list(get(alice_, "/um/users/tbechange.html?" + userid(alice_) + entry)));
+  get(alice_, "/um/users/cgi-bin/umu-tbedelete?" + userid(alice_) + "&csrf=" + alice_.csrf + "&cnt=1&tbedest0=" +
+                  std::to_string(id) + "/0");
+  EXPECT_EQ(book_of(bob_.uid)[0].surname, "Abel");
+  EXPECT_EQ(book_of(bob_.uid)[0].values[0], "123");
+  // The owner's change, then deleting one number keeps the entry, deleting the last removes it.
+  auto changed = get(bob_, "/um/users/cgi-bin/umu-tbechange?" + userid(bob_) + entry + tok +
+                               "&lastname=Abel&firstname=Bo&tbetyp0=2&tbeval0=123&tbetyp1=4&tbeval1=456&tbetyp2=3");
+  EXPECT_NE(changed.headers["location"].find("tbechange=true"), std::string::npos);
+  EXPECT_EQ(book_of(bob_.uid)[0].given, "Bo");
+  auto del = [&](uint32_t slot) {
+    return get(bob_, "/um/users/cgi-bin/umu-tbedelete?" + userid(bob_) + tok + "&cnt=2&tbedest1=" + std::to_string(id) +
+                         "/" + std::to_string(slot) + "&tbedest0=junk");
+  };
+  EXPECT_EQ(del(0).status, 302);
+  ASSERT_EQ(book_of(bob_.uid).size(), 1u);
+  EXPECT_EQ(book_of(bob_.uid)[0].values[1], "456");
+  del(1);
+  EXPECT_EQ(book_of(bob_.uid).size(), 0u);
+}
+
+TEST_F(PhonebookPages, FormsAndButtonsByLevel) {
+  // The add form: three destination rows marked " #", the hidden kinds 2, 4, 3, 0 and the notes.
+  auto add = get(bob_, "/um/users/tbeadd.html?" + userid(bob_));
+  ASSERT_EQ(add.status, 200);
+  for (const char* part : {"Name *", "Office #", "Mobile #", "Private #", "NAME='tbetyp0' VALUE='2'", "NAME='tbetyp1' VALUE='4'",
+                           "NAME='tbetyp2' VALUE='3'", "NAME='tbetyp3' VALUE='0'", "* Entry is obligatory",
+                           "# At least one entry is obligatory"})
+    EXPECT_NE(add.body.find(part), std::string::npos) << part;
+  EXPECT_EQ(add.body.find("NAME='tbeval3'"), std::string::npos);
+  // A change form keeps every slot in its place.
+  uint32_t id = add_entry(bob_.uid, "Abel", "Bea", "123", "", "789");
+  auto change = get(bob_, "/um/users/tbechange.html?" + userid(bob_) + "&tbeid=" + std::to_string(id));
+  EXPECT_NE(change.body.find("NAME='tbeval2'"), std::string::npos);
+  EXPECT_NE(change.body.find("789"), std::string::npos);
+  // A form given an error shows the submitted entry, and refuses a forged one.
+  auto forged = get(bob_, "/um/users/tbechange.html?" + userid(bob_) + "&umuerr=8&data=z4");
+  EXPECT_TRUE(redirected_to_user_list(forged));
+  // Buttons at the writing levels only; at the view level the list has none.
+  EXPECT_NE(get(bob_, "/um/users/tbview.html?" + userid(bob_)).body.find("NAME='ButtonCreate'"), std::string::npos);
+  auto carl = session_of(with_db([&] {
+    kfgr_web_usergrpinfo_t g{};
+    std::memcpy(g.gruppen_name, "View", 4);
+    g.kind = 1;
+    g.konf_allg = 2;
+    g.konf_ivm = g.konf_acd = g.konf_acdstat = 2;
+    g.konf_md = g.konf_email = g.konf_wml = g.konf_qos = g.konf_ipr = g.konf_aa = g.konf_ztb = 2;
+    g.konf_zlt = 3;
+    g.konf_vexa = g.konf_qixo = g.konf_rsa = 2;
+    return make_user("carl", kfgr__vs_usergrp3_create(g).value.gid);
+  }));
+  auto viewed = get(carl, "/um/users/tbview.html?" + userid(bob_));
+  EXPECT_EQ(viewed.status, 200);
+  EXPECT_NE(viewed.body.find("Abel"), std::string::npos);
+  EXPECT_EQ(viewed.body.find("NAME='ButtonCreate'"), std::string::npos);
+  EXPECT_EQ(get(carl, "/um/users/cgi-bin/umu-tbedelete?" + userid(bob_) + "&csrf=" + carl.csrf + "&cnt=1&tbedest0=" +
+                          std::to_string(id) + "/0")
+                .status,
+            403);
+  EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+}
+
+}  // namespace
