@@ -63,6 +63,40 @@ void pickup_of(uint8_t bits, vs_verbindungsart_t& typ, vs_tristate_t& state) {
   state = tri(i || e ? 1 : 0);
 }
 
+// The feature kind the web pages read and write a SIP account terminal's pick-up signalling with.
+constexpr uint32_t kSipPickup = 10;
+constexpr uint8_t kSipAccountHardware = 45;
+
+// The stored pick-up bits (display kind in bits 0-1, acoustic kind in bits 2-3) of a record's
+// pick-up fields; 457 when the acoustic signal asks for a kind the display does not show.
+uint32_t pickup_bits(const vs_aktlmanrufeinfo2_t& in, uint8_t* out) {
+  uint8_t bits = 0;
+  const uint32_t dtyp = in.pickupdisplay.typ;
+  if (in.pickupdisplay.state == 1 && dtyp >= 1 && dtyp <= 3) bits = static_cast<uint8_t>(dtyp);
+  if (in.pickupakustik.state == 1) {
+    const uint32_t d = dtyp & 3;
+    const bool shown = in.pickupdisplay.state == 1;
+    switch (in.pickupakustik.typ) {
+      case 1:
+        if (!shown || d == 2) return 457;
+        bits |= 4;
+        break;
+      case 2:
+        if (!shown || d == 1) return 457;
+        bits |= 8;
+        break;
+      case 3:
+        if (!shown || d != 3) return 457;
+        bits |= 12;
+        break;
+      default:
+        break;
+    }
+  }
+  *out = bits;
+  return 0;
+}
+
 // Switch-out fields from the memberships of a terminal (port key) or key (position).
 void switch_out_fields(vs_aktlmanrufeinfo2_t& v, bool key, const uint8_t* pos) {
   std::vector<uint8_t> list(kMaxMemberships * kMembership);
@@ -118,8 +152,19 @@ kfgr_result_t<vs_aktlmanrufeinfo2_t> kfgr__vs_aktlmanrufeinfo2_get(vs_aktlmid_t 
   if (number.empty() || read_rnr(1, number, rnr) != DBV_OK) return fail(11);
   if (!kfgr_digits_valid(1, number.text)) return fail(12);
   const uint32_t type = in.type;
-  if (type < 1 || type > 7) return fail(11);
-  if (is_terminal_kind(type)) {
+  if ((type < 1 || type > 7) && type != kSipPickup) return fail(11);
+  if (type == kSipPickup) {
+    // A SIP account terminal: its pick-up signalling only.
+    uint8_t eg[kEg];
+    uint32_t res = read_eg_by_id(id_of(in.objectid), eg);
+    if (res != DBV_OK) return fail(res == DBV_NOT_FOUND ? 20 : 11);
+    if (eg[DBX__A04001_HW_EG_TYP_OFFSET] != kSipAccountHardware) return fail(12);
+    name_of(Digits(reinterpret_cast<const char*>(eg + DBX__A04001_RNR_OFFSET), 5), v.name.tlnname);
+    v.vertretung = v.vertretungsperren = v.rufzusch = v.messageohneton = v.ee_oad = tri(2);
+    const uint8_t bits = eg[DBX__A04001_RUF_ZUSCH_OFFSET];
+    pickup_of(bits & 3, v.pickupdisplay.typ, v.pickupdisplay.state);
+    pickup_of((bits >> 2) & 3, v.pickupakustik.typ, v.pickupakustik.state);
+  } else if (is_terminal_kind(type)) {
     uint8_t eg[kEg];
     uint32_t res = read_eg_by_id(id_of(in.objectid), eg);
     if (res != DBV_OK) return fail(res == DBV_NOT_FOUND ? 20 : 11);
@@ -375,38 +420,26 @@ kfgr_result_t<vs_bool_t> kfgr__vs_aktlmanrufeinfo2_set(vs_aktlmanrufeinfo2_t in)
     return r;
   };
   const uint32_t type = in.type;
-  if (type < 1 || type > 7) return fail(11);
+  if ((type < 1 || type > 7) && type != kSipPickup) return fail(11);
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
-  if (is_terminal_kind(type)) {
+  if (type == kSipPickup) {
+    uint8_t eg[kEg];
+    if (read_eg_by_id(id_of(in.objectid), eg) != DBV_OK) return fail(11);
+    if (eg[DBX__A04001_HW_EG_TYP_OFFSET] != kSipAccountHardware) return fail(12);
+    uint8_t bits = 0;
+    if (uint32_t code = pickup_bits(in, &bits)) return fail(code);
+    if (dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, eg + DBX__A04001_RAHMENNR_OFFSET, DBX__A04001_RUF_ZUSCH, &bits,
+                                   c()) != DBV_OK)
+      return fail(11);
+  } else if (is_terminal_kind(type)) {
     uint8_t eg[kEg];
     if (read_eg_by_id(id_of(in.objectid), eg) != DBV_OK) return fail(11);
     const uint8_t* key = eg + DBX__A04001_RAHMENNR_OFFSET;
     if (in.messageohneton == 2) return fail(11);
     // The pick-up combination is checked before anything is written.
     uint8_t bits = 0;
-    const uint32_t dtyp = in.pickupdisplay.typ;
-    if (in.pickupdisplay.state == 1 && dtyp >= 1 && dtyp <= 3) bits = static_cast<uint8_t>(dtyp);
-    if (in.pickupakustik.state == 1) {
-      const uint32_t d = dtyp & 3;
-      const bool shown = in.pickupdisplay.state == 1;
-      switch (in.pickupakustik.typ) {
-        case 1:
-          if (!shown || d == 2) return fail(457);
-          bits |= 4;
-          break;
-        case 2:
-          if (!shown || d == 1) return fail(457);
-          bits |= 8;
-          break;
-        case 3:
-          if (!shown || d != 3) return fail(457);
-          bits |= 12;
-          break;
-        default:
-          break;
-      }
-    }
+    if (uint32_t code = pickup_bits(in, &bits)) return fail(code);
     const uint8_t msg = static_cast<uint8_t>(in.messageohneton), oad = static_cast<uint8_t>(in.ee_oad);
     if (dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, key, DBX__A04001_MSG_WAIT_NOTONE, &msg, c()) != DBV_OK)
       return fail(11);

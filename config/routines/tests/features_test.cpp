@@ -602,6 +602,34 @@ TEST_F(CallHandling, TerminalWriteChecksPickUpBeforeWriting) {
   }
 }
 
+// Kind 10: the pick-up signalling of a SIP account terminal, as the web pages' user data
+// read and write it; the other features are marked as not applying, other terminals refused.
+TEST_F(CallHandling, SipAccountPickUpRoundTripsAsKindTen) {
+  hardware(phone_, 45);
+  const vs_aktlmid_t who = subject(phone_, "201", 10);
+  auto first = kfgr__vs_aktlmanrufeinfo2_get(who);
+  ASSERT_EQ(first.ok, 1u) << first.errorinfo.code;
+  EXPECT_EQ(first.value.pickupdisplay.state, 0);
+  for (vs_tristate_t t : {first.value.vertretung, first.value.rufzusch, first.value.messageohneton,
+                          first.value.ee_oad})
+    EXPECT_EQ(t, 2);
+  vs_aktlmanrufeinfo2_t w = first.value;
+  w.pickupdisplay = {static_cast<vs_verbindungsart_t>(3), static_cast<vs_tristate_t>(1)};
+  w.pickupakustik = {static_cast<vs_verbindungsart_t>(3), static_cast<vs_tristate_t>(1)};
+  ASSERT_EQ(kfgr__vs_aktlmanrufeinfo2_set(w).ok, 1u);
+  auto got = kfgr__vs_aktlmanrufeinfo2_get(who).value;
+  EXPECT_EQ(got.pickupdisplay.typ, 3);
+  EXPECT_EQ(got.pickupakustik.typ, 3);
+  EXPECT_EQ(got.pickupakustik.state, 1);
+  w.pickupdisplay = {static_cast<vs_verbindungsart_t>(1), static_cast<vs_tristate_t>(1)};
+  EXPECT_EQ(kfgr__vs_aktlmanrufeinfo2_set(w).errorinfo.code, 457u);
+  EXPECT_EQ(kfgr__vs_aktlmanrufeinfo2_get(who).value.pickupdisplay.typ, 3);
+  // Another terminal is not read or written as a SIP account.
+  hardware(phone_, 6);
+  EXPECT_EQ(kfgr__vs_aktlmanrufeinfo2_get(who).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_aktlmanrufeinfo2_set(got).errorinfo.code, 12u);
+}
+
 TEST_F(CallHandling, KeyRingingRoundTrips) {
   uint8_t pos[5];
   const uint32_t key = key_of("201", pos);
