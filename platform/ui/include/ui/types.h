@@ -67,8 +67,10 @@ inline constexpr unsigned WM_APP = 0x8000;
 // Command notification codes (WM_COMMAND high word).
 inline constexpr unsigned BN_CLICKED = 0;
 inline constexpr unsigned CBN_SELCHANGE = 1;
+inline constexpr unsigned CBN_SETFOCUS = 3;
 inline constexpr unsigned CBN_KILLFOCUS = 4;
 inline constexpr unsigned CBN_EDITCHANGE = 5;
+inline constexpr unsigned CBN_EDITUPDATE = 6;
 inline constexpr unsigned CBN_DROPDOWN = 7;
 inline constexpr unsigned EN_SETFOCUS = 0x0100;
 inline constexpr unsigned EN_KILLFOCUS = 0x0200;
