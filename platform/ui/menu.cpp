@@ -8,7 +8,7 @@ namespace {
 template <typename F>
 bool with_item(std::vector<MenuItem>& items, unsigned id, F&& f) {
   for (auto& item : items) {
-    if (!item.separator && item.id == id) {
+    if (!item.separator && id != 0 && item.id == id) {
       f(item);
       return true;
     }
@@ -33,6 +33,17 @@ void Menu::insert(size_t pos, MenuItem item) {
   }
 }
 
+bool Menu::insert_before(unsigned id, MenuItem item) {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (!items_[i].separator && id != 0 && items_[i].id == id) {
+      insert(i, std::move(item));
+      return true;
+    }
+    if (items_[i].submenu && items_[i].submenu->find(id)) return items_[i].submenu->insert_before(id, std::move(item));
+  }
+  return false;
+}
+
 bool Menu::remove(size_t pos) {
   if (pos >= items_.size()) return false;
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
@@ -41,7 +52,7 @@ bool Menu::remove(size_t pos) {
 
 bool Menu::remove_command(unsigned id) {
   for (size_t i = 0; i < items_.size(); ++i) {
-    if (!items_[i].separator && items_[i].id == id) return remove(i);
+    if (!items_[i].separator && id != 0 && items_[i].id == id) return remove(i);
     if (items_[i].submenu && items_[i].submenu->remove_command(id)) return true;
   }
   return false;
@@ -49,14 +60,14 @@ bool Menu::remove_command(unsigned id) {
 
 std::optional<size_t> Menu::position_of(unsigned id) const {
   for (size_t i = 0; i < items_.size(); ++i) {
-    if (!items_[i].separator && items_[i].id == id) return i;
+    if (!items_[i].separator && id != 0 && items_[i].id == id) return i;
   }
   return std::nullopt;
 }
 
 MenuItem* Menu::find(unsigned id) {
   for (auto& item : items_) {
-    if (!item.separator && item.id == id) return &item;
+    if (!item.separator && id != 0 && item.id == id) return &item;
     if (item.submenu) {
       if (MenuItem* inner = item.submenu->find(id)) return inner;
     }
@@ -102,7 +113,7 @@ bool Menu::check_radio(unsigned first, unsigned last, unsigned id) {
 
 bool Menu::set_default(unsigned id) {
   if (!position_of(id)) return false;
-  for (auto& item : items_) item.is_default = !item.separator && item.id == id;
+  for (auto& item : items_) item.is_default = !item.separator && id != 0 && item.id == id;
   return true;
 }
 

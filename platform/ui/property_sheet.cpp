@@ -133,6 +133,7 @@ bool PropertySheet::press(SheetButton button) {
   if (!is_created() || ended()) throw std::logic_error("the sheet is not running");
   auto refuse = [](const char* what) { return std::logic_error(std::string("the sheet offers no ") + what + " button now"); };
   PropertyPage* current = active_page();
+  if (!current) throw std::logic_error("the sheet has no active page");
   switch (button) {
     case SheetButton::Ok:
       if (wizard_) throw refuse("OK");

@@ -473,6 +473,11 @@ void Window::key(int id, unsigned vk, unsigned mods) {
     for (int i : order_) {
       if (ctl(i).style & kStyleDefault) def = i;
     }
+    const Control* button = find(def);
+    if (button && !button->enabled) {
+      host().beep();  // a disabled default button takes no Enter
+      return;
+    }
     send_message(WM_COMMAND, make_wparam(static_cast<unsigned>(def), BN_CLICKED), 0);
   } else if (vk == VK_ESCAPE) {
     send_message(WM_COMMAND, make_wparam(IDCANCEL, BN_CLICKED), 0);

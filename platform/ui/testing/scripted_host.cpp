@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/dialog.h"
+#include "ui/noninteractive_host.h"
 #include "ui/print.h"
 #include "ui/property_sheet.h"
 #include "ui/resources.h"
@@ -67,9 +68,7 @@ ScriptedHost::ScriptedHost(Failure on_failure) : on_failure_(std::move(on_failur
 }
 
 ScriptedHost::~ScriptedHost() {
-  for (const auto& e : queue_) {
-    if (e.step != Step::Progress) fail("expected " + e.describe() + ", but it was never shown");
-  }
+  for (const auto& e : queue_) fail("expected " + e.describe() + ", but it was never shown");
 }
 
 void ScriptedHost::fail(const std::string& what) { on_failure_(what); }
@@ -77,11 +76,6 @@ void ScriptedHost::fail(const std::string& what) { on_failure_(what); }
 std::optional<ScriptedHost::Expectation> ScriptedHost::take(Step step,
                                                             const std::function<bool(const Expectation&)>& matches,
                                                             const std::string& shown) {
-  // Progress windows do not wait for a person; one that was announced may be skipped.
-  while (!queue_.empty() && queue_.front().step == Step::Progress && step != Step::Progress) {
-    if (!matches(queue_.front())) break;
-    queue_.pop_front();
-  }
   if (!queue_.empty() && queue_.front().step == step && matches(queue_.front())) {
     Expectation e = std::move(queue_.front());
     queue_.pop_front();
@@ -183,7 +177,7 @@ int ScriptedHost::message_box(Handle, std::string_view text, std::string_view ca
         return t.find(x.text) != std::string::npos;
       },
       "message box \"" + t + "\" (caption \"" + std::string(caption) + "\")");
-  const int answer = e ? e->answer : (mb & MB_TYPEMASK) == MB_YESNO ? IDNO : (mb & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+  const int answer = e ? e->answer : NonInteractiveHost::do_nothing_answer(mb);
   transcript_.push_back(Shown{"message", t, std::string(caption), mb, 0, {}, answer});
   return answer;
 }

@@ -74,6 +74,12 @@ TEST_F(MenuTest, CommandLookupsSearchSubmenusPositionsDoNot) {
   EXPECT_FALSE(m->find(201)->checked);
   EXPECT_TRUE(m->find(202)->checked && m->find(202)->radio);
 
+  // Insertion by command lands in the sub-menu that holds the command.
+  EXPECT_TRUE(m->insert_before(202, MenuItem::command(203, "&Medium")));
+  EXPECT_EQ(m->submenu_of(0), nullptr);  // popups without an id are no command 0
+  EXPECT_EQ(m->submenu_at(0)->submenu_at(2)->position_of(203), 1u);
+  EXPECT_FALSE(m->insert_before(999, MenuItem::command(1, "x")));
+
   // Duplicates: the upper one is found.
   m->insert(0, MenuItem::command(300, "first"));
   EXPECT_EQ(m->position_of(300), 0u);

@@ -113,6 +113,9 @@ TEST_F(ResourcesTest, DialogsAreBuiltFromTheirTemplate) {
   });
   EXPECT_EQ(d.do_modal(), ui::IDOK);
 
+  host.expect_message_id(ui::ResourceRef{&uitest_resources()}, 7, ui::IDYES);  // by string id
+  EXPECT_EQ(ui::message_box(0, "Tab\thier", "", ui::MB_YESNO), ui::IDYES);
+
   ui::Dialog missing({}, 999);
   EXPECT_THROW(missing.do_modal(), std::out_of_range);
   const ui::DialogRes* t = uitest_resources().find_dialog(205);

@@ -4,6 +4,7 @@
 
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"
+#include "ui/resources.h"
 #include "ui/scripted_host.h"
 
 namespace ui = platform::ui;
@@ -46,6 +47,8 @@ class Page : public ui::PropertyPage {
 
 class SheetTest : public ::testing::Test {
  protected:
+  void SetUp() override { ui::set_language(ui::Lang::En); }
+  void TearDown() override { ui::set_language(std::nullopt); }
   ui::ScriptedHost host;
   ui::HostScope scope{host};
   std::vector<std::string> log;
@@ -75,7 +78,6 @@ TEST_F(SheetTest, FailedValidationKeepsThePageAndApplyStaysOpen) {
   auto a = std::make_shared<Page>("a", log), b = std::make_shared<Page>("b", log);
   sheet.add_page(a);
   sheet.add_page(b);
-  ui::set_language(ui::Lang::En);
   host.expect_sheet("Node Properties", [&](ui::PropertySheet& s) {
     EXPECT_THROW(s.press(ui::SheetButton::Apply), std::logic_error);  // nothing modified yet
     s.page(0).type(100, "");
@@ -93,7 +95,6 @@ TEST_F(SheetTest, FailedValidationKeepsThePageAndApplyStaysOpen) {
   EXPECT_EQ(sheet.do_modal(), ui::IDCANCEL);
   EXPECT_EQ(a->value, "v");
   EXPECT_EQ(log, (std::vector<std::string>{"a.init", "a.active", "a.apply", "a.cancel"}));
-  ui::set_language(std::nullopt);
 }
 
 TEST_F(SheetTest, WizardButtonsFollowTheMask) {

@@ -1,7 +1,8 @@
 // Menus and accelerator tables of the window model.
 //
 // A menu is an ordered list of items; an item is a command (nonzero id), a separator, or a popup
-// holding a sub-menu (a popup may carry an id of its own). Positions are zero-based. Lookups by
+// holding a sub-menu (a popup may carry an id of its own; 0 is no command and never matches a
+// lookup). Positions are zero-based. Lookups by
 // command search sub-menus depth first and take the first (upper) match, as menu merging relies on.
 #pragma once
 
@@ -62,6 +63,9 @@ class Menu {
   // Inserts before `pos`; a position at or past the end appends (as position -1 does).
   void insert(size_t pos, MenuItem item);
   void append(MenuItem item) { items_.push_back(std::move(item)); }
+  // Inserts before the first item with command `id`, in whichever (sub-)menu holds it; false
+  // (nothing inserted) when no item has the command.
+  bool insert_before(unsigned id, MenuItem item);
   // Removes the item at `pos` (a popup's sub-menu goes with it); false when there is none.
   bool remove(size_t pos);
   // Removes the first item with command `id`, searching sub-menus; false when none has it.

@@ -5,7 +5,8 @@
 // file or print dialog, a popup menu or a progress window, each with its answer (a button, a
 // path, a command, or a function that works the dialog and ends it). A modal step that does not
 // match the next expectation reports a failure carrying what was shown and answers as a person
-// would who wants nothing done (so the code under test runs on and never waits). Everything
+// would who wants nothing done (so the code under test runs on and never waits); a progress
+// window nobody announced is only recorded, as it waits for no one. Everything
 // shown is kept in a transcript. Time is a VirtualClock that the test advances.
 #pragma once
 
