@@ -140,7 +140,10 @@ class Window {
   void set_icon(int id, ResourceRef module, int icon);
 
   // User actions: the control must exist, be enabled and visible (else std::logic_error).
-  // Each focuses the control and raises its kind's notification to this window.
+  // Each focuses the control and raises its kind's notification to this window. `type`
+  // replaces the whole text (as after select-all), keeps the text limit (EN_MAXTEXT when it
+  // cut) and drops non-digits from number-only edits with a beep; `set_ip` raises
+  // IPN_FIELDCHANGED per changed field, then EN_CHANGE.
   void type(int id, std::string_view utf8);
   void click(int id);
   void select(int id, int index);
