@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#ifndef OSTIVA_INSTALL_DATA_DIR
+#define OSTIVA_INSTALL_DATA_DIR "/usr/local/share/ostiva"
+#endif
+
 namespace platform {
 namespace {
 
@@ -23,6 +27,11 @@ std::string from_env_or_home(const char* var, const char* below_home) {
 std::string app_data_dir() { return from_env_or_home("XDG_DATA_HOME", "/.local/share"); }
 
 std::string config_dir() { return from_env_or_home("XDG_CONFIG_HOME", "/.config"); }
+
+std::string install_data_dir() {
+  const char* d = std::getenv("OSTIVA_DATA_DIR");
+  return d && *d ? d : OSTIVA_INSTALL_DATA_DIR;
+}
 
 bool make_directories(const std::string& path) {
   std::error_code ec;

@@ -18,6 +18,16 @@ TEST(Paths, AppDataPrefersXdgThenHome) {
   if (old_xdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }
 
+TEST(Paths, InstallDataDirPrefersTheEnvironment) {
+  const char* old = std::getenv("OSTIVA_DATA_DIR");
+  std::string saved = old ? old : "";
+  setenv("OSTIVA_DATA_DIR", "/x/share", 1);
+  EXPECT_EQ(platform::install_data_dir(), "/x/share");
+  unsetenv("OSTIVA_DATA_DIR");
+  EXPECT_TRUE(platform::install_data_dir().ends_with("/share/ostiva")) << platform::install_data_dir();
+  if (old) setenv("OSTIVA_DATA_DIR", saved.c_str(), 1);
+}
+
 TEST(Paths, TempTreeIsMadeAndRemovedWithoutFollowingLinks) {
   std::string outside = platform::make_temp_dir("outside-");
   std::ofstream(outside + "/keep") << "x";

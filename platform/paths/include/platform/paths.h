@@ -12,6 +12,10 @@ std::string app_data_dir();
 // The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config.
 std::string config_dir();
 
+// The installation's data directory (help files, shared tables, the machine-wide registry
+// hives): $OSTIVA_DATA_DIR, else the directory the build was configured to install into.
+std::string install_data_dir();
+
 // Creates every missing directory of `path` (mode 0777 before umask). Returns false when a
 // component could not be created or exists as a non-directory.
 bool make_directories(const std::string& path);

@@ -1,0 +1,10 @@
+// Test hooks of the utilities library.
+#pragma once
+
+namespace frvtools::testing {
+
+// Forgets the options read or set in this process: the next FrvGetOptions reads the registry
+// again, as a new process would.
+void reset_options_cache();
+
+}  // namespace frvtools::testing
