@@ -79,9 +79,12 @@ QWidget* make_ip(QWidget* parent) {
     f->setMaxLength(3);
     f->setValidator(new QIntValidator(0, 255, f));
     f->setAlignment(Qt::AlignCenter);
-    f->setMinimumWidth(QFontMetrics(f->font()).horizontalAdvance(QStringLiteral("0000")));
-    row->addWidget(f, 1);
+    const int digits = QFontMetrics(f->font()).horizontalAdvance(QStringLiteral("0000"));
+    f->setMinimumWidth(digits);
+    f->setMaximumWidth(2 * digits);
+    row->addWidget(f);
   }
+  row->addStretch(1);
   return box;
 }
 
@@ -120,20 +123,20 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       return e;
     }
     case Kind::Check: {
-      auto* b = new QCheckBox(text, parent);
+      auto* b = new QCheckBox(QString::fromStdString(c.text), parent);
       b->setTristate((c.style & ui::kStyleTriState) != 0);
       QObject::connect(b, &QCheckBox::clicked, b, act([id](ui::Window& w) { w.click(id); }));
       return b;
     }
     case Kind::Radio: {
-      auto* b = new QRadioButton(text, parent);
+      auto* b = new QRadioButton(QString::fromStdString(c.text), parent);
       if (!group || (c.style & ui::kStyleGroup)) group = new QButtonGroup(parent);
       group->addButton(b);
       QObject::connect(b, &QRadioButton::clicked, b, act([id](ui::Window& w) { w.click(id); }));
       return b;
     }
     case Kind::Button: {
-      auto* b = new QPushButton(text, parent);
+      auto* b = new QPushButton(QString::fromStdString(c.text), parent);
       b->setAutoDefault(false);
       b->setDefault((c.style & ui::kStyleDefault) != 0);
       QObject::connect(b, &QPushButton::clicked, b, act([id](ui::Window& w) { w.click(id); }));
@@ -223,7 +226,7 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       return l;
     }
     case Kind::Group:
-      return new QGroupBox(text, parent);
+      return new QGroupBox(QString::fromStdString(c.text), parent);
     case Kind::Custom:
       break;
   }
@@ -306,6 +309,14 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
     if (r && r->rect.width() > 0) rects = true;
   }
   form.absolute = rects;
+  // A label's mnemonic focuses the input control after it in tab order, as in a template.
+  const auto& ids = window.control_ids();
+  for (size_t i = 0; i + 1 < ids.size(); ++i) {
+    const Control& c = window.ctl(ids[i]);
+    if (c.kind() == Kind::Static && is_input(window.ctl(ids[i + 1]).kind()) &&
+        display_text(c.text).size() != QString::fromStdString(c.text).size())
+      static_cast<QLabel*>(form.widgets.at(ids[i]))->setBuddy(form.widgets.at(ids[i + 1]));
+  }
   if (rects) {
     const QSize bu = base_units(root->font());
     auto px = [&](int x) { return x * bu.width() / 4; };
@@ -357,7 +368,7 @@ void sync_form(ui::Window& window, Form& form) {
       case Kind::Check:
       case Kind::Radio: {
         auto* b = static_cast<QAbstractButton*>(w);
-        b->setText(display_text(c->text));
+        b->setText(QString::fromStdString(c->text));  // '&' marks the mnemonic
         if (auto* cb = qobject_cast<QCheckBox*>(w))
           cb->setCheckState(c->check == 2 ? Qt::PartiallyChecked : c->check ? Qt::Checked : Qt::Unchecked);
         else
@@ -365,7 +376,7 @@ void sync_form(ui::Window& window, Form& form) {
         break;
       }
       case Kind::Button:
-        static_cast<QPushButton*>(w)->setText(display_text(c->text));
+        static_cast<QPushButton*>(w)->setText(QString::fromStdString(c->text));
         break;
       case Kind::DropList:
       case Kind::ComboBox: {
@@ -394,7 +405,7 @@ void sync_form(ui::Window& window, Form& form) {
         break;
       }
       case Kind::Group:
-        static_cast<QGroupBox*>(w)->setTitle(display_text(c->text));
+        static_cast<QGroupBox*>(w)->setTitle(QString::fromStdString(c->text));
         break;
       case Kind::Link:
         static_cast<QLabel*>(w)->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(display_text(c->text).toHtmlEscaped()));

@@ -2,9 +2,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFont>
+#include <QLayout>
 #include <QLocale>
 #include <QPixmap>
 #include <QStyleFactory>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -127,7 +129,13 @@ Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lan
   dialog.setAttribute(Qt::WA_DontShowOnScreen);
   dialog.setWindowTitle(QString::fromStdString(caption.value_or("")));
   Form form = build_form(window, &module, template_id, &dialog, {});
-  if (!form.absolute) dialog.resize(dialog.sizeHint().expandedTo(QSize(360, 0)));
+  if (!form.absolute) {
+    // A readable width; word-wrapped texts then take the lines they need.
+    const int width = std::max(dialog.minimumSizeHint().width(), 400);
+    const int height = dialog.layout()->hasHeightForWidth() ? dialog.layout()->totalHeightForWidth(width)
+                                                            : dialog.sizeHint().height();
+    dialog.resize(width, std::max(height, dialog.minimumSizeHint().height()));
+  }
   dialog.show();
   QApplication::processEvents();
 
