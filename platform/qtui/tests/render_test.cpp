@@ -12,6 +12,7 @@
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
 #include "ui/dialog.h"
+#include "ui/property_sheet.h"
 
 namespace {
 
@@ -122,6 +123,43 @@ TEST_F(QtUi, HostRunsTheModelDialogUntilItEnds) {
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(d.do_modal(), ui::IDCANCEL);  // closing the window is Cancel
     EXPECT_EQ(d.saved, "");
+  }
+}
+
+// Presses the sheet's button with caption `text` once the sheet runs.
+void press_later(const QString& text) {
+  QTimer::singleShot(0, [text] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == text && b->isVisible() && b->isEnabled()) return b->click();
+    ADD_FAILURE() << "no button " << text.toStdString();
+    w->close();
+  });
+}
+
+TEST_F(QtUi, HostRunsSheetsThroughTheirButtons) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(qtshot_resources());
+  {
+    ui::PropertySheet sheet("Options");
+    sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
+    press_later(QStringLiteral("OK"));
+    EXPECT_EQ(sheet.do_modal(), ui::IDOK);
+  }
+  {
+    ui::PropertySheet wizard("Setup", true);
+    wizard.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
+    wizard.set_wizard_buttons(ui::PSWIZB_FINISH);
+    QTimer::singleShot(0, [] {  // Next gives way to Finish on the last page
+      for (QPushButton* b : QApplication::activeModalWidget()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Next >")) {
+          EXPECT_FALSE(b->isVisible());
+        }
+    });
+    press_later(QStringLiteral("Finish"));
+    EXPECT_EQ(wizard.do_modal(), ui::ID_WIZFINISH);
   }
 }
 
