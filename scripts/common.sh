@@ -9,6 +9,7 @@ PACKAGES=(
   libtirpc-dev rpcsvc-proto clang libclang-rt-dev
   libcurl4-openssl-dev libpopt-dev libzip-dev libxml2-dev libssl-dev zlib1g-dev
   libmicrohttpd-dev
+  qt6-base-dev fonts-dejavu-core
 )
 # What the tests need beyond the build: the browser tests drive headless Chromium, and the web
 # root's scripts are checked under node.

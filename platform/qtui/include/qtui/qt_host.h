@@ -1,0 +1,22 @@
+// The host for programs with a person: message boxes, modal dialogs, sheets and file dialogs are
+// drawn with Qt Widgets and run with a nested event loop, so the model's synchronous calls return
+// only when the person has answered. Steps it does not draw (printing, popups, progress, help)
+// behave as in the non-interactive host. Needs a qtui::Application.
+#pragma once
+
+#include "ui/noninteractive_host.h"
+
+namespace platform::qtui {
+
+class QtHost : public ui::NonInteractiveHost {
+ public:
+  int message_box(ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) override;
+  int run_modal(ui::Dialog& dialog) override;
+  int run_sheet(ui::PropertySheet& sheet) override;
+  std::optional<std::string> file_dialog(const ui::FileDialogSpec& spec) override;
+  int text_width(std::string_view font, std::string_view text) override;
+  void wait_cursor(bool on) override;
+  void beep() override;
+};
+
+}  // namespace platform::qtui

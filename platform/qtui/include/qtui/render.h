@@ -1,0 +1,62 @@
+// Drawing the window model with Qt Widgets, seen from outside this layer: no Qt type here.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/resources.h"
+#include "ui/types.h"
+
+namespace platform::qtui {
+
+// The widget application of the process; one must exist while anything is drawn. Uses the
+// Fusion style and DejaVu Sans 8 pt as the dialog font, so geometry is the same on every machine.
+class Application {
+ public:
+  Application(int& argc, char** argv);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One control as drawn: rectangle in pixels relative to the dialog's client area.
+struct ControlShot {
+  int id = 0;
+  ui::Kind kind = ui::Kind::Static;
+  std::string text;  // as shown (mnemonic marks removed)
+  ui::Rect rect;
+  bool visible = true;
+  bool enabled = true;
+  bool clipped = false;  // the text needs more room than the control has
+};
+
+struct Shot {
+  std::string module;
+  int template_id = 0;
+  ui::Lang lang = ui::Lang::En;
+  int width = 0, height = 0;
+  std::vector<ControlShot> controls;
+  std::vector<std::pair<int, int>> overlaps;  // ids of visible controls whose rectangles intersect
+
+  bool clean() const;  // nothing clipped, nothing overlapping
+};
+
+// Draws template `template_id` of `module` in `lang` without showing it and measures every control;
+// writes the picture to `png_path` unless it is empty. Throws std::out_of_range for an unknown
+// template and std::runtime_error when the picture cannot be written.
+Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lang lang,
+                     const std::string& png_path);
+
+// The geometry as JSON: {"module", "template", "lang", "width", "height", "controls": [...],
+// "overlaps": [[a, b], ...]}.
+std::string to_json(const Shot& shot);
+
+const char* lang_code(ui::Lang lang);
+
+}  // namespace platform::qtui

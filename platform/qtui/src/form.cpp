@@ -1,0 +1,457 @@
+// Model controls to widgets, their layout and the measure of clipped texts.
+#include "form.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <array>
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "ui/list_control.h"
+
+namespace platform::qtui {
+
+using ui::Control;
+using ui::Kind;
+
+QString display_text(const std::string& utf8) {
+  const QString s = QString::fromStdString(utf8);
+  QString out;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (s[i] == '&') {
+      if (i + 1 < s.size() && s[i + 1] == '&') out += '&', ++i;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+QSize base_units(const QFont& font) {
+  const QFontMetrics fm(font);
+  const int avg = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {(avg / 26 + 1) / 2, fm.height()};
+}
+
+namespace {
+
+const ui::ControlRes* control_res(const ui::ModuleResources& module, int tmpl, int id) {
+  for (const auto& r : module.controls_of(tmpl))
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+// The four fields of an address control live in one container.
+std::array<QLineEdit*, 4> ip_fields(QWidget* w) {
+  std::array<QLineEdit*, 4> f{};
+  const auto edits = w->findChildren<QLineEdit*>();
+  for (size_t i = 0; i < 4 && i < static_cast<size_t>(edits.size()); ++i) f[i] = edits[static_cast<qsizetype>(i)];
+  return f;
+}
+
+QWidget* make_ip(QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(1);
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) row->addWidget(new QLabel(QStringLiteral("."), box));
+    auto* f = new QLineEdit(box);
+    f->setMaxLength(3);
+    f->setValidator(new QIntValidator(0, 255, f));
+    f->setAlignment(Qt::AlignCenter);
+    const int digits = QFontMetrics(f->font()).horizontalAdvance(QStringLiteral("0000"));
+    f->setMinimumWidth(digits);
+    f->setMaximumWidth(2 * digits);
+    row->addWidget(f);
+  }
+  row->addStretch(1);
+  return box;
+}
+
+QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGroup*& group,
+                     const ActionRunner& run) {
+  const int id = c.id();
+  const QString text = display_text(c.text);
+  auto act = [&window, run](std::function<void(ui::Window&)> f) {
+    return [&window, run, f] {
+      if (run) run([&window, f] { f(window); });
+    };
+  };
+  switch (c.kind()) {
+    case Kind::Static: {
+      auto* l = new QLabel(text, parent);
+      l->setWordWrap(true);
+      l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return l;
+    }
+    case Kind::Edit: {
+      if (c.style & ui::kStyleMultiline) {
+        auto* e = new QPlainTextEdit(parent);
+        e->setReadOnly(c.read_only());
+        QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, id, act] {
+          act([e, id](ui::Window& w) { w.type(id, e->toPlainText().toStdString()); })();
+        });
+        return e;
+      }
+      auto* e = new QLineEdit(parent);
+      e->setReadOnly(c.read_only());
+      if (c.style & ui::kStylePassword) e->setEchoMode(QLineEdit::Password);
+      if (c.style & ui::kStyleNumber) e->setValidator(new QIntValidator(0, INT_MAX, e));
+      QObject::connect(e, &QLineEdit::textEdited, e, [id, act](const QString& t) {
+        act([id, t](ui::Window& w) { w.type(id, t.toStdString()); })();
+      });
+      return e;
+    }
+    case Kind::Check: {
+      auto* b = new QCheckBox(QString::fromStdString(c.text), parent);
+      b->setTristate((c.style & ui::kStyleTriState) != 0);
+      QObject::connect(b, &QCheckBox::clicked, b, act([id](ui::Window& w) { w.click(id); }));
+      return b;
+    }
+    case Kind::Radio: {
+      auto* b = new QRadioButton(QString::fromStdString(c.text), parent);
+      if (!group || (c.style & ui::kStyleGroup)) group = new QButtonGroup(parent);
+      group->addButton(b);
+      QObject::connect(b, &QRadioButton::clicked, b, act([id](ui::Window& w) { w.click(id); }));
+      return b;
+    }
+    case Kind::Button: {
+      auto* b = new QPushButton(QString::fromStdString(c.text), parent);
+      b->setAutoDefault(false);
+      b->setDefault((c.style & ui::kStyleDefault) != 0);
+      QObject::connect(b, &QPushButton::clicked, b, act([id](ui::Window& w) { w.click(id); }));
+      return b;
+    }
+    case Kind::DropList:
+    case Kind::ComboBox: {
+      auto* b = new QComboBox(parent);
+      b->setEditable(c.kind() == Kind::ComboBox);
+      QObject::connect(b, &QComboBox::activated, b, [id, act](int index) {
+        act([id, index](ui::Window& w) { w.select(id, index); })();
+      });
+      return b;
+    }
+    case Kind::IpAddress: {
+      QWidget* box = make_ip(parent);
+      for (QLineEdit* f : ip_fields(box))
+        QObject::connect(f, &QLineEdit::textEdited, f, [box, id, act] {
+          act([box, id](ui::Window& w) {
+            std::array<uint8_t, 4> v{};
+            bool blank = true;
+            const auto fields = ip_fields(box);
+            for (size_t i = 0; i < 4; ++i) {
+              const QString t = fields[i]->text();
+              if (!t.isEmpty()) blank = false;
+              v[i] = static_cast<uint8_t>(std::min(255, t.toInt()));
+            }
+            w.set_ip(id, v, blank);
+          })();
+        });
+      return box;
+    }
+    case Kind::DateTime: {
+      auto* d = new QDateTimeEdit(parent);
+      d->setTimeSpec(Qt::UTC);
+      const bool time = (c.style & ui::kStyleTimeFormat) != 0;
+      d->setDisplayFormat(time ? QLocale().timeFormat(QLocale::ShortFormat) : QLocale().dateFormat(QLocale::ShortFormat));
+      d->setCalendarPopup(!time);
+      QObject::connect(d, &QDateTimeEdit::dateTimeChanged, d, [id, act](const QDateTime& t) {
+        act([id, t](ui::Window& w) { w.set_time(id, t.toSecsSinceEpoch()); })();
+      });
+      return d;
+    }
+    case Kind::Progress: {
+      auto* p = new QProgressBar(parent);
+      p->setTextVisible(false);
+      return p;
+    }
+    case Kind::ListView: {
+      auto* t = new QTreeWidget(parent);
+      t->setRootIsDecorated(false);
+      t->setUniformRowHeights(true);
+      if (c.list) {
+        QStringList heads;
+        for (int i = 0; i < c.list->column_count(); ++i) heads << QString::fromStdString(c.list->column(i).text);
+        t->setHeaderLabels(heads);
+        for (int i = 0; i < c.list->column_count(); ++i) t->setColumnWidth(i, c.list->column(i).width);
+      } else {
+        t->setHeaderHidden(true);
+      }
+      QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [id, act](int column) {
+        act([id, column](ui::Window& w) {
+          ui::NotifyBase nb;
+          (void)column;
+          nb.id = id;
+          nb.code = ui::LVN_COLUMNCLICK;
+          w.send_message(ui::WM_NOTIFY, static_cast<uintptr_t>(id), reinterpret_cast<intptr_t>(&nb));
+        })();
+      });
+      return t;
+    }
+    case Kind::Icon: {
+      auto* l = new QLabel(parent);
+      l->setFixedSize(32, 32);
+      return l;
+    }
+    case Kind::Link: {
+      auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
+      l->setWordWrap(true);
+      l->setTextFormat(Qt::RichText);
+      QObject::connect(l, &QLabel::linkActivated, l, act([id](ui::Window& w) {
+        ui::NotifyBase nb;
+        nb.id = id;
+        nb.code = ui::NM_CLICK;
+        w.send_message(ui::WM_NOTIFY, static_cast<uintptr_t>(id), reinterpret_cast<intptr_t>(&nb));
+      }));
+      return l;
+    }
+    case Kind::Group:
+      return new QGroupBox(QString::fromStdString(c.text), parent);
+    case Kind::Custom:
+      break;
+  }
+  auto* f = new QFrame(parent);
+  f->setFrameShape(QFrame::StyledPanel);
+  return f;
+}
+
+bool is_input(Kind k) {
+  return k == Kind::Edit || k == Kind::DropList || k == Kind::ComboBox || k == Kind::IpAddress ||
+         k == Kind::DateTime || k == Kind::Progress || k == Kind::ListView;
+}
+
+bool is_dialog_button(int id) { return id == ui::IDOK || id == ui::IDCANCEL || id == ui::IDHELP; }
+
+void layout_automatically(ui::Window& window, Form& form) {
+  auto* outer = new QVBoxLayout(form.root);
+  auto* rows = new QFormLayout;
+  rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  rows->setRowWrapPolicy(QFormLayout::DontWrapRows);
+  outer->addLayout(rows);
+  QDialogButtonBox* box = nullptr;
+
+  QLabel* pending_label = nullptr;  // a "Label:" waiting for its input control
+  QHBoxLayout* last_row = nullptr;  // the row another push button joins
+  auto flush_label = [&] {
+    if (pending_label) rows->addRow(pending_label);
+    pending_label = nullptr;
+  };
+  for (int id : window.control_ids()) {
+    const Control& c = window.ctl(id);
+    QWidget* w = form.widgets.at(id);
+    if (c.kind() == Kind::Button && is_dialog_button(id)) {
+      if (!box) box = new QDialogButtonBox(form.root);
+      box->addButton(static_cast<QPushButton*>(w), id == ui::IDOK    ? QDialogButtonBox::AcceptRole
+                                                   : id == ui::IDHELP ? QDialogButtonBox::HelpRole
+                                                                      : QDialogButtonBox::RejectRole);
+      continue;
+    }
+    // A layout may squeeze a button below its caption; it keeps at least the caption's room.
+    if (c.kind() == Kind::Button) w->setMinimumWidth(w->sizeHint().width());
+    if (c.kind() == Kind::Button && last_row) {
+      last_row->addWidget(w);
+      continue;
+    }
+    if (c.kind() == Kind::Static && display_text(c.text).trimmed().endsWith(':')) {
+      flush_label();
+      pending_label = static_cast<QLabel*>(w);
+      pending_label->setWordWrap(false);
+      continue;
+    }
+    auto* row = new QHBoxLayout;
+    row->addWidget(w, 1);
+    if (pending_label && is_input(c.kind())) {
+      pending_label->setBuddy(w);
+      rows->addRow(pending_label, row);
+      pending_label = nullptr;
+    } else {
+      flush_label();
+      rows->addRow(row);
+    }
+    last_row = row;
+  }
+  flush_label();
+  if (box) outer->addWidget(box);
+}
+
+}  // namespace
+
+Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl, QWidget* root,
+                const ActionRunner& run) {
+  Form form;
+  form.root = root;
+  QButtonGroup* group = nullptr;
+  bool rects = false;
+  for (int id : window.control_ids()) {
+    Control& c = window.ctl(id);
+    form.widgets[id] = make_widget(window, c, root, group, run);
+    const ui::ControlRes* r = module ? control_res(*module, tmpl, id) : nullptr;
+    if (r && r->rect.width() > 0) rects = true;
+  }
+  form.absolute = rects;
+  // A label's mnemonic focuses the input control after it in tab order, as in a template.
+  const auto& ids = window.control_ids();
+  for (size_t i = 0; i + 1 < ids.size(); ++i) {
+    const Control& c = window.ctl(ids[i]);
+    if (c.kind() == Kind::Static && is_input(window.ctl(ids[i + 1]).kind()) &&
+        display_text(c.text).size() != QString::fromStdString(c.text).size())
+      static_cast<QLabel*>(form.widgets.at(ids[i]))->setBuddy(form.widgets.at(ids[i + 1]));
+  }
+  if (rects) {
+    const QSize bu = base_units(root->font());
+    auto px = [&](int x) { return x * bu.width() / 4; };
+    auto py = [&](int y) { return y * bu.height() / 8; };
+    int right = 0, bottom = 0;
+    for (auto& [id, w] : form.widgets) {
+      const ui::ControlRes* r = control_res(*module, tmpl, id);
+      if (!r) continue;
+      int height = py(r->rect.height());
+      // A drop list's template height counts its open list; closed it is one line high.
+      if (r->kind == Kind::DropList || r->kind == Kind::ComboBox) height = std::min(height, w->sizeHint().height());
+      w->setGeometry(px(r->rect.left), py(r->rect.top), px(r->rect.width()), height);
+      right = std::max(right, w->geometry().right() + 1);
+      bottom = std::max(bottom, w->geometry().bottom() + 1);
+    }
+    const ui::DialogRes* d = module->find_dialog(tmpl);
+    if (d && d->rect.width() > 0)
+      root->setFixedSize(px(d->rect.width()), py(d->rect.height()));
+    else
+      root->setFixedSize(right + px(7), bottom + py(7));
+  } else {
+    layout_automatically(window, form);
+  }
+  sync_form(window, form);
+  return form;
+}
+
+void sync_form(ui::Window& window, Form& form) {
+  for (auto& [id, w] : form.widgets) {
+    const Control* c = window.find(id);
+    if (!c) continue;
+    const QSignalBlocker block(w);
+    w->setEnabled(c->enabled);
+    w->setVisible(c->visible);
+    switch (c->kind()) {
+      case Kind::Static: {
+        auto* l = static_cast<QLabel*>(w);  // a buddy's label keeps its mnemonic
+        l->setText(l->buddy() ? QString::fromStdString(c->text) : display_text(c->text));
+        break;
+      }
+      case Kind::Edit:
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+          if (e->text().toStdString() != c->text) e->setText(QString::fromStdString(c->text));
+          e->setMaxLength(c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767);
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+          if (p->toPlainText().toStdString() != c->text) p->setPlainText(QString::fromStdString(c->text));
+        }
+        break;
+      case Kind::Check:
+      case Kind::Radio: {
+        auto* b = static_cast<QAbstractButton*>(w);
+        b->setText(QString::fromStdString(c->text));  // '&' marks the mnemonic
+        if (auto* cb = qobject_cast<QCheckBox*>(w))
+          cb->setCheckState(c->check == 2 ? Qt::PartiallyChecked : c->check ? Qt::Checked : Qt::Unchecked);
+        else
+          b->setChecked(c->check != 0);
+        break;
+      }
+      case Kind::Button:
+        static_cast<QPushButton*>(w)->setText(QString::fromStdString(c->text));
+        break;
+      case Kind::DropList:
+      case Kind::ComboBox: {
+        auto* b = static_cast<QComboBox*>(w);
+        b->clear();
+        for (const auto& item : c->items) b->addItem(QString::fromStdString(item.text));
+        b->setCurrentIndex(c->cur_sel);
+        if (c->kind() == Kind::ComboBox && c->cur_sel < 0) b->setEditText(QString::fromStdString(c->text));
+        break;
+      }
+      case Kind::IpAddress: {
+        const auto fields = ip_fields(w);
+        for (size_t i = 0; i < 4; ++i) {
+          const QSignalBlocker fb(fields[i]);
+          fields[i]->setText(c->ip_blank ? QString() : QString::number(c->ip[i]));
+        }
+        break;
+      }
+      case Kind::DateTime:
+        static_cast<QDateTimeEdit*>(w)->setDateTime(QDateTime::fromSecsSinceEpoch(c->datetime, Qt::UTC));
+        break;
+      case Kind::Progress: {
+        auto* p = static_cast<QProgressBar*>(w);
+        p->setRange(c->range_lo, c->range_hi);
+        p->setValue(c->pos);
+        break;
+      }
+      case Kind::Group:
+        static_cast<QGroupBox*>(w)->setTitle(QString::fromStdString(c->text));
+        break;
+      case Kind::Link:
+        static_cast<QLabel*>(w)->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(display_text(c->text).toHtmlEscaped()));
+        break;
+      case Kind::ListView:
+      case Kind::Icon:
+      case Kind::Custom:
+        break;
+    }
+  }
+}
+
+bool text_clipped(const ui::Control& c, QWidget* w) {
+  const QString text = display_text(c.text);
+  if (text.isEmpty()) return false;
+  const QFontMetrics fm(w->font());
+  const int width = w->width(), height = w->height();
+  QStyle* st = w->style();
+  switch (c.kind()) {
+    case Kind::Static:
+    case Kind::Link: {
+      const QRect need = fm.boundingRect(QRect(0, 0, width, INT_MAX / 2), Qt::TextWordWrap | Qt::AlignLeft, text);
+      return need.width() > width || need.height() > height;
+    }
+    case Kind::Button:
+      // The caption's room as the style sizes a button: one margin and the frame on both sides.
+      return fm.horizontalAdvance(text) + st->pixelMetric(QStyle::PM_ButtonMargin) +
+                     2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth) > width ||
+             fm.height() > height;
+    case Kind::Check:
+    case Kind::Radio: {
+      const bool check = c.kind() == Kind::Check;
+      const int indicator = st->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth) +
+                            st->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing);
+      return indicator + fm.horizontalAdvance(text) > width || fm.height() > height;
+    }
+    case Kind::Group:
+      return fm.horizontalAdvance(text) + 2 * fm.averageCharWidth() > width;
+    case Kind::Edit:
+    case Kind::ComboBox:
+      if (c.style & ui::kStyleMultiline) return false;  // scrolls
+      return fm.horizontalAdvance(text) + 2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4 > width ||
+             fm.height() > height;
+    default:
+      return false;
+  }
+}
+
+}  // namespace platform::qtui

@@ -1,0 +1,43 @@
+// Private to qtui: the widgets that draw one model window.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "ui/resources.h"
+#include "ui/window.h"
+
+namespace platform::qtui {
+
+// The widgets of one window's controls, by control id.
+struct Form {
+  QWidget* root = nullptr;
+  std::map<int, QWidget*> widgets;
+  bool absolute = false;  // placed from dialog-unit rectangles
+};
+
+// Runs a user action on the model (it may throw when the control refuses it) and then brings
+// the widgets up to date; set by the host, empty when drawing only.
+using ActionRunner = std::function<void(const std::function<void()>&)>;
+
+// Text as shown: single '&' marks dropped, "&&" shown as '&'.
+QString display_text(const std::string& utf8);
+
+// Dialog base units (x, y) of the dialog font.
+QSize base_units(const QFont& font);
+
+// Creates a widget per control of `window` inside `root` and lays them out: absolutely from the
+// rectangles of template `tmpl` of `module` when it gives them (null: none), else in a form layout. `run` wires user actions.
+Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl, QWidget* root,
+                const ActionRunner& run);
+
+// Copies the model's state (texts, checks, selections, enabled, visible) into the widgets without
+// raising their signals.
+void sync_form(ui::Window& window, Form& form);
+
+// Whether the control's text needs more room than its widget has.
+bool text_clipped(const ui::Control& c, QWidget* w);
+
+}  // namespace platform::qtui

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+
+#include "gallery_res.h"
+#include "qtshot_res.h"
+#include "qtui/qt_host.h"
+#include "qtui/render.h"
+#include "ui/dialog.h"
+#include "ui/property_sheet.h"
+
+namespace {
+
+using namespace platform;
+using ui::Lang;
+
+class QtUi : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "platform_qtui_tests";
+    static char* argv[] = {name, nullptr};
+    static qtui::Application app(argc, argv);
+  }
+
+  static const qtui::ControlShot& control(const qtui::Shot& s, int id) {
+    for (const auto& c : s.controls)
+      if (c.id == id) return c;
+    throw std::out_of_range("no control " + std::to_string(id));
+  }
+};
+
+TEST_F(QtUi, TextsThatDoNotFitAreClippedAndOthersAreNot) {
+  const auto shot = qtui::render_template(qtshot_resources(), 1, Lang::En, "");
+  EXPECT_TRUE(control(shot, 1001).clipped);   // wrapped static needing more lines than fit
+  EXPECT_TRUE(control(shot, 1002).clipped);   // button caption wider than the button
+  EXPECT_FALSE(control(shot, 1003).clipped);  // check box with room to spare
+  EXPECT_FALSE(shot.clean());
+}
+
+TEST_F(QtUi, OverlappingControlsAreListedButAFrameAroundThemIsNot) {
+  const auto shot = qtui::render_template(qtshot_resources(), 2, Lang::En, "");
+  ASSERT_EQ(shot.overlaps.size(), 1u);
+  EXPECT_EQ(shot.overlaps[0], std::make_pair(1001, 1002));
+}
+
+TEST_F(QtUi, DialogUnitsScaleWithTheDialogFontsBaseUnits) {
+  // DejaVu Sans 8 pt has base units 7 x 13: a 186 x 130 template is 325 x 211 pixels.
+  const auto shot = qtui::render_template(qtshot_resources(), 3, Lang::En, "");
+  EXPECT_EQ(shot.width, 325);
+  EXPECT_EQ(shot.height, 211);
+  EXPECT_EQ(control(shot, 1001).rect, (ui::Rect{14, 26, 14 + 70, 26 + 19}));
+}
+
+TEST_F(QtUi, TemplatesWithoutRectanglesGetAFormLayout) {
+  for (Lang lang : {Lang::En, Lang::De, Lang::Fr}) {
+    SCOPED_TRACE(qtui::lang_code(lang));
+    const auto shot = qtui::render_template(gallery_resources(), 101, lang, "");
+    EXPECT_TRUE(shot.clean()) << qtui::to_json(shot);
+    // "IP address:" labels the address on its row; the radios stack above it.
+    const auto& label = control(shot, 1004).rect;
+    const auto& field = control(shot, 1005).rect;
+    EXPECT_LT(label.right, field.left);
+    EXPECT_LT(field.top, label.bottom);
+    EXPECT_LT(label.top, field.bottom);
+    EXPECT_LT(control(shot, 1002).rect.bottom, control(shot, 1003).rect.top + 1);
+    EXPECT_LE(control(shot, 1003).rect.bottom, field.top);
+    // OK and Cancel sit in the button row below everything else.
+    EXPECT_GE(control(shot, 1).rect.top, control(shot, 1008).rect.bottom);
+  }
+}
+
+TEST_F(QtUi, GeometryJsonEscapesTexts) {
+  qtui::Shot s;
+  s.module = "m";
+  s.template_id = 4;
+  s.controls.push_back({7, ui::Kind::Static, "say \"hi\"\\\n", {1, 2, 11, 22}, true, false, true});
+  s.overlaps.emplace_back(7, 8);
+  const std::string j = qtui::to_json(s);
+  EXPECT_NE(j.find(R"("text": "say \"hi\"\\\n")"), std::string::npos) << j;
+  EXPECT_NE(j.find(R"("rect": [1, 2, 10, 20], "visible": true, "enabled": false, "clipped": true)"), std::string::npos) << j;
+  EXPECT_NE(j.find(R"("overlaps": [[7, 8]])"), std::string::npos) << j;
+}
+
+// A dialog that records what it was given when OK saved it.
+class NameDialog : public ui::Dialog {
+ public:
+  NameDialog() : Dialog(ui::ResourceRef{&gallery_resources()}, 2) {}
+  std::string saved;
+
+ protected:
+  void on_ok() override {
+    saved = text(1002);
+    end_dialog(ui::IDOK);
+  }
+};
+
+TEST_F(QtUi, HostRunsTheModelDialogUntilItEnds) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  {
+    NameDialog d;
+    QTimer::singleShot(0, [] {
+      QWidget* w = QApplication::activeModalWidget();
+      ASSERT_NE(w, nullptr);
+      QLineEdit* plain = w->findChildren<QLineEdit*>().front();
+      plain->setFocus();
+      plain->insert(QStringLiteral("Zentrale"));  // as typed: textEdited reaches the model
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("OK")) b->click();
+    });
+    EXPECT_EQ(d.do_modal(), ui::IDOK);
+    EXPECT_EQ(d.saved, "Zentrale");
+  }
+  {
+    NameDialog d;
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(d.do_modal(), ui::IDCANCEL);  // closing the window is Cancel
+    EXPECT_EQ(d.saved, "");
+  }
+}
+
+// Presses the sheet's button with caption `text` once the sheet runs.
+void press_later(const QString& text) {
+  QTimer::singleShot(0, [text] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == text && b->isVisible() && b->isEnabled()) return b->click();
+    ADD_FAILURE() << "no button " << text.toStdString();
+    w->close();
+  });
+}
+
+TEST_F(QtUi, HostRunsSheetsThroughTheirButtons) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(qtshot_resources());
+  {
+    ui::PropertySheet sheet("Options");
+    sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
+    press_later(QStringLiteral("OK"));
+    EXPECT_EQ(sheet.do_modal(), ui::IDOK);
+  }
+  {
+    ui::PropertySheet wizard("Setup", true);
+    wizard.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
+    wizard.set_wizard_buttons(ui::PSWIZB_FINISH);
+    QTimer::singleShot(0, [] {  // Next gives way to Finish on the last page
+      for (QPushButton* b : QApplication::activeModalWidget()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Next >")) {
+          EXPECT_FALSE(b->isVisible());
+        }
+    });
+    press_later(QStringLiteral("Finish"));
+    EXPECT_EQ(wizard.do_modal(), ui::ID_WIZFINISH);
+  }
+}
+
+}  // namespace
