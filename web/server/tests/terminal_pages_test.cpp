@@ -1,6 +1,6 @@
 // The terminal overview, SIP telephone settings and label-strip pages over real sockets, on a
 // real configuration database: system telephones 201 (alice, supervisor level) and 202 (bob, own
-// data, a type-4 telephone) on a digital module, carl (view only, 203), and SIP telephones whose
+// data, a type-4 telephone) on a digital module, "<i>c</i>" (view only, 203), and SIP telephones whose
 // first line is alice's or bob's terminal.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -68,10 +68,10 @@ class TerminalPages : public ::testing::Test {
     uint32_t digital = add_digital_module();
     alice_eg_ = make_terminal(digital, 1, "201", 6);
     bob_eg_ = make_terminal(digital, 2, "202", 4);
-    make_terminal(digital, 3, "203", 6);
+    carl_eg_ = make_terminal(digital, 3, "203", 6);
     alice_ = session_of(make_user("alice", make_group("Sup", 5), "201"));
     bob_ = session_of(make_user("bob", make_group("Own", 3), "202"));
-    carl_ = session_of(make_user("carl", make_group("View", 2), "203"));
+    carl_ = session_of(make_user("<i>c</i>", make_group("View", 2), "203"));
     alice_phone_ = make_phone(42, alice_eg_, 0);
     bob_phone_ = make_phone(42, bob_eg_, 0);
     program_->database().end_request();
@@ -222,7 +222,7 @@ class TerminalPages : public ::testing::Test {
   unsigned port_ = 0;
   ServingThread serving_;
   Login admin_, alice_, bob_, carl_;
-  uint32_t alice_eg_ = 0, bob_eg_ = 0, alice_phone_ = 0, bob_phone_ = 0;
+  uint32_t alice_eg_ = 0, bob_eg_ = 0, carl_eg_ = 0, alice_phone_ = 0, bob_phone_ = 0;
 };
 
 TEST_F(TerminalPages, OwnDataReachesOnlyTheUsersOwnTerminals) {
@@ -335,6 +335,16 @@ TEST_F(TerminalPages, SettingsPagesEdgeCases) {
     ASSERT_EQ(page.status, 200) << c.phone;
     EXPECT_EQ(has(page.body, "javascript:FunctionGoLabelStrip"), c.strip_button) << c.phone;
     EXPECT_EQ(has(page.body, "ButtonChange"), c.change_button) << c.phone;
+  }
+}
+
+TEST_F(TerminalPages, StoredNamesShowEscaped) {
+  const std::string query = "?userid=" + std::to_string(carl_.uid) + "&egid=" + std::to_string(carl_eg_);
+  for (const char* page : {"/um/users/egview.html", "/um/users/labelstrip.html"}) {
+    auto r = get(alice_, page + query);
+    ASSERT_EQ(r.status, 200) << page;
+    EXPECT_TRUE(has(r.body, "&lt;i&gt;c&lt;/i&gt;")) << page;
+    EXPECT_FALSE(has(r.body, "<i>c</i>")) << page;
   }
 }
 
