@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "web/feature_pages.h"
+#include "web/key_pages.h"
 #include "web/um_pages.h"
 #include "web/writer.h"
 
@@ -89,6 +90,7 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   chain.define("", [this](httpkit::Request& request, const std::string&) { return portal_.handle(request); },
                httpkit::HandlerChain::kFirst);
   register_user_pages(chain, seams_.session);
+  register_key_pages(chain, seams_.session);
   register_acd_pages(chain, seams_.session);
   register_ivm_pages(chain, seams_.session, uploads_);
   register_rsa_pages(chain, seams_.session);
