@@ -1,6 +1,7 @@
 // Keys of SIP telephones and the terminal services of the key pages, against a real database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ class WebKeys : public TerminalsDatabase {
     std::memcpy(in.voipinfo.mac.oui, "0A-0B-0C", 8);
     std::memcpy(in.voipinfo.mac.no, mac_no, 8);
     std::strcpy(in.ipaddr.ipaddr, address);
-    in.voipinfo.ncid = make_id(server_id_);
+    in.voipinfo.ncid = id(server_id_);
     auto r = kfgr__vs_iphw_create3(in);
     EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
     return id_of(r.value.iphwid);
@@ -34,12 +35,12 @@ class WebKeys : public TerminalsDatabase {
     k.sipphid = phone;
     k.position = position;
     k.kind = kind;
-    std::strncpy(k.label, label, sizeof k.label);
-    std::strncpy(k.value, value, sizeof k.value);
+    std::memcpy(k.label, label, std::min(std::strlen(label), sizeof k.label));
+    std::memcpy(k.value, value, std::min(std::strlen(value), sizeof k.value));
     return k;
   }
   std::vector<uint32_t> key_ids(uint32_t phone) {
-    auto l = kfgr__vs_taidlist_get(make_id(phone));
+    auto l = kfgr__vs_taidlist_get(id(phone));
     EXPECT_EQ(l.ok, 1u) << l.errorinfo.code;
     std::vector<uint32_t> ids;
     for (uint32_t i = 0; i < l.value.vs_taidlist_t_len; ++i) ids.push_back(id_of(l.value.vs_taidlist_t_val[i]));
@@ -60,7 +61,7 @@ TEST_F(WebKeys, SipKeysRoundTripListInPositionOrderAndStayOnTheirTelephone) {
   auto speed = kfgr__vs_sipphonekeyinfo_set(key(desk, 10, 3, "Bea", "201"));
   ASSERT_EQ(speed.ok, 1u) << speed.errorinfo.code;
   ASSERT_NE(speed.value.taid, xml.value.taid);
-  auto got = kfgr__vs_sipphonekeyinfo_get(make_id(xml.value.taid));
+  auto got = kfgr__vs_sipphonekeyinfo_get(id(xml.value.taid));
   ASSERT_EQ(got.ok, 1u);
   EXPECT_EQ(std::string(got.value.label, strnlen(got.value.label, 24)), "123456789012345678901234");
   EXPECT_EQ(std::string(got.value.value, strnlen(got.value.value, 1024)), url.substr(0, 1024));
@@ -71,7 +72,7 @@ TEST_F(WebKeys, SipKeysRoundTripListInPositionOrderAndStayOnTheirTelephone) {
   auto again = kfgr__vs_sipphonekeyinfo_set(key(desk, 10, 4, "DND", ""));
   ASSERT_EQ(again.ok, 1u);
   EXPECT_EQ(again.value.taid, speed.value.taid);
-  EXPECT_EQ(kfgr__vs_sipphonekeyinfo_get(make_id(speed.value.taid)).value.kind, 4u);
+  EXPECT_EQ(kfgr__vs_sipphonekeyinfo_get(id(speed.value.taid)).value.kind, 4u);
   EXPECT_EQ(key_ids(desk).size(), 2u);
 
   // A key id moves to no other telephone and to no occupied position.
@@ -82,11 +83,11 @@ TEST_F(WebKeys, SipKeysRoundTripListInPositionOrderAndStayOnTheirTelephone) {
   moved.position = 10;
   EXPECT_EQ(kfgr__vs_sipphonekeyinfo_set(moved).errorinfo.code, 12u);
   EXPECT_TRUE(key_ids(other).empty());
-  EXPECT_EQ(kfgr__vs_sipphonekeyinfo_get(make_id(xml.value.taid)).value.position, 20u);
+  EXPECT_EQ(kfgr__vs_sipphonekeyinfo_get(id(xml.value.taid)).value.position, 20u);
 
   EXPECT_EQ(kfgr_sipphonekeys_delete(desk), 0u);
   EXPECT_TRUE(key_ids(desk).empty());
-  EXPECT_EQ(kfgr__vs_sipphonekeyinfo_get(make_id(xml.value.taid)).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_sipphonekeyinfo_get(id(xml.value.taid)).errorinfo.code, 12u);
 }
 
 TEST_F(WebKeys, RefusedSipKeysWriteNothing) {
@@ -112,7 +113,7 @@ TEST_F(WebKeys, RefusedSipKeysWriteNothing) {
   unknown.taid = 0x7fff0000;
   EXPECT_EQ(kfgr__vs_sipphonekeyinfo_set(unknown).errorinfo.code, 12u);
   EXPECT_TRUE(key_ids(desk).empty());
-  EXPECT_EQ(kfgr__vs_taidlist_get(make_id(desk + 999)).errorinfo.code, 11u);
+  EXPECT_EQ(kfgr__vs_taidlist_get(id(desk + 999)).errorinfo.code, 11u);
 }
 
 TEST_F(WebKeys, TerminalServicesListAcdGroupsAndKeepTheFeatureRecord) {
