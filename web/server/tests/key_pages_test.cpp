@@ -192,7 +192,7 @@ class KeyPages : public ::testing::Test {
 };
 
 TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {
-  const uint32_t bob_key = key_of(egids_[0], 9), alice_key = key_of(egids_[1], 9);
+  const uint32_t bob_key = key_of(egids_[0], 1), alice_key = key_of(egids_[1], 1);
   ASSERT_NE(bob_key, 0u);
   ASSERT_NE(alice_key, 0u);
   auto done = get(bob_, relabel(bob_, bob_.uid, egids_[0], bob_key, "<b>Mine</b>"));
@@ -229,10 +229,12 @@ TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {
 }
 
 TEST_F(KeyPages, DestinationKeysAreAddedChangedAndDeleted) {
-  const uint32_t egid = egids_[0], taid = key_of(egid, 9);
+  const uint32_t egid = egids_[0];
+  // The function key at key number 2.
+  const uint32_t taid = with_db([&] { return id_of(kfgr__vs_taid_get({vsid(egid), 2}).value); });
   ASSERT_NE(taid, 0u);
   const std::string base = "?userid=" + std::to_string(bob_.uid) + "&egid=" + std::to_string(egid) +
-                           "&taid=" + std::to_string(taid) + "&tapos=0/%200/%201&csrf=" + bob_.csrf;
+                           "&taid=" + std::to_string(taid) + "&tapos=0/%200/%202&csrf=" + bob_.csrf;
   for (const char* dest : {"301", "302", "303"})
     ASSERT_EQ(get(bob_, "/um/users/cgi-bin/umu-keyadd" + base + "&talmlabel=L" + dest + "&talmdest=" + dest).status,
               302);
