@@ -171,13 +171,17 @@ class KeyPages : public ::testing::Test {
       return 0u;
     });
   }
+  // The function key at key number 2.
+  uint32_t fkey(uint32_t egid) {
+    return with_db([&] { return id_of(kfgr__vs_taid_get({vsid(egid), 2}).value); });
+  }
   vs_tainfo2_t key(uint32_t taid) {
     return with_db([&] { return kfgr__vs_tainfo2_get(vsid(taid)).value; });
   }
   std::string label(uint32_t taid) { return key(taid).talabel.talabel; }
   std::string relabel(const Login& who, uint32_t userid, uint32_t egid, uint32_t taid, const std::string& text) {
     return "/um/users/cgi-bin/umu-keyview?userid=" + std::to_string(userid) + "&egid=" + std::to_string(egid) +
-           "&taid=" + std::to_string(taid) + "&tapos=0/%200/%201&talabel=" + web::url_component(text) +
+           "&taid=" + std::to_string(taid) + "&tapos=0/%200/%202&talabel=" + web::url_component(text) +
            "&csrf=" + who.csrf;
   }
 
@@ -192,15 +196,21 @@ class KeyPages : public ::testing::Test {
 };
 
 TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {
-  const uint32_t bob_key = key_of(egids_[0], 1), alice_key = key_of(egids_[1], 1);
+  const uint32_t bob_key = fkey(egids_[0]), alice_key = fkey(egids_[1]);
   ASSERT_NE(bob_key, 0u);
   ASSERT_NE(alice_key, 0u);
+  // A function key takes a label once it has a function.
+  ASSERT_EQ(get(bob_, "/um/users/cgi-bin/umu-keyadd?userid=" + std::to_string(bob_.uid) + "&egid=" +
+                          std::to_string(egids_[0]) + "&taid=" + std::to_string(bob_key) +
+                          "&tapos=0/%200/%202&talmlabel=x&talmdest=202&csrf=" + bob_.csrf)
+                .status,
+            302);
   auto done = get(bob_, relabel(bob_, bob_.uid, egids_[0], bob_key, "<b>Mine</b>"));
   EXPECT_EQ(done.status, 302) << done.body;
   EXPECT_TRUE(has(done.headers["location"], "/um/users/egview.html")) << done.headers["location"];
   EXPECT_EQ(label(bob_key), "<b>Mine</b>");
   auto page = get(bob_, "/um/users/keyview.html?userid=" + std::to_string(bob_.uid) + "&egid=" +
-                            std::to_string(egids_[0]) + "&taid=" + std::to_string(bob_key) + "&tapos=0/%200/%201");
+                            std::to_string(egids_[0]) + "&taid=" + std::to_string(bob_key) + "&tapos=0/%200/%202");
   EXPECT_EQ(page.status, 200);
   EXPECT_TRUE(has(page.body, "&lt;b&gt;Mine&lt;/b&gt;")) << page.body;
   EXPECT_FALSE(has(page.body, "<b>Mine"));
