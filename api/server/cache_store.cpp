@@ -45,21 +45,25 @@ bool CacheStore::NameLess::operator()(const std::string& a, const std::string& b
 void CacheStore::StoreFpInfo(const vs_fpinfo_t& rec) {
   std::lock_guard lock(mutex_);
   put(fp_, rec.fpid, rec);
+  if (observer_) observer_('f', key_of(rec.fpid));
 }
 
 void CacheStore::StoreRpPortInfo(const vs_rpportinfo_t& rec) {
   std::lock_guard lock(mutex_);
   put(rpport_, rec.rpportid, rec);
+  if (observer_) observer_('r', key_of(rec.rpportid));
 }
 
 void CacheStore::StoreXltgInfo(const vs_xltginfo_t& rec) {
   std::lock_guard lock(mutex_);
   put(xltg_, rec.xltgid, rec);
+  if (observer_) observer_('x', key_of(rec.xltgid));
 }
 
 void CacheStore::StoreEgInfo2(const vs_eginfo2_t& rec) {
   std::lock_guard lock(mutex_);
   put(eg_, rec.egid, rec);
+  if (observer_) observer_('e', key_of(rec.egid));
   AddNameLocked(rec.username.tlnname, true);
 }
 
@@ -70,6 +74,12 @@ void CacheStore::AddTlnName(const char* name) {
 
 void CacheStore::AddNameLocked(const char* name, bool mark_changed) {
   if (names_.insert(name_of(name)).second && mark_changed) changed_ = true;
+  if (observer_ && mark_changed) observer_('n', 0);
+}
+
+void CacheStore::SetFeedObserver(FeedObserver observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
 }
 
 std::optional<vs_fpinfo_t> CacheStore::FpInfo(const vs_id_t& id) {

@@ -6,6 +6,7 @@
 #include <telvoidl/telvo.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,11 @@ class CacheStore {
   // Forgets everything (tests).
   void Reset();
 
+  // Tests: every record stored is also told to `observer` as {kind, id} (kind 'f' fixed part,
+  // 'r' radio port, 'x' external line, 'e' terminal; 'n' a name, id 0); empty stops it.
+  using FeedObserver = std::function<void(char kind, uint32_t id)>;
+  void SetFeedObserver(FeedObserver observer);
+
  private:
   struct NameLess {
     bool operator()(const std::string& a, const std::string& b) const;
@@ -70,6 +76,7 @@ class CacheStore {
   bool loaded_ = false;
   bool changed_ = false;
   unsigned objects_ = 0;
+  FeedObserver observer_;
 };
 
 // The module's one store. It lives until the process ends and its destructor never touches

@@ -53,6 +53,8 @@ ClassTable& table() {
 }
 
 std::atomic<size_t> g_failing_allocs{0};
+// Allocations to let through before the next `g_failing_allocs` fail (tests).
+std::atomic<size_t> g_allocs_before_failing{0};
 
 class ClassFactory final : public ComObject<ClassFactory, IClassFactory> {
  public:
@@ -298,6 +300,11 @@ HRESULT GetErrorInfo(DWORD, IErrorInfo** out) {
 
 void* CoTaskMemAlloc(size_t size) {
   size_t pending = g_failing_allocs.load();
+  if (pending > 0) {
+    size_t skip = g_allocs_before_failing.load();
+    while (skip > 0)
+      if (g_allocs_before_failing.compare_exchange_weak(skip, skip - 1)) return std::malloc(size == 0 ? 1 : size);
+  }
   while (pending > 0) {
     if (g_failing_allocs.compare_exchange_weak(pending, pending - 1)) return nullptr;
   }
@@ -340,9 +347,18 @@ void reset_com_state() {
   }
   t_error_info.reset();
   g_failing_allocs.store(0);
+  g_allocs_before_failing.store(0);
 }
 
-void fail_next_task_allocs(size_t count) { g_failing_allocs.store(count); }
+void fail_next_task_allocs(size_t count) {
+  g_allocs_before_failing.store(0);
+  g_failing_allocs.store(count);
+}
+
+void fail_task_alloc_after(size_t successes) {
+  g_allocs_before_failing.store(successes);
+  g_failing_allocs.store(1);
+}
 
 }  // namespace testing
 }  // namespace platform::com

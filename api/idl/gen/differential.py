@@ -155,8 +155,9 @@ def main():
         for p, n in zip(s.params, names):
             if p.mode != 'out':
                 body.append('    d.release(&%s, reinterpret_cast<xdrproc_t>(%s));' % (n, xdr_name(p.type)))
-        c.append('      {%d, "%s", "%s", %s, address(&%s), address(&%s),' % (
-            s.slot, s.method, target.method, 'true' if reads else 'false', r.name, fallback_name(r)))
+        c.append('      {%d, "%s", "%s", %s, %s, address(&%s), address(&%s),' % (
+            s.slot, s.method, target.method, 'true' if reads else 'false',
+            'true' if off_shape == on_shape else 'false', r.name, fallback_name(r)))
         c.append('       [](Driver& d) {')
         c += body
         c.append('       }},')

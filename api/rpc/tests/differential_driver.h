@@ -43,6 +43,7 @@ struct Case {
   const char* method;
   const char* routine_method;  // the method the hooks name (the successor for older rows)
   bool reads;                  // leaves the database as it is
+  bool same_shape;             // both classes answer alike (not a value offline, a status online)
   const void* routine;         // built when it is not its stand-in
   const void* stand_in;
   void (*call)(Driver&);

@@ -1,10 +1,15 @@
 // The offline road and the online road end in the same routines: one seeded database cloned
 // twice, the offline object on one copy and the simulator in routines mode on the other, the
 // same calls through both vtables, compared call by call (HRESULT, the [out] value as XDR
-// bytes, the error text, the hook call names) and, after writes, by exporting both databases.
+// bytes, the error text, the hook call names, the records each road feeds the cache) and,
+// after writes, by exporting both databases. Each road's calls are kept as a transcript; the
+// first differing line is the shortest failing prefix of the run.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,7 +25,9 @@
 #include "differential_driver.h"
 #include "legacy.h"
 #include "platform/bytes.h"
+#include "cache_store.h"
 #include "operations_fixture.h"
+#include "platform/com/test_support.h"
 #include "peers/telsim_process.h"
 #include "telvorpc/test_support.h"
 
@@ -55,6 +62,24 @@ std::string method_of(const std::string& event) {
   return event;
 }
 
+// The seed a database is made with: country, language, base number, system type.
+struct Variant {
+  uint32_t country, language;
+  const char* base;
+  uint32_t systype;
+};
+const Variant kVariants[] = {{1, 1, "100", 1}, {2, 2, "200", 2}, {3, 3, "500", 1}};
+
+void PrintTo(const Variant& v, std::ostream* os) {
+  *os << "country " << v.country << ", language " << v.language << ", base " << v.base << ", system type " << v.systype;
+}
+
+std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
+  const Variant& v = info.param;
+  return "country" + std::to_string(v.country) + "_language" + std::to_string(v.language) + "_base" + v.base +
+         "_systype" + std::to_string(v.systype);
+}
+
 struct Outcome {
   HRESULT hr = 0;
   std::string value, error;
@@ -71,24 +96,29 @@ class Differential : public OperationsTest {
     if (scenarios++ > 0) GTEST_SKIP() << "run each differential scenario in its own process (ctest does)";
     rt::reset_rpc_state();
     rt::set_sleeper([](std::chrono::milliseconds) {});
-    // The same seed on both sides: country 1, language 1, base number "100", system type 1.
-    ASSERT_TRUE(sim_.start(TELSIM_PROGRAM, {"--mode", "routines", "--db", base_ + "/sim", "--country", "1",
-                                            "--language", "1", "--base", "100", "--systype", "1"}))
-        << sim_.error();
+    // The same seed on both sides.
+    const Variant v = variant();
+    std::vector<std::string> args{"--mode",     "routines", "--db",   base_ + "/sim", "--country",
+                                  std::to_string(v.country), "--language", std::to_string(v.language),
+                                  "--base",     v.base,     "--systype", std::to_string(v.systype)};
+    for (const std::string& a : extra_simulator_args()) args.push_back(a);
+    ASSERT_TRUE(sim_.start(TELSIM_PROGRAM, args)) << sim_.error();
     rt::set_portmapper_ports(sim_.pmap_udp(), sim_.pmap_udp());
     off_ = offline(base_ + "/off");
     TELVOSESSION2 s{};
     std::strcpy(s.szHostName, "127.0.0.1");
     s.uTelvoVersion = 10;
-    s.uCountry = 1;
-    s.uLanguage = 1;
-    std::memcpy(s.szBaseNum, "100", 3);
-    s.uSystemType = 1;
+    s.uCountry = v.country;
+    s.uLanguage = v.language;
+    std::memcpy(s.szBaseNum, v.base, std::strlen(v.base));
+    s.uSystemType = v.systype;
     ASSERT_EQ(off_->OpenSession2(&s), S_OK);
     ASSERT_EQ(CTelvoOnline::create_instance(nullptr, ITelvo10::iid, on_.put_void()), S_OK);
     ASSERT_EQ(on_->OpenSession2(&s), S_OK);
   }
   void TearDown() override {
+    telvo::cache_store().SetFeedObserver({});
+    platform::com::testing::fail_next_task_allocs(0);
     if (on_) on_->CloseSession();
     if (off_) off_->CloseSession();
     on_ = nullptr;
@@ -104,11 +134,15 @@ class Differential : public OperationsTest {
                    bool_t (*xdr)(XDR*, T*), void (*free_copy)(T*)) {
     Outcome side[2];
     ITelvo10* objects[2] = {off_.get(), on_.get()};
+    std::vector<std::string> feed[2];
     for (int k = 0; k < 2; ++k) {
       hook_calls().clear();
       take_error();
       T* out = nullptr;
+      telvo::cache_store().SetFeedObserver(
+          [&feed, k](char kind, uint32_t id) { feed[k].push_back(kind + std::to_string(id)); });
       side[k].hr = call(objects[k], &out);
+      telvo::cache_store().SetFeedObserver({});
       side[k].value = xdr_bytes(xdr, out);
       if (out) free_copy(out);
       ErrorObject e = take_error();
@@ -120,6 +154,8 @@ class Differential : public OperationsTest {
     EXPECT_EQ(side[0].error, side[1].error) << what;
     EXPECT_EQ(side[0].hooks, side[1].hooks) << what;
     EXPECT_EQ(side[0].hooks.size(), 2u) << what;
+    EXPECT_EQ(feed[0], feed[1]) << what << ": the roads feed the cache differently";
+    fed_ += feed[0].size();
     slots_.insert(slot);
     return side[0].hr == S_OK ? side[0].value : std::string();
   }
@@ -130,25 +166,34 @@ class Differential : public OperationsTest {
                     free_copy_vs_bool_t);
   }
 
-  // Both databases exported and compared file by file.
-  void compare_databases(const std::string& step) {
-    const std::string sim_dir = base_ + "/exp_sim_" + step, off_dir = base_ + "/exp_off_" + step;
+  virtual Variant variant() const { return kVariants[0]; }
+  virtual std::vector<std::string> extra_simulator_args() const { return {}; }
+
+  // Both databases exported and compared file by file; false when they differ.
+  bool compare_databases(const std::string& step) {
+    const std::string sim_dir = base_ + "/exp_sim", off_dir = base_ + "/exp_off";
+    fs::remove_all(sim_dir);
+    fs::remove_all(off_dir);
     fs::create_directories(sim_dir);
     fs::create_directories(off_dir);
-    ASSERT_EQ(sim_.command("checkpoint " + sim_dir), "checkpoint 0");
-    ASSERT_EQ(dbv__win32_recstore_export(off_dir.c_str(), kfgr_g1__get_dbinf_ptr(2)), 0u);
+    EXPECT_EQ(sim_.command("checkpoint " + sim_dir), "checkpoint 0") << step;
+    EXPECT_EQ(dbv__win32_recstore_export(off_dir.c_str(), kfgr_g1__get_dbinf_ptr(2)), 0u) << step;
     size_t files = 0;
+    bool same = true;
     for (const auto& f : fs::directory_iterator(off_dir)) {
       ++files;
-      EXPECT_EQ(read_file(f.path()), read_file(fs::path(sim_dir) / f.path().filename()))
-          << step << ": " << f.path().filename();
+      const bool equal = read_file(f.path()) == read_file(fs::path(sim_dir) / f.path().filename());
+      EXPECT_TRUE(equal) << step << ": " << f.path().filename() << " differs";
+      same = same && equal;
     }
-    EXPECT_GT(files, 0u);
+    EXPECT_GT(files, 0u) << step;
+    return same && files > 0;
   }
 
   peers::TelsimProcess sim_;
   ComPtr<ITelvo10> off_, on_;
   std::set<unsigned> slots_;
+  size_t fed_ = 0;  // records the offline road fed the cache
 };
 
 TEST_F(Differential, BothRoadsAnswerAlike) {
@@ -241,6 +286,35 @@ TEST_F(Differential, BothRoadsAnswerAlike) {
   });
   compare_databases("reads");
 
+  // The external lines listed page by page: both roads feed the cache the same lines in the
+  // same order.
+  vs_xltgsearchfilter_t lines{};
+  lines.xltgsearch = VS_XLTGSEARCH_ALL;
+  std::vector<vs_cookie_t*> line_cookies;
+  for (ITelvo10* o : {off_.get(), on_.get()}) {
+    vs_cookie_t* c = nullptr;
+    ASSERT_EQ(o->xltgsearch_begin(&lines, &c), S_OK);
+    line_cookies.push_back(c);
+  }
+  for (int page = 0; page < 2; ++page) {
+    int k = 0;
+    both<vs_xltgsearchinfolistinfo_t>(
+        "xltgsearch_next", 89,
+        [&](ITelvo10* o, vs_xltgsearchinfolistinfo_t** p) {
+          vs_cookie_t*& c = line_cookies[k++];
+          vs_xltgsearch_next_arg_t next{*c, 5};
+          const HRESULT hr = o->xltgsearch_next(&next, p);
+          if (hr == S_OK) {  // go on from the cookie this page answered
+            free_copy_vs_cookie_t(c);
+            c = telvo::copy_vs_cookie_t(&(*p)->cookie);
+          }
+          return hr;
+        },
+        xdr_vs_xltgsearchinfolistinfo_t, free_copy_vs_xltgsearchinfolistinfo_t);
+  }
+  for (vs_cookie_t* c : line_cookies) free_copy_vs_cookie_t(c);
+  EXPECT_GT(fed_, 0u) << "no answer fed the cache";
+
   // A write through the older method on both roads, then the databases compared.
   vs_eginfo_t older{};
   if (ids.size() >= 2) {
@@ -257,23 +331,114 @@ TEST_F(Differential, BothRoadsAnswerAlike) {
   std::printf("differential: %zu slots compared on both roads\n", slots_.size());
 }
 
+// Bytes as a transcript field: hex up to 128 bytes, else their length and FNV-1a digest.
+std::string transcript_bytes(const std::string& bytes) {
+  char buf[32];
+  std::string out;
+  if (bytes.size() <= 128) {
+    for (unsigned char b : bytes) {
+      std::snprintf(buf, sizeof buf, "%02x", b);
+      out += buf;
+    }
+    return out;
+  }
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+  std::snprintf(buf, sizeof buf, "#%zu:%016llx", bytes.size(), static_cast<unsigned long long>(h));
+  return buf;
+}
+
 // Drives the generated call table: makes the [in] values of each call (zeroed, seeded, or
-// taken from earlier answers) and runs it on both objects, comparing the answers and checking
-// that each road names the routine's method in exactly one pair of hooks.
+// taken from earlier answers) and runs it on both objects, comparing the answers, the records
+// each road feeds the cache, and that each road names the routine's method in exactly one pair
+// of hooks. Each road's calls go to its transcript; the first call whose lines differ ends the
+// shortest failing prefix.
 class TableDriver : public differential::Driver {
  public:
   enum class Inputs { zero, seeded, harvested };
 
-  TableDriver(ITelvo10* off, ITelvo10* on, std::function<std::string()> take_error_text)
-      : objects_{off, on}, take_error_text_(std::move(take_error_text)) {}
+  TableDriver(ITelvo10* off, ITelvo10* on, std::function<std::string()> take_error_text, const std::string& name)
+      : objects_{off, on}, take_error_text_(std::move(take_error_text)) {
+    fs::create_directories(DIFFERENTIAL_TRANSCRIPTS);
+    for (int k = 0; k < 2; ++k) {
+      paths_[k] = std::string(DIFFERENTIAL_TRANSCRIPTS) + "/" + name + (k == 0 ? ".offline" : ".online") + ".txt";
+      transcripts_[k].open(paths_[k], std::ios::trunc);
+    }
+  }
+  ~TableDriver() override {
+    if (first_difference_)
+      ADD_FAILURE() << "the transcripts first differ at call " << *first_difference_
+                    << ": the shortest failing prefix is the calls up to it (" << paths_[0] << ", " << paths_[1] << ")";
+  }
 
   void begin(const differential::Case& c, Inputs inputs, uint32_t seed) {
     case_ = &c;
     inputs_ = inputs;
     rng_.s = seed ? seed : 1u;
+    args_.clear();
   }
+  // The Nth task allocation of the next calls fails on both roads (N = successes + 1); -1 ends it.
+  void fail_allocation_after(long successes) { fail_after_ = successes; }
+  // Runs the calls on both roads without comparing them, keeping the answers.
+  void record_only(bool on) { record_only_ = on; }
 
   void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) override {
+    make_input(v, xdr, type, fill);
+    args_ += (args_.empty() ? "" : ",") + transcript_bytes(differential::xdr_bytes(xdr, v));
+  }
+
+  void run(const std::function<void(ITelvo10*, differential::Answer&)>& call) override {
+    differential::Answer a[2];
+    std::string error[2], line[2];
+    std::vector<std::string> hooks[2], feed[2];
+    for (int k = 0; k < 2; ++k) {
+      hook_calls().clear();
+      take_error_text_();
+      telvo::cache_store().SetFeedObserver(
+          [&feed, k](char kind, uint32_t id) { feed[k].push_back(kind + std::to_string(id)); });
+      if (fail_after_ >= 0) platform::com::testing::fail_task_alloc_after(static_cast<size_t>(fail_after_));
+      call(objects_[k], a[k]);
+      platform::com::testing::fail_next_task_allocs(0);
+      telvo::cache_store().SetFeedObserver({});
+      error[k] = take_error_text_();
+      for (const std::string& h : hook_calls()) hooks[k].push_back(method_of(h));
+      char hr[16];
+      std::snprintf(hr, sizeof hr, "%08x", static_cast<uint32_t>(a[k].hr));
+      line[k] = std::to_string(case_->slot) + " " + case_->method + " (" + args_ + ") -> " + hr + " " + a[k].type +
+                " " + transcript_bytes(a[k].bytes) + " error \"" + error[k] + "\" feed";
+      for (const std::string& f : feed[k]) line[k] += " " + f;
+      transcripts_[k] << line[k] << "\n";
+    }
+    last_[0] = a[0];
+    last_[1] = a[1];
+    last_error_[1] = error[1];
+    ++calls_;
+    if (record_only_) return;
+    if (line[0] != line[1] && !first_difference_) first_difference_ = calls_;
+    const std::string what = std::to_string(case_->slot) + " " + case_->method;
+    EXPECT_EQ(a[0].hr, a[1].hr) << what;
+    EXPECT_EQ(a[0].type, a[1].type) << what;
+    EXPECT_TRUE(a[0].bytes == a[1].bytes) << what << ": the [out] values differ";
+    EXPECT_EQ(error[0], error[1]) << what;
+    EXPECT_EQ(feed[0], feed[1]) << what << ": the roads feed the cache differently";
+    const std::vector<std::string> want{std::string("pre ") + case_->routine_method,
+                                        std::string("post ") + case_->routine_method};
+    EXPECT_EQ(hooks[0], want) << what << " offline";
+    EXPECT_EQ(hooks[1], want) << what << " online";
+    if (a[0].hr == S_OK) {
+      ++accepted_;
+      ids_.insert(ids_.end(), a[0].ids.begin(), a[0].ids.end());
+      if (!a[0].type.empty()) answers_[a[0].type] = a[0].bytes;
+    }
+  }
+
+  size_t calls() const { return calls_; }
+  size_t accepted() const { return accepted_; }
+  const differential::Answer& last(int road) const { return last_[road]; }
+  const std::string& last_online_error() const { return last_error_[1]; }
+
+ private:
+  void make_input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) {
     if (inputs_ == Inputs::zero) return;
     const uint32_t pick = rng_.next() % 4;
     if (inputs_ == Inputs::seeded || pick == 0) {
@@ -296,55 +461,39 @@ class TableDriver : public differential::Driver {
     if (!xdr(&x, v)) ADD_FAILURE() << "an earlier " << type << " answer does not decode";
   }
 
-  void run(const std::function<void(ITelvo10*, differential::Answer&)>& call) override {
-    differential::Answer a[2];
-    std::string error[2];
-    std::vector<std::string> hooks[2];
-    for (int k = 0; k < 2; ++k) {
-      hook_calls().clear();
-      take_error_text_();
-      call(objects_[k], a[k]);
-      error[k] = take_error_text_();
-      for (const std::string& h : hook_calls()) hooks[k].push_back(method_of(h));
-    }
-    const std::string what = std::to_string(case_->slot) + " " + case_->method;
-    EXPECT_EQ(a[0].hr, a[1].hr) << what;
-    EXPECT_EQ(a[0].type, a[1].type) << what;
-    EXPECT_TRUE(a[0].bytes == a[1].bytes) << what << ": the [out] values differ";
-    EXPECT_EQ(error[0], error[1]) << what;
-    const std::vector<std::string> want{std::string("pre ") + case_->routine_method,
-                                        std::string("post ") + case_->routine_method};
-    EXPECT_EQ(hooks[0], want) << what << " offline";
-    EXPECT_EQ(hooks[1], want) << what << " online";
-    ++calls_;
-    if (a[0].hr == S_OK) {
-      ++accepted_;
-      ids_.insert(ids_.end(), a[0].ids.begin(), a[0].ids.end());
-      if (!a[0].type.empty()) answers_[a[0].type] = a[0].bytes;
-    }
-  }
-
-  size_t calls() const { return calls_; }
-  size_t accepted() const { return accepted_; }
-
- private:
   ITelvo10* objects_[2];
   std::function<std::string()> take_error_text_;
+  std::string paths_[2];
+  std::ofstream transcripts_[2];
+  std::optional<size_t> first_difference_;
   const differential::Case* case_ = nullptr;
   Inputs inputs_ = Inputs::zero;
   telvofill::Rng rng_{1};
+  std::string args_;
+  long fail_after_ = -1;
+  bool record_only_ = false;
+  differential::Answer last_[2];
+  std::string last_error_[2];
   std::vector<vs_id_t> ids_;
   std::map<std::string, std::string> answers_;  // type -> the latest [out] value's bytes
   size_t calls_ = 0, accepted_ = 0;
 };
 
-class DifferentialTable : public Differential {
+// The table tests run for each seed variant.
+class DifferentialTable : public Differential, public ::testing::WithParamInterface<Variant> {
  protected:
-  TableDriver driver() {
-    return TableDriver(off_.get(), on_.get(), [this] {
-      ErrorObject e = take_error();
-      return e.present ? e.description : std::string();
-    });
+  Variant variant() const override { return GetParam(); }
+  std::unique_ptr<TableDriver> driver() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return std::make_unique<TableDriver>(
+        off_.get(), on_.get(),
+        [this] {
+          ErrorObject e = take_error();
+          return e.present ? e.description : std::string();
+        },
+        name);
   }
   static std::vector<const differential::Case*> built(bool reads) {
     std::vector<const differential::Case*> out;
@@ -366,16 +515,16 @@ class DifferentialTable : public Differential {
   }
 };
 
-TEST_F(DifferentialTable, EveryReadingSlotAnswersAlike) {
-  TableDriver d = driver();
-  read_everything(d);
+TEST_P(DifferentialTable, EveryReadingSlotAnswersAlike) {
+  auto d = driver();
+  read_everything(*d);
   // Routines not built yet: their stand-ins give the same "not implemented" failure and the
   // same hooks on both roads.
   for (const differential::Case& c : differential::cases()) {
     if (c.built()) continue;
     SCOPED_TRACE(c.method);
-    d.begin(c, TableDriver::Inputs::zero, 1);
-    c.call(d);
+    d->begin(c, TableDriver::Inputs::zero, 1);
+    c.call(*d);
   }
   size_t slots = 0, routines = 0;
   for (const differential::Case& c : differential::cases()) {
@@ -384,44 +533,117 @@ TEST_F(DifferentialTable, EveryReadingSlotAnswersAlike) {
   }
   EXPECT_GT(slots, 0u);
   std::printf("differential: %zu reading slots compared on both roads in %zu calls (%zu of %zu table slots built)\n",
-              slots, d.calls(), routines, differential::cases().size());
+              slots, d->calls(), routines, differential::cases().size());
   compare_databases("table");
 }
 
 // Writing calls of the built families in a seeded order, with inputs taken from earlier answers
-// (ids, defaults, records read back), then both databases compared. DIFFERENTIAL_SEED repeats a run.
-TEST_F(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
+// (ids, defaults, records read back); both databases are compared after every accepted write,
+// so the first difference ends the shortest failing walk. DIFFERENTIAL_SEED repeats a run.
+TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
   uint32_t seed = 20261217u;
   if (const char* s = std::getenv("DIFFERENTIAL_SEED")) seed = static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
   SCOPED_TRACE("walk seed " + std::to_string(seed) + " (DIFFERENTIAL_SEED repeats it)");
-  TableDriver d = driver();
-  read_everything(d);  // ids and records to start from
+  auto d = driver();
+  read_everything(*d);  // ids and records to start from
   const auto writes = built(false), reads = built(true);
   ASSERT_FALSE(writes.empty());
   // Every writing slot once with zeroed inputs (mostly refusals), then the walk.
   for (const differential::Case* c : writes) {
     SCOPED_TRACE(std::string(c->method) + " zeroed");
-    d.begin(*c, TableDriver::Inputs::zero, 1);
-    c->call(d);
+    d->begin(*c, TableDriver::Inputs::zero, 1);
+    c->call(*d);
   }
+  ASSERT_TRUE(compare_databases("zeroed writes"));
   telvofill::Rng rng{seed};
   size_t written = 0, accepted_writes = 0;
+  bool changed = false;
+  int last_equal = -1;
   for (int step = 0; step < 400; ++step) {
     const bool write = rng.next() % 3 != 0;
     const differential::Case* c = write ? writes[rng.next() % writes.size()] : reads[rng.next() % reads.size()];
     SCOPED_TRACE("step " + std::to_string(step) + " " + c->method);
-    d.begin(*c, TableDriver::Inputs::harvested, rng.next());
-    const size_t before = d.accepted();
-    c->call(d);
+    d->begin(*c, TableDriver::Inputs::harvested, rng.next());
+    const size_t before = d->accepted();
+    c->call(*d);
     written += write;
-    accepted_writes += write && d.accepted() > before;
+    const bool accepted = write && d->accepted() > before;
+    accepted_writes += accepted;
+    changed = changed || accepted;
+    // An export costs about two seconds: both databases are compared every 100 steps after a
+    // change, so a difference is pinned to the steps since the last equal comparison.
+    if (changed && (step % 100 == 99) && !compare_databases("walk step " + std::to_string(step))) {
+      ADD_FAILURE() << "the databases first differ after steps " << last_equal + 1 << " to " << step << " of seed "
+                    << seed;
+      break;
+    }
+    if (step % 100 == 99) changed = false, last_equal = step;
     if (HasFailure()) break;
   }
   std::printf("differential walk: seed %u, %zu writing calls over %zu writing slots, %zu of them accepted\n", seed,
               written, writes.size(), accepted_writes);
   EXPECT_GT(accepted_writes, 0u) << "the walk changed nothing";
-  compare_databases("walk");
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialTable, ::testing::ValuesIn(kVariants), variant_name);
+
+// Fault paths, on the first seed variant.
+class DifferentialFaults : public DifferentialTable {};
+
+// Every reading slot again with its first, second and third task allocation failing on both
+// roads: the same failure (or the same answer where fewer allocations are made) and nothing
+// leaked (the sanitizer build checks that at exit).
+TEST_P(DifferentialFaults, FailedAllocationsAnswerAlike) {
+  auto d = driver();
+  read_everything(*d);
+  size_t failed = 0;
+  for (long successes = 0; successes < 3; ++successes) {
+    d->fail_allocation_after(successes);
+    for (const differential::Case* c : built(true)) {
+      // A status answered online allocates nothing where the offline class copies a value.
+      if (!c->same_shape) continue;
+      SCOPED_TRACE(std::string(c->method) + " allocation " + std::to_string(successes + 1) + " fails");
+      d->begin(*c, TableDriver::Inputs::harvested, c->slot * 104729u + static_cast<uint32_t>(successes));
+      c->call(*d);
+      failed += d->last(0).hr != S_OK;
+    }
+  }
+  d->fail_allocation_after(-1);
+  EXPECT_GT(failed, 0u) << "no call reached a failing allocation";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialFaults, ::testing::Values(kVariants[0]), variant_name);
+
+// The simulator drops every call after its first 40: from then on the online road fails with an
+// error object carrying the connection's text, while the offline road keeps answering.
+class DifferentialDropped : public DifferentialTable {
+ protected:
+  std::vector<std::string> extra_simulator_args() const override { return {"--drop-after", "40"}; }
+};
+
+TEST_P(DifferentialDropped, OnlineFailsAndOfflineGoesOn) {
+  auto d = driver();
+  d->record_only(true);
+  size_t offline_ok = 0, online_failed = 0;
+  for (const differential::Case* c : built(true)) {
+    d->begin(*c, TableDriver::Inputs::zero, 1);
+    c->call(*d);
+    offline_ok += d->last(0).hr == S_OK;
+    if (d->last(1).hr == S_OK) continue;
+    ++online_failed;
+    if (online_failed > 5) {  // well past the drop: every call fails alike
+      EXPECT_EQ(d->last(1).hr, platform::com::E_FAIL) << c->method;
+      EXPECT_FALSE(d->last_online_error().empty()) << c->method;
+    }
+  }
+  EXPECT_GT(online_failed, 5u);
+  EXPECT_GT(offline_ok, 40u);
+  vs_versioninfo_t* version = nullptr;
+  EXPECT_EQ(off_->versioninfo_get(&version), S_OK);
+  if (version) free_copy_vs_versioninfo_t(version);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialDropped, ::testing::Values(kVariants[0]), variant_name);
 
 // The status rows that the offline class answers with a fixed S_FALSE (it keeps no trace or
 // event report of its own): no hooks and no error object there, while the online class passes

@@ -644,17 +644,14 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_h323domsearch_begin(vs_h323domsearchfilter_t
 
 kfgr_result_t<vs_h323domsearchinfolistinfo_t> kfgr__vs_h323domsearch_next(vs_h323domsearch_next_arg_t arg) {
   kfgr_result_t<vs_h323domsearchinfolistinfo_t> r;
-  const char* c = arg.cookie.cookie.cookie_val;
-  u_int len = arg.cookie.cookie.cookie_len;
-  if (!c || (len != 12 && len != 16)) {
+  kfgr::ip::SearchCursor cur;
+  if (!kfgr::ip::search_cookie_read(arg.cookie, sizeof(g_cookie), cur, true)) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
-  uint8_t in[16] = {};
-  std::memcpy(in, c, len);
-  bool first = get_u32(in, 0) != 0;
-  uint32_t kind = get_u32(in, 4), bgid = get_u32(in, 8);
-  uint8_t after = first ? 0 : in[12];
+  bool first = cur.first;
+  uint32_t kind = cur.kind, bgid = cur.scope;
+  uint8_t after = first ? 0 : cur.after[0];
   uint32_t want = std::min<uint32_t>(arg.n, kListMax);
   // With a module given, only the domain on that module is listed.
   if (kind == VS_H323DOMSEARCH_SBG) {
@@ -683,13 +680,10 @@ kfgr_result_t<vs_h323domsearchinfolistinfo_t> kfgr__vs_h323domsearch_next(vs_h32
     }
     more = n == batch;
   }
-  std::memset(g_cookie, 0, sizeof(g_cookie));
-  put_u32(g_cookie, 0, first ? 1 : 0);
-  put_u32(g_cookie, 4, kind);
-  put_u32(g_cookie, 8, bgid);
-  g_cookie[12] = after;
-  r.value.cookie.cookie.cookie_len = sizeof(g_cookie);
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  cur.first = first;
+  std::memset(cur.after, 0, sizeof(cur.after));
+  cur.after[0] = after;
+  r.value.cookie = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
   r.value.n = delivered;
   r.value.h323dominfolist.vs_h323dominfolist_t_len = delivered;
   r.value.h323dominfolist.vs_h323dominfolist_t_val = g_list;

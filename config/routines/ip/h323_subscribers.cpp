@@ -333,28 +333,24 @@ kfgr_result_t<vs_h323tlninfo_t> kfgr__vs_h323tlninfo_default(vs_h323tlninfo_defa
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_h323tlnsearch_begin(vs_h323tlnsearchfilter_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  std::memset(g_cookie, 0, sizeof(g_cookie));
-  put_u32(g_cookie, 0, 1);
-  put_u32(g_cookie, 4, filter.h323tlnsearch);
-  put_u32(g_cookie, 8, id_of(filter.h323domid));
-  r.value.cookie.cookie_len = kCookieSize;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  kfgr::ip::SearchCursor cur;
+  cur.kind = filter.h323tlnsearch;
+  cur.scope = id_of(filter.h323domid);
+  r.value = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
   return r;
 }
 
 kfgr_result_t<vs_h323tlnsearchinfolistinfo_t> kfgr__vs_h323tlnsearch_next(vs_h323tlnsearch_next_arg_t arg) {
   kfgr_result_t<vs_h323tlnsearchinfolistinfo_t> r;
-  const char* c = arg.cookie.cookie.cookie_val;
-  if (!c || arg.cookie.cookie.cookie_len != kCookieSize) {
+  kfgr::ip::SearchCursor cur;
+  if (!kfgr::ip::search_cookie_read(arg.cookie, sizeof(g_cookie), cur)) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
-  uint8_t state[kCookieSize];
-  std::memcpy(state, c, kCookieSize);
-  bool first = get_u32(state, 0) != 0;
-  uint32_t kind = get_u32(state, 4), domain_id = get_u32(state, 8);
+  bool first = cur.first;
+  uint32_t kind = cur.kind, domain_id = cur.scope;
   uint8_t after[kKeyWidth];
-  std::memcpy(after, state + 12, kKeyWidth);
+  std::memcpy(after, cur.after, kKeyWidth);
   uint32_t want = std::min<uint32_t>(arg.n, kListMax);
   bool by_domain = kind == VS_H323TLNSEARCH_DOMAIN;
 
@@ -425,12 +421,9 @@ kfgr_result_t<vs_h323tlnsearchinfolistinfo_t> kfgr__vs_h323tlnsearch_next(vs_h32
     }
     if (n < batch) break;
   }
-  std::memset(g_cookie, 0, sizeof(g_cookie));
-  put_u32(g_cookie, 4, kind);
-  put_u32(g_cookie, 8, domain_id);
-  std::memcpy(g_cookie + 12, after, kKeyWidth);
-  r.value.cookie.cookie.cookie_len = kCookieSize;
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  cur.first = false;
+  std::memcpy(cur.after, after, kKeyWidth);
+  r.value.cookie = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
   r.value.n = delivered;
   r.value.h323tlninfolist.vs_h323tlninfolist_t_len = delivered;
   r.value.h323tlninfolist.vs_h323tlninfolist_t_val = g_list;

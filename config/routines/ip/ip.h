@@ -147,4 +147,42 @@ inline vs_cookie_t search_cookie_begin(uint8_t* block, size_t size, uint32_t kin
   return c;
 }
 
+// Where a search stands: {first (1 = start), kind, scope id (module, provider or domain), then
+// the family's key bytes after which the walk goes on}, kept in the family's cookie block.
+struct SearchCursor {
+  bool first = true;
+  uint32_t kind = 0;
+  uint32_t scope = 0;
+  uint8_t after[16] = {};
+};
+
+// Reads a cookie of the family's block size, or of 12 bytes when `short_first` (the first cookie
+// of search_cookie_begin); false when it is missing or of another length.
+inline bool search_cookie_read(const vs_cookie_t& c, size_t size, SearchCursor& cur, bool short_first = false) {
+  size_t len = c.cookie.cookie_len;
+  if (!c.cookie.cookie_val || size < 12 || size > 12 + sizeof(cur.after) ||
+      (len != size && !(short_first && len == 12)))
+    return false;
+  uint8_t in[12 + sizeof(cur.after)] = {};
+  std::memcpy(in, c.cookie.cookie_val, len);
+  cur.first = platform::get_u32(in, 0) != 0;
+  cur.kind = platform::get_u32(in, 4);
+  cur.scope = platform::get_u32(in, 8);
+  std::memcpy(cur.after, in + 12, sizeof(cur.after));
+  return true;
+}
+
+// Writes the cursor into the family's block and answers the cookie naming it.
+inline vs_cookie_t search_cookie_write(uint8_t* block, size_t size, const SearchCursor& cur) {
+  std::memset(block, 0, size);
+  platform::put_u32(block, 0, cur.first ? 1 : 0);
+  platform::put_u32(block, 4, cur.kind);
+  platform::put_u32(block, 8, cur.scope);
+  std::memcpy(block + 12, cur.after, std::min(size - 12, sizeof(cur.after)));
+  vs_cookie_t c{};
+  c.cookie.cookie_len = static_cast<u_int>(size);
+  c.cookie.cookie_val = reinterpret_cast<char*>(block);
+  return c;
+}
+
 }  // namespace kfgr::ip

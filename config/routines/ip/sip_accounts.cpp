@@ -407,28 +407,24 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sipaccount_delete(vs_id_t id_in) {
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_sipaccountsearch_begin(vs_sipaccountsearchfilter_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  std::memset(g_cookie, 0, sizeof(g_cookie));
-  put_u32(g_cookie, 0, 1);
-  put_u32(g_cookie, 4, filter.sipaccountsearch);
-  put_u32(g_cookie, 8, id_of(filter.sipproviderid));
-  r.value.cookie.cookie_len = sizeof(g_cookie);
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  kfgr::ip::SearchCursor cur;
+  cur.kind = filter.sipaccountsearch;
+  cur.scope = id_of(filter.sipproviderid);
+  r.value = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
   return r;
 }
 
 kfgr_result_t<vs_sipaccountsearchinfolistinfo_t> kfgr__vs_sipaccountsearch_next(vs_cookie_t cookie, unsigned int n) {
   kfgr_result_t<vs_sipaccountsearchinfolistinfo_t> r;
-  const char* c = cookie.cookie.cookie_val;
-  if (!c || cookie.cookie.cookie_len != sizeof(g_cookie)) {
+  kfgr::ip::SearchCursor cur;
+  if (!kfgr::ip::search_cookie_read(cookie, sizeof(g_cookie), cur)) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
-  uint8_t in[20];
-  std::memcpy(in, c, sizeof(in));
-  bool first = get_u32(in, 0) != 0;
-  uint32_t kind = get_u32(in, 4), pid = get_u32(in, 8);
+  bool first = cur.first;
+  uint32_t kind = cur.kind, pid = cur.scope;
   uint8_t after[8];
-  std::memcpy(after, in + 12, 8);
+  std::memcpy(after, cur.after, 8);
   if (first) {
     std::memset(after, 0, 8);
     if (kind == VS_SIPACCOUNTSEARCH_PROVIDER) put_u32(after, 0, pid);
@@ -467,12 +463,10 @@ kfgr_result_t<vs_sipaccountsearchinfolistinfo_t> kfgr__vs_sipaccountsearch_next(
     }
     if (got < want) break;
   }
-  std::memset(g_cookie, 0, sizeof(g_cookie));
-  put_u32(g_cookie, 4, kind);
-  put_u32(g_cookie, 8, pid);
-  std::memcpy(g_cookie + 12, after, 8);
-  r.value.cookie.cookie.cookie_len = sizeof(g_cookie);
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  cur.first = false;
+  std::memset(cur.after, 0, sizeof(cur.after));
+  std::memcpy(cur.after, after, 8);
+  r.value.cookie = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
   r.value.n = delivered;
   r.value.sipaccountinfolist.vs_sipaccountinfolist_t_len = delivered;
   r.value.sipaccountinfolist.vs_sipaccountinfolist_t_val = g_list;

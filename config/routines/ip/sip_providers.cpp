@@ -693,16 +693,13 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_sipprovidersearch_begin(vs_sipprovidersearch
 
 kfgr_result_t<vs_sipprovidersearchinfolistinfo_t> kfgr__vs_sipprovidersearch_next(vs_cookie_t cookie, unsigned int n) {
   kfgr_result_t<vs_sipprovidersearchinfolistinfo_t> r;
-  const char* c = cookie.cookie.cookie_val;
-  u_int len = cookie.cookie.cookie_len;
-  if (!c || (len != 12 && len != 16)) {
+  kfgr::ip::SearchCursor cur;
+  if (!kfgr::ip::search_cookie_read(cookie, sizeof(g_cookie), cur, true)) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
-  uint8_t in[16] = {};
-  std::memcpy(in, c, len);
-  bool first = get_u32(in, 0) != 0;
-  uint32_t kind = get_u32(in, 4), bgid = get_u32(in, 8), after = first ? 0 : get_u32(in, 12);
+  bool first = cur.first;
+  uint32_t kind = cur.kind, bgid = cur.scope, after = first ? 0 : get_u32(cur.after, 0);
   n = std::min(n, 10u);
   uint32_t delivered = 0;
   // With a module given, only the providers whose channels are on that module are listed.
@@ -725,12 +722,9 @@ kfgr_result_t<vs_sipprovidersearchinfolistinfo_t> kfgr__vs_sipprovidersearch_nex
     }
     if (got < n) break;
   }
-  std::memset(g_cookie, 0, sizeof(g_cookie));
-  put_u32(g_cookie, 4, kind);
-  put_u32(g_cookie, 8, bgid);
-  put_u32(g_cookie, 12, after);
-  r.value.cookie.cookie.cookie_len = sizeof(g_cookie);
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  cur.first = false;
+  put_u32(cur.after, 0, after);
+  r.value.cookie = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
   r.value.n = delivered;
   r.value.sipproviderinfolist.vs_sipproviderinfolist_t_len = delivered;
   r.value.sipproviderinfolist.vs_sipproviderinfolist_t_val = g_list;

@@ -13,4 +13,8 @@ void reset_com_state();
 // Makes the next `count` CoTaskMemAlloc calls fail (null), to reach out-of-memory paths.
 void fail_next_task_allocs(size_t count);
 
+// Lets `successes` CoTaskMemAlloc calls through and makes the one after them fail (the Nth
+// allocation of a call fails with successes = N - 1).
+void fail_task_alloc_after(size_t successes);
+
 }  // namespace platform::com::testing
