@@ -13,7 +13,9 @@
 #include "http_client.h"
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr_vs.h"
+#include "kfgr/web_keys.h"
 #include "kfgr/web_later.h"
+#include "../key_pages_internal.h"
 #include "web/bootstrap.h"
 #include "web/escape.h"
 #include "serving.h"
@@ -274,6 +276,126 @@ TEST_F(KeyPages, DestinationKeysAreAddedChangedAndDeleted) {
   EXPECT_EQ(left, std::vector<std::string>{"303"});
   ASSERT_EQ(get(bob_, "/um/users/cgi-bin/umu-keydelete" + base + "&cnt=1&talmpos0=0").status, 302);
   EXPECT_EQ(key(taid).ftaattr.infolist.vs_talminfo2list_t_len, 0u);
+}
+
+// ---- SIP telephones ------------------------------------------------------------------------------
+
+// Bob's SIP telephone: an IP device on an IP server of the controller, read by the pages as a
+// telephone of hardware type 38 with Bob's number.
+class SipKeyPages : public KeyPages {
+ protected:
+  void SetUp() override {
+    KeyPages::SetUp();
+    ASSERT_TRUE(program_->database().open());
+    uint8_t server[DBX__R30701_IP_SERVER_SIZE] = {};
+    uint32_t server_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    std::memcpy(server + DBX__A30701_ID_OFFSET, &server_id, 4);
+    server[DBX__A30701_RAHMENNR_OFFSET] = 1;
+    server[DBX__A30701_EINBAUPLATZ_OFFSET] = 17;
+    ASSERT_EQ(dbv307__01_crt_ip_server(server, client()), 0u);
+    vs_iphwinfo3_t in = kfgr__vs_iphwinfo3_default(VS_IPHWTYP_EXTERN).value;
+    std::strcpy(in.name.iphwname, "Desk");
+    std::memcpy(in.voipinfo.mac.oui, "0A-0B-0C", 8);
+    std::memcpy(in.voipinfo.mac.no, "00-00-01", 8);
+    std::strcpy(in.ipaddr.ipaddr, "10.0.0.1");
+    in.voipinfo.ncid = vsid(server_id);
+    auto made = kfgr__vs_iphw_create3(in);
+    ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+    phone_ = id_of(made.value.iphwid);
+    program_->database().end_request();
+    web::keys::set_sip_phone_reader([phone = phone_](uint32_t id, web::keys::SipPhone* out, uint32_t* code) {
+      if (id != phone) return *code = 12, false;
+      out->id = id;
+      out->rnr = "201";
+      out->hwtype = 38;
+      return true;
+    });
+  }
+  void TearDown() override {
+    KeyPages::TearDown();
+    web::keys::set_sip_phone_reader(nullptr);
+  }
+  std::string store(const Login& who, uint32_t userid, const std::string& fields) {
+    auto r = get(who, "/um/users/cgi-bin/umu-keyadd?userid=" + std::to_string(userid) +
+                          "&sipphid=" + std::to_string(phone_) + "&csrf=" + who.csrf + "&" + fields);
+    EXPECT_EQ(r.status, 302) << fields;
+    return r.headers["location"];
+  }
+  vs_sipphonekeyinfo_t stored(uint32_t position) {
+    return with_db([&] {
+      auto list = kfgr__vs_taidlist_get(vsid(phone_));
+      std::vector<vs_id_t> ids(list.value.vs_taidlist_t_val, list.value.vs_taidlist_t_val + list.value.vs_taidlist_t_len);
+      for (const vs_id_t& id : ids) {
+        auto k = kfgr__vs_sipphonekeyinfo_get(id);
+        if (k.ok && k.value.position == position) return k.value;
+      }
+      return vs_sipphonekeyinfo_t{};
+    });
+  }
+  uint32_t phone_ = 0;
+};
+
+TEST_F(SipKeyPages, KeyValueIsShownEscapedAndOnlyTheOwnerStoresKeys) {
+  const std::string value = "x'><script>window.__xss=1</script>";
+  std::string to = store(bob_, bob_.uid, "taid=0&tapos=20&spkeytype=10&value=" + web::url_component(value));
+  EXPECT_TRUE(has(to, "/um/users/egview.html")) << to;
+  vs_sipphonekeyinfo_t k = stored(20);
+  ASSERT_NE(k.taid, 0u);
+  EXPECT_EQ(std::string(k.value), value);
+  EXPECT_EQ(std::string(k.label), "XML");
+  auto page = get(bob_, "/um/users/keyadd.html?userid=" + std::to_string(bob_.uid) + "&sipphid=" +
+                            std::to_string(phone_) + "&taid=" + std::to_string(k.taid) + "&tapos=20");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(has(page.body, "x&#39;&gt;&lt;script&gt;window.__xss=1&lt;/script&gt;")) << page.body;
+  EXPECT_FALSE(has(page.body, "<script>window.__xss"));
+
+  // Alice's request on Bob's telephone, a key of another position and a position outside the
+  // layout change nothing.
+  struct Refused {
+    const Login* who;
+    std::string fields;
+  } refused[] = {
+      {&alice_, "userid=" + std::to_string(alice_.uid) + "&taid=0&tapos=21&spkeytype=4"},
+      {&alice_, "userid=" + std::to_string(bob_.uid) + "&taid=0&tapos=21&spkeytype=4"},
+      {&bob_, "userid=" + std::to_string(bob_.uid) + "&taid=" + std::to_string(k.taid) + "&tapos=21&spkeytype=4"},
+      {&bob_, "userid=" + std::to_string(bob_.uid) + "&taid=0&tapos=300&spkeytype=4"},
+  };
+  for (const Refused& c : refused) {
+    auto r = get(*c.who, "/um/users/cgi-bin/umu-keyadd?sipphid=" + std::to_string(phone_) + "&csrf=" + c.who->csrf +
+                             "&" + c.fields);
+    EXPECT_EQ(r.status, 302) << c.fields;
+    EXPECT_TRUE(has(r.headers["location"], "/um/users/view.html")) << c.fields << " " << r.headers["location"];
+  }
+  EXPECT_EQ(stored(21).taid, 0u);
+  EXPECT_EQ(stored(20).kind, 10u);
+}
+
+TEST_F(SipKeyPages, StoredKindsValuesAndDefaultLabels) {
+  struct Case {
+    const char* fields;
+    uint32_t position, kind;
+    const char* label;
+    const char* value;
+  } cases[] = {
+      {"tapos=10&spkeytype=4", 10, 4, "DND", ""},
+      {"tapos=16&spkeytype=4", 16, 4, "", ""},
+      {"tapos=11&spkeytype=24", 11, 10, "VM menu", "http:///c3xi.xml/?what=vmmenu&switchparm=vmmenu"},
+      {"tapos=12&spkeytype=23&accid=77&fwtype=2&calltype=1&value=123", 12, 23, "", ""},
+      {"tapos=13&spkeytype=3&value=202&talabel=Bea", 13, 3, "Bea", "202"},
+      {"tapos=14&spkeytype=17&acdkey=0&accid0=5&accrnr0=201&value=99&acdmess=a%20b%26c", 14, 17, "help",
+       "http:///c3xi.xml/?what=acdhelp&accid=5&accrnr=201&targetrnr=99&acdmess=a%20b%26c"},
+  };
+  for (const Case& c : cases) {
+    store(bob_, bob_.uid, std::string("taid=0&") + c.fields);
+    vs_sipphonekeyinfo_t k = stored(c.position);
+    EXPECT_EQ(k.kind, c.kind) << c.fields;
+    EXPECT_EQ(std::string(k.label, strnlen(k.label, 24)), c.label) << c.fields;
+    EXPECT_EQ(std::string(k.value, strnlen(k.value, 1024)), c.value) << c.fields;
+  }
+  // A speed-dial key without number is refused with its catalogue code and not stored.
+  std::string to = store(bob_, bob_.uid, "taid=0&tapos=15&spkeytype=3&value=");
+  EXPECT_TRUE(has(to, "kfgrerr=380")) << to;
+  EXPECT_EQ(stored(15).taid, 0u);
 }
 
 }  // namespace
