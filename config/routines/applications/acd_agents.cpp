@@ -294,7 +294,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_acdagent_delete(uint32_t uid, uint32_t grpid) 
   uint8_t eg[kEg];
   if (!number.empty() && number_terminal(number.text, eg)) {
     if (sas_member_remove(g.sas_id, eg + DBX__A04001_RAHMENNR_OFFSET)) return fail(11);
-    key_remove(number.text, VS_TALM_ACD_HERAUS, g.sas_id);
+    if (uint32_t st = key_remove(number.text, VS_TALM_ACD_HERAUS, g.sas_id)) return fail(st);
   }
   const bool no_role_left = (word & 3) == 0;
   if (no_role_left) {
@@ -393,7 +393,7 @@ kfgr_result_t<kfgr_acdagentinfo2_t> kfgr__vs_acdagentinfo2_set(kfgr_acdagentinfo
         return fail(11);
     } else if (member) {
       if (sas_member_remove(g.sas_id, t.reac())) return fail(11);
-      key_remove(number.text, VS_TALM_ACD_HERAUS, g.sas_id);
+      if (uint32_t st = key_remove(number.text, VS_TALM_ACD_HERAUS, g.sas_id)) return fail(st);
     }
   }
   uint16_t word = 0;

@@ -5,6 +5,7 @@
 
 #include "acd.h"
 #include "apps.h"
+#include "kfgr/features.h"
 #include "kfgr/transaction.h"
 #include "kfgr/terminals.h"
 #include "records.h"
@@ -154,6 +155,32 @@ bool voice_box_number(const char number[4]) {
   return get_u32(rec, DBX__A09201_ID_OFFSET) == get_u32(owner, 4 + DBX__A24301_FST_RNR_ID_OFFSET);
 }
 
+// The group number's live forwarding of a kind.
+kfgr_result_t<kfgr_umltg_t> live_forwarding_get(const char number[4], uint16_t kind) {
+  kfgr_umltg_get_req_t req{};
+  req.kind = kind;
+  req.number_flag = 1;
+  std::memcpy(req.number, number, text_len(number, 4));
+  return kfgr_aktlmumltg_ziel_get(req);
+}
+
+// Sets (connection kind 1-3 and a destination) or clears the group number's live forwarding of a
+// kind. Its result is the caller's to judge.
+kfgr_result_t<kfgr_none_t> live_forwarding_set(const char number[4], uint16_t kind, uint32_t connection,
+                                               const vs_zielrnr_t* destination) {
+  kfgr_umltg_set_req_t req{};
+  req.action = destination ? 1 : 2;
+  req.kind = kind;
+  req.number_flag = 1;
+  std::memcpy(req.number, number, text_len(number, 4));
+  if (destination) {
+    req.verbart = connection;
+    req.ziel_flag = 1;
+    std::memcpy(req.ziel, destination->zielrnr, text_len(destination->zielrnr, 24));
+  }
+  return kfgr_aktlmumltg_ziel_set(req);
+}
+
 kfgr_result_t<vs_acdgrpinfo2_t> g_get;
 kfgr_result_t<vs_acdgrpinfo2_t> g_create;
 kfgr_result_t<vs_acdgrpinfo2_t> g_set;
@@ -189,6 +216,14 @@ uint32_t info_read(uint32_t gid, vs_acdgrpinfo2_t& info) {
   info.grpberopenclose = static_cast<vs_bool_t>(g.acd[DBX__A24601_AUTO_CLOSE_OFFSET]);
   info.begrtext = VS_ACDGRPBEGRTEXT_NEIN;
   for (const Forwarding& f : kForwardings) {
+    // The live forwarding of the group's number comes first; the saved record stands in for it.
+    kfgr_result_t<kfgr_umltg_t> live = live_forwarding_get(info.grprnr.tlnrnr, f.kind);
+    if (live.ok && live.value.verbart != 0) {
+      std::memcpy((info.*f.destination).zielrnr, live.value.ziel, 25);
+      info.*f.connection = static_cast<vs_verbindungsart_t>(live.value.verbart);
+      if (f.kind == 5) info.begrtext = VS_ACDGRPBEGRTEXT_JA;
+      continue;
+    }
     SaveKey k(g.index, f.kind);
     uint8_t save[kSave];
     if (dbv247__01_get_acd_ruml_save(k.b, save, kfgr::client()) != DBV_OK) continue;
@@ -252,12 +287,24 @@ uint32_t moh_feature_on(uint32_t moh) {
   return v == DBV_OK || v == DBV_DUPLICATE_KEY ? 0 : 11;
 }
 
-// Writes the saved forwardings of a group; returns the greeting switch.
+// Writes the forwardings of a group: the saved records and the live forwardings of the group's
+// number. A new group (replace false) sets the live forwardings that have a connection kind; a
+// changed group sets the active ones and clears the others. A live write the forwarding rules
+// refuse does not fail the routine (the saved record still holds the destination), but then no
+// earlier live forwarding of that kind is left to hide the saved one. Returns the greeting switch.
 vs_acdgrpbegrtext_t forwardings_write(uint16_t index, const vs_acdgrpinfo2_t& in, bool replace) {
   vs_acdgrpbegrtext_t greeting = VS_ACDGRPBEGRTEXT_NEIN;
   for (const Forwarding& f : kForwardings) {
     const vs_zielrnr_t& d = in.*f.destination;
     const vs_verbindungsart_t c = in.*f.connection;
+    const bool has_connection = c >= VS_VERBINDUNGSART_INTERN && c <= VS_VERBINDUNGSART_INTEXT;
+    if (replace) {
+      const bool active = !text_empty(d.zielrnr) && c != 0;
+      if (!active || !live_forwarding_set(in.grprnr.tlnrnr, f.kind, c, &d).ok)
+        live_forwarding_set(in.grprnr.tlnrnr, f.kind, 0, nullptr);
+    } else if (!text_empty(d.zielrnr) && has_connection) {
+      live_forwarding_set(in.grprnr.tlnrnr, f.kind, c, &d);
+    }
     SaveKey k(index, f.kind);
     if (replace) dbv247__01_del_acd_ruml_save(k.b, kfgr::client());
     if (text_empty(d.zielrnr)) continue;
@@ -375,6 +422,8 @@ kfgr_result_t<vs_acdgrpinfo2_t> kfgr__vs_acdgrpinfo2_set(vs_acdgrpinfo2_t info) 
   Number old_number(stored.grprnr.tlnrnr, 4), new_number(info.grprnr.tlnrnr, 4);
   if (renumbered) {
     if (uint32_t st = sas_renumber(g.sas_id, old_number, new_number, !renamed)) return fail(st);
+    // The old number's live forwardings do not stay behind for whoever takes the number next.
+    if (kfgr_aktlmumltg_number_clear(old_number.text) != DBV_OK) return fail(11);
   }
   // The name lives in the user group (what the read shows) and, as the telephone-book name of
   // the group's number, in the hunt group: a rename writes both.

@@ -105,9 +105,10 @@ uint32_t number_terminal(const char* number, uint8_t eg[kEg]);
 // 0 placed or already there or no key for the type, else a status.
 uint32_t key_place(const char* number, uint32_t function, uint32_t ref, const char* destination, const char* label,
                    bool voice_box);
-// Clears the function keys of the terminal behind `number` that hold `function` (for 132 only
-// those that refer to `ref`).
-void key_remove(const char* number, uint32_t function, uint32_t ref);
+// Resets, through the key family, the function keys of the terminal behind `number` and its
+// parallel terminals that hold `function` (for 132 only those that refer to `ref`); the positions
+// stay as empty function keys. 0, or the status of the first reset that failed.
+uint32_t key_remove(const char* number, uint32_t function, uint32_t ref);
 
 // ---- users made for numbers --------------------------------------------------------------------
 // A user for the number: the number's telephone-book name (else the number) as name, the number

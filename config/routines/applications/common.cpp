@@ -239,12 +239,11 @@ uint32_t keypads_of(const uint8_t eg[kEg]) {
   }
 }
 
-// Resets a function key: its program, label and record go (the key routines offer no reset of
-// their own yet).
-void key_reset(const vs_id_t& taid) {
-  uint32_t id = id_of(taid);
-  uint8_t f[DBX__R04401_F_TASTE_SIZE];
-  if (dbv044__02_get_f_taste_by_id(&id, f, kfgr::client()) == DBV_OK) kfgr_ftaste_delete(f);
+// Resets a key through the key family: its program and label go and the position stays as an
+// empty function key, ready for the next placement. 0 or the key routine's status.
+uint32_t key_reset(const vs_id_t& taid) {
+  kfgr_result_t<vs_bool_t> r = kfgr__vs_tainfo_unset(taid);
+  return r.ok ? 0 : r.errorinfo.code;
 }
 
 // Whether a function entry is the one asked for.
@@ -321,15 +320,15 @@ uint32_t key_place_on(const uint8_t eg[kEg], uint32_t function, uint32_t ref, co
   in.ftaattr.verknart = static_cast<vs_talmverknart_t>(1);
   kfgr_result_t<vs_bool_t> set = kfgr__vs_tainfo2_set(in);
   if (!set.ok) {
-    key_reset(taid.value);
+    key_reset(taid.value);  // the write's status is the one that counts
     return set.errorinfo.code;
   }
   return 0;
 }
 
-void key_remove_on(const uint8_t eg[kEg], uint32_t function, uint32_t ref) {
+uint32_t key_remove_on(const uint8_t eg[kEg], uint32_t function, uint32_t ref) {
   kfgr_result_t<vs_taidlist_t> ids = kfgr__vs_taidlist_get(id_from(get_u32(eg, DBX__A04001_ID_OFFSET)));
-  if (!ids.ok) return;
+  if (!ids.ok) return 11;
   std::vector<vs_id_t> keys(ids.value.vs_taidlist_t_val, ids.value.vs_taidlist_t_val + ids.value.vs_taidlist_t_len);
   for (const vs_id_t& id : keys) {
     kfgr_result_t<vs_tainfo2_t> k = kfgr__vs_tainfo2_get(id);
@@ -337,10 +336,11 @@ void key_remove_on(const uint8_t eg[kEg], uint32_t function, uint32_t ref) {
     const vs_talminfo2list_t& l = k.value.ftaattr.infolist;
     for (uint32_t i = 0; i < l.vs_talminfo2list_t_len; ++i)
       if (matches(l.vs_talminfo2list_t_val[i], function, ref)) {
-        key_reset(id);
+        if (uint32_t st = key_reset(id)) return st;
         break;
       }
   }
+  return 0;
 }
 
 }  // namespace
@@ -354,8 +354,10 @@ uint32_t key_place(const char* number, uint32_t function, uint32_t ref, const ch
   return 0;
 }
 
-void key_remove(const char* number, uint32_t function, uint32_t ref) {
-  for (const std::vector<uint8_t>& eg : terminal_ring(number)) key_remove_on(eg.data(), function, ref);
+uint32_t key_remove(const char* number, uint32_t function, uint32_t ref) {
+  for (const std::vector<uint8_t>& eg : terminal_ring(number))
+    if (uint32_t st = key_remove_on(eg.data(), function, ref)) return st;
+  return 0;
 }
 
 // ---- users made for numbers --------------------------------------------------------------------

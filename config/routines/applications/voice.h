@@ -29,4 +29,8 @@ uint32_t voice_sas_create(const char* number, const char* name, uint8_t frame, u
 // uses, and the port when no terminal is left on it. 0 or 11.
 uint32_t voice_sas_delete(uint8_t frame, uint8_t slot, uint32_t sas_id);
 
+// A voice mail that takes a new number takes its boxes' forwardings along: every forwarding of a
+// box number that leads to the old number leads to the new one. 0 or the failing status.
+uint32_t box_forwardings_move(uint32_t sas_id, const char* old_number, const char* new_number);
+
 }  // namespace kfgr::voice

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apps.h"
+#include "kfgr/features.h"
 #include "kfgr/transaction.h"
 #include "records.h"
 #include "recstore/user_functions.h"
@@ -91,12 +92,127 @@ uint32_t number_attach(uint32_t box_id, uint32_t type, const char* number, const
   return dbv241__01_conn_benutzer_gruppe(ref, c) == DBV_OK ? 0 : 11;
 }
 
-void number_detach(uint32_t type, const char* number) {
+// ---- live forwardings of box numbers to the voice mail's number ------------------------------
+// A box number's forwardings are those of the number itself (subject flag 0), whether a terminal
+// or one of its keys carries it.
+
+constexpr uint32_t kForwardingKinds = KFGR_UMLTG_KIND_MAX;
+
+bool leads_to(const kfgr_umltg_t& f, const char* target) {
+  return f.verbart != 0 && target[0] && std::strncmp(f.ziel, target, sizeof f.ziel) == 0;
+}
+
+// The live forwardings of kinds 1-6 of a number (kind k at k - 1). 0 or the read's status.
+uint32_t forwardings_read(const char* number, kfgr_umltg_t out[kForwardingKinds]) {
+  kfgr_umltg_get_req_t req{};
+  req.number_flag = 1;
+  std::memcpy(req.number, number, text_len(number, 8));
+  for (uint32_t kind = 1; kind <= kForwardingKinds; ++kind) {
+    req.kind = kind;
+    kfgr_result_t<kfgr_umltg_t> got = kfgr_aktlmumltg_ziel_get(req);
+    if (!got.ok) return got.errorinfo.code;
+    out[kind - 1] = got.value;
+  }
+  return 0;
+}
+
+uint32_t forwarding_put(const char* number, uint32_t kind, uint32_t connection, const char* target) {
+  kfgr_umltg_set_req_t req{};
+  req.action = target ? 1 : 2;
+  req.kind = kind;
+  req.number_flag = 1;
+  std::memcpy(req.number, number, text_len(number, 8));
+  if (target) {
+    req.verbart = connection;
+    req.ziel_flag = 1;
+    std::memcpy(req.ziel, target, text_len(target, 24));
+  }
+  kfgr_result_t<kfgr_none_t> r = kfgr_aktlmumltg_ziel_set(req);
+  return r.ok ? 0 : r.errorinfo.code;
+}
+
+// Writes the forwardings of a box number to the voice mail's number `target` as its entry asks:
+// immediately (kind 3), after a time (2) and when busy (1) with the connection kind 1-3 given,
+// none to the box for any other value. A forwarding of the number to another destination stays as
+// it is. Box types other than 4 need the number to lead to a port. 0 or the failing status.
+uint32_t forwardings_write(uint32_t type, const char* number, const kfgr_ivmboxrnr_t& e, const char* target) {
+  if (type != 4) {
+    kfgr_result_t<kfgr_umltg_rea_t> port = kfgr_aktlmumltg_ziel_rea_get(1, number);
+    if (!port.ok) return port.errorinfo.code;
+  }
+  kfgr_umltg_t now[kForwardingKinds] = {};
+  if (uint32_t st = forwardings_read(number, now)) return st;
+  const std::pair<uint32_t, uint32_t> wanted[] = {{3, e.ruml_sof}, {2, e.ruml_nz}, {1, e.ruml_bes}};
+  for (auto [kind, connection] : wanted) {
+    const kfgr_umltg_t& f = now[kind - 1];
+    if (f.verbart != 0 && !leads_to(f, target)) continue;
+    uint32_t st = 0;
+    if (connection >= 1 && connection <= 3)
+      st = forwarding_put(number, kind, connection, target);
+    else if (f.verbart != 0)
+      st = forwarding_put(number, kind, 0, nullptr);
+    if (st) return st;
+  }
+  return 0;
+}
+
+// Clears the forwardings of a number that lead to the voice mail's number. 0 or the status.
+uint32_t forwardings_clear(const char* number, const char* target) {
+  kfgr_umltg_t now[kForwardingKinds] = {};
+  if (uint32_t st = forwardings_read(number, now)) return st;
+  for (uint32_t kind = 1; kind <= kForwardingKinds; ++kind)
+    if (leads_to(now[kind - 1], target))
+      if (uint32_t st = forwarding_put(number, kind, 0, nullptr)) return st;
+  return 0;
+}
+
+// Takes a number from the box: its forwardings to the voice mail (when its number is known), its
+// link to the box and, except for ACD-group boxes, its voice-box key. 0 or the failing status.
+uint32_t number_detach(uint32_t type, const char* number, const char* target) {
   char k[9] = {};
   std::memcpy(k, number, text_len(number, 4));
-  dbv092__13_disc_rnr_from_ivmbox(kfgr::rec::RnrKey(1, k).bytes, kfgr::client());
-  if (type != 6) key_remove(number, VS_TALM_VOICE_MAIL, 0);
+  if (type != 6 && target[0])
+    if (uint32_t st = forwardings_clear(number, target)) return st;
+  uint32_t v = dbv092__13_disc_rnr_from_ivmbox(kfgr::rec::RnrKey(1, k).bytes, kfgr::client());
+  if (v != DBV_OK && v != DBV_NOT_FOUND) return kfgr_dbv_error_map(v);
+  return type != 6 ? key_remove(number, VS_TALM_VOICE_MAIL, 0) : 0;
 }
+
+}  // namespace
+
+uint32_t kfgr::voice::box_forwardings_move(uint32_t sas_id, const char* old_number, const char* new_number) {
+  if (!old_number[0] || !new_number[0] || std::strcmp(old_number, new_number) == 0) return 0;
+  uint8_t after[4] = {};
+  for (bool first = true;; first = false) {
+    static uint8_t list[12 + 10 * kBox];
+    std::memset(list, 0, 12);
+    put_u16(list, 0, sizeof list);
+    uint32_t v = dbv243__01_dld_sprachbox(first ? nullptr : after, list, 10, first ? 0 : 1, kfgr::client());
+    if (v == DBV_NOT_FOUND) return 0;
+    if (v != DBV_OK) return 11;
+    const uint32_t got = std::min<uint32_t>(get_u32(list, 4), 10);
+    for (uint32_t i = 0; i < got; ++i) {
+      const uint8_t* rec = list + 12 + i * kBox;
+      std::memcpy(after, rec + DBX__A24301_ID_OFFSET, 4);
+      if (get_u32(rec, DBX__A24301_SAS_ID_OFFSET) != sas_id || rec[DBX__A24301_IVMBOX_TYP_OFFSET] == 6) continue;
+      uint32_t box_id = get_u32(rec, DBX__A24301_ID_OFFSET);
+      std::vector<uint8_t> numbers;
+      uint32_t n = 0;
+      if (member_list(dbv243__02_get_spbox_ass_rnr, &box_id, kRnr, KFGR_IVMBOX_NUMBERS, numbers, &n) != DBV_OK) return 11;
+      for (uint32_t k = 0; k < n; ++k) {
+        const Number number(reinterpret_cast<const char*>(numbers.data() + 16 + k * kRnr + DBX__A09201_RNR_OFFSET), 4);
+        kfgr_umltg_t now[kForwardingKinds] = {};
+        if (uint32_t st = forwardings_read(number.text, now)) return st;
+        for (uint32_t kind = 1; kind <= kForwardingKinds; ++kind)
+          if (leads_to(now[kind - 1], old_number))
+            if (uint32_t st = forwarding_put(number.text, kind, now[kind - 1].verbart, new_number)) return st;
+      }
+    }
+    if (got < 10) return 0;
+  }
+}
+
+namespace {
 
 kfgr_ivmboxrnr_t g_numbers[KFGR_IVMBOX_NUMBERS];
 kfgr_result_t<kfgr_ivmboxinfo_t> g_create, g_get, g_set, g_default;
@@ -112,7 +228,11 @@ uint32_t box_read(uint32_t box_id, kfgr_ivmboxinfo_t& b, kfgr_ivmboxrnr_t* numbe
   b.boxtyp = rec[DBX__A24301_IVMBOX_TYP_OFFSET];
   b.ivmid = get_u32(rec, DBX__A24301_SAS_ID_OFFSET);
   kfgr_result_t<vs_ivminfo2_t> ivm = kfgr__vs_ivminfo2_get(id_from(b.ivmid));
-  if (ivm.ok) std::memcpy(b.ivmname, ivm.value.ivmname.ivmname, 16);
+  Number target;
+  if (ivm.ok) {
+    std::memcpy(b.ivmname, ivm.value.ivmname.ivmname, 16);
+    target = Number(ivm.value.ivmrnr.tlnrnr, 4);
+  }
   b.boxsprache = rec[DBX__A24301_IVM_SPRACHE_OFFSET];
   b.maxlennachr = rec[DBX__A24301_IVM_MAX_MSG_OFFSET];
   b.maxanznachr = rec[DBX__A24301_IVM_MAX_MSG2_OFFSET];
@@ -138,6 +258,16 @@ uint32_t box_read(uint32_t box_id, kfgr_ivmboxinfo_t& b, kfgr_ivmboxrnr_t* numbe
       numbers[count] = {};
       std::memcpy(numbers[count].rnr, r + DBX__A09201_RNR_OFFSET, 9);
       numbers[count].primary = get_u32(r, DBX__A09201_ID_OFFSET) == first_id ? 1 : 0;
+      // The values show the number's forwardings to this box's voice mail, none elsewhere.
+      const Number n(numbers[count].rnr, 4);
+      if (!target.empty() && (b.boxtyp == 4 || kfgr_aktlmumltg_ziel_rea_get(1, n.text).ok)) {
+        kfgr_umltg_t now[kForwardingKinds] = {};
+        if (uint32_t st = forwardings_read(n.text, now)) return st;
+        uint32_t* values[] = {&numbers[count].ruml_bes, &numbers[count].ruml_nz, &numbers[count].ruml_sof,
+                              &numbers[count].ruml_4};
+        for (uint32_t kind = 1; kind <= 4; ++kind)
+          if (leads_to(now[kind - 1], target.text)) *values[kind - 1] = now[kind - 1].verbart;
+      }
       ++count;
     }
   }
@@ -334,7 +464,11 @@ kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmbox_create(kfgr_ivmboxinfo_t info) 
     for (uint32_t i = 0; i < info.rnr_count; ++i) {
       uint8_t r[kRnr];
       if (!number_fits(type, info.rnr_list[i].rnr, r)) continue;
-      if (number_attach(box_id, type, Number(info.rnr_list[i].rnr, 4).text, first.text) && !failed) failed = 11;
+      const Number n(info.rnr_list[i].rnr, 4);
+      uint32_t st = number_attach(box_id, type, n.text, first.text);
+      // An ACD group's number keeps the forwardings its group gives it.
+      if (!st && type != 6) st = forwardings_write(type, n.text, info.rnr_list[i], ivm.number.text);
+      if (st && !failed) failed = st;
     }
   }
   if (failed) return fail(failed);
@@ -354,17 +488,18 @@ kfgr_result_t<vs_bool_t> kfgr__vs_ivmbox_delete(uint32_t boxid) {
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
   // The primary number goes last.
   std::stable_partition(numbers, numbers + box.rnr_count, [](const kfgr_ivmboxrnr_t& n) { return n.primary == 0; });
+  Ivm ivm;
+  const bool ivm_known = ivm_locate(box.ivmid, ivm) == 0;
   for (uint32_t i = 0; i < box.rnr_count; ++i) {
     uint8_t rec[kRnr];
     Number n(numbers[i].rnr, 4);
     if (rnr_get(1, n.text, rec) != DBV_OK) continue;
-    number_detach(box.boxtyp, n.text);
+    if (uint32_t st = number_detach(box.boxtyp, n.text, ivm_known ? ivm.number.text : "")) return fail(st);
   }
   // The message-waiting messages the voice mail left on the terminal of the box's first number go.
-  Ivm ivm;
   uint8_t eg[kEg];
   uint8_t rec[kBox];
-  if (ivm_locate(box.ivmid, ivm) == 0 && !ivm.number.empty() &&
+  if (ivm_known && !ivm.number.empty() &&
       dbv243__01_get_sprachbox(&boxid, rec, kfgr::client()) == DBV_OK &&
       number_terminal(reinterpret_cast<const char*>(rec + DBX__A24301_FST_RNR_OFFSET), eg)) {
     std::vector<uint8_t> messages;
@@ -439,7 +574,8 @@ kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmboxinfo_set(kfgr_ivmboxinfo_t info)
     };
     for (uint32_t i = 0; i < stored.rnr_count; ++i)
       if (!stored_numbers[i].primary && !listed(info.rnr_list, info.rnr_count, stored_numbers[i].rnr))
-        number_detach(stored.boxtyp, Number(stored_numbers[i].rnr, 4).text);
+        if (uint32_t st = number_detach(stored.boxtyp, Number(stored_numbers[i].rnr, 4).text, ivm.number.text))
+          return fail(st);
     Number first;
     for (uint32_t i = 0; i < stored.rnr_count; ++i)
       if (stored_numbers[i].primary) first = Number(stored_numbers[i].rnr, 4);
@@ -448,6 +584,14 @@ kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmboxinfo_set(kfgr_ivmboxinfo_t info)
       if (listed(stored_numbers, stored.rnr_count, info.rnr_list[i].rnr)) continue;
       if (!number_fits(info.boxtyp, info.rnr_list[i].rnr, r)) continue;
       if (number_attach(id, info.boxtyp, Number(info.rnr_list[i].rnr, 4).text, first.text)) return fail(11);
+    }
+  }
+  if (info.boxtyp != 6) {
+    for (uint32_t i = 0; i < info.rnr_count; ++i) {
+      uint8_t r[kRnr];
+      if (!number_fits(info.boxtyp, info.rnr_list[i].rnr, r)) continue;
+      const Number n(info.rnr_list[i].rnr, 4);
+      if (uint32_t st = forwardings_write(info.boxtyp, n.text, info.rnr_list[i], ivm.number.text)) return fail(st);
     }
   }
   if (uint32_t cv = tx.commit()) return fail(kfgr_dbv_error_map(cv));
@@ -500,12 +644,34 @@ kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmboxinfo_default() {
     std::snprintf(name, sizeof name, "%s", kDefaultName);
   }
   std::memcpy(d.boxname, name, std::strlen(name));
-  // The first voice mail of the system serves the new box.
+  // The first voice mail of the system serves the new box, unless the number already forwards to
+  // a voice mail: then that one does, with the forwardings it has.
   kfgr_result_t<vs_cookie_t> begin = kfgr__vs_ivmsearch_begin();
   kfgr_result_t<vs_ivmsearchinfolistinfo2_t> first = kfgr__vs_ivmsearch2_next(begin.value, 1);
   if (first.ok && first.value.ivminfolist.vs_ivminfo2list_t_len) {
     d.ivmid = id_of(first.value.ivminfolist.vs_ivminfo2list_t_val[0].ivmid);
     std::memcpy(d.ivmname, first.value.ivminfolist.vs_ivminfo2list_t_val[0].ivmname.ivmname, 16);
+  }
+  kfgr_umltg_t now[kForwardingKinds] = {};
+  if (!found.empty() && forwardings_read(found.text, now) == 0) {
+    uint32_t* values[] = {&number.ruml_bes, &number.ruml_nz, &number.ruml_sof};
+    for (uint32_t kind = 1; kind <= 3; ++kind) {
+      const kfgr_umltg_t& f = now[kind - 1];
+      if (f.verbart == 0 || strnlen(f.ziel, sizeof f.ziel) > 4) continue;
+      char k[9] = {};
+      std::memcpy(k, f.ziel, strnlen(f.ziel, 4));
+      uint8_t sas[kSas];
+      if (dbv060__01_get_sas(k, sas, kfgr::client()) != DBV_OK || sas[DBX__A06001_SAS_TYP_OFFSET] != kVoiceSasType)
+        continue;
+      *values[kind - 1] = f.verbart;
+      const uint32_t ivm = get_u32(sas, DBX__A06001_ID_OFFSET);
+      if (ivm != d.ivmid) {
+        d.ivmid = ivm;
+        kfgr_result_t<vs_ivminfo2_t> v = kfgr__vs_ivminfo2_get(id_from(ivm));
+        std::memset(d.ivmname, 0, sizeof d.ivmname);
+        if (v.ok) std::memcpy(d.ivmname, v.value.ivmname.ivmname, 16);
+      }
+    }
   }
   return g_default;
 }

@@ -321,6 +321,8 @@ kfgr_result_t<vs_ivminfo2_t> kfgr__vs_ivminfo2_set(vs_ivminfo2_t info) {
   kfgr_result_t<vs_bool_t> update =
       kfgr_voice_sas_update(stored.ivmrnr.tlnrnr, new_number, stored.ivmname.ivmname, info.ivmname.ivmname);
   if (!update.ok) return fail(update.errorinfo.code);
+  if (uint32_t st = box_forwardings_move(id, Number(stored.ivmrnr.tlnrnr, 4).text, Number(new_number, 4).text))
+    return fail(st);
   uint8_t re[2] = {static_cast<uint8_t>(stored.re.r), static_cast<uint8_t>(stored.re.e)};
   if (handover_changed) {
     uint8_t fax[9] = {};

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "dbv/recaccess.h"
 #include "kfgr/applications.h"
+#include "kfgr/features.h"
 #include "kfgr/users.h"
 #include "records.h"
 #include "terminals_fixture.h"
@@ -74,6 +76,41 @@ class Applications : public TerminalsDatabase {
         out.push_back({t.value.pos, t.value.ftaattr.infolist.vs_talminfo2list_t_val[i]});
     }
     return out;
+  }
+  // Switches a system feature on (its record exists) or off.
+  void feature(uint16_t f, bool on) {
+    uint8_t rec[DBX__R00501_LM_SIZE] = {};
+    const bool present = dbv005__01_get_lm(&f, rec, client()) == 0;
+    if (on && !present) {
+      platform::put_u16(rec, DBX__A00501_LM_NAME_OFFSET, f);
+      ASSERT_EQ(dbv005__01_crt_lm(rec, client()), 0u);
+    }
+    if (!on && present) {
+      ASSERT_EQ(dbv005__01_del_lm(&f, client()), 0u);
+    }
+  }
+  // The live forwarding of a number of a kind, as "connection:destination" ("" when none).
+  static std::string live(const char* number, uint32_t kind) {
+    kfgr_umltg_get_req_t req{};
+    req.kind = kind;
+    req.number_flag = 1;
+    std::memcpy(req.number, number, std::strlen(number));
+    auto r = kfgr_aktlmumltg_ziel_get(req);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return r.value.verbart ? std::to_string(r.value.verbart) + ":" + r.value.ziel : "";
+  }
+  // Writes (destination given) or clears a live forwarding the way the active features do.
+  static void live_put(const char* number, uint32_t kind, uint32_t connection, const char* destination) {
+    kfgr_umltg_set_req_t req{};
+    req.action = destination ? 1 : 2;
+    req.kind = kind;
+    req.verbart = connection;
+    req.ziel_flag = 1;
+    if (destination) std::memcpy(req.ziel, destination, std::strlen(destination));
+    req.number_flag = 1;
+    std::memcpy(req.number, number, std::strlen(number));
+    auto r = kfgr_aktlmumltg_ziel_set(req);
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
   }
   uint32_t egid_of(const char* number) {
     vs_tlnrnr_t rnr{};
@@ -319,10 +356,37 @@ TEST_F(Applications, AgentRefusals) {
   sup_unprot.grp[0].acdagprot = 0;
   kfgr_acdagentinfo2_t monitor = agent("201", 1);
   monitor.grp[0].acdagmon = 1;
+  // Number 160 is a line key of 201 shared by 203 (a multiple-line group); 202 rings in a ring
+  // group.
+  vs_tainfo2_t line = kfgr__vs_tainfo2_default(static_cast<vs_tatyp_t>(2)).value;
+  line.taid = kfgr__vs_taid_get({id(egid_of("201")), 6}).value;
+  line.pos = 6;
+  line.gtaattr.vorzug = static_cast<vs_vorzug_t>(1);
+  std::memcpy(line.gtaattr.komrnr.tlnrnr, "160", 3);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(line).ok, 1u);
+  vs_tainfo2_t share = line;
+  share.typ = static_cast<vs_tatyp_t>(3);
+  share.taid = kfgr__vs_taid_get({id(egid_of("203")), 7}).value;
+  share.pos = 7;
+  ASSERT_EQ(kfgr__vs_tainfo2_set(share).ok, 1u);
+  vs_sasinfo2_t ring{};
+  std::memcpy(ring.sasrnr.tlnrnr, "861", 3);
+  ring.sastyp = VS_SASTYP_MFREI;
+  ring.sasart = VS_SASART_NORMOWA;
+  ring.suchart = VS_SASSUCHART_LINEAR;
+  ring.saszeitgeber = 30;
+  auto ring_made = kfgr__vs_sas2_create(ring);
+  ASSERT_EQ(ring_made.ok, 1u) << ring_made.errorinfo.code;
+  kfgr_sas_member_t member{1, 0, 1, {}};
+  uint32_t found = 0;
+  ASSERT_TRUE(kfgr_rnr_owner_get(1, "202", member.key, &found) && found);
+  ASSERT_EQ(kfgr_sas_tln_pos_update(member, id_of(ring_made.value.sasid), 0, 1).ok, 1u);
   const Case cases[] = {
       {"unknown group", agent("201"), 4242, 16},
       {"unknown number", agent("299"), gid, 335},
       {"hunt-group number", agent("660"), gid, 336},
+      {"key of a multiple-line group", agent("160"), gid, 361},
+      {"member of a ring group", agent("202"), gid, 345},
       {"supervisor switched in", sup_in, gid, 339},
       {"supervisor unprotected", sup_unprot, gid, 398},
       {"agent listening in", monitor, gid, 399},
@@ -385,6 +449,134 @@ TEST_F(Applications, GroupWhoseNumberIsAVoiceBoxNumberIsNotDeleted) {
   EXPECT_EQ(r.ok, 0u);
   EXPECT_EQ(r.errorinfo.code, 368u);
   EXPECT_EQ(census(), before);
+}
+
+void destination(vs_zielrnr_t& d, const char* number) {
+  std::memset(d.zielrnr, 0, sizeof d.zielrnr);
+  std::memcpy(d.zielrnr, number, std::strlen(number));
+}
+
+TEST_F(Applications, AcdGroupForwardingsLiveOnTheGroupNumberWithTheSavedOnesBehind) {
+  for (uint16_t f : {26, 29, 30}) feature(f, true);
+  const auto before = lasting_census();
+  vs_acdgrpinfo2_t in = group("Live", "610");
+  destination(in.rufumlsof, "201");
+  in.vbrufumlsof = VS_VERBINDUNGSART_INTERN;
+  destination(in.rufumlsofbb, "202");
+  in.vbrufumlsofbb = VS_VERBINDUNGSART_INTEXT;
+  destination(in.rnrbegrtext, "203");
+  in.vbrnrbegrtext = VS_VERBINDUNGSART_EXTERN;
+  auto made = kfgr__vs_acdgrp_create2(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  const vs_id_t gid = made.value.grpid;
+  EXPECT_EQ(live("610", 1), "3:202");
+  EXPECT_EQ(live("610", 2), "");
+  EXPECT_EQ(live("610", 3), "1:201");
+  EXPECT_EQ(live("610", 5), "2:203");
+
+  // What the telephone changes on the group's number is what the group shows; without a live
+  // forwarding the saved one shows.
+  live_put("610", 3, 2, "202");
+  vs_acdgrpinfo2_t got = kfgr__vs_acdgrpinfo2_get(gid).value;
+  EXPECT_EQ(std::string(got.rufumlsof.zielrnr), "202");
+  EXPECT_EQ(got.vbrufumlsof, VS_VERBINDUNGSART_EXTERN);
+  live_put("610", 3, 0, nullptr);
+  got = kfgr__vs_acdgrpinfo2_get(gid).value;
+  EXPECT_EQ(std::string(got.rufumlsof.zielrnr), "201");
+  EXPECT_EQ(got.vbrufumlsof, VS_VERBINDUNGSART_INTERN);
+  EXPECT_EQ(got.begrtext, VS_ACDGRPBEGRTEXT_JA);
+
+  // A change sets the active forwardings and clears the others; a destination without a
+  // connection kind stays saved only.
+  std::memset(got.rufumlsofbb.zielrnr, 0, sizeof got.rufumlsofbb.zielrnr);
+  got.vbrufumlsofbb = VS_VERBINDUNGSART_NONE;
+  destination(got.rufumlnz, "203");
+  got.vbrufumlnz = VS_VERBINDUNGSART_INTERN;
+  got.vbrnrbegrtext = VS_VERBINDUNGSART_NONE;
+  auto set = kfgr__vs_acdgrpinfo2_set(got);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(set.value.begrtext, VS_ACDGRPBEGRTEXT_NEIN);
+  EXPECT_EQ(live("610", 1), "");
+  EXPECT_EQ(live("610", 2), "1:203");
+  EXPECT_EQ(live("610", 3), "1:201");
+  EXPECT_EQ(live("610", 5), "");
+  got = kfgr__vs_acdgrpinfo2_get(gid).value;
+  EXPECT_EQ(got.rufumlsofbb.zielrnr[0], 0);
+  EXPECT_EQ(std::string(got.rnrbegrtext.zielrnr), "203");
+  EXPECT_EQ(got.vbrnrbegrtext, VS_VERBINDUNGSART_NONE);
+  EXPECT_EQ(got.begrtext, VS_ACDGRPBEGRTEXT_NEIN);
+
+  // A forwarding the rules refuse now (immediate forwarding switched off) leaves no older live
+  // forwarding that would hide the new saved one.
+  feature(30, false);
+  destination(got.rufumlsof, "202");
+  ASSERT_EQ(kfgr__vs_acdgrpinfo2_set(got).ok, 1u);
+  EXPECT_EQ(live("610", 3), "");
+  EXPECT_EQ(std::string(kfgr__vs_acdgrpinfo2_get(gid).value.rufumlsof.zielrnr), "202");
+  feature(30, true);
+
+  // A new number takes the forwardings along and the old one keeps none; deleting the group
+  // leaves nothing behind.
+  got = kfgr__vs_acdgrpinfo2_get(gid).value;
+  std::memcpy(got.grprnr.tlnrnr, "611", 3);
+  ASSERT_EQ(kfgr__vs_acdgrpinfo2_set(got).ok, 1u);
+  EXPECT_EQ(live("611", 2), "1:203");
+  EXPECT_EQ(live("611", 3), "1:202");
+  EXPECT_EQ(live("610", 2), "");
+  ASSERT_EQ(kfgr__vs_acdgrp_delete(gid).ok, 1u);
+  EXPECT_EQ(live("611", 2), "");
+  EXPECT_EQ(lasting_census(), before);
+}
+
+TEST_F(Applications, AcdGroupForwardingThatCannotBeLiveIsKeptSaved) {
+  // No forwarding feature: the group is made and shows its saved forwarding.
+  vs_acdgrpinfo2_t in = group("Saved", "612");
+  destination(in.rufumlsof, "201");
+  in.vbrufumlsof = VS_VERBINDUNGSART_INTERN;
+  auto made = kfgr__vs_acdgrp_create2(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_EQ(live("612", 3), "");
+  auto got = kfgr__vs_acdgrpinfo2_get(made.value.grpid);
+  EXPECT_EQ(std::string(got.value.rufumlsof.zielrnr), "201");
+  EXPECT_EQ(got.value.vbrufumlsof, VS_VERBINDUNGSART_INTERN);
+}
+
+TEST_F(Applications, AcdKeysOfAParallelSetAreResetThroughTheKeyFamily) {
+  // Terminal 203 takes number 201: the two terminals form a parallel set.
+  const uint32_t first = egid_of("201"), second = egid_of("203");
+  vs_eginfo2_t joined = kfgr__vs_eginfo2_get(id(second)).value;
+  std::memset(joined.rnr.tlnrnr, 0, sizeof joined.rnr.tlnrnr);
+  std::memcpy(joined.rnr.tlnrnr, "201", 3);
+  auto set = kfgr__vs_eginfo2_set(joined);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  uint32_t gid = create_group("Par", "615");
+  auto a = kfgr__vs_acdagent_create2(agent("201"), gid);
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  // Each telephone of the set carries the group key once, on its own first free function key.
+  for (uint32_t eg : {first, second}) {
+    auto keys = functions(eg);
+    ASSERT_EQ(keys.size(), 1u) << eg;
+    EXPECT_EQ(keys[0].first, 2u);
+    EXPECT_EQ(static_cast<uint32_t>(keys[0].second.lm), 132u);
+  }
+  const vs_id_t key_before = kfgr__vs_taid_get({id(second), 2}).value;
+  auto placed = census();
+
+  // Leaving resets the keys: the positions stay as empty function keys with their ids.
+  ASSERT_EQ(kfgr__vs_acdagent_delete(a.value.uid, gid).ok, 1u);
+  for (uint32_t eg : {first, second}) EXPECT_TRUE(functions(eg).empty()) << eg;
+  auto reset = census();
+  EXPECT_EQ(records(reset, DBX__R04401_F_TASTE), records(placed, DBX__R04401_F_TASTE));
+  EXPECT_EQ(id_of(kfgr__vs_taid_get({id(second), 2}).value), id_of(key_before));
+  // Joining again (the kept user's group now with the agent right) puts the key back where it was.
+  uint32_t users_group = kfgr_usergrp_default_ids_get().value.role2;
+  uint8_t agent_right = 2;
+  ASSERT_EQ(dbv240__04_set_konf_acd(&users_group, &agent_right, client()), 0u);
+  auto again = kfgr__vs_acdagent_create2(agent("201"), gid);
+  ASSERT_EQ(again.ok, 1u) << again.errorinfo.code;
+  for (uint32_t eg : {first, second}) EXPECT_EQ(functions(eg).size(), 1u) << eg;
+  auto again_placed = census();
+  EXPECT_EQ(records(again_placed, DBX__R04401_F_TASTE), records(placed, DBX__R04401_F_TASTE));
 }
 
 // ---- voice mail --------------------------------------------------------------------------------
@@ -651,6 +843,89 @@ TEST_F(VoiceMail, DefaultProposesTheFirstFreeNumberAndSearchGivesOneBoxACall) {
     cookie.assign(next.value.cookie.cookie.cookie_val, next.value.cookie.cookie.cookie_val + next.value.cookie.cookie.cookie_len);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"First", "Second"}));
+}
+
+TEST_F(VoiceMail, BoxNumbersForwardToTheVoiceMailAndForwardingsElsewhereStay) {
+  for (uint16_t f : {26, 29, 30}) feature(f, true);
+  uint32_t ivmid = create_ivm("980");
+  // A number already forwarding to the voice mail is proposed with that forwarding.
+  live_put("201", 3, 2, "980");
+  auto d = kfgr__vs_ivmboxinfo_default();
+  ASSERT_EQ(d.ok, 1u);
+  ASSERT_EQ(d.value.rnr_count, 1u);
+  EXPECT_EQ(std::string(d.value.rnr_list[0].rnr), "201");
+  EXPECT_EQ(d.value.rnr_list[0].ruml_sof, 2u);
+  EXPECT_EQ(d.value.ivmid, ivmid);
+  live_put("202", 1, 1, "203");  // set on the telephone: 202 busy goes to 203
+  std::vector<kfgr_ivmboxrnr_t> numbers;
+  kfgr_ivmboxinfo_t in = box(ivmid, "Fwd", numbers, {"201", "202"});
+  numbers[0].ruml_sof = 1;
+  numbers[0].ruml_bes = 3;
+  numbers[1].ruml_nz = 2;
+  numbers[1].ruml_bes = 1;
+  auto made = kfgr__vs_ivmbox_create(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_EQ(live("201", 3), "1:980");
+  EXPECT_EQ(live("201", 1), "3:980");
+  EXPECT_EQ(live("201", 2), "");
+  EXPECT_EQ(live("202", 2), "2:980");
+  EXPECT_EQ(live("202", 1), "1:203");
+
+  // The read shows the forwardings to this voice mail only: {immediately, after a time, busy}.
+  auto values = [&](const kfgr_ivmboxinfo_t& b) {
+    std::map<std::string, std::vector<uint32_t>> out;
+    for (uint32_t i = 0; i < b.rnr_count; ++i)
+      out[b.rnr_list[i].rnr] = {b.rnr_list[i].ruml_sof, b.rnr_list[i].ruml_nz, b.rnr_list[i].ruml_bes};
+    return out;
+  };
+  auto got = kfgr__vs_ivmboxinfo_get(made.value.boxid);
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  using Values = std::map<std::string, std::vector<uint32_t>>;
+  EXPECT_EQ(values(got.value), (Values{{"201", {1, 0, 3}}, {"202", {0, 2, 0}}}));
+
+  // A change rewrites them; a number that leaves the box loses its forwarding to it only.
+  std::vector<kfgr_ivmboxrnr_t> kept;
+  for (uint32_t i = 0; i < got.value.rnr_count; ++i)
+    if (std::string(got.value.rnr_list[i].rnr) == "201") kept.push_back(got.value.rnr_list[i]);
+  ASSERT_EQ(kept.size(), 1u);
+  kept[0].ruml_sof = 0;
+  kept[0].ruml_nz = 1;
+  kfgr_ivmboxinfo_t change = got.value;
+  change.rnr_count = 1;
+  change.rnr_list = kept.data();
+  auto changed = kfgr__vs_ivmboxinfo_set(change);
+  ASSERT_EQ(changed.ok, 1u) << changed.errorinfo.code;
+  EXPECT_EQ(live("201", 3), "");
+  EXPECT_EQ(live("201", 2), "1:980");
+  EXPECT_EQ(live("202", 2), "");
+  EXPECT_EQ(live("202", 1), "1:203");
+  EXPECT_EQ(values(kfgr__vs_ivmboxinfo_get(made.value.boxid).value), (Values{{"201", {0, 1, 3}}}));
+
+  // A voice mail with a new number takes the forwardings along; those elsewhere stay.
+  vs_ivminfo2_t v = kfgr__vs_ivminfo2_get(id(ivmid)).value;
+  std::memcpy(v.ivmrnr.tlnrnr, "981", 3);
+  auto renumbered = kfgr__vs_ivminfo2_set(v);
+  ASSERT_EQ(renumbered.ok, 1u) << renumbered.errorinfo.code;
+  EXPECT_EQ(live("201", 2), "1:981");
+  EXPECT_EQ(live("201", 1), "3:981");
+  EXPECT_EQ(live("202", 1), "1:203");
+  EXPECT_EQ(values(kfgr__vs_ivmboxinfo_get(made.value.boxid).value), (Values{{"201", {0, 1, 3}}}));
+
+  // A forwarding the rules refuse refuses the box whole.
+  feature(30, false);
+  const auto census_before = census();
+  std::vector<kfgr_ivmboxrnr_t> other;
+  kfgr_ivmboxinfo_t refused = box(ivmid, "NoFwd", other, {"203"});
+  other[0].ruml_sof = 1;
+  EXPECT_EQ(kfgr__vs_ivmbox_create(refused).errorinfo.code, 22u);
+  EXPECT_EQ(census(), census_before);
+  feature(30, true);
+
+  // Deleting the box takes its forwardings away.
+  ASSERT_EQ(kfgr__vs_ivmbox_delete(made.value.boxid).ok, 1u);
+  EXPECT_EQ(live("201", 2), "");
+  EXPECT_EQ(live("201", 1), "");
+  EXPECT_EQ(live("202", 1), "1:203");
 }
 
 TEST_F(VoiceMail, DeletingTheVoiceMailDeletesItsBoxesAndNothingElse) {
