@@ -8,6 +8,7 @@
 
 #include "web/feature_pages.h"
 #include "web/phonebook_pages.h"
+#include "web/key_pages.h"
 #include "web/um_pages.h"
 #include "web/writer.h"
 
@@ -93,6 +94,7 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
                httpkit::HandlerChain::kFirst);
   register_user_pages(chain, seams_.session);
   register_phonebook_pages(chain, seams_.session);
+  register_key_pages(chain, seams_.session);
   register_acd_pages(chain, seams_.session);
   register_ivm_pages(chain, seams_.session, uploads_);
   register_rsa_pages(chain, seams_.session);

@@ -9,6 +9,7 @@
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr.h"
 #include "kfgr/keys.h"
+#include "kfgr/web_keys.h"
 #include "keys_internal.h"
 #include "platform/bytes.h"
 
@@ -123,13 +124,22 @@ kfgr_result_t<vs_id_t> kfgr__vs_taid_get(vs_taid_get_arg_t arg) {
 namespace {
 
 constexpr uint32_t kListMax = 214;
-vs_id_t g_taids[kListMax];
+constexpr uint32_t kSipListMax = 252;  // one key per position of the largest SIP key layout
+vs_id_t g_taids[kSipListMax];
 
 kfgr_result_t<vs_taidlist_t> taid_list(vs_id_t egid, bool check) {
   kfgr_result_t<vs_taidlist_t> r;
   dbv_client_t* c = kfgr::client();
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  if (terminal_by_id(id_of(egid), eg) != DBV_OK) return kfgr_status_set_error(r, 11), r;
+  if (terminal_by_id(id_of(egid), eg) != DBV_OK) {
+    // The id of an IP telephone: its SIP keys in position order.
+    uint32_t ids[kSipListMax], count = 0;
+    if (check || kfgr_sipphonekey_ids(id_of(egid), ids, kSipListMax, &count)) return kfgr_status_set_error(r, 11), r;
+    for (uint32_t i = 0; i < count; ++i) g_taids[i] = id_from(ids[i]);
+    r.value.vs_taidlist_t_len = count;
+    r.value.vs_taidlist_t_val = g_taids;
+    return r;
+  }
   const uint8_t* key = eg + DBX__A04001_RAHMENNR_OFFSET;
   std::vector<uint8_t> block(208, 0);
   platform::put_u16(block.data(), 0, 208);

@@ -50,6 +50,7 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
       {"dial-in, QoS, router settings", {356, 357, 358, 362, 371, 372}, 35},
       {"VoIP connection limits", {383, 384, 385}, 13},
       {"IP telephone settings, generic data", {386, 387}, 9},
+      {"SIP telephone keys, terminal feature records", {389}, 9},
   };
   std::map<int, int> per_family;
   std::vector<std::string> names = declared_views();
@@ -61,13 +62,13 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
     EXPECT_EQ(n, g.views) << g.what;
     total += n;
   }
-  EXPECT_EQ(total, 515);
+  EXPECT_EQ(total, 524);
   // With the four generic views of family 000 (declared in recaccess.h) and the four views of
   // the live forwardings (family 098) the library exports 1,231 record views.
   for (const char* generic : {"dbv000__01_gen_get_one_attr", "dbv000__02_gen_get_one_rec", "dbv000__01_gen_dld_get_recs",
                               "dbv000__01_gen_set_one_attr"})
     names.push_back(generic);
-  EXPECT_EQ(names.size(), 1231u);
+  EXPECT_EQ(names.size(), 1240u);
 
   // Each declared view is exported under its plain name.
   void* self = dlopen(nullptr, RTLD_NOW);
