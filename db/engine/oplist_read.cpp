@@ -7,6 +7,7 @@
 // records, the most its 16-bit count can say.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "oplist.h"
 #include "platform/bytes.h"
@@ -98,10 +99,12 @@ constexpr size_t kSmallReadAnswer = 1024;
 template <typename Body>
 uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, Body body,
                      size_t initial = RECSTORE_ANSWER_LARGE) {
-  AnswerBuffer buffer(initial == RECSTORE_ANSWER_LARGE ? recstore__alloc_answer(1)
-                                                       : static_cast<uint8_t*>(std::malloc(initial)));
+  // Taken by this answer alone: reads a user function makes inside the command answer plainly.
+  AnswerFraming* framing = std::exchange(recstore__answer_framing(), nullptr);
+  const size_t head = framing ? framing->head : 0, tail = framing ? framing->tail : 0;
+  AnswerBuffer buffer(static_cast<uint8_t*>(std::malloc(head + initial + tail)));
   if (!buffer) return nullptr;
-  Answer out(buffer, initial, RECSTORE_ANSWER_LARGE);
+  Answer out(buffer, initial, RECSTORE_ANSWER_LARGE, head, tail);
   int code = 0;
   try {
     out.put(nullptr, kReadHeader);
@@ -110,10 +113,12 @@ uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, Body body,
     code = failure.code;
   }
   uint32_t length = code == 0 ? static_cast<uint32_t>(out.size()) : kReadHeader;
-  uint16_t count = get_u16(buffer.get(), 28);
-  recstore__answer_header(buffer.get(), entry, kReadHeader, length, code);
-  if (get_u32(entry, 0) != RECSTORE_OP_READ) put_u16(buffer.get(), 28, code == 0 ? count : 0);
+  uint8_t* answer = out.data();
+  uint16_t count = get_u16(answer, 28);
+  recstore__answer_header(answer, entry, kReadHeader, length, code);
+  if (get_u32(entry, 0) != RECSTORE_OP_READ) put_u16(answer, 28, code == 0 ? count : 0);
   *answer_length = length;
+  if (framing) framing->framed = true;
   return buffer.release();
 }
 
@@ -268,18 +273,25 @@ void key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connectio
   size_t room = RECSTORE_ANSWER_LARGE - out.size();
   size_t record_size = recstore__action_size(block, specs) + owner_steps_size(owner_steps);
   uint16_t count = 0;
+  // The walk stops on the last record it answers, so that a next part asked for after that
+  // record goes on from there.
   while (count < max_count && record_size < room) {
+    if (count > 0) {
+      s = step();
+      if (s == netdb::S_EOS) break;
+      if (s != netdb::S_OKAY) op_fail(library_code(s));
+    }
     ++count;
     room -= record_size;
-    recstore__read_data(block, specs, out, conn, 1032);
+    if (block.kind == RECSTORE_ACTION_RECORD)
+      recstore__read_image(task, block.n, out);
+    else
+      recstore__read_data(block, specs, out, conn, 1032);
     if (!owner_steps.empty()) {
       netdb::Address record = recstore__current_address(task, library_code(netdb::S_NOCR));
       if (count == 1) put_u16(out.data() + owner_count_at, 0, static_cast<uint16_t>(owner_steps.size()));
       answer_owner_steps(owner_steps, record, out, conn);
     }
-    s = step();
-    if (s == netdb::S_EOS) break;
-    if (s != netdb::S_OKAY) op_fail(library_code(s));
   }
   put_u16(out.data(), 28, count);
 }
