@@ -68,9 +68,10 @@ uint8_t* dispatch(uint32_t command, const recstore_request& request, uint32_t* a
       client.connection = conn->handle;
       AnswerFraming framing{RECSTORE_MESSAGE_HEAD, RECSTORE_ANSWER_SLACK, false};
       struct Offer {
-        explicit Offer(AnswerFraming* f) { recstore__answer_framing() = f; }
-        ~Offer() { recstore__answer_framing() = nullptr; }
-      } offer(&framing);
+        recstore_connection* conn;
+        ~Offer() { conn->framing = nullptr; }
+      } offer{conn};
+      conn->framing = &framing;
       uint8_t* answer = recstore__run_oplist(request.payload, request.payload_size, &client, answer_length);
       *framed = answer && framing.framed;
       return answer;

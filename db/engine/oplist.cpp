@@ -87,11 +87,6 @@ uint8_t* Answer::put(const void* bytes, size_t n) {
   return at;
 }
 
-AnswerFraming*& recstore__answer_framing() {
-  thread_local AnswerFraming* framing = nullptr;
-  return framing;
-}
-
 uint8_t* recstore__alloc_answer(int kind) {
   // A read answer is written from its start and sent only as far as it was written, so its room
   // is not cleared: clearing 50,000 bytes was most of the work of a read.

@@ -128,8 +128,7 @@ struct AnswerFraming {
   size_t tail = 0;
   bool framed = false;
 };
-// The framing the running command asks for on this thread (null: none).
-AnswerFraming*& recstore__answer_framing();
+
 
 // Allocates an answer buffer: kind 1 the 50,000 bytes of the read and scan operations (not
 // cleared: an answer is written from its start and only its written bytes are sent), kind 0 the

@@ -97,11 +97,13 @@ constexpr size_t kSmallReadAnswer = 1024;
 // starts with room for the header. On success the header carries result 0 and the answer's
 // length; on failure the answer is the header alone with the failure's code (and a count of 0).
 template <typename Body>
-uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, Body body,
+uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, recstore_connection* conn, Body body,
                      size_t initial = RECSTORE_ANSWER_LARGE) {
   // Taken by this answer alone: reads a user function makes inside the command answer plainly.
-  AnswerFraming* framing = std::exchange(recstore__answer_framing(), nullptr);
+  AnswerFraming* framing = std::exchange(conn->framing, nullptr);
   const size_t head = framing ? framing->head : 0, tail = framing ? framing->tail : 0;
+  // A small answer keeps its whole block, message room included, within the first size.
+  if (initial < RECSTORE_ANSWER_LARGE && initial > 2 * (head + tail)) initial -= head + tail;
   AnswerBuffer buffer(static_cast<uint8_t*>(std::malloc(head + initial + tail)));
   if (!buffer) return nullptr;
   Answer out(buffer, initial, RECSTORE_ANSWER_LARGE, head, tail);
@@ -273,14 +275,7 @@ void key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connectio
   size_t room = RECSTORE_ANSWER_LARGE - out.size();
   size_t record_size = recstore__action_size(block, specs) + owner_steps_size(owner_steps);
   uint16_t count = 0;
-  // The walk stops on the last record it answers, so that a next part asked for after that
-  // record goes on from there.
   while (count < max_count && record_size < room) {
-    if (count > 0) {
-      s = step();
-      if (s == netdb::S_EOS) break;
-      if (s != netdb::S_OKAY) op_fail(library_code(s));
-    }
     ++count;
     room -= record_size;
     if (block.kind == RECSTORE_ACTION_RECORD)
@@ -292,6 +287,9 @@ void key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connectio
       if (count == 1) put_u16(out.data() + owner_count_at, 0, static_cast<uint16_t>(owner_steps.size()));
       answer_owner_steps(owner_steps, record, out, conn);
     }
+    s = step();
+    if (s == netdb::S_EOS) break;
+    if (s != netdb::S_OKAY) op_fail(library_code(s));
   }
   put_u16(out.data(), 28, count);
 }
@@ -333,22 +331,22 @@ void filtered_members(const uint8_t* entry, size_t size, Answer& out, recstore_c
 }  // namespace
 
 uint8_t* recstore__op_read(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { read(entry, size, out, conn); }, kSmallReadAnswer);
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { read(entry, size, out, conn); }, kSmallReadAnswer);
 }
 
 uint8_t* recstore__op_key_range(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { key_range(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { key_range(entry, size, out, conn); });
 }
 
 uint8_t* recstore__op_equal_keys(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { equal_keys(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { equal_keys(entry, size, out, conn); });
 }
 
 uint8_t* recstore__op_key_list(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { key_list(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { key_list(entry, size, out, conn); });
 }
 
 uint8_t* recstore__op_filtered_members(const uint8_t* entry, size_t size, uint32_t* answer_length,
                                        recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { filtered_members(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { filtered_members(entry, size, out, conn); });
 }

@@ -1175,14 +1175,6 @@ struct Task::Impl {
     const KeyInfo& ki = keys[k];
     std::string kval = detail::encode_key(ki.comps, static_cast<const uint8_t*>(value), false);
     KeyPosition& kp = key_pos[k];
-    const Cursor& c = key_cursor[k];
-    // A walk of this unique key that stands on the entry sought (the next part of a download
-    // starts at the record the last part ended on) finds it without a statement and goes on.
-    if (ki.unique && kp.valid && kp.on_entry && c.stmt && c.generation == generation && c.anchor == kp.addr &&
-        key_settled(k) == S_OKAY && kp.kval == kval) {
-      current = kp.addr;
-      return S_OKAY;
-    }
     Query q(stmt(ki.unique ? UKEY_EQ : DKEY_EQ));
     q.bind(1, ki.field);
     q.bind(2, kval);

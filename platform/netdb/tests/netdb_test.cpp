@@ -455,8 +455,8 @@ TEST_F(NetdbTest, KeyScanContinuesAfterFailedFind) {
 }
 
 TEST_F(NetdbTest, WalkRecordsReadRightAroundFindsWritesAndTheEnd) {
-  // A walk hands out its rows' images without copying them; a find of the entry a walk stands
-  // on goes on with the walk. Every read must still see the record as it is now.
+  // A walk hands out its rows' images without copying them: finds, writes and the end of the
+  // walk in between, every read must still see the record as it is now.
   for (int32_t id : {10, 20, 30, 40}) create_owner(id, "n");
   auto read_id = [&] {
     OwnerImage img{};
