@@ -1,6 +1,7 @@
 // Turning a system telephone into an operator console of a tenant: console team, console hunt
 // groups, line, function and direct-position keys, marks, tenant link and call distribution.
 // The whole creation is one transaction: a failure at any step leaves the database as it was.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -247,6 +248,9 @@ struct Build {
   std::vector<uint32_t> made;          // line and DP keys made
   std::vector<uint32_t> fkeys;         // function keys made
   uint32_t counts[3] = {};             // key counts: external, recall, internal
+  // With consoles of the tenant already there: their line keys (external, recall, internal, each
+  // in member order), of which the new console gets multiple-line copies.
+  std::vector<uint32_t> sources[3];
 };
 
 uint32_t index_taid(Build& b, uint32_t index) { return index < b.ids.size() ? b.ids[index] : 0; }
@@ -284,36 +288,55 @@ uint32_t console_team(Build& b) {
   return 0;
 }
 
+// The console hunt groups of the tenant's grouped consoles and their line keys, found through the
+// console team's keys (line keys of the tenant of types 2 and 4, which are the groups' members),
+// each group's keys in member order. Reads only. 0 or 11.
+uint32_t existing_groups(Build& b) {
+  kfgr_status_t st;
+  if (!kfgr_firma_vtel_list_get(st, b.tenant, &b.team_id)) return 11;
+  uint8_t head[16] = {};
+  put_u16(head, 0, sizeof(head));
+  if (dbv052__06_get_team_ass_tasteid(&b.team_id, head, kfgr::client()) != DBV_OK) return 11;
+  const uint32_t total = get_u32(head, 4) + get_u32(head, 8);
+  std::vector<uint8_t> members(16 + 4 * size_t(total + 4), 0);
+  if (members.size() > 0x7FFF) return 11;
+  put_u16(members.data(), 0, static_cast<uint16_t>(members.size()));
+  if (dbv052__06_get_team_ass_tasteid(&b.team_id, members.data(), kfgr::client()) != DBV_OK) return 11;
+  std::vector<std::pair<uint8_t, uint32_t>> found[3];  // {member position, key id}
+  for (uint32_t i = 0; i < get_u32(members.data(), 8) && 16 + 4 * size_t(i) + 4 <= members.size(); ++i) {
+    uint32_t taid = get_u32(members.data(), 16 + 4 * i);
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    if (dbv041__01_get_taste_by_id(&taid, t, kfgr::client()) != DBV_OK) return 11;
+    uint8_t typ = t[DBX__A04101_TYP_OFFSET];
+    if (t[DBX__A04101_ART_OFFSET] != b.tenant || (typ != VS_TATYP_IX && typ != VS_TATYP_EX)) continue;
+    uint8_t m[250 * DBX__R06101_SAS_TLN_SIZE];
+    uint32_t count = 0;
+    if (!kfgr_taste_sastln_list(t + DBX__A04101_RAHMENNR_OFFSET, m, &count)) return 11;
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint8_t* e = m + k * DBX__R06101_SAS_TLN_SIZE;
+      uint32_t sas_id = get_u32(e, DBX__A06101_SAS_ID_OFFSET);
+      uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
+      if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK) return 11;
+      const uint8_t sas_type = sas[DBX__A06001_SAS_TYP_OFFSET];
+      const int g = sas_type == VS_SASTYP_VTEL_EXTERN ? 0 : sas_type == VS_SASTYP_VTEL_WIEDER ? 1
+                    : sas_type == VS_SASTYP_VTEL_INTERN ? 2 : -1;
+      if (g < 0) continue;
+      b.sas[g] = sas_id;
+      found[g].emplace_back(e[DBX__A06101_POSITION_OFFSET], taid);
+    }
+  }
+  for (int g = 0; g < 3; ++g) {
+    if (!b.sas[g] || found[g].empty()) return 11;
+    std::stable_sort(found[g].begin(), found[g].end());
+    for (const auto& [pos, taid] : found[g]) b.sources[g].push_back(taid);
+  }
+  return 0;
+}
+
 // The console hunt groups: those of the tenant's grouped consoles, or three new ones.
 uint32_t console_groups(Build& b) {
   const vs_vteldatinfo_t& in = *b.in;
-  if (b.grouped && b.A > 0) {
-    uint32_t count = 0;
-    // The existing console's line keys lead to its hunt groups.
-    std::vector<uint8_t> members(16 + 40 * 4, 0);
-    put_u16(members.data(), 0, static_cast<uint16_t>(members.size()));
-    if (dbv052__06_get_team_ass_tasteid(&b.team_id, members.data(), kfgr::client()) != DBV_OK) return 11;
-    for (uint32_t i = 0; i < get_u32(members.data(), 8); ++i) {
-      uint32_t taid = get_u32(members.data(), 16 + 4 * i);
-      uint8_t t[DBX__R04101_TASTE_SIZE];
-      if (dbv041__01_get_taste_by_id(&taid, t, kfgr::client()) != DBV_OK) return 11;
-      uint8_t typ = t[DBX__A04101_TYP_OFFSET];
-      if (t[DBX__A04101_ART_OFFSET] != b.tenant || (typ != 2 && typ != 4)) continue;
-      uint8_t m[250 * DBX__R06101_SAS_TLN_SIZE];
-      if (!kfgr_taste_sastln_list(t + DBX__A04101_RAHMENNR_OFFSET, m, &count)) return 11;
-      for (uint32_t k = 0; k < count; ++k) {
-        uint32_t sas_id = get_u32(m + k * DBX__R06101_SAS_TLN_SIZE, 0);
-        uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
-        if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK) return 11;
-        uint8_t st = sas[DBX__A06001_SAS_TYP_OFFSET];
-        if (st == VS_SASTYP_VTEL_EXTERN) b.sas[0] = sas_id;
-        else if (st == VS_SASTYP_VTEL_WIEDER) b.sas[1] = sas_id;
-        else if (st == VS_SASTYP_VTEL_INTERN) b.sas[2] = sas_id;
-      }
-    }
-    if (!b.sas[0] || !b.sas[1] || !b.sas[2]) return 11;
-    return 0;
-  }
+  if (b.grouped && b.A > 0) return 0;  // found before the layout (existing_groups)
   struct Make {
     vs_sastyp_t type;
     vs_sassuchart_t mode;
@@ -336,6 +359,14 @@ uint32_t console_groups(Build& b) {
 }
 
 uint32_t write_key(uint32_t taid, const vs_tainfo2_t& base) {
+  // An emptied key place (a key of type 0, as a moved internal key or a taken-back console
+  // leaves it) first becomes an empty function-key place: written over in place, the key would
+  // keep no number of its own.
+  uint8_t t[DBX__R04101_TASTE_SIZE];
+  if (dbv041__01_get_taste_by_id(&taid, t, kfgr::client()) == DBV_OK && t[DBX__A04101_TYP_OFFSET] == 0) {
+    auto cleared = kfgr_taste_clear(taid, 0, 1);
+    if (!cleared.ok) return cleared.errorinfo.code;
+  }
   vs_tainfo2_t info = base;
   info.taid = vid(taid);
   auto r = kfgr__vs_tainfo2_set(info);
@@ -351,7 +382,11 @@ uint32_t line_keys(Build& b) {
   attendant(6, b.tenant, image_text(kAttendant6, 5).c_str(), c6);
   if (!c1[0]) std::memcpy(c1, b.eg + DBX__A04001_ID_RNR_OFFSET, 4);
   if (!c6[0]) std::memcpy(c6, b.eg + DBX__A04001_ID_RNR_OFFSET, 4);
-  const uint32_t want[3] = {in.anztasten_extern, in.anztasten_wied, in.anztasten_intern};
+  const bool copies = b.grouped && b.A > 0;
+  const uint32_t want[3] = {copies ? static_cast<uint32_t>(b.sources[0].size()) : in.anztasten_extern,
+                            copies ? static_cast<uint32_t>(b.sources[1].size()) : in.anztasten_wied,
+                            copies ? static_cast<uint32_t>(b.sources[2].size()) : in.anztasten_intern};
+  const vs_mehrfach_t modes[3] = {in.mehrfach_extern, in.mehrfach_wied, in.mehrfach_intern};
   const size_t labels[3] = {kLineExtern, kLineRecall, kLineIntern};
   uint32_t index = b.lay.S;
   for (int g = 0; g < 3; ++g) {
@@ -361,6 +396,26 @@ uint32_t line_keys(Build& b) {
       if (index >= 214) continue;
       uint32_t taid = index_taid(b, index);
       if (!taid) return 220;
+      if (copies) {
+        // A multiple-line copy of the existing console's key: its numbers and label, this
+        // console's multiple mode; the copy rings as a new line key does.
+        auto source = kfgr__vs_tainfo2_get(vid(b.sources[g][k]));
+        if (!source.ok) return 11;
+        vs_tainfo2_t info{};
+        info.typ = g == 0 ? VS_TATYP_ME : VS_TATYP_MI;
+        info.talabel = source.value.talabel;
+        info.gtaattr.komrnr = source.value.gtaattr.komrnr;
+        info.gtaattr.gehrnr = source.value.gtaattr.gehrnr;
+        info.gtaattr.clip = source.value.gtaattr.clip;
+        info.gtaattr.vorzug = VS_VORZUG_KOM;
+        info.gtaattr.rufameg = static_cast<vs_rufameg_t>(1);
+        info.gtaattr.mehrfach = modes[g];
+        if (uint32_t code = write_key(taid, info)) return code;
+        if (key_field(taid, DBX__A04101_ART, b.tenant) != 0) return 11;
+        b.made.push_back(taid);
+        ++b.counts[g];
+        continue;
+      }
       vs_tainfo2_t info{};
       info.typ = g == 0 ? VS_TATYP_EX : VS_TATYP_IX;
       label_for(b, labels[g], info.talabel.talabel);
@@ -381,7 +436,8 @@ uint32_t line_keys(Build& b) {
       ++b.counts[g];
     }
   }
-  // Overflow numbers join their groups as last members.
+  // Overflow numbers join new groups as last members; shared groups have theirs already.
+  if (copies) return 0;
   const vs_tlnrnr_t* overflow[3] = {&in.ueberlaufrnr_extern, &in.ueberlaufrnr_wied, &in.ueberlaufrnr_intern};
   for (int g = 0; g < 3; ++g) {
     if (!overflow[g]->tlnrnr[0]) continue;
@@ -755,12 +811,18 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_create(vs_vteldatinfo_t in) {
       if ((e[5] == 2 || e[5] == 3) && get_u32(e, 0) != b.egid) b.partners.push_back(get_u32(e, 0));
     }
   }
+  // A further grouped console shares the groups of the first and gets copies of their line keys:
+  // as many as they have, whatever the request asks.
+  if (b.grouped && b.A > 0)
+    if (uint32_t code = existing_groups(b)) return kfgr_status_set_error(r, code), r;
   // Key layout.
   Layout& lay = b.lay;
   // A terminal without hardware type becomes type 25 below: its keys are laid out as on one.
   const uint32_t layout_hw = b.hw == 0 && b.eg[DBX__A04001_TYP_OFFSET] == 1 ? 25 : b.hw;
   lay.S = start_index(layout_hw, in.tastenblock);
-  lay.N = in.anztasten_extern + in.anztasten_intern + in.anztasten_wied;
+  lay.N = b.grouped && b.A > 0
+              ? static_cast<uint32_t>(b.sources[0].size() + b.sources[1].size() + b.sources[2].size())
+              : in.anztasten_extern + in.anztasten_intern + in.anztasten_wied;
   lay.U = in.fkttaste_uebergabe ? transfer_index(layout_hw, lay.S + lay.N) : 0;
   lay.K = lay.N + (lay.S == 0 ? 1 : 0) + (in.fkttaste_anruferliste ? 1 : 0) + (in.fkttaste_anrufvariante ? 1 : 0);
   if (b.grouped) lay.K += (in.fkttaste_vermtel ? 1 : 0) + (in.fkttaste_vermzuschaltung ? 1 : 0) + (in.dptaste ? b.A : 0);
@@ -820,7 +882,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_create(vs_vteldatinfo_t in) {
     uint8_t t[DBX__R04101_TASTE_SIZE];
     std::snprintf(buf, sizeof(buf), "key %u", nr);
     if (dbv041__01_get_taste(at, t, kfgr::client()) == DBV_OK) {
-      if (t[DBX__A04101_TYP_OFFSET] != VS_TATYP_I) return failed(137, buf);
+      // An internal key moves away; an emptied key (type 0) is a free place.
+      if (t[DBX__A04101_TYP_OFFSET] != VS_TATYP_I && t[DBX__A04101_TYP_OFFSET] != 0) return failed(137, buf);
       uint8_t mfs[4 + 16] = {};
       if (dbv041__02_get_taste_ass_mfs(at, mfs, kfgr::client()) == DBV_OK && get_u32(mfs, 0)) return failed(140, buf);
     } else {

@@ -44,6 +44,20 @@ uint32_t key_group(const uint8_t* t, uint8_t* type, uint8_t* mode) {
   return 0;
 }
 
+// The console hunt group of a console line key: its own, or for a multiple-line copy (types 3 and
+// 5) that of the key it copies (the group's master key); 0 when none.
+uint32_t line_group(const uint8_t* t, uint8_t* type, uint8_t* mode) {
+  const uint8_t typ = t[DBX__A04101_TYP_OFFSET];
+  if (typ != VS_TATYP_ME && typ != VS_TATYP_MI) return key_group(t, type, mode);
+  uint8_t mfs[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+  if (dbv041__02_get_taste_ass_mfs(t + DBX__A04101_RAHMENNR_OFFSET, mfs, kfgr::client()) != DBV_OK ||
+      !get_u32(mfs, 0))
+    return 0;
+  uint8_t master[DBX__R04101_TASTE_SIZE];
+  if (dbv041__01_get_taste(mfs + 4 + DBX__A06401_MASTER_REACT_OFFSET, master, kfgr::client()) != DBV_OK) return 0;
+  return key_group(master, type, mode);
+}
+
 // The overflow member of a console hunt group: the member that is not a console line key (a
 // terminal's or another key's number), its position and number; position 0 when the group has
 // none. false when a read fails.
@@ -155,7 +169,7 @@ bool rebuild(const uint8_t* eg, uint8_t tenant, vs_vteldatinfo_t& v) {
     uint32_t index = numbers[i] < 10 ? numbers[i] - 1u : numbers[i] - 2u;
     if (index < first_index) first_index = index;
     uint8_t st = 0, mode = 0;
-    uint32_t sas_id = key_group(t, &st, &mode);
+    uint32_t sas_id = line_group(t, &st, &mode);
     const bool multiple = typ == VS_TATYP_ME || typ == VS_TATYP_MI;
     const uint8_t mf = multiple ? multiple_mode(t) : 0;
     if (typ == VS_TATYP_EX || typ == VS_TATYP_ME || st == VS_SASTYP_VTEL_EXTERN) {
@@ -342,8 +356,8 @@ uint32_t overflow_check(const vs_vteldatinfo_t& in) {
   return 0;
 }
 
-// Empties a console line key: out of its hunt groups and team, its numbers gone, only the place
-// left. 0 or 11.
+// Empties a console line key: out of its hunt groups, multiple line and team, its numbers gone,
+// only the place left. 0 or 11.
 uint32_t line_key_clear(const uint8_t* t) {
   const uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
   uint8_t m[250 * DBX__R06101_SAS_TLN_SIZE];
@@ -355,6 +369,28 @@ uint32_t line_key_clear(const uint8_t* t) {
     if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK ||
         dbv060__02_disc_sas_from_taste(sas + DBX__A06001_SAS_RNR_OFFSET, pos, kfgr::client()) != DBV_OK)
       return 11;
+  }
+  // A multiple-line copy leaves its group; a group left with no copy (at most its master) goes.
+  uint8_t mfs[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+  const uint32_t in_mfs = dbv041__02_get_taste_ass_mfs(pos, mfs, kfgr::client());
+  if (in_mfs != DBV_OK && in_mfs != DBV_NOT_FOUND) return 11;
+  if (in_mfs == DBV_OK && get_u32(mfs, 0)) {
+    if (dbv041__01_disc_taste_from_mfs(pos, kfgr::client()) != DBV_OK) return 11;
+    const char* group = reinterpret_cast<const char*>(mfs + 4 + DBX__A06401_MFS_RNR_OFFSET);
+    const uint8_t* master = mfs + 4 + DBX__A06401_MASTER_REACT_OFFSET;
+    uint8_t left[16 + 6 * 2] = {};
+    put_u16(left, 0, sizeof(left));
+    const uint32_t v = dbv064__03_get_taste_div1(group, left, kfgr::client());
+    if (v != DBV_OK && v != DBV_NOT_FOUND) return 11;
+    const uint32_t total = v == DBV_OK ? get_u32(left, 4) + get_u32(left, 8) : 0;
+    const bool only_master = total == 1 && get_u32(left, 8) == 1 && get_u32(left, 12) + 6 <= sizeof(left) &&
+                             std::memcmp(left + get_u32(left, 12), master, 5) == 0;
+    if (only_master && dbv041__01_disc_taste_from_mfs(master, kfgr::client()) != DBV_OK) return 11;
+    if (total == 0 || only_master) {
+      if (dbv064__01_del_mfs(group, kfgr::client()) != DBV_OK) return 11;
+      const uint32_t id = get_u32(mfs, 4 + DBX__A06401_ID_OFFSET);
+      kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id);
+    }
   }
   uint8_t team[4 + 12] = {};
   if (dbv041__12_get_taste_ass_team(pos, team, kfgr::client()) == DBV_OK && get_u32(team, 0) &&
@@ -371,15 +407,10 @@ uint32_t line_key_clear(const uint8_t* t) {
         kfgr_rnr_delete(rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], digits) != 0)
       return 11;
   }
-  uint8_t empty[DBX__R04101_TASTE_SIZE];
-  std::memcpy(empty, t, sizeof(empty));
-  empty[DBX__A04101_TYP_OFFSET] = 0;
-  empty[DBX__A04101_ART_OFFSET] = 0;
-  empty[DBX__A04101_ZUSTAND_OFFSET] = 0;
-  std::memset(empty + DBX__A04101_TASTEN_RNR_OFFSET, 0, 5);
-  std::memset(empty + DBX__A04101_ID_RNR_OFFSET, 0, 5);
-  std::memset(empty + DBX__A04101_BEL_KZ_OFFSET, 0, 5);
-  return kfgr_taste_set_all(pos, empty, kfgr::client()) == 0 ? 0 : 11;
+  // The place becomes an empty function-key place (its label goes too), which a new console or
+  // key may take again.
+  auto cleared = kfgr_taste_clear(get_u32(t, DBX__A04101_ID_OFFSET), 0, 1);
+  return cleared.ok ? 0 : 11;
 }
 
 // Replaces the overflow member of a console hunt group: the key of the old overflow number leaves,
@@ -463,20 +494,6 @@ uint32_t other_grouped_console(uint8_t tenant, uint32_t egid) {
   return 0;
 }
 
-// Deletes a hunt group when it has no member left.
-uint32_t group_delete_if_empty(uint32_t sas_id) {
-  std::vector<uint8_t> block(56, 0);
-  put_u16(block.data(), 0, 56);
-  if (dbv060__05_get_sas_eg_taste_pos(&sas_id, block.data(), kfgr::client()) != DBV_OK) return 0;
-  uint32_t members = get_u32(block.data(), 32) + get_u32(block.data(), 36) + get_u32(block.data(), 40) +
-                     get_u32(block.data(), 44);
-  if (members) return 0;
-  vs_id_t id{};
-  put_u32(id.id, 0, sas_id);
-  auto gone = kfgr__vs_sas_delete(id);
-  return gone.ok ? 0 : gone.errorinfo.code;
-}
-
 }  // namespace
 
 kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
@@ -517,7 +534,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
     uint8_t typ = t[DBX__A04101_TYP_OFFSET];
     if (t[DBX__A04101_ART_OFFSET] != tenant || typ < 2 || typ > 5) continue;
     uint8_t st = 0, mode = 0;
-    uint32_t sas_id = key_group(t, &st, &mode);
+    uint32_t sas_id = line_group(t, &st, &mode);
     vs_sassuchart_t want_mode = st == VS_SASTYP_VTEL_EXTERN ? in.sassuchart_extern
                                 : st == VS_SASTYP_VTEL_WIEDER ? in.sassuchart_wied
                                                               : in.sassuchart_intern;
@@ -595,11 +612,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   uint32_t tenant_group = 0;
   if (kfgr_firma_rnr_list_get(&tenant_group, nr)) {
     uint8_t position[5];
-    uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
-    if (!kfgr_eg_first_rnr_get(reac, position) ||
-        dbv060__04_get_sas_by_id(&tenant_group, sas, kfgr::client()) != DBV_OK)
-      return fail<vs_bool_t>(11);
-    dbv060__02_disc_sas_from_taste(sas + DBX__A06001_SAS_RNR_OFFSET, position, kfgr::client());
+    if (!kfgr_eg_first_rnr_get(reac, position)) return fail<vs_bool_t>(11);
+    // The group goes with the tenant's last console.
+    if (uint32_t code = kfgr_vtel_sasmember_set(tenant_group, position, 0)) return fail<vs_bool_t>(code);
   }
   // The tenant's line and direct-position keys go, a direct-position key with its partner on the
   // other console; the console hunt groups are noted.
@@ -668,7 +683,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   const bool last_grouped = mark != 4 && grouped == 1;
   if (mark == 4 || last_grouped)
     for (uint32_t g : groups)
-      if (uint32_t code = group_delete_if_empty(g)) return fail<vs_bool_t>(code);
+      if (uint32_t code = kfgr_sas_delete_if_unused(g)) return fail<vs_bool_t>(code);
   uint32_t team_id = 0;
   kfgr_status_t st;
   if (mark != 4 && kfgr_firma_vtel_list_get(st, tenant, &team_id)) {

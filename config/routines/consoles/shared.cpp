@@ -8,10 +8,12 @@
 #include "kfgr/consoles.h"
 #include "kfgr/general_data.h"
 #include "kfgr/helpers.h"
+#include "kfgr/kfgr_vs.h"
 #include "platform/bytes.h"
 
 using platform::get_u32;
 using platform::put_u16;
+using platform::put_u32;
 
 uint32_t kfgr_vtel_count_get(uint32_t tenant, uint32_t* standby, uint32_t* grouped) {
   *standby = *grouped = 0;
@@ -89,4 +91,42 @@ uint32_t kfgr_eg_taid_list_get(uint32_t egid, uint32_t* ids, uint32_t count) {
     ids[i] = id.ok ? get_u32(id.value.id, 0) : 0;
   }
   return 0;
+}
+
+uint32_t kfgr_sas_delete_if_unused(uint32_t sas_id) {
+  // The group's record at 4, then the counts of terminal and key members and positions.
+  std::vector<uint8_t> block(56, 0);
+  put_u16(block.data(), 0, 56);
+  const uint32_t res = dbv060__05_get_sas_eg_taste_pos(&sas_id, block.data(), kfgr::client());
+  if (res == DBV_NOT_FOUND) return 0;
+  if (res != DBV_OK) return 11;
+  if (block[4 + DBX__A06001_SAS_TYP_OFFSET] == 2) return 0;
+  const uint32_t members = get_u32(block.data(), 32) + get_u32(block.data(), 36) + get_u32(block.data(), 40) +
+                           get_u32(block.data(), 44);
+  if (members) return 0;
+  vs_id_t id{};
+  put_u32(id.id, 0, sas_id);
+  auto gone = kfgr__vs_sas_delete(id);
+  return gone.ok ? 0 : gone.errorinfo.code;
+}
+
+uint32_t kfgr_vtel_sasmember_set(uint32_t group_id, const uint8_t key[5], uint32_t position) {
+  kfgr_sas_member_t member{};
+  member.kind = 2;
+  std::memcpy(member.key, key, 5);
+  if (position) {
+    auto joined = kfgr_sas_tln_pos_update(member, group_id, 0, position);
+    return joined.ok ? 0 : joined.errorinfo.code;
+  }
+  uint8_t entries[250 * DBX__R06101_SAS_TLN_SIZE];
+  uint32_t count = 0;
+  if (!kfgr_taste_sastln_list(key, entries, &count)) return 11;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = entries + i * DBX__R06101_SAS_TLN_SIZE;
+    if (get_u32(e, DBX__A06101_SAS_ID_OFFSET) != group_id) continue;
+    auto left = kfgr_sas_tln_pos_update(member, group_id, e[DBX__A06101_POSITION_OFFSET], 0);
+    if (!left.ok) return left.errorinfo.code;
+    break;
+  }
+  return kfgr_sas_delete_if_unused(group_id);
 }

@@ -34,10 +34,11 @@ bool in_mfs_group(const uint8_t pos[5]) {
   return dbv041__02_get_taste_ass_mfs(pos, owner, c()) == DBV_OK && u32(owner, 0);
 }
 
-// The key's own number (4 characters); false when it cannot be read.
+// The number a deputy relation shows for a key: its terminal's number (4 characters), which is
+// also what a deputy is named by; false when it cannot be read.
 bool key_number(const uint8_t pos[5], char out[4]) {
   char n[8] = {};
-  if (dbv041__01_gen_get_taste_attr(DBX__C04101_REACT, pos, DBX__A04101_TASTEN_RNR, n, c()) != DBV_OK) return false;
+  if (dbv041__01_gen_get_taste_attr(DBX__C04101_REACT, pos, DBX__A04101_ENDG_RNR, n, c()) != DBV_OK) return false;
   std::memset(out, 0, 4);
   std::memcpy(out, n, strnlen(n, 4));
   return true;
@@ -211,6 +212,16 @@ uint32_t vertretung_delete(const uint8_t own[5]) {
   return dbv045__01_del_vertretung(own, c()) == DBV_OK ? 0 : 11;
 }
 
+// Makes `deputy` the deputy of `own`: the flags first (2 has a deputy, 3 is one) on every part,
+// then the record. True when every step was written.
+bool vertretung_create(const uint8_t own[5], const uint8_t deputy[5]) {
+  if (!deputy_flag_set(own, 2) || !deputy_flag_set(deputy, 3)) return false;
+  uint8_t rel[DBX__R04501_VERTRETUNG_SIZE] = {};
+  std::memcpy(rel + DBX__A04501_EIGEN_RAHMENNR_OFFSET, own, 5);
+  std::memcpy(rel + DBX__A04501_FREMD_RAHMENNR_OFFSET, deputy, 5);
+  return dbv045__01_crt_vertretung(rel, c()) == DBV_OK;
+}
+
 // Ringing of a key: {1, 1, delay} on, {0, 0, 0} off, on the key and the same key of every part
 // whose ringing is not switched by procedure.
 uint32_t ringing_write(const uint8_t pos[5], bool on, uint8_t delay) {
@@ -235,6 +246,100 @@ uint32_t ringing_write(const uint8_t pos[5], bool on, uint8_t delay) {
     if (dbv041__09_set_akustik(p, triple, c()) != DBV_OK) return 11;
   }
   return 0;
+}
+
+// The multiple-line group of a key position; 0 when it belongs to none.
+uint32_t mfs_group(const uint8_t pos[5]) {
+  uint8_t owner[4 + 16] = {};
+  if (dbv041__02_get_taste_ass_mfs(pos, owner, c()) != DBV_OK || !u32(owner, 0)) return 0;
+  return u32(owner, 4);
+}
+
+// Whether a key may become the deputy of a key of multiple-line group `group`: a line key whose
+// ringing is its own (byte 85 is 0), neither deputy, represented nor barred, in that group.
+bool deputy_qualifies(const uint8_t pos[5], uint32_t group) {
+  uint8_t k[kTaste];
+  if (dbv041__01_get_taste(pos, k, c()) != DBV_OK) return false;
+  const uint8_t kind = k[DBX__A04101_TYP_OFFSET], flag = k[DBX__A04101_VERTRETUNGSFLAG_OFFSET];
+  return kind >= 1 && kind <= 5 && k[DBX__A04101_AKUSTIK_EIN_OFFSET] == 0 && flag != 2 && flag != 3 && flag != 4 &&
+         mfs_group(pos) == group;
+}
+
+// Names the deputy of a key (state 1, with the deputy's number) or dissolves it (state 2).
+// The key and its deputy belong to the same multiple-line group and ring by their own ringing:
+// a key whose ringing follows the terminal (byte 85 set) reads its deputy as not applicable, so
+// it gets none. 0, or the catalogue code.
+uint32_t deputy_write(const uint8_t key[kTaste], uint32_t state, const vs_tlnrnr_t& number) {
+  const Digits wanted = digits_of(number);
+  if (state == 1 && wanted.empty()) return 32;
+  uint8_t own[5];
+  if (taste_master_get(key, own) != DBV_OK) return 11;
+  uint8_t rel[DBX__R04501_VERTRETUNG_SIZE];
+  const uint32_t present = dbv045__01_get_vertretung(own, rel, c());
+  if (present != DBV_OK && present != DBV_NOT_FOUND) return 11;
+  const bool has = present == DBV_OK;
+  if (state == 2) return has && vertretung_delete(own) ? 11 : 0;
+
+  uint16_t feature = 79;
+  uint8_t lm[DBX__R00501_LM_SIZE];
+  if (dbv005__01_get_lm(&feature, lm, c()) != DBV_OK) return 22;
+  uint8_t t[kTaste];
+  if (dbv041__01_get_taste(own, t, c()) != DBV_OK) return 11;
+  const uint8_t kind = t[DBX__A04101_TYP_OFFSET];
+  const uint32_t group = mfs_group(own);
+  if (kind < 1 || kind > 5 || t[DBX__A04101_AKUSTIK_EIN_OFFSET] != 0 || !group ||
+      t[DBX__A04101_VERTRETUNGSFLAG_OFFSET] == 3)
+    return 24;
+  const uint8_t zbg = t[DBX__A04101_ZIFF_BEW_GRP_OFFSET] ? t[DBX__A04101_ZIFF_BEW_GRP_OFFSET] : 1;
+
+  // The owner of the deputy's number: a terminal (its port key) or a key (its position).
+  uint8_t rnr[kRnr];
+  const uint32_t found = read_rnr(zbg, wanted, rnr);
+  if (found == DBV_NOT_FOUND) return 20;
+  if (found != DBV_OK) return 11;
+  uint8_t owner[12] = {};  // found word at 0, the key's position at 4
+  uint8_t target[5] = {};
+  bool key_owner = false;
+  const RnrKey rkey(zbg, wanted);
+  if (rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] == 1) {
+    // Found word at 0, the terminal's port key at 4.
+    uint8_t eg_owner[8] = {};
+    if (dbv092__04_get_rnr_ass_eg(rkey.bytes, eg_owner, c()) != DBV_OK || !u32(eg_owner, 0)) return 20;
+    std::memcpy(target, eg_owner + 4, 4);
+  } else if (rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] == 2) {
+    if (dbv092__05_get_rnr_ass_taste(rkey.bytes, owner, c()) != DBV_OK || !u32(owner, 0)) return 20;
+    std::memcpy(target, owner + 4, 5);
+    key_owner = true;
+  } else {
+    return 20;
+  }
+  uint8_t protection = 0;
+  if (dbv040__01_gen_get_eg_attr(DBX__C04001_REAC, target, DBX__A04001_TLN_ZUST1, &protection, c()) != DBV_OK)
+    return 11;
+  if (protection & 0x02) return 24;  // internal call protection: its keys stand in for nobody
+
+  const uint8_t* deputy = rel + DBX__A04501_FREMD_RAHMENNR_OFFSET;
+  if (has && std::memcmp(deputy, target, 4) == 0 && (!key_owner || target[4] == deputy[4] || target[4] == 1))
+    return 0;  // the present deputy on that terminal stays
+  uint8_t chosen[5] = {};
+  bool usable = false;
+  if (key_owner && deputy_qualifies(target, group)) {
+    std::memcpy(chosen, target, 5);
+    usable = true;
+  } else if (!key_owner || target[4] == 1) {
+    uint8_t numbers[40];
+    uint32_t count = 0;
+    if (!kfgr_eg_taste_pos_list(target, numbers, &count)) return 11;
+    for (uint32_t i = 0; i < count && !usable; ++i) {
+      std::memcpy(chosen, target, 4);
+      chosen[4] = numbers[i];
+      usable = numbers[i] && deputy_qualifies(chosen, group);
+    }
+  }
+  // A key is never its own deputy.
+  if (!usable || std::memcmp(chosen, own, 5) == 0) return 24;
+  if (has && vertretung_delete(own)) return 11;
+  return vertretung_create(own, chosen) ? 0 : 11;
 }
 
 // Deputy barring of a key: bar (state 1) or unbar (2). 0, or the catalogue code.
@@ -320,22 +425,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_aktlmanrufeinfo2_set(vs_aktlmanrufeinfo2_t in)
       if (delay > 4) return fail(32);
       if (uint32_t code = ringing_write(pos, in.rufzusch == 1, delay)) return fail(code);
     }
-    if (in.vertretung != 2) {
-      uint8_t master[5];
-      if (taste_master_get(t, master) != DBV_OK) return fail(11);
-      uint8_t rel[DBX__R04501_VERTRETUNG_SIZE];
-      const bool has = dbv045__01_get_vertretung(master, rel, c()) == DBV_OK;
-      if (in.vertretung == 1) {
-        // Keeping the present deputy is all the offline write does; a new deputy is set up at
-        // the telephone.
-        char present[4] = {};
-        if (!has || !key_number(rel + DBX__A04501_FREMD_RAHMENNR_OFFSET, present) ||
-            std::memcmp(present, in.vertretungrnr.tlnrnr, 4) != 0)
-          return fail(35);
-      } else if (has) {
-        if (vertretung_delete(master)) return fail(11);
-      }
-    }
+    if (in.vertretung != 2)
+      if (uint32_t code = deputy_write(t, in.vertretung == 1 ? 1 : 2, in.vertretungrnr)) return fail(code);
     if (in.vertretungsperren != 2)
       if (uint32_t code = barring_write(pos, in.vertretungsperren == 1 ? 1 : 2)) return fail(code);
   }
@@ -355,7 +446,7 @@ kfgr_result_t<kfgr_none_t> kfgr_sas_switch(const kfgr_sas_switch_req_t& req) {
   if (req.action < 1 || req.action > 4) return fail(32, 2);
   const size_t nlen = strnlen(req.number, 5);
   if (req.number_flag > 1 || (req.number_flag == 1 && (nlen == 0 || nlen > 4))) return fail(32, 3);
-  if (req.scope < 1 || req.scope > 4) return fail(32, 5);
+  if (req.scope < 1 || req.scope > 5) return fail(32, 5);
   const bool with_number = req.number_flag == 1;
   uint32_t group_id = 0;
   if (req.scope == 2) {
@@ -370,6 +461,9 @@ kfgr_result_t<kfgr_none_t> kfgr_sas_switch(const kfgr_sas_switch_req_t& req) {
   }
   if (with_number && (req.scope == 1 || req.scope == 3)) return fail(32, 5);
   if (req.action >= 3) return r;
+  // All or nothing: a failure on a later membership takes back the ones switched before it.
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()), 0);
   const uint8_t w = req.action == 2 ? 1 : 0;
 
   uint8_t port_key[4];
@@ -420,9 +514,18 @@ kfgr_result_t<kfgr_none_t> kfgr_sas_switch(const kfgr_sas_switch_req_t& req) {
         if (dbv060__06_get_sas_ass_vav(&id, vav, c()) != DBV_OK) return 11;
         if (u32(vav, 8)) continue;
         done = true;
+        // A console is never switched by its distribution groups' own switch-out setting.
+        if (req.scope == 5) return 11;
       }
-      if (req.scope == 3 && styp != 10) continue;
+      if ((req.scope == 3 || req.scope == 5) && styp != 10) continue;
       if (req.scope == 4 && styp == 10) continue;
+      if (req.scope == 5) {
+        // Only distribution groups that switch their agents out themselves.
+        uint8_t acd[DBX__R24601_ACD_GRUPPE_SIZE];
+        const uint32_t id = u32(e, DBX__A06101_SAS_ID_OFFSET);
+        if (dbv246__01_get_acd_gruppe(&id, acd, c()) != DBV_OK) return 11;
+        if (acd[DBX__A24601_AUTO_HERAUSSCH_OFFSET] != 1) continue;
+      }
       if (e[DBX__A06101_HERAUSGESCHALTET_OFFSET] == w) continue;
       if (w == 1 && !with_number && e[DBX__A06101_BER_HERAUSSCH_OFFSET] == 0) {
         if ((req.scope == 1 || req.scope == 2) && entries.size() == 1) return 400;
@@ -450,6 +553,7 @@ kfgr_result_t<kfgr_none_t> kfgr_sas_switch(const kfgr_sas_switch_req_t& req) {
     if (uint32_t code = switch_list(count)) return fail(code, 0);
   }
   if (!done) return fail(24, 0);
+  if (uint32_t v = tx.commit()) return fail(kfgr_dbv_error_map(v), 0);
   return r;
 }
 

@@ -3,7 +3,8 @@
 // call-distribution entries that lead to it, its hunt-group memberships and pick-up group, its
 // multiple-line group, its numbers with the internal number's telephone-book name (with the
 // option), its label; then either the key record gives way to an empty function key with the same id (with
-// the replace option) or it stays as a key of type 0 without numbers.
+// the replace option) or it stays as a key of type 0 without numbers. A main-set key of a parallel
+// set first empties the keys that show it on the parts, the same way.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -187,6 +188,11 @@ uint32_t key_clear(uint32_t id, uint32_t numbers, uint32_t replace) {
   if (v != DBV_OK) return 11;
   uint8_t pos[5];
   std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 5);
+  // The keys that show a main-set key on the parts of its set are emptied with it.
+  std::vector<uint32_t> mirrors;
+  if (uint32_t e = mirror_ids(id, mirrors)) return e;
+  for (uint32_t m : mirrors)
+    if (uint32_t e = key_clear(m, 0, replace)) return e;
   if (uint32_t e = relations_remove(id)) return e;
   if (uint32_t e = variants_remove(id)) return e;
   if (uint32_t e = groups_leave(pos, id)) return e;
@@ -248,16 +254,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo_unset(vs_id_t taid) {
 
 uint32_t kfgr_taste_create(const kfgr_taste_create_t& req, uint32_t* id_out) {
   dbv_client_t* c = kfgr::client();
-  uint32_t id = 0;
-  // Ids come from the short pool; one that still names a key or function key is skipped.
-  for (int tries = 0; tries < 64 && !id; ++tries) {
-    uint32_t candidate = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
-    if (!candidate) return 0;
-    uint8_t probe[DBX__R04101_TASTE_SIZE];
-    if (dbv041__01_get_taste_by_id(&candidate, probe, c) == DBV_NOT_FOUND &&
-        dbv044__02_get_f_taste_by_id(&candidate, probe, c) == DBV_NOT_FOUND)
-      id = candidate;
-  }
+  const uint32_t id = fresh_key_id();
   if (!id) return 0;
   uint8_t t[DBX__R04101_TASTE_SIZE] = {};
   platform::put_u32(t, DBX__A04101_ID_OFFSET, id);

@@ -1,5 +1,6 @@
 // Writing a key: key records in place, a function key's program, and the change of a function
 // key into a key. Every write of one call is one transaction.
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -240,14 +241,7 @@ uint32_t main_set_target(uint8_t* t, uint8_t* eg, bool create, bool check_only) 
     return 69;
   uint32_t id = get_u32(t, DBX__A04101_ID_OFFSET);
   if (!check_only && dbv041__01_get_taste_by_id(&id, probe, c) == DBV_OK) {
-    id = 0;
-    for (int tries = 0; tries < 64 && !id; ++tries) {
-      uint32_t candidate = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
-      if (!candidate) return 11;
-      if (dbv041__01_get_taste_by_id(&candidate, probe, c) == DBV_NOT_FOUND &&
-          dbv044__02_get_f_taste_by_id(&candidate, probe, c) == DBV_NOT_FOUND)
-        id = candidate;
-    }
+    id = fresh_key_id();
     if (!id) return 11;
     platform::put_u32(t, DBX__A04101_ID_OFFSET, id);
   }
@@ -256,8 +250,11 @@ uint32_t main_set_target(uint8_t* t, uint8_t* eg, bool create, bool check_only) 
 }
 
 // Writes the key of info into record t (a new record with create) at its position. With
-// check_only it stops after the checks, before anything is written.
-uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool check_only = false) {
+// check_only it stops after the checks, before anything is written. A new key of a parallel set
+// is shown by every part; `copies` are the function keys on the parts that give way to it (the
+// copies of the set's function key it replaces).
+uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool check_only = false,
+                     const std::vector<uint32_t>& copies = {}) {
   dbv_client_t* c = kfgr::client();
   const uint32_t type = info.typ;
   uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
@@ -431,7 +428,8 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     t[DBX__A04101_TONRUF_VERZ_OFFSET] = 0;
   }
   t[DBX__A04101_SERVICE_ANFO_OFFSET] = 0;
-  if (check_only) return 0;
+  if (check_only)
+    return parallel && create ? parts_show(t, get_u32(t, DBX__A04101_ID_OFFSET), copies, true) : 0;
   if (create) {
     uint32_t v = dbv041__01_crt_taste(t, c);
     if (v == 4) return 69;
@@ -458,6 +456,16 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     if (uint32_t e = group_join(info, master, pos)) return e;
   if (uint32_t e = label_put(pos, false, info.talabel.talabel)) return e;
   // The parts of a parallel set show the main set's key.
+  if (parallel && create)
+    if (uint32_t e = parts_show(t, get_u32(t, DBX__A04101_ID_OFFSET), copies, false)) return e;
+  if (parallel) {
+    // Their label strips carry the key's label too.
+    std::vector<uint32_t> shown;
+    std::vector<std::array<uint8_t, 5>> at;
+    if (uint32_t e = mirror_ids(get_u32(t, DBX__A04101_ID_OFFSET), shown, &at)) return e;
+    for (const auto& p : at)
+      if (uint32_t e = label_put(p.data(), false, info.talabel.talabel)) return e;
+  }
   if (parallel && kfgr_eg_taste_layout_update(pos) != 0) return 11;
   return 0;
 }
@@ -506,24 +514,59 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
   kfgr_transaction tx;
   if (!tx.active() && tx.begin_result() != 6)
     return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  SetFkeys set;
+  if (is_fkey)
+    if (uint32_t e = set_fkeys(f, set)) return kfgr_status_set_error(r, e), r;
   if (type == 9) {
+    // The program goes to every function key that shows it: on a parallel set the main record's
+    // and the parts' at the key number.
+    std::vector<std::array<uint8_t, DBX__R04401_F_TASTE_SIZE>> targets;
     if (is_key) {
-      // The key is emptied into an empty function key with its id at its position.
-      if (!kfgr_taste_clear_all(kfgr_taste_master_id_get(taid)).ok) return kfgr_status_set_error(r, 25), r;
-      if (dbv044__02_get_f_taste_by_id(&taid, f, c) != DBV_OK) return kfgr_status_set_error(r, 25), r;
+      // The key (on a parallel set the main-set key, and with it the keys that show it on the
+      // parts) is emptied into empty function keys with the keys' ids at their positions.
+      const uint32_t master = kfgr_taste_master_id_get(taid);
+      std::vector<uint32_t> ids;
+      if (uint32_t e = mirror_ids(master, ids)) return kfgr_status_set_error(r, e), r;
+      ids.insert(ids.begin(), master);
+      if (!kfgr_taste_clear_all(master).ok) return kfgr_status_set_error(r, 25), r;
+      for (uint32_t id : ids) {
+        std::array<uint8_t, DBX__R04401_F_TASTE_SIZE> rec;
+        const uint32_t v = dbv044__02_get_f_taste_by_id(&id, rec.data(), c);
+        // Terminals without function keys keep the position empty.
+        if (v == DBV_NOT_FOUND && id != master) continue;
+        if (v != DBV_OK) return kfgr_status_set_error(r, 25), r;
+        targets.push_back(rec);
+      }
+    } else if (set.member) {
+      targets = set.records;
+    } else {
+      targets.emplace_back();
+      std::memcpy(targets.back().data(), f, sizeof f);
     }
-    kfgr_result_t<uint32_t> e = kfgr_fkey_program_encode(f, tainfo2);
-    if (!e.ok) return kfgr_status_set_error(r, e.errorinfo.code), r;
+    for (auto& rec : targets) {
+      // Every terminal of the set must be able to carry the function key.
+      if (!fkey_allowed(rec.data() + DBX__A04401_RAHMENNR_OFFSET, tainfo2.ftaattr.infolist))
+        return kfgr_status_set_error(r, 461), r;
+      kfgr_result_t<uint32_t> e = kfgr_fkey_program_encode(rec.data(), tainfo2);
+      if (!e.ok) return kfgr_status_set_error(r, e.errorinfo.code), r;
+    }
   } else if (is_fkey) {
     // A function key becomes a key at its position with the same id; the key is checked before
-    // the function key goes.
+    // the function key goes. A part's copy of its set's function key stands for that function
+    // key: the main record's becomes the key, and the parts show it.
+    std::vector<uint32_t> copies;
+    if (set.member) {
+      for (const auto& rec : set.records) copies.push_back(get_u32(rec.data(), DBX__A04401_ID_OFFSET));
+      std::memcpy(f, set.records.front().data(), sizeof f);
+      taid = get_u32(f, DBX__A04401_ID_OFFSET);
+    }
     std::memset(t, 0, sizeof t);
     platform::put_u32(t, DBX__A04101_ID_OFFSET, taid);
     std::memcpy(t + DBX__A04101_RAHMENNR_OFFSET, f + DBX__A04401_RAHMENNR_OFFSET, 5);
     t[DBX__A04101_PROG_SPERRE_OFFSET] = f[DBX__A04401_PROG_SPERRE_OFFSET];
-    if (uint32_t e = taste_store(tainfo2, t, true, true)) return kfgr_status_set_error(r, e), r;
+    if (uint32_t e = taste_store(tainfo2, t, true, true, copies)) return kfgr_status_set_error(r, e), r;
     if (!kfgr_ftaste_delete(f)) return kfgr_status_set_error(r, 25), r;
-    if (uint32_t e = taste_store(tainfo2, t, true)) return kfgr_status_set_error(r, e), r;
+    if (uint32_t e = taste_store(tainfo2, t, true, false, copies)) return kfgr_status_set_error(r, e), r;
     char kom[5] = {};
     std::memcpy(kom, tainfo2.gtaattr.komrnr.tlnrnr, strnlen(tainfo2.gtaattr.komrnr.tlnrnr, 4));
     if (type == 1) kfgr_rnrtab_add(tainfo2.gtaattr.komrnr.tlnrnr, 1);

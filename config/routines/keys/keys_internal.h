@@ -1,8 +1,10 @@
 // What the key family's source files share.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "dbx_schema.h"
 #include "kfgr/kfgr.h"
@@ -62,5 +64,37 @@ uint32_t hotline_write(const HotlineSource& s, const Hotline& h);
 uint32_t hotline_delete(const HotlineSource& s);
 // The destination the source's hotline calls; empty when none.
 void hotline_read(const HotlineSource& s, char out[25]);
+
+// Parallel sets. The positions of one key number on the main record (slot 0) and on the parts
+// (slots 1-5) of the set that the terminal at pos belongs to; false when it belongs to none.
+struct SetPositions {
+  bool used[6];
+  uint8_t at[6][5];
+  bool on_main;  // pos is the main record's
+};
+bool set_positions(const uint8_t pos[5], SetPositions& out);
+// A 16-bit id that names neither a key nor a function key; 0 when the pool has none.
+uint32_t fresh_key_id();
+// The ids (and positions) of the part keys that show the main-set key main_id (none when it is
+// no main-set key). 0 or 11.
+uint32_t mirror_ids(uint32_t main_id, std::vector<uint32_t>& out,
+                    std::vector<std::array<uint8_t, 5>>* positions = nullptr);
+// Gives every part of the set a key that shows the main-set key main_key, at its key number. An
+// empty position gets one with a fresh id; a function key there gives way and lends its id when
+// it is empty, when it is `turning` (the function key becoming this key) or when its id is one of
+// `copies` (the copies of the set's function key that becomes this key). A key already showing
+// the main-set key stays. 69 when a part holds a key or programmed function key of its own there,
+// 25 or 11 when a write fails. With check_only nothing is written.
+uint32_t parts_show(const uint8_t* main_key, uint32_t turning, const std::vector<uint32_t>& copies,
+                    bool check_only);
+// The set's function key at the key number of f: the main record's function key first, then its
+// copies on the parts; none when the main record has no function key there. member tells whether
+// f is one of them (else f is a part's own).
+struct SetFkeys {
+  bool on_main = false;
+  bool member = false;
+  std::vector<std::array<uint8_t, DBX__R04401_F_TASTE_SIZE>> records;
+};
+uint32_t set_fkeys(const uint8_t f[DBX__R04401_F_TASTE_SIZE], SetFkeys& out);
 
 }  // namespace kfgr::keys

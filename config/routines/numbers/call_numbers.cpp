@@ -719,6 +719,56 @@ uint32_t link_to_owner(const kfgr::rec::RnrKey& key, uint32_t id, const Owner& o
   }
 }
 
+// Whether a 4-character number field names a speed-dial number: all of it, or its first four
+// characters when it is longer than the field.
+bool names_speed_dial(const vs_tlnrnr_t& field, const char kw[8]) {
+  const size_t n = len4(field.tlnrnr), k = strnlen(kw, 7);
+  return n > 0 && (n == k || (n == 4 && k > 4)) && std::memcmp(field.tlnrnr, kw, n) == 0;
+}
+
+// Twins of a speed-dial number. The telephone book keeps a speed-dial entry under the same digits
+// in groups 1, 6 and 7, so a twin is made from, or taken out of, the entry of group 1, and the
+// numbers named must be the speed-dial number's own.
+kfgr_result_t<vs_bool_t> speed_dial_twins(const vs_rnrzbginfo_set_arg_t& arg, const uint8_t intern[DBX__R09201_RNR_SIZE]) {
+  char kw[8] = {};
+  std::memcpy(kw, intern + DBX__A09201_RNR_OFFSET, strnlen(reinterpret_cast<const char*>(intern + DBX__A09201_RNR_OFFSET), 7));
+  vs_tbesearchbykw_arg_t q{};
+  q.tbecount = 1;
+  q.tbemask = 0x2 | 0x8 | 0x20;
+  std::memcpy(q.tbekw.kw, kw, strnlen(kw, 7));
+  auto found = kfgr__vs_tbesearchbykw(q);
+  if (!found.ok) return fail<vs_bool_t>(11);
+  if (found.value.tbeinfolistcount != 1 || strncmp(found.value.tbeinfo[0].tbekw.kw, kw, 7) != 0)
+    return fail<vs_bool_t>(12);
+  vs_tbeinfo_t entry = found.value.tbeinfo[0];
+  const uint8_t zbg = static_cast<uint8_t>(arg.zbg);
+  const bool has_old = len4(arg.oldrnr.tlnrnr) > 0, has_new = len4(arg.newrnr.tlnrnr) > 0;
+  if (zbg != 6 && zbg != 7) return fail<vs_bool_t>(12);
+  if (!has_old && !has_new) return fail<vs_bool_t>(12);
+  if ((has_old && !names_speed_dial(arg.oldrnr, kw)) || (has_new && !names_speed_dial(arg.newrnr, kw)))
+    return fail<vs_bool_t>(12);
+  if (has_old && has_new) return fail<vs_bool_t>(12);  // a speed-dial twin keeps its digits
+  uint8_t twin[DBX__R09201_RNR_SIZE];
+  const uint32_t there = read_rnr(zbg, kw, 7, twin);
+  if (there != DBV_OK && there != DBV_NOT_FOUND) return fail<vs_bool_t>(11);
+  if (has_old && there == DBV_NOT_FOUND) return fail<vs_bool_t>(20);
+  if (has_new) {
+    kfgr_rnp_check_t check;
+    uint32_t a = kfgr_rnp_check(check, kw, zbg, 0);
+    if (a != 1) return fail<vs_bool_t>(a == 0 ? 19 : check_code(a));
+  }
+  kfgr_transaction tx;
+  if (!tx.active()) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
+  entry.tbemask |= 0x1000;
+  entry.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(zbg);
+  auto done = has_old ? kfgr__vs_tbeinfo_clear(entry) : kfgr__vs_tbeinfo_add(entry);
+  if (!done.ok) return fail<vs_bool_t>(done.errorinfo.code);
+  if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  return r;
+}
+
 }  // namespace
 
 kfgr_result_t<vs_bool_t> kfgr__vs_rnrzbginfo_set(vs_rnrzbginfo_set_arg_t arg) {
@@ -726,10 +776,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_rnrzbginfo_set(vs_rnrzbginfo_set_arg_t arg) {
   uint8_t intern[DBX__R09201_RNR_SIZE];
   if (dbv092__11_get_rnr_by_id(&intern_id, intern, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(20);
   if (intern[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] != 1) return fail<vs_bool_t>(12);
-  if (intern[DBX__A09201_RNR_BEW_ERG_OFFSET] == 9) {
-    // Speed-dial numbers keep their twins in the telephone book; not handled offline here.
-    return fail<vs_bool_t>(12);
-  }
+  if (intern[DBX__A09201_RNR_BEW_ERG_OFFSET] == 9) return speed_dial_twins(arg, intern);
   Owner owner;
   if (uint32_t code = owner_of(intern, owner)) return fail<vs_bool_t>(code);
   const uint8_t zbg = static_cast<uint8_t>(arg.zbg);

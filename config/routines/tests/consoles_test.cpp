@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kfgr/consoles.h"
 #include "numbers_fixture.h"
@@ -212,6 +213,50 @@ TEST_F(Consoles, AGroupedConsoleGetsItsTeamAndHuntGroups) {
   EXPECT_EQ(kfgr__vs_eginfo2_find(tln("201")).ok, 1u);  // the internal key is back with its number
 }
 
+// The tenant's hunt group holds the consoles' numbers: it stays while a console is left in it and
+// goes with the last one, so taking every console back leaves the records as they were.
+TEST_F(Consoles, TakingBackTheLastConsoleTakesTheTenantGroupAlong) {
+  const uint32_t grouped = console_phone(1, "201"), standby = console_phone(2, "202");
+  auto before = lasting_census();
+  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
+  auto made = kfgr__vs_vteldat_create(request("202", VS_VTELART_ERSATZ));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_TLN), 1);
+  auto erase = [&](uint32_t egid, uint32_t kind) {
+    vs_vteldatinfo_t in{};
+    platform::put_u32(in.egid.id, 0, egid);
+    in.firmainfo.fanr = 1;
+    in.vtelartmask = static_cast<vs_vtelart_t>(kind);
+    auto r = kfgr__vs_vteldat_erase(in);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+  };
+  erase(grouped, VS_VTELART_GRUPPIERT);
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_TLN), 1);  // the standby console is still in it
+  erase(standby, VS_VTELART_ERSATZ);
+  EXPECT_EQ(count_groups(client(), VS_SASTYP_TLN), 0);
+  // Groups, members, numbers, teams, call distribution and tenant links are as they were (the
+  // emptied key places and the intrusion feature switched on stay).
+  auto after = lasting_census();
+  for (uint32_t type : {DBX__R06001_SAS_GRP, DBX__R06101_SAS_TLN, DBX__R09201_RNR, DBX__R05201_TEAM,
+                        DBX__R07601_VTEL_ANRUFVERT, DBX__R07901_FIRMA_VTEL})
+    EXPECT_EQ(records(after, type), records(before, type)) << type;
+  // The emptied key places take a console again, each line key with a number of its own.
+  auto again = kfgr__vs_vteldat_create(request("201"));
+  ASSERT_EQ(again.ok, 1u) << again.errorinfo.code << " "
+                          << (again.errorinfo.params.params_len ? again.errorinfo.params.params_val[0].text : "");
+  uint8_t lines[40 * 104];
+  uint32_t count = 0;
+  ASSERT_EQ(kfgr_eg_line_keys_get(grouped, lines, &count), 1u);
+  int numbered = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    vs_id_t taid{};
+    std::memcpy(taid.id, lines + i * 104 + 8 + DBX__A04101_ID_OFFSET, 4);
+    auto k = kfgr__vs_tainfo2_get(taid);
+    if (k.value.typ == VS_TATYP_EX || k.value.typ == VS_TATYP_IX) numbered += k.value.gtaattr.komrnr.tlnrnr[0] != 0;
+  }
+  EXPECT_EQ(numbered, 5);
+}
+
 TEST_F(Consoles, ASecondGroupedConsoleSharesTeamAndGroupsWithDirectPositionKeys) {
   uint32_t first = console_phone(1, "201");
   auto one = kfgr__vs_vteldat_create(request("201"));
@@ -405,18 +450,56 @@ TEST_F(Consoles, ErasingKeepsASharedTeamAndTakesDirectPositionPartnersAlong) {
   EXPECT_EQ(kfgr_eg_firma_get(first), tenant_id_);  // the kept team's member keeps its tenant
 }
 
-TEST_F(Consoles, SettingsWriteTheMultipleModeOfAConsolesMultipleKeys) {
-  console_phone(1, "201");
-  ASSERT_EQ(kfgr__vs_vteldat_create(request("201")).ok, 1u);
-  uint32_t second = console_phone(2, "202");
-  ASSERT_EQ(kfgr__vs_vteldat_create(request("202")).ok, 1u);
-  // The second console carries a multiple key of the first one's number as a console key.
-  vs_tainfo2_t member = multiple_key(second, 8, "201");
-  auto joined = kfgr__vs_tainfo2_set(member);
-  ASSERT_EQ(joined.ok, 1u) << joined.errorinfo.code;
-  uint32_t taid = id_of(member.taid);
-  uint8_t tenant = 1;
-  ASSERT_EQ(kfgr_taste_attr_set_all(DBX__A04101_ID, &taid, DBX__A04101_ART, &tenant), 0u);
+// A further grouped console shares the first one's hunt groups: it gets a multiple-line copy of
+// each of the first console's line keys (as many as there are, whatever it asks for), which joins
+// no group, and its settings write the copies' multiple modes.
+TEST_F(Consoles, ASecondGroupedConsoleGetsMultipleLineCopiesOfTheFirstsLineKeys) {
+  const uint32_t first = console_phone(1, "201");
+  vs_vteldatinfo_t one = request("201");
+  one.anztasten_extern = 2;
+  ASSERT_EQ(kfgr__vs_vteldat_create(one).ok, 1u);
+  const uint32_t second = console_phone(2, "202");
+  auto before = lasting_census();
+  vs_vteldatinfo_t two = request("202");  // asks for 3 external keys
+  two.mehrfach_extern = static_cast<vs_mehrfach_t>(1);
+  two.mehrfach_wied = static_cast<vs_mehrfach_t>(1);
+  auto made = kfgr__vs_vteldat_create(two);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto after = lasting_census();
+  // The only new member is the console's own number in the tenant's group.
+  EXPECT_EQ(records(after, DBX__R06101_SAS_TLN), records(before, DBX__R06101_SAS_TLN) + 1);
+  EXPECT_EQ(records(after, DBX__R09201_RNR), records(before, DBX__R09201_RNR));          // no new number
+
+  // Line keys of a console in key order: {type, incoming number, label}.
+  auto lines = [&](uint32_t egid) {
+    uint8_t list[40 * 104];
+    uint32_t count = 0;
+    EXPECT_EQ(kfgr_eg_line_keys_get(egid, list, &count), 1u);
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < count; ++i) {
+      vs_id_t taid{};
+      std::memcpy(taid.id, list + i * 104 + 8 + DBX__A04101_ID_OFFSET, 4);
+      auto k = kfgr__vs_tainfo2_get(taid);
+      EXPECT_EQ(k.ok, 1u);
+      if (k.value.typ < VS_TATYP_IX || k.value.typ > VS_TATYP_ME) continue;
+      out.push_back(std::to_string(k.value.typ) + "/" + str(k.value.gtaattr.komrnr.tlnrnr, 4) + "/" +
+                    str(k.value.talabel.talabel, 32) + "/" + std::to_string(k.value.gtaattr.mehrfach));
+    }
+    return out;
+  };
+  std::vector<std::string> masters = lines(first), copies = lines(second);
+  ASSERT_EQ(masters.size(), 4u);
+  ASSERT_EQ(copies.size(), 4u);
+  const int modes[4] = {1, 1, 1, 2};  // external, external, recall, internal
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(masters[i]);
+    const int master_type = masters[i][0] - '0';
+    EXPECT_EQ(copies[i][0] - '0', master_type == VS_TATYP_EX ? VS_TATYP_ME : VS_TATYP_MI);
+    const std::string shown = masters[i].substr(1, masters[i].rfind('/') - 1);
+    EXPECT_EQ(copies[i].substr(1, copies[i].rfind('/') - 1), shown);  // same number and label
+    EXPECT_NE(shown[1], '/');                                          // a number of its own
+    EXPECT_EQ(copies[i].back() - '0', modes[i]);
+  }
 
   auto console_of = [&](uint32_t egid) {
     auto begin = kfgr__vs_vteldatsearch_begin();
@@ -428,20 +511,34 @@ TEST_F(Consoles, SettingsWriteTheMultipleModeOfAConsolesMultipleKeys) {
     return vs_vteldatinfo_t{};
   };
   vs_vteldatinfo_t v = console_of(second);
+  EXPECT_EQ(v.anztasten_extern, 2u);
+  EXPECT_EQ(v.anztasten_wied, 1u);
+  EXPECT_EQ(v.anztasten_intern, 1u);
+  EXPECT_EQ(v.mehrfach_extern, 1);
+  EXPECT_EQ(v.mehrfach_wied, 1);
+  EXPECT_EQ(v.mehrfach_intern, 2);
+  EXPECT_EQ(v.sassuchart_wied, console_of(first).sassuchart_wied);
+  // The settings write the copies' multiple modes, each kind its own.
+  v.mehrfach_extern = static_cast<vs_mehrfach_t>(2);
+  v.mehrfach_intern = static_cast<vs_mehrfach_t>(1);
+  auto set = kfgr__vs_vteldat_set(v);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  v = console_of(second);
+  EXPECT_EQ(v.mehrfach_extern, 2);
+  EXPECT_EQ(v.mehrfach_wied, 1);
   EXPECT_EQ(v.mehrfach_intern, 1);
-  EXPECT_EQ(v.mehrfach_extern, 0);
-  for (int mode : {2, 1}) {
-    v.mehrfach_intern = static_cast<vs_mehrfach_t>(mode);
-    auto set = kfgr__vs_vteldat_set(v);
-    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
-    v = console_of(second);
-    EXPECT_EQ(v.mehrfach_intern, mode);
-    auto key = kfgr__vs_tainfo2_get(member.taid);
-    ASSERT_EQ(key.ok, 1u);
-    EXPECT_EQ(key.value.typ, VS_TATYP_MI);
-    EXPECT_EQ(key.value.gtaattr.mehrfach, mode);
-    EXPECT_EQ(str(key.value.gtaattr.komrnr.tlnrnr, 4), "201");
-  }
+
+  // Taking the second console back takes its copies and their multiple lines with it.
+  vs_vteldatinfo_t erase{};
+  platform::put_u32(erase.egid.id, 0, second);
+  erase.firmainfo.fanr = 1;
+  erase.vtelartmask = VS_VTELART_GRUPPIERT;
+  auto erased = kfgr__vs_vteldat_erase(erase);
+  ASSERT_EQ(erased.ok, 1u) << erased.errorinfo.code;
+  EXPECT_TRUE(lines(second).empty());
+  auto back = lasting_census();
+  EXPECT_EQ(records(back, DBX__R06401_MEHRFACH_SCHALTG), records(before, DBX__R06401_MEHRFACH_SCHALTG));
+  EXPECT_EQ(lines(first), masters);
 }
 
 TEST_F(Consoles, GroupCountsAndOptionMask) {

@@ -721,6 +721,192 @@ TEST_F(CallHandling, SwitchingOutOfHuntGroups) {
   EXPECT_EQ(out("805", 1).errorinfo.code, 32u);
 }
 
+// Switching with scope 5 touches only the distribution groups that switch their members out
+// themselves; a distribution group without its record is a failure.
+TEST_F(CallHandling, ScopeFiveSwitchesOnlyDistributionGroupsThatSwitchOutThemselves) {
+  uint8_t owner[DBX__R24001_BENUTZER_GRUPPE_SIZE] = {};
+  uint32_t owner_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  platform::put_u32(owner, DBX__A24001_ID_OFFSET, owner_id);
+  ASSERT_EQ(dbv240__01_crt_benutzer_gruppe(owner, client()), 0u);
+  struct Group {
+    const char* number;
+    uint32_t type;
+    int auto_out;  // -1: no distribution record
+    uint32_t id = 0;
+  } groups[] = {{"801", 1, -1}, {"806", 10, 1}, {"807", 10, 0}, {"808", 10, -1}};
+  uint16_t acd_nr = 1;
+  for (Group& g : groups) {
+    g.id = id_of(hunt_group(g.number, g.type));
+    vs_sastlninfo_t m{};
+    m.sasid = id(g.id);
+    m.pos = 1;
+    m.tlnrnr = tln("202");
+    m.hs = vs_bool_true;
+    ASSERT_EQ(kfgr__vs_sastlninfo_set(m).ok, 1u) << g.number;
+    if (g.auto_out < 0) continue;
+    uint8_t acd[DBX__R24601_ACD_GRUPPE_SIZE] = {};
+    platform::put_u32(acd, DBX__A24601_ID_OFFSET, g.id);
+    platform::put_u16(acd, DBX__A24601_ACD_GRP_NR_OFFSET, acd_nr++);
+    acd[DBX__A24601_AUTO_HERAUSSCH_OFFSET] = static_cast<uint8_t>(g.auto_out);
+    ASSERT_EQ(dbv246__01_crt_acd_gruppe(acd, &owner_id, client()), 0u);
+  }
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&msn_, eg, client()), 0u);
+  auto states = [&]() {
+    uint8_t entries[250 * 12];
+    uint32_t count = 0;
+    EXPECT_EQ(kfgr_eg_sastln_list(eg + DBX__A04001_RAHMENNR_OFFSET, entries, &count), 1u);
+    std::string out;
+    for (const Group& g : groups)
+      for (uint32_t i = 0; i < count; ++i)
+        if (get_u32(entries + i * 12, 0) == g.id) out += std::string(g.number) + "=" + std::to_string(entries[i * 12 + 5]) + " ";
+    return out;
+  };
+  auto request = [&](uint32_t action, bool with_number) {
+    kfgr_sas_switch_req_t q{};
+    std::memcpy(q.port_key, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
+    q.action = action;
+    q.number_flag = with_number ? 1 : 0;
+    if (with_number) std::memcpy(q.number, "202", 3);
+    q.scope = 5;
+    return kfgr_sas_switch(q);
+  };
+  // The group without its distribution record fails the switch before anything is written.
+  const std::string before = states();
+  EXPECT_EQ(request(2, false).errorinfo.code, 11u);
+  EXPECT_EQ(states(), before);
+  vs_id_t gone = id(groups[3].id);
+  ASSERT_EQ(kfgr__vs_sas_delete(gone).ok, 1u);
+  groups[3].id = 0;
+
+  for (bool with_number : {false, true}) {
+    SCOPED_TRACE(with_number ? "named by number" : "by port");
+    auto out = request(2, with_number);
+    ASSERT_EQ(out.ok, 1u) << out.errorinfo.code;
+    EXPECT_EQ(states(), "801=0 806=1 807=0 ");
+    auto in = request(1, with_number);
+    ASSERT_EQ(in.ok, 1u) << in.errorinfo.code;
+    EXPECT_EQ(states(), "801=0 806=0 807=0 ");
+  }
+  kfgr_sas_switch_req_t bad{};
+  bad.action = 2;
+  bad.scope = 6;
+  EXPECT_EQ(kfgr_sas_switch(bad).errorinfo.code, 32u);
+}
+
+// Naming a deputy: the key and its deputy belong to one multiple-line group and ring by their own
+// ringing; the deputy is named by its terminal's number and reads back the same way.
+TEST_F(CallHandling, NamingADeputyRoundTripsAndRefusesWhatCannotStand) {
+  feature(79, true);
+  const uint32_t p204 = system_phone(3, "204");
+  const uint32_t p205 = system_phone(4, "205");
+  // Multiple keys of 201 on key 6 of 204 and 205.
+  uint8_t own[5], k204[5], k205[5];
+  const uint32_t own_id = key_of("201", own);
+  for (auto [egid, pos] : {std::pair{p204, k204}, std::pair{p205, k205}}) {
+    vs_tainfo2_t k = kfgr__vs_tainfo2_default(VS_TATYP_MI).value;
+    vs_taid_get_arg_t at{};
+    platform::put_u32(at.egid.id, 0, egid);
+    at.pos = 6;
+    k.taid = kfgr__vs_taid_get(at).value;
+    k.pos = 6;
+    k.gtaattr.vorzug = static_cast<vs_vorzug_t>(1);
+    k.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(1);
+    std::memcpy(k.gtaattr.komrnr.tlnrnr, "201", 3);
+    auto made = kfgr__vs_tainfo2_set(k);
+    ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    uint32_t taid = id_of(k.taid);
+    ASSERT_EQ(dbv041__01_get_taste_by_id(&taid, t, client()), 0u);
+    std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 5);
+  }
+  auto own_ringing = [&](const uint8_t pos[5], uint8_t v) {
+    ASSERT_EQ(dbv041__01_gen_set_taste_attr(DBX__C04101_REACT, pos, DBX__A04101_AKUSTIK_EIN, &v, client()), 0u);
+  };
+  for (const uint8_t* pos : {own, k204, k205}) own_ringing(pos, 0);
+  auto flag = [&](const uint8_t pos[5]) {
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    EXPECT_EQ(dbv041__01_get_taste(pos, t, client()), 0u);
+    return static_cast<int>(t[DBX__A04101_VERTRETUNGSFLAG_OFFSET]);
+  };
+  const vs_aktlmid_t who = subject(own_id, "201", 6);
+  auto name = [&](uint32_t state, const char* number) {
+    vs_aktlmanrufeinfo2_t w{};
+    w.objectid = who.objectid;
+    w.rnr = who.rnr;
+    w.type = who.type;
+    w.react = {own[0], own[1], own[2], own[3], own[4]};
+    w.rufzusch = w.vertretungsperren = static_cast<vs_tristate_t>(2);
+    w.vertretung = static_cast<vs_tristate_t>(state);
+    w.vertretungrnr = tln(number);
+    return kfgr__vs_aktlmanrufeinfo2_set(w);
+  };
+  auto deputy = [&]() {
+    auto r = kfgr__vs_aktlmanrufeinfo2_get(who);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return std::to_string(r.value.vertretung) + "/" + str(r.value.vertretungrnr.tlnrnr, 4);
+  };
+  EXPECT_EQ(deputy(), "0/");
+  // 204 carries the number on its key 1, which is in no group: its multiple key stands in.
+  auto named = name(1, "204");
+  ASSERT_EQ(named.ok, 1u) << named.errorinfo.code;
+  EXPECT_EQ(deputy(), "1/204");
+  EXPECT_EQ(flag(own), 2);
+  EXPECT_EQ(flag(k204), 3);
+  // The deputy moves to 205; 204's key is free again.
+  ASSERT_EQ(name(1, "205").ok, 1u);
+  EXPECT_EQ(deputy(), "1/205");
+  EXPECT_EQ(flag(k204), 1);
+  EXPECT_EQ(flag(k205), 3);
+  auto same = census();
+  ASSERT_EQ(name(1, "205").ok, 1u);  // the present deputy stays as it is
+  EXPECT_EQ(census(), same);
+
+  // Each refusal changes nothing: the deputy on 205 stays.
+  enum Bend { kNone, kProtected, kTerminalRinging, kNoFeature };
+  auto bend = [&](Bend b, bool undo) {
+    uint8_t v = undo ? 0 : 1;
+    uint8_t bits = undo ? 0 : 0x02;
+    switch (b) {
+      case kProtected:
+        ASSERT_EQ(dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, k204, DBX__A04001_TLN_ZUST1, &bits, client()), 0u);
+        break;
+      case kTerminalRinging: own_ringing(own, v); break;
+      case kNoFeature: feature(79, undo); break;
+      case kNone: break;
+    }
+  };
+  struct Case {
+    const char* what;
+    const char* number;
+    uint32_t code;
+    Bend bend;
+  } cases[] = {
+      {"nobody's number", "299", 20, kNone},
+      {"no number", "", 32, kNone},
+      {"a terminal with no key of the group", "202", 24, kNone},
+      {"the own key", "201", 24, kNone},
+      {"internal call protection", "204", 24, kProtected},
+      {"ringing follows the terminal", "204", 24, kTerminalRinging},
+      {"no deputy feature", "204", 22, kNoFeature},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bend(c.bend, false);
+    auto before = census();
+    EXPECT_EQ(name(1, c.number).errorinfo.code, c.code);
+    EXPECT_EQ(census(), before);
+    EXPECT_EQ(flag(k205), 3);
+    bend(c.bend, true);
+  }
+  EXPECT_EQ(deputy(), "1/205");
+  // Taking the deputy away frees both keys.
+  ASSERT_EQ(name(0, "").ok, 1u);
+  EXPECT_EQ(deputy(), "0/");
+  EXPECT_EQ(flag(own), 1);
+  EXPECT_EQ(flag(k205), 1);
+}
+
 TEST_F(CallHandling, SearchHandsOutTenAtATimeTerminalsFirst) {
   for (uint32_t p = 3; p <= 4; ++p) system_phone(p, ("2" + std::to_string(p + 1) + "4").c_str());
   std::vector<std::string> seen;

@@ -40,6 +40,13 @@ class KeyClear : public TerminalsDatabase {
     return k;
   }
 
+  // A destination key (types 6-8) calling gehrnr.
+  vs_tainfo2_t dest_key(uint32_t pos, uint32_t type, const char* gehrnr, vs_id_t eg = {}) {
+    vs_tainfo2_t k = key(pos, type, "", eg);
+    std::memcpy(k.gtaattr.gehrnr.tlnrnr, gehrnr, std::strlen(gehrnr));
+    return k;
+  }
+
   static vs_talminfo2_t entry(vs_talm_t lm, const char* ziel) {
     vs_talminfo2_t e{};
     e.lm = lm;
@@ -68,12 +75,52 @@ class KeyClear : public TerminalsDatabase {
     std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 5);
   }
 
-  void set_terminal_type(uint8_t type) {
+  // A system telephone of its own on port annr of the digital module.
+  vs_id_t telephone(uint32_t annr, const char* number) {
+    auto r = kfgr__vs_eg_create2(info(digital_id_, annr, 1, number, 6));
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return r.value.egid;
+  }
+
+  // A hunt group of the given kind.
+  vs_id_t hunt_group(const char* number, uint32_t type) {
+    vs_sasinfo2_t g{};
+    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
+    g.sastyp = static_cast<vs_sastyp_t>(type);
+    g.sasart = VS_SASART_NORMOWA;
+    g.suchart = VS_SASSUCHART_LINEAR;
+    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+    g.saszeitgeber = 30;
+    auto r = kfgr__vs_sas2_create(g);
+    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
+    return r.value.sasid;
+  }
+
+  // A function-key write of the entries (which must outlive the write) at a key.
+  static vs_tainfo2_t function_key(vs_id_t at, vs_talminfo2_t* entries, uint32_t n = 1) {
+    vs_tainfo2_t f{};
+    f.taid = at;
+    f.typ = static_cast<vs_tatyp_t>(9);
+    f.ftaattr.infolist = {n, entries};
+    return f;
+  }
+
+  // Tenant 1 gets all ten call variants (a new database has 1-4).
+  void all_variants() {
+    for (uint8_t v : {0, 5, 6, 7, 8, 9}) {
+      uint8_t rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {1, v};
+      ASSERT_EQ(dbv074__01_crt_vavar(rec, client()), 0u);
+    }
+  }
+
+  void set_terminal_type(uint8_t type) { set_type(egid_, type); }
+  // The type of one terminal (each part of a parallel set keeps its own).
+  void set_type(vs_id_t terminal, uint8_t type) {
     uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-    uint32_t e = id_of(egid_);
+    uint32_t e = id_of(terminal);
     ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&e, eg, client()), 0u);
     eg[DBX__A04001_TYP_OFFSET] = type;
-    ASSERT_EQ(kfgr_endg_chain_update(eg + DBX__A04001_RAHMENNR_OFFSET, eg), 0u);
+    ASSERT_EQ(dbv040__01_set_endgeraet(eg + DBX__A04001_RAHMENNR_OFFSET, eg, client()), 0u);
   }
 
   vs_id_t egid_{};
@@ -84,11 +131,7 @@ TEST_F(KeyClear, KeyBecomesAFunctionKeyWithItsId) {
   ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
   ASSERT_TRUE(number_exists(6, "152"));
   vs_talminfo2_t one[1] = {entry(VS_TALM_ZIEL, "0301")};
-  vs_tainfo2_t f{};
-  f.taid = k.taid;
-  f.typ = static_cast<vs_tatyp_t>(9);
-  f.ftaattr.infolist = {1, one};
-  auto set = kfgr__vs_tainfo2_set(f);
+  auto set = kfgr__vs_tainfo2_set(function_key(k.taid, one));
   ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
   auto got = kfgr__vs_tainfo2_get(k.taid);
   ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
@@ -122,36 +165,22 @@ TEST_F(KeyClear, HandsetsTakeOnlyTheirFunctionKeyFeatures) {
     SCOPED_TRACE(int(c.terminal_type));
     set_terminal_type(c.terminal_type);
     vs_talminfo2_t one[1] = {entry(c.lm, "")};
-    vs_tainfo2_t f{};
-    f.taid = at;
-    f.typ = static_cast<vs_tatyp_t>(9);
-    f.ftaattr.infolist = {1, one};
-    auto r = kfgr__vs_tainfo2_set(f);
-    EXPECT_EQ(r.errorinfo.code, c.code);
+    EXPECT_EQ(kfgr__vs_tainfo2_set(function_key(at, one)).errorinfo.code, c.code);
   }
 }
 
 TEST_F(KeyClear, UnsetEmptiesAKeyAndItsGroups) {
   // A line with a multiple-line member on a second telephone, in a hunt group.
   ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 2, "160")).ok, 1u);
-  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(other.ok, 1u) << other.errorinfo.code;
-  vs_tainfo2_t member = key(7, 3, "160", other.value.egid);
+  const vs_id_t other = telephone(2, "202");
+  vs_tainfo2_t member = key(7, 3, "160", other);
   ASSERT_EQ(kfgr__vs_tainfo2_set(member).ok, 1u);
   const vs_id_t line = taid(6);
-  vs_sasinfo2_t g{};
-  std::memcpy(g.sasrnr.tlnrnr, "850", 3);
-  g.sastyp = static_cast<vs_sastyp_t>(1);
-  g.sasart = VS_SASART_NORMOWA;
-  g.suchart = VS_SASSUCHART_LINEAR;
-  g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
-  g.saszeitgeber = 30;
-  auto sas = kfgr__vs_sas2_create(g);
-  ASSERT_EQ(sas.ok, 1u) << sas.errorinfo.code;
+  const vs_id_t sas = hunt_group("850", 1);
   kfgr_sas_member_t m{2, 0, 1, {}};
   position(id_of(line), m.key);
-  ASSERT_EQ(kfgr_sas_tln_pos_update(m, id_of(sas.value.sasid), 0, 1).ok, 1u);
-  ASSERT_EQ(kfgr__vs_sastlninfolist_get(sas.value.sasid).value.vs_sastlninfolist_t_len, 1u);
+  ASSERT_EQ(kfgr_sas_tln_pos_update(m, id_of(sas), 0, 1).ok, 1u);
+  ASSERT_EQ(kfgr__vs_sastlninfolist_get(sas).value.vs_sastlninfolist_t_len, 1u);
 
   // The member leaves; the group keeps its line.
   auto u = kfgr__vs_tainfo_unset(member.taid);
@@ -167,7 +196,7 @@ TEST_F(KeyClear, UnsetEmptiesAKeyAndItsGroups) {
   ASSERT_EQ(u.ok, 1u) << u.errorinfo.code;
   for (uint8_t grp : {1, 6, 7}) EXPECT_FALSE(number_exists(grp, "160")) << int(grp);
   EXPECT_FALSE(group_exists("160"));
-  auto members = kfgr__vs_sastlninfolist_get(sas.value.sasid);
+  auto members = kfgr__vs_sastlninfolist_get(sas);
   ASSERT_EQ(members.ok, 1u) << members.errorinfo.code;
   EXPECT_EQ(members.value.vs_sastlninfolist_t_len, 0u);
   got = kfgr__vs_tainfo2_get(line);
@@ -178,11 +207,8 @@ TEST_F(KeyClear, UnsetEmptiesAKeyAndItsGroups) {
 
 TEST_F(KeyClear, UnsetEmptiesAFunctionKeyAndRefusesUnknownIds) {
   vs_talminfo2_t one[1] = {entry(VS_TALM_ZIEL, "0309")};
-  vs_tainfo2_t f{};
-  f.taid = taid(9);
-  f.typ = static_cast<vs_tatyp_t>(9);
+  vs_tainfo2_t f = function_key(taid(9), one);
   std::memcpy(f.talabel.talabel, "Office", 6);
-  f.ftaattr.infolist = {1, one};
   ASSERT_EQ(kfgr__vs_tainfo2_set(f).ok, 1u);
   ASSERT_EQ(kfgr__vs_tainfo_unset(f.taid).ok, 1u);
   auto got = kfgr__vs_tainfo2_get(f.taid);
@@ -197,11 +223,7 @@ TEST_F(KeyClear, UnsetEmptiesAFunctionKeyAndRefusesUnknownIds) {
 }
 
 TEST_F(KeyClear, UnsetTakesTheNumbersNameAndCallVariantsAlong) {
-  // Tenant 1 gets all ten variants (a new database has 1-4).
-  for (uint8_t v : {0, 5, 6, 7, 8, 9}) {
-    uint8_t rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {1, v};
-    ASSERT_EQ(dbv074__01_crt_vavar(rec, client()), 0u);
-  }
+  all_variants();
   auto before = census();
   vs_tainfo2_t k = key(6, 2, "152");
   ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
@@ -287,12 +309,9 @@ using MultipleLineSearch = KeyClear;
 TEST_F(MultipleLineSearch, ListsGroupsInBatchesWithSortedMembers) {
   ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160")).ok, 1u);
   ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 2, "161")).ok, 1u);
-  auto c = kfgr__vs_eg_create2(info(digital_id_, 3, 1, "203", 6));
-  auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(c.ok, 1u);
-  ASSERT_EQ(b.ok, 1u);
-  for (auto eg : {c.value.egid, b.value.egid}) ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 3, "160", eg)).ok, 1u);
-  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 3, "161", b.value.egid)).ok, 1u);
+  const vs_id_t c = telephone(3, "203"), b = telephone(2, "202");
+  for (vs_id_t eg : {c, b}) ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 3, "160", eg)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 3, "161", b)).ok, 1u);
 
   EXPECT_EQ(kfgr__vs_mfssearch_begin({0, {}}).errorinfo.code, 12u);
   auto begun = kfgr__vs_mfssearch_begin({0x01, {}});
@@ -360,33 +379,16 @@ TEST_F(KeyWriteChecks, KeyChangesItsNumberInEveryGroup) {
 
 TEST_F(KeyWriteChecks, DestinationAndLineChecks) {
   // Line 160 on a second telephone; a hunt group of kind 7 and a plain one.
-  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(other.ok, 1u);
-  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other.value.egid)).ok, 1u);
-  ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "161", other.value.egid)).ok, 1u);
-  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 1, "162", other.value.egid)).ok, 1u);
-  auto hunt = [&](const char* number, uint32_t type) {
-    vs_sasinfo2_t g{};
-    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
-    g.sastyp = static_cast<vs_sastyp_t>(type);
-    g.sasart = VS_SASART_NORMOWA;
-    g.suchart = VS_SASSUCHART_LINEAR;
-    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
-    g.saszeitgeber = 30;
-    auto r = kfgr__vs_sas2_create(g);
-    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
-    return id_of(r.value.sasid);
-  };
+  const vs_id_t other = telephone(2, "202");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "161", other)).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(8, 1, "162", other)).ok, 1u);
+  auto hunt = [&](const char* number, uint32_t type) { return id_of(hunt_group(number, type)); };
   hunt("850", 1);
   kfgr_sas_member_t m{2, 0, 1, {}};
-  position(id_of(taid(7, other.value.egid)), m.key);
+  position(id_of(taid(7, other)), m.key);
   ASSERT_EQ(kfgr_sas_tln_pos_update(m, hunt("851", 7), 0, 1).ok, 1u);
 
-  auto dest_key = [&](uint32_t pos, uint32_t type, const char* gehrnr) {
-    vs_tainfo2_t k = key(pos, type, "");
-    std::memcpy(k.gtaattr.gehrnr.tlnrnr, gehrnr, std::strlen(gehrnr));
-    return k;
-  };
   ASSERT_EQ(kfgr__vs_tainfo2_set(dest_key(8, 7, "160")).ok, 1u);
   struct Case {
     const char* what;
@@ -414,8 +416,7 @@ TEST_F(KeyWriteChecks, DestinationAndLineChecks) {
 }
 
 TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
-  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(other.ok, 1u);
+  const vs_id_t other = telephone(2, "202");
   auto seizure_set = [&](vs_id_t eg_id, uint16_t ref) {
     uint32_t e = id_of(eg_id);
     uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
@@ -424,7 +425,7 @@ TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
     ASSERT_EQ(kfgr_endg_chain_update(eg + DBX__A04001_RAHMENNR_OFFSET, eg), 0u);
   };
   seizure_set(egid_, 0x0201);
-  seizure_set(other.value.egid, 0x0202);
+  seizure_set(other, 0x0202);
   uint8_t nr = 1;
   uint8_t bundle[DBX__R07001_BUENDEL_SIZE];
   ASSERT_EQ(dbv070__01_get_buendel(&nr, bundle, client()), 0u);
@@ -436,7 +437,7 @@ TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
     EXPECT_EQ(dbv041__01_get_taste_by_id(&k, t, client()), 0u);
     return platform::get_u16(t, DBX__A04101_BEL_REF_OFFSET);
   };
-  const uint16_t by_key = bel_ref(taid(1, other.value.egid));  // the key that carries "202"
+  const uint16_t by_key = bel_ref(taid(1, other));  // the key that carries "202"
   const vs_id_t at = taid(9);
   const uint16_t own = static_cast<uint16_t>(id_of(at));
   struct Case {
@@ -458,18 +459,14 @@ TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(kfgr_lm_switch(23, c.feature23), 0u);
-    vs_tainfo2_t k = key(9, c.type, "");
-    std::memcpy(k.gtaattr.gehrnr.tlnrnr, c.gehrnr, std::strlen(c.gehrnr));
-    auto r = kfgr__vs_tainfo2_set(k);
+    auto r = kfgr__vs_tainfo2_set(dest_key(9, c.type, c.gehrnr));
     ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
     EXPECT_EQ(bel_ref(at), c.seizure);
   }
   // A partner key seizes with the terminal of the key that names it.
-  vs_tainfo2_t there = key(6, 8, "", other.value.egid);
-  std::memcpy(there.gtaattr.gehrnr.tlnrnr, "201", 3);
+  vs_tainfo2_t there = dest_key(6, 8, "201", other);
   ASSERT_EQ(kfgr__vs_tainfo2_set(there).ok, 1u);
-  vs_tainfo2_t here = key(9, 8, "");
-  std::memcpy(here.gtaattr.gehrnr.tlnrnr, "202", 3);
+  vs_tainfo2_t here = dest_key(9, 8, "202");
   here.gtaattr.partnerid = there.taid;
   ASSERT_EQ(kfgr__vs_tainfo2_set(here).ok, 1u);
   EXPECT_EQ(bel_ref(there.taid), 0x0201);
@@ -477,12 +474,11 @@ TEST_F(KeyWriteChecks, DestinationKeysSeizeWithTheirDestination) {
 }
 
 TEST_F(KeyWriteChecks, MasterInAPickupGroupRingsMembersWhenBusy) {
-  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(other.ok, 1u);
-  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other.value.egid)).ok, 1u);
+  const vs_id_t other = telephone(2, "202");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "160", other)).ok, 1u);
   auto pik = kfgr__vs_pik_create({vs_id_t{}, 5, 0});
   ASSERT_EQ(pik.ok, 1u) << pik.errorinfo.code;
-  ASSERT_EQ(kfgr_taste_pgrp_conn(id_of(taid(6, other.value.egid)), id_of(pik.value.pikid), client()), 0u);
+  ASSERT_EQ(kfgr_taste_pgrp_conn(id_of(taid(6, other)), id_of(pik.value.pikid), client()), 0u);
   vs_tainfo2_t member = key(7, 3, "160");
   member.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(2);
   auto before = census();
@@ -493,13 +489,10 @@ TEST_F(KeyWriteChecks, MasterInAPickupGroupRingsMembersWhenBusy) {
 }
 
 TEST_F(KeyWriteChecks, PartnerKeysPointAtEachOther) {
-  auto other = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-  ASSERT_EQ(other.ok, 1u);
-  vs_tainfo2_t there = key(6, 8, "", other.value.egid);
-  std::memcpy(there.gtaattr.gehrnr.tlnrnr, "201", 3);
+  const vs_id_t other = telephone(2, "202");
+  vs_tainfo2_t there = dest_key(6, 8, "201", other);
   ASSERT_EQ(kfgr__vs_tainfo2_set(there).ok, 1u);
-  vs_tainfo2_t here = key(6, 8, "");
-  std::memcpy(here.gtaattr.gehrnr.tlnrnr, "202", 3);
+  vs_tainfo2_t here = dest_key(6, 8, "202");
   here.gtaattr.partnerid = there.taid;
   auto set = kfgr__vs_tainfo2_set(here);
   ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
@@ -516,18 +509,7 @@ namespace {
 using HuntGroupReferences = KeyClear;
 
 TEST_F(HuntGroupReferences, KeysListTheirHuntAndAcdGroups) {
-  auto hunt = [&](const char* number, uint32_t type) {
-    vs_sasinfo2_t g{};
-    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
-    g.sastyp = static_cast<vs_sastyp_t>(type);
-    g.sasart = VS_SASART_NORMOWA;
-    g.suchart = VS_SASSUCHART_LINEAR;
-    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
-    g.saszeitgeber = 30;
-    auto r = kfgr__vs_sas2_create(g);
-    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
-    return id_of(r.value.sasid);
-  };
+  auto hunt = [&](const char* number, uint32_t type) { return id_of(hunt_group(number, type)); };
   const uint32_t acd = hunt("851", 10), plain = hunt("850", 1), unused = hunt("852", 1);
   kfgr_sas_member_t m{2, 0, 1, {}};
   position(id_of(taid(1)), m.key);
@@ -557,15 +539,7 @@ using FunctionKeyTargets = KeyClear;
 
 // Features that name a hunt group, a call variant or a help-call terminal by reference.
 TEST_F(FunctionKeyTargets, ReferencingFeaturesRoundTrip) {
-  vs_sasinfo2_t g{};
-  std::memcpy(g.sasrnr.tlnrnr, "850", 3);
-  g.sastyp = static_cast<vs_sastyp_t>(1);
-  g.sasart = VS_SASART_NORMOWA;
-  g.suchart = VS_SASSUCHART_LINEAR;
-  g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
-  g.saszeitgeber = 30;
-  auto hunt = kfgr__vs_sas2_create(g);
-  ASSERT_EQ(hunt.ok, 1u) << hunt.errorinfo.code;
+  const vs_id_t group = hunt_group("850", 1);
   const vs_id_t personal = taid(1);
 
   struct Case {
@@ -585,7 +559,7 @@ TEST_F(FunctionKeyTargets, ReferencingFeaturesRoundTrip) {
     x.lmvollst = static_cast<vs_bool_t>(complete);
     return x;
   };
-  const vs_id_t group = hunt.value.sasid, none{};
+  const vs_id_t none{};
   const Case cases[] = {
       {"own hunt group", e(VS_TALM_RUMLSAS, 1, 2, "0301", group, 0, 1), e(VS_TALM_RUMLSAS, 1, 2, "0301", group, 0, 1)},
       {"other hunt group", e(VS_TALM_RUMLSAS_FREMD, 3, 3, "0302", group, 0, 1),
@@ -605,11 +579,7 @@ TEST_F(FunctionKeyTargets, ReferencingFeaturesRoundTrip) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vs_talminfo2_t one[1] = {c.in};
-    vs_tainfo2_t f{};
-    f.taid = at;
-    f.typ = static_cast<vs_tatyp_t>(9);
-    f.ftaattr.infolist = {1, one};
-    auto set = kfgr__vs_tainfo2_set(f);
+    auto set = kfgr__vs_tainfo2_set(function_key(at, one));
     ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
     auto got = kfgr__vs_tainfo2_get(at);
     ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
@@ -626,28 +596,12 @@ TEST_F(FunctionKeyTargets, ReferencingFeaturesRoundTrip) {
 }
 
 TEST_F(FunctionKeyTargets, OneAcdLeaveKeyPerGroup) {
-  auto acd = [&](const char* number) {
-    vs_sasinfo2_t g{};
-    std::memcpy(g.sasrnr.tlnrnr, number, std::strlen(number));
-    g.sastyp = static_cast<vs_sastyp_t>(10);
-    g.sasart = VS_SASART_NORMOWA;
-    g.suchart = VS_SASSUCHART_LINEAR;
-    g.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
-    g.saszeitgeber = 30;
-    auto r = kfgr__vs_sas2_create(g);
-    EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
-    return r.value.sasid;
-  };
-  const vs_id_t first = acd("851"), second = acd("852");
+  const vs_id_t first = hunt_group("851", 10), second = hunt_group("852", 10);
   auto leave_key = [&](uint32_t pos, vs_id_t group) {
     vs_talminfo2_t one[1] = {};
     one[0].lm = VS_TALM_ACD_HERAUS;
     one[0].reftaid = group;
-    vs_tainfo2_t f{};
-    f.taid = taid(pos);
-    f.typ = static_cast<vs_tatyp_t>(9);
-    f.ftaattr.infolist = {1, one};
-    return kfgr__vs_tainfo2_set(f).errorinfo.code;
+    return kfgr__vs_tainfo2_set(function_key(taid(pos), one)).errorinfo.code;
   };
   EXPECT_EQ(leave_key(6, first), 0u);
   EXPECT_EQ(leave_key(6, first), 0u);  // the key itself does not count
@@ -666,10 +620,7 @@ TEST_F(FunctionKeyTargets, CallVariantsInUseAndVariantTwoAreOffered) {
     t.push_back(platform::get_u32(firma, DBX__A07201_ID_OFFSET));
   }
   // Tenant 1 gets all ten variants and sends first calls to this terminal in variant 3.
-  for (uint8_t v : {0, 5, 6, 7, 8, 9}) {
-    uint8_t rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {1, v};
-    ASSERT_EQ(dbv074__01_crt_vavar(rec, client()), 0u);
-  }
+  all_variants();
   vs_anrufvarziel_t dest[10];
   for (auto& d : dest) d = vs_anrufvarziel_t{VS_ANRUFVARZIELART_AUSL, {}, {}};
   dest[3].zielart = VS_ANRUFVARZIELART_INTERN;
@@ -701,9 +652,7 @@ class ParallelSetKeys : public KeyClear {
   void SetUp() override {
     KeyClear::SetUp();
     // Terminal 202 takes number 201: the two form a parallel set with a main record.
-    auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
-    ASSERT_EQ(b.ok, 1u) << b.errorinfo.code;
-    part_b_ = b.value.egid;
+    part_b_ = telephone(2, "202");
     vs_eginfo2_t joined = kfgr__vs_eginfo2_get(part_b_).value;
     std::memset(joined.rnr.tlnrnr, 0, sizeof joined.rnr.tlnrnr);
     std::memcpy(joined.rnr.tlnrnr, "201", 3);
@@ -729,11 +678,45 @@ class ParallelSetKeys : public KeyClear {
     EXPECT_EQ(dbv041__01_get_taste_by_id(&key_id, t.data(), client()), 0u);
     return t;
   }
+  // The key record at key number n of a terminal; empty when the position holds none.
+  std::vector<uint8_t> key_at(vs_id_t eg, uint8_t n) {
+    uint32_t e = id_of(eg);
+    uint8_t rec[DBX__R04001_ENDGERAET_SIZE];
+    EXPECT_EQ(dbv040__01_get_endgeraet_by_id(&e, rec, client()), 0u);
+    uint8_t pos[5] = {rec[DBX__A04001_RAHMENNR_OFFSET], rec[DBX__A04001_RAHMENNR_OFFSET + 1],
+                      rec[DBX__A04001_RAHMENNR_OFFSET + 2], rec[DBX__A04001_RAHMENNR_OFFSET + 3], n};
+    std::vector<uint8_t> t(DBX__R04101_TASTE_SIZE);
+    if (dbv041__01_get_taste(pos, t.data(), client()) != 0) t.clear();
+    return t;
+  }
+  // The ids of the keys at key number n of the two parts, each showing main-set key main_key.
+  std::vector<uint32_t> shown_by_parts(uint8_t n, uint32_t main_key) {
+    std::vector<uint32_t> ids;
+    char code = '1';
+    for (vs_id_t part : {egid_, part_b_}) {
+      std::vector<uint8_t> t = key_at(part, n);
+      EXPECT_FALSE(t.empty()) << code;
+      if (t.empty()) continue;
+      EXPECT_EQ(platform::get_u32(t.data(), DBX__A04101_SW_PAR_TASTE_OFFSET), main_key) << code;
+      EXPECT_EQ(t[DBX__A04101_PAR_EG_INDEX_OFFSET], code++);
+      ids.push_back(platform::get_u32(t.data(), DBX__A04101_ID_OFFSET));
+    }
+    return ids;
+  }
+  // The destination of the single feature of a function key ("-" when it is no function key).
+  std::string program(uint32_t key_id) {
+    auto got = kfgr__vs_tainfo2_get(id_from(key_id));
+    EXPECT_EQ(got.ok, 1u) << got.errorinfo.code;
+    if (got.value.typ != static_cast<vs_tatyp_t>(9)) return "-";
+    if (got.value.ftaattr.infolist.vs_talminfo2list_t_len != 1) return "";
+    return got.value.ftaattr.infolist.vs_talminfo2list_t_val[0].zielrnr.zielrnr;
+  }
   vs_id_t part_b_{}, main_{};
 };
 
 TEST_F(ParallelSetKeys, KeysAreWrittenOnTheMainSetAndShownByTheParts) {
-  // A key at a position of the main set names itself as the main-set key.
+  // A key at a position of the main set names itself as the main-set key; each part shows it
+  // through a key of its own.
   vs_tainfo2_t k = key(6, 2, "150", main_);
   auto set = kfgr__vs_tainfo2_set(k);
   ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
@@ -744,32 +727,29 @@ TEST_F(ParallelSetKeys, KeysAreWrittenOnTheMainSetAndShownByTheParts) {
   ASSERT_EQ(got.ok, 1u);
   EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr), "150");
   EXPECT_EQ(id_of(got.value.egid), id_of(main_));
+  const std::vector<uint32_t> mirrors = shown_by_parts(6, main_key);
+  ASSERT_EQ(mirrors.size(), 2u);
+  for (uint32_t m : mirrors) {
+    EXPECT_NE(m, main_key);
+    EXPECT_EQ(std::string(kfgr__vs_tainfo2_get(id_from(m)).value.gtaattr.komrnr.tlnrnr), "150");
+  }
 
-  // Part 201 shows that key at the same number: a write through the part's key changes the
-  // main-set key, and the part follows.
-  kfgr_taste_create_t req{};
-  uint8_t pos[5];
-  position(id_of(taid(1)), pos);
-  std::memcpy(req.terminal, pos, 4);
-  req.key_nr = 6;
-  req.type = 2;
-  uint32_t mirror = 0;
-  ASSERT_EQ(kfgr_taste_create(req, &mirror), 1u);
-  std::vector<uint8_t> m = record(mirror);
-  platform::put_u32(m.data(), DBX__A04101_SW_PAR_TASTE_OFFSET, main_key);
-  ASSERT_EQ(dbv041__01_set_taste(m.data() + DBX__A04101_RAHMENNR_OFFSET, m.data(), client()), 0u);
+  // A write through a part's key changes the main-set key, and the parts follow.
+  ASSERT_EQ(id_of(taid(6)), mirrors[0]);
   vs_tainfo2_t through = key(6, 2, "151");
-  through.taid = id_from(mirror);
   std::memcpy(through.talabel.talabel, "Sales", 6);
   set = kfgr__vs_tainfo2_set(through);
   ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
   EXPECT_EQ(std::string(kfgr__vs_tainfo2_get(k.taid).value.gtaattr.komrnr.tlnrnr), "151");
-  m = record(mirror);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.data() + DBX__A04101_TASTEN_RNR_OFFSET), 3), "151");
-  EXPECT_EQ(platform::get_u32(m.data(), DBX__A04101_ID_OFFSET), mirror);
-  EXPECT_EQ(platform::get_u32(m.data(), DBX__A04101_SW_PAR_TASTE_OFFSET), main_key);
+  EXPECT_EQ(shown_by_parts(6, main_key), mirrors);
+  for (uint32_t m : mirrors) {
+    std::vector<uint8_t> t = record(m);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.data() + DBX__A04101_TASTEN_RNR_OFFSET), 3), "151");
+    EXPECT_EQ(std::string(kfgr__vs_tainfo2_get(id_from(m)).value.talabel.talabel), "Sales");
+  }
 
-  // A function key of a part becomes a key of the main set with the same id.
+  // A key made at a part's position is stored on the main set with the function key's id, and
+  // both parts show it.
   vs_tainfo2_t fk = key(7, 2, "152", part_b_);
   set = kfgr__vs_tainfo2_set(fk);
   ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
@@ -779,11 +759,102 @@ TEST_F(ParallelSetKeys, KeysAreWrittenOnTheMainSetAndShownByTheParts) {
   EXPECT_EQ(got.value.pos, 7u);
   EXPECT_EQ(id_of(got.value.egid), id_of(main_));
   EXPECT_TRUE(number_exists(1, "152"));
-  // The main set's position is taken now: the same number on the other part is refused whole.
-  vs_tainfo2_t clash = key(7, 2, "153");
-  EXPECT_EQ(kfgr__vs_tainfo2_set(clash).errorinfo.code, 69u);
+  for (uint32_t m : shown_by_parts(7, id_of(fk.taid))) {
+    EXPECT_NE(m, id_of(fk.taid));
+    EXPECT_EQ(kfgr__vs_tainfo2_get(id_from(m)).value.typ, static_cast<vs_tatyp_t>(2));
+  }
+}
+
+TEST_F(ParallelSetKeys, APartsOwnFunctionKeyKeepsItsPosition) {
+  // Part 201 programs a function key of its own at 8; the main set has none there.
+  vs_talminfo2_t one[1] = {entry(VS_TALM_ZIEL, "0301")};
+  const vs_id_t own = taid(8);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(function_key(own, one)).ok, 1u);
+  // A key made at 8 through the other part could not be shown there: refused whole.
+  vs_tainfo2_t k = key(8, 2, "153", part_b_);
+  auto before = census();
+  EXPECT_EQ(kfgr__vs_tainfo2_set(k).errorinfo.code, 69u);
+  EXPECT_EQ(census(), before);
   EXPECT_FALSE(number_exists(1, "153"));
-  EXPECT_EQ(kfgr__vs_tainfo2_get(clash.taid).value.typ, static_cast<vs_tatyp_t>(9));
+  EXPECT_EQ(program(id_of(own)), "0301");
+  EXPECT_EQ(program(id_of(k.taid)), "");
+
+  // An empty function key of the main record at 8 does not make the part's own one a copy:
+  // programs written through it stay on the part, and a key made there is refused.
+  const vs_id_t on_main = taid(8, main_);
+  one[0] = entry(VS_TALM_ZIEL, "0303");
+  ASSERT_EQ(kfgr__vs_tainfo2_set(function_key(own, one)).ok, 1u);
+  EXPECT_EQ(program(id_of(own)), "0303");
+  EXPECT_EQ(program(id_of(on_main)), "");
+  EXPECT_EQ(program(id_of(k.taid)), "");
+  EXPECT_EQ(kfgr__vs_tainfo2_set(key(8, 2, "153", main_)).errorinfo.code, 69u);
+  EXPECT_EQ(program(id_of(own)), "0303");
+}
+
+TEST_F(ParallelSetKeys, APartsKeyBecomesTheSetsFunctionKeyAndBack) {
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 2, "150", main_)).ok, 1u);
+  const uint32_t main_key = id_of(taid(6, main_));
+  const std::vector<uint32_t> mirrors = shown_by_parts(6, main_key);
+  ASSERT_EQ(mirrors.size(), 2u);
+  const std::vector<uint32_t> all = {main_key, mirrors[0], mirrors[1]};
+
+  // Every part must be able to carry the function key: with part 202 a simple handset, a feature
+  // other than 0 is refused whole.
+  auto before = census();
+  vs_talminfo2_t conference[1] = {entry(VS_TALM_KONFERENZ, "")};
+  const vs_tainfo2_t refused = function_key(id_from(mirrors[0]), conference);
+  set_type(part_b_, 10);
+  EXPECT_EQ(kfgr__vs_tainfo2_set(refused).errorinfo.code, 461u);
+  EXPECT_EQ(census(), before);
+  set_type(part_b_, 1);
+
+  // Through part 201's key: the main-set key and every part's key become the function key.
+  vs_talminfo2_t one[1] = {entry(VS_TALM_ZIEL, "0301")};
+  auto set = kfgr__vs_tainfo2_set(function_key(id_from(mirrors[0]), one));
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  for (uint32_t id : all) EXPECT_EQ(program(id), "0301") << id;
+  for (uint8_t g : {1, 6, 7}) EXPECT_FALSE(number_exists(g, "150")) << int(g);
+  // A later program written through part 202 reaches all of them.
+  one[0] = entry(VS_TALM_ZIEL, "0302");
+  set = kfgr__vs_tainfo2_set(function_key(id_from(mirrors[1]), one));
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  for (uint32_t id : all) EXPECT_EQ(program(id), "0302") << id;
+
+  // Back to a key through part 202: the set's function key becomes the main-set key with its
+  // id, and the parts show it with their ids.
+  vs_tainfo2_t back = key(6, 2, "154", part_b_);
+  ASSERT_EQ(id_of(back.taid), mirrors[1]);
+  set = kfgr__vs_tainfo2_set(back);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  auto got = kfgr__vs_tainfo2_get(id_from(main_key));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(2));
+  EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr), "154");
+  EXPECT_EQ(shown_by_parts(6, main_key), mirrors);
+  EXPECT_TRUE(number_exists(1, "154"));
+}
+
+TEST_F(ParallelSetKeys, EmptyingAMainSetKeyEmptiesThePartsKeys) {
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 2, "150", main_)).ok, 1u);
+  const uint32_t main_key = id_of(taid(6, main_));
+  const std::vector<uint32_t> mirrors = shown_by_parts(6, main_key);
+  ASSERT_EQ(mirrors.size(), 2u);
+  // Emptied through a part's key: the main-set key goes, and so do the keys showing it.
+  auto u = kfgr__vs_tainfo_unset(id_from(mirrors[1]));
+  ASSERT_EQ(u.ok, 1u) << u.errorinfo.code;
+  for (uint32_t id : {main_key, mirrors[0], mirrors[1]}) EXPECT_EQ(program(id), "") << id;
+  for (vs_id_t part : {egid_, part_b_}) EXPECT_TRUE(key_at(part, 6).empty());
+  for (uint8_t g : {1, 6, 7}) EXPECT_FALSE(number_exists(g, "150")) << int(g);
+  // Without the replace option the keys stay, emptied.
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(7, 2, "151", main_)).ok, 1u);
+  const uint32_t second = id_of(taid(7, main_));
+  ASSERT_EQ(kfgr_taste_clear(second, 1, 0).ok, 1u);
+  for (vs_id_t part : {egid_, part_b_}) {
+    std::vector<uint8_t> t = key_at(part, 7);
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[DBX__A04101_TYP_OFFSET], 0);
+    EXPECT_EQ(t[DBX__A04101_TASTEN_RNR_OFFSET], 0);
+  }
 }
 
 }  // namespace

@@ -311,6 +311,7 @@ TEST_F(Authorisations, HotlineCallsItsDestination) {
   struct Case {
     const char* destination;
     uint32_t code;
+    const char* reads = nullptr;  // what reads back, when not the destination itself
   };
   const Case cases[] = {
       {"202", 0},      // an internal number
@@ -319,7 +320,24 @@ TEST_F(Authorisations, HotlineCallsItsDestination) {
       {"777", 12},     // no such number
       {"", 12},
       {"55", 169},     // a speed-dial number of another speed-dial group
+      {"56", 0, "0307654"},  // one of the subscriber's own group calls its external destination
+      {"202", 0},
   };
+  // The subscriber dials speed-dial group 3, which has speed-dial number 56.
+  vs_berinfo2_t group{};
+  group.ber = static_cast<vs_ber_t>(37);
+  group.uparam = 3;
+  ASSERT_EQ(kfgr__vs_berinfo2list_set({egid_, {1, &group}}).ok, 1u);
+  vs_tbeinfo_t own{};
+  own.tbemask = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80;
+  own.tbetype = VS_TBETYPE_EXTERN;
+  std::memcpy(own.tbename.tbename, "Office", 6);
+  std::memcpy(own.tbedialnr.tbedialnr, "307654", 6);  // behind seizure code 0
+  std::memcpy(own.tbekw.kw, "56", 2);
+  std::memcpy(own.tbebelkz.tlnrnr, "0", 1);
+  own.tbekwgrp = static_cast<vs_kwgrp_t>(3);
+  auto made = kfgr__vs_tbeinfo_add(own);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
   uint8_t speed[DBX__R09201_RNR_SIZE] = {};
   platform::put_u32(speed, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
   std::memcpy(speed + DBX__A09201_RNR_OFFSET, "55", 2);
@@ -333,7 +351,7 @@ TEST_F(Authorisations, HotlineCallsItsDestination) {
     SCOPED_TRACE(c.destination);
     auto r = hotline(1, 0, c.destination);
     EXPECT_EQ(r.errorinfo.code, c.code);
-    if (!c.code) expected = c.destination;
+    if (!c.code) expected = c.reads ? c.reads : c.destination;
     EXPECT_EQ(read(), std::make_tuple(1u, 0u, expected));
     EXPECT_EQ(relations(), 1u);
   }

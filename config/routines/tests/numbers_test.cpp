@@ -281,6 +281,73 @@ TEST_F(CallNumbers, PickupAndTwins) {
   EXPECT_EQ(twin(6, "8203", "").errorinfo.code, 20u);
 }
 
+// A speed-dial number keeps its entry in groups 1, 6 and 7 under the same digits: its twins are
+// taken out of and made from the entry of group 1, whose name and destination stay.
+TEST_F(CallNumbers, SpeedDialTwinsFollowTheBookEntry) {
+  auto speed_dial = [&](const char* kw, const char* name, const char* digits) {
+    vs_tbeinfo_t e{};
+    e.tbemask = 0x2 | 0x4 | 0x8 | 0x20 | 0x80;
+    e.tbetype = VS_TBETYPE_EXTERN;
+    std::memcpy(e.tbename.tbename, name, std::strlen(name));
+    std::memcpy(e.tbedialnr.tbedialnr, digits, std::strlen(digits));
+    std::memcpy(e.tbekw.kw, kw, std::strlen(kw));
+    std::memcpy(e.tbebelkz.tlnrnr, "0", 1);
+    auto made = kfgr__vs_tbeinfo_add(e);
+    ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  };
+  speed_dial("7001", "Office", "0301234");
+  const uint32_t intern = number_id(client(), 1, "7001");
+  auto twin = [&](uint32_t zbg, const char* old_n, const char* new_n) {
+    return kfgr__vs_rnrzbginfo_set({id(intern), static_cast<vs_ziffbewertgrp_t>(zbg), tln(old_n), tln(new_n)});
+  };
+  auto entry_in = [&](uint32_t group) {
+    vs_tbesearchbykw_arg_t q{};
+    q.tbecount = 1;
+    q.tbemask = 0x1020;
+    q.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(group);
+    std::memcpy(q.tbekw.kw, "7001", 4);
+    auto found = kfgr__vs_tbesearchbykw(q);
+    EXPECT_EQ(found.ok, 1u);
+    if (found.value.tbeinfolistcount != 1 || str(found.value.tbeinfo[0].tbekw.kw, 7) != "7001") return std::string("-");
+    const vs_tbeinfo_t& e = found.value.tbeinfo[0];
+    return str(e.tbename.tbename, 16) + "/" + str(e.tbedialnr.tbedialnr, 24);
+  };
+
+  ASSERT_EQ(twin(6, "7001", "").ok, 1u);
+  EXPECT_FALSE(number_exists(6, "7001"));
+  EXPECT_EQ(entry_in(1), "Office/0301234");
+  EXPECT_EQ(entry_in(7), "Office/0301234");
+  EXPECT_EQ(twin(6, "7001", "").errorinfo.code, 20u);
+  auto back = twin(6, "", "7001");
+  ASSERT_EQ(back.ok, 1u) << back.errorinfo.code;
+  EXPECT_EQ(entry_in(6), "Office/0301234");
+
+  struct Case {
+    const char* what;
+    uint32_t zbg;
+    const char* old_n;
+    const char* new_n;
+    uint32_t code;
+  } cases[] = {
+      {"group 1", 1, "", "7001", 12},
+      {"no number", 6, "", "", 12},
+      {"other digits than the speed-dial number's", 7, "", "7002", 12},
+      {"a change of digits", 7, "7001", "7001", 12},
+      {"a twin that is there", 6, "", "7001", 18},
+  };
+  auto before = census();
+  for (const Case& c : cases) EXPECT_EQ(twin(c.zbg, c.old_n, c.new_n).errorinfo.code, c.code) << c.what;
+  EXPECT_EQ(census(), before);
+
+  // A speed-dial number longer than the field is named by its first four characters.
+  speed_dial("7123456", "Depot", "0405678");
+  const uint32_t longer = number_id(client(), 1, "7123456");
+  auto gone = kfgr__vs_rnrzbginfo_set({id(longer), static_cast<vs_ziffbewertgrp_t>(7), tln("7123"), tln("")});
+  ASSERT_EQ(gone.ok, 1u) << gone.errorinfo.code;
+  EXPECT_FALSE(number_exists(7, "7123456"));
+  EXPECT_TRUE(number_exists(1, "7123456"));
+}
+
 }  // namespace
 
 namespace {

@@ -26,6 +26,14 @@ uint32_t kfgr_vtel_key_number(uint32_t hw_type, uint32_t index);
 // barring group from one key (id) to another, which takes the label; the source keeps only its
 // place. 0 or a status.
 uint32_t kfgr_vtel_intkey_move(uint32_t source, uint32_t target, const char label[32]);
+// Deletes a hunt group that no terminal or key is a member of any more; a group that cannot be
+// read, or an application interface's group (type 2), stays. 0, 11 when the member count cannot
+// be read, or the deletion's status.
+uint32_t kfgr_sas_delete_if_unused(uint32_t sas_id);
+// The key carrying a console's number (its position) joins the tenant hunt group at `position`,
+// or, with position 0, leaves it (the others close up) and the group goes when no console is left
+// in it. 0 or a status.
+uint32_t kfgr_vtel_sasmember_set(uint32_t group_id, const uint8_t key[5], uint32_t position);
 // Sets a failure status with one text insert (cut to 23 characters), held in a static block
 // that the next such status overwrites.
 kfgr_status_t& kfgr_status_set_error_text(kfgr_status_t& r, uint32_t code, const char* text);

@@ -87,7 +87,8 @@ kfgr_result_t<kfgr_none_t> kfgr_anrufschutz_set(const kfgr_anrufschutz_req_t& re
 // Switch request: the subscriber's port key; action 1 in, 2 out, 3 and 4 no change; number
 // flag with the subscriber's number (up to 4 characters, found from the port key's terminal);
 // group flag with a group number (up to 4 characters); scope 1 every group, 2 the given group,
-// 3 distribution groups (type 10), 4 groups of other types.
+// 3 distribution groups (type 10), 4 groups of other types, 5 the distribution groups that
+// switch their members out themselves (automatic switch-out set; never on an operator console).
 struct kfgr_sas_switch_req_t {
   uint8_t port_key[4];
   uint32_t action;

@@ -17,6 +17,7 @@ enum class HandleKind : uint32_t {
   Connection = 3,      // an engine connection record
   SearchCursor = 4,    // a configuration routine's search state
   Generic = 5,
+  Window = 6,          // a window of the window model (platform/ui)
 };
 
 // Registers `object` (size bytes, may be 0 when unknown) under a fresh nonzero handle.

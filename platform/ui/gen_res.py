@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Turns a module's resource table (res/<module>.res.tsv) into C++.
+
+Columns, tab-separated; '#' starts a comment line:
+  kind  id  owner  type  flags  en  de  fr  rect  hints
+kind   DIALOG, CONTROL, MENU, ITEM, STRING, ACCEL or ICON
+id     the resource or control id (an ITEM's command; empty or 0 for a separator or popup)
+owner  CONTROL: its dialog; ITEM: its menu; ACCEL: its table
+type   CONTROL: the control kind; ITEM: the depth (0 = top level); ACCEL: the key
+       (VK_ name, one letter or digit, or a number); ICON: the image file
+flags  comma-separated style words
+en de fr  the texts (\\t, \\n and \\\\ are escapes); an empty translation falls back to English
+rect   "x,y,cx,cy" in dialog units, or empty
+hints  layout hints for the drawing host
+
+Usage: gen_res.py <module> <table.tsv> <out.cpp> <out.h>
+"""
+import sys
+
+KINDS = {
+    "STATIC": "Static", "EDIT": "Edit", "CHECK": "Check", "RADIO": "Radio", "BUTTON": "Button",
+    "DROPLIST": "DropList", "COMBOBOX": "ComboBox", "IPADDRESS": "IpAddress", "DATETIME": "DateTime",
+    "PROGRESS": "Progress", "LISTVIEW": "ListView", "ICON": "Icon", "LINK": "Link", "GROUP": "Group",
+    "CUSTOM": "Custom",
+}
+CONTROL_FLAGS = {
+    "READONLY": 0x1, "PASSWORD": 0x2, "NUMBER": 0x4, "MULTILINE": 0x8, "SORTED": 0x10, "GROUP": 0x20,
+    "TRISTATE": 0x40, "DISABLED": 0x80, "HIDDEN": 0x100, "DEFAULT": 0x200, "TIME": 0x400,
+}
+DIALOG_FLAGS = {"HELP": 0x1, "CONTEXTHELP": 0x2, "RESIZE": 0x4}
+ITEM_FLAGS = {"POPUP": 1, "SEPARATOR": 2, "GRAYED": 4, "CHECKED": 8, "DEFAULT": 16}
+ACCEL_FLAGS = {"SHIFT": 0x04, "CONTROL": 0x08, "ALT": 0x10}
+VKEYS = {
+    "VK_BACK": 0x08, "VK_TAB": 0x09, "VK_RETURN": 0x0D, "VK_ESCAPE": 0x1B, "VK_SPACE": 0x20,
+    "VK_PRIOR": 0x21, "VK_NEXT": 0x22, "VK_END": 0x23, "VK_HOME": 0x24, "VK_LEFT": 0x25, "VK_UP": 0x26,
+    "VK_RIGHT": 0x27, "VK_DOWN": 0x28, "VK_INSERT": 0x2D, "VK_DELETE": 0x2E,
+    **{"VK_F%d" % n: 0x6F + n for n in range(1, 13)},
+}
+
+
+class TableError(Exception):
+    pass
+
+
+def unescape(s):
+    out, i = [], 0
+    while i < len(s):
+        c = s[i]
+        if c == "\\" and i + 1 < len(s):
+            n = s[i + 1]
+            out.append({"t": "\t", "n": "\n", "\\": "\\"}.get(n, "\\" + n))
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def c_string(s):
+    out = ['"']
+    for b in s.encode("utf-8"):
+        ch = chr(b)
+        if ch in '"\\':
+            out.append("\\" + ch)
+        elif 32 <= b < 127:
+            out.append(ch)
+        else:
+            out.append("\\%03o" % b)
+    out.append('"')
+    return "".join(out)
+
+
+def number(text, what, line):
+    try:
+        return int(text, 0)
+    except ValueError:
+        raise TableError("line %d: %s %r is not a number" % (line, what, text))
+
+
+def flags(text, table, line):
+    value = 0
+    for word in filter(None, (w.strip() for w in text.split(","))):
+        if word not in table:
+            raise TableError("line %d: unknown flag %r" % (line, word))
+        value |= table[word]
+    return value
+
+
+def rect(text, line):
+    if not text:
+        return "{0, 0, 0, 0}"
+    parts = text.split(",")
+    if len(parts) != 4:
+        raise TableError("line %d: a rectangle is x,y,cx,cy" % line)
+    x, y, cx, cy = (number(p.strip(), "rectangle", line) for p in parts)
+    return "{%d, %d, %d, %d}" % (x, y, x + cx, y + cy)
+
+
+def texts(row):
+    return "{%s, %s, %s}" % tuple(c_string(unescape(t)) for t in row[5:8])
+
+
+def key(text, line):
+    if text in VKEYS:
+        return VKEYS[text]
+    if len(text) == 1 and (text.isdigit() or "A" <= text.upper() <= "Z"):
+        return ord(text.upper())
+    return number(text, "key", line)
+
+
+def parse(path):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for line_no, raw in enumerate(f, 1):
+            raw = raw.rstrip("\n").rstrip("\r")
+            if not raw.strip() or raw.startswith("#"):
+                continue
+            cols = raw.split("\t")
+            if len(cols) > 10:
+                raise TableError("line %d: more than 10 columns" % line_no)
+            cols += [""] * (10 - len(cols))
+            rows.append((line_no, [c.strip() if i < 5 or i > 7 else c for i, c in enumerate(cols)]))
+    return rows
+
+
+def generate(module, rows):
+    dialogs, controls, menus, items, strings, accels, icons = [], [], set(), [], {}, [], {}
+    seen_dialogs, seen_controls = set(), set()
+    menu_depth = {}
+    for line, r in rows:
+        kind = r[0]
+        if kind == "DIALOG":
+            did = number(r[1], "dialog id", line)
+            if did in seen_dialogs:
+                raise TableError("line %d: dialog %d twice" % (line, did))
+            seen_dialogs.add(did)
+            dialogs.append("{%d, %d, %s, %s, %s}" % (did, flags(r[4], DIALOG_FLAGS, line), texts(r),
+                                                      rect(r[8], line), c_string(r[9])))
+        elif kind == "CONTROL":
+            cid, owner = number(r[1], "control id", line), number(r[2], "dialog", line)
+            if (owner, cid) in seen_controls:
+                raise TableError("line %d: control %d twice in dialog %d" % (line, cid, owner))
+            if r[3] not in KINDS:
+                raise TableError("line %d: unknown control kind %r" % (line, r[3]))
+            seen_controls.add((owner, cid))
+            controls.append((owner, "{%d, %d, platform::ui::Kind::%s, %d, %s, %s, %s}" % (
+                owner, cid, KINDS[r[3]], flags(r[4], CONTROL_FLAGS, line), texts(r), rect(r[8], line),
+                c_string(r[9]))))
+        elif kind == "MENU":
+            mid = number(r[1], "menu id", line)
+            if mid in menus:
+                raise TableError("line %d: menu %d twice" % (line, mid))
+            menus.add(mid)
+            menu_depth[mid] = (-1, True)
+        elif kind == "ITEM":
+            owner = number(r[2], "menu", line)
+            if owner not in menus:
+                raise TableError("line %d: item of undeclared menu %d" % (line, owner))
+            depth = number(r[3] or "0", "depth", line)
+            fl = flags(r[4], ITEM_FLAGS, line)
+            last_depth, last_popup = menu_depth[owner]
+            if depth < 0 or depth > last_depth + 1 or (depth == last_depth + 1 and not last_popup and last_depth >= 0):
+                raise TableError("line %d: item nested without a popup above it" % line)
+            menu_depth[owner] = (depth, bool(fl & ITEM_FLAGS["POPUP"]))
+            iid = number(r[1] or "0", "command", line)
+            items.append((owner, "{%d, %d, %du, %du, %s}" % (owner, depth, iid, fl, texts(r))))
+        elif kind == "STRING":
+            sid = number(r[1], "string id", line)
+            if sid in strings:
+                raise TableError("line %d: string %d twice" % (line, sid))
+            strings[sid] = "{%d, %s}" % (sid, texts(r))
+        elif kind == "ACCEL":
+            cmd, owner = number(r[1], "command", line), number(r[2], "table", line)
+            accels.append("{%d, %du, %du, %du}" % (owner, 0x01 | flags(r[4], ACCEL_FLAGS, line), key(r[3], line), cmd))
+        elif kind == "ICON":
+            iid = number(r[1], "icon id", line)
+            if iid in icons or not r[3]:
+                raise TableError("line %d: icon %d twice or without a file" % (line, iid))
+            icons[iid] = "{%d, %s}" % (iid, c_string(r[3]))
+        else:
+            raise TableError("line %d: unknown row kind %r" % (line, kind))
+    for mid in menus:
+        if menu_depth[mid][0] < 0:
+            raise TableError("menu %d has no items" % mid)
+
+    # Owners' rows stay together (stable), so a module can hand out one slice per owner.
+    controls = [c for _, c in sorted(controls, key=lambda t: t[0])]
+    items = [i for _, i in sorted(items, key=lambda t: t[0])]
+
+    def array(ctype, name, values):
+        if not values:
+            return "const std::span<const platform::ui::%s> %s;\n" % (ctype, name)
+        body = ",\n  ".join(values)
+        return "const platform::ui::%s %s_rows[] = {\n  %s,\n};\nconst std::span<const platform::ui::%s> %s{%s_rows};\n" % (
+            ctype, name, body, ctype, name, name)
+
+    out = ["// Generated by gen_res.py from the module's resource table. Do not edit.",
+           '#include "%s_res.h"' % module, "", "namespace {", ""]
+    out.append(array("DialogRes", "dialogs", dialogs))
+    out.append(array("ControlRes", "controls", controls))
+    out.append(array("MenuItemRes", "menu_items", items))
+    out.append(array("StringRes", "strings", [strings[k] for k in sorted(strings)]))
+    out.append(array("AccelRes", "accels", accels))
+    out.append(array("IconRes", "icons", [icons[k] for k in sorted(icons)]))
+    out += ["}  // namespace", "",
+            "const platform::ui::ModuleResources& %s_resources() {" % module,
+            "  static const platform::ui::ModuleResources table{%s, dialogs, controls, menu_items, strings, accels, icons};" % c_string(module),
+            "  return table;", "}", ""]
+    header = ["// Generated by gen_res.py from the module's resource table. Do not edit.", "#pragma once", "",
+              '#include "ui/resources.h"', "",
+              "// The resource table of module %s." % module,
+              "const platform::ui::ModuleResources& %s_resources();" % module, ""]
+    return "\n".join(out), "\n".join(header)
+
+
+def main(argv):
+    if len(argv) != 5:
+        sys.stderr.write(__doc__)
+        return 2
+    module, table, out_cpp, out_h = argv[1:]
+    if not module.isidentifier():
+        sys.stderr.write("%s: module name %r is no identifier\n" % (table, module))
+        return 1
+    try:
+        cpp, header = generate(module, parse(table))
+    except TableError as e:
+        sys.stderr.write("%s: %s\n" % (table, e))
+        return 1
+    for path, text in ((out_cpp, cpp), (out_h, header)):
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,111 @@
+#include <atomic>
+
+#include "platform/trace.h"
+#include "ui/dialog.h"
+#include "ui/noninteractive_host.h"
+#include "ui/print.h"
+#include "ui/property_sheet.h"
+#include "ui/window.h"
+
+namespace platform::ui {
+
+namespace {
+
+std::atomic<Host*> g_host{nullptr};
+
+Host& default_host() {
+  static NonInteractiveHost h;
+  return h;
+}
+
+TraceChannel ui_channel() {
+  static const TraceChannel c = trace_register("ui");
+  return c;
+}
+
+std::string printable(std::string_view s) { return std::string(s); }
+
+class QuietProgress : public Progress {
+ public:
+  void set_line(int line, std::string_view text) override {
+    trace(ui_channel(), 3, "progress line %d: %s", line, printable(text).c_str());
+  }
+  void set_progress(uint64_t, uint64_t) override {}
+  bool cancelled() override { return false; }
+};
+
+}  // namespace
+
+Host& host() {
+  Host* h = g_host.load();
+  return h ? *h : default_host();
+}
+
+void set_host(Host* h) { g_host.store(h); }
+
+HostScope::HostScope(Host& h) : previous_(g_host.exchange(&h)) {}
+HostScope::~HostScope() { g_host.store(previous_); }
+
+int message_box(Handle owner, std::string_view text, std::string_view caption, unsigned mb) {
+  return host().message_box(owner, text, caption, mb);
+}
+
+// ---- NonInteractiveHost ----
+
+int NonInteractiveHost::do_nothing_answer(unsigned mb) {
+  switch (mb & MB_TYPEMASK) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDCANCEL;  // OK/Cancel, Yes/No/Cancel, Retry/Cancel
+  }
+}
+
+int NonInteractiveHost::message_box(Handle, std::string_view text, std::string_view caption, unsigned mb) {
+  const int answer = do_nothing_answer(mb);
+  trace(ui_channel(), 1, "message box \"%s\": %s (answered %d)", printable(caption).c_str(), printable(text).c_str(),
+        answer);
+  return answer;
+}
+
+int NonInteractiveHost::run_modal(Dialog& dialog) {
+  trace(ui_channel(), 1, "dialog %d cancelled: no person to answer it", dialog.template_id());
+  return IDCANCEL;
+}
+
+int NonInteractiveHost::run_sheet(PropertySheet& sheet) {
+  trace(ui_channel(), 1, "property sheet \"%s\" cancelled: no person to answer it", sheet.caption().c_str());
+  return IDCANCEL;
+}
+
+std::optional<std::string> NonInteractiveHost::file_dialog(const FileDialogSpec& spec) {
+  trace(ui_channel(), 1, "file dialog \"%s\" cancelled", spec.title.c_str());
+  return std::nullopt;
+}
+
+std::unique_ptr<PrintDevice> NonInteractiveHost::print_dialog(Handle, bool) {
+  trace(ui_channel(), 1, "print dialog cancelled");
+  return nullptr;
+}
+
+unsigned NonInteractiveHost::track_popup(const Menu&, Point, Handle, unsigned, const Rect*) { return 0; }
+
+std::unique_ptr<Progress> NonInteractiveHost::progress(std::string_view title, unsigned) {
+  trace(ui_channel(), 2, "progress: %s", printable(title).c_str());
+  return std::make_unique<QuietProgress>();
+}
+
+void NonInteractiveHost::show_help(ResourceRef, std::string_view topic, uint32_t help_id, Handle) {
+  trace(ui_channel(), 2, "help %s#%u not shown", printable(topic).c_str(), help_id);
+}
+
+int NonInteractiveHost::text_width(std::string_view, std::string_view text) {
+  return static_cast<int>(utf8_length(text)) * 7;  // average character width of the dialog font
+}
+
+bool NonInteractiveHost::open_document(const std::string& path) {
+  trace(ui_channel(), 1, "document %s not opened", path.c_str());
+  return false;
+}
+
+}  // namespace platform::ui

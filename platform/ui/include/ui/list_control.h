@@ -1,0 +1,205 @@
+// The report-mode list control model and image lists.
+//
+// Rows own their item data (bytes, e.g. an item-identifier list) and a state; their texts and
+// images are stored or, when marked as callbacks, asked from the owner with LVN_GETDISPINFOA at
+// every read. Notifications go to the window holding the control, as WM_NOTIFY blocks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/types.h"
+#include "ui/window.h"
+
+namespace platform::ui {
+
+// Item states.
+inline constexpr unsigned LVIS_FOCUSED = 0x1;
+inline constexpr unsigned LVIS_SELECTED = 0x2;
+inline constexpr unsigned LVIS_CUT = 0x4;
+inline constexpr unsigned LVIS_DROPHILITED = 0x8;
+// Display-info masks.
+inline constexpr unsigned LVIF_TEXT = 0x1;
+inline constexpr unsigned LVIF_IMAGE = 0x2;
+// Column format bits.
+inline constexpr unsigned LVCFMT_LEFT = 0x0;
+inline constexpr unsigned LVCFMT_RIGHT = 0x1;
+inline constexpr unsigned LVCFMT_CENTER = 0x2;
+inline constexpr unsigned HDF_BITMAP = 0x2000;
+inline constexpr unsigned HDF_BITMAP_ON_RIGHT = 0x1000;
+// Custom-draw stages and answers.
+inline constexpr unsigned CDDS_PREPAINT = 0x1;
+inline constexpr unsigned CDDS_POSTPAINT = 0x2;
+inline constexpr unsigned CDDS_ITEM = 0x10000;
+inline constexpr unsigned CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT;
+inline constexpr unsigned CDDS_SUBITEM = 0x20000;
+inline constexpr intptr_t CDRF_DODEFAULT = 0x0;
+inline constexpr intptr_t CDRF_NEWFONT = 0x2;
+inline constexpr intptr_t CDRF_SKIPDEFAULT = 0x4;
+inline constexpr intptr_t CDRF_NOTIFYITEMDRAW = 0x20;
+inline constexpr intptr_t CDRF_NOTIFYSUBITEMDRAW = 0x20;
+inline constexpr uint32_t CLR_DEFAULT = 0xFF000000;
+
+inline constexpr int kImageCallback = -1;  // the row's image comes from LVN_GETDISPINFOA
+
+struct IconRef {
+  ResourceRef module;
+  int id = 0;
+  int size = 16;  // 16 or 32
+  bool operator==(const IconRef& o) const { return module.module == o.module.module && id == o.id && size == o.size; }
+};
+
+class ImageList {
+ public:
+  explicit ImageList(int size = 16) : size_(size) {}
+  int size() const { return size_; }
+  int count() const { return static_cast<int>(icons_.size()); }
+  int add(IconRef icon);
+  // Replaces icon `index`; -1 appends. Returns the icon's index, or -1 when `index` names none.
+  int replace_icon(int index, IconRef icon);
+  bool remove(int index);
+  const IconRef& at(int index) const { return icons_.at(static_cast<size_t>(index)); }
+
+ private:
+  int size_;
+  std::vector<IconRef> icons_;
+};
+
+enum class ListViewType { Icon, Report, SmallIcon, List };
+
+struct ListStyle {
+  ListViewType view = ListViewType::Report;
+  bool single_sel = false;
+  bool edit_labels = false;
+  bool no_sort_header = false;
+  bool show_sel_always = false;
+  bool auto_arrange = false;
+  bool align_left = false;
+  // Extended styles.
+  bool header_drag_drop = false;
+  bool full_row_select = false;
+  bool info_tip = false;
+};
+
+struct ListColumn {
+  std::string text;
+  unsigned fmt = LVCFMT_LEFT;  // with HDF_BITMAP | HDF_BITMAP_ON_RIGHT for the header bitmaps
+  int width = 100;
+  int bitmap = 0;  // header bitmap resource id, 0 = none
+};
+
+struct ListRow {
+  std::vector<uint8_t> data;             // the row's own item data
+  std::vector<std::string> texts;        // by column; unused when text_callback
+  bool text_callback = false;
+  int image = 0;                         // kImageCallback asks the owner
+  unsigned state = 0;
+};
+
+// LVN_ITEMCHANGED, LVN_DELETEITEM, LVN_COLUMNCLICK, LVN_BEGINDRAG, NM_CLICK, NM_DBLCLK.
+struct NotifyListView : NotifyBase {
+  int item = -1;
+  int subitem = 0;
+  unsigned new_state = 0, old_state = 0;
+  const std::vector<uint8_t>* data = nullptr;
+};
+
+// LVN_GETDISPINFOA: the owner fills text and image for what `mask` asks.
+struct NotifyDispInfo : NotifyBase {
+  int item = 0, subitem = 0;
+  unsigned mask = 0;
+  const std::vector<uint8_t>* data = nullptr;
+  std::string text;
+  int image = 0;
+};
+
+// LVN_BEGINLABELEDITA / LVN_ENDLABELEDITA (text empty on cancel); LVN_GETINFOTIPA (text out).
+struct NotifyLabel : NotifyBase {
+  int item = 0;
+  const std::vector<uint8_t>* data = nullptr;
+  std::optional<std::string> text;
+};
+
+// NM_CUSTOMDRAW: the owner may set colours and a font override and answers CDRF_* bits.
+struct NotifyCustomDraw : NotifyBase {
+  unsigned stage = 0;
+  int item = -1, subitem = 0;
+  const std::vector<uint8_t>* data = nullptr;
+  uint32_t text_colour = CLR_DEFAULT;
+  uint32_t back_colour = CLR_DEFAULT;
+  std::string font;  // empty: no override
+};
+
+class ListControl {
+ public:
+  explicit ListControl(Control& control) : control_(control) {}
+
+  ListStyle style;
+  std::shared_ptr<ImageList> small_images, normal_images;
+  std::string font = "default";
+
+  // Columns.
+  int insert_column(int pos, ListColumn column);  // past the end appends; returns the index
+  bool delete_column(int index);
+  int column_count() const { return static_cast<int>(columns_.size()); }
+  const ListColumn& column(int index) const { return columns_.at(static_cast<size_t>(index)); }
+  ListColumn& column(int index) { return columns_.at(static_cast<size_t>(index)); }
+  std::vector<int> column_order() const { return order_; }
+  // False (nothing changed) unless `order` is a permutation of the column indexes.
+  bool set_column_order(const std::vector<int>& order);
+
+  // Rows.
+  int count() const { return static_cast<int>(rows_.size()); }
+  int insert_item(int pos, ListRow row);  // past the end appends; returns the index
+  // Raises LVN_DELETEITEM; false when there is no such row.
+  bool delete_item(int index);
+  // LVN_DELETEALLITEMS, then (unless the owner answered nonzero) LVN_DELETEITEM per row.
+  void delete_all();
+  const ListRow& row(int index) const { return rows_.at(static_cast<size_t>(index)); }
+  // Text of (item, column): stored, or asked from the owner.
+  std::string item_text(int item, int subitem = 0);
+  bool set_item_text(int item, int subitem, std::string text);
+  int item_image(int item);
+  // Changes the bits of `mask`; raises LVN_ITEMCHANGED when they change.
+  bool set_item_state(int item, unsigned state, unsigned mask);
+  unsigned item_state(int item) const { return rows_.at(static_cast<size_t>(item)).state; }
+  // Next row after `start` (-1: from the top) with the selected state; -1 when none.
+  int next_selected(int start) const;
+  // Selects `index` only (focus too); -1 clears. False when the index names no row.
+  bool select_only(int index);
+  // Sorts rows by `less` over their item data (stable).
+  void sort(const std::function<bool(const ListRow&, const ListRow&)>& less);
+  // Width of `text` in the list's font, through the host's measure.
+  int string_width(std::string_view text) const;
+  // Runs the custom-draw stage for (item, subitem) and returns the owner's block and answer.
+  intptr_t custom_draw(unsigned stage, int item, int subitem, NotifyCustomDraw& out);
+
+  // User actions (a drawing host or a test).
+  void user_select(int index);  // LVN_ITEMCHANGED for the changes, then NM_CLICK
+  void double_click(int index);
+  void column_click(int column);  // LVN_COLUMNCLICK unless no_sort_header
+  // LVN_BEGINLABELEDITA; false when labels are not editable or the owner refused.
+  bool begin_label_edit(int index);
+  // LVN_ENDLABELEDITA with the new text (nothing: cancelled); the stored label changes when the
+  // owner answered nonzero. Returns whether it changed.
+  bool end_label_edit(int index, std::optional<std::string> text);
+  std::string info_tip(int index);  // LVN_GETINFOTIPA; empty unless info tips are on
+  void begin_drag(int index);
+
+ private:
+  ListRow& checked_row(int index);
+  intptr_t notify(int code, NotifyBase& block);
+  void change_state(int index, unsigned state, unsigned mask);
+
+  Control& control_;
+  std::vector<ListColumn> columns_;
+  std::vector<int> order_;
+  std::vector<ListRow> rows_;
+};
+
+}  // namespace platform::ui

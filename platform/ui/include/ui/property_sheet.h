@@ -1,0 +1,124 @@
+// Property sheets and wizards.
+//
+// Pages are windows created on their first activation (controls from the template, then
+// WM_INITDIALOG, which loads their data). Leaving a page runs its on_kill_active, whose default
+// validates and saves the page's data; a failure keeps the page active.
+//   OK:     kill-active on the current page, then on_apply for every created page, then IDOK.
+//   Apply:  the same without closing; it is enabled while a page is marked modified.
+//   Cancel: on_cancel for every created page, then IDCANCEL.
+//   Wizard: Back/Next ask the page for the target index (-1 stays), Finish asks
+//           on_wizard_finish and ends with ID_WIZFINISH; the buttons follow set_wizard_buttons.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/resources.h"
+#include "ui/window.h"
+
+namespace platform::ui {
+
+class PropertySheet;
+
+class PropertyPage : public Window {
+ public:
+  // A null module means the module current at construction. An empty caption takes the
+  // template's caption.
+  PropertyPage(ResourceRef module, int template_id, std::string caption = {});
+
+  int template_id() const { return template_id_; }
+  const std::string& caption() const { return caption_; }
+  PropertySheet* sheet() const { return sheet_; }
+  // Marks the page modified (Apply becomes enabled) or clean.
+  void set_modified(bool on = true);
+  bool modified() const { return modified_; }
+
+ protected:
+  friend class PropertySheet;
+  bool on_init_dialog() override;     // loads the data (update_data(false))
+  virtual bool on_set_active() { return true; }
+  virtual bool on_kill_active() { return update_data(true); }
+  virtual bool on_apply() { return true; }
+  virtual void on_cancel() {}
+  virtual int on_wizard_next();       // default: the next page; -1 stays
+  virtual int on_wizard_back();       // default: the previous page; -1 stays
+  virtual bool on_wizard_finish() { return true; }
+
+ private:
+  void create_page(PropertySheet& sheet);
+
+  ResourceRef module_;
+  int template_id_;
+  std::string caption_;
+  PropertySheet* sheet_ = nullptr;
+  bool modified_ = false;
+};
+
+using PageHandle = std::shared_ptr<PropertyPage>;
+
+// Wraps a page so that `on_release` runs when the last holder lets go of it (pages handed out by
+// page factories and sheet extensions).
+PageHandle make_page_handle(std::unique_ptr<PropertyPage> page, std::function<void()> on_release);
+
+enum class SheetButton { Ok, Apply, Cancel, Back, Next, Finish };
+
+class PropertySheet : public Window {
+ public:
+  explicit PropertySheet(std::string caption, bool wizard = false);
+  ~PropertySheet() override;
+
+  bool wizard() const { return wizard_; }
+  const std::string& caption() const { return caption_; }
+  // Shows the caption as "<caption> Properties" in the interface language.
+  void set_prop_title(bool on) { prop_title_ = on; }
+  void set_help_button(bool on) { help_button_ = on; }
+  bool help_button() const { return help_button_; }
+
+  void add_page(PageHandle page);
+  int page_count() const { return static_cast<int>(pages_.size()); }
+  PropertyPage& page(int index) const { return *pages_.at(static_cast<size_t>(index)); }
+  void set_start_page(int index) { start_page_ = index; }
+  int active_index() const { return active_; }
+  PropertyPage* active_page() const { return active_ >= 0 ? pages_[static_cast<size_t>(active_)].get() : nullptr; }
+
+  // PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH | PSWIZB_DISABLEDFINISH.
+  void set_wizard_buttons(unsigned mask) { wizard_buttons_ = mask; }
+  unsigned wizard_buttons() const { return wizard_buttons_; }
+  bool apply_enabled() const;
+
+  // Runs the sheet through the host; returns IDOK, IDCANCEL or ID_WIZFINISH. Pages and sheet are
+  // destroyed afterwards.
+  int do_modal(Handle owner = 0);
+  bool ended() const { return end_code_.has_value(); }
+  int end_code() const { return end_code_.value_or(0); }
+  Handle modal_owner() const { return owner_; }
+
+  // For hosts: creates the sheet window and activates the start page.
+  void create_sheet(Handle owner);
+  // User actions. A button that is not offered (Apply while nothing is modified, a wizard button
+  // outside the mask, OK in a wizard) throws std::logic_error. Returns whether the press took
+  // effect (false: a page kept the sheet where it was).
+  bool press(SheetButton button);
+  // Clicks the tab of page `index`; false when the current page refused to be left.
+  bool select_page(int index);
+
+ private:
+  bool activate(int index, bool leave_current);
+  bool apply_all();
+  void end(int code);
+
+  std::string caption_;
+  bool wizard_;
+  bool prop_title_ = false;
+  bool help_button_ = false;
+  std::vector<PageHandle> pages_;
+  int start_page_ = 0;
+  int active_ = -1;
+  unsigned wizard_buttons_ = 0;
+  std::optional<int> end_code_;
+  Handle owner_ = 0;
+};
+
+}  // namespace platform::ui

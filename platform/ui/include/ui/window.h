@@ -1,0 +1,272 @@
+// Windows and controls of the headless model.
+//
+// A Window is a node with a checked handle, a class name, a title, a parent, a user-data word
+// and its controls addressed by numeric id. A Control is itself a Window whose notifications go
+// to its parent (the owner) as WM_COMMAND codes or WM_NOTIFY blocks.
+//
+// Programmatic changes follow the platform's rules: setting an edit's text raises EN_UPDATE and
+// EN_CHANGE; selecting a list item, checking a button, setting an address or a date-time raise
+// nothing. User actions (type, click, select, set_ip, set_time, key), issued by a drawing host
+// or a test, raise the notification of the control's kind. Whether a page counts as modified
+// depends on exactly this difference.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/types.h"
+
+namespace platform::ui {
+
+class DataExchange;
+class ListControl;
+
+// Control style bits (kept in templates and in Control::style).
+inline constexpr unsigned kStyleReadOnly = 0x0001;
+inline constexpr unsigned kStylePassword = 0x0002;
+inline constexpr unsigned kStyleNumber = 0x0004;
+inline constexpr unsigned kStyleMultiline = 0x0008;
+inline constexpr unsigned kStyleSorted = 0x0010;
+inline constexpr unsigned kStyleGroup = 0x0020;     // first control of a group (radio buttons)
+inline constexpr unsigned kStyleTriState = 0x0040;  // check box with an indeterminate state
+inline constexpr unsigned kStyleDisabled = 0x0080;
+inline constexpr unsigned kStyleHidden = 0x0100;
+inline constexpr unsigned kStyleDefault = 0x0200;   // default push button
+inline constexpr unsigned kStyleTimeFormat = 0x0400;  // date-time picker showing a time with a spin
+
+// The header of every WM_NOTIFY block.
+struct NotifyBase {
+  Handle from = 0;
+  int id = 0;
+  int code = 0;
+  virtual ~NotifyBase() = default;
+};
+
+struct NotifyIpAddress : NotifyBase {
+  int field = 0;  // 0..3
+  int value = 0;  // new value of the field
+};
+
+struct NotifyDateTime : NotifyBase {
+  bool valid = true;
+  int64_t time = 0;  // UTC seconds
+};
+
+struct NotifyKey : NotifyBase {
+  unsigned vk = 0;
+  unsigned mods = 0;  // FSHIFT | FCONTROL | FALT
+};
+
+struct ComboItem {
+  std::string text;
+  uintptr_t data = 0;
+};
+
+class Window;
+
+// A control: only the state the system's dialogs use.
+class Control;
+
+// Thrown by DataExchange::fail; update_data catches it.
+class ExchangeFailed : public std::exception {
+ public:
+  const char* what() const noexcept override { return "data exchange failed"; }
+};
+
+class Window {
+ public:
+  // Creates a top-level window (parent null) or a child window of `parent`.
+  explicit Window(std::string class_name = "Window", Window* parent = nullptr);
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // 0 before creation and after destruction.
+  Handle handle() const { return handle_; }
+  bool is_created() const { return handle_ != 0; }
+  Window* parent() const { return parent_; }
+  void set_parent(Window* p) { parent_ = p; }
+  const std::string& class_name() const { return class_name_; }
+  const std::string& title() const { return title_; }
+  void set_title(std::string_view utf8) { title_ = utf8; }
+  uintptr_t user_data = 0;
+  unsigned style = 0;
+
+  // Controls by id. `add` throws std::logic_error on a duplicate id; `ctl` throws
+  // std::out_of_range for an unknown id; `find` returns null.
+  Control& add(int id, Kind kind, std::string text = {}, unsigned style = 0);
+  Control& ctl(int id);
+  const Control& ctl(int id) const;
+  Control* find(int id);
+  const Control* find(int id) const;
+  // Control ids in creation (tab) order.
+  const std::vector<int>& control_ids() const { return order_; }
+
+  // Programmatic changes.
+  void set_text(int id, std::string_view utf8);  // an edit raises EN_UPDATE, EN_CHANGE
+  std::string text(int id) const;
+  void set_check(int id, int state);
+  int check_state(int id) const;
+  // Checks `id` and clears the others of [first, last]; raises nothing.
+  void check_radio(int first, int last, int id);
+  int set_cur_sel(int id, int index);  // returns the index, or -1 (nothing selected) when out of range
+  int cur_sel(int id) const;
+  void enable(int id, bool on);
+  bool is_enabled(int id) const;
+  void show(int id, bool on);
+  void limit_text(int id, size_t n);  // 0: no limit of our own
+  // Moves the focus; edits raise EN_KILLFOCUS/EN_SETFOCUS, lists NM_KILLFOCUS/NM_SETFOCUS.
+  void set_focus(int id);
+  int focus() const { return focus_; }  // id of the focused control, 0 when none
+  void set_address(int id, std::array<uint8_t, 4> fields);
+  void clear_address(int id);
+  void set_datetime(int id, int64_t utc_seconds);
+  // Edit selection (end -1: to the end) and modify flag; progress range, step and position
+  // (the position is kept inside the range); an icon static's picture.
+  void set_sel(int id, int start, int end);
+  void set_modify(int id, bool on);
+  void set_range(int id, int lo, int hi);
+  void set_step(int id, int step);
+  int set_pos(int id, int pos);  // returns the previous position
+  int step_it(int id);           // advances by the step, wrapping to the start past the end
+  void set_icon(int id, ResourceRef module, int icon);
+
+  // User actions: the control must exist, be enabled and visible (else std::logic_error).
+  // Each focuses the control and raises its kind's notification to this window. `type`
+  // replaces the whole text (as after select-all), keeps the text limit (EN_MAXTEXT when it
+  // cut) and drops non-digits from number-only edits with a beep; `set_ip` raises
+  // IPN_FIELDCHANGED per changed field, then EN_CHANGE.
+  void type(int id, std::string_view utf8);
+  void click(int id);
+  void select(int id, int index);
+  void set_ip(int id, std::array<uint8_t, 4> fields, bool blank = false);
+  void set_time(int id, int64_t utc_seconds);
+  void key(int id, unsigned vk, unsigned mods = 0);
+  // A right click on control `id` (0: the window itself) at `screen`: WM_CONTEXTMENU.
+  void context_menu(int id, Point screen);
+
+  // Exchanges data with the controls; false when a validator failed (the focus then is on the
+  // control it was checking). Load (save = false) never fails unless a hook calls fail().
+  bool update_data(bool save = true);
+
+  // Delivers a message synchronously; 0 when the window is not created.
+  intptr_t send_message(unsigned msg, uintptr_t wp = 0, intptr_t lp = 0);
+  // Destroys the window: WM_DESTROY, then its controls and handle go. Idempotent.
+  void destroy();
+
+  // The window a handle names while it exists; null for any other handle.
+  static Window* from_handle(Handle h);
+
+ protected:
+  struct DeferCreate {};
+  // For windows created later from a template (dialogs, pages): no handle until create().
+  Window(DeferCreate, std::string class_name);
+  // Registers the handle; windows built with DeferCreate call this on creation.
+  void create_handle();
+
+  virtual void do_data_exchange(DataExchange&) {}
+  virtual bool on_init_dialog() { return true; }
+  virtual bool on_command(int /*id*/, unsigned /*code*/) { return false; }
+  virtual intptr_t on_notify(int /*id*/, const NotifyBase&) { return 0; }
+  virtual void on_timer(unsigned /*id*/) {}
+  virtual bool on_help(int /*control*/) { return false; }
+  virtual void on_context_menu(Handle /*window*/, Point /*screen*/) {}
+  virtual intptr_t on_message(unsigned /*msg*/, uintptr_t /*wp*/, intptr_t /*lp*/) { return 0; }
+  virtual void on_destroy() {}
+  // Runs when on_command leaves a command unhandled (dialogs map IDOK/IDCANCEL here).
+  virtual bool default_command(int /*id*/, unsigned /*code*/) { return false; }
+
+  // Raises WM_COMMAND(id, code) or WM_NOTIFY from control `c` to this window.
+  void command_from(const Control& c, unsigned code);
+  intptr_t notify_from(const Control& c, int code, NotifyBase& block);
+
+ private:
+  friend class Control;
+  friend class ListControl;
+  Control& user_target(int id);
+
+  Handle handle_ = 0;
+  Window* parent_ = nullptr;
+  std::string class_name_;
+  std::string title_;
+  std::map<int, std::unique_ptr<Control>> controls_;
+  std::vector<int> order_;
+  int focus_ = 0;
+};
+
+class Control : public Window {
+ public:
+  Control(Window& owner, int id, Kind kind, std::string text, unsigned style);
+  ~Control() override;
+
+  int id() const { return id_; }
+  Kind kind() const { return kind_; }
+  Window& owner() const { return *owner_; }
+
+  std::string text;
+  size_t limit = 0;  // edit text limit in characters; 0 = none
+  int check = 0;     // 0 unchecked, 1 checked, 2 indeterminate
+  bool enabled = true;
+  bool visible = true;
+  bool modified = false;  // the edit's modify flag (set by typing, cleared by set_text)
+  std::pair<int, int> selection{0, 0};  // edit selection (start, end)
+  // Lists (drop-down, combo box).
+  std::vector<ComboItem> items;
+  int cur_sel = -1;
+  // IP-address control.
+  std::array<uint8_t, 4> ip{0, 0, 0, 0};
+  bool ip_blank = true;
+  // Date-time picker (UTC seconds).
+  int64_t datetime = 0;
+  // Progress bar.
+  int range_lo = 0, range_hi = 100, pos = 0, step = 10;
+  // Icon static: resource id in `icon_module`.
+  int icon = 0;
+  ResourceRef icon_module;
+  // Report-mode list control; set for Kind::ListView.
+  std::unique_ptr<ListControl> list;
+
+  bool read_only() const { return (style & kStyleReadOnly) != 0; }
+
+  // Lists: adds an item (sorted lists keep text order); returns its index.
+  int add_string(std::string text_utf8, uintptr_t data = 0);
+  int insert_string(int index, std::string text_utf8, uintptr_t data = 0);
+  bool delete_string(int index);
+  void reset_content();
+  // First item whose text equals `text` (ASCII case-insensitive) from `start`+1 on, wrapping; -1.
+  int find_string_exact(std::string_view text, int start = -1) const;
+  // First item whose text starts with `prefix` (ASCII case-insensitive); -1.
+  int find_string(std::string_view prefix, int start = -1) const;
+  // Address as one word a.b.c.d = a<<24 | b<<16 | c<<8 | d.
+  uint32_t address() const;
+
+ private:
+  int id_;
+  Kind kind_;
+  Window* owner_;
+};
+
+// True while `h` names an existing window.
+bool is_window(Handle h);
+// Delivers to the window `h` names; 0 when it names none.
+intptr_t send_message(Handle h, unsigned msg, uintptr_t wp = 0, intptr_t lp = 0);
+
+// WM_COMMAND's wparam: id in the low word, code in the high word.
+inline uintptr_t make_wparam(unsigned low, unsigned high) {
+  return static_cast<uintptr_t>((low & 0xFFFF) | ((high & 0xFFFF) << 16));
+}
+
+// Number of characters (code points) of UTF-8 text.
+size_t utf8_length(std::string_view s);
+// The first `n` characters of UTF-8 text.
+std::string utf8_prefix(std::string_view s, size_t n);
+
+}  // namespace platform::ui

@@ -1,0 +1,267 @@
+#include "ui/list_control.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ui/host.h"
+
+namespace platform::ui {
+
+// ---- ImageList ----
+
+int ImageList::add(IconRef icon) {
+  icons_.push_back(icon);
+  return count() - 1;
+}
+
+int ImageList::replace_icon(int index, IconRef icon) {
+  if (index == -1) return add(icon);
+  if (index < 0 || index >= count()) return -1;
+  icons_[static_cast<size_t>(index)] = icon;
+  return index;
+}
+
+bool ImageList::remove(int index) {
+  if (index < 0 || index >= count()) return false;
+  icons_.erase(icons_.begin() + index);
+  return true;
+}
+
+// ---- ListControl ----
+
+intptr_t ListControl::notify(int code, NotifyBase& block) { return control_.owner().notify_from(control_, code, block); }
+
+ListRow& ListControl::checked_row(int index) {
+  if (index < 0 || index >= count()) {
+    throw std::out_of_range("list " + std::to_string(control_.id()) + " has no row " + std::to_string(index));
+  }
+  return rows_[static_cast<size_t>(index)];
+}
+
+int ListControl::insert_column(int pos, ListColumn column) {
+  if (pos < 0 || pos > column_count()) pos = column_count();
+  columns_.insert(columns_.begin() + pos, std::move(column));
+  for (int& o : order_) {
+    if (o >= pos) ++o;
+  }
+  order_.insert(order_.begin() + std::min<int>(pos, static_cast<int>(order_.size())), pos);
+  for (auto& r : rows_) {
+    if (static_cast<int>(r.texts.size()) > pos) r.texts.insert(r.texts.begin() + pos, std::string());
+  }
+  return pos;
+}
+
+bool ListControl::delete_column(int index) {
+  if (index < 0 || index >= column_count()) return false;
+  columns_.erase(columns_.begin() + index);
+  order_.erase(std::find(order_.begin(), order_.end(), index));
+  for (int& o : order_) {
+    if (o > index) --o;
+  }
+  for (auto& r : rows_) {
+    if (static_cast<int>(r.texts.size()) > index) r.texts.erase(r.texts.begin() + index);
+  }
+  return true;
+}
+
+bool ListControl::set_column_order(const std::vector<int>& order) {
+  if (static_cast<int>(order.size()) != column_count()) return false;
+  std::vector<bool> seen(order.size(), false);
+  for (int o : order) {
+    if (o < 0 || o >= column_count() || seen[static_cast<size_t>(o)]) return false;
+    seen[static_cast<size_t>(o)] = true;
+  }
+  order_ = order;
+  return true;
+}
+
+int ListControl::insert_item(int pos, ListRow row) {
+  if (pos < 0 || pos > count()) pos = count();
+  rows_.insert(rows_.begin() + pos, std::move(row));
+  return pos;
+}
+
+bool ListControl::delete_item(int index) {
+  if (index < 0 || index >= count()) return false;
+  NotifyListView n;
+  n.item = index;
+  n.data = &rows_[static_cast<size_t>(index)].data;
+  notify(LVN_DELETEITEM, n);
+  rows_.erase(rows_.begin() + index);
+  return true;
+}
+
+void ListControl::delete_all() {
+  NotifyListView all;
+  const bool quiet = notify(LVN_DELETEALLITEMS, all) != 0;
+  if (!quiet) {
+    for (int i = 0; i < count(); ++i) {
+      NotifyListView n;
+      n.item = i;
+      n.data = &rows_[static_cast<size_t>(i)].data;
+      notify(LVN_DELETEITEM, n);
+    }
+  }
+  rows_.clear();
+}
+
+std::string ListControl::item_text(int item, int subitem) {
+  ListRow& r = checked_row(item);
+  if (r.text_callback) {
+    NotifyDispInfo n;
+    n.item = item;
+    n.subitem = subitem;
+    n.mask = LVIF_TEXT;
+    n.data = &r.data;
+    notify(LVN_GETDISPINFOA, n);
+    return n.text;
+  }
+  return subitem >= 0 && subitem < static_cast<int>(r.texts.size()) ? r.texts[static_cast<size_t>(subitem)] : std::string();
+}
+
+bool ListControl::set_item_text(int item, int subitem, std::string text) {
+  if (item < 0 || item >= count() || subitem < 0 || subitem >= std::max(1, column_count())) return false;
+  ListRow& r = rows_[static_cast<size_t>(item)];
+  if (static_cast<int>(r.texts.size()) <= subitem) r.texts.resize(static_cast<size_t>(subitem) + 1);
+  r.texts[static_cast<size_t>(subitem)] = std::move(text);
+  r.text_callback = false;
+  return true;
+}
+
+int ListControl::item_image(int item) {
+  ListRow& r = checked_row(item);
+  if (r.image != kImageCallback) return r.image;
+  NotifyDispInfo n;
+  n.item = item;
+  n.mask = LVIF_IMAGE;
+  n.data = &r.data;
+  notify(LVN_GETDISPINFOA, n);
+  return n.image;
+}
+
+void ListControl::change_state(int index, unsigned state, unsigned mask) {
+  ListRow& r = rows_[static_cast<size_t>(index)];
+  const unsigned old = r.state;
+  r.state = (r.state & ~mask) | (state & mask);
+  if (r.state == old) return;
+  NotifyListView n;
+  n.item = index;
+  n.old_state = old;
+  n.new_state = r.state;
+  n.data = &r.data;
+  notify(LVN_ITEMCHANGED, n);
+}
+
+bool ListControl::set_item_state(int item, unsigned state, unsigned mask) {
+  if (item < 0 || item >= count()) return false;
+  if ((state & mask & LVIS_SELECTED) && style.single_sel) {
+    for (int i = 0; i < count(); ++i) {
+      if (i != item) change_state(i, 0, LVIS_SELECTED);
+    }
+  }
+  if (state & mask & LVIS_FOCUSED) {
+    for (int i = 0; i < count(); ++i) {
+      if (i != item) change_state(i, 0, LVIS_FOCUSED);
+    }
+  }
+  change_state(item, state, mask);
+  return true;
+}
+
+int ListControl::next_selected(int start) const {
+  for (int i = std::max(start + 1, 0); i < count(); ++i) {
+    if (rows_[static_cast<size_t>(i)].state & LVIS_SELECTED) return i;
+  }
+  return -1;
+}
+
+bool ListControl::select_only(int index) {
+  if (index < -1 || index >= count()) return false;
+  for (int i = 0; i < count(); ++i) {
+    if (i != index) change_state(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  }
+  if (index >= 0) change_state(index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  return true;
+}
+
+void ListControl::sort(const std::function<bool(const ListRow&, const ListRow&)>& less) {
+  std::stable_sort(rows_.begin(), rows_.end(), less);
+}
+
+int ListControl::string_width(std::string_view text) const { return host().text_width(font, text); }
+
+intptr_t ListControl::custom_draw(unsigned stage, int item, int subitem, NotifyCustomDraw& out) {
+  out.stage = stage;
+  out.item = item;
+  out.subitem = subitem;
+  out.data = (item >= 0 && item < count()) ? &rows_[static_cast<size_t>(item)].data : nullptr;
+  return notify(NM_CUSTOMDRAW, out);
+}
+
+void ListControl::user_select(int index) {
+  checked_row(index);
+  select_only(index);
+  NotifyListView n;
+  n.item = index;
+  n.data = &rows_[static_cast<size_t>(index)].data;
+  notify(NM_CLICK, n);
+}
+
+void ListControl::double_click(int index) {
+  NotifyListView n;
+  n.item = index;
+  if (index >= 0) {
+    n.data = &checked_row(index).data;
+    select_only(index);
+  }
+  notify(NM_DBLCLK, n);
+}
+
+void ListControl::column_click(int column) {
+  if (column < 0 || column >= column_count()) throw std::out_of_range("no column " + std::to_string(column));
+  if (style.no_sort_header) return;
+  NotifyListView n;
+  n.subitem = column;
+  notify(LVN_COLUMNCLICK, n);
+}
+
+bool ListControl::begin_label_edit(int index) {
+  ListRow& r = checked_row(index);
+  if (!style.edit_labels) return false;
+  NotifyLabel n;
+  n.item = index;
+  n.data = &r.data;
+  n.text = item_text(index, 0);
+  return notify(LVN_BEGINLABELEDITA, n) == 0;
+}
+
+bool ListControl::end_label_edit(int index, std::optional<std::string> text) {
+  ListRow& r = checked_row(index);
+  NotifyLabel n;
+  n.item = index;
+  n.data = &r.data;
+  n.text = text;
+  const bool accepted = notify(LVN_ENDLABELEDITA, n) != 0;
+  if (!accepted || !text) return false;
+  if (!r.text_callback) set_item_text(index, 0, *text);
+  return true;
+}
+
+std::string ListControl::info_tip(int index) {
+  ListRow& r = checked_row(index);
+  if (!style.info_tip) return {};
+  NotifyLabel n;
+  n.item = index;
+  n.data = &r.data;
+  notify(LVN_GETINFOTIPA, n);
+  return n.text.value_or(std::string());
+}
+
+void ListControl::begin_drag(int index) {
+  NotifyListView n;
+  n.item = index;
+  n.data = &checked_row(index).data;
+  notify(LVN_BEGINDRAG, n);
+}
+
+}  // namespace platform::ui

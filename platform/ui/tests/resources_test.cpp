@@ -1,0 +1,127 @@
+#include "ui/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/registry/registry.h"
+#include "platform/registry/test_support.h"
+#include "ui/dialog.h"
+#include "ui/menu.h"
+#include "ui/scripted_host.h"
+#include "uitest_res.h"
+
+namespace ui = platform::ui;
+namespace reg = platform::registry;
+
+namespace {
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reg::testing::use_memory_store();
+    const char* lang = std::getenv("LANG");
+    saved_lang_ = lang ? std::optional<std::string>(lang) : std::nullopt;
+    ui::set_language(std::nullopt);
+  }
+  void TearDown() override {
+    if (saved_lang_) {
+      setenv("LANG", saved_lang_->c_str(), 1);
+    } else {
+      unsetenv("LANG");
+    }
+    ui::set_language(std::nullopt);
+    reg::testing::reset_registry_state();
+  }
+  std::optional<std::string> saved_lang_;
+};
+
+TEST_F(ResourcesTest, LanguageComesFromTheRegistryThenLangThenEnglish) {
+  struct Case {
+    const char* registry;  // null: no value
+    const char* lang;      // null: unset
+    ui::Lang expected;
+  } cases[] = {
+      {"fr", "de_DE.UTF-8", ui::Lang::Fr},
+      {"DE", nullptr, ui::Lang::De},
+      {"xx", "de_AT.UTF-8", ui::Lang::De},  // an unknown value falls through to LANG
+      {nullptr, "fr_CH", ui::Lang::Fr},
+      {nullptr, "C.UTF-8", ui::Lang::En},
+      {nullptr, "es_ES.UTF-8", ui::Lang::En},
+      {nullptr, "deutsch", ui::Lang::En},
+      {nullptr, nullptr, ui::Lang::En},
+  };
+  for (const auto& c : cases) {
+    if (c.registry) {
+      reg::store().set_value(reg::Hive::CurrentUser, reg::kRoot, "Language", reg::Value::string(c.registry));
+    } else {
+      reg::store().delete_value(reg::Hive::CurrentUser, reg::kRoot, "Language");
+    }
+    if (c.lang) {
+      setenv("LANG", c.lang, 1);
+    } else {
+      unsetenv("LANG");
+    }
+    ui::set_language(std::nullopt);
+    EXPECT_EQ(ui::language(), c.expected) << (c.registry ? c.registry : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST_F(ResourcesTest, GeneratedTableResolvesStringsMenusAndAccelerators) {
+  ui::set_language(ui::Lang::Fr);
+  const ui::ResourceRef mod{&uitest_resources()};
+  EXPECT_EQ(ui::load_string(mod, 7), "Tab\there");  // no French text: English
+  EXPECT_EQ(ui::load_string(mod, 3), "\"Quoted\" \\ back");
+  EXPECT_EQ(ui::load_string(mod, 4), "");
+  auto menu = ui::Menu::load(mod, 592);
+  ASSERT_EQ(menu->count(), 1u);
+  ui::Menu* help = menu->submenu_at(0);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->at(2).text, "À &propos");
+  EXPECT_TRUE(help->at(2).grayed);
+  EXPECT_EQ(help->default_item(), 100u);
+  auto accel = ui::AccelTable::load(mod, 208);
+  EXPECT_EQ(ui::translate(accel, ui::VK_F1, 0), 100u);
+  EXPECT_EQ(ui::translate(accel, 'A', ui::FCONTROL | ui::FSHIFT), 101u);
+  ASSERT_EQ(mod.module->icons.size(), 1u);
+  EXPECT_STREQ(mod.module->icons[0].file, "sort_up.png");
+
+  ui::set_language(ui::Lang::De);
+  {
+    ui::ModuleScope scope(uitest_resources());
+    EXPECT_EQ(ui::load_string(7), "Tab\thier");
+  }
+}
+
+TEST_F(ResourcesTest, DialogsAreBuiltFromTheirTemplate) {
+  ui::set_language(ui::Lang::De);
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(uitest_resources());
+  ui::Dialog d({}, 205);  // the module current at construction
+  host.expect_dialog(205, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.title(), "Verbindung");
+    EXPECT_EQ(dlg.text(2), "Abbrechen");
+    EXPECT_FALSE(dlg.is_enabled(1002));
+    EXPECT_TRUE(dlg.ctl(1002).style & ui::kStyleSorted);
+    dlg.type(1001, "12x");
+    EXPECT_EQ(dlg.text(1001), "12");
+    dlg.click(1004);
+    dlg.click(1003);
+    EXPECT_EQ(dlg.check_state(1004), 0);
+    dlg.key(1001, ui::VK_RETURN);  // the default button
+  });
+  EXPECT_EQ(d.do_modal(), ui::IDOK);
+
+  host.expect_message_id(ui::ResourceRef{&uitest_resources()}, 7, ui::IDYES);  // by string id
+  EXPECT_EQ(ui::message_box(0, "Tab\thier", "", ui::MB_YESNO), ui::IDYES);
+
+  ui::Dialog missing({}, 999);
+  EXPECT_THROW(missing.do_modal(), std::out_of_range);
+  const ui::DialogRes* t = uitest_resources().find_dialog(205);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->rect, (ui::Rect{0, 0, 200, 100}));
+  EXPECT_EQ(uitest_resources().controls_of(205)[2].rect, (ui::Rect{10, 10, 60, 22}));
+}
+
+}  // namespace
