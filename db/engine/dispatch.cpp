@@ -5,6 +5,7 @@
 
 #include "handlers.h"
 #include "notify.h"
+#include "oplist.h"
 #include "platform/bytes.h"
 #include "platform/handles.h"
 #include "recstore/recstore.h"
@@ -17,18 +18,23 @@ constexpr uint32_t kUserFunctionHead = 12;
 // Bytes a malloc'd block really holds; bounds every read of a request's payload.
 size_t block_size(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }
 
-// Frames a handler's answer: head (command, client copy with the state-write flag moved from
-// byte 32 to 33), the answer, and 64 spare bytes; head and spare bytes are zeroed first.
-void* frame_answer(uint32_t command, dbv_client_t client, const uint8_t* answer, uint32_t answer_length) {
-  uint32_t length = answer_length & 0xFFFFu;
-  auto* message = static_cast<uint8_t*>(std::malloc(length + RECSTORE_MESSAGE_HEAD + RECSTORE_ANSWER_SLACK));
-  if (!message) return nullptr;
+// Writes the head of a framed answer (command, client copy with the state-write flag moved from
+// byte 32 to 33) and zeroes the 64 spare bytes after its `length` answer bytes.
+void frame_head(uint8_t* message, uint32_t command, dbv_client_t client, uint32_t length) {
   std::memset(message, 0, RECSTORE_MESSAGE_HEAD);
   std::memset(message + RECSTORE_MESSAGE_HEAD + length, 0, RECSTORE_ANSWER_SLACK);
   platform::put_u32(message, 0, command);
   client.previous_state_write = client.state_write;
   client.state_write = 0;
   std::memcpy(message + 4, &client, sizeof client);
+}
+
+// Frames a handler's answer: head, the answer, and 64 spare bytes.
+void* frame_answer(uint32_t command, dbv_client_t client, const uint8_t* answer, uint32_t answer_length) {
+  uint32_t length = answer_length & 0xFFFFu;
+  auto* message = static_cast<uint8_t*>(std::malloc(length + RECSTORE_MESSAGE_HEAD + RECSTORE_ANSWER_SLACK));
+  if (!message) return nullptr;
+  frame_head(message, command, client, length);
   std::memcpy(message + RECSTORE_MESSAGE_HEAD, answer, length);
   return message;
 }
@@ -51,14 +57,24 @@ void abort_open_transactions(dbv_client_t& client, uint32_t caller_depth) {
   client.explicit_transaction = conn->explicit_depth > 0 ? 1 : 0;
 }
 
-uint8_t* dispatch(uint32_t command, const recstore_request& request, uint32_t* answer_length) {
+// Runs a framed command. Read operations of an operation list write their answer inside the
+// message it travels back in (`framed` set then): head and spare bytes are left free for it.
+uint8_t* dispatch(uint32_t command, const recstore_request& request, uint32_t* answer_length, bool* framed) {
   dbv_client_t& client = *request.client;
   switch (command) {
     case RECSTORE_CMD_OPLIST: {
       recstore_connection* conn = recstore__connection(client.database_number);
       if (!conn) return nullptr;
       client.connection = conn->handle;
-      return recstore__run_oplist(request.payload, request.payload_size, &client, answer_length);
+      AnswerFraming framing{RECSTORE_MESSAGE_HEAD, RECSTORE_ANSWER_SLACK, false};
+      struct Offer {
+        recstore_connection* conn;
+        ~Offer() { conn->framing = nullptr; }
+      } offer{conn};
+      conn->framing = &framing;
+      uint8_t* answer = recstore__run_oplist(request.payload, request.payload_size, &client, answer_length);
+      *framed = answer && framing.framed;
+      return answer;
     }
     case RECSTORE_CMD_USER_FUNCTION: {
       client.client_kind = DBV_CLIENT_KIND_DIRECT;
@@ -91,11 +107,15 @@ extern "C" void* recstore__win32_interface(void* message) {
   recstore_connection* dbm = recstore__connection(0);
   recstore_request request{bytes + RECSTORE_MESSAGE_HEAD, size - RECSTORE_MESSAGE_HEAD, &client, dbm ? dbm->task : nullptr};
   uint32_t answer_length = 0;
-  uint8_t* answer = dispatch(command, request, &answer_length);
+  bool framed = false;
+  uint8_t* answer = dispatch(command, request, &answer_length, &framed);
   client.client_kind = DBV_CLIENT_KIND_FRAMED;
 
   void* result = nullptr;
-  if (answer) {
+  if (framed) {
+    frame_head(answer, command, client, answer_length & 0xFFFFu);
+    result = answer;
+  } else if (answer) {
     result = frame_answer(command, client, answer, answer_length);
     std::free(answer);
   }

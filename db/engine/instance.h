@@ -26,6 +26,8 @@ struct recstore_connection {
   uint32_t handle;           // checked handle that client blocks carry in their connection field
   uint32_t explicit_depth;   // explicit transactions open on the record (inner ones are savepoints)
   uint32_t explicit_lost;    // 1 when the library lost the open explicit transaction (I/O error)
+  // Room the running framed command offers a read answer for its message (null: none).
+  struct AnswerFraming* framing;
 };
 
 struct recstore_instance {

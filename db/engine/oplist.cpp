@@ -68,11 +68,11 @@ ActionData read_values(EntryReader& in) {
 void Answer::room_for(size_t n) {
   if (n > limit_ - size_) op_fail(RECSTORE_DETAIL_ANSWER_FULL);
   size_t capacity = std::min(limit_, std::max(cap_ * 2, size_ + n));
-  auto* grown = static_cast<uint8_t*>(std::realloc(owner_->get(), capacity));
+  auto* grown = static_cast<uint8_t*>(std::realloc(owner_->get(), head_ + capacity + tail_));
   if (!grown) throw std::bad_alloc();
   (void)owner_->release();
   owner_->reset(grown);
-  p_ = grown;
+  p_ = grown + head_;
   cap_ = capacity;
 }
 
@@ -83,13 +83,6 @@ uint8_t* Answer::put(const void* bytes, size_t n) {
     std::memcpy(at, bytes, n);
   else
     std::memset(at, 0, n);
-  size_ += n;
-  return at;
-}
-
-uint8_t* Answer::reserve(size_t n) {
-  if (n > cap_ - size_) room_for(n);
-  uint8_t* at = p_ + size_;
   size_ += n;
   return at;
 }
@@ -198,18 +191,9 @@ void recstore__read_data(const ActionBlock& block, const std::vector<FieldSpec>&
                          recstore_connection* conn, int bad_kind_code) {
   netdb::Task* task = conn->task;
   switch (block.kind) {
-    case RECSTORE_ACTION_RECORD: {
-      // The image goes straight from where the library keeps it into the answer; bytes the block
-      // asks for beyond the record's image are zeros, and an image longer than the block is cut.
-      const void* image = nullptr;
-      size_t size = 0;
-      if (task->peek_record(&image, &size) != netdb::S_OKAY) op_fail(1005);
-      const size_t taken = std::min<size_t>(size, block.n);
-      uint8_t* at = answer.reserve(block.n);
-      if (taken) std::memcpy(at, image, taken);
-      if (block.n > taken) std::memset(at + taken, 0, block.n - taken);
+    case RECSTORE_ACTION_RECORD:
+      recstore__read_image(task, block.n, answer);
       return;
-    }
     case RECSTORE_ACTION_FIELDS:
       for (const FieldSpec& fspec : specs) {
         answer.put(fspec.head, 8);

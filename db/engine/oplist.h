@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "handlers.h"
+#include "netdb/netdb.h"
 #include "notify.h"
 
 // Detail codes of the interpreter's own (with result 13); the library's statuses give
@@ -87,15 +89,22 @@ using AnswerBuffer = std::unique_ptr<uint8_t, AnswerFree>;
 class Answer {
  public:
   Answer(uint8_t* buffer, size_t capacity) : p_(buffer), cap_(capacity), limit_(capacity) {}
-  Answer(AnswerBuffer& owner, size_t capacity, size_t limit)
-      : owner_(&owner), p_(owner.get()), cap_(capacity), limit_(limit) {}
+  // An owned buffer may keep `head` bytes before the answer and `tail` bytes after its room
+  // (for the message the answer travels in); they are not part of the answer.
+  Answer(AnswerBuffer& owner, size_t capacity, size_t limit, size_t head = 0, size_t tail = 0)
+      : owner_(&owner), p_(owner.get() + head), cap_(capacity), limit_(limit), head_(head), tail_(tail) {}
   uint8_t* data() { return p_; }
   size_t size() const { return size_; }
   // Appends `n` bytes (zeros when `bytes` is null) and returns where they went; more than the
   // limit fails with RECSTORE_DETAIL_ANSWER_FULL.
   uint8_t* put(const void* bytes, size_t n);
   // Appends room for `n` bytes that the caller fills at once (not cleared); fails as put does.
-  uint8_t* reserve(size_t n);
+  uint8_t* reserve(size_t n) {
+    if (n > cap_ - size_) room_for(n);
+    uint8_t* at = p_ + size_;
+    size_ += n;
+    return at;
+  }
   void truncate(size_t size) { size_ = size; }
 
  private:
@@ -106,8 +115,20 @@ class Answer {
   uint8_t* p_;
   size_t cap_;
   size_t limit_;
+  size_t head_ = 0;
+  size_t tail_ = 0;
   size_t size_ = 0;
 };
+
+// Room a framed command asks the read operations to keep around their answer, so that the answer
+// becomes the framed message in place instead of being copied into one. A read answer that
+// takes it up reports so in `framed`; every other answer is a plain answer block.
+struct AnswerFraming {
+  size_t head = 0;
+  size_t tail = 0;
+  bool framed = false;
+};
+
 
 // Allocates an answer buffer: kind 1 the 50,000 bytes of the read and scan operations (not
 // cleared: an answer is written from its start and only its written bytes are sent), kind 0 the
@@ -144,6 +165,21 @@ size_t recstore__action_size(const ActionBlock& block, const std::vector<FieldSp
 // `bad_kind_code`). Field values take their descriptor's length (cut or zero-padded).
 void recstore__read_data(const ActionBlock& block, const std::vector<FieldSpec>& specs, Answer& answer,
                          recstore_connection* conn, int bad_kind_code);
+// Kind 2 of recstore__read_data: the current record's image in `n` bytes. The image goes straight
+// from where the library keeps it into the answer; bytes beyond the image are zeros, and an
+// image longer than `n` is cut. Inline, as a download does this once per record.
+inline void recstore__read_image(netdb::Task* task, size_t n, Answer& answer) {
+  const void* image = nullptr;
+  size_t size = 0;
+  if (task->peek_record(&image, &size) != netdb::S_OKAY) op_fail(1005);
+  uint8_t* at = answer.reserve(n);
+  if (size >= n) {
+    if (n) std::memcpy(at, image, n);
+    return;
+  }
+  if (size) std::memcpy(at, image, size);
+  std::memset(at + size, 0, n - size);
+}
 // Writes the values of `data` into the current record, reporting every change (kinds 1, 2, 3;
 // another kind gives `bad_kind_code`). A value shorter than its field replaces only its first
 // bytes; a longer one is cut to the field.

@@ -7,6 +7,7 @@
 // records, the most its 16-bit count can say.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "oplist.h"
 #include "platform/bytes.h"
@@ -96,12 +97,16 @@ constexpr size_t kSmallReadAnswer = 1024;
 // starts with room for the header. On success the header carries result 0 and the answer's
 // length; on failure the answer is the header alone with the failure's code (and a count of 0).
 template <typename Body>
-uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, Body body,
+uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, recstore_connection* conn, Body body,
                      size_t initial = RECSTORE_ANSWER_LARGE) {
-  AnswerBuffer buffer(initial == RECSTORE_ANSWER_LARGE ? recstore__alloc_answer(1)
-                                                       : static_cast<uint8_t*>(std::malloc(initial)));
+  // Taken by this answer alone: reads a user function makes inside the command answer plainly.
+  AnswerFraming* framing = std::exchange(conn->framing, nullptr);
+  const size_t head = framing ? framing->head : 0, tail = framing ? framing->tail : 0;
+  // A small answer keeps its whole block, message room included, within the first size.
+  if (initial < RECSTORE_ANSWER_LARGE && initial > 2 * (head + tail)) initial -= head + tail;
+  AnswerBuffer buffer(static_cast<uint8_t*>(std::malloc(head + initial + tail)));
   if (!buffer) return nullptr;
-  Answer out(buffer, initial, RECSTORE_ANSWER_LARGE);
+  Answer out(buffer, initial, RECSTORE_ANSWER_LARGE, head, tail);
   int code = 0;
   try {
     out.put(nullptr, kReadHeader);
@@ -110,10 +115,12 @@ uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, Body body,
     code = failure.code;
   }
   uint32_t length = code == 0 ? static_cast<uint32_t>(out.size()) : kReadHeader;
-  uint16_t count = get_u16(buffer.get(), 28);
-  recstore__answer_header(buffer.get(), entry, kReadHeader, length, code);
-  if (get_u32(entry, 0) != RECSTORE_OP_READ) put_u16(buffer.get(), 28, code == 0 ? count : 0);
+  uint8_t* answer = out.data();
+  uint16_t count = get_u16(answer, 28);
+  recstore__answer_header(answer, entry, kReadHeader, length, code);
+  if (get_u32(entry, 0) != RECSTORE_OP_READ) put_u16(answer, 28, code == 0 ? count : 0);
   *answer_length = length;
+  if (framing) framing->framed = true;
   return buffer.release();
 }
 
@@ -271,7 +278,10 @@ void key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connectio
   while (count < max_count && record_size < room) {
     ++count;
     room -= record_size;
-    recstore__read_data(block, specs, out, conn, 1032);
+    if (block.kind == RECSTORE_ACTION_RECORD)
+      recstore__read_image(task, block.n, out);
+    else
+      recstore__read_data(block, specs, out, conn, 1032);
     if (!owner_steps.empty()) {
       netdb::Address record = recstore__current_address(task, library_code(netdb::S_NOCR));
       if (count == 1) put_u16(out.data() + owner_count_at, 0, static_cast<uint16_t>(owner_steps.size()));
@@ -321,22 +331,22 @@ void filtered_members(const uint8_t* entry, size_t size, Answer& out, recstore_c
 }  // namespace
 
 uint8_t* recstore__op_read(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { read(entry, size, out, conn); }, kSmallReadAnswer);
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { read(entry, size, out, conn); }, kSmallReadAnswer);
 }
 
 uint8_t* recstore__op_key_range(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { key_range(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { key_range(entry, size, out, conn); });
 }
 
 uint8_t* recstore__op_equal_keys(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { equal_keys(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { equal_keys(entry, size, out, conn); });
 }
 
 uint8_t* recstore__op_key_list(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { key_list(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { key_list(entry, size, out, conn); });
 }
 
 uint8_t* recstore__op_filtered_members(const uint8_t* entry, size_t size, uint32_t* answer_length,
                                        recstore_connection* conn) {
-  return read_answer(entry, answer_length, [&](Answer& out) { filtered_members(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { filtered_members(entry, size, out, conn); });
 }

@@ -311,9 +311,14 @@ struct Task::Impl {
   std::vector<KeyPosition> key_pos;  // per key index
   // The image of the record read last (by a key find, a walk or a read), while nothing was
   // written since (same generation): reads of the record that follow need no statement.
+  // The bytes are `image_p`/`image_n`: either `image` itself or, after a walk's step, the
+  // walk's row (`image_stmt`), valid until that statement is stepped or reset again.
   Address image_addr = 0;
   uint64_t image_generation = 0;
   std::string image;
+  const char* image_p = nullptr;
+  size_t image_n = 0;
+  sqlite3_stmt* image_stmt = nullptr;
 
   // --- errors ---------------------------------------------------------------------------
   int report(int status, const std::string& text) {
@@ -364,9 +369,10 @@ struct Task::Impl {
 
   // Starts `c` on the statement `st` (reset and unbound), leaving the one it was running.
   void start(Cursor& c, sqlite3_stmt* st) {
-    if (c.stmt)
+    if (c.stmt) {
+      leave_row(c.stmt);
       sqlite3_reset(c.stmt);
-    else
+    } else
       running.push_back(&c);
     c.stmt = st;
     c.ended = false;
@@ -383,6 +389,8 @@ struct Task::Impl {
       c->stmt = nullptr;
       c->generation = 0;
     }
+    if (image_stmt) image_addr = 0;
+    image_stmt = nullptr;
     running.clear();
   pending_keys.clear();
   }
@@ -398,11 +406,40 @@ struct Task::Impl {
     keep_image(a, p, n);
   }
 
+  // As take_image, for the row a walk's statement stands on: the image is read from the row
+  // itself, without a copy, until the statement moves (leave_row).
+  void borrow_image(Address a, sqlite3_stmt* st, int col) {
+    // One column call for the row's value, then its bytes and length (a task is used by one
+    // thread at a time and its connection has no mutex, so the value needs no protection).
+    sqlite3_value* v = sqlite3_column_value(st, col);
+    const void* p = sqlite3_value_blob(v);
+    const int n = sqlite3_value_bytes(v);
+    if (!p || n != records[type_of(a)].image_length) {
+      if (!p && sqlite3_value_type(v) == SQLITE_NULL)
+        image_addr = 0;
+      else
+        keep_image(a, p, n);  // empty images and wrong lengths take the usual path
+      return;
+    }
+    image_p = static_cast<const char*>(p);
+    image_n = static_cast<size_t>(n);
+    image_stmt = st;
+    image_addr = a;
+    image_generation = generation;
+  }
+
+  // Called before `st` is stepped or reset: an image read from its row is gone with the row.
+  void leave_row(sqlite3_stmt* st) {
+    if (image_stmt != st) return;
+    image_stmt = nullptr;
+    image_addr = 0;
+  }
+
   // The stored key value of entry (key k, record a): the encoding of the record's image, or,
   // when the record cannot be read, the entry itself (a scan, as it is needed only then).
   int entry_value(int k, Address a, std::string* kval) {
     if (cached(a) || fetch(a) == S_OKAY) {
-      *kval = detail::encode_key(keys[k].comps, reinterpret_cast<const uint8_t*>(image.data()), true);
+      *kval = detail::encode_key(keys[k].comps, reinterpret_cast<const uint8_t*>(image_p), true);
       return S_OKAY;
     }
     sqlite3_stmt* st = nullptr;
@@ -537,6 +574,9 @@ struct Task::Impl {
       image.assign(static_cast<const char*>(p), static_cast<size_t>(n));
     else
       image.clear();
+    image_p = image.data();
+    image_n = image.size();
+    image_stmt = nullptr;
     image_addr = a;
     image_generation = generation;
   }
@@ -571,14 +611,14 @@ struct Task::Impl {
 
   int load(Address a, std::string* out) {
     if (int st = fetch(a)) return st;
-    *out = image;
+    out->assign(image_p, image_n);
     return S_OKAY;
   }
 
   // Copies the image of record `a` (its type's image length) to `out`.
   int load(Address a, void* out) {
     if (int st = fetch(a)) return st;
-    if (!image.empty()) std::memcpy(out, image.data(), image.size());
+    if (image_n) std::memcpy(out, image_p, image_n);
     return S_OKAY;
   }
 
@@ -808,15 +848,15 @@ struct Task::Impl {
       const KeyInfo& ki = keys[fi.key];
       std::memset(out, 0, ki.length);
       for (const Component& c : ki.comps)
-        std::memcpy(out + c.value_offset, image.data() + c.image_offset, c.length);
+        std::memcpy(out + c.value_offset, image_p + c.image_offset, c.length);
       return S_OKAY;
     }
     if (!write) {
-      std::memcpy(out, image.data() + fi.data.image_offset, fi.data.length);
+      std::memcpy(out, image_p + fi.data.image_offset, fi.data.length);
       return S_OKAY;
     }
-    std::string old_image = image;
-    std::string updated = image;
+    std::string old_image(image_p, image_n);
+    std::string updated = old_image;
     std::memcpy(updated.data() + fi.data.image_offset, value, fi.data.length);
     if (updated == old_image) return S_OKAY;
     return rewrite(a, old_image, updated);
@@ -890,6 +930,7 @@ struct Task::Impl {
   }
 
   int member_step(int s, Cursor& c) {
+    leave_row(c.stmt);
     int rc = sqlite3_step(c.stmt);
     if (rc == SQLITE_DONE) {
       c.ended = true;
@@ -900,7 +941,7 @@ struct Task::Impl {
       return sql_error(rc, "walk set");
     }
     const Address a = static_cast<Address>(sqlite3_column_int64(c.stmt, 0));
-    take_image(a, c.stmt, 1);
+    borrow_image(a, c.stmt, 1);
     c.anchor = set_cur[s].member = current = a;
     return S_OKAY;
   }
@@ -1105,6 +1146,7 @@ struct Task::Impl {
   // The next row of a key walk: its record becomes current and its entry the key position.
   // At the end the key position stays.
   int key_step(int k, Cursor& c) {
+    leave_row(c.stmt);
     int rc = sqlite3_step(c.stmt);
     if (rc == SQLITE_DONE) {
       c.ended = true;
@@ -1116,7 +1158,7 @@ struct Task::Impl {
     }
     KeyPosition& kp = key_pos[k];
     const Address a = static_cast<Address>(sqlite3_column_int64(c.stmt, 0));
-    take_image(a, c.stmt, 1);
+    borrow_image(a, c.stmt, 1);
     // The key value is the image's key; the row does not carry it, and it is worked out only
     // when it is asked for (key_settled).
     if (!kp.kval_pending) pending_keys.push_back(k);
@@ -1132,12 +1174,12 @@ struct Task::Impl {
     if (!value) return S_BADARG;
     const KeyInfo& ki = keys[k];
     std::string kval = detail::encode_key(ki.comps, static_cast<const uint8_t*>(value), false);
+    KeyPosition& kp = key_pos[k];
     Query q(stmt(ki.unique ? UKEY_EQ : DKEY_EQ));
     q.bind(1, ki.field);
     q.bind(2, kval);
     int rc = q.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sql_error(rc, "find key");
-    KeyPosition& kp = key_pos[k];
     kp.valid = true;
     kp.kval_pending = false;
     key_cursor[k].generation = 0;
@@ -1573,6 +1615,7 @@ void Task::Impl::close_db() {
   store = 0;
   high_water.clear();
   image_addr = 0;
+  image_stmt = nullptr;
   image.clear();
 }
 
@@ -2167,9 +2210,10 @@ int Task::peek_record(const void** image, size_t* length) {
   if (!m.db) return S_NOTOPEN;
   if (!image || !length) return S_BADARG;
   if (!m.current) return S_NOCR;
-  if (int st = m.fetch(m.current)) return st;
-  *image = m.image.data();
-  *length = m.image.size();
+  if (!m.cached(m.current))
+    if (int st = m.fetch(m.current)) return st;
+  *image = m.image_p;
+  *length = m.image_n;
   return S_OKAY;
 }
 

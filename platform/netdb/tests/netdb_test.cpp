@@ -454,6 +454,65 @@ TEST_F(NetdbTest, KeyScanContinuesAfterFailedFind) {
   EXPECT_EQ(t.key_read(ITEM_NUM, buf), S_NOKEYPOS);  // never positioned
 }
 
+TEST_F(NetdbTest, WalkRecordsReadRightAroundFindsWritesAndTheEnd) {
+  // A walk hands out its rows' images without copying them: finds, writes and the end of the
+  // walk in between, every read must still see the record as it is now.
+  for (int32_t id : {10, 20, 30, 40}) create_owner(id, "n");
+  auto read_id = [&] {
+    OwnerImage img{};
+    EXPECT_EQ(t.read_record(&img), S_OKAY);
+    return img.id;
+  };
+  auto walk_to_20 = [&] {
+    ASSERT_EQ(t.key_first(OWNER_ID), S_OKAY);
+    ASSERT_EQ(t.key_next(OWNER_ID), S_OKAY);
+    ASSERT_EQ(read_id(), 20);
+  };
+  struct Case {
+    const char* what;
+    int32_t find;
+    bool write_between;  // a write to another record between the walk and the find
+    int32_t after_next;
+  } cases[] = {{"its own entry", 20, false, 30},
+               {"its own entry after a write", 20, true, 30},
+               {"another entry", 30, false, 40},
+               {"an entry behind it", 10, false, 20}};
+  for (const Case& c : cases) {
+    walk_to_20();
+    if (c.write_between) {
+      Address here = current();
+      int32_t find = 40;
+      ASSERT_EQ(t.key_find(OWNER_ID, &find), S_OKAY);
+      char name[20] = "m";
+      ASSERT_EQ(t.write_field(OWNER_NAME, name), S_OKAY);
+      ASSERT_EQ(t.make_current(here), S_OKAY);
+    }
+    ASSERT_EQ(t.key_find(OWNER_ID, &c.find), S_OKAY) << c.what;
+    EXPECT_EQ(read_id(), c.find) << c.what;
+    ASSERT_EQ(t.key_next(OWNER_ID), S_OKAY) << c.what;
+    EXPECT_EQ(read_id(), c.after_next) << c.what;
+  }
+
+  // A write to the record the walk stands on shows in the next read and the walk goes on.
+  walk_to_20();
+  char name[20] = "w";
+  ASSERT_EQ(t.write_field(OWNER_NAME, name), S_OKAY);
+  OwnerImage img{};
+  ASSERT_EQ(t.read_record(&img), S_OKAY);
+  EXPECT_EQ(img.id, 20);
+  EXPECT_STREQ(img.name, "w");
+  ASSERT_EQ(t.key_next(OWNER_ID), S_OKAY);
+  EXPECT_EQ(read_id(), 30);
+
+  // Past the end the last record stays current and readable, field by field too.
+  ASSERT_EQ(t.key_next(OWNER_ID), S_OKAY);
+  EXPECT_EQ(t.key_next(OWNER_ID), S_EOS);
+  EXPECT_EQ(read_id(), 40);
+  int32_t id = 0;
+  ASSERT_EQ(t.read_field(OWNER_ID, &id), S_OKAY);
+  EXPECT_EQ(id, 40);
+}
+
 TEST_F(NetdbTest, DuplicateKeysWalkEveryRecord) {
   Address a = create_item(1, "a", 5);
   Address b = create_item(2, "b", 3);
