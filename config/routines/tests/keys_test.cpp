@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kfgr/keys.h"
@@ -174,6 +175,31 @@ TEST_F(Keys, NumberKeyCreatesItsNumberInGroupsOneSixSeven) {
   EXPECT_EQ(std::string(got.value.talabel.talabel), "Line 150");
   // The number is taken now.
   EXPECT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "150")).errorinfo.code, 12u);
+}
+
+// A key emptied by its number's removal keeps its place as a key of type 0; a number key
+// written over it takes its number as on a fresh place.
+TEST_F(Keys, NumberKeyOverAnEmptiedKeyKeepsItsNumber) {
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "150")).ok, 1u);
+  vs_rnpdependencies_arg_t removal{};
+  removal.identifier = taid(6);
+  removal.rnpidtype = VS_RNPIDTYP_TASTE;
+  ASSERT_EQ(kfgr__vs_rnprnr_delete(removal).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_get(taid(6)).value.typ, VS_TATYP_NONE);
+  for (const auto& [type, number] : {std::pair<uint32_t, const char*>{1, "151"}, {2, "152"}}) {
+    SCOPED_TRACE(number);
+    if (type == 2) {
+      ASSERT_EQ(kfgr__vs_rnprnr_delete(removal).ok, 1u);
+    }
+    auto set = kfgr__vs_tainfo2_set(key(6, type, number));
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    auto got = kfgr__vs_tainfo2_get(taid(6));
+    ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+    EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(type));
+    EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr, 3), number);
+    for (uint8_t g : {1, 6, 7}) EXPECT_TRUE(number_exists(g, number)) << int(g);
+    EXPECT_EQ(kfgr_rnrtab_contains(number, type == 1 ? 1 : 14), 1u);
+  }
 }
 
 TEST_F(Keys, MultipleLineKeyNeedsAMasterOfTheRightType) {
