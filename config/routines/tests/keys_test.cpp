@@ -202,6 +202,33 @@ TEST_F(Keys, NumberKeyOverAnEmptiedKeyKeepsItsNumber) {
   }
 }
 
+// A function-key write over a number key empties the key before the program is checked: when
+// the program is refused, the key, its number and the in-memory number tables stay as they were.
+TEST_F(Keys, RefusedFunctionKeyOverANumberKeyKeepsTheNumber) {
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 2, "152")).ok, 1u);
+  auto tables = [] {
+    std::vector<uint32_t> in;
+    for (uint32_t kind : {1u, 14u, 15u, 17u}) in.push_back(kfgr_rnrtab_contains("152", kind));
+    return in;
+  };
+  const std::vector<uint32_t> before = tables();
+  ASSERT_EQ(before, (std::vector<uint32_t>{1, 1, 1, 1}));
+  vs_talminfo2_t none[1] = {entry(VS_TALM_SMS, "", "")};  // a feature without a code
+  vs_tainfo2_t in{};
+  in.taid = taid(6);
+  in.typ = static_cast<vs_tatyp_t>(9);
+  in.ftaattr.infolist = {1, none};
+  EXPECT_EQ(kfgr__vs_tainfo2_set(in).errorinfo.code, 12u);
+  EXPECT_EQ(tables(), before);
+  auto got = kfgr__vs_tainfo2_get(taid(6));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(2));
+  EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr, 3), "152");
+  for (uint8_t g : {1, 6, 7}) EXPECT_TRUE(number_exists(g, "152")) << int(g);
+  // The number is still taken.
+  EXPECT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "152")).errorinfo.code, 12u);
+}
+
 TEST_F(Keys, MultipleLineKeyNeedsAMasterOfTheRightType) {
   ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 2, "152")).ok, 1u);
   // Make the master an external line key.
