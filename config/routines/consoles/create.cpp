@@ -359,14 +359,6 @@ uint32_t console_groups(Build& b) {
 }
 
 uint32_t write_key(uint32_t taid, const vs_tainfo2_t& base) {
-  // An emptied key place (a key of type 0, as a moved internal key or a taken-back console
-  // leaves it) first becomes an empty function-key place: written over in place, the key would
-  // keep no number of its own.
-  uint8_t t[DBX__R04101_TASTE_SIZE];
-  if (dbv041__01_get_taste_by_id(&taid, t, kfgr::client()) == DBV_OK && t[DBX__A04101_TYP_OFFSET] == 0) {
-    auto cleared = kfgr_taste_clear(taid, 0, 1);
-    if (!cleared.ok) return cleared.errorinfo.code;
-  }
   vs_tainfo2_t info = base;
   info.taid = vid(taid);
   auto r = kfgr__vs_tainfo2_set(info);

@@ -443,7 +443,9 @@ uint32_t overflow_replace(uint32_t sas_id, const vs_tlnrnr_t& wanted) {
 }
 
 // A console's keys may belong to a multiple-line key only when every multiple key of it (types 3
-// and 5) sits on a console (marks 2-4): 0, 140, or the mapped view code of a failing read.
+// and 5) sits on a console (marks 2-4); a console whose key is the line itself (the master) may
+// not go while multiple keys on other terminals show it, since they would name a number that is
+// gone: 0, 140, or the mapped view code of a failing read.
 uint32_t multiple_line_check(const uint8_t* reac, const uint8_t* numbers, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!numbers[i]) continue;
@@ -453,6 +455,7 @@ uint32_t multiple_line_check(const uint8_t* reac, const uint8_t* numbers, uint32
     if (v == DBV_NOT_FOUND || (v == DBV_OK && !get_u32(mfs, 0))) continue;
     if (v != DBV_OK) return kfgr_dbv_error_map(v);
     const char* group = reinterpret_cast<const char*>(mfs + 4 + DBX__A06401_MFS_RNR_OFFSET);
+    const bool master = std::memcmp(mfs + 4 + DBX__A06401_MASTER_REACT_OFFSET, at, 5) == 0;
     std::vector<uint8_t> block(16, 0);
     put_u16(block.data(), 0, 16);
     v = dbv064__03_get_taste_div1(group, block.data(), kfgr::client());
@@ -468,6 +471,7 @@ uint32_t multiple_line_check(const uint8_t* reac, const uint8_t* numbers, uint32
     for (uint32_t k = 0; k < delivered && first + 6 * (k + 1) <= block.size(); ++k) {
       const uint8_t* m = block.data() + first + 6 * k;
       if (m[5] != VS_TATYP_MI && m[5] != VS_TATYP_ME) continue;
+      if (master && std::memcmp(m, reac, 4) != 0) return 140;
       uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
       v = dbv040__01_get_endgeraet(m, eg, kfgr::client());
       if (v != DBV_OK) return kfgr_dbv_error_map(v);

@@ -1,6 +1,7 @@
 // Module-wide state shared by the routines' source files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kfgr/kfgr.h"
@@ -24,6 +25,12 @@ dbv_client_t* client();
 char (*rnrtab(uint32_t kind, bool allocate))[4];
 // Frees every number table (offline start-up rebuilds them; tests reset them).
 void rnrtab_free_all();
+// The number tables' change log, kept while routine transactions are open: mark() switches it on
+// and gives its length, undo() takes the tables back to a mark, stop() clears it and switches it
+// off (the outermost transaction has ended).
+size_t rnrtab_log_mark();
+void rnrtab_log_undo(size_t mark);
+void rnrtab_log_stop();
 
 // Forgets the open routine transaction scopes (tests).
 void transactions_reset();

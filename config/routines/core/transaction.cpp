@@ -3,7 +3,8 @@
 // The engine runs in this process and grants framed clients explicit transactions; a begin inside
 // an open one is a savepoint of it. Each scope is one engine level: its commit releases the
 // level (durable only for the outermost), its abort undoes that level alone. The stack below
-// tells a live scope from one that an outer scope has already ended.
+// tells a live scope from one that an outer scope has already ended. The in-memory number tables
+// follow the database: what a scope changed in them is taken back when the scope is undone.
 #include "kfgr/transaction.h"
 
 #include <vector>
@@ -13,23 +14,43 @@
 
 namespace {
 
-// One serial number per open scope, outermost first.
-std::vector<uint64_t> g_scopes;
+// One entry per open scope, outermost first: its serial number and the number tables' log
+// length when it began.
+struct Scope {
+  uint64_t serial;
+  size_t tables_mark;
+};
+std::vector<Scope> g_scopes;
 uint64_t g_serial = 0;
+
+// Drops the innermost scope; with the outermost gone the tables' log is no longer needed.
+void pop_scope() {
+  g_scopes.pop_back();
+  if (g_scopes.empty()) kfgr::rnrtab_log_stop();
+}
+
+// The innermost scope's writes were undone: so are its changes to the number tables.
+void undo_scope() {
+  kfgr::rnrtab_log_undo(g_scopes.back().tables_mark);
+  pop_scope();
+}
 
 // Ends every scope nested deeper than `depth` (their objects outlived their outer scope's end
 // only through misuse; what they wrote is undone).
 void end_inner_scopes(uint32_t depth) {
   while (g_scopes.size() > depth) {
     dbv__abort_transaction(kfgr::client());
-    g_scopes.pop_back();
+    undo_scope();
   }
 }
 
 }  // namespace
 
 namespace kfgr {
-void transactions_reset() { g_scopes.clear(); }
+void transactions_reset() {
+  g_scopes.clear();
+  rnrtab_log_stop();
+}
 }  // namespace kfgr
 
 kfgr_transaction::kfgr_transaction() {
@@ -38,14 +59,14 @@ kfgr_transaction::kfgr_transaction() {
   if (begin_result_ != DBV_OK) return;
   active_ = true;
   serial_ = ++g_serial;
-  g_scopes.push_back(serial_);
+  g_scopes.push_back({serial_, kfgr::rnrtab_log_mark()});
   depth_ = static_cast<uint32_t>(g_scopes.size());
 }
 
 kfgr_transaction::~kfgr_transaction() { abort(); }
 
 bool kfgr_transaction::live() const {
-  return active_ && !ended_ && g_scopes.size() >= depth_ && g_scopes[depth_ - 1] == serial_;
+  return active_ && !ended_ && g_scopes.size() >= depth_ && g_scopes[depth_ - 1].serial == serial_;
 }
 
 uint32_t kfgr_transaction::commit() {
@@ -56,9 +77,10 @@ uint32_t kfgr_transaction::commit() {
   ended_ = true;
   end_inner_scopes(depth_);
   uint32_t result = dbv__commit_transaction(kfgr::client());
-  g_scopes.pop_back();
   // A refused commit has undone the level in the engine; one that never arrived has not.
   if (result == DBV_NO_ANSWER) dbv__abort_transaction(kfgr::client());
+  if (result == DBV_OK) pop_scope();
+  else undo_scope();
   return result;
 }
 
@@ -70,5 +92,5 @@ void kfgr_transaction::abort() {
   ended_ = true;
   end_inner_scopes(depth_);
   dbv__abort_transaction(kfgr::client());
-  g_scopes.pop_back();
+  undo_scope();
 }

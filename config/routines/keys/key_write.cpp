@@ -257,6 +257,9 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
                      const std::vector<uint32_t>& copies = {}) {
   dbv_client_t* c = kfgr::client();
   const uint32_t type = info.typ;
+  // An emptied key (type 0) keeps its place and id but no number: filled again it takes its
+  // numbers as a new key does.
+  const bool fresh = create || t[DBX__A04101_TYP_OFFSET] == 0;
   uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   if (dbv040__01_get_endgeraet(pos, eg, c) != DBV_OK) return 12;
@@ -279,7 +282,8 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
                                               : kfgr_default_u8(kImageGroupBarring);
     t[DBX__A04101_ZIFF_BEW_GRP_OFFSET] = 1;
   }
-  if (create && (type == 1 || type == 2 || type == 4)) {
+  if (fresh && !t[DBX__A04101_ZIFF_BEW_GRP_OFFSET]) t[DBX__A04101_ZIFF_BEW_GRP_OFFSET] = 1;
+  if (fresh && (type == 1 || type == 2 || type == 4)) {
     if (!kfgr_digits_valid(4, kom) && !kfgr_digits_valid(1, kom)) return 12;
     kfgr_rnp_check_t check;
     uint32_t a = kfgr_rnp_check(check, kom, 1, 2);
@@ -290,7 +294,7 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   }
   char old_number[5] = {};
   std::memcpy(old_number, t + DBX__A04101_TASTEN_RNR_OFFSET, 4);
-  const bool renumber = !create && (type == 1 || type == 2 || type == 4) && old_number[0] &&
+  const bool renumber = !fresh && (type == 1 || type == 2 || type == 4) && old_number[0] &&
                         std::strncmp(old_number, kom, 4) != 0;
   if (renumber) {
     if (!kfgr_digits_valid(4, kom) && !kfgr_digits_valid(1, kom)) return 12;
@@ -450,7 +454,7 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
     if (v == 1) return 12;
     if (v != 0) return 11;
   }
-  if (create && (type == 1 || type == 2 || type == 4))
+  if (fresh && (type == 1 || type == 2 || type == 4))
     if (uint32_t e = numbers_create(kom, t[DBX__A04101_ZIFF_BEW_GRP_OFFSET], pos)) return e;
   if (type == 3 || type == 5)
     if (uint32_t e = group_join(info, master, pos)) return e;
@@ -486,6 +490,15 @@ bool fkey_allowed(const uint8_t pos[5], const vs_talminfo2list_t& list) {
       return false;
   }
   return true;
+}
+
+// A key that got a number of its own: the in-memory tables learn it.
+void tables_add(const vs_tainfo2_t& info) {
+  const uint32_t type = info.typ;
+  const char* number = info.gtaattr.komrnr.tlnrnr;
+  if (type == 1) kfgr_rnrtab_add(number, 1);
+  if (type == 2 || type == 4)
+    for (uint32_t kind : {14u, 15u, 17u, type == 2 ? 1u : 2u}) kfgr_rnrtab_add(number, kind);
 }
 
 }  // namespace
@@ -567,13 +580,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tainfo2_set(vs_tainfo2_t tainfo2) {
     if (uint32_t e = taste_store(tainfo2, t, true, true, copies)) return kfgr_status_set_error(r, e), r;
     if (!kfgr_ftaste_delete(f)) return kfgr_status_set_error(r, 25), r;
     if (uint32_t e = taste_store(tainfo2, t, true, false, copies)) return kfgr_status_set_error(r, e), r;
-    char kom[5] = {};
-    std::memcpy(kom, tainfo2.gtaattr.komrnr.tlnrnr, strnlen(tainfo2.gtaattr.komrnr.tlnrnr, 4));
-    if (type == 1) kfgr_rnrtab_add(tainfo2.gtaattr.komrnr.tlnrnr, 1);
-    if (type == 2 || type == 4)
-      for (uint32_t kind : {14u, 15u, 17u, type == 2 ? 1u : 2u}) kfgr_rnrtab_add(tainfo2.gtaattr.komrnr.tlnrnr, kind);
+    tables_add(tainfo2);
   } else {
+    const bool was_empty = t[DBX__A04101_TYP_OFFSET] == 0;
     if (uint32_t e = taste_store(tainfo2, t, false)) return kfgr_status_set_error(r, e), r;
+    if (was_empty) tables_add(tainfo2);
   }
   if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
   r.value = static_cast<vs_bool_t>(1);

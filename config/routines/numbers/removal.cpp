@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kfgr/consoles.h"
 #include "kfgr/terminals.h"
 #include "kfgr/transaction.h"
 #include "numbers.h"
@@ -185,18 +186,7 @@ uint32_t key_leaves_groups(const uint8_t pos[5]) {
     uint8_t key[8] = {};
     std::memcpy(key, m, 5);
     if (dbv061__01_del_sas_tln(key, kfgr::client()) != DBV_OK) return 11;
-    uint32_t sas_id = get_u32(m, DBX__A06101_SAS_ID_OFFSET);
-    std::vector<uint8_t> block(56, 0);
-    put_u16(block.data(), 0, 56);
-    if (dbv060__05_get_sas_eg_taste_pos(&sas_id, block.data(), kfgr::client()) != DBV_OK) return 11;
-    uint32_t left = get_u32(block.data(), 32) + get_u32(block.data(), 36) + get_u32(block.data(), 40) +
-                    get_u32(block.data(), 44);
-    if (left == 0) {
-      vs_id_t id{};
-      put_u32(id.id, 0, sas_id);
-      auto gone = kfgr__vs_sas_delete(id);
-      if (!gone.ok) return gone.errorinfo.code;
-    }
+    if (uint32_t code = kfgr_sas_delete_if_unused(get_u32(m, DBX__A06101_SAS_ID_OFFSET))) return code;
   }
   return 0;
 }

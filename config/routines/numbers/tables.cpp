@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <vector>
 
 #include "internal.h"
 #include "kfgr/helpers.h"
@@ -10,6 +11,23 @@ namespace {
 
 constexpr uint32_t kKinds[] = {1, 2, 3, 4, 5, 14, 15, 16, 17, 18};
 char (*g_tables[19])[4] = {};
+
+// While a routine transaction is open every change to the tables is logged with what it
+// replaced, so an undone transaction takes the tables back with the database.
+struct Change {
+  uint32_t kind;
+  int32_t slot;  // -1: the table was allocated
+  char old[4];
+};
+std::vector<Change> g_log;
+bool g_logging = false;
+
+void note(uint32_t kind, int32_t slot, const char* old) {
+  if (!g_logging) return;
+  Change c{kind, slot, {}};
+  if (old) std::memcpy(c.old, old, 4);
+  g_log.push_back(c);
+}
 
 bool known_kind(uint32_t kind) {
   for (uint32_t k : kKinds)
@@ -44,8 +62,10 @@ uint32_t kfgr_rnrtab_size(uint32_t kind) {
 namespace kfgr {
 char (*rnrtab(uint32_t kind, bool allocate))[4] {
   if (!known_kind(kind)) return nullptr;
-  if (!g_tables[kind] && allocate)
+  if (!g_tables[kind] && allocate) {
     g_tables[kind] = static_cast<char(*)[4]>(std::calloc(kfgr_rnrtab_size(kind), 4));
+    if (g_tables[kind]) note(kind, -1, nullptr);
+  }
   return g_tables[kind];
 }
 
@@ -54,6 +74,30 @@ void rnrtab_free_all() {
     std::free(t);
     t = nullptr;
   }
+  g_log.clear();
+}
+
+size_t rnrtab_log_mark() {
+  g_logging = true;
+  return g_log.size();
+}
+
+void rnrtab_log_undo(size_t mark) {
+  while (g_log.size() > mark) {
+    const Change& c = g_log.back();
+    if (c.slot < 0) {
+      std::free(g_tables[c.kind]);
+      g_tables[c.kind] = nullptr;
+    } else if (g_tables[c.kind]) {
+      std::memcpy(g_tables[c.kind][c.slot], c.old, 4);
+    }
+    g_log.pop_back();
+  }
+}
+
+void rnrtab_log_stop() {
+  g_logging = false;
+  g_log.clear();
 }
 }  // namespace kfgr
 
@@ -78,6 +122,7 @@ uint32_t kfgr_rnrtab_add(const char number[4], uint32_t kind) {
     if (std::memcmp(t[i], number, 4) == 0) return 1;
   for (uint32_t i = 0; i < n; ++i)
     if (t[i][0] == 0 || t[i][0] == 1) {
+      note(kind, static_cast<int32_t>(i), t[i]);
       std::memcpy(t[i], number, 4);
       return 1;
     }
@@ -91,6 +136,7 @@ void kfgr_rnrtab_remove(const char number[4], uint32_t kind) {
   uint32_t n = kfgr_rnrtab_size(kind);
   for (uint32_t i = 0; i < n; ++i)
     if (std::memcmp(t[i], number, 4) == 0) {
+      note(kind, static_cast<int32_t>(i), t[i]);
       std::memset(t[i], 0, 4);
       t[i][0] = 1;
       return;

@@ -528,17 +528,29 @@ TEST_F(Consoles, ASecondGroupedConsoleGetsMultipleLineCopiesOfTheFirstsLineKeys)
   EXPECT_EQ(v.mehrfach_wied, 1);
   EXPECT_EQ(v.mehrfach_intern, 1);
 
-  // Taking the second console back takes its copies and their multiple lines with it.
+  // The first console cannot be taken back while the second shows its line keys: the copies
+  // would name numbers that are gone.
   vs_vteldatinfo_t erase{};
-  platform::put_u32(erase.egid.id, 0, second);
+  platform::put_u32(erase.egid.id, 0, first);
   erase.firmainfo.fanr = 1;
   erase.vtelartmask = VS_VTELART_GRUPPIERT;
+  const auto held = census();
+  EXPECT_EQ(kfgr__vs_vteldat_erase(erase).errorinfo.code, 140u);
+  EXPECT_EQ(census(), held);
+  EXPECT_EQ(lines(first), masters);
+
+  // Taking the second console back takes its copies and their multiple lines with it.
+  platform::put_u32(erase.egid.id, 0, second);
   auto erased = kfgr__vs_vteldat_erase(erase);
   ASSERT_EQ(erased.ok, 1u) << erased.errorinfo.code;
   EXPECT_TRUE(lines(second).empty());
   auto back = lasting_census();
   EXPECT_EQ(records(back, DBX__R06401_MEHRFACH_SCHALTG), records(before, DBX__R06401_MEHRFACH_SCHALTG));
   EXPECT_EQ(lines(first), masters);
+  // With no copies left the first console may go.
+  platform::put_u32(erase.egid.id, 0, first);
+  erased = kfgr__vs_vteldat_erase(erase);
+  EXPECT_EQ(erased.ok, 1u) << erased.errorinfo.code;
 }
 
 TEST_F(Consoles, GroupCountsAndOptionMask) {

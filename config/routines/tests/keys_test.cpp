@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kfgr/keys.h"
@@ -174,6 +175,58 @@ TEST_F(Keys, NumberKeyCreatesItsNumberInGroupsOneSixSeven) {
   EXPECT_EQ(std::string(got.value.talabel.talabel), "Line 150");
   // The number is taken now.
   EXPECT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "150")).errorinfo.code, 12u);
+}
+
+// A key emptied by its number's removal keeps its place as a key of type 0; a number key
+// written over it takes its number as on a fresh place.
+TEST_F(Keys, NumberKeyOverAnEmptiedKeyKeepsItsNumber) {
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 1, "150")).ok, 1u);
+  vs_rnpdependencies_arg_t removal{};
+  removal.identifier = taid(6);
+  removal.rnpidtype = VS_RNPIDTYP_TASTE;
+  ASSERT_EQ(kfgr__vs_rnprnr_delete(removal).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tainfo2_get(taid(6)).value.typ, VS_TATYP_NONE);
+  for (const auto& [type, number] : {std::pair<uint32_t, const char*>{1, "151"}, {2, "152"}}) {
+    SCOPED_TRACE(number);
+    if (type == 2) {
+      ASSERT_EQ(kfgr__vs_rnprnr_delete(removal).ok, 1u);
+    }
+    auto set = kfgr__vs_tainfo2_set(key(6, type, number));
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    auto got = kfgr__vs_tainfo2_get(taid(6));
+    ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+    EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(type));
+    EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr, 3), number);
+    for (uint8_t g : {1, 6, 7}) EXPECT_TRUE(number_exists(g, number)) << int(g);
+    EXPECT_EQ(kfgr_rnrtab_contains(number, type == 1 ? 1 : 14), 1u);
+  }
+}
+
+// A function-key write over a number key empties the key before the program is checked: when
+// the program is refused, the key, its number and the in-memory number tables stay as they were.
+TEST_F(Keys, RefusedFunctionKeyOverANumberKeyKeepsTheNumber) {
+  ASSERT_EQ(kfgr__vs_tainfo2_set(key(6, 2, "152")).ok, 1u);
+  auto tables = [] {
+    std::vector<uint32_t> in;
+    for (uint32_t kind : {1u, 14u, 15u, 17u}) in.push_back(kfgr_rnrtab_contains("152", kind));
+    return in;
+  };
+  const std::vector<uint32_t> before = tables();
+  ASSERT_EQ(before, (std::vector<uint32_t>{1, 1, 1, 1}));
+  vs_talminfo2_t none[1] = {entry(VS_TALM_SMS, "", "")};  // a feature without a code
+  vs_tainfo2_t in{};
+  in.taid = taid(6);
+  in.typ = static_cast<vs_tatyp_t>(9);
+  in.ftaattr.infolist = {1, none};
+  EXPECT_EQ(kfgr__vs_tainfo2_set(in).errorinfo.code, 12u);
+  EXPECT_EQ(tables(), before);
+  auto got = kfgr__vs_tainfo2_get(taid(6));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.typ, static_cast<vs_tatyp_t>(2));
+  EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr, 3), "152");
+  for (uint8_t g : {1, 6, 7}) EXPECT_TRUE(number_exists(g, "152")) << int(g);
+  // The number is still taken.
+  EXPECT_EQ(kfgr__vs_tainfo2_set(key(7, 1, "152")).errorinfo.code, 12u);
 }
 
 TEST_F(Keys, MultipleLineKeyNeedsAMasterOfTheRightType) {

@@ -732,10 +732,29 @@ TEST_F(KeyRemoval, ALineKeysNumberGoesAndTheKeyStaysEmpty) {
   auto written = kfgr__vs_tainfo2_set(key);
   ASSERT_EQ(written.ok, 1u) << written.errorinfo.code;
   ASSERT_TRUE(number_exists(1, "7201"));
+  // The key is the only member of a hunt group, which goes with it.
+  vs_sasinfo2_t group{};
+  std::memcpy(group.sasrnr.tlnrnr, "801", 3);
+  group.sastyp = VS_SASTYP_TLN;
+  group.sasart = VS_SASART_NORMOWA;
+  group.suchart = VS_SASSUCHART_LINEAR;
+  group.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(1);
+  group.saszeitgeber = 30;
+  auto made = kfgr__vs_sas2_create(group);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  vs_sastlninfo_t member{};
+  member.sasid = made.value.sasid;
+  member.pos = 1;
+  member.hs = vs_bool_true;
+  std::memcpy(member.tlnrnr.tlnrnr, "7201", 4);
+  auto joined = kfgr__vs_sastlninfo_set(member);
+  ASSERT_EQ(joined.ok, 1u) << joined.errorinfo.code;
   auto before = census();
 
   ASSERT_EQ(kfgr__vs_rnprnr_delete(dep(id_of(taid.value), VS_RNPIDTYP_TASTE)).ok, 1u);
   for (uint8_t g : {1, 6, 7}) EXPECT_FALSE(number_exists(g, "7201")) << int(g);
+  EXPECT_EQ(kfgr__vs_sasinfo2_get(made.value.sasid).ok, 0u);
+  EXPECT_FALSE(number_exists(1, "801"));
   auto after = kfgr__vs_tainfo2_get(taid.value);
   ASSERT_EQ(after.ok, 1u);
   EXPECT_EQ(after.value.typ, VS_TATYP_NONE);

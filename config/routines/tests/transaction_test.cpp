@@ -5,6 +5,7 @@
 #include "database.h"
 #include "dbv/recaccess.h"
 #include "instance.h"
+#include "kfgr/helpers.h"
 #include "kfgr/transaction.h"
 
 namespace {
@@ -90,6 +91,45 @@ TEST_F(RoutineTransaction, InnerScopesAreSavepointsOfTheOuterOne) {
   }
   EXPECT_FALSE(exists(14));
   EXPECT_EQ(depth(), 0u);
+}
+
+// The in-memory number tables follow the scopes: what an undone scope added or removed is taken
+// back, what a kept one did stays.
+TEST_F(RoutineTransaction, NumberTablesFollowTheScopes) {
+  auto held = [](const char* n) { return kfgr_rnrtab_contains(n, 14) == 1; };
+  ASSERT_EQ(kfgr_rnrtab_add("300", 14), 1u);
+  {
+    kfgr_transaction outer;
+    kfgr_rnrtab_remove("300", 14);
+    ASSERT_EQ(kfgr_rnrtab_add("301", 14), 1u);
+    {
+      kfgr_transaction inner;
+      ASSERT_EQ(kfgr_rnrtab_add("302", 14), 1u);
+    }  // inner aborted: only its own change goes
+    EXPECT_TRUE(held("301"));
+    EXPECT_FALSE(held("302"));
+    {
+      kfgr_transaction inner;
+      ASSERT_EQ(kfgr_rnrtab_add("303", 14), 1u);
+      EXPECT_EQ(inner.commit(), 0u);
+    }
+    EXPECT_TRUE(held("303"));
+  }  // outer aborted: its inner commit goes with it
+  EXPECT_TRUE(held("300"));
+  EXPECT_FALSE(held("301") || held("302") || held("303"));
+  {
+    kfgr_transaction tx;
+    ASSERT_EQ(kfgr_rnrtab_add("304", 14), 1u);
+    EXPECT_EQ(tx.commit(), 0u);
+  }
+  {
+    kfgr_transaction tx;  // a later undone scope does not reach back into a committed one
+    kfgr_rnrtab_remove("300", 14);
+  }
+  EXPECT_TRUE(held("300") && held("304"));
+  // Changes outside any scope are kept as they are.
+  kfgr_rnrtab_remove("304", 14);
+  EXPECT_FALSE(held("304"));
 }
 
 // A user function called inside a routine's transaction leaves the routine's level open (the
