@@ -11,6 +11,8 @@
 
 #include "feature_common.h"
 #include "key_pages_internal.h"
+#include "kfgr/web_terminals.h"
+#include "terminal_common.h"
 #include "kfgr/web_keys.h"
 #include "web/key_pages.h"
 #include "web/rights.h"
@@ -27,11 +29,13 @@ namespace {
 SipPhoneReader& reader() {
   static SipPhoneReader r = [](uint32_t id, SipPhone* phone, uint32_t* code) {
     if (!db()) return *code = 11, false;
-    auto got = kfgr__vs_iphwinfo3_get(vs_id(id));
+    auto got = kfgr__vs_iphwinfo4_get(id);
     if (!got.ok) return *code = got.errorinfo.code, false;
     phone->id = id;
-    phone->rnr = text_of(got.value.rnr.tlnrnr, 4);
-    phone->hwtype = static_cast<uint32_t>(got.value.voipinfo.hwtyp);
+    phone->rnr = text_of(got.value.base.rnr.tlnrnr, 4);
+    phone->hwtype = static_cast<uint32_t>(got.value.base.voipinfo.hwtyp);
+    phone->modules = got.value.keymodules >= 0 && got.value.keymodules <= 6 ? static_cast<uint32_t>(got.value.keymodules) : 0;
+    for (uint32_t n = 0; n < KFGR_SIPPHONE_LINES; ++n) phone->lines[n] = got.value.lines[n].sipuserid;
     return true;
   };
   return r;
@@ -263,8 +267,9 @@ void sip_keys_write(httpkit::Request& request, const SipPhone& phone, uint32_t l
 
 namespace {
 
+// The telephone is the user's when a line of it is a terminal of the user's SIP account.
 bool phone_of_user(const User& user, const SipPhone& phone) {
-  return !phone.rnr.empty() && phone.rnr == text_of(user.rnr, 4);
+  return web::terminal::owns_line_user(user, phone.lines, KFGR_SIPPHONE_LINES);
 }
 
 // Opens user, telephone and key of the editor and its handler; false when answered.

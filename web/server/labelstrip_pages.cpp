@@ -9,6 +9,7 @@
 
 #include "kfgr/keys.h"
 #include "kfgr/terminals.h"
+#include "kfgr/web_keys.h"
 #include "terminal_common.h"
 #include "web/controls.h"
 #include "web/routines.h"
@@ -199,7 +200,21 @@ void write_system(httpkit::Request& request, uint32_t language, const vs_eginfo2
 }
 
 // The SIP key labels of a device by key position: empty until the SIP key records exist.
-std::map<uint32_t, std::string> sip_labels(uint32_t) { return {}; }
+// The labels of a SIP telephone's keys by position, read from its key records.
+std::map<uint32_t, std::string> sip_labels(uint32_t sipphid) {
+  std::map<uint32_t, std::string> labels;
+  if (!sipphid || !routines().open()) return labels;
+  std::vector<uint32_t> ids(251);
+  uint32_t count = 0;
+  if (kfgr_sipphonekey_ids(sipphid, ids.data(), static_cast<uint32_t>(ids.size()), &count) != 0) return labels;
+  for (uint32_t i = 0; i < count && i < ids.size(); ++i) {
+    auto key = kfgr__vs_sipphonekeyinfo_get(vs_id(ids[i]));
+    if (!key.ok) continue;
+    std::string label = field(key.value.label, sizeof key.value.label);
+    if (!label.empty()) labels[key.value.position] = label;
+  }
+  return labels;
+}
 
 void write_sip(httpkit::Request& request, uint32_t language, const vs_iphwinfo4_t& d) {
   Strip s{request, font_size(request)};

@@ -3,6 +3,7 @@
 // return to the user list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,9 @@ bool open_device(httpkit::Request& request, const User& user, vs_iphwinfo4_t* de
 // set of the user's call number; the telephone has a line of such a terminal.
 bool owns_terminal(const User& user, uint32_t egid);
 bool owns_device(const User& user, const vs_iphwinfo4_t& device);
+// Whether one of the SIP users on the line slots `lines` (0: empty slot) is a terminal of the
+// parallel set of the user's call number.
+bool owns_line_user(const User& user, const uint32_t* lines, size_t count);
 
 // The label-strip page of a system telephone ("egid") or a SIP telephone ("sipphid").
 void um_users_labelstrip_page(httpkit::Request& request);

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "key_pages_internal.h"
 #include "kfgr/terminals.h"
 #include "terminal_common.h"
 #include "web/controls.h"
 #include "web/feature_pages.h"
+#include "web/key_pages.h"
 #include "web/routines.h"
 #include "web/texts.h"
 
@@ -67,18 +69,26 @@ bool owns_terminal(const User& user, uint32_t egid) {
   return false;
 }
 
-bool owns_device(const User& user, const vs_iphwinfo4_t& device) {
-  if (!user.rnr[0] || !routines().open()) return false;
+bool owns_line_user(const User& user, const uint32_t* lines, size_t count) {
+  bool any = false;
+  for (size_t n = 0; n < count; ++n) any = any || lines[n];
+  if (!any || !user.rnr[0] || !routines().open()) return false;
   vs_tlnrnr_t rnr{};
   std::memcpy(rnr.tlnrnr, user.rnr, sizeof rnr.tlnrnr);
   auto set = kfgr__vs_pareginfolist_find(rnr);
   if (!set.ok) return false;
   for (u_int i = 0; i < set.value.vs_eginfo2list_t_len; ++i) {
     uint32_t egid = id_value(set.value.vs_eginfo2list_t_val[i].egid);
-    for (const vs_iphwline_t& line : device.lines)
-      if (line.sipuserid && line.sipuserid == egid) return true;
+    for (size_t n = 0; n < count; ++n)
+      if (lines[n] && lines[n] == egid) return true;
   }
   return false;
+}
+
+bool owns_device(const User& user, const vs_iphwinfo4_t& device) {
+  uint32_t lines[KFGR_SIPPHONE_LINES] = {};
+  for (uint32_t n = 0; n < KFGR_SIPPHONE_LINES; ++n) lines[n] = device.lines[n].sipuserid;
+  return owns_line_user(user, lines, KFGR_SIPPHONE_LINES);
 }
 
 bool open_terminal(httpkit::Request& request, const User& user, vs_eginfo2_t* eg) {
@@ -238,6 +248,7 @@ void egview_system(httpkit::Request& request, const User& user, uint32_t languag
   request.write("<TABLE BORDER='0'><TR>\n");
   system_picture(request, hw, eg.adapter, modules);
   request.write("</TR></TABLE>\n");
+  egview_key_blocks(request, language, window != nullptr, modules, eg);
   page_write_end(request);
 }
 
@@ -296,6 +307,13 @@ void egview_sip(httpkit::Request& request, const User& user, uint32_t language) 
   request.write("</TD>\n");
   sip_picture(request, hw, d.keymodules);
   request.write("</TR></TABLE>\n");
+  web::keys::SipPhone phone;
+  phone.id = id;
+  phone.rnr = field(d.base.rnr.tlnrnr, 4);
+  phone.hwtype = hw;
+  phone.modules = d.keymodules >= 0 && d.keymodules <= 6 ? static_cast<uint32_t>(d.keymodules) : 0;
+  for (uint32_t n = 0; n < KFGR_SIPPHONE_LINES; ++n) phone.lines[n] = d.lines[n].sipuserid;
+  web::keys::sip_keys_write(request, phone, language);
   page_write_end(request);
 }
 

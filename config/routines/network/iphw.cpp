@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kfgr/web_keys.h"
 #include "network.h"
 
 using namespace kfgr::net;
@@ -439,7 +440,12 @@ kfgr_result_t<vs_bool_t> kfgr__vs_iphw_delete(vs_id_t id) {
   const uint32_t type = e[DBX__A30601_TYPE_OFFSET], object = get_u32(e, DBX__A30601_OBJECT_ID_OFFSET);
   if (is_module_type(type)) return r;
   if (is_terminal(type)) {
+    // The device's SIP keys go with it, in the same transaction.
+    kfgr_transaction tx;
+    if (!tx_usable(tx)) return failed(kfgr_dbv_error_map(tx.begin_result()));
+    if (uint32_t code = kfgr_sipphonekeys_delete(id_of(id))) return failed(code);
     if (!kfgr__vs_eg_delete(make_id(object)).ok) return failed(kViewFailed);
+    if (tx.commit() != DBV_OK) return failed(kViewFailed);
     return r;
   }
   if (!is_object(type)) return failed(kViewFailed);
@@ -450,6 +456,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_iphw_delete(vs_id_t id) {
   }
   kfgr_transaction tx;
   if (!tx_usable(tx)) return failed(kfgr_dbv_error_map(tx.begin_result()));
+  if (uint32_t code = kfgr_sipphonekeys_delete(id_of(id))) return failed(code);
   if (uint32_t code = delete_object(object, e)) return failed(code);
   if (tx.commit() != DBV_OK) return failed(kViewFailed);
   return r;

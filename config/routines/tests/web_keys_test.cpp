@@ -90,6 +90,21 @@ TEST_F(WebKeys, SipKeysRoundTripListInPositionOrderAndStayOnTheirTelephone) {
   EXPECT_EQ(kfgr__vs_sipphonekeyinfo_get(id(xml.value.taid)).errorinfo.code, 12u);
 }
 
+// Removing an IP telephone removes its keys with it; another telephone's keys stay.
+TEST_F(WebKeys, DeletedTelephoneTakesItsKeys) {
+  uint32_t desk = phone("00-00-01", "10.0.0.1"), other = phone("00-00-02", "10.0.0.2");
+  auto a = kfgr__vs_sipphonekeyinfo_set(key(desk, 10, 4, "DND", ""));
+  auto b = kfgr__vs_sipphonekeyinfo_set(key(desk, 20, 3, "Bea", "201"));
+  auto c = kfgr__vs_sipphonekeyinfo_set(key(other, 10, 4, "DND", ""));
+  ASSERT_EQ(a.ok & b.ok & c.ok, 1u);
+  auto gone = kfgr__vs_iphw_delete(id(desk));
+  ASSERT_EQ(gone.ok, 1u) << gone.errorinfo.code;
+  EXPECT_FALSE(kfgr__vs_iphwinfo3_get(id(desk)).ok);
+  for (uint32_t taid : {a.value.taid, b.value.taid})
+    EXPECT_EQ(kfgr__vs_sipphonekeyinfo_get(id(taid)).errorinfo.code, 12u) << taid;
+  EXPECT_EQ(key_ids(other), std::vector<uint32_t>{c.value.taid});
+}
+
 TEST_F(WebKeys, RefusedSipKeysWriteNothing) {
   uint32_t desk = phone("00-00-01", "10.0.0.1");
   struct Case {

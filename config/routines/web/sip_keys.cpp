@@ -12,6 +12,7 @@
 #include "kfgr/kfgr_vs.h"
 #include "kfgr/transaction.h"
 #include "kfgr/web_keys.h"
+#include "kfgr/web_terminals.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -31,11 +32,6 @@ constexpr uint32_t kPositionMax = 251;
 // A telephone has at most one key per position.
 constexpr uint32_t kKeysMax = kPositionMax + 1;
 
-vs_id_t to_id(uint32_t value) {
-  vs_id_t id{};
-  for (int i = 0; i < 4; ++i) id.id[i] = static_cast<char>(value >> (8 * i));
-  return id;
-}
 uint32_t from_id(const vs_id_t& id) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<uint8_t>(id.id[i])) << (8 * i);
@@ -89,7 +85,8 @@ uint32_t phone_key_ids(uint32_t phone, std::vector<uint32_t>& ids) {
   return 0;
 }
 
-bool phone_exists(uint32_t phone) { return phone && kfgr__vs_iphwinfo3_get(to_id(phone)).ok; }
+// A device of the MAC table or a SIP telephone kept in the telephone record.
+bool phone_exists(uint32_t phone) { return phone && kfgr__vs_iphwinfo4_get(phone).ok; }
 
 // The call number of a speed-dial or busy-lamp key: not empty, digits only.
 uint32_t number_check(const vs_sipphonekeyinfo_t& k) {

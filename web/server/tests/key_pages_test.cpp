@@ -303,11 +303,13 @@ class SipKeyPages : public KeyPages {
     ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
     phone_ = id_of(made.value.iphwid);
     program_->database().end_request();
-    web::keys::set_sip_phone_reader([phone = phone_](uint32_t id, web::keys::SipPhone* out, uint32_t* code) {
+    web::keys::set_sip_phone_reader([phone = phone_, line = egids_[0]](uint32_t id, web::keys::SipPhone* out,
+                                                                         uint32_t* code) {
       if (id != phone) return *code = 12, false;
       out->id = id;
       out->rnr = "201";
       out->hwtype = 38;
+      out->lines[1] = line;  // Bob's terminal 201 is the SIP user of the second line
       return true;
     });
   }

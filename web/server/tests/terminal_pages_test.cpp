@@ -13,6 +13,7 @@
 #include "http_client.h"
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr_vs.h"
+#include "kfgr/web_keys.h"
 #include "kfgr/web_later.h"
 #include "kfgr/web_terminals.h"
 #include "serving.h"
@@ -403,6 +404,43 @@ TEST_F(TerminalPages, LabelStrips) {
   // Neither terminal variable: the user list.
   auto none = get(bob_, "/um/users/labelstrip.html" + bob);
   EXPECT_EQ(none.status, 302);
+}
+
+// Keys stored through the key pages on a SIP telephone show on its overview and its label strip,
+// escaped; a key sent for another user's telephone is not stored.
+TEST_F(TerminalPages, SipKeysShowEscapedOnOverviewAndLabelStrip) {
+  const uint32_t desk = with_db([&] { return make_phone('(', bob_eg_, 0); });
+  const std::string value = "x'><script>window.__xss=1</script>";
+  auto keyadd = [&](uint32_t phone, const std::string& fields) {
+    return get(bob_, "/um/users/cgi-bin/umu-keyadd?userid=" + std::to_string(bob_.uid) + "&sipphid=" +
+                         std::to_string(phone) + "&csrf=" + bob_.csrf + "&taid=0&" + fields);
+  };
+  auto stored = keyadd(desk, "tapos=10&spkeytype=10&value=" + web::url_component(value));
+  ASSERT_EQ(stored.status, 302);
+  EXPECT_TRUE(has(stored.headers["location"], "/um/users/egview.html")) << stored.headers["location"];
+  ASSERT_EQ(keyadd(desk, "tapos=11&spkeytype=3&value=203&talabel=" + web::url_component("<u>Cy</u>")).status, 302);
+  auto refused = keyadd(alice_phone_, "tapos=20&spkeytype=4");
+  EXPECT_TRUE(has(refused.headers["location"], "/um/users/view.html")) << refused.headers["location"];
+  uint32_t ids[4] = {}, count = 0;
+  EXPECT_EQ(with_db([&] { return kfgr_sipphonekey_ids(alice_phone_, ids, 4, &count); }), 0u);
+  EXPECT_EQ(count, 0u);
+
+  const std::string query = "?userid=" + std::to_string(bob_.uid) + "&sipphid=" + std::to_string(desk);
+  auto view = get(bob_, "/um/users/egview.html" + query);
+  ASSERT_EQ(view.status, 200);
+  EXPECT_TRUE(has(view.body, "x&#39;&gt;&lt;script&gt;window.__xss=1&lt;/script&gt;")) << view.body;
+  EXPECT_FALSE(has(view.body, "<script>window.__xss"));
+  EXPECT_TRUE(has(view.body, "&lt;u&gt;Cy&lt;/u&gt;"));
+  EXPECT_FALSE(has(view.body, "<u>Cy</u>"));
+  auto strip = get(bob_, "/um/users/labelstrip.html" + query);
+  ASSERT_EQ(strip.status, 200);
+  EXPECT_TRUE(has(strip.body, "&lt;u&gt;Cy&lt;/u&gt;")) << strip.body;
+  EXPECT_FALSE(has(strip.body, "<u>Cy</u>"));
+
+  // A system telephone's overview lists its key blocks.
+  auto system = get(bob_, "/um/users/egview.html?userid=" + std::to_string(bob_.uid) + "&egid=" + std::to_string(bob_eg_));
+  ASSERT_EQ(system.status, 200);
+  EXPECT_TRUE(has(system.body, "CLASS='tableseparator'")) << system.body;
 }
 
 }  // namespace
