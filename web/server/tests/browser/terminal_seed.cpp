@@ -1,6 +1,7 @@
 // Places a system telephone of hardware type 4 (call number 202, on a digital module in slot 5)
 // in a bootstrapped database and gives the administrator that number, for the browser tests of
-// the terminal pages. Prints "userid=<id> egid=<id>".
+// the terminal pages, with a SIP telephone whose first line is that terminal and whose first key
+// holds a value written to break out of the page. Prints "userid=<id> egid=<id> sipphid=<id>".
 //
 // usage: terminal_seed <database folder>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include "dbx_schema.h"
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr_vs.h"
+#include "kfgr/web_keys.h"
 #include "kfgr/web_later.h"
+#include "kfgr/web_terminals.h"
 #include "web/program.h"
 
 namespace {
@@ -83,7 +86,29 @@ int main(int argc, char** argv) {
   std::memset(u.pwcrypted, 0, sizeof u.pwcrypted);  // unchanged
   auto set = kfgr__vs_userinfo3_set2(uid.value, u);
   if (!set.ok) return fail("the administrator's number cannot be set");
+
+  vs_iphwinfo4_t phone{};
+  phone.base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>('(');
+  std::strcpy(phone.base.name.iphwname, "Desk");
+  phone.language = 2;
+  phone.toneset = 4;
+  phone.time24 = 1;
+  phone.dateformat = 1;
+  phone.timezone = 1;
+  phone.dst = 1;
+  phone.lines[0].sipuserid = egid;
+  auto placed = kfgr__vs_iphwinfo4_set(phone);
+  if (!placed.ok) return fail("no SIP telephone");
+  uint32_t sipphid = 0;
+  std::memcpy(&sipphid, placed.value.base.iphwid.id, 4);
+  vs_sipphonekeyinfo_t key{};
+  key.sipphid = sipphid;
+  key.position = 10;
+  key.kind = 10;
+  std::strcpy(key.label, "XML");
+  std::strcpy(key.value, "x'><script>window.__xss=1</script>");
+  if (!kfgr__vs_sipphonekeyinfo_set(key).ok) return fail("no SIP key");
   program.database().end_request();
-  std::printf("userid=%u egid=%u\n", uid.value, egid);
+  std::printf("userid=%u egid=%u sipphid=%u\n", uid.value, egid, sipphid);
   return 0;
 }
