@@ -78,8 +78,8 @@ int NonInteractiveHost::run_sheet(PropertySheet& sheet) {
   return IDCANCEL;
 }
 
-std::optional<std::string> NonInteractiveHost::file_dialog(const FileDialogSpec& spec) {
-  trace(ui_channel(), 1, "file dialog \"%s\" cancelled", spec.title.c_str());
+std::optional<std::string> NonInteractiveHost::file_dialog(const FileDialogRequest& request) {
+  trace(ui_channel(), 1, "file dialog \"%s\" cancelled", request.title.c_str());
   return std::nullopt;
 }
 

@@ -207,18 +207,18 @@ int QtHost::run_sheet(ui::PropertySheet& sheet) {
   return sheet.end_code();
 }
 
-std::optional<std::string> QtHost::file_dialog(const ui::FileDialogSpec& spec) {
-  QFileDialog fd(nullptr, QString::fromStdString(spec.title), QString::fromStdString(spec.initial));
+std::optional<std::string> QtHost::file_dialog(const ui::FileDialogRequest& request) {
+  QFileDialog fd(nullptr, QString::fromStdString(request.title), QString::fromStdString(request.initial));
   fd.setOption(QFileDialog::DontUseNativeDialog);
-  fd.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  fd.setFileMode(spec.save || !spec.must_exist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!spec.overwrite_prompt) fd.setOption(QFileDialog::DontConfirmOverwrite);
-  if (!spec.default_ext.empty()) fd.setDefaultSuffix(QString::fromStdString(spec.default_ext));
+  fd.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  fd.setFileMode(request.save || !request.must_exist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.overwrite_prompt) fd.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!request.default_ext.empty()) fd.setDefaultSuffix(QString::fromStdString(request.default_ext));
   QStringList filters;
-  for (const auto& [text, pattern] : spec.filters)
+  for (const auto& [text, pattern] : request.filters)
     filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(text), QString::fromStdString(pattern).replace(';', ' '));
   fd.setNameFilters(filters);
-  if (spec.filter_index >= 1 && spec.filter_index <= filters.size()) fd.selectNameFilter(filters[spec.filter_index - 1]);
+  if (request.filter_index >= 1 && request.filter_index <= filters.size()) fd.selectNameFilter(filters[request.filter_index - 1]);
   if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return std::nullopt;
   return fd.selectedFiles().front().toStdString();
 }

@@ -213,11 +213,11 @@ int ScriptedHost::run_sheet(PropertySheet& sheet) {
   return sheet.end_code();
 }
 
-std::optional<std::string> ScriptedHost::file_dialog(const FileDialogSpec& spec) {
+std::optional<std::string> ScriptedHost::file_dialog(const FileDialogRequest& request) {
   auto e = take(Step::File, [](const Expectation& x) { return x.step == Step::File; },
-                std::string(spec.save ? "save" : "open") + " file dialog \"" + spec.title + "\"");
+                std::string(request.save ? "save" : "open") + " file dialog \"" + request.title + "\"");
   std::optional<std::string> path = e ? e->path : std::nullopt;
-  transcript_.push_back(Shown{"file", spec.title, path.value_or(""), spec.save ? 1u : 0u, 0, {}, path ? IDOK : IDCANCEL});
+  transcript_.push_back(Shown{"file", request.title, path.value_or(""), request.save ? 1u : 0u, 0, {}, path ? IDOK : IDCANCEL});
   return path;
 }
 

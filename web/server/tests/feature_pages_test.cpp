@@ -26,46 +26,21 @@
 #include "web/bootstrap.h"
 #include "web/controls.h"
 #include "web/portal.h"
-#include "serving.h"
+#include "web_fixture.h"
 #include "web/program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Login {
-  std::string cookie;
-  std::string csrf;
-  uint32_t uid = 0;
-};
+using namespace webtest;
 
-vs_id_t vsid(uint32_t v) {
-  vs_id_t i{};
-  for (int b = 0; b < 4; ++b) i.id[b] = static_cast<char>(v >> (8 * b));
-  return i;
-}
-uint32_t id_of(const vs_id_t& i) {
-  uint32_t v = 0;
-  for (int b = 0; b < 4; ++b) v |= uint32_t(static_cast<uint8_t>(i.id[b])) << (8 * b);
-  return v;
-}
 
-bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
-class FeaturePages : public ::testing::Test {
+class FeaturePages : public webtest::WebPagesTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zuzo-feat.XXXXXX";
-    root_ = mkdtemp(tmpl);
-    options_.dbpath = root_ + "/db/";
-    options_.webroot = root_ + "/web";
-    fs::create_directories(root_ + "/web/jscripts");
-    program_ = std::make_unique<web::Program>(options_, scheduler_, seams());
-    std::string message, password;
-    ASSERT_EQ(web::bootstrap_administrator(program_->database(), "admin", "S3cret-pw", &password, &message),
-              web::BootstrapResult::kCreated)
-        << message;
-    ASSERT_TRUE(program_->database().open());
+    ASSERT_NO_FATAL_FAILURE(start_program("feat", seams()));
     admin_ = session_of(find_uid("admin"));
     uint32_t analog = analog_module();
     ASSERT_NE(analog, 0u);
@@ -95,16 +70,7 @@ class FeaturePages : public ::testing::Test {
     add_agent("201", sales_, 2, 0);
     add_agent("202", sales_, 1, 1);
     add_agent("202", help_, 1, 0);
-    program_->database().end_request();
-
-    std::string error;
-    port_ = serving_.start(*program_, &error);
-    ASSERT_GT(port_, 0u) << error;
-  }
-  void TearDown() override {
-    ASSERT_TRUE(serving_.stop());
-    program_.reset();
-    fs::remove_all(root_);
+    ASSERT_NO_FATAL_FAILURE(serve());
   }
   virtual web::ProgramSeams seams() { return {}; }
 
@@ -175,28 +141,9 @@ class FeaturePages : public ::testing::Test {
     auto r = kfgr__vs_acdagent_create2(a, grpid);
     EXPECT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
   }
-  uint32_t find_uid(const char* login) {
-    char name[8] = {};
-    std::memcpy(name, login, std::strlen(login));
-    return kfgr__vs_uid_get(name).value;
-  }
-  Login session_of(uint32_t uid) {
-    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
-    return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
-  }
-  httptest::Response get(const Login& who, const std::string& target) {
-    return httptest::request(port_, "GET", target, who.cookie);
-  }
   httptest::Response post(const Login& who, const std::string& target, const std::string& body) {
     return httptest::request(port_, "POST", target, who.cookie + "Content-Type: application/x-www-form-urlencoded\r\n",
                              body);
-  }
-  template <class F>
-  auto with_db(F f) {
-    EXPECT_TRUE(program_->database().open());
-    auto out = f();
-    program_->database().end_request();
-    return out;
   }
   vs_acdgrpinfo2_t acd_group(uint32_t id) {
     return with_db([&] { return kfgr__vs_acdgrpinfo2_get(vsid(id)).value; });
@@ -212,12 +159,6 @@ class FeaturePages : public ::testing::Test {
     return {};
   }
 
-  std::string root_;
-  web::Options options_;
-  httpkit::Scheduler scheduler_;
-  std::unique_ptr<web::Program> program_;
-  unsigned port_ = 0;
-  ServingThread serving_;
   uint32_t full_gid_ = 0, sup_gid_ = 0, agt_gid_ = 0, sales_ = 0, help_ = 0;
   Login admin_, sue_, al_;
 };

@@ -10,7 +10,7 @@
 #include "http_client.h"
 #include "kfgr/personal_book.h"
 #include "kfgr/web_later.h"
-#include "serving.h"
+#include "web_fixture.h"
 #include "web/bootstrap.h"
 #include "web/phonebook_pages.h"
 #include "web/portal.h"
@@ -20,11 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Login {
-  std::string cookie;
-  std::string csrf;
-  uint32_t uid = 0;
-};
+using namespace webtest;
 
 struct Stored {
   std::string surname, given;
@@ -32,20 +28,10 @@ struct Stored {
   std::string values[4];
 };
 
-class PhonebookPages : public ::testing::Test {
+class PhonebookPages : public webtest::WebPagesTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zuzo-pb.XXXXXX";
-    root_ = mkdtemp(tmpl);
-    options_.dbpath = root_ + "/db/";
-    options_.webroot = root_ + "/web";
-    fs::create_directories(root_ + "/web/jscripts");
-    program_ = std::make_unique<web::Program>(options_, scheduler_, web::ProgramSeams{});
-    std::string message, password;
-    ASSERT_EQ(web::bootstrap_administrator(program_->database(), "admin", "S3cret-pw", &password, &message),
-              web::BootstrapResult::kCreated)
-        << message;
-    ASSERT_TRUE(program_->database().open());
+    ASSERT_NO_FATAL_FAILURE(start_program("pb"));
     char admin_name[8] = {'a', 'd', 'm', 'i', 'n'};
     admin_ = session_of(kfgr__vs_uid_get(admin_name).value);
     kfgr_web_usergrpinfo_t g{};
@@ -61,15 +47,7 @@ class PhonebookPages : public ::testing::Test {
     ASSERT_TRUE(group.ok) << group.errorinfo.code;
     bob_ = session_of(make_user("bob", group.value.gid));
     alice_ = session_of(make_user("alice", group.value.gid));
-    program_->database().end_request();
-    std::string error;
-    port_ = serving_.start(*program_, &error);
-    ASSERT_GT(port_, 0u) << error;
-  }
-  void TearDown() override {
-    ASSERT_TRUE(serving_.stop());
-    program_.reset();
-    fs::remove_all(root_);
+    ASSERT_NO_FATAL_FAILURE(serve());
   }
 
   uint32_t make_user(const char* login, uint32_t gid) {
@@ -80,20 +58,6 @@ class PhonebookPages : public ::testing::Test {
     auto created = kfgr__vs_user_create3(admin_.uid, u);
     EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
     return created.value.uid;
-  }
-  Login session_of(uint32_t uid) {
-    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
-    return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
-  }
-  httptest::Response get(const Login& who, const std::string& target) {
-    return httptest::request(port_, "GET", target, who.cookie);
-  }
-  template <class F>
-  auto with_db(F f) {
-    EXPECT_TRUE(program_->database().open());
-    auto out = f();
-    program_->database().end_request();
-    return out;
   }
   // An entry made through the routines: surname, first name, office, mobile and private number.
   uint32_t add_entry(uint32_t uid, const char* surname, const char* given, const char* office, const char* mobile = "",
@@ -155,12 +119,6 @@ class PhonebookPages : public ::testing::Test {
     return r.status == 302 && r.headers.at("location").rfind("/um/users/view.html", 0) == 0;
   }
 
-  std::string root_;
-  web::Options options_;
-  httpkit::Scheduler scheduler_;
-  std::unique_ptr<web::Program> program_;
-  unsigned port_ = 0;
-  ServingThread serving_;
   Login admin_, bob_, alice_;
 };
 

@@ -16,7 +16,7 @@
 #include "web/controls.h"
 #include "web/escape.h"
 #include "web/portal.h"
-#include "serving.h"
+#include "web_fixture.h"
 #include "web/program.h"
 #include "web/routines.h"
 
@@ -24,32 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Login {
-  std::string cookie;  // "Cookie: ...\r\n"
-  std::string csrf;
-  uint32_t uid = 0;
-};
+using namespace webtest;
 
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
-class UmPages : public ::testing::Test {
+class UmPages : public webtest::WebPagesTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zuzo-um.XXXXXX";
-    root_ = mkdtemp(tmpl);
-    options_.dbpath = root_ + "/db/";
-    options_.webroot = root_ + "/web";
-    fs::create_directories(root_ + "/web/jscripts");
-    program_ = std::make_unique<web::Program>(options_, scheduler_, web::ProgramSeams{});
-    std::string message, password;
-    ASSERT_EQ(web::bootstrap_administrator(program_->database(), "admin", "S3cret-pw", &password, &message),
-              web::BootstrapResult::kCreated)
-        << message;
-    ASSERT_TRUE(program_->database().open());
+    ASSERT_NO_FATAL_FAILURE(start_program("um"));
     sup_gid_ = make_group("Sup", 5);
     own_gid_ = make_group("Own", 3);
     view_gid_ = make_group("<b>View</b>", 2);
@@ -58,16 +39,7 @@ class UmPages : public ::testing::Test {
     alice_ = session_of(make_user("alice", sup_gid_, "201"));
     bob_ = session_of(make_user("bob", own_gid_, "202"));
     carl_ = session_of(make_user("<i>c</i>", view_gid_, "203"));
-    program_->database().end_request();
-
-    std::string error;
-    port_ = serving_.start(*program_, &error);
-    ASSERT_GT(port_, 0u) << error;
-  }
-  void TearDown() override {
-    ASSERT_TRUE(serving_.stop());
-    program_.reset();
-    fs::remove_all(root_);
+    ASSERT_NO_FATAL_FAILURE(serve());
   }
 
   uint32_t make_group(const char* name, int32_t um_right) {
@@ -96,30 +68,10 @@ class UmPages : public ::testing::Test {
     EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
     return created.value.uid;
   }
-  uint32_t find_uid(const char* login) {
-    char name[8] = {};
-    std::memcpy(name, login, std::strlen(login));
-    return kfgr__vs_uid_get(name).value;
-  }
-  Login session_of(uint32_t uid) {
-    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
-    return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
-  }
-  httptest::Response get(const Login& who, const std::string& target) {
-    return httptest::request(port_, "GET", target, who.cookie);
-  }
   httptest::Response post(const Login& who, const std::string& target, const std::string& body,
                           const std::string& extra = "") {
     return httptest::request(port_, "POST", target,
                              who.cookie + extra + "Content-Type: application/x-www-form-urlencoded\r\n", body);
-  }
-  // Reads the database between requests.
-  template <class F>
-  auto with_db(F f) {
-    EXPECT_TRUE(program_->database().open());
-    auto out = f();
-    program_->database().end_request();
-    return out;
   }
   int32_t um_right_of(uint32_t gid) {
     return with_db([&] {
@@ -131,12 +83,6 @@ class UmPages : public ::testing::Test {
     return with_db([&] { return kfgr__vs_userinfo3_get(uid).ok != 0; });
   }
 
-  std::string root_;
-  web::Options options_;
-  httpkit::Scheduler scheduler_;
-  std::unique_ptr<web::Program> program_;
-  unsigned port_ = 0;
-  ServingThread serving_;
   uint32_t sup_gid_ = 0, own_gid_ = 0, view_gid_ = 0, admin_gid_ = 0;
   Login admin_, alice_, bob_, carl_;
 };

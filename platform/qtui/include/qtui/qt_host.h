@@ -13,7 +13,7 @@ class QtHost : public ui::NonInteractiveHost {
   int message_box(ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) override;
   int run_modal(ui::Dialog& dialog) override;
   int run_sheet(ui::PropertySheet& sheet) override;
-  std::optional<std::string> file_dialog(const ui::FileDialogSpec& spec) override;
+  std::optional<std::string> file_dialog(const ui::FileDialogRequest& request) override;
   int text_width(std::string_view font, std::string_view text) override;
   void wait_cursor(bool on) override;
   void beep() override;

@@ -25,7 +25,7 @@ class PropertySheet;
 class PrintDevice;
 class Menu;
 
-struct FileDialogSpec {
+struct FileDialogRequest {
   bool save = false;
   Handle owner = 0;
   std::string title;
@@ -70,7 +70,7 @@ class Host {
   // Runs a property sheet or wizard until it ends; returns IDOK, IDCANCEL or ID_WIZFINISH.
   virtual int run_sheet(PropertySheet& sheet) = 0;
   // File open or save dialog; the chosen path, or nothing on Cancel.
-  virtual std::optional<std::string> file_dialog(const FileDialogSpec& spec) = 0;
+  virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
   // Print dialog (or the default printer when `use_default_only`); null on Cancel.
   virtual std::unique_ptr<PrintDevice> print_dialog(Handle owner, bool use_default_only) = 0;
   // Tracks a popup menu; returns the chosen command, 0 when none was chosen.

@@ -69,7 +69,7 @@ class ScriptedHost : public Host {
   int message_box(Handle owner, std::string_view text, std::string_view caption, unsigned mb) override;
   int run_modal(Dialog& dialog) override;
   int run_sheet(PropertySheet& sheet) override;
-  std::optional<std::string> file_dialog(const FileDialogSpec& spec) override;
+  std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
   std::unique_ptr<PrintDevice> print_dialog(Handle owner, bool use_default_only) override;
   unsigned track_popup(const Menu& menu, Point screen, Handle owner, unsigned tpm, const Rect* exclude) override;
   std::unique_ptr<Progress> progress(std::string_view title, unsigned flags) override;

@@ -1,0 +1,107 @@
+// The common ground of the page tests: a web program on a new configuration database in a
+// temporary folder with its administrator "admin" made, served over sockets from a thread of
+// its own, and the small helpers every page test uses.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "http_client.h"
+#include "kfgr/kfgr_vs.h"
+#include "serving.h"
+#include "web/bootstrap.h"
+#include "web/program.h"
+
+namespace webtest {
+
+// A session made for a user: the cookie header line and the form token.
+struct Login {
+  std::string cookie;  // "Cookie: ...\r\n"
+  std::string csrf;
+  uint32_t uid = 0;
+};
+
+inline vs_id_t vsid(uint32_t v) {
+  vs_id_t i{};
+  for (int b = 0; b < 4; ++b) i.id[b] = static_cast<char>(v >> (8 * b));
+  return i;
+}
+inline uint32_t id_of(const vs_id_t& i) {
+  uint32_t v = 0;
+  for (int b = 0; b < 4; ++b) v |= uint32_t(static_cast<uint8_t>(i.id[b])) << (8 * b);
+  return v;
+}
+inline bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+inline size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class WebPagesTest : public ::testing::Test {
+ protected:
+  // Makes the program on a new database under /tmp/zuzo-<tag>.*, with the administrator; the
+  // database stays open for the test's own set-up until serve().
+  void start_program(const char* tag, web::ProgramSeams seams = {}) {
+    std::string tmpl = std::string("/tmp/zuzo-") + tag + ".XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    options_.dbpath = root_ + "/db/";
+    options_.webroot = root_ + "/web";
+    std::filesystem::create_directories(root_ + "/web/jscripts");
+    program_ = std::make_unique<web::Program>(options_, scheduler_, seams);
+    std::string message, password;
+    ASSERT_EQ(web::bootstrap_administrator(program_->database(), "admin", "S3cret-pw", &password, &message),
+              web::BootstrapResult::kCreated)
+        << message;
+    ASSERT_TRUE(program_->database().open());
+  }
+  // Ends the set-up's request and serves the program on a port the system chooses.
+  void serve() {
+    program_->database().end_request();
+    std::string error;
+    port_ = serving_.start(*program_, &error);
+    ASSERT_GT(port_, 0u) << error;
+  }
+  void TearDown() override {
+    ASSERT_TRUE(serving_.stop());
+    program_.reset();
+    if (!root_.empty()) std::filesystem::remove_all(root_);
+  }
+
+  uint32_t find_uid(const char* login) {
+    char name[8] = {};
+    std::memcpy(name, login, std::strlen(login));
+    return kfgr__vs_uid_get(name).value;
+  }
+  Login session_of(uint32_t uid) {
+    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
+    return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
+  }
+  httptest::Response get(const Login& who, const std::string& target) {
+    return httptest::request(port_, "GET", target, who.cookie);
+  }
+  // Reads or writes the database between requests.
+  template <class F>
+  auto with_db(F f) {
+    EXPECT_TRUE(program_->database().open());
+    auto out = f();
+    program_->database().end_request();
+    return out;
+  }
+
+  std::string root_;
+  web::Options options_;
+  httpkit::Scheduler scheduler_;
+  std::unique_ptr<web::Program> program_;
+  unsigned port_ = 0;
+  ServingThread serving_;
+};
+
+}  // namespace webtest
