@@ -132,10 +132,11 @@ uint32_t kfgr_sipphonekeys_delete(uint32_t sipphid) {
   if (ids.empty()) return 0;
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kViewFailed;
+  // The ids go back to the pool in the same transaction as the keys.
   for (uint32_t id : ids)
-    if (dbv389__01_del_sip_phone_key(&id, kfgr::client()) != DBV_OK) return kViewFailed;
+    if (dbv389__01_del_sip_phone_key(&id, kfgr::client()) != DBV_OK || !kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id))
+      return kViewFailed;
   if (tx.commit() != DBV_OK) return kViewFailed;
-  for (uint32_t id : ids) kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
   return 0;
 }
 
