@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kfgr/web_keys.h"
+#include "kfgr/web_terminals.h"
 #include "network.h"
 
 using namespace kfgr::net;
@@ -12,6 +13,7 @@ namespace {
 
 constexpr uint32_t kAddressInUse = 433;
 constexpr uint32_t kVdlInUse = 347;
+constexpr uint32_t kNoTerminalCode = 20;  // kfgr_sipphone_remove: no such telephone
 constexpr uint32_t kSearchCap = 10;
 constexpr uint32_t kSearchLimit = 1000;
 constexpr uint32_t kPortFirst = 169, kPortLast = 186;  // virtual ports of IP terminals
@@ -429,12 +431,22 @@ kfgr_result_t<vs_bool_t> kfgr__vs_iphw_delete(vs_id_t id) {
   r.value = vs_bool_true;
   EntryWithServer read;
   uint32_t res = read_entry(id_of(id), read);
-  if (res == DBV_NOT_FOUND) return r;
   auto failed = [&](uint32_t code) {
     r.value = vs_bool_t{};
     kfgr_status_set_error(r, code);
     return r;
   };
+  if (res == DBV_NOT_FOUND) {
+    // A SIP telephone has no entry of the MAC table: it goes with its keys and settings.
+    kfgr_transaction tx;
+    if (!tx_usable(tx)) return failed(kfgr_dbv_error_map(tx.begin_result()));
+    const uint32_t code = kfgr_sipphone_remove(id_of(id));
+    if (code == kNoTerminalCode) return r;  // nothing of that id: done, as before
+    if (code) return failed(code);
+    if (uint32_t keys = kfgr_sipphonekeys_delete(id_of(id))) return failed(keys);
+    if (tx.commit() != DBV_OK) return failed(kViewFailed);
+    return r;
+  }
   if (res != DBV_OK) return failed(kViewFailed);
   const uint8_t* e = read + kEntryAt;
   const uint32_t type = e[DBX__A30601_TYPE_OFFSET], object = get_u32(e, DBX__A30601_OBJECT_ID_OFFSET);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "kfgr/web_keys.h"
 #include "kfgr/web_terminals.h"
 #include "terminals_fixture.h"
 
@@ -236,6 +237,25 @@ TEST_F(WebTerminals, GenericTextKeepsItsFourPartsAndEmptyRemovesIt) {
   EXPECT_EQ(kfgr__vs_genericinfo_set(bad).errorinfo.code, 12u);
   bad.objid = 0;
   EXPECT_EQ(kfgr__vs_genericinfo_set(bad).errorinfo.code, 12u);
+}
+
+// Deleting a SIP telephone (kept in its own record, without a MAC-table entry) takes its keys,
+// settings and picture directory with it; the database is as before it was made.
+TEST_F(WebTerminals, DeletedSipTelephoneLeavesNothingBehind) {
+  Census before = lasting_census();
+  uint32_t phone = create(sip_phone(42, alice_));
+  vs_genericinfo_t g{KFGR_GENERIC_PICTURE_DIR, phone, {"pictures"}, {}};
+  ASSERT_EQ(kfgr__vs_genericinfo_set(g).ok, 1u);
+  vs_sipphonekeyinfo_t k{};
+  k.sipphid = phone;
+  k.position = 10;
+  k.kind = 4;
+  ASSERT_EQ(kfgr__vs_sipphonekeyinfo_set(k).ok, 1u);
+  auto gone = kfgr__vs_iphw_delete(id(phone));
+  ASSERT_EQ(gone.ok, 1u) << gone.errorinfo.code;
+  EXPECT_FALSE(kfgr__vs_iphwinfo4_get(phone).ok);
+  EXPECT_EQ(lasting_census(), before);
+  EXPECT_EQ(kfgr__vs_iphw_delete(id(phone)).ok, 1u);  // an id naming nothing: done, as before
 }
 
 TEST_F(WebTerminals, LanguagesOfSipModelsOnly) {

@@ -388,3 +388,17 @@ kfgr_result_t<vs_languagelist_t> kfgr__vs_languagelist_get_cand(uint32_t context
   r.value.count = sizeof kLanguages / sizeof kLanguages[0];
   return r;
 }
+
+uint32_t kfgr_sipphone_remove(uint32_t iphwid) {
+  uint8_t rec[kPhone];
+  uint32_t res = read_phone(iphwid, rec);
+  if (res == DBV_NOT_FOUND || (res == DBV_OK && !rec[DBX__A38601_OWN_OFFSET])) return kNoTerminal;
+  if (res != DBV_OK) return kViewFailed;
+  if (dbv386__01_del_ip_phone(&iphwid, client()) != DBV_OK) return kViewFailed;
+  uint8_t key[8], generic[kGeneric];
+  put_u32(key, 0, KFGR_GENERIC_PICTURE_DIR);
+  put_u32(key, 4, iphwid);
+  res = dbv387__01_get_generic(key, generic, client());
+  if (res == DBV_OK) res = dbv387__01_del_generic(key, client());
+  return res == DBV_OK || res == DBV_NOT_FOUND ? 0 : kViewFailed;
+}

@@ -96,3 +96,8 @@ struct vs_languagelist_t {
 // The languages a device offers: context 1 with the device type (SIP telephones 36-47); 12 for
 // another context or type.
 kfgr_result_t<vs_languagelist_t> kfgr__vs_languagelist_get_cand(uint32_t context, uint32_t spare, uint32_t hwtyp);
+
+// Removes a SIP telephone kept in its own record (no entry of the MAC table) with its stored
+// settings and picture directory, inside the caller's transaction: 0 done, 20 when the id names
+// no such telephone, else the failure code.
+uint32_t kfgr_sipphone_remove(uint32_t iphwid);
