@@ -18,45 +18,20 @@
 #include "../key_pages_internal.h"
 #include "web/bootstrap.h"
 #include "web/escape.h"
-#include "serving.h"
+#include "web_fixture.h"
 #include "web/program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Login {
-  std::string cookie;
-  std::string csrf;
-  uint32_t uid = 0;
-};
+using namespace webtest;
 
-vs_id_t vsid(uint32_t v) {
-  vs_id_t i{};
-  for (int b = 0; b < 4; ++b) i.id[b] = static_cast<char>(v >> (8 * b));
-  return i;
-}
-uint32_t id_of(const vs_id_t& i) {
-  uint32_t v = 0;
-  for (int b = 0; b < 4; ++b) v |= uint32_t(static_cast<uint8_t>(i.id[b])) << (8 * b);
-  return v;
-}
-bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
-class KeyPages : public ::testing::Test {
+class KeyPages : public webtest::WebPagesTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zuzo-keys.XXXXXX";
-    root_ = mkdtemp(tmpl);
-    options_.dbpath = root_ + "/db/";
-    options_.webroot = root_ + "/web";
-    fs::create_directories(root_ + "/web/jscripts");
-    program_ = std::make_unique<web::Program>(options_, scheduler_, web::ProgramSeams{});
-    std::string message, password;
-    ASSERT_EQ(web::bootstrap_administrator(program_->database(), "admin", "S3cret-pw", &password, &message),
-              web::BootstrapResult::kCreated)
-        << message;
-    ASSERT_TRUE(program_->database().open());
+    ASSERT_NO_FATAL_FAILURE(start_program("keys"));
     admin_ = session_of(find_uid("admin"));
     uint32_t digital = digital_module();
     for (auto [port, number] : {std::pair{1u, "201"}, {2u, "202"}}) {
@@ -80,15 +55,7 @@ class KeyPages : public ::testing::Test {
     uint32_t own = make_group("Own");
     bob_ = session_of(make_user("bob", own, "201"));
     alice_ = session_of(make_user("alice", own, "202"));
-    program_->database().end_request();
-    std::string error;
-    port_ = serving_.start(*program_, &error);
-    ASSERT_GT(port_, 0u) << error;
-  }
-  void TearDown() override {
-    ASSERT_TRUE(serving_.stop());
-    program_.reset();
-    fs::remove_all(root_);
+    ASSERT_NO_FATAL_FAILURE(serve());
   }
 
   dbv_client_t* client() { return kfgr_g1__get_dbinf_ptr(2); }
@@ -144,25 +111,6 @@ class KeyPages : public ::testing::Test {
     EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
     return created.value.uid;
   }
-  uint32_t find_uid(const char* login) {
-    char name[8] = {};
-    std::memcpy(name, login, std::strlen(login));
-    return kfgr__vs_uid_get(name).value;
-  }
-  Login session_of(uint32_t uid) {
-    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
-    return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
-  }
-  httptest::Response get(const Login& who, const std::string& target) {
-    return httptest::request(port_, "GET", target, who.cookie);
-  }
-  template <class F>
-  auto with_db(F f) {
-    EXPECT_TRUE(program_->database().open());
-    auto out = f();
-    program_->database().end_request();
-    return out;
-  }
   // The first key of a terminal whose kind is `kind` (0 when none).
   uint32_t key_of(uint32_t egid, int kind) {
     return with_db([&] {
@@ -187,12 +135,6 @@ class KeyPages : public ::testing::Test {
            "&csrf=" + who.csrf;
   }
 
-  std::string root_;
-  web::Options options_;
-  httpkit::Scheduler scheduler_;
-  std::unique_ptr<web::Program> program_;
-  unsigned port_ = 0;
-  ServingThread serving_;
   std::vector<uint32_t> egids_;
   Login admin_, bob_, alice_;
 };

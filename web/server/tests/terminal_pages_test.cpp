@@ -16,7 +16,7 @@
 #include "kfgr/web_keys.h"
 #include "kfgr/web_later.h"
 #include "kfgr/web_terminals.h"
-#include "serving.h"
+#include "web_fixture.h"
 #include "web/bootstrap.h"
 #include "web/controls.h"
 #include "web/escape.h"
@@ -28,43 +28,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Login {
-  std::string cookie;
-  std::string csrf;
-  uint32_t uid = 0;
-};
+using namespace webtest;
 
-vs_id_t vsid(uint32_t v) {
-  vs_id_t i{};
-  for (int b = 0; b < 4; ++b) i.id[b] = static_cast<char>(v >> (8 * b));
-  return i;
-}
-uint32_t id_of(const vs_id_t& i) {
-  uint32_t v = 0;
-  for (int b = 0; b < 4; ++b) v |= uint32_t(static_cast<uint8_t>(i.id[b])) << (8 * b);
-  return v;
-}
-bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
-class TerminalPages : public ::testing::Test {
+class TerminalPages : public webtest::WebPagesTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zuzo-term.XXXXXX";
-    root_ = mkdtemp(tmpl);
-    options_.dbpath = root_ + "/db/";
-    options_.webroot = root_ + "/web";
-    fs::create_directories(root_ + "/web/jscripts");
-    program_ = std::make_unique<web::Program>(options_, scheduler_, web::ProgramSeams{});
-    std::string message, password;
-    ASSERT_EQ(web::bootstrap_administrator(program_->database(), "admin", "S3cret-pw", &password, &message),
-              web::BootstrapResult::kCreated)
-        << message;
-    ASSERT_TRUE(program_->database().open());
+    ASSERT_NO_FATAL_FAILURE(start_program("term"));
     admin_ = session_of(find_uid("admin"));
     uint32_t digital = add_digital_module();
     alice_eg_ = make_terminal(digital, 1, "201", 6);
@@ -75,16 +45,7 @@ class TerminalPages : public ::testing::Test {
     carl_ = session_of(make_user("<i>c</i>", make_group("View", 2), "203"));
     alice_phone_ = make_phone(42, alice_eg_, 0);
     bob_phone_ = make_phone(42, bob_eg_, 0);
-    program_->database().end_request();
-
-    std::string error;
-    port_ = serving_.start(*program_, &error);
-    ASSERT_GT(port_, 0u) << error;
-  }
-  void TearDown() override {
-    ASSERT_TRUE(serving_.stop());
-    program_.reset();
-    fs::remove_all(root_);
+    ASSERT_NO_FATAL_FAILURE(serve());
   }
 
   uint32_t add_digital_module() {
@@ -181,25 +142,6 @@ class TerminalPages : public ::testing::Test {
     EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
     return id_of(r.value.base.iphwid);
   }
-  uint32_t find_uid(const char* login) {
-    char name[8] = {};
-    std::memcpy(name, login, std::strlen(login));
-    return kfgr__vs_uid_get(name).value;
-  }
-  Login session_of(uint32_t uid) {
-    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
-    return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
-  }
-  httptest::Response get(const Login& who, const std::string& target) {
-    return httptest::request(port_, "GET", target, who.cookie);
-  }
-  template <class F>
-  auto with_db(F f) {
-    EXPECT_TRUE(program_->database().open());
-    auto out = f();
-    program_->database().end_request();
-    return out;
-  }
   vs_iphwinfo4_t phone(uint32_t id) {
     return with_db([&] { return kfgr__vs_iphwinfo4_get(id).value; });
   }
@@ -216,12 +158,6 @@ class TerminalPages : public ::testing::Test {
            std::to_string(sipphid) + "&csrf=" + who.csrf + rest;
   }
 
-  std::string root_;
-  web::Options options_;
-  httpkit::Scheduler scheduler_;
-  std::unique_ptr<web::Program> program_;
-  unsigned port_ = 0;
-  ServingThread serving_;
   Login admin_, alice_, bob_, carl_;
   uint32_t alice_eg_ = 0, bob_eg_ = 0, carl_eg_ = 0, alice_phone_ = 0, bob_phone_ = 0;
 };
