@@ -108,18 +108,6 @@ class FeaturePages : public webtest::WebPagesTest {
     EXPECT_TRUE(created.ok) << name << " " << created.errorinfo.code;
     return created.value.gid;
   }
-  uint32_t make_user(const char* login, uint32_t gid, const char* rnr) {
-    kfgr_web_userinfo_t u{};
-    std::memcpy(u.loginname, login, std::strlen(login));
-    std::memcpy(u.rnr, rnr, std::strlen(rnr));
-    std::string digest = web::md5_hex(login);
-    std::memcpy(u.pwcrypted, digest.data(), 32);
-    u.gid = gid;
-    u.language = 2;
-    auto created = kfgr__vs_user_create3(admin_.uid, u);
-    EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
-    return created.value.uid;
-  }
   uint32_t make_acd_group(const char* name, const char* number) {
     vs_acdgrpinfo2_t g = kfgr__vs_acdgrpinfo2_default().value;
     std::memset(g.name.acdgrpname, 0, sizeof g.name.acdgrpname);
@@ -160,7 +148,7 @@ class FeaturePages : public webtest::WebPagesTest {
   }
 
   uint32_t full_gid_ = 0, sup_gid_ = 0, agt_gid_ = 0, sales_ = 0, help_ = 0;
-  Login admin_, sue_, al_;
+  Login sue_, al_;
 };
 
 // ---- call distribution -------------------------------------------------------------------------

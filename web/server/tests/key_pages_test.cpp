@@ -99,18 +99,6 @@ class KeyPages : public webtest::WebPagesTest {
     EXPECT_TRUE(created.ok) << name << " " << created.errorinfo.code;
     return created.value.gid;
   }
-  uint32_t make_user(const char* login, uint32_t gid, const char* rnr) {
-    kfgr_web_userinfo_t u{};
-    std::memcpy(u.loginname, login, std::strlen(login));
-    std::memcpy(u.rnr, rnr, std::strlen(rnr));
-    std::string digest = web::md5_hex(login);
-    std::memcpy(u.pwcrypted, digest.data(), 32);
-    u.gid = gid;
-    u.language = 2;
-    auto created = kfgr__vs_user_create3(admin_.uid, u);
-    EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
-    return created.value.uid;
-  }
   // The first key of a terminal whose kind is `kind` (0 when none).
   uint32_t key_of(uint32_t egid, int kind) {
     return with_db([&] {
@@ -136,7 +124,7 @@ class KeyPages : public webtest::WebPagesTest {
   }
 
   std::vector<uint32_t> egids_;
-  Login admin_, bob_, alice_;
+  Login bob_, alice_;
 };
 
 TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {

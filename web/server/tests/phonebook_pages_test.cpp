@@ -119,7 +119,7 @@ class PhonebookPages : public webtest::WebPagesTest {
     return r.status == 302 && r.headers.at("location").rfind("/um/users/view.html", 0) == 0;
   }
 
-  Login admin_, bob_, alice_;
+  Login bob_, alice_;
 };
 
 TEST(PhonebookCsv, LinesSplitIntoSixBoundedFields) {

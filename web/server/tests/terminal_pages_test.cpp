@@ -113,18 +113,6 @@ class TerminalPages : public webtest::WebPagesTest {
     EXPECT_TRUE(created.ok) << name << " " << created.errorinfo.code;
     return created.value.gid;
   }
-  uint32_t make_user(const char* login, uint32_t gid, const char* rnr) {
-    kfgr_web_userinfo_t u{};
-    std::memcpy(u.loginname, login, std::strlen(login));
-    std::memcpy(u.rnr, rnr, std::strlen(rnr));
-    std::string digest = web::md5_hex(login);
-    std::memcpy(u.pwcrypted, digest.data(), 32);
-    u.gid = gid;
-    u.language = 2;
-    auto created = kfgr__vs_user_create3(admin_.uid, u);
-    EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
-    return created.value.uid;
-  }
   uint32_t make_phone(uint32_t model, uint32_t line1, int32_t modules, uint32_t line2 = 0) {
     vs_iphwinfo4_t p{};
     p.base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(model);
@@ -158,7 +146,7 @@ class TerminalPages : public webtest::WebPagesTest {
            std::to_string(sipphid) + "&csrf=" + who.csrf + rest;
   }
 
-  Login admin_, alice_, bob_, carl_;
+  Login alice_, bob_, carl_;
   uint32_t alice_eg_ = 0, bob_eg_ = 0, carl_eg_ = 0, alice_phone_ = 0, bob_phone_ = 0;
 };
 

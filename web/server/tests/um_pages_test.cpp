@@ -84,7 +84,7 @@ class UmPages : public webtest::WebPagesTest {
   }
 
   uint32_t sup_gid_ = 0, own_gid_ = 0, view_gid_ = 0, admin_gid_ = 0;
-  Login admin_, alice_, bob_, carl_;
+  Login alice_, bob_, carl_;
 };
 
 TEST_F(UmPages, RightsByLevelAndNavigation) {

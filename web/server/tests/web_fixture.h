@@ -14,8 +14,10 @@
 
 #include "http_client.h"
 #include "kfgr/kfgr_vs.h"
+#include "kfgr/web_later.h"
 #include "serving.h"
 #include "web/bootstrap.h"
+#include "web/portal.h"
 #include "web/program.h"
 
 namespace webtest {
@@ -84,6 +86,19 @@ class WebPagesTest : public ::testing::Test {
     web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
     return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
   }
+  // A user made by the administrator, whose password is his login name.
+  uint32_t make_user(const char* login, uint32_t gid, const char* rnr) {
+    kfgr_web_userinfo_t u{};
+    std::memcpy(u.loginname, login, std::strlen(login));
+    std::memcpy(u.rnr, rnr, std::strlen(rnr));
+    std::string digest = web::md5_hex(login);
+    std::memcpy(u.pwcrypted, digest.data(), 32);
+    u.gid = gid;
+    u.language = 2;
+    auto created = kfgr__vs_user_create3(admin_.uid, u);
+    EXPECT_TRUE(created.ok) << login << " " << created.errorinfo.code;
+    return created.value.uid;
+  }
   httptest::Response get(const Login& who, const std::string& target) {
     return httptest::request(port_, "GET", target, who.cookie);
   }
@@ -102,6 +117,7 @@ class WebPagesTest : public ::testing::Test {
   std::unique_ptr<web::Program> program_;
   unsigned port_ = 0;
   ServingThread serving_;
+  Login admin_;  // the administrator's session, once the test has made it
 };
 
 }  // namespace webtest
