@@ -310,16 +310,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_aktlmumltgsearch_begin(vs_bool_t all) { retu
 kfgr_result_t<vs_aktlmumltginfolistinfo_t> kfgr__vs_aktlmumltgsearch_next(vs_cookie_t cookie, unsigned int) {
   kfgr_result_t<vs_aktlmumltginfolistinfo_t> r;
   uint32_t n = 0;
-  bool all = false;
-  if (cookie.cookie.cookie_len == sizeof(NumberCookie) && cookie.cookie.cookie_val)
-    all = reinterpret_cast<const NumberCookie*>(cookie.cookie.cookie_val)->all != 0;
-  auto read = [all](const vs_aktlmid_t& id, vs_aktlmumltginfo_t& info) {
-    auto got = kfgr__vs_aktlmumltginfo_get(id);
-    if (!got.ok || (!all && !any_on(got.value))) return false;
-    info = got.value;
-    return true;
-  };
-  if (uint32_t code = number_search_next(cookie, 2, true, read, g_list, n, r.value.cookie))
+  if (uint32_t code = filtered_search_next(cookie, 2, true, kfgr__vs_aktlmumltginfo_get, any_on, g_list, n, r.value.cookie))
     return kfgr_status_set_error(r, code), r;
   r.value.aktlmumltginfolist.vs_aktlmumltginfolist_t_len = n;
   r.value.aktlmumltginfolist.vs_aktlmumltginfolist_t_val = g_list;

@@ -407,16 +407,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_aktlmschutzsearch_begin(vs_bool_t all) { ret
 kfgr_result_t<vs_aktlmschutzinfolistinfo_t> kfgr__vs_aktlmschutzsearch_next(vs_cookie_t cookie, unsigned int) {
   kfgr_result_t<vs_aktlmschutzinfolistinfo_t> r;
   uint32_t n = 0;
-  bool all = false;
-  if (cookie.cookie.cookie_len == sizeof(NumberCookie) && cookie.cookie.cookie_val)
-    all = reinterpret_cast<const NumberCookie*>(cookie.cookie.cookie_val)->all != 0;
-  auto read = [all](const vs_aktlmid_t& id, vs_aktlmschutzinfo_t& info) {
-    auto got = kfgr__vs_aktlmschutzinfo_get(id);
-    if (!got.ok || (!all && !any_on(got.value))) return false;
-    info = got.value;
-    return true;
-  };
-  if (uint32_t code = number_search_next(cookie, 1, false, read, g_list, n, r.value.cookie))
+  if (uint32_t code = filtered_search_next(cookie, 1, false, kfgr__vs_aktlmschutzinfo_get, any_on, g_list, n, r.value.cookie))
     return kfgr_status_set_error(r, code), r;
   r.value.aktlmschutzinfolist.vs_aktlmschutzinfolist_t_len = n;
   r.value.aktlmschutzinfolist.vs_aktlmschutzinfolist_t_val = g_list;

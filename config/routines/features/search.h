@@ -66,4 +66,21 @@ uint32_t number_search_next(const vs_cookie_t& cookie, uint32_t family, bool sas
   return 0;
 }
 
+// A next call that reads each subscriber with `get` and lists those `on` accepts, or every one
+// readable when the search was begun for all.
+template <class Info, class Get, class On>
+uint32_t filtered_search_next(const vs_cookie_t& cookie, uint32_t family, bool sas_all, Get get, On on, Info* out,
+                              uint32_t& n, vs_cookie_t& next_cookie) {
+  bool all = false;
+  if (cookie.cookie.cookie_len == sizeof(NumberCookie) && cookie.cookie.cookie_val)
+    all = reinterpret_cast<const NumberCookie*>(cookie.cookie.cookie_val)->all != 0;
+  auto read = [&](const vs_aktlmid_t& id, Info& info) {
+    auto got = get(id);
+    if (!got.ok || (!all && !on(got.value))) return false;
+    info = got.value;
+    return true;
+  };
+  return number_search_next(cookie, family, sas_all, read, out, n, next_cookie);
+}
+
 }  // namespace kfgr::features
