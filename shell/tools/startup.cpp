@@ -12,6 +12,7 @@
 #include "frvtools/report.h"
 #include "frvtools/startup.h"
 #include "library_classes.h"
+#include "session_state.h"
 #include "ui/window.h"
 
 namespace com = platform::com;
@@ -45,9 +46,17 @@ void (*g_releases[kStages][kMaxReleases])() = {};
 size_t g_release_count[kStages] = {};
 bool g_classes_registered = false;
 
+void stop(bool release_objects);
+
+// Start at load; at process end the library withdraws its classes but releases no objects:
+// the calling thread's stack is gone with its thread-local storage by then, and the objects'
+// own modules may have been torn down before this one.
 struct Lifetime {
-  Lifetime() { frvtools::library_start(); }
-  ~Lifetime() { frvtools::library_stop(); }
+  Lifetime() {
+    frvtools::add_stop_release(frvtools::StopStage::CurrentSystem, &frvtools::detail::release_current_systems);
+    frvtools::library_start();
+  }
+  ~Lifetime() { stop(false); }
 };
 const Lifetime g_lifetime;
 
@@ -79,7 +88,14 @@ void library_start() {
   }
 }
 
-void library_stop() {
+void library_stop() { stop(true); }
+
+}  // namespace frvtools
+
+namespace {
+
+void stop(bool release_objects) {
+  using namespace frvtools;
   platform::trace(trace_channel(), 3, "ExitInstance");
   void (*releases[kStages][kMaxReleases])() = {};
   size_t counts[kStages] = {};
@@ -90,8 +106,9 @@ void library_stop() {
       for (size_t i = 0; i < counts[s]; ++i) releases[s][i] = g_releases[s][i];
     }
   }
-  for (size_t s = 0; s < kStages; ++s)
-    for (size_t i = 0; i < counts[s]; ++i) releases[s][i]();
+  if (release_objects)
+    for (size_t s = 0; s < kStages; ++s)
+      for (size_t i = 0; i < counts[s]; ++i) releases[s][i]();
   std::lock_guard g(g_release_mu);
   if (g_classes_registered) {
     com::unregister_classes(kClasses, std::size(kClasses));
@@ -99,7 +116,7 @@ void library_stop() {
   }
 }
 
-}  // namespace frvtools
+}  // namespace
 
 void FrvError(long hr, const char* description) {
   HRESULT code = static_cast<HRESULT>(hr);

@@ -7,6 +7,8 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/startup.h"
+#include "frvtools/system.h"
+#include "frvtools/testing/fake_systems.h"
 #include "platform/trace.h"
 #include "ui/scripted_host.h"
 #include "ui/window.h"
@@ -111,16 +113,27 @@ TEST(LibraryStart, ChannelsAreTheLibraryNames) {
   for (const auto& [area, name] : names) EXPECT_EQ(frvtools::trace_channel(area), platform::trace_register(name)) << name;
 }
 
-// Kept alive to the very end: library stop runs these releases again when the process ends.
-std::vector<std::string>& g_released = *new std::vector<std::string>;
+std::vector<std::string> g_released;
 
 TEST(LibraryStart, StopReleasesInStageOrderAndWithdrawsTheClasses) {
   frvtools::add_stop_release(frvtools::StopStage::Caches, [] { g_released.push_back("parameter cache"); });
   frvtools::add_stop_release(frvtools::StopStage::CurrentSystem, [] { g_released.push_back("current system"); });
   frvtools::add_stop_release(frvtools::StopStage::Caches, [] { g_released.push_back("completion hooks"); });
 
+  // The current system and the calling thread's pushed systems go first.
+  auto set = frvtools::testing::make_fake<frvtools::testing::FakeSystem>();
+  auto pushed = frvtools::testing::make_fake<frvtools::testing::FakeSystem>();
+  ASSERT_EQ(FrvSetCurrentSystem(set.get()), com::S_OK);
+  ASSERT_EQ(FrvPushSystem(pushed.get()), com::S_OK);
+
   frvtools::library_stop();
   EXPECT_EQ(g_released, (std::vector<std::string>{"current system", "parameter cache", "completion hooks"}));
+  systems::ISystem* current = nullptr;
+  EXPECT_EQ(FrvGetCurrentSystem(&current), com::E_FAIL);
+  set->AddRef();
+  EXPECT_EQ(set->Release(), 1u);  // only the test's own reference is left
+  pushed->AddRef();
+  EXPECT_EQ(pushed->Release(), 1u);
   // The error-report class is gone with the library: nothing is shown, the failure is returned.
   EXPECT_EQ(FrvReportError(0, "caption", "text", false), com::REGDB_E_CLASSNOTREG);
 
