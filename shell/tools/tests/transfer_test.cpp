@@ -284,6 +284,16 @@ TEST_F(TransferTest, ServerRefusalsAreRaisedWithTheirText) {
     if (*c.text) EXPECT_EQ(description, c.text);
     else EXPECT_FALSE(description.empty());
   }
+  // An upload the server does not keep fails at Commit, not silently at the stream's release.
+  ftp.refuse_after_data(1);
+  {
+    auto session = CreateTransferSession(kTransferCurlFtp, "127.0.0.1:" + std::to_string(ftp.port()), nullptr);
+    ASSERT_EQ(session->Open(), S_OK);
+    ComPtr<com::IStream> stream;
+    ASSERT_EQ(session->OpenStream("kept.bin", 1, ~uint64_t{0}, stream.put()), S_OK);  // the end comes with Commit
+    ASSERT_EQ(stream->Write("data", 4, nullptr), S_OK);
+    EXPECT_EQ(error_of([&] { stream->Commit(0); }), FRV_E_TRANSFER);
+  }
   // A second Open of an open session is refused.
   auto session = CreateTransferSession(kTransferCurlFtp, "127.0.0.1:1", nullptr);
   ASSERT_EQ(session->Open(), S_OK);
