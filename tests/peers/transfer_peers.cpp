@@ -190,6 +190,7 @@ void TcpPeer::set_stall(Stall stall, size_t bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   stall_ = stall;
   stall_bytes_ = bytes;
+  stalled_now_ = false;
 }
 
 void TcpPeer::release() {

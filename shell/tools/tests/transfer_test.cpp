@@ -45,12 +45,14 @@ std::string pattern(size_t n) {
   return data;
 }
 
-// A clock that moves five seconds each time it is read: a stalled transfer reaches its
-// time-out after a few turns of the pump instead of 40 real seconds.
+// A clock that stands still until the peer has stalled and then moves two seconds each time it
+// is read: a stalled transfer reaches its time-out after a few turns of the pump instead of 40
+// real seconds, and a slow start never counts.
 class SteppingClock : public ui::VirtualClock {
  public:
+  const peers::TcpPeer* peer = nullptr;
   int64_t now_ms() override {
-    advance(5000);
+    if (peer && peer->stalled()) advance(2000);
     return VirtualClock::now_ms();
   }
 };
@@ -232,6 +234,7 @@ TEST_F(TransferTest, AStalledPeerIsDroppedAtItsTimeout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method * 10 + static_cast<int>(c.stall));
     c.peer->set_stall(c.stall, 1000);
+    clock.peer = c.peer;
     auto session = CreateTransferSession(c.method, "127.0.0.1:" + std::to_string(c.peer->port()), nullptr);
     ASSERT_EQ(session->Open(), S_OK);
     ComPtr<com::IStream> stream;

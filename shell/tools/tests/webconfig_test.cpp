@@ -1,7 +1,6 @@
 #include "frvtools/webconfig.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -115,6 +114,22 @@ std::string read_line(int fd) {
   }
 }
 
+// Starts the current system's web configurator with our standard output on a pipe and returns
+// the first line it prints (its address, printed once it listens).
+std::string start_and_read_address() {
+  int out[2];
+  if (::pipe(out) != 0) return "";
+  int saved = ::dup(1);
+  ::dup2(out[1], 1);
+  ::close(out[1]);
+  HRESULT started = thrown([] { EXPECT_EQ(FrvStartWebServer(), com::S_OK); });
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::string line = started == com::S_OK ? read_line(out[0]) : "";
+  ::close(out[0]);
+  return line;
+}
+
 std::string http_get(int port, const std::string& path) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -151,19 +166,9 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
   int port = 0;
   ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
 
-  // The program prints its address on the standard output it inherits from us.
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  int saved = ::dup(1);
-  ::dup2(out[1], 1);
-  ::close(out[1]);
-  HRESULT started = thrown([] { EXPECT_EQ(FrvStartWebServer(), com::S_OK); });
-  ::dup2(saved, 1);
-  ::close(saved);
-  ASSERT_EQ(started, com::S_OK);
+  std::string line = start_and_read_address();
   int pid = frvtools::testing::last_web_server_pid();
   ASSERT_GT(pid, 0);
-  std::string line = read_line(out[0]);
   EXPECT_NE(line.find("http://127.0.0.1:" + std::to_string(port) + "/"), std::string::npos) << line;
   EXPECT_EQ(http_get(port, "/css/halbrick.css").rfind("HTTP/1.1 200", 0), 0u);
 
@@ -184,7 +189,6 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
   platform::ProcessResult end = platform::wait_process(pid);
   EXPECT_TRUE(end.started) << end.error;
   EXPECT_EQ(end.exit_code, 0);
-  ::close(out[0]);
   platform::remove_tree(scratch);
 }
 
@@ -198,14 +202,7 @@ TEST_F(WebConfigTest, ThePageFolderSettingIsHandedOver) {
   use(kSystemB, true, scratch + "/db");
   int port = 0;
   ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
-  int null_fd = ::open("/dev/null", O_WRONLY);
-  int saved = ::dup(1);
-  ::dup2(null_fd, 1);
-  ::close(null_fd);
-  HRESULT started = thrown([] { FrvStartWebServer(); });
-  ::dup2(saved, 1);
-  ::close(saved);
-  ASSERT_EQ(started, com::S_OK);
+  EXPECT_NE(start_and_read_address().find("http://"), std::string::npos);
   int pid = frvtools::testing::last_web_server_pid();
   std::vector<std::string> args = command_line_of(pid);
   ASSERT_EQ(args.size(), 5u);

@@ -33,6 +33,7 @@ class TcpPeer {
   uint16_t port() const { return port_; }
   const std::string& root() const { return root_; }
 
+  // Sets where the peer stalls next (and clears stalled()).
   void set_stall(Stall stall, size_t bytes = 0);
   // Lets a stalled connection go on (and later ones run normally).
   void release();
