@@ -190,7 +190,7 @@ HRESULT CurlSession::Open() {
     host_ = host_name_;
   } else {
     TransferSystemSource source = transfer_system_source();
-    std::optional<TransferSystemInfo> info = source ? source() : std::nullopt;
+    std::optional<TransferSystemInfo> info = source(true);
     if (!info) raise("Unknown system.");
     if (info->attributes & (4u | 8u)) {
       host_ = info->address_text;

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "frvtools/system.h"
+#include "frvtools/testing/fake_systems.h"
+#include "frvtools/testing/scripted.h"
 #include "peers/transfer_peers.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
@@ -103,7 +106,7 @@ class TransferTest : public ::testing::Test {
     root_ = platform::make_temp_dir("xferpeer");
   }
   void TearDown() override {
-    FrvSetTransferSystemSource(nullptr);
+    FrvSetCurrentSystem(nullptr);
     frvtools::testing::set_transfer_clock(nullptr);
     frvtools::testing::reset_transfer_settings();
     platform::remove_tree(root_);
@@ -111,34 +114,47 @@ class TransferTest : public ::testing::Test {
   std::string root_;
 };
 
+// The current system as the system manager hands it out: an online system whose connection
+// has the address 127.0.0.1 and a login.
+ComPtr<frvtools::testing::FakeSystem> loopback_system(uint32_t attributes, uint32_t alt_http_port) {
+  auto system = frvtools::testing::make_fake<frvtools::testing::FakeSystem>(
+      frvtools::testing::make_system_info(com::GUID{1, 2, 3, {4}}, u"PBX", false));
+  system->info.attributes = attributes;
+  std::u16string address = attributes ? u"127.0.0.1" : u"192.0.2.1";  // the QRV path uses the text
+  std::copy(address.begin(), address.end(), system->info.ethernetparam.szIpAddr);
+  system->info.ethernetparam.szIpAddr[address.size()] = 0;
+  system->ports[systems::AltHttpPort] = alt_http_port;
+  system->connection = frvtools::testing::make_fake<frvtools::testing::FakeConnection>();
+  system->connection->details.dwIpAddress = 0x7F000001;
+  system->connection->user_name = u"tech";
+  system->connection->password = u"pw:1";
+  return system;
+}
+
 TEST_F(TransferTest, FilesRoundTripOverFtpAndHttp) {
   // FTP with the login word from the setting; HTTP to the current system's address and
   // alternative port with its connection's login.
   set_setting("FtpLogin", "vimbo");
   peers::FtpPeer ftp(root_, "vimbo", "vimbo");
   peers::HttpPeer http(root_, "tech", "pw:1");
-  FrvSetTransferSystemSource([&] {
-    TransferSystemInfo info;
-    info.connection_address = 0x7F000001;
-    info.alt_http_port = http.port();
-    info.user = u"tech";
-    info.password = u"pw:1";
-    return std::optional<TransferSystemInfo>(info);
-  });
+  auto direct = loopback_system(0, http.port());
+  auto remote = loopback_system(systems::SYSTEM_ATTRIBUTE_QRV_CONNECTION, http.port());
   const std::string data = pattern(300000);
   struct Case {
     int method;
     std::string host;
+    frvtools::testing::FakeSystem* current;
     std::string path;
     bool known_size;
   } cases[] = {
-      {kTransferCurlFtp, "127.0.0.1:" + std::to_string(ftp.port()), "ide/new/f1.bin", true},
-      {kTransferWinFtp, "127.0.0.1:" + std::to_string(ftp.port()), "/ide/f2.bin", false},
-      {kTransferCurlHttp, "", "/ide/f3.bin", true},
-      {kTransferCurlHttp, "", "ide/f4.bin", false},
+      {kTransferCurlFtp, "127.0.0.1:" + std::to_string(ftp.port()), nullptr, "ide/new/f1.bin", true},
+      {kTransferWinFtp, "127.0.0.1:" + std::to_string(ftp.port()), nullptr, "/ide/f2.bin", false},
+      {kTransferCurlHttp, "", direct.get(), "/ide/f3.bin", true},
+      {kTransferCurlHttp, "", remote.get(), "ide/f4.bin", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    FrvSetCurrentSystem(c.current);
     auto session = CreateTransferSession(c.method, c.host, nullptr);
     ASSERT_TRUE(session);
     EXPECT_EQ(session->GetMethod(), c.method);
@@ -148,6 +164,7 @@ TEST_F(TransferTest, FilesRoundTripOverFtpAndHttp) {
     EXPECT_EQ(read_file(root_ + relative), data);
     EXPECT_EQ(download(*session, c.path), data);
   }
+  FrvSetCurrentSystem(nullptr);
   EXPECT_FALSE(CreateTransferSession(kTransferTelvo, "", nullptr));
 }
 
@@ -200,14 +217,12 @@ TEST_F(TransferTest, MethodComesFromTheSettingThenTheSystem) {
     reg::testing::use_memory_store();
     frvtools::testing::reset_transfer_settings();
     if (c.setting) set_setting("Method", c.setting);
-    FrvSetTransferSystemSource([c]() -> std::optional<TransferSystemInfo> {
-      if (c.source_throws) throw com::ComError(com::E_FAIL);
-      TransferSystemInfo info;
-      info.attributes = c.attributes;
-      info.ftp_command_port = c.ftp_port;
-      return info;
-    });
+    auto system = loopback_system(c.attributes, 0);
+    system->ports[systems::FtpCommandPort] = c.ftp_port;
+    if (c.source_throws) system->failure = com::E_FAIL;
+    FrvSetCurrentSystem(system.get());
     EXPECT_EQ(GetTransferMethod(), c.expected) << (c.setting ? c.setting : "-") << " " << c.ftp_port;
+    FrvSetCurrentSystem(nullptr);
     // Settled for the process: a later change of the setting does not count.
     set_setting("Method", "telvo");
     EXPECT_EQ(GetTransferMethod(), c.expected);
