@@ -1,7 +1,9 @@
 // Zip archives: packing, unpacking, listing, entry streams and the temporary objects.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -172,6 +174,28 @@ TEST_F(ZipTest, FailedWriteLeavesThePreviousArchiveAndNoTemporaryFile) {
   ASSERT_EQ(FrvZip(archive.c_str(), src.c_str(), 2, names), S_OK);
   EXPECT_EQ(entries_of(archive).size(), 5u);
   EXPECT_EQ(list_dir(dir_), before);
+}
+
+TEST_F(ZipTest, AWriterKilledWhileWritingLeavesThePreviousArchive) {
+  std::string src = make_source();
+  std::string archive = path("backup.qyb");
+  write_file(archive, "previous archive bytes");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed while copying the second file, after the first one went into the archive.
+    frvtools::testing::set_zip_read_fault([](const std::string& entry) {
+      if (entry == "top.txt") ::kill(::getpid(), SIGKILL);
+      return false;
+    });
+    const char* names[] = {"a", "top.txt"};
+    FrvZip(archive.c_str(), src.c_str(), 2, names);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(read_file(archive), "previous archive bytes");
 }
 
 TEST_F(ZipTest, EntriesLeavingTheTargetAreRefusedAndNothingIsWritten) {
