@@ -4,18 +4,10 @@
 
 #include <cstdint>
 
+#include "frvtools/filetime.h"
 #include "platform/com/stream.h"
 #include "platform/com/unknown.h"
 
-#ifndef FRVTOOLS_FILETIME_DEFINED
-#define FRVTOOLS_FILETIME_DEFINED
-// 100-nanosecond intervals since 1601-01-01, split in two 32-bit words.
-struct FILETIME {
-  uint32_t dwLowDateTime;
-  uint32_t dwHighDateTime;
-};
-static_assert(sizeof(FILETIME) == 8);
-#endif
 
 // One archive entry: its path inside the archive ("/" separators; a name ending in "/" or "\"
 // is a folder), its unpacked and packed sizes, and its local date and time taken as is
