@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "ferovan/current_container.h"
+#include "ferovan/container.h"
 #include "ferovan/manage_system.h"
 #include "frvtools/system.h"
 #include "frvtools/test_support.h"
