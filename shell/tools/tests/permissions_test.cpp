@@ -22,9 +22,7 @@ class PermissionsTest : public CoreTest {
                                                                      vs_sessionperminfo_t** out) {
       asked_uid_ = std::string(uid.id, 4);
       asked_app_ = app;
-      auto* r = static_cast<vs_sessionperminfo_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_sessionperminfo_t)));
-      *r = vs_sessionperminfo_t{uid, app, perm1, perm2};
-      *out = r;
+      *out = task_new(vs_sessionperminfo_t{uid, app, perm1, perm2});
       return S_OK;
     });
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
