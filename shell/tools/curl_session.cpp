@@ -418,7 +418,8 @@ HRESULT CurlStream::Write(const void* buffer, com::ULONG count, com::ULONG* done
   std::lock_guard<std::recursive_mutex> lock(mu_);
   if (done) *done = 0;
   if (!buffer && count) return com::E_POINTER;
-  if (!active_ || !write_ || closing_) return com::E_UNEXPECTED;
+  // A transfer that has ended takes no more data; the bytes are not counted as written.
+  if (!active_ || !write_ || closing_ || !session_->running()) return com::E_UNEXPECTED;
   buffer_.append(static_cast<const char*>(buffer), count);
   if (done) *done = count;
   size_t before = buffered();

@@ -312,6 +312,18 @@ TEST_F(TransferTest, ServerRefusalsAreRaisedWithTheirText) {
     ASSERT_EQ(stream->Write("data", 4, nullptr), S_OK);
     EXPECT_EQ(error_of([&] { stream->Commit(0); }), FRV_E_TRANSFER);
   }
+  // A refused store fails the write, and the ended transfer takes no more bytes.
+  ftp.fail_stores(1);
+  {
+    auto session = CreateTransferSession(kTransferCurlFtp, "127.0.0.1:" + std::to_string(ftp.port()), nullptr);
+    ASSERT_EQ(session->Open(), S_OK);
+    ComPtr<com::IStream> stream;
+    ASSERT_EQ(session->OpenStream("refused.bin", 1, 4, stream.put()), S_OK);
+    EXPECT_EQ(error_of([&] { stream->Write("data", 4, nullptr); }), FRV_E_TRANSFER);
+    com::ULONG written = 99;
+    EXPECT_EQ(stream->Write("more", 4, &written), com::E_UNEXPECTED);
+    EXPECT_EQ(written, 0u);
+  }
   // A second Open of an open session is refused.
   auto session = CreateTransferSession(kTransferCurlFtp, "127.0.0.1:1", nullptr);
   ASSERT_EQ(session->Open(), S_OK);
