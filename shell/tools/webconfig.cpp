@@ -12,8 +12,10 @@
 #include <mutex>
 #include <vector>
 
+#include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/session.h"
+#include "frvtools/startup.h"
 #include "frvtools/system.h"
 #include "frvtools/webconfig.h"
 #include "platform/com/runtime.h"
@@ -186,17 +188,24 @@ void start_program(WebState& s, WebRecord& record, const WebSystem& system) {
   std::string error;
   int pid = platform::start_process(program, record.arguments, "", &error);
   if (pid < 0) {
-    platform::trace(channel(), 1, "WEBSERVER::Start: %s", error.c_str());
+    try {
+      FrvReportWin32ErrorEvent("WEBSERVER::Start");
+    } catch (...) {
+      platform::trace(channel(), 1, "WEBSERVER::Start: %s", error.c_str());
+    }
     throw com::ComError(com::E_FAIL);
   }
   record.pid = pid;
   s.last_pid = pid;
 }
 
-// Ends every web configurator when the library goes away.
-// The state is made first, so that it is still there when this runs.
+// Ends every web configurator at library stop and when the process ends. The state is made
+// first, so that it is still there when the destructor runs.
 struct EndAtExit {
-  EndAtExit() { state(); }
+  EndAtExit() {
+    state();
+    frvtools::add_stop_release(frvtools::StopStage::Caches, &FrvEndWebServers);
+  }
   ~EndAtExit() { FrvEndWebServers(); }
 } g_end_at_exit;
 
