@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "frvtools/error.h"
 #include "frvtools/transfer.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
@@ -38,17 +39,11 @@ platform::TraceChannel ftp_channel() {
   return c;
 }
 
-// Raises `hr` with `text` as the thread's error description.
+// Raises `hr` as a COM error whose error object describes it with `text`.
 [[noreturn]] void raise(HRESULT hr, const std::string& text) {
   platform::trace(ftp_channel(), 1, "cURL error: %s", text.c_str());
-  com::ComPtr<com::ICreateErrorInfo> create;
-  if (com::SUCCEEDED(com::CreateErrorInfo(create.put()))) {
-    std::u16string wide = com::utf8_to_utf16(text);
-    create->SetDescription(wide.c_str());
-    com::ComPtr<com::IErrorInfo> info = create.as<com::IErrorInfo>();
-    com::SetErrorInfo(0, info.get());
-  }
-  throw com::ComError(hr);
+  FrvError(hr, text.c_str());
+  throw com::ComError(hr);  // only when no error object could be made
 }
 
 [[noreturn]] void raise(const std::string& text) { raise(FRV_E_TRANSFER, text); }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frvtools/error.h"
 #include "frvtools/system.h"
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/scripted.h"
@@ -63,13 +64,11 @@ class SteppingClock : public ui::VirtualClock {
 HRESULT error_of(const std::function<void()>& f, std::string* description = nullptr) {
   try {
     f();
+  } catch (const FrvComError& e) {
+    if (description) *description = e.Description();
+    return e.error();
   } catch (const com::ComError& e) {
-    if (description) {
-      ComPtr<com::IErrorInfo> info;
-      std::u16string text;
-      if (com::GetErrorInfo(0, info.put()) == S_OK) info->GetDescription(&text);
-      *description = com::utf16_to_utf8(text);
-    }
+    if (description) description->clear();
     return e.error();
   }
   return S_OK;
@@ -375,6 +374,7 @@ TEST_F(TransferTest, FailedSendsAreRetriedSilentlyThenAsked) {
       EXPECT_EQ(shown.caption, "File Transfer");
       EXPECT_EQ(shown.style, ui::MB_RETRYCANCEL | ui::MB_ICONERROR);
       EXPECT_NE(shown.text.find("Click Retry to send entry.bin again."), std::string::npos);
+      EXPECT_NE(shown.text.find(":\r\n\r\n  Upload failed"), std::string::npos) << shown.text;  // curl's text
     }
   }
 }
