@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "ferovan/manage_system.h"
 #include "frvtools/error.h"
 #include "frvtools/transfer.h"
 #include "platform/registry/registry.h"
@@ -87,7 +88,7 @@ std::string escape_path(const std::string& path) {
 class CurlSession;
 
 // One telephone-system file open for reading or writing through a CurlSession.
-class CurlStream : public com::ComObject<CurlStream, com::IStream> {
+class CurlStream : public com::ComObject<CurlStream, com::IStream>, public CFrvManageSystem {
  public:
   CurlStream(CurlSession* session, bool write) : session_(session), write_(write) {}
   ~CurlStream() override;
@@ -123,7 +124,9 @@ class CurlStream : public com::ComObject<CurlStream, com::IStream> {
   std::recursive_mutex mu_;
 };
 
-class CurlSession : public FileTransferSession {
+// Holds the system that was current when it was made (CFrvManageSystem), so that it keeps
+// talking to that system whatever becomes current meanwhile.
+class CurlSession : public FileTransferSession, public CFrvManageSystem {
  public:
   CurlSession(int method, std::string host, IFrvProgressNotify* sink, ui::Clock& clock)
       : method_(method == kTransferCurlHttp ? 2 : 1),

@@ -163,6 +163,14 @@ TEST_F(TransferTest, FilesRoundTripOverFtpAndHttp) {
     EXPECT_EQ(read_file(root_ + relative), data);
     EXPECT_EQ(download(*session, c.path), data);
   }
+  // A session keeps the system that was current when it was made.
+  FrvSetCurrentSystem(direct.get());
+  auto session = CreateTransferSession(kTransferCurlHttp, "", nullptr);
+  auto elsewhere = loopback_system(0, 1);
+  FrvSetCurrentSystem(elsewhere.get());
+  ASSERT_EQ(session->Open(), S_OK);
+  EXPECT_EQ(download(*session, "ide/f4.bin"), data);
+  session.reset();
   FrvSetCurrentSystem(nullptr);
   EXPECT_FALSE(CreateTransferSession(kTransferTelvo, "", nullptr));
 }
