@@ -61,9 +61,13 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr int kCacheKiB = 32 * 1024;
 
 // Cached statements. Key finds and walks that hand out records fetch each record's image in the
-// same statement (a LEFT JOIN, so that an entry without a record still shows as one). Walks
-// (WALK_*, the key walks) are run as cursors: one statement per key or set, stepped row by row
-// while the walk goes on and nothing is written.
+// same statement. A find joins with a LEFT JOIN, so that an entry without a record still shows
+// as one (its read then fails). Key walks join plainly, with the key table as the outer loop
+// (CROSS JOIN keeps that order): a key entry is written and deleted in the same transaction as
+// its record, so an entry without one only comes with a damaged file, which check_integrity
+// reports; the left join would cost every row of every walk. Walks (WALK_*, the key walks) are
+// run as cursors: one statement per key or set, stepped row by row while the walk goes on and
+// nothing is written.
 enum SqlId : int {
   REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, REC_MAX, SEQ_GET, SEQ_KEEP,
   MEM_GET, MEM_INS, MEM_DEL, MEM_DEL_OWNER, MEM_SETPOS,
@@ -108,27 +112,27 @@ const char* const kSql[SQL_COUNT] = {
     "DELETE FROM ukey WHERE field=?1 AND kval=?2 AND addr=?3",
     "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval=?2",
-    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval",
-    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval DESC",
-    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval>?2 ORDER BY k.kval",
-    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval>=?2 ORDER BY k.kval",
-    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval<?2 ORDER BY k.kval DESC",
     "INSERT INTO dkey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM dkey WHERE field=?1 AND kval=?2 AND addr=?3",
     "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval=?2 ORDER BY k.addr LIMIT 1",
-    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM dkey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval,k.addr",
-    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM dkey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval DESC,k.addr DESC",
-    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM dkey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND (k.kval,k.addr)>(?2,?3) ORDER BY k.kval,k.addr",
-    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM dkey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND (k.kval,k.addr)<(?2,?3) ORDER BY k.kval DESC,k.addr DESC",
     "SELECT addr FROM rec WHERE addr>?1 AND addr<=?2 ORDER BY addr LIMIT 1",
 };
@@ -1742,6 +1746,16 @@ int Task::check_integrity(std::vector<std::string>* damaged) {
     const unsigned char* text = sqlite3_column_text(st, 0);
     ok = text && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0;
   }
+  sqlite3_finalize(st);
+  // A key entry whose record is missing: key walks pass over it, so it is looked for here.
+  st = nullptr;
+  if (ok)
+    ok = sqlite3_prepare_v2(m.db,
+                            "SELECT 1 FROM ukey k WHERE NOT EXISTS(SELECT 1 FROM rec r WHERE r.addr=k.addr)"
+                            " UNION ALL SELECT 1 FROM dkey k WHERE NOT EXISTS(SELECT 1 FROM rec r WHERE r.addr=k.addr)"
+                            " LIMIT 1",
+                            -1, &st, nullptr) == SQLITE_OK &&
+         sqlite3_step(st) == SQLITE_DONE;
   sqlite3_finalize(st);
   if (ok) return S_OKAY;
   if (damaged) damaged->push_back(m.dict.files[m.store].name);
