@@ -1397,9 +1397,10 @@ int Task::Impl::write_companion(size_t i, const std::string& path) {
   const std::string temp = path + "-new";
   ::unlink(temp.c_str());
   std::string error;
-  std::string sql = "PRAGMA journal_mode=OFF; PRAGMA application_id=" + std::to_string(kApplicationId) +
+  // Both markers in one transaction: one sync.
+  std::string sql = "PRAGMA journal_mode=OFF; BEGIN; PRAGMA application_id=" + std::to_string(kApplicationId) +
                     "; PRAGMA user_version=" + std::to_string(marker_version(kLayoutVersion, dict.files[i].kind)) +
-                    ";";
+                    "; COMMIT;";
   int rc = exec_on_file(temp, sql, &error);
   if (rc == SQLITE_OK && ::rename(temp.c_str(), path.c_str()) != 0) {
     rc = SQLITE_CANTOPEN;
@@ -1767,11 +1768,22 @@ int Task::initialize() {
   if (!m.db) return S_NOTOPEN;
   int st = m.op_begin();
   if (st) return st;
-  int rc = sqlite3_exec(m.db,
-                        "INSERT INTO seq(rtype,last) SELECT addr>>24, max(addr&16777215) FROM rec WHERE 1"
-                        " GROUP BY 1 ON CONFLICT(rtype) DO UPDATE SET last=max(last,excluded.last);"
-                        " DELETE FROM rec; DELETE FROM mem; DELETE FROM ukey; DELETE FROM dkey;",
-                        nullptr, nullptr, nullptr);
+  // A store that holds nothing (a new one) stays as it is: no write, no commit.
+  sqlite3_stmt* any = nullptr;
+  int rc = sqlite3_prepare_v2(m.db,
+                              "SELECT EXISTS(SELECT 1 FROM rec) OR EXISTS(SELECT 1 FROM mem)"
+                              " OR EXISTS(SELECT 1 FROM ukey) OR EXISTS(SELECT 1 FROM dkey)",
+                              -1, &any, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(any);
+  const bool empty = rc == SQLITE_ROW && sqlite3_column_int(any, 0) == 0;
+  sqlite3_finalize(any);
+  rc = SQLITE_OK;
+  if (!empty)
+    rc = sqlite3_exec(m.db,
+                      "INSERT INTO seq(rtype,last) SELECT addr>>24, max(addr&16777215) FROM rec WHERE 1"
+                      " GROUP BY 1 ON CONFLICT(rtype) DO UPDATE SET last=max(last,excluded.last);"
+                      " DELETE FROM rec; DELETE FROM mem; DELETE FROM ukey; DELETE FROM dkey;",
+                      nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) st = m.sql_error(rc, "initialize");
   st = m.op_end(st);
   if (st) return st;
