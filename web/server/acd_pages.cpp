@@ -515,10 +515,7 @@ void acd_groups_delete_page(httpkit::Request& request) {
     }
     page_write_table_end(request);
   }
-  page_write_hidden(request, "Action", "Delete");
-  page_write_hidden(request, "nElem", std::to_string(row));
-  page_write_form_end(request);
-  page_write_end(request);
+  delete_list_end(request, row);
 }
 
 void acd_nav_page(httpkit::Request& request) {

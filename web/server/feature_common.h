@@ -109,6 +109,26 @@ class Query {
 // Whether a posted action may run: the session's form token must come with it.
 inline bool action_token_ok(const httpkit::Request& request) { return csrf_valid(request); }
 
+// The end of a delete list: the action, the number of rows whose check boxes were offered, and the
+// closing of form and page.
+inline void delete_list_end(httpkit::Request& request, size_t rows) {
+  page_write_hidden(request, "Action", "Delete");
+  page_write_hidden(request, "nElem", std::to_string(rows));
+  page_write_form_end(request);
+  page_write_end(request);
+}
+
+// Calls `fn` with the id of every checked row "Id0".."Id<n-1>" of a posted delete list, at most
+// `cap` rows, while the database is open.
+template <typename Fn>
+void for_each_checked_id(httpkit::Request& request, uint32_t cap, Fn fn) {
+  uint32_t n = std::min<uint32_t>(number_of(request, "nElem"), cap);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t id = 0;
+    if (request_id(request, "Id" + std::to_string(i), &id) && webs_db_open()) fn(id);
+  }
+}
+
 inline const char* row_colour(size_t row) { return row % 2 ? "DBECF5" : "EEF5F8"; }
 
 inline void table_start(httpkit::Request& request, const char* css_class = "") {

@@ -199,11 +199,7 @@ bool box_action(httpkit::Request& request) {
   if (!allowed) return false;
   if (!action_token_ok(request)) return request.error(403, "Form token missing or wrong"), true;
   if (code == 3) {
-    uint32_t n = std::min<uint32_t>(number_of(request, "nElem"), 10000);
-    for (uint32_t i = 0; i < n; ++i) {
-      uint32_t id = 0;
-      if (request_id(request, "Id" + std::to_string(i), &id) && db()) kfgr__vs_ivmbox_delete(id);
-    }
+    for_each_checked_id(request, 10000, [](uint32_t id) { kfgr__vs_ivmbox_delete(id); });
     return false;
   }
   return box_write(request, code == 2);
@@ -454,10 +450,7 @@ void ivm_boxes_delete_page(httpkit::Request& request) {
     ++row;
   }
   page_write_table_end(request);
-  page_write_hidden(request, "Action", "Delete");
-  page_write_hidden(request, "nElem", std::to_string(row));
-  page_write_form_end(request);
-  page_write_end(request);
+  delete_list_end(request, row);
 }
 
 void ivm_nav_page(httpkit::Request& request) {
@@ -609,11 +602,7 @@ bool system_action(httpkit::Request& request, const IvmSettings& settings) {
     case 1:
     case 2: return system_write(request, code == 2);
     case 3: {
-      uint32_t n = std::min<uint32_t>(number_of(request, "nElem"), 10000);
-      for (uint32_t i = 0; i < n; ++i) {
-        uint32_t id = 0;
-        if (request_id(request, "Id" + std::to_string(i), &id) && db()) kfgr__vs_ivm_delete(vs_id(id));
-      }
+      for_each_checked_id(request, 10000, [](uint32_t id) { kfgr__vs_ivm_delete(vs_id(id)); });
       return false;
     }
     case 4: {
@@ -847,10 +836,7 @@ void ivm_properties_delete_page(httpkit::Request& request) {
     ++row;
   }
   page_write_table_end(request);
-  page_write_hidden(request, "Action", "Delete");
-  page_write_hidden(request, "nElem", std::to_string(row));
-  page_write_form_end(request);
-  page_write_end(request);
+  delete_list_end(request, row);
 }
 
 std::string titled(uint32_t language, int text, const std::string& name) {

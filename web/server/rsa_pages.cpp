@@ -277,10 +277,7 @@ void ipaddr_delete_page(httpkit::Request& request) {
     row_end(request);
   }
   page_write_table_end(request);
-  page_write_hidden(request, "Action", "Delete");
-  page_write_hidden(request, "nElem", std::to_string(list.size()));
-  page_write_form_end(request);
-  page_write_end(request);
+  delete_list_end(request, list.size());
 }
 
 void ipaddr_import_page(httpkit::Request& request) {

@@ -7,4 +7,7 @@ namespace frvtools::testing {
 // again, as a new process would.
 void reset_options_cache();
 
+// Releases the set system and the calling thread's stack of pushed systems.
+void reset_current_systems();
+
 }  // namespace frvtools::testing

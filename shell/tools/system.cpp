@@ -1,0 +1,146 @@
+// The current system: a process-wide set system under the session lock and a per-thread stack
+// of pushed systems. Every entry owns one reference.
+#include "frvtools/system.h"
+#include "frvtools/test_support.h"
+
+#include <atomic>
+#include <vector>
+
+#include "session_state.h"
+
+using namespace platform::com;
+using systems::ISystem;
+using systems::SYSTEMINFO;
+
+namespace frvtools::detail {
+namespace {
+
+struct Entry {
+  FrvSystemToken token;
+  ComPtr<ISystem> system;
+};
+
+// Kept for the life of the process on purpose: no system is released from a static destructor.
+struct ProcessState {
+  std::recursive_mutex lock;
+  ComPtr<ISystem> set_system;
+  std::atomic<FrvSystemToken> next_token{1};
+};
+
+ProcessState& state() {
+  static ProcessState* s = new ProcessState;
+  return *s;
+}
+
+// Each thread (one per view window) brackets its own calls; threads never see each other's
+// pushes.
+thread_local std::vector<Entry> t_stack;
+
+}  // namespace
+
+std::recursive_mutex& session_lock() { return state().lock; }
+
+void release_current_systems() {
+  ComPtr<ISystem> old;
+  std::vector<Entry> entries;
+  {
+    std::lock_guard g(session_lock());
+    old = std::move(state().set_system);
+    entries.swap(t_stack);
+  }
+  // the references go outside the lock
+}
+
+}  // namespace frvtools::detail
+
+using frvtools::detail::session_lock;
+using frvtools::detail::state;
+using frvtools::detail::t_stack;
+
+HRESULT FrvSetCurrentSystem(ISystem* system) {
+  ComPtr<ISystem> previous;
+  {
+    std::lock_guard g(session_lock());
+    auto& s = state();
+    if (s.set_system.get() == system) return S_OK;
+    if (system) system->AddRef();
+    previous = std::move(s.set_system);
+    s.set_system = ComPtr<ISystem>::attach(system);
+  }
+  return S_OK;
+}
+
+HRESULT FrvPushSystem(ISystem* system, FrvSystemToken* token) {
+  if (!system) return E_POINTER;
+  system->AddRef();
+  FrvSystemToken t = state().next_token.fetch_add(1);
+  t_stack.push_back({t, ComPtr<ISystem>::attach(system)});
+  if (token) *token = t;
+  return S_OK;
+}
+
+HRESULT FrvPopSystem() {
+  if (t_stack.empty()) return E_FAIL;
+  ComPtr<ISystem> gone = std::move(t_stack.back().system);
+  t_stack.pop_back();
+  return S_OK;
+}
+
+HRESULT FrvPopSystem(FrvSystemToken token) {
+  for (auto it = t_stack.end(); it != t_stack.begin();) {
+    --it;
+    if (it->token == token) {
+      ComPtr<ISystem> gone = std::move(it->system);
+      t_stack.erase(it);
+      return S_OK;
+    }
+  }
+  return E_FAIL;
+}
+
+HRESULT FrvGetCurrentSystem(ISystem** out) {
+  if (!out) return E_POINTER;
+  ISystem* current = nullptr;
+  if (!t_stack.empty()) {
+    current = t_stack.back().system.get();
+    current->AddRef();
+  } else {
+    std::lock_guard g(session_lock());
+    current = state().set_system.get();
+    if (!current) return E_FAIL;
+    current->AddRef();
+  }
+  *out = current;
+  return S_OK;
+}
+
+namespace {
+
+ComPtr<ISystem> current_or_throw() {
+  ComPtr<ISystem> system;
+  if (FAILED(FrvGetCurrentSystem(system.put()))) throw ComError(E_FAIL);
+  return system;
+}
+
+}  // namespace
+
+HRESULT FrvGetCurrentSystemId(GUID& id) {
+  ComPtr<ISystem> system;
+  if (FAILED(FrvGetCurrentSystem(system.put()))) return E_FAIL;
+  SYSTEMINFO info{};
+  HRESULT hr = system->GetSystemInfo(&info);
+  if (FAILED(hr)) return hr;
+  id = info.id;
+  return S_OK;
+}
+
+bool FrvIsOffline() {
+  ComPtr<ISystem> system = current_or_throw();
+  return check(system->IsOfflineSystem()) == S_OK;
+}
+
+HRESULT FrvIsLoggedIn() { return check(current_or_throw()->IsConnected(1, 0)); }
+
+namespace frvtools::testing {
+void reset_current_systems() { frvtools::detail::release_current_systems(); }
+}  // namespace frvtools::testing
