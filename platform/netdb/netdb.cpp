@@ -1233,6 +1233,7 @@ struct Task::Impl {
   int write_companion(size_t i, const std::string& path);
   int settle_journal(const std::string& path);
   int prepare_store(bool* old_layout);
+  int build_new_store(const std::string& path, const std::string& name);
   int migrate(const std::vector<std::string>& paths);
   int remove_leftovers(const std::string& store_path);
   void close_db();
@@ -1409,6 +1410,43 @@ int Task::Impl::write_companion(size_t i, const std::string& path) {
   if (rc == SQLITE_OK) return S_OKAY;
   ::unlink(temp.c_str());
   return report(S_NOFILE, "cannot create " + path + ": " + error);
+}
+
+// A store that is still empty (new, or left so by a creation cut short) is built beside its
+// place, its tables and markers in one transaction without a journal, and renamed into it: one
+// sync instead of the four of a journalled commit, and a killed process leaves the empty file
+// (built again at the next open) or the whole store. The exclusive lock is taken again on the
+// store now in place; should another task have taken it first, this open fails as when the
+// database is open elsewhere. A store with a journal beside it is left to SQLite's recovery.
+int Task::Impl::build_new_store(const std::string& path, const std::string& name) {
+  struct stat st {};
+  if (::fstat(lock_fd, &st) != 0 || st.st_size != 0) return S_OKAY;
+  if (::access((path + "-journal").c_str(), F_OK) == 0) return S_OKAY;
+  const std::string temp = path + "-new";
+  ::unlink(temp.c_str());
+  std::string error;
+  const std::string sql = "PRAGMA journal_mode=OFF; BEGIN;" + with_schema(kStoreSchema, "main") +
+                          "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                          "; PRAGMA user_version=" + std::to_string(marker_version(kLayoutVersion, 'd')) +
+                          "; COMMIT;";
+  int rc = exec_on_file(temp, sql, &error);
+  if (rc == SQLITE_OK && ::rename(temp.c_str(), path.c_str()) != 0) {
+    rc = SQLITE_CANTOPEN;
+    error = std::strerror(errno);
+  }
+  if (rc != SQLITE_OK) {
+    ::unlink(temp.c_str());
+    return report(S_NOFILE, "cannot create " + path + ": " + error);
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return report(S_NOFILE, "cannot open " + path + ": " + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return report(S_NOFILE, "database " + name + " is open in another task");
+  }
+  ::close(lock_fd);
+  lock_fd = fd;
+  return S_OKAY;
 }
 
 // A journal left beside a file of the earlier layout by a killed process: reading the file
@@ -1700,6 +1738,7 @@ int Task::open(const std::string& name, const char* mode) {
                                             " file of this database"));
     }
   }
+  if (int st = m.build_new_store(first, name)) return fail(st);
   int rc = sqlite3_open_v2(first.c_str(), &m.db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
