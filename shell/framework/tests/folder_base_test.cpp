@@ -99,10 +99,11 @@ class TestFolder : public FolderBase<TestFolder, NameItem, NameContainer, IFrvSh
   }
 
   HRESULT query(platform::com::REFIID riid, void** ppv) {
+    if (riid == platform::com::IUnknown::iid) return FolderBase::query(riid, ppv);  // one identity
     HRESULT hr = platform::com::qi_lookup({platform::com::qi_entry<IFrvShellChangeNotify>(this),
                                            platform::com::qi_entry<IFrvNotificationHandler>(this)},
                                           riid, ppv);
-    return hr == E_NOINTERFACE || riid == platform::com::IUnknown::iid ? FolderBase::query(riid, ppv) : hr;
+    return hr == E_NOINTERFACE ? FolderBase::query(riid, ppv) : hr;
   }
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     return AnnounceChange(event, item1, item2);
@@ -254,6 +255,12 @@ TEST_F(FolderBaseTest, InterfacesItAnswers) {
     EXPECT_EQ(folder->QueryInterface(*iid, &p), E_NOINTERFACE);
     EXPECT_EQ(p, nullptr);
   }
+  // One identity through every interface.
+  ComPtr<platform::com::IUnknown> a, b;
+  ASSERT_EQ(folder->QueryInterface(platform::com::IUnknown::iid, a.put_void()), S_OK);
+  ASSERT_EQ(folder.as<IFrvNotificationHandler>()->QueryInterface(platform::com::IUnknown::iid, b.put_void()), S_OK);
+  EXPECT_EQ(a.get(), b.get());
+
   platform::com::CLSID clsid{};
   ASSERT_EQ(folder.as<platform::shell::IPersistFolder>()->GetClassID(&clsid), S_OK);
   EXPECT_EQ(clsid, TestFolder::kClsid);
