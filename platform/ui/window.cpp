@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/handles.h"
+#include "ui/completion.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/list_control.h"
@@ -95,6 +96,7 @@ Window::Window(DeferCreate, std::string class_name) : class_name_(std::move(clas
 Window::~Window() {
   // Derived parts are gone already; only the model's own state is released here.
   controls_.clear();
+  if (handle_) detail::drop_completion(handle_);
   if (handle_) handle_release(handle_);
   handle_ = 0;
 }
@@ -116,6 +118,7 @@ void Window::destroy() {
   if (!handle_) return;
   send_message(WM_DESTROY);
   on_destroy();
+  detail::drop_completion(handle_);
   controls_.clear();
   order_.clear();
   focus_ = 0;

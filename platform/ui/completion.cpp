@@ -1,0 +1,56 @@
+#include "ui/completion.h"
+
+#include <map>
+#include <mutex>
+
+#include "ui/window.h"
+
+namespace platform::ui {
+
+namespace {
+
+std::mutex g_lock;
+
+std::map<Handle, std::shared_ptr<Completion>>& completions() {
+  static auto* map = new std::map<Handle, std::shared_ptr<Completion>>();  // outlives static windows
+  return *map;
+}
+
+}  // namespace
+
+bool set_completion(Handle edit, std::shared_ptr<Completion> completion) {
+  std::shared_ptr<Completion> previous;  // released after the lock
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (!completion) {
+    auto it = completions().find(edit);
+    if (it != completions().end()) {
+      previous = std::move(it->second);
+      completions().erase(it);
+    }
+    return true;
+  }
+  if (!is_window(edit)) return false;
+  auto& slot = completions()[edit];
+  previous = std::move(slot);
+  slot = std::move(completion);
+  return true;
+}
+
+std::shared_ptr<Completion> completion_of(Handle edit) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = completions().find(edit);
+  return it == completions().end() ? nullptr : it->second;
+}
+
+size_t completion_count() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return completions().size();
+}
+
+namespace detail {
+void drop_completion(Handle window) {
+  if (window) set_completion(window, nullptr);
+}
+}  // namespace detail
+
+}  // namespace platform::ui

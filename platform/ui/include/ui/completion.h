@@ -1,0 +1,36 @@
+// Input completion of edit controls: a source of texts attached to an edit's handle, asked for
+// the texts that complete what the user typed. A drawing host shows them as a drop-down. The
+// attachment ends when the edit is destroyed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/types.h"
+
+namespace platform::ui {
+
+class Completion {
+ public:
+  virtual ~Completion() = default;
+  // The texts that begin with `prefix` (ASCII case-insensitive), in the source's order.
+  virtual std::vector<std::string> matches(std::string_view prefix) = 0;
+};
+
+// Attaches `completion` to the window `edit` in place of an earlier one; a null completion
+// detaches. False (nothing attached) when `edit` names no window.
+bool set_completion(Handle edit, std::shared_ptr<Completion> completion);
+// The completion attached to `edit`, or null.
+std::shared_ptr<Completion> completion_of(Handle edit);
+// Number of windows with a completion attached.
+size_t completion_count();
+
+namespace detail {
+// Called by the window model when a window goes away.
+void drop_completion(Handle window);
+}  // namespace detail
+
+}  // namespace platform::ui
