@@ -36,6 +36,11 @@ bool FrvIsQz52KeyWoHw(uint16_t position);
 bool FrvIsQz32KeyWoHw(uint16_t position, uint32_t flags);  // flags are not used
 bool FrvIsQz54KeyWoHw(uint16_t position);
 
+// The check of the type's model on the current system (the new QZ34 and QZ36end layouts apply
+// offline and above release 4047); false for models whose keys are not checked. Throws a
+// ComError when the release or the offline state cannot be read.
+bool FrvIsQzKeyWoHw(vs_egtyphw_t type, uint16_t position, uint32_t flags);
+
 // The IP device type of the same model; VS_IPHWTYP_NONE for a terminal without IP.
 vs_iphwtyp_t FrvGetIphwtypFromEgtyphw(vs_egtyphw_t type);
 // The kind of object that owns a network entry of an IP device type.
