@@ -10,9 +10,11 @@ extern char** environ;
 
 namespace platform {
 
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& directory) {
-  ProcessResult result;
+namespace {
+
+// Spawns the child; returns its id or -1 with *error set.
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
+            std::string* error) {
   std::vector<std::string> strings;
   strings.reserve(args.size() + 1);
   strings.push_back(program);
@@ -23,21 +25,44 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) {
-    result.error = "cannot prepare the process";
-    return result;
+    *error = "cannot prepare the process";
+    return -1;
   }
   if (!directory.empty() && posix_spawn_file_actions_addchdir_np(&actions, directory.c_str()) != 0) {
     posix_spawn_file_actions_destroy(&actions);
-    result.error = "cannot prepare the working directory";
-    return result;
+    *error = "cannot prepare the working directory";
+    return -1;
   }
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    result.error = program + ": " + std::strerror(rc);
-    return result;
+    *error = program + ": " + std::strerror(rc);
+    return -1;
   }
+  return pid;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& directory) {
+  ProcessResult result;
+  pid_t pid = spawn(program, args, directory, &result.error);
+  if (pid < 0) return result;
+  return wait_process(pid);
+}
+
+int start_process(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& directory, std::string* error) {
+  std::string message;
+  pid_t pid = spawn(program, args, directory, &message);
+  if (pid < 0 && error) *error = message;
+  return pid;
+}
+
+ProcessResult wait_process(int pid) {
+  ProcessResult result;
   int status = 0;
   pid_t waited;
   do {
@@ -53,6 +78,15 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   else if (WIFSIGNALED(status))
     result.exit_code = 128 + WTERMSIG(status);
   return result;
+}
+
+bool reap_process(int pid) {
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(pid, &status, WNOHANG);
+  } while (waited < 0 && errno == EINTR);
+  return waited != 0;
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/proc.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -66,6 +68,28 @@ TEST(RunProcess, AProgramThatCannotStartIsReported) {
     EXPECT_FALSE(r.started) << program;
     EXPECT_FALSE(r.error.empty());
   }
+}
+
+TEST(StartProcess, ReturnsWhileTheChildRunsAndItsEndIsCollectedLater) {
+  // The child blocks on a FIFO until we write to it, so it must still run when start returns.
+  std::string dir = platform::make_temp_dir("proc");
+  std::string fifo = dir + "/gate";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  int pid = platform::start_process("/bin/sh", {"-c", "read x < \"$0\"; exit 3", fifo}, "", &error);
+  ASSERT_GT(pid, 0) << error;
+  EXPECT_FALSE(platform::reap_process(pid));
+  int fd = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "\n", 1), 1);
+  ::close(fd);
+  platform::ProcessResult r = platform::wait_process(pid);
+  EXPECT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_code, 3);
+
+  EXPECT_EQ(platform::start_process("sh", {}, "", &error), -1);
+  EXPECT_NE(error.find("sh"), std::string::npos);
+  platform::remove_tree(dir);
 }
 
 }  // namespace

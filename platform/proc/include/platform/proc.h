@@ -1,5 +1,5 @@
-// Process creation: a program started with an argument vector (never through a shell) and
-// waited for.
+// Process creation: a program started with an argument vector (never through a shell), waited
+// for or left running.
 #pragma once
 
 #include <string>
@@ -18,5 +18,17 @@ struct ProcessResult {
 // and waits for it to end without a time limit. The caller's current directory is not changed.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& directory);
+
+// Starts `program` like run_process but does not wait: returns the child's id (> 0), or -1 with
+// *error saying why it could not be started. The child inherits the caller's descriptors that
+// are not close-on-exec. The caller collects its end with wait_process or reap_process.
+int start_process(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& directory, std::string* error);
+
+// Waits for the child `pid` to end and reports its status as run_process does.
+ProcessResult wait_process(int pid);
+
+// Collects the child `pid` if it has ended; true when it has (or is not a child any more).
+bool reap_process(int pid);
 
 }  // namespace platform

@@ -1,0 +1,254 @@
+// A telephone system's file system in memory, answering the file calls of a FakeTelvo: folders
+// and files by full path, cookies that change with every call (a call with a stale cookie
+// fails), and failures that a test can arrange per path.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frvtools/testing/fake_telvo.h"
+#include "platform/com/runtime.h"
+
+namespace frvtools::testing {
+
+class EfsFake {
+ public:
+  // Scripts the file calls of `telvo`; the fake must outlive its use.
+  explicit EfsFake(FakeTelvo& telvo) {
+    folders_.insert("/");
+    using T = ITelvo;
+    telvo.on<&T::file_open>([this](const char* p, unsigned mode, vs_cookie_t** out) { return open(p, mode, out); });
+    telvo.on<&T::file_read>([this](vs_cookie_t* c, unsigned n, vs_cookiebytelist_t** out) { return read(c, n, out); });
+    telvo.on<&T::file_write>([this](vs_cookie_t* c, vs_bytelist_t* b, vs_cookie_t** out) { return write(c, b, out); });
+    telvo.on<&T::file_close>([this](vs_cookie_t* c) { return close(c); });
+    telvo.on<&T::fsitemsearch_begin>([this](const char* p, vs_cookie_t** out) { return search_begin(p, out); });
+    telvo.on<&T::fsitemsearch_next>(
+        [this](vs_cookie_t* c, unsigned n, vs_fsitemsearchinfo_t** out) { return search_next(c, n, out); });
+    telvo.on<&T::fsitemsearch_end>([this](vs_cookie_t* c) { return search_end(c); });
+    telvo.on<&T::fsitem_exists>([this](const char* p) { return exists(p); });
+    telvo.on<&T::fsitem_create>(
+        [this](const char* p, vs_fsiteminfo_t* i, vs_fsiteminfo_t** out) { return create(p, i, out); });
+    telvo.on<&T::fsitem_remove>([this](const char* p) { return remove(p); });
+  }
+
+  void add_folder(const std::string& path) {
+    for (size_t at = 1; at != std::string::npos; at = path.find('/', at + 1)) folders_.insert(path.substr(0, at));
+    folders_.insert(path);
+  }
+  void add_file(const std::string& path, const std::string& data) {
+    add_folder(parent(path));
+    files_[path] = data;
+  }
+  bool has_file(const std::string& path) const { return files_.count(path) != 0; }
+  bool has_folder(const std::string& path) const { return folders_.count(path) != 0; }
+  const std::string& file(const std::string& path) { return files_[path]; }
+  const std::map<std::string, std::string>& files() const { return files_; }
+  // Calls on `path` (open, create, exists, remove) fail with `hr` and an error description.
+  void fail_on(const std::string& path, HRESULT hr = platform::com::E_FAIL) { failing_[path] = hr; }
+  void clear_failures() { failing_.clear(); }
+  // The largest count asked of one file_read, and the number of file_write calls.
+  unsigned largest_read() const { return largest_read_; }
+  unsigned writes() const { return writes_; }
+  size_t open_files() const { return handles_.size(); }
+  size_t open_searches() const { return searches_.size(); }
+
+  static std::string parent(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+  }
+
+ private:
+  struct Handle {
+    std::string path;
+    bool write = false;
+    size_t position = 0;
+    unsigned turn = 0;
+  };
+  struct Search {
+    std::vector<vs_fsiteminfo_t> items;
+    size_t position = 0;
+    unsigned turn = 0;
+  };
+
+  static std::string norm(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p.empty() ? "/" : p;
+  }
+  static vs_cookie_t* new_cookie(const std::string& text) {
+    auto* c = static_cast<vs_cookie_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_cookie_t)));
+    fill_cookie(*c, text);
+    return c;
+  }
+  static void fill_cookie(vs_cookie_t& c, const std::string& text) {
+    c.cookie.cookie_len = static_cast<u_int>(text.size());
+    c.cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(text.size()));
+    std::memcpy(c.cookie.cookie_val, text.data(), text.size());
+  }
+  static std::string text_of(const vs_cookie_t* c) {
+    return c ? std::string(c->cookie.cookie_val, c->cookie.cookie_len) : std::string();
+  }
+  static std::string cookie_text(unsigned id, unsigned turn) { return std::to_string(id) + ":" + std::to_string(turn); }
+  // The id of a cookie that is the latest one handed out for it, else 0.
+  template <class M>
+  static unsigned live(M& map, const vs_cookie_t* c) {
+    std::string t = text_of(c);
+    size_t colon = t.find(':');
+    if (colon == std::string::npos) return 0;
+    unsigned id = static_cast<unsigned>(std::stoul(t.substr(0, colon)));
+    auto it = map.find(id);
+    if (it == map.end() || std::to_string(it->second.turn) != t.substr(colon + 1)) return 0;
+    return id;
+  }
+  HRESULT fail(const std::string& path) {
+    auto it = failing_.find(norm(path));
+    if (it == failing_.end()) return platform::com::S_OK;
+    set_thread_error(u"The telephone system refused the file operation.", u"telvo");
+    return it->second;
+  }
+  HRESULT refuse() {
+    set_thread_error(u"Invalid cookie", u"telvo");
+    return platform::com::E_FAIL;
+  }
+
+  HRESULT open(const char* p, unsigned mode, vs_cookie_t** out) {
+    std::string path = p;
+    if (HRESULT hr = fail(path)) return hr;
+    if (mode == 1 && !files_.count(path)) return fail_missing();
+    if (mode == 2) {
+      if (!folders_.count(parent(path))) return fail_missing();
+      files_[path].clear();
+    }
+    unsigned id = ++next_id_;
+    handles_[id] = Handle{path, mode == 2, 0, 0};
+    *out = new_cookie(cookie_text(id, 0));
+    return platform::com::S_OK;
+  }
+  HRESULT fail_missing() {
+    set_thread_error(u"No such file", u"telvo");
+    return platform::com::E_FAIL;
+  }
+  HRESULT read(vs_cookie_t* c, unsigned n, vs_cookiebytelist_t** out) {
+    unsigned id = live(handles_, c);
+    if (!id) return refuse();
+    largest_read_ = std::max(largest_read_, n);
+    Handle& h = handles_[id];
+    const std::string& data = files_[h.path];
+    size_t take = std::min<size_t>(n, data.size() - std::min(h.position, data.size()));
+    auto* r = static_cast<vs_cookiebytelist_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_cookiebytelist_t)));
+    fill_cookie(r->cookie, cookie_text(id, ++h.turn));
+    r->bytelist.vs_bytelist_t_len = static_cast<u_int>(take);
+    r->bytelist.vs_bytelist_t_val = static_cast<char*>(platform::com::CoTaskMemAlloc(take));
+    std::memcpy(r->bytelist.vs_bytelist_t_val, data.data() + h.position, take);
+    h.position += take;
+    *out = r;
+    return platform::com::S_OK;
+  }
+  HRESULT write(vs_cookie_t* c, vs_bytelist_t* b, vs_cookie_t** out) {
+    unsigned id = live(handles_, c);
+    if (!id) return refuse();
+    ++writes_;
+    Handle& h = handles_[id];
+    if (HRESULT hr = fail(h.path)) return hr;
+    files_[h.path].append(b->vs_bytelist_t_val, b->vs_bytelist_t_len);
+    *out = new_cookie(cookie_text(id, ++h.turn));
+    return platform::com::S_OK;
+  }
+  HRESULT close(vs_cookie_t* c) {
+    unsigned id = live(handles_, c);
+    if (!id) return refuse();
+    handles_.erase(id);
+    return platform::com::S_OK;
+  }
+  HRESULT search_begin(const char* p, vs_cookie_t** out) {
+    std::string folder = norm(p);
+    if (HRESULT hr = fail(folder)) return hr;
+    if (!folders_.count(folder)) return fail_missing();
+    Search s;
+    auto item = [](const std::string& name, unsigned attr, unsigned size) {
+      vs_fsiteminfo_t i{};
+      std::memcpy(i.name, name.data(), std::min(name.size(), sizeof i.name));
+      i.attr = attr;
+      i.size = size;
+      i.mtime = 1700000000;
+      return i;
+    };
+    s.items.push_back(item(".", 0x4000, 0));
+    s.items.push_back(item("..", 0x4000, 0));
+    std::string prefix = folder == "/" ? "/" : folder + "/";
+    for (const std::string& f : folders_)
+      if (f.size() > prefix.size() && f.rfind(prefix, 0) == 0 && f.find('/', prefix.size()) == std::string::npos)
+        s.items.push_back(item(f.substr(prefix.size()), 0x4000, 0));
+    for (const auto& [f, data] : files_)
+      if (f.rfind(prefix, 0) == 0 && f.find('/', prefix.size()) == std::string::npos)
+        s.items.push_back(item(f.substr(prefix.size()), 0x8000, static_cast<unsigned>(data.size())));
+    unsigned id = ++next_id_;
+    searches_[id] = s;
+    *out = new_cookie(cookie_text(id, 0));
+    return platform::com::S_OK;
+  }
+  HRESULT search_next(vs_cookie_t* c, unsigned n, vs_fsitemsearchinfo_t** out) {
+    unsigned id = live(searches_, c);
+    if (!id) return refuse();
+    Search& s = searches_[id];
+    size_t take = std::min<size_t>(n, s.items.size() - s.position);
+    auto* r = static_cast<vs_fsitemsearchinfo_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_fsitemsearchinfo_t)));
+    fill_cookie(r->cookie, cookie_text(id, ++s.turn));
+    r->fsiteminfolist.vs_fsiteminfolist_t_len = static_cast<u_int>(take);
+    r->fsiteminfolist.vs_fsiteminfolist_t_val =
+        static_cast<vs_fsiteminfo_t*>(platform::com::CoTaskMemAlloc(take * sizeof(vs_fsiteminfo_t)));
+    for (size_t i = 0; i < take; ++i) r->fsiteminfolist.vs_fsiteminfolist_t_val[i] = s.items[s.position + i];
+    s.position += take;
+    *out = r;
+    return platform::com::S_OK;
+  }
+  HRESULT search_end(vs_cookie_t* c) {
+    unsigned id = live(searches_, c);
+    if (!id) return refuse();
+    searches_.erase(id);
+    return platform::com::S_OK;
+  }
+  HRESULT exists(const char* p) {
+    std::string path = norm(p);
+    if (HRESULT hr = fail(path)) return hr;
+    return folders_.count(path) || files_.count(path) ? platform::com::S_OK : platform::com::S_FALSE;
+  }
+  HRESULT create(const char* p, vs_fsiteminfo_t* info, vs_fsiteminfo_t** out) {
+    std::string folder = norm(p);
+    std::string name(info->name, ::strnlen(info->name, sizeof info->name));
+    std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+    if (HRESULT hr = fail(path)) return hr;
+    if (!folders_.count(folder)) return fail_missing();
+    if (info->attr & 0x4000) folders_.insert(path);
+    else files_[path];
+    created_.push_back(path);
+    *out = static_cast<vs_fsiteminfo_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_fsiteminfo_t)));
+    **out = *info;
+    return platform::com::S_OK;
+  }
+  HRESULT remove(const char* p) {
+    std::string path = norm(p);
+    if (HRESULT hr = fail(path)) return hr;
+    if (!files_.erase(path) && !folders_.erase(path)) return fail_missing();
+    removed_.push_back(path);
+    return platform::com::S_OK;
+  }
+
+ public:
+  std::vector<std::string> created_;  // paths made by fsitem_create, in order
+  std::vector<std::string> removed_;  // paths removed, in order
+
+ private:
+  std::set<std::string> folders_;
+  std::map<std::string, std::string> files_;
+  std::map<unsigned, Handle> handles_;
+  std::map<unsigned, Search> searches_;
+  std::map<std::string, HRESULT> failing_;
+  unsigned next_id_ = 0;
+  unsigned largest_read_ = 0;
+  unsigned writes_ = 0;
+};
+
+}  // namespace frvtools::testing

@@ -1,0 +1,321 @@
+// Zip archives to and from the telephone system's file system, the upload lock file and file
+// uploads, against a fake server's file system (and an FTP peer for list uploads).
+#include "frvtools/zip_transfer.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "efs_fake.h"
+#include "peers/transfer_peers.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/test_support.h"
+#include "ui/scripted_host.h"
+
+namespace com = platform::com;
+namespace reg = platform::registry;
+namespace ui = platform::ui;
+using com::ComPtr;
+using com::E_INVALIDARG;
+using com::HRESULT;
+using com::S_FALSE;
+using com::S_OK;
+using frvtools::testing::EfsFake;
+using frvtools::testing::FakeTelvo;
+using frvtools::testing::make_fake;
+
+namespace {
+
+const std::string kLock = kFrvUploadLockName;
+
+vs_path_t make_path(const std::string& text) {
+  vs_path_t p{};
+  std::memcpy(p.path, text.data(), std::min(text.size(), sizeof p.path));
+  return p;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> list_dir(const std::string& path) {
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.push_back(e->d_name);
+    ::closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void set_setting(const std::string& name, const std::string& value) {
+  std::string key = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
+  reg::store().create_key(reg::Hive::CurrentUser, key);
+  reg::store().set_value(reg::Hive::CurrentUser, key, name, reg::Value::string(value));
+}
+
+void make_archive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  for (const auto& [name, data] : entries) {
+    if (!name.empty() && name.back() == '/') {
+      ASSERT_GE(zip_dir_add(za, name.c_str(), ZIP_FL_ENC_RAW), 0);
+    } else {
+      zip_source_t* src = zip_source_buffer(za, data.data(), data.size(), 0);
+      ASSERT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_RAW), 0);
+    }
+  }
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+FILEDESCRIPTORA descriptor(const std::string& name, bool folder, uint32_t size = 0) {
+  FILEDESCRIPTORA d{};
+  std::strncpy(d.cFileName, name.c_str(), sizeof d.cFileName - 1);
+  d.dwFlags = FD_FILESIZE;
+  d.nFileSizeLow = size;
+  if (folder) {
+    d.dwFlags |= FD_ATTRIBUTES;
+    d.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+  }
+  return d;
+}
+
+class Sink final : public com::ComObject<Sink, IFrvProgressNotify3> {
+ public:
+  HRESULT query(com::REFIID riid, void** ppv) {
+    return com::qi_lookup({com::qi_entry<IFrvProgressNotify3>(this), com::qi_entry<IFrvProgressNotify2>(this),
+                           com::qi_entry<IFrvProgressNotify>(this)},
+                          riid, ppv);
+  }
+  HRESULT OnProgress(uint32_t current, uint32_t) override {
+    ++calls;
+    last = current;
+    return cancel_at >= 0 && calls > cancel_at ? 1 : 0;
+  }
+  HRESULT OnStatusText(int kind, const com::WCHAR* t, int) override {
+    status.push_back(std::to_string(kind) + " " + com::utf16_to_utf8(t));
+    return S_OK;
+  }
+  com::BOOL IsCancelled() override { return 0; }
+  int calls = 0;
+  int cancel_at = -1;
+  uint32_t last = 0;
+  std::vector<std::string> status;
+};
+
+class ZipTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::make_temp_dir("ziptransfer");
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+    reg::testing::use_memory_store();
+    frvtools::testing::reset_transfer_settings();
+    set_setting("Method", "telvo");
+  }
+  void TearDown() override {
+    frvtools::testing::reset_transfer_settings();
+    ::unsetenv("TMPDIR");
+    platform::remove_tree(dir_);
+  }
+  telvo::ITelvo* server() { return telvo_.get(); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+  ComPtr<FakeTelvo> telvo_ = make_fake<FakeTelvo>();
+  EfsFake fs_{*telvo_.get()};
+};
+
+TEST_F(ZipTransferTest, DownloadToZipReplacesTheArchiveOnlyWhenComplete) {
+  fs_.add_file("/ide/music/a.wav", std::string(3000, 'a'));
+  fs_.add_file("/ide/music/sub/b.wav", "bee");
+  FILEDESCRIPTORA items[] = {descriptor("a.wav", false, 3000), descriptor("sub", true), descriptor("sub/b.wav", false, 3),
+                             descriptor("sub", true)};  // a folder met again is no failure
+  std::string archive = path("music.qys");
+  std::ofstream(archive, std::ios::binary) << "old archive";
+  vs_path_t base = make_path("/ide/music");
+
+  // Cancelled in the middle: 1, the old archive as it was, no temporary folder left.
+  auto cancel = make_fake<Sink>();
+  cancel->cancel_at = 1;
+  EXPECT_EQ(FrvDownloadToZip(archive.c_str(), &base, items, 4, server(), cancel.get(), 0, 3003), S_FALSE);
+  EXPECT_EQ(read_file(archive), "old archive");
+  EXPECT_EQ(list_dir(dir_), (std::vector<std::string>{"music.qys"}));
+  try {
+    FrvDownloadToZip2(archive.c_str(), &base, items, 4, server(), cancel.get(), 0, 3003);
+    ADD_FAILURE() << "no error raised";
+  } catch (const com::ComError& e) {
+    EXPECT_EQ(e.error(), S_FALSE);
+  }
+  EXPECT_EQ(read_file(archive), "old archive");
+
+  // A missing item fails the same way.
+  FILEDESCRIPTORA missing[] = {descriptor("a.wav", false), descriptor("gone.wav", false)};
+  EXPECT_EQ(FrvDownloadToZip(archive.c_str(), &base, missing, 2, server(), nullptr, 0, 0), com::E_FAIL);
+  EXPECT_EQ(read_file(archive), "old archive");
+
+  auto sink = make_fake<Sink>();
+  ASSERT_EQ(FrvDownloadToZip(archive.c_str(), &base, items, 4, server(), sink.get(), 0, 3003), S_OK);
+  EXPECT_EQ(list_dir(dir_), (std::vector<std::string>{"music.qys"}));
+  EXPECT_EQ(sink->last, 3003u);
+  EXPECT_EQ(sink->status, (std::vector<std::string>{"2 /ide/music/a.wav", "2 /ide/music/sub/b.wav"}));
+  char file[260] = "";
+  ASSERT_EQ(FrvUnzipToFile(archive.c_str(), "sub/b.wav", file), S_OK);
+  EXPECT_EQ(read_file(file), "bee");
+  uint32_t size = 0;
+  ASSERT_EQ(FrvCalcZipSize(archive.c_str(), &size), S_OK);
+  EXPECT_EQ(size, 3003u);
+}
+
+TEST_F(ZipTransferTest, NamesFromTheSystemCannotLeaveTheTemporaryFolder) {
+  fs_.add_file("/ide/ok.wav", "ok");
+  fs_.add_file("/evil", "evil");
+  std::string archive = path("x.qyb");
+  std::ofstream(archive, std::ios::binary) << "old";
+  vs_path_t base = make_path("/ide");
+  for (const char* evil : {"../evil", "/evil", "sub/../../evil", "..\\evil"}) {
+    SCOPED_TRACE(evil);
+    fs_.add_file(std::string("/ide/") + evil, "evil");  // whatever the server would answer
+    FILEDESCRIPTORA items[] = {descriptor("ok.wav", false), descriptor(evil, false)};
+    telvo_->clear_calls();
+    EXPECT_EQ(FrvDownloadToZip(archive.c_str(), &base, items, 2, server(), nullptr, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(telvo_->count("file_open"), 0u);  // refused before anything is fetched
+    EXPECT_EQ(read_file(archive), "old");
+    EXPECT_EQ(list_dir(dir_), (std::vector<std::string>{"x.qyb"}));
+  }
+}
+
+TEST_F(ZipTransferTest, ZipUploadMakesFoldersThenSendsFilesUnderTheLockFile) {
+  fs_.add_folder("/ide/up");
+  std::string archive = path("pkg.qys");
+  std::string big(2500, 'z');
+  make_archive(archive, {{"a/b/c.txt", "see"}, {"a/", ""}, {"top.bin", big}, {"a/b/", ""}});
+  vs_path_t target = make_path("/ide/up");
+  auto sink = make_fake<Sink>();
+  ASSERT_EQ(FrvZipUpload(archive.c_str(), &target, server(), sink.get()), S_OK);
+  EXPECT_EQ(fs_.created_, (std::vector<std::string>{"/ide/up/" + kLock, "/ide/up/a", "/ide/up/a/b"}));
+  EXPECT_EQ(fs_.removed_, (std::vector<std::string>{"/ide/up/" + kLock}));
+  EXPECT_EQ(fs_.file("/ide/up/a/b/c.txt"), "see");
+  EXPECT_EQ(fs_.file("/ide/up/top.bin"), big);
+  EXPECT_FALSE(fs_.has_file("/ide/up/" + kLock));
+  EXPECT_EQ(sink->last, 2503u);
+  EXPECT_EQ(sink->status, (std::vector<std::string>{"1 a/b/c.txt", "1 top.bin"}));
+
+  // An entry climbing out of the target is refused before anything is sent.
+  make_archive(archive, {{"fine.txt", "x"}, {"../escape.txt", "x"}});
+  fs_.created_.clear();
+  EXPECT_EQ(FrvZipUpload(archive.c_str(), &target, server(), nullptr), E_INVALIDARG);
+  EXPECT_TRUE(fs_.created_.empty());
+  EXPECT_FALSE(fs_.has_file("/ide/up/fine.txt"));
+  EXPECT_FALSE(fs_.has_file("/ide/escape.txt"));
+}
+
+TEST_F(ZipTransferTest, FailedSendsAskWithTheRetryBoxAndCancelKeepsTheLock) {
+  set_setting("MaxSilentRetries", "0");
+  fs_.add_folder("/ide/up");
+  std::string archive = path("pkg.qys");
+  make_archive(archive, {{"one.txt", "1"}, {"two.txt", "2"}});
+  vs_path_t target = make_path("/ide/up");
+  fs_.fail_on("/ide/up/two.txt");
+
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_message("A problem was encountered while transferring two.txt to the PBX", ui::IDCANCEL);
+  EXPECT_EQ(FrvZipUpload(archive.c_str(), &target, server(), nullptr), S_FALSE);
+  ASSERT_EQ(host.transcript().size(), 1u);
+  EXPECT_EQ(host.transcript()[0].caption, "File Transfer");
+  EXPECT_NE(host.transcript()[0].text.find("The telephone system refused the file operation."), std::string::npos);
+  EXPECT_EQ(fs_.file("/ide/up/one.txt"), "1");
+  EXPECT_TRUE(fs_.has_file("/ide/up/" + kLock));  // the upload did not complete
+
+  // The stale lock file is found and removed later: only down to the depth asked for.
+  fs_.add_file("/ide/up/deep/" + kLock, "");
+  vs_path_t top = make_path("/ide/up");
+  EXPECT_EQ(FrvCleanUpRemoteDirectory(&top, 1, server(), nullptr), S_OK);
+  EXPECT_FALSE(fs_.has_file("/ide/up/" + kLock));
+  EXPECT_TRUE(fs_.has_file("/ide/up/deep/" + kLock));
+  EXPECT_EQ(FrvCleanUpRemoteDirectory(&top, server(), nullptr), S_OK);
+  EXPECT_FALSE(fs_.has_file("/ide/up/deep/" + kLock));
+  vs_path_t none = make_path("/ide/none");
+  EXPECT_EQ(FrvCleanUpRemoteDirectory(&none, server(), nullptr), S_FALSE);
+}
+
+TEST_F(ZipTransferTest, ChosenEntriesGoWithOrWithoutTheLock) {
+  fs_.add_folder("/ide/up/a");
+  std::string archive = path("pkg.qys");
+  make_archive(archive, {{"a/b/c.wav", "wav"}, {"d.wav", "d"}});
+  FRVZIPENTRY chosen[2] = {};
+  std::strcpy(chosen[0].szName, "a/b/c.wav");
+  chosen[0].dwSize = 3;
+  std::strcpy(chosen[1].szName, "d.wav");
+  chosen[1].dwSize = 1;
+  vs_path_t target = make_path("/ide/up");
+  ASSERT_EQ(FrvZipUpload3(archive.c_str(), chosen, 2, &target, server(), nullptr, false), S_OK);
+  EXPECT_EQ(fs_.created_, (std::vector<std::string>{"/ide/up/a/b"}));
+  EXPECT_TRUE(fs_.removed_.empty());
+  EXPECT_EQ(fs_.file("/ide/up/a/b/c.wav"), "wav");
+
+  fs_.created_.clear();
+  ASSERT_EQ(FrvZipUpload2(archive.c_str(), chosen + 1, 1, &target, server(), nullptr), S_OK);
+  EXPECT_EQ(fs_.created_, (std::vector<std::string>{"/ide/up/" + kLock}));
+  EXPECT_EQ(fs_.removed_, (std::vector<std::string>{"/ide/up/" + kLock}));
+
+  vs_path_t other = make_path("/ide");
+  ASSERT_EQ(FrvSendZipEntry(archive.c_str(), &chosen[1], &other, server(), nullptr), S_OK);
+  EXPECT_EQ(fs_.file("/ide/d.wav"), "d");
+}
+
+TEST_F(ZipTransferTest, UploadOfOneFileAndItsFailures) {
+  fs_.add_folder("/ide");
+  std::string local = path("x.wav");
+  std::ofstream(local, std::ios::binary) << std::string(3000, 'x');
+  vs_path_t target = make_path("/ide/x.wav");
+  auto sink = make_fake<Sink>();
+  ASSERT_EQ(FrvUpload(local.c_str(), &target, 0, server(), sink.get()), S_OK);
+  EXPECT_EQ(fs_.file("/ide/x.wav"), std::string(3000, 'x'));
+  EXPECT_EQ(sink->last, 3000u);
+  EXPECT_EQ(FrvUpload(path("none.wav").c_str(), &target, 0, server(), nullptr), com::E_FAIL);
+  auto cancel = make_fake<Sink>();
+  cancel->cancel_at = 0;
+  EXPECT_EQ(FrvUpload(local.c_str(), &target, 0, server(), cancel.get()), S_FALSE);
+  EXPECT_EQ(cancel->calls, 1);
+}
+
+TEST_F(ZipTransferTest, ListUploadSendsBelowIdeOverFtpAndStopsAtACancel) {
+  std::string root = path("peer");
+  platform::make_directories(root + "/ide/sub");
+  std::string local = path("local");
+  platform::make_directories(local + "/sub");
+  std::ofstream(local + "/x.wav", std::ios::binary) << "xx";
+  std::ofstream(local + "/sub/y.wav", std::ios::binary) << "yyy";
+  peers::FtpPeer ftp(root, "quelb", "quelb");
+  std::string host = "127.0.0.1:" + std::to_string(ftp.port());
+
+  auto sink = make_fake<Sink>();
+  ASSERT_EQ(FrvUpload(local.c_str(), {"x.wav", "sub\\y.wav"}, host.c_str(), nullptr, sink.get()), S_OK);
+  EXPECT_EQ(read_file(root + "/ide/x.wav"), "xx");
+  EXPECT_EQ(read_file(root + "/ide/sub/y.wav"), "yyy");
+  EXPECT_EQ(sink->status, (std::vector<std::string>{"1 /ide/x.wav", "1 /ide/sub/y.wav"}));
+
+  EXPECT_EQ(FrvUpload(local.c_str(), {}, host.c_str(), nullptr, nullptr), S_OK);
+
+  auto cancel = make_fake<Sink>();
+  cancel->cancel_at = 0;
+  ::unlink((root + "/ide/sub/y.wav").c_str());
+  EXPECT_EQ(FrvUpload(local.c_str(), {"x.wav", "sub/y.wav", "x.wav"}, host.c_str(), "/ide/", cancel.get()), S_FALSE);
+  EXPECT_EQ(cancel->status.size(), 1u);
+  struct stat st{};
+  EXPECT_NE(::stat((root + "/ide/sub/y.wav").c_str(), &st), 0);
+}
+
+}  // namespace
