@@ -9,6 +9,7 @@
 #include <mutex>
 #include <strings.h>
 
+#include "frvtools/error.h"
 #include "frvtools/system.h"
 #include "frvtools/transfer.h"
 #include "signon/interfaces.h"
@@ -89,12 +90,18 @@ int method_from_system() {
   return kTransferCurlFtp;
 }
 
-std::u16string error_description(const com::ComError& e) {
-  com::ComPtr<com::IErrorInfo> info;
-  std::u16string text;
-  if (com::GetErrorInfo(0, info.put()) == com::S_OK && info) info->GetDescription(&text);
-  if (text.empty()) text = com::utf8_to_utf16(e.what());
-  return text;
+// The error's description: its error object's, else the system's text for its HRESULT.
+std::string error_description(const com::ComError& e) {
+  std::string text;
+  if (auto* frv = dynamic_cast<const FrvComError*>(&e)) {
+    text = frv->Description();
+  } else {
+    com::ComPtr<com::IErrorInfo> info;
+    std::u16string wide;
+    if (com::GetErrorInfo(0, info.put()) == com::S_OK && info) info->GetDescription(&wide);
+    text = com::utf16_to_utf8(wide);
+  }
+  return text.empty() ? FrvErrorMessage(e.error()) : text;
 }
 
 }  // namespace
@@ -144,7 +151,7 @@ com::HRESULT FrvSendWithRetries(const std::string& name, FileTransferSession* se
     try {
       return send();
     } catch (const com::ComError& e) {
-      std::u16string description = error_description(e);
+      std::string description = error_description(e);
       if (session) {
         com::HRESULT hr = com::S_OK;
         try {
@@ -156,7 +163,7 @@ com::HRESULT FrvSendWithRetries(const std::string& name, FileTransferSession* se
       }
       if (attempts >= FrvGetMaxSilentRetries()) {
         std::string text = "A problem was encountered while transferring " + name + " to the PBX:\r\n\r\n  " +
-                           com::utf16_to_utf8(description) + "\r\n\r\nClick Retry to send " + name +
+                           description + "\r\n\r\nClick Retry to send " + name +
                            " again.\r\nClick Cancel to stop the operation and to remove all files just "
                            "transferred to the PBX.";
         if (ui::message_box(0, text, "File Transfer", ui::MB_RETRYCANCEL | ui::MB_ICONERROR) != ui::IDRETRY)

@@ -12,6 +12,11 @@
 #include <mutex>
 #include <vector>
 
+#include "frvtools/report.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/session.h"
+#include "frvtools/startup.h"
+#include "frvtools/system.h"
 #include "frvtools/webconfig.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
@@ -57,7 +62,6 @@ struct WebState {
   int next_port = kFirstPort;
   int last_pid = -1;
   std::vector<Ending> ending;
-  WebSystemSource source;
 };
 
 WebState& state() {
@@ -75,11 +79,30 @@ platform::TraceChannel login_channel() {
   return c;
 }
 
-// The current system, which must be offline.
-WebSystemInfo current_offline_system(const WebSystemSource& source) {
-  std::optional<WebSystemInfo> info = source ? source() : std::nullopt;
-  if (!info || !info->offline) throw com::ComError(com::E_FAIL);
-  return *info;
+// What the web configurator needs of the current system.
+struct WebSystem {
+  com::GUID id;
+  unsigned telvo_version = 0;
+  std::string database_path;
+};
+
+// The current system, which must be offline; its version and database folder only `for_start`.
+WebSystem current_offline_system(bool for_start) {
+  com::ComPtr<systems::ISystem> system;
+  if (com::FAILED(FrvGetCurrentSystem(system.put()))) throw com::ComError(com::E_FAIL);
+  systems::SYSTEMINFO info{};
+  HRESULT hr = system->GetSystemInfo(&info);
+  if (com::FAILED(hr)) throw com::ComError(hr);
+  if (info.conntype != systems::CONNTYPE_OFFLINE) throw com::ComError(com::E_FAIL);
+  WebSystem web;
+  web.id = info.id;
+  if (for_start) {
+    com::ULONG version = 0;
+    FrvGetTelvoVersion(&version);
+    web.telvo_version = version;
+    if (com::FAILED(FrvGetDatabasePath(web.database_path, system.get()))) throw com::ComError(com::E_FAIL);
+  }
+  return web;
 }
 
 // The directory of the running program: the installation's bin directory.
@@ -127,7 +150,7 @@ void end_record(WebState& s, WebRecord& record) {
     s.ending.push_back(Ending{record.pid, std::exchange(record.fifo_fd, -1), record.fifo_dir});
 }
 
-void start_program(WebState& s, WebRecord& record, const WebSystemInfo& system) {
+void start_program(WebState& s, WebRecord& record, const WebSystem& system) {
   std::string bin_dir = bin_directory();
   std::string program = bin_dir + "/" + kWebConfiguratorProgram;
   if (bin_dir.empty() || ::access(program.c_str(), X_OK) != 0) {
@@ -135,7 +158,6 @@ void start_program(WebState& s, WebRecord& record, const WebSystemInfo& system) 
     throw com::ComError(com::E_FAIL);
   }
   std::string webroot = page_folder(system.telvo_version, bin_dir);
-  if (system.database_path.empty()) throw com::ComError(com::E_FAIL);
 
   // The close signal: a FIFO named with the system's identifier in a private folder. Once it
   // exists the record counts as started, also when the start below fails.
@@ -166,32 +188,33 @@ void start_program(WebState& s, WebRecord& record, const WebSystemInfo& system) 
   std::string error;
   int pid = platform::start_process(program, record.arguments, "", &error);
   if (pid < 0) {
-    platform::trace(channel(), 1, "WEBSERVER::Start: %s", error.c_str());
+    try {
+      FrvReportWin32ErrorEvent("WEBSERVER::Start");
+    } catch (...) {
+      platform::trace(channel(), 1, "WEBSERVER::Start: %s", error.c_str());
+    }
     throw com::ComError(com::E_FAIL);
   }
   record.pid = pid;
   s.last_pid = pid;
 }
 
-// Ends every web configurator when the library goes away.
-// The state is made first, so that it is still there when this runs.
+// Ends every web configurator at library stop and when the process ends. The state is made
+// first, so that it is still there when the destructor runs.
 struct EndAtExit {
-  EndAtExit() { state(); }
+  EndAtExit() {
+    state();
+    frvtools::add_stop_release(frvtools::StopStage::Caches, &FrvEndWebServers);
+  }
   ~EndAtExit() { FrvEndWebServers(); }
 } g_end_at_exit;
 
 }  // namespace
 
-void FrvSetWebSystemSource(WebSystemSource source) {
-  WebState& s = state();
-  std::lock_guard<std::mutex> lock(s.mu);
-  s.source = std::move(source);
-}
-
 HRESULT FrvCreateWebServer(int& port) {
+  WebSystem system = current_offline_system(false);
   WebState& s = state();
   std::lock_guard<std::mutex> lock(s.mu);
-  WebSystemInfo system = current_offline_system(s.source);
   auto it = s.records.find(system.id);
   if (it != s.records.end()) {
     port = it->second.port;
@@ -205,12 +228,14 @@ HRESULT FrvCreateWebServer(int& port) {
 }
 
 HRESULT FrvStartWebServer() {
+  WebSystem system = current_offline_system(false);
   WebState& s = state();
   std::lock_guard<std::mutex> lock(s.mu);
-  WebSystemInfo system = current_offline_system(s.source);
   auto it = s.records.find(system.id);
   if (it == s.records.end()) throw com::E_FAIL;
   if (it->second.started) return com::S_OK;
+  // The lock is kept over the start, so that two windows never start two programs.
+  system = current_offline_system(true);
   collect_ended(s);
   start_program(s, it->second, system);
   return com::S_OK;

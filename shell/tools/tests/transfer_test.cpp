@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frvtools/error.h"
 #include "frvtools/system.h"
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/scripted.h"
@@ -63,13 +64,11 @@ class SteppingClock : public ui::VirtualClock {
 HRESULT error_of(const std::function<void()>& f, std::string* description = nullptr) {
   try {
     f();
+  } catch (const FrvComError& e) {
+    if (description) *description = e.Description();
+    return e.error();
   } catch (const com::ComError& e) {
-    if (description) {
-      ComPtr<com::IErrorInfo> info;
-      std::u16string text;
-      if (com::GetErrorInfo(0, info.put()) == S_OK) info->GetDescription(&text);
-      *description = com::utf16_to_utf8(text);
-    }
+    if (description) description->clear();
     return e.error();
   }
   return S_OK;
@@ -164,6 +163,14 @@ TEST_F(TransferTest, FilesRoundTripOverFtpAndHttp) {
     EXPECT_EQ(read_file(root_ + relative), data);
     EXPECT_EQ(download(*session, c.path), data);
   }
+  // A session keeps the system that was current when it was made.
+  FrvSetCurrentSystem(direct.get());
+  auto session = CreateTransferSession(kTransferCurlHttp, "", nullptr);
+  auto elsewhere = loopback_system(0, 1);
+  FrvSetCurrentSystem(elsewhere.get());
+  ASSERT_EQ(session->Open(), S_OK);
+  EXPECT_EQ(download(*session, "ide/f4.bin"), data);
+  session.reset();
   FrvSetCurrentSystem(nullptr);
   EXPECT_FALSE(CreateTransferSession(kTransferTelvo, "", nullptr));
 }
@@ -312,6 +319,18 @@ TEST_F(TransferTest, ServerRefusalsAreRaisedWithTheirText) {
     ASSERT_EQ(stream->Write("data", 4, nullptr), S_OK);
     EXPECT_EQ(error_of([&] { stream->Commit(0); }), FRV_E_TRANSFER);
   }
+  // A refused store fails the write, and the ended transfer takes no more bytes.
+  ftp.fail_stores(1);
+  {
+    auto session = CreateTransferSession(kTransferCurlFtp, "127.0.0.1:" + std::to_string(ftp.port()), nullptr);
+    ASSERT_EQ(session->Open(), S_OK);
+    ComPtr<com::IStream> stream;
+    ASSERT_EQ(session->OpenStream("refused.bin", 1, 4, stream.put()), S_OK);
+    EXPECT_EQ(error_of([&] { stream->Write("data", 4, nullptr); }), FRV_E_TRANSFER);
+    com::ULONG written = 99;
+    EXPECT_EQ(stream->Write("more", 4, &written), com::E_UNEXPECTED);
+    EXPECT_EQ(written, 0u);
+  }
   // A second Open of an open session is refused.
   auto session = CreateTransferSession(kTransferCurlFtp, "127.0.0.1:1", nullptr);
   ASSERT_EQ(session->Open(), S_OK);
@@ -363,6 +382,7 @@ TEST_F(TransferTest, FailedSendsAreRetriedSilentlyThenAsked) {
       EXPECT_EQ(shown.caption, "File Transfer");
       EXPECT_EQ(shown.style, ui::MB_RETRYCANCEL | ui::MB_ICONERROR);
       EXPECT_NE(shown.text.find("Click Retry to send entry.bin again."), std::string::npos);
+      EXPECT_NE(shown.text.find(":\r\n\r\n  Upload failed"), std::string::npos) << shown.text;  // curl's text
     }
   }
 }

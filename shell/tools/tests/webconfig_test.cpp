@@ -6,9 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "frvtools/system.h"
+#include "frvtools/testing/fake_systems.h"
+#include "frvtools/testing/scripted.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/proc.h"
@@ -42,22 +46,38 @@ class WebConfigTest : public ::testing::Test {
   void SetUp() override {
     reg::testing::use_memory_store();
     frvtools::testing::reset_web_servers();
-    FrvSetWebSystemSource([this]() -> std::optional<WebSystemInfo> { return current_; });
   }
   void TearDown() override {
     FrvEndWebServers();
-    FrvSetWebSystemSource(nullptr);
+    FrvSetCurrentSystem(nullptr);
     frvtools::testing::reset_web_servers();
   }
-  void use(const com::GUID& id, bool offline = true, std::string db = "/nonexistent") {
-    WebSystemInfo info;
-    info.id = id;
-    info.offline = offline;
-    info.telvo_version = 15;
-    info.database_path = std::move(db);
-    current_ = info;
+  // Makes a system of release 4.0 (interface version 10) the current system.
+  void use(const com::GUID& id, bool offline = true) {
+    auto system = frvtools::testing::make_fake<frvtools::testing::FakeSystem>(
+        frvtools::testing::make_system_info(id, u"PBX", offline, 4, 0));
+    FrvSetCurrentSystem(system.get());
   }
-  std::optional<WebSystemInfo> current_;
+  void no_system() { FrvSetCurrentSystem(nullptr); }
+};
+
+// Points the application-data folder (where the offline databases lie) at `dir` for one scope.
+class DataHome {
+ public:
+  explicit DataHome(const std::string& dir) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    if (old) saved_ = old;
+    had_ = old != nullptr;
+    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+  }
+  ~DataHome() {
+    if (had_) ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
 };
 
 TEST_F(WebConfigTest, PortsAreReservedPerSystemAndNeverGivenOutTwice) {
@@ -80,7 +100,7 @@ TEST_F(WebConfigTest, PortsAreReservedPerSystemAndNeverGivenOutTwice) {
 
 TEST_F(WebConfigTest, OnlineOrMissingSystemsAndUnreservedStartsAreRefused) {
   int port = 0;
-  current_.reset();
+  no_system();
   EXPECT_EQ(thrown([&] { FrvCreateWebServer(port); }), com::E_FAIL);
   EXPECT_EQ(thrown([&] { FrvStartWebServer(); }), com::E_FAIL);
   use(kSystemA, false);
@@ -160,9 +180,10 @@ std::vector<std::string> command_line_of(int pid) {
 TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) {
   std::string scratch = platform::make_temp_dir("webcfg");
   // A folder name with a space and quotes reaches the program as one argument.
-  std::string db = scratch + "/my \"db\" folder";
+  DataHome home(scratch + "/my \"data\" folder");
+  std::string db = scratch + "/my \"data\" folder/Halbrick/Tessavo/" + com::guid_to_string(kSystemA);
   frvtools::testing::reset_web_servers(free_port());
-  use(kSystemA, true, db);
+  use(kSystemA);
   int port = 0;
   ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
 
@@ -195,11 +216,12 @@ TEST_F(WebConfigTest, TheStartedProgramAnswersOnItsPortAndEndsOnTheCloseSignal) 
 TEST_F(WebConfigTest, ThePageFolderSettingIsHandedOver) {
   std::string scratch = platform::make_temp_dir("webcfg");
   platform::make_directories(scratch + "/pages");
-  const std::string key = std::string(reg::kRoot) + "\\webs15";
+  const std::string key = std::string(reg::kRoot) + "\\webs10";
   reg::store().create_key(reg::Hive::CurrentUser, key);
   reg::store().set_value(reg::Hive::CurrentUser, key, "WebRoot", reg::Value::string(scratch + "/pages"));
+  DataHome home(scratch);
   frvtools::testing::reset_web_servers(free_port());
-  use(kSystemB, true, scratch + "/db");
+  use(kSystemB);
   int port = 0;
   ASSERT_EQ(FrvCreateWebServer(port), com::S_OK);
   EXPECT_NE(start_and_read_address().find("http://"), std::string::npos);

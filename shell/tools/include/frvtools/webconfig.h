@@ -3,36 +3,20 @@
 // folder, the folder of its page files and a FIFO through which it is told to end.
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <string>
-
 #include "platform/com/types.h"
 
 // The name of the web configurator program this installation delivers. It is looked up in the
 // installation's bin directory (the directory of the running program), never on PATH.
 inline constexpr const char* kWebConfiguratorProgram = "zuzo15";
 
-// What the web configurator needs to know of the current system.
-struct WebSystemInfo {
-  platform::com::GUID id;
-  bool offline = false;
-  unsigned telvo_version = 0;   // the interface version; names the page-folder setting "webs<version>"
-  std::string database_path;    // the offline database folder; empty when it cannot be had
-};
-
-// Supplies the current system; nullopt when there is none. May throw platform::com::ComError.
-// Installed by the code that keeps the current system.
-using WebSystemSource = std::function<std::optional<WebSystemInfo>()>;
-void FrvSetWebSystemSource(WebSystemSource source);
-
 // Reserves a port for the current offline system: S_OK and a new port (8000, 8010, 8020 ...; a
 // port is never given out twice in a process), or S_FALSE and the port it already has. Throws
 // ComError(E_FAIL) without a current system or for an online system.
 platform::com::HRESULT FrvCreateWebServer(int& port);
 
-// Starts the web configurator of the current offline system unless it was started already.
-// S_OK. Throws ComError(E_FAIL) without a current system, for an online system or when the
+// Starts the web configurator of the current offline system unless it was started already,
+// with the page folder of the setting "webs<interface version>\WebRoot" (else the installation's
+// share/web) and the system's database folder. S_OK. Throws ComError(E_FAIL) without a current system, for an online system or when the
 // program cannot be found or started; throws the HRESULT E_FAIL itself when the system has no
 // port yet (FrvCreateWebServer comes first).
 platform::com::HRESULT FrvStartWebServer();
