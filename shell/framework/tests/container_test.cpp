@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "ferovan/container.h"
+#include "frvtools/test_support.h"
+#include "frvtools/testing/fake_systems.h"
 #include "platform/com/runtime.h"
 #include "platform/com/test_support.h"
 #include "platform/shell/constants.h"
@@ -211,6 +213,34 @@ TEST(PidlContainer, EverySystemHasItsOwnContainer) {
   EXPECT_TRUE(cb.filled());
   e.reset();
   cb.Clear();
+}
+
+// A container type of its own, so that the map is fresh for this test.
+struct CurrentContainer : FakeContainer {};
+
+TEST(PidlContainer, TheCurrentSystemChoosesTheContainer) {
+  using frvtools::testing::FakeSystem;
+  const auto id_a = platform::com::make_guid("22222222-0000-0000-0000-00000000000A");
+  const auto id_b = platform::com::make_guid("22222222-0000-0000-0000-00000000000B");
+  auto a = frvtools::testing::make_fake<FakeSystem>(frvtools::testing::make_system_info(id_a, u"A", true));
+  auto b = frvtools::testing::make_fake<FakeSystem>(frvtools::testing::make_system_info(id_b, u"B", true));
+
+  CurrentContainer& none = GetCurrentSystemContainer<CurrentContainer>();
+  EXPECT_EQ(&none, &GetSystemContainer<CurrentContainer>(platform::com::GUID{}));
+
+  ASSERT_EQ(FrvSetCurrentSystem(a.get()), S_OK);
+  CurrentContainer& of_a = GetCurrentSystemContainer<CurrentContainer>();
+  EXPECT_EQ(&of_a, &GetSystemContainer<CurrentContainer>(id_a));
+  {
+    // Inside a call of an object that captured B, B's container is the current one.
+    FrvSystemToken token = 0;
+    ASSERT_EQ(FrvPushSystem(b.get(), &token), S_OK);
+    EXPECT_EQ(&GetCurrentSystemContainer<CurrentContainer>(), &GetSystemContainer<CurrentContainer>(id_b));
+    ASSERT_EQ(FrvPopSystem(token), S_OK);
+  }
+  EXPECT_EQ(&GetCurrentSystemContainer<CurrentContainer>(), &of_a);
+  EXPECT_NE(&of_a, &none);
+  frvtools::testing::reset_current_systems();
 }
 
 TEST(PidlContainer, UnknownPidlCarriesItsMessage) {

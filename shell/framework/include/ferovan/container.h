@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ferovan/pidl.h"
+#include "frvtools/system.h"
 #include "platform/com/unknown.h"
 #include "platform/shell/folder.h"
 
@@ -125,6 +126,15 @@ Container& GetSystemContainer(const platform::com::GUID& system) {
   static std::map<platform::com::GUID, Container, GuidBytesLess> map;
   std::lock_guard<std::mutex> hold(map_lock);
   return map.try_emplace(system).first->second;
+}
+
+// The container of type `Container` for the current system; the all-zero id (a container of
+// its own) when there is no current system or its id cannot be read.
+template <class Container>
+Container& GetCurrentSystemContainer() {
+  platform::com::GUID id{};
+  if (FAILED(FrvGetCurrentSystemId(id))) id = platform::com::GUID{};
+  return GetSystemContainer<Container>(id);
 }
 
 }  // namespace Ferovan

@@ -10,4 +10,7 @@ void reset_options_cache();
 // Releases the set system and the calling thread's stack of pushed systems.
 void reset_current_systems();
 
+// Forgets the permissions asked from every system.
+void reset_permission_cache();
+
 }  // namespace frvtools::testing

@@ -33,6 +33,7 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = make_hresult(0x80040154);
 constexpr HRESULT CO_E_CLASSSTRING = make_hresult(0x800401F3);
 constexpr HRESULT CO_E_DLLNOTFOUND = make_hresult(0x800401F8);
 constexpr HRESULT CO_E_ERRORINDLL = make_hresult(0x800401F9);
+constexpr HRESULT CO_E_NOT_SUPPORTED = make_hresult(0x80004021);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
@@ -44,6 +45,7 @@ constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
 constexpr DWORD CLSCTX_REMOTE_SERVER = 0x10;
 constexpr DWORD CLSCTX_ALL = 0x17;
 constexpr DWORD CLSCTX_SERVER = 0x15;
+constexpr DWORD CLSCTX_ACTIVATE_32_BIT_SERVER = 0x40000;
 
 struct GUID {
   uint32_t Data1 = 0;

@@ -51,6 +51,7 @@ class FakeConnection
  public:
   HRESULT query(REFIID riid, void** ppv);
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+  IUnknown* unknown() { return static_cast<IConnection*>(this); }
 
   HRESULT Login(LoginPassword* password) override;
   HRESULT Logout(int32_t* options) override;
@@ -83,6 +84,7 @@ class FakeSystem : public platform::com::ComObject<FakeSystem, ISystem3, ISuppor
   explicit FakeSystem(const SYSTEMINFO& i = {}) : info(i) {}
   HRESULT query(REFIID riid, void** ppv);
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+  IUnknown* unknown() { return static_cast<ISystem*>(this); }
 
   HRESULT GetSystemInfo(SYSTEMINFO* out) override;
   HRESULT SetSystemInfo(SYSTEMINFO* in) override;
@@ -124,6 +126,7 @@ class FakeGroup : public platform::com::ComObject<FakeGroup, ISystemGroup, ISupp
   ~FakeGroup() override;
   HRESULT query(REFIID riid, void** ppv);
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+  IUnknown* unknown() { return static_cast<ISystemGroup*>(this); }
 
   HRESULT GetSystemGroupInfo(SYSTEMGROUPINFO* info) override;
   HRESULT EnumSYSTEMINFO(IEnumSYSTEMINFO** out) override;
@@ -149,6 +152,7 @@ class FakeSystemStore
   FakeSystemStore();
   HRESULT query(REFIID riid, void** ppv);
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+  IUnknown* unknown() { return static_cast<ISystemStore*>(this); }
 
   // Adds a system below `parent` and returns it.
   platform::com::ComPtr<FakeSystem> add_system(const SYSTEMINFO& info, const GUID& parent = {});

@@ -24,6 +24,7 @@ class FakeTelvo : public platform::com::ComObject<FakeTelvo, ITelvo15, ITelvoIni
   explicit FakeTelvo(TelvoAnswers answers = {}) : answers_(answers) {}
   HRESULT query(REFIID riid, void** ppv);
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+  IUnknown* unknown() { return static_cast<ITelvo*>(this); }
 
 #include "fake_telvo_chain.inc"
 #include "fake_telvo_init.inc"
@@ -70,6 +71,7 @@ class FakeTelvoDatabase
                      riid, ppv);
   }
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+  IUnknown* unknown() { return static_cast<ITelvoDatabase*>(this); }
 #include "fake_telvo_database.inc"
 #include "fake_telvo_init.inc"
 };
@@ -83,6 +85,7 @@ class FakeTelvoCache : public platform::com::ComObject<FakeTelvoCache, ITelvoCac
                      riid, ppv);
   }
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+  IUnknown* unknown() { return static_cast<ITelvoCache*>(this); }
 #include "fake_telvo_cache.inc"
 };
 

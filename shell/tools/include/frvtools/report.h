@@ -1,0 +1,66 @@
+// Reporting failures: to the user in a message box, and to the event log of the service
+// software, which a technician can export later.
+//
+// The event log is kept by the event logger (frvjournal); every event creates its class
+// FrvEventLogNT in process and releases it again. Traces of these functions go to "frvtools"
+// at level 1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frvjournal/frvjournal.h"
+#include "platform/com/runtime.h"
+#include "ui/types.h"
+
+// The error-report component: one box with a caption and a text, shown with OK (Show) or with
+// two answers (ShowChoice: Yes gives S_OK, No gives S_FALSE). The library registers its own
+// class under this class id; the interface has the same id.
+struct IFrvErrorReport : platform::com::IUnknown {
+  static constexpr platform::com::IID iid = platform::com::make_guid("A30713DB-06BD-11D3-AD86-00E02935D8C8");
+  virtual platform::com::HRESULT Show(platform::ui::Handle owner) = 0;
+  virtual platform::com::HRESULT ShowChoice(platform::ui::Handle owner) = 0;
+  virtual platform::com::HRESULT SetCaption(const char* caption) = 0;
+  virtual platform::com::HRESULT SetText(const char* text) = 0;
+};
+inline constexpr platform::com::CLSID CLSID_FrvErrorReport = IFrvErrorReport::iid;
+
+// Creates the error-report component, sets caption and text (UTF-8), then shows it with
+// ShowChoice when `choice` is true, else with Show. Returns the show call's result (with
+// `choice`: S_FALSE when the user answered No), or the failure of creating the component or
+// setting a text, in which case nothing was shown. Never throws.
+platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const char* caption, const char* text, bool choice);
+
+// The form above with the library's caption "Error report" (string 1362) and no choice.
+platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const char* text);
+
+// Shows a COM error: "source:\r\n\r\ndescription" from its error object (the source line only
+// when there is a source), or the system's text of the HRESULT when the description is empty
+// or there is no error object; no caption of its own, MB_TASKMODAL | MB_ICONERROR. A plain
+// ComError has no error object. Returns the error's HRESULT. Never throws.
+platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const platform::com::ComError& error);
+
+// Writes one event with the texts `text`, ... (UTF-8) up to a terminating null pointer. A
+// missing event logger is traced and nothing else happens; a failure of the logger itself is
+// thrown as FrvComError.
+void FrvReportEvent(frvjournal::EventType type, frvjournal::EventID id, const char* text, ...)
+    __attribute__((sentinel));
+
+// Traces "Out of memory (%u bytes)" and writes EVTID_OUT_OF_MEMORY with the size in decimal.
+void FrvReportOutOfMemoryEvent(size_t bytes);
+
+// Traces "CoCreateInstance(%s, ..., %s, ...) failed (0x%x)" and writes EVTID_CI_ERROR with the
+// class id and interface id in registry form and "0x%x" of `hr` (lower case, no leading zeros).
+void FrvReportCIErrorEvent(const platform::com::CLSID& clsid, const platform::com::IID& iid, platform::com::HRESULT hr);
+
+// Reports the thread's last system error (errno) of the function `name`: traces
+// "%s failed: %s" and writes EVTID_WIN32_ERROR with the name, the code in decimal and the
+// system's text for it, or "<no info available>" when the code has none.
+void FrvReportWin32ErrorEvent(const char* name);
+// The same for an error code the caller already holds.
+void FrvReportWin32ErrorEvent(const char* name, uint32_t code);
+
+// Exports the events written between `from` and `to` (seconds since 1970 UTC) to `file`
+// (UTF-8 path). E_FAIL when the event logger cannot be created; the export's own failure is
+// thrown as FrvComError; otherwise its result.
+platform::com::HRESULT FrvExportEventLog(const char* file, uint32_t from, uint32_t to);

@@ -1,0 +1,67 @@
+// Service sessions for the current system: reaching the system (logging an online system in
+// on demand), where an offline system's database lies, which user is logged in, and opening
+// and closing a session of a service API server object. Also the current shell view and the
+// backup files opened as temporary systems.
+//
+// Order of a service call: FrvEnsureSystemConnection; create FrvGetBestTelvoCLSID() with
+// FrvGetTelvoClsctx(); query the ITelvo version needed; FrvBeginTelvoSession(server, timeout);
+// the calls; FrvEndTelvoSession(server).
+#pragma once
+
+#include <string>
+
+#include <telvoidl/telvo.h>
+
+#include "platform/com/runtime.h"
+#include "systems/interfaces.h"
+#include "ui/types.h"
+
+// Makes sure the current system can be reached: nothing for an offline or logged-in system,
+// else ISystem::Connect owned by the current explorer window with {LIF_OPTIONS | LIF_ID, 3, 1}.
+// Throws ComError: E_FAIL without a current system, and every failing result.
+void FrvEnsureSystemConnection();
+
+// The offline database folder of `system` (null: the current system):
+// <application data>/Halbrick/Tessavo/{GUID}. S_OK; E_INVALIDARG for an online system;
+// E_FAIL without a system, on a failing call, or when the data folder cannot be had.
+platform::com::HRESULT FrvGetDatabasePath(std::string& path, systems::ISystem* system = nullptr);
+
+// The same into a buffer of 260 characters; E_FAIL (and an empty text) when the path would not
+// fit, rather than cutting it.
+platform::com::HRESULT FrvGetDatabasePath(char* path, systems::ISystem* system = nullptr);
+inline constexpr size_t kFrvMaxPath = 260;
+
+// Opens the session of `server` for the current system with the call time-out `timeout` (ms,
+// 0 = the server's default). The session record is chosen by what the server answers:
+// ITelvo13 gets the 136-byte record with the system's RPC ports, ITelvo5 the 128-byte one with
+// the system type, any other ITelvo the 124-byte one. Offline servers with ITelvoInit are first
+// pointed at the system's database. Returns the open method's result; throws ComError for a
+// null server or one without ITelvo (E_INVALIDARG), without a current system (E_FAIL), and for
+// failing calls; throws the integer E_FAIL when an online system is not logged in or the
+// database path cannot be had. Nothing is left open when it throws.
+platform::com::HRESULT FrvBeginTelvoSession(platform::com::IUnknown* server, platform::com::DWORD timeout);
+
+// ITelvo::CloseSession of `server`. Throws ComError(E_INVALIDARG) for a null server or one
+// without ITelvo, and a failing result.
+platform::com::HRESULT FrvEndTelvoSession(platform::com::IUnknown* server);
+
+// S_OK and the id of the user logged in to the current online system (most significant byte
+// first); S_FALSE and an all-zero id for an offline system; E_FAIL without a current system,
+// when the connection lacks IConnection3 or reports no login; a failing call's HRESULT.
+platform::com::HRESULT FrvGetCurrentUserId(vs_id_t& id);
+
+// The list-view window last made current (0 = none) and its parent, the explorer window.
+void FrvSetCurrentShellView(platform::ui::Handle view);
+platform::ui::Handle FrvGetCurrentShellView();
+platform::ui::Handle FrvGetCurrentExplorerWindow();
+
+// Remembers the temporary system made for the backup file `path` (compared exactly, case
+// included), replacing an earlier entry. S_OK; E_POINTER for a null path.
+platform::com::HRESULT FrvRememberQyb(const char* path, const platform::com::GUID& system);
+// S_OK and the remembered system of `path`; S_FALSE when the path is unknown.
+platform::com::HRESULT FrvFindQyb(const char* path, platform::com::GUID& system);
+
+// Folder registration hooks of the framework's folder base; they have no effect.
+platform::com::HRESULT FrvRegisterFolder(platform::com::IUnknown* folder);
+platform::com::HRESULT FrvUnregisterFolder(platform::com::IUnknown* folder);
+int FrvGetFolderCount();

@@ -1,0 +1,290 @@
+// Error boxes and events.
+//
+// Boxes go through the process's Host (platform/ui); the two-answer error report is a class of
+// this library registered under the error-report class id at library start, so the callers'
+// creation by class id always finds it. Events go to the event logger's FrvEventLogNT class,
+// created in process for every event.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frvtools/error.h"
+#include "frvtools/report.h"
+#include "frvtools/startup.h"
+#include "frvtools_res.h"
+#include "library_classes.h"
+#include "ui/host.h"
+#include "ui/resources.h"
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using com::FAILED;
+using com::SUCCEEDED;
+using com::HRESULT;
+using frvjournal::EventID;
+using frvjournal::EventType;
+
+namespace {
+
+constexpr int kIdsErrorReport = 1362;
+// Longest text of a COM error box, in bytes.
+constexpr size_t kMaxBoxText = 16384;
+
+platform::TraceChannel channel() { return frvtools::trace_channel(frvtools::TraceArea::Main); }
+
+// ---- The error-report object ---------------------------------------------------------------
+
+class ErrorReport : public com::ComObject<ErrorReport, IFrvErrorReport> {
+ public:
+  HRESULT query(com::REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<IFrvErrorReport>(this)}, riid, ppv); }
+
+  HRESULT Show(ui::Handle owner) override {
+    ui::message_box(owner, text_, caption_, ui::MB_OK | ui::MB_ICONERROR);
+    return com::S_OK;
+  }
+  HRESULT ShowChoice(ui::Handle owner) override {
+    int answer = ui::message_box(owner, text_, caption_, ui::MB_YESNO | ui::MB_ICONERROR);
+    return answer == ui::IDYES ? com::S_OK : com::S_FALSE;
+  }
+  HRESULT SetCaption(const char* caption) override { return assign(caption_, caption); }
+  HRESULT SetText(const char* text) override { return assign(text_, text); }
+
+ private:
+  static HRESULT assign(std::string& target, const char* value) {
+    if (!value) return com::E_POINTER;
+    target = value;
+    return com::S_OK;
+  }
+  std::string caption_;
+  std::string text_;
+};
+
+// ---- Event logger --------------------------------------------------------------------------
+
+template <class Interface>
+HRESULT create_event_log(Interface** out) {
+  return com::CoCreateInstance(frvjournal::CLSID_FrvEventLogNT, nullptr, com::CLSCTX_INPROC_SERVER, Interface::iid,
+                               reinterpret_cast<void**>(out));
+}
+
+void report_event(EventType type, EventID id, const std::vector<std::string>& texts) {
+  com::ComPtr<frvjournal::IFrvEventLog> log;
+  HRESULT hr = create_event_log(log.put());
+  if (FAILED(hr) || !log) {
+    // Without the logger the event is lost; leave at least a trace of it.
+    platform::trace(channel(), 1, "event logger not available (0x%x): event 0x%x not written", static_cast<unsigned>(hr),
+                    static_cast<unsigned>(id));
+    return;
+  }
+  std::vector<std::u16string> wide;
+  wide.reserve(texts.size());
+  for (const std::string& t : texts) wide.push_back(com::utf8_to_utf16(t));
+  std::vector<const com::WCHAR*> pointers;
+  pointers.reserve(wide.size());
+  for (const std::u16string& w : wide) pointers.push_back(w.c_str());
+  hr = log->ReportFrvEvent(type, id, static_cast<uint16_t>(pointers.size()), pointers.empty() ? nullptr : pointers.data());
+  if (FAILED(hr)) throw FrvComError::from_thread(hr);
+}
+
+std::string hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%x", v);
+  return buf;
+}
+
+}  // namespace
+
+namespace frvtools::detail {
+
+HRESULT create_error_report(com::IUnknown* outer, com::REFIID riid, void** ppv) {
+  if (outer) {
+    if (ppv) *ppv = nullptr;
+    return com::CLASS_E_NOAGGREGATION;
+  }
+  return ErrorReport::create_instance(nullptr, riid, ppv);
+}
+
+}  // namespace frvtools::detail
+
+// ---- COM errors ----------------------------------------------------------------------------
+
+FrvComError::FrvComError(HRESULT hr, com::IErrorInfo* info) : com::ComError(hr), info_(info) {
+  if (info_) info_->AddRef();
+}
+
+FrvComError::FrvComError(const FrvComError& other) : com::ComError(other), info_(other.info_) {
+  if (info_) info_->AddRef();
+}
+
+FrvComError& FrvComError::operator=(const FrvComError& other) {
+  if (this == &other) return *this;
+  if (other.info_) other.info_->AddRef();
+  if (info_) info_->Release();
+  com::ComError::operator=(other);
+  info_ = other.info_;
+  return *this;
+}
+
+FrvComError::~FrvComError() {
+  if (info_) info_->Release();
+}
+
+FrvComError FrvComError::from_thread(HRESULT hr) {
+  com::IErrorInfo* info = nullptr;
+  com::GetErrorInfo(0, &info);
+  FrvComError error(hr, info);
+  if (info) info->Release();
+  return error;
+}
+
+std::string FrvComError::Source() const {
+  std::u16string s;
+  if (info_ && SUCCEEDED(info_->GetSource(&s))) return com::utf16_to_utf8(s);
+  return {};
+}
+
+std::string FrvComError::Description() const {
+  std::u16string s;
+  if (info_ && SUCCEEDED(info_->GetDescription(&s))) return com::utf16_to_utf8(s);
+  return {};
+}
+
+std::string FrvComError::ErrorMessage() const { return FrvErrorMessage(error()); }
+
+std::string FrvErrorMessage(HRESULT hr) {
+  struct Known {
+    uint32_t hr;
+    const char* text;
+  };
+  static constexpr Known kKnown[] = {
+      {0x00000000, "The operation completed successfully."},
+      {0x80004001, "Not implemented"},
+      {0x80004002, "No such interface supported"},
+      {0x80004003, "Invalid pointer"},
+      {0x80004004, "Operation aborted"},
+      {0x80004005, "Unspecified error"},
+      {0x80004021, "This operation is not supported"},
+      {0x8000FFFF, "Catastrophic failure"},
+      {0x80040110, "Class does not support aggregation (or class object is remote)"},
+      {0x80040111, "ClassFactory cannot supply requested class"},
+      {0x80040154, "Class not registered"},
+      {0x800401F0, "CoInitialize has not been called."},
+      {0x800401F3, "Invalid class string"},
+      {0x800401F8, "DLL for class not found"},
+      {0x800401F9, "Error in the DLL"},
+      {0x80070002, "The system cannot find the file specified."},
+      {0x80070003, "The system cannot find the path specified."},
+      {0x80070005, "Access is denied."},
+      {0x80070006, "The handle is invalid."},
+      {0x8007000E, "Not enough memory resources are available to complete this operation."},
+      {0x80070020, "The process cannot access the file because it is being used by another process."},
+      {0x80070050, "The file exists."},
+      {0x80070057, "The parameter is incorrect."},
+      {0x80070070, "There is not enough space on the disk."},
+      {0x800700B7, "Cannot create a file when that file already exists."},
+      {0x80070490, "Element not found."},
+      {0x800704C7, "The operation was canceled by the user."},
+      {0x80070714, "The specified resource name cannot be found in the image file."},
+  };
+  for (const Known& k : kKnown)
+    if (k.hr == static_cast<uint32_t>(hr)) return k.text;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "Unknown error 0x%08X", static_cast<unsigned>(hr));
+  return buf;
+}
+
+// ---- Boxes ---------------------------------------------------------------------------------
+
+HRESULT FrvReportError(ui::Handle owner, const char* caption, const char* text, bool choice) {
+  try {
+    com::ComPtr<IFrvErrorReport> report;
+    HRESULT hr = com::CoCreateInstance(CLSID_FrvErrorReport, nullptr, com::CLSCTX_INPROC_SERVER, IFrvErrorReport::iid,
+                                       report.put_void());
+    if (FAILED(hr)) return hr;
+    if (!report) return com::E_POINTER;
+    hr = report->SetCaption(caption ? caption : "");
+    if (FAILED(hr)) return hr;
+    hr = report->SetText(text ? text : "");
+    if (FAILED(hr)) return hr;
+    return choice ? report->ShowChoice(owner) : report->Show(owner);
+  } catch (...) {
+    return com::E_FAIL;
+  }
+}
+
+HRESULT FrvReportError(ui::Handle owner, const char* text) {
+  std::string caption;
+  try {
+    caption = ui::load_string(ui::ResourceRef{&frvtools_resources()}, kIdsErrorReport);
+  } catch (...) {
+    return com::E_FAIL;
+  }
+  return FrvReportError(owner, caption.c_str(), text, false);
+}
+
+HRESULT FrvReportError(ui::Handle owner, const com::ComError& error) {
+  try {
+    std::string source, description;
+    if (const auto* e = dynamic_cast<const FrvComError*>(&error)) {
+      source = e->Source();
+      description = e->Description();
+    }
+    std::string text;
+    if (!source.empty()) text = source + ":\r\n\r\n";
+    text += description.empty() ? FrvErrorMessage(error.error()) : description;
+    if (text.size() > kMaxBoxText) text.resize(kMaxBoxText);
+    ui::message_box(owner, text, {}, ui::MB_TASKMODAL | ui::MB_ICONERROR);
+  } catch (...) {
+    // Showing an error must never raise a second one in a catch block.
+  }
+  return error.error();
+}
+
+// ---- Events --------------------------------------------------------------------------------
+
+void FrvReportEvent(EventType type, EventID id, const char* text, ...) {
+  std::vector<std::string> texts;
+  va_list args;
+  va_start(args, text);
+  for (const char* t = text; t; t = va_arg(args, const char*)) texts.emplace_back(t);
+  va_end(args);
+  report_event(type, id, texts);
+}
+
+void FrvReportOutOfMemoryEvent(size_t bytes) {
+  platform::trace(channel(), 1, "Out of memory (%zu bytes)", bytes);
+  report_event(frvjournal::EVTTYPE_ERROR, frvjournal::EVTID_OUT_OF_MEMORY, {std::to_string(bytes)});
+}
+
+void FrvReportCIErrorEvent(const com::CLSID& clsid, const com::IID& iid, HRESULT hr) {
+  std::string c = com::guid_to_string(clsid);
+  std::string i = com::guid_to_string(iid);
+  std::string code = hex(static_cast<uint32_t>(hr));
+  platform::trace(channel(), 1, "CoCreateInstance(%s, ..., %s, ...) failed (%s)", c.c_str(), i.c_str(), code.c_str());
+  report_event(frvjournal::EVTTYPE_ERROR, frvjournal::EVTID_CI_ERROR, {c, i, code});
+}
+
+void FrvReportWin32ErrorEvent(const char* name) {
+  int code = errno;
+  FrvReportWin32ErrorEvent(name, static_cast<uint32_t>(code));
+}
+
+void FrvReportWin32ErrorEvent(const char* name, uint32_t code) {
+  const char* described = code <= 0x7FFFFFFF ? strerrordesc_np(static_cast<int>(code)) : nullptr;
+  std::string message = described ? described : "<no info available>";
+  std::string what = name ? name : "";
+  platform::trace(channel(), 1, "%s failed: %s", what.c_str(), message.c_str());
+  report_event(frvjournal::EVTTYPE_ERROR, frvjournal::EVTID_WIN32_ERROR, {what, std::to_string(code), message});
+}
+
+HRESULT FrvExportEventLog(const char* file, uint32_t from, uint32_t to) {
+  if (!file) return com::E_POINTER;
+  com::ComPtr<frvjournal::IFrvEventLog2> log;
+  if (FAILED(create_event_log(log.put())) || !log) return com::E_FAIL;
+  HRESULT hr = log->Export(com::utf8_to_utf16(file).c_str(), from, to);
+  if (FAILED(hr)) throw FrvComError::from_thread(hr);
+  return hr;
+}

@@ -1,0 +1,260 @@
+// Reaching the current system and opening service sessions for it.
+#include "frvtools/session.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "frvtools/server_choice.h"
+#include "frvtools/system.h"
+#include "frvtools/telvo13.h"
+#include "platform/paths.h"
+#include "platform/trace.h"
+#include "session_state.h"
+#include "signon/interfaces.h"
+#include "ui/window.h"
+
+using namespace platform::com;
+using namespace systems;
+
+namespace frvtools::detail {
+
+std::recursive_mutex& backup_file_lock() {
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
+}
+
+std::map<std::string, GUID>& backup_files() {
+  static auto* files = new std::map<std::string, GUID>;
+  return *files;
+}
+
+}  // namespace frvtools::detail
+
+namespace {
+
+// Written by the view that becomes active, read by any thread.
+std::atomic<platform::ui::Handle> g_shell_view{0};
+
+platform::TraceChannel login_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvtools.login");
+  return channel;
+}
+
+ComPtr<ISystem> current_or_throw() {
+  ComPtr<ISystem> system;
+  if (FAILED(FrvGetCurrentSystem(system.put()))) throw ComError(E_FAIL);
+  return system;
+}
+
+// `text` (at most `max_chars` characters) in UTF-8, cut to the N - 1 bytes the field holds on a
+// whole character, zero-filled.
+template <size_t N>
+void narrow_into(char (&field)[N], const WCHAR* text, size_t max_chars) {
+  std::u16string wide;
+  for (size_t i = 0; i < max_chars && text[i]; ++i) wide.push_back(text[i]);
+  std::string narrow = utf16_to_utf8(wide);
+  size_t n = std::min(narrow.size(), N - 1);
+  while (n > 0 && n < narrow.size() && (static_cast<unsigned char>(narrow[n]) & 0xC0) == 0x80) --n;
+  std::memset(field, 0, N);
+  std::memcpy(field, narrow.data(), n);
+}
+
+// The host text of an online system: its address for remote-management systems, else the
+// address its connection reports, most significant byte first.
+std::string host_of(ISystem* system, const SYSTEMINFO& info) {
+  if (info.attributes & (SYSTEM_ATTRIBUTE_QRV | SYSTEM_ATTRIBUTE_QRV_CONNECTION)) {
+    char text[100];
+    narrow_into(text, info.ethernetparam.szIpAddr, std::size(info.ethernetparam.szIpAddr));
+    return text;
+  }
+  ComPtr<IUnknown> object;
+  check(system->GetConnectionObject(1, 0, object.put()));
+  ComPtr<signon::IConnection> connection;
+  check(object->QueryInterface(signon::IConnection::iid, connection.put_void()));
+  signon::ConnectionDetails details{};
+  check(connection->GetConnectionInfo(&details));
+  uint32_t a = details.dwIpAddress;
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
+  return text;
+}
+
+}  // namespace
+
+void FrvEnsureSystemConnection() {
+  ComPtr<ISystem> system = current_or_throw();
+  if (check(system->IsOfflineSystem()) == S_OK) return;
+  if (check(system->IsConnected(1, 0)) == S_OK) return;
+  LOGININFO login{LIF_OPTIONS | LIF_ID, 3, 1};
+  check(system->Connect(static_cast<int32_t>(FrvGetCurrentExplorerWindow()), &login, nullptr));
+}
+
+HRESULT FrvGetDatabasePath(std::string& path, ISystem* system) {
+  ComPtr<ISystem> held;
+  if (!system) {
+    if (FAILED(FrvGetCurrentSystem(held.put()))) return E_FAIL;
+    system = held.get();
+  }
+  SYSTEMINFO info{};
+  if (FAILED(system->GetSystemInfo(&info))) return E_FAIL;
+  if (info.conntype != CONNTYPE_OFFLINE) return E_INVALIDARG;
+  std::string data;
+  try {
+    data = platform::app_data_dir();
+  } catch (const std::exception&) {
+    data.clear();
+  }
+  if (data.empty() || !platform::make_directories(data)) {
+    platform::trace(login_channel(), 1, "SHGetSpecialFolderPath failed for some reason");
+    return E_FAIL;
+  }
+  path = data + "/Halbrick/Tessavo/" + guid_to_string(info.id);
+  return S_OK;
+}
+
+HRESULT FrvGetDatabasePath(char* path, ISystem* system) {
+  if (!path) return E_POINTER;
+  std::string text;
+  HRESULT hr = FrvGetDatabasePath(text, system);
+  if (SUCCEEDED(hr) && text.size() >= kFrvMaxPath) {
+    platform::trace(login_channel(), 1, "database path too long: %s", text.c_str());
+    hr = E_FAIL;
+  }
+  if (FAILED(hr)) {
+    path[0] = 0;
+    return hr;
+  }
+  std::memcpy(path, text.c_str(), text.size() + 1);
+  return hr;
+}
+
+HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
+  if (!server) throw ComError(E_INVALIDARG);
+  ComPtr<telvo::ITelvo> telvo;
+  HRESULT hr = server->QueryInterface(telvo::ITelvo::iid, telvo.put_void());
+  if (hr == E_NOINTERFACE) throw ComError(E_INVALIDARG);
+  check(hr);
+
+  telvo::TELVOSESSION3 block;
+  std::memset(&block, 0, sizeof block);
+  block.dwTimeout = timeout;
+
+  ComPtr<ISystem> system = current_or_throw();
+  SYSTEMINFO info{};
+  check(system->GetSystemInfo(&info));
+
+  if (info.conntype == CONNTYPE_OFFLINE) {
+    block.uCountry = info.offlineparam.uCountry;
+    block.uLanguage = info.offlineparam.uLanguage;
+    block.uSystemType = info.offlineparam.uSystemType;
+    narrow_into(block.szBaseNum, info.offlineparam.szBaseNum, std::size(info.offlineparam.szBaseNum));
+    ComPtr<telvo::ITelvoInit> init;
+    if (SUCCEEDED(server->QueryInterface(telvo::ITelvoInit::iid, init.put_void()))) {
+      std::string path;
+      if (FAILED(FrvGetDatabasePath(path, system.get()))) throw HRESULT(E_FAIL);
+      check(init->SetDatabasePath(utf8_to_utf16(path).c_str()));
+    }
+  } else {
+    if (check(system->IsConnected(1, 0)) != S_OK) throw HRESULT(E_FAIL);
+    std::string host = host_of(system.get(), info);
+    std::strncpy(block.szHostName, host.c_str(), sizeof block.szHostName - 1);
+    ULONG version = 0;
+    FrvGetTelvoVersion(&version);
+    block.uTelvoVersion = version;
+  }
+
+  ComPtr<telvo::ITelvo13> telvo13;
+  ComPtr<telvo::ITelvo5> telvo5;
+  server->QueryInterface(telvo::ITelvo13::iid, telvo13.put_void());
+  server->QueryInterface(telvo::ITelvo5::iid, telvo5.put_void());
+  if (telvo13) {
+    ComPtr<ISystem2> system2 = system.as<ISystem2>();
+    if (!system2) throw ComError(E_UNEXPECTED);
+    uint32_t port = 0;
+    check(system2->GetPort(RpcPortmapperPort, &port));
+    block.uPortmapperPort = port;
+    check(system2->GetPort(RpcProgramPort, &port));
+    block.uProgramPort = port;
+    hr = telvo13->OpenSession3(&block);
+  } else if (telvo5) {
+    telvo::TELVOSESSION2 block2;
+    std::memcpy(&block2, &block, sizeof block2);
+    hr = telvo5->OpenSession2(&block2);
+  } else {
+    telvo::TELVOSESSION block1;
+    std::memcpy(&block1, &block, sizeof block1);
+    hr = telvo->OpenSession(&block1);
+  }
+  return check(hr);
+}
+
+HRESULT FrvEndTelvoSession(IUnknown* server) {
+  if (!server) throw ComError(E_INVALIDARG);
+  ComPtr<telvo::ITelvo> telvo;
+  if (FAILED(server->QueryInterface(telvo::ITelvo::iid, telvo.put_void()))) throw ComError(E_INVALIDARG);
+  return check(telvo->CloseSession());
+}
+
+HRESULT FrvGetCurrentUserId(vs_id_t& id) {
+  ComPtr<ISystem> system;
+  if (FAILED(FrvGetCurrentSystem(system.put()))) return E_FAIL;
+  HRESULT hr = system->IsOfflineSystem();
+  if (FAILED(hr)) return hr;
+  if (hr == S_OK) {
+    std::memset(&id, 0, sizeof id);
+    return S_FALSE;
+  }
+  ComPtr<IUnknown> object;
+  if (FAILED(hr = system->GetConnectionObject(1, 0, object.put()))) return hr;
+  auto connection3 = object.as<signon::IConnection3>();
+  if (!connection3) return E_FAIL;
+  signon::ConnectionDetails2 details{};
+  hr = connection3->GetConnectionInfo2(&details);
+  if (FAILED(hr)) return hr;
+  if (hr != S_OK) return E_FAIL;
+  uint32_t user = details.dwUserID;
+  id.id[0] = static_cast<char>(user >> 24);
+  id.id[1] = static_cast<char>(user >> 16);
+  id.id[2] = static_cast<char>(user >> 8);
+  id.id[3] = static_cast<char>(user);
+  return S_OK;
+}
+
+void FrvSetCurrentShellView(platform::ui::Handle view) { g_shell_view.store(view); }
+
+platform::ui::Handle FrvGetCurrentShellView() { return g_shell_view.load(); }
+
+platform::ui::Handle FrvGetCurrentExplorerWindow() {
+  platform::ui::Handle view = g_shell_view.load();
+  if (!view) return 0;
+  platform::ui::Window* window = platform::ui::Window::from_handle(view);
+  return window && window->parent() ? window->parent()->handle() : 0;
+}
+
+HRESULT FrvRememberQyb(const char* path, const GUID& system) {
+  if (!path) return E_POINTER;
+  std::lock_guard g(frvtools::detail::backup_file_lock());
+  frvtools::detail::backup_files()[path] = system;
+  return S_OK;
+}
+
+HRESULT FrvFindQyb(const char* path, GUID& system) {
+  if (!path) return E_POINTER;
+  std::lock_guard g(frvtools::detail::backup_file_lock());
+  auto& files = frvtools::detail::backup_files();
+  auto it = files.find(path);
+  if (it == files.end()) return S_FALSE;
+  system = it->second;
+  return S_OK;
+}
+
+namespace {
+HRESULT folder_hook(IUnknown*) { return S_OK; }
+}  // namespace
+
+HRESULT FrvRegisterFolder(IUnknown* folder) { return folder_hook(folder); }
+HRESULT FrvUnregisterFolder(IUnknown* folder) { return folder_hook(folder); }
+int FrvGetFolderCount() { return folder_hook(nullptr); }

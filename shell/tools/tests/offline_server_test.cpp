@@ -1,0 +1,55 @@
+// A service session through the utilities library on the real offline server class, on a new
+// configuration database in a private application-data folder.
+#include <gtest/gtest.h>
+
+#include "frvtools/server_choice.h"
+#include "frvtools/session.h"
+#include "frvtools/system.h"
+#include "frvtools/test_support.h"
+#include "frvtools/testing/fake_systems.h"
+#include "offline_fixture.h"
+
+namespace {
+
+using namespace telvo_test;
+using frvtools::testing::FakeSystem;
+using frvtools::testing::make_fake;
+using frvtools::testing::make_system_info;
+
+class OfflineServerSession : public OfflineTest {
+ protected:
+  void TearDown() override {
+    frvtools::testing::reset_current_systems();
+    OfflineTest::TearDown();
+  }
+};
+
+TEST_F(OfflineServerSession, OpensTheSystemsOwnDatabaseAndReadsItsFrames) {
+  const GUID id{0x0FF11E00, 0x1234, 0x4567, {0x89, 0xAB, 0, 0, 0, 0, 0, 1}};
+  auto system = make_fake<FakeSystem>(make_system_info(id, u"Offline", true, 4, 0));
+  FrvSetCurrentSystem(system.get());
+
+  ASSERT_EQ(FrvGetBestTelvoCLSID(), CLSID_Telvo10Offline);
+  ComPtr<IUnknown> server;
+  ASSERT_EQ(CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), IUnknown::iid, server.put_void()),
+            S_OK);
+  ASSERT_EQ(FrvBeginTelvoSession(server.get(), 0), S_OK);
+  std::string expected = base_ + "/data/Halbrick/Tessavo/{0FF11E00-1234-4567-89AB-000000000001}";
+  EXPECT_EQ(g_backend.opens, 1);
+  EXPECT_EQ(g_backend.opened_path.rfind(expected, 0), 0u) << g_backend.opened_path;
+  EXPECT_EQ(g_sessions, std::vector<std::string>{"open 1"});
+
+  auto telvo10 = server.as<ITelvo10>();
+  vs_rainfo2list_t* frames = nullptr;
+  ASSERT_EQ(telvo10->rainfo2list_get(&frames), S_OK);
+  ASSERT_NE(frames, nullptr);
+  EXPECT_GE(frames->vs_rainfo2list_t_len, 1u);
+  for (u_int i = 0; i < frames->vs_rainfo2list_t_len; ++i)
+    EXPECT_EQ(frames->vs_rainfo2list_t_val[i].ranr, i + 1) << i;
+  free_copy_vs_rainfo2list_t(frames);
+
+  EXPECT_EQ(FrvEndTelvoSession(server.get()), S_OK);
+  EXPECT_EQ(g_backend.closes, 1);
+}
+
+}  // namespace
