@@ -8,6 +8,7 @@
 #include <mutex>
 #include <strings.h>
 
+#include "frvtools/error.h"
 #include "frvtools/transfer.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
@@ -51,6 +52,11 @@ int method_from_system() {
 }
 
 std::u16string error_description(const com::ComError& e) {
+  // An error raised with its error object carries it; others left theirs on the thread.
+  if (const auto* carried = dynamic_cast<const FrvComError*>(&e)) {
+    std::string text = carried->Description();
+    if (!text.empty()) return com::utf8_to_utf16(text);
+  }
   com::ComPtr<com::IErrorInfo> info;
   std::u16string text;
   if (com::GetErrorInfo(0, info.put()) == com::S_OK && info) info->GetDescription(&text);

@@ -97,7 +97,7 @@ HRESULT download_descriptors(const std::string& folder, const vs_path_t& base, c
         hr = S_OK;  // already there
       } else if (::mkdir(local.c_str(), 0755) != 0) {
         int e = errno;
-        platform::trace(tools_channel(), 1, "CreateDirectory failed for %s: %s", local.c_str(), std::strerror(e));
+        calls::report_event("CreateDirectory", e);
         return frvtools::files::hresult_from_errno(e);
       } else {
         hr = S_OK;
@@ -161,7 +161,7 @@ HRESULT ensure_remote_folder(const std::string& target, const std::string& name,
     if (c == '\\') c = '/';
   if (full.size() > 256) return frvtools::files::set_error(E_INVALIDARG, "The path " + full + " is too long.");
   try {
-    HRESULT hr = com::check(server->fsitem_exists(full.c_str()));
+    HRESULT hr = calls::checked(server->fsitem_exists(full.c_str()));
     if (hr != S_FALSE) return S_OK;
     size_t slash = full.find_last_of('/');
     std::string parent = slash == std::string::npos ? "" : (slash == 0 ? "/" : full.substr(0, slash));
@@ -170,7 +170,7 @@ HRESULT ensure_remote_folder(const std::string& target, const std::string& name,
     std::string last = full.substr(slash == std::string::npos ? 0 : slash + 1);
     std::memcpy(info.name, last.data(), std::min(last.size(), sizeof info.name));
     vs_fsiteminfo_t* made = nullptr;
-    com::check(server->fsitem_create(parent.c_str(), &info, &made));
+    calls::checked(server->fsitem_create(parent.c_str(), &info, &made));
     calls::free_result(made);
     return S_OK;
   } catch (const ComError& e) {
@@ -194,11 +194,11 @@ HRESULT lock_file(bool create, const std::string& target, ITelvo* server) {
         vs_fsiteminfo_t info{};
         std::memcpy(info.name, kFrvUploadLockName, std::strlen(kFrvUploadLockName));
         vs_fsiteminfo_t* made = nullptr;
-        com::check(server->fsitem_create(target.c_str(), &info, &made));
+        calls::checked(server->fsitem_create(target.c_str(), &info, &made));
         calls::free_result(made);
       } else {
         std::string path = target + "/" + kFrvUploadLockName;
-        com::check(server->fsitem_remove(path.c_str()));
+        calls::checked(server->fsitem_remove(path.c_str()));
       }
     } catch (...) {
       try {
@@ -366,7 +366,7 @@ HRESULT FrvCleanUpRemoteDirectory(const vs_path_t* folder, int max_depth, ITelvo
   try {
     calls::ensure_connection();
     calls::begin_session(server);
-    HRESULT exists = com::check(server->fsitem_exists(folder_text.c_str()));
+    HRESULT exists = calls::checked(server->fsitem_exists(folder_text.c_str()));
     calls::end_session(server);
     if (exists == S_FALSE) return S_FALSE;
 
@@ -390,7 +390,7 @@ HRESULT FrvCleanUpRemoteDirectory(const vs_path_t* folder, int max_depth, ITelvo
         std::string name(batch[i].item.name, ::strnlen(batch[i].item.name, sizeof batch[i].item.name));
         com::check(FrvEfsMakePath(&path, &batch[i].path, name.c_str()));
         std::string text = path_text(path);
-        com::check(server->fsitem_remove(text.c_str()));
+        calls::checked(server->fsitem_remove(text.c_str()));
       }
       if (hr != S_OK) break;
     }

@@ -134,6 +134,7 @@ class ZipTransferTest : public ::testing::Test {
   std::string dir_;
   ComPtr<FakeTelvo> telvo_ = make_fake<FakeTelvo>();
   EfsFake fs_{*telvo_.get()};
+  frvtools::testing::CurrentOfflineSystem system_{*telvo_.get()};
 };
 
 TEST_F(ZipTransferTest, DownloadToZipReplacesTheArchiveOnlyWhenComplete) {
