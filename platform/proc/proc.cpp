@@ -38,6 +38,7 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     *error = program + ": " + std::strerror(rc);
+    errno = rc;
     return -1;
   }
   return pid;

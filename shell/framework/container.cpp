@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "report_seam.h"
+#include "events.h"
 
 namespace Ferovan {
 

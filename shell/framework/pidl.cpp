@@ -4,7 +4,7 @@
 
 #include "platform/com/unknown.h"
 #include "platform/shell/malloc.h"
-#include "report_seam.h"
+#include "events.h"
 
 namespace Ferovan {
 

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "ferovan/manage_system.h"
+#include "frvtools/error.h"
 #include "frvtools/transfer.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
@@ -38,17 +40,11 @@ platform::TraceChannel ftp_channel() {
   return c;
 }
 
-// Raises `hr` with `text` as the thread's error description.
+// Raises `hr` as a COM error whose error object describes it with `text`.
 [[noreturn]] void raise(HRESULT hr, const std::string& text) {
   platform::trace(ftp_channel(), 1, "cURL error: %s", text.c_str());
-  com::ComPtr<com::ICreateErrorInfo> create;
-  if (com::SUCCEEDED(com::CreateErrorInfo(create.put()))) {
-    std::u16string wide = com::utf8_to_utf16(text);
-    create->SetDescription(wide.c_str());
-    com::ComPtr<com::IErrorInfo> info = create.as<com::IErrorInfo>();
-    com::SetErrorInfo(0, info.get());
-  }
-  throw com::ComError(hr);
+  FrvError(hr, text.c_str());
+  throw com::ComError(hr);  // only when no error object could be made
 }
 
 [[noreturn]] void raise(const std::string& text) { raise(FRV_E_TRANSFER, text); }
@@ -92,7 +88,7 @@ std::string escape_path(const std::string& path) {
 class CurlSession;
 
 // One telephone-system file open for reading or writing through a CurlSession.
-class CurlStream : public com::ComObject<CurlStream, com::IStream> {
+class CurlStream : public com::ComObject<CurlStream, com::IStream>, public CFrvManageSystem {
  public:
   CurlStream(CurlSession* session, bool write) : session_(session), write_(write) {}
   ~CurlStream() override;
@@ -128,7 +124,9 @@ class CurlStream : public com::ComObject<CurlStream, com::IStream> {
   std::recursive_mutex mu_;
 };
 
-class CurlSession : public FileTransferSession {
+// Holds the system that was current when it was made (CFrvManageSystem), so that it keeps
+// talking to that system whatever becomes current meanwhile.
+class CurlSession : public FileTransferSession, public CFrvManageSystem {
  public:
   CurlSession(int method, std::string host, IFrvProgressNotify* sink, ui::Clock& clock)
       : method_(method == kTransferCurlHttp ? 2 : 1),
@@ -190,7 +188,7 @@ HRESULT CurlSession::Open() {
     host_ = host_name_;
   } else {
     TransferSystemSource source = transfer_system_source();
-    std::optional<TransferSystemInfo> info = source ? source() : std::nullopt;
+    std::optional<TransferSystemInfo> info = source(true);
     if (!info) raise("Unknown system.");
     if (info->attributes & (4u | 8u)) {
       host_ = info->address_text;
@@ -418,7 +416,8 @@ HRESULT CurlStream::Write(const void* buffer, com::ULONG count, com::ULONG* done
   std::lock_guard<std::recursive_mutex> lock(mu_);
   if (done) *done = 0;
   if (!buffer && count) return com::E_POINTER;
-  if (!active_ || !write_ || closing_) return com::E_UNEXPECTED;
+  // A transfer that has ended takes no more data; the bytes are not counted as written.
+  if (!active_ || !write_ || closing_ || !session_->running()) return com::E_UNEXPECTED;
   buffer_.append(static_cast<const char*>(buffer), count);
   if (done) *done = count;
   size_t before = buffered();

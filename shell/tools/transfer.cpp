@@ -2,6 +2,7 @@
 //
 // Both settings are read once per process and kept in atomics: desktop windows run on threads
 // of their own, and racing first calls compute the same value.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 #include <strings.h>
 
 #include "frvtools/error.h"
+#include "frvtools/system.h"
 #include "frvtools/transfer.h"
+#include "signon/interfaces.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
 #include "ui/host.h"
@@ -32,6 +35,42 @@ const std::string& transfer_key() {
   return key;
 }
 
+void check(com::HRESULT hr) {
+  if (com::FAILED(hr)) throw com::ComError(hr);
+}
+
+// The current system's facts through the system manager's and connection manager's objects.
+std::optional<TransferSystemInfo> from_current_system(bool with_connection) {
+  com::ComPtr<systems::ISystem> system;
+  if (com::FAILED(FrvGetCurrentSystem(system.put()))) return std::nullopt;
+  systems::SYSTEMINFO record{};
+  check(system->GetSystemInfo(&record));
+  TransferSystemInfo info;
+  info.attributes = record.attributes;
+  info.address_text = com::utf16_to_utf8(std::u16string(
+      record.ethernetparam.szIpAddr,
+      std::find(std::begin(record.ethernetparam.szIpAddr), std::end(record.ethernetparam.szIpAddr), u'\0')));
+  if (auto system2 = system.as<systems::ISystem2>()) {
+    check(system2->GetPort(systems::FtpCommandPort, &info.ftp_command_port));
+    check(system2->GetPort(systems::AltHttpPort, &info.alt_http_port));
+  }
+  if (!with_connection) return info;
+  com::ComPtr<com::IUnknown> object;
+  check(system->GetConnectionObject(1, 0, object.put()));
+  auto connection = object.as<signon::IConnection>();
+  auto connection4 = object.as<signon::IConnection4>();
+  if (!connection || !connection4) throw com::ComError(com::E_NOINTERFACE);
+  signon::ConnectionDetails details{};
+  check(connection->GetConnectionInfo(&details));
+  info.connection_address = details.dwIpAddress;
+  com::WCHAR user[200] = {}, password[200] = {};
+  check(connection4->GetLogin(user, 200, password, 200));
+  info.user = user;
+  info.password = password;
+  std::fill(std::begin(password), std::end(password), u'\0');
+  return info;
+}
+
 int method_from_system() {
   try {
     std::optional<TransferSystemInfo> info;
@@ -41,7 +80,7 @@ int method_from_system() {
         std::lock_guard<std::mutex> lock(g_source_mu);
         source = g_source;
       }
-      if (source) info = source();
+      info = source ? source(false) : from_current_system(false);
     }
     if (!info) return kTransferCurlFtp;
     if (info->attributes & (4u | 8u)) return kTransferCurlHttp;
@@ -51,24 +90,25 @@ int method_from_system() {
   return kTransferCurlFtp;
 }
 
-std::u16string error_description(const com::ComError& e) {
-  // An error raised with its error object carries it; others left theirs on the thread.
-  if (const auto* carried = dynamic_cast<const FrvComError*>(&e)) {
-    std::string text = carried->Description();
-    if (!text.empty()) return com::utf8_to_utf16(text);
+// The error's description: its error object's, else the system's text for its HRESULT.
+std::string error_description(const com::ComError& e) {
+  std::string text;
+  if (auto* frv = dynamic_cast<const FrvComError*>(&e)) {
+    text = frv->Description();
+  } else {
+    com::ComPtr<com::IErrorInfo> info;
+    std::u16string wide;
+    if (com::GetErrorInfo(0, info.put()) == com::S_OK && info) info->GetDescription(&wide);
+    text = com::utf16_to_utf8(wide);
   }
-  com::ComPtr<com::IErrorInfo> info;
-  std::u16string text;
-  if (com::GetErrorInfo(0, info.put()) == com::S_OK && info) info->GetDescription(&text);
-  if (text.empty()) text = com::utf8_to_utf16(e.what());
-  return text;
+  return text.empty() ? FrvErrorMessage(e.error()) : text;
 }
 
 }  // namespace
 
 TransferSystemSource transfer_system_source() {
   std::lock_guard<std::mutex> lock(g_source_mu);
-  return g_source;
+  return g_source ? g_source : TransferSystemSource(from_current_system);
 }
 
 void FrvSetTransferSystemSource(TransferSystemSource source) {
@@ -111,7 +151,7 @@ com::HRESULT FrvSendWithRetries(const std::string& name, FileTransferSession* se
     try {
       return send();
     } catch (const com::ComError& e) {
-      std::u16string description = error_description(e);
+      std::string description = error_description(e);
       if (session) {
         com::HRESULT hr = com::S_OK;
         try {
@@ -123,7 +163,7 @@ com::HRESULT FrvSendWithRetries(const std::string& name, FileTransferSession* se
       }
       if (attempts >= FrvGetMaxSilentRetries()) {
         std::string text = "A problem was encountered while transferring " + name + " to the PBX:\r\n\r\n  " +
-                           com::utf16_to_utf8(description) + "\r\n\r\nClick Retry to send " + name +
+                           description + "\r\n\r\nClick Retry to send " + name +
                            " again.\r\nClick Cancel to stop the operation and to remove all files just "
                            "transferred to the PBX.";
         if (ui::message_box(0, text, "File Transfer", ui::MB_RETRYCANCEL | ui::MB_ICONERROR) != ui::IDRETRY)

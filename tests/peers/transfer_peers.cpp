@@ -190,6 +190,7 @@ void TcpPeer::set_stall(Stall stall, size_t bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   stall_ = stall;
   stall_bytes_ = bytes;
+  stalled_now_ = false;
 }
 
 void TcpPeer::release() {
@@ -394,9 +395,14 @@ void FtpPeer::serve(int fd) {
           while ((n = ::recv(d, buf, sizeof buf, 0)) > 0) data.append(buf, static_cast<size_t>(n));
           untrack(d);
           ::close(d);
-          std::ofstream out(root() + target, std::ios::binary | std::ios::trunc);
-          out << data;
-          ok = reply(out.good() ? "226 transfer complete" : "451 cannot write");
+          if (refuse_after_data_ > 0) {
+            --refuse_after_data_;
+            ok = reply("451 local error in processing");
+          } else {
+            std::ofstream out(root() + target, std::ios::binary | std::ios::trunc);
+            out << data;
+            ok = reply(out.good() ? "226 transfer complete" : "451 cannot write");
+          }
         }
       } else {
         ok = false;

@@ -8,6 +8,8 @@
 #include "frvtools/testing/fake_systems.h"
 #include "platform/com/runtime.h"
 #include "platform/com/test_support.h"
+#include "platform/eventlog.h"
+#include "platform/eventlog_test_support.h"
 #include "platform/shell/constants.h"
 
 namespace {
@@ -150,6 +152,28 @@ TEST(PidlEnum, AFailedCopyGivesNothingAndSkipsNothing) {
   EXPECT_EQ(fetched, 0u);
   platform::com::testing::reset_com_state();
   EXPECT_EQ(drain(e.get()), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST(PidlContainer, AFailedCopyForTheShellIsReportedAndKeepsTheCache) {
+  platform::eventlog::testing::use_memory_log();
+  FakeContainer c;
+  auto owner = make_owner();
+  platform::com::ComPtr<IEnumIDList> e;
+  ASSERT_EQ(c.CreateEnum(owner.get(), 0, SHCONTF_FOLDERS, e.put()), S_OK);
+  platform::com::testing::fail_task_alloc_after(1);  // the enumerator's second copy fails
+  EXPECT_EQ(c.CreateEnum(owner.get(), 0, SHCONTF_FOLDERS, e.put()), platform::com::E_OUTOFMEMORY);
+  platform::com::testing::reset_com_state();
+  EXPECT_EQ(e.get(), nullptr);
+  EXPECT_EQ(owner->refs(), 1u);
+  EXPECT_TRUE(c.filled());
+  EXPECT_EQ(c.size(), 3u);
+
+  std::vector<platform::eventlog::Event> events;
+  platform::eventlog::log().read_all(&events);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().id, 0xC0000007u);
+  EXPECT_EQ(events.back().texts, std::vector<std::string>{"CPidlEnum::Init"});
+  platform::eventlog::testing::reset_eventlog_state();
 }
 
 TEST(PidlEnum, ClonesOutliveTheCacheAndTheirOriginal) {

@@ -7,6 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "frvtools/error.h"
+#include "frvtools/system.h"
+#include "frvtools/testing/fake_systems.h"
+#include "frvtools/testing/scripted.h"
 #include "peers/transfer_peers.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
@@ -45,12 +49,14 @@ std::string pattern(size_t n) {
   return data;
 }
 
-// A clock that moves five seconds each time it is read: a stalled transfer reaches its
-// time-out after a few turns of the pump instead of 40 real seconds.
+// A clock that stands still until the peer has stalled and then moves two seconds each time it
+// is read: a stalled transfer reaches its time-out after a few turns of the pump instead of 40
+// real seconds, and a slow start never counts.
 class SteppingClock : public ui::VirtualClock {
  public:
+  const peers::TcpPeer* peer = nullptr;
   int64_t now_ms() override {
-    advance(5000);
+    if (peer && peer->stalled()) advance(2000);
     return VirtualClock::now_ms();
   }
 };
@@ -58,13 +64,11 @@ class SteppingClock : public ui::VirtualClock {
 HRESULT error_of(const std::function<void()>& f, std::string* description = nullptr) {
   try {
     f();
+  } catch (const FrvComError& e) {
+    if (description) *description = e.Description();
+    return e.error();
   } catch (const com::ComError& e) {
-    if (description) {
-      ComPtr<com::IErrorInfo> info;
-      std::u16string text;
-      if (com::GetErrorInfo(0, info.put()) == S_OK) info->GetDescription(&text);
-      *description = com::utf16_to_utf8(text);
-    }
+    if (description) description->clear();
     return e.error();
   }
   return S_OK;
@@ -101,7 +105,7 @@ class TransferTest : public ::testing::Test {
     root_ = platform::make_temp_dir("xferpeer");
   }
   void TearDown() override {
-    FrvSetTransferSystemSource(nullptr);
+    FrvSetCurrentSystem(nullptr);
     frvtools::testing::set_transfer_clock(nullptr);
     frvtools::testing::reset_transfer_settings();
     platform::remove_tree(root_);
@@ -109,34 +113,47 @@ class TransferTest : public ::testing::Test {
   std::string root_;
 };
 
+// The current system as the system manager hands it out: an online system whose connection
+// has the address 127.0.0.1 and a login.
+ComPtr<frvtools::testing::FakeSystem> loopback_system(uint32_t attributes, uint32_t alt_http_port) {
+  auto system = frvtools::testing::make_fake<frvtools::testing::FakeSystem>(
+      frvtools::testing::make_system_info(com::GUID{1, 2, 3, {4}}, u"PBX", false));
+  system->info.attributes = attributes;
+  std::u16string address = attributes ? u"127.0.0.1" : u"192.0.2.1";  // the QRV path uses the text
+  std::copy(address.begin(), address.end(), system->info.ethernetparam.szIpAddr);
+  system->info.ethernetparam.szIpAddr[address.size()] = 0;
+  system->ports[systems::AltHttpPort] = alt_http_port;
+  system->connection = frvtools::testing::make_fake<frvtools::testing::FakeConnection>();
+  system->connection->details.dwIpAddress = 0x7F000001;
+  system->connection->user_name = u"tech";
+  system->connection->password = u"pw:1";
+  return system;
+}
+
 TEST_F(TransferTest, FilesRoundTripOverFtpAndHttp) {
   // FTP with the login word from the setting; HTTP to the current system's address and
   // alternative port with its connection's login.
   set_setting("FtpLogin", "vimbo");
   peers::FtpPeer ftp(root_, "vimbo", "vimbo");
   peers::HttpPeer http(root_, "tech", "pw:1");
-  FrvSetTransferSystemSource([&] {
-    TransferSystemInfo info;
-    info.connection_address = 0x7F000001;
-    info.alt_http_port = http.port();
-    info.user = u"tech";
-    info.password = u"pw:1";
-    return std::optional<TransferSystemInfo>(info);
-  });
+  auto direct = loopback_system(0, http.port());
+  auto remote = loopback_system(systems::SYSTEM_ATTRIBUTE_QRV_CONNECTION, http.port());
   const std::string data = pattern(300000);
   struct Case {
     int method;
     std::string host;
+    frvtools::testing::FakeSystem* current;
     std::string path;
     bool known_size;
   } cases[] = {
-      {kTransferCurlFtp, "127.0.0.1:" + std::to_string(ftp.port()), "ide/new/f1.bin", true},
-      {kTransferWinFtp, "127.0.0.1:" + std::to_string(ftp.port()), "/ide/f2.bin", false},
-      {kTransferCurlHttp, "", "/ide/f3.bin", true},
-      {kTransferCurlHttp, "", "ide/f4.bin", false},
+      {kTransferCurlFtp, "127.0.0.1:" + std::to_string(ftp.port()), nullptr, "ide/new/f1.bin", true},
+      {kTransferWinFtp, "127.0.0.1:" + std::to_string(ftp.port()), nullptr, "/ide/f2.bin", false},
+      {kTransferCurlHttp, "", direct.get(), "/ide/f3.bin", true},
+      {kTransferCurlHttp, "", remote.get(), "ide/f4.bin", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    FrvSetCurrentSystem(c.current);
     auto session = CreateTransferSession(c.method, c.host, nullptr);
     ASSERT_TRUE(session);
     EXPECT_EQ(session->GetMethod(), c.method);
@@ -146,6 +163,15 @@ TEST_F(TransferTest, FilesRoundTripOverFtpAndHttp) {
     EXPECT_EQ(read_file(root_ + relative), data);
     EXPECT_EQ(download(*session, c.path), data);
   }
+  // A session keeps the system that was current when it was made.
+  FrvSetCurrentSystem(direct.get());
+  auto session = CreateTransferSession(kTransferCurlHttp, "", nullptr);
+  auto elsewhere = loopback_system(0, 1);
+  FrvSetCurrentSystem(elsewhere.get());
+  ASSERT_EQ(session->Open(), S_OK);
+  EXPECT_EQ(download(*session, "ide/f4.bin"), data);
+  session.reset();
+  FrvSetCurrentSystem(nullptr);
   EXPECT_FALSE(CreateTransferSession(kTransferTelvo, "", nullptr));
 }
 
@@ -198,14 +224,12 @@ TEST_F(TransferTest, MethodComesFromTheSettingThenTheSystem) {
     reg::testing::use_memory_store();
     frvtools::testing::reset_transfer_settings();
     if (c.setting) set_setting("Method", c.setting);
-    FrvSetTransferSystemSource([c]() -> std::optional<TransferSystemInfo> {
-      if (c.source_throws) throw com::ComError(com::E_FAIL);
-      TransferSystemInfo info;
-      info.attributes = c.attributes;
-      info.ftp_command_port = c.ftp_port;
-      return info;
-    });
+    auto system = loopback_system(c.attributes, 0);
+    system->ports[systems::FtpCommandPort] = c.ftp_port;
+    if (c.source_throws) system->failure = com::E_FAIL;
+    FrvSetCurrentSystem(system.get());
     EXPECT_EQ(GetTransferMethod(), c.expected) << (c.setting ? c.setting : "-") << " " << c.ftp_port;
+    FrvSetCurrentSystem(nullptr);
     // Settled for the process: a later change of the setting does not count.
     set_setting("Method", "telvo");
     EXPECT_EQ(GetTransferMethod(), c.expected);
@@ -232,6 +256,7 @@ TEST_F(TransferTest, AStalledPeerIsDroppedAtItsTimeout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method * 10 + static_cast<int>(c.stall));
     c.peer->set_stall(c.stall, 1000);
+    clock.peer = c.peer;
     auto session = CreateTransferSession(c.method, "127.0.0.1:" + std::to_string(c.peer->port()), nullptr);
     ASSERT_EQ(session->Open(), S_OK);
     ComPtr<com::IStream> stream;
@@ -284,6 +309,28 @@ TEST_F(TransferTest, ServerRefusalsAreRaisedWithTheirText) {
     if (*c.text) EXPECT_EQ(description, c.text);
     else EXPECT_FALSE(description.empty());
   }
+  // An upload the server does not keep fails at Commit, not silently at the stream's release.
+  ftp.refuse_after_data(1);
+  {
+    auto session = CreateTransferSession(kTransferCurlFtp, "127.0.0.1:" + std::to_string(ftp.port()), nullptr);
+    ASSERT_EQ(session->Open(), S_OK);
+    ComPtr<com::IStream> stream;
+    ASSERT_EQ(session->OpenStream("kept.bin", 1, ~uint64_t{0}, stream.put()), S_OK);  // the end comes with Commit
+    ASSERT_EQ(stream->Write("data", 4, nullptr), S_OK);
+    EXPECT_EQ(error_of([&] { stream->Commit(0); }), FRV_E_TRANSFER);
+  }
+  // A refused store fails the write, and the ended transfer takes no more bytes.
+  ftp.fail_stores(1);
+  {
+    auto session = CreateTransferSession(kTransferCurlFtp, "127.0.0.1:" + std::to_string(ftp.port()), nullptr);
+    ASSERT_EQ(session->Open(), S_OK);
+    ComPtr<com::IStream> stream;
+    ASSERT_EQ(session->OpenStream("refused.bin", 1, 4, stream.put()), S_OK);
+    EXPECT_EQ(error_of([&] { stream->Write("data", 4, nullptr); }), FRV_E_TRANSFER);
+    com::ULONG written = 99;
+    EXPECT_EQ(stream->Write("more", 4, &written), com::E_UNEXPECTED);
+    EXPECT_EQ(written, 0u);
+  }
   // A second Open of an open session is refused.
   auto session = CreateTransferSession(kTransferCurlFtp, "127.0.0.1:1", nullptr);
   ASSERT_EQ(session->Open(), S_OK);
@@ -335,6 +382,7 @@ TEST_F(TransferTest, FailedSendsAreRetriedSilentlyThenAsked) {
       EXPECT_EQ(shown.caption, "File Transfer");
       EXPECT_EQ(shown.style, ui::MB_RETRYCANCEL | ui::MB_ICONERROR);
       EXPECT_NE(shown.text.find("Click Retry to send entry.bin again."), std::string::npos);
+      EXPECT_NE(shown.text.find(":\r\n\r\n  Upload failed"), std::string::npos) << shown.text;  // curl's text
     }
   }
 }

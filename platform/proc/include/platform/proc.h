@@ -20,7 +20,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           const std::string& directory);
 
 // Starts `program` like run_process but does not wait: returns the child's id (> 0), or -1 with
-// *error saying why it could not be started. The child inherits the caller's descriptors that
+// *error saying why it could not be started (and errno set to the cause). The child inherits the caller's descriptors that
 // are not close-on-exec. The caller collects its end with wait_process or reap_process.
 int start_process(const std::string& program, const std::vector<std::string>& args,
                   const std::string& directory, std::string* error);

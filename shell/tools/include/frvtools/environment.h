@@ -38,3 +38,12 @@ platform::com::HRESULT FrvOpenRegistry(platform::com::DWORD access, FrvRegistryK
 
 // S_OK and 0x00EFEFEF (RGB 239, 239, 239).
 platform::com::HRESULT FrvGetListViewAlternateBgColor(COLORREF& color);
+
+// Attaches completion of subscriber names to the edit `edit`, fed by the current system's
+// service cache (its name enumerator, read afresh for each completion). `kind` must be 1
+// (E_INVALIDARG otherwise, as for a handle that names no window). An earlier completion of the
+// same edit is replaced; it goes when the edit is destroyed. E_FAIL when the cache class cannot
+// be chosen or has no cache interface; a failure of the name enumerator is returned and nothing
+// is attached. Creating the cache object throws ComError on failure; an unusable interface
+// version is thrown as the integer HRESULT, as the class choice throws it.
+platform::com::HRESULT FrvAutoComplete(platform::ui::Handle edit, platform::com::DWORD kind);

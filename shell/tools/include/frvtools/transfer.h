@@ -95,9 +95,12 @@ struct TransferSystemInfo {
   std::u16string user, password;   // the connection's login (HTTP)
 };
 
-// Supplies the current system's transfer facts; nullopt when there is no current system. May
-// throw platform::com::ComError. Installed by the code that keeps the current system.
-using TransferSystemSource = std::function<std::optional<TransferSystemInfo>()>;
+// Supplies the current system's transfer facts; nullopt when there is no current system. The
+// connection's facts (address, login) are asked for only `with_connection`. May throw
+// platform::com::ComError. By default they come from the current system (FrvGetCurrentSystem,
+// its ports and its connection object); tests may put another source in its place (null
+// restores the default).
+using TransferSystemSource = std::function<std::optional<TransferSystemInfo>(bool with_connection)>;
 void FrvSetTransferSystemSource(TransferSystemSource source);
 
 // ---- Retries ---------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ class TcpPeer {
   uint16_t port() const { return port_; }
   const std::string& root() const { return root_; }
 
+  // Sets where the peer stalls next (and clears stalled()).
   void set_stall(Stall stall, size_t bytes = 0);
   // Lets a stalled connection go on (and later ones run normally).
   void release();
@@ -88,11 +89,14 @@ class FtpPeer : public TcpPeer {
   FtpPeer(std::string root, std::string user, std::string password);
   ~FtpPeer() override;
   void fail_stores(int n) { fail_stores_ = n; }
+  // The next n STOR commands take the data and then answer 451 (the file is not kept).
+  void refuse_after_data(int n) { refuse_after_data_ = n; }
 
  private:
   void serve(int fd) override;
   std::string user_, password_;
   std::atomic<int> fail_stores_{0};
+  std::atomic<int> refuse_after_data_{0};
 };
 
 // HTTP/1.1: GET and PUT of files below the root (Content-Length or chunked bodies, Expect:

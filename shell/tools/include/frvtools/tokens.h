@@ -1,0 +1,34 @@
+// Call-number and token helpers: the short text of a list of call numbers, the query of the
+// types under which a call number is in use, cutting delimited texts into tokens, and the
+// connection-type enumeration as flag bits.
+#pragma once
+
+#include <telvoidl/telvo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Joins the first min(limit, count) numbers, sorted by their value read as a hexadecimal number
+// (each number read from at most four characters; "*" and "#" end the number), with "," and
+// appends "..." when count exceeds limit. `text` must hold 5 * min(limit, count) + 3 bytes.
+void FrvMakeStringFromTlnrnrArray(const vs_tlnrnr_t* numbers, size_t limit, size_t count, char* text);
+
+// Cuts one token off `text`, from the front or the back, at any character of `delimiters`.
+// Returns where the token began in the text as it was before the call, or npos when only
+// delimiters (or nothing) are left; then text and token are unchanged.
+size_t FrvGetToken(std::string& text, std::string& token, const std::string& delimiters, bool fromFront);
+
+// The position FrvGetToken reported for the first token equal to `token` (case-sensitive), cutting
+// a copy of `text` in the given direction; npos when no token is equal.
+size_t FrvFindToken(const std::string& text, const std::string& token, const std::string& delimiters,
+                    bool fromFront);
+
+// Replaces `numbers` with the tokens of `text` separated by blanks and commas.
+void FrvTlnrnrString2Vec(std::string text, std::vector<std::string>& numbers);
+
+// Flag bits (internal 1, external 2, internal-and-external 4) to the connection type and back;
+// the first set bit in that order wins, anything else is VS_VERBINDUNGSART_NONE / 0.
+vs_verbindungsart_t FrvGetVerbindungsart(unsigned flags);
+unsigned FrvGetVerbart(vs_verbindungsart_t type);

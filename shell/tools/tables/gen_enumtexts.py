@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Turns the enumeration text tables into C++: the texts in three languages, one constant row
+array per table (ended by a row with text id 0 whose value is the table's not-found value), and
+the exported lookup functions named in enumtables.tsv.
+
+Inputs (tab-separated, '#' starts a comment line, the first other line is the column header):
+  enumtables.tsv  table  type  not_found  forward  reverse  list  title
+  enumtexts.tsv   table  value  text_id  en  de  fr  flags
+Rows that share a text id must share all three texts. A type that the service type library
+(telvo.x) does not declare is declared here: 'tasten_*' as unsigned short, others as int.
+The string ids of the module's resource table must not collide with the text ids.
+
+Usage: gen_enumtexts.py <enumtables.tsv> <enumtexts.tsv> <telvo.x> <module.res.tsv> <out.h> <out.cpp>
+"""
+import re
+import sys
+
+
+class TableError(Exception):
+    pass
+
+
+def read_tsv(path, columns):
+    rows, header = [], None
+    with open(path, encoding="utf-8") as f:
+        for line_no, raw in enumerate(f, 1):
+            raw = raw.rstrip("\n").rstrip("\r")
+            if not raw.strip() or raw.startswith("#"):
+                continue
+            cols = raw.split("\t")
+            if header is None:
+                header = cols
+                if header != columns:
+                    raise TableError("%s:%d: columns %s, expected %s" % (path, line_no, header, columns))
+                continue
+            if len(cols) != len(columns):
+                raise TableError("%s:%d: %d columns, expected %d" % (path, line_no, len(cols), len(columns)))
+            rows.append((line_no, dict(zip(columns, cols))))
+    return rows
+
+
+def c_string(s):
+    out = ['"']
+    for b in s.encode("utf-8"):
+        ch = chr(b)
+        if ch in '"\\':
+            out.append("\\" + ch)
+        elif 32 <= b < 127 and ch != "?":
+            out.append(ch)
+        else:
+            out.append("\\%03o" % b)
+    out.append('"')
+    return "".join(out)
+
+
+def number(text, what, where):
+    try:
+        return int(text, 10)
+    except ValueError:
+        raise TableError("%s: %s %r is not a number" % (where, what, text))
+
+
+def exports(cell):
+    return [] if cell in ("", "-") else [e.strip() for e in cell.split(",")]
+
+
+def declared_types(idl_path):
+    text = open(idl_path, encoding="utf-8").read()
+    return set(re.findall(r"^(?:enum|struct)\s+(\w+)\s*\{", text, flags=re.M)) | \
+        set(re.findall(r"^typedef\s+.*?(\w+)\s*(?:<[^>]*>)?\s*;", text, flags=re.M))
+
+
+def resource_string_ids(res_path):
+    ids = set()
+    with open(res_path, encoding="utf-8") as f:
+        for raw in f:
+            cols = raw.rstrip("\n").split("\t")
+            if cols[0] == "STRING" and len(cols) > 1 and cols[1].strip():
+                ids.add(int(cols[1].strip(), 0))
+    return ids
+
+
+def load(tables_path, texts_path):
+    tables, order = {}, []
+    for line, t in read_tsv(tables_path, ["table", "type", "not_found", "forward", "reverse", "list", "title"]):
+        where = "%s:%d" % (tables_path, line)
+        if not t["table"].isidentifier() or t["table"] in tables:
+            raise TableError("%s: table name %r is no identifier or comes twice" % (where, t["table"]))
+        if not re.fullmatch(r"[A-Za-z_]\w*", t["type"]):
+            raise TableError("%s: type %r is no identifier" % (where, t["type"]))
+        t["not_found"] = number(t["not_found"], "not-found value", where)
+        t["rows"] = []
+        tables[t["table"]] = t
+        order.append(t["table"])
+    texts = {}
+    for line, r in read_tsv(texts_path, ["table", "value", "text_id", "en", "de", "fr", "flags"]):
+        where = "%s:%d" % (texts_path, line)
+        if r["table"] not in tables:
+            raise TableError("%s: unknown table %r" % (where, r["table"]))
+        value, tid = number(r["value"], "value", where), number(r["text_id"], "text id", where)
+        if not -2**31 <= value < 2**31:
+            raise TableError("%s: value %d out of range" % (where, value))
+        if not 0 < tid < 2**31:
+            raise TableError("%s: text id %d out of range" % (where, tid))
+        if not r["en"]:
+            raise TableError("%s: empty English text" % where)
+        if r["flags"] not in ("", "untranslated"):
+            raise TableError("%s: unknown flag %r" % (where, r["flags"]))
+        three = (r["en"], r["de"], r["fr"])
+        if texts.setdefault(tid, three) != three:
+            raise TableError("%s: text id %d has other texts elsewhere" % (where, tid))
+        tables[r["table"]]["rows"].append((value, tid))
+    for name in order:
+        if not tables[name]["rows"]:
+            raise TableError("%s: table %s has no rows" % (texts_path, name))
+    return [tables[n] for n in order], texts
+
+
+def value_type(t, known):
+    return t["type"]
+
+
+def generate(tables, texts, known):
+    own_types = sorted({t["type"] for t in tables if t["type"] != "int" and t["type"] not in known})
+    h = ["// Generated by gen_enumtexts.py from tables/enumtables.tsv and tables/enumtexts.tsv. Do not edit.",
+         "#pragma once", "", "#include <cstddef>", "#include <cstdint>", "#include <span>", "#include <string>",
+         "#include <vector>", "", "#include <telvoidl/telvo.h>", "", '#include "frvtools/texts.h"', '#include "ui/resources.h"', "",
+         "// Value types of tables that the service type library does not declare."]
+    for ty in own_types:
+        h.append("typedef %s %s;" % ("unsigned short" if ty.startswith("tasten_") else "int", ty))
+    h += ["", "namespace frvtools::enumtexts {", "",
+          "// Each table's rows in table order, ended by a row with text id 0 whose value is the table's",
+          "// not-found value."]
+    for t in tables:
+        h.append("extern const FRVENUMTEXT %s[%d];  // %s" % (t["table"], len(t["rows"]) + 1, t["title"]))
+    h += ["", "struct NamedTable {", "  const char* name;", "  const FRVENUMTEXT* rows;", "};",
+          "// Every table, in the order of the table file.",
+          "std::span<const NamedTable> all_tables();",
+          "// The texts of id `id` in the three languages; null when no table row has that id.",
+          "const platform::ui::Texts* find_texts(uint32_t id);", "",
+          "}  // namespace frvtools::enumtexts", ""]
+    c = ["// Generated by gen_enumtexts.py from tables/enumtables.tsv and tables/enumtexts.tsv. Do not edit.",
+         '#include "frvtools/enumtexts.h"', "", "#include <algorithm>", "", "namespace frvtools::enumtexts {",
+         "", "namespace {", "", "struct IdTexts {", "  uint32_t id;", "  platform::ui::Texts texts;", "};", "",
+         "const IdTexts kTexts[] = {"]
+    for tid in sorted(texts):
+        en, de, fr = texts[tid]
+        c.append("  {%du, {%s, %s, %s}}," % (tid, c_string(en), c_string(de if de != en else ""),
+                                            c_string(fr if fr != en else "")))
+    c += ["};", "", "}  // namespace", ""]
+    for t in tables:
+        body = ", ".join("{%d, %du}" % (v, i) for v, i in t["rows"])
+        c.append("const FRVENUMTEXT %s[%d] = {%s, {%d, 0u}};" % (t["table"], len(t["rows"]) + 1, body, t["not_found"]))
+    c += ["", "std::span<const NamedTable> all_tables() {", "  static const NamedTable kAll[] = {"]
+    c += ['    {"%s", %s},' % (t["table"], t["table"]) for t in tables]
+    c += ["  };", "  return kAll;", "}", "",
+          "const platform::ui::Texts* find_texts(uint32_t id) {",
+          "  auto it = std::lower_bound(std::begin(kTexts), std::end(kTexts), id,",
+          "                             [](const IdTexts& t, uint32_t v) { return t.id < v; });",
+          "  return (it != std::end(kTexts) && it->id == id) ? &it->texts : nullptr;", "}", "",
+          "}  // namespace frvtools::enumtexts", ""]
+    h.append("// The exported converters over single tables.")
+    seen = set()
+    for t in tables:
+        ty, name = value_type(t, known), t["table"]
+        for f in exports(t["forward"]):
+            if f in seen:
+                raise TableError("export %s twice" % f)
+            seen.add(f)
+            h.append("char* %s(char* out, size_t cch, %s value);" % (f, ty))
+            c += ["char* %s(char* out, size_t cch, %s value) {" % (f, ty),
+                  "  return FrvGetStringFromEnum(out, cch, static_cast<int32_t>(value), frvtools::enumtexts::%s);" % name,
+                  "}"]
+        for f in exports(t["reverse"]):
+            if f in seen:
+                raise TableError("export %s twice" % f)
+            seen.add(f)
+            h.append("%s %s(const char* text);" % (ty, f))
+            c += ["%s %s(const char* text) {" % (ty, f),
+                  "  return static_cast<%s>(FrvGetEnumFromString(text, frvtools::enumtexts::%s));" % (ty, name), "}"]
+        for f in exports(t["list"]):
+            if f in seen:
+                raise TableError("export %s twice" % f)
+            seen.add(f)
+            if f.startswith("FrvGetStringsOf_"):
+                h.append("std::vector<std::string> %s(bool add_empty);" % f)
+                h.append("std::vector<std::string> %s();" % f)
+                c += ["std::vector<std::string> %s(bool add_empty) {" % f,
+                      "  return FrvGetStringsOfEnum(frvtools::enumtexts::%s, add_empty);" % name, "}",
+                      "std::vector<std::string> %s() { return %s(false); }" % (f, f)]
+            else:
+                h.append("std::vector<std::string> %s();" % f)
+                c += ["std::vector<std::string> %s() {" % f,
+                      "  return FrvGetStringsOfEnum(frvtools::enumtexts::%s, false);" % name, "}"]
+    h.append("")
+    c.append("")
+    return "\n".join(h), "\n".join(c)
+
+
+def main(argv):
+    if len(argv) != 7:
+        sys.stderr.write(__doc__)
+        return 2
+    tables_path, texts_path, idl, res, out_h, out_cpp = argv[1:]
+    try:
+        tables, texts = load(tables_path, texts_path)
+        clash = sorted(resource_string_ids(res) & set(texts))
+        if clash:
+            raise TableError("text ids %s are strings of %s too" % (clash[:5], res))
+        header, source = generate(tables, texts, declared_types(idl))
+    except TableError as e:
+        sys.stderr.write("gen_enumtexts: %s\n" % e)
+        return 1
+    for path, text in ((out_h, header), (out_cpp, source)):
+        try:
+            with open(path, encoding="utf-8") as f:
+                if f.read() == text:
+                    continue
+        except OSError:
+            pass
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
