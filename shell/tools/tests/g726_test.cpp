@@ -95,6 +95,25 @@ TEST_F(G726, DecodedSignalFollowsASine) {
   EXPECT_GT(snr, 30.0) << snr;
 }
 
+TEST_F(G726, FullScaleNoiseAndSquareWaveStayInRange) {
+  // Drives the adaptation to its limits (run under the sanitizers: no overflow on the way).
+  frvtools::G726Encoder encoder;
+  uint32_t seed = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    int16_t sample;
+    if (n < 10000) {
+      seed = seed * 1103515245u + 12345u;
+      sample = static_cast<int16_t>(seed >> 16);
+    } else {
+      sample = (n / 4) % 2 ? int16_t{32767} : int16_t{-32768};
+    }
+    int code = encoder.encode(sample);
+    ASSERT_GE(code, 0);
+    ASSERT_LE(code, 15);
+    ASSERT_LE(std::abs(encoder.reconstructed()), 1 << 15) << n;
+  }
+}
+
 TEST_F(G726, FailuresCreateNothing) {
   std::string out = dir_ + "/out.g726";
   EXPECT_EQ(FrvWave2g726((dir_ + "/missing.wav").c_str(), out.c_str()), com::E_FAIL);
