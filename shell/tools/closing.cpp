@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frvtools/description_files.h"
 #include "frvtools/error.h"
 #include "frvtools/options.h"
 #include "frvtools/permissions.h"
@@ -282,21 +283,14 @@ bool FrvIsNamespaceWindowTitle(const std::string& title) {
 }
 
 void FrvWriteBackupFile(const char* backup, const char* databaseFolder) {
-  // The database object of the system's version reads the old description and writes the
-  // new backup.
+  vs_backupinfo_t description{};
+  HRESULT hr = FrvParseBackupIni(backup, &description);
+  if (FAILED(hr)) throw FrvComError::from_thread(hr);
+
   auto database = create<telvo::ITelvoDatabase>(FrvGetBestTelvoDatabaseCLSID(), 0x40004);
   auto init = database.as<telvo::ITelvoInit>();
   if (!init) throw ComError(E_FAIL);
   check_thread(init->SetDatabasePath(utf8_to_utf16(databaseFolder).c_str()));
-
-  char ini[kFrvMaxPath] = "";
-  HRESULT hr = FrvUnzipToFile2(backup, "backup.ini", ini, true);
-  vs_backupinfo_t* info = nullptr;
-  if (SUCCEEDED(hr)) hr = database->ParseBackupIni(utf8_to_utf16(ini).c_str(), &info);
-  if (ini[0]) ::unlink(ini);
-  if (FAILED(hr) || !info) throw FrvComError::from_thread(FAILED(hr) ? hr : E_FAIL);
-  vs_backupinfo_t description = *info;
-  CoTaskMemFree(info);
 
   TempFolder temp;
   if (FAILED(FrvCreateTempDirectory(temp.path))) {

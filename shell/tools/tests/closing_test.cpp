@@ -127,15 +127,10 @@ class SaveBackTest : public ClosingTest {
     database_class_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoDatabaseCLSID(), database_->unknown());
     FrvSetCurrentSystem(nullptr);
     database_->answer<&ITelvoInit::SetDatabasePath>(S_OK);
-    database_->on<&ITelvoDatabase::ParseBackupIni>([](const char16_t*, vs_backupinfo_t** out) {
-      *out = static_cast<vs_backupinfo_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_backupinfo_t)));
-      **out = vs_backupinfo_t{};
-      (*out)->backuptype = 3;
-      return S_OK;
-    });
     database_->on<&ITelvoDatabase::CreateBackup>(
-        [this](const char16_t* path, unsigned type, vs_backuplabel_t*, vs_backupcomment_t*, vs_userinfo_t*) {
+        [this](const char16_t* path, unsigned type, vs_backuplabel_t* label, vs_backupcomment_t*, vs_userinfo_t*) {
           backup_types_.push_back(type);
+          labels_.push_back(label->backuplabel);
           write_file(platform::com::utf16_to_utf8(path) + "/data.bin", "new data");
           write_file(platform::com::utf16_to_utf8(path) + "/backup.ini", "[neutral]\ndate=2\n");
           return S_OK;
@@ -144,7 +139,7 @@ class SaveBackTest : public ClosingTest {
     int err = 0;
     zip_t* za = zip_open(qyb_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(za, nullptr);
-    static const char ini[] = "[neutral]\ndate=1\ntype=3\n";
+    static const char ini[] = "[neutral]\ndate=1\ntype=3\nlabel=Before the move\n";
     zip_file_add(za, "backup.ini", zip_source_buffer(za, ini, sizeof ini - 1, 0), 0);
     ASSERT_EQ(zip_close(za), 0);
     original_ = read_file(qyb_);
@@ -161,6 +156,7 @@ class SaveBackTest : public ClosingTest {
   std::unique_ptr<FakeClassRegistration> database_class_;
   std::string folder_, qyb_, original_;
   std::vector<unsigned> backup_types_;
+  std::vector<std::string> labels_;
 };
 
 TEST_F(SaveBackTest, YesWritesTheNewBackupAndNoKeepsTheFile) {
@@ -180,6 +176,7 @@ TEST_F(SaveBackTest, YesWritesTheNewBackupAndNoKeepsTheFile) {
       EXPECT_TRUE(backup_types_.empty());
     } else {
       EXPECT_EQ(backup_types_, std::vector<unsigned>{3});
+      EXPECT_EQ(labels_, std::vector<std::string>{"Before the move"});
       uint32_t size = 0;
       ASSERT_EQ(FrvCalcZipSize(qyb_.c_str(), &size), S_OK);
       EXPECT_EQ(size, 8u + 17u);
