@@ -137,9 +137,6 @@ void close_backup_files(ui::Handle owner) {
     try {
       if (!store) store = create<ISystemStore>(systems::CLSID_SystemStore, CLSCTX_ALL);
       save_back(owner, store.get(), path, id);
-    } catch (const FrvComError& e) {
-      FrvReportError(owner, e);
-      failed.emplace(path, id);
     } catch (const ComError& e) {
       FrvReportError(owner, e);
       failed.emplace(path, id);
@@ -287,7 +284,14 @@ void FrvWriteBackupFile(const char* backup, const char* databaseFolder) {
   HRESULT hr = FrvParseBackupIni(backup, &description);
   if (FAILED(hr)) throw FrvComError::from_thread(hr);
 
-  auto database = create<telvo::ITelvoDatabase>(FrvGetBestTelvoDatabaseCLSID(), 0x40004);
+  // The class choice throws an unusable interface version as a bare HRESULT.
+  CLSID clsid{};
+  try {
+    clsid = FrvGetBestTelvoDatabaseCLSID();
+  } catch (int code) {
+    throw ComError(code);
+  }
+  auto database = create<telvo::ITelvoDatabase>(clsid, 0x40004);
   auto init = database.as<telvo::ITelvoInit>();
   if (!init) throw ComError(E_FAIL);
   check_thread(init->SetDatabasePath(utf8_to_utf16(databaseFolder).c_str()));

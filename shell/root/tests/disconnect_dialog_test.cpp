@@ -168,6 +168,25 @@ TEST_F(DisconnectDialogTest, TheSaveBox) {
   }
 }
 
+TEST_F(DisconnectDialogTest, TheLibrarysQuestionGoesThroughTheRegisteredClass) {
+  auto system = online(4, 0);
+  FrvSetCurrentSystem(system.get());
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_dialog(261, [](ui::Dialog& d) {
+    EXPECT_EQ(d.check_state(227), 1);  // value 2 became the option, which is on by default
+    d.click(ui::IDCANCEL);
+  });
+  int choice = 2;
+  EXPECT_EQ(FrvDisconnectDialog(0, true, false, choice), S_FALSE);
+  EXPECT_EQ(choice, 1);
+  host.expect_dialog(261, [](ui::Dialog& d) { d.click(ui::IDOK); });
+  choice = 0;
+  EXPECT_EQ(FrvDisconnectDialog(0, true, false, choice), S_OK);
+  EXPECT_EQ(choice, 0);
+  EXPECT_EQ(records_.size(), 1u);
+}
+
 TEST(Cp1252, Conversion) {
   EXPECT_EQ(frvtop::utf8_to_cp1252("a\xC3\xBC\xE2\x82\xAC"), std::string("a\xFC\x80"));
   EXPECT_FALSE(frvtop::utf8_to_cp1252("\xE2\x98\x83"));
