@@ -203,4 +203,120 @@ TEST_F(TableRows, RefusalsCarryTheRoutinesError) {
   }
 }
 
+// Older methods run their successor through the object's own interface: one pair of hook
+// events under the successor's routine name, whatever the successor answers.
+TEST_F(TableRows, OlderMethodsRunTheirSuccessorOnce) {
+  vs_id_t frame{}, any{};
+  {
+    vs_rainfo2list_t* frames = nullptr;
+    ASSERT_EQ(o_->rainfo2list_get(&frames), S_OK);
+    ASSERT_GT(frames->vs_rainfo2list_t_len, 0u);
+    frame = frames->vs_rainfo2list_t_val[0].raid;
+    free_copy_vs_rainfo2list_t(frames);
+  }
+  struct Row {
+    const char* method;
+    const char* successor;
+    std::function<HRESULT(ITelvo10*)> call;  // frees what it is handed
+  };
+  const std::vector<Row> rows = {
+      {"firm_get", "firm3_get",
+       [](ITelvo10* o) {
+         vs_firm_t* v = nullptr;
+         HRESULT hr = o->firm_get(&v);
+         if (v) free_copy_vs_firm_t(v);
+         return hr;
+       }},
+      {"firm2_get", "firm3_get",
+       [](ITelvo10* o) {
+         vs_firm2_t* v = nullptr;
+         HRESULT hr = o->firm2_get(&v);
+         if (v) free_copy_vs_firm2_t(v);
+         return hr;
+       }},
+      {"firminfo_default", "firminfo3_default",
+       [](ITelvo10* o) {
+         vs_firminfoarr_t* v = nullptr;
+         HRESULT hr = o->firminfo_default(&v);
+         if (v) free_copy_vs_firminfoarr_t(v);
+         return hr;
+       }},
+      {"bginfo2list_get", "bginfo3list_get",
+       [frame](ITelvo10* o) {
+         vs_bginfo2list_t* v = nullptr;
+         HRESULT hr = o->bginfo2list_get(frame, &v);
+         if (v) free_copy_vs_bginfo2list_t(v);
+         return hr;
+       }},
+      {"bginfo2_get", "bginfo3_get",
+       [any](ITelvo10* o) {
+         vs_bginfo2_t* v = nullptr;
+         HRESULT hr = o->bginfo2_get(any, &v);
+         if (v) free_copy_vs_bginfo2_t(v);
+         return hr;
+       }},
+      {"eginfo_get", "eginfo2_get",
+       [any](ITelvo10* o) {
+         vs_eginfo_t* v = nullptr;
+         HRESULT hr = o->eginfo_get(any, &v);
+         if (v) free_copy_vs_eginfo_t(v);
+         return hr;
+       }},
+      {"eginfo_find", "eginfo2_find",
+       [](ITelvo10* o) {
+         vs_tlnrnr_t number{};
+         std::memcpy(number.tlnrnr, "100", 3);
+         vs_eginfo_t* v = nullptr;
+         HRESULT hr = o->eginfo_find(&number, &v);
+         if (v) free_copy_vs_eginfo_t(v);
+         return hr;
+       }},
+      {"teamtlninfo_get", "teamtlninfo2_get",
+       [](ITelvo10* o) {
+         vs_teamtlninfo_get_arg_t arg{};
+         vs_teamtlninfo_t* v = nullptr;
+         HRESULT hr = o->teamtlninfo_get(&arg, &v);
+         if (v) free_copy_vs_teamtlninfo_t(v);
+         return hr;
+       }},
+      {"aktlmanrufeinfo_get", "aktlmanrufeinfo2_get",
+       [](ITelvo10* o) {
+         vs_aktlmanrufeinfo_t* v = nullptr;
+         HRESULT hr = o->aktlmanrufeinfo_get(vs_aktlmid_t{}, &v);
+         if (v) free_copy_vs_aktlmanrufeinfo_t(v);
+         return hr;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.method);
+    hook_calls().clear();
+    const HRESULT hr = row.call(o_.get());
+    EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << std::hex << hr;
+    EXPECT_EQ(hook_calls(), pair(std::string("kfgr__vs_") + row.successor));
+    take_error();
+  }
+}
+
+// firm2_set stores through firm3_set: the tenant names arrive, the caller's record stays as it was.
+TEST_F(TableRows, Firm2SetStoresThroughFirm3Set) {
+  vs_firm2_t* read = nullptr;
+  ASSERT_EQ(o_->firm2_get(&read), S_OK);
+  vs_firm2_t firm = *read;
+  free_copy_vs_firm2_t(read);
+  std::memcpy(firm.firms.firmarr[0].name, "Werkstatt", 10);
+  const vs_firm2_t before = firm;
+  hook_calls().clear();
+  vs_bool_t* ok = nullptr;
+  ASSERT_EQ(o_->firm2_set(firm, &ok), S_OK);
+  ASSERT_NE(ok, nullptr);
+  free_copy_vs_bool_t(ok);
+  EXPECT_EQ(hook_calls(), pair("kfgr__vs_firm3_set"));
+  EXPECT_EQ(std::memcmp(&before, &firm, sizeof firm), 0);
+  vs_firm3_t* stored = nullptr;
+  ASSERT_EQ(o_->firm3_get(&stored), S_OK);
+  EXPECT_STREQ(stored->firms.firmarr[0].name, "Werkstatt");
+  EXPECT_EQ(stored->firms.firmarr[0].variante, firm.firms.firmarr[0].variante);
+  free_copy_vs_firm3_t(stored);
+}
+
 }  // namespace telvo_test
