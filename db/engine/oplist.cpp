@@ -128,7 +128,9 @@ int field_write_code(int status) {
 int recstore__key_find_status(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length) {
   int field_length = recstore__field_length(task, static_cast<int>(field));
   if (field_length < 0) return netdb::S_INVFIELD;
-  std::vector<uint8_t> value = padded(key, std::min(length, static_cast<size_t>(field_length)), field_length);
+  // A key that holds the whole value is read in place; a shorter one is padded with zeros.
+  if (length >= static_cast<size_t>(field_length)) return task->key_find(static_cast<int>(field), key);
+  std::vector<uint8_t> value = padded(key, length, static_cast<size_t>(field_length));
   return task->key_find(static_cast<int>(field), value.data());
 }
 

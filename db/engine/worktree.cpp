@@ -205,11 +205,14 @@ bool recstore__same_file_set(const std::string& from, const std::string& to, con
 }
 
 int recstore__copy_file_set(const std::string& from, const std::string& to, const std::vector<std::string>& names) {
-  // A set already copied unchanged needs no second copy (nor its syncs).
-  if (!names.empty() && recstore__same_file_set(from, to, names)) return 0;
+  // A file the destination holds already unchanged needs no second copy (nor its sync); the
+  // others are copied beside their places first and renamed into them together.
+  std::vector<std::string> changed;
+  for (const std::string& name : names)
+    if (!recstore__same_file(from + name, to + name)) changed.push_back(name);
   std::vector<std::string> temps;
   bool ok = true;
-  for (const std::string& name : names) {
+  for (const std::string& name : changed) {
     std::string temp;
     if (copy_to_temporary(from + name, to + name, nullptr, RECSTORE_COPY_LIMIT, &temp) < 0 || temp.empty()) {
       ok = false;
@@ -218,9 +221,9 @@ int recstore__copy_file_set(const std::string& from, const std::string& to, cons
     temps.push_back(temp);
   }
   for (size_t i = 0; ok && i < temps.size(); ++i) {
-    if (::rename(temps[i].c_str(), (to + names[i]).c_str()) != 0) ok = false;
+    if (::rename(temps[i].c_str(), (to + changed[i]).c_str()) != 0) ok = false;
     else temps[i].clear();
-    remove_journals(to + names[i]);
+    remove_journals(to + changed[i]);
   }
   for (const std::string& temp : temps)
     if (!temp.empty()) ::unlink(temp.c_str());

@@ -157,8 +157,9 @@ bool parse_dictionary(const std::string& bytes, Dictionary* out, std::string* er
   }
 
   // Names: words separated by white space, record types first, then fields, then sets.
-  std::vector<std::string> words;
   const size_t wanted = d.records.size() + d.fields.size() + d.sets.size();
+  std::vector<std::string> words;
+  words.reserve(wanted);
   while (words.size() < wanted) {
     while (p < bytes.size() && is_space(b[p])) ++p;
     if (p == bytes.size()) return fail(error, "name list too short");
@@ -166,12 +167,12 @@ bool parse_dictionary(const std::string& bytes, Dictionary* out, std::string* er
     while (p < bytes.size() && !is_space(b[p])) ++p;
     words.emplace_back(b + start, p - start);
   }
-  auto w = words.begin();
-  d.record_names.assign(w, w + d.records.size());
-  w += d.records.size();
-  d.field_names.assign(w, w + d.fields.size());
-  w += d.fields.size();
-  d.set_names.assign(w, w + d.sets.size());
+  auto w = std::make_move_iterator(words.begin());
+  d.record_names.assign(w, w + static_cast<std::ptrdiff_t>(d.records.size()));
+  w += static_cast<std::ptrdiff_t>(d.records.size());
+  d.field_names.assign(w, w + static_cast<std::ptrdiff_t>(d.fields.size()));
+  w += static_cast<std::ptrdiff_t>(d.fields.size());
+  d.set_names.assign(w, w + static_cast<std::ptrdiff_t>(d.sets.size()));
 
   if (!check_indexes(d, error)) return false;
   *out = std::move(d);
@@ -179,10 +180,18 @@ bool parse_dictionary(const std::string& bytes, Dictionary* out, std::string* er
 }
 
 bool load_dictionary(const std::string& path, Dictionary* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return fail(error, "cannot open dictionary " + path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(error, "cannot read dictionary " + path);
+  // One read of the whole file.
+  const std::streamoff size = in.tellg();
+  std::string bytes;
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+  }
+  if (size < 0 || in.bad()) return fail(error, "cannot read dictionary " + path);
   if (!parse_dictionary(bytes, out, error)) {
     if (error) *error = path + ": " + *error;
     return false;

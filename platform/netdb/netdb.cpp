@@ -61,9 +61,13 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr int kCacheKiB = 32 * 1024;
 
 // Cached statements. Key finds and walks that hand out records fetch each record's image in the
-// same statement (a LEFT JOIN, so that an entry without a record still shows as one). Walks
-// (WALK_*, the key walks) are run as cursors: one statement per key or set, stepped row by row
-// while the walk goes on and nothing is written.
+// same statement. A find joins with a LEFT JOIN, so that an entry without a record still shows
+// as one (its read then fails). Key walks join plainly, with the key table as the outer loop
+// (CROSS JOIN keeps that order): a key entry is written and deleted in the same transaction as
+// its record, so an entry without one only comes with a damaged file, which check_integrity
+// reports; the left join would cost every row of every walk. Walks (WALK_*, the key walks) are
+// run as cursors: one statement per key or set, stepped row by row while the walk goes on and
+// nothing is written.
 enum SqlId : int {
   REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, REC_MAX, SEQ_GET, SEQ_KEEP,
   MEM_GET, MEM_INS, MEM_DEL, MEM_DEL_OWNER, MEM_SETPOS,
@@ -108,27 +112,27 @@ const char* const kSql[SQL_COUNT] = {
     "DELETE FROM ukey WHERE field=?1 AND kval=?2 AND addr=?3",
     "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval=?2",
-    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval",
-    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval DESC",
-    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval>?2 ORDER BY k.kval",
-    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval>=?2 ORDER BY k.kval",
-    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval<?2 ORDER BY k.kval DESC",
     "INSERT INTO dkey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM dkey WHERE field=?1 AND kval=?2 AND addr=?3",
     "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval=?2 ORDER BY k.addr LIMIT 1",
-    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM dkey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval,k.addr",
-    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM dkey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval DESC,k.addr DESC",
-    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM dkey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND (k.kval,k.addr)>(?2,?3) ORDER BY k.kval,k.addr",
-    "SELECT k.addr,r.image FROM dkey k LEFT JOIN rec r ON r.addr=k.addr"
+    "SELECT r.addr,r.image FROM dkey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND (k.kval,k.addr)<(?2,?3) ORDER BY k.kval DESC,k.addr DESC",
     "SELECT addr FROM rec WHERE addr>?1 AND addr<=?2 ORDER BY addr LIMIT 1",
 };
@@ -1229,6 +1233,7 @@ struct Task::Impl {
   int write_companion(size_t i, const std::string& path);
   int settle_journal(const std::string& path);
   int prepare_store(bool* old_layout);
+  int build_new_store(const std::string& path, const std::string& name);
   int migrate(const std::vector<std::string>& paths);
   int remove_leftovers(const std::string& store_path);
   void close_db();
@@ -1393,9 +1398,10 @@ int Task::Impl::write_companion(size_t i, const std::string& path) {
   const std::string temp = path + "-new";
   ::unlink(temp.c_str());
   std::string error;
-  std::string sql = "PRAGMA journal_mode=OFF; PRAGMA application_id=" + std::to_string(kApplicationId) +
+  // Both markers in one transaction: one sync.
+  std::string sql = "PRAGMA journal_mode=OFF; BEGIN; PRAGMA application_id=" + std::to_string(kApplicationId) +
                     "; PRAGMA user_version=" + std::to_string(marker_version(kLayoutVersion, dict.files[i].kind)) +
-                    ";";
+                    "; COMMIT;";
   int rc = exec_on_file(temp, sql, &error);
   if (rc == SQLITE_OK && ::rename(temp.c_str(), path.c_str()) != 0) {
     rc = SQLITE_CANTOPEN;
@@ -1404,6 +1410,43 @@ int Task::Impl::write_companion(size_t i, const std::string& path) {
   if (rc == SQLITE_OK) return S_OKAY;
   ::unlink(temp.c_str());
   return report(S_NOFILE, "cannot create " + path + ": " + error);
+}
+
+// A store that is still empty (new, or left so by a creation cut short) is built beside its
+// place, its tables and markers in one transaction without a journal, and renamed into it: one
+// sync instead of the four of a journalled commit, and a killed process leaves the empty file
+// (built again at the next open) or the whole store. The exclusive lock is taken again on the
+// store now in place; should another task have taken it first, this open fails as when the
+// database is open elsewhere. A store with a journal beside it is left to SQLite's recovery.
+int Task::Impl::build_new_store(const std::string& path, const std::string& name) {
+  struct stat st {};
+  if (::fstat(lock_fd, &st) != 0 || st.st_size != 0) return S_OKAY;
+  if (::access((path + "-journal").c_str(), F_OK) == 0) return S_OKAY;
+  const std::string temp = path + "-new";
+  ::unlink(temp.c_str());
+  std::string error;
+  const std::string sql = "PRAGMA journal_mode=OFF; BEGIN;" + with_schema(kStoreSchema, "main") +
+                          "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                          "; PRAGMA user_version=" + std::to_string(marker_version(kLayoutVersion, 'd')) +
+                          "; COMMIT;";
+  int rc = exec_on_file(temp, sql, &error);
+  if (rc == SQLITE_OK && ::rename(temp.c_str(), path.c_str()) != 0) {
+    rc = SQLITE_CANTOPEN;
+    error = std::strerror(errno);
+  }
+  if (rc != SQLITE_OK) {
+    ::unlink(temp.c_str());
+    return report(S_NOFILE, "cannot create " + path + ": " + error);
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return report(S_NOFILE, "cannot open " + path + ": " + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return report(S_NOFILE, "database " + name + " is open in another task");
+  }
+  ::close(lock_fd);
+  lock_fd = fd;
+  return S_OKAY;
 }
 
 // A journal left beside a file of the earlier layout by a killed process: reading the file
@@ -1695,6 +1738,7 @@ int Task::open(const std::string& name, const char* mode) {
                                             " file of this database"));
     }
   }
+  if (int st = m.build_new_store(first, name)) return fail(st);
   int rc = sqlite3_open_v2(first.c_str(), &m.db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -1743,6 +1787,16 @@ int Task::check_integrity(std::vector<std::string>* damaged) {
     ok = text && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0;
   }
   sqlite3_finalize(st);
+  // A key entry whose record is missing: key walks pass over it, so it is looked for here.
+  st = nullptr;
+  if (ok)
+    ok = sqlite3_prepare_v2(m.db,
+                            "SELECT 1 FROM ukey k WHERE NOT EXISTS(SELECT 1 FROM rec r WHERE r.addr=k.addr)"
+                            " UNION ALL SELECT 1 FROM dkey k WHERE NOT EXISTS(SELECT 1 FROM rec r WHERE r.addr=k.addr)"
+                            " LIMIT 1",
+                            -1, &st, nullptr) == SQLITE_OK &&
+         sqlite3_step(st) == SQLITE_DONE;
+  sqlite3_finalize(st);
   if (ok) return S_OKAY;
   if (damaged) damaged->push_back(m.dict.files[m.store].name);
   return S_CORRUPT;
@@ -1753,11 +1807,22 @@ int Task::initialize() {
   if (!m.db) return S_NOTOPEN;
   int st = m.op_begin();
   if (st) return st;
-  int rc = sqlite3_exec(m.db,
-                        "INSERT INTO seq(rtype,last) SELECT addr>>24, max(addr&16777215) FROM rec WHERE 1"
-                        " GROUP BY 1 ON CONFLICT(rtype) DO UPDATE SET last=max(last,excluded.last);"
-                        " DELETE FROM rec; DELETE FROM mem; DELETE FROM ukey; DELETE FROM dkey;",
-                        nullptr, nullptr, nullptr);
+  // A store that holds nothing (a new one) stays as it is: no write, no commit.
+  sqlite3_stmt* any = nullptr;
+  int rc = sqlite3_prepare_v2(m.db,
+                              "SELECT EXISTS(SELECT 1 FROM rec) OR EXISTS(SELECT 1 FROM mem)"
+                              " OR EXISTS(SELECT 1 FROM ukey) OR EXISTS(SELECT 1 FROM dkey)",
+                              -1, &any, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(any);
+  const bool empty = rc == SQLITE_ROW && sqlite3_column_int(any, 0) == 0;
+  sqlite3_finalize(any);
+  rc = SQLITE_OK;
+  if (!empty)
+    rc = sqlite3_exec(m.db,
+                      "INSERT INTO seq(rtype,last) SELECT addr>>24, max(addr&16777215) FROM rec WHERE 1"
+                      " GROUP BY 1 ON CONFLICT(rtype) DO UPDATE SET last=max(last,excluded.last);"
+                      " DELETE FROM rec; DELETE FROM mem; DELETE FROM ukey; DELETE FROM dkey;",
+                      nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) st = m.sql_error(rc, "initialize");
   st = m.op_end(st);
   if (st) return st;

@@ -228,6 +228,9 @@ TEST_F(Admin, FileSetIsCopiedAllOrNothing) {
   EXPECT_EQ(recstore__copy_file_set(from, to, {"a", "b"}), 0);
   EXPECT_EQ(read_file(to + "b"), "nEw b");
   EXPECT_TRUE(recstore__same_file_set(from, to, {"a", "b"}));
+  // Only the changed file was copied: the unchanged one is still the same file.
+  ::stat((to + "a").c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
   write_file(to + "b-journal", "hot");
   EXPECT_FALSE(recstore__same_file_set(from, to, {"a", "b"}));
 }

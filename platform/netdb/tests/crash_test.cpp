@@ -192,5 +192,49 @@ TEST_F(TempDb, CheckDatabaseNamesTheFilesThatFail) {
   EXPECT_EQ(check_database(dict_dir_, data_dir_, "missing", &damaged), S_BADDICT);
 }
 
+// A record gone from a damaged store while its key entries stay: key walks pass over them in
+// order, a find of such an entry fails its read, and the check names the store.
+TEST_F(TempDb, KeyEntryWithoutRecordIsFoundByTheCheck) {
+  Address gone = 0;
+  {
+    Task t;
+    open(t);
+    for (int32_t id = 1; id <= 5; ++id) {
+      OwnerImage o = owner_image(id, id == 3 ? "gone" : "kept");
+      ASSERT_EQ(t.create_record(OWNER, &o), S_OKAY);
+      if (id == 3) {
+        ASSERT_EQ(t.current_address(&gone), S_OKAY);
+      }
+    }
+  }
+  std::vector<std::string> damaged;
+  ASSERT_EQ(check_database(dict_dir_, data_dir_, "test", &damaged), S_OKAY);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((data_dir_ + "/test.d01").c_str(), &db), SQLITE_OK);
+  const std::string sql = "DELETE FROM rec WHERE addr=" + std::to_string(gone);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  {
+    Task t;
+    open(t);
+    for (int field : {OWNER_ID, OWNER_NAME}) {
+      std::vector<int32_t> seen;
+      for (int st = t.key_first(field); st == S_OKAY; st = t.key_next(field)) {
+        OwnerImage o{};
+        ASSERT_EQ(t.read_record(&o), S_OKAY);
+        seen.push_back(o.id);
+      }
+      EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 4, 5})) << field;
+    }
+    int32_t id = 3;
+    OwnerImage o{};
+    EXPECT_EQ(t.key_find(OWNER_ID, &id), S_OKAY);
+    EXPECT_EQ(t.read_record(&o), S_INVADDR);
+  }
+  EXPECT_EQ(check_database(dict_dir_, data_dir_, "test", &damaged), S_CORRUPT);
+  EXPECT_EQ(damaged, std::vector<std::string>{"test.d01"});
+}
+
 }  // namespace
 }  // namespace netdb::test

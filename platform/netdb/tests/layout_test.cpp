@@ -171,6 +171,33 @@ TEST_F(TempDb, KeyFileMissingOrCutToNothingIsWrittenAgain) {
   EXPECT_EQ(t.open("test", "o"), S_CORRUPT);
 }
 
+// A store cut to nothing (a creation killed before its rename leaves it so, with the half-built
+// file beside it) is built again, whole, and the half-built file goes.
+TEST_F(TempDb, EmptyStoreIsBuiltAgainWhole) {
+  {
+    Task t;
+    open(t);
+    fill(t);
+  }
+  ASSERT_EQ(::truncate((data_dir_ + "/test.d01").c_str(), 0), 0);
+  write_file(data_dir_ + "/test.d01-new", "half");
+  {
+    Task t;
+    open(t);
+    EXPECT_EQ(t.key_first(OWNER_ID), S_EOS);
+    OwnerImage o = owner_image(7, "again");
+    ASSERT_EQ(t.create_record(OWNER, &o), S_OKAY);
+  }
+  EXPECT_NE(::access((data_dir_ + "/test.d01-new").c_str(), F_OK), 0);
+  EXPECT_EQ(facts(data_dir_ + "/test.d01").tables, (std::set<std::string>{"rec", "seq", "mem", "ukey", "dkey"}));
+  EXPECT_EQ(facts(data_dir_ + "/test.d01").version, 2000 + 'd');
+  Task t;
+  open(t);
+  int32_t id = 7;
+  EXPECT_EQ(t.key_find(OWNER_ID, &id), S_OKAY);
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(TempDb, ImagesReadWithTheirKeysFollowWritesAndAborts) {
   Task t;
   open(t);

@@ -108,7 +108,10 @@ TEST_F(TempDb, OpenCreatesExactlyTheListedFiles) {
     Task t;
     open(t);
     EXPECT_EQ(list_dir(data_dir_), (std::set<std::string>{"test.d01", "test.k01"}));
+    // Emptying a new store writes nothing (its change counter stays).
+    const std::string fresh = read_bytes(data_dir_ + "/test.d01");
     ASSERT_EQ(t.initialize(), S_OKAY);
+    EXPECT_EQ(read_bytes(data_dir_ + "/test.d01"), fresh);
     OwnerImage o = owner_image(1, "x");
     ASSERT_EQ(t.create_record(OWNER, &o), S_OKAY);
     ASSERT_EQ(t.begin_transaction(), S_OKAY);

@@ -106,7 +106,8 @@ class Task {
   int close();
   bool is_open() const;
   const Dictionary* dictionary() const;  // null when no database is open
-  // SQLite's integrity check on the open database's store (the file that holds its tables). Its
+  // SQLite's integrity check on the open database's store (the file that holds its tables), and
+  // a search for key entries whose record is missing (key walks pass over such entries). Its
   // name, as the dictionary lists it, goes to *damaged when it fails; S_OKAY when it passes,
   // else S_CORRUPT. S_BADARG while a transaction is open.
   int check_integrity(std::vector<std::string>* damaged);
