@@ -319,4 +319,31 @@ TEST_F(TableRows, Firm2SetStoresThroughFirm3Set) {
   free_copy_vs_firm3_t(stored);
 }
 
+// customerinfo_set marks the object so that its last close reads the customer record back for
+// the backup description; an object that never set it does not read it.
+TEST_F(OperationsTest, CustomerSetMarksTheObjectForTheBackupDescription) {
+  static int reads = 0;
+  offline_backend().customerinfo_get = [](ITelvo*, vs_customerinfo_t** out) {
+    ++reads;
+    vs_customerinfo_t empty{};
+    *out = copy_vs_customerinfo_t(&empty);
+    return S_OK;
+  };
+  for (const bool set : {false, true}) {
+    SCOPED_TRACE(set ? "customer set" : "customer not set");
+    reads = 0;
+    ComPtr<ITelvo10> o = offline(base_ + "/db");
+    ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
+    if (set) {
+      vs_customerinfo_t customer{};
+      vs_bool_t* out = nullptr;
+      o->customerinfo_set(&customer, &out);
+      if (out) free_copy_vs_bool_t(out);
+      take_error();
+    }
+    EXPECT_EQ(o->CloseSession(), S_OK);
+    EXPECT_EQ(reads, set ? 1 : 0);
+  }
+}
+
 }  // namespace telvo_test
