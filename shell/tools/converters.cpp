@@ -3,16 +3,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "frvtools/error.h"
+#include "frvtools/key_positions.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/system.h"
 #include "frvtools/texts.h"
+#include "platform/trace.h"
 
 using frvtools::copy_text;
 using frvtools::load_text;
 namespace tables = frvtools::enumtexts;
 
 namespace {
+
+platform::TraceChannel channel() {
+  static const platform::TraceChannel c = platform::trace_register("frvtools");
+  return c;
+}
 
 // Text ids of the library's resource table used by the converters below.
 constexpr uint32_t kCurveAsService = 538;
@@ -257,4 +268,104 @@ vs_zeiten_t FrvGetAnlagenZeitFromString(const char* text) {
   if (load_text(kTimerForwardExternal) == text) return static_cast<vs_zeiten_t>(21);
   if (load_text(kTimerForwardInternal) == text) return static_cast<vs_zeiten_t>(16);
   return static_cast<vs_zeiten_t>(0);
+}
+
+// ---- Converters that depend on the current system ----
+
+namespace {
+
+constexpr uint32_t kMusicOnHoldAlso = 480;  // feature 18 from interface version 5 on
+
+// The current system's interface version; nothing when the query failed, which is traced and
+// then treated as "no special case".
+std::optional<platform::com::ULONG> telvo_version() {
+  try {
+    platform::com::ULONG version = 0;
+    FrvGetTelvoVersion(&version);
+    return version;
+  } catch (const platform::com::ComError& e) {
+    platform::trace(channel(), 1, "%s", e.what());
+  } catch (platform::com::HRESULT hr) {
+    platform::trace(channel(), 1, "%s", FrvErrorMessage(hr).c_str());
+  }
+  return std::nullopt;
+}
+
+bool version_between(platform::com::ULONG low, platform::com::ULONG high) {
+  const auto v = telvo_version();
+  return v && *v >= low && *v <= high;
+}
+
+// The new key layouts apply to offline systems and to releases above 4.0.47; the queries' errors
+// reach the caller.
+bool new_key_layout() {
+  platform::com::ULONG release = 0;
+  FrvGetOzkReleaseVersion(&release);
+  const bool offline = FrvIsOffline();
+  return offline || release > 4047;
+}
+
+}  // namespace
+
+char* FrvGetNrStringFromLm(char* out, size_t cch, vs_lm_t feature) {
+  int32_t lm = feature;
+  if (lm == 74 && version_between(0, 2)) lm = 90;
+  return FrvGetStringFromEnum(out, cch, lm, tables::LmNr);
+}
+
+char* FrvGetStringFromAnlagenLM(char* out, size_t cch, vs_lm_t feature) {
+  int32_t lm = feature;
+  if (lm == 74 && version_between(0, 2)) lm = 90;
+  else if (lm == 18 && version_between(5, UINT32_MAX)) return copy_text(out, cch, load_text(kMusicOnHoldAlso));
+  return FrvGetStringFromEnum(out, cch, lm, tables::AnlagenLM);
+}
+
+vs_lm_t FrvGetAnlagenLMFromString(const char* text) {
+  const int32_t lm = FrvGetEnumFromString(text, tables::AnlagenLM);
+  if (lm == 90) return static_cast<vs_lm_t>(version_between(0, 2) ? 74 : 90);
+  if (lm == 0) return static_cast<vs_lm_t>((text != nullptr && load_text(kMusicOnHoldAlso) == text) ? 18 : 0);
+  return static_cast<vs_lm_t>(lm);
+}
+
+char* FrvGetStringFromAnlagenZeit(char* out, size_t cch, vs_zeiten_t timer) {
+  if ((timer == 21 || timer == 16) && version_between(3, 4)) {
+    return copy_text(out, cch, load_text(timer == 21 ? kTimerForwardExternal : kTimerForwardInternal));
+  }
+  return FrvGetStringFromEnum(out, cch, timer, tables::AnlagenZeit);
+}
+
+char* FrvGetStringFromYW56ta(char* out, size_t cch, tasten_yw56 key, unsigned flags) {
+  copy_text(out, cch, {});
+  if (!FrvIsQz56KeyWoHw(key, flags)) FrvGetStringFromEnum(out, cch, key, tables::YW56ta);
+  return out;
+}
+
+char* FrvGetStringFromQZ34ta(char* out, size_t cch, tasten_qz34 key, unsigned flags) {
+  copy_text(out, cch, {});
+  if (new_key_layout()) {
+    if (key != 4 && !FrvIsQz36endKeyWoHw(key, flags)) FrvGetStringFromEnum(out, cch, key, tables::QZ34taNew);
+  } else {
+    if (key != 4 && !FrvIsQz36endOldKeyWoHw(key, flags)) FrvGetStringFromEnum(out, cch, key, tables::QZ34taOld);
+  }
+  return out;
+}
+
+unsigned short FrvGetQZ34taFromString(const char* text) {
+  return static_cast<unsigned short>(
+      FrvGetEnumFromString(text, new_key_layout() ? tables::QZ34taNew : tables::QZ34taOld));
+}
+
+char* FrvGetStringFromQZ36endta(char* out, size_t cch, tasten_qz36end key, unsigned flags) {
+  copy_text(out, cch, {});
+  if (new_key_layout()) {
+    if (!FrvIsQz36endKeyWoHw(key, flags)) FrvGetStringFromEnum(out, cch, key, tables::QZ36endtaNew);
+  } else {
+    if (!FrvIsQz36endOldKeyWoHw(key, flags)) FrvGetStringFromEnum(out, cch, key, tables::QZ36endtaOld);
+  }
+  return out;
+}
+
+unsigned short FrvGetQZ36endtaFromString(const char* text) {
+  return static_cast<unsigned short>(
+      FrvGetEnumFromString(text, new_key_layout() ? tables::QZ36endtaNew : tables::QZ36endtaOld));
 }

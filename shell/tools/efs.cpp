@@ -118,7 +118,7 @@ class EfsStream final : public com::ComObject<EfsStream, com::IStream> {
       calls::begin_session(server_);
       in_session = true;
       ::vs_cookie_t* c = nullptr;
-      com::check(server_->file_open(path.c_str(), mode == 1 ? 2u : 1u, &c));
+      calls::checked(server_->file_open(path.c_str(), mode == 1 ? 2u : 1u, &c));
       cookie_ = c ? cookie_bytes(*c) : std::vector<char>{};
       calls::free_result(c);
       more_ = true;
@@ -141,7 +141,7 @@ class EfsStream final : public com::ComObject<EfsStream, com::IStream> {
     try {
       ::vs_cookie_t c = cookie_view(cookie_);
       ::vs_cookiebytelist_t* r = nullptr;
-      com::check(server_->file_read(&c, std::min<ULONG>(count, 1024), &r));
+      calls::checked(server_->file_read(&c, std::min<ULONG>(count, 1024), &r));
       ULONG got = 0;
       if (r) {
         cookie_ = cookie_bytes(r->cookie);
@@ -167,7 +167,7 @@ class EfsStream final : public com::ComObject<EfsStream, com::IStream> {
       ::vs_cookie_t c = cookie_view(cookie_);
       ::vs_bytelist_t bytes{count, const_cast<char*>(static_cast<const char*>(data))};
       ::vs_cookie_t* next = nullptr;
-      com::check(server_->file_write(&c, &bytes, &next));
+      calls::checked(server_->file_write(&c, &bytes, &next));
       if (next) cookie_ = cookie_bytes(*next);
       calls::free_result(next);
       if (done) *done = count;
@@ -190,7 +190,7 @@ class EfsStream final : public com::ComObject<EfsStream, com::IStream> {
     try {
       if (!failed_) {
         ::vs_cookie_t c = cookie_view(cookie_);
-        com::check(server_->file_close(&c));
+        calls::checked(server_->file_close(&c));
       }
       calls::end_session(server_);
       release_server();
@@ -215,8 +215,9 @@ class EfsStream final : public com::ComObject<EfsStream, com::IStream> {
   }
 
   // A stream on the caller's server hands the error on; one on its own server shows it.
+  // Called inside the catch block of `e`.
   HRESULT own_error(const ComError& e) {
-    if (!own_server_) throw e;
+    if (!own_server_) throw;
     return calls::report(0, e);
   }
 
@@ -260,14 +261,14 @@ HRESULT walk_folder(const vs_path_t& top, const std::string& relative, int depth
   if (keep_subfolders) subfolders.reserve(20);
 
   ::vs_cookie_t* begun = nullptr;
-  com::check(server->fsitemsearch_begin(folder_text.c_str(), &begun));
+  calls::checked(server->fsitemsearch_begin(folder_text.c_str(), &begun));
   std::vector<char> cookie = begun ? cookie_bytes(*begun) : std::vector<char>{};
   calls::free_result(begun);
   bool stopped = false;
   while (!stopped) {
     ::vs_cookie_t c = cookie_view(cookie);
     ::vs_fsitemsearchinfo_t* r = nullptr;
-    com::check(server->fsitemsearch_next(&c, 4, &r));
+    calls::checked(server->fsitemsearch_next(&c, 4, &r));
     if (!r) break;
     cookie = cookie_bytes(r->cookie);
     u_int n = r->fsiteminfolist.vs_fsiteminfolist_t_len;
@@ -283,7 +284,7 @@ HRESULT walk_folder(const vs_path_t& top, const std::string& relative, int depth
     if (n == 0) break;
   }
   ::vs_cookie_t c = cookie_view(cookie);
-  com::check(server->fsitemsearch_end(&c));
+  calls::checked(server->fsitemsearch_end(&c));
   if (stopped) return S_FALSE;
 
   for (const std::string& name : subfolders) {

@@ -5,6 +5,10 @@
 #include <array>
 #include <iterator>
 
+#include "frvtools/server_choice.h"
+#include "platform/trace.h"
+#include "service_session.h"
+
 namespace {
 
 constexpr int kMusicOnHold = 18;
@@ -70,6 +74,19 @@ bool is_important_lm(int lm, unsigned long interface_version) {
 }
 
 }  // namespace frvtools
+
+bool FrvIsImportantLM(vs_lm_t lm) {
+  if (lm != kMusicOnHold) return frvtools::is_important_lm(lm, 0);
+  platform::com::ULONG version = 0;
+  try {
+    platform::com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+  } catch (const platform::com::ComError& error) {
+    static const platform::TraceChannel channel = platform::trace_register("frvtools");
+    platform::trace(channel, 1, "%s", error.what());
+    return true;
+  }
+  return frvtools::is_important_lm(lm, version);
+}
 
 bool FrvIsInvisibleLM(vs_lm_t lm) { return lm == 27 || lm == 52; }
 

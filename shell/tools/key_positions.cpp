@@ -4,6 +4,10 @@
 
 #include <initializer_list>
 
+#include "frvtools/server_choice.h"
+#include "frvtools/system.h"
+#include "service_session.h"
+
 namespace {
 
 struct Range {
@@ -158,4 +162,12 @@ vs_ncsf2discr_t FrvGetNcsf2discrFromIphwtyp(vs_iphwtyp_t type) {
   }
   if (t >= 36 && t <= 42) return VS_NCSF2DISCR_NONE;
   return VS_NCSF2DISCR_EGID;
+}
+
+bool FrvIsQzKeyWoHw(vs_egtyphw_t type, uint16_t position, uint32_t flags) {
+  // The release is read on every call; the offline state only where the layout depends on it.
+  platform::com::ULONG release = 0;
+  platform::com::check(frvtools::as_com_error([&] { return FrvGetOzkReleaseVersion(&release); }));
+  return frvtools::is_key_without_hardware(type, position, flags, release,
+                                           [] { return frvtools::as_com_error([] { return FrvIsOffline(); }); });
 }

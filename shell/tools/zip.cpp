@@ -26,8 +26,10 @@
 #include <vector>
 
 #include "file_util.h"
+#include "frvtools/error.h"
 #include "frvtools/zip_testing.h"
 #include "platform/trace.h"
+#include "telvo_calls.h"
 
 namespace com = platform::com;
 using com::DWORD;
@@ -476,7 +478,10 @@ HRESULT FrvZip(const char* archive, const char* root, int count, const char* con
 
 void FrvZip2(const char* archive, const char* root, int count, const char* const* names) {
   HRESULT hr = zip_folder(archive, root, count, names);
-  if (FAILED(hr)) frvtools::files::raise_error(hr, kZipFailed);
+  if (FAILED(hr)) {
+    FrvError(hr, kZipFailed);
+    frvtools::files::raise_error(hr, kZipFailed);  // only when no error object could be made
+  }
 }
 
 HRESULT FrvUnzip(const char* archive, char* folder) {
@@ -647,7 +652,7 @@ HRESULT FrvCreateTempDirectory(char* folder) {
   buf.push_back('\0');
   if (!::mkdtemp(buf.data())) {
     int e = errno;
-    platform::trace(tools_channel(), 1, "CreateDirectory failed: %s", std::strerror(e));
+    frvtools::telvo_calls::report_event("CreateDirectory", e);
     return hresult_from_errno(e);
   }
   frvtools::files::copy_out(buf.data(), folder, kPathSize);
@@ -658,7 +663,11 @@ namespace {
 // Removes the contents of the open folder `dfd` and then `name` in `parent`.
 int remove_below(int parent, const char* name, const std::string& shown) {
   int dfd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dfd < 0) return errno;
+  if (dfd < 0) {
+    int e = errno;
+    frvtools::telvo_calls::report_event("FindFirstFile", e);
+    return e;
+  }
   DIR* d = ::fdopendir(dfd);
   if (!d) {
     int e = errno;
@@ -678,7 +687,7 @@ int remove_below(int parent, const char* name, const std::string& shown) {
     if (is_dir) continue;
     if (::unlinkat(dfd, child.c_str(), 0) != 0) {
       result = errno;
-      platform::trace(tools_channel(), 1, "DeleteFile failed for %s/%s: %s", shown.c_str(), child.c_str(), std::strerror(result));
+      frvtools::telvo_calls::report_event("DeleteFile", result);
       break;
     }
   }
@@ -691,6 +700,7 @@ int remove_below(int parent, const char* name, const std::string& shown) {
   if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) {
     result = errno;
     platform::trace(zip_channel(), 1, "cannot remove %s\n", shown.c_str());
+    frvtools::telvo_calls::report_event("RemoveDirectory", result);
   }
   return result;
 }

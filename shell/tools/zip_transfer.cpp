@@ -97,7 +97,7 @@ HRESULT download_descriptors(const std::string& folder, const vs_path_t& base, c
         hr = S_OK;  // already there
       } else if (::mkdir(local.c_str(), 0755) != 0) {
         int e = errno;
-        platform::trace(tools_channel(), 1, "CreateDirectory failed for %s: %s", local.c_str(), std::strerror(e));
+        calls::report_event("CreateDirectory", e);
         return frvtools::files::hresult_from_errno(e);
       } else {
         hr = S_OK;
@@ -161,7 +161,7 @@ HRESULT ensure_remote_folder(const std::string& target, const std::string& name,
     if (c == '\\') c = '/';
   if (full.size() > 256) return frvtools::files::set_error(E_INVALIDARG, "The path " + full + " is too long.");
   try {
-    HRESULT hr = com::check(server->fsitem_exists(full.c_str()));
+    HRESULT hr = calls::checked(server->fsitem_exists(full.c_str()));
     if (hr != S_FALSE) return S_OK;
     size_t slash = full.find_last_of('/');
     std::string parent = slash == std::string::npos ? "" : (slash == 0 ? "/" : full.substr(0, slash));
@@ -170,13 +170,40 @@ HRESULT ensure_remote_folder(const std::string& target, const std::string& name,
     std::string last = full.substr(slash == std::string::npos ? 0 : slash + 1);
     std::memcpy(info.name, last.data(), std::min(last.size(), sizeof info.name));
     vs_fsiteminfo_t* made = nullptr;
-    com::check(server->fsitem_create(parent.c_str(), &info, &made));
+    calls::checked(server->fsitem_create(parent.c_str(), &info, &made));
     calls::free_result(made);
     return S_OK;
   } catch (const ComError& e) {
     return e.error();
   }
 }
+
+// A service session of the current system on `server`, closed by end() or, when a failure is
+// on its way out, quietly at the end of the scope.
+class Session {
+ public:
+  explicit Session(ITelvo* server) : server_(server) {
+    calls::ensure_connection();
+    calls::begin_session(server_);
+  }
+  ~Session() {
+    if (!open_) return;
+    try {
+      calls::end_session(server_);
+    } catch (const ComError&) {
+    }
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  void end() {
+    open_ = false;
+    calls::end_session(server_);
+  }
+
+ private:
+  ITelvo* server_;
+  bool open_ = true;
+};
 
 // Creates (create) or removes the lock file in `target`.
 HRESULT lock_file(bool create, const std::string& target, ITelvo* server) {
@@ -187,27 +214,18 @@ HRESULT lock_file(bool create, const std::string& target, ITelvo* server) {
     server = own.get();
   }
   try {
-    calls::ensure_connection();
-    calls::begin_session(server);
-    try {
-      if (create) {
-        vs_fsiteminfo_t info{};
-        std::memcpy(info.name, kFrvUploadLockName, std::strlen(kFrvUploadLockName));
-        vs_fsiteminfo_t* made = nullptr;
-        com::check(server->fsitem_create(target.c_str(), &info, &made));
-        calls::free_result(made);
-      } else {
-        std::string path = target + "/" + kFrvUploadLockName;
-        com::check(server->fsitem_remove(path.c_str()));
-      }
-    } catch (...) {
-      try {
-        calls::end_session(server);
-      } catch (const ComError&) {
-      }
-      throw;
+    Session session(server);
+    if (create) {
+      vs_fsiteminfo_t info{};
+      std::memcpy(info.name, kFrvUploadLockName, std::strlen(kFrvUploadLockName));
+      vs_fsiteminfo_t* made = nullptr;
+      calls::checked(server->fsitem_create(target.c_str(), &info, &made));
+      calls::free_result(made);
+    } else {
+      std::string path = target + "/" + kFrvUploadLockName;
+      calls::checked(server->fsitem_remove(path.c_str()));
     }
-    calls::end_session(server);
+    session.end();
     return S_OK;
   } catch (const ComError& e) {
     return calls::report(0, e);
@@ -364,10 +382,12 @@ HRESULT FrvCleanUpRemoteDirectory(const vs_path_t* folder, int max_depth, ITelvo
   }
   std::string folder_text = path_text(*folder);
   try {
-    calls::ensure_connection();
-    calls::begin_session(server);
-    HRESULT exists = com::check(server->fsitem_exists(folder_text.c_str()));
-    calls::end_session(server);
+    HRESULT exists;
+    {
+      Session session(server);
+      exists = calls::checked(server->fsitem_exists(folder_text.c_str()));
+      session.end();
+    }
     if (exists == S_FALSE) return S_FALSE;
 
     ComPtr<IFrvEfsCollector2> collector;
@@ -377,8 +397,7 @@ HRESULT FrvCleanUpRemoteDirectory(const vs_path_t* folder, int max_depth, ITelvo
     std::memcpy(filter.name, kFrvUploadLockName, std::strlen(kFrvUploadLockName));
     collector->CollectToDepth(folder, 1, max_depth, &filter, 1, server, sink);
 
-    calls::ensure_connection();
-    calls::begin_session(server);
+    Session session(server);
     ComPtr<IFrvEnumEfsItem> items;
     com::check(collector->EnumItems(items.put()));
     std::vector<FRVEFSITEM> batch(20);
@@ -390,11 +409,11 @@ HRESULT FrvCleanUpRemoteDirectory(const vs_path_t* folder, int max_depth, ITelvo
         std::string name(batch[i].item.name, ::strnlen(batch[i].item.name, sizeof batch[i].item.name));
         com::check(FrvEfsMakePath(&path, &batch[i].path, name.c_str()));
         std::string text = path_text(path);
-        com::check(server->fsitem_remove(text.c_str()));
+        calls::checked(server->fsitem_remove(text.c_str()));
       }
       if (hr != S_OK) break;
     }
-    calls::end_session(server);
+    session.end();
     return S_OK;
   } catch (const ComError& e) {
     return e.error();

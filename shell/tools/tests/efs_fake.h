@@ -9,10 +9,33 @@
 #include <string>
 #include <vector>
 
+#include "frvtools/system.h"
+#include "frvtools/test_support.h"
+#include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/fake_telvo.h"
 #include "platform/com/runtime.h"
 
 namespace frvtools::testing {
+
+// An offline system made current for the length of a test, whose service sessions on `telvo`
+// open and close (the calls are counted by the fake).
+class CurrentOfflineSystem {
+ public:
+  explicit CurrentOfflineSystem(FakeTelvo& telvo)
+      : system_(make_fake<FakeSystem>(make_system_info(
+            platform::com::GUID{0x0FF11E00, 0x1234, 0x4567, {0x89, 0xAB, 0, 0, 0, 0, 0, 7}}, u"Offline", true))) {
+    FrvSetCurrentSystem(system_.get());
+    telvo.answer<&ITelvo::OpenSession>(platform::com::S_OK);
+    telvo.answer<&ITelvo5::OpenSession2>(platform::com::S_OK);
+    telvo.answer<&ITelvo::CloseSession>(platform::com::S_OK);
+  }
+  ~CurrentOfflineSystem() { reset_current_systems(); }
+  CurrentOfflineSystem(const CurrentOfflineSystem&) = delete;
+  CurrentOfflineSystem& operator=(const CurrentOfflineSystem&) = delete;
+
+ private:
+  platform::com::ComPtr<FakeSystem> system_;
+};
 
 class EfsFake {
  public:

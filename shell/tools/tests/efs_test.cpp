@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "efs_fake.h"
+#include "frvtools/server_choice.h"
+#include "ui/scripted_host.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
@@ -141,6 +143,7 @@ class EfsServerTest : public ::testing::Test {
 
   ComPtr<FakeTelvo> telvo_ = make_fake<FakeTelvo>();
   EfsFake fs_{*telvo_.get()};
+  frvtools::testing::CurrentOfflineSystem system_{*telvo_.get()};
 };
 
 TEST_F(EfsServerTest, StreamWritesInOneCallAndReadsInPiecesWithTheLatestCookie) {
@@ -160,6 +163,8 @@ TEST_F(EfsServerTest, StreamWritesInOneCallAndReadsInPiecesWithTheLatestCookie) 
   }
   EXPECT_EQ(fs_.writes(), 2u);
   EXPECT_EQ(fs_.open_files(), 0u);  // closed at the last release
+  EXPECT_EQ(telvo_->count("OpenSession2"), 1u);
+  EXPECT_EQ(telvo_->count("CloseSession"), 1u);
   EXPECT_EQ(fs_.file("/ide/a.bin"), data);
 
   ComPtr<com::IStream> s;
@@ -198,6 +203,30 @@ TEST_F(EfsServerTest, StreamOnTheCallersServerPassesItsErrorsOn) {
   fs_.fail_on("/ide/w.bin");
   EXPECT_THROW(s->Write("x", 1, nullptr), com::ComError);
   EXPECT_EQ(s->Write("x", 1, nullptr), com::E_UNEXPECTED);  // a failed stream stays failed
+}
+
+TEST_F(EfsServerTest, StreamOnItsOwnServerShowsItsErrors) {
+  frvtools::testing::FakeClassRegistration made(FrvGetBestTelvoCLSID(), static_cast<telvo::ITelvo*>(telvo_.get()));
+  fs_.add_file("/ide/a.bin", "abc");
+  vs_path_t path = make_path("/ide/a.bin");
+  {
+    ComPtr<com::IStream> s;
+    ASSERT_EQ(FrvEfsOpenStream(&path, 0, nullptr, s.put()), S_OK);
+    char buf[8];
+    com::ULONG n = 0;
+    ASSERT_EQ(s->Read(buf, sizeof buf, &n), S_OK);
+    EXPECT_EQ(std::string(buf, n), "abc");
+  }
+  EXPECT_EQ(telvo_->count("CloseSession"), telvo_->count("OpenSession2"));
+
+  platform::ui::ScriptedHost host;
+  platform::ui::HostScope scope(host);
+  host.expect_message("No such file", platform::ui::IDOK);
+  vs_path_t missing = make_path("/ide/none.bin");
+  ComPtr<com::IStream> s;
+  EXPECT_EQ(FrvEfsOpenStream(&missing, 0, nullptr, s.put()), com::E_FAIL);
+  EXPECT_EQ(host.transcript().size(), 1u);
+  EXPECT_EQ(telvo_->count("CloseSession"), telvo_->count("OpenSession2"));  // no session left open
 }
 
 // Records what a walk reports.

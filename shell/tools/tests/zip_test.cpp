@@ -223,6 +223,35 @@ TEST_F(ZipTest, EntriesLeavingTheTargetAreRefusedAndNothingIsWritten) {
   EXPECT_EQ(FrvZip(path("x.zip").c_str(), path("src").c_str(), 1, names), E_FAIL);
 }
 
+TEST_F(ZipTest, DamagedArchivesFailCleanly) {
+  std::string good = path("good.zip");
+  make_archive(good, {{"d/", ""}, {"d/a.txt", std::string(300, 'a')}, {"b.bin", "0123456789"}});
+  const std::string bytes = read_file(good);
+  std::string bad = path("bad.zip");
+  std::vector<std::string> before = {"bad.zip", "good.zip"};
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    for (int kind = 0; kind < 2; ++kind) {
+      std::string damaged = kind == 0 ? bytes.substr(0, i) : bytes;
+      if (kind == 1) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+      write_file(bad, damaged);
+      SCOPED_TRACE(std::to_string(i) + (kind ? " flipped" : " cut"));
+      char folder[260] = "";
+      if (FrvUnzip(bad.c_str(), folder) == S_OK) FrvRemoveDirectory(folder);
+      IFrvEnumZipEntry* list = nullptr;
+      if (FrvEnumZipEntries(bad.c_str(), &list) == S_OK) list->Release();
+      com::IStream* s = nullptr;
+      if (FrvOpenZipStream(bad.c_str(), "d/a.txt", 0, &s) == S_OK) {
+        char buf[512];
+        com::ULONG n = 0;
+        while (s->Read(buf, sizeof buf, &n) == S_OK && n > 0) {
+        }
+        s->Release();
+      }
+      ASSERT_EQ(list_dir(dir_), before);  // nothing made, nothing left behind
+    }
+  }
+}
+
 TEST_F(ZipTest, OneEntryStreamAtATime) {
   std::string archive = path("s.zip");
   std::string data(30000, '\0');

@@ -134,6 +134,7 @@ class ZipTransferTest : public ::testing::Test {
   std::string dir_;
   ComPtr<FakeTelvo> telvo_ = make_fake<FakeTelvo>();
   EfsFake fs_{*telvo_.get()};
+  frvtools::testing::CurrentOfflineSystem system_{*telvo_.get()};
 };
 
 TEST_F(ZipTransferTest, DownloadToZipReplacesTheArchiveOnlyWhenComplete) {
@@ -248,6 +249,13 @@ TEST_F(ZipTransferTest, FailedSendsAskWithTheRetryBoxAndCancelKeepsTheLock) {
   EXPECT_FALSE(fs_.has_file("/ide/up/deep/" + kLock));
   vs_path_t none = make_path("/ide/none");
   EXPECT_EQ(FrvCleanUpRemoteDirectory(&none, server(), nullptr), S_FALSE);
+
+  // A lock file that cannot be removed fails the clean-up, and no session stays open.
+  fs_.add_file("/ide/up/" + kLock, "");
+  fs_.fail_on("/ide/up/" + kLock);
+  EXPECT_EQ(FrvCleanUpRemoteDirectory(&top, server(), nullptr), com::E_FAIL);
+  EXPECT_TRUE(fs_.has_file("/ide/up/" + kLock));
+  EXPECT_EQ(telvo_->count("CloseSession"), telvo_->count("OpenSession2"));
 }
 
 TEST_F(ZipTransferTest, ChosenEntriesGoWithOrWithoutTheLock) {

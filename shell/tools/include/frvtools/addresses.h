@@ -8,17 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frvtools/filetime.h"
 #include "platform/com/types.h"
 
 // Six bytes in transmission order.
 struct MACADDRESS {
   uint8_t b[6];
-};
-
-// 100-ns ticks since 1601-01-01 00:00 UTC.
-struct FILETIME {
-  uint32_t dwLowDateTime;
-  uint32_t dwHighDateTime;
 };
 
 // a.b.c.d as a*2^24 + b*2^16 + c*2^8 + d; 0 (and a trace) when the text is not four decimal

@@ -15,11 +15,31 @@ vs_kurve_t FrvGetGebKrvprivatFromString(const char* text);
 char* FrvGetStringFromGebKurve(char* out, size_t cch, vs_kurve_t curve);
 vs_kurve_t FrvGetGebKurveFromString(const char* text);
 
-// System timers: the reverse of the timer description, also for the two texts that timers 21
-// and 16 show on interface versions 3 and 4.
+// System features and timers by the current system's service interface version (a failing
+// version query is traced on "frvtools" and the plain table text used):
+// - feature 74 on versions up to 2 shows the number and text of feature 90, and text of 90
+//   reverses to 74 there; feature 18 from version 5 on is "Music on hold at internal connections
+//   also", which reverses to 18 on every version;
+// - timers 21 and 16 on versions 3 and 4 show texts of their own; the reverse takes those texts
+//   on every version without asking for it.
+char* FrvGetNrStringFromLm(char* out, size_t cch, vs_lm_t feature);
+char* FrvGetStringFromAnlagenLM(char* out, size_t cch, vs_lm_t feature);
+vs_lm_t FrvGetAnlagenLMFromString(const char* text);
+char* FrvGetStringFromAnlagenZeit(char* out, size_t cch, vs_zeiten_t timer);
 vs_zeiten_t FrvGetAnlagenZeitFromString(const char* text);
 
-// Key labels of the models whose converters show only positions with a physical key.
+// Key labels of positions with a physical key (the equipment flags as in key_positions.h); the
+// empty text for any other position. The QZ34 and QZ36end labels follow the new key layout on
+// offline systems and releases above 4047, else the old one; the release and offline queries'
+// COM errors reach the caller (the buffer then holds the empty text). QZ34 position 4 has no
+// label in either layout.
+char* FrvGetStringFromYW56ta(char* out, size_t cch, tasten_yw56 key, unsigned flags);
+char* FrvGetStringFromQZ34ta(char* out, size_t cch, tasten_qz34 key, unsigned flags);
+unsigned short FrvGetQZ34taFromString(const char* text);
+char* FrvGetStringFromQZ36endta(char* out, size_t cch, tasten_qz36end key, unsigned flags);
+unsigned short FrvGetQZ36endtaFromString(const char* text);
+
+// Key labels: YW54 shows positions 1-3 and 5-9 only; QZ36ed ignores its flags.
 char* FrvGetStringFromYW54ta(char* out, size_t cch, tasten_yw54 key);
 char* FrvGetStringFromQZ36edta(char* out, size_t cch, tasten_qz36ed key, unsigned flags);
 

@@ -36,6 +36,20 @@ bool FrvIsQz52KeyWoHw(uint16_t position);
 bool FrvIsQz32KeyWoHw(uint16_t position, uint32_t flags);  // flags are not used
 bool FrvIsQz54KeyWoHw(uint16_t position);
 
+// The check of the type's model on the current system (the new QZ34 and QZ36end layouts apply
+// offline and above release 4047); false for models whose keys are not checked. Throws a
+// ComError when the release or the offline state cannot be read.
+bool FrvIsQzKeyWoHw(vs_egtyphw_t type, uint16_t position, uint32_t flags);
+
+// The key of service position `position` on a terminal of `type` and equipment `flags` as the
+// user sees it. False and 0.0.0 when the position has no key there. The QZ34 and QZ36end layouts
+// depend on the current system's release (read first) and offline state; a failure to read
+// them is thrown as a ComError.
+bool FrvGetZltTaPosFromVsTaPos(ZltTaPos& out, uint16_t position, vs_egtyphw_t type, uint32_t flags);
+// The service position of the key `in`: true and the position in `out`; false with the key
+// number of `in` in `out` when the model has no such key. Throws as above.
+bool FrvGetVsTaPosFromZltTaPos(uint16_t& out, ZltTaPos in, vs_egtyphw_t type, uint32_t flags);
+
 // The IP device type of the same model; VS_IPHWTYP_NONE for a terminal without IP.
 vs_iphwtyp_t FrvGetIphwtypFromEgtyphw(vs_egtyphw_t type);
 // The kind of object that owns a network entry of an IP device type.

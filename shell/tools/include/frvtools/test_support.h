@@ -13,4 +13,7 @@ void reset_current_systems();
 // Forgets the permissions asked from every system.
 void reset_permission_cache();
 
+// Forgets the codec names fetched from every system.
+void reset_codec_cache();
+
 }  // namespace frvtools::testing

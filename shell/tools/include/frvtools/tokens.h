@@ -32,3 +32,17 @@ void FrvTlnrnrString2Vec(std::string text, std::vector<std::string>& numbers);
 // the first set bit in that order wins, anything else is VS_VERBINDUNGSART_NONE / 0.
 vs_verbindungsart_t FrvGetVerbindungsart(unsigned flags);
 unsigned FrvGetVerbart(vs_verbindungsart_t type);
+
+// The types under which a call number is in use on the current system, for the types asked in
+// the mask (the bit 0x80000000 alone answers 0x80000000 for a free number). Never throws: an
+// error is shown to the user and answers 0.
+unsigned FrvRnrTypGet(vs_rnrtyp_get_arg_t arg);
+// The same for the four masks (interface version 10 asks all four; older systems answer the
+// first and leave the others as given). An error is shown and answers the argument's masks.
+vs_rnrtypmask_t FrvRnrTypGet(vs_rnrtyp_get2_arg_t arg);
+
+namespace frvtools {
+// FrvRnrTypGet of the four masks that also tells whether the query failed and whether all four
+// masks were asked (interface version 10 and above); both may be null.
+vs_rnrtypmask_t rnrtyp_get(const vs_rnrtyp_get2_arg_t& arg, bool* failed, bool* four);
+}  // namespace frvtools

@@ -1,0 +1,337 @@
+// The common part of every plug-in folder: the framework interfaces over the folder's item
+// container, with each entry point bracketed by the folder's module and current system.
+//
+// A folder derives from FolderBase<Folder, Item, Container> and supplies:
+//   static constexpr CLSID kClsid;                      its class id (IPersist)
+//   static const char* class_name();                    the name its traces carry
+//   static std::span<const FolderColumn> columns();     the list-view columns
+//   std::string column_text(const Item&, int column);   a cell text (throws e_unknown_pidl)
+//   int compare(LPARAM column, const Item&, const Item&);  <0, 0, >0
+// and may supply:
+//   static const platform::ui::ModuleResources& module_resources();  resources of its module
+//   int image_index(const Item&);                       the LVIF_IMAGE answer (else 0)
+//   static std::span<const int> icons();                icon ids in image-index order
+// Item is a CPidl class constructible from a borrowed LPCITEMIDLIST; Container a CPidlContainer.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <type_traits>
+
+#include "ferovan/container.h"
+#include "ferovan/folder_interfaces.h"
+#include "ferovan/folder_reg.h"
+#include "ferovan/manage_system.h"
+#include "ferovan/pidl.h"
+#include "frvtools/notify.h"
+#include "platform/com/runtime.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/malloc.h"
+#include "platform/trace.h"
+#include "ui/resources.h"
+
+namespace Ferovan {
+
+// One list-view column: its title string, LVCFMT_* format and width in pixels.
+struct FolderColumn {
+  int title;
+  int format;
+  int width;
+};
+
+// Copies `text` into `buffer` of `size` bytes, cut so that the terminator fits.
+inline void CopyTextTo(const std::string& text, char* buffer, size_t size) {
+  if (!buffer || size == 0) return;
+  size_t n = std::min(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
+
+// The channel folder traces go to.
+inline platform::TraceChannel FolderTraceChannel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvtools");
+  return channel;
+}
+
+template <class Folder, class Item, class Container, class Interface = IFrvShellFolder, class... Extra>
+class FolderBase : public platform::com::ComObject<Folder, Interface, platform::shell::IPersistFolder, Extra...>,
+                   public CFrvFolderReg<Folder>,
+                   public CFrvManageSystem {
+  static_assert(std::is_base_of_v<IFrvShellFolder, Interface>);
+  static_assert(std::is_base_of_v<CPidlContainer, Container>);
+  static_assert(std::is_base_of_v<CPidl, Item>);
+
+ public:
+  using IUnknown = platform::com::IUnknown;
+  using IShellFolder = platform::shell::IShellFolder;
+  using IEnumIDList = platform::shell::IEnumIDList;
+  using REFIID = platform::com::REFIID;
+  using DWORD = platform::com::DWORD;
+  using ULONG = platform::com::ULONG;
+  using WCHAR = platform::com::WCHAR;
+
+  // The folder's interfaces up to `Interface`, IPersistFolder and IPersist. A folder with extra
+  // interfaces answers those first and then calls this.
+  HRESULT query(REFIID riid, void** ppv) {
+    using platform::com::qi_entry;
+    IShellFolder* shell = static_cast<Interface*>(this);
+    std::initializer_list<platform::com::QIEntry> table = {
+        {&IShellFolder::iid, shell},
+        {&IFrvShellFolder::iid, static_cast<IFrvShellFolder*>(static_cast<Interface*>(this))},
+        {&IFrvShellFolder2::iid, as_level<IFrvShellFolder2>()},
+        {&IFrvShellFolder3::iid, as_level<IFrvShellFolder3>()},
+        {&IFrvShellFolder4::iid, as_level<IFrvShellFolder4>()},
+        qi_entry<platform::shell::IPersistFolder>(this),
+        {&platform::shell::IPersist::iid, static_cast<platform::shell::IPersistFolder*>(this)},
+    };
+    if (!ppv) return platform::com::E_POINTER;
+    // Levels the folder does not implement are null rows: asked for, they answer E_NOINTERFACE.
+    if (riid == IUnknown::iid) return platform::com::qi_lookup(table, riid, ppv);
+    for (const auto& row : table)
+      if (*row.iid == riid && !row.ptr) {
+        *ppv = nullptr;
+        return platform::com::E_NOINTERFACE;
+      }
+    return platform::com::qi_lookup(table, riid, ppv);
+  }
+
+  // The folder's absolute list, as IPersistFolder::Initialize gave it.
+  const CPidl& AbsoluteList() const { return list_; }
+
+  // The folder's item cache for the current system (inside a bracket: the folder's system).
+  Container& GetContainer() { return GetCurrentSystemContainer<Container>(); }
+
+  // ---- IPersist / IPersistFolder
+  HRESULT GetClassID(platform::com::CLSID* clsid) override {
+    if (!clsid) return platform::com::E_POINTER;
+    *clsid = Folder::kClsid;
+    return platform::com::S_OK;
+  }
+  HRESULT Initialize(LPCITEMIDLIST pidl) override {
+    list_.Assign(pidl);
+    if (platform::shell::item_cb(pidl) != 0 && list_.empty()) return platform::com::E_OUTOFMEMORY;
+    return platform::com::S_OK;
+  }
+
+  // ---- IShellFolder: the parts every folder shares; the rest answer E_NOTIMPL until overridden.
+  HRESULT ParseDisplayName(HWND, IUnknown*, const WCHAR*, ULONG*, LPITEMIDLIST* pidl, ULONG*) override {
+    if (pidl) *pidl = nullptr;
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT EnumObjects(HWND owner, DWORD flags, IEnumIDList** out) override {
+    auto scope = Enter();
+    return Guarded([&] {
+      return GetContainer().CreateEnum(static_cast<IShellFolder*>(static_cast<Interface*>(this)), owner, flags, out);
+    });
+  }
+  HRESULT BindToObject(LPCITEMIDLIST, IUnknown*, REFIID, void** ppv) override { return NotImplemented(ppv); }
+  HRESULT BindToStorage(LPCITEMIDLIST, IUnknown*, REFIID, void** ppv) override { return NotImplemented(ppv); }
+  // The folder's compare() clamped to -1, 0 or 1, so that no difference is cut to a wrong sign
+  // when it travels as a short in the low 16 bits.
+  HRESULT CompareIDs(LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) override {
+    auto scope = Enter();
+    return Guarded([&] {
+      const Item a(pidl1), b(pidl2);
+      int order = self().compare(column, a, b);
+      return platform::shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0);
+    });
+  }
+  HRESULT CreateViewObject(HWND, REFIID, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    return platform::com::E_NOINTERFACE;
+  }
+  HRESULT GetAttributesOf(ULONG, LPCITEMIDLIST*, ULONG*) override { return platform::com::E_NOTIMPL; }
+  HRESULT GetUIObjectOf(HWND, ULONG, LPCITEMIDLIST*, REFIID, ULONG*, void** ppv) override {
+    return NotImplemented(ppv);
+  }
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST, DWORD, platform::shell::STRRET*) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT SetNameOf(HWND, LPCITEMIDLIST, const WCHAR*, DWORD, LPITEMIDLIST* out) override {
+    if (out) *out = nullptr;
+    return platform::com::E_NOTIMPL;
+  }
+
+  // ---- IFrvShellFolder
+  HRESULT GetListViewColumn(int column, LVCOLUMNA* out) override {
+    auto scope = Enter();
+    if (!out) return platform::com::E_POINTER;
+    auto table = Folder::columns();
+    if (column < 0 || static_cast<size_t>(column) >= table.size()) return platform::com::S_FALSE;
+    const FolderColumn& c = table[static_cast<size_t>(column)];
+    return Guarded([&] {
+      std::string title = platform::ui::load_string(c.title);
+      if (title.empty()) {
+        platform::trace(FolderTraceChannel(), 1, "String %u does not exist", static_cast<unsigned>(c.title));
+        return platform::com::E_FAIL;
+      }
+      out->mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+      out->fmt = c.format;
+      out->cx = c.width;
+      if (out->cchTextMax > 0) CopyTextTo(title, out->pszText, static_cast<size_t>(out->cchTextMax));
+      return platform::com::S_OK;
+    });
+  }
+  HRESULT GetListViewItem(LPCITEMIDLIST item, LVITEMA* out, uintptr_t) override {
+    auto scope = Enter();
+    if (!out) return platform::com::E_POINTER;
+    return Guarded([&] {
+      const Item it(item);
+      if (out->mask & LVIF_TEXT) {
+        std::string text = self().column_text(it, out->iSubItem);
+        if (out->cchTextMax > 0) CopyTextTo(text, out->pszText, static_cast<size_t>(out->cchTextMax));
+      }
+      if (out->mask & LVIF_IMAGE) {
+        if constexpr (requires(Folder& f) { f.image_index(it); })
+          out->iImage = self().image_index(it);
+        else
+          out->iImage = 0;
+      }
+      return platform::com::S_OK;
+    });
+  }
+  HRESULT CreateImageList(HIMAGELIST* out, int kind) override {
+    auto scope = Enter();
+    if (!out) return platform::com::E_POINTER;
+    *out = nullptr;
+    if (kind != kImageListLarge && kind != kImageListSmall) {
+      platform::trace(FolderTraceChannel(), 1, "%s::CreateImageList(): invalid argument", Folder::class_name());
+      return platform::com::E_INVALIDARG;
+    }
+    if constexpr (requires { Folder::icons(); }) {
+      return Guarded([&] {
+        const auto& module = platform::ui::resolve(platform::ui::ResourceRef{});
+        int size = kind == kImageListLarge ? 32 : 16;
+        auto list = std::make_unique<platform::ui::ImageList>(size);
+        for (int id : Folder::icons()) {
+          bool known = std::any_of(module.icons.begin(), module.icons.end(),
+                                   [id](const platform::ui::IconRes& r) { return r.id == id; });
+          if (!known) return platform::com::E_INVALIDARG;
+          list->add(platform::ui::IconRef{platform::ui::ResourceRef{&module}, id, size});
+        }
+        *out = list.release();
+        return platform::com::S_OK;
+      });
+    } else {
+      return platform::com::E_NOTIMPL;
+    }
+  }
+  HRESULT InstallFolderMenus(HMENU, uint32_t, uint32_t, uint32_t*) override { return platform::com::E_NOTIMPL; }
+  HRESULT GetFolderString(uint32_t id, char* buffer, uint32_t size) override {
+    auto scope = Enter();
+    if (!buffer || size == 0) return platform::com::E_POINTER;
+    return Guarded([&] {
+      std::string text = platform::ui::load_string(static_cast<int>(id));
+      if (text.empty()) return platform::com::E_FAIL;
+      CopyTextTo(text, buffer, size);
+      return platform::com::S_OK;
+    });
+  }
+  HRESULT OnFolderCommand(HWND, uint32_t, LPARAM, bool*) override { return platform::com::E_NOTIMPL; }
+  HRESULT InvalidateContent() override {
+    auto scope = Enter();
+    try {
+      GetContainer().Clear();
+      return platform::com::S_OK;
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+      return platform::com::E_UNEXPECTED;
+    } catch (...) {
+      return platform::com::E_UNEXPECTED;
+    }
+  }
+  HRESULT GetToolbarButtons(TBBUTTON** buttons, uint32_t* count, int, int, uint32_t, uint32_t*) override {
+    if (buttons) *buttons = nullptr;
+    if (count) *count = 0;
+    return platform::com::E_NOTIMPL;
+  }
+
+ protected:
+  FolderBase() {
+    platform::shell::SHGetMalloc(malloc_.put());
+    this->RegisterFolder(static_cast<IShellFolder*>(static_cast<Interface*>(this)));
+  }
+
+  // The body of IFrvShellChangeNotify::OnChange for items relative to this folder: makes each
+  // non-null one absolute and announces the event to the shell and the registered views.
+  HRESULT AnnounceChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) {
+    auto scope = Enter();
+    std::optional<CPidl> absolute1, absolute2;
+    if (item1) {
+      absolute1.emplace(list_);
+      absolute1->Append(item1);
+    }
+    if (item2) {
+      absolute2.emplace(list_);
+      absolute2->Append(item2);
+    }
+    FrvSHChangeNotify(event, platform::shell::SHCNF_IDLIST | platform::shell::SHCNF_FLUSH,
+                      absolute1 ? absolute1->list() : nullptr, absolute2 ? absolute2->list() : nullptr);
+    return platform::com::S_OK;
+  }
+
+  // The body of IFrvNotificationHandler::OnNotify for a folder listening to `own_code`: clears
+  // the cache and tells the folder's views to read it again.
+  HRESULT HandleNotification(uint32_t code, uint32_t own_code) {
+    auto scope = Enter();
+    if (code != own_code) {
+      platform::trace(FolderTraceChannel(), 1, "%s received an invalid notification: %u", Folder::class_name(), code);
+      return platform::com::E_INVALIDARG;
+    }
+    return Guarded([&] {
+      HRESULT hr = static_cast<Interface*>(this)->InvalidateContent();
+      if (FAILED(hr)) return hr;
+      FrvSHChangeNotify(static_cast<int32_t>(platform::shell::SHCNE_UPDATEDIR),
+                        platform::shell::SHCNF_IDLIST | platform::shell::SHCNF_FLUSH, list_.list(), nullptr);
+      return platform::com::S_OK;
+    });
+  }
+
+  // Module and system of one entry point, removed on every way out.
+  struct EntryScope {
+    std::optional<platform::ui::ModuleScope> module;
+    CFrvManageSystem::CallScope system;
+    explicit EntryScope(const CFrvManageSystem& owner) : system(owner) {
+      if constexpr (requires { Folder::module_resources(); }) module.emplace(Folder::module_resources());
+    }
+  };
+  EntryScope Enter() const { return EntryScope(*this); }
+
+  // Runs `body`, turning what it throws into the HRESULT the callers expect: an unknown item
+  // E_FAIL, a COM error its code, anything else E_UNEXPECTED.
+  template <class Body>
+  static HRESULT Guarded(Body&& body) {
+    try {
+      return body();
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+      return platform::com::E_FAIL;
+    } catch (const platform::com::ComError& e) {
+      return e.error();
+    } catch (...) {
+      return platform::com::E_UNEXPECTED;
+    }
+  }
+
+ private:
+  Folder& self() { return static_cast<Folder&>(*this); }
+
+  template <class Level>
+  Level* as_level() {
+    if constexpr (std::is_base_of_v<Level, Interface>)
+      return static_cast<Level*>(static_cast<Interface*>(this));
+    else
+      return nullptr;
+  }
+
+  static HRESULT NotImplemented(void** ppv) {
+    if (ppv) *ppv = nullptr;
+    return platform::com::E_NOTIMPL;
+  }
+
+  CPidl list_;
+  platform::com::ComPtr<platform::shell::IMalloc> malloc_;
+};
+
+}  // namespace Ferovan

@@ -1,0 +1,49 @@
+// The standard service session of the library's own service calls.
+#include "service_session.h"
+
+#include "frvtools/server_choice.h"
+#include "frvtools/session.h"
+
+namespace com = platform::com;
+
+namespace frvtools {
+
+TelvoSession::TelvoSession(com::DWORD timeout) {
+  as_com_error([] { FrvEnsureSystemConnection(); });
+  com::IUnknown* unknown = nullptr;
+  const com::CLSID& clsid = as_com_error([]() -> const com::CLSID& { return FrvGetBestTelvoCLSID(); });
+  com::check(com::CoCreateInstance(clsid, nullptr, FrvGetTelvoClsctx(), com::IUnknown::iid,
+                                   reinterpret_cast<void**>(&unknown)));
+  void* p = nullptr;
+  const com::HRESULT hr = unknown->QueryInterface(telvo::ITelvo::iid, &p);
+  unknown->Release();
+  // A server without the service interface cannot be asked anything.
+  if (com::FAILED(hr) || p == nullptr) throw com::ComError(com::E_POINTER);
+  telvo_ = static_cast<telvo::ITelvo*>(p);
+  try {
+    com::check(as_com_error([&] { return FrvBeginTelvoSession(telvo_, timeout); }));
+  } catch (...) {
+    telvo_->Release();
+    throw;
+  }
+  open_ = true;
+}
+
+TelvoSession::~TelvoSession() {
+  if (open_) {
+    try {
+      FrvEndTelvoSession(telvo_);
+    } catch (...) {
+      // Ending after a failed call: the call's error is what the caller reports.
+    }
+  }
+  telvo_->Release();
+}
+
+void TelvoSession::end() {
+  if (!open_) return;
+  open_ = false;
+  com::check(as_com_error([&] { return FrvEndTelvoSession(telvo_); }));
+}
+
+}  // namespace frvtools

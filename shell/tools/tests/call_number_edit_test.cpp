@@ -1,0 +1,241 @@
+// The call-number edit against a fake server answering the completion search.
+#include "frvtools/call_number_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frvtools/options.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/system.h"
+#include "frvtools/test_support.h"
+#include "frvtools/testing/fake_systems.h"
+#include "frvtools/testing/fake_telvo.h"
+#include "platform/registry/test_support.h"
+#include "ui/scripted_host.h"
+
+using namespace frvtools::testing;
+using platform::com::ComPtr;
+namespace com = platform::com;
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr int kField = 10;
+
+// A dialog with the call-number field; it routes the field's notifications to the control and
+// counts the control's updates.
+class Dialog : public ui::Window {
+ public:
+  Dialog() {
+    add(kField, ui::Kind::Edit);
+    add(11, ui::Kind::Edit);
+    edit.Attach(*this, kField);
+  }
+  CACEdit edit;
+  std::vector<unsigned> updates;
+
+ protected:
+  bool on_command(int id, unsigned code) override {
+    if (id == kField && code == ui::EN_UPDATE) edit.OnChange();
+    return false;
+  }
+  intptr_t on_message(unsigned msg, uintptr_t wp, intptr_t) override {
+    if (msg == WM_AC_UPDATE) updates.push_back(static_cast<unsigned>(wp));
+    return 0;
+  }
+};
+
+class CallNumberEditTest : public ::testing::Test {
+ protected:
+  CallNumberEditTest() {
+    platform::registry::testing::use_memory_store();
+    frvtools::testing::reset_options_cache();
+  }
+  ~CallNumberEditTest() override {
+    registration_.reset();
+    frvtools::testing::reset_current_systems();
+    frvtools::testing::reset_options_cache();
+    platform::registry::testing::reset_registry_state();
+  }
+
+  // An offline system of release `major`.`minor` with a server that answers the completion
+  // search from `candidates` by the typed start, twelve at a time.
+  void make_system(uint32_t major, uint32_t minor, int chain) {
+    system_ = make_fake<FakeSystem>(make_system_info(GUID{5, 1, 1, {1}}, u"S", true, major, minor));
+    FrvSetCurrentSystem(system_.get());
+    telvo_ = make_fake<FakeTelvo>(TelvoAnswers{chain, false, false, false});
+    telvo_->answer<&ITelvo::OpenSession>(S_OK);
+    telvo_->answer<&ITelvo5::OpenSession2>(S_OK);
+    telvo_->answer<&ITelvo::CloseSession>(S_OK);
+    telvo_->on<&ITelvo6::rnrcompletionsearch_begin>([this](vs_rnrcompletionsearchfilter_t* f, vs_cookie_t** out) {
+      started.emplace_back(f->rnrstart.tlnrnr, strnlen(f->rnrstart.tlnrnr, 4));
+      *out = cookie(0);
+      return S_OK;
+    });
+    telvo_->on<&ITelvo6::rnrcompletionsearch_next>(
+        [this](vs_rnrcompletionsearch_next_arg_t* arg, vs_rnrcompletionsearchinfolistinfo_t** out) {
+          const unsigned from = static_cast<unsigned char>(arg->cookie.cookie.cookie_val[0]);
+          const std::vector<std::string>& all = candidates[started.back()];
+          const unsigned n = std::min<unsigned>(arg->n, static_cast<unsigned>(all.size()) - from);
+          auto* info = static_cast<vs_rnrcompletionsearchinfolistinfo_t*>(com::CoTaskMemAlloc(sizeof **out));
+          fill_cookie(info->cookie, from + n);
+          info->rnrlist.vs_rnrlist_t_len = n;
+          info->rnrlist.vs_rnrlist_t_val = static_cast<vs_tlnrnr_t*>(com::CoTaskMemAlloc(sizeof(vs_tlnrnr_t) * (n + 1)));
+          for (unsigned i = 0; i < n; ++i) {
+            vs_tlnrnr_t& nr = info->rnrlist.vs_rnrlist_t_val[i];
+            std::memset(nr.tlnrnr, 0, 4);
+            std::memcpy(nr.tlnrnr, all[from + i].data(), std::min<size_t>(all[from + i].size(), 4));
+          }
+          *out = info;
+          return S_OK;
+        });
+    telvo_->on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) {
+      *out = static_cast<vs_bool_t*>(com::CoTaskMemAlloc(sizeof(vs_bool_t)));
+      **out = static_cast<vs_bool_t>(1);
+      return S_OK;
+    });
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), static_cast<ITelvo*>(telvo_.get()));
+  }
+
+  static void set_help_option(bool on) {
+    CFrvOptions options;
+    options.bCallNumberHelp = on ? 1 : 0;
+    FrvSetOptions(&options);
+  }
+
+  // A cookie whose one byte is the index of the next candidate.
+  static void fill_cookie(vs_cookie_t& c, unsigned next) {
+    c.cookie.cookie_len = 1;
+    c.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+    c.cookie.cookie_val[0] = static_cast<char>(next);
+  }
+  static vs_cookie_t* cookie(unsigned next) {
+    auto* c = static_cast<vs_cookie_t*>(com::CoTaskMemAlloc(sizeof(vs_cookie_t)));
+    fill_cookie(*c, next);
+    return c;
+  }
+
+  std::map<std::string, std::vector<std::string>> candidates;
+  std::vector<std::string> started;
+  ui::ScriptedHost host;
+  ui::HostScope scope{host};
+  ComPtr<FakeSystem> system_;
+  ComPtr<FakeTelvo> telvo_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+};
+
+TEST_F(CallNumberEditTest, TypingNarrowsTheFetchedCandidates) {
+  make_system(4, 0, 10);
+  candidates["1"] = {"120", "10", "12", "11"};
+  Dialog d;
+  d.edit.Init(VS_RNRCANDTYP_ITASTE_BELEGT, 0, "", nullptr);
+  d.type(kField, "1");
+  EXPECT_TRUE(d.edit.list().visible());
+  EXPECT_EQ(d.edit.list().DisplayList, (std::vector<std::string>{"10", "11", "12", "120"}));
+  d.type(kField, "12");
+  EXPECT_EQ(d.edit.list().DisplayList, (std::vector<std::string>{"12", "120"}));
+  EXPECT_EQ(d.edit.list().SearchList, (std::vector<std::string>{"12", "120"}));
+  EXPECT_EQ(started, (std::vector<std::string>{"1"}));  // narrowing needs no second fetch
+  EXPECT_EQ(d.updates, (std::vector<unsigned>{AC_TYPED, AC_TYPED}));
+  EXPECT_EQ(host.beeps(), 0);
+  EXPECT_TRUE(d.edit.IsValid());
+
+  // Down picks the first row into the field; the write does not start a new match.
+  EXPECT_TRUE(d.edit.HandleKey(ui::VK_DOWN));
+  EXPECT_EQ(d.text(kField), "12");
+  EXPECT_EQ(d.edit.list().selected(), 0);
+  EXPECT_TRUE(d.edit.HandleKey(ui::VK_UP));  // wraps to the last row
+  EXPECT_EQ(d.text(kField), "120");
+  EXPECT_TRUE(d.edit.PreTranslateKey(ui::VK_ESCAPE));
+  EXPECT_FALSE(d.edit.list().visible());
+  EXPECT_FALSE(d.edit.PreTranslateKey(ui::VK_RETURN));  // the list is hidden: the dialog's Enter
+}
+
+TEST_F(CallNumberEditTest, ImpossibleInputIsCutBack) {
+  make_system(4, 0, 10);
+  candidates["1"] = {"120", "130"};
+  candidates["12"] = {"120"};
+  Dialog d;
+  d.edit.Init(VS_RNRCANDTYP_ITASTE_BELEGT, 7, "", nullptr);
+  d.type(kField, "1");
+  d.type(kField, "125");  // no candidate begins with 125; 120 shares "12"
+  EXPECT_EQ(d.text(kField), "12");
+  EXPECT_EQ(host.beeps(), 1);
+  EXPECT_EQ(d.edit.list().DisplayList, (std::vector<std::string>{"120"}));
+  EXPECT_EQ(started.back(), "12");
+
+  // A letter first: beep, no list, the text stays; a letter after digits empties the field.
+  d.type(kField, "A");
+  EXPECT_EQ(d.text(kField), "A");
+  EXPECT_FALSE(d.edit.list().visible());
+  d.type(kField, "1x");
+  EXPECT_EQ(d.text(kField), "");
+  EXPECT_EQ(host.beeps(), 3);
+  EXPECT_FALSE(d.edit.IsValid());
+}
+
+TEST_F(CallNumberEditTest, ManyCandidatesPageAndWrap) {
+  make_system(4, 0, 10);
+  for (int i = 0; i < 20; ++i) candidates["2"].push_back(std::to_string(200 + i));
+  Dialog d;
+  d.edit.Init(VS_RNRCANDTYP_TLN_FREI, 0, "", nullptr);
+  d.type(kField, "2");
+  ASSERT_EQ(d.edit.list().DisplayList.size(), 20u);  // two full batches of 12 were asked for
+  EXPECT_EQ(d.edit.list().page(), CACListWnd::kMaxRows);
+  d.edit.HandleKey(ui::VK_DOWN);
+  d.edit.HandleKey(0x22);  // page down
+  EXPECT_EQ(d.edit.list().selected(), 8);
+  EXPECT_EQ(d.edit.list().top(), 1);
+  EXPECT_EQ(d.text(kField), "208");
+}
+
+TEST_F(CallNumberEditTest, WithoutCompletion) {
+  // The user option off: no fetch, no cut, any well-formed text is valid.
+  make_system(4, 0, 10);
+  set_help_option(false);
+  Dialog d;
+  d.edit.Init(VS_RNRCANDTYP_ITASTE_BELEGT, 0, "", nullptr);
+  EXPECT_EQ(d.edit.kind(), VS_RNRCANDTYP_NONE);
+  d.type(kField, "9x");
+  EXPECT_EQ(d.text(kField), "9x");
+  EXPECT_TRUE(d.edit.IsValid());
+  d.type(kField, "9-");
+  EXPECT_FALSE(d.edit.IsValid());
+
+  // A system below interface version 6: Up and Down are consumed without a fetch.
+  set_help_option(true);
+  make_system(3, 0, 5);
+  Dialog old;
+  old.edit.Init(VS_RNRCANDTYP_ITASTE_BELEGT, 0, "", nullptr);
+  old.type(kField, "1");
+  EXPECT_TRUE(old.edit.HandleKey(ui::VK_DOWN));
+  EXPECT_TRUE(started.empty());
+  EXPECT_TRUE(old.edit.IsValid());
+}
+
+TEST_F(CallNumberEditTest, ValidityAgainstTheInitialText) {
+  make_system(4, 0, 10);
+  candidates["3"] = {"31"};
+  Dialog d;
+  d.edit.Init(VS_RNRCANDTYP_TLN_FREI, 0, "30", nullptr);
+  d.set_text(kField, "30");
+  EXPECT_TRUE(d.edit.IsValid());
+  d.set_text(kField, "301");
+  EXPECT_TRUE(d.edit.IsValid());  // over-dialling
+  d.set_text(kField, "");
+  EXPECT_FALSE(d.edit.IsValid());
+
+  // Without a system the version cannot be read: the error is shown and the text refused.
+  frvtools::testing::reset_current_systems();
+  d.set_text(kField, "30");
+  host.expect_message("", ui::IDOK);
+  EXPECT_FALSE(d.edit.IsValid());
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+}  // namespace

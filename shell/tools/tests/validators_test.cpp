@@ -1,0 +1,175 @@
+#include "frvtools/validators.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ui/host.h"
+#include "ui/resources.h"
+#include "ui/scripted_host.h"
+#include "ui/window.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+TEST(IpeiCheck, CheckDigitAndZeroPadding) {
+  struct Case {
+    const char* text;
+    bool zero_padded;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"1234567890121", false, true},   // weighted sum 320, remainder 1
+      {"1234567890127", false, false},
+      {"05*", false, true},             // remainder 10 needs "*"
+      {"050", false, false},
+      {"0000000000017", true, true},    // zeros but for the last four: no check
+      {"0000000000017", false, false},
+      {"0000000010017", true, false},   // a non-zero before the last four is checked
+      {"000000000A017", true, false},
+      {"12a4", false, false},
+      {"1", false, false},              // nothing to weigh: the check digit is 0
+      {"0", false, true},
+      {"", false, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frvtools::ipei_valid(c.text, c.zero_padded), c.valid) << c.text;
+}
+
+TEST(PathCheck, ForbiddenCharactersAndWildcards) {
+  struct Case {
+    const char* path;
+    int message;  // 0: acceptable
+    char character;
+  };
+  const Case cases[] = {
+      {"/home/user/backup.qyb", 0, 0}, {"relative/dir/file name.txt", 0, 0}, {"C:\\names:with colons", 0, 0},
+      {"a?b", 164, '?'},               {"dir/*.txt", 164, '*'},              {"a|b", 163, '|'},
+      {"\"quoted\"", 163, '"'},        {"x<y", 163, '<'},                    {"x>y", 163, '>'},
+      {"tab\there", 163, '\t'},        {"del\x7f", 163, '\x7f'},             {"a|b?c", 163, '|'},
+  };
+  for (const Case& c : cases) {
+    const auto fault = frvtools::path_fault(c.path);
+    if (c.message == 0) {
+      EXPECT_FALSE(fault) << c.path;
+    } else {
+      ASSERT_TRUE(fault) << c.path;
+      EXPECT_EQ(fault->message, c.message) << c.path;
+      EXPECT_EQ(fault->character, c.character) << c.path;
+    }
+  }
+}
+
+// A page with one edit field (id 10) and a validator run right after its exchange.
+class Page : public ui::Window {
+ public:
+  explicit Page(std::function<void(ui::DataExchange&, const std::string&)> validate)
+      : validate_(std::move(validate)) {
+    add(9, ui::Kind::Edit);
+    add(10, ui::Kind::Edit);
+  }
+  std::string other = "x";
+  std::string value;
+
+ protected:
+  void do_data_exchange(ui::DataExchange& dx) override {
+    dx.text(9, other);
+    dx.text(10, value);
+    validate_(dx, value);
+  }
+
+ private:
+  std::function<void(ui::DataExchange&, const std::string&)> validate_;
+};
+
+class PageTest : public ::testing::Test {
+ protected:
+  PageTest() { ui::set_language(ui::Lang::En); }
+  ~PageTest() override { ui::set_language(std::nullopt); }
+
+  // Saves `text` through a page running `validate`; true when the exchange passed.
+  bool save(const std::string& text, const std::function<void(ui::DataExchange&, const std::string&)>& validate) {
+    page_ = std::make_unique<Page>(validate);
+    page_->set_text(10, text);
+    page_->set_focus(9);
+    return page_->update_data(true);
+  }
+  int focus() const { return page_->focus(); }
+
+  ui::ScriptedHost host;
+  ui::HostScope scope{host};
+  std::unique_ptr<Page> page_;
+};
+
+TEST_F(PageTest, MinCharsMessages) {
+  auto min = [](int m) { return [m](ui::DataExchange& dx, const std::string& v) { FRV_DDV_MinChars(&dx, v, m); }; };
+  EXPECT_TRUE(save("abc", min(3)));
+  host.expect_message("You must enter a value.", ui::IDOK);
+  EXPECT_FALSE(save("", min(1)));
+  EXPECT_EQ(focus(), 10);
+  host.expect_message("Enter no fewer than 3 character(s).", ui::IDOK);
+  EXPECT_FALSE(save("ab", min(3)));
+  EXPECT_EQ(host.transcript().back().style, ui::MB_OK | ui::MB_ICONWARNING);
+  // Characters, not bytes.
+  EXPECT_TRUE(save("äöü", min(3)));
+  // Loading never complains.
+  Page page(min(5));
+  EXPECT_TRUE(page.update_data(false));
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+class PathTest : public PageTest {
+ protected:
+  PathTest() {
+    dir_ = std::filesystem::temp_directory_path() / ("frv_path_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    existing_ = (dir_ / "there.qyb").string();
+    std::FILE* f = std::fopen(existing_.c_str(), "w");
+    std::fclose(f);
+  }
+  ~PathTest() override { std::filesystem::remove_all(dir_); }
+
+  static std::function<void(ui::DataExchange&, const std::string&)> path(bool must_exist, bool overwrite,
+                                                                        bool folder) {
+    return [=](ui::DataExchange& dx, const std::string& v) { FRV_DDV_Path(&dx, v, must_exist, overwrite, folder); };
+  }
+
+  std::filesystem::path dir_;
+  std::string existing_;
+};
+
+TEST_F(PathTest, CharacterRules) {
+  host.expect_message("Enter a valid file name.", ui::IDOK);
+  EXPECT_FALSE(save((dir_ / "a?.qyb").string(), path(false, false, false)));
+  host.expect_message("The character \"|\" is not permissible in a file name.", ui::IDOK);
+  EXPECT_FALSE(save((dir_ / "a|b.qyb").string(), path(false, false, false)));
+  EXPECT_EQ(focus(), 10);
+  EXPECT_TRUE(save((dir_ / "sub dir/a:b.qyb").string(), path(false, false, false)));
+  EXPECT_TRUE(save("", path(false, false, false)));
+}
+
+TEST_F(PathTest, ExistenceOverwriteAndFolder) {
+  EXPECT_TRUE(save(existing_, path(true, false, true)));
+  const std::string missing = (dir_ / "missing.qyb").string();
+  host.expect_message("The file \"" + missing + "\" does not exist.", ui::IDOK);
+  EXPECT_FALSE(save(missing, path(true, false, false)));
+
+  host.expect_message("already exists. If you continue", ui::IDOK);
+  EXPECT_TRUE(save(existing_, path(false, true, false)));
+  EXPECT_EQ(host.transcript().back().style, ui::MB_OKCANCEL | ui::MB_ICONWARNING);
+  host.expect_message("already exists. If you continue", ui::IDCANCEL);
+  EXPECT_FALSE(save(existing_, path(false, true, false)));
+  EXPECT_EQ(focus(), 10);
+  EXPECT_TRUE(save(missing, path(false, true, true)));
+
+  const std::string nowhere = (dir_ / "no such folder" / "x.qyb").string();
+  host.expect_message("The file \"" + nowhere + "\" cannot be created.", ui::IDOK);
+  EXPECT_FALSE(save(nowhere, path(false, false, true)));
+}
+
+}  // namespace
