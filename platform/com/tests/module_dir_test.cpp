@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/com/runtime.h"
@@ -153,6 +154,15 @@ TEST_F(ModuleDir, RegsvrFailuresExitWithTheStatusAndItsText) {
   }
   // Nothing was written by the refused runs.
   EXPECT_FALSE(fs::exists(root_ + "/data/hkcr.reg"));
+
+  // A module whose registration fails: its hive files cannot be written.
+  std::ofstream(root_ + "/data") << "not a directory";
+  ToolRun r = regsvr(root_, "mod.so");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("DllRegisterServer in " + fs::canonical(modules_).string() +
+                          "/mod.so failed: 0x80004005 Unspecified error."),
+            std::string::npos)
+      << r.output;
 }
 
 }  // namespace
