@@ -158,7 +158,7 @@ HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
       check(init->SetDatabasePath(utf8_to_utf16(path).c_str()));
     }
   } else {
-    if (check(system->IsConnected(1, 0)) != S_OK) throw HRESULT(E_FAIL);
+    if (system->IsConnected(1, 0) != S_OK) throw HRESULT(E_FAIL);  // needs a logged-in system
     std::string host = host_of(system.get(), info);
     std::strncpy(block.szHostName, host.c_str(), sizeof block.szHostName - 1);
     ULONG version = 0;

@@ -4,6 +4,9 @@
 #include "core_fixture.h"
 #include "frvtools/server_choice.h"
 
+#include <atomic>
+#include <thread>
+
 namespace frvtools_test {
 namespace {
 
@@ -19,9 +22,7 @@ class PermissionsTest : public CoreTest {
                                                                      vs_sessionperminfo_t** out) {
       asked_uid_ = std::string(uid.id, 4);
       asked_app_ = app;
-      auto* r = static_cast<vs_sessionperminfo_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_sessionperminfo_t)));
-      *r = vs_sessionperminfo_t{uid, app, perm1, perm2};
-      *out = r;
+      *out = task_new(vs_sessionperminfo_t{uid, app, perm1, perm2});
       return S_OK;
     });
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
@@ -103,6 +104,28 @@ TEST_F(PermissionsTest, FailuresAreReturnedAndNotKept) {
   system_->logged_in = false;  // the session cannot be opened
   EXPECT_EQ(FrvGetCurrentPermissions(p1, p2), E_FAIL);
   EXPECT_EQ(server_->count("sessionperminfo_get"), 1u);
+}
+
+TEST_F(PermissionsTest, ThreadsAskForTheirOwnSystemsAtOnce) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 8; ++t) {
+    threads.emplace_back([&wrong, t] {
+      auto system = make_fake<FakeSystem>(make_system_info(test_id(100 + t), u"S", true));
+      FrvSystemToken token;
+      FrvPushSystem(system.get(), &token);
+      for (int i = 0; i < 200; ++i) {
+        unsigned p1 = 0, p2 = 0;
+        GUID id{};
+        if (FrvGetCurrentPermissions(p1, p2) != S_OK || p1 != 0xFFFFFFFFu) ++wrong;
+        if (FrvGetCurrentSystemId(id) != S_OK || id.Data1 != 100 + t) ++wrong;
+        if (i % 50 == 0) frvtools::testing::reset_permission_cache();
+      }
+      FrvPopSystem(token);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

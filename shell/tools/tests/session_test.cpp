@@ -6,6 +6,7 @@
 
 #include "core_fixture.h"
 #include "frvtools/server_choice.h"
+#include "ui/window.h"
 
 namespace frvtools_test {
 namespace {
@@ -209,6 +210,17 @@ TEST_F(SessionTest, EnsureConnectionLogsInOnlyWhenNeeded) {
   EXPECT_EQ(online->logins[0].dwOptions, 3u);
   EXPECT_EQ(online->logins[0].dwID, 1u);
   EXPECT_EQ(online->login_windows[0], 0);  // no shell view set
+  // The login dialog is owned by the explorer window: the parent of the current shell view.
+  platform::ui::Window explorer;
+  platform::ui::Window view("NUV View", &explorer);
+  FrvSetCurrentShellView(view.handle());
+  EXPECT_EQ(FrvGetCurrentShellView(), view.handle());
+  online->logged_in = false;
+  FrvEnsureSystemConnection();
+  ASSERT_EQ(online->login_windows.size(), 2u);
+  EXPECT_NE(explorer.handle(), 0u);
+  EXPECT_EQ(online->login_windows[1], static_cast<int32_t>(explorer.handle()));
+  FrvSetCurrentShellView(0);
   online->logged_in = false;
   online->connect_result = E_ACCESSDENIED;
   EXPECT_THROW(FrvEnsureSystemConnection(), ComError);

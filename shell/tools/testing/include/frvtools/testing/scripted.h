@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -91,6 +92,14 @@ class Scripted {
   std::vector<RecordedCall> calls_;
   std::unordered_map<const void*, std::shared_ptr<void>> handlers_;
 };
+
+// A copy of `value` in task memory, as servers hand out their results (the receiver frees it
+// with CoTaskMemFree); null when memory runs out.
+template <class T>
+T* task_new(const T& value) {
+  void* block = platform::com::CoTaskMemAlloc(sizeof(T));
+  return block ? new (block) T(value) : nullptr;
+}
 
 // Makes `description` the calling thread's error object (as a failing server or system does).
 void set_thread_error(const char16_t* description, const char16_t* source = u"");
