@@ -215,6 +215,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_pagingallg_set(vs_pagingallg_t pagingallg) {
   return r;
 }
 
+// Clearing the general setting is setting it without an application number: the entry is
+// blanked and the paging application interface goes with it.
+kfgr_result_t<vs_bool_t> kfgr__vs_pagingallg_erase() { return kfgr__vs_pagingallg_set(vs_pagingallg_t{}); }
+
 // ---- paging terminals --------------------------------------------------------------------------
 
 kfgr_result_t<vs_pgeginfo_t> kfgr__vs_pgeginfo_get(vs_id_t egid) {

@@ -772,13 +772,21 @@ TEST_F(Paging, GeneralSettingSetsUpAndRemovesItsApplicationInterface) {
   EXPECT_EQ(gp(192, 38, 4), "  78");
 
   // An empty number blanks the entry and takes the interface with it; the user's own hunt group
-  // under the earlier number stays.
-  std::memset(v.apprnr.tlnrnr, 0, 4);
-  ASSERT_EQ(kfgr__vs_pagingallg_set(v).ok, 1u);
-  EXPECT_EQ(gp(192, 38, 4), "    ");
-  EXPECT_FALSE(kfgr_sas_typ_get("78").ok);
-  EXPECT_EQ(lasting_census(), before);
-  EXPECT_TRUE(kfgr_sas_typ_get("77").ok);
+  // under the earlier number stays. Erasing the setting does the same.
+  for (bool erase : {false, true}) {
+    SCOPED_TRACE(erase ? "erase" : "set empty");
+    std::memcpy(v.apprnr.tlnrnr, "78", 2);
+    ASSERT_EQ(kfgr__vs_pagingallg_set(v).ok, 1u);
+    ASSERT_EQ(gp(192, 38, 4), "  78");
+    std::memset(v.apprnr.tlnrnr, 0, 4);
+    auto done = erase ? kfgr__vs_pagingallg_erase() : kfgr__vs_pagingallg_set(v);
+    ASSERT_EQ(done.ok, 1u);
+    EXPECT_EQ(done.value, vs_bool_true);
+    EXPECT_EQ(gp(192, 38, 4), "    ");
+    EXPECT_FALSE(kfgr_sas_typ_get("78").ok);
+    EXPECT_EQ(lasting_census(), before);
+    EXPECT_TRUE(kfgr_sas_typ_get("77").ok);
+  }
 }
 
 }  // namespace
