@@ -40,7 +40,7 @@ vs_cookie_t foreign_cookie(char* bytes, u_int n) {
 }
 
 TEST_F(TableRows, SearchEndsSucceedForAnyCookie) {
-  enum Want { kAnyBool, kTrue };
+  enum Want { kAnyBool, kTrue, kFalse };
   using ValueCall = std::function<HRESULT(ITelvo10*, vs_cookie_t*, vs_bool_t**)>;
   struct Row {
     const char* routine;
@@ -69,10 +69,10 @@ TEST_F(TableRows, SearchEndsSucceedForAnyCookie) {
       {"belkzallsearch_end", [](ITelvo10* o, vs_cookie_t* c, vs_bool_t** b) { return o->belkzallsearch_end(*c, b); },
        kAnyBool},
       {"mfssearch_end", [](ITelvo10* o, vs_cookie_t* c, vs_bool_t** b) { return o->mfssearch_end(*c, b); }, kAnyBool},
-      {"qsigipsearch_end", [](ITelvo10* o, vs_cookie_t* c, vs_bool_t** b) { return o->qsigipsearch_end(*c, b); }, kTrue},
+      {"qsigipsearch_end", [](ITelvo10* o, vs_cookie_t* c, vs_bool_t** b) { return o->qsigipsearch_end(*c, b); }, kFalse},
       {"h323tlnsearch_end", [](ITelvo10* o, vs_cookie_t* c, vs_bool_t** b) { return o->h323tlnsearch_end(*c, b); },
-       kTrue},
-      {"acdgrpsearch_end", [](ITelvo10* o, vs_cookie_t* c, vs_bool_t** b) { return o->acdgrpsearch_end(*c, b); }, kTrue},
+       kFalse},
+      {"acdgrpsearch_end", [](ITelvo10* o, vs_cookie_t* c, vs_bool_t** b) { return o->acdgrpsearch_end(*c, b); }, kFalse},
   };
   for (u_int len : {0u, 4u, 8u}) {
     for (const Row& row : values) {
@@ -85,21 +85,22 @@ TEST_F(TableRows, SearchEndsSucceedForAnyCookie) {
       EXPECT_FALSE(take_error().present);
       EXPECT_EQ(hook_calls(), pair(std::string("kfgr__vs_") + row.routine));
       ASSERT_NE(out, nullptr);
-      if (row.want == kTrue) {
-        EXPECT_EQ(*out, vs_bool_true);
+      if (row.want != kAnyBool) {
+        EXPECT_EQ(*out, row.want == kTrue ? vs_bool_true : vs_bool_false);
       }
       free_copy_vs_bool_t(out);
     }
   }
 
-  // Status rows: a success without an error object, S_OK for the routine's true.
+  // Status rows: a success without an error object, S_OK for the routine's true and S_FALSE for
+  // its false.
   using StatusCall = std::function<HRESULT(ITelvo10*, vs_cookie_t*)>;
   const std::vector<std::tuple<const char*, StatusCall, HRESULT>> statuses = {
       {"fpsearch_end", [](ITelvo10* o, vs_cookie_t* c) { return o->fpsearch_end(c); }, S_OK},
       {"ppsearch_end", [](ITelvo10* o, vs_cookie_t* c) { return o->ppsearch_end(c); }, S_OK},
       {"rpportsearch_end", [](ITelvo10* o, vs_cookie_t* c) { return o->rpportsearch_end(c); }, S_OK},
       {"pgegsearch_end", [](ITelvo10* o, vs_cookie_t* c) { return o->pgegsearch_end(c); }, S_OK},
-      {"sipaccountsearch_end", [](ITelvo10* o, vs_cookie_t* c) { return o->sipaccountsearch_end(c); }, S_OK},
+      {"sipaccountsearch_end", [](ITelvo10* o, vs_cookie_t* c) { return o->sipaccountsearch_end(c); }, S_FALSE},
   };
   for (const auto& [routine, call, want] : statuses) {
     SCOPED_TRACE(routine);

@@ -625,7 +625,8 @@ kfgr_result_t<vs_acdgrpsearchinfo2listinfo_t> kfgr__vs_acdgrpsearch_next2(vs_acd
 
 kfgr_result_t<vs_bool_t> kfgr__vs_acdgrpsearch_end(vs_cookie_t) {
   kfgr_result_t<vs_bool_t> r;
-  r.value = vs_bool_true;
+  // Closing holds nothing to free; the answer is false whatever the cookie, as callers expect.
+  r.value = vs_bool_false;
   return r;
 }
 

@@ -644,6 +644,7 @@ kfgr_result_t<vs_qsigipsearchinfolistinfo_t> kfgr__vs_qsigipsearch_next(vs_qsigi
 
 kfgr_result_t<vs_bool_t> kfgr__vs_qsigipsearch_end(vs_cookie_t) {
   kfgr_result_t<vs_bool_t> r;
-  r.value = vs_bool_true;
+  // Closing holds nothing to free; the answer is false whatever the cookie, as callers expect.
+  r.value = vs_bool_false;
   return r;
 }
