@@ -183,6 +183,22 @@ void CACEdit::Init(vs_rnrcandtyp_t kind, unsigned wahlbew, std::string initText,
 
 std::string CACEdit::field_text() const { return window_->text(id_); }
 
+void CACEdit::OnKillFocus() {
+  list_.Hide();
+  publish_list();
+}
+
+void CACEdit::publish_list() {
+  ui::Control* edit = window_ != nullptr ? window_->find(id_) : nullptr;
+  if (edit == nullptr) return;
+  ui::PopupList& shown = edit->popup;
+  shown.visible = list_.visible() && !list_.DisplayList.empty();
+  shown.rows = list_.DisplayList;
+  shown.selected = list_.selected();
+  shown.top = list_.top();
+  shown.max_rows = CACListWnd::kMaxRows;
+}
+
 void CACEdit::write(const std::string& text) {
   window_->set_text(id_, text);
   window_->set_sel(id_, static_cast<int>(text.size()), static_cast<int>(text.size()));
@@ -261,6 +277,7 @@ void CACEdit::BeepAndCut(const std::string& text, int n) {
 }
 
 void CACEdit::OnChange() {
+  const ShowList shown{*this};
   if (m_CursorMode) {
     trace("AC_OnChange,CursorMode -> return");
     return;
@@ -350,6 +367,7 @@ void CACEdit::OnChange() {
 }
 
 bool CACEdit::HandleKey(unsigned vk) {
+  const ShowList shown{*this};
   m_EditText.clear();
   wildcard_taken_ = false;
   switch (vk) {
@@ -408,11 +426,13 @@ bool CACEdit::HandleKey(unsigned vk) {
 }
 
 bool CACEdit::PreTranslateKey(unsigned vk) {
+  const ShowList shown{*this};
   if ((vk != ui::VK_ESCAPE && vk != ui::VK_RETURN) || !list_.visible()) return false;
   return HandleKey(vk);
 }
 
 void CACEdit::OnDoubleClick() {
+  const ShowList shown{*this};
   if (!completing()) return;
   m_EditText = field_text();
   if (!m_EditText.empty()) return;
@@ -425,6 +445,7 @@ void CACEdit::OnDoubleClick() {
 }
 
 void CACEdit::PickFromList(int index) {
+  const ShowList shown{*this};
   if (!list_.visible() || index < 0 || index >= static_cast<int>(list_.DisplayList.size())) return;
   list_.Select(index);
   OnUpdateFromList();

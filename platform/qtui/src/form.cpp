@@ -13,6 +13,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -416,6 +417,74 @@ void sync_form(ui::Window& window, Form& form) {
         break;
     }
   }
+  sync_popups(window, form);
+}
+
+namespace {
+
+// A frameless list directly under control `anchor`, as wide as the control (wider when a row
+// needs it) and as high as its shown rows.
+void sync_popup(const Control& c, QWidget* anchor, Form& form) {
+  auto found = form.popups.find(c.id());
+  if (!c.popup.visible || !c.visible || !anchor->isVisibleTo(form.root)) {
+    if (found != form.popups.end()) found->second->hide();
+    return;
+  }
+  QListWidget* list = nullptr;
+  if (found == form.popups.end()) {
+    list = new QListWidget(form.root);
+    list->setObjectName(QStringLiteral("popup-%1").arg(c.id()));
+    list->setWindowFlags(list->windowFlags() | Qt::FramelessWindowHint);
+    list->setFrameShape(QFrame::Box);
+    list->setFrameShadow(QFrame::Plain);
+    list->setLineWidth(1);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformItemSizes(true);
+    form.popups[c.id()] = list;
+  } else {
+    list = static_cast<QListWidget*>(found->second);
+  }
+  const QSignalBlocker block(list);
+  list->clear();
+  for (const auto& row : c.popup.rows) list->addItem(QString::fromStdString(row));
+  const int count = static_cast<int>(c.popup.rows.size());
+  const int shown = std::clamp(std::min(count, std::max(c.popup.max_rows, 1)), 1, std::max(count, 1));
+  const int row_height = std::max(list->sizeHintForRow(0), list->fontMetrics().height());
+  const int frame = 2 * list->frameWidth();
+  const int scroll = count > shown ? list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  int width = anchor->width();
+  if (count > 0) width = std::max(width, list->sizeHintForColumn(0) + frame + scroll);
+  const QPoint below = anchor->mapTo(form.root, QPoint(0, anchor->height()));
+  list->setGeometry(below.x(), below.y(), width, shown * row_height + frame);
+  if (c.popup.selected >= 0 && c.popup.selected < count)
+    list->setCurrentRow(c.popup.selected);
+  else
+    list->clearSelection();
+  if (c.popup.top >= 0 && c.popup.top < count)
+    list->scrollToItem(list->item(c.popup.top), QAbstractItemView::PositionAtTop);
+  list->show();
+  list->raise();
+}
+
+}  // namespace
+
+void sync_popups(ui::Window& window, Form& form) {
+  for (auto& [id, w] : form.widgets)
+    if (const Control* c = window.find(id)) sync_popup(*c, w, form);
+  for (auto& [id, p] : form.popups)
+    if (!window.find(id)) p->hide();
+}
+
+bool popup_clipped(QWidget* popup) {
+  auto* list = static_cast<QListWidget*>(popup);
+  const QFontMetrics fm(list->font());
+  const int room = list->viewport()->width();
+  for (int i = 0; i < list->count(); ++i)
+    if (fm.horizontalAdvance(list->item(i)->text()) + 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) > room)
+      return true;
+  return false;
 }
 
 bool text_clipped(const ui::Control& c, QWidget* w) {

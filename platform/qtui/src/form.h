@@ -16,6 +16,9 @@ struct Form {
   QWidget* root = nullptr;
   std::map<int, QWidget*> widgets;
   bool absolute = false;  // placed from dialog-unit rectangles
+  // The drop-down lists shown under controls, by the id of the control they belong to; made
+  // when a control's popup first shows, hidden when it closes.
+  std::map<int, QWidget*> popups;
 };
 
 // Runs a user action on the model (it may throw when the control refuses it) and then brings
@@ -36,6 +39,13 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
 // Copies the model's state (texts, checks, selections, enabled, visible) into the widgets without
 // raising their signals.
 void sync_form(ui::Window& window, Form& form);
+
+// Shows, places and fills the popup lists of the controls that have one open, under their
+// controls' current geometry; hides the others. sync_form ends with it.
+void sync_popups(ui::Window& window, Form& form);
+
+// Whether a row of a popup list needs more room than the list has.
+bool popup_clipped(QWidget* popup);
 
 // Whether the control's text needs more room than its widget has.
 bool text_clipped(const ui::Control& c, QWidget* w);

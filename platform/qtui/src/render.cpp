@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QStyleFactory>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <stdexcept>
 
@@ -46,7 +47,22 @@ bool Shot::clean() const {
   if (!overlaps.empty()) return false;
   for (const auto& c : controls)
     if (c.visible && c.clipped) return false;
+  for (const auto& p : popups)
+    if (p.clipped) return false;
   return true;
+}
+
+int find_template(const ui::ModuleResources& module, const std::string& name) {
+  for (const auto& d : module.dialogs) {
+    const std::string hints = d.hints ? d.hints : "";
+    size_t start = 0;
+    while (start <= hints.size()) {
+      const size_t end = std::min(hints.find(';', start), hints.size());
+      if (hints.compare(start, end - start, "name=" + name) == 0) return d.id;
+      start = end + 1;
+    }
+  }
+  return 0;
 }
 
 namespace {
@@ -116,6 +132,33 @@ void json_string(std::string& out, const std::string& s) {
   out += '"';
 }
 
+// Opens the popup lists the template's control hints describe: "popup=a|b|c;selected=1".
+void open_template_popups(ui::Window& window, const ui::ModuleResources& module, int template_id) {
+  for (const auto& r : module.controls_of(template_id)) {
+    const std::string hints = r.hints ? r.hints : "";
+    ui::Control* c = window.find(r.id);
+    if (!c || hints.empty()) continue;
+    size_t start = 0;
+    while (start < hints.size()) {
+      const size_t end = std::min(hints.find(';', start), hints.size());
+      const std::string item = hints.substr(start, end - start);
+      start = end + 1;
+      if (item.rfind("popup=", 0) == 0) {
+        c->popup.visible = true;
+        c->popup.rows.clear();
+        size_t from = 6;
+        while (from <= item.size()) {
+          const size_t bar = std::min(item.find('|', from), item.size());
+          c->popup.rows.push_back(item.substr(from, bar - from));
+          from = bar + 1;
+        }
+      } else if (item.rfind("selected=", 0) == 0) {
+        c->popup.selected = std::atoi(item.c_str() + 9);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lang lang, const std::string& png_path) {
@@ -124,6 +167,8 @@ Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lan
   LanguageScope language(lang);
   ui::Window window("Dialog");
   const auto caption = ui::build_from_template(window, ui::ResourceRef{&module}, template_id);
+
+  open_template_popups(window, module, template_id);
 
   QDialog dialog;
   dialog.setAttribute(Qt::WA_DontShowOnScreen);
@@ -137,6 +182,8 @@ Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lan
     dialog.resize(width, std::max(height, dialog.minimumSizeHint().height()));
   }
   dialog.show();
+  QApplication::processEvents();
+  sync_popups(window, form);  // under the controls' final places
   QApplication::processEvents();
 
   Shot shot;
@@ -168,6 +215,28 @@ Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lan
     rects.push_back(r);
     shot.controls.push_back(std::move(cs));
   }
+  const QRect client(0, 0, dialog.width(), dialog.height());
+  for (const auto& [anchor, popup] : form.popups) {
+    if (!popup->isVisible()) continue;
+    const ui::Control& a = window.ctl(anchor);
+    const QRect pr = popup->geometry();
+    const QRect ar(form.widgets.at(anchor)->mapTo(&dialog, QPoint(0, 0)), form.widgets.at(anchor)->size());
+    PopupShot ps;
+    ps.anchor = anchor;
+    ps.rect = {pr.left(), pr.top(), pr.left() + pr.width(), pr.top() + pr.height()};
+    ps.rows = static_cast<int>(a.popup.rows.size());
+    ps.selected = a.popup.selected;
+    ps.clipped = !client.contains(pr) || popup_clipped(popup);
+    for (size_t i = 0; i < shot.controls.size(); ++i) {
+      const ControlShot& o = shot.controls[i];
+      if (o.id == anchor || !o.visible || o.kind == ui::Kind::Group || !rects[i].intersects(pr)) continue;
+      if (rects[i].top() >= ar.top() + ar.height())
+        ps.covers.push_back(o.id);
+      else
+        shot.overlaps.emplace_back(anchor, o.id);
+    }
+    shot.popups.push_back(std::move(ps));
+  }
   if (!png_path.empty() && !dialog.grab().save(QString::fromStdString(png_path), "PNG"))
     throw std::runtime_error("cannot write " + png_path);
   dialog.hide();
@@ -193,6 +262,17 @@ std::string to_json(const Shot& shot) {
   out += "],\n \"overlaps\": [";
   for (size_t i = 0; i < shot.overlaps.size(); ++i)
     out += (i ? ", [" : "[") + std::to_string(shot.overlaps[i].first) + ", " + std::to_string(shot.overlaps[i].second) + "]";
+  out += "],\n \"popups\": [";
+  for (size_t i = 0; i < shot.popups.size(); ++i) {
+    const PopupShot& p = shot.popups[i];
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"anchor\": " + std::to_string(p.anchor) + ", \"rect\": [" + std::to_string(p.rect.left) + ", " +
+           std::to_string(p.rect.top) + ", " + std::to_string(p.rect.width()) + ", " + std::to_string(p.rect.height()) +
+           "], \"rows\": " + std::to_string(p.rows) + ", \"selected\": " + std::to_string(p.selected) +
+           ", \"clipped\": " + (p.clipped ? "true" : "false") + ", \"covers\": [";
+    for (size_t k = 0; k < p.covers.size(); ++k) out += (k ? ", " : "") + std::to_string(p.covers[k]);
+    out += "]}";
+  }
   out += "]}\n";
   return out;
 }

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
 
+#include "form.h"
 #include "gallery_res.h"
 #include "qtshot_res.h"
 #include "qtui/qt_host.h"
@@ -86,6 +88,69 @@ TEST_F(QtUi, GeometryJsonEscapesTexts) {
   EXPECT_NE(j.find(R"("text": "say \"hi\"\\\n")"), std::string::npos) << j;
   EXPECT_NE(j.find(R"("rect": [1, 2, 10, 20], "visible": true, "enabled": false, "clipped": true)"), std::string::npos) << j;
   EXPECT_NE(j.find(R"("overlaps": [[7, 8]])"), std::string::npos) << j;
+}
+
+TEST_F(QtUi, CompletionListSitsUnderItsEditAndMayCoverOnlyWhatIsBelow) {
+  const auto shot = qtui::render_template(qtshot_resources(), 4, Lang::En, "");
+  ASSERT_EQ(shot.popups.size(), 1u) << qtui::to_json(shot);
+  const auto& p = shot.popups[0];
+  const auto& edit = control(shot, 1001).rect;
+  EXPECT_EQ(p.anchor, 1001);
+  EXPECT_EQ(p.rect.top, edit.bottom);
+  EXPECT_EQ(p.rect.left, edit.left);
+  EXPECT_GT(p.rect.width(), edit.width());  // widened for its long row, which is then not cut
+  EXPECT_FALSE(p.clipped);
+  EXPECT_EQ(p.selected, 2);
+  // The check box below the edit is covered; the static beside the edit is an overlap.
+  EXPECT_EQ(p.covers, std::vector<int>{1003});
+  EXPECT_EQ(shot.overlaps, (std::vector<std::pair<int, int>>{{1001, 1002}})) << qtui::to_json(shot);
+  EXPECT_NE(qtui::to_json(shot).find(R"("rows": 4, "selected": 2, "clipped": false, "covers": [1003])"), std::string::npos);
+}
+
+TEST_F(QtUi, CompletionListLeavingTheDialogIsClipped) {
+  const auto shot = qtui::render_template(qtshot_resources(), 5, Lang::En, "");
+  ASSERT_EQ(shot.popups.size(), 1u);
+  EXPECT_TRUE(shot.popups[0].clipped);
+  EXPECT_FALSE(shot.clean());
+}
+
+TEST_F(QtUi, CompletionListFollowsTheModel) {
+  ui::Window window("Dialog");
+  window.add(1001, ui::Kind::Edit);
+  QWidget root;
+  root.setAttribute(Qt::WA_DontShowOnScreen);
+  qtui::Form form = qtui::build_form(window, nullptr, 0, &root, {});
+  root.resize(300, 400);
+  root.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(form.popups.empty());  // nothing made while no list is open
+
+  auto& popup = window.ctl(1001).popup;
+  for (int i = 0; i < 12; ++i) popup.rows.push_back("1" + std::to_string(i));
+  popup.selected = 9;
+  popup.top = 4;
+  popup.visible = true;
+  qtui::sync_form(window, form);
+  auto* list = qobject_cast<QListWidget*>(form.popups.at(1001));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(list->count(), 12);
+  EXPECT_EQ(list->currentRow(), 9);
+  const int row = list->sizeHintForRow(0), frame = 2 * list->frameWidth();
+  EXPECT_EQ(list->height(), 8 * row + frame);  // at most eight rows; the rest scroll
+  EXPECT_EQ(list->indexAt(QPoint(2, 1)).row(), 4);
+  EXPECT_EQ(list->y(), form.widgets.at(1001)->geometry().bottom() + 1);
+
+  popup.rows.resize(3);
+  popup.selected = -1;
+  popup.top = 0;
+  qtui::sync_form(window, form);
+  EXPECT_EQ(list->height(), 3 * row + frame);
+  EXPECT_TRUE(list->selectedItems().empty());
+
+  popup.visible = false;
+  qtui::sync_form(window, form);
+  EXPECT_FALSE(list->isVisible());
 }
 
 // A dialog that records what it was given when OK saved it.

@@ -2,39 +2,39 @@
 // <out>/<module>-<template>-<lang>.png with its geometry beside it (.json). With --check it fails
 // when a visible control's text is clipped or two visible controls overlap.
 //
-//   uishot --module <name> (--template <id> | --all) [--lang en|de|fr] [--out <dir>] [--check]
+//   uishot --module <name> (--template <id>|<name> | --all) [--lang en|de|fr] [--out <dir>] [--check]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "frvtop_res.h"
-#include "gallery_res.h"
 #include "qtui/render.h"
-
-namespace {
+#include "uishot_modules.h"
 
 using platform::ui::Lang;
 using platform::ui::ModuleResources;
 
-// The modules this tool knows; each is linked in with its resource table.
-const std::map<std::string, std::function<const ModuleResources&()>>& modules() {
-  static const std::map<std::string, std::function<const ModuleResources&()>> m = {
-      {"gallery", gallery_resources},
-      {"frvtop", frvtop_resources},
-  };
+// The modules this tool knows; each is linked in with its resource table (uishot_add_module)
+// and registers itself here before main runs.
+std::map<std::string, const ModuleResources& (*)()>& uishot_modules() {
+  static std::map<std::string, const ModuleResources& (*)()> m;
   return m;
 }
 
+bool uishot_register_module(const char* name, const ModuleResources& (*resources)()) {
+  return uishot_modules().emplace(name, resources).second;
+}
+
+namespace {
+
 int usage(const char* why) {
   std::fprintf(stderr,
-               "uishot: %s\nusage: uishot --module <name> (--template <id> | --all) [--lang en|de|fr] [--out <dir>] "
+               "uishot: %s\nusage: uishot --module <name> (--template <id>|<name> | --all) [--lang en|de|fr] [--out <dir>] "
                "[--check]\n",
                why);
   return 2;
@@ -43,7 +43,7 @@ int usage(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string module_name, out = ".", lang_name = "en";
+  std::string module_name, out = ".", lang_name = "en", template_arg;
   int template_id = 0;
   bool all = false, check = false;
   for (int i = 1; i < argc; ++i) {
@@ -59,24 +59,26 @@ int main(int argc, char** argv) {
       if (a == "--module") module_name = v;
       if (a == "--lang") lang_name = v;
       if (a == "--out") out = v;
-      if (a == "--template") {
-        char* end = nullptr;
-        const long n = std::strtol(v, &end, 10);
-        if (!*v || *end || n <= 0 || n > 0xFFFF) return usage(("not a template id: " + std::string(v)).c_str());
-        template_id = static_cast<int>(n);
-      }
+      if (a == "--template") template_arg = v;
     } else {
       return usage(("unknown argument " + a).c_str());
     }
   }
-  const auto found = modules().find(module_name);
-  if (found == modules().end()) return usage(("unknown module \"" + module_name + "\"").c_str());
+  const auto found = uishot_modules().find(module_name);
+  if (found == uishot_modules().end()) return usage(("unknown module \"" + module_name + "\"").c_str());
   const std::map<std::string, Lang> langs = {{"en", Lang::En}, {"de", Lang::De}, {"fr", Lang::Fr}};
   const auto lang = langs.find(lang_name);
   if (lang == langs.end()) return usage(("unknown language \"" + lang_name + "\"").c_str());
-  if (all == (template_id != 0)) return usage("give either --template or --all");
+  if (all == !template_arg.empty()) return usage("give either --template or --all");
 
   const ModuleResources& module = found->second();
+  if (!template_arg.empty()) {
+    // A number, or the name a template's hints give it.
+    char* end = nullptr;
+    const long n = std::strtol(template_arg.c_str(), &end, 10);
+    template_id = !*end && n > 0 && n <= 0xFFFF ? static_cast<int>(n) : platform::qtui::find_template(module, template_arg);
+    if (!template_id) return usage(("no template \"" + template_arg + "\" in module " + module_name).c_str());
+  }
   std::vector<int> ids;
   if (all)
     for (const auto& d : module.dialogs) ids.push_back(d.id);
@@ -96,7 +98,8 @@ int main(int argc, char** argv) {
   int faults = 0;
   try {
     for (int id : ids) {
-      const std::string base = out + "/" + module_name + "-" + std::to_string(id) + "-" + lang_name;
+      const std::string shown = all || template_arg.empty() ? std::to_string(id) : template_arg;
+      const std::string base = out + "/" + module_name + "-" + shown + "-" + lang_name;
       const auto shot = platform::qtui::render_template(module, id, lang->second, base + ".png");
       std::ofstream json(base + ".json", std::ios::binary | std::ios::trunc);
       json << platform::qtui::to_json(shot);
@@ -106,6 +109,11 @@ int main(int argc, char** argv) {
       for (const auto& c : shot.controls)
         if (c.visible && c.clipped) {
           std::fprintf(stderr, "%s: control %d \"%s\" is clipped\n", base.c_str(), c.id, c.text.c_str());
+          ++faults;
+        }
+      for (const auto& p : shot.popups)
+        if (p.clipped) {
+          std::fprintf(stderr, "%s: the popup list of control %d is clipped\n", base.c_str(), p.anchor);
           ++faults;
         }
       for (const auto& [a, b] : shot.overlaps) {

@@ -194,6 +194,33 @@ TEST_F(CallNumberEditTest, ManyCandidatesPageAndWrap) {
   EXPECT_EQ(d.text(kField), "208");
 }
 
+// A drawing host shows the list from the edit's model, so every change must reach it.
+TEST_F(CallNumberEditTest, TheListReachesTheEditsModel) {
+  make_system(4, 0, 10);
+  for (int i = 0; i < 20; ++i) candidates["2"].push_back(std::to_string(200 + i));
+  Dialog d;
+  const ui::PopupList& shown = d.ctl(kField).popup;
+  d.edit.Init(VS_RNRCANDTYP_TLN_FREI, 0, "", nullptr);
+  EXPECT_FALSE(shown.visible);
+  d.type(kField, "2");
+  EXPECT_TRUE(shown.visible);
+  EXPECT_EQ(shown.rows, d.edit.list().DisplayList);
+  EXPECT_EQ(shown.max_rows, CACListWnd::kMaxRows);
+  EXPECT_EQ(shown.selected, -1);
+  d.edit.HandleKey(ui::VK_DOWN);
+  d.edit.HandleKey(0x22);  // page down
+  EXPECT_EQ(shown.selected, 8);
+  EXPECT_EQ(shown.top, 1);
+  EXPECT_TRUE(d.edit.PreTranslateKey(ui::VK_ESCAPE));
+  EXPECT_FALSE(shown.visible);
+  d.type(kField, "21");
+  EXPECT_EQ(shown.visible, d.edit.list().visible());
+  EXPECT_EQ(shown.rows, d.edit.list().DisplayList);
+  EXPECT_EQ(shown.selected, d.edit.list().selected());
+  d.edit.OnKillFocus();
+  EXPECT_FALSE(shown.visible);
+}
+
 TEST_F(CallNumberEditTest, WithoutCompletion) {
   // The user option off: no fetch, no cut, any well-formed text is valid.
   make_system(4, 0, 10);

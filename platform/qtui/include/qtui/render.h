@@ -36,6 +36,17 @@ struct ControlShot {
   bool clipped = false;  // the text needs more room than the control has
 };
 
+// An open popup list as drawn under its control. It may cover controls below that control (it
+// is drawn above them); covering any other control counts as an overlap of the two.
+struct PopupShot {
+  int anchor = 0;  // id of the control it belongs to
+  ui::Rect rect;
+  int rows = 0;
+  int selected = -1;
+  bool clipped = false;      // a row is wider than the list, or the list leaves the dialog
+  std::vector<int> covers;  // ids of the controls below the anchor that it covers
+};
+
 struct Shot {
   std::string module;
   int template_id = 0;
@@ -43,18 +54,24 @@ struct Shot {
   int width = 0, height = 0;
   std::vector<ControlShot> controls;
   std::vector<std::pair<int, int>> overlaps;  // ids of visible controls whose rectangles intersect
+  std::vector<PopupShot> popups;
 
-  bool clean() const;  // nothing clipped, nothing overlapping
+  bool clean() const;  // nothing clipped, nothing overlapping, no popup clipped
 };
 
+// The template whose hints name it ("name=<name>"); 0 when none does.
+int find_template(const ui::ModuleResources& module, const std::string& name);
+
 // Draws template `template_id` of `module` in `lang` without showing it and measures every control;
-// writes the picture to `png_path` unless it is empty. Throws std::out_of_range for an unknown
-// template and std::runtime_error when the picture cannot be written.
+// writes the picture to `png_path` unless it is empty. A control whose hints hold
+// "popup=<row>|<row>..." (and "selected=<n>") is drawn with that popup list open. Throws
+// std::out_of_range for an unknown template and std::runtime_error when the picture cannot be
+// written.
 Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lang lang,
                      const std::string& png_path);
 
 // The geometry as JSON: {"module", "template", "lang", "width", "height", "controls": [...],
-// "overlaps": [[a, b], ...]}.
+// "overlaps": [[a, b], ...], "popups": [...]}.
 std::string to_json(const Shot& shot);
 
 const char* lang_code(ui::Lang lang);

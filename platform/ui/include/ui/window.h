@@ -75,6 +75,17 @@ class Window;
 // A control: only the state the system's dialogs use.
 class Control;
 
+// The drop-down list a control (an edit with input completion) shows directly under itself:
+// its rows, the selected row (-1 none) and the first row in view. A drawing host shows it while
+// `visible` and sizes it to its rows.
+struct PopupList {
+  bool visible = false;
+  std::vector<std::string> rows;
+  int selected = -1;
+  int top = 0;
+  int max_rows = 8;  // rows shown at once; more scroll
+};
+
 // Thrown by DataExchange::fail; update_data catches it.
 class ExchangeFailed : public std::exception {
  public:
@@ -233,6 +244,8 @@ class Control : public Window {
   ResourceRef icon_module;
   // Report-mode list control; set for Kind::ListView.
   std::unique_ptr<ListControl> list;
+  // The drop-down list shown under this control (see PopupList).
+  PopupList popup;
 
   bool read_only() const { return (style & kStyleReadOnly) != 0; }
 

@@ -78,7 +78,7 @@ class CACEdit {
   bool HandleKey(unsigned vk);
   // Enter and Escape while the list is shown: true when consumed.
   bool PreTranslateKey(unsigned vk);
-  void OnKillFocus() { list_.Hide(); }
+  void OnKillFocus();
   void OnDoubleClick();
   // A click on row `index` of the shown list.
   void PickFromList(int index);
@@ -94,6 +94,13 @@ class CACEdit {
   void write(const std::string& text);
   void notify_parent(unsigned how);
   std::string field_text() const;
+  // Copies the list's state into the edit's model (Control::popup), where a drawing host shows
+  // it; ShowList does so when the scope of a call that may change the list ends.
+  void publish_list();
+  struct ShowList {
+    CACEdit& edit;
+    ~ShowList() { edit.publish_list(); }
+  };
 
   platform::ui::Window* window_ = nullptr;
   int id_ = 0;
