@@ -14,15 +14,11 @@
 
 #include "platform/trace.h"
 #include "ui/resources.h"
+#include "frvtools/startup.h"
 
 namespace com = platform::com;
 
 namespace {
-
-platform::TraceChannel channel() {
-  static const platform::TraceChannel c = platform::trace_register("frvtools");
-  return c;
-}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -157,7 +153,7 @@ uint32_t FrvParseIPAddress(const vs_ipaddr_t& address) {
     value = (value << 8) | part;
   }
   if (!ok) {
-    platform::trace(channel(), 1, "Invalid IP address: %s", text);
+    platform::trace(frvtools::trace_channel(), 1, "Invalid IP address: %s", text);
     return 0;
   }
   return value;

@@ -17,6 +17,7 @@
 #include "platform/trace.h"
 #include "service_session.h"
 #include "ui/host.h"
+#include "frvtools/startup.h"
 
 namespace com = platform::com;
 namespace ui = platform::ui;
@@ -29,12 +30,7 @@ constexpr unsigned kBatch = 12;
 constexpr size_t kNumberWidth = 4;
 constexpr com::ULONG kCompletionVersion = 6;
 
-platform::TraceChannel channel() {
-  static const platform::TraceChannel c = platform::trace_register("frvtools");
-  return c;
-}
-
-void trace(const char* text) { platform::trace(channel(), 1, "%s", text); }
+void trace(const char* text) { platform::trace(frvtools::trace_channel(), 1, "%s", text); }
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

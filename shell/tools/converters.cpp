@@ -13,17 +13,13 @@
 #include "frvtools/system.h"
 #include "frvtools/texts.h"
 #include "platform/trace.h"
+#include "frvtools/startup.h"
 
 using frvtools::copy_text;
 using frvtools::load_text;
 namespace tables = frvtools::enumtexts;
 
 namespace {
-
-platform::TraceChannel channel() {
-  static const platform::TraceChannel c = platform::trace_register("frvtools");
-  return c;
-}
 
 // Text ids of the library's resource table used by the converters below.
 constexpr uint32_t kCurveAsService = 538;
@@ -284,9 +280,9 @@ std::optional<platform::com::ULONG> telvo_version() {
     FrvGetTelvoVersion(&version);
     return version;
   } catch (const platform::com::ComError& e) {
-    platform::trace(channel(), 1, "%s", e.what());
+    platform::trace(frvtools::trace_channel(), 1, "%s", e.what());
   } catch (platform::com::HRESULT hr) {
-    platform::trace(channel(), 1, "%s", FrvErrorMessage(hr).c_str());
+    platform::trace(frvtools::trace_channel(), 1, "%s", FrvErrorMessage(hr).c_str());
   }
   return std::nullopt;
 }

@@ -19,6 +19,7 @@
 #include "file_util.h"
 #include "platform/trace.h"
 #include "telvo_calls.h"
+#include "frvtools/startup.h"
 
 namespace com = platform::com;
 using com::ComError;
@@ -42,11 +43,6 @@ namespace calls = frvtools::telvo_calls;
 namespace {
 
 constexpr size_t kPathMax = sizeof(vs_path_t::path);  // 256, without a terminator when full
-
-platform::TraceChannel tools_channel() {
-  static const platform::TraceChannel ch = platform::trace_register("frvtools");
-  return ch;
-}
 
 size_t path_length(const vs_path_t& p) { return ::strnlen(p.path, kPathMax); }
 std::string path_text(const vs_path_t& p) { return std::string(p.path, path_length(p)); }
@@ -95,7 +91,7 @@ class EfsStream final : public com::ComObject<EfsStream, com::IStream> {
     try {
       close();
     } catch (const ComError& e) {
-      platform::trace(tools_channel(), 1, "closing a file stream failed (0x%x)", static_cast<unsigned>(e.error()));
+      platform::trace(frvtools::trace_channel(), 1, "closing a file stream failed (0x%x)", static_cast<unsigned>(e.error()));
     }
   }
 
@@ -567,7 +563,7 @@ HRESULT FrvEfsWalk(const vs_path_t* path, bool recurse, IFrvEfsWalkCallback* cal
 
 HRESULT FrvCreateEfsCollector(IFrvEfsCollector2** out) {
   HRESULT hr = EfsCollector::create_instance(nullptr, IFrvEfsCollector2::iid, reinterpret_cast<void**>(out));
-  if (FAILED(hr)) platform::trace(tools_channel(), 1, "cannot create CEfsCollector object");
+  if (FAILED(hr)) platform::trace(frvtools::trace_channel(), 1, "cannot create CEfsCollector object");
   return hr;
 }
 
@@ -589,7 +585,7 @@ HRESULT DownloadFile(const std::string& local, const std::string& remote, const 
                      IFrvProgressNotify* sink, uint32_t progress_base, uint32_t progress_max) {
   LocalTarget file(local);
   if (!file.ok()) {
-    platform::trace(tools_channel(), 1, "cannot create %s: %s", local.c_str(), std::strerror(errno));
+    platform::trace(frvtools::trace_channel(), 1, "cannot create %s: %s", local.c_str(), std::strerror(errno));
     return E_FAIL;
   }
   try {
@@ -612,7 +608,7 @@ HRESULT DownloadFile(const std::string& local, const std::string& remote, const 
       hr = stream->Read(buffer, sizeof buffer, &got);
       if (hr != S_OK || got == 0) break;
       if (!file.write(buffer, got)) {
-        platform::trace(tools_channel(), 1, "cannot write %s: %s", local.c_str(), std::strerror(errno));
+        platform::trace(frvtools::trace_channel(), 1, "cannot write %s: %s", local.c_str(), std::strerror(errno));
         return E_FAIL;
       }
       count += got;
@@ -622,7 +618,7 @@ HRESULT DownloadFile(const std::string& local, const std::string& remote, const 
     stream = nullptr;  // closes the remote file
     if (descriptor) file.set_times(*descriptor);
     if (!file.finish()) {
-      platform::trace(tools_channel(), 1, "cannot store %s: %s", local.c_str(), std::strerror(errno));
+      platform::trace(frvtools::trace_channel(), 1, "cannot store %s: %s", local.c_str(), std::strerror(errno));
       return E_FAIL;
     }
     return S_OK;

@@ -16,6 +16,7 @@
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
+#include "frvtools/startup.h"
 
 namespace com = platform::com;
 namespace reg = platform::registry;
@@ -42,11 +43,6 @@ const std::string& streams_key() {
   return key;
 }
 
-platform::TraceChannel channel() {
-  static const platform::TraceChannel c = platform::trace_register("frvtools");
-  return c;
-}
-
 void pack(const OptionsCache& c, uint8_t (&bytes)[kStreamSize]) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(c.length >> (8 * i));
   std::memcpy(bytes + 4, &c.flags, sizeof c.flags);
@@ -69,7 +65,7 @@ void read_stored_options() {
   uint8_t bytes[kStreamSize];
   pack(g_cache, bytes);
   if (FAILED(stream->Read(bytes, kStreamSize, nullptr))) {
-    platform::trace(channel(), 1, "cannot read options");
+    platform::trace(frvtools::trace_channel(), 1, "cannot read options");
     g_cache = OptionsCache{};
     return;
   }
@@ -94,14 +90,14 @@ HRESULT FrvSetOptions(const CFrvOptions* options) {
   com::ComPtr<com::IStream> stream;
   if (FAILED(com::OpenRegistryStream(reg::Hive::CurrentUser, streams_key(), kSubKey, kValue,
                                      com::StreamMode::Write, stream.put()))) {
-    platform::trace(channel(), 1, "cannot create registry stream");
+    platform::trace(frvtools::trace_channel(), 1, "cannot create registry stream");
     return com::E_FAIL;
   }
   g_cache.length = kStreamSize;
   g_cache.flags = *options;
   g_cache.read = true;  // this process now knows the options without asking the registry
   if (FAILED(stream->SetSize(kStreamSize))) {
-    platform::trace(channel(), 1, "cannot change stream size");
+    platform::trace(frvtools::trace_channel(), 1, "cannot change stream size");
     return com::E_FAIL;
   }
   uint8_t bytes[kStreamSize];
@@ -110,7 +106,7 @@ HRESULT FrvSetOptions(const CFrvOptions* options) {
   // The value is stored by Commit; a store that fails there is reported like a failed write
   // rather than lost when the stream is released.
   if (FAILED(stream->Write(bytes, kStreamSize, &done)) || done < kStreamSize || FAILED(stream->Commit(0))) {
-    platform::trace(channel(), 1, "cannot write options");
+    platform::trace(frvtools::trace_channel(), 1, "cannot write options");
     return com::E_FAIL;
   }
   return com::S_OK;

@@ -13,6 +13,7 @@
 #include "frvtools/zip_transfer.h"
 #include "platform/trace.h"
 #include "telvo_calls.h"
+#include "frvtools/startup.h"
 
 namespace com = platform::com;
 using com::ComError;
@@ -31,11 +32,6 @@ namespace calls = frvtools::telvo_calls;
 
 namespace {
 
-platform::TraceChannel tools_channel() {
-  static const platform::TraceChannel ch = platform::trace_register("frvtools");
-  return ch;
-}
-
 // An open local file, closed at the end of the scope.
 struct LocalFile {
   int fd = -1;
@@ -52,7 +48,7 @@ HRESULT send_file(const std::string& local, const std::string& remote, platform:
   LocalFile file(local);
   struct stat st{};
   if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    platform::trace(tools_channel(), 1, "cannot read %s: %s", local.c_str(), std::strerror(errno));
+    platform::trace(frvtools::trace_channel(), 1, "cannot read %s: %s", local.c_str(), std::strerror(errno));
     return E_FAIL;
   }
   if (remote.size() > 256) return frvtools::files::set_error(E_INVALIDARG, "The path " + remote + " is too long.");
@@ -66,7 +62,7 @@ HRESULT send_file(const std::string& local, const std::string& remote, platform:
       ssize_t got = ::read(file.fd, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        platform::trace(tools_channel(), 1, "cannot read %s: %s", local.c_str(), std::strerror(errno));
+        platform::trace(frvtools::trace_channel(), 1, "cannot read %s: %s", local.c_str(), std::strerror(errno));
         return E_FAIL;
       }
       if (got == 0) break;

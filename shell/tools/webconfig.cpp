@@ -69,11 +69,6 @@ WebState& state() {
   return s;
 }
 
-platform::TraceChannel channel() {
-  static const platform::TraceChannel c = platform::trace_register("frvtools");
-  return c;
-}
-
 platform::TraceChannel login_channel() {
   static const platform::TraceChannel c = platform::trace_register("frvtools.login");
   return c;
@@ -154,7 +149,7 @@ void start_program(WebState& s, WebRecord& record, const WebSystem& system) {
   std::string bin_dir = bin_directory();
   std::string program = bin_dir + "/" + kWebConfiguratorProgram;
   if (bin_dir.empty() || ::access(program.c_str(), X_OK) != 0) {
-    platform::trace(channel(), 1, "web configurator %s not found", program.c_str());
+    platform::trace(frvtools::trace_channel(), 1, "web configurator %s not found", program.c_str());
     throw com::ComError(com::E_FAIL);
   }
   std::string webroot = page_folder(system.telvo_version, bin_dir);
@@ -171,7 +166,7 @@ void start_program(WebState& s, WebRecord& record, const WebSystem& system) {
   record.fifo = dir + "/" + com::guid_to_string(system.id);
   if (::mkfifo(record.fifo.c_str(), 0600) != 0 ||
       (record.fifo_fd = ::open(record.fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) < 0) {
-    platform::trace(channel(), 1, "WEBSERVER::Start: cannot make the close signal: %s", std::strerror(errno));
+    platform::trace(frvtools::trace_channel(), 1, "WEBSERVER::Start: cannot make the close signal: %s", std::strerror(errno));
     platform::remove_tree(dir);
     record.fifo_dir.clear();
     throw com::ComError(com::E_FAIL);
@@ -191,7 +186,7 @@ void start_program(WebState& s, WebRecord& record, const WebSystem& system) {
     try {
       FrvReportWin32ErrorEvent("WEBSERVER::Start");
     } catch (...) {
-      platform::trace(channel(), 1, "WEBSERVER::Start: %s", error.c_str());
+      platform::trace(frvtools::trace_channel(), 1, "WEBSERVER::Start: %s", error.c_str());
     }
     throw com::ComError(com::E_FAIL);
   }

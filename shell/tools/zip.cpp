@@ -30,6 +30,7 @@
 #include "frvtools/zip_testing.h"
 #include "platform/trace.h"
 #include "telvo_calls.h"
+#include "frvtools/startup.h"
 
 namespace com = platform::com;
 using com::DWORD;
@@ -58,11 +59,6 @@ platform::TraceChannel unzip_channel() {
   static const platform::TraceChannel ch = platform::trace_register("frvtools.unzip");
   return ch;
 }
-platform::TraceChannel tools_channel() {
-  static const platform::TraceChannel ch = platform::trace_register("frvtools");
-  return ch;
-}
-
 std::mutex g_fault_mu;
 std::function<bool(const std::string&)> g_read_fault;
 
@@ -572,7 +568,7 @@ HRESULT FrvEnumZipEntries(const char* archive, IFrvEnumZipEntry** out) {
   }
   HRESULT hr = ZipEntryEnum::create_instance(nullptr, IFrvEnumZipEntry::iid, reinterpret_cast<void**>(out),
                                              std::move(entries), size_t{0});
-  if (FAILED(hr)) platform::trace(tools_channel(), 1, "cannot create CZipEntryEnum object");
+  if (FAILED(hr)) platform::trace(frvtools::trace_channel(), 1, "cannot create CZipEntryEnum object");
   return hr;
 }
 
@@ -584,7 +580,7 @@ HRESULT FrvOpenZipStream(const char* archive, const char* entry, DWORD mode, com
   UnzipStream* stream = nullptr;
   HRESULT hr = UnzipStream::create_instance(nullptr, com::IStream::iid, reinterpret_cast<void**>(&stream));
   if (FAILED(hr)) {
-    platform::trace(tools_channel(), 1, "cannot create CUnzipStream object");
+    platform::trace(frvtools::trace_channel(), 1, "cannot create CUnzipStream object");
     return hr;
   }
   hr = stream->open(archive, entry);

@@ -18,6 +18,7 @@
 #include "frvtools/zip_transfer.h"
 #include "platform/trace.h"
 #include "telvo_calls.h"
+#include "frvtools/startup.h"
 
 namespace com = platform::com;
 using com::ComError;
@@ -36,11 +37,6 @@ namespace calls = frvtools::telvo_calls;
 
 namespace {
 
-platform::TraceChannel tools_channel() {
-  static const platform::TraceChannel ch = platform::trace_register("frvtools");
-  return ch;
-}
-
 std::string path_text(const vs_path_t& p) { return std::string(p.path, ::strnlen(p.path, sizeof p.path)); }
 std::string name_of(const FILEDESCRIPTORA& d) { return std::string(d.cFileName, ::strnlen(d.cFileName, sizeof d.cFileName)); }
 std::string name_of(const FRVZIPENTRY& e) { return std::string(e.szName, ::strnlen(e.szName, sizeof e.szName)); }
@@ -48,7 +44,7 @@ std::string name_of(const FRVZIPENTRY& e) { return std::string(e.szName, ::strnl
 bool is_folder_name(const std::string& name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
 
 HRESULT refuse_name(const std::string& name) {
-  platform::trace(tools_channel(), 1, "refusing %s: the name leaves its folder", name.c_str());
+  platform::trace(frvtools::trace_channel(), 1, "refusing %s: the name leaves its folder", name.c_str());
   return frvtools::files::set_error(E_INVALIDARG, "The name " + name + " leaves its folder.");
 }
 

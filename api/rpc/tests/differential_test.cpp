@@ -527,13 +527,16 @@ TEST_P(DifferentialTable, EveryReadingSlotAnswersAlike) {
     c.call(*d);
   }
   size_t slots = 0, routines = 0;
+  std::string missing;
   for (const differential::Case& c : differential::cases()) {
     routines += c.built();
     slots += c.built() && c.reads;
+    if (!c.built()) missing += std::string(" ") + c.method;
   }
   EXPECT_GT(slots, 0u);
   std::printf("differential: %zu reading slots compared on both roads in %zu calls (%zu of %zu table slots built)\n",
               slots, d->calls(), routines, differential::cases().size());
+  if (!missing.empty()) std::printf("differential: slots whose routine is not built:%s\n", missing.c_str());
   compare_databases("table");
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frvtop_res.h"
 #include "gallery_res.h"
 #include "qtui/render.h"
 
@@ -26,6 +27,7 @@ using platform::ui::ModuleResources;
 const std::map<std::string, std::function<const ModuleResources&()>>& modules() {
   static const std::map<std::string, std::function<const ModuleResources&()>> m = {
       {"gallery", gallery_resources},
+      {"frvtop", frvtop_resources},
   };
   return m;
 }

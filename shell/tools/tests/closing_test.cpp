@@ -1,0 +1,294 @@
+// Closing connections: the save-back of backup files, the disconnect question, the logout of
+// the program's logins, disconnecting one system and closing the namespace windows.
+#include "frvtools/closing.h"
+
+#include <zip.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core_fixture.h"
+#include "frvtools/options.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/session.h"
+#include "frvtools/zip.h"
+#include "frvtools/zip_testing.h"
+#include "../session_state.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/test_support.h"
+#include "ui/scripted_host.h"
+
+namespace frvtools_test {
+namespace {
+
+namespace reg = platform::registry;
+namespace ui = platform::ui;
+using signon::IConnectionManager;
+using signon::IEnumConnection;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
+
+// An enumeration over a list of fake connections.
+class FakeEnum : public platform::com::ComObject<FakeEnum, IEnumConnection> {
+ public:
+  explicit FakeEnum(std::vector<ComPtr<FakeConnection>> list) : list_(std::move(list)) {}
+  HRESULT query(REFIID riid, void** ppv) { return qi_lookup({qi_entry<IEnumConnection>(this)}, riid, ppv); }
+  HRESULT Clone(IEnumConnection**) override { return platform::com::E_NOTIMPL; }
+  HRESULT Next(ULONG, IUnknown** out, ULONG* fetched) override {
+    *fetched = 0;
+    if (next_ >= list_.size()) return S_FALSE;
+    *out = list_[next_++]->unknown();
+    (*out)->AddRef();
+    *fetched = 1;
+    return S_OK;
+  }
+  HRESULT Reset() override { return S_OK; }
+  HRESULT Skip(ULONG) override { return platform::com::E_NOTIMPL; }
+
+ private:
+  std::vector<ComPtr<FakeConnection>> list_;
+  size_t next_ = 0;
+};
+
+// The connection manager; LogoffAll logs out the connections of the owner.
+class FakeManager : public platform::com::ComObject<FakeManager, IConnectionManager> {
+ public:
+  HRESULT query(REFIID riid, void** ppv) { return qi_lookup({qi_entry<IConnectionManager>(this)}, riid, ppv); }
+  HRESULT GetConnection(signon::ConnectionDescriptor*, IUnknown**) override { return platform::com::E_NOTIMPL; }
+  HRESULT EnumConnections(IEnumConnection** out) override {
+    *out = make_fake<FakeEnum>(connections).detach();
+    return S_OK;
+  }
+  HRESULT LogoffAll(uint32_t owner, int32_t* flags) override {
+    logoffs.push_back(*flags);
+    for (auto& c : connections)
+      if (c->descriptor.dwID == owner) c->logged_in = false;
+    return S_OK;
+  }
+  std::vector<ComPtr<FakeConnection>> connections;
+  std::vector<int32_t> logoffs;
+};
+
+// The disconnect dialog: answers `result` and reports the save box as `save`.
+class FakeDialog : public platform::com::ComObject<FakeDialog, IFrvDisconnectDialog> {
+ public:
+  HRESULT query(REFIID riid, void** ppv) { return qi_lookup({qi_entry<IFrvDisconnectDialog>(this)}, riid, ppv); }
+  HRESULT DoModal(ui::Handle) override { return platform::com::E_NOTIMPL; }
+  HRESULT DoModalEx(ui::Handle, systems::ISystem*, bool, bool, int initial) override {
+    initials.push_back(initial);
+    return result;
+  }
+  HRESULT GetSaveData() override { return save ? S_OK : S_FALSE; }
+  HRESULT result = S_OK;
+  bool save = true;
+  std::vector<int> initials;
+};
+
+class ClosingTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+    reg::testing::use_memory_store();
+    frvtools::testing::reset_options_cache();
+  }
+  void TearDown() override {
+    frvtools::testing::set_zip_read_fault(nullptr);
+    frvtools::detail::backup_files().clear();
+    frvtools::testing::reset_options_cache();
+    ::unsetenv("TMPDIR");
+    CoreTest::TearDown();
+  }
+
+  ComPtr<FakeSystemStore> store_ = make_fake<FakeSystemStore>();
+  ComPtr<FakeManager> manager_ = make_fake<FakeManager>();
+  ComPtr<FakeDialog> dialog_ = make_fake<FakeDialog>();
+  FakeClassRegistration store_class_{systems::CLSID_SystemStore, store_->unknown()};
+  FakeClassRegistration manager_class_{signon::CLSID_ConnectionManager, manager_.get()};
+  FakeClassRegistration dialog_class_{CLSID_FrvDisconnectDialog, dialog_.get()};
+};
+
+// A backup file opened as a temporary offline system, and the database object that writes it
+// back: it reads the old description and puts "data.bin" with `content_` into the backup folder.
+class SaveBackTest : public ClosingTest {
+ protected:
+  void SetUp() override {
+    ClosingTest::SetUp();
+    system_ = store_->add_system(make_system_info(test_id(9), u"Backup", true, 4, 0));
+    ASSERT_EQ(FrvGetDatabasePath(folder_, system_.get()), S_OK);
+    FrvSetCurrentSystem(system_.get());
+    database_class_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoDatabaseCLSID(), database_->unknown());
+    FrvSetCurrentSystem(nullptr);
+    database_->answer<&ITelvoInit::SetDatabasePath>(S_OK);
+    database_->on<&ITelvoDatabase::CreateBackup>(
+        [this](const char16_t* path, unsigned type, vs_backuplabel_t* label, vs_backupcomment_t*, vs_userinfo_t*) {
+          backup_types_.push_back(type);
+          labels_.push_back(label->backuplabel);
+          write_file(platform::com::utf16_to_utf8(path) + "/data.bin", "new data");
+          write_file(platform::com::utf16_to_utf8(path) + "/backup.ini", "[neutral]\ndate=2\n");
+          return S_OK;
+        });
+    qyb_ = dir_ + "/site.qyb";
+    int err = 0;
+    zip_t* za = zip_open(qyb_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    static const char ini[] = "[neutral]\ndate=1\ntype=3\nlabel=Before the move\n";
+    zip_file_add(za, "backup.ini", zip_source_buffer(za, ini, sizeof ini - 1, 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
+    original_ = read_file(qyb_);
+    FrvRememberQyb(qyb_.c_str(), test_id(9));
+  }
+  void TearDown() override {
+    database_class_.reset();
+    ClosingTest::TearDown();
+  }
+  bool in_store() const { return store_->systems.count("{00000009-1111-4222-8300-000000000000}") == 1; }
+
+  ComPtr<FakeSystem> system_;
+  ComPtr<FakeTelvoDatabase> database_ = make_fake<FakeTelvoDatabase>();
+  std::unique_ptr<FakeClassRegistration> database_class_;
+  std::string folder_, qyb_, original_;
+  std::vector<unsigned> backup_types_;
+  std::vector<std::string> labels_;
+};
+
+TEST_F(SaveBackTest, YesWritesTheNewBackupAndNoKeepsTheFile) {
+  for (int answer : {ui::IDNO, ui::IDYES}) {
+    SCOPED_TRACE(answer);
+    FrvRememberQyb(qyb_.c_str(), test_id(9));
+    store_->add_system(make_system_info(test_id(9), u"Backup", true, 4, 0));
+    ui::ScriptedHost host;
+    ui::HostScope scope(host);
+    host.expect_message("save the altered system data", answer);
+    EXPECT_EQ(FrvCloseConnections(0), S_OK);
+    EXPECT_FALSE(in_store());
+    GUID id{};
+    EXPECT_EQ(FrvFindQyb(qyb_.c_str(), id), S_FALSE);
+    if (answer == ui::IDNO) {
+      EXPECT_EQ(read_file(qyb_), original_);
+      EXPECT_TRUE(backup_types_.empty());
+    } else {
+      EXPECT_EQ(backup_types_, std::vector<unsigned>{3});
+      EXPECT_EQ(labels_, std::vector<std::string>{"Before the move"});
+      uint32_t size = 0;
+      ASSERT_EQ(FrvCalcZipSize(qyb_.c_str(), &size), S_OK);
+      EXPECT_EQ(size, 8u + 17u);
+    }
+  }
+}
+
+TEST_F(SaveBackTest, AFailedZipLeavesTheBackupWholeAndKeepsTheSystem) {
+  frvtools::testing::set_zip_read_fault([](const std::string&) { return true; });
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_message("save the altered system data", ui::IDYES);
+  host.expect_message(folder_, ui::IDOK);
+  FrvCloseConnections(0);
+  EXPECT_EQ(read_file(qyb_), original_);
+  EXPECT_TRUE(in_store());
+  GUID id{};
+  EXPECT_EQ(FrvFindQyb(qyb_.c_str(), id), S_OK);  // asked again at the next close
+  // Nothing is left beside the backup file.
+  EXPECT_EQ(std::system(("test $(ls " + dir_ + " | grep -c site) -eq 1").c_str()), 0);
+}
+
+TEST_F(ClosingTest, CancellingTheDisconnectDialogKeepsTheLogins) {
+  auto connection = make_fake<FakeConnection>();
+  connection->descriptor.dwID = 1;
+  manager_->connections.push_back(connection);
+  dialog_->result = S_FALSE;
+  EXPECT_EQ(FrvCloseConnections(0), S_FALSE);
+  EXPECT_TRUE(connection->logged_in);
+  EXPECT_TRUE(manager_->logoffs.empty());
+}
+
+TEST_F(ClosingTest, TheQuestionIsAskedOnceAndItsAnswerUsedForEveryLogout) {
+  auto online = store_->add_system(make_system_info(test_id(3), u"Online", false));
+  online->logged_in = true;
+  auto other = make_fake<FakeConnection>();
+  other->descriptor.dwID = 7;  // another program's login is left alone
+  auto ours = make_fake<FakeConnection>();
+  ours->descriptor.dwID = 1;
+  manager_->connections = {other, ours};
+  EXPECT_EQ(FrvCloseConnections(0), S_OK);
+  EXPECT_EQ(dialog_->initials, std::vector<int>{1});  // bSaveSystemData defaults to on
+  EXPECT_EQ(store_->count("DisconnectAllSystems"), 1u);
+  EXPECT_EQ(manager_->logoffs, std::vector<int32_t>{2});
+  EXPECT_FALSE(ours->logged_in);
+  EXPECT_TRUE(other->logged_in);
+}
+
+TEST_F(ClosingTest, WithoutMaintenanceRecordsNoDialogIsShown) {
+  for (uint8_t save : {0, 1}) {
+    CFrvOptions options;
+    options.bMaintenanceRecords = 0;
+    options.bSaveSystemData = save;
+    FrvSetOptions(&options);
+    auto ours = make_fake<FakeConnection>();
+    ours->descriptor.dwID = 1;
+    manager_->connections = {ours};
+    manager_->logoffs.clear();
+    EXPECT_EQ(FrvCloseConnections(0), S_OK);
+    EXPECT_TRUE(dialog_->initials.empty());
+    EXPECT_EQ(manager_->logoffs, std::vector<int32_t>{save ? 2 : 0});
+  }
+}
+
+TEST_F(ClosingTest, TheDialogsChoice) {
+  struct Case {
+    int choice;
+    HRESULT result;
+    bool save;
+    int initial, after;
+  } cases[] = {
+      {0, S_OK, true, 0, 1}, {1, S_OK, false, 1, 0}, {2, S_OK, true, 1, 1}, {0, S_FALSE, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    dialog_->initials.clear();
+    dialog_->result = c.result;
+    dialog_->save = c.save;
+    int choice = c.choice;
+    EXPECT_EQ(FrvDisconnectDialog(0, true, false, choice), c.result);
+    EXPECT_EQ(dialog_->initials, std::vector<int>{c.initial});
+    EXPECT_EQ(choice, c.after);
+  }
+}
+
+TEST_F(ClosingTest, OnlyNamespaceWindowsAreClosed) {
+  reg::store().create_key(reg::Hive::ClassesRoot, "CLSID\\{a307142c-06bd-11d3-ad86-00e02935d8c8}");
+  reg::store().set_value(reg::Hive::ClassesRoot, "CLSID\\{a307142c-06bd-11d3-ad86-00e02935d8c8}", "",
+                         reg::Value::string("Telephone Systems"));
+  std::vector<std::string> closed;
+  int cookie = frvtools::add_namespace_window_closer([&](const std::function<bool(const std::string&)>& test) {
+    for (const char* title : {"Explorer - Telephone Systems", "Telephone Systems", "Exploring - Telephone Systems",
+                              "Editor - Telephone Systems", "Explorer - Other"})
+      if (test(title)) closed.push_back(title);
+  });
+  EXPECT_EQ(FrvPostCloseMessage(false, false), S_OK);
+  frvtools::remove_namespace_window_closer(cookie);
+  EXPECT_EQ(closed, (std::vector<std::string>{"Explorer - Telephone Systems", "Telephone Systems",
+                                              "Exploring - Telephone Systems"}));
+  EXPECT_EQ(FrvPostCloseMessage(false, true), E_FAIL);  // a restart without a current system
+}
+
+TEST_F(ClosingTest, DisconnectingOneSystem) {
+  auto online = store_->add_system(make_system_info(test_id(3), u"Online", false));
+  online->connection = make_fake<FakeConnection>();
+  online->connection->details.dwIpAddress = 0xC0A80A14;
+  FrvDisconnectSystem(test_id(3), true, false, true, true);
+  EXPECT_EQ(online->disconnects, std::vector<int32_t>{111});
+  FrvDisconnectSystem(test_id(3), false, true, false, false);
+  EXPECT_EQ(online->connection->count("Reset"), 1u);
+  online->failure = E_ACCESSDENIED;
+  EXPECT_THROW(FrvDisconnectSystem(test_id(3), false, false, false, false), ComError);
+}
+
+}  // namespace
+}  // namespace frvtools_test
