@@ -57,6 +57,7 @@ class ModuleCounter {
   // True when no object and no lock of the module is alive.
   bool can_unload() const { return objects_.load() == 0 && locks_.load() == 0; }
   long objects() const { return objects_.load(); }
+  long locks() const { return locks_.load(); }
 
  private:
   std::atomic<long> objects_{0};
