@@ -371,5 +371,87 @@ TEST_F(OnlineOperations, FailuresLeaveTheOutVariableAsItWas) {
   }
 }
 
+// A status row of the online class that declares an [out] truth value: the system's truth value
+// for the zeroed argument decides S_OK or S_FALSE, one pair of hook events, and the [out] gets
+// null (never the caller's stale pointer, never a block the caller did not expect).
+struct StatusRow {
+  std::string method;
+  HRESULT want;
+  std::function<HRESULT(ITelvo10*, vs_bool_t**)> call;
+};
+
+template <class T, class I>
+StatusRow status_row(const char* method, uint32_t proc, bool_t (*xarg)(XDR*, T*), HRESULT (I::*m)(T*, vs_bool_t**)) {
+  T arg;
+  std::memset(static_cast<void*>(&arg), 0, sizeof arg);
+  vs_bool_res_t truth = synthetic(proc, xarg, &arg, telvofill::fill_vs_bool_res_t);
+  return {method, truth.vs_bool_res_t_u.value ? S_OK : S_FALSE, [m, arg](ITelvo10* o, vs_bool_t** out) mutable {
+            return (o->*m)(&arg, out);
+          }};
+}
+
+template <class T, class I>
+StatusRow status_row(const char* method, uint32_t proc, bool_t (*xarg)(XDR*, T*), HRESULT (I::*m)(T, vs_bool_t**)) {
+  T arg;
+  std::memset(static_cast<void*>(&arg), 0, sizeof arg);
+  vs_bool_res_t truth = synthetic(proc, xarg, &arg, telvofill::fill_vs_bool_res_t);
+  return {method, truth.vs_bool_res_t_u.value ? S_OK : S_FALSE,
+          [m, arg](ITelvo10* o, vs_bool_t** out) { return (o->*m)(arg, out); }};
+}
+
+TEST_F(OnlineOperations, StatusRowsWithATruthValueAnswerByTheSystemsTruth) {
+  ITelvo10* o = open({"--mode", "synthetic"});
+  const std::vector<StatusRow> rows = {
+      status_row("customerinfo_set", 84, xdr_vs_customerinfo_t, &ITelvo10::customerinfo_set),
+      status_row("notification_set", 96, xdr_vs_notification_set_arg_t, &ITelvo10::notification_set),
+      status_row("tbeinfo_add", 200, xdr_vs_tbeinfo_t, &ITelvo10::tbeinfo_add),
+      status_row("tbeinfo_clear", 201, xdr_vs_tbeinfo_t, &ITelvo10::tbeinfo_clear),
+      status_row("tbeinfo_set", 203, xdr_vs_tbeinfo_t, &ITelvo10::tbeinfo_set),
+      status_row("lminfolist_set", 217, xdr_vs_lminfolist_t, &ITelvo10::lminfolist_set),
+      status_row("lminfo_set", 11, xdr_vs_lminfo_t, &ITelvo10::lminfo_set),
+      status_row("variantennamelist_set", 391, xdr_vs_variantennamelist_set_arg_t, &ITelvo10::variantennamelist_set),
+      status_row("varianten_set", 394, xdr_vs_varianten_set_arg_t, &ITelvo10::varianten_set),
+      status_row("tainfo_unset", 179, xdr_vs_id_t, &ITelvo10::tainfo_unset),
+      status_row("errormsgseverity_set", 407, xdr_vs_errorlogsev_t, &ITelvo10::errormsgseverity_set),
+      status_row("errormsgsearch_end", 69, xdr_vs_cookie_t, &ITelvo10::errormsgsearch_end),
+      status_row("lcrholi_create", 379, xdr_vs_lcrholiinfo_t, &ITelvo10::lcrholi_create),
+      status_row("lcrholi_delete", 380, xdr_vs_lcrholiinfo_t, &ITelvo10::lcrholi_delete),
+      status_row("lcrprov_delete", 383, xdr_vs_lcrprovinfo_t, &ITelvo10::lcrprov_delete),
+      status_row("lcrarearnr_delete", 387, xdr_vs_lcrarearnrinfo_t, &ITelvo10::lcrarearnr_delete),
+      status_row("lcrtime_create", 389, xdr_vs_lcrtimeinfo_t, &ITelvo10::lcrtime_create),
+      status_row("lcrtime_set", 419, xdr_vs_lcrtimeinfo_t, &ITelvo10::lcrtime_set),
+      status_row("lcrtime_delete", 390, xdr_vs_lcrtimeinfo_t, &ITelvo10::lcrtime_delete),
+      status_row("servicernrinfovec_set", 453, xdr_vs_servicernrinfovec_t, &ITelvo10::servicernrinfovec_set),
+      status_row("pw_set", 498, xdr_vs_pw_set_arg_t, &ITelvo10::pw_set),
+      status_row("tainfo2_set", 590, xdr_vs_tainfo2_t, &ITelvo10::tainfo2_set),
+      status_row("berinfo2list_set", 609, xdr_vs_berinfo2list_set_arg_t, &ITelvo10::berinfo2list_set),
+      status_row("arsareaid_delete", 628, xdr_vs_id_t, &ITelvo10::arsareaid_delete),
+      status_row("arsrule_set", 624, xdr_vs_arsruleinfo_t, &ITelvo10::arsrule_set),
+      status_row("pagingallg_set", 630, xdr_vs_pagingallg_t, &ITelvo10::pagingallg_set),
+      status_row("mfssearch_end", 902, xdr_vs_cookie_t, &ITelvo10::mfssearch_end),
+      status_row("mfsinfo_set", 903, xdr_vs_mfsinfo_t, &ITelvo10::mfsinfo_set),
+      status_row("arsarearnr_delete", 622, xdr_vs_id_t, &ITelvo10::arsarearnr_delete),
+      status_row("awakeivm_delete", 916, xdr_vs_language_t, &ITelvo10::awakeivm_delete),
+      status_row("arsarearnr2_delete", 922, xdr_vs_arsarearnrinfo2_t, &ITelvo10::arsarearnr2_delete),
+      status_row("serviceparameter2_set", 1222, xdr_vs_serviceparameter2_t, &ITelvo10::serviceparameter2_set),
+      status_row("vtoptionmask_set2", 1261, xdr_vs_vtoptionmask_t, &ITelvo10::vtoptionmask_set2),
+  };
+  size_t yes = 0;
+  for (const StatusRow& row : rows) {
+    SCOPED_TRACE(row.method);
+    hook_calls().clear();
+    vs_bool_t sentinel = vs_bool_true;
+    vs_bool_t* out = &sentinel;
+    EXPECT_EQ(row.call(o, &out), row.want);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(hook_calls(), pair("vs_" + row.method + "_10"));
+    EXPECT_FALSE(take_error().present);
+    yes += row.want == S_OK;
+  }
+  // The seeded answers hold both truth values, so the table tells the two apart.
+  EXPECT_GT(yes, 0u);
+  EXPECT_LT(yes, rows.size());
+}
+
 }  // namespace
 }  // namespace telvo_test
