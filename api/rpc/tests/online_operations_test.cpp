@@ -242,6 +242,16 @@ TEST_F(OnlineOperations, ArgumentsGoOutAsTheirRecordAndAnswersComeBack) {
   EXPECT_EQ(*now, clock.vs_uint_res_t_u.value);
   CoTaskMemFree(now);
 
+  // The text goes out as the string itself.
+  for (const char* text : {"", "x", "ein Text der Anlage"}) {
+    SCOPED_TRACE(text);
+    vs_lpstr_t arg = const_cast<char*>(text);
+    vs_bool_res_t truth = synthetic(425, xdr_vs_lpstr_t, &arg, telvofill::fill_vs_bool_res_t);
+    EXPECT_EQ(o->trace(text), truth.vs_bool_res_t_u.value ? S_OK : S_FALSE);
+    truth = synthetic(426, xdr_vs_lpstr_t, &arg, telvofill::fill_vs_bool_res_t);
+    EXPECT_EQ(o->el_report(text), truth.vs_bool_res_t_u.value ? S_OK : S_FALSE);
+  }
+
   // Procedures without an argument.
   vs_bool_res_t cancel = synthetic_void(424, telvofill::fill_vs_bool_res_t);
   EXPECT_EQ(o->backup_cancel(), cancel.vs_bool_res_t_u.value ? S_OK : S_FALSE);
