@@ -1,6 +1,9 @@
 #include "platform/com/runtime.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -11,7 +14,9 @@
 #include <unordered_map>
 
 #include "platform/com/test_support.h"
+#include "platform/paths.h"
 #include "platform/registry/registry.h"
+#include "platform/trace.h"
 
 namespace platform::com {
 
@@ -80,7 +85,20 @@ class ClassFactory final : public ComObject<ClassFactory, IClassFactory> {
   const ClassInfo& info_;
 };
 
-HRESULT class_object_from_module(const std::string& path, REFCLSID clsid, REFIID riid, void** ppv) {
+platform::TraceChannel com_trace() {
+  static const platform::TraceChannel c = platform::trace_register("com");
+  return c;
+}
+
+std::optional<std::string> real_path(const std::string& p) {
+  char buf[PATH_MAX];
+  if (!::realpath(p.c_str(), buf)) return std::nullopt;
+  return std::string(buf);
+}
+
+HRESULT class_object_from_module(const std::string& name, REFCLSID clsid, REFIID riid, void** ppv) {
+  std::string path;
+  if (HRESULT hr = resolve_module_path(name, &path); FAILED(hr)) return hr;
   ClassTable& t = table();
   void* handle = nullptr;
   {
@@ -90,7 +108,11 @@ HRESULT class_object_from_module(const std::string& path, REFCLSID clsid, REFIID
   }
   if (!handle) {
     handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return CO_E_DLLNOTFOUND;
+    if (!handle) {
+      const char* why = ::dlerror();
+      platform::trace(com_trace(), 1, "cannot load module %s: %s", path.c_str(), why ? why : "unknown error");
+      return CO_E_DLLNOTFOUND;
+    }
     std::lock_guard g(t.mu);
     t.modules.emplace(path, handle);  // modules stay loaded for the life of the process
   }
@@ -221,6 +243,32 @@ const ClassInfo* find_class(REFCLSID clsid) {
 
 HRESULT get_class_factory(const ClassInfo& info, REFIID riid, void** ppv) {
   return ClassFactory::create_instance(nullptr, riid, ppv, info);
+}
+
+HRESULT resolve_module_path(const std::string& name, std::string* resolved) {
+  if (!resolved) return E_POINTER;
+  resolved->clear();
+  if (name.empty()) return CO_E_DLLNOTFOUND;
+  const std::string dir_name = platform::install_module_dir();
+  auto dir = real_path(dir_name);
+  const std::string full = name.front() == '/' ? name : dir_name + "/" + name;
+  auto file = real_path(full);
+  if (!file) {
+    platform::trace(com_trace(), 1, "module %s not found", full.c_str());
+    return CO_E_DLLNOTFOUND;
+  }
+  // Only regular files strictly below the module directory: a registry entry must not be able
+  // to load code from anywhere else, whether by an absolute path, "..", or a symbolic link.
+  struct stat st {};
+  const bool below = dir && file->size() > dir->size() + 1 && file->compare(0, dir->size(), *dir) == 0 &&
+                     ((*file)[dir->size()] == '/' || *dir == "/");
+  if (!below || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    platform::trace(com_trace(), 1, "refused to load module %s (%s): not below the module directory %s",
+                    name.c_str(), file->c_str(), dir_name.c_str());
+    return E_ACCESSDENIED;
+  }
+  *resolved = *file;
+  return S_OK;
 }
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD /*clsctx*/, REFIID riid, void** ppv) {

@@ -10,6 +10,9 @@
 #ifndef OSTIVA_INSTALL_DATA_DIR
 #define OSTIVA_INSTALL_DATA_DIR "/usr/local/share/ostiva"
 #endif
+#ifndef OSTIVA_INSTALL_MODULE_DIR
+#define OSTIVA_INSTALL_MODULE_DIR "/usr/local/lib/ostiva"
+#endif
 
 namespace platform {
 namespace {
@@ -31,6 +34,11 @@ std::string config_dir() { return from_env_or_home("XDG_CONFIG_HOME", "/.config"
 std::string install_data_dir() {
   const char* d = std::getenv("OSTIVA_DATA_DIR");
   return d && *d ? d : OSTIVA_INSTALL_DATA_DIR;
+}
+
+std::string install_module_dir() {
+  const char* d = std::getenv("OSTIVA_MODULE_DIR");
+  return d && *d ? d : OSTIVA_INSTALL_MODULE_DIR;
 }
 
 bool make_directories(const std::string& path) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "platform/com/runtime.h"
@@ -152,6 +153,8 @@ TEST_F(ComTest, AggregationAllowsOnlyIUnknownAndDelegatesToTheOuterObject) {
 }
 
 TEST_F(ComTest, ClassesUnknownToTheProcessAreLoadedFromTheModuleTheRegistryNames) {
+  const std::string module_dir = std::string(COM_TEST_MODULE_PATH).substr(0, std::string(COM_TEST_MODULE_PATH).rfind('/'));
+  ::setenv("OSTIVA_MODULE_DIR", module_dir.c_str(), 1);
   void* p = nullptr;
   EXPECT_EQ(CoCreateInstance(kModuleClass, nullptr, CLSCTX_ALL, ICounter::iid, &p), REGDB_E_CLASSNOTREG);
   const std::string key = "CLSID\\" + guid_to_string(kModuleClass);

@@ -1,4 +1,5 @@
 // A module known only through the registry: its class is created after dlopen.
+#include "platform/registry/registry.h"
 #include "test_module_iface.h"
 
 using namespace comtest;
@@ -28,4 +29,21 @@ const ClassInfo kClass{kModuleClass, "ComTest.Module.1", "ComTest.Module", "ComT
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!(clsid == kModuleClass)) return CLASS_E_CLASSNOTAVAILABLE;
   return get_class_factory(kClass, riid, ppv);
+}
+
+// Registration writes the class's keys into the process's registry store.
+extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+  namespace reg = platform::registry;
+  const std::string key = "CLSID\\" + guid_to_string(kModuleClass);
+  auto& s = reg::store();
+  bool ok = s.set_value(reg::Hive::ClassesRoot, key, "", reg::Value::string("ComTest Module")) == reg::Status::Ok &&
+            s.set_value(reg::Hive::ClassesRoot, key + "\\InprocServer32", "",
+                        reg::Value::string("libcom_test_module.so")) == reg::Status::Ok;
+  return ok ? S_OK : E_FAIL;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
+  namespace reg = platform::registry;
+  auto st = reg::store().delete_tree(reg::Hive::ClassesRoot, "CLSID\\" + guid_to_string(kModuleClass));
+  return st == reg::Status::Ok || st == reg::Status::NotFound ? S_OK : E_FAIL;
 }

@@ -16,6 +16,10 @@ std::string config_dir();
 // hives): $OSTIVA_DATA_DIR, else the directory the build was configured to install into.
 std::string install_data_dir();
 
+// The installation's module directory, the only place loadable modules named in the registry
+// come from: $OSTIVA_MODULE_DIR, else <install prefix>/lib/ostiva.
+std::string install_module_dir();
+
 // Creates every missing directory of `path` (mode 0777 before umask). Returns false when a
 // component could not be created or exists as a non-directory.
 bool make_directories(const std::string& path);

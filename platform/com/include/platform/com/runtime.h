@@ -46,9 +46,16 @@ const ClassInfo* find_class(REFCLSID clsid);
 // Stores an IClassFactory in *ppv. E_NOINTERFACE when riid is neither IClassFactory nor IUnknown.
 HRESULT get_class_factory(const ClassInfo& info, REFIID riid, void** ppv);
 
+// Where a loadable module named `name` may be loaded from: a relative name is taken below
+// platform::install_module_dir(); the path is resolved (symbolic links, "..") and accepted only
+// when it then lies below that directory. S_OK with the resolved path in *resolved;
+// CO_E_DLLNOTFOUND when the file does not exist, E_ACCESSDENIED when it lies elsewhere.
+HRESULT resolve_module_path(const std::string& name, std::string* resolved);
+
 // Class object of `clsid`: from the registered modules, else from the module that the
-// registry names under HKCR\CLSID\{clsid}\InprocServer32 (loaded once with dlopen; its
-// DllGetClassObject is asked). REGDB_E_CLASSNOTREG when no one knows the class.
+// registry names under HKCR\CLSID\{clsid}\InprocServer32 (confined by resolve_module_path,
+// loaded once with dlopen; its DllGetClassObject is asked). REGDB_E_CLASSNOTREG when no one
+// knows the class.
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, REFIID riid, void** ppv);
 
 // Creates an object of `clsid` through its class object. Every context is served in process.

@@ -26,6 +26,7 @@ constexpr HRESULT E_ABORT = make_hresult(0x80004004);
 constexpr HRESULT E_FAIL = make_hresult(0x80004005);
 constexpr HRESULT E_UNEXPECTED = make_hresult(0x8000FFFF);
 constexpr HRESULT E_OUTOFMEMORY = make_hresult(0x8007000E);
+constexpr HRESULT E_ACCESSDENIED = make_hresult(0x80070005);
 constexpr HRESULT E_INVALIDARG = make_hresult(0x80070057);
 constexpr HRESULT CLASS_E_NOAGGREGATION = make_hresult(0x80040110);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = make_hresult(0x80040111);
