@@ -1,6 +1,7 @@
 // The online class's generated operations against the simulator: the stub on the session's
 // connection, the hooks, RPC failures, error blocks, copies and the release of every result.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,257 @@ TEST_F(OnlineOperations, AdaptersConvertBothWays) {
   }
   free_copy_vs_ivmsearchinfolistinfo_t(found);
   free_copy_vs_ivmsearchinfolistinfo2_t(found2);
+}
+
+// The synthetic answer of a procedure that takes no argument.
+template <class R>
+R synthetic_void(uint32_t proc, void (*fill)(R*, telvofill::Rng&, int)) {
+  telvofill::Rng r{telvofill::seed_of(proc, nullptr, 0)};
+  R res;
+  std::memset(static_cast<void*>(&res), 0, sizeof res);
+  fill(&res, r, 1);
+  return res;
+}
+
+// The simulator's answer is seeded by what the stub sent: an answer equal to the prediction from
+// the intended argument shows that argument went out (a pointer or a lost field would not).
+TEST_F(OnlineOperations, ArgumentsGoOutAsTheirRecordAndAnswersComeBack) {
+  ITelvo10* o = open({"--mode", "synthetic"});
+  // time_set sends the value its pointer names; the system's truth value gives S_OK or S_FALSE.
+  for (unsigned int v : {0u, 1u, 7u, 1000u, 86399u, 0x7fffffffu, 0xfffffffeu, 0xffffffffu}) {
+    SCOPED_TRACE(v);
+    unsigned int value = v;
+    vs_bool_res_t truth = synthetic(229, xdr_u_int, &v, telvofill::fill_vs_bool_res_t);
+    hook_calls().clear();
+    EXPECT_EQ(o->time_set(&value), truth.vs_bool_res_t_u.value ? S_OK : S_FALSE);
+    EXPECT_EQ(hook_calls(), pair("vs_time_set_10"));
+  }
+  unsigned int* now = nullptr;
+  ASSERT_EQ(o->time_get(&now), S_OK);
+  ASSERT_NE(now, nullptr);
+  vs_uint_res_t clock = synthetic_void(228, telvofill::fill_vs_uint_res_t);
+  EXPECT_EQ(*now, clock.vs_uint_res_t_u.value);
+  CoTaskMemFree(now);
+
+  // The text goes out as the string itself.
+  for (const char* text : {"", "x", "ein Text der Anlage"}) {
+    SCOPED_TRACE(text);
+    vs_lpstr_t arg = const_cast<char*>(text);
+    vs_bool_res_t truth = synthetic(425, xdr_vs_lpstr_t, &arg, telvofill::fill_vs_bool_res_t);
+    EXPECT_EQ(o->trace(text), truth.vs_bool_res_t_u.value ? S_OK : S_FALSE);
+    truth = synthetic(426, xdr_vs_lpstr_t, &arg, telvofill::fill_vs_bool_res_t);
+    EXPECT_EQ(o->el_report(text), truth.vs_bool_res_t_u.value ? S_OK : S_FALSE);
+  }
+
+  // Procedures without an argument.
+  vs_bool_res_t cancel = synthetic_void(424, telvofill::fill_vs_bool_res_t);
+  EXPECT_EQ(o->backup_cancel(), cancel.vs_bool_res_t_u.value ? S_OK : S_FALSE);
+  vs_quickinfo_t* quick = nullptr;
+  ASSERT_EQ(o->quickinfo_get(&quick), S_OK);
+  vs_quickinfo_res_t quick_want = synthetic_void(1068, telvofill::fill_vs_quickinfo_res_t);
+  EXPECT_EQ(encode(xdr_vs_quickinfo_t, quick), encode(xdr_vs_quickinfo_t, &quick_want.vs_quickinfo_res_t_u.value));
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_vs_quickinfo_res_t), reinterpret_cast<char*>(&quick_want));
+  free_copy_vs_quickinfo_t(quick);
+
+  // Two [in] values travel as one argument record, in their order.
+  vs_sessionperminfo_get_args_t perm{};
+  perm.uid.id[0] = 9;
+  perm.apptyp = static_cast<vs_apptyp_t>(2);
+  vs_sessionperminfo_t* got = nullptr;
+  ASSERT_EQ(o->sessionperminfo_get(perm.uid, perm.apptyp, &got), S_OK);
+  vs_sessionperminfo_res_t perm_want =
+      synthetic(1010, xdr_vs_sessionperminfo_get_args_t, &perm, telvofill::fill_vs_sessionperminfo_res_t);
+  EXPECT_EQ(encode(xdr_vs_sessionperminfo_t, got),
+            encode(xdr_vs_sessionperminfo_t, &perm_want.vs_sessionperminfo_res_t_u.value));
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_vs_sessionperminfo_res_t), reinterpret_cast<char*>(&perm_want));
+  free_copy_vs_sessionperminfo_t(got);
+
+  vs_swschalter3_set_args_t sw{};
+  sw.bndlid.id[1] = 4;
+  std::memset(&sw.swschalter3, 0, sizeof sw.swschalter3);
+  vs_swschalter3_t* stored = nullptr;
+  ASSERT_EQ(o->swschalter3_set(sw.bndlid, &sw.swschalter3, &stored), S_OK);
+  vs_swschalter3_res_t sw_want =
+      synthetic(1063, xdr_vs_swschalter3_set_args_t, &sw, telvofill::fill_vs_swschalter3_res_t);
+  EXPECT_EQ(encode(xdr_vs_swschalter3_t, stored), encode(xdr_vs_swschalter3_t, &sw_want.vs_swschalter3_res_t_u.value));
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_vs_swschalter3_res_t), reinterpret_cast<char*>(&sw_want));
+  free_copy_vs_swschalter3_t(stored);
+
+  // ivminfo_get runs ivminfo2_get once and hands out its record in the older layout.
+  vs_id_t box{};
+  box.id[0] = 3;
+  hook_calls().clear();
+  vs_ivminfo_t* older = nullptr;
+  ASSERT_EQ(o->ivminfo_get(box, &older), S_OK);
+  EXPECT_EQ(hook_calls(), pair("vs_ivminfo2_get_10"));
+  vs_ivminfo2_res_t newer = synthetic(745, xdr_vs_id_t, &box, telvofill::fill_vs_ivminfo2_res_t);
+  vs_ivminfo_t want{};
+  ASSERT_TRUE(convert(&want, &newer.vs_ivminfo2_res_t_u.value));
+  EXPECT_EQ(encode(xdr_vs_ivminfo_t, older), encode(xdr_vs_ivminfo_t, &want));
+  release(&want);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_vs_ivminfo2_res_t), reinterpret_cast<char*>(&newer));
+  free_copy_vs_ivminfo_t(older);
+}
+
+// The text the class reports for the error block that the simulator sends to `arg`.
+template <class R, class A>
+std::string error_text(uint32_t proc, bool_t (*xarg)(XDR*, A*), A* arg, void (*fill)(R*, telvofill::Rng&, int),
+                       bool_t (*xres)(XDR*, R*), const kfgr_errorinfo_t& (*block)(const R&)) {
+  std::vector<char> bytes = encode(xarg, arg);
+  telvofill::Rng r{telvofill::seed_of(proc, bytes.data(), bytes.size())};
+  R res;
+  std::memset(static_cast<void*>(&res), 0, sizeof res);
+  fill(&res, r, 0);
+  std::string text = telvo::FormatKfgrError(&block(res)).value_or("");
+  xdr_free(reinterpret_cast<xdrproc_t>(xres), reinterpret_cast<char*>(&res));
+  return text;
+}
+
+// An error block or a procedure the system does not serve: the HRESULT of the failure, the
+// error object (with the catalogue text of the block's message number), and the caller's [out]
+// variable as it was, also through the older methods, which convert nothing.
+TEST_F(OnlineOperations, FailuresLeaveTheOutVariableAsItWas) {
+  ITelvo10* o = open({"--mode", "synthetic", "--error", "751,1257,750,745", "--refuse", "1027"});
+  int sentinel = 0;
+  struct Row {
+    const char* what;
+    const char* procedure;
+    HRESULT want;
+    std::string text;  // for an error block
+    std::function<HRESULT(ITelvo10*, void**)> call;
+  };
+  vs_id_t id{};
+  id.id[2] = 5;
+  vs_ivmsearch_next2_args_t next{};
+  next.anz = 3;
+  const std::vector<Row> rows = {
+      {"egeinst5_get", "vs_egeinst5_get_10", E_FAIL,
+       error_text<vs_egeinst5_res_t, vs_id_t>(751, xdr_vs_id_t, &id, telvofill::fill_vs_egeinst5_res_t, xdr_vs_egeinst5_res_t,
+                                             [](const vs_egeinst5_res_t& r) -> const kfgr_errorinfo_t& {
+                                               return r.vs_egeinst5_res_t_u.errorinfo;
+                                             }),
+       [id](ITelvo10* o, void** out) { return o->egeinst5_get(id, reinterpret_cast<vs_egeinst5_t**>(out)); }},
+      {"egbeistinfo_get", "vs_egbeistinfo_get_10", E_FAIL,
+       error_text<vs_egbeistinfo_res_t, vs_id_t>(1257, xdr_vs_id_t, &id, telvofill::fill_vs_egbeistinfo_res_t, xdr_vs_egbeistinfo_res_t,
+                                                [](const vs_egbeistinfo_res_t& r) -> const kfgr_errorinfo_t& {
+                                                  return r.vs_egbeistinfo_res_t_u.errorinfo;
+                                                }),
+       [id](ITelvo10* o, void** out) { return o->egbeistinfo_get(id, reinterpret_cast<vs_egbeistinfo_t**>(out)); }},
+      {"ivmsearch_next", "vs_ivmsearch2_next_10", E_FAIL,
+       error_text<vs_ivmsearchinfolistinfo2_res_t, vs_ivmsearch_next2_args_t>(
+           750, xdr_vs_ivmsearch_next2_args_t, &next, telvofill::fill_vs_ivmsearchinfolistinfo2_res_t, xdr_vs_ivmsearchinfolistinfo2_res_t,
+           [](const vs_ivmsearchinfolistinfo2_res_t& r) -> const kfgr_errorinfo_t& {
+             return r.vs_ivmsearchinfolistinfo2_res_t_u.errorinfo;
+           }),
+       [](ITelvo10* o, void** out) {
+         vs_cookie_t cookie{};
+         return o->ivmsearch_next(&cookie, 3u, reinterpret_cast<vs_ivmsearchinfolistinfo_t**>(out));
+       }},
+      {"ivminfo_get", "vs_ivminfo2_get_10", E_FAIL,
+       error_text<vs_ivminfo2_res_t, vs_id_t>(745, xdr_vs_id_t, &id, telvofill::fill_vs_ivminfo2_res_t, xdr_vs_ivminfo2_res_t,
+                                             [](const vs_ivminfo2_res_t& r) -> const kfgr_errorinfo_t& {
+                                               return r.vs_ivminfo2_res_t_u.errorinfo;
+                                             }),
+       [id](ITelvo10* o, void** out) { return o->ivminfo_get(id, reinterpret_cast<vs_ivminfo_t**>(out)); }},
+      {"bg_reset3 not served", "vs_bg_reset3_10", E_NOTIMPL, "",
+       [id](ITelvo10* o, void** out) { return o->bg_reset3(id, reinterpret_cast<vs_bginfo3_t**>(out)); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    hook_calls().clear();
+    take_error();
+    void* out = &sentinel;
+    EXPECT_EQ(row.call(o, &out), row.want);
+    EXPECT_EQ(out, &sentinel);
+    EXPECT_EQ(hook_calls(), pair(row.procedure));
+    ErrorObject e = take_error();
+    ASSERT_TRUE(e.present);
+    if (row.want == E_FAIL) {
+      EXPECT_EQ(e.description, row.text);
+    }
+  }
+}
+
+// A status row of the online class that declares an [out] truth value: the system's truth value
+// for the zeroed argument decides S_OK or S_FALSE, one pair of hook events, and the [out] gets
+// null (never the caller's stale pointer, never a block the caller did not expect).
+struct StatusRow {
+  std::string method;
+  HRESULT want;
+  std::function<HRESULT(ITelvo10*, vs_bool_t**)> call;
+};
+
+template <class T, class I>
+StatusRow status_row(const char* method, uint32_t proc, bool_t (*xarg)(XDR*, T*), HRESULT (I::*m)(T*, vs_bool_t**)) {
+  T arg;
+  std::memset(static_cast<void*>(&arg), 0, sizeof arg);
+  vs_bool_res_t truth = synthetic(proc, xarg, &arg, telvofill::fill_vs_bool_res_t);
+  return {method, truth.vs_bool_res_t_u.value ? S_OK : S_FALSE, [m, arg](ITelvo10* o, vs_bool_t** out) mutable {
+            return (o->*m)(&arg, out);
+          }};
+}
+
+template <class T, class I>
+StatusRow status_row(const char* method, uint32_t proc, bool_t (*xarg)(XDR*, T*), HRESULT (I::*m)(T, vs_bool_t**)) {
+  T arg;
+  std::memset(static_cast<void*>(&arg), 0, sizeof arg);
+  vs_bool_res_t truth = synthetic(proc, xarg, &arg, telvofill::fill_vs_bool_res_t);
+  return {method, truth.vs_bool_res_t_u.value ? S_OK : S_FALSE,
+          [m, arg](ITelvo10* o, vs_bool_t** out) { return (o->*m)(arg, out); }};
+}
+
+TEST_F(OnlineOperations, StatusRowsWithATruthValueAnswerByTheSystemsTruth) {
+  ITelvo10* o = open({"--mode", "synthetic"});
+  const std::vector<StatusRow> rows = {
+      status_row("customerinfo_set", 84, xdr_vs_customerinfo_t, &ITelvo10::customerinfo_set),
+      status_row("notification_set", 96, xdr_vs_notification_set_arg_t, &ITelvo10::notification_set),
+      status_row("tbeinfo_add", 200, xdr_vs_tbeinfo_t, &ITelvo10::tbeinfo_add),
+      status_row("tbeinfo_clear", 201, xdr_vs_tbeinfo_t, &ITelvo10::tbeinfo_clear),
+      status_row("tbeinfo_set", 203, xdr_vs_tbeinfo_t, &ITelvo10::tbeinfo_set),
+      status_row("lminfolist_set", 217, xdr_vs_lminfolist_t, &ITelvo10::lminfolist_set),
+      status_row("lminfo_set", 11, xdr_vs_lminfo_t, &ITelvo10::lminfo_set),
+      status_row("variantennamelist_set", 391, xdr_vs_variantennamelist_set_arg_t, &ITelvo10::variantennamelist_set),
+      status_row("varianten_set", 394, xdr_vs_varianten_set_arg_t, &ITelvo10::varianten_set),
+      status_row("tainfo_unset", 179, xdr_vs_id_t, &ITelvo10::tainfo_unset),
+      status_row("errormsgseverity_set", 407, xdr_vs_errorlogsev_t, &ITelvo10::errormsgseverity_set),
+      status_row("errormsgsearch_end", 69, xdr_vs_cookie_t, &ITelvo10::errormsgsearch_end),
+      status_row("lcrholi_create", 379, xdr_vs_lcrholiinfo_t, &ITelvo10::lcrholi_create),
+      status_row("lcrholi_delete", 380, xdr_vs_lcrholiinfo_t, &ITelvo10::lcrholi_delete),
+      status_row("lcrprov_delete", 383, xdr_vs_lcrprovinfo_t, &ITelvo10::lcrprov_delete),
+      status_row("lcrarearnr_delete", 387, xdr_vs_lcrarearnrinfo_t, &ITelvo10::lcrarearnr_delete),
+      status_row("lcrtime_create", 389, xdr_vs_lcrtimeinfo_t, &ITelvo10::lcrtime_create),
+      status_row("lcrtime_set", 419, xdr_vs_lcrtimeinfo_t, &ITelvo10::lcrtime_set),
+      status_row("lcrtime_delete", 390, xdr_vs_lcrtimeinfo_t, &ITelvo10::lcrtime_delete),
+      status_row("servicernrinfovec_set", 453, xdr_vs_servicernrinfovec_t, &ITelvo10::servicernrinfovec_set),
+      status_row("pw_set", 498, xdr_vs_pw_set_arg_t, &ITelvo10::pw_set),
+      status_row("tainfo2_set", 590, xdr_vs_tainfo2_t, &ITelvo10::tainfo2_set),
+      status_row("berinfo2list_set", 609, xdr_vs_berinfo2list_set_arg_t, &ITelvo10::berinfo2list_set),
+      status_row("arsareaid_delete", 628, xdr_vs_id_t, &ITelvo10::arsareaid_delete),
+      status_row("arsrule_set", 624, xdr_vs_arsruleinfo_t, &ITelvo10::arsrule_set),
+      status_row("pagingallg_set", 630, xdr_vs_pagingallg_t, &ITelvo10::pagingallg_set),
+      status_row("mfssearch_end", 902, xdr_vs_cookie_t, &ITelvo10::mfssearch_end),
+      status_row("mfsinfo_set", 903, xdr_vs_mfsinfo_t, &ITelvo10::mfsinfo_set),
+      status_row("arsarearnr_delete", 622, xdr_vs_id_t, &ITelvo10::arsarearnr_delete),
+      status_row("awakeivm_delete", 916, xdr_vs_language_t, &ITelvo10::awakeivm_delete),
+      status_row("arsarearnr2_delete", 922, xdr_vs_arsarearnrinfo2_t, &ITelvo10::arsarearnr2_delete),
+      status_row("serviceparameter2_set", 1222, xdr_vs_serviceparameter2_t, &ITelvo10::serviceparameter2_set),
+      status_row("vtoptionmask_set2", 1261, xdr_vs_vtoptionmask_t, &ITelvo10::vtoptionmask_set2),
+  };
+  size_t yes = 0;
+  for (const StatusRow& row : rows) {
+    SCOPED_TRACE(row.method);
+    hook_calls().clear();
+    vs_bool_t sentinel = vs_bool_true;
+    vs_bool_t* out = &sentinel;
+    EXPECT_EQ(row.call(o, &out), row.want);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(hook_calls(), pair("vs_" + row.method + "_10"));
+    EXPECT_FALSE(take_error().present);
+    yes += row.want == S_OK;
+  }
+  // The seeded answers hold both truth values, so the table tells the two apart.
+  EXPECT_GT(yes, 0u);
+  EXPECT_LT(yes, rows.size());
 }
 
 }  // namespace
