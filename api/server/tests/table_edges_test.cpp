@@ -172,8 +172,8 @@ TEST_F(TableEdges, TerminalRecordsHandedOutStayInTheCache) {
   }
 }
 
-// Removing a number by its id (kind 3) when the id names no number: a failure with the
-// routine's error, the [out] untouched, nothing removed.
+// Removing a number by its own id (kind 3) removes nothing and answers false, whether or not
+// the id names a number.
 TEST_F(TableEdges, NumberRemovalOfAnUnknownNumberLosesNothing) {
   make_terminals();
   const std::vector<vs_eginfo2_t> before = terminals();
@@ -181,12 +181,13 @@ TEST_F(TableEdges, NumberRemovalOfAnUnknownNumberLosesNothing) {
   vs_rnpdependencies_arg_t arg{};
   platform::put_u32(arg.identifier.id, 0, 0x7ffffff0u);
   arg.rnpidtype = VS_RNPIDTYP_RNR;
-  vs_bool_t sentinel = vs_bool_true;
-  vs_bool_t* out = &sentinel;
+  vs_bool_t* out = nullptr;
   hook_calls().clear();
-  EXPECT_EQ(o_->rnprnr_delete(&arg, &out), E_FAIL);
-  EXPECT_EQ(out, &sentinel);
-  EXPECT_TRUE(take_error().present);
+  EXPECT_EQ(o_->rnprnr_delete(&arg, &out), S_OK);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(*out, vs_bool_false);
+  free_copy_vs_bool_t(out);
+  EXPECT_FALSE(take_error().present);
   EXPECT_EQ(hook_calls(), pair("kfgr__vs_rnprnr_delete"));
   EXPECT_EQ(terminals().size(), before.size());
 }

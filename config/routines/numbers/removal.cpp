@@ -319,30 +319,6 @@ uint32_t terminal_number_delete(uint32_t egid) {
   return gone.ok ? 0 : gone.errorinfo.code;
 }
 
-// Removes a call number by its id: a terminal's or key's number as above; the number of any
-// other owner is still that owner's and is refused.
-uint32_t number_delete(uint32_t rnr_id) {
-  uint8_t rnr[DBX__R09201_RNR_SIZE];
-  uint32_t res = dbv092__11_get_rnr_by_id(&rnr_id, rnr, kfgr::client());
-  if (res != DBV_OK) return res == DBV_NOT_FOUND ? 12 : 11;
-  const auto key = rnr_key_of(rnr);
-  uint8_t owner[12] = {};
-  switch (rnr[DBX__A09201_RNR_BEW_ERG_OFFSET]) {
-    case 1: {
-      if (dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0)) return 11;
-      uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-      if (dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) != DBV_OK) return 11;
-      return terminal_number_delete(get_u32(eg, DBX__A04001_ID_OFFSET));
-    }
-    case 2: {
-      if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0)) return 11;
-      uint8_t t[DBX__R04101_TASTE_SIZE];
-      if (dbv041__01_get_taste(owner + 4, t, kfgr::client()) != DBV_OK) return 11;
-      return key_number_delete(t);
-    }
-    default: return 113;
-  }
-}
 
 }  // namespace
 
@@ -429,16 +405,21 @@ kfgr_result_t<vs_bool_t> kfgr__vs_rnprnr_set(vs_rnprnr_t) { return fail<vs_bool_
 kfgr_result_t<vs_bool_t> kfgr__vs_rnprnr_delete(vs_rnpdependencies_arg_t arg) {
   uint32_t id = get_u32(arg.identifier.id, 0);
   if (arg.rnpidtype < VS_RNPIDTYP_EG || arg.rnpidtype > VS_RNPIDTYP_RNR) return fail<vs_bool_t>(12);
+  // A call number named by its own id is removed through its terminal or key, never alone:
+  // the answer is false and nothing changes.
+  if (arg.rnpidtype == VS_RNPIDTYP_RNR) {
+    kfgr_result_t<vs_bool_t> r;
+    r.value = vs_bool_false;
+    return r;
+  }
   kfgr_transaction tx;
   if (!tx.active()) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
   uint32_t code = 0;
   if (arg.rnpidtype == VS_RNPIDTYP_EG) {
     code = terminal_number_delete(id);
-  } else if (arg.rnpidtype == VS_RNPIDTYP_TASTE) {
+  } else {
     uint8_t t[DBX__R04101_TASTE_SIZE];
     code = dbv041__01_get_taste_by_id(&id, t, kfgr::client()) != DBV_OK ? 12 : key_number_delete(t);
-  } else {
-    code = number_delete(id);
   }
   if (code) {
     tx.abort();

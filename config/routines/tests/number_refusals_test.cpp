@@ -49,7 +49,7 @@ class NumberRefusals : public NumbersDatabase {
     return a;
   }
   // Every way of removing the terminal is refused with `code` and changes nothing.
-  void refused_everywhere(uint32_t egid, const char* digits, uint32_t code) {
+  void refused_everywhere(uint32_t egid, uint32_t code) {
     auto before = census();
     struct Way {
       const char* what;
@@ -57,7 +57,6 @@ class NumberRefusals : public NumbersDatabase {
     } ways[] = {
         {"terminal deletion", kfgr__vs_eg_delete(id(egid))},
         {"number removal by terminal", kfgr__vs_rnprnr_delete(dep(egid, VS_RNPIDTYP_EG))},
-        {"number removal by number", kfgr__vs_rnprnr_delete(dep(number_id(digits), VS_RNPIDTYP_RNR))},
     };
     for (const Way& w : ways) {
       SCOPED_TRACE(w.what);
@@ -71,7 +70,7 @@ class NumberRefusals : public NumbersDatabase {
 TEST_F(NumberRefusals, AnAcdUsersTerminalStays) {
   uint32_t agent = msn_phone(2, "202");
   user_on("202", 3);
-  refused_everywhere(agent, "202", 356);
+  refused_everywhere(agent, 356);
   // A user without a call-distribution group does not hold the terminal.
   uint32_t plain = msn_phone(3, "203");
   user_on("203", 0);
@@ -83,7 +82,7 @@ TEST_F(NumberRefusals, AnAcdUsersTerminalStays) {
 TEST_F(NumberRefusals, AVoiceBoxOnTheTerminalsOwnNumberKeepsIt) {
   uint32_t boxed = msn_phone(2, "202");
   box_on("202", number_id("202"));
-  refused_everywhere(boxed, "202", 355);
+  refused_everywhere(boxed, 355);
   // A box linked to the number but belonging to another first number does not hold it.
   uint32_t other = msn_phone(3, "203");
   box_on("203", number_id("202"));

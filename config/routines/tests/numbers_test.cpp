@@ -672,7 +672,7 @@ TEST_F(Removal, DependenciesAndNumbers) {
 
 TEST_F(Removal, NumbersStillInUseAreRefusedAndNothingChanges) {
   uint32_t phone = system_phone(1, "201");
-  // A central number belongs to its tenant: removing it by id is refused, not reported done.
+  // A central number of the tenant.
   ASSERT_EQ(kfgr__vs_zrnrinfovec_set({id(tenant_id_), VS_ZRNRTYP_INTERN, vec({{"850", ""}})}).ok, 1u);
   uint32_t central_id = number_id(client(), 1, "850");
   // A line key linked elsewhere (its kind byte set) is refused with its own status.
@@ -684,13 +684,18 @@ TEST_F(Removal, NumbersStillInUseAreRefusedAndNothingChanges) {
   auto before = census();
   struct Case {
     uint32_t id, type, code;
-  } cases[] = {{central_id, VS_RNPIDTYP_RNR, 113}, {key, VS_RNPIDTYP_TASTE, 113},
-               {phone, VS_RNPIDTYP_EG, 113},       {0x7ffffff0, VS_RNPIDTYP_RNR, 12},
-               {key, 7, 12}};
+  } cases[] = {{key, VS_RNPIDTYP_TASTE, 113}, {phone, VS_RNPIDTYP_EG, 113}, {key, 7, 12}};
   for (const Case& c : cases) {
     auto r = kfgr__vs_rnprnr_delete(dep(c.id, c.type));
     EXPECT_EQ(r.ok, 0u);
     EXPECT_EQ(r.errorinfo.code, c.code) << c.id << "/" << c.type;
+    EXPECT_EQ(census(), before);
+  }
+  // A number named by its own id is never removed alone: the answer is false, known or not.
+  for (uint32_t number : {central_id, 0x7ffffff0u}) {
+    auto r = kfgr__vs_rnprnr_delete(dep(number, VS_RNPIDTYP_RNR));
+    EXPECT_EQ(r.ok, 1u);
+    EXPECT_EQ(r.value, vs_bool_false);
     EXPECT_EQ(census(), before);
   }
 }
@@ -703,12 +708,12 @@ TEST_F(Removal, ATerminalsNumberGoesWithTheTerminal) {
   auto after = census();
   EXPECT_EQ(records(after, DBX__R09201_RNR), numbers);
   EXPECT_EQ(records(after, DBX__R04001_ENDGERAET), terminals);
-  // By the number's id the same.
+  // By the number's own id nothing goes: the answer is false.
   msn_phone(2, "203");
-  ASSERT_EQ(kfgr__vs_rnprnr_delete(dep(number_id(client(), 1, "203"), VS_RNPIDTYP_RNR)).ok, 1u);
-  EXPECT_FALSE(number_exists(1, "203"));
-  after = census();
-  EXPECT_EQ(records(after, DBX__R04001_ENDGERAET), terminals);
+  auto r = kfgr__vs_rnprnr_delete(dep(number_id(client(), 1, "203"), VS_RNPIDTYP_RNR));
+  ASSERT_EQ(r.ok, 1u);
+  EXPECT_EQ(r.value, vs_bool_false);
+  EXPECT_TRUE(number_exists(1, "203"));
 }
 
 }  // namespace
