@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "analogue_terminal.h"
+
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "differential_driver.h"
@@ -211,19 +213,8 @@ TEST_F(Differential, BothRoadsAnswerAlike) {
 
   // An analogue terminal created on both roads: the seeded analogue module (slot 3) and the
   // first tenant have the same ids in both databases.
-  dbv_client_t* client = kfgr_g1__get_dbinf_ptr(2);
-  uint8_t key[2] = {1, 3};
-  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
-  ASSERT_EQ(dbv012__01_get_baugruppe(key, module, client), 0u);
-  uint8_t tenant_nr = 1;
-  uint8_t tenant[DBX__R07201_FIRMA_SIZE] = {};
-  ASSERT_EQ(dbv072__01_get_firma(&tenant_nr, tenant, client), 0u);
-  vs_eginfo2_t record{};
-  platform::put_u32(record.bgid.id, 0, platform::get_u32(module, DBX__A01201_ID_OFFSET));
-  platform::put_u32(record.faid.id, 0, platform::get_u32(tenant, DBX__A07201_ID_OFFSET));
-  record.annr = 1;
-  record.egtyp = static_cast<vs_egtyp_t>(13);
-  std::memcpy(record.rnr.tlnrnr, "504", 3);
+  vs_eginfo2_t record;
+  ASSERT_TRUE(analogue_terminal_record(1, "504", &record));
   ASSERT_FALSE(both<vs_eginfo2_t>(
                    "eg_create2", 406,
                    [&](ITelvo10* o, vs_eginfo2_t** p) { return o->eg_create2(&record, p); }, xdr_vs_eginfo2_t,

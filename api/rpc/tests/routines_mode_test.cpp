@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "analogue_terminal.h"
+
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "kfgr/helpers.h"
@@ -112,19 +114,8 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
 
   // An analogue terminal created on both sides: the seeded analogue module (slot 3) and the
   // first tenant have the same ids in both databases.
-  dbv_client_t* client = kfgr_g1__get_dbinf_ptr(2);
-  uint8_t key[2] = {1, 3};
-  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
-  ASSERT_EQ(dbv012__01_get_baugruppe(key, module, client), 0u);
-  uint8_t tenant_nr = 1;
-  uint8_t tenant[DBX__R07201_FIRMA_SIZE] = {};
-  ASSERT_EQ(dbv072__01_get_firma(&tenant_nr, tenant, client), 0u);
-  vs_eginfo2_t record{};
-  platform::put_u32(record.bgid.id, 0, platform::get_u32(module, DBX__A01201_ID_OFFSET));
-  platform::put_u32(record.faid.id, 0, platform::get_u32(tenant, DBX__A07201_ID_OFFSET));
-  record.annr = 1;
-  record.egtyp = static_cast<vs_egtyp_t>(13);
-  std::memcpy(record.rnr.tlnrnr, "504", 3);
+  vs_eginfo2_t record;
+  ASSERT_TRUE(telvo_test::analogue_terminal_record(1, "504", &record));
   auto created = kfgr__vs_eg_create2(record);
   ASSERT_EQ(created.ok, 1u) << created.errorinfo.code;
   EXPECT_EQ(STUB_BYTES(vs_eginfo2_res_t, vs_eg_create2_10(&record, c), c), ROUTINE_BYTES(vs_eginfo2_res_t, created));
@@ -154,7 +145,7 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
   fs::create_directories(base_ + "/exp_sim");
   fs::create_directories(base_ + "/exp_off");
   EXPECT_EQ(sim.command("checkpoint " + base_ + "/exp_sim"), "checkpoint 0");
-  ASSERT_EQ(dbv__win32_recstore_export((base_ + "/exp_off").c_str(), client), 0u);
+  ASSERT_EQ(dbv__win32_recstore_export((base_ + "/exp_off").c_str(), kfgr_g1__get_dbinf_ptr(2)), 0u);
   size_t files = 0;
   for (const auto& f : fs::directory_iterator(base_ + "/exp_off")) {
     ++files;

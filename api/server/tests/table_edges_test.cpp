@@ -12,6 +12,7 @@
 #include "cache_store.h"
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
+#include "analogue_terminal.h"
 #include "operations_fixture.h"
 #include "platform/bytes.h"
 
@@ -46,21 +47,9 @@ class TableEdges : public OperationsTest {
 
   // Two analogue terminals on the seeded analogue module (slot 3) of the first tenant.
   void make_terminals() {
-    dbv_client_t* client = kfgr_g1__get_dbinf_ptr(2);
-    uint8_t key[2] = {1, 3};
-    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
-    ASSERT_EQ(dbv012__01_get_baugruppe(key, module, client), 0u);
-    uint8_t tenant_nr = 1;
-    uint8_t tenant[DBX__R07201_FIRMA_SIZE] = {};
-    ASSERT_EQ(dbv072__01_get_firma(&tenant_nr, tenant, client), 0u);
     for (unsigned int port : {1u, 2u}) {
-      vs_eginfo2_t record{};
-      platform::put_u32(record.bgid.id, 0, platform::get_u32(module, DBX__A01201_ID_OFFSET));
-      platform::put_u32(record.faid.id, 0, platform::get_u32(tenant, DBX__A07201_ID_OFFSET));
-      record.annr = port;
-      record.egtyp = static_cast<vs_egtyp_t>(13);
-      const std::string number = std::to_string(503 + port);
-      std::memcpy(record.rnr.tlnrnr, number.data(), number.size());
+      vs_eginfo2_t record;
+      ASSERT_TRUE(analogue_terminal_record(port, std::to_string(503 + port), &record));
       vs_eginfo2_t* made = nullptr;
       ASSERT_EQ(o_->eg_create2(&record, &made), S_OK) << take_error().description;
       free_copy_vs_eginfo2_t(made);
