@@ -237,3 +237,64 @@ TEST_F(TableEdges, FrameCandidateCheckNeverAnswersFalse) {
 }
 
 }  // namespace telvo_test
+
+namespace telvo_test {
+namespace {
+
+// The adapter mask depends on the hardware type alone; a type without adapters gives 0.
+TEST_F(TableEdges, AdapterCandidatesFollowTheHardwareType) {
+  const struct {
+    int type;
+    unsigned int mask;
+  } cases[] = {{3, 0x200}, {6, 0x1E00}, {9, 0x1E00}, {12, 0xE00}, {21, 0xE00}, {24, 0x2E00},
+               {43, 0x2E00}, {25, 0x3E00}, {44, 0x3E00}, {0, 0}, {7, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    vs_egtyphw_t type = static_cast<vs_egtyphw_t>(c.type);
+    unsigned int* mask = nullptr;
+    ASSERT_EQ(o_->egadapter_get_cand(&type, &mask), S_OK);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(*mask, c.mask);
+    free_copy_uint(mask);
+  }
+}
+
+// The VPN writes have no [out]: their routines' true comes back as S_OK.
+TEST_F(TableEdges, VpnWritesAnswerTheirRoutinesTruth) {
+  vs_vpninfo_t* info = nullptr;
+  ASSERT_EQ(o_->vpn_get(&info), S_OK);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(o_->vpn_set(info), S_OK);
+  free_copy_vs_vpninfo_t(info);
+  EXPECT_EQ(o_->vpn_delete(), S_OK);
+  EXPECT_FALSE(take_error().present);
+}
+
+// The switch text goes to the routine with the trunk group's id, in that order: the trunk group
+// named first holds the text afterwards. (The new database's trunk group is of a kind whose ports
+// cannot take the text, so the routine reports that after writing the group's own text.)
+TEST_F(TableEdges, SoftwareSwitchesReachTheTrunkGroupNamedFirst) {
+  vs_bndlidlist_t* ids = nullptr;
+  ASSERT_EQ(o_->bndlidlist_get(VS_XLTGTYP_NONE, &ids), S_OK);
+  ASSERT_NE(ids, nullptr);
+  ASSERT_GT(ids->vs_bndlidlist_t_len, 0u);
+  const vs_id_t id = ids->vs_bndlidlist_t_val[0];
+  free_copy_vs_bndlidlist_t(ids);
+  vs_swschalter3_t sw{};
+  std::memcpy(sw.swschalter, "0110", 4);
+  vs_swschalter3_t* stored = nullptr;
+  const HRESULT hr = o_->swschalter3_set(id, &sw, &stored);
+  EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << std::hex << hr;
+  if (stored) {
+    EXPECT_EQ(std::string(stored->swschalter, 4), "0110");
+    free_copy_vs_swschalter3_t(stored);
+  }
+  take_error();
+  vs_swschalter3_t* read = nullptr;
+  ASSERT_EQ(o_->swschalter3_get(id, &read), S_OK);
+  EXPECT_EQ(std::string(read->swschalter, 4), "0110");
+  free_copy_vs_swschalter3_t(read);
+}
+
+}  // namespace
+}  // namespace telvo_test
