@@ -296,5 +296,35 @@ TEST_F(TableEdges, SoftwareSwitchesReachTheTrunkGroupNamedFirst) {
   free_copy_vs_swschalter3_t(read);
 }
 
+// A lock request over one existing Q.SIG-over-IP trunk group opens a cursor that walks and ends.
+TEST_F(TableEdges, LockOfAnExistingTrunkGroupOpensACursor) {
+  vs_bndlidlist_t* ids = nullptr;
+  ASSERT_EQ(o_->bndlidlist_get(VS_XLTGTYP_NONE, &ids), S_OK);
+  ASSERT_NE(ids, nullptr);
+  ASSERT_GT(ids->vs_bndlidlist_t_len, 0u);
+  vs_lockinfo_t entry{VS_LOCKOBJ_QSIGIP, ids->vs_bndlidlist_t_val[0], VS_LOCKTYPE_USUAL};
+  free_copy_vs_bndlidlist_t(ids);
+  vs_lock_begin_arg_t arg{};
+  arg.btzus = VS_BTZUS_GESPERRT;
+  arg.lockinfolist.vs_lockinfolist_t_len = 1;
+  arg.lockinfolist.vs_lockinfolist_t_val = &entry;
+  hook_calls().clear();
+  vs_cookie_t* cookie = nullptr;
+  ASSERT_EQ(o_->lock_begin(&arg, &cookie), S_OK) << take_error().description;
+  ASSERT_NE(cookie, nullptr);
+  EXPECT_GT(cookie->cookie.cookie_len, 0u);
+  EXPECT_EQ(hook_calls(), pair("kfgr__vs_lock_begin"));
+  vs_lock_next_arg_t next{};
+  next.cookie = *cookie;
+  vs_lockinfolistinfo_t* step = nullptr;
+  ASSERT_EQ(o_->lock_next(&next, &step), S_OK) << take_error().description;
+  ASSERT_NE(step, nullptr);
+  vs_bool_t* ended = nullptr;
+  EXPECT_EQ(o_->lock_end(step->cookie, &ended), S_OK);
+  free_copy_vs_bool_t(ended);
+  free_copy_vs_lockinfolistinfo_t(step);
+  free_copy_vs_cookie_t(cookie);
+}
+
 }  // namespace
 }  // namespace telvo_test
