@@ -11,6 +11,7 @@
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/session.h"
+#include "frvtools/webconfig.h"
 #include "frvtools/zip.h"
 #include "frvtools/zip_testing.h"
 #include "../session_state.h"
@@ -197,6 +198,26 @@ TEST_F(SaveBackTest, AFailedZipLeavesTheBackupWholeAndKeepsTheSystem) {
   EXPECT_EQ(FrvFindQyb(qyb_.c_str(), id), S_OK);  // asked again at the next close
   // Nothing is left beside the backup file.
   EXPECT_EQ(std::system(("test $(ls " + dir_ + " | grep -c site) -eq 1").c_str()), 0);
+}
+
+// Closing ends the web configurators: their records go, but a port once given out is not given
+// out again in this process.
+TEST_F(ClosingTest, ClosingEndsTheWebConfiguratorsWithoutReusingTheirPorts) {
+  frvtools::testing::reset_web_servers();
+  auto a = store_->add_system(make_system_info(test_id(4), u"A", true));
+  auto b = store_->add_system(make_system_info(test_id(5), u"B", true));
+  const auto reserve = [](systems::ISystem* system) {
+    FrvSetCurrentSystem(system);
+    int port = 0;
+    EXPECT_EQ(FrvCreateWebServer(port), S_OK);
+    FrvSetCurrentSystem(nullptr);
+    return port;
+  };
+  EXPECT_EQ(reserve(a.get()), 8000);
+  EXPECT_EQ(reserve(b.get()), 8010);
+  EXPECT_EQ(FrvCloseConnections(0), S_OK);
+  EXPECT_EQ(reserve(a.get()), 8020);
+  frvtools::testing::reset_web_servers();
 }
 
 TEST_F(ClosingTest, CancellingTheDisconnectDialogKeepsTheLogins) {
