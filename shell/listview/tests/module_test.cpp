@@ -8,6 +8,7 @@
 #include "platform/eventlog.h"
 #include "platform/eventlog_test_support.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/test_support.h"
 
 namespace com = platform::com;
 namespace reg = platform::registry;
@@ -17,31 +18,7 @@ namespace {
 
 const std::string kKey = "CLSID\\{a3071338-06bd-11d3-ad86-00e02935d8c8}";
 
-// A memory store that refuses to set values.
-class RefusingStore : public reg::Store {
- public:
-  bool key_exists(reg::Hive h, const std::string& p) override { return inner_->key_exists(h, p); }
-  reg::Status create_key(reg::Hive h, const std::string& p) override { return inner_->create_key(h, p); }
-  reg::Status delete_tree(reg::Hive h, const std::string& p) override { return inner_->delete_tree(h, p); }
-  std::optional<std::vector<std::string>> subkeys(reg::Hive h, const std::string& p) override {
-    return inner_->subkeys(h, p);
-  }
-  std::optional<std::vector<std::string>> value_names(reg::Hive h, const std::string& p) override {
-    return inner_->value_names(h, p);
-  }
-  std::optional<reg::Value> get_value(reg::Hive h, const std::string& p, const std::string& n) override {
-    return inner_->get_value(h, p, n);
-  }
-  reg::Status set_value(reg::Hive, const std::string&, const std::string&, const reg::Value&) override {
-    return reg::Status::IoError;
-  }
-  reg::Status delete_value(reg::Hive h, const std::string& p, const std::string& n) override {
-    return inner_->delete_value(h, p, n);
-  }
-
- private:
-  std::shared_ptr<reg::Store> inner_ = reg::make_memory_store();
-};
+using reg::testing::RefusingStore;
 
 class ListPaneModule : public ::testing::Test {
  protected:

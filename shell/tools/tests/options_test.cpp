@@ -33,34 +33,7 @@ std::vector<int> read_options() {
 
 const std::vector<int> kDefaults{0, 1, 1, 1, 1};
 
-// A store that takes keys but refuses to store values, as a full disk would.
-class RefusingStore : public reg::Store {
- public:
-  bool key_exists(reg::Hive h, const std::string& p) override { return inner_->key_exists(h, p); }
-  reg::Status create_key(reg::Hive h, const std::string& p) override {
-    return refuse_keys ? reg::Status::IoError : inner_->create_key(h, p);
-  }
-  reg::Status delete_tree(reg::Hive h, const std::string& p) override { return inner_->delete_tree(h, p); }
-  std::optional<std::vector<std::string>> subkeys(reg::Hive h, const std::string& p) override {
-    return inner_->subkeys(h, p);
-  }
-  std::optional<std::vector<std::string>> value_names(reg::Hive h, const std::string& p) override {
-    return inner_->value_names(h, p);
-  }
-  std::optional<reg::Value> get_value(reg::Hive h, const std::string& p, const std::string& n) override {
-    return inner_->get_value(h, p, n);
-  }
-  reg::Status set_value(reg::Hive, const std::string&, const std::string&, const reg::Value&) override {
-    return reg::Status::IoError;
-  }
-  reg::Status delete_value(reg::Hive h, const std::string& p, const std::string& n) override {
-    return inner_->delete_value(h, p, n);
-  }
-  bool refuse_keys = false;
-
- private:
-  std::shared_ptr<reg::Store> inner_ = reg::make_memory_store();
-};
+using reg::testing::RefusingStore;
 
 class Options : public ::testing::Test {
  protected:
