@@ -153,19 +153,19 @@ class CustomerPage : public CMyPropertyPage {
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     dx.text(219, name_);
-    if (dx.saving()) FRV_DDV_customername(&dx, name_, true);
+    FRV_DDV_customername(&dx, name_, true);
     dx.text(220, custno_);
-    if (dx.saving()) FRV_DDV_customernumber(&dx, custno_, true);
+    FRV_DDV_customernumber(&dx, custno_, true);
     dx.text(221, street_);
-    if (dx.saving()) FRV_DDV_customerstreet(&dx, street_, true);
+    FRV_DDV_customerstreet(&dx, street_, true);
     dx.text(222, zip_);
-    if (dx.saving()) FRV_DDV_customerzipcode(&dx, zip_, true);
+    FRV_DDV_customerzipcode(&dx, zip_, true);
     dx.text(223, city_);
-    if (dx.saving()) FRV_DDV_customercity(&dx, city_, true);
+    FRV_DDV_customercity(&dx, city_, true);
     dx.text(224, phone_);
-    if (dx.saving()) FRV_DDV_customertelephone(&dx, phone_, true);
+    FRV_DDV_customertelephone(&dx, phone_, true);
     dx.text(225, branch_);
-    if (dx.saving()) FRV_DDV_customerbranchno(&dx, branch_, true);
+    FRV_DDV_customerbranchno(&dx, branch_, true);
   }
   bool on_command(int id, unsigned code) override {
     if (code == ui::EN_CHANGE && id >= 219 && id <= 225 && !loading_) {
@@ -276,7 +276,7 @@ class PnPPage : public SystemInfoPage {
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     dx.text(223, base_);
-    if (dx.saving()) FRV_DDV_tlnrnr(&dx, base_, true, false);
+    FRV_DDV_tlnrnr(&dx, base_, true, false);
   }
   bool on_command(int id, unsigned code) override {
     if ((id == 223 && code == ui::EN_CHANGE) || (id == 222 && code == ui::CBN_SELCHANGE)) {
