@@ -112,3 +112,9 @@ const ClassInfo kClasses[] = {
 namespace frvtop {
 std::span<const ClassInfo> system_dialog_classes() { return kClasses; }
 }  // namespace frvtop
+
+// The factories the module's class table names.
+HRESULT CreateSystemInfoDialog(IUnknown* outer, REFIID riid, void** ppv) {
+  return create_system_info_dialog(outer, riid, ppv);
+}
+HRESULT CreateTimeDialog(IUnknown* outer, REFIID riid, void** ppv) { return create_time_dialog(outer, riid, ppv); }

@@ -19,6 +19,10 @@ struct IFrvSystemInfoDialog : Ferovan::IFrvDialog {
   virtual platform::com::HRESULT Reserved() = 0;
 };
 
+// Factories of the two classes (aggregation: the System-information dialog only).
+platform::com::HRESULT CreateSystemInfoDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
+platform::com::HRESULT CreateTimeDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
+
 namespace frvtop {
 // The class rows of the two dialog classes, for the module's class table.
 std::span<const platform::com::ClassInfo> system_dialog_classes();
