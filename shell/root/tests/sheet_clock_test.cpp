@@ -277,3 +277,45 @@ TEST_F(ClockTest, SystemInformationAddsTwoPagesOfflineAndSixOnline) {
 
 }  // namespace
 }  // namespace frvtools_test
+
+namespace frvtools_test {
+namespace {
+
+// Before interface version 13 the system's clock is a bare local value, shown in the PC's zone.
+TEST_F(ClockTest, OlderSystemsKeepLocalTimeInThePcsZone) {
+  const char* saved = std::getenv("TZ");
+  const std::string saved_tz = saved ? saved : "";
+  ::setenv("TZ", "AEST-10AEDT,M10.1.0,M4.1.0/3", 1);
+  auto system = online(5, 1, TelvoAnswers{10, false, false, false});  // version 12
+  server_->on<&ITelvo::time_get>([](unsigned int** out) {
+    *out = task_copy(static_cast<unsigned int>(utc(2030, 7, 15, 10)));  // 10:00 local, standard time
+    return S_OK;
+  });
+  std::vector<unsigned int> set;
+  server_->on<&ITelvo::time_set>([&](unsigned int* in) {
+    set.push_back(*in);
+    return S_OK;
+  });
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.virtual_clock().set_wall_time(static_cast<uint32_t>(utc(2030, 1, 15, 0)));
+  host.expect_sheet("", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.ctl(212).datetime, utc(2030, 7, 15, 10));
+    host.advance(2000);  // the shown clock runs on
+    EXPECT_EQ(page.ctl(212).datetime, utc(2030, 7, 15, 10) + 2);
+    for (int id : {270, 275, 272, 271, 245, 211, 273, 262, 274, 263, 213}) EXPECT_FALSE(page.ctl(id).visible) << id;
+    EXPECT_TRUE(page.ctl(210).visible);
+    page.click(210);  // the PC's time: 2030-01-15 00:00:02 UTC, daylight time in the zone
+    sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(time_dialog(), S_OK);
+  EXPECT_EQ(set, std::vector<unsigned int>{static_cast<unsigned int>(utc(2030, 1, 15, 11) + 2)});
+  if (saved)
+    ::setenv("TZ", saved_tz.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+}
+
+}  // namespace
+}  // namespace frvtools_test

@@ -1,6 +1,7 @@
 // The pages of the system sheet that write the system-info record: Region's language list by
 // interface version, the restart offered only after a written change, and the TCP/IP page that
-// refuses a blank address and a blank or broken mask instead of writing 0.0.0.0.
+// refuses a blank address and a blank or broken mask instead of writing 0.0.0.0; the Customer
+// page keeps fields that fill their width.
 #include <array>
 #include <string>
 #include <vector>
@@ -145,6 +146,41 @@ TEST_F(SheetTest, AFailedWriteIsShownAndKeepsTheSheetOpenWithoutRestart) {
   });
   host.expect_message("", ui::IDOK);  // the error report
   EXPECT_EQ(run({.region = true}), ui::IDCANCEL);
+}
+
+TEST_F(SheetTest, CustomerFieldsThatFillTheirWidthKeepEveryCharacter) {
+  auto system = online(4, 0, TelvoAnswers{10, false, false, false});
+  vs_customerinfo_t record{};
+  std::memcpy(record.custno, "123456789012", 12);  // no terminator
+  std::memcpy(record.name, "Acme", 4);
+  record.startup = 77;
+  std::vector<vs_customerinfo_t> written;
+  server_->on<&ITelvo::customerinfo_get>([&](vs_customerinfo_t** out) {
+    *out = task_copy(record);
+    return S_OK;
+  });
+  server_->on<&ITelvo::customerinfo_set>([&](vs_customerinfo_t* in, vs_bool_t** out) {
+    written.push_back(*in);
+    *out = task_copy(vs_bool_t{});
+    return S_OK;
+  });
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_sheet("", [](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.text(220), "123456789012");
+    EXPECT_FALSE(sheet.apply_enabled());
+    page.type(225, "BR-0000000001");  // 13 characters into a 12-character field
+    EXPECT_EQ(page.text(225), "BR-000000000");
+    sheet.press(ui::SheetButton::Ok);
+  });
+  COzkPropSheet sheet(0, {.customer = true}, -1);
+  EXPECT_EQ(sheet.DoModal(), ui::IDOK);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(std::string(written[0].custno, 12), "123456789012");
+  EXPECT_EQ(std::string(written[0].branchno, 12), "BR-000000000");
+  EXPECT_STREQ(written[0].name, "Acme");
+  EXPECT_EQ(written[0].startup, 77u);
 }
 
 }  // namespace
