@@ -75,7 +75,8 @@ class CMyPropertyPage : public platform::ui::PropertyPage, public CFrvLoginLogou
 };
 
 // The modal system property sheet.
-class COzkPropSheet : public platform::ui::PropertySheet, public CFrvLoginLogoutMultiSystemNsx {
+// The guard comes first: it connects before the pages are made and disconnects after they went.
+class COzkPropSheet : public CFrvLoginLogoutMultiSystemNsx, public platform::ui::PropertySheet {
  public:
   struct Pages {
     bool general = false, clock = false, customer = false, tcpip = false, pnp = false, region = false;
