@@ -108,12 +108,14 @@ class SysWizSheet : public ui::PropertySheet {
   bool importing = false;
   std::string backup_path;
   std::optional<GUID> created;
+  bool failed = false;  // the creation step failed and was taken back
 
  private:
   void restore(const GUID& id, std::string& database_folder, bool& folder_was_there);
   void roll_back(const GUID& id, const std::string& database_folder, bool folder_was_there);
   // Ends the wizard without Finish after a failed creation (the page's Finish then fails).
   bool end_failed() {
+    failed = true;
     press(ui::SheetButton::Cancel);
     return false;
   }
@@ -489,7 +491,10 @@ SysWizSheet::SysWizSheet(ISystemStore* s, const GUID& group, const char* path)
   store = ComPtr<ISystemStore>::attach(s);
   if (path) {
     const std::filesystem::path p(path);
-    copy_wide(info.szName, p.stem().string().substr(0, 63));
+    // The file's base name, cut between characters to what the record holds.
+    const std::string stem = p.stem().string();
+    for (size_t n = std::size(info.szName) - 1; !copy_wide(info.szName, ui::utf8_prefix(stem, n)); --n) {
+    }
     info.flags |= systems::SIF_NAME;
     info.attributes |= systems::SYSTEM_ATTRIBUTE_TEMPORARY;
     importing = true;
@@ -594,6 +599,8 @@ void SysWizSheet::roll_back(const GUID& id, const std::string& database_folder, 
 
 }  // namespace
 
+namespace frvtop {
+
 int RunNewSystemWizard(ui::Handle parent, ISystemStore* store, const GUID& group, GUID* created) {
   SysWizSheet sheet(store, group, nullptr);
   const int code = sheet.do_modal(parent);
@@ -602,18 +609,17 @@ int RunNewSystemWizard(ui::Handle parent, ISystemStore* store, const GUID& group
   return ui::ID_WIZFINISH;
 }
 
-HRESULT RunBackupOpenWizard(ui::Handle parent, ISystemStore* store, const char* path, GUID* created) {
+HRESULT RunBackupOpenWizard(ui::Handle owner, ISystemStore* store, const char* path, const vs_backupinfo_t& info,
+                            GUID* created) {
   if (!store || !path || !created) return E_POINTER;
   SysWizSheet sheet(store, GUID{}, path);
-  {
-    ui::WaitCursor wait;
-    if (FAILED(FrvParseBackupIni(path, &sheet.backup_info))) {
-      ui::message_box(parent, text_of(kIdsNoValidBackup), {}, ui::MB_OK | ui::MB_ICONERROR);
-      return E_FAIL;
-    }
+  sheet.backup_info = info;
+  const int code = sheet.do_modal(owner);
+  if (code == ui::ID_WIZFINISH && sheet.created) {
+    *created = *sheet.created;
+    return S_OK;
   }
-  const int code = sheet.do_modal(parent);
-  if (code != ui::ID_WIZFINISH || !sheet.created) return S_FALSE;
-  *created = *sheet.created;
-  return S_OK;
+  return sheet.failed ? E_FAIL : S_FALSE;
 }
+
+}  // namespace frvtop

@@ -140,6 +140,13 @@ class Wizard : public OfflineTest {
     page.select(list, at);
   }
 
+  // Opens `qyb` as the system folder does: the description first, then the wizard.
+  HRESULT open_backup(const std::string& qyb, GUID& created) {
+    vs_backupinfo_t info{};
+    EXPECT_EQ(FrvParseBackupIni(qyb.c_str(), &info), S_OK);
+    return frvtop::RunBackupOpenWizard(0, store_.get(), qyb.c_str(), info, &created);
+  }
+
   GUID next_id() const { return GUID{store_->next_id, 0x5e51, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}}; }
 
   ComPtr<FakeSystemStore> store_;
@@ -175,7 +182,7 @@ TEST_F(Wizard, ImportedBackupIsRestoredIntoTheNewSystem) {
   });
   host.expect_file_dialog(qyb);
   GUID created{};
-  ASSERT_EQ(RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::ID_WIZFINISH);
+  ASSERT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::ID_WIZFINISH);
   EXPECT_EQ(host.wait_cursor_depth(), 0);
 
   auto& system = store_->systems.at(guid_to_string(created));
@@ -204,7 +211,7 @@ TEST_F(Wizard, OpenedBackupBecomesATemporarySystem) {
     EXPECT_TRUE(s.press(ui::SheetButton::Finish));
   });
   GUID created{};
-  ASSERT_EQ(RunBackupOpenWizard(0, store_.get(), qyb.c_str(), &created), S_OK);
+  ASSERT_EQ(open_backup(qyb, created), S_OK);
   const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
   EXPECT_EQ(wide(info.szName), "Main office");
   EXPECT_EQ(info.attributes, unsigned(systems::SYSTEM_ATTRIBUTE_TEMPORARY));
@@ -239,9 +246,9 @@ TEST_F(Wizard, FailedRestoreEndsWithoutFinishAndLeavesNothing) {
 
     GUID created{};
     if (open_variant)
-      EXPECT_EQ(RunBackupOpenWizard(0, store_.get(), qyb.c_str(), &created), S_FALSE);
+      EXPECT_EQ(open_backup(qyb, created), E_FAIL);
     else
-      EXPECT_EQ(RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::IDCANCEL);
+      EXPECT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::IDCANCEL);
     EXPECT_EQ(created, GUID{});
     EXPECT_TRUE(store_->systems.empty());
     EXPECT_EQ(store_->count("RemoveSystem"), open_variant ? 1u : 2u);
@@ -251,19 +258,10 @@ TEST_F(Wizard, FailedRestoreEndsWithoutFinishAndLeavesNothing) {
   }
 }
 
-TEST_F(Wizard, BackupsThatCannotBeOpened) {
+TEST_F(Wizard, BackupOfAnUnknownDatabaseVersionCannotBeFinished) {
   ui::ScriptedHost host;
   ui::HostScope scope(host);
-
-  // No description: the message, no wizard.
-  const std::string broken = base_ + "/broken.qyb";
-  write_text(base_ + "/readme.txt", "not a backup");
-  const char* names[] = {"readme.txt"};
-  ASSERT_EQ(FrvZip(broken.c_str(), base_.c_str(), 1, names), S_OK);
-  host.expect_message("No valid backup data.", ui::IDOK);
   GUID created{};
-  EXPECT_EQ(RunBackupOpenWizard(0, store_.get(), broken.c_str(), &created), E_FAIL);
-
   // A database version that no release reads: Finish stays disabled and says why.
   const std::string future = base_ + "/future.qyb";
   write_text(base_ + "/backup.ini", "[neutral]\ndate=1700000000\nrecstorever=99999\noffline=true\n");
@@ -278,7 +276,7 @@ TEST_F(Wizard, BackupsThatCannotBeOpened) {
     EXPECT_THROW(s.press(ui::SheetButton::Finish), std::logic_error);
     s.press(ui::SheetButton::Cancel);
   });
-  EXPECT_EQ(RunBackupOpenWizard(0, store_.get(), future.c_str(), &created), S_FALSE);
+  EXPECT_EQ(open_backup(future, created), S_FALSE);
   EXPECT_TRUE(store_->systems.empty());
   EXPECT_EQ(store_->count("CreateSystem"), 0u);
 }
@@ -345,7 +343,7 @@ TEST_F(Wizard, ReleaseRulesOfTheOfflinePage) {
     EXPECT_TRUE(s.press(ui::SheetButton::Finish));
   });
   GUID created{};
-  ASSERT_EQ(RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::ID_WIZFINISH);
+  ASSERT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::ID_WIZFINISH);
   const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
   EXPECT_EQ(wide(info.szName), "Plant");
   EXPECT_EQ(info.offlineparam.uOzkMajor, 1u);
@@ -378,7 +376,7 @@ TEST_F(Wizard, OfflineSystemInASubgroupNeedsAStartingNumber) {
   });
   host.expect_message("starting call number", ui::IDOK);
   GUID created{};
-  ASSERT_EQ(RunNewSystemWizard(0, store_.get(), group, &created), ui::ID_WIZFINISH);
+  ASSERT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), group, &created), ui::ID_WIZFINISH);
   auto& system = store_->systems.at(guid_to_string(created));
   EXPECT_EQ(system->parent, group);
   EXPECT_EQ(system->info.offlineparam.uLanguage, 3u);
@@ -413,7 +411,7 @@ TEST_F(Wizard, OnlineConnectionRecord) {
     EXPECT_TRUE(s.press(ui::SheetButton::Finish));
   });
   GUID created{};
-  ASSERT_EQ(RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::ID_WIZFINISH);
+  ASSERT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::ID_WIZFINISH);
   const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
   EXPECT_EQ(info.conntype, systems::CONNTYPE_ETHERNET);
   EXPECT_EQ(info.flags, unsigned(systems::SIF_NAME | systems::SIF_ETHERNETPARAM | systems::SIF_INTS0PARAM));

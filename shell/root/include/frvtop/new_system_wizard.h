@@ -13,16 +13,16 @@
 
 #include <string>
 
+#include <telvoidl/telvo.h>
+
 #include "platform/com/runtime.h"
 #include "systems/interfaces.h"
 #include "ui/types.h"
 
 namespace frvtop {
 
-// Template and control ids of the wizard's pages.
+// Template ids of the wizard's pages.
 inline constexpr int kWizTypePage = 143, kWizImportPage = 249, kWizOfflinePage = 247, kWizOnlinePage = 248;
-
-}  // namespace frvtop
 
 // Runs the wizard for a new system below `group` (all zero: the top level) of `store`, owned by
 // `parent`. Returns ID_WIZFINISH when a system was created (its id then in *created when given),
@@ -30,11 +30,12 @@ inline constexpr int kWizTypePage = 143, kWizImportPage = 249, kWizOfflinePage =
 int RunNewSystemWizard(platform::ui::Handle parent, systems::ISystemStore* store, const platform::com::GUID& group,
                        platform::com::GUID* created = nullptr);
 
-// Opens the backup file `path` as a temporary offline system of `store`'s top level: reads its
-// description ("backup.ini"; when that fails, the message "No valid backup data." and no wizard),
-// then runs the wizard's offline page alone (caption "Open"). S_OK and the new system's id in
-// *created after Finish; S_FALSE when the user cancelled or the creation failed (already
-// shown); E_FAIL when the description could not be read; E_POINTER for a null argument. The
-// backup file itself is only read.
-platform::com::HRESULT RunBackupOpenWizard(platform::ui::Handle parent, systems::ISystemStore* store, const char* path,
-                                           platform::com::GUID* created);
+// Opens the backup file `path` (UTF-8), whose description `info` the caller read from it, as a
+// temporary offline system at the top level of `store`: the wizard's offline page alone, caption
+// "Open". S_OK and the new system's id in *created after Finish; S_FALSE when the user
+// cancelled; E_FAIL when making the system failed (the error was shown and nothing is left);
+// E_POINTER for a null argument. The backup file itself is only read.
+platform::com::HRESULT RunBackupOpenWizard(platform::ui::Handle owner, systems::ISystemStore* store, const char* path,
+                                           const vs_backupinfo_t& info, platform::com::GUID* created);
+
+}  // namespace frvtop
