@@ -45,7 +45,7 @@ std::vector<std::string> texts_of(const ui::Control& list) {
 
 std::string wide(const char16_t* field) { return utf16_to_utf8(field); }
 
-class Wizard : public OfflineTest {
+class NewSystemWizard : public OfflineTest {
  protected:
   void SetUp() override {
     OfflineTest::SetUp();
@@ -152,7 +152,7 @@ class Wizard : public OfflineTest {
   ComPtr<FakeSystemStore> store_;
 };
 
-TEST_F(Wizard, ImportedBackupIsRestoredIntoTheNewSystem) {
+TEST_F(NewSystemWizard, ImportedBackupIsRestoredIntoTheNewSystem) {
   std::vector<std::pair<uint32_t, uint32_t>> frames;
   const std::string qyb = make_backup(frames);
   ASSERT_GE(frames.size(), 2u);
@@ -199,7 +199,7 @@ TEST_F(Wizard, ImportedBackupIsRestoredIntoTheNewSystem) {
   EXPECT_EQ(read_text(qyb), original);
 }
 
-TEST_F(Wizard, OpenedBackupBecomesATemporarySystem) {
+TEST_F(NewSystemWizard, OpenedBackupBecomesATemporarySystem) {
   std::vector<std::pair<uint32_t, uint32_t>> frames;
   const std::string qyb = make_backup(frames);
 
@@ -218,7 +218,7 @@ TEST_F(Wizard, OpenedBackupBecomesATemporarySystem) {
   EXPECT_EQ(frames_of(database_of(created)), frames);
 }
 
-TEST_F(Wizard, FailedRestoreEndsWithoutFinishAndLeavesNothing) {
+TEST_F(NewSystemWizard, FailedRestoreEndsWithoutFinishAndLeavesNothing) {
   std::vector<std::pair<uint32_t, uint32_t>> frames;
   const std::string qyb = make_backup(frames);
   const std::string original = read_text(qyb);
@@ -258,7 +258,7 @@ TEST_F(Wizard, FailedRestoreEndsWithoutFinishAndLeavesNothing) {
   }
 }
 
-TEST_F(Wizard, BackupOfAnUnknownDatabaseVersionCannotBeFinished) {
+TEST_F(NewSystemWizard, BackupOfAnUnknownDatabaseVersionCannotBeFinished) {
   ui::ScriptedHost host;
   ui::HostScope scope(host);
   GUID created{};
@@ -281,7 +281,7 @@ TEST_F(Wizard, BackupOfAnUnknownDatabaseVersionCannotBeFinished) {
   EXPECT_EQ(store_->count("CreateSystem"), 0u);
 }
 
-TEST_F(Wizard, ReleaseRulesOfTheOfflinePage) {
+TEST_F(NewSystemWizard, ReleaseRulesOfTheOfflinePage) {
   struct Case {
     const char* release;
     std::vector<std::string> types, countries, languages;
@@ -355,7 +355,7 @@ TEST_F(Wizard, ReleaseRulesOfTheOfflinePage) {
   EXPECT_EQ(store_->saves, 1);
 }
 
-TEST_F(Wizard, OfflineSystemInASubgroupNeedsAStartingNumber) {
+TEST_F(NewSystemWizard, OfflineSystemInASubgroupNeedsAStartingNumber) {
   const GUID group{0x60, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
   store_->add_group(group, u"East");
   ui::ScriptedHost host;
@@ -384,7 +384,7 @@ TEST_F(Wizard, OfflineSystemInASubgroupNeedsAStartingNumber) {
   EXPECT_EQ(wide(system->info.offlineparam.szBaseNum), "20");
 }
 
-TEST_F(Wizard, OnlineConnectionRecord) {
+TEST_F(NewSystemWizard, OnlineConnectionRecord) {
   ui::ScriptedHost host;
   ui::HostScope scope(host);
   host.expect_sheet("New system", [&](ui::PropertySheet& s) {
