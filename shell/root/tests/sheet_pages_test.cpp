@@ -183,5 +183,34 @@ TEST_F(SheetTest, CustomerFieldsThatFillTheirWidthKeepEveryCharacter) {
   EXPECT_EQ(written[0].startup, 77u);
 }
 
+TEST_F(SheetTest, TheGuardDisconnectsOnlyWhatItConnected) {
+  auto system = online(4, 0, TelvoAnswers{10, false, false, false});
+  {
+    CFrvLoginLogoutMultiSystemNsx guard;
+    EXPECT_EQ(guard.GetLoginResult(), S_OK);
+    EXPECT_TRUE(guard.ConnectedHere());
+    EXPECT_EQ(guard.CheckOffline(), S_FALSE);
+    EXPECT_EQ(guard.CheckConnected(), S_OK);
+    ASSERT_EQ(system->logins.size(), 1u);
+    EXPECT_EQ(system->logins[0].dwFlags, 3u);
+    EXPECT_EQ(system->logins[0].dwID, 1u);
+  }
+  EXPECT_EQ(system->disconnects.size(), 1u);
+  // A connection that was there already (the connect call answers S_FALSE) is left alone.
+  system->connect_result = S_FALSE;
+  {
+    CFrvLoginLogoutMultiSystemNsx guard;
+    EXPECT_FALSE(guard.ConnectedHere());
+  }
+  EXPECT_EQ(system->disconnects.size(), 1u);
+  // Without a current system every check answers E_UNEXPECTED.
+  FrvSetCurrentSystem(nullptr);
+  frvtools::testing::reset_current_systems();
+  CFrvLoginLogoutMultiSystemNsx none;
+  EXPECT_EQ(none.CheckOffline(), E_UNEXPECTED);
+  EXPECT_EQ(none.CheckConnected(), E_UNEXPECTED);
+  EXPECT_TRUE(FAILED(none.GetLoginResult()));
+}
+
 }  // namespace
 }  // namespace frvtools_test
