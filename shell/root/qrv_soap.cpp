@@ -53,9 +53,8 @@ void global_init() {
   });
 }
 
-std::string escape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
+// Appends `text` with the XML specials escaped.
+void append_escaped(std::string& out, const std::string& text) {
   for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -66,7 +65,6 @@ std::string escape(const std::string& text) {
       default: out += c;
     }
   }
-  return out;
 }
 
 bool is_named(const xmlNode* n, const char* name) {
@@ -98,13 +96,24 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// The request, built in one buffer large enough from the start, so that no copy of the password
+// is left behind in memory given back on the way.
 std::string request_body(const std::string& user, const std::string& password) {
-  return std::string(
-             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-             "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-             "<soap:Body><GetServerInfo xmlns=\"") +
-         kNamespace + "\"><Credentials><UserName>" + escape(user) + "</UserName><Password>" + escape(password) +
-         "</Password></Credentials></GetServerInfo></soap:Body></soap:Envelope>";
+  static constexpr const char* kHead =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+      "<soap:Body><GetServerInfo xmlns=\"";
+  static constexpr const char* kTail = "</Password></Credentials></GetServerInfo></soap:Body></soap:Envelope>";
+  std::string body;
+  body.reserve(std::strlen(kHead) + std::strlen(kNamespace) + std::strlen(kTail) + 64 + 6 * (user.size() + password.size()));
+  body += kHead;
+  body += kNamespace;
+  body += "\"><Credentials><UserName>";
+  append_escaped(body, user);
+  body += "</UserName><Password>";
+  append_escaped(body, password);
+  body += kTail;
+  return body;
 }
 
 [[noreturn]] void raise(State state, const std::string& fault = {}) { throw QrvException(state, state_text(state, fault)); }
