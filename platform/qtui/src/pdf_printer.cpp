@@ -1,6 +1,9 @@
-// The PDF print device: QPrinter in PDF mode, painted with QPainter. Coordinates are device
+// The print device over a QPrinter (a PDF file or a printer the person chose), painted with
+// QPainter. Coordinates are device
 // pixels relative to the printable area, as the print device's users expect.
 #include "qtui/pdf_printer.h"
+
+#include "printer_device.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -14,15 +17,9 @@
 namespace platform::qtui {
 namespace {
 
-class PdfPrinter : public ui::PrintDevice {
+class PrinterDevice : public ui::PrintDevice {
  public:
-  PdfPrinter(const std::string& path, int dpi) : printer_(QPrinter::HighResolution) {
-    printer_.setResolution(dpi);
-    printer_.setOutputFormat(QPrinter::PdfFormat);
-    printer_.setOutputFileName(QString::fromStdString(path));
-    printer_.setPageSize(QPageSize(QPageSize::A4));
-    printer_.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
-  }
+  explicit PrinterDevice(std::unique_ptr<QPrinter> printer) : owned_(std::move(printer)), printer_(*owned_) {}
 
   int caps(ui::DeviceCap cap) override {
     const QRect paper = printer_.paperRect(QPrinter::DevicePixel).toRect();
@@ -130,7 +127,8 @@ class PdfPrinter : public ui::PrintDevice {
  private:
   QFont current() const { return font_ > 0 ? fonts_[static_cast<size_t>(font_ - 1)] : QFont(QStringLiteral("DejaVu Sans")); }
 
-  QPrinter printer_;
+  std::unique_ptr<QPrinter> owned_;
+  QPrinter& printer_;
   QPainter painter_;
   std::vector<QFont> fonts_;
   int font_ = 0;
@@ -139,8 +137,18 @@ class PdfPrinter : public ui::PrintDevice {
 
 }  // namespace
 
+std::unique_ptr<ui::PrintDevice> make_printer_device(std::unique_ptr<QPrinter> printer) {
+  return std::make_unique<PrinterDevice>(std::move(printer));
+}
+
 std::unique_ptr<ui::PrintDevice> make_pdf_printer(const std::string& path, int dpi) {
-  return std::make_unique<PdfPrinter>(path, dpi);
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setResolution(dpi);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(path));
+  printer->setPageSize(QPageSize(QPageSize::A4));
+  printer->setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
+  return make_printer_device(std::move(printer));
 }
 
 }  // namespace platform::qtui

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "qtui/pdf_printer.h"
+#include "qtui/qt_host.h"
 #include "qtui/render.h"
 #endif
 
@@ -186,12 +187,28 @@ class CountingDevice : public ui::PrintDevice {
   ui::PrintDevice& inner_;
 };
 
-TEST_F(PrintTest, APdfOfTheListHasThePagesTheLayoutNumbered) {
+void start_qt() {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "frvlistpane_print_tests";
   static char* argv[] = {name, nullptr};
   static platform::qtui::Application app(argc, argv);
+}
+
+int pdf_pages(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string text = bytes.str();
+  if (text.rfind("%PDF", 0) != 0) return -1;
+  int pages = 0;
+  for (size_t at = text.find("/Type /Page"); at != std::string::npos; at = text.find("/Type /Page", at + 1))
+    pages += text.compare(at, 12, "/Type /Pages") != 0;
+  return pages;
+}
+
+TEST_F(PrintTest, APdfOfTheListHasThePagesTheLayoutNumbered) {
+  start_qt();
 
   char dir[] = "/tmp/listprintXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -202,17 +219,27 @@ TEST_F(PrintTest, APdfOfTheListHasThePagesTheLayoutNumbered) {
   ASSERT_EQ(frvlistpane::PrintList(l, counting, "Systems"), S_OK);
   pdf.reset();
 
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  const std::string text = bytes.str();
-  ASSERT_EQ(text.rfind("%PDF", 0), 0u);
-  int pdf_pages = 0;
-  for (size_t at = text.find("/Type /Page"); at != std::string::npos; at = text.find("/Type /Page", at + 1))
-    pdf_pages += text.compare(at, 12, "/Type /Pages") != 0;
   EXPECT_GE(counting.pages, 2);
-  EXPECT_EQ(pdf_pages, counting.pages);
+  EXPECT_EQ(pdf_pages(path), counting.pages);
   EXPECT_EQ(counting.last_numbers, std::to_string(counting.pages) + " / " + std::to_string(counting.pages));
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
+// The drawing host prints into the file the environment names, without asking.
+TEST_F(PrintTest, TheDrawingHostPrintsIntoTheNamedPdfFile) {
+  start_qt();
+  char dir[] = "/tmp/listprintXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/printed.pdf";
+  setenv("OSTIVA_PRINT_TO", path.c_str(), 1);
+  platform::qtui::QtHost qt;
+  {
+    ui::HostScope scope(qt);
+    EXPECT_EQ(frvlistpane::DoPrint(list({"Name"}, 3), "Systems", 0), S_OK);
+  }
+  unsetenv("OSTIVA_PRINT_TO");
+  EXPECT_EQ(pdf_pages(path), 1);
   std::remove(path.c_str());
   rmdir(dir);
 }

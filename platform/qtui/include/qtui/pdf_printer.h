@@ -10,6 +10,8 @@
 namespace platform::qtui {
 
 // A device printing A4 pages at `dpi` into the PDF file `path` (written when the document ends).
+// The drawing host prints here instead of asking for a printer when the environment variable
+// OSTIVA_PRINT_TO names a file.
 std::unique_ptr<ui::PrintDevice> make_pdf_printer(const std::string& path, int dpi = 300);
 
 }  // namespace platform::qtui
