@@ -6,10 +6,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "platform/com/runtime.h"
 #include "platform/com/types.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/folder.h"
+#include "platform/shell/notify.h"
+#include "platform/shell/strret.h"
 #include "ui/scripted_host.h"
 #include "ui/window.h"
 
@@ -158,6 +164,64 @@ TEST_F(PrintTest, ThePrintDialogsDecideWhetherAnythingIsPrinted) {
   host_.expect_print([] { return std::make_unique<ui::RecordingPrinter>(); });
   EXPECT_EQ(frvlistpane::DoPrint(l, "x", 0), S_OK);
   EXPECT_EQ(frvlistpane::print_title(nullptr), "List");
+}
+
+// The desktop of the title test: it names its items, or refuses to.
+struct NamingDesktop : platform::com::ComObject<NamingDesktop, platform::shell::IShellFolder> {
+  using HWND = platform::shell::HWND;
+  using REFIID = platform::com::REFIID;
+  using HRESULT = platform::com::HRESULT;
+  std::string name;
+  explicit NamingDesktop(std::string n) : name(std::move(n)) {}
+  HRESULT query(REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<platform::shell::IShellFolder>(this)}, riid, ppv);
+  }
+  HRESULT ParseDisplayName(HWND, platform::shell::IBindCtx*, const platform::com::WCHAR*, platform::com::ULONG*,
+                           platform::shell::LPITEMIDLIST*, platform::com::ULONG*) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT EnumObjects(HWND, platform::com::DWORD, platform::shell::IEnumIDList**) override { return platform::com::E_NOTIMPL; }
+  HRESULT BindToObject(platform::shell::LPCITEMIDLIST, platform::shell::IBindCtx*, REFIID, void**) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT BindToStorage(platform::shell::LPCITEMIDLIST, platform::shell::IBindCtx*, REFIID, void**) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT CompareIDs(platform::shell::LPARAM, platform::shell::LPCITEMIDLIST, platform::shell::LPCITEMIDLIST) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT CreateViewObject(HWND, REFIID, void**) override { return platform::com::E_NOTIMPL; }
+  HRESULT GetAttributesOf(platform::com::ULONG, platform::shell::LPCITEMIDLIST*, platform::com::ULONG*) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT GetUIObjectOf(HWND, platform::com::ULONG, platform::shell::LPCITEMIDLIST*, REFIID, platform::com::ULONG*,
+                        void**) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT GetDisplayNameOf(platform::shell::LPCITEMIDLIST, platform::com::DWORD flags, platform::shell::STRRET* out) override {
+    if (name.empty()) return E_FAIL;
+    EXPECT_EQ(flags, platform::shell::SHGDN_FORADDRESSBAR);
+    out->uType = platform::shell::STRRET_CSTR;
+    std::snprintf(out->cStr, sizeof out->cStr, "%s", name.c_str());
+    return S_OK;
+  }
+  HRESULT SetNameOf(HWND, platform::shell::LPCITEMIDLIST, const platform::com::WCHAR*, platform::com::DWORD,
+                    platform::shell::LPITEMIDLIST*) override {
+    return platform::com::E_NOTIMPL;
+  }
+};
+
+TEST_F(PrintTest, TheTitleIsTheFoldersAddressBarName) {
+  // One item ("ABC" payload) below the desktop, then the terminating zero.
+  const uint8_t folder[] = {5, 0, 'A', 'B', 'C', 0, 0};
+  const auto* list = reinterpret_cast<platform::shell::LPCITEMIDLIST>(folder);
+  for (const std::string& name : {std::string("PBX-Main"), std::string()}) {
+    platform::com::ComPtr<platform::shell::IShellFolder> desktop;
+    ASSERT_EQ(NamingDesktop::create_instance(nullptr, platform::shell::IShellFolder::iid, desktop.put_void(), name), S_OK);
+    platform::shell::set_desktop_folder(desktop.get());
+    EXPECT_EQ(frvlistpane::print_title(list), name.empty() ? "List" : name);
+    platform::shell::set_desktop_folder(nullptr);
+  }
 }
 
 #ifdef PRINT_TEST_PDF
