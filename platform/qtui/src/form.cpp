@@ -489,7 +489,8 @@ bool popup_clipped(QWidget* popup) {
 }
 
 bool text_clipped(const ui::Control& c, QWidget* w) {
-  const QString text = display_text(c.text);
+  // An edit shows its text as it stands; '&' marks a mnemonic only in labels and buttons.
+  const QString text = c.kind() == Kind::Edit ? QString::fromStdString(c.text) : display_text(c.text);
   if (text.isEmpty()) return false;
   const QFontMetrics fm(w->font());
   const int width = w->width(), height = w->height();

@@ -79,24 +79,6 @@ QLocale locale_of(ui::Lang lang) {
   return QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
-// Switches the model's language and the widgets' locale for one rendering.
-class LanguageScope {
- public:
-  explicit LanguageScope(ui::Lang lang) : locale_(QLocale()) {
-    ui::set_language(lang);
-    QLocale::setDefault(locale_of(lang));
-  }
-  ~LanguageScope() {
-    ui::set_language(std::nullopt);
-    QLocale::setDefault(locale_);
-  }
-  LanguageScope(const LanguageScope&) = delete;
-  LanguageScope& operator=(const LanguageScope&) = delete;
-
- private:
-  QLocale locale_;
-};
-
 const char* kind_name(ui::Kind k) {
   static const char* const names[] = {"static", "edit",     "check",    "radio", "button", "droplist", "combobox", "ipaddress",
                                       "datetime", "progress", "listview", "icon",  "link",   "group",    "custom"};
@@ -161,6 +143,20 @@ void open_template_popups(ui::Window& window, const ui::ModuleResources& module,
 
 }  // namespace
 
+struct LanguageScope::Impl {
+  QLocale previous;
+};
+
+LanguageScope::LanguageScope(ui::Lang lang) : impl_(std::make_unique<Impl>(Impl{QLocale()})) {
+  ui::set_language(lang);
+  QLocale::setDefault(locale_of(lang));
+}
+
+LanguageScope::~LanguageScope() {
+  ui::set_language(std::nullopt);
+  QLocale::setDefault(impl_->previous);
+}
+
 Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lang lang, const std::string& png_path) {
   if (!module.find_dialog(template_id))
     throw std::out_of_range(std::string("module ") + module.name + " has no template " + std::to_string(template_id));
@@ -169,10 +165,16 @@ Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lan
   const auto caption = ui::build_from_template(window, ui::ResourceRef{&module}, template_id);
 
   open_template_popups(window, module, template_id);
+  return render_window(window, module, template_id, lang, caption.value_or(""), png_path);
+}
 
+Shot render_window(ui::Window& window, const ui::ModuleResources& module, int template_id, ui::Lang lang,
+                   const std::string& caption, const std::string& png_path) {
+  if (!module.find_dialog(template_id))
+    throw std::out_of_range(std::string("module ") + module.name + " has no template " + std::to_string(template_id));
   QDialog dialog;
   dialog.setAttribute(Qt::WA_DontShowOnScreen);
-  dialog.setWindowTitle(QString::fromStdString(caption.value_or("")));
+  dialog.setWindowTitle(QString::fromStdString(caption));
   Form form = build_form(window, &module, template_id, &dialog, {});
   if (!form.absolute) {
     // A readable width; word-wrapped texts then take the lines they need.
@@ -200,7 +202,7 @@ Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lan
     ControlShot cs;
     cs.id = id;
     cs.kind = c.kind();
-    cs.text = display_text(c.text).toStdString();
+    cs.text = c.kind() == ui::Kind::Edit ? c.text : display_text(c.text).toStdString();
     cs.rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     cs.visible = w->isVisible();
     cs.enabled = w->isEnabled();

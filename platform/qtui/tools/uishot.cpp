@@ -1,21 +1,32 @@
 // uishot: draws one template of a module (or all of them) offscreen in one language and writes
 // <out>/<module>-<template>-<lang>.png with its geometry beside it (.json). With --check it fails
-// when a visible control's text is clipped or two visible controls overlap.
+// when a visible control's text is clipped or two visible controls overlap. With --fixture the
+// template is opened by the module's own dialog or page class over that fixture's fakes, so the
+// picture and the check see the filled controls; a template the fixture does not cover is drawn
+// bare.
 //
 //   uishot --module <name> (--template <id>|<name> | --all) [--lang en|de|fr] [--out <dir>] [--check]
+//          [--fixture <name>]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "qtui/qt_host.h"
 #include "qtui/render.h"
+#include "ui/dialog.h"
+#include "ui/print.h"
+#include "ui/property_sheet.h"
 #include "uishot_modules.h"
 
+namespace ui = platform::ui;
 using platform::ui::Lang;
 using platform::ui::ModuleResources;
 
@@ -30,20 +41,113 @@ bool uishot_register_module(const char* name, const ModuleResources& (*resources
   return uishot_modules().emplace(name, resources).second;
 }
 
+// The fixtures of each module, by module and fixture name.
+std::map<std::string, std::map<std::string, UishotFixture>>& uishot_fixtures() {
+  static std::map<std::string, std::map<std::string, UishotFixture>> m;
+  return m;
+}
+
+bool uishot_register_fixture(const char* module, const char* fixture, UishotFixture open) {
+  return uishot_fixtures()[module].emplace(fixture, open).second;
+}
+
 namespace {
 
 int usage(const char* why) {
   std::fprintf(stderr,
                "uishot: %s\nusage: uishot --module <name> (--template <id>|<name> | --all) [--lang en|de|fr] [--out <dir>] "
-               "[--check]\n",
+               "[--check] [--fixture <name>]\n",
                why);
   return 2;
 }
 
+// The host while a fixture runs: the first dialog or sheet page of the wanted template is drawn
+// as the module's class filled it; every modal step is then cancelled, message boxes get the
+// answer that does nothing, and no file or print dialog opens.
+class CaptureHost : public platform::qtui::QtHost {
+ public:
+  using Draw = std::function<void(ui::Window& window, const std::string& caption)>;
+  CaptureHost(const UishotOpen& open, Draw draw) : open_(open), wanted_(open.template_id), draw_(std::move(draw)) {}
+
+  bool drawn() const { return drawn_; }
+  // Rethrows what drawing threw (the module's code may swallow exceptions of its callbacks).
+  void rethrow() const {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+  int message_box(ui::Handle, std::string_view text, std::string_view, unsigned mb) override {
+    std::fprintf(stderr, "uishot: message box while opening template %d: %.*s\n", wanted_, static_cast<int>(text.size()),
+                 text.data());
+    return NonInteractiveHost::do_nothing_answer(mb);
+  }
+  std::optional<std::string> file_dialog(const ui::FileDialogRequest&) override { return std::nullopt; }
+  std::unique_ptr<ui::PrintDevice> print_dialog(ui::Handle, bool) override { return nullptr; }
+  bool open_document(const std::string&) override { return false; }
+
+  int run_modal(ui::Dialog& dialog) override {
+    dialog.create_modal(dialog.modal_owner());
+    if (!dialog.ended() && dialog.template_id() == wanted_) draw(dialog, dialog.title());
+    if (!dialog.ended()) dialog.end_dialog(ui::IDCANCEL);
+    return dialog.end_code();
+  }
+
+  int run_sheet(ui::PropertySheet& sheet) override {
+    sheet.create_sheet(sheet.modal_owner());
+    auto active_is_wanted = [&] { return sheet.active_page() && sheet.active_page()->template_id() == wanted_; };
+    if (open_.walk) {
+      try {
+        open_.walk(sheet);
+      } catch (...) {
+        if (!error_) error_ = std::current_exception();
+      }
+    } else if (!active_is_wanted()) {
+      if (sheet.wizard()) {
+        // A wizard is walked with Next, as a person reaches its later pages.
+        for (int i = 0; i < sheet.page_count() && !active_is_wanted() && !sheet.ended(); ++i)
+          if (!press(sheet, ui::SheetButton::Next)) break;
+      } else {
+        for (int i = 0; i < sheet.page_count(); ++i)
+          if (sheet.page(i).template_id() == wanted_ && sheet.select_page(i)) break;
+      }
+    }
+    if (!sheet.ended() && active_is_wanted()) {
+      ui::PropertyPage& page = *sheet.active_page();
+      draw(page, page.caption().empty() ? sheet.title() : page.caption());
+    }
+    if (!sheet.ended()) press(sheet, ui::SheetButton::Cancel);
+    return sheet.ended() ? sheet.end_code() : ui::IDCANCEL;
+  }
+
+ private:
+  // A button the sheet does not offer at that moment changes nothing.
+  static bool press(ui::PropertySheet& sheet, ui::SheetButton button) {
+    try {
+      return sheet.press(button);
+    } catch (const std::logic_error&) {
+      return false;
+    }
+  }
+  void draw(ui::Window& window, const std::string& caption) {
+    if (drawn_) return;
+    drawn_ = true;
+    try {
+      draw_(window, caption);
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+  }
+
+  const UishotOpen& open_;
+  int wanted_;
+  Draw draw_;
+  bool drawn_ = false;
+  std::exception_ptr error_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string module_name, out = ".", lang_name = "en", template_arg;
+  std::string module_name, out = ".", lang_name = "en", template_arg, fixture_name;
   int template_id = 0;
   bool all = false, check = false;
   for (int i = 1; i < argc; ++i) {
@@ -53,13 +157,14 @@ int main(int argc, char** argv) {
       all = true;
     } else if (a == "--check") {
       check = true;
-    } else if (a == "--module" || a == "--template" || a == "--lang" || a == "--out") {
+    } else if (a == "--module" || a == "--template" || a == "--lang" || a == "--out" || a == "--fixture") {
       const char* v = value();
       if (!v) return usage(("missing value after " + a).c_str());
       if (a == "--module") module_name = v;
       if (a == "--lang") lang_name = v;
       if (a == "--out") out = v;
       if (a == "--template") template_arg = v;
+      if (a == "--fixture") fixture_name = v;
     } else {
       return usage(("unknown argument " + a).c_str());
     }
@@ -70,6 +175,14 @@ int main(int argc, char** argv) {
   const auto lang = langs.find(lang_name);
   if (lang == langs.end()) return usage(("unknown language \"" + lang_name + "\"").c_str());
   if (all == !template_arg.empty()) return usage("give either --template or --all");
+
+  UishotFixture fixture = nullptr;
+  if (!fixture_name.empty()) {
+    const auto& fixtures = uishot_fixtures()[module_name];
+    const auto f = fixtures.find(fixture_name);
+    if (f == fixtures.end()) return usage(("module " + module_name + " has no fixture \"" + fixture_name + "\"").c_str());
+    fixture = f->second;
+  }
 
   const ModuleResources& module = found->second();
   if (!template_arg.empty()) {
@@ -100,23 +213,42 @@ int main(int argc, char** argv) {
     for (int id : ids) {
       const std::string shown = all || template_arg.empty() ? std::to_string(id) : template_arg;
       const std::string base = out + "/" + module_name + "-" + shown + "-" + lang_name;
-      const auto shot = platform::qtui::render_template(module, id, lang->second, base + ".png");
+      std::optional<platform::qtui::Shot> shot;
+      if (fixture) {
+        platform::qtui::LanguageScope language(lang->second);
+        UishotOpen open{id, {}};
+        CaptureHost host(open, [&](ui::Window& window, const std::string& caption) {
+          shot = platform::qtui::render_window(window, module, id, lang->second, caption, base + ".png");
+        });
+        ui::HostScope scope(host);
+        const bool covered = fixture(open);
+        host.rethrow();
+        if (!covered) {
+          std::fprintf(stderr, "uishot: fixture %s does not cover template %d of %s: drawn bare\n", fixture_name.c_str(), id,
+                       module_name.c_str());
+        } else if (!shot) {
+          std::fprintf(stderr, "%s: fixture %s opened no window of template %d\n", base.c_str(), fixture_name.c_str(), id);
+          ++faults;
+          continue;
+        }
+      }
+      if (!shot) shot = platform::qtui::render_template(module, id, lang->second, base + ".png");
       std::ofstream json(base + ".json", std::ios::binary | std::ios::trunc);
-      json << platform::qtui::to_json(shot);
+      json << platform::qtui::to_json(*shot);
       json.close();
       if (!json) throw std::runtime_error("cannot write " + base + ".json");
       if (!check) continue;
-      for (const auto& c : shot.controls)
+      for (const auto& c : shot->controls)
         if (c.visible && c.clipped) {
           std::fprintf(stderr, "%s: control %d \"%s\" is clipped\n", base.c_str(), c.id, c.text.c_str());
           ++faults;
         }
-      for (const auto& p : shot.popups)
+      for (const auto& p : shot->popups)
         if (p.clipped) {
           std::fprintf(stderr, "%s: the popup list of control %d is clipped\n", base.c_str(), p.anchor);
           ++faults;
         }
-      for (const auto& [a, b] : shot.overlaps) {
+      for (const auto& [a, b] : shot->overlaps) {
         std::fprintf(stderr, "%s: controls %d and %d overlap\n", base.c_str(), a, b);
         ++faults;
       }

@@ -1,8 +1,28 @@
 // The resource tables uishot can draw: each module linked into uishot registers itself by name
-// (see uishot_add_module in platform/qtui/CMakeLists.txt).
+// (see uishot_add_module in platform/qtui/CMakeLists.txt), and may register fixtures that open
+// its templates with its own dialog and page classes (uishot --fixture <name>).
 #pragma once
 
+#include <functional>
+
+#include "ui/property_sheet.h"
 #include "ui/resources.h"
 
 // False when a module of that name is already registered.
 bool uishot_register_module(const char* name, const platform::ui::ModuleResources& (*resources)());
+
+// Opens, with the module's own classes and test fakes behind them, the dialog, sheet or wizard
+// that shows template `open.template_id`, in the interface language current at the call. uishot's host
+// draws that template when it appears, then cancels every modal step. Returns false when the
+// fixture has no way to open the template (uishot then draws it bare and says so).
+struct UishotOpen {
+  int template_id = 0;
+  // Set by the fixture before it opens a sheet whose page needs earlier steps (a wizard's pages
+  // filled in and Next pressed as a person would): it works the sheet until that page is active.
+  // Unset, uishot selects the page (a wizard: presses Next until it shows).
+  std::function<void(platform::ui::PropertySheet&)> walk;
+};
+using UishotFixture = bool (*)(UishotOpen& open);
+
+// False when the module already has a fixture of that name.
+bool uishot_register_fixture(const char* module, const char* fixture, UishotFixture open);

@@ -8,6 +8,7 @@
 
 #include "ui/resources.h"
 #include "ui/types.h"
+#include "ui/window.h"
 
 namespace platform::qtui {
 
@@ -69,6 +70,26 @@ int find_template(const ui::ModuleResources& module, const std::string& name);
 // written.
 Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lang lang,
                      const std::string& png_path);
+
+// Draws a window the caller has opened and filled (a dialog or page made by its own class) as
+// template `template_id` of `module` lays it out, in the language current now; measures and
+// writes it like render_template. `caption` is the title shown.
+Shot render_window(ui::Window& window, const ui::ModuleResources& module, int template_id, ui::Lang lang,
+                   const std::string& caption, const std::string& png_path);
+
+// Switches the model's interface language and the widgets' locale for one scope, so that a
+// window opened inside it loads its texts in that language.
+class LanguageScope {
+ public:
+  explicit LanguageScope(ui::Lang lang);
+  ~LanguageScope();
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // The geometry as JSON: {"module", "template", "lang", "width", "height", "controls": [...],
 // "overlaps": [[a, b], ...], "popups": [...]}.
