@@ -345,6 +345,40 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
   return form;
 }
 
+namespace {
+
+// The list's columns and rows as the model holds them (texts the owner supplies are asked for);
+// the widget is rebuilt only when something differs.
+void sync_list(ui::ListControl& list, QTreeWidget* t) {
+  QStringList heads;
+  for (int i = 0; i < list.column_count(); ++i) heads << QString::fromStdString(list.column(i).text);
+  const int columns = std::max<int>(1, static_cast<int>(heads.size()));
+  bool same_heads = t->columnCount() == columns && !t->isHeaderHidden();
+  for (int i = 0; same_heads && i < static_cast<int>(heads.size()); ++i)
+    same_heads = t->headerItem()->text(i) == heads[i];
+  if (!heads.isEmpty() && !same_heads) {
+    t->setHeaderHidden(false);
+    t->setHeaderLabels(heads);
+    for (int i = 0; i < list.column_count(); ++i) t->setColumnWidth(i, list.column(i).width);
+  }
+  std::vector<QStringList> rows(static_cast<size_t>(list.count()));
+  for (int r = 0; r < list.count(); ++r)
+    for (int col = 0; col < columns; ++col)
+      rows[static_cast<size_t>(r)] << QString::fromStdString(list.item_text(r, col));
+  bool same = t->topLevelItemCount() == list.count();
+  for (int r = 0; same && r < list.count(); ++r)
+    for (int col = 0; same && col < columns; ++col)
+      same = t->topLevelItem(r)->text(col) == rows[static_cast<size_t>(r)][col];
+  if (!same) {
+    t->clear();
+    for (auto& texts : rows) t->addTopLevelItem(new QTreeWidgetItem(texts));
+  }
+  const QSignalBlocker quiet(t->selectionModel());
+  for (int r = 0; r < list.count(); ++r) t->topLevelItem(r)->setSelected((list.item_state(r) & ui::LVIS_SELECTED) != 0);
+}
+
+}  // namespace
+
 void sync_form(ui::Window& window, Form& form) {
   for (auto& [id, w] : form.widgets) {
     const Control* c = window.find(id);
@@ -413,6 +447,8 @@ void sync_form(ui::Window& window, Form& form) {
         static_cast<QLabel*>(w)->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(display_text(c->text).toHtmlEscaped()));
         break;
       case Kind::ListView:
+        if (c->list) sync_list(*window.find(id)->list, static_cast<QTreeWidget*>(w));
+        break;
       case Kind::Icon:
       case Kind::Custom:
         break;
