@@ -9,6 +9,8 @@
 
 #include "frvtools/closing.h"
 #include "frvtools/options.h"
+#include "frvtools/environment.h"
+#include "platform/registry/registry.h"
 #include "frvtop/about_dialog.h"
 #include "frvtop/disconnect_dialog.h"
 #include "frvtop/log_dialogs.h"
@@ -119,7 +121,10 @@ class OnlineSystem : public SheetTest {
         vs_timeinfo_t t{};
         t.time = 1767268800u;
         t.timezone = *frvtop::zone_from_rule("CET-1CEST,M3.5.0,M10.5.0/3");
+        t.timezone.zone = 60;  // W. Europe
         t.timeserver = 1;
+        t.lastsync = 1767265200u;
+        t.nextsync = 1767351600u;
         put(t.servername, "ptbtime1.ptb.de");
         *out = task_copy(t);
         return S_OK;
@@ -187,6 +192,13 @@ bool open_template(UishotOpen& open, bool v13) {
   const int id = open.template_id;
   switch (id) {
     case 261: {
+      // The name remembered from the last disconnect.
+      FrvRegistryKey key;
+      if (SUCCEEDED(FrvOpenRegistry(KEY_WRITE, &key))) {
+        platform::registry::store().create_key(key.hive, key.path + "\\Login");
+        platform::registry::store().set_value(key.hive, key.path + "\\Login", "UserFullName",
+                                              platform::registry::Value::string("Erika Mustermann"));
+      }
       ComPtr<IFrvDisconnectDialog> dialog;
       if (platform::com::CoCreateInstance(CLSID_FrvDisconnectDialog, nullptr, platform::com::CLSCTX_ALL,
                                           IFrvDisconnectDialog::iid, dialog.put_void()) == S_OK)
@@ -213,6 +225,17 @@ bool open_template(UishotOpen& open, bool v13) {
     case 264: case 250: case 212:
       frvtop::ShowOptionsSheet(0);
       return true;
+    case 205:
+      // The QRV page's Test asks for the login first.
+      open.walk = [](ui::PropertySheet& sheet) {
+        for (int i = 0; i < sheet.page_count(); ++i)
+          if (sheet.page(i).template_id() == 264 && sheet.select_page(i)) {
+            sheet.page(i).click(276);
+            sheet.page(i).click(279);
+          }
+      };
+      frvtop::ShowOptionsSheet(0);
+      return true;
     case 262:
       frvtop::ShowMaintenanceLog(0);
       return true;
@@ -227,9 +250,9 @@ bool open_template(UishotOpen& open, bool v13) {
     case 143: case 249: case 247: case 248: {
       auto store = make_fake<FakeSystemStore>();
       open.walk = [id](ui::PropertySheet& sheet) {
-        if (id == 143) return;
         ui::PropertyPage* page = sheet.active_page();
         page->type(224, "Branch Karlsruhe");
+        if (id == 143) return;
         page->click(id == 248 ? 1047 : 1046);  // online or offline
         sheet.press(ui::SheetButton::Next);
         if (id == 247) sheet.press(ui::SheetButton::Next);  // an empty configuration
