@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
 #include "ui/dialog.h"
+#include "ui/list_control.h"
 #include "ui/property_sheet.h"
 
 namespace {
@@ -168,6 +170,47 @@ TEST_F(QtUi, ReadOnlyEditFollowsTheModel) {
   window.ctl(1001).style &= ~ui::kStyleReadOnly;
   qtui::sync_form(window, form);
   EXPECT_FALSE(edit->isReadOnly());
+}
+
+// A report list shows the model's columns and rows (texts the owner supplies included) and
+// follows later rows and the selection.
+TEST_F(QtUi, ReportListFollowsTheModel) {
+  ui::Window window("Dialog");
+  ui::ListControl& list = *window.add(1001, ui::Kind::ListView).list;
+  list.insert_column(0, ui::ListColumn{"Date", ui::LVCFMT_LEFT, 80});
+  list.insert_column(1, ui::ListColumn{"Name", ui::LVCFMT_LEFT, 120});
+  list.insert_item(0, ui::ListRow{{}, {"01/01/2026", "Erika"}});
+  QWidget root;
+  qtui::Form form = qtui::build_form(window, nullptr, 0, &root, {});
+  auto* tree = qobject_cast<QTreeWidget*>(form.widgets.at(1001));
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->columnCount(), 2);
+  EXPECT_EQ(tree->headerItem()->text(1).toStdString(), "Name");
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->text(1).toStdString(), "Erika");
+
+  list.insert_item(1, ui::ListRow{{}, {"02/01/2026", "Max"}});
+  list.select_only(1);
+  qtui::sync_form(window, form);
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(1)->text(1).toStdString(), "Max");
+  EXPECT_FALSE(tree->topLevelItem(0)->isSelected());
+  EXPECT_TRUE(tree->topLevelItem(1)->isSelected());
+}
+
+// A window filled by its class is drawn as it stands: an edit's '&' is text, not a mnemonic,
+// and counts for whether the text fits.
+TEST_F(QtUi, FilledWindowIsDrawnWithItsTexts) {
+  ui::set_language(Lang::En);
+  ui::Window window("Dialog");
+  ui::build_from_template(window, ui::ResourceRef{&gallery_resources()}, 2);
+  ui::set_language(std::nullopt);
+  window.set_text(1002, "Smith & Sons");
+  const qtui::Shot shot = qtui::render_window(window, gallery_resources(), 2, Lang::En, "Name", "");
+  EXPECT_EQ(control(shot, 1002).text, "Smith & Sons");
+  EXPECT_FALSE(control(shot, 1002).clipped);
+  window.set_text(1002, std::string(300, 'W'));
+  EXPECT_TRUE(control(qtui::render_window(window, gallery_resources(), 2, Lang::En, "Name", ""), 1002).clipped);
 }
 
 // A dialog that records what it was given when OK saved it.
