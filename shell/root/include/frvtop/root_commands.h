@@ -1,4 +1,4 @@
-// The menus of the root folder: the context menu of selected system groups and systems, and the
+// The menus and application dialogs of the root folder: the context menu of selected system groups and systems, and the
 // folder's own background menu. The root folder only creates them through these two functions;
 // their commands live with the menus.
 #pragma once
@@ -27,8 +27,14 @@ HRESULT CreateItemMenu(HWND owner, IShellFolder* folder, LPCITEMIDLIST folder_li
                        void** out);
 
 // The background menu of the folder (no item selected), answered as `riid`; the same arguments
-// as above. E_NOTIMPL while the module has no background menu.
+// as above. The folder keeps this menu, so the menu must not hold a reference on the folder
+// (it lives no longer than the folder). E_NOTIMPL while the module has no background menu.
 HRESULT CreateFolderMenu(HWND owner, IShellFolder* folder, LPCITEMIDLIST folder_list, const GUID& group,
                          systems::ISystemStore* store, REFIID riid, void** out);
+
+// The dialogs of the application commands, shown modally over `owner`: the options sheet and the
+// export of the event log. E_NOTIMPL while the module has none.
+HRESULT ShowOptionsSheet(HWND owner);
+HRESULT ShowLogExportDialog(HWND owner);
 
 }  // namespace frvtop
