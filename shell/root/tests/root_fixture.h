@@ -2,6 +2,7 @@
 // one-item list of its own, and helpers that make and free item lists.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "frvtop/root_folder.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/folder.h"
+#include "platform/shell/strret.h"
 
 namespace frvtop_test {
 
@@ -44,6 +46,43 @@ inline List join(LPCITEMIDLIST first, LPCITEMIDLIST rest) {
   p.Append(rest);
   return List(p.Detach());
 }
+
+// The desktop: binding to the root's own list gives the root folder.
+class FakeDesktop final : public platform::com::ComObject<FakeDesktop, IShellFolder> {
+ public:
+  explicit FakeDesktop(IShellFolder* root) : root_(root) {}
+  HRESULT query(REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<IShellFolder>(this)}, riid, ppv);
+  }
+  HRESULT ParseDisplayName(platform::shell::HWND, platform::shell::IBindCtx*, const WCHAR*, ULONG*, LPITEMIDLIST*, ULONG*) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT EnumObjects(platform::shell::HWND, DWORD, platform::shell::IEnumIDList**) override { return platform::com::E_NOTIMPL; }
+  HRESULT BindToObject(LPCITEMIDLIST, platform::shell::IBindCtx*, REFIID riid, void** ppv) override {
+    return root_->QueryInterface(riid, ppv);
+  }
+  HRESULT BindToStorage(LPCITEMIDLIST, platform::shell::IBindCtx*, REFIID, void**) override { return platform::com::E_NOTIMPL; }
+  HRESULT CompareIDs(platform::shell::LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return platform::com::E_NOTIMPL; }
+  HRESULT CreateViewObject(platform::shell::HWND, REFIID, void**) override { return platform::com::E_NOTIMPL; }
+  HRESULT GetAttributesOf(ULONG, LPCITEMIDLIST*, ULONG*) override { return platform::com::E_NOTIMPL; }
+  HRESULT GetUIObjectOf(platform::shell::HWND, ULONG, LPCITEMIDLIST*, REFIID, ULONG*, void**) override {
+    return platform::com::E_NOTIMPL;
+  }
+  // The name the desktop gives the root's junction.
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST, DWORD, platform::shell::STRRET* out) override {
+    out->uType = platform::shell::STRRET_CSTR;
+    std::snprintf(out->cStr, sizeof out->cStr, "%s", name.c_str());
+    return S_OK;
+  }
+  HRESULT SetNameOf(platform::shell::HWND, LPCITEMIDLIST, const WCHAR*, DWORD, LPITEMIDLIST*) override {
+    return platform::com::E_NOTIMPL;
+  }
+
+  std::string name = "::{A307142C-06BD-11D3-AD86-00E02935D8C8}";
+
+ private:
+  IShellFolder* root_;
+};
 
 class RootTest : public CoreTest {
  protected:

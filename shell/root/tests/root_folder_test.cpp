@@ -9,6 +9,7 @@
 #include "frvtop_res.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/data_object.h"
+#include "platform/shell/notify.h"
 #include "platform/shell/strret.h"
 #include "root_fixture.h"
 #include "ui/scripted_host.h"
@@ -233,6 +234,25 @@ TEST_F(RootTest, CellsAndImagesFollowTheRecord) {
   EXPECT_EQ(root_.as<Ferovan::IFrvShellFolder>()->GetListViewItem(gone.get(), &request, 0), E_INVALIDARG);
   Ferovan::LVCOLUMNA column;
   EXPECT_EQ(root_.as<Ferovan::IFrvShellFolder>()->GetListViewColumn(3, &column), platform::com::S_FALSE);
+}
+
+TEST_F(RootTest, FullNamesStartWithTheJunctionsName) {
+  add_system(1, u"Desk", true);
+  auto desktop = make_fake<FakeDesktop>(root_.get());
+  shell::set_desktop_folder(desktop.get());
+  auto item = system_item(test_id(1));
+  auto full_name = [&] {
+    shell::STRRET name;
+    EXPECT_EQ(root_->GetDisplayNameOf(item.get(), shell::SHGDN_FORPARSING, &name), S_OK);
+    char text[300] = "";
+    EXPECT_EQ(shell::StrRetToBufA(&name, item.get(), text, sizeof text), S_OK);
+    return std::string(text);
+  };
+  // A class-id name of the junction reads as the root's own name.
+  EXPECT_EQ(full_name(), "My PABX systems\\Desk");
+  desktop->name = "Systems";
+  EXPECT_EQ(full_name(), "Systems\\Desk");
+  shell::set_desktop_folder(nullptr);
 }
 
 // A system folder class as the root sees it: it records its list and the system it is given.

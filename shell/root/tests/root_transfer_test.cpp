@@ -68,36 +68,6 @@ class BytesDataObject final : public platform::com::ComObject<BytesDataObject, s
   std::vector<uint8_t> bytes_;
 };
 
-// The desktop: binding to the root's own list gives the root folder.
-class FakeDesktop final : public platform::com::ComObject<FakeDesktop, IShellFolder> {
- public:
-  explicit FakeDesktop(IShellFolder* root) : root_(root) {}
-  HRESULT query(REFIID riid, void** ppv) {
-    return platform::com::qi_lookup({platform::com::qi_entry<IShellFolder>(this)}, riid, ppv);
-  }
-  HRESULT ParseDisplayName(HWND, shell::IBindCtx*, const WCHAR*, ULONG*, LPITEMIDLIST*, ULONG*) override {
-    return platform::com::E_NOTIMPL;
-  }
-  HRESULT EnumObjects(HWND, DWORD, shell::IEnumIDList**) override { return platform::com::E_NOTIMPL; }
-  HRESULT BindToObject(LPCITEMIDLIST, shell::IBindCtx*, REFIID riid, void** ppv) override {
-    return root_->QueryInterface(riid, ppv);
-  }
-  HRESULT BindToStorage(LPCITEMIDLIST, shell::IBindCtx*, REFIID, void**) override { return platform::com::E_NOTIMPL; }
-  HRESULT CompareIDs(LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return platform::com::E_NOTIMPL; }
-  HRESULT CreateViewObject(HWND, REFIID, void**) override { return platform::com::E_NOTIMPL; }
-  HRESULT GetAttributesOf(ULONG, LPCITEMIDLIST*, ULONG*) override { return platform::com::E_NOTIMPL; }
-  HRESULT GetUIObjectOf(HWND, ULONG, LPCITEMIDLIST*, REFIID, ULONG*, void**) override {
-    return platform::com::E_NOTIMPL;
-  }
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST, DWORD, shell::STRRET*) override { return platform::com::E_NOTIMPL; }
-  HRESULT SetNameOf(HWND, LPCITEMIDLIST, const WCHAR*, DWORD, LPITEMIDLIST*) override {
-    return platform::com::E_NOTIMPL;
-  }
-
- private:
-  IShellFolder* root_;
-};
-
 class TransferTest : public RootTest {
  protected:
   void SetUp() override {
