@@ -232,3 +232,60 @@ TEST_F(TransferTest, ADamagedBlockIsRefusedWithoutMovingAnything) {
 
 }  // namespace
 }  // namespace frvtop_test
+
+namespace frvtop_test {
+namespace {
+
+// Icon locations of feature-folder items: the class's registered icon, else the module's own.
+TEST_F(RootTest, IconLocationsComeFromTheClassElseFromTheModule) {
+  namespace reg = platform::registry;
+  const CLSID with_icon = test_id(50), without_comma = test_id(51), without_key = test_id(52);
+  auto key = [](const CLSID& c, const char* sub) {
+    return "CLSID\\" + platform::com::guid_to_lower_string(c) + "\\" + sub;
+  };
+  reg::store().set_value(reg::Hive::ClassesRoot, key(with_icon, "DefaultIcon"), "", reg::Value::string("feature.png,3"));
+  reg::store().set_value(reg::Hive::ClassesRoot, key(with_icon, "OpenFolderIcon"), "",
+                         reg::Value::string("feature_open.png,-7"));
+  reg::store().set_value(reg::Hive::ClassesRoot, key(without_comma, "DefaultIcon"), "", reg::Value::string("feature.png"));
+
+  struct Case {
+    const char* what;
+    CLSID clsid;
+    uint32_t flags;
+    bool module_file;
+    int32_t index;
+  } cases[] = {
+      {"registered icon", with_icon, 0, false, 3},
+      {"registered open icon", with_icon, platform::shell::GIL_OPENICON, false, -7},
+      {"value without a comma", without_comma, 0, true, -212},
+      {"no icon key", without_key, platform::shell::GIL_OPENICON, true, -213},
+      {"no class", GUID{}, 0, true, -212},
+  };
+  for (const Case& c : cases) {
+    ComPtr<platform::shell::IExtractIconA> icon;
+    ASSERT_EQ(Ferovan::CreateExtractIcon(c.clsid, 212, 213, platform::shell::IExtractIconA::iid, icon.put_void()), S_OK);
+    char file[256] = "";
+    int32_t index = 0;
+    uint32_t out_flags = 9;
+    ASSERT_EQ(icon->GetIconLocation(c.flags, file, sizeof file, &index, &out_flags), S_OK) << c.what;
+    EXPECT_EQ(index, c.index) << c.what;
+    EXPECT_EQ(out_flags, 0u) << c.what;
+    const std::string name = file;
+    if (c.module_file) {
+      EXPECT_EQ(name.find("feature"), std::string::npos) << c.what << ": " << name;
+    } else {
+      EXPECT_EQ(name.rfind("feature", 0), 0u) << c.what << ": " << name;
+    }
+  }
+  // A buffer too small for the name is filled and terminated, not overrun.
+  ComPtr<platform::shell::IExtractIconA> icon;
+  ASSERT_EQ(Ferovan::CreateExtractIcon(with_icon, 212, 213, platform::shell::IExtractIconA::iid, icon.put_void()), S_OK);
+  char small[5];
+  int32_t index = 0;
+  uint32_t out_flags = 0;
+  ASSERT_EQ(icon->GetIconLocation(0, small, sizeof small, &index, &out_flags), S_OK);
+  EXPECT_STREQ(small, "feat");
+}
+
+}  // namespace
+}  // namespace frvtop_test
