@@ -57,6 +57,17 @@ TEST_F(RootTest, ListsGroupsBeforeSystemsAndEachGroupItsOwnChildren) {
   EXPECT_TRUE(children(eta.get()).empty());
 }
 
+TEST_F(RootTest, ACatalogueThatCannotBeCreatedIsShownAndReturned) {
+  store_class_.reset();
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_message("", ui::IDOK);
+  ComPtr<platform::shell::IEnumIDList> items;
+  const HRESULT hr = root_->EnumObjects(0, platform::shell::SHCONTF_FOLDERS, items.put());
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_FALSE(items);
+}
+
 TEST_F(RootTest, ComparesByKindThenNameThenDepth) {
   add_system(1, u"Same", true);
   store_->add_group(test_id(10), u"Same");
