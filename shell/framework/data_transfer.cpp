@@ -88,8 +88,8 @@ class CFormatEnum final : public platform::com::ComObject<CFormatEnum, shell::IE
     return S_OK;
   }
   HRESULT Clone(shell::IEnumFORMATETC** out) override {
-    return CFormatEnum::create_instance(nullptr, shell::IEnumFORMATETC::iid, reinterpret_cast<void**>(out),
-                                        formats_, position_);
+    return CFormatEnum::create_instance(nullptr, shell::IEnumFORMATETC::iid, reinterpret_cast<void**>(out), formats_,
+                                        position_);
   }
 
  private:
@@ -130,8 +130,8 @@ class CDataObject final : public platform::com::ComObject<CDataObject, shell::ID
     if (format->cfFormat != format_) return E_INVALIDARG;
     const std::vector<LPCITEMIDLIST> items(items_.begin(), items_.end());
     std::vector<uint8_t> block = BuildSystemGroupBlock(folder_.list(), items);
-    shell::HGLOBAL handle = shell::GlobalAlloc(shell::GMEM_MOVEABLE | shell::GMEM_ZEROINIT | shell::GMEM_DDESHARE,
-                                               block.size());
+    shell::HGLOBAL handle =
+        shell::GlobalAlloc(shell::GMEM_MOVEABLE | shell::GMEM_ZEROINIT | shell::GMEM_DDESHARE, block.size());
     if (!handle) return E_OUTOFMEMORY;
     void* bytes = shell::GlobalLock(handle);
     if (!bytes) {
@@ -174,8 +174,8 @@ class CDataObject final : public platform::com::ComObject<CDataObject, shell::ID
     if (!out) return E_POINTER;
     *out = nullptr;
     if (direction != shell::DATADIR_GET) return E_NOTIMPL;
-    return CFormatEnum::create_instance(nullptr, shell::IEnumFORMATETC::iid, reinterpret_cast<void**>(out),
-                                        formats_, size_t{0});
+    return CFormatEnum::create_instance(nullptr, shell::IEnumFORMATETC::iid, reinterpret_cast<void**>(out), formats_,
+                                        size_t{0});
   }
   HRESULT DAdvise(FORMATETC*, DWORD, shell::IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
   HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
@@ -279,8 +279,7 @@ class CDropTarget final : public platform::com::ComObject<CDropTarget, shell::ID
                                                  reinterpret_cast<void**>(source_folder.put())));
       ComPtr<IFrvShellChangeNotify> source_notify, target_notify;
       source_folder->QueryInterface(IFrvShellChangeNotify::iid, reinterpret_cast<void**>(source_notify.put()));
-      if (folder_)
-        folder_->QueryInterface(IFrvShellChangeNotify::iid, reinterpret_cast<void**>(target_notify.put()));
+      if (folder_) folder_->QueryInterface(IFrvShellChangeNotify::iid, reinterpret_cast<void**>(target_notify.put()));
 
       ComPtr<systems::ISystemStore> store;
       HRESULT hr = platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
@@ -341,8 +340,8 @@ class CExtractIcon final : public platform::com::ComObject<CExtractIcon, shell::
     if (!file || size == 0 || !index || !out_flags) return E_POINTER;
     const bool open = (flags & shell::GIL_OPENICON) != 0;
     if (clsid_ != GUID{}) {
-      const std::string key = "CLSID\\" + platform::com::guid_to_lower_string(clsid_) +
-                              (open ? "\\OpenFolderIcon" : "\\DefaultIcon");
+      const std::string key =
+          "CLSID\\" + platform::com::guid_to_lower_string(clsid_) + (open ? "\\OpenFolderIcon" : "\\DefaultIcon");
       namespace reg = platform::registry;
       if (!reg::store().key_exists(reg::Hive::ClassesRoot, key)) {
         platform::trace(Trace(), 3, "HKCR\\%s does not exist", key.c_str());

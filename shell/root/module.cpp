@@ -78,8 +78,8 @@ const std::vector<ClassInfo>& ClassTable() {
     std::vector<ClassInfo> out;
     for (const ModuleClass& c : kModuleClasses)
       if (c.create)
-        out.push_back(ClassInfo{c.clsid, c.prog_id, c.version_independent, "", "Apartment", c.create,
-                                &ModuleCounter()});
+        out.push_back(
+            ClassInfo{c.clsid, c.prog_id, c.version_independent, "", "Apartment", c.create, &ModuleCounter()});
     return out;
   }();
   return table;
@@ -234,8 +234,8 @@ HRESULT UnregisterClass(const ModuleClass& c) {
 
 // Tells the shell that My Computer changed (its junctions).
 void AnnounceMyComputer() {
-  platform::shell::SHChangeNotify(static_cast<int32_t>(platform::shell::SHCNE_UPDATEDIR),
-                                  platform::shell::SHCNF_IDLIST, nullptr, nullptr);
+  platform::shell::SHChangeNotify(static_cast<int32_t>(platform::shell::SHCNE_UPDATEDIR), platform::shell::SHCNF_IDLIST,
+                                  nullptr, nullptr);
 }
 
 }  // namespace

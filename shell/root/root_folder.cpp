@@ -224,8 +224,7 @@ std::string CSystemGroupFolder::ColumnText(const CSystemGroupPidl& item, int col
       return ui::load_string(IDS_ETHERNET) + " " +
              Narrow(info.ethernetparam.szIpAddr, std::size(info.ethernetparam.szIpAddr));
     case CONNTYPE_INTS0:
-      return ui::load_string(IDS_INTS0) + " " +
-             Narrow(info.ints0param.szCallNum, std::size(info.ints0param.szCallNum));
+      return ui::load_string(IDS_INTS0) + " " + Narrow(info.ints0param.szCallNum, std::size(info.ints0param.szCallNum));
     case CONNTYPE_ISDN:
       return ui::load_string(IDS_ISDN) + " " + Narrow(info.isdnparam.szCallNum, std::size(info.isdnparam.szCallNum));
     case CONNTYPE_V24:
@@ -254,8 +253,7 @@ HRESULT CSystemGroupFolder::OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEM
 
 // ---- IShellFolder
 
-HRESULT CSystemGroupFolder::ParseDisplayName(HWND, shell::IBindCtx*, const WCHAR*, ULONG*, LPITEMIDLIST* pidl,
-                                             ULONG*) {
+HRESULT CSystemGroupFolder::ParseDisplayName(HWND, shell::IBindCtx*, const WCHAR*, ULONG*, LPITEMIDLIST* pidl, ULONG*) {
   if (pidl) *pidl = nullptr;
   return E_NOTIMPL;
 }
@@ -364,11 +362,12 @@ HRESULT CSystemGroupFolder::CreateViewObject(HWND owner, REFIID riid, void** ppv
   Entry entry;
   if (FAILED(Clear(ppv))) return E_POINTER;
   if (riid == shell::IContextMenu::iid) return query(riid, ppv);
-  if (riid == shell::IDropTarget::iid) return Ferovan::CreateDropTarget(AsShellFolder(), owner, list_.list(), riid, ppv);
+  if (riid == shell::IDropTarget::iid)
+    return Ferovan::CreateDropTarget(AsShellFolder(), owner, list_.list(), riid, ppv);
   ComPtr<Ferovan::IFrvShellView> view;
-  HRESULT hr = platform::com::CoCreateInstance(frvlistpane::CLSID_FrvShellListView, nullptr,
-                                               platform::com::CLSCTX_INPROC_SERVER, Ferovan::IFrvShellView::iid,
-                                               view.put_void());
+  HRESULT hr =
+      platform::com::CoCreateInstance(frvlistpane::CLSID_FrvShellListView, nullptr, platform::com::CLSCTX_INPROC_SERVER,
+                                      Ferovan::IFrvShellView::iid, view.put_void());
   if (FAILED(hr)) {
     FrvReportCIErrorEvent(frvlistpane::CLSID_FrvShellListView, Ferovan::IFrvShellView::iid, hr);
     return hr;
@@ -498,8 +497,7 @@ HRESULT CSystemGroupFolder::GetDisplayNameOf(LPCITEMIDLIST pidl, DWORD flags, sh
   }
 }
 
-HRESULT CSystemGroupFolder::SetNameOf(HWND owner, LPCITEMIDLIST pidl, const WCHAR* name, DWORD,
-                                      LPITEMIDLIST* out) {
+HRESULT CSystemGroupFolder::SetNameOf(HWND owner, LPCITEMIDLIST pidl, const WCHAR* name, DWORD, LPITEMIDLIST* out) {
   Entry entry;
   if (out) *out = nullptr;
   if (!name || ValidatePidl(pidl) != S_OK) return E_INVALIDARG;
@@ -601,8 +599,8 @@ HRESULT CSystemGroupFolder::CreateImageList(Ferovan::HIMAGELIST* out, int kind) 
   auto list = std::make_unique<ui::ImageList>(size);
   const ui::ModuleResources& module = frvtop_resources();
   for (int id : kIcons) {
-    const bool known = std::any_of(module.icons.begin(), module.icons.end(),
-                                   [id](const ui::IconRes& r) { return r.id == id; });
+    const bool known =
+        std::any_of(module.icons.begin(), module.icons.end(), [id](const ui::IconRes& r) { return r.id == id; });
     if (!known) {
       platform::trace(TopTrace(), 1, "AddIcon() fails");
       continue;

@@ -17,9 +17,9 @@ namespace {
 namespace shell = platform::shell;
 namespace ui = platform::ui;
 using platform::com::E_FAIL;
-using platform::com::FAILED;
 using platform::com::E_NOTIMPL;
 using platform::com::E_POINTER;
+using platform::com::FAILED;
 using platform::com::S_OK;
 
 constexpr unsigned kMenuBase = 0x8000;

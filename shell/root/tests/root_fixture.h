@@ -54,15 +54,22 @@ class FakeDesktop final : public platform::com::ComObject<FakeDesktop, IShellFol
   HRESULT query(REFIID riid, void** ppv) {
     return platform::com::qi_lookup({platform::com::qi_entry<IShellFolder>(this)}, riid, ppv);
   }
-  HRESULT ParseDisplayName(platform::shell::HWND, platform::shell::IBindCtx*, const WCHAR*, ULONG*, LPITEMIDLIST*, ULONG*) override {
+  HRESULT ParseDisplayName(platform::shell::HWND, platform::shell::IBindCtx*, const WCHAR*, ULONG*, LPITEMIDLIST*,
+                           ULONG*) override {
     return platform::com::E_NOTIMPL;
   }
-  HRESULT EnumObjects(platform::shell::HWND, DWORD, platform::shell::IEnumIDList**) override { return platform::com::E_NOTIMPL; }
+  HRESULT EnumObjects(platform::shell::HWND, DWORD, platform::shell::IEnumIDList**) override {
+    return platform::com::E_NOTIMPL;
+  }
   HRESULT BindToObject(LPCITEMIDLIST, platform::shell::IBindCtx*, REFIID riid, void** ppv) override {
     return root_->QueryInterface(riid, ppv);
   }
-  HRESULT BindToStorage(LPCITEMIDLIST, platform::shell::IBindCtx*, REFIID, void**) override { return platform::com::E_NOTIMPL; }
-  HRESULT CompareIDs(platform::shell::LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return platform::com::E_NOTIMPL; }
+  HRESULT BindToStorage(LPCITEMIDLIST, platform::shell::IBindCtx*, REFIID, void**) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT CompareIDs(platform::shell::LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override {
+    return platform::com::E_NOTIMPL;
+  }
   HRESULT CreateViewObject(platform::shell::HWND, REFIID, void**) override { return platform::com::E_NOTIMPL; }
   HRESULT GetAttributesOf(ULONG, LPCITEMIDLIST*, ULONG*) override { return platform::com::E_NOTIMPL; }
   HRESULT GetUIObjectOf(platform::shell::HWND, ULONG, LPCITEMIDLIST*, REFIID, ULONG*, void**) override {

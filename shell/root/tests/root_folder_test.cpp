@@ -137,11 +137,9 @@ TEST_F(RootTest, HandsOutObjectsForItsItems) {
 
   ComPtr<platform::com::IUnknown> object;
   // Systems are no drop targets; groups are, one at a time.
-  EXPECT_EQ(root_->GetUIObjectOf(0, 1, one_system, shell::IDropTarget::iid, nullptr, object.put_void()),
-            E_NOINTERFACE);
+  EXPECT_EQ(root_->GetUIObjectOf(0, 1, one_system, shell::IDropTarget::iid, nullptr, object.put_void()), E_NOINTERFACE);
   EXPECT_FALSE(object);
-  EXPECT_EQ(root_->GetUIObjectOf(0, 2, two_groups, shell::IDropTarget::iid, nullptr, object.put_void()),
-            E_INVALIDARG);
+  EXPECT_EQ(root_->GetUIObjectOf(0, 2, two_groups, shell::IDropTarget::iid, nullptr, object.put_void()), E_INVALIDARG);
   EXPECT_EQ(root_->GetUIObjectOf(0, 1, one_group, shell::IDropTarget::iid, nullptr, object.put_void()), S_OK);
   EXPECT_TRUE(object);
 
@@ -221,10 +219,8 @@ TEST_F(RootTest, CellsAndImagesFollowTheRecord) {
     std::string connection;
     int image;
   } cases[] = {
-      {system_item(test_id(1)), "Offline", 6},
-      {system_item(test_id(2)), "Ethernet 10.0.0.7", 4},
-      {system_item(test_id(3)), "QRV", 2},
-      {system_item(test_id(4)), "ISDN 0301234", 2},
+      {system_item(test_id(1)), "Offline", 6}, {system_item(test_id(2)), "Ethernet 10.0.0.7", 4},
+      {system_item(test_id(3)), "QRV", 2},     {system_item(test_id(4)), "ISDN 0301234", 2},
       {group_item(test_id(10)), "", 0},
   };
   for (const Case& c : cases) {
@@ -272,10 +268,11 @@ class FakeSystemFolder final
  public:
   HRESULT query(REFIID riid, void** ppv) {
     using platform::com::qi_entry;
-    return platform::com::qi_lookup({qi_entry<platform::shell::IPersistFolder>(this),
-                                     {&platform::shell::IPersist::iid, static_cast<platform::shell::IPersistFolder*>(this)},
-                                     qi_entry<frvtop::ISystemFolderInit>(this)},
-                                    riid, ppv);
+    return platform::com::qi_lookup(
+        {qi_entry<platform::shell::IPersistFolder>(this),
+         {&platform::shell::IPersist::iid, static_cast<platform::shell::IPersistFolder*>(this)},
+         qi_entry<frvtop::ISystemFolderInit>(this)},
+        riid, ppv);
   }
   HRESULT GetClassID(CLSID* clsid) override {
     *clsid = frvtop::CLSID_SystemFolder;
@@ -296,7 +293,8 @@ class FakeSystemFolder final
 TEST_F(RootTest, BindingToASystemCreatesTheSystemFolderWithThatSystem) {
   auto desk = add_system(1, u"Desk", true);
   auto folder = make_fake<FakeSystemFolder>();
-  FakeClassRegistration registration(frvtop::CLSID_SystemFolder, static_cast<platform::shell::IPersistFolder*>(folder.get()));
+  FakeClassRegistration registration(frvtop::CLSID_SystemFolder,
+                                     static_cast<platform::shell::IPersistFolder*>(folder.get()));
   auto item = system_item(test_id(1));
   ComPtr<platform::shell::IPersistFolder> bound;
   ASSERT_EQ(root_->BindToObject(item.get(), nullptr, platform::shell::IPersistFolder::iid, bound.put_void()), S_OK);

@@ -17,10 +17,10 @@ namespace {
 
 namespace shell = platform::shell;
 using shell::DROPEFFECT_MOVE;
-using shell::HWND;
-using shell::LPARAM;
 using shell::DROPEFFECT_NONE;
 using shell::FORMATETC;
+using shell::HWND;
+using shell::LPARAM;
 using shell::STGMEDIUM;
 
 constexpr HRESULT E_INVALIDARG = platform::com::E_INVALIDARG;
@@ -98,7 +98,8 @@ class TransferTest : public RootTest {
     return target;
   }
   // DragEnter and Drop with `keys`; the drop's result and final effect.
-  static HRESULT drop(shell::IDropTarget* target, shell::IDataObject* data, DWORD keys = 0, DWORD* effect_out = nullptr) {
+  static HRESULT drop(shell::IDropTarget* target, shell::IDataObject* data, DWORD keys = 0,
+                      DWORD* effect_out = nullptr) {
     DWORD effect = DROPEFFECT_MOVE;
     EXPECT_EQ(target->DragEnter(data, keys, {}, &effect), S_OK);
     effect = DROPEFFECT_MOVE;
@@ -243,10 +244,12 @@ TEST_F(RootTest, IconLocationsComeFromTheClassElseFromTheModule) {
   auto key = [](const CLSID& c, const char* sub) {
     return "CLSID\\" + platform::com::guid_to_lower_string(c) + "\\" + sub;
   };
-  reg::store().set_value(reg::Hive::ClassesRoot, key(with_icon, "DefaultIcon"), "", reg::Value::string("feature.png,3"));
+  reg::store().set_value(reg::Hive::ClassesRoot, key(with_icon, "DefaultIcon"), "",
+                         reg::Value::string("feature.png,3"));
   reg::store().set_value(reg::Hive::ClassesRoot, key(with_icon, "OpenFolderIcon"), "",
                          reg::Value::string("feature_open.png,-7"));
-  reg::store().set_value(reg::Hive::ClassesRoot, key(without_comma, "DefaultIcon"), "", reg::Value::string("feature.png"));
+  reg::store().set_value(reg::Hive::ClassesRoot, key(without_comma, "DefaultIcon"), "",
+                         reg::Value::string("feature.png"));
 
   struct Case {
     const char* what;
@@ -263,7 +266,8 @@ TEST_F(RootTest, IconLocationsComeFromTheClassElseFromTheModule) {
   };
   for (const Case& c : cases) {
     ComPtr<platform::shell::IExtractIconA> icon;
-    ASSERT_EQ(Ferovan::CreateExtractIcon(c.clsid, 212, 213, platform::shell::IExtractIconA::iid, icon.put_void()), S_OK);
+    ASSERT_EQ(Ferovan::CreateExtractIcon(c.clsid, 212, 213, platform::shell::IExtractIconA::iid, icon.put_void()),
+              S_OK);
     char file[256] = "";
     int32_t index = 0;
     uint32_t out_flags = 9;
@@ -279,7 +283,8 @@ TEST_F(RootTest, IconLocationsComeFromTheClassElseFromTheModule) {
   }
   // A buffer too small for the name is filled and terminated, not overrun.
   ComPtr<platform::shell::IExtractIconA> icon;
-  ASSERT_EQ(Ferovan::CreateExtractIcon(with_icon, 212, 213, platform::shell::IExtractIconA::iid, icon.put_void()), S_OK);
+  ASSERT_EQ(Ferovan::CreateExtractIcon(with_icon, 212, 213, platform::shell::IExtractIconA::iid, icon.put_void()),
+            S_OK);
   char small[5];
   int32_t index = 0;
   uint32_t out_flags = 0;

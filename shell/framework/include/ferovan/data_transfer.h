@@ -46,8 +46,8 @@ std::optional<SystemGroupBlock> ParseSystemGroupBlock(const void* bytes, size_t 
 GUID GroupOfList(LPCITEMIDLIST list);
 
 // Creates the data object of `count` items of the folder at `folder` (absolute), answered as riid.
-HRESULT CreateDataObject(LPCITEMIDLIST folder, uint32_t count, const LPCITEMIDLIST* items,
-                         platform::com::REFIID riid, void** out);
+HRESULT CreateDataObject(LPCITEMIDLIST folder, uint32_t count, const LPCITEMIDLIST* items, platform::com::REFIID riid,
+                         void** out);
 
 // Creates the drop target of the folder object `folder` (held with a reference) whose absolute
 // list is `folder_list`, answered as riid.

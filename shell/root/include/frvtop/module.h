@@ -18,14 +18,12 @@ using FactoryFn = HRESULT (*)(platform::com::IUnknown* outer, platform::com::REF
 HRESULT CreateSystemFolder(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv)
     __attribute__((weak));
 // CFrvAboutDialog {a307133b-...}.
-HRESULT CreateAboutDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv)
-    __attribute__((weak));
+HRESULT CreateAboutDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) __attribute__((weak));
 // CFrvSystemInfoDialog {a30713bf-...}.
 HRESULT CreateSystemInfoDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv)
     __attribute__((weak));
 // CFrvTimeDialog {a30713af-...}.
-HRESULT CreateTimeDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv)
-    __attribute__((weak));
+HRESULT CreateTimeDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) __attribute__((weak));
 // CFrvDisconnectDialog (defined with the dialog).
 HRESULT CreateDisconnectDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 

@@ -4,6 +4,8 @@
 // server's call hook (a trace of every service call with its duration).
 #pragma once
 
+#include <telvoidl/telvo_interfaces.h>
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -18,7 +20,6 @@
 #include "platform/shell/malloc.h"
 #include "platform/trace.h"
 #include "systems/interfaces.h"
-#include <telvoidl/telvo_interfaces.h>
 
 namespace frvtop {
 
