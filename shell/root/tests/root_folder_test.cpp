@@ -12,6 +12,7 @@
 #include "platform/shell/notify.h"
 #include "platform/shell/strret.h"
 #include "root_fixture.h"
+#include "ui/list_control.h"
 #include "ui/scripted_host.h"
 
 namespace frvtop_test {
@@ -239,6 +240,17 @@ TEST_F(RootTest, CellsAndImagesFollowTheRecord) {
   auto gone = system_item(test_id(99));
   Ferovan::LVITEMA request;
   EXPECT_EQ(root_.as<Ferovan::IFrvShellFolder>()->GetListViewItem(gone.get(), &request, 0), E_INVALIDARG);
+  // The image list holds the states in image-index order.
+  Ferovan::HIMAGELIST images = nullptr;
+  ASSERT_EQ(root_.as<Ferovan::IFrvShellFolder>()->CreateImageList(&images, Ferovan::kImageListSmall), S_OK);
+  std::unique_ptr<ui::ImageList> owned(images);
+  const int expected_icons[] = {211, 103, 104, 105, 241, 240, 243, 242};
+  ASSERT_EQ(owned->count(), 8);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(owned->at(i).id, expected_icons[i]) << i;
+    EXPECT_EQ(owned->at(i).size, 16);
+  }
+  EXPECT_EQ(root_.as<Ferovan::IFrvShellFolder>()->CreateImageList(&images, 2), E_INVALIDARG);
   Ferovan::LVCOLUMNA column;
   EXPECT_EQ(root_.as<Ferovan::IFrvShellFolder>()->GetListViewColumn(3, &column), platform::com::S_FALSE);
 }
