@@ -6,6 +6,7 @@
 
 #include "ferovan/folder_interfaces.h"
 #include "platform/shell/constants.h"
+#include "frvtop/module.h"
 #include "root_fixture.h"
 #include "ui/menu.h"
 
@@ -118,6 +119,24 @@ TEST_F(AppTest, InstallsTheMenusIntoHelpAndTools) {
 
 TEST_F(AppTest, AboutFailsWithoutItsDialogClass) {
   EXPECT_EQ(app_->OnAppCommand(0, frvtop::ID_APP_ABOUT, 0, nullptr), platform::com::E_FAIL);
+}
+
+}  // namespace
+}  // namespace frvtop_test
+
+namespace frvtop_test {
+namespace {
+
+TEST_F(RootTest, TheModuleStaysWhileAFolderLives) {
+  EXPECT_EQ(frvtop::CanUnloadNow(), platform::com::S_FALSE);
+  root_ = nullptr;
+  EXPECT_EQ(frvtop::CanUnloadNow(), S_OK);
+
+  ComPtr<platform::com::IUnknown> factory;
+  EXPECT_EQ(frvtop::GetClassObject(test_id(77), platform::com::IUnknown::iid, factory.put_void()),
+            platform::com::CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(frvtop::GetClassObject(frvtop::CLSID_OstivaConfigure2, platform::com::IUnknown::iid, factory.put_void()),
+            S_OK);
 }
 
 }  // namespace
