@@ -11,6 +11,7 @@
 
 #include "frvtools/closing.h"
 #include "frvtools/report.h"
+#include "frvtop/about_dialog.h"
 #include "frvtop/disconnect_dialog.h"
 #include "frvtop/root_folder.h"
 #include "frvtop/system_folder_init.h"
@@ -239,6 +240,14 @@ void AnnounceMyComputer() {
 }
 
 }  // namespace
+
+// The About box's class comes with its dialog code.
+HRESULT CreateAboutDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) {
+  for (const ClassInfo& c : about_dialog_classes())
+    if (c.clsid == CLSID_FrvAboutDialog) return c.create(outer, riid, ppv);
+  if (ppv) *ppv = nullptr;
+  return platform::com::CLASS_E_CLASSNOTAVAILABLE;
+}
 
 platform::TraceChannel TopTrace() {
   static const platform::TraceChannel channel = platform::trace_register("frvtop");

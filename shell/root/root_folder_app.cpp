@@ -5,6 +5,8 @@
 
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/menu.h"
+#include "frvtop/about_dialog.h"
+#include "frvtop/log_dialogs.h"
 #include "frvtop/root_commands.h"
 #include "frvtop/root_folder.h"
 #include "frvtop_res.h"
@@ -139,8 +141,12 @@ HRESULT CSystemGroupFolder::OnTelvoEvent(telvo::TELVOEVENT* event) {
   return S_OK;
 }
 
-// The application dialogs until the module's dialog code provides them.
+// The options sheet until the module's dialog code provides it, and the export of the event log.
 __attribute__((weak)) HRESULT ShowOptionsSheet(HWND) { return E_NOTIMPL; }
-__attribute__((weak)) HRESULT ShowLogExportDialog(HWND) { return E_NOTIMPL; }
+__attribute__((weak)) HRESULT ShowLogExportDialog(HWND owner) {
+  CLogExportDialog dialog;
+  dialog.do_modal(owner);
+  return S_OK;
+}
 
 }  // namespace frvtop

@@ -9,6 +9,7 @@
 #include "frvtop/module.h"
 #include "root_fixture.h"
 #include "ui/menu.h"
+#include "ui/scripted_host.h"
 
 namespace frvtop_test {
 namespace {
@@ -117,8 +118,16 @@ TEST_F(AppTest, InstallsTheMenusIntoHelpAndTools) {
   EXPECT_EQ(app_->GetAppToolbarButtons(nullptr, nullptr, 0, 0, 0, nullptr), platform::com::E_NOTIMPL);
 }
 
-TEST_F(AppTest, AboutFailsWithoutItsDialogClass) {
-  EXPECT_EQ(app_->OnAppCommand(0, frvtop::ID_APP_ABOUT, 0, nullptr), platform::com::E_FAIL);
+TEST_F(AppTest, CommandsOpenAboutAndTheLogExport) {
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_dialog(221, ui::IDOK);
+  EXPECT_EQ(app_->OnAppCommand(0, frvtop::ID_APP_ABOUT, 0, nullptr), S_OK);
+  // The menus install only the export; any other command but About and Options opens it too.
+  host.expect_dialog(239, ui::IDCANCEL);
+  EXPECT_EQ(app_->OnAppCommand(0, frvtop::ID_APP_EXPORT_LOG, 0, nullptr), S_OK);
+  host.expect_dialog(239, ui::IDCANCEL);
+  EXPECT_EQ(app_->OnAppCommand(0, 0x8123, 0, nullptr), S_OK);
 }
 
 }  // namespace

@@ -83,9 +83,6 @@ inline constexpr uint32_t ID_APP_EXPORT_LOG = 32788;
 using HookClock = std::chrono::steady_clock::time_point (*)();
 void SetHookClock(HookClock now);
 
-// CLSID of the About dialog class, created by class id for the About command.
-inline constexpr platform::com::CLSID CLSID_FrvAboutDialog =
-    platform::com::make_guid("a307133b-06bd-11d3-ad86-00e02935d8c8");
 
 class CSystemGroupFolder;
 
