@@ -14,6 +14,7 @@
 #include "frvtop/about_dialog.h"
 #include "frvtop/disconnect_dialog.h"
 #include "frvtop/root_folder.h"
+#include "frvtop/system_info_dialog.h"
 #include "frvtop/system_folder_init.h"
 #include "frvtop_res.h"
 #include "platform/registry/registry.h"
@@ -35,8 +36,6 @@ using platform::com::S_OK;
 constexpr HRESULT SELFREG_E_CLASS = platform::com::make_hresult(0x80040201);
 constexpr uint32_t kShellFolderAttributes = 0xA8000000;  // SFGAO_HASSUBFOLDER | SFGAO_FOLDER | SFGAO_BROWSABLE
 
-constexpr CLSID CLSID_FrvSystemInfoDialog = platform::com::make_guid("a30713bf-06bd-11d3-ad86-00e02935d8c8");
-constexpr CLSID CLSID_FrvTimeDialog = platform::com::make_guid("a30713af-06bd-11d3-ad86-00e02935d8c8");
 
 const char* const kHooksKey = "Software\\Halbrick\\Ostiva Configure\\CurrentVersion\\TELVO\\Hooks";
 const char* const kNameSpaceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace";
@@ -240,6 +239,14 @@ void AnnounceMyComputer() {
 }
 
 }  // namespace
+
+// The System-information and Time dialog classes come with their dialog code.
+HRESULT CreateSystemInfoDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) {
+  return ::CreateSystemInfoDialog(outer, riid, ppv);
+}
+HRESULT CreateTimeDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) {
+  return ::CreateTimeDialog(outer, riid, ppv);
+}
 
 // The About box's class comes with its dialog code.
 HRESULT CreateAboutDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) {

@@ -41,10 +41,16 @@ value_after "$hklm" 'K "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Exte
 # The disconnect dialog's class registration.
 value_after "$hkcr" 'K "FrvDisconnectDialog\\CurVer"' 'V "" sz "FrvDisconnectDialog.1"'
 value_after "$hkcr" 'K "CLSID\\{A3071478-06BD-11D3-AD86-00E02935D8C8}"' 'V "" sz "Disconnect (Dialog)"'
+# The System-information dialog by its own script; the Time dialog described as the About box.
+value_after "$hkcr" 'K "CLSID\\{A30713BF-06BD-11D3-AD86-00E02935D8C8}"' 'V "" sz "ZLT System Info"'
+value_after "$hkcr" 'K "FrvSystemInfoDialog.1\\CLSID"' 'V "" sz "{a30713bf-06bd-11d3-ad86-00e02935d8c8}"'
+value_after "$hkcr" 'K "CLSID\\{A30713AF-06BD-11D3-AD86-00E02935D8C8}"' 'V "" sz "About ZLT (dialogue)"'
+value_after "$hkcr" 'K "CLSID\\{A307133B-06BD-11D3-AD86-00E02935D8C8}"' 'V "" sz "About ZLT (dialogue)"'
 
 "$regsvr" -u frvtop || fail "regsvr -u frvtop"
 lacks "$hkcr" '{A307142C-06BD-11D3-AD86-00E02935D8C8}'
 lacks "$hkcr" 'FrvDisconnectDialog'
+lacks "$hkcr" 'FrvTimeDialog'
 lacks "$hklm" '{a307142c-06bd-11d3-ad86-00e02935d8c8}'
 
 [ "$failures" -eq 0 ] && echo "registration checks passed"
