@@ -414,6 +414,38 @@ TEST_F(SystemFolderTest, BackupFilesThatCannotBeReadAreRefusedOnce) {
   EXPECT_EQ(third->EnumObjects(3, shell::SHCONTF_FOLDERS, items.put()), platform::com::E_INVALIDARG);
 }
 
+TEST_F(SystemFolderTest, StartupSystemIsMadeOnceFromItsKeyAndRemembered) {
+  auto store = make_fake<FakeSystemStore>();
+  FakeClassRegistration catalogue(systems::CLSID_SystemStore, store->unknown());
+  const std::string startup = std::string(reg::kRoot) + "\\NUV\\Startup";
+  reg::store().set_value(reg::Hive::CurrentUser, startup, "conntype", reg::Value::dword(systems::CONNTYPE_ISDN));
+  reg::store().set_value(reg::Hive::CurrentUser, startup, "ipaddr", reg::Value::string("192.168.100.200.1"));
+  reg::store().set_value(reg::Hive::CurrentUser, startup, "callnum", reg::Value::string("0301234"));
+  auto folder_without_list = [] {
+    ComPtr<Ferovan::IFrvShellFolder> folder;
+    EXPECT_EQ(frvtop::CreateSystemFolder(nullptr, Ferovan::IFrvShellFolder::iid, folder.put_void()), S_OK);
+    return folder;
+  };
+
+  // Without a window the new online system cannot log on, but it exists and the key is gone.
+  ComPtr<shell::IEnumIDList> items;
+  EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), platform::com::E_FAIL);
+  ASSERT_EQ(store->systems.size(), 1u);
+  const SYSTEMINFO& made = store->systems.begin()->second->info;
+  EXPECT_EQ(made.attributes, systems::SYSTEM_ATTRIBUTE_TEMPORARY);
+  EXPECT_EQ(made.conntype, systems::CONNTYPE_ISDN);
+  EXPECT_EQ(std::u16string(made.isdnparam.szCallNum), u"0301234");
+  // An address longer than its field is left out rather than cut.
+  EXPECT_EQ(made.flags & systems::SIF_ETHERNETPARAM, 0u);
+  EXPECT_EQ(made.flags & systems::SIF_ISDNPARAM, systems::SIF_ISDNPARAM);
+  EXPECT_FALSE(reg::store().key_exists(reg::Hive::CurrentUser, startup));
+
+  // A second folder finds the remembered system instead of making another.
+  EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), platform::com::E_FAIL);
+  EXPECT_EQ(store->systems.size(), 1u);
+  EXPECT_EQ(store->count("CreateSystem"), 1u);
+}
+
 TEST_F(SystemFolderTest, ItemMenuOpensAndShowsThePropertiesOfTheFirstItem) {
   auto offline = make_fake<FakeSystem>(make_system_info(test_id(10), u"Backup", true, 4, 0));
   register_feature(kShown, "Subscribers", "All subscribers");
