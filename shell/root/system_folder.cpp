@@ -23,8 +23,8 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
-#include "frvtop/backup_open.h"
 #include "frvtop/items.h"
+#include "frvtop/new_system_wizard.h"
 #include "frvtop/quick_info.h"
 #include "frvtop_res.h"
 #include "platform/com/runtime.h"
@@ -47,12 +47,6 @@ using shell::LPCITEMIDLIST;
 using shell::LPITEMIDLIST;
 using systems::ISystem;
 using systems::ISystemStore;
-
-// Until the new-system wizard is part of the module, a backup file cannot be opened.
-__attribute__((weak)) HRESULT frvtop::RunBackupOpenWizard(HWND, ISystemStore*, const char*, const vs_backupinfo_t&,
-                                                          GUID*) {
-  return E_NOTIMPL;
-}
 
 namespace frvtop {
 namespace {
@@ -642,7 +636,6 @@ class CSystemFolder final
     } else {
       GUID created{};
       HRESULT hr = RunBackupOpenWizard(window, store.get(), path.c_str(), info, &created);
-      if (hr == E_NOTIMPL) platform::trace(channel(), 1, "opening a backup file is not available");
       if (hr == S_OK && SUCCEEDED(TakeSystem(store.get(), created))) {
         FrvRememberQyb(path.c_str(), created);
         return S_OK;
