@@ -275,7 +275,7 @@ class CSystemFolder final
   // ---- IPersist, IPersistFolder, IShellExtInit
   HRESULT GetClassID(CLSID* clsid) override {
     if (!clsid) return E_POINTER;
-    *clsid = CLSID_OstivaConfigure3;
+    *clsid = CLSID_SystemFolder;
     return S_OK;
   }
   HRESULT Initialize(LPCITEMIDLIST pidl) override {
@@ -758,17 +758,3 @@ HRESULT CreateSystemFolder(IUnknown* outer, REFIID riid, void** ppv) {
 
 }  // namespace frvtop
 
-namespace {
-
-const ClassInfo kSystemFolderClasses[] = {
-    {frvtop::CLSID_OstivaConfigure3, "OstivaConfigure3.1", "OstivaConfigure3", "OstivaConfigure3 Class", "Apartment",
-     &frvtop::CreateSystemFolder, nullptr},
-};
-
-struct SystemFolderClasses {
-  SystemFolderClasses() { register_classes(kSystemFolderClasses, std::size(kSystemFolderClasses)); }
-  ~SystemFolderClasses() { unregister_classes(kSystemFolderClasses, std::size(kSystemFolderClasses)); }
-};
-const SystemFolderClasses g_system_folder_classes;
-
-}  // namespace

@@ -19,6 +19,7 @@
 #include "platform/com/unknown.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/folder.h"
+#include "frvtop/system_folder_init.h"
 #include "systems/interfaces.h"
 #include "ui/property_sheet.h"
 
@@ -26,10 +27,6 @@ namespace frvtop {
 
 using platform::com::GUID;
 using platform::com::HRESULT;
-
-// CLSID_OstivaConfigure3: the system folder.
-inline constexpr platform::com::CLSID CLSID_OstivaConfigure3 =
-    platform::com::make_guid("A3071440-06BD-11D3-AD86-00E02935D8C8");
 
 // What the system folder knows of one listed feature folder, refreshed at each fill.
 struct SubFolderInfo {
@@ -42,12 +39,7 @@ struct SubFolderInfo {
   char serverPath[260] = {};      // InprocServer32; empty when missing
 };
 
-// Hands the system folder the system it shows (the root folder does this when it binds to a
-// system item). The system is given once; a second call answers E_UNEXPECTED.
-struct ISystemFolderInit : platform::com::IUnknown {
-  static constexpr platform::com::IID iid = platform::com::make_guid("5F2D6B1E-3C47-4E0A-9B1D-7A51C0E4F246");
-  virtual HRESULT SetSystem(systems::ISystem* system) = 0;
-};
+// The root folder hands the folder its system through ISystemFolderInit (frvtop/system_folder_init.h).
 
 // Creates a system folder (no aggregation).
 HRESULT CreateSystemFolder(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
