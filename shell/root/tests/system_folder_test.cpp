@@ -9,6 +9,7 @@
 #include "frvtools/permissions.h"
 #include "frvtools/server_choice.h"
 #include "frvtop/items.h"
+#include "frvtop/root_folder.h"
 #include "platform/eventlog.h"
 #include "platform/eventlog_test_support.h"
 #include "platform/registry/registry.h"
@@ -444,6 +445,36 @@ TEST_F(SystemFolderTest, StartupSystemIsMadeOnceFromItsKeyAndRemembered) {
   EXPECT_EQ(folder_without_list()->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), platform::com::E_FAIL);
   EXPECT_EQ(store->systems.size(), 1u);
   EXPECT_EQ(store->count("CreateSystem"), 1u);
+}
+
+TEST_F(SystemFolderTest, OpeningASystemOfTheRootListsItsFolders) {
+  auto store = make_fake<FakeSystemStore>();
+  FakeClassRegistration catalogue(systems::CLSID_SystemStore, store->unknown());
+  auto desk = store->add_system(make_system_info(test_id(11), u"Desk", true, 4, 0));
+  register_feature(kShown, "Subscribers", "x");
+  list_root_folder(kShown);
+
+  ComPtr<shell::IShellFolder> root;
+  ASSERT_EQ(platform::com::CoCreateInstance(frvtop::CLSID_OstivaConfigure2, nullptr, platform::com::CLSCTX_ALL,
+                                            shell::IShellFolder::iid, root.put_void()),
+            S_OK);
+  const char junction[] = "JNC\x01root";
+  Ferovan::CPidl own;
+  ASSERT_TRUE(own.Create(junction, sizeof junction));
+  CPidlHolder own_list(own.Detach());
+  ASSERT_EQ(root.as<shell::IPersistFolder>()->Initialize(own_list.get()), S_OK);
+
+  CPidlHolder item(frvtop::CSystemGroupPidl::Make(false, test_id(11)));
+  ASSERT_EQ(root->BindToObject(item.get(), nullptr, Ferovan::IFrvShellFolder::iid, folder_.put_void()), S_OK);
+  folder_->InvalidateContent();
+  std::vector<CLSID> listed;
+  ASSERT_EQ(list(listed), S_OK);
+  EXPECT_EQ(listed, std::vector<CLSID>{kShown});
+  CLSID clsid{};
+  ASSERT_EQ(folder_.as<shell::IPersistFolder>()->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, frvtop::CLSID_SystemFolder);
+  // The system was handed over once; it is never replaced.
+  EXPECT_EQ(folder_.as<frvtop::ISystemFolderInit>()->SetSystem(desk.get()), platform::com::E_UNEXPECTED);
 }
 
 TEST_F(SystemFolderTest, ItemMenuOpensAndShowsThePropertiesOfTheFirstItem) {
