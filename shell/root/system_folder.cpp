@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "ferovan/container.h"
+#include "ferovan/data_transfer.h"
 #include "ferovan/pidl.h"
 #include "frvjournal/frvjournal.h"
 #include "frvlistpane/module.h"
@@ -54,7 +55,7 @@ namespace {
 constexpr uint32_t kDefaultAttributes = 0xA8000000;
 constexpr int kIdsName = 101, kIdsDescription = 102, kIdsRedundancy = 137, kIdsRedundancyCaption = 138,
               kIdsNoBackupData = 160;
-constexpr int kIconFolder = 212;
+constexpr int kIconFolder = 212, kIconFolderOpen = 213;
 constexpr HRESULT RPC_E_CANTCALLOUT_ININPUTSYNCCALL = make_hresult(0x8001010D);
 
 platform::TraceChannel channel() {
@@ -424,6 +425,14 @@ class CSystemFolder final
           infos.push_back(*info);
         }
         return CreateSystemContextMenu(items, infos, list_.list(), riid, ppv);
+      }
+      if (riid == shell::IExtractIconA::iid) {
+        if (count != 1 || !pidls || !pidls[0] || !CSystemPidl::IsOwnItem(pidls[0])) {
+          platform::trace(channel(), 1, "  cidl must be 1");
+          return E_INVALIDARG;
+        }
+        // The class's own icon when it registers one, else the module's folder icons.
+        return Ferovan::CreateExtractIcon(CSystemPidl(pidls[0]).Clsid(), kIconFolder, kIconFolderOpen, riid, ppv);
       }
       if (riid == shell::IDropTarget::iid) {
         if (count == 1) return E_NOTIMPL;

@@ -504,6 +504,24 @@ TEST_F(SystemFolderTest, ItemMenuOpensAndShowsThePropertiesOfTheFirstItem) {
             platform::com::E_INVALIDARG);
   ASSERT_EQ(folder_->GetUIObjectOf(0, 2, both, shell::IContextMenu::iid, nullptr, menu.put_void()), S_OK);
 
+  // Icons: the class's own DefaultIcon, else the module's folder icon; one item only.
+  reg::store().set_value(reg::Hive::ClassesRoot, class_key(kVersionEqual) + "\\DefaultIcon", "",
+                         reg::Value::string("plugins/trunks.so,-7"));
+  ComPtr<shell::IExtractIconA> icon_of;
+  EXPECT_EQ(folder_->GetUIObjectOf(0, 2, both, shell::IExtractIconA::iid, nullptr, icon_of.put_void()),
+            platform::com::E_INVALIDARG);
+  for (auto [item, file_part, index] : {std::tuple{second.get(), "plugins/trunks.so", -7},
+                                        std::tuple{first.get(), "frvtop", -212}}) {
+    shell::LPCITEMIDLIST one = item;
+    ASSERT_EQ(folder_->GetUIObjectOf(0, 1, &one, shell::IExtractIconA::iid, nullptr, icon_of.put_void()), S_OK);
+    char file[256] = {};
+    int32_t at = 0;
+    uint32_t out_flags = 0;
+    ASSERT_EQ(icon_of->GetIconLocation(0, file, sizeof file, &at, &out_flags), S_OK);
+    EXPECT_NE(std::string(file).find(file_part), std::string::npos) << file;
+    EXPECT_EQ(at, index);
+  }
+
   // Default item: "Explorer" in an explorer window, else "Open".
   for (uint32_t flags : {0u, shell::CMF_EXPLORE}) {
     ui::Menu popup;
