@@ -481,7 +481,8 @@ TEST_F(SystemFolderTest, ItemMenuOpensAndShowsThePropertiesOfTheFirstItem) {
   auto offline = make_fake<FakeSystem>(make_system_info(test_id(10), u"Backup", true, 4, 0));
   register_feature(kShown, "Subscribers", "All subscribers");
   register_feature(kVersionEqual, "Trunks", "All trunks");
-  reg::store().set_value(reg::Hive::ClassesRoot, class_key(kShown) + "\\DefaultIcon", "", reg::Value::string("x"));
+  reg::store().set_value(reg::Hive::ClassesRoot, class_key(kShown) + "\\DefaultIcon", "",
+                         reg::Value::string("frvtop,-212"));
   const CLSID handler_class = make_guid("5F2D6B1E-0000-4E0A-9B1D-7A51C0E4F201");
   auto handler = make_fake<PageHandler>();
   FakeClassRegistration handler_registered(handler_class, static_cast<shell::IShellPropSheetExt*>(handler.get()));
@@ -568,7 +569,7 @@ TEST_F(SystemFolderTest, ItemMenuOpensAndShowsThePropertiesOfTheFirstItem) {
   EXPECT_EQ(pages, 2);
   EXPECT_EQ(name, "Subscribers");
   EXPECT_EQ(description, "All subscribers");
-  EXPECT_EQ(icon, 0);  // "x" names no icon
+  EXPECT_EQ(icon, 212);  // the module's own icon, named as "module,-id"
 }
 
 }  // namespace
