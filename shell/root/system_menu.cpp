@@ -1,7 +1,9 @@
 // The item menu of feature folders (open, explore, properties) and their "General" page.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
