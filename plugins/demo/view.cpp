@@ -6,6 +6,7 @@
 #include "demo.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/toolbar.h"
+#include "ui/host.h"
 #include "ui/list_control.h"
 
 namespace zltdemo {
@@ -25,6 +26,8 @@ using platform::com::SUCCEEDED;
 namespace {
 
 constexpr int kListId = 1;
+// Ids the context menu's commands get.
+constexpr uint32_t kFirstMenuId = 0x1000, kLastMenuId = 0x1FFF;
 // The stored state: "DMV", a version byte, the column count (u8) and the widths (u16 each).
 constexpr uint8_t kStateTag[4] = {'D', 'M', 'V', 1};
 
@@ -37,6 +40,7 @@ class ViewWindow : public platform::ui::Window {
  protected:
   bool on_command(int id, unsigned code) override;
   intptr_t on_notify(int id, const platform::ui::NotifyBase& block) override;
+  void on_context_menu(platform::ui::Handle window, platform::ui::Point screen) override;
 
  private:
   DemoView& view_;
@@ -209,6 +213,29 @@ class DemoView final : public platform::com::ComObject<DemoView, shell::IShellVi
     const int row = list()->next_selected(-1);
     browser_->SendControlMsg(shell::FCW_TOOLBAR, shell::TB_ENABLEBUTTON, kCmdProperties, row >= 0 ? 1 : 0, nullptr);
   }
+  // A right click: the folder's context menu for the selected record, tracked by the host.
+  void context_menu(platform::ui::Point screen) {
+    const int row = list()->next_selected(-1);
+    if (row < 0) return;
+    LPCITEMIDLIST one[] = {item(row)};
+    ComPtr<shell::IContextMenu> menu;
+    if (FAILED(folder_->GetUIObjectOf(window_->handle(), 1, one, shell::IContextMenu::iid, nullptr, menu.put_void())))
+      return;
+    platform::ui::Menu popup;
+    uint32_t flags = shell::CMF_NORMAL;
+    shell::HWND tree = 0;
+    if (SUCCEEDED(browser_->GetControlWindow(shell::FCW_TREE, &tree)) && tree) flags |= shell::CMF_EXPLORE;
+    if (FAILED(menu->QueryContextMenu(popup, 0, kFirstMenuId, kLastMenuId, flags))) return;
+    const unsigned chosen = platform::ui::host().track_popup(popup, screen, window_->handle(),
+                                                             platform::ui::TPM_RETURNCMD | platform::ui::TPM_RIGHTBUTTON,
+                                                             nullptr);
+    if (chosen < kFirstMenuId || chosen > kLastMenuId) return;
+    shell::CMINVOKECOMMANDINFO info;
+    info.hwnd = window_->handle();
+    info.lpVerb = shell::make_intresource(static_cast<uint16_t>(chosen - kFirstMenuId));
+    menu->InvokeCommand(&info);  // the last step: opening a folder replaces this view
+  }
+
   // A double click: folders open in place, records show their properties.
   void open(int row) {
     if (row < 0 || row >= list()->count()) return;
@@ -326,6 +353,8 @@ intptr_t ViewWindow::on_notify(int id, const platform::ui::NotifyBase& block) {
   if (block.code == platform::ui::NM_DBLCLK && lv) view_.open(lv->item);
   return 0;
 }
+
+void ViewWindow::on_context_menu(platform::ui::Handle, platform::ui::Point screen) { view_.context_menu(screen); }
 
 }  // namespace
 

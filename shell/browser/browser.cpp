@@ -574,6 +574,7 @@ Browser* BrowserApp::open_window(LPCITEMIDLIST list, HRESULT* result) {
   HRESULT hr = Browser::create_instance(nullptr, shell::IShellBrowser::iid, browser.put_void(), *this, desktop_.get());
   if (SUCCEEDED(hr)) {
     windows_.push_back(browser);
+    if (on_open) on_open(browser.get());
     hr = browser->navigate(list);
     if (FAILED(hr)) browser->close(true);
   }
@@ -599,6 +600,7 @@ void BrowserApp::closed(Browser* browser) {
     if (it->get() == browser) {
       closed_.push_back(std::move(*it));  // released later: the window may be inside a call
       windows_.erase(it);
+      if (on_close) on_close(browser);
       return;
     }
   }

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,19 +110,14 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     zlt::BrowserApp app;
-    platform::com::HRESULT hr = platform::com::S_OK;
-    zlt::Browser* browser = app.open_window(start, &hr);
-    shell::free_list(start);
-    if (!browser) {
-      std::fprintf(stderr, "zltbrowser: the folder cannot be shown: 0x%08X\n", static_cast<unsigned>(hr));
-      return 1;
-    }
-    std::vector<zlt::TreeNode*> nodes;
-    auto content = [&] {
+    // One frame per browser window; the frame asks its window for what to show.
+    std::map<zlt::Browser*, std::unique_ptr<platform::qtui::Frame>> frames;
+    std::map<zlt::Browser*, std::vector<zlt::TreeNode*>> rows;
+    auto content_of = [&](zlt::Browser* b) {
       platform::qtui::FrameContent c;
-      zlt::Browser* b = app.windows().empty() ? nullptr : app.windows().front();
+      auto& nodes = rows[b];
       nodes.clear();
-      if (!b) return c;
+      if (!b->is_open()) return c;
       c.title = b->title();
       c.menu = &b->menu_bar();
       for (const auto& t : b->toolbar()) {
@@ -135,25 +132,54 @@ int main(int argc, char** argv) {
       flatten(b->tree().root(), 0, *b, nodes, c.tree);
       if (auto* view = platform::ui::Window::from_handle(b->view_window()))
         for (int id : view->control_ids())
-          if (view->ctl(id).list) c.list = view->ctl(id).list.get();
+          if (view->ctl(id).list) {
+            c.list = view->ctl(id).list.get();
+            c.view = view;
+            c.list_id = id;
+          }
       c.status = b->status_text();
       return c;
     };
-    platform::qtui::FrameEvents events;
-    events.command = [&](unsigned id) {
-      if (!app.windows().empty()) app.windows().front()->command(id);
+    auto node_at = [&](zlt::Browser* b, int row) -> zlt::TreeNode* {
+      auto& nodes = rows[b];
+      return row >= 0 && static_cast<size_t>(row) < nodes.size() ? nodes[static_cast<size_t>(row)] : nullptr;
     };
-    events.tree_select = [&](int row) {
-      if (!app.windows().empty() && row >= 0 && static_cast<size_t>(row) < nodes.size())
-        app.windows().front()->select(*nodes[static_cast<size_t>(row)]);
+    auto refresh_others = [&](zlt::Browser* b) {
+      for (auto& [other, frame] : frames)
+        if (other != b) frame->refresh();
     };
-    events.tree_expand = [&](int row) {
-      if (!app.windows().empty() && row >= 0 && static_cast<size_t>(row) < nodes.size())
-        app.windows().front()->tree().expand(*nodes[static_cast<size_t>(row)]);
+    app.on_open = [&](zlt::Browser* b) {
+      platform::qtui::FrameEvents events;
+      events.command = [&, b](unsigned id) {
+        b->command(id);
+        refresh_others(b);
+      };
+      events.tree_select = [&, b](int row) {
+        if (zlt::TreeNode* n = node_at(b, row)) b->select(*n);
+      };
+      events.tree_expand = [&, b](int row) {
+        if (zlt::TreeNode* n = node_at(b, row)) b->tree().expand(*n);
+      };
+      events.close = [b] { return b->close(false); };
+      frames[b] = std::make_unique<platform::qtui::Frame>(events, [&, b] { return content_of(b); });
     };
-    events.close = [&] { return app.windows().empty() || app.windows().front()->close(false); };
-    platform::qtui::Frame frame(events, content);
+    app.on_close = [&](zlt::Browser* b) {
+      auto it = frames.find(b);
+      if (it == frames.end()) return;
+      auto frame = std::move(it->second);
+      frames.erase(it);
+      platform::qtui::Frame::dispose(std::move(frame));
+    };
 
+    platform::com::HRESULT hr = platform::com::S_OK;
+    zlt::Browser* browser = app.open_window(start, &hr);
+    shell::free_list(start);
+    if (!browser) {
+      std::fprintf(stderr, "zltbrowser: the folder cannot be shown: 0x%08X\n", static_cast<unsigned>(hr));
+      return 1;
+    }
+    platform::qtui::Frame& frame = *frames.at(browser);
+    frame.refresh();
     if (!options.screenshot.empty()) {
       if (!frame.save_png(options.screenshot)) {
         std::fprintf(stderr, "zltbrowser: cannot write %s\n", options.screenshot.c_str());
@@ -163,9 +189,19 @@ int main(int argc, char** argv) {
         std::printf("%s written\n", options.screenshot.c_str());
       }
     } else {
+      // Windows opened later (explore) show themselves.
+      auto opened = app.on_open;
+      app.on_open = [&, opened](zlt::Browser* b) {
+        opened(b);
+        frames.at(b)->show();
+      };
       frame.show();
       status = platform::qtui::run_event_loop();
     }
+    app.on_open = nullptr;
+    app.on_close = nullptr;
+    frames.clear();
+    platform::qtui::process_pending_events();
   }
   return status;
 }

@@ -13,7 +13,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "form.h"
 
@@ -66,16 +68,23 @@ std::string menu_json(const ui::Menu& menu) {
 class MainWindow : public QMainWindow {
  public:
   std::function<bool()> on_close;
+  bool disposed = false;
 
  protected:
   void closeEvent(QCloseEvent* event) override {
-    if (on_close && !on_close()) {
+    if (!disposed && on_close && !on_close()) {
       event->ignore();
       return;
     }
     event->accept();
   }
 };
+
+// Frames closed but not yet deleted.
+std::vector<Frame*>& disposed_frames() {
+  static std::vector<Frame*> pending;
+  return pending;
+}
 
 }  // namespace
 
@@ -101,7 +110,7 @@ struct Frame::Impl {
   void later(std::function<void()> f) {
     QTimer::singleShot(0, &window, [this, f = std::move(f)] {
       f();
-      fill();
+      if (!window.disposed) fill();
     });
   }
 
@@ -193,6 +202,8 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   d.events = std::move(events);
   d.content = std::move(content);
   d.window.on_close = [this] { return !impl_->events.close || impl_->events.close(); };
+  // The menu bar is our own widget, as every model menu is drawn the same way.
+  d.window.menuBar()->setNativeMenuBar(false);
   d.toolbar = d.window.addToolBar(QStringLiteral("Standard"));
   d.toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   auto* split = new QSplitter(&d.window);
@@ -225,6 +236,13 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
       if (impl_->shown.list && row >= 0 && row < impl_->shown.list->count()) impl_->shown.list->user_select(row);
     });
   });
+  d.list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(d.list, &QTreeWidget::customContextMenuRequested, &d.window, [this](const QPoint& at) {
+    const QPoint screen = impl_->list->viewport()->mapToGlobal(at);
+    impl_->later([this, screen] {
+      if (impl_->shown.view) impl_->shown.view->context_menu(impl_->shown.list_id, ui::Point{screen.x(), screen.y()});
+    });
+  });
   QObject::connect(d.list, &QTreeWidget::itemDoubleClicked, &d.window, [this](QTreeWidgetItem* item, int) {
     const int row = impl_->list->indexOfTopLevelItem(item);
     impl_->later([this, row] {
@@ -239,6 +257,22 @@ Frame::~Frame() = default;
 void Frame::refresh() { impl_->fill(); }
 
 void Frame::show() { impl_->window.show(); }
+
+void Frame::dispose(std::unique_ptr<Frame> frame) {
+  if (!frame) return;
+  Frame* f = frame.release();
+  f->impl_->window.disposed = true;
+  f->impl_->shown = FrameContent{};
+  f->impl_->window.close();
+  disposed_frames().push_back(f);
+  QTimer::singleShot(0, QApplication::instance(), [f] {
+    auto& pending = disposed_frames();
+    auto it = std::find(pending.begin(), pending.end(), f);
+    if (it == pending.end()) return;
+    pending.erase(it);
+    delete f;
+  });
+}
 
 bool Frame::save_png(const std::string& path) {
   impl_->fill();
@@ -281,6 +315,16 @@ std::string Frame::to_json() {
   return out;
 }
 
-int run_event_loop() { return QApplication::exec(); }
+void process_pending_events() {
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int run_event_loop() {
+  const int status = QApplication::exec();
+  // Frames whose deletion was still pending when the loop ended.
+  for (Frame* f : std::exchange(disposed_frames(), {})) delete f;
+  return status;
+}
 
 }  // namespace platform::qtui

@@ -260,4 +260,37 @@ TEST_F(BrowserTest, RecordsShowTheirPropertySheetAsAModalStep) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+TEST_F(BrowserTest, ContextMenusOpenFoldersInTheInvokingWindowAndShowProperties) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  ASSERT_NE(browser, nullptr);
+  auto& list = list_of(*browser);
+
+  // A right click on a record: the host tracks the folder's menu, Properties (offset 1) is chosen.
+  list.user_select(row_named(list, "Beta"));
+  host.expect_popup(0x1001);
+  host.expect_sheet("Beta", [](platform::ui::PropertySheet& sheet) { sheet.press(platform::ui::SheetButton::Cancel); });
+  platform::ui::Window::from_handle(browser->view_window())->context_menu(1, platform::ui::Point{10, 10});
+  EXPECT_EQ(browser->title(), "Demo Folder");
+
+  // On the sub-folder, Open (offset 0) is the default item; it navigates this same window.
+  list.user_select(row_named(list, "Archive"));
+  host.expect_popup(0x1000);
+  platform::ui::Window::from_handle(browser->view_window())->context_menu(1, platform::ui::Point{10, 10});
+  EXPECT_EQ(browser->title(), "Demo Folder - Archive");
+  EXPECT_EQ(app.windows().size(), 1u);
+  ASSERT_EQ(host.transcript().size(), 3u);
+  EXPECT_EQ(host.pending(), 0u);
+
+  // Closing the last window ends its view: the view window is gone.
+  const shell::HWND view_window = browser->view_window();
+  ASSERT_TRUE(platform::ui::is_window(view_window));
+  EXPECT_TRUE(browser->close(false));
+  EXPECT_FALSE(platform::ui::is_window(view_window));
+  EXPECT_FALSE(browser->is_open());
+  EXPECT_EQ(browser->BrowseObject(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()), shell::SBSP_SAMEBROWSER),
+            platform::com::E_FAIL);
+}
+
 }  // namespace

@@ -10,6 +10,8 @@ mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
 chmod 700 "$work/runtime"
 export OSTIVA_MODULE_DIR="$(dirname "$module")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
+# See qt_exit.lsan.supp: a block Qt Core keeps at the end of an offscreen run.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
 unset DISPLAY WAYLAND_DISPLAY || true
 "$regsvr" "$(basename "$module")"
 

@@ -35,6 +35,8 @@ struct FrameContent {
   std::vector<FrameButton> toolbar;
   std::vector<FrameTreeRow> tree;  // pre-order
   ui::ListControl* list = nullptr;  // the view pane's list; null: an empty pane
+  ui::Window* view = nullptr;       // the window holding the list (right clicks go there)
+  int list_id = 0;
   std::string status;
 };
 
@@ -57,6 +59,9 @@ class Frame {
   // Draws the current content again.
   void refresh();
   void show();
+  // Closes the window without asking FrameEvents::close and deletes the frame once the
+  // current event has ended.
+  static void dispose(std::unique_ptr<Frame> frame);
   // Writes the frame as a PNG; false when it cannot be written.
   bool save_png(const std::string& path);
   // Menus, toolbar, tree, list and status text as drawn, as JSON.
@@ -72,5 +77,7 @@ const char* toolbar_image_name(int image);
 
 // Runs the application's event loop until the last window closed; returns its exit code.
 int run_event_loop();
+// Handles the events already posted (timers due now, deferred deletions) without waiting.
+void process_pending_events();
 
 }  // namespace platform::qtui

@@ -1,7 +1,7 @@
 // The host for programs with a person: message boxes, modal dialogs, sheets and file dialogs are
 // drawn with Qt Widgets and run with a nested event loop, so the model's synchronous calls return
-// only when the person has answered. Steps it does not draw (printing, popups, progress, help)
-// behave as in the non-interactive host. Needs a qtui::Application.
+// only when the person has answered. Steps it does not draw (printing, progress, help)
+// behave as in the non-interactive host; popup menus are tracked with Qt. Needs a qtui::Application.
 #pragma once
 
 #include "ui/noninteractive_host.h"
@@ -14,6 +14,8 @@ class QtHost : public ui::NonInteractiveHost {
   int run_modal(ui::Dialog& dialog) override;
   int run_sheet(ui::PropertySheet& sheet) override;
   std::optional<std::string> file_dialog(const ui::FileDialogRequest& request) override;
+  unsigned track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle owner, unsigned tpm,
+                       const ui::Rect* exclude) override;
   int text_width(std::string_view font, std::string_view text) override;
   void wait_cursor(bool on) override;
   void beep() override;

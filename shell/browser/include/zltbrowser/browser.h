@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +185,12 @@ class BrowserApp {
   platform::shell::IShellFolder* desktop() const { return desktop_.get(); }
   // The window that owns window `h` (its frame or any window below it), or null.
   Browser* owner_of(HWND h) const;
+
+  // Told of every window that opens (before it shows its folder) and of every window that
+  // closes; the drawing host makes and drops its frames here. Closed windows stay valid objects
+  // until the application goes.
+  std::function<void(Browser*)> on_open;
+  std::function<void(Browser*)> on_close;
 
  private:
   friend class Browser;
