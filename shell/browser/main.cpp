@@ -19,6 +19,7 @@
 
 #include "platform/com/runtime.h"
 #include "platform/shell/desktop.h"
+#include "platform/shell/drag_drop.h"
 #include "platform/shell/toolbar.h"
 #include "qtui/frame.h"
 #include "qtui/qt_host.h"
@@ -171,6 +172,18 @@ int main(int argc, char** argv) {
       platform::qtui::Frame::dispose(std::move(frame));
     };
 
+    // Drags made with the pointer end on the view pane under it, through its drop target.
+    shell::set_drag_loop([](shell::IDataObject* data, shell::IDropSource* source, platform::com::DWORD allowed,
+                            platform::com::DWORD* effect) {
+      const platform::qtui::DragGesture gesture = platform::qtui::run_drag_gesture();
+      if (!gesture.dropped) {
+        *effect = shell::DROPEFFECT_NONE;
+        return shell::DRAGDROP_S_CANCEL;
+      }
+      auto target = shell::drop_target_of(gesture.target);
+      return shell::run_drag(data, source, allowed, target.get(), gesture.keys, shell::POINTL{}, effect);
+    });
+
     platform::com::HRESULT hr = platform::com::S_OK;
     zlt::Browser* browser = app.open_window(start, &hr);
     shell::free_list(start);
@@ -198,6 +211,7 @@ int main(int argc, char** argv) {
       frame.show();
       status = platform::qtui::run_event_loop();
     }
+    shell::set_drag_loop({});
     app.on_open = nullptr;
     app.on_close = nullptr;
     frames.clear();

@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -80,6 +84,28 @@ class MainWindow : public QMainWindow {
   }
 };
 
+constexpr const char* kDragMime = "application/x-zlt-dataobject";
+
+// Accepts the process's own drags over a frame's view pane.
+class DropFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData()->hasFormat(QString::fromLatin1(kDragMime))) return false;
+        drop->acceptProposedAction();
+        return true;
+      }
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+};
+
 // Frames closed but not yet deleted.
 std::vector<Frame*>& disposed_frames() {
   static std::vector<Frame*> pending;
@@ -96,7 +122,14 @@ const char* toolbar_image_name(int image) {
   return "";
 }
 
+static std::vector<Frame::Impl*>& live_frames() {
+  static std::vector<Frame::Impl*> frames;
+  return frames;
+}
+
 struct Frame::Impl {
+  Impl() { live_frames().push_back(this); }
+  ~Impl() { live_frames().erase(std::find(live_frames().begin(), live_frames().end(), this)); }
   FrameEvents events;
   std::function<FrameContent()> content;
   MainWindow window;
@@ -236,6 +269,8 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
       if (impl_->shown.list && row >= 0 && row < impl_->shown.list->count()) impl_->shown.list->user_select(row);
     });
   });
+  d.list->viewport()->setAcceptDrops(true);
+  d.list->viewport()->installEventFilter(new DropFilter(d.list));
   d.list->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(d.list, &QTreeWidget::customContextMenuRequested, &d.window, [this](const QPoint& at) {
     const QPoint screen = impl_->list->viewport()->mapToGlobal(at);
@@ -313,6 +348,28 @@ std::string Frame::to_json() {
     }
   out += "],\"status\":" + json_text(c.status) + "}\n";
   return out;
+}
+
+DragGesture run_drag_gesture() {
+  DragGesture result;
+  QWidget* source = QApplication::widgetAt(QCursor::pos());
+  if (!source) source = QApplication::activeWindow();
+  if (!source) return result;
+  auto* drag = new QDrag(source);
+  auto* mime = new QMimeData;
+  mime->setData(QString::fromLatin1(kDragMime), QByteArray("in-process"));
+  drag->setMimeData(mime);
+  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  result.dropped = action != Qt::IgnoreAction;
+  const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+  if (mods & Qt::ShiftModifier) result.keys |= 0x4;
+  if (mods & Qt::ControlModifier) result.keys |= 0x8;
+  if (QWidget* under = QApplication::widgetAt(QCursor::pos())) {
+    for (Frame::Impl* f : live_frames())
+      if (f->shown.view && (under == f->list->viewport() || f->list->isAncestorOf(under)))
+        result.target = f->shown.view->handle();
+  }
+  return result;
 }
 
 void process_pending_events() {

@@ -6,11 +6,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ferovan/container.h"
 #include "frvtools/closing.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
@@ -291,6 +293,147 @@ TEST_F(BrowserTest, ContextMenusOpenFoldersInTheInvokingWindowAndShowProperties)
   EXPECT_FALSE(browser->is_open());
   EXPECT_EQ(browser->BrowseObject(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()), shell::SBSP_SAMEBROWSER),
             platform::com::E_FAIL);
+}
+
+// A junction folder whose sub-folders a test changes; every child is a folder named by its
+// file-item path ("/name"), and binding a child gives the same folder class again.
+constexpr platform::com::CLSID kChangingFolder = platform::com::make_guid("5A1D0003-7E57-4D00-8A00-0000000000D3");
+
+class ChangingFolder final : public platform::com::ComObject<ChangingFolder, shell::IShellFolder,
+                                                             shell::IPersistFolder> {
+ public:
+  static inline std::vector<std::string> children;  // of the junction; deeper folders have "leaf"
+  HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup(
+        {platform::com::qi_entry<shell::IShellFolder>(this), platform::com::qi_entry<shell::IPersistFolder>(this)}, riid,
+        ppv);
+  }
+  static HRESULT create(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) {
+    return create_instance(outer, riid, ppv);
+  }
+  HRESULT GetClassID(platform::com::CLSID* c) override {
+    *c = kChangingFolder;
+    return S_OK;
+  }
+  HRESULT Initialize(shell::LPCITEMIDLIST pidl) override {
+    depth_ = shell::item_count(pidl);
+    return S_OK;
+  }
+  HRESULT ParseDisplayName(shell::HWND, shell::IBindCtx*, const platform::com::WCHAR*, platform::com::ULONG*,
+                           shell::LPITEMIDLIST*, platform::com::ULONG*) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT EnumObjects(shell::HWND, platform::com::DWORD, shell::IEnumIDList** out) override {
+    std::vector<shell::LPITEMIDLIST> items;
+    for (const auto& name : depth_ == 1 ? children : std::vector<std::string>{"leaf"}) {
+      shell::LPITEMIDLIST item = nullptr;
+      shell::make_file_item("/" + name, &item);
+      items.push_back(item);
+    }
+    platform::com::ComPtr<Ferovan::CPidlEnum> e;
+    Ferovan::CPidlEnum::create_instance(nullptr, shell::IEnumIDList::iid, e.put_void());
+    e->Init(items.data(), items.data() + items.size(), nullptr, Ferovan::kEnumCopy);
+    for (auto* i : items) shell::free_list(i);
+    *out = e.detach();
+    return S_OK;
+  }
+  HRESULT BindToObject(shell::LPCITEMIDLIST, shell::IBindCtx*, platform::com::REFIID riid, void** ppv) override {
+    platform::com::ComPtr<ChangingFolder> child;
+    create_instance(nullptr, shell::IShellFolder::iid, child.put_void());
+    child->depth_ = depth_ + 1;
+    return child->QueryInterface(riid, ppv);
+  }
+  HRESULT BindToStorage(shell::LPCITEMIDLIST, shell::IBindCtx*, platform::com::REFIID, void**) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT CompareIDs(shell::LPARAM, shell::LPCITEMIDLIST, shell::LPCITEMIDLIST) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT CreateViewObject(shell::HWND, platform::com::REFIID, void**) override { return platform::com::E_NOINTERFACE; }
+  HRESULT GetAttributesOf(platform::com::ULONG, shell::LPCITEMIDLIST*, platform::com::ULONG* a) override {
+    *a &= shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER;
+    return S_OK;
+  }
+  HRESULT GetUIObjectOf(shell::HWND, platform::com::ULONG, shell::LPCITEMIDLIST*, platform::com::REFIID,
+                        platform::com::ULONG*, void**) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT GetDisplayNameOf(shell::LPCITEMIDLIST pidl, platform::com::DWORD, shell::STRRET* name) override {
+    const std::string text = shell::file_path_of(pidl).value_or("?").substr(1);
+    name->uType = shell::STRRET_CSTR;
+    std::snprintf(name->cStr, sizeof name->cStr, "%s", text.c_str());
+    return S_OK;
+  }
+  HRESULT SetNameOf(shell::HWND, shell::LPCITEMIDLIST, const platform::com::WCHAR*, platform::com::DWORD,
+                    shell::LPITEMIDLIST*) override {
+    return platform::com::E_NOTIMPL;
+  }
+
+ private:
+  friend class platform::com::ComObject<ChangingFolder, shell::IShellFolder, shell::IPersistFolder>;
+  ChangingFolder() = default;
+  size_t depth_ = 0;
+};
+
+const platform::com::ClassInfo kChangingClass[] = {
+    {kChangingFolder, "Test.Changing.1", "Test.Changing", "Changing", "Apartment", &ChangingFolder::create, nullptr}};
+
+TEST_F(BrowserTest, TheTreeFollowsFoldersThatAreMadeRemovedAndRenamed) {
+  platform::com::register_classes(kChangingClass, 1);
+  reg::store().create_key(reg::Hive::LocalMachine,
+                          reg::join(shell::kNameSpaceKey, platform::com::guid_to_string(kChangingFolder)));
+  reg::store().set_value(reg::Hive::ClassesRoot, "CLSID\\" + platform::com::guid_to_string(kChangingFolder), "",
+                         reg::Value::string("Changing"));
+  ChangingFolder::children = {"one", "two"};
+  BrowserApp app;
+  Browser* browser = app.open_window(nullptr);
+  ASSERT_NE(browser, nullptr);
+  zlt::TreePane& tree = browser->tree();
+  tree.expand(tree.root());
+  TreeNode* top = nullptr;
+  for (auto& c : tree.root().children)
+    if (c->name == "Changing") top = c.get();
+  ASSERT_NE(top, nullptr);
+  tree.expand(*top);
+  ASSERT_EQ(names(*top), (std::vector<std::string>{"one", "two"}));
+  TreeNode* two = top->children[1].get();
+  tree.expand(*two);  // its own loaded child must survive changes beside it
+  ASSERT_EQ(names(*two), std::vector<std::string>{"leaf"});
+
+  auto child_list = [&](const std::string& name) {
+    shell::LPITEMIDLIST item = nullptr;
+    shell::make_file_item("/" + name, &item);
+    shell::LPITEMIDLIST full = shell::combine_lists(top->pidl(), item);
+    shell::free_list(item);
+    return full;
+  };
+  auto notify = [&](uint32_t event, const std::string& a, const std::string& b = {}) {
+    shell::LPITEMIDLIST l1 = child_list(a), l2 = b.empty() ? nullptr : child_list(b);
+    shell::SHChangeNotify(static_cast<int32_t>(event), shell::SHCNF_IDLIST, l1, l2);
+    shell::free_list(l1);
+    shell::free_list(l2);
+  };
+
+  ChangingFolder::children = {"one", "two", "three"};
+  notify(shell::SHCNE_MKDIR, "three");
+  EXPECT_EQ(names(*top), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(top->children[1].get(), two);  // kept with its loaded children
+  EXPECT_TRUE(two->expanded);
+
+  ChangingFolder::children = {"two", "three"};
+  notify(shell::SHCNE_RMDIR, "one");
+  EXPECT_EQ(names(*top), (std::vector<std::string>{"two", "three"}));
+
+  ChangingFolder::children = {"two", "drei"};
+  notify(shell::SHCNE_RENAMEFOLDER, "three", "drei");
+  EXPECT_EQ(names(*top), (std::vector<std::string>{"two", "drei"}));
+  EXPECT_EQ(top->children[0].get(), two);
+
+  // Events for folders the tree has not read change nothing; nor do non-list notifications.
+  ChangingFolder::children = {"x"};
+  shell::SHChangeNotify(static_cast<int32_t>(shell::SHCNE_MKDIR), shell::SHCNF_PATHA, "/tmp/x", nullptr);
+  EXPECT_EQ(names(*top), (std::vector<std::string>{"two", "drei"}));
+  platform::com::unregister_classes(kChangingClass, 1);
 }
 
 }  // namespace

@@ -67,13 +67,25 @@ class Frame {
   // Menus, toolbar, tree, list and status text as drawn, as JSON.
   std::string to_json();
 
+  struct Impl;  // the widgets; known only to the drawing
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
 // The name of a bundled toolbar image ("Print", "Properties", ...); "" for an unknown index.
 const char* toolbar_image_name(int image);
+
+// Where a drag made with the pointer ended: the view window of the frame it was dropped on
+// (0: elsewhere) and the modifier keys held then (MK_SHIFT 0x4, MK_CONTROL 0x8).
+struct DragGesture {
+  bool dropped = false;
+  ui::Handle target = 0;
+  unsigned keys = 0;
+};
+// Runs one drag with the pointer from the window under it; the dragged data stays in the
+// process (the caller hands it to the target's drop handler).
+DragGesture run_drag_gesture();
 
 // Runs the application's event loop until the last window closed; returns its exit code.
 int run_event_loop();
