@@ -187,6 +187,48 @@ TEST_F(BrowserTest, BrowsingIntoTheSubFolderAndBackRestoresTheSavedViewState) {
   EXPECT_EQ(browser->BrowseObject(nullptr, shell::SBSP_PARENT), platform::com::E_FAIL);
 }
 
+TEST_F(BrowserTest, ToolbarMessagesAnswerForTheButtonsTheViewSet) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  ASSERT_NE(browser, nullptr);
+  shell::TBADDBITMAP view_strip{shell::HINST_COMMCTRL, shell::IDB_VIEW_SMALL_COLOR};
+  shell::TBADDBITMAP own_strip{0x1234, 7};
+  platform::ui::Rect rect{1, 1, 1, 1};
+  struct Case {
+    uint32_t control, message;
+    shell::WPARAM wparam;
+    shell::LPARAM lparam;
+    HRESULT hr;
+    shell::LPARAM result;
+  };
+  const Case cases[] = {
+      {shell::FCW_TOOLBAR, shell::TB_ADDBITMAP, 0, reinterpret_cast<shell::LPARAM>(&view_strip), S_OK,
+       shell::kStandardImages},
+      // A module's own strip goes after both bundled ones; the next one after it.
+      {shell::FCW_TOOLBAR, shell::TB_ADDBITMAP, 3, reinterpret_cast<shell::LPARAM>(&own_strip), S_OK,
+       shell::kStandardImages + shell::kViewImages},
+      {shell::FCW_TOOLBAR, shell::TB_ADDBITMAP, 1, reinterpret_cast<shell::LPARAM>(&own_strip), S_OK,
+       shell::kStandardImages + shell::kViewImages + 3},
+      {shell::FCW_TOOLBAR, shell::TB_ENABLEBUTTON, 15, 1, S_OK, 1},
+      {shell::FCW_TOOLBAR, shell::TB_ISBUTTONENABLED, 15, 0, S_OK, 1},
+      {shell::FCW_TOOLBAR, shell::TB_ENABLEBUTTON, 99, 1, S_OK, 0},  // no such button
+      {shell::FCW_TOOLBAR, shell::TB_GETRECT, 99, reinterpret_cast<shell::LPARAM>(&rect), S_OK, 0},
+      {shell::FCW_TOOLBAR, shell::TB_GETSTATE, 99, 0, S_OK, -1},
+      {shell::FCW_TOOLBAR, shell::TB_ADDBITMAP, 0, 0, platform::com::E_INVALIDARG, 0},
+      {shell::FCW_TOOLBAR, 0x4FF, 0, 0, platform::com::E_NOTIMPL, 0},
+      {shell::FCW_STATUS, shell::TB_ENABLEBUTTON, 15, 1, platform::com::E_NOTIMPL, 0},
+  };
+  for (const auto& c : cases) {
+    shell::LPARAM result = 0;
+    EXPECT_EQ(browser->SendControlMsg(c.control, c.message, c.wparam, c.lparam, &result), c.hr) << c.message;
+    if (c.hr == S_OK) {
+      EXPECT_EQ(result, c.result) << c.message << " " << c.wparam;
+    }
+  }
+  EXPECT_EQ(rect, (platform::ui::Rect{1, 1, 1, 1}));  // untouched for an unknown button
+}
+
 TEST_F(BrowserTest, AFolderThatCannotBeShownLeavesTheWindowWhereItWas) {
   BrowserApp app;
   auto j = junction();
