@@ -19,6 +19,15 @@ unset DISPLAY WAYLAND_DISPLAY || true
 if "$browser" 2>"$work/err"; then echo "started without a display"; exit 1; fi
 grep -q "a display is needed" "$work/err"
 
+# A root that is no class id, and one no module serves, are refused with their reasons.
+if "$browser" --root nonsense --screenshot "$work/x.png" 2>"$work/err"; then echo "took a bad root"; exit 1; fi
+grep -q "nonsense is not a class id" "$work/err"
+if "$browser" --root "{5A1D00FF-7E57-4D00-8A00-0000000000FF}" --screenshot "$work/x.png" 2>"$work/err"; then
+  echo "showed an unknown root"; exit 1
+fi
+grep -q "the folder cannot be shown: 0x80040154" "$work/err"
+test ! -e "$work/x.png"
+
 png="$out/zltbrowser-demo.png"
 rm -f "$png" "$png.json"
 "$browser" --root "{5A1D0001-7E57-4D00-8A00-0000000000D1}" --screenshot "$png"
