@@ -189,6 +189,10 @@ int main(int argc, char** argv) {
     shell::free_list(start);
     if (!browser) {
       std::fprintf(stderr, "zltbrowser: the folder cannot be shown: 0x%08X\n", static_cast<unsigned>(hr));
+      shell::set_drag_loop({});
+      app.on_open = nullptr;
+      app.on_close = nullptr;
+      platform::qtui::process_pending_events();  // the failed window's frame goes
       return 1;
     }
     platform::qtui::Frame& frame = *frames.at(browser);
