@@ -2,6 +2,8 @@
 // namespace windows and the in-process drag loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,36 @@ TEST_F(DesktopTest, FileItemsBindThroughTheirExtensionsClass) {
   shell::make_file_item("/home/u/README", &bare.p);
   EXPECT_EQ(desktop->BindToObject(bare.p, nullptr, shell::IShellFolder::iid, folder.put_void()),
             platform::com::REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(DesktopTest, ListsFromOutsideNeverReadPastTheirItems) {
+  // Random buffers that pass the list check, with the desktop's tags planted at the front, go
+  // through every reader of the desktop; ASan reports any read past an item.
+  add_junction(kFolderClass, "Telephone Systems");
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<uint8_t>(seed >> 16); };
+  for (int round = 0; round < 3000; ++round) {
+    const size_t size = 2 + next() % 40;
+    std::vector<uint8_t> buffer(size);
+    for (auto& b : buffer) b = next();
+    const size_t first = std::min<size_t>(size - 2, 4 + next() % 30);
+    buffer[0] = static_cast<uint8_t>(first);
+    buffer[1] = 0;
+    if (first >= 6) std::memcpy(buffer.data() + 2, (round & 1) ? "JNC\x01" : "FSO\x01", 4);
+    if (first >= 8 && (round & 2)) buffer[6] = '/';
+    size_t list_size = 0;
+    if (!shell::pidl_check(buffer.data(), buffer.size(), &list_size)) continue;
+    auto* pidl = reinterpret_cast<LPCITEMIDLIST>(buffer.data());
+    (void)shell::junction_of(pidl);
+    (void)shell::file_path_of(pidl);
+    char path[shell::MAX_PATH];
+    (void)shell::SHGetPathFromIDListA(pidl, path);
+    (void)name_of(desktop.get(), pidl, shell::SHGDN_INFOLDER);
+    LPCITEMIDLIST items[] = {pidl};
+    platform::com::ULONG attributes = ~0u;
+    (void)desktop->GetAttributesOf(1, items, &attributes);
+    (void)desktop->CompareIDs(0, pidl, pidl);
+  }
 }
 
 TEST(ShellExecute, ListsGoToTheBrowserOpenNavigatesExploreOpensANewWindow) {
