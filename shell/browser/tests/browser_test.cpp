@@ -271,6 +271,11 @@ TEST_F(BrowserTest, ExploreOpensASecondWindowAndClosingReachesTheNamespaceWindow
   EXPECT_EQ(app.windows().size(), 3u);
   EXPECT_EQ(desktop->title(), "Demo Folder");
   desktop->command(zlt::kCmdUp);
+  // A view asking for a new browser gets one; the asking window stays where it was.
+  ASSERT_EQ(first->BrowseObject(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()), shell::SBSP_NEWBROWSER), S_OK);
+  ASSERT_EQ(app.windows().size(), 4u);
+  EXPECT_EQ(first->title(), "Demo Folder");
+  app.windows().back()->close(false);
 
   // A window with a modal step open refuses a polite close, not a forced one.
   second->EnableModelessSB(false);
