@@ -167,9 +167,10 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   uint32_t window_cookie_ = 0;
 };
 
-// The browser windows of the process. Creating the application installs the desktop folder,
-// the shell-execute handler, the change listener and the closers of namespace windows;
-// destroying it closes every window (forced) and removes them.
+// The browser windows of the process (one application per process: what it installs is
+// process-wide). Creating the application installs the desktop folder, the shell-execute
+// handler, the change listener and the closers of namespace windows; destroying it closes every
+// window (forced) and removes them.
 class BrowserApp {
  public:
   BrowserApp();
