@@ -142,6 +142,7 @@ struct Frame::Impl {
   // Runs `f` once the current Qt event has ended, then draws the new state.
   void later(std::function<void()> f) {
     QTimer::singleShot(0, &window, [this, f = std::move(f)] {
+      if (window.disposed) return;  // clicked just before its window went
       f();
       if (!window.disposed) fill();
     });
