@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
       events.tree_expand = [&, b](int row) {
         if (zlt::TreeNode* n = node_at(b, row)) b->tree().expand(*n);
       };
+      events.tree_collapse = [&, b](int row) {
+        if (zlt::TreeNode* n = node_at(b, row)) b->tree().collapse(*n);  // read again when opened
+      };
       events.close = [b] { return b->close(false); };
       frames[b] = std::make_unique<platform::qtui::Frame>(events, [&, b] { return content_of(b); });
     };

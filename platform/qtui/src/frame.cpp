@@ -263,6 +263,13 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
       if (impl_->events.tree_expand) impl_->events.tree_expand(row);
     });
   });
+  QObject::connect(d.tree, &QTreeWidget::itemCollapsed, &d.window, [this](QTreeWidgetItem* item) {
+    if (impl_->filling) return;
+    const int row = item->data(0, Qt::UserRole).toInt();
+    impl_->later([this, row] {
+      if (impl_->events.tree_collapse) impl_->events.tree_collapse(row);
+    });
+  });
   QObject::connect(d.list, &QTreeWidget::itemSelectionChanged, &d.window, [this] {
     if (impl_->filling) return;
     const int row = impl_->list->currentIndex().row();

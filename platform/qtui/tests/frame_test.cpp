@@ -50,7 +50,7 @@ class FrameTest : public ::testing::Test {
   ui::ListControl* list = nullptr;
   std::shared_ptr<ui::Menu> menu = std::make_shared<ui::Menu>();
   std::vector<unsigned> commands;
-  std::vector<int> selected, expanded;
+  std::vector<int> selected, expanded, collapsed;
   bool may_close = false;
   int contents = 0;
 
@@ -73,6 +73,7 @@ class FrameTest : public ::testing::Test {
     events.command = [this](unsigned id) { commands.push_back(id); };
     events.tree_select = [this](int row) { selected.push_back(row); };
     events.tree_expand = [this](int row) { expanded.push_back(row); };
+    events.tree_collapse = [this](int row) { collapsed.push_back(row); };
     events.close = [this] { return may_close; };
     return std::make_unique<qtui::Frame>(events, [this] {
       ++contents;
@@ -133,14 +134,18 @@ TEST_F(FrameTest, DrawsItsContentAndTurnsClicksIntoEventsAfterwards) {
   QTreeWidget* rows = pane(window, false);
   ASSERT_TRUE(tree && rows);
   emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+  emit tree->itemCollapsed(tree->topLevelItem(0));
+  emit tree->itemExpanded(tree->topLevelItem(0));
   emit rows->itemDoubleClicked(rows->topLevelItem(1), 0);
   emit rows->customContextMenuRequested(QPoint(5, 5));
   const int before = contents;
   QApplication::processEvents();
   EXPECT_EQ(selected, std::vector<int>{1});
+  EXPECT_EQ(collapsed, std::vector<int>{0});
+  EXPECT_EQ(expanded, std::vector<int>{0});
   EXPECT_NE(std::find(view.codes.begin(), view.codes.end(), ui::NM_DBLCLK), view.codes.end());
   EXPECT_EQ(view.context_menus.size(), 1u);
-  EXPECT_EQ(contents, before + 3);  // drawn again after each event
+  EXPECT_EQ(contents, before + 5);  // drawn again after each event
 
   // Closing asks first; a disposed frame closes without asking and raises nothing more.
   EXPECT_FALSE(window->close());

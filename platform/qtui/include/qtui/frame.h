@@ -45,6 +45,7 @@ struct FrameEvents {
   std::function<void(unsigned id)> command;     // menu item or toolbar button
   std::function<void(int row)> tree_select;     // a tree row was chosen
   std::function<void(int row)> tree_expand;     // a tree row was opened
+  std::function<void(int row)> tree_collapse;   // a tree row was closed
   std::function<bool()> close;                  // the window is closing; false keeps it open
 };
 
