@@ -16,6 +16,8 @@
 #include "frvtop/log_dialogs.h"
 #include "frvtop/new_system_wizard.h"
 #include "frvtop/options_sheet.h"
+#include "frvtop/quick_info.h"
+#include "frvtop/system_folder.h"
 #include "frvtop/system_info_dialog.h"
 #include "frvtop/time_zones.h"
 #include "sheet_fixture.h"
@@ -116,7 +118,29 @@ class OnlineSystem : public SheetTest {
       *out = task_copy(1767268800u);
       return S_OK;
     });
+    // Quick info: a condition that needs maintenance, the last logged maintenance, a day's
+    // uptime, a reset scheduled for tomorrow and a flash card two-thirds full.
+    vs_quickinfo_t quick{};
+    quick.systemrestrictions = 1;
+    quick.lastmaintenanceloginfo.cause = static_cast<vs_maintenancecause_t>(2);
+    put(quick.lastmaintenanceloginfo.notice, "Software update to release 6.0");
+    put(quick.lastmaintenanceloginfo.userdisplayname.username, "Erika Mustermann");
+    quick.lastmaintenanceloginfo.date = 1767225600u;
+    quick.uptime = 86400 + 3 * 3600 + 25 * 60;
+    quick.flashcardused = 42;
+    quick.flashcardcap = 64;
+    server_->on<&ITelvo10::quickinfo_get>([quick](vs_quickinfo_t** out) {
+      *out = task_copy(quick);
+      return S_OK;
+    });
     if (v13) {
+      server_->on<&ITelvo13::quickinfo2_get>([quick](vs_quickinfo2_t** out) {
+        vs_quickinfo2_t q{};
+        q.quickinfo = quick;
+        q.resettime = 1767268800u + 86400u;
+        *out = task_copy(q);
+        return S_OK;
+      });
       server_->on<&ITelvo13::timeinfo_get>([](vs_timeinfo_t** out) {
         vs_timeinfo_t t{};
         t.time = 1767268800u;
@@ -236,6 +260,21 @@ bool open_template(UishotOpen& open, bool v13) {
       };
       frvtop::ShowOptionsSheet(0);
       return true;
+    case 260:
+      frvtop::ShowQuickInfo(0, fixture.system());
+      return true;
+    case 233: {
+      // The General page of a feature folder, as its Properties command shows it.
+      frvtop::SubFolderInfo info{};
+      std::strcpy(info.name, "Call data recording");
+      std::strcpy(info.description,
+                  "Records the calls of the extensions and trunks and prepares them for charging per cost centre.");
+      ui::PropertySheet sheet(info.name);
+      sheet.set_prop_title(true);
+      sheet.add_page(frvtop::MakeSubFolderPage(info));
+      sheet.do_modal(0);
+      return true;
+    }
     case 262:
       frvtop::ShowMaintenanceLog(0);
       return true;
