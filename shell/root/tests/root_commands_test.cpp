@@ -17,6 +17,7 @@
 #include "platform/shell/context_menu.h"
 #include "platform/shell/notify.h"
 #include "ui/dialog.h"
+#include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 
 namespace frvtools_test {
@@ -332,6 +333,27 @@ TEST_F(RootCommandsTest, BackgroundNewFolderImportAndExport) {
   EXPECT_EQ(menu->GetCommandString(32798 - 0x8000, shell::GCS_HELPTEXTA, nullptr, help, sizeof help), S_OK);
   EXPECT_STREQ(help, "Collects Tessavo systems found in the network.");
   EXPECT_EQ(menu->GetCommandString(32798 - 0x8000, shell::GCS_VERBA, nullptr, help, sizeof help), E_FAIL);
+}
+
+TEST_F(RootCommandsTest, ANewSystemFromTheWizardAppearsInTheFolder) {
+  auto menu = background_menu();
+  host_.expect_sheet("New system", [](ui::PropertySheet& s) { s.press(ui::SheetButton::Cancel); });
+  EXPECT_EQ(invoke(menu.get(), 32791), S_OK);
+  EXPECT_TRUE(folder_->changes.empty());
+
+  host_.expect_sheet("New system", [](ui::PropertySheet& s) {
+    s.active_page()->type(224, "Head office");
+    s.active_page()->click(1047);  // online
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    s.active_page()->set_ip(224, {192, 168, 1, 10});
+    EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+  });
+  EXPECT_EQ(invoke(menu.get(), 32791), S_OK);
+  ASSERT_EQ(store_->systems.size(), 1u);
+  Bytes item = catalogue_item(false, store_->systems.begin()->second->info.id);
+  item.resize(24);
+  ASSERT_EQ(folder_->changes.size(), 1u);
+  EXPECT_EQ(folder_->changes[0], std::make_pair(static_cast<int32_t>(shell::SHCNE_MKDIR), item));
 }
 
 }  // namespace
