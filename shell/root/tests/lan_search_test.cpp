@@ -170,6 +170,14 @@ TEST_F(LanSearchTest, WithoutAnswerTheSearchEndsAfterTheWaitAndThePause) {
   EXPECT_GE(took, 5000);
   EXPECT_LT(took, 5500);
   EXPECT_EQ(store_->saves, 0);
+
+  // The whole search has its own limit, shorter here than the quiet time.
+  frvtop::LanSearchLimits limits;
+  limits.total_ms = 1000;
+  limits.pause_ms = 0;
+  start = host_.clock().now_ms();
+  search(responder, limits);
+  EXPECT_EQ(host_.clock().now_ms() - start, 1000);
 }
 
 TEST_F(LanSearchTest, AnInvalidAddressFailsBeforeAnythingIsSent) {
