@@ -96,8 +96,15 @@ class LanSearchTest : public CoreTest {
     CoreTest::SetUp();
     reg::testing::use_memory_store();
   }
-  // Runs one search against `responder`; returns the ids reported as created.
-  std::vector<GUID> search(Responder& responder, const frvtop::LanSearchLimits& limits = {}) {
+  // Runs one search against `responder`; returns the ids reported as created. The socket is
+  // watched 50 ms per step, so a responder thread slowed by a busy machine still answers within
+  // the quiet time.
+  static frvtop::LanSearchLimits patient() {
+    frvtop::LanSearchLimits limits;
+    limits.poll_ms = 50;
+    return limits;
+  }
+  std::vector<GUID> search(Responder& responder, const frvtop::LanSearchLimits& limits = patient()) {
     std::vector<GUID> ids;
     std::thread t = responder.answer_once();
     try {
@@ -172,7 +179,7 @@ TEST_F(LanSearchTest, WithoutAnswerTheSearchEndsAfterTheWaitAndThePause) {
   EXPECT_EQ(store_->saves, 0);
 
   // The whole search has its own limit, shorter here than the quiet time.
-  frvtop::LanSearchLimits limits;
+  frvtop::LanSearchLimits limits = patient();
   limits.total_ms = 1000;
   limits.pause_ms = 0;
   start = host_.clock().now_ms();
