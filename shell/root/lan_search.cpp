@@ -2,7 +2,6 @@
 #include "frvtop/lan_search.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,13 +14,11 @@
 #include <set>
 
 #include "frvtools/error.h"
-#include "frvtop_res.h"
+#include "frvtop/about_dialog.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
-#include "ui/dialog.h"
 #include "ui/host.h"
-#include "ui/resources.h"
 
 namespace ui = platform::ui;
 namespace reg = platform::registry;
@@ -34,9 +31,6 @@ constexpr char kRequest[] = "service:pbx.Tessavo;whois";
 constexpr std::string_view kPrefix = "SystemID=";
 constexpr size_t kMaxReply = 4096;
 constexpr size_t kMaxName = 63;
-constexpr int kTemplate = 263, kIdAddress = 269, kIdsNoAddress = 2633;
-
-ui::ResourceRef root_module() { return ui::ResourceRef{&frvtop_resources()}; }
 
 platform::TraceChannel channel() {
   static const platform::TraceChannel c = platform::trace_register("frvtop");
@@ -84,40 +78,6 @@ std::set<std::string> known_addresses(systems::ISystemGroup* group) {
   return known;
 }
 
-class CollectDialog : public ui::Dialog {
- public:
-  explicit CollectDialog(std::string address) : ui::Dialog(root_module(), kTemplate), address_(std::move(address)) {}
-  const std::string& address() const { return address_; }
-
- protected:
-  bool on_init_dialog() override {
-    ui::Dialog::on_init_dialog();
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, address_.c_str(), &parsed) == 1) {
-      uint32_t v = ntohl(parsed.s_addr);
-      set_address(kIdAddress, {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
-                               static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
-    }
-    return true;
-  }
-  void on_ok() override {
-    const ui::Control& c = ctl(kIdAddress);
-    if (c.ip_blank) {
-      // A blank control would send to 0.0.0.0, which is no broadcast address.
-      ui::message_box(handle(), ui::load_string(root_module(), kIdsNoAddress), title(), ui::MB_OK | ui::MB_ICONWARNING);
-      set_focus(kIdAddress);
-      return;
-    }
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", c.ip[0], c.ip[1], c.ip[2], c.ip[3]);
-    address_ = text;
-    end_dialog(ui::IDOK);
-  }
-
- private:
-  std::string address_;
-};
-
 }  // namespace
 
 uint16_t LanSearchPort() {
@@ -139,28 +99,6 @@ std::optional<std::u16string> ParseLanReply(std::string_view reply) {
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name.empty()) return std::nullopt;
   return utf8_to_utf16(cp1252_to_utf8(name));
-}
-
-std::string DefaultBroadcastAddress() {
-  ifaddrs* list = nullptr;
-  std::string result = "0.0.255.255";
-  if (::getifaddrs(&list) != 0) return result;
-  for (ifaddrs* a = list; a; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
-    uint32_t v = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
-    if ((v >> 24) == 127) continue;
-    result = std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + ".255.255";
-    break;
-  }
-  ::freeifaddrs(list);
-  return result;
-}
-
-bool CollectSystemsDialog(ui::Handle owner, std::string& address) {
-  CollectDialog dialog(address);
-  if (dialog.do_modal(owner) != ui::IDOK) return false;
-  address = dialog.address();
-  return true;
 }
 
 void SearchLan(systems::ISystemStore* store, const GUID& group_id, const std::string& address, uint16_t port,
@@ -260,10 +198,10 @@ void SearchLan(systems::ISystemStore* store, const GUID& group_id, const std::st
 
 void CollectSystems(ui::Handle window, systems::ISystemStore* store, const GUID& group,
                     const std::function<void(const GUID&)>& created) {
-  std::string address = DefaultBroadcastAddress();
-  if (!CollectSystemsDialog(window, address)) return;
+  CollectSystemsDialog dialog;
+  if (dialog.do_modal(window) != ui::IDOK) return;
   ui::WaitCursor wait;
-  SearchLan(store, group, address, LanSearchPort(), created);
+  SearchLan(store, group, dialog.address, LanSearchPort(), created);
 }
 
 }  // namespace frvtop

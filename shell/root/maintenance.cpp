@@ -2,7 +2,6 @@
 #include "frvtop/maintenance.h"
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include <telvoidl/telvo_interfaces.h>
@@ -16,6 +15,7 @@
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "frvtop/backup_wizard.h"
+#include "frvtop/log_dialogs.h"
 #include "frvtop_res.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
@@ -41,11 +41,6 @@ constexpr char kMobilityConfig[] = "/ide/etc/vdl/vdl_conf.txt";
 
 ui::ResourceRef root_module() { return ui::ResourceRef{&frvtop_resources()}; }
 std::string text(int id) { return ui::load_string(root_module(), id); }
-
-platform::TraceChannel channel() {
-  static const platform::TraceChannel c = platform::trace_register("frvtop");
-  return c;
-}
 
 // A session of the service API server for the current system, closed on every way out.
 class TelvoSession {
@@ -107,12 +102,6 @@ HRESULT run_with_progress(int title, int line, Request&& request, After&& after)
   bool finished = wait_for_system(server.get(), *progress);
   if (finished) after(server);
   return S_OK;
-}
-
-std::mutex log_mutex;
-MaintenanceLogFunction& log_function() {
-  static MaintenanceLogFunction f;
-  return f;
 }
 
 }  // namespace
@@ -199,26 +188,6 @@ HRESULT CollapseFolder(shell::LPCITEMIDLIST folder, ui::Handle) {
   return S_OK;
 }
 
-MaintenanceLogFunction SetMaintenanceLogDialog(MaintenanceLogFunction f) {
-  std::lock_guard g(log_mutex);
-  std::swap(log_function(), f);
-  return f;
-}
-
-HRESULT ShowMaintenanceLog(ui::Handle window) {
-  MaintenanceLogFunction f;
-  {
-    std::lock_guard g(log_mutex);
-    f = log_function();
-  }
-  if (!f) {
-    platform::trace(channel(), 1, "the maintenance log dialog is not available");
-    return S_OK;
-  }
-  f(window);
-  return S_OK;
-}
-
 namespace {
 
 template <class T>
@@ -301,7 +270,8 @@ class SystemFolderMenu : public ComObject<SystemFolderMenu, shell::IContextMenu>
           return hr;
         }
         case kCmdMaintenanceLog:
-          return ShowMaintenanceLog(window);
+          ShowMaintenanceLog(window);
+          return S_OK;
         case kCmdSystemProperties:
           return EditSystemProperties(system_.get());
         default:

@@ -19,6 +19,7 @@
 #include "frvtools/system.h"
 #include "frvtools/zip.h"
 #include "frvtop/lan_search.h"
+#include "frvtop/log_dialogs.h"
 #include "frvtop/maintenance.h"
 #include "frvtop/root_menus.h"
 #include "frvtop_res.h"
@@ -425,7 +426,8 @@ class SystemGroupContextMenu : public ComObject<SystemGroupContextMenu, shell::I
           return S_OK;
         }
         case kCmdMaintenanceLog:
-          return ShowMaintenanceLog(window);
+          ShowMaintenanceLog(window);
+          return S_OK;
         default:
           return E_INVALIDARG;
       }

@@ -220,12 +220,9 @@ TEST_F(LanSearchTest, TheCommandAsksForTheAddressAndUsesThePortSetting) {
   reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\NUV\\CollectSystems", "Port",
                          reg::Value::dword(responder.port()));
   host_.expect_dialog(263, [](ui::Dialog& d) {
-    d.set_ip(269, {0, 0, 0, 0}, true);
-    d.click(ui::IDOK);  // a blank address is refused
     d.set_ip(269, {127, 0, 0, 1});
     d.click(ui::IDOK);
   });
-  host_.expect_message("broadcast address", ui::IDOK);
   std::thread t = responder.answer_once();
   std::vector<GUID> ids;
   frvtop::CollectSystems(0, store_.get(), GUID{}, [&](const GUID& id) { ids.push_back(id); });

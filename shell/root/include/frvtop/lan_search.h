@@ -35,14 +35,6 @@ struct LanSearchLimits {
 // Nothing for a reply that carries no name or exceeds 4096 bytes.
 std::optional<std::u16string> ParseLanReply(std::string_view reply);
 
-// The broadcast address offered by the dialog: the first two octets of this computer's first
-// non-loopback IPv4 address followed by 255.255; "0.0.255.255" when it has none.
-std::string DefaultBroadcastAddress();
-
-// Dialog 263 "Collect systems" over `owner`, starting with `address`; true and the address
-// the user confirmed on OK.
-bool CollectSystemsDialog(platform::ui::Handle owner, std::string& address);
-
 // One search over `address` (dotted IPv4) on `port`: adds the systems that answer to group
 // `group` of `store` and saves the catalogue once. Replies from an address already in the
 // group (or already answered) are skipped. `created` is told each new system's id after the
@@ -52,7 +44,8 @@ void SearchLan(systems::ISystemStore* store, const platform::com::GUID& group, c
                uint16_t port, const std::function<void(const platform::com::GUID&)>& created,
                const LanSearchLimits& limits = {});
 
-// The command: the dialog, then the search on the configured port with a wait cursor.
+// The command: the collect-systems dialog (263), then the search on the configured port with a
+// wait cursor.
 void CollectSystems(platform::ui::Handle window, systems::ISystemStore* store, const platform::com::GUID& group,
                     const std::function<void(const platform::com::GUID&)>& created);
 

@@ -52,12 +52,6 @@ platform::com::HRESULT EditSystemProperties(systems::ISystem* system);
 // is reported removed and its parent changed. E_INVALIDARG for a list of fewer than two items.
 platform::com::HRESULT CollapseFolder(platform::shell::LPCITEMIDLIST folder, platform::ui::Handle window);
 
-// The maintenance-log dialog over a window, provided by its own module; until one is installed
-// the command does nothing. Returns the previous function.
-using MaintenanceLogFunction = std::function<platform::com::HRESULT(platform::ui::Handle)>;
-MaintenanceLogFunction SetMaintenanceLogDialog(MaintenanceLogFunction f);
-platform::com::HRESULT ShowMaintenanceLog(platform::ui::Handle window);
-
 // The background context menu (IContextMenu) of a system folder showing `system` (may be null:
 // found when a command runs through `find`) at the absolute list `folder`.
 platform::com::HRESULT CreateSystemFolderMenu(systems::ISystem* system, platform::shell::LPCITEMIDLIST folder,
