@@ -13,6 +13,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/session.h"
+#include "frvtools/startup.h"
 #include "frvtools/system.h"
 #include "frvtop/backup_wizard.h"
 #include "frvtop/log_dialogs.h"
@@ -21,6 +22,8 @@
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/notify.h"
+#include "platform/shell/view.h"
+#include "ferovan/folder_interfaces.h"
 #include "platform/trace.h"
 #include "ui/host.h"
 #include "ui/resources.h"
@@ -181,10 +184,23 @@ HRESULT CollapseFolder(shell::LPCITEMIDLIST folder, ui::Handle) {
   for (auto p = folder; shell::item_cb(shell::next_item(p)) != 0; p = shell::next_item(p)) parent_size += shell::item_cb(p);
   std::vector<uint8_t> parent(bytes, bytes + parent_size);
   parent.insert(parent.end(), {0, 0});
+  auto parent_list = reinterpret_cast<shell::LPCITEMIDLIST>(parent.data());
+  // The current view leaves the folder for its parent; a view that cannot is left alone.
+  if (ui::Handle view_window = FrvGetCurrentShellView()) {
+    ComPtr<IUnknown> object;
+    if (SUCCEEDED(FrvGetUnknownFromWindowHandle(view_window, object.put())) && object) {
+      if (auto view = object.as<Ferovan::IFrvShellView>()) {
+        view->DeleteAllItems();
+        ComPtr<shell::IShellBrowser> browser;
+        if (SUCCEEDED(view->GetShellBrowser(browser.put())) && browser)
+          browser->BrowseObject(parent_list, shell::SBSP_SAMEBROWSER);
+      }
+    }
+  }
   shell::SHChangeNotify(static_cast<int32_t>(shell::SHCNE_RMDIR), shell::SHCNF_IDLIST | shell::SHCNF_FLUSH, folder,
                         nullptr);
   shell::SHChangeNotify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), shell::SHCNF_IDLIST | shell::SHCNF_FLUSH,
-                        parent.data(), nullptr);
+                        parent_list, nullptr);
   return S_OK;
 }
 

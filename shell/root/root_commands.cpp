@@ -16,11 +16,15 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/session.h"
+#include "frvtools/startup.h"
 #include "frvtools/system.h"
 #include "frvtools/zip.h"
+#include "frvtop/items.h"
 #include "frvtop/lan_search.h"
 #include "frvtop/log_dialogs.h"
 #include "frvtop/maintenance.h"
+#include "frvtop/new_system_wizard.h"
+#include "frvtop/root_commands.h"
 #include "frvtop/root_menus.h"
 #include "frvtop_res.h"
 #include "platform/com/runtime.h"
@@ -30,14 +34,6 @@
 #include "ui/host.h"
 #include "ui/resources.h"
 
-#if __has_include("frvtop/new_system_wizard.h")
-#include "frvtop/new_system_wizard.h"
-#define FRVTOP_HAVE_NEW_SYSTEM_WIZARD 1
-#endif
-#if __has_include("frvtop/root_commands.h")
-#include "frvtop/root_commands.h"
-#define FRVTOP_HAVE_ROOT_SEAM 1
-#endif
 
 namespace ui = platform::ui;
 namespace shell = platform::shell;
@@ -88,25 +84,15 @@ Bytes copy_list(shell::LPCITEMIDLIST list) {
 }
 shell::LPCITEMIDLIST as_list(const Bytes& b) { return reinterpret_cast<shell::LPCITEMIDLIST>(b.data()); }
 
-// The catalogue's items: cb 24, "ZLT", version 1, kind (bit 0: group) at 6, the id at 8.
-constexpr uint16_t kItemSize = 24;
-bool is_catalogue_item(shell::LPCITEMIDLIST item) {
-  const auto* b = reinterpret_cast<const uint8_t*>(item);
-  return shell::item_cb(item) == kItemSize && std::memcmp(b + 2, "ZLT", 3) == 0 && b[5] == 1;
-}
-bool is_group(shell::LPCITEMIDLIST item) { return (reinterpret_cast<const uint8_t*>(item)[6] & 1) != 0; }
-GUID item_id(shell::LPCITEMIDLIST item) {
-  GUID id{};
-  std::memcpy(&id, reinterpret_cast<const uint8_t*>(item) + 8, sizeof id);
-  return id;
-}
+bool is_catalogue_item(shell::LPCITEMIDLIST item) { return CSystemGroupPidl::IsOwnItem(item); }
+bool is_group(shell::LPCITEMIDLIST item) { return CSystemGroupPidl(item).IsGroup(); }
+GUID item_id(shell::LPCITEMIDLIST item) { return CSystemGroupPidl(item).Id(); }
+// A one-item list of the catalogue's item for a group or system.
 Bytes make_item(bool group, const GUID& id) {
-  Bytes b(kItemSize + 2, 0);
-  b[0] = kItemSize;
-  std::memcpy(b.data() + 2, "ZLT", 3);
-  b[5] = 1;
-  b[6] = group ? 1 : 0;
-  std::memcpy(b.data() + 8, &id, sizeof id);
+  shell::LPITEMIDLIST made = CSystemGroupPidl::Make(group, id);
+  if (!made) throw ComError(E_OUTOFMEMORY);
+  Bytes b = copy_list(made);
+  CoTaskMemFree(made);
   return b;
 }
 // `folder` followed by the items of `item`.
@@ -124,9 +110,16 @@ void notify_folder(shell::IShellFolder* folder, uint32_t event, shell::LPCITEMID
     notify->OnChange(static_cast<int32_t>(event), item, nullptr);
 }
 
+// Label editing in the list view under `window`, unless the program installed its own.
 void edit_label(shell::HWND window, shell::LPCITEMIDLIST item) {
   auto h = current_host();
-  if (h.edit_label) h.edit_label(window, item);
+  if (h.edit_label) {
+    h.edit_label(window, item);
+    return;
+  }
+  ComPtr<IUnknown> object;
+  if (FAILED(FrvGetUnknownFromWindowHandle(window, object.put())) || !object) return;
+  if (auto view = object.as<Ferovan::IFrvShellView>()) view->EditItemLabel(item);
 }
 
 // Copies `text` into a caller's buffer of `size` bytes.
@@ -263,16 +256,11 @@ class RootBackgroundMenu : public ComObject<RootBackgroundMenu, shell::IContextM
   }
 
   HRESULT new_system(shell::HWND window) {
-#ifdef FRVTOP_HAVE_NEW_SYSTEM_WIZARD
     GUID created{};
     if (RunNewSystemWizard(window, &store(), group_, &created) == ui::ID_WIZFINISH) {
       Bytes item = make_item(false, created);
       notify_folder(folder_, shell::SHCNE_MKDIR, as_list(item));
     }
-#else
-    (void)window;
-    platform::trace(channel(), 1, "the new-system wizard is not available");
-#endif
     return S_OK;
   }
 
@@ -599,7 +587,7 @@ HRESULT CreateRootBackgroundMenu(shell::HWND, shell::IShellFolder* folder, shell
   return RootBackgroundMenu::create_instance(nullptr, riid, out, folder, folder_list, group, store);
 }
 
-#ifdef FRVTOP_HAVE_ROOT_SEAM
+// The root folder's menu seam.
 HRESULT CreateItemMenu(HWND owner, IShellFolder* folder, LPCITEMIDLIST folder_list, const GUID& group,
                        systems::ISystemStore* store, uint32_t count, const LPCITEMIDLIST* items, REFIID riid,
                        void** out) {
@@ -610,6 +598,5 @@ HRESULT CreateFolderMenu(HWND owner, IShellFolder* folder, LPCITEMIDLIST folder_
                          systems::ISystemStore* store, REFIID riid, void** out) {
   return CreateRootBackgroundMenu(owner, folder, folder_list, group, store, riid, out);
 }
-#endif
 
 }  // namespace frvtop
