@@ -30,8 +30,10 @@
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/execute.h"
 #include "platform/trace.h"
 #include "ui/host.h"
+#include "ui/window.h"
 #include "ui/resources.h"
 
 
@@ -55,14 +57,10 @@ platform::TraceChannel channel() {
   return c;
 }
 
-std::mutex host_mutex;
-RootCommandHost& command_host() {
-  static RootCommandHost h;
-  return h;
-}
-RootCommandHost current_host() {
-  std::lock_guard g(host_mutex);
-  return command_host();
+std::mutex editor_mutex;
+LabelEditFunction& label_editor() {
+  static LabelEditFunction f;
+  return f;
 }
 
 template <class T>
@@ -112,9 +110,13 @@ void notify_folder(shell::IShellFolder* folder, uint32_t event, shell::LPCITEMID
 
 // Label editing in the list view under `window`, unless the program installed its own.
 void edit_label(shell::HWND window, shell::LPCITEMIDLIST item) {
-  auto h = current_host();
-  if (h.edit_label) {
-    h.edit_label(window, item);
+  LabelEditFunction editor;
+  {
+    std::lock_guard g(editor_mutex);
+    editor = label_editor();
+  }
+  if (editor) {
+    editor(window, item);
     return;
   }
   ComPtr<IUnknown> object;
@@ -382,10 +384,19 @@ class SystemGroupContextMenu : public ComObject<SystemGroupContextMenu, shell::I
       switch (command) {
         case kCmdExplore:
         case kCmdOpen: {
-          auto h = current_host();
+          // Owned by the invoking window's parent (the browser frame); the results are not looked at.
+          shell::HWND owner = window;
+          if (ui::Window* w = ui::Window::from_handle(window); w && w->parent()) owner = w->parent()->handle();
           for (const Bytes& item : items_) {
             Bytes absolute = combine(list_, as_list(item));
-            if (h.open_folder) h.open_folder(window, as_list(absolute), command == kCmdExplore);
+            shell::SHELLEXECUTEINFOA execute;
+            execute.fMask = shell::SEE_MASK_IDLIST | shell::SEE_MASK_CLASSNAME;
+            execute.hwnd = owner;
+            execute.lpVerb = command == kCmdExplore ? "explore" : "open";
+            execute.lpClass = "folder";
+            execute.lpIDList = absolute.data();
+            execute.nShow = 1;  // SW_SHOWNORMAL
+            shell::ShellExecuteExA(&execute);
           }
           return S_OK;
         }
@@ -565,10 +576,10 @@ class SystemGroupContextMenu : public ComObject<SystemGroupContextMenu, shell::I
 
 }  // namespace
 
-RootCommandHost SetRootCommandHost(RootCommandHost host) {
-  std::lock_guard g(host_mutex);
-  std::swap(command_host(), host);
-  return host;
+LabelEditFunction SetLabelEditor(LabelEditFunction f) {
+  std::lock_guard g(editor_mutex);
+  std::swap(label_editor(), f);
+  return f;
 }
 
 HRESULT CreateSystemGroupContextMenu(shell::HWND, shell::IShellFolder* folder, shell::LPCITEMIDLIST folder_list,

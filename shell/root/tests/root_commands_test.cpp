@@ -15,6 +15,7 @@
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/execute.h"
 #include "platform/shell/notify.h"
 #include "ui/dialog.h"
 #include "ui/property_sheet.h"
@@ -86,19 +87,20 @@ class RootCommandsTest : public CoreTest {
     CoreTest::SetUp();
     reg::testing::use_memory_store();
     FrvTopModuleStart();
-    frvtop::SetRootCommandHost({[this](shell::HWND, shell::LPCITEMIDLIST folder, bool explore) {
-                                  const auto* b = reinterpret_cast<const uint8_t*>(folder);
-                                  opened_.push_back({explore, Bytes(b, b + shell::idlist_size(folder))});
-                                  return S_OK;
-                                },
-                                [this](shell::HWND, shell::LPCITEMIDLIST item) {
-                                  const auto* b = reinterpret_cast<const uint8_t*>(item);
-                                  labels_.emplace_back(b, b + shell::item_cb(item));
-                                  return S_OK;
-                                }});
+    shell::set_execute_handler([this](shell::HWND, shell::LPCITEMIDLIST folder, bool new_window) {
+      const auto* b = reinterpret_cast<const uint8_t*>(folder);
+      opened_.push_back({new_window, Bytes(b, b + shell::idlist_size(folder))});
+      return S_OK;
+    });
+    frvtop::SetLabelEditor([this](shell::HWND, shell::LPCITEMIDLIST item) {
+      const auto* b = reinterpret_cast<const uint8_t*>(item);
+      labels_.emplace_back(b, b + shell::item_cb(item));
+      return S_OK;
+    });
   }
   void TearDown() override {
-    frvtop::SetRootCommandHost({});
+    shell::set_execute_handler({});
+    frvtop::SetLabelEditor({});
     registrations_.clear();
     CoreTest::TearDown();
   }

@@ -44,15 +44,10 @@ platform::com::HRESULT CreateRootBackgroundMenu(platform::shell::HWND owner, pla
                                                 const platform::com::GUID& group, systems::ISystemStore* store,
                                                 platform::com::REFIID riid, void** out);
 
-// What the commands ask of the program that shows the namespace: opening a folder (an absolute
-// list) in the window or a new explorer window, and label editing of an item (relative to the
-// folder the list view under `window` shows). Unset functions make the commands do nothing.
-struct RootCommandHost {
-  std::function<platform::com::HRESULT(platform::shell::HWND owner, platform::shell::LPCITEMIDLIST folder, bool explore)>
-      open_folder;
-  std::function<platform::com::HRESULT(platform::shell::HWND window, platform::shell::LPCITEMIDLIST item)> edit_label;
-};
-// Installs `host`; returns the previous one.
-RootCommandHost SetRootCommandHost(RootCommandHost host);
+// Label editing of an item (relative to the folder the list view under `window` shows); by
+// default the list view under the window starts it. Returns the previous function.
+using LabelEditFunction =
+    std::function<platform::com::HRESULT(platform::shell::HWND window, platform::shell::LPCITEMIDLIST item)>;
+LabelEditFunction SetLabelEditor(LabelEditFunction f);
 
 }  // namespace frvtop
