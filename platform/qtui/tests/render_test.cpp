@@ -11,8 +11,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "form.h"
+#include "frvtop_res.h"
 #include "platform/trace.h"
 #include "gallery_res.h"
 #include "qtshot_res.h"
@@ -110,6 +112,31 @@ TEST_F(QtUi, HintedControlsSitOnTheirGridCells) {
     EXPECT_LE(rect(1009).bottom, rect(1007).top);
     EXPECT_LE(rect(1007).bottom, rect(1008).top);
     EXPECT_LE(rect(1008).bottom, rect(1).top);
+  }
+}
+
+TEST_F(QtUi, ClockPageFollowsItsGrid) {
+  for (Lang lang : {Lang::En, Lang::De, Lang::Fr}) {
+    SCOPED_TRACE(qtui::lang_code(lang));
+    const auto shot = qtui::render_template(frvtop_resources(), 232, lang, "");
+    EXPECT_TRUE(shot.clean()) << qtui::to_json(shot);
+    auto rect = [&](int id) { return control(shot, id).rect; };
+    auto middle = [&](int id) { return (rect(id).top + rect(id).bottom) / 2; };
+    // Rows: system time, its button, time zone, synchronization with Test and Update now,
+    // server, last and next synchronization; the labels of column 0 left of their fields.
+    for (auto row : std::vector<std::vector<int>>{{1151, 212, 208}, {275, 272}, {270, 213, 211}, {271, 245},
+                                                  {273, 262}, {274, 263}})
+      for (size_t i = 1; i < row.size(); ++i) {
+        EXPECT_NEAR(middle(row[i - 1]), middle(row[i]), 3) << row[i - 1] << " " << row[i];
+        EXPECT_LE(rect(row[i - 1]).right, rect(row[i]).left) << row[i - 1] << " " << row[i];
+      }
+    for (int id : {212, 210, 272, 245, 262, 263}) EXPECT_EQ(rect(id).left, rect(212).left) << id;
+    EXPECT_EQ(rect(210).right, rect(208).right);  // span 2
+    EXPECT_EQ(rect(272).right, rect(208).right);
+    EXPECT_EQ(rect(262).right, rect(213).right);  // span 3
+    EXPECT_EQ(rect(245).right, rect(211).right);  // span 4
+    for (auto [above, below] : {std::pair{212, 210}, {210, 272}, {272, 270}, {270, 245}, {245, 262}, {262, 263}})
+      EXPECT_LE(rect(above).bottom, rect(below).top) << above << " " << below;
   }
 }
 
