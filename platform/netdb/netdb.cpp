@@ -1257,7 +1257,13 @@ struct Task::Impl {
       kp.kval = std::move(kval);
       kp.addr = static_cast<Address>(q.integer(0));
       current = kp.addr;
-      take_image(kp.addr, q.get(), 1);
+      // The row's image in one column call (take_image's three).
+      sqlite3_value* v = sqlite3_column_value(q.get(), 1);
+      const void* p = sqlite3_value_blob(v);
+      if (!p && sqlite3_value_type(v) == SQLITE_NULL)
+        image_addr = 0;
+      else
+        keep_image(kp.addr, p, sqlite3_value_bytes(v));
       return S_OKAY;
     }
     kp.on_entry = false;  // between the neighbours: next continues at the first greater value
