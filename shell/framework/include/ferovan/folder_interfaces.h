@@ -139,4 +139,34 @@ struct IFrvDialog : platform::com::IUnknown {
   virtual HRESULT DoModal(HWND parent) = 0;
 };
 
+// The list view's own interface after IShellView3 (the view every folder creates by class id).
+struct IFrvShellView : platform::shell::IShellView3 {
+  static constexpr platform::com::IID iid = platform::com::make_guid("A3071339-06BD-11D3-AD86-00E02935D8C8");
+  // Binds the view to `folder` (IFrvShellFolder required for a window) and its absolute list.
+  virtual HRESULT Initialize(platform::shell::IShellFolder* folder, LPCITEMIDLIST list) = 0;
+  // E_UNEXPECTED once the list control exists; the view-type bits (3) of `add` are dropped.
+  virtual HRESULT SetListViewStyle(uint32_t remove, uint32_t add) = 0;
+  // E_UNEXPECTED once the list control exists; full-row selection (0x20) is never added.
+  virtual HRESULT SetListViewExStyle(uint32_t remove, uint32_t add) = 0;
+  // Starts editing the label of the row whose item equals `item`; E_FAIL when none does.
+  virtual HRESULT EditItemLabel(LPCITEMIDLIST item) = 0;
+  virtual HRESULT SetSortedInsert(platform::com::BOOL sorted) = 0;
+  // The browser with a reference added, or null; always S_OK.
+  virtual HRESULT GetShellBrowser(platform::shell::IShellBrowser** browser) = 0;
+  virtual HRESULT DeleteAllItems() = 0;
+};
+
+// The application object every list view creates (the root folder class) for the program-wide
+// menus, their help texts and commands. Ids: first + (own id - offset), as for folder menus.
+struct IFrvAppUI : platform::com::IUnknown {
+  static constexpr platform::com::IID iid = platform::com::make_guid("A307133A-06BD-11D3-AD86-00E02935D8C8");
+  virtual HRESULT InstallAppMenus(HMENU menu, uint32_t state, uint32_t first, uint32_t* offset) = 0;
+  virtual HRESULT GetAppString(uint32_t id, char* buffer, int size) = 0;
+  // `command` is the application's own id; `handled` is left as the caller set it.
+  virtual HRESULT OnAppCommand(HWND view, uint32_t command, LPARAM lparam, bool* handled) = 0;
+  // `*buttons` is a CoTaskMemAlloc block of `*count` records the caller frees.
+  virtual HRESULT GetAppToolbarButtons(TBBUTTON** buttons, uint32_t* count, int standard_offset, int view_offset,
+                                       uint32_t command_base, uint32_t* offset) = 0;
+};
+
 }  // namespace Ferovan
