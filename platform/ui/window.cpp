@@ -132,7 +132,7 @@ intptr_t Window::send_message(unsigned msg, uintptr_t wp, intptr_t lp) {
     case WM_COMMAND: {
       const int id = static_cast<int>(wp & 0xFFFF);
       const unsigned code = static_cast<unsigned>((wp >> 16) & 0xFFFF);
-      if (on_command(id, code)) return 0;
+      if (on_command_from(id, code, lp)) return 0;
       return default_command(id, code) ? 0 : 1;
     }
     case WM_NOTIFY: {
