@@ -75,8 +75,15 @@ HRESULT CShellListView::InstallViewMenu() {
   if (!merged_menu_) return E_FAIL;
   ui::Menu* view = FrvGetSubMenuFromID(*merged_menu_, sh::FCIDM_MENU_VIEW);
   if (!view) return E_FAIL;
-  return FrvLoadAndInstallMenu(*view, sh::FCIDM_MENU_VIEW_SEP_OPTIONS, false, module_ref(), IDM_VIEW_MODES, 0,
-                               kViewIdOffset);
+  // The items go before the browser's separator 0x8081; a separator is no command to the menu
+  // lookups, so its place is found here.
+  for (size_t i = 0; i < view->count(); ++i) {
+    if (view->at(i).id == sh::FCIDM_MENU_VIEW_SEP_OPTIONS)
+      return FrvLoadAndInstallMenu(*view, static_cast<unsigned>(i), true, module_ref(), IDM_VIEW_MODES, 0,
+                                   kViewIdOffset);
+  }
+  platform::trace(ListPaneTrace(), 1, "no menu item %u in the View menu", sh::FCIDM_MENU_VIEW_SEP_OPTIONS);
+  return E_FAIL;
 }
 
 void CShellListView::InitViewMenu(ui::Menu& menu) {
