@@ -263,5 +263,20 @@ TEST_F(CommandsTest, DraggingRowsOut) {
   source.reset();
 }
 
+TEST_F(CommandsTest, CollapsingAFolderLeavesTheCurrentView) {
+  auto view = open(folder_.get(), browser_.get());
+  ASSERT_EQ(view->UIActivate(sh::SVUIA_ACTIVATE_FOCUS), S_OK);
+  EXPECT_EQ(FrvCollapseFolder(as_list(kFolderList), 0), com::E_INVALIDARG);  // no parent to go to
+  EXPECT_EQ(view->list()->count(), 3);
+
+  const auto gone = child("alpha");
+  EXPECT_EQ(FrvCollapseFolder(as_list(gone), 0), S_OK);
+  EXPECT_EQ(view->list()->count(), 0);
+  ASSERT_EQ(browser_->browsed.size(), 1u);
+  EXPECT_EQ(browser_->browsed[0], kFolderList);
+  EXPECT_EQ(browser_->browse_flags[0], sh::SBSP_SAMEBROWSER);
+  view->DestroyViewWindow();
+}
+
 }  // namespace
 }  // namespace listpane_test

@@ -267,7 +267,12 @@ class FakeBrowser : public com::ComObject<FakeBrowser, sh::IShellBrowser> {
   }
   HRESULT EnableModelessSB(com::BOOL) override { return com::E_NOTIMPL; }
   HRESULT TranslateAcceleratorSB(sh::MSG*, uint16_t) override { return com::E_NOTIMPL; }
-  HRESULT BrowseObject(sh::LPCITEMIDLIST, uint32_t) override { return com::E_NOTIMPL; }
+  HRESULT BrowseObject(sh::LPCITEMIDLIST pidl, uint32_t flags) override {
+    browsed.emplace_back(reinterpret_cast<const uint8_t*>(pidl),
+                         reinterpret_cast<const uint8_t*>(pidl) + sh::idlist_size(pidl));
+    browse_flags.push_back(flags);
+    return S_OK;
+  }
   HRESULT GetViewStateStream(com::DWORD mode, com::IStream** out) override {
     *out = nullptr;
     ComPtr<com::IStream> stream;
@@ -326,6 +331,8 @@ class FakeBrowser : public com::ComObject<FakeBrowser, sh::IShellBrowser> {
   std::vector<sh::TBBUTTON> toolbar;
   std::vector<std::pair<int, bool>> enabled;
   std::vector<uint8_t> state;  // the stored view-state record
+  std::vector<std::vector<uint8_t>> browsed;
+  std::vector<uint32_t> browse_flags;
   ComPtr<com::IStream> written;
 };
 
