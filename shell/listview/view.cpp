@@ -112,6 +112,9 @@ CShellListView::CShellListView() {
 CShellListView::~CShellListView() { ModuleCounter().object_destroyed(); }
 
 void CShellListView::final_release() {
+  // A view released with its window still open closes as DestroyViewWindow would, so that the
+  // open-view count still reaches zero.
+  if (counted_) DestroyViewWindow();
   if (notify_) {
     FrvSHChangeNotifyDeregister(notify_);
     notify_ = nullptr;

@@ -47,6 +47,14 @@ TEST_F(ViewTest, OnlyViewsWhoseWindowWasMadeCount) {
   EXPECT_EQ(manager_->logoffs, 1);
 }
 
+TEST_F(ViewTest, ReleasingAnOpenViewStillClosesTheConnections) {
+  auto view = open(folder_.get(), browser_.get());
+  EXPECT_EQ(OpenViewCount(), 1);
+  view.reset();
+  EXPECT_EQ(OpenViewCount(), 0);
+  EXPECT_EQ(manager_->logoffs, 1);
+}
+
 TEST_F(ViewTest, TheWindowCarriesTheViewAndItsClass) {
   auto view = open(folder_.get(), browser_.get());
   ui::Window* window = view->view_window();
