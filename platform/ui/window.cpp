@@ -172,6 +172,16 @@ Control* Window::find(int id) {
 
 const Control* Window::find(int id) const { return const_cast<Window*>(this)->find(id); }
 
+bool Window::remove(int id) {
+  auto it = controls_.find(id);
+  if (it == controls_.end()) return false;
+  it->second->destroy();
+  controls_.erase(it);
+  order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+  if (focus_ == id) focus_ = 0;
+  return true;
+}
+
 Control& Window::ctl(int id) {
   Control* c = find(id);
   if (!c) throw std::out_of_range("no control " + std::to_string(id) + " in " + class_name_);

@@ -21,7 +21,8 @@ using com::SUCCEEDED;
 
 namespace {
 
-constexpr int kListControlId = 1;
+// The list control takes one of two ids: a new one is built beside the old one.
+constexpr int kListIds[2] = {1, 2};
 constexpr size_t kCellText = 260;  // text buffer of one cell
 
 // The bytes of the last item of `list` with a terminator; empty for a null or empty list.
@@ -109,7 +110,8 @@ bool CShellListView::CreateControl() {
   const uint32_t ex_style = (LVS_EX_HEADERDRAGDROP & ~ex_style_remove_) | ex_style_add_;
 
   // The new control is built whole beside the old one, which goes only when the new one stands.
-  auto control = std::make_unique<ui::Control>(*window_, kListControlId, ui::Kind::ListView, std::string(), 0);
+  const int id = list_ && list_->id() == kListIds[0] ? kListIds[1] : kListIds[0];
+  ui::Control* control = &window_->add(id, ui::Kind::ListView);
   ui::ListControl& list = *control->list;
   apply_styles(list.style, style, ex_style);
 
@@ -139,6 +141,7 @@ bool CShellListView::CreateControl() {
   if (count == 0) {
     // Nothing to show: the new control goes and the old one (if any) stays the view's.
     platform::trace(ListPaneTrace(), 1, "CShellListView::CreateControl(): no columns");
+    window_->remove(id);
     return false;
   }
   if (stored) ApplyColumnState(list, stored_count, widths, order);
@@ -150,15 +153,15 @@ bool CShellListView::CreateControl() {
   if (SUCCEEDED(folder_->CreateImageList(&images, Ferovan::kImageListLarge)) && images)
     list.normal_images.reset(images);
 
-  std::unique_ptr<ui::Control> old = std::move(list_);
-  list_ = std::move(control);
+  ui::Control* old = list_;
+  list_ = control;
   list_style_ = style;
   list_ex_style_ = ex_style;
   column_count_ = count;
   sort_column_ = 0;
   sort_direction_ = 1;
   FillList();
-  if (old) old->destroy();
+  if (old) window_->remove(old->id());
   return true;
 }
 

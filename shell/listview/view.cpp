@@ -119,7 +119,7 @@ void CShellListView::final_release() {
     FrvSHChangeNotifyDeregister(notify_);
     notify_ = nullptr;
   }
-  list_.reset();
+  list_ = nullptr;
   window_.reset();
 }
 
@@ -254,7 +254,7 @@ HRESULT CShellListView::DestroyViewWindow() {
     }
   }
   RevokeDropTarget();
-  list_.reset();
+  list_ = nullptr;
   if (window_) window_->destroy();
   browser_.reset();
   ReleaseFolder();

@@ -148,6 +148,7 @@ TEST_F(ViewTest, AFolderWithoutColumnsKeepsTheOldControl) {
   folder_->columns = 0;
   EXPECT_EQ(view->Refresh(), com::E_FAIL);
   EXPECT_EQ(view->list(), before);
+  EXPECT_EQ(view->view_window()->control_ids().size(), 1u);
   EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
 
   // A refresh that works builds a new control with the folder's new rows.
@@ -156,6 +157,9 @@ TEST_F(ViewTest, AFolderWithoutColumnsKeepsTheOldControl) {
   EXPECT_EQ(view->Refresh(), S_OK);
   EXPECT_EQ(view->list()->column_count(), 2);
   EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"delta"}));
+  // The window holds the new control only.
+  ASSERT_EQ(view->view_window()->control_ids().size(), 1u);
+  EXPECT_EQ(view->view_window()->find(view->view_window()->control_ids()[0]), view->list_window());
   view->DestroyViewWindow();
 }
 

@@ -118,6 +118,9 @@ class Window {
   const Control& ctl(int id) const;
   Control* find(int id);
   const Control* find(int id) const;
+  // Destroys control `id` and forgets it (a view replacing its list control); false when there
+  // is none.
+  bool remove(int id);
   // Control ids in creation (tab) order.
   const std::vector<int>& control_ids() const { return order_; }
 

@@ -251,7 +251,8 @@ class CShellListView
 
   // State for the host and the tests.
   ViewWindow* view_window() const { return window_.get(); }
-  platform::ui::Control* list_window() const { return list_.get(); }
+  // The list control: the one list control among the view window's controls.
+  platform::ui::Control* list_window() const { return list_; }
   platform::ui::ListControl* list() const { return list_ ? list_->list.get() : nullptr; }
   const FOLDERSETTINGS& folder_settings() const { return settings_; }
   uint32_t list_style() const { return list_style_; }
@@ -307,7 +308,7 @@ class CShellListView
   uint32_t folder_id_offset_ = 0;
   uint32_t app_id_offset_ = 0;
   FOLDERSETTINGS settings_{};
-  std::unique_ptr<platform::ui::Control> list_;
+  platform::ui::Control* list_ = nullptr;  // owned by the view window
   std::shared_ptr<platform::ui::Menu> merged_menu_;
   platform::shell::IContextMenu* menu_handler_ = nullptr;
   uint32_t style_remove_ = 0, style_add_ = 0;
