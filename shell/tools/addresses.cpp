@@ -100,6 +100,7 @@ constexpr FileType kFileTypes[] = {
     {".txt", {"Text document", "Textdokument", "Document texte"}},
     {".qyd", {"Data file", "Datendatei", "Fichier de données"}},
     {".ini", {"Configuration settings", "Konfigurationseinstellungen", "Paramètres de configuration"}},
+    {".xml", {"XML document", "XML-Dokument", "Document XML"}},
 };
 
 bool same_extension(const char* a, const char* b) {

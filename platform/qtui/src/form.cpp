@@ -362,6 +362,7 @@ void sync_form(ui::Window& window, Form& form) {
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
           if (e->text().toStdString() != c->text) e->setText(QString::fromStdString(c->text));
           e->setMaxLength(c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767);
+          e->setReadOnly(c->read_only());  // pages switch it while they run
         } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
           if (p->toPlainText().toStdString() != c->text) p->setPlainText(QString::fromStdString(c->text));
         }

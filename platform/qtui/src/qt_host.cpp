@@ -7,13 +7,18 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <exception>
 
 #include "form.h"
+#include "printer_device.h"
+#include "qtui/pdf_printer.h"
 #include "ui/dialog.h"
 #include "ui/property_sheet.h"
 
@@ -221,6 +226,17 @@ std::optional<std::string> QtHost::file_dialog(const ui::FileDialogRequest& requ
   if (request.filter_index >= 1 && request.filter_index <= filters.size()) fd.selectNameFilter(filters[request.filter_index - 1]);
   if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return std::nullopt;
   return fd.selectedFiles().front().toStdString();
+}
+
+std::unique_ptr<ui::PrintDevice> QtHost::print_dialog(ui::Handle, bool use_default_only) {
+  if (const char* file = std::getenv("OSTIVA_PRINT_TO"); file && *file) return make_pdf_printer(file);
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (use_default_only) return printer->isValid() ? make_printer_device(std::move(printer)) : nullptr;
+  QPrintDialog dialog(printer.get(), QApplication::activeWindow());
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  if (dialog.exec() != QDialog::Accepted) return nullptr;
+  return make_printer_device(std::move(printer));
 }
 
 int QtHost::text_width(std::string_view, std::string_view text) {

@@ -153,6 +153,23 @@ TEST_F(QtUi, CompletionListFollowsTheModel) {
   EXPECT_FALSE(list->isVisible());
 }
 
+// A page that makes an edit read-only while it runs (a release that fixes the number) shows it so.
+TEST_F(QtUi, ReadOnlyEditFollowsTheModel) {
+  ui::Window window("Dialog");
+  window.add(1001, ui::Kind::Edit);
+  QWidget root;
+  qtui::Form form = qtui::build_form(window, nullptr, 0, &root, {});
+  auto* edit = qobject_cast<QLineEdit*>(form.widgets.at(1001));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_FALSE(edit->isReadOnly());
+  window.ctl(1001).style |= ui::kStyleReadOnly;
+  qtui::sync_form(window, form);
+  EXPECT_TRUE(edit->isReadOnly());
+  window.ctl(1001).style &= ~ui::kStyleReadOnly;
+  qtui::sync_form(window, form);
+  EXPECT_FALSE(edit->isReadOnly());
+}
+
 // A dialog that records what it was given when OK saved it.
 class NameDialog : public ui::Dialog {
  public:

@@ -1,6 +1,7 @@
 // The host for programs with a person: message boxes, modal dialogs, sheets and file dialogs are
 // drawn with Qt Widgets and run with a nested event loop, so the model's synchronous calls return
-// only when the person has answered. Steps it does not draw (printing, popups, progress, help)
+// only when the person has answered; printing goes through the print dialog (or, with
+// OSTIVA_PRINT_TO set, into that PDF file). Steps it does not draw (popups, progress, help)
 // behave as in the non-interactive host. Needs a qtui::Application.
 #pragma once
 
@@ -14,6 +15,7 @@ class QtHost : public ui::NonInteractiveHost {
   int run_modal(ui::Dialog& dialog) override;
   int run_sheet(ui::PropertySheet& sheet) override;
   std::optional<std::string> file_dialog(const ui::FileDialogRequest& request) override;
+  std::unique_ptr<ui::PrintDevice> print_dialog(ui::Handle owner, bool use_default_only) override;
   int text_width(std::string_view font, std::string_view text) override;
   void wait_cursor(bool on) override;
   void beep() override;

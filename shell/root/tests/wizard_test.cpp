@@ -1,0 +1,423 @@
+// The new-system wizard driven through the scripted host: backups made by the service interface
+// restored into a fresh system, a failed restore that leaves nothing behind, the release rules
+// of the offline page and the online page's connection record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "frvtools/description_files.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/session.h"
+#include "frvtools/test_support.h"
+#include "frvtools/testing/fake_systems.h"
+#include "frvtools/zip.h"
+#include "frvtop/new_system_wizard.h"
+#include "offline_fixture.h"
+#include "ui/property_sheet.h"
+#include "ui/resources.h"
+#include "ui/scripted_host.h"
+
+namespace {
+
+using namespace telvo_test;
+namespace ui = platform::ui;
+using frvtools::testing::FakeSystem;
+using frvtools::testing::FakeSystemStore;
+using frvtools::testing::make_fake;
+using frvtools::testing::make_system_info;
+using systems::SYSTEMINFO;
+
+// Page control ids.
+constexpr int kName = 224, kOnline = 1047, kImport = 250, kBrowse = 233;
+constexpr int kRelease = 1019, kType = 1037, kCountry = 1020, kLanguage = 1021, kBaseNumber = 1058, kNoRelease = 1108;
+constexpr int kEthernet = 204, kS0 = 205, kV24 = 207, kAddress = 224, kS0Number = 209;
+
+// The version-4 database class (backups of the engine's database version) is served by the
+// module's database class, as an installation with that server registered would.
+ClassInfo g_alias{};
+
+std::vector<std::string> texts_of(const ui::Control& list) {
+  std::vector<std::string> out;
+  for (const auto& item : list.items) out.push_back(item.text);
+  return out;
+}
+
+std::string wide(const char16_t* field) { return utf16_to_utf8(field); }
+
+class NewSystemWizard : public OfflineTest {
+ protected:
+  void SetUp() override {
+    OfflineTest::SetUp();
+    ui::set_language(ui::Lang::En);
+    store_ = make_fake<FakeSystemStore>();
+  }
+  void TearDown() override {
+    if (g_alias.create) unregister_classes(&g_alias, 1);
+    g_alias = ClassInfo{};
+    store_ = nullptr;
+    frvtools::testing::reset_current_systems();
+    ui::set_language(std::nullopt);
+    OfflineTest::TearDown();
+  }
+
+  // The offline database folder of a system with id `data1`.
+  std::string database_of(const GUID& id) {
+    auto system = make_fake<FakeSystem>(make_system_info(id, u"x", true));
+    std::string path;
+    EXPECT_EQ(FrvGetDatabasePath(path, system.get()), S_OK);
+    return path;
+  }
+
+  // The frames of the database in `folder`, as (number, type).
+  std::vector<std::pair<uint32_t, uint32_t>> frames_of(const std::string& folder) {
+    auto session = offline(folder);
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    if (session->OpenSession2(nullptr) != S_OK) return out;
+    vs_rainfo2list_t* list = nullptr;
+    EXPECT_EQ(session->rainfo2list_get(&list), S_OK);
+    for (u_int i = 0; list && i < list->vs_rainfo2list_t_len; ++i)
+      out.emplace_back(list->vs_rainfo2list_t_val[i].ranr, list->vs_rainfo2list_t_val[i].ratyp);
+    free_copy_vs_rainfo2list_t(list);
+    EXPECT_EQ(session->CloseSession(), S_OK);
+    return out;
+  }
+
+  // A backup file made by the service interface of a seeded database with one frame added;
+  // returns its path and leaves the database's frames in `frames`.
+  std::string make_backup(std::vector<std::pair<uint32_t, uint32_t>>& frames) {
+    const std::string source = base_ + "/source";
+    {
+      auto session = offline(source);
+      EXPECT_EQ(session->OpenSession2(nullptr), S_OK);
+      vs_rainfo2_t* proposal = nullptr;
+      EXPECT_EQ(session->ra_default2(&proposal), S_OK);
+      vs_rainfo2_t* made = nullptr;
+      if (proposal) {
+        EXPECT_EQ(session->ra_create2(proposal, &made), S_OK);
+      }
+      free_copy_vs_rainfo2_t(proposal);
+      free_copy_vs_rainfo2_t(made);
+      EXPECT_EQ(session->CloseSession(), S_OK);
+    }
+    frames = frames_of(source);
+    const std::string unpacked = base_ + "/unpacked";
+    fs::create_directories(unpacked);
+    vs_backuplabel_t label{};
+    std::strcpy(label.backuplabel, "friday");
+    EXPECT_EQ(database(source)->CreateBackup(utf8_to_utf16(unpacked).c_str(), 1, &label, nullptr, nullptr), S_OK);
+    const std::string qyb = base_ + "/Main office.qyb";
+    const char* names[] = {"backup.ini", "dbx"};
+    EXPECT_EQ(FrvZip(qyb.c_str(), unpacked.c_str(), 2, names), S_OK);
+    register_database_class(qyb);
+    return qyb;
+  }
+
+  void register_database_class(const std::string& qyb) {
+    vs_backupinfo_t description{};
+    ASSERT_EQ(FrvParseBackupIni(qyb.c_str(), &description), S_OK);
+    const CLSID& clsid = FrvGetTelvoDatabaseCLSID(description.recstorever);
+    if (clsid == CLSID_Telvo10Database) return;
+    g_alias = ClassInfo{clsid, "Test.Database.1", "Test.Database", "", "Apartment",
+                        [](IUnknown* outer, REFIID riid, void** ppv) {
+                          return CoCreateInstance(CLSID_Telvo10Database, outer, CLSCTX_ALL, riid, ppv);
+                        },
+                        nullptr};
+    register_classes(&g_alias, 1);
+  }
+
+  // Name page -> "New offline configuration" -> offline page.
+  static void to_offline_page(ui::PropertySheet& s, const char* name) {
+    s.active_page()->type(kName, name);
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    ASSERT_EQ(s.active_page()->template_id(), frvtop::kWizOfflinePage);
+  }
+
+  static void choose(ui::Window& page, int list, const std::string& text) {
+    const int at = page.ctl(list).find_string_exact(text);
+    ASSERT_GE(at, 0) << text;
+    page.select(list, at);
+  }
+
+  // Opens `qyb` as the system folder does: the description first, then the wizard.
+  HRESULT open_backup(const std::string& qyb, GUID& created) {
+    vs_backupinfo_t info{};
+    EXPECT_EQ(FrvParseBackupIni(qyb.c_str(), &info), S_OK);
+    return frvtop::RunBackupOpenWizard(0, store_.get(), qyb.c_str(), info, &created);
+  }
+
+  GUID next_id() const { return GUID{store_->next_id, 0x5e51, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}}; }
+
+  ComPtr<FakeSystemStore> store_;
+};
+
+TEST_F(NewSystemWizard, ImportedBackupIsRestoredIntoTheNewSystem) {
+  std::vector<std::pair<uint32_t, uint32_t>> frames;
+  const std::string qyb = make_backup(frames);
+  ASSERT_GE(frames.size(), 2u);
+  const std::string original = read_text(qyb);
+
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_sheet("New system", [&](ui::PropertySheet& s) {
+    EXPECT_EQ(s.wizard_buttons(), 0u);  // no name yet
+    s.active_page()->type(kName, "Branch");
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_NEXT);
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    ui::PropertyPage& import = *s.active_page();
+    import.click(kImport);
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_BACK);  // no file yet
+    import.click(kBrowse);
+    EXPECT_EQ(import.text(245), qyb);
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    ui::PropertyPage& offline = *s.active_page();
+    // Only the release that reads the backup's database version, and no type to choose.
+    EXPECT_EQ(texts_of(offline.ctl(kRelease)), std::vector<std::string>{"2.1"});
+    EXPECT_EQ(offline.cur_sel(kRelease), 0);
+    EXPECT_FALSE(offline.is_enabled(kType));
+    EXPECT_EQ(offline.cur_sel(kType), -1);
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+    EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+  });
+  host.expect_file_dialog(qyb);
+  GUID created{};
+  ASSERT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::ID_WIZFINISH);
+  EXPECT_EQ(host.wait_cursor_depth(), 0);
+
+  auto& system = store_->systems.at(guid_to_string(created));
+  const SYSTEMINFO& info = system->info;
+  EXPECT_EQ(wide(info.szName), "Branch");
+  EXPECT_EQ(info.conntype, systems::CONNTYPE_OFFLINE);
+  EXPECT_EQ(info.flags, unsigned(systems::SIF_NAME | systems::SIF_OFFLINEPARAM));
+  EXPECT_EQ(info.attributes, 0u);
+  EXPECT_EQ(info.offlineparam.uOzkMajor, 2u);
+  EXPECT_EQ(info.offlineparam.uOzkMinor, 1u);
+  EXPECT_EQ(info.offlineparam.uSystemType, 0u);
+  EXPECT_EQ(store_->saves, 1);
+  EXPECT_EQ(frames_of(database_of(created)), frames);
+  EXPECT_EQ(read_text(qyb), original);
+}
+
+TEST_F(NewSystemWizard, OpenedBackupBecomesATemporarySystem) {
+  std::vector<std::pair<uint32_t, uint32_t>> frames;
+  const std::string qyb = make_backup(frames);
+
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_sheet("Open", [&](ui::PropertySheet& s) {
+    ASSERT_EQ(s.page_count(), 1);
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_FINISH);  // no Back with one page
+    EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+  });
+  GUID created{};
+  ASSERT_EQ(open_backup(qyb, created), S_OK);
+  const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
+  EXPECT_EQ(wide(info.szName), "Main office");
+  EXPECT_EQ(info.attributes, unsigned(systems::SYSTEM_ATTRIBUTE_TEMPORARY));
+  EXPECT_EQ(frames_of(database_of(created)), frames);
+}
+
+TEST_F(NewSystemWizard, FailedRestoreEndsWithoutFinishAndLeavesNothing) {
+  std::vector<std::pair<uint32_t, uint32_t>> frames;
+  const std::string qyb = make_backup(frames);
+  const std::string original = read_text(qyb);
+  offline_backend().load = [](const char*, const char*, dbv_client_t*) { return 13u; };
+  const GUID id = next_id();
+  const std::string folder = database_of(id);
+
+  for (bool open_variant : {true, false}) {
+    SCOPED_TRACE(open_variant ? "open a backup" : "new system");
+    ui::ScriptedHost host;
+    ui::HostScope scope(host);
+    host.expect_sheet(open_variant ? "Open" : "New system", [&](ui::PropertySheet& s) {
+      if (!open_variant) {
+        s.active_page()->type(kName, "Branch");
+        ASSERT_TRUE(s.press(ui::SheetButton::Next));
+        s.active_page()->click(kImport);
+        s.active_page()->click(kBrowse);
+        ASSERT_TRUE(s.press(ui::SheetButton::Next));
+      }
+      EXPECT_FALSE(s.press(ui::SheetButton::Finish));
+      EXPECT_EQ(s.end_code(), ui::IDCANCEL);
+    });
+    if (!open_variant) host.expect_file_dialog(qyb);
+    host.expect_message("error code 13", ui::IDOK);
+
+    GUID created{};
+    if (open_variant)
+      EXPECT_EQ(open_backup(qyb, created), E_FAIL);
+    else
+      EXPECT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::IDCANCEL);
+    EXPECT_EQ(created, GUID{});
+    EXPECT_TRUE(store_->systems.empty());
+    EXPECT_EQ(store_->count("RemoveSystem"), open_variant ? 1u : 2u);
+    EXPECT_FALSE(fs::exists(folder)) << folder;
+    EXPECT_EQ(read_text(qyb), original);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
+TEST_F(NewSystemWizard, BackupOfAnUnknownDatabaseVersionCannotBeFinished) {
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  GUID created{};
+  // A database version that no release reads: Finish stays disabled and says why.
+  const std::string future = base_ + "/future.qyb";
+  write_text(base_ + "/backup.ini", "[neutral]\ndate=1700000000\nrecstorever=99999\noffline=true\n");
+  const char* ini[] = {"backup.ini"};
+  ASSERT_EQ(FrvZip(future.c_str(), base_.c_str(), 1, ini), S_OK);
+  host.expect_sheet("Open", [&](ui::PropertySheet& s) {
+    ui::PropertyPage& page = *s.active_page();
+    EXPECT_TRUE(page.ctl(kRelease).items.empty());
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_DISABLEDFINISH);
+    EXPECT_TRUE(page.ctl(kNoRelease).visible);
+    EXPECT_NE(page.text(kNoRelease).find("99999"), std::string::npos) << page.text(kNoRelease);
+    EXPECT_THROW(s.press(ui::SheetButton::Finish), std::logic_error);
+    s.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(open_backup(future, created), S_FALSE);
+  EXPECT_TRUE(store_->systems.empty());
+  EXPECT_EQ(store_->count("CreateSystem"), 0u);
+}
+
+TEST_F(NewSystemWizard, ReleaseRulesOfTheOfflinePage) {
+  struct Case {
+    const char* release;
+    std::vector<std::string> types, countries, languages;
+    bool number_fixed;
+  };
+  const Case cases[] = {
+      {"1.1", {"Tessavo 400"}, {"Germany"}, {"German"}, true},
+      {"2.0",
+       {"Tessavo 400"},
+       {"Belgium", "Germany", "Switzerland", "United Kingdom"},
+       {"Dutch", "English", "French", "German", "Italian"},
+       false},
+      {"3.0",
+       {"Tessavo 410"},
+       {"Austria", "Belgium", "Germany", "Italy", "Netherlands", "Spain", "Sweden", "Switzerland", "United Kingdom"},
+       {"Dutch", "English", "French", "German", "Italian", "Spanish", "swedish"},
+       false},
+      {"6.2",
+       {"Tessavo 400", "Tessavo 410"},
+       {"Austria", "Belgium", "Germany", "Italy", "Netherlands", "Spain", "Sweden", "Switzerland", "Taiwan",
+        "United Kingdom"},
+       {"Dutch", "English", "French", "German", "Italian", "Spanish", "swedish"},
+       false},
+  };
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_sheet("New system", [&](ui::PropertySheet& s) {
+    to_offline_page(s, "Plant");
+    ui::PropertyPage& page = *s.active_page();
+    EXPECT_EQ(page.ctl(kRelease).items.size(), 15u);
+    EXPECT_EQ(page.cur_sel(kRelease), 14);  // the newest
+    EXPECT_EQ(page.ctl(kType).items.at(static_cast<size_t>(page.cur_sel(kType))).text, "Tessavo 410");
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.release);
+      choose(page, kRelease, c.release);
+      EXPECT_EQ(texts_of(page.ctl(kType)), c.types);
+      EXPECT_EQ(texts_of(page.ctl(kCountry)), c.countries);
+      EXPECT_EQ(texts_of(page.ctl(kLanguage)), c.languages);
+      EXPECT_EQ(page.ctl(kBaseNumber).read_only(), c.number_fixed);
+      EXPECT_GE(page.cur_sel(kType), 0);
+      EXPECT_GE(page.cur_sel(kCountry), 0);
+      EXPECT_GE(page.cur_sel(kLanguage), 0);
+    }
+    // The chosen country stays chosen while a release offers it, else the list's first entry.
+    choose(page, kRelease, "6.2");
+    choose(page, kCountry, "Taiwan");
+    choose(page, kRelease, "3.1");
+    EXPECT_EQ(page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry))).text, "Austria");
+    choose(page, kCountry, "Switzerland");
+    choose(page, kRelease, "5.0");
+    EXPECT_EQ(page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry))).text, "Switzerland");
+
+    // Release 1.0 forces the starting number 100 and records Germany, German, type 1.
+    page.type(kBaseNumber, "42");
+    choose(page, kRelease, "1.1");
+    EXPECT_EQ(page.text(kBaseNumber), "100");
+    EXPECT_THROW(page.type(kBaseNumber, "7"), std::logic_error);
+    EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+  });
+  GUID created{};
+  ASSERT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::ID_WIZFINISH);
+  const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
+  EXPECT_EQ(wide(info.szName), "Plant");
+  EXPECT_EQ(info.offlineparam.uOzkMajor, 1u);
+  EXPECT_EQ(info.offlineparam.uOzkMinor, 0u);
+  EXPECT_EQ(info.offlineparam.uCountry, 1u);
+  EXPECT_EQ(info.offlineparam.uLanguage, 1u);
+  EXPECT_EQ(info.offlineparam.uSystemType, 1u);
+  EXPECT_EQ(wide(info.offlineparam.szBaseNum), "100");
+  EXPECT_EQ(store_->saves, 1);
+}
+
+TEST_F(NewSystemWizard, OfflineSystemInASubgroupNeedsAStartingNumber) {
+  const GUID group{0x60, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  store_->add_group(group, u"East");
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_sheet("New system", [&](ui::PropertySheet& s) {
+    s.active_page()->type(kName, "   ");  // blanks are a name
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_NEXT);
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    ui::PropertyPage& page = *s.active_page();
+    choose(page, kRelease, "4.0");
+    choose(page, kLanguage, "French");
+    page.type(kBaseNumber, "");
+    EXPECT_FALSE(s.press(ui::SheetButton::Finish));
+    EXPECT_EQ(page.focus(), kBaseNumber);
+    page.type(kBaseNumber, "2x0");  // digits only
+    EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+  });
+  host.expect_message("starting call number", ui::IDOK);
+  GUID created{};
+  ASSERT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), group, &created), ui::ID_WIZFINISH);
+  auto& system = store_->systems.at(guid_to_string(created));
+  EXPECT_EQ(system->parent, group);
+  EXPECT_EQ(system->info.offlineparam.uLanguage, 3u);
+  EXPECT_EQ(system->info.offlineparam.uSystemType, 2u);
+  EXPECT_EQ(wide(system->info.offlineparam.szBaseNum), "20");
+}
+
+TEST_F(NewSystemWizard, OnlineConnectionRecord) {
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_sheet("New system", [&](ui::PropertySheet& s) {
+    s.active_page()->type(kName, "Head office");
+    s.active_page()->click(kOnline);
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    ui::PropertyPage& page = *s.active_page();
+    ASSERT_EQ(page.template_id(), frvtop::kWizOnlinePage);
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_BACK);
+    page.click(kEthernet);
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_BACK);  // no address yet
+    page.type(kS0Number, "**21");                      // selects S0
+    EXPECT_EQ(page.check_state(kS0), 1);
+    EXPECT_EQ(page.check_state(kEthernet), 0);
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+    page.type(kS0Number, "");
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_BACK);
+    page.click(kV24);
+    EXPECT_EQ(s.wizard_buttons(), ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+    page.type(kS0Number, "**21");
+    page.set_ip(kAddress, {192, 168, 1, 10});  // selects Ethernet
+    EXPECT_EQ(page.check_state(kEthernet), 1);
+    EXPECT_EQ(page.check_state(kS0), 0);
+    EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+  });
+  GUID created{};
+  ASSERT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::ID_WIZFINISH);
+  const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
+  EXPECT_EQ(info.conntype, systems::CONNTYPE_ETHERNET);
+  EXPECT_EQ(info.flags, unsigned(systems::SIF_NAME | systems::SIF_ETHERNETPARAM | systems::SIF_INTS0PARAM));
+  EXPECT_EQ(wide(info.ethernetparam.szIpAddr), "192.168.1.10");
+  EXPECT_EQ(wide(info.ints0param.szCallNum), "**21");
+  EXPECT_EQ(info.offlineparam.uOzkMajor, 0u);
+}
+
+}  // namespace
