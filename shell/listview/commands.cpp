@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frvlistpane/module.h"
+#include "frvlistpane/print.h"
 #include "frvlistpane/view.h"
 #include "frvlistpane_res.h"
 #include "frvtools/enumtexts.h"
@@ -31,11 +32,6 @@ using com::SUCCEEDED;
 namespace {
 
 ui::ResourceRef module_ref() { return ui::ResourceRef{&frvlistpane_resources()}; }
-
-PrintHook& print_hook() {
-  static PrintHook hook;
-  return hook;
-}
 
 // The drag source of one drag: escape cancels, releasing the left button drops.
 class CDropSource : public com::ComObject<CDropSource, sh::IDropSource> {
@@ -66,8 +62,6 @@ void append_buttons(std::vector<sh::TBBUTTON>& all, const sh::TBBUTTON* buttons,
 HRESULT CreateDropSource(sh::IDropSource** out) {
   return CDropSource::create_instance(nullptr, sh::IDropSource::iid, reinterpret_cast<void**>(out));
 }
-
-void SetPrintHook(PrintHook hook) { print_hook() = std::move(hook); }
 
 // ---- menus
 
@@ -250,7 +244,7 @@ void CShellListView::OnViewCommand(unsigned id) {
   } else if (resource == ID_UPDATE) {
     Refresh();
   } else if (resource == ID_PRINT) {
-    if (print_hook() && list()) print_hook()(window_ ? window_->handle() : 0, *list(), folder_list_.list());
+    if (list()) DoPrint(*list(), print_title(folder_list_.list()), window_ ? window_->handle() : 0);
   }
 }
 

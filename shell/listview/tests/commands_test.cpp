@@ -1,6 +1,9 @@
 // The list view's commands: merged menus, toolbar, routing of command ids, accelerators,
 // context menus and verbs, the status bar and dragging rows out.
+#include <algorithm>
+
 #include "frvtools/enumtexts.h"
+#include "ui/print.h"
 #include "view_fixture.h"
 
 namespace listpane_test {
@@ -138,15 +141,18 @@ TEST_F(CommandsTest, CommandIdsReachTheirOwners) {
   ASSERT_EQ(host_.menus.size(), 1u);
   EXPECT_EQ(host_.menus[0]->count(), 4u);
 
-  // Print goes to the installed printer with the view's list.
-  ui::ListControl* printed = nullptr;
-  frvlistpane::SetPrintHook([&](sh::HWND, ui::ListControl& list, sh::LPCITEMIDLIST folder) {
-    printed = &list;
-    EXPECT_TRUE(Ferovan::CPidl(as_list(kFolderList)).IsEqual(folder));
-    return S_OK;
-  });
+  // Print: the default printer, then the print dialog; the rows go to the chosen printer.
+  std::vector<std::string> printed;
+  struct Printer : ui::RecordingPrinter {
+    explicit Printer(std::vector<std::string>& out) : out_(out) {}
+    ~Printer() override { out_ = ops(); }
+    std::vector<std::string>& out_;
+  };
+  host_.expect_print([] { return std::make_unique<ui::RecordingPrinter>(); });
+  host_.expect_print([&] { return std::make_unique<Printer>(printed); });
   command(*view.get(), frvlistpane::ID_PRINT - frvlistpane::kViewIdOffset);
-  EXPECT_EQ(printed, view->list());
+  EXPECT_TRUE(std::any_of(printed.begin(), printed.end(),
+                          [](const std::string& op) { return op.find("gamma/2") != std::string::npos; }));
 
   // Update reads the folder again.
   const int before = folder_->invalidations;

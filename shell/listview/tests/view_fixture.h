@@ -407,7 +407,6 @@ class ViewTest : public ::testing::Test {
   }
   void TearDown() override {
     frvlistpane::SetDragDropHooks({});
-    frvlistpane::SetPrintHook({});
     frvtools::testing::reset_change_notify();
     frvtools::testing::reset_current_systems();
     frvtools::testing::reset_options_cache();

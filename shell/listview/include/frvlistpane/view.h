@@ -129,11 +129,6 @@ const DragDropHooks& CurrentDragDropHooks();
 // A new drag source (escape cancels, releasing the left button drops).
 HRESULT CreateDropSource(platform::shell::IDropSource** out);
 
-// Prints the list of a view: the view window (owner of the dialogs), its list control and the
-// folder's absolute list (for the title). Until one is installed, the print command does nothing.
-using PrintHook = std::function<HRESULT(HWND owner, platform::ui::ListControl& list, LPCITEMIDLIST folder)>;
-void SetPrintHook(PrintHook hook);
-
 // The process-wide number of open view windows.
 long OpenViewCount();
 
