@@ -300,6 +300,44 @@ TEST_F(ViewTest, ChangeNotificationsUpdateTheRows) {
   iview->DestroyViewWindow();
 }
 
+// A folder list below the root's item for a system (flag word 0) or a group (flag bit 0 set).
+std::vector<uint8_t> list_below(uint16_t flags, const com::GUID& id) {
+  std::vector<uint8_t> b = {24, 0, 'Z', 'L', 'T', 1, static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)};
+  const auto* raw = reinterpret_cast<const uint8_t*>(&id);
+  b.insert(b.end(), raw, raw + 16);
+  b.insert(b.end(), kFolderList.begin(), kFolderList.end());
+  return b;
+}
+
+TEST_F(ViewTest, TheSystemComesFromTheRootItemInTheFolderList) {
+  const com::GUID id = com::make_guid("00112233-4455-6677-8899-AABBCCDDEEFF");
+  auto system = store_->add_system(frvtools::testing::make_system_info(id, u"PBX", false));
+  auto current = frvtools::testing::make_fake<frvtools::testing::FakeSystem>();
+  FrvSetCurrentSystem(current.get());
+  auto create = [] {
+    ComPtr<Ferovan::IFrvShellView> view;
+    EXPECT_EQ(com::CoCreateInstance(frvlistpane::CLSID_FrvShellListView, nullptr, com::CLSCTX_INPROC_SERVER,
+                                    Ferovan::IFrvShellView::iid, view.put_void()),
+              S_OK);
+    return ComPtr<CShellListView>::attach(static_cast<CShellListView*>(view.detach()));
+  };
+
+  auto below_system = create();
+  EXPECT_EQ(below_system->Initialize(folder_.get(), as_list(list_below(0, id))), S_OK);
+  EXPECT_EQ(below_system->system(), static_cast<systems::ISystem*>(system.get()));
+  // A group item names no system; a list without the root's item takes the current system.
+  auto below_group = create();
+  EXPECT_EQ(below_group->Initialize(folder_.get(), as_list(list_below(1, id))), S_OK);
+  EXPECT_EQ(below_group->system(), nullptr);
+  auto plain = create();
+  EXPECT_EQ(plain->Initialize(folder_.get(), as_list(kFolderList)), S_OK);
+  EXPECT_EQ(plain->system(), static_cast<systems::ISystem*>(current.get()));
+  // An unknown system: the store's failure is the answer.
+  auto unknown = create();
+  EXPECT_TRUE(com::FAILED(unknown->Initialize(folder_.get(), as_list(list_below(0, com::GUID{})))));
+  EXPECT_EQ(unknown->Initialize(nullptr, as_list(kFolderList)), com::E_INVALIDARG);
+}
+
 TEST_F(ViewTest, IdListAndClass) {
   auto view = open(folder_.get(), browser_.get());
   sh::LPITEMIDLIST copy = nullptr;
