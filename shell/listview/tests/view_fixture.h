@@ -201,23 +201,35 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
     *count = 0;
     return com::E_NOTIMPL;
   }
-  HRESULT GetItemColors(sh::LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override {
-    return com::E_NOTIMPL;
+  HRESULT GetItemColors(sh::LPCITEMIDLIST, int, Ferovan::COLORREF* text, Ferovan::COLORREF* back) override {
+    if (item_colors == S_OK) *text = 0x11, *back = 0x12;
+    return item_colors;
   }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, sh::LPCITEMIDLIST, intptr_t*) override { return com::E_NOTIMPL; }
+  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, sh::LPCITEMIDLIST, intptr_t* result) override {
+    if (draw_answer == S_OK) *result = draw_result;
+    return draw_answer;
+  }
   HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
     *out = nullptr;
     return com::E_FAIL;  // the browser's stream serves
   }
-  HRESULT GetSubItemColors(sh::LPCITEMIDLIST, int, int, uint32_t, Ferovan::COLORREF*, Ferovan::COLORREF*) override {
-    return com::E_NOTIMPL;
+  HRESULT GetSubItemColors(sh::LPCITEMIDLIST, int, int, uint32_t, Ferovan::COLORREF* text,
+                           Ferovan::COLORREF* back) override {
+    if (sub_colors == S_OK) *text = 0x21, *back = 0x22;
+    return sub_colors;
   }
-  HRESULT GetInfoTip(sh::LPCITEMIDLIST, char*, uint32_t) override { return com::E_NOTIMPL; }
+  HRESULT GetInfoTip(sh::LPCITEMIDLIST item, char* buffer, uint32_t size) override {
+    std::snprintf(buffer, size, "tip of %s", item_name(item).c_str());
+    return S_OK;
+  }
 
   std::vector<std::string> names = {"beta", "alpha", "gamma"};
   int columns = 3;
   ULONG attributes = sh::SFGAO_CANRENAME | sh::SFGAO_CANDELETE;
   int invalidations = 0;
+  // Custom-draw answers: OnCustomDraw (with its result), sub-item and item colours.
+  HRESULT draw_answer = com::E_NOTIMPL, sub_colors = com::E_NOTIMPL, item_colors = com::E_NOTIMPL;
+  intptr_t draw_result = 0;
   std::vector<uint32_t> commands;
   std::vector<std::u16string> renamed;
   ComPtr<FakeMenu> menu = frvtools::testing::make_fake<FakeMenu>();

@@ -338,6 +338,42 @@ TEST_F(ViewTest, TheSystemComesFromTheRootItemInTheFolderList) {
   EXPECT_EQ(unknown->Initialize(nullptr, as_list(kFolderList)), com::E_INVALIDARG);
 }
 
+TEST_F(ViewTest, TheFolderTakesPartInDrawing) {
+  auto view = open(folder_.get(), browser_.get());
+  struct Case {
+    const char* what;
+    unsigned stage;
+    HRESULT draw, sub, item;
+    intptr_t expected;
+    uint32_t text;
+  } cases[] = {
+      {"prepaint unhandled", ui::CDDS_PREPAINT, com::S_FALSE, S_OK, S_OK, ui::CDRF_NOTIFYITEMDRAW, ui::CLR_DEFAULT},
+      {"prepaint handled", ui::CDDS_PREPAINT, S_OK, S_OK, S_OK, ui::CDRF_SKIPDEFAULT, ui::CLR_DEFAULT},
+      {"item by the folder", ui::CDDS_ITEMPREPAINT, S_OK, S_OK, S_OK, ui::CDRF_SKIPDEFAULT, ui::CLR_DEFAULT},
+      {"sub-item colours first", ui::CDDS_ITEMPREPAINT, com::S_FALSE, S_OK, S_OK, ui::CDRF_NEWFONT, 0x21},
+      {"item colours", ui::CDDS_ITEMPREPAINT, com::E_NOTIMPL, com::E_NOTIMPL, S_OK, ui::CDRF_NEWFONT, 0x11},
+      {"no colours", ui::CDDS_ITEMPREPAINT, com::E_NOTIMPL, com::E_NOTIMPL, com::E_FAIL, 0, ui::CLR_DEFAULT},
+      {"sub-item stage", ui::CDDS_ITEMPREPAINT | ui::CDDS_SUBITEM, S_OK, S_OK, S_OK, ui::CDRF_SKIPDEFAULT,
+       ui::CLR_DEFAULT},
+      {"sub-item stage unhandled", ui::CDDS_ITEMPREPAINT | ui::CDDS_SUBITEM, com::S_FALSE, S_OK, S_OK, 0,
+       ui::CLR_DEFAULT},
+  };
+  for (const Case& c : cases) {
+    folder_->draw_answer = c.draw;
+    folder_->draw_result = ui::CDRF_SKIPDEFAULT;
+    folder_->sub_colors = c.sub;
+    folder_->item_colors = c.item;
+    ui::NotifyCustomDraw draw;
+    EXPECT_EQ(view->list()->custom_draw(c.stage, c.stage == ui::CDDS_PREPAINT ? -1 : 0, 1, draw), c.expected)
+        << c.what;
+    EXPECT_EQ(draw.text_colour, c.text) << c.what;
+  }
+  // Info tips come from the folder when the list shows them.
+  view->list()->style.info_tip = true;
+  EXPECT_EQ(view->list()->info_tip(0), "tip of alpha");
+  view->DestroyViewWindow();
+}
+
 TEST_F(ViewTest, IdListAndClass) {
   auto view = open(folder_.get(), browser_.get());
   sh::LPITEMIDLIST copy = nullptr;
