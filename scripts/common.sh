@@ -10,6 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libpopt-dev libzip-dev libxml2-dev libssl-dev zlib1g-dev
   libmicrohttpd-dev
   qt6-base-dev fonts-dejavu-core
+  tzdata
 )
 # What the tests need beyond the build: the browser tests drive headless Chromium, and the web
 # root's scripts are checked under node.

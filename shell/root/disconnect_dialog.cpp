@@ -1,5 +1,6 @@
 // The disconnect dialog (template 261) and its COM class.
 #include "frvtop/disconnect_dialog.h"
+#include "frvtop/module.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -235,24 +236,13 @@ HRESULT create_disconnect_dialog(IUnknown* outer, REFIID riid, void** ppv) {
   return hr;
 }
 
-const ClassInfo kClasses[] = {
-    {CLSID_FrvDisconnectDialog, "FrvDisconnectDialog.1", "FrvDisconnectDialog", "FrvDisconnectDialog Class",
-     "Apartment", &create_disconnect_dialog, nullptr},
-};
-
-std::once_flag g_started;
-
-struct Lifetime {
-  Lifetime() { FrvTopModuleStart(); }
-  ~Lifetime() { unregister_classes(kClasses, std::size(kClasses)); }
-};
-const Lifetime g_lifetime;
-
 }  // namespace
 
-void FrvTopModuleStart() {
-  std::call_once(g_started, [] { register_classes(kClasses, std::size(kClasses)); });
+namespace frvtop {
+HRESULT CreateDisconnectDialog(IUnknown* outer, REFIID riid, void** ppv) {
+  return create_disconnect_dialog(outer, riid, ppv);
 }
+}  // namespace frvtop
 
 namespace frvtop {
 

@@ -1,0 +1,84 @@
+#include "platform/shell/global_memory.h"
+
+#include <cctype>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace platform::shell {
+
+struct GlobalBlock {
+  std::vector<uint8_t> bytes;
+  uint32_t locks = 0;
+};
+
+HGLOBAL GlobalAlloc(uint32_t /*flags*/, size_t size) {
+  // Every block is zeroed: handing out stale bytes is never wanted, so GMEM_ZEROINIT is implied.
+  auto* block = new (std::nothrow) GlobalBlock;
+  if (!block) return nullptr;
+  try {
+    block->bytes.assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    delete block;
+    return nullptr;
+  }
+  return block;
+}
+
+void* GlobalLock(HGLOBAL block) {
+  if (!block) return nullptr;
+  ++block->locks;
+  // A block of 0 bytes still gives a non-null pointer, as the shell's does.
+  static uint8_t empty;
+  return block->bytes.empty() ? &empty : block->bytes.data();
+}
+
+bool GlobalUnlock(HGLOBAL block) {
+  if (!block || block->locks == 0) return false;
+  --block->locks;
+  return true;
+}
+
+size_t GlobalSize(HGLOBAL block) { return block ? block->bytes.size() : 0; }
+
+uint32_t GlobalLockCount(HGLOBAL block) { return block ? block->locks : 0; }
+
+HGLOBAL GlobalFree(HGLOBAL block) {
+  delete block;
+  return nullptr;
+}
+
+void ReleaseStgMedium(STGMEDIUM* medium) {
+  if (!medium) return;
+  if (medium->pUnkForRelease) {
+    medium->pUnkForRelease->Release();
+  } else if (medium->tymed == TYMED_HGLOBAL) {
+    GlobalFree(medium->hGlobal);
+  } else if (medium->tymed == TYMED_ISTREAM && medium->pstm) {
+    medium->pstm->Release();
+  }
+  medium->tymed = TYMED_NULL;
+  medium->hGlobal = nullptr;
+  medium->pUnkForRelease = nullptr;
+}
+
+CLIPFORMAT RegisterClipboardFormat(std::string_view name) {
+  if (name.empty()) return 0;
+  static std::mutex lock;
+  static std::vector<std::string> names;
+  auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        return false;
+    return true;
+  };
+  std::lock_guard<std::mutex> hold(lock);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (same(names[i], name)) return static_cast<CLIPFORMAT>(0xC000 + i);
+  names.emplace_back(name);
+  return static_cast<CLIPFORMAT>(0xC000 + names.size() - 1);
+}
+
+}  // namespace platform::shell
