@@ -199,6 +199,7 @@ void CShellListView::OnCommandMessage(WPARAM wparam, LPARAM lparam) {
   switch (low) {
     case ID_SELECT_ALL:
       SelectAll();
+      if (window_) window_->send_message(ui::WM_SETFOCUS);
       return;
     case ID_DELETE:
       InvokeVerb("delete");
@@ -451,6 +452,8 @@ intptr_t CShellListView::OnMessage(unsigned msg, uintptr_t wp, intptr_t lp) {
       }
       return 0;
     case ui::WM_SETFOCUS:
+      // The list takes the focus; it tells the browser through NM_SETFOCUS.
+      if (window_ && list_) window_->set_focus(list_->id());
       return 0;
     case WM_INITMENUPOPUP: {
       platform::trace(ListPaneTrace(), 3, "CShellListView::OnInitMenuPopup(%x)", static_cast<unsigned>(wp));

@@ -178,6 +178,7 @@ TEST_F(CommandsTest, AcceleratorsRunVerbsOnTheSelection) {
   std::vector<sh::LPCITEMIDLIST> selected;
   view->GetSelectedPidls(selected);
   EXPECT_EQ(selected.size(), 3u);
+  EXPECT_EQ(browser_->activations, 1);  // the focus went to the list, which told the browser
   EXPECT_EQ(key('Q', 0), com::S_FALSE);
   view->DestroyViewWindow();
 }

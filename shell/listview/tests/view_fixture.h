@@ -328,7 +328,10 @@ class FakeBrowser : public com::ComObject<FakeBrowser, sh::IShellBrowser> {
     return S_OK;
   }
   HRESULT QueryActiveShellView(sh::IShellView**) override { return com::E_NOTIMPL; }
-  HRESULT OnViewWindowActive(sh::IShellView*) override { return S_OK; }
+  HRESULT OnViewWindowActive(sh::IShellView*) override {
+    ++activations;
+    return S_OK;
+  }
   HRESULT SetToolbarItems(sh::TBBUTTON* buttons, uint32_t count, uint32_t) override {
     if (count) toolbar.assign(buttons, buttons + count);
     return S_OK;
@@ -339,6 +342,7 @@ class FakeBrowser : public com::ComObject<FakeBrowser, sh::IShellBrowser> {
   sh::HWND tree = 0;
   sh::HMENU menu = nullptr;
   int removed_menus = 0;
+  int activations = 0;  // OnViewWindowActive
   std::vector<std::string> status;
   std::vector<sh::TBBUTTON> toolbar;
   std::vector<std::pair<int, bool>> enabled;
