@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -20,6 +21,7 @@
 #include "printer_device.h"
 #include "qtui/pdf_printer.h"
 #include "ui/dialog.h"
+#include "ui/menu.h"
 #include "ui/property_sheet.h"
 
 namespace platform::qtui {
@@ -251,5 +253,37 @@ void QtHost::wait_cursor(bool on) {
 }
 
 void QtHost::beep() { QApplication::beep(); }
+
+namespace {
+
+void add_popup_items(QMenu* target, const ui::Menu& menu) {
+  for (const auto& m : menu.items()) {
+    if (m.separator) {
+      target->addSeparator();
+    } else if (m.submenu) {
+      add_popup_items(target->addMenu(display_text(m.text)), *m.submenu);
+    } else {
+      QAction* a = target->addAction(display_text(m.text));
+      a->setData(m.id);
+      a->setEnabled(!m.grayed);
+      a->setCheckable(m.checked || m.radio);
+      a->setChecked(m.checked || m.radio);
+      if (m.is_default) {
+        QFont bold = a->font();
+        bold.setBold(true);
+        a->setFont(bold);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+unsigned QtHost::track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle, unsigned, const ui::Rect*) {
+  QMenu popup;
+  add_popup_items(&popup, menu);
+  QAction* chosen = popup.exec(QPoint(screen.x, screen.y));
+  return chosen ? chosen->data().toUInt() : 0u;
+}
 
 }  // namespace platform::qtui

@@ -1,0 +1,96 @@
+// A browser frame drawn with Qt: menu bar, toolbar, tree pane, view pane (a report list) and
+// status bar, filled from plain data so that no Qt type leaves this layer. The program that owns
+// the frame answers its events and hands it the new content afterwards.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/list_control.h"
+#include "ui/menu.h"
+
+namespace platform::qtui {
+
+struct FrameTreeRow {
+  int depth = 0;  // 0 for the root
+  std::string text;
+  bool expandable = false;
+  bool expanded = false;
+  bool selected = false;
+};
+
+struct FrameButton {
+  int id = 0;
+  int image = 0;  // index into the bundled strips (standard, then view)
+  bool separator = false;
+  bool enabled = true;
+  bool checked = false;
+};
+
+struct FrameContent {
+  std::string title;
+  const ui::Menu* menu = nullptr;  // the menu bar: its popups
+  std::vector<FrameButton> toolbar;
+  std::vector<FrameTreeRow> tree;  // pre-order
+  ui::ListControl* list = nullptr;  // the view pane's list; null: an empty pane
+  ui::Window* view = nullptr;       // the window holding the list (right clicks go there)
+  int list_id = 0;
+  std::string status;
+};
+
+// What a person did; each runs after the Qt event that caused it has ended.
+struct FrameEvents {
+  std::function<void(unsigned id)> command;     // menu item or toolbar button
+  std::function<void(int row)> tree_select;     // a tree row was chosen
+  std::function<void(int row)> tree_expand;     // a tree row was opened
+  std::function<void(int row)> tree_collapse;   // a tree row was closed
+  std::function<bool()> close;                  // the window is closing; false keeps it open
+};
+
+class Frame {
+ public:
+  // `content` is asked after every event, so the frame always shows the browser's state.
+  Frame(FrameEvents events, std::function<FrameContent()> content, int width = 800, int height = 500);
+  ~Frame();
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  // Draws the current content again.
+  void refresh();
+  void show();
+  // Closes the window without asking FrameEvents::close and deletes the frame once the
+  // current event has ended.
+  static void dispose(std::unique_ptr<Frame> frame);
+  // Writes the frame as a PNG; false when it cannot be written.
+  bool save_png(const std::string& path);
+  // Menus, toolbar, tree, list and status text as drawn, as JSON.
+  std::string to_json();
+
+  struct Impl;  // the widgets; known only to the drawing
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The name of a bundled toolbar image ("Print", "Properties", ...); "" for an unknown index.
+const char* toolbar_image_name(int image);
+
+// Where a drag made with the pointer ended: the view window of the frame it was dropped on
+// (0: elsewhere) and the modifier keys held then (MK_SHIFT 0x4, MK_CONTROL 0x8).
+struct DragGesture {
+  bool dropped = false;
+  ui::Handle target = 0;
+  unsigned keys = 0;
+};
+// Runs one drag with the pointer from the window under it; the dragged data stays in the
+// process (the caller hands it to the target's drop handler).
+DragGesture run_drag_gesture();
+
+// Runs the application's event loop until the last window closed; returns its exit code.
+int run_event_loop();
+// Handles the events already posted (timers due now, deferred deletions) without waiting.
+void process_pending_events();
+
+}  // namespace platform::qtui

@@ -1,0 +1,395 @@
+// The browser frame: a main window with the model's menus, toolbar, tree, list and status.
+#include "qtui/frame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "form.h"
+
+namespace platform::qtui {
+
+namespace {
+
+constexpr const char* kStandardNames[] = {"Cut",    "Copy",         "Paste",      "Undo", "Redo",
+                                          "Delete", "New",          "Open",       "Save", "Print Preview",
+                                          "Properties", "Help",     "Find",       "Replace", "Print"};
+constexpr const char* kViewNames[] = {"Large Icons", "Small Icons", "List",       "Details",
+                                      "Sort by Name", "Sort by Size", "Sort by Date", "Sort by Type",
+                                      "Up One Level", "Connect",     "Disconnect", "New Folder"};
+
+std::string json_text(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string menu_json(const ui::Menu& menu) {
+  std::string out = "[";
+  for (size_t i = 0; i < menu.count(); ++i) {
+    const ui::MenuItem& m = menu.at(i);
+    if (i) out += ",";
+    if (m.separator) {
+      out += "{\"separator\":true}";
+      continue;
+    }
+    out += "{\"id\":" + std::to_string(m.id) + ",\"text\":" + json_text(m.text);
+    if (m.checked || m.radio) out += ",\"checked\":true";
+    if (m.grayed) out += ",\"grayed\":true";
+    if (m.submenu) out += ",\"items\":" + menu_json(*m.submenu);
+    out += "}";
+  }
+  return out + "]";
+}
+
+class MainWindow : public QMainWindow {
+ public:
+  std::function<bool()> on_close;
+  bool disposed = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (!disposed && on_close && !on_close()) {
+      event->ignore();
+      return;
+    }
+    event->accept();
+  }
+};
+
+constexpr const char* kDragMime = "application/x-zlt-dataobject";
+
+// Accepts the process's own drags over a frame's view pane.
+class DropFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData()->hasFormat(QString::fromLatin1(kDragMime))) return false;
+        drop->acceptProposedAction();
+        return true;
+      }
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+};
+
+// Frames closed but not yet deleted.
+std::vector<Frame*>& disposed_frames() {
+  static std::vector<Frame*> pending;
+  return pending;
+}
+
+}  // namespace
+
+const char* toolbar_image_name(int image) {
+  constexpr int standard = static_cast<int>(std::size(kStandardNames));
+  constexpr int view = static_cast<int>(std::size(kViewNames));
+  if (image >= 0 && image < standard) return kStandardNames[image];
+  if (image >= standard && image < standard + view) return kViewNames[image - standard];
+  return "";
+}
+
+static std::vector<Frame::Impl*>& live_frames() {
+  static std::vector<Frame::Impl*> frames;
+  return frames;
+}
+
+struct Frame::Impl {
+  Impl() { live_frames().push_back(this); }
+  ~Impl() { live_frames().erase(std::find(live_frames().begin(), live_frames().end(), this)); }
+  FrameEvents events;
+  std::function<FrameContent()> content;
+  MainWindow window;
+  QToolBar* toolbar = nullptr;
+  QTreeWidget* tree = nullptr;
+  QTreeWidget* list = nullptr;
+  FrameContent shown;
+  bool filling = false;
+
+  // Runs `f` once the current Qt event has ended, then draws the new state.
+  void later(std::function<void()> f) {
+    QTimer::singleShot(0, &window, [this, f = std::move(f)] {
+      if (window.disposed) return;  // clicked just before its window went
+      f();
+      if (!window.disposed) fill();
+    });
+  }
+
+  void add_menu(QMenu* target, const ui::Menu& menu) {
+    for (const auto& m : menu.items()) {
+      if (m.separator) {
+        target->addSeparator();
+      } else if (m.submenu) {
+        add_menu(target->addMenu(display_text(m.text)), *m.submenu);
+      } else {
+        QAction* a = target->addAction(display_text(m.text));
+        a->setEnabled(!m.grayed);
+        a->setCheckable(m.checked || m.radio);
+        a->setChecked(m.checked || m.radio);
+        const unsigned id = m.id;
+        QObject::connect(a, &QAction::triggered, &window, [this, id] {
+          later([this, id] {
+            if (events.command) events.command(id);
+          });
+        });
+      }
+    }
+  }
+
+  void fill() {
+    shown = content();
+    filling = true;
+    window.setWindowTitle(QString::fromStdString(shown.title));
+    window.menuBar()->clear();
+    if (shown.menu)
+      for (const auto& m : shown.menu->items())
+        if (m.submenu) add_menu(window.menuBar()->addMenu(display_text(m.text)), *m.submenu);
+
+    toolbar->clear();
+    for (const auto& b : shown.toolbar) {
+      if (b.separator) {
+        toolbar->addSeparator();
+        continue;
+      }
+      QAction* a = toolbar->addAction(QString::fromUtf8(toolbar_image_name(b.image)));
+      a->setEnabled(b.enabled);
+      const unsigned id = static_cast<unsigned>(b.id);
+      QObject::connect(a, &QAction::triggered, &window, [this, id] {
+        later([this, id] {
+          if (events.command) events.command(id);
+        });
+      });
+    }
+
+    tree->clear();
+    std::vector<QTreeWidgetItem*> parents;
+    int index = 0;
+    for (const auto& r : shown.tree) {
+      parents.resize(static_cast<size_t>(r.depth));
+      auto* item = parents.empty() ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(parents.back());
+      item->setText(0, QString::fromStdString(r.text));
+      item->setData(0, Qt::UserRole, index++);
+      item->setChildIndicatorPolicy(r.expandable ? QTreeWidgetItem::ShowIndicator
+                                                 : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+      item->setExpanded(r.expanded);
+      if (r.selected) tree->setCurrentItem(item);
+      parents.push_back(item);
+    }
+    // Expansion is set once every child exists.
+    QTreeWidgetItemIterator it(tree);
+    for (index = 0; *it; ++it, ++index) (*it)->setExpanded(shown.tree[static_cast<size_t>(index)].expanded);
+
+    list->clear();
+    list->setColumnCount(0);
+    if (ui::ListControl* l = shown.list) {
+      QStringList heads;
+      for (int c = 0; c < l->column_count(); ++c) heads << QString::fromStdString(l->column(c).text);
+      list->setHeaderLabels(heads);
+      for (int c = 0; c < l->column_count(); ++c) list->setColumnWidth(c, l->column(c).width);
+      for (int r = 0; r < l->count(); ++r) {
+        auto* item = new QTreeWidgetItem(list);
+        for (int c = 0; c < l->column_count(); ++c) item->setText(c, QString::fromStdString(l->item_text(r, c)));
+        if (l->item_state(r) & ui::LVIS_SELECTED) item->setSelected(true);
+      }
+    }
+    window.statusBar()->showMessage(QString::fromStdString(shown.status));
+    filling = false;
+  }
+};
+
+Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int width, int height)
+    : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.events = std::move(events);
+  d.content = std::move(content);
+  d.window.on_close = [this] { return !impl_->events.close || impl_->events.close(); };
+  // The menu bar is our own widget, as every model menu is drawn the same way.
+  d.window.menuBar()->setNativeMenuBar(false);
+  d.toolbar = d.window.addToolBar(QStringLiteral("Standard"));
+  d.toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto* split = new QSplitter(&d.window);
+  d.tree = new QTreeWidget(split);
+  d.tree->setHeaderHidden(true);
+  d.list = new QTreeWidget(split);
+  d.list->setRootIsDecorated(false);
+  d.list->setUniformRowHeights(true);
+  split->setSizes({width / 4, width - width / 4});
+  d.window.setCentralWidget(split);
+  d.window.resize(width, height);
+
+  QObject::connect(d.tree, &QTreeWidget::itemClicked, &d.window, [this](QTreeWidgetItem* item, int) {
+    const int row = item->data(0, Qt::UserRole).toInt();
+    impl_->later([this, row] {
+      if (impl_->events.tree_select) impl_->events.tree_select(row);
+    });
+  });
+  QObject::connect(d.tree, &QTreeWidget::itemExpanded, &d.window, [this](QTreeWidgetItem* item) {
+    if (impl_->filling) return;
+    const int row = item->data(0, Qt::UserRole).toInt();
+    impl_->later([this, row] {
+      if (impl_->events.tree_expand) impl_->events.tree_expand(row);
+    });
+  });
+  QObject::connect(d.tree, &QTreeWidget::itemCollapsed, &d.window, [this](QTreeWidgetItem* item) {
+    if (impl_->filling) return;
+    const int row = item->data(0, Qt::UserRole).toInt();
+    impl_->later([this, row] {
+      if (impl_->events.tree_collapse) impl_->events.tree_collapse(row);
+    });
+  });
+  QObject::connect(d.list, &QTreeWidget::itemSelectionChanged, &d.window, [this] {
+    if (impl_->filling) return;
+    const int row = impl_->list->currentIndex().row();
+    impl_->later([this, row] {
+      if (impl_->shown.list && row >= 0 && row < impl_->shown.list->count()) impl_->shown.list->user_select(row);
+    });
+  });
+  d.list->viewport()->setAcceptDrops(true);
+  d.list->viewport()->installEventFilter(new DropFilter(d.list));
+  d.list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(d.list, &QTreeWidget::customContextMenuRequested, &d.window, [this](const QPoint& at) {
+    const QPoint screen = impl_->list->viewport()->mapToGlobal(at);
+    impl_->later([this, screen] {
+      if (impl_->shown.view) impl_->shown.view->context_menu(impl_->shown.list_id, ui::Point{screen.x(), screen.y()});
+    });
+  });
+  QObject::connect(d.list, &QTreeWidget::itemDoubleClicked, &d.window, [this](QTreeWidgetItem* item, int) {
+    const int row = impl_->list->indexOfTopLevelItem(item);
+    impl_->later([this, row] {
+      if (impl_->shown.list && row >= 0 && row < impl_->shown.list->count()) impl_->shown.list->double_click(row);
+    });
+  });
+  d.fill();
+}
+
+Frame::~Frame() = default;
+
+void Frame::refresh() { impl_->fill(); }
+
+void Frame::show() { impl_->window.show(); }
+
+void Frame::dispose(std::unique_ptr<Frame> frame) {
+  if (!frame) return;
+  Frame* f = frame.release();
+  f->impl_->window.disposed = true;
+  f->impl_->shown = FrameContent{};
+  f->impl_->window.close();
+  disposed_frames().push_back(f);
+  QTimer::singleShot(0, QApplication::instance(), [f] {
+    auto& pending = disposed_frames();
+    auto it = std::find(pending.begin(), pending.end(), f);
+    if (it == pending.end()) return;
+    pending.erase(it);
+    delete f;
+  });
+}
+
+bool Frame::save_png(const std::string& path) {
+  impl_->fill();
+  impl_->window.ensurePolished();
+  QPixmap pixmap = impl_->window.grab();
+  return pixmap.save(QString::fromStdString(path), "PNG");
+}
+
+std::string Frame::to_json() {
+  const FrameContent& c = impl_->shown;
+  std::string out = "{\"title\":" + json_text(c.title) + ",\"menus\":" + (c.menu ? menu_json(*c.menu) : "[]");
+  out += ",\"toolbar\":[";
+  bool first = true;
+  for (const auto& b : c.toolbar) {
+    if (!first) out += ",";
+    first = false;
+    if (b.separator) {
+      out += "{\"separator\":true}";
+      continue;
+    }
+    out += "{\"id\":" + std::to_string(b.id) + ",\"image\":" + std::to_string(b.image) +
+           ",\"name\":" + json_text(toolbar_image_name(b.image)) + ",\"enabled\":" + (b.enabled ? "true" : "false") + "}";
+  }
+  out += "],\"tree\":[";
+  for (size_t i = 0; i < c.tree.size(); ++i)
+    out += std::string(i ? "," : "") + "{\"depth\":" + std::to_string(c.tree[i].depth) +
+           ",\"text\":" + json_text(c.tree[i].text) + (c.tree[i].selected ? ",\"selected\":true" : "") + "}";
+  out += "],\"columns\":[";
+  if (c.list)
+    for (int i = 0; i < c.list->column_count(); ++i)
+      out += std::string(i ? "," : "") + json_text(c.list->column(i).text);
+  out += "],\"rows\":[";
+  if (c.list)
+    for (int r = 0; r < c.list->count(); ++r) {
+      out += std::string(r ? "," : "") + "[";
+      for (int i = 0; i < c.list->column_count(); ++i) out += std::string(i ? "," : "") + json_text(c.list->item_text(r, i));
+      out += "]";
+    }
+  out += "],\"status\":" + json_text(c.status) + "}\n";
+  return out;
+}
+
+DragGesture run_drag_gesture() {
+  DragGesture result;
+  QWidget* source = QApplication::widgetAt(QCursor::pos());
+  if (!source) source = QApplication::activeWindow();
+  if (!source) return result;
+  auto* drag = new QDrag(source);
+  auto* mime = new QMimeData;
+  mime->setData(QString::fromLatin1(kDragMime), QByteArray("in-process"));
+  drag->setMimeData(mime);
+  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  result.dropped = action != Qt::IgnoreAction;
+  const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+  if (mods & Qt::ShiftModifier) result.keys |= 0x4;
+  if (mods & Qt::ControlModifier) result.keys |= 0x8;
+  if (QWidget* under = QApplication::widgetAt(QCursor::pos())) {
+    for (Frame::Impl* f : live_frames())
+      if (f->shown.view && (under == f->list->viewport() || f->list->isAncestorOf(under)))
+        result.target = f->shown.view->handle();
+  }
+  return result;
+}
+
+void process_pending_events() {
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int run_event_loop() {
+  const int status = QApplication::exec();
+  // Frames whose deletion was still pending when the loop ended.
+  for (Frame* f : std::exchange(disposed_frames(), {})) delete f;
+  return status;
+}
+
+}  // namespace platform::qtui

@@ -1,0 +1,166 @@
+// The browser frame: what it draws from its content, and the events a person's clicks raise,
+// each after the Qt event that caused it, with the content drawn again afterwards.
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qtui/frame.h"
+#include "qtui/render.h"
+#include "ui/list_control.h"
+#include "ui/window.h"
+
+namespace {
+
+using namespace platform;
+
+// A view window that records what its list tells it.
+struct View : ui::Window {
+  std::vector<int> codes;
+  std::vector<ui::Point> context_menus;
+  View() : Window("View") {}
+  intptr_t on_notify(int, const ui::NotifyBase& block) override {
+    codes.push_back(block.code);
+    return 0;
+  }
+  void on_context_menu(ui::Handle, ui::Point screen) override { context_menus.push_back(screen); }
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!QApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "platform_qtui_tests";
+      static char* argv[] = {name, nullptr};
+      static qtui::Application app(argc, argv);
+    }
+  }
+
+  View view;
+  ui::ListControl* list = nullptr;
+  std::shared_ptr<ui::Menu> menu = std::make_shared<ui::Menu>();
+  std::vector<unsigned> commands;
+  std::vector<int> selected, expanded, collapsed;
+  bool may_close = false;
+  int contents = 0;
+
+  void SetUp() override {
+    list = view.add(1, ui::Kind::ListView).list.get();
+    list->insert_column(0, ui::ListColumn{"Name", 0, 120, 0});
+    list->insert_column(1, ui::ListColumn{"Number", 1, 60, 0});
+    for (const char* name : {"Alpha", "Archive"}) {
+      ui::ListRow row;
+      row.texts = {name, "1"};
+      list->insert_item(list->count(), row);
+    }
+    auto file = std::make_shared<ui::Menu>();
+    file->append(ui::MenuItem::command(0xA012, "&New Window"));
+    menu->append(ui::MenuItem::popup("&File", file, 0x8000));
+  }
+
+  std::unique_ptr<qtui::Frame> make_frame() {
+    qtui::FrameEvents events;
+    events.command = [this](unsigned id) { commands.push_back(id); };
+    events.tree_select = [this](int row) { selected.push_back(row); };
+    events.tree_expand = [this](int row) { expanded.push_back(row); };
+    events.tree_collapse = [this](int row) { collapsed.push_back(row); };
+    events.close = [this] { return may_close; };
+    return std::make_unique<qtui::Frame>(events, [this] {
+      ++contents;
+      qtui::FrameContent c;
+      c.title = "Demo Folder";
+      c.menu = menu.get();
+      c.toolbar = {{14, 14, false, true, false}, {0, 0, true, true, false}, {16, 10, false, false, false}};
+      c.tree = {{0, "Desktop", true, true, false}, {1, "Demo Folder", false, false, true}};
+      c.list = list;
+      c.view = &view;
+      c.list_id = 1;
+      c.status = "2 object(s)";
+      return c;
+    });
+  }
+
+  static QMainWindow* main_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == QStringLiteral("Demo Folder")) return m;
+    return nullptr;
+  }
+  static QTreeWidget* pane(QMainWindow* w, bool tree) {
+    for (auto* t : w->findChildren<QTreeWidget*>())
+      if (t->isHeaderHidden() == tree) return t;
+    return nullptr;
+  }
+};
+
+TEST_F(FrameTest, DrawsItsContentAndTurnsClicksIntoEventsAfterwards) {
+  auto frame = make_frame();
+  QMainWindow* window = main_window();
+  ASSERT_NE(window, nullptr);
+  const std::string json = frame->to_json();
+  for (const char* want : {"\"name\":\"Print\",\"enabled\":true", "\"name\":\"Properties\",\"enabled\":false",
+                           "\"text\":\"Demo Folder\",\"selected\":true", "[\"Archive\",\"1\"]",
+                           "\"id\":40978,\"text\":\"&New Window\"", "\"status\":\"2 object(s)\""})
+    EXPECT_NE(json.find(want), std::string::npos) << want << "\n" << json;
+
+  // A menu item and a toolbar button: the command arrives once the click's event has ended.
+  QAction* item = window->menuBar()->actions().at(0)->menu()->actions().at(0);
+  item->trigger();
+  EXPECT_TRUE(commands.empty());
+  QApplication::processEvents();
+  EXPECT_EQ(commands, std::vector<unsigned>{0xA012});
+  QToolBar* toolbar = window->findChild<QToolBar*>();
+  ASSERT_NE(toolbar, nullptr);
+  QList<QAction*> buttons = toolbar->actions();
+  ASSERT_EQ(buttons.size(), 3);
+  EXPECT_EQ(buttons[0]->text(), QStringLiteral("Print"));
+  EXPECT_TRUE(buttons[1]->isSeparator());
+  EXPECT_FALSE(buttons[2]->isEnabled());
+  buttons[0]->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(commands, (std::vector<unsigned>{0xA012, 14}));
+
+  // Tree rows by their pre-order index; the list's clicks go to the view's list control.
+  QTreeWidget* tree = pane(window, true);
+  QTreeWidget* rows = pane(window, false);
+  ASSERT_TRUE(tree && rows);
+  emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+  emit tree->itemCollapsed(tree->topLevelItem(0));
+  emit tree->itemExpanded(tree->topLevelItem(0));
+  emit rows->itemDoubleClicked(rows->topLevelItem(1), 0);
+  emit rows->customContextMenuRequested(QPoint(5, 5));
+  const int before = contents;
+  QApplication::processEvents();
+  EXPECT_EQ(selected, std::vector<int>{1});
+  EXPECT_EQ(collapsed, std::vector<int>{0});
+  EXPECT_EQ(expanded, std::vector<int>{0});
+  EXPECT_NE(std::find(view.codes.begin(), view.codes.end(), ui::NM_DBLCLK), view.codes.end());
+  EXPECT_EQ(view.context_menus.size(), 1u);
+  EXPECT_EQ(contents, before + 5);  // drawn again after each event
+
+  // Closing asks first; a disposed frame closes without asking and raises nothing more.
+  EXPECT_FALSE(window->close());
+  item->trigger();
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+  EXPECT_EQ(commands.size(), 2u);
+  EXPECT_EQ(main_window(), nullptr);
+}
+
+TEST(FrameImages, BundledStripNames) {
+  EXPECT_STREQ(qtui::toolbar_image_name(14), "Print");
+  EXPECT_STREQ(qtui::toolbar_image_name(15 + 8), "Up One Level");
+  EXPECT_STREQ(qtui::toolbar_image_name(27), "");
+  EXPECT_STREQ(qtui::toolbar_image_name(-1), "");
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The demo plug-in: a folder of a few records and one sub-folder, with two columns, a context
+// menu and a property page. It shows what a plug-in needs and gives the host's tests a folder.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ferovan/folder_base.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/view.h"
+
+namespace zltdemo {
+
+using platform::com::HRESULT;
+using platform::shell::LPCITEMIDLIST;
+
+inline constexpr platform::com::CLSID CLSID_DemoFolder = platform::com::make_guid("5A1D0001-7E57-4D00-8A00-0000000000D1");
+inline constexpr platform::com::CLSID CLSID_DemoArchiveFolder =
+    platform::com::make_guid("5A1D0002-7E57-4D00-8A00-0000000000D2");
+
+// String and template ids of the module's resources.
+inline constexpr int IDS_NAME = 100;
+inline constexpr int IDS_NUMBER = 101;
+inline constexpr int IDS_FOLDER_NAME = 102;
+inline constexpr int IDS_OBJECTS = 103;
+inline constexpr int IDS_OPEN = 104;
+inline constexpr int IDS_PROPERTIES = 105;
+inline constexpr int IDD_GENERAL = 300;
+inline constexpr int IDC_NAME = 302;
+inline constexpr int IDC_NUMBER = 304;
+
+// View commands (the view's own range) and toolbar buttons.
+inline constexpr unsigned kCmdLargeIcons = 8, kCmdSmallIcons = 9, kCmdList = 10, kCmdDetails = 11;
+inline constexpr unsigned kCmdPrint = 14, kCmdDelete = 15, kCmdProperties = 16;
+
+// One record: "DMO", version 1, folder flag, reserved, number (u16), name (24 bytes, NUL-padded).
+struct DemoPayload {
+  char tag[3];
+  uint8_t version;
+  uint8_t folder;
+  uint8_t reserved;
+  uint16_t number;
+  char name[24];
+};
+static_assert(sizeof(DemoPayload) == 32);
+static_assert(offsetof(DemoPayload, number) == 6 && offsetof(DemoPayload, name) == 8);
+
+class DemoItem : public Ferovan::CPidl {
+ public:
+  using CPidl::CPidl;
+  // The record of the first item; throws e_unknown_pidl for any other item.
+  const DemoPayload& payload() const;
+  std::string name() const;
+  bool is_folder() const { return payload().folder != 0; }
+};
+
+// A new one-item list for a record (the caller frees it).
+platform::shell::LPITEMIDLIST make_item(const std::string& name, uint16_t number, bool folder);
+
+const platform::ui::ModuleResources& module_resources();
+
+// Creates the demo's view of `folder` (absolute list `list`).
+HRESULT create_view(Ferovan::IFrvShellFolder* folder, LPCITEMIDLIST list, platform::com::REFIID riid, void** ppv);
+// Creates the context menu of `items` (relative to the folder `list`).
+HRESULT create_context_menu(LPCITEMIDLIST list, uint32_t count, LPCITEMIDLIST* items, platform::com::REFIID riid,
+                            void** ppv);
+// Shows the property sheet of one record over `owner`.
+void show_properties(platform::shell::HWND owner, const DemoItem& item);
+
+}  // namespace zltdemo

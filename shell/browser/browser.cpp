@@ -1,0 +1,609 @@
+#include "zltbrowser/browser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "frvtools/closing.h"
+#include "platform/com/runtime.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/desktop.h"
+#include "platform/shell/execute.h"
+#include "platform/shell/notify.h"
+#include "platform/shell/strret.h"
+#include "platform/shell/toolbar.h"
+
+namespace zlt {
+
+namespace shell = platform::shell;
+using platform::com::ComPtr;
+using platform::com::E_FAIL;
+using platform::com::E_INVALIDARG;
+using platform::com::E_NOTIMPL;
+using platform::com::E_OUTOFMEMORY;
+using platform::com::E_POINTER;
+using platform::com::FAILED;
+using platform::com::S_FALSE;
+using platform::com::S_OK;
+using platform::com::SUCCEEDED;
+using platform::ui::Menu;
+using platform::ui::MenuItem;
+
+namespace {
+
+std::vector<uint8_t> list_bytes(LPCITEMIDLIST list) {
+  const size_t size = shell::idlist_size(list);
+  if (size == 0) return {0, 0};
+  const auto* b = reinterpret_cast<const uint8_t*>(list);
+  return {b, b + size};
+}
+
+std::vector<uint8_t> join_lists(const std::vector<uint8_t>& a, LPCITEMIDLIST child) {
+  std::vector<uint8_t> out(a.begin(), a.end() - 2);
+  auto rest = list_bytes(child);
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+std::string display_name(shell::IShellFolder* folder, LPCITEMIDLIST item, uint32_t flags) {
+  shell::STRRET s;
+  if (!folder || FAILED(folder->GetDisplayNameOf(item, flags, &s))) return {};
+  char buffer[shell::MAX_PATH];
+  if (FAILED(shell::StrRetToBufA(&s, item, buffer, sizeof buffer))) return {};
+  return buffer;
+}
+
+// The browser's popups carry the shell's group ids, so the views' merging finds them.
+std::shared_ptr<Menu> make_own_menu() {
+  auto menu = std::make_shared<Menu>();
+  auto file = std::make_shared<Menu>();
+  file->append(MenuItem::command(kCmdNewWindow, "&New Window"));
+  file->append(MenuItem::make_separator());
+  file->append(MenuItem::command(kCmdClose, "&Close"));
+  auto view = std::make_shared<Menu>();
+  MenuItem options = MenuItem::make_separator();
+  options.id = shell::FCIDM_MENU_VIEW_SEP_OPTIONS;
+  view->append(options);
+  view->append(MenuItem::command(kCmdUp, "&Up One Level"));
+  view->append(MenuItem::command(kCmdRefresh, "&Refresh"));
+  menu->append(MenuItem::popup("&File", file, shell::FCIDM_MENU_FILE));
+  menu->append(MenuItem::popup("&Edit", std::make_shared<Menu>(), shell::FCIDM_MENU_EDIT));
+  menu->append(MenuItem::popup("&View", view, shell::FCIDM_MENU_VIEW));
+  menu->append(MenuItem::popup("&Tools", std::make_shared<Menu>(), shell::FCIDM_MENU_TOOLS));
+  menu->append(MenuItem::popup("&Help", std::make_shared<Menu>(), shell::FCIDM_MENU_HELP));
+  return menu;
+}
+
+bool is_own_popup(unsigned id) {
+  return id == shell::FCIDM_MENU_FILE || id == shell::FCIDM_MENU_EDIT || id == shell::FCIDM_MENU_VIEW ||
+         id == shell::FCIDM_MENU_TOOLS || id == shell::FCIDM_MENU_HELP;
+}
+
+constexpr int kButtonWidth = 24, kSeparatorWidth = 8, kButtonHeight = 22;
+
+}  // namespace
+
+std::string view_state_key(LPCITEMIDLIST list) {
+  // FNV-1a over the list's bytes: stable across runs and machines.
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t b : list_bytes(list)) {
+    hash ^= b;
+    hash *= 0x100000001b3ull;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(kViewStateKey) + "\\" + text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree pane
+
+TreePane::TreePane(shell::IShellFolder* desktop) {
+  if (desktop) desktop->AddRef();
+  desktop_ = ComPtr<shell::IShellFolder>::attach(desktop);
+  root_.list = {0, 0};
+  root_.name = "Desktop";
+}
+
+HRESULT TreePane::bind(LPCITEMIDLIST list, shell::IShellFolder** out) const {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!desktop_) return E_FAIL;
+  if (shell::item_cb(list) == 0) {
+    desktop_->AddRef();
+    *out = desktop_.get();
+    return S_OK;
+  }
+  return desktop_->BindToObject(list, nullptr, shell::IShellFolder::iid, reinterpret_cast<void**>(out));
+}
+
+HRESULT TreePane::read_children(TreeNode& node, std::vector<std::unique_ptr<TreeNode>>& out) {
+  ComPtr<shell::IShellFolder> folder;
+  HRESULT hr = bind(node.pidl(), folder.put());
+  if (FAILED(hr)) return hr;
+  ComPtr<shell::IEnumIDList> items;
+  hr = folder->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put());
+  if (FAILED(hr)) return hr;
+  if (!items) return S_OK;  // S_FALSE: nothing to show
+  shell::LPITEMIDLIST child = nullptr;
+  platform::com::ULONG got = 0;
+  while (items->Next(1, &child, &got) == S_OK && got == 1) {
+    LPCITEMIDLIST one[] = {child};
+    platform::com::ULONG attributes = shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER;
+    const bool known = SUCCEEDED(folder->GetAttributesOf(1, one, &attributes));
+    if (!known || (attributes & shell::SFGAO_FOLDER)) {
+      auto n = std::make_unique<TreeNode>();
+      n->list = join_lists(node.list, child);
+      n->name = display_name(folder.get(), child, shell::SHGDN_INFOLDER);
+      n->has_children = !known || (attributes & shell::SFGAO_HASSUBFOLDER);
+      n->parent = &node;
+      out.push_back(std::move(n));
+    }
+    shell::free_list(child);
+  }
+  return S_OK;
+}
+
+HRESULT TreePane::expand(TreeNode& node) {
+  if (node.expanded) return S_OK;
+  std::vector<std::unique_ptr<TreeNode>> children;
+  HRESULT hr = read_children(node, children);
+  if (FAILED(hr)) return hr;
+  node.children = std::move(children);
+  node.has_children = !node.children.empty();
+  node.expanded = true;
+  return S_OK;
+}
+
+void TreePane::collapse(TreeNode& node) {
+  node.children.clear();
+  node.expanded = false;
+}
+
+TreeNode* TreePane::find(LPCITEMIDLIST list) {
+  const auto want = list_bytes(list);
+  TreeNode* node = &root_;
+  while (node) {
+    if (node->list == want) return node;
+    TreeNode* next = nullptr;
+    for (auto& c : node->children) {
+      // A child is on the way when its bytes (without terminator) start the wanted list.
+      const size_t body = c->list.size() - 2;
+      if (want.size() >= body + 2 && std::equal(c->list.begin(), c->list.end() - 2, want.begin())) {
+        next = c.get();
+        break;
+      }
+    }
+    node = next;
+  }
+  return nullptr;
+}
+
+TreeNode* TreePane::reveal(LPCITEMIDLIST list) {
+  const auto want = list_bytes(list);
+  TreeNode* node = &root_;
+  while (node && node->list != want) {
+    if (FAILED(expand(*node))) return nullptr;
+    TreeNode* next = nullptr;
+    for (auto& c : node->children) {
+      const size_t body = c->list.size() - 2;
+      if (want.size() >= body + 2 && std::equal(c->list.begin(), c->list.end() - 2, want.begin())) {
+        next = c.get();
+        break;
+      }
+    }
+    node = next;
+  }
+  return node;
+}
+
+void TreePane::apply_change(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) {
+  const auto ev = static_cast<uint32_t>(event);
+  std::vector<TreeNode*> reread;
+  auto parent_of = [&](LPCITEMIDLIST item) -> TreeNode* {
+    if (shell::item_cb(item) == 0) return nullptr;
+    shell::LPITEMIDLIST parent = shell::parent_list(item);
+    TreeNode* n = parent ? find(parent) : nullptr;
+    shell::free_list(parent);
+    return n;
+  };
+  if (ev & (shell::SHCNE_MKDIR | shell::SHCNE_RMDIR | shell::SHCNE_RENAMEFOLDER | shell::SHCNE_UPDATEITEM)) {
+    reread.push_back(parent_of(item1));
+    if (ev & shell::SHCNE_RENAMEFOLDER) reread.push_back(parent_of(item2));
+  }
+  if (ev & shell::SHCNE_UPDATEDIR) reread.push_back(find(item1));
+  std::sort(reread.begin(), reread.end());
+  reread.erase(std::unique(reread.begin(), reread.end()), reread.end());
+  for (TreeNode* node : reread) {
+    if (!node || !node->expanded) continue;
+    std::vector<std::unique_ptr<TreeNode>> fresh;
+    if (FAILED(read_children(*node, fresh))) continue;
+    // Children that are still there keep their own loaded sub-trees.
+    for (auto& f : fresh) {
+      for (auto& old : node->children) {
+        if (old && old->list == f->list) {
+          old->name = f->name;
+          old->has_children = old->expanded ? !old->children.empty() : f->has_children;
+          f = std::move(old);
+          break;
+        }
+      }
+    }
+    node->children = std::move(fresh);
+    node->has_children = !node->children.empty();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Browser window
+
+Browser::Browser(BrowserApp& app, shell::IShellFolder* desktop) : app_(&app), tree_(desktop) {
+  own_menu_ = make_own_menu();
+  update_title();
+  window_cookie_ = shell::add_namespace_window({[this] { return title(); }, [this](bool force) {
+                                                  ComPtr<Browser> hold = self_ref();
+                                                  return close(force);
+                                                }});
+}
+
+Browser::~Browser() {
+  if (window_cookie_) shell::remove_namespace_window(window_cookie_);
+}
+
+HRESULT Browser::query(platform::com::REFIID riid, void** ppv) {
+  return platform::com::qi_lookup({platform::com::qi_entry<shell::IShellBrowser>(this),
+                                   {&shell::IOleWindow::iid, static_cast<shell::IOleWindow*>(this)}},
+                                  riid, ppv);
+}
+
+HRESULT Browser::GetWindow(HWND* window) {
+  if (!window) return E_POINTER;
+  *window = frame_.handle();
+  return *window ? S_OK : E_FAIL;
+}
+
+HRESULT Browser::ContextSensitiveHelp(platform::com::BOOL) { return E_NOTIMPL; }
+
+HRESULT Browser::InsertMenusSB(shell::HMENU shared, shell::OLEMENUGROUPWIDTHS* widths) {
+  if (!shared) return E_INVALIDARG;
+  for (const MenuItem& item : own_menu_->items()) {
+    MenuItem copy = item;
+    if (item.submenu) copy.submenu = item.submenu->clone();
+    shared->append(std::move(copy));
+  }
+  if (widths) {
+    // File; Edit and View (container); Tools (window); Help.
+    const int32_t groups[6] = {1, 0, 2, 0, 1, 1};
+    std::copy(std::begin(groups), std::end(groups), widths->width);
+  }
+  return S_OK;
+}
+
+HRESULT Browser::SetMenuSB(shell::HMENU shared, void*, HWND) {
+  shared_menu_ = shared;
+  return S_OK;
+}
+
+HRESULT Browser::RemoveMenusSB(shell::HMENU shared) {
+  if (!shared) return E_INVALIDARG;
+  if (shared_menu_ == shared) shared_menu_ = nullptr;
+  for (size_t i = shared->count(); i-- > 0;)
+    if (shared->at(i).submenu && is_own_popup(shared->at(i).id)) shared->remove(i);
+  return S_OK;
+}
+
+HRESULT Browser::SetStatusTextSB(const platform::com::WCHAR* text) {
+  status_ = text ? platform::com::utf16_to_utf8(text) : std::string();
+  return S_OK;
+}
+
+HRESULT Browser::EnableModelessSB(platform::com::BOOL enable) {
+  modal_depth_ = std::max(0, modal_depth_ + (enable ? -1 : 1));
+  return S_OK;
+}
+
+HRESULT Browser::TranslateAcceleratorSB(shell::MSG*, uint16_t) { return S_FALSE; }
+
+HRESULT Browser::BrowseObject(LPCITEMIDLIST pidl, uint32_t flags) {
+  if (!open_) return E_FAIL;
+  std::vector<uint8_t> target;
+  if (flags & shell::SBSP_PARENT) {
+    if (shell::item_cb(current()) == 0) return E_FAIL;  // the desktop has no parent
+    shell::LPITEMIDLIST parent = shell::parent_list(current());
+    if (!parent) return E_OUTOFMEMORY;
+    target = list_bytes(parent);
+    shell::free_list(parent);
+  } else if (flags & shell::SBSP_RELATIVE) {
+    target = join_lists(current_, pidl);
+  } else {
+    target = list_bytes(pidl);
+  }
+  auto list = reinterpret_cast<LPCITEMIDLIST>(target.data());
+  if (flags & shell::SBSP_NEWBROWSER) {
+    HRESULT hr = E_FAIL;
+    return app_->open_window(list, &hr) ? S_OK : hr;
+  }
+  return navigate(list);
+}
+
+HRESULT Browser::GetViewStateStream(platform::com::DWORD mode, platform::com::IStream** stream) {
+  if (!stream) return E_POINTER;
+  *stream = nullptr;
+  const auto how = (mode & 3) == 0 ? platform::com::StreamMode::Read : platform::com::StreamMode::Write;
+  return platform::com::OpenRegistryStream(platform::registry::Hive::CurrentUser, view_state_key(current()), "",
+                                           "View", how, stream);
+}
+
+HRESULT Browser::GetControlWindow(uint32_t id, HWND* window) {
+  if (!window) return E_POINTER;
+  *window = 0;
+  switch (id) {
+    case shell::FCW_TREE: *window = tree_window_.handle(); break;
+    case shell::FCW_TOOLBAR: *window = toolbar_window_.handle(); break;
+    case shell::FCW_STATUS: *window = status_window_.handle(); break;
+    default: return E_INVALIDARG;
+  }
+  return *window ? S_OK : E_FAIL;
+}
+
+HRESULT Browser::SendControlMsg(uint32_t id, uint32_t msg, shell::WPARAM wparam, shell::LPARAM lparam,
+                                shell::LPARAM* result) {
+  shell::LPARAM answer = 0;
+  if (id != shell::FCW_TOOLBAR) return E_NOTIMPL;
+  auto button = [&](shell::WPARAM command) -> shell::TBBUTTON* {
+    for (auto& b : toolbar_)
+      if (!(b.fsStyle & shell::TBSTYLE_SEP) && static_cast<shell::WPARAM>(b.idCommand) == command) return &b;
+    return nullptr;
+  };
+  auto set_bit = [&](uint8_t bit) {
+    if (shell::TBBUTTON* b = button(wparam)) {
+      b->fsState = static_cast<uint8_t>(lparam ? (b->fsState | bit) : (b->fsState & ~bit));
+      answer = 1;
+    }
+  };
+  switch (msg) {
+    case shell::TB_ADDBITMAP: {
+      const auto* add = reinterpret_cast<const shell::TBADDBITMAP*>(lparam);
+      if (!add) return E_INVALIDARG;
+      if (add->hInst == shell::HINST_COMMCTRL) {
+        if (add->nID == shell::IDB_STD_SMALL_COLOR || add->nID == shell::IDB_STD_LARGE_COLOR)
+          answer = 0;
+        else if (add->nID == shell::IDB_VIEW_SMALL_COLOR || add->nID == shell::IDB_VIEW_LARGE_COLOR)
+          answer = shell::kStandardImages;
+        else
+          answer = -1;
+      } else {
+        // A module's own strip goes after the bundled ones.
+        if (next_bitmap_ == 0) next_bitmap_ = shell::kStandardImages + shell::kViewImages;
+        answer = next_bitmap_;
+        next_bitmap_ += static_cast<int>(wparam);
+      }
+      break;
+    }
+    case shell::TB_ENABLEBUTTON: set_bit(shell::TBSTATE_ENABLED); break;
+    case shell::TB_CHECKBUTTON: set_bit(shell::TBSTATE_CHECKED); break;
+    case shell::TB_ISBUTTONENABLED:
+      if (shell::TBBUTTON* b = button(wparam)) answer = (b->fsState & shell::TBSTATE_ENABLED) ? 1 : 0;
+      break;
+    case shell::TB_ISBUTTONCHECKED:
+      if (shell::TBBUTTON* b = button(wparam)) answer = (b->fsState & shell::TBSTATE_CHECKED) ? 1 : 0;
+      break;
+    case shell::TB_GETSTATE:
+      answer = -1;
+      if (shell::TBBUTTON* b = button(wparam)) answer = b->fsState;
+      break;
+    case shell::TB_SETSTATE:
+      if (shell::TBBUTTON* b = button(wparam)) {
+        b->fsState = static_cast<uint8_t>(lparam);
+        answer = 1;
+      }
+      break;
+    case shell::TB_GETRECT: {
+      auto* rect = reinterpret_cast<platform::ui::Rect*>(lparam);
+      if (!rect) return E_INVALIDARG;
+      int x = 0;
+      for (const auto& b : toolbar_) {
+        if (b.fsState & shell::TBSTATE_HIDDEN) continue;
+        const int w = (b.fsStyle & shell::TBSTYLE_SEP) ? kSeparatorWidth : kButtonWidth;
+        if (!(b.fsStyle & shell::TBSTYLE_SEP) && static_cast<shell::WPARAM>(b.idCommand) == wparam) {
+          *rect = platform::ui::Rect{x, 0, x + w, kButtonHeight};
+          answer = 1;
+          break;
+        }
+        x += w;
+      }
+      break;
+    }
+    default: return E_NOTIMPL;
+  }
+  if (result) *result = answer;
+  return S_OK;
+}
+
+HRESULT Browser::QueryActiveShellView(shell::IShellView** view) {
+  if (!view) return E_POINTER;
+  *view = view_.get();
+  if (!*view) return E_FAIL;
+  (*view)->AddRef();
+  return S_OK;
+}
+
+HRESULT Browser::OnViewWindowActive(shell::IShellView*) { return S_OK; }
+
+HRESULT Browser::SetToolbarItems(shell::TBBUTTON* buttons, uint32_t count, uint32_t) {
+  if (count && !buttons) return E_POINTER;
+  toolbar_.assign(buttons, buttons + count);
+  return S_OK;
+}
+
+const Menu& Browser::menu_bar() const { return shared_menu_ ? *shared_menu_ : *own_menu_; }
+
+void Browser::update_title() {
+  if (shell::item_cb(current()) == 0) {
+    frame_.set_title("Desktop");
+    return;
+  }
+  ComPtr<shell::IShellFolder> desktop;
+  tree_.bind(nullptr, desktop.put());
+  std::string title = display_name(desktop.get(), current(), shell::SHGDN_INFOLDER);
+  if (shell::next_item(current())) {
+    // The root's name first, so that the title names the namespace the window shows.
+    shell::LPITEMIDLIST parent = shell::parent_list(current());
+    ComPtr<shell::IShellFolder> folder;
+    if (parent && SUCCEEDED(tree_.bind(parent, folder.put())))
+      title += " - " + display_name(folder.get(), shell::last_item(current()), shell::SHGDN_INFOLDER);
+    shell::free_list(parent);
+  }
+  frame_.set_title(title);
+}
+
+HRESULT Browser::navigate(LPCITEMIDLIST list) {
+  if (!open_) return E_FAIL;
+  ComPtr<Browser> hold = self_ref();
+  ComPtr<shell::IShellFolder> folder;
+  HRESULT hr = tree_.bind(list, folder.put());
+  if (FAILED(hr)) return hr;
+
+  // The folder's view; a folder without one shows an empty pane.
+  ComPtr<shell::IShellView> view;
+  HWND window = 0;
+  if (SUCCEEDED(folder->CreateViewObject(frame_.handle(), shell::IShellView::iid, view.put_void())) && view) {
+    const auto previous = current_;
+    current_ = list_bytes(list);  // the new view asks for its stream while it is made
+    if (auto view3 = view.as<shell::IShellView3>()) {
+      hr = view3->CreateViewWindow3(this, view_.get(), 0, 0xFFFFFFFFu, 0, shell::FVM_DETAILS, nullptr, &view_rect_,
+                                    &window);
+    } else {
+      shell::FOLDERSETTINGS settings{shell::FVM_DETAILS, 0};
+      hr = view->CreateViewWindow(view_.get(), &settings, this, &view_rect_, &window);
+    }
+    // The old view saves its state under its own folder's key.
+    current_ = previous;
+    if (FAILED(hr)) return hr;
+  }
+  end_view();
+  current_ = list_bytes(list);
+  folder_ = std::move(folder);
+  view_ = std::move(view);
+  view_window_ = window;
+  if (view_) view_->UIActivate(shell::SVUIA_ACTIVATE_FOCUS);
+  tree_.reveal(current());
+  update_title();
+  return S_OK;
+}
+
+void Browser::end_view() {
+  if (view_) {
+    ComPtr<shell::IShellView> old = std::move(view_);
+    old->SaveViewState();
+    old->UIActivate(shell::SVUIA_DEACTIVATE);
+    shared_menu_ = nullptr;  // the old view's merged menu goes with it
+    old->DestroyViewWindow();
+  }
+  view_window_ = 0;
+  folder_.reset();
+}
+
+void Browser::command(unsigned id) {
+  if (!open_) return;
+  ComPtr<Browser> hold = self_ref();
+  switch (id) {
+    case kCmdUp: BrowseObject(nullptr, shell::SBSP_PARENT | shell::SBSP_SAMEBROWSER); return;
+    case kCmdRefresh:
+      if (view_) view_->Refresh();
+      return;
+    case kCmdNewWindow: app_->open_window(current()); return;
+    case kCmdClose: close(false); return;
+    default:
+      if (view_window_) platform::ui::send_message(view_window_, platform::ui::WM_COMMAND, platform::ui::make_wparam(id, 0), 0);
+  }
+}
+
+bool Browser::close(bool force) {
+  if (!open_) return true;
+  if (modal_depth_ > 0 && !force) return false;
+  ComPtr<Browser> hold = self_ref();
+  open_ = false;
+  end_view();
+  shell::remove_namespace_window(window_cookie_);
+  window_cookie_ = 0;
+  toolbar_.clear();
+  frame_.destroy();
+  app_->closed(this);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Application
+
+BrowserApp::BrowserApp() {
+  shell::create_desktop_folder(desktop_.put());
+  shell::set_desktop_folder(desktop_.get());
+  shell::set_execute_handler([this](HWND owner, LPCITEMIDLIST list, bool new_window) -> HRESULT {
+    Browser* browser = owner_of(owner);
+    if (new_window || !browser) {
+      HRESULT hr = E_FAIL;
+      return open_window(list, &hr) ? S_OK : hr;
+    }
+    return browser->navigate(list);
+  });
+  listener_ = shell::add_change_listener([this](int32_t event, uint32_t flags, const void* item1, const void* item2) {
+    if ((flags & shell::SHCNF_TYPE) != shell::SHCNF_IDLIST) return;
+    for (Browser* b : windows())
+      b->tree().apply_change(event, static_cast<LPCITEMIDLIST>(item1), static_cast<LPCITEMIDLIST>(item2));
+  });
+  // Closing connections asks the namespace windows to close (FrvPostCloseMessage).
+  closer_ = frvtools::add_namespace_window_closer(
+      [](const std::function<bool(const std::string&)>& is_namespace_title) {
+        shell::close_namespace_windows(false, is_namespace_title);
+      });
+}
+
+BrowserApp::~BrowserApp() {
+  frvtools::remove_namespace_window_closer(closer_);
+  for (Browser* b : windows()) b->close(true);
+  windows_.clear();
+  closed_.clear();
+  shell::remove_change_listener(listener_);
+  shell::set_execute_handler({});
+  shell::set_desktop_folder(nullptr);
+}
+
+Browser* BrowserApp::open_window(LPCITEMIDLIST list, HRESULT* result) {
+  ComPtr<Browser> browser;
+  HRESULT hr = Browser::create_instance(nullptr, shell::IShellBrowser::iid, browser.put_void(), *this, desktop_.get());
+  if (SUCCEEDED(hr)) {
+    windows_.push_back(browser);
+    if (on_open) on_open(browser.get());
+    hr = browser->navigate(list);
+    if (FAILED(hr)) browser->close(true);
+  }
+  if (result) *result = hr;
+  return SUCCEEDED(hr) ? browser.get() : nullptr;
+}
+
+std::vector<Browser*> BrowserApp::windows() const {
+  std::vector<Browser*> out;
+  for (const auto& w : windows_) out.push_back(w.get());
+  return out;
+}
+
+Browser* BrowserApp::owner_of(HWND h) const {
+  for (auto* w = platform::ui::Window::from_handle(h); w; w = w->parent())
+    for (const auto& b : windows_)
+      if (&b->frame() == w) return b.get();
+  return nullptr;
+}
+
+void BrowserApp::closed(Browser* browser) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (it->get() == browser) {
+      closed_.push_back(std::move(*it));  // released later: the window may be inside a call
+      windows_.erase(it);
+      if (on_close) on_close(browser);
+      return;
+    }
+  }
+}
+
+}  // namespace zlt

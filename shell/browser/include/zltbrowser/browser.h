@@ -1,0 +1,207 @@
+// The host of the namespace: browser windows that show a tree of folders beside the view of the
+// selected folder, with the menu bar, toolbar and status bar the views merge into.
+//
+// Everything here runs on the window model of platform/ui, so it works (and is tested) without
+// drawing; the program draws it with Qt.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com/stream.h"
+#include "platform/com/unknown.h"
+#include "platform/shell/folder.h"
+#include "platform/shell/view.h"
+#include "ui/menu.h"
+#include "ui/window.h"
+
+namespace zlt {
+
+using platform::com::HRESULT;
+using platform::shell::HWND;
+using platform::shell::LPCITEMIDLIST;
+
+// The browser's own commands (in the browser's range of the shared menu).
+inline constexpr unsigned kCmdUp = 0xA010;
+inline constexpr unsigned kCmdRefresh = 0xA011;
+inline constexpr unsigned kCmdNewWindow = 0xA012;
+inline constexpr unsigned kCmdClose = 0xA013;
+
+// Where the browser keeps the view state of folders whose views ask it (HKCU), one sub-key per
+// folder list named by a hash of its bytes, value "View".
+inline constexpr const char* kViewStateKey = "Software\\Halbrick\\Ostiva Configure\\CurrentVersion\\Browser\\Streams";
+
+// The view-state key of the folder `list`: kViewStateKey\<16 hex digits of its hash>.
+std::string view_state_key(LPCITEMIDLIST list);
+
+// One folder of the tree pane.
+struct TreeNode {
+  std::vector<uint8_t> list;  // absolute list with its terminator
+  std::string name;
+  bool has_children = true;  // SFGAO_HASSUBFOLDER (the expander is shown)
+  bool expanded = false;     // children read
+  TreeNode* parent = nullptr;
+  std::vector<std::unique_ptr<TreeNode>> children;
+
+  LPCITEMIDLIST pidl() const { return reinterpret_cast<LPCITEMIDLIST>(list.data()); }
+};
+
+// The tree pane: the desktop and, below it, folders read on expansion.
+class TreePane {
+ public:
+  explicit TreePane(platform::shell::IShellFolder* desktop);
+
+  TreeNode& root() { return root_; }
+  // Reads the node's sub-folders once (EnumObjects(SHCONTF_FOLDERS) on its folder); names by
+  // GetDisplayNameOf(SHGDN_INFOLDER), expanders by SFGAO_HASSUBFOLDER. A failure leaves the
+  // node collapsed and is returned.
+  HRESULT expand(TreeNode& node);
+  // Reads the node's sub-folders again (a later expansion reads them anew).
+  void collapse(TreeNode& node);
+  // The loaded node for an absolute list, or null.
+  TreeNode* find(LPCITEMIDLIST list);
+  // Expands every node on the way to `list` and returns its node (null when a step is missing).
+  TreeNode* reveal(LPCITEMIDLIST list);
+  // Applies a change of the namespace: a new, removed or renamed folder, or a folder whose
+  // content changed, updates the loaded nodes it concerns.
+  void apply_change(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2);
+
+  // The folder object of an absolute list (the desktop for the empty list).
+  HRESULT bind(LPCITEMIDLIST list, platform::shell::IShellFolder** out) const;
+
+ private:
+  HRESULT read_children(TreeNode& node, std::vector<std::unique_ptr<TreeNode>>& out);
+  platform::com::ComPtr<platform::shell::IShellFolder> desktop_;
+  TreeNode root_;
+};
+
+class BrowserApp;
+
+// One browser window. It is the IShellBrowser of the view it hosts.
+class Browser final : public platform::com::ComObject<Browser, platform::shell::IShellBrowser> {
+ public:
+  HRESULT query(platform::com::REFIID riid, void** ppv);
+
+  // ---- IOleWindow
+  HRESULT GetWindow(HWND* window) override;
+  HRESULT ContextSensitiveHelp(platform::com::BOOL enter) override;
+  // ---- IShellBrowser
+  HRESULT InsertMenusSB(platform::shell::HMENU shared, platform::shell::OLEMENUGROUPWIDTHS* widths) override;
+  HRESULT SetMenuSB(platform::shell::HMENU shared, void* ole_menu, HWND active_object) override;
+  HRESULT RemoveMenusSB(platform::shell::HMENU shared) override;
+  HRESULT SetStatusTextSB(const platform::com::WCHAR* text) override;
+  HRESULT EnableModelessSB(platform::com::BOOL enable) override;
+  HRESULT TranslateAcceleratorSB(platform::shell::MSG* msg, uint16_t id) override;
+  HRESULT BrowseObject(LPCITEMIDLIST pidl, uint32_t flags) override;
+  HRESULT GetViewStateStream(platform::com::DWORD mode, platform::com::IStream** stream) override;
+  HRESULT GetControlWindow(uint32_t id, HWND* window) override;
+  HRESULT SendControlMsg(uint32_t id, uint32_t msg, platform::shell::WPARAM wparam, platform::shell::LPARAM lparam,
+                         platform::shell::LPARAM* result) override;
+  HRESULT QueryActiveShellView(platform::shell::IShellView** view) override;
+  HRESULT OnViewWindowActive(platform::shell::IShellView* view) override;
+  HRESULT SetToolbarItems(platform::shell::TBBUTTON* buttons, uint32_t count, uint32_t flags) override;
+
+  // ---- What the window shows (for the drawing and for tests).
+  platform::ui::Window& frame() { return frame_; }
+  const std::string& title() const { return frame_.title(); }
+  // The menu bar: the view's merged menu while one is set, else the browser's own.
+  const platform::ui::Menu& menu_bar() const;
+  const std::vector<platform::shell::TBBUTTON>& toolbar() const { return toolbar_; }
+  const std::string& status_text() const { return status_; }
+  TreePane& tree() { return tree_; }
+  // The folder shown (absolute list) and its view (null when the folder has none).
+  LPCITEMIDLIST current() const { return reinterpret_cast<LPCITEMIDLIST>(current_.data()); }
+  platform::shell::IShellView* view() const { return view_.get(); }
+  HWND view_window() const { return view_window_; }
+  bool is_open() const { return open_; }
+  // The rectangle the view pane has (the view window is created with it).
+  platform::ui::Rect view_rect() const { return view_rect_; }
+  void set_view_rect(platform::ui::Rect r) { view_rect_ = r; }
+
+  // ---- What a person does.
+  // Shows the folder `list` (absolute) in this window: the new view is created before the old
+  // one is saved and destroyed, so that the last open view never goes away while browsing.
+  HRESULT navigate(LPCITEMIDLIST list);
+  // Selects a tree node: navigates to it.
+  HRESULT select(TreeNode& node) { return navigate(node.pidl()); }
+  // A menu or toolbar command: the browser's own, else sent to the view window as WM_COMMAND.
+  void command(unsigned id);
+  // Closes the window: the view saves its state and is destroyed. Without `force` a window with
+  // a modal step open refuses (false).
+  bool close(bool force);
+
+ private:
+  friend class platform::com::ComObject<Browser, platform::shell::IShellBrowser>;
+  friend class BrowserApp;
+  Browser(BrowserApp& app, platform::shell::IShellFolder* desktop);
+  ~Browser() override;
+
+  void update_title();
+  void end_view();
+  platform::com::ComPtr<Browser> self_ref() {
+    AddRef();
+    return platform::com::ComPtr<Browser>::attach(this);
+  }
+
+  BrowserApp* app_;
+  platform::ui::Window frame_{"ZltBrowser"};
+  platform::ui::Window tree_window_{"ZltTree", &frame_};
+  platform::ui::Window toolbar_window_{"ZltToolbar", &frame_};
+  platform::ui::Window status_window_{"ZltStatus", &frame_};
+  TreePane tree_;
+  std::vector<uint8_t> current_{0, 0};
+  platform::com::ComPtr<platform::shell::IShellFolder> folder_;
+  platform::com::ComPtr<platform::shell::IShellView> view_;
+  HWND view_window_ = 0;
+  platform::ui::Rect view_rect_{0, 0, 600, 400};
+  std::shared_ptr<platform::ui::Menu> own_menu_;
+  platform::ui::Menu* shared_menu_ = nullptr;  // the view's merged menu while set
+  std::vector<platform::shell::TBBUTTON> toolbar_;
+  int next_bitmap_ = 0;  // first image of the next custom bitmap
+  std::string status_;
+  int modal_depth_ = 0;
+  bool open_ = true;
+  uint32_t window_cookie_ = 0;
+};
+
+// The browser windows of the process (one application per process: what it installs is
+// process-wide). Creating the application installs the desktop folder, the shell-execute
+// handler, the change listener and the closers of namespace windows; destroying it closes every
+// window (forced) and removes them.
+class BrowserApp {
+ public:
+  BrowserApp();
+  ~BrowserApp();
+  BrowserApp(const BrowserApp&) = delete;
+  BrowserApp& operator=(const BrowserApp&) = delete;
+
+  // Opens a new window on `list` (the desktop for null). Null when the window could not show
+  // the folder (the window is then closed again); *result gets the failure.
+  Browser* open_window(LPCITEMIDLIST list, HRESULT* result = nullptr);
+  // Open windows in the order they were opened.
+  std::vector<Browser*> windows() const;
+  platform::shell::IShellFolder* desktop() const { return desktop_.get(); }
+  // The window that owns window `h` (its frame or any window below it), or null.
+  Browser* owner_of(HWND h) const;
+
+  // Told of every window that opens (before it shows its folder) and of every window that
+  // closes; the drawing host makes and drops its frames here. Closed windows stay valid objects
+  // until the application goes.
+  std::function<void(Browser*)> on_open;
+  std::function<void(Browser*)> on_close;
+
+ private:
+  friend class Browser;
+  void closed(Browser* browser);
+
+  platform::com::ComPtr<platform::shell::IShellFolder> desktop_;
+  std::vector<platform::com::ComPtr<Browser>> windows_;
+  std::vector<platform::com::ComPtr<Browser>> closed_;  // released when the app goes
+  uint32_t listener_ = 0;
+  int closer_ = 0;
+};
+
+}  // namespace zlt

@@ -1,0 +1,486 @@
+// The browser windows over the demo plug-in: the tree of junctions, browsing into a sub-folder
+// and back with the view state kept, the merged menus, toolbar and status text, shell execution
+// into a second window, closing namespace windows, and property sheets as modal steps.
+#include "zltbrowser/browser.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ferovan/container.h"
+#include "frvtools/closing.h"
+#include "platform/com/runtime.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/desktop.h"
+#include "platform/shell/execute.h"
+#include "platform/shell/notify.h"
+#include "platform/shell/toolbar.h"
+#include "ui/list_control.h"
+#include "ui/property_sheet.h"
+#include "ui/scripted_host.h"
+
+namespace {
+
+namespace reg = platform::registry;
+namespace shell = platform::shell;
+using platform::com::HRESULT;
+using platform::com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::TreeNode;
+
+constexpr platform::com::CLSID kDemoFolder = platform::com::make_guid("5A1D0001-7E57-4D00-8A00-0000000000D1");
+
+std::vector<std::string> names(const TreeNode& node) {
+  std::vector<std::string> out;
+  for (const auto& c : node.children) out.push_back(c->name);
+  return out;
+}
+
+// The list of the view `browser` shows.
+platform::ui::ListControl& list_of(Browser& browser) {
+  auto* window = platform::ui::Window::from_handle(browser.view_window());
+  if (!window) throw std::runtime_error("no view window");
+  return *window->ctl(1).list;
+}
+
+int row_named(platform::ui::ListControl& list, const std::string& name) {
+  for (int i = 0; i < list.count(); ++i)
+    if (list.item_text(i, 0) == name) return i;
+  return -1;
+}
+
+std::vector<unsigned> popup_ids(const platform::ui::Menu& menu) {
+  std::vector<unsigned> out;
+  for (const auto& item : menu.items()) out.push_back(item.id);
+  return out;
+}
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  platform::ui::ScriptedHost host;
+  std::unique_ptr<platform::ui::HostScope> scope;
+
+  static void SetUpTestSuite() {
+    // Modules load only from the module directory: the demo's own build directory here.
+    const std::string dir = std::filesystem::path(ZLTDEMO_PATH).parent_path().string();
+    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
+  }
+
+  void SetUp() override {
+    reg::set_store(reg::make_memory_store());
+    scope = std::make_unique<platform::ui::HostScope>(host);
+    void* module = ::dlopen(ZLTDEMO_PATH, RTLD_NOW);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    auto reg_server = reinterpret_cast<HRESULT (*)()>(::dlsym(module, "DllRegisterServer"));
+    ASSERT_NE(reg_server, nullptr);
+    ASSERT_EQ(reg_server(), S_OK);
+  }
+  void TearDown() override {
+    scope.reset();
+    reg::set_store(nullptr);
+  }
+
+  static std::vector<uint8_t> junction() {
+    shell::LPITEMIDLIST j = nullptr;
+    shell::make_junction_item(kDemoFolder, &j);
+    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(j), reinterpret_cast<uint8_t*>(j) + shell::idlist_size(j));
+    shell::free_list(j);
+    return bytes;
+  }
+};
+
+TEST_F(BrowserTest, TreeShowsTheRegisteredJunctionAndItsSubFolders) {
+  BrowserApp app;
+  Browser* browser = app.open_window(nullptr);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->title(), "Desktop");
+  EXPECT_EQ(browser->view(), nullptr);  // the desktop has no view of its own
+
+  TreeNode& root = browser->tree().root();
+  ASSERT_EQ(browser->tree().expand(root), S_OK);
+  ASSERT_EQ(names(root), std::vector<std::string>{"Demo Folder"});
+  TreeNode& demo = *root.children[0];
+  EXPECT_TRUE(demo.has_children);
+  ASSERT_EQ(browser->tree().expand(demo), S_OK);
+  // Only folders reach the tree; the archive has no sub-folders of its own.
+  ASSERT_EQ(names(demo), std::vector<std::string>{"Archive"});
+  EXPECT_FALSE(demo.children[0]->has_children);
+
+  // A folder that changed is read again; loaded nodes that are still there keep their place.
+  TreeNode* archive = demo.children[0].get();
+  shell::SHChangeNotify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), shell::SHCNF_IDLIST, demo.pidl(), nullptr);
+  ASSERT_EQ(demo.children.size(), 1u);
+  EXPECT_EQ(demo.children[0].get(), archive);
+
+  // Selecting the node shows the folder's records in the view pane.
+  ASSERT_EQ(browser->select(demo), S_OK);
+  EXPECT_EQ(list_of(*browser).count(), 4);
+  EXPECT_EQ(browser->title(), "Demo Folder");
+}
+
+TEST_F(BrowserTest, BrowsingIntoTheSubFolderAndBackRestoresTheSavedViewState) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(browser->view(), nullptr);
+
+  // Menus: the browser's popups with the shell's ids, the view's items merged into View.
+  EXPECT_EQ(popup_ids(browser->menu_bar()),
+            (std::vector<unsigned>{shell::FCIDM_MENU_FILE, shell::FCIDM_MENU_EDIT, shell::FCIDM_MENU_VIEW,
+                                   shell::FCIDM_MENU_TOOLS, shell::FCIDM_MENU_HELP}));
+  const platform::ui::Menu* view_menu = browser->menu_bar().at(2).submenu.get();
+  ASSERT_NE(view_menu, nullptr);
+  EXPECT_EQ(view_menu->at(0).id, 8u);
+  EXPECT_EQ(view_menu->at(3).id, 11u);
+  EXPECT_TRUE(view_menu->at(3).radio);
+  EXPECT_NE(view_menu->find(zlt::kCmdUp), nullptr);
+
+  // Toolbar and status text as the view set them.
+  std::vector<int> ids;
+  for (const auto& b : browser->toolbar()) ids.push_back((b.fsStyle & shell::TBSTYLE_SEP) ? -1 : b.idCommand);
+  EXPECT_EQ(ids, (std::vector<int>{14, -1, 16, 15}));
+  EXPECT_EQ(browser->toolbar()[0].iBitmap, shell::STD_PRINT);
+  EXPECT_EQ(browser->status_text(), "4 object(s)");
+  platform::ui::Rect rect;
+  shell::LPARAM result = 0;
+  ASSERT_EQ(browser->SendControlMsg(shell::FCW_TOOLBAR, shell::TB_GETRECT, 16, reinterpret_cast<shell::LPARAM>(&rect),
+                                    &result),
+            S_OK);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(rect, (platform::ui::Rect{32, 0, 56, 22}));  // after one button and a separator
+  // Selecting a record enables Properties through TB_ENABLEBUTTON.
+  auto& list = list_of(*browser);
+  list.user_select(row_named(list, "Beta"));
+  browser->SendControlMsg(shell::FCW_TOOLBAR, shell::TB_ISBUTTONENABLED, 16, 0, &result);
+  EXPECT_EQ(result, 1);
+  shell::HWND tree = 0;
+  EXPECT_EQ(browser->GetControlWindow(shell::FCW_TREE, &tree), S_OK);
+  EXPECT_NE(tree, 0u);
+
+  // The person widens the name column, then opens the archive.
+  list.column(0).width = 222;
+  list.double_click(row_named(list, "Archive"));
+  EXPECT_EQ(browser->title(), "Demo Folder - Archive");
+  EXPECT_EQ(list_of(*browser).count(), 2);
+  EXPECT_EQ(list_of(*browser).column(0).width, 150);
+  EXPECT_EQ(browser->status_text(), "2 object(s)");
+  // The tree followed the browser into the archive.
+  EXPECT_NE(browser->tree().find(browser->current()), nullptr);
+
+  // Up again: the widened column is back, read through the browser's stream.
+  browser->command(zlt::kCmdUp);
+  EXPECT_EQ(browser->title(), "Demo Folder");
+  EXPECT_EQ(list_of(*browser).column(0).width, 222);
+  EXPECT_TRUE(reg::store().key_exists(reg::Hive::CurrentUser, zlt::view_state_key(browser->current())));
+
+  // The desktop has no parent.
+  browser->command(zlt::kCmdUp);
+  EXPECT_EQ(browser->title(), "Desktop");
+  EXPECT_EQ(browser->BrowseObject(nullptr, shell::SBSP_PARENT), platform::com::E_FAIL);
+}
+
+TEST_F(BrowserTest, ToolbarMessagesAnswerForTheButtonsTheViewSet) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  ASSERT_NE(browser, nullptr);
+  shell::TBADDBITMAP view_strip{shell::HINST_COMMCTRL, shell::IDB_VIEW_SMALL_COLOR};
+  shell::TBADDBITMAP own_strip{0x1234, 7};
+  platform::ui::Rect rect{1, 1, 1, 1};
+  struct Case {
+    uint32_t control, message;
+    shell::WPARAM wparam;
+    shell::LPARAM lparam;
+    HRESULT hr;
+    shell::LPARAM result;
+  };
+  const Case cases[] = {
+      {shell::FCW_TOOLBAR, shell::TB_ADDBITMAP, 0, reinterpret_cast<shell::LPARAM>(&view_strip), S_OK,
+       shell::kStandardImages},
+      // A module's own strip goes after both bundled ones; the next one after it.
+      {shell::FCW_TOOLBAR, shell::TB_ADDBITMAP, 3, reinterpret_cast<shell::LPARAM>(&own_strip), S_OK,
+       shell::kStandardImages + shell::kViewImages},
+      {shell::FCW_TOOLBAR, shell::TB_ADDBITMAP, 1, reinterpret_cast<shell::LPARAM>(&own_strip), S_OK,
+       shell::kStandardImages + shell::kViewImages + 3},
+      {shell::FCW_TOOLBAR, shell::TB_ENABLEBUTTON, 15, 1, S_OK, 1},
+      {shell::FCW_TOOLBAR, shell::TB_ISBUTTONENABLED, 15, 0, S_OK, 1},
+      {shell::FCW_TOOLBAR, shell::TB_ENABLEBUTTON, 99, 1, S_OK, 0},  // no such button
+      {shell::FCW_TOOLBAR, shell::TB_GETRECT, 99, reinterpret_cast<shell::LPARAM>(&rect), S_OK, 0},
+      {shell::FCW_TOOLBAR, shell::TB_GETSTATE, 99, 0, S_OK, -1},
+      {shell::FCW_TOOLBAR, shell::TB_ADDBITMAP, 0, 0, platform::com::E_INVALIDARG, 0},
+      {shell::FCW_TOOLBAR, 0x4FF, 0, 0, platform::com::E_NOTIMPL, 0},
+      {shell::FCW_STATUS, shell::TB_ENABLEBUTTON, 15, 1, platform::com::E_NOTIMPL, 0},
+  };
+  for (const auto& c : cases) {
+    shell::LPARAM result = 0;
+    EXPECT_EQ(browser->SendControlMsg(c.control, c.message, c.wparam, c.lparam, &result), c.hr) << c.message;
+    if (c.hr == S_OK) {
+      EXPECT_EQ(result, c.result) << c.message << " " << c.wparam;
+    }
+  }
+  EXPECT_EQ(rect, (platform::ui::Rect{1, 1, 1, 1}));  // untouched for an unknown button
+}
+
+TEST_F(BrowserTest, AFolderThatCannotBeShownLeavesTheWindowWhereItWas) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  ASSERT_NE(browser, nullptr);
+  auto* view = browser->view();
+  shell::LPITEMIDLIST unknown = nullptr;
+  shell::make_junction_item(platform::com::make_guid("5A1D00FF-7E57-4D00-8A00-0000000000FF"), &unknown);
+  EXPECT_EQ(browser->navigate(unknown), platform::com::REGDB_E_CLASSNOTREG);
+  HRESULT hr = S_OK;
+  EXPECT_EQ(app.open_window(unknown, &hr), nullptr);
+  EXPECT_EQ(hr, platform::com::REGDB_E_CLASSNOTREG);
+  shell::free_list(unknown);
+  EXPECT_EQ(browser->view(), view);
+  EXPECT_EQ(browser->title(), "Demo Folder");
+  EXPECT_EQ(app.windows().size(), 1u);
+}
+
+TEST_F(BrowserTest, ExploreOpensASecondWindowAndClosingReachesTheNamespaceWindows) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* first = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  Browser* desktop = app.open_window(nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(desktop, nullptr);
+
+  // "explore" from the first window's view opens a new window; "open" navigates the invoker.
+  shell::SHELLEXECUTEINFOA info;
+  info.fMask = shell::SEE_MASK_IDLIST;
+  info.lpVerb = "explore";
+  info.hwnd = first->view_window();
+  info.lpIDList = j.data();
+  ASSERT_TRUE(shell::ShellExecuteExA(&info));
+  ASSERT_EQ(app.windows().size(), 3u);
+  Browser* second = app.windows().back();
+  EXPECT_EQ(second->title(), "Demo Folder");
+  info.lpVerb = "open";
+  info.hwnd = desktop->frame().handle();
+  ASSERT_TRUE(shell::ShellExecuteExA(&info));
+  EXPECT_EQ(app.windows().size(), 3u);
+  EXPECT_EQ(desktop->title(), "Demo Folder");
+  desktop->command(zlt::kCmdUp);
+  // A view asking for a new browser gets one; the asking window stays where it was.
+  ASSERT_EQ(first->BrowseObject(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()), shell::SBSP_NEWBROWSER), S_OK);
+  ASSERT_EQ(app.windows().size(), 4u);
+  EXPECT_EQ(first->title(), "Demo Folder");
+  app.windows().back()->close(false);
+
+  // A window with a modal step open refuses a polite close, not a forced one.
+  second->EnableModelessSB(false);
+  EXPECT_FALSE(second->close(false));
+  second->EnableModelessSB(true);
+
+  // Closing the connections closes the windows whose titles name the root folder.
+  reg::store().set_value(reg::Hive::ClassesRoot, "CLSID\\{a307142c-06bd-11d3-ad86-00e02935d8c8}", "",
+                         reg::Value::string("Demo Folder"));
+  EXPECT_EQ(FrvPostCloseMessage(false, false), S_OK);
+  ASSERT_EQ(app.windows().size(), 1u);
+  EXPECT_EQ(app.windows()[0], desktop);
+  EXPECT_EQ(shell::close_namespace_windows(true), 1u);
+  EXPECT_TRUE(app.windows().empty());
+  EXPECT_EQ(shell::namespace_window_count(), 0u);
+}
+
+TEST_F(BrowserTest, RecordsShowTheirPropertySheetAsAModalStep) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  ASSERT_NE(browser, nullptr);
+  std::string shown;
+  host.expect_sheet("Gamma", [&](platform::ui::PropertySheet& sheet) {
+    shown = sheet.page(0).text(302) + "/" + sheet.page(0).text(304);
+    sheet.press(platform::ui::SheetButton::Ok);
+  });
+  auto& list = list_of(*browser);
+  list.double_click(row_named(list, "Gamma"));
+  EXPECT_EQ(shown, "Gamma/3");
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(BrowserTest, ContextMenusOpenFoldersInTheInvokingWindowAndShowProperties) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  ASSERT_NE(browser, nullptr);
+  auto& list = list_of(*browser);
+
+  // A right click on a record: the host tracks the folder's menu, Properties (offset 1) is chosen.
+  list.user_select(row_named(list, "Beta"));
+  host.expect_popup(0x1001);
+  host.expect_sheet("Beta", [](platform::ui::PropertySheet& sheet) { sheet.press(platform::ui::SheetButton::Cancel); });
+  platform::ui::Window::from_handle(browser->view_window())->context_menu(1, platform::ui::Point{10, 10});
+  EXPECT_EQ(browser->title(), "Demo Folder");
+
+  // On the sub-folder, Open (offset 0) is the default item; it navigates this same window.
+  list.user_select(row_named(list, "Archive"));
+  host.expect_popup(0x1000);
+  platform::ui::Window::from_handle(browser->view_window())->context_menu(1, platform::ui::Point{10, 10});
+  EXPECT_EQ(browser->title(), "Demo Folder - Archive");
+  EXPECT_EQ(app.windows().size(), 1u);
+  ASSERT_EQ(host.transcript().size(), 3u);
+  EXPECT_EQ(host.pending(), 0u);
+
+  // Closing the last window ends its view: the view window is gone.
+  const shell::HWND view_window = browser->view_window();
+  ASSERT_TRUE(platform::ui::is_window(view_window));
+  EXPECT_TRUE(browser->close(false));
+  EXPECT_FALSE(platform::ui::is_window(view_window));
+  EXPECT_FALSE(browser->is_open());
+  EXPECT_EQ(browser->BrowseObject(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()), shell::SBSP_SAMEBROWSER),
+            platform::com::E_FAIL);
+}
+
+// A junction folder whose sub-folders a test changes; every child is a folder named by its
+// file-item path ("/name"), and binding a child gives the same folder class again.
+constexpr platform::com::CLSID kChangingFolder = platform::com::make_guid("5A1D0003-7E57-4D00-8A00-0000000000D3");
+
+class ChangingFolder final : public platform::com::ComObject<ChangingFolder, shell::IShellFolder,
+                                                             shell::IPersistFolder> {
+ public:
+  static inline std::vector<std::string> children;  // of the junction; deeper folders have "leaf"
+  HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup(
+        {platform::com::qi_entry<shell::IShellFolder>(this), platform::com::qi_entry<shell::IPersistFolder>(this)}, riid,
+        ppv);
+  }
+  static HRESULT create(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) {
+    return create_instance(outer, riid, ppv);
+  }
+  HRESULT GetClassID(platform::com::CLSID* c) override {
+    *c = kChangingFolder;
+    return S_OK;
+  }
+  HRESULT Initialize(shell::LPCITEMIDLIST pidl) override {
+    depth_ = shell::item_count(pidl);
+    return S_OK;
+  }
+  HRESULT ParseDisplayName(shell::HWND, shell::IBindCtx*, const platform::com::WCHAR*, platform::com::ULONG*,
+                           shell::LPITEMIDLIST*, platform::com::ULONG*) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT EnumObjects(shell::HWND, platform::com::DWORD, shell::IEnumIDList** out) override {
+    std::vector<shell::LPITEMIDLIST> items;
+    for (const auto& name : depth_ == 1 ? children : std::vector<std::string>{"leaf"}) {
+      shell::LPITEMIDLIST item = nullptr;
+      shell::make_file_item("/" + name, &item);
+      items.push_back(item);
+    }
+    platform::com::ComPtr<Ferovan::CPidlEnum> e;
+    Ferovan::CPidlEnum::create_instance(nullptr, shell::IEnumIDList::iid, e.put_void());
+    e->Init(items.data(), items.data() + items.size(), nullptr, Ferovan::kEnumCopy);
+    for (auto* i : items) shell::free_list(i);
+    *out = e.detach();
+    return S_OK;
+  }
+  HRESULT BindToObject(shell::LPCITEMIDLIST, shell::IBindCtx*, platform::com::REFIID riid, void** ppv) override {
+    platform::com::ComPtr<ChangingFolder> child;
+    create_instance(nullptr, shell::IShellFolder::iid, child.put_void());
+    child->depth_ = depth_ + 1;
+    return child->QueryInterface(riid, ppv);
+  }
+  HRESULT BindToStorage(shell::LPCITEMIDLIST, shell::IBindCtx*, platform::com::REFIID, void**) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT CompareIDs(shell::LPARAM, shell::LPCITEMIDLIST, shell::LPCITEMIDLIST) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT CreateViewObject(shell::HWND, platform::com::REFIID, void**) override { return platform::com::E_NOINTERFACE; }
+  HRESULT GetAttributesOf(platform::com::ULONG, shell::LPCITEMIDLIST*, platform::com::ULONG* a) override {
+    *a &= shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER;
+    return S_OK;
+  }
+  HRESULT GetUIObjectOf(shell::HWND, platform::com::ULONG, shell::LPCITEMIDLIST*, platform::com::REFIID,
+                        platform::com::ULONG*, void**) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT GetDisplayNameOf(shell::LPCITEMIDLIST pidl, platform::com::DWORD, shell::STRRET* name) override {
+    const std::string text = shell::file_path_of(pidl).value_or("?").substr(1);
+    name->uType = shell::STRRET_CSTR;
+    std::snprintf(name->cStr, sizeof name->cStr, "%s", text.c_str());
+    return S_OK;
+  }
+  HRESULT SetNameOf(shell::HWND, shell::LPCITEMIDLIST, const platform::com::WCHAR*, platform::com::DWORD,
+                    shell::LPITEMIDLIST*) override {
+    return platform::com::E_NOTIMPL;
+  }
+
+ private:
+  friend class platform::com::ComObject<ChangingFolder, shell::IShellFolder, shell::IPersistFolder>;
+  ChangingFolder() = default;
+  size_t depth_ = 0;
+};
+
+const platform::com::ClassInfo kChangingClass[] = {
+    {kChangingFolder, "Test.Changing.1", "Test.Changing", "Changing", "Apartment", &ChangingFolder::create, nullptr}};
+
+TEST_F(BrowserTest, TheTreeFollowsFoldersThatAreMadeRemovedAndRenamed) {
+  platform::com::register_classes(kChangingClass, 1);
+  reg::store().create_key(reg::Hive::LocalMachine,
+                          reg::join(shell::kNameSpaceKey, platform::com::guid_to_string(kChangingFolder)));
+  reg::store().set_value(reg::Hive::ClassesRoot, "CLSID\\" + platform::com::guid_to_string(kChangingFolder), "",
+                         reg::Value::string("Changing"));
+  ChangingFolder::children = {"one", "two"};
+  BrowserApp app;
+  Browser* browser = app.open_window(nullptr);
+  ASSERT_NE(browser, nullptr);
+  zlt::TreePane& tree = browser->tree();
+  tree.expand(tree.root());
+  TreeNode* top = nullptr;
+  for (auto& c : tree.root().children)
+    if (c->name == "Changing") top = c.get();
+  ASSERT_NE(top, nullptr);
+  tree.expand(*top);
+  ASSERT_EQ(names(*top), (std::vector<std::string>{"one", "two"}));
+  TreeNode* two = top->children[1].get();
+  tree.expand(*two);  // its own loaded child must survive changes beside it
+  ASSERT_EQ(names(*two), std::vector<std::string>{"leaf"});
+
+  auto child_list = [&](const std::string& name) {
+    shell::LPITEMIDLIST item = nullptr;
+    shell::make_file_item("/" + name, &item);
+    shell::LPITEMIDLIST full = shell::combine_lists(top->pidl(), item);
+    shell::free_list(item);
+    return full;
+  };
+  auto notify = [&](uint32_t event, const std::string& a, const std::string& b = {}) {
+    shell::LPITEMIDLIST l1 = child_list(a), l2 = b.empty() ? nullptr : child_list(b);
+    shell::SHChangeNotify(static_cast<int32_t>(event), shell::SHCNF_IDLIST, l1, l2);
+    shell::free_list(l1);
+    shell::free_list(l2);
+  };
+
+  ChangingFolder::children = {"one", "two", "three"};
+  notify(shell::SHCNE_MKDIR, "three");
+  EXPECT_EQ(names(*top), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(top->children[1].get(), two);  // kept with its loaded children
+  EXPECT_TRUE(two->expanded);
+
+  ChangingFolder::children = {"two", "three"};
+  notify(shell::SHCNE_RMDIR, "one");
+  EXPECT_EQ(names(*top), (std::vector<std::string>{"two", "three"}));
+
+  ChangingFolder::children = {"two", "drei"};
+  notify(shell::SHCNE_RENAMEFOLDER, "three", "drei");
+  EXPECT_EQ(names(*top), (std::vector<std::string>{"two", "drei"}));
+  EXPECT_EQ(top->children[0].get(), two);
+
+  // Events for folders the tree has not read change nothing; nor do non-list notifications.
+  ChangingFolder::children = {"x"};
+  shell::SHChangeNotify(static_cast<int32_t>(shell::SHCNE_MKDIR), shell::SHCNF_PATHA, "/tmp/x", nullptr);
+  EXPECT_EQ(names(*top), (std::vector<std::string>{"two", "drei"}));
+  platform::com::unregister_classes(kChangingClass, 1);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Registers the demo plug-in in fresh hives, draws zltbrowser on the demo folder offscreen and
+# checks the picture and what it shows: the folder's records, the merged View menu and the
+# view's toolbar buttons.
+#   screenshot_test.sh <zltbrowser> <regsvr> <demo module> <screenshot dir> <work dir>
+set -eu
+browser=$1 regsvr=$2 module=$3 out=$4 work=$5
+rm -rf "$work"
+mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
+chmod 700 "$work/runtime"
+export OSTIVA_MODULE_DIR="$(dirname "$module")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
+# See qt_exit.lsan.supp: a block Qt Core keeps at the end of an offscreen run.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
+unset DISPLAY WAYLAND_DISPLAY || true
+"$regsvr" "$(basename "$module")"
+
+# Without a display and without --screenshot the program says what it needs.
+if "$browser" 2>"$work/err"; then echo "started without a display"; exit 1; fi
+grep -q "a display is needed" "$work/err"
+
+# A root that is no class id, and one no module serves, are refused with their reasons.
+if "$browser" --root nonsense --screenshot "$work/x.png" 2>"$work/err"; then echo "took a bad root"; exit 1; fi
+grep -q "nonsense is not a class id" "$work/err"
+if "$browser" --root "{5A1D00FF-7E57-4D00-8A00-0000000000FF}" --screenshot "$work/x.png" 2>"$work/err"; then
+  echo "showed an unknown root"; exit 1
+fi
+grep -q "the folder cannot be shown: 0x80040154" "$work/err"
+test ! -e "$work/x.png"
+
+png="$out/zltbrowser-demo.png"
+rm -f "$png" "$png.json"
+"$browser" --root "{5A1D0001-7E57-4D00-8A00-0000000000D1}" --screenshot "$png"
+test -s "$png"
+json=$(cat "$png.json")
+for want in '"title":"Demo Folder"' '["Alpha","1"]' '["Archive","10"]' '"columns":["Name","Number"]' \
+    '"id":8,"text":"Lar&ge Icons"' '"id":11,"text":"&Details","checked":true' \
+    '"name":"Print"' '"name":"Properties"' '"name":"Delete"' '"status":"4 object(s)"' \
+    '"text":"Demo Folder","selected":true'; do
+  case "$json" in
+    *"$want"*) ;;
+    *) echo "missing from $png.json: $want"; echo "$json"; exit 1 ;;
+  esac
+done
+echo "ok: $png"
