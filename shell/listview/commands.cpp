@@ -107,7 +107,7 @@ void CShellListView::ShowViewModeMenu() {
   if (FAILED(browser_->GetControlWindow(sh::FCW_TOOLBAR, &toolbar)) || !toolbar) return;
   ui::Rect button{};
   LPARAM found = 0;
-  if (FAILED(browser_->SendControlMsg(sh::FCW_TOOLBAR, TB_GETRECT, ID_VIEW_LARGEICONS - kViewIdOffset,
+  if (FAILED(browser_->SendControlMsg(sh::FCW_TOOLBAR, sh::TB_GETRECT, ID_VIEW_LARGEICONS - kViewIdOffset,
                                       reinterpret_cast<LPARAM>(&button), &found)) ||
       !found)
     return;
@@ -127,22 +127,22 @@ HRESULT CShellListView::AddToolbarButtons(std::vector<sh::TBBUTTON>& buttons, in
     b.iBitmap = bitmap;
     b.idCommand = id;
     b.fsState = state;
-    b.fsStyle = TBSTYLE_BUTTON;
+    b.fsStyle = sh::TBSTYLE_BUTTON;
     buttons.push_back(b);
   };
-  add(std_offset + STD_PRINT, kPrintButton, TBSTATE_ENABLED);
-  add(std_offset + STD_PROPERTIES, kPropertiesButton, 0);
-  add(std_offset + STD_DELETE, kDeleteButton, 0);
+  add(std_offset + sh::STD_PRINT, kPrintButton, sh::TBSTATE_ENABLED);
+  add(std_offset + sh::STD_PROPERTIES, kPropertiesButton, 0);
+  add(std_offset + sh::STD_DELETE, kDeleteButton, 0);
   return S_OK;
 }
 
 void CShellListView::BuildToolbar() {
-  browser_->SetToolbarItems(nullptr, 0, FCT_MERGE);
-  TBADDBITMAP standard{HINST_COMMCTRL, IDB_STD_SMALL_COLOR};
-  TBADDBITMAP view{HINST_COMMCTRL, IDB_VIEW_SMALL_COLOR};
+  browser_->SetToolbarItems(nullptr, 0, sh::FCT_MERGE);
+  sh::TBADDBITMAP standard{sh::HINST_COMMCTRL, sh::IDB_STD_SMALL_COLOR};
+  sh::TBADDBITMAP view{sh::HINST_COMMCTRL, sh::IDB_VIEW_SMALL_COLOR};
   LPARAM std_offset = 0, view_offset = 0;
-  browser_->SendControlMsg(sh::FCW_TOOLBAR, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&standard), &std_offset);
-  browser_->SendControlMsg(sh::FCW_TOOLBAR, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&view), &view_offset);
+  browser_->SendControlMsg(sh::FCW_TOOLBAR, sh::TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&standard), &std_offset);
+  browser_->SendControlMsg(sh::FCW_TOOLBAR, sh::TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&view), &view_offset);
   std::vector<sh::TBBUTTON> buttons;
   AddToolbarButtons(buttons, static_cast<int>(std_offset), static_cast<int>(view_offset));
   SystemScope scope(system_.get());
@@ -160,7 +160,7 @@ void CShellListView::BuildToolbar() {
                                              static_cast<int>(view_offset), kFolderFirst, &folder_id_offset_)))
       append_buttons(buttons, block.buttons, count);
   }
-  browser_->SetToolbarItems(buttons.data(), static_cast<uint32_t>(buttons.size()), FCT_MERGE);
+  browser_->SetToolbarItems(buttons.data(), static_cast<uint32_t>(buttons.size()), sh::FCT_MERGE);
 }
 
 void CShellListView::UpdateToolbarButtons() {
@@ -177,8 +177,8 @@ void CShellListView::UpdateToolbarButtons() {
     }
   }
   LPARAM result = 0;
-  browser_->SendControlMsg(sh::FCW_TOOLBAR, TB_ENABLEBUTTON, kDeleteButton, can_delete, &result);
-  browser_->SendControlMsg(sh::FCW_TOOLBAR, TB_ENABLEBUTTON, kPropertiesButton, has_sheet, &result);
+  browser_->SendControlMsg(sh::FCW_TOOLBAR, sh::TB_ENABLEBUTTON, kDeleteButton, can_delete, &result);
+  browser_->SendControlMsg(sh::FCW_TOOLBAR, sh::TB_ENABLEBUTTON, kPropertiesButton, has_sheet, &result);
 }
 
 // ---- commands
@@ -500,7 +500,7 @@ void CShellListView::OnBeginDrag() {
       (attributes & sh::SFGAO_CANLINK))
     allowed |= sh::DROPEFFECT_LINK;
   uint32_t effect = 0;
-  if (const auto& drag = CurrentDragDropHooks().do_drag_drop) drag(data.get(), source.get(), allowed, &effect);
+  sh::DoDragDrop(data.get(), source.get(), allowed, &effect);
 }
 
 }  // namespace frvlistpane

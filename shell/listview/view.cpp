@@ -40,11 +40,6 @@ constexpr com::CLSID kRootFolderClass = com::make_guid("A307142C-06BD-11D3-AD86-
 
 std::atomic<long> g_open_views{0};
 
-DragDropHooks& drag_drop_hooks() {
-  static DragDropHooks hooks;
-  return hooks;
-}
-
 const com::GUID kVids[7] = {
     com::make_guid("0057D0E0-3573-11CF-AE69-08002B2E1262"),  // large icons
     com::make_guid("089000C0-3573-11CF-AE69-08002B2E1262"),  // small icons
@@ -73,10 +68,6 @@ uint32_t ViewModeFromVid(const com::GUID* vid) {
       if (kVids[i] == *vid) return i + 1;
   return 4;
 }
-
-void SetDragDropHooks(DragDropHooks hooks) { drag_drop_hooks() = std::move(hooks); }
-
-const DragDropHooks& CurrentDragDropHooks() { return drag_drop_hooks(); }
 
 long OpenViewCount() { return g_open_views.load(); }
 
@@ -373,14 +364,14 @@ HRESULT CShellListView::CreateViewWindow3(IShellBrowser* browser, IShellView* pr
   BuildToolbar();
 
   // The folder's own item as drop target, when its parent offers one; failures stay silent.
-  if (drag_drop_hooks().register_drop_target) {
+  {
     ComPtr<sh::IShellFolder> parent_folder;
     LPCITEMIDLIST last = nullptr;
     if (SUCCEEDED(FrvSHBindToParent(folder_list_.list(), sh::IShellFolder::iid, parent_folder.put_void(), &last)) &&
         parent_folder && last) {
       ComPtr<sh::IDropTarget> target;
       if (SUCCEEDED(parent_folder->GetUIObjectOf(0, 1, &last, sh::IDropTarget::iid, nullptr, target.put_void())) &&
-          target && SUCCEEDED(drag_drop_hooks().register_drop_target(window_->handle(), target.get())))
+          target && SUCCEEDED(sh::RegisterDragDrop(window_->handle(), target.get())))
         drop_registered_ = true;
     }
   }
@@ -531,7 +522,7 @@ void CShellListView::ReleaseFolder() {
 void CShellListView::RevokeDropTarget() {
   if (!drop_registered_) return;
   drop_registered_ = false;
-  if (window_ && drag_drop_hooks().revoke_drop_target) drag_drop_hooks().revoke_drop_target(window_->handle());
+  if (window_) sh::RevokeDragDrop(window_->handle());
 }
 
 HRESULT CShellListView::OpenStream(uint32_t mode, com::IStream** out) {

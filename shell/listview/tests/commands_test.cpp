@@ -186,13 +186,13 @@ TEST_F(CommandsTest, AcceleratorsRunVerbsOnTheSelection) {
 TEST_F(CommandsTest, ToolbarButtonsFollowTheSelectedRows) {
   auto view = open(folder_.get(), browser_.get());
   ASSERT_EQ(browser_->toolbar.size(), 3u);
-  const std::pair<int, int> expected[] = {{100 + frvlistpane::STD_PRINT, frvlistpane::kPrintButton},
-                                          {100 + frvlistpane::STD_PROPERTIES, frvlistpane::kPropertiesButton},
-                                          {100 + frvlistpane::STD_DELETE, frvlistpane::kDeleteButton}};
+  const std::pair<int, int> expected[] = {{100 + sh::STD_PRINT, frvlistpane::kPrintButton},
+                                          {100 + sh::STD_PROPERTIES, frvlistpane::kPropertiesButton},
+                                          {100 + sh::STD_DELETE, frvlistpane::kDeleteButton}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(browser_->toolbar[i].iBitmap, expected[i].first);
     EXPECT_EQ(browser_->toolbar[i].idCommand, expected[i].second);
-    EXPECT_EQ(browser_->toolbar[i].fsState, i == 0 ? frvlistpane::TBSTATE_ENABLED : 0);
+    EXPECT_EQ(browser_->toolbar[i].fsState, i == 0 ? sh::TBSTATE_ENABLED : 0);
   }
   view->list()->user_select(0);  // the folder lets delete, no property sheet
   EXPECT_EQ(browser_->enabled, (std::vector<std::pair<int, bool>>{{frvlistpane::kDeleteButton, true},
@@ -244,12 +244,12 @@ TEST_F(CommandsTest, DraggingRowsOut) {
   auto view = open(folder_.get(), browser_.get());
   std::vector<uint32_t> allowed;
   ComPtr<sh::IDropSource> source;
-  frvlistpane::SetDragDropHooks({{}, {}, [&](sh::IDataObject* data, sh::IDropSource* s, uint32_t effects, uint32_t*) {
-                                   EXPECT_EQ(data, static_cast<sh::IDataObject*>(folder_->data.get()));
-                                   allowed.push_back(effects);
-                                   source = ComPtr<sh::IDropSource>::attach((s->AddRef(), s));
-                                   return S_OK;
-                                 }});
+  sh::set_drag_loop([&](sh::IDataObject* data, sh::IDropSource* s, com::DWORD effects, com::DWORD*) {
+    EXPECT_EQ(data, static_cast<sh::IDataObject*>(folder_->data.get()));
+    allowed.push_back(effects);
+    source = ComPtr<sh::IDropSource>::attach((s->AddRef(), s));
+    return sh::DRAGDROP_S_CANCEL;
+  });
   select(*view.get(), 0);
   view->list()->begin_drag(0);
   folder_->attributes |= sh::SFGAO_CANLINK;

@@ -317,11 +317,11 @@ class FakeBrowser : public com::ComObject<FakeBrowser, sh::IShellBrowser> {
     return S_OK;
   }
   HRESULT SendControlMsg(uint32_t, uint32_t msg, sh::WPARAM wparam, sh::LPARAM lparam, sh::LPARAM* result) override {
-    if (msg == frvlistpane::TB_ADDBITMAP) {
-      *result = reinterpret_cast<const frvlistpane::TBADDBITMAP*>(lparam)->nID == frvlistpane::IDB_STD_SMALL_COLOR ? 100 : 200;
-    } else if (msg == frvlistpane::TB_ENABLEBUTTON) {
+    if (msg == sh::TB_ADDBITMAP) {
+      *result = reinterpret_cast<const sh::TBADDBITMAP*>(lparam)->nID == sh::IDB_STD_SMALL_COLOR ? 100 : 200;
+    } else if (msg == sh::TB_ENABLEBUTTON) {
       enabled.push_back({static_cast<int>(wparam), lparam != 0});
-    } else if (msg == frvlistpane::TB_GETRECT) {
+    } else if (msg == sh::TB_GETRECT) {
       *reinterpret_cast<ui::Rect*>(lparam) = ui::Rect{10, 0, 30, 20};
       *result = 1;
     }
@@ -422,7 +422,7 @@ class ViewTest : public ::testing::Test {
     frvtools::testing::reset_options_cache();
   }
   void TearDown() override {
-    frvlistpane::SetDragDropHooks({});
+    sh::set_drag_loop({});
     frvtools::testing::reset_change_notify();
     frvtools::testing::reset_current_systems();
     frvtools::testing::reset_options_cache();

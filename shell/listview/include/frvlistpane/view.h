@@ -15,6 +15,8 @@
 #include "platform/com/runtime.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/data_object.h"
+#include "platform/shell/drag_drop.h"
+#include "platform/shell/toolbar.h"
 #include "platform/shell/view.h"
 #include "systems/interfaces.h"
 #include "ui/list_control.h"
@@ -85,24 +87,6 @@ inline constexpr unsigned kViewIdOffset = 0x8000;
 inline constexpr unsigned kFolderFirst = 0x1000;
 inline constexpr unsigned kAppFirst = 0x2000;
 
-// Toolbar messages and records the view sends through IShellBrowser::SendControlMsg(FCW_TOOLBAR).
-inline constexpr unsigned TB_ENABLEBUTTON = 0x0401;
-inline constexpr unsigned TB_ADDBITMAP = 0x0413;
-inline constexpr unsigned TB_GETRECT = 0x0433;
-inline constexpr uint32_t FCT_MERGE = 0x0001;
-inline constexpr uint8_t TBSTATE_ENABLED = 0x04;
-inline constexpr uint8_t TBSTYLE_BUTTON = 0x00;
-inline constexpr int STD_DELETE = 5;
-inline constexpr int STD_PROPERTIES = 10;
-inline constexpr int STD_PRINT = 14;
-inline constexpr uintptr_t HINST_COMMCTRL = static_cast<uintptr_t>(-1);
-inline constexpr uintptr_t IDB_STD_SMALL_COLOR = 0;
-inline constexpr uintptr_t IDB_VIEW_SMALL_COLOR = 4;
-// TB_ADDBITMAP's lparam points to one; the result is the index of the strip's first image.
-struct TBADDBITMAP {
-  uintptr_t hInst = 0;
-  uintptr_t nID = 0;
-};
 // The view's own buttons: Print, Properties, Delete.
 inline constexpr int kPrintButton = 19;
 inline constexpr int kPropertiesButton = 16;
@@ -113,18 +97,6 @@ inline constexpr unsigned WM_SIZE = 0x0005;
 inline constexpr unsigned WM_INITMENUPOPUP = 0x0117;
 inline constexpr unsigned WM_MENUSELECT = 0x011F;
 inline constexpr unsigned MF_POPUP = 0x0010;
-
-// Drag and drop as the host offers it. Until a host installs these, no drop target is
-// registered and a drag ends at once with E_NOTIMPL.
-struct DragDropHooks {
-  std::function<HRESULT(HWND, platform::shell::IDropTarget*)> register_drop_target;
-  std::function<HRESULT(HWND)> revoke_drop_target;
-  std::function<HRESULT(platform::shell::IDataObject*, platform::shell::IDropSource*, uint32_t allowed,
-                        uint32_t* effect)>
-      do_drag_drop;
-};
-void SetDragDropHooks(DragDropHooks hooks);
-const DragDropHooks& CurrentDragDropHooks();
 
 // A new drag source (escape cancels, releasing the left button drops).
 HRESULT CreateDropSource(platform::shell::IDropSource** out);
