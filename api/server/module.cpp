@@ -30,7 +30,23 @@ HRESULT create_plain(IUnknown* outer, REFIID riid, void** ppv) {
   return T::create_instance(nullptr, riid, ppv);
 }
 
-// In the order of the module's class table: offline, online, cache, database, RPC info.
+// The offline, online and database classes of one interface version, named after it: prefix
+// "Telvo4" gives "Telvo4.TelvoOffline.1", "Telvo4.TelvoOffline" and "Telvo4Offline Class".
+#define TELVO_VERSION_CLASSES(prefix, ids)                                                                      \
+  {(ids).offline, prefix ".TelvoOffline.1", prefix ".TelvoOffline", prefix "Offline Class", "Apartment",        \
+   create_aggregatable<CTelvoOffline>, &module_counter()},                                                     \
+      {(ids).online, prefix ".TelvoOnline.1", prefix ".TelvoOnline", prefix "Online Class", "Apartment",        \
+       create_aggregatable<CTelvoOnline>, &module_counter()},                                                   \
+      {(ids).database, prefix ".TelvoDatabase.1", prefix ".TelvoDatabase", prefix "Database Class", "Apartment", \
+       create_plain<CTelvoDatabase>, &module_counter()}
+#define TELVO_CACHE_CLASS(prefix, ids) \
+  {(ids).cache, prefix ".TelvoCache.1", prefix ".TelvoCache", prefix "Cache Class", "Both", create_plain<CTelvoCache>, \
+   &module_counter()}
+
+// In the order of the module's class table: offline, online, cache, database, RPC info; then the
+// classes of the older interface versions, served by the same implementations (their clients
+// ask for the older interfaces, which every object of the chain answers). Version 9 has the
+// cache class of version 10.
 const ClassInfo kClasses[] = {
     {CLSID_Telvo10Offline, "Telvo10.TelvoOffline.1", "Telvo10.TelvoOffline", "Telvo10Offline Class", "Apartment",
      create_aggregatable<CTelvoOffline>, &module_counter()},
@@ -42,7 +58,29 @@ const ClassInfo kClasses[] = {
      create_plain<CTelvoDatabase>, &module_counter()},
     {CLSID_Telvo10RpcInfo, "Telvo10.TelvoRpcInfo.1", "Telvo10.TelvoRpcInfo", "Telvo10RpcInfo Class", "Apartment",
      create_plain<CTelvoRpcInfo>, &module_counter()},
+    TELVO_VERSION_CLASSES("Telvo", kTelvoClassIds[0]),
+    TELVO_CACHE_CLASS("Telvo", kTelvoClassIds[0]),
+    TELVO_VERSION_CLASSES("Telvo2", kTelvoClassIds[1]),
+    TELVO_CACHE_CLASS("Telvo2", kTelvoClassIds[1]),
+    TELVO_VERSION_CLASSES("Telvo3", kTelvoClassIds[2]),
+    TELVO_CACHE_CLASS("Telvo3", kTelvoClassIds[2]),
+    TELVO_VERSION_CLASSES("Telvo4", kTelvoClassIds[3]),
+    TELVO_CACHE_CLASS("Telvo4", kTelvoClassIds[3]),
+    TELVO_VERSION_CLASSES("Telvo5", kTelvoClassIds[4]),
+    TELVO_CACHE_CLASS("Telvo5", kTelvoClassIds[4]),
+    TELVO_VERSION_CLASSES("Telvo6", kTelvoClassIds[5]),
+    TELVO_CACHE_CLASS("Telvo6", kTelvoClassIds[5]),
+    TELVO_VERSION_CLASSES("Telvo7", kTelvoClassIds[6]),
+    TELVO_CACHE_CLASS("Telvo7", kTelvoClassIds[6]),
+    TELVO_VERSION_CLASSES("Telvo8", kTelvoClassIds[7]),
+    TELVO_CACHE_CLASS("Telvo8", kTelvoClassIds[7]),
+    TELVO_VERSION_CLASSES("Telvo9", kTelvoClassIds[8]),
 };
+#undef TELVO_VERSION_CLASSES
+#undef TELVO_CACHE_CLASS
+
+// The cache classes are not programmable.
+bool is_cache_class(const ClassInfo& c) { return c.create == &create_plain<CTelvoCache>; }
 
 // Process attach and detach of the module.
 struct ModuleLife {
@@ -106,7 +144,7 @@ HRESULT RegisterServer() {
                 ok(s.set_value(hkcr, key, "AppID", sz(clsid))) &&
                 ok(s.set_value(hkcr, key + "\\ProgID", "", sz(prog))) &&
                 ok(s.set_value(hkcr, key + "\\VersionIndependentProgID", "", sz(indep))) &&
-                (c.clsid == CLSID_Telvo10Cache || ok(s.create_key(hkcr, key + "\\Programmable"))) &&
+                (is_cache_class(c) || ok(s.create_key(hkcr, key + "\\Programmable"))) &&
                 ok(s.set_value(hkcr, key + "\\InprocServer32", "", sz(path))) &&
                 ok(s.set_value(hkcr, key + "\\InprocServer32", "ThreadingModel", sz(c.threading_model))) &&
                 ok(s.set_value(hkcr, key + "\\TypeLib", "", sz(libid))) &&

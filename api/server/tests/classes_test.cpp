@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "fixture.h"
+#include "offline_fixture.h"
 #include "telvo/server.h"
 #include "telvo_classes.h"
 
@@ -183,10 +184,68 @@ TEST_F(Classes, RegistrationWritesEveryClassWithItsSurrogateAppId) {
   EXPECT_EQ(s.get_value(hkcr, "CLSID\\{A3071473-06BD-11D3-AD86-00E02935D8C8}\\InprocServer32", "ThreadingModel")->text,
             "Apartment");
 
+  // The classes of the older versions, named after their version.
+  const std::string v4_database = "CLSID\\{A3071400-06BD-11D3-AD86-00E02935D8C8}";
+  EXPECT_EQ(s.get_value(hkcr, v4_database, "")->text, "Telvo4Database Class");
+  EXPECT_EQ(s.get_value(hkcr, v4_database + "\\ProgID", "")->text, "Telvo4.TelvoDatabase.1");
+  EXPECT_TRUE(s.get_value(hkcr, v4_database + "\\InprocServer32", "")->text.ends_with("libtelvo3.so"));
+  EXPECT_EQ(s.get_value(hkcr, "Telvo4.TelvoDatabase\\CurVer", "")->text, "Telvo4.TelvoDatabase.1");
+  EXPECT_EQ(s.get_value(hkcr, "Telvo.TelvoOffline.1\\CLSID", "")->text, "{A3071334-06BD-11D3-AD86-00E02935D8C8}");
+  EXPECT_EQ(s.get_value(hkcr, "CLSID\\{A3071336-06BD-11D3-AD86-00E02935D8C8}\\VersionIndependentProgID", "")->text,
+            "Telvo.TelvoOnline");
+  EXPECT_FALSE(s.key_exists(hkcr, "CLSID\\{A30713FE-06BD-11D3-AD86-00E02935D8C8}\\Programmable"));
+  EXPECT_TRUE(s.key_exists(hkcr, "CLSID\\{A30713FC-06BD-11D3-AD86-00E02935D8C8}\\Programmable"));
+  EXPECT_EQ(s.get_value(hkcr, cache + "\\ProgID", "")->text, "Telvo10.TelvoCache.1");  // shared with version 9
+  EXPECT_FALSE(s.key_exists(hkcr, "Telvo9.TelvoCache.1"));
+
   ASSERT_EQ(UnregisterServer(), S_OK);
+  EXPECT_FALSE(s.key_exists(hkcr, v4_database));
+  EXPECT_FALSE(s.key_exists(hkcr, "Telvo4.TelvoDatabase.1"));
   EXPECT_FALSE(s.key_exists(hkcr, offline));
   EXPECT_FALSE(s.key_exists(hkcr, "AppID\\{A3071471-06BD-11D3-AD86-00E02935D8C8}"));
   EXPECT_FALSE(s.key_exists(hkcr, "Telvo10.TelvoCache.1"));
+}
+
+// Clients of an older release create that release's classes and ask for its interface.
+TEST_F(Classes, EveryInterfaceVersionsClassesAnswerThatVersion) {
+  struct Row {
+    const IID* chain;
+    const char *offline, *online, *database, *cache;
+  };
+  const Row rows[] = {
+      {&ITelvo::iid, "A3071334", "A3071336", "A30713A0", "A3071368"},
+      {&ITelvo2::iid, "A30713D0", "A30713D1", "A30713D4", "A30713D3"},
+      {&ITelvo3::iid, "A30713E3", "A30713E4", "A30713E0", "A30713E6"},
+      {&ITelvo4::iid, "A30713FC", "A30713FD", "A3071400", "A30713FE"},
+      {&ITelvo5::iid, "A3071404", "A3071405", "A3071403", "A3071402"},
+      {&ITelvo6::iid, "A307143A", "A307143B", "A3071439", "A3071438"},
+      {&ITelvo7::iid, "A3071441", "A3071442", "A307143F", "A3071444"},
+      {&ITelvo8::iid, "A3071449", "A307144A", "A307144D", "A307144C"},
+      {&ITelvo9::iid, "A3071461", "A3071462", "A3071465", "A3071474"},
+      {&ITelvo10::iid, "A3071471", "A3071472", "A3071470", "A3071474"},
+  };
+  auto id = [](const char* first) { return make_guid((std::string(first) + "-06BD-11D3-AD86-00E02935D8C8").c_str()); };
+  int version = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE("interface version " + std::to_string(++version));
+    const TelvoClassIds& ids = kTelvoClassIds[version - 1];
+    EXPECT_EQ(ids.offline, id(r.offline));
+    EXPECT_EQ(ids.online, id(r.online));
+    EXPECT_EQ(ids.database, id(r.database));
+    EXPECT_EQ(ids.cache, id(r.cache));
+
+    ComPtr<IUnknown> offline, online, database, cache;
+    ASSERT_EQ(CoCreateInstance(id(r.offline), nullptr, CLSCTX_ALL, *r.chain, offline.put_void()), S_OK);
+    EXPECT_TRUE(offline.as<ITelvoInit>());
+    ASSERT_EQ(CoCreateInstance(id(r.online), nullptr, CLSCTX_ALL, *r.chain, online.put_void()), S_OK);
+    EXPECT_TRUE(online.as<ITelvo>());
+    ASSERT_EQ(CoCreateInstance(id(r.database), nullptr, CLSCTX_ALL, ITelvoDatabase::iid, database.put_void()), S_OK);
+    EXPECT_TRUE(database.as<ITelvoInit>());
+    ASSERT_EQ(CoCreateInstance(id(r.cache), nullptr, CLSCTX_ALL, ITelvoCache::iid, cache.put_void()), S_OK);
+    void* p = nullptr;
+    EXPECT_EQ(cache->QueryInterface(ITelvo::iid, &p), E_NOINTERFACE);
+    EXPECT_EQ(database->QueryInterface(*r.chain, &p), E_NOINTERFACE);
+  }
 }
 
 // The small interfaces answer through their own vtables; what is not built yet says E_NOTIMPL.
@@ -218,6 +277,75 @@ TEST_F(Classes, SmallInterfacesAnswerThroughTheirVtables) {
   EXPECT_EQ(cache->rpportinfo_get(none, &rp), S_FALSE);
   ComPtr<IEnumString> names;
   EXPECT_EQ(cache->GetTlnNameEnumerator(nullptr, names.put()), S_OK);
+}
+
+// A client of release 2.1 works through the version-4 classes: an offline session on a new
+// database, its frames, and a backup restored into another folder that reads back the same.
+class OlderClassesOffline : public OfflineTest {
+ protected:
+  using Frames = std::vector<std::pair<uint32_t, uint32_t>>;
+  const TelvoClassIds& v4 = kTelvoClassIds[3];
+
+  ComPtr<ITelvo4> open_v4(const std::string& dir) {
+    ComPtr<ITelvo4> session;
+    EXPECT_EQ(CoCreateInstance(v4.offline, nullptr, CLSCTX_ALL, ITelvo4::iid, session.put_void()), S_OK);
+    if (!session) return session;
+    EXPECT_EQ(session.as<ITelvoInit>()->SetDatabasePath(utf8_to_utf16(dir).c_str()), S_OK);
+    TELVOSESSION record{};
+    record.uCountry = 49;
+    record.uLanguage = 1;
+    std::memcpy(record.szBaseNum, "10", 2);
+    EXPECT_EQ(session->OpenSession(&record), S_OK);
+    return session;
+  }
+  // The frames as a client of this release reads them: through ITelvo5 where the object answers it.
+  static Frames frames_of(ITelvo4* session) {
+    Frames out;
+    ComPtr<ITelvo5> v5;
+    EXPECT_EQ(session->QueryInterface(ITelvo5::iid, v5.put_void()), S_OK);
+    vs_rainfo2list_t* list = nullptr;
+    EXPECT_EQ(v5->rainfo2list_get(&list), S_OK);
+    for (u_int i = 0; list && i < list->vs_rainfo2list_t_len; ++i)
+      out.emplace_back(list->vs_rainfo2list_t_val[i].ranr, list->vs_rainfo2list_t_val[i].ratyp);
+    free_copy_vs_rainfo2list_t(list);
+    return out;
+  }
+  ComPtr<ITelvoDatabase> database_v4(const std::string& dir) {
+    ComPtr<ITelvoDatabase> db;
+    EXPECT_EQ(CoCreateInstance(v4.database, nullptr, CLSCTX_ALL, ITelvoDatabase::iid, db.put_void()), S_OK);
+    if (db) {
+      EXPECT_EQ(db.as<ITelvoInit>()->SetDatabasePath(utf8_to_utf16(dir).c_str()), S_OK);
+    }
+    return db;
+  }
+};
+
+TEST_F(OlderClassesOffline, SessionBackupAndRestoreReadTheSameFrames) {
+  const std::string source = base_ + "/source", unpacked = base_ + "/unpacked", restored = base_ + "/restored";
+  Frames frames;
+  {
+    auto session = open_v4(source);
+    ASSERT_TRUE(session);
+    auto v5 = session.as<ITelvo5>();
+    vs_rainfo2_t* proposal = nullptr;
+    vs_rainfo2_t* made = nullptr;
+    ASSERT_EQ(v5->ra_default2(&proposal), S_OK);
+    EXPECT_EQ(v5->ra_create2(proposal, &made), S_OK);
+    free_copy_vs_rainfo2_t(proposal);
+    free_copy_vs_rainfo2_t(made);
+    frames = frames_of(session.get());
+    ASSERT_EQ(session->CloseSession(), S_OK);
+  }
+  ASSERT_FALSE(frames.empty());
+
+  fs::create_directories(unpacked);
+  ASSERT_EQ(database_v4(source)->CreateBackup(utf8_to_utf16(unpacked).c_str(), 1, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_EQ(database_v4(restored)->RestoreBackup(utf8_to_utf16(unpacked).c_str()), S_OK);
+
+  auto session = open_v4(restored);
+  ASSERT_TRUE(session);
+  EXPECT_EQ(frames_of(session.get()), frames);
+  EXPECT_EQ(session->CloseSession(), S_OK);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "frvtools/description_files.h"
-#include "frvtools/server_choice.h"
 #include "frvtools/session.h"
 #include "frvtools/test_support.h"
 #include "frvtools/testing/fake_systems.h"
@@ -33,10 +32,6 @@ constexpr int kName = 224, kOnline = 1047, kImport = 250, kBrowse = 233;
 constexpr int kRelease = 1019, kType = 1037, kCountry = 1020, kLanguage = 1021, kBaseNumber = 1058, kNoRelease = 1108;
 constexpr int kEthernet = 204, kS0 = 205, kV24 = 207, kAddress = 224, kS0Number = 209;
 
-// The version-4 database class (backups of the engine's database version) is served by the
-// module's database class, as an installation with that server registered would.
-ClassInfo g_alias{};
-
 std::vector<std::string> texts_of(const ui::Control& list) {
   std::vector<std::string> out;
   for (const auto& item : list.items) out.push_back(item.text);
@@ -53,8 +48,6 @@ class NewSystemWizard : public OfflineTest {
     store_ = make_fake<FakeSystemStore>();
   }
   void TearDown() override {
-    if (g_alias.create) unregister_classes(&g_alias, 1);
-    g_alias = ClassInfo{};
     store_ = nullptr;
     frvtools::testing::reset_current_systems();
     ui::set_language(std::nullopt);
@@ -109,21 +102,7 @@ class NewSystemWizard : public OfflineTest {
     const std::string qyb = base_ + "/Main office.qyb";
     const char* names[] = {"backup.ini", "dbx"};
     EXPECT_EQ(FrvZip(qyb.c_str(), unpacked.c_str(), 2, names), S_OK);
-    register_database_class(qyb);
     return qyb;
-  }
-
-  void register_database_class(const std::string& qyb) {
-    vs_backupinfo_t description{};
-    ASSERT_EQ(FrvParseBackupIni(qyb.c_str(), &description), S_OK);
-    const CLSID& clsid = FrvGetTelvoDatabaseCLSID(description.recstorever);
-    if (clsid == CLSID_Telvo10Database) return;
-    g_alias = ClassInfo{clsid, "Test.Database.1", "Test.Database", "", "Apartment",
-                        [](IUnknown* outer, REFIID riid, void** ppv) {
-                          return CoCreateInstance(CLSID_Telvo10Database, outer, CLSCTX_ALL, riid, ppv);
-                        },
-                        nullptr};
-    register_classes(&g_alias, 1);
   }
 
   // Name page -> "New offline configuration" -> offline page.

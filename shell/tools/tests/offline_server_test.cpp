@@ -12,6 +12,7 @@
 namespace {
 
 using namespace telvo_test;
+using frvtools::testing::FakeConnection;
 using frvtools::testing::FakeSystem;
 using frvtools::testing::make_fake;
 using frvtools::testing::make_system_info;
@@ -50,6 +51,46 @@ TEST_F(OfflineServerSession, OpensTheSystemsOwnDatabaseAndReadsItsFrames) {
 
   EXPECT_EQ(FrvEndTelvoSession(server.get()), S_OK);
   EXPECT_EQ(g_backend.closes, 1);
+}
+
+// Every release up to the server's own interface version finds working classes: the offline or
+// online class answers that version's interface, the database and cache classes theirs; a backup
+// of the engine's database version finds its database class.
+TEST_F(OfflineServerSession, EveryReleaseUpToTheServersOwnCreatesWorkingClasses) {
+  const IID* chain[] = {&ITelvo::iid,  &ITelvo2::iid, &ITelvo3::iid, &ITelvo4::iid, &ITelvo5::iid,
+                        &ITelvo6::iid, &ITelvo7::iid, &ITelvo8::iid, &ITelvo9::iid, &ITelvo10::iid};
+  const GUID id{0x0FF11E00, 0x1234, 0x4567, {0x89, 0xAB, 0, 0, 0, 0, 0, 3}};
+  FRVOZKRELEASEINFO release{};
+  for (size_t row = 0; FrvGetOzkReleaseInfo(row, release) == S_OK && release.uTelvoVersion <= 10; ++row) {
+    for (bool offline : {true, false}) {
+      SCOPED_TRACE(std::string(release.szLabel) + (offline ? " offline" : " online"));
+      auto system = make_fake<FakeSystem>(make_system_info(id, u"Old", offline, release.uMajor, release.uMinor));
+      if (!offline) {
+        system->logged_in = true;
+        system->connection = make_fake<FakeConnection>();
+        system->connection->details = {0x7F000001, 0, release.uMajor, release.uMinor, 0, 0};
+      }
+      FrvSetCurrentSystem(system.get());
+      ComPtr<IUnknown> server, database, cache;
+      ASSERT_EQ(CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), *chain[release.uTelvoVersion - 1],
+                                 server.put_void()),
+                S_OK);
+      EXPECT_EQ(CoCreateInstance(FrvGetBestTelvoDatabaseCLSID(), nullptr, FrvGetTelvoClsctx(), ITelvoDatabase::iid,
+                                 database.put_void()),
+                S_OK);
+      EXPECT_EQ(CoCreateInstance(FrvGetBestTelvoCacheCLSID(), nullptr, FrvGetTelvoClsctx(), ITelvoCache::iid,
+                                 cache.put_void()),
+                S_OK);
+      FrvSetCurrentSystem(nullptr);
+    }
+  }
+  EXPECT_EQ(release.uTelvoVersion, 11u);  // the walk stopped at the first release above the server
+
+  ComPtr<ITelvoDatabase> restore;
+  EXPECT_EQ(CoCreateInstance(FrvGetTelvoDatabaseCLSID(21003), nullptr, FrvGetTelvoClsctx(), ITelvoDatabase::iid,
+                             restore.put_void()),
+            S_OK);
+  EXPECT_TRUE(restore.as<ITelvoInit>());
 }
 
 }  // namespace

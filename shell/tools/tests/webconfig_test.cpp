@@ -18,6 +18,7 @@
 #include "platform/proc.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
+#include "webconfig_support.h"
 
 namespace com = platform::com;
 namespace reg = platform::registry;
@@ -28,18 +29,7 @@ const com::GUID kSystemA = com::make_guid("11111111-2222-3333-4444-555555555555"
 const com::GUID kSystemB = com::make_guid("AAAAAAAA-2222-3333-4444-555555555555");
 
 using com::HRESULT;
-
-// What a call threw: a ComError's HRESULT, a bare HRESULT, or S_OK when nothing was thrown.
-HRESULT thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const com::ComError& e) {
-    return e.error();
-  } catch (HRESULT hr) {
-    return hr;
-  }
-  return com::S_OK;
-}
+using namespace webconfig_testing;
 
 class WebConfigTest : public ::testing::Test {
  protected:
@@ -108,65 +98,6 @@ TEST_F(WebConfigTest, OnlineOrMissingSystemsAndUnreservedStartsAreRefused) {
   use(kSystemB);
   EXPECT_EQ(thrown([&] { FrvStartWebServer(); }), com::E_FAIL);  // no port reserved yet
   EXPECT_EQ(frvtools::testing::last_web_server_pid(), -1);
-}
-
-// A port nobody listens on at the moment.
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
-// Reads one line from `fd`, waiting at most 60 s for the program to print it.
-std::string read_line(int fd) {
-  std::string line;
-  char c;
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 60000) <= 0 || ::read(fd, &c, 1) != 1 || c == '\n') return line;
-    line += c;
-  }
-}
-
-// Starts the current system's web configurator with our standard output on a pipe and returns
-// the first line it prints (its address, printed once it listens).
-std::string start_and_read_address() {
-  int out[2];
-  if (::pipe(out) != 0) return "";
-  int saved = ::dup(1);
-  ::dup2(out[1], 1);
-  ::close(out[1]);
-  HRESULT started = thrown([] { EXPECT_EQ(FrvStartWebServer(), com::S_OK); });
-  ::dup2(saved, 1);
-  ::close(saved);
-  std::string line = started == com::S_OK ? read_line(out[0]) : "";
-  ::close(out[0]);
-  return line;
-}
-
-std::string http_get(int port, const std::string& path) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  std::string answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                          "\r\nConnection: close\r\n\r\n";
-    (void)!::write(fd, request.data(), request.size());
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) answer.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return answer;
 }
 
 std::vector<std::string> command_line_of(int pid) {

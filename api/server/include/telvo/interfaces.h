@@ -20,4 +20,33 @@ inline constexpr CLSID CLSID_Telvo10Cache = make_guid("A3071474-06BD-11D3-AD86-0
 inline constexpr CLSID CLSID_Telvo10Database = make_guid("A3071470-06BD-11D3-AD86-00E02935D8C8");
 inline constexpr CLSID CLSID_Telvo10RpcInfo = make_guid("A3071473-06BD-11D3-AD86-00E02935D8C8");
 
+// The offline, online, database and cache classes of every interface version up to the
+// server's own (index = version - 1). Each interface derives from the one before, so the
+// module serves all of them with its version-10 implementations. Versions 9 and 10 share
+// their cache class.
+struct TelvoClassIds {
+  CLSID offline, online, database, cache;
+};
+inline constexpr TelvoClassIds kTelvoClassIds[10] = {
+    {make_guid("A3071334-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071336-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A30713A0-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071368-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A30713D0-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30713D1-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A30713D4-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30713D3-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A30713E3-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30713E4-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A30713E0-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30713E6-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A30713FC-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30713FD-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A3071400-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30713FE-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A3071404-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071405-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A3071403-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071402-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A307143A-06BD-11D3-AD86-00E02935D8C8"), make_guid("A307143B-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A3071439-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071438-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A3071441-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071442-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A307143F-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071444-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A3071449-06BD-11D3-AD86-00E02935D8C8"), make_guid("A307144A-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A307144D-06BD-11D3-AD86-00E02935D8C8"), make_guid("A307144C-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A3071461-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071462-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A3071465-06BD-11D3-AD86-00E02935D8C8"), CLSID_Telvo10Cache},
+    {CLSID_Telvo10Offline, CLSID_Telvo10Online, CLSID_Telvo10Database, CLSID_Telvo10Cache},
+};
+
 }  // namespace telvo
