@@ -25,6 +25,7 @@
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "frvtop/items.h"
+#include "frvtop/maintenance.h"
 #include "frvtop/new_system_wizard.h"
 #include "frvtop/quick_info.h"
 #include "frvtop_res.h"
@@ -374,9 +375,25 @@ class CSystemFolder final
   HRESULT CreateViewObject(HWND, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    // The folder's own background menu belongs to the system commands, which this folder does
-    // not carry yet.
-    if (riid == shell::IContextMenu::iid) return E_NOINTERFACE;
+    // The folder's own background menu: the system commands. A folder without its system yet
+    // finds it when a command runs.
+    if (riid == shell::IContextMenu::iid) {
+      AddRef();
+      auto self = ComPtr<CSystemFolder>::attach(this);
+      return frvtop::CreateSystemFolderMenu(
+          system_.get(), list_.list(),
+          [self](ISystem** out) -> HRESULT {
+            if (!self->system_) {
+              HRESULT hr = self->FindSystem(0);
+              if (FAILED(hr)) return hr;
+            }
+            if (!self->system_) return E_FAIL;
+            *out = self->system_.get();
+            (*out)->AddRef();
+            return S_OK;
+          },
+          riid, ppv);
+    }
     return Framed(0, [&]() -> HRESULT {
       ComPtr<Ferovan::IFrvShellView> view;
       HRESULT hr = CoCreateInstance(frvlistpane::CLSID_FrvShellListView, nullptr, CLSCTX_INPROC_SERVER,

@@ -146,8 +146,9 @@ TEST_F(RootTest, HandsOutObjectsForItsItems) {
 
   EXPECT_EQ(root_->GetUIObjectOf(0, 0, nullptr, shell::IDataObject::iid, nullptr, object.put_void()), E_INVALIDARG);
   EXPECT_EQ(root_->GetUIObjectOf(0, 2, two_groups, shell::IDataObject::iid, nullptr, object.put_void()), S_OK);
-  // Item menus come from the module's menu code; without it the folder says so.
-  EXPECT_EQ(root_->GetUIObjectOf(0, 1, one_group, shell::IContextMenu::iid, nullptr, object.put_void()), E_NOTIMPL);
+  // Item menus come from the module's menu code.
+  EXPECT_EQ(root_->GetUIObjectOf(0, 1, one_group, shell::IContextMenu::iid, nullptr, object.put_void()), S_OK);
+  EXPECT_TRUE(object);
   EXPECT_EQ(root_->GetUIObjectOf(0, 1, one_group, IShellFolder::iid, nullptr, object.put_void()), E_NOINTERFACE);
 
   // Icons: the module's own resources by state (negative index = resource id).

@@ -504,6 +504,13 @@ TEST_F(SystemFolderTest, ItemMenuOpensAndShowsThePropertiesOfTheFirstItem) {
   EXPECT_EQ(folder_->GetUIObjectOf(0, 0, both, shell::IContextMenu::iid, nullptr, menu.put_void()),
             platform::com::E_INVALIDARG);
   ASSERT_EQ(folder_->GetUIObjectOf(0, 2, both, shell::IContextMenu::iid, nullptr, menu.put_void()), S_OK);
+  // The background menu carries the system commands: Export and Properties for an offline system.
+  ComPtr<shell::IContextMenu> background_menu;
+  ASSERT_EQ(folder_->CreateViewObject(0, shell::IContextMenu::iid, background_menu.put_void()), S_OK);
+  ui::Menu background;
+  EXPECT_TRUE(SUCCEEDED(background_menu->QueryContextMenu(background, 0, 1, 0x7FFF, 0)));
+  EXPECT_TRUE(background.find(32775 - 0x8000 + 1));
+  EXPECT_TRUE(background.find(33002 - 0x8000 + 1));
 
   // Icons: the class's own DefaultIcon, else the module's folder icon; one item only.
   reg::store().set_value(reg::Hive::ClassesRoot, class_key(kVersionEqual) + "\\DefaultIcon", "",
