@@ -76,17 +76,6 @@ void Answer::room_for(size_t n) {
   cap_ = capacity;
 }
 
-uint8_t* Answer::put(const void* bytes, size_t n) {
-  if (n > cap_ - size_) room_for(n);
-  uint8_t* at = p_ + size_;
-  if (bytes)
-    std::memcpy(at, bytes, n);
-  else
-    std::memset(at, 0, n);
-  size_ += n;
-  return at;
-}
-
 uint8_t* recstore__alloc_answer(int kind) {
   // A read answer is written from its start and sent only as far as it was written, so its room
   // is not cleared: clearing 50,000 bytes was most of the work of a read.

@@ -5,6 +5,7 @@
 // added only while their data fits into the room left (ops 11, 12 and 14 keep the buffer's last
 // 50 bytes free); what does not fit is left out without error. A list holds at most 65,535
 // records, the most its 16-bit count can say.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -242,6 +243,26 @@ void equal_keys(const uint8_t* entry, size_t size, Answer& out, recstore_connect
   scan_keys(entry, true, key, key_length, block, specs, true, out, conn);
 }
 
+// Where a download's images go: room reserved in the answer for them, each image in `n` bytes
+// as recstore__read_image writes it (cut, or zero-padded).
+struct ImageTarget {
+  uint8_t* at;
+  size_t n;
+};
+
+void put_image(void* context, const void* image, size_t size) {
+  auto* target = static_cast<ImageTarget*>(context);
+  const size_t n = target->n;
+  uint8_t* at = target->at;
+  target->at += n;
+  if (size >= n) {
+    if (n) std::memcpy(at, image, n);
+    return;
+  }
+  if (size) std::memcpy(at, image, size);
+  std::memset(at + size, 0, n - size);
+}
+
 void key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
   netdb::Task* task = conn->task;
   EntryReader in(entry, size, kReadHeader);
@@ -275,7 +296,26 @@ void key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connectio
   size_t room = RECSTORE_ANSWER_LARGE - out.size();
   size_t record_size = recstore__action_size(block, specs) + owner_steps_size(owner_steps);
   uint16_t count = 0;
+  // Whole images without owner steps go from the walk's rows straight into the answer; a record
+  // whose image cannot be taken that way takes the step below.
+  const bool images_only = block.kind == RECSTORE_ACTION_RECORD && owner_steps.empty();
   while (count < max_count && record_size < room) {
+    if (images_only) {
+      uint32_t fit = record_size ? static_cast<uint32_t>(std::min<size_t>((room - 1) / record_size, kMaxCount)) : kMaxCount;
+      uint32_t max = std::min<uint32_t>(fit, static_cast<uint32_t>(max_count - count));
+      // Room for all of them at once (the answer's limit holds it: `room` counts down from it);
+      // what is not taken is given back.
+      const size_t start = out.size();
+      ImageTarget target{out.reserve(static_cast<size_t>(block.n) * max), block.n};
+      uint32_t taken = 0;
+      s = task->key_walk_images(static_cast<int>(field), upward, max, put_image, &target, &taken);
+      out.truncate(start + static_cast<size_t>(block.n) * taken);
+      count = static_cast<uint16_t>(count + taken);
+      room -= record_size * taken;
+      if (s == netdb::S_EOS) break;
+      if (s != netdb::S_OKAY) op_fail(library_code(s));
+      if (taken == max) break;
+    }
     ++count;
     room -= record_size;
     if (block.kind == RECSTORE_ACTION_RECORD)

@@ -27,15 +27,6 @@ void EntryBuilder::head_u32(size_t offset, uint32_t v) {
   if (offset + 4 <= kMaxHeader) platform::put_u32(head_, offset, v);
 }
 
-void EntryBuilder::bytes(const void* data, size_t n) {
-  if (overflow_ || !buffer_ || (!data && n) || n > capacity_ - length_ || length_ + n > 0xFFFFu) {
-    overflow_ = true;
-    return;
-  }
-  if (n) std::memcpy(buffer_ + length_, data, n);
-  length_ += n;
-}
-
 void EntryBuilder::zeros(size_t n) {
   static const uint8_t zero[16] = {};
   while (n > 0 && !overflow_) {
@@ -43,32 +34,6 @@ void EntryBuilder::zeros(size_t n) {
     bytes(zero, step);
     n -= step;
   }
-}
-
-void EntryBuilder::u16(uint16_t v) {
-  uint8_t b[2];
-  platform::put_u16(b, 0, v);
-  bytes(b, sizeof b);
-}
-
-void EntryBuilder::u32(uint32_t v) {
-  uint8_t b[4];
-  platform::put_u32(b, 0, v);
-  bytes(b, sizeof b);
-}
-
-void EntryBuilder::action(uint32_t kind, uint16_t n) {
-  uint8_t b[8] = {};
-  platform::put_u32(b, 0, kind);
-  platform::put_u16(b, 4, n);
-  bytes(b, sizeof b);
-}
-
-void EntryBuilder::fspec(uint32_t field, uint16_t length) {
-  uint8_t b[8] = {};
-  platform::put_u32(b, 0, field);
-  platform::put_u16(b, 4, length);
-  bytes(b, sizeof b);
 }
 
 void EntryBuilder::spec_value(uint32_t field, uint16_t length, const void* value) {
@@ -100,15 +65,6 @@ AnswerReader::AnswerReader(const Answer& answer) : entry_(answer.entry()) {
 
 uint16_t AnswerReader::head_u16(size_t offset) const { return platform::get_u16(entry_, offset); }
 uint32_t AnswerReader::head_u32(size_t offset) const { return platform::get_u32(entry_, offset); }
-
-const uint8_t* AnswerReader::take(size_t n) {
-  if (n > end_ - pos_) return nullptr;
-  const uint8_t* p = entry_ + pos_;
-  pos_ += n;
-  return p;
-}
-
-bool AnswerReader::skip(size_t n) { return take(n) != nullptr; }
 
 bool AnswerReader::read(void* out, size_t n) {
   const uint8_t* p = take(n);

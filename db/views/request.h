@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "dbv/wire.h"
+#include "platform/bytes.h"
 #include "transport.h"
 
 namespace dbv {
@@ -28,13 +30,34 @@ class EntryBuilder {
   void head_u16(size_t offset, uint16_t v);
   void head_u32(size_t offset, uint32_t v);
 
-  // Body steps; each adds its bytes to the entry length.
-  void bytes(const void* data, size_t n);
+  // Body steps; each adds its bytes to the entry length. Inline: every view call makes several.
+  void bytes(const void* data, size_t n) {
+    if (overflow_ || !buffer_ || (!data && n) || n > capacity_ - length_ || length_ + n > 0xFFFFu) {
+      overflow_ = true;
+      return;
+    }
+    if (n) std::memcpy(buffer_ + length_, data, n);
+    length_ += n;
+  }
   void zeros(size_t n);
-  void u16(uint16_t v);
-  void u32(uint32_t v);
-  void action(uint32_t kind, uint16_t n);
-  void fspec(uint32_t field, uint16_t length);
+  void u16(uint16_t v) {
+    uint8_t b[2];
+    platform::put_u16(b, 0, v);
+    bytes(b, sizeof b);
+  }
+  void u32(uint32_t v) {
+    uint8_t b[4];
+    platform::put_u32(b, 0, v);
+    bytes(b, sizeof b);
+  }
+  // An action block or a field spec: a word, a 16-bit count or length and two reserved bytes.
+  void action(uint32_t kind, uint16_t n) {
+    uint8_t b[8] = {};
+    platform::put_u32(b, 0, kind);
+    platform::put_u16(b, 4, n);
+    bytes(b, sizeof b);
+  }
+  void fspec(uint32_t field, uint16_t length) { action(field, length); }
   void spec_value(uint32_t field, uint16_t length, const void* value);
 
   // Sends the entry as command 10. The result of the returned answer is 11 when the client block
@@ -61,11 +84,16 @@ class AnswerReader {
   uint16_t head_u16(size_t offset) const;
   uint32_t head_u32(size_t offset) const;
 
-  bool skip(size_t n);
+  bool skip(size_t n) { return take(n) != nullptr; }
   bool read(void* out, size_t n);
   bool read_u16(uint16_t* v);
   // The next `n` bytes, or null when the answer is shorter.
-  const uint8_t* take(size_t n);
+  const uint8_t* take(size_t n) {
+    if (n > end_ - pos_) return nullptr;
+    const uint8_t* p = entry_ + pos_;
+    pos_ += n;
+    return p;
+  }
   size_t remaining() const { return end_ - pos_; }
 
  private:

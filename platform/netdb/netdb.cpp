@@ -1172,6 +1172,71 @@ struct Task::Impl {
     return S_OKAY;
   }
 
+  // A download's walk: each record's image straight from the walk's row, the statement stepped
+  // in place while the walk goes on undisturbed (key_move's checks hold after each own step).
+  int key_walk_images(int field, Move move, uint32_t max, Task::ImageSink take, void* context, uint32_t* taken) {
+    int k;
+    if (int st = key_of(field, &k)) return st;
+    KeyPosition& kp = key_pos[k];
+    Cursor& c = key_cursor[k];
+    uint32_t n = 0;
+    int st = S_OKAY;
+    while (n < max) {
+      if (!current || (!cached(current) && fetch(current) != S_OKAY)) break;
+      take(context, image_p, image_n);
+      ++n;
+      if (c.stmt && c.generation == generation && c.direction == move && kp.on_entry && c.anchor == kp.addr &&
+          current == kp.addr && image_stmt == c.stmt && !c.ended && kp.kval_pending) {
+        // On the walk's own row: step on while each row's image can be read in place.
+        st = walk_rows(c, kp, max, take, context, &n);
+        if (st != S_OKAY || n == max) break;
+        continue;
+      }
+      st = key_move(field, move);
+      if (st != S_OKAY) break;
+    }
+    *taken = n;
+    return st;
+  }
+
+  // key_step repeated on a walk whose row is handed out and whose key value is pending already:
+  // only the record, the image and the walk's place change per row. Stops after `max` images,
+  // at the end, or on a row whose image must take the usual path (then positioned on it).
+  int walk_rows(Cursor& c, KeyPosition& kp, uint32_t max, Task::ImageSink take, void* context, uint32_t* n) {
+    sqlite3_stmt* const st = c.stmt;
+    for (;;) {
+      image_stmt = nullptr;
+      image_addr = 0;
+      int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) {
+        c.ended = true;
+        return S_EOS;
+      }
+      if (rc != SQLITE_ROW) {
+        c.generation = 0;
+        return sql_error(rc, "read key");
+      }
+      const Address a = static_cast<Address>(sqlite3_column_int64(st, 0));
+      c.anchor = kp.addr = current = a;
+      // borrow_image's usual case inline: an image of its type's length, read where it stands.
+      sqlite3_value* v = sqlite3_column_value(st, 1);
+      const void* p = sqlite3_value_blob(v);
+      const size_t bytes = static_cast<size_t>(sqlite3_value_bytes(v));
+      if (!p || bytes != static_cast<size_t>(records[type_of(a)].image_length)) {
+        borrow_image(a, st, 1);
+        return S_OKAY;
+      }
+      image_p = static_cast<const char*>(p);
+      image_n = bytes;
+      image_stmt = st;
+      image_addr = a;
+      image_generation = generation;
+      if (*n == max) return S_OKAY;
+      take(context, p, bytes);
+      ++*n;
+    }
+  }
+
   int key_find(int field, const void* value) {
     int k;
     if (int st = key_of(field, &k)) return st;
@@ -1192,7 +1257,13 @@ struct Task::Impl {
       kp.kval = std::move(kval);
       kp.addr = static_cast<Address>(q.integer(0));
       current = kp.addr;
-      take_image(kp.addr, q.get(), 1);
+      // The row's image in one column call (take_image's three).
+      sqlite3_value* v = sqlite3_column_value(q.get(), 1);
+      const void* p = sqlite3_value_blob(v);
+      if (!p && sqlite3_value_type(v) == SQLITE_NULL)
+        image_addr = 0;
+      else
+        keep_image(kp.addr, p, sqlite3_value_bytes(v));
       return S_OKAY;
     }
     kp.on_entry = false;  // between the neighbours: next continues at the first greater value
@@ -1987,6 +2058,12 @@ int Task::key_last(int field) {
 int Task::key_next(int field) {
   if (!impl_->db) return S_NOTOPEN;
   return impl_->key_move(field, NEXT);
+}
+int Task::key_walk_images(int field, bool upward, uint32_t max, ImageSink take, void* context, uint32_t* taken) {
+  *taken = 0;
+  if (!impl_->db) return S_NOTOPEN;
+  if (!take) return S_BADARG;
+  return impl_->key_walk_images(field, upward ? NEXT : PREV, max, take, context, taken);
 }
 int Task::key_prev(int field) {
   if (!impl_->db) return S_NOTOPEN;

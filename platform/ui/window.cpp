@@ -132,7 +132,7 @@ intptr_t Window::send_message(unsigned msg, uintptr_t wp, intptr_t lp) {
     case WM_COMMAND: {
       const int id = static_cast<int>(wp & 0xFFFF);
       const unsigned code = static_cast<unsigned>((wp >> 16) & 0xFFFF);
-      if (on_command(id, code)) return 0;
+      if (on_command_from(id, code, lp)) return 0;
       return default_command(id, code) ? 0 : 1;
     }
     case WM_NOTIFY: {
@@ -171,6 +171,16 @@ Control* Window::find(int id) {
 }
 
 const Control* Window::find(int id) const { return const_cast<Window*>(this)->find(id); }
+
+bool Window::remove(int id) {
+  auto it = controls_.find(id);
+  if (it == controls_.end()) return false;
+  it->second->destroy();
+  controls_.erase(it);
+  order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+  if (focus_ == id) focus_ = 0;
+  return true;
+}
 
 Control& Window::ctl(int id) {
   Control* c = find(id);

@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 
 #include <climits>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 
+#include "frvlistpane/view.h"
 #include "frvtools/report.h"
 #include "platform/registry/registry.h"
 
@@ -71,10 +73,12 @@ platform::com::ModuleCounter& ModuleCounter() {
 }
 
 const ClassInfo* ModuleClasses(size_t* count) {
-  // The list view class (CLSID_FrvShellListView, not aggregatable, "Apartment") joins this
-  // table together with its object.
-  *count = 0;
-  return nullptr;
+  static const ClassInfo classes[] = {
+      {CLSID_FrvShellListView, nullptr, nullptr, "FrvShellListView Class", "Apartment", &CShellListView::Create,
+       &ModuleCounter()},
+  };
+  *count = std::size(classes);
+  return classes;
 }
 
 HRESULT GetClassObject(platform::com::REFCLSID clsid, platform::com::REFIID riid, void** ppv) {

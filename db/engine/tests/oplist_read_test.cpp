@@ -7,12 +7,19 @@ namespace {
 Bytes fspec(int field, uint16_t length) { return Bytes().u32(field).u16(length).u16(0); }
 Bytes action(uint32_t kind, uint16_t n) { return Bytes().u32(kind).u16(n).u16(0); }
 
-// Op 13: key-order list of boards answering BOARD_NR (fspec + 2 bytes per record).
-std::vector<uint8_t> board_list(uint32_t mode, uint16_t max, const std::vector<uint8_t>& key = {}) {
+// Op 13: key-order list of boards answering BOARD_NR (fspec + 2 bytes per record), or, with
+// `image` bytes, each board's image in that many bytes.
+std::vector<uint8_t> board_list(uint32_t mode, uint16_t max, const std::vector<uint8_t>& key = {},
+                                uint16_t image = 0) {
   Entry e(RECSTORE_OP_KEY_ORDER_LIST, 44);
   e.h32(16, BOARD_NR).h16(20, 2).h32(24, mode).h16(42, max);
   Bytes body;
-  body.raw(key).raw(action(1, 1).b).raw(fspec(BOARD_NR, 2).b).u16(0);
+  body.raw(key);
+  if (image)
+    body.raw(action(2, image).b);
+  else
+    body.raw(action(1, 1).b).raw(fspec(BOARD_NR, 2).b);
+  body.u16(0);
   return e.body(body).done();
 }
 
@@ -155,6 +162,21 @@ TEST_F(OplistTest, KeyOrderListModes) {
     EXPECT_EQ(a.count(), c.expected.size()) << c.what;
     EXPECT_EQ(numbers(a, 54, 10), c.expected) << c.what;
     EXPECT_EQ(a.length(), c.result == DBV_OK ? 54 + 10 * c.expected.size() : 44u) << c.what;
+    // Whole images take the same records: in their own length, cut short, or zero-padded.
+    for (uint16_t n : {uint16_t(BOARD_SIZE), uint16_t(2), uint16_t(BOARD_SIZE + 6)}) {
+      Answer w = framed(board_list(c.mode, c.max, c.key, n));
+      EXPECT_EQ(w.result(), c.result) << c.what << " " << n;
+      ASSERT_EQ(w.count(), c.expected.size()) << c.what << " " << n;
+      ASSERT_EQ(w.length(), c.result == DBV_OK ? 54 + n * c.expected.size() : 44u) << c.what << " " << n;
+      for (size_t i = 0; i < c.expected.size(); ++i) {
+        const size_t at = 54 + i * n;
+        EXPECT_EQ(w.u16(at), c.expected[i]) << c.what << " " << n;
+        if (n > BOARD_SIZE) {
+          const auto pad = w.b.begin() + static_cast<long>(at + BOARD_SIZE);
+          EXPECT_EQ(std::vector<uint8_t>(pad, pad + (n - BOARD_SIZE)), std::vector<uint8_t>(n - BOARD_SIZE, 0)) << c.what;
+        }
+      }
+    }
   }
   Answer bad = framed(board_list(4, 10));
   EXPECT_EQ(bad.result(), DBV_ERROR);

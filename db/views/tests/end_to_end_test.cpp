@@ -129,6 +129,19 @@ TEST_F(EndToEnd, HolidaysDownloadInDateOrder) {
   uint32_t id = 0, date = 20261225;
   ASSERT_EQ(dbv003__01_get_feiertag_id_by_date(&date, &id, &client_), 0u);
   EXPECT_EQ(id, 3u);
+
+  // A list with room for exactly all three takes them all; the next call after the last date
+  // finds nothing, and a find of a missing date after the walk fails without a record.
+  platform::put_u16(list.data(), 0, 12 + 3 * 8);
+  ASSERT_EQ(dbv003__01_dld_feiertag(nullptr, list.data(), 10, 0, &client_), 0u);
+  ASSERT_EQ(get_u32(list.data(), 4), 3u);
+  EXPECT_EQ(get_u32(list.data(), 28 + 4), 20261226u);
+  uint32_t last = 20261226;
+  EXPECT_EQ(dbv003__01_dld_feiertag(&last, list.data(), 10, 1, &client_), DBV_NOT_FOUND);
+  uint32_t missing = 20261224;
+  EXPECT_EQ(dbv003__01_get_feiertag_id_by_date(&missing, &id, &client_), DBV_NOT_FOUND);
+  ASSERT_EQ(dbv003__01_get_feiertag_id_by_date(&date, &id, &client_), 0u);
+  EXPECT_EQ(id, 3u);
 }
 
 TEST_F(EndToEnd, BoardDeleteIsRefusedWhilePortsHangOnItAndSucceedsAfterThem) {

@@ -236,5 +236,49 @@ TEST_F(TempDb, KeyEntryWithoutRecordIsFoundByTheCheck) {
   EXPECT_EQ(damaged, std::vector<std::string>{"test.d01"});
 }
 
+// An image of the wrong length in a damaged store: a walk handing out images stops before it
+// (the usual read then reports it) and goes on past it with the next move.
+TEST_F(TempDb, WalkImagesStopsAtAnImageOfTheWrongLength) {
+  Address bad = 0;
+  {
+    Task t;
+    open(t);
+    for (int32_t id = 1; id <= 5; ++id) {
+      OwnerImage o = owner_image(id, "kept");
+      ASSERT_EQ(t.create_record(OWNER, &o), S_OKAY);
+      if (id == 3) {
+        ASSERT_EQ(t.current_address(&bad), S_OKAY);
+      }
+    }
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((data_dir_ + "/test.d01").c_str(), &db), SQLITE_OK);
+  const std::string sql = "UPDATE rec SET image=x'0300' WHERE addr=" + std::to_string(bad);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  Task t;
+  open(t);
+  std::vector<int32_t> seen;
+  auto take = [](void* context, const void* image, size_t length) {
+    int32_t id = 0;
+    if (length >= sizeof id) std::memcpy(&id, image, sizeof id);
+    static_cast<std::vector<int32_t>*>(context)->push_back(id);
+  };
+  uint32_t taken = 0;
+  ASSERT_EQ(t.key_first(OWNER_ID), S_OKAY);
+  EXPECT_EQ(t.key_walk_images(OWNER_ID, true, 10, take, &seen, &taken), S_OKAY);
+  EXPECT_EQ(taken, 2u);
+  Address here = 0;
+  ASSERT_EQ(t.current_address(&here), S_OKAY);
+  EXPECT_EQ(here, bad);
+  OwnerImage o{};
+  EXPECT_NE(t.read_record(&o), S_OKAY);
+  ASSERT_EQ(t.key_next(OWNER_ID), S_OKAY);
+  EXPECT_EQ(t.key_walk_images(OWNER_ID, true, 10, take, &seen, &taken), S_EOS);
+  EXPECT_EQ(taken, 2u);
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 4, 5}));
+}
+
 }  // namespace
 }  // namespace netdb::test

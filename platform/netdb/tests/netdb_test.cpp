@@ -516,6 +516,92 @@ TEST_F(NetdbTest, WalkRecordsReadRightAroundFindsWritesAndTheEnd) {
   EXPECT_EQ(id, 40);
 }
 
+// Collects the images key_walk_images hands over.
+struct ImageLog {
+  std::vector<std::string> images;
+  static void take(void* context, const void* image, size_t length) {
+    static_cast<ImageLog*>(context)->images.emplace_back(static_cast<const char*>(image), length);
+  }
+  std::vector<int32_t> ids() const {
+    std::vector<int32_t> out;
+    for (const std::string& i : images) {
+      int32_t id = 0;
+      std::memcpy(&id, i.data(), sizeof id);
+      out.push_back(id);
+    }
+    return out;
+  }
+};
+
+TEST_F(NetdbTest, WalkImagesTakesRecordsAndStepsAsKeyMovesDo) {
+  for (int32_t id : {10, 20, 30, 40, 50, 60}) create_owner(id, "n");
+  auto walk = [&](bool upward, uint32_t max, int status, std::vector<int32_t> expect) {
+    ImageLog log;
+    uint32_t taken = 99;
+    EXPECT_EQ(t.key_walk_images(OWNER_ID, upward, max, ImageLog::take, &log, &taken), status);
+    EXPECT_EQ(taken, expect.size());
+    EXPECT_EQ(log.ids(), expect);
+    for (const std::string& i : log.images) EXPECT_EQ(i.size(), sizeof(OwnerImage));
+  };
+  auto current_id = [&] {
+    OwnerImage img{};
+    EXPECT_EQ(t.read_record(&img), S_OKAY);
+    int32_t key = 0;
+    EXPECT_EQ(t.key_read(OWNER_ID, &key), S_OKAY);
+    EXPECT_EQ(key, img.id);
+    return img.id;
+  };
+
+  // Stopped by the count, the walk stands on the next record, as after that many key_next.
+  ASSERT_EQ(t.key_first(OWNER_ID), S_OKAY);
+  walk(true, 3, S_OKAY, {10, 20, 30});
+  EXPECT_EQ(current_id(), 40);
+  walk(true, 0, S_OKAY, {});
+  EXPECT_EQ(current_id(), 40);
+  // A write between two calls: the walk goes on from where it stands and shows the change.
+  char name[20] = "w";
+  ASSERT_EQ(t.write_field(OWNER_NAME, name), S_OKAY);
+  {
+    ImageLog log;
+    uint32_t taken = 0;
+    ASSERT_EQ(t.key_walk_images(OWNER_ID, true, 1, ImageLog::take, &log, &taken), S_OKAY);
+    ASSERT_EQ(taken, 1u);
+    OwnerImage img{};
+    std::memcpy(&img, log.images[0].data(), sizeof img);
+    EXPECT_EQ(img.id, 40);
+    EXPECT_STREQ(img.name, "w");
+  }
+  // At the end: everything up to the last record, which stays current.
+  walk(true, 10, S_EOS, {50, 60});
+  EXPECT_EQ(current_id(), 60);
+  // Downwards, ending exactly at the count on the last record there is.
+  ASSERT_EQ(t.key_last(OWNER_ID), S_OKAY);
+  walk(false, 5, S_OKAY, {60, 50, 40, 30, 20});
+  EXPECT_EQ(current_id(), 10);
+  walk(false, 1, S_EOS, {10});
+  EXPECT_EQ(current_id(), 10);
+  // After a find, and on a key with duplicates (creation order within equal values).
+  int32_t from = 30;
+  ASSERT_EQ(t.key_find(OWNER_ID, &from), S_OKAY);
+  walk(true, 2, S_OKAY, {30, 40});
+  Address a = create_item(1, "a", 5), b = create_item(2, "b", 3), c = create_item(3, "c", 5);
+  ASSERT_EQ(t.key_first(ITEM_PRIO), S_OKAY);
+  ImageLog log;
+  uint32_t taken = 0;
+  EXPECT_EQ(t.key_walk_images(ITEM_PRIO, true, 9, ImageLog::take, &log, &taken), S_EOS);
+  ASSERT_EQ(taken, 3u);
+  std::vector<int16_t> nums;
+  for (const std::string& i : log.images) nums.push_back(reinterpret_cast<const ItemImage*>(i.data())->num);
+  EXPECT_EQ(nums, (std::vector<int16_t>{2, 1, 3}));
+  EXPECT_EQ(current(), c);
+  (void)a;
+  (void)b;
+  // Bad calls.
+  EXPECT_EQ(t.key_walk_images(NOTE_VAL, true, 1, ImageLog::take, &log, &taken), S_NOTKEY);
+  EXPECT_EQ(taken, 0u);
+  EXPECT_EQ(t.key_walk_images(OWNER_ID, true, 1, nullptr, &log, &taken), S_BADARG);
+}
+
 TEST_F(NetdbTest, DuplicateKeysWalkEveryRecord) {
   Address a = create_item(1, "a", 5);
   Address b = create_item(2, "b", 3);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ui/data_exchange.h"
@@ -158,6 +159,18 @@ TEST_F(WindowTest, HandlesAreCheckedAndDieWithTheWindow) {
   EXPECT_EQ(w.messages.size(), 2u);
   EXPECT_FALSE(ui::is_window(0));
   EXPECT_FALSE(ui::is_window(0x12345678));
+}
+
+TEST_F(WindowTest, ARemovedControlIsGoneWithItsHandle) {
+  const ui::Handle edit = w.ctl(kEdit).handle();
+  w.set_focus(kEdit);
+  EXPECT_TRUE(w.remove(kEdit));
+  EXPECT_FALSE(ui::is_window(edit));
+  EXPECT_EQ(w.find(kEdit), nullptr);
+  EXPECT_EQ(w.focus(), 0);
+  EXPECT_EQ(std::count(w.control_ids().begin(), w.control_ids().end(), kEdit), 0);
+  EXPECT_FALSE(w.remove(kEdit));
+  w.add(kEdit, ui::Kind::Edit);  // the id is free again
 }
 
 class MenuWindow : public ui::Window {

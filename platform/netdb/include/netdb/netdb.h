@@ -149,6 +149,14 @@ class Task {
   int key_last(int field);
   int key_next(int field);
   int key_prev(int field);
+  // Receives one record's image from key_walk_images (valid only during the call).
+  using ImageSink = void (*)(void* context, const void* image, size_t length);
+  // Hands the current record's image to `take` and moves to the next (`upward`) or previous
+  // value of `field`, up to `max` times, as peek_record followed by key_next or key_prev would;
+  // `*taken` counts the images handed over. S_OKAY after `max` images, or earlier when the
+  // current record's image cannot be read (the caller reads it the usual way to learn why);
+  // otherwise the status of the move (S_EOS at the end of the key).
+  int key_walk_images(int field, bool upward, uint32_t max, ImageSink take, void* context, uint32_t* taken);
   // Copies the key value at the current key position of `field`; S_NOKEYPOS when the key has
   // no position or sits between values after a failed find.
   int key_read(int field, void* value);

@@ -118,6 +118,9 @@ class Window {
   const Control& ctl(int id) const;
   Control* find(int id);
   const Control* find(int id) const;
+  // Destroys control `id` and forgets it (a view replacing its list control); false when there
+  // is none.
+  bool remove(int id);
   // Control ids in creation (tab) order.
   const std::vector<int>& control_ids() const { return order_; }
 
@@ -186,6 +189,9 @@ class Window {
   virtual void do_data_exchange(DataExchange&) {}
   virtual bool on_init_dialog() { return true; }
   virtual bool on_command(int /*id*/, unsigned /*code*/) { return false; }
+  // WM_COMMAND with its lparam (the sending control's handle, or a toolbar's); the default
+  // hands id and code to on_command.
+  virtual bool on_command_from(int id, unsigned code, intptr_t /*lparam*/) { return on_command(id, code); }
   virtual intptr_t on_notify(int /*id*/, const NotifyBase&) { return 0; }
   virtual void on_timer(unsigned /*id*/) {}
   virtual bool on_help(int /*control*/) { return false; }

@@ -50,6 +50,12 @@ platform::shell::LPCITEMIDLIST FrvGetSystemPidl(platform::shell::LPCITEMIDLIST l
 // including the first system-group item; E_FAIL for a null list or one without such an item.
 platform::com::HRESULT FrvGetFQSystemGroupPidl(platform::shell::LPCITEMIDLIST list, platform::shell::LPITEMIDLIST* out);
 
+// Makes the current list view leave `folder` (an absolute list) that no longer exists: the view
+// empties its list and browses to the parent in the same window; then the shell hears that the
+// folder was removed and its parent changed. E_INVALIDARG for a list of fewer than two items.
+// The window is not used.
+platform::com::HRESULT FrvCollapseFolder(platform::shell::LPCITEMIDLIST folder, platform::ui::Handle window);
+
 namespace frvtools::testing {
 // Removes every registration and restarts the handles at 1.
 void reset_change_notify();

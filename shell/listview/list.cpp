@@ -1,0 +1,484 @@
+// The view's list control: columns from the folder, rows holding one item each with callback
+// cells, sorting through the folder, row updates from change notifications, label editing and
+// the folder's part in drawing.
+#include <cstring>
+
+#include "frvlistpane/module.h"
+#include "frvlistpane/view.h"
+#include "frvlistpane/view_state.h"
+#include "platform/shell/constants.h"
+#include "ui/host.h"
+
+namespace frvlistpane {
+
+namespace com = platform::com;
+namespace sh = platform::shell;
+namespace ui = platform::ui;
+using com::ComPtr;
+using com::FAILED;
+using com::S_OK;
+using com::SUCCEEDED;
+
+namespace {
+
+// The list control takes one of two ids: a new one is built beside the old one.
+constexpr int kListIds[2] = {1, 2};
+constexpr size_t kCellText = 260;  // text buffer of one cell
+
+// The bytes of the last item of `list` with a terminator; empty for a null or empty list.
+std::vector<uint8_t> last_item(LPCITEMIDLIST list) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(list);
+  const uint8_t* last = nullptr;
+  for (; p && sh::item_cb(reinterpret_cast<LPCITEMIDLIST>(p)) != 0; p += sh::item_cb(reinterpret_cast<LPCITEMIDLIST>(p)))
+    last = p;
+  if (!last) return {};
+  const uint16_t cb = sh::item_cb(reinterpret_cast<LPCITEMIDLIST>(last));
+  std::vector<uint8_t> bytes(last, last + cb);
+  bytes.push_back(0);
+  bytes.push_back(0);
+  return bytes;
+}
+
+ui::ListRow make_row(std::vector<uint8_t> item) {
+  ui::ListRow row;
+  row.data = std::move(item);
+  row.text_callback = true;
+  row.image = ui::kImageCallback;
+  return row;
+}
+
+LPCITEMIDLIST as_item(const std::vector<uint8_t>& bytes) { return reinterpret_cast<LPCITEMIDLIST>(bytes.data()); }
+LPCITEMIDLIST as_item(const std::vector<uint8_t>* bytes) { return bytes ? as_item(*bytes) : nullptr; }
+
+ui::ListViewType view_type(uint32_t style) {
+  switch (style & LVS_TYPEMASK) {
+    case LVS_ICON:
+      return ui::ListViewType::Icon;
+    case LVS_SMALLICON:
+      return ui::ListViewType::SmallIcon;
+    case LVS_LIST:
+      return ui::ListViewType::List;
+    default:
+      return ui::ListViewType::Report;
+  }
+}
+
+void apply_styles(ui::ListStyle& s, uint32_t style, uint32_t ex_style) {
+  s.view = view_type(style);
+  s.single_sel = style & LVS_SINGLESEL;
+  s.show_sel_always = style & LVS_SHOWSELALWAYS;
+  s.auto_arrange = style & LVS_AUTOARRANGE;
+  s.edit_labels = style & LVS_EDITLABELS;
+  s.align_left = style & LVS_ALIGNLEFT;
+  s.no_sort_header = style & LVS_NOSORTHEADER;
+  s.header_drag_drop = ex_style & LVS_EX_HEADERDRAGDROP;
+  s.full_row_select = ex_style & LVS_EX_FULLROWSELECT;
+  s.info_tip = ex_style & LVS_EX_INFOTIP;
+}
+
+}  // namespace
+
+bool CShellListView::CreateControl() {
+  if (!window_ || !folder_) return false;
+  uint32_t style = kListWindowStyle;
+  if (settings_.fFlags & sh::FWF_AUTOARRANGE) style |= LVS_AUTOARRANGE;
+  if (settings_.fFlags & sh::FWF_SINGLESEL) style |= LVS_SINGLESEL;
+  if (settings_.fFlags & sh::FWF_SHOWSELALWAYS) style |= LVS_SHOWSELALWAYS;
+  if (settings_.fFlags & sh::FWF_ALIGNLEFT) style |= LVS_ALIGNLEFT;
+  switch (settings_.ViewMode) {
+    case sh::FVM_ICON:
+      style |= LVS_ICON;
+      break;
+    case sh::FVM_SMALLICON:
+      style |= LVS_SMALLICON;
+      break;
+    case sh::FVM_LIST:
+      style |= LVS_LIST;
+      break;
+    case sh::FVM_DETAILS:
+      style |= LVS_REPORT;
+      break;
+    default:
+      platform::trace(ListPaneTrace(), 1, "unknown view mode: %u", settings_.ViewMode);
+      settings_.ViewMode = sh::FVM_DETAILS;
+      style |= LVS_REPORT;
+      break;
+  }
+  style |= LVS_SHOWSELALWAYS;
+  style &= ~style_remove_;
+  style |= style_add_;
+  const uint32_t ex_style = (LVS_EX_HEADERDRAGDROP & ~ex_style_remove_) | ex_style_add_;
+
+  // The new control is built whole beside the old one, which goes only when the new one stands.
+  const int id = list_ && list_->id() == kListIds[0] ? kListIds[1] : kListIds[0];
+  ui::Control* control = &window_->add(id, ui::Kind::ListView);
+  ui::ListControl& list = *control->list;
+  apply_styles(list.style, style, ex_style);
+
+  ComPtr<com::IStream> stream;
+  int stored_count = 0;
+  std::vector<int> widths, order;
+  bool stored = false;
+  if (SUCCEEDED(OpenStream(kStgmRead, stream.put())) && stream)
+    stored = ReadColumnState(stream.get(), &stored_count, widths, order) == S_OK;
+
+  SystemScope scope(system_.get());
+  Ferovan::LVCOLUMNA column{};
+  char text[200];
+  int count = 0;
+  for (;; ++count) {
+    text[0] = '\0';
+    column.pszText = text;
+    column.cchTextMax = sizeof text;
+    if (folder_->GetListViewColumn(count, &column) != S_OK) break;
+    text[sizeof text - 1] = '\0';
+    ui::ListColumn c;
+    if (column.mask & Ferovan::LVCF_TEXT) c.text = text;
+    if (column.mask & Ferovan::LVCF_FMT) c.fmt = static_cast<unsigned>(column.fmt) & 3;
+    if (column.mask & Ferovan::LVCF_WIDTH) c.width = column.cx;
+    list.insert_column(count, std::move(c));
+  }
+  if (count == 0) {
+    // Nothing to show: the new control goes and the old one (if any) stays the view's.
+    platform::trace(ListPaneTrace(), 1, "CShellListView::CreateControl(): no columns");
+    window_->remove(id);
+    return false;
+  }
+  if (stored) ApplyColumnState(list, stored_count, widths, order);
+
+  Ferovan::HIMAGELIST images = nullptr;
+  if (SUCCEEDED(folder_->CreateImageList(&images, Ferovan::kImageListSmall)) && images)
+    list.small_images.reset(images);
+  images = nullptr;
+  if (SUCCEEDED(folder_->CreateImageList(&images, Ferovan::kImageListLarge)) && images)
+    list.normal_images.reset(images);
+
+  ui::Control* old = list_;
+  list_ = control;
+  list_style_ = style;
+  list_ex_style_ = ex_style;
+  column_count_ = count;
+  sort_column_ = 0;
+  sort_direction_ = 1;
+  FillList();
+  if (old) window_->remove(old->id());
+  return true;
+}
+
+bool CShellListView::FillList() {
+  ui::ListControl* control = list();
+  if (!control || !folder_) return false;
+  ui::WaitCursor wait;
+  ComPtr<sh::IEnumIDList> items;
+  if (FAILED(folder_->EnumObjects(window_ ? window_->handle() : 0, sh::SHCONTF_FOLDERS | sh::SHCONTF_NONFOLDERS,
+                                  items.put())))
+    return false;
+  control->delete_all();
+  if (items) {
+    constexpr sh::ULONG kBatch = 30;
+    sh::LPITEMIDLIST batch[kBatch];
+    for (;;) {
+      sh::ULONG fetched = 0;
+      if (FAILED(items->Next(kBatch, batch, &fetched)) || fetched == 0) break;
+      if (fetched > kBatch) fetched = kBatch;
+      for (sh::ULONG i = 0; i < fetched; ++i) {
+        const size_t size = sh::idlist_size(batch[i]);
+        if (size != 0) {
+          const auto* bytes = reinterpret_cast<const uint8_t*>(batch[i]);
+          control->insert_item(control->count(), make_row(std::vector<uint8_t>(bytes, bytes + size)));
+        }
+        Ferovan::ShellFree(batch[i]);
+      }
+    }
+  }
+  SortRows();
+  return true;
+}
+
+int CShellListView::CompareRows(LPCITEMIDLIST a, LPCITEMIDLIST b) {
+  const HRESULT hr = folder_->CompareIDs(sort_column_, a, b);
+  // A failed comparison leaves the two rows as they are.
+  if (FAILED(hr)) return 0;
+  return sh::compare_result(hr) * sort_direction_;
+}
+
+void CShellListView::SortRows() {
+  ui::ListControl* control = list();
+  if (!control || !folder_) return;
+  SystemScope scope(system_.get());
+  control->sort([this](const ui::ListRow& a, const ui::ListRow& b) {
+    return CompareRows(as_item(a.data), as_item(b.data)) < 0;
+  });
+}
+
+int CShellListView::FindRow(LPCITEMIDLIST absolute) {
+  ui::ListControl* control = list();
+  if (!control || control->count() == 0 || !absolute) return -1;
+  // The absolute list is the folder's list followed by the row's one item.
+  const size_t folder_size = sh::idlist_size(folder_list_.list());
+  const size_t prefix = folder_size ? folder_size - 2 : 0;
+  const size_t total = sh::idlist_size(absolute);
+  if (total <= prefix + 2) return -1;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(absolute);
+  if (prefix && std::memcmp(bytes, folder_list_.list(), prefix) != 0) return -1;
+  const size_t rest = total - prefix;
+  for (int i = 0; i < control->count(); ++i) {
+    const auto& data = control->row(i).data;
+    if (data.size() == rest && std::memcmp(data.data(), bytes + prefix, rest) == 0) return i;
+  }
+  return -1;
+}
+
+bool CShellListView::AddItem(LPCITEMIDLIST absolute) {
+  ui::ListControl* control = list();
+  if (!control) return false;
+  std::vector<uint8_t> item = last_item(absolute);
+  if (item.empty()) return false;
+  int index = control->count();
+  if (sorted_insert_ && folder_) {
+    SystemScope scope(system_.get());
+    for (int i = 0; i < control->count(); ++i) {
+      if (CompareRows(as_item(item), as_item(control->row(i).data)) < 0) {
+        index = i;
+        break;
+      }
+    }
+  }
+  control->insert_item(index, make_row(std::move(item)));
+  return true;
+}
+
+bool CShellListView::RemoveItem(LPCITEMIDLIST absolute) {
+  const int row = FindRow(absolute);
+  if (row < 0) return false;
+  if (!list()->delete_item(row)) {
+    platform::trace(ListPaneTrace(), 1, "ListView_DeleteItem() failed");
+    return false;
+  }
+  return true;
+}
+
+bool CShellListView::RenameItem(LPCITEMIDLIST old_absolute, LPCITEMIDLIST new_absolute) {
+  const int row = FindRow(old_absolute);
+  if (row < 0) return false;
+  std::vector<uint8_t> item = last_item(new_absolute);
+  if (item.empty()) {
+    platform::trace(ListPaneTrace(), 1, "ListView_SetItem() failed");
+    return false;
+  }
+  // The row keeps its place and state; only its item changes.
+  ui::ListControl& control = *list();
+  ui::ListRow replaced = control.row(row);
+  replaced.data = std::move(item);
+  control.delete_item(row);
+  control.insert_item(row, std::move(replaced));
+  return true;
+}
+
+bool CShellListView::RedrawItem(LPCITEMIDLIST absolute) {
+  // Cells are asked afresh whenever they are drawn; a known row is all it takes.
+  return FindRow(absolute) >= 0;
+}
+
+bool CShellListView::GetSelectedPidls(std::vector<LPCITEMIDLIST>& out) {
+  out.clear();
+  ui::ListControl* control = list();
+  if (!control) return true;
+  out.reserve(static_cast<size_t>(control->count()));
+  for (int i = control->next_selected(-1); i >= 0; i = control->next_selected(i)) out.push_back(as_item(control->row(i).data));
+  return true;
+}
+
+void CShellListView::SelectAll() {
+  ui::ListControl* control = list();
+  if (!control) return;
+  for (int i = 0; i < control->count(); ++i) control->set_item_state(i, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+}
+
+HRESULT CShellListView::EditItemLabel(LPCITEMIDLIST item) {
+  ui::ListControl* control = list();
+  if (!control || control->count() == 0 || !item) return com::E_FAIL;
+  const Ferovan::CPidl wanted(item);
+  for (int i = 0; i < control->count(); ++i) {
+    if (wanted.IsEqual(as_item(control->row(i).data))) {
+      control->begin_label_edit(i);
+      return S_OK;
+    }
+  }
+  return com::E_FAIL;
+}
+
+void CShellListView::SetViewMode(unsigned command) {
+  uint32_t mode = sh::FVM_DETAILS;
+  uint32_t type = LVS_REPORT;
+  switch (command) {
+    case ID_VIEW_LARGEICONS:
+      mode = sh::FVM_ICON;
+      type = LVS_ICON;
+      break;
+    case ID_VIEW_SMALLICONS:
+      mode = sh::FVM_SMALLICON;
+      type = LVS_SMALLICON;
+      break;
+    case ID_VIEW_LIST:
+      mode = sh::FVM_LIST;
+      type = LVS_LIST;
+      break;
+    default:
+      break;
+  }
+  settings_.ViewMode = mode;
+  if (list() && (list_style_ & LVS_TYPEMASK) != type) {
+    list_style_ = (list_style_ & ~LVS_TYPEMASK) | type;
+    list()->style.view = view_type(list_style_);
+  }
+}
+
+void CShellListView::OnColumnClick(int column) {
+  ui::ListControl* control = list();
+  if (!control || column < 0 || column >= control->column_count()) return;
+  const int previous = sort_column_;
+  if (column == sort_column_) {
+    sort_direction_ = -sort_direction_;
+  } else {
+    sort_column_ = column;
+    sort_direction_ = 1;
+  }
+  SortRows();
+  if (previous >= 0 && previous != column && previous < control->column_count()) {
+    ui::ListColumn& old = control->column(previous);
+    old.fmt &= ~(ui::HDF_BITMAP | ui::HDF_BITMAP_ON_RIGHT);
+    old.bitmap = 0;
+  }
+  ui::ListColumn& sorted = control->column(column);
+  sorted.fmt |= ui::HDF_BITMAP | ui::HDF_BITMAP_ON_RIGHT;
+  sorted.bitmap = sort_direction_ > 0 ? IDB_SORT_UP : IDB_SORT_DOWN;
+}
+
+intptr_t CShellListView::OnBeginLabelEdit(const ui::NotifyLabel& n) {
+  if (!folder_ || !n.data) return 1;
+  LPCITEMIDLIST item = as_item(n.data);
+  sh::ULONG attributes = sh::SFGAO_CANRENAME;
+  SystemScope scope(system_.get());
+  if (FAILED(folder_->GetAttributesOf(1, &item, &attributes)) || !(attributes & sh::SFGAO_CANRENAME)) return 1;
+  label_editing_ = true;
+  return 0;
+}
+
+intptr_t CShellListView::OnEndLabelEdit(const ui::NotifyLabel& n) {
+  label_editing_ = false;
+  if (!folder_ || !n.text || !n.data) return 0;
+  // Labels are UTF-8 in the control; the folder takes UTF-16.
+  const std::u16string name = com::utf8_to_utf16(*n.text);
+  SystemScope scope(system_.get());
+  const HRESULT hr = folder_->SetNameOf(window_ ? window_->handle() : 0, as_item(n.data), name.c_str(),
+                                        sh::SHGDN_INFOLDER, nullptr);
+  return SUCCEEDED(hr) ? 1 : 0;
+}
+
+intptr_t CShellListView::OnCustomDraw(const ui::NotifyCustomDraw& n) {
+  if (!folder2_) return 0;
+  auto& out = const_cast<ui::NotifyCustomDraw&>(n);
+  Ferovan::NMLVCUSTOMDRAW draw;
+  draw.hwndFrom = n.from;
+  draw.code = static_cast<uint32_t>(n.code);
+  draw.dwDrawStage = n.stage;
+  draw.dwItemSpec = static_cast<uintptr_t>(n.item < 0 ? 0 : n.item);
+  draw.lItemlParam = reinterpret_cast<LPARAM>(as_item(n.data));
+  draw.uItemState = (list() && n.item >= 0 && n.item < list()->count()) ? list()->item_state(n.item) : 0;
+  draw.clrText = n.text_colour;
+  draw.clrTextBk = n.back_colour;
+  draw.iSubItem = n.subitem;
+  SystemScope scope(system_.get());
+  intptr_t result = ui::CDRF_DODEFAULT;
+  auto finish = [&](intptr_t answer) {
+    out.text_colour = draw.clrText;
+    out.back_colour = draw.clrTextBk;
+    return answer;
+  };
+  if (n.stage == ui::CDDS_PREPAINT) {
+    return folder2_->OnCustomDraw(&draw, nullptr, &result) == S_OK ? finish(result) : ui::CDRF_NOTIFYITEMDRAW;
+  }
+  LPCITEMIDLIST item = as_item(n.data);
+  if (n.stage == ui::CDDS_ITEMPREPAINT) {
+    if (folder2_->OnCustomDraw(&draw, item, &result) == S_OK) return finish(result);
+    if (folder3_ && SUCCEEDED(folder3_->GetSubItemColors(item, n.item, n.subitem, draw.uItemState, &draw.clrText,
+                                                         &draw.clrTextBk)))
+      return finish(ui::CDRF_NEWFONT);
+    if (SUCCEEDED(folder2_->GetItemColors(item, n.subitem, &draw.clrText, &draw.clrTextBk)))
+      return finish(ui::CDRF_NEWFONT);
+    return 0;
+  }
+  return folder2_->OnCustomDraw(&draw, item, &result) == S_OK ? finish(result) : 0;
+}
+
+intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
+  if (!list_ || block.from != list_->handle()) return 0;
+  switch (block.code) {
+    case ui::LVN_GETDISPINFOA: {
+      auto& n = const_cast<ui::NotifyDispInfo&>(dynamic_cast<const ui::NotifyDispInfo&>(block));
+      if (!folder_ || !n.data) return 0;
+      char text[kCellText] = "";
+      Ferovan::LVITEMA item;
+      item.mask = (n.mask & ui::LVIF_TEXT ? Ferovan::LVIF_TEXT : 0) | (n.mask & ui::LVIF_IMAGE ? Ferovan::LVIF_IMAGE : 0);
+      item.iItem = n.item;
+      item.iSubItem = n.subitem;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      item.lParam = reinterpret_cast<LPARAM>(as_item(n.data));
+      SystemScope scope(system_.get());
+      if (SUCCEEDED(folder_->GetListViewItem(as_item(n.data), &item, static_cast<uintptr_t>(block.id)))) {
+        text[sizeof text - 1] = '\0';
+        if (n.mask & ui::LVIF_TEXT) n.text = text;
+        if (n.mask & ui::LVIF_IMAGE) n.image = item.iImage;
+      }
+      return 0;
+    }
+    case ui::LVN_DELETEITEM:
+      return 0;  // the row's item goes with the row
+    case ui::LVN_COLUMNCLICK:
+      OnColumnClick(dynamic_cast<const ui::NotifyListView&>(block).subitem);
+      return 0;
+    case ui::LVN_BEGINLABELEDITA:
+      return OnBeginLabelEdit(dynamic_cast<const ui::NotifyLabel&>(block));
+    case ui::LVN_ENDLABELEDITA:
+      return OnEndLabelEdit(dynamic_cast<const ui::NotifyLabel&>(block));
+    case ui::LVN_GETINFOTIPA: {
+      auto& n = const_cast<ui::NotifyLabel&>(dynamic_cast<const ui::NotifyLabel&>(block));
+      if (!folder4_ || !n.data) return 0;
+      char tip[1024] = "";
+      SystemScope scope(system_.get());
+      if (SUCCEEDED(folder4_->GetInfoTip(as_item(n.data), tip, sizeof tip))) {
+        tip[sizeof tip - 1] = '\0';
+        n.text = tip;
+      }
+      return 0;
+    }
+    case ui::NM_CUSTOMDRAW:
+      return OnCustomDraw(dynamic_cast<const ui::NotifyCustomDraw&>(block));
+    case ui::LVN_BEGINDRAG:
+      OnBeginDrag();
+      return 0;
+    case ui::NM_CLICK:
+      UpdateToolbarButtons();
+      return 0;
+    case ui::NM_DBLCLK: {
+      SystemScope scope(system_.get());
+      DoContextMenu(nullptr, true);
+      return 0;
+    }
+    case ui::NM_SETFOCUS:
+      if (!destroying_) {
+        platform::trace(ListPaneTrace(), 3, "%p: OnSetFocus", static_cast<void*>(this));
+        if (browser_) browser_->OnViewWindowActive(static_cast<Ferovan::IFrvShellView*>(this));
+      }
+      return 0;
+    case ui::NM_KILLFOCUS:
+      if (!destroying_) platform::trace(ListPaneTrace(), 3, "%p: OnKillFocus", static_cast<void*>(this));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace frvlistpane

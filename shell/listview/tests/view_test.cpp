@@ -1,0 +1,394 @@
+// The list view's life (window creation, the open-view count and closing the connections), its
+// view ids, and its list control: columns, sorting, header marks, stored column state, label
+// editing and the rows' answers to change notifications.
+#include "view_fixture.h"
+
+namespace listpane_test {
+namespace {
+
+using frvlistpane::OpenViewCount;
+
+TEST_F(ViewTest, ClosingTheLastOfTwoViewsClosesTheConnectionsOnce) {
+  auto first = open(folder_.get(), browser_.get());
+  auto second = open(folder_.get(), browser_.get());
+  EXPECT_EQ(OpenViewCount(), 2);
+  first->DestroyViewWindow();
+  EXPECT_EQ(manager_->logoffs, 0);
+  second->DestroyViewWindow();
+  EXPECT_EQ(manager_->logoffs, 1);
+  EXPECT_EQ(OpenViewCount(), 0);
+}
+
+TEST_F(ViewTest, OnlyViewsWhoseWindowWasMadeCount) {
+  // A browser without a window: creation fails and must not hold the count up.
+  auto broken = frvtools::testing::make_fake<FakeBrowser>();
+  broken->has_window = false;
+  HRESULT hr = S_OK;
+  auto failed = open(folder_.get(), broken.get(), &hr);
+  EXPECT_EQ(hr, com::E_FAIL);
+  EXPECT_EQ(failed->view_window(), nullptr);
+  EXPECT_EQ(OpenViewCount(), 0);
+
+  // Before Initialize: E_UNEXPECTED and no window either.
+  ComPtr<Ferovan::IFrvShellView> bare;
+  ASSERT_EQ(com::CoCreateInstance(frvlistpane::CLSID_FrvShellListView, nullptr, com::CLSCTX_INPROC_SERVER,
+                                  Ferovan::IFrvShellView::iid, bare.put_void()),
+            S_OK);
+  sh::HWND window = 99;
+  EXPECT_EQ(bare->CreateViewWindow3(browser_.get(), nullptr, 0, 0, 0, 0, nullptr, nullptr, &window),
+            com::E_UNEXPECTED);
+  EXPECT_EQ(window, 0u);
+  EXPECT_EQ(OpenViewCount(), 0);
+
+  auto good = open(folder_.get(), browser_.get());
+  good->DestroyViewWindow();
+  EXPECT_EQ(manager_->logoffs, 1);
+  failed->DestroyViewWindow();  // its window never existed: nothing more to close
+  EXPECT_EQ(manager_->logoffs, 1);
+}
+
+TEST_F(ViewTest, ReleasingAnOpenViewStillClosesTheConnections) {
+  auto view = open(folder_.get(), browser_.get());
+  EXPECT_EQ(OpenViewCount(), 1);
+  view.reset();
+  EXPECT_EQ(OpenViewCount(), 0);
+  EXPECT_EQ(manager_->logoffs, 1);
+}
+
+TEST_F(ViewTest, TheWindowCarriesTheViewAndItsClass) {
+  auto view = open(folder_.get(), browser_.get());
+  ui::Window* window = view->view_window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->class_name(), "NUV View");
+  EXPECT_EQ(window->parent(), &browser_->frame);
+  EXPECT_EQ(window->user_data, reinterpret_cast<uintptr_t>(static_cast<com::IUnknown*>(
+                                   static_cast<Ferovan::IFrvShellView*>(view.get()))));
+  // The options ask for a fresh read when a folder opens.
+  EXPECT_EQ(folder_->invalidations, 1);
+  view->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, GetViewNamesFourViewsAndTheCurrentOne) {
+  auto view = open(folder_.get(), browser_.get());
+  struct Case {
+    uint32_t view;
+    HRESULT result;
+    uint32_t mode;
+  } cases[] = {
+      {0, S_OK, 1}, {1, S_OK, 2}, {2, S_OK, 3}, {3, S_OK, 4}, {4, com::E_FAIL, 0}, {7, com::E_UNEXPECTED, 0},
+      {frvlistpane::SV2GV_DEFAULTVIEW, S_OK, 4}, {frvlistpane::SV2GV_CURRENTVIEW, S_OK, 4},
+  };
+  for (const Case& c : cases) {
+    com::GUID vid{};
+    EXPECT_EQ(view->GetView(&vid, c.view), c.result) << c.view;
+    if (c.result == S_OK) {
+      EXPECT_EQ(frvlistpane::ViewModeFromVid(&vid), c.mode) << c.view;
+    }
+  }
+  view->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, StylesAreFixedOnceTheControlExists) {
+  ComPtr<Ferovan::IFrvShellView> view;
+  ASSERT_EQ(com::CoCreateInstance(frvlistpane::CLSID_FrvShellListView, nullptr, com::CLSCTX_INPROC_SERVER,
+                                  Ferovan::IFrvShellView::iid, view.put_void()),
+            S_OK);
+  ASSERT_EQ(view->Initialize(folder_.get(), as_list(kFolderList)), S_OK);
+  // The view type bits and full-row selection are never taken from the folder.
+  EXPECT_EQ(view->SetListViewStyle(0, frvlistpane::LVS_EDITLABELS | frvlistpane::LVS_LIST), S_OK);
+  EXPECT_EQ(view->SetListViewExStyle(0, frvlistpane::LVS_EX_FULLROWSELECT), S_OK);
+  sh::FOLDERSETTINGS settings{sh::FVM_DETAILS, 0};
+  sh::HWND window = 0;
+  ASSERT_EQ(view->CreateViewWindow(nullptr, &settings, browser_.get(), nullptr, &window), S_OK);
+  auto* list_view = static_cast<CShellListView*>(view.get());
+  EXPECT_EQ(list_view->list_style() & frvlistpane::LVS_TYPEMASK, frvlistpane::LVS_REPORT);
+  EXPECT_TRUE(list_view->list()->style.edit_labels);
+  EXPECT_FALSE(list_view->list()->style.full_row_select);
+  EXPECT_EQ(view->SetListViewStyle(0, frvlistpane::LVS_SINGLESEL), com::E_UNEXPECTED);
+  EXPECT_FALSE(list_view->list()->style.single_sel);
+  EXPECT_EQ(view->CreateViewWindow(nullptr, nullptr, browser_.get(), nullptr, &window), com::E_INVALIDARG);
+  view->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, RowsSortByTheShortInTheLowWordOfCompareIDs) {
+  auto view = open(folder_.get(), browser_.get());
+  // The folder's answers carry a high word; a reading of the whole 32-bit value would leave
+  // the enumeration order.
+  EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(view->list()->item_text(0, 2), "alpha/2");
+  EXPECT_EQ(view->list()->column_count(), 3);
+  EXPECT_EQ(view->list()->column(1).text, "Column 1");
+  view->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, ClickingAColumnTwiceSortsBothWaysWithItsHeaderMark) {
+  auto view = open(folder_.get(), browser_.get());
+  ui::ListControl& list = *view->list();
+  EXPECT_EQ(list.column(0).bitmap, 0);  // the first sort has no mark
+
+  list.column_click(1);
+  EXPECT_EQ(list.column(1).bitmap, frvlistpane::IDB_SORT_UP);
+  EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  list.column_click(1);
+  EXPECT_EQ(list.column(1).bitmap, frvlistpane::IDB_SORT_DOWN);
+  EXPECT_TRUE(list.column(1).fmt & ui::HDF_BITMAP_ON_RIGHT);
+  EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"gamma", "beta", "alpha"}));
+
+  list.column_click(2);
+  EXPECT_EQ(list.column(1).bitmap, 0);
+  EXPECT_FALSE(list.column(1).fmt & ui::HDF_BITMAP);
+  EXPECT_EQ(list.column(2).bitmap, frvlistpane::IDB_SORT_UP);
+  EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  view->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, AFolderWithoutColumnsKeepsTheOldControl) {
+  auto view = open(folder_.get(), browser_.get());
+  ui::ListControl* before = view->list();
+  folder_->columns = 0;
+  EXPECT_EQ(view->Refresh(), com::E_FAIL);
+  EXPECT_EQ(view->list(), before);
+  EXPECT_EQ(view->view_window()->control_ids().size(), 1u);
+  EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+
+  // A refresh that works builds a new control with the folder's new rows.
+  folder_->columns = 2;
+  folder_->names = {"delta"};
+  EXPECT_EQ(view->Refresh(), S_OK);
+  EXPECT_EQ(view->list()->column_count(), 2);
+  EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"delta"}));
+  // The window holds the new control only.
+  ASSERT_EQ(view->view_window()->control_ids().size(), 1u);
+  EXPECT_EQ(view->view_window()->find(view->view_window()->control_ids()[0]), view->list_window());
+  view->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, SavedColumnStateComesBackAndADamagedOrderIsIgnored) {
+  auto view = open(folder_.get(), browser_.get());
+  ui::ListControl& list = *view->list();
+  list.column(0).width = 120;
+  list.column(2).width = 33;
+  ASSERT_TRUE(list.set_column_order({2, 0, 1}));
+  ASSERT_EQ(view->SaveViewState(), S_OK);
+  std::vector<uint8_t> saved = browser_->written_bytes();
+  ASSERT_EQ(saved.size(), 32u);
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 6), (std::vector<uint8_t>{0x20, 0, 'L', 'V', 'S', 3}));
+  view->DestroyViewWindow();
+
+  browser_->state = saved;
+  auto again = open(folder_.get(), browser_.get());
+  EXPECT_EQ(again->list()->column(0).width, 120);
+  EXPECT_EQ(again->list()->column(2).width, 33);
+  EXPECT_EQ(again->list()->column_order(), (std::vector<int>{2, 0, 1}));
+  again->DestroyViewWindow();
+
+  // The order entries name column 2 twice: the widths still count, the order does not.
+  saved[24] = 2;
+  browser_->state = saved;
+  auto damaged = open(folder_.get(), browser_.get());
+  EXPECT_EQ(damaged->list()->column(0).width, 120);
+  EXPECT_EQ(damaged->list()->column_order(), (std::vector<int>{0, 1, 2}));
+  damaged->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, StoredModeAndFlagsApplyUnlessTheBrowserForcesThem) {
+  // A record in list mode (3) with FWF_SINGLESEL.
+  browser_->state = {14, 0, 'L', 'V', 'S', 3, 0x40, 0, 0, 0, 3, 0, 0, 0};
+  auto stored = open(folder_.get(), browser_.get());
+  EXPECT_EQ(stored->folder_settings().ViewMode, sh::FVM_LIST);
+  EXPECT_TRUE(stored->list()->style.single_sel);
+  stored->DestroyViewWindow();
+
+  sh::FOLDERSETTINGS settings{sh::FVM_DETAILS, 0};
+  ComPtr<Ferovan::IFrvShellView> forced;
+  ASSERT_EQ(com::CoCreateInstance(frvlistpane::CLSID_FrvShellListView, nullptr, com::CLSCTX_INPROC_SERVER,
+                                  Ferovan::IFrvShellView::iid, forced.put_void()),
+            S_OK);
+  ASSERT_EQ(forced->Initialize(folder_.get(), as_list(kFolderList)), S_OK);
+  sh::HWND window = 0;
+  ASSERT_EQ(forced->CreateViewWindow(nullptr, &settings, browser_.get(), nullptr, &window), S_OK);
+  sh::FOLDERSETTINGS now{};
+  forced->GetCurrentInfo(&now);
+  EXPECT_EQ(now.ViewMode, sh::FVM_DETAILS);
+  EXPECT_EQ(now.fFlags, 0u);
+  forced->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, UnknownViewModeShowsDetails) {
+  browser_->state = {14, 0, 'L', 'V', 'S', 3, 0, 0, 0, 0, 6, 0, 0, 0};  // tiles
+  auto view = open(folder_.get(), browser_.get());
+  EXPECT_EQ(view->folder_settings().ViewMode, sh::FVM_DETAILS);
+  EXPECT_EQ(view->list()->style.view, ui::ListViewType::Report);
+  view->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, LabelEditsRenameThroughTheFolderInUtf16) {
+  ComPtr<Ferovan::IFrvShellView> view;
+  ASSERT_EQ(com::CoCreateInstance(frvlistpane::CLSID_FrvShellListView, nullptr, com::CLSCTX_INPROC_SERVER,
+                                  Ferovan::IFrvShellView::iid, view.put_void()),
+            S_OK);
+  ASSERT_EQ(view->Initialize(folder_.get(), as_list(kFolderList)), S_OK);
+  view->SetListViewStyle(0, frvlistpane::LVS_EDITLABELS);
+  sh::FOLDERSETTINGS settings{sh::FVM_DETAILS, 0};
+  sh::HWND window = 0;
+  ASSERT_EQ(view->CreateViewWindow(nullptr, &settings, browser_.get(), nullptr, &window), S_OK);
+  auto& v = *static_cast<CShellListView*>(view.get());
+
+  const auto beta = item_bytes("beta");
+  EXPECT_EQ(view->EditItemLabel(as_list(beta)), S_OK);
+  EXPECT_TRUE(v.label_editing());
+  EXPECT_TRUE(v.list()->end_label_edit(1, std::string("Zürich")));
+  EXPECT_FALSE(v.label_editing());
+  EXPECT_EQ(folder_->renamed, (std::vector<std::u16string>{u"Zürich"}));
+
+  // Cancelled: nothing reaches the folder.
+  ASSERT_TRUE(v.list()->begin_label_edit(0));
+  EXPECT_FALSE(v.list()->end_label_edit(0, std::nullopt));
+  EXPECT_EQ(folder_->renamed.size(), 1u);
+
+  // Items the folder does not let rename refuse the edit.
+  folder_->attributes = 0;
+  EXPECT_FALSE(v.list()->begin_label_edit(0));
+  EXPECT_EQ(view->EditItemLabel(as_list(item_bytes("nobody"))), com::E_FAIL);
+  view->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, ChangeNotificationsUpdateTheRows) {
+  ComPtr<Ferovan::IFrvShellView> iview;
+  ASSERT_EQ(com::CoCreateInstance(frvlistpane::CLSID_FrvShellListView, nullptr, com::CLSCTX_INPROC_SERVER,
+                                  Ferovan::IFrvShellView::iid, iview.put_void()),
+            S_OK);
+  ASSERT_EQ(iview->Initialize(folder_.get(), as_list(kFolderList)), S_OK);
+  iview->SetSortedInsert(1);
+  sh::FOLDERSETTINGS settings{sh::FVM_DETAILS, 0};
+  sh::HWND window = 0;
+  ASSERT_EQ(iview->CreateViewWindow(nullptr, &settings, browser_.get(), nullptr, &window), S_OK);
+  auto& view = *static_cast<CShellListView*>(iview.get());
+  auto notify = [](uint32_t event, const std::vector<uint8_t>& a, const std::vector<uint8_t>* b = nullptr) {
+    FrvSHChangeNotify(static_cast<int32_t>(event), sh::SHCNF_IDLIST, a.data(), b ? b->data() : nullptr);
+  };
+
+  // Through the change-notification hub, as folders announce their changes.
+  notify(sh::SHCNE_CREATE, child("bravo"));
+  EXPECT_EQ(rows(view), (std::vector<std::string>{"alpha", "beta", "bravo", "gamma"}));
+  view.list()->set_item_state(2, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  const auto renamed = child("zulu");
+  notify(sh::SHCNE_RENAMEITEM, child("bravo"), &renamed);
+  EXPECT_EQ(rows(view), (std::vector<std::string>{"alpha", "beta", "zulu", "gamma"}));
+  EXPECT_TRUE(view.list()->item_state(2) & ui::LVIS_SELECTED);
+  notify(sh::SHCNE_DELETE, child("beta"));
+  EXPECT_EQ(rows(view), (std::vector<std::string>{"alpha", "zulu", "gamma"}));
+  // A grandchild is not this folder's: nothing changes.
+  auto deeper = child("alpha");
+  deeper.pop_back();
+  deeper.pop_back();
+  const auto more = item_bytes("x");
+  deeper.insert(deeper.end(), more.begin(), more.end());
+  notify(sh::SHCNE_DELETE, deeper);
+  EXPECT_EQ(view.list()->count(), 3);
+
+  EXPECT_EQ(view.OnChange(static_cast<int32_t>(sh::SHCNE_ATTRIBUTES), nullptr, nullptr), com::E_INVALIDARG);
+  const int before = folder_->invalidations;
+  EXPECT_EQ(view.OnChange(static_cast<int32_t>(sh::SHCNE_UPDATEDIR), as_list(kFolderList), nullptr), S_OK);
+  EXPECT_EQ(folder_->invalidations, before + 1);
+  EXPECT_EQ(rows(view), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+
+  // Without sorted insert a new row goes to the end.
+  iview->SetSortedInsert(0);
+  EXPECT_TRUE(view.AddItem(as_list(child("aaa"))));
+  EXPECT_EQ(rows(view).back(), "aaa");
+  iview->DestroyViewWindow();
+}
+
+// A folder list below the root's item for a system (flag word 0) or a group (flag bit 0 set).
+std::vector<uint8_t> list_below(uint16_t flags, const com::GUID& id) {
+  std::vector<uint8_t> b = {24, 0, 'Z', 'L', 'T', 1, static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)};
+  const auto* raw = reinterpret_cast<const uint8_t*>(&id);
+  b.insert(b.end(), raw, raw + 16);
+  b.insert(b.end(), kFolderList.begin(), kFolderList.end());
+  return b;
+}
+
+TEST_F(ViewTest, TheSystemComesFromTheRootItemInTheFolderList) {
+  const com::GUID id = com::make_guid("00112233-4455-6677-8899-AABBCCDDEEFF");
+  auto system = store_->add_system(frvtools::testing::make_system_info(id, u"PBX", false));
+  auto current = frvtools::testing::make_fake<frvtools::testing::FakeSystem>();
+  FrvSetCurrentSystem(current.get());
+  auto create = [] {
+    ComPtr<Ferovan::IFrvShellView> view;
+    EXPECT_EQ(com::CoCreateInstance(frvlistpane::CLSID_FrvShellListView, nullptr, com::CLSCTX_INPROC_SERVER,
+                                    Ferovan::IFrvShellView::iid, view.put_void()),
+              S_OK);
+    return ComPtr<CShellListView>::attach(static_cast<CShellListView*>(view.detach()));
+  };
+
+  auto below_system = create();
+  EXPECT_EQ(below_system->Initialize(folder_.get(), as_list(list_below(0, id))), S_OK);
+  EXPECT_EQ(below_system->system(), static_cast<systems::ISystem*>(system.get()));
+  // A group item names no system; a list without the root's item takes the current system.
+  auto below_group = create();
+  EXPECT_EQ(below_group->Initialize(folder_.get(), as_list(list_below(1, id))), S_OK);
+  EXPECT_EQ(below_group->system(), nullptr);
+  auto plain = create();
+  EXPECT_EQ(plain->Initialize(folder_.get(), as_list(kFolderList)), S_OK);
+  EXPECT_EQ(plain->system(), static_cast<systems::ISystem*>(current.get()));
+  // An unknown system: the store's failure is the answer.
+  auto unknown = create();
+  EXPECT_TRUE(com::FAILED(unknown->Initialize(folder_.get(), as_list(list_below(0, com::GUID{})))));
+  EXPECT_EQ(unknown->Initialize(nullptr, as_list(kFolderList)), com::E_INVALIDARG);
+}
+
+TEST_F(ViewTest, TheFolderTakesPartInDrawing) {
+  auto view = open(folder_.get(), browser_.get());
+  struct Case {
+    const char* what;
+    unsigned stage;
+    HRESULT draw, sub, item;
+    intptr_t expected;
+    uint32_t text;
+  } cases[] = {
+      {"prepaint unhandled", ui::CDDS_PREPAINT, com::S_FALSE, S_OK, S_OK, ui::CDRF_NOTIFYITEMDRAW, ui::CLR_DEFAULT},
+      {"prepaint handled", ui::CDDS_PREPAINT, S_OK, S_OK, S_OK, ui::CDRF_SKIPDEFAULT, ui::CLR_DEFAULT},
+      {"item by the folder", ui::CDDS_ITEMPREPAINT, S_OK, S_OK, S_OK, ui::CDRF_SKIPDEFAULT, ui::CLR_DEFAULT},
+      {"sub-item colours first", ui::CDDS_ITEMPREPAINT, com::S_FALSE, S_OK, S_OK, ui::CDRF_NEWFONT, 0x21},
+      {"item colours", ui::CDDS_ITEMPREPAINT, com::E_NOTIMPL, com::E_NOTIMPL, S_OK, ui::CDRF_NEWFONT, 0x11},
+      {"no colours", ui::CDDS_ITEMPREPAINT, com::E_NOTIMPL, com::E_NOTIMPL, com::E_FAIL, 0, ui::CLR_DEFAULT},
+      {"sub-item stage", ui::CDDS_ITEMPREPAINT | ui::CDDS_SUBITEM, S_OK, S_OK, S_OK, ui::CDRF_SKIPDEFAULT,
+       ui::CLR_DEFAULT},
+      {"sub-item stage unhandled", ui::CDDS_ITEMPREPAINT | ui::CDDS_SUBITEM, com::S_FALSE, S_OK, S_OK, 0,
+       ui::CLR_DEFAULT},
+  };
+  for (const Case& c : cases) {
+    folder_->draw_answer = c.draw;
+    folder_->draw_result = ui::CDRF_SKIPDEFAULT;
+    folder_->sub_colors = c.sub;
+    folder_->item_colors = c.item;
+    ui::NotifyCustomDraw draw;
+    EXPECT_EQ(view->list()->custom_draw(c.stage, c.stage == ui::CDDS_PREPAINT ? -1 : 0, 1, draw), c.expected)
+        << c.what;
+    EXPECT_EQ(draw.text_colour, c.text) << c.what;
+  }
+  // Info tips come from the folder when the list shows them.
+  view->list()->style.info_tip = true;
+  EXPECT_EQ(view->list()->info_tip(0), "tip of alpha");
+  view->DestroyViewWindow();
+}
+
+TEST_F(ViewTest, IdListAndClass) {
+  auto view = open(folder_.get(), browser_.get());
+  sh::LPITEMIDLIST copy = nullptr;
+  ASSERT_EQ(view->GetIDList(&copy), S_OK);
+  EXPECT_TRUE(Ferovan::CPidl(as_list(kFolderList)).IsEqual(copy));
+  Ferovan::ShellFree(copy);
+  com::CLSID clsid{};
+  EXPECT_EQ(view->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, frvlistpane::CLSID_FrvShellListView);
+  ComPtr<sh::IPersistIDList> persist;
+  EXPECT_EQ(view->QueryInterface(sh::IPersistIDList::iid, persist.put_void()), S_OK);
+  ComPtr<sh::IShellFolder> not_ours;
+  EXPECT_EQ(view->QueryInterface(sh::IShellFolder::iid, not_ours.put_void()), com::E_NOINTERFACE);
+  view->DestroyViewWindow();
+}
+
+}  // namespace
+}  // namespace listpane_test
