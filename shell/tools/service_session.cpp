@@ -1,5 +1,5 @@
 // The standard service session of the library's own service calls.
-#include "service_session.h"
+#include "frvtools/service_session.h"
 
 #include "frvtools/server_choice.h"
 #include "frvtools/session.h"
@@ -8,14 +8,28 @@ namespace com = platform::com;
 
 namespace frvtools {
 
-TelvoSession::TelvoSession(com::DWORD timeout) {
+TelvoSession::TelvoSession(com::DWORD timeout) { open(timeout, nullptr); }
+
+TelvoSession::TelvoSession(com::DWORD timeout, com::REFIID required) { open(timeout, &required); }
+
+void TelvoSession::open(com::DWORD timeout, const com::IID* required) {
   as_com_error([] { FrvEnsureSystemConnection(); });
   com::IUnknown* unknown = nullptr;
   const com::CLSID& clsid = as_com_error([]() -> const com::CLSID& { return FrvGetBestTelvoCLSID(); });
-  com::check(com::CoCreateInstance(clsid, nullptr, FrvGetTelvoClsctx(), com::IUnknown::iid,
-                                   reinterpret_cast<void**>(&unknown)));
+  com::HRESULT hr = com::CoCreateInstance(clsid, nullptr, FrvGetTelvoClsctx(), com::IUnknown::iid,
+                                         reinterpret_cast<void**>(&unknown));
+  if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
   void* p = nullptr;
-  const com::HRESULT hr = unknown->QueryInterface(telvo::ITelvo::iid, &p);
+  if (required) {
+    hr = unknown->QueryInterface(*required, &p);
+    if (com::FAILED(hr) || p == nullptr) {
+      unknown->Release();
+      throw com::ComError(com::E_NOINTERFACE);
+    }
+    static_cast<com::IUnknown*>(p)->Release();
+    p = nullptr;
+  }
+  hr = unknown->QueryInterface(telvo::ITelvo::iid, &p);
   unknown->Release();
   // A server without the service interface cannot be asked anything.
   if (com::FAILED(hr) || p == nullptr) throw com::ComError(com::E_POINTER);
