@@ -18,6 +18,7 @@
 #include "frvtools/options.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "frvtools/telvo13.h"
@@ -137,16 +138,9 @@ class DisconnectDialog : public ui::Dialog {
   void write_log(const std::string& name, const std::string& notice) {
     FrvSystemToken token = 0;
     bool pushed = SUCCEEDED(FrvPushSystem(system_, &token));
-    ComPtr<IUnknown> server;
-    bool session = false;
     try {
-      FrvEnsureSystemConnection();
-      HRESULT hr = CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), IUnknown::iid, server.put_void());
-      if (FAILED(hr)) throw FrvComError::from_thread(hr);
-      auto telvo10 = server.as<telvo::ITelvo10>();
-      if (!telvo10) throw ComError(E_NOINTERFACE);
-      FrvBeginTelvoSession(server.get(), 0);
-      session = true;
+      frvtools::TelvoSession session(0, telvo::ITelvo10::iid);
+      auto telvo10 = session.as<telvo::ITelvo10>();
       vs_maintenanceloginfo_t record{};
       int selected = cur_sel(kIdPurpose);
       std::string purpose = selected >= 0 ? ctl(kIdPurpose).items[selected].text : std::string();
@@ -158,7 +152,7 @@ class DisconnectDialog : public ui::Dialog {
       copy_field(record.userdisplayname.username, sizeof record.userdisplayname.username, name);
       record.date = static_cast<uint32_t>(std::time(nullptr));
       vs_maintenanceloginfo_t* result = nullptr;
-      hr = telvo10->maintenancelog_create(&record, &result);
+      HRESULT hr = telvo10->maintenancelog_create(&record, &result);
       CoTaskMemFree(result);
       if (FAILED(hr)) throw FrvComError::from_thread(hr);
       FrvRegistryKey key;
@@ -167,15 +161,8 @@ class DisconnectDialog : public ui::Dialog {
         reg::store().set_value(key.hive, key.path + "\\Login", "UserFullName",
                                reg::Value::string(this->text(kIdName)));
       }
-      session = false;
-      FrvEndTelvoSession(server.get());
+      session.end();
     } catch (const ComError& e) {
-      if (session) {
-        try {
-          FrvEndTelvoSession(server.get());
-        } catch (const ComError&) {
-        }
-      }
       FrvReportError(0, e);
     } catch (int) {
       FrvReportError(0, ComError(E_FAIL));

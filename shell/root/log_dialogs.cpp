@@ -17,6 +17,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "frvtop_res.h"
@@ -80,52 +81,39 @@ struct Cookie {
 };
 
 std::vector<vs_maintenanceloginfo_t> read_log() {
-  FrvEnsureSystemConnection();
-  ComPtr<IUnknown> server;
-  HRESULT hr = CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), IUnknown::iid, server.put_void());
-  if (FAILED(hr)) throw FrvComError::from_thread(hr);
-  auto telvo10 = server.as<telvo::ITelvo10>();
-  if (!telvo10) throw ComError(E_NOINTERFACE);
-  FrvBeginTelvoSession(server.get(), 0);
+  frvtools::TelvoSession session(0, telvo::ITelvo10::iid);
+  auto telvo10 = session.as<telvo::ITelvo10>();
   std::vector<vs_maintenanceloginfo_t> records;
-  try {
-    vs_cookie_t* first = nullptr;
-    hr = telvo10->maintenancelogsearch_begin(&first);
-    Cookie cookie;
-    if (first) {
-      cookie.take(*first);
-      CoTaskMemFree(first->cookie.cookie_val);
-      CoTaskMemFree(first);
-    }
-    if (FAILED(hr)) throw FrvComError::from_thread(hr);
-    for (;;) {
-      vs_cookie_t current = cookie.view();
-      vs_maintenancelogsearchinfo_t* batch = nullptr;
-      hr = telvo10->maintenancelogsearch_next(&current, kBatch, &batch);
-      size_t got = 0;
-      if (batch) {
-        const auto& list = batch->maintenanceloginfolist;
-        got = list.vs_maintenanceloginfolist_t_val ? list.vs_maintenanceloginfolist_t_len : 0;
-        records.insert(records.end(), list.vs_maintenanceloginfolist_t_val, list.vs_maintenanceloginfolist_t_val + got);
-        if (SUCCEEDED(hr)) cookie.take(batch->cookie);
-        CoTaskMemFree(list.vs_maintenanceloginfolist_t_val);
-        CoTaskMemFree(batch->cookie.cookie.cookie_val);
-        CoTaskMemFree(batch);
-      }
-      if (FAILED(hr)) throw FrvComError::from_thread(hr);
-      if (got == 0) break;
-    }
-    vs_cookie_t current = cookie.view();
-    hr = telvo10->maintenancelogsearch_end(&current);
-    if (FAILED(hr)) throw FrvComError::from_thread(hr);
-  } catch (...) {
-    try {
-      FrvEndTelvoSession(server.get());
-    } catch (const ComError&) {
-    }
-    throw;
+  vs_cookie_t* first = nullptr;
+  HRESULT hr = telvo10->maintenancelogsearch_begin(&first);
+  Cookie cookie;
+  if (first) {
+    cookie.take(*first);
+    CoTaskMemFree(first->cookie.cookie_val);
+    CoTaskMemFree(first);
   }
-  FrvEndTelvoSession(server.get());
+  if (FAILED(hr)) throw FrvComError::from_thread(hr);
+  for (;;) {
+    vs_cookie_t current = cookie.view();
+    vs_maintenancelogsearchinfo_t* batch = nullptr;
+    hr = telvo10->maintenancelogsearch_next(&current, kBatch, &batch);
+    size_t got = 0;
+    if (batch) {
+      const auto& list = batch->maintenanceloginfolist;
+      got = list.vs_maintenanceloginfolist_t_val ? list.vs_maintenanceloginfolist_t_len : 0;
+      records.insert(records.end(), list.vs_maintenanceloginfolist_t_val, list.vs_maintenanceloginfolist_t_val + got);
+      if (SUCCEEDED(hr)) cookie.take(batch->cookie);
+      CoTaskMemFree(list.vs_maintenanceloginfolist_t_val);
+      CoTaskMemFree(batch->cookie.cookie.cookie_val);
+      CoTaskMemFree(batch);
+    }
+    if (FAILED(hr)) throw FrvComError::from_thread(hr);
+    if (got == 0) break;
+  }
+  vs_cookie_t current = cookie.view();
+  hr = telvo10->maintenancelogsearch_end(&current);
+  if (FAILED(hr)) throw FrvComError::from_thread(hr);
+  session.end();
   return records;
 }
 

@@ -10,6 +10,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "frvtools/telvo13.h"
@@ -109,54 +110,36 @@ class QuickInfoDialog : public ui::Dialog {
   void Read() {
     ULONG version = 0;
     if (SUCCEEDED(FrvGetTelvoVersion(&version))) version_ = version;
-    ComPtr<IUnknown> server;
-    bool session = false;
     try {
-      FrvEnsureSystemConnection();
-      HRESULT hr = CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), IUnknown::iid,
-                                    server.put_void());
-      if (FAILED(hr)) throw FrvComError::from_thread(hr);
-      auto telvo10 = server.as<telvo::ITelvo10>();
-      if (!telvo10) throw ComError(E_NOINTERFACE);
-      FrvBeginTelvoSession(server.get(), 0);
-      session = true;
-      auto telvo13 = server.as<telvo::ITelvo13>();
-      auto telvo15 = server.as<telvo::ITelvo15>();
+      frvtools::TelvoSession session(0, telvo::ITelvo10::iid);
+      auto telvo10 = session.as<telvo::ITelvo10>();
+      auto telvo13 = session.as<telvo::ITelvo13>();
+      auto telvo15 = session.as<telvo::ITelvo15>();
       if (telvo15) {
         telvo::vs_quickinfo3_t* q = nullptr;
-        hr = telvo15->quickinfo3_get(&q);
+        HRESULT hr = telvo15->quickinfo3_get(&q);
         if (FAILED(hr)) throw FrvComError::from_thread(hr);
         if (q) std::memcpy(&record_, q, sizeof(telvo::vs_quickinfo3_t));
         CoTaskMemFree(q);
         ReadTime(telvo15.get());
       } else if (telvo13) {
         telvo::vs_quickinfo2_t* q = nullptr;
-        hr = telvo13->quickinfo2_get(&q);
+        HRESULT hr = telvo13->quickinfo2_get(&q);
         if (FAILED(hr)) throw FrvComError::from_thread(hr);
         if (q) std::memcpy(&record_, q, sizeof(telvo::vs_quickinfo2_t));
         CoTaskMemFree(q);
         ReadTime(telvo13.get());
       } else {
         vs_quickinfo_t* q = nullptr;
-        hr = telvo10->quickinfo_get(&q);
+        HRESULT hr = telvo10->quickinfo_get(&q);
         if (FAILED(hr)) throw FrvComError::from_thread(hr);
         if (q) std::memcpy(&record_, q, sizeof(vs_quickinfo_t));
         CoTaskMemFree(q);
       }
-      session = false;
-      FrvEndTelvoSession(server.get());
+      session.end();
     } catch (const ComError& e) {
-      if (session) {
-        try {
-          FrvEndTelvoSession(server.get());
-        } catch (...) {
-        }
-      }
       record_ = {};
       FrvReportError(0, e);
-    } catch (HRESULT thrown) {
-      record_ = {};
-      FrvReportError(0, ComError(thrown));
     }
   }
 

@@ -202,29 +202,6 @@ void check_call(HRESULT hr) {
   if (FAILED(hr)) throw FrvComError::from_thread(hr);
 }
 
-PageSession::PageSession() {
-  try {
-    FrvEnsureSystemConnection();
-    ComPtr<IUnknown> server;
-    HRESULT hr = CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), IUnknown::iid, server.put_void());
-    if (FAILED(hr)) throw FrvComError::from_thread(hr);
-    telvo_ = server.as<telvo::ITelvo>();
-    if (!telvo_) throw ComError(E_NOINTERFACE);
-    FrvBeginTelvoSession(telvo_.get(), 0);
-    open_ = true;
-  } catch (HRESULT hr) {
-    throw ComError(hr);
-  }
-}
-
-PageSession::~PageSession() {
-  if (!open_) return;
-  try {
-    FrvEndTelvoSession(telvo_.get());
-  } catch (const ComError&) {
-  }
-}
-
 void copy_field(char* field, size_t size, const std::string& text) {
   std::memset(field, 0, size);
   std::memcpy(field, text.data(), std::min(text.size(), size));

@@ -14,6 +14,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "frvtools/help.h"
+#include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "systems/interfaces.h"
 #include "ui/property_sheet.h"
@@ -132,20 +133,16 @@ std::unique_ptr<CMyPropertyPage> make_clock_page();
 // the object goes. Throws ComError.
 class PageSession {
  public:
-  PageSession();
-  ~PageSession();
-  PageSession(const PageSession&) = delete;
-  PageSession& operator=(const PageSession&) = delete;
-  telvo::ITelvo* telvo() const { return telvo_.get(); }
+  PageSession() : session_(0, telvo::ITelvo::iid) {}
+  telvo::ITelvo* telvo() const { return session_.telvo(); }
   // The server's interface I, or null.
   template <class I>
   platform::com::ComPtr<I> query() const {
-    return telvo_.template as<I>();
+    return session_.as<I>();
   }
 
  private:
-  platform::com::ComPtr<telvo::ITelvo> telvo_;
-  bool open_ = false;
+  frvtools::TelvoSession session_;
 };
 
 // Throws a failed service result with the error object the server left on the thread.
