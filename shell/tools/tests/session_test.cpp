@@ -6,6 +6,8 @@
 
 #include "core_fixture.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/testing/scripted.h"
 #include "ui/window.h"
 
 namespace frvtools_test {
@@ -139,6 +141,37 @@ TEST_F(SessionTest, FailuresOpenNothing) {
     ADD_FAILURE() << "no exception";
   } catch (const ComError& e) {
     EXPECT_EQ(e.error(), E_ACCESSDENIED);
+  }
+}
+
+// The session class with a required interface: a server without it is refused before any
+// session is opened; with it, the session is opened, the interfaces are had as ComPtr and the
+// session is closed when the object goes.
+TEST_F(SessionTest, TheSessionClassChecksTheRequiredInterfaceFirst) {
+  auto system = make_online(6, 2);
+  struct Case {
+    TelvoAnswers answers;
+    HRESULT thrown;  // S_OK: opens
+  } cases[] = {
+      {{9, false, false, false}, E_NOINTERFACE},  // no ITelvo10
+      {{10, false, false, false}, S_OK},
+  };
+  for (const Case& c : cases) {
+    Opened opened;
+    auto server = recording_server(c.answers, opened);
+    FakeClassRegistration registration(FrvGetBestTelvoCLSID(), server->unknown());
+    try {
+      frvtools::TelvoSession session(0, ITelvo10::iid);
+      EXPECT_EQ(c.thrown, S_OK);
+      EXPECT_EQ(opened.method, "OpenSession2");
+      EXPECT_TRUE(session.as<ITelvo10>());
+      EXPECT_FALSE(session.as<ITelvo13>());
+      EXPECT_EQ(server->count("CloseSession"), 0u);
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.error(), c.thrown);
+      EXPECT_EQ(opened.method, "");
+    }
+    EXPECT_EQ(server->count("CloseSession"), c.thrown == S_OK ? 1u : 0u);
   }
 }
 
