@@ -1,7 +1,8 @@
 #!/bin/sh
 # Registers the list-view, root and test catalogue modules in fresh hives, draws zltbrowser on the
 # root folder of systems offscreen and checks the picture and what it shows: the group and the
-# offline system of the catalogue in the list, the root selected in the tree.
+# offline system of the catalogue in the list, the root selected in the tree; then opened on the
+# offline system (--open), whose list shows its feature folder.
 #   root_screenshot_test.sh <zltbrowser> <regsvr> <list module> <root module> <catalogue module>
 #                           <screenshot dir> <work dir>
 set -eu
@@ -18,16 +19,38 @@ for module in "$list" "$root" "$catalogue"; do
   "$regsvr" "$(basename "$module")"
 done
 
+# check <json file> <text>...: the file holds every text.
+check() {
+  file=$1
+  shift
+  json=$(cat "$file")
+  for want in "$@"; do
+    case "$json" in
+      *"$want"*) ;;
+      *) echo "missing from $file: $want"; echo "$json"; exit 1 ;;
+    esac
+  done
+}
+
 png="$out/zltbrowser-root.png"
 rm -f "$png" "$png.json"
 "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --screenshot "$png"
 test -s "$png"
-json=$(cat "$png.json")
-for want in '"title":"My PABX systems"' '["Head office (offline)"' '["Branch offices"' \
-    '"text":"My PABX systems","selected":true' '["Head office (offline)","Offline",""]'; do
-  case "$json" in
-    *"$want"*) ;;
-    *) echo "missing from $png.json: $want"; echo "$json"; exit 1 ;;
-  esac
-done
-echo "ok: $png"
+check "$png.json" '"title":"My PABX systems"' '"rows":[["Head office (offline)","Offline",""],["Branch offices"' \
+  '"text":"My PABX systems","selected":true'
+
+system="$out/zltbrowser-root-system.png"
+rm -f "$system" "$system.json"
+"$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Head office (offline)" --screenshot "$system"
+test -s "$system"
+check "$system.json" '"title":"My PABX systems - Head office (offline)"' '"rows":[["Test features"' \
+  '"text":"Branch offices"' '"text":"Head office (offline)","selected":true'
+
+# A name the folder does not hold is refused, and nothing is drawn.
+if "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Nowhere" --screenshot "$work/x.png" \
+    2>"$work/err"; then
+  echo "opened a folder that is not there"; exit 1
+fi
+grep -q "Nowhere: no such folder" "$work/err"
+test ! -e "$work/x.png"
+echo "ok: $png $system"
