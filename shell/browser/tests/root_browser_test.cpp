@@ -27,6 +27,7 @@ using zlt::BrowserApp;
 using zlt::TreeNode;
 
 constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
+constexpr platform::com::CLSID kCatalogue = platform::com::make_guid("A3071431-06BD-11D3-AD86-00E02935D8C8");
 
 // The catalogue lists groups before systems (the tree keeps that order); the list sorts by the
 // folder's comparison, which puts a group after the systems.
@@ -72,17 +73,19 @@ class RootBrowserTest : public ::testing::Test {
   void SetUp() override {
     reg::set_store(reg::make_memory_store());
     scope = std::make_unique<platform::ui::HostScope>(host);
-    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, CATALOGUE_PATH}) {
-      void* module = ::dlopen(path, RTLD_NOW);
-      ASSERT_NE(module, nullptr) << ::dlerror();
-      auto reg_server = reinterpret_cast<HRESULT (*)()>(::dlsym(module, "DllRegisterServer"));
-      ASSERT_NE(reg_server, nullptr) << path;
-      ASSERT_EQ(reg_server(), S_OK) << path;
-    }
+    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, CATALOGUE_PATH}) call(path, "DllRegisterServer");
   }
   void TearDown() override {
     scope.reset();
     reg::set_store(nullptr);
+  }
+
+  static void call(const char* path, const char* entry) {
+    void* module = ::dlopen(path, RTLD_NOW);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
+    ASSERT_NE(function, nullptr) << path << " " << entry;
+    ASSERT_EQ(function(), S_OK) << path << " " << entry;
   }
 
   static std::vector<uint8_t> root_junction() {
@@ -123,6 +126,21 @@ TEST_F(RootBrowserTest, RootListsTheGroupAndTheOfflineSystemWhichOpensOnItsFeatu
   browser->command(zlt::kCmdUp);
   EXPECT_EQ(browser->title(), "My PABX systems");
   EXPECT_EQ(rows(*browser), kRootRows);
+}
+
+TEST_F(RootBrowserTest, WithoutACatalogueTheRootSaysSoAndShowsAnEmptyList) {
+  // The catalogue's class is not registered; the connection manager still is.
+  ASSERT_EQ(reg::store().delete_tree(reg::Hive::ClassesRoot, "CLSID\\" + platform::com::guid_to_string(kCatalogue)),
+            reg::Status::Ok);
+  BrowserApp app;
+  auto root = root_junction();
+  host.expect_message("Class not registered", platform::ui::IDOK);
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{});
+  // Closing the last view ends the connections through the catalogue: that is told once more.
+  host.expect_message("Class not registered", platform::ui::IDOK);
 }
 
 }  // namespace
