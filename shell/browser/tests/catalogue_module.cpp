@@ -2,7 +2,9 @@
 // (CLSID_SystemStore) over the fake catalogue, with one system group and one offline system at
 // the top level, a connection manager without connections (closing the last view ends the
 // connections through it), and one feature folder listed below every system (the RootFolders
-// key) that holds two plain items.
+// key) that holds two plain items. The feature folder opens a service session on its system when
+// it is given its list: for the offline system the registered offline class then makes and
+// seeds the system's configuration database in the data directory on that first use.
 //
 // DllRegisterServer writes the two classes, the feature's RootFolders entry and its display
 // texts into the registry store of the process (regsvr: the hive files of the data directory).
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "ferovan/pidl.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/session.h"
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/scripted.h"
 #include "platform/com/runtime.h"
@@ -122,7 +126,15 @@ class FeatureFolder final : public ComObject<FeatureFolder, shell::IShellFolder,
     *clsid = kFeatureFolder;
     return S_OK;
   }
+  // Opens and ends one service session on the current system: a folder whose system cannot
+  // be served is not made.
   HRESULT Initialize(LPCITEMIDLIST pidl) override {
+    ComPtr<com::IUnknown> server;
+    HRESULT hr = com::CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), com::IUnknown::iid,
+                                       server.put_void());
+    if (com::FAILED(hr)) return hr;
+    if (com::FAILED(hr = FrvBeginTelvoSession(server.get(), 0))) return hr;
+    FrvEndTelvoSession(server.get());
     shell::free_list(own_);
     own_ = shell::clone_list(pidl);
     return own_ ? S_OK : com::E_OUTOFMEMORY;

@@ -1,6 +1,7 @@
 // The root folder of systems in a browser window, with the root and list-view modules and a test
 // catalogue module loaded from the module directory as the program loads them: the root lists
-// its group and its offline system, and browsing into the system shows its feature folder.
+// its group and its offline system, and browsing into the system shows its feature folder, which
+// opens a service session on the system's database through the real offline class.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/com/runtime.h"
+#include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/desktop.h"
 #include "ui/list_control.h"
@@ -63,6 +65,7 @@ class RootBrowserTest : public ::testing::Test {
  protected:
   platform::ui::ScriptedHost host;
   std::unique_ptr<platform::ui::HostScope> scope;
+  std::string data_;  // the application-data folder the offline databases go to
 
   static void SetUpTestSuite() {
     // The three modules are built into one directory, the one modules load from here.
@@ -73,11 +76,17 @@ class RootBrowserTest : public ::testing::Test {
   void SetUp() override {
     reg::set_store(reg::make_memory_store());
     scope = std::make_unique<platform::ui::HostScope>(host);
-    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, CATALOGUE_PATH}) call(path, "DllRegisterServer");
+    data_ = platform::make_temp_dir("zlt-root");
+    ASSERT_FALSE(data_.empty());
+    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH})
+      call(path, "DllRegisterServer");
   }
   void TearDown() override {
     scope.reset();
     reg::set_store(nullptr);
+    ::unsetenv("XDG_DATA_HOME");
+    platform::remove_tree(data_);
   }
 
   static void call(const char* path, const char* entry) {
@@ -121,6 +130,13 @@ TEST_F(RootBrowserTest, RootListsTheGroupAndTheOfflineSystemWhichOpensOnItsFeatu
   EXPECT_EQ(rows(*browser), std::vector<std::string>{"Test features"});
   ASSERT_EQ(browser->tree().expand(*system), S_OK);
   EXPECT_EQ(names(*system), std::vector<std::string>{"Test features"});
+
+  // The feature folder is made on the system: its session made the system's database.
+  const std::string database = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";
+  EXPECT_FALSE(std::filesystem::exists(database));
+  ASSERT_EQ(browser->tree().expand(*system->children[0]), S_OK);
+  EXPECT_TRUE(std::filesystem::is_directory(database));
+  EXPECT_FALSE(std::filesystem::is_empty(database));
 
   // Back up to the root, which still lists both.
   browser->command(zlt::kCmdUp);

@@ -11,7 +11,7 @@ rm -rf "$work"
 mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
 chmod 700 "$work/runtime"
 export OSTIVA_MODULE_DIR="$(dirname "$catalogue")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data-home" QT_QPA_PLATFORM=offscreen
 # See qt_exit.lsan.supp: a block Qt Core keeps at the end of an offscreen run.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
 unset DISPLAY WAYLAND_DISPLAY || true
