@@ -519,6 +519,17 @@ void Browser::command(unsigned id) {
   }
 }
 
+const Menu* Browser::open_popup(size_t position) {
+  const Menu& bar = menu_bar();
+  if (position >= bar.count() || !bar.at(position).submenu) return nullptr;
+  Menu* popup = bar.at(position).submenu.get();
+  constexpr unsigned kInitMenuPopup = 0x0117;
+  if (open_ && view_window_)
+    platform::ui::send_message(view_window_, kInitMenuPopup, reinterpret_cast<uintptr_t>(popup),
+                               static_cast<intptr_t>(position));
+  return popup;
+}
+
 bool Browser::close(bool force) {
   if (!open_) return true;
   if (modal_depth_ > 0 && !force) return false;
