@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "frvtools/closing.h"
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/scripted.h"
+#include "frvtop/system_folder.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
@@ -393,6 +395,49 @@ TEST_F(BrowserTest, ContextMenusOpenFoldersInTheInvokingWindowAndShowProperties)
   EXPECT_FALSE(browser->is_open());
   EXPECT_EQ(browser->BrowseObject(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()), shell::SBSP_SAMEBROWSER),
             platform::com::E_FAIL);
+}
+
+// The demo's sub-folder record, as the demo module lays it out: "DMO", version 1, folder flag,
+// reserved, number 10, name "Archive".
+std::vector<uint8_t> archive_item() {
+  std::vector<uint8_t> item(2 + 32 + 2, 0);
+  item[0] = 34;
+  std::memcpy(item.data() + 2, "DMO\x01\x01", 5);
+  item[8] = 10;
+  std::memcpy(item.data() + 10, "Archive", 7);
+  return item;
+}
+
+TEST_F(BrowserTest, TheSystemItemMenuOpensAndExploresFoldersThroughShellExecution) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  ASSERT_NE(browser, nullptr);
+  // The root module's item menu on one folder of the shown folder; no opener is set, so its
+  // commands reach this host through ShellExecuteExA.
+  const auto item = archive_item();
+  platform::com::ComPtr<shell::IContextMenu> menu;
+  ASSERT_EQ(frvtop::CreateSystemContextMenu({reinterpret_cast<shell::LPCITEMIDLIST>(item.data())},
+                                            std::vector<frvtop::SubFolderInfo>(1),
+                                            reinterpret_cast<shell::LPCITEMIDLIST>(j.data()), shell::IContextMenu::iid,
+                                            menu.put_void()),
+            S_OK);
+  shell::CMINVOKECOMMANDINFO invoke;
+  invoke.hwnd = browser->view_window();
+
+  // Explore: a second window on the folder; the invoking window stays.
+  invoke.lpVerb = "explore";
+  ASSERT_EQ(menu->InvokeCommand(&invoke), S_OK);
+  ASSERT_EQ(app.windows().size(), 2u);
+  EXPECT_EQ(app.windows().back()->title(), "Demo Folder - Archive");
+  EXPECT_EQ(list_of(*app.windows().back()).count(), 2);
+  EXPECT_EQ(browser->title(), "Demo Folder");
+
+  // Open: the invoking window shows the folder.
+  invoke.lpVerb = "open";
+  ASSERT_EQ(menu->InvokeCommand(&invoke), S_OK);
+  EXPECT_EQ(app.windows().size(), 2u);
+  EXPECT_EQ(browser->title(), "Demo Folder - Archive");
 }
 
 // A junction folder whose sub-folders a test changes; every child is a folder named by its
