@@ -11,7 +11,9 @@ type   CONTROL: the control kind; ITEM: the depth (0 = top level); ACCEL: the ke
 flags  comma-separated style words
 en de fr  the texts (\\t, \\n and \\\\ are escapes); an empty translation falls back to English
 rect   "x,y,cx,cy" in dialog units, or empty
-hints  layout hints for the drawing host
+hints  hints for the drawing host, ';'-separated: a DIALOG's "name=<name>"; a CONTROL's grid
+       place "row=N;col=N;span=N" (col 0 and span 1 when left out), "newgroup" (a visual group
+       starts here), and "popup=<row>|<row>...;selected=N" (a popup list drawn open)
 
 Usage: gen_res.py <module> <table.tsv> <out.cpp> <out.h>
 """
@@ -96,6 +98,43 @@ def rect(text, line):
     return "{%d, %d, %d, %d}" % (x, y, x + cx, y + cy)
 
 
+GRID_LIMIT = 99  # highest grid row or column, widest span
+
+
+def hints(text, kind, line):
+    """Checks a hint text; returns the grid words it gives ({} when none)."""
+    allowed = {"name"} if kind == "DIALOG" else {"row", "col", "span", "newgroup", "popup", "selected"}
+    seen = {}
+    for word in filter(None, (w.strip() for w in text.split(";"))):
+        name, eq, value = word.partition("=")
+        name = name.strip()
+        if name not in allowed:
+            raise TableError("line %d: unknown hint %r" % (line, word))
+        if name in seen:
+            raise TableError("line %d: hint %r given twice" % (line, name))
+        if name == "newgroup":
+            if eq:
+                raise TableError("line %d: hint 'newgroup' takes no value" % line)
+            seen[name] = True
+            continue
+        if not eq or not value.strip():
+            raise TableError("line %d: hint %r needs a value" % (line, name))
+        value = value.strip()
+        if name in ("row", "col", "span", "selected"):
+            low = 1 if name == "span" else 0
+            if not value.isdigit() or not low <= int(value) <= (GRID_LIMIT if name != "selected" else 9999):
+                raise TableError("line %d: hint %r is no number from %d to %d" % (
+                    line, word, low, GRID_LIMIT if name != "selected" else 9999))
+            seen[name] = int(value)
+        else:
+            seen[name] = value
+    if ("col" in seen or "span" in seen) and "row" not in seen:
+        raise TableError("line %d: hints 'col' and 'span' need a 'row'" % line)
+    if "row" in seen and seen.get("col", 0) + seen.get("span", 1) - 1 > GRID_LIMIT:
+        raise TableError("line %d: the control reaches past grid column %d" % (line, GRID_LIMIT))
+    return seen
+
+
 def texts(row):
     return "{%s, %s, %s}" % tuple(c_string(unescape(t)) for t in row[5:8])
 
@@ -126,6 +165,7 @@ def parse(path):
 def generate(module, rows):
     dialogs, controls, menus, items, strings, accels, icons = [], [], set(), [], {}, [], {}
     seen_dialogs, seen_controls = set(), set()
+    grid_cells = {}  # (dialog, row, col) -> the control placed there
     menu_depth = {}
     for line, r in rows:
         kind = r[0]
@@ -134,6 +174,7 @@ def generate(module, rows):
             if did in seen_dialogs:
                 raise TableError("line %d: dialog %d twice" % (line, did))
             seen_dialogs.add(did)
+            hints(r[9], kind, line)
             dialogs.append("{%d, %d, %s, %s, %s}" % (did, flags(r[4], DIALOG_FLAGS, line), texts(r),
                                                       rect(r[8], line), c_string(r[9])))
         elif kind == "CONTROL":
@@ -143,6 +184,14 @@ def generate(module, rows):
             if r[3] not in KINDS:
                 raise TableError("line %d: unknown control kind %r" % (line, r[3]))
             seen_controls.add((owner, cid))
+            grid = hints(r[9], kind, line)
+            if "row" in grid:
+                col = grid.get("col", 0)
+                for c in range(col, col + grid.get("span", 1)):
+                    other = grid_cells.setdefault((owner, grid["row"], c), cid)
+                    if other != cid:
+                        raise TableError("line %d: control %d takes row %d, column %d of dialog %d from control %d" % (
+                            line, cid, grid["row"], c, owner, other))
             controls.append((owner, "{%d, %d, platform::ui::Kind::%s, %d, %s, %s, %s}" % (
                 owner, cid, KINDS[r[3]], flags(r[4], CONTROL_FLAGS, line), texts(r), rect(r[8], line),
                 c_string(r[9]))))

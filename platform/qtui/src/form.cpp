@@ -7,6 +7,7 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,10 +24,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <memory>
+#include <set>
+#include <string_view>
 #include <vector>
 
+#include "platform/trace.h"
 #include "ui/list_control.h"
 
 namespace platform::qtui {
@@ -243,8 +248,16 @@ bool is_input(Kind k) {
 
 bool is_dialog_button(int id) { return id == ui::IDOK || id == ui::IDCANCEL || id == ui::IDHELP; }
 
-void layout_automatically(ui::Window& window, Form& form) {
-  auto* outer = new QVBoxLayout(form.root);
+// A horizontal line that starts a new group of controls.
+QFrame* group_line(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+void layout_automatically(ui::Window& window, Form& form, const std::vector<int>& ids,
+                          const std::set<int>& new_groups, QVBoxLayout* outer) {
   auto* rows = new QFormLayout;
   rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   rows->setRowWrapPolicy(QFormLayout::DontWrapRows);
@@ -257,9 +270,14 @@ void layout_automatically(ui::Window& window, Form& form) {
     if (pending_label) rows->addRow(pending_label);
     pending_label = nullptr;
   };
-  for (int id : window.control_ids()) {
+  for (int id : ids) {
     const Control& c = window.ctl(id);
     QWidget* w = form.widgets.at(id);
+    if (new_groups.count(id) && !(c.kind() == Kind::Button && is_dialog_button(id))) {
+      flush_label();
+      rows->addRow(group_line(form.root));
+      last_row = nullptr;
+    }
     if (c.kind() == Kind::Button && is_dialog_button(id)) {
       if (!box) box = new QDialogButtonBox(form.root);
       box->addButton(static_cast<QPushButton*>(w), id == ui::IDOK    ? QDialogButtonBox::AcceptRole
@@ -293,6 +311,132 @@ void layout_automatically(ui::Window& window, Form& form) {
   }
   flush_label();
   if (box) outer->addWidget(box);
+}
+
+// A control's grid place from its hints.
+struct GridPlace {
+  bool placed = false;  // "row" given
+  int row = 0, col = 0, span = 1;
+  bool new_group = false;
+};
+
+constexpr int kGridLimit = 99;  // highest row or column, widest span (the table generator's limit)
+
+int trace_channel() {
+  static const TraceChannel channel = trace_register("qtui");
+  return channel;
+}
+
+// Reads "row=N;col=N;span=N;newgroup" from a control's hints; the words other parts of the
+// drawing read (popup, selected, name) are passed over. The table generator refuses bad hints,
+// so a bad word here comes from a table built by other means: it is traced and left out.
+GridPlace grid_place(std::string_view hints, int tmpl, int id) {
+  GridPlace place;
+  bool has_col = false;
+  auto warn = [&](std::string_view word, const char* why) {
+    trace(trace_channel(), 1, "template %d, control %d: hint \"%.*s\" %s", tmpl, id, static_cast<int>(word.size()),
+          word.data(), why);
+  };
+  auto trim = [](std::string_view v) {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return v;
+  };
+  while (!hints.empty()) {
+    const size_t end = std::min(hints.find(';'), hints.size());
+    const std::string_view word = trim(hints.substr(0, end));
+    hints.remove_prefix(std::min(end + 1, hints.size()));
+    if (word.empty()) continue;
+    const size_t eq = word.find('=');
+    const std::string_view name = trim(word.substr(0, eq));
+    const std::string_view value = eq == std::string_view::npos ? std::string_view{} : trim(word.substr(eq + 1));
+    if (name == "popup" || name == "selected" || name == "name") continue;
+    if (name == "newgroup") {
+      if (eq != std::string_view::npos) warn(word, "takes no value");
+      else place.new_group = true;
+      continue;
+    }
+    if (name != "row" && name != "col" && name != "span") {
+      warn(word, "is unknown");
+      continue;
+    }
+    int n = -1;
+    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    const int low = name == "span" ? 1 : 0;
+    if (value.empty() || ec != std::errc{} || ptr != value.data() + value.size() || n < low || n > kGridLimit) {
+      warn(word, name == "span" ? "is no number from 1 to 99" : "is no number from 0 to 99");
+      continue;
+    }
+    if (name == "row") place.placed = true, place.row = n;
+    else if (name == "col") has_col = true, place.col = n;
+    else place.span = n;
+  }
+  if (!place.placed && (has_col || place.span != 1)) warn("col/span", "needs a row; the control is placed automatically");
+  if (place.placed && place.col + place.span - 1 > kGridLimit) {
+    warn("span", "reaches past column 99; it is cut there");
+    place.span = kGridLimit - place.col + 1;
+  }
+  return place;
+}
+
+// Lays out the controls whose hints give them a row on a grid, each group of rows after a line;
+// the others follow in the automatic layout.
+void layout_with_hints(ui::Window& window, Form& form, int tmpl, const std::map<int, GridPlace>& places) {
+  auto* outer = new QVBoxLayout(form.root);
+  auto* grid = new QGridLayout;
+  outer->addLayout(grid);
+  // A row that starts a group gets a line above it (none above the first row); the lines take
+  // grid rows of their own.
+  std::set<int> rows, group_rows;
+  std::set<int> auto_groups;
+  std::vector<int> rest;
+  for (int id : window.control_ids()) {
+    const GridPlace& p = places.at(id);
+    if (!p.placed) {
+      rest.push_back(id);
+      if (p.new_group) auto_groups.insert(id);
+      continue;
+    }
+    rows.insert(p.row);
+    if (p.new_group) group_rows.insert(p.row);
+  }
+  const int first_row = *rows.begin();
+  int columns = 1;
+  for (const auto& [id, p] : places)
+    if (p.placed) columns = std::max(columns, p.col + p.span);
+  auto grid_row = [&](int row) {
+    int lines = 0;
+    for (int g : group_rows)
+      if (g > first_row && g <= row) ++lines;
+    return row + lines;
+  };
+  for (int g : group_rows)
+    if (g > first_row) grid->addWidget(group_line(form.root), grid_row(g) - 1, 0, 1, columns);
+
+  std::set<std::pair<int, int>> taken;
+  for (int id : window.control_ids()) {
+    const GridPlace& p = places.at(id);
+    if (!p.placed) continue;
+    const Control& c = window.ctl(id);
+    QWidget* w = form.widgets.at(id);
+    for (int col = p.col; col < p.col + p.span; ++col)
+      if (!taken.insert({p.row, col}).second)
+        trace(trace_channel(), 1, "template %d, control %d: row %d, column %d is taken already", tmpl,
+              id, p.row, col);
+    if (c.kind() == Kind::Static && display_text(c.text).trimmed().endsWith(':')) {
+      auto* label = static_cast<QLabel*>(w);  // a label stays on one line beside its control
+      label->setWordWrap(false);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    // A layout may squeeze a button below its caption; it keeps at least the caption's room.
+    if (c.kind() == Kind::Button) w->setMinimumWidth(w->sizeHint().width());
+    grid->addWidget(w, grid_row(p.row), p.col, 1, p.span);
+  }
+  if (rest.empty()) {
+    outer->addStretch(1);  // the grid keeps its rows' heights at the top of a taller page
+    return;
+  }
+  layout_automatically(window, form, rest, auto_groups, outer);
 }
 
 }  // namespace
@@ -339,7 +483,21 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
     else
       root->setFixedSize(right + px(7), bottom + py(7));
   } else {
-    layout_automatically(window, form);
+    std::map<int, GridPlace> places;
+    bool grid = false;
+    std::set<int> new_groups;
+    for (int id : ids) {
+      const ui::ControlRes* r = module ? control_res(*module, tmpl, id) : nullptr;
+      places[id] = grid_place(r && r->hints ? r->hints : "", tmpl, id);
+      grid = grid || places[id].placed;
+      if (places[id].new_group) new_groups.insert(id);
+    }
+    if (grid) {
+      layout_with_hints(window, form, tmpl, places);
+    } else {
+      auto* outer = new QVBoxLayout(root);
+      layout_automatically(window, form, ids, new_groups, outer);
+    }
   }
   sync_form(window, form);
   return form;

@@ -6,10 +6,16 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "form.h"
+#include "frvtop_res.h"
+#include "platform/trace.h"
 #include "gallery_res.h"
 #include "qtshot_res.h"
 #include "qtui/qt_host.h"
@@ -78,6 +84,92 @@ TEST_F(QtUi, TemplatesWithoutRectanglesGetAFormLayout) {
     // OK and Cancel sit in the button row below everything else.
     EXPECT_GE(control(shot, 1).rect.top, control(shot, 1008).rect.bottom);
   }
+}
+
+TEST_F(QtUi, HintedControlsSitOnTheirGridCells) {
+  for (Lang lang : {Lang::En, Lang::De, Lang::Fr}) {
+    SCOPED_TRACE(qtui::lang_code(lang));
+    const auto shot = qtui::render_template(gallery_resources(), 103, lang, "");
+    EXPECT_TRUE(shot.clean()) << qtui::to_json(shot);
+    auto rect = [&](int id) { return control(shot, id).rect; };
+    auto middle = [&](int id) { return (rect(id).top + rect(id).bottom) / 2; };
+    // One row: the same height on the page, columns from left to right.
+    for (auto [a, b] : {std::pair{1001, 1002}, {1003, 1004}, {1004, 1005}}) {
+      EXPECT_NEAR(middle(a), middle(b), 3) << a << " " << b;
+      EXPECT_LE(rect(a).right, rect(b).left) << a << " " << b;
+    }
+    // Columns line up across rows; a span of two reaches as far as the second column's end.
+    EXPECT_EQ(rect(1002).left, rect(1004).left);
+    EXPECT_EQ(rect(1002).right, rect(1005).right);
+    EXPECT_GT(rect(1002).width(), rect(1004).width());
+    EXPECT_EQ(rect(1006).left, rect(1001).left);
+    // Rows follow their numbers, not the listing order; a new group starts after a line, twice
+    // the rows' spacing and more below the row before.
+    EXPECT_LE(rect(1002).bottom, rect(1004).top);
+    EXPECT_LE(rect(1006).bottom, rect(1009).top);
+    EXPECT_GT(rect(1006).top - rect(1005).bottom, 2 * (rect(1009).top - rect(1006).bottom));
+    // Controls without hints follow below the grid; OK and Cancel below them.
+    EXPECT_LE(rect(1009).bottom, rect(1007).top);
+    EXPECT_LE(rect(1007).bottom, rect(1008).top);
+    EXPECT_LE(rect(1008).bottom, rect(1).top);
+  }
+}
+
+TEST_F(QtUi, ClockPageFollowsItsGrid) {
+  for (Lang lang : {Lang::En, Lang::De, Lang::Fr}) {
+    SCOPED_TRACE(qtui::lang_code(lang));
+    const auto shot = qtui::render_template(frvtop_resources(), 232, lang, "");
+    EXPECT_TRUE(shot.clean()) << qtui::to_json(shot);
+    auto rect = [&](int id) { return control(shot, id).rect; };
+    auto middle = [&](int id) { return (rect(id).top + rect(id).bottom) / 2; };
+    // Rows: system time, its button, time zone, synchronization with Test and Update now,
+    // server, last and next synchronization; the labels of column 0 left of their fields.
+    for (auto row : std::vector<std::vector<int>>{{1151, 212, 208}, {275, 272}, {270, 213, 211}, {271, 245},
+                                                  {273, 262}, {274, 263}})
+      for (size_t i = 1; i < row.size(); ++i) {
+        EXPECT_NEAR(middle(row[i - 1]), middle(row[i]), 3) << row[i - 1] << " " << row[i];
+        EXPECT_LE(rect(row[i - 1]).right, rect(row[i]).left) << row[i - 1] << " " << row[i];
+      }
+    for (int id : {212, 210, 272, 245, 262, 263}) EXPECT_EQ(rect(id).left, rect(212).left) << id;
+    EXPECT_EQ(rect(210).right, rect(208).right);  // span 2
+    EXPECT_EQ(rect(272).right, rect(208).right);
+    EXPECT_EQ(rect(262).right, rect(213).right);  // span 3
+    EXPECT_EQ(rect(245).right, rect(211).right);  // span 4
+    for (auto [above, below] : {std::pair{212, 210}, {210, 272}, {272, 270}, {270, 245}, {245, 262}, {262, 263}})
+      EXPECT_LE(rect(above).bottom, rect(below).top) << above << " " << below;
+  }
+}
+
+TEST_F(QtUi, BadGridHintsAreTracedAndLeftOut) {
+  // The table generator refuses these; a table made by other means still draws.
+  const std::string log = ::testing::TempDir() + "qtui_hints.log";
+  std::remove(log.c_str());
+  setenv("FRV_TRACE", "qtui:1", 1);
+  setenv("FRV_TRACE_FILE", log.c_str(), 1);
+  platform::trace_reload_settings();
+  static const ui::DialogRes dialogs[] = {{7, 0, {"Bad hints"}, {}, ""}};
+  static const ui::ControlRes controls[] = {
+      {7, 1, ui::Kind::Edit, 0, {}, {}, "row=x"},
+      {7, 2, ui::Kind::Edit, 0, {}, {}, "row=0;colour=2"},
+      {7, 3, ui::Kind::Edit, 0, {}, {}, "row=1;col=100"},
+      {7, 4, ui::Kind::Edit, 0, {}, {}, "row=1;col=0;span=2"},
+      {7, 5, ui::Kind::Edit, 0, {}, {}, "row=1;col=1"},
+  };
+  const ui::ModuleResources module{"bad", dialogs, controls, {}, {}, {}, {}};
+  const auto shot = qtui::render_template(module, 7, Lang::En, "");
+  unsetenv("FRV_TRACE");
+  unsetenv("FRV_TRACE_FILE");
+  platform::trace_reload_settings();
+  EXPECT_EQ(shot.controls.size(), 5u);
+  std::ifstream in(log);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  for (const char* message : {"control 1: hint \"row=x\" is no number from 0 to 99",
+                              "control 2: hint \"colour=2\" is unknown",
+                              "control 3: hint \"col=100\" is no number from 0 to 99",
+                              "control 5: row 1, column 1 is taken already"})
+    EXPECT_NE(text.find(message), std::string::npos) << message << "\n" << text;
+  // Control 1 keeps the automatic layout: below the grid.
+  EXPECT_GE(control(shot, 1).rect.top, control(shot, 4).rect.bottom);
 }
 
 TEST_F(QtUi, GeometryJsonEscapesTexts) {

@@ -18,6 +18,19 @@ CASES = [
     ("STRING\t1\t\t\t\ta\nSTRING\t1\t\t\t\tb\n", "string 1 twice"),
     ("DIALOG\t1\t\t\t\ta\t\t\t1,2,3\n", "a rectangle is x,y,cx,cy"),
     ("WINDOW\t1\n", "unknown row kind 'WINDOW'"),
+    # layout hints
+    ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\trow=1;width=4\n", "unknown hint 'width=4'"),
+    ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\trow=x\n", "hint 'row=x' is no number from 0 to 99"),
+    ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\trow=1;span=0\n", "hint 'span=0' is no number from 1 to 99"),
+    ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\trow=-1\n", "hint 'row=-1' is no number"),
+    ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\trow=1;row=2\n", "hint 'row' given twice"),
+    ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\trow\n", "hint 'row' needs a value"),
+    ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\tnewgroup=1\n", "'newgroup' takes no value"),
+    ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\tcol=2\n", "hints 'col' and 'span' need a 'row'"),
+    ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\trow=1;col=90;span=20\n", "reaches past grid column 99"),
+    ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\trow=1;col=0;span=3\nCONTROL\t2\t5\tEDIT\t\t\t\t\t\trow=1;col=2\n",
+     "line 2: control 2 takes row 1, column 2 of dialog 5 from control 1"),
+    ("DIALOG\t1\t\t\t\ta\t\t\t\trow=1\n", "unknown hint 'row=1'"),
 ]
 
 
@@ -33,6 +46,20 @@ def main():
             if r.returncode == 0 or message not in r.stderr or os.path.exists(out_cpp):
                 print("FAIL %r: rc=%d stderr=%r" % (table, r.returncode, r.stderr))
                 failures += 1
+        # Every word in use passes: grid places, groups, open popups and template names.
+        path = os.path.join(d, "good.res.tsv")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("DIALOG\t5\t\t\t\ta\t\t\t\tname=clock-grid\n"
+                    "CONTROL\t1\t5\tSTATIC\t\tA:\t\t\t\trow=0\n"
+                    "CONTROL\t2\t5\tEDIT\t\t\t\t\t\trow=0; col=1 ;span=2\n"
+                    "CONTROL\t3\t5\tCHECK\t\tB\t\t\t\trow=1;col=0;span=3;newgroup\n"
+                    "CONTROL\t4\t5\tEDIT\t\t\t\t\t\tpopup=a|b=c|d;selected=1\n"
+                    "CONTROL\t5\t5\tBUTTON\t\tC\t\t\t\tnewgroup\n")
+        r = subprocess.run([sys.executable, GEN, "t", path, os.path.join(d, "g.cpp"), os.path.join(d, "g.h")],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            print("FAIL good hints: %r" % r.stderr)
+            failures += 1
     print("%d failures" % failures)
     return 1 if failures else 0
 
