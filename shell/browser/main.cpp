@@ -1,8 +1,9 @@
 // zltbrowser: the namespace host for people. Shows the desktop's junctions in a tree beside the
 // view of the chosen folder.
 //
-//   zltbrowser [--root <clsid>] [--screenshot <png>] [file.qyb]
+//   zltbrowser [--root <clsid>] [--open <name>]... [--screenshot <png>] [file.qyb]
 //
+// Each --open steps from the folder shown into its sub-folder of that name (as the tree names it).
 // With a display (DISPLAY or WAYLAND_DISPLAY set) it opens a window. Without one it says that a
 // display is needed, unless --screenshot is given: then it draws the window offscreen, writes
 // the picture and, beside it, the menus, toolbar, tree and list as JSON (<png>.json), and ends.
@@ -36,10 +37,11 @@ struct Options {
   std::string root;
   std::string screenshot;
   std::string file;
+  std::vector<std::string> open;  // sub-folder names, one level each
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: zltbrowser [--root <clsid>] [--screenshot <png>] [file.qyb]\n");
+  std::fprintf(stderr, "usage: zltbrowser [--root <clsid>] [--open <name>]... [--screenshot <png>] [file.qyb]\n");
   return 2;
 }
 
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if ((a == "--root" || a == "--screenshot") && i + 1 < argc)
       (a == "--root" ? options.root : options.screenshot) = argv[++i];
+    else if (a == "--open" && i + 1 < argc)
+      options.open.push_back(argv[++i]);
     else if (!a.empty() && a[0] != '-' && options.file.empty())
       options.file = a;
     else
@@ -201,9 +205,27 @@ int main(int argc, char** argv) {
       platform::qtui::process_pending_events();  // the failed window's frame goes
       return 1;
     }
+    for (const std::string& name : options.open) {
+      zlt::TreeNode* node = browser->tree().reveal(browser->current());
+      zlt::TreeNode* next = nullptr;
+      if (node && platform::com::SUCCEEDED(hr = browser->tree().expand(*node)))
+        for (auto& child : node->children)
+          if (child->name == name) next = child.get();
+      if (next) hr = browser->select(*next);
+      if (platform::com::FAILED(hr))
+        std::fprintf(stderr, "zltbrowser: %s cannot be opened: 0x%08X\n", name.c_str(), static_cast<unsigned>(hr));
+      else if (!next)
+        std::fprintf(stderr, "zltbrowser: %s: no such folder\n", name.c_str());
+      if (!next || platform::com::FAILED(hr)) {
+        status = 1;
+        break;
+      }
+    }
     platform::qtui::Frame& frame = *frames.at(browser);
     frame.refresh();
-    if (!options.screenshot.empty()) {
+    if (status != 0) {
+      // An --open step failed: nothing is shown.
+    } else if (!options.screenshot.empty()) {
       if (!frame.save_png(options.screenshot)) {
         std::fprintf(stderr, "zltbrowser: cannot write %s\n", options.screenshot.c_str());
         status = 1;

@@ -1,0 +1,162 @@
+// The root folder of systems in a browser window, with the root and list-view modules and a test
+// catalogue module loaded from the module directory as the program loads them: the root lists
+// its group and its offline system, and browsing into the system shows its feature folder, which
+// opens a service session on the system's database through the real offline class.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/com/runtime.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/desktop.h"
+#include "ui/list_control.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace reg = platform::registry;
+namespace shell = platform::shell;
+using platform::com::HRESULT;
+using platform::com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::TreeNode;
+
+constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
+constexpr platform::com::CLSID kCatalogue = platform::com::make_guid("A3071431-06BD-11D3-AD86-00E02935D8C8");
+
+// The catalogue lists groups before systems (the tree keeps that order); the list sorts by the
+// folder's comparison, which puts a group after the systems.
+const std::vector<std::string> kRootItems = {"Branch offices", "Head office (offline)"};
+const std::vector<std::string> kRootRows = {"Head office (offline)", "Branch offices"};
+
+std::vector<std::string> names(const TreeNode& node) {
+  std::vector<std::string> out;
+  for (const auto& c : node.children) out.push_back(c->name);
+  return out;
+}
+
+// The first column of the list the window's view shows, top to bottom.
+std::vector<std::string> rows(Browser& browser) {
+  auto* window = platform::ui::Window::from_handle(browser.view_window());
+  if (!window) return {"<no view window>"};
+  for (int id : window->control_ids())
+    if (auto& list = window->ctl(id).list) {
+      std::vector<std::string> out;
+      for (int i = 0; i < list->count(); ++i) out.push_back(list->item_text(i, 0));
+      return out;
+    }
+  return {"<no list>"};
+}
+
+TreeNode* child_named(TreeNode& node, const std::string& name) {
+  for (auto& c : node.children)
+    if (c->name == name) return c.get();
+  return nullptr;
+}
+
+class RootBrowserTest : public ::testing::Test {
+ protected:
+  platform::ui::ScriptedHost host;
+  std::unique_ptr<platform::ui::HostScope> scope;
+  std::string data_;  // the application-data folder the offline databases go to
+
+  static void SetUpTestSuite() {
+    // The three modules are built into one directory, the one modules load from here.
+    const std::string dir = std::filesystem::path(CATALOGUE_PATH).parent_path().string();
+    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
+  }
+
+  void SetUp() override {
+    reg::set_store(reg::make_memory_store());
+    scope = std::make_unique<platform::ui::HostScope>(host);
+    data_ = platform::make_temp_dir("zlt-root");
+    ASSERT_FALSE(data_.empty());
+    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH})
+      call(path, "DllRegisterServer");
+  }
+  void TearDown() override {
+    scope.reset();
+    reg::set_store(nullptr);
+    ::unsetenv("XDG_DATA_HOME");
+    platform::remove_tree(data_);
+  }
+
+  static void call(const char* path, const char* entry) {
+    void* module = ::dlopen(path, RTLD_NOW);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
+    ASSERT_NE(function, nullptr) << path << " " << entry;
+    ASSERT_EQ(function(), S_OK) << path << " " << entry;
+  }
+
+  static std::vector<uint8_t> root_junction() {
+    shell::LPITEMIDLIST j = nullptr;
+    shell::make_junction_item(kRoot, &j);
+    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(j), reinterpret_cast<uint8_t*>(j) + shell::idlist_size(j));
+    shell::free_list(j);
+    return bytes;
+  }
+};
+
+TEST_F(RootBrowserTest, RootListsTheGroupAndTheOfflineSystemWhichOpensOnItsFeatureFolder) {
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  ASSERT_NE(browser->view(), nullptr);
+  EXPECT_EQ(browser->title(), "My PABX systems");
+  EXPECT_EQ(rows(*browser), kRootRows);
+
+  // The tree holds the same folders below the root's node, the group first.
+  TreeNode* root_node = browser->tree().find(browser->current());
+  ASSERT_NE(root_node, nullptr);
+  ASSERT_EQ(browser->tree().expand(*root_node), S_OK);
+  EXPECT_EQ(names(*root_node), kRootItems);
+
+  // Into the offline system: its view lists the feature folder, and so does its tree node.
+  TreeNode* system = child_named(*root_node, kRootItems[1]);
+  ASSERT_NE(system, nullptr);
+  ASSERT_EQ(browser->select(*system), S_OK);
+  EXPECT_EQ(browser->title(), "My PABX systems - " + kRootItems[1]);
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{"Test features"});
+  ASSERT_EQ(browser->tree().expand(*system), S_OK);
+  EXPECT_EQ(names(*system), std::vector<std::string>{"Test features"});
+
+  // The feature folder is made on the system: its session made the system's database.
+  const std::string database = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";
+  EXPECT_FALSE(std::filesystem::exists(database));
+  ASSERT_EQ(browser->tree().expand(*system->children[0]), S_OK);
+  EXPECT_TRUE(std::filesystem::is_directory(database));
+  EXPECT_FALSE(std::filesystem::is_empty(database));
+
+  // Back up to the root, which still lists both.
+  browser->command(zlt::kCmdUp);
+  EXPECT_EQ(browser->title(), "My PABX systems");
+  EXPECT_EQ(rows(*browser), kRootRows);
+}
+
+TEST_F(RootBrowserTest, WithoutACatalogueTheRootSaysSoAndShowsAnEmptyList) {
+  // The catalogue's class is not registered; the connection manager still is.
+  ASSERT_EQ(reg::store().delete_tree(reg::Hive::ClassesRoot, "CLSID\\" + platform::com::guid_to_string(kCatalogue)),
+            reg::Status::Ok);
+  BrowserApp app;
+  auto root = root_junction();
+  host.expect_message("Class not registered", platform::ui::IDOK);
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{});
+  // Closing the last view ends the connections through the catalogue: that is told once more.
+  host.expect_message("Class not registered", platform::ui::IDOK);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#!/bin/sh
+# Registers the list-view, root and test catalogue modules in fresh hives, draws zltbrowser on the
+# root folder of systems offscreen and checks the picture and what it shows: the group and the
+# offline system of the catalogue in the list, the root selected in the tree; then opened on the
+# offline system (--open), whose list shows its feature folder.
+#   root_screenshot_test.sh <zltbrowser> <regsvr> <list module> <root module> <catalogue module>
+#                           <screenshot dir> <work dir>
+set -eu
+browser=$1 regsvr=$2 list=$3 root=$4 catalogue=$5 out=$6 work=$7
+rm -rf "$work"
+mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
+chmod 700 "$work/runtime"
+export OSTIVA_MODULE_DIR="$(dirname "$catalogue")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data-home" QT_QPA_PLATFORM=offscreen
+# See qt_exit.lsan.supp: a block Qt Core keeps at the end of an offscreen run.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
+unset DISPLAY WAYLAND_DISPLAY || true
+for module in "$list" "$root" "$catalogue"; do
+  "$regsvr" "$(basename "$module")"
+done
+
+# check <json file> <text>...: the file holds every text.
+check() {
+  file=$1
+  shift
+  json=$(cat "$file")
+  for want in "$@"; do
+    case "$json" in
+      *"$want"*) ;;
+      *) echo "missing from $file: $want"; echo "$json"; exit 1 ;;
+    esac
+  done
+}
+
+png="$out/zltbrowser-root.png"
+rm -f "$png" "$png.json"
+"$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --screenshot "$png"
+test -s "$png"
+check "$png.json" '"title":"My PABX systems"' '"rows":[["Head office (offline)","Offline",""],["Branch offices"' \
+  '"text":"My PABX systems","selected":true'
+
+system="$out/zltbrowser-root-system.png"
+rm -f "$system" "$system.json"
+"$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Head office (offline)" --screenshot "$system"
+test -s "$system"
+check "$system.json" '"title":"My PABX systems - Head office (offline)"' '"rows":[["Test features"' \
+  '"text":"Branch offices"' '"text":"Head office (offline)","selected":true'
+
+# A name the folder does not hold is refused, and nothing is drawn.
+if "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Nowhere" --screenshot "$work/x.png" \
+    2>"$work/err"; then
+  echo "opened a folder that is not there"; exit 1
+fi
+grep -q "Nowhere: no such folder" "$work/err"
+test ! -e "$work/x.png"
+echo "ok: $png $system"
