@@ -86,6 +86,9 @@ struct ArchiveContainer : CPidlContainer {
   }
 };
 
+// The shared list view's class (the list view module).
+constexpr platform::com::CLSID kListViewClass = platform::com::make_guid("a3071338-06bd-11d3-ad86-00e02935d8c8");
+
 const FolderColumn kColumns[] = {{IDS_NAME, 0, 150}, {IDS_NUMBER, 1, 80}};
 
 // What both demo folders share; `Self` gives the class id and the container.
@@ -153,7 +156,14 @@ class DemoFolderBase : public Ferovan::FolderBase<Self, DemoItem, Container> {
     *ppv = nullptr;
     if (!(riid == shell::IShellView::iid || riid == shell::IShellView2::iid || riid == shell::IShellView3::iid))
       return E_NOINTERFACE;
-    return create_view(static_cast<Ferovan::IFrvShellFolder*>(this), this->AbsoluteList().list(), riid, ppv);
+    // Every folder shows its records through the shared list view.
+    ComPtr<Ferovan::IFrvShellView> view;
+    HRESULT hr = platform::com::CoCreateInstance(kListViewClass, nullptr, platform::com::CLSCTX_INPROC_SERVER,
+                                                 Ferovan::IFrvShellView::iid, view.put_void());
+    if (platform::com::FAILED(hr)) return hr;
+    hr = view->Initialize(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
+                          this->AbsoluteList().list());
+    return platform::com::FAILED(hr) ? hr : view->QueryInterface(riid, ppv);
   }
 
   HRESULT GetUIObjectOf(shell::HWND, platform::com::ULONG count, LPCITEMIDLIST* items, REFIID riid,

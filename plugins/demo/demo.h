@@ -24,16 +24,11 @@ inline constexpr platform::com::CLSID CLSID_DemoArchiveFolder =
 inline constexpr int IDS_NAME = 100;
 inline constexpr int IDS_NUMBER = 101;
 inline constexpr int IDS_FOLDER_NAME = 102;
-inline constexpr int IDS_OBJECTS = 103;
 inline constexpr int IDS_OPEN = 104;
 inline constexpr int IDS_PROPERTIES = 105;
 inline constexpr int IDD_GENERAL = 300;
 inline constexpr int IDC_NAME = 302;
 inline constexpr int IDC_NUMBER = 304;
-
-// View commands (the view's own range) and toolbar buttons.
-inline constexpr unsigned kCmdLargeIcons = 8, kCmdSmallIcons = 9, kCmdList = 10, kCmdDetails = 11;
-inline constexpr unsigned kCmdPrint = 14, kCmdDelete = 15, kCmdProperties = 16;
 
 // One record: "DMO", version 1, folder flag, reserved, number (u16), name (24 bytes, NUL-padded).
 struct DemoPayload {
@@ -61,8 +56,6 @@ platform::shell::LPITEMIDLIST make_item(const std::string& name, uint16_t number
 
 const platform::ui::ModuleResources& module_resources();
 
-// Creates the demo's view of `folder` (absolute list `list`).
-HRESULT create_view(Ferovan::IFrvShellFolder* folder, LPCITEMIDLIST list, platform::com::REFIID riid, void** ppv);
 // Creates the context menu of `items` (relative to the folder `list`).
 HRESULT create_context_menu(LPCITEMIDLIST list, uint32_t count, LPCITEMIDLIST* items, platform::com::REFIID riid,
                             void** ppv);

@@ -81,6 +81,15 @@ bool is_own_popup(unsigned id) {
 
 constexpr int kButtonWidth = 24, kSeparatorWidth = 8, kButtonHeight = 22;
 
+// The child of `node` on the way to `want`: the one whose bytes (without terminator) start it.
+TreeNode* child_on_the_way(TreeNode& node, const std::vector<uint8_t>& want) {
+  for (auto& c : node.children) {
+    const size_t body = c->list.size() - 2;
+    if (want.size() >= body + 2 && std::equal(c->list.begin(), c->list.end() - 2, want.begin())) return c.get();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string view_state_key(LPCITEMIDLIST list) {
@@ -165,16 +174,7 @@ TreeNode* TreePane::find(LPCITEMIDLIST list) {
   TreeNode* node = &root_;
   while (node) {
     if (node->list == want) return node;
-    TreeNode* next = nullptr;
-    for (auto& c : node->children) {
-      // A child is on the way when its bytes (without terminator) start the wanted list.
-      const size_t body = c->list.size() - 2;
-      if (want.size() >= body + 2 && std::equal(c->list.begin(), c->list.end() - 2, want.begin())) {
-        next = c.get();
-        break;
-      }
-    }
-    node = next;
+    node = child_on_the_way(*node, want);
   }
   return nullptr;
 }
@@ -184,15 +184,7 @@ TreeNode* TreePane::reveal(LPCITEMIDLIST list) {
   TreeNode* node = &root_;
   while (node && node->list != want) {
     if (FAILED(expand(*node))) return nullptr;
-    TreeNode* next = nullptr;
-    for (auto& c : node->children) {
-      const size_t body = c->list.size() - 2;
-      if (want.size() >= body + 2 && std::equal(c->list.begin(), c->list.end() - 2, want.begin())) {
-        next = c.get();
-        break;
-      }
-    }
-    node = next;
+    node = child_on_the_way(*node, want);
   }
   return node;
 }
@@ -517,6 +509,17 @@ void Browser::command(unsigned id) {
     default:
       if (view_window_) platform::ui::send_message(view_window_, platform::ui::WM_COMMAND, platform::ui::make_wparam(id, 0), 0);
   }
+}
+
+const Menu* Browser::open_popup(size_t position) {
+  const Menu& bar = menu_bar();
+  if (position >= bar.count() || !bar.at(position).submenu) return nullptr;
+  Menu* popup = bar.at(position).submenu.get();
+  constexpr unsigned kInitMenuPopup = 0x0117;
+  if (open_ && view_window_)
+    platform::ui::send_message(view_window_, kInitMenuPopup, reinterpret_cast<uintptr_t>(popup),
+                               static_cast<intptr_t>(position));
+  return popup;
 }
 
 bool Browser::close(bool force) {

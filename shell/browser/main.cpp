@@ -26,6 +26,7 @@
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
 #include "ui/host.h"
+#include "ui/noninteractive_host.h"
 #include "zltbrowser/browser.h"
 
 namespace {
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
       nodes.clear();
       if (!b->is_open()) return c;
       c.title = b->title();
+      // The popups are initialised as a frame does before opening them: the view checks its mode.
+      for (size_t i = 0; i < b->menu_bar().count(); ++i) b->open_popup(i);
       c.menu = &b->menu_bar();
       for (const auto& t : b->toolbar()) {
         platform::qtui::FrameButton button;
@@ -230,6 +233,11 @@ int main(int argc, char** argv) {
         std::ofstream(options.screenshot + ".json") << frame.to_json();
         std::printf("%s written\n", options.screenshot.c_str());
       }
+      // Nobody answers an offscreen run: what closing its windows asks or reports is answered
+      // without waiting for a person.
+      platform::ui::NonInteractiveHost quiet;
+      platform::ui::HostScope quiet_scope(quiet);
+      for (zlt::Browser* b : std::vector<zlt::Browser*>(app.windows())) b->close(true);
     } else {
       // Windows opened later (explore) show themselves.
       auto opened = app.on_open;

@@ -9,6 +9,7 @@
 #include "frvtools/closing.h"
 #include "frvtools/error.h"
 #include "frvtools/menu.h"
+#include "frvtools/notify.h"
 #include "frvtools/permissions.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
@@ -176,33 +177,9 @@ HRESULT EditSystemProperties(systems::ISystem* system) {
   return S_OK;
 }
 
-HRESULT CollapseFolder(shell::LPCITEMIDLIST folder, ui::Handle) {
-  if (!folder || shell::item_count(folder) < 2) return E_INVALIDARG;
-  // The parent: every item but the last, and the terminating zero.
-  const auto* bytes = reinterpret_cast<const uint8_t*>(folder);
-  size_t parent_size = 0;
-  for (auto p = folder; shell::item_cb(shell::next_item(p)) != 0; p = shell::next_item(p)) parent_size += shell::item_cb(p);
-  std::vector<uint8_t> parent(bytes, bytes + parent_size);
-  parent.insert(parent.end(), {0, 0});
-  auto parent_list = reinterpret_cast<shell::LPCITEMIDLIST>(parent.data());
-  // The current view leaves the folder for its parent; a view that cannot is left alone.
-  if (ui::Handle view_window = FrvGetCurrentShellView()) {
-    ComPtr<IUnknown> object;
-    if (SUCCEEDED(FrvGetUnknownFromWindowHandle(view_window, object.put())) && object) {
-      if (auto view = object.as<Ferovan::IFrvShellView>()) {
-        view->DeleteAllItems();
-        ComPtr<shell::IShellBrowser> browser;
-        if (SUCCEEDED(view->GetShellBrowser(browser.put())) && browser)
-          browser->BrowseObject(parent_list, shell::SBSP_SAMEBROWSER);
-      }
-    }
-  }
-  shell::SHChangeNotify(static_cast<int32_t>(shell::SHCNE_RMDIR), shell::SHCNF_IDLIST | shell::SHCNF_FLUSH, folder,
-                        nullptr);
-  shell::SHChangeNotify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), shell::SHCNF_IDLIST | shell::SHCNF_FLUSH,
-                        parent_list, nullptr);
-  return S_OK;
-}
+// The one collapse of the tools library: the current view browses to the parent and the shell
+// hears that the folder went and its parent changed.
+HRESULT CollapseFolder(shell::LPCITEMIDLIST folder, ui::Handle window) { return FrvCollapseFolder(folder, window); }
 
 namespace {
 

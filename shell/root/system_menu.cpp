@@ -17,6 +17,7 @@
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
+#include "platform/shell/execute.h"
 #include "platform/trace.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -191,8 +192,15 @@ class CSystemContextMenu final : public ComObject<CSystemContextMenu, shell::ICo
       open = opener();
     }
     if (!open) {
-      platform::trace(channel(), 1, "no window host opens folders");
-      return;
+      // Without an opener the folders go through shell execution, which the window host serves.
+      open = [](HWND owner, const char* verb, shell::LPCITEMIDLIST list) {
+        shell::SHELLEXECUTEINFOA execute;
+        execute.fMask = shell::SEE_MASK_IDLIST;
+        execute.hwnd = owner;
+        execute.lpVerb = verb;
+        execute.lpIDList = const_cast<shell::ITEMIDLIST*>(list);
+        if (!shell::ShellExecuteExA(&execute)) platform::trace(channel(), 1, "no window host opens folders");
+      };
     }
     ui::Window* invoking = ui::Window::from_handle(window);
     HWND owner = invoking && invoking->parent() ? invoking->parent()->handle() : window;

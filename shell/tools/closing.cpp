@@ -65,6 +65,20 @@ ComPtr<T> create(const CLSID& clsid, DWORD context) {
   return object;
 }
 
+// As create, but a class that is not installed gives null: without the system catalogue or the
+// connection manager there is nothing to disconnect or log off.
+template <class T>
+ComPtr<T> create_if_installed(const CLSID& clsid, DWORD context, const char* what) {
+  ComPtr<T> object;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, context, T::iid, object.put_void());
+  if (hr == platform::com::REGDB_E_CLASSNOTREG) {
+    platform::trace(login_channel(), 3, "%s not installed: nothing to close", what);
+    return nullptr;
+  }
+  check_thread(hr);
+  return object;
+}
+
 // Reports the restart of a system with its address.
 void report_restart(ISystem* system) {
   ComPtr<IUnknown> object;
@@ -188,16 +202,21 @@ HRESULT FrvCloseConnections(ui::Handle owner) {
       if (hr == S_OK) asked = true;
       return hr;
     };
-    auto store = create<ISystemStore2>(systems::CLSID_SystemStore, CLSCTX_ALL);
-    if (store->HasConnectedSystems() == S_OK) {
+    auto store = create_if_installed<ISystemStore2>(systems::CLSID_SystemStore, CLSCTX_ALL, "system catalogue");
+    if (store && store->HasConnectedSystems() == S_OK) {
       HRESULT hr = ask();
       if (hr != S_OK) return hr;
       check_thread(store->DisconnectAllSystems(kLoginOwner, 0, choice == 1));
     }
     frvtools::detail::release_current_systems();
-    check_thread(store->Reset());
+    if (store) check_thread(store->Reset());
 
-    auto manager = create<signon::IConnectionManager>(signon::CLSID_ConnectionManager, CLSCTX_ALL);
+    auto manager =
+        create_if_installed<signon::IConnectionManager>(signon::CLSID_ConnectionManager, CLSCTX_ALL, "connection manager");
+    if (!manager) {
+      frvtools::detail::clear_permission_cache();
+      return S_OK;
+    }
     int32_t flags = 0;
     ComPtr<signon::IEnumConnection> connections;
     check_thread(manager->EnumConnections(connections.put()));

@@ -8,12 +8,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ferovan/container.h"
 #include "frvtools/closing.h"
+#include "frvtools/testing/fake_systems.h"
+#include "frvtools/testing/scripted.h"
+#include "frvtop/system_folder.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
@@ -62,9 +66,50 @@ std::vector<unsigned> popup_ids(const platform::ui::Menu& menu) {
   return out;
 }
 
+// No logged-in connections; counts LogoffAll, the last step of the close-down that runs when
+// the last list view window closes.
+class NoConnections : public platform::com::ComObject<NoConnections, signon::IEnumConnection> {
+ public:
+  HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<signon::IEnumConnection>(this)}, riid, ppv);
+  }
+  HRESULT Clone(signon::IEnumConnection**) override { return platform::com::E_NOTIMPL; }
+  HRESULT Next(platform::com::ULONG, platform::com::IUnknown**, platform::com::ULONG* fetched) override {
+    *fetched = 0;
+    return platform::com::S_FALSE;
+  }
+  HRESULT Reset() override { return S_OK; }
+  HRESULT Skip(platform::com::ULONG) override { return S_OK; }
+};
+
+class FakeManager : public platform::com::ComObject<FakeManager, signon::IConnectionManager> {
+ public:
+  HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<signon::IConnectionManager>(this)}, riid, ppv);
+  }
+  HRESULT GetConnection(signon::ConnectionDescriptor*, platform::com::IUnknown**) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT EnumConnections(signon::IEnumConnection** out) override {
+    *out = frvtools::testing::make_fake<NoConnections>().detach();
+    return S_OK;
+  }
+  HRESULT LogoffAll(uint32_t, int32_t*) override {
+    ++logoffs;
+    return S_OK;
+  }
+  int logoffs = 0;
+};
+
 class BrowserTest : public ::testing::Test {
  protected:
   platform::ui::ScriptedHost host;
+  platform::com::ComPtr<frvtools::testing::FakeSystemStore> store =
+      frvtools::testing::make_fake<frvtools::testing::FakeSystemStore>();
+  platform::com::ComPtr<FakeManager> manager = frvtools::testing::make_fake<FakeManager>();
+  frvtools::testing::FakeClassRegistration store_class{systems::CLSID_SystemStore, store->unknown()};
+  frvtools::testing::FakeClassRegistration manager_class{signon::CLSID_ConnectionManager,
+                                                         static_cast<signon::IConnectionManager*>(manager.get())};
   std::unique_ptr<platform::ui::HostScope> scope;
 
   static void SetUpTestSuite() {
@@ -76,11 +121,15 @@ class BrowserTest : public ::testing::Test {
   void SetUp() override {
     reg::set_store(reg::make_memory_store());
     scope = std::make_unique<platform::ui::HostScope>(host);
-    void* module = ::dlopen(ZLTDEMO_PATH, RTLD_NOW);
-    ASSERT_NE(module, nullptr) << ::dlerror();
-    auto reg_server = reinterpret_cast<HRESULT (*)()>(::dlsym(module, "DllRegisterServer"));
-    ASSERT_NE(reg_server, nullptr);
-    ASSERT_EQ(reg_server(), S_OK);
+    // The demo folder, the shared list view it shows its records through, and the root module
+    // whose root folder class is the view's application object.
+    for (const char* path : {ZLTDEMO_PATH, FRVLISTPANE_PATH, FRVTOP_PATH}) {
+      void* module = ::dlopen(path, RTLD_NOW);
+      ASSERT_NE(module, nullptr) << ::dlerror();
+      auto reg_server = reinterpret_cast<HRESULT (*)()>(::dlsym(module, "DllRegisterServer"));
+      ASSERT_NE(reg_server, nullptr) << path;
+      ASSERT_EQ(reg_server(), S_OK) << path;
+    }
   }
   void TearDown() override {
     scope.reset();
@@ -105,7 +154,9 @@ TEST_F(BrowserTest, TreeShowsTheRegisteredJunctionAndItsSubFolders) {
 
   TreeNode& root = browser->tree().root();
   ASSERT_EQ(browser->tree().expand(root), S_OK);
-  ASSERT_EQ(names(root), std::vector<std::string>{"Demo Folder"});
+  // The demo and the root module's two junctions (its root folder class is the list view's
+  // application object, so the tests register it too).
+  ASSERT_EQ(names(root), (std::vector<std::string>{"Demo Folder", "My PABX systems", "ZLT"}));
   TreeNode& demo = *root.children[0];
   EXPECT_TRUE(demo.has_children);
   ASSERT_EQ(browser->tree().expand(demo), S_OK);
@@ -136,26 +187,27 @@ TEST_F(BrowserTest, BrowsingIntoTheSubFolderAndBackRestoresTheSavedViewState) {
   EXPECT_EQ(popup_ids(browser->menu_bar()),
             (std::vector<unsigned>{shell::FCIDM_MENU_FILE, shell::FCIDM_MENU_EDIT, shell::FCIDM_MENU_VIEW,
                                    shell::FCIDM_MENU_TOOLS, shell::FCIDM_MENU_HELP}));
-  const platform::ui::Menu* view_menu = browser->menu_bar().at(2).submenu.get();
+  const platform::ui::Menu* view_menu = browser->open_popup(2);
   ASSERT_NE(view_menu, nullptr);
   EXPECT_EQ(view_menu->at(0).id, 8u);
   EXPECT_EQ(view_menu->at(3).id, 11u);
-  EXPECT_TRUE(view_menu->at(3).radio);
+  EXPECT_TRUE(view_menu->at(3).radio);  // details, checked when the popup opened
   EXPECT_NE(view_menu->find(zlt::kCmdUp), nullptr);
 
-  // Toolbar and status text as the view set them.
+  // Toolbar and status text as the view set them: Print, Properties, Delete; a folder outside
+  // a telephone system has no connection state to show.
   std::vector<int> ids;
   for (const auto& b : browser->toolbar()) ids.push_back((b.fsStyle & shell::TBSTYLE_SEP) ? -1 : b.idCommand);
-  EXPECT_EQ(ids, (std::vector<int>{14, -1, 16, 15}));
+  EXPECT_EQ(ids, (std::vector<int>{19, 16, 15}));
   EXPECT_EQ(browser->toolbar()[0].iBitmap, shell::STD_PRINT);
-  EXPECT_EQ(browser->status_text(), "4 object(s)");
+  EXPECT_EQ(browser->status_text(), "");
   platform::ui::Rect rect;
   shell::LPARAM result = 0;
   ASSERT_EQ(browser->SendControlMsg(shell::FCW_TOOLBAR, shell::TB_GETRECT, 16, reinterpret_cast<shell::LPARAM>(&rect),
                                     &result),
             S_OK);
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(rect, (platform::ui::Rect{32, 0, 56, 22}));  // after one button and a separator
+  EXPECT_EQ(rect, (platform::ui::Rect{24, 0, 48, 22}));  // after one button
   // Selecting a record enables Properties through TB_ENABLEBUTTON.
   auto& list = list_of(*browser);
   list.user_select(row_named(list, "Beta"));
@@ -171,7 +223,7 @@ TEST_F(BrowserTest, BrowsingIntoTheSubFolderAndBackRestoresTheSavedViewState) {
   EXPECT_EQ(browser->title(), "Demo Folder - Archive");
   EXPECT_EQ(list_of(*browser).count(), 2);
   EXPECT_EQ(list_of(*browser).column(0).width, 150);
-  EXPECT_EQ(browser->status_text(), "2 object(s)");
+  EXPECT_EQ(browser->status_text(), "");
   // The tree followed the browser into the archive.
   EXPECT_NE(browser->tree().find(browser->current()), nullptr);
 
@@ -332,14 +384,60 @@ TEST_F(BrowserTest, ContextMenusOpenFoldersInTheInvokingWindowAndShowProperties)
   ASSERT_EQ(host.transcript().size(), 3u);
   EXPECT_EQ(host.pending(), 0u);
 
-  // Closing the last window ends its view: the view window is gone.
+  // Closing the last window ends its view: the view window is gone and, being the last list
+  // view, it closed the process's connections once.
   const shell::HWND view_window = browser->view_window();
   ASSERT_TRUE(platform::ui::is_window(view_window));
+  EXPECT_EQ(manager->logoffs, 0);
   EXPECT_TRUE(browser->close(false));
+  EXPECT_EQ(manager->logoffs, 1);
   EXPECT_FALSE(platform::ui::is_window(view_window));
   EXPECT_FALSE(browser->is_open());
   EXPECT_EQ(browser->BrowseObject(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()), shell::SBSP_SAMEBROWSER),
             platform::com::E_FAIL);
+}
+
+// The demo's sub-folder record, as the demo module lays it out: "DMO", version 1, folder flag,
+// reserved, number 10, name "Archive".
+std::vector<uint8_t> archive_item() {
+  std::vector<uint8_t> item(2 + 32 + 2, 0);
+  item[0] = 34;
+  std::memcpy(item.data() + 2, "DMO\x01\x01", 5);
+  item[8] = 10;
+  std::memcpy(item.data() + 10, "Archive", 7);
+  return item;
+}
+
+TEST_F(BrowserTest, TheSystemItemMenuOpensAndExploresFoldersThroughShellExecution) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  ASSERT_NE(browser, nullptr);
+  // The root module's item menu on one folder of the shown folder; no opener is set, so its
+  // commands reach this host through ShellExecuteExA.
+  const auto item = archive_item();
+  platform::com::ComPtr<shell::IContextMenu> menu;
+  ASSERT_EQ(frvtop::CreateSystemContextMenu({reinterpret_cast<shell::LPCITEMIDLIST>(item.data())},
+                                            std::vector<frvtop::SubFolderInfo>(1),
+                                            reinterpret_cast<shell::LPCITEMIDLIST>(j.data()), shell::IContextMenu::iid,
+                                            menu.put_void()),
+            S_OK);
+  shell::CMINVOKECOMMANDINFO invoke;
+  invoke.hwnd = browser->view_window();
+
+  // Explore: a second window on the folder; the invoking window stays.
+  invoke.lpVerb = "explore";
+  ASSERT_EQ(menu->InvokeCommand(&invoke), S_OK);
+  ASSERT_EQ(app.windows().size(), 2u);
+  EXPECT_EQ(app.windows().back()->title(), "Demo Folder - Archive");
+  EXPECT_EQ(list_of(*app.windows().back()).count(), 2);
+  EXPECT_EQ(browser->title(), "Demo Folder");
+
+  // Open: the invoking window shows the folder.
+  invoke.lpVerb = "open";
+  ASSERT_EQ(menu->InvokeCommand(&invoke), S_OK);
+  EXPECT_EQ(app.windows().size(), 2u);
+  EXPECT_EQ(browser->title(), "Demo Folder - Archive");
 }
 
 // A junction folder whose sub-folders a test changes; every child is a folder named by its

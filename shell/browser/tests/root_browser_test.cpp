@@ -155,8 +155,8 @@ TEST_F(RootBrowserTest, WithoutACatalogueTheRootSaysSoAndShowsAnEmptyList) {
   Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
   ASSERT_NE(browser, nullptr) << std::hex << hr;
   EXPECT_EQ(rows(*browser), std::vector<std::string>{});
-  // Closing the last view ends the connections through the catalogue: that is told once more.
-  host.expect_message("Class not registered", platform::ui::IDOK);
+  // Closing the last view finds no catalogue installed, so there is nothing to close and
+  // nothing more is said (the scripted host fails on any further message).
 }
 
 }  // namespace

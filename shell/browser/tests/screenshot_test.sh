@@ -1,10 +1,12 @@
 #!/bin/sh
-# Registers the demo plug-in in fresh hives, draws zltbrowser on the demo folder offscreen and
+# Registers the demo plug-in, the shared list view and the root module (whose root folder class
+# is the view's application object) in fresh hives, draws zltbrowser on the demo folder offscreen and
 # checks the picture and what it shows: the folder's records, the merged View menu and the
 # view's toolbar buttons.
-#   screenshot_test.sh <zltbrowser> <regsvr> <demo module> <screenshot dir> <work dir>
+#   screenshot_test.sh <zltbrowser> <regsvr> <demo module> <screenshot dir> <work dir> <other module>...
 set -eu
 browser=$1 regsvr=$2 module=$3 out=$4 work=$5
+shift 5
 rm -rf "$work"
 mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
 chmod 700 "$work/runtime"
@@ -14,6 +16,7 @@ export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
 unset DISPLAY WAYLAND_DISPLAY || true
 "$regsvr" "$(basename "$module")"
+for other in "$@"; do "$regsvr" "$(basename "$other")"; done
 
 # Without a display and without --screenshot the program says what it needs.
 if "$browser" 2>"$work/err"; then echo "started without a display"; exit 1; fi
@@ -35,7 +38,7 @@ test -s "$png"
 json=$(cat "$png.json")
 for want in '"title":"Demo Folder"' '["Alpha","1"]' '["Archive","10"]' '"columns":["Name","Number"]' \
     '"id":8,"text":"Lar&ge Icons"' '"id":11,"text":"&Details","checked":true' \
-    '"name":"Print"' '"name":"Properties"' '"name":"Delete"' '"status":"4 object(s)"' \
+    '"name":"Print"' '"name":"Properties"' '"name":"Delete"' '"status":""' \
     '"text":"Demo Folder","selected":true'; do
   case "$json" in
     *"$want"*) ;;

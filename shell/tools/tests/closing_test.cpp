@@ -311,5 +311,28 @@ TEST_F(ClosingTest, DisconnectingOneSystem) {
   EXPECT_THROW(FrvDisconnectSystem(test_id(3), false, false, false, false), ComError);
 }
 
+// Without the system catalogue and the connection manager installed there is nothing to
+// disconnect or log off: closing succeeds quietly (the scripted host fails on any message box).
+class ClosingWithoutServicesTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    reg::testing::use_memory_store();
+    frvtools::testing::reset_options_cache();
+  }
+  void TearDown() override {
+    frvtools::testing::reset_options_cache();
+    CoreTest::TearDown();
+  }
+};
+
+TEST_F(ClosingWithoutServicesTest, NothingInstalledMeansNothingToClose) {
+  EXPECT_EQ(FrvCloseConnections(0), S_OK);
+  ComPtr<FakeSystemStore> store = make_fake<FakeSystemStore>();
+  FakeClassRegistration store_class{systems::CLSID_SystemStore, store->unknown()};
+  EXPECT_EQ(FrvCloseConnections(0), S_OK);  // a catalogue without the connection manager
+  EXPECT_EQ(store->count("Reset"), 1u);
+}
+
 }  // namespace
 }  // namespace frvtools_test

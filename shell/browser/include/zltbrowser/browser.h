@@ -129,6 +129,9 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   HRESULT select(TreeNode& node) { return navigate(node.pidl()); }
   // A menu or toolbar command: the browser's own, else sent to the view window as WM_COMMAND.
   void command(unsigned id);
+  // Opens the menu bar's popup at `position`: the view window hears WM_INITMENUPOPUP first, so
+  // that it can check and enable its items. Null when there is no such popup.
+  const platform::ui::Menu* open_popup(size_t position);
   // Closes the window: the view saves its state and is destroyed. Without `force` a window with
   // a modal step open refuses (false).
   bool close(bool force);

@@ -56,7 +56,7 @@ platform::ui::PageHandle MakeSubFolderPage(const SubFolderInfo& info);
 
 // How "Open" and "Explore" of the item menu reach the window host: `verb` is "open" (navigate the
 // owner window) or "explore" (a new window) on the absolute list. Without an opener the commands
-// do nothing.
+// go through ShellExecuteExA with the list, which the window host serves.
 using FolderOpener = std::function<void(platform::shell::HWND owner, const char* verb, platform::shell::LPCITEMIDLIST list)>;
 void SetFolderOpener(FolderOpener open);
 
