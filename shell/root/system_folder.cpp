@@ -22,6 +22,7 @@
 #include "frvtools/permissions.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "frvtop/items.h"
@@ -210,19 +211,11 @@ bool quick_info_enabled(ISystem* system) {
 // The redundancy warning of systems from interface version 9 on: bit 2 of the first byte of the
 // system restrictions.
 void warn_of_redundancy(HWND window) {
-  ComPtr<IUnknown> server;
-  bool session = false;
   try {
-    FrvEnsureSystemConnection();
-    HRESULT hr = CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), IUnknown::iid,
-                                  server.put_void());
-    if (FAILED(hr)) throw FrvComError::from_thread(hr);
-    auto telvo9 = server.as<telvo::ITelvo9>();
-    if (!telvo9) throw ComError(E_NOINTERFACE);
-    FrvBeginTelvoSession(server.get(), 0);
-    session = true;
+    frvtools::TelvoSession session(0, telvo::ITelvo9::iid);
+    auto telvo9 = session.as<telvo::ITelvo9>();
     unsigned int* restrictions = nullptr;
-    hr = telvo9->sysrestrictions_get(&restrictions);
+    HRESULT hr = telvo9->sysrestrictions_get(&restrictions);
     if (FAILED(hr)) throw FrvComError::from_thread(hr);
     uint8_t first = 0;
     if (restrictions) std::memcpy(&first, restrictions, 1);
@@ -231,18 +224,9 @@ void warn_of_redundancy(HWND window) {
       ui::message_box(window, ui::load_string(ui::ResourceRef{&own_module()}, kIdsRedundancy),
                       ui::load_string(ui::ResourceRef{&own_module()}, kIdsRedundancyCaption),
                       ui::MB_OK | ui::MB_ICONWARNING);
-    session = false;
-    FrvEndTelvoSession(server.get());
+    session.end();
   } catch (const ComError& e) {
-    if (session) {
-      try {
-        FrvEndTelvoSession(server.get());
-      } catch (...) {
-      }
-    }
     FrvReportError(window, e);
-  } catch (HRESULT thrown) {
-    FrvReportError(window, ComError(thrown));
   }
 }
 
