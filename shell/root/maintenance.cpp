@@ -13,6 +13,7 @@
 #include "frvtools/permissions.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/startup.h"
 #include "frvtools/system.h"
@@ -46,33 +47,6 @@ constexpr char kMobilityConfig[] = "/ide/etc/vdl/vdl_conf.txt";
 ui::ResourceRef root_module() { return ui::ResourceRef{&frvtop_resources()}; }
 std::string text(int id) { return ui::load_string(root_module(), id); }
 
-// A session of the service API server for the current system, closed on every way out.
-class TelvoSession {
- public:
-  TelvoSession() {
-    FrvEnsureSystemConnection();
-    ComPtr<IUnknown> server;
-    HRESULT hr = CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), IUnknown::iid, server.put_void());
-    if (FAILED(hr)) throw FrvComError::from_thread(hr);
-    telvo_ = server.as<telvo::ITelvo2>();
-    if (!telvo_) throw ComError(E_NOINTERFACE);
-    FrvBeginTelvoSession(telvo_.get(), 0);
-  }
-  ~TelvoSession() {
-    try {
-      FrvEndTelvoSession(telvo_.get());
-    } catch (const ComError&) {
-    }
-  }
-  TelvoSession(const TelvoSession&) = delete;
-  TelvoSession& operator=(const TelvoSession&) = delete;
-  telvo::ITelvo2* operator->() const { return telvo_.get(); }
-  telvo::ITelvo2* get() const { return telvo_.get(); }
-
- private:
-  ComPtr<telvo::ITelvo2> telvo_;
-};
-
 void check_call(HRESULT hr) {
   if (FAILED(hr)) throw FrvComError::from_thread(hr);
 }
@@ -101,10 +75,11 @@ HRESULT run_with_progress(int title, int line, Request&& request, After&& after)
   std::unique_ptr<ui::Progress> progress = ui::host().progress(text(title), kProgressFlags);
   if (!progress) return E_FAIL;
   progress->set_line(1, text(line));
-  TelvoSession server;
-  check_call(request(server));
+  frvtools::TelvoSession session(0, telvo::ITelvo2::iid);
+  ComPtr<telvo::ITelvo2> server = session.as<telvo::ITelvo2>();
+  check_call(request(server.get()));
   bool finished = wait_for_system(server.get(), *progress);
-  if (finished) after(server);
+  if (finished) after(server.get());
   return S_OK;
 }
 
@@ -115,8 +90,8 @@ HRESULT InitializeSystemData(ui::Handle window) {
                       ui::MB_YESNO | ui::MB_ICONWARNING | ui::MB_DEFBUTTON2) != ui::IDYES)
     return S_FALSE;
   return run_with_progress(
-      kIdsResetTitle, kIdsResetLine, [](TelvoSession& s) { return s->systemdata_clear(); },
-      [](TelvoSession& s) {
+      kIdsResetTitle, kIdsResetLine, [](telvo::ITelvo2* s) { return s->systemdata_clear(); },
+      [](telvo::ITelvo2* s) {
         // The mobility manager keeps a configuration that no longer fits the reset data.
         if (s->fsitem_exists(kMobilityConfig) == S_OK) check_call(s->fsitem_remove(kMobilityConfig));
       });
@@ -124,7 +99,7 @@ HRESULT InitializeSystemData(ui::Handle window) {
 
 HRESULT SaveSystemData() {
   return run_with_progress(
-      kIdsSaveTitle, kIdsSaveLine, [](TelvoSession& s) { return s->systemdata_save(); }, [](TelvoSession&) {});
+      kIdsSaveTitle, kIdsSaveLine, [](telvo::ITelvo2* s) { return s->systemdata_save(); }, [](telvo::ITelvo2*) {});
 }
 
 HRESULT RestartSystem(ui::Handle window) {
