@@ -50,7 +50,7 @@ class EntryBuilder {
     platform::put_u32(b, 0, v);
     bytes(b, sizeof b);
   }
-  // An action block or a field spec: a word, a 16-bit count or length and two reserved bytes.
+  // An action block or a field entry: a word, a 16-bit count or length and two reserved bytes.
   void action(uint32_t kind, uint16_t n) {
     uint8_t b[8] = {};
     platform::put_u32(b, 0, kind);

@@ -46,7 +46,7 @@ int RecordingPrinter::caps(DeviceCap cap) {
   return 0;
 }
 
-int RecordingPrinter::create_font(const FontSpec& font) {
+int RecordingPrinter::create_font(const LogicalFont& font) {
   fonts_.push_back(font);
   const int n = static_cast<int>(fonts_.size());
   ops_.push_back("font " + std::to_string(n) + " " + std::to_string(font.height) + " " + std::to_string(font.weight) +

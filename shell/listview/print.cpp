@@ -150,11 +150,11 @@ class Layout {
   int y(int pt) const { return mul_div(pt, ly_, 72); }
 
   int make_font(bool italic, Metrics& m) {
-    ui::FontSpec spec;
-    spec.height = -mul_div(kFontSize, ly_, 72);
-    spec.weight = 400;
-    spec.italic = italic;
-    const int font = dc_.create_font(spec);
+    ui::LogicalFont wanted;
+    wanted.height = -mul_div(kFontSize, ly_, 72);
+    wanted.weight = 400;
+    wanted.italic = italic;
+    const int font = dc_.create_font(wanted);
     dc_.select_font(font);
     static constexpr const char* kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const ui::Size s = dc_.text_extent(kAlphabet);

@@ -37,12 +37,12 @@ class PrinterDevice : public ui::PrintDevice {
     return 0;
   }
 
-  int create_font(const ui::FontSpec& spec) override {
-    QFont font(spec.face.empty() ? QStringLiteral("DejaVu Sans") : QString::fromStdString(spec.face));
-    font.setPixelSize(std::max(1, spec.height < 0 ? -spec.height : spec.height));
-    font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+  int create_font(const ui::LogicalFont& wanted) override {
+    QFont font(wanted.face.empty() ? QStringLiteral("DejaVu Sans") : QString::fromStdString(wanted.face));
+    font.setPixelSize(std::max(1, wanted.height < 0 ? -wanted.height : wanted.height));
+    font.setWeight(wanted.weight >= 700 ? QFont::Bold : QFont::Normal);
+    font.setItalic(wanted.italic);
+    font.setUnderline(wanted.underline);
     fonts_.push_back(font);
     return static_cast<int>(fonts_.size());
   }

@@ -232,7 +232,7 @@ class CountingDevice : public ui::PrintDevice {
   int pages = 0;
   std::string last_numbers;
   int caps(ui::DeviceCap cap) override { return inner_.caps(cap); }
-  int create_font(const ui::FontSpec& f) override { return inner_.create_font(f); }
+  int create_font(const ui::LogicalFont& f) override { return inner_.create_font(f); }
   bool select_font(int f) override { return inner_.select_font(f); }
   ui::Size text_extent(std::string_view t) override { return inner_.text_extent(t); }
   bool fill_rect(const ui::Rect& r, uint32_t c) override { return inner_.fill_rect(r, c); }

@@ -16,7 +16,7 @@ namespace platform::ui {
 enum class DeviceCap { LogPixelsX, LogPixelsY, PhysicalWidth, PhysicalHeight, PhysicalOffsetX, PhysicalOffsetY, HorzRes, VertRes };
 
 // The subset of a logical font the system's printing sets.
-struct FontSpec {
+struct LogicalFont {
   int height = 0;     // negative: character height in pixels; positive: cell height
   int weight = 400;   // 400 normal, 700 bold
   bool italic = false;
@@ -46,7 +46,7 @@ class PrintDevice {
  public:
   virtual int caps(DeviceCap cap) = 0;
   // Creates a font and returns its number (>= 1); select_font makes it current (0: the default).
-  virtual int create_font(const FontSpec& font) = 0;
+  virtual int create_font(const LogicalFont& font) = 0;
   virtual bool select_font(int font) = 0;
   virtual Size text_extent(std::string_view utf8) = 0;
   virtual bool fill_rect(const Rect& r, uint32_t colour) = 0;
@@ -66,7 +66,7 @@ class PrintDevice {
 class RecordingPrinter : public PrintDevice {
  public:
   int caps(DeviceCap cap) override;
-  int create_font(const FontSpec& font) override;
+  int create_font(const LogicalFont& font) override;
   bool select_font(int font) override;
   Size text_extent(std::string_view utf8) override;
   bool fill_rect(const Rect& r, uint32_t colour) override;
@@ -87,7 +87,7 @@ class RecordingPrinter : public PrintDevice {
   int line_height() const;
 
   std::vector<std::string> ops_;
-  std::vector<FontSpec> fonts_;
+  std::vector<LogicalFont> fonts_;
   int font_ = 0;
   bool in_doc_ = false, in_page_ = false, finished_ = false;
   int pages_ = 0;
