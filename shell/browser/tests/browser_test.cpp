@@ -66,47 +66,13 @@ std::vector<unsigned> popup_ids(const platform::ui::Menu& menu) {
   return out;
 }
 
-// No logged-in connections; counts LogoffAll, the last step of the close-down that runs when
-// the last list view window closes.
-class NoConnections : public platform::com::ComObject<NoConnections, signon::IEnumConnection> {
- public:
-  HRESULT query(platform::com::REFIID riid, void** ppv) {
-    return platform::com::qi_lookup({platform::com::qi_entry<signon::IEnumConnection>(this)}, riid, ppv);
-  }
-  HRESULT Clone(signon::IEnumConnection**) override { return platform::com::E_NOTIMPL; }
-  HRESULT Next(platform::com::ULONG, platform::com::IUnknown**, platform::com::ULONG* fetched) override {
-    *fetched = 0;
-    return platform::com::S_FALSE;
-  }
-  HRESULT Reset() override { return S_OK; }
-  HRESULT Skip(platform::com::ULONG) override { return S_OK; }
-};
-
-class FakeManager : public platform::com::ComObject<FakeManager, signon::IConnectionManager> {
- public:
-  HRESULT query(platform::com::REFIID riid, void** ppv) {
-    return platform::com::qi_lookup({platform::com::qi_entry<signon::IConnectionManager>(this)}, riid, ppv);
-  }
-  HRESULT GetConnection(signon::ConnectionDescriptor*, platform::com::IUnknown**) override {
-    return platform::com::E_NOTIMPL;
-  }
-  HRESULT EnumConnections(signon::IEnumConnection** out) override {
-    *out = frvtools::testing::make_fake<NoConnections>().detach();
-    return S_OK;
-  }
-  HRESULT LogoffAll(uint32_t, int32_t*) override {
-    ++logoffs;
-    return S_OK;
-  }
-  int logoffs = 0;
-};
-
 class BrowserTest : public ::testing::Test {
  protected:
   platform::ui::ScriptedHost host;
   platform::com::ComPtr<frvtools::testing::FakeSystemStore> store =
       frvtools::testing::make_fake<frvtools::testing::FakeSystemStore>();
-  platform::com::ComPtr<FakeManager> manager = frvtools::testing::make_fake<FakeManager>();
+  platform::com::ComPtr<frvtools::testing::FakeConnectionManager> manager =
+      frvtools::testing::make_fake<frvtools::testing::FakeConnectionManager>();
   frvtools::testing::FakeClassRegistration store_class{systems::CLSID_SystemStore, store->unknown()};
   frvtools::testing::FakeClassRegistration manager_class{signon::CLSID_ConnectionManager,
                                                          static_cast<signon::IConnectionManager*>(manager.get())};
@@ -388,9 +354,9 @@ TEST_F(BrowserTest, ContextMenusOpenFoldersInTheInvokingWindowAndShowProperties)
   // view, it closed the process's connections once.
   const shell::HWND view_window = browser->view_window();
   ASSERT_TRUE(platform::ui::is_window(view_window));
-  EXPECT_EQ(manager->logoffs, 0);
+  EXPECT_EQ(manager->logoffs.size(), 0u);
   EXPECT_TRUE(browser->close(false));
-  EXPECT_EQ(manager->logoffs, 1);
+  EXPECT_EQ(manager->logoffs.size(), 1u);
   EXPECT_FALSE(platform::ui::is_window(view_window));
   EXPECT_FALSE(browser->is_open());
   EXPECT_EQ(browser->BrowseObject(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()), shell::SBSP_SAMEBROWSER),

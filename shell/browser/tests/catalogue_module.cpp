@@ -195,39 +195,9 @@ class FeatureFolder final : public ComObject<FeatureFolder, shell::IShellFolder,
 };
 
 // No connection is ever open: the enumerator is empty and logging off finds nothing.
-class NoConnections final : public ComObject<NoConnections, signon::IEnumConnection> {
- public:
-  HRESULT query(REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<signon::IEnumConnection>(this)}, riid, ppv);
-  }
-  HRESULT Clone(signon::IEnumConnection**) override { return com::E_NOTIMPL; }
-  HRESULT Next(com::ULONG, com::IUnknown**, com::ULONG* fetched) override {
-    if (fetched) *fetched = 0;
-    return com::S_FALSE;
-  }
-  HRESULT Reset() override { return S_OK; }
-  HRESULT Skip(com::ULONG) override { return com::S_FALSE; }
-};
-
-class ConnectionManager final : public ComObject<ConnectionManager, signon::IConnectionManager> {
- public:
-  HRESULT query(REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<signon::IConnectionManager>(this)}, riid, ppv);
-  }
-  HRESULT GetConnection(signon::ConnectionDescriptor*, com::IUnknown** out) override {
-    if (out) *out = nullptr;
-    return com::E_NOTIMPL;
-  }
-  HRESULT EnumConnections(signon::IEnumConnection** out) override {
-    if (!out) return com::E_POINTER;
-    return NoConnections::create_instance(nullptr, signon::IEnumConnection::iid, reinterpret_cast<void**>(out));
-  }
-  HRESULT LogoffAll(uint32_t, int32_t*) override { return com::S_FALSE; }
-};
-
 HRESULT create_manager(com::IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return com::CLASS_E_NOAGGREGATION;
-  return ConnectionManager::create_instance(nullptr, riid, ppv);
+  return frvtools::testing::make_fake<frvtools::testing::FakeConnectionManager>()->QueryInterface(riid, ppv);
 }
 
 HRESULT create_catalogue(com::IUnknown* outer, REFIID riid, void** ppv) {

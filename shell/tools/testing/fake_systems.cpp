@@ -556,4 +556,61 @@ HRESULT FakeSystemStore::HasConnectedSystems() {
   return S_FALSE;
 }
 
+// ---- FakeConnectionManager ------------------------------------------------------------------
+
+namespace {
+
+// Walks a snapshot of fake connections, one per call, each handed out with a reference.
+class ConnectionEnum : public ComObject<ConnectionEnum, IEnumConnection> {
+ public:
+  explicit ConnectionEnum(std::vector<ComPtr<FakeConnection>> list) : list_(std::move(list)) {}
+  HRESULT query(REFIID riid, void** ppv) { return qi_lookup({qi_entry<IEnumConnection>(this)}, riid, ppv); }
+  HRESULT Clone(IEnumConnection**) override { return E_NOTIMPL; }
+  HRESULT Next(ULONG, IUnknown** out, ULONG* fetched) override {
+    if (!out || !fetched) return E_POINTER;
+    *fetched = 0;
+    if (next_ >= list_.size()) return S_FALSE;
+    *out = list_[next_++]->unknown();
+    (*out)->AddRef();
+    *fetched = 1;
+    return S_OK;
+  }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+  HRESULT Skip(ULONG) override { return E_NOTIMPL; }
+
+ private:
+  std::vector<ComPtr<FakeConnection>> list_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+HRESULT FakeConnectionManager::query(REFIID riid, void** ppv) {
+  return qi_lookup({qi_entry<IConnectionManager>(this)}, riid, ppv);
+}
+
+HRESULT FakeConnectionManager::GetConnection(ConnectionDescriptor*, IUnknown** out) {
+  note("GetConnection");
+  if (out) *out = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT FakeConnectionManager::EnumConnections(IEnumConnection** out) {
+  note("EnumConnections");
+  if (!out) return E_POINTER;
+  *out = make_fake<ConnectionEnum>(connections).detach();
+  return S_OK;
+}
+
+HRESULT FakeConnectionManager::LogoffAll(uint32_t owner, int32_t* flags) {
+  note("LogoffAll");
+  logoffs.push_back(flags ? *flags : 0);
+  for (auto& c : connections)
+    if (c->descriptor.dwID == owner) c->logged_in = false;
+  return S_OK;
+}
+
 }  // namespace frvtools::testing

@@ -36,47 +36,6 @@ std::string read_file(const std::string& path) {
 
 void write_file(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
-// An enumeration over a list of fake connections.
-class FakeEnum : public platform::com::ComObject<FakeEnum, IEnumConnection> {
- public:
-  explicit FakeEnum(std::vector<ComPtr<FakeConnection>> list) : list_(std::move(list)) {}
-  HRESULT query(REFIID riid, void** ppv) { return qi_lookup({qi_entry<IEnumConnection>(this)}, riid, ppv); }
-  HRESULT Clone(IEnumConnection**) override { return platform::com::E_NOTIMPL; }
-  HRESULT Next(ULONG, IUnknown** out, ULONG* fetched) override {
-    *fetched = 0;
-    if (next_ >= list_.size()) return S_FALSE;
-    *out = list_[next_++]->unknown();
-    (*out)->AddRef();
-    *fetched = 1;
-    return S_OK;
-  }
-  HRESULT Reset() override { return S_OK; }
-  HRESULT Skip(ULONG) override { return platform::com::E_NOTIMPL; }
-
- private:
-  std::vector<ComPtr<FakeConnection>> list_;
-  size_t next_ = 0;
-};
-
-// The connection manager; LogoffAll logs out the connections of the owner.
-class FakeManager : public platform::com::ComObject<FakeManager, IConnectionManager> {
- public:
-  HRESULT query(REFIID riid, void** ppv) { return qi_lookup({qi_entry<IConnectionManager>(this)}, riid, ppv); }
-  HRESULT GetConnection(signon::ConnectionDescriptor*, IUnknown**) override { return platform::com::E_NOTIMPL; }
-  HRESULT EnumConnections(IEnumConnection** out) override {
-    *out = make_fake<FakeEnum>(connections).detach();
-    return S_OK;
-  }
-  HRESULT LogoffAll(uint32_t owner, int32_t* flags) override {
-    logoffs.push_back(*flags);
-    for (auto& c : connections)
-      if (c->descriptor.dwID == owner) c->logged_in = false;
-    return S_OK;
-  }
-  std::vector<ComPtr<FakeConnection>> connections;
-  std::vector<int32_t> logoffs;
-};
-
 // The disconnect dialog: answers `result` and reports the save box as `save`.
 class FakeDialog : public platform::com::ComObject<FakeDialog, IFrvDisconnectDialog> {
  public:
@@ -109,7 +68,7 @@ class ClosingTest : public CoreTest {
   }
 
   ComPtr<FakeSystemStore> store_ = make_fake<FakeSystemStore>();
-  ComPtr<FakeManager> manager_ = make_fake<FakeManager>();
+  ComPtr<FakeConnectionManager> manager_ = make_fake<FakeConnectionManager>();
   ComPtr<FakeDialog> dialog_ = make_fake<FakeDialog>();
   FakeClassRegistration store_class_{systems::CLSID_SystemStore, store_->unknown()};
   FakeClassRegistration manager_class_{signon::CLSID_ConnectionManager, manager_.get()};

@@ -79,6 +79,20 @@ class FakeConnection
   HRESULT failure = S_OK;           // when failed, every method answers it (with error info)
 };
 
+// The connection manager over a list of fake connections: EnumConnections walks `connections`,
+// LogoffAll records the flags and logs out the owner's connections.
+class FakeConnectionManager : public platform::com::ComObject<FakeConnectionManager, IConnectionManager>,
+                              public CallLog {
+ public:
+  HRESULT query(REFIID riid, void** ppv);
+  HRESULT GetConnection(ConnectionDescriptor* descriptor, IUnknown** out) override;
+  HRESULT EnumConnections(IEnumConnection** out) override;
+  HRESULT LogoffAll(uint32_t owner, int32_t* flags) override;
+
+  std::vector<platform::com::ComPtr<FakeConnection>> connections;
+  std::vector<int32_t> logoffs;  // the flags of every LogoffAll
+};
+
 class FakeSystem : public platform::com::ComObject<FakeSystem, ISystem3, ISupportErrorInfo>, public CallLog {
  public:
   explicit FakeSystem(const SYSTEMINFO& i = {}) : info(i) {}
