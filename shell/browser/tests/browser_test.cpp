@@ -28,6 +28,7 @@
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
+#include "browser_test_support.h"
 
 namespace {
 
@@ -38,21 +39,10 @@ using platform::com::S_OK;
 using zlt::Browser;
 using zlt::BrowserApp;
 using zlt::TreeNode;
+using zlt::testing::list_of;
+using zlt::testing::names;
 
 constexpr platform::com::CLSID kDemoFolder = platform::com::make_guid("5A1D0001-7E57-4D00-8A00-0000000000D1");
-
-std::vector<std::string> names(const TreeNode& node) {
-  std::vector<std::string> out;
-  for (const auto& c : node.children) out.push_back(c->name);
-  return out;
-}
-
-// The list of the view `browser` shows.
-platform::ui::ListControl& list_of(Browser& browser) {
-  auto* window = platform::ui::Window::from_handle(browser.view_window());
-  if (!window) throw std::runtime_error("no view window");
-  return *window->ctl(1).list;
-}
 
 int row_named(platform::ui::ListControl& list, const std::string& name) {
   for (int i = 0; i < list.count(); ++i)

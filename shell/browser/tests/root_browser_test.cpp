@@ -17,6 +17,7 @@
 #include "ui/list_control.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
+#include "browser_test_support.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ using platform::com::S_OK;
 using zlt::Browser;
 using zlt::BrowserApp;
 using zlt::TreeNode;
+using zlt::testing::names;
+using zlt::testing::rows;
 
 constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
 constexpr platform::com::CLSID kCatalogue = platform::com::make_guid("A3071431-06BD-11D3-AD86-00E02935D8C8");
@@ -35,25 +38,6 @@ constexpr platform::com::CLSID kCatalogue = platform::com::make_guid("A3071431-0
 // folder's comparison, which puts a group after the systems.
 const std::vector<std::string> kRootItems = {"Branch offices", "Head office (offline)"};
 const std::vector<std::string> kRootRows = {"Head office (offline)", "Branch offices"};
-
-std::vector<std::string> names(const TreeNode& node) {
-  std::vector<std::string> out;
-  for (const auto& c : node.children) out.push_back(c->name);
-  return out;
-}
-
-// The first column of the list the window's view shows, top to bottom.
-std::vector<std::string> rows(Browser& browser) {
-  auto* window = platform::ui::Window::from_handle(browser.view_window());
-  if (!window) return {"<no view window>"};
-  for (int id : window->control_ids())
-    if (auto& list = window->ctl(id).list) {
-      std::vector<std::string> out;
-      for (int i = 0; i < list->count(); ++i) out.push_back(list->item_text(i, 0));
-      return out;
-    }
-  return {"<no list>"};
-}
 
 TreeNode* child_named(TreeNode& node, const std::string& name) {
   for (auto& c : node.children)
