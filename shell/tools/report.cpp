@@ -64,10 +64,20 @@ class ErrorReport : public com::ComObject<ErrorReport, IFrvErrorReport> {
 
 // ---- Event logger --------------------------------------------------------------------------
 
+// The logger's class is found by id like any class, so that a registered replacement wins. When
+// the process's class table does not know it, the logger module linked into this library is asked
+// directly: the module registers its classes when it is loaded, and a linker that drops libraries
+// no symbol is taken from (the toolchain's default --as-needed) would otherwise leave it unloaded
+// in every program that reports through this library, and each event lost.
 template <class Interface>
 HRESULT create_event_log(Interface** out) {
-  return com::CoCreateInstance(frvjournal::CLSID_FrvEventLogNT, nullptr, com::CLSCTX_INPROC_SERVER, Interface::iid,
-                               reinterpret_cast<void**>(out));
+  com::ComPtr<com::IClassFactory> factory;
+  HRESULT hr = com::CoGetClassObject(frvjournal::CLSID_FrvEventLogNT, com::CLSCTX_INPROC_SERVER, com::IClassFactory::iid,
+                                     factory.put_void());
+  if (hr == com::REGDB_E_CLASSNOTREG)
+    hr = frvjournal::GetClassObject(frvjournal::CLSID_FrvEventLogNT, com::IClassFactory::iid, factory.put_void());
+  if (FAILED(hr)) return hr;
+  return factory->CreateInstance(nullptr, Interface::iid, reinterpret_cast<void**>(out));
 }
 
 void report_event(EventType type, EventID id, const std::vector<std::string>& texts) {
