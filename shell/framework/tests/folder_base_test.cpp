@@ -12,6 +12,8 @@
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/scripted.h"
 #include "platform/com/runtime.h"
+#include "platform/eventlog.h"
+#include "platform/eventlog_test_support.h"
 #include "ui/window.h"
 
 namespace {
@@ -286,14 +288,49 @@ TEST_F(FolderBaseTest, OwnNotificationClearsTheCacheAndUpdatesTheViews) {
   EXPECT_EQ(container().reads, 2);
 }
 
-TEST_F(FolderBaseTest, OnChangeAnnouncesTheItemAsAnAbsoluteList) {
+
+}  // namespace
+
+namespace {
+
+TEST_F(FolderBaseTest, ChangeAnnouncementsTakeTheFormOfTheirEvent) {
   ViewWindow view;
   FRVNOTIFYREGISTER watched{root.list, 0};
-  FrvSHChangeNotifyRegister(view.handle(), 0, platform::shell::SHCNE_MKDIR, WM_FRV_SHCHANGENOTIFY, 1, &watched);
-  OwnedItem created("new:1");
-  EXPECT_EQ(folder.as<IFrvShellChangeNotify>()->OnChange(platform::shell::SHCNE_MKDIR, created.list, nullptr), S_OK);
-  ASSERT_EQ(view.got.size(), 1u);
-  EXPECT_EQ(view.items, 2u);  // root + the new item: a child of the watched folder
+  FrvSHChangeNotifyRegister(view.handle(), 0, platform::shell::SHCNE_ALLEVENTS, WM_FRV_SHCHANGENOTIFY, 1, &watched);
+  OwnedItem item("new:1");
+  auto notify = folder.as<IFrvShellChangeNotify>();
+  struct Case {
+    uint32_t event;
+    bool with_item;
+    HRESULT expected;
+    size_t items;  // of the announced list; 0: nothing announced
+  } cases[] = {
+      {platform::shell::SHCNE_MKDIR, true, S_OK, 2},       {platform::shell::SHCNE_RMDIR, true, S_OK, 2},
+      {platform::shell::SHCNE_UPDATEITEM, true, S_OK, 2},  {platform::shell::SHCNE_DELETE, true, S_OK, 2},
+      {platform::shell::SHCNE_UPDATEDIR, true, S_OK, 1},   {platform::shell::SHCNE_UPDATEDIR, false, S_OK, 1},
+      {platform::shell::SHCNE_RENAMEITEM, true, E_INVALIDARG, 0}, {platform::shell::SHCNE_MKDIR, false, E_INVALIDARG, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    view.got.clear();
+    view.items = 0;
+    EXPECT_EQ(notify->OnChange(static_cast<int32_t>(c.event), c.with_item ? item.list : nullptr, nullptr), c.expected);
+    EXPECT_EQ(view.got.size(), c.items ? 1u : 0u);
+    EXPECT_EQ(view.items, c.items);
+  }
+}
+
+TEST_F(FolderBaseTest, AViewThatCannotBeCreatedIsReportedAndReturned) {
+  platform::eventlog::testing::use_memory_log();
+  void* view = reinterpret_cast<void*>(1);
+  const HRESULT hr = folder->CreateViewObject(0, platform::shell::IShellView::iid, &view);
+  EXPECT_TRUE(platform::com::FAILED(hr));
+  EXPECT_EQ(view, nullptr);
+  std::vector<platform::eventlog::Event> log;
+  platform::eventlog::log().read_all(&log);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].id, 0xC0000009u);  // the CI error of the list view class
+  platform::eventlog::testing::reset_eventlog_state();
 }
 
 }  // namespace
