@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ferovan/registration.h"
 #include "frvtools/report.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
@@ -32,12 +33,8 @@ platform::TraceChannel Trace() {
 }
 
 
-std::string ModuleFileName() {
-  Dl_info info{};
-  if (!::dladdr(reinterpret_cast<void*>(&ModuleFileName), &info) || !info.dli_fname) return {};
-  char resolved[PATH_MAX];
-  return ::realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-}
+// The path of the module this code is linked into.
+std::string ModuleFileName() { return ModulePathOf(reinterpret_cast<const void*>(&ModuleFileName)); }
 
 class CExtractIcon final : public platform::com::ComObject<CExtractIcon, shell::IExtractIconA> {
  public:
