@@ -77,8 +77,14 @@ struct NameContainer : CPidlContainer {
   }
 };
 
-const platform::ui::StringRes kStrings[] = {{100, {"Name", "Name", "Nom"}}, {101, {"Value", "Wert", "Valeur"}}};
-const platform::ui::ModuleResources kModule{"testfolder", {}, {}, {}, kStrings, {}, {}};
+const platform::ui::StringRes kStrings[] = {{100, {"Name", "Name", "Nom"}},
+                                            {101, {"Value", "Wert", "Valeur"}},
+                                            {0x8001, {"Reads the list again.", "Liest die Liste neu.", "Relit la liste."}}};
+const platform::ui::MenuItemRes kMenus[] = {
+    {202, 0, 0, platform::ui::kItemPopup, {"Folder", "Ordner", "Dossier"}},
+    {202, 1, 0x8001, 0, {"&Refresh", "&Aktualisieren", "A&ctualiser"}},
+};
+const platform::ui::ModuleResources kModule{"testfolder", {}, {}, kMenus, kStrings, {}, {}};
 const FolderColumn kColumns[] = {{100, 0, 120}, {101, 1, 60}, {999, 0, 10}};  // 999: no string
 
 class TestFolder : public FolderBase<TestFolder, NameItem, NameContainer, IFrvShellFolder, IFrvShellChangeNotify,
@@ -111,6 +117,12 @@ class TestFolder : public FolderBase<TestFolder, NameItem, NameContainer, IFrvSh
     return AnnounceChange(event, item1, item2);
   }
   HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, kOwnCode); }
+  HRESULT OnBackgroundCommand(HWND, unsigned command) {
+    background_commands.push_back(command);
+    seen_system = current_system();
+    return S_OK;
+  }
+  std::vector<unsigned> background_commands;
 
   uint32_t seen_system = 0;
 };
@@ -331,6 +343,26 @@ TEST_F(FolderBaseTest, AViewThatCannotBeCreatedIsReportedAndReturned) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].id, 0xC0000009u);  // the CI error of the list view class
   platform::eventlog::testing::reset_eventlog_state();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FolderBaseTest, TheBackgroundMenuComesFromCreateViewObject) {
+  ComPtr<platform::shell::IContextMenu> menu;
+  ASSERT_EQ(folder->CreateViewObject(0, platform::shell::IContextMenu::iid, menu.put_void()), S_OK);
+  platform::ui::Menu shown;
+  EXPECT_EQ(menu->QueryContextMenu(shown, 0, 0x1000, 0x1FFF, platform::shell::CMF_NORMAL), static_cast<HRESULT>(2));
+  ASSERT_EQ(shown.count(), 1u);
+  char help[32] = "";
+  EXPECT_EQ(menu->GetCommandString(1, platform::shell::GCS_HELPTEXTA, nullptr, help, sizeof help), S_OK);
+  EXPECT_STREQ(help, "Reads the list again.");
+  platform::shell::CMINVOKECOMMANDINFO info;
+  info.lpVerb = platform::shell::make_intresource(1);
+  EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(impl()->background_commands, std::vector<unsigned>{0x8001});
+  EXPECT_EQ(impl()->seen_system, 7u);  // the menu runs its commands for the folder's system
 }
 
 }  // namespace

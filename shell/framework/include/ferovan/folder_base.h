@@ -12,7 +12,9 @@
 //   int image_index(const Item&);                       the LVIF_IMAGE answer (else 0)
 //   static std::span<const int> icons();                icon ids in image-index order
 //   static constexpr ListViewStyle kListViewStyle, kListViewExStyle;  style changes of its view
-// CreateViewObject by default shows the folder through the shared list view.
+//   HRESULT OnBackgroundCommand(HWND, unsigned command);  commands of its background menu 202
+// CreateViewObject by default shows the folder through the shared list view; asked for
+// IContextMenu it gives the background menu when the folder handles its commands.
 // Item is a CPidl class constructible from a borrowed LPCITEMIDLIST; Container a CPidlContainer.
 #pragma once
 
@@ -26,6 +28,7 @@
 #include "ferovan/container.h"
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/folder_reg.h"
+#include "ferovan/item_menu.h"
 #include "ferovan/manage_system.h"
 #include "ferovan/pidl.h"
 #include "frvtools/notify.h"
@@ -153,6 +156,17 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
     if (!ppv) return platform::com::E_POINTER;
     *ppv = nullptr;
     auto scope = Enter();
+    if constexpr (requires(Folder& f) { f.OnBackgroundCommand(HWND{}, 0u); }) {
+      if (riid == platform::shell::IContextMenu::iid) {
+        platform::com::ComPtr<platform::shell::IContextMenu> menu;
+        HRESULT hr = CFolderBackgroundMenu<Folder>::create_instance(nullptr, platform::shell::IContextMenu::iid,
+                                                                    menu.put_void(), &self());
+        if (platform::com::FAILED(hr)) return hr;
+        static_cast<CFolderBackgroundMenu<Folder>*>(menu.get())
+            ->SetFolder(static_cast<IShellFolder*>(static_cast<Interface*>(this)), list_.list());
+        return menu->QueryInterface(riid, ppv);
+      }
+    }
     ListViewStyle style, ex_style;
     if constexpr (requires { Folder::kListViewStyle; }) style = Folder::kListViewStyle;
     if constexpr (requires { Folder::kListViewExStyle; }) ex_style = Folder::kListViewExStyle;
