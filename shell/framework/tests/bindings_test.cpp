@@ -242,6 +242,8 @@ TEST_F(BindingTest, SequencesRetryAFailedWriteThroughEitherApply) {
   EXPECT_EQ(b.Get(false)->size(), 2u);
   EXPECT_TRUE(b.Apply());
   EXPECT_EQ(Service::writes, 2);
+  EXPECT_FALSE(b.Reset());
+  EXPECT_TRUE(b.Get(true)->empty());
 }
 
 }  // namespace

@@ -366,3 +366,28 @@ TEST_F(FolderBaseTest, TheBackgroundMenuComesFromCreateViewObject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FolderBaseTest, InitializeWantsAList) {
+  EXPECT_EQ(folder.as<platform::shell::IPersistFolder>()->Initialize(nullptr), E_INVALIDARG);
+  EXPECT_TRUE(impl()->AbsoluteList().IsEqual(root.list));  // the list it had stays
+}
+
+TEST_F(FolderBaseTest, TheCommonCustomDrawAsksForSubItems) {
+  const std::pair<uint32_t, std::pair<HRESULT, intptr_t>> cases[] = {
+      {CDDS_PREPAINT, {S_OK, 0x20}},
+      {CDDS_ITEMPREPAINT, {S_OK, 0x20}},
+      {CDDS_ITEMPREPAINT | CDDS_SUBITEM, {S_OK, 0}},
+      {0x00000002, {S_FALSE, -1}},  // post-paint
+  };
+  for (const auto& [stage, want] : cases) {
+    NMLVCUSTOMDRAW draw;
+    draw.dwDrawStage = stage;
+    intptr_t result = -1;
+    EXPECT_EQ(CommonOnCustomDraw(&draw, &result), want.first) << stage;
+    EXPECT_EQ(result, want.second) << stage;
+  }
+}
+
+}  // namespace

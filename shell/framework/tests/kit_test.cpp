@@ -1,6 +1,7 @@
 // The plug-in kit: registration from a class table (written, removed, failures and their
 // events), item menus (verbs, command strings, the background menu, opening through the shell),
 // formatted module strings, class-id texts, class icons and the progress window.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -415,6 +416,85 @@ TEST_F(KitTest, TheProgressWindowStopsOnEveryWayOut) {
   EXPECT_FALSE(progress.running());
   EXPECT_FALSE(progress.HasUserCancelled());
   EXPECT_EQ(host.pending(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a module on the skeleton, loaded as the component runtime loads it
+
+using HresultFn = HRESULT (*)();
+using GetClassObjectFn = HRESULT (*)(platform::com::REFCLSID, platform::com::REFIID, void**);
+constexpr platform::com::CLSID kThing = platform::com::make_guid("5E1F0201-0000-4000-8000-000000000001");
+
+void* kit_module() {
+  static void* handle = ::dlopen(KIT_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  return handle;
+}
+template <class Fn>
+Fn entry(const char* name) {
+  return reinterpret_cast<Fn>(::dlsym(kit_module(), name));
+}
+
+TEST_F(KitTest, TheSkeletonsEntryPointsServeTheClassTable) {
+  ASSERT_NE(kit_module(), nullptr) << ::dlerror();
+  auto get_class_object = entry<GetClassObjectFn>("DllGetClassObject");
+  auto can_unload = entry<HresultFn>("DllCanUnloadNow");
+  ASSERT_TRUE(get_class_object && can_unload);
+  void* none = reinterpret_cast<void*>(1);
+  EXPECT_EQ(get_class_object(kFolder, platform::com::IClassFactory::iid, &none), platform::com::CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(none, nullptr);
+
+  EXPECT_EQ(can_unload(), S_OK);
+  platform::com::ComPtr<platform::com::IClassFactory> factory;
+  ASSERT_EQ(get_class_object(kThing, platform::com::IClassFactory::iid, factory.put_void()), S_OK);
+  EXPECT_EQ(can_unload(), platform::com::S_FALSE);  // the factory is alive
+  platform::com::ComPtr<shell::IPersist> thing;
+  ASSERT_EQ(factory->CreateInstance(nullptr, shell::IPersist::iid, thing.put_void()), S_OK);
+  platform::com::CLSID clsid{};
+  EXPECT_EQ(thing->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, kThing);
+  factory->LockServer(1);
+  factory.reset();
+  EXPECT_EQ(can_unload(), platform::com::S_FALSE);  // the lock holds it
+  platform::com::ComPtr<platform::com::IClassFactory> again;
+  ASSERT_EQ(get_class_object(kThing, platform::com::IClassFactory::iid, again.put_void()), S_OK);
+  again->LockServer(0);
+  again.reset();
+  EXPECT_EQ(can_unload(), S_OK);
+}
+
+TEST_F(KitTest, AClassShowsTheIconItsLoadedModuleRegisters) {
+  ASSERT_NE(kit_module(), nullptr) << ::dlerror();
+  ASSERT_EQ(entry<HresultFn>("DllRegisterServer")(), S_OK);
+  const auto* resources = entry<const platform::ui::ModuleResources* (*)()>("FrvModuleResources")();
+  ASSERT_NE(resources, nullptr);
+  const std::string key = "CLSID\\{5E1F0201-0000-4000-8000-000000000001}";
+  EXPECT_EQ(text(reg::Hive::ClassesRoot, key), "Kit thing");
+  const std::string path = *text(reg::Hive::ClassesRoot, key + "\\InprocServer32");
+
+  struct Case {
+    std::string location;
+    const platform::ui::ModuleResources* module;
+    int id;
+  } cases[] = {
+      {path + ",1", resources, 5},    // as registered: the module's second icon
+      {path + ",-9", resources, 9},   // a resource id
+      {path + ",3", &kModule, 1},     // no fourth icon: icon 1 of the caller
+      {path + ",-4", &kModule, 1},    // no icon 4
+      {"/elsewhere/kitmodule,0", &kModule, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    store->set_value(reg::Hive::ClassesRoot, key + "\\DefaultIcon", "", reg::Value::string(c.location));
+    const platform::ui::IconRef icon = ClassIcon(kThing, 32, kModule);
+    EXPECT_EQ(icon.module.module, c.module);
+    EXPECT_EQ(icon.id, c.id);
+    EXPECT_EQ(icon.size, 32);
+  }
+  ASSERT_EQ(entry<HresultFn>("DllUnregisterServer")(), S_OK);
+  EXPECT_FALSE(store->key_exists(reg::Hive::ClassesRoot, key));
 }
 
 }  // namespace

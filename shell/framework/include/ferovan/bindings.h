@@ -18,7 +18,8 @@
 //   3     Apply()               Apply()            (policy gets no key)
 //   4     Update(key)           ApplyToKey()       (policy gets the stored key)
 //   5     -                     Clear()            (empties both copies, answers false)
-// `Update()` of the list families is another name of slot 4, as some callers know it.
+// `Update()` and `Reset()` of the list families are other names of slots 4 and 5, as some
+// callers know them.
 //
 // Policies (function objects without data):
 //   Init:   bool operator()(const Key&, Data& read)            read is zeroed / empty
@@ -189,8 +190,9 @@ class ContainerBinding : public Base {
     read_.clear();
     return false;
   }
-  // Slot 4 under the name some callers use.
+  // Slots 4 and 5 under the names some callers use.
   bool Update() { return ApplyToKey(); }
+  bool Reset() { return Clear(); }
 
   bool loaded() const { return loaded_; }
   const Key& key() const { return key_; }

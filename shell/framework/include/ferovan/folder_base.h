@@ -62,6 +62,24 @@ struct ListViewStyle {
   uint32_t add = 0;
 };
 
+// The common body of IFrvShellFolder2::OnCustomDraw: the pre-paint and item pre-paint stages
+// ask for sub-item notifications (result 0x20), the sub-item pre-paint stage draws as it is
+// (result 0); S_FALSE for every other stage (result untouched).
+inline HRESULT CommonOnCustomDraw(const NMLVCUSTOMDRAW* draw, intptr_t* result) {
+  if (!draw || !result) return platform::com::E_POINTER;
+  switch (draw->dwDrawStage) {
+    case CDDS_PREPAINT:
+    case CDDS_ITEMPREPAINT:
+      *result = CDRF_NOTIFYITEMDRAW;  // 0x20, which also asks for the sub-items
+      return platform::com::S_OK;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+      *result = CDRF_DODEFAULT;
+      return platform::com::S_OK;
+    default:
+      return platform::com::S_FALSE;
+  }
+}
+
 // The channel folder traces go to.
 inline platform::TraceChannel FolderTraceChannel() {
   static const platform::TraceChannel channel = platform::trace_register("frvtools");
@@ -122,7 +140,9 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
     *clsid = Folder::kClsid;
     return platform::com::S_OK;
   }
+  // Keeps a copy of the folder's absolute list; E_INVALIDARG for none.
   HRESULT Initialize(LPCITEMIDLIST pidl) override {
+    if (!pidl) return platform::com::E_INVALIDARG;
     list_.Assign(pidl);
     if (platform::shell::item_cb(pidl) != 0 && list_.empty()) return platform::com::E_OUTOFMEMORY;
     return platform::com::S_OK;
