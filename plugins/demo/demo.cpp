@@ -11,6 +11,8 @@
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/execute.h"
+#include "ferovan/item_menu.h"
+#include "ferovan/registration.h"
 #include "ui/property_sheet.h"
 #include "zltdemo_res.h"
 
@@ -86,9 +88,6 @@ struct ArchiveContainer : CPidlContainer {
   }
 };
 
-// The shared list view's class (the list view module).
-constexpr platform::com::CLSID kListViewClass = platform::com::make_guid("a3071338-06bd-11d3-ad86-00e02935d8c8");
-
 const FolderColumn kColumns[] = {{IDS_NAME, 0, 150}, {IDS_NUMBER, 1, 80}};
 
 // What both demo folders share; `Self` gives the class id and the container.
@@ -151,21 +150,6 @@ class DemoFolderBase : public Ferovan::FolderBase<Self, DemoItem, Container> {
     });
   }
 
-  HRESULT CreateViewObject(shell::HWND, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!(riid == shell::IShellView::iid || riid == shell::IShellView2::iid || riid == shell::IShellView3::iid))
-      return E_NOINTERFACE;
-    // Every folder shows its records through the shared list view.
-    ComPtr<Ferovan::IFrvShellView> view;
-    HRESULT hr = platform::com::CoCreateInstance(kListViewClass, nullptr, platform::com::CLSCTX_INPROC_SERVER,
-                                                 Ferovan::IFrvShellView::iid, view.put_void());
-    if (platform::com::FAILED(hr)) return hr;
-    hr = view->Initialize(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                          this->AbsoluteList().list());
-    return platform::com::FAILED(hr) ? hr : view->QueryInterface(riid, ppv);
-  }
-
   HRESULT GetUIObjectOf(shell::HWND, platform::com::ULONG count, LPCITEMIDLIST* items, REFIID riid,
                         platform::com::ULONG*, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -195,17 +179,20 @@ class ArchiveFolder final : public DemoFolderBase<ArchiveFolder, ArchiveContaine
 
 // ---- Context menu: Open (folders) and Properties (one record).
 
-class ContextMenu final : public platform::com::ComObject<ContextMenu, shell::IContextMenu> {
+constexpr unsigned kCmdOpen = Ferovan::kMenuCommandBase + 0;
+constexpr unsigned kCmdProperties = Ferovan::kMenuCommandBase + 1;
+const Ferovan::MenuVerb kVerbs[] = {{"open", kCmdOpen}, {"properties", kCmdProperties}};
+
+class ContextMenu final : public Ferovan::CItemMenu<ContextMenu> {
  public:
-  HRESULT query(REFIID riid, void** ppv) {
-    return platform::com::qi_lookup({platform::com::qi_entry<shell::IContextMenu>(this)}, riid, ppv);
-  }
+  static std::span<const Ferovan::MenuVerb> verbs() { return kVerbs; }
+  static const platform::ui::ModuleResources& module_resources() { return zltdemo::module_resources(); }
 
   HRESULT QueryContextMenu(platform::ui::Menu& menu, uint32_t index, uint32_t first, uint32_t last,
                            uint32_t flags) override {
     if (last < first + 1) return E_INVALIDARG;
     platform::ui::ModuleScope scope(module_resources());
-    const bool one = items_.size() == 1;
+    const bool one = Items().size() == 1;
     const bool folder = one && is_folder(0);
     uint32_t at = index;
     if (folder) {
@@ -222,30 +209,12 @@ class ContextMenu final : public platform::com::ComObject<ContextMenu, shell::IC
     return static_cast<HRESULT>(2);
   }
 
-  HRESULT InvokeCommand(shell::CMINVOKECOMMANDINFO* info) override {
-    if (!info || info->cbSize != sizeof(shell::CMINVOKECOMMANDINFO)) return E_INVALIDARG;
-    int command = -1;
-    if (shell::is_intresource(info->lpVerb))
-      command = shell::intresource_value(info->lpVerb);
-    else if (info->lpVerb && std::strcmp(info->lpVerb, "open") == 0)
-      command = 0;
-    else if (info->lpVerb && std::strcmp(info->lpVerb, "properties") == 0)
-      command = 1;
-    if (items_.size() != 1 || (command == 0 && !is_folder(0))) return E_FAIL;
+  HRESULT OnCommand(shell::HWND invoking, unsigned command) {
+    if (Items().size() != 1 || (command == kCmdOpen && !is_folder(0))) return E_FAIL;
     try {
-      if (command == 0) {
-        shell::LPITEMIDLIST absolute = shell::combine_lists(list(), item(0));
-        shell::SHELLEXECUTEINFOA execute;
-        execute.fMask = shell::SEE_MASK_IDLIST;
-        execute.hwnd = info->hwnd;
-        execute.lpVerb = "open";
-        execute.lpIDList = absolute;
-        const bool shown = shell::ShellExecuteExA(&execute);
-        shell::free_list(absolute);
-        return shown ? S_OK : E_FAIL;
-      }
-      if (command == 1) {
-        show_properties(info->hwnd, DemoItem(item(0)));
+      if (command == kCmdOpen) return OpenItems(invoking, false);
+      if (command == kCmdProperties) {
+        show_properties(invoking, DemoItem(Items()[0].list()));
         return S_OK;
       }
     } catch (const CPidlContainer::e_unknown_pidl&) {
@@ -254,46 +223,14 @@ class ContextMenu final : public platform::com::ComObject<ContextMenu, shell::IC
     return E_INVALIDARG;
   }
 
-  HRESULT GetCommandString(uintptr_t offset, uint32_t type, uint32_t*, char* name, uint32_t size) override {
-    if (offset > 1) return E_INVALIDARG;
-    if (type == shell::GCS_VALIDATEA) return S_OK;
-    if (!name || size == 0) return E_POINTER;
-    const char* text = nullptr;
-    if (type == shell::GCS_VERBA)
-      text = offset == 0 ? "open" : "properties";
-    else if (type == shell::GCS_HELPTEXTA)
-      text = offset == 0 ? "Opens the folder." : "Shows the record's properties.";
-    else
-      return E_INVALIDARG;
-    Ferovan::CopyTextTo(text, name, size);
-    return S_OK;
-  }
-
-  ContextMenu(LPCITEMIDLIST folder, uint32_t count, LPCITEMIDLIST* items) {
-    const auto* f = reinterpret_cast<const uint8_t*>(folder);
-    const size_t size = shell::idlist_size(folder);
-    list_ = size ? std::vector<uint8_t>(f, f + size) : std::vector<uint8_t>{0, 0};
-    for (uint32_t i = 0; i < count; ++i) {
-      const auto* b = reinterpret_cast<const uint8_t*>(items[i]);
-      std::vector<uint8_t> one(b, b + shell::item_cb(items[i]));
-      one.push_back(0);
-      one.push_back(0);
-      items_.push_back(std::move(one));
-    }
-  }
-
  private:
-  LPCITEMIDLIST list() const { return reinterpret_cast<LPCITEMIDLIST>(list_.data()); }
-  LPCITEMIDLIST item(size_t i) const { return reinterpret_cast<LPCITEMIDLIST>(items_[i].data()); }
   bool is_folder(size_t i) const {
     try {
-      return DemoItem(item(i)).is_folder();
+      return DemoItem(Items()[i].list()).is_folder();
     } catch (const CPidlContainer::e_unknown_pidl&) {
       return false;
     }
   }
-  std::vector<uint8_t> list_;
-  std::vector<std::vector<uint8_t>> items_;
 };
 
 // ---- The property page.
@@ -317,38 +254,43 @@ class GeneralPage : public platform::ui::PropertyPage {
   uint16_t number_;
 };
 
-// ---- Module: class table, registration.
+// ---- Module: the class table, from which the entry points and the registration come.
 
-platform::com::ModuleCounter& counter() {
-  static platform::com::ModuleCounter c;
-  return c;
-}
+constexpr uint32_t kFolderAttributes = shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER | shell::SFGAO_BROWSABLE;
 
-const platform::com::ClassInfo kClasses[] = {
-    {CLSID_DemoFolder, "ZltDemo.Folder.1", "ZltDemo.Folder", "Demo Folder", "Apartment", &DemoFolder::create,
-     &counter()},
-    {CLSID_DemoArchiveFolder, "ZltDemo.Archive.1", "ZltDemo.Archive", "Demo Archive Folder", "Apartment",
-     &ArchiveFolder::create, &counter()},
+// The demo folder is a junction of the desktop.
+const Ferovan::RegistryRow kJunctionRows[] = {
+    {reg::Hive::ClassesRoot, "CLSID\\%CLSID%\\ShellFolder", "Attributes", nullptr, kFolderAttributes},
+    {reg::Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\%CLSID%", "",
+     "%TheNameOfTheGame%", 0, true},
 };
 
-struct Lifetime {
-  Lifetime() { platform::com::register_classes(kClasses, std::size(kClasses)); }
-  ~Lifetime() { platform::com::unregister_classes(kClasses, std::size(kClasses)); }
-} g_lifetime;
+const Ferovan::ModuleClass kClasses[] = {
+    {.clsid = CLSID_DemoFolder,
+     .create = &DemoFolder::create,
+     .name = IDS_FOLDER_NAME,
+     .attributes = kFolderAttributes,
+     .prog_id = "ZltDemo.Folder.1",
+     .rows = kJunctionRows},
+    {.clsid = CLSID_DemoArchiveFolder,
+     .create = &ArchiveFolder::create,
+     .fixed_name = "Demo Archive Folder",
+     .attributes = shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE,
+     .prog_id = "ZltDemo.Archive.1"},
+};
 
-std::string own_path() {
-  Dl_info info{};
-  if (!::dladdr(reinterpret_cast<void*>(&own_path), &info) || !info.dli_fname) return {};
-  char resolved[PATH_MAX];
-  return ::realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-}
-
-std::string class_key(const platform::com::CLSID& clsid) { return "CLSID\\" + platform::com::guid_to_string(clsid); }
+Ferovan::CFrvModule g_module({"zltdemo", "zltdemo.dll", &module_resources, kClasses});
 
 }  // namespace
 
 HRESULT create_context_menu(LPCITEMIDLIST list, uint32_t count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
-  return ContextMenu::create_instance(nullptr, riid, ppv, list, count, items);
+  ComPtr<shell::IContextMenu> menu;
+  HRESULT hr = ContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
+  if (platform::com::FAILED(hr)) return hr;
+  auto* impl = static_cast<ContextMenu*>(menu.get());
+  impl->SetFolder(nullptr, list);
+  impl->SetItems(count, items);
+  return menu->QueryInterface(riid, ppv);
 }
 
 void show_properties(shell::HWND owner, const DemoItem& item) {
@@ -358,51 +300,6 @@ void show_properties(shell::HWND owner, const DemoItem& item) {
   sheet.do_modal(owner);
 }
 
-HRESULT register_server(const std::string& path) {
-  reg::Store& s = reg::store();
-  auto ok = [](reg::Status st) { return st == reg::Status::Ok; };
-  bool good = true;
-  platform::ui::ModuleScope scope(module_resources());
-  const std::string name = platform::ui::load_string(IDS_FOLDER_NAME);
-  for (const auto& c : kClasses) {
-    const std::string key = class_key(c.clsid);
-    s.delete_tree(reg::Hive::ClassesRoot, key);
-    good = good && ok(s.set_value(reg::Hive::ClassesRoot, key, "", reg::Value::string(c.clsid == CLSID_DemoFolder ? name : c.description)));
-    good = good && ok(s.set_value(reg::Hive::ClassesRoot, key + "\\InprocServer32", "", reg::Value::string(path)));
-    good = good && ok(s.set_value(reg::Hive::ClassesRoot, key + "\\InprocServer32", "ThreadingModel",
-                                  reg::Value::string(c.threading_model)));
-  }
-  // The junction: a folder of the desktop with sub-folders.
-  const std::string junction = reg::join(shell::kNameSpaceKey, platform::com::guid_to_string(CLSID_DemoFolder));
-  good = good && ok(s.set_value(reg::Hive::LocalMachine, junction, "", reg::Value::string(name)));
-  good = good && ok(s.set_value(reg::Hive::ClassesRoot, class_key(CLSID_DemoFolder) + "\\ShellFolder", "Attributes",
-                                reg::Value::dword(shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER |
-                                                  shell::SFGAO_BROWSABLE)));
-  return good ? S_OK : E_FAIL;
-}
-
-HRESULT unregister_server() {
-  reg::Store& s = reg::store();
-  for (const auto& c : kClasses) s.delete_tree(reg::Hive::ClassesRoot, class_key(c.clsid));
-  const reg::Status st =
-      s.delete_tree(reg::Hive::LocalMachine, reg::join(shell::kNameSpaceKey, platform::com::guid_to_string(CLSID_DemoFolder)));
-  return st == reg::Status::Ok || st == reg::Status::NotFound ? S_OK : E_FAIL;
-}
-
 }  // namespace zltdemo
 
-// Entry points of an in-process server, found with dlsym by the component runtime and regsvr.
-#define ZLTDEMO_EXPORT extern "C" __attribute__((visibility("protected")))
-ZLTDEMO_EXPORT platform::com::HRESULT DllGetClassObject(platform::com::REFCLSID clsid, platform::com::REFIID riid,
-                                                        void** ppv) {
-  if (!ppv) return platform::com::E_POINTER;
-  *ppv = nullptr;
-  for (const auto& c : zltdemo::kClasses)
-    if (c.clsid == clsid) return platform::com::get_class_factory(c, riid, ppv);
-  return platform::com::CLASS_E_CLASSNOTAVAILABLE;
-}
-ZLTDEMO_EXPORT platform::com::HRESULT DllCanUnloadNow() {
-  return zltdemo::counter().can_unload() ? platform::com::S_OK : platform::com::S_FALSE;
-}
-ZLTDEMO_EXPORT platform::com::HRESULT DllRegisterServer() { return zltdemo::register_server(zltdemo::own_path()); }
-ZLTDEMO_EXPORT platform::com::HRESULT DllUnregisterServer() { return zltdemo::unregister_server(); }
+FEROVAN_MODULE_ENTRY_POINTS(zltdemo::g_module)

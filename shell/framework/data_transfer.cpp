@@ -320,67 +320,6 @@ class CDropTarget final : public platform::com::ComObject<CDropTarget, shell::ID
   CPidl target_list_;
 };
 
-// ---- the icon location
-
-std::string ModuleFileName() {
-  Dl_info info{};
-  if (!::dladdr(reinterpret_cast<void*>(&ModuleFileName), &info) || !info.dli_fname) return {};
-  char resolved[PATH_MAX];
-  return ::realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-}
-
-class CExtractIcon final : public platform::com::ComObject<CExtractIcon, shell::IExtractIconA> {
- public:
-  CExtractIcon(const GUID& clsid, int icon, int open_icon) : clsid_(clsid), icon_(icon), open_icon_(open_icon) {}
-  HRESULT query(REFIID riid, void** ppv) {
-    return platform::com::qi_lookup({platform::com::qi_entry<shell::IExtractIconA>(this)}, riid, ppv);
-  }
-
-  HRESULT GetIconLocation(uint32_t flags, char* file, uint32_t size, int32_t* index, uint32_t* out_flags) override {
-    if (!file || size == 0 || !index || !out_flags) return E_POINTER;
-    const bool open = (flags & shell::GIL_OPENICON) != 0;
-    if (clsid_ != GUID{}) {
-      const std::string key =
-          "CLSID\\" + platform::com::guid_to_lower_string(clsid_) + (open ? "\\OpenFolderIcon" : "\\DefaultIcon");
-      namespace reg = platform::registry;
-      if (!reg::store().key_exists(reg::Hive::ClassesRoot, key)) {
-        platform::trace(Trace(), 3, "HKCR\\%s does not exist", key.c_str());
-      } else if (auto value = reg::get_string(reg::Hive::ClassesRoot, key, ""); !value) {
-        platform::trace(Trace(), 1, "RegQueryValueEx() failed");
-      } else if (size_t comma = value->rfind(','); comma == std::string::npos) {
-        platform::trace(Trace(), 1, "Bad value for DefaultIcon: %s", value->c_str());
-      } else {
-        Copy(value->substr(0, comma), file, size);
-        *index = std::atoi(value->c_str() + comma + 1);
-        *out_flags = 0;
-        return S_OK;
-      }
-    }
-    const std::string module = ModuleFileName();
-    if (module.empty()) {
-      platform::trace(Trace(), 1, "GetModuleFileName() failed");
-      FrvReportEvent(frvjournal::EVTTYPE_ERROR, frvjournal::EVTID_FUNCTION_FAILED, "GetModuleFileName",
-                     static_cast<const char*>(nullptr));
-      return E_FAIL;
-    }
-    Copy(module, file, size);
-    *index = -(open ? open_icon_ : icon_);
-    *out_flags = 0;
-    return S_OK;
-  }
-  HRESULT Extract(const char*, uint32_t, shell::HICON*, shell::HICON*, uint32_t) override { return S_FALSE; }
-
- private:
-  static void Copy(const std::string& text, char* buffer, uint32_t size) {
-    size_t n = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-  }
-
-  GUID clsid_;
-  int icon_, open_icon_;
-};
-
 }  // namespace
 
 CLIPFORMAT SystemGroupDataFormat() {
@@ -456,8 +395,5 @@ HRESULT CreateDropTarget(shell::IShellFolder* folder, HWND, LPCITEMIDLIST folder
   return CDropTarget::create_instance(nullptr, riid, out, folder, folder_list);
 }
 
-HRESULT CreateExtractIcon(const GUID& clsid, int icon, int open_icon, REFIID riid, void** out) {
-  return CExtractIcon::create_instance(nullptr, riid, out, clsid, icon, open_icon);
-}
 
 }  // namespace Ferovan

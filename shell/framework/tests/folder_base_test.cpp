@@ -12,6 +12,8 @@
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/scripted.h"
 #include "platform/com/runtime.h"
+#include "platform/eventlog.h"
+#include "platform/eventlog_test_support.h"
 #include "ui/window.h"
 
 namespace {
@@ -75,8 +77,14 @@ struct NameContainer : CPidlContainer {
   }
 };
 
-const platform::ui::StringRes kStrings[] = {{100, {"Name", "Name", "Nom"}}, {101, {"Value", "Wert", "Valeur"}}};
-const platform::ui::ModuleResources kModule{"testfolder", {}, {}, {}, kStrings, {}, {}};
+const platform::ui::StringRes kStrings[] = {{100, {"Name", "Name", "Nom"}},
+                                            {101, {"Value", "Wert", "Valeur"}},
+                                            {0x8001, {"Reads the list again.", "Liest die Liste neu.", "Relit la liste."}}};
+const platform::ui::MenuItemRes kMenus[] = {
+    {202, 0, 0, platform::ui::kItemPopup, {"Folder", "Ordner", "Dossier"}},
+    {202, 1, 0x8001, 0, {"&Refresh", "&Aktualisieren", "A&ctualiser"}},
+};
+const platform::ui::ModuleResources kModule{"testfolder", {}, {}, kMenus, kStrings, {}, {}};
 const FolderColumn kColumns[] = {{100, 0, 120}, {101, 1, 60}, {999, 0, 10}};  // 999: no string
 
 class TestFolder : public FolderBase<TestFolder, NameItem, NameContainer, IFrvShellFolder, IFrvShellChangeNotify,
@@ -109,6 +117,12 @@ class TestFolder : public FolderBase<TestFolder, NameItem, NameContainer, IFrvSh
     return AnnounceChange(event, item1, item2);
   }
   HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, kOwnCode); }
+  HRESULT OnBackgroundCommand(HWND, unsigned command) {
+    background_commands.push_back(command);
+    seen_system = current_system();
+    return S_OK;
+  }
+  std::vector<unsigned> background_commands;
 
   uint32_t seen_system = 0;
 };
@@ -286,14 +300,94 @@ TEST_F(FolderBaseTest, OwnNotificationClearsTheCacheAndUpdatesTheViews) {
   EXPECT_EQ(container().reads, 2);
 }
 
-TEST_F(FolderBaseTest, OnChangeAnnouncesTheItemAsAnAbsoluteList) {
+
+}  // namespace
+
+namespace {
+
+TEST_F(FolderBaseTest, ChangeAnnouncementsTakeTheFormOfTheirEvent) {
   ViewWindow view;
   FRVNOTIFYREGISTER watched{root.list, 0};
-  FrvSHChangeNotifyRegister(view.handle(), 0, platform::shell::SHCNE_MKDIR, WM_FRV_SHCHANGENOTIFY, 1, &watched);
-  OwnedItem created("new:1");
-  EXPECT_EQ(folder.as<IFrvShellChangeNotify>()->OnChange(platform::shell::SHCNE_MKDIR, created.list, nullptr), S_OK);
-  ASSERT_EQ(view.got.size(), 1u);
-  EXPECT_EQ(view.items, 2u);  // root + the new item: a child of the watched folder
+  FrvSHChangeNotifyRegister(view.handle(), 0, platform::shell::SHCNE_ALLEVENTS, WM_FRV_SHCHANGENOTIFY, 1, &watched);
+  OwnedItem item("new:1");
+  auto notify = folder.as<IFrvShellChangeNotify>();
+  struct Case {
+    uint32_t event;
+    bool with_item;
+    HRESULT expected;
+    size_t items;  // of the announced list; 0: nothing announced
+  } cases[] = {
+      {platform::shell::SHCNE_MKDIR, true, S_OK, 2},       {platform::shell::SHCNE_RMDIR, true, S_OK, 2},
+      {platform::shell::SHCNE_UPDATEITEM, true, S_OK, 2},  {platform::shell::SHCNE_DELETE, true, S_OK, 2},
+      {platform::shell::SHCNE_UPDATEDIR, true, S_OK, 1},   {platform::shell::SHCNE_UPDATEDIR, false, S_OK, 1},
+      {platform::shell::SHCNE_RENAMEITEM, true, E_INVALIDARG, 0}, {platform::shell::SHCNE_MKDIR, false, E_INVALIDARG, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    view.got.clear();
+    view.items = 0;
+    EXPECT_EQ(notify->OnChange(static_cast<int32_t>(c.event), c.with_item ? item.list : nullptr, nullptr), c.expected);
+    EXPECT_EQ(view.got.size(), c.items ? 1u : 0u);
+    EXPECT_EQ(view.items, c.items);
+  }
+}
+
+TEST_F(FolderBaseTest, AViewThatCannotBeCreatedIsReportedAndReturned) {
+  platform::eventlog::testing::use_memory_log();
+  void* view = reinterpret_cast<void*>(1);
+  const HRESULT hr = folder->CreateViewObject(0, platform::shell::IShellView::iid, &view);
+  EXPECT_TRUE(platform::com::FAILED(hr));
+  EXPECT_EQ(view, nullptr);
+  std::vector<platform::eventlog::Event> log;
+  platform::eventlog::log().read_all(&log);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].id, 0xC0000009u);  // the CI error of the list view class
+  platform::eventlog::testing::reset_eventlog_state();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FolderBaseTest, TheBackgroundMenuComesFromCreateViewObject) {
+  ComPtr<platform::shell::IContextMenu> menu;
+  ASSERT_EQ(folder->CreateViewObject(0, platform::shell::IContextMenu::iid, menu.put_void()), S_OK);
+  platform::ui::Menu shown;
+  EXPECT_EQ(menu->QueryContextMenu(shown, 0, 0x1000, 0x1FFF, platform::shell::CMF_NORMAL), static_cast<HRESULT>(2));
+  ASSERT_EQ(shown.count(), 1u);
+  char help[32] = "";
+  EXPECT_EQ(menu->GetCommandString(1, platform::shell::GCS_HELPTEXTA, nullptr, help, sizeof help), S_OK);
+  EXPECT_STREQ(help, "Reads the list again.");
+  platform::shell::CMINVOKECOMMANDINFO info;
+  info.lpVerb = platform::shell::make_intresource(1);
+  EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(impl()->background_commands, std::vector<unsigned>{0x8001});
+  EXPECT_EQ(impl()->seen_system, 7u);  // the menu runs its commands for the folder's system
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FolderBaseTest, InitializeWantsAList) {
+  EXPECT_EQ(folder.as<platform::shell::IPersistFolder>()->Initialize(nullptr), E_INVALIDARG);
+  EXPECT_TRUE(impl()->AbsoluteList().IsEqual(root.list));  // the list it had stays
+}
+
+TEST_F(FolderBaseTest, TheCommonCustomDrawAsksForSubItems) {
+  const std::pair<uint32_t, std::pair<HRESULT, intptr_t>> cases[] = {
+      {CDDS_PREPAINT, {S_OK, 0x20}},
+      {CDDS_ITEMPREPAINT, {S_OK, 0x20}},
+      {CDDS_ITEMPREPAINT | CDDS_SUBITEM, {S_OK, 0}},
+      {0x00000002, {S_FALSE, -1}},  // post-paint
+  };
+  for (const auto& [stage, want] : cases) {
+    NMLVCUSTOMDRAW draw;
+    draw.dwDrawStage = stage;
+    intptr_t result = -1;
+    EXPECT_EQ(CommonOnCustomDraw(&draw, &result), want.first) << stage;
+    EXPECT_EQ(result, want.second) << stage;
+  }
 }
 
 }  // namespace

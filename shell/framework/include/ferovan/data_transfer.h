@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "ferovan/folder_icons.h"
 #include "ferovan/pidl.h"
 #include "platform/com/unknown.h"
 #include "platform/shell/context_menu.h"
@@ -53,9 +54,5 @@ HRESULT CreateDataObject(LPCITEMIDLIST folder, uint32_t count, const LPCITEMIDLI
 // list is `folder_list`, answered as riid.
 HRESULT CreateDropTarget(platform::shell::IShellFolder* folder, HWND window, LPCITEMIDLIST folder_list,
                          platform::com::REFIID riid, void** out);
-
-// Creates the icon location of an item: the icon the class `clsid` registers (all zero: none),
-// else the resources `icon` and `open_icon` of the calling module.
-HRESULT CreateExtractIcon(const GUID& clsid, int icon, int open_icon, platform::com::REFIID riid, void** out);
 
 }  // namespace Ferovan

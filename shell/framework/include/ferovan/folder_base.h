@@ -11,6 +11,10 @@
 //   static const platform::ui::ModuleResources& module_resources();  resources of its module
 //   int image_index(const Item&);                       the LVIF_IMAGE answer (else 0)
 //   static std::span<const int> icons();                icon ids in image-index order
+//   static constexpr ListViewStyle kListViewStyle, kListViewExStyle;  style changes of its view
+//   HRESULT OnBackgroundCommand(HWND, unsigned command);  commands of its background menu 202
+// CreateViewObject by default shows the folder through the shared list view; asked for
+// IContextMenu it gives the background menu when the folder handles its commands.
 // Item is a CPidl class constructible from a borrowed LPCITEMIDLIST; Container a CPidlContainer.
 #pragma once
 
@@ -24,9 +28,11 @@
 #include "ferovan/container.h"
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/folder_reg.h"
+#include "ferovan/item_menu.h"
 #include "ferovan/manage_system.h"
 #include "ferovan/pidl.h"
 #include "frvtools/notify.h"
+#include "frvtools/report.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/malloc.h"
@@ -48,6 +54,30 @@ inline void CopyTextTo(const std::string& text, char* buffer, size_t size) {
   size_t n = std::min(text.size(), size - 1);
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
+}
+
+// Style changes a folder gives its list view: bits to remove, bits to add.
+struct ListViewStyle {
+  uint32_t remove = 0;
+  uint32_t add = 0;
+};
+
+// The common body of IFrvShellFolder2::OnCustomDraw: the pre-paint and item pre-paint stages
+// ask for sub-item notifications (result 0x20), the sub-item pre-paint stage draws as it is
+// (result 0); S_FALSE for every other stage (result untouched).
+inline HRESULT CommonOnCustomDraw(const NMLVCUSTOMDRAW* draw, intptr_t* result) {
+  if (!draw || !result) return platform::com::E_POINTER;
+  switch (draw->dwDrawStage) {
+    case CDDS_PREPAINT:
+    case CDDS_ITEMPREPAINT:
+      *result = CDRF_NOTIFYITEMDRAW;  // 0x20, which also asks for the sub-items
+      return platform::com::S_OK;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+      *result = CDRF_DODEFAULT;
+      return platform::com::S_OK;
+    default:
+      return platform::com::S_FALSE;
+  }
 }
 
 // The channel folder traces go to.
@@ -110,7 +140,9 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
     *clsid = Folder::kClsid;
     return platform::com::S_OK;
   }
+  // Keeps a copy of the folder's absolute list; E_INVALIDARG for none.
   HRESULT Initialize(LPCITEMIDLIST pidl) override {
+    if (!pidl) return platform::com::E_INVALIDARG;
     list_.Assign(pidl);
     if (platform::shell::item_cb(pidl) != 0 && list_.empty()) return platform::com::E_OUTOFMEMORY;
     return platform::com::S_OK;
@@ -139,9 +171,28 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
       return platform::shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0);
     });
   }
-  HRESULT CreateViewObject(HWND, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return platform::com::E_NOINTERFACE;
+  // The shared list view bound to this folder with the folder's style changes, answered as riid.
+  HRESULT CreateViewObject(HWND, REFIID riid, void** ppv) override {
+    if (!ppv) return platform::com::E_POINTER;
+    *ppv = nullptr;
+    auto scope = Enter();
+    if constexpr (requires(Folder& f) { f.OnBackgroundCommand(HWND{}, 0u); }) {
+      if (riid == platform::shell::IContextMenu::iid) {
+        platform::com::ComPtr<platform::shell::IContextMenu> menu;
+        HRESULT hr = CFolderBackgroundMenu<Folder>::create_instance(nullptr, platform::shell::IContextMenu::iid,
+                                                                    menu.put_void(), &self());
+        if (platform::com::FAILED(hr)) return hr;
+        static_cast<CFolderBackgroundMenu<Folder>*>(menu.get())
+            ->SetFolder(static_cast<IShellFolder*>(static_cast<Interface*>(this)), list_.list());
+        return menu->QueryInterface(riid, ppv);
+      }
+    }
+    ListViewStyle style, ex_style;
+    if constexpr (requires { Folder::kListViewStyle; }) style = Folder::kListViewStyle;
+    if constexpr (requires { Folder::kListViewExStyle; }) ex_style = Folder::kListViewExStyle;
+    platform::com::ComPtr<IFrvShellView> view;
+    HRESULT hr = CreateListView(style, ex_style, view);
+    return platform::com::FAILED(hr) ? hr : view->QueryInterface(riid, ppv);
   }
   HRESULT GetAttributesOf(ULONG, LPCITEMIDLIST*, ULONG*) override { return platform::com::E_NOTIMPL; }
   HRESULT GetUIObjectOf(HWND, ULONG, LPCITEMIDLIST*, REFIID, ULONG*, void** ppv) override {
@@ -254,22 +305,58 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
     this->RegisterFolder(static_cast<IShellFolder*>(static_cast<Interface*>(this)));
   }
 
-  // The body of IFrvShellChangeNotify::OnChange for items relative to this folder: makes each
-  // non-null one absolute and announces the event to the shell and the registered views.
-  HRESULT AnnounceChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) {
-    auto scope = Enter();
-    std::optional<CPidl> absolute1, absolute2;
-    if (item1) {
-      absolute1.emplace(list_);
-      absolute1->Append(item1);
+  // Creates the shared list view (CLSID_FrvShellListView), binds it to this folder and its
+  // absolute list and passes the style changes (nothing for all-zero changes). A failed creation
+  // is reported as a CI error event; every failure is returned and leaves `view` empty.
+  HRESULT CreateListView(ListViewStyle style, ListViewStyle ex_style, platform::com::ComPtr<IFrvShellView>& view) {
+    view.reset();
+    platform::com::ComPtr<IFrvShellView> made;
+    HRESULT hr = platform::com::CoCreateInstance(CLSID_FrvShellListView, nullptr, platform::com::CLSCTX_INPROC_SERVER,
+                                                 IFrvShellView::iid, made.put_void());
+    if (platform::com::FAILED(hr)) {
+      FrvReportCIErrorEvent(CLSID_FrvShellListView, IFrvShellView::iid, hr);
+      return hr;
     }
-    if (item2) {
-      absolute2.emplace(list_);
-      absolute2->Append(item2);
-    }
-    FrvSHChangeNotify(event, platform::shell::SHCNF_IDLIST | platform::shell::SHCNF_FLUSH,
-                      absolute1 ? absolute1->list() : nullptr, absolute2 ? absolute2->list() : nullptr);
+    hr = made->Initialize(static_cast<IShellFolder*>(static_cast<Interface*>(this)), list_.list());
+    if (platform::com::SUCCEEDED(hr) && (style.remove || style.add)) hr = made->SetListViewStyle(style.remove, style.add);
+    if (platform::com::SUCCEEDED(hr) && (ex_style.remove || ex_style.add))
+      hr = made->SetListViewExStyle(ex_style.remove, ex_style.add);
+    if (platform::com::FAILED(hr)) return hr;
+    view = std::move(made);
     return platform::com::S_OK;
+  }
+
+  // Announces a change of one item of this folder (MKDIR, RMDIR, UPDATEITEM, CREATE or DELETE)
+  // with the folder's absolute list followed by `item`; E_INVALIDARG for another event or a null
+  // or empty item.
+  HRESULT AnnounceItemChange(int32_t event, LPCITEMIDLIST item) {
+    const uint32_t e = static_cast<uint32_t>(event);
+    if (!item || platform::shell::item_cb(item) == 0 || !(e == platform::shell::SHCNE_MKDIR || e == platform::shell::SHCNE_RMDIR ||
+                   e == platform::shell::SHCNE_UPDATEITEM || e == platform::shell::SHCNE_CREATE ||
+                   e == platform::shell::SHCNE_DELETE))
+      return platform::com::E_INVALIDARG;
+    auto scope = Enter();
+    CPidl absolute(list_);
+    absolute.Append(item);
+    if (absolute.empty()) return platform::com::E_OUTOFMEMORY;
+    FrvSHChangeNotify(event, platform::shell::SHCNF_IDLIST | platform::shell::SHCNF_FLUSH, absolute.list(), nullptr);
+    return platform::com::S_OK;
+  }
+
+  // Announces that the folder's content changed (UPDATEDIR for its own absolute list), so its
+  // views read it again.
+  HRESULT AnnounceFolderChange() {
+    auto scope = Enter();
+    FrvSHChangeNotify(static_cast<int32_t>(platform::shell::SHCNE_UPDATEDIR),
+                      platform::shell::SHCNF_IDLIST | platform::shell::SHCNF_FLUSH, list_.list(), nullptr);
+    return platform::com::S_OK;
+  }
+
+  // The common body of IFrvShellChangeNotify::OnChange: UPDATEDIR announces the folder, the item
+  // events announce `item1` (relative to this folder); any other event is E_INVALIDARG.
+  HRESULT AnnounceChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST) {
+    if (static_cast<uint32_t>(event) == platform::shell::SHCNE_UPDATEDIR) return AnnounceFolderChange();
+    return AnnounceItemChange(event, item1);
   }
 
   // The body of IFrvNotificationHandler::OnNotify for a folder listening to `own_code`: clears
@@ -282,10 +369,7 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
     }
     return Guarded([&] {
       HRESULT hr = static_cast<Interface*>(this)->InvalidateContent();
-      if (FAILED(hr)) return hr;
-      FrvSHChangeNotify(static_cast<int32_t>(platform::shell::SHCNE_UPDATEDIR),
-                        platform::shell::SHCNF_IDLIST | platform::shell::SHCNF_FLUSH, list_.list(), nullptr);
-      return platform::com::S_OK;
+      return FAILED(hr) ? hr : AnnounceFolderChange();
     });
   }
 

@@ -139,6 +139,10 @@ struct IFrvDialog : platform::com::IUnknown {
   virtual HRESULT DoModal(HWND parent) = 0;
 };
 
+// The shared list view every folder shows its records through {a3071338-06bd-11d3-ad86-00e02935d8c8}.
+inline constexpr platform::com::CLSID CLSID_FrvShellListView =
+    platform::com::make_guid("a3071338-06bd-11d3-ad86-00e02935d8c8");
+
 // The list view's own interface after IShellView3 (the view every folder creates by class id).
 struct IFrvShellView : platform::shell::IShellView3 {
   static constexpr platform::com::IID iid = platform::com::make_guid("A3071339-06BD-11D3-AD86-00E02935D8C8");

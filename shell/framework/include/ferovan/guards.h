@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 
@@ -110,30 +111,78 @@ struct StopProgressDialog_ {
   }
 };
 
-// Where a counted record of the service interface keeps its element block. The records come
-// in two shapes: a list (length, pointer to the elements) and the search cursor, whose bytes
-// sit in its member `cookie` (length, pointer). Specialise for any other shape.
+// The blocks a record of the service interface embeds. The records come in a few shapes: a
+// counted list (length, pointer to the elements), the search cursor (its bytes in the member
+// `cookie`, itself such a pair), and a search batch that carries both a cursor and a list
+// ({cookie, list}, {cookie, n, list}, {cookie, count, elements}). Every pointer found in the
+// record's members, and in the members of its aggregate members, is one block to free; what the
+// elements themselves point to is not followed. Specialise for any other shape.
+namespace detail {
+
+// Converts to any member type; counts the members of an aggregate.
+struct AnyMember {
+  template <class T>
+  constexpr operator T() const noexcept;
+};
+
+template <class T, class... A>
+constexpr size_t member_count() {
+  if constexpr (sizeof...(A) < 6 && requires { T{A{}..., AnyMember{}}; })
+    return member_count<T, A..., AnyMember>();
+  else
+    return sizeof...(A);
+}
+
+template <class T>
+void free_embedded(T& value);
+
+template <class T>
+void free_members(T& record) {
+  constexpr size_t n = member_count<T>();
+  if constexpr (n == 1) {
+    auto& [a] = record;
+    free_embedded(a);
+  } else if constexpr (n == 2) {
+    auto& [a, b] = record;
+    free_embedded(a), free_embedded(b);
+  } else if constexpr (n == 3) {
+    auto& [a, b, c] = record;
+    free_embedded(a), free_embedded(b), free_embedded(c);
+  } else if constexpr (n == 4) {
+    auto& [a, b, c, d] = record;
+    free_embedded(a), free_embedded(b), free_embedded(c), free_embedded(d);
+  }
+  // Larger records are plain records without blocks of their own.
+}
+
+template <class T>
+void free_embedded(T& value) {
+  if constexpr (std::is_pointer_v<T>) {
+    platform::com::CoTaskMemFree(const_cast<void*>(static_cast<const void*>(value)));
+    value = nullptr;
+  } else if constexpr (std::is_class_v<T> && std::is_aggregate_v<T>) {
+    free_members(value);
+  }
+}
+
+}  // namespace detail
+
 template <class Record>
 struct VarArrayTraits {
-  static void* elements(Record& r) {
-    if constexpr (requires { r.cookie.cookie_val; }) {
-      return r.cookie.cookie_val;
-    } else {
-      auto& [length, block] = r;
-      (void)length;
-      return block;
-    }
-  }
+  static_assert(detail::member_count<Record>() >= 1 && detail::member_count<Record>() <= 4,
+                "a counted record, cursor or search batch; specialise VarArrayTraits for other shapes");
+  // Frees every block the record embeds and clears their pointers.
+  static void free_elements(Record& r) { detail::free_members(r); }
 };
 
 // A counted record that the service interface allocated whole with CoTaskMemAlloc, together
-// with its element block: frees the element block, then the record. Null skipped; a null
-// element pointer frees only the record.
+// with its embedded blocks: frees those blocks (a batch's cursor bytes and its list), then the
+// record. Null skipped; null pointers inside are skipped.
 struct CCoTaskMemFreeVarArray {
   template <class Record>
   static void Destroy(Record* record) {
     if (!record) return;
-    platform::com::CoTaskMemFree(VarArrayTraits<Record>::elements(*record));
+    VarArrayTraits<Record>::free_elements(*record);
     platform::com::CoTaskMemFree(record);
   }
 };

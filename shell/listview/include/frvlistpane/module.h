@@ -1,6 +1,7 @@
 // The list view module: its trace channel, its object count and its registration.
 #pragma once
 
+#include "ferovan/folder_interfaces.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
 
@@ -8,9 +9,8 @@ namespace frvlistpane {
 
 using platform::com::HRESULT;
 
-// CLSID_FrvShellListView {a3071338-06bd-11d3-ad86-00e02935d8c8}.
-inline constexpr platform::com::CLSID CLSID_FrvShellListView =
-    platform::com::make_guid("a3071338-06bd-11d3-ad86-00e02935d8c8");
+// CLSID_FrvShellListView {a3071338-06bd-11d3-ad86-00e02935d8c8}, the class the folders create.
+using Ferovan::CLSID_FrvShellListView;
 
 // The channel "frvlistpane" every trace of the module goes to (1 errors, 3 information).
 platform::TraceChannel ListPaneTrace();

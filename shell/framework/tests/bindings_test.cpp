@@ -1,0 +1,249 @@
+// The record bindings over a scripted "service": what is read, what is written, and what each
+// copy holds after failed reads and writes.
+#include "ferovan/bindings.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Record {
+  uint32_t id;
+  char name[8];
+  uint16_t flags;
+};
+
+Record record(uint32_t id, const char* name, uint16_t flags) {
+  Record r{};
+  r.id = id;
+  std::strncpy(r.name, name, sizeof r.name);
+  r.flags = flags;
+  return r;
+}
+
+bool same(const Record& a, const Record& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The service the policies talk to: records by key, counters, and switches for failures.
+struct Service {
+  static inline std::map<int, Record> stored;
+  static inline int reads = 0, writes = 0;
+  static inline bool fail_read = false, fail_write = false;
+  static inline std::vector<const int*> keys_seen;  // the key pointer each list Apply got
+  static void reset() {
+    stored = {{1, record(1, "one", 0x11)}, {2, record(2, "two", 0x22)}};
+    reads = writes = 0;
+    fail_read = fail_write = false;
+    keys_seen.clear();
+  }
+};
+
+struct RecordInit {
+  bool operator()(const int& key, Record& read) const {
+    ++Service::reads;
+    read = record(99, "partial", 1);  // a failed read may leave half a record behind
+    if (Service::fail_read || !Service::stored.count(key)) return false;
+    read = Service::stored[key];
+    return true;
+  }
+};
+struct RecordApply {
+  bool operator()(const Record& read, const Record& edited) const {
+    return Ferovan::write_if_changed(read, edited, [&] {
+      ++Service::writes;
+      if (Service::fail_write) return false;
+      Service::stored[static_cast<int>(edited.id)] = edited;
+      return true;
+    });
+  }
+};
+// A policy that must write also when nothing changed.
+struct RecordApplyAlways {
+  bool operator()(const Record&, const Record& edited) const {
+    ++Service::writes;
+    Service::stored[static_cast<int>(edited.id)] = edited;
+    return true;
+  }
+};
+struct RecordUpdate : RecordInit {};
+
+using RecordBinding = vspi::VspiImpl<int, Record, RecordInit, RecordApply, RecordUpdate>;
+
+class BindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Service::reset(); }
+};
+
+TEST_F(BindingTest, SingleRecordReadsOnceAndWritesOnlyWhatChanged) {
+  RecordBinding b;
+  const Record zero{};
+  EXPECT_TRUE(same(*b.Get(true), zero));
+  EXPECT_TRUE(same(*b.Get(false), zero));
+
+  ASSERT_TRUE(b.Init(1, true));
+  EXPECT_TRUE(same(*b.Get(false), Service::stored[1]));
+  EXPECT_TRUE(same(*b.Get(true), Service::stored[1]));
+
+  Record edited = *b.Get(true);
+  edited.flags = 0x99;
+  b.Set(edited);
+  EXPECT_TRUE(b.Init(1, false));  // loaded: nothing read, the edit stays
+  EXPECT_EQ(Service::reads, 1);
+  EXPECT_EQ(b.Get(true)->flags, 0x99);
+  EXPECT_EQ(b.Get(false)->flags, 0x11);
+
+  ASSERT_TRUE(b.Apply());
+  EXPECT_EQ(Service::writes, 1);
+  EXPECT_EQ(Service::stored[1].flags, 0x99);
+  EXPECT_TRUE(same(*b.Get(false), *b.Get(true)));
+  ASSERT_TRUE(b.Apply());  // nothing differs any more
+  EXPECT_EQ(Service::writes, 1);
+
+  ASSERT_TRUE(b.Init(2, true));  // forced: reads again and drops edits
+  EXPECT_EQ(Service::reads, 2);
+  EXPECT_EQ(b.Get(true)->id, 2u);
+}
+
+TEST_F(BindingTest, AFailedReadLeavesZeroedCopiesAndTheLoadedFlag) {
+  RecordBinding b;
+  EXPECT_FALSE(b.Init(7, false));  // no such record
+  EXPECT_FALSE(b.loaded());
+  const Record zero{};
+  EXPECT_TRUE(same(*b.Get(false), zero));
+  EXPECT_TRUE(same(*b.Get(true), zero));
+
+  ASSERT_TRUE(b.Init(1, false));
+  Service::fail_read = true;
+  EXPECT_FALSE(b.Init(1, true));
+  EXPECT_TRUE(b.loaded());  // kept from the successful read
+  EXPECT_TRUE(same(*b.Get(false), zero));
+  EXPECT_TRUE(same(*b.Get(true), zero));
+
+  // Update reads like Init and never touches the loaded flag.
+  RecordBinding fresh;
+  Service::fail_read = false;
+  ASSERT_TRUE(fresh.Update(2));
+  EXPECT_FALSE(fresh.loaded());
+  EXPECT_TRUE(same(*fresh.Get(true), Service::stored[2]));
+  Service::fail_read = true;
+  EXPECT_FALSE(fresh.Update(2));
+  EXPECT_TRUE(same(*fresh.Get(true), zero));
+  EXPECT_TRUE(same(*fresh.Get(false), zero));
+}
+
+TEST_F(BindingTest, AFailedWriteKeepsBothCopiesAndTheNextApplyRetries) {
+  RecordBinding b;
+  ASSERT_TRUE(b.Init(1, true));
+  Record edited = *b.Get(true);
+  std::strcpy(edited.name, "uno");
+  b.Set(edited);
+
+  Service::fail_write = true;
+  EXPECT_FALSE(b.Apply());
+  EXPECT_STREQ(b.Get(true)->name, "uno");  // the edit is not lost
+  EXPECT_STREQ(b.Get(false)->name, "one");
+  EXPECT_STREQ(Service::stored[1].name, "one");
+
+  Service::fail_write = false;
+  EXPECT_TRUE(b.Apply());  // the same difference is offered again
+  EXPECT_EQ(Service::writes, 2);
+  EXPECT_STREQ(Service::stored[1].name, "uno");
+  EXPECT_STREQ(b.Get(false)->name, "uno");
+}
+
+TEST_F(BindingTest, APolicyWithoutTheHelperWritesEqualCopies) {
+  vspi::VspiImpl<int, Record, RecordInit, RecordApplyAlways, RecordUpdate> b;
+  ASSERT_TRUE(b.Init(2, true));
+  EXPECT_TRUE(b.Apply());
+  EXPECT_TRUE(b.Apply());
+  EXPECT_EQ(Service::writes, 2);
+}
+
+// A list of records: element-wise differences, the key only through ApplyToKey.
+struct ListInit {
+  template <class C>
+  bool operator()(const int& key, C& read) const {
+    ++Service::reads;
+    read.push_back(record(50, "half", 0));
+    if (Service::fail_read) return false;
+    read.clear();
+    for (const auto& [k, r] : Service::stored)
+      if (k >= key) read.push_back(r);
+    return true;
+  }
+};
+struct ListApply {
+  template <class C>
+  bool operator()(const C& read, const C& edited, const int* key) const {
+    Service::keys_seen.push_back(key);
+    return Ferovan::write_if_changed(read, edited, [&] {
+      ++Service::writes;
+      if (Service::fail_write) return false;
+      for (const auto& r : edited) Service::stored[static_cast<int>(r.id)] = r;
+      return true;
+    });
+  }
+};
+struct NoUpdate {};
+
+TEST_F(BindingTest, ListsHandTheStoredKeyOnlyToApplyToKey) {
+  vspl::VsplImpl<int, Record, ListInit, ListApply, NoUpdate> b;
+  EXPECT_TRUE(b.Get(true)->empty());
+  ASSERT_TRUE(b.Init(1, false));
+  ASSERT_EQ(b.Get(false)->size(), 2u);
+  EXPECT_EQ(b.key(), 1);
+
+  EXPECT_TRUE(b.Apply());  // equal lists: nothing written
+  EXPECT_EQ(Service::writes, 0);
+  std::list<Record> edited = *b.Get(true);
+  edited.back().flags = 7;
+  b.Set(edited);
+  EXPECT_TRUE(b.ApplyToKey());
+  EXPECT_EQ(Service::writes, 1);
+  EXPECT_EQ(Service::stored[2].flags, 7);
+  ASSERT_EQ(Service::keys_seen.size(), 2u);
+  EXPECT_EQ(Service::keys_seen[0], nullptr);
+  ASSERT_NE(Service::keys_seen[1], nullptr);
+  EXPECT_EQ(*Service::keys_seen[1], 1);
+
+  // A failed reload leaves empty lists and the key of the last good read.
+  Service::fail_read = true;
+  EXPECT_FALSE(b.Init(2, true));
+  EXPECT_TRUE(b.Get(false)->empty());
+  EXPECT_TRUE(b.Get(true)->empty());
+  EXPECT_EQ(b.key(), 1);
+  EXPECT_TRUE(b.loaded());
+
+  Service::fail_read = false;
+  ASSERT_TRUE(b.Init(1, true));
+  EXPECT_FALSE(b.Clear());
+  EXPECT_TRUE(b.Get(false)->empty());
+  EXPECT_TRUE(b.loaded());
+  EXPECT_EQ(b.key(), 1);
+}
+
+TEST_F(BindingTest, SequencesRetryAFailedWriteThroughEitherApply) {
+  vsiseq::VsiseqImpl<std::vector<Record>, int, ListInit, ListApply, NoUpdate> b;
+  ASSERT_TRUE(b.Init(2, true));
+  ASSERT_EQ(b.Get(true)->size(), 1u);
+  std::vector<Record> edited = *b.Get(true);
+  edited.push_back(record(3, "three", 3));
+  b.Set(edited);
+
+  Service::fail_write = true;
+  EXPECT_FALSE(b.ApplyToKey());
+  EXPECT_EQ(b.Get(false)->size(), 1u);
+  EXPECT_EQ(b.Get(true)->size(), 2u);
+  Service::fail_write = false;
+  EXPECT_TRUE(b.Update());  // slot 4 under its other name
+  EXPECT_EQ(Service::stored.count(3), 1u);
+  EXPECT_EQ(b.Get(false)->size(), 2u);
+  EXPECT_TRUE(b.Apply());
+  EXPECT_EQ(Service::writes, 2);
+  EXPECT_FALSE(b.Reset());
+  EXPECT_TRUE(b.Get(true)->empty());
+}
+
+}  // namespace
