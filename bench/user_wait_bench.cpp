@@ -481,6 +481,10 @@ void BM_Eginfo2Get_Floor(benchmark::State& state) {
 void BM_SessionOpen(benchmark::State& state) {
   guarded(state, [&] {
     Setup& s = setup();
+    // The first open after writing sessions backs the database up; the open of a database that
+    // is unchanged since its backup is what is measured.
+    s.offline->CloseSession();
+    s.open_session();
     for (auto _ : state) {
       state.PauseTiming();
       s.offline->CloseSession();
