@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_args.h"
 #include "netdb/dictionary.h"
 #include "netdb/netdb.h"
 #include "platform/paths.h"
@@ -365,15 +366,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   bool smoke = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      smoke = true;
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      break;
-    }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!bench_initialize(&argc, argv, &smoke)) return 1;
   RatioReporter reporter;
   try {
     benchmark::RunSpecifiedBenchmarks(&reporter);

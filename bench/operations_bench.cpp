@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_args.h"
 #include "kfgr/kfgr_vs.h"
 #include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
@@ -108,14 +109,8 @@ BENCHMARK(BM_Online_RawClntCall)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      break;
-    }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bool smoke = false;  // the operations have no sizes to shrink
+  if (!bench_initialize(&argc, argv, &smoke)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

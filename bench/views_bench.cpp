@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "dbv/recaccess.h"
 #include "dbv/views.h"
 #include "dbx_schema.h"
@@ -390,15 +391,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      g_smoke = true;
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      break;
-    }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!bench_initialize(&argc, argv, &g_smoke)) return 1;
   g_root = platform::make_temp_dir("views-bench");
   check(!g_root.empty(), "no temporary directory");
 

@@ -189,6 +189,9 @@ int recstore__store_owner(int instance, netdb::Task& task) {
   int status = task.key_find(DBM__C00201_SUPPORTED_DB, &key);
   if (status == 0) status = task.read_record(&s);
   if (status != 0) return status;
+  // A record that holds the owner already is not written again (no commit, no new copy).
+  if (s.win32proc == static_cast<int32_t>(owner.owning_process) && s.opened == static_cast<int32_t>(owner.opened))
+    return 0;
   s.win32proc = static_cast<int32_t>(owner.owning_process);
   s.opened = static_cast<int32_t>(owner.opened);
   return task.write_record(&s);
@@ -208,7 +211,9 @@ int recstore__dbm_startup(netdb::Task& task) {
   // over them.
   if (recstore__dbm_check_in_use() != 0) return -1;
   if (recstore__dbm_open(task) != 0) return -1;
-  recstore__store_owner(1, task);
+  // The owner of an open instance is the instance table and the working path's lock; the owner
+  // record keeps the closed state, so that an open and close that change nothing else leave the
+  // management database and its saved copy as they are.
 
   const uint32_t own = recstore__sw_version_id();
   const uint32_t stored = recstore__dbm_stored_sw_version(task);

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
 
 #include "platform/bytes.h"
 
@@ -179,7 +182,73 @@ bool parse_dictionary(const std::string& bytes, Dictionary* out, std::string* er
   return true;
 }
 
+namespace {
+
+// What tells one state of a dictionary file from another: a rewritten or replaced file changes
+// its inode, size, modification or change time.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+bool identity_of(const std::string& path, FileIdentity* id) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *id = FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  return true;
+}
+
+// Dictionaries read in this process, by path: a database opened again and again (the management
+// database at every open and close) parses its unchanged dictionary once.
+struct ParsedDictionary {
+  FileIdentity identity;
+  Dictionary dictionary;
+};
+std::mutex g_parsed_mutex;
+std::map<std::string, ParsedDictionary>& parsed_dictionaries() {
+  static std::map<std::string, ParsedDictionary> parsed;
+  return parsed;
+}
+DictionaryReadCounter g_read_counter = nullptr;
+
+bool read_dictionary_file(const std::string& path, Dictionary* out, std::string* error);
+
+}  // namespace
+
+void set_dictionary_read_counter_for_tests(DictionaryReadCounter counter) { g_read_counter = counter; }
+
 bool load_dictionary(const std::string& path, Dictionary* out, std::string* error) {
+  FileIdentity before;
+  const bool known = identity_of(path, &before);
+  if (known) {
+    std::lock_guard<std::mutex> lock(g_parsed_mutex);
+    auto it = parsed_dictionaries().find(path);
+    if (it != parsed_dictionaries().end() && it->second.identity == before) {
+      *out = it->second.dictionary;
+      return true;
+    }
+  }
+  if (!read_dictionary_file(path, out, error)) return false;
+  // Kept only when the file did not change while it was read.
+  FileIdentity after;
+  if (known && identity_of(path, &after) && after == before) {
+    std::lock_guard<std::mutex> lock(g_parsed_mutex);
+    parsed_dictionaries()[path] = ParsedDictionary{before, *out};
+  }
+  return true;
+}
+
+namespace {
+
+bool read_dictionary_file(const std::string& path, Dictionary* out, std::string* error) {
+  if (g_read_counter) g_read_counter(path);
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return fail(error, "cannot open dictionary " + path);
   // One read of the whole file.
@@ -198,6 +267,8 @@ bool load_dictionary(const std::string& path, Dictionary* out, std::string* erro
   }
   return true;
 }
+
+}  // namespace
 
 std::string serialize_dictionary(const Dictionary& d) {
   using platform::put_u16;

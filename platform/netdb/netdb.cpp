@@ -21,6 +21,7 @@
 // connection) are moved into the store, in one transaction, when such a database is opened.
 #include "netdb/netdb.h"
 
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -1750,6 +1751,18 @@ std::string join(const std::string& dir, const std::string& name) {
 }
 }  // namespace
 
+namespace {
+std::atomic<uint64_t> g_commits{0};
+
+// SQLite calls it for every transaction that wrote, as it commits.
+int count_commit(void*) {
+  g_commits.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+}  // namespace
+
+uint64_t commits_made() { return g_commits.load(std::memory_order_relaxed); }
+
 int Task::open(const std::string& name, const char* mode) {
   Impl& m = *impl_;
   if (m.db) return S_BADARG;
@@ -1817,6 +1830,7 @@ int Task::open(const std::string& name, const char* mode) {
     return fail(st);
   }
   sqlite3_extended_result_codes(m.db, 1);
+  sqlite3_commit_hook(m.db, count_commit, nullptr);
   sqlite3_busy_timeout(m.db, kBusyTimeoutMs);
   sqlite3_db_config(m.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(m.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

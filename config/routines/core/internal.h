@@ -23,8 +23,12 @@ dbv_client_t* client();
 
 // Number tables: the table of a kind, allocated on first use.
 char (*rnrtab(uint32_t kind, bool allocate))[4];
-// Frees every number table (offline start-up rebuilds them; tests reset them).
+// Frees every number table (a new database starts with empty ones; tests reset them).
 void rnrtab_free_all();
+// Frees every number table and has `build` fill them from the database when a table is first
+// asked for, so that a session that never needs them never reads every number. A build that a
+// routine transaction's abort undoes is made again at the next use.
+void rnrtab_build_later(bool (*build)());
 // The number tables' change log, kept while routine transactions are open: mark() switches it on
 // and gives its length, undo() takes the tables back to a mark, stop() clears it and switches it
 // off (the outermost transaction has ended).

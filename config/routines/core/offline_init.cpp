@@ -1,4 +1,5 @@
-// Offline start-up: seed a new database, or rebuild the in-memory state from an existing one.
+// Offline start-up: seed a new database, or have the in-memory state rebuilt from an existing one
+// when it is first needed.
 #include <cstring>
 
 #include "dbv/recaccess.h"
@@ -78,7 +79,6 @@ bool valid_base_number(const char* text) {
 // Fills the number tables from the call-number records: seizure codes go to table 3, every
 // other number of digit-evaluation group 1 to table 1.
 bool rebuild_number_tables() {
-  rnrtab_free_all();
   constexpr int32_t kBatch = 100;
   static uint8_t list[12 + kBatch * DBX__R09201_RNR_SIZE];
   uint8_t after[10] = {};
@@ -134,6 +134,9 @@ bool add_terminal_numbers() {
   }
 }
 
+// Both, when a number table is first asked for.
+bool build_number_tables() { return rebuild_number_tables() && add_terminal_numbers(); }
+
 }  // namespace
 }  // namespace kfgr
 
@@ -168,7 +171,7 @@ int kfgr__offline_init3(uint32_t country, uint32_t language, const char* base_nu
   if (kfgr::valid_base_number(stored_base)) base = stored_base;
   if (service[DBX__A00101_ANL_SPRACH_KNG_OFFSET]) language = service[DBX__A00101_ANL_SPRACH_KNG_OFFSET];
   if (service[DBX__A00101_ANL_LAND_OFFSET]) country = service[DBX__A00101_ANL_LAND_OFFSET];
-  if (!kfgr::rebuild_number_tables() || !kfgr::add_terminal_numbers()) return 0;
+  kfgr::rnrtab_build_later(kfgr::build_number_tables);
   kfgr::default_image_fill(*image, country, language, base, kfgr_anlage_typ_get());
   return 1;
 }

@@ -9,6 +9,7 @@
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr.h"
 #include "kfgr/keys.h"
+#include "kfgr/transaction.h"
 #include "kfgr/web_keys.h"
 #include "keys_internal.h"
 #include "platform/bytes.h"
@@ -106,6 +107,10 @@ kfgr_result_t<vs_id_t> kfgr__vs_taid_get(vs_taid_get_arg_t arg) {
     return r;
   }
   if (v != DBV_NOT_FOUND) return kfgr_status_set_error(r, 11), r;
+  // An empty position becomes a function key: the id taken and the record made in one commit
+  // (inside the caller's transaction when there is one).
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
   if (!id) return kfgr_status_set_error(r, 25), r;
   std::memset(f, 0, sizeof f);
@@ -113,10 +118,7 @@ kfgr_result_t<vs_id_t> kfgr__vs_taid_get(vs_taid_get_arg_t arg) {
   std::memcpy(f + DBX__A04401_RAHMENNR_OFFSET, pos, 5);
   f[DBX__A04401_PROG_SPERRE_OFFSET] = kfgr_default_u8(kImageFkeyProgLock);
   f[DBX__A04401_SERVICE_ANFO_OFFSET] = kfgr_default_u8(kImageFkeyServiceMark);
-  if (dbv044__01_crt_f_taste(f, c) != DBV_OK) {
-    kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, id);
-    return kfgr_status_set_error(r, 11), r;
-  }
+  if (dbv044__01_crt_f_taste(f, c) != DBV_OK || tx.commit() != DBV_OK) return kfgr_status_set_error(r, 11), r;
   r.value = id_from(id);
   return r;
 }

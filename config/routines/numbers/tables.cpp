@@ -14,13 +14,40 @@ char (*g_tables[19])[4] = {};
 
 // While a routine transaction is open every change to the tables is logged with what it
 // replaced, so an undone transaction takes the tables back with the database.
+constexpr int32_t kAllocated = -1, kBuilt = -2;
 struct Change {
   uint32_t kind;
-  int32_t slot;  // -1: the table was allocated
+  int32_t slot;  // kAllocated: the table was allocated; kBuilt: the tables were filled
   char old[4];
 };
 std::vector<Change> g_log;
 bool g_logging = false;
+
+// The tables are filled from the database on first use (rnrtab_build_later).
+bool (*g_builder)() = nullptr;
+bool g_built = true;
+bool g_building = false;
+
+void free_tables() {
+  for (auto& t : g_tables) {
+    std::free(t);
+    t = nullptr;
+  }
+}
+
+void ensure_built() {
+  if (g_built || g_building || !g_builder) return;
+  // A build inside a routine transaction reads what the transaction wrote: its abort must drop
+  // the tables, and the build itself is not logged entry by entry.
+  if (g_logging) g_log.push_back(Change{0, kBuilt, {}});
+  const bool logging = g_logging;
+  g_logging = false;
+  g_building = true;
+  g_built = g_builder();
+  g_building = false;
+  g_logging = logging;
+  if (!g_built) free_tables();  // tried again at the next use
+}
 
 void note(uint32_t kind, int32_t slot, const char* old) {
   if (!g_logging) return;
@@ -41,6 +68,7 @@ bool valid_number(const char n[4]) {
 }
 
 kfgr_rnrslot_t* table_op(uint32_t kind, uint8_t op) {
+  ensure_built();
   if (op == 1) {
     if (g_tables[kind]) return nullptr;
     return kfgr::rnrtab(kind, true);
@@ -62,19 +90,25 @@ uint32_t kfgr_rnrtab_size(uint32_t kind) {
 namespace kfgr {
 char (*rnrtab(uint32_t kind, bool allocate))[4] {
   if (!known_kind(kind)) return nullptr;
+  ensure_built();
   if (!g_tables[kind] && allocate) {
     g_tables[kind] = static_cast<char(*)[4]>(std::calloc(kfgr_rnrtab_size(kind), 4));
-    if (g_tables[kind]) note(kind, -1, nullptr);
+    if (g_tables[kind]) note(kind, kAllocated, nullptr);
   }
   return g_tables[kind];
 }
 
 void rnrtab_free_all() {
-  for (auto& t : g_tables) {
-    std::free(t);
-    t = nullptr;
-  }
+  free_tables();
   g_log.clear();
+  g_builder = nullptr;
+  g_built = true;
+}
+
+void rnrtab_build_later(bool (*build)()) {
+  rnrtab_free_all();
+  g_builder = build;
+  g_built = false;
 }
 
 size_t rnrtab_log_mark() {
@@ -85,7 +119,10 @@ size_t rnrtab_log_mark() {
 void rnrtab_log_undo(size_t mark) {
   while (g_log.size() > mark) {
     const Change& c = g_log.back();
-    if (c.slot < 0) {
+    if (c.slot == kBuilt) {
+      free_tables();
+      g_built = false;
+    } else if (c.slot == kAllocated) {
       std::free(g_tables[c.kind]);
       g_tables[c.kind] = nullptr;
     } else if (g_tables[c.kind]) {

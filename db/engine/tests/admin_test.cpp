@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <gtest/gtest.h>
 #include <string>
@@ -20,6 +21,7 @@
 #include "admin_test_support.h"
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
+#include "netdb/dictionary.h"
 #include "platform/bytes.h"
 #include "platform/eventlog.h"
 #include "platform/eventlog_test_support.h"
@@ -324,17 +326,86 @@ TEST_F(Admin, FirstOpenBuildsTheTreeAndAUsableDatabase) {
   });
 }
 
-TEST_F(Admin, OwnerIsRecordedWhileOpen) {
+// The owner of an open instance is in the instance table (and the working path's lock); the
+// owner record keeps the closed state, so that opening and closing write nothing.
+TEST_F(Admin, OwnerIsInTheTableWhileOpenAndTheRecordStaysClosed) {
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(close_engine(), 0u);
   ASSERT_EQ(open_engine(w_), 0u);
   EXPECT_EQ(recstore__connection(0)->owning_process, 4711u);
+  EXPECT_EQ(recstore__connection(0)->opened, 1u);
   netdb::Task& dbm = recstore__dbm_task();
   ASSERT_EQ(recstore__dbm_open(dbm), 0);
   dbm_supported_db_image s{};
   ASSERT_EQ(recstore__find_supported_db(dbm, 0), 0);
   dbm.read_record(&s);
   recstore__dbm_close(dbm);
-  EXPECT_EQ(s.win32proc, 4711);
-  EXPECT_EQ(s.opened, 1);
+  EXPECT_EQ(s.win32proc, 0);
+  EXPECT_EQ(s.opened, 0);
+}
+
+// What an open and close that change nothing leave on disk: the management database, its saved
+// copy, the configuration database and its backups as they were (same file, size and times), and
+// the dictionaries not read again.
+struct FileState {
+  ino_t inode;
+  off_t size;
+  timespec modified;
+  bool operator==(const FileState& o) const {
+    return inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+std::map<std::string, FileState> file_states(const std::string& root) {
+  std::map<std::string, FileState> out;
+  for (const auto& f : fs::recursive_directory_iterator(root)) {
+    struct stat st;
+    if (f.is_regular_file() && ::stat(f.path().c_str(), &st) == 0)
+      out[f.path().string()] = FileState{st.st_ino, st.st_size, st.st_mtim};
+  }
+  return out;
+}
+
+int g_dictionary_reads = 0;
+
+TEST_F(Admin, OpenAndCloseThatChangeNothingWriteNothing) {
+  // The first open builds the tree; its close and one more session settle the backups.
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(7), 0);
+  ASSERT_EQ(close_engine(), 0u);
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(close_engine(), 0u);
+  const auto before = file_states(w_);
+  g_dictionary_reads = 0;
+  netdb::set_dictionary_read_counter_for_tests([](const std::string&) { ++g_dictionary_reads; });
+  const uint64_t commits = netdb::commits_made();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(open_engine(w_), 0u);
+    EXPECT_TRUE(has_record(7));
+    ASSERT_EQ(close_engine(), 0u);
+  }
+  netdb::set_dictionary_read_counter_for_tests(nullptr);
+  EXPECT_EQ(g_dictionary_reads, 0);
+  EXPECT_EQ(netdb::commits_made(), commits);
+  const auto after = file_states(w_);
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [path, state] : before) {
+    auto it = after.find(path);
+    ASSERT_NE(it, after.end()) << path;
+    EXPECT_TRUE(it->second == state) << path << " was written";
+  }
+
+  // A write still reaches the next start: a new backup, and the saved management database.
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(8), 0);
+  ASSERT_EQ(close_engine(), 0u);
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(close_engine(), 0u);
+  std::string newest;
+  for (const auto& f : fs::directory_iterator(w_ + "/db021003/dbx"))
+    if (f.path().filename().string()[0] == 'b') newest = std::max(newest, f.path().string());
+  EXPECT_TRUE(backup_has_record(newest + "/", 8)) << newest;
 }
 
 TEST_F(Admin, ThreeOpensKeepTheTwoNewestBackupsAndTheData) {

@@ -121,8 +121,13 @@ struct Dictionary {
 // then says what is wrong.
 bool parse_dictionary(const std::string& bytes, Dictionary* out, std::string* error);
 
-// Reads and parses a compiled dictionary file.
+// Reads and parses a compiled dictionary file. A file this process parsed before and that is
+// unchanged since (same inode, size and times) is not read again.
 bool load_dictionary(const std::string& path, Dictionary* out, std::string* error);
+
+// Tests: called with the path whenever a dictionary file is really read.
+using DictionaryReadCounter = void (*)(const std::string& path);
+void set_dictionary_read_counter_for_tests(DictionaryReadCounter counter);
 
 // Writes the compiled form of `dict` (the inverse of parse_dictionary).
 std::string serialize_dictionary(const Dictionary& dict);

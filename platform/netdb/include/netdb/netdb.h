@@ -78,6 +78,10 @@ using ErrorCallback = std::function<void(int status, const char* text)>;
 int check_database(const std::string& dictionary_dir, const std::string& data_dir, const std::string& name,
                    std::vector<std::string>* damaged);
 
+// Write transactions committed by the databases this process opened, since it started: a
+// durable commit each (the management database's included).
+uint64_t commits_made();
+
 class Task {
  public:
   Task();
