@@ -12,14 +12,14 @@
 #include "kfgr/keys.h"
 #include "kfgr/terminals.h"
 #include "records.h"
-#include "terminals_fixture.h"
+#include "numbers_fixture.h"
 
 namespace {
 
-class KeyClear : public TerminalsDatabase {
+class KeyClear : public NumbersDatabase {
  protected:
   void SetUp() override {
-    TerminalsDatabase::SetUp();
+    NumbersDatabase::SetUp();
     auto r = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
     ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
     egid_ = r.value.egid;
@@ -401,13 +401,7 @@ TEST_F(KeyWriteChecks, ExternalKeyNumberStaysOutOfTheTerminalsTable) {
 // A key number whose twin in group 6 is already there gets the numbers that can be made; the id
 // taken for the one that cannot goes back to the pool, and clearing the key gives back the rest.
 TEST_F(KeyWriteChecks, NumberThatCannotBeMadeGivesItsIdBack) {
-  uint8_t twin[DBX__R09201_RNR_SIZE] = {};
-  platform::put_u32(twin, DBX__A09201_ID_OFFSET, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
-  std::memcpy(twin + DBX__A09201_RNR_OFFSET, "150", 3);
-  twin[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 6;
-  twin[DBX__A09201_RNR_BEW_ERG_OFFSET] = 4;
-  twin[DBX__A09201_RNR_TYP_OFFSET] = 1;
-  ASSERT_EQ(dbv092__01_crt_rnr(twin, client()), 0u);
+  raw_number(6, "150", 4);
   const vs_tainfo2_t k = key(6, 1, "150");  // the key's own record and id are made here
   const int64_t ids = ids_in_use(client());
   auto set = kfgr__vs_tainfo2_set(k);

@@ -201,18 +201,12 @@ TEST_F(MultipleLineDelete, MessagesAndCallVariantsGoWithTheTerminal) {
 namespace {
 
 // Terminals made and deleted, with what hangs on them, for what a deletion gives back.
-class DeletionGivesBack : public TerminalsDatabase {
+class DeletionGivesBack : public NumbersDatabase {
  protected:
   uint8_t* read(vs_id_t egid, uint8_t* eg) {
     uint32_t v = id_of(egid);
     EXPECT_EQ(dbv040__01_get_endgeraet_by_id(&v, eg, client()), 0u);
     return eg;
-  }
-  bool number_exists(uint8_t group, const char* digits) {
-    uint8_t key[10] = {group};
-    std::memcpy(key + 1, digits, std::strlen(digits));
-    uint8_t rnr[DBX__R09201_RNR_SIZE];
-    return dbv092__01_get_rnr(key, rnr, client()) == 0;
   }
   kfgr_result_t<vs_bool_t> line_key(vs_id_t egid, uint32_t pos, uint32_t type, const char* number) {
     vs_tainfo2_t k = kfgr__vs_tainfo2_default(static_cast<vs_tatyp_t>(type)).value;
