@@ -51,6 +51,8 @@ struct State {
   uint16_t standard = kStandardPortMapper;
   uint16_t soft_kernel = kSoftKernelPortMapper;
   testing::Sleeper sleeper;
+  testing::Clock udp_now;
+  testing::ReadableWait udp_wait;
 };
 
 State& state() {
@@ -146,9 +148,22 @@ uint32_t next_xid() {
 enum class Lookup { Found, Refused, Failed };
 
 // GETPORT (port mapper version 2) over UDP on a connected socket, so that a closed port is
-// told at once; resent every second within the limit.
+// told at once; resent every second within the limit. The socket does not block: a datagram
+// that poll announced but the system then dropped leaves the wait going instead of stuck.
 Lookup getport_udp(const sockaddr_in& mapper, const pmap& query, uint32_t limit_ms, u_long* port) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  testing::Clock clock;
+  testing::ReadableWait wait_readable;
+  {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    clock = state().udp_now;
+    wait_readable = state().udp_wait;
+  }
+  auto now = [&] { return clock ? clock() : std::chrono::steady_clock::now(); };
+  auto left_ms = [&](std::chrono::steady_clock::time_point t) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+  };
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     set_create_error(RPC_SYSTEMERROR, errno);
     return Lookup::Failed;
@@ -177,28 +192,34 @@ Lookup getport_udp(const sockaddr_in& mapper, const pmap& query, uint32_t limit_
     return Lookup::Failed;
   }
   const size_t length = xdr_getpos(&x);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  const auto end = now() + std::chrono::milliseconds(limit_ms);
   Lookup result = Lookup::Failed;
   set_create_error(RPC_PMAPFAILURE, 0, RPC_TIMEDOUT);
   bool sent = false;
-  auto next_send = std::chrono::steady_clock::now();
-  while (remaining_ms(end) > 0) {
-    if (!sent || std::chrono::steady_clock::now() >= next_send) {
+  auto next_send = now();
+  while (left_ms(end) > 0) {
+    if (!sent || now() >= next_send) {
       if (send(fd, request, length, 0) < 0) {
         set_create_error(RPC_SYSTEMERROR, errno);
         result = errno == ECONNREFUSED ? Lookup::Refused : Lookup::Failed;
         break;
       }
       sent = true;
-      next_send = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUdpResendMs);
+      next_send = now() + std::chrono::milliseconds(kUdpResendMs);
     }
-    pollfd p{fd, POLLIN, 0};
-    int wait = std::min(remaining_ms(end), remaining_ms(next_send) + 1);
-    int n = poll(&p, 1, wait);
+    const int wait = std::min(left_ms(end), left_ms(next_send) + 1);
+    int n;
+    if (wait_readable) {
+      n = wait_readable(fd, wait);
+    } else {
+      pollfd p{fd, POLLIN, 0};
+      n = poll(&p, 1, wait);
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) continue;
     char answer[512];
     ssize_t got = recv(fd, answer, sizeof answer, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (got < 0) {
       set_create_error(RPC_SYSTEMERROR, errno);
       result = errno == ECONNREFUSED ? Lookup::Refused : Lookup::Failed;
@@ -401,6 +422,12 @@ void set_sleeper(Sleeper sleeper) {
   state().sleeper = std::move(sleeper);
 }
 
+void set_udp_clock(Clock now, ReadableWait wait) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().udp_now = std::move(now);
+  state().udp_wait = std::move(wait);
+}
+
 void set_portmapper_ports(uint16_t standard, uint16_t soft_kernel) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().standard = standard;
@@ -416,6 +443,8 @@ void reset_rpc_state() {
     state().standard = kStandardPortMapper;
     state().soft_kernel = kSoftKernelPortMapper;
     state().sleeper = nullptr;
+    state().udp_now = nullptr;
+    state().udp_wait = nullptr;
   }
   g_inits = 0;
   g_ends = 0;

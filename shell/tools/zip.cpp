@@ -6,7 +6,8 @@
 // our own, which is where a test can inject a failing read.
 //
 // Reading: names are checked before anything is unpacked; an archive holding an absolute name
-// or a ".." component is refused as a whole. An entry stream decompresses on the caller's
+// or a ".." component is refused as a whole, and entries are written below the target folder one
+// component at a time without following symbolic links. An entry stream decompresses on the caller's
 // thread as it is read; one process-wide slot keeps to one entry stream at a time, which
 // callers (uploads from archives) rely on.
 #include "frvtools/zip.h"
@@ -91,10 +92,20 @@ struct FileSource {
   static zip_int64_t callback(void* user, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
     auto* self = static_cast<FileSource*>(user);
     switch (cmd) {
-      case ZIP_SOURCE_OPEN:
-        self->fd = ::open(self->path.c_str(), O_RDONLY | O_CLOEXEC);
+      case ZIP_SOURCE_OPEN: {
+        // The file was a regular one when it was listed; it may have been replaced since. A link
+        // is not followed and a FIFO or device does not block the writer: only a regular file is
+        // read.
+        self->fd = ::open(self->path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (self->fd < 0) return self->fail(ZIP_ER_OPEN, errno);
+        struct stat now{};
+        if (::fstat(self->fd, &now) != 0 || !S_ISREG(now.st_mode)) {
+          ::close(self->fd);
+          self->fd = -1;
+          return self->fail(ZIP_ER_OPEN, EINVAL);
+        }
         return 0;
+      }
       case ZIP_SOURCE_READ: {
         if (read_fault(self->entry)) return self->fail(ZIP_ER_READ, EIO);
         ssize_t n = ::read(self->fd, data, length);
@@ -271,24 +282,55 @@ FILETIME filetime_of_local(time_t t) {
   return FILETIME{static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32)};
 }
 
-bool mkdirs(const std::string& path) {
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    std::string part = path.substr(0, pos);
-    if (part.empty()) continue;
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+// The components of an entry name, without empty and "." ones.
+std::vector<std::string> components(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    std::string part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
   }
-  struct stat st{};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return parts;
 }
 
-// Copies the entry `index` into the file at `path` (created or truncated, never through a
-// symbolic link). 0, or a libzip or system error code for the trace.
-int extract_entry(zip_t* za, zip_uint64_t index, const std::string& path) {
+// The folder of the first `count` components below the open folder `dir`, each made where it is
+// missing and entered without following a symbolic link, so that no link planted in the target
+// leads the unpacking out of it. A new descriptor, or -1 with errno set.
+int enter_folders(int dir, const std::vector<std::string>& parts, size_t count) {
+  int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  for (size_t i = 0; i < count && fd >= 0; ++i) {
+    if (::mkdirat(fd, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+      int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+    int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    fd = next;
+  }
+  return fd;
+}
+
+// Copies the entry `index` into the file `leaf` of the open folder `dir` (created or truncated,
+// never through a symbolic link, and only a regular file: a FIFO or device planted there is
+// refused rather than waited on). 0, or a libzip or system error code for the trace.
+int extract_entry(zip_t* za, zip_uint64_t index, int dir, const std::string& leaf) {
   zip_file_t* zf = zip_fopen_index(za, index, 0);
   if (!zf) return zip_error_code_zip(zip_get_error(za));
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  struct stat st{};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
+    int e = S_ISREG(st.st_mode) ? errno : EINVAL;
+    ::close(fd);
+    fd = -1;
+    errno = e;
+  }
   if (fd < 0) {
     int e = errno;
     zip_fclose(zf);
@@ -313,13 +355,11 @@ int extract_entry(zip_t* za, zip_uint64_t index, const std::string& path) {
   return result;
 }
 
-int unzip_all(const char* archive, const std::string& folder) {
-  Reader r(archive);
-  if (!r.za) return r.error ? r.error : ZIP_ER_OPEN;
-  zip_int64_t count = zip_get_num_entries(r.za, 0);
+int unzip_entries(zip_t* za, int root) {
+  zip_int64_t count = zip_get_num_entries(za, 0);
   std::vector<std::string> names;
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(r.za, static_cast<zip_uint64_t>(i), 0);
+    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
     if (!name || !frvtools::files::is_confined_name(name)) {
       platform::trace(unzip_channel(), 1, "refusing entry %s: it leaves the target folder", name ? name : "(null)");
       return ZIP_ER_INVAL;
@@ -327,17 +367,25 @@ int unzip_all(const char* archive, const std::string& folder) {
     names.push_back(slashes(name));
   }
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string& name = names[i];
-    std::string path = join(folder, name);
-    if (name.back() == '/') {
-      if (!mkdirs(path)) return errno ? errno : EIO;
-      continue;
-    }
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !mkdirs(path.substr(0, slash))) return errno ? errno : EIO;
-    if (int e = extract_entry(r.za, i, path)) return e;
+    const std::vector<std::string> parts = components(names[i]);
+    const bool folder = names[i].back() == '/';
+    int dir = enter_folders(root, parts, folder ? parts.size() : parts.size() - 1);
+    if (dir < 0) return errno ? errno : EIO;
+    int e = folder ? 0 : extract_entry(za, i, dir, parts.back());
+    ::close(dir);
+    if (e) return e;
   }
   return 0;
+}
+
+int unzip_all(const char* archive, const std::string& folder) {
+  Reader r(archive);
+  if (!r.za) return r.error ? r.error : ZIP_ER_OPEN;
+  int root = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return errno ? errno : EIO;
+  int e = unzip_entries(r.za, root);
+  ::close(root);
+  return e;
 }
 
 // ---- Enumerator ----------------------------------------------------------------------------

@@ -200,6 +200,16 @@ void PortMapperPeer::set(uint32_t prog, uint32_t vers, uint32_t prot, uint16_t p
   entries_.push_back({prog, vers, prot, port});
 }
 
+void PortMapperPeer::drop_queries(int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  drops_ = count;
+}
+
+bool PortMapperPeer::wait_for_getports(size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return received_.wait_for(lock, limit, [&] { return getports_.size() >= count; });
+}
+
 std::vector<std::vector<uint32_t>> PortMapperPeer::getports() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return getports_;
@@ -220,6 +230,11 @@ Reply PortMapperPeer::handle(const CallInfo& call) {
     std::lock_guard<std::mutex> lock(mutex_);
     getports_.push_back({static_cast<uint32_t>(q.pm_prog), static_cast<uint32_t>(q.pm_vers),
                          static_cast<uint32_t>(q.pm_prot)});
+    received_.notify_all();
+    if (drops_ != 0) {
+      if (drops_ > 0) --drops_;
+      return {Reply::None, {}, 0, 0};
+    }
     for (const Entry& e : entries_)
       if (e.prog == q.pm_prog && e.prot == q.pm_prot && e.vers == q.pm_vers) port = e.port;
     if (port == 0)

@@ -2,17 +2,20 @@
 // chosen by the system; every pause goes through a recording sleeper.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <rpc/rpc.h>
 #include <rpc/pmap_prot.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +243,82 @@ TEST_F(RpcTest, ConnectToAHostThatDoesNotAnswerIsBoundedByTheTimeout) {
   EXPECT_EQ(mapper.getports().size(), 3u);
   for (int q : queued) close(q);
   close(full);
+}
+
+// ---- the port mapper's UDP lookup on a virtual clock -----------------------------------------
+
+// Each wait of the lookup looks for an answer for at most `grace_ms_` of real time (so that a
+// peer's answer can arrive) and otherwise moves the virtual clock on by the whole wait.
+class UdpLookupTest : public RpcTest {
+ protected:
+  void SetUp() override {
+    RpcTest::SetUp();
+    rt::set_udp_clock([this] { return now_; },
+                      [this](int fd, int wait) {
+                        if (++waits_ > 1000) throw std::runtime_error("the lookup waits without end");
+                        pollfd p{fd, POLLIN, 0};
+                        int n = poll(&p, 1, std::min(wait, grace_ms_));
+                        if (n == 0) now_ += ms(wait);
+                        return n;
+                      });
+  }
+  ms elapsed() const { return std::chrono::duration_cast<ms>(now_ - std::chrono::steady_clock::time_point{}); }
+
+  std::chrono::steady_clock::time_point now_{};
+  int grace_ms_ = 0;
+  int waits_ = 0;
+};
+
+// A port mapper that drops every query: each attempt's lookup ends at the session's time-out,
+// and never later than 5 s however long the time-out is, resending once a second; then the
+// connection gives up after its three attempts.
+TEST_F(UdpLookupTest, SilentPortMapperEndsEachAttemptWithinItsLimit) {
+  standard_.drop_queries(-1);  // its TCP port is another number: nothing answers there
+  struct Case {
+    uint32_t timeout_ms;
+    ms per_attempt;
+    size_t datagrams;
+  } cases[] = {{0, ms(5000), 5}, {30000, ms(5000), 5}, {2000, ms(2000), 2}, {300, ms(300), 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeout_ms);
+    now_ = {};
+    pauses_.clear();
+    const size_t before = standard_.getports().size();
+    CRpcConnection conn;
+    EXPECT_EQ(conn.Connect("127.0.0.1", c.timeout_ms, 10), E_ABORT);
+    EXPECT_EQ(elapsed(), 3 * c.per_attempt);
+    EXPECT_TRUE(standard_.wait_for_getports(before + 3 * c.datagrams, ms(5000)));
+    EXPECT_EQ(standard_.getports().size() - before, 3 * c.datagrams);
+    EXPECT_EQ(pauses_, (std::vector<ms>{ms(500), ms(500), ms(500)}));
+  }
+}
+
+// The first query is lost: the lookup sends it again after a second and takes that answer.
+TEST_F(UdpLookupTest, LostQueryIsSentAgain) {
+  grace_ms_ = 200;
+  standard_.drop_queries(1);
+  CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), S_OK);
+  EXPECT_GE(standard_.getports().size(), 2u);
+  EXPECT_GE(elapsed(), ms(1000));
+  EXPECT_LT(elapsed(), ms(5000));
+  EXPECT_TRUE(pauses_.empty());  // the first attempt
+}
+
+// The port mapper names a program port where nothing listens: the connect, still in progress
+// when it returns, is refused by the remote system, and the attempt fails at once rather than
+// handing out a client on a dead socket.
+TEST_F(UdpLookupTest, ProgramPortRefusedAfterTheConnectStarted) {
+  grace_ms_ = 1000;
+  standard_.set(kTelvoProgram, 11, IPPROTO_TCP, closed_port());
+  const auto start = std::chrono::steady_clock::now();
+  CRpcConnection conn;
+  EXPECT_EQ(conn.Connect("127.0.0.1", 0, 11), E_ABORT);
+  EXPECT_EQ(conn.handle(), nullptr);
+  EXPECT_EQ(rpc_createerr.cf_stat, RPC_SYSTEMERROR);
+  EXPECT_EQ(rpc_createerr.cf_error.re_errno, ECONNREFUSED);
+  EXPECT_EQ(standard_.getports().size(), 3u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 // ---- version probe ------------------------------------------------------------------------------

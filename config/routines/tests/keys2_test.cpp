@@ -7,18 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "id_pool.h"
 #include "kfgr/general_data.h"
 #include "kfgr/keys.h"
 #include "kfgr/terminals.h"
 #include "records.h"
-#include "terminals_fixture.h"
+#include "numbers_fixture.h"
 
 namespace {
 
-class KeyClear : public TerminalsDatabase {
+class KeyClear : public NumbersDatabase {
  protected:
   void SetUp() override {
-    TerminalsDatabase::SetUp();
+    NumbersDatabase::SetUp();
     auto r = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
     ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
     egid_ = r.value.egid;
@@ -375,6 +376,45 @@ TEST_F(KeyWriteChecks, KeyChangesItsNumberInEveryGroup) {
   std::memcpy(k.gtaattr.komrnr.tlnrnr, "201", 3);
   EXPECT_EQ(kfgr__vs_tainfo2_set(k).errorinfo.code, 12u);
   EXPECT_EQ(census(), before);
+}
+
+// An external key's number (type 4) lives in the external-number tables, never in table 1 of
+// the terminals' numbers: neither when it is made nor when it changes.
+TEST_F(KeyWriteChecks, ExternalKeyNumberStaysOutOfTheTerminalsTable) {
+  vs_tainfo2_t k = key(6, 4, "301");
+  std::memcpy(k.gtaattr.gehrnr.tlnrnr, "0", 1);  // the seeded exchange trunk group's code
+  auto made = kfgr__vs_tainfo2_set(k);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_EQ(kfgr_rnrtab_contains("301", 1), 0u);
+  EXPECT_EQ(kfgr_rnrtab_contains("301", 2), 1u);
+  std::memcpy(k.gtaattr.komrnr.tlnrnr, "302", 3);
+  auto changed = kfgr__vs_tainfo2_set(k);
+  ASSERT_EQ(changed.ok, 1u) << changed.errorinfo.code;
+  EXPECT_TRUE(number_exists(1, "302"));
+  EXPECT_EQ(kfgr_rnrtab_contains("302", 1), 0u);
+  for (uint32_t kind : {2u, 14u, 15u, 17u}) {
+    EXPECT_EQ(kfgr_rnrtab_contains("302", kind), 1u) << kind;
+    EXPECT_EQ(kfgr_rnrtab_contains("301", kind), 0u) << kind;
+  }
+}
+
+// A key number whose twin in group 6 is already there gets the numbers that can be made; the id
+// taken for the one that cannot goes back to the pool, and clearing the key gives back the rest.
+TEST_F(KeyWriteChecks, NumberThatCannotBeMadeGivesItsIdBack) {
+  raw_number(6, "150", 4);
+  const vs_tainfo2_t k = key(6, 1, "150");  // the key's own record and id are made here
+  const int64_t ids = ids_in_use(client());
+  auto set = kfgr__vs_tainfo2_set(k);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_TRUE(number_exists(1, "150"));
+  EXPECT_TRUE(number_exists(7, "150"));
+  EXPECT_EQ(ids_in_use(client()), ids + 2);  // the records of groups 1 and 7
+  vs_rnpdependencies_arg_t removal{};
+  removal.identifier = k.taid;
+  removal.rnpidtype = VS_RNPIDTYP_TASTE;
+  ASSERT_EQ(kfgr__vs_rnprnr_delete(removal).ok, 1u);
+  EXPECT_FALSE(number_exists(1, "150"));
+  EXPECT_EQ(ids_in_use(client()), ids);
 }
 
 TEST_F(KeyWriteChecks, DestinationAndLineChecks) {

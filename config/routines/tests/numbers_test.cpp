@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "id_pool.h"
 #include "numbers_fixture.h"
 
 namespace {
@@ -180,6 +181,10 @@ TEST_F(CallNumbers, FreeNumbersAroundAStart) {
       {"9999", 0, 5, VS_DIR_FORWARD, 0, {}, 12},
       {"5000", 1, 2, VS_DIR_FORWARD, 0, {"5000", "5001"}, 0},
       {"5002", 1, 2, VS_DIR_BACKWARD, 0, {"5002", "5001"}, 0},
+      // Stepping back across a "0" goes to the "9" below it, not a hundred down.
+      {"200", 0, 1, VS_DIR_BACKWARD, 0, {"199"}, 0},
+      {"5000", 0, 2, VS_DIR_BACKWARD, 0, {"4999", "4998"}, 0},
+      {"5010", 0, 1, VS_DIR_BACKWARD, 0, {"5009"}, 0},
       {"5000", 1, 2049, VS_DIR_FORWARD, 0, {}, 12},  // more than the list holds
       {"5000", 1, 0, VS_DIR_FORWARD, 0, {}, 12},
   };
@@ -279,6 +284,29 @@ TEST_F(CallNumbers, PickupAndTwins) {
   ASSERT_EQ(twin(6, "8203", "").ok, 1u);
   EXPECT_FALSE(number_exists(6, "8203"));
   EXPECT_EQ(twin(6, "8203", "").errorinfo.code, 20u);
+}
+
+// A twin is changed or removed only through its own internal number: another terminal's twin
+// is refused whole. Twins made and removed again give their ids back.
+TEST_F(CallNumbers, TwinsBelongToTheirOwner) {
+  msn_phone(2, "202");
+  msn_phone(3, "203");
+  uint32_t intern = number_id(client(), 1, "202");
+  auto twin = [&](const char* old_n, const char* new_n) {
+    return kfgr__vs_rnrzbginfo_set({id(intern), static_cast<vs_ziffbewertgrp_t>(6), tln(old_n), tln(new_n)});
+  };
+  auto before = census();
+  EXPECT_EQ(twin("203", "8203").errorinfo.code, 12u);  // 203's twin in group 6
+  EXPECT_EQ(twin("203", "").errorinfo.code, 12u);
+  EXPECT_EQ(census(), before);
+  EXPECT_TRUE(number_exists(6, "203"));
+
+  const int64_t ids = ids_in_use(client());
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(twin("", "8202").ok, 1u);
+    ASSERT_EQ(twin("8202", "").ok, 1u);
+  }
+  EXPECT_EQ(ids_in_use(client()), ids);
 }
 
 // A speed-dial number keeps its entry in groups 1, 6 and 7 under the same digits: its twins are

@@ -1,6 +1,7 @@
 // Terminal deletion: the dependants that go with a terminal, and refusals that leave it whole.
 #include <gtest/gtest.h>
 
+#include "id_pool.h"
 #include "kfgr/consoles.h"
 #include "numbers_fixture.h"
 #include "teams_fixture.h"
@@ -41,6 +42,26 @@ TEST_F(TerminalDelete, TeamMemberLeavesItsTeams) {
       EXPECT_EQ(numbers_on(t.first + 2, VS_TATYP_DT), (Strings{"205"}));
     }
   }
+}
+
+// A row team lists its members' numbers: the deleted member's number leaves the list and the
+// others' direct keys, while the team's own number stays on the others' keys.
+TEST_F(TerminalDelete, RowTeamMemberLeavesTheListAndTheDirectKeys) {
+  vs_id_t team = team_create(VS_TEAMTYP_REIHE);
+  for (size_t i = 0; i < 3; ++i) ASSERT_EQ(join(team, i, {uint32_t(i + 1)}, VS_TEAMTLNTYP_REIHE).ok, 1u) << i;
+  ASSERT_EQ(number_set(team, "300").ok, 1u);
+  auto gone = kfgr__vs_eg_delete(phones_[1].egid);
+  ASSERT_EQ(gone.ok, 1u) << gone.errorinfo.code;
+  auto info = kfgr__vs_teaminfo_get(team).value;
+  ASSERT_EQ(info.anzteamtln, 2u);
+  EXPECT_EQ(std::string(info.arrteamtln[0].tlnrnr, 3), "201");
+  EXPECT_EQ(std::string(info.arrteamtln[1].tlnrnr, 3), "203");
+  EXPECT_EQ(numbers_on(0, VS_TATYP_DT), (Strings{"203"}));
+  EXPECT_EQ(numbers_on(2, VS_TATYP_DT), (Strings{"201"}));
+  ASSERT_EQ(info.anzteamrnr, 1u);
+  EXPECT_EQ(std::string(info.arrteamrnr[0].tlnrnr, 3), "300");
+  EXPECT_EQ(numbers_on(0, VS_TATYP_EX), (Strings{"300"}));
+  EXPECT_EQ(numbers_on(2, VS_TATYP_ME), (Strings{"300"}));
 }
 
 }  // namespace
@@ -173,6 +194,107 @@ TEST_F(MultipleLineDelete, MessagesAndCallVariantsGoWithTheTerminal) {
   EXPECT_EQ(records(after, DBX__R08001_TLN_VERB_CFG), records(before, DBX__R08001_TLN_VERB_CFG) - 25);
   EXPECT_EQ(count(dbv040__11_get_eg_ass_msg, eg[1] + DBX__A04001_RAHMENNR_OFFSET), 2u);
   EXPECT_EQ(count(dbv040__08_get_eg_ass_tvc, eg[1] + DBX__A04001_ID_OFFSET), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Terminals made and deleted, with what hangs on them, for what a deletion gives back.
+class DeletionGivesBack : public NumbersDatabase {
+ protected:
+  uint8_t* read(vs_id_t egid, uint8_t* eg) {
+    uint32_t v = id_of(egid);
+    EXPECT_EQ(dbv040__01_get_endgeraet_by_id(&v, eg, client()), 0u);
+    return eg;
+  }
+  kfgr_result_t<vs_bool_t> line_key(vs_id_t egid, uint32_t pos, uint32_t type, const char* number) {
+    vs_tainfo2_t k = kfgr__vs_tainfo2_default(static_cast<vs_tatyp_t>(type)).value;
+    k.taid = kfgr__vs_taid_get({egid, pos}).value;
+    k.egid = egid;
+    k.pos = pos;
+    k.gtaattr.vorzug = static_cast<vs_vorzug_t>(1);
+    std::memcpy(k.gtaattr.komrnr.tlnrnr, number, std::strlen(number));
+    return kfgr__vs_tainfo2_set(k);
+  }
+};
+
+// Terminals with their keys, key numbers and a multiple-line group made and deleted again and
+// again leave as many ids out as before: each deletion gives back what the creation took.
+TEST_F(DeletionGivesBack, IdsOfTerminalsKeysAndGroupsComeBack) {
+  const int64_t before = ids_in_use(client());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto a = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
+    auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "202", 6));
+    auto c = kfgr__vs_eg_create2(info(analog_id_, 1, 13, "203"));
+    ASSERT_EQ(a.ok + b.ok + c.ok, 3u);
+    ASSERT_EQ(line_key(a.value.egid, 6, 1, "160").ok, 1u);
+    ASSERT_EQ(line_key(b.value.egid, 7, 3, "160").ok, 1u);  // a second key: the group is made
+    EXPECT_GT(ids_in_use(client()), before);
+    for (vs_id_t gone : {b.value.egid, a.value.egid, c.value.egid}) {
+      auto r = kfgr__vs_eg_delete(gone);
+      ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    }
+    EXPECT_EQ(ids_in_use(client()), before);
+  }
+}
+
+// What a terminal leaves on its port goes with it: its add-on units' labels and the port's
+// variant byte, so that a new terminal there starts clean; and the terminal's number leaves the
+// numbering plan, free for another terminal.
+TEST_F(DeletionGivesBack, PortAndNumberAreLeftClean) {
+  auto phone = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
+  ASSERT_EQ(phone.ok, 1u) << phone.errorinfo.code;
+  vs_egbeistinfo_t labels{};
+  labels.egid = phone.value.egid;
+  std::memcpy(labels.beist1.lbl[0], "Sales", 5);
+  ASSERT_EQ(kfgr__vs_egbeistinfo_set(labels).ok, 1u);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE], unit[DBX__R04601_BEISTELLUNG_SIZE];
+  ASSERT_EQ(dbv046__01_get_beistellung(read(phone.value.egid, eg) + DBX__A04001_RAHMENNR_OFFSET, unit, client()), 0u);
+  ASSERT_EQ(kfgr__vs_eg_delete(phone.value.egid).ok, 1u);
+  EXPECT_NE(dbv046__01_get_beistellung(eg + DBX__A04001_RAHMENNR_OFFSET, unit, client()), 0u);
+  auto next = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "211", 6));
+  ASSERT_EQ(next.ok, 1u) << next.errorinfo.code;
+  EXPECT_EQ(kfgr__vs_egbeistinfo_get(next.value.egid).value.beist1.lbl[0][0], 0);
+
+  // An analogue terminal written as type 37 keeps its variant in the port.
+  auto a = kfgr__vs_eg_create2(info(analog_id_, 1, 13, "231"));
+  ASSERT_EQ(a.ok, 1u) << a.errorinfo.code;
+  vs_eginfo2_t e = kfgr__vs_eginfo2_get(a.value.egid).value;
+  e.egtyp = static_cast<vs_egtyp_t>(37);
+  ASSERT_EQ(kfgr__vs_eginfo2_set(e).ok, 1u);
+  uint8_t key[3] = {1, kAnalogSlot, 1}, port[DBX__R01301_ANSCHLUSS_SIZE];
+  ASSERT_EQ(dbv013__01_get_anschluss(key, port, client()), 0u);
+  ASSERT_NE(port[DBX__A01301_DIP_SWITCH_OFFSET], 0);
+  ASSERT_TRUE(number_exists(1, "231"));
+  ASSERT_EQ(kfgr__vs_eg_delete(a.value.egid).ok, 1u);
+  ASSERT_EQ(dbv013__01_get_anschluss(key, port, client()), 0u);
+  EXPECT_EQ(port[DBX__A01301_DIP_SWITCH_OFFSET], 0);
+  for (uint8_t group : {1, 6, 7}) EXPECT_FALSE(number_exists(group, "231")) << int(group);
+  auto again = kfgr__vs_eg_create2(info(analog_id_, 2, 13, "231"));
+  EXPECT_EQ(again.ok, 1u) << again.errorinfo.code;
+}
+
+// A terminal without key records carries its number itself (an ISDN terminal does; a terminal of
+// another type may, as older databases hold them): its numbers leave the numbering plan with it.
+TEST_F(DeletionGivesBack, TerminalWithoutKeysFreesItsNumbers) {
+  for (uint8_t stored_type : {2, 13}) {
+    SCOPED_TRACE(int(stored_type));
+    vs_eginfo2_t in = info(digital_id_, 2, 2, "242");
+    in.protokoll = static_cast<vs_protokoll_t>(1);
+    auto t = kfgr__vs_eg_create2(in);
+    ASSERT_EQ(t.ok, 1u) << t.errorinfo.code;
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    read(t.value.egid, eg);
+    ASSERT_EQ(dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, eg + DBX__A04001_RAHMENNR_OFFSET, DBX__A04001_TYP,
+                                         &stored_type, client()),
+              0u);
+    ASSERT_TRUE(number_exists(1, "242"));
+    auto gone = kfgr__vs_eg_delete(t.value.egid);
+    ASSERT_EQ(gone.ok, 1u) << gone.errorinfo.code;
+    for (uint8_t group : {1, 6, 7}) EXPECT_FALSE(number_exists(group, "242")) << int(group);
+  }
 }
 
 }  // namespace

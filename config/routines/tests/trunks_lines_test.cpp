@@ -2,6 +2,7 @@
 // candidate types, MSN destinations, IP trunks, and the deletions that take lines with them.
 #include <set>
 
+#include "id_pool.h"
 #include "trunks_fixture.h"
 
 namespace {
@@ -163,6 +164,7 @@ TEST_F(Lines, FailedCreationLeavesEveryRecordAsItWas) {
   // A stray second channel on port 3: the line's first channel goes in, its second fails.
   plant(1, 3, 2, 200, VS_XLTGTYP_S0AS);
   size_t lines = count_lines(), dchannels = count_dchannels(), l2 = count_l2();
+  const int64_t ids = ids_in_use(client());
   auto group = trunk(1), counts = stab();
   uint8_t port_before[DBX__R01301_ANSCHLUSS_SIZE], port_after[DBX__R01301_ANSCHLUSS_SIZE];
   ASSERT_TRUE(read_port(1, 1, 3, port_before));
@@ -172,10 +174,54 @@ TEST_F(Lines, FailedCreationLeavesEveryRecordAsItWas) {
   EXPECT_EQ(count_lines(), lines);
   EXPECT_EQ(count_dchannels(), dchannels);
   EXPECT_EQ(count_l2(), l2);
+  EXPECT_EQ(ids_in_use(client()), ids);  // the first channel's id is back in the pool
   EXPECT_EQ(trunk(1), group);
   EXPECT_EQ(stab(), counts);
   ASSERT_TRUE(read_port(1, 1, 3, port_after));
   EXPECT_EQ(std::memcmp(port_before, port_after, sizeof(port_before)), 0);
+}
+
+// Every channel's id goes back to the pool with the line: lines made and deleted again and
+// again leave as many ids out as before.
+TEST_F(Lines, DeletedLinesGiveTheirIdsBack) {
+  uint32_t s0 = create(VS_XLTGTYP_S0AS, "", 1);
+  uint32_t analogue = module(raid_, 2, VS_BGTYP_WT_A4);
+  uint32_t ash = create(VS_XLTGTYP_ASH, "", 2);
+  const int64_t before = ids_in_use(client());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto digital = make_line(s0_, 2, VS_XLTGTYP_S0AS, s0);
+    auto plain = make_line(analogue, 1, VS_XLTGTYP_ASH, ash);
+    ASSERT_EQ(digital.ok, 1u) << digital.errorinfo.code;
+    ASSERT_EQ(plain.ok, 1u) << plain.errorinfo.code;
+    EXPECT_EQ(ids_in_use(client()), before + 3);  // two B channels and one
+    ASSERT_EQ(kfgr__vs_xltg_delete(digital.value.xltgid).ok, 1u);
+    ASSERT_EQ(kfgr__vs_xltg_delete(plain.value.xltgid).ok, 1u);
+    EXPECT_EQ(ids_in_use(client()), before);
+  }
+}
+
+// A subrack whose external ports are all counted takes no further line: "Maximum number of ports
+// reached.", and nothing is written.
+TEST_F(Lines, NoFreePortCapacityRefusesTheLine) {
+  uint32_t group = create(VS_XLTGTYP_S0AS, "", 1);
+  for (uint16_t counted : {120, 119}) {  // full, and room for one channel of two
+    SCOPED_TRACE(counted);
+    auto image = stab();
+    put_u16(image.data(), DBX__A02001_EXTERN_PORTS_IST_OFFSET, counted);
+    uint8_t key[2] = {1, 17};
+    ASSERT_EQ(dbv020__01_set_stab(key, image.data(), client()), 0u);
+    const size_t lines = count_lines();
+    const int64_t ids = ids_in_use(client());
+    auto group_before = trunk(1);
+    auto r = make_line(s0_, 2, VS_XLTGTYP_S0AS, group);
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, 31u);
+    EXPECT_EQ(count_lines(), lines);
+    EXPECT_EQ(ids_in_use(client()), ids);
+    EXPECT_EQ(trunk(1), group_before);
+    EXPECT_EQ(stab(), image);
+  }
 }
 
 TEST_F(Lines, MixedModuleTieLineIsMasterAndLeavesThePortFree) {

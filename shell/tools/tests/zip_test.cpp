@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -221,6 +222,111 @@ TEST_F(ZipTest, EntriesLeavingTheTargetAreRefusedAndNothingIsWritten) {
   }
   const char* names[] = {"../src"};
   EXPECT_EQ(FrvZip(path("x.zip").c_str(), path("src").c_str(), 1, names), E_FAIL);
+}
+
+// Names that lead out of the root folder are refused before anything is read, although the
+// file they name exists: nothing of it reaches an archive.
+TEST_F(ZipTest, NamesLeavingTheRootAreNeverPacked) {
+  std::string src = make_source();
+  write_file(path("secret.txt"), "outside");
+  const std::string absolute = path("secret.txt");
+  for (const char* name : {"../secret.txt", "a/../../secret.txt", "..\\secret.txt", absolute.c_str()}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> before = list_dir(dir_);
+    const char* names[] = {"top.txt", name};
+    EXPECT_EQ(FrvZip(path("x.zip").c_str(), src.c_str(), 2, names), E_FAIL);
+    EXPECT_EQ(list_dir(dir_), before);  // no archive, no temporary file
+  }
+}
+
+// A folder holding links (to a file and a folder outside), a FIFO and, where the system lets a
+// test make one, a device: only its regular files and folders are packed, and the FIFO does not
+// hold the writer up. The writer runs in a child process so that a blocking open shows as a
+// failure rather than a hung test.
+TEST_F(ZipTest, PackingSkipsLinksFifosAndDevices) {
+  std::string src = make_source();
+  platform::make_directories(path("outside"));
+  write_file(path("outside/secret.txt"), "outside");
+  ASSERT_EQ(::symlink(path("outside/secret.txt").c_str(), (src + "/a/link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(path("outside").c_str(), (src + "/a/dirlink").c_str()), 0);
+  ASSERT_EQ(::mkfifo((src + "/a/fifo").c_str(), 0600), 0);
+  (void)::mknod((src + "/a/null").c_str(), S_IFCHR | 0600, makedev(1, 3));  // needs privileges; may fail
+  std::string archive = path("out.zip");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(5);
+    const char* names[] = {"a", "top.txt", "a/link.txt", "a/fifo"};
+    ::_exit(FrvZip(archive.c_str(), src.c_str(), 4, names) == S_OK ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the writer blocked";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> listed;
+  for (const FRVZIPENTRY& e : entries_of(archive)) listed.push_back(e.szName);
+  EXPECT_EQ(listed, (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "a/empty/", "top.txt"}));
+}
+
+// A link planted in the target folder, at an entry's path or at one of its folders, is not
+// followed: the unpacking fails and nothing outside the target changes.
+TEST_F(ZipTest, UnpackingNeverFollowsLinksOutOfTheTarget) {
+  platform::make_directories(path("outside"));
+  write_file(path("outside/victim.txt"), "keep");
+  struct Case {
+    const char* link;     // planted in the target, pointing at ...
+    const char* points;   // ... this path below dir_
+    const char* entry;    // the archive entry that meets it
+  } cases[] = {
+      {"x.txt", "outside/victim.txt", "x.txt"},
+      {"sub", "outside", "sub/victim.txt"},
+      {"sub", "outside", "sub/deeper/new.txt"},
+  };
+  std::string archive = path("in.zip");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    make_archive(archive, {{c.entry, "planted"}});
+    std::string target = path("target");
+    platform::make_directories(target);
+    ASSERT_EQ(::symlink(path(c.points).c_str(), (target + "/" + c.link).c_str()), 0);
+    char folder[260];
+    std::strcpy(folder, target.c_str());
+    EXPECT_EQ(FrvUnzip(archive.c_str(), folder), E_FAIL);
+    EXPECT_EQ(read_file(path("outside/victim.txt")), "keep");
+    EXPECT_EQ(list_dir(path("outside")), std::vector<std::string>{"victim.txt"});
+    platform::remove_tree(target);
+  }
+  // A FIFO planted at an entry's path is refused rather than waited on (in a child process, so
+  // that waiting shows as a failure rather than a hung test).
+  make_archive(archive, {{"pipe", "data"}});
+  std::string target = path("target");
+  platform::make_directories(target);
+  ASSERT_EQ(::mkfifo((target + "/pipe").c_str(), 0600), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(5);
+    char folder[260];
+    std::strcpy(folder, target.c_str());
+    ::_exit(FrvUnzip(archive.c_str(), folder) == E_FAIL ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the unpacking blocked";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What libzip cannot open is a failure, and a folder made for it is removed again.
+TEST_F(ZipTest, UnpackingWhatIsNoArchiveFails) {
+  write_file(path("junk.zip"), "this is not an archive");
+  write_file(path("empty.zip"), "");
+  for (const char* name : {"junk.zip", "empty.zip", "missing.zip"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> before = list_dir(dir_);
+    char made[260] = "";
+    EXPECT_EQ(FrvUnzip(path(name).c_str(), made), E_FAIL);
+    EXPECT_EQ(list_dir(dir_), before);
+  }
 }
 
 TEST_F(ZipTest, DamagedArchivesFailCleanly) {

@@ -5,6 +5,8 @@
 
 #include <rpc/rpc.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -65,8 +67,14 @@ class PortMapperPeer {
   uint16_t udp_port() const { return peer_.udp_port(); }
   uint16_t tcp_port() const { return peer_.tcp_port(); }
   void set(uint32_t prog, uint32_t vers, uint32_t prot, uint16_t port);
+  // The next `count` GETPORT queries are received (and listed) but not answered, as by a host
+  // that loses them; a negative count: none is ever answered.
+  void drop_queries(int count);
   // The GETPORT queries received, in order.
   std::vector<std::vector<uint32_t>> getports() const;
+  // Waits until `count` GETPORT queries have been received, at most `limit`; false if they were
+  // not (datagrams are received on the peer's own thread).
+  bool wait_for_getports(size_t count, std::chrono::milliseconds limit) const;
 
  private:
   struct Entry {
@@ -75,8 +83,10 @@ class PortMapperPeer {
   };
   Reply handle(const CallInfo& call);
   mutable std::mutex mutex_;
+  mutable std::condition_variable received_;
   std::vector<Entry> entries_;
   std::vector<std::vector<uint32_t>> getports_;
+  int drops_ = 0;
   RpcPeer peer_;
 };
 
