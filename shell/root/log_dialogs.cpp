@@ -58,13 +58,6 @@ const Column kColumns[] = {
 
 std::string field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
-std::string date_text(uint32_t date) {
-  const time_t t = static_cast<time_t>(date);
-  tm local{};
-  char buffer[128];
-  if (!::localtime_r(&t, &local) || std::strftime(buffer, sizeof buffer, "%A, %B %d, %Y", &local) == 0) return {};
-  return buffer;
-}
 
 // The cursor's bytes as the caller keeps them between calls.
 struct Cookie {
@@ -136,7 +129,7 @@ bool MaintenanceLogDialog::on_init_dialog() {
     row.data.assign(reinterpret_cast<const uint8_t*>(&index), reinterpret_cast<const uint8_t*>(&index) + sizeof index);
     cause[0] = '\0';
     FrvGetStringFromMaintenanceCause(cause, sizeof cause, r.cause);
-    row.texts = {date_text(r.date),
+    row.texts = {frvtools::LocalLongDate(r.date),
                  field(r.clientuserinfo.computername.computername, sizeof r.clientuserinfo.computername.computername),
                  field(r.userdisplayname.username, sizeof r.userdisplayname.username), cause,
                  field(r.notice, sizeof r.notice)};

@@ -64,11 +64,7 @@ class QuickInfoDialog : public ui::Dialog {
       set_text(kIdLastLogged, ui::load_string(own_module(), kIdsNoMaintenance));
       for (int id : {kIdNameLabel, kIdName, kIdPurposeLabel, kIdPurpose}) enable(id, false);
     } else {
-      std::time_t when = static_cast<std::time_t>(last.date);
-      std::tm local{};
-      char text[128] = {};
-      if (localtime_r(&when, &local) && std::strftime(text, sizeof text, "%A, %B %d, %Y", &local) == 0) text[0] = 0;
-      set_text(kIdLastLogged, text);
+      set_text(kIdLastLogged, frvtools::LocalLongDate(last.date));
     }
     char cause[200] = {};
     FrvGetStringFromMaintenanceCause(cause, sizeof cause, last.cause);

@@ -14,6 +14,7 @@
 
 #include "platform/trace.h"
 #include "ui/resources.h"
+#include "frvtools/enumtexts.h"
 #include "frvtools/startup.h"
 
 namespace com = platform::com;
@@ -223,15 +224,76 @@ char* FrvGetStringFromTimet2(char* buffer, size_t size, int64_t t, bool shortDat
   } else {
     gmtime_r(&tt, &tm);
   }
-  // The locale's date form; the long form spells out the weekday and the month.
-  std::string text = format_time(shortDate ? "%x" : "%A, %e %B %Y", tm);
-  if (!dateOnly) text += ' ' + format_time("%X", tm);
+  std::string text = frvtools::FormatDate(tm, shortDate, platform::ui::language());
+  if (!dateOnly) text += ' ' + format_time("%H:%M:%S", tm);
   return copy_cut(buffer, size, text);
 }
 
 char* FrvGetStringFromTimet(char* buffer, size_t size, int64_t t, bool shortDate) {
   return FrvGetStringFromTimet2(buffer, size, t, shortDate, true, false);
 }
+
+namespace frvtools {
+namespace {
+
+const platform::ui::Texts kMonths[] = {
+    {"January", "Januar", "janvier"},     {"February", "Februar", "février"}, {"March", "März", "mars"},
+    {"April", "April", "avril"},          {"May", "Mai", "mai"},              {"June", "Juni", "juin"},
+    {"July", "Juli", "juillet"},          {"August", "August", "août"},       {"September", "September", "septembre"},
+    {"October", "Oktober", "octobre"},    {"November", "November", "novembre"},
+    {"December", "Dezember", "décembre"},
+};
+
+// The weekday names are the rows of the weekday table (1 Monday ... 7 Sunday).
+const char* weekday_name(int tm_wday, platform::ui::Lang lang) {
+  const int value = tm_wday == 0 ? 7 : tm_wday;
+  for (const FRVENUMTEXT* row = enumtexts::Wday; row->nTextId != 0; ++row) {
+    if (row->nValue == value) {
+      const platform::ui::Texts* texts = enumtexts::find_texts(row->nTextId);
+      return texts ? texts->in(lang) : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string FormatDate(const std::tm& tm, bool shortDate, platform::ui::Lang lang) {
+  using platform::ui::Lang;
+  if (tm.tm_mon < 0 || tm.tm_mon > 11) return {};
+  char text[128];
+  if (shortDate) {
+    const int year = (tm.tm_year + 1900) % 100;
+    const int month = tm.tm_mon + 1;
+    if (lang == Lang::De)
+      std::snprintf(text, sizeof text, "%02d.%02d.%02d", tm.tm_mday, month, year);
+    else if (lang == Lang::Fr)
+      std::snprintf(text, sizeof text, "%02d/%02d/%02d", tm.tm_mday, month, year);
+    else
+      std::snprintf(text, sizeof text, "%02d/%02d/%02d", month, tm.tm_mday, year);
+    return text;
+  }
+  const char* day = tm.tm_wday >= 0 && tm.tm_wday <= 6 ? weekday_name(tm.tm_wday, lang) : nullptr;
+  if (day == nullptr) return {};
+  const char* month = kMonths[tm.tm_mon].in(lang);
+  const int year = tm.tm_year + 1900;
+  if (lang == Lang::De)
+    std::snprintf(text, sizeof text, "%s, %d. %s %d", day, tm.tm_mday, month, year);
+  else if (lang == Lang::Fr)  // the first of the month is written "1er"
+    std::snprintf(text, sizeof text, "%s %d%s %s %d", day, tm.tm_mday, tm.tm_mday == 1 ? "er" : "", month, year);
+  else
+    std::snprintf(text, sizeof text, "%s, %s %d, %d", day, month, tm.tm_mday, year);
+  return text;
+}
+
+std::string LocalLongDate(int64_t t) {
+  const time_t tt = static_cast<time_t>(t);
+  std::tm local{};
+  if (localtime_r(&tt, &local) == nullptr) return {};
+  return FormatDate(local, false, platform::ui::language());
+}
+
+}  // namespace frvtools
 
 com::HRESULT FrvGetFilter(const char* extension, char* buffer, size_t size) {
   if (extension == nullptr || buffer == nullptr) return com::E_POINTER;

@@ -18,7 +18,8 @@ namespace {
 namespace ui = platform::ui;
 using platform::com::CoTaskMemAlloc;
 
-// A fake system log of `n` records; record i has the notice "note i" and the date 1.6.2020 + i days.
+// A fake system log of `n` records; record i has the notice "note i" and the date 1.6.2020 + i days
+// (at noon UTC, the same day in every zone the tests run in).
 class MaintenanceLogTest : public CoreTest {
  protected:
   void SetUp() override {
@@ -80,7 +81,7 @@ class MaintenanceLogTest : public CoreTest {
     std::memcpy(r.notice, notice.data(), std::min<size_t>(notice.size(), sizeof r.notice));
     std::memcpy(r.clientuserinfo.computername.computername, "SERVICE-PC", 10);
     std::memcpy(r.userdisplayname.username, "Erika Muster", 12);
-    r.date = 1590969600u + static_cast<u_int>(i) * 86400u;
+    r.date = 1590969600u + 43200u + static_cast<u_int>(i) * 86400u;
     return r;
   }
 
@@ -116,6 +117,30 @@ TEST_F(MaintenanceLogTest, ReadsFortyFiveRecordsInFourCallsAndListsThem) {
   EXPECT_EQ(cookies_, (std::vector<std::string>{"c0", "c1", "c2", "c3"}));
   EXPECT_EQ(ended_with_, "c4");
   EXPECT_EQ(server_->count("CloseSession"), 1u);
+}
+
+TEST_F(MaintenanceLogTest, DatesAreWrittenInTheDialogsLanguage) {
+  records_ = 2;
+  const struct {
+    ui::Lang lang;
+    const char *first, *second;
+  } cases[] = {
+      {ui::Lang::En, "Monday, June 1, 2020", "Tuesday, June 2, 2020"},
+      {ui::Lang::De, "Montag, 1. Juni 2020", "Dienstag, 2. Juni 2020"},
+      {ui::Lang::Fr, "lundi 1er juin 2020", "mardi 2 juin 2020"},
+  };
+  for (const auto& c : cases) {
+    ui::set_language(c.lang);
+    next_ = 0;
+    host_.expect_dialog(262, [&c](ui::Dialog& d) {
+      ui::ListControl& list = *d.ctl(264).list;
+      ASSERT_EQ(list.count(), 2);
+      EXPECT_EQ(list.item_text(0, 0), c.first);
+      EXPECT_EQ(list.item_text(1, 0), c.second);
+      d.click(ui::IDOK);
+    });
+    EXPECT_EQ(frvtop::ShowMaintenanceLog(0), ui::IDOK);
+  }
 }
 
 TEST_F(MaintenanceLogTest, AFailingReadIsReportedAndShowsNoDialog) {

@@ -123,6 +123,37 @@ TEST_F(QuickInfoTest, Version13WithAPastResetShowsADashAndNoFlashCard) {
   EXPECT_EQ(server_->count("quickinfo_get"), 0u);
 }
 
+TEST_F(QuickInfoTest, TheLastMaintenanceAndTheScheduledResetInTheDialogsLanguage) {
+  serve(6, 0, TelvoAnswers{10, true, false, false});
+  server_->on<&ITelvo13::quickinfo2_get>([](vs_quickinfo2_t** out) {
+    vs_quickinfo2_t q{};
+    q.quickinfo = record(0, 0);
+    q.quickinfo.lastmaintenanceloginfo.date = 1590969600u + 43200u;  // 1 June 2020, noon UTC
+    q.resettime = 1591086600u;                                        // 2 June 2020, 08:30 UTC
+    *out = task_new(q);
+    return S_OK;
+  });
+  server_->on<&ITelvo::time_get>([](unsigned int** out) {
+    *out = task_new(1591000000u);
+    return S_OK;
+  });
+  const struct {
+    ui::Lang lang;
+    const char *last, *reset;
+  } cases[] = {
+      {ui::Lang::En, "Monday, June 1, 2020", "Tuesday, June 2, 2020 08:30:00"},
+      {ui::Lang::De, "Montag, 1. Juni 2020", "Dienstag, 2. Juni 2020 08:30:00"},
+      {ui::Lang::Fr, "lundi 1er juin 2020", "mardi 2 juin 2020 08:30:00"},
+  };
+  for (const auto& c : cases) {
+    ui::set_language(c.lang);
+    show();
+    EXPECT_EQ(texts_[208], c.last);
+    EXPECT_EQ(texts_[209], c.reset);
+    EXPECT_TRUE(enabled_[224]);
+  }
+}
+
 TEST_F(QuickInfoTest, AServiceErrorIsReportedAndTheDialogShowsNothingRead) {
   serve(6, 2, TelvoAnswers{10, true, true, false});
   server_->on<&ITelvo15::quickinfo3_get>([](vs_quickinfo3_t**) -> HRESULT {

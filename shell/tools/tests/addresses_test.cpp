@@ -77,18 +77,56 @@ TEST(Times, FileTimeAndTexts) {
   FrvTimetToFileTime(1, &ft);
   EXPECT_EQ((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime, 116444736010000000ULL);
 
+  platform::ui::set_language(platform::ui::Lang::En);
   char text[64];
   std::memset(text, 'x', sizeof text);
   EXPECT_STREQ(FrvGetStringFromTimet2(text, sizeof text, 0, true, false, false), "");
   EXPECT_STREQ(FrvGetStringFromTimet2(text, sizeof text, -1, true, false, false), "");
-  // C locale: "%x" is mm/dd/yy and "%X" is HH:MM:SS.
   EXPECT_STREQ(FrvGetStringFromTimet2(text, sizeof text, 86400 + 3661, true, false, false), "01/02/70 01:01:01");
   EXPECT_STREQ(FrvGetStringFromTimet2(text, sizeof text, 86400 + 3661, true, false, true), "01/02/70");
-  EXPECT_STREQ(FrvGetStringFromTimet2(text, sizeof text, 86400, false, false, true), "Friday,  2 January 1970");
+  EXPECT_STREQ(FrvGetStringFromTimet2(text, sizeof text, 86400, false, false, true), "Friday, January 2, 1970");
   EXPECT_STREQ(FrvGetStringFromTimet2(text, 5, 86400 + 3661, true, false, false), "01/0");
   text[0] = 'q';
   FrvGetStringFromTimet2(text, 0, 86400, true, false, false);
   EXPECT_EQ(text[0], 'q');
+  // The interface language decides the names and the order of day and month.
+  platform::ui::set_language(platform::ui::Lang::De);
+  EXPECT_STREQ(FrvGetStringFromTimet2(text, sizeof text, 86400 + 3661, false, false, false),
+               "Freitag, 2. Januar 1970 01:01:01");
+  platform::ui::set_language(std::nullopt);
+}
+
+TEST(Times, DatesInTheThreeLanguages) {
+  using platform::ui::Lang;
+  auto day = [](int year, int month, int mday, int wday) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = mday;
+    tm.tm_wday = wday;
+    return tm;
+  };
+  struct Case {
+    std::tm tm;
+    Lang lang;
+    const char *long_form, *short_form;
+  } cases[] = {
+      {day(2006, 11, 21, 2), Lang::En, "Tuesday, November 21, 2006", "11/21/06"},
+      {day(2006, 11, 21, 2), Lang::De, "Dienstag, 21. November 2006", "21.11.06"},
+      {day(2006, 11, 21, 2), Lang::Fr, "mardi 21 novembre 2006", "21/11/06"},
+      // Sunday is weekday 0; umlauts and accents in the month names; the French first.
+      {day(2020, 3, 1, 0), Lang::De, "Sonntag, 1. März 2020", "01.03.20"},
+      {day(2020, 3, 1, 0), Lang::Fr, "dimanche 1er mars 2020", "01/03/20"},
+      {day(2021, 2, 5, 5), Lang::Fr, "vendredi 5 février 2021", "05/02/21"},
+      {day(2001, 12, 31, 1), Lang::En, "Monday, December 31, 2001", "12/31/01"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frvtools::FormatDate(c.tm, false, c.lang), c.long_form);
+    EXPECT_EQ(frvtools::FormatDate(c.tm, true, c.lang), c.short_form);
+  }
+  // A record that is no date gives no text rather than a guess.
+  EXPECT_EQ(frvtools::FormatDate(day(2020, 13, 1, 0), false, Lang::De), "");
+  EXPECT_EQ(frvtools::FormatDate(day(2020, 1, 1, 9), false, Lang::De), "");
 }
 
 TEST(FileFilters, KnownTypesAndErrors) {

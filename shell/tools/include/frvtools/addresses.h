@@ -7,9 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 #include "frvtools/filetime.h"
 #include "platform/com/types.h"
+#include "ui/resources.h"
 
 // Six bytes in transmission order.
 struct MACADDRESS {
@@ -36,11 +39,22 @@ void FrvTimetToFileTime(int64_t t, FILETIME* out);
 // As FrvTimetToFileTime, shifted by the local zone's offset at that time.
 void FrvTimetToLocalFileTime(int64_t t, FILETIME* out);
 
-// The date (the locale's short or long form) and, unless `dateOnly`, a blank and the time, in
-// local time or UTC; empty for the times 0 and -1. Cut to `size` bytes with the terminator; a
+// The date (the interface language's short or long form, see frvtools::FormatDate) and, unless
+// `dateOnly`, a blank and the time (HH:MM:SS), in local time or UTC; empty for the times 0 and -1. Cut to `size` bytes with the terminator; a
 // size of 0 writes nothing.
 char* FrvGetStringFromTimet2(char* buffer, size_t size, int64_t t, bool shortDate, bool localTime, bool dateOnly);
 char* FrvGetStringFromTimet(char* buffer, size_t size, int64_t t, bool shortDate);
+
+namespace frvtools {
+// The date of `tm` in the language's long form ("Wednesday, November 21, 2006", "Mittwoch,
+// 21. November 2006", "mercredi 21 novembre 2006", "1er" for the first) or short form ("11/21/06", "21.11.06",
+// "21/11/06"); weekday and month names come from the program's texts. A weekday or month out of
+// range gives an empty text.
+std::string FormatDate(const std::tm& tm, bool shortDate, platform::ui::Lang lang);
+// The long form of `t` in local time in the interface language, as the dialogs show dates;
+// empty when the time cannot be converted.
+std::string LocalLongDate(int64_t t);
+}  // namespace frvtools
 
 // Writes the file-dialog filter of `extension` (with its dot): "Name (*.ext)\0*.ext\0\0". The
 // name comes from the program's table of its file types in the interface language. An
