@@ -64,6 +64,7 @@ def choose_language(session, url, code):
     session.go(url)
     wait_for(session, 'FrameTop', 'a')
     session.script('window.confirm = function() { return true; }; FunctionLogout();')
+    check(wait_for(session, 'FrameBase', "input[name='user']"), 'logged out')
 
 
 def main():
