@@ -125,12 +125,15 @@ TEST(Rights, UserManagementLevelsAdmitTheirMasks) {
 
 TEST(Texts, LanguagesFallBackToEnglish) {
   EXPECT_STREQ(web::page_text(2, 383), "Please log on to the system.");
-  EXPECT_STREQ(web::page_text(3, 383), "Please log on to the system.");  // no French text yet
+  EXPECT_STREQ(web::page_text(1, 383), "Bitte melden Sie sich am System an.");
+  EXPECT_STREQ(web::page_text(3, 383), "Veuillez vous connecter au syst\xe8me.");
+  EXPECT_STREQ(web::page_text(1, 1402), "");  // empty in every language
   EXPECT_STREQ(web::page_text(12, 0), "Accept");
   EXPECT_STREQ(web::page_text(2, 1402), "");
   EXPECT_STREQ(web::page_text(2, 1403), "");
   EXPECT_STREQ(web::page_text(2, -1), "");
-  EXPECT_STREQ(web::portal_text(1, 9), "Logout");
+  EXPECT_STREQ(web::portal_text(2, 9), "Logout");
+  EXPECT_STREQ(web::portal_text(1, 9), "Abmelden");
   EXPECT_EQ(web::config_error_text(2, 999), "Operation could not be executed (error 999).");
   EXPECT_EQ(web::config_error_text(2, 11), web::page_text(2, 744));
 }

@@ -260,7 +260,8 @@ TEST_F(Portal, WrongLoginsFailAndLock) {
     auto [challenge, pre] = login_form();
     auto answered = post_login(pre, c.user, answer(challenge, c.password));
     EXPECT_EQ(answered.status, 200) << c.user;
-    EXPECT_NE(answered.body.find("Wrong login data. Please retry."), std::string::npos) << c.user;
+    // The login form is German.
+    EXPECT_NE(answered.body.find("Falsche Anmeldedaten. Bitte versuchen Sie es erneut."), std::string::npos) << c.user;
     EXPECT_TRUE(answered.headers["set-cookie"].find("zuzo_sid") == std::string::npos) << c.user;
   }
   // An empty stored digest does not log in with the digest of the challenge alone either.

@@ -77,12 +77,12 @@ def main():
         open(os.path.join(ARTEFACTS, 'login.png'), 'wb').write(shot)
         check(png_colours(shot) > 1, 'login.png is not blank')
 
-        # A wrong password shows the error text; then the right one logs in.
+        # A wrong password shows the error text (the login form is German); then the right one logs in.
         session.type(user, 'admin')
         session.type(session.find("input[name='password']"), 'wrong')
         session.click(session.find("input[name='ButtonOK']"))
         try:
-            session.find_xpath("//b[contains(., 'Wrong login data. Please retry.')]")
+            session.find_xpath("//b[contains(., 'Falsche Anmeldedaten. Bitte versuchen Sie es erneut.')]")
             check(True, 'wrong password: error text')
         except webdriver.WebDriverError as error:
             check(False, 'wrong password: error text (%s)' % error)

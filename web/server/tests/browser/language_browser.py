@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The configurator's languages in a real browser: the login form is German; the administrator
+(English) switches his own language to German through his user form, logs in again and sees the
+portal, the top bar and the user list in German; then the same for French.
+
+usage: language_browser.py <zuzo15> <web root>
+Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Browser, check, failures, wait_for  # noqa: E402
+
+ZUZO, WEB_ROOT = sys.argv[1:3]
+PASSWORD = 'Sprache-fr4nce'
+
+# What each language shows: the summary's welcome, the top bar's logout, the user list's title
+# and the user form's language label.
+SHOWN = {
+    1: ('Willkommen bei Ihrem Kommunikationssystem', 'Abmelden', 'Benutzer', 'Sprache'),
+    2: ('Welcome to your communication system', 'Logout', 'Users', 'Language'),
+    3: ('Bienvenue sur votre système de communication', 'Déconnexion', 'Utilisateurs', 'Langue'),
+}
+
+
+def text(session):
+    return session.script('return document.body.innerText;')
+
+
+def log_in(session, url):
+    """Logs in on the start page's form (a new session); whether the summary came up."""
+    session.frame(None)
+    session.go(url)
+    session.frame('FrameBase')
+    session.type(session.find("input[name='user']"), 'admin')
+    session.type(session.find("input[name='password']"), PASSWORD)
+    session.click(session.find("input[name='ButtonOK']"))
+    return wait_for(session, 'FrameBase', "img[name='ImageConfigUM']")
+
+
+def pages_speak(session, url, language):
+    welcome, logout, users, label = SHOWN[language]
+    check(welcome in text(session), 'language %d: the summary welcomes in it' % language)
+    session.frame(None)
+    session.frame('FrameTop')
+    check(logout in text(session), 'language %d: the top bar offers "%s"' % (language, logout))
+    session.frame(None)
+    session.go(url + 'um/users/view.html')
+    check(users in text(session), 'language %d: the user list is titled "%s"' % (language, users))
+    own = session.find_xpath("//a[contains(@href, 'users/change.html')]")
+    session.click(own)
+    session.find("select[name='uilang2']")
+    check(label in text(session), 'language %d: the user form labels "%s"' % (language, label))
+
+
+def choose_language(session, url, code):
+    """On the open user form: picks the language `code`, accepts and logs out through the top
+    bar (its confirmation answered yes)."""
+    session.script("var s = document.getElementsByName('uilang2')[0];"
+                   "for (var i = 0; i < s.options.length; ++i)"
+                   "  if (s.options[i].value == arguments[0]) s.selectedIndex = i;", str(code))
+    session.click(session.find("input[name='ButtonAccept']"))
+    session.go(url)
+    wait_for(session, 'FrameTop', 'a')
+    session.script('window.confirm = function() { return true; }; FunctionLogout();')
+    check(wait_for(session, 'FrameBase', "input[name='user']"), 'logged out')
+
+
+def main():
+    with Browser(ZUZO, WEB_ROOT, PASSWORD, 'zuzo-language.') as b:
+        session, url = b.session, b.url
+
+        # Without a session the login form is German.
+        session.go(url)
+        session.frame('FrameBase')
+        login = text(session)
+        check('Bitte melden Sie sich am System an.' in login, 'the login form asks in German')
+        check('Benutzername' in login and 'Passwort' in login, 'the login form labels its fields in German')
+        session.type(session.find("input[name='user']"), 'admin')
+        session.type(session.find("input[name='password']"), 'wrong')
+        session.click(session.find("input[name='ButtonOK']"))
+        check('Falsche Anmeldedaten. Bitte versuchen Sie es erneut.' in text(session),
+              'a wrong password is answered in German')
+
+        # The administrator starts in English, then takes German, then French.
+        check(log_in(session, url), 'logged in')
+        pages_speak(session, url, 2)
+        for code in (1, 3):
+            choose_language(session, url, code)
+            check(log_in(session, url), 'logged in again after choosing language %d' % code)
+            pages_speak(session, url, code)
+    print('%d failed' % len(failures))
+    return 1 if failures else 0
+
+
+sys.exit(main())
