@@ -53,13 +53,15 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   set_page_web_root(web_root);
 
   set_request_database(&database_);
+  set_live_sessions(&sessions_);
   Routines table = seams_.routines ? *seams_.routines : kfgr_routines();
   table.open = [] { return webs_db_open(); };
   set_routines(std::move(table));
   if (!seams_.session.permission)
-    seams_.session.permission = [](httpkit::Request&, uint32_t category) {
+    seams_.session.permission = [this](httpkit::Request& request, uint32_t category) {
+      // Rights only for a session still bound to its user's record.
       const PageSession* session = current_page_session();
-      return session ? session_permission(session->uid, category) : 0u;
+      return session && portal_.bound_session(request) ? session_permission(session->uid, category) : 0u;
     };
   if (!seams_.session.language)
     seams_.session.language = [](httpkit::Request&) {
@@ -116,6 +118,7 @@ bool Program::may_upload_now(httpkit::Request& request) {
 }
 
 Program::~Program() {
+  set_live_sessions(nullptr);
   set_routines(kfgr_routines());
   set_request_database(nullptr);
 }
