@@ -281,7 +281,7 @@ struct SipOpened {
 };
 
 bool open_sip(httpkit::Request& request, bool write, SipOpened* o) {
-  if (!open_user(request, write, &o->user)) return false;
+  if (!open_user(request, &o->user)) return false;
   uint32_t sipphid = 0, code = 0;
   if (!request_id(request, "sipphid", &sipphid)) return redirect_user_list(request), false;
   if (!sip_phone_read(sipphid, &o->phone, &code)) return error_redirect(request, code, &o->user), false;

@@ -85,7 +85,9 @@ class WebPagesTest : public ::testing::Test {
   // A session as a login makes it, bound to the user's record (read while the database is open).
   Login session_of(uint32_t uid) {
     const bool was_open = program_->database().opens_this_request() > 0;
-    if (!was_open) EXPECT_TRUE(program_->database().open());
+    if (!was_open) {
+      EXPECT_TRUE(program_->database().open());
+    }
     auto user = kfgr__vs_userinfo3_get(uid);
     if (!was_open) program_->database().end_request();
     EXPECT_TRUE(user.ok) << uid;
