@@ -31,6 +31,7 @@ constexpr size_t kValueMax = KFGR_PERSTB_TEXT - 1;  // 67
 constexpr uint32_t kImportKinds[KFGR_PERSTB_SLOTS] = {2, 4, 3, 5};
 // Longest line the import looks at; the rest of a longer line is ignored.
 constexpr size_t kLineMax = 511;
+static_assert(kPhonebookFileMax == uint64_t(65535) * (kLineMax + 2), "the file bound follows the line");
 
 std::string text_of(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
 
@@ -552,17 +553,18 @@ void um_users_tbimport_page(httpkit::Request& request) {
   // A plain file for this request only: it is read from the private spool and deleted after.
   request.write("<INPUT TYPE='FILE' NAME='__file_upload_' SIZE='50' style='width:400px'><BR>\n");
   page_write_buttons(request, 0x81, L);
-  page_write_hidden(request, "userid", std::to_string(book.owner));
-  page_write_hidden(request, "uid", request.get_var("uid"));
+  // The owner and the session travel in the action's query only: a field of the same name would
+  // be joined to it ("65556 65556") and name no user.
   request.write("</FORM>\n");
   page_write_end(request);
 }
 
 // Line numbers for a message: the first twenty, then "...".
+constexpr size_t kListedLines = 20;
 std::string line_list(const std::vector<uint32_t>& lines) {
   std::string text;
-  for (size_t i = 0; i < lines.size() && i < 20; ++i) text += (i ? ", " : "") + std::to_string(lines[i]);
-  if (lines.size() > 20) text += ", ...";
+  for (size_t i = 0; i < lines.size() && i < kListedLines; ++i) text += (i ? ", " : "") + std::to_string(lines[i]);
+  if (lines.size() > kListedLines) text += ", ...";
   return text;
 }
 
@@ -630,6 +632,9 @@ void um_users_tbload_page(httpkit::Request& request) {
       refused.push_back(number);
       continue;
     }
+    // Past the refusals a message names, the import has failed: the rest is only split, for the
+    // lines that cannot be read, and never written.
+    if (refused.size() > kListedLines) continue;
     auto check = r.perstbentryinfo_check({1, e});
     if (!check.ok || check.value.flags || !r.perstbentry_create(e).ok) refused.push_back(number);
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "web/feature_pages.h"
@@ -43,6 +44,7 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   uploads_.may_upload = seams_.may_upload_kind;
   // The user pages read their uploads (the phone-book import) from the spool only.
   uploads_.spool_only = [](const httpkit::Request& request) { return request.path().rfind("/um/", 0) == 0; };
+  uploads_.max_spool_file = kPhonebookFileMax;
   std::error_code error;
   std::filesystem::create_directories(uploads_.spool_dir, error);
   ::chmod(uploads_.spool_dir.c_str(), 0700);
@@ -112,6 +114,12 @@ bool Program::may_upload_now(httpkit::Request& request) {
   // and for the voice-mail area the full voice-mail level (only it uploads voice packages).
   const Session* session = portal_.session_of(request);
   if (!session) return false;
+  // A body that cannot hold a file the page reads is refused before it is read (the form's
+  // other fields take a few kilobytes).
+  if (uploads_.spool_only(request)) {
+    const std::string length = request.header("Content-Length");
+    if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > uploads_.max_spool_file + 64 * 1024) return false;
+  }
   if (request.path().rfind("/ivm/", 0) == 0)
     return session_permission(session->page.uid, kCategoryVoiceMail) == kIvmActive;
   return true;
