@@ -28,12 +28,6 @@ int db() { return webs_db_open(); }
 
 bool change_level(uint32_t word) { return word == kUmOwnData || word == kUmSupervisor || word == kUmFull; }
 
-std::string plain(const char* text) {
-  std::string s = text;
-  for (size_t at; (at = s.find("&nbsp;")) != std::string::npos;) s.replace(at, 6, " ");
-  return s;
-}
-
 void redirect_user_list(httpkit::Request& request) { request.redirect(with_uid(request, "/um/users/view.html")); }
 
 void error_redirect(httpkit::Request& request, uint32_t code, const User* user, uint32_t umuerr) {

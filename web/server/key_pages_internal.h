@@ -15,8 +15,6 @@ using User = kfgr_web_userinfo_t;
 int db();
 // The change levels of the user pages (own data, supervisor, full).
 bool change_level(uint32_t word);
-// A page text with its "&nbsp;" as plain blanks (for texts the writer escapes).
-std::string plain(const char* text);
 std::string text_var(const httpkit::Request& request, const char* name);
 void redirect_user_list(httpkit::Request& request);
 // To the user's data page with the routine's code ("kfgrerr"), or with "umuerr" when the code

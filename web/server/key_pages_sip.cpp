@@ -503,8 +503,8 @@ void sip_key_editor_page(httpkit::Request& request) {
         "function FunctionValidate() { var v = document.FormChange.value.value; "
         "return FunctionCheckNotEmpty(v) && (typeof FunctionCheckCallNumber != 'function' || "
         "FunctionCheckCallNumber(v)); }\n");
-  page_write_script_end(request);
   page_write_file(request, "/jscripts/check_call_number.js");
+  page_write_script_end(request);
 
   page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-keyadd",
                         shown == 3 || shown == 5 ? "return FunctionValidate()" : "");

@@ -325,11 +325,9 @@ void entry_form_page(httpkit::Request& request, bool add) {
   page_write_script_start(request);
   request.write("\nfunction FunctionCheckNotEmpty(string)\n{\n   if(string.length > 0)\n   {\n      return(true);\n   }\n"
                 "   return(false);\n}\n");
-  page_write_script_end(request);
   page_write_file(request, "/jscripts/check_alphanum.js");
   page_write_file(request, "/jscripts/check_call_number.js");
   page_write_file(request, "/jscripts/check_uri.js");
-  page_write_script_start(request);
   page_write_link_function(request, "FunctionCancel", "window", with_uid(request, book_url(book, "/um/users/tbview.html")));
   page_write_script_end(request);
   page_write_form_start(request, "FormChange", "GET", add ? "/um/users/cgi-bin/umu-tbeadd" : "/um/users/cgi-bin/umu-tbechange",
@@ -341,6 +339,7 @@ void entry_form_page(httpkit::Request& request, bool add) {
   page_write_hidden(request, "uid", request.get_var("uid"));
 
   std::vector<FormField> fields, checks;
+  std::string slot_checks;
   FormField name;
   name.label = std::string(page_text(L, 867)) + (add ? " *" : "");
   name.name = "lastname";
@@ -368,10 +367,12 @@ void entry_form_page(httpkit::Request& request, bool add) {
     value.value = text_of(d.text, sizeof d.text);
     value.size = value.max_length = d.type == 5 ? static_cast<int>(kValueMax) : 28;
     fields.push_back(value);
+    // A number slot may stay empty (one number is enough); what it holds must be a number.
     if (i < 3) {
-      value.validation = 0x400;
-      value.label = phonebook_number_kind_text(L, d.type);
-      checks.push_back(value);
+      const std::string field = "document.FormChange." + value.name;
+      slot_checks += "   if (" + field + ".value != '' && !FunctionCheckCallNumber(" + field + ".value))\n   {\n      alert('" +
+                     js_escape(portal_text(L, 13)) + "\\n" + js_escape(phonebook_number_kind_text(L, d.type)) + "');\n      " +
+                     field + ".focus();\n      return(false);\n   }\n";
     }
   }
   page_write_form_table(request, "", fields);
@@ -382,7 +383,7 @@ void entry_form_page(httpkit::Request& request, bool add) {
   write_message(request, L);
   page_write_form_end(request);
   page_write_script_start(request);
-  page_write_validate_script(request, checks, "", L);
+  page_write_validate_script(request, checks, slot_checks, L);
   page_write_script_end(request);
   page_write_end(request);
 }

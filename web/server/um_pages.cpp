@@ -1436,15 +1436,15 @@ void um_user_form_page(httpkit::Request& request, bool create) {
       login.name = "loginname";
       login.validation = 1;
       checks.push_back(login);
-      FormField number;
-      number.label = page_text(language, 30);
-      number.name = "rnr";
-      number.validation = 2;
-      checks.push_back(number);
     }
+    // A user may have no call number: the number is checked only when one is given.
     std::string extra;
+    if (admin_fields)
+      extra = "   if (document.FormChange.rnr.value != '' && !FunctionCheckNumber(document.FormChange.rnr.value))\n   {\n"
+              "      alert('" + js_escape(portal_text(language, 13)) + "\\n" + js_escape(page_text(language, 30)) +
+              "');\n      document.FormChange.rnr.focus();\n      return(false);\n   }\n";
     if (password_rows)
-      extra =
+      extra +=
           "   document.FormChange.pwcrypted.value = MD5(document.FormChange.passwd.value);\n"
           "   document.FormChange.pwcrypted2.value = MD5(document.FormChange.passwd2.value);\n"
           "   document.FormChange.passwd.value = '';\n   document.FormChange.passwd2.value = '';\n";

@@ -537,6 +537,15 @@ TEST_F(UmPages, ChangingAUserEndsHisSessions) {
     EXPECT_NE(after.body.find("NAME='FrameBase'"), std::string::npos) << c.what;  // the login frameset
   }
 
+  // His own new password ends his own session too: he logs in again.
+  std::string bob_data = data_of(get(bob_, "/um/users/change.html?userid=" + std::to_string(bob_.uid)).body);
+  auto own = post(bob_, "/um/users/change.html",
+                  "Action=Set&userid=" + std::to_string(bob_.uid) + "&data=" + web::url_component(bob_data) + "&csrf=" +
+                      bob_.csrf + "&pwcrypted=" + pw + "&pwcrypted2=" + pw);
+  EXPECT_EQ(own.status, 302);
+  EXPECT_EQ(own.headers["location"], "/");
+  EXPECT_EQ(get(bob_, "/um/users/mydata.html?userid=" + std::to_string(bob_.uid)).body.find("bob"), std::string::npos);
+
   // The freed id goes to a new administrator: the old cookie gets none of his rights.
   Login eve = with_db([&] { return session_of(make_user("eve", own_gid_, "")); });
   EXPECT_EQ(get(admin_, "/um/users/cgi-bin/umu-remove?cnt=1&userid0=" + std::to_string(eve.uid) + "&csrf=" + admin_.csrf)
