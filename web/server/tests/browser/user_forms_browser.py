@@ -36,6 +36,13 @@ def fill(session, name, text):
     session.type(field, text)
 
 
+def choose(session, name, text):
+    """Picks the option shown as `text` in the form's selection `name`."""
+    session.script("var s = document.FormChange[arguments[0]];"
+                   "for (var i = 0; i < s.options.length; ++i) if (s.options[i].text == arguments[1]) s.selectedIndex = i;",
+                   name, text)
+
+
 def accept_and_wait(session, button='ButtonAccept'):
     """Submits the working frame's form and waits for the next page in that frame."""
     session.script("window.__old = true;")
@@ -65,8 +72,7 @@ def main():
         no_errors(session, 'group form')
         fill(session, 'GrpName', 'Staff')
         fill(session, 'TbMax', '10')
-        session.script("var s = document.forms['FormChange'].BerUm;"
-                       "for (var i = 0; i < s.options.length; ++i) if (s.options[i].text == 'personally') s.selectedIndex = i;")
+        choose(session, 'BerUm', 'personally')
         check(accept_and_wait(session), 'the group form is accepted')
         no_errors(session, 'group create')
         check('Staff' in body_text(session), 'the new group is listed')
@@ -80,8 +86,7 @@ def main():
         fill(session, 'passwd', 'Dora-pw1')
         fill(session, 'passwd2', 'Dora-pw1')
         fill(session, 'rnr', '')
-        session.script("var s = document.FormChange.group;"
-                       "for (var i = 0; i < s.options.length; ++i) if (s.options[i].text == 'Staff') s.selectedIndex = i;")
+        choose(session, 'group', 'Staff')
         check(accept_and_wait(session), 'Create User: the form is accepted')
         no_errors(session, 'Create User')
         check('dora' in body_text(session), 'the new user is listed')
