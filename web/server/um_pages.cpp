@@ -302,6 +302,8 @@ bool groups_action(httpkit::Request& request) {
   if (!action || action->empty()) return false;
   int code = page_action_code(*action);
   if (code < 1 || code > 3) return false;
+  // A change is posted, its token in the body: a link never changes groups.
+  if (!request.is_post()) return request.error(405, "Changes are posted"), true;
   if (!csrf_valid(request)) return request.error(403, "Form token missing or wrong"), true;
   uint32_t word = word_of(request, "usergrpperm");
   if (!manages(word)) return request.error(403, "Access denied"), true;

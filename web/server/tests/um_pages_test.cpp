@@ -176,6 +176,9 @@ TEST_F(UmPages, GroupWritesFollowTheLevelRules) {
   EXPECT_EQ(um_right_of(admin_gid_), 1);
 
   // A supervisor changes a group at his level; the rights without a form field stay as stored.
+  // The same change as a link (token and all) changes nothing.
+  EXPECT_EQ(get(alice_, "/um/groups/view.html?Action=Set&GrpName=Own&BerUm=passive&GrpId=" + own + csrf_a).status, 405);
+  EXPECT_EQ(um_right_of(own_gid_), 3);
   auto ok = post(alice_, "/um/groups/view.html", "Action=Set&GrpName=Own&BerUm=passive&GrpId=" + own + csrf_a);
   EXPECT_EQ(ok.status, 200);
   EXPECT_EQ(um_right_of(own_gid_), 2);
