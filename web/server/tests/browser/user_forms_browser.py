@@ -59,6 +59,18 @@ def accept_and_wait(session, button='ButtonAccept'):
     return False
 
 
+def submit(session, what, texts=(), choices=(), listed=None, button='ButtonAccept'):
+    """Fills the working frame's form as a person would, sends it and checks the next page."""
+    for name, value in texts:
+        fill(session, name, value)
+    for name, value in choices:
+        choose(session, name, value)
+    check(accept_and_wait(session, button), what + ': the form is accepted')
+    no_errors(session, what)
+    if listed:
+        check(listed in body_text(session), what + ': %s is listed' % listed)
+
+
 def main():
     with Browser(ZUZO, WEB_ROOT, PASSWORD, 'zuzo-forms.') as b:
         session, url = b.session, b.url
@@ -70,26 +82,14 @@ def main():
         session.click(session.find_xpath("//a[contains(@href, 'bCreate=1')]"))
         check(wait_for(session, 'FrameBase', "input[name='GrpName']"), 'the group form opens')
         no_errors(session, 'group form')
-        fill(session, 'GrpName', 'Staff')
-        fill(session, 'TbMax', '10')
-        choose(session, 'BerUm', 'personally')
-        check(accept_and_wait(session), 'the group form is accepted')
-        no_errors(session, 'group create')
-        check('Staff' in body_text(session), 'the new group is listed')
+        submit(session, 'Create group', [('GrpName', 'Staff'), ('TbMax', '10')], [('BerUm', 'personally')], 'Staff')
 
         # Create User: the password is typed in clear, the page's script sends only its digest.
         open_in_base(session, url, '/um/users/create.html')
         text = body_text(session)
         check('function' not in text and 'MD5' not in text, 'Create User shows no script text')
-        fill(session, 'loginname', 'dora')
-        fill(session, 'lastname', 'Dorn')
-        fill(session, 'passwd', 'Dora-pw1')
-        fill(session, 'passwd2', 'Dora-pw1')
-        fill(session, 'rnr', '')
-        choose(session, 'group', 'Staff')
-        check(accept_and_wait(session), 'Create User: the form is accepted')
-        no_errors(session, 'Create User')
-        check('dora' in body_text(session), 'the new user is listed')
+        submit(session, 'Create User', [('loginname', 'dora'), ('lastname', 'Dorn'), ('passwd', 'Dora-pw1'),
+                                        ('passwd2', 'Dora-pw1'), ('rnr', '')], [('group', 'Staff')], 'dora')
         uid = session.script("var a = Array.from(document.links).find(l => l.textContent == 'dora');"
                              "var m = a ? /userid=(\\d+)/.exec(a.href) : null; return m ? m[1] : '';")
         check(bool(uid), 'the list links the new user')
@@ -106,34 +106,23 @@ def main():
         open_in_base(session, url, '/um/users/change.html?userid=%s' % uid)
         check('function' not in body_text(session), 'Change User shows no script text')
         no_errors(session, 'Change User')
-        fill(session, 'passwd', 'Dora-pw2')
-        fill(session, 'passwd2', 'Dora-pw2')
-        check(accept_and_wait(session), 'Change User: the form is accepted')
+        submit(session, 'Change User', [('passwd', 'Dora-pw2'), ('passwd2', 'Dora-pw2')])
         check(not login(session, url, 'dora', 'Dora-pw1'), 'the old password no longer logs in')
         check(login(session, url, 'dora', 'Dora-pw2'), 'the new password logs in')
         no_errors(session, 'password change')
 
         # Her telephone book: add an entry, import a file, export it.
         open_in_base(session, url, '/um/users/tbeadd.html?userid=%s' % uid)
-        adds = session.script("return document.forms.length;")
-        if not adds:
+        if not session.script("return document.forms.length;"):
             check(False, 'the telephone book add form opens')
         else:
-            fill(session, 'lastname', 'Abel')
-            fill(session, 'tbeval0', '0301234')
-
-            check(accept_and_wait(session), 'Add entry: the form is accepted')
-
-            no_errors(session, 'Add entry')
-            check('Abel' in body_text(session), 'the entry is listed')
-
+            submit(session, 'Add entry', [('lastname', 'Abel'), ('tbeval0', '0301234')], listed='Abel')
             book = os.path.join(b.scratch, 'book.csv')
             with open(book, 'w') as f:
                 f.write('Cole;Carl;0309876;;;;\nDorn;Dina;0305555;;;;\n')
             open_in_base(session, url, '/um/users/tbimport.html?userid=%s' % uid)
             session.type(session.find("input[type='file']"), book)
-            check(accept_and_wait(session, 'ButtonUpload'), 'Import: the form is accepted')
-            no_errors(session, 'Import')
+            submit(session, 'Import', button='ButtonUpload')
             listed = body_text(session)
             check('Cole' in listed and 'Dorn' in listed and 'Abel' not in listed, 'the imported book replaces the old one')
 
