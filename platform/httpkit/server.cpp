@@ -304,7 +304,7 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
   MHD_add_response_header(response, "Cache-Control", "no-cache");
   MHD_add_response_header(response, "Pragma", "no-cache");
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-  MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+  MHD_add_response_header(response, "Referrer-Policy", "same-origin");
   MHD_add_response_header(response, "Content-Security-Policy", "frame-ancestors 'self'; form-action 'self'");
   MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(request.status_), response);
   MHD_destroy_response(response);

@@ -56,6 +56,13 @@ inline uint32_t flag_of(const httpkit::Request& request, const std::string& name
 }
 
 // A fixed-width text of a record, up to its first zero byte.
+// A page text with its "&nbsp;" as plain blanks (for texts the writer escapes).
+inline std::string plain(const char* text) {
+  std::string s = text;
+  for (size_t at; (at = s.find("&nbsp;")) != std::string::npos;) s.replace(at, 6, " ");
+  return s;
+}
+
 inline std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
 // Copies `text` into a fixed-width field, cut to `keep` bytes (at most the width), the rest zero.

@@ -235,7 +235,7 @@ void ivm_boxes_view_page(httpkit::Request& request) {
                     {page_text(language, 113), "", "", 20},
                     {page_text(language, 114), "", "", 20},
                     {page_text(language, 116), "", "", 20},
-                    {page_text(language, 117), "", "", 20}},
+                    {plain(page_text(language, 117)), "", "", 20}},
                    true);
   size_t row = 0;
   bool links = level == kIvmPersonal || at_least_supervisor(level);
@@ -671,7 +671,7 @@ void ivm_properties_view_page(httpkit::Request& request) {
                     {page_text(language, 30), "", "", 15},
                     {page_text(language, 32), "", "", 15},
                     {page_text(language, 121), "", "", 15},
-                    {page_text(language, 31), "", "", 35}},
+                    {plain(page_text(language, 31)), "", "", 35}},
                    true);
   size_t row = 0;
   for (const vs_ivminfo2_t& v : systems) {
@@ -778,7 +778,7 @@ void ivm_properties_change_page(httpkit::Request& request) {
     fields.push_back(
         text_field(page_text(language, 119), "BelKapaText", used_text(v.belflashcard, v.flashcardkap), 16, 0, true));
   }
-  fields.push_back(text_field(page_text(language, 117), "IvmMaxAnzNachr", std::to_string(v.maxanznachr), 4, 4));
+  fields.push_back(text_field(plain(page_text(language, 117)), "IvmMaxAnzNachr", std::to_string(v.maxanznachr), 4, 4));
   fields.push_back(text_field(page_text(language, 120), "AbwurfRnr", text_of(v.abwurfrnr.rnr, 12), 12, 12));
   if (existing) {
     fields.push_back(text_field(page_text(language, 121), "IvmBtzustText", lock_state_text(language, v.btzus), 16, 0, true));

@@ -28,12 +28,6 @@ int db() { return webs_db_open(); }
 
 bool change_level(uint32_t word) { return word == kUmOwnData || word == kUmSupervisor || word == kUmFull; }
 
-std::string plain(const char* text) {
-  std::string s = text;
-  for (size_t at; (at = s.find("&nbsp;")) != std::string::npos;) s.replace(at, 6, " ");
-  return s;
-}
-
 void redirect_user_list(httpkit::Request& request) { request.redirect(with_uid(request, "/um/users/view.html")); }
 
 void error_redirect(httpkit::Request& request, uint32_t code, const User* user, uint32_t umuerr) {
@@ -51,12 +45,12 @@ std::string text_var(const httpkit::Request& request, const char* name) {
   return v ? *v : std::string();
 }
 
-bool open_user(httpkit::Request& request, bool write, User* user) {
+bool open_user(httpkit::Request& request, User* user) {
   uint32_t userid = 0;
   if (!request_id(request, "userid", &userid)) return redirect_user_list(request), false;
-  // At the own-data level a change touches only the session's own terminals.
-  if (write && word_of(request, "umuperm") == kUmOwnData && userid != session_uid())
-    return redirect_user_list(request), false;
+  // At the own-data level only the session's own keys are shown or changed: reads are checked as
+  // strictly as writes.
+  if (word_of(request, "umuperm") == kUmOwnData && userid != session_uid()) return redirect_user_list(request), false;
   if (!db()) return request.error(503, "Configuration database busy"), false;
   auto got = kfgr__vs_userinfo3_get(userid);
   if (!got.ok) {
@@ -191,8 +185,8 @@ struct Opened {
   std::vector<vs_talminfo2_t> functions;
 };
 
-bool open_terminal(httpkit::Request& request, bool write, bool with_key, Opened* o) {
-  if (!open_user(request, write, &o->user)) return false;
+bool open_terminal(httpkit::Request& request, bool with_key, Opened* o) {
+  if (!open_user(request, &o->user)) return false;
   if (!request_id(request, "egid", &o->egid)) return redirect_user_list(request), false;
   if (!terminal_of_user(o->user, o->egid)) return redirect_user_list(request), false;
   if (!db()) return request.error(503, "Configuration database busy"), false;
@@ -314,7 +308,7 @@ bool write_allowed(httpkit::Request& request) {
 void um_users_keyview_page(httpkit::Request& request) {
   uint32_t language = language_of(request);
   Opened o;
-  if (!open_terminal(request, false, true, &o)) return;
+  if (!open_terminal(request, true, &o)) return;
   bool change = change_level(word_of(request, "umuperm"));
   bool fkey = o.key.typ == 9;
   head(request, language, plain(page_text(language, 889)) + ":   " + key_position_display(text_var(request, "tapos")));
@@ -368,7 +362,7 @@ void um_users_keyview_page(httpkit::Request& request) {
 void umu_keyview_cgi(httpkit::Request& request) {
   if (!write_allowed(request)) return;
   Opened o;
-  if (!open_terminal(request, true, true, &o)) return;
+  if (!open_terminal(request, true, &o)) return;
   vs_tainfo2_t key = o.key;
   if (const std::string* label = request.find_var("talabel"))
     put_text(key.talabel.talabel, sizeof key.talabel.talabel, *label, 32);
@@ -384,7 +378,7 @@ void umu_keyview_cgi(httpkit::Request& request) {
 void keyadd_terminal_page(httpkit::Request& request) {
   uint32_t language = language_of(request);
   Opened o;
-  if (!open_terminal(request, false, true, &o)) return;
+  if (!open_terminal(request, true, &o)) return;
   uint32_t talmpos = number_of(request, "talmpos", 1);
   head(request, language, page_text(language, 834));
   page_write_script_start(request);
@@ -420,7 +414,7 @@ void keyadd_terminal_page(httpkit::Request& request) {
 
 void keyadd_terminal_cgi(httpkit::Request& request) {
   Opened o;
-  if (!open_terminal(request, true, true, &o)) return;
+  if (!open_terminal(request, true, &o)) return;
   if (o.functions.size() < 5) {
     vs_tainfo2_t key = o.key;
     o.functions.push_back(destination_key(text_var(request, "talmlabel"), text_var(request, "talmdest")));
@@ -437,7 +431,7 @@ void keyadd_terminal_cgi(httpkit::Request& request) {
 void um_users_keychange_page(httpkit::Request& request) {
   uint32_t language = language_of(request);
   Opened o;
-  if (!open_terminal(request, false, true, &o)) return;
+  if (!open_terminal(request, true, &o)) return;
   uint32_t talmpos = number_of(request, "talmpos", 1);
   size_t shown = talmpos >= 1 && talmpos <= o.functions.size() ? talmpos - 1 : 0;
   head(request, language, page_text(language, 836));
@@ -468,7 +462,7 @@ void um_users_keychange_page(httpkit::Request& request) {
 void umu_keychange_cgi(httpkit::Request& request) {
   if (!write_allowed(request)) return;
   Opened o;
-  if (!open_terminal(request, true, true, &o)) return;
+  if (!open_terminal(request, true, &o)) return;
   uint32_t talmpos = number_of(request, "talmpos", 1);
   if (talmpos >= 1 && talmpos <= o.functions.size()) {
     vs_tainfo2_t key = o.key;
@@ -483,7 +477,7 @@ void umu_keychange_cgi(httpkit::Request& request) {
 void um_users_keydelete_page(httpkit::Request& request) {
   uint32_t language = language_of(request);
   Opened o;
-  if (!open_terminal(request, false, true, &o)) return;
+  if (!open_terminal(request, true, &o)) return;
   head(request, language, page_text(language, 835));
   page_write_script_start(request);
   page_write_link_function(request, "FunctionCancel", "window", key_link(request, "/um/users/keyview.html", o));
@@ -520,7 +514,7 @@ void um_users_keydelete_page(httpkit::Request& request) {
 void umu_keydelete_cgi(httpkit::Request& request) {
   if (!write_allowed(request)) return;
   Opened o;
-  if (!open_terminal(request, true, true, &o)) return;
+  if (!open_terminal(request, true, &o)) return;
   uint32_t count = std::min<uint32_t>(number_of(request, "cnt"), static_cast<uint32_t>(o.functions.size()));
   std::vector<bool> marked(o.functions.size(), false);
   bool any = false;

@@ -15,16 +15,14 @@ using User = kfgr_web_userinfo_t;
 int db();
 // The change levels of the user pages (own data, supervisor, full).
 bool change_level(uint32_t word);
-// A page text with its "&nbsp;" as plain blanks (for texts the writer escapes).
-std::string plain(const char* text);
 std::string text_var(const httpkit::Request& request, const char* name);
 void redirect_user_list(httpkit::Request& request);
 // To the user's data page with the routine's code ("kfgrerr"), or with "umuerr" when the code
 // is 0; to the user list without a user.
 void error_redirect(httpkit::Request& request, uint32_t code, const User* user, uint32_t umuerr = 0);
-// Reads the user of "userid"; false when the request was answered (missing id, another user at
-// the own-data level for a write, or a failed read).
-bool open_user(httpkit::Request& request, bool write, User* user);
+// Reads the user of "userid"; false when the request was answered (missing id, another user's
+// keys at the own-data level, read or write alike, or a failed read).
+bool open_user(httpkit::Request& request, User* user);
 // Whether a key id is among the keys of a terminal or IP telephone.
 bool key_of_device(uint32_t device, uint32_t taid);
 std::string phone_key_kind_text(uint32_t language, uint32_t kind);

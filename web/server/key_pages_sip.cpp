@@ -281,7 +281,7 @@ struct SipOpened {
 };
 
 bool open_sip(httpkit::Request& request, bool write, SipOpened* o) {
-  if (!open_user(request, write, &o->user)) return false;
+  if (!open_user(request, &o->user)) return false;
   uint32_t sipphid = 0, code = 0;
   if (!request_id(request, "sipphid", &sipphid)) return redirect_user_list(request), false;
   if (!sip_phone_read(sipphid, &o->phone, &code)) return error_redirect(request, code, &o->user), false;
@@ -503,8 +503,8 @@ void sip_key_editor_page(httpkit::Request& request) {
         "function FunctionValidate() { var v = document.FormChange.value.value; "
         "return FunctionCheckNotEmpty(v) && (typeof FunctionCheckCallNumber != 'function' || "
         "FunctionCheckCallNumber(v)); }\n");
-  page_write_script_end(request);
   page_write_file(request, "/jscripts/check_call_number.js");
+  page_write_script_end(request);
 
   page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-keyadd",
                         shown == 3 || shown == 5 ? "return FunctionValidate()" : "");

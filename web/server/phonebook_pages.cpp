@@ -31,6 +31,7 @@ constexpr size_t kValueMax = KFGR_PERSTB_TEXT - 1;  // 67
 constexpr uint32_t kImportKinds[KFGR_PERSTB_SLOTS] = {2, 4, 3, 5};
 // Longest line the import looks at; the rest of a longer line is ignored.
 constexpr size_t kLineMax = 511;
+static_assert(kPhonebookFileMax == uint64_t(65535) * (kLineMax + 2), "the file bound follows the line");
 
 std::string text_of(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
 
@@ -324,11 +325,9 @@ void entry_form_page(httpkit::Request& request, bool add) {
   page_write_script_start(request);
   request.write("\nfunction FunctionCheckNotEmpty(string)\n{\n   if(string.length > 0)\n   {\n      return(true);\n   }\n"
                 "   return(false);\n}\n");
-  page_write_script_end(request);
   page_write_file(request, "/jscripts/check_alphanum.js");
   page_write_file(request, "/jscripts/check_call_number.js");
   page_write_file(request, "/jscripts/check_uri.js");
-  page_write_script_start(request);
   page_write_link_function(request, "FunctionCancel", "window", with_uid(request, book_url(book, "/um/users/tbview.html")));
   page_write_script_end(request);
   page_write_form_start(request, "FormChange", "GET", add ? "/um/users/cgi-bin/umu-tbeadd" : "/um/users/cgi-bin/umu-tbechange",
@@ -340,6 +339,7 @@ void entry_form_page(httpkit::Request& request, bool add) {
   page_write_hidden(request, "uid", request.get_var("uid"));
 
   std::vector<FormField> fields, checks;
+  std::string slot_checks;
   FormField name;
   name.label = std::string(page_text(L, 867)) + (add ? " *" : "");
   name.name = "lastname";
@@ -367,10 +367,12 @@ void entry_form_page(httpkit::Request& request, bool add) {
     value.value = text_of(d.text, sizeof d.text);
     value.size = value.max_length = d.type == 5 ? static_cast<int>(kValueMax) : 28;
     fields.push_back(value);
+    // A number slot may stay empty (one number is enough); what it holds must be a number.
     if (i < 3) {
-      value.validation = 0x400;
-      value.label = phonebook_number_kind_text(L, d.type);
-      checks.push_back(value);
+      const std::string field = "document.FormChange." + value.name;
+      slot_checks += "   if (" + field + ".value != '' && !FunctionCheckCallNumber(" + field + ".value))\n   {\n      alert('" +
+                     js_escape(portal_text(L, 13)) + "\\n" + js_escape(phonebook_number_kind_text(L, d.type)) + "');\n      " +
+                     field + ".focus();\n      return(false);\n   }\n";
     }
   }
   page_write_form_table(request, "", fields);
@@ -381,7 +383,7 @@ void entry_form_page(httpkit::Request& request, bool add) {
   write_message(request, L);
   page_write_form_end(request);
   page_write_script_start(request);
-  page_write_validate_script(request, checks, "", L);
+  page_write_validate_script(request, checks, slot_checks, L);
   page_write_script_end(request);
   page_write_end(request);
 }
@@ -552,17 +554,18 @@ void um_users_tbimport_page(httpkit::Request& request) {
   // A plain file for this request only: it is read from the private spool and deleted after.
   request.write("<INPUT TYPE='FILE' NAME='__file_upload_' SIZE='50' style='width:400px'><BR>\n");
   page_write_buttons(request, 0x81, L);
-  page_write_hidden(request, "userid", std::to_string(book.owner));
-  page_write_hidden(request, "uid", request.get_var("uid"));
+  // The owner and the session travel in the action's query only: a field of the same name would
+  // be joined to it ("65556 65556") and name no user.
   request.write("</FORM>\n");
   page_write_end(request);
 }
 
 // Line numbers for a message: the first twenty, then "...".
+constexpr size_t kListedLines = 20;
 std::string line_list(const std::vector<uint32_t>& lines) {
   std::string text;
-  for (size_t i = 0; i < lines.size() && i < 20; ++i) text += (i ? ", " : "") + std::to_string(lines[i]);
-  if (lines.size() > 20) text += ", ...";
+  for (size_t i = 0; i < lines.size() && i < kListedLines; ++i) text += (i ? ", " : "") + std::to_string(lines[i]);
+  if (lines.size() > kListedLines) text += ", ...";
   return text;
 }
 
@@ -630,6 +633,9 @@ void um_users_tbload_page(httpkit::Request& request) {
       refused.push_back(number);
       continue;
     }
+    // Past the refusals a message names, the import has failed: the rest is only split, for the
+    // lines that cannot be read, and never written.
+    if (refused.size() > kListedLines) continue;
     auto check = r.perstbentryinfo_check({1, e});
     if (!check.ok || check.value.flags || !r.perstbentry_create(e).ok) refused.push_back(number);
   }

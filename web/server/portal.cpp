@@ -115,12 +115,12 @@ int Portal::handle(httpkit::Request& request) {
     for (const char* folder : {"/images/", "/jscripts/", "/css/", "/help/"})
       if (starts_with(path, folder)) return 0;
 
-    // A form of another site never acts in a logged-in browser. Browsers send "null" as the
-    // origin of our own forms, because our pages send no referrer; the session cookie (never
-    // sent by another site) and the form token guard those.
+    // A form of another site never acts in a logged-in browser: a posted form must come from our
+    // own origin. Our pages keep the referrer on the site, so browsers name the origin; "null"
+    // (a sandboxed frame, a data: or file: page) is refused like any other site.
     if (request.is_post()) {
       std::string origin = request.header("Origin");
-      if (!origin.empty() && origin != "null" && origin != "http://" + request.header("Host")) {
+      if (!origin.empty() && origin != "http://" + request.header("Host")) {
         request.error(403, "Cross-site request refused");
         return 1;
       }
@@ -130,8 +130,8 @@ int Portal::handle(httpkit::Request& request) {
     if (path.find("/login.html") != std::string::npos) return login_page(request), 1;
     if (path == "/auth.html") return request.redirect("/"), 1;
     if (request.find_var("logout") && session) {
-      // Logout needs the session's form token, so another site cannot log the user out.
-      if (csrf_valid(request)) {
+      // Logout is posted with the session's form token, so another site cannot log the user out.
+      if (request.is_post() && csrf_valid(request)) {
         sessions_.remove(session->token);
         set_current_page_session(nullptr);
         request.set_header("Set-Cookie", cookie_header(kSessionCookie, "", true));
@@ -139,8 +139,11 @@ int Portal::handle(httpkit::Request& request) {
       request.redirect("/");
       return 1;
     }
-    if (session) return handle_session(request, *session);
-    return handle_login(request);
+    // The login form's answer logs in, also in a browser that still holds a session.
+    if (session && !(path.find("/summary.html") != std::string::npos && request.find_var("user") &&
+                     request.find_var("login")))
+      return handle_session(request, *session);
+    return handle_login(request, session);
   } catch (const DatabaseBusy&) {
     request.error(503, "Configuration database busy");
     return 1;
@@ -149,68 +152,102 @@ int Portal::handle(httpkit::Request& request) {
 
 int Portal::handle_session(httpkit::Request& request, Session& session) {
   const std::string& path = request.path();
-  if (path.find("/summary.html") != std::string::npos) return summary(request, session), 1;
+  const bool summary_page = path.find("/summary.html") != std::string::npos;
+  if ((summary_page || path == "/status.html") && !bound(session)) {
+    sessions_.remove(session.token);
+    set_current_page_session(nullptr);
+    request.set_var("uid", "");
+    return handle_login(request, nullptr);
+  }
+  if (summary_page) return summary(request, session), 1;
   if (path == "/") return frameset_session(request, session), 1;
   if (path == "/status.html") return status_page(request, session), 1;
   return 0;
 }
 
-int Portal::handle_login(httpkit::Request& request) {
+int Portal::handle_login(httpkit::Request& request, Session* current) {
   const std::string* user = request.find_var("user");
   const std::string* login = request.find_var("login");
   if (!user || !login) return frameset_login(request), 1;
   if (user->empty() || login->empty()) return login_page(request), 1;
 
   std::string name = user->substr(0, 8);
-  if (int64_t wait = sessions_.locked_for(name, request.peer()); wait > 0) {
-    // Locked: the password is not looked at, and the challenge is used up.
-    sessions_.take_challenge(cookie_value(request, kPreLoginCookie));
-    notice_ = "Too many failed logins. Please wait " + std::to_string(wait) + " seconds and retry.";
+  LoginUser found;
+  int64_t wait = 0;
+  if (!login_check(request, name, &found, &wait)) {
+    if (wait > 0) notice_ = "Too many failed logins. Please wait " + std::to_string(wait) + " seconds and retry.";
+    else request.set_var("error", "verify");
     login_page(request);
     return 1;
   }
-  uint32_t uid = 0, language = 0;
-  if (!login_check(request, name, &uid, &language)) {
-    request.set_var("error", "verify");
-    login_page(request);
-    return 1;
-  }
-  Session& session = sessions_.create(uid, language, name, request.peer(), request.path());
+  // A login made in a browser that still holds a session replaces that session.
+  if (current) sessions_.remove(current->token);
+  set_current_page_session(nullptr);
+  Session& session = sessions_.create(found.uid, found.language, name, request.peer(), request.path());
+  session.gid = found.gid;
+  session.digest = found.digest;
   request.set_header("Set-Cookie", cookie_header(kSessionCookie, session.token));
   request.redirect("/");
   return 1;
 }
 
-bool Portal::login_check(httpkit::Request& request, const std::string& user, uint32_t* uid, uint32_t* language) {
+bool Portal::login_check(httpkit::Request& request, const std::string& user, LoginUser* found, int64_t* wait) {
   std::optional<std::string> challenge = sessions_.take_challenge(cookie_value(request, kPreLoginCookie));
-  if (!challenge) return false;
   const Routines& r = routines();
-  bool good = false;
+  bool good = false, known = false;
+  kfgr_web_userinfo_t record{};
   if (r.open() && r.uid_get && r.userinfo3_get) {
     char name[8] = {};
     std::memcpy(name, user.data(), std::min<size_t>(8, user.size()));
-    auto found = r.uid_get(name);
-    if (found.ok && found.value != 0) {
-      auto record = r.userinfo3_get(found.value);
-      if (record.ok) {
-        std::string stored(record.value.pwcrypted, strnlen(record.value.pwcrypted, sizeof record.value.pwcrypted));
-        stored = lower(stored);
-        // No digest (or no valid one) never logs in, whatever is sent.
-        if (is_hex_token(stored, 32)) {
-          std::string expected = md5_hex(*challenge + stored);
-          std::string given = lower(request.get_var("login"));
-          good = given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
-        }
-        if (good) {
-          *uid = found.value;
-          *language = record.value.language > 0 ? static_cast<uint32_t>(record.value.language) : 0;
-        }
+    auto uid = r.uid_get(name);
+    if (uid.ok && uid.value != 0) {
+      auto got = r.userinfo3_get(uid.value);
+      if (got.ok) {
+        known = true;
+        record = got.value;
+        found->uid = uid.value;
       }
     }
   }
-  if (good) sessions_.login_succeeded(user, request.peer());
-  else sessions_.login_failed(user, request.peer());
+  // Locked: the password is not looked at (the challenge is used up all the same).
+  if ((*wait = sessions_.locked_for(user, request.peer(), known)) > 0) return false;
+  if (known && challenge) {
+    std::string stored = lower(std::string(record.pwcrypted, strnlen(record.pwcrypted, sizeof record.pwcrypted)));
+    // No digest (or no valid one) never logs in, whatever is sent.
+    if (is_hex_token(stored, 32)) {
+      std::string expected = md5_hex(*challenge + stored);
+      std::string given = lower(request.get_var("login"));
+      good = given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
+    }
+    if (good) {
+      found->language = record.language > 0 ? static_cast<uint32_t>(record.language) : 0;
+      found->gid = record.gid;
+      found->digest = stored;
+    }
+  }
+  if (good) sessions_.login_succeeded(user);
+  else sessions_.login_failed(user, request.peer(), known);
   return good;
+}
+
+bool Portal::bound(const Session& session) {
+  const Routines& r = routines();
+  if (!r.userinfo3_get || !r.open()) return false;
+  auto got = r.userinfo3_get(session.page.uid);
+  if (!got.ok) return false;
+  const kfgr_web_userinfo_t& u = got.value;
+  std::string login(u.loginname, strnlen(u.loginname, sizeof u.loginname));
+  std::string digest = lower(std::string(u.pwcrypted, strnlen(u.pwcrypted, sizeof u.pwcrypted)));
+  return login == session.login && u.gid == session.gid && digest == session.digest;
+}
+
+Session* Portal::bound_session(const httpkit::Request& request) {
+  Session* session = session_of(request);
+  if (!session || bound(*session)) return session;
+  // The user was deleted, renamed, moved to another group or given a new password.
+  sessions_.remove(session->token);
+  set_current_page_session(nullptr);
+  return nullptr;
 }
 
 void Portal::login_page(httpkit::Request& request) {
@@ -280,8 +317,6 @@ void Portal::top_bar(httpkit::Request& request, const Session* session) {
   std::string aatt;
   if (const std::string* value = request.find_var("aattNewSesId")) aatt = "&aattSesId=" + url_component(*value);
   const std::string summary_url = "/?uid=" + uid + aatt;
-  const std::string logout_url =
-      "/?logout&uid=" + uid + (session ? "&csrf=" + url_component(session->page.csrf) : std::string()) + aatt;
   const bool show_summary = !starts_with(request.get_var("ButtonSummary"), "0");
   const bool show_logout = session != nullptr;
   const std::string folder = help_folder(language);
@@ -292,9 +327,10 @@ void Portal::top_bar(httpkit::Request& request, const Session* session) {
   put(request, "</HEAD>\n<BODY BGCOLOR='FFFFFF' STYLE='margin: 0pt;'>\n");
   page_write_script_start(request);
   if (show_summary) put(request, "\nfunction FunctionSummary()\n{\n   parent.location.href='" + js_escape(summary_url) + "';\n}\n");
+  // Logout posts the session's form token (a link could be followed from another site).
   if (show_logout)
     put(request, "\nfunction FunctionLogout()\n{\n   if (confirm('" + js_escape(page_text(language, 384)) +
-                     "'))\n      parent.location.href='" + js_escape(logout_url) + "';\n}\n");
+                     "'))\n      document.FormLogout.submit();\n}\n");
   put(request,
       "\nfunction FunctionHelp()\n{\n"
       "   var path = self.location.pathname;\n"
@@ -317,7 +353,17 @@ void Portal::top_bar(httpkit::Request& request, const Session* session) {
   menu("javascript:FunctionHelpIndex", portal_text(portal_language, 7));
   menu("javascript:FunctionHelp", portal_text(portal_language, 6));
   if (show_logout) menu("javascript:FunctionLogout", portal_text(portal_language, 9));
-  put(request, "</TR>\n</TABLE>\n</TD>\n</TR>\n<TR CLASS='menubar'>\n<TD COLSPAN=3>&nbsp;Tessavo 400 R6.0</TD></TR>\n</TABLE>\n");
+  // Who is logged in, beside the product.
+  std::string who = session ? " &middot; " + html_escape(session->login) : std::string();
+  put(request, "</TR>\n</TABLE>\n</TD>\n</TR>\n<TR CLASS='menubar'>\n<TD COLSPAN=3>&nbsp;Tessavo 400 R6.0" + who +
+                   "</TD></TR>\n</TABLE>\n");
+  if (show_logout) {
+    put(request, "<FORM NAME='FormLogout' METHOD='POST' ACTION='/' TARGET='_parent'>\n");
+    page_write_hidden(request, "logout", "1");
+    page_write_hidden(request, "csrf", session->page.csrf);
+    if (const std::string* value = request.find_var("aattNewSesId")) page_write_hidden(request, "aattSesId", *value);
+    put(request, "</FORM>\n");
+  }
   if (show_summary) {
     page_write_form_start(request, "FormTemp", "", "no_action", "");
     page_write_hidden(request, "HiddenMem0", "0");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "web/feature_pages.h"
@@ -43,6 +44,7 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   uploads_.may_upload = seams_.may_upload_kind;
   // The user pages read their uploads (the phone-book import) from the spool only.
   uploads_.spool_only = [](const httpkit::Request& request) { return request.path().rfind("/um/", 0) == 0; };
+  uploads_.max_spool_file = kPhonebookFileMax;
   std::error_code error;
   std::filesystem::create_directories(uploads_.spool_dir, error);
   ::chmod(uploads_.spool_dir.c_str(), 0700);
@@ -53,13 +55,15 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   set_page_web_root(web_root);
 
   set_request_database(&database_);
+  set_live_sessions(&sessions_);
   Routines table = seams_.routines ? *seams_.routines : kfgr_routines();
   table.open = [] { return webs_db_open(); };
   set_routines(std::move(table));
   if (!seams_.session.permission)
-    seams_.session.permission = [](httpkit::Request&, uint32_t category) {
+    seams_.session.permission = [this](httpkit::Request& request, uint32_t category) {
+      // Rights only for a session still bound to its user's record.
       const PageSession* session = current_page_session();
-      return session ? session_permission(session->uid, category) : 0u;
+      return session && portal_.bound_session(request) ? session_permission(session->uid, category) : 0u;
     };
   if (!seams_.session.language)
     seams_.session.language = [](httpkit::Request&) {
@@ -110,12 +114,19 @@ bool Program::may_upload_now(httpkit::Request& request) {
   // and for the voice-mail area the full voice-mail level (only it uploads voice packages).
   const Session* session = portal_.session_of(request);
   if (!session) return false;
+  // A body that cannot hold a file the page reads is refused before it is read (the form's
+  // other fields take a few kilobytes).
+  if (uploads_.spool_only(request)) {
+    const std::string length = request.header("Content-Length");
+    if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > uploads_.max_spool_file + 64 * 1024) return false;
+  }
   if (request.path().rfind("/ivm/", 0) == 0)
     return session_permission(session->page.uid, kCategoryVoiceMail) == kIvmActive;
   return true;
 }
 
 Program::~Program() {
+  set_live_sessions(nullptr);
   set_routines(kfgr_routines());
   set_request_database(nullptr);
 }

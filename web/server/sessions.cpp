@@ -7,6 +7,16 @@
 
 namespace web {
 
+namespace {
+SessionStore* g_live_sessions = nullptr;
+}  // namespace
+
+void set_live_sessions(SessionStore* store) { g_live_sessions = store; }
+
+void end_user_sessions(uint32_t uid) {
+  if (g_live_sessions) g_live_sessions->end_user(uid);
+}
+
 std::string random_hex(size_t bytes) {
   std::string raw(bytes, '\0');
   size_t got = 0;
@@ -76,6 +86,19 @@ Session* SessionStore::find(const std::string& token) {
 
 bool SessionStore::remove(const std::string& token) { return sessions_.erase(token) > 0; }
 
+size_t SessionStore::end_user(uint32_t uid) {
+  size_t ended = 0;
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    if (it->second->page.uid == uid) {
+      it = sessions_.erase(it);
+      ++ended;
+    } else {
+      ++it;
+    }
+  }
+  return ended;
+}
+
 std::vector<const Session*> SessionStore::sessions() {
   drop_expired();
   std::vector<const Session*> out;
@@ -113,9 +136,10 @@ int64_t SessionStore::remaining(const std::string& key, std::chrono::steady_cloc
   return std::chrono::duration_cast<std::chrono::seconds>(it->second.until - now).count() + 1;
 }
 
-int64_t SessionStore::locked_for(const std::string& login, const std::string& peer) {
+int64_t SessionStore::locked_for(const std::string& login, const std::string& peer, bool known_name) {
   auto now = clock_();
-  return std::max(remaining("u:" + login, now), remaining("a:" + peer, now));
+  int64_t name = remaining("u:" + login, now);
+  return known_name ? name : std::max(name, remaining("a:" + peer, now));
 }
 
 void SessionStore::fail(const std::string& key) {
@@ -134,14 +158,11 @@ void SessionStore::fail(const std::string& key) {
   }
 }
 
-void SessionStore::login_failed(const std::string& login, const std::string& peer) {
+void SessionStore::login_failed(const std::string& login, const std::string& peer, bool known_name) {
   fail("u:" + login);
-  fail("a:" + peer);
+  if (!known_name) fail("a:" + peer);
 }
 
-void SessionStore::login_succeeded(const std::string& login, const std::string& peer) {
-  locks_.erase("u:" + login);
-  locks_.erase("a:" + peer);
-}
+void SessionStore::login_succeeded(const std::string& login) { locks_.erase("u:" + login); }
 
 }  // namespace web

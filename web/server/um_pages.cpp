@@ -122,6 +122,14 @@ size_t full_users_left(const std::vector<User>& users, const std::map<uint32_t, 
   return n;
 }
 
+// How much a group may do, for choosing the least privileged: its user-management right (off,
+// view, own data, supervisor, full), then full configurator rights.
+int group_rank(const Group& g) {
+  static const int kUmRank[] = {0, 4, 1, 2, 0, 3};  // by konf_allg 0..5
+  int um = g.konf_allg >= 0 && g.konf_allg <= 5 ? kUmRank[g.konf_allg] : 4;
+  return um * 2 + (g.konf_zlt == 1 ? 1 : 0);
+}
+
 size_t full_users(const std::vector<User>& users, const std::map<uint32_t, Group>& groups) {
   return full_users_left(users, groups, {}, {});
 }
@@ -294,6 +302,8 @@ bool groups_action(httpkit::Request& request) {
   if (!action || action->empty()) return false;
   int code = page_action_code(*action);
   if (code < 1 || code > 3) return false;
+  // A change is posted, its token in the body: a link never changes groups.
+  if (!request.is_post()) return request.error(405, "Changes are posted"), true;
   if (!csrf_valid(request)) return request.error(403, "Form token missing or wrong"), true;
   uint32_t word = word_of(request, "usergrpperm");
   if (!manages(word)) return request.error(403, "Access denied"), true;
@@ -747,6 +757,7 @@ void umu_remove_cgi(httpkit::Request& request) {
     for (uint32_t uid : uids) {
       if (!r.open()) break;
       auto answer = r.user_delete2(me, uid);
+      if (answer.ok) end_user_sessions(uid);
       if (!answer.ok) {
         request.redirect(with_uid(request, "/um/users/delete.html?kfgrerr=" + std::to_string(answer.errorinfo.code)));
         return;
@@ -1154,6 +1165,7 @@ void umu_user_apply(httpkit::Request& request, bool create) {
     if (!fresh.ok) return request.redirect(with_uid(request, "/um/users/view.html"));
     rec = fresh.value;
   }
+  const User before = rec;
   uint32_t stored_gid = rec.gid;
   std::memset(rec.pwcrypted, 0, sizeof rec.pwcrypted);  // empty: unchanged
   bool app = rec.application_user != 0;
@@ -1214,7 +1226,12 @@ void umu_user_apply(httpkit::Request& request, bool create) {
         return request.error(409, "The last user with full user-management rights cannot be demoted");
     }
   }
-  // Password: the browser sends the two digests; the placeholders' digests mean unchanged.
+  // Password: the browser sends the two digests; the placeholders' digests mean unchanged. The
+  // page's script empties the clear-text fields before the form goes: a form that carries a
+  // password in clear (its script did not run) is refused and changes nothing.
+  for (const char* clear : {"passwd", "passwd2"})
+    if (const std::string* value = request.find_var(clear); value && !value->empty())
+      return request.error(400, "The password must not be sent in clear");
   std::string pw1 = request.get_var("pwcrypted", "a"), pw2 = request.get_var("pwcrypted2", "b");
   bool unchanged = (pw1 == md5_hex(kPlaceholder1) && pw2 == md5_hex(kPlaceholder2)) || (pw1 == "a" && pw2 == "b");
   if (!unchanged) {
@@ -1235,6 +1252,12 @@ void umu_user_apply(httpkit::Request& request, bool create) {
     if (pickup) code = pickup;
   }
   if (code) return user_error_redirect(request, create, code, 0, rec, "");
+  // A user who is now someone else (login name, group or password) logs in again.
+  if (!create && (std::strncmp(before.loginname, rec.loginname, sizeof rec.loginname) != 0 || before.gid != rec.gid ||
+                  rec.pwcrypted[0])) {
+    end_user_sessions(rec.uid);
+    if (rec.uid == me) return request.redirect("/");
+  }
   if (!create && rec.uid == me)
     return request.redirect(with_uid(request, "/um/users/mydata.html?userid=" + std::to_string(me)));
   request.redirect(with_uid(request, "/um/users/view.html"));
@@ -1297,9 +1320,9 @@ void um_user_form_page(httpkit::Request& request, bool create) {
   page_write_head(request, head);
   if (may_edit) {
     page_write_script_start(request);
-    request.write("function FunctionCheckNotEmpty(t) { return t.length > 0; }\n");
-    page_write_script_end(request);
+    page_write_file(request, "/jscripts/check_number.js");
     page_write_file(request, "/jscripts/crypt2.js");
+    page_write_script_end(request);
   }
   // The form posts to its own page, so no digest ever appears in a URL.
   page_write_form_start(request, "FormChange", "POST", user_form_target(create), may_edit ? "return FunctionValidate()" : "");
@@ -1353,8 +1376,18 @@ void um_user_form_page(httpkit::Request& request, bool create) {
     f.name = "group";
     f.kind = 3;
     f.size = 1;
-    for (const Group& g : all_groups(create ? 0 : 1, create ? 0 : rec.uid)) {
-      if (g.gid == rec.gid) f.selected = static_cast<int>(f.options.size());
+    auto offered = all_groups(create ? 0 : 1, create ? 0 : rec.uid);
+    // A new user starts in the least privileged group (the first of equals); the form never
+    // proposes more rights than the administrator chooses.
+    uint32_t preselect = rec.gid;
+    if (create && !request.find_var("kfgrerr")) {
+      const Group* least = nullptr;
+      for (const Group& g : offered)
+        if (!least || group_rank(g) < group_rank(*least)) least = &g;
+      if (least) preselect = least->gid;
+    }
+    for (const Group& g : offered) {
+      if (g.gid == preselect) f.selected = static_cast<int>(f.options.size());
       f.options.push_back(field_text(g.gruppen_name, 16));
       f.option_values.push_back(std::to_string(g.gid));
     }
@@ -1405,15 +1438,15 @@ void um_user_form_page(httpkit::Request& request, bool create) {
       login.name = "loginname";
       login.validation = 1;
       checks.push_back(login);
-      FormField number;
-      number.label = page_text(language, 30);
-      number.name = "rnr";
-      number.validation = 2;
-      checks.push_back(number);
     }
+    // A user may have no call number: the number is checked only when one is given.
     std::string extra;
+    if (admin_fields)
+      extra = "   if (document.FormChange.rnr.value != '' && !FunctionCheckNumber(document.FormChange.rnr.value))\n   {\n"
+              "      alert('" + js_escape(portal_text(language, 13)) + "\\n" + js_escape(page_text(language, 30)) +
+              "');\n      document.FormChange.rnr.focus();\n      return(false);\n   }\n";
     if (password_rows)
-      extra =
+      extra +=
           "   document.FormChange.pwcrypted.value = MD5(document.FormChange.passwd.value);\n"
           "   document.FormChange.pwcrypted2.value = MD5(document.FormChange.passwd2.value);\n"
           "   document.FormChange.passwd.value = '';\n   document.FormChange.passwd2.value = '';\n";

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -225,7 +226,10 @@ void Upload::file_begin(httpkit::Request& request, const std::string& field, con
     kind_ = kUploadFile;
     if (!settings_.may_upload || !settings_.may_upload(request, kUploadFile, false)) return stop(7);
     std::string folder = field.substr(sizeof kFileMarker - 1);
-    if (settings_.spool_only && settings_.spool_only(request)) folder.clear();
+    if (settings_.spool_only && settings_.spool_only(request)) {
+      folder.clear();
+      file_cap_ = std::min(file_cap_, settings_.max_spool_file);
+    }
     return begin_plain(folder, reduce_file_name(filename));
   }
   if (starts_with(field, kAnnouncementMarker)) {
@@ -252,7 +256,7 @@ void Upload::file_data(httpkit::Request&, const char* data, size_t size) {
     return;
   }
   file_bytes_ += size;
-  if (file_bytes_ > settings_.max_file) return stop(7);
+  if (file_bytes_ > file_cap_) return stop(7);
   bool short_write = false;
   if (!write_all(file_fd_, data, size, &short_write)) stop(short_write ? 9 : 7);
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "kfgr/users.h"
+#include "records.h"
 #include "terminals_fixture.h"
 
 namespace {
@@ -195,6 +197,42 @@ TEST_F(Users, UsersWithNumbers) {
   EXPECT_EQ(text(kfgr__vs_userinfo2_get(made.value.uid).value.rnr), "242");
   put(again.rnr, "241");
   EXPECT_EQ(kfgr__vs_user_create2(admin_, again).ok, 1u);
+}
+
+// A user whose number has a voice box belongs to voice mail: the group list filtered for him shows
+// only voice-mail groups, and he is not deleted. A number without a box changes nothing. The box
+// is read into a buffer that holds the view's found flag and the whole image.
+TEST_F(Users, UserWithAVoiceBoxNumber) {
+  for (const char* nr : {"241", "242"}) ASSERT_EQ(kfgr__vs_eg_create2(info(digital_id_, 1, 1, nr)).ok, 1u);
+  auto with = user("boxed", plain_), without = user("plain", plain_);
+  put(with.rnr, "241");
+  put(without.rnr, "242");
+  uint32_t boxed = kfgr__vs_user_create2(admin_, with).value.uid, bare = kfgr__vs_user_create2(admin_, without).value.uid;
+  ASSERT_NE(boxed, 0u);
+  ASSERT_NE(bare, 0u);
+  uint8_t box[DBX__R24301_SPRACHBOX_SIZE] = {};
+  uint32_t box_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  platform::put_u32(box, DBX__A24301_ID_OFFSET, box_id);
+  ASSERT_EQ(dbv243__01_crt_sprachbox(box, client()), 0u);
+  char n[9] = "241";
+  ASSERT_EQ(dbv092__13_conn_rnr_to_ivmbox(kfgr::rec::RnrKey(1, n).bytes, &box_id, client()), 0u);
+  EXPECT_EQ(kfgr_user_voice_box(boxed), 1u);
+  EXPECT_EQ(kfgr_user_voice_box(bare), 0u);
+
+  auto ivm_group = group("Mailboxes", 2);
+  ivm_group.konf_ivm = 1;
+  ASSERT_EQ(kfgr__vs_usergrp2_create(ivm_group).ok, 1u);
+  auto listed = [](uint32_t uid) {
+    auto page = kfgr__vs_usergrpsearch2_next(kfgr__vs_usergrpsearch_begin(1, uid).value, 25);
+    std::set<std::string> names;
+    for (uint32_t i = 0; i < page.value.count; ++i) names.insert(text(page.value.groups[i].gruppen_name));
+    return names;
+  };
+  EXPECT_EQ(listed(boxed).count("Mailboxes"), 0u);
+  EXPECT_EQ(listed(bare).count("Mailboxes"), 1u);
+
+  EXPECT_EQ(code(kfgr__vs_user_delete2(admin_, boxed)), 350u);
+  EXPECT_EQ(kfgr__vs_user_delete2(admin_, bare).ok, 1u);
 }
 
 TEST_F(Users, SearchPagesWithoutDigests) {

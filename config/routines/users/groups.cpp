@@ -411,18 +411,6 @@ uint8_t g_grp_cursor[16];
 kfgr_usergrpinfo2_t g_grp_list[10];
 kfgr_result_t<kfgr_usergrpsearch_result_t> g_grp_search;
 
-bool has_voice_box(uint32_t uid) {
-  uint8_t list[16 + 24] = {};
-  put_u16(list, 0, sizeof(list));
-  if (dbv241__04_get_benutzer_ass_rnr(&uid, list, client()) != DBV_OK || get_u32(list, 8) == 0) return false;
-  const uint8_t* n = list + 16;
-  uint8_t key[10];
-  key[0] = n[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
-  std::memcpy(key + 1, n + DBX__A09201_RNR_OFFSET, 9);
-  uint8_t box[DBX__R24301_SPRACHBOX_SIZE];
-  return dbv092__20_get_rnr_ass_ivmbox(key, box, client()) == DBV_OK;
-}
-
 // The groups the user U may see in the filtered list.
 struct Visibility {
   bool own_only = false;
@@ -476,7 +464,7 @@ kfgr_result_t<kfgr_usergrpsearch_result_t> kfgr__vs_usergrpsearch2_next(vs_cooki
     for (size_t at : {size_t{7296}, size_t{7313}})
       if (img && img->bytes[at] && std::strncmp(reinterpret_cast<const char*>(img->bytes + at), login, 17) == 0)
         vis.own_only = true;
-    vis.voice_box = has_voice_box(uid);
+    vis.voice_box = kfgr_user_voice_box(uid) == 1;
     vis.roles = get_u16(user, 8);
   }
   if (count > 10) count = 10;

@@ -273,6 +273,26 @@ int32_t kfgr_full_admin_count() {
   }
 }
 
+uint32_t kfgr_user_voice_box(uint32_t uid) {
+  uint8_t numbers[16 + 6 * 24] = {};
+  platform::put_u16(numbers, 0, sizeof(numbers));
+  uint32_t res = dbv241__04_get_benutzer_ass_rnr(&uid, numbers, client());
+  if (res == DBV_NOT_FOUND) return 0;
+  if (res != DBV_OK) return 11;
+  for (uint32_t i = 0; i < get_u32(numbers, 8) && i < 6; ++i) {
+    const uint8_t* n = numbers + 16 + i * 24;
+    uint8_t key[10];
+    key[0] = n[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
+    std::memcpy(key + 1, n + DBX__A09201_RNR_OFFSET, 9);
+    // The view answers a found flag before the box's image.
+    uint8_t box[4 + DBX__R24301_SPRACHBOX_SIZE] = {};
+    res = dbv092__20_get_rnr_ass_ivmbox(key, box, client());
+    if (res != DBV_OK && res != DBV_NOT_FOUND) return 11;
+    if (res == DBV_OK && get_u32(box, 0)) return 1;
+  }
+  return 0;
+}
+
 uint32_t kfgr_user_delete_records(uint32_t uid) {
   uint8_t rec[kUser];
   if (dbv241__01_get_benutzer(&uid, rec, client()) != DBV_OK) return 11;
@@ -283,17 +303,10 @@ uint32_t kfgr_user_delete_records(uint32_t uid) {
       is_pnp(reinterpret_cast<char*>(rec + kUserLogin), 1, true))
     return 352;
   // A user whose number has a voice box belongs to the voice-mail application.
-  uint8_t numbers[16 + 6 * 24] = {};
-  platform::put_u16(numbers, 0, sizeof(numbers));
-  uint32_t res = dbv241__04_get_benutzer_ass_rnr(&uid, numbers, client());
-  if (res != DBV_OK && res != DBV_NOT_FOUND) return 11;
-  for (uint32_t i = 0; res == DBV_OK && i < get_u32(numbers, 8) && i < 6; ++i) {
-    const uint8_t* n = numbers + 16 + i * 24;
-    uint8_t key[10];
-    key[0] = n[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
-    std::memcpy(key + 1, n + DBX__A09201_RNR_OFFSET, 9);
-    uint8_t box[DBX__R24301_SPRACHBOX_SIZE];
-    if (dbv092__20_get_rnr_ass_ivmbox(key, box, client()) == DBV_OK) return 350;
+  switch (kfgr_user_voice_box(uid)) {
+    case 0: break;
+    case 1: return 350;
+    default: return 11;
   }
   char rnr[4];
   if (uint32_t st = user_first_rnr(uid, rnr)) return st;

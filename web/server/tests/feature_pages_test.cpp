@@ -425,6 +425,13 @@ TEST_F(VoicePages, BoxListAndActionsFollowTheLevel) {
     EXPECT_EQ(has(r.body, "Al box"), true) << r.body;
     EXPECT_EQ(has(r.body, "IvmBoxId=" + std::to_string(box_)), c.link);
     EXPECT_EQ(has(r.body, "FunctionDelete"), c.buttons);
+    // Column heads show their blanks, not the entity's text; the Delete button says so.
+    EXPECT_FALSE(has(r.body, "&amp;nbsp;"));
+    EXPECT_TRUE(has(r.body, "max. no. of messages"));
+    if (c.buttons) {
+      EXPECT_TRUE(has(r.body, "VALUE='Delete'"));
+      EXPECT_FALSE(has(r.body, "Backspace"));
+    }
   }
   // Refused pages go to the start page; the personal user deletes nothing.
   EXPECT_EQ(get(al_, "/ivm/boxes/delete.html").status, 302);

@@ -330,4 +330,20 @@ TEST_F(SipKeyPages, StoredKindsValuesAndDefaultLabels) {
   EXPECT_EQ(stored(15).taid, 0u);
 }
 
+// Below the supervisor level a user reads only his own key pages, as he writes only his own.
+TEST_F(KeyPages, AnotherUsersKeyPagesAreNotShown) {
+  const uint32_t alice_key = fkey(egids_[1]), bob_key = fkey(egids_[0]);
+  for (const char* page : {"keyview", "keyadd", "keychange", "keydelete"}) {
+    auto query = [&](const Login& owner, uint32_t egid, uint32_t taid) {
+      return std::string("/um/users/") + page + ".html?userid=" + std::to_string(owner.uid) + "&egid=" +
+             std::to_string(egid) + "&taid=" + std::to_string(taid) + "&tapos=0/%200/%202";
+    };
+    auto theirs = get(bob_, query(alice_, egids_[1], alice_key));
+    EXPECT_EQ(theirs.status, 302) << page;
+    EXPECT_EQ(theirs.headers["location"].rfind("/um/users/view.html", 0), 0u) << page;
+    EXPECT_EQ(get(bob_, query(bob_, egids_[0], bob_key)).status, 200) << page;
+    EXPECT_EQ(get(admin_, query(alice_, egids_[1], alice_key)).status, 200) << page;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -358,6 +360,43 @@ TEST_F(PhonebookPages, FormsAndButtonsByLevel) {
                 .status,
             403);
   EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+}
+
+// The import form names its book once: in its action's query, with no field of the same name
+// that would be joined to it.
+TEST_F(PhonebookPages, ImportFormNamesTheBookOnce) {
+  auto form = get(bob_, "/um/users/tbimport.html?" + userid(bob_));
+  ASSERT_EQ(form.status, 200);
+  size_t start = form.body.find("<FORM NAME='userForm'");
+  ASSERT_NE(start, std::string::npos);
+  std::string html = form.body.substr(start, form.body.find("</FORM>", start) - start);
+  EXPECT_EQ(count_of(html, "userid="), 1u);
+  EXPECT_EQ(count_of(html, "NAME='userid'"), 0u);
+}
+
+// A file larger than any book is refused: by its length before the body is read, or while it
+// arrives; the book stays. A file whose lines go far past the book's limit is refused quickly.
+TEST_F(PhonebookPages, ImportsAreBoundedAndQuick) {
+  add_entry(bob_.uid, "Old", "", "555");
+  program_->upload_settings().max_spool_file = 1000;
+  std::string lines;
+  while (lines.size() <= 1000) lines += "Abel;Bea;123;;;;\n";
+  EXPECT_EQ(import(bob_, bob_, lines).status, 200);
+  EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+  while (lines.size() <= 80 * 1024) lines += "Abel;Bea;123;;;;\n";
+  EXPECT_EQ(import(bob_, bob_, lines).status, 403);
+  EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+  EXPECT_TRUE(fs::is_empty(root_ + "/db/transfer/upload"));
+
+  program_->upload_settings().max_spool_file = web::kPhonebookFileMax;
+  std::string big;
+  for (int i = 0; big.size() < 5 * 1024 * 1024; ++i) big += "Name" + std::to_string(i) + ";Given;030123456;;;;\n";
+  auto started = std::chrono::steady_clock::now();
+  auto refused = import(bob_, bob_, big);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_NE(refused.body.find("Line number (csv): 5, 6, 7"), std::string::npos);
+  EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 }  // namespace

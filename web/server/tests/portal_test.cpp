@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -85,23 +86,81 @@ TEST(SessionStore, ChallengesAreUsedOnceAndExpire) {
   EXPECT_EQ(store.take_challenge("other"), std::nullopt);
 }
 
-TEST(SessionStore, FailuresLockTheNameAndTheAddressLongerEachTime) {
+TEST(SessionStore, FailuresLockTheNameLongerEachTime) {
   FakeClock clock;
   web::SessionStore store(clock.clock());
-  for (int i = 0; i < 4; ++i) store.login_failed("admin", "127.0.0.1");
-  EXPECT_EQ(store.locked_for("admin", "10.0.0.9"), 0);
-  store.login_failed("admin", "127.0.0.1");
-  EXPECT_GT(store.locked_for("admin", "10.0.0.9"), 0);  // by name
-  EXPECT_GT(store.locked_for("bob", "127.0.0.1"), 0);   // by address
+  for (int i = 0; i < 4; ++i) store.login_failed("admin", "127.0.0.1", true);
+  EXPECT_EQ(store.locked_for("admin", "10.0.0.9", true), 0);
+  store.login_failed("admin", "127.0.0.1", true);
+  EXPECT_GT(store.locked_for("admin", "10.0.0.9", true), 0);  // by name, from anywhere
+  // Everybody comes from the same address: one user's mistakes lock nobody else.
+  EXPECT_EQ(store.locked_for("bob", "127.0.0.1", true), 0);
+  EXPECT_EQ(store.locked_for("nobody", "127.0.0.1", false), 0);
   clock.advance(31s);
-  EXPECT_EQ(store.locked_for("admin", "127.0.0.1"), 0);
-  for (int i = 0; i < 5; ++i) store.login_failed("admin", "127.0.0.1");
+  EXPECT_EQ(store.locked_for("admin", "127.0.0.1", true), 0);
+  for (int i = 0; i < 5; ++i) store.login_failed("admin", "127.0.0.1", true);
   clock.advance(31s);
-  EXPECT_GT(store.locked_for("admin", "127.0.0.1"), 0);  // the second lock lasts 60 s
+  EXPECT_GT(store.locked_for("admin", "127.0.0.1", true), 0);  // the second lock lasts 60 s
   clock.advance(30s);
-  EXPECT_EQ(store.locked_for("admin", "127.0.0.1"), 0);
-  store.login_succeeded("admin", "127.0.0.1");
-  EXPECT_EQ(store.locked_for("admin", "127.0.0.1"), 0);
+  EXPECT_EQ(store.locked_for("admin", "127.0.0.1", true), 0);
+}
+
+TEST(SessionStore, ASuccessClearsTheNamesFailures) {
+  FakeClock clock;
+  web::SessionStore store(clock.clock());
+  for (int i = 0; i < 4; ++i) store.login_failed("admin", "127.0.0.1", true);
+  store.login_succeeded("admin");
+  store.login_failed("admin", "127.0.0.1", true);
+  EXPECT_EQ(store.locked_for("admin", "127.0.0.1", true), 0);
+  for (int i = 0; i < 4; ++i) store.login_failed("admin", "127.0.0.1", true);
+  EXPECT_GT(store.locked_for("admin", "127.0.0.1", true), 0);  // five since the success
+}
+
+TEST(SessionStore, GuessedNamesLockTheAddressForUnknownNamesOnly) {
+  FakeClock clock;
+  web::SessionStore store(clock.clock());
+  const char* guesses[] = {"root", "guest", "test", "user", "admin1"};
+  for (const char* name : guesses) store.login_failed(name, "10.0.0.5", false);
+  EXPECT_GT(store.locked_for("oracle", "10.0.0.5", false), 0);  // the next guess waits
+  EXPECT_EQ(store.locked_for("oracle", "10.0.0.6", false), 0);  // another address does not
+  EXPECT_EQ(store.locked_for("admin", "10.0.0.5", true), 0);    // a real name still may log in
+}
+
+TEST(SessionStore, TheLimitEvictsTheSessionIdleLongest) {
+  FakeClock clock;
+  web::SessionSettings settings;
+  settings.max_sessions = 3;
+  web::SessionStore store(clock.clock(), settings);
+  std::string first = store.create(1, 2, "a", "p", "/").token;
+  clock.advance(1min);
+  std::string second = store.create(2, 2, "b", "p", "/").token;
+  clock.advance(1min);
+  std::string third = store.create(3, 2, "c", "p", "/").token;
+  clock.advance(1min);
+  ASSERT_NE(store.find(first), nullptr);  // the oldest login is the most recently used
+  clock.advance(1min);
+  std::string fourth = store.create(4, 2, "d", "p", "/").token;
+  EXPECT_EQ(store.sessions().size(), 3u);
+  EXPECT_EQ(store.find(second), nullptr);
+  for (const std::string& token : {first, third, fourth}) EXPECT_NE(store.find(token), nullptr);
+  store.create(5, 2, "e", "p", "/");
+  EXPECT_EQ(store.sessions().size(), 3u);
+}
+
+TEST(SessionStore, AUserWithoutALanguageGetsTheFirst) {
+  web::SessionStore store;
+  EXPECT_EQ(store.create(1, 0, "a", "p", "/").page.language, 1u);
+  EXPECT_EQ(store.create(1, 3, "a", "p", "/").page.language, 3u);
+}
+
+TEST(SessionStore, EndingAUserEndsAllHisSessions) {
+  web::SessionStore store;
+  std::string a1 = store.create(7, 2, "a", "p", "/").token, a2 = store.create(7, 2, "a", "q", "/").token;
+  std::string b = store.create(8, 2, "b", "p", "/").token;
+  EXPECT_EQ(store.end_user(7), 2u);
+  EXPECT_EQ(store.find(a1), nullptr);
+  EXPECT_EQ(store.find(a2), nullptr);
+  EXPECT_NE(store.find(b), nullptr);
 }
 
 // The users of the fake routines.
@@ -110,6 +169,7 @@ struct FakeUser {
   std::string digest;
   uint32_t um_word;
   uint32_t portal_word;
+  uint32_t gid = 0;
 };
 
 class Portal : public ::testing::Test {
@@ -140,6 +200,8 @@ class Portal : public ::testing::Test {
           r.ok = 1;
           r.value.uid = uid;
           r.value.language = 2;
+          r.value.gid = user.gid;
+          std::memcpy(r.value.loginname, name.data(), std::min<size_t>(8, name.size()));
           std::memcpy(r.value.pwcrypted, user.digest.data(), std::min<size_t>(32, user.digest.size()));
         }
       return r;
@@ -199,7 +261,7 @@ class Portal : public ::testing::Test {
   }
   std::string csrf_of(const std::string& cookie) {
     auto bar = get("/top-bar.html", cookie);
-    return hex_after(bar.body, "csrf=");
+    return hex_after(bar.body, "NAME='csrf' VALUE='");
   }
 
   std::string root_;
@@ -271,13 +333,64 @@ TEST_F(Portal, WrongLoginsFailAndLock) {
   auto [other_challenge, other_pre] = login_form();
   EXPECT_EQ(post_login("zuzo_pre=" + std::string(32, 'a'), "admin", answer(other_challenge, "S3cret-pw")).status, 200);
 
-  // Six failures in a row so far from this address: the right password is not even looked at.
+  // Five failures of one name lock that name: the right password is not even looked at. The
+  // others, all from the same address, still log in.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(login("admin", "wrong"), "");
   EXPECT_EQ(login("admin", "S3cret-pw"), "");
   auto [locked_challenge, locked_pre] = login_form();
   auto locked = post_login(locked_pre, "admin", answer(locked_challenge, "S3cret-pw"));
   EXPECT_NE(locked.body.find("Too many failed logins"), std::string::npos);
+  EXPECT_NE(login("bob", "bobs-pw"), "");
   clock_.advance(31s);
   EXPECT_NE(login("admin", "S3cret-pw"), "");
+}
+
+TEST_F(Portal, ALoginInABrowserWithASessionLogsInTheNewUser) {
+  std::string bob = login("bob", "bobs-pw");
+  ASSERT_FALSE(bob.empty());
+  auto [challenge, pre] = login_form(bob);
+  auto answered = httptest::request(port_, "POST", "/summary.html",
+                                    "Cookie: " + pre + "; " + bob + "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
+                                    "user=admin&login=" + answer(challenge, "S3cret-pw"));
+  EXPECT_EQ(answered.status, 302);
+  std::string set = answered.headers["set-cookie"];
+  ASSERT_EQ(set.rfind("zuzo_sid=", 0), 0u);
+  std::string admin = set.substr(0, set.find(';'));
+  EXPECT_NE(admin, bob);
+  EXPECT_NE(get("/summary.html", admin).body.find("/um?uid=0x00000001"), std::string::npos);
+  EXPECT_EQ(get("/summary.html", bob).body.find("ImageConfig"), std::string::npos);  // bob's session ended
+  // The top bar names who is logged in.
+  EXPECT_NE(get("/top-bar.html", admin).body.find("&middot; admin"), std::string::npos);
+}
+
+// A session belongs to the user record it was made for: a deleted, renamed, regrouped or
+// re-passworded user's session gives nothing, also when his id is given to someone else.
+TEST_F(Portal, ASessionEndsWhenItsUserChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(std::map<std::string, FakeUser>&)> change;
+  };
+  const Case cases[] = {
+      {"deleted", [](auto& users) { users.erase("bob"); }},
+      {"id given to a new administrator",
+       [](auto& users) {
+         users.erase("bob");
+         users["eve"] = {2, web::md5_hex("eves-pw"), 32766, 0x1007};
+       }},
+      {"renamed", [](auto& users) { users["robert"] = users["bob"], users.erase("bob"); }},
+      {"regrouped", [](auto& users) { users["bob"].gid = 9; }},
+      {"new password", [](auto& users) { users["bob"].digest = web::md5_hex("new-pw"); }},
+  };
+  const auto original = users_;
+  for (const Case& c : cases) {
+    users_ = original;
+    std::string bob = login("bob", "bobs-pw");
+    ASSERT_FALSE(bob.empty()) << c.what;
+    ASSERT_NE(get("/summary.html", bob).body.find("ImageConfigUM"), std::string::npos) << c.what;
+    c.change(users_);
+    EXPECT_NE(get("/um/users/view.html", bob).status, 200) << c.what;
+    EXPECT_EQ(get("/summary.html", bob).body.find("ImageConfig"), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(Portal, ForgedIdsGetNothing) {
@@ -306,13 +419,17 @@ TEST_F(Portal, ExpiryAndLogout) {
   cookie = login("admin", "S3cret-pw");
   std::string csrf = csrf_of(cookie);
   ASSERT_EQ(csrf.size(), 32u);
-  // Without the form token (as another site would send it) the session stays.
-  for (const std::string& target : {std::string("/?logout"), "/?logout&csrf=" + std::string(32, '0')}) {
-    auto out = get(target, cookie);
-    EXPECT_EQ(out.status, 302);
-    EXPECT_NE(get("/summary.html", cookie).body.find("ImageConfig"), std::string::npos) << target;
+  // Without the form token (as another site would send it), or by a link, the session stays.
+  auto post = [&](const std::string& body) {
+    return httptest::request(port_, "POST", "/", "Cookie: " + cookie + "\r\nContent-Type: application/x-www-form-urlencoded\r\n", body);
+  };
+  for (const std::string& body : {std::string("logout=1"), "logout=1&csrf=" + std::string(32, '0')}) {
+    EXPECT_EQ(post(body).status, 302);
+    EXPECT_NE(get("/summary.html", cookie).body.find("ImageConfig"), std::string::npos) << body;
   }
-  auto out = get("/?logout&csrf=" + csrf, cookie);
+  EXPECT_EQ(get("/?logout&csrf=" + csrf, cookie).status, 302);
+  EXPECT_NE(get("/summary.html", cookie).body.find("ImageConfig"), std::string::npos);
+  auto out = post("logout=1&csrf=" + csrf);
   EXPECT_EQ(out.status, 302);
   EXPECT_NE(out.headers["set-cookie"].find("Max-Age=0"), std::string::npos);
   EXPECT_EQ(get("/summary.html", cookie).body.find("ImageConfig"), std::string::npos);
@@ -352,10 +469,10 @@ TEST_F(Portal, HeadStaticAndCrossSitePosts) {
                                  "Cookie: " + cookie + "\r\nOrigin: http://evil.example\r\n"
                                  "Content-Type: application/x-www-form-urlencoded\r\n", "x=1");
   EXPECT_EQ(cross.status, 403);
-  // Our own forms come with the origin "null" (our pages send no referrer).
-  auto own = httptest::request(port_, "POST", "/summary.html",
-                               "Cookie: " + cookie + "\r\nOrigin: null\r\nContent-Type: application/x-www-form-urlencoded\r\n", "x=1");
-  EXPECT_EQ(own.status, 200);
+  // "null" is the origin of sandboxed frames and data: pages, which any site can make.
+  auto opaque = httptest::request(port_, "POST", "/summary.html",
+                                  "Cookie: " + cookie + "\r\nOrigin: null\r\nContent-Type: application/x-www-form-urlencoded\r\n", "x=1");
+  EXPECT_EQ(opaque.status, 403);
   auto same = httptest::request(port_, "POST", "/summary.html",
                                 "Cookie: " + cookie + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port_) +
                                     "\r\nContent-Type: application/x-www-form-urlencoded\r\n", "x=1");

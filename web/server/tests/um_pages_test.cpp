@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "http_client.h"
@@ -78,6 +80,9 @@ class UmPages : public webtest::WebPagesTest {
       auto g = kfgr__vs_usergrpinfo3_get(gid);
       return g.ok ? g.value.konf_allg : -1;
     });
+  }
+  uint32_t find_uid_now(const char* login) {
+    return with_db([&] { return find_uid(login); });
   }
   bool user_exists(uint32_t uid) {
     return with_db([&] { return kfgr__vs_userinfo3_get(uid).ok != 0; });
@@ -171,6 +176,9 @@ TEST_F(UmPages, GroupWritesFollowTheLevelRules) {
   EXPECT_EQ(um_right_of(admin_gid_), 1);
 
   // A supervisor changes a group at his level; the rights without a form field stay as stored.
+  // The same change as a link (token and all) changes nothing.
+  EXPECT_EQ(get(alice_, "/um/groups/view.html?Action=Set&GrpName=Own&BerUm=passive&GrpId=" + own + csrf_a).status, 405);
+  EXPECT_EQ(um_right_of(own_gid_), 3);
   auto ok = post(alice_, "/um/groups/view.html", "Action=Set&GrpName=Own&BerUm=passive&GrpId=" + own + csrf_a);
   EXPECT_EQ(ok.status, 200);
   EXPECT_EQ(um_right_of(own_gid_), 2);
@@ -490,6 +498,141 @@ TEST_F(UmPages, TerminalRowsPhoneBookRowAndPickUp) {
   uint32_t account = 0;
   std::memcpy(&account, written.objectid.id, 4);
   EXPECT_EQ(account, 77u);
+}
+
+// A session is the user's it was made for: deleting, renaming, regrouping or re-passwording the
+// user ends it, and a new user who gets the freed id never inherits it.
+TEST_F(UmPages, ChangingAUserEndsHisSessions) {
+  auto data_for = [&](uint32_t uid) { return data_of(get(admin_, "/um/users/change.html?userid=" + std::to_string(uid)).body); };
+  auto change = [&](uint32_t uid, const std::string& fields) {
+    return post(admin_, "/um/users/change.html",
+                "Action=Set&userid=" + std::to_string(uid) + "&data=" + web::url_component(data_for(uid)) + "&csrf=" +
+                    admin_.csrf + fields);
+  };
+  const std::string pw = web::md5_hex("other");
+  struct Case {
+    const char* what;
+    std::function<void(uint32_t uid)> act;
+  };
+  const Case cases[] = {
+      {"renamed", [&](uint32_t uid) { EXPECT_EQ(change(uid, "&loginname=renamed").status, 302); }},
+      {"regrouped", [&](uint32_t uid) { EXPECT_EQ(change(uid, "&group=" + std::to_string(view_gid_)).status, 302); }},
+      {"new password", [&](uint32_t uid) { EXPECT_EQ(change(uid, "&pwcrypted=" + pw + "&pwcrypted2=" + pw).status, 302); }},
+      {"deleted",
+       [&](uint32_t uid) {
+         EXPECT_EQ(get(admin_, "/um/users/cgi-bin/umu-remove?cnt=1&userid0=" + std::to_string(uid) + "&csrf=" + admin_.csrf)
+                       .status,
+                   302);
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string login = "dave" + std::to_string(n++);
+    Login dave = with_db([&] { return session_of(make_user(login.c_str(), own_gid_, "")); });
+    const std::string mine = "/um/users/mydata.html?userid=" + std::to_string(dave.uid);
+    ASSERT_NE(get(dave, mine).body.find(login), std::string::npos) << c.what;
+    // An unrelated change keeps him logged in.
+    EXPECT_EQ(change(dave.uid, "&firstname=David").status, 302);
+    ASSERT_NE(get(dave, mine).body.find(login), std::string::npos) << c.what;
+    c.act(dave.uid);
+    auto after = get(dave, mine);
+    EXPECT_EQ(after.body.find("David"), std::string::npos) << c.what;
+    EXPECT_NE(after.body.find("NAME='FrameBase'"), std::string::npos) << c.what;  // the login frameset
+  }
+
+  // His own new password ends his own session too: he logs in again.
+  std::string bob_data = data_of(get(bob_, "/um/users/change.html?userid=" + std::to_string(bob_.uid)).body);
+  auto own = post(bob_, "/um/users/change.html",
+                  "Action=Set&userid=" + std::to_string(bob_.uid) + "&data=" + web::url_component(bob_data) + "&csrf=" +
+                      bob_.csrf + "&pwcrypted=" + pw + "&pwcrypted2=" + pw);
+  EXPECT_EQ(own.status, 302);
+  EXPECT_EQ(own.headers["location"], "/");
+  EXPECT_EQ(get(bob_, "/um/users/mydata.html?userid=" + std::to_string(bob_.uid)).body.find("bob"), std::string::npos);
+
+  // The freed id goes to a new administrator: the old cookie gets none of his rights.
+  Login eve = with_db([&] { return session_of(make_user("eve", own_gid_, "")); });
+  EXPECT_EQ(get(admin_, "/um/users/cgi-bin/umu-remove?cnt=1&userid0=" + std::to_string(eve.uid) + "&csrf=" + admin_.csrf)
+                .status,
+            302);
+  uint32_t boss = with_db([&] { return make_user("boss", admin_gid_, ""); });
+  if (boss == eve.uid) {
+    auto page = get(eve, "/um/users/mydata.html?userid=" + std::to_string(boss));
+    EXPECT_EQ(page.body.find("boss"), std::string::npos);
+  }
+  post(eve, "/um/groups/view.html", "Action=Create&GrpName=Evil&GrpId=0&csrf=" + eve.csrf);
+  auto names = with_db([&] {
+    std::string all;
+    auto list = kfgr__vs_usergrpsearch_begin(0, 0);
+    auto page = kfgr__vs_usergrpsearch2_next(list.value, 25);
+    for (uint32_t i = 0; i < page.value.count; ++i) all += page.value.groups[i].gruppen_name + std::string(",");
+    return all;
+  });
+  EXPECT_EQ(names.find("Evil"), std::string::npos);
+}
+
+// The user forms hash the password in the browser; a form that carries it in clear (its script
+// did not run) is refused and changes nothing.
+TEST_F(UmPages, APasswordInClearIsRefused) {
+  auto create = [&](const std::string& fields) {
+    return post(admin_, "/um/users/create.html",
+                "Action=Create&userid=0&data=" + web::url_component(data_of(get(admin_, "/um/users/create.html").body)) +
+                    "&csrf=" + admin_.csrf + "&loginname=frank&group=" + std::to_string(view_gid_) + fields);
+  };
+  EXPECT_EQ(create("&passwd=Secret1&passwd2=Secret1&pwcrypted=a&pwcrypted2=b").status, 400);
+  EXPECT_EQ(find_uid_now("frank"), 0u);
+  const std::string pw = web::md5_hex("Secret1");
+  EXPECT_EQ(create("&passwd=&passwd2=&pwcrypted=" + pw + "&pwcrypted2=" + pw).status, 302);
+  uint32_t frank = find_uid_now("frank");
+  ASSERT_NE(frank, 0u);
+  EXPECT_EQ(with_db([&] { return std::string(kfgr__vs_userinfo3_get(frank).value.pwcrypted, 32); }), pw);
+  // The change form likewise, with its placeholders.
+  auto data = data_of(get(admin_, "/um/users/change.html?userid=" + std::to_string(frank)).body);
+  auto changed = post(admin_, "/um/users/change.html",
+                      "Action=Set&userid=" + std::to_string(frank) + "&data=" + web::url_component(data) + "&csrf=" +
+                          admin_.csrf + "&passwd=kxqzvw&passwd2=wvzqxk&firstname=Frank");
+  EXPECT_EQ(changed.status, 400);
+  EXPECT_EQ(with_db([&] { return std::string(kfgr__vs_userinfo3_get(frank).value.firstname); }), "");
+}
+
+// The create form's scripts run: they are inside script elements, with the checks they call;
+// its group list starts at the least privileged group.
+TEST_F(UmPages, CreateFormScriptsAndLeastPrivilegedGroup) {
+  std::ofstream(root_ + "/web/jscripts/crypt2.js") << "function MD5(text) { return text; }\n";
+  std::ofstream(root_ + "/web/jscripts/check_number.js") << "function FunctionCheckNumber(value) { return true; }\n";
+  auto form = get(admin_, "/um/users/create.html").body;
+  for (const char* function : {"function MD5(", "function FunctionCheckNumber(", "function FunctionValidate("}) {
+    size_t at = form.find(function);
+    ASSERT_NE(at, std::string::npos) << function;
+    EXPECT_LT(form.rfind("<SCRIPT", at), at) << function;
+    EXPECT_TRUE(form.rfind("</SCRIPT>", at) == std::string::npos || form.rfind("</SCRIPT>", at) < form.rfind("<SCRIPT", at))
+        << function;
+  }
+  size_t selected = form.find("<OPTION SELECTED VALUE='");
+  ASSERT_NE(selected, std::string::npos);
+  uint32_t gid = static_cast<uint32_t>(std::stoul(form.substr(selected + 24)));
+  EXPECT_NE(gid, admin_gid_);
+  int32_t right = um_right_of(gid);
+  EXPECT_TRUE(right == 0 || right == 2 || right == 4) << right;  // none, view or off
+}
+
+// Every page of the program, opened by a supervisor and by an own-data user with another user's
+// ids in its query, answers (a page or a refusal) and the server keeps serving.
+TEST_F(UmPages, EveryPageAnswersASupervisorAndAPersonalUser) {
+  const std::string ids = "?userid=" + std::to_string(admin_.uid) + "&GrpId=" + std::to_string(admin_gid_) +
+                          "&egid=1&taid=1&tapos=0&sipphid=1&IvmId=1&IvmBoxId=1&acdgrpid=1&acdagtid=" +
+                          std::to_string(admin_.uid) + "&tbeid=1&Item=1&bCreate=0";
+  size_t pages = 0;
+  for (const std::string& prefix : program_->server().chain().prefixes()) {
+    if (prefix.empty() || prefix[0] != '/') continue;
+    ++pages;
+    for (const Login* who : {&alice_, &bob_}) {
+      auto page = get(*who, prefix + ids);
+      EXPECT_GT(page.status, 0) << prefix;
+      EXPECT_LT(page.status, 500) << prefix;
+    }
+  }
+  EXPECT_GT(pages, 80u);
+  EXPECT_EQ(get(admin_, "/um/users/view.html").status, 200);
 }
 
 }  // namespace

@@ -82,8 +82,19 @@ class WebPagesTest : public ::testing::Test {
     std::memcpy(name, login, std::strlen(login));
     return kfgr__vs_uid_get(name).value;
   }
+  // A session as a login makes it, bound to the user's record (read while the database is open).
   Login session_of(uint32_t uid) {
-    web::Session& s = program_->sessions().create(uid, 2, "u", "127.0.0.1", "/");
+    const bool was_open = program_->database().opens_this_request() > 0;
+    if (!was_open) {
+      EXPECT_TRUE(program_->database().open());
+    }
+    auto user = kfgr__vs_userinfo3_get(uid);
+    if (!was_open) program_->database().end_request();
+    EXPECT_TRUE(user.ok) << uid;
+    web::Session& s = program_->sessions().create(uid, 2, std::string(user.value.loginname, strnlen(user.value.loginname, 8)),
+                                                  "127.0.0.1", "/");
+    s.gid = user.value.gid;
+    s.digest = std::string(user.value.pwcrypted, strnlen(user.value.pwcrypted, 32));
     return {"Cookie: zuzo_sid=" + s.token + "\r\n", s.page.csrf, uid};
   }
   // A user made by the administrator, whose password is his login name.

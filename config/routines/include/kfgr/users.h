@@ -105,6 +105,8 @@ uint32_t kfgr_user_group_read(uint32_t uid, uint8_t group_record[44]);
 // Deletes a user with its dependants inside the caller's transaction, without the user-action
 // rule (the caller has applied it). Status code, 0 done.
 uint32_t kfgr_user_delete_records(uint32_t uid);
+// Whether one of the user's numbers (up to six) has a voice box: 0 no, 1 yes, 11 on a view failure.
+uint32_t kfgr_user_voice_box(uint32_t uid);
 // Number of users in groups with full user-management rights (konf_allg 1); -1 on failure.
 int32_t kfgr_full_admin_count();
 

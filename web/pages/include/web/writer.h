@@ -68,7 +68,7 @@ struct Button {
 void page_write_button_bar(httpkit::Request& request, const std::vector<Button>& buttons);
 
 // The buttons of a page, chosen by flags, in the fixed order of the button bar (0x2 New, 0x10
-// Accept, 0x20 Add, 0x8 Change, 0x4/0x40/0x200 Backspace, 0x20000 Find, 0x800 Upload, 0x2000
+// Accept, 0x20 Add, 0x8 Change, 0x4/0x40/0x200 Delete, 0x20000 Find, 0x800 Upload, 0x2000
 // Print, 0x4000 Close, 0x8000 Print label strip, 0x80 Load, 0x1000 Import, 0x10000 Export,
 // 0x100 Save, 0x40000 Mark all, 0x80000 Assign, 0x400 Back, 0x1 Cancel), in `language`.
 void page_write_buttons(httpkit::Request& request, uint32_t flags, uint32_t language);

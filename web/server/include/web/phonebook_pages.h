@@ -11,6 +11,10 @@
 
 namespace web {
 
+// The largest exchange file an import reads: a book of the most entries a system can allow
+// (65535), each on a line of the most characters the import looks at (511) with its line end.
+constexpr uint64_t kPhonebookFileMax = uint64_t(65535) * 513;
+
 void register_phonebook_pages(httpkit::HandlerChain& chain, const SessionSeams& seams);
 
 // The number of entries in the book of `uid` (0 when the search cannot begin).

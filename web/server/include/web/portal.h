@@ -33,13 +33,23 @@ class Portal {
   int handle(httpkit::Request& request);
   // The session of the request's cookie (null when none or expired), without publishing it.
   Session* session_of(const httpkit::Request& request);
+  // The session of the request's cookie when it is still bound to its user's record; a session
+  // whose user was deleted, renamed, moved to another group or given a new password is ended
+  // here (null).
+  Session* bound_session(const httpkit::Request& request);
   // Forgets the request's session (called when a request ends).
   void end_request();
 
  private:
   int handle_session(httpkit::Request& request, Session& session);
-  int handle_login(httpkit::Request& request);
-  bool login_check(httpkit::Request& request, const std::string& user, uint32_t* uid, uint32_t* language);
+  struct LoginUser {
+    uint32_t uid = 0, language = 0, gid = 0;
+    std::string digest;
+  };
+  int handle_login(httpkit::Request& request, Session* current);
+  // Checks the login form's answer; false with the seconds to wait when the name is locked.
+  bool login_check(httpkit::Request& request, const std::string& user, LoginUser* found, int64_t* wait);
+  bool bound(const Session& session);
 
   void login_page(httpkit::Request& request);
   void frameset_login(httpkit::Request& request);

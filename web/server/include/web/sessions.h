@@ -1,8 +1,11 @@
 // Sessions and login challenges, in memory only. A session is found by a random 128-bit token
 // that travels in an HttpOnly, SameSite=Strict cookie (never by the user's id); it ends after a
-// time without requests, after a time since login, or at logout. Login challenges are bound to
-// a pre-login cookie, used once and dropped after their life. Failed logins lock the login name
-// and the client address for a while, longer each time.
+// time without requests, after a time since login, or at logout. A session is bound to the user
+// record it was made for (login name, group and password digest): the pages end it when that
+// record changes or goes, so that a user id given again never inherits it. Login challenges are
+// bound to a pre-login cookie, used once and dropped after their life. Failed logins lock the
+// login name for a while, longer each time; the client address is locked only by failures for
+// names that do not exist, so that a user who mistypes never locks out the others.
 #pragma once
 
 #include <chrono>
@@ -35,6 +38,9 @@ struct Session {
   std::string token;
   PageSession page;  // user id, language, form token
   std::string login;
+  // What the session is bound to besides the id and the login name.
+  uint32_t gid = 0;
+  std::string digest;
   std::string peer;
   std::string path;
   std::chrono::steady_clock::time_point created, last_access;
@@ -57,6 +63,8 @@ class SessionStore {
   Session* find(const std::string& token);
   // Ends a session; false when the token names none.
   bool remove(const std::string& token);
+  // Ends every session of a user; how many there were.
+  size_t end_user(uint32_t uid);
   // Live sessions, oldest first.
   std::vector<const Session*> sessions();
 
@@ -65,10 +73,12 @@ class SessionStore {
   // Takes the key's challenge (used once); none when absent or expired.
   std::optional<std::string> take_challenge(const std::string& key);
 
-  // Seconds until the login name or the address may try again (0: not locked).
-  int64_t locked_for(const std::string& login, const std::string& peer);
-  void login_failed(const std::string& login, const std::string& peer);
-  void login_succeeded(const std::string& login, const std::string& peer);
+  // Seconds until the login name may try again (0: not locked); for a name that does not exist,
+  // the address's lock counts too.
+  int64_t locked_for(const std::string& login, const std::string& peer, bool known_name);
+  void login_failed(const std::string& login, const std::string& peer, bool known_name);
+  // A good password clears the name's failures.
+  void login_succeeded(const std::string& login);
 
   const SessionSettings& settings() const { return settings_; }
 
@@ -93,5 +103,11 @@ class SessionStore {
   std::map<std::string, Challenge> challenges_;
   std::map<std::string, Lock> locks_;
 };
+
+// The program's sessions, for the pages that change users (null until the program sets it).
+void set_live_sessions(SessionStore* store);
+// Ends every session of a user whose record was deleted or changed who he is (login name,
+// group or password).
+void end_user_sessions(uint32_t uid);
 
 }  // namespace web

@@ -42,8 +42,10 @@ struct UploadSettings {
   // Requests whose plain files always stay in the private spool, whatever folder the field name
   // gives (unset: none).
   std::function<bool(const httpkit::Request&)> spool_only;
-  // Largest plain file, and largest package (its SIZ).
+  // Largest plain file, largest file kept in the spool for a page (what the page can read), and
+  // largest package (its SIZ).
   uint64_t max_file = uint64_t(256) << 20;
+  uint64_t max_spool_file = uint64_t(256) << 20;
   uint64_t max_package = uint64_t(1) << 30;
 };
 
@@ -83,6 +85,7 @@ class Upload : public httpkit::UploadSink {
   int dest_dir_fd_ = -1;
   std::string temp_name_, final_name_, spool_path_, stored_path_;
   uint64_t file_bytes_ = 0;
+  uint64_t file_cap_ = settings_.max_file;
   // Packages
   std::unique_ptr<PackageOutput> output_;  // outlives the reader that writes to it
   std::unique_ptr<PackageReader> reader_;

@@ -65,6 +65,44 @@ def wait_for(session, frame, selector, seconds=30):
     return False
 
 
+def script_errors(session):
+    """The script errors the browser reported since the last look (a page whose script fails, or
+    is printed as text instead of run, shows up here or in the next step)."""
+    return [e.get('message', '') for e in session.browser_log() if e.get('level') == 'SEVERE'
+            and 'favicon.ico' not in e.get('message', '')]
+
+
+def login(session, url, user, password):
+    """Logs in through the login form (also in a browser that holds a session); whether the
+    summary followed."""
+    session.frame(None)
+    session.go(url + 'login.html')
+    session.type(session.find("input[name='user']"), user)
+    session.type(session.find("input[name='password']"), password)
+    session.click(session.find("input[name='ButtonOK']"))
+    return wait_for(session, 'FrameBase', "img[name^='ImageConfig']")
+
+
+def open_in_base(session, url, path):
+    """Opens `path` in the working frame of the user-management frameset (whose top bar the
+    pages' scripts use), and switches to that frame."""
+    session.frame(None)
+    session.go(url + 'um')
+    session.frame('FrameBase')
+    session.script("location.href = arguments[0];", path)
+    wait_gone = time.monotonic() + 30
+    while time.monotonic() < wait_gone:
+        session.frame(None)
+        try:
+            session.frame('FrameBase')
+            if session.script("return location.pathname + location.search;").startswith(path.split('#')[0]) and \
+                    session.script("return document.readyState;") == 'complete':
+                return
+        except webdriver.WebDriverError:
+            pass
+    raise webdriver.WebDriverError('%s did not open' % path)
+
+
 class Browser:
     """`with Browser(zuzo, web_root, password) as b:` gives `b.url`, `b.session` and
     `b.bootstrap` (the bootstrap's completed process); everything is stopped on the way out.
@@ -115,7 +153,8 @@ class Browser:
                             '--window-size=1280,900', '--user-data-dir=' + os.path.join(self.scratch, 'chrome')]}
         try:
             self.session = webdriver.Session('http://127.0.0.1:%d' % port,
-                                             {'alwaysMatch': {'browserName': 'chrome', 'goog:chromeOptions': options}})
+                                             {'alwaysMatch': {'browserName': 'chrome', 'goog:chromeOptions': options,
+                                                              'goog:loggingPrefs': {'browser': 'ALL'}}})
         except (webdriver.WebDriverError, OSError) as error:
             skip('the browser cannot start here: %s' % error)
         self.session.implicit_wait(10000)

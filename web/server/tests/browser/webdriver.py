@@ -49,6 +49,9 @@ class Session:
     def type(self, element, text):
         self.call('POST', '/element/%s/value' % element, {'text': text})
 
+    def clear(self, element):
+        self.call('POST', '/element/%s/clear' % element, {})
+
     def click(self, element):
         self.call('POST', '/element/%s/click' % element, {})
 
@@ -62,6 +65,13 @@ class Session:
 
     def screenshot(self):
         return base64.b64decode(self.call('GET', '/screenshot'))
+
+    def browser_log(self):
+        """The browser's console and script-error entries since the last call."""
+        return self.call('POST', '/se/log', {'type': 'browser'}) or []
+
+    def delete_cookies(self):
+        self.call('DELETE', '/cookie')
 
     def close(self):
         try:

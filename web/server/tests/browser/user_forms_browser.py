@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""The forms that change users and telephone books, driven in a real browser as a person would:
+an administrator creates a group and a user with a password through Create User; the new user
+logs in with it (in the same browser, which replaces the administrator's session); the
+administrator gives her a new password through Change User, and only the new one logs in; she
+adds an entry to her telephone book, imports a book from a file and exports it. Every page's scripts must run: a script error, or a
+script printed as text, fails the test.
+
+usage: user_forms_browser.py <zuzo15> <web root>
+Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import webdriver  # noqa: E402
+from harness import Browser, check, failures, login, open_in_base, script_errors, wait_for  # noqa: E402
+
+ZUZO, WEB_ROOT = sys.argv[1:3]
+PASSWORD = 'Br0wser-pw'
+
+
+def no_errors(session, what):
+    errors = script_errors(session)
+    check(not errors, what + ': no script errors' + ('' if not errors else ' (%s)' % errors[0][:200]))
+
+
+def body_text(session):
+    return session.script("return document.body ? document.body.innerText : '';")
+
+
+def fill(session, name, text):
+    field = session.find("input[name='%s']" % name)
+    session.clear(field)
+    session.type(field, text)
+
+
+def choose(session, name, text):
+    """Picks the option shown as `text` in the form's selection `name`."""
+    session.script("var s = document.FormChange[arguments[0]];"
+                   "for (var i = 0; i < s.options.length; ++i) if (s.options[i].text == arguments[1]) s.selectedIndex = i;",
+                   name, text)
+
+
+def accept_and_wait(session, button='ButtonAccept'):
+    """Submits the working frame's form and waits for the next page in that frame."""
+    session.script("window.__old = true;")
+    session.click(session.find("input[name='%s']" % button))
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            session.frame(None)
+            session.frame('FrameBase')
+            if session.script("return window.__old === undefined && document.readyState == 'complete';"):
+                return True
+        except webdriver.WebDriverError:
+            pass
+    return False
+
+
+def submit(session, what, texts=(), choices=(), listed=None, button='ButtonAccept'):
+    """Fills the working frame's form as a person would, sends it and checks the next page."""
+    for name, value in texts:
+        fill(session, name, value)
+    for name, value in choices:
+        choose(session, name, value)
+    check(accept_and_wait(session, button), what + ': the form is accepted')
+    no_errors(session, what)
+    if listed:
+        check(listed in body_text(session), what + ': %s is listed' % listed)
+
+
+def main():
+    with Browser(ZUZO, WEB_ROOT, PASSWORD, 'zuzo-forms.') as b:
+        session, url = b.session, b.url
+        check(login(session, url, 'admin', PASSWORD), 'the administrator logs in')
+        no_errors(session, 'login and summary')
+
+        # A group whose users keep their own data (the built-in groups are full or view only).
+        open_in_base(session, url, '/um/groups/choice.html')
+        session.click(session.find_xpath("//a[contains(@href, 'bCreate=1')]"))
+        check(wait_for(session, 'FrameBase', "input[name='GrpName']"), 'the group form opens')
+        no_errors(session, 'group form')
+        submit(session, 'Create group', [('GrpName', 'Staff'), ('TbMax', '10')], [('BerUm', 'personally')], 'Staff')
+
+        # Create User: the password is typed in clear, the page's script sends only its digest.
+        open_in_base(session, url, '/um/users/create.html')
+        text = body_text(session)
+        check('function' not in text and 'MD5' not in text, 'Create User shows no script text')
+        submit(session, 'Create User', [('loginname', 'dora'), ('lastname', 'Dorn'), ('passwd', 'Dora-pw1'),
+                                        ('passwd2', 'Dora-pw1'), ('rnr', '')], [('group', 'Staff')], 'dora')
+        uid = session.script("var a = Array.from(document.links).find(l => l.textContent == 'dora');"
+                             "var m = a ? /userid=(\\d+)/.exec(a.href) : null; return m ? m[1] : '';")
+        check(bool(uid), 'the list links the new user')
+
+        # She logs in with that password in the same browser: she, not the administrator.
+        check(login(session, url, 'dora', 'Dora-pw1'), 'the new user logs in with the password given on the page')
+        session.frame(None)
+        session.frame('FrameTop')
+        check('dora' in body_text(session), 'the top bar names the user logged in')
+        no_errors(session, 'login of the new user')
+
+        # Change User: the administrator gives her a new password.
+        check(login(session, url, 'admin', PASSWORD), 'the administrator logs in again')
+        open_in_base(session, url, '/um/users/change.html?userid=%s' % uid)
+        check('function' not in body_text(session), 'Change User shows no script text')
+        no_errors(session, 'Change User')
+        submit(session, 'Change User', [('passwd', 'Dora-pw2'), ('passwd2', 'Dora-pw2')])
+        check(not login(session, url, 'dora', 'Dora-pw1'), 'the old password no longer logs in')
+        check(login(session, url, 'dora', 'Dora-pw2'), 'the new password logs in')
+        no_errors(session, 'password change')
+
+        # Her telephone book: add an entry, import a file, export it.
+        open_in_base(session, url, '/um/users/tbeadd.html?userid=%s' % uid)
+        if not session.script("return document.forms.length;"):
+            check(False, 'the telephone book add form opens')
+        else:
+            submit(session, 'Add entry', [('lastname', 'Abel'), ('tbeval0', '0301234')], listed='Abel')
+            book = os.path.join(b.scratch, 'book.csv')
+            with open(book, 'w') as f:
+                f.write('Cole;Carl;0309876;;;;\nDorn;Dina;0305555;;;;\n')
+            open_in_base(session, url, '/um/users/tbimport.html?userid=%s' % uid)
+            session.type(session.find("input[type='file']"), book)
+            submit(session, 'Import', button='ButtonUpload')
+            listed = body_text(session)
+            check('Cole' in listed and 'Dorn' in listed and 'Abel' not in listed, 'the imported book replaces the old one')
+
+            open_in_base(session, url, '/um/users/tbexport.html?userid=%s' % uid)
+            action = session.script("var f = document.forms[0]; return f ? f.action : '';")
+            check('tbsave.html' in action, 'Export: the form saves the book')
+            no_errors(session, 'Export')
+    print('%d failed' % len(failures))
+    return 1 if failures else 0
+
+
+sys.exit(main())
