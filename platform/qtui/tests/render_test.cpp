@@ -176,7 +176,7 @@ TEST_F(QtUi, GeometryJsonEscapesTexts) {
   qtui::Shot s;
   s.module = "m";
   s.template_id = 4;
-  s.controls.push_back({7, ui::Kind::Static, "say \"hi\"\\\n", {1, 2, 11, 22}, true, false, true});
+  s.controls.push_back({7, ui::Kind::Static, "say \"hi\"\\\n", {1, 2, 11, 22}, true, false, true, {}});
   s.overlaps.emplace_back(7, 8);
   const std::string j = qtui::to_json(s);
   EXPECT_NE(j.find(R"("text": "say \"hi\"\\\n")"), std::string::npos) << j;
