@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -242,6 +243,90 @@ class GridDelegate : public QStyledItemDelegate {
   ActionRunner run_;
 };
 
+// The main table with panes laid over its viewport that keep the header row and column and the
+// frozen rows and columns in view: the top pane scrolls sideways with the table, the left pane up
+// and down, the corner not at all. The panes share the table's model, delegate and selection, and
+// their clicks are the table's.
+class GridTable : public QTableView {
+ public:
+  explicit GridTable(QWidget* parent) : QTableView(parent) {}
+
+  void make_panes() {
+    for (QTableView** pane : {&top_, &left_, &corner_}) {
+      auto* v = new QTableView(this);
+      v->setModel(model());
+      v->setItemDelegate(itemDelegate());
+      v->setSelectionModel(selectionModel());
+      v->setFocusPolicy(Qt::NoFocus);
+      v->horizontalHeader()->hide();
+      v->verticalHeader()->hide();
+      v->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+      v->setFrameStyle(QFrame::NoFrame);
+      v->setShowGrid(false);
+      v->setWordWrap(false);
+      v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      connect(v, &QTableView::clicked, this, &QTableView::clicked);
+      connect(v, &QTableView::doubleClicked, this, &QTableView::doubleClicked);
+      *pane = v;
+    }
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, top_->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(), &QScrollBar::setValue);
+  }
+
+  // Copies the grid's columns, covers and frozen counts into the panes and places them.
+  void sync_panes(const ui::Grid& grid) {
+    rows_ = grid.frozen_rows(), cols_ = grid.frozen_cols();
+    for (QTableView* v : {top_, left_, corner_}) {
+      v->clearSpans();
+      for (int c = 0; c <= grid.col_count(); ++c) {
+        v->setColumnHidden(c, isColumnHidden(c) || (v != top_ && c > cols_));
+        v->setColumnWidth(c, columnWidth(c));
+      }
+      for (int r = 0; r <= grid.row_count(); ++r) v->setRowHidden(r, v != left_ && r > rows_);
+      for (const ui::Range& r : grid.covers())
+        if (r.bottom > r.top || r.right > r.left) v->setSpan(r.top, r.left, r.bottom - r.top + 1, r.right - r.left + 1);
+    }
+    place_panes();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTableView::resizeEvent(event);
+    place_panes();
+  }
+  void scrollContentsBy(int dx, int dy) override {
+    QTableView::scrollContentsBy(dx, dy);
+    place_panes();
+  }
+
+ private:
+  void place_panes() {
+    if (!top_ || !model()) return;
+    int width = 0, height = 0;
+    for (int c = 0; c <= cols_ && c < model()->columnCount(); ++c)
+      if (!isColumnHidden(c)) width += columnWidth(c);
+    for (int r = 0; r <= rows_ && r < model()->rowCount(); ++r) height += rowHeight(r);
+    const QRect area = viewport()->geometry();
+    width = std::min(width, area.width()), height = std::min(height, area.height());
+    top_->setGeometry(area.x(), area.y(), area.width(), height);
+    left_->setGeometry(area.x(), area.y(), width, area.height());
+    corner_->setGeometry(area.x(), area.y(), width, height);
+    top_->setVisible(height > 0);
+    left_->setVisible(width > 0);
+    corner_->setVisible(width > 0 && height > 0);
+    top_->raise();
+    left_->raise();
+    corner_->raise();
+    top_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    left_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+  }
+
+  QTableView *top_ = nullptr, *left_ = nullptr, *corner_ = nullptr;
+  int rows_ = 0, cols_ = 0;
+};
+
 struct Parts {
   QTableView* view;
   GridModel* model;
@@ -257,7 +342,7 @@ int scaled(int px, const QWidget* w) { return px * base_units(w->font()).width()
 }  // namespace
 
 QWidget* make_grid_view(ui::Control& c, QWidget* parent, const ActionRunner& run) {
-  auto* view = new QTableView(parent);
+  auto* view = new GridTable(parent);
   auto* model = new GridModel(view);
   view->setModel(model);
   view->setItemDelegate(new GridDelegate(view, model, run));
@@ -269,6 +354,7 @@ QWidget* make_grid_view(ui::Control& c, QWidget* parent, const ActionRunner& run
   view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view->verticalHeader()->setDefaultSectionSize(QFontMetrics(view->font()).height() + 6);
+  view->make_panes();
   const int id = c.id();
   auto with_grid = [parent_window = &c.owner(), id, run](std::function<void(ui::Grid&)> f) {
     if (!run) return;
@@ -310,6 +396,7 @@ void sync_grid_view(const ui::Control& c, QWidget* w) {
     if (r.bottom >= r.top && r.right >= r.left && (r.bottom > r.top || r.right > r.left))
       view->setSpan(r.top, r.left, r.bottom - r.top + 1, r.right - r.left + 1);
   view->horizontalHeader()->setSectionResizeMode(grid->user_resizes_cols() ? QHeaderView::Interactive : QHeaderView::Fixed);
+  static_cast<GridTable*>(view)->sync_panes(*grid);
   if (grid->current_row() > 0) view->setCurrentIndex(model->index(grid->current_row(), grid->current_col()));
 }
 
