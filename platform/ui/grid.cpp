@@ -171,6 +171,20 @@ void Grid::set_col_width(int col, int px) {
 
 int Grid::col_width(int col) const { return col >= 0 && col <= cols_ ? widths_[static_cast<size_t>(col)] : 0; }
 
+void Grid::fit_col_widths(int first, int last) {
+  constexpr int kMargin = 8;
+  for (int c = std::max(first, 0); c <= std::min(last, cols_); ++c) {
+    int width = 0;
+    for (int r = 0; r <= row_count(); ++r) {
+      const std::string text = display_text(r, c);
+      for (std::string_view line : split_choices(text))
+        width = std::max(width, host().text_width(cell(r, c).bold ? "bold" : "default", line));
+    }
+    widths_[static_cast<size_t>(c)] = width + kMargin;
+  }
+  touch();
+}
+
 void Grid::hide_cols(int first, int last, bool hide) {
   for (int c = std::max(first, 0); c <= std::min(last, cols_); ++c) hidden_[static_cast<size_t>(c)] = hide;
   touch();
@@ -237,7 +251,7 @@ std::string Grid::display_text(int row, int col) const {
 // ---- current cell and editing ----
 
 bool Grid::set_current_cell(int row, int col) {
-  if (row < 1 || col < 1 || row > row_count() || col > cols_) return false;
+  if (!data_cell(row, col)) return false;
   cur_row_ = row, cur_col_ = col;
   editing_ = false;
   touch();
@@ -282,7 +296,7 @@ bool Grid::reset_current_cell(bool store) {
 }
 
 bool Grid::move_current_cell(int row, int col, unsigned /*mods*/) {
-  if (row < 1 || col < 1 || row > row_count() || col > cols_) return false;
+  if (!data_cell(row, col)) return false;
   if (!transfer_current_cell()) return false;
   cur_row_ = row, cur_col_ = col;
   touch();
@@ -361,7 +375,7 @@ bool Grid::go_to(int row, int col, unsigned mods) {
 bool Grid::click_cell(int row, int col, unsigned mods) {
   if (!valid(row, col)) return false;
   if (on_left_click(row, col, mods)) return true;
-  if (row < 1 || col < 1) return false;
+  if (!data_cell(row, col)) return false;
   if (!go_to(row, col, mods)) return false;
   if (row_select_) {
     const bool extend = multi_select_ && (mods & FSHIFT) && anchor_row_ >= 1;
@@ -384,7 +398,7 @@ bool Grid::double_click(int row, int col) {
     sort_rows(request);
     return true;
   }
-  if (row < 1 || col < 1 || !go_to(row, col, 0)) return false;
+  if (!data_cell(row, col) || !go_to(row, col, 0)) return false;
   on_double_click(row, col);
   return true;
 }
@@ -423,7 +437,7 @@ std::optional<std::string> Grid::accept_text(const CellStyle& s, std::string_vie
 }
 
 bool Grid::type(int row, int col, std::string_view text) {
-  if (!valid(row, col) || row < 1 || col < 1) return false;
+  if (!data_cell(row, col)) return false;
   const CellStyle& s = cell(row, col);
   const bool typeable = s.control == CellKind::Edit || s.control == CellKind::Masked ||
                         s.control == CellKind::ComboBox || s.control == CellKind::Spin;
@@ -445,7 +459,7 @@ bool Grid::type(int row, int col, std::string_view text) {
 }
 
 bool Grid::choose(int row, int col, int index) {
-  if (!valid(row, col) || row < 1 || col < 1) return false;
+  if (!data_cell(row, col)) return false;
   const CellStyle& s = cell(row, col);
   if (!s.editable() || (s.control != CellKind::DropList && s.control != CellKind::ComboBox) || index < 0 ||
       static_cast<size_t>(index) >= s.choices.size()) {
@@ -456,6 +470,7 @@ bool Grid::choose(int row, int col, int index) {
   on_clicked_button(row, col);  // the drop-down opens
   begin_edit(s.control == CellKind::DropList && s.choice_index ? std::to_string(index) : s.choices[static_cast<size_t>(index)]);
   on_modify_cell(row, col);
+  on_list_closed(row, col);
   return true;
 }
 
@@ -469,7 +484,7 @@ bool Grid::choose(int row, int col, std::string_view entry) {
 }
 
 bool Grid::tick(int row, int col) {
-  if (!valid(row, col) || row < 1 || col < 1) return false;
+  if (!data_cell(row, col)) return false;
   if (!cell(row, col).editable() || cell(row, col).control != CellKind::Check) {
     refused();
     return false;
@@ -486,7 +501,7 @@ bool Grid::tick(int row, int col) {
 
 bool Grid::key(unsigned vk, unsigned mods) {
   if (on_key(vk, mods)) return true;
-  if (!valid(cur_row_, cur_col_) || cur_row_ < 1 || cur_col_ < 1) return false;
+  if (!data_cell(cur_row_, cur_col_)) return false;
   const CellStyle& s = cell(cur_row_, cur_col_);
   switch (vk) {
     case VK_RETURN:
@@ -525,7 +540,7 @@ int Grid::paste(int row, int col, std::string_view text) {
     while (true) {
       const size_t tab = line.find('\t');
       const std::string_view piece = line.substr(0, tab);
-      if (valid(r, c) && r >= 1 && c >= 1 && cell(r, c).editable()) {
+      if (data_cell(r, c) && cell(r, c).editable()) {
         const CellStyle& s = cell(r, c);
         if (auto value = accept_text(s, piece, false)) {
           if (!go_to(r, c, 0)) return taken;

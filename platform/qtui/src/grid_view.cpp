@@ -284,7 +284,10 @@ class GridTable : public QTableView {
         v->setColumnHidden(c, isColumnHidden(c) || (v != top_ && c > cols_));
         v->setColumnWidth(c, columnWidth(c));
       }
-      for (int r = 0; r <= grid.row_count(); ++r) v->setRowHidden(r, v != left_ && r > rows_);
+      for (int r = 0; r <= grid.row_count(); ++r) {
+        v->setRowHidden(r, v != left_ && r > rows_);
+        v->setRowHeight(r, rowHeight(r));
+      }
       for (const ui::Range& r : grid.covers())
         if (r.bottom > r.top || r.right > r.left) v->setSpan(r.top, r.left, r.bottom - r.top + 1, r.right - r.left + 1);
     }
@@ -395,6 +398,15 @@ void sync_grid_view(const ui::Control& c, QWidget* w) {
   for (const ui::Range& r : grid->covers())
     if (r.bottom >= r.top && r.right >= r.left && (r.bottom > r.top || r.right > r.left))
       view->setSpan(r.top, r.left, r.bottom - r.top + 1, r.right - r.left + 1);
+  // A row whose texts break into lines (headers such as "Call-\nwaiting") is as high as they need.
+  const int line = QFontMetrics(view->font()).height();
+  for (int r = 0; r <= grid->row_count(); ++r) {
+    int lines = 1;
+    for (int col = 0; col <= grid->col_count(); ++col)
+      if (!grid->col_hidden(col))
+        lines = std::max(lines, static_cast<int>(std::count(grid->value(r, col).begin(), grid->value(r, col).end(), '\n')) + 1);
+    view->setRowHeight(r, lines * line + 6);
+  }
   view->horizontalHeader()->setSectionResizeMode(grid->user_resizes_cols() ? QHeaderView::Interactive : QHeaderView::Fixed);
   static_cast<GridTable*>(view)->sync_panes(*grid);
   if (grid->current_row() > 0) view->setCurrentIndex(model->index(grid->current_row(), grid->current_col()));
@@ -426,7 +438,11 @@ std::vector<CellShot> grid_cells(const ui::Grid& grid, QWidget* w) {
         f.setBold(s.bold);
         const int arrow = s.control == CellKind::DropList || s.control == CellKind::ComboBox ? rect.height() / 2 + 2 : 0;
         const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-        cs.clipped = QFontMetrics(f).horizontalAdvance(QString::fromStdString(cs.text)) + margin + arrow > rect.width();
+        const QFontMetrics fm(f);
+        const QStringList lines = QString::fromStdString(cs.text).split(QLatin1Char('\n'));
+        int widest = 0;
+        for (const QString& l : lines) widest = std::max(widest, fm.horizontalAdvance(l));
+        cs.clipped = widest + margin + arrow > rect.width() || static_cast<int>(lines.size()) * fm.height() > rect.height();
       }
       cells.push_back(std::move(cs));
     }

@@ -29,6 +29,7 @@ class LogGrid : public ui::Grid {
     return true;
   }
   void on_clicked_button(int row, int col) override { note("button", row, col); }
+  void on_list_closed(int row, int col) override { note("closed", row, col); }
   void on_double_click(int row, int col) override { note("dblclk", row, col); }
   void on_changed_selection() override { note("selection", 0, 0); }
   bool move_current_cell(int row, int col, unsigned mods) override {
@@ -81,6 +82,24 @@ TEST_F(GridTest, UserInputRefusedWhereTheCellForbidsIt) {
   EXPECT_EQ(host.beeps(), 4);
   EXPECT_TRUE(grid.log.empty());
   EXPECT_FALSE(grid.editing());
+}
+
+TEST_F(GridTest, HeaderCellsAreNeverCurrentNorEdited) {
+  grid.set_frozen_rows(2, 1);  // row 1 is a second header row, row 2 a frozen data row
+  EXPECT_FALSE(grid.set_current_cell(1, 1));
+  EXPECT_FALSE(grid.click_cell(0, 2));
+  EXPECT_FALSE(grid.type(1, 2, "x"));
+  EXPECT_FALSE(grid.type(3, 0, "x"));
+  EXPECT_EQ(grid.paste(1, 1, "a\nb"), 1);  // only row 2 takes a piece
+  EXPECT_EQ(grid.value(2, 1), "b");
+  EXPECT_TRUE(grid.click_cell(2, 2));
+}
+
+TEST_F(GridTest, FitColumnWidthsMeasuresTheWidestLine) {
+  grid.set_value(0, 2, "Call-\nwaiting");
+  grid.set_value(3, 2, "four");
+  grid.fit_col_widths(2, 2);
+  EXPECT_EQ(grid.col_width(2), 7 * 7 + 8);  // "waiting", as the scripted host measures
 }
 
 TEST_F(GridTest, ReadOnlyLockKeepsProgramWritesOffReadOnlyCells) {
@@ -207,7 +226,7 @@ TEST_F(GridTest, ListCellsTakeOnlyTheirEntries) {
   EXPECT_EQ(grid.cell(1, 4).choices, (std::vector<std::string>{"", "1 ", "2 "}));
   EXPECT_FALSE(grid.type(1, 4, "2 "));
   ASSERT_TRUE(grid.choose(1, 4, 2));
-  EXPECT_EQ(grid.log, (std::vector<std::string>{"button 1,4", "modify 1,4"}));
+  EXPECT_EQ(grid.log, (std::vector<std::string>{"button 1,4", "modify 1,4", "closed 1,4"}));
   ASSERT_TRUE(grid.key(ui::VK_RETURN));
   EXPECT_EQ(grid.value(1, 4), "2");
   EXPECT_EQ(grid.display_text(1, 4), "2 ");

@@ -143,6 +143,8 @@ class Grid {
   // Widths in pixels of the dialogs' design; the drawing scales them to its font.
   void set_col_width(int col, int px);
   int col_width(int col) const;
+  // Sets the widths of columns first..last to their widest shown text (the host measures it).
+  void fit_col_widths(int first, int last);
   void hide_cols(int first, int last, bool hide = true);
   bool col_hidden(int col) const;
   // Rows 1..frozen (columns 1..frozen) stay in view when the grid scrolls; the first `headers` of
@@ -183,7 +185,7 @@ class Grid {
 
   // ---- current cell and editing ----
   // Moves the current cell without validation and ends any edit without storing; false when the
-  // cell is outside the data rows and columns.
+  // cell is a header cell or outside the grid.
   bool set_current_cell(int row, int col);
   int current_row() const { return cur_row_; }
   int current_col() const { return cur_col_; }
@@ -253,6 +255,8 @@ class Grid {
   virtual void on_double_click(int /*row*/, int /*col*/) {}
   // A click on a cell's button: a check box, or a list's drop-down.
   virtual void on_clicked_button(int /*row*/, int /*col*/) {}
+  // A list cell's drop-down closed after the user chose an entry (the control text holds it).
+  virtual void on_list_closed(int /*row*/, int /*col*/) {}
   // A key before the grid's own handling; true when handled.
   virtual bool on_key(unsigned /*vk*/, unsigned /*mods*/) { return false; }
   // Moves the current cell for the user: validates the edit, then moves. Overrides may clear the
@@ -272,6 +276,8 @@ class Grid {
   CellStyle default_style(int row, int col) const;
   void touch() { ++revision_; }
   bool valid(int row, int col) const { return row >= 0 && col >= 0 && row <= row_count() && col <= cols_; }
+  // A cell the user can make current: inside the grid and no header.
+  bool data_cell(int row, int col) const { return valid(row, col) && !is_header(row, col); }
   bool go_to(int row, int col, unsigned mods);
   void begin_edit(std::string text);
   std::optional<std::string> accept_text(const CellStyle& s, std::string_view text, bool typed) const;
