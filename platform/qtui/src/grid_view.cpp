@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -374,6 +375,13 @@ QWidget* make_grid_view(ui::Control& c, QWidget* parent, const ActionRunner& run
         g.click_cell(r, col);
     });
   });
+  // Keys that move the view's current cell move the grid's (through validation).
+  QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view, [with_grid](const QModelIndex& index) {
+    const int r = index.row(), col = index.column();
+    with_grid([r, col](ui::Grid& g) {
+      g.move_to(r, col);
+    });
+  });
   QObject::connect(view, &QTableView::doubleClicked, view, [with_grid](const QModelIndex& index) {
     const int r = index.row(), col = index.column();
     with_grid([r, col](ui::Grid& g) { g.double_click(r, col); });
@@ -409,7 +417,10 @@ void sync_grid_view(const ui::Control& c, QWidget* w) {
   }
   view->horizontalHeader()->setSectionResizeMode(grid->user_resizes_cols() ? QHeaderView::Interactive : QHeaderView::Fixed);
   static_cast<GridTable*>(view)->sync_panes(*grid);
-  if (grid->current_row() > 0) view->setCurrentIndex(model->index(grid->current_row(), grid->current_col()));
+  if (grid->current_row() > 0) {
+    const QSignalBlocker quiet(view->selectionModel());  // the model moved it already
+    view->setCurrentIndex(model->index(grid->current_row(), grid->current_col()));
+  }
 }
 
 std::vector<CellShot> grid_cells(const ui::Grid& grid, QWidget* w) {

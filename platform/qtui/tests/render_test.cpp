@@ -455,4 +455,8 @@ TEST_F(QtUi, ClicksOnTheGridViewReachTheModel) {
   emit view->clicked(view->model()->index(2, 1));
   EXPECT_EQ(grid.current_row(), 2);
   EXPECT_EQ(view->currentIndex().row(), 2);
+  view->setCurrentIndex(view->model()->index(1, 2));  // as the arrow keys move it
+  EXPECT_EQ(grid.current_row(), 1);
+  EXPECT_EQ(grid.current_col(), 2);
+  EXPECT_EQ(grid.value(1, 3), "1") << "moving is no click";
 }

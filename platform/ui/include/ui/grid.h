@@ -219,6 +219,8 @@ class Grid {
   // Each answers whether the grid took it; a refusal changes nothing (a beep where a person
   // would hear one). Moving to another cell first validates the current edit.
   bool click_cell(int row, int col, unsigned mods = 0);
+  // Moves the current cell as the keyboard does (through move_current_cell, no click).
+  bool move_to(int row, int col, unsigned mods = 0) { return data_cell(row, col) && go_to(row, col, mods); }
   // A double click on a header cell of row 0 sorts by its column (ascending, then descending);
   // on a data cell it raises on_double_click.
   bool double_click(int row, int col);
