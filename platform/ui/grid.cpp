@@ -445,14 +445,16 @@ bool Grid::type(int row, int col, std::string_view text) {
     refused();
     return false;
   }
-  if (!go_to(row, col, 0)) return false;
-  std::optional<std::string> taken = accept_text(s, text, true);
-  if (!taken && s.control == CellKind::Spin && trim(text).empty()) taken = std::to_string(s.lo);
+  // Leaving the previous cell runs its validation, which may change the rows.
+  if (!go_to(row, col, 0) || !data_cell(row, col)) return false;
+  const CellStyle& target = cell(row, col);
+  std::optional<std::string> taken = accept_text(target, text, true);
+  if (!taken && target.control == CellKind::Spin && trim(text).empty()) taken = std::to_string(target.lo);
   if (!taken) {
     refused();
     return false;
   }
-  if (s.control == CellKind::Masked && *taken != std::string(text)) refused();  // dropped characters
+  if (target.control == CellKind::Masked && *taken != std::string(text)) refused();  // dropped characters
   begin_edit(std::move(*taken));
   on_modify_cell(row, col);
   return true;
@@ -466,9 +468,12 @@ bool Grid::choose(int row, int col, int index) {
     refused();
     return false;
   }
-  if (!go_to(row, col, 0)) return false;
+  if (!go_to(row, col, 0) || !data_cell(row, col)) return false;
   on_clicked_button(row, col);  // the drop-down opens
-  begin_edit(s.control == CellKind::DropList && s.choice_index ? std::to_string(index) : s.choices[static_cast<size_t>(index)]);
+  const CellStyle& list = cell(row, col);
+  if (static_cast<size_t>(index) >= list.choices.size()) return false;
+  begin_edit(list.control == CellKind::DropList && list.choice_index ? std::to_string(index)
+                                                                      : list.choices[static_cast<size_t>(index)]);
   on_modify_cell(row, col);
   on_list_closed(row, col);
   return true;
@@ -489,7 +494,7 @@ bool Grid::tick(int row, int col) {
     refused();
     return false;
   }
-  if (!go_to(row, col, 0)) return false;
+  if (!go_to(row, col, 0) || !data_cell(row, col)) return false;
   CellStyle& s = at(row, col);
   const bool checked = editing_ ? edit_ == "1" : s.value == "1";
   s.tri_state = false;  // the indeterminate state is left for good
@@ -541,10 +546,9 @@ int Grid::paste(int row, int col, std::string_view text) {
       const size_t tab = line.find('\t');
       const std::string_view piece = line.substr(0, tab);
       if (data_cell(r, c) && cell(r, c).editable()) {
-        const CellStyle& s = cell(r, c);
-        if (auto value = accept_text(s, piece, false)) {
-          if (!go_to(r, c, 0)) return taken;
-          if (s.control == CellKind::Check) at(r, c).tri_state = false;
+        if (auto value = accept_text(cell(r, c), piece, false)) {
+          if (!go_to(r, c, 0) || !data_cell(r, c)) return taken;
+          if (cell(r, c).control == CellKind::Check) at(r, c).tri_state = false;
           begin_edit(std::move(*value));
           on_modify_cell(r, c);
           if (!transfer_current_cell()) return taken;

@@ -402,14 +402,22 @@ class SmallGrid : public ui::Grid {
   }
 };
 
+// The gallery's grid template with a SmallGrid on its grid control.
+struct GridWindow {
+  ui::Window window{"Dialog"};
+  SmallGrid grid;
+  GridWindow() {
+    ui::build_from_template(window, ui::ResourceRef{&gallery_resources()}, 12);
+    if (!grid.attach(window, 1001)) throw std::logic_error("the gallery's grid template has no grid control");
+    grid.initialize();
+  }
+};
+
 }  // namespace
 
 TEST_F(QtUi, GridCellsAreListedWithTheirStates) {
-  ui::Window window("Dialog");
-  ui::build_from_template(window, ui::ResourceRef{&gallery_resources()}, 12);
-  SmallGrid grid;
-  ASSERT_TRUE(grid.attach(window, 1001));
-  grid.initialize();
+  GridWindow w;
+  auto& [window, grid] = w;
   const auto shot = qtui::render_window(window, gallery_resources(), 12, Lang::En, "Grid", "");
   const auto& cells = control(shot, 1001).cells;
   ASSERT_EQ(cells.size(), 9u);  // three rows of the three shown columns; column 0 is hidden
@@ -434,11 +442,8 @@ TEST_F(QtUi, GridCellsAreListedWithTheirStates) {
 }
 
 TEST_F(QtUi, ClicksOnTheGridViewReachTheModel) {
-  ui::Window window("Dialog");
-  ui::build_from_template(window, ui::ResourceRef{&gallery_resources()}, 12);
-  SmallGrid grid;
-  ASSERT_TRUE(grid.attach(window, 1001));
-  grid.initialize();
+  GridWindow w;
+  auto& [window, grid] = w;
   grid.style_cell(1, 3, [](ui::CellStyle& s) { s.enabled = true; });
   QWidget root;
   qtui::Form form;

@@ -215,6 +215,16 @@ TEST_F(GridTest, ValidationMayRewriteTheEditAndTheRows) {
   EXPECT_EQ(grid.value(1, 1), "20");
   EXPECT_EQ(grid.current_row(), 1);
   EXPECT_EQ(grid.log.back(), "end 1,1");
+
+  // Leaving an emptied row for a cell further down: the rows move before the typing lands.
+  grid.set_value(3, 1, "40");
+  ASSERT_TRUE(grid.type(1, 1, ""));
+  ASSERT_TRUE(grid.type(3, 1, "5"));
+  EXPECT_EQ(grid.row_count(), 3);
+  EXPECT_EQ(grid.control_text(), "5");
+  ASSERT_TRUE(grid.key(ui::VK_RETURN));
+  EXPECT_EQ(grid.value(2, 1), "40");
+  EXPECT_EQ(grid.value(3, 1), "5");
 }
 
 TEST_F(GridTest, ListCellsTakeOnlyTheirEntries) {
