@@ -23,7 +23,7 @@ KINDS = {
     "STATIC": "Static", "EDIT": "Edit", "CHECK": "Check", "RADIO": "Radio", "BUTTON": "Button",
     "DROPLIST": "DropList", "COMBOBOX": "ComboBox", "IPADDRESS": "IpAddress", "DATETIME": "DateTime",
     "PROGRESS": "Progress", "LISTVIEW": "ListView", "ICON": "Icon", "LINK": "Link", "GROUP": "Group",
-    "CUSTOM": "Custom",
+    "CUSTOM": "Custom", "GRID": "Grid",
 }
 CONTROL_FLAGS = {
     "READONLY": 0x1, "PASSWORD": 0x2, "NUMBER": 0x4, "MULTILINE": 0x8, "SORTED": 0x10, "GROUP": 0x20,

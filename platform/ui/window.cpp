@@ -6,6 +6,7 @@
 #include "platform/handles.h"
 #include "ui/completion.h"
 #include "ui/data_exchange.h"
+#include "ui/grid.h"
 #include "ui/host.h"
 #include "ui/list_control.h"
 
@@ -30,6 +31,7 @@ const char* class_of(Kind k) {
     case Kind::Link: return "SysLink";
     case Kind::Group: return "Button";
     case Kind::Custom: return "Custom";
+    case Kind::Grid: return "GXWND";
   }
   return "Custom";
 }
@@ -532,7 +534,9 @@ Control::Control(Window& owner, int id, Kind kind, std::string t, unsigned st)
   if (kind == Kind::ListView) list = std::make_unique<ListControl>(*this);
 }
 
-Control::~Control() = default;
+Control::~Control() {
+  if (grid) grid->detach();
+}
 
 int Control::add_string(std::string t, uintptr_t data) {
   if (!(style & kStyleSorted)) {

@@ -1,6 +1,8 @@
 // Model controls to widgets, their layout and the measure of clipped texts.
 #include "form.h"
 
+#include "grid_view.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -233,6 +235,8 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
     }
     case Kind::Group:
       return new QGroupBox(QString::fromStdString(c.text), parent);
+    case Kind::Grid:
+      return make_grid_view(c, parent, run);
     case Kind::Custom:
       break;
   }
@@ -243,7 +247,7 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
 
 bool is_input(Kind k) {
   return k == Kind::Edit || k == Kind::DropList || k == Kind::ComboBox || k == Kind::IpAddress ||
-         k == Kind::DateTime || k == Kind::Progress || k == Kind::ListView;
+         k == Kind::DateTime || k == Kind::Progress || k == Kind::ListView || k == Kind::Grid;
 }
 
 bool is_dialog_button(int id) { return id == ui::IDOK || id == ui::IDCANCEL || id == ui::IDHELP; }
@@ -606,6 +610,9 @@ void sync_form(ui::Window& window, Form& form) {
         break;
       case Kind::ListView:
         if (c->list) sync_list(*window.find(id)->list, static_cast<QTreeWidget*>(w));
+        break;
+      case Kind::Grid:
+        sync_grid_view(*c, w);
         break;
       case Kind::Icon:
       case Kind::Custom:

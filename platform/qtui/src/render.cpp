@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFont>
+#include <QImage>
 #include <QLayout>
 #include <QLocale>
 #include <QPixmap>
@@ -12,6 +13,8 @@
 #include <stdexcept>
 
 #include "form.h"
+#include "grid_view.h"
+#include "ui/grid.h"
 #include "qtui/render.h"
 #include "ui/dialog.h"
 
@@ -47,9 +50,12 @@ bool Shot::clean() const {
   if (!overlaps.empty()) return false;
   for (const auto& c : controls)
     if (c.visible && c.clipped) return false;
+  for (const auto& c : controls)
+    for (const auto& cell : c.cells)
+      if (c.visible && cell.clipped) return false;
   for (const auto& p : popups)
     if (p.clipped) return false;
-  return true;
+  return !blank;
 }
 
 int find_template(const ui::ModuleResources& module, const std::string& name) {
@@ -81,7 +87,7 @@ QLocale locale_of(ui::Lang lang) {
 
 const char* kind_name(ui::Kind k) {
   static const char* const names[] = {"static", "edit",     "check",    "radio", "button", "droplist", "combobox", "ipaddress",
-                                      "datetime", "progress", "listview", "icon",  "link",   "group",    "custom"};
+                                      "datetime", "progress", "listview", "icon",  "link",   "group",    "custom", "grid"};
   return names[static_cast<int>(k)];
 }
 
@@ -207,6 +213,7 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     cs.visible = w->isVisible();
     cs.enabled = w->isEnabled();
     cs.clipped = cs.visible && text_clipped(c, w);
+    if (c.kind() == ui::Kind::Grid && c.grid) cs.cells = grid_cells(*c.grid, w);
     // Group boxes frame other controls, so only the others can overlap.
     if (cs.visible && c.kind() != ui::Kind::Group) {
       for (size_t i = 0; i < shot.controls.size(); ++i) {
@@ -239,7 +246,11 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     }
     shot.popups.push_back(std::move(ps));
   }
-  if (!png_path.empty() && !dialog.grab().save(QString::fromStdString(png_path), "PNG"))
+  const QImage picture = dialog.grab().toImage();
+  shot.blank = true;
+  for (int y = 0; y < picture.height() && shot.blank; ++y)
+    for (int x = 0; x < picture.width() && shot.blank; ++x) shot.blank = picture.pixel(x, y) == picture.pixel(0, 0);
+  if (!png_path.empty() && !picture.save(QString::fromStdString(png_path), "PNG"))
     throw std::runtime_error("cannot write " + png_path);
   dialog.hide();
   return shot;
@@ -250,6 +261,7 @@ std::string to_json(const Shot& shot) {
   json_string(out, shot.module);
   out += ", \"template\": " + std::to_string(shot.template_id) + ", \"lang\": \"" + lang_code(shot.lang) +
          "\", \"width\": " + std::to_string(shot.width) + ", \"height\": " + std::to_string(shot.height) +
+         ", \"blank\": " + (shot.blank ? "true" : "false") +
          ",\n \"controls\": [";
   for (size_t i = 0; i < shot.controls.size(); ++i) {
     const ControlShot& c = shot.controls[i];
@@ -259,7 +271,25 @@ std::string to_json(const Shot& shot) {
     out += ", \"rect\": [" + std::to_string(c.rect.left) + ", " + std::to_string(c.rect.top) + ", " +
            std::to_string(c.rect.width()) + ", " + std::to_string(c.rect.height()) + "]";
     out += std::string(", \"visible\": ") + (c.visible ? "true" : "false") + ", \"enabled\": " + (c.enabled ? "true" : "false") +
-           ", \"clipped\": " + (c.clipped ? "true" : "false") + "}";
+           ", \"clipped\": " + (c.clipped ? "true" : "false");
+    if (c.kind == ui::Kind::Grid) {
+      out += ", \"cells\": [";
+      for (size_t k = 0; k < c.cells.size(); ++k) {
+        const CellShot& cell = c.cells[k];
+        char colours[64];
+        std::snprintf(colours, sizeof colours, "\"text_colour\": \"%08x\", \"back_colour\": \"%08x\"", cell.text_colour,
+                      cell.back_colour);
+        out += k ? ",\n   {" : "\n   {";
+        out += "\"row\": " + std::to_string(cell.row) + ", \"col\": " + std::to_string(cell.col) + ", \"text\": ";
+        json_string(out, cell.text);
+        out += ", \"control\": \"" + cell.control + "\", \"header\": " + (cell.header ? "true" : "false") +
+               ", \"read_only\": " + (cell.read_only ? "true" : "false") + ", \"enabled\": " + (cell.enabled ? "true" : "false") +
+               ", \"bold\": " + (cell.bold ? "true" : "false") + ", \"align\": \"" + cell.align + "\", " + colours +
+               ", \"in_view\": " + (cell.in_view ? "true" : "false") + ", \"clipped\": " + (cell.clipped ? "true" : "false") + "}";
+      }
+      out += "]";
+    }
+    out += "}";
   }
   out += "],\n \"overlaps\": [";
   for (size_t i = 0; i < shot.overlaps.size(); ++i)

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
 #include "ui/dialog.h"
+#include "ui/grid.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 
@@ -176,7 +178,7 @@ TEST_F(QtUi, GeometryJsonEscapesTexts) {
   qtui::Shot s;
   s.module = "m";
   s.template_id = 4;
-  s.controls.push_back({7, ui::Kind::Static, "say \"hi\"\\\n", {1, 2, 11, 22}, true, false, true});
+  s.controls.push_back({7, ui::Kind::Static, "say \"hi\"\\\n", {1, 2, 11, 22}, true, false, true, {}});
   s.overlaps.emplace_back(7, 8);
   const std::string j = qtui::to_json(s);
   EXPECT_NE(j.find(R"("text": "say \"hi\"\\\n")"), std::string::npos) << j;
@@ -381,3 +383,85 @@ TEST_F(QtUi, HostRunsSheetsThroughTheirButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid of three columns on the gallery's grid template: a name, a read-only number, a check box.
+class SmallGrid : public ui::Grid {
+ protected:
+  void on_initial_update() override {
+    set_col_count(3);
+    set_row_count(2);
+    set_value(0, 1, "Name");
+    set_col_width(1, 40);
+    style_range({1, 2, 2, 2}, [](ui::CellStyle& s) { s.read_only = true; s.value = "12"; });
+    style_range({1, 3, 2, 3}, [](ui::CellStyle& s) { s.control = ui::CellKind::Check; s.enabled = false; });
+    set_value(1, 1, "A name far too long for its column");
+    set_value(2, 1, "Ann");
+    hide_cols(0, 0);
+  }
+};
+
+// The gallery's grid template with a SmallGrid on its grid control.
+struct GridWindow {
+  ui::Window window{"Dialog"};
+  SmallGrid grid;
+  GridWindow() {
+    ui::build_from_template(window, ui::ResourceRef{&gallery_resources()}, 12);
+    if (!grid.attach(window, 1001)) throw std::logic_error("the gallery's grid template has no grid control");
+    grid.initialize();
+  }
+};
+
+}  // namespace
+
+TEST_F(QtUi, GridCellsAreListedWithTheirStates) {
+  GridWindow w;
+  auto& [window, grid] = w;
+  const auto shot = qtui::render_window(window, gallery_resources(), 12, Lang::En, "Grid", "");
+  const auto& cells = control(shot, 1001).cells;
+  ASSERT_EQ(cells.size(), 9u);  // three rows of the three shown columns; column 0 is hidden
+  auto at = [&](int row, int col) -> const qtui::CellShot& {
+    for (const auto& c : cells)
+      if (c.row == row && c.col == col) return c;
+    throw std::out_of_range("no cell");
+  };
+  EXPECT_TRUE(at(0, 1).header);
+  EXPECT_TRUE(at(1, 1).clipped);
+  EXPECT_FALSE(at(2, 1).clipped);
+  EXPECT_TRUE(at(1, 2).read_only);
+  EXPECT_EQ(at(2, 3).control, "check");
+  EXPECT_FALSE(at(2, 3).enabled);
+  EXPECT_TRUE(at(2, 3).in_view);
+  EXPECT_FALSE(shot.clean());
+  EXPECT_FALSE(shot.blank);
+  const std::string json = qtui::to_json(shot);
+  EXPECT_NE(json.find(R"({"row": 1, "col": 2, "text": "12", "control": "edit", "header": false, "read_only": true, "enabled": true)"),
+            std::string::npos)
+      << json;
+}
+
+TEST_F(QtUi, ClicksOnTheGridViewReachTheModel) {
+  GridWindow w;
+  auto& [window, grid] = w;
+  grid.style_cell(1, 3, [](ui::CellStyle& s) { s.enabled = true; });
+  QWidget root;
+  qtui::Form form;
+  form = qtui::build_form(window, &gallery_resources(), 12, &root, [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(window, form);
+  });
+  auto* view = qobject_cast<QTableView*>(form.widgets.at(1001));
+  ASSERT_NE(view, nullptr);
+  emit view->clicked(view->model()->index(1, 3));
+  EXPECT_EQ(grid.value(1, 3), "1");
+  emit view->clicked(view->model()->index(2, 3));  // disabled: nothing
+  EXPECT_EQ(grid.value(2, 3), "");
+  emit view->clicked(view->model()->index(2, 1));
+  EXPECT_EQ(grid.current_row(), 2);
+  EXPECT_EQ(view->currentIndex().row(), 2);
+  view->setCurrentIndex(view->model()->index(1, 2));  // as the arrow keys move it
+  EXPECT_EQ(grid.current_row(), 1);
+  EXPECT_EQ(grid.current_col(), 2);
+  EXPECT_EQ(grid.value(1, 3), "1") << "moving is no click";
+}

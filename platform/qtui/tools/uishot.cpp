@@ -1,6 +1,7 @@
 // uishot: draws one template of a module (or all of them) offscreen in one language and writes
 // <out>/<module>-<template>-<lang>.png with its geometry beside it (.json). With --check it fails
-// when a visible control's text is clipped or two visible controls overlap. With --fixture the
+// when a visible control's text or a grid cell's text is clipped, two visible controls
+// overlap, or the picture is blank. With --fixture the
 // template is opened by the module's own dialog or page class over that fixture's fakes, so the
 // picture and the check see the filled controls; a template the fixture does not cover is drawn
 // bare.
@@ -243,6 +244,17 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "%s: control %d \"%s\" is clipped\n", base.c_str(), c.id, c.text.c_str());
           ++faults;
         }
+      for (const auto& c : shot->controls)
+        for (const auto& cell : c.cells)
+          if (c.visible && cell.clipped) {
+            std::fprintf(stderr, "%s: cell %d,%d \"%s\" of grid %d is clipped\n", base.c_str(), cell.row, cell.col,
+                         cell.text.c_str(), c.id);
+            ++faults;
+          }
+      if (shot->blank) {
+        std::fprintf(stderr, "%s: the picture is blank\n", base.c_str());
+        ++faults;
+      }
       for (const auto& p : shot->popups)
         if (p.clipped) {
           std::fprintf(stderr, "%s: the popup list of control %d is clipped\n", base.c_str(), p.anchor);

@@ -54,7 +54,8 @@ def main():
                     "CONTROL\t2\t5\tEDIT\t\t\t\t\t\trow=0; col=1 ;span=2\n"
                     "CONTROL\t3\t5\tCHECK\t\tB\t\t\t\trow=1;col=0;span=3;newgroup\n"
                     "CONTROL\t4\t5\tEDIT\t\t\t\t\t\tpopup=a|b=c|d;selected=1\n"
-                    "CONTROL\t5\t5\tBUTTON\t\tC\t\t\t\tnewgroup\n")
+                    "CONTROL\t5\t5\tBUTTON\t\tC\t\t\t\tnewgroup\n"
+                    "CONTROL\t6\t5\tGRID\t\tMEMBERS\t\t\t7,7,100,60\n")
         r = subprocess.run([sys.executable, GEN, "t", path, os.path.join(d, "g.cpp"), os.path.join(d, "g.h")],
                            capture_output=True, text=True)
         if r.returncode != 0:

@@ -1,6 +1,7 @@
 // Drawing the window model with Qt Widgets, seen from outside this layer: no Qt type here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,21 @@ class Application {
   std::unique_ptr<Impl> impl_;
 };
 
+// One cell of a grid control as drawn.
+struct CellShot {
+  int row = 0, col = 0;
+  std::string text;     // as shown (a list cell storing an index: its entry)
+  std::string control;  // "static", "edit", "masked", "check", "droplist", "combobox", "spin", "progress"
+  bool header = false;
+  bool read_only = false;
+  bool enabled = true;
+  bool bold = false;
+  std::string align;  // "left", "center", "right"
+  uint32_t text_colour = 0, back_colour = 0;  // 0x00BBGGRR as the cell's style gives them (0xFF000000: default)
+  bool in_view = false;  // inside the control's visible area
+  bool clipped = false;  // the text needs more room than its cell has (scrolled into view or not)
+};
+
 // One control as drawn: rectangle in pixels relative to the dialog's client area.
 struct ControlShot {
   int id = 0;
@@ -35,6 +51,7 @@ struct ControlShot {
   bool visible = true;
   bool enabled = true;
   bool clipped = false;  // the text needs more room than the control has
+  std::vector<CellShot> cells;  // a grid control: the cells of its shown rows and columns
 };
 
 // An open popup list as drawn under its control. It may cover controls below that control (it
@@ -56,8 +73,9 @@ struct Shot {
   std::vector<ControlShot> controls;
   std::vector<std::pair<int, int>> overlaps;  // ids of visible controls whose rectangles intersect
   std::vector<PopupShot> popups;
+  bool blank = false;  // the picture is one colour
 
-  bool clean() const;  // nothing clipped, nothing overlapping, no popup clipped
+  bool clean() const;  // nothing clipped (controls, grid cells, popups), nothing overlapping, not blank
 };
 
 // The template whose hints name it ("name=<name>"); 0 when none does.
@@ -91,8 +109,8 @@ class LanguageScope {
   std::unique_ptr<Impl> impl_;
 };
 
-// The geometry as JSON: {"module", "template", "lang", "width", "height", "controls": [...],
-// "overlaps": [[a, b], ...], "popups": [...]}.
+// The geometry as JSON: {"module", "template", "lang", "width", "height", "blank", "controls": [...],
+// "overlaps": [[a, b], ...], "popups": [...]}; a grid control lists its "cells".
 std::string to_json(const Shot& shot);
 
 const char* lang_code(ui::Lang lang);

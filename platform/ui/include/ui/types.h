@@ -134,7 +134,7 @@ inline constexpr unsigned VK_F5 = 0x74;
 
 // Kinds of control the model knows; each keeps only the state its kind uses.
 enum class Kind { Static, Edit, Check, Radio, Button, DropList, ComboBox, IpAddress, DateTime, Progress,
-                  ListView, Icon, Link, Group, Custom };
+                  ListView, Icon, Link, Group, Custom, Grid };
 
 struct ModuleResources;
 

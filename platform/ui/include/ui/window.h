@@ -27,6 +27,7 @@
 namespace platform::ui {
 
 class DataExchange;
+class Grid;
 class ListControl;
 
 // Control style bits (kept in templates and in Control::style).
@@ -252,6 +253,8 @@ class Control : public Window {
   std::unique_ptr<ListControl> list;
   // The drop-down list shown under this control (see PopupList).
   PopupList popup;
+  // Kind::Grid: the grid that took the control over (not owned; it lets go when either goes).
+  Grid* grid = nullptr;
 
   bool read_only() const { return (style & kStyleReadOnly) != 0; }
 
