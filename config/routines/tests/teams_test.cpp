@@ -562,7 +562,7 @@ TEST_F(ConsoleTeam, MembersGetTheConsoleLayoutAndDirectKeysToEachOther) {
       const vs_talminfo2_t& e = k.ftaattr.infolist.vs_talminfo2list_t_val[0];
       EXPECT_EQ(static_cast<uint32_t>(e.lm), f[1]);
       if (f[1] == VS_TALM_ANRVAR_UMST) {
-        // The layout names no tenant: tenant 1 stands in and the entry stays incomplete.
+        // The key switches the team's own tenant; with no variant chosen the entry stays incomplete.
         EXPECT_EQ(e.firmanr, 1u);
         EXPECT_EQ(e.lmvollst, 0);
       }
