@@ -110,4 +110,28 @@ TEST_F(Operations, OnlineWithoutConnectionNeverReachesTheStub) {
   EXPECT_EQ(telvo::testing::freed_rpc_results(), freed);
 }
 
+// A new database answers the timer list in full and takes a changed timer.
+TEST_F(Operations, OfflineNewDatabaseListsAndSetsTheSystemTimers) {
+  ComPtr<ITelvo10> o = open_offline();
+  vs_zeitinfolist_t* list = nullptr;
+  ASSERT_EQ(o->zeitinfolist_get(&list), S_OK);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->vs_zeitinfolist_t_len, 63u);
+  free_copy_vs_zeitinfolist_t(list);
+  vs_zeitinfo_t timer{static_cast<vs_zeiten_t>(1), 20, VS_ZEIT_SEC};
+  vs_bool_t* done = nullptr;
+  ASSERT_EQ(o->zeitinfo_set(&timer, &done), S_OK);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(*done, vs_bool_true);
+  free_copy_vs_bool_t(done);
+  vs_zeitinfo_t* read = nullptr;
+  vs_zeiten_t which = static_cast<vs_zeiten_t>(1);
+  ASSERT_EQ(o->zeitinfo_get(&which, &read), S_OK);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->tvalue, 20u);
+  EXPECT_EQ(read->tunit, VS_ZEIT_SEC);
+  free_copy_vs_zeitinfo_t(read);
+  EXPECT_EQ(o->CloseSession(), S_OK);
+}
+
 }  // namespace telvo_test

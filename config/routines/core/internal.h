@@ -42,6 +42,12 @@ void transactions_reset();
 // Search state of the terminal family.
 void eg_reset();
 
+// System timers: their count, where the default image keeps their factory values (32 bits of
+// milliseconds per timer from timer 1 on), and those values (0 outside 1-63).
+inline constexpr uint32_t kTimerCount = 63;
+inline constexpr size_t kImageTimers = 8000;
+uint32_t timer_default_ms(uint32_t number);
+
 // Fills the default image for a variant (the cells the routines read; the rest zero).
 void default_image_fill(kfgr_default_image_t& image, uint32_t country, uint32_t language, const char* base_number,
                         uint32_t system_type);

@@ -54,6 +54,7 @@ void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language
     const char* text = language == 1 ? l.german : l.english;
     std::memcpy(b + l.offset, text, std::strlen(text));
   }
+  for (uint32_t n = 1; n <= kTimerCount; ++n) platform::put_u32(b, kImageTimers + 4 * (n - 1), timer_default_ms(n));
   kfgr_app_settings_image_fill(b);
 }
 

@@ -244,6 +244,18 @@ uint32_t seed_general_data(SeedContext&, uint32_t* made) {
   return 0;
 }
 
+// The system timers 1-63 with their factory values.
+uint32_t seed_timers(SeedContext&, uint32_t* made) {
+  for (uint32_t n = 1; n <= kTimerCount; ++n) {
+    uint8_t rec[DBX__R00701_ZEITGEBER_SIZE] = {};
+    put_u32(rec, DBX__A00701_ZG_WERT_OFFSET, timer_default_ms(n));
+    rec[DBX__A00701_ZG_ART_OFFSET] = static_cast<uint8_t>(n);
+    if (uint32_t r = dbv007__01_crt_zeitgeber(rec, client())) return r;
+    ++*made;
+  }
+  return 0;
+}
+
 struct SeedStep {
   kfgr_seed_row_t row;
   uint32_t (*build)(SeedContext&, uint32_t* made);
@@ -260,6 +272,7 @@ const SeedStep kSteps[] = {
     {{"trunk group 1 with access code 0", 2}, seed_trunk_group},
     {{"standard user groups", 2}, seed_user_groups},
     {{"general-data records of the settings", static_cast<uint32_t>(std::size(kGeneralDataRecords))}, seed_general_data},
+    {{"system timers 1-63", kTimerCount}, seed_timers},
 };
 
 }  // namespace

@@ -371,6 +371,30 @@ uint32_t kfgr_mactt_record(uint8_t frame, uint8_t slot) {
   return res == DBV_OK ? 1 : 0;
 }
 
+namespace {
+
+// Whether any port record stands at (frame, slot): one left there without its module would be
+// made a second time by the creation.
+uint32_t slot_has_ports(uint8_t frame, uint8_t slot, bool* found) {
+  uint8_t first[3] = {frame, slot, 0};
+  Port p;
+  uint32_t res = dbv013__01_get_anschluss(first, p, client());
+  if (res == DBV_OK) return *found = true, DBV_OK;
+  if (res != DBV_NOT_FOUND) return res;
+  uint8_t list[12 + DBX__R01301_ANSCHLUSS_SIZE] = {};
+  put_u16(list, 0, sizeof(list));
+  res = dbv000__01_gen_dld_get_recs(DBX__C01301_REA, first, 3, DBX__R01301_ANSCHLUSS_SIZE, 1, 1, list, client());
+  *found = false;
+  if (res == DBV_NOT_FOUND) return DBV_OK;
+  if (res != DBV_OK) return res;
+  const uint8_t* next = list + 12;
+  *found = get_u32(list, 4) > 0 && next[DBX__A01301_RAHMENNR_OFFSET] == frame &&
+           next[DBX__A01301_EINBAUPLATZ_OFFSET] == slot;
+  return DBV_OK;
+}
+
+}  // namespace
+
 kfgr_result_t<vs_bginfo3_t> kfgr__vs_bg_create3(vs_id_t raid, vs_bginfo3_t info) {
   kfgr_result_t<vs_bginfo3_t> r;
   Frame f;
@@ -388,6 +412,15 @@ kfgr_result_t<vs_bginfo3_t> kfgr__vs_bg_create3(vs_id_t raid, vs_bginfo3_t info)
   Module existing;
   if (info.ebplnr > 19 || read_module(nr, slot, existing) != DBV_NOT_FOUND) {
     kfgr_status_set_error(r, info.ebplnr > 19 ? kBadInput : kExists);
+    return r;
+  }
+  bool ports_there = false;
+  if (uint32_t res = slot_has_ports(nr, slot, &ports_there)) {
+    kfgr_status_set_error(r, kfgr_dbv_error_map(res));
+    return r;
+  }
+  if (ports_there) {
+    kfgr_status_set_error(r, kExists);
     return r;
   }
   vs_bgtyp_t cand[16];

@@ -81,7 +81,8 @@ struct Run {
   vs_teamtlninfo2_arg_t* req = nullptr;
   bool trial = true;
   uint32_t team_id = 0;
-  uint32_t kind = 0;
+  uint32_t kind = 0;                       // the layout's kind (console teams of every tenant: 5)
+  uint32_t tenant = 0;                     // console teams: the tenant they belong to
   Members members;                         // deduplicated, ascending position
   std::map<uint32_t, std::vector<uint32_t>> positions;  // every position of each member terminal
   std::vector<vs_eginfo2_t> egs;           // members in position order, the joiner last
@@ -352,6 +353,8 @@ uint32_t layout_console(Run& run, size_t index, std::vector<Placed>& out, uint32
       vs_talminfo2_t entry{};
       entry.lm = f.lm;
       entry.lmvollst = f.complete;
+      // The call-variant switch acts on the console team's own tenant.
+      if (entry.lm == VS_TALM_ANRVAR_UMST) entry.firmanr = run.tenant;
       p.entries.push_back(entry);
       out.push_back(std::move(p));
     }
@@ -486,7 +489,8 @@ kfgr_result_t<vs_eg_teamcaplist_t> kfgr_team_layout_build(vs_teamtlninfo2_arg_t*
   run.team_id = id_of(req.teamid);
   uint8_t team[kTeam];
   if (team_read(run.team_id, team) != DBV_OK) return failure(codes::kMissing);
-  run.kind = team[DBX__A05201_TEAM_ART_OFFSET];
+  run.kind = layout_kind(team[DBX__A05201_TEAM_ART_OFFSET]);
+  if (console_team(team[DBX__A05201_TEAM_ART_OFFSET])) run.tenant = team[DBX__A05201_TEAM_ART_OFFSET] - 4u;
   if (!kfgr_teamtyp_valid(run.kind)) return failure(24);
   if (run.kind == 1 || run.kind == 3) req.anz_teamrnr = 0;
   else if (req.anz_teamrnr > 30) return failure(codes::kBadInput);

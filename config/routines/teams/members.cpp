@@ -118,7 +118,7 @@ kfgr_result_t<vs_bool_t> kfgr_team_rnr_key_set(const vs_teamrnrinfo_t& info) {
   } else {
     uint8_t team[kTeam];
     if (team_read(team_id, team) != DBV_OK) return fail<vs_bool_t>(codes::kViewFailed);
-    const uint8_t kind = team[DBX__A05201_TEAM_ART_OFFSET];
+    const uint32_t kind = layout_kind(team[DBX__A05201_TEAM_ART_OFFSET]);
     Members members;
     if (uint32_t e = members_get(team_id, true, members)) return fail<vs_bool_t>(e);
     kfgr_result_t<vs_tlnrnr_t> outgoing = kfgr_bndl_first_rnr_get();
@@ -173,7 +173,7 @@ kfgr_result_t<vs_bool_t> kfgr_team_member_remove(uint32_t team_id, uint32_t egid
   dbv_client_t* c = kfgr::client();
   uint8_t team[kTeam];
   if (team_read(team_id, team) != DBV_OK) return fail<vs_bool_t>(codes::kMissing);
-  const uint8_t kind = team[DBX__A05201_TEAM_ART_OFFSET];
+  const uint32_t kind = layout_kind(team[DBX__A05201_TEAM_ART_OFFSET]);
   kfgr_result_t<vs_eginfo2_t> removed = kfgr__vs_eginfo2_get(make_id(egid));
   if (!removed.ok) return fail<vs_bool_t>(removed.errorinfo.code);
   Members members;

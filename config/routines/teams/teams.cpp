@@ -88,7 +88,7 @@ uint32_t team_numbers_get(uint32_t team_id, uint32_t* cursor, uint32_t max, std:
   Members members;
   if (uint32_t st = members_get(team_id, true, members)) return st;
   const uint8_t kind = team[DBX__A05201_TEAM_ART_OFFSET];
-  if ((kind != 2 && kind != 4 && kind != 5) || members.list.empty()) return 0;
+  if ((kind != 2 && kind != 4 && !console_team(kind)) || members.list.empty()) return 0;
   std::vector<uint32_t> team_keys, own;
   if (uint32_t st = team_keys_get(team_id, team_keys)) return st;
   if (uint32_t st = terminal_keys_get(members.list.front().egid, own)) return st;

@@ -38,6 +38,10 @@ constexpr size_t kDirectPrefix = 4005;   // "Direct: "
 constexpr size_t kParkTime = 11354;      // 16-bit default park time of broker and row teams
 }  // namespace image
 
+// Console teams: kinds 5 to 8, one per tenant 1 to 4. They share one key layout, that of kind 5.
+inline bool console_team(uint32_t kind) { return kind >= 5 && kind <= 8; }
+inline uint32_t layout_kind(uint32_t kind) { return console_team(kind) ? 5 : kind; }
+
 inline uint32_t id_of(const vs_id_t& id) { return platform::get_u32(id.id, 0); }
 inline vs_id_t make_id(uint32_t value) {
   vs_id_t id{};

@@ -573,3 +573,32 @@ TEST_F(Consoles, GroupCountsAndOptionMask) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every tenant has its own console team (numbers 251-254, kinds 5-8), laid out alike: the
+// console's personal key at 6, its function keys after it, its line keys in the team.
+TEST_F(Consoles, AGroupedConsoleInEveryTenantGetsItsOwnTeam) {
+  const char* numbers[] = {"201", "202", "203", "204"};
+  for (uint32_t tenant = 1; tenant <= 4; ++tenant) {
+    SCOPED_TRACE(tenant);
+    uint32_t egid = console_phone(tenant, numbers[tenant - 1]);
+    vs_vteldatinfo_t in = request(numbers[tenant - 1]);
+    in.firmainfo.fanr = tenant;
+    auto made = kfgr__vs_vteldat_create(in);
+    if (!made.ok && made.errorinfo.code == 35) GTEST_SKIP() << "hunt groups are not built in this tree";
+    ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+    EXPECT_TRUE(team_exists(client(), 250 + tenant));
+    EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(tenant).value.vtelanz, 1u);
+    uint8_t lines[40 * 104];
+    uint32_t count = 0;
+    ASSERT_EQ(kfgr_eg_line_keys_get(egid, lines, &count), 1u);
+    EXPECT_EQ(count, 5u);
+    auto personal = kfgr__vs_tainfo2_get(kfgr__vs_taid_get({id(egid), 6}).value);
+    ASSERT_EQ(personal.ok, 1u);
+    EXPECT_EQ(personal.value.typ, VS_TATYP_I);
+  }
+  EXPECT_EQ(kfgr__vs_vtelgrpinfo_get(1).value.vtelanz, 1u);  // the other tenants' consoles are their own
+}
+
+}  // namespace

@@ -562,7 +562,7 @@ TEST_F(ConsoleTeam, MembersGetTheConsoleLayoutAndDirectKeysToEachOther) {
       const vs_talminfo2_t& e = k.ftaattr.infolist.vs_talminfo2list_t_val[0];
       EXPECT_EQ(static_cast<uint32_t>(e.lm), f[1]);
       if (f[1] == VS_TALM_ANRVAR_UMST) {
-        // The layout names no tenant: tenant 1 stands in and the entry stays incomplete.
+        // The key switches the team's own tenant; with no variant chosen the entry stays incomplete.
         EXPECT_EQ(e.firmanr, 1u);
         EXPECT_EQ(e.lmvollst, 0);
       }
@@ -585,6 +585,39 @@ TEST_F(ConsoleTeam, MembersGetTheConsoleLayoutAndDirectKeysToEachOther) {
   ASSERT_EQ(r.ok, 1u);
   ASSERT_EQ(r.value.vs_eg_teamcaplist_t_len, 1u);
   EXPECT_EQ(r.value.vs_eg_teamcaplist_t_val[0].cap, KFGR_TEAMCAP_CONSOLE);
+}
+
+// The console teams of tenants 2 to 4 (kinds 6 to 8) take the same layout; their call-variant
+// key switches their own tenant.
+TEST_F(Teams, ConsoleTeamsOfEveryTenantTakeTheConsoleLayout) {
+  for (uint8_t tenant = 1; tenant <= 4; ++tenant) {
+    SCOPED_TRACE(int(tenant));
+    const uint32_t team_id = 960000 + tenant;
+    raw_team(client(), team_id, static_cast<uint8_t>(250 + tenant), static_cast<uint8_t>(4 + tenant));
+    const vs_id_t team = TerminalsDatabase::id(team_id);
+    const size_t a = 2 * (tenant - 1u), b = a + 1;
+    vs_eg_is_teamcand_arg_t c{};
+    c.egid = phones_[a].egid;
+    c.teamid = team;
+    c.pos_im_team[0] = 1;
+    auto trial = kfgr__vs_eg_is_teamcand(c);
+    ASSERT_EQ(trial.ok, 1u) << trial.errorinfo.code;
+    ASSERT_EQ(join(team, a, {1}, VS_TEAMTLNTYP_NONE).ok, 1u);
+    auto second = join(team, b, {2}, VS_TEAMTLNTYP_NONE);
+    ASSERT_EQ(second.ok, 1u) << second.errorinfo.code;
+    auto at = [&](size_t phone, uint32_t pos) {
+      return kfgr__vs_tainfo2_get(kfgr__vs_taid_get({phones_[phone].egid, pos}).value).value;
+    };
+    EXPECT_EQ(at(a, 6).typ, VS_TATYP_I);
+    vs_tainfo2_t variant = at(b, 8);
+    ASSERT_EQ(variant.typ, VS_TATYP_FKT);
+    ASSERT_EQ(variant.ftaattr.infolist.vs_talminfo2list_t_len, 1u);
+    EXPECT_EQ(variant.ftaattr.infolist.vs_talminfo2list_t_val[0].lm, VS_TALM_ANRVAR_UMST);
+    EXPECT_EQ(variant.ftaattr.infolist.vs_talminfo2list_t_val[0].firmanr, tenant);
+    vs_tainfo2_t to_b = at(a, 15), to_a = at(b, 16);
+    ASSERT_EQ(to_b.typ, VS_TATYP_DP);
+    EXPECT_EQ(id_of(to_b.gtaattr.partnerid), id_of(to_a.taid));
+  }
 }
 
 TEST_F(ConsoleTeam, JoinIsAllOrNothing) {

@@ -17,12 +17,14 @@ class Times : public RoutinesDatabase {
     RoutinesDatabase::SetUp();
     ASSERT_EQ(kfgr__offline_init(), 1);
   }
+  // Stores a timer's milliseconds directly (a new database has every timer).
   void make_timer(uint8_t number, uint32_t ms) {
     uint8_t rec[DBX__R00701_ZEITGEBER_SIZE] = {};
     platform::put_u32(rec, DBX__A00701_ZG_WERT_OFFSET, ms);
     rec[DBX__A00701_ZG_ART_OFFSET] = number;
-    ASSERT_EQ(dbv007__01_crt_zeitgeber(rec, client()), 0u);
+    ASSERT_EQ(dbv007__01_set_zeitgeber(&number, rec, client()), 0u);
   }
+  void drop_timer(uint8_t number) { ASSERT_EQ(dbv007__01_del_zeitgeber(&number, client()), 0u); }
   uint32_t stored_ms(uint8_t number) {
     uint8_t rec[DBX__R00701_ZEITGEBER_SIZE] = {};
     EXPECT_EQ(dbv007__01_get_zeitgeber(&number, rec, client()), 0u);
@@ -63,6 +65,7 @@ TEST_F(Times, StoredMillisecondsReadInTheirUnit) {
 TEST_F(Times, SetChecksNumberRecordAndBounds) {
   make_timer(1, 5000);
   make_timer(18, 20000);
+  drop_timer(2);
   EXPECT_EQ(kfgr__vs_zeitinfo_get(static_cast<vs_zeiten_t>(0)).errorinfo.code, 12u);
   EXPECT_EQ(kfgr__vs_zeitinfo_get(static_cast<vs_zeiten_t>(64)).errorinfo.code, 12u);
   EXPECT_EQ(kfgr__vs_zeitinfo_get(static_cast<vs_zeiten_t>(2)).errorinfo.code, 20u);
@@ -116,14 +119,43 @@ TEST_F(Times, TimersBoundedByOtherTimers) {
 }
 
 TEST_F(Times, ListsLeaveOutMissingTimers) {
-  make_timer(3, 1000);
-  make_timer(7, 2000);
+  for (uint8_t n = 1; n <= 63; ++n)
+    if (n != 3 && n != 7) drop_timer(n);
   auto list = kfgr__vs_zeitinfolist_get();
   ASSERT_EQ(list.ok, 1u);
   ASSERT_EQ(list.value.vs_zeitinfolist_t_len, 2u);
   EXPECT_EQ(list.value.vs_zeitinfolist_t_val[1].ttype, static_cast<vs_zeiten_t>(7));
   // Timers 5, 10, 16, 19 and 63 need records the defaults cannot read.
   EXPECT_EQ(kfgr__vs_zeitinfolist_default().value.vs_zeitinfodeflist_t_len, 58u);
+}
+
+// A new database has every timer at its factory value, inside its bounds, so each can be read,
+// listed and written back as it stands.
+TEST_F(Times, NewDatabaseHasEveryTimerAtItsFactoryValue) {
+  auto list = kfgr__vs_zeitinfolist_get();
+  ASSERT_EQ(list.ok, 1u);
+  ASSERT_EQ(list.value.vs_zeitinfolist_t_len, 63u);
+  auto defaults = kfgr__vs_zeitinfolist_default();
+  ASSERT_EQ(defaults.value.vs_zeitinfodeflist_t_len, 63u);
+  for (uint32_t i = 0; i < 63; ++i) {
+    const vs_zeitinfo_t& t = list.value.vs_zeitinfolist_t_val[i];
+    const vs_zeitinfodef_t& d = defaults.value.vs_zeitinfodeflist_t_val[i];
+    ASSERT_EQ(static_cast<uint32_t>(t.ttype), i + 1);
+    EXPECT_EQ(t.tvalue, d.tdefvalue) << i + 1;
+    EXPECT_EQ(t.tunit, d.tdefunit) << i + 1;
+    EXPECT_EQ(kfgr__vs_zeitinfo_set(t).ok, 1u) << "timer " << i + 1 << " outside its bounds";
+  }
+  // The bounds between timers hold for the factory values: 16 stays below 5 and 19.
+  auto d16 = kfgr__vs_zeitinfo_default(static_cast<vs_zeiten_t>(16));
+  ASSERT_EQ(d16.ok, 1u);
+  EXPECT_NE(d16.value.tmaxdependtype, VS_ZEIT_NONE);
+  EXPECT_EQ(kfgr__vs_zeitinfo_set(timer(16, 10, VS_ZEIT_SEC)).ok, 1u);
+  EXPECT_EQ(stored_ms(16), 10000u);
+  // They stay after the session ends and the database is opened again.
+  reopen();
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  EXPECT_EQ(kfgr__vs_zeitinfolist_get().value.vs_zeitinfolist_t_len, 63u);
+  EXPECT_EQ(stored_ms(16), 10000u);
 }
 
 vs_ztrginfo_t task(vs_ztrgtyp_t type, uint32_t h, uint32_t m, uint32_t from, uint32_t to) {

@@ -12,9 +12,8 @@ namespace {
 
 using namespace ::kfgr::codes;
 constexpr uint32_t kMismatch = 17;
-constexpr uint32_t kTimers = 63;
-// Default image: the factory value of timer n in milliseconds, 32 bits at kImageTimers + 4 (n - 1).
-constexpr size_t kImageTimers = 8000;
+using kfgr::kImageTimers;
+constexpr uint32_t kTimers = kfgr::kTimerCount;
 
 constexpr uint64_t kMinute = 60000, kSecond = 1000;
 
