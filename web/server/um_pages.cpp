@@ -988,9 +988,9 @@ void write_terminal_rows(httpkit::Request& request, uint32_t language, const Use
       // One row per IP telephone of the SIP account.
       for (const vs_iphwinfo4_t& d : sip_devices(id_number(t.egid))) {
         write_link_row(request, row, row == 0 ? page_text(language, 809) : " ",
-                       sip_phone_model_text(language, static_cast<char>(d.base.voipinfo.hwtyp)),
+                       sip_phone_model_text(language, static_cast<char>(d.voipinfo.hwtyp)),
                        with_uid(request, "/um/users/egview.html?userid=" + userid +
-                                             "&sipphid=" + std::to_string(id_number(d.base.iphwid))));
+                                             "&sipphid=" + std::to_string(id_number(d.iphwid))));
         ++row;
       }
     } else {
