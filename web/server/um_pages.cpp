@@ -940,7 +940,7 @@ std::vector<vs_iphwinfo4_t> sip_devices(uint32_t egid) {
   std::vector<vs_iphwinfo4_t> devices;
   const Routines& r = routines();
   if (!r.iphwsearch_begin2 || !r.iphwsearch_next4 || !r.open()) return devices;
-  auto begun = r.iphwsearch_begin2({3, 0, egid});
+  auto begun = r.iphwsearch_begin2({3, 0, kfgr_id_make(egid)});
   if (!begun.ok || !r.open()) return devices;
   auto next = r.iphwsearch_next4(begun.value, 10);
   if (!next.ok || !next.value.devices) return devices;
