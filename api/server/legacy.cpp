@@ -268,6 +268,12 @@ bool convert(vs_aktlmanrufeinfo2_t* d, const vs_aktlmanrufeinfo_t* s) {
   return true;
 }
 
+bool convert(vs_rpportinfo2_t* d, const vs_rpportinfo_t* s) {
+  *d = vs_rpportinfo2_t{};
+  F(rpportid); F(rpnr); F(bgid); F(rea); F(standort); F(standort2); F(status); F(vannr); F(active); F(flags);
+  return true;  // no reflection flags in the older record
+}
+
 bool convert(vs_egsearch_next2_arg_t* d, const vs_egsearch_next_arg_t* s) {
   F(cookie); F(n);  // the cookie's bytes stay the caller's
   return true;

@@ -1,5 +1,6 @@
 // Converters between the older and the newer layout of the records that older methods share
-// with their successors. convert(dst, src) fills the whole destination (fields the source does
+// with their successors (legacy rows) and that newer methods share with their predecessors
+// (adapt rows). convert(dst, src) fills the whole destination (fields the source does
 // not give are zero or the documented default) and answers false when a list it had to make
 // could not be allocated (the destination then holds no list, count 0). Lists a converter makes
 // come from the plain task allocator and are given back with release().
@@ -34,6 +35,9 @@ bool convert(vs_ivminfo_t* d, const vs_ivminfo2_t* s);
 bool convert(vs_ivminfo2_t* d, const vs_ivminfo_t* s);
 bool convert(vs_aktlmanrufeinfo_t* d, const vs_aktlmanrufeinfo2_t* s);
 bool convert(vs_aktlmanrufeinfo2_t* d, const vs_aktlmanrufeinfo_t* s);
+// Newer records served over an older method (the adapt rows): the fields the older record does
+// not have are zero.
+bool convert(vs_rpportinfo2_t* d, const vs_rpportinfo_t* s);
 // Argument records that the older and the newer method declare alike.
 bool convert(vs_egsearch_next2_arg_t* d, const vs_egsearch_next_arg_t* s);
 bool convert(vs_teamtlninfo2_get_arg_t* d, const vs_teamtlninfo_get_arg_t* s);

@@ -128,6 +128,19 @@ HRESULT CTelvoOffline::OpenSession(TELVOSESSION* session) {
   return static_cast<ITelvo5*>(this)->OpenSession2(&copy);
 }
 
+TELVOSESSION2 session2_of(const TELVOSESSION3& session) {
+  TELVOSESSION2 copy{};
+  std::memcpy(&copy, &session, sizeof copy);  // TELVOSESSION3 begins with the fields of TELVOSESSION2
+  return copy;
+}
+
+// The ports of the newer session record mean nothing to the local database.
+HRESULT CTelvoOffline::OpenSession3(TELVOSESSION3* session) {
+  if (!session) return static_cast<ITelvo5*>(this)->OpenSession2(nullptr);
+  TELVOSESSION2 copy = session2_of(*session);
+  return static_cast<ITelvo5*>(this)->OpenSession2(&copy);
+}
+
 void CTelvoOffline::abandon_first_open() {
   OfflineBackend& b = offline_backend();
   if (client_block_) b.get_dbinf_ptr(3);

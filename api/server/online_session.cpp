@@ -22,6 +22,16 @@ HRESULT CTelvoOnline::OpenSession(TELVOSESSION* session) {
   return static_cast<ITelvo5*>(this)->OpenSession2(&copy);
 }
 
+// The connection finds the system's ports through its port mapper; a record that names ports
+// of its own asks for a road this connection does not offer and is refused before anything is
+// counted.
+HRESULT CTelvoOnline::OpenSession3(TELVOSESSION3* session) {
+  if (!session) return static_cast<ITelvo5*>(this)->OpenSession2(nullptr);
+  if (session->uPortmapperPort != 0 || session->uProgramPort != 0) return E_INVALIDARG;
+  TELVOSESSION2 copy = session2_of(*session);
+  return static_cast<ITelvo5*>(this)->OpenSession2(&copy);
+}
+
 HRESULT CTelvoOnline::OpenSession2(TELVOSESSION2* session) {
   // A null record is refused before anything is counted or told to the hooks.
   if (!session) return E_POINTER;

@@ -2,6 +2,7 @@
 
 #include "cache_store.h"
 #include "telvo_copies.h"
+#include "telvo_served_levels.h"
 
 #include <cstring>
 #include <string>
@@ -13,8 +14,17 @@ thread_local unsigned t_last_not_served = 0;
 
 bool is_service_interface(REFIID riid) {
   for (const IID* iid : {&ITelvo::iid, &ITelvo2::iid, &ITelvo3::iid, &ITelvo4::iid, &ITelvo5::iid, &ITelvo6::iid,
-                         &ITelvo7::iid, &ITelvo8::iid, &ITelvo9::iid, &ITelvo10::iid})
+                         &ITelvo7::iid, &ITelvo8::iid, &ITelvo9::iid, &ITelvo10::iid, &ITelvo11::iid,
+                         &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid, &ITelvo15::iid})
     if (*iid == riid) return true;
+  return false;
+}
+
+// True when `riid` is one of ITelvo11 .. ITelvo<level>, the later interfaces a class answers.
+bool answers_later(REFIID riid, unsigned level) {
+  const IID* const later[] = {&ITelvo11::iid, &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid, &ITelvo15::iid};
+  for (unsigned n = 11; n <= level && n <= 15; ++n)
+    if (*later[n - 11] == riid) return true;
   return false;
 }
 
@@ -48,7 +58,8 @@ CTelvoOffline::CTelvoOffline() {
 
 
 HRESULT CTelvoOffline::query(REFIID riid, void** ppv) {
-  ITelvo10* chain = this;  // every interface of the chain answers with this one pointer
+  ITelvo15* chain = this;  // every interface of the chain answers with this one pointer
+  if (answers_later(riid, kServedLevel_CTelvoOffline)) return qi_lookup({{&riid, chain}}, riid, ppv);
   return qi_lookup({{&ITelvo::iid, chain}, {&ITelvo2::iid, chain}, {&ITelvo3::iid, chain}, {&ITelvo4::iid, chain},
                     {&ITelvo5::iid, chain}, {&ITelvo6::iid, chain}, {&ITelvo7::iid, chain}, {&ITelvo8::iid, chain},
                     {&ITelvo9::iid, chain}, {&ITelvo10::iid, chain}, qi_entry<ITelvoInit>(this),
@@ -76,7 +87,8 @@ CTelvoOnline::CTelvoOnline() {
 
 
 HRESULT CTelvoOnline::query(REFIID riid, void** ppv) {
-  ITelvo10* chain = this;
+  ITelvo15* chain = this;
+  if (answers_later(riid, kServedLevel_CTelvoOnline)) return qi_lookup({{&riid, chain}}, riid, ppv);
   return qi_lookup({{&ITelvo::iid, chain}, {&ITelvo2::iid, chain}, {&ITelvo3::iid, chain}, {&ITelvo4::iid, chain},
                     {&ITelvo5::iid, chain}, {&ITelvo6::iid, chain}, {&ITelvo7::iid, chain}, {&ITelvo8::iid, chain},
                     {&ITelvo9::iid, chain}, {&ITelvo10::iid, chain}, qi_entry<ISupportErrorInfo>(this)},

@@ -27,8 +27,9 @@ class ModuleObject {
   ModuleObject& operator=(const ModuleObject&) = delete;
 };
 
-// The service interface over the local offline database.
-class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, ITelvoInit, ITelvo10>,
+// The service interface over the local offline database. It answers ITelvo to ITelvo10 and the
+// later interfaces up to its served level (telvo_served_levels.h).
+class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, ITelvoInit, ITelvo15>,
                             private ModuleObject {
  public:
   static constexpr size_t kDirectorySize = 260;
@@ -72,8 +73,8 @@ class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, I
 // Reports a failure of the RPC layer as the online class's error object (RpcErrorText).
 void ReportRpcFailure(const char* operation, CLIENT* client);
 
-// The service interface over the RPC protocol.
-class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITelvo10>, private ModuleObject {
+// The service interface over the RPC protocol: ITelvo to ITelvo15, up to its served level.
+class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITelvo15>, private ModuleObject {
  public:
   CTelvoOnline();
   void final_release();
@@ -137,6 +138,8 @@ class CTelvoDatabase final : public ComObject<CTelvoDatabase, ISupportErrorInfo,
 
 // The newer session record of an older one: the same fields, system type 0.
 TELVOSESSION2 session2_of(const TELVOSESSION& session);
+// The session record of OpenSession2 within that of OpenSession3 (the ports left out).
+TELVOSESSION2 session2_of(const TELVOSESSION3& session);
 
 // How many offline objects of the process have a session open.
 std::atomic<uint32_t>& offline_process_sessions();

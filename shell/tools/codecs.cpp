@@ -87,9 +87,10 @@ Names fetch(telvo::ITelvo13* telvo, unsigned list) {
     check_search(telvo->codecsearch_next(&arg, kBatch, &batch));
     if (batch == nullptr) break;
     std::unique_ptr<telvo::vs_codecsearchinfo_t, TaskFree> owner(batch);
-    std::unique_ptr<telvo::vs_codecsearchrecord_t, TaskFree> records(batch->records);
+    auto& list = batch->codecdefinfolist;
+    std::unique_ptr<telvo::vs_codecdefinfo_t, TaskFree> records(list.vs_codecdefinfolist_t_val);
     take_bytes(batch->cookie, cursor);
-    const uint32_t count = records ? batch->count : 0;
+    const uint32_t count = records ? list.vs_codecdefinfolist_t_len : 0;
     for (uint32_t i = 0; i < count; ++i) {
       const auto& r = records.get()[i];
       names[r.codec] = std::string(r.name, strnlen(r.name, sizeof r.name));

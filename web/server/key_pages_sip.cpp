@@ -32,10 +32,10 @@ SipPhoneReader& reader() {
     auto got = kfgr__vs_iphwinfo4_get(id);
     if (!got.ok) return *code = got.errorinfo.code, false;
     phone->id = id;
-    phone->rnr = text_of(got.value.base.rnr.tlnrnr, 4);
-    phone->hwtype = static_cast<uint32_t>(got.value.base.voipinfo.hwtyp);
-    phone->modules = got.value.keymodules >= 0 && got.value.keymodules <= 6 ? static_cast<uint32_t>(got.value.keymodules) : 0;
-    for (uint32_t n = 0; n < KFGR_SIPPHONE_LINES; ++n) phone->lines[n] = got.value.lines[n].sipuserid;
+    phone->rnr = text_of(got.value.rnr.tlnrnr, 4);
+    phone->hwtype = static_cast<uint32_t>(got.value.voipinfo.hwtyp);
+    phone->modules = got.value.keymodule >= 0 && got.value.keymodule <= 6 ? static_cast<uint32_t>(got.value.keymodule) : 0;
+    for (uint32_t n = 0; n < KFGR_SIPPHONE_LINES; ++n) phone->lines[n] = kfgr_id_value(got.value.lines[n].sipuserid);
     return true;
   };
   return r;

@@ -218,8 +218,8 @@ std::map<uint32_t, std::string> sip_labels(uint32_t sipphid) {
 
 void write_sip(httpkit::Request& request, uint32_t language, const vs_iphwinfo4_t& d) {
   Strip s{request, font_size(request)};
-  const char code = static_cast<char>(d.base.voipinfo.hwtyp);
-  const auto slots = sip_labels(id_value(d.base.iphwid));
+  const char code = static_cast<char>(d.voipinfo.hwtyp);
+  const auto slots = sip_labels(id_value(d.iphwid));
   auto label = [&](uint32_t position) { return at(slots, position).substr(0, 24); };
   const bool no_strip = code == '\'' || code == '*' || code == '.';
   if (!no_strip) {
@@ -260,7 +260,7 @@ void write_sip(httpkit::Request& request, uint32_t language, const vs_iphwinfo4_
       request.write("<TABLE CLASS='ls' CELLSPACING='0' CELLPADDING='0'></TABLE>\n");
     }
   }
-  const uint32_t modules = d.keymodules >= 1 && d.keymodules <= 3 ? static_cast<uint32_t>(d.keymodules) : 0;
+  const uint32_t modules = d.keymodule >= 1 && d.keymodule <= 3 ? static_cast<uint32_t>(d.keymodule) : 0;
   const bool rows = code == '%' || code == '&' || code == '\'' || code == '*' || code == '-' || code == '.';
   for (uint32_t n = 1; n <= modules; ++n) {
     const uint32_t start = code == '*' ? 60 * n + 11 : 60 * n - 14;
@@ -289,7 +289,7 @@ void um_users_labelstrip_page(httpkit::Request& request) {
     vs_iphwinfo4_t d{};
     if (!open_device(request, user, &d)) return;
     write_head(request, language);
-    write_common(request, language, user, sip_phone_model_text(language, static_cast<char>(d.base.voipinfo.hwtyp)),
+    write_common(request, language, user, sip_phone_model_text(language, static_cast<char>(d.voipinfo.hwtyp)),
                  "sipphid");
     write_sip(request, language, d);
   } else {

@@ -87,7 +87,7 @@ bool owns_line_user(const User& user, const uint32_t* lines, size_t count) {
 
 bool owns_device(const User& user, const vs_iphwinfo4_t& device) {
   uint32_t lines[KFGR_SIPPHONE_LINES] = {};
-  for (uint32_t n = 0; n < KFGR_SIPPHONE_LINES; ++n) lines[n] = device.lines[n].sipuserid;
+  for (uint32_t n = 0; n < KFGR_SIPPHONE_LINES; ++n) lines[n] = kfgr_id_value(device.lines[n].sipuserid);
   return owns_line_user(user, lines, KFGR_SIPPHONE_LINES);
 }
 
@@ -260,15 +260,15 @@ void settings_row(httpkit::Request& request, size_t row, const std::string& labe
 void egview_sip(httpkit::Request& request, const User& user, uint32_t language) {
   vs_iphwinfo4_t d{};
   if (!open_device(request, user, &d)) return;
-  const uint32_t hw = d.base.voipinfo.hwtyp;
-  const uint32_t id = id_value(d.base.iphwid);
+  const uint32_t hw = d.voipinfo.hwtyp;
+  const uint32_t id = id_value(d.iphwid);
   write_head(request, language,
-             headline(language, field(d.base.rnr.tlnrnr, 4), sip_phone_model_text(language, static_cast<char>(hw)), user));
+             headline(language, field(d.rnr.tlnrnr, 4), sip_phone_model_text(language, static_cast<char>(hw)), user));
   const std::string back = back_link(request, user);
   const std::string change =
       with_uid(request, Query("/um/users/egchange.html").add("userid", user.uid).add("sipphid", id).str());
   nav_cancel_script(request, back, change);
-  const char* window = sip_strip_window(hw, d.keymodules);
+  const char* window = sip_strip_window(hw, d.keymodule);
   label_strip_script(request, with_uid(request, Query("/um/users/labelstrip.html")
                                                     .add("userid", user.uid)
                                                     .add("sipphid", id)
@@ -287,13 +287,13 @@ void egview_sip(httpkit::Request& request, const User& user, uint32_t language) 
   settings_row(request, row++, page_text(language, 1028), d.time24 ? "24H" : "12H");
   settings_row(request, row++, page_text(language, 1029), date_format_text(language, d.dateformat));
   settings_row(request, row++, page_text(language, 1030), time_zone_text(language, d.timezone));
-  settings_row(request, row++, page_text(language, 1031), dst_mode_text(language, d.dst));
+  settings_row(request, row++, page_text(language, 1031), dst_mode_text(language, d.dstoffset));
   const Routines& r = routines();
   for (uint32_t n = 0; n < KFGR_SIPPHONE_LINES; ++n) {
-    if (!d.lines[n].sipuserid) continue;
-    auto u = r.open() ? r.sipuserinfo_get(d.lines[n].sipuserid) : kfgr_result_t<vs_sipuserinfo_t>{};
+    if (!kfgr_id_value(d.lines[n].sipuserid)) continue;
+    auto u = r.open() ? r.sipuserinfo_get(kfgr_id_value(d.lines[n].sipuserid)) : kfgr_result_t<vs_sipuserinfo_t>{};
     if (!u.ok) continue;  // a line whose user cannot be read is left out
-    settings_row(request, row++, "L" + std::to_string(n + 1) + ":", field(u.value.rnr, sizeof u.value.rnr));
+    settings_row(request, row++, "L" + std::to_string(n + 1) + ":", field(u.value.rnr.tlnrnr, sizeof u.value.rnr.tlnrnr));
   }
   if (hw == 42 || hw == 47) {
     auto g = r.open() ? r.genericinfo_get(KFGR_GENERIC_PICTURE_DIR, id) : kfgr_result_t<vs_genericinfo_t>{};
@@ -305,14 +305,14 @@ void egview_sip(httpkit::Request& request, const User& user, uint32_t language) 
   }
   page_write_table_end(request);
   request.write("</TD>\n");
-  sip_picture(request, hw, d.keymodules);
+  sip_picture(request, hw, d.keymodule);
   request.write("</TR></TABLE>\n");
   web::keys::SipPhone phone;
   phone.id = id;
-  phone.rnr = field(d.base.rnr.tlnrnr, 4);
+  phone.rnr = field(d.rnr.tlnrnr, 4);
   phone.hwtype = hw;
-  phone.modules = d.keymodules >= 0 && d.keymodules <= 6 ? static_cast<uint32_t>(d.keymodules) : 0;
-  for (uint32_t n = 0; n < KFGR_SIPPHONE_LINES; ++n) phone.lines[n] = d.lines[n].sipuserid;
+  phone.modules = d.keymodule >= 0 && d.keymodule <= 6 ? static_cast<uint32_t>(d.keymodule) : 0;
+  for (uint32_t n = 0; n < KFGR_SIPPHONE_LINES; ++n) phone.lines[n] = kfgr_id_value(d.lines[n].sipuserid);
   web::keys::sip_keys_write(request, phone, language);
   page_write_end(request);
 }
@@ -347,8 +347,8 @@ void um_users_egchange_page(httpkit::Request& request) {
   if (!open_user(request, &user)) return;
   vs_iphwinfo4_t d{};
   if (!open_device(request, user, &d)) return;
-  const uint32_t hw = d.base.voipinfo.hwtyp;
-  const uint32_t id = id_value(d.base.iphwid);
+  const uint32_t hw = d.voipinfo.hwtyp;
+  const uint32_t id = id_value(d.iphwid);
   write_head(request, language, page_text(language, 837));
   const std::string cancel =
       with_uid(request, Query("/um/users/egview.html").add("userid", user.uid).add("sipphid", id).str());
@@ -379,7 +379,7 @@ void um_users_egchange_page(httpkit::Request& request) {
                               numbered(1, 12, [&](uint32_t c) { return std::string(date_format_text(language, c)); })));
   fields.push_back(select_row(page_text(language, 1030), "siptimezone", d.timezone,
                               numbered(1, 163, [&](uint32_t c) { return std::string(time_zone_text(language, c)); })));
-  fields.push_back(select_row(page_text(language, 1031), "sipdstoffset", d.dst,
+  fields.push_back(select_row(page_text(language, 1031), "sipdstoffset", d.dstoffset,
                               numbered(1, 4, [&](uint32_t c) { return std::string(dst_mode_text(language, c)); })));
   if (hw == 42 || hw == 47) {
     FormField pic;
@@ -418,11 +418,13 @@ void umu_egchange_cgi(httpkit::Request& request) {
   vs_iphwinfo4_t d{};
   if (!open_device(request, user, &d)) return;
   if (!action_token_ok(request)) return request.error(403, "Form token missing or wrong");
-  bool good = setting(request, "uilang2", &d.language) && setting(request, "siptoneset", &d.toneset) &&
+  int32_t language = d.language;
+  bool good = setting(request, "uilang2", &language) && setting(request, "siptoneset", &d.toneset) &&
               setting(request, "sipringtone", &d.ringtone) && setting(request, "siptime24", &d.time24) &&
               setting(request, "sipdateformat", &d.dateformat) && setting(request, "siptimezone", &d.timezone) &&
-              setting(request, "sipdstoffset", &d.dst);
+              setting(request, "sipdstoffset", &d.dstoffset);
   if (!good) return error_redirect(request, 12, &user);
+  d.language = static_cast<vs_language_t>(language);
   const std::string picture = request.get_var("picid");
   if (picture.size() > 128) return error_redirect(request, 12, &user);
   const Routines& r = routines();
@@ -431,7 +433,7 @@ void umu_egchange_cgi(httpkit::Request& request) {
   if (!stored.ok) return error_redirect(request, stored.errorinfo.code, &user);
   vs_genericinfo_t g{};
   g.kind = KFGR_GENERIC_PICTURE_DIR;
-  g.objid = id_value(stored.value.base.iphwid);
+  g.objid = id_value(stored.value.iphwid);
   for (size_t k = 0; k < 4 && picture.size() > 32 * k; ++k)
     std::memcpy(g.parts[k], picture.data() + 32 * k, std::min<size_t>(32, picture.size() - 32 * k));
   auto pic = r.genericinfo_set(g);

@@ -951,7 +951,7 @@ std::vector<vs_iphwinfo4_t> sip_devices(uint32_t egid) {
   std::vector<vs_iphwinfo4_t> devices;
   const Routines& r = routines();
   if (!r.iphwsearch_begin2 || !r.iphwsearch_next4 || !r.open()) return devices;
-  auto begun = r.iphwsearch_begin2({3, 0, egid});
+  auto begun = r.iphwsearch_begin2({3, 0, kfgr_id_make(egid)});
   if (!begun.ok || !r.open()) return devices;
   auto next = r.iphwsearch_next4(begun.value, 10);
   if (!next.ok || !next.value.devices) return devices;
@@ -999,9 +999,9 @@ void write_terminal_rows(httpkit::Request& request, uint32_t language, const Use
       // One row per IP telephone of the SIP account.
       for (const vs_iphwinfo4_t& d : sip_devices(id_number(t.egid))) {
         write_link_row(request, row, row == 0 ? page_text(language, 809) : " ",
-                       sip_phone_model_text(language, static_cast<char>(d.base.voipinfo.hwtyp)),
+                       sip_phone_model_text(language, static_cast<char>(d.voipinfo.hwtyp)),
                        with_uid(request, "/um/users/egview.html?userid=" + userid +
-                                             "&sipphid=" + std::to_string(id_number(d.base.iphwid))));
+                                             "&sipphid=" + std::to_string(id_number(d.iphwid))));
         ++row;
       }
     } else {

@@ -5,7 +5,7 @@ One row per slot of the chain that both classes serve through a routine (value a
 rows, and the legacy and forward rows through their successor): the routine it ends in (so
 that the test can tell a built routine from its stand-in), whether it only reads, the method
 its hooks name, how the two answers are compared, and a thunk that asks the driver for each
-[in] value, then calls the slot through an ITelvo10 pointer and hands back the HRESULT, the
+[in] value, then calls the slot through an ITelvo15 pointer and hands back the HRESULT, the
 [out] value as XDR bytes and the ids it holds.
 
 usage: differential.py <telvo.slots> <telvo.x> <telvo.ops> <out cpp>
@@ -44,7 +44,7 @@ def final_slot(s, column, ops, lib, by_slot):
         op = operations.Op(s, column, ops, lib)
         if op.shape in ROUTINE_SHAPES:
             return s, op.shape
-        if op.shape.startswith('legacy'):
+        if op.shape.startswith('legacy') or op.shape.startswith('adapt'):
             s = by_slot[int(op.shape.split()[1])]
         elif op.shape == 'forward':
             s = by_slot[op.target]
@@ -136,7 +136,7 @@ def main():
                         % (n, xdr_name(p.type), t, t, t))
             args.append(('&' + n) if p.mode == 'ptr' else n)
         out = next((p for p in s.params if p.mode == 'out'), None)
-        body.append('    d.run([&](ITelvo10* o, Answer& r) {')
+        body.append('    d.run([&](ITelvo15* o, Answer& r) {')
         if out is not None:
             ot = ctype(out.type)
             body.append('      %s* out = nullptr;' % ot)

@@ -153,10 +153,13 @@ class Slot:
 
 
 class Param:
-    """mode: in (by value), ptr, out (task-memory copy), outval (plain [out] pointer)."""
+    """mode: in (by value), ptr, out (task-memory copy), outval (plain [out] pointer).
 
-    def __init__(self, mode, type_, name=None):
-        self.mode, self.type, self.name = mode, type_, name
+    nullable: a ptr parameter that may be null, standing for a zero value (ptr0 in the table).
+    """
+
+    def __init__(self, mode, type_, name=None, nullable=False):
+        self.mode, self.type, self.name, self.nullable = mode, type_, name, nullable
 
 
 class Interface:
@@ -164,13 +167,34 @@ class Interface:
         self.name, self.iid, self.base, self.slots = name, iid, base, []
 
 
+def chain_level(name):
+    """The version of an interface of the chain ITelvo .. ITelvo15, else None."""
+    if name == 'ITelvo':
+        return 1
+    if name.startswith('ITelvo') and name[6:].isdigit():
+        return int(name[6:])
+    return None
+
+
+def unserved_as(shape):
+    """The predecessor slot of an `E_NOTIMPL as <slot>` shape, else None."""
+    m = re.fullmatch(r'E_NOTIMPL as (\d+)', shape)
+    return int(m.group(1)) if m else None
+
+
+# Procedures of the rows added after version 10: 3000 + slot.
+LATER_PROCEDURE_BASE = 3000
+
+
 def _param(text):
     text = text.strip()
     name = None
     if ':' in text:
         name, text = [x.strip() for x in text.split(':', 1)]
-    m = re.match(r'^(ptr|out|outval)\s+(.+)$', text)
+    m = re.match(r'^(ptr0|ptr|out|outval)\s+(.+)$', text)
     if m:
+        if m.group(1) == 'ptr0':
+            return Param('ptr', m.group(2).strip(), name, nullable=True)
         return Param(m.group(1), m.group(2).strip(), name)
     return Param('in', text.strip(), name)
 
@@ -198,4 +222,21 @@ def parse_slots(path):
         first = nums[0] if nums else 3
         if nums != list(range(first, first + len(nums))):
             raise IdlError('%s: slots are not consecutive' % i.name)
+    # The chain: each interface continues the slots of the one it derives from.
+    last = {'IUnknown': 2}
+    for i in ifaces:
+        if i.base not in last:
+            raise IdlError('%s: base %s is not declared before it' % (i.name, i.base))
+        if i.slots and i.slots[0].slot != last[i.base] + 1:
+            raise IdlError('%s: first slot %d does not follow %s' % (i.name, i.slots[0].slot, i.base))
+        last[i.name] = i.slots[-1].slot if i.slots else last[i.base]
     return ifaces
+
+
+def last_slots(ifaces):
+    """Interface name -> the vtable index of its last method (its base's when it adds none)."""
+    last = {'IUnknown': 2}
+    for i in ifaces:
+        last[i.name] = i.slots[-1].slot if i.slots else last[i.base]
+    del last['IUnknown']
+    return last

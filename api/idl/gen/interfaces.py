@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the C++ declarations of the service interfaces from the slot table.
 
-Every interface is a pure abstract class; the chain ITelvo to ITelvo10 keeps
-every slot in vtable order, reserved slots included. The COM base (HRESULT,
+Every interface is a pure abstract class; the chain ITelvo to ITelvo15 keeps
+every slot in vtable order, reserved slots included (ITelvo14 adds none). The
+last slot of each later interface is checked against the protocol's counts. The COM base (HRESULT,
 GUID, IUnknown, IEnumString, LPSTR, LPWSTR, ULONG) comes from --com-include
 when given; otherwise a small stand-in with the same names is declared.
 
@@ -53,28 +54,28 @@ protected:
 struct IEnumString;
 '''
 
-SESSION = '''// Argument of OpenSession.
-struct TELVOSESSION {
-    char szHostName[100];
-    std::uint32_t dwTimeout;
-    unsigned int uTelvoVersion;
-    unsigned int uCountry;
-    unsigned int uLanguage;
-    char szBaseNum[5];
-};
+# The session records: each begins with the fields of the one before.
+SESSION_FIELDS = [
+    ('TELVOSESSION', '// Argument of OpenSession.',
+     ['char szHostName[100];', 'std::uint32_t dwTimeout;', 'unsigned int uTelvoVersion;', 'unsigned int uCountry;',
+      'unsigned int uLanguage;', 'char szBaseNum[5];']),
+    ('TELVOSESSION2', '// Argument of OpenSession2: the fields of TELVOSESSION, then the system type.',
+     ['unsigned int uSystemType;']),
+    ('TELVOSESSION3', "// Argument of OpenSession3: the fields of TELVOSESSION2, then the system's RPC ports (the port\n"
+     "// mapper's and the program's; 0 = found the usual way).",
+     ['unsigned int uPortmapperPort;', 'unsigned int uProgramPort;']),
+]
 
-// Argument of OpenSession2: the fields of TELVOSESSION, then the system type.
-struct TELVOSESSION2 {
-    char szHostName[100];
-    std::uint32_t dwTimeout;
-    unsigned int uTelvoVersion;
-    unsigned int uCountry;
-    unsigned int uLanguage;
-    char szBaseNum[5];
-    unsigned int uSystemType;
-};
 
-enum TELVOEVENTTYPE : int {
+def session_records():
+    out, fields = [], []
+    for name, comment, added in SESSION_FIELDS:
+        fields = fields + added
+        out.append('%s\nstruct %s {\n%s\n};\n' % (comment, name, '\n'.join('    ' + f for f in fields)))
+    return '\n'.join(out) + '\n'
+
+
+SESSION = session_records() + '''enum TELVOEVENTTYPE : int {
     TELVOEVENT_NONE = 0,
     TELVOEVENT_OPENSESSION = 1,
     TELVOEVENT_CLOSESESSION = 2,
@@ -145,7 +146,12 @@ def guid_init(iid):
 
 
 PLATFORM_TYPES = {'unsigned int', 'LPSTR', 'LPWSTR', 'ULONG', 'IUnknown', 'IEnumString',
-                  'TELVOSESSION', 'TELVOSESSION2', 'TELVOEVENT'}
+                  'TELVOSESSION', 'TELVOSESSION2', 'TELVOSESSION3', 'TELVOEVENT'}
+
+# The last vtable index of each interface of the chain from version 10 on (ITelvo14 adds no
+# method); a table that ends elsewhere would move every method after it.
+LAST_SLOTS = {'ITelvo10': 751, 'ITelvo11': 818, 'ITelvo12': 832, 'ITelvo13': 866, 'ITelvo14': 866,
+              'ITelvo15': 893}
 
 
 def check(ifaces, lib):
@@ -158,6 +164,8 @@ def check(ifaces, lib):
                     problems.append('slot %d %s: unknown type %s' % (s.slot, s.method, p.type))
             if s.proc is None:
                 continue
+            if s.proc >= idl.LATER_PROCEDURE_BASE and s.proc != idl.LATER_PROCEDURE_BASE + s.slot:
+                problems.append('slot %d %s: a later row calls procedure 3000 + slot' % (s.slot, s.method))
             outs = [p for p in s.params if p.mode == 'out']
             ins = [p for p in s.params if p.mode != 'out']
             if s.method == 'tavkn_create':
@@ -172,6 +180,10 @@ def check(ifaces, lib):
                 problems.append('slot %d %s: no result union %s' % (s.slot, s.method, res))
             if len(ins) > 1 and 'vs_%s_args_t' % s.method not in lib.structs:
                 problems.append('slot %d %s: no argument record' % (s.slot, s.method))
+    last = idl.last_slots(ifaces)
+    for name, want in LAST_SLOTS.items():
+        if last.get(name) != want:
+            problems.append('%s ends at slot %s, the protocol at %d' % (name, last.get(name), want))
     return problems
 
 
@@ -192,7 +204,7 @@ def main():
         sys.exit('interfaces.py: slot table and telvo.x disagree:\n  ' + '\n  '.join(problems))
 
     h = ['// Generated from telvo.slots by interfaces.py; do not edit.',
-         '// The service interfaces: the chain ITelvo to ITelvo10 and the small interfaces.',
+         '// The service interfaces: the chain ITelvo to ITelvo15 and the small interfaces.',
          '#pragma once', '', '#include <cstdint>', '',
          '#include <%s>' % a.types_include]
     if a.com_include:
@@ -207,6 +219,12 @@ def main():
     h.append(SESSION)
     for i in ifaces:
         h.append('inline constexpr IID IID_%s = %s;' % (i.name, guid_init(i.iid)))
+    h.append('')
+    h.append('// The last vtable index of each interface of the chain.')
+    last = idl.last_slots(ifaces)
+    for i in ifaces:
+        if idl.chain_level(i.name):
+            h.append('inline constexpr unsigned kLastSlot_%s = %du;' % (i.name, last[i.name]))
     h.append('')
     for i in ifaces:
         h.append('struct %s : public %s {' % (i.name, i.base))
@@ -252,6 +270,20 @@ def main():
             t.append('    EXPECT_EQ(vtable_slot(&%s::%s), %du);' % (i.name, m, s.slot))
         t.append('}')
         t.append('')
+    # The total count of each later interface: its last method sits where the protocol says,
+    # and an interface without methods ends where its base does.
+    t.append('TEST(TelvoInterfaces, LastSlotsOfTheChain) {')
+    by_name = {i.name: i for i in ifaces}
+    for name, want in LAST_SLOTS.items():
+        i = by_name[name]
+        while not i.slots:
+            i = by_name[i.base]
+        s = i.slots[-1]
+        m = 'reserved_%d' % s.slot if s.method == 'reserved' else s.method
+        t.append('    static_assert(kLastSlot_%s == %du);' % (name, want))
+        t.append('    EXPECT_EQ(vtable_slot(&%s::%s), kLastSlot_%s);' % (name, m, name))
+    t.append('}')
+    t.append('')
     with open(a.out_test, 'w', encoding='utf-8') as f:
         f.write('\n'.join(t))
 

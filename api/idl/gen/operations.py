@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the operations of the service classes from the slot table.
 
-For the chain ITelvo to ITelvo10 it writes:
+For the chain ITelvo to ITelvo15 it writes:
 - <out inc>: the override declarations of every slot, included in the body of
   each class that serves the chain;
 - one source per class (<class>=<column> pairs: offline or online column) with
@@ -11,7 +11,15 @@ For the chain ITelvo to ITelvo10 it writes:
   E_NOTIMPL through telvo::not_served(slot). Rows of shape `special` are written
   by hand in the class's own source;
 - <out test>: a test that calls every generated slot of every class through an
-  ITelvo10 pointer (so through the vtable) and checks its answer.
+  ITelvo15 pointer (so through the vtable) and checks its answer, and the served level of
+  each class against its QueryInterface;
+- with --served <header>: the served level of each class: the highest N such that no row of
+  ITelvo11 .. ITelvoN is unserved in that class (a fixed E_NOTIMPL, a placeholder), where a
+  row marked `E_NOTIMPL as <slot>` counts as served when that version-10 slot is a fixed
+  E_NOTIMPL of the class as well. QueryInterface answers the later interfaces up to it.
+
+`adapt <slot>` rows serve a newer method over an older one of the same object, converting
+with the converters of api/server/legacy.h like the legacy rows do the other way round.
 
 Value and status rows become the operations proper: offline, hooks around the routine
 kfgr__vs_<method>, an error block through ReportKfgrError, the value copied into task memory;
@@ -21,7 +29,8 @@ A null pointer parameter is refused with E_POINTER before anything happens; an o
 without a connection fails with E_FAIL and an error object and never reaches the stub. The
 departures of single rows come from <telvo.ops>.
 
-usage: operations.py <telvo.slots> <telvo.x> <telvo.ops> <out inc> <out test> <Class>=<column>=<out cpp>...
+usage: operations.py <telvo.slots> <telvo.x> <telvo.ops> <out inc> <out test> [--served <header>]
+                     <Class>=<column>=<out cpp>...
 """
 import argparse
 import os
@@ -41,7 +50,7 @@ CLSID = {'offline': 'CLSID_Telvo10Offline', 'online': 'CLSID_Telvo10Online'}
 def chain_slots(ifaces):
     out = []
     for i in ifaces:
-        if i.name == 'ITelvo' or (i.name.startswith('ITelvo') and i.name[6:].isdigit()):
+        if idl.chain_level(i.name):
             out.extend(i.slots)
     return out
 
@@ -78,6 +87,9 @@ class Op:
         self.s = s
         self.column = column
         self.shape = getattr(s, column)
+        self.unserved_as = idl.unserved_as(self.shape)
+        if self.unserved_as is not None:
+            self.shape = 'E_NOTIMPL'
         dep = ops.get(s.slot, {}).get(column)
         if dep == 'hand':
             self.shape = 'special'
@@ -97,8 +109,9 @@ class Op:
         self.names = ['a%d' % (i + 1) if p.mode != 'out' else 'ppRet' for i, p in enumerate(s.params)]
         self.ins = [(p, n) for p, n in zip(s.params, self.names) if p.mode != 'out']
         self.out = next((p for p in s.params if p.mode == 'out'), None)
+        # Parameters that must not be null; a nullable pointer stands for a zero value.
         self.pointers = [n for p, n in zip(s.params, self.names)
-                         if p.mode in ('ptr', 'out') or p.type == 'LPSTR']
+                         if (p.mode in ('ptr', 'out') and not p.nullable) or p.type == 'LPSTR']
         if self.shape in ('value', 'status') and column == 'online':
             self.proc = program.Proc(s, lib)
         self.call_name = ('kfgr__vs_' + s.method) if column == 'offline' else None
@@ -127,7 +140,7 @@ class Op:
                 else:
                     args.append(a)
             return ['  return %s(%s);' % (method_name_of_slot[self.target], ', '.join(args))]
-        if sh.startswith('legacy'):
+        if sh.startswith('legacy') or sh.startswith('adapt'):
             return legacy_body(self, int(sh.split()[1]))
         if sh not in ('value', 'status'):
             return ['  return not_served(%d);' % self.s.slot]
@@ -142,7 +155,7 @@ class Op:
         return b
 
     def offline_body(self):
-        args = ', '.join(('*' + n) if p.mode == 'ptr' else n for p, n in self.ins)
+        args = ', '.join(deref(p, n) for p, n in self.ins)
         b = ['  NotifyHooks(TELVOEVENT_PRECALL, kName);',
              '  const auto r = kfgr__vs_%s(%s);' % (self.s.method, args),
              '  NotifyHooks(TELVOEVENT_POSTCALL, kName);',
@@ -169,6 +182,9 @@ class Op:
             if q.type == 'LPSTR':
                 b.append('  vs_lpstr_t arg = const_cast<char*>(%s);' % n)
                 argp = '&arg'
+            elif q.mode == 'ptr' and q.nullable:
+                b.append('  %s arg = %s;' % (q.type, deref(q, n)))
+                argp = '&arg'
             elif q.mode == 'ptr':
                 argp = n
             else:
@@ -178,10 +194,8 @@ class Op:
             for q, n in self.ins:
                 if q.type == 'LPSTR':
                     vals.append('const_cast<char*>(%s)' % n)
-                elif q.mode == 'ptr':
-                    vals.append('*' + n)
                 else:
-                    vals.append(n)
+                    vals.append(deref(q, n))
             b.append('  %s args{%s};' % (p.arg, ', '.join(vals)))
             argp = '&args'
         b += ['  NotifyHooks(TELVOEVENT_PRECALL, kName);',
@@ -203,6 +217,44 @@ class Op:
                   '  FreeRpcResult(clnt, xdr, res);',
                   '  return *ppRet ? S_OK : E_FAIL;']
         return b
+
+
+def deref(p, n):
+    """The value an [in] parameter passes on: a pointer's target, zero for a null nullable one."""
+    if p.mode != 'ptr':
+        return n
+    if p.nullable:
+        return '(%s ? *%s : %s{})' % (n, n, p.type)
+    return '*' + n
+
+
+def is_unserved(op):
+    """A row the class does not serve: a fixed E_NOTIMPL or a placeholder."""
+    return op.shape == 'E_NOTIMPL' or op.shape not in (
+        'value', 'status', 'forward', 'special', 'reserved', 'S_OK', 'S_FALSE') and not (
+        op.shape.startswith('legacy') or op.shape.startswith('adapt'))
+
+
+def served_level(ifaces, column, ops, lib):
+    """(level, first unserved row of the next interface or None) of one class."""
+    by_slot = {s.slot: s for i in ifaces if idl.chain_level(i.name) for s in i.slots}
+    level, blocker = 10, None
+    for i in ifaces:
+        n = idl.chain_level(i.name)
+        if not n or n <= 10:
+            continue
+        for s in i.slots:
+            op = Op(s, column, ops, lib)
+            if op.unserved_as is not None and op.shape == 'E_NOTIMPL':
+                pred = Op(by_slot[op.unserved_as], column, ops, lib)
+                if pred.shape != 'E_NOTIMPL' or pred.unserved_as is not None or op.unserved_as > 751:
+                    raise idl.IdlError('slot %d: E_NOTIMPL as %d, but the %s class serves slot %d'
+                                       % (s.slot, op.unserved_as, column, op.unserved_as))
+                continue
+            if is_unserved(op):
+                return level, (i.name, s)
+        level = n
+    return level, blocker
 
 
 method_name_of_slot = {}
@@ -312,9 +364,11 @@ def main():
     ap.add_argument('ops')
     ap.add_argument('out_inc')
     ap.add_argument('out_test')
+    ap.add_argument('--served')
     ap.add_argument('classes', nargs='+')
     a = ap.parse_args()
-    slots = chain_slots(idl.parse_slots(a.slots))
+    ifaces = idl.parse_slots(a.slots)
+    slots = chain_slots(ifaces)
     lib = idl.parse(a.idl)
     ops = read_ops(a.ops)
     global LIB
@@ -330,7 +384,7 @@ def main():
         classes.append((name, column, path))
 
     inc = [HEAD,
-           '// The slots of the chain ITelvo to ITelvo10, declared inside each class that serves it.',
+           '// The slots of the chain ITelvo to ITelvo15, declared inside each class that serves it.',
            '// Included in a class body; no include guard on purpose.']
     for s in slots:
         inc.append('%s override;  // slot %d' % (signature(s), s.slot))
@@ -358,12 +412,32 @@ def main():
         with open(path, 'w', encoding='utf-8') as f:
             f.write('\n'.join(c))
 
-    write_test(a.out_test, slots, classes, ops, lib)
+    levels = {}
+    for name, column, _ in classes:
+        try:
+            levels[name] = served_level(ifaces, column, ops, lib)
+        except idl.IdlError as e:
+            sys.exit('operations.py: %s' % e)
+    if a.served:
+        h = [HEAD,
+             '// The served level of each class: QueryInterface answers ITelvo11 .. ITelvo<level> only',
+             '// (no row of those interfaces is unserved in the class).',
+             '#pragma once', '', 'namespace telvo {', '']
+        for name, (level, blocker) in levels.items():
+            if blocker:
+                h.append('// %s: %s slot %d %s is not served yet.' % (name, blocker[0], blocker[1].slot,
+                                                                   method_name(blocker[1])))
+            h.append('inline constexpr unsigned kServedLevel_%s = %du;' % (name, level))
+        h += ['', '}  // namespace telvo', '']
+        with open(a.served, 'w', encoding='utf-8') as f:
+            f.write('\n'.join(h))
+
+    write_test(a.out_test, slots, classes, ops, lib, ifaces, levels)
 
 
-def write_test(path, slots, classes, ops, lib):
+def write_test(path, slots, classes, ops, lib, ifaces, levels):
     t = [HEAD,
-         '// Calls every generated slot of every class through an ITelvo10 pointer (so through the',
+         '// Calls every generated slot of every class through an ITelvo15 pointer (so through the',
          '// vtable) with null pointers and no session: fixed answers as their row gives them,',
          '// placeholders noting their own slot (a method in the wrong vtable entry is caught),',
          '// operations with a pointer parameter refusing the call with E_POINTER before any hook,',
@@ -373,12 +447,23 @@ def write_test(path, slots, classes, ops, lib):
          '#include "operations_fixture.h"',
          '#include "telvo_classes.h"', '',
          'namespace telvo_test {', '',
-         'class Vtable : public OperationsTest {};', '']
+         '// Every slot is reached through the ITelvo15 vtable of the object, whatever interfaces',
+         '// its QueryInterface answers (the classes implement the whole chain).',
+         'class Vtable : public OperationsTest {',
+         ' protected:',
+         '  template <class C>',
+         '  ITelvo15* chain_of() {',
+         '    if (!held_) {',
+         '      EXPECT_EQ(C::create_instance(nullptr, ITelvo10::iid, held_.put_void()), S_OK);',
+         '    }',
+         '    return static_cast<ITelvo15*>(held_.get());',
+         '  }',
+         '  ComPtr<ITelvo10> held_;',
+         '};', '']
     for name, column, _ in classes:
         t.append('TEST_F(Vtable, EverySlotOf%s) {' % name)
-        t.append('  ComPtr<ITelvo10> p;')
-        t.append('  ASSERT_EQ(%s::create_instance(nullptr, ITelvo10::iid, p.put_void()), S_OK);' % name)
-        t.append('  ITelvo10* const i = p.get();')
+        t.append('  ITelvo15* const i = chain_of<%s>();' % name)
+        t.append('  ASSERT_NE(i, nullptr);')
         t.append('  size_t calls = 0;')
         t.append('  auto check = [&](HRESULT hr, HRESULT want, unsigned slot, bool placeholder) {')
         t.append('    ++calls;')
@@ -402,7 +487,7 @@ def write_test(path, slots, classes, ops, lib):
                     want, placeholder = 'E_FAIL', False
                 else:
                     continue  # reaches its routine: covered with a session open
-            elif op.shape == 'forward' or op.shape.startswith('legacy'):
+            elif op.shape == 'forward' or op.shape.startswith('legacy') or op.shape.startswith('adapt'):
                 if not op.pointers:
                     continue  # reaches its successor: covered by the operations tests
                 want, placeholder = 'E_POINTER', False
@@ -413,6 +498,36 @@ def write_test(path, slots, classes, ops, lib):
                                                          'true' if placeholder else 'false'))
             n += 1
         t.append('  EXPECT_EQ(calls, %du);' % n)
+        t.append('}')
+        t.append('')
+    # The served level against the table: the class answers the later interfaces up to its
+    # level and no further, and the row that holds it back is really unserved.
+    by_name = {i.name: i for i in ifaces}
+    for name, column, _ in classes:
+        level, blocker = levels[name]
+        t.append('TEST_F(Vtable, ServedLevelOf%s) {' % name)
+        t.append('  ComPtr<IUnknown> p;')
+        t.append('  ASSERT_EQ(%s::create_instance(nullptr, IUnknown::iid, p.put_void()), S_OK);' % name)
+        for n in range(11, 16):
+            iname = 'ITelvo%d' % n
+            want = 'S_OK' if n <= level else 'E_NOINTERFACE'
+            t.append('  {')
+            t.append('    void* q = reinterpret_cast<void*>(1);')
+            t.append('    EXPECT_EQ(p->QueryInterface(%s::iid, &q), %s) << "%s";' % (iname, want, iname))
+            t.append('    if (q == nullptr) {' if want != 'S_OK' else '    if (q != nullptr) {')
+            if want == 'S_OK':
+                t.append('      static_cast<%s*>(q)->Release();' % iname)
+            else:
+                t.append('      SUCCEED();')
+            t.append('    } else {')
+            t.append('      ADD_FAILURE() << "%s: out pointer %s";' % (iname, 'not set' if want == 'S_OK' else 'not cleared'))
+            t.append('    }')
+            t.append('  }')
+        if blocker:
+            iname, s = blocker
+            args = ', '.join(zero_arg(q) for q in s.params)
+            t.append('  // %s stops at %d: slot %d of %s is not served.' % (name, level, s.slot, iname))
+            t.append('  EXPECT_EQ(chain_of<%s>()->%s(%s), E_NOTIMPL);' % (name, method_name(s), args))
         t.append('}')
         t.append('')
     t += ['}  // namespace telvo_test', '']

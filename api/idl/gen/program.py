@@ -13,8 +13,9 @@ Outputs (each optional, by flag):
 The procedure of a slot takes no argument, the one [in] parameter's type, or the argument
 record vs_<method>_args_t; it answers vs_<T>_res_t for an [out] T, vs_uint_res_t for an [out]
 unsigned int, vs_bool_res_t without [out] value (or for an online status row), and
-vs_tavkn_create_res_t for procedure 181. The counts of procedures without argument and with
-an argument record are checked against the protocol's lists.
+vs_tavkn_create_res_t for procedure 181. The counts of the version-10 procedures without argument and with
+an argument record are checked against the protocol's lists; the rows added after version 10
+call 3000 + slot, each its own procedure.
 
 usage: program.py <telvo.slots> <telvo.x> [--prog-x F] [--fill-h F --fill-cpp F] [--server F] [--test F]
 """
@@ -86,11 +87,15 @@ def procedures(ifaces, lib):
                 raise idl.IdlError('procedure %d named by two slots that disagree' % p.num)
             found.setdefault(p.num, p)
     procs = [found[n] for n in sorted(found)]
+    base = [p for p in procs if p.num < idl.LATER_PROCEDURE_BASE]
     problems = []
-    if len(procs) != PROCEDURES:
-        problems.append('%d procedures, expected %d' % (len(procs), PROCEDURES))
-    no_arg = {p.num for p in procs if p.arg is None}
-    records = {p.num for p in procs if p.arg and p.arg.endswith('_args_t')}
+    if len(base) != PROCEDURES:
+        problems.append('%d procedures, expected %d' % (len(base), PROCEDURES))
+    for p in procs:
+        if p.num >= idl.LATER_PROCEDURE_BASE and p.num != idl.LATER_PROCEDURE_BASE + p.slot.slot:
+            problems.append('procedure %d of slot %d is not 3000 + slot' % (p.num, p.slot.slot))
+    no_arg = {p.num for p in base if p.arg is None}
+    records = {p.num for p in base if p.arg and p.arg.endswith('_args_t')}
     if no_arg != NO_ARGUMENT:
         problems.append('procedures without argument: %d (expected %d); differ at %s'
                         % (len(no_arg), len(NO_ARGUMENT), sorted(no_arg ^ NO_ARGUMENT)))

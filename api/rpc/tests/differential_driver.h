@@ -15,7 +15,7 @@
 namespace differential {
 
 using telvo::HRESULT;
-using telvo::ITelvo10;
+using telvo::ITelvo15;
 using platform::com::S_FALSE;
 using platform::com::S_OK;
 
@@ -32,8 +32,8 @@ class Driver {
   // Makes the [in] value `v` (zeroed on entry) of type `type` for this call; `fill` makes a
   // seeded one.
   virtual void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) = 0;
-  // Runs `call` on both objects and compares the answers.
-  virtual void run(const std::function<void(ITelvo10*, Answer&)>& call) = 0;
+  // Runs `call` on both objects (through the whole chain, ITelvo15) and compares the answers.
+  virtual void run(const std::function<void(ITelvo15*, Answer&)>& call) = 0;
   // Frees what input() allocated.
   void release(void* v, xdrproc_t xdr) { xdr_free(xdr, static_cast<char*>(v)); }
 };

@@ -349,7 +349,9 @@ class TableDriver : public differential::Driver {
   enum class Inputs { zero, seeded, harvested };
 
   TableDriver(ITelvo10* off, ITelvo10* on, std::function<std::string()> take_error_text, const std::string& name)
-      : objects_{off, on}, take_error_text_(std::move(take_error_text)) {
+      // Both classes implement the whole chain, whatever later interfaces they answer.
+      : objects_{static_cast<telvo::ITelvo15*>(off), static_cast<telvo::ITelvo15*>(on)},
+        take_error_text_(std::move(take_error_text)) {
     fs::create_directories(DIFFERENTIAL_TRANSCRIPTS);
     for (int k = 0; k < 2; ++k) {
       paths_[k] = std::string(DIFFERENTIAL_TRANSCRIPTS) + "/" + name + (k == 0 ? ".offline" : ".online") + ".txt";
@@ -378,7 +380,7 @@ class TableDriver : public differential::Driver {
     args_ += (args_.empty() ? "" : ",") + transcript_bytes(differential::xdr_bytes(xdr, v));
   }
 
-  void run(const std::function<void(ITelvo10*, differential::Answer&)>& call) override {
+  void run(const std::function<void(telvo::ITelvo15*, differential::Answer&)>& call) override {
     differential::Answer a[2];
     std::string error[2], line[2];
     std::vector<std::string> hooks[2], feed[2];
@@ -452,7 +454,7 @@ class TableDriver : public differential::Driver {
     if (!xdr(&x, v)) ADD_FAILURE() << "an earlier " << type << " answer does not decode";
   }
 
-  ITelvo10* objects_[2];
+  telvo::ITelvo15* objects_[2];
   std::function<std::string()> take_error_text_;
   std::string paths_[2];
   std::ofstream transcripts_[2];

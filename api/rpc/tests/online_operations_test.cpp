@@ -319,6 +319,38 @@ std::string error_text(uint32_t proc, bool_t (*xarg)(XDR*, A*), A* arg, void (*f
 // An error block or a procedure the system does not serve: the HRESULT of the failure, the
 // error object (with the catalogue text of the block's message number), and the caller's [out]
 // variable as it was, also through the older methods, which convert nothing.
+// The later interfaces go out as procedure 3000 + slot; a null optional id goes out as zero.
+TEST_F(OnlineOperations, LaterRowsCallTheirOwnProcedures) {
+  ITelvo10* o = open({"--mode", "synthetic"});
+  ComPtr<ITelvo15> later;
+  ASSERT_EQ(o->QueryInterface(ITelvo15::iid, later.put_void()), S_OK);
+  vs_id_t template_id{{1, 2, 3, 4}};
+  struct Case {
+    vs_id_t* templ;
+    vs_id_t* nc;
+    vs_iphwinfo4_default2_args_t sent;
+  } cases[] = {
+      {nullptr, nullptr, {static_cast<vs_iphwtyp_t>(16), vs_id_t{}, vs_id_t{}}},
+      {&template_id, nullptr, {static_cast<vs_iphwtyp_t>(16), template_id, vs_id_t{}}},
+  };
+  for (Case& c : cases) {
+    vs_iphwinfo4_res_t want =
+        synthetic(3853, xdr_vs_iphwinfo4_default2_args_t, &c.sent, telvofill::fill_vs_iphwinfo4_res_t);
+    hook_calls().clear();
+    vs_iphwinfo4_t* got = nullptr;
+    ASSERT_EQ(later->iphwinfo4_default2(static_cast<vs_iphwtyp_t>(16), c.templ, c.nc, &got), S_OK);
+    EXPECT_EQ(hook_calls(), pair("vs_iphwinfo4_default2_10"));
+    EXPECT_EQ(encode(xdr_vs_iphwinfo4_t, got), encode(xdr_vs_iphwinfo4_t, &want.vs_iphwinfo4_res_t_u.value));
+    free_copy_vs_iphwinfo4_t(got);
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_vs_iphwinfo4_res_t), reinterpret_cast<char*>(&want));
+  }
+  vs_quickinfo3_t* quick = nullptr;
+  ASSERT_EQ(later->quickinfo3_get(&quick), S_OK);
+  vs_quickinfo3_res_t quick_want = synthetic_void(3893, telvofill::fill_vs_quickinfo3_res_t);
+  EXPECT_EQ(encode(xdr_vs_quickinfo3_t, quick), encode(xdr_vs_quickinfo3_t, &quick_want.vs_quickinfo3_res_t_u.value));
+  free_copy_vs_quickinfo3_t(quick);
+}
+
 TEST_F(OnlineOperations, FailuresLeaveTheOutVariableAsItWas) {
   ITelvo10* o = open({"--mode", "synthetic", "--error", "751,1257,750,745", "--refuse", "1027"});
   int sentinel = 0;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,7 +87,11 @@ TEST_F(StubsTest, EveryProcedureCrossesTheWireBothWays) {
     }
     if (c.xdr_arg) xdr_free(c.xdr_arg, static_cast<char*>(arg.get()));
   }
-  EXPECT_EQ(every_procedure().size(), 595u);
+  // The 595 procedures of version 10, and one of 3000 + slot for each of the 144 rows added later.
+  const auto later = std::count_if(every_procedure().begin(), every_procedure().end(),
+                                   [](const ProcCase& c) { return c.num >= 3000; });
+  EXPECT_EQ(every_procedure().size() - static_cast<size_t>(later), 595u);
+  EXPECT_EQ(later, 144);
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " procedures, first: " << wrong.front();
 }
 

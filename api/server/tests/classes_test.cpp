@@ -1,3 +1,4 @@
+#include <cstring>
 #include <mutex>
 
 #include "fixture.h"
@@ -86,6 +87,29 @@ TEST_F(Classes, ServiceChainAnswersWithOnePointerAndStopsAtITelvo10) {
 
   auto rpc = create<ITelvoRpcInfo>(CLSID_Telvo10RpcInfo);
   EXPECT_EQ(rpc.as<ISupportErrorInfo>()->InterfaceSupportsErrorInfo(ITelvoRpcInfo::iid), S_OK);
+}
+
+// The online class answers the whole chain with one pointer; the offline class stops at its
+// served level without handing out anything.
+TEST_F(Classes, LaterInterfacesAreAnsweredUpToTheServedLevel) {
+  auto online = create<ITelvo10>(CLSID_Telvo10Online);
+  ComPtr<ITelvo15> v15 = online.as<ITelvo15>();
+  ASSERT_TRUE(v15);
+  EXPECT_EQ(static_cast<void*>(v15.get()), static_cast<void*>(online.get()));
+  EXPECT_EQ(online.as<ISupportErrorInfo>()->InterfaceSupportsErrorInfo(ITelvo13::iid), S_OK);
+  // A session record that names ports of its own is refused before anything is counted.
+  TELVOSESSION3 s{};
+  std::memcpy(s.szHostName, "127.0.0.1", 10);
+  s.uPortmapperPort = 1111;
+  EXPECT_EQ(v15->OpenSession3(&s), E_INVALIDARG);
+  EXPECT_EQ(v15->CloseSession(), S_OK);
+
+  auto offline = create<ITelvo10>(CLSID_Telvo10Offline);
+  for (const IID* iid : {&ITelvo11::iid, &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid, &ITelvo15::iid}) {
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(offline->QueryInterface(*iid, &p), E_NOINTERFACE);
+    EXPECT_EQ(p, nullptr);
+  }
 }
 
 TEST_F(Classes, AggregationOnlyForTheServiceClassesAndOnlyAsIUnknown) {

@@ -132,7 +132,52 @@ TEST(LegacyConvert, VoiceMailLanguageList) {
   EXPECT_EQ(dst.langlist.vs_ivmlanglist_t_val, nullptr);
 }
 
+TEST(LegacyConvert, RadioPartPortWidensWithoutReflectionFlags) {
+  vs_rpportinfo_t old{};
+  old.rpnr = 7;
+  old.vannr = 3;
+  old.active = VS_TRISTATE_ON;
+  old.flags = 1;
+  std::memcpy(old.standort.standort, "Hall", 4);
+  vs_rpportinfo2_t fresh;
+  std::memset(static_cast<void*>(&fresh), 0xAB, sizeof fresh);
+  ASSERT_TRUE(convert(&fresh, &old));
+  EXPECT_EQ(std::memcmp(&fresh, &old, sizeof old), 0);  // the older record is the newer one's start
+  EXPECT_EQ(fresh.reflectflags, 0u);
+}
+
 class LegacyOffline : public OperationsTest {};
+
+// The newer radio-part list is served over the older one: one routine call under its name, the
+// same answer, each record widened.
+TEST_F(LegacyOffline, AdaptRowsRunTheirPredecessorsUnderThePredecessorsNames) {
+  ComPtr<ITelvo10> o = offline(base_ + "/db");
+  ITelvo15* later = static_cast<ITelvo15*>(o.get());
+  ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
+  for (unsigned annr : {0u, 1u}) {
+    hook_calls().clear();
+    vs_rpportinfolist_t* older = nullptr;
+    const HRESULT want = o->rpportinfolist_get(vs_id_t{}, annr, &older);
+    take_error();
+    hook_calls().clear();
+    vs_rpportinfo2list_t* newer = nullptr;
+    EXPECT_EQ(later->rpportinfo2list_get(vs_id_t{}, annr, &newer), want);
+    EXPECT_EQ(hook_calls(), pair("kfgr__vs_rpportinfolist_get"));
+    if (want == S_OK) {
+      ASSERT_NE(newer, nullptr);
+      ASSERT_EQ(newer->vs_rpportinfo2list_t_len, older->vs_rpportinfolist_t_len);
+      for (u_int k = 0; k < newer->vs_rpportinfo2list_t_len; ++k) {
+        EXPECT_EQ(std::memcmp(&newer->vs_rpportinfo2list_t_val[k], &older->vs_rpportinfolist_t_val[k],
+                              sizeof(vs_rpportinfo_t)), 0);
+        EXPECT_EQ(newer->vs_rpportinfo2list_t_val[k].reflectflags, 0u);
+      }
+      free_copy_vs_rpportinfo2list_t(newer);
+      free_copy_vs_rpportinfolist_t(older);
+    }
+    take_error();
+  }
+  EXPECT_EQ(o->CloseSession(), S_OK);
+}
 
 TEST_F(LegacyOffline, AdaptersRunTheirSuccessorsUnderTheSuccessorsNames) {
   ComPtr<ITelvo10> o = offline(base_ + "/db");

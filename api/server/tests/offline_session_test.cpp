@@ -121,6 +121,30 @@ TEST_F(OfflineSession, TheSessionRecordChoosesTheStartUp) {
   ASSERT_EQ(o->CloseSession(), S_OK);
 }
 
+// The newer session record opens the same way; its ports mean nothing to the local database.
+TEST_F(OfflineSession, TheThirdSessionRecordOpensLikeTheSecond) {
+  OfflineBackend& b = offline_backend();
+  b.offline_init3 = [](uint32_t c, uint32_t l, const char* n, uint32_t s) {
+    g_init = InitCall{3, c, l, s, n};
+    return 1;
+  };
+  auto o = offline();
+  TELVOSESSION3 s{};
+  s.szHostName[0] = 'x';
+  s.uCountry = 33;
+  s.uLanguage = 3;
+  std::memcpy(s.szBaseNum, "7", 1);
+  s.uSystemType = 2;
+  s.uPortmapperPort = 1111;
+  s.uProgramPort = 4242;
+  ASSERT_EQ(static_cast<ITelvo15*>(o.get())->OpenSession3(&s), S_OK);
+  EXPECT_EQ(g_init.which, 3);
+  EXPECT_EQ(g_init.country, 33u);
+  EXPECT_EQ(g_init.system_type, 2u);
+  EXPECT_EQ(g_init.base_number, "7");
+  ASSERT_EQ(o->CloseSession(), S_OK);
+}
+
 TEST_F(OfflineSession, AFailedFirstOpenUndoesEverything) {
   struct Case {
     const char* what;

@@ -26,28 +26,28 @@ class WebTerminals : public TerminalsDatabase {
   }
   static vs_iphwinfo4_t sip_phone(uint32_t model, uint32_t line1) {
     vs_iphwinfo4_t p{};
-    p.base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(model);
-    std::strcpy(p.base.name.iphwname, "Desk <b>");
-    std::strcpy(p.base.ipaddr.ipaddr, "10.0.0.7");
-    p.language = 2;
+    p.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(model);
+    std::strcpy(p.name.iphwname, "Desk <b>");
+    std::strcpy(p.ipaddr.ipaddr, "10.0.0.7");
+    p.language = static_cast<vs_language_t>(2);
     p.toneset = 4;
     p.ringtone = 3;
     p.time24 = 1;
     p.dateformat = 5;
     p.timezone = 163;
-    p.dst = 4;
-    p.keymodules = 2;
-    p.lines[0].sipuserid = line1;
+    p.dstoffset = 4;
+    p.keymodule = 2;
+    p.lines[0].sipuserid = kfgr_id_make(line1);
     return p;
   }
   uint32_t create(const vs_iphwinfo4_t& p) {
     auto r = kfgr__vs_iphwinfo4_set(p);
     EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
-    return id_of(r.value.base.iphwid);
+    return id_of(r.value.iphwid);
   }
   std::set<uint32_t> search(uint32_t kind, uint32_t refid, uint32_t batch) {
     std::set<uint32_t> ids;
-    auto begin = kfgr__vs_iphwsearch_begin2({kind, 0, refid});
+    auto begin = kfgr__vs_iphwsearch_begin2({kind, 0, kfgr_id_make(refid)});
     EXPECT_EQ(begin.ok, 1u);
     std::string cookie(begin.value.cookie.cookie_val, begin.value.cookie.cookie_len);
     for (int guard = 0; guard < 100; ++guard) {
@@ -58,7 +58,7 @@ class WebTerminals : public TerminalsDatabase {
       EXPECT_EQ(next.ok, 1u);
       EXPECT_LE(next.value.count, batch);
       for (uint32_t i = 0; i < next.value.count; ++i)
-        EXPECT_TRUE(ids.insert(id_of(next.value.devices[i].base.iphwid)).second) << "listed twice";
+        EXPECT_TRUE(ids.insert(id_of(next.value.devices[i].iphwid)).second) << "listed twice";
       if (next.value.count == 0) break;
       cookie.assign(next.value.cookie.cookie.cookie_val ? next.value.cookie.cookie.cookie_val : "",
                     next.value.cookie.cookie.cookie_len);
@@ -74,34 +74,34 @@ TEST_F(WebTerminals, SipTelephoneIsCreatedReadAndChangedWhole) {
   auto got = kfgr__vs_iphwinfo4_get(id);
   ASSERT_EQ(got.ok, 1u);
   const vs_iphwinfo4_t& v = got.value;
-  EXPECT_EQ(v.base.voipinfo.hwtyp, 42);
-  EXPECT_STREQ(v.base.name.iphwname, "Desk <b>");
-  EXPECT_STREQ(v.base.ipaddr.ipaddr, "10.0.0.7");
+  EXPECT_EQ(v.voipinfo.hwtyp, 42);
+  EXPECT_STREQ(v.name.iphwname, "Desk <b>");
+  EXPECT_STREQ(v.ipaddr.ipaddr, "10.0.0.7");
   EXPECT_EQ(v.language, 2);
   EXPECT_EQ(v.toneset, 4);
   EXPECT_EQ(v.ringtone, 3);
   EXPECT_EQ(v.time24, 1);
   EXPECT_EQ(v.dateformat, 5);
   EXPECT_EQ(v.timezone, 163);
-  EXPECT_EQ(v.dst, 4);
-  EXPECT_EQ(v.keymodules, 2);
-  EXPECT_EQ(v.lines[0].sipuserid, alice_);
+  EXPECT_EQ(v.dstoffset, 4);
+  EXPECT_EQ(v.keymodule, 2);
+  EXPECT_EQ(kfgr_id_value(v.lines[0].sipuserid), alice_);
   // The pages read the model at 104, settings from 136, modules at 184, lines from 188.
-  EXPECT_EQ(offsetof(vs_iphwinfo4_t, base.voipinfo.hwtyp), 104u);
+  EXPECT_EQ(offsetof(vs_iphwinfo4_t, voipinfo.hwtyp), 104u);
   EXPECT_EQ(offsetof(vs_iphwinfo4_t, language), 136u);
-  EXPECT_EQ(offsetof(vs_iphwinfo4_t, dst), 160u);
-  EXPECT_EQ(offsetof(vs_iphwinfo4_t, keymodules), 184u);
+  EXPECT_EQ(offsetof(vs_iphwinfo4_t, dstoffset), 160u);
+  EXPECT_EQ(offsetof(vs_iphwinfo4_t, keymodule), 184u);
   EXPECT_EQ(offsetof(vs_iphwinfo4_t, lines), 188u);
 
   vs_iphwinfo4_t change = v;
-  change.language = 3;
-  change.lines[0].sipuserid = 0;
-  change.lines[8].sipuserid = bob_;
+  change.language = static_cast<vs_language_t>(3);
+  change.lines[0].sipuserid = kfgr_id_make(0);
+  change.lines[8].sipuserid = kfgr_id_make(bob_);
   ASSERT_EQ(kfgr__vs_iphwinfo4_set(change).ok, 1u);
   auto again = kfgr__vs_iphwinfo4_get(id);
   EXPECT_EQ(again.value.language, 3);
-  EXPECT_EQ(again.value.lines[0].sipuserid, 0u);
-  EXPECT_EQ(again.value.lines[8].sipuserid, bob_);
+  EXPECT_EQ(kfgr_id_value(again.value.lines[0].sipuserid), 0u);
+  EXPECT_EQ(kfgr_id_value(again.value.lines[8].sipuserid), bob_);
 
   EXPECT_EQ(kfgr__vs_iphwinfo4_get(id + 1000).errorinfo.code, 20u);
   EXPECT_EQ(kfgr__vs_iphwinfo4_get(0).errorinfo.code, 20u);
@@ -118,12 +118,12 @@ TEST_F(WebTerminals, RefusedValuesChangeNothing) {
       {"clock 2", [](vs_iphwinfo4_t& p, uint32_t) { p.time24 = 2; }},
       {"date format 0", [](vs_iphwinfo4_t& p, uint32_t) { p.dateformat = 0; }},
       {"time zone 164", [](vs_iphwinfo4_t& p, uint32_t) { p.timezone = 164; }},
-      {"daylight saving 5", [](vs_iphwinfo4_t& p, uint32_t) { p.dst = 5; }},
-      {"language 13", [](vs_iphwinfo4_t& p, uint32_t) { p.language = 13; }},
-      {"key modules 7", [](vs_iphwinfo4_t& p, uint32_t) { p.keymodules = 7; }},
-      {"line of no terminal", [](vs_iphwinfo4_t& p, uint32_t) { p.lines[3].sipuserid = 999999; }},
-      {"not a SIP model", [](vs_iphwinfo4_t& p, uint32_t) { p.base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(16); }},
-      {"bad address", [](vs_iphwinfo4_t& p, uint32_t) { std::strcpy(p.base.ipaddr.ipaddr, "10.0.0.300"); }},
+      {"daylight saving 5", [](vs_iphwinfo4_t& p, uint32_t) { p.dstoffset = 5; }},
+      {"language 13", [](vs_iphwinfo4_t& p, uint32_t) { p.language = static_cast<vs_language_t>(13); }},
+      {"key modules 7", [](vs_iphwinfo4_t& p, uint32_t) { p.keymodule = 7; }},
+      {"line of no terminal", [](vs_iphwinfo4_t& p, uint32_t) { p.lines[3].sipuserid = kfgr_id_make(999999); }},
+      {"not a SIP model", [](vs_iphwinfo4_t& p, uint32_t) { p.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(16); }},
+      {"bad address", [](vs_iphwinfo4_t& p, uint32_t) { std::strcpy(p.ipaddr.ipaddr, "10.0.0.300"); }},
   };
   Census before = lasting_census();
   for (const Case& c : cases) {
@@ -133,20 +133,20 @@ TEST_F(WebTerminals, RefusedValuesChangeNothing) {
     EXPECT_EQ(r.ok, 0u) << c.what;
     EXPECT_EQ(r.errorinfo.code, 12u) << c.what;
     // A new telephone with the same fault is not created either.
-    p.base.iphwid = vs_id_t{};
+    p.iphwid = vs_id_t{};
     EXPECT_EQ(kfgr__vs_iphwinfo4_set(p).ok, 0u) << c.what;
   }
   EXPECT_EQ(lasting_census(), before);
   auto got = kfgr__vs_iphwinfo4_get(id).value;
   EXPECT_EQ(got.toneset, 4);
-  EXPECT_EQ(got.lines[3].sipuserid, 0u);
+  EXPECT_EQ(kfgr_id_value(got.lines[3].sipuserid), 0u);
 }
 
 TEST_F(WebTerminals, SearchesFindTheTelephonesOfASipUserAndEveryTelephone) {
   uint32_t a1 = create(sip_phone(42, alice_));
   uint32_t a2 = create(sip_phone(39, alice_));
   vs_iphwinfo4_t shared = sip_phone(38, bob_);
-  shared.lines[5].sipuserid = alice_;
+  shared.lines[5].sipuserid = kfgr_id_make(alice_);
   uint32_t both = create(shared);
   uint32_t b1 = create(sip_phone(40, bob_));
   for (uint32_t batch : {1u, 2u, 10u}) {
@@ -182,22 +182,22 @@ TEST_F(WebTerminals, MacTableDeviceKeepsItsEntryAndGainsSettings) {
 
   auto fresh = kfgr__vs_iphwinfo4_get(id);
   ASSERT_EQ(fresh.ok, 1u);
-  EXPECT_STREQ(fresh.value.base.name.iphwname, "Lobby");
+  EXPECT_STREQ(fresh.value.name.iphwname, "Lobby");
   EXPECT_EQ(fresh.value.toneset, 2);  // defaults until set
-  EXPECT_EQ(fresh.value.dst, 1);
+  EXPECT_EQ(fresh.value.dstoffset, 1);
 
   vs_iphwinfo4_t p = fresh.value;
-  p.language = 1;
-  p.lines[1].sipuserid = bob_;
+  p.language = static_cast<vs_language_t>(1);
+  p.lines[1].sipuserid = kfgr_id_make(bob_);
   auto set = kfgr__vs_iphwinfo4_set(p);
   ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
-  auto got = kfgr__vs_iphwinfo4_get(id_of(set.value.base.iphwid));
+  auto got = kfgr__vs_iphwinfo4_get(id_of(set.value.iphwid));
   ASSERT_EQ(got.ok, 1u);
-  EXPECT_STREQ(got.value.base.name.iphwname, "Lobby");
-  EXPECT_STREQ(got.value.base.ipaddr.ipaddr, "10.0.0.10");
+  EXPECT_STREQ(got.value.name.iphwname, "Lobby");
+  EXPECT_STREQ(got.value.ipaddr.ipaddr, "10.0.0.10");
   EXPECT_EQ(got.value.language, 1);
-  EXPECT_EQ(got.value.lines[1].sipuserid, bob_);
-  EXPECT_EQ(search(3, bob_, 10), (std::set<uint32_t>{id_of(set.value.base.iphwid)}));
+  EXPECT_EQ(kfgr_id_value(got.value.lines[1].sipuserid), bob_);
+  EXPECT_EQ(search(3, bob_, 10), (std::set<uint32_t>{id_of(set.value.iphwid)}));
 }
 
 TEST_F(WebTerminals, SipUserIsTheTerminalWithItsNumber) {
@@ -205,8 +205,8 @@ TEST_F(WebTerminals, SipUserIsTheTerminalWithItsNumber) {
   ASSERT_EQ(u.ok, 1u);
   EXPECT_EQ(offsetof(vs_sipuserinfo_t, id), 20u);
   EXPECT_EQ(offsetof(vs_sipuserinfo_t, rnr), 148u);
-  EXPECT_EQ(u.value.id, alice_);
-  EXPECT_EQ(std::string(u.value.rnr, 3), "201");
+  EXPECT_EQ(kfgr_id_value(u.value.id), alice_);
+  EXPECT_EQ(std::string(u.value.rnr.tlnrnr, 3), "201");
   EXPECT_EQ(kfgr__vs_sipuserinfo_get(0).errorinfo.code, 20u);
   EXPECT_EQ(kfgr__vs_sipuserinfo_get(999999).errorinfo.code, 20u);
 }

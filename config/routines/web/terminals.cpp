@@ -31,20 +31,20 @@ void default_settings(vs_iphwinfo4_t& v) {
   v.time24 = 1;
   v.dateformat = 1;
   v.timezone = 1;
-  v.dst = 1;
+  v.dstoffset = 1;
 }
 
 void settings_from(const uint8_t* rec, vs_iphwinfo4_t& v) {
-  v.language = rec[DBX__A38601_LANGUAGE_OFFSET];
+  v.language = static_cast<vs_language_t>(rec[DBX__A38601_LANGUAGE_OFFSET]);
   v.toneset = rec[DBX__A38601_TONESET_OFFSET];
   v.ringtone = rec[DBX__A38601_RINGTONE_OFFSET];
   v.time24 = rec[DBX__A38601_TIME24_OFFSET];
   v.dateformat = rec[DBX__A38601_DATEFORMAT_OFFSET];
-  v.dst = rec[DBX__A38601_DST_OFFSET];
+  v.dstoffset = rec[DBX__A38601_DST_OFFSET];
   v.timezone = get_u16(rec, DBX__A38601_TIMEZONE_OFFSET);
-  v.keymodules = rec[DBX__A38601_KEYMODULES_OFFSET];
+  v.keymodule = rec[DBX__A38601_KEYMODULES_OFFSET];
   for (uint32_t i = 0; i < KFGR_SIPPHONE_LINES; ++i)
-    v.lines[i].sipuserid = get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i);
+    v.lines[i].sipuserid = make_id(get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i));
 }
 
 void settings_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
@@ -53,15 +53,15 @@ void settings_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
   rec[DBX__A38601_RINGTONE_OFFSET] = static_cast<uint8_t>(v.ringtone);
   rec[DBX__A38601_TIME24_OFFSET] = static_cast<uint8_t>(v.time24);
   rec[DBX__A38601_DATEFORMAT_OFFSET] = static_cast<uint8_t>(v.dateformat);
-  rec[DBX__A38601_DST_OFFSET] = static_cast<uint8_t>(v.dst);
+  rec[DBX__A38601_DST_OFFSET] = static_cast<uint8_t>(v.dstoffset);
   put_u16(rec, DBX__A38601_TIMEZONE_OFFSET, static_cast<uint16_t>(v.timezone));
-  rec[DBX__A38601_KEYMODULES_OFFSET] = static_cast<uint8_t>(v.keymodules);
-  for (uint32_t i = 0; i < KFGR_SIPPHONE_LINES; ++i) put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i, v.lines[i].sipuserid);
+  rec[DBX__A38601_KEYMODULES_OFFSET] = static_cast<uint8_t>(v.keymodule);
+  for (uint32_t i = 0; i < KFGR_SIPPHONE_LINES; ++i) put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i, id_of(v.lines[i].sipuserid));
 }
 
 // A SIP telephone kept whole in its record.
 void own_from(const uint8_t* rec, vs_iphwinfo4_t& v) {
-  vs_iphwinfo3_t& b = v.base;
+  vs_iphwinfo4_t& b = v;
   b.iphwid = make_id(get_u32(rec, DBX__A38601_ID_OFFSET));
   std::memcpy(b.name.iphwname, rec + DBX__A38601_NAME_OFFSET,
               strnlen(reinterpret_cast<const char*>(rec + DBX__A38601_NAME_OFFSET), sizeof b.name.iphwname));
@@ -76,7 +76,7 @@ void own_from(const uint8_t* rec, vs_iphwinfo4_t& v) {
 
 // 0 or 12: the device fields of a SIP telephone into its record.
 uint32_t own_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
-  const vs_iphwinfo3_t& b = v.base;
+  const vs_iphwinfo4_t& b = v;
   uint8_t mac[6] = {}, ip[4] = {};
   if (b.voipinfo.mac.oui[0] && mac_bytes(b.voipinfo.mac, mac)) return kBadInput;
   if (b.ipaddr.ipaddr[0] && ip_bytes(b.ipaddr, ip)) return kBadInput;
@@ -104,11 +104,11 @@ uint32_t read_info(uint32_t id, vs_iphwinfo4_t& v) {
   }
   auto device = kfgr__vs_iphwinfo3_get(make_id(id));
   if (!device.ok) return kNoTerminal;
-  v.base = device.value;
+  set_iphwinfo3(v, device.value);
   // Ids come back to the free pool: settings left by a removed device whose id was given again
   // do not carry over, for they name another MAC address.
   uint8_t mac[6] = {};
-  bool same = res == DBV_OK && mac_bytes(v.base.voipinfo.mac, mac) == 0 &&
+  bool same = res == DBV_OK && mac_bytes(v.voipinfo.mac, mac) == 0 &&
               std::memcmp(mac, rec + DBX__A38601_MAC_ADDRESS_OFFSET, 6) == 0;
   if (same)
     settings_from(rec, v);
@@ -120,10 +120,10 @@ uint32_t read_info(uint32_t id, vs_iphwinfo4_t& v) {
 uint32_t check_settings(const vs_iphwinfo4_t& v) {
   auto in = [](int32_t x, int32_t lo, int32_t hi) { return x >= lo && x <= hi; };
   if (!in(v.language, 0, 12) || !in(v.toneset, 1, 8) || !in(v.ringtone, 0, 5) || !in(v.time24, 0, 1) ||
-      !in(v.dateformat, 1, 12) || !in(v.timezone, 1, 163) || !in(v.dst, 1, 4) || !in(v.keymodules, 0, 6))
+      !in(v.dateformat, 1, 12) || !in(v.timezone, 1, 163) || !in(v.dstoffset, 1, 4) || !in(v.keymodule, 0, 6))
     return kBadInput;
   for (const vs_iphwline_t& line : v.lines)
-    if (line.sipuserid && !kfgr__vs_eginfo2_get(make_id(line.sipuserid)).ok) return kBadInput;
+    if (id_of(line.sipuserid) && !kfgr__vs_eginfo2_get(line.sipuserid).ok) return kBadInput;
   return 0;
 }
 
@@ -136,10 +136,10 @@ uint32_t write_phone(bool exists, uint8_t* rec) {
 // The writes of a set, inside the caller's transaction: 0 or the status; the stored id out.
 uint32_t store(const vs_iphwinfo4_t& in, uint32_t* id_out) {
   if (uint32_t code = check_settings(in)) return code;
-  uint32_t id = id_of(in.base.iphwid);
+  uint32_t id = id_of(in.iphwid);
   Phone rec = {};
   if (id == 0) {
-    if (!sip_model(in.base.voipinfo.hwtyp)) return kBadInput;
+    if (!sip_model(in.voipinfo.hwtyp)) return kBadInput;
     id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
     if (!id) return kViewFailed;
     put_u32(rec, DBX__A38601_ID_OFFSET, id);
@@ -152,10 +152,10 @@ uint32_t store(const vs_iphwinfo4_t& in, uint32_t* id_out) {
   if (res != DBV_OK && res != DBV_NOT_FOUND) return kViewFailed;
   const bool exists = res == DBV_OK;
   if (exists && rec[DBX__A38601_OWN_OFFSET]) {
-    if (!sip_model(in.base.voipinfo.hwtyp)) return kBadInput;
+    if (!sip_model(in.voipinfo.hwtyp)) return kBadInput;
     if (uint32_t code = own_to(in, rec)) return code;
   } else {
-    auto device = kfgr__vs_iphwinfo3_set(in.base);
+    auto device = kfgr__vs_iphwinfo3_set(iphwinfo3_of(in));
     if (!device.ok) return device.errorinfo.code ? device.errorinfo.code : kViewFailed;
     // The device's entry is written again and may take a new id; the settings follow it.
     if (exists && id_of(device.value.iphwid) != id && dbv386__01_del_ip_phone(&id, client()) != DBV_OK)
@@ -195,7 +195,7 @@ const uint32_t kLanguages[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 bool has_line(const vs_iphwinfo4_t& v, uint32_t refid) {
   for (const vs_iphwline_t& line : v.lines)
-    if (line.sipuserid == refid) return true;
+    if (id_of(line.sipuserid) == refid) return true;
   return false;
 }
 
@@ -242,8 +242,8 @@ uint32_t next_devices(SearchState& st, uint32_t wanted, uint32_t* found, bool* e
     if (!r.ok) return r.errorinfo.code ? r.errorinfo.code : kViewFailed;
     for (uint32_t i = 0; i < r.value.n; ++i) {
       vs_iphwinfo4_t v;
-      if (read_info(id_of(r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i].iphwid), v)) v.base =
-          r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i];
+      if (read_info(id_of(r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i].iphwid), v))
+        set_iphwinfo3(v, r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i]);
       g_found[(*found)++] = v;
     }
     if (r.value.cookie.cookie.cookie_len != sizeof st.inner || r.value.n == 0) {
@@ -280,13 +280,13 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_set(vs_iphwinfo4_t info) {
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_iphwsearch_begin2(vs_iphwsearchfilter2_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  if (filter.kind != 0 && filter.kind != 3) return kfgr_status_set_error(r, kBadInput), r;
+  if (filter.mask != 0 && filter.mask != 3) return kfgr_status_set_error(r, kBadInput), r;
   g_cookie = SearchState{};
-  g_cookie.kind = static_cast<uint8_t>(filter.kind);
-  g_cookie.refid = filter.refid;
+  g_cookie.kind = static_cast<uint8_t>(filter.mask);
+  g_cookie.refid = id_of(filter.refid);
   g_cookie.first = 1;
-  g_cookie.phase = filter.kind == 0 ? 0 : 1;
-  if (filter.kind == 0) {
+  g_cookie.phase = filter.mask == 0 ? 0 : 1;
+  if (filter.mask == 0) {
     auto inner = kfgr__vs_iphwsearch_begin(VS_IPHWSEARCHMASK_ALL);
     if (!inner.ok || inner.value.cookie.cookie_len != sizeof g_cookie.inner)
       return kfgr_status_set_error(r, kViewFailed), r;
@@ -327,11 +327,10 @@ kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_get(uint32_t id) {
   kfgr_result_t<vs_sipuserinfo_t> r;
   auto eg = id ? kfgr__vs_eginfo2_get(make_id(id)) : kfgr_result_t<vs_eginfo2_t>{};
   if (!id || !eg.ok) return kfgr_status_set_error(r, kNoTerminal), r;
-  r.value.id = id;
-  std::memcpy(r.value.name, eg.value.username.tlnname, sizeof r.value.name);
-  r.value.egtyp = eg.value.egtyp;
-  r.value.egtyphw = eg.value.egtyphw;
-  std::memcpy(r.value.rnr, eg.value.rnr.tlnrnr, sizeof r.value.rnr);
+  r.value.id = make_id(id);
+  // The terminal's name stands in the first bytes of the SIP id, its number in the call number.
+  std::memcpy(r.value.sipid.name, eg.value.username.tlnname, sizeof eg.value.username.tlnname);
+  r.value.rnr = eg.value.rnr;
   return r;
 }
 

@@ -39,6 +39,8 @@ def main():
         m = STRUCT.match(line)
         if m:
             current = m.group(1)
+            if current in wanted:
+                found.add(current)  # an interface may add no method (ITelvo14)
             continue
         if line.startswith('};'):
             current = None
@@ -48,7 +50,6 @@ def main():
         m = METHOD.match(line)
         if not m:
             continue
-        found.add(current)
         name, params, slot = m.group(1), m.group(2), m.group(3)
         names = []
         for p in split_params(params):

@@ -86,8 +86,11 @@ HRESULT FakeTelvo::query(REFIID riid, void** ppv) {
                                      &ITelvo6::iid, &ITelvo7::iid, &ITelvo8::iid, &ITelvo9::iid, &ITelvo10::iid};
   bool found = riid == IUnknown::iid;
   for (int i = 0; i < answers_.chain && i < 10 && !found; ++i) found = riid == *chain[i];
-  if (!found && answers_.telvo13) found = riid == ITelvo13::iid;
-  if (!found && answers_.telvo15) found = riid == ITelvo15::iid || riid == ITelvo13::iid;
+  // A server of a later version answers every interface of the chain up to its own.
+  const int later = answers_.telvo15 ? 15 : answers_.telvo13 ? 13 : 10;
+  static const IID* const later_iids[] = {&ITelvo11::iid, &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid,
+                                          &ITelvo15::iid};
+  for (int n = 11; n <= later && !found; ++n) found = riid == *later_iids[n - 11];
   if (found) {
     *ppv = static_cast<ITelvo15*>(this);
   } else if (answers_.init && riid == ITelvoInit::iid) {

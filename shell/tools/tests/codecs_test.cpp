@@ -40,12 +40,13 @@ ComPtr<FakeTelvo> codec_server(std::vector<Codec> codecs) {
     info->cookie.cookie.cookie_len = 1;
     info->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
     info->cookie.cookie.cookie_val[0] = static_cast<char>(from + n);
-    info->count = static_cast<uint32_t>(n);
-    info->records = static_cast<vs_codecsearchrecord_t*>(com::CoTaskMemAlloc(sizeof(vs_codecsearchrecord_t) * 2));
-    std::memset(info->records, 0, sizeof(vs_codecsearchrecord_t) * 2);
+    auto& list = info->codecdefinfolist;
+    list.vs_codecdefinfolist_t_len = static_cast<uint32_t>(n);
+    list.vs_codecdefinfolist_t_val = static_cast<vs_codecdefinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_codecdefinfo_t) * 2));
+    std::memset(list.vs_codecdefinfolist_t_val, 0, sizeof(vs_codecdefinfo_t) * 2);
     for (size_t i = 0; i < n; ++i) {
-      info->records[i].codec = codecs[from + i].value;
-      std::memcpy(info->records[i].name, codecs[from + i].name.data(), codecs[from + i].name.size());
+      list.vs_codecdefinfolist_t_val[i].codec = static_cast<vs_voipcodec_t>(codecs[from + i].value);
+      std::memcpy(list.vs_codecdefinfolist_t_val[i].name, codecs[from + i].name.data(), codecs[from + i].name.size());
     }
     *out = info;
     return com::S_OK;

@@ -28,6 +28,20 @@ TEST(FakeTelvo, UnscriptedCallsAnswerNotImplementedAndEveryCallIsRecorded) {
   EXPECT_EQ(server->count("sessionperminfo_get"), 2u);
 }
 
+TEST(FakeTelvo, LaterMethodsAreScriptedAndRecordedAtTheirSlots) {
+  auto server = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false});
+  ComPtr<ITelvo15> later;
+  ASSERT_EQ(server->QueryInterface(ITelvo15::iid, later.put_void()), S_OK);
+  server->answer<&ITelvo15::eginfo5_get>(S_FALSE);
+  vs_eginfo5_t* rec = nullptr;
+  EXPECT_EQ(later->eginfo5_get(vs_id_t{}, &rec), S_FALSE);
+  EXPECT_EQ(later->dectinfo3_get(nullptr), E_NOTIMPL);
+  auto calls = server->calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].slot, 888u);
+  EXPECT_EQ(calls[1].slot, 752u);
+}
+
 TEST(FakeTelvo, AnswersTheInterfacesItWasMadeWith) {
   struct Case {
     TelvoAnswers answers;
@@ -38,6 +52,10 @@ TEST(FakeTelvo, AnswersTheInterfacesItWasMadeWith) {
       {{10, false, false, false}, ITelvo13::iid, false}, {{10, true, false, false}, ITelvo13::iid, true},
       {{10, true, false, false}, ITelvo15::iid, false},  {{10, false, true, false}, ITelvo13::iid, true},
       {{10, false, false, false}, ITelvoInit::iid, false}, {{10, false, false, true}, ITelvoInit::iid, true},
+      // A later server answers the whole chain up to its own version.
+      {{10, true, false, false}, ITelvo11::iid, true},   {{10, true, false, false}, ITelvo14::iid, false},
+      {{10, false, true, false}, ITelvo12::iid, true},   {{10, false, true, false}, ITelvo14::iid, true},
+      {{10, false, false, false}, ITelvo11::iid, false},
   };
   for (const Case& c : cases) {
     auto server = make_fake<FakeTelvo>(c.answers);

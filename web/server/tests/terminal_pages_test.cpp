@@ -115,20 +115,20 @@ class TerminalPages : public webtest::WebPagesTest {
   }
   uint32_t make_phone(uint32_t model, uint32_t line1, int32_t modules, uint32_t line2 = 0) {
     vs_iphwinfo4_t p{};
-    p.base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(model);
-    std::strcpy(p.base.name.iphwname, "Desk");
-    p.language = 2;
+    p.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(model);
+    std::strcpy(p.name.iphwname, "Desk");
+    p.language = static_cast<vs_language_t>(2);
     p.toneset = 4;
     p.time24 = 1;
     p.dateformat = 1;
     p.timezone = 1;
-    p.dst = 1;
-    p.keymodules = modules;
-    p.lines[0].sipuserid = line1;
-    p.lines[1].sipuserid = line2;
+    p.dstoffset = 1;
+    p.keymodule = modules;
+    p.lines[0].sipuserid = kfgr_id_make(line1);
+    p.lines[1].sipuserid = kfgr_id_make(line2);
     auto r = kfgr__vs_iphwinfo4_set(p);
     EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
-    return id_of(r.value.base.iphwid);
+    return id_of(r.value.iphwid);
   }
   vs_iphwinfo4_t phone(uint32_t id) {
     return with_db([&] { return kfgr__vs_iphwinfo4_get(id).value; });
@@ -194,7 +194,7 @@ TEST_F(TerminalPages, OwnDataReachesOnlyTheUsersOwnTerminals) {
   EXPECT_EQ(done.status, 302);
   EXPECT_TRUE(has(done.headers["location"], "/um/users/egview.html")) << done.headers["location"];
   EXPECT_EQ(phone(bob_phone_).toneset, 7);
-  EXPECT_EQ(phone(bob_phone_).dst, 3);
+  EXPECT_EQ(phone(bob_phone_).dstoffset, 3);
   EXPECT_EQ(phone(bob_phone_).language, 2);  // absent: unchanged
 }
 

@@ -435,12 +435,12 @@ TEST_F(UmPages, TerminalRowsPhoneBookRowAndPickUp) {
   batches = 0;
   for (uint32_t i = 0; i < 12; ++i) {
     uint32_t id = 500 + i;
-    std::memcpy(devices[i].base.iphwid.id, &id, 4);
-    devices[i].base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(36);
+    std::memcpy(devices[i].iphwid.id, &id, 4);
+    devices[i].voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(36);
   }
   table.iphwsearch_begin2 = [](vs_iphwsearchfilter2_t filter) {
     kfgr_result_t<vs_cookie_t> r;
-    if (filter.kind != 3 || filter.refid != 77) r.ok = 0;
+    if (filter.mask != 3 || kfgr_id_value(filter.refid) != 77) r.ok = 0;
     return r;
   };
   table.iphwsearch_next4 = [](vs_cookie_t, uint32_t count) {

@@ -8,7 +8,9 @@
 // named by its terminal id in the line slots of a telephone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kfgr/kfgr.h"
 
@@ -17,37 +19,31 @@ constexpr uint32_t KFGR_SIPPHONE_FIRST = 36;
 constexpr uint32_t KFGR_SIPPHONE_LAST = 47;
 constexpr uint32_t KFGR_SIPPHONE_LINES = 9;
 
-struct vs_iphwline_t {
-  uint32_t sipuserid;  // terminal id of the SIP user on the line, 0: none
-  uint32_t spare;
-};
-
-struct vs_iphwinfo4_t {
-  vs_iphwinfo3_t base;  // device id, name, number, VoIP data (hwtyp: model), address
-  int32_t language;     // 0-12
-  int32_t toneset;      // 1-8
-  int32_t ringtone;     // 0-5
-  int32_t time24;       // 0 12-hour, 1 24-hour
-  int32_t dateformat;   // 1-12
-  int32_t timezone;     // 1-163
-  int32_t dst;          // 1 off, 2 30 minutes, 3 60 minutes, 4 auto
-  uint8_t spare1[20];
-  int32_t keymodules;  // 0 none, 1-3 modules of type 724M, 4-6 modules of type 748M
-  vs_iphwline_t lines[KFGR_SIPPHONE_LINES];
-  uint8_t spare2[8];
-};
+// The IP telephone record vs_iphwinfo4_t (268 bytes, the first 136 those of vs_iphwinfo3_t,
+// lines of vs_iphwline_t {sipuserid, ringtone}), the SIP user record vs_sipuserinfo_t and the
+// search filter vs_iphwsearchfilter2_t are records of the service type library (telvo.x).
 static_assert(sizeof(vs_iphwinfo4_t) == 268, "IP telephone record");
+static_assert(offsetof(vs_iphwinfo4_t, language) == sizeof(vs_iphwinfo3_t), "device part first");
 
-struct vs_sipuserinfo_t {
-  uint8_t spare1[20];
-  uint32_t id;  // terminal id
-  char name[16];
-  uint32_t egtyp;
-  uint32_t egtyphw;
-  uint8_t spare2[100];
-  char rnr[4];  // call number
-  uint8_t spare3[200];
-};
+// A 32-bit id as the records carry it (four bytes, little-endian) and back.
+inline uint32_t kfgr_id_value(const vs_id_t& id) {
+  const auto* b = reinterpret_cast<const unsigned char*>(id.id);
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+inline vs_id_t kfgr_id_make(uint32_t value) {
+  vs_id_t id;
+  for (int i = 0; i < 4; ++i) id.id[i] = static_cast<char>(value >> (8 * i));
+  return id;
+}
+
+// The device part of an IP telephone record (its first 136 bytes), and the record with it.
+inline vs_iphwinfo3_t iphwinfo3_of(const vs_iphwinfo4_t& v) {
+  vs_iphwinfo3_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+inline void set_iphwinfo3(vs_iphwinfo4_t& v, const vs_iphwinfo3_t& b) { std::memcpy(&v, &b, sizeof b); }
+
 static_assert(sizeof(vs_sipuserinfo_t) == 352, "SIP user record");
 
 constexpr uint32_t KFGR_GENERIC_PICTURE_DIR = 8;
@@ -59,12 +55,9 @@ struct vs_genericinfo_t {
 };
 static_assert(sizeof(vs_genericinfo_t) == 152, "generic record");
 
-// Search filter: kind 0 every IP telephone, 3 the telephones with a line of SIP user `refid`.
-struct vs_iphwsearchfilter2_t {
-  uint32_t kind;
-  uint32_t spare;
-  uint32_t refid;
-};
+// Search filter (vs_iphwsearchfilter2_t): mask 0 every IP telephone, 3 the telephones with a
+// line of SIP user `refid`.
+static_assert(sizeof(vs_iphwsearchfilter2_t) == 12, "IP telephone search filter");
 struct vs_iphwsearchinfo4list_t {
   vs_cookie_t cookie;  // empty once the search has ended
   uint32_t count;

@@ -88,19 +88,19 @@ int main(int argc, char** argv) {
   if (!set.ok) return fail("the administrator's number cannot be set");
 
   vs_iphwinfo4_t phone{};
-  phone.base.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>('(');
-  std::strcpy(phone.base.name.iphwname, "Desk");
-  phone.language = 2;
+  phone.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>('(');
+  std::strcpy(phone.name.iphwname, "Desk");
+  phone.language = static_cast<vs_language_t>(2);
   phone.toneset = 4;
   phone.time24 = 1;
   phone.dateformat = 1;
   phone.timezone = 1;
-  phone.dst = 1;
-  phone.lines[0].sipuserid = egid;
+  phone.dstoffset = 1;
+  phone.lines[0].sipuserid = kfgr_id_make(egid);
   auto placed = kfgr__vs_iphwinfo4_set(phone);
   if (!placed.ok) return fail("no SIP telephone");
   uint32_t sipphid = 0;
-  std::memcpy(&sipphid, placed.value.base.iphwid.id, 4);
+  std::memcpy(&sipphid, placed.value.iphwid.id, 4);
   vs_sipphonekeyinfo_t key{};
   key.sipphid = sipphid;
   key.position = 10;

@@ -1,5 +1,5 @@
-// Fakes of the service API server: the server object (ITelvo to ITelvo10, ITelvo13, ITelvo15
-// and ITelvoInit), the database object and the cache object. Which interfaces an object
+// Fakes of the service API server: the server object (the chain ITelvo to ITelvo15 and
+// ITelvoInit), the database object and the cache object. Which interfaces an object
 // answers is chosen when it is made; every method is scriptable and every call recorded.
 #pragma once
 
@@ -13,8 +13,8 @@ using namespace telvo;
 // Which interfaces a fake server answers to QueryInterface.
 struct TelvoAnswers {
   int chain = 10;        // ITelvo .. ITelvo<chain> (1..10; 0 = none)
-  bool telvo13 = false;  // ITelvo13 (needs chain 10)
-  bool telvo15 = false;  // ITelvo15
+  bool telvo13 = false;  // ITelvo11 .. ITelvo13 as well (needs chain 10)
+  bool telvo15 = false;  // ITelvo11 .. ITelvo15 as well
   bool init = false;     // ITelvoInit, as the offline servers have
 };
 
@@ -28,34 +28,6 @@ class FakeTelvo : public platform::com::ComObject<FakeTelvo, ITelvo15, ITelvoIni
 
 #include "fake_telvo_chain.inc"
 #include "fake_telvo_init.inc"
-
-  HRESULT timeinfo_get(vs_timeinfo_t** ppRet) override {
-    return dispatch<&ITelvo13::timeinfo_get>("timeinfo_get", 842, ppRet);
-  }
-  HRESULT timeinfo_set(unsigned int u, vs_timeinfo_t* pTimeinfo, vs_timeinfo_t** ppRet) override {
-    return dispatch<&ITelvo13::timeinfo_set>("timeinfo_set", 843, u, pTimeinfo, ppRet);
-  }
-  HRESULT timeinfo_check(unsigned int u, vs_timeinfo_t* pTimeinfo, unsigned int** ppRet) override {
-    return dispatch<&ITelvo13::timeinfo_check>("timeinfo_check", 844, u, pTimeinfo, ppRet);
-  }
-  HRESULT codecsearch_begin(unsigned int u, vs_cookie_t** ppRet) override {
-    return dispatch<&ITelvo13::codecsearch_begin>("codecsearch_begin", 845, u, ppRet);
-  }
-  HRESULT codecsearch_next(vs_cookie_t* pCookie, unsigned int u, vs_codecsearchinfo_t** ppRet) override {
-    return dispatch<&ITelvo13::codecsearch_next>("codecsearch_next", 846, pCookie, u, ppRet);
-  }
-  HRESULT codecsearch_end(vs_cookie_t* pCookie) override {
-    return dispatch<&ITelvo13::codecsearch_end>("codecsearch_end", 847, pCookie);
-  }
-  HRESULT OpenSession3(TELVOSESSION3* pTelvosession3) override {
-    return dispatch<&ITelvo13::OpenSession3>("OpenSession3", 865, pTelvosession3);
-  }
-  HRESULT quickinfo2_get(vs_quickinfo2_t** ppRet) override {
-    return dispatch<&ITelvo13::quickinfo2_get>("quickinfo2_get", 866, ppRet);
-  }
-  HRESULT quickinfo3_get(vs_quickinfo3_t** ppRet) override {
-    return dispatch<&ITelvo15::quickinfo3_get>("quickinfo3_get", 893, ppRet);
-  }
 
  private:
   TelvoAnswers answers_;
