@@ -1,4 +1,5 @@
 #include "frvnfclient/nfclient.h"
+#include "frvnfclient/fake_nfclient.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,24 @@ TEST_F(NfClientTest, ListsArePolledOnTheHostClock) {
   EXPECT_EQ(host.virtual_clock().active_timers(), 0u);  // no folder listens: no more polling
   host.advance(10 * frvnfclient::kPollPeriodMs);
   EXPECT_EQ(polls, 3);
+}
+
+// The fake fires at its folder until the folder unregisters; a scripted failure is answered.
+TEST(FakeNfClient, FiresAtTheRegisteredFolderOnly) {
+  auto client = make_fake<FakeNfClient>();
+  auto folder = make_fake<Folder>();
+  ASSERT_EQ(client->FrvRegisterClient(folder->unknown()), S_OK);
+  ASSERT_EQ(client->FrvSetProfileOn(VS_NOTIFICATIONPROFILE_BNDL), S_OK);
+  EXPECT_EQ(client->Fire(5), S_OK);
+  EXPECT_EQ(client->Fire(vs_notification_long_arg_t{VS_NOTIFICATIONPROFILE_RNRPLAN_ALL, {{7}}, VS_IDSTATE_DELETE}), S_OK);
+  EXPECT_EQ(folder->codes, std::vector<uint32_t>{5});
+  EXPECT_EQ(folder->changed, std::vector<uint32_t>{7});
+  client->FrvUnregisterClient();
+  EXPECT_EQ(client->Fire(5), platform::com::E_UNEXPECTED);
+  client->answer<&frvnfclient::IFrvNfClient::FrvSetProfileOn>(E_FAIL);
+  EXPECT_EQ(client->FrvSetProfileOn(VS_NOTIFICATIONPROFILE_XLTG), E_FAIL);
+  EXPECT_EQ(client->profiles, std::vector<vs_notificationprofile_t>{VS_NOTIFICATIONPROFILE_BNDL});
+  EXPECT_EQ(client->count("FrvUnregisterClient"), 1u);
 }
 
 }  // namespace
