@@ -1,6 +1,8 @@
 #include "platform/com/types.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <functional>
 
 namespace platform::com {
@@ -102,15 +104,41 @@ std::string utf16_to_utf8(std::u16string_view s) {
   return out;
 }
 
+namespace {
+// The characters of bytes 0x80-0x9F; the five unassigned bytes stand for the C1 controls.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+}  // namespace
+
 std::string cp1252_to_utf8(std::string_view s) {
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   std::u16string wide;
   wide.reserve(s.size());
-  for (unsigned char c : s) wide += c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : static_cast<char16_t>(c);
+  for (unsigned char c : s) wide += c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : static_cast<char16_t>(c);
   return utf16_to_utf8(wide);
+}
+
+std::optional<std::string> utf8_to_cp1252(std::string_view s) {
+  std::u16string wide = utf8_to_utf16(s);
+  std::optional<std::string> out(std::in_place);
+  out->reserve(wide.size());
+  for (char16_t c : wide) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      *out += static_cast<char>(c);
+      continue;
+    }
+    const char16_t* hit = std::find(std::begin(kCp1252High), std::end(kCp1252High), c);
+    if (hit == std::end(kCp1252High)) {
+      out.reset();
+      break;
+    }
+    *out += static_cast<char>(0x80 + (hit - kCp1252High));
+  }
+  // The text may be a password: the intermediate copy does not outlive the call.
+  volatile char16_t* wipe = wide.data();
+  for (size_t i = 0; i < wide.size(); ++i) wipe[i] = 0;
+  return out;
 }
 
 size_t wide_length(const WCHAR* s) {

@@ -233,24 +233,6 @@ HRESULT CreateDisconnectDialog(IUnknown* outer, REFIID riid, void** ppv) {
 
 namespace frvtop {
 
-std::optional<std::string> utf8_to_cp1252(std::string_view text) {
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  std::u16string wide = utf8_to_utf16(text);
-  std::string out;
-  out.reserve(wide.size());
-  for (char16_t c : wide) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    const char16_t* hit = std::find(std::begin(kHigh), std::end(kHigh), c);
-    if (hit == std::end(kHigh)) return std::nullopt;
-    out += static_cast<char>(0x80 + (hit - kHigh));
-  }
-  return out;
-}
+std::optional<std::string> utf8_to_cp1252(std::string_view text) { return platform::com::utf8_to_cp1252(text); }
 
 }  // namespace frvtop

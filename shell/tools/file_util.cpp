@@ -33,21 +33,6 @@ com::HRESULT hresult_from_errno(int err) {
   return com::make_hresult(0x80070000u | win32);
 }
 
-bool is_confined_name(std::string_view name) {
-  if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-  if (name.size() >= 2 && name[1] == ':') return false;  // a drive letter
-  bool any = false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    std::string_view part = name.substr(start, end - start);
-    if (part == "..") return false;
-    if (!part.empty() && part != ".") any = true;
-    start = end + 1;
-  }
-  return any;
-}
 
 bool copy_out(std::string_view text, char* buffer, size_t size) {
   if (!buffer || text.size() + 1 > size) return false;
@@ -111,3 +96,23 @@ void sync_parent_folder(const std::string& path) {
 }
 
 }  // namespace frvtools::files
+
+namespace frvtools {
+
+bool is_confined_name(std::string_view name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+  if (name.size() >= 2 && name[1] == ':') return false;  // a drive letter
+  bool any = false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") any = true;
+    start = end + 1;
+  }
+  return any;
+}
+
+}  // namespace frvtools

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "frvtools/file_names.h"
 #include "platform/com/runtime.h"
 
 namespace frvtools::files {
@@ -11,10 +12,8 @@ namespace frvtools::files {
 // The HRESULT of a system error number, in the Win32 error form the callers show.
 platform::com::HRESULT hresult_from_errno(int err);
 
-// True when `name` is a relative path that stays below the folder it is joined to: not empty
-// after its separators, no leading "/" or "\", no drive letter, no ".." component ("/" and "\"
-// both separate).
-bool is_confined_name(std::string_view name);
+// Exported for the plug-ins in frvtools/file_names.h.
+using frvtools::is_confined_name;
 
 // Copies `text` into a buffer of `size` bytes with its terminating zero; false (buffer left
 // as it was) when it does not fit.

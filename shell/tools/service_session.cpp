@@ -3,6 +3,7 @@
 
 #include "frvtools/server_choice.h"
 #include "frvtools/session.h"
+#include "frvtools/telvo_for.h"
 
 namespace com = platform::com;
 
@@ -24,7 +25,7 @@ void TelvoSession::open(com::DWORD timeout, const com::IID* required) {
     hr = unknown->QueryInterface(*required, &p);
     if (com::FAILED(hr) || p == nullptr) {
       unknown->Release();
-      throw com::ComError(com::E_NOINTERFACE);
+      throw FrvComError::from_thread(missing_interface(interface_name(*required)));
     }
     static_cast<com::IUnknown*>(p)->Release();
     p = nullptr;

@@ -167,8 +167,9 @@ TEST_F(SessionTest, TheSessionClassChecksTheRequiredInterfaceFirst) {
       EXPECT_TRUE(session.as<ITelvo10>());
       EXPECT_FALSE(session.as<ITelvo13>());
       EXPECT_EQ(server->count("CloseSession"), 0u);
-    } catch (const ComError& e) {
+    } catch (const FrvComError& e) {
       EXPECT_EQ(e.error(), c.thrown);
+      EXPECT_NE(e.Description().find("ITelvo10"), std::string::npos) << e.Description();
       EXPECT_EQ(opened.method, "");
     }
     EXPECT_EQ(server->count("CloseSession"), c.thrown == S_OK ? 1u : 0u);

@@ -33,7 +33,8 @@ class TelvoSession {
   // error object the class left on the thread), has no ITelvo (E_POINTER) or refuses the session.
   explicit TelvoSession(platform::com::DWORD timeout = 0);
   // The same for callers that need one interface of the server: when the server does not
-  // answer `required`, ComError(E_NOINTERFACE) is thrown before any session is opened.
+  // answer `required`, a FrvComError(E_NOINTERFACE) whose error object names the interface is
+  // thrown before any session is opened.
   TelvoSession(platform::com::DWORD timeout, platform::com::REFIID required);
   ~TelvoSession();
   TelvoSession(const TelvoSession&) = delete;

@@ -120,6 +120,8 @@ std::string utf16_to_utf8(std::u16string_view s);
 // The system's 8-bit text (Windows-1252, as records and files hold it) to UTF-8. The five
 // byte values that code page leaves unassigned map to the C1 controls of the same value.
 std::string cp1252_to_utf8(std::string_view s);
+// UTF-8 to Windows-1252; nothing when a character has no place in that code page.
+std::optional<std::string> utf8_to_cp1252(std::string_view s);
 
 // Length of a zero-terminated wide text (0 for null).
 size_t wide_length(const WCHAR* s);
