@@ -76,7 +76,7 @@ TEST(SearchBatch, ASearchFreesEveryCursorAndEveryList) {
   }
 }
 
-// The shapes of a batch with a count beside its list, and of an element block beside a count.
+// A batch with a count beside its list, and a codec batch of a cursor and its list.
 TEST(SearchBatch, BatchesWithACountFreeTheirCursorAndElements) {
   {
     auto* batch = task_block<vs_xltgsearchinfolistinfo_t>();
@@ -89,12 +89,12 @@ TEST(SearchBatch, BatchesWithACountFreeTheirCursorAndElements) {
   {
     auto* batch = task_block<vs_codecsearchinfo_t>();
     set_cursor(batch->cookie, 1);
-    batch->count = 1;
-    batch->records = task_block<vs_codecsearchrecord_t>();
+    batch->codecdefinfolist.vs_codecdefinfolist_t_len = 3;
+    batch->codecdefinfolist.vs_codecdefinfolist_t_val = task_block<vs_codecdefinfo_t>(3);
     CAutoCoTaskMemFreeVarArray<vs_codecsearchinfo_t> owner(batch);
   }
   {
-    auto* empty = task_block<vs_codecsearchinfo_t>();  // no cursor bytes, no records
+    auto* empty = task_block<vs_codecsearchinfo_t>();  // no cursor bytes, no list
     CAutoCoTaskMemFreeVarArray<vs_codecsearchinfo_t> owner(empty);
   }
 }
