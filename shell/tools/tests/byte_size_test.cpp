@@ -55,6 +55,25 @@ TEST(ReverseConverters, AnUnknownTextAnswersNone) {
   platform::ui::set_language(std::nullopt);
 }
 
+TEST(ReverseConverters, MultipleLineKindsInEveryLanguage) {
+  struct Case {
+    Lang lang;
+    const char* busy;
+    const char* in_service;
+  } cases[] = {{Lang::En, "with busy", "with in service"},
+               {Lang::De, "mit besetzt", "mit frei"},
+               {Lang::Fr, "avec occupation", "avec libre"}};
+  char text[64];
+  for (const Case& c : cases) {
+    platform::ui::set_language(c.lang);
+    EXPECT_STREQ(FrvGetStringFromMehrfach(text, sizeof text, VS_MEHRFACH_MIT_BESETZT), c.busy);
+    EXPECT_STREQ(FrvGetStringFromMehrfach(text, sizeof text, VS_MEHRFACH_MIT_FREI), c.in_service);
+    EXPECT_EQ(FrvGetMehrfachFromString(c.in_service), VS_MEHRFACH_MIT_FREI);
+    EXPECT_EQ(FrvGetMehrfachFromString("no such kind"), VS_MEHRFACH_NONE);
+  }
+  platform::ui::set_language(std::nullopt);
+}
+
 TEST(IsConfinedName, OnlyNamesBelowTheBase) {
   struct Case {
     const char* name;
