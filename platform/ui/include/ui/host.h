@@ -97,6 +97,9 @@ class Host {
   // Folder picker: the chosen folder, or nothing on Cancel. The default asks file_dialog with a
   // folder request.
   virtual std::optional<std::string> browse_folder(Handle owner, const std::string& title, const std::string& initial);
+  // Whether worker jobs run inline on the GUI thread's timer tick instead of their own thread
+  // (tests, which drive them by virtual time).
+  virtual bool run_workers_inline() const { return false; }
   virtual ~Host() = default;
 };
 

@@ -70,6 +70,8 @@ class ScriptedHost : public Host {
   int wait_cursor_depth() const { return wait_depth_; }
   // What open_document answers (default true).
   bool document_opens = true;
+  // Worker jobs run inline on their page's timer tick (false: on their own threads).
+  bool workers_inline = true;
 
   int message_box(Handle owner, std::string_view text, std::string_view caption, unsigned mb) override;
   int run_modal(Dialog& dialog) override;
@@ -83,6 +85,7 @@ class ScriptedHost : public Host {
   bool open_document(const std::string& path) override;
   bool show_modeless(PropertySheet& sheet) override;
   void end_modeless(PropertySheet& sheet) override;
+  bool run_workers_inline() const override { return workers_inline; }
   void wait_cursor(bool on) override { wait_depth_ += on ? 1 : -1; }
   void beep() override { ++beeps_; }
   Clock& clock() override { return clock_; }
