@@ -628,10 +628,7 @@ void Window::spin(int id, int delta) {
   if (notify_from(c, UDN_DELTAPOS, n) != 0) return;
   const int next = std::clamp(n.pos + n.delta, c.range_lo, c.range_hi);
   c.pos = next;
-  if (c.buddy && find(c.buddy)) {
-    set_focus(c.buddy);
-    set_text(c.buddy, std::to_string(next));
-  }
+  if (c.buddy && find(c.buddy)) set_text(c.buddy, std::to_string(next));
 }
 
 void Window::context_menu(int id, Point screen) {
