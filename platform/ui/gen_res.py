@@ -23,11 +23,12 @@ KINDS = {
     "STATIC": "Static", "EDIT": "Edit", "CHECK": "Check", "RADIO": "Radio", "BUTTON": "Button",
     "DROPLIST": "DropList", "COMBOBOX": "ComboBox", "IPADDRESS": "IpAddress", "DATETIME": "DateTime",
     "PROGRESS": "Progress", "LISTVIEW": "ListView", "ICON": "Icon", "LINK": "Link", "GROUP": "Group",
-    "CUSTOM": "Custom", "GRID": "Grid",
+    "CUSTOM": "Custom", "GRID": "Grid", "TREE": "Tree", "LISTBOX": "ListBox", "UPDOWN": "UpDown", "TAB": "Tab",
 }
 CONTROL_FLAGS = {
     "READONLY": 0x1, "PASSWORD": 0x2, "NUMBER": 0x4, "MULTILINE": 0x8, "SORTED": 0x10, "GROUP": 0x20,
     "TRISTATE": 0x40, "DISABLED": 0x80, "HIDDEN": 0x100, "DEFAULT": 0x200, "TIME": 0x400,
+    "EXTENDEDSEL": 0x800, "CHECKBOXES": 0x1000,
 }
 DIALOG_FLAGS = {"HELP": 0x1, "CONTEXTHELP": 0x2, "RESIZE": 0x4}
 ITEM_FLAGS = {"POPUP": 1, "SEPARATOR": 2, "GRAYED": 4, "CHECKED": 8, "DEFAULT": 16}

@@ -1,4 +1,7 @@
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "platform/trace.h"
 #include "ui/dialog.h"
@@ -34,9 +37,49 @@ class QuietProgress : public Progress {
   bool cancelled() override { return false; }
 };
 
+std::atomic<bool> g_thread_checks{
+#ifdef NDEBUG
+    false
+#else
+    true
+#endif
+};
+std::atomic<std::thread::id> g_gui_thread{};
+
 }  // namespace
 
+void set_thread_checks(bool on) { g_thread_checks.store(on); }
+bool thread_checks() { return g_thread_checks.load(); }
+void set_gui_thread() { g_gui_thread.store(std::this_thread::get_id()); }
+
+void check_gui_thread(const char* what) {
+  if (!g_thread_checks.load(std::memory_order_relaxed)) return;
+  const std::thread::id self = std::this_thread::get_id();
+  std::thread::id gui{};
+  if (g_gui_thread.compare_exchange_strong(gui, self) || gui == self) return;
+  std::fprintf(stderr, "ui: %s touched off the GUI thread\n", what);
+  std::abort();
+}
+
+bool Host::show_modeless(PropertySheet& sheet) {
+  trace(ui_channel(), 1, "modeless sheet \"%s\" not shown: no person to answer it", sheet.caption().c_str());
+  return false;
+}
+
+void Host::end_modeless(PropertySheet& sheet) { sheet.close_modeless(); }
+
+std::optional<std::string> Host::browse_folder(Handle owner, const std::string& title, const std::string& initial) {
+  FileDialogRequest r;
+  r.owner = owner;
+  r.title = title;
+  r.initial = initial;
+  r.pick_folder = true;
+  r.must_exist = true;
+  return file_dialog(r);
+}
+
 Host& host() {
+  check_gui_thread("the host");
   Host* h = g_host.load();
   return h ? *h : default_host();
 }

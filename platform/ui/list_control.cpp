@@ -77,6 +77,7 @@ bool ListControl::set_column_order(const std::vector<int>& order) {
 
 int ListControl::insert_item(int pos, ListRow row) {
   if (pos < 0 || pos > count()) pos = count();
+  if (style.check_boxes && state_image_of(row.state) == 0) row.state |= index_to_state_image_mask(1);
   rows_.insert(rows_.begin() + pos, std::move(row));
   return pos;
 }
@@ -196,6 +197,45 @@ intptr_t ListControl::custom_draw(unsigned stage, int item, int subitem, NotifyC
   out.subitem = subitem;
   out.data = (item >= 0 && item < count()) ? &rows_[static_cast<size_t>(item)].data : nullptr;
   return notify(NM_CUSTOMDRAW, out);
+}
+
+CellLook ListControl::cell_look(int item, int subitem) {
+  CellLook look;
+  NotifyCustomDraw pre;
+  const intptr_t first = custom_draw(CDDS_PREPAINT, -1, 0, pre);
+  if (!(first & CDRF_NOTIFYITEMDRAW)) return look;
+  NotifyCustomDraw row;
+  intptr_t answer = custom_draw(CDDS_ITEMPREPAINT, item, 0, row);
+  auto take = [&](const NotifyCustomDraw& n, intptr_t a) {
+    if (a & CDRF_NEWFONT) {
+      look.text_colour = n.text_colour;
+      look.back_colour = n.back_colour;
+      look.bold = n.bold;
+    }
+    if ((a & CDRF_SKIPDEFAULT) && n.rule) look.rule = true;
+  };
+  take(row, answer);
+  if (answer & CDRF_NOTIFYSUBITEMDRAW) {
+    NotifyCustomDraw cell;
+    answer = custom_draw(CDDS_ITEMPREPAINT | CDDS_SUBITEM, item, subitem, cell);
+    take(cell, answer);
+  }
+  return look;
+}
+
+bool ListControl::set_check(int item, bool on) {
+  if (item < 0 || item >= count()) return false;
+  set_item_state(item, index_to_state_image_mask(on ? 2 : 1), LVIS_STATEIMAGEMASK);
+  return true;
+}
+
+void ListControl::click_check(int index) {
+  const bool on = !checked(index);
+  set_check(index, on);
+  NotifyListView n;
+  n.item = index;
+  n.data = &checked_row(index).data;
+  notify(NM_CLICK, n);
 }
 
 void ListControl::user_select(int index) {

@@ -62,6 +62,10 @@ PropertySheet::~PropertySheet() {
   for (auto& p : pages_) {
     if (p->sheet_ == this) p->sheet_ = nullptr;
   }
+  if (auto release = std::move(release_)) {
+    release_ = nullptr;
+    release();
+  }
 }
 
 void PropertySheet::add_page(PageHandle page) {
@@ -130,6 +134,13 @@ bool PropertySheet::apply_all() {
 void PropertySheet::end(int code) { end_code_ = code; }
 
 bool PropertySheet::press(SheetButton button) {
+  const bool done = press_button(button);
+  // A modeless sheet that ended goes now; nothing of it may be touched afterwards.
+  if (modeless_ && ended() && !closing_) host().end_modeless(*this);
+  return done;
+}
+
+bool PropertySheet::press_button(SheetButton button) {
   if (!is_created() || ended()) throw std::logic_error("the sheet is not running");
   auto refuse = [](const char* what) { return std::logic_error(std::string("the sheet offers no ") + what + " button now"); };
   PropertyPage* current = active_page();
@@ -144,6 +155,7 @@ bool PropertySheet::press(SheetButton button) {
       if (wizard_ || !apply_enabled()) throw refuse("Apply");
       return apply_all();
     case SheetButton::Cancel:
+      if (!current->on_query_cancel()) return false;
       for (auto& p : pages_) {
         if (p->is_created()) p->on_cancel();
       }
@@ -165,6 +177,33 @@ bool PropertySheet::press(SheetButton button) {
       return true;
   }
   return false;
+}
+
+bool PropertySheet::create_modeless(Handle owner) {
+  end_code_.reset();
+  owner_ = owner;
+  modeless_ = true;
+  if (!host().show_modeless(*this)) {
+    if (!ended()) end(IDCANCEL);
+    close_modeless();
+    return false;
+  }
+  return true;
+}
+
+void PropertySheet::close_modeless() {
+  if (closing_) return;
+  closing_ = true;
+  for (auto& p : pages_) p->destroy();
+  active_ = -1;
+  destroy();
+  delete this;  // runs the release callback
+}
+
+bool press_sheet(Handle sheet, SheetButton button) {
+  auto* s = dynamic_cast<PropertySheet*>(Window::from_handle(sheet));
+  if (!s || s->ended()) return false;
+  return s->press(button);
 }
 
 int PropertySheet::do_modal(Handle owner) {

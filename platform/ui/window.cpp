@@ -9,6 +9,7 @@
 #include "ui/grid.h"
 #include "ui/host.h"
 #include "ui/list_control.h"
+#include "ui/tree_control.h"
 
 namespace platform::ui {
 
@@ -32,6 +33,10 @@ const char* class_of(Kind k) {
     case Kind::Group: return "Button";
     case Kind::Custom: return "Custom";
     case Kind::Grid: return "GXWND";
+    case Kind::Tree: return "SysTreeView32";
+    case Kind::ListBox: return "ListBox";
+    case Kind::UpDown: return "msctls_updown32";
+    case Kind::Tab: return "SysTabControl32";
   }
   return "Custom";
 }
@@ -104,6 +109,7 @@ Window::~Window() {
 }
 
 void Window::create_handle() {
+  check_gui_thread("a window");
   if (!handle_) handle_ = handle_register(this, sizeof(*this), HandleKind::Window);
 }
 
@@ -129,6 +135,7 @@ void Window::destroy() {
 }
 
 intptr_t Window::send_message(unsigned msg, uintptr_t wp, intptr_t lp) {
+  check_gui_thread("a window");
   if (!handle_) return 0;
   switch (msg) {
     case WM_COMMAND: {
@@ -168,6 +175,7 @@ Control& Window::add(int id, Kind kind, std::string text, unsigned st) {
 }
 
 Control* Window::find(int id) {
+  check_gui_thread("a control");
   auto it = controls_.find(id);
   return it == controls_.end() ? nullptr : it->second.get();
 }
@@ -243,6 +251,9 @@ int Window::set_cur_sel(int id, int index) {
   }
   c.cur_sel = index;
   if (c.kind() == Kind::ComboBox) c.text = c.items[static_cast<size_t>(index)].text;
+  if (c.kind() == Kind::ListBox) {
+    for (size_t i = 0; i < c.items.size(); ++i) c.items[i].selected = static_cast<int>(i) == index;
+  }
   return index;
 }
 
@@ -317,10 +328,67 @@ void Window::set_step(int id, int step) { ctl(id).step = step; }
 
 int Window::set_pos(int id, int pos) {
   Control& c = ctl(id);
-  const int old = c.pos;
+  const int old = c.kind() == Kind::UpDown ? get_pos(id) : c.pos;
   c.pos = std::clamp(pos, c.range_lo, c.range_hi);
+  if (c.kind() == Kind::UpDown && c.buddy && find(c.buddy)) set_text(c.buddy, std::to_string(c.pos));
   return old;
 }
+
+int Window::get_pos(int id) const {
+  const Control& c = ctl(id);
+  if (c.kind() != Kind::UpDown || !c.buddy || !find(c.buddy)) return c.pos;
+  const std::string& t = ctl(c.buddy).text;
+  long long v = 0;
+  bool digits = false, negative = false;
+  size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    digits = true;
+    if (v < 1000000000000LL) v = v * 10 + (t[i] - '0');
+  }
+  if (!digits) return c.pos;
+  if (negative) v = -v;
+  return static_cast<int>(std::clamp<long long>(v, c.range_lo, c.range_hi));
+}
+
+void Window::set_buddy(int id, int buddy_id) {
+  Control& c = ctl(id);
+  c.buddy = buddy_id;
+  if (buddy_id && find(buddy_id)) set_text(buddy_id, std::to_string(c.pos));
+}
+
+bool Window::set_sel_item(int id, int index, bool on) {
+  Control& c = ctl(id);
+  if (index < -1 || index >= static_cast<int>(c.items.size())) return false;
+  if (!(c.style & kStyleExtendedSel)) {
+    if (index < 0) return false;
+    if (on) set_cur_sel(id, index);
+    else if (c.cur_sel == index) set_cur_sel(id, -1);
+    return true;
+  }
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    if (index < 0 || static_cast<int>(i) == index) c.items[i].selected = on;
+  }
+  if (on && index >= 0) c.cur_sel = index;
+  return true;
+}
+
+std::vector<int> Window::selected_items(int id) const {
+  const Control& c = ctl(id);
+  std::vector<int> out;
+  if (!(c.style & kStyleExtendedSel)) {
+    if (c.cur_sel >= 0) out.push_back(c.cur_sel);
+    return out;
+  }
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    if (c.items[i].selected) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+void Window::set_tab_stops(int id, std::vector<int> stops) { ctl(id).tab_stops = std::move(stops); }
+void Window::set_font(int id, FontHint font) { ctl(id).font = font; }
 
 int Window::step_it(int id) {
   Control& c = ctl(id);
@@ -431,11 +499,29 @@ void Window::select(int id, int index) {
     c.list->user_select(index);
     return;
   }
-  if (c.kind() != Kind::DropList && c.kind() != Kind::ComboBox) throw no_action(c, "select an item");
+  if (c.kind() != Kind::DropList && c.kind() != Kind::ComboBox && c.kind() != Kind::ListBox && c.kind() != Kind::Tab) {
+    throw no_action(c, "select an item");
+  }
   if (index < 0 || static_cast<size_t>(index) >= c.items.size()) {
     throw std::out_of_range("control " + std::to_string(id) + " has no item " + std::to_string(index));
   }
   set_focus(id);
+  if (c.kind() == Kind::Tab) {
+    if (index == c.cur_sel) return;
+    NotifyTab changing;
+    changing.from = c.cur_sel;
+    changing.to = index;
+    if (notify_from(c, TCN_SELCHANGING, changing) != 0) return;
+    c.cur_sel = index;
+    NotifyTab changed = changing;
+    notify_from(c, TCN_SELCHANGE, changed);
+    return;
+  }
+  if (c.kind() == Kind::ListBox) {
+    set_cur_sel(id, index);
+    command_from(c, LBN_SELCHANGE);
+    return;
+  }
   c.cur_sel = index;
   if (c.kind() == Kind::ComboBox) c.text = c.items[static_cast<size_t>(index)].text;
   command_from(c, CBN_SELCHANGE);
@@ -503,6 +589,48 @@ void Window::key(int id, unsigned vk, unsigned mods) {
   }
 }
 
+void Window::select_items(int id, const std::vector<int>& indexes) {
+  Control& c = user_target(id);
+  if (c.kind() != Kind::ListBox) throw no_action(c, "select items");
+  if (!(c.style & kStyleExtendedSel) && indexes.size() > 1) throw no_action(c, "select several items");
+  for (int i : indexes) {
+    if (i < 0 || static_cast<size_t>(i) >= c.items.size()) {
+      throw std::out_of_range("control " + std::to_string(id) + " has no item " + std::to_string(i));
+    }
+  }
+  set_focus(id);
+  for (auto& item : c.items) item.selected = false;
+  for (int i : indexes) c.items[static_cast<size_t>(i)].selected = true;
+  c.cur_sel = indexes.empty() ? -1 : indexes.back();
+  command_from(c, LBN_SELCHANGE);
+}
+
+void Window::double_click(int id, int index) {
+  Control& c = user_target(id);
+  if (c.kind() != Kind::ListBox) throw no_action(c, "be double-clicked");
+  if (index < 0 || static_cast<size_t>(index) >= c.items.size()) {
+    throw std::out_of_range("control " + std::to_string(id) + " has no item " + std::to_string(index));
+  }
+  set_focus(id);
+  if (!c.items[static_cast<size_t>(index)].selected || c.cur_sel != index) {
+    set_cur_sel(id, index);
+    command_from(c, LBN_SELCHANGE);
+  }
+  command_from(c, LBN_DBLCLK);
+}
+
+void Window::spin(int id, int delta) {
+  Control& c = user_target(id);
+  if (c.kind() != Kind::UpDown) throw no_action(c, "spin");
+  NotifyUpDown n;
+  n.pos = get_pos(id);
+  n.delta = delta;
+  if (notify_from(c, UDN_DELTAPOS, n) != 0) return;
+  const int next = std::clamp(n.pos + n.delta, c.range_lo, c.range_hi);
+  c.pos = next;
+  if (c.buddy && find(c.buddy)) set_text(c.buddy, std::to_string(next));
+}
+
 void Window::context_menu(int id, Point screen) {
   const Handle target = id ? user_target(id).handle() : handle_;
   const intptr_t point = static_cast<intptr_t>((static_cast<uint32_t>(screen.y) << 16) | (static_cast<uint32_t>(screen.x) & 0xFFFF));
@@ -532,6 +660,11 @@ Control::Control(Window& owner, int id, Kind kind, std::string t, unsigned st)
   enabled = !(st & kStyleDisabled);
   visible = !(st & kStyleHidden);
   if (kind == Kind::ListView) list = std::make_unique<ListControl>(*this);
+  if (kind == Kind::ListView && (st & kStyleCheckBoxes)) list->style.check_boxes = true;
+  if (kind == Kind::Tree) {
+    tree = std::make_unique<TreeControl>(*this);
+    tree->check_boxes = (st & kStyleCheckBoxes) != 0;
+  }
 }
 
 Control::~Control() {

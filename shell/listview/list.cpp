@@ -394,6 +394,8 @@ intptr_t CShellListView::OnCustomDraw(const ui::NotifyCustomDraw& n) {
   auto finish = [&](intptr_t answer) {
     out.text_colour = draw.clrText;
     out.back_colour = draw.clrTextBk;
+    out.bold = draw.lfWeight >= Ferovan::FW_BOLD;
+    out.rule = draw.fDrawRule;
     return answer;
   };
   if (n.stage == ui::CDDS_PREPAINT) {

@@ -23,6 +23,11 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QPainter>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <array>
@@ -35,6 +40,7 @@
 
 #include "platform/trace.h"
 #include "ui/list_control.h"
+#include "ui/tree_control.h"
 
 namespace platform::qtui {
 
@@ -95,6 +101,55 @@ QWidget* make_ip(QWidget* parent) {
   row->addStretch(1);
   return box;
 }
+
+// Data roles of list rows and cells drawn by the delegates below.
+constexpr int kRuleRole = Qt::UserRole + 1;  // the cell is a rule: a line at half height, no text
+constexpr int kTabsRole = Qt::UserRole + 2;  // list box: tab stops in pixels (QList<int>)
+
+// Draws report cells that the owner's custom draw made rules as a line across the cell.
+class RuleDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!index.data(kRuleRole).toBool()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const QRect r = option.rect;
+    const int y = r.top() + r.height() / 2;
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::WindowText));
+    painter->drawLine(r.left(), y, r.right(), y);
+    painter->restore();
+  }
+};
+
+// Draws list-box texts split at tabs, each part from its tab stop.
+class TabStopDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.contains('\t')) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    const QList<int> stops = index.data(kTabsRole).value<QList<int>>();
+    const QStringList parts = text.split('\t');
+    const int margin = opt.widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    painter->save();
+    painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      const int x = i == 0 ? 0 : (i - 1 < stops.size() ? stops[i - 1] : 0);
+      painter->drawText(opt.rect.adjusted(margin + x, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, parts[i]);
+    }
+    painter->restore();
+  }
+};
 
 QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGroup*& group,
                      const ActionRunner& run) {
@@ -205,6 +260,16 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       } else {
         t->setHeaderHidden(true);
       }
+      t->setItemDelegate(new RuleDelegate(t));
+      QObject::connect(t, &QTreeWidget::itemChanged, t, [t, id, act](QTreeWidgetItem* item, int column) {
+        if (column != 0 || !(item->flags() & Qt::ItemIsUserCheckable)) return;
+        const int row = t->indexOfTopLevelItem(item);
+        const bool on = item->checkState(0) == Qt::Checked;
+        act([id, row, on](ui::Window& w) {
+          ui::Control& lc = w.ctl(id);
+          if (lc.list && row >= 0 && row < lc.list->count() && lc.list->checked(row) != on) lc.list->click_check(row);
+        })();
+      });
       QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [id, act](int column) {
         act([id, column](ui::Window& w) {
           ui::NotifyBase nb;
@@ -237,6 +302,88 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       return new QGroupBox(QString::fromStdString(c.text), parent);
     case Kind::Grid:
       return make_grid_view(c, parent, run);
+    case Kind::Tree: {
+      auto* t = new QTreeWidget(parent);
+      t->setHeaderHidden(true);
+      t->setUniformRowHeights(true);
+      // Items carry their model number in the user role.
+      auto item_of = [](QTreeWidgetItem* it) { return static_cast<ui::TreeItem>(it->data(0, Qt::UserRole).toUInt()); };
+      QObject::connect(t, &QTreeWidget::itemChanged, t, [id, act, item_of](QTreeWidgetItem* it, int) {
+        const ui::TreeItem item = item_of(it);
+        const bool on = it->checkState(0) == Qt::Checked;
+        act([id, item, on](ui::Window& w) {
+          ui::TreeControl& tree = *w.ctl(id).tree;
+          if (tree.exists(item) && tree.checked(item) != on) tree.click_check(item);
+        })();
+      });
+      QObject::connect(t, &QTreeWidget::currentItemChanged, t, [id, act, item_of](QTreeWidgetItem* it, QTreeWidgetItem*) {
+        if (!it) return;
+        const ui::TreeItem item = item_of(it);
+        act([id, item](ui::Window& w) { w.ctl(id).tree->user_select(item); })();
+      });
+      QObject::connect(t, &QTreeWidget::itemExpanded, t, [id, act, item_of](QTreeWidgetItem* it) {
+        const ui::TreeItem item = item_of(it);
+        act([id, item](ui::Window& w) { w.ctl(id).tree->user_expand(item, ui::TVE_EXPAND); })();
+      });
+      QObject::connect(t, &QTreeWidget::itemCollapsed, t, [id, act, item_of](QTreeWidgetItem* it) {
+        const ui::TreeItem item = item_of(it);
+        act([id, item](ui::Window& w) { w.ctl(id).tree->user_expand(item, ui::TVE_COLLAPSE); })();
+      });
+      QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [id, act, item_of](QTreeWidgetItem* it, int) {
+        const ui::TreeItem item = item_of(it);
+        act([id, item](ui::Window& w) { w.ctl(id).tree->double_click(item); })();
+      });
+      return t;
+    }
+    case Kind::ListBox: {
+      auto* l = new QListWidget(parent);
+      l->setUniformItemSizes(true);
+      l->setItemDelegate(new TabStopDelegate(l));
+      const bool extended = (c.style & ui::kStyleExtendedSel) != 0;
+      l->setSelectionMode(extended ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+      QObject::connect(l, &QListWidget::itemSelectionChanged, l, [l, id, act, extended] {
+        std::vector<int> rows;
+        for (const QModelIndex& i : l->selectionModel()->selectedRows()) rows.push_back(i.row());
+        std::sort(rows.begin(), rows.end());
+        act([id, rows, extended](ui::Window& w) {
+          if (extended)
+            w.select_items(id, rows);
+          else if (!rows.empty())
+            w.select(id, rows.front());
+        })();
+      });
+      QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l, id, act](QListWidgetItem* it) {
+        const int row = l->row(it);
+        act([id, row](ui::Window& w) { w.double_click(id, row); })();
+      });
+      return l;
+    }
+    case Kind::UpDown: {
+      // Two arrow buttons stacked, as the platform's up-down control beside its buddy.
+      auto* box = new QWidget(parent);
+      auto* col = new QVBoxLayout(box);
+      col->setContentsMargins(0, 0, 0, 0);
+      col->setSpacing(0);
+      for (int delta : {1, -1}) {
+        auto* b = new QToolButton(box);
+        b->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setAutoRepeat(true);
+        QObject::connect(b, &QToolButton::clicked, b, act([id, delta](ui::Window& w) { w.spin(id, delta); }));
+        col->addWidget(b);
+      }
+      box->setMinimumSize(12, 12);
+      return box;
+    }
+    case Kind::Tab: {
+      auto* b = new QTabBar(parent);
+      b->setExpanding(false);
+      b->setDrawBase(true);
+      QObject::connect(b, &QTabBar::currentChanged, b, [id, act](int index) {
+        if (index >= 0) act([id, index](ui::Window& w) { w.select(id, index); })();
+      });
+      return b;
+    }
     case Kind::Custom:
       break;
   }
@@ -247,7 +394,8 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
 
 bool is_input(Kind k) {
   return k == Kind::Edit || k == Kind::DropList || k == Kind::ComboBox || k == Kind::IpAddress ||
-         k == Kind::DateTime || k == Kind::Progress || k == Kind::ListView || k == Kind::Grid;
+         k == Kind::DateTime || k == Kind::Progress || k == Kind::ListView || k == Kind::Grid || k == Kind::Tree ||
+         k == Kind::ListBox;
 }
 
 bool is_dialog_button(int id) { return id == ui::IDOK || id == ui::IDCANCEL || id == ui::IDHELP; }
@@ -509,8 +657,9 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
 
 namespace {
 
-// The list's columns and rows as the model holds them (texts the owner supplies are asked for);
-// the widget is rebuilt only when something differs.
+// The list's columns and rows as the model holds them (texts the owner supplies are asked for),
+// with their check boxes and the looks the owner's custom draw gives each cell; the widget is
+// rebuilt only when something differs.
 void sync_list(ui::ListControl& list, QTreeWidget* t) {
   QStringList heads;
   for (int i = 0; i < list.column_count(); ++i) heads << QString::fromStdString(list.column(i).text);
@@ -523,20 +672,127 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
     t->setHeaderLabels(heads);
     for (int i = 0; i < list.column_count(); ++i) t->setColumnWidth(i, list.column(i).width);
   }
-  std::vector<QStringList> rows(static_cast<size_t>(list.count()));
-  for (int r = 0; r < list.count(); ++r)
-    for (int col = 0; col < columns; ++col)
-      rows[static_cast<size_t>(r)] << QString::fromStdString(list.item_text(r, col));
+  struct Row {
+    QStringList texts;
+    std::vector<ui::CellLook> looks;
+    int check = -1;
+  };
+  std::vector<Row> rows(static_cast<size_t>(list.count()));
+  for (int r = 0; r < list.count(); ++r) {
+    Row& row = rows[static_cast<size_t>(r)];
+    for (int col = 0; col < columns; ++col) {
+      row.texts << QString::fromStdString(list.item_text(r, col));
+      row.looks.push_back(list.cell_look(r, col));
+    }
+    if (list.style.check_boxes) row.check = list.checked(r) ? 1 : 0;
+  }
+  auto look_of = [](QTreeWidgetItem* it, int col) {
+    ui::CellLook l;
+    l.bold = it->font(col).bold();
+    l.rule = it->data(col, kRuleRole).toBool();
+    return l;
+  };
   bool same = t->topLevelItemCount() == list.count();
-  for (int r = 0; same && r < list.count(); ++r)
-    for (int col = 0; same && col < columns; ++col)
-      same = t->topLevelItem(r)->text(col) == rows[static_cast<size_t>(r)][col];
+  for (int r = 0; same && r < list.count(); ++r) {
+    const Row& row = rows[static_cast<size_t>(r)];
+    QTreeWidgetItem* it = t->topLevelItem(r);
+    if (row.check >= 0 && (!(it->flags() & Qt::ItemIsUserCheckable) || (it->checkState(0) == Qt::Checked) != (row.check == 1)))
+      same = false;
+    for (int col = 0; same && col < columns; ++col) {
+      const ui::CellLook l = look_of(it, col);
+      const ui::CellLook& want = row.looks[static_cast<size_t>(col)];
+      same = it->text(col) == (want.rule ? QString() : row.texts[col]) && l.bold == want.bold && l.rule == want.rule;
+    }
+  }
   if (!same) {
+    const QSignalBlocker quiet_items(t);
     t->clear();
-    for (auto& texts : rows) t->addTopLevelItem(new QTreeWidgetItem(texts));
+    for (auto& row : rows) {
+      auto* it = new QTreeWidgetItem;
+      for (int col = 0; col < columns; ++col) {
+        const ui::CellLook& look = row.looks[static_cast<size_t>(col)];
+        if (look.rule) {
+          it->setData(col, kRuleRole, true);
+          continue;
+        }
+        it->setText(col, row.texts[col]);
+        if (look.bold) {
+          QFont f = t->font();
+          f.setBold(true);
+          it->setFont(col, f);
+        }
+        auto colour = [](uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+        if (look.text_colour != ui::CLR_DEFAULT) it->setForeground(col, colour(look.text_colour));
+        if (look.back_colour != ui::CLR_DEFAULT) it->setBackground(col, colour(look.back_colour));
+      }
+      if (row.check >= 0) {
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(0, row.check == 1 ? Qt::Checked : Qt::Unchecked);
+      }
+      t->addTopLevelItem(it);
+    }
   }
   const QSignalBlocker quiet(t->selectionModel());
   for (int r = 0; r < list.count(); ++r) t->topLevelItem(r)->setSelected((list.item_state(r) & ui::LVIS_SELECTED) != 0);
+}
+
+Qt::CheckState check_of(int state_image) {
+  return state_image == 2 ? Qt::Checked : state_image == 3 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+// The tree's items in order with their texts, check images, expansion and selection. The items
+// are made again only when the tree's shape or texts changed (never under a signal of an item
+// that stays).
+void sync_tree(const ui::TreeControl& tree, QTreeWidget* t) {
+  const QSignalBlocker quiet(t);
+  const auto order = tree.walk(false);
+  QString shape;
+  for (const auto& [item, depth] : order)
+    shape += QStringLiteral("%1/%2/%3:%4\n").arg(item).arg(depth).arg(tree.parent(item)).arg(QString::fromStdString(tree.text(item)));
+  std::map<ui::TreeItem, QTreeWidgetItem*> made;
+  if (t->property("shape").toString() != shape) {
+    t->clear();
+    for (const auto& [item, depth] : order) {
+      const ui::TreeItem parent = tree.parent(item);
+      auto* it = parent ? new QTreeWidgetItem(made.at(parent)) : new QTreeWidgetItem(t);
+      it->setText(0, QString::fromStdString(tree.text(item)));
+      it->setData(0, Qt::UserRole, static_cast<uint>(item));
+      made[item] = it;
+    }
+    t->setProperty("shape", shape);
+  } else {
+    for (QTreeWidgetItemIterator i(t); *i; ++i) made[static_cast<ui::TreeItem>((*i)->data(0, Qt::UserRole).toUInt())] = *i;
+  }
+  for (const auto& [item, it] : made) {
+    if (tree.state_image(item) != 0) {
+      it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+      if (!it->data(0, Qt::CheckStateRole).isValid() || it->checkState(0) != check_of(tree.state_image(item)))
+        it->setCheckState(0, check_of(tree.state_image(item)));
+    }
+    if (it->isExpanded() != tree.expanded(item)) it->setExpanded(tree.expanded(item));
+  }
+  if (auto sel = made.find(tree.selection()); sel != made.end() && t->currentItem() != sel->second) {
+    const QSignalBlocker quiet_sel(t->selectionModel());
+    t->setCurrentItem(sel->second);
+  }
+}
+
+void sync_list_box(ui::Window& window, const Control& c, QListWidget* l) {
+  bool same = l->count() == static_cast<int>(c.items.size());
+  for (int i = 0; same && i < l->count(); ++i) same = l->item(i)->text().toStdString() == c.items[static_cast<size_t>(i)].text;
+  QList<int> stops;
+  const QSize bu = base_units(l->font());
+  for (int s : c.tab_stops) stops << s * bu.width() / 4;
+  if (!same) {
+    l->clear();
+    for (const auto& item : c.items) l->addItem(QString::fromStdString(item.text));
+  }
+  const QSignalBlocker quiet(l->selectionModel());
+  const std::vector<int> selected = window.selected_items(c.id());
+  for (int i = 0; i < l->count(); ++i) {
+    l->item(i)->setData(kTabsRole, QVariant::fromValue(stops));
+    l->item(i)->setSelected(std::find(selected.begin(), selected.end(), i) != selected.end());
+  }
 }
 
 }  // namespace
@@ -548,6 +804,13 @@ void sync_form(ui::Window& window, Form& form) {
     const QSignalBlocker block(w);
     w->setEnabled(c->enabled);
     w->setVisible(c->visible);
+    if (c->font == ui::FontHint::Title) {
+      // The wizard's title font: the dialog face, bold, 12 points.
+      QFont f(QStringLiteral("DejaVu Sans"));
+      f.setPointSize(12);
+      f.setBold(true);
+      w->setFont(f);
+    }
     switch (c->kind()) {
       case Kind::Static: {
         auto* l = static_cast<QLabel*>(w);  // a buddy's label keeps its mnemonic
@@ -583,6 +846,26 @@ void sync_form(ui::Window& window, Form& form) {
         for (const auto& item : c->items) b->addItem(QString::fromStdString(item.text));
         b->setCurrentIndex(c->cur_sel);
         if (c->kind() == Kind::ComboBox && c->cur_sel < 0) b->setEditText(QString::fromStdString(c->text));
+        if (c->drop_rows > 0) b->setMaxVisibleItems(c->drop_rows);
+        break;
+      }
+      case Kind::Tree:
+        if (c->tree) sync_tree(*c->tree, static_cast<QTreeWidget*>(w));
+        break;
+      case Kind::ListBox:
+        sync_list_box(window, *c, static_cast<QListWidget*>(w));
+        break;
+      case Kind::UpDown:
+        break;
+      case Kind::Tab: {
+        auto* b = static_cast<QTabBar*>(w);
+        bool same = b->count() == static_cast<int>(c->items.size());
+        for (int i = 0; same && i < b->count(); ++i) same = b->tabText(i).toStdString() == display_text(c->items[static_cast<size_t>(i)].text).toStdString();
+        if (!same) {
+          while (b->count()) b->removeTab(0);
+          for (const auto& item : c->items) b->addTab(display_text(item.text));
+        }
+        b->setCurrentIndex(c->cur_sel);
         break;
       }
       case Kind::IpAddress: {
@@ -691,6 +974,13 @@ bool popup_clipped(QWidget* popup) {
 
 bool text_clipped(const ui::Control& c, QWidget* w) {
   // An edit shows its text as it stands; '&' marks a mnemonic only in labels and buttons.
+  if (c.kind() == Kind::Tab) {
+    // Every tab must show within the control, without scroll buttons.
+    auto* b = static_cast<QTabBar*>(w);
+    int need = 0;
+    for (int i = 0; i < b->count(); ++i) need += b->tabRect(i).width();
+    return need > w->width();
+  }
   const QString text = c.kind() == Kind::Edit ? QString::fromStdString(c.text) : display_text(c.text);
   if (text.isEmpty()) return false;
   const QFontMetrics fm(w->font());

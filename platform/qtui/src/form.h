@@ -9,6 +9,10 @@
 #include "ui/resources.h"
 #include "ui/window.h"
 
+namespace platform::ui {
+class PropertyPage;
+}
+
 namespace platform::qtui {
 
 // The widgets of one window's controls, by control id.
@@ -46,6 +50,11 @@ void sync_popups(ui::Window& window, Form& form);
 
 // Whether a row of a popup list needs more room than the list has.
 bool popup_clipped(QWidget* popup);
+
+// Puts a wizard page's widgets (`page_root`) into the wizard frame: the header band with the
+// page's title, subtitle and the sheet's header picture, or, for a page without a header, the
+// sheet's watermark beside it. Returns the frame, a child of `parent`.
+QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page_root);
 
 // Whether the control's text needs more room than its widget has.
 bool text_clipped(const ui::Control& c, QWidget* w);

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
+#include <map>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <exception>
@@ -126,46 +128,87 @@ int QtHost::run_modal(ui::Dialog& dialog) {
   return dialog.ended() ? dialog.end_code() : ui::IDCANCEL;
 }
 
-int QtHost::run_sheet(ui::PropertySheet& sheet) {
-  sheet.create_sheet(sheet.modal_owner());
-  ModelDialog qd;
-  qd.setWindowTitle(QString::fromStdString(sheet.title()));
-  auto* outer = new QVBoxLayout(&qd);
-  QTabWidget* tabs = nullptr;
-  QStackedWidget* stack = nullptr;
-  if (sheet.wizard())
-    outer->addWidget(stack = new QStackedWidget(&qd));
-  else
-    outer->addWidget(tabs = new QTabWidget(&qd));
-  std::vector<Form> forms(static_cast<size_t>(sheet.page_count()));
-  auto* box = new QDialogButtonBox(&qd);
-  outer->addWidget(box);
+namespace {
+
+// The widgets of a running sheet or wizard: a tab per page (a stack of framed pages in a wizard)
+// and the sheet's buttons, kept in step with the model after every user action.
+class SheetView {
+ public:
+  explicit SheetView(ui::PropertySheet& sheet) : sheet_(&sheet) {
+    dialog_.setWindowTitle(QString::fromStdString(sheet.title()));
+    auto* outer = new QVBoxLayout(&dialog_);
+    if (sheet.wizard())
+      outer->addWidget(stack_ = new QStackedWidget(&dialog_));
+    else
+      outer->addWidget(tabs_ = new QTabWidget(&dialog_));
+    forms_.resize(static_cast<size_t>(sheet.page_count()));
+    auto* box = new QDialogButtonBox(&dialog_);
+    outer->addWidget(box);
+    auto add = [&](ui::SheetButton which, const QString& text, QDialogButtonBox::ButtonRole role) {
+      buttons_.push_back({which, box->addButton(text, role)});
+    };
+    if (sheet.wizard()) {
+      add(ui::SheetButton::Back, QStringLiteral("< Back"), QDialogButtonBox::ActionRole);
+      add(ui::SheetButton::Next, QStringLiteral("Next >"), QDialogButtonBox::ActionRole);
+      add(ui::SheetButton::Finish, QStringLiteral("Finish"), QDialogButtonBox::AcceptRole);
+    } else {
+      add(ui::SheetButton::Ok, QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    }
+    add(ui::SheetButton::Cancel, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    if (!sheet.wizard()) add(ui::SheetButton::Apply, QStringLiteral("Apply"), QDialogButtonBox::ApplyRole);
+
+    const ActionRunner run = [this](const std::function<void()>& f) { this->run(f); };
+    for (int i = 0; i < sheet.page_count(); ++i) {
+      ui::PropertyPage& page = sheet.page(i);
+      auto* w = new QWidget;
+      const ui::ModuleResources* module = page.module().module ? page.module().module : ui::ModuleScope::current();
+      forms_[static_cast<size_t>(i)] = build_form(page, module, page.template_id(), w, run);
+      if (tabs_) tabs_->addTab(w, QString::fromStdString(page.caption()));
+      if (stack_) stack_->addWidget(wrap_wizard_page(page, stack_, w));
+    }
+    for (auto& b : buttons_) {
+      const ui::SheetButton which = b.which;
+      QObject::connect(b.button, &QPushButton::clicked, &dialog_, [this, which] {
+        this->run([this, which] { sheet_->press(which); });
+      });
+    }
+    if (tabs_)
+      QObject::connect(tabs_, &QTabWidget::currentChanged, &dialog_, [this](int index) {
+        if (!syncing_) this->run([this, index] { sheet_->select_page(index); });
+      });
+    dialog_.on_close = [this] { this->run([this] { sheet_->press(ui::SheetButton::Cancel); }); };
+    after();
+  }
+
+  ModelDialog& dialog() { return dialog_; }
+  // A modeless sheet closed: nothing of it may be touched any more.
+  void forget_sheet() { sheet_ = nullptr; }
+  bool gone() const { return sheet_ == nullptr; }
+
+ private:
   struct Btn {
     ui::SheetButton which;
     QPushButton* button;
   };
-  std::vector<Btn> buttons;
-  auto add = [&](ui::SheetButton which, const QString& text, QDialogButtonBox::ButtonRole role) {
-    buttons.push_back({which, box->addButton(text, role)});
-  };
-  if (sheet.wizard()) {
-    add(ui::SheetButton::Back, QStringLiteral("< Back"), QDialogButtonBox::ActionRole);
-    add(ui::SheetButton::Next, QStringLiteral("Next >"), QDialogButtonBox::ActionRole);
-    add(ui::SheetButton::Finish, QStringLiteral("Finish"), QDialogButtonBox::AcceptRole);
-  } else {
-    add(ui::SheetButton::Ok, QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  }
-  add(ui::SheetButton::Cancel, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  if (!sheet.wizard()) add(ui::SheetButton::Apply, QStringLiteral("Apply"), QDialogButtonBox::ApplyRole);
 
-  bool syncing = false;
-  auto after = [&] {
-    syncing = true;
-    for (int i = 0; i < sheet.page_count(); ++i) sync_form(sheet.page(i), forms[static_cast<size_t>(i)]);
-    if (tabs) tabs->setCurrentIndex(sheet.active_index());
-    if (stack) stack->setCurrentIndex(sheet.active_index());
+  void run(const std::function<void()>& f) {
+    if (!sheet_) return;
+    guarded(f);
+    after();
+  }
+
+  void after() {
+    if (!sheet_) {
+      dialog_.hide();
+      return;
+    }
+    ui::PropertySheet& sheet = *sheet_;
+    syncing_ = true;
+    for (int i = 0; i < sheet.page_count(); ++i) sync_form(sheet.page(i), forms_[static_cast<size_t>(i)]);
+    if (tabs_) tabs_->setCurrentIndex(sheet.active_index());
+    if (stack_) stack_->setCurrentIndex(sheet.active_index());
     const unsigned wiz = sheet.wizard_buttons();
-    for (auto& b : buttons) {
+    for (auto& b : buttons_) {
       switch (b.which) {
         case ui::SheetButton::Apply:
           b.button->setEnabled(sheet.apply_enabled());
@@ -185,38 +228,66 @@ int QtHost::run_sheet(ui::PropertySheet& sheet) {
           break;
       }
     }
-    syncing = false;
-    if (sheet.ended()) qd.done(sheet.end_code());
-  };
-  const ActionRunner run = [&](const std::function<void()>& f) {
-    guarded(f);
-    after();
-  };
-  for (int i = 0; i < sheet.page_count(); ++i) {
-    ui::PropertyPage& page = sheet.page(i);
-    auto* w = new QWidget;
-    forms[static_cast<size_t>(i)] = build_form(page, ui::ModuleScope::current(), page.template_id(), w, run);
-    if (tabs) tabs->addTab(w, QString::fromStdString(page.caption()));
-    if (stack) stack->addWidget(w);
+    syncing_ = false;
+    if (sheet.ended() && !sheet.modeless()) dialog_.done(sheet.end_code());
   }
-  for (auto& b : buttons) {
-    const ui::SheetButton which = b.which;
-    QObject::connect(b.button, &QPushButton::clicked, &qd, [&sheet, run, which] { run([&] { sheet.press(which); }); });
-  }
-  if (tabs)
-    QObject::connect(tabs, &QTabWidget::currentChanged, &qd, [&](int index) {
-      if (!syncing) run([&] { sheet.select_page(index); });
-    });
-  qd.on_close = [&] { run([&] { sheet.press(ui::SheetButton::Cancel); }); };
-  after();
-  if (!sheet.ended()) qd.exec();
+
+  ui::PropertySheet* sheet_;
+  ModelDialog dialog_;
+  QTabWidget* tabs_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  std::vector<Form> forms_;
+  std::vector<Btn> buttons_;
+  bool syncing_ = false;
+};
+
+// The views of the modeless sheets now open, by sheet.
+std::map<ui::PropertySheet*, SheetView*>& modeless_views() {
+  static std::map<ui::PropertySheet*, SheetView*> views;
+  return views;
+}
+
+}  // namespace
+
+int QtHost::run_sheet(ui::PropertySheet& sheet) {
+  sheet.create_sheet(sheet.modal_owner());
+  SheetView view(sheet);
+  if (!sheet.ended()) view.dialog().exec();
   if (!sheet.ended()) sheet.press(ui::SheetButton::Cancel);
   return sheet.end_code();
+}
+
+bool QtHost::show_modeless(ui::PropertySheet& sheet) {
+  sheet.create_sheet(sheet.modal_owner());
+  auto* view = new SheetView(sheet);
+  modeless_views()[&sheet] = view;
+  view->dialog().setModal(false);
+  view->dialog().show();
+  return true;
+}
+
+void QtHost::end_modeless(ui::PropertySheet& sheet) {
+  auto found = modeless_views().find(&sheet);
+  if (found != modeless_views().end()) {
+    SheetView* view = found->second;
+    modeless_views().erase(found);
+    view->forget_sheet();
+    view->dialog().hide();
+    // The view may be inside one of its own button handlers: it goes once they returned.
+    QTimer::singleShot(0, [view] { delete view; });
+  }
+  sheet.close_modeless();
 }
 
 std::optional<std::string> QtHost::file_dialog(const ui::FileDialogRequest& request) {
   QFileDialog fd(nullptr, QString::fromStdString(request.title), QString::fromStdString(request.initial));
   fd.setOption(QFileDialog::DontUseNativeDialog);
+  if (request.pick_folder) {
+    fd.setFileMode(QFileDialog::Directory);
+    fd.setOption(QFileDialog::ShowDirsOnly);
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return std::nullopt;
+    return fd.selectedFiles().front().toStdString();
+  }
   fd.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   fd.setFileMode(request.save || !request.must_exist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.overwrite_prompt) fd.setOption(QFileDialog::DontConfirmOverwrite);

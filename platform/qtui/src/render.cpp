@@ -17,6 +17,16 @@
 #include "ui/grid.h"
 #include "qtui/render.h"
 #include "ui/dialog.h"
+#include "ui/list_control.h"
+#include "ui/property_sheet.h"
+#include "ui/tree_control.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
 
 namespace platform::qtui {
 
@@ -87,7 +97,8 @@ QLocale locale_of(ui::Lang lang) {
 
 const char* kind_name(ui::Kind k) {
   static const char* const names[] = {"static", "edit",     "check",    "radio", "button", "droplist", "combobox", "ipaddress",
-                                      "datetime", "progress", "listview", "icon",  "link",   "group",    "custom", "grid"};
+                                      "datetime", "progress", "listview", "icon",  "link",   "group",    "custom", "grid",
+                                      "tree",     "listbox",  "updown",   "tab"};
   return names[static_cast<int>(k)];
 }
 
@@ -147,7 +158,116 @@ void open_template_popups(ui::Window& window, const ui::ModuleResources& module,
   }
 }
 
+// The rows a list-like control shows, as the model holds them.
+std::vector<RowShot> rows_of(ui::Window& window, ui::Control& c) {
+  std::vector<RowShot> rows;
+  if (c.kind() == ui::Kind::ListView && c.list) {
+    ui::ListControl& list = *c.list;
+    const int columns = std::max(1, list.column_count());
+    for (int r = 0; r < list.count(); ++r) {
+      RowShot row;
+      for (int col = 0; col < columns; ++col) {
+        const ui::CellLook look = list.cell_look(r, col);
+        row.texts.push_back(look.rule ? std::string() : list.item_text(r, col));
+        row.bold.push_back(look.bold && !look.rule);
+        row.rule = row.rule || look.rule;
+      }
+      if (list.style.check_boxes) row.check = list.checked(r) ? 1 : 0;
+      row.selected = (list.item_state(r) & ui::LVIS_SELECTED) != 0;
+      rows.push_back(std::move(row));
+    }
+  } else if (c.kind() == ui::Kind::Tree && c.tree) {
+    for (const auto& [item, depth] : c.tree->walk(false)) {
+      RowShot row;
+      row.texts.push_back(c.tree->text(item));
+      const int image = c.tree->state_image(item);
+      row.check = image == 0 ? -1 : image == 2 ? 1 : image == 3 ? 2 : 0;
+      row.depth = depth;
+      row.expanded = c.tree->expanded(item);
+      row.selected = c.tree->selection() == item;
+      rows.push_back(std::move(row));
+    }
+  } else if (c.kind() == ui::Kind::ListBox || c.kind() == ui::Kind::Tab) {
+    const std::vector<int> selected = c.kind() == ui::Kind::ListBox ? window.selected_items(c.id()) : std::vector<int>{c.cur_sel};
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      RowShot row;
+      row.texts.push_back(c.kind() == ui::Kind::Tab ? display_text(c.items[i].text).toStdString() : c.items[i].text);
+      row.selected = std::find(selected.begin(), selected.end(), static_cast<int>(i)) != selected.end();
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+// A picture standing for an icon resource of the wizard (its image files are not delivered): a
+// shaded panel of the given size.
+QPixmap wizard_picture(QSize size, bool watermark) {
+  QPixmap p(size);
+  QPainter painter(&p);
+  QLinearGradient g(0, 0, watermark ? 0 : size.width(), size.height());
+  g.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
+  g.setColorAt(1, QColor(0x9c, 0xc3, 0xe6));
+  painter.fillRect(p.rect(), g);
+  painter.setPen(QColor(0xff, 0xff, 0xff));
+  painter.drawRect(p.rect().adjusted(0, 0, -1, -1));
+  return p;
+}
+
 }  // namespace
+
+QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page_root) {
+  ui::PropertySheet* sheet = page.sheet();
+  auto* frame = new QWidget(parent);
+  if (page.hide_header()) {
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* mark = new QLabel(frame);
+    mark->setObjectName(QStringLiteral("wizard-watermark"));
+    mark->setPixmap(wizard_picture(QSize(164, 314), true));
+    mark->setAlignment(Qt::AlignTop);
+    mark->setVisible(sheet && sheet->watermark() != 0);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    row->addWidget(page_root, 1);
+    return frame;
+  }
+  auto* col = new QVBoxLayout(frame);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto* band = new QWidget(frame);
+  band->setObjectName(QStringLiteral("wizard-header"));
+  band->setAutoFillBackground(true);
+  QPalette pal = band->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  band->setPalette(pal);
+  auto* band_row = new QHBoxLayout(band);
+  auto* texts = new QVBoxLayout;
+  auto* title = new QLabel(QString::fromStdString(page.header_title()), band);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  auto* subtitle = new QLabel(QString::fromStdString(page.header_subtitle()), band);
+  subtitle->setWordWrap(true);
+  subtitle->setContentsMargins(16, 0, 0, 0);
+  texts->addWidget(title);
+  texts->addWidget(subtitle);
+  band_row->addLayout(texts, 1);
+  if (sheet && sheet->header_picture()) {
+    auto* pic = new QLabel(band);
+    pic->setObjectName(QStringLiteral("wizard-header-picture"));
+    pic->setPixmap(wizard_picture(QSize(49, 49), false));
+    band_row->addWidget(pic, 0, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  col->addWidget(band);
+  auto* line = new QFrame(frame);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  col->addWidget(line);
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(12, 6, 12, 6);
+  body->addWidget(page_root, 1);
+  col->addLayout(body, 1);
+  return frame;
+}
 
 struct LanguageScope::Impl {
   QLocale previous;
@@ -181,8 +301,20 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
   QDialog dialog;
   dialog.setAttribute(Qt::WA_DontShowOnScreen);
   dialog.setWindowTitle(QString::fromStdString(caption));
-  Form form = build_form(window, &module, template_id, &dialog, {});
-  if (!form.absolute) {
+  // A wizard's page is drawn in the wizard's frame: header band or watermark.
+  auto* page = dynamic_cast<ui::PropertyPage*>(&window);
+  const bool wizard_page = page && page->sheet() && page->sheet()->wizard();
+  QWidget* root = &dialog;
+  if (wizard_page) {
+    root = new QWidget;
+    auto* outer = new QVBoxLayout(&dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(wrap_wizard_page(*page, &dialog, root));
+  }
+  Form form = build_form(window, &module, template_id, root, {});
+  if (wizard_page) {
+    dialog.adjustSize();
+  } else if (!form.absolute) {
     // A readable width; word-wrapped texts then take the lines they need.
     const int width = std::max(dialog.minimumSizeHint().width(), 400);
     const int height = dialog.layout()->hasHeightForWidth() ? dialog.layout()->totalHeightForWidth(width)
@@ -200,6 +332,14 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
   shot.lang = lang;
   shot.width = dialog.width();
   shot.height = dialog.height();
+  if (wizard_page) {
+    shot.wizard.page = true;
+    shot.wizard.header = !page->hide_header();
+    shot.wizard.title = page->header_title();
+    shot.wizard.subtitle = page->header_subtitle();
+    shot.wizard.watermark = page->sheet()->watermark();
+    shot.wizard.header_picture = page->sheet()->header_picture();
+  }
   std::vector<QRect> rects;
   for (int id : window.control_ids()) {
     const ui::Control& c = window.ctl(id);
@@ -214,6 +354,10 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     cs.enabled = w->isEnabled();
     cs.clipped = cs.visible && text_clipped(c, w);
     if (c.kind() == ui::Kind::Grid && c.grid) cs.cells = grid_cells(*c.grid, w);
+    cs.rows = rows_of(window, window.ctl(id));
+    if (c.kind() == ui::Kind::Tab) cs.current = c.cur_sel;
+    if (c.kind() == ui::Kind::UpDown) cs.current = window.get_pos(id);
+    cs.title_font = c.font == ui::FontHint::Title;
     // Group boxes frame other controls, so only the others can overlap.
     if (cs.visible && c.kind() != ui::Kind::Group) {
       for (size_t i = 0; i < shot.controls.size(); ++i) {
@@ -289,6 +433,34 @@ std::string to_json(const Shot& shot) {
       }
       out += "]";
     }
+    if (c.kind == ui::Kind::Tab || c.kind == ui::Kind::UpDown) out += ", \"current\": " + std::to_string(c.current);
+    if (c.title_font) out += ", \"font\": \"title\"";
+    if (c.kind == ui::Kind::ListView || c.kind == ui::Kind::Tree || c.kind == ui::Kind::ListBox || c.kind == ui::Kind::Tab) {
+      out += ", \"rows\": [";
+      for (size_t k = 0; k < c.rows.size(); ++k) {
+        const RowShot& row = c.rows[k];
+        out += k ? ",\n   {" : "\n   {";
+        out += "\"texts\": [";
+        for (size_t t = 0; t < row.texts.size(); ++t) {
+          if (t) out += ", ";
+          json_string(out, row.texts[t]);
+        }
+        out += "]";
+        bool any_bold = false;
+        for (bool b : row.bold) any_bold = any_bold || b;
+        if (any_bold) {
+          out += ", \"bold\": [";
+          for (size_t t = 0; t < row.bold.size(); ++t) out += std::string(t ? ", " : "") + (row.bold[t] ? "true" : "false");
+          out += "]";
+        }
+        if (row.rule) out += ", \"rule\": true";
+        if (row.check >= 0) out += ", \"check\": " + std::to_string(row.check);
+        if (c.kind == ui::Kind::Tree)
+          out += ", \"depth\": " + std::to_string(row.depth) + ", \"expanded\": " + (row.expanded ? "true" : "false");
+        out += std::string(", \"selected\": ") + (row.selected ? "true" : "false") + "}";
+      }
+      out += "]";
+    }
     out += "}";
   }
   out += "],\n \"overlaps\": [";
@@ -305,7 +477,18 @@ std::string to_json(const Shot& shot) {
     for (size_t k = 0; k < p.covers.size(); ++k) out += (k ? ", " : "") + std::to_string(p.covers[k]);
     out += "]}";
   }
-  out += "]}\n";
+  out += "]";
+  if (shot.wizard.page) {
+    out += ",\n \"wizard\": {\"header\": ";
+    out += shot.wizard.header ? "true" : "false";
+    out += ", \"title\": ";
+    json_string(out, shot.wizard.title);
+    out += ", \"subtitle\": ";
+    json_string(out, shot.wizard.subtitle);
+    out += ", \"watermark\": " + std::to_string(shot.wizard.watermark) +
+           ", \"header_picture\": " + std::to_string(shot.wizard.header_picture) + "}";
+  }
+  out += "}\n";
   return out;
 }
 

@@ -4,9 +4,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +28,7 @@
 #include "ui/grid.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
+#include "ui/tree_control.h"
 
 namespace {
 
@@ -178,7 +182,7 @@ TEST_F(QtUi, GeometryJsonEscapesTexts) {
   qtui::Shot s;
   s.module = "m";
   s.template_id = 4;
-  s.controls.push_back({7, ui::Kind::Static, "say \"hi\"\\\n", {1, 2, 11, 22}, true, false, true, {}});
+  s.controls.push_back({7, ui::Kind::Static, "say \"hi\"\\\n", {1, 2, 11, 22}, true, false, true, {}, {}, -1, false});
   s.overlaps.emplace_back(7, 8);
   const std::string j = qtui::to_json(s);
   EXPECT_NE(j.find(R"("text": "say \"hi\"\\\n")"), std::string::npos) << j;
@@ -464,4 +468,135 @@ TEST_F(QtUi, ClicksOnTheGridViewReachTheModel) {
   EXPECT_EQ(grid.current_row(), 1);
   EXPECT_EQ(grid.current_col(), 2);
   EXPECT_EQ(grid.value(1, 3), "1") << "moving is no click";
+}
+
+namespace {
+
+// An owner that draws row 0 bold and row 1 as a rule, and logs the notifications it receives.
+class ReportOwner : public ui::Window {
+ public:
+  ReportOwner() : Window("Dialog") {}
+  std::vector<int> codes;
+
+ protected:
+  intptr_t on_notify(int, const ui::NotifyBase& n) override {
+    if (n.code != ui::NM_CUSTOMDRAW) {
+      codes.push_back(n.code);
+      return 0;
+    }
+    auto& d = const_cast<ui::NotifyCustomDraw&>(dynamic_cast<const ui::NotifyCustomDraw&>(n));
+    if (d.stage != (ui::CDDS_ITEMPREPAINT | ui::CDDS_SUBITEM)) return ui::CDRF_NOTIFYSUBITEMDRAW;
+    if (d.item == 0) return d.bold = true, ui::CDRF_NEWFONT;
+    if (d.item == 1) return d.rule = true, ui::CDRF_SKIPDEFAULT;
+    return ui::CDRF_DODEFAULT;
+  }
+  bool on_command(int id, unsigned code) override {
+    codes.push_back(id * 1000 + static_cast<int>(code));
+    return true;
+  }
+};
+
+}  // namespace
+
+// The geometry lists tree check states, the tab index, bold cells and rule rows; the widgets
+// show them.
+TEST_F(QtUi, NewKindsAreDrawnAndListedWithTheirStates) {
+  ReportOwner window;
+  ui::ListControl& list = *window.add(1001, ui::Kind::ListView, {}, ui::kStyleCheckBoxes).list;
+  list.insert_column(0, ui::ListColumn{"Name", ui::LVCFMT_LEFT, 80});
+  for (const char* name : {"Tenant", "", "Ann"}) list.insert_item(list.count(), ui::ListRow{{}, {name}});
+  list.set_check(2, true);
+  ui::TreeControl& tree = *window.add(1002, ui::Kind::Tree, {}, ui::kStyleCheckBoxes).tree;
+  const ui::TreeItem root = tree.insert_item(ui::TVI_ROOT, "Systems");
+  const ui::TreeItem child = tree.insert_item(root, "Office");
+  tree.set_check(child, true);
+  tree.set_state_image(root, 3);
+  tree.expand(root, ui::TVE_EXPAND);
+  ui::Control& tab = window.add(1003, ui::Kind::Tab);
+  tab.add_string("General");
+  tab.add_string("Numbers");
+  window.set_cur_sel(1003, 1);
+  QWidget root_widget;
+  qtui::Form form = qtui::build_form(window, nullptr, 0, &root_widget, {});
+  auto* view = qobject_cast<QTreeWidget*>(form.widgets.at(1001));
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->topLevelItem(0)->font(0).bold());
+  EXPECT_EQ(view->topLevelItem(1)->text(0), QString());
+  EXPECT_EQ(view->topLevelItem(2)->checkState(0), Qt::Checked);
+  EXPECT_EQ(view->topLevelItem(0)->checkState(0), Qt::Unchecked);
+  auto* tree_view = qobject_cast<QTreeWidget*>(form.widgets.at(1002));
+  ASSERT_NE(tree_view, nullptr);
+  EXPECT_EQ(tree_view->topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
+  EXPECT_EQ(tree_view->topLevelItem(0)->child(0)->checkState(0), Qt::Checked);
+  EXPECT_TRUE(tree_view->topLevelItem(0)->isExpanded());
+
+  const std::string json = qtui::to_json(qtui::render_window(window, gallery_resources(), 10, Lang::En, "Rows", ""));
+  EXPECT_NE(json.find("{\"texts\": [\"Tenant\"], \"bold\": [true], \"check\": 0"), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"texts\": [\"\"], \"rule\": true, \"check\": 0"), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"texts\": [\"Ann\"], \"check\": 1"), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"texts\": [\"Systems\"], \"check\": 2, \"depth\": 0, \"expanded\": true"), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"texts\": [\"Office\"], \"check\": 1, \"depth\": 1"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"kind\": \"tab\", \"text\": \"\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"current\": 1"), std::string::npos) << json;
+}
+
+// Clicks on the widgets reach the model as the user actions of their kinds.
+TEST_F(QtUi, UserActionsOnTheNewKindsReachTheModel) {
+  ReportOwner window;
+  ui::ListControl& list = *window.add(1001, ui::Kind::ListView, {}, ui::kStyleCheckBoxes).list;
+  list.insert_column(0, ui::ListColumn{"Name", ui::LVCFMT_LEFT, 80});
+  list.insert_item(0, ui::ListRow{{}, {"Ann"}});
+  ui::TreeControl& tree = *window.add(1002, ui::Kind::Tree, {}, ui::kStyleCheckBoxes).tree;
+  const ui::TreeItem item = tree.insert_item(ui::TVI_ROOT, "Office");
+  ui::Control& tab = window.add(1003, ui::Kind::Tab);
+  tab.add_string("General");
+  tab.add_string("Numbers");
+  window.set_cur_sel(1003, 0);
+  window.add(1004, ui::Kind::Edit);
+  window.add(1005, ui::Kind::UpDown);
+  window.set_range(1005, 0, 9);
+  window.set_buddy(1005, 1004);
+  QWidget root_widget;
+  qtui::Form form;
+  const qtui::ActionRunner run = [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(window, form);
+  };
+  form = qtui::build_form(window, nullptr, 0, &root_widget, run);
+  qobject_cast<QTreeWidget*>(form.widgets.at(1001))->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  EXPECT_TRUE(list.checked(0));
+  qobject_cast<QTreeWidget*>(form.widgets.at(1002))->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  EXPECT_TRUE(tree.checked(item));
+  qobject_cast<QTabBar*>(form.widgets.at(1003))->setCurrentIndex(1);
+  EXPECT_EQ(window.cur_sel(1003), 1);
+  for (QToolButton* b : form.widgets.at(1005)->findChildren<QToolButton*>())
+    if (b->arrowType() == Qt::UpArrow) b->click();
+  EXPECT_EQ(window.text(1004), "1");
+  EXPECT_NE(std::find(window.codes.begin(), window.codes.end(), ui::TVN_ITEMCHANGEDA), window.codes.end());
+  EXPECT_NE(std::find(window.codes.begin(), window.codes.end(), ui::TCN_SELCHANGE), window.codes.end());
+  EXPECT_NE(std::find(window.codes.begin(), window.codes.end(), ui::LVN_ITEMCHANGED), window.codes.end());
+}
+
+// A modeless sheet drawn by the host returns at once; OK closes it, and it goes with its widgets.
+TEST_F(QtUi, HostShowsModelessSheets) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(qtshot_resources());
+  int released = 0;
+  auto* sheet = new ui::PropertySheet("Subscriber");
+  sheet->add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
+  sheet->set_release([&] { ++released; });
+  ASSERT_TRUE(sheet->create_modeless());
+  const ui::Handle h = sheet->handle();
+  QPushButton* ok = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == QStringLiteral("Subscriber"))
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("OK")) ok = b;
+  ASSERT_NE(ok, nullptr);
+  ok->click();
+  EXPECT_EQ(released, 1);
+  EXPECT_FALSE(ui::is_window(h));
+  QApplication::processEvents();  // the widgets go once their handler returned
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && w->windowTitle() == QStringLiteral("Subscriber"));
 }

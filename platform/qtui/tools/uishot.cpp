@@ -92,6 +92,19 @@ class CaptureHost : public platform::qtui::QtHost {
     return dialog.end_code();
   }
 
+  // A modeless sheet is drawn like a modal one when its page is wanted, then closed at once.
+  bool show_modeless(ui::PropertySheet& sheet) override {
+    sheet.create_sheet(sheet.modal_owner());
+    for (int i = 0; i < sheet.page_count() && !(sheet.active_page() && sheet.active_page()->template_id() == wanted_); ++i)
+      if (sheet.page(i).template_id() == wanted_) sheet.select_page(i);
+    if (sheet.active_page() && sheet.active_page()->template_id() == wanted_) {
+      ui::PropertyPage& page = *sheet.active_page();
+      draw(page, page.caption().empty() ? sheet.title() : page.caption());
+    }
+    sheet.close_modeless();
+    return true;
+  }
+
   int run_sheet(ui::PropertySheet& sheet) override {
     sheet.create_sheet(sheet.modal_owner());
     auto active_is_wanted = [&] { return sheet.active_page() && sheet.active_page()->template_id() == wanted_; };

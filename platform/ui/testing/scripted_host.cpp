@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ui/dialog.h"
 #include "ui/noninteractive_host.h"
 #include "ui/print.h"
@@ -29,6 +31,14 @@ std::string control_state(const Window& w) {
                                 "." + std::to_string(c.ip[3]);
         break;
       case Kind::DateTime: out += "@" + std::to_string(c.datetime); break;
+      case Kind::Tab: out += "#" + std::to_string(c.cur_sel); break;
+      case Kind::UpDown: out += std::to_string(w.get_pos(id)); break;
+      case Kind::ListBox: {
+        std::string sel;
+        for (int i : w.selected_items(id)) sel += (sel.empty() ? "" : ",") + c.items[static_cast<size_t>(i)].text;
+        out += "{" + sel + "}";
+        break;
+      }
       default: out += c.text;
     }
   }
@@ -56,6 +66,7 @@ std::string ScriptedHost::Expectation::describe() const {
     case Step::Dialog: return "dialog " + std::to_string(template_id);
     case Step::Sheet: return "property sheet \"" + text + "\"";
     case Step::File: return "file dialog";
+    case Step::Folder: return "folder picker";
     case Step::Print: return "print dialog";
     case Step::Popup: return "popup menu";
     case Step::Progress: return "progress \"" + text + "\"";
@@ -69,6 +80,33 @@ ScriptedHost::ScriptedHost(Failure on_failure) : on_failure_(std::move(on_failur
 
 ScriptedHost::~ScriptedHost() {
   for (const auto& e : queue_) fail("expected " + e.describe() + ", but it was never shown");
+  // Modeless sheets still open go with the host, as they would with the program.
+  const std::vector<Handle> open = open_modeless();
+  for (Handle h : open) {
+    if (auto* s = dynamic_cast<PropertySheet*>(Window::from_handle(h))) s->close_modeless();
+  }
+}
+
+std::vector<Handle> ScriptedHost::open_modeless() const {
+  std::vector<Handle> out;
+  for (Handle h : modeless_) {
+    if (is_window(h)) out.push_back(h);
+  }
+  return out;
+}
+
+bool ScriptedHost::show_modeless(PropertySheet& sheet) {
+  sheet.create_sheet(sheet.modal_owner());
+  modeless_.push_back(sheet.handle());
+  transcript_.push_back(Shown{"modeless", {}, sheet.title(), 0, 0, {}, 0});
+  return true;
+}
+
+void ScriptedHost::end_modeless(PropertySheet& sheet) {
+  const Handle h = sheet.handle();
+  modeless_.erase(std::remove(modeless_.begin(), modeless_.end(), h), modeless_.end());
+  transcript_.push_back(Shown{"modeless", "closed", sheet.title(), 0, 0, {}, sheet.end_code()});
+  sheet.close_modeless();
 }
 
 void ScriptedHost::fail(const std::string& what) { on_failure_(what); }
@@ -137,6 +175,14 @@ ScriptedHost& ScriptedHost::expect_sheet(std::string caption_part, SheetScript s
 ScriptedHost& ScriptedHost::expect_file_dialog(std::optional<std::string> path) {
   Expectation e;
   e.step = Step::File;
+  e.path = std::move(path);
+  queue_.push_back(std::move(e));
+  return *this;
+}
+
+ScriptedHost& ScriptedHost::expect_folder(std::optional<std::string> path) {
+  Expectation e;
+  e.step = Step::Folder;
   e.path = std::move(path);
   queue_.push_back(std::move(e));
   return *this;
@@ -214,10 +260,12 @@ int ScriptedHost::run_sheet(PropertySheet& sheet) {
 }
 
 std::optional<std::string> ScriptedHost::file_dialog(const FileDialogRequest& request) {
-  auto e = take(Step::File, [](const Expectation& x) { return x.step == Step::File; },
-                std::string(request.save ? "save" : "open") + " file dialog \"" + request.title + "\"");
+  const Step step = request.pick_folder ? Step::Folder : Step::File;
+  auto e = take(step, [step](const Expectation& x) { return x.step == step; },
+                request.pick_folder ? "folder picker \"" + request.title + "\""
+                                    : std::string(request.save ? "save" : "open") + " file dialog \"" + request.title + "\"");
   std::optional<std::string> path = e ? e->path : std::nullopt;
-  transcript_.push_back(Shown{"file", request.title, path.value_or(""), request.save ? 1u : 0u, 0, {}, path ? IDOK : IDCANCEL});
+  transcript_.push_back(Shown{request.pick_folder ? "folder" : "file", request.title, path.value_or(""), request.save ? 1u : 0u, 0, {}, path ? IDOK : IDCANCEL});
   return path;
 }
 

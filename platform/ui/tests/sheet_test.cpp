@@ -5,6 +5,7 @@
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"
 #include "ui/resources.h"
+#include "ui/noninteractive_host.h"
 #include "ui/scripted_host.h"
 
 namespace ui = platform::ui;
@@ -128,6 +129,126 @@ TEST_F(SheetTest, PageHandleRunsItsReleaseCallback) {
     EXPECT_EQ(released, 0);
   }
   EXPECT_EQ(released, 1);
+}
+
+// A modeless sheet returns to its caller at once; its buttons act as in a modal sheet; after OK
+// or Cancel it goes by itself and runs its release callback once.
+TEST_F(SheetTest, ModelessSheetReturnsAtOnceAndReleasesOnce) {
+  int released = 0;
+  auto* sheet = new ui::PropertySheet("Subscriber");
+  auto a = std::make_shared<Page>("a", log);
+  sheet->add_page(a);
+  sheet->set_release([&] { ++released; });
+  ASSERT_TRUE(sheet->create_modeless());
+  ASSERT_EQ(host.open_modeless().size(), 1u);
+  const ui::Handle h = host.open_modeless().front();
+  EXPECT_EQ(log, (std::vector<std::string>{"a.init", "a.active"}));
+
+  // Apply writes and stays open; a failing page keeps the sheet open on OK.
+  a->type(100, "v1");
+  a->set_modified(true);
+  EXPECT_TRUE(ui::press_sheet(h, ui::SheetButton::Apply));
+  EXPECT_EQ(a->value, "v1");
+  a->type(100, "");
+  EXPECT_FALSE(ui::press_sheet(h, ui::SheetButton::Ok));
+  EXPECT_TRUE(ui::is_window(h));
+  EXPECT_EQ(released, 0);
+
+  a->type(100, "v2");
+  EXPECT_TRUE(ui::press_sheet(h, ui::SheetButton::Ok));
+  EXPECT_EQ(a->value, "v2");
+  EXPECT_EQ(released, 1);
+  EXPECT_FALSE(ui::is_window(h));
+  EXPECT_TRUE(host.open_modeless().empty());
+  // A second OK (a double click) reaches a closed sheet: nothing happens, nothing is released.
+  EXPECT_FALSE(ui::press_sheet(h, ui::SheetButton::Ok));
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"a.init", "a.active", "a.apply", "a.apply"}));
+  EXPECT_EQ(a->sheet(), nullptr);
+}
+
+TEST_F(SheetTest, ModelessSheetCancelAppliesNothing) {
+  int released = 0;
+  auto* sheet = new ui::PropertySheet("Subscriber");
+  sheet->add_page(std::make_shared<Page>("a", log));
+  sheet->set_release([&] { ++released; });
+  ASSERT_TRUE(sheet->create_modeless());
+  const ui::Handle h = host.open_modeless().front();
+  EXPECT_TRUE(ui::press_sheet(h, ui::SheetButton::Cancel));
+  EXPECT_FALSE(ui::press_sheet(h, ui::SheetButton::Cancel));
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"a.init", "a.active", "a.cancel"}));
+}
+
+TEST_F(SheetTest, ModelessSheetWithoutAPersonIsReleasedAtOnce) {
+  ui::NonInteractiveHost nobody;
+  ui::HostScope quiet(nobody);
+  int released = 0;
+  auto* sheet = new ui::PropertySheet("Subscriber");
+  sheet->add_page(std::make_shared<Page>("a", log));
+  sheet->set_release([&] { ++released; });
+  EXPECT_FALSE(sheet->create_modeless());
+  EXPECT_EQ(released, 1);
+}
+
+// A page that refuses Cancel (a transfer that is only asked to stop).
+class BusyPage : public Page {
+ public:
+  using Page::Page;
+  int asked = 0;
+  bool allow = false;
+
+ protected:
+  bool on_query_cancel() override {
+    ++asked;
+    return allow;
+  }
+};
+
+TEST_F(SheetTest, WizardPagesHaveHeadersOrNoneAndAPageMayRefuseCancel) {
+  ui::PropertySheet wizard("Import", true);
+  wizard.set_wizard_pictures({}, 261, 260);
+  auto welcome = std::make_shared<Page>("welcome", log, ui::PSWIZB_NEXT);
+  welcome->set_hide_header();
+  auto options = std::make_shared<BusyPage>("options", log, ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+  options->set_header("Import options", "Choose the file to read.");
+  wizard.add_page(welcome);
+  wizard.add_page(options);
+  EXPECT_EQ(wizard.watermark(), 261);
+  EXPECT_EQ(wizard.header_picture(), 260);
+  EXPECT_TRUE(welcome->hide_header());
+  EXPECT_FALSE(options->hide_header());
+  EXPECT_EQ(options->header_subtitle(), "Choose the file to read.");
+  host.expect_sheet("Import", [&](ui::PropertySheet& s) {
+    EXPECT_TRUE(s.press(ui::SheetButton::Next));
+    EXPECT_FALSE(s.press(ui::SheetButton::Cancel)) << "the page refused";
+    EXPECT_FALSE(s.ended());
+    EXPECT_EQ(options->asked, 1);
+    options->allow = true;
+    EXPECT_TRUE(s.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(wizard.do_modal(), ui::IDCANCEL);
+  EXPECT_EQ(log, (std::vector<std::string>{"welcome.init", "welcome.active", "options.init", "options.active",
+                                           "welcome.cancel", "options.cancel"}));
+}
+
+TEST_F(SheetTest, FolderPickerIsScripted) {
+  host.expect_folder(std::string("/srv/backups")).expect_folder(std::nullopt);
+  EXPECT_EQ(ui::host().browse_folder(0, "Choose a folder", "/srv"), std::optional<std::string>("/srv/backups"));
+  EXPECT_EQ(ui::host().browse_folder(0, "Choose a folder", ""), std::nullopt);
+  ASSERT_EQ(host.transcript().size(), 2u);
+  EXPECT_EQ(host.transcript()[0].kind, "folder");
+  EXPECT_EQ(host.transcript()[0].caption, "/srv/backups");
+  // A file dialog is no folder picker.
+  std::vector<std::string> failures;
+  ui::ScriptedHost strict([&](const std::string& what) { failures.push_back(what); });
+  strict.expect_folder(std::string("/x"));
+  ui::FileDialogRequest file;
+  file.title = "Open";
+  EXPECT_EQ(strict.file_dialog(file), std::nullopt);
+  EXPECT_EQ(strict.browse_folder(0, "Pick", ""), std::optional<std::string>("/x"));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("open file dialog"), std::string::npos);
 }
 
 // ---- dialogs ----

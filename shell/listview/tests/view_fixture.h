@@ -205,8 +205,10 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
     if (item_colors == S_OK) *text = 0x11, *back = 0x12;
     return item_colors;
   }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, sh::LPCITEMIDLIST, intptr_t* result) override {
+  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, sh::LPCITEMIDLIST, intptr_t* result) override {
     if (draw_answer == S_OK) *result = draw_result;
+    draw->lfWeight = draw_weight;
+    draw->fDrawRule = draw_rule;
     return draw_answer;
   }
   HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
@@ -230,6 +232,8 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
   // Custom-draw answers: OnCustomDraw (with its result), sub-item and item colours.
   HRESULT draw_answer = com::E_NOTIMPL, sub_colors = com::E_NOTIMPL, item_colors = com::E_NOTIMPL;
   intptr_t draw_result = 0;
+  int32_t draw_weight = 0;  // the font weight OnCustomDraw answers
+  bool draw_rule = false;   // whether OnCustomDraw asks for a rule
   std::vector<uint32_t> commands;
   std::vector<std::u16string> renamed;
   ComPtr<FakeMenu> menu = frvtools::testing::make_fake<FakeMenu>();

@@ -368,6 +368,22 @@ TEST_F(ViewTest, TheFolderTakesPartInDrawing) {
         << c.what;
     EXPECT_EQ(draw.text_colour, c.text) << c.what;
   }
+  // Report rows: the folder's bold font and rule answers reach the list's painter.
+  folder_->draw_answer = S_OK;
+  folder_->sub_colors = folder_->item_colors = com::E_NOTIMPL;
+  folder_->draw_result = ui::CDRF_NOTIFYSUBITEMDRAW;
+  folder_->draw_weight = Ferovan::FW_BOLD;
+  folder_->draw_result = ui::CDRF_NOTIFYSUBITEMDRAW | ui::CDRF_NEWFONT;
+  EXPECT_TRUE(view->list()->cell_look(0, 1).bold);
+  EXPECT_FALSE(view->list()->cell_look(0, 1).rule);
+  folder_->draw_weight = 0;
+  folder_->draw_rule = true;
+  folder_->draw_result = ui::CDRF_NOTIFYSUBITEMDRAW | ui::CDRF_SKIPDEFAULT;
+  EXPECT_TRUE(view->list()->cell_look(0, 1).rule);
+  EXPECT_FALSE(view->list()->cell_look(0, 1).bold);
+  folder_->draw_rule = false;
+  folder_->draw_result = ui::CDRF_NOTIFYSUBITEMDRAW;
+  EXPECT_FALSE(view->list()->cell_look(0, 1).bold) << "a normal row";
   // Info tips come from the folder when the list shows them.
   view->list()->style.info_tip = true;
   EXPECT_EQ(view->list()->info_tip(0), "tip of alpha");

@@ -14,6 +14,8 @@ class QtHost : public ui::NonInteractiveHost {
   int message_box(ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) override;
   int run_modal(ui::Dialog& dialog) override;
   int run_sheet(ui::PropertySheet& sheet) override;
+  bool show_modeless(ui::PropertySheet& sheet) override;
+  void end_modeless(ui::PropertySheet& sheet) override;
   std::optional<std::string> file_dialog(const ui::FileDialogRequest& request) override;
   std::unique_ptr<ui::PrintDevice> print_dialog(ui::Handle owner, bool use_default_only) override;
   unsigned track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle owner, unsigned tpm,

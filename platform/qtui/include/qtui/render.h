@@ -42,6 +42,17 @@ struct CellShot {
   bool clipped = false;  // the text needs more room than its cell has (scrolled into view or not)
 };
 
+// One row of a list view, list box, tab control or tree as drawn.
+struct RowShot {
+  std::vector<std::string> texts;  // by column (one for trees, list boxes and tabs)
+  std::vector<bool> bold;          // by column: drawn in the bold font (a report row's custom draw)
+  bool rule = false;               // drawn as a line at half height, without text
+  int check = -1;                  // check box: -1 none, 0 unchecked, 1 checked, 2 partly checked
+  int depth = 0;                   // tree: the item's level
+  bool expanded = false;           // tree
+  bool selected = false;
+};
+
 // One control as drawn: rectangle in pixels relative to the dialog's client area.
 struct ControlShot {
   int id = 0;
@@ -52,6 +63,18 @@ struct ControlShot {
   bool enabled = true;
   bool clipped = false;  // the text needs more room than the control has
   std::vector<CellShot> cells;  // a grid control: the cells of its shown rows and columns
+  std::vector<RowShot> rows;    // list view, list box, tree, tab control
+  int current = -1;             // tab control: the current tab; up-down control: its position
+  bool title_font = false;      // drawn in the wizard's title font
+};
+
+// The wizard frame around a wizard page: a header band with title and subtitle and the header
+// picture, or (pages without a header) the watermark beside the page.
+struct WizardShot {
+  bool page = false;  // the window is a wizard's page
+  bool header = false;
+  std::string title, subtitle;
+  int watermark = 0, header_picture = 0;  // icon resources
 };
 
 // An open popup list as drawn under its control. It may cover controls below that control (it
@@ -73,6 +96,7 @@ struct Shot {
   std::vector<ControlShot> controls;
   std::vector<std::pair<int, int>> overlaps;  // ids of visible controls whose rectangles intersect
   std::vector<PopupShot> popups;
+  WizardShot wizard;
   bool blank = false;  // the picture is one colour
 
   bool clean() const;  // nothing clipped (controls, grid cells, popups), nothing overlapping, not blank

@@ -36,6 +36,8 @@ struct FileDialogRequest {
   bool must_exist = false;
   bool path_must_exist = false;
   bool overwrite_prompt = false;
+  // Chooses an existing folder instead of a file (filters and extension unused).
+  bool pick_folder = false;
 };
 
 // A modal progress window without a bar of time (save, reset); Cancel is polled.
@@ -86,6 +88,18 @@ class Host {
   virtual void wait_cursor(bool on) = 0;
   virtual void beep() = 0;
   virtual Clock& clock() = 0;
+  // Shows a modeless sheet (created with create_sheet) and returns at once; false when it could
+  // not be shown. The default has no one to show it to.
+  virtual bool show_modeless(PropertySheet& sheet);
+  // A modeless sheet has ended: the host lets go of what it drew and closes the sheet
+  // (PropertySheet::close_modeless, which deletes it). The default only closes it.
+  virtual void end_modeless(PropertySheet& sheet);
+  // Folder picker: the chosen folder, or nothing on Cancel. The default asks file_dialog with a
+  // folder request.
+  virtual std::optional<std::string> browse_folder(Handle owner, const std::string& title, const std::string& initial);
+  // Whether worker jobs run inline on the GUI thread's timer tick instead of their own thread
+  // (tests, which drive them by virtual time).
+  virtual bool run_workers_inline() const { return false; }
   virtual ~Host() = default;
 };
 
@@ -114,6 +128,15 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// The thread rule: the window model and the host belong to the GUI thread; worker threads hand
+// their questions to it (ferovan/worker.h). With checks on (debug builds, or turned on), touching
+// a window, a control or the host from another thread prints what was touched and aborts. The
+// GUI thread is the first thread that touches the model, or the one set_gui_thread names.
+void set_thread_checks(bool on);
+bool thread_checks();
+void set_gui_thread();
+void check_gui_thread(const char* what);
 
 // Short-hands over the installed host.
 int message_box(Handle owner, std::string_view text, std::string_view caption, unsigned mb);

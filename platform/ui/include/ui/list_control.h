@@ -23,6 +23,10 @@ inline constexpr unsigned LVIS_FOCUSED = 0x1;
 inline constexpr unsigned LVIS_SELECTED = 0x2;
 inline constexpr unsigned LVIS_CUT = 0x4;
 inline constexpr unsigned LVIS_DROPHILITED = 0x8;
+inline constexpr unsigned LVIS_STATEIMAGEMASK = 0xF000;
+// The state image (1 unchecked, 2 checked with check boxes) as state bits.
+inline constexpr unsigned index_to_state_image_mask(unsigned i) { return i << 12; }
+inline constexpr unsigned state_image_of(unsigned state) { return (state & LVIS_STATEIMAGEMASK) >> 12; }
 // Display-info masks.
 inline constexpr unsigned LVIF_TEXT = 0x1;
 inline constexpr unsigned LVIF_IMAGE = 0x2;
@@ -84,6 +88,8 @@ struct ListStyle {
   bool header_drag_drop = false;
   bool full_row_select = false;
   bool info_tip = false;
+  // Check boxes as state images: new rows start unchecked (image 1), checked rows show image 2.
+  bool check_boxes = false;
 };
 
 struct ListColumn {
@@ -125,7 +131,9 @@ struct NotifyLabel : NotifyBase {
   std::optional<std::string> text;
 };
 
-// NM_CUSTOMDRAW: the owner may set colours and a font override and answers CDRF_* bits.
+// NM_CUSTOMDRAW: the owner may set colours and a font override and answers CDRF_* bits. A
+// report row may be drawn in the bold font (`bold` with CDRF_NEWFONT) or as a rule: a line
+// across the cell at half its height and no text (`rule` with CDRF_SKIPDEFAULT).
 struct NotifyCustomDraw : NotifyBase {
   unsigned stage = 0;
   int item = -1, subitem = 0;
@@ -133,6 +141,16 @@ struct NotifyCustomDraw : NotifyBase {
   uint32_t text_colour = CLR_DEFAULT;
   uint32_t back_colour = CLR_DEFAULT;
   std::string font;  // empty: no override
+  bool bold = false;
+  bool rule = false;
+};
+
+// How one cell of a report list is drawn, as the owner's custom draw answered.
+struct CellLook {
+  uint32_t text_colour = CLR_DEFAULT;
+  uint32_t back_colour = CLR_DEFAULT;
+  bool bold = false;
+  bool rule = false;  // a line at half height instead of the text
 };
 
 class ListControl {
@@ -178,6 +196,14 @@ class ListControl {
   int string_width(std::string_view text) const;
   // Runs the custom-draw stage for (item, subitem) and returns the owner's block and answer.
   intptr_t custom_draw(unsigned stage, int item, int subitem, NotifyCustomDraw& out);
+  // Runs the custom-draw stages a painter runs for cell (item, subitem): pre-paint, item
+  // pre-paint and, when asked for, sub-item pre-paint; returns the look the owner chose.
+  CellLook cell_look(int item, int subitem);
+
+  // Check boxes (style.check_boxes): a row's check state and its programmatic change, which
+  // raises LVN_ITEMCHANGED with the old and new state image as the platform does.
+  bool checked(int item) const { return state_image_of(item_state(item)) == 2; }
+  bool set_check(int item, bool on);
 
   // User actions (a drawing host or a test).
   void user_select(int index);  // LVN_ITEMCHANGED for the changes, then NM_CLICK
@@ -190,6 +216,8 @@ class ListControl {
   bool end_label_edit(int index, std::optional<std::string> text);
   std::string info_tip(int index);  // LVN_GETINFOTIPA; empty unless info tips are on
   void begin_drag(int index);
+  // A click on the row's check box: flips it (LVN_ITEMCHANGED), then NM_CLICK.
+  void click_check(int index);
 
  private:
   ListRow& checked_row(int index);

@@ -6,8 +6,16 @@
 //   OK:     kill-active on the current page, then on_apply for every created page, then IDOK.
 //   Apply:  the same without closing; it is enabled while a page is marked modified.
 //   Cancel: on_cancel for every created page, then IDCANCEL.
+//   Cancel asks the active page first (on_query_cancel); a page that answers false keeps the
+//           sheet open (a running transfer is only asked to stop).
 //   Wizard: Back/Next ask the page for the target index (-1 stays), Finish asks
 //           on_wizard_finish and ends with ID_WIZFINISH; the buttons follow set_wizard_buttons.
+//           Each page has a header title and subtitle, or no header (welcome, completion and
+//           fatal-error pages, which show the sheet's watermark instead); the sheet names the
+//           watermark and header pictures as icon resources.
+//   Modeless: create_modeless shows the sheet through the host and returns at once; the buttons
+//           work as in a modal sheet, and after OK or Cancel the sheet destroys its window and
+//           pages, runs its release callback once and deletes itself.
 #pragma once
 
 #include <functional>
@@ -35,6 +43,17 @@ class PropertyPage : public Window {
   void set_modified(bool on = true);
   bool modified() const { return modified_; }
 
+  // Wizard header: a title and subtitle shown in the band above the page, or no band at all.
+  void set_header(std::string title, std::string subtitle = {}) {
+    header_title_ = std::move(title);
+    header_subtitle_ = std::move(subtitle);
+  }
+  void set_hide_header(bool on = true) { hide_header_ = on; }
+  bool hide_header() const { return hide_header_; }
+  const std::string& header_title() const { return header_title_; }
+  const std::string& header_subtitle() const { return header_subtitle_; }
+  ResourceRef module() const { return module_; }
+
  protected:
   friend class PropertySheet;
   bool on_init_dialog() override;     // loads the data (update_data(false))
@@ -42,6 +61,8 @@ class PropertyPage : public Window {
   virtual bool on_kill_active() { return update_data(true); }
   virtual bool on_apply() { return true; }
   virtual void on_cancel() {}
+  // Asked before Cancel takes effect, on the active page; false keeps the sheet open.
+  virtual bool on_query_cancel() { return true; }
   virtual int on_wizard_next();       // default: the next page; -1 stays
   virtual int on_wizard_back();       // default: the previous page; -1 stays
   virtual bool on_wizard_finish() { return true; }
@@ -54,6 +75,8 @@ class PropertyPage : public Window {
   std::string caption_;
   PropertySheet* sheet_ = nullptr;
   bool modified_ = false;
+  std::string header_title_, header_subtitle_;
+  bool hide_header_ = false;
 };
 
 using PageHandle = std::shared_ptr<PropertyPage>;
@@ -75,6 +98,16 @@ class PropertySheet : public Window {
   void set_prop_title(bool on) { prop_title_ = on; }
   void set_help_button(bool on) { help_button_ = on; }
   bool help_button() const { return help_button_; }
+  // Wizard pictures: the watermark beside pages without a header and the picture in the header
+  // band, as icon resources of `module` (0: none).
+  void set_wizard_pictures(ResourceRef module, int watermark, int header) {
+    picture_module_ = module;
+    watermark_ = watermark;
+    header_picture_ = header;
+  }
+  ResourceRef picture_module() const { return picture_module_; }
+  int watermark() const { return watermark_; }
+  int header_picture() const { return header_picture_; }
 
   void add_page(PageHandle page);
   int page_count() const { return static_cast<int>(pages_.size()); }
@@ -95,8 +128,19 @@ class PropertySheet : public Window {
   int end_code() const { return end_code_.value_or(0); }
   Handle modal_owner() const { return owner_; }
 
+  // Shows the sheet modelessly through the host and returns at once (false when the host could
+  // not show it; the sheet is then deleted after its release callback ran). The sheet must have
+  // been made with new: it deletes itself after OK or Cancel.
+  bool create_modeless(Handle owner = 0);
+  bool modeless() const { return modeless_; }
+  // Runs once, when a modeless sheet closes (or the sheet is destroyed without having run it).
+  void set_release(std::function<void()> on_release) { release_ = std::move(on_release); }
+
   // For hosts: creates the sheet window and activates the start page.
   void create_sheet(Handle owner);
+  // For hosts of modeless sheets: called once the sheet has ended and its window is to go;
+  // destroys the pages and the window, runs the release callback and deletes the sheet.
+  void close_modeless();
   // User actions. A button that is not offered (Apply while nothing is modified, a wizard button
   // outside the mask, OK in a wizard) throws std::logic_error. Returns whether the press took
   // effect (false: a page kept the sheet where it was).
@@ -105,6 +149,7 @@ class PropertySheet : public Window {
   bool select_page(int index);
 
  private:
+  bool press_button(SheetButton button);
   bool activate(int index, bool leave_current);
   bool apply_all();
   void end(int code);
@@ -119,6 +164,15 @@ class PropertySheet : public Window {
   unsigned wizard_buttons_ = 0;
   std::optional<int> end_code_;
   Handle owner_ = 0;
+  ResourceRef picture_module_;
+  int watermark_ = 0, header_picture_ = 0;
+  bool modeless_ = false;
+  bool closing_ = false;
+  std::function<void()> release_;
 };
+
+// Presses a button of the sheet window `sheet` names, if it still exists (a modeless sheet may
+// have closed meanwhile); false when it does not or the press did not take effect.
+bool press_sheet(Handle sheet, SheetButton button);
 
 }  // namespace platform::ui

@@ -30,7 +30,8 @@ class ScriptedHost : public Host {
 
   // What was shown, in order.
   struct Shown {
-    std::string kind;      // "message", "dialog", "sheet", "file", "print", "popup", "progress", "help", "open"
+    std::string kind;      // "message", "dialog", "sheet", "modeless", "file", "folder", "print", "popup", "progress",
+                           // "help", "open"
     std::string text;      // message text, file dialog title, help topic, document path
     std::string caption;   // message caption, dialog or sheet title
     unsigned style = 0;    // message-box style or popup flags
@@ -51,6 +52,8 @@ class ScriptedHost : public Host {
   ScriptedHost& expect_dialog(int template_id, int button);  // clicks the button
   ScriptedHost& expect_sheet(std::string caption_part, SheetScript script);
   ScriptedHost& expect_file_dialog(std::optional<std::string> path);
+  // The folder picker (browse_folder or a folder request), answered with `path` or Cancel.
+  ScriptedHost& expect_folder(std::optional<std::string> path);
   ScriptedHost& expect_print(std::function<std::unique_ptr<PrintDevice>()> make_device);
   ScriptedHost& expect_popup(unsigned command);
   // A progress window whose Cancel is pressed at the `cancel_at`-th poll (0: never).
@@ -61,10 +64,14 @@ class ScriptedHost : public Host {
   VirtualClock& virtual_clock() { return clock_; }
   const std::vector<Shown>& transcript() const { return transcript_; }
   size_t pending() const { return queue_.size(); }
+  // Modeless sheets shown and not yet closed, by their window handles.
+  std::vector<Handle> open_modeless() const;
   int beeps() const { return beeps_; }
   int wait_cursor_depth() const { return wait_depth_; }
   // What open_document answers (default true).
   bool document_opens = true;
+  // Worker jobs run inline on their page's timer tick (false: on their own threads).
+  bool workers_inline = true;
 
   int message_box(Handle owner, std::string_view text, std::string_view caption, unsigned mb) override;
   int run_modal(Dialog& dialog) override;
@@ -76,12 +83,15 @@ class ScriptedHost : public Host {
   void show_help(ResourceRef module, std::string_view topic, uint32_t help_id, Handle at) override;
   int text_width(std::string_view font, std::string_view text) override;
   bool open_document(const std::string& path) override;
+  bool show_modeless(PropertySheet& sheet) override;
+  void end_modeless(PropertySheet& sheet) override;
+  bool run_workers_inline() const override { return workers_inline; }
   void wait_cursor(bool on) override { wait_depth_ += on ? 1 : -1; }
   void beep() override { ++beeps_; }
   Clock& clock() override { return clock_; }
 
  private:
-  enum class Step { Message, Dialog, Sheet, File, Print, Popup, Progress };
+  enum class Step { Message, Dialog, Sheet, File, Folder, Print, Popup, Progress };
   struct Expectation {
     Step step = Step::Message;
     std::string text;             // message text part, sheet caption part, progress title part
@@ -107,6 +117,7 @@ class ScriptedHost : public Host {
   VirtualClock clock_;
   int beeps_ = 0;
   int wait_depth_ = 0;
+  std::vector<Handle> modeless_;
 };
 
 }  // namespace platform::ui

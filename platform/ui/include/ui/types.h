@@ -72,6 +72,8 @@ inline constexpr unsigned CBN_KILLFOCUS = 4;
 inline constexpr unsigned CBN_EDITCHANGE = 5;
 inline constexpr unsigned CBN_EDITUPDATE = 6;
 inline constexpr unsigned CBN_DROPDOWN = 7;
+inline constexpr unsigned LBN_SELCHANGE = 1;
+inline constexpr unsigned LBN_DBLCLK = 2;
 inline constexpr unsigned EN_SETFOCUS = 0x0100;
 inline constexpr unsigned EN_KILLFOCUS = 0x0200;
 inline constexpr unsigned EN_CHANGE = 0x0300;
@@ -95,6 +97,14 @@ inline constexpr int LVN_BEGINDRAG = -109;
 inline constexpr int LVN_GETDISPINFOA = -150;
 inline constexpr int LVN_KEYDOWN = -155;
 inline constexpr int LVN_GETINFOTIPA = -157;
+inline constexpr int TVN_SELCHANGEDA = -402;
+inline constexpr int TVN_ITEMEXPANDINGA = -405;
+inline constexpr int TVN_ITEMEXPANDEDA = -406;
+inline constexpr int TVN_ITEMCHANGINGA = -416;
+inline constexpr int TVN_ITEMCHANGEDA = -418;
+inline constexpr int TCN_SELCHANGE = -551;
+inline constexpr int TCN_SELCHANGING = -552;
+inline constexpr int UDN_DELTAPOS = -722;
 inline constexpr int DTN_DATETIMECHANGE = -759;
 inline constexpr int IPN_FIELDCHANGED = -860;
 
@@ -134,7 +144,7 @@ inline constexpr unsigned VK_F5 = 0x74;
 
 // Kinds of control the model knows; each keeps only the state its kind uses.
 enum class Kind { Static, Edit, Check, Radio, Button, DropList, ComboBox, IpAddress, DateTime, Progress,
-                  ListView, Icon, Link, Group, Custom, Grid };
+                  ListView, Icon, Link, Group, Custom, Grid, Tree, ListBox, UpDown, Tab };
 
 struct ModuleResources;
 

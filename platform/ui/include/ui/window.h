@@ -29,6 +29,7 @@ namespace platform::ui {
 class DataExchange;
 class Grid;
 class ListControl;
+class TreeControl;
 
 // Control style bits (kept in templates and in Control::style).
 inline constexpr unsigned kStyleReadOnly = 0x0001;
@@ -42,6 +43,8 @@ inline constexpr unsigned kStyleDisabled = 0x0080;
 inline constexpr unsigned kStyleHidden = 0x0100;
 inline constexpr unsigned kStyleDefault = 0x0200;   // default push button
 inline constexpr unsigned kStyleTimeFormat = 0x0400;  // date-time picker showing a time with a spin
+inline constexpr unsigned kStyleExtendedSel = 0x0800;  // list box: several items may be selected
+inline constexpr unsigned kStyleCheckBoxes = 0x1000;   // tree or list view: items show check boxes
 
 // The header of every WM_NOTIFY block.
 struct NotifyBase {
@@ -69,7 +72,25 @@ struct NotifyKey : NotifyBase {
 struct ComboItem {
   std::string text;
   uintptr_t data = 0;
+  bool selected = false;  // list box with extended selection: the item is selected
 };
+
+// UDN_DELTAPOS: the position before the change and the change asked for; a nonzero answer
+// keeps the position.
+struct NotifyUpDown : NotifyBase {
+  int pos = 0;
+  int delta = 0;
+};
+
+// TCN_SELCHANGING (a nonzero answer keeps the current tab) and TCN_SELCHANGE.
+struct NotifyTab : NotifyBase {
+  int from = -1;
+  int to = -1;
+};
+
+// The font a control's text is drawn in: the dialog's own, or the wizard's title font (bold,
+// 12 points, on the welcome and completion pages).
+enum class FontHint { Normal, Title };
 
 class Window;
 
@@ -153,6 +174,20 @@ class Window {
   int set_pos(int id, int pos);  // returns the previous position
   int step_it(int id);           // advances by the step, wrapping to the start past the end
   void set_icon(int id, ResourceRef module, int icon);
+  // List box: selects or clears item `index` (-1: every item) of an extended-selection list
+  // (LB_SETSEL), or makes it the one selection of a single-selection list; raises nothing.
+  // Returns false when the index names no item.
+  bool set_sel_item(int id, int index, bool on);
+  // Indexes of the selected items (a single-selection list: its current item, if any).
+  std::vector<int> selected_items(int id) const;
+  // List box tab stops in dialog units; texts split at '\t' are drawn in those columns.
+  void set_tab_stops(int id, std::vector<int> stops);
+  // Up-down control: the edit it keeps its position in (its text follows the position).
+  void set_buddy(int id, int buddy_id);
+  // Up-down control: the position; read back from the buddy's text when it has one (a text
+  // that is no number in range gives the nearest end of the range).
+  int get_pos(int id) const;
+  void set_font(int id, FontHint font);
 
   // User actions: the control must exist, be enabled and visible (else std::logic_error).
   // Each focuses the control and raises its kind's notification to this window. `type`
@@ -165,6 +200,14 @@ class Window {
   void set_ip(int id, std::array<uint8_t, 4> fields, bool blank = false);
   void set_time(int id, int64_t utc_seconds);
   void key(int id, unsigned vk, unsigned mods = 0);
+  // Extended-selection list box: the user's selection becomes `indexes` (as clicks with Ctrl and
+  // Shift leave it); LBN_SELCHANGE.
+  void select_items(int id, const std::vector<int>& indexes);
+  // List box: LBN_DBLCLK on item `index` (selecting it first).
+  void double_click(int id, int index);
+  // Up-down control: a click on the arrows (delta -1 down, +1 up) or several; UDN_DELTAPOS, then
+  // the new position (kept in the range) goes to the buddy's text, which raises its EN_CHANGE.
+  void spin(int id, int delta);
   // A right click on control `id` (0: the window itself) at `screen`: WM_CONTEXTMENU.
   void context_menu(int id, Point screen);
 
@@ -209,6 +252,7 @@ class Window {
  private:
   friend class Control;
   friend class ListControl;
+  friend class TreeControl;
   Control& user_target(int id);
 
   Handle handle_ = 0;
@@ -255,6 +299,15 @@ class Control : public Window {
   PopupList popup;
   // Kind::Grid: the grid that took the control over (not owned; it lets go when either goes).
   Grid* grid = nullptr;
+  // Set for Kind::Tree.
+  std::unique_ptr<TreeControl> tree;
+  // List box tab stops (dialog units).
+  std::vector<int> tab_stops;
+  // Up-down control: id of its buddy edit, 0 none.
+  int buddy = 0;
+  // Drop-down lists: rows the open list shows at once (0: the drawing host's default).
+  int drop_rows = 0;
+  FontHint font = FontHint::Normal;
 
   bool read_only() const { return (style & kStyleReadOnly) != 0; }
 
