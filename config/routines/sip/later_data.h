@@ -19,7 +19,8 @@ enum Kind : uint32_t {
   kSipIntern = 2,  // vs_sipinterninfo3_t, id 1
   kDoa = 3,        // vs_doainfo2_t, id 1
   kSipUser = 4,    // vs_sipuserinfo_t, id the user's terminal
-  kCodecDef = 5,   // vs_codecdefinfo_t, id the codec number
+  kCodecDef = 5,   // the switched-on flag of a codec definition, id the codec number
+  kPinNumber = 6,  // vs_apppinrnr_t without its label, id the application type 3
 };
 constexpr size_t kImageSize = DBX__R38801_LATER_DATA_SIZE - DBX__A38801_IMAGE_OFFSET;
 
