@@ -146,8 +146,10 @@ uint32_t group_read(uint32_t id, vs_sipusergroupinfo_t& g) {
 kfgr_result_t<vs_sipusergroupinfo_t> kfgr__vs_sipusergroupinfo_default() {
   kfgr_result_t<vs_sipusergroupinfo_t> r;
   vs_sipusergroupinfo_t& g = r.value;
-  g.minregtime = 60;
-  g.maxregtime = 3600;
+  // One minute to one hour, within the system's limits.
+  const uint32_t lo = sysparam(191, 60), hi = sysparam(192, 3600);
+  g.minregtime = std::min(std::max(60u, lo), hi);
+  g.maxregtime = std::max(std::min(3600u, hi), g.minregtime);
   g.bg.bgid = make_id(first_controller());
   if (id_of(g.bg.bgid)) module_fill(g.bg);
   // The codec tables start from the factory codec settings of SIP.
