@@ -308,4 +308,47 @@ void release(vs_ivminfo2_t* r) {
 #undef F
 #undef A
 
+// ---- applications and the PIN-code application's call number -----------------------------
+
+bool convert(vs_app_t* d, const vs_app2_t* s) {
+  *d = s->app;
+  return true;
+}
+
+bool convert(vs_apppinrnr1_t* d, const vs_apppinrnr_t* s) {
+  *d = vs_apppinrnr1_t{};
+  d->applikation = 3;
+  d->rnr = s->rnr;
+  d->mitrnr = s->mitrnr;
+  return true;
+}
+
+bool convert(vs_apppinrnr_t* d, const vs_apppinrnr1_t* s) {
+  *d = vs_apppinrnr_t{};
+  d->word0 = 3;
+  d->word1 = 1;
+  d->rnr = s->rnr;
+  d->mitrnr = s->mitrnr;
+  d->faid = 1;
+  return true;
+}
+
+bool convert(vs_apppinrnr2_t* d, const vs_apppinrnr_t* s) {
+  *d = vs_apppinrnr2_t{};
+  convert(&d->apppinrnr1, s);
+  d->mitbelegung = s->mitbelegung;
+  d->belegung = s->belegung;
+  d->belegungintern = s->belegungintern;
+  return true;
+}
+
+bool convert(vs_apppinrnr_t* d, const vs_apppinrnr2_t* s) {
+  convert(d, &s->apppinrnr1);
+  d->word1 = 2;
+  d->mitbelegung = s->mitbelegung;
+  d->belegung = s->belegung;
+  d->belegungintern = s->belegungintern;
+  return true;
+}
+
 }  // namespace telvo

@@ -35,6 +35,15 @@ bool convert(vs_ivminfo_t* d, const vs_ivminfo2_t* s);
 bool convert(vs_ivminfo2_t* d, const vs_ivminfo_t* s);
 bool convert(vs_aktlmanrufeinfo_t* d, const vs_aktlmanrufeinfo2_t* s);
 bool convert(vs_aktlmanrufeinfo2_t* d, const vs_aktlmanrufeinfo_t* s);
+// Applications and the PIN-code application's call number: the older records carry the
+// application kind 3 in their first word. Written through the newest record, an older record
+// gives the kind and its version (1 or 2) in the first two words, so that the fields it lacks
+// keep their stored values.
+bool convert(vs_app_t* d, const vs_app2_t* s);
+bool convert(vs_apppinrnr1_t* d, const vs_apppinrnr_t* s);
+bool convert(vs_apppinrnr_t* d, const vs_apppinrnr1_t* s);
+bool convert(vs_apppinrnr2_t* d, const vs_apppinrnr_t* s);
+bool convert(vs_apppinrnr_t* d, const vs_apppinrnr2_t* s);
 // Newer records served over an older method (the adapt rows): the fields the older record does
 // not have are zero.
 bool convert(vs_rpportinfo2_t* d, const vs_rpportinfo_t* s);

@@ -5,6 +5,7 @@
 #include "offline_fixture.h"
 #include "telvo/server.h"
 #include "telvo_classes.h"
+#include "telvo_served_levels.h"
 
 namespace telvo_test {
 namespace {
@@ -105,8 +106,14 @@ TEST_F(Classes, LaterInterfacesAreAnsweredUpToTheServedLevel) {
   EXPECT_EQ(v15->CloseSession(), S_OK);
 
   auto offline = create<ITelvo10>(CLSID_Telvo10Offline);
+  unsigned level = 11;
   for (const IID* iid : {&ITelvo11::iid, &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid, &ITelvo15::iid}) {
     void* p = reinterpret_cast<void*>(1);
+    if (level++ <= telvo::kServedLevel_CTelvoOffline) {
+      ASSERT_EQ(offline->QueryInterface(*iid, &p), S_OK);
+      static_cast<IUnknown*>(p)->Release();
+      continue;
+    }
     EXPECT_EQ(offline->QueryInterface(*iid, &p), E_NOINTERFACE);
     EXPECT_EQ(p, nullptr);
   }

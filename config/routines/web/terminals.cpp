@@ -325,13 +325,8 @@ kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr__vs_iphwsearch_next4(vs_cookie_t co
 
 kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_get(uint32_t id) {
   kfgr_result_t<vs_sipuserinfo_t> r;
-  auto eg = id ? kfgr__vs_eginfo2_get(make_id(id)) : kfgr_result_t<vs_eginfo2_t>{};
-  if (!id || !eg.ok) return kfgr_status_set_error(r, kNoTerminal), r;
-  r.value.id = make_id(id);
-  // The terminal's name stands in the first bytes of the SIP id, its number in the call number.
-  std::memcpy(r.value.sipid.name, eg.value.username.tlnname, sizeof eg.value.username.tlnname);
-  r.value.rnr = eg.value.rnr;
-  return r;
+  if (!id) return kfgr_status_set_error(r, kNoTerminal), r;
+  return kfgr__vs_sipuserinfo_get(make_id(id));
 }
 
 kfgr_result_t<vs_genericinfo_t> kfgr__vs_genericinfo_get(uint32_t kind, uint32_t objid) {

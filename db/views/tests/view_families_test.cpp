@@ -51,6 +51,7 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
       {"VoIP connection limits", {383, 384, 385}, 13},
       {"IP telephone settings, generic data", {386, 387}, 9},
       {"SIP telephone keys, terminal feature records", {389}, 9},
+      {"records of the later service interfaces", {388}, 5},
   };
   std::map<int, int> per_family;
   std::vector<std::string> names = declared_views();
@@ -62,13 +63,13 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
     EXPECT_EQ(n, g.views) << g.what;
     total += n;
   }
-  EXPECT_EQ(total, 524);
+  EXPECT_EQ(total, 529);
   // With the four generic views of family 000 (declared in recaccess.h) and the four views of
-  // the live forwardings (family 098) the library exports 1,231 record views.
+  // the live forwardings (family 098) the library exports 1,245 record views.
   for (const char* generic : {"dbv000__01_gen_get_one_attr", "dbv000__02_gen_get_one_rec", "dbv000__01_gen_dld_get_recs",
                               "dbv000__01_gen_set_one_attr"})
     names.push_back(generic);
-  EXPECT_EQ(names.size(), 1240u);
+  EXPECT_EQ(names.size(), 1245u);
 
   // Each declared view is exported under its plain name.
   void* self = dlopen(nullptr, RTLD_NOW);

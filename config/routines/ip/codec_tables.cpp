@@ -1,0 +1,199 @@
+// Codec tables of the later interfaces (ten rows, row 0 the first priority) over the stored codec
+// settings, and the codec definitions of the system: a fixed table of the codecs the system
+// knows, with the switched-on flag of each kept in the later-data record of kind 5.
+#include <iterator>
+#include <vector>
+
+#include "../sip/later_data.h"
+#include "ip.h"
+
+using namespace kfgr::ip;
+
+namespace {
+
+constexpr uint32_t kRows = 10;
+
+// The RTP payload type a codec is sent with; 0 for none.
+uint32_t payload_type(uint32_t codec) {
+  switch (codec) {
+    case 1: return 8;
+    case 2:
+    case 3: return 4;
+    case 4: return 18;
+    default: return 0;
+  }
+}
+
+vs_codectable_t table_of(const vs_codecinfo_t& c) {
+  vs_codectable_t t{};
+  for (uint32_t i = 0; i < kRows; ++i) {
+    t.codecinfo[i].id = c.id;
+    t.codecinfo[i].context = c.context;
+  }
+  vs_codecinfo2_t& row = t.codecinfo[0];
+  row.codec = c.codec;
+  row.packetsize = c.packetsize;
+  row.vad = c.vad;
+  row.payloadtype = row.reserve1 = row.reserve2 = payload_type(c.codec);
+  return t;
+}
+
+bool row_empty(const vs_codecinfo2_t& row) { return row.codec == VS_VOIPCODEC_NONE; }
+
+template <class In>
+kfgr_result_t<vs_codectable_t> as_table(const kfgr_result_t<In>& in) {
+  kfgr_result_t<vs_codectable_t> r;
+  static_cast<kfgr_status_t&>(r) = in;
+  if (in.ok) r.value = table_of(in.value);
+  return r;
+}
+
+// ---- codec definitions ---------------------------------------------------------------------
+
+constexpr uint32_t kRecommended = 1, kAllowed = 2, kSwitchedOn = 4;
+constexpr uint32_t kAudio = 1, kEvent = 2, kRtp = 1;
+
+struct Definition {
+  uint32_t codec;
+  const char* sdp;
+  const char* name;
+  uint32_t flags;  // factory flags
+  uint32_t media;
+  uint32_t kbits;
+};
+
+constexpr Definition kDefinitions[] = {
+    {1, "PCMA", "G.711 A-law", kRecommended | kSwitchedOn, kAudio, 64},
+    {2, "G723", "G.723-5.3", kAllowed, kAudio, 6},
+    {3, "G723", "G.723-6.3", kAllowed, kAudio, 7},
+    {4, "G729", "G.729", kRecommended | kSwitchedOn, kAudio, 8},
+    {5, "PCMU", "G.711  \xB5-law", kRecommended | kSwitchedOn, kAudio, 64},
+    {6, "G726-16", "G.726 (16 kbit/s)", kAllowed, kAudio, 16},
+    {7, "G726-24", "G.726 (24 kbit/s)", kAllowed, kAudio, 24},
+    {8, "G726-32", "G.726 (32 kbit/s)", kAllowed, kAudio, 32},
+    {9, "G726-40", "G.726 (40 kbit/s)", kAllowed, kAudio, 40},
+    {10, "telephone-event", "DTMF", kRecommended | kSwitchedOn, kEvent, 0},
+};
+constexpr uint32_t kDefinitionCount = static_cast<uint32_t>(std::size(kDefinitions));
+
+// Byte places of the 112-byte record: identification (codec number at 8), SDP id at 32, name at
+// 64, flags at 96, media type at 100, packetiser at 104, bandwidth at 108.
+constexpr size_t kSdpAt = 32, kNameAt = 64, kFlagsAt = 96, kMediaAt = 100, kPacketiserAt = 104, kBandwidthAt = 108;
+static_assert(sizeof(vs_codecdefinfo_t) == 112, "codec definition record");
+
+const Definition* definition(uint32_t codec) {
+  for (const Definition& d : kDefinitions)
+    if (d.codec == codec) return &d;
+  return nullptr;
+}
+
+// The record of a definition with its stored flags. 0, or 11.
+uint32_t definition_record(const Definition& d, vs_codecdefinfo_t& out) {
+  out = vs_codecdefinfo_t{};
+  auto* b = reinterpret_cast<uint8_t*>(&out);
+  put_u32(b, 8, d.codec);
+  std::memcpy(b + kSdpAt, d.sdp, std::strlen(d.sdp));
+  std::memcpy(b + kNameAt, d.name, std::strlen(d.name));
+  put_u32(b, kFlagsAt, d.flags);
+  put_u32(b, kMediaAt, d.media);
+  put_u32(b, kPacketiserAt, kRtp);
+  put_u32(b, kBandwidthAt, d.kbits);
+  uint8_t stored[4];
+  const uint32_t res = kfgr::later::read(kfgr::later::kCodecDef, d.codec, stored, sizeof stored);
+  if (res == DBV_OK) put_u32(b, kFlagsAt, (d.flags & ~kSwitchedOn) | (get_u32(stored, 0) & kSwitchedOn));
+  else if (res != DBV_NOT_FOUND) return kViewFailed;
+  return 0;
+}
+
+vs_codecdefinfo_t g_definitions[kDefinitionCount];
+uint8_t g_cookie[8];
+
+vs_cookie_t cookie_at(uint32_t kind, uint32_t next) {
+  put_u32(g_cookie, 0, kind);
+  put_u32(g_cookie, 4, next);
+  vs_cookie_t c{};
+  c.cookie.cookie_len = sizeof g_cookie;
+  c.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  return c;
+}
+
+}  // namespace
+
+kfgr_result_t<vs_codectable_t> kfgr__vs_codectable_get(vs_codecinfo_arg_t arg) {
+  return as_table(kfgr__vs_codecinfo_get(arg));
+}
+
+kfgr_result_t<vs_codectable_t> kfgr__vs_codectable_default(vs_codecinfo_arg_t arg) {
+  return as_table(kfgr__vs_codecinfo_default(vs_codecinfo_default_arg_t{arg.id, arg.context}));
+}
+
+// The stored settings hold one codec: a table whose rows after the first are filled is refused
+// (field index 1) rather than cut.
+kfgr_result_t<vs_codectable_t> kfgr__vs_codectable_set(vs_codectable_t in) {
+  kfgr_result_t<vs_codectable_t> r;
+  r.value = in;
+  const vs_codecinfo2_t& first = in.codecinfo[0];
+  for (uint32_t i = 1; i < kRows; ++i)
+    if (!row_empty(in.codecinfo[i])) return kfgr_status_set_error_at(r, kBadInput, 1), r;
+  if (row_empty(first)) return kfgr_status_set_error_at(r, kBadInput, 0), r;
+  auto current = kfgr__vs_codecinfo_get(vs_codecinfo_arg_t{first.id, first.context});
+  if (!current.ok) return static_cast<kfgr_status_t&>(r) = current, r;
+  vs_codecinfo_t c = current.value;
+  c.codec = first.codec;
+  c.packetsize = first.packetsize;
+  c.vad = first.vad;
+  auto set = kfgr__vs_codecinfo_set(c);
+  if (!set.ok) return static_cast<kfgr_status_t&>(r) = set, r;
+  return as_table(set);
+}
+
+kfgr_result_t<vs_cookie_t> kfgr__vs_codecsearch_begin(unsigned int kind) {
+  kfgr_result_t<vs_cookie_t> r;
+  // Kind 0 (the codec definitions page) and 12 (the codec names of the shell library) both list
+  // every definition.
+  if (kind != 0 && kind != 12) return kfgr_status_set_error(r, kBadInput), r;
+  r.value = cookie_at(kind, 0);
+  return r;
+}
+
+kfgr_result_t<vs_codecsearchinfo_t> kfgr__vs_codecsearch_next(vs_cookie_t cookie, unsigned int count) {
+  kfgr_result_t<vs_codecsearchinfo_t> r;
+  r.value.codecdefinfolist.vs_codecdefinfolist_t_val = g_definitions;
+  if (cookie.cookie.cookie_len != sizeof g_cookie || !cookie.cookie.cookie_val) return kfgr_status_set_error(r, kBadInput), r;
+  const auto* b = reinterpret_cast<const uint8_t*>(cookie.cookie.cookie_val);
+  const uint32_t kind = get_u32(b, 0);
+  uint32_t next = get_u32(b, 4);
+  uint32_t n = 0;
+  for (; next < kDefinitionCount && n < count; ++next, ++n)
+    if (definition_record(kDefinitions[next], g_definitions[n])) return kfgr_status_set_error(r, kViewFailed), r;
+  r.value.codecdefinfolist.vs_codecdefinfolist_t_len = n;
+  r.value.cookie = cookie_at(kind, next);
+  return r;
+}
+
+kfgr_result_t<vs_bool_t> kfgr__vs_codecsearch_end(vs_cookie_t) {
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  return r;
+}
+
+// Only the switched-on flag of a definition is the user's; it is stored, the rest of the record
+// is the system's own.
+kfgr_result_t<vs_codecdefinfo_t> kfgr__vs_codecdefinfo_set(vs_codecdefinfo_t in) {
+  kfgr_result_t<vs_codecdefinfo_t> r;
+  r.value = in;
+  const auto* b = reinterpret_cast<const uint8_t*>(&in);
+  const Definition* d = definition(get_u32(b, 8));
+  if (!d) return kfgr_status_set_error(r, kMissing), r;
+  const uint32_t flags = get_u32(b, kFlagsAt);
+  if ((flags & kSwitchedOn) && !(d->flags & (kRecommended | kAllowed))) return kfgr_status_set_error(r, kBadInput), r;
+  uint8_t stored[4];
+  put_u32(stored, 0, flags & kSwitchedOn);
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  if (kfgr::later::write(kfgr::later::kCodecDef, d->codec, stored, sizeof stored) != DBV_OK)
+    return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
+  if (definition_record(*d, r.value)) kfgr_status_set_error(r, kViewFailed);
+  return r;
+}

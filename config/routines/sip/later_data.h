@@ -1,0 +1,52 @@
+// Records of the later service interfaces that no older record holds (SIP user groups, the
+// internal SIP settings, download over the air, the SIP part of SIP users, codec definition
+// flags): each is kept whole, as the service exchanges it, in one record of family 388 keyed by
+// (kind, object id). The helpers below run inside the caller's transaction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "../trunks/trunk.h"
+
+namespace kfgr::later {
+
+using namespace ::kfgr::trunk;
+
+enum Kind : uint32_t {
+  kUserGroup = 1,  // vs_sipusergroupinfo_t, id the group's
+  kSipIntern = 2,  // vs_sipinterninfo3_t, id 1
+  kDoa = 3,        // vs_doainfo2_t, id 1
+  kSipUser = 4,    // vs_sipuserinfo_t, id the user's terminal
+  kCodecDef = 5,   // the switched-on flag of a codec definition, id the codec number
+  kPinNumber = 6,  // vs_apppinrnr_t without its label, id the application type 3
+};
+constexpr size_t kImageSize = DBX__R38801_LATER_DATA_SIZE - DBX__A38801_IMAGE_OFFSET;
+
+// Reads the image of (kind, id) into `out` (`size` bytes, at most kImageSize). DBV_OK,
+// DBV_NOT_FOUND, or the failing view's result.
+uint32_t read(uint32_t kind, uint32_t id, void* out, size_t size);
+// Creates or replaces the image of (kind, id). DBV_OK or the failing view's result.
+uint32_t write(uint32_t kind, uint32_t id, const void* in, size_t size);
+// Removes the record of (kind, id); DBV_OK also when there was none.
+uint32_t erase(uint32_t kind, uint32_t id);
+// Up to `max` object ids of a kind above `after`, in id order. DBV_OK or the view's result.
+uint32_t ids_after(uint32_t kind, uint32_t after, uint32_t max, std::vector<uint32_t>& ids);
+
+// Typed forms for one record type.
+template <class T>
+uint32_t read(uint32_t kind, uint32_t id, T& out) {
+  static_assert(sizeof(T) <= kImageSize, "record larger than the stored image");
+  return read(kind, id, &out, sizeof out);
+}
+template <class T>
+uint32_t write(uint32_t kind, uint32_t id, const T& in) {
+  static_assert(sizeof(T) <= kImageSize, "record larger than the stored image");
+  return write(kind, id, &in, sizeof in);
+}
+
+// The status code of a view result: 20 for a missing record, 11 otherwise.
+inline uint32_t status_of(uint32_t res) { return res == DBV_NOT_FOUND ? kMissing : kViewFailed; }
+
+}  // namespace kfgr::later

@@ -1,0 +1,314 @@
+// Internal SIP users (terminals with their SIP part), user groups, the internal SIP settings and
+// the records of the later interfaces they are kept in.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kfgr/web_terminals.h"
+#include "platform/paths.h"
+#include "terminals_fixture.h"
+
+namespace {
+
+template <size_t N>
+void put(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text, std::min(N, std::strlen(text)));
+}
+template <size_t N>
+std::string text(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+class SipInternal : public TerminalsDatabase {
+ protected:
+  vs_sipusergroupinfo_t group(const char* name, const char* domain = "sip.example") {
+    auto d = kfgr__vs_sipusergroupinfo_default();
+    EXPECT_EQ(d.ok, 1u);
+    vs_sipusergroupinfo_t g = d.value;
+    put(g.name.tlnname, name);
+    put(g.domain.domainname, domain);
+    g.bg.bgid = id(controller_id_);
+    return g;
+  }
+  uint32_t make_group(const char* name) {
+    auto made = kfgr__vs_sipusergroup_create(group(name));
+    EXPECT_EQ(made.ok, 1u) << made.errorinfo.code;
+    return id_of(made.value.id);
+  }
+  vs_sipuserinfo_t user(uint32_t gid, const char* number, const char* sipid) {
+    auto d = kfgr__vs_sipuserinfo_default();
+    EXPECT_EQ(d.ok, 1u);
+    vs_sipuserinfo_t u = d.value;
+    u.usergroupid = id(gid);
+    put(u.rnr.tlnrnr, number);
+    put(u.sipid.name, sipid);
+    put(u.username.name, sipid);
+    put(u.password.name, "s3cret");
+    u.maxreg = 2;
+    u.maxcalls = 6;
+    return u;
+  }
+  // Every SIP user a search of the filter lists, in batches of `batch`.
+  std::vector<vs_sipuserinfo_t> search(uint32_t kind, uint32_t scope = 0, uint32_t batch = 10) {
+    std::vector<vs_sipuserinfo_t> out;
+    auto begin = kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t{kind, id(scope)});
+    EXPECT_EQ(begin.ok, 1u);
+    vs_cookie_t cookie = begin.value;
+    for (int guard = 0; guard < 100; ++guard) {
+      auto next = kfgr__vs_sipusersearch_next(cookie, batch);
+      EXPECT_EQ(next.ok, 1u);
+      if (!next.ok || next.value.sipuserinfolist.vs_sipuserinfolist_t_len == 0) break;
+      const auto& l = next.value.sipuserinfolist;
+      out.insert(out.end(), l.vs_sipuserinfolist_t_val, l.vs_sipuserinfolist_t_val + l.vs_sipuserinfolist_t_len);
+      cookie = next.value.cookie;
+    }
+    EXPECT_EQ(kfgr__vs_sipusersearch_end(cookie).ok, 1u);
+    return out;
+  }
+  std::vector<uint32_t> group_ids() {
+    std::vector<uint32_t> out;
+    vs_cookie_t cookie = kfgr__vs_sipusergroupsearch_begin().value;
+    for (int guard = 0; guard < 100; ++guard) {
+      auto next = kfgr__vs_sipusergroupsearch_next(cookie, 10);
+      EXPECT_EQ(next.ok, 1u);
+      const auto& l = next.value.sipusergroupinfolist;
+      if (!next.ok || l.vs_sipusergroupinfolist_t_len == 0) break;
+      for (u_int i = 0; i < l.vs_sipusergroupinfolist_t_len; ++i) out.push_back(id_of(l.vs_sipusergroupinfolist_t_val[i].id));
+      cookie = next.value.cookie;
+    }
+    return out;
+  }
+};
+
+TEST_F(SipInternal, AUserIsCreatedChangedAndDeletedWithItsTerminal) {
+  const uint32_t gid = make_group("Office");
+  auto made = kfgr__vs_sipuser_create(user(gid, "551", "alice"));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  const uint32_t uid = id_of(made.value.id);
+  EXPECT_EQ(text(made.value.usergroupname.tlnname), "Office");
+
+  // Listed by the search (without its password), read whole, and a software terminal.
+  auto listed = search(1);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(id_of(listed[0].id), uid);
+  EXPECT_EQ(text(listed[0].sipid.name), "alice");
+  EXPECT_EQ(text(listed[0].rnr.tlnrnr), "551");
+  EXPECT_EQ(listed[0].maxreg, 2u);
+  EXPECT_EQ(text(listed[0].password.name), "");
+  EXPECT_EQ(text(kfgr__vs_sipuserinfo_get(id(uid)).value.password.name), "s3cret");
+  auto eg = kfgr__vs_eginfo2_get(id(uid));
+  ASSERT_EQ(eg.ok, 1u);
+  EXPECT_EQ(eg.value.egtyp, VS_EGTYP_KEYTEL_SW);
+  EXPECT_EQ(text(eg.value.rnr.tlnrnr), "551");
+  EXPECT_EQ(id_of(eg.value.bgid), controller_id_);
+  EXPECT_EQ(search(2, gid).size(), 1u);
+  EXPECT_EQ(kfgr__vs_rnrcount_get(eg.value.rnr).value, 1u);
+
+  // Changed: number, registrations and lock reach the terminal and the search.
+  vs_sipuserinfo_t changed = made.value;
+  put(changed.rnr.tlnrnr, "552");
+  changed.maxreg = 4;
+  changed.lockstate = VS_BTZUS_GESPERRT;
+  auto set = kfgr__vs_sipuserinfo_set(changed);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  listed = search(1);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(text(listed[0].rnr.tlnrnr), "552");
+  EXPECT_EQ(listed[0].maxreg, 4u);
+  eg = kfgr__vs_eginfo2_get(id(uid));
+  EXPECT_EQ(text(eg.value.rnr.tlnrnr), "552");
+  EXPECT_EQ(eg.value.status.btzus, VS_BTZUS_GESPERRT);
+
+  // Deleted: neither the user nor its terminal remain.
+  ASSERT_EQ(kfgr__vs_sipuser_delete(id(uid)).ok, 1u);
+  EXPECT_TRUE(search(1).empty());
+  EXPECT_EQ(kfgr__vs_eginfo2_get(id(uid)).ok, 0u);
+  EXPECT_EQ(kfgr__vs_sipuser_delete(id(uid)).errorinfo.code, 20u);
+}
+
+// A failed check answers its bits; a create or write that fails it is refused and writes nothing.
+TEST_F(SipInternal, ChecksAnswerTheBitOfEachBadFieldAndWritesRefuseThem) {
+  const uint32_t gid = make_group("Office");
+  ASSERT_EQ(kfgr__vs_sipuser_create(user(gid, "551", "alice")).ok, 1u);
+  struct Case {
+    const char* what;
+    void (*spoil)(vs_sipuserinfo_t&);
+    int bit;
+  } cases[] = {
+      {"no registrations", [](vs_sipuserinfo_t& u) { u.maxreg = 0; }, 0x01},
+      {"user name with a blank", [](vs_sipuserinfo_t& u) { put(u.username.name, "a b"); }, 0x02},
+      {"empty password", [](vs_sipuserinfo_t& u) { put(u.password.name, ""); }, 0x04},
+      {"SIP id with @", [](vs_sipuserinfo_t& u) { put(u.sipid.name, "x@y"); }, 0x08},
+      {"SIP id of another user", [](vs_sipuserinfo_t& u) { put(u.sipid.name, "alice"); }, 0x10},
+      {"no calls", [](vs_sipuserinfo_t& u) { u.maxcalls = 0; }, 0x20},
+      {"number with letters", [](vs_sipuserinfo_t& u) { put(u.rnr.tlnrnr, "5x"); }, 0x40},
+      {"unknown group", [](vs_sipuserinfo_t& u) { u.usergroupid = id(0xABCDEF); }, 0x80},
+  };
+  const auto before = lasting_census();
+  for (const Case& c : cases) {
+    vs_sipuserinfo_t u = user(gid, "553", "bob");
+    c.spoil(u);
+    auto check = kfgr__vs_sipuserinfo_check(vs_sipuserinfo_check_arg_t{1, u});
+    ASSERT_EQ(check.ok, 1u) << c.what;
+    EXPECT_EQ(check.value.checkflags, c.bit) << c.what;
+    auto made = kfgr__vs_sipuser_create(u);
+    EXPECT_EQ(made.ok, 0u) << c.what;
+    EXPECT_EQ(made.errorinfo.code, 12u) << c.what;
+  }
+  EXPECT_EQ(lasting_census(), before);
+  EXPECT_EQ(kfgr__vs_sipuserinfo_check(vs_sipuserinfo_check_arg_t{1, user(gid, "553", "bob")}).value.checkflags, 0);
+  // In the change context the user's own SIP id is no clash.
+  auto alice = search(1).at(0);
+  put(alice.password.name, "s3cret");
+  EXPECT_EQ(kfgr__vs_sipuserinfo_check(vs_sipuserinfo_check_arg_t{2, alice}).value.checkflags, 0);
+  EXPECT_EQ(kfgr__vs_sipuserinfo_check(vs_sipuserinfo_check_arg_t{7, alice}).errorinfo.code, 12u);
+}
+
+// A user whose terminal cannot be made (its number is taken) leaves nothing behind.
+TEST_F(SipInternal, AFailedCreationLeavesNothing) {
+  const uint32_t gid = make_group("Office");
+  ASSERT_EQ(kfgr__vs_eg_create2(info(analog_id_, 1, 13, "560")).ok, 1u);
+  const auto before = lasting_census();
+  auto made = kfgr__vs_sipuser_create(user(gid, "560", "carol"));
+  EXPECT_EQ(made.ok, 0u);
+  EXPECT_EQ(lasting_census(), before);
+  EXPECT_TRUE(search(1).empty());
+  // The number is free for the next try in the same session.
+  EXPECT_EQ(kfgr__vs_sipuser_create(user(gid, "561", "carol")).ok, 1u);
+}
+
+TEST_F(SipInternal, SearchesGoInBatchesAndByTelephone) {
+  const uint32_t gid = make_group("Office");
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 12; ++i) {
+    const std::string number = std::to_string(570 + i), sipid = "u" + std::to_string(i);
+    auto made = kfgr__vs_sipuser_create(user(gid, number.c_str(), sipid.c_str()));
+    ASSERT_EQ(made.ok, 1u) << i << " " << made.errorinfo.code;
+    ids.push_back(id_of(made.value.id));
+  }
+  EXPECT_EQ(search(1, 0, 5).size(), 12u);
+  EXPECT_EQ(search(1, 0, 50).size(), 12u);
+  EXPECT_TRUE(search(2, gid + 1).empty());
+  vs_iphwinfo4_t phone{};
+  phone.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
+  put(phone.name.iphwname, "Desk");
+  phone.language = static_cast<vs_language_t>(2);
+  phone.toneset = 4;
+  phone.time24 = phone.dateformat = phone.timezone = phone.dstoffset = 1;
+  phone.lines[0].sipuserid = id(ids[3]);
+  phone.lines[2].sipuserid = id(ids[7]);
+  auto placed = kfgr__vs_iphwinfo4_set(phone);
+  ASSERT_EQ(placed.ok, 1u);
+  auto on_phone = search(4, id_of(placed.value.iphwid));
+  ASSERT_EQ(on_phone.size(), 2u);
+  EXPECT_EQ(id_of(on_phone[0].id), ids[3]);
+  EXPECT_EQ(id_of(on_phone[1].id), ids[7]);
+  EXPECT_EQ(kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t{9, id(0)}).errorinfo.code, 12u);
+}
+
+TEST_F(SipInternal, GroupsAreCheckedListedAndKeptWhileUsed) {
+  auto d = kfgr__vs_sipusergroupinfo_default();
+  ASSERT_EQ(d.ok, 1u);
+  EXPECT_EQ(id_of(d.value.bg.bgid), controller_id_);
+  struct Case {
+    const char* what;
+    void (*spoil)(vs_sipusergroupinfo_t&);
+    int bits;
+  } cases[] = {
+      {"domain with a blank", [](vs_sipusergroupinfo_t& g) { put(g.domain.domainname, "a b"); }, 0x01},
+      {"empty name", [](vs_sipusergroupinfo_t& g) { put(g.name.tlnname, ""); }, 0x02},
+      {"minimum too short", [](vs_sipusergroupinfo_t& g) { g.minregtime = 1; }, 0x04},
+      {"minimum above maximum", [](vs_sipusergroupinfo_t& g) { g.minregtime = 3000, g.maxregtime = 2000; }, 0x08},
+      {"maximum too long", [](vs_sipusergroupinfo_t& g) { g.maxregtime = 99999; }, 0x10},
+  };
+  for (const Case& c : cases) {
+    vs_sipusergroupinfo_t g = group("Lab");
+    c.spoil(g);
+    auto check = kfgr__vs_sipusergroupinfo_check(vs_sipusergroupinfo_check_arg_t{1, g});
+    ASSERT_EQ(check.ok, 1u) << c.what;
+    EXPECT_EQ(check.value.checkflags, c.bits) << c.what;
+    EXPECT_EQ(kfgr__vs_sipusergroup_create(g).errorinfo.code, 12u) << c.what;
+  }
+  EXPECT_TRUE(group_ids().empty());
+  std::vector<uint32_t> made;
+  for (int i = 0; i < 11; ++i) made.push_back(make_group(("G" + std::to_string(i)).c_str()));
+  EXPECT_EQ(group_ids(), made);
+  // A second group of the same name, or a module that is no controller, is refused.
+  EXPECT_EQ(kfgr__vs_sipusergroupinfo_check(vs_sipusergroupinfo_check_arg_t{1, group("G3")}).value.checkflags, 0x02);
+  vs_sipusergroupinfo_t elsewhere = group("Lab");
+  elsewhere.bg.bgid = id(analog_id_);
+  EXPECT_EQ(kfgr__vs_sipusergroup_create(elsewhere).errorinfo.code, 12u);
+
+  // Changed and read back; a group a user names stays until the user has gone.
+  auto g = kfgr__vs_sipusergroupinfo_get(id(made[0])).value;
+  g.maxregtime = 1800;
+  ASSERT_EQ(kfgr__vs_sipusergroupinfo_set(g).ok, 1u);
+  EXPECT_EQ(kfgr__vs_sipusergroupinfo_get(id(made[0])).value.maxregtime, 1800u);
+  auto u = kfgr__vs_sipuser_create(user(made[0], "580", "dave"));
+  ASSERT_EQ(u.ok, 1u);
+  EXPECT_EQ(kfgr__vs_sipusergroup_delete(id(made[0])).errorinfo.code, 18u);
+  ASSERT_EQ(kfgr__vs_sipuser_delete(u.value.id).ok, 1u);
+  EXPECT_EQ(kfgr__vs_sipusergroup_delete(id(made[0])).ok, 1u);
+  EXPECT_EQ(kfgr__vs_sipusergroupinfo_get(id(made[0])).errorinfo.code, 20u);
+}
+
+TEST_F(SipInternal, SettingsOfEachVersionShareOneRecord) {
+  const uint32_t gid = make_group("Rollout");
+  auto s = kfgr__vs_sipinterninfo3_get();
+  ASSERT_EQ(s.ok, 1u);
+  EXPECT_EQ(s.value.sipinterninfo2.sipinterninfo.rollout, 0u);
+  vs_sipinterninfo3_t v3 = s.value;
+  v3.sipinterninfo2.sipinterninfo.rollout = 1;
+  v3.sipinterninfo2.rolloutgroupid = id(gid);
+  std::memcpy(v3.sipinterninfo2.imageurl, "http://img", 10);
+  std::memcpy(v3.reserve + 744 - 152, "http://fw", 9);
+  ASSERT_EQ(kfgr__vs_sipinterninfo3_set(v3).ok, 1u);
+  // The shortest record writes its two fields and keeps the rest.
+  vs_sipinterninfo_t v1 = kfgr__vs_sipinterninfo_get().value;
+  EXPECT_EQ(v1.rollout, 1u);
+  v1.rollout = 0;
+  ASSERT_EQ(kfgr__vs_sipinterninfo_set(v1).ok, 1u);
+  auto back = kfgr__vs_sipinterninfo3_get().value;
+  EXPECT_EQ(back.sipinterninfo2.sipinterninfo.rollout, 0u);
+  EXPECT_EQ(id_of(back.sipinterninfo2.rolloutgroupid), gid);
+  EXPECT_EQ(std::memcmp(back.reserve + 744 - 152, "http://fw", 9), 0);
+  EXPECT_EQ(id_of(kfgr__vs_sipinterninfo2_get().value.rolloutgroupid), gid);
+  // A roll-out group that does not exist, or a switch beyond 1, is refused and changes nothing.
+  vs_sipinterninfo2_t bad = kfgr__vs_sipinterninfo2_get().value;
+  bad.rolloutgroupid = id(0xABCDEF);
+  EXPECT_EQ(kfgr__vs_sipinterninfo2_set(bad).errorinfo.code, 12u);
+  v1.rollout = 7;
+  EXPECT_EQ(kfgr__vs_sipinterninfo_set(v1).errorinfo.code, 12u);
+  EXPECT_EQ(id_of(kfgr__vs_sipinterninfo3_get().value.sipinterninfo2.rolloutgroupid), gid);
+  // The group named by the roll-out stays.
+  EXPECT_EQ(kfgr__vs_sipusergroup_delete(id(gid)).errorinfo.code, 18u);
+  // Download over the air: nothing reported offline.
+  auto doa = kfgr__vs_doainfo2_get();
+  EXPECT_EQ(doa.ok, 1u);
+  EXPECT_EQ(kfgr__vs_doainfo_get().ok, 1u);
+}
+
+TEST_F(SipInternal, GroupsAndSettingsSurviveExportAndImport) {
+  const uint32_t gid = make_group("Kept");
+  vs_sipinterninfo3_t v3 = kfgr__vs_sipinterninfo3_get().value;
+  v3.sipinterninfo2.sipinterninfo.rollout = 1;
+  v3.sipinterninfo2.rolloutgroupid = id(gid);
+  ASSERT_EQ(kfgr__vs_sipinterninfo3_set(v3).ok, 1u);
+  const std::string exported = dir_ + "/exported", other = dir_ + "/other";
+  std::filesystem::create_directories(exported);
+  std::filesystem::create_directories(other);
+  ASSERT_EQ(dbv__win32_recstore_dump(client()), 0u);
+  ASSERT_EQ(dbv__win32_recstore_export(exported.c_str(), client()), 0u);
+  kfgr_reset_for_tests();
+  close();
+  ASSERT_EQ(dbv__win32_recstore_load(exported.c_str(), other.c_str(), client()), 0u);
+  auto g = kfgr__vs_sipusergroupinfo_get(id(gid));
+  ASSERT_EQ(g.ok, 1u);
+  EXPECT_EQ(text(g.value.name.tlnname), "Kept");
+  auto s = kfgr__vs_sipinterninfo3_get().value;
+  EXPECT_EQ(s.sipinterninfo2.sipinterninfo.rollout, 1u);
+  EXPECT_EQ(id_of(s.sipinterninfo2.rolloutgroupid), gid);
+}
+
+}  // namespace
