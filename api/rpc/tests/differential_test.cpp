@@ -34,6 +34,7 @@
 #include "platform/com/test_support.h"
 #include "peers/telsim_process.h"
 #include "reference_config.h"
+#include "typed_ids.h"
 #include "telvorpc/test_support.h"
 
 namespace telvo_test {
@@ -369,7 +370,7 @@ TEST_F(Differential, BothRoadsAnswerAlike) {
 
 // Bytes as a transcript field: hex up to 128 bytes, else their length and FNV-1a digest.
 std::string transcript_bytes(const std::string& bytes) {
-  char buf[32];
+  char buf[48];
   std::string out;
   if (bytes.size() <= 128) {
     for (unsigned char b : bytes) {
@@ -467,7 +468,7 @@ class TableDriver : public differential::Driver {
       with_data_.insert(case_->slot);
     if (a[0].hr == S_OK) {
       ++accepted_;
-      ids_.insert(ids_.end(), a[0].ids.begin(), a[0].ids.end());
+      ids_.add(a[0].type, a[0].ids);
       if (!a[0].type.empty()) answers_[a[0].type] = a[0].bytes;
     }
   }
@@ -488,7 +489,7 @@ class TableDriver : public differential::Driver {
     }
     if (pick == 1) return;  // zeroed
     if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
-      *static_cast<vs_id_t*>(v) = ids_[rng_.next() % ids_.size()];
+      *static_cast<vs_id_t*>(v) = ids_.pick(case_->method, rng_.next());
       return;
     }
     const auto seen = answers_.find(type);
@@ -515,7 +516,7 @@ class TableDriver : public differential::Driver {
   bool record_only_ = false;
   differential::Answer last_[2];
   std::string last_error_[2];
-  std::vector<vs_id_t> ids_;
+  differential::TypedIds ids_;
   std::map<std::string, std::string> answers_;  // type -> the latest [out] value's bytes
   size_t calls_ = 0, accepted_ = 0;
   std::set<unsigned> with_data_;

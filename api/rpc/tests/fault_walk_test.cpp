@@ -22,6 +22,7 @@
 #include "offline_fixture.h"
 #include "recstore/test_support.h"
 #include "reference_config.h"
+#include "typed_ids.h"
 
 namespace telvo_test {
 namespace {
@@ -34,7 +35,8 @@ class OfflineDriver : public differential::Driver {
  public:
   explicit OfflineDriver(telvo::ITelvo15* o) : object_(o) {}
   enum class Inputs { zero, seeded, harvested };
-  void begin(Inputs inputs, uint32_t seed) {
+  void begin(const differential::Case& c, Inputs inputs, uint32_t seed) {
+    method_ = c.method;
     inputs_ = inputs;
     rng_.s = seed ? seed : 1u;
   }
@@ -45,7 +47,7 @@ class OfflineDriver : public differential::Driver {
     if (pick == 0) return fill(v, rng_);
     if (pick == 1) return;
     if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
-      *static_cast<vs_id_t*>(v) = ids_[rng_.next() % ids_.size()];
+      *static_cast<vs_id_t*>(v) = ids_.pick(method_, rng_.next());
       return;
     }
     const auto seen = answers_.find(type);
@@ -59,7 +61,7 @@ class OfflineDriver : public differential::Driver {
     last_ = differential::Answer{};
     call(object_, last_);
     if (last_.hr == platform::com::S_OK) {
-      ids_.insert(ids_.end(), last_.ids.begin(), last_.ids.end());
+      ids_.add(last_.type, last_.ids);
       if (!last_.type.empty()) answers_[last_.type] = last_.bytes;
     }
   }
@@ -70,7 +72,8 @@ class OfflineDriver : public differential::Driver {
   Inputs inputs_ = Inputs::zero;
   telvofill::Rng rng_{1};
   differential::Answer last_;
-  std::vector<vs_id_t> ids_;
+  differential::TypedIds ids_;
+  const char* method_ = "";
   std::map<std::string, std::string> answers_;
 };
 
@@ -155,7 +158,7 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
       continue;
     }
     for (uint32_t round = 0; round < 3; ++round) {
-      d.begin(round == 0 ? OfflineDriver::Inputs::zero : OfflineDriver::Inputs::harvested, c.slot * 7919u + round);
+      d.begin(c, round == 0 ? OfflineDriver::Inputs::zero : OfflineDriver::Inputs::harvested, c.slot * 7919u + round);
       c.call(d);
     }
   }
@@ -170,7 +173,7 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
       const uint32_t seed = c->slot * 104729u + attempt;
       for (uint64_t k = 1;; ++k) {
         recstore__write_faults_for_tests(kConfiguration, k);
-        d.begin(attempt == 0 ? OfflineDriver::Inputs::zero
+        d.begin(*c, attempt == 0 ? OfflineDriver::Inputs::zero
                 : attempt < 3  ? OfflineDriver::Inputs::seeded
                                : OfflineDriver::Inputs::harvested,
                 seed);
