@@ -551,7 +551,7 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
   // Every reading slot with a built routine: zeroed inputs, two seeded sets (unknown ids,
   // out-of-range numbers, odd texts) and inputs taken from earlier answers.
   void read_everything(TableDriver& d) {
-    for (int round = 0; round < 4; ++round)
+    for (int round = 0; round < 7; ++round)
       for (const differential::Case* c : built(true)) {
         SCOPED_TRACE(std::string(c->method) + " round " + std::to_string(round));
         d.begin(*c, round == 0 ? TableDriver::Inputs::zero
