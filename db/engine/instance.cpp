@@ -98,4 +98,5 @@ void recstore__reset_for_tests() {
       if (c.handle) platform::handle_release(c.handle);
   init_tables();
   recstore__reset_descriptors();
+  recstore__write_faults_off_for_tests();
 }

@@ -1,5 +1,6 @@
 // Change notification: undo log, notification buffers and reported library operations.
 #include "notify.h"
+#include "write_faults.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -246,6 +247,7 @@ int recstore__record_data_size(int record_type, recstore_connection* conn) {
 }
 
 int recstore__logged_create(recstore_connection* conn, int record_type, const void* image) {
+  if (recstore__write_fault_due(conn)) return netdb::S_IOERROR;
   netdb::Task* task = conn->task;
   int s = task->create_record(record_type, image);
   if (s != netdb::S_OKAY) return s;
@@ -256,6 +258,7 @@ int recstore__logged_create(recstore_connection* conn, int record_type, const vo
 }
 
 int recstore__logged_write_field(recstore_connection* conn, int field, const void* value) {
+  if (recstore__write_fault_due(conn)) return netdb::S_IOERROR;
   netdb::Task* task = conn->task;
   netdb::Address a = 0;
   int s = task->current_address(&a);
@@ -267,6 +270,7 @@ int recstore__logged_write_field(recstore_connection* conn, int field, const voi
 }
 
 int recstore__logged_write_record(recstore_connection* conn, const void* image) {
+  if (recstore__write_fault_due(conn)) return netdb::S_IOERROR;
   netdb::Task* task = conn->task;
   netdb::Address a = 0;
   int s = task->current_address(&a);
@@ -278,6 +282,7 @@ int recstore__logged_write_record(recstore_connection* conn, const void* image) 
 }
 
 int recstore__logged_connect(recstore_connection* conn, int set) {
+  if (recstore__write_fault_due(conn)) return netdb::S_IOERROR;
   netdb::Task* task = conn->task;
   int s = task->connect(set);
   if (s != netdb::S_OKAY) return s;
@@ -288,6 +293,7 @@ int recstore__logged_connect(recstore_connection* conn, int set) {
 }
 
 int recstore__logged_disconnect(recstore_connection* conn, int set) {
+  if (recstore__write_fault_due(conn)) return netdb::S_IOERROR;
   netdb::Task* task = conn->task;
   netdb::Address member = 0, owner = 0;
   int s = task->current_member(set, &member);
@@ -298,6 +304,7 @@ int recstore__logged_disconnect(recstore_connection* conn, int set) {
 }
 
 int recstore__logged_delete(recstore_connection* conn) {
+  if (recstore__write_fault_due(conn)) return netdb::S_IOERROR;
   netdb::Task* task = conn->task;
   netdb::Address a = 0;
   int s = task->current_address(&a);
@@ -307,6 +314,7 @@ int recstore__logged_delete(recstore_connection* conn) {
 }
 
 int recstore__logged_delete_plain(recstore_connection* conn) {
+  if (recstore__write_fault_due(conn)) return netdb::S_IOERROR;
   netdb::Task* task = conn->task;
   netdb::Address a = 0;
   int s = task->current_address(&a);

@@ -12,6 +12,7 @@
 // every client of the connection works inside it, and each answer's client block carries the
 // flag back.
 #include "oplist.h"
+#include "write_faults.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -366,10 +367,23 @@ uint8_t* run_write(recstore_op_handler handler, const uint8_t* entry, size_t siz
   bool savepoint = task->begin_transaction() == netdb::S_OKAY;
 
   uint8_t* answer = nullptr;
-  try {
-    answer = handler(entry, size, answer_length, conn);
-  } catch (const std::bad_alloc&) {
-    answer = nullptr;
+  if (recstore__write_fault_due(conn)) {
+    // A failure a test asked for: answered as an I/O error before anything is written.
+    size_t header_size = recstore_op_header_size(platform::get_u32(entry, 0));
+    answer = recstore__alloc_answer(0);
+    if (answer) {
+      recstore__answer_header(answer, entry, header_size, static_cast<uint32_t>(header_size),
+                              library_code(netdb::S_IOERROR));
+      *answer_length = static_cast<uint32_t>(header_size);
+    }
+  } else {
+    recstore__write_request_scope(true);
+    try {
+      answer = handler(entry, size, answer_length, conn);
+    } catch (const std::bad_alloc&) {
+      answer = nullptr;
+    }
+    recstore__write_request_scope(false);
   }
   bool done = answer && answer_result(answer) == DBV_OK;
   if (done && savepoint) {

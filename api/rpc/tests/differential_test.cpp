@@ -19,6 +19,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "analogue_terminal.h"
 
@@ -31,6 +33,8 @@
 #include "operations_fixture.h"
 #include "platform/com/test_support.h"
 #include "peers/telsim_process.h"
+#include "reference_config.h"
+#include "typed_ids.h"
 #include "telvorpc/test_support.h"
 
 namespace telvo_test {
@@ -64,22 +68,45 @@ std::string method_of(const std::string& event) {
   return event;
 }
 
-// The seed a database is made with: country, language, base number, system type.
+// The seed a database is made with: country, language, base number, system type; and whether
+// the reference configuration is built on it before both roads open it.
 struct Variant {
   uint32_t country, language;
   const char* base;
   uint32_t systype;
+  bool reference = false;
 };
 const Variant kVariants[] = {{1, 1, "100", 1}, {2, 2, "200", 2}, {3, 3, "500", 1}};
+const Variant kReference[] = {{1, 1, "100", 1, true}};
 
 void PrintTo(const Variant& v, std::ostream* os) {
-  *os << "country " << v.country << ", language " << v.language << ", base " << v.base << ", system type " << v.systype;
+  *os << "country " << v.country << ", language " << v.language << ", base " << v.base << ", system type " << v.systype
+      << (v.reference ? ", reference configuration" : "");
 }
 
 std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
   const Variant& v = info.param;
   return "country" + std::to_string(v.country) + "_language" + std::to_string(v.language) + "_base" + v.base +
-         "_systype" + std::to_string(v.systype);
+         "_systype" + std::to_string(v.systype) + (v.reference ? "_reference" : "");
+}
+
+// Slots whose answer was a success with data (a status row's success, or an [out] value with a
+// byte other than zero), kept per test in a file beside the transcripts so that the figure over
+// the bare seed and the reference configuration together can be printed by whichever test ends last.
+void note_slots_with_data(const std::string& test, const std::set<unsigned>& slots, size_t all) {
+  fs::create_directories(DIFFERENTIAL_TRANSCRIPTS);
+  {
+    std::ofstream out(std::string(DIFFERENTIAL_TRANSCRIPTS) + "/" + test + ".slots", std::ios::trunc);
+    for (unsigned s : slots) out << s << "\n";
+  }
+  std::set<unsigned> every;
+  for (const auto& f : fs::directory_iterator(DIFFERENTIAL_TRANSCRIPTS)) {
+    if (f.path().extension() != ".slots") continue;
+    std::ifstream in(f.path());
+    for (unsigned s; in >> s;) every.insert(s);
+  }
+  std::printf("differential: %zu of %zu slots compared with data in this test; %zu / %zu over the runs so far\n",
+              slots.size(), all, every.size(), all);
 }
 
 struct Outcome {
@@ -98,8 +125,27 @@ class Differential : public OperationsTest {
     if (scenarios++ > 0) GTEST_SKIP() << "run each differential scenario in its own process (ctest does)";
     rt::reset_rpc_state();
     rt::set_sleeper([](std::chrono::milliseconds) {});
-    // The same seed on both sides.
+    // The same seed on both sides; with the reference configuration, one database built here
+    // and copied to both.
     const Variant v = variant();
+    if (v.reference) {
+      // Built in a child process, so that this process's search handles start where the
+      // simulator's do.
+      const std::string ref = base_ + "/ref";
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const kfgr_reference::Report r =
+            kfgr_reference::make_reference_database(ref, v.country, v.language, v.base, v.systype);
+        for (const std::string& f : r.failures) std::fprintf(stderr, "reference: %s\n", f.c_str());
+        _exit(r.failures.empty() ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reference configuration was not built";
+      for (const char* side : {"/sim", "/off"})
+        fs::copy(ref, base_ + side, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
     std::vector<std::string> args{"--mode",     "routines", "--db",   base_ + "/sim", "--country",
                                   std::to_string(v.country), "--language", std::to_string(v.language),
                                   "--base",     v.base,     "--systype", std::to_string(v.systype)};
@@ -324,7 +370,7 @@ TEST_F(Differential, BothRoadsAnswerAlike) {
 
 // Bytes as a transcript field: hex up to 128 bytes, else their length and FNV-1a digest.
 std::string transcript_bytes(const std::string& bytes) {
-  char buf[32];
+  char buf[48];
   std::string out;
   if (bytes.size() <= 128) {
     for (unsigned char b : bytes) {
@@ -418,14 +464,17 @@ class TableDriver : public differential::Driver {
                                         std::string("post ") + case_->routine_method};
     EXPECT_EQ(hooks[0], want) << what << " offline";
     EXPECT_EQ(hooks[1], want) << what << " online";
+    if (a[0].hr == S_OK && (a[0].type.empty() || a[0].bytes.find_first_not_of('\0') != std::string::npos))
+      with_data_.insert(case_->slot);
     if (a[0].hr == S_OK) {
       ++accepted_;
-      ids_.insert(ids_.end(), a[0].ids.begin(), a[0].ids.end());
+      ids_.add(a[0].type, a[0].ids);
       if (!a[0].type.empty()) answers_[a[0].type] = a[0].bytes;
     }
   }
 
   size_t calls() const { return calls_; }
+  const std::set<unsigned>& slots_with_data() const { return with_data_; }
   size_t accepted() const { return accepted_; }
   const differential::Answer& last(int road) const { return last_[road]; }
   const std::string& last_online_error() const { return last_error_[1]; }
@@ -440,7 +489,7 @@ class TableDriver : public differential::Driver {
     }
     if (pick == 1) return;  // zeroed
     if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
-      *static_cast<vs_id_t*>(v) = ids_[rng_.next() % ids_.size()];
+      *static_cast<vs_id_t*>(v) = ids_.pick(case_->method, rng_.next());
       return;
     }
     const auto seen = answers_.find(type);
@@ -467,19 +516,24 @@ class TableDriver : public differential::Driver {
   bool record_only_ = false;
   differential::Answer last_[2];
   std::string last_error_[2];
-  std::vector<vs_id_t> ids_;
+  differential::TypedIds ids_;
   std::map<std::string, std::string> answers_;  // type -> the latest [out] value's bytes
   size_t calls_ = 0, accepted_ = 0;
+  std::set<unsigned> with_data_;
 };
 
 // The table tests run for each seed variant.
 class DifferentialTable : public Differential, public ::testing::WithParamInterface<Variant> {
  protected:
   Variant variant() const override { return GetParam(); }
-  std::unique_ptr<TableDriver> driver() {
+  static std::string test_name() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+  }
+  std::unique_ptr<TableDriver> driver() {
+    const std::string name = test_name();
     return std::make_unique<TableDriver>(
         off_.get(), on_.get(),
         [this] {
@@ -497,7 +551,7 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
   // Every reading slot with a built routine: zeroed inputs, two seeded sets (unknown ids,
   // out-of-range numbers, odd texts) and inputs taken from earlier answers.
   void read_everything(TableDriver& d) {
-    for (int round = 0; round < 4; ++round)
+    for (int round = 0; round < 7; ++round)
       for (const differential::Case* c : built(true)) {
         SCOPED_TRACE(std::string(c->method) + " round " + std::to_string(round));
         d.begin(*c, round == 0 ? TableDriver::Inputs::zero
@@ -530,6 +584,7 @@ TEST_P(DifferentialTable, EveryReadingSlotAnswersAlike) {
   std::printf("differential: %zu reading slots compared on both roads in %zu calls (%zu of %zu table slots built)\n",
               slots, d->calls(), routines, differential::cases().size());
   if (!missing.empty()) std::printf("differential: slots whose routine is not built:%s\n", missing.c_str());
+  note_slots_with_data(test_name(), d->slots_with_data(), differential::cases().size());
   compare_databases("table");
 }
 
@@ -579,9 +634,11 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
   std::printf("differential walk: seed %u, %zu writing calls over %zu writing slots, %zu of them accepted\n", seed,
               written, writes.size(), accepted_writes);
   EXPECT_GT(accepted_writes, 0u) << "the walk changed nothing";
+  note_slots_with_data(test_name(), d->slots_with_data(), differential::cases().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialTable, ::testing::ValuesIn(kVariants), variant_name);
+INSTANTIATE_TEST_SUITE_P(Reference, DifferentialTable, ::testing::ValuesIn(kReference), variant_name);
 
 // Fault paths, on the first seed variant.
 class DifferentialFaults : public DifferentialTable {};

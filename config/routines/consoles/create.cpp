@@ -891,6 +891,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_create(vs_vteldatinfo_t in) {
     std::memcpy(b.belegung, code.value.number, strnlen(code.value.number, 4));
   }
   uint32_t code = build_console(b);
+  // The terminal's service mark belongs to the creation: set inside its transaction, and only
+  // when the console is made.
+  if (!code && !kfgr_serv_anfo_set({1, 4, b.egid})) code = 11;
   if (code) {
     failed(code);
   } else if (uint32_t res = tx.commit()) {
@@ -902,6 +905,5 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_create(vs_vteldatinfo_t in) {
     kfgr_rnrtab_add(slot, b.grouped ? 5 : 4);
     r.value = vs_bool_true;
   }
-  kfgr_serv_anfo_set({1, 4, b.egid});
   return r;
 }

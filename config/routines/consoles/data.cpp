@@ -691,7 +691,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   uint32_t team_id = 0;
   kfgr_status_t st;
   if (mark != 4 && kfgr_firma_vtel_list_get(st, tenant, &team_id)) {
-    dbv040__01_disc_eg_from_team(reac, &team_id, kfgr::client());
+    // Not being in the team any more is fine; a disconnect that fails is not.
+    const uint32_t left = dbv040__01_disc_eg_from_team(reac, &team_id, kfgr::client());
+    if (left != DBV_OK && left != DBV_NOT_FOUND && left != DBV_NOT_CONNECTED) return fail<vs_bool_t>(11);
     if (last_grouped) {
       uint8_t team_nr = static_cast<uint8_t>(250 + tenant);
       if (dbv052__01_del_team(&team_nr, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
@@ -705,9 +707,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   if (team_id && !last_grouped)
     if (uint32_t member = other_grouped_console(nr, egid))
       if (!kfgr_eg_team_firma_update(&member, 1)) return fail<vs_bool_t>(11);
+  if (!kfgr_serv_anfo_set({1, 4, egid})) return fail<vs_bool_t>(11);
   if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
   if (!other_tenant) kfgr_rnrtab_remove(number, mark == 4 ? 4 : 5);
-  kfgr_serv_anfo_set({1, 4, egid});
   kfgr_result_t<vs_bool_t> r;
   r.value = vs_bool_true;
   return r;

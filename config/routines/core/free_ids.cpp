@@ -45,7 +45,13 @@ uint32_t kfgr_freie_nummer_put(uint8_t, uint32_t id) {
   uint8_t rec[8] = {};
   platform::put_u32(rec, DBX__A08501_NUMMER_OFFSET, id);
   rec[DBX__A08501_LISTENART_OFFSET] = id <= kShortLimit ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG;
-  return dbv085__01_crt_freie_nummer(rec, kfgr::client()) == DBV_OK ? 1 : 0;
+  const uint32_t res = dbv085__01_crt_freie_nummer(rec, kfgr::client());
+  if (res == DBV_OK) return 1;
+  if (res == DBV_DUPLICATE_KEY) return 0;  // the pool holds it already: nothing is lost
+  // Most callers give ids back without looking: the routine's transaction fails instead, so
+  // that the record whose id this was is not gone while its id is lost.
+  kfgr::transactions_spoil();
+  return 0;
 }
 
 uint32_t kfgr_freie_nummer_put(kfgr_freie_nummer_t rec) {

@@ -38,6 +38,9 @@ void rnrtab_log_stop();
 
 // Forgets the open routine transaction scopes (tests).
 void transactions_reset();
+// Marks every open routine transaction as failed: its commit then undoes it and answers an
+// error. For writes whose failure the calling routine has no way to see (giving an id back).
+void transactions_spoil();
 
 // Search state of the terminal family.
 void eg_reset();

@@ -19,6 +19,7 @@ namespace {
 struct Scope {
   uint64_t serial;
   size_t tables_mark;
+  bool spoiled = false;  // a write of the scope failed where its caller did not look
 };
 std::vector<Scope> g_scopes;
 uint64_t g_serial = 0;
@@ -51,6 +52,10 @@ void transactions_reset() {
   g_scopes.clear();
   rnrtab_log_stop();
 }
+
+void transactions_spoil() {
+  for (Scope& s : g_scopes) s.spoiled = true;
+}
 }  // namespace kfgr
 
 kfgr_transaction::kfgr_transaction() {
@@ -76,6 +81,12 @@ uint32_t kfgr_transaction::commit() {
   }
   ended_ = true;
   end_inner_scopes(depth_);
+  if (g_scopes.back().spoiled) {
+    // A write inside the scope failed: none of the scope's writes stays.
+    dbv__abort_transaction(kfgr::client());
+    undo_scope();
+    return DBV_ERROR;
+  }
   uint32_t result = dbv__commit_transaction(kfgr::client());
   // A refused commit has undone the level in the engine; one that never arrived has not.
   if (result == DBV_NO_ANSWER) dbv__abort_transaction(kfgr::client());

@@ -382,12 +382,17 @@ uint32_t create_records(const vs_sasinfo2_t& in, const Number& number, const Des
     rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
     rnr[DBX__A09201_RNR_UR_GRP_OFFSET] = first_group;
     rnr[DBX__A09201_RNR_KURZW_GRP_OFFSET] = 255;
-    if (dbv092__01_crt_rnr(rnr, client()) != DBV_OK) {
-      kfgr_freie_nummer_put(KFGR_IDKIND_LONG, rnr_id);
+    // A number group that holds the number already is passed over; any other failed write fails
+    // the creation (the caller's transaction takes back what was made).
+    const uint32_t made = dbv092__01_crt_rnr(rnr, client());
+    if (made == DBV_DUPLICATE_KEY) {
+      if (!kfgr_freie_nummer_put(KFGR_IDKIND_LONG, rnr_id)) return codes::kViewFailed;
       continue;
     }
+    if (made != DBV_OK) return codes::kViewFailed;
     if (!first_group) first_group = group;
-    if (dbv092__02_conn_rnr_to_sas(NumberKey(group, number).bytes, &id, client()) == DBV_OK) ++linked;
+    if (dbv092__02_conn_rnr_to_sas(NumberKey(group, number).bytes, &id, client()) != DBV_OK) return codes::kViewFailed;
+    ++linked;
   }
   if (!linked) return codes::kViewFailed;
   if (in.sasname.sasname[0])

@@ -215,8 +215,10 @@ uint32_t kfgr_rnr_create_linked(const char* number, const uint8_t terminal_key[4
   for (uint8_t group : {1, 6, 7}) {
     kfgr_rnp_check_t check;
     if (kfgr_rnp_check(check, k, group, 1) != 1) continue;
+    // A write that fails here fails the whole link (the caller's transaction takes back what was
+    // made): a number left out of one of its groups would pass for success.
     uint32_t id = kfgr_freie_nummer_take(4);
-    if (!id) continue;
+    if (!id) return 0;
     uint8_t rnr[DBX__R09201_RNR_SIZE] = {};
     platform::put_u32(rnr, DBX__A09201_ID_OFFSET, id);
     std::memcpy(rnr + DBX__A09201_RNR_OFFSET, k, 9);
@@ -224,19 +226,11 @@ uint32_t kfgr_rnr_create_linked(const char* number, const uint8_t terminal_key[4
     rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = to_key ? 2 : 1;
     rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
     rnr[DBX__A09201_RNR_UR_GRP_OFFSET] = group;
-    if (dbv092__01_crt_rnr(rnr, kfgr::client()) != DBV_OK) {
-      kfgr_freie_nummer_put(4, id);
-      continue;
-    }
+    if (dbv092__01_crt_rnr(rnr, kfgr::client()) != DBV_OK) return 0;
     const kfgr::rec::RnrKey key(group, k);
     uint32_t res = to_key ? dbv092__01_conn_rnr_to_taste(key.bytes, key1, kfgr::client())
                           : dbv092__01_conn_rnr_to_endg(key.bytes, terminal_key, kfgr::client());
-    if (res != DBV_OK) {
-      // An unlinked number would block the plan: it goes again.
-      dbv092__01_del_rnr(key.bytes, kfgr::client());
-      kfgr_freie_nummer_put(4, id);
-      continue;
-    }
+    if (res != DBV_OK) return 0;
     if (group == 1 && n <= 4) {
       char slot[4] = {};
       std::memcpy(slot, k, n);

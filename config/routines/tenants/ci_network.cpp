@@ -50,7 +50,7 @@ uint32_t terminal_create(const char number[4], uint8_t key[4]) {
   auto made = kfgr__vs_eg_create2(eg);
   if (!made.ok) return code_of(made);
   uint32_t id = platform::get_u32(made.value.egid.id, 0);
-  kfgr_serv_anfo_set({0, 4, id});
+  if (!kfgr_serv_anfo_set({0, 4, id})) return kViewFailed;
   Terminal t = {};
   if (dbv040__01_get_endgeraet_by_id(&id, t, kfgr::client()) != DBV_OK) return kViewFailed;
   std::memcpy(key, t + DBX__A04001_RAHMENNR_OFFSET, 4);
@@ -58,9 +58,11 @@ uint32_t terminal_create(const char number[4], uint8_t key[4]) {
 }
 
 // Deletes the terminal at a stored position. 0, or a status code when it cannot be read or deleted.
-uint32_t terminal_delete(const uint8_t* key) {
+uint32_t terminal_delete(const uint8_t* key, bool missing_is_failure = true) {
   Terminal t = {};
-  if (dbv040__01_get_endgeraet(key, t, kfgr::client()) != DBV_OK) return kRelation;
+  const uint32_t found = dbv040__01_get_endgeraet(key, t, kfgr::client());
+  if (found == DBV_NOT_FOUND && !missing_is_failure) return 0;
+  if (found != DBV_OK) return kRelation;
   vs_id_t id{};
   std::memcpy(id.id, t + DBX__A04001_ID_OFFSET, 4);
   auto deleted = kfgr__vs_eg_delete(id);
@@ -204,7 +206,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_cinetserver_delete(vs_cinetserver_t cinetserve
   kfgr_transaction tx;
   if (!tx.active()) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   // The terminal goes with the server when it is still there; a missing one is no failure.
-  if (isdn(s[DBX__A22001_CHANNEL_TYPE_OFFSET])) terminal_delete(s + DBX__A22001_ICT_RAHMENNR_OFFSET);
+  if (isdn(s[DBX__A22001_CHANNEL_TYPE_OFFSET]))
+    if (uint32_t code = terminal_delete(s + DBX__A22001_ICT_RAHMENNR_OFFSET, false))
+      return kfgr_status_set_error(r, code), r;
   if (dbv220__01_del_ci_net_server(&id, kfgr::client()) != DBV_OK || tx.commit() != DBV_OK)
     return kfgr_status_set_error(r, kViewFailed), r;
   r.value = vs_bool_true;

@@ -177,7 +177,7 @@ uint32_t move_terminal(const Terminal& first, uint8_t tenant) {
     const uint8_t* reac = part + DBX__A04001_RAHMENNR_OFFSET;
     dbv072__01_disc_firma_from_endg(reac, kfgr::client());
     if (dbv072__01_conn_firma_to_endg(&tenant, reac, kfgr::client()) != DBV_OK) return kLinkFailed;
-    kfgr_serv_anfo_set({0, 4, get_u32(part, DBX__A04001_ID_OFFSET)});
+    if (!kfgr_serv_anfo_set({0, 4, get_u32(part, DBX__A04001_ID_OFFSET)})) return kViewFailed;
     uint32_t next = get_u32(part, DBX__A04001_PARALLEL_EG_ID_OFFSET);
     if (next == 0 || next == first_id) break;
     if (dbv040__01_get_endgeraet_by_id(&next, part, kfgr::client()) != DBV_OK) return kViewFailed;

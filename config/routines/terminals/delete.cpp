@@ -380,7 +380,11 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
   if (r == 5) return 110;
   if (r != DBV_OK) return 11;
   give_back(id);
-  if ((type == 1 || type == 20) && !keep_hardware) dbv046__01_del_beistellung(key, c);
+  if ((type == 1 || type == 20) && !keep_hardware) {
+    // The attached equipment goes with the terminal; a terminal without any is fine.
+    const uint32_t gone = dbv046__01_del_beistellung(key, c);
+    if (gone != DBV_OK && gone != DBV_NOT_FOUND) return 11;
+  }
 
   if (on_port <= 1) {
     uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];

@@ -141,7 +141,7 @@ uint32_t appl_eg_create() {
     std::memcpy(eg + DBX__A04001_RAHMENNR_OFFSET, key, 4);
     if ((res = dbv040__01_crt_endgeraet(eg, client()))) return res;
     if (!kfgr_rnr_create_linked(number.value.text, key, 0)) return DBV_ERROR;
-    kfgr_serv_anfo_set({1, 4, id});
+    if (!kfgr_serv_anfo_set({1, 4, id})) return DBV_ERROR;
     return 0;
   }
   return DBV_NOT_FOUND;

@@ -1,0 +1,229 @@
+// Every writing routine that the service API reaches is all or nothing: on the reference
+// configuration, each is called through the offline class with its 1st, 2nd, ... write request
+// failing in the engine, until a call gets through all its writes. Every failed call must answer
+// a failure and leave an export of the database byte for byte as it was before.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbv/recaccess.h"
+#include "differential_driver.h"
+#include "kfgr/kfgr.h"
+#include "offline_fixture.h"
+#include "recstore/test_support.h"
+#include "reference_config.h"
+#include "typed_ids.h"
+
+namespace telvo_test {
+namespace {
+
+constexpr uint32_t kConfiguration = 1;  // the engine's number of the configuration database
+
+// Runs the table's calls on the offline object alone, with [in] values zeroed, seeded, or
+// taken from earlier answers.
+class OfflineDriver : public differential::Driver {
+ public:
+  explicit OfflineDriver(telvo::ITelvo15* o) : object_(o) {}
+  enum class Inputs { zero, seeded, harvested };
+  void begin(const differential::Case& c, Inputs inputs, uint32_t seed) {
+    method_ = c.method;
+    inputs_ = inputs;
+    rng_.s = seed ? seed : 1u;
+  }
+  void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) override {
+    if (inputs_ == Inputs::zero) return;
+    if (inputs_ == Inputs::seeded) return fill(v, rng_);
+    const uint32_t pick = rng_.next() % 4;
+    if (pick == 0) return fill(v, rng_);
+    if (pick == 1) return;
+    if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
+      *static_cast<vs_id_t*>(v) = ids_.pick(method_, rng_.next());
+      return;
+    }
+    const auto seen = answers_.find(type);
+    if (seen == answers_.end()) return fill(v, rng_);
+    std::string bytes = seen->second;
+    XDR x;
+    xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
+    if (!xdr(&x, v)) ADD_FAILURE() << "an earlier " << type << " answer does not decode";
+  }
+  void run(const std::function<void(telvo::ITelvo15*, differential::Answer&)>& call) override {
+    last_ = differential::Answer{};
+    call(object_, last_);
+    if (last_.hr == platform::com::S_OK) {
+      ids_.add(last_.type, last_.ids);
+      if (!last_.type.empty()) answers_[last_.type] = last_.bytes;
+    }
+  }
+  const differential::Answer& last() const { return last_; }
+
+ private:
+  telvo::ITelvo15* object_;
+  Inputs inputs_ = Inputs::zero;
+  telvofill::Rng rng_{1};
+  differential::Answer last_;
+  differential::TypedIds ids_;
+  const char* method_ = "";
+  std::map<std::string, std::string> answers_;
+};
+
+// Routines that answer a failure with a write kept, as callers expect: the software switches of a
+// trunk-group kind without ports keep their text and answer 19.
+bool kept_on_refusal(const std::string& method) { return method == "swschalter3_set"; }
+
+class FaultWalk : public OfflineTest {
+ protected:
+  void SetUp() override {
+    OfflineTest::SetUp();
+    const auto start = std::chrono::steady_clock::now();
+    const kfgr_reference::Report r = kfgr_reference::make_reference_database(base_ + "/db");
+    ASSERT_TRUE(r.failures.empty()) << r.failures.front();
+    std::printf("fault walk: reference configuration built in %.0f ms (%zu routine calls)\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), r.calls);
+    off_ = offline(base_ + "/db");
+    TELVOSESSION2 s{};
+    std::strcpy(s.szHostName, "127.0.0.1");
+    s.uTelvoVersion = 10;
+    s.uCountry = 1;
+    s.uLanguage = 1;
+    std::memcpy(s.szBaseNum, "100", 3);
+    s.uSystemType = 1;
+    ASSERT_EQ(off_->OpenSession2(&s), S_OK);
+  }
+  void TearDown() override {
+    recstore__write_faults_off_for_tests();
+    if (off_) off_->CloseSession();
+    off_ = nullptr;
+    OfflineTest::TearDown();
+  }
+
+  // The configuration database's content as the store holds it: every record, set membership,
+  // key entry and address counter of each of its files, read through a connection of its own.
+  // (The raw file bytes are no measure: a transaction that wrote and rolled back to its start
+  // still counts a change in the file header.) The engine's export compares the same content,
+  // through a backup that costs about a second each time, so it checks the walk's ends only.
+  std::string image() {
+    std::map<std::string, std::string> files;
+    for (const auto& f : fs::recursive_directory_iterator(base_ + "/db")) {
+      const std::string name = f.path().filename().string();
+      if (!f.is_regular_file() || name.rfind("dbx.", 0) != 0 || name.find("journal") != std::string::npos) continue;
+      sqlite3* db = nullptr;
+      std::string& out = files[fs::relative(f.path(), base_ + "/db").string()];
+      if (sqlite3_open_v2(f.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        out = "(not a store)";
+        continue;
+      }
+      for (const char* sql : {"SELECT addr, image FROM rec ORDER BY addr", "SELECT rtype, last FROM seq ORDER BY rtype",
+                              "SELECT setno, member, owner, pos FROM mem ORDER BY setno, member",
+                              "SELECT field, kval, addr FROM ukey ORDER BY field, kval",
+                              "SELECT field, kval, addr FROM dkey ORDER BY field, kval, addr"}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+          sqlite3_finalize(st);
+          continue;  // a file of another kind
+        }
+        out += sql;
+        while (sqlite3_step(st) == SQLITE_ROW)
+          for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const void* b = sqlite3_column_blob(st, c);
+            out += "|" + std::string(static_cast<const char*>(b ? b : ""), static_cast<size_t>(sqlite3_column_bytes(st, c)));
+          }
+        sqlite3_finalize(st);
+      }
+      sqlite3_close(db);
+    }
+    std::string all;
+    for (const auto& [name, content] : files) all += name + "\n" + std::to_string(content.size()) + "\n" + content;
+    return all;
+  }
+  ComPtr<ITelvo10> off_;
+};
+
+TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
+  const auto start = std::chrono::steady_clock::now();
+  OfflineDriver d(static_cast<telvo::ITelvo15*>(off_.get()));
+  // Ids and records to start from: every reading slot, zeroed and with earlier answers.
+  std::vector<const differential::Case*> writes;
+  for (const differential::Case& c : differential::cases()) {
+    if (!c.built()) continue;
+    if (!c.reads) {
+      writes.push_back(&c);
+      continue;
+    }
+    for (uint32_t round = 0; round < 3; ++round) {
+      d.begin(c, round == 0 ? OfflineDriver::Inputs::zero : OfflineDriver::Inputs::harvested, c.slot * 7919u + round);
+      c.call(d);
+    }
+  }
+  std::string before = image();
+  size_t routines = 0, steps = 0, refused = 0;
+  std::vector<std::string> never;
+  for (const differential::Case* c : writes) {
+    bool done = false;
+    // Zeroed inputs first, then seeded ones, then inputs from earlier answers, until one call
+    // gets through its writes.
+    for (uint32_t attempt = 0; attempt < 8 && !done; ++attempt) {
+      const uint32_t seed = c->slot * 104729u + attempt;
+      for (uint64_t k = 1;; ++k) {
+        recstore__write_faults_for_tests(kConfiguration, k);
+        d.begin(*c, attempt == 0 ? OfflineDriver::Inputs::zero
+                : attempt < 3  ? OfflineDriver::Inputs::seeded
+                               : OfflineDriver::Inputs::harvested,
+                seed);
+        c->call(d);
+        const uint64_t writes_made = recstore__write_requests_for_tests(kConfiguration);
+        recstore__write_faults_off_for_tests();
+        const HRESULT hr = d.last().hr;
+        const std::string where = std::string(c->method) + " (inputs " + std::to_string(attempt) + ")";
+        if (writes_made < k) {
+          // The call ended before the failing write: it went through, or it refused the inputs.
+          if (writes_made == 0) break;
+          const std::string after = image();
+          if (hr == S_OK) {
+            done = true;
+            ++routines;
+          } else if (after != before && !kept_on_refusal(c->method)) {
+            ADD_FAILURE() << where << " refused its inputs after " << writes_made
+                          << " writes and the database kept a trace";
+          }
+          before = after;
+          break;
+        }
+        ++steps;
+        EXPECT_LT(hr, 0) << where << ": write " << k << " of the call failed, yet it answered " << std::hex << hr;
+        const std::string after = image();
+        if (after != before) {
+          ADD_FAILURE() << where << ": write " << k << " failed and the database kept a trace";
+          before = after;
+          break;
+        }
+        if (hr >= 0) break;  // answered success: the next steps would only repeat it
+      }
+    }
+    if (!done) {
+      ++refused;
+      never.push_back(c->method);
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("fault walk: %zu writing routines x their writes = %zu failing steps tried in %.1f s; %zu of %zu "
+              "writing slots never got a write through:",
+              routines, steps, seconds, refused, writes.size());
+  for (const std::string& m : never) std::printf(" %s", m.c_str());
+  std::printf("\n");
+  EXPECT_GT(routines, 0u);
+}
+
+}  // namespace
+}  // namespace telvo_test
