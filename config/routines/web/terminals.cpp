@@ -200,7 +200,8 @@ bool has_line(const vs_iphwinfo4_t& v, uint32_t refid) {
 }
 
 // Telephone records after the cookie's last id into g_found (up to `wanted`): 0 or 11; *end
-// when there are no more. Kind 0 takes the SIP telephones, kind 3 every record with the line.
+// when there are no more. Kinds 0 and 2 take the SIP telephones (2 the templates only), kind 3
+// every record with the line.
 uint32_t next_records(SearchState& st, uint32_t wanted, uint32_t* found, bool* end) {
   std::vector<uint8_t> list(12 + kCap * kPhone);
   while (*found < wanted) {
@@ -216,12 +217,13 @@ uint32_t next_records(SearchState& st, uint32_t wanted, uint32_t* found, bool* e
       const uint8_t* rec = list.data() + 12 + i * kPhone;
       uint32_t id = get_u32(rec, DBX__A38601_ID_OFFSET);
       st.last_id = id;
-      if (st.kind == 0 && !rec[DBX__A38601_OWN_OFFSET]) continue;
+      if (st.kind != 3 && !rec[DBX__A38601_OWN_OFFSET]) continue;
       vs_iphwinfo4_t v;
       uint32_t code = read_info(id, v);
       if (code == kNoTerminal) continue;  // settings of a removed device
       if (code) return code;
       if (st.kind == 3 && !has_line(v, st.refid)) continue;
+      if (st.kind == 2 && v.istemplate != 1) continue;
       g_found[(*found)++] = v;
     }
     if (n < kCap) break;
@@ -244,6 +246,7 @@ uint32_t next_devices(SearchState& st, uint32_t wanted, uint32_t* found, bool* e
       vs_iphwinfo4_t v;
       if (read_info(id_of(r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i].iphwid), v))
         set_iphwinfo3(v, r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i]);
+      if (st.kind == 2 && v.istemplate != 1) continue;
       g_found[(*found)++] = v;
     }
     if (r.value.cookie.cookie.cookie_len != sizeof st.inner || r.value.n == 0) {
@@ -280,13 +283,15 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_set(vs_iphwinfo4_t info) {
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_iphwsearch_begin2(vs_iphwsearchfilter2_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  if (filter.mask != 0 && filter.mask != 3) return kfgr_status_set_error(r, kBadInput), r;
+  // Masks 0 and 1 list every telephone, 2 the templates, 3 those with a line of SIP user refid.
+  if (filter.mask > 3) return kfgr_status_set_error(r, kBadInput), r;
+  if (filter.mask == 1) filter.mask = 0;
   g_cookie = SearchState{};
   g_cookie.kind = static_cast<uint8_t>(filter.mask);
   g_cookie.refid = id_of(filter.refid);
   g_cookie.first = 1;
-  g_cookie.phase = filter.mask == 0 ? 0 : 1;
-  if (filter.mask == 0) {
+  g_cookie.phase = filter.mask == 3 ? 1 : 0;
+  if (filter.mask != 3) {
     auto inner = kfgr__vs_iphwsearch_begin(VS_IPHWSEARCHMASK_ALL);
     if (!inner.ok || inner.value.cookie.cookie_len != sizeof g_cookie.inner)
       return kfgr_status_set_error(r, kViewFailed), r;
@@ -297,7 +302,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_iphwsearch_begin2(vs_iphwsearchfilter2_t fil
   return r;
 }
 
-kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr__vs_iphwsearch_next4(vs_cookie_t cookie, uint32_t count) {
+kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr_iphwsearch_next4_batch(vs_cookie_t cookie, uint32_t count) {
   kfgr_result_t<vs_iphwsearchinfo4list_t> r;
   r.value.devices = g_found;
   if (cookie.cookie.cookie_len == 0) return r;  // the search has ended
@@ -400,4 +405,38 @@ uint32_t kfgr_sipphone_remove(uint32_t iphwid) {
   res = dbv387__01_get_generic(key, generic, client());
   if (res == DBV_OK) res = dbv387__01_del_generic(key, client());
   return res == DBV_OK || res == DBV_NOT_FOUND ? 0 : kViewFailed;
+}
+
+// The service rows of the IP telephones and SIP users: the same routines in the form the service
+// class calls them (ids as vs_id_t, the search answer as a counted list).
+kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_get(vs_id_t id) { return kfgr__vs_sipuserinfo_get(id_of(id)); }
+
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_get(vs_id_t id) { return kfgr__vs_iphwinfo4_get(id_of(id)); }
+
+kfgr_result_t<vs_iphwsearchinfo4listinfo_t> kfgr__vs_iphwsearch_next4(vs_cookie_t cookie, unsigned int value) {
+  kfgr_result_t<vs_iphwsearchinfo4listinfo_t> r;
+  auto batch = kfgr_iphwsearch_next4_batch(cookie, value);
+  if (!batch.ok) {
+    static_cast<kfgr_status_t&>(r) = batch;
+    return r;
+  }
+  r.value.cookie = batch.value.cookie;
+  r.value.n = batch.value.count;
+  r.value.iphwinfo4list.vs_iphwinfo4list_t_len = batch.value.count;
+  r.value.iphwinfo4list.vs_iphwinfo4list_t_val = const_cast<vs_iphwinfo4_t*>(batch.value.devices);
+  return r;
+}
+
+kfgr_result_t<vs_languagecandlist_t> kfgr__vs_languagelist_get_cand(vs_iphwtyp_t iphwtyp) {
+  static vs_language_t languages[sizeof kLanguages / sizeof kLanguages[0]];
+  kfgr_result_t<vs_languagecandlist_t> r;
+  auto l = kfgr__vs_languagelist_get_cand(1, 0, static_cast<uint32_t>(iphwtyp));
+  if (!l.ok) {
+    static_cast<kfgr_status_t&>(r) = l;
+    return r;
+  }
+  for (uint32_t i = 0; i < l.value.count; ++i) languages[i] = static_cast<vs_language_t>(l.value.codes[i]);
+  r.value.vs_languagecandlist_t_len = l.value.count;
+  r.value.vs_languagecandlist_t_val = languages;
+  return r;
 }

@@ -55,8 +55,8 @@ struct vs_genericinfo_t {
 };
 static_assert(sizeof(vs_genericinfo_t) == 152, "generic record");
 
-// Search filter (vs_iphwsearchfilter2_t): mask 0 every IP telephone, 3 the telephones with a
-// line of SIP user `refid`.
+// Search filter (vs_iphwsearchfilter2_t): mask 0 or 1 every IP telephone, 2 the templates
+// (istemplate 1), 3 the telephones with a line of SIP user `refid`.
 static_assert(sizeof(vs_iphwsearchfilter2_t) == 12, "IP telephone search filter");
 struct vs_iphwsearchinfo4list_t {
   vs_cookie_t cookie;  // empty once the search has ended
@@ -65,8 +65,9 @@ struct vs_iphwsearchinfo4list_t {
 };
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_iphwsearch_begin2(vs_iphwsearchfilter2_t filter);
-// At most min(count, 10) telephones after those the cookie has seen; count 0 at the end.
-kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr__vs_iphwsearch_next4(vs_cookie_t cookie, uint32_t count);
+// At most min(count, 10) telephones after those the cookie has seen; count 0 at the end (the
+// service row kfgr__vs_iphwsearch_next4 answers the same as a counted list).
+kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr_iphwsearch_next4_batch(vs_cookie_t cookie, uint32_t count);
 // 20 for an id that names no telephone.
 kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_get(uint32_t iphwid);
 // Writes the whole record in one transaction: the device through kfgr__vs_iphwinfo3_set (MAC
