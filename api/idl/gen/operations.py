@@ -309,6 +309,18 @@ def legacy_body(op, target):
         locals_.append(local)
         args.append(('&' + local) if q.mode == 'ptr' else local)
     cleanup = ['  release(&%s);' % l for l in locals_]
+    if op.out is None and succ_out is not None:
+        # A status method over one that answers a flag: S_OK when it answered true.
+        if succ_out.type != 'vs_bool_t':
+            raise idl.IdlError('slot %d: a status row over a successor that answers %s' % (s.slot, succ_out.type))
+        b.append('  vs_bool_t* done = nullptr;')
+        b.append('  const HRESULT hr = %s(%s);' % (succ.method, ', '.join(args + ['&done'])))
+        b += cleanup
+        b.append('  if (FAILED(hr)) return hr;')
+        b.append('  const bool yes = done && *done;')
+        b.append('  free_copy_vs_bool_t(done);')
+        b.append('  return yes ? S_OK : S_FALSE;')
+        return b
     if op.out is None or op.out.type == succ_out.type:
         b.append('  const HRESULT hr = %s(%s);' % (succ.method, ', '.join(args + ['ppRet'])))
         return b + cleanup + ['  return hr;']
