@@ -440,3 +440,62 @@ kfgr_result_t<vs_languagecandlist_t> kfgr__vs_languagelist_get_cand(vs_iphwtyp_t
   r.value.vs_languagecandlist_t_val = languages;
   return r;
 }
+
+// The proposal for a new IP telephone of a type, or after a template telephone (a telephone
+// id; 0 none): the template's settings and key module without its identity, lines or template
+// mark. 12 for a type that is neither a SIP model nor a device type, 20 for an unknown template.
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_default(vs_iphwtyp_t type, vs_id_t templ) {
+  kfgr_result_t<vs_iphwinfo4_t> r;
+  if (id_of(templ) != 0) {
+    vs_iphwinfo4_t t;
+    if (uint32_t code = read_info(id_of(templ), t)) return kfgr_status_set_error(r, code), r;
+    vs_iphwinfo4_t& v = r.value;
+    v.voipinfo.hwtyp = static_cast<uint32_t>(type) ? type : t.voipinfo.hwtyp;
+    v.language = t.language;
+    v.toneset = t.toneset;
+    v.ringtone = t.ringtone;
+    v.time24 = t.time24;
+    v.dateformat = t.dateformat;
+    v.timezone = t.timezone;
+    v.dstoffset = t.dstoffset;
+    v.keymodule = t.keymodule;
+    v.phoneweb = t.phoneweb;
+    return r;
+  }
+  if (!sip_model(type)) {
+    auto d = kfgr__vs_iphwinfo3_default(type);
+    if (!d.ok) return kfgr_status_set_error(r, d.errorinfo.code), r;
+    set_iphwinfo3(r.value, d.value);
+  } else {
+    r.value.voipinfo.hwtyp = type;
+  }
+  default_settings(r.value);
+  return r;
+}
+
+// As kfgr__vs_iphwinfo4_default, for the network component `ncid` (0 none).
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_default2(vs_iphwtyp_t type, vs_id_t templ, vs_id_t ncid) {
+  auto r = kfgr__vs_iphwinfo4_default(type, templ);
+  if (r.ok) r.value.voipinfo.ncid = ncid;
+  return r;
+}
+
+// A new IP telephone with its settings in one transaction: a SIP telephone in its own record,
+// any other type as a device of the MAC table first.
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphw_create4(vs_iphwinfo4_t info) {
+  kfgr_result_t<vs_iphwinfo4_t> r;
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  vs_iphwinfo4_t wanted = info;
+  wanted.iphwid = make_id(0);
+  if (!sip_model(info.voipinfo.hwtyp)) {
+    auto device = kfgr__vs_iphw_create3(iphwinfo3_of(wanted));
+    if (!device.ok) return kfgr_status_set_error(r, device.errorinfo.code ? device.errorinfo.code : kViewFailed), r;
+    set_iphwinfo3(wanted, device.value);
+  }
+  uint32_t id = 0;
+  if (uint32_t code = store(wanted, &id)) return kfgr_status_set_error(r, code), r;
+  if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t code = read_info(id, r.value)) kfgr_status_set_error(r, code);
+  return r;
+}
