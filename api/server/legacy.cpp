@@ -327,7 +327,7 @@ bool convert(vs_eginfo4_t* d, const vs_eginfo2_t* s) {
   convert(&e3, s);
   *d = vs_eginfo4_t{};
   eginfo_later_common(d, &e3);
-  A(ext3);
+  std::memcpy(d->ext3, e3.ext3, sizeof d->ext3);
   d->eginfodect2.flags &= ~0xC00u;
   return true;
 }

@@ -47,7 +47,7 @@ HRESULT CTelvoOnline::tavkn_create(vs_tavkninfo_t* a1, vs_id_t** ppRet) {
 // Offline userid_get: the id of the user with that login name (0 for none) as an id block whose
 // first word is the id. A name longer than a login name can be is refused, never shortened into
 // another user's name.
-HRESULT CTelvoOffline::userid_get(const LPSTR a1, vs_id_t** ppRet) {
+HRESULT CTelvoOffline::userid_get(const char* a1, vs_id_t** ppRet) {
   if (!a1 || !ppRet) return E_POINTER;
   static constexpr char kName[] = "kfgr__vs_uid_get";
   char login[8] = {};

@@ -154,11 +154,13 @@ TEST_F(LaterRows, LaterSystemParameters) {
 
 TEST_F(LaterRows, IpTelephoneSearchMaskOneListsEveryTelephone) {
   for (const char* name : {"Desk", "Hall"}) {
-    vs_iphwinfo4_t phone{};
-    phone.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
+    vs_iphwinfo4_t* proposal = nullptr;
+    ASSERT_EQ(o_->iphwinfo4_default(static_cast<vs_iphwtyp_t>(40), nullptr, &proposal), S_OK);
+    vs_iphwinfo4_t phone = *proposal;
+    free_copy_vs_iphwinfo4_t(proposal);
     std::strcpy(phone.name.iphwname, name);
     vs_iphwinfo4_t* made = nullptr;
-    ASSERT_EQ(o_->iphwinfo4_set(&phone, &made), S_OK) << name;
+    ASSERT_EQ(o_->iphw_create4(&phone, &made), S_OK) << name;
     vs_iphwinfo4_t* again = nullptr;
     ASSERT_EQ(o_->iphwinfo4_get(made->iphwid, &again), S_OK);
     EXPECT_STREQ(again->name.iphwname, name);

@@ -86,7 +86,8 @@ const std::array<uint32_t, kLastFixed + 1>& fixed_limits() {
 }
 
 // The limits of the later interfaces (167-210): counts, and the widths of the text fields of the
-// SIP, voice-mail and trunk-group records. 189 is no parameter; 0 marks it.
+// SIP, voice-mail and trunk-group records. 189 is no parameter.
+constexpr uint32_t kNoParameter = 0xFFFFFFFFu;
 constexpr uint32_t kFirstLater = 167;
 constexpr uint32_t kLastLater = 210;
 constexpr uint32_t kSipName = sizeof(vs_sipname_t::name);                          // 32
@@ -111,7 +112,7 @@ constexpr uint32_t kLaterLimits[kLastLater - kFirstLater + 1] = {
     1, kAccountNumber,    // 183, 184 account call number
     1, kAccountName,      // 185, 186 account name
     1, kAccountKey,       // 187, 188 account key
-    0,                    // 189 (no parameter)
+    kNoParameter,         // 189
     16,                   // 190 DECT system name
     60, 3600,             // 191, 192 SIP registration time (s)
     kGroupName, 1,        // 193, 194 SIP user group name (maximum, minimum)
@@ -157,7 +158,7 @@ uint32_t qsig_max_connections(uint32_t module_id) {
 kfgr_result_t<unsigned int> kfgr__vs_sysparam_get(vs_sysparam_t sysparam) {
   kfgr_result_t<unsigned int> r;
   uint32_t p = static_cast<uint32_t>(sysparam);
-  if (p >= kFirstLater && p <= kLastLater && kLaterLimits[p - kFirstLater] != 0) {
+  if (p >= kFirstLater && p <= kLastLater && kLaterLimits[p - kFirstLater] != kNoParameter) {
     r.value = kLaterLimits[p - kFirstLater];
     return r;
   }

@@ -121,6 +121,8 @@ TEST_F(WebTerminals, RefusedValuesChangeNothing) {
       {"daylight saving 5", [](vs_iphwinfo4_t& p, uint32_t) { p.dstoffset = 5; }},
       {"language 13", [](vs_iphwinfo4_t& p, uint32_t) { p.language = static_cast<vs_language_t>(13); }},
       {"key modules 7", [](vs_iphwinfo4_t& p, uint32_t) { p.keymodule = 7; }},
+      {"template mark 2", [](vs_iphwinfo4_t& p, uint32_t) { p.istemplate = 2; }},
+      {"phone web 2", [](vs_iphwinfo4_t& p, uint32_t) { p.phoneweb = 2; }},
       {"line of no terminal", [](vs_iphwinfo4_t& p, uint32_t) { p.lines[3].sipuserid = kfgr_id_make(999999); }},
       {"not a SIP model", [](vs_iphwinfo4_t& p, uint32_t) { p.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(16); }},
       {"bad address", [](vs_iphwinfo4_t& p, uint32_t) { std::strcpy(p.ipaddr.ipaddr, "10.0.0.300"); }},
@@ -177,6 +179,12 @@ TEST_F(WebTerminals, SearchesFindTheTelephonesOfASipUserAndEveryTelephone) {
   lt.istemplate = 1;
   ASSERT_EQ(kfgr__vs_iphwinfo4_set(lt).ok, 1u);
   for (uint32_t batch : {1u, 10u}) EXPECT_EQ(search(2, 0, batch), (std::set<uint32_t>{lobby, a2})) << batch;
+  // The template mark and the phone-web flag are kept with the settings.
+  t.phoneweb = 1;
+  ASSERT_EQ(kfgr__vs_iphwinfo4_set(t).ok, 1u);
+  auto kept = kfgr__vs_iphwinfo4_get(a2).value;
+  EXPECT_EQ(kept.istemplate, 1);
+  EXPECT_EQ(kept.phoneweb, 1u);
   EXPECT_EQ(kfgr__vs_iphwsearch_begin2({4, 0, 0}).errorinfo.code, 12u);
 }
 

@@ -43,6 +43,9 @@ void settings_from(const uint8_t* rec, vs_iphwinfo4_t& v) {
   v.dstoffset = rec[DBX__A38601_DST_OFFSET];
   v.timezone = get_u16(rec, DBX__A38601_TIMEZONE_OFFSET);
   v.keymodule = rec[DBX__A38601_KEYMODULES_OFFSET];
+  // The flags byte: bit 0 the telephone is a template, bit 1 its own web service is allowed.
+  v.istemplate = rec[DBX__A38601_SPARE_OFFSET] & 1;
+  v.phoneweb = (rec[DBX__A38601_SPARE_OFFSET] >> 1) & 1;
   for (uint32_t i = 0; i < KFGR_SIPPHONE_LINES; ++i)
     v.lines[i].sipuserid = make_id(get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i));
 }
@@ -56,6 +59,7 @@ void settings_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
   rec[DBX__A38601_DST_OFFSET] = static_cast<uint8_t>(v.dstoffset);
   put_u16(rec, DBX__A38601_TIMEZONE_OFFSET, static_cast<uint16_t>(v.timezone));
   rec[DBX__A38601_KEYMODULES_OFFSET] = static_cast<uint8_t>(v.keymodule);
+  rec[DBX__A38601_SPARE_OFFSET] = static_cast<uint8_t>((v.istemplate ? 1 : 0) | (v.phoneweb ? 2 : 0));
   for (uint32_t i = 0; i < KFGR_SIPPHONE_LINES; ++i) put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i, id_of(v.lines[i].sipuserid));
 }
 
@@ -120,7 +124,8 @@ uint32_t read_info(uint32_t id, vs_iphwinfo4_t& v) {
 uint32_t check_settings(const vs_iphwinfo4_t& v) {
   auto in = [](int32_t x, int32_t lo, int32_t hi) { return x >= lo && x <= hi; };
   if (!in(v.language, 0, 12) || !in(v.toneset, 1, 8) || !in(v.ringtone, 0, 5) || !in(v.time24, 0, 1) ||
-      !in(v.dateformat, 1, 12) || !in(v.timezone, 1, 163) || !in(v.dstoffset, 1, 4) || !in(v.keymodule, 0, 6))
+      !in(v.dateformat, 1, 12) || !in(v.timezone, 1, 163) || !in(v.dstoffset, 1, 4) || !in(v.keymodule, 0, 6) ||
+      !in(v.istemplate, 0, 1) || !in(static_cast<int32_t>(v.phoneweb), 0, 1))
     return kBadInput;
   for (const vs_iphwline_t& line : v.lines)
     if (id_of(line.sipuserid) && !kfgr__vs_eginfo2_get(line.sipuserid).ok) return kBadInput;
