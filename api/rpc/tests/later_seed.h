@@ -68,7 +68,18 @@ inline void seed_later_objects(telvo::ITelvo10* off10, telvo::ITelvo10* on10) {
   using telvo::ITelvo15;
   auto* off = static_cast<ITelvo15*>(off10);
   auto* on = static_cast<ITelvo15*>(on10);
-  const vs_id_t controller = module_id(17);
+  // The controller: the first module of frame 1 with controller data (slot 17 on the first
+  // system type, another slot on the second).
+  vs_id_t controller{};
+  for (uint8_t slot = 1; slot <= 24; ++slot) {
+    const vs_id_t id = module_id(slot);
+    vs_sbginfo3_t* probe = nullptr;
+    if (platform::get_u32(id.id, 0) == 0 || off->sbginfo3_get(id, &probe) != platform::com::S_OK) continue;
+    telvo::free_copy_vs_sbginfo3_t(probe);
+    controller = id;
+    break;
+  }
+  EXPECT_NE(platform::get_u32(controller.id, 0), 0u) << "no controller to seed";
 
   // A DECT handset on the controller's radio part.
   vs_eginfo2_t handset{};
