@@ -569,6 +569,35 @@ bool convert(vs_appmakro2_t* d, const vs_appmakro3_t* s) {
   return true;
 }
 
+// SIP bandwidth: the later record holds five 32-bit words (little-endian) {limiter on, tie lines
+// counted, limit in kbit/s, least and most connections}; the version-10 record a quality
+// context (2 the limit applies, 4 it does not, 0 asks for the stored setting) with the limit and
+// the connections it allows. Tie lines and the least number are not kept there: 0.
+namespace {
+uint32_t word_at(const char* b, int i) {
+  const auto* u = reinterpret_cast<const unsigned char*>(b) + 4 * i;
+  return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24);
+}
+void put_word(char* b, int i, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[4 * i + k] = static_cast<char>(v >> (8 * k));
+}
+}  // namespace
+
+bool convert(vs_sipbwinfo_t* d, const vs_sipbwinfo2_t* s) {
+  *d = vs_sipbwinfo_t{};
+  const uint32_t on = word_at(s->reserve, 0), limit = word_at(s->reserve, 2);
+  d->guetekontext = on ? 2 : (limit ? 4 : 0);
+  d->bandbreite = limit;
+  return true;
+}
+bool convert(vs_sipbwinfo2_t* d, const vs_sipbwinfo_t* s) {
+  *d = vs_sipbwinfo2_t{};
+  put_word(d->reserve, 0, s->guetekontext == 2 ? 1 : 0);
+  put_word(d->reserve, 2, s->bandbreite);
+  put_word(d->reserve, 4, s->maxsipipconn);
+  return true;
+}
+
 bool convert(vs_egsearch_next2_arg_t* d, const vs_egsearch_next_arg_t* s) {
   F(cookie); F(n);  // the cookie's bytes stay the caller's
   return true;

@@ -84,6 +84,8 @@ bool convert(vs_sipaccountinfo_t* d, const vs_sipaccountinfo2_t* s);
 bool convert(vs_sipaccountinfo_check_arg_t* d, const vs_sipaccountinfo2_check_arg_t* s);
 bool convert(vs_appmakro3_t* d, const vs_appmakro2_t* s);
 bool convert(vs_appmakro2_t* d, const vs_appmakro3_t* s);
+bool convert(vs_sipbwinfo_t* d, const vs_sipbwinfo2_t* s);
+bool convert(vs_sipbwinfo2_t* d, const vs_sipbwinfo_t* s);
 // Argument records that the older and the newer method declare alike.
 bool convert(vs_egsearch_next2_arg_t* d, const vs_egsearch_next_arg_t* s);
 bool convert(vs_teamtlninfo2_get_arg_t* d, const vs_teamtlninfo_get_arg_t* s);

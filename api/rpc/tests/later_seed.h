@@ -1,6 +1,6 @@
 // Objects that the later rows (ITelvo11 to ITelvo15) read, made alike on both roads of a
 // comparison: a DECT handset, a controller with IP data, a Q.SIG-over-IP connection, a named
-// team, a pick-up group and a SIP provider with an account. Every object is made through the
+// team, a pick-up group, a named interface and a SIP provider with an account. Every object is made through the
 // service methods of each object in the same order, so the two databases stay alike and the
 // objects get the same ids on both sides.
 #pragma once
@@ -151,6 +151,19 @@ inline void seed_later_objects(telvo::ITelvo10* off10, telvo::ITelvo10* on10) {
           "a pick-up group", off, on, [&](ITelvo15* o, vs_pikinfo_t** p) { return o->pik_create(&group, p); },
           telvo::free_copy_vs_pikinfo_t))
     telvo::free_copy_vs_pikinfo_t(r);
+
+  // An Ethernet interface with its name.
+  vs_ifpar4_t port{};
+  port.ifpar3.typ = VS_IFTYP_ETHERNET;
+  port.ifpar3.art = VS_IFART_COMPUTER;
+  port.ifpar3.baudrate = static_cast<vs_baudrate_t>(4);
+  port.ifpar3.port = 8810;
+  text(port.ifpar3.ipaddr.ipaddr, sizeof port.ifpar3.ipaddr.ipaddr, "192.168.1.5");
+  text(port.ifname.ifname, sizeof port.ifname.ifname, "Billing computer");
+  if (auto* r = on_both<vs_ifpar4_t>(
+          "a named interface", off, on, [&](ITelvo15* o, vs_ifpar4_t** p) { return o->ifpar4_create(&port, p); },
+          telvo::free_copy_vs_ifpar4_t))
+    telvo::free_copy_vs_ifpar4_t(r);
 
   // A SIP provider with an account.
   if (auto* d = on_both<vs_sipproviderinfo_t>(

@@ -92,6 +92,23 @@ TEST(LaterConvert, OlderRecordsTakeTheDocumentedValues) {
   convert(&back, &p3);
   EXPECT_EQ(std::memcmp(&back, &p1, sizeof p1), 0);
 
+  // Bandwidth: five little-endian words {limiter, tie lines, limit, least, most}.
+  vs_sipbwinfo_t bw{};
+  bw.guetekontext = 2;
+  bw.bandbreite = 512;
+  bw.maxsipipconn = 6;
+  vs_sipbwinfo2_t bw2;
+  convert(&bw2, &bw);
+  const unsigned char want[20] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(bw2.reserve, want, 20), 0);
+  vs_sipbwinfo_t bw_back;
+  convert(&bw_back, &bw2);
+  EXPECT_EQ(bw_back.guetekontext, 2u);
+  EXPECT_EQ(bw_back.bandbreite, 512u);
+  bw2.reserve[0] = 0;  // limiter off: the limit is kept but does not apply
+  convert(&bw_back, &bw2);
+  EXPECT_EQ(bw_back.guetekontext, 4u);
+
   vs_qsigipinfo2_t q2{};
   q2.codecinfo.packetsize = 30;
   q2.codecinfo.oblig = static_cast<vs_tristate_t>(1);
@@ -264,6 +281,79 @@ TEST_F(LaterRows, RenamedTeamIsReadBackWithItsName) {
   free_copy_vs_teaminfoX_t(proposal);
   EXPECT_EQ(made->name.teamname[0], 0);
   free_copy_vs_teaminfoX_t(made);
+}
+
+TEST_F(LaterRows, InterfaceNameLivesAndGoesWithTheInterface) {
+  vs_ifpar4_t port{};
+  port.ifpar3.typ = VS_IFTYP_ETHERNET;
+  port.ifpar3.art = VS_IFART_COMPUTER;
+  port.ifpar3.baudrate = static_cast<vs_baudrate_t>(4);
+  port.ifpar3.port = 8810;
+  std::strcpy(port.ifpar3.ipaddr.ipaddr, "192.168.1.5");
+  std::strcpy(port.ifname.ifname, "Billing computer");
+  vs_ifpar4_t* made = nullptr;
+  ASSERT_EQ(o_->ifpar4_create(&port, &made), S_OK);
+  const unsigned ifid = made->ifpar3.ifid;
+  EXPECT_NE(ifid, 0u);
+  vs_ifpar4_t renamed = *made;
+  free_copy_vs_ifpar4_t(made);
+  std::memset(renamed.ifname.ifname, 'x', sizeof renamed.ifname.ifname);  // the whole 64 characters
+  vs_bool_t* ok = nullptr;
+  ASSERT_EQ(o_->ifpar4_set(&renamed, &ok), S_OK);
+  free_copy_vs_bool_t(ok);
+  vs_ifparlist4_t* list = nullptr;
+  ASSERT_EQ(o_->ifparlist4_get(&list), S_OK);
+  bool found = false;
+  for (u_int i = 0; i < list->vs_ifparlist4_t_len; ++i) {
+    if (list->vs_ifparlist4_t_val[i].ifpar3.ifid != ifid) continue;
+    found = true;
+    EXPECT_EQ(std::memcmp(list->vs_ifparlist4_t_val[i].ifname.ifname, renamed.ifname.ifname, 64), 0);
+  }
+  EXPECT_TRUE(found);
+  free_copy_vs_ifparlist4_t(list);
+  ASSERT_EQ(o_->ifpar4_delete(&renamed, &ok), S_OK);
+  free_copy_vs_bool_t(ok);
+  // The next interface made in the same place starts without a name.
+  port.ifname = vs_ifname_t{};
+  ASSERT_EQ(o_->ifpar4_create(&port, &made), S_OK);
+  EXPECT_EQ(made->ifpar3.ifid, ifid);
+  EXPECT_EQ(made->ifname.ifname[0], 0);
+  vs_ifpar4_t probe{};
+  probe.ifpar3.ifid = ifid;
+  vs_ifpar4_t* got = nullptr;
+  ASSERT_EQ(o_->ifpar4_get(&probe, &got), S_OK);
+  EXPECT_EQ(got->ifname.ifname[0], 0);
+  free_copy_vs_ifpar4_t(got);
+  free_copy_vs_ifpar4_t(made);
+}
+
+TEST_F(LaterRows, TimedTaskKeepsItsOneTimeMoment) {
+  vs_ztrginfo2list_t* list = nullptr;
+  ASSERT_EQ(o_->ztrginfo2list_get(VS_ZTRGTYP_NONE, &list), S_OK);
+  if (list->vs_ztrginfo2list_t_len == 0) {
+    free_copy_vs_ztrginfo2list_t(list);
+    GTEST_SKIP() << "the new database has no timed task";
+  }
+  vs_ztrginfo2_t task = list->vs_ztrginfo2list_t_val[0];
+  free_copy_vs_ztrginfo2list_t(list);
+  EXPECT_EQ(task.einmaldatum, 0u);
+  for (unsigned moment : {4000000000u, 0u}) {
+    task.einmaldatum = moment;
+    vs_ztrginfo2_t* stored = nullptr;
+    ASSERT_EQ(o_->ztrginfo2_set(&task, &stored), S_OK);
+    EXPECT_EQ(stored->einmaldatum, moment);
+    free_copy_vs_ztrginfo2_t(stored);
+    ASSERT_EQ(o_->ztrginfo2list_get(task.ztrginfo.ztrgtyp, &list), S_OK);
+    ASSERT_GT(list->vs_ztrginfo2list_t_len, 0u);
+    bool found = false;
+    for (u_int i = 0; i < list->vs_ztrginfo2list_t_len; ++i)
+      if (std::memcmp(&list->vs_ztrginfo2list_t_val[i].ztrginfo, &task.ztrginfo, sizeof task.ztrginfo) == 0) {
+        found = true;
+        EXPECT_EQ(list->vs_ztrginfo2list_t_val[i].einmaldatum, moment);
+      }
+    EXPECT_TRUE(found) << moment;
+    free_copy_vs_ztrginfo2list_t(list);
+  }
 }
 
 TEST_F(LaterRows, UserIdByLoginName) {
