@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "analogue_terminal.h"
+#include "dbv/recaccess.h"
+#include "dbx_schema.h"
 #include "kfgr/web_terminals.h"
 #include "legacy.h"
 #include "operations_fixture.h"
@@ -328,12 +330,15 @@ TEST_F(LaterRows, InterfaceNameLivesAndGoesWithTheInterface) {
 }
 
 TEST_F(LaterRows, TimedTaskKeepsItsOneTimeMoment) {
+  // A call-variant task of group 2 (a new database has no timed task).
+  uint8_t rec[DBX__R00601_ZEITAUFTRAG_SIZE] = {};
+  rec[DBX__A00601_ZA_AUFTRAG_OFFSET] = 3;
+  rec[DBX__A00601_ZA_BU_GRUPPE_OFFSET] = 2;
+  rec[DBX__A00601_ZA_RICHTUNG_OFFSET] = 1;
+  ASSERT_EQ(dbv006__01_crt_zeitauftrag(rec, kfgr_g1__get_dbinf_ptr(2)), 0u);
   vs_ztrginfo2list_t* list = nullptr;
   ASSERT_EQ(o_->ztrginfo2list_get(VS_ZTRGTYP_NONE, &list), S_OK);
-  if (list->vs_ztrginfo2list_t_len == 0) {
-    free_copy_vs_ztrginfo2list_t(list);
-    GTEST_SKIP() << "the new database has no timed task";
-  }
+  ASSERT_EQ(list->vs_ztrginfo2list_t_len, 1u);
   vs_ztrginfo2_t task = list->vs_ztrginfo2list_t_val[0];
   free_copy_vs_ztrginfo2list_t(list);
   EXPECT_EQ(task.einmaldatum, 0u);
