@@ -165,7 +165,9 @@ TEST_F(LaterRows, LaterSystemParameters) {
     unsigned int* v = nullptr;
     ASSERT_EQ(o_->sysparam_get(static_cast<vs_sysparam_t>(p), &v), S_OK) << p;
     EXPECT_NE(*v, 0u) << p;
-    if (p == 207) EXPECT_EQ(*v, sizeof(vs_bndlinfoX_t{}.bndlinfo2.gegenanlage.standort));
+    if (p == 207) {
+      EXPECT_EQ(*v, sizeof(vs_bndlinfoX_t{}.bndlinfo2.gegenanlage.standort));
+    }
     free_copy_uint(v);
   }
   EXPECT_EQ(hook_calls().size(), 4u);

@@ -56,7 +56,9 @@ TEST(SystemLimits, TrunkGroupDisplayTextWidth) {
   ASSERT_EQ(r.ok, 1u);
   EXPECT_EQ(r.value, sizeof(vs_bndlinfoX_t{}.bndlinfo2.gegenanlage.standort));
   for (uint32_t p = 167; p <= 210; ++p)
-    if (p != 189) EXPECT_EQ(kfgr__vs_sysparam_get(static_cast<vs_sysparam_t>(p)).ok, 1u) << p;
+    if (p != 189) {
+      EXPECT_EQ(kfgr__vs_sysparam_get(static_cast<vs_sysparam_t>(p)).ok, 1u) << p;
+    }
 }
 
 TEST(SystemLimits, LanguageCodesAreExact) {
