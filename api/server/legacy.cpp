@@ -529,10 +529,6 @@ bool convert(vs_sipproviderinfo_t* d, const vs_sipproviderinfo3_t* s) {
   std::memcpy(d->swschalter.swschalter, s->swschalter.swschalter, sizeof d->swschalter.swschalter);
   return true;
 }
-bool convert(vs_sipproviderinfo2_check_arg_t* d, const vs_sipproviderinfo_check_arg_t* s) {
-  F(context);
-  return convert(&d->sipproviderinfo2, &s->sipproviderinfo);
-}
 bool convert(vs_sipproviderinfo_check_arg_t* d, const vs_sipproviderinfo2_check_arg_t* s) {
   F(context);
   return convert(&d->sipproviderinfo, &s->sipproviderinfo2);

@@ -76,7 +76,6 @@ bool convert(vs_sipproviderinfo2_t* d, const vs_sipproviderinfo_t* s);
 bool convert(vs_sipproviderinfo_t* d, const vs_sipproviderinfo2_t* s);
 bool convert(vs_sipproviderinfo3_t* d, const vs_sipproviderinfo_t* s);
 bool convert(vs_sipproviderinfo_t* d, const vs_sipproviderinfo3_t* s);
-bool convert(vs_sipproviderinfo2_check_arg_t* d, const vs_sipproviderinfo_check_arg_t* s);
 bool convert(vs_sipproviderinfo_check_arg_t* d, const vs_sipproviderinfo2_check_arg_t* s);
 bool convert(vs_sipproviderinfo_check_arg_t* d, const vs_sipproviderinfo3_check_arg_t* s);
 bool convert(vs_sipaccountinfo2_t* d, const vs_sipaccountinfo_t* s);
