@@ -47,6 +47,53 @@ bool convert(vs_apppinrnr_t* d, const vs_apppinrnr2_t* s);
 // Newer records served over an older method (the adapt rows): the fields the older record does
 // not have are zero.
 bool convert(vs_rpportinfo2_t* d, const vs_rpportinfo_t* s);
+// Later terminal records over the version-10 one (and between versions 12 and 15).
+bool convert(vs_eginfo3_t* d, const vs_eginfo2_t* s);
+bool convert(vs_eginfo2_t* d, const vs_eginfo3_t* s);
+bool convert(vs_eginfo4_t* d, const vs_eginfo2_t* s);
+bool convert(vs_eginfo2_t* d, const vs_eginfo4_t* s);
+bool convert(vs_eginfo5_t* d, const vs_eginfo2_t* s);
+bool convert(vs_eginfo2_t* d, const vs_eginfo5_t* s);
+bool convert(vs_eginfo5_t* d, const vs_eginfo4_t* s);
+bool convert(vs_eginfo4_t* d, const vs_eginfo5_t* s);
+bool convert(vs_dectinfo3_t* d, const vs_dectinfo2_t* s);
+bool convert(vs_dectinfo2_t* d, const vs_dectinfo3_t* s);
+bool convert(vs_dectinfo4_t* d, const vs_dectinfo2_t* s);
+bool convert(vs_dectinfo2_t* d, const vs_dectinfo4_t* s);
+bool convert(vs_ncinfo4_t* d, const vs_ncinfo3_t* s);
+bool convert(vs_ncinfo3_t* d, const vs_ncinfo4_t* s);
+bool convert(vs_bndlinfoX_t* d, const vs_bndlinfo2_t* s);
+bool convert(vs_bndlinfo2_t* d, const vs_bndlinfoX_t* s);
+bool convert(vs_aktlmschutzinfoX_t* d, const vs_aktlmschutzinfo_t* s);
+bool convert(vs_aktlmschutzinfo_t* d, const vs_aktlmschutzinfoX_t* s);
+// A write that answers the stored record where the later method answers success.
+bool convert(vs_bool_t* d, const vs_aktlmschutzinfo_t* s);
+bool convert(vs_qsigipinfo3_t* d, const vs_qsigipinfo2_t* s);
+bool convert(vs_qsigipinfo2_t* d, const vs_qsigipinfo3_t* s);
+bool convert(vs_qsigipinfo3_t* d, const vs_qsigipinfo_t* s);
+bool convert(vs_qsigipinfo_t* d, const vs_qsigipinfo3_t* s);
+bool convert(vs_sbgipinfo3_t* d, const vs_sbgipinfo2_t* s);
+bool convert(vs_sbgipinfo2_t* d, const vs_sbgipinfo3_t* s);
+bool convert(vs_sbginfo4_t* d, const vs_sbginfo3_t* s);
+bool convert(vs_sbginfo3_t* d, const vs_sbginfo4_t* s);
+bool convert(vs_dhcpinfo2_t* d, const vs_dhcpinfo_t* s);
+bool convert(vs_dhcpinfo_t* d, const vs_dhcpinfo2_t* s);
+bool convert(vs_dhcpinfo3_t* d, const vs_dhcpinfo_t* s);
+bool convert(vs_dhcpinfo_t* d, const vs_dhcpinfo3_t* s);
+bool convert(vs_rpportinfo_t* d, const vs_rpportinfo2_t* s);
+bool convert(vs_sipproviderinfo2_t* d, const vs_sipproviderinfo_t* s);
+bool convert(vs_sipproviderinfo_t* d, const vs_sipproviderinfo2_t* s);
+bool convert(vs_sipproviderinfo3_t* d, const vs_sipproviderinfo_t* s);
+bool convert(vs_sipproviderinfo_t* d, const vs_sipproviderinfo3_t* s);
+bool convert(vs_sipproviderinfo_check_arg_t* d, const vs_sipproviderinfo2_check_arg_t* s);
+bool convert(vs_sipproviderinfo_check_arg_t* d, const vs_sipproviderinfo3_check_arg_t* s);
+bool convert(vs_sipaccountinfo2_t* d, const vs_sipaccountinfo_t* s);
+bool convert(vs_sipaccountinfo_t* d, const vs_sipaccountinfo2_t* s);
+bool convert(vs_sipaccountinfo_check_arg_t* d, const vs_sipaccountinfo2_check_arg_t* s);
+bool convert(vs_appmakro3_t* d, const vs_appmakro2_t* s);
+bool convert(vs_appmakro2_t* d, const vs_appmakro3_t* s);
+bool convert(vs_sipbwinfo_t* d, const vs_sipbwinfo2_t* s);
+bool convert(vs_sipbwinfo2_t* d, const vs_sipbwinfo_t* s);
 // Argument records that the older and the newer method declare alike.
 bool convert(vs_egsearch_next2_arg_t* d, const vs_egsearch_next_arg_t* s);
 bool convert(vs_teamtlninfo2_get_arg_t* d, const vs_teamtlninfo_get_arg_t* s);

@@ -1,6 +1,8 @@
 // The operations written by hand (named in api/idl/telvo.ops).
+#include <cstring>
 #include <string>
 
+#include "kfgr/users.h"
 #include "operations.h"
 
 namespace telvo {
@@ -39,6 +41,30 @@ HRESULT CTelvoOnline::tavkn_create(vs_tavkninfo_t* a1, vs_id_t** ppRet) {
   }
   *ppRet = copy_vs_id_t(&res->vs_tavkn_create_res_t_u.value);
   FreeRpcResult(clnt, xdr, res);
+  return *ppRet ? S_OK : E_FAIL;
+}
+
+// Offline userid_get: the id of the user with that login name (0 for none) as an id block whose
+// first word is the id. A name longer than a login name can be is refused, never shortened into
+// another user's name.
+HRESULT CTelvoOffline::userid_get(const char* a1, vs_id_t** ppRet) {
+  if (!a1 || !ppRet) return E_POINTER;
+  static constexpr char kName[] = "kfgr__vs_uid_get";
+  char login[8] = {};
+  const size_t length = std::strlen(a1);
+  if (length > sizeof login) {
+    const std::u16string text = utf8_to_utf16("userid_get: the login name is longer than 8 characters");
+    SetTelvoErrorInfo(CLSID_Telvo10Offline, ITelvo13::iid, text.c_str());
+    return E_INVALIDARG;
+  }
+  std::memcpy(login, a1, length);
+  NotifyHooks(TELVOEVENT_PRECALL, kName);
+  const auto r = kfgr__vs_uid_get(login);
+  NotifyHooks(TELVOEVENT_POSTCALL, kName);
+  if (!r.ok) return ReportKfgrError(CLSID_Telvo10Offline, kName, &r.errorinfo);
+  vs_id_t id{};
+  for (int i = 0; i < 4; ++i) id.id[i] = static_cast<char>(r.value >> (8 * i));
+  *ppRet = copy_vs_id_t(&id);
   return *ppRet ? S_OK : E_FAIL;
 }
 

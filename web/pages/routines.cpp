@@ -60,7 +60,7 @@ Routines kfgr_routines() {
   r.aktlmanrufeinfo2_set = [](vs_aktlmanrufeinfo2_t info) { return kfgr__vs_aktlmanrufeinfo2_set(info); };
   r.userlanglist_get_cand = [] { return kfgr__vs_userlanglist_get_cand(); };
   r.iphwsearch_begin2 = [](vs_iphwsearchfilter2_t filter) { return kfgr__vs_iphwsearch_begin2(filter); };
-  r.iphwsearch_next4 = [](vs_cookie_t cookie, uint32_t count) { return kfgr__vs_iphwsearch_next4(cookie, count); };
+  r.iphwsearch_next4 = [](vs_cookie_t cookie, uint32_t count) { return kfgr_iphwsearch_next4_batch(cookie, count); };
   r.iphwinfo4_get = [](uint32_t id) { return kfgr__vs_iphwinfo4_get(id); };
   r.iphwinfo4_set = [](vs_iphwinfo4_t info) { return kfgr__vs_iphwinfo4_set(info); };
   r.sipuserinfo_get = [](uint32_t id) { return kfgr__vs_sipuserinfo_get(id); };

@@ -19,11 +19,14 @@ import idl  # noqa: E402
 import operations  # noqa: E402
 from copies import copy_name  # noqa: E402
 from routines import fallback_name, Routine  # noqa: E402
+from interfaces import cpp_param  # noqa: E402
 
 ROUTINE_SHAPES = ('value', 'status')
+FIRST_LATER = 752  # the first slot of ITelvo11
 # Method name endings of the calls that leave the database as it is.
 READ_ENDINGS = ('get', 'get2', 'default', 'default2', 'cand', 'cand2', 'cand3', 'check', 'valid',
-                'begin', 'begin2', 'next', 'next2', 'next3', 'end', 'find', 'candidate', 'teamcand',
+                'begin', 'begin2', 'next', 'next2', 'next3', 'next4', 'next5', 'nextX', 'end', 'find',
+                'candidate', 'teamcand',
                 'teamable', 'pickupable', 'parallelable', 'tbesearchbyrnr', 'tbesearchbyname',
                 'tbesearchbykw')
 
@@ -90,10 +93,23 @@ def main():
         operations.slot_by_number[s.slot] = s
         by_slot[s.slot] = s
 
+    # The later rows both classes serve: neither class answers them with a fixed E_NOTIMPL.
+    later_served = 0
+    for s in slots:
+        if s.slot < FIRST_LATER or s.method == 'reserved':
+            continue
+        ok = True
+        for col in ('offline', 'online'):
+            o = operations.Op(s, col, ops, lib)
+            ok = ok and not operations.is_unserved(o) and o.shape not in ('S_OK', 'S_FALSE')
+        later_served += ok and not any(p.mode == 'outval' or p.type in ('LPSTR', 'LPWSTR') for p in s.params) \
+            and operations.Op(s, 'offline', ops, lib).shape != 'special'
     c = ['// Generated from api/idl/telvo.slots by api/idl/gen/differential.py; do not edit.',
          '// The call table of the offline/online comparison.',
+         '#include <vector>', '',
          '#include "differential_driver.h"', '',
          '#include "kfgr/kfgr_vs.h"',
+         '#include "legacy.h"',
          '#include "telvo_copies.h"', '',
          'extern "C" {']
     rows = []
@@ -105,12 +121,20 @@ def main():
             continue
         off = final_slot(s, 'offline', ops, lib, by_slot)
         on = final_slot(s, 'online', ops, lib, by_slot)
+        adapt = None
+        op = operations.Op(s, 'offline', ops, lib)
+        if op.shape.startswith('adapt') and off is not None:
+            # A later method the offline class serves over an older one: the online road calls
+            # that older method on the system and converts alike, so both roads end in the
+            # same routine (and write both databases alike).
+            adapt = int(op.shape.split()[1])
+            on = final_slot(by_slot[adapt], 'online', ops, lib, by_slot)
         if off is None or on is None or off[0].slot != on[0].slot:
             continue
         target = off[0]
         r = Routine(target)
         routines[r.name] = r
-        rows.append((s, target, r, off[1], on[1]))
+        rows.append((s, target, r, off[1], on[1], adapt))
     for r in routines.values():
         c.append('%s %s(%s);' % (r.result(), fallback_name(r), r.params(False)))
     c += ['}', '', 'namespace differential {', '', 'namespace {', '',
@@ -118,7 +142,8 @@ def main():
           '}  // namespace', '',
           'const std::vector<Case>& cases() {',
           '  static const std::vector<Case> table = {']
-    for s, target, r, off_shape, on_shape in rows:
+    later = sum(1 for row in rows if row[0].slot >= FIRST_LATER)
+    for s, target, r, off_shape, on_shape, adapt in rows:
         reads = s.method.split('_')[-1] in READ_ENDINGS
         # The offline class answers the value where the online class answers S_OK or S_FALSE.
         bool_as_status = off_shape == 'value' and on_shape == 'status'
@@ -136,11 +161,22 @@ def main():
                         % (n, xdr_name(p.type), t, t, t))
             args.append(('&' + n) if p.mode == 'ptr' else n)
         out = next((p for p in s.params if p.mode == 'out'), None)
+        call = 'o->%s(%s)' % (operations.method_name(s), ', '.join(args))
+        if adapt is not None:
+            op = operations.Op(s, 'offline', ops, lib)
+            params = ', '.join(cpp_param(p, n).rstrip() for p, n in zip(s.params, op.names))
+            body.append('    auto older = [](ITelvo15* o, %s) -> HRESULT {' % params)
+            body.append('      using namespace telvo;')
+            body.append('      using namespace platform::com;')
+            body += ['    ' + x for x in operations.legacy_body(op, adapt, 'o->')]
+            body.append('    };')
+            body.append('    int road = 0;')
+            call = '(road++ == 0 ? %s : older(o, %s))' % (call, ', '.join(args))
         body.append('    d.run([&](ITelvo15* o, Answer& r) {')
         if out is not None:
             ot = ctype(out.type)
             body.append('      %s* out = nullptr;' % ot)
-            body.append('      r.hr = o->%s(%s);' % (operations.method_name(s), ', '.join(args)))
+            body.append('      r.hr = %s;' % call)
             body.append('      if (!out) return;')
             if bool_as_status:
                 body.append('      if (r.hr == S_OK && !*out) r.hr = S_FALSE;')
@@ -150,7 +186,7 @@ def main():
                 body += ['      ' + x for x in harvest(lib, out.type, '(*out)')]
             body.append('      telvo::free_%s(out);' % copy_name(out.type))
         else:
-            body.append('      r.hr = o->%s(%s);' % (operations.method_name(s), ', '.join(args)))
+            body.append('      r.hr = %s;' % call)
         body.append('    });')
         for p, n in zip(s.params, names):
             if p.mode != 'out':
@@ -161,7 +197,13 @@ def main():
         c.append('       [](Driver& d) {')
         c += body
         c.append('       }},')
-    c += ['  };', '  return table;', '}', '', '}  // namespace differential', '']
+    c += ['  };', '  return table;', '}', '',
+          '// The later rows (ITelvo11 to ITelvo15) that both classes serve, and how many of them the',
+          '// table holds.',
+          'size_t later_rows() { return %d; }' % later_served,
+          'size_t later_rows_in_table() { return %d; }' % later,
+          'bool is_later(const Case& c) { return c.slot >= %d; }' % FIRST_LATER, '',
+          '}  // namespace differential', '']
     with open(a.out, 'w', encoding='utf-8') as f:
         f.write('\n'.join(c))
 

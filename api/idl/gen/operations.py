@@ -281,8 +281,9 @@ def list_field(t):
     return None, None
 
 
-def legacy_body(op, target):
-    """An older method served by its successor on the same object through the converters."""
+def legacy_body(op, target, call_prefix=''):
+    """An older method served by its successor on the same object through the converters.
+    call_prefix names the object the successor is called on (empty: this object)."""
     s = op.s
     succ = slot_by_number[target]
     b = []
@@ -309,12 +310,24 @@ def legacy_body(op, target):
         locals_.append(local)
         args.append(('&' + local) if q.mode == 'ptr' else local)
     cleanup = ['  release(&%s);' % l for l in locals_]
+    if op.out is None and succ_out is not None:
+        # A status method over one that answers a flag: S_OK when it answered true.
+        if succ_out.type != 'vs_bool_t':
+            raise idl.IdlError('slot %d: a status row over a successor that answers %s' % (s.slot, succ_out.type))
+        b.append('  vs_bool_t* done = nullptr;')
+        b.append('  const HRESULT hr = %s%s(%s);' % (call_prefix, succ.method, ', '.join(args + ['&done'])))
+        b += cleanup
+        b.append('  if (FAILED(hr)) return hr;')
+        b.append('  const bool yes = done && *done;')
+        b.append('  free_copy_vs_bool_t(done);')
+        b.append('  return yes ? S_OK : S_FALSE;')
+        return b
     if op.out is None or op.out.type == succ_out.type:
-        b.append('  const HRESULT hr = %s(%s);' % (succ.method, ', '.join(args + ['ppRet'])))
+        b.append('  const HRESULT hr = %s%s(%s);' % (call_prefix, succ.method, ', '.join(args + ['ppRet'])))
         return b + cleanup + ['  return hr;']
     old, new = op.out.type, succ_out.type
     b.append('  %s* got = nullptr;' % new)
-    b.append('  const HRESULT hr = %s(%s);' % (succ.method, ', '.join(args + ['&got'])))
+    b.append('  const HRESULT hr = %s%s(%s);' % (call_prefix, succ.method, ', '.join(args + ['&got'])))
     b += cleanup
     b.append('  if (FAILED(hr)) return hr;')
     b.append('  %s old{};' % old)

@@ -111,7 +111,7 @@ HEADER_TOP = '''// Generated from api/idl/telvo.slots by api/idl/gen/routines.py
 // A routine not yet built is served by a weak stand-in (kfgr_vs_fallbacks.cpp, generated into
 // the build tree with this header) that answers ok 0 with catalogue code 35, "The function is
 // not implemented."; the library's own definition replaces it at link time. kfgr_tests prints
-// how many routines are built ("kfgr routines implemented: N/504").
+// how many routines are built ("kfgr routines implemented: N/M").
 #pragma once
 
 #include "kfgr/kfgr.h"

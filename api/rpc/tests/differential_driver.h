@@ -51,6 +51,11 @@ struct Case {
 };
 
 const std::vector<Case>& cases();
+// The later rows (ITelvo11 to ITelvo15) that both classes serve, those of them the table holds,
+// and whether a case is one of them.
+size_t later_rows();
+size_t later_rows_in_table();
+bool is_later(const Case& c);
 
 // The [out] value as XDR bytes: independent of where the copy lives.
 inline std::string xdr_bytes(xdrproc_t proc, void* value) {

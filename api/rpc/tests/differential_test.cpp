@@ -27,6 +27,7 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "differential_driver.h"
+#include "later_seed.h"
 #include "legacy.h"
 #include "platform/bytes.h"
 #include "cache_store.h"
@@ -163,6 +164,7 @@ class Differential : public OperationsTest {
     ASSERT_EQ(off_->OpenSession2(&s), S_OK);
     ASSERT_EQ(CTelvoOnline::create_instance(nullptr, ITelvo10::iid, on_.put_void()), S_OK);
     ASSERT_EQ(on_->OpenSession2(&s), S_OK);
+    seed_later_objects(off_.get(), on_.get());
   }
   void TearDown() override {
     telvo::cache_store().SetFeedObserver({});
@@ -585,6 +587,9 @@ TEST_P(DifferentialTable, EveryReadingSlotAnswersAlike) {
               slots, d->calls(), routines, differential::cases().size());
   if (!missing.empty()) std::printf("differential: slots whose routine is not built:%s\n", missing.c_str());
   note_slots_with_data(test_name(), d->slots_with_data(), differential::cases().size());
+  size_t later = 0;
+  for (const differential::Case& c : differential::cases()) later += c.built() && differential::is_later(c);
+  std::printf("later slots compared: %zu/%zu\n", later, differential::later_rows());
   compare_databases("table");
 }
 

@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "kfgr/helpers.h"
 #include "kfgr/transaction.h"
+#include "kfgr/web_terminals.h"
 #include "platform/bytes.h"
 
 using kfgr::client;
@@ -176,6 +177,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_pik_delete(vs_id_t pikid) {
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
   if (dbv062__01_del_pickup_grp(rec + DBX__A06201_PICKUP_GRPNR_OFFSET, client()) != DBV_OK)
     return fail(codes::kViewFailed);
+  if (!kfgr_later_name_remove(KFGR_GENERIC_PICKUP_NAME, id)) return fail(codes::kViewFailed);
   kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id);
   if (tx.commit() != DBV_OK) return fail(codes::kViewFailed);
   g_delete.value = vs_bool_true;

@@ -197,3 +197,23 @@ kfgr_result_t<vs_tftpinfo_t> kfgr__vs_tftpinfo_set(vs_tftpinfo_t info) {
   if (uint32_t res = dbv309__01_set_tftp_server(&key, values, client())) kfgr_status_set_error(r, missing_or_failed(res));
   return r;
 }
+
+// The leases a DHCP server has handed out exist only on a running system: offline the search
+// finds none. The cursor carries one byte so that a caller can tell it from an ended search.
+kfgr_result_t<vs_cookie_t> kfgr__vs_dhcpleasesearch_begin() {
+  static char started = 1;
+  kfgr_result_t<vs_cookie_t> r;
+  r.value.cookie.cookie_len = 1;
+  r.value.cookie.cookie_val = &started;
+  return r;
+}
+
+kfgr_result_t<vs_dhcpleasesearchinfo_t> kfgr__vs_dhcpleasesearch_next(vs_cookie_t, unsigned int) {
+  return kfgr_result_t<vs_dhcpleasesearchinfo_t>{};  // no leases, the search has ended
+}
+
+kfgr_result_t<vs_bool_t> kfgr__vs_dhcpleasesearch_end(vs_cookie_t) {
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  return r;
+}

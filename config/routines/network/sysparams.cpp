@@ -85,6 +85,48 @@ const std::array<uint32_t, kLastFixed + 1>& fixed_limits() {
   return table;
 }
 
+// The limits of the later interfaces (167-210): counts, and the widths of the text fields of the
+// SIP, voice-mail and trunk-group records. 189 is no parameter.
+constexpr uint32_t kNoParameter = 0xFFFFFFFFu;
+constexpr uint32_t kFirstLater = 167;
+constexpr uint32_t kLastLater = 210;
+constexpr uint32_t kSipName = sizeof(vs_sipname_t::name);                          // 32
+constexpr uint32_t kProviderName = sizeof(vs_sipprovidername_t::sipprovidername);  // 32
+constexpr uint32_t kAccountName = sizeof(vs_sipaccountname_t::sipaccountname);     // 32
+constexpr uint32_t kAccountKey = sizeof(vs_sipaccountpassword_t::sipaccountpassword);
+constexpr uint32_t kAccountNumber = sizeof(vs_tlnrnr2_t::tlnrnr);                  // 8
+constexpr uint32_t kGroupName = sizeof(vs_tlnname_t::tlnname);                     // 16
+constexpr uint32_t kDomain = sizeof(vs_domainname_t::domainname);                  // 32
+// The trunk group's display text is its name shown in the system (`gegenanlage`).
+constexpr uint32_t kTrunkDisplayText = sizeof(vs_standort_t::standort);            // 24
+constexpr uint32_t kLaterLimits[kLastLater - kFirstLater + 1] = {
+    4,               // 167 network components per controller
+    1, 999,          // 168, 169 messages of the voice mail
+    1, 99,           // 170, 171 messages of a voice box
+    500,             // 172 voice boxes
+    1, 600,          // 173, 174 length of a voice-box message (s)
+    0, 9999,         // 175, 176 voice-box PIN
+    10, 50,          // 177, 178 SIP providers, SIP accounts
+    1, kProviderName,     // 179, 180 provider name
+    0, kAccountNumber,    // 181, 182 provider prefix
+    1, kAccountNumber,    // 183, 184 account call number
+    1, kAccountName,      // 185, 186 account name
+    1, kAccountKey,       // 187, 188 account key
+    kNoParameter,         // 189
+    16,                   // 190 DECT system name
+    60, 3600,             // 191, 192 SIP registration time (s)
+    kGroupName, 1,        // 193, 194 SIP user group name (maximum, minimum)
+    kDomain, 1,           // 195, 196 SIP domain (maximum, minimum)
+    kSipName, 1,          // 197, 198 SIP id (maximum, minimum)
+    kSipName, 1,          // 199, 200 SIP user name (maximum, minimum)
+    kSipName, 4,          // 201, 202 SIP password (maximum, minimum)
+    9, 1,                 // 203, 204 registrations of a SIP user (maximum, minimum)
+    9, 1,                 // 205, 206 calls of a SIP user (maximum, minimum)
+    kTrunkDisplayText,    // 207 trunk group display text
+    3, 5,                 // 208, 209 rack and floor
+    kSipName,             // 210 SIP user name of the later records
+};
+
 // The team limits are not answered here.
 bool team_limit(uint32_t p) { return p >= 36 && p <= 43; }
 
@@ -116,6 +158,10 @@ uint32_t qsig_max_connections(uint32_t module_id) {
 kfgr_result_t<unsigned int> kfgr__vs_sysparam_get(vs_sysparam_t sysparam) {
   kfgr_result_t<unsigned int> r;
   uint32_t p = static_cast<uint32_t>(sysparam);
+  if (p >= kFirstLater && p <= kLastLater && kLaterLimits[p - kFirstLater] != kNoParameter) {
+    r.value = kLaterLimits[p - kFirstLater];
+    return r;
+  }
   if (p == 0 || p > kLastFixed || team_limit(p)) {
     kfgr_status_set_error(r, kBadInput);
     return r;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "kfgr/web_terminals.h"
 #include "teams_internal.h"
 
 using platform::get_u16;
@@ -288,6 +289,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_team_delete(vs_id_t id) {
       if (!kfgr_serv_anfo_set({0, 4, egid})) return kfgr_status_set_error(r, codes::kViewFailed), r;
   uint8_t team_nr = team[DBX__A05201_TEAM_NR_OFFSET];
   if (dbv052__01_del_team(&team_nr, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, codes::kViewFailed), r;
+  if (!kfgr_later_name_remove(KFGR_GENERIC_TEAM_NAME, team_id)) return kfgr_status_set_error(r, codes::kViewFailed), r;
   kfgr_freie_nummer_put(team_id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, team_id);
   if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
   tables.done();

@@ -34,13 +34,31 @@ TEST(SystemLimits, FixedTable) {
       {VS_SYSPARAM_MAX_TLNNAME_LEN, 1, 16}, {VS_SYSPARAM_MAX_TLNRNR_LEN, 1, 4}, {1, 1, 1},
       {23, 1, 0},   {44, 1, 99},  {104, 1, 33}, {115, 1, 3600}, {120, 1, 999999}, {166, 1, 17},
       {118, 1, 24},  // the width of the Q.SIG-over-IP name field
-      {0, 0, 12},   {167, 0, 12}, {188, 0, 12}, {36, 0, 12},    {43, 0, 12},
+      {0, 0, 12},   {36, 0, 12},    {43, 0, 12},
+      // The later parameters: counts and the widths of the later records' text fields.
+      {VS_SYSPARAM_MAX_NC_PRO_SBG, 1, 4}, {VS_SYSPARAM_MAX_SIPPRVNAME_LEN, 1, 32},
+      {VS_SYSPARAM_MAX_SIPACCKEY_LEN, 1, 32}, {VS_SYSPARAM_MAX_SIPACCRNR_LEN, 1, 8},
+      {VS_SYSPARAM_MAX_DECT_SYSNAME_LEN, 1, 16}, {VS_SYSPARAM_MAX_SIPUSERGROUPNAME_LEN, 1, 16},
+      {VS_SYSPARAM_MAX_SIPDOMAIN_LEN, 1, 32}, {VS_SYSPARAM_MAX_RACK_VAL, 1, 3},
+      {VS_SYSPARAM_MAX_FLOOR_VAL, 1, 5}, {VS_SYSPARAM_MAX_SIPUSERNAME2_LEN, 1, 32},
+      {189, 0, 12}, {211, 0, 12},
   };
   for (const Case& c : cases) {
     auto r = kfgr__vs_sysparam_get(static_cast<vs_sysparam_t>(c.param));
     EXPECT_EQ(r.ok, c.ok) << c.param;
     EXPECT_EQ(c.ok ? r.value : r.errorinfo.code, c.value) << c.param;
   }
+}
+
+// The trunk group's display text is as wide as the record's field that holds it.
+TEST(SystemLimits, TrunkGroupDisplayTextWidth) {
+  auto r = kfgr__vs_sysparam_get(VS_SYSPARAM_MAX_BNDLSHOWTEXT_LEN);
+  ASSERT_EQ(r.ok, 1u);
+  EXPECT_EQ(r.value, sizeof(vs_bndlinfoX_t{}.bndlinfo2.gegenanlage.standort));
+  for (uint32_t p = 167; p <= 210; ++p)
+    if (p != 189) {
+      EXPECT_EQ(kfgr__vs_sysparam_get(static_cast<vs_sysparam_t>(p)).ok, 1u) << p;
+    }
 }
 
 TEST(SystemLimits, LanguageCodesAreExact) {

@@ -54,7 +54,7 @@ class WebTerminals : public TerminalsDatabase {
       vs_cookie_t c{};
       c.cookie.cookie_len = static_cast<u_int>(cookie.size());
       c.cookie.cookie_val = cookie.data();
-      auto next = kfgr__vs_iphwsearch_next4(c, batch);
+      auto next = kfgr_iphwsearch_next4_batch(c, batch);
       EXPECT_EQ(next.ok, 1u);
       EXPECT_LE(next.value.count, batch);
       for (uint32_t i = 0; i < next.value.count; ++i)
@@ -121,6 +121,8 @@ TEST_F(WebTerminals, RefusedValuesChangeNothing) {
       {"daylight saving 5", [](vs_iphwinfo4_t& p, uint32_t) { p.dstoffset = 5; }},
       {"language 13", [](vs_iphwinfo4_t& p, uint32_t) { p.language = static_cast<vs_language_t>(13); }},
       {"key modules 7", [](vs_iphwinfo4_t& p, uint32_t) { p.keymodule = 7; }},
+      {"template mark 2", [](vs_iphwinfo4_t& p, uint32_t) { p.istemplate = 2; }},
+      {"phone web 2", [](vs_iphwinfo4_t& p, uint32_t) { p.phoneweb = 2; }},
       {"line of no terminal", [](vs_iphwinfo4_t& p, uint32_t) { p.lines[3].sipuserid = kfgr_id_make(999999); }},
       {"not a SIP model", [](vs_iphwinfo4_t& p, uint32_t) { p.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(16); }},
       {"bad address", [](vs_iphwinfo4_t& p, uint32_t) { std::strcpy(p.ipaddr.ipaddr, "10.0.0.300"); }},
@@ -167,6 +169,23 @@ TEST_F(WebTerminals, SearchesFindTheTelephonesOfASipUserAndEveryTelephone) {
   ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
   uint32_t lobby = id_of(made.value.iphwid);
   EXPECT_EQ(search(0, 0, 3), (std::set<uint32_t>{lobby, a1, a2, both, b1}));
+  // Mask 1 is every telephone as well; mask 2 the templates only, wherever they are kept.
+  EXPECT_EQ(search(1, 0, 2), search(0, 0, 10));
+  EXPECT_TRUE(search(2, 0, 10).empty());
+  vs_iphwinfo4_t t = kfgr__vs_iphwinfo4_get(a2).value;
+  t.istemplate = 1;
+  ASSERT_EQ(kfgr__vs_iphwinfo4_set(t).ok, 1u);
+  vs_iphwinfo4_t lt = kfgr__vs_iphwinfo4_get(lobby).value;
+  lt.istemplate = 1;
+  ASSERT_EQ(kfgr__vs_iphwinfo4_set(lt).ok, 1u);
+  for (uint32_t batch : {1u, 10u}) EXPECT_EQ(search(2, 0, batch), (std::set<uint32_t>{lobby, a2})) << batch;
+  // The template mark and the phone-web flag are kept with the settings.
+  t.phoneweb = 1;
+  ASSERT_EQ(kfgr__vs_iphwinfo4_set(t).ok, 1u);
+  auto kept = kfgr__vs_iphwinfo4_get(a2).value;
+  EXPECT_EQ(kept.istemplate, 1);
+  EXPECT_EQ(kept.phoneweb, 1u);
+  EXPECT_EQ(kfgr__vs_iphwsearch_begin2({4, 0, 0}).errorinfo.code, 12u);
 }
 
 TEST_F(WebTerminals, MacTableDeviceKeepsItsEntryAndGainsSettings) {

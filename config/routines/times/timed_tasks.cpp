@@ -1,5 +1,6 @@
 // Timed tasks: time of day and weekdays of the switch-overs the system runs by itself, and the
 // three features that decide how the switch-overs are done.
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "internal.h"
 #include "kfgr/general_data.h"
 #include "kfgr/transaction.h"
+#include "kfgr/web_terminals.h"
 
 namespace {
 
@@ -172,5 +174,75 @@ kfgr_result_t<vs_ztrginfoex_t> kfgr__vs_ztrginfoex_set(vs_ztrginfoex_t ztrginfoe
       return kfgr_status_set_error(r, kViewFailed), r;
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   r.value.ztrginfoexmask = ztrginfoex.ztrginfoexmask & 0x7;
+  return r;
+}
+
+// Timed tasks with their one-time moment, as the later service records carry it: the moment is
+// kept as decimal text in the generic record of the task (keyed by the task's key bytes); 0 is
+// no moment and keeps no record.
+namespace {
+
+uint32_t moment_object(const vs_ztrginfo_t& t, bool* ok) {
+  TaskKey key;
+  *ok = key_of(t, key);
+  uint32_t id = 0;
+  for (size_t i = 0; i < sizeof key.bytes && i < 4; ++i) id |= static_cast<uint32_t>(key.bytes[i]) << (8 * i);
+  return id;
+}
+
+bool read_moment(const vs_ztrginfo_t& t, uint32_t* moment) {
+  *moment = 0;
+  bool ok = false;
+  const uint32_t object = moment_object(t, &ok);
+  if (!ok) return true;  // a task without a key has no moment
+  auto g = kfgr__vs_genericinfo_get(KFGR_GENERIC_TIMER_MOMENT, object);
+  if (!g.ok) return false;
+  for (size_t i = 0; i < sizeof g.value.parts[0] && g.value.parts[0][i] >= '0' && g.value.parts[0][i] <= '9'; ++i)
+    *moment = *moment * 10 + static_cast<uint32_t>(g.value.parts[0][i] - '0');
+  return true;
+}
+
+}  // namespace
+
+kfgr_result_t<vs_ztrginfo2list_t> kfgr__vs_ztrginfo2list_get(vs_ztrgtyp_t ztrgtyp) {
+  static vs_ztrginfo2_t list[kMaxTasks];
+  kfgr_result_t<vs_ztrginfo2list_t> r;
+  auto tasks = kfgr__vs_ztrginfolist_get(ztrgtyp);
+  if (!tasks.ok) {
+    static_cast<kfgr_status_t&>(r) = tasks;
+    return r;
+  }
+  const uint32_t count = tasks.value.vs_ztrginfolist_t_len;
+  for (uint32_t i = 0; i < count; ++i) {
+    list[i] = vs_ztrginfo2_t{};
+    list[i].ztrginfo = tasks.value.vs_ztrginfolist_t_val[i];
+    if (!read_moment(list[i].ztrginfo, &list[i].einmaldatum)) return kfgr_status_set_error(r, kViewFailed), r;
+  }
+  r.value.vs_ztrginfo2list_t_len = count;
+  r.value.vs_ztrginfo2list_t_val = list;
+  return r;
+}
+
+kfgr_result_t<vs_ztrginfo2_t> kfgr__vs_ztrginfo2_set(vs_ztrginfo2_t ztrginfo2) {
+  kfgr_result_t<vs_ztrginfo2_t> r;
+  bool ok = false;
+  const uint32_t object = moment_object(ztrginfo2.ztrginfo, &ok);
+  if (!ok) return kfgr_status_set_error(r, kBadInput), r;
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  auto set = kfgr__vs_ztrginfo_set(ztrginfo2.ztrginfo);
+  if (!set.ok) {
+    static_cast<kfgr_status_t&>(r) = set;
+    return r;
+  }
+  vs_genericinfo_t g{};
+  g.kind = KFGR_GENERIC_TIMER_MOMENT;
+  g.objid = object;
+  if (ztrginfo2.einmaldatum != 0)
+    std::snprintf(g.parts[0], sizeof g.parts[0], "%u", ztrginfo2.einmaldatum);
+  if (!kfgr__vs_genericinfo_set(g).ok) return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
+  r.value.ztrginfo = set.value;
+  r.value.einmaldatum = ztrginfo2.einmaldatum;
   return r;
 }

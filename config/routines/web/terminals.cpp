@@ -43,6 +43,9 @@ void settings_from(const uint8_t* rec, vs_iphwinfo4_t& v) {
   v.dstoffset = rec[DBX__A38601_DST_OFFSET];
   v.timezone = get_u16(rec, DBX__A38601_TIMEZONE_OFFSET);
   v.keymodule = rec[DBX__A38601_KEYMODULES_OFFSET];
+  // The flags byte: bit 0 the telephone is a template, bit 1 its own web service is allowed.
+  v.istemplate = rec[DBX__A38601_SPARE_OFFSET] & 1;
+  v.phoneweb = (rec[DBX__A38601_SPARE_OFFSET] >> 1) & 1;
   for (uint32_t i = 0; i < KFGR_SIPPHONE_LINES; ++i)
     v.lines[i].sipuserid = make_id(get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i));
 }
@@ -56,6 +59,7 @@ void settings_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
   rec[DBX__A38601_DST_OFFSET] = static_cast<uint8_t>(v.dstoffset);
   put_u16(rec, DBX__A38601_TIMEZONE_OFFSET, static_cast<uint16_t>(v.timezone));
   rec[DBX__A38601_KEYMODULES_OFFSET] = static_cast<uint8_t>(v.keymodule);
+  rec[DBX__A38601_SPARE_OFFSET] = static_cast<uint8_t>((v.istemplate ? 1 : 0) | (v.phoneweb ? 2 : 0));
   for (uint32_t i = 0; i < KFGR_SIPPHONE_LINES; ++i) put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * i, id_of(v.lines[i].sipuserid));
 }
 
@@ -120,7 +124,8 @@ uint32_t read_info(uint32_t id, vs_iphwinfo4_t& v) {
 uint32_t check_settings(const vs_iphwinfo4_t& v) {
   auto in = [](int32_t x, int32_t lo, int32_t hi) { return x >= lo && x <= hi; };
   if (!in(v.language, 0, 12) || !in(v.toneset, 1, 8) || !in(v.ringtone, 0, 5) || !in(v.time24, 0, 1) ||
-      !in(v.dateformat, 1, 12) || !in(v.timezone, 1, 163) || !in(v.dstoffset, 1, 4) || !in(v.keymodule, 0, 6))
+      !in(v.dateformat, 1, 12) || !in(v.timezone, 1, 163) || !in(v.dstoffset, 1, 4) || !in(v.keymodule, 0, 6) ||
+      !in(v.istemplate, 0, 1) || !in(static_cast<int32_t>(v.phoneweb), 0, 1))
     return kBadInput;
   for (const vs_iphwline_t& line : v.lines)
     if (id_of(line.sipuserid) && !kfgr__vs_eginfo2_get(line.sipuserid).ok) return kBadInput;
@@ -200,7 +205,8 @@ bool has_line(const vs_iphwinfo4_t& v, uint32_t refid) {
 }
 
 // Telephone records after the cookie's last id into g_found (up to `wanted`): 0 or 11; *end
-// when there are no more. Kind 0 takes the SIP telephones, kind 3 every record with the line.
+// when there are no more. Kinds 0 and 2 take the SIP telephones (2 the templates only), kind 3
+// every record with the line.
 uint32_t next_records(SearchState& st, uint32_t wanted, uint32_t* found, bool* end) {
   std::vector<uint8_t> list(12 + kCap * kPhone);
   while (*found < wanted) {
@@ -216,12 +222,13 @@ uint32_t next_records(SearchState& st, uint32_t wanted, uint32_t* found, bool* e
       const uint8_t* rec = list.data() + 12 + i * kPhone;
       uint32_t id = get_u32(rec, DBX__A38601_ID_OFFSET);
       st.last_id = id;
-      if (st.kind == 0 && !rec[DBX__A38601_OWN_OFFSET]) continue;
+      if (st.kind != 3 && !rec[DBX__A38601_OWN_OFFSET]) continue;
       vs_iphwinfo4_t v;
       uint32_t code = read_info(id, v);
       if (code == kNoTerminal) continue;  // settings of a removed device
       if (code) return code;
       if (st.kind == 3 && !has_line(v, st.refid)) continue;
+      if (st.kind == 2 && v.istemplate != 1) continue;
       g_found[(*found)++] = v;
     }
     if (n < kCap) break;
@@ -244,6 +251,7 @@ uint32_t next_devices(SearchState& st, uint32_t wanted, uint32_t* found, bool* e
       vs_iphwinfo4_t v;
       if (read_info(id_of(r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i].iphwid), v))
         set_iphwinfo3(v, r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i]);
+      if (st.kind == 2 && v.istemplate != 1) continue;
       g_found[(*found)++] = v;
     }
     if (r.value.cookie.cookie.cookie_len != sizeof st.inner || r.value.n == 0) {
@@ -280,13 +288,15 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_set(vs_iphwinfo4_t info) {
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_iphwsearch_begin2(vs_iphwsearchfilter2_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  if (filter.mask != 0 && filter.mask != 3) return kfgr_status_set_error(r, kBadInput), r;
+  // Masks 0 and 1 list every telephone, 2 the templates, 3 those with a line of SIP user refid.
+  if (filter.mask > 3) return kfgr_status_set_error(r, kBadInput), r;
+  if (filter.mask == 1) filter.mask = 0;
   g_cookie = SearchState{};
   g_cookie.kind = static_cast<uint8_t>(filter.mask);
   g_cookie.refid = id_of(filter.refid);
   g_cookie.first = 1;
-  g_cookie.phase = filter.mask == 0 ? 0 : 1;
-  if (filter.mask == 0) {
+  g_cookie.phase = filter.mask == 3 ? 1 : 0;
+  if (filter.mask != 3) {
     auto inner = kfgr__vs_iphwsearch_begin(VS_IPHWSEARCHMASK_ALL);
     if (!inner.ok || inner.value.cookie.cookie_len != sizeof g_cookie.inner)
       return kfgr_status_set_error(r, kViewFailed), r;
@@ -297,7 +307,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_iphwsearch_begin2(vs_iphwsearchfilter2_t fil
   return r;
 }
 
-kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr__vs_iphwsearch_next4(vs_cookie_t cookie, uint32_t count) {
+kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr_iphwsearch_next4_batch(vs_cookie_t cookie, uint32_t count) {
   kfgr_result_t<vs_iphwsearchinfo4list_t> r;
   r.value.devices = g_found;
   if (cookie.cookie.cookie_len == 0) return r;  // the search has ended
@@ -395,4 +405,97 @@ uint32_t kfgr_sipphone_remove(uint32_t iphwid) {
   res = dbv387__01_get_generic(key, generic, client());
   if (res == DBV_OK) res = dbv387__01_del_generic(key, client());
   return res == DBV_OK || res == DBV_NOT_FOUND ? 0 : kViewFailed;
+}
+
+// The service rows of the IP telephones and SIP users: the same routines in the form the service
+// class calls them (ids as vs_id_t, the search answer as a counted list).
+kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_get(vs_id_t id) { return kfgr__vs_sipuserinfo_get(id_of(id)); }
+
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_get(vs_id_t id) { return kfgr__vs_iphwinfo4_get(id_of(id)); }
+
+kfgr_result_t<vs_iphwsearchinfo4listinfo_t> kfgr__vs_iphwsearch_next4(vs_cookie_t cookie, unsigned int value) {
+  kfgr_result_t<vs_iphwsearchinfo4listinfo_t> r;
+  auto batch = kfgr_iphwsearch_next4_batch(cookie, value);
+  if (!batch.ok) {
+    static_cast<kfgr_status_t&>(r) = batch;
+    return r;
+  }
+  r.value.cookie = batch.value.cookie;
+  r.value.n = batch.value.count;
+  r.value.iphwinfo4list.vs_iphwinfo4list_t_len = batch.value.count;
+  r.value.iphwinfo4list.vs_iphwinfo4list_t_val = const_cast<vs_iphwinfo4_t*>(batch.value.devices);
+  return r;
+}
+
+kfgr_result_t<vs_languagecandlist_t> kfgr__vs_languagelist_get_cand(vs_iphwtyp_t iphwtyp) {
+  static vs_language_t languages[sizeof kLanguages / sizeof kLanguages[0]];
+  kfgr_result_t<vs_languagecandlist_t> r;
+  auto l = kfgr__vs_languagelist_get_cand(1, 0, static_cast<uint32_t>(iphwtyp));
+  if (!l.ok) {
+    static_cast<kfgr_status_t&>(r) = l;
+    return r;
+  }
+  for (uint32_t i = 0; i < l.value.count; ++i) languages[i] = static_cast<vs_language_t>(l.value.codes[i]);
+  r.value.vs_languagecandlist_t_len = l.value.count;
+  r.value.vs_languagecandlist_t_val = languages;
+  return r;
+}
+
+// The proposal for a new IP telephone of a type, or after a template telephone (a telephone
+// id; 0 none): the template's settings and key module without its identity, lines or template
+// mark. 12 for a type that is neither a SIP model nor a device type, 20 for an unknown template.
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_default(vs_iphwtyp_t type, vs_id_t templ) {
+  kfgr_result_t<vs_iphwinfo4_t> r;
+  if (id_of(templ) != 0) {
+    vs_iphwinfo4_t t;
+    if (uint32_t code = read_info(id_of(templ), t)) return kfgr_status_set_error(r, code), r;
+    vs_iphwinfo4_t& v = r.value;
+    v.voipinfo.hwtyp = static_cast<uint32_t>(type) ? type : t.voipinfo.hwtyp;
+    v.language = t.language;
+    v.toneset = t.toneset;
+    v.ringtone = t.ringtone;
+    v.time24 = t.time24;
+    v.dateformat = t.dateformat;
+    v.timezone = t.timezone;
+    v.dstoffset = t.dstoffset;
+    v.keymodule = t.keymodule;
+    v.phoneweb = t.phoneweb;
+    return r;
+  }
+  if (!sip_model(type)) {
+    auto d = kfgr__vs_iphwinfo3_default(type);
+    if (!d.ok) return kfgr_status_set_error(r, d.errorinfo.code), r;
+    set_iphwinfo3(r.value, d.value);
+  } else {
+    r.value.voipinfo.hwtyp = type;
+  }
+  default_settings(r.value);
+  return r;
+}
+
+// As kfgr__vs_iphwinfo4_default, for the network component `ncid` (0 none).
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_default2(vs_iphwtyp_t type, vs_id_t templ, vs_id_t ncid) {
+  auto r = kfgr__vs_iphwinfo4_default(type, templ);
+  if (r.ok) r.value.voipinfo.ncid = ncid;
+  return r;
+}
+
+// A new IP telephone with its settings in one transaction: a SIP telephone in its own record,
+// any other type as a device of the MAC table first.
+kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphw_create4(vs_iphwinfo4_t info) {
+  kfgr_result_t<vs_iphwinfo4_t> r;
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  vs_iphwinfo4_t wanted = info;
+  wanted.iphwid = make_id(0);
+  if (!sip_model(info.voipinfo.hwtyp)) {
+    auto device = kfgr__vs_iphw_create3(iphwinfo3_of(wanted));
+    if (!device.ok) return kfgr_status_set_error(r, device.errorinfo.code ? device.errorinfo.code : kViewFailed), r;
+    set_iphwinfo3(wanted, device.value);
+  }
+  uint32_t id = 0;
+  if (uint32_t code = store(wanted, &id)) return kfgr_status_set_error(r, code), r;
+  if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t code = read_info(id, r.value)) kfgr_status_set_error(r, code);
+  return r;
 }

@@ -47,6 +47,13 @@ inline void set_iphwinfo3(vs_iphwinfo4_t& v, const vs_iphwinfo3_t& b) { std::mem
 static_assert(sizeof(vs_sipuserinfo_t) == 352, "SIP user record");
 
 constexpr uint32_t KFGR_GENERIC_PICTURE_DIR = 8;
+// The texts that only the later service records carry, kept by object id: the name of a team
+// and of a pick-up group (32 characters), of an interface (32), and the one-time moment of a
+// timed task.
+constexpr uint32_t KFGR_GENERIC_TEAM_NAME = 9;
+constexpr uint32_t KFGR_GENERIC_PICKUP_NAME = 10;
+constexpr uint32_t KFGR_GENERIC_INTERFACE_NAME = 11;
+constexpr uint32_t KFGR_GENERIC_TIMER_MOMENT = 12;
 struct vs_genericinfo_t {
   uint32_t kind;
   uint32_t objid;
@@ -55,8 +62,8 @@ struct vs_genericinfo_t {
 };
 static_assert(sizeof(vs_genericinfo_t) == 152, "generic record");
 
-// Search filter (vs_iphwsearchfilter2_t): mask 0 every IP telephone, 3 the telephones with a
-// line of SIP user `refid`.
+// Search filter (vs_iphwsearchfilter2_t): mask 0 or 1 every IP telephone, 2 the templates
+// (istemplate 1), 3 the telephones with a line of SIP user `refid`.
 static_assert(sizeof(vs_iphwsearchfilter2_t) == 12, "IP telephone search filter");
 struct vs_iphwsearchinfo4list_t {
   vs_cookie_t cookie;  // empty once the search has ended
@@ -65,8 +72,9 @@ struct vs_iphwsearchinfo4list_t {
 };
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_iphwsearch_begin2(vs_iphwsearchfilter2_t filter);
-// At most min(count, 10) telephones after those the cookie has seen; count 0 at the end.
-kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr__vs_iphwsearch_next4(vs_cookie_t cookie, uint32_t count);
+// At most min(count, 10) telephones after those the cookie has seen; count 0 at the end (the
+// service row kfgr__vs_iphwsearch_next4 answers the same as a counted list).
+kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr_iphwsearch_next4_batch(vs_cookie_t cookie, uint32_t count);
 // 20 for an id that names no telephone.
 kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_get(uint32_t iphwid);
 // Writes the whole record in one transaction: the device through kfgr__vs_iphwinfo3_set (MAC
@@ -94,3 +102,7 @@ kfgr_result_t<vs_languagelist_t> kfgr__vs_languagelist_get_cand(uint32_t context
 // settings and picture directory, inside the caller's transaction: 0 done, 20 when the id names
 // no such telephone, else the failure code.
 uint32_t kfgr_sipphone_remove(uint32_t iphwid);
+
+// Removes the stored name (generic kind KFGR_GENERIC_TEAM_NAME or KFGR_GENERIC_PICKUP_NAME) of a
+// team or pick-up group being deleted, inside the caller's transaction; false when it failed.
+bool kfgr_later_name_remove(uint32_t kind, uint32_t objid);
