@@ -2,7 +2,7 @@
 // of the output interfaces, the PIN-code application, wake-up, paging and the computer-interface
 // network client and servers; and the PIN-code application's call number, label, tenant and
 // outgoing-line settings. The call number and line settings are kept in the later-data record of
-// kind 6, the label in the generic text record of kind 9 (object: the application type 3).
+// kind 6, the label in the generic text record of kind KFGR_GENERIC_PIN_LABEL (object: the application type 3).
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kPinApplication = 3;
 constexpr uint32_t kPinNumberKind = kPinNumber;
-constexpr uint32_t kLabelKind = 9;
+constexpr uint32_t kLabelKind = KFGR_GENERIC_PIN_LABEL;
 
 // Application types by interface purpose bit.
 struct Purpose {

@@ -49,11 +49,12 @@ static_assert(sizeof(vs_sipuserinfo_t) == 352, "SIP user record");
 constexpr uint32_t KFGR_GENERIC_PICTURE_DIR = 8;
 // The texts that only the later service records carry, kept by object id: the name of a team
 // and of a pick-up group (32 characters), of an interface (32), and the one-time moment of a
-// timed task.
+// timed task; and the label of the PIN-code application's number.
 constexpr uint32_t KFGR_GENERIC_TEAM_NAME = 9;
 constexpr uint32_t KFGR_GENERIC_PICKUP_NAME = 10;
 constexpr uint32_t KFGR_GENERIC_INTERFACE_NAME = 11;
 constexpr uint32_t KFGR_GENERIC_TIMER_MOMENT = 12;
+constexpr uint32_t KFGR_GENERIC_PIN_LABEL = 13;
 struct vs_genericinfo_t {
   uint32_t kind;
   uint32_t objid;
