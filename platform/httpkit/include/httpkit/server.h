@@ -1,6 +1,7 @@
-// The embedded web-server kit: a single-threaded HTTP server on libmicrohttpd in external-poll
-// mode. The program's own loop polls the sockets and its stop descriptors; every request is read,
-// checked, offered to the URL handler chain and answered before the next event is served.
+// The embedded web-server kit: an HTTP server on libmicrohttpd with a thread per connection. The
+// handlers, upload sinks and scheduled callbacks run one at a time under the page lock (serial.h),
+// so page code sees one request at a time, while the sockets of the other connections are read and
+// written meanwhile. The program's own loop waits for its stop descriptors and runs the timers.
 //
 // What the kit adds to the library:
 // - checks made before any body byte is read: method (GET, POST, HEAD), the Host header against
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,8 @@ struct ServerSettings {
   // Largest body of a request that is not an upload, and of an upload.
   uint64_t max_form_body = 64 * 1024;
   uint64_t max_upload_body = uint64_t(2) << 30;
+  // Connections served at once (each has a thread); further ones wait to be accepted.
+  unsigned max_connections = 64;
 };
 
 // What the program decides about uploads before their body is read.
@@ -200,8 +204,8 @@ class Server {
   // address. Returns that port; -1 when none could be opened, with *message "Couldn't open a
   // socket on ports <first> - <last>" (or the reason for a bad address).
   int open(const ServerSettings& settings, std::string* message);
-  // Serves until one of `stop_fds` is readable; returns its index. Without a listening socket it
-  // only waits for them (and runs the scheduled callbacks).
+  // Runs the scheduled callbacks until one of `stop_fds` is readable; returns its index. The
+  // connections themselves are served on their own threads from open() to close().
   int run(const std::vector<int>& stop_fds);
   // Stops listening and drops every open connection.
   void close();
@@ -224,6 +228,7 @@ class Server {
   MHD_Daemon* daemon_ = nullptr;
   unsigned port_ = 0;
   std::vector<std::string> allowed_hosts_;
+  std::mutex serial_;  // the page lock (serial.h)
 };
 
 }  // namespace httpkit
