@@ -322,7 +322,7 @@ void um_users_keyview_page(httpkit::Request& request) {
   headline(request, std::string(page_text(language, 832)) + ": " + text_of(o.eg.rnr.tlnrnr, 4) + " (" +
                         terminal_type_text(language, static_cast<uint32_t>(o.eg.egtyphw)) + "), " +
                         page_text(language, 343) + ": " + text_of(o.user.loginname, 8));
-  page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-keyview", "");
+  page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-keyview", "");
   if (change) {
     uint32_t flags = 0x410;
     if (fkey) flags |= 0x4;
@@ -567,7 +567,7 @@ std::shared_ptr<PageFamily> key_family() {
   family->refused_redirect = "/um/users/view.html";
   family->rows = {
       {"/um/users/keyview.html", um_users_keyview_page, kUmView},
-      {"/um/users/cgi-bin/umu-keyview", umu_keyview_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-keyview", umu_keyview_cgi, kUmOwnData, true},
       {"/um/users/keyadd.html", um_users_keyadd_page, kUmView},
       {"/um/users/cgi-bin/umu-keyadd", umu_keyadd_cgi, kUmOwnData, true},
       {"/um/users/keychange.html", um_users_keychange_page, kUmView},

@@ -1550,10 +1550,10 @@ std::shared_ptr<PageFamily> users_family() {
   family->category = kCategoryUserManagement;
   family->allowed = [](uint32_t rights, uint32_t permission) { return umuperm_admits(permission, rights); };
   family->rows = {
-      {"/um/users/cgi-bin/umu-change", umu_change_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-change", umu_change_cgi, kUmOwnData, true},
       {"/um/users/change.html", um_users_change_page, kUmView},
       {"/um/users/mydata.html", um_users_mydata_page, kUmView},
-      {"/um/users/cgi-bin/umu-create", umu_create_cgi, kUmSupervisor},
+      {"/um/users/cgi-bin/umu-create", umu_create_cgi, kUmSupervisor, true},
       {"/um/users/create.html", um_users_create_page, kUmSupervisor},
       {"/um/users/cgi-bin/umu-assign", umu_assign_cgi, kUmSupervisor, true},
       {"/um/users/assign.html", um_users_assign_page, kUmSupervisor},

@@ -137,7 +137,7 @@ TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {
                           "&tapos=0/%200/%202&talmlabel=x&talmdest=202&csrf=" + bob_.csrf)
                 .status,
             302);
-  auto done = get(bob_, relabel(bob_, bob_.uid, egids_[0], bob_key, "<b>Mine</b>"));
+  auto done = post_form(bob_, relabel(bob_, bob_.uid, egids_[0], bob_key, "<b>Mine</b>"));
   EXPECT_EQ(done.status, 302) << done.body;
   EXPECT_TRUE(has(done.headers["location"], "/um/users/egview.html")) << done.headers["location"];
   EXPECT_EQ(label(bob_key), "<b>Mine</b>");
@@ -158,7 +158,7 @@ TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {
       {"her user id", alice_.uid, egids_[1], alice_key},
   };
   for (const Case& c : cases) {
-    auto refused = get(bob_, relabel(bob_, c.userid, c.egid, c.taid, "Hacked"));
+    auto refused = post_form(bob_, relabel(bob_, c.userid, c.egid, c.taid, "Hacked"));
     EXPECT_EQ(refused.status, 302) << c.what;
     EXPECT_TRUE(has(refused.headers["location"], "/um/users/view.html")) << c.what << refused.headers["location"];
     EXPECT_EQ(label(alice_key), before) << c.what;
@@ -166,7 +166,7 @@ TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {
   // Without the form token nothing is written.
   std::string no_token = relabel(bob_, bob_.uid, egids_[0], bob_key, "Other");
   no_token = no_token.substr(0, no_token.find("&csrf="));
-  EXPECT_EQ(get(bob_, no_token).status, 403);
+  EXPECT_EQ(post_form(bob_, no_token).status, 403);
   EXPECT_EQ(label(bob_key), "<b>Mine</b>");
 }
 

@@ -415,6 +415,7 @@ TEST_F(PhonebookPages, ActionsArePostedFromOurOwnPagesOnly) {
       {&bob_, remove},
       {&bob_, "/um/users/cgi-bin/umu-tbeadd" + book + "&lastname=X&tbetyp0=2&tbeval0=1"},
       {&bob_, "/um/users/cgi-bin/umu-tbechange" + book},
+      {&bob_, "/um/users/cgi-bin/umu-keyview" + book},
       {&bob_, "/um/users/cgi-bin/umu-keyadd" + book},
       {&bob_, "/um/users/cgi-bin/umu-keychange" + book},
       {&bob_, "/um/users/cgi-bin/umu-keydelete" + book},
