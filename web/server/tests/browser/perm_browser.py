@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The configurator permissions in a real browser, as a person uses them: the administrator opens
-the permissions of a level from their list, ticks one permission and clears another, sends the
-form, and reads both back in the form. Every page's scripts must run: a script
-error fails the test.
+the permissions of a level from their list, changes two of them (ARS and bundles), sends the
+form, and reads both back in the form. Every page's scripts must run: a script error fails the
+test.
 
 usage: perm_browser.py <zuzo15> <web root>
 Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
