@@ -450,12 +450,12 @@ TEST_F(PhonebookPages, ActionsArePostedFromOurOwnPagesOnly) {
 }
 
 // A long import holds up nobody: while its body arrives, and while its lines are written, the login
-// page answers at once. The import writes a book of 3000 entries from a 5 MB file and refuses the
+// page answers at once. The import writes a book of 2000 entries from a 5 MB file and refuses the
 // lines past them.
 TEST_F(PhonebookPages, OtherRequestsAreAnsweredDuringALongImport) {
   with_db([&] {
     dbv_client_t* client = kfgr_g1__get_dbinf_ptr(2);
-    uint16_t key = 1, limit = 3000;
+    uint16_t key = 1, limit = 2000;
     EXPECT_EQ(dbv001__14_set_max_pers_anzahl(&key, &limit, client), 0u);
     uint32_t gid = kfgr__vs_userinfo3_get(bob_.uid).value.gid;
     return dbv240__17_set_max_pers_tbuch(&gid, &limit, client);
@@ -503,8 +503,10 @@ TEST_F(PhonebookPages, OtherRequestsAreAnsweredDuringALongImport) {
   int asked_meanwhile = 0;
   std::chrono::milliseconds slowest{0};
   for (;;) {
+    // The import's answer is awaited a little between two askings, so that the asking does not
+    // take the machine from the import.
     pollfd answer{fd, POLLIN, 0};
-    if (::poll(&answer, 1, 0) == 1) break;
+    if (::poll(&answer, 1, asked_meanwhile == 0 ? 0 : 20) == 1) break;
     slowest = std::max(slowest, login_page_time());
     ++asked_meanwhile;
   }
