@@ -23,7 +23,9 @@
 
 #include "bench_args.h"
 #include "dbv/recaccess.h"
+#include "dbx_schema.h"
 #include "http_client.h"
+#include "kfgr/helpers.h"
 #include "kfgr/kfgr_vs.h"
 #include "kfgr/web_later.h"
 #include "web/bootstrap.h"
@@ -45,7 +47,7 @@ struct Served {
   int stop[2] = {-1, -1};
   unsigned port = 0;
   std::string cookie;
-  uint32_t admin = 0;
+  uint32_t admin = 0, terminal = 0;
 
   Served() {
     std::string tmpl = (fs::temp_directory_path() / "web-page-bench.XXXXXX").string();
@@ -64,6 +66,14 @@ struct Served {
     if (!program->database().open()) throw std::runtime_error("the database cannot be opened");
     char login[8] = {'a', 'd', 'm', 'i', 'n'};
     admin = kfgr__vs_uid_get(login).value;
+    terminal = place_terminal();
+    {
+      // The administrator's number is the telephone's: the overview shows his own terminal.
+      kfgr_web_userinfo_t u = kfgr__vs_userinfo3_get(admin).value;
+      std::memcpy(u.rnr, "202", 3);
+      std::memset(u.pwcrypted, 0, sizeof u.pwcrypted);  // unchanged
+      if (!kfgr__vs_userinfo3_set2(admin, u).ok) throw std::runtime_error("the administrator's number");
+    }
     auto user = kfgr__vs_userinfo3_get(admin);
     program->database().end_request();
     if (!user.ok) throw std::runtime_error("no administrator record");
@@ -89,6 +99,38 @@ struct Served {
     ::close(stop[1]);
     program.reset();
     fs::remove_all(root);
+  }
+
+  // A system telephone with the number 202 on a digital module, for the terminal overview.
+  static uint32_t place_terminal() {
+    dbv_client_t c{};
+    dbv__get_client_info(0, 0, &c);
+    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
+    uint32_t module_id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
+    std::memcpy(module + DBX__A01201_ID_OFFSET, &module_id, 4);
+    module[DBX__A01201_RAHMENNR_OFFSET] = 1;
+    module[DBX__A01201_EINBAUPLATZ_OFFSET] = 5;
+    module[DBX__A01201_TYP_OFFSET] = module[DBX__A01201_IST_TYP_OFFSET] = 9;
+    uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
+    port[DBX__A01301_RAHMENNR_OFFSET] = 1;
+    port[DBX__A01301_EINBAUPLATZ_OFFSET] = 5;
+    port[DBX__A01301_ANSCHLUSSNR_OFFSET] = 1;
+    uint8_t nr = 1, firma[DBX__R07201_FIRMA_SIZE] = {};
+    const bool placed = dbv012__01_crt_baugruppe(module, &c) == 0 && dbv013__01_crt_anschluss(port, &c) == 0 &&
+                        dbv072__01_get_firma(&nr, firma, &c) == 0;
+    dbv__free_client(&c);
+    if (!placed) throw std::runtime_error("no module for the telephone");
+    vs_eginfo2_t e{};
+    std::memcpy(e.bgid.id, &module_id, 4);
+    e.annr = 1;
+    e.egtyp = static_cast<vs_egtyp_t>(1);
+    std::memcpy(e.rnr.tlnrnr, "202", 3);
+    std::memcpy(e.faid.id, firma + DBX__A07201_ID_OFFSET, 4);
+    auto made = kfgr__vs_eg_create2(e);
+    if (!made.ok) throw std::runtime_error("no telephone");
+    uint32_t egid = 0;
+    std::memcpy(&egid, made.value.egid.id, 4);
+    return egid;
   }
 
   httptest::Response get(const std::string& target) { return httptest::request(port, "GET", target, cookie); }
@@ -123,7 +165,10 @@ std::string phone_book() { return "/um/users/tbview.html?userid=" + std::to_stri
 
 void BM_Portal(benchmark::State& state) { page(state, "/summary.html"); }
 void BM_UserList(benchmark::State& state) { page(state, "/um/users/view.html"); }
-void BM_TerminalOverview(benchmark::State& state) { page(state, "/um/users/egview.html"); }
+void BM_TerminalOverview(benchmark::State& state) {
+  page(state, "/um/users/egview.html?userid=" + std::to_string(served().admin) +
+                  "&egid=" + std::to_string(served().terminal));
+}
 void BM_PhoneBook(benchmark::State& state) { page(state, phone_book()); }
 void BM_AcdGroups(benchmark::State& state) { page(state, "/acd/groups/view.html"); }
 void BM_StaticFile(benchmark::State& state) { page(state, "/css/bench.css"); }
@@ -155,8 +200,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
-      if (!r.error_occurred)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      if (!r.error_occurred) {
+        std::string name = r.benchmark_name();
+        times_[name.substr(0, name.find('/'))] =
+            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
