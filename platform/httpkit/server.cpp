@@ -95,7 +95,9 @@ struct ServerGlue {
       request->started_ = true;
       request->connection_ = connection;
       request->method_ = method ? method : "";
-      return server->start_request(*request, connection) ? MHD_YES : MHD_NO;
+      const bool kept = server->start_request(*request, connection);
+      server->between_phases(*request);
+      return kept ? MHD_YES : MHD_NO;
     }
     if (request->is_done()) {  // answered at header time: nothing more is read
       *upload_data_size = 0;
@@ -103,6 +105,7 @@ struct ServerGlue {
     }
     if (*upload_data_size > 0) {
       server->read_body(*request, upload_data, *upload_data_size);
+      server->between_phases(*request);
       *upload_data_size = 0;
       return MHD_YES;
     }
@@ -153,8 +156,10 @@ struct ServerGlue {
                            MHD_RequestTerminationCode /*toe*/) {
     auto* request = static_cast<Request*>(*con_cls);
     if (!request) return;
-    Serialised hold(static_cast<Server*>(cls)->serial_);
+    auto* server = static_cast<Server*>(cls);
+    Serialised hold(server->serial_);
     Server::end_body(*request, false);
+    server->between_phases(*request);
     delete request;
     *con_cls = nullptr;
   }
@@ -182,6 +187,10 @@ void Server::end_body(Request& request, bool complete) {
     request.sink_finished_ = true;
     request.sink_->finish(request, complete && !request.body_cut_ && request.refuse_status_ == 0);
   }
+}
+
+void Server::between_phases(Request& request) {
+  if (request_end_) request_end_(request);
 }
 
 bool Server::host_allowed(const std::string& host) const {

@@ -197,7 +197,8 @@ class Server {
   HandlerChain& chain() { return chain_; }
   void set_upload_hooks(UploadHooks hooks) { upload_ = std::move(hooks); }
   // Runs after the chain for every request it handled, whatever the outcome (the program closes
-  // its database there).
+  // its database there); also after the checks at the request's head, after each piece of its
+  // body and when its connection ends, so that nothing held for a check outlasts it.
   void set_request_end(std::function<void(Request&)> end) { request_end_ = std::move(end); }
 
   // Listens on the first port of port ... port + port_retries that can be bound on the bind
@@ -218,6 +219,7 @@ class Server {
   bool finish_request(Request& request, MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   static void end_body(Request& request, bool complete);
+  void between_phases(Request& request);
   bool host_allowed(const std::string& host) const;
 
   Scheduler& scheduler_;
