@@ -1,5 +1,5 @@
-// The server loop on libmicrohttpd (external poll, no library threads) and the checks it makes
-// before a body is read.
+// The server on libmicrohttpd (a thread per connection; the handlers run one at a time under the
+// page lock, see serial.h) and the checks it makes before a body is read.
 //
 // Per request: the raw target is captured when the request line is read (URI callback) into a
 // Request; the first access call checks method, target, Host, size and upload admission and may
@@ -20,6 +20,7 @@
 #include <exception>
 #include <strings.h>
 
+#include "httpkit/serial.h"
 #include "httpkit/server.h"
 #include "platform/trace.h"
 
@@ -89,11 +90,14 @@ struct ServerGlue {
     auto* server = static_cast<Server*>(cls);
     auto* request = static_cast<Request*>(*con_cls);
     if (!request) return MHD_NO;  // no request line was seen: cannot happen
+    Serialised hold(server->serial_);
     if (!request->started_) {
       request->started_ = true;
       request->connection_ = connection;
       request->method_ = method ? method : "";
-      return server->start_request(*request, connection) ? MHD_YES : MHD_NO;
+      const bool kept = server->start_request(*request, connection);
+      server->between_phases(*request);
+      return kept ? MHD_YES : MHD_NO;
     }
     if (request->is_done()) {  // answered at header time: nothing more is read
       *upload_data_size = 0;
@@ -101,6 +105,7 @@ struct ServerGlue {
     }
     if (*upload_data_size > 0) {
       server->read_body(*request, upload_data, *upload_data_size);
+      server->between_phases(*request);
       *upload_data_size = 0;
       return MHD_YES;
     }
@@ -147,11 +152,14 @@ struct ServerGlue {
     return MHD_YES;
   }
 
-  static void on_completed(void* /*cls*/, MHD_Connection* /*connection*/, void** con_cls,
+  static void on_completed(void* cls, MHD_Connection* /*connection*/, void** con_cls,
                            MHD_RequestTerminationCode /*toe*/) {
     auto* request = static_cast<Request*>(*con_cls);
     if (!request) return;
+    auto* server = static_cast<Server*>(cls);
+    Serialised hold(server->serial_);
     Server::end_body(*request, false);
+    server->between_phases(*request);
     delete request;
     *con_cls = nullptr;
   }
@@ -179,6 +187,10 @@ void Server::end_body(Request& request, bool complete) {
     request.sink_finished_ = true;
     request.sink_->finish(request, complete && !request.body_cut_ && request.refuse_status_ == 0);
   }
+}
+
+void Server::between_phases(Request& request) {
+  if (request_end_) request_end_(request);
 }
 
 bool Server::host_allowed(const std::string& host) const {
@@ -232,8 +244,8 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
   }
   request.vars_.set("CONTENT_TYPE", request.header("Content-Type"));
   request.body_cap_ = cap;
-  // A form posted to a cgi-bin URL is never read: its actions take their values from the query.
-  if (request.path_.find("cgi-bin") != std::string::npos || (!multipart && !form)) {
+  // A body that is no form is not read.
+  if (!multipart && !form) {
     request.discard_body_ = true;
     return true;
   }
@@ -357,12 +369,16 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
                                            : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
 
+  // Each connection is read and written on a thread of its own, so that a slow client or a long
+  // upload holds up nobody; the handlers still run one at a time (serial.h).
   daemon_ = MHD_start_daemon(
-      MHD_USE_EPOLL | MHD_USE_ERROR_LOG | (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0), 0, nullptr, nullptr,
-      reinterpret_cast<MHD_AccessHandlerCallback>(&ServerGlue::on_access), this, MHD_OPTION_LISTEN_SOCKET, fd,
-      MHD_OPTION_CONNECTION_TIMEOUT, settings.connection_timeout_s, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-      size_t(32 * 1024), MHD_OPTION_URI_LOG_CALLBACK, &ServerGlue::on_uri, this, MHD_OPTION_NOTIFY_COMPLETED,
-      &ServerGlue::on_completed, this, MHD_OPTION_EXTERNAL_LOGGER, &ServerGlue::on_log, this, MHD_OPTION_END);
+      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG |
+          (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0),
+      0, nullptr, nullptr, reinterpret_cast<MHD_AccessHandlerCallback>(&ServerGlue::on_access), this,
+      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_TIMEOUT, settings.connection_timeout_s,
+      MHD_OPTION_CONNECTION_LIMIT, settings.max_connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),
+      MHD_OPTION_URI_LOG_CALLBACK, &ServerGlue::on_uri, this, MHD_OPTION_NOTIFY_COMPLETED, &ServerGlue::on_completed,
+      this, MHD_OPTION_EXTERNAL_LOGGER, &ServerGlue::on_log, this, MHD_OPTION_END);
   if (!daemon_) {
     ::close(fd);
     *message = "Couldn't start the web server on port " + std::to_string(port_);
@@ -382,19 +398,14 @@ int Server::run(const std::vector<int>& stop_fds) {
   for (;;) {
     fds.clear();
     for (int fd : stop_fds) fds.push_back(pollfd{fd, POLLIN, 0});
-    const MHD_DaemonInfo* info = daemon_ ? MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD) : nullptr;
-    if (info) fds.push_back(pollfd{info->epoll_fd, POLLIN, 0});
     int64_t wait = 1000;
-    MHD_UNSIGNED_LONG_LONG library_wait = 0;
-    if (daemon_ && MHD_get_timeout(daemon_, &library_wait) == MHD_YES && static_cast<int64_t>(library_wait) < wait)
-      wait = static_cast<int64_t>(library_wait);
     int64_t timer_wait = scheduler_.next_due_ms();
     if (timer_wait >= 0 && timer_wait < wait) wait = timer_wait;
     int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait));
     if (ready < 0 && errno != EINTR) return -1;
     for (size_t i = 0; i < stop_fds.size(); ++i)
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) return static_cast<int>(i);
-    if (daemon_) MHD_run(daemon_);
+    Serialised hold(serial_);
     scheduler_.run_due();
   }
 }

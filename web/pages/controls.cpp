@@ -16,7 +16,8 @@ namespace web {
 
 namespace {
 
-const PageSession* g_session = nullptr;
+// The session of the request being answered on this thread.
+thread_local const PageSession* t_session = nullptr;
 
 constexpr char kLowerHex[] = "0123456789abcdef";
 
@@ -28,18 +29,19 @@ int lower_hex_digit(char c) {
 
 // The key that signs records in pages: drawn once per process, never written anywhere.
 const unsigned char* seal_key() {
-  static unsigned char key[32];
-  static bool drawn = false;
-  if (!drawn) {
-    size_t got = 0;
-    while (got < sizeof key) {
-      ssize_t n = getrandom(key + got, sizeof key - got, 0);
-      if (n < 0) throw std::runtime_error("getrandom failed");
-      got += static_cast<size_t>(n);
+  struct Key {
+    unsigned char bytes[32];
+    Key() {
+      size_t got = 0;
+      while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) throw std::runtime_error("getrandom failed");
+        got += static_cast<size_t>(n);
+      }
     }
-    drawn = true;
-  }
-  return key;
+  };
+  static const Key key;  // drawn once, by whichever thread comes first
+  return key.bytes;
 }
 
 std::string mac_of(std::string_view text) {
@@ -60,8 +62,8 @@ bool same_text(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-const PageSession* current_page_session() { return g_session; }
-void set_current_page_session(const PageSession* session) { g_session = session; }
+const PageSession* current_page_session() { return t_session; }
+void set_current_page_session(const PageSession* session) { t_session = session; }
 
 bool csrf_valid(const httpkit::Request& request) {
   const PageSession* session = current_page_session();

@@ -691,7 +691,7 @@ void acd_agents_form(httpkit::Request& request, bool add) {
     page_write_file(request, "/jscripts/check_number.js");
     page_write_script_end(request);
   }
-  page_write_form_start(request, "FormChange", "GET", add ? "/acd/agents/cgi-bin/acdag-add" : "/acd/agents/cgi-bin/acdag-change",
+  page_write_form_start(request, "FormChange", "POST", add ? "/acd/agents/cgi-bin/acdag-add" : "/acd/agents/cgi-bin/acdag-change",
                         add ? "return FunctionValidate()" : "");
   acd_agents_nav_script(request, level);
   page_write_buttons(request, 16 | 1, language);
@@ -847,7 +847,7 @@ void acd_agents_delete_page(httpkit::Request& request) {
   head.header_text = html_escape(page_text(language, 261));
   page_write_head(request, head);
   std::vector<Agent> agents = acd_agents_list(grpid);
-  page_write_form_start(request, "FormChange", "GET", "/acd/agents/cgi-bin/acdag-remove", "");
+  page_write_form_start(request, "FormChange", "POST", "/acd/agents/cgi-bin/acdag-remove", "");
   acd_agents_nav_script(request, level);
   page_write_buttons(request, 16 | 1, language);
   size_t row = 0;
@@ -923,11 +923,11 @@ std::shared_ptr<PageFamily> agents_family() {
   family->category = kCategoryAcd;
   family->allowed = acd_rights_check;
   family->rows = {
-      {"/acd/agents/cgi-bin/acdag-change", acd_agents_change_cgi, kAcdAgent},
+      {"/acd/agents/cgi-bin/acdag-change", acd_agents_change_cgi, kAcdAgent, true},
       {"/acd/agents/change.html", acd_agents_change_page, kAcdAgent},
-      {"/acd/agents/cgi-bin/acdag-add", acd_agents_add_cgi, kAcdActive},
+      {"/acd/agents/cgi-bin/acdag-add", acd_agents_add_cgi, kAcdActive, true},
       {"/acd/agents/add.html", acd_agents_add_page, kAcdActive},
-      {"/acd/agents/cgi-bin/acdag-remove", acd_agents_remove_cgi, kAcdActive},
+      {"/acd/agents/cgi-bin/acdag-remove", acd_agents_remove_cgi, kAcdActive, true},
       {"/acd/agents/delete.html", acd_agents_delete_page, kAcdActive},
       {"/acd/agents/view.html", acd_agents_view_page, kAcdPassive},
   };

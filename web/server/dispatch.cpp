@@ -12,6 +12,10 @@ int dispatch_family(const PageFamily& family, const SessionSeams& seams, httpkit
   for (const auto& candidate : family.rows)
     if (candidate.path == prefix) row = &candidate;
   if (!row) return 0;
+  if (row->posted && !request.is_post()) {
+    request.error(405, "Changes are posted");
+    return 1;
+  }
   try {
     uint32_t permission = seams.permission ? seams.permission(request, family.category) : 0;
     request.set_var(family.permission_variable, std::to_string(permission));

@@ -322,7 +322,7 @@ void um_users_keyview_page(httpkit::Request& request) {
   headline(request, std::string(page_text(language, 832)) + ": " + text_of(o.eg.rnr.tlnrnr, 4) + " (" +
                         terminal_type_text(language, static_cast<uint32_t>(o.eg.egtyphw)) + "), " +
                         page_text(language, 343) + ": " + text_of(o.user.loginname, 8));
-  page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-keyview", "");
+  page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-keyview", "");
   if (change) {
     uint32_t flags = 0x410;
     if (fkey) flags |= 0x4;
@@ -391,7 +391,7 @@ void keyadd_terminal_page(httpkit::Request& request) {
     second += " " + function_kind_line(language, o.key, o.functions.size(), talmpos) + "/ " +
               page_text(language, 891) + ":  " + std::to_string(talmpos);
   headline(request, second);
-  page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-keyadd", "");
+  page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-keyadd", "");
   if (change_level(word_of(request, "umuperm"))) page_write_buttons(request, 0x11, language);
   hidden_key_fields(request, o);
   if (o.functions.size() < 5) {
@@ -444,7 +444,7 @@ void um_users_keychange_page(httpkit::Request& request) {
   if (o.functions.size() != 1)
     headline(request, function_kind_line(language, o.key, o.functions.size(), talmpos - 1) + "/ " +
                           page_text(language, 891) + ": " + std::to_string(talmpos));
-  page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-keychange", "");
+  page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-keychange", "");
   if (change_level(word_of(request, "umuperm"))) page_write_buttons(request, 0x11, language);
   hidden_key_fields(request, o);
   page_write_hidden(request, "talmpos", std::to_string(talmpos));
@@ -487,7 +487,7 @@ void um_users_keydelete_page(httpkit::Request& request) {
   headline(request, user_terminal_line(language, o));
   headline(request, std::string(plain(page_text(language, 890))) + ": " + text_var(request, "tapos"));
   headline(request, function_kind_line(language, o.key, o.functions.size(), 0));
-  page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-keydelete", "");
+  page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-keydelete", "");
   if (change_level(word_of(request, "umuperm"))) page_write_buttons(request, 0x11, language);
   table_start(request);
   list_write_cells(request, "DEDEDE",
@@ -567,13 +567,13 @@ std::shared_ptr<PageFamily> key_family() {
   family->refused_redirect = "/um/users/view.html";
   family->rows = {
       {"/um/users/keyview.html", um_users_keyview_page, kUmView},
-      {"/um/users/cgi-bin/umu-keyview", umu_keyview_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-keyview", umu_keyview_cgi, kUmOwnData, true},
       {"/um/users/keyadd.html", um_users_keyadd_page, kUmView},
-      {"/um/users/cgi-bin/umu-keyadd", umu_keyadd_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-keyadd", umu_keyadd_cgi, kUmOwnData, true},
       {"/um/users/keychange.html", um_users_keychange_page, kUmView},
-      {"/um/users/cgi-bin/umu-keychange", umu_keychange_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-keychange", umu_keychange_cgi, kUmOwnData, true},
       {"/um/users/keydelete.html", um_users_keydelete_page, kUmView},
-      {"/um/users/cgi-bin/umu-keydelete", umu_keydelete_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-keydelete", umu_keydelete_cgi, kUmOwnData, true},
   };
   return family;
 }

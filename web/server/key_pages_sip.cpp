@@ -506,7 +506,7 @@ void sip_key_editor_page(httpkit::Request& request) {
   page_write_file(request, "/jscripts/check_call_number.js");
   page_write_script_end(request);
 
-  page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-keyadd",
+  page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-keyadd",
                         shown == 3 || shown == 5 ? "return FunctionValidate()" : "");
   if (change_level(word)) page_write_buttons(request, 0x11, language);
   std::vector<FormField> fields;

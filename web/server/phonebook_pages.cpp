@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kfgr/personal_book.h"
+#include "httpkit/serial.h"
 #include "kfgr/transaction.h"
 #include "web/controls.h"
 #include "web/escape.h"
@@ -330,7 +331,7 @@ void entry_form_page(httpkit::Request& request, bool add) {
   page_write_file(request, "/jscripts/check_uri.js");
   page_write_link_function(request, "FunctionCancel", "window", with_uid(request, book_url(book, "/um/users/tbview.html")));
   page_write_script_end(request);
-  page_write_form_start(request, "FormChange", "GET", add ? "/um/users/cgi-bin/umu-tbeadd" : "/um/users/cgi-bin/umu-tbechange",
+  page_write_form_start(request, "FormChange", "POST", add ? "/um/users/cgi-bin/umu-tbeadd" : "/um/users/cgi-bin/umu-tbechange",
                         "return FunctionValidate()");
   if (edits(book.word)) page_write_buttons(request, 0x11, L);
   page_write_hidden(request, "userid", std::to_string(book.owner));
@@ -458,7 +459,7 @@ void um_users_tbedelete_page(httpkit::Request& request) {
                 "check_row.checked = true;}}}\n");
   page_write_link_function(request, "FunctionCancel", "window", with_uid(request, book_url(book, "/um/users/tbview.html")));
   page_write_script_end(request);
-  page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-tbedelete", "");
+  page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-tbedelete", "");
   page_write_buttons(request, 0x40011, L);
   size_t row = 0, found = 0;
   BookSearch entries(book.owner, "");
@@ -589,61 +590,68 @@ void um_users_tbload_page(httpkit::Request& request) {
     ::close(fd);
     return write_book_list(request, book);
   }
-  const Routines& r = routines();
-  if (!r.open()) return request.error(503, "Configuration database busy");
-  kfgr_transaction tx;
-  if (!tx.active()) return request.error(503, "Configuration database busy");
-  {
-    std::vector<uint32_t> old;
-    BookSearch all(book.owner, "");
-    for (Entry e{}; all.next(&e);) old.push_back(e.id);
-    for (uint32_t id : old)
-      if (!r.perstbentry_delete(id).ok) return request.error(500, "The telephone book could not be emptied");
-  }
   std::vector<uint32_t> corrupt, refused;
-  uint32_t number = 0;
-  std::string line;
-  bool at_end = false;
-  while (!at_end) {
-    line.clear();
-    int c = 0;
-    while ((c = std::fgetc(file.get())) != EOF && c != '\n')
-      if (line.size() < kLineMax) line.push_back(static_cast<char>(c));
-    if (c == EOF) {
-      at_end = true;
-      if (line.empty()) break;  // the end of the last line's line end
+  {
+    // From here to the commit only the database and this request's file are used: the other
+    // requests are answered meanwhile (those that need the database wait for it).
+    httpkit::Unserialised others_go_on;
+    const Routines& r = routines();
+    if (!r.open()) return request.error(503, "Configuration database busy");
+    kfgr_transaction tx;
+    if (!tx.active()) return request.error(503, "Configuration database busy");
+    {
+      std::vector<uint32_t> old;
+      BookSearch all(book.owner, "");
+      for (Entry e{}; all.next(&e);) old.push_back(e.id);
+      for (uint32_t id : old)
+        if (!r.perstbentry_delete(id).ok) return request.error(500, "The telephone book could not be emptied");
     }
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string fields[6];
-    if (!phonebook_csv_split(line, fields)) {
-      corrupt.push_back(number);
-      continue;
+    uint32_t number = 0;
+    std::string line;
+    bool at_end = false;
+    while (!at_end) {
+      line.clear();
+      int c = 0;
+      while ((c = std::fgetc(file.get())) != EOF && c != '\n')
+        if (line.size() < kLineMax) line.push_back(static_cast<char>(c));
+      if (c == EOF) {
+        at_end = true;
+        if (line.empty()) break;  // the end of the last line's line end
+      }
+      ++number;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::string fields[6];
+      if (!phonebook_csv_split(line, fields)) {
+        corrupt.push_back(number);
+        continue;
+      }
+      Entry e{};
+      e.uid = book.owner;
+      copy_text(e.firstname, sizeof e.firstname, fields[0]);
+      copy_text(e.secondname, sizeof e.secondname, fields[1]);
+      for (uint32_t i = 0; i < KFGR_PERSTB_SLOTS; ++i) {
+        e.dest[i].type = fields[2 + i].empty() ? 1 : kImportKinds[i];
+        copy_text(e.dest[i].text, sizeof e.dest[i].text, fields[2 + i]);
+      }
+      normalise(&e);
+      if (!has_number(e)) {
+        refused.push_back(number);
+        continue;
+      }
+      // Past the refusals a message names, the import has failed: the rest is only split, for the
+      // lines that cannot be read, and never written.
+      if (refused.size() > kListedLines) continue;
+      auto check = r.perstbentryinfo_check({1, e});
+      if (!check.ok || check.value.flags || !r.perstbentry_create(e).ok) refused.push_back(number);
     }
-    Entry e{};
-    e.uid = book.owner;
-    copy_text(e.firstname, sizeof e.firstname, fields[0]);
-    copy_text(e.secondname, sizeof e.secondname, fields[1]);
-    for (uint32_t i = 0; i < KFGR_PERSTB_SLOTS; ++i) {
-      e.dest[i].type = fields[2 + i].empty() ? 1 : kImportKinds[i];
-      copy_text(e.dest[i].text, sizeof e.dest[i].text, fields[2 + i]);
+    if (corrupt.empty() && refused.empty()) {
+      if (uint32_t failed = tx.commit())
+        return request.error(500, "The telephone book could not be written (%u)", failed);
+    } else {
+      tx.abort();
     }
-    normalise(&e);
-    if (!has_number(e)) {
-      refused.push_back(number);
-      continue;
-    }
-    // Past the refusals a message names, the import has failed: the rest is only split, for the
-    // lines that cannot be read, and never written.
-    if (refused.size() > kListedLines) continue;
-    auto check = r.perstbentryinfo_check({1, e});
-    if (!check.ok || check.value.flags || !r.perstbentry_create(e).ok) refused.push_back(number);
   }
-  if (corrupt.empty() && refused.empty()) {
-    if (uint32_t failed = tx.commit()) return request.error(500, "The telephone book could not be written (%u)", failed);
-    return write_book_list(request, book);
-  }
-  tx.abort();
+  if (corrupt.empty() && refused.empty()) return write_book_list(request, book);
   PageHead head;
   head.title = page_text(L, 341);
   head.header_text = html_escape(page_text(L, 839));
@@ -703,11 +711,11 @@ std::shared_ptr<PageFamily> phonebook_family() {
       {"/um/users/tbview.html", um_users_tbview_page, kUmView},
       {"/um/users/cgi-bin/umu-tbview", umu_tbview_cgi, kUmOwnData},
       {"/um/users/tbeadd.html", um_users_tbeadd_page, kUmView},
-      {"/um/users/cgi-bin/umu-tbeadd", umu_tbeadd_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-tbeadd", umu_tbeadd_cgi, kUmOwnData, true},
       {"/um/users/tbechange.html", um_users_tbechange_page, kUmView},
-      {"/um/users/cgi-bin/umu-tbechange", umu_tbechange_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-tbechange", umu_tbechange_cgi, kUmOwnData, true},
       {"/um/users/tbedelete.html", um_users_tbedelete_page, kUmView},
-      {"/um/users/cgi-bin/umu-tbedelete", umu_tbedelete_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-tbedelete", umu_tbedelete_cgi, kUmOwnData, true},
       {"/um/users/tbimport.html", um_users_tbimport_page, kUmView},
       {"/um/users/tbload.html", um_users_tbload_page, kUmOwnData},
       {"/um/users/tbexport.html", um_users_tbexport_page, kUmView},

@@ -19,6 +19,11 @@ namespace web {
 
 namespace {
 
+// What the request answered on this thread carries: its session (a copy, so that the pages never
+// hold a session another request may end) and a notice for the login form.
+thread_local PageSession t_current;
+thread_local std::string t_notice;
+
 void put(httpkit::Request& request, const std::string& text) { request.write_block(text.data(), text.size()); }
 
 std::string id_text(uint32_t id) {
@@ -104,8 +109,8 @@ int Portal::handle(httpkit::Request& request) {
     }
     Session* session = session_of(request);
     if (session) {
-      current_ = session->page;
-      set_current_page_session(&current_);
+      t_current = session->page;
+      set_current_page_session(&t_current);
       request.set_var("uid", id_text(session->page.uid));
     } else {
       set_current_page_session(nullptr);
@@ -153,19 +158,28 @@ int Portal::handle(httpkit::Request& request) {
 int Portal::handle_session(httpkit::Request& request, Session& session) {
   const std::string& path = request.path();
   const bool summary_page = path.find("/summary.html") != std::string::npos;
-  if ((summary_page || path == "/status.html") && !bound(session)) {
-    sessions_.remove(session.token);
-    set_current_page_session(nullptr);
-    request.set_var("uid", "");
-    return handle_login(request, nullptr);
+  Session* live = &session;
+  if (summary_page || path == "/status.html") {
+    // The check reads the database, during which another request may end the session.
+    const std::string token = session.token;
+    live = bound(session) ? sessions_.find(token) : nullptr;
+    if (!live) {
+      sessions_.remove(token);
+      set_current_page_session(nullptr);
+      request.set_var("uid", "");
+      return handle_login(request, nullptr);
+    }
   }
-  if (summary_page) return summary(request, session), 1;
-  if (path == "/") return frameset_session(request, session), 1;
-  if (path == "/status.html") return status_page(request, session), 1;
+  if (summary_page) return summary(request, *live), 1;
+  if (path == "/") return frameset_session(request, *live), 1;
+  if (path == "/status.html") return status_page(request, *live), 1;
   return 0;
 }
 
 int Portal::handle_login(httpkit::Request& request, Session* current) {
+  // Only the token is kept across the database work: another request may end the session meanwhile.
+  const std::string current_token = current ? current->token : std::string();
+  current = nullptr;
   const std::string* user = request.find_var("user");
   const std::string* login = request.find_var("login");
   if (!user || !login) return frameset_login(request), 1;
@@ -175,13 +189,13 @@ int Portal::handle_login(httpkit::Request& request, Session* current) {
   LoginUser found;
   int64_t wait = 0;
   if (!login_check(request, name, &found, &wait)) {
-    if (wait > 0) notice_ = "Too many failed logins. Please wait " + std::to_string(wait) + " seconds and retry.";
+    if (wait > 0) t_notice = "Too many failed logins. Please wait " + std::to_string(wait) + " seconds and retry.";
     else request.set_var("error", "verify");
     login_page(request);
     return 1;
   }
   // A login made in a browser that still holds a session replaces that session.
-  if (current) sessions_.remove(current->token);
+  if (!current_token.empty()) sessions_.remove(current_token);
   set_current_page_session(nullptr);
   Session& session = sessions_.create(found.uid, found.language, name, request.peer(), request.path());
   session.gid = found.gid;
@@ -230,7 +244,9 @@ bool Portal::login_check(httpkit::Request& request, const std::string& user, Log
   return good;
 }
 
-bool Portal::bound(const Session& session) {
+bool Portal::bound(const Session& live) {
+  // A copy: the session may be ended by another request while this one waits for the database.
+  const Session session = live;
   const Routines& r = routines();
   if (!r.userinfo3_get || !r.open()) return false;
   auto got = r.userinfo3_get(session.page.uid);
@@ -243,9 +259,11 @@ bool Portal::bound(const Session& session) {
 
 Session* Portal::bound_session(const httpkit::Request& request) {
   Session* session = session_of(request);
-  if (!session || bound(*session)) return session;
+  if (!session) return nullptr;
+  const std::string token = session->token;
+  if (bound(*session)) return sessions_.find(token);  // null when it ended meanwhile
   // The user was deleted, renamed, moved to another group or given a new password.
-  sessions_.remove(session->token);
+  sessions_.remove(token);
   set_current_page_session(nullptr);
   return nullptr;
 }
@@ -272,9 +290,9 @@ void Portal::login_page(httpkit::Request& request) {
   put(request, std::string("<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>") + page_text(language, 383) +
                    "</B></P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
   std::string error;
-  if (!notice_.empty()) error = html_escape(notice_);
+  if (!t_notice.empty()) error = html_escape(t_notice);
   else if (request.find_var("error")) error = page_text(language, 385);
-  notice_.clear();
+  t_notice.clear();
   if (!error.empty())
     put(request, "<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>" + error + "</B></P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
   page_write_label_cell(request, page_text(language, 386), "EEF5F8");

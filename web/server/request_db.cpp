@@ -1,6 +1,7 @@
 #include "web/request_db.h"
 
 #include "dbv/recaccess.h"
+#include "httpkit/serial.h"
 #include "kfgr/kfgr.h"
 #include "platform/trace.h"
 
@@ -37,11 +38,21 @@ EngineCalls engine_calls() {
 }
 
 RequestDatabase::~RequestDatabase() {
-  if (open_count_ > 0) end_request();
+  if (holder_.load() == std::this_thread::get_id()) end_request();
   if (started_ && calls_.stop_routines) calls_.stop_routines();
 }
 
+void RequestDatabase::acquire() {
+  if (!lock_.try_lock()) {
+    // Another request works on the database: the others are served while this one waits.
+    httpkit::Unserialised wait;
+    lock_.lock();
+  }
+  holder_ = std::this_thread::get_id();
+}
+
 int RequestDatabase::open() {
+  if (holder_.load() != std::this_thread::get_id()) acquire();
   if (++open_count_ > 1) return opened_ ? 1 : 0;
   uint32_t status = calls_.open(folder_.c_str());
   platform::trace(channel(), 3, "database open %s: %u", folder_.c_str(), status);
@@ -53,15 +64,19 @@ int RequestDatabase::open() {
 }
 
 void RequestDatabase::end_request() {
+  if (holder_.load() != std::this_thread::get_id()) return;  // this request never opened it
   if (open_count_ > 0) {
     uint32_t status = calls_.close();
     platform::trace(channel(), 3, "database closed: %u", status);
   }
   open_count_ = 0;
   opened_ = false;
+  holder_ = std::thread::id{};
+  lock_.unlock();
 }
 
 bool RequestDatabase::preflight(std::string* message) {
+  std::lock_guard<std::mutex> hold(lock_);
   uint32_t status = calls_.open(folder_.c_str());
   if (status != 0) {
     *message = "cannot open the configuration database in " + folder_ +

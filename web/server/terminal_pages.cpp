@@ -354,7 +354,7 @@ void um_users_egchange_page(httpkit::Request& request) {
       with_uid(request, Query("/um/users/egview.html").add("userid", user.uid).add("sipphid", id).str());
   nav_cancel_script(request, cancel, "");
   if (change_level(word_of(request, "umuperm"))) page_write_buttons(request, 0x10 | 0x1, language);
-  page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-egchange", "");
+  page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-egchange", "");
 
   const Routines& r = routines();
   std::vector<std::pair<uint32_t, std::string>> languages;
@@ -450,7 +450,7 @@ std::shared_ptr<PageFamily> terminals_family() {
   family->rows = {
       {"/um/users/egview.html", um_users_egview_page, kUmView},
       {"/um/users/egchange.html", um_users_egchange_page, kUmView},
-      {"/um/users/cgi-bin/umu-egchange", umu_egchange_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-egchange", umu_egchange_cgi, kUmOwnData, true},
       {"/um/users/labelstrip.html", web::terminal::um_users_labelstrip_page, kUmView},
   };
   return family;

@@ -692,9 +692,8 @@ void um_users_delete_page(httpkit::Request& request) {
   auto groups = groups_by_id();
   size_t row = 0;
   if (!users.empty()) {
-    // The kit reads no body for a cgi-bin target: the action takes its fields (and the form
-    // token) from the query.
-    page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-remove", "");
+    // Removal is posted: the marked rows and the form token travel in the body.
+    page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-remove", "");
     users_write_script(request, 1, language);
     page_write_buttons(request, 17, language);
     write_list_table_start(request);
@@ -780,7 +779,7 @@ void um_users_assign_page(httpkit::Request& request) {
   if (request_id(request, "userid", &userid)) cancel = "/um/users/tbview.html?userid=" + std::to_string(userid);
   page_write_link_function(request, "FunctionCancel", "window", with_uid(request, cancel));
   page_write_script_end(request);
-  page_write_form_start(request, "FormChange", "GET", "/um/users/cgi-bin/umu-assign", "");
+  page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-assign", "");
   if (manages(word) || word == kUmOwnData) page_write_buttons(request, 17, language);
   page_write_hidden(request, "uid", request.get_var("uid"));
   if (manages(word)) {
@@ -1551,14 +1550,14 @@ std::shared_ptr<PageFamily> users_family() {
   family->category = kCategoryUserManagement;
   family->allowed = [](uint32_t rights, uint32_t permission) { return umuperm_admits(permission, rights); };
   family->rows = {
-      {"/um/users/cgi-bin/umu-change", umu_change_cgi, kUmOwnData},
+      {"/um/users/cgi-bin/umu-change", umu_change_cgi, kUmOwnData, true},
       {"/um/users/change.html", um_users_change_page, kUmView},
       {"/um/users/mydata.html", um_users_mydata_page, kUmView},
-      {"/um/users/cgi-bin/umu-create", umu_create_cgi, kUmSupervisor},
+      {"/um/users/cgi-bin/umu-create", umu_create_cgi, kUmSupervisor, true},
       {"/um/users/create.html", um_users_create_page, kUmSupervisor},
-      {"/um/users/cgi-bin/umu-assign", umu_assign_cgi, kUmSupervisor},
+      {"/um/users/cgi-bin/umu-assign", umu_assign_cgi, kUmSupervisor, true},
       {"/um/users/assign.html", um_users_assign_page, kUmSupervisor},
-      {"/um/users/cgi-bin/umu-remove", umu_remove_cgi, kUmSupervisor},
+      {"/um/users/cgi-bin/umu-remove", umu_remove_cgi, kUmSupervisor, true},
       {"/um/users/delete.html", um_users_delete_page, kUmSupervisor},
       {"/um/users/view.html", um_users_view_page, kUmView},
       {"/um", um_root_page, kUmView},

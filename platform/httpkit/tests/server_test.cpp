@@ -139,7 +139,7 @@ TEST_F(ServerTest, RefusesBadMethodHostAndTargetsBeforeTheChain) {
   EXPECT_EQ(calls, 3);
 }
 
-TEST_F(ServerTest, FormBodiesBecomeVariablesExceptForCgiBin) {
+TEST_F(ServerTest, FormBodiesBecomeVariables) {
   server_.chain().define("/", [](Request& r, const std::string&) {
     r.write("[%s][%s]", r.get_var("f", "-").c_str(), r.get_var("q", "-").c_str());
     r.done(200);
@@ -148,7 +148,8 @@ TEST_F(ServerTest, FormBodiesBecomeVariablesExceptForCgiBin) {
   start();
   std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
   EXPECT_EQ(httptest::request(port_, "POST", "/x.html?q=1", form, "f=a+b&f=c").body, "[a b c][1]");
-  EXPECT_EQ(httptest::request(port_, "POST", "/cgi-bin/act?q=1", form, "f=a").body, "[-][1]");
+  // The actions under cgi-bin take their posted fields too.
+  EXPECT_EQ(httptest::request(port_, "POST", "/cgi-bin/act?q=1", form, "f=a").body, "[a][1]");
   EXPECT_EQ(httptest::request(port_, "POST", "/x.html", form, "f=%00").status, 400);
   EXPECT_EQ(httptest::request(port_, "POST", "/x.html", "Content-Type: text/plain\r\n", "f=1").body, "[-][-]");
 }

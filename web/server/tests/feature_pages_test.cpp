@@ -271,7 +271,7 @@ TEST_F(FeaturePages, AcdAgentChangesFollowTheLevel) {
   EXPECT_FALSE(has(form.body, "TYPE='checkbox' NAME='acdagst" + std::to_string(help_at) + "'"));
 
   auto change = [&](const Login& who, uint32_t uid, const std::string& fields) {
-    return get(who, "/acd/agents/cgi-bin/acdag-change?acdagtid=" + std::to_string(uid) + "&data=" + data +
+    return post_form(who, "/acd/agents/cgi-bin/acdag-change?acdagtid=" + std::to_string(uid) + "&data=" + data +
                         "&csrf=" + who.csrf + fields);
   };
   const std::string s = std::to_string(sales_at), h = std::to_string(help_at);
@@ -291,7 +291,7 @@ TEST_F(FeaturePages, AcdAgentChangesFollowTheLevel) {
   // A forged or cut record changes nothing and returns to the list.
   std::string forged = data;
   forged[forged.size() - 1] = forged.back() == '0' ? '1' : '0';
-  auto refused = get(admin_, "/acd/agents/cgi-bin/acdag-change?acdagtid=" + std::to_string(al) + "&data=" + forged +
+  auto refused = post_form(admin_, "/acd/agents/cgi-bin/acdag-change?acdagtid=" + std::to_string(al) + "&data=" + forged +
                                  "&acdagst" + h + "=1&csrf=" + admin_.csrf);
   EXPECT_EQ(refused.status, 302);
   EXPECT_TRUE(has(refused.headers["location"], "/acd/agents/view.html")) << refused.headers["location"];
@@ -306,7 +306,7 @@ TEST_F(FeaturePages, AcdAgentsAreListedAndRemoved) {
   auto as_agent = get(al_, "/acd/agents/view.html?AcdGrpId=" + std::to_string(sales_));
   EXPECT_FALSE(has(as_agent.body, "acdagtid=" + std::to_string(sue_.uid)));
   // Removing: the marked agent leaves the group only.
-  auto removed = get(admin_, "/acd/agents/cgi-bin/acdag-remove?acdagcnt=2&acdagtid1=" + std::to_string(al_.uid) +
+  auto removed = post_form(admin_, "/acd/agents/cgi-bin/acdag-remove?acdagcnt=2&acdagtid1=" + std::to_string(al_.uid) +
                                  "&AcdGrpId=" + std::to_string(sales_) + "&csrf=" + admin_.csrf);
   EXPECT_EQ(removed.status, 302);
   EXPECT_EQ(membership(al_.uid, sales_).grpid, 0u);

@@ -132,12 +132,12 @@ TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {
   ASSERT_NE(bob_key, 0u);
   ASSERT_NE(alice_key, 0u);
   // A function key takes a label once it has a function.
-  ASSERT_EQ(get(bob_, "/um/users/cgi-bin/umu-keyadd?userid=" + std::to_string(bob_.uid) + "&egid=" +
+  ASSERT_EQ(post_form(bob_, "/um/users/cgi-bin/umu-keyadd?userid=" + std::to_string(bob_.uid) + "&egid=" +
                           std::to_string(egids_[0]) + "&taid=" + std::to_string(bob_key) +
                           "&tapos=0/%200/%202&talmlabel=x&talmdest=202&csrf=" + bob_.csrf)
                 .status,
             302);
-  auto done = get(bob_, relabel(bob_, bob_.uid, egids_[0], bob_key, "<b>Mine</b>"));
+  auto done = post_form(bob_, relabel(bob_, bob_.uid, egids_[0], bob_key, "<b>Mine</b>"));
   EXPECT_EQ(done.status, 302) << done.body;
   EXPECT_TRUE(has(done.headers["location"], "/um/users/egview.html")) << done.headers["location"];
   EXPECT_EQ(label(bob_key), "<b>Mine</b>");
@@ -158,7 +158,7 @@ TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {
       {"her user id", alice_.uid, egids_[1], alice_key},
   };
   for (const Case& c : cases) {
-    auto refused = get(bob_, relabel(bob_, c.userid, c.egid, c.taid, "Hacked"));
+    auto refused = post_form(bob_, relabel(bob_, c.userid, c.egid, c.taid, "Hacked"));
     EXPECT_EQ(refused.status, 302) << c.what;
     EXPECT_TRUE(has(refused.headers["location"], "/um/users/view.html")) << c.what << refused.headers["location"];
     EXPECT_EQ(label(alice_key), before) << c.what;
@@ -166,7 +166,7 @@ TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {
   // Without the form token nothing is written.
   std::string no_token = relabel(bob_, bob_.uid, egids_[0], bob_key, "Other");
   no_token = no_token.substr(0, no_token.find("&csrf="));
-  EXPECT_EQ(get(bob_, no_token).status, 403);
+  EXPECT_EQ(post_form(bob_, no_token).status, 403);
   EXPECT_EQ(label(bob_key), "<b>Mine</b>");
 }
 
@@ -178,7 +178,7 @@ TEST_F(KeyPages, DestinationKeysAreAddedChangedAndDeleted) {
   const std::string base = "?userid=" + std::to_string(bob_.uid) + "&egid=" + std::to_string(egid) +
                            "&taid=" + std::to_string(taid) + "&tapos=0/%200/%202&csrf=" + bob_.csrf;
   for (const char* dest : {"301", "302", "303"})
-    ASSERT_EQ(get(bob_, "/um/users/cgi-bin/umu-keyadd" + base + "&talmlabel=L" + dest + "&talmdest=" + dest).status,
+    ASSERT_EQ(post_form(bob_, "/um/users/cgi-bin/umu-keyadd" + base + "&talmlabel=L" + dest + "&talmdest=" + dest).status,
               302);
   vs_tainfo2_t k = key(taid);
   ASSERT_EQ(k.ftaattr.infolist.vs_talminfo2list_t_len, 3u);
@@ -186,7 +186,7 @@ TEST_F(KeyPages, DestinationKeysAreAddedChangedAndDeleted) {
   auto view = get(bob_, "/um/users/keyview.html" + base);
   EXPECT_TRUE(has(view.body, "ButtonCreate")) << "fewer than five functions: Add is offered";
 
-  ASSERT_EQ(get(bob_, "/um/users/cgi-bin/umu-keychange" + base + "&talmpos=2&talmlabel=Two&talmdest=312").status, 302);
+  ASSERT_EQ(post_form(bob_, "/um/users/cgi-bin/umu-keychange" + base + "&talmpos=2&talmlabel=Two&talmdest=312").status, 302);
   k = key(taid);
   EXPECT_STREQ(with_db([&] {
                  return std::string(kfgr__vs_tainfo2_get(vsid(taid)).value.ftaattr.infolist.vs_talminfo2list_t_val[1]
@@ -195,7 +195,7 @@ TEST_F(KeyPages, DestinationKeysAreAddedChangedAndDeleted) {
                "312");
 
   // Deleting the first and the second leaves exactly the third; deleting it clears the key.
-  ASSERT_EQ(get(bob_, "/um/users/cgi-bin/umu-keydelete" + base + "&cnt=3&talmpos0=0&talmpos1=1").status, 302);
+  ASSERT_EQ(post_form(bob_, "/um/users/cgi-bin/umu-keydelete" + base + "&cnt=3&talmpos0=0&talmpos1=1").status, 302);
   auto left = with_db([&] {
     auto t = kfgr__vs_tainfo2_get(vsid(taid)).value;
     std::vector<std::string> d;
@@ -204,7 +204,7 @@ TEST_F(KeyPages, DestinationKeysAreAddedChangedAndDeleted) {
     return d;
   });
   EXPECT_EQ(left, std::vector<std::string>{"303"});
-  ASSERT_EQ(get(bob_, "/um/users/cgi-bin/umu-keydelete" + base + "&cnt=1&talmpos0=0").status, 302);
+  ASSERT_EQ(post_form(bob_, "/um/users/cgi-bin/umu-keydelete" + base + "&cnt=1&talmpos0=0").status, 302);
   EXPECT_EQ(key(taid).ftaattr.infolist.vs_talminfo2list_t_len, 0u);
 }
 
@@ -248,7 +248,7 @@ class SipKeyPages : public KeyPages {
     web::keys::set_sip_phone_reader(nullptr);
   }
   std::string store(const Login& who, uint32_t userid, const std::string& fields) {
-    auto r = get(who, "/um/users/cgi-bin/umu-keyadd?userid=" + std::to_string(userid) +
+    auto r = post_form(who, "/um/users/cgi-bin/umu-keyadd?userid=" + std::to_string(userid) +
                           "&sipphid=" + std::to_string(phone_) + "&csrf=" + who.csrf + "&" + fields);
     EXPECT_EQ(r.status, 302) << fields;
     return r.headers["location"];
@@ -293,7 +293,7 @@ TEST_F(SipKeyPages, KeyValueIsShownEscapedAndOnlyTheOwnerStoresKeys) {
       {&bob_, "userid=" + std::to_string(bob_.uid) + "&taid=0&tapos=300&spkeytype=4"},
   };
   for (const Refused& c : refused) {
-    auto r = get(*c.who, "/um/users/cgi-bin/umu-keyadd?sipphid=" + std::to_string(phone_) + "&csrf=" + c.who->csrf +
+    auto r = post_form(*c.who, "/um/users/cgi-bin/umu-keyadd?sipphid=" + std::to_string(phone_) + "&csrf=" + c.who->csrf +
                              "&" + c.fields);
     EXPECT_EQ(r.status, 302) << c.fields;
     EXPECT_TRUE(has(r.headers["location"], "/um/users/view.html")) << c.fields << " " << r.headers["location"];

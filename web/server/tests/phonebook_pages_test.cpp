@@ -1,6 +1,8 @@
 // The personal telephone-book pages over real sockets, on a real configuration database: bob and
 // alice in an own-data group whose members keep at most four entries, and the administrator.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <set>
 
 #include "http_client.h"
+#include "dbv/views.h"
+#include "kfgr/kfgr.h"
 #include "kfgr/personal_book.h"
 #include "kfgr/web_later.h"
 #include "web_fixture.h"
@@ -265,7 +269,7 @@ TEST_F(PhonebookPages, ImportReplacesTheBookOrChangesNothing) {
 TEST_F(PhonebookPages, AddChangeAndDeleteKeepToTheOwnersBook) {
   const std::string tok = "&csrf=" + bob_.csrf;
   auto add = [&](const std::string& fields) {
-    return get(bob_, "/um/users/cgi-bin/umu-tbeadd?" + userid(bob_) + tok +
+    return post_form(bob_, "/um/users/cgi-bin/umu-tbeadd?" + userid(bob_) + tok +
                          "&tbetyp0=2&tbetyp1=4&tbetyp2=3&tbetyp3=0" + fields);
   };
   struct Case {
@@ -298,20 +302,20 @@ TEST_F(PhonebookPages, AddChangeAndDeleteKeepToTheOwnersBook) {
     return kfgr__vs_perstbentrysearch_next(c.value, 1).value.entries[0].id;
   });
   const std::string entry = "&tbeid=" + std::to_string(id);
-  EXPECT_TRUE(redirected_to_user_list(get(alice_, "/um/users/cgi-bin/umu-tbechange?" + userid(alice_) + entry +
+  EXPECT_TRUE(redirected_to_user_list(post_form(alice_, "/um/users/cgi-bin/umu-tbechange?" + userid(alice_) + entry +
                                                        "&csrf=" + alice_.csrf + "&lastname=Hack&tbetyp0=2&tbeval0=1")));
   EXPECT_TRUE(redirected_to_user_list(get(alice_, "/um/users/tbechange.html?" + userid(alice_) + entry)));
-  get(alice_, "/um/users/cgi-bin/umu-tbedelete?" + userid(alice_) + "&csrf=" + alice_.csrf + "&cnt=1&tbedest0=" +
+  post_form(alice_, "/um/users/cgi-bin/umu-tbedelete?" + userid(alice_) + "&csrf=" + alice_.csrf + "&cnt=1&tbedest0=" +
                   std::to_string(id) + "/0");
   EXPECT_EQ(book_of(bob_.uid)[0].surname, "Abel");
   EXPECT_EQ(book_of(bob_.uid)[0].values[0], "123");
   // The owner's change, then deleting one number keeps the entry, deleting the last removes it.
-  auto changed = get(bob_, "/um/users/cgi-bin/umu-tbechange?" + userid(bob_) + entry + tok +
+  auto changed = post_form(bob_, "/um/users/cgi-bin/umu-tbechange?" + userid(bob_) + entry + tok +
                                "&lastname=Abel&firstname=Bo&tbetyp0=2&tbeval0=123&tbetyp1=4&tbeval1=456&tbetyp2=3");
   EXPECT_NE(changed.headers["location"].find("tbechange=true"), std::string::npos);
   EXPECT_EQ(book_of(bob_.uid)[0].given, "Bo");
   auto del = [&](uint32_t slot) {
-    return get(bob_, "/um/users/cgi-bin/umu-tbedelete?" + userid(bob_) + tok + "&cnt=2&tbedest1=" + std::to_string(id) +
+    return post_form(bob_, "/um/users/cgi-bin/umu-tbedelete?" + userid(bob_) + tok + "&cnt=2&tbedest1=" + std::to_string(id) +
                          "/" + std::to_string(slot) + "&tbedest0=junk");
   };
   EXPECT_EQ(del(0).status, 302);
@@ -355,7 +359,7 @@ TEST_F(PhonebookPages, FormsAndButtonsByLevel) {
   EXPECT_EQ(viewed.status, 200);
   EXPECT_NE(viewed.body.find("Abel"), std::string::npos);
   EXPECT_EQ(viewed.body.find("NAME='ButtonCreate'"), std::string::npos);
-  EXPECT_EQ(get(carl, "/um/users/cgi-bin/umu-tbedelete?" + userid(bob_) + "&csrf=" + carl.csrf + "&cnt=1&tbedest0=" +
+  EXPECT_EQ(post_form(carl, "/um/users/cgi-bin/umu-tbedelete?" + userid(bob_) + "&csrf=" + carl.csrf + "&cnt=1&tbedest0=" +
                           std::to_string(id) + "/0")
                 .status,
             403);
@@ -397,6 +401,126 @@ TEST_F(PhonebookPages, ImportsAreBoundedAndQuick) {
   EXPECT_NE(refused.body.find("Line number (csv): 5, 6, 7"), std::string::npos);
   EXPECT_EQ(book_of(bob_.uid).size(), 1u);
   EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// The actions that change data are posted, their form token in the body: a link (GET) to any of
+// them answers 405 and changes nothing, and a post from another site or from an opaque origin
+// ("null") is refused.
+TEST_F(PhonebookPages, ActionsArePostedFromOurOwnPagesOnly) {
+  const uint32_t id = add_entry(bob_.uid, "Abel", "", "123");
+  const std::string remove = "/um/users/cgi-bin/umu-tbedelete?" + userid(bob_) + "&csrf=" + bob_.csrf +
+                             "&cnt=1&tbedest0=" + std::to_string(id) + "/0";
+  const std::string book = "?" + userid(bob_) + "&csrf=" + bob_.csrf;
+  const std::pair<const Login*, std::string> links[] = {
+      {&bob_, remove},
+      {&bob_, "/um/users/cgi-bin/umu-tbeadd" + book + "&lastname=X&tbetyp0=2&tbeval0=1"},
+      {&bob_, "/um/users/cgi-bin/umu-tbechange" + book},
+      {&bob_, "/um/users/cgi-bin/umu-keyview" + book},
+      {&bob_, "/um/users/cgi-bin/umu-keyadd" + book},
+      {&bob_, "/um/users/cgi-bin/umu-keychange" + book},
+      {&bob_, "/um/users/cgi-bin/umu-keydelete" + book},
+      {&bob_, "/um/users/cgi-bin/umu-egchange" + book},
+      {&admin_, "/um/users/cgi-bin/umu-remove?cnt=1&userid0=" + std::to_string(bob_.uid) + "&csrf=" + admin_.csrf},
+      {&admin_, "/um/users/cgi-bin/umu-assign?start=201&group=1&csrf=" + admin_.csrf},
+      {&admin_, "/acd/agents/cgi-bin/acdag-remove?acdagcnt=1&acdagtid1=" + std::to_string(bob_.uid) + "&csrf=" +
+                    admin_.csrf},
+  };
+  for (const auto& [who, link] : links) EXPECT_EQ(get(*who, link).status, 405) << link;
+  EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+
+  const size_t query = remove.find('?');
+  const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+  for (const char* origin : {"Origin: null\r\n", "Origin: http://elsewhere.example\r\n"})
+    EXPECT_EQ(httptest::request(port_, "POST", remove.substr(0, query), bob_.cookie + form + origin,
+                                remove.substr(query + 1))
+                  .status,
+              403)
+        << origin;
+  EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+  const std::string own = "Origin: http://127.0.0.1:" + std::to_string(port_) + "\r\n";
+  EXPECT_EQ(httptest::request(port_, "POST", remove.substr(0, query), bob_.cookie + form + own, remove.substr(query + 1))
+                .status,
+            302);
+  EXPECT_TRUE(book_of(bob_.uid).empty());
+
+  // The pages post them.
+  auto page = get(bob_, "/um/users/tbedelete.html?" + userid(bob_));
+  EXPECT_NE(page.body.find("ACTION='/um/users/cgi-bin/umu-tbedelete'"), std::string::npos);
+  EXPECT_NE(page.body.find("METHOD='POST'"), std::string::npos);
+}
+
+// A long import holds up nobody: while its body arrives, and while its lines are written, the login
+// page answers at once. The import writes a book of 1000 entries from a 5 MB file and refuses the
+// lines past them.
+TEST_F(PhonebookPages, OtherRequestsAreAnsweredDuringALongImport) {
+  with_db([&] {
+    dbv_client_t* client = kfgr_g1__get_dbinf_ptr(2);
+    uint16_t key = 1, limit = 1000;
+    EXPECT_EQ(dbv001__14_set_max_pers_anzahl(&key, &limit, client), 0u);
+    uint32_t gid = kfgr__vs_userinfo3_get(bob_.uid).value.gid;
+    return dbv240__17_set_max_pers_tbuch(&gid, &limit, client);
+  });
+  std::string lines;
+  for (int i = 0; lines.size() < 5 * 1024 * 1024; ++i) lines += "Name" + std::to_string(i) + ";Given;030123456;;;;\n";
+  const std::string boundary = "----zuzo";
+  const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + bob_.csrf +
+                           "\r\n--" + boundary +
+                           "\r\nContent-Disposition: form-data; name=\"__file_upload_\"; filename=\"book.csv\"\r\n"
+                           "Content-Type: text/csv\r\n\r\n" +
+                           lines + "\r\n--" + boundary + "--\r\n";
+  const std::string head = "POST /um/users/tbload.html?" + userid(bob_) + "&Action=Import HTTP/1.1\r\nHost: 127.0.0.1:" +
+                           std::to_string(port_) + "\r\nConnection: close\r\n" + bob_.cookie +
+                           "Content-Type: multipart/form-data; boundary=" + boundary +
+                           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  auto send_all = [](int fd, const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+      ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      at += static_cast<size_t>(n);
+    }
+    return true;
+  };
+  using Clock = std::chrono::steady_clock;
+  auto login_page_time = [&] {
+    auto start = Clock::now();
+    auto page = httptest::request(port_, "GET", "/login.html");
+    EXPECT_EQ(page.status, 200);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  };
+  const int fd = httptest::connect_to(port_);
+  ASSERT_GE(fd, 0);
+  timeval patience{60, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+
+  // Half the file has arrived.
+  ASSERT_TRUE(send_all(fd, head + body.substr(0, body.size() / 2)));
+  EXPECT_LT(login_page_time().count(), 200);
+
+  // The rest arrives and the import runs: the login page is asked for until the import answers,
+  // and at least once before that.
+  const auto sent = Clock::now();
+  ASSERT_TRUE(send_all(fd, body.substr(body.size() / 2)));
+  std::vector<std::chrono::milliseconds> meanwhile;
+  for (;;) {
+    // The import's answer is awaited a little between two askings, so that the asking does not
+    // take the machine from the import.
+    pollfd answer{fd, POLLIN, 0};
+    if (::poll(&answer, 1, meanwhile.empty() ? 0 : 20) == 1) break;
+    meanwhile.push_back(login_page_time());
+  }
+  auto imported = httptest::read_response(fd);
+  const auto took = Clock::now() - sent;
+  ::close(fd);
+  EXPECT_EQ(imported.status, 200);
+  // The typical answer counts: on a busy machine a single one may come late.
+  ASSERT_FALSE(meanwhile.empty());
+  std::sort(meanwhile.begin(), meanwhile.end());
+  EXPECT_LT(meanwhile[meanwhile.size() / 2].count(), 200);
+  EXPECT_LT(took, std::chrono::seconds(5));
+  std::printf("import of %zu bytes: %lld ms; login page asked %zu times meanwhile, median %lld ms, slowest %lld ms\n",
+              body.size(), static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+              meanwhile.size(), static_cast<long long>(meanwhile[meanwhile.size() / 2].count()),
+              static_cast<long long>(meanwhile.back().count()));
 }
 
 }  // namespace

@@ -180,17 +180,17 @@ TEST_F(TerminalPages, OwnDataReachesOnlyTheUsersOwnTerminals) {
   }
 
   // Bob's change of Alice's telephone goes to the list and changes nothing.
-  auto refused = get(bob_, egchange(bob_, bob_.uid, alice_phone_, "&siptoneset=7&picid=x"));
+  auto refused = post_form(bob_, egchange(bob_, bob_.uid, alice_phone_, "&siptoneset=7&picid=x"));
   EXPECT_EQ(refused.status, 302);
   EXPECT_TRUE(has(refused.headers["location"], "/um/users/view.html"));
   EXPECT_EQ(phone(alice_phone_).toneset, 4);
   EXPECT_EQ(picture_dir(alice_phone_), "");
   // His own changes; without the form token nothing.
-  EXPECT_EQ(get(bob_, "/um/users/cgi-bin/umu-egchange?userid=" + bob + "&sipphid=" + std::to_string(bob_phone_) +
+  EXPECT_EQ(post_form(bob_, "/um/users/cgi-bin/umu-egchange?userid=" + bob + "&sipphid=" + std::to_string(bob_phone_) +
                           "&siptoneset=7").status,
             403);
   EXPECT_EQ(phone(bob_phone_).toneset, 4);
-  auto done = get(bob_, egchange(bob_, bob_.uid, bob_phone_, "&siptoneset=7&sipdstoffset=3"));
+  auto done = post_form(bob_, egchange(bob_, bob_.uid, bob_phone_, "&siptoneset=7&sipdstoffset=3"));
   EXPECT_EQ(done.status, 302);
   EXPECT_TRUE(has(done.headers["location"], "/um/users/egview.html")) << done.headers["location"];
   EXPECT_EQ(phone(bob_phone_).toneset, 7);
@@ -200,7 +200,7 @@ TEST_F(TerminalPages, OwnDataReachesOnlyTheUsersOwnTerminals) {
 
 TEST_F(TerminalPages, SettingsHandlerStoresPictureDirectoryAndShowsRoutineErrors) {
   const std::string seventy = "0123456789abcdefghijklmnopqrstuv" "WXYZ0123456789abcdefghijklmnopqr" "<b>&'x";
-  auto r = get(alice_, egchange(alice_, alice_.uid, alice_phone_, "&picid=" + web::url_component(seventy)));
+  auto r = post_form(alice_, egchange(alice_, alice_.uid, alice_phone_, "&picid=" + web::url_component(seventy)));
   ASSERT_EQ(r.status, 302);
   auto parts = with_db([&] { return kfgr__vs_genericinfo_get(KFGR_GENERIC_PICTURE_DIR, alice_phone_).value; });
   EXPECT_EQ(std::string(parts.parts[0], 32), seventy.substr(0, 32));
@@ -218,7 +218,7 @@ TEST_F(TerminalPages, SettingsHandlerStoresPictureDirectoryAndShowsRoutineErrors
   EXPECT_FALSE(has(form.body, "<b>&'x"));
 
   // A value the routines refuse comes back as their error on the user's page; nothing stored.
-  auto bad = get(alice_, egchange(alice_, alice_.uid, alice_phone_, "&siptoneset=9"));
+  auto bad = post_form(alice_, egchange(alice_, alice_.uid, alice_phone_, "&siptoneset=9"));
   EXPECT_EQ(bad.status, 302);
   EXPECT_TRUE(has(bad.headers["location"], "/um/users/change.html?userid=" + std::to_string(alice_.uid) +
                                                "&kfgrerr=12&data="))
@@ -240,7 +240,7 @@ TEST_F(TerminalPages, SettingsPagesEdgeCases) {
   ASSERT_EQ(form.status, 200);
   EXPECT_FALSE(has(form.body, "picid"));
   EXPECT_EQ(count_of(form.body.substr(form.body.find("sipdstoffset")), "<OPTION"), 4u);
-  EXPECT_EQ(get(alice_, egchange(alice_, alice_.uid, plain, "")).status, 302);
+  EXPECT_EQ(post_form(alice_, egchange(alice_, alice_.uid, plain, "")).status, 302);
   EXPECT_EQ(picture_dir(plain), "");
 
   struct Case {
@@ -336,7 +336,7 @@ TEST_F(TerminalPages, SipKeysShowEscapedOnOverviewAndLabelStrip) {
   const uint32_t desk = with_db([&] { return make_phone('(', bob_eg_, 0); });
   const std::string value = "x'><script>window.__xss=1</script>";
   auto keyadd = [&](uint32_t phone, const std::string& fields) {
-    return get(bob_, "/um/users/cgi-bin/umu-keyadd?userid=" + std::to_string(bob_.uid) + "&sipphid=" +
+    return post_form(bob_, "/um/users/cgi-bin/umu-keyadd?userid=" + std::to_string(bob_.uid) + "&sipphid=" +
                          std::to_string(phone) + "&csrf=" + bob_.csrf + "&taid=0&" + fields);
   };
   auto stored = keyadd(desk, "tapos=10&spkeytype=10&value=" + web::url_component(value));

@@ -225,11 +225,11 @@ TEST_F(UmPages, UserListRemovalAndAssignment) {
       {&alice_, "cnt=1&userid0=" + std::to_string(bob_.uid), 403},
       {&alice_, "cnt=2&userid0=" + std::to_string(bob_.uid) + "&userid1=-3&csrf=" + alice_.csrf, 400},
   };
-  for (const Case& c : refused) EXPECT_EQ(get(*c.who, target + "?" + c.body).status, c.status) << c.body;
+  for (const Case& c : refused) EXPECT_EQ(post_form(*c.who, target + "?" + c.body).status, c.status) << c.body;
   for (uint32_t uid : {admin_.uid, alice_.uid, bob_.uid, carl_.uid}) EXPECT_TRUE(user_exists(uid)) << uid;
 
   // Rows 0 and 2 marked: exactly those two go.
-  auto removed = get(alice_, target + "?" +
+  auto removed = post_form(alice_, target + "?" +
                       "cnt=3&userid0=" + std::to_string(bob_.uid) + "&userid2=" + std::to_string(carl_.uid) +
                           "&csrf=" + alice_.csrf);
   EXPECT_EQ(removed.status, 302);
@@ -241,7 +241,7 @@ TEST_F(UmPages, UserListRemovalAndAssignment) {
   // A supervisor cannot move numbers into the full-level group; moving the last full-level user out
   // is refused for everyone.
   const std::string assign = "/um/users/cgi-bin/umu-assign";
-  EXPECT_EQ(get(alice_, assign + "?start=201&end=201&overwrite=1&group=" + std::to_string(admin_gid_) + "&csrf=" +
+  EXPECT_EQ(post_form(alice_, assign + "?start=201&end=201&overwrite=1&group=" + std::to_string(admin_gid_) + "&csrf=" +
                                      alice_.csrf).status,
             403);
   std::string admin_rnr = with_db([&] {
@@ -249,11 +249,11 @@ TEST_F(UmPages, UserListRemovalAndAssignment) {
     return std::string(u.rnr, strnlen(u.rnr, 4));
   });
   if (!admin_rnr.empty()) {
-    EXPECT_EQ(get(admin_, assign + "?start=" + admin_rnr + "&overwrite=1&group=" + std::to_string(sup_gid_) +
+    EXPECT_EQ(post_form(admin_, assign + "?start=" + admin_rnr + "&overwrite=1&group=" + std::to_string(sup_gid_) +
                                        "&csrf=" + admin_.csrf).status,
               409);
   }
-  EXPECT_EQ(get(admin_, assign + "?start=12345&group=1&csrf=" + admin_.csrf).status, 400);
+  EXPECT_EQ(post_form(admin_, assign + "?start=12345&group=1&csrf=" + admin_.csrf).status, 400);
 }
 
 // The sealed "data" field of a page, decoded ("" when missing or forged).
@@ -520,7 +520,7 @@ TEST_F(UmPages, ChangingAUserEndsHisSessions) {
       {"new password", [&](uint32_t uid) { EXPECT_EQ(change(uid, "&pwcrypted=" + pw + "&pwcrypted2=" + pw).status, 302); }},
       {"deleted",
        [&](uint32_t uid) {
-         EXPECT_EQ(get(admin_, "/um/users/cgi-bin/umu-remove?cnt=1&userid0=" + std::to_string(uid) + "&csrf=" + admin_.csrf)
+         EXPECT_EQ(post_form(admin_, "/um/users/cgi-bin/umu-remove?cnt=1&userid0=" + std::to_string(uid) + "&csrf=" + admin_.csrf)
                        .status,
                    302);
        }},
@@ -551,7 +551,7 @@ TEST_F(UmPages, ChangingAUserEndsHisSessions) {
 
   // The freed id goes to a new administrator: the old cookie gets none of his rights.
   Login eve = with_db([&] { return session_of(make_user("eve", own_gid_, "")); });
-  EXPECT_EQ(get(admin_, "/um/users/cgi-bin/umu-remove?cnt=1&userid0=" + std::to_string(eve.uid) + "&csrf=" + admin_.csrf)
+  EXPECT_EQ(post_form(admin_, "/um/users/cgi-bin/umu-remove?cnt=1&userid0=" + std::to_string(eve.uid) + "&csrf=" + admin_.csrf)
                 .status,
             302);
   uint32_t boss = with_db([&] { return make_user("boss", admin_gid_, ""); });

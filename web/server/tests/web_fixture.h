@@ -113,6 +113,14 @@ class WebPagesTest : public ::testing::Test {
   httptest::Response get(const Login& who, const std::string& target) {
     return httptest::request(port_, "GET", target, who.cookie);
   }
+  // A form posted as a browser posts it: the fields written as a query after the path go in the
+  // body.
+  httptest::Response post_form(const Login& who, const std::string& target) {
+    const size_t query = target.find('?');
+    return httptest::request(port_, "POST", target.substr(0, query),
+                             who.cookie + "Content-Type: application/x-www-form-urlencoded\r\n",
+                             query == std::string::npos ? "" : target.substr(query + 1));
+  }
   // Reads or writes the database between requests.
   template <class F>
   auto with_db(F f) {

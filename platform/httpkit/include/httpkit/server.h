@@ -1,6 +1,7 @@
-// The embedded web-server kit: a single-threaded HTTP server on libmicrohttpd in external-poll
-// mode. The program's own loop polls the sockets and its stop descriptors; every request is read,
-// checked, offered to the URL handler chain and answered before the next event is served.
+// The embedded web-server kit: an HTTP server on libmicrohttpd with a thread per connection. The
+// handlers, upload sinks and scheduled callbacks run one at a time under the page lock (serial.h),
+// so page code sees one request at a time, while the sockets of the other connections are read and
+// written meanwhile. The program's own loop waits for its stop descriptors and runs the timers.
 //
 // What the kit adds to the library:
 // - checks made before any body byte is read: method (GET, POST, HEAD), the Host header against
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,8 @@ struct ServerSettings {
   // Largest body of a request that is not an upload, and of an upload.
   uint64_t max_form_body = 64 * 1024;
   uint64_t max_upload_body = uint64_t(2) << 30;
+  // Connections served at once (each has a thread); further ones wait to be accepted.
+  unsigned max_connections = 64;
 };
 
 // What the program decides about uploads before their body is read.
@@ -193,15 +197,16 @@ class Server {
   HandlerChain& chain() { return chain_; }
   void set_upload_hooks(UploadHooks hooks) { upload_ = std::move(hooks); }
   // Runs after the chain for every request it handled, whatever the outcome (the program closes
-  // its database there).
+  // its database there); also after the checks at the request's head, after each piece of its
+  // body and when its connection ends, so that nothing held for a check outlasts it.
   void set_request_end(std::function<void(Request&)> end) { request_end_ = std::move(end); }
 
   // Listens on the first port of port ... port + port_retries that can be bound on the bind
   // address. Returns that port; -1 when none could be opened, with *message "Couldn't open a
   // socket on ports <first> - <last>" (or the reason for a bad address).
   int open(const ServerSettings& settings, std::string* message);
-  // Serves until one of `stop_fds` is readable; returns its index. Without a listening socket it
-  // only waits for them (and runs the scheduled callbacks).
+  // Runs the scheduled callbacks until one of `stop_fds` is readable; returns its index. The
+  // connections themselves are served on their own threads from open() to close().
   int run(const std::vector<int>& stop_fds);
   // Stops listening and drops every open connection.
   void close();
@@ -214,6 +219,7 @@ class Server {
   bool finish_request(Request& request, MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   static void end_body(Request& request, bool complete);
+  void between_phases(Request& request);
   bool host_allowed(const std::string& host) const;
 
   Scheduler& scheduler_;
@@ -224,6 +230,7 @@ class Server {
   MHD_Daemon* daemon_ = nullptr;
   unsigned port_ = 0;
   std::vector<std::string> allowed_hosts_;
+  std::mutex serial_;  // the page lock (serial.h)
 };
 
 }  // namespace httpkit

@@ -18,6 +18,8 @@ struct PageRow {
   std::string path;
   std::function<void(httpkit::Request&)> page;
   uint32_t rights;
+  // An action that changes data: only posted (its form token in the body); a GET answers 405.
+  bool posted = false;
 };
 
 struct PageFamily {

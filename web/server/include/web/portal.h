@@ -60,8 +60,6 @@ class Portal {
   void status_page(httpkit::Request& request, const Session& session);
 
   SessionStore& sessions_;
-  PageSession current_;
-  std::string notice_;  // a login-form notice for the request being answered
 };
 
 }  // namespace web

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 
 namespace web {
@@ -46,12 +49,17 @@ class RequestDatabase {
   bool preflight(std::string* message);
 
   const std::string& folder() const { return folder_; }
-  int opens_this_request() const { return open_count_; }
+  int opens_this_request() const { return holder_.load() == std::this_thread::get_id() ? open_count_ : 0; }
   bool started() const { return started_; }
 
  private:
   std::string folder_;
   EngineCalls calls_;
+  // The engine is used by one request at a time: a request holds the database from its first
+  // open to its end. A request that waits for it lets the page lock go meanwhile.
+  void acquire();
+  std::mutex lock_;
+  std::atomic<std::thread::id> holder_{};
   int open_count_ = 0;
   bool opened_ = false;
   bool started_ = false;

@@ -103,6 +103,58 @@ def open_in_base(session, url, path):
     raise webdriver.WebDriverError('%s did not open' % path)
 
 
+# Forms filled and sent as a person would, in the working frame.
+
+def no_errors(session, what):
+    errors = script_errors(session)
+    check(not errors, what + ': no script errors' + ('' if not errors else ' (%s)' % errors[0][:200]))
+
+
+def body_text(session):
+    return session.script("return document.body ? document.body.innerText : '';")
+
+
+def fill(session, name, text):
+    field = session.find("input[name='%s']" % name)
+    session.clear(field)
+    session.type(field, text)
+
+
+def choose(session, name, text):
+    """Picks the option shown as `text` in the form's selection `name`."""
+    session.script("var s = document.FormChange[arguments[0]];"
+                   "for (var i = 0; i < s.options.length; ++i) if (s.options[i].text == arguments[1]) s.selectedIndex = i;",
+                   name, text)
+
+
+def accept_and_wait(session, button='ButtonAccept'):
+    """Submits the working frame's form and waits for the next page in that frame."""
+    session.script("window.__old = true;")
+    session.click(session.find("input[name='%s']" % button))
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            session.frame(None)
+            session.frame('FrameBase')
+            if session.script("return window.__old === undefined && document.readyState == 'complete';"):
+                return True
+        except webdriver.WebDriverError:
+            pass
+    return False
+
+
+def submit(session, what, texts=(), choices=(), listed=None, button='ButtonAccept'):
+    """Fills the working frame's form as a person would, sends it and checks the next page."""
+    for name, value in texts:
+        fill(session, name, value)
+    for name, value in choices:
+        choose(session, name, value)
+    check(accept_and_wait(session, button), what + ': the form is accepted')
+    no_errors(session, what)
+    if listed:
+        check(listed in body_text(session), what + ': %s is listed' % listed)
+
+
 class Browser:
     """`with Browser(zuzo, web_root, password) as b:` gives `b.url`, `b.session` and
     `b.bootstrap` (the bootstrap's completed process); everything is stopped on the way out.

@@ -3,7 +3,10 @@
 // the terminal pages, with a SIP telephone whose first line is that terminal and whose first key
 // holds a value written to break out of the page. Prints "userid=<id> egid=<id> sipphid=<id>".
 //
-// usage: terminal_seed <database folder>
+// With --function-key the telephone's key 2 is made an (empty) function key as well, and its
+// id is printed as "taid=<id>".
+//
+// usage: terminal_seed <database folder> [--function-key]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,7 +36,8 @@ int fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return fail("usage: terminal_seed <database folder>");
+  const bool function_key = argc == 3 && std::strcmp(argv[2], "--function-key") == 0;
+  if (argc != 2 && !function_key) return fail("usage: terminal_seed <database folder> [--function-key]");
   web::Options options;
   options.dbpath = std::string(argv[1]) + "/";
   httpkit::Scheduler scheduler;
@@ -75,6 +79,12 @@ int main(int argc, char** argv) {
       dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, eg + DBX__A04001_RAHMENNR_OFFSET, DBX__A04001_HW_EG_TYP, &hw, &c) != 0)
     return fail("no hardware type");
   dbv__free_client(&c);
+  uint32_t taid = 0;
+  if (function_key) {
+    auto key = kfgr__vs_taid_get({vsid(egid), 2});
+    if (!key.ok) return fail("no function key");
+    std::memcpy(&taid, key.value.id, 4);
+  }
 
   char login[8] = {'a', 'd', 'm', 'i', 'n'};
   auto uid = kfgr__vs_uid_get(login);
@@ -109,6 +119,8 @@ int main(int argc, char** argv) {
   std::strcpy(key.value, "x'><script>window.__xss=1</script>");
   if (!kfgr__vs_sipphonekeyinfo_set(key).ok) return fail("no SIP key");
   program.database().end_request();
-  std::printf("userid=%u egid=%u sipphid=%u\n", uid.value, egid, sipphid);
+  std::printf("userid=%u egid=%u sipphid=%u", uid.value, egid, sipphid);
+  if (function_key) std::printf(" taid=%u", taid);
+  std::printf("\n");
   return 0;
 }

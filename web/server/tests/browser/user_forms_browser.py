@@ -11,64 +11,12 @@ Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import webdriver  # noqa: E402
-from harness import Browser, check, failures, login, open_in_base, script_errors, wait_for  # noqa: E402
+from harness import Browser, body_text, check, failures, login, no_errors, open_in_base, submit, wait_for  # noqa: E402
 
 ZUZO, WEB_ROOT = sys.argv[1:3]
 PASSWORD = 'Br0wser-pw'
-
-
-def no_errors(session, what):
-    errors = script_errors(session)
-    check(not errors, what + ': no script errors' + ('' if not errors else ' (%s)' % errors[0][:200]))
-
-
-def body_text(session):
-    return session.script("return document.body ? document.body.innerText : '';")
-
-
-def fill(session, name, text):
-    field = session.find("input[name='%s']" % name)
-    session.clear(field)
-    session.type(field, text)
-
-
-def choose(session, name, text):
-    """Picks the option shown as `text` in the form's selection `name`."""
-    session.script("var s = document.FormChange[arguments[0]];"
-                   "for (var i = 0; i < s.options.length; ++i) if (s.options[i].text == arguments[1]) s.selectedIndex = i;",
-                   name, text)
-
-
-def accept_and_wait(session, button='ButtonAccept'):
-    """Submits the working frame's form and waits for the next page in that frame."""
-    session.script("window.__old = true;")
-    session.click(session.find("input[name='%s']" % button))
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        try:
-            session.frame(None)
-            session.frame('FrameBase')
-            if session.script("return window.__old === undefined && document.readyState == 'complete';"):
-                return True
-        except webdriver.WebDriverError:
-            pass
-    return False
-
-
-def submit(session, what, texts=(), choices=(), listed=None, button='ButtonAccept'):
-    """Fills the working frame's form as a person would, sends it and checks the next page."""
-    for name, value in texts:
-        fill(session, name, value)
-    for name, value in choices:
-        choose(session, name, value)
-    check(accept_and_wait(session, button), what + ': the form is accepted')
-    no_errors(session, what)
-    if listed:
-        check(listed in body_text(session), what + ': %s is listed' % listed)
 
 
 def main():

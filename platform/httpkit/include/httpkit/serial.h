@@ -1,0 +1,43 @@
+// The page lock: the program's handlers, upload sinks and scheduled callbacks run one at a time,
+// as if the server had one thread, while each connection is read and written on a thread of its
+// own. A slow client therefore stalls nobody, and the page code keeps its single-threaded state.
+//
+// A stretch of work that touches no shared page state (the program's database work, which has a
+// lock of its own) may let the page lock go with `Unserialised`, so that other requests are
+// answered meanwhile.
+#pragma once
+
+#include <mutex>
+
+namespace httpkit {
+
+// Holds a server's page lock for the calling thread for its lifetime.
+class Serialised {
+ public:
+  explicit Serialised(std::mutex& lock);
+  ~Serialised();
+  Serialised(const Serialised&) = delete;
+  Serialised& operator=(const Serialised&) = delete;
+
+ private:
+  std::mutex& lock_;
+  std::mutex* outer_;
+};
+
+// Lets the calling thread's page lock go for its lifetime (nothing when the thread holds none)
+// and takes it back at its end.
+class Unserialised {
+ public:
+  Unserialised();
+  ~Unserialised();
+  Unserialised(const Unserialised&) = delete;
+  Unserialised& operator=(const Unserialised&) = delete;
+
+ private:
+  std::mutex* released_;
+};
+
+// True when the calling thread holds a page lock.
+bool holds_page_lock();
+
+}  // namespace httpkit
