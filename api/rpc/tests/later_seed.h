@@ -145,12 +145,20 @@ inline void seed_later_objects(telvo::ITelvo10* off10, telvo::ITelvo10* on10) {
       telvo::free_copy_vs_teaminfoX_t(r);
   }
 
-  // A pick-up group.
-  vs_pikinfo_t group{vs_id_t{}, 1, 0};
-  if (auto* r = on_both<vs_pikinfo_t>(
-          "a pick-up group", off, on, [&](ITelvo15* o, vs_pikinfo_t** p) { return o->pik_create(&group, p); },
-          telvo::free_copy_vs_pikinfo_t))
-    telvo::free_copy_vs_pikinfo_t(r);
+  // A pick-up group under the first group number the configuration leaves free (both roads
+  // refuse a number in use alike).
+  bool pickup_made = false;
+  for (uint32_t nr = 1; nr <= 32 && !pickup_made; ++nr) {
+    vs_pikinfo_t group{vs_id_t{}, nr, 0};
+    vs_pikinfo_t* got[2] = {nullptr, nullptr};
+    const HRESULT hr0 = off->pik_create(&group, &got[0]);
+    const HRESULT hr1 = on->pik_create(&group, &got[1]);
+    EXPECT_EQ(hr0, hr1) << "seeding a pick-up group " << nr;
+    for (vs_pikinfo_t* r : got)
+      if (r) telvo::free_copy_vs_pikinfo_t(r);
+    pickup_made = hr0 == platform::com::S_OK && hr1 == platform::com::S_OK;
+  }
+  EXPECT_TRUE(pickup_made) << "seeding a pick-up group";
 
   // An Ethernet interface with its name.
   vs_ifpar4_t port{};

@@ -111,7 +111,7 @@ class LaterOffline : public OperationsTest {
     put(u.rnr.tlnrnr, number);
     put(u.sipid.name, sipid);
     put(u.username.name, sipid);
-    put(u.password.name, "pw");
+    put(u.password.name, "s3cret");
     return u;
   }
   // The SIP users the service lists, in batches of 10.

@@ -407,9 +407,9 @@ uint32_t kfgr_sipphone_remove(uint32_t iphwid) {
   return res == DBV_OK || res == DBV_NOT_FOUND ? 0 : kViewFailed;
 }
 
-// The service rows of the IP telephones and SIP users: the same routines in the form the service
-// class calls them (ids as vs_id_t, the search answer as a counted list).
-kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_get(vs_id_t id) { return kfgr__vs_sipuserinfo_get(id_of(id)); }
+// The service rows of the IP telephones: the same routines in the form the service class calls
+// them (ids as vs_id_t, the search answer as a counted list). The SIP users' row is served by the
+// SIP-user routines.
 
 kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_get(vs_id_t id) { return kfgr__vs_iphwinfo4_get(id_of(id)); }
 
