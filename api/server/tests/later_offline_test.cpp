@@ -87,7 +87,9 @@ class LaterOffline : public OperationsTest {
     ASSERT_EQ(o_->OpenSession2(nullptr), S_OK);
   }
   void TearDown() override {
-    if (o_) EXPECT_EQ(o_->CloseSession(), S_OK);
+    if (o_) {
+      EXPECT_EQ(o_->CloseSession(), S_OK);
+    }
     o_.reset();
     take_error();
     OperationsTest::TearDown();

@@ -61,7 +61,9 @@ TEST_F(LaterLists, TheApplicationListFollowsWhatTheDatabaseHolds) {
       EXPECT_EQ(std::string(a.app.apprnr.tlnrnr, strnlen(a.app.apprnr.tlnrnr, 4)), "77");
       EXPECT_EQ(a.app.typ, VS_IFTYP_ETHERNET);
     }
-    if (a.app.applikation == 3) EXPECT_EQ(std::string(a.app.apprnr.tlnrnr, 2), "78");
+    if (a.app.applikation == 3) {
+      EXPECT_EQ(std::string(a.app.apprnr.tlnrnr, 2), "78");
+    }
   }
 }
 
