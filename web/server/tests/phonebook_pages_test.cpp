@@ -453,6 +453,12 @@ TEST_F(PhonebookPages, ActionsArePostedFromOurOwnPagesOnly) {
 // page answers at once. The import writes a book of 1000 entries from a 5 MB file and refuses the
 // lines past them.
 TEST_F(PhonebookPages, OtherRequestsAreAnsweredDuringALongImport) {
+  // The bounds are the release build's; the sanitizers make every step several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kSlower = 5;
+#else
+  constexpr int kSlower = 1;
+#endif
   with_db([&] {
     dbv_client_t* client = kfgr_g1__get_dbinf_ptr(2);
     uint16_t key = 1, limit = 1000;
@@ -494,7 +500,7 @@ TEST_F(PhonebookPages, OtherRequestsAreAnsweredDuringALongImport) {
 
   // Half the file has arrived.
   ASSERT_TRUE(send_all(fd, head + body.substr(0, body.size() / 2)));
-  EXPECT_LT(login_page_time().count(), 200);
+  EXPECT_LT(login_page_time().count(), 200 * kSlower);
 
   // The rest arrives and the import runs: the login page is asked for until the import answers,
   // and at least once before that.
@@ -515,8 +521,8 @@ TEST_F(PhonebookPages, OtherRequestsAreAnsweredDuringALongImport) {
   // The typical answer counts: on a busy machine a single one may come late.
   ASSERT_FALSE(meanwhile.empty());
   std::sort(meanwhile.begin(), meanwhile.end());
-  EXPECT_LT(meanwhile[meanwhile.size() / 2].count(), 200);
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_LT(meanwhile[meanwhile.size() / 2].count(), 200 * kSlower);
+  EXPECT_LT(took, std::chrono::seconds(5 * kSlower));
   std::printf("import of %zu bytes: %lld ms; login page asked %zu times meanwhile, median %lld ms, slowest %lld ms\n",
               body.size(), static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
               meanwhile.size(), static_cast<long long>(meanwhile[meanwhile.size() / 2].count()),
