@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 // Takes "--smoke" (a quick run with small sizes) out of the arguments and hands the rest to the
 // benchmark library; false when an argument is not understood.
@@ -19,3 +22,22 @@ inline bool bench_initialize(int* argc, char** argv, bool* smoke) {
   benchmark::Initialize(argc, argv);
   return !benchmark::ReportUnrecognizedArguments(*argc, argv);
 }
+
+// A console report that also keeps each benchmark's real time per iteration in seconds, by name
+// without its arguments, for a summary printed at the end (Finalize of a derived reporter).
+class TimesReporter : public benchmark::ConsoleReporter {
+ public:
+  TimesReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (!r.error_occurred) {
+        std::string name = r.benchmark_name();
+        times_[name.substr(0, name.find('/'))] =
+            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      }
+  }
+
+ protected:
+  std::map<std::string, double> times_;
+};

@@ -523,18 +523,8 @@ BENCHMARK(BM_SessionOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionOpen_EngineOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints each case's ratio to its floor after the usual report.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimesReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred) {
-        std::string name = r.benchmark_name();
-        name = name.substr(0, name.find('/'));
-        times_[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      }
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\nratio to the floor (target at most 2x):\n");
@@ -547,9 +537,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     for (const auto& [name, rows] : row_counts()) std::printf("  rows changed by %s: %d\n", name.c_str(), rows);
   }
-
- private:
-  std::map<std::string, double> times_;
 };
 
 }  // namespace

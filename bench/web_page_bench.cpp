@@ -194,18 +194,8 @@ BENCHMARK(BM_DatabaseOpenClose)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints each page's ratio to the static file, and to the static file with the database's open
 // and close, after the usual report.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimesReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred) {
-        std::string name = r.benchmark_name();
-        times_[name.substr(0, name.find('/'))] =
-            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      }
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
     auto file = times_.find("BM_StaticFile"), db = times_.find("BM_DatabaseOpenClose");
@@ -220,9 +210,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   it->second / file->second, it->second / with_db);
     }
   }
-
- private:
-  std::map<std::string, double> times_;
 };
 
 int trace_one(const std::string& target) {
