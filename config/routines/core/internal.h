@@ -41,6 +41,10 @@ void transactions_reset();
 // Marks every open routine transaction as failed: its commit then undoes it and answers an
 // error. For writes whose failure the calling routine has no way to see (giving an id back).
 void transactions_spoil();
+// The outermost open scope's serial number (0 when none is open) and the number of scopes undone
+// so far: what a routine remembers of the database between calls holds only while neither moves.
+uint64_t transactions_outer_serial();
+uint64_t transactions_undo_count();
 
 // Search state of the terminal family.
 void eg_reset();

@@ -23,6 +23,7 @@ struct Scope {
 };
 std::vector<Scope> g_scopes;
 uint64_t g_serial = 0;
+uint64_t g_undone = 0;
 
 // Drops the innermost scope; with the outermost gone the tables' log is no longer needed.
 void pop_scope() {
@@ -32,6 +33,7 @@ void pop_scope() {
 
 // The innermost scope's writes were undone: so are its changes to the number tables.
 void undo_scope() {
+  ++g_undone;
   kfgr::rnrtab_log_undo(g_scopes.back().tables_mark);
   pop_scope();
 }
@@ -49,6 +51,7 @@ void end_inner_scopes(uint32_t depth) {
 
 namespace kfgr {
 void transactions_reset() {
+  ++g_undone;
   g_scopes.clear();
   rnrtab_log_stop();
 }
@@ -56,6 +59,9 @@ void transactions_reset() {
 void transactions_spoil() {
   for (Scope& s : g_scopes) s.spoiled = true;
 }
+
+uint64_t transactions_outer_serial() { return g_scopes.empty() ? 0 : g_scopes.front().serial; }
+uint64_t transactions_undo_count() { return g_undone; }
 }  // namespace kfgr
 
 kfgr_transaction::kfgr_transaction() {

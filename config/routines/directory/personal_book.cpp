@@ -129,28 +129,61 @@ uint32_t system_count_add(int32_t delta) {
   return dbv001__14_set_ges_pers_anzahl(&key, &count, client());
 }
 
+// The last exact count of a user's entries, kept while the routine transaction that made it is
+// open and nothing of it was undone, so that filling a book inside one transaction (an import)
+// counts the owner's entries once rather than once per entry.
+struct CountMemo {
+  uint32_t uid = 0, count = 0;
+  uint64_t outer = 0, undone = 0;
+  bool valid = false;
+};
+CountMemo g_count_memo;
+
+bool memo_holds(uint32_t uid) {
+  const CountMemo& m = g_count_memo;
+  return m.valid && m.uid == uid && m.outer != 0 && m.outer == kfgr::transactions_outer_serial() &&
+         m.undone == kfgr::transactions_undo_count();
+}
+
+void memo_forget() { g_count_memo.valid = false; }
+
+// An entry of `uid` was created and committed in the open transaction.
+void memo_add(uint32_t uid) {
+  if (memo_holds(uid)) ++g_count_memo.count;
+}
+
 // Number of the user's entries, counted up to `limit` (enough to tell whether it is reached).
 uint32_t user_entry_count(uint32_t uid, uint32_t limit, uint32_t* count) {
+  if (memo_holds(uid)) {
+    *count = std::min(g_count_memo.count, limit);
+    return 0;
+  }
   constexpr uint32_t kBatch = 1000;
   static uint8_t list[12 + kBatch * 8];
   *count = 0;
   uint8_t from[8];
   put_u32(from, 0, uid);
   put_u32(from, 4, 0);
-  while (*count < limit) {
+  for (bool more = true; more && *count < limit;) {
     std::memset(list, 0, 12);
     put_u16(list, 0, sizeof(list));
     uint32_t res = dbv091__04_dld_tbentry_id(from, list, kBatch, 1, client());
-    if (res == DBV_NOT_FOUND) return 0;
+    if (res == DBV_NOT_FOUND) break;
     if (res != DBV_OK) return kViewFailed;
     uint32_t n = std::min(get_u32(list, 4), kBatch);
+    more = n == kBatch;
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* el = list + 12 + i * 8;
-      if (get_u32(el, 0) != uid) return 0;
+      if (get_u32(el, 0) != uid) {
+        more = false;
+        break;
+      }
       ++*count;
       std::memcpy(from, el, 8);
     }
-    if (n < kBatch) return 0;
+  }
+  if (*count < limit) {
+    g_count_memo = {uid, *count, kfgr::transactions_outer_serial(), kfgr::transactions_undo_count(), true};
   }
   return 0;
 }
@@ -209,6 +242,7 @@ kfgr_result_t<kfgr_perstbentry_t> fail(uint32_t code) {
 // Deletes the entry with the system-wide count inside the caller's transaction and gives its id
 // back. 0, or a status.
 uint32_t entry_delete(uint32_t id) {
+  memo_forget();
   if (dbv091__03_del_tbentry(&id, client()) != DBV_OK) return kViewFailed;
   if (system_count_add(-1) != DBV_OK) return kViewFailed;
   if (!kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id)) return kViewFailed;
@@ -253,6 +287,7 @@ kfgr_result_t<kfgr_perstbentry_t> kfgr__vs_perstbentry_create(kfgr_perstbentry_t
   if (res != DBV_OK) return fail(kViewFailed);
   if (system_count_add(+1) != DBV_OK) return fail(kViewFailed);
   if (tx.commit()) return fail(kViewFailed);
+  memo_add(e.uid);
 
   kfgr_result_t<kfgr_perstbentry_t> r;
   r.value = decode(image);
@@ -306,6 +341,7 @@ kfgr_result_t<kfgr_perstbentry_t> kfgr__vs_perstbentryinfo_set(kfgr_perstbentry_
 }
 
 uint32_t kfgr_perstb_user_clear(uint32_t uid) {
+  memo_forget();
   constexpr uint32_t kBatch = 1000;
   static uint8_t list[12 + kBatch * 8];
   uint8_t from[8];

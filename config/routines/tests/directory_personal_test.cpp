@@ -2,11 +2,13 @@
 // deletes that leave nothing behind, and the search with its cookie.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kfgr/personal_book.h"
+#include "kfgr/transaction.h"
 #include "kfgr/users.h"
 #include "terminals_fixture.h"
 
@@ -205,6 +207,46 @@ TEST_F(PersonalBook, LimitsOfTheGroupAndTheSystemAnswerTheirFlags) {
   EXPECT_EQ(check(1, entry(anna_, "")), KFGR_PERSTB_SYSTEM_FULL | KFGR_PERSTB_NO_NAME);
   set_group_limit(1);
   EXPECT_EQ(check(1, entry(anna_, "More")), KFGR_PERSTB_SYSTEM_FULL | KFGR_PERSTB_USER_FULL);
+}
+
+// Filling a book inside one transaction (as an import does): the user's limit holds after every
+// create, after a delete and after an inner scope was undone, and the count is not walked anew
+// for each entry (40,000 entries would otherwise take minutes).
+TEST_F(PersonalBook, TheLimitHoldsInsideOneTransactionAndAFillIsLinear) {
+  set_group_limit(3);
+  {
+    kfgr_transaction tx;
+    ASSERT_TRUE(tx.active());
+    uint32_t first = create(entry(anna_, "One"));
+    create(entry(anna_, "Two"));
+    {
+      kfgr_transaction inner;
+      create(entry(anna_, "Undone"));
+      EXPECT_EQ(check(1, entry(anna_, "Four")), KFGR_PERSTB_USER_FULL);
+    }  // undone: anna has two entries again
+    EXPECT_EQ(check(1, entry(anna_, "Three")), 0u);
+    create(entry(anna_, "Three"));
+    EXPECT_EQ(code(kfgr__vs_perstbentry_create(entry(anna_, "Four"))), 12u);
+    ASSERT_EQ(code(kfgr__vs_perstbentry_delete(first)), 0u);
+    EXPECT_EQ(check(1, entry(anna_, "Four")), 0u);
+    ASSERT_EQ(tx.commit(), 0u);
+  }
+  EXPECT_EQ(check(1, entry(anna_, "Four")), 0u);
+  create(entry(anna_, "Four"));
+  EXPECT_EQ(check(1, entry(anna_, "Five")), KFGR_PERSTB_USER_FULL);
+
+  constexpr uint32_t kMany = 40000;
+  set_group_limit(kMany);
+  set_system_limit(65535);
+  const auto start = std::chrono::steady_clock::now();
+  kfgr_transaction tx;
+  uint32_t made = 0;
+  for (uint32_t i = 0; i < kMany; ++i) made += kfgr__vs_perstbentry_create(entry(bert_, "N" + std::to_string(i))).ok;
+  EXPECT_EQ(made, kMany);
+  // A few seconds, also under the sanitizers; counting anew for each entry took minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(check(1, entry(bert_, "More")), KFGR_PERSTB_USER_FULL);
+  EXPECT_EQ(tx.commit(), 0u);
 }
 
 TEST_F(PersonalBook, WriteChangesDeletesAndKeepsSlots) {
