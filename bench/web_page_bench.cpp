@@ -25,6 +25,7 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "http_client.h"
+#include "system_telephone.h"
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr_vs.h"
 #include "kfgr/web_later.h"
@@ -103,33 +104,9 @@ struct Served {
 
   // A system telephone with the number 202 on a digital module, for the terminal overview.
   static uint32_t place_terminal() {
-    dbv_client_t c{};
-    dbv__get_client_info(0, 0, &c);
-    uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
-    uint32_t module_id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
-    std::memcpy(module + DBX__A01201_ID_OFFSET, &module_id, 4);
-    module[DBX__A01201_RAHMENNR_OFFSET] = 1;
-    module[DBX__A01201_EINBAUPLATZ_OFFSET] = 5;
-    module[DBX__A01201_TYP_OFFSET] = module[DBX__A01201_IST_TYP_OFFSET] = 9;
-    uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
-    port[DBX__A01301_RAHMENNR_OFFSET] = 1;
-    port[DBX__A01301_EINBAUPLATZ_OFFSET] = 5;
-    port[DBX__A01301_ANSCHLUSSNR_OFFSET] = 1;
-    uint8_t nr = 1, firma[DBX__R07201_FIRMA_SIZE] = {};
-    const bool placed = dbv012__01_crt_baugruppe(module, &c) == 0 && dbv013__01_crt_anschluss(port, &c) == 0 &&
-                        dbv072__01_get_firma(&nr, firma, &c) == 0;
-    dbv__free_client(&c);
-    if (!placed) throw std::runtime_error("no module for the telephone");
-    vs_eginfo2_t e{};
-    std::memcpy(e.bgid.id, &module_id, 4);
-    e.annr = 1;
-    e.egtyp = static_cast<vs_egtyp_t>(1);
-    std::memcpy(e.rnr.tlnrnr, "202", 3);
-    std::memcpy(e.faid.id, firma + DBX__A07201_ID_OFFSET, 4);
-    auto made = kfgr__vs_eg_create2(e);
-    if (!made.ok) throw std::runtime_error("no telephone");
-    uint32_t egid = 0;
-    std::memcpy(&egid, made.value.egid.id, 4);
+    const char* error = nullptr;
+    uint32_t egid = place_system_telephone(&error);
+    if (!egid) throw std::runtime_error(std::string("the telephone cannot be placed: ") + error);
     return egid;
   }
 

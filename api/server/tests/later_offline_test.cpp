@@ -207,7 +207,7 @@ TEST_F(LaterOffline, TheApplicationListInBothForms) {
   ASSERT_EQ(v_->applist2_get(&newer), S_OK);
   ASSERT_EQ(v_->applist_get(&older), S_OK);
   static_assert(sizeof(vs_app_t) == 64 && sizeof(vs_app2_t) == 76, "application records");
-  ASSERT_GE(newer->vs_applist2_t_len, 2u);  // paging of the seed and the PIN-code application
+  ASSERT_GE(newer->vs_applist2_t_len, 2u);  // the seeded paging and the PIN-code application
   ASSERT_EQ(older->vs_applist_t_len, newer->vs_applist2_t_len);
   std::set<uint32_t> kinds;
   for (u_int k = 0; k < newer->vs_applist2_t_len; ++k) {

@@ -19,6 +19,7 @@
 #include "kfgr/web_later.h"
 #include "kfgr/web_terminals.h"
 #include "web/program.h"
+#include "../system_telephone.h"
 
 namespace {
 
@@ -44,35 +45,11 @@ int main(int argc, char** argv) {
   web::Program program(options, scheduler, web::ProgramSeams{});
   if (!program.database().open()) return fail("the database cannot be opened");
 
+  const char* error = nullptr;
+  uint32_t egid = place_system_telephone(&error);
+  if (!egid) return fail(error);
   dbv_client_t c{};
   dbv__get_client_info(0, 0, &c);
-  uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
-  uint32_t module_id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
-  std::memcpy(module + DBX__A01201_ID_OFFSET, &module_id, 4);
-  module[DBX__A01201_RAHMENNR_OFFSET] = 1;
-  module[DBX__A01201_EINBAUPLATZ_OFFSET] = 5;
-  module[DBX__A01201_TYP_OFFSET] = module[DBX__A01201_IST_TYP_OFFSET] = 9;
-  if (dbv012__01_crt_baugruppe(module, &c) != 0) return fail("no module");
-  uint8_t port[DBX__R01301_ANSCHLUSS_SIZE] = {};
-  port[DBX__A01301_RAHMENNR_OFFSET] = 1;
-  port[DBX__A01301_EINBAUPLATZ_OFFSET] = 5;
-  port[DBX__A01301_ANSCHLUSSNR_OFFSET] = 1;
-  if (dbv013__01_crt_anschluss(port, &c) != 0) return fail("no port");
-  uint8_t nr = 1, firma[DBX__R07201_FIRMA_SIZE] = {};
-  if (dbv072__01_get_firma(&nr, firma, &c) != 0) return fail("no tenant");
-  uint32_t tenant = 0;
-  std::memcpy(&tenant, firma + DBX__A07201_ID_OFFSET, 4);
-
-  vs_eginfo2_t e{};
-  e.bgid = vsid(module_id);
-  e.annr = 1;
-  e.egtyp = static_cast<vs_egtyp_t>(1);
-  std::memcpy(e.rnr.tlnrnr, "202", 3);
-  e.faid = vsid(tenant);
-  auto made = kfgr__vs_eg_create2(e);
-  if (!made.ok) return fail("no terminal");
-  uint32_t egid = 0;
-  std::memcpy(&egid, made.value.egid.id, 4);
   // The hardware type the telephone reports when it registers.
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE], hw = 4;
   if (dbv040__01_get_endgeraet_by_id(&egid, eg, &c) != 0 ||
