@@ -1,0 +1,612 @@
+// The process-wide catalogue: what is held where, in a few lines.
+//
+//   systems_   id -> SystemRecord, ordered by the id's 16 bytes as they lie in memory
+//   groups_    id -> SystemGroupRecord, the top-level group (all-zero id, "ZLT") included
+//   loaded_    set once a load was started; load_error_ keeps its failure, if any
+//   validate_  whether store files are validated against the document type (Repair clears it)
+//
+// The store file is read once per process. Saving writes the whole catalogue through a
+// temporary file that is synced and renamed over systems.xml, and is refused after a load that
+// failed, so that a store the catalogue could not read is never replaced by what is in memory.
+// Parent links always form a tree: a parent must be a known group and a group never comes to
+// lie below itself, in memory and in every document that is loaded or imported.
+#include "systems/catalogue.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "platform/com/runtime.h"
+#include "platform/paths.h"
+#include "platform/trace.h"
+#include "systems/test_support.h"
+
+namespace systems {
+
+namespace {
+
+using platform::com::ComError;
+using platform::com::E_FAIL;
+using platform::com::E_INVALIDARG;
+using platform::com::E_UNEXPECTED;
+
+struct GuidLess {
+  bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+};
+
+platform::TraceChannel Trace() {
+  static platform::TraceChannel channel = platform::trace_register("frvsystems");
+  return channel;
+}
+
+struct State {
+  std::recursive_mutex lock;
+  std::map<GUID, SystemRecord, GuidLess> systems;
+  std::map<GUID, SystemGroupRecord, GuidLess> groups;
+  bool loaded = false;
+  std::optional<CatalogueError> load_error;
+  bool validate = true;
+  testing::WriteFault fault = testing::WriteFault::None;
+  std::function<std::optional<GUID>()> id_source;
+};
+
+State& S() {
+  static State* state = new State;  // lives as long as the process, as the module's state did
+  return *state;
+}
+
+constexpr size_t kMaxFileSize = 64u << 20;
+
+std::string Utf8(std::u16string_view s) { return platform::com::utf16_to_utf8(s); }
+
+[[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
+  const int error = errno;
+  throw CatalogueError(E_FAIL, what + " '" + path + "': " + std::strerror(error));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    platform::trace(Trace(), 1, "cannot open '%s' for reading", path.c_str());
+    ThrowErrno("cannot open", path);
+  }
+  in.seekg(0, std::ios::end);
+  const auto size = in.tellg();
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxFileSize)
+    throw CatalogueError(E_FAIL, "'" + path + "' is too large to be a list of systems.");
+  in.seekg(0);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (!in.read(bytes.data(), size)) ThrowErrno("cannot read", path);
+  return bytes;
+}
+
+std::string Extension(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot);
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+SystemGroupRecord TopLevelGroup() {
+  SystemGroupRecord top;
+  SetTextField(top.info.szName, u"ZLT");
+  top.info.flags = SGIF_NAME;
+  return top;
+}
+
+// Checks that the parent links of `groups` and `systems` form a tree over `known` groups (the
+// catalogue's and the document's): every parent is a known group and no group lies below
+// itself. Throws CatalogueError(E_INVALIDARG) naming the first offender.
+void CheckTree(const std::map<GUID, GUID, GuidLess>& group_parents, const std::vector<std::pair<GUID, GUID>>& systems,
+               const std::string& file) {
+  auto known = [&](const GUID& id) { return id == GUID{} || group_parents.count(id) > 0; };
+  for (const auto& [id, parent] : group_parents) {
+    if (!known(parent))
+      throw CatalogueError(E_INVALIDARG, "'" + file + "': the system group " + GuidToXmlId(id) +
+                                             " lies in a group that does not exist (" + GuidToXmlId(parent) + ").");
+    // Walk up at most once per group: a longer walk has met a group twice.
+    GUID at = parent;
+    for (size_t steps = 0; at != GUID{}; ++steps) {
+      if (at == id || steps > group_parents.size())
+        throw CatalogueError(E_INVALIDARG, "'" + file + "': the system group " + GuidToXmlId(id) +
+                                               " lies below itself; its parent groups form a cycle.");
+      at = group_parents.at(at);
+    }
+  }
+  for (const auto& [id, parent] : systems) {
+    if (!known(parent))
+      throw CatalogueError(E_INVALIDARG, "'" + file + "': the system " + GuidToXmlId(id) +
+                                             " lies in a group that does not exist (" + GuidToXmlId(parent) + ").");
+  }
+}
+
+// Reads a store document into the catalogue: with keep_ids (the own store) ids stay; without
+// (an import) every element gets a new id and parent references follow them, unknown ones and
+// the top level becoming `target`. Nothing is merged unless the whole document is good.
+void LoadStoreXml(const std::string& path, const GUID& target, bool keep_ids, bool check_tree) {
+  platform::trace(Trace(), 3, "loading system store from '%s'", path.c_str());
+  StoreDocument doc = ParseStoreDocument(ReadWholeFile(path), path, S().validate);
+
+  std::map<GUID, GUID, GuidLess> renamed;
+  if (!keep_ids) {
+    for (const auto& s : doc.systems) renamed[s.info.id] = store::NewId();
+    for (const auto& g : doc.groups) renamed[g.info.id] = store::NewId();
+  }
+  auto translate = [&](const GUID& id) {
+    auto it = renamed.find(id);
+    return it == renamed.end() ? GUID{} : it->second;
+  };
+  std::map<GUID, SystemRecord, GuidLess> systems;
+  std::map<GUID, SystemGroupRecord, GuidLess> groups;
+  for (auto& s : doc.systems) {
+    SystemRecord r;
+    r.info = s.info;
+    r.parent = s.parent;
+    if (!keep_ids) {
+      r.info.id = translate(s.info.id);
+      if (r.parent != GUID{}) r.parent = translate(r.parent);
+    }
+    if (r.parent == GUID{}) r.parent = target;
+    systems[r.info.id] = r;
+  }
+  for (auto& g : doc.groups) {
+    SystemGroupRecord r;
+    r.info = g.info;
+    r.parent = g.parent;
+    if (!keep_ids) {
+      r.info.id = translate(g.info.id);
+      if (r.parent != GUID{}) r.parent = translate(r.parent);
+    }
+    if (r.parent == GUID{}) r.parent = target;
+    groups[r.info.id] = r;
+  }
+
+  std::lock_guard guard(S().lock);
+  if (check_tree) {
+    std::map<GUID, GUID, GuidLess> parents;
+    for (const auto& [id, g] : S().groups)
+      if (id != GUID{}) parents[id] = g.parent;
+    for (const auto& [id, g] : groups) parents[id] = g.parent;
+    std::vector<std::pair<GUID, GUID>> members;
+    for (const auto& [id, s] : systems) members.emplace_back(id, s.parent);
+    CheckTree(parents, members, path);
+  }
+  for (auto& [id, g] : groups) S().groups[id] = g;
+  for (auto& [id, s] : systems) S().systems[id] = s;
+}
+
+bool Saved(const SystemRecord& r) {
+  constexpr uint32_t kNotSaved =
+      SYSTEM_ATTRIBUTE_TEMPORARY | SYSTEM_ATTRIBUTE_KELMORA | SYSTEM_ATTRIBUTE_QRV | SYSTEM_ATTRIBUTE_QRV_CONNECTION;
+  return (r.info.attributes & kNotSaved) == 0;
+}
+
+bool Saved(const GUID& id, const SystemGroupRecord& g) {
+  return id != GUID{} && (g.remote_kind & 3) == 0 && g.kelmora_group == 0 && g.qrv_level < 0;
+}
+
+// The document of the sub-tree below `root` (all zero: the whole catalogue); direct children of
+// the root are written with the top level as parent.
+StoreDocument BuildDocument(const GUID& root) {
+  StoreDocument doc;
+  for (const auto& [id, s] : S().systems) {
+    if (!Saved(s)) continue;
+    if (root != GUID{} && !store::IsSystemBelow(root, id)) continue;
+    doc.systems.push_back({s.info, s.parent == root ? GUID{} : s.parent});
+  }
+  for (const auto& [id, g] : S().groups) {
+    if (!Saved(id, g)) continue;
+    if (root != GUID{} && !store::IsGroupBelow(root, id)) continue;
+    doc.groups.push_back({g.info, g.parent == root ? GUID{} : g.parent});
+  }
+  return doc;
+}
+
+void SaveStoreXml(const std::string& path, const GUID& root) {
+  platform::trace(Trace(), 3, "creating elements...");
+  std::string text;
+  {
+    std::lock_guard guard(S().lock);
+    text = FormatStoreDocument(BuildDocument(root));
+  }
+  platform::trace(Trace(), 3, "saving system store in '%s'", path.c_str());
+  store::WriteFileSafely(path, text);
+}
+
+std::string StoreFolder() {
+  try {
+    return platform::app_data_dir() + "/Halbrick/Tessavo/ZLT";
+  } catch (const std::exception&) {
+    platform::trace(Trace(), 1, "SHGetSpecialFolderPath() failed for some reason...");
+    throw CatalogueError(E_FAIL, "The folder for application data is unknown (neither XDG_DATA_HOME nor HOME is set).");
+  }
+}
+
+void CreateStoreFolder() {
+  const std::string folder = StoreFolder();
+  platform::trace(Trace(), 3, "creating '%s'", folder.c_str());
+  if (!platform::make_directories(folder)) ThrowErrno("cannot create the folder", folder);
+}
+
+// New systems of a customer list below `parent`, all or none.
+void AddListedSystems(std::vector<SYSTEMINFO> list, const GUID& parent) {
+  std::vector<GUID> ids;
+  for (size_t i = 0; i < list.size(); ++i) ids.push_back(store::NewId());
+  std::lock_guard guard(S().lock);
+  for (size_t i = 0; i < list.size(); ++i) {
+    SystemRecord r;
+    r.info = list[i];
+    r.info.id = ids[i];
+    r.parent = parent;
+    S().systems[r.info.id] = r;
+  }
+}
+
+void WriteCsvRows(std::u16string& out, const GUID& group, bool recurse, char16_t separator, size_t depth) {
+  for (const auto& [id, s] : S().systems) {
+    if (s.parent != group || !Saved(s) || s.info.conntype == CONNTYPE_OFFLINE) continue;
+    out += FormatCsvRow(s.info, separator);
+    out += u'\n';
+  }
+  if (!recurse || depth > S().groups.size()) return;
+  for (const auto& [id, g] : S().groups)
+    if (id != GUID{} && g.parent == group) WriteCsvRows(out, id, recurse, separator, depth + 1);
+}
+
+}  // namespace
+
+namespace store {
+
+std::recursive_mutex& Lock() { return S().lock; }
+
+void EnsureCatalogueLoaded() {
+  std::lock_guard guard(S().lock);
+  if (S().loaded) return;
+  S().systems.clear();
+  S().groups.clear();
+  S().loaded = true;
+  S().load_error.reset();
+  S().groups[GUID{}] = TopLevelGroup();
+  try {
+    const std::string path = StoreFilePath();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) LoadStoreXml(path, GUID{}, true, true);
+  } catch (const CatalogueError& e) {
+    platform::trace(Trace(), 1, "%s", e.what());
+    S().load_error = e;
+    throw;
+  }
+}
+
+SystemRecord& FindSystemRecord(const GUID& id) {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  auto it = S().systems.find(id);
+  if (it == S().systems.end()) throw ComError(E_INVALIDARG);
+  return it->second;
+}
+
+SystemGroupRecord& FindGroupRecord(const GUID& id) {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  auto it = S().groups.find(id);
+  if (it == S().groups.end()) throw ComError(E_INVALIDARG);
+  return it->second;
+}
+
+bool HasSystem(const GUID& id) {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  return S().systems.count(id) > 0;
+}
+
+bool HasGroup(const GUID& id) {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  return S().groups.count(id) > 0;
+}
+
+void SetSystemParent(const GUID& id, const GUID& parent) {
+  std::lock_guard guard(S().lock);
+  SystemRecord& r = FindSystemRecord(id);
+  if (!S().groups.count(parent)) throw ComError(E_INVALIDARG);
+  r.parent = parent;
+}
+
+void SetGroupParent(const GUID& id, const GUID& parent) {
+  std::lock_guard guard(S().lock);
+  SystemGroupRecord& r = FindGroupRecord(id);
+  if (!S().groups.count(parent) || parent == id || (parent != GUID{} && IsGroupBelow(id, parent)))
+    throw ComError(E_INVALIDARG);
+  r.parent = parent;
+}
+
+void MergeSystemInfo(const SYSTEMINFO& in) {
+  std::lock_guard guard(S().lock);
+  SYSTEMINFO& r = FindSystemRecord(in.id).info;
+  r.conntype = in.conntype;
+  if (in.flags & SIF_NAME) std::copy(std::begin(in.szName), std::end(in.szName), r.szName);
+  if (in.flags & SIF_REMARK) std::copy(std::begin(in.szRemark), std::end(in.szRemark), r.szRemark);
+  if (in.flags & SIF_CUSTOMER) r.customer = in.customer;
+  if (in.flags & SIF_ETHERNETPARAM) r.ethernetparam = in.ethernetparam;
+  if (in.flags & SIF_INTS0PARAM) r.ints0param = in.ints0param;
+  if (in.flags & SIF_ISDNPARAM) r.isdnparam = in.isdnparam;
+  if (in.flags & SIF_OFFLINEPARAM) r.offlineparam = in.offlineparam;
+  r.flags |= in.flags & 0x7F;
+}
+
+void MergeSystemGroupInfo(const SYSTEMGROUPINFO& in) {
+  std::lock_guard guard(S().lock);
+  SYSTEMGROUPINFO& r = FindGroupRecord(in.id).info;
+  if (in.flags & SGIF_NAME) std::copy(std::begin(in.szName), std::end(in.szName), r.szName);
+  if (in.flags & SGIF_REMARK) std::copy(std::begin(in.szRemark), std::end(in.szRemark), r.szRemark);
+  r.flags |= in.flags & 3;
+}
+
+void AddSystemRecord(SYSTEMINFO& info, const GUID& parent) {
+  std::lock_guard guard(S().lock);
+  FindGroupRecord(parent);
+  SystemRecord r;
+  r.info = info;
+  r.info.id = NewId();
+  r.parent = parent;
+  info.id = r.info.id;
+  S().systems[r.info.id] = r;
+}
+
+void AddGroupRecord(SYSTEMGROUPINFO& info, const GUID& parent) {
+  std::lock_guard guard(S().lock);
+  FindGroupRecord(parent);
+  SystemGroupRecord r;
+  r.info = info;
+  r.info.id = NewId();
+  r.parent = parent;
+  info.id = r.info.id;
+  S().groups[r.info.id] = r;
+}
+
+void RemoveSystemRecord(const GUID& id) {
+  std::lock_guard guard(S().lock);
+  FindSystemRecord(id);
+  S().systems.erase(id);
+}
+
+void RemoveGroupRecord(const GUID& id) {
+  std::lock_guard guard(S().lock);
+  FindGroupRecord(id);
+  if (id == GUID{} || !GroupIsEmpty(id)) throw ComError(E_UNEXPECTED);
+  S().groups.erase(id);
+}
+
+bool GroupIsEmpty(const GUID& id) {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  for (const auto& [sid, s] : S().systems)
+    if (s.parent == id) return false;
+  for (const auto& [gid, g] : S().groups)
+    if (gid != GUID{} && g.parent == id) return false;
+  return true;
+}
+
+std::vector<SYSTEMINFO> CollectAllSystems() {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  std::vector<SYSTEMINFO> out;
+  for (const auto& [id, s] : S().systems) out.push_back(s.info);
+  return out;
+}
+
+std::vector<SYSTEMINFO> CollectSystemsOfGroup(const GUID& group) {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  std::vector<SYSTEMINFO> out;
+  for (const auto& [id, s] : S().systems)
+    if (s.parent == group) out.push_back(s.info);
+  return out;
+}
+
+std::vector<SYSTEMGROUPINFO> CollectGroupsOfGroup(const GUID& group) {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  std::vector<SYSTEMGROUPINFO> out;
+  for (const auto& [id, g] : S().groups)
+    if (id != GUID{} && g.parent == group) out.push_back(g.info);
+  return out;
+}
+
+bool IsGroupBelow(const GUID& group, const GUID& other) {
+  std::lock_guard guard(S().lock);
+  auto it = S().groups.find(other);
+  if (it == S().groups.end()) throw ComError(E_INVALIDARG);
+  GUID at = it->second.parent;
+  // Parent links form a tree; the bound only guards the walk.
+  for (size_t steps = 0; steps <= S().groups.size(); ++steps) {
+    if (at == group) return true;
+    if (at == GUID{}) return false;
+    auto next = S().groups.find(at);
+    if (next == S().groups.end()) throw ComError(E_INVALIDARG);
+    at = next->second.parent;
+  }
+  return false;
+}
+
+bool IsSystemBelow(const GUID& group, const GUID& system) {
+  std::lock_guard guard(S().lock);
+  auto it = S().systems.find(system);
+  if (it == S().systems.end()) throw ComError(E_INVALIDARG);
+  const GUID parent = it->second.parent;
+  if (parent == group) return true;
+  if (parent == GUID{}) return false;
+  return IsGroupBelow(group, parent);
+}
+
+void SaveCatalogue() {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  if (S().load_error) throw *S().load_error;
+  CreateStoreFolder();
+  SaveStoreXml(StoreFilePath(), GUID{});
+}
+
+void ResetCatalogue() {
+  std::lock_guard guard(S().lock);
+  S().systems.clear();
+  S().groups.clear();
+  S().loaded = false;
+  S().load_error.reset();
+}
+
+void RepairCatalogue() {
+  std::lock_guard guard(S().lock);
+  S().validate = false;
+  try {
+    EnsureCatalogueLoaded();
+  } catch (const CatalogueError&) {
+  }
+  if (S().load_error) {
+    // Read the store again without validation and without the tree rules: every group goes.
+    S().systems.clear();
+    S().groups.clear();
+    LoadStoreXml(StoreFilePath(), GUID{}, true, false);
+    S().load_error.reset();
+  }
+  S().groups.clear();
+  for (auto& [id, s] : S().systems) s.parent = GUID{};
+  CreateStoreFolder();
+  SaveStoreXml(StoreFilePath(), GUID{});
+}
+
+void ImportFile(const std::string& path, const GUID& parent) {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  FindGroupRecord(parent);
+  const std::string ext = Extension(path);
+  if (ext == ".csv") {
+    AddListedSystems(ParseCsvSystems(ReadWholeFile(path), CsvSeparator()), parent);
+  } else if (ext == ".ini") {
+    AddListedSystems(ParseIniSystems(ReadWholeFile(path)), parent);
+  } else {
+    LoadStoreXml(path, parent, false, true);
+  }
+}
+
+void ExportFile(const std::string& path, const GUID& parent, bool recurse) {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  FindGroupRecord(parent);
+  const std::string ext = Extension(path);
+  if (ext == ".csv") {
+    std::u16string rows;
+    WriteCsvRows(rows, parent, recurse, CsvSeparator(), 0);
+    // Windows-1252 as customer lists have always been, UTF-8 when a text has no place there.
+    const std::string utf8 = Utf8(rows);
+    const auto narrow = platform::com::utf8_to_cp1252(utf8);
+    WriteFileSafely(path, narrow ? *narrow : utf8);
+  } else if (ext == ".xml") {
+    SaveStoreXml(path, parent);
+  } else {
+    platform::trace(Trace(), 1, "unknown export format: '%s'", ext.c_str());
+    throw CatalogueError(E_INVALIDARG, "Cannot export to '" + path +
+                                           "': the file name must end in .csv or .xml.");
+  }
+}
+
+std::string StoreFilePath() { return StoreFolder() + "/systems.xml"; }
+
+GUID NewId() {
+  if (S().id_source) {
+    if (auto id = S().id_source()) return *id;
+  } else {
+    uint8_t b[16];
+    if (::getrandom(b, sizeof b, 0) == static_cast<ssize_t>(sizeof b)) {
+      b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);
+      b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
+      GUID g{};
+      g.Data1 = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+      g.Data2 = static_cast<uint16_t>((b[4] << 8) | b[5]);
+      g.Data3 = static_cast<uint16_t>((b[6] << 8) | b[7]);
+      std::memcpy(g.Data4, b + 8, 8);
+      return g;
+    }
+  }
+  platform::trace(Trace(), 1, "UuidCreate failed for some reason");
+  throw CatalogueError(E_FAIL, "No new id could be made for the system or group.");
+}
+
+void WriteFileSafely(const std::string& path, const std::string& bytes) {
+  using testing::WriteFault;
+  const WriteFault fault = S().fault;
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string temp = path + ".XXXXXX";
+  int fd = fault == WriteFault::Open ? (errno = EACCES, -1) : ::mkstemp(temp.data());
+  if (fd < 0) ThrowErrno("cannot create a temporary file for", path);
+  auto fail = [&](const char* what) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    errno = error;
+    ThrowErrno(what, path);
+  };
+  ::fchmod(fd, 0600);
+  const size_t limit = fault == WriteFault::Write ? bytes.size() / 2 : bytes.size();
+  size_t done = 0;
+  while (done < limit) {
+    const ssize_t n = ::write(fd, bytes.data() + done, limit - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write");
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (fault == WriteFault::Write) {
+    errno = ENOSPC;
+    fail("cannot write");
+  }
+  if (fault == WriteFault::Sync || ::fsync(fd) != 0) {
+    if (fault == WriteFault::Sync) errno = EIO;
+    fail("cannot write");
+  }
+  if (::close(fd) != 0) {
+    fd = -1;
+    fail("cannot write");
+  }
+  fd = -1;
+  if (fault == WriteFault::Rename || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (fault == WriteFault::Rename) errno = EXDEV;
+    fail("cannot replace");
+  }
+  // The rename itself reaches the disk with the folder.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+}  // namespace store
+
+namespace testing {
+
+void ResetCatalogueState() {
+  std::lock_guard guard(S().lock);
+  store::ResetCatalogue();
+  S().validate = true;
+  S().fault = WriteFault::None;
+  S().id_source = nullptr;
+}
+
+void SetWriteFault(WriteFault fault) { S().fault = fault; }
+
+void SetIdSource(std::function<std::optional<platform::com::GUID>()> source) { S().id_source = std::move(source); }
+
+}  // namespace testing
+}  // namespace systems

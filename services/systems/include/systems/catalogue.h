@@ -1,0 +1,110 @@
+// The process-wide catalogue of systems and system groups behind the system manager's objects:
+// two maps keyed by id (ordered by the id's bytes), one re-entrant lock, and the store file
+// systems.xml in <application data>/Halbrick/Tessavo/ZLT, read once per process and written
+// whole on request (to a temporary file beside it that is synced and then renamed over it).
+//
+// Every store operation takes the lock for its own run and first makes sure the catalogue is
+// loaded. Failures are thrown: platform::com::ComError for plain statuses (E_INVALIDARG for an
+// unknown id), CatalogueError for failures with a description for the user.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "systems/catalogue_files.h"
+#include "systems/interfaces.h"
+
+namespace systems {
+
+struct SystemRecord {
+  SYSTEMINFO info{};
+  GUID parent{};
+  // Connection bookkeeping.
+  uint32_t last_failure_tick = 0;
+  int64_t connected_since = 0;
+  std::map<port_t, uint32_t> ports;
+  uint32_t details[6] = {};
+  bool details_valid = false;
+};
+
+struct SystemGroupRecord {
+  SYSTEMGROUPINFO info{};
+  GUID parent{};
+  uint32_t remote_kind = 0;    // 1 Kelmora group, 2 QRV group, 0 ordinary
+  uint32_t kelmora_group = 0;  // number of a group mirrored from a remote service
+  uint32_t qrv_group = 0;
+  int32_t qrv_level = -1;
+};
+
+namespace store {
+
+// The catalogue lock (re-entrant); held by callers that use a record reference.
+std::recursive_mutex& Lock();
+
+// Loads the store file once per process. A load that fails leaves the catalogue with the
+// top-level group only, counted as loaded, and rethrows its error; later saves refuse with it.
+void EnsureCatalogueLoaded();
+
+// The record of an id; E_INVALIDARG when unknown. The reference is valid while the caller
+// holds the lock.
+SystemRecord& FindSystemRecord(const GUID& id);
+SystemGroupRecord& FindGroupRecord(const GUID& id);
+bool HasSystem(const GUID& id);
+bool HasGroup(const GUID& id);
+
+// Moves a system or group below `parent`. E_INVALIDARG when the id or the parent group is
+// unknown, or (groups) when the group would come to lie below itself.
+void SetSystemParent(const GUID& id, const GUID& parent);
+void SetGroupParent(const GUID& id, const GUID& parent);
+
+// Takes over conntype always and every part whose flag is set, adding the flags.
+void MergeSystemInfo(const SYSTEMINFO& info);
+void MergeSystemGroupInfo(const SYSTEMGROUPINFO& info);
+
+// New records below `parent` (which must exist) with a fresh random id written into `info`.
+void AddSystemRecord(SYSTEMINFO& info, const GUID& parent);
+void AddGroupRecord(SYSTEMGROUPINFO& info, const GUID& parent);
+
+void RemoveSystemRecord(const GUID& id);
+// E_UNEXPECTED while the group has children.
+void RemoveGroupRecord(const GUID& id);
+bool GroupIsEmpty(const GUID& id);
+
+std::vector<SYSTEMINFO> CollectAllSystems();
+std::vector<SYSTEMINFO> CollectSystemsOfGroup(const GUID& group);
+std::vector<SYSTEMGROUPINFO> CollectGroupsOfGroup(const GUID& group);
+
+// Whether the system or group lies below `group` (not the top level); E_INVALIDARG when a
+// record on the way is unknown.
+bool IsSystemBelow(const GUID& group, const GUID& system);
+bool IsGroupBelow(const GUID& group, const GUID& other);
+
+// Writes the whole catalogue to the store file. Refuses with the load error when the store
+// file could not be read, so that a store that failed to load is never replaced.
+void SaveCatalogue();
+// Forgets the catalogue; the next operation reads the store file again.
+void ResetCatalogue();
+// Drops every group, moves every system to the top level and saves (also a store whose groups
+// could not be loaded).
+void RepairCatalogue();
+
+// Import and export by the file's extension (compared without regard to case): ".csv", ".ini"
+// and otherwise a store document for import; ".csv" and ".xml" for export.
+void ImportFile(const std::string& path, const GUID& parent);
+void ExportFile(const std::string& path, const GUID& parent, bool recurse);
+
+// <application data>/Halbrick/Tessavo/ZLT/systems.xml.
+std::string StoreFilePath();
+
+// A random (version 4) id; E_FAIL when the random source fails.
+GUID NewId();
+
+// Writes `bytes` to `path` through a temporary file in the same folder that is synced and
+// renamed over it: the old file stays whole until the new one is complete.
+void WriteFileSafely(const std::string& path, const std::string& bytes);
+
+}  // namespace store
+}  // namespace systems

@@ -1,0 +1,452 @@
+// The COM objects of the system manager over the process-wide catalogue. Every method runs in
+// the module's resource scope, looks its id up again, and turns what the store throws into its
+// result: a failure with a description becomes the thread's error object and its HRESULT, a
+// plain status (E_INVALIDARG for an unknown id) is returned as it is.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/com/runtime.h"
+#include "platform/trace.h"
+#include "systems/catalogue.h"
+#include "systems/system_store.h"
+#include "ui/property_sheet.h"
+#include "ui/window.h"
+
+namespace systems {
+
+namespace {
+
+using platform::com::ComError;
+using platform::com::ComObject;
+using platform::com::ComPtr;
+using platform::com::qi_entry;
+using platform::com::qi_lookup;
+
+platform::com::ModuleCounter* g_counter = nullptr;
+
+// Counts one live object of the module.
+struct Counted {
+  Counted() {
+    if (g_counter) g_counter->object_created();
+  }
+  ~Counted() {
+    if (g_counter) g_counter->object_destroyed();
+  }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+};
+
+// Runs `body` in the module's scope; `describe` says whether a described failure sets the
+// thread's error object (Repair and Reset return its HRESULT only).
+template <class F>
+HRESULT Guarded(F&& body, bool describe = true) {
+  platform::ui::ModuleScope scope(SystemsResources());
+  try {
+    return body();
+  } catch (const CatalogueError& e) {
+    if (describe) SetErrorDescription(e.what());
+    return e.error();
+  } catch (const ComError& e) {
+    return e.error();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+GUID IdOf(const GUID* id) { return id ? *id : GUID{}; }
+
+template <class Interface, class Record>
+class SnapshotEnum final : public ComObject<SnapshotEnum<Interface, Record>, Interface, ISupportErrorInfo>,
+                           Counted {
+ public:
+  explicit SnapshotEnum(std::vector<Record> records) : records_(std::move(records)) {}
+  HRESULT query(REFIID riid, void** ppv) {
+    return qi_lookup({qi_entry<Interface>(this), qi_entry<ISupportErrorInfo>(this)}, riid, ppv);
+  }
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == Interface::iid ? S_OK : S_FALSE; }
+  HRESULT Clone(Interface**) override { return E_NOTIMPL; }
+  HRESULT Next(ULONG celt, Record* out, ULONG* fetched) override {
+    if (!fetched || (celt && !out)) return E_POINTER;
+    ULONG n = 0;
+    while (n < celt && pos_ < records_.size()) {
+      const Record& r = records_[pos_++];
+      if constexpr (std::is_same_v<Record, SYSTEMINFO>) {
+        if (r.attributes & SYSTEM_ATTRIBUTE_TEMPORARY) continue;
+      }
+      out[n++] = r;
+    }
+    *fetched = n;
+    return n > 0 ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override { return E_NOTIMPL; }
+  HRESULT Skip(ULONG) override { return E_NOTIMPL; }
+
+ private:
+  std::vector<Record> records_;
+  size_t pos_ = 0;
+};
+
+template <class Interface, class Record>
+HRESULT HandOut(std::vector<Record> records, Interface** out) {
+  if (!out) return E_POINTER;
+  return SnapshotEnum<Interface, Record>::create_instance(nullptr, Interface::iid, reinterpret_cast<void**>(out),
+                                                          std::move(records));
+}
+
+class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Counted {
+ public:
+  explicit CSystem(const GUID& id) : id_(id) {}
+  HRESULT query(REFIID riid, void** ppv) {
+    return qi_lookup({qi_entry<ISystem3>(this), qi_entry<ISystem2>(this), qi_entry<ISystem>(this),
+                      qi_entry<ISupportErrorInfo>(this)},
+                     riid, ppv);
+  }
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+    return riid == ISystem::iid || riid == ISystem2::iid || riid == ISystem3::iid ? S_OK : S_FALSE;
+  }
+
+  HRESULT GetSystemInfo(SYSTEMINFO* info) override {
+    if (!info) return E_POINTER;
+    return Guarded([&] {
+      std::lock_guard guard(store::Lock());
+      *info = store::FindSystemRecord(id_).info;
+      return S_OK;
+    });
+  }
+  HRESULT SetSystemInfo(SYSTEMINFO* info) override {
+    if (!info) return E_POINTER;
+    return Guarded([&] {
+      store::MergeSystemInfo(*info);
+      return S_OK;
+    });
+  }
+  HRESULT SetParent(GUID* group) override {
+    return Guarded([&] {
+      store::SetSystemParent(id_, IdOf(group));
+      return S_OK;
+    });
+  }
+  // Logging on is the connection manager's; until it is there no system counts as connected.
+  HRESULT IsConnected(uint32_t, DWORD) override {
+    return Guarded([&] {
+      store::FindSystemRecord(id_);
+      return S_FALSE;
+    });
+  }
+  HRESULT Connect(int32_t, LOGININFO*, IUnknown** connection) override {
+    if (connection) *connection = nullptr;
+    return Guarded([&]() -> HRESULT {
+      std::lock_guard guard(store::Lock());
+      const SYSTEMINFO& info = store::FindSystemRecord(id_).info;
+      if (info.conntype == CONNTYPE_OFFLINE || info.conntype == CONNTYPE_NONE)
+        throw CatalogueError(E_FAIL, "The system's connection type cannot be used to connect it.");
+      throw CatalogueError(E_NOTIMPL, "No connection manager is available to connect the system.");
+    });
+  }
+  HRESULT Disconnect(uint32_t uID) override { return Disconnect2(uID, 0, 0, 0); }
+  HRESULT IsOfflineSystem() override {
+    return Guarded([&] {
+      std::lock_guard guard(store::Lock());
+      return store::FindSystemRecord(id_).info.conntype == CONNTYPE_OFFLINE ? S_OK : S_FALSE;
+    });
+  }
+  HRESULT GetConnectionObject(uint32_t, DWORD, IUnknown** connection) override {
+    if (!connection) return E_POINTER;
+    *connection = nullptr;
+    return Guarded([&]() -> HRESULT {
+      store::FindSystemRecord(id_);
+      throw CatalogueError(E_FAIL, "The system is not connected.");
+    });
+  }
+  HRESULT IsChild(GUID* group) override {
+    return Guarded([&] {
+      const GUID parent = IdOf(group);
+      if (parent == GUID{}) {
+        store::FindSystemRecord(id_);
+        return S_OK;
+      }
+      store::EnsureCatalogueLoaded();
+      return store::IsSystemBelow(parent, id_) ? S_OK : S_FALSE;
+    });
+  }
+  HRESULT GetPort(port_t port, uint32_t* number) override {
+    if (!number) return E_POINTER;
+    return Guarded([&] {
+      std::lock_guard guard(store::Lock());
+      const auto& ports = store::FindSystemRecord(id_).ports;
+      auto it = ports.find(port);
+      *number = it == ports.end() ? 0 : it->second;
+      return S_OK;
+    });
+  }
+  HRESULT Disconnect2(uint32_t, int32_t, int32_t, int32_t) override {
+    return Guarded([&] {
+      std::lock_guard guard(store::Lock());
+      store::FindSystemRecord(id_).connected_since = 0;
+      return S_OK;
+    });
+  }
+  HRESULT GetOzkVersion(ULONG* version) override {
+    if (!version) return E_POINTER;
+    return Guarded([&] {
+      std::lock_guard guard(store::Lock());
+      const SystemRecord& r = store::FindSystemRecord(id_);
+      *version = 0;
+      if (r.info.conntype == CONNTYPE_OFFLINE) {
+        *version = (r.info.offlineparam.uOzkMajor << 24) + (r.info.offlineparam.uOzkMinor << 16);
+        return S_OK;
+      }
+      if (!r.details_valid) return S_FALSE;
+      *version = (r.details[2] << 24) + (r.details[3] << 16) + r.details[4];
+      return S_OK;
+    });
+  }
+  HRESULT SetPort(port_t port, uint32_t number) override {
+    return Guarded([&] {
+      std::lock_guard guard(store::Lock());
+      store::FindSystemRecord(id_).ports[port] = number;
+      return S_OK;
+    });
+  }
+
+ private:
+  GUID id_;
+};
+
+class CSystemGroup final : public ComObject<CSystemGroup, ISystemGroup, ISupportErrorInfo>, Counted {
+ public:
+  explicit CSystemGroup(const GUID& id) : id_(id) {}
+  HRESULT query(REFIID riid, void** ppv) {
+    return qi_lookup({qi_entry<ISystemGroup>(this), qi_entry<ISupportErrorInfo>(this)}, riid, ppv);
+  }
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == ISystemGroup::iid ? S_OK : S_FALSE; }
+
+  HRESULT GetSystemGroupInfo(SYSTEMGROUPINFO* info) override {
+    if (!info) return E_POINTER;
+    return Guarded([&] {
+      std::lock_guard guard(store::Lock());
+      *info = store::FindGroupRecord(id_).info;
+      return S_OK;
+    });
+  }
+  HRESULT EnumSYSTEMINFO(IEnumSYSTEMINFO** out) override {
+    return Guarded([&] {
+      store::FindGroupRecord(id_);
+      return HandOut(store::CollectSystemsOfGroup(id_), out);
+    });
+  }
+  HRESULT EnumSYSTEMGROUPINFO(IEnumSYSTEMGROUPINFO** out) override {
+    return Guarded([&] {
+      store::FindGroupRecord(id_);
+      return HandOut(store::CollectGroupsOfGroup(id_), out);
+    });
+  }
+  HRESULT CreateSystem(SYSTEMINFO* info) override {
+    if (!info) return E_POINTER;
+    return Guarded([&] {
+      store::AddSystemRecord(*info, id_);
+      return S_OK;
+    });
+  }
+  HRESULT CreateSystemGroup(SYSTEMGROUPINFO* info) override {
+    if (!info) return E_POINTER;
+    return Guarded([&] {
+      store::AddGroupRecord(*info, id_);
+      return S_OK;
+    });
+  }
+  HRESULT SetSystemGroupInfo(SYSTEMGROUPINFO* info) override {
+    if (!info) return E_POINTER;
+    return Guarded([&] {
+      RefuseTopLevel();
+      if (info->id == GUID{}) throw CatalogueError(E_FAIL, "Cannot change top-level system group");
+      store::MergeSystemGroupInfo(*info);
+      return S_OK;
+    });
+  }
+  HRESULT SetParent(GUID* group) override {
+    return Guarded([&] {
+      RefuseTopLevel();
+      store::SetGroupParent(id_, IdOf(group));
+      return S_OK;
+    });
+  }
+  HRESULT IsChild(GUID* group) override {
+    return Guarded([&] {
+      if (id_ == GUID{}) return S_FALSE;
+      const GUID parent = IdOf(group);
+      store::FindGroupRecord(id_);
+      if (parent == GUID{}) return S_OK;
+      return store::IsGroupBelow(parent, id_) ? S_OK : S_FALSE;
+    });
+  }
+  HRESULT HasChildren() override {
+    return Guarded([&] { return store::GroupIsEmpty(id_) ? S_FALSE : S_OK; });
+  }
+
+ private:
+  void RefuseTopLevel() const {
+    if (id_ == GUID{}) throw CatalogueError(E_FAIL, "Cannot change top-level system group");
+  }
+  GUID id_;
+};
+
+template <class Object, class Interface>
+HRESULT MakeObject(const GUID& id, Interface** out) {
+  return Object::create_instance(nullptr, Interface::iid, reinterpret_cast<void**>(out), id);
+}
+
+std::string PathText(const WCHAR* path) {
+  if (!path) throw ComError(E_POINTER);
+  return platform::com::utf16_to_utf8(std::u16string(path, platform::com::wide_length(path)));
+}
+
+class CSystemStore final : public ComObject<CSystemStore, ISystemStore2, ISupportErrorInfo>, Counted {
+ public:
+  HRESULT query(REFIID riid, void** ppv) {
+    return qi_lookup({qi_entry<ISystemStore2>(this), qi_entry<ISystemStore>(this), qi_entry<ISupportErrorInfo>(this)},
+                     riid, ppv);
+  }
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+    return riid == ISystemStore::iid || riid == ISystemStore2::iid ? S_OK : S_FALSE;
+  }
+
+  HRESULT EnumSYSTEMINFO(IEnumSYSTEMINFO** out) override {
+    return Guarded([&] { return HandOut(store::CollectAllSystems(), out); });
+  }
+  HRESULT GetSystemGroup(GUID* id, ISystemGroup** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return Guarded([&] {
+      store::FindGroupRecord(IdOf(id));
+      return MakeObject<CSystemGroup>(IdOf(id), out);
+    });
+  }
+  HRESULT GetSystem(GUID* id, ISystem** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return Guarded([&] {
+      store::FindSystemRecord(IdOf(id));
+      return MakeObject<CSystem>(IdOf(id), out);
+    });
+  }
+  HRESULT Import(WCHAR* path, GUID* parent) override {
+    return Guarded([&] {
+      store::ImportFile(PathText(path), IdOf(parent));
+      return S_OK;
+    });
+  }
+  HRESULT Export(WCHAR* path, GUID* parent, int32_t recurse) override {
+    return Guarded([&] {
+      store::ExportFile(PathText(path), IdOf(parent), recurse != 0);
+      return S_OK;
+    });
+  }
+  HRESULT Save() override {
+    return Guarded([&] {
+      store::SaveCatalogue();
+      return S_OK;
+    });
+  }
+  HRESULT RemoveSystem(GUID* id) override {
+    return Guarded([&] {
+      store::RemoveSystemRecord(IdOf(id));
+      return S_OK;
+    });
+  }
+  HRESULT RemoveSystemGroup(GUID* id) override {
+    return Guarded([&] {
+      store::RemoveGroupRecord(IdOf(id));
+      return S_OK;
+    });
+  }
+  HRESULT EditSystem(GUID* id) override {
+    ComPtr<ISystem> system;
+    HRESULT hr = GetSystem(id, system.put());
+    if (FAILED(hr)) return hr;
+    return Guarded([&] { return SheetResult(ShowSystemSheet(system.get())); });
+  }
+  HRESULT EditSystemGroup(GUID* id) override {
+    ComPtr<ISystemGroup> group;
+    HRESULT hr = GetSystemGroup(id, group.put());
+    if (FAILED(hr)) return hr;
+    return Guarded([&] { return SheetResult(ShowGroupSheet(group.get())); });
+  }
+  HRESULT LoginDialog(GUID*, LOGININFO*, IUnknown** connection) override {
+    if (connection) *connection = nullptr;
+    return Guarded([&]() -> HRESULT {
+      throw CatalogueError(E_NOTIMPL, "No connection manager is available to log on to a system.");
+    });
+  }
+  HRESULT IsSystem(GUID* id) override {
+    return Guarded([&] { return store::HasSystem(IdOf(id)) ? S_OK : S_FALSE; }, false) == S_OK ? S_OK : S_FALSE;
+  }
+  HRESULT IsSystemGroup(GUID* id) override {
+    return Guarded([&] { return store::HasGroup(IdOf(id)) ? S_OK : S_FALSE; }, false) == S_OK ? S_OK : S_FALSE;
+  }
+  HRESULT Repair() override {
+    return Guarded(
+        [&] {
+          store::RepairCatalogue();
+          return S_OK;
+        },
+        false);
+  }
+  HRESULT Reset() override {
+    return Guarded(
+        [&] {
+          store::ResetCatalogue();
+          return S_OK;
+        },
+        false);
+  }
+  // No system is connected while there is no connection manager: nothing to log off.
+  HRESULT DisconnectAllSystems(uint32_t, int32_t, int32_t) override {
+    return Guarded([&] {
+      std::lock_guard guard(store::Lock());
+      store::EnsureCatalogueLoaded();
+      for (const auto& info : store::CollectAllSystems()) store::FindSystemRecord(info.id).connected_since = 0;
+      return S_OK;
+    });
+  }
+  HRESULT HasConnectedSystems() override {
+    return Guarded([&] {
+      std::lock_guard guard(store::Lock());
+      for (const auto& info : store::CollectAllSystems())
+        if (store::FindSystemRecord(info.id).connected_since != 0) return S_OK;
+      return S_FALSE;
+    });
+  }
+
+ private:
+  static HRESULT SheetResult(int code) {
+    if (code == platform::ui::IDOK) return S_OK;
+    if (code == platform::ui::IDCANCEL) return S_FALSE;
+    throw CatalogueError(E_FAIL, platform::ui::load_string(platform::ui::ResourceRef{&SystemsResources()}, 210));
+  }
+};
+
+}  // namespace
+
+HRESULT CreateSystemStore(IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) {
+    if (ppv) *ppv = nullptr;
+    return platform::com::CLASS_E_NOAGGREGATION;
+  }
+  return CSystemStore::create_instance(nullptr, riid, ppv);
+}
+
+void SetObjectCounter(platform::com::ModuleCounter* counter) { g_counter = counter; }
+
+void SetErrorDescription(const std::string& text) {
+  static platform::TraceChannel channel = platform::trace_register("frvsystems");
+  platform::trace(channel, 1, "%s", text.c_str());
+  ComPtr<platform::com::ICreateErrorInfo> create;
+  if (FAILED(platform::com::CreateErrorInfo(create.put())) || !create) return;
+  create->SetGUID(GUID{});
+  create->SetDescription(platform::com::utf8_to_utf16(text).c_str());
+  platform::com::SetErrorInfo(0, create.as<platform::com::IErrorInfo>().get());
+}
+
+}  // namespace systems

@@ -1,0 +1,335 @@
+// The catalogue through its COM objects on a real store file: loading, saving safely, the tree
+// rules, import and export, and the objects' answers.
+#include <chrono>
+#include <filesystem>
+
+#include "store_fixture.h"
+
+namespace systems_test {
+namespace {
+
+const std::string kZero = "_00000000-0000-0000-0000-000000000000";
+
+std::string store_text(const std::string& body) {
+  std::string full = FormatStoreDocument({});
+  return full.substr(0, full.find("<systemstore")) + "<systemstore id=\"" + kZero + "\">" + body + "</systemstore>\n";
+}
+
+std::string group_element(const std::string& id, const std::string& parent, const std::string& name) {
+  return "<systemgroup id=\"" + id + "\" parent=\"" + parent + "\"><name>" + name + "</name></systemgroup>";
+}
+std::string system_element(const std::string& id, const std::string& parent, const std::string& name) {
+  return "<system id=\"" + id + "\" parent=\"" + parent + "\" conntype=\"offline\"><name>" + name +
+         "</name><offlineparam><country>49</country><language>1</language><basecallnum>10</basecallnum>"
+         "<systemtype>1</systemtype><version><major>6</major><minor>2</minor></version></offlineparam></system>";
+}
+
+const std::string kG1 = "_AAAAAAAA-0000-4000-8000-000000000001";
+const std::string kG2 = "_AAAAAAAA-0000-4000-8000-000000000002";
+const std::string kS1 = "_BBBBBBBB-0000-4000-8000-000000000001";
+
+size_t files_in(const std::string& folder) {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file();
+  return n;
+}
+
+TEST_F(StoreTest, AFreshCatalogueHoldsTheTopLevelGroupAndSavesWhatWasMade) {
+  GUID zero{};
+  ComPtr<ISystemGroup> top;
+  ASSERT_EQ(store_->GetSystemGroup(&zero, top.put()), S_OK);
+  SYSTEMGROUPINFO info{};
+  ASSERT_EQ(top->GetSystemGroupInfo(&info), S_OK);
+  EXPECT_EQ(N(info.szName), "ZLT");
+  EXPECT_TRUE(names_below().empty());
+  EXPECT_FALSE(std::filesystem::exists(store_path()));
+
+  const GUID branch = add_group("Branch");
+  const GUID inner = add_group("Inner", branch);
+  add_system("Head office");
+  add_system("Shop", inner, CONNTYPE_OFFLINE);
+  // The ids are random version-4 UUIDs.
+  EXPECT_EQ(branch.Data3 >> 12, 4);
+  EXPECT_EQ(branch.Data4[0] >> 6, 2);
+  ASSERT_EQ(store_->Save(), S_OK);
+  EXPECT_EQ(files_in(dir_ + "/Halbrick/Tessavo/ZLT"), 1u);  // no temporary file left over
+
+  reload();
+  EXPECT_EQ(names_below(), (std::vector<std::string>{"Head office", "[Branch]"}));
+  EXPECT_EQ(names_below(branch), (std::vector<std::string>{"[Inner]"}));
+  EXPECT_EQ(names_below(inner), (std::vector<std::string>{"Shop"}));
+}
+
+TEST_F(StoreTest, SystemsWithAttributesAndRemoteGroupsAreNotSaved) {
+  const GUID kept = add_system("Kept");
+  for (uint32_t attribute : {SYSTEM_ATTRIBUTE_TEMPORARY, SYSTEM_ATTRIBUTE_KELMORA, SYSTEM_ATTRIBUTE_QRV,
+                             SYSTEM_ATTRIBUTE_QRV_CONNECTION}) {
+    const GUID id = add_system("Attribute " + std::to_string(attribute));
+    std::lock_guard guard(store::Lock());
+    store::FindSystemRecord(id).info.attributes = attribute;
+  }
+  const GUID mirrored = add_group("Mirrored");
+  {
+    std::lock_guard guard(store::Lock());
+    store::FindGroupRecord(mirrored).qrv_level = 0;
+  }
+  // A temporary system is found but never enumerated.
+  EXPECT_EQ(names_below().size(), 5u);  // Kept, three remote ones and the group
+  ASSERT_EQ(store_->Save(), S_OK);
+  reload();
+  EXPECT_EQ(names_below(), (std::vector<std::string>{"Kept"}));
+  GUID id = kept;
+  EXPECT_EQ(store_->IsSystem(&id), S_OK);
+}
+
+TEST_F(StoreTest, FailedWritesLeaveTheOldStoreWhole) {
+  add_system("Old");
+  ASSERT_EQ(store_->Save(), S_OK);
+  const std::string before = read_file(store_path());
+  add_system("New");
+  for (auto fault : {systems::testing::WriteFault::Open, systems::testing::WriteFault::Write, systems::testing::WriteFault::Sync,
+                     systems::testing::WriteFault::Rename}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    systems::testing::SetWriteFault(fault);
+    EXPECT_TRUE(platform::com::FAILED(store_->Save()));
+    EXPECT_NE(error_text().find("systems.xml"), std::string::npos);
+    EXPECT_EQ(read_file(store_path()), before);
+    EXPECT_EQ(files_in(dir_ + "/Halbrick/Tessavo/ZLT"), 1u);
+  }
+  systems::testing::SetWriteFault(systems::testing::WriteFault::None);
+  ASSERT_EQ(store_->Save(), S_OK);
+  reload();
+  EXPECT_EQ(names_below(), (std::vector<std::string>{"New", "Old"}));
+}
+
+TEST_F(StoreTest, AStoreThatFailsToLoadIsNeverReplaced) {
+  const std::string garbage = "<systemstore>\x01\x02 not a store at all";
+  write_file(store_path(), garbage);
+  ComPtr<IEnumSYSTEMINFO> all;
+  EXPECT_EQ(store_->EnumSYSTEMINFO(all.put()), E_FAIL);
+  EXPECT_NE(error_text().find("Error while parsing"), std::string::npos);
+  // The catalogue counts as loaded (top-level group only); a system made now is not saved over
+  // the user's file.
+  add_system("Made after the failure");
+  EXPECT_EQ(store_->Save(), E_FAIL);
+  EXPECT_NE(error_text().find("Error while parsing"), std::string::npos);
+  EXPECT_EQ(read_file(store_path()), garbage);
+  // Reset reads the file again.
+  reload();
+  EXPECT_EQ(store_->Save(), E_FAIL);
+  EXPECT_EQ(read_file(store_path()), garbage);
+}
+
+TEST_F(StoreTest, GroupsThatAreEachOthersParentFailToLoadWithAMessage) {
+  write_file(store_path(), store_text(group_element(kG1, kG2, "One") + group_element(kG2, kG1, "Two") +
+                                      system_element(kS1, kG1, "Inside")));
+  const auto start = std::chrono::steady_clock::now();
+  GUID zero{};
+  ComPtr<ISystemGroup> top;
+  EXPECT_EQ(store_->GetSystemGroup(&zero, top.put()), E_INVALIDARG);
+  EXPECT_NE(error_text().find("cycle"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(store_->Save(), E_INVALIDARG);
+
+  // Repair keeps the systems at the top level and drops the groups.
+  EXPECT_EQ(store_->Repair(), S_OK);
+  systems::testing::ResetCatalogueState();
+  EXPECT_EQ(names_below(), (std::vector<std::string>{"Inside"}));
+}
+
+TEST_F(StoreTest, LoadedDocumentsKeepTheTree) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string message;
+  };
+  const std::string bad_id = "<system id=\"_not-a-guid\" parent=\"" + kZero + "\" conntype=\"v24\"><name>X</name></system>";
+  const Case cases[] = {
+      {"an id that is no GUID", bad_id, "'id' invalid"},
+      {"a group below itself", group_element(kG1, kG1, "Self"), "cycle"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    systems::testing::ResetCatalogueState();
+    write_file(store_path(), store_text(c.body));
+    ComPtr<IEnumSYSTEMINFO> all;
+    EXPECT_TRUE(platform::com::FAILED(store_->EnumSYSTEMINFO(all.put())));
+    EXPECT_NE(error_text().find(c.message), std::string::npos);
+  }
+  // A parent that names nothing fails validation; a repair still brings the system back.
+  systems::testing::ResetCatalogueState();
+  write_file(store_path(), store_text(system_element(kS1, kG2, "Lost")));
+  EXPECT_EQ(store_->Repair(), S_OK);  // everything to the top level, no group left until Reset
+  EXPECT_TRUE(names_below().empty());
+  reload();
+  EXPECT_EQ(names_below(), (std::vector<std::string>{"Lost"}));
+}
+
+TEST_F(StoreTest, ParentsMustExistAndNeverFormACycle) {
+  const GUID a = add_group("A");
+  const GUID b = add_group("B", a);
+  const GUID c = add_group("C", b);
+  const GUID s = add_system("S", c);
+  ComPtr<ISystemGroup> group_a;
+  GUID id = a;
+  ASSERT_EQ(store_->GetSystemGroup(&id, group_a.put()), S_OK);
+  GUID target = c;
+  EXPECT_EQ(group_a->SetParent(&target), E_INVALIDARG);  // below its own grandchild
+  target = a;
+  EXPECT_EQ(group_a->SetParent(&target), E_INVALIDARG);  // below itself
+  GUID nowhere = platform::com::make_guid("12345678-0000-4000-8000-000000000000");
+  EXPECT_EQ(group_a->SetParent(&nowhere), E_INVALIDARG);
+  ComPtr<ISystem> system;
+  id = s;
+  ASSERT_EQ(store_->GetSystem(&id, system.put()), S_OK);
+  EXPECT_EQ(system->SetParent(&nowhere), E_INVALIDARG);
+  // Ancestors.
+  target = a;
+  EXPECT_EQ(system->IsChild(&target), S_OK);
+  GUID zero{};
+  EXPECT_EQ(system->IsChild(&zero), S_OK);
+  const GUID other = add_group("Other");
+  target = other;
+  EXPECT_EQ(system->IsChild(&target), S_FALSE);
+  // A legal move works.
+  EXPECT_EQ(system->SetParent(&target), S_OK);
+  EXPECT_EQ(names_below(other), (std::vector<std::string>{"S"}));
+  // A group with children stays; an empty one goes.
+  id = c;
+  EXPECT_EQ(store_->RemoveSystemGroup(&id), S_OK);
+  id = a;
+  EXPECT_EQ(store_->RemoveSystemGroup(&id), E_UNEXPECTED);
+  EXPECT_EQ(group_a->HasChildren(), S_OK);
+}
+
+TEST_F(StoreTest, ObjectsHoldOnlyTheirIdAndEnumeratorsAreSnapshots) {
+  const GUID id = add_system("One");
+  GUID key = id;
+  ComPtr<ISystem> system;
+  ASSERT_EQ(store_->GetSystem(&key, system.put()), S_OK);
+  ComPtr<IEnumSYSTEMINFO> before;
+  ASSERT_EQ(store_->EnumSYSTEMINFO(before.put()), S_OK);
+  add_system("Two");
+  ComPtr<IEnumSYSTEMINFO> after;
+  ASSERT_EQ(store_->EnumSYSTEMINFO(after.put()), S_OK);
+  SYSTEMINFO info{};
+  ULONG n = 0;
+  int count_before = 0, count_after = 0;
+  while (before->Next(1, &info, &n) == S_OK) ++count_before;
+  while (after->Next(1, &info, &n) == S_OK) ++count_after;
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(count_before + 1, count_after);
+
+  // SetSystemInfo merges by flags and never clears one.
+  ASSERT_EQ(system->GetSystemInfo(&info), S_OK);
+  SYSTEMINFO change = info;
+  change.flags = SIF_REMARK;
+  change.conntype = CONNTYPE_ISDN;
+  SetTextField(change.szRemark, u"remark");
+  SetTextField(change.szName, u"ignored");
+  ASSERT_EQ(system->SetSystemInfo(&change), S_OK);
+  ASSERT_EQ(system->GetSystemInfo(&info), S_OK);
+  EXPECT_EQ(N(info.szName), "One");
+  EXPECT_EQ(N(info.szRemark), "remark");
+  EXPECT_EQ(info.flags, uint32_t(SIF_NAME | SIF_ETHERNETPARAM | SIF_REMARK));
+  EXPECT_EQ(info.conntype, CONNTYPE_ISDN);
+
+  EXPECT_EQ(store_->RemoveSystem(&key), S_OK);
+  EXPECT_EQ(system->GetSystemInfo(&info), E_INVALIDARG);
+  ComPtr<ISystem> gone;
+  EXPECT_EQ(store_->GetSystem(&key, gone.put()), E_INVALIDARG);
+  EXPECT_EQ(store_->IsSystem(&key), S_FALSE);
+
+  // The top-level group refuses changes with a description.
+  GUID zero{};
+  ComPtr<ISystemGroup> top;
+  ASSERT_EQ(store_->GetSystemGroup(&zero, top.put()), S_OK);
+  SYSTEMGROUPINFO g{};
+  g.flags = SGIF_NAME;
+  EXPECT_EQ(top->SetSystemGroupInfo(&g), E_FAIL);
+  EXPECT_EQ(error_text(), "Cannot change top-level system group");
+  EXPECT_EQ(top->IsChild(&zero), S_FALSE);
+}
+
+TEST_F(StoreTest, OfflineVersionsAndPorts) {
+  GUID id = add_system("Offline", {}, CONNTYPE_OFFLINE);
+  ComPtr<ISystem> system;
+  ASSERT_EQ(store_->GetSystem(&id, system.put()), S_OK);
+  auto s3 = system.as<ISystem3>();
+  ASSERT_TRUE(s3);
+  ULONG version = 0;
+  EXPECT_EQ(s3->GetOzkVersion(&version), S_OK);
+  EXPECT_EQ(version, 0x06020000u);
+  EXPECT_EQ(system->IsOfflineSystem(), S_OK);
+  uint32_t port = 7;
+  EXPECT_EQ(s3->GetPort(HttpPort, &port), S_OK);
+  EXPECT_EQ(port, 0u);
+  EXPECT_EQ(s3->SetPort(HttpPort, 8080), S_OK);
+  EXPECT_EQ(s3->GetPort(HttpPort, &port), S_OK);
+  EXPECT_EQ(port, 8080u);
+  EXPECT_EQ(store_->HasConnectedSystems(), S_FALSE);
+}
+
+TEST_F(StoreTest, ImportsAndExports) {
+  const GUID target = add_group("Target");
+  GUID parent = target;
+  const std::string ini = dir_ + "/list.INI";
+  write_file(ini, "[1]\nKunde=Ini one\n[Info]\n[2]\nKunde=Ini two\n");
+  EXPECT_EQ(store_->Import(U(ini).data(), &parent), S_OK);
+  const std::string csv = dir_ + "/list.csv";
+  write_file(csv, "Csv one,,,,,,,,,,10.0.0.9,\nCsv two\n");
+  EXPECT_EQ(store_->Import(U(csv).data(), &parent), S_OK);
+  EXPECT_EQ(names_below(target), (std::vector<std::string>{"Csv one", "Csv two", "Ini one", "Ini two"}));
+
+  // Missing files fail with a description and import nothing.
+  for (const char* missing : {"/missing.ini", "/missing.csv", "/missing.xml"}) {
+    SCOPED_TRACE(missing);
+    const std::u16string path = U(dir_ + missing);
+    EXPECT_EQ(store_->Import(const_cast<WCHAR*>(path.c_str()), &parent), E_FAIL);
+    EXPECT_NE(error_text().find("cannot open"), std::string::npos);
+  }
+  // Unknown export formats fail with a description and write nothing.
+  const std::u16string txt = U(dir_ + "/out.txt");
+  EXPECT_EQ(store_->Export(const_cast<WCHAR*>(txt.c_str()), &parent, 1), E_INVALIDARG);
+  EXPECT_NE(error_text().find(".csv or .xml"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.txt"));
+  // An import into a group that does not exist is refused.
+  GUID nowhere = platform::com::make_guid("12345678-0000-4000-8000-000000000000");
+  EXPECT_EQ(store_->Import(U(ini).data(), &nowhere), E_INVALIDARG);
+
+  // The group's sub-tree as XML, imported below another group with new ids.
+  const GUID sub = add_group("Sub", target);
+  add_system("Deep", sub, CONNTYPE_OFFLINE);
+  add_system("Elsewhere");
+  const std::u16string xml = U(dir_ + "/tree.xml");
+  ASSERT_EQ(store_->Export(const_cast<WCHAR*>(xml.c_str()), &parent, 0), S_OK);
+  const std::string text = read_file(dir_ + "/tree.xml");
+  EXPECT_EQ(text.find("Elsewhere"), std::string::npos);
+  EXPECT_EQ(text.find(">Target<"), std::string::npos);
+  const GUID copy = add_group("Copy");
+  GUID copy_key = copy;
+  ASSERT_EQ(store_->Import(const_cast<WCHAR*>(xml.c_str()), &copy_key), S_OK);
+  EXPECT_EQ(names_below(copy), (std::vector<std::string>{"Csv one", "Csv two", "Ini one", "Ini two", "[Sub]"}));
+
+  // CSV export: offline systems are left out; without recursion only the group's own systems.
+  const std::u16string out = U(dir_ + "/out.csv");
+  ASSERT_EQ(store_->Export(const_cast<WCHAR*>(out.c_str()), &parent, 0), S_OK);
+  std::string rows = read_file(dir_ + "/out.csv");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 4);
+  EXPECT_NE(rows.find("Csv one,,,,,,,,,,10.0.0.9,\n"), std::string::npos);
+  EXPECT_EQ(rows.find("Deep"), std::string::npos);
+}
+
+TEST_F(StoreTest, TheStoreFileCanBeValidatedAndReadAgain) {
+  const GUID g = add_group("G & <co>");
+  add_system("S \"quoted\"", g);
+  ASSERT_EQ(store_->Save(), S_OK);
+  const std::string text = read_file(store_path());
+  EXPECT_NE(text.find("<!DOCTYPE systemstore"), std::string::npos);
+  EXPECT_NO_THROW(ParseStoreDocument(text, "systems.xml", true));
+  reload();
+  EXPECT_EQ(names_below(g), (std::vector<std::string>{"S \"quoted\""}));
+}
+
+}  // namespace
+}  // namespace systems_test
