@@ -416,7 +416,8 @@ void SetImportedConnType(SYSTEMINFO& i) {
 
 // Stores one customer-list value into its field (column numbers of the CSV form; the ini keys
 // map onto them).
-void TakeListValue(SYSTEMINFO& i, int column, const std::u16string& v) {
+void TakeListValue(SYSTEMINFO& i, int column, const std::u16string& raw) {
+  const std::u16string v = raw.substr(0, std::min(raw.find(u'\0'), raw.size()));
   if (v.empty()) return;
   switch (column) {
     case 1:
@@ -498,6 +499,7 @@ std::u16string GetDefaultSystemName(const SYSTEMINFO& info) {
 
 void SetTextField(WCHAR* field, size_t field_units, std::u16string_view text, size_t keep) {
   if (field_units == 0) return;
+  text = text.substr(0, std::min(text.find(u'\0'), text.size()));  // a field ends at its first zero
   size_t n = std::min({text.size(), keep, field_units - 1});
   // Never keep the first half of a surrogate pair without its second.
   if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
