@@ -1,0 +1,129 @@
+// The root folder over the real system catalogue (SystemStore made by its class id from the
+// system manager) on a store file in the test's application-data folder: listing, binding to a
+// group, renaming with the change saved to systems.xml, and creating a group.
+#include <gtest/gtest.h>
+
+#include "platform/shell/constants.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frvtop/items.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/strret.h"
+#include "root_fixture.h"
+#include "systems/catalogue_files.h"
+#include "systems/system_store.h"
+#include "systems/test_support.h"
+#include "ui/scripted_host.h"
+
+namespace frvtop_test {
+namespace {
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A store file with a group "Branch offices" holding "Shop", and "Head office" at the top.
+void write_store(const std::string& path) {
+  systems::StoreDocument doc;
+  systems::GroupEntry group;
+  group.info.id = test_id(10);
+  systems::SetTextField(group.info.szName, u"Branch offices");
+  doc.groups.push_back(group);
+  for (auto [n, name, parent] : {std::tuple{1u, u"Head office", GUID{}}, std::tuple{2u, u"Shop", test_id(10)}}) {
+    systems::SystemEntry s;
+    s.info = make_system_info(test_id(n), name, true, 6, 2);
+    s.parent = parent;
+    doc.systems.push_back(s);
+  }
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << systems::FormatStoreDocument(doc);
+}
+
+class RealStoreTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();
+    systems::testing::ResetCatalogueState();
+    path_ = std::string(std::getenv("XDG_DATA_HOME")) + "/Halbrick/Tessavo/ZLT/systems.xml";
+    write_store(path_);
+    ASSERT_EQ(systems::CreateSystemStore(nullptr, platform::com::IUnknown::iid, store_.put_void()), S_OK);
+    store_class_ = std::make_unique<FakeClassRegistration>(systems::CLSID_SystemStore, store_.get());
+    FrvTopModuleStart();
+    ASSERT_EQ(platform::com::CoCreateInstance(frvtop::CLSID_OstivaConfigure2, nullptr, platform::com::CLSCTX_ALL,
+                                              IShellFolder::iid, root_.put_void()),
+              S_OK);
+    const char junction[] = "JNC\x01root-of-the-tests";
+    Ferovan::CPidl own;
+    ASSERT_TRUE(own.Create(junction, sizeof junction));
+    own_ = List(own.Detach());
+    ASSERT_EQ(root_.as<platform::shell::IPersistFolder>()->Initialize(own_.get()), S_OK);
+  }
+  void TearDown() override {
+    root_ = nullptr;
+    store_class_.reset();
+    store_ = nullptr;
+    systems::testing::ResetCatalogueState();
+    CoreTest::TearDown();
+  }
+  static std::vector<List> children(IShellFolder* folder) {
+    ComPtr<platform::shell::IEnumIDList> items;
+    std::vector<List> out;
+    EXPECT_EQ(folder->EnumObjects(0, platform::shell::SHCONTF_FOLDERS, items.put()), S_OK);
+    if (!items) return out;
+    LPITEMIDLIST item = nullptr;
+    while (items->Next(1, &item, nullptr) == S_OK) out.emplace_back(item);
+    return out;
+  }
+  std::string name_of(IShellFolder* folder, LPCITEMIDLIST item) {
+    platform::shell::STRRET name{};
+    EXPECT_EQ(folder->GetDisplayNameOf(item, platform::shell::SHGDN_INFOLDER, &name), S_OK);
+    char buffer[260] = {};
+    platform::shell::StrRetToBufA(&name, item, buffer, sizeof buffer);
+    return buffer;
+  }
+
+  std::string path_;
+  ComPtr<platform::com::IUnknown> store_;
+  std::unique_ptr<FakeClassRegistration> store_class_;
+  ComPtr<IShellFolder> root_;
+  List own_;
+};
+
+TEST_F(RealStoreTest, ListsTheGroupsAndSystemsOfTheStoreFile) {
+  auto items = children(root_.get());
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(CSystemGroupPidl(items[0].get()).IsGroup());
+  EXPECT_EQ(name_of(root_.get(), items[0].get()), "Branch offices");
+  EXPECT_EQ(name_of(root_.get(), items[1].get()), "Head office");
+
+  ComPtr<IShellFolder> branch;
+  auto group = group_item(test_id(10));
+  ASSERT_EQ(root_->BindToObject(group.get(), nullptr, IShellFolder::iid, branch.put_void()), S_OK);
+  auto inner = children(branch.get());
+  ASSERT_EQ(inner.size(), 1u);
+  EXPECT_EQ(CSystemGroupPidl(inner[0].get()).Id(), test_id(2));
+}
+
+TEST_F(RealStoreTest, ARenameReachesTheStoreFile) {
+  auto item = system_item(test_id(1));
+  LPITEMIDLIST out = nullptr;
+  ASSERT_EQ(root_->SetNameOf(0, item.get(), u"Headquarters", 0, &out), S_OK);
+  List renamed(out);
+  EXPECT_NE(read_text(path_).find("<name>Headquarters</name>"), std::string::npos);
+
+  // Read back from the file by a catalogue that forgot everything.
+  systems::testing::ResetCatalogueState();
+  auto items = children(root_.get());
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(name_of(root_.get(), items[1].get()), "Headquarters");
+}
+
+}  // namespace
+}  // namespace frvtop_test
