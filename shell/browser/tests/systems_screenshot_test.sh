@@ -1,0 +1,72 @@
+#!/bin/sh
+# Registers the list-view, root, offline-server and system-manager modules in fresh hives, puts a
+# prepared systems.xml into the user's application-data folder and draws zltbrowser on the root
+# folder of systems offscreen: the list shows the file's systems and groups, and the group opens
+# on its own system.
+#   systems_screenshot_test.sh <zltbrowser> <regsvr> <list module> <root module> <server module>
+#                              <systems module> <screenshot dir> <work dir>
+set -eu
+browser=$1 regsvr=$2 list=$3 root=$4 server=$5 systems=$6 out=$7 work=$8
+rm -rf "$work"
+mkdir -p "$work/data" "$work/config" "$work/runtime" "$work/data-home/Halbrick/Tessavo/ZLT" "$out"
+chmod 700 "$work/runtime"
+export OSTIVA_MODULE_DIR="$(dirname "$systems")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data-home" QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
+unset DISPLAY WAYLAND_DISPLAY || true
+for module in "$list" "$root" "$server" "$systems"; do
+  "$regsvr" "$(basename "$module")"
+done
+zero=_00000000-0000-0000-0000-000000000000
+group=_7E570001-0000-4000-8000-0000000000A1
+cat > "$work/data-home/Halbrick/Tessavo/ZLT/systems.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE systemstore [
+<!ELEMENT systemstore (systemgroup | system)*>
+<!ATTLIST systemstore id ID #REQUIRED>
+<!ELEMENT name (#PCDATA)>
+<!ELEMENT systemgroup (name, remark?)>
+<!ATTLIST systemgroup id ID #REQUIRED parent IDREF #REQUIRED>
+<!ELEMENT system (name, (ethernetparam)*)>
+<!ATTLIST system id ID #REQUIRED parent IDREF #REQUIRED conntype (ethernet | ints0 | isdn | v24 | offline) #IMPLIED>
+<!ELEMENT ethernetparam (ipaddr)>
+<!ELEMENT ipaddr (#PCDATA)>
+]>
+<systemstore id="$zero">
+  <system id="_7E570001-0000-4000-8000-000000000001" conntype="ethernet" parent="$zero">
+    <name>Head office</name><ethernetparam><ipaddr>192.168.1.2</ipaddr></ethernetparam>
+  </system>
+  <system id="_7E570001-0000-4000-8000-000000000002" conntype="ethernet" parent="$group">
+    <name>Shop Karlsruhe</name><ethernetparam><ipaddr>192.168.2.2</ipaddr></ethernetparam>
+  </system>
+  <systemgroup id="$group" parent="$zero"><name>Branch offices</name></systemgroup>
+</systemstore>
+XML
+before=$(cat "$work/data-home/Halbrick/Tessavo/ZLT/systems.xml")
+
+check() {
+  file=$1
+  shift
+  json=$(cat "$file")
+  for want in "$@"; do
+    case "$json" in
+      *"$want"*) ;;
+      *) echo "missing from $file: $want"; echo "$json"; exit 1 ;;
+    esac
+  done
+}
+
+png="$out/zltbrowser-systems.png"
+rm -f "$png" "$png.json"
+"$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --screenshot "$png"
+test -s "$png"
+check "$png.json" '"title":"My PABX systems"' '"rows":[["Head office","Ethernet 192.168.1.2",""],["Branch offices"'
+
+group_png="$out/zltbrowser-systems-group.png"
+rm -f "$group_png" "$group_png.json"
+"$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Branch offices" --screenshot "$group_png"
+check "$group_png.json" '"title":"My PABX systems - Branch offices"' '"rows":[["Shop Karlsruhe","Ethernet 192.168.2.2",""]]'
+
+# Browsing reads the store and never writes it.
+test "$(cat "$work/data-home/Halbrick/Tessavo/ZLT/systems.xml")" = "$before"
+echo "ok: $png $group_png"
