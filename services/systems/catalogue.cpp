@@ -25,7 +25,10 @@
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
+#include "kfgrmsg/format.h"
+#include "systems/system_store.h"
 #include "systems/test_support.h"
+#include "ui/resources.h"
 
 namespace systems {
 
@@ -65,24 +68,35 @@ constexpr size_t kMaxFileSize = 64u << 20;
 
 std::string Utf8(std::u16string_view s) { return platform::com::utf16_to_utf8(s); }
 
-[[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
+// A text of the module's string table in the interface language, with its inserts.
+std::string Text(int id, std::initializer_list<std::string> inserts = {}) {
+  std::vector<kfgrmsg::Insert> values;
+  for (const auto& v : inserts) values.push_back(kfgrmsg::Insert::of_text(v));
+  const std::string pattern = platform::ui::load_string(platform::ui::ResourceRef{&SystemsResources()}, id);
+  return kfgrmsg::format_message(pattern, values).value_or(pattern);
+}
+
+// Message ids of the file failures.
+enum : int { kOpen = 219, kRead = 220, kWrite = 221, kReplace = 222, kTemporary = 223, kFolder = 224 };
+
+[[noreturn]] void ThrowErrno(int what, const std::string& path) {
   const int error = errno;
-  throw CatalogueError(E_FAIL, what + " '" + path + "': " + std::strerror(error));
+  throw CatalogueError(E_FAIL, Text(what, {path, std::strerror(error)}));
 }
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     platform::trace(Trace(), 1, "cannot open '%s' for reading", path.c_str());
-    ThrowErrno("cannot open", path);
+    ThrowErrno(kOpen, path);
   }
   in.seekg(0, std::ios::end);
   const auto size = in.tellg();
   if (size < 0 || static_cast<uint64_t>(size) > kMaxFileSize)
-    throw CatalogueError(E_FAIL, "'" + path + "' is too large to be a list of systems.");
+    throw CatalogueError(E_FAIL, Text(212, {path}));
   in.seekg(0);
   std::string bytes(static_cast<size_t>(size), '\0');
-  if (!in.read(bytes.data(), size)) ThrowErrno("cannot read", path);
+  if (!in.read(bytes.data(), size)) ThrowErrno(kRead, path);
   return bytes;
 }
 
@@ -110,21 +124,18 @@ void CheckTree(const std::map<GUID, GUID, GuidLess>& group_parents, const std::v
   auto known = [&](const GUID& id) { return id == GUID{} || group_parents.count(id) > 0; };
   for (const auto& [id, parent] : group_parents) {
     if (!known(parent))
-      throw CatalogueError(E_INVALIDARG, "'" + file + "': the system group " + GuidToXmlId(id) +
-                                             " lies in a group that does not exist (" + GuidToXmlId(parent) + ").");
+      throw CatalogueError(E_INVALIDARG, Text(213, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
     // Walk up at most once per group: a longer walk has met a group twice.
     GUID at = parent;
     for (size_t steps = 0; at != GUID{}; ++steps) {
       if (at == id || steps > group_parents.size())
-        throw CatalogueError(E_INVALIDARG, "'" + file + "': the system group " + GuidToXmlId(id) +
-                                               " lies below itself; its parent groups form a cycle.");
+        throw CatalogueError(E_INVALIDARG, Text(214, {file, GuidToXmlId(id)}));
       at = group_parents.at(at);
     }
   }
   for (const auto& [id, parent] : systems) {
     if (!known(parent))
-      throw CatalogueError(E_INVALIDARG, "'" + file + "': the system " + GuidToXmlId(id) +
-                                             " lies in a group that does not exist (" + GuidToXmlId(parent) + ").");
+      throw CatalogueError(E_INVALIDARG, Text(215, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
   }
 }
 
@@ -226,14 +237,14 @@ std::string StoreFolder() {
     return platform::app_data_dir() + "/Halbrick/Tessavo/ZLT";
   } catch (const std::exception&) {
     platform::trace(Trace(), 1, "SHGetSpecialFolderPath() failed for some reason...");
-    throw CatalogueError(E_FAIL, "The folder for application data is unknown (neither XDG_DATA_HOME nor HOME is set).");
+    throw CatalogueError(E_FAIL, Text(216));
   }
 }
 
 void CreateStoreFolder() {
   const std::string folder = StoreFolder();
   platform::trace(Trace(), 3, "creating '%s'", folder.c_str());
-  if (!platform::make_directories(folder)) ThrowErrno("cannot create the folder", folder);
+  if (!platform::make_directories(folder)) ThrowErrno(kFolder, folder);
 }
 
 // New systems of a customer list below `parent`, all or none.
@@ -514,8 +525,7 @@ void ExportFile(const std::string& path, const GUID& parent, bool recurse) {
     SaveStoreXml(path, parent);
   } else {
     platform::trace(Trace(), 1, "unknown export format: '%s'", ext.c_str());
-    throw CatalogueError(E_INVALIDARG, "Cannot export to '" + path +
-                                           "': the file name must end in .csv or .xml.");
+    throw CatalogueError(E_INVALIDARG, Text(217, {path}));
   }
 }
 
@@ -538,7 +548,7 @@ GUID NewId() {
     }
   }
   platform::trace(Trace(), 1, "UuidCreate failed for some reason");
-  throw CatalogueError(E_FAIL, "No new id could be made for the system or group.");
+  throw CatalogueError(E_FAIL, Text(218));
 }
 
 void WriteFileSafely(const std::string& path, const std::string& bytes) {
@@ -548,8 +558,8 @@ void WriteFileSafely(const std::string& path, const std::string& bytes) {
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   std::string temp = path + ".XXXXXX";
   int fd = fault == WriteFault::Open ? (errno = EACCES, -1) : ::mkstemp(temp.data());
-  if (fd < 0) ThrowErrno("cannot create a temporary file for", path);
-  auto fail = [&](const char* what) {
+  if (fd < 0) ThrowErrno(kTemporary, path);
+  auto fail = [&](int what) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
@@ -563,26 +573,26 @@ void WriteFileSafely(const std::string& path, const std::string& bytes) {
     const ssize_t n = ::write(fd, bytes.data() + done, limit - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail("cannot write");
+      fail(kWrite);
     }
     done += static_cast<size_t>(n);
   }
   if (fault == WriteFault::Write) {
     errno = ENOSPC;
-    fail("cannot write");
+    fail(kWrite);
   }
   if (fault == WriteFault::Sync || ::fsync(fd) != 0) {
     if (fault == WriteFault::Sync) errno = EIO;
-    fail("cannot write");
+    fail(kWrite);
   }
   if (::close(fd) != 0) {
     fd = -1;
-    fail("cannot write");
+    fail(kWrite);
   }
   fd = -1;
   if (fault == WriteFault::Rename || ::rename(temp.c_str(), path.c_str()) != 0) {
     if (fault == WriteFault::Rename) errno = EXDEV;
-    fail("cannot replace");
+    fail(kReplace);
   }
   // The rename itself reaches the disk with the folder.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);

@@ -286,7 +286,7 @@ TEST_F(StoreTest, ImportsAndExports) {
     SCOPED_TRACE(missing);
     const std::u16string path = U(dir_ + missing);
     EXPECT_EQ(store_->Import(const_cast<WCHAR*>(path.c_str()), &parent), E_FAIL);
-    EXPECT_NE(error_text().find("cannot open"), std::string::npos);
+    EXPECT_NE(error_text().find("Cannot open"), std::string::npos);
   }
   // Unknown export formats fail with a description and write nothing.
   const std::u16string txt = U(dir_ + "/out.txt");
