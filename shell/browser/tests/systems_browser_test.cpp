@@ -35,6 +35,7 @@ namespace ui = platform::ui;
 using platform::com::ComPtr;
 using platform::com::HRESULT;
 using platform::com::S_OK;
+using platform::com::FAILED;
 using platform::com::SUCCEEDED;
 using zlt::Browser;
 using zlt::BrowserApp;
@@ -142,6 +143,33 @@ class SystemsBrowserTest : public ::testing::Test {
     return bytes;
   }
 
+  // The folder's item of that name (the caller frees it), or null.
+  static shell::LPITEMIDLIST item_named(shell::IShellFolder* folder, const std::string& wanted) {
+    ComPtr<shell::IEnumIDList> items;
+    if (folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS | shell::SHCONTF_FOLDERS, items.put()) != S_OK) return nullptr;
+    shell::LPITEMIDLIST found = nullptr, next = nullptr;
+    while (items->Next(1, &next, nullptr) == S_OK) {
+      shell::STRRET name{};
+      char text[260] = {};
+      if (SUCCEEDED(folder->GetDisplayNameOf(next, shell::SHGDN_INFOLDER, &name)))
+        shell::StrRetToBufA(&name, next, text, sizeof text);
+      if (!found && wanted == text) found = next;
+      else shell::free_list(next);
+    }
+    return found;
+  }
+  // Runs command `id` of the item's menu, as the view does when the user picks it.
+  static HRESULT invoke(shell::IShellFolder* folder, shell::LPCITEMIDLIST item, unsigned id) {
+    ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = folder->GetUIObjectOf(0, 1, &item, shell::IContextMenu::iid, nullptr, menu.put_void());
+    if (FAILED(hr)) return hr;
+    ui::Menu popup;
+    menu->QueryContextMenu(popup, 0, 1, 0x7FFF, 0);
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = shell::make_intresource(static_cast<uint16_t>(id - 0x8000));
+    return menu->InvokeCommand(&info);
+  }
+
   Browser* open_root(BrowserApp& app) {
     auto root = root_junction();
     HRESULT hr = S_OK;
@@ -193,37 +221,43 @@ TEST_F(SystemsBrowserTest, TheRootListsTheStoreFileAndANewSystemIsSavedInIt) {
   browser->command(zlt::kCmdRefresh);
   EXPECT_EQ(rows(*browser), (std::vector<std::string>{"Head office", "Warehouse", "Branch offices"}));
   ASSERT_EQ(browser->tree().bind(browser->current(), folder.put()), S_OK);
-  shell::LPITEMIDLIST item = nullptr;
-  {
-    ComPtr<shell::IEnumIDList> items;
-    ASSERT_EQ(folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS | shell::SHCONTF_FOLDERS, items.put()), S_OK);
-    shell::LPITEMIDLIST next = nullptr;
-    while (items->Next(1, &next, nullptr) == S_OK) {
-      shell::STRRET name{};
-      char text[260] = {};
-      if (SUCCEEDED(folder->GetDisplayNameOf(next, shell::SHGDN_INFOLDER, &name)))
-        shell::StrRetToBufA(&name, next, text, sizeof text);
-      if (std::string(text) == "Head office" && !item) item = next;
-      else shell::free_list(next);
-    }
-  }
+  shell::LPITEMIDLIST item = item_named(folder.get(), "Head office");
   ASSERT_NE(item, nullptr);
   shell::LPITEMIDLIST renamed = nullptr;
   EXPECT_EQ(folder->SetNameOf(0, item, u"Headquarters", 0, &renamed), S_OK);
   shell::free_list(item);
   shell::free_list(renamed);
+
+  // Properties of a system (its item menu): the system sheet; OK saves the catalogue.
+  item = item_named(folder.get(), "Headquarters");
+  ASSERT_NE(item, nullptr);
+  host.expect_sheet("Headquarters Properties", [](ui::PropertySheet& sheet) {
+    sheet.page(0).type(207, "Ground floor");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(folder.get(), item, 32783), S_OK);
+  shell::free_list(item);
+  EXPECT_NE(read_text(store_path()).find("<remark>Ground floor</remark>"), std::string::npos);
+
+  // Deleting a system (confirmed) takes it out of the file.
+  item = item_named(folder.get(), "Warehouse");
+  ASSERT_NE(item, nullptr);
+  host.expect_message("remove", ui::IDYES);
+  EXPECT_EQ(invoke(folder.get(), item, 32792), S_OK);
+  shell::free_list(item);
+  EXPECT_EQ(read_text(store_path()).find("Warehouse"), std::string::npos);
   folder = nullptr;
   }  // the program ends
 
   // The program ends; the next one reads both changes from the file.
   const std::string text = read_text(store_path());
   EXPECT_NE(text.find("<name>Headquarters</name>"), std::string::npos);
-  EXPECT_NE(text.find("<name>Warehouse</name>"), std::string::npos);
+  EXPECT_EQ(text.find("Warehouse"), std::string::npos);
   ASSERT_EQ(catalogue()->Reset(), S_OK);
   BrowserApp next;
   Browser* again = open_root(next);
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(rows(*again), (std::vector<std::string>{"Headquarters", "Warehouse", "Branch offices"}));
+  EXPECT_EQ(rows(*again), (std::vector<std::string>{"Headquarters", "Branch offices"}));
 }
 
 }  // namespace
