@@ -51,7 +51,8 @@ class ListsBrowserTest : public ::testing::Test {
     data_ = platform::make_temp_dir("zlt-lists");
     ASSERT_FALSE(data_.empty());
     ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LEASES_PATH})
+    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LEASES_PATH,
+                             WEBLINKS_PATH})
       call(path, "DllRegisterServer");
   }
   void TearDown() override {
@@ -131,6 +132,30 @@ TEST_F(ListsBrowserTest, NoOfflineSystemListsTheLeaseFolder) {
     ASSERT_NE(step(*browser, "NetFolders"), nullptr);
     EXPECT_EQ(rows(*browser), std::vector<std::string>{});
   }
+}
+
+// The web-link folder stands at the top level of every system: on the offline system the local
+// web configurator's applications, on the online one the portal's applications and its mobility
+// manager.
+TEST_F(ListsBrowserTest, EverySystemShowsItsWebPages) {
+  {
+    BrowserApp app;
+    Browser* browser = open_root(app);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(step(*browser, "Head office (offline)"), nullptr);
+    ASSERT_NE(step(*browser, "Web pages"), nullptr);
+    EXPECT_EQ(rows(*browser), (std::vector<std::string>{"Murrelin", "RSA", "Trabbisk", "User management"}));
+  }
+  BrowserApp app;
+  Browser* browser = open_root(app);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(step(*browser, "Branch offices"), nullptr);
+  ASSERT_NE(step(*browser, "Branch (online)"), nullptr);
+  ASSERT_NE(step(*browser, "Web pages"), nullptr);
+  EXPECT_EQ(rows(*browser),
+            (std::vector<std::string>{"E-mail", "Hall 2", "IP routing", "Message Dialer", "Murrelin", "Parvelle",
+                                      "Phonebook", "Quality of Service", "RSA", "Trabbisk", "User management",
+                                      "WML service"}));
 }
 
 // The release-6.2 offline system is served by the real offline class: its first session makes
