@@ -106,14 +106,15 @@ TEST_F(RootBrowserTest, RootListsTheGroupAndTheOfflineSystemWhichOpensOnItsFeatu
   ASSERT_EQ(browser->tree().expand(*root_node), S_OK);
   EXPECT_EQ(names(*root_node), kRootItems);
 
-  // Into the offline system: its view lists the feature folder, and so does its tree node.
+  // Into the offline system: its view lists the feature folders, and so does its tree node.
   TreeNode* system = child_named(*root_node, kRootItems[1]);
   ASSERT_NE(system, nullptr);
   ASSERT_EQ(browser->select(*system), S_OK);
   EXPECT_EQ(browser->title(), "My PABX systems - " + kRootItems[1]);
-  EXPECT_EQ(rows(*browser), std::vector<std::string>{"Test features"});
+  const std::vector<std::string> features = {"Test features", "Test lists"};
+  EXPECT_EQ(rows(*browser), features);
   ASSERT_EQ(browser->tree().expand(*system), S_OK);
-  EXPECT_EQ(names(*system), std::vector<std::string>{"Test features"});
+  EXPECT_EQ(names(*system), features);
 
   // The feature folder is made on the system: its session made the system's database.
   const std::string database = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "efs_fake.h"
+#include "frvtools/testing/efs_fake.h"
 #include "frvtools/server_choice.h"
 #include "ui/scripted_host.h"
 #include "platform/paths.h"

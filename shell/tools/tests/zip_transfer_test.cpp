@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "efs_fake.h"
+#include "frvtools/testing/efs_fake.h"
 #include "peers/transfer_peers.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"

@@ -1,0 +1,392 @@
+// The DHCP-lease folder: leases read in batches of 20 through the service interface, cached per
+// system, shown in five columns and sorted by any of them. The folder never writes.
+#include "ipgrants.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "ferovan/folder_base.h"
+#include "frvtools/addresses.h"
+#include "frvtools/error.h"
+#include "frvtools/notify.h"
+#include "frvtools/report.h"
+#include "frvtools/service_session.h"
+#include "frvtools/telvo13.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/strret.h"
+#include "frvipgrants_res.h"
+
+namespace frvipgrants {
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+using com::ComPtr;
+using com::S_OK;
+using Ferovan::CPidlContainer;
+using Ferovan::FolderColumn;
+using shell::LPCITEMIDLIST;
+using shell::LPITEMIDLIST;
+
+const platform::ui::ModuleResources& module_resources() { return frvipgrants_resources(); }
+
+namespace {
+
+constexpr char kTag[4] = {'D', 'h', 'L', 1};
+constexpr unsigned kBatch = 20;  // leases asked per call
+
+std::string bounded(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
+
+int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+}  // namespace
+
+// ---- item
+
+bool CDhcpLeasePidl::IsDhcpLeasePidl(LPCITEMIDLIST pidl) {
+  if (!pidl || shell::item_cb(pidl) != 2 + sizeof(LeasePayload)) return false;
+  return std::memcmp(pidl->mkid.abID, kTag, sizeof kTag) == 0;
+}
+
+LPITEMIDLIST CDhcpLeasePidl::Create(const DhcpLease& lease) {
+  LeasePayload p{};
+  std::memcpy(p.tag, kTag, 3);
+  p.version = 1;
+  std::memcpy(p.mac, lease.mac, sizeof p.mac);
+  Ferovan::CPidl list;
+  if (!list.Create(&p, sizeof p)) return nullptr;
+  return list.Detach();
+}
+
+const char* CDhcpLeasePidl::Mac() const {
+  if (!IsDhcpLeasePidl(list())) throw CPidlContainer::e_unknown_pidl();
+  return reinterpret_cast<const LeasePayload*>(list()->mkid.abID)->mac;
+}
+
+// ---- orders and texts
+
+int64_t DottedQuadValue(const char* text, size_t width) {
+  const size_t n = strnlen(text, width);
+  int64_t value = 0;
+  size_t at = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (at >= n || text[at] != '.') return -1;
+      ++at;
+    }
+    size_t digits = 0;
+    unsigned number = 0;
+    while (at < n && text[at] >= '0' && text[at] <= '9' && digits < 3) {
+      number = number * 10 + static_cast<unsigned>(text[at] - '0');
+      ++at;
+      ++digits;
+    }
+    if (digits == 0 || number > 255) return -1;
+    value = value * 256 + number;
+  }
+  return at == n ? value : -1;
+}
+
+int CompareIpTexts(const char (&a)[16], const char (&b)[16]) {
+  const int64_t x = DottedQuadValue(a, sizeof a), y = DottedQuadValue(b, sizeof b);
+  if (x >= 0 && y >= 0) return x < y ? -1 : x > y ? 1 : 0;
+  if (x >= 0) return -1;  // addresses before other texts
+  if (y >= 0) return 1;
+  return sign(bounded(a, sizeof a).compare(bounded(b, sizeof b)));
+}
+
+int CompareMacTexts(const char (&a)[16], const char (&b)[16]) {
+  if (int c = std::strncmp(a, b, 8)) return sign(c);
+  if (int c = std::strncmp(a + 8, b + 8, 8)) return sign(c);
+  return sign(std::memcmp(a, b, sizeof a));
+}
+
+std::string MacText(const char (&mac)[16]) {
+  static constexpr size_t kPairs[] = {0, 3, 6, 8, 11, 14};
+  const size_t n = strnlen(mac, sizeof mac);
+  std::string out;
+  for (size_t at : kPairs) {
+    if (at + 1 >= n) break;  // the text ends before this pair
+    if (!out.empty()) out += '-';
+    out += mac[at];
+    out += mac[at + 1];
+  }
+  return out;
+}
+
+namespace {
+
+// The lease cache of one system: the items in listing order and the records by MAC bytes.
+class CDhcpLeasePidlContainer : public CPidlContainer {
+ public:
+  HRESULT GetPidls(shell::HWND window, com::DWORD flags, std::vector<LPITEMIDLIST>& items) override {
+    if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
+    leases_.clear();
+    try {
+      frvtools::TelvoSession session(0, telvo::ITelvo13::iid);
+      auto telvo13 = session.as<telvo::ITelvo13>();
+      vs_cookie_t* begin = nullptr;
+      HRESULT hr = telvo13->dhcpleasesearch_begin(&begin);
+      if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
+      // The cursor is kept as an own copy of its bytes between the calls.
+      std::vector<char> cursor;
+      if (begin) {
+        if (begin->cookie.cookie_val) cursor.assign(begin->cookie.cookie_val, begin->cookie.cookie_val + begin->cookie.cookie_len);
+        com::CoTaskMemFree(begin->cookie.cookie_val);
+        com::CoTaskMemFree(begin);
+      }
+      for (;;) {
+        vs_cookie_t cookie{};
+        cookie.cookie.cookie_len = static_cast<u_int>(cursor.size());
+        cookie.cookie.cookie_val = cursor.data();
+        vs_dhcpleasesearchinfo_t* batch = nullptr;
+        hr = telvo13->dhcpleasesearch_next(&cookie, kBatch, &batch);
+        if (com::FAILED(hr)) {
+          end_search(telvo13.get(), cursor);
+          throw FrvComError::from_thread(hr);
+        }
+        size_t count = 0;
+        if (batch) {
+          const auto& c = batch->cookie.cookie;
+          cursor.assign(c.cookie_val, c.cookie_val + (c.cookie_val ? c.cookie_len : 0));
+          count = batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_len;
+          for (size_t i = 0; i < count; ++i) {
+            DhcpLease lease;
+            std::memcpy(&lease, &batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_val[i], sizeof lease);
+            LPITEMIDLIST item = CDhcpLeasePidl::Create(lease);
+            if (!item) {
+              free_batch(batch);
+              end_search(telvo13.get(), cursor);
+              throw com::ComError(com::E_OUTOFMEMORY);
+            }
+            items.push_back(item);
+            leases_[key_of(lease.mac)] = lease;  // a repeated MAC overwrites
+          }
+          free_batch(batch);
+        }
+        if (count == 0) break;
+      }
+      vs_cookie_t cookie{};
+      cookie.cookie.cookie_len = static_cast<u_int>(cursor.size());
+      cookie.cookie.cookie_val = cursor.data();
+      hr = telvo13->dhcpleasesearch_end(&cookie);
+      if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
+      session.end();
+      return S_OK;
+    } catch (const com::ComError& e) {
+      leases_.clear();
+      if (window) FrvReportError(window, e);
+      return e.error();
+    }
+  }
+
+  // The record stored under the item's MAC bytes; throws e_unknown_pidl when there is none.
+  DhcpLease GetInfo(const CDhcpLeasePidl& item) const {
+    std::lock_guard hold(lock_);
+    auto it = leases_.find(key_of(item.Mac()));
+    if (it == leases_.end()) throw e_unknown_pidl();
+    return it->second;
+  }
+  bool Holds(LPCITEMIDLIST pidl) const {
+    if (!CDhcpLeasePidl::IsDhcpLeasePidl(pidl)) return false;
+    std::lock_guard hold(lock_);
+    return leases_.count(key_of(CDhcpLeasePidl(pidl).Mac())) != 0;
+  }
+  void ClearAll() {
+    std::lock_guard hold(lock_);
+    Clear();
+    leases_.clear();
+  }
+
+ private:
+  struct MacLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+      char x[16], y[16];
+      std::memcpy(x, a.data(), 16);
+      std::memcpy(y, b.data(), 16);
+      return CompareMacTexts(x, y) < 0;
+    }
+  };
+  static std::string key_of(const char* mac) { return std::string(mac, 16); }
+
+  static void free_batch(vs_dhcpleasesearchinfo_t* batch) {
+    com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+    com::CoTaskMemFree(batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_val);
+    com::CoTaskMemFree(batch);
+  }
+  // Ends a search after a failure; its own failure is not looked at.
+  static void end_search(telvo::ITelvo13* telvo13, std::vector<char>& cursor) {
+    vs_cookie_t cookie{};
+    cookie.cookie.cookie_len = static_cast<u_int>(cursor.size());
+    cookie.cookie.cookie_val = cursor.data();
+    telvo13->dhcpleasesearch_end(&cookie);
+  }
+
+  std::map<std::string, DhcpLease, MacLess> leases_;
+};
+
+const FolderColumn kColumns[] = {
+    {IDS_IP, 0, 100}, {IDS_VALID_UNTIL, 0, 100}, {IDS_NAME, 0, 100}, {IDS_MAC, 0, 100}, {IDS_DHCP, 0, 100}};
+constexpr int kIcons[] = {IDI_LEASE};
+
+class DhcpLeaseFolder final
+    : public Ferovan::FolderBase<DhcpLeaseFolder, CDhcpLeasePidl, CDhcpLeasePidlContainer, Ferovan::IFrvShellFolder,
+                                 Ferovan::IFrvShellChangeNotify> {
+  using Base = Ferovan::FolderBase<DhcpLeaseFolder, CDhcpLeasePidl, CDhcpLeasePidlContainer, Ferovan::IFrvShellFolder,
+                                   Ferovan::IFrvShellChangeNotify>;
+
+ public:
+  static constexpr com::CLSID kClsid = CLSID_DhcpLeaseFolder;
+  static const char* class_name() { return "DhcpLeaseFolder"; }
+  static const platform::ui::ModuleResources& module_resources() { return frvipgrants::module_resources(); }
+  static std::span<const FolderColumn> columns() { return kColumns; }
+  static std::span<const int> icons() { return kIcons; }
+
+  HRESULT query(com::REFIID riid, void** ppv) {
+    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
+      if (!ppv) return com::E_POINTER;
+      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return Base::query(riid, ppv);
+  }
+
+  std::string column_text(const CDhcpLeasePidl& item, int column) {
+    const DhcpLease lease = GetContainer().GetInfo(item);
+    if (column < 0 || static_cast<size_t>(column) >= std::size(kColumns)) return {};
+    switch (kColumns[column].title) {
+      case IDS_IP:
+        return bounded(lease.ipaddr, sizeof lease.ipaddr);
+      case IDS_VALID_UNTIL: {
+        char text[128];
+        FrvGetStringFromTimet2(text, sizeof text, lease.validuntil, true, false, false);
+        return text;
+      }
+      case IDS_NAME:
+        return com::cp1252_to_utf8(bounded(lease.name, sizeof lease.name));
+      case IDS_MAC:
+        return MacText(lease.mac);
+      default:
+        return std::to_string(lease.dhcpaddr1) + "/" + std::to_string(lease.dhcpaddr2);
+    }
+  }
+
+  int compare(shell::LPARAM lparam, const CDhcpLeasePidl& a, const CDhcpLeasePidl& b) {
+    if (!CDhcpLeasePidl::IsDhcpLeasePidl(a.list()) || !CDhcpLeasePidl::IsDhcpLeasePidl(b.list()))
+      throw com::ComError(com::E_INVALIDARG);
+    const DhcpLease x = GetContainer().GetInfo(a), y = GetContainer().GetInfo(b);
+    const size_t column = static_cast<size_t>(lparam & 0xFFFF);
+    if (column >= std::size(kColumns)) throw com::ComError(com::E_INVALIDARG);
+    switch (kColumns[column].title) {
+      case IDS_NAME:
+        return sign(std::strncmp(x.name, y.name, sizeof x.name));
+      case IDS_MAC:
+        return CompareMacTexts(x.mac, y.mac);
+      case IDS_IP:
+        return CompareIpTexts(x.ipaddr, y.ipaddr);
+      case IDS_DHCP:
+        if (x.dhcpaddr1 != y.dhcpaddr1) return x.dhcpaddr1 < y.dhcpaddr1 ? -1 : 1;
+        return x.dhcpaddr2 < y.dhcpaddr2 ? -1 : x.dhcpaddr2 > y.dhcpaddr2 ? 1 : 0;
+      default:
+        return x.validuntil < y.validuntil ? -1 : x.validuntil > y.validuntil ? 1 : 0;
+    }
+  }
+
+  // Sorting answers E_INVALIDARG for a foreign item or column, E_FAIL for an unknown lease.
+  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    if (!CDhcpLeasePidl::IsDhcpLeasePidl(a) || !CDhcpLeasePidl::IsDhcpLeasePidl(b)) return com::E_INVALIDARG;
+    return Base::CompareIDs(lparam, a, b);
+  }
+
+  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    return com::E_UNEXPECTED;
+  }
+
+  // Known items have no attribute at all.
+  HRESULT GetAttributesOf(com::ULONG count, LPCITEMIDLIST* items, com::ULONG* in_out) override {
+    auto scope = Enter();
+    if (!in_out || (count && !items)) return com::E_INVALIDARG;
+    if (!all_known(count, items)) return com::E_INVALIDARG;
+    *in_out = 0;
+    return S_OK;
+  }
+
+  // No context menu and no data object for a lease.
+  HRESULT GetUIObjectOf(shell::HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID, com::ULONG*,
+                        void** ppv) override {
+    auto scope = Enter();
+    if (ppv) *ppv = nullptr;
+    if (!all_known(count, items)) return com::E_INVALIDARG;
+    return com::E_NOINTERFACE;
+  }
+
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
+    auto scope = Enter();
+    if (!out) return com::E_POINTER;
+    if (!GetContainer().Holds(pidl)) return com::E_INVALIDARG;
+    return Guarded([&] {
+      const DhcpLease lease = GetContainer().GetInfo(CDhcpLeasePidl(pidl));
+      std::string text;
+      if (!(flags & shell::SHGDN_INFOLDER)) text = own_name(flags) + "\\";
+      text += com::cp1252_to_utf8(bounded(lease.name, sizeof lease.name));
+      const std::u16string wide = com::utf8_to_utf16(text);
+      void* block = com::CoTaskMemAlloc((wide.size() + 1) * sizeof(com::WCHAR));
+      if (!block) {
+        FrvReportOutOfMemoryEvent(static_cast<unsigned>((wide.size() + 1) * sizeof(com::WCHAR)));
+        return com::E_OUTOFMEMORY;
+      }
+      std::memcpy(block, wide.c_str(), (wide.size() + 1) * sizeof(com::WCHAR));
+      out->uType = shell::STRRET_WSTR;
+      out->pOleStr = static_cast<com::WCHAR*>(block);
+      return S_OK;
+    });
+  }
+
+  HRESULT GetFolderString(uint32_t, char*, uint32_t) override { return com::E_NOTIMPL; }
+
+  HRESULT InvalidateContent() override {
+    auto scope = Enter();
+    GetContainer().ClearAll();
+    return S_OK;
+  }
+
+  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
+    return AnnounceChange(event, item1, item2);
+  }
+
+ private:
+  bool all_known(com::ULONG count, LPCITEMIDLIST* items) {
+    if (count && !items) return false;
+    for (com::ULONG i = 0; i < count; ++i)
+      if (!GetContainer().Holds(items[i])) return false;
+    return true;
+  }
+
+  // The folder's own display name from its parent; empty when the parent cannot be bound.
+  std::string own_name(com::DWORD flags) {
+    ComPtr<shell::IShellFolder> parent;
+    LPCITEMIDLIST last = nullptr;
+    if (com::FAILED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(), &last)) ||
+        !parent)
+      return {};
+    shell::STRRET name;
+    if (com::FAILED(parent->GetDisplayNameOf(last, flags, &name))) return {};
+    char buffer[shell::MAX_PATH] = {};
+    if (com::FAILED(shell::StrRetToBufA(&name, last, buffer, sizeof buffer))) return {};
+    return buffer;
+  }
+};
+
+}  // namespace
+
+HRESULT CreateDhcpLeaseFolder(com::IUnknown* outer, com::REFIID riid, void** ppv) {
+  if (ppv) *ppv = nullptr;
+  if (outer) return com::CLASS_E_NOAGGREGATION;
+  return DhcpLeaseFolder::create_instance(nullptr, riid, ppv);
+}
+
+}  // namespace frvipgrants

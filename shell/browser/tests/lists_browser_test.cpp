@@ -1,0 +1,176 @@
+// The test catalogue's "Test lists" in a browser window: below each system one folder per
+// registered list key, each listing the classes its rule admits for that system; the DHCP-lease
+// folder is reached through the online system's NetFolders entry and lists the 45 leases its
+// server hands out in batches, and it is listed for no offline system.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/com/runtime.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/desktop.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+#include "browser_test_support.h"
+
+namespace {
+
+namespace reg = platform::registry;
+namespace shell = platform::shell;
+using platform::com::HRESULT;
+using platform::com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::TreeNode;
+using zlt::testing::names;
+using zlt::testing::rows;
+
+constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
+
+const std::vector<std::string> kListKeys = {"NetFolders",   "ExternFolders", "GrpFolders",      "AdtFolders",
+                                            "FirmaFolders", "TeamFolders",   "SipInternFolders"};
+
+class ListsBrowserTest : public ::testing::Test {
+ protected:
+  platform::ui::ScriptedHost host;
+  std::unique_ptr<platform::ui::HostScope> scope;
+  std::string data_;
+
+  static void SetUpTestSuite() {
+    const std::string dir = std::filesystem::path(CATALOGUE_PATH).parent_path().string();
+    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    reg::set_store(reg::make_memory_store());
+    scope = std::make_unique<platform::ui::HostScope>(host);
+    data_ = platform::make_temp_dir("zlt-lists");
+    ASSERT_FALSE(data_.empty());
+    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LEASES_PATH,
+                             WEBLINKS_PATH})
+      call(path, "DllRegisterServer");
+  }
+  void TearDown() override {
+    scope.reset();
+    reg::set_store(nullptr);
+    ::unsetenv("XDG_DATA_HOME");
+    platform::remove_tree(data_);
+  }
+
+  static void call(const char* path, const char* entry) {
+    void* module = ::dlopen(path, RTLD_NOW);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
+    ASSERT_NE(function, nullptr) << path << " " << entry;
+    ASSERT_EQ(function(), S_OK) << path << " " << entry;
+  }
+  static size_t online_calls(const char* name) {
+    void* module = ::dlopen(CATALOGUE_PATH, RTLD_NOW);
+    auto count = reinterpret_cast<size_t (*)(const char*)>(::dlsym(module, "ZltTestOnlineCalls"));
+    return count ? count(name) : 0;
+  }
+
+  Browser* open_root(BrowserApp& app) {
+    shell::LPITEMIDLIST j = nullptr;
+    shell::make_junction_item(kRoot, &j);
+    HRESULT hr = S_OK;
+    Browser* browser = app.open_window(j, &hr);
+    shell::free_list(j);
+    EXPECT_NE(browser, nullptr) << std::hex << hr;
+    return browser;
+  }
+
+  // Steps from the shown folder into its sub-folder `name`, as a user does in the tree.
+  static TreeNode* step(Browser& browser, const std::string& name) {
+    TreeNode* node = browser.tree().find(browser.current());
+    if (!node || browser.tree().expand(*node) != S_OK) return nullptr;
+    for (auto& c : node->children)
+      if (c->name == name) return browser.select(*c) == S_OK ? c.get() : nullptr;
+    ADD_FAILURE() << name << " not among " << ::testing::PrintToString(names(*node));
+    return nullptr;
+  }
+};
+
+TEST_F(ListsBrowserTest, TheOnlineSystemListsItsLeasesThroughItsNetFoldersEntry) {
+  BrowserApp app;
+  Browser* browser = open_root(app);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(step(*browser, "Branch offices"), nullptr);
+  ASSERT_NE(step(*browser, "Branch (online)"), nullptr);
+  ASSERT_NE(step(*browser, "Test lists"), nullptr);
+  EXPECT_EQ(rows(*browser), kListKeys);
+  ASSERT_NE(step(*browser, "NetFolders"), nullptr);
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{"DHCP Leases"});
+
+  const size_t before = online_calls("dhcpleasesearch_next");
+  ASSERT_NE(step(*browser, "DHCP Leases"), nullptr);
+  const auto leases = rows(*browser);
+  ASSERT_EQ(leases.size(), 45u);
+  EXPECT_EQ(leases.front(), "10.0.1.1");
+  EXPECT_EQ(leases[9], "10.0.1.10");  // by address value, not by text
+  EXPECT_EQ(leases.back(), "10.0.1.45");
+  // 20 + 20 + 5 leases, and the empty batch that ends the search.
+  EXPECT_EQ(online_calls("dhcpleasesearch_next") - before, 4u);
+  EXPECT_EQ(online_calls("dhcpleasesearch_end"), 1u);
+}
+
+TEST_F(ListsBrowserTest, NoOfflineSystemListsTheLeaseFolder) {
+  for (const std::vector<std::string>& path : {std::vector<std::string>{"Head office (offline)"},
+                                               std::vector<std::string>{"Branch offices", "Head office 6.2 (offline)"}}) {
+    SCOPED_TRACE(path.back());
+    BrowserApp app;
+    Browser* browser = open_root(app);
+    ASSERT_NE(browser, nullptr);
+    for (const auto& name : path) ASSERT_NE(step(*browser, name), nullptr);
+    ASSERT_NE(step(*browser, "Test lists"), nullptr);
+    EXPECT_EQ(rows(*browser), kListKeys);
+    ASSERT_NE(step(*browser, "NetFolders"), nullptr);
+    EXPECT_EQ(rows(*browser), std::vector<std::string>{});
+  }
+}
+
+// The web-link folder stands at the top level of every system: on the offline system the local
+// web configurator's applications, on the online one the portal's applications and its mobility
+// manager.
+TEST_F(ListsBrowserTest, EverySystemShowsItsWebPages) {
+  {
+    BrowserApp app;
+    Browser* browser = open_root(app);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(step(*browser, "Head office (offline)"), nullptr);
+    ASSERT_NE(step(*browser, "Web pages"), nullptr);
+    EXPECT_EQ(rows(*browser), (std::vector<std::string>{"Murrelin", "RSA", "Trabbisk", "User management"}));
+  }
+  BrowserApp app;
+  Browser* browser = open_root(app);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(step(*browser, "Branch offices"), nullptr);
+  ASSERT_NE(step(*browser, "Branch (online)"), nullptr);
+  ASSERT_NE(step(*browser, "Web pages"), nullptr);
+  EXPECT_EQ(rows(*browser),
+            (std::vector<std::string>{"E-mail", "Hall 2", "IP routing", "Message Dialer", "Murrelin", "Parvelle",
+                                      "Phonebook", "Quality of Service", "RSA", "Trabbisk", "User management",
+                                      "WML service"}));
+}
+
+// The release-6.2 offline system is served by the real offline class: its first session makes
+// and seeds the system's database.
+TEST_F(ListsBrowserTest, TheRelease62OfflineSystemOpensSessionsOnTheOfflineClass) {
+  BrowserApp app;
+  Browser* browser = open_root(app);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(step(*browser, "Branch offices"), nullptr);
+  ASSERT_NE(step(*browser, "Head office 6.2 (offline)"), nullptr);
+  const std::string database = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000004}";
+  EXPECT_FALSE(std::filesystem::exists(database));
+  ASSERT_NE(step(*browser, "Test features"), nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(database));
+  EXPECT_FALSE(std::filesystem::is_empty(database));
+}
+
+}  // namespace

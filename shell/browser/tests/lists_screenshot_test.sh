@@ -1,0 +1,47 @@
+#!/bin/sh
+# Registers the list-view, root, service, test catalogue, web-link and DHCP-lease modules in
+# fresh hives and draws zltbrowser offscreen where a user goes: the online system's DHCP leases
+# through "Test lists" > "NetFolders", and the offline system's web pages. Checks what each
+# picture's JSON lists.
+#   lists_screenshot_test.sh <zltbrowser> <regsvr> <screenshot dir> <work dir> <module>...
+set -eu
+browser=$1 regsvr=$2 out=$3 work=$4
+shift 4
+rm -rf "$work"
+mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
+chmod 700 "$work/runtime"
+export OSTIVA_MODULE_DIR="$(dirname "$1")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data-home" QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
+unset DISPLAY WAYLAND_DISPLAY || true
+for module in "$@"; do
+  "$regsvr" "$(basename "$module")"
+done
+
+check() {
+  file=$1
+  shift
+  json=$(cat "$file")
+  for want in "$@"; do
+    case "$json" in
+      *"$want"*) ;;
+      *) echo "missing from $file: $want"; echo "$json"; exit 1 ;;
+    esac
+  done
+}
+
+root="{A307142C-06BD-11D3-AD86-00E02935D8C8}"
+leases="$out/zltbrowser-dhcp-leases.png"
+rm -f "$leases" "$leases.json"
+"$browser" --root "$root" --open "Branch offices" --open "Branch (online)" --open "Test lists" --open "NetFolders" \
+  --open "DHCP Leases" --screenshot "$leases"
+test -s "$leases"
+check "$leases.json" '"title":"My PABX systems - DHCP Leases"' '"text":"DHCP Leases","selected":true' \
+  '"rows":[["10.0.1.1","01/01/26 00:00:00","Phone 1","00-1a-2b-3c-00-00","1/0"],["10.0.1.2"' '["10.0.1.45"'
+
+pages="$out/zltbrowser-web-pages.png"
+rm -f "$pages" "$pages.json"
+"$browser" --root "$root" --open "Head office (offline)" --open "Web pages" --screenshot "$pages"
+test -s "$pages"
+check "$pages.json" '["Murrelin","Tessavo 400 Murrelin"]' '["User management","Tessavo 400 user management"]'
+echo "ok: $leases $pages"
