@@ -166,6 +166,8 @@ class SubscriberTest : public ::testing::Test {
     serve(*server.get(), pbx);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server->unknown());
   }
+  // Leaves the host to the program (uishot draws what the fixture opens).
+  void release_host() { scope_.reset(); }
   void use_version(unsigned version) {
     TelvoAnswers answers{static_cast<int>(std::min(version, 10u)), version >= 11 && version <= 13, version >= 14, false};
     use_version(version, answers);
