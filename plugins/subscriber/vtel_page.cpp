@@ -42,22 +42,25 @@ bool CVtelPage::on_init_dialog() {
   CTlnDlgData& data = Sheet().Data();
   for (int id : kGroupControls) show(id, false);
   loaded_ = data.LoadVtelInfo();
+  if (data.EgInfoLoaded()) {
+    // Which terminals the page speaks of: the first three numbers, sorted, "..." for more.
+    const auto& ids = data.EgIds();
+    set_icon(IDC_VTEL_ICON, {&module_resources()}, ids.size() == 1 ? IDI_ONE_SUBSCRIBER : IDI_SUBSCRIBERS);
+    std::vector<vs_tlnrnr_t> numbers;
+    for (const vs_id_t& egid : ids) {
+      if (numbers.size() == 3) break;
+      numbers.push_back(data.CallNumberOf(egid));
+    }
+    std::vector<char> text(5 * numbers.size() + 3, '\0');
+    FrvMakeStringFromTlnrnrArray(numbers.data(), 3, ids.size(), text.data());
+    set_text(IDC_VTEL_NUMBERS, text.data());
+  }
   if (!loaded_) {
     // Nothing to show: no control may suggest a state the terminals do not have.
     DisableAll();
     set_text(IDC_VTEL_NOTE, text_of(IDS_VTEL_NOT_LOADED));
     return true;
   }
-  const auto& ids = data.EgIds();
-  set_icon(IDC_VTEL_ICON, {&module_resources()}, ids.size() == 1 ? IDI_ONE_SUBSCRIBER : IDI_SUBSCRIBERS);
-  std::vector<vs_tlnrnr_t> numbers;
-  for (const vs_id_t& egid : ids) {
-    if (numbers.size() == 3) break;
-    numbers.push_back(data.CallNumberOf(egid));
-  }
-  std::vector<char> text(5 * numbers.size() + 3, '\0');
-  FrvMakeStringFromTlnrnrArray(numbers.data(), 3, ids.size(), text.data());
-  set_text(IDC_VTEL_NUMBERS, text.data());
   return PropertyPage::on_init_dialog();
 }
 
