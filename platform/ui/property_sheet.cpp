@@ -117,6 +117,7 @@ bool PropertySheet::select_page(int index) {
 }
 
 bool PropertySheet::apply_all() {
+  on_apply_start();
   PropertyPage* current = active_page();
   if (current && !current->on_kill_active()) return false;
   for (int i = 0; i < page_count(); ++i) {
@@ -127,6 +128,7 @@ bool PropertySheet::apply_all() {
       return false;
     }
   }
+  if (!on_applied()) return false;
   for (auto& p : pages_) p->set_modified(false);
   return true;
 }

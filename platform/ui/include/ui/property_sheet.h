@@ -148,6 +148,13 @@ class PropertySheet : public Window {
   // Clicks the tab of page `index`; false when the current page refused to be left.
   bool select_page(int index);
 
+ protected:
+  // OK and Apply: `on_apply_start` runs before the pages apply; `on_applied` after every created
+  // page applied, before their modified marks are cleared. A sheet that writes its pages' data
+  // there answers false when the write failed: the sheet then stays open and its pages modified.
+  virtual void on_apply_start() {}
+  virtual bool on_applied() { return true; }
+
  private:
   bool press_button(SheetButton button);
   bool activate(int index, bool leave_current);
