@@ -78,8 +78,6 @@ class CRahmenPage : public ui::PropertyPage {
     set_text(IDC_SERNO2, FrvGetStringFromSerno(serno, sizeof serno, r.serno2));
     limit_text(IDC_RACK, 2);
     limit_text(IDC_FLOOR, 2);
-    set_text(IDC_RACK, r.turmnr ? std::to_string(r.turmnr) : "");
-    set_text(IDC_FLOOR, r.etagennr ? std::to_string(r.etagennr) : "");
     const int btzus = static_cast<int>(r.status.btzus);
     const int state = btzus == VS_BTZUS_GESPERRT ? 1 : btzus == VS_BTZUS_NICHT_GESPERRT ? 0 : 2;
     if (state == 2) ctl(IDC_LOCKED).style |= ui::kStyleTriState;
@@ -96,6 +94,9 @@ class CRahmenPage : public ui::PropertyPage {
     set_buddy(IDC_FLOOR_SPIN, IDC_FLOOR);
     set_range(IDC_RACK_SPIN, 1, static_cast<int>(limits.rack));
     set_range(IDC_FLOOR_SPIN, 1, static_cast<int>(limits.floor));
+    // The texts after the spins, which write their position into their buddies.
+    set_text(IDC_RACK, r.turmnr ? std::to_string(r.turmnr) : "");
+    set_text(IDC_FLOOR, r.etagennr ? std::to_string(r.etagennr) : "");
     loading_ = false;
     return true;
   }
