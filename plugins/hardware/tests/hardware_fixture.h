@@ -82,7 +82,7 @@ class HardwareTest : public CoreTest {
     CoreTest::SetUp();
     platform::registry::testing::use_memory_store();
     frvtools::testing::reset_sysparam_cache();
-    scope_ = std::make_unique<ui::HostScope>(host);
+    if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
     module_ = std::make_unique<ui::ModuleScope>(frvhardware::module_resources());
   }
   void TearDown() override {
@@ -135,6 +135,7 @@ class HardwareTest : public CoreTest {
   }
 
   ui::ScriptedHost host;
+  bool use_scripted_host = true;  // false: dialogs go to the host already in place
   std::vector<vs_rainfo2_t> frames;
   std::vector<vs_rainfo2_t> written;
   std::vector<uint32_t> deleted;
