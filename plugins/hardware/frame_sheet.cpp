@@ -10,6 +10,7 @@
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
+#include "frvtools/help.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
@@ -47,6 +48,35 @@ std::string caption_for(const std::vector<Ferovan::CPidl>& items) {
   return buffer;
 }
 
+// Context help of a page: F1 and "What's This?" show the control's topic of `topic`.
+class HelpPage : public ui::PropertyPage {
+ public:
+  HelpPage(int template_id, const char* topic, std::vector<std::pair<uint32_t, uint32_t>> map)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, template_id), topic_(topic), map_(std::move(map)) {}
+
+ protected:
+  bool on_help(int control) override {
+    HELPINFO info;
+    info.iCtrlId = control;
+    info.hItemHandle = find(control) ? find(control)->handle() : 0;
+    return FrvOnHelpInfo(ui::ResourceRef{&module_resources()}, info, map_, topic_) != 0;
+  }
+  void on_context_menu(ui::Handle window, ui::Point screen) override {
+    FrvDoWhatsThisMenu(ui::ResourceRef{&module_resources()}, window, screen, map_, topic_);
+  }
+
+ private:
+  const char* topic_;
+  std::vector<std::pair<uint32_t, uint32_t>> map_;
+};
+
+// The general page's controls, each its own help topic.
+std::vector<std::pair<uint32_t, uint32_t>> general_help() {
+  std::vector<std::pair<uint32_t, uint32_t>> map;
+  for (uint32_t id : {254u, 149u, 218u, 147u, 192u, 204u, 110u, 118u, 144u}) map.emplace_back(id, 0x20000u + id);
+  return map;
+}
+
 unsigned long telvo_version() {
   com::ULONG version = 0;
   com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
@@ -54,14 +84,13 @@ unsigned long telvo_version() {
 }
 
 // Page "General": rack, floor and lock state of the selected frames.
-class CRahmenPage : public ui::PropertyPage {
+class CRahmenPage : public HelpPage {
  public:
-  explicit CRahmenPage(CRahmenSheet& sheet)
-      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_FRAME_GENERAL), sheet_(sheet) {}
+  explicit CRahmenPage(CRahmenSheet& sheet) : HelpPage(IDD_FRAME_GENERAL, "RahmenPage.txt", general_help()), sheet_(sheet) {}
 
  protected:
   bool on_init_dialog() override {
-    PropertyPage::on_init_dialog();
+    HelpPage::on_init_dialog();
     loading_ = true;
     const vs_rainfo2_t& r = sheet_.merged;
     set_icon(IDC_ICON, ui::ResourceRef{&module_resources()}, IDI_FRAME_PAGE);
@@ -130,10 +159,9 @@ class CRahmenPage : public ui::PropertyPage {
 };
 
 // Page "Control sections": the three control-section masks of one frame as slot ranges.
-class CStaPage : public ui::PropertyPage {
+class CStaPage : public HelpPage {
  public:
-  explicit CStaPage(CRahmenSheet& sheet)
-      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_CONTROL_SECTIONS), sheet_(sheet) {
+  explicit CStaPage(CRahmenSheet& sheet) : HelpPage(IDD_CONTROL_SECTIONS, "StaPage.txt", {}), sheet_(sheet) {
     const uint32_t masks[3] = {sheet.merged.stainfo1, sheet.merged.stainfo2, sheet.merged.stainfo3};
     for (int i = 0; i < 3; ++i) std::tie(from_[i], to_[i]) = MaskToRange(masks[i]);
   }
@@ -141,7 +169,7 @@ class CStaPage : public ui::PropertyPage {
  protected:
   bool on_init_dialog() override {
     loading_ = true;
-    PropertyPage::on_init_dialog();
+    HelpPage::on_init_dialog();
     try {
       if (telvo_version() >= 6) {
         for (int id : kEdits) ctl(id).style |= ui::kStyleReadOnly;
@@ -281,6 +309,7 @@ CRahmenSheet::CRahmenSheet(com::IUnknown* folder, const std::vector<Ferovan::CPi
     }
     total_modules += r.anzbg;
   }
+  set_help_button(true);
   add_page(ui::make_page_handle(std::make_unique<CRahmenPage>(*this), {}));
   bool sections = false;
   if (items.size() == 1 && merged.ratyp != VS_RATYP_BPV && merged.ratyp != VS_RATYP_BPH) {
