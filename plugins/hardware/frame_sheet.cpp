@@ -107,8 +107,10 @@ class CRahmenPage : public HelpPage {
     set_text(IDC_SERNO2, FrvGetStringFromSerno(serno, sizeof serno, r.serno2));
     limit_text(IDC_RACK, 2);
     limit_text(IDC_FLOOR, 2);
-    const int btzus = static_cast<int>(r.status.btzus);
-    const int state = btzus == VS_BTZUS_GESPERRT ? 1 : btzus == VS_BTZUS_NICHT_GESPERRT ? 0 : 2;
+    const int state = sheet_.btzus_mixed                     ? 2
+                      : r.status.btzus == VS_BTZUS_GESPERRT       ? 1
+                      : r.status.btzus == VS_BTZUS_NICHT_GESPERRT ? 0
+                                                                  : 2;
     if (state == 2) ctl(IDC_LOCKED).style |= ui::kStyleTriState;
     set_check(IDC_LOCKED, state);
 
@@ -135,9 +137,9 @@ class CRahmenPage : public HelpPage {
     if (id == IDC_LOCKED && code == ui::BN_CLICKED) {
       ctl(IDC_LOCKED).style &= ~ui::kStyleTriState;
       const int state = check_state(IDC_LOCKED);
-      sheet_.merged.status.btzus = static_cast<vs_btzus_t>(state == 1   ? VS_BTZUS_GESPERRT
-                                                           : state == 0 ? VS_BTZUS_NICHT_GESPERRT
-                                                                        : -1);
+      // Indeterminate leaves every frame's state as it is.
+      sheet_.btzus_mixed = state == 2;
+      if (state != 2) sheet_.merged.status.btzus = state == 1 ? VS_BTZUS_GESPERRT : VS_BTZUS_NICHT_GESPERRT;
       set_modified(true);
       return true;
     }
@@ -297,7 +299,7 @@ CRahmenSheet::CRahmenSheet(com::IUnknown* folder, const std::vector<Ferovan::CPi
       merged = r;
       first = false;
     } else {
-      if (r.status.btzus != merged.status.btzus) merged.status.btzus = static_cast<vs_btzus_t>(-1);
+      btzus_mixed = btzus_mixed || r.status.btzus != merged.status.btzus;
       if (r.ratyp != merged.ratyp) merged.ratyp = VS_RATYP_NONE;
       if (std::memcmp(&r.serno1, &merged.serno1, sizeof r.serno1) != 0) std::memset(&merged.serno1, 0xFF, sizeof r.serno1);
       if (std::memcmp(&r.serno2, &merged.serno2, sizeof r.serno2) != 0) std::memset(&merged.serno2, 0xFF, sizeof r.serno2);
@@ -339,7 +341,7 @@ bool CRahmenSheet::ApplyChanges() {
       };
       take(r.turmnr, merged.turmnr, merged.turmnr == 0);
       take(r.etagennr, merged.etagennr, merged.etagennr == 0);
-      if (static_cast<int>(merged.status.btzus) != -1 && merged.status.btzus != r.status.btzus) {
+      if (!btzus_mixed && merged.status.btzus != r.status.btzus) {
         r.status.btzus = merged.status.btzus;
         changed = true;
       }

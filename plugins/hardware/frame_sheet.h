@@ -27,10 +27,11 @@ class CRahmenSheet : public platform::ui::PropertySheet {
   bool ApplyChanges();
 
   // The record both pages edit: the first frame's, with every field that differs between the
-  // frames marked "leave unchanged" (btzus -1, ratyp 0, serial numbers all 0xFF, rack and floor
-  // 0). A control-section mask that differs is kept apart (mask_mixed), as every 32-bit value is
-  // a mask a frame can have.
+  // frames marked "leave unchanged" (ratyp 0, serial numbers all 0xFF, rack and floor 0). A lock
+  // state or control-section mask that differs is kept apart (btzus_mixed, mask_mixed): every
+  // 32-bit value is a mask a frame can have, and the state is an enumeration.
   vs_rainfo2_t merged{};
+  bool btzus_mixed = false;
   std::array<bool, 3> mask_mixed{};
   unsigned total_modules = 0;
   size_t count() const { return items_.size(); }

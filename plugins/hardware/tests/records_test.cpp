@@ -173,7 +173,9 @@ TEST_F(RecordsTest, EachReadAndWriteTakesTheNewestMethodAndWidensTheAnswer) {
     vs_bginfo3_t module{};
     module.voipinfo.mac.oui[0] = 0x42;
     ReadModuleRecord(t, id, module);
-    EXPECT_EQ(module.bgtypist, row.version >= 8 ? static_cast<vs_bgtyp_t>(0x88888888) : VS_BGTYP_NONE);
+    uint32_t typist = 0;  // read as bytes: the fill is no value of the enumeration
+    std::memcpy(&typist, &module.bgtypist, sizeof typist);
+    EXPECT_EQ(typist, row.version >= 8 ? 0x88888888u : 0u);
     if (row.version < 3) {
       EXPECT_EQ(module.flags, 0x3FFu);
       EXPECT_EQ(module.voipinfo.mac.oui[0], 0x42);
