@@ -11,6 +11,9 @@ const Ferovan::ModuleClass kClasses[] = {
 };
 Ferovan::CFrvModule g_module({"frvnfclient", "frvnfclient.dll", &frvnfclient_resources, kClasses});
 
+// The lists the client can poll in place of the telephone system's own notifications.
+[[maybe_unused]] const bool g_pollers = (SetHardwarePollers(), true);
+
 }  // namespace
 }  // namespace frvnfclient
 

@@ -87,7 +87,7 @@ HRESULT FakeTelvo::query(REFIID riid, void** ppv) {
   bool found = riid == IUnknown::iid;
   for (int i = 0; i < answers_.chain && i < 10 && !found; ++i) found = riid == *chain[i];
   // A server of a later version answers every interface of the chain up to its own.
-  const int later = answers_.telvo15 ? 15 : answers_.telvo13 ? 13 : 10;
+  const int later = answers_.later ? answers_.later : answers_.telvo15 ? 15 : answers_.telvo13 ? 13 : 10;
   static const IID* const later_iids[] = {&ITelvo11::iid, &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid,
                                           &ITelvo15::iid};
   for (int n = 11; n <= later && !found; ++n) found = riid == *later_iids[n - 11];

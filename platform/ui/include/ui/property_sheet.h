@@ -147,6 +147,9 @@ class PropertySheet : public Window {
   bool press(SheetButton button);
   // Clicks the tab of page `index`; false when the current page refused to be left.
   bool select_page(int index);
+  // Ends the sheet with `code` from one of its pages (a wizard page that cannot go on), as
+  // EndDialog on the sheet does; the host closes it when the page's call returns.
+  void end_sheet(int code) { end(code); }
 
  protected:
   // OK and Apply: `on_apply_start` runs before the pages apply; `on_applied` after every created

@@ -71,6 +71,11 @@ void SetProfilePoller(vs_notificationprofile_t profile, ProfilePoller poller);
 // One round of polling now (what the timer runs).
 void PollNow();
 
+// Sets the pollers of the hardware lists: the frames of a system (VS_NOTIFICATIONPROFILE_HWRA)
+// and the modules of all its frames (VS_NOTIFICATIONPROFILE_HWBG). The module sets them when it
+// is loaded.
+void SetHardwarePollers();
+
 // The folder's side: the registration of one folder object, in the order the folders use. Start
 // does nothing for an offline system or with notifications switched off in the user's options;
 // otherwise it creates the client (a failure is written as a CI error event), registers the

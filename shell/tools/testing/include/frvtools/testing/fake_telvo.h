@@ -16,6 +16,7 @@ struct TelvoAnswers {
   bool telvo13 = false;  // ITelvo11 .. ITelvo13 as well (needs chain 10)
   bool telvo15 = false;  // ITelvo11 .. ITelvo15 as well
   bool init = false;     // ITelvoInit, as the offline servers have
+  int later = 0;         // ITelvo11 .. ITelvo<later> as well (11..15; 0: as the two flags say)
 };
 
 class FakeTelvo : public platform::com::ComObject<FakeTelvo, ITelvo15, ITelvoInit, ISupportErrorInfo>,

@@ -1,0 +1,26 @@
+// The module frvhardware: its class table, from which the entry points and the registration
+// come. The root folder is listed below every system under RootFolders as "Hardware", for
+// offline and online systems alike (no Offline or Online value).
+#include "ferovan/registration.h"
+#include "hardware.h"
+#include "root_folder.h"
+
+namespace frvhardware {
+namespace {
+
+const Ferovan::ModuleClass kClasses[] = {
+    {.clsid = CLSID_OstivaConfigureHardware,
+     .create = &CHardwareFolder::create,
+     .name = IDS_NAME,
+     .description = IDS_DESCRIPTION,
+     .default_icon = 0,
+     .open_icon = 1,
+     .list_key = "RootFolders"},
+};
+
+Ferovan::CFrvModule g_module({"frvhardware", "frvhardware.dll", &module_resources, kClasses});
+
+}  // namespace
+}  // namespace frvhardware
+
+FEROVAN_MODULE_ENTRY_POINTS(frvhardware::g_module)

@@ -1,0 +1,187 @@
+// The hardware folder in a browser window on the test catalogue's offline system, with the root,
+// list-view, offline server, catalogue and hardware modules loaded from the module directory as
+// the program loads them: the user opens the system, then "Hardware", creates frame 2 with the
+// wizard and deletes it again after confirming; after each step the frames are read back through
+// the service API in a session of their own on the system's database.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "browser_test_support.h"
+#include "platform/com/runtime.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/desktop.h"
+#include "ui/list_control.h"
+#include "ui/property_sheet.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace reg = platform::registry;
+namespace shell = platform::shell;
+namespace ui = platform::ui;
+using platform::com::ComPtr;
+using platform::com::HRESULT;
+using platform::com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::TreeNode;
+using zlt::testing::list_of;
+using zlt::testing::names;
+using zlt::testing::rows;
+
+constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
+constexpr platform::com::CLSID kTelvo10Offline = platform::com::make_guid("A3071471-06BD-11D3-AD86-00E02935D8C8");
+const char* const kSystem = "Head office (offline)";
+constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+
+TreeNode* child_named(TreeNode& node, const std::string& name) {
+  for (auto& c : node.children)
+    if (c->name == name) return c.get();
+  return nullptr;
+}
+
+class HardwareBrowserTest : public ::testing::Test {
+ protected:
+  ui::ScriptedHost host;
+  std::unique_ptr<ui::HostScope> scope;
+  std::string data_;
+
+  static void SetUpTestSuite() {
+    const std::string dir = std::filesystem::path(HARDWARE_PATH).parent_path().string();
+    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    reg::set_store(reg::make_memory_store());
+    scope = std::make_unique<ui::HostScope>(host);
+    data_ = platform::make_temp_dir("frvhardware-browser");
+    ASSERT_FALSE(data_.empty());
+    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH})
+      call(path, "DllRegisterServer");
+  }
+  void TearDown() override {
+    scope.reset();
+    reg::set_store(nullptr);
+    ::unsetenv("XDG_DATA_HOME");
+    platform::remove_tree(data_);
+  }
+
+  static void call(const char* path, const char* entry) {
+    void* module = ::dlopen(path, RTLD_NOW);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
+    ASSERT_NE(function, nullptr) << path << " " << entry;
+    ASSERT_EQ(function(), S_OK) << path << " " << entry;
+  }
+
+  // The frame numbers the system's database holds, read in a session of our own.
+  std::vector<unsigned> frames_in_database() {
+    const std::string dir = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";
+    ComPtr<telvo::ITelvo5> server;
+    EXPECT_EQ(platform::com::CoCreateInstance(kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER,
+                                              telvo::ITelvo5::iid, server.put_void()),
+              S_OK);
+    if (!server) return {};
+    ComPtr<telvo::ITelvoInit> init;
+    server->QueryInterface(telvo::ITelvoInit::iid, init.put_void());
+    std::u16string wide(dir.begin(), dir.end());
+    EXPECT_EQ(init->SetDatabasePath(wide.c_str()), S_OK);
+    telvo::TELVOSESSION2 session{};
+    session.uTelvoVersion = 10;
+    session.uCountry = 49;
+    session.uLanguage = 1;
+    std::memcpy(session.szBaseNum, "100", 3);
+    session.uSystemType = 1;
+    EXPECT_EQ(server->OpenSession2(&session), S_OK);
+    vs_rainfo2list_t* list = nullptr;
+    std::vector<unsigned> out;
+    EXPECT_EQ(server->rainfo2list_get(&list), S_OK);
+    for (u_int i = 0; list && i < list->vs_rainfo2list_t_len; ++i) out.push_back(list->vs_rainfo2list_t_val[i].ranr);
+    if (list) {
+      platform::com::CoTaskMemFree(list->vs_rainfo2list_t_val);
+      platform::com::CoTaskMemFree(list);
+    }
+    EXPECT_EQ(server->CloseSession(), S_OK);
+    return out;
+  }
+
+  static std::vector<uint8_t> root_junction() {
+    shell::LPITEMIDLIST j = nullptr;
+    shell::make_junction_item(kRoot, &j);
+    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(j), reinterpret_cast<uint8_t*>(j) + shell::idlist_size(j));
+    shell::free_list(j);
+    return bytes;
+  }
+
+  static int row_named(Browser& browser, const std::string& text) {
+    auto all = rows(browser);
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i] == text) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+TEST_F(HardwareBrowserTest, TheUserCreatesFrame2WithTheWizardAndDeletesItAfterConfirming) {
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+
+  // Root -> the offline system, which lists "Hardware" among its folders.
+  TreeNode* root_node = browser->tree().find(browser->current());
+  ASSERT_NE(root_node, nullptr);
+  ASSERT_EQ(browser->tree().expand(*root_node), S_OK);
+  TreeNode* system = child_named(*root_node, kSystem);
+  ASSERT_NE(system, nullptr);
+  ASSERT_EQ(browser->select(*system), S_OK);
+  ASSERT_NE(row_named(*browser, "Hardware"), -1);
+  ASSERT_EQ(browser->tree().expand(*system), S_OK);
+  TreeNode* hardware = child_named(*system, "Hardware");
+  ASSERT_NE(hardware, nullptr);
+
+  // Opening it lists the frames the database holds.
+  ASSERT_EQ(browser->select(*hardware), S_OK);
+  EXPECT_EQ(browser->title(), "My PABX systems - Hardware");
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{"Frame 1"});
+  EXPECT_EQ(frames_in_database(), std::vector<unsigned>{1});
+
+  // New Frame... from the background menu: number 2, the offered type, Finish.
+  host.expect_popup(kFolderFirst + 13);
+  host.expect_sheet("Frame Setup Wizard", [](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ui::PropertyPage& numbers = sheet.page(1);
+    const int two = numbers.ctl(179).find_string_exact("2");
+    ASSERT_GE(two, 0);
+    numbers.select(179, two);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_FALSE(sheet.page(2).ctl(176).items.empty());
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(frames_in_database(), (std::vector<unsigned>{1, 2}));
+  EXPECT_NE(row_named(*browser, "Frame 2"), -1);
+
+  // Delete on frame 2, confirmed.
+  list_of(*browser).user_select(row_named(*browser, "Frame 2"));
+  host.expect_popup(kFolderFirst + 9);
+  host.expect_message("Do you really want to delete frame 2 and its entire contents?", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(frames_in_database(), std::vector<unsigned>{1});
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{"Frame 1"});
+}
+
+}  // namespace

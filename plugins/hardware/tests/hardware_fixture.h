@@ -1,0 +1,152 @@
+// Common set-up of the hardware plug-in's tests: the memory registry, a scripted host, and an
+// online system of a chosen interface version whose service server is a FakeTelvo answering
+// the frame calls from a list of frames the test arranges.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/sysparams.h"
+#include "frvtools/test_support.h"
+#include "hardware.h"
+#include "platform/registry/test_support.h"
+#include "ui/resources.h"
+#include "ui/scripted_host.h"
+
+namespace hardware_test {
+
+using namespace frvtools_test;
+using namespace frvtools::testing;
+namespace ui = platform::ui;
+
+template <class T>
+T* task_copy(const T& value) {
+  auto* p = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T)));
+  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
+  return p;
+}
+
+// A counted list {len, val} in task memory, as the server hands lists out.
+template <class List, class T>
+List* task_list(const std::vector<T>& items) {
+  auto* list = static_cast<List*>(platform::com::CoTaskMemAlloc(sizeof(List)));
+  std::memset(static_cast<void*>(list), 0, sizeof(List));
+  auto* val = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T) * (items.empty() ? 1 : items.size())));
+  if (!items.empty()) std::memcpy(static_cast<void*>(val), items.data(), sizeof(T) * items.size());
+  struct Raw {
+    u_int len;
+    T* val;
+  };
+  static_assert(sizeof(Raw) == sizeof(List));
+  reinterpret_cast<Raw*>(list)->len = static_cast<u_int>(items.size());
+  reinterpret_cast<Raw*>(list)->val = val;
+  return list;
+}
+
+inline vs_id_t id_of(uint32_t n) {
+  vs_id_t id{};
+  std::memcpy(&id, &n, 4);
+  return id;
+}
+
+inline vs_rainfo2_t frame(uint32_t id, unsigned ranr, unsigned modules = 0, unsigned tower = 0, unsigned floor = 0) {
+  vs_rainfo2_t r{};
+  r.raid = id_of(id);
+  r.ranr = ranr;
+  r.ratyp = static_cast<vs_ratyp_t>(1);
+  r.maxbg = 16;
+  r.anzbg = modules;
+  r.turmnr = tower;
+  r.etagennr = floor;
+  r.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+  r.flags = 3;
+  r.stainfo1 = 0x0F;
+  return r;
+}
+
+// The interfaces a server of interface version `version` (1..15) answers.
+inline TelvoAnswers answers_of(int version) {
+  TelvoAnswers a;
+  a.chain = version < 10 ? version : 10;
+  a.later = version > 10 ? version : 0;
+  return a;
+}
+
+class HardwareTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();
+    frvtools::testing::reset_sysparam_cache();
+    if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
+    module_ = std::make_unique<ui::ModuleScope>(frvhardware::module_resources());
+  }
+  void TearDown() override {
+    module_.reset();
+    scope_.reset();
+    registration_.reset();
+    server_.reset();
+    CoreTest::TearDown();
+  }
+
+  // Makes an online system of interface version `version` current, served by a fake that
+  // answers the frame calls from `frames`.
+  void online(int version) {
+    FRVOZKRELEASEINFO release{};
+    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
+    server_ = make_fake<FakeTelvo>(answers_of(version));
+    server_->answer<&ITelvo::OpenSession>(S_OK);
+    server_->answer<&ITelvo5::OpenSession2>(S_OK);
+    server_->answer<&ITelvo13::OpenSession3>(S_OK);
+    server_->answer<&ITelvo::CloseSession>(S_OK);
+    server_->on<&ITelvo5::rainfo2list_get>([this](vs_rainfo2list_t** out) {
+      *out = task_list<vs_rainfo2list_t>(frames);
+      return S_OK;
+    });
+    server_->on<&ITelvo::ra_delete>([this](vs_id_t id) {
+      deleted.push_back(frvhardware_key(id));
+      for (size_t i = 0; i < frames.size(); ++i)
+        if (std::memcmp(&frames[i].raid, &id, 4) == 0) frames.erase(frames.begin() + static_cast<long>(i));
+      return S_OK;
+    });
+    server_->on<&ITelvo5::rainfo2_set>([this](vs_rainfo2_t* in, vs_rainfo2_t** out) {
+      written.push_back(*in);
+      for (auto& f : frames)
+        if (std::memcmp(&f.raid, &in->raid, 4) == 0) f = *in;
+      *out = task_copy(*in);
+      return S_OK;
+    });
+    server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned int** out) {
+      *out = task_copy(p == VS_SYSPARAM_MAX_RACK_VAL ? max_rack : p == VS_SYSPARAM_MAX_FLOOR_VAL ? max_floor : 0u);
+      return S_OK;
+    });
+    system_ = make_online(release.uMajor, release.uMinor);
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+  }
+
+  static uint32_t frvhardware_key(const vs_id_t& id) {
+    uint32_t k = 0;
+    std::memcpy(&k, &id, 4);
+    return k;
+  }
+
+  ui::ScriptedHost host;
+  bool use_scripted_host = true;  // false: dialogs go to the host already in place
+  std::vector<vs_rainfo2_t> frames;
+  std::vector<vs_rainfo2_t> written;
+  std::vector<uint32_t> deleted;
+  unsigned max_rack = 7, max_floor = 9;
+  ComPtr<FakeTelvo> server_;
+  ComPtr<FakeSystem> system_;
+
+ private:
+  std::unique_ptr<ui::HostScope> scope_;
+  std::unique_ptr<ui::ModuleScope> module_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+};
+
+}  // namespace hardware_test

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Draws zltbrowser offscreen opened on the test catalogue's offline system and then on its
+# "Hardware" folder (--open steps as a user goes), and checks that the list shows exactly the
+# frames that offline-db prints for the system's database folder.
+#   screenshot_test.sh <zltbrowser> <regsvr> <offline-db> <screenshot dir> <work dir> <module>...
+set -eu
+browser=$1 regsvr=$2 offlinedb=$3 out=$4 work=$5
+shift 5
+rm -rf "$work"
+mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
+chmod 700 "$work/runtime"
+export OSTIVA_MODULE_DIR="$(dirname "$1")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data-home" QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/../../../shell/browser/tests/qt_exit.lsan.supp"
+unset DISPLAY WAYLAND_DISPLAY || true
+for module in "$@"; do
+  "$regsvr" "$(basename "$module")" >/dev/null
+done
+
+png="$out/frvhardware-root.png"
+rm -f "$png" "$png.json"
+"$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Head office (offline)" --open Hardware \
+  --screenshot "$png"
+test -s "$png"
+json=$(cat "$png.json")
+case "$json" in
+  *'"title":"My PABX systems - Hardware"'*) ;;
+  *) echo "not the hardware folder: $json"; exit 1 ;;
+esac
+
+# The frames of the same database, as the example program lists them.
+db="$XDG_DATA_HOME/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}"
+"$offlinedb" "$db" >"$work/frames.txt"
+expected=$(sed -n 's/^  frame \([0-9]*\)$/\1/p' "$work/frames.txt")
+test -n "$expected"
+count=0
+for n in $expected; do
+  count=$((count + 1))
+  case "$json" in
+    *"[\"Frame $n\","*) ;;
+    *) echo "frame $n missing from $png.json"; echo "$json"; exit 1 ;;
+  esac
+done
+shown=$(printf '%s' "$json" | grep -o '\["Frame [0-9]*",' | wc -l)
+if [ "$shown" -ne "$count" ]; then
+  echo "the list shows $shown frames, offline-db prints $count"; exit 1
+fi
+echo "ok: $png lists the $count frame(s) offline-db prints"
