@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/proc.h"
 #include "platform/registry/registry.h"
+#include "platform/trace.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "ui/menu.h"
@@ -57,6 +60,9 @@ class WebLinkTest : public ::testing::Test {
   }
   void TearDown() override {
     FrvEndWebServers();
+    ::unsetenv("FRV_TRACE");
+    ::unsetenv("FRV_TRACE_FILE");
+    platform::trace_reload_settings();
     for (auto* item : items_) com::CoTaskMemFree(item);
     folder_.reset();
     registration_.reset();
@@ -269,6 +275,9 @@ TEST_F(WebLinkTest, RightsAndDevicesDecideTheFurtherRows) {
 // Open on an offline system of version 10 starts the web configurator on the port the folder's
 // addresses carry, then hands the address to the desktop.
 TEST_F(WebLinkTest, OpenOnAnOfflineSystemStartsTheWebConfiguratorFirst) {
+  ::setenv("FRV_TRACE", "frvtools.login:3", 1);
+  ::setenv("FRV_TRACE_FILE", (data_ + "/trace.log").c_str(), 1);
+  platform::trace_reload_settings();
   use_system(true, 4, 0, 10, false);
   ASSERT_EQ(list(), com::S_OK);
   ASSERT_EQ(items_.size(), 4u);
@@ -293,6 +302,12 @@ TEST_F(WebLinkTest, OpenOnAnOfflineSystemStartsTheWebConfiguratorFirst) {
   ASSERT_EQ(menu->InvokeCommand(&info), com::S_OK);
   const int pid = last_web_server_pid();
   ASSERT_GT(pid, 0);
+  // The program was started with the port the addresses carry (its command line is traced).
+  std::ifstream trace(data_ + "/trace.log");
+  std::string traced((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+  EXPECT_NE(traced.find(std::string(kWebConfiguratorProgram) + " /port:" + std::to_string(port) + " "),
+            std::string::npos)
+      << traced;
   // The program started here is ended here (it may not have opened its close signal yet).
   ::kill(pid, SIGTERM);
   platform::wait_process(pid);
