@@ -21,6 +21,7 @@ struct Traits {
   static constexpr int kIcon = 201;
   static constexpr int kOpenIcon = 202;
   static constexpr uint32_t kDefaultAttributes = 0xA8000000;
+  static constexpr Ferovan::ListViewStyle kListViewStyle = {0, 0x8004};  // the view's style bits
 };
 
 const Ferovan::ModuleClass kClasses[] = {{

@@ -14,6 +14,7 @@
 //   static constexpr unsigned kExplore, kOpen;     its two commands
 //   static constexpr int kIcon, kOpenIcon;         the module's icons for a child without any
 //   static constexpr uint32_t kDefaultAttributes;  a child's attributes without "Attributes"
+// and may supply static constexpr ListViewStyle kListViewStyle (style changes of its view).
 // Names and composed display names are cut at 255 bytes on a character boundary, so that they
 // always fit their 256-byte fields with the terminator.
 #pragma once
@@ -174,6 +175,12 @@ class CRegisteredFolder final
   }
 
   static constexpr platform::com::CLSID kClsid = Traits::kClsid;
+  static constexpr ListViewStyle kListViewStyle = [] {
+    if constexpr (requires { Traits::kListViewStyle; })
+      return Traits::kListViewStyle;
+    else
+      return ListViewStyle{};
+  }();
   static const char* class_name() { return Traits::class_name(); }
   static const platform::ui::ModuleResources& module_resources() { return Traits::module_resources(); }
   static std::span<const FolderColumn> columns() {
