@@ -3,7 +3,11 @@
 // add or hide rows, and Open, which starts an offline system's web configurator first.
 #include "weblinks.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -48,6 +52,19 @@ struct Device {
   int type;
   const char* ip;
 };
+
+// A port nobody listens on at the moment.
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
 
 class WebLinkTest : public ::testing::Test {
  protected:
@@ -275,6 +292,7 @@ TEST_F(WebLinkTest, RightsAndDevicesDecideTheFurtherRows) {
 // Open on an offline system of version 10 starts the web configurator on the port the folder's
 // addresses carry, then hands the address to the desktop.
 TEST_F(WebLinkTest, OpenOnAnOfflineSystemStartsTheWebConfiguratorFirst) {
+  reset_web_servers(free_port());  // the program really listens: on a port nobody uses
   ::setenv("FRV_TRACE", "frvtools.login:3", 1);
   ::setenv("FRV_TRACE_FILE", (data_ + "/trace.log").c_str(), 1);
   platform::trace_reload_settings();
