@@ -3,7 +3,7 @@
 # InprocServer32) and its value in its RootFolders list, then unregisters it and checks that the
 # hive files are byte for byte what they were before.
 # Usage: registration_test.sh <regsvr> <module> <CLSID braced, upper case> <display name>
-#                             <Attributes, decimal> <list below RootFolders, '' for RootFolders>
+#                             <Attributes, decimal; '' for none> <list below RootFolders, '' for RootFolders>
 set -u
 regsvr=$1 module=$2 clsid=$3 name=$4 attributes=$5 list=$6
 dir=$(mktemp -d)
@@ -25,7 +25,11 @@ value_after() {
 "$regsvr" "$(basename "$module")" || fail "regsvr"
 key="K \"CLSID\\\\$clsid\""
 value_after "$hkcr" "$key" "V \"\" sz \"$name\""
-value_after "$hkcr" "$key" "V \"Attributes\" dword $attributes"
+if [ -n "$attributes" ]; then
+  value_after "$hkcr" "$key" "V \"Attributes\" dword $attributes"
+elif K="$key" awk '$0 == ENVIRON["K"] {inside = 1; next} /^K / {inside = 0} inside && /^V "Attributes"/ {found = 1} END {exit !found}' "$hkcr"; then
+  fail "an Attributes value was written"
+fi
 value_after "$hkcr" "K \"CLSID\\\\$clsid\\\\InprocServer32\"" 'V "ThreadingModel" sz "Apartment"'
 lower=$(echo "$clsid" | tr 'A-F' 'a-f')
 root='Software\\Halbrick\\Ostiva Configure\\CurrentVersion\\RootFolders'

@@ -61,7 +61,7 @@ constexpr unsigned kDeviceBatch = 10;
 // ---- item
 
 bool CUrlPidl::IsUrlPidl(LPCITEMIDLIST pidl) {
-  if (!pidl || shell::item_cb(pidl) <= 5 + 2) return false;
+  if (!pidl || shell::item_cb(pidl) <= 5) return false;
   return std::memcmp(pidl->mkid.abID, kTag, sizeof kTag) == 0;
 }
 
@@ -313,7 +313,9 @@ template <class Record>
 Device device_of(const Record& r) {
   Device d;
   d.name = com::cp1252_to_utf8(std::string(r.name.iphwname, strnlen(r.name.iphwname, sizeof r.name.iphwname)));
-  d.type = static_cast<uint32_t>(r.voipinfo.hwtyp);
+  static_assert(sizeof r.voipinfo.hwtyp == sizeof(uint32_t));
+  // The type as the number the server sent (it may name a type this program does not know).
+  std::memcpy(&d.type, &r.voipinfo.hwtyp, sizeof d.type);
   if (IsDottedQuad(r.ipaddr.ipaddr, sizeof r.ipaddr.ipaddr))
     d.ipaddr = std::string(r.ipaddr.ipaddr, strnlen(r.ipaddr.ipaddr, sizeof r.ipaddr.ipaddr));
   return d;

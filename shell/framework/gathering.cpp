@@ -142,7 +142,8 @@ HRESULT gather(const KeyRow& row, std::vector<GatheredFolder>& out) {
                        nullptr);
         return com::E_FAIL;
       }
-      found.push_back({clsid, *display, *description, read_dword(class_key, "Attributes").value_or(kDefaultAttributes)});
+      const auto attributes = read_dword(class_key, "Attributes");
+      found.push_back({clsid, *display, *description, attributes.value_or(kDefaultAttributes), attributes.has_value()});
     }
   } catch (const com::ComError& e) {
     return e.error();

@@ -3,11 +3,17 @@
 // add or hide rows, and Open, which starts an offline system's web configurator first.
 #include "weblinks.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +29,7 @@
 #include "platform/paths.h"
 #include "platform/proc.h"
 #include "platform/registry/registry.h"
+#include "platform/trace.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "ui/menu.h"
@@ -46,6 +53,19 @@ struct Device {
   const char* ip;
 };
 
+// A port nobody listens on at the moment.
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
 class WebLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,6 +77,9 @@ class WebLinkTest : public ::testing::Test {
   }
   void TearDown() override {
     FrvEndWebServers();
+    ::unsetenv("FRV_TRACE");
+    ::unsetenv("FRV_TRACE_FILE");
+    platform::trace_reload_settings();
     for (auto* item : items_) com::CoTaskMemFree(item);
     folder_.reset();
     registration_.reset();
@@ -269,6 +292,10 @@ TEST_F(WebLinkTest, RightsAndDevicesDecideTheFurtherRows) {
 // Open on an offline system of version 10 starts the web configurator on the port the folder's
 // addresses carry, then hands the address to the desktop.
 TEST_F(WebLinkTest, OpenOnAnOfflineSystemStartsTheWebConfiguratorFirst) {
+  reset_web_servers(free_port());  // the program really listens: on a port nobody uses
+  ::setenv("FRV_TRACE", "frvtools.login:3", 1);
+  ::setenv("FRV_TRACE_FILE", (data_ + "/trace.log").c_str(), 1);
+  platform::trace_reload_settings();
   use_system(true, 4, 0, 10, false);
   ASSERT_EQ(list(), com::S_OK);
   ASSERT_EQ(items_.size(), 4u);
@@ -293,6 +320,12 @@ TEST_F(WebLinkTest, OpenOnAnOfflineSystemStartsTheWebConfiguratorFirst) {
   ASSERT_EQ(menu->InvokeCommand(&info), com::S_OK);
   const int pid = last_web_server_pid();
   ASSERT_GT(pid, 0);
+  // The program was started with the port the addresses carry (its command line is traced).
+  std::ifstream trace(data_ + "/trace.log");
+  std::string traced((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+  EXPECT_NE(traced.find(std::string(kWebConfiguratorProgram) + " /port:" + std::to_string(port) + " "),
+            std::string::npos)
+      << traced;
   // The program started here is ended here (it may not have opened its close signal yet).
   ::kill(pid, SIGTERM);
   platform::wait_process(pid);

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "frvjournal/frvjournal.h"
 #include "platform/com/runtime.h"
+#include "platform/eventlog.h"
+#include "platform/eventlog_test_support.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/desktop.h"
@@ -21,6 +24,7 @@
 namespace {
 
 namespace reg = platform::registry;
+namespace evl = platform::eventlog;
 namespace shell = platform::shell;
 using platform::com::HRESULT;
 using platform::com::S_OK;
@@ -52,10 +56,12 @@ class ListsBrowserTest : public ::testing::Test {
     ASSERT_FALSE(data_.empty());
     ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
     for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LEASES_PATH,
-                             WEBLINKS_PATH})
+                             WEBLINKS_PATH, GROUPS_PATH, TENANTS_PATH, FEATURES_PATH, TEAMS_PATH})
       call(path, "DllRegisterServer");
+    evl::testing::use_memory_log();
   }
   void TearDown() override {
+    evl::testing::reset_eventlog_state();
     scope.reset();
     reg::set_store(nullptr);
     ::unsetenv("XDG_DATA_HOME");
@@ -156,6 +162,78 @@ TEST_F(ListsBrowserTest, EverySystemShowsItsWebPages) {
             (std::vector<std::string>{"E-mail", "Hall 2", "IP routing", "Message Dialer", "Murrelin", "Parvelle",
                                       "Phonebook", "Quality of Service", "RSA", "Trabbisk", "User management",
                                       "WML service"}));
+}
+
+// Lists a class under a list key of RootFolders ("" for RootFolders itself).
+void list_under(const std::string& key, const std::string& value) {
+  reg::store().set_value(reg::Hive::LocalMachine, std::string(reg::kRoot) + "\\RootFolders" + (key.empty() ? "" : "\\" + key),
+                         value, reg::Value::string(""));
+}
+
+size_t events(uint32_t id) {
+  std::vector<evl::Event> all;
+  EXPECT_TRUE(evl::log().read_all(&all));
+  size_t n = 0;
+  for (const auto& e : all) n += e.id == id;
+  return n;
+}
+
+// "Groups" lists the folders registered under GrpFolders: the teams and the tenant separation;
+// a value that names no class is passed over with one event, and the rest is still listed.
+TEST_F(ListsBrowserTest, GroupsListTheTeamsAndTheTenantSeparation) {
+  list_under("GrpFolders", "{not-a-guid}");
+  BrowserApp app;
+  Browser* browser = open_root(app);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(step(*browser, "Head office (offline)"), nullptr);
+  ASSERT_NE(step(*browser, "Groups"), nullptr);
+  const std::vector<std::string> groups = {"Teams", "Tenant/division separation"};
+  EXPECT_EQ(rows(*browser), groups);
+  EXPECT_EQ(events(frvjournal::EVTID_REG_READ_ERROR), 1u);
+  // The children open in turn (no team kind or tenant folder is registered yet).
+  ASSERT_NE(step(*browser, "Teams"), nullptr);
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{});
+  browser->command(zlt::kCmdUp);
+  ASSERT_NE(step(*browser, "Tenant/division separation"), nullptr);
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{});
+}
+
+// "System features" lists the AdtFolders classes that fit the system's version.
+TEST_F(ListsBrowserTest, SystemFeaturesListTheClassesThatFitTheVersion) {
+  const std::string shown = "{5A1D0046-7E57-4D00-8A00-0000000000F1}";  // the catalogue's "Test features"
+  const std::string old = "{5A1D0046-7E57-4D00-8A00-0000000000E1}";
+  reg::store().set_value(reg::Hive::ClassesRoot, "CLSID\\" + old, "", reg::Value::string("Old feature"));
+  reg::store().set_value(reg::Hive::ClassesRoot, "CLSID\\" + old, "Description", reg::Value::string("Up to 1"));
+  reg::store().set_value(reg::Hive::ClassesRoot, "CLSID\\" + old, "LastRequiredTelvoVersion", reg::Value::dword(1));
+  list_under("AdtFolders", shown);
+  list_under("AdtFolders", old);
+  BrowserApp app;
+  Browser* browser = open_root(app);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(step(*browser, "Head office (offline)"), nullptr);
+  ASSERT_NE(step(*browser, "System features"), nullptr);
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{"Test features"});
+  // The child is made in process on the folder's system (it opens a session there).
+  EXPECT_NE(step(*browser, "Test features"), nullptr);
+}
+
+// The real parent and the test catalogue's list of the same key list the same classes.
+TEST_F(ListsBrowserTest, GroupsAndTheTestListOfGrpFoldersAgree) {
+  for (const char* system : {"Head office (offline)", "Branch offices"}) {
+    SCOPED_TRACE(system);
+    BrowserApp app;
+    Browser* browser = open_root(app);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(step(*browser, system), nullptr);
+    if (std::string(system) == "Branch offices") ASSERT_NE(step(*browser, "Branch (online)"), nullptr);
+    ASSERT_NE(step(*browser, "Groups"), nullptr);
+    const auto groups = rows(*browser);
+    browser->command(zlt::kCmdUp);
+    ASSERT_NE(step(*browser, "Test lists"), nullptr);
+    ASSERT_NE(step(*browser, "GrpFolders"), nullptr);
+    EXPECT_EQ(rows(*browser), groups);
+    EXPECT_EQ(groups.size(), 2u);
+  }
 }
 
 // The release-6.2 offline system is served by the real offline class: its first session makes

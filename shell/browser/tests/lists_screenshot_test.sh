@@ -1,8 +1,9 @@
 #!/bin/sh
 # Registers the list-view, root, service, test catalogue, web-link and DHCP-lease modules in
-# fresh hives and draws zltbrowser offscreen where a user goes: the online system's DHCP leases
-# through "Test lists" > "NetFolders", and the offline system's web pages. Checks what each
-# picture's JSON lists.
+# fresh hives, with the group, tenant, feature-overview and team folders, and draws zltbrowser
+# offscreen where a user goes: the online system's DHCP leases through "Test lists" >
+# "NetFolders", the offline system's web pages, its groups and its system features. Checks what
+# each picture's JSON lists.
 #   lists_screenshot_test.sh <zltbrowser> <regsvr> <screenshot dir> <work dir> <module>...
 set -eu
 browser=$1 regsvr=$2 out=$3 work=$4
@@ -44,4 +45,15 @@ rm -f "$pages" "$pages.json"
 "$browser" --root "$root" --open "Head office (offline)" --open "Web pages" --screenshot "$pages"
 test -s "$pages"
 check "$pages.json" '["Murrelin","Tessavo 400 Murrelin"]' '["User management","Tessavo 400 user management"]'
-echo "ok: $leases $pages"
+groups="$out/zltbrowser-groups.png"
+rm -f "$groups" "$groups.json"
+"$browser" --root "$root" --open "Head office (offline)" --open Groups --screenshot "$groups"
+test -s "$groups"
+check "$groups.json" '"rows":[["Teams",' '["Tenant/division separation",'
+
+features="$out/zltbrowser-system-features.png"
+rm -f "$features" "$features.json"
+"$browser" --root "$root" --open "Head office (offline)" --open "System features" --screenshot "$features"
+test -s "$features"
+check "$features.json" '"title":"My PABX systems - System features"' '"rows":[]'
+echo "ok: $leases $pages $groups $features"

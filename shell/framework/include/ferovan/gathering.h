@@ -36,6 +36,7 @@ struct GatheredFolder {
   std::string name;         // the class key's default value
   std::string description;  // "Description"
   uint32_t attributes = 0;  // "Attributes"; 0xA8000000 when missing or not a DWORD
+  bool attributes_given = false;  // the class key holds "Attributes" as a DWORD
 };
 
 enum class ListKey { NetFolders, ExternFolders, GrpFolders, AdtFolders, FirmaFolders, TeamFolders, SipInternFolders };

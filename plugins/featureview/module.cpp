@@ -1,0 +1,41 @@
+// The module frvfeatureview: the feature overview "System features" below every system, listing the folders registered under AdtFolders.
+#include <string_view>
+
+#include "ferovan/registered_folder.h"
+#include "ferovan/registration.h"
+#include "frvfeatureview_res.h"
+
+namespace {
+
+struct Traits {
+  static constexpr platform::com::CLSID kClsid = platform::com::make_guid("A307135C-06BD-11D3-AD86-00E02935D8C8");
+  static const char* class_name() { return "CAdtFolder"; }
+  static const platform::ui::ModuleResources& module_resources() { return frvfeatureview_resources(); }
+  static constexpr Ferovan::ListKey kList = Ferovan::ListKey::AdtFolders;
+  static constexpr std::string_view kTag{"Adt\x02", 4};
+  static constexpr int kNameColumn = 103;
+  static constexpr int kDescriptionColumn = 104;
+  static constexpr int kItemMenu = 226;
+  static constexpr unsigned kExplore = 32778;
+  static constexpr unsigned kOpen = 32779;
+  static constexpr int kIcon = 201;
+  static constexpr int kOpenIcon = 202;
+  static constexpr uint32_t kDefaultAttributes = 0xA8000000;
+  static constexpr Ferovan::ListViewStyle kListViewStyle = {0, 0x8004};  // the view's style bits
+};
+
+const Ferovan::ModuleClass kClasses[] = {{
+    .clsid = Traits::kClsid,
+    .create = Ferovan::CreateRegisteredFolder<Traits>,
+    .name = 101,
+    .description = 102,
+    .default_icon = 0,
+    .open_icon = 1,
+    .list_key = "RootFolders",
+}};
+
+Ferovan::CFrvModule g_module({"frvfeatureview", "frvfeatureview.dll", &frvfeatureview_resources, kClasses});
+
+}  // namespace
+
+FEROVAN_MODULE_ENTRY_POINTS(g_module)

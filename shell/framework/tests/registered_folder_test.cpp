@@ -1,0 +1,173 @@
+// The folder of folders over the registry: names cut on a character boundary, a strict order
+// answered through the clamp, the children's attributes, icons and menus, and binding a child
+// with the folder's system current.
+#include "ferovan/registered_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frvtools/system.h"
+#include "frvtools/test_support.h"
+#include "frvtools/testing/fake_systems.h"
+#include "platform/com/test_support.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/strret.h"
+#include "ui/menu.h"
+
+namespace {
+
+namespace com = platform::com;
+namespace reg = platform::registry;
+namespace shell = platform::shell;
+using namespace frvtools::testing;
+
+const platform::ui::StringRes kStrings[] = {{101, {"Name", "Name", "Nom"}}, {102, {"Description", "Beschreibung", "Description"}}};
+const platform::ui::MenuItemRes kMenus[] = {
+    {203, 0, 0, platform::ui::kItemPopup, {"Folder", "Ordner", "Dossier"}},
+    {203, 1, 32768, 0, {"&Explorer", "&Explorer", "E&xplorateur"}},
+    {203, 1, 32769, 0, {"&Open", "Ö&ffnen", "&Ouvrir"}},
+};
+const platform::ui::ModuleResources kModule{"testgroups", {}, {}, kMenus, kStrings, {}, {}};
+
+struct Traits {
+  static constexpr com::CLSID kClsid = com::make_guid("5E1F0071-0000-4000-8000-000000000001");
+  static const char* class_name() { return "CTestGroups"; }
+  static const platform::ui::ModuleResources& module_resources() { return kModule; }
+  static constexpr Ferovan::ListKey kList = Ferovan::ListKey::TeamFolders;
+  static constexpr std::string_view kTag{"Tst\x01", 4};
+  static constexpr int kNameColumn = 101;
+  static constexpr int kDescriptionColumn = 102;
+  static constexpr int kItemMenu = 203;
+  static constexpr unsigned kExplore = 32768;
+  static constexpr unsigned kOpen = 32769;
+  static constexpr int kIcon = 1;
+  static constexpr int kOpenIcon = 2;
+  static constexpr uint32_t kDefaultAttributes = 0x28000000;
+};
+
+com::CLSID child(uint32_t n) { return com::GUID{n, 0x7E57, 0x4D00, {0x8A, 0, 0, 0, 0, 0, 0, 0x71}}; }
+
+class RegisteredFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reg::set_store(reg::make_memory_store());
+    system_ = make_fake<FakeSystem>(make_system_info(com::make_guid("5E1F0071-0000-4000-8000-0000000000AA"), u"Offline", true));
+    FrvSetCurrentSystem(system_.get());
+    ASSERT_EQ(Ferovan::CreateRegisteredFolder<Traits>(nullptr, Ferovan::IFrvShellFolder::iid, folder_.put_void()), com::S_OK);
+    folder_->InvalidateContent();
+  }
+  void TearDown() override {
+    for (auto* i : items_) com::CoTaskMemFree(i);
+    folder_.reset();
+    reset_current_systems();
+    reg::set_store(nullptr);
+    com::testing::reset_com_state();
+  }
+  static void add(const com::CLSID& c, const std::string& name, std::optional<uint32_t> attributes = {}) {
+    auto& s = reg::store();
+    const std::string key = "CLSID\\" + com::guid_to_string(c);
+    s.set_value(reg::Hive::ClassesRoot, key, "", reg::Value::string(name));
+    s.set_value(reg::Hive::ClassesRoot, key, "Description", reg::Value::string("About " + name));
+    if (attributes) s.set_value(reg::Hive::ClassesRoot, key, "Attributes", reg::Value::dword(*attributes));
+    s.set_value(reg::Hive::LocalMachine, std::string(reg::kRoot) + "\\RootFolders\\GrpFolders\\TeamFolders",
+                com::guid_to_string(c), reg::Value::string(name));
+  }
+  void list() {
+    com::ComPtr<shell::IEnumIDList> e;
+    ASSERT_EQ(folder_->EnumObjects(0, shell::SHCONTF_FOLDERS, e.put()), com::S_OK);
+    shell::LPITEMIDLIST item = nullptr;
+    com::ULONG got = 0;
+    while (e->Next(1, &item, &got) == com::S_OK) items_.push_back(item);
+  }
+  std::string name_of(shell::LPCITEMIDLIST item, com::DWORD flags = shell::SHGDN_INFOLDER) {
+    shell::STRRET s;
+    EXPECT_EQ(folder_->GetDisplayNameOf(item, flags, &s), com::S_OK);
+    char text[600] = {};
+    EXPECT_EQ(shell::StrRetToBufA(&s, item, text, sizeof text), com::S_OK);
+    return text;
+  }
+
+  com::ComPtr<FakeSystem> system_;
+  com::ComPtr<Ferovan::IFrvShellFolder> folder_;
+  std::vector<shell::LPITEMIDLIST> items_;
+};
+
+// Names of 257 to 260 bytes stay terminated: they are cut at 255 bytes, never inside a character.
+TEST_F(RegisteredFolderTest, LongNamesAreCutAtACharacterBoundary) {
+  const std::string long_name = std::string(254, 'a') + "\xC3\xA9" + "bcd";  // é spans bytes 254-255
+  add(child(1), long_name);
+  list();
+  ASSERT_EQ(items_.size(), 1u);
+  EXPECT_EQ(name_of(items_[0]), std::string(254, 'a'));
+  EXPECT_EQ(Ferovan::CutUtf8(std::string(300, 'x')).size(), 255u);
+  EXPECT_EQ(Ferovan::CutUtf8("short"), "short");
+  // The composed name (no parent here: an empty prefix and the backslash) is cut as well.
+  const std::string composed = name_of(items_[0], 0);
+  EXPECT_LE(composed.size(), 255u);
+  EXPECT_EQ(composed.substr(0, 1), "\\");
+}
+
+// Every answer of CompareIDs is -1, 0 or 1 in the low 16 bits, and the order is strict.
+TEST_F(RegisteredFolderTest, SortingAnswersThroughTheClampAndIsStrict) {
+  add(child(1), "alpha");
+  add(child(2), std::string(1, '\x7E') + "zulu");
+  add(child(3), "ALPHA");
+  list();
+  ASSERT_EQ(items_.size(), 3u);
+  auto order = [&](size_t a, size_t b) {
+    HRESULT hr = folder_->CompareIDs(0, items_[a], items_[b]);
+    EXPECT_EQ(static_cast<uint32_t>(hr) & 0xFFFF0000u, 0u);
+    return static_cast<int16_t>(hr & 0xFFFF);
+  };
+  EXPECT_EQ(order(0, 1), -1);
+  EXPECT_EQ(order(1, 0), 1);
+  // Equal names without regard to case: the class ids decide, in both directions alike.
+  EXPECT_EQ(order(0, 2), -order(2, 0));
+  EXPECT_NE(order(0, 2), 0);
+  EXPECT_EQ(folder_->CompareIDs(2, items_[0], items_[1]), com::E_INVALIDARG);
+}
+
+TEST_F(RegisteredFolderTest, AttributesMenusAndIcons) {
+  add(child(1), "Plain");
+  add(child(2), "Expanding", 0xA8000000);
+  list();
+  ASSERT_EQ(items_.size(), 2u);
+  com::ULONG attributes = 0xFFFFFFFF;
+  shell::LPCITEMIDLIST both[] = {items_[0], items_[1]};
+  ASSERT_EQ(folder_->GetAttributesOf(1, both + 1, &attributes), com::S_OK);
+  EXPECT_EQ(attributes, 0xA8000000u);
+  attributes = 0xFFFFFFFF;
+  ASSERT_EQ(folder_->GetAttributesOf(2, both, &attributes), com::S_OK);
+  EXPECT_EQ(attributes, 0x28000000u);  // the traits' default for a class without the value
+
+  com::ComPtr<shell::IContextMenu> menu;
+  ASSERT_EQ(folder_->GetUIObjectOf(0, 1, both, shell::IContextMenu::iid, nullptr, menu.put_void()), com::S_OK);
+  platform::ui::Menu popup;
+  ASSERT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(popup, 0, 10, 100, 0)));
+  EXPECT_EQ(popup.default_item(), std::optional<unsigned>(11));  // "&Open"
+  platform::ui::Menu tree;
+  ASSERT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(tree, 0, 10, 100, shell::CMF_EXPLORE)));
+  EXPECT_EQ(tree.default_item(), std::optional<unsigned>(10));  // "&Explorer"
+
+  void* icon = nullptr;
+  EXPECT_EQ(folder_->GetUIObjectOf(0, 2, both, shell::IExtractIconA::iid, nullptr, &icon), com::E_INVALIDARG);
+  ASSERT_EQ(folder_->GetUIObjectOf(0, 1, both, shell::IExtractIconA::iid, nullptr, &icon), com::S_OK);
+  static_cast<com::IUnknown*>(icon)->Release();
+
+  // Changes are announced through the folder's change interface.
+  auto notify = folder_.as<Ferovan::IFrvShellChangeNotify>();
+  ASSERT_TRUE(notify);
+  EXPECT_EQ(notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr, nullptr), com::S_OK);
+  EXPECT_EQ(notify->OnChange(0x4, nullptr, nullptr), com::E_INVALIDARG);
+
+  // A child whose class cannot be made is not bound.
+  void* bound = nullptr;
+  EXPECT_TRUE(com::FAILED(folder_->BindToObject(items_[0], nullptr, shell::IShellFolder::iid, &bound)));
+  EXPECT_EQ(bound, nullptr);
+}
+
+}  // namespace
