@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -123,7 +124,8 @@ void Report(const LoginEnvironment& env, uint32_t event, const LoginState& s, ui
   env.report(event, {Dotted(s.address), id, word});
 }
 
-void Connect(LoginSocket& socket, const LoginState& s) {
+void Connect(LoginSocket& socket, const LoginState& s, const LoginEnvironment& env) {
+  if (env.now_ms) socket.SetClock(env.now_ms);
   socket.Connect(s.address, ResolveLoginPort(s.descriptor), 20000);
 }
 
@@ -190,6 +192,7 @@ LoginSocket::~LoginSocket() { Close(); }
 
 void LoginSocket::Connect(uint32_t address, uint16_t port, int timeout_ms) {
   Close();
+  timeout_ms_ = timeout_ms;
   platform::trace(Trace(), 3, "connecting to %s:%u", Dotted(address).c_str(), port);
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) ThrowSocket(errno);
@@ -246,6 +249,16 @@ void LoginSocket::Send() {
 }
 
 void LoginSocket::Receive(void* out, size_t n) {
+  if (now_ms_) {
+    const int64_t start = now_ms_();
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, 50);
+      if (ready < 0 && errno != EINTR) ThrowSocket(errno);
+      if (ready > 0) break;
+      if (now_ms_() - start >= timeout_ms_) ThrowSocket(ETIMEDOUT);
+    }
+  }
   const ssize_t got = ::recv(fd_, out, n, 0);
   if (got < 0) ThrowSocket(errno);
   if (got == 0) throw LoginError("The connection has been gracefully closed.");
@@ -256,6 +269,20 @@ uint32_t LoginSocket::ReceiveWord() {
   uint32_t net = 0;
   Receive(&net, 4);
   return ntohl(net);
+}
+
+void LoginSocket::WaitClosed(int timeout_ms) {
+  if (fd_ < 0) return;
+  ::shutdown(fd_, SHUT_WR);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return;
+    char sink[64];
+    if (::recv(fd_, sink, sizeof sink, 0) <= 0) return;  // closed (or failed): done
+  }
 }
 
 void LoginSocket::Close() {
@@ -318,6 +345,7 @@ void LoginExchange(LoginState& s, const std::string& name, const std::string& pa
   const uint16_t port = ResolveLoginPort(d);
   platform::trace(Trace(), 3, "logging in to %s:%u", Dotted(s.address).c_str(), port);
   LoginSocket socket;
+  if (env.now_ms) socket.SetClock(env.now_ms);
   socket.Connect(s.address, port, 20000);
   const std::string user = UserName(env);
   s.protocol = 0;
@@ -398,7 +426,7 @@ bool AliveExchange(LoginState& s, const LoginEnvironment& env) {
   for (int attempt = 0; attempt < 3 && !connected; ++attempt) {
     if (stopped(attempt == 0 ? 0 : 250)) return true;
     try {
-      Connect(socket, s);
+      Connect(socket, s, env);
       connected = true;
     } catch (const SocketError& e) {
       if (env.socket_failure) env.socket_failure(e);
@@ -433,7 +461,8 @@ void LogoutExchange(LoginState& s, uint32_t options, const LoginEnvironment& env
     socket.AppendWord(options);
   }
   socket.Send();
-  if (env.wait_stop) env.wait_stop(1000);
+  // Give the system up to a second to take the message: until it closes its side.
+  socket.WaitClosed(1000);
   socket.Close();
   Report(env, EVTID_SYSTEM_LOGOUT, s, options);
 }

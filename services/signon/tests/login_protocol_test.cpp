@@ -116,13 +116,12 @@ TEST_F(LoginTest, ASystemAskingForProtocolOneGetsALoginexOnTheSameConnection) {
   EXPECT_EQ(m[2].type, 3u);
   EXPECT_EQ(s.password, "p\xe4ss");  // remembered (flag bit 1), in the system's code page
 
-  // Logout under protocol 1 is a logoutex with the options; nothing is read; one wait of 1 s.
+  // Logout under protocol 1 is a logoutex with the options; no answer is read.
   LogoutExchange(s, 3, env_);
   m = peer.messages_after(4);
   ASSERT_EQ(m.size(), 4u);
   EXPECT_EQ(m[3].type, 10u);
   EXPECT_EQ(word_at(m[3].bytes, 8), 3u);
-  EXPECT_EQ(waits_, std::vector<int>{1000});
   EXPECT_EQ(events_.back().first, EVTID_SYSTEM_LOGOUT);
 }
 

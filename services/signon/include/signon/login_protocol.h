@@ -62,10 +62,17 @@ class LoginSocket {
   // been gracefully closed." for 0 bytes, "The connection has been closed." for fewer.
   void Receive(void* out, size_t n);
   uint32_t ReceiveWord();
+  // Ends the sending side and waits up to `timeout_ms` for the peer to close its side.
+  void WaitClosed(int timeout_ms);
   void Close();
+  // Measures the receive time-out on `now_ms` (milliseconds) instead of the socket's own, so
+  // that a virtual clock decides when a silent peer has taken too long.
+  void SetClock(std::function<int64_t()> now_ms) { now_ms_ = std::move(now_ms); }
 
  private:
   int fd_ = -1;
+  int timeout_ms_ = 20000;
+  std::function<int64_t()> now_ms_;
   uint8_t buffer_[512] = {};
   size_t fill_ = 0;
 };
@@ -94,10 +101,12 @@ struct LoginEnvironment {
   std::function<void(uint32_t event, const std::vector<std::string>& texts)> report;
   // Each socket failure of an alive attempt (reported as an event by the caller).
   std::function<void(const SocketError&)> socket_failure;
+  // The clock the receive time-outs are measured on (milliseconds); null: the socket's own.
+  std::function<int64_t()> now_ms;
 };
 
-inline constexpr uint32_t EVTID_SYSTEM_LOGIN = 0x40000010;
-inline constexpr uint32_t EVTID_SYSTEM_LOGOUT = 0x40000011;
+inline constexpr uint32_t EVTID_SYSTEM_LOGIN = 0x4000000E;  // the event logger's ids
+inline constexpr uint32_t EVTID_SYSTEM_LOGOUT = 0x4000000F;
 
 // The login port: the descriptor's dwPort when not 0, else the OzkLoginPort setting
 // (HKCU ...\CurrentVersion\TELVO, a string whose leading number is not 0), else 3100.
