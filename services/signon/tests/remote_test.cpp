@@ -151,12 +151,12 @@ TEST_F(RemoteTest, TwoProcessesShareOneLogonAndTheManagerEndsWhenIdle) {
 
 TEST_F(RemoteTest, TwoManagersStartingAtOnceLeaveOne) {
   int a = -1, b = -1;
-  std::thread one([&] { a = start_manager(); });
-  std::thread two([&] { b = start_manager(); });
+  std::thread one([&] { a = start_manager("2000"); });
+  std::thread two([&] { b = start_manager("2000"); });
   one.join();
   two.join();
   EXPECT_TRUE((a == 0 && b == 2) || (a == 2 && b == 0) || (a == 0 && b == 0)) << a << " " << b;
-  EXPECT_EQ(start_manager(), 2);  // one runs
+  EXPECT_EQ(start_manager("2000"), 2);  // one runs
 }
 
 TEST_F(RemoteTest, APeerOfAnotherUserIsRefused) {
