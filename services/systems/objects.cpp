@@ -3,12 +3,14 @@
 // result: a failure with a description becomes the thread's error object and its HRESULT, a
 // plain status (E_INVALIDARG for an unknown id) is returned as it is.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
 #include "systems/catalogue.h"
+#include "systems/connect.h"
 #include "systems/system_store.h"
 #include "ui/property_sheet.h"
 #include "ui/window.h"
@@ -127,21 +129,55 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
       return S_OK;
     });
   }
-  // Logging on is the connection manager's; until it is there no system counts as connected.
-  HRESULT IsConnected(uint32_t, DWORD) override {
+  HRESULT IsConnected(uint32_t uID, DWORD options) override {
     return Guarded([&] {
-      store::FindSystemRecord(id_);
-      return S_FALSE;
+      if (!Connectable()) return S_FALSE;
+      auto connection = OpenConnection(id_, uID, options);
+      signon::ConnectionState state{};
+      platform::com::check(connection->GetState(&state));
+      if (!state.bLoggedIn) return S_FALSE;
+      NoteConnected(connection.get(), false);
+      return S_OK;
     });
   }
-  HRESULT Connect(int32_t, LOGININFO*, IUnknown** connection) override {
-    if (connection) *connection = nullptr;
+  HRESULT Connect(int32_t hwnd, LOGININFO* info, IUnknown** out) override {
+    if (out) *out = nullptr;
+    if (hwnd && !platform::ui::Window::from_handle(static_cast<platform::ui::Handle>(hwnd))) return E_INVALIDARG;
     return Guarded([&]() -> HRESULT {
-      std::lock_guard guard(store::Lock());
-      const SYSTEMINFO& info = store::FindSystemRecord(id_).info;
-      if (info.conntype == CONNTYPE_OFFLINE || info.conntype == CONNTYPE_NONE)
-        throw CatalogueError(E_FAIL, "The system's connection type cannot be used to connect it.");
-      throw CatalogueError(E_NOTIMPL, "No connection manager is available to connect the system.");
+      {
+        std::lock_guard guard(store::Lock());
+        const SystemRecord& r = store::FindSystemRecord(id_);
+        // A failed or cancelled attempt holds further ones off for five seconds.
+        if (r.last_failure_tick && Tick() - r.last_failure_tick < 5000) return S_FALSE;
+      }
+      const uint32_t login_id = info && (info->dwFlags & LIF_ID) ? info->dwID : 1;
+      const uint32_t options = info && (info->dwFlags & LIF_OPTIONS) ? info->dwOptions : 3;
+      try {
+        auto connection = OpenConnection(id_, login_id, options);
+        signon::ConnectionState state{};
+        platform::com::check(connection->GetState(&state));
+        if (state.bLoggedIn) {
+          signon::LoginPassword none{nullptr};
+          platform::com::check(connection->Login(&none));
+          if (out) *out = ComPtr<IUnknown>(connection.as<IUnknown>()).detach();
+          NoteConnected(connection.get(), true);
+          return S_OK;
+        }
+        ComPtr<ISystemStore> store;
+        platform::com::check(CreateSystemStore(nullptr, ISystemStore::iid, store.put_void()));
+        GUID chosen = id_;
+        ComPtr<IUnknown> made;
+        if (RunLoginDialog(store.get(), chosen, info, &made, static_cast<platform::ui::Handle>(hwnd)) != platform::ui::IDOK) {
+          NoteFailure();
+          return S_FALSE;
+        }
+        if (auto c = made.as<signon::IConnection>()) NoteConnected(c.get(), true);
+        if (out) *out = made.detach();
+        return S_OK;
+      } catch (...) {
+        NoteFailure();
+        throw;
+      }
     });
   }
   HRESULT Disconnect(uint32_t uID) override { return Disconnect2(uID, 0, 0, 0); }
@@ -151,12 +187,13 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
       return store::FindSystemRecord(id_).info.conntype == CONNTYPE_OFFLINE ? S_OK : S_FALSE;
     });
   }
-  HRESULT GetConnectionObject(uint32_t, DWORD, IUnknown** connection) override {
-    if (!connection) return E_POINTER;
-    *connection = nullptr;
-    return Guarded([&]() -> HRESULT {
-      store::FindSystemRecord(id_);
-      throw CatalogueError(E_FAIL, "The system is not connected.");
+  HRESULT GetConnectionObject(uint32_t uID, DWORD options, IUnknown** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return Guarded([&] {
+      auto connection = OpenConnection(id_, uID, options);
+      *out = ComPtr<IUnknown>(connection.as<IUnknown>()).detach();
+      return S_OK;
     });
   }
   HRESULT IsChild(GUID* group) override {
@@ -180,8 +217,15 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
       return S_OK;
     });
   }
-  HRESULT Disconnect2(uint32_t, int32_t, int32_t, int32_t) override {
+  HRESULT Disconnect2(uint32_t uID, int32_t force, int32_t restart, int32_t save) override {
     return Guarded([&] {
+      auto connection = OpenConnection(id_, uID, 0);
+      int32_t options = (restart ? 1 : 0) | (save ? 2 : 0);
+      HRESULT hr = S_FALSE;
+      do {
+        int32_t given = options;
+        hr = platform::com::check(connection->Logout(&given));
+      } while (force && hr == S_FALSE);
       std::lock_guard guard(store::Lock());
       store::FindSystemRecord(id_).connected_since = 0;
       return S_OK;
@@ -211,6 +255,37 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
   }
 
  private:
+  static uint32_t Tick() {
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  }
+  // Offline systems and systems without a connection type have no connection.
+  bool Connectable() const {
+    std::lock_guard guard(store::Lock());
+    const conntype_t t = store::FindSystemRecord(id_).info.conntype;
+    return t != CONNTYPE_OFFLINE && t != CONNTYPE_NONE;
+  }
+  void NoteFailure() {
+    std::lock_guard guard(store::Lock());
+    if (store::HasSystem(id_)) store::FindSystemRecord(id_).last_failure_tick = Tick() | 1;
+  }
+  // Records the connection's details (and, for a logon made here, the time).
+  void NoteConnected(signon::IConnection* connection, bool always) {
+    signon::ConnectionDetails d{};
+    std::lock_guard guard(store::Lock());
+    SystemRecord& r = store::FindSystemRecord(id_);
+    if (!always && r.details_valid) return;
+    if (connection->GetConnectionInfo(&d) != S_OK) return;
+    r.last_failure_tick = 0;
+    r.connected_since = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const uint32_t words[6] = {d.dwIpAddress, d.dwSessionWord, d.dwReleaseMajor, d.dwReleaseMinor, d.dwReleaseBuild,
+                               d.dwExtraWord};
+    std::copy(std::begin(words), std::end(words), r.details);
+    r.details_valid = true;
+  }
   GUID id_;
 };
 
@@ -373,10 +448,15 @@ class CSystemStore final : public ComObject<CSystemStore, ISystemStore2, ISuppor
     if (FAILED(hr)) return hr;
     return Guarded([&] { return SheetResult(ShowGroupSheet(group.get())); });
   }
-  HRESULT LoginDialog(GUID*, LOGININFO*, IUnknown** connection) override {
+  HRESULT LoginDialog(GUID* id, LOGININFO* info, IUnknown** connection) override {
     if (connection) *connection = nullptr;
     return Guarded([&]() -> HRESULT {
-      throw CatalogueError(E_NOTIMPL, "No connection manager is available to log on to a system.");
+      GUID chosen = IdOf(id);
+      ComPtr<IUnknown> made;
+      if (RunLoginDialog(this, chosen, info, &made, 0) != platform::ui::IDOK) return S_FALSE;
+      if (id) *id = chosen;
+      if (connection) *connection = made.detach();
+      return S_OK;
     });
   }
   HRESULT IsSystem(GUID* id) override {
@@ -401,13 +481,22 @@ class CSystemStore final : public ComObject<CSystemStore, ISystemStore2, ISuppor
         },
         false);
   }
-  // No system is connected while there is no connection manager: nothing to log off.
-  HRESULT DisconnectAllSystems(uint32_t, int32_t, int32_t) override {
+  HRESULT DisconnectAllSystems(uint32_t uID, int32_t restart, int32_t save) override {
     return Guarded([&] {
-      std::lock_guard guard(store::Lock());
-      store::EnsureCatalogueLoaded();
-      for (const auto& info : store::CollectAllSystems()) store::FindSystemRecord(info.id).connected_since = 0;
-      return S_OK;
+      std::vector<GUID> connected;
+      {
+        std::lock_guard guard(store::Lock());
+        for (const auto& info : store::CollectAllSystems())
+          if (store::FindSystemRecord(info.id).connected_since != 0) connected.push_back(info.id);
+      }
+      bool failed = false;
+      for (GUID id : connected) {
+        ComPtr<ISystem> system;
+        ComPtr<ISystem2> system2;
+        if (SUCCEEDED(GetSystem(&id, system.put()))) system2 = system.as<ISystem2>();
+        failed = failed || !system2 || FAILED(system2->Disconnect2(uID, 1, restart, save));
+      }
+      return failed ? S_FALSE : S_OK;
     });
   }
   HRESULT HasConnectedSystems() override {

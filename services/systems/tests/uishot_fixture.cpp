@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "systems/catalogue.h"
+#include "systems/connect.h"
 #include "systems/system_store.h"
 #include "systems/test_support.h"
 #include "uishot_modules.h"
@@ -96,6 +97,19 @@ bool open_catalogue(UishotOpen& open) {
     case 109: {
       GUID id = catalogue.group();
       catalogue.store()->EditSystemGroup(&id);
+      return true;
+    }
+    case 202: {
+      // The login dialog of the store over one online system (drawn, then cancelled).
+      catalogue.system(0);
+      GUID none{};
+      ComPtr<platform::com::IUnknown> connection;
+      catalogue.store()->LoginDialog(&none, nullptr, connection.put());
+      return true;
+    }
+    case 204: case 205: {
+      std::string name, password;
+      RunNameAndPasswordDialog(open.template_id, name, password);
       return true;
     }
     default:

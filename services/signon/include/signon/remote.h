@@ -1,0 +1,87 @@
+// The connection manager as a per-user process: frvsignond serves the connections of one user
+// on a UNIX-domain socket in $XDG_RUNTIME_DIR/frvsignon (folder 0700, socket 0600, each peer's
+// uid checked), so that every program of that user shares one logon per system. The client side
+// (the module frvsignon2) starts the process on first use and forwards every call to it.
+//
+// Wire: frames of a 32-bit length (host order) and a body. A request body is the operation, the
+// connection handle and the operation's fields; a reply body is the HRESULT, the error
+// description (empty without one) and the operation's results.
+#pragma once
+
+#include <sys/socket.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "signon/connections.h"
+#include "signon/interfaces.h"
+
+namespace signon {
+
+enum class Op : uint32_t {
+  GetConnection = 1,  // descriptor (version in the handle word) -> handle
+  Release,            // handle
+  Login2,             // password, login name (empty strings; a flag says a record was given)
+  Logout,             // options -> options
+  SessionCount,       // -> count
+  Descriptor,         // -> descriptor (version 1)
+  Details2,           // -> details2
+  State,              // -> state
+  AddLogoutOptions,   // options
+  Reset,
+  Credentials,        // user size, password size -> user, password
+  Enumerate,          // -> handles
+  LogoffAll,          // id, options -> options
+};
+
+// A growing message, and a reader over one; reading past the end throws std::out_of_range.
+class Message {
+ public:
+  void put_u32(uint32_t v);
+  void put_bytes(const void* p, size_t n);
+  void put_text(const std::string& s);
+  uint32_t u32();
+  void get_bytes(void* p, size_t n);
+  std::string text();
+  std::vector<uint8_t>& data() { return data_; }
+  size_t left() const { return data_.size() - pos_; }
+  // Overwrites the body with zeros (it may have held a password).
+  void wipe();
+  ~Message() { wipe(); }
+
+ private:
+  std::vector<uint8_t> data_;
+  size_t pos_ = 0;
+};
+
+// Sends one frame; reads one frame (false on a closed or failed socket, or a frame over 64 KiB).
+bool SendFrame(int fd, Message& m);
+bool ReceiveFrame(int fd, Message& m);
+
+// $XDG_RUNTIME_DIR/frvsignon; empty when XDG_RUNTIME_DIR is not set.
+std::string SignonFolder();
+
+// Whether a peer with these credentials may use the manager of the user `owner`.
+bool PeerAllowed(const ucred& peer, uid_t owner);
+// The peer credentials of a connected UNIX socket and the same test.
+bool PeerAllowed(int fd, uid_t owner);
+
+struct DaemonOptions {
+  std::string folder;      // where the socket and the lock live
+  int idle_ms = 5000;      // the process ends this long after its last client and connection went
+  ManagerOptions manager;  // the connections' clock and events
+  std::function<void()> ready;  // called once the socket takes clients
+};
+
+// Runs the manager's loop until it has been idle for the idle time. Returns 0, or 1 when the
+// folder or socket could not be made, 2 when another manager of this user already runs.
+int RunDaemon(const DaemonOptions& options);
+
+// The client: a connection manager (IConnectionManager3) whose calls go to the user's
+// frvsignond, started from `daemon_path` on first use when it does not run.
+HRESULT CreateRemoteManager(const std::string& daemon_path, REFIID riid, void** ppv);
+
+}  // namespace signon

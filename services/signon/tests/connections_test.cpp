@@ -1,0 +1,234 @@
+// The connection objects and the manager against the login peer, with the alive thread on a
+// virtual clock: one shared, counted logon per system, keep-alive periods, a peer that stops
+// answering, and the errors reported as events and error objects.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "peers/login_peer.h"
+#include "platform/com/runtime.h"
+#include "platform/registry/registry.h"
+#include "signon/connections.h"
+#include "signon/login_protocol.h"
+
+namespace {
+
+using namespace signon;
+using platform::com::ComPtr;
+namespace reg = platform::registry;
+
+struct Event {
+  uint32_t type, id;
+  std::vector<std::string> texts;
+};
+
+class ConnectionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reg::set_store(reg::make_memory_store());
+    ManagerOptions o;
+    o.clock = &clock_;
+    o.user_name = [] { return std::string("tester"); };
+    o.events = [this](uint32_t type, uint32_t id, const std::vector<std::string>& texts) {
+      std::lock_guard guard(mutex_);
+      events_.push_back({type, id, texts});
+      arrived_.notify_all();
+    };
+    ASSERT_EQ(CreateConnectionManager(o, IConnectionManager3::iid, manager_.put_void()), S_OK);
+  }
+  void TearDown() override {
+    manager_ = nullptr;
+    EXPECT_EQ(LiveConnectionCount(), 0u);
+    reg::set_store(nullptr);
+  }
+
+  ConnectionDescriptor descriptor(const peers::LoginPeer& peer, uint32_t flags = 0) {
+    ConnectionDescriptor d{};
+    d.dwConnectionType = 1;
+    d.dwFlags = flags;
+    d.dwIpAddress = 0x7F000001;
+    d.dwReleaseMajor = 6;
+    d.dwReleaseMinor = 2;
+    d.dwID = 1;
+    d.dwLoginID = 1;
+    d.dwOptions = 3;
+    d.dwPort = peer.port();
+    return d;
+  }
+  ComPtr<IConnection4> connection(ConnectionDescriptor d) {
+    ComPtr<IUnknown> c;
+    EXPECT_EQ(manager_->GetConnection3(&d, c.put()), S_OK);
+    return c.as<IConnection4>();
+  }
+  HRESULT login(IConnection4* c, const char16_t* password = u"") {
+    LoginCredentials credentials{password, u"Admin"};
+    return c->Login2(&credentials);
+  }
+  // Waits (bounded) until `n` events were reported.
+  std::vector<Event> events_after(size_t n) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return events_.size() >= n; });
+    return events_;
+  }
+  // Whether `done` becomes true while the connection's thread works (bounded, real time).
+  static bool eventually(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+  static std::string error_text() {
+    ComPtr<platform::com::IErrorInfo> info;
+    if (platform::com::GetErrorInfo(0, info.put()) != S_OK || !info) return {};
+    std::u16string d;
+    info->GetDescription(&d);
+    return platform::com::utf16_to_utf8(d);
+  }
+
+  VirtualAliveClock clock_;
+  ComPtr<IConnectionManager3> manager_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<Event> events_;
+};
+
+TEST_F(ConnectionsTest, OneSharedCountedLogonPerSystem) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  auto first = connection(descriptor(peer, 2));
+  auto second = connection(descriptor(peer, 2));
+  EXPECT_EQ(first.get(), second.get());
+  // Another login id is another connection.
+  ConnectionDescriptor other = descriptor(peer);
+  other.dwID = other.dwLoginID = 2;
+  EXPECT_NE(connection(other).get(), first.get());
+
+  EXPECT_EQ(login(first.get(), u"S3cr3t!"), S_OK);
+  EXPECT_EQ(login(second.get(), u"S3cr3t!"), S_FALSE);  // counted only
+  EXPECT_EQ(peer.connections(), 1);
+  ConnectionState state{};
+  ASSERT_EQ(first->GetState(&state), S_OK);
+  EXPECT_EQ(state.bLoggedIn, 1u);
+  EXPECT_EQ(state.dwLogins, 2u);
+  ConnectionDetails2 details{};
+  ASSERT_EQ(first->GetConnectionInfo2(&details), S_OK);
+  EXPECT_EQ(details.details.dwReleaseMajor, 6u);
+  EXPECT_EQ(details.dwUserID, 0x01020304u);
+  WCHAR user[16], password[16];
+  EXPECT_EQ(first->GetLogin(user, 16, password, 3), E_INVALIDARG);
+  ASSERT_EQ(first->GetLogin(user, 16, password, 16), S_OK);
+  EXPECT_EQ(std::u16string(user), u"Admin");
+  EXPECT_EQ(std::u16string(password), u"S3cr3t!");
+
+  int32_t options = 1;
+  EXPECT_EQ(first->Logout(&options), S_FALSE);
+  options = 2;
+  EXPECT_EQ(second->Logout(&options), S_OK);
+  auto m = peer.messages_after(3);
+  ASSERT_EQ(m.size(), 3u);  // login, password, logout
+  EXPECT_EQ(m[2].type, 5u);
+  EXPECT_EQ(m[2].bytes[11], 3);  // the options of both logouts
+  EXPECT_EQ(first->Logout(&options), E_UNEXPECTED);
+  EXPECT_EQ(error_text(), "the logout request was unexpected at this time");
+}
+
+TEST_F(ConnectionsTest, AFailedLoginIsReportedAndCountsNothing) {
+  peers::LoginPeer peer({.status = -3});
+  auto c = connection(descriptor(peer));
+  EXPECT_EQ(login(c.get()), E_FAIL);
+  const std::string text = "Login request rejected by system (another application is already logged in).";
+  EXPECT_EQ(error_text(), text);
+  auto events = events_after(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, 0xC0000014u);
+  EXPECT_EQ(events[0].texts, std::vector<std::string>{text});
+  ConnectionState state{};
+  ASSERT_EQ(c->GetState(&state), S_OK);
+  EXPECT_EQ(state.dwLogins, 0u);
+  EXPECT_EQ(state.bLoggedIn, 0u);
+}
+
+TEST_F(ConnectionsTest, KeepAliveRunsOnTheVirtualClock) {
+  peers::LoginPeer peer({.alive_count = 2});
+  ConnectionDescriptor d = descriptor(peer, 1);
+  auto c = connection(d);
+  ASSERT_EQ(login(c.get()), S_OK);
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  EXPECT_EQ(clock_.waits(), std::vector<int>{60000});  // the ethernet period
+  clock_.Advance(60000);
+  // The exchange waits a quarter second on the stop event once it is connected.
+  ConnectionState state{};
+  EXPECT_TRUE(eventually([&] {
+    clock_.Advance(250);
+    return c->GetState(&state) == S_OK && state.dwAliveCount == 1;
+  }));
+  int32_t count = 0;
+  EXPECT_EQ(c->GetSessionCount(&count), S_OK);
+  EXPECT_EQ(count, 2);
+
+  // The system logs the client out: the thread ends and the connection counts as logged out.
+  peer.set({.alive_count = 0xFFFFFFFFu});
+  ConnectionDetails details{};
+  EXPECT_TRUE(eventually([&] {
+    clock_.Advance(250);
+    return c->GetConnectionInfo(&details) == S_FALSE;
+  }));
+  int32_t options = 0;
+  EXPECT_EQ(c->Logout(&options), S_OK);
+  EXPECT_EQ(peer.messages_after(3).size(), 3u);  // no logout message after being logged out
+}
+
+TEST_F(ConnectionsTest, APeerThatStopsAnsweringEndsTheLogonWithAnErrorEvent) {
+  peers::LoginPeer peer;
+  auto c = connection(descriptor(peer, 1));
+  ASSERT_EQ(login(c.get()), S_OK);
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  peer.set({.silent = true});
+  clock_.Advance(60000);
+  // The alive message goes out and no answer comes within the receive time-out.
+  EXPECT_TRUE(eventually([&] {
+    clock_.Advance(250);
+    std::lock_guard guard(mutex_);
+    return events_.size() >= 2;
+  }));
+  auto events = events_after(2);  // the login's information event, then the error
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.back().id, 0xC0000013u);
+  ConnectionState state{};
+  ASSERT_EQ(c->GetState(&state), S_OK);
+  EXPECT_EQ(state.bLoggedIn, 0u);
+  EXPECT_EQ(state.dwAliveCount, 0u);
+  ConnectionDetails details{};
+  EXPECT_EQ(c->GetConnectionInfo(&details), S_FALSE);
+  int32_t options = 0;
+  EXPECT_EQ(c->Logout(&options), S_OK);
+}
+
+TEST_F(ConnectionsTest, LogoffAllAndTheEnumeration) {
+  peers::LoginPeer peer;
+  auto a = connection(descriptor(peer));
+  ConnectionDescriptor other = descriptor(peer);
+  other.dwID = other.dwLoginID = 7;
+  auto b = connection(other);
+  ASSERT_EQ(login(a.get()), S_OK);
+  ASSERT_EQ(login(a.get()), S_FALSE);
+  ComPtr<IEnumConnection> all;
+  ASSERT_EQ(manager_->EnumConnections(all.put()), S_OK);
+  IUnknown* items[4] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(all->Next(4, items, &fetched), S_OK);
+  EXPECT_EQ(fetched, 2u);
+  for (ULONG i = 0; i < fetched; ++i) items[i]->Release();
+  int32_t options = 0;
+  EXPECT_EQ(manager_->LogoffAll(1, &options), S_OK);
+  ConnectionState state{};
+  ASSERT_EQ(a->GetState(&state), S_OK);
+  EXPECT_EQ(state.dwLogins, 0u);
+  EXPECT_EQ(manager_->LogoffAll(99, &options), S_FALSE);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The telephone system's side of the login protocol, for tests: a TCP server on 127.0.0.1 with a
+// port the system chooses, answering login/loginex with an optional password request, the
+// success or successex it is told to give, alive messages with its count of this client's logins,
+// and taking logout/logoutex. It checks the password response itself and rejects a wrong one
+// (status -1). Every message it received is kept. Told to go silent, it reads and never answers.
+#pragma once
+
+#include <cstdint>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace peers {
+
+struct LoginPeerConfig {
+  const char* password = nullptr;       // ask for it (Windows-1252) when set
+  int wanted_protocol = 0;              // 1: a login (type 1) is answered with status 1, value 1
+  int32_t status = 0;                   // the final answer's status
+  bool extended = true;                 // the final answer is successex (8), else success (7)
+  uint32_t address = 0x7F000001;
+  uint32_t session_word = 0x1234;
+  uint32_t release_word = 0x6215;       // 6.2, build 15
+  uint32_t extra_word = 7;
+  uint32_t user_id = 0x01020304;
+  uint32_t raw_type = 0;                // not 0: answer a login with this word alone (an unknown type)
+  bool close_at_once = false;           // close after the first message, answering nothing
+  bool short_answer = false;            // answer with two bytes and close
+  bool silent = false;                  // read, never answer, close at the end of the test
+  uint32_t alive_count = 1;             // the alive answer (0xFFFFFFFF: logged out)
+};
+
+struct LoginPeerMessage {
+  uint32_t type;
+  std::vector<uint8_t> bytes;  // the whole message
+};
+
+class LoginPeer {
+ public:
+  explicit LoginPeer(LoginPeerConfig config = {});
+  ~LoginPeer();
+  LoginPeer(const LoginPeer&) = delete;
+  LoginPeer& operator=(const LoginPeer&) = delete;
+
+  uint16_t port() const { return port_; }
+  void set(const LoginPeerConfig& config);
+  std::vector<LoginPeerMessage> messages() const;
+  // The messages once at least `n` have come (the peer serves on its own thread); gives up
+  // after five seconds and answers what there is.
+  std::vector<LoginPeerMessage> messages_after(size_t n) const;
+  int connections() const;
+
+ private:
+  void Serve();
+  void Handle(int fd);
+
+  int listen_fd_ = -1;
+  uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  LoginPeerConfig config_;
+  std::vector<LoginPeerMessage> messages_;
+  std::vector<int> open_;
+  int connections_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace peers

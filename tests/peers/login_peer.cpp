@@ -1,0 +1,204 @@
+// The login protocol's peer: one thread accepts and serves the connections one after another
+// (every exchange of the protocol is one short connection).
+#include "peers/login_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "frvtools/md5crypt.h"
+#include "platform/com/types.h"
+
+namespace peers {
+
+namespace {
+
+bool ReadAll(int fd, void* out, size_t n) {
+  auto* p = static_cast<uint8_t*>(out);
+  while (n) {
+    const ssize_t got = ::recv(fd, p, n, 0);
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+void Words(int fd, std::initializer_list<uint32_t> words) {
+  std::vector<uint32_t> net;
+  for (uint32_t w : words) net.push_back(htonl(w));
+  ::send(fd, net.data(), net.size() * 4, MSG_NOSIGNAL);
+}
+
+std::string Md5Hex(const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr);
+  std::string out;
+  char hex[3];
+  for (unsigned i = 0; i < size; ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+    out += hex;
+  }
+  return out;
+}
+
+// What a client must answer to `challenge` under `protocol`.
+std::string Expected(int protocol, const uint8_t* challenge, const std::string& password) {
+  const std::string bytes(reinterpret_cast<const char*>(challenge), 12);
+  if (protocol == 1) return Md5Hex(bytes + Md5Hex(password));
+  const std::string inner =
+      password.rfind("$1$plumoa$", 0) == 0 ? password : Md5Crypt(platform::com::cp1252_to_utf8(password));
+  return Md5Crypt(platform::com::cp1252_to_utf8((bytes + inner).c_str()));
+}
+
+}  // namespace
+
+LoginPeer::LoginPeer(LoginPeerConfig config) : config_(std::move(config)) {
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(listen_fd_, 8);
+  socklen_t len = sizeof a;
+  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+LoginPeer::~LoginPeer() {
+  {
+    std::lock_guard guard(mutex_);
+    stopping_ = true;
+    for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+  }
+  ::shutdown(listen_fd_, SHUT_RDWR);
+  thread_.join();
+  ::close(listen_fd_);
+  std::lock_guard guard(mutex_);
+  for (int fd : open_) ::close(fd);
+}
+
+void LoginPeer::set(const LoginPeerConfig& config) {
+  std::lock_guard guard(mutex_);
+  config_ = config;
+}
+
+std::vector<LoginPeerMessage> LoginPeer::messages() const {
+  std::lock_guard guard(mutex_);
+  return messages_;
+}
+
+std::vector<LoginPeerMessage> LoginPeer::messages_after(size_t n) const {
+  std::unique_lock lock(mutex_);
+  arrived_.wait_for(lock, std::chrono::seconds(5), [&] { return messages_.size() >= n; });
+  return messages_;
+}
+
+int LoginPeer::connections() const {
+  std::lock_guard guard(mutex_);
+  return connections_;
+}
+
+void LoginPeer::Serve() {
+  for (;;) {
+    pollfd p{listen_fd_, POLLIN, 0};
+    if (::poll(&p, 1, 100) < 0) return;
+    {
+      std::lock_guard guard(mutex_);
+      if (stopping_) return;
+    }
+    if (!(p.revents & POLLIN)) continue;
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    {
+      std::lock_guard guard(mutex_);
+      ++connections_;
+    }
+    Handle(fd);
+  }
+}
+
+void LoginPeer::Handle(int fd) {
+  LoginPeerConfig c;
+  {
+    std::lock_guard guard(mutex_);
+    c = config_;
+  }
+  int protocol = 0;
+  bool keep = false;
+  for (;;) {
+    uint32_t type_net = 0;
+    if (!ReadAll(fd, &type_net, 4)) break;
+    const uint32_t type = ntohl(type_net);
+    const size_t rest = type == 9 || type == 10 ? 52 : type == 3 ? 36 : 8;
+    LoginPeerMessage m{type, std::vector<uint8_t>(4 + rest)};
+    std::memcpy(m.bytes.data(), &type_net, 4);
+    if (!ReadAll(fd, m.bytes.data() + 4, rest)) break;
+    {
+      std::lock_guard guard(mutex_);
+      messages_.push_back(m);
+    }
+    arrived_.notify_all();
+    if (c.silent) {
+      keep = true;  // closed when the peer goes
+      break;
+    }
+    if (c.close_at_once) break;
+    if (c.short_answer) {
+      ::send(fd, "\0\0", 2, MSG_NOSIGNAL);
+      break;
+    }
+    if (type == 4) {
+      Words(fd, {c.alive_count});
+      break;
+    }
+    if (type == 5 || type == 10) break;
+    if (type == 1 || type == 9) {
+      protocol = type == 9 ? 1 : 0;
+      if (c.raw_type) {
+        Words(fd, {c.raw_type});
+        break;
+      }
+      if (c.wanted_protocol == 1 && protocol == 0) {
+        Words(fd, {7, 1, 1, 0});
+        continue;
+      }
+      if (c.password) {
+        uint8_t challenge[12] = {'c', 'h', 'a', 'l', 'l', 'e', 'n', 'g', 'e', '-', '4', '2'};
+        Words(fd, {6});
+        ::send(fd, challenge, sizeof challenge, MSG_NOSIGNAL);
+        uint8_t answer[40];
+        if (!ReadAll(fd, answer, sizeof answer)) break;
+        {
+          std::lock_guard guard(mutex_);
+          messages_.push_back({3, std::vector<uint8_t>(answer, answer + 40)});
+        }
+        const bool right = std::string(reinterpret_cast<char*>(answer + 8), 32) ==
+                           Expected(protocol, challenge, c.password);
+        if (!right) {
+          Words(fd, {7, static_cast<uint32_t>(-1), 0, 0});
+          break;
+        }
+      }
+      const auto status = static_cast<uint32_t>(c.status);
+      if (c.extended) Words(fd, {8, status, c.address, c.session_word, c.release_word, c.extra_word, c.user_id});
+      else Words(fd, {7, status, c.address, c.session_word});
+      break;
+    }
+    break;
+  }
+  std::lock_guard guard(mutex_);
+  if (keep) open_.push_back(fd);
+  else ::close(fd);
+}
+
+}  // namespace peers
