@@ -364,6 +364,18 @@ class VoicePages : public FeaturePages {
   kfgr_ivmboxinfo_t stored_box() {
     return with_db([&] { return kfgr__vs_ivmboxinfo_get(box_).value; });
   }
+  // The number of stored boxes (the database open).
+  static uint32_t box_count() {
+    auto begun = kfgr__vs_ivmboxsearch_begin(0, 0);
+    vs_cookie_t cookie = begun.value;
+    uint32_t n = 0;
+    for (auto next = kfgr__vs_ivmboxsearch_next(cookie, 1); next.ok && next.value.count; next = kfgr__vs_ivmboxsearch_next(cookie, 1)) {
+      cookie = next.value.cookie;
+      ++n;
+    }
+    kfgr__vs_ivmboxsearch_end(cookie);
+    return n;
+  }
   // A voice package upload to the system's language page, as a browser sends it.
   httptest::Response upload(const Login& who, const std::string& package) {
     const std::string boundary = "----zuzo";
@@ -449,6 +461,31 @@ TEST_F(VoicePages, BoxListAndActionsFollowTheLevel) {
   // The supervisor deletes.
   post(sue_, "/ivm/boxes/view.html", "Action=Delete&nElem=1&Id0=" + std::to_string(box_) + "&csrf=" + sue_.csrf);
   EXPECT_EQ(with_db([&] { return kfgr__vs_ivmboxinfo_get(box_).ok; }), 0u);
+}
+
+// A write the routine refuses (a forwarding to the voice mail, which the seeded system does not
+// offer) returns to the form with the reason and the values sent (no PIN); nothing is stored.
+TEST_F(VoicePages, ARefusedBoxWriteIsReportedAndStoresNothing) {
+  auto changed = post(admin_, "/ivm/boxes/view.html",
+                      "Action=Set&IvmBoxId=" + std::to_string(box_) +
+                          "&BoxName=Moved&BoxTyp=Standard&BoxPin=&BoxRnr1=202&RumlBes1=external&csrf=" + admin_.csrf);
+  EXPECT_TRUE(has(changed.headers["location"], "kfgrerr=22")) << changed.status << changed.body;
+  EXPECT_EQ(std::string(stored_box().boxname), "Al box");
+
+  // The number free again, a new box with a forwarding.
+  ASSERT_EQ(with_db([&] { return kfgr__vs_ivmbox_delete(box_).ok; }), 1u);
+  auto created = post(admin_, "/ivm/boxes/view.html",
+                      "Action=Create&IvmBoxId=0&IvmId=" + std::to_string(ivm_) +
+                          "&BoxName=Desk&BoxTyp=Standard&BoxPin=5555&BoxRnr1=202&RumlSof1=internal&csrf=" + admin_.csrf);
+  ASSERT_EQ(created.status, 302) << created.body;
+  std::string location = created.headers["location"];
+  EXPECT_TRUE(has(location, "/ivm/boxes/change.html") && has(location, "kfgrerr=22") && has(location, "BoxName=Desk"))
+      << location;
+  EXPECT_FALSE(has(location, "5555")) << location;
+  std::string form = get(admin_, location).body;
+  EXPECT_TRUE(has(form, "<p><strong>")) << form;  // the routine's reason
+  EXPECT_TRUE(has(form, "VALUE='Desk'")) << form;
+  EXPECT_EQ(with_db([&] { return box_count(); }), 0u);
 }
 
 TEST_F(VoicePages, VoicePackagesNeedTheFullLevelAndStayInTheirFolder) {
