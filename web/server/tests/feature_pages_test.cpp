@@ -488,6 +488,19 @@ TEST_F(VoicePages, ARefusedBoxWriteIsReportedAndStoresNothing) {
   EXPECT_EQ(with_db([&] { return box_count(); }), 0u);
 }
 
+// An action as a link, with the form token in its address, changes nothing: actions are posted.
+TEST_F(VoicePages, ActionsAsLinksChangeNothing) {
+  const std::string links[] = {
+      "/ivm/boxes/view.html?Action=Delete&nElem=1&Id0=" + std::to_string(box_),
+      "/ivm/properties/view.html?Action=Delete&nElem=1&Id0=" + std::to_string(ivm_),
+      "/qos/qsig_iptrunk_view.html?Action=CreateVzGroup&vzgrpname=Linked&verbzlg=3",
+  };
+  for (const std::string& link : links) EXPECT_EQ(get(admin_, link + "&csrf=" + admin_.csrf).status, 403) << link;
+  EXPECT_EQ(stored_box().boxid, box_);
+  EXPECT_EQ(with_db([&] { return kfgr__vs_ivminfo2_get(vsid(ivm_)).ok; }), 1u);
+  EXPECT_EQ(with_db([] { return kfgr_web__conncountgrplist_get().value.count; }), 0u);
+}
+
 TEST_F(VoicePages, VoicePackagesNeedTheFullLevelAndStayInTheirFolder) {
   fs::path folder = fs::path(root_) / "db" / "files" / "ivm" / std::to_string(ivm_);
   pkgtest::Options o;
@@ -647,13 +660,18 @@ TEST_F(FeaturePages, QosAreaIsForFullUserManagementOnly) {
                          "/qos/vzgroup_delete.html", "/qos/vzgroup_delete_exe.html", "/qos/vzgroup_view.html",
                          "/qos/voip_link_view.html", "/qos/voip_link_change.html", "/qos/voip_link_exe.html"};
   for (const char* path : paths) {
+    std::string p = path;
+    // The actions are posted: a GET of one answers 405 to everyone.
+    if (p.find("exe") != std::string::npos) {
+      EXPECT_EQ(get(sue_, path).status, 405) << path;
+      EXPECT_EQ(get(admin_, path).status, 405) << path;
+      continue;
+    }
     auto r = get(sue_, path);
     EXPECT_EQ(r.status, 302) << path;
     EXPECT_EQ(r.headers["location"], "/") << path;
-    // The full level: pages, a form that needs its trunk group, actions that need the form token.
-    std::string p = path;
-    int expected = p.find("exe") != std::string::npos ? 403 : p.find("bndl") != std::string::npos ? 302 : 200;
-    EXPECT_EQ(get(admin_, path).status, expected) << path;
+    // The full level: pages, and a form that needs its trunk group.
+    EXPECT_EQ(get(admin_, path).status, p.find("bndl") != std::string::npos ? 302 : 200) << path;
   }
   EXPECT_EQ(get(admin_, "/qos/quality_meas_intro.html").status, 404);
 }
@@ -670,7 +688,19 @@ TEST_F(FeaturePages, CcGroupsAreCreatedChangedAndDeleted) {
   };
   EXPECT_EQ(create("&vzgrpname=%3Ci%3EBranch&verbzlg=12&verbzlgonoff=1").status, 200);
   EXPECT_EQ(create("&vzgrpname=Quiet&verbzlg=3").status, 200);  // counting left unticked: off
-  EXPECT_EQ(create("&vzgrpname=Quiet&verbzlg=4").status, 200);  // a second of that name is refused
+  // A second group of that name is refused: the form again with the values sent and the reason.
+  auto twice = create("&vzgrpname=Quiet&verbzlg=4");
+  ASSERT_EQ(twice.status, 302);
+  std::string again = twice.headers["location"];
+  EXPECT_TRUE(has(again, "/qos/vzgroup_view.html") && has(again, "kfgrerr=12") && has(again, "verbzlg=4")) << again;
+  auto form = get(admin_, again);
+  EXPECT_TRUE(has(form.body, "<p><strong>") && has(form.body, "VALUE='Quiet'") && has(form.body, "VALUE='4'")) << form.body;
+  // A maximum beyond 16 bits, or no number, is refused and not cut.
+  for (const char* max : {"70000", "12x", ""}) {
+    auto refused = create(std::string("&vzgrpname=Big&verbzlg=") + max);
+    EXPECT_TRUE(has(refused.headers["location"], "Err=5")) << max << " " << refused.status;
+    EXPECT_TRUE(has(get(admin_, refused.headers["location"]).body, "Invalid data")) << max;
+  }
   auto groups = with_db([] {
     std::map<std::string, vs_conncountgrpinfo_t> by_name;
     auto list = kfgr_web__conncountgrplist_get();
@@ -699,10 +729,12 @@ TEST_F(FeaturePages, CcGroupsAreCreatedChangedAndDeleted) {
   EXPECT_EQ(loud.counting, 1u);
   EXPECT_TRUE(has(get(admin_, "/qos/vzgroup_view.html?vzgrpid=" + std::to_string(quiet)).body, "VALUE='Loud'"));
 
-  // Delete the marked group only; without the form token nothing.
-  EXPECT_EQ(get(admin_, "/qos/vzgroup_delete_exe.html?vzgrpcount=2&vzgrpid1=" + std::to_string(branch)).status, 403);
-  auto del = get(admin_, "/qos/vzgroup_delete_exe.html?vzgrpcount=2&vzgrpid1=" + std::to_string(branch) +
-                             "&csrf=" + admin_.csrf);
+  // Delete the marked group only; without the form token, or as a link with it, nothing.
+  const std::string marked = "vzgrpcount=2&vzgrpid1=" + std::to_string(branch);
+  EXPECT_EQ(post(admin_, "/qos/vzgroup_delete_exe.html", marked).status, 403);
+  EXPECT_EQ(get(admin_, "/qos/vzgroup_delete_exe.html?" + marked + "&csrf=" + admin_.csrf).status, 405);
+  EXPECT_EQ(with_db([] { return kfgr_web__conncountgrplist_get().value.count; }), 2u);
+  auto del = post(admin_, "/qos/vzgroup_delete_exe.html", marked + "&csrf=" + admin_.csrf);
   EXPECT_EQ(del.status, 302);
   EXPECT_EQ(with_db([] { return kfgr_web__conncountgrplist_get().value.count; }), 1u);
   EXPECT_EQ(with_db([&] { return kfgr_web__conncountgrpinfo_get(&branch).ok; }), 0u);
@@ -746,6 +778,12 @@ TEST_F(FeaturePages, VoipTrunkGroupsAreListedWithTheirCcGroup) {
   auto form = get(admin_, "/qos/bndl_view.html?bndlid=" + std::to_string(qsig));
   EXPECT_TRUE(has(form.body, "VALUE='4'")) << form.body;
   EXPECT_TRUE(has(form.body, "SELECTED VALUE='" + std::to_string(branch) + "'")) << form.body;
+  // A CC group that does not exist is refused: the form again, the trunk group unchanged.
+  auto unknown = post(admin_, "/qos/qsig_iptrunk_view.html",
+                      "Action=SetBndl&bndlid=" + std::to_string(qsig) + "&vzgrp=999999&verbzlg=8&csrf=" + admin_.csrf);
+  EXPECT_TRUE(has(unknown.headers["location"], "/qos/bndl_view.html") && has(unknown.headers["location"], "kfgrerr=12"))
+      << unknown.status << " " << unknown.headers["location"];
+  EXPECT_EQ(with_db([&] { return kfgr_web__conncountbndlinfo_get(&qsig).value.cc_group_id; }), branch);
   post(admin_, "/qos/qsig_iptrunk_view.html",
        "Action=SetBndl&bndlid=" + std::to_string(qsig) + "&vzgrp=0&verbzlg=8&csrf=" + admin_.csrf);
   vs_conncountbndlinfo_t after = with_db([&] { return kfgr_web__conncountbndlinfo_get(&qsig).value; });
@@ -755,11 +793,19 @@ TEST_F(FeaturePages, VoipTrunkGroupsAreListedWithTheirCcGroup) {
 
 TEST_F(FeaturePages, VoipLinkLimitIsShownAndSet) {
   EXPECT_TRUE(has(get(admin_, "/qos/voip_link_view.html").body, "off"));
-  auto set = post(admin_, "/qos/voip_link_exe.html", "voiplimit=1&conncount=70000&csrf=" + admin_.csrf);
-  EXPECT_EQ(set.status, 302);
+  // A maximum beyond 16 bits is refused, not cut: the form again with the values sent.
+  auto big = post(admin_, "/qos/voip_link_exe.html", "voiplimit=1&conncount=70000&csrf=" + admin_.csrf);
+  EXPECT_EQ(big.status, 302);
+  EXPECT_TRUE(has(big.headers["location"], "/qos/voip_link_change.html") && has(big.headers["location"], "Err=5"))
+      << big.headers["location"];
+  EXPECT_TRUE(has(get(admin_, big.headers["location"]).body, "VALUE='70000'"));
   vs_voiplimitinfo_t v = with_db([] { return kfgr_web__voiplimitinfo_get().value; });
+  EXPECT_EQ(v.on, 0u);
+  auto set = post(admin_, "/qos/voip_link_exe.html", "voiplimit=1&conncount=65535&csrf=" + admin_.csrf);
+  EXPECT_EQ(set.headers["location"].rfind("/qos/voip_link_view.html", 0), 0u) << set.headers["location"];
+  v = with_db([] { return kfgr_web__voiplimitinfo_get().value; });
   EXPECT_EQ(v.on, 1u);
-  EXPECT_EQ(v.max_conn, 65535u);  // a maximum above the range is held at its end
+  EXPECT_EQ(v.max_conn, 65535u);
   post(admin_, "/qos/voip_link_exe.html", "conncount=5&csrf=" + admin_.csrf);
   v = with_db([] { return kfgr_web__voiplimitinfo_get().value; });
   EXPECT_EQ(v.on, 0u);
