@@ -1,16 +1,17 @@
-// The voice-mail and VoIP seed of the browser tests of the voice-box and QoS pages, made through
+// The seed of the browser tests of the voice-mail, call-distribution and QoS pages, made through
 // the configuration routines in a bootstrapped database, and the read-back of what the pages
 // changed, through the same routines on the same database.
 //
 //   feature_seed <database folder> seed
 //     places a system telephone with the number 202 (see system_telephone.h) and gives the
-//     administrator that number, and places a voice-mail system "Voice"
-//     (number 900) on the first module that can take one, and a Q.SIG-over-IP connection
-//     "Branch"; prints "ivmid=<id> bndlid=<id> bndlnr=<number>".
-//   feature_seed <database folder> show
-//     prints one line per voice box, voice-mail system, CC group and VoIP trunk group, and the
-//     VoIP link limit, as "<kind>|<field>=<value>|...". Waits while the web configurator holds
-//     the database (it holds it during a request only).
+//     administrator that number, a voice-mail system "Voice" (number 900) on the first module
+//     that can take one, and a Q.SIG-over-IP connection "Branch"; prints
+//     "ivmid=<id> bndlid=<id> bndlnr=<number>".
+//   feature_seed <database folder> show [<trunk group id>]
+//     prints one line per voice box, voice-mail system, call-distribution group and CC group,
+//     the trunk group's CC group and maximum, and the VoIP link limit, as
+//     "<kind>|<field>=<value>|...". Waits while the web configurator holds the database (it
+//     holds it during a request only).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -144,6 +145,31 @@ void show_systems() {
   kfgr__vs_ivmsearch_end(current());
 }
 
+void show_acd() {
+  vs_acdgrpsearchfilter_t filter{};
+  filter.acdgrpsearch = VS_ACDGRPSEARCH_ALL;
+  auto begun = kfgr__vs_acdgrpsearch_begin(filter);
+  if (!begun.ok) return;
+  std::string cookie(begun.value.cookie.cookie_val, begun.value.cookie.cookie_len);
+  auto current = [&] {
+    vs_cookie_t c{};
+    c.cookie.cookie_len = static_cast<u_int>(cookie.size());
+    c.cookie.cookie_val = cookie.data();
+    return c;
+  };
+  for (int guard = 0; guard < 1000; ++guard) {
+    auto next = kfgr__vs_acdgrpsearch_next2({current(), 1});
+    if (!next.ok || next.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_len == 0) break;
+    cookie.assign(next.value.cookie.cookie.cookie_val, next.value.cookie.cookie.cookie_len);
+    const vs_acdgrpinfo2_t& g = next.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_val[0];
+    std::printf("acdgroup|id=%u|name=%s|number=%s|positions=%u|state=%d|afterwork=%u\n", id_of(g.grpid),
+                text(g.name.acdgrpname, sizeof g.name.acdgrpname).c_str(),
+                text(g.grprnr.tlnrnr, sizeof g.grprnr.tlnrnr).c_str(), g.warteplanz, static_cast<int>(g.btzus),
+                g.nachbearbzeit);
+  }
+  kfgr__vs_acdgrpsearch_end(current());
+}
+
 void show_qos(uint32_t bndl) {
   auto list = kfgr_web__conncountgrplist_get();
   for (uint32_t i = 0; list.ok && i < list.value.count; ++i) {
@@ -185,6 +211,7 @@ int main(int argc, char** argv) {
   } else if (what == "show") {
     show_boxes();
     show_systems();
+    show_acd();
     show_qos(argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 0);
   } else {
     status = fail("unknown step");

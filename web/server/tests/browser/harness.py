@@ -83,11 +83,11 @@ def login(session, url, user, password):
     return wait_for(session, 'FrameBase', "img[name^='ImageConfig']")
 
 
-def open_in_base(session, url, path):
-    """Opens `path` in the working frame of the user-management frameset (whose top bar the
-    pages' scripts use), and switches to that frame."""
+def open_in_base(session, url, path, frameset='um'):
+    """Opens `path` in the working frame of a frameset (user management unless named; the pages'
+    scripts use its top bar and tree), and switches to that frame."""
     session.frame(None)
-    session.go(url + 'um')
+    session.go(url + frameset)
     session.frame('FrameBase')
     session.script("location.href = arguments[0];", path)
     wait_gone = time.monotonic() + 30

@@ -46,7 +46,7 @@ def main():
 
         # A new box whose number would be forwarded to the voice mail, which this system does not
         # offer: the form comes back with the reason and its values, and nothing is stored.
-        open_in_base(session, url, '/ivm/boxes/change.html')
+        open_in_base(session, url, '/ivm/boxes/change.html', 'ivm')
         no_errors(session, 'new box')
         fill(session, 'BoxPin', '4711')
         choose(session, 'RumlSof1', 'internal')
@@ -82,7 +82,7 @@ def main():
         change = link(session, 'Front desk')
         check(bool(change), 'the list links the box to its form')
         if change:
-            open_in_base(session, url, change)
+            open_in_base(session, url, change, 'ivm')
             no_errors(session, 'box form')
             pin = session.script("return document.FormChange.BoxPin.value;")
             check(pin == '' and '4711' not in session.script("return document.documentElement.outerHTML;"),
@@ -93,19 +93,19 @@ def main():
             check(box.get('pin') == '4711', 'the empty PIN field keeps the stored PIN')
 
         # The delete list: the box is marked and deleted.
-        open_in_base(session, url, '/ivm/boxes/delete.html')
+        open_in_base(session, url, '/ivm/boxes/delete.html', 'ivm')
         no_errors(session, 'box delete list')
         session.script("Array.from(document.querySelectorAll(\"input[type='checkbox']\")).forEach(c => c.checked = true);")
         submit(session, 'Delete box')
         check(stored('box') == [], 'the box is deleted')
 
         # The system's form: name, message limit and drop number.
-        open_in_base(session, url, '/ivm/properties/view.html')
+        open_in_base(session, url, '/ivm/properties/view.html', 'ivm')
         no_errors(session, 'system list')
         system = link(session, 'Voice')
         check(bool(system), 'the list links the system to its form')
         if system:
-            open_in_base(session, url, system)
+            open_in_base(session, url, system, 'ivm')
             no_errors(session, 'system form')
             submit(session, 'Change system', [('IvmName', 'Voice two'), ('IvmMaxAnzNachr', '400')],
                    listed='Voice two')
@@ -114,14 +114,14 @@ def main():
                   'the system has its new name and message limit (%s)' % ivm)
 
         # Deleted from the delete list, and made again on the module that is free again.
-        open_in_base(session, url, '/ivm/properties/delete.html')
+        open_in_base(session, url, '/ivm/properties/delete.html', 'ivm')
         no_errors(session, 'system delete list')
         session.script("Array.from(document.querySelectorAll(\"input[type='checkbox']\")).forEach(c => c.checked = true);")
         submit(session, 'Delete system')
         check(stored('ivm') == [], 'the system is deleted')
 
         # The new-system form (the list's New button) first tells what must follow the creation.
-        open_in_base(session, url, '/ivm/properties/view.html')
+        open_in_base(session, url, '/ivm/properties/view.html', 'ivm')
         session.script("FunctionCreate();")
         notice = None
         deadline = time.monotonic() + 30

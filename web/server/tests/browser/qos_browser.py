@@ -69,7 +69,7 @@ def main():
 
         # The list shows the VoIP trunk group the seed placed.
         trunk = '%s (%s)' % (ids.get('bndlnr'), ids.get('bndlnr'))
-        open_in_base(session, url, '/qos/qsig_iptrunk_view.html')
+        open_in_base(session, url, '/qos/qsig_iptrunk_view.html', 'qos/home.html')
         no_errors(session, 'trunk group list')
         text = body_text(session)
         check(trunk in text and 'Qsig-IP' in text, 'the list shows the Q.SIG-over-IP trunk group')
@@ -93,13 +93,13 @@ def main():
         check(len(stored('ccgroup')) == 1, 'no second group is stored')
 
         # A maximum beyond the range: the page's own check refuses it before anything is sent.
-        open_in_base(session, url, '/qos/vzgroup_view.html')
+        open_in_base(session, url, '/qos/vzgroup_view.html', 'qos/home.html')
         alert = submit_for_alert(session, [('vzgrpname', 'Big'), ('verbzlg', '70000')])
         check(bool(alert), 'the form refuses a maximum of 70000 (%r)' % alert)
         check(len(stored('ccgroup')) == 1, 'nothing is stored for it')
 
         # The group's form from the list: new name and maximum, counting off.
-        open_in_base(session, url, '/qos/qsig_iptrunk_view.html')
+        open_in_base(session, url, '/qos/qsig_iptrunk_view.html', 'qos/home.html')
         check(follow(session, 'Sales'), 'the list links the CC group to its form')
         no_errors(session, 'CC group form')
         check(ticked(session, 'verbzlgonoff') is True, 'the form shows the counting on')
@@ -123,7 +123,7 @@ def main():
               'the trunk group row names its CC group')
 
         # The VoIP link limit: its view, Change, on with a maximum of 30.
-        open_in_base(session, url, '/qos/voip_link_view.html')
+        open_in_base(session, url, '/qos/voip_link_view.html', 'qos/home.html')
         no_errors(session, 'VoIP links')
         press(session, 'ButtonChange', 'conncount')
         tick(session, 'voiplimit', True)
@@ -134,7 +134,7 @@ def main():
               'the VoIP link view shows the new maximum')
 
         # The delete list: the group is marked and deleted; the trunk group counts in none.
-        open_in_base(session, url, '/qos/qsig_iptrunk_view.html')
+        open_in_base(session, url, '/qos/qsig_iptrunk_view.html', 'qos/home.html')
         press(session, 'ButtonDelete', 'vzgrpcount')
         session.script("Array.from(document.querySelectorAll(\"input[type='checkbox']\")).forEach(c => c.checked = true);")
         submit(session, 'Delete CC group')
