@@ -488,6 +488,20 @@ TEST_F(VoicePages, ARefusedBoxWriteIsReportedAndStoresNothing) {
   EXPECT_EQ(with_db([&] { return box_count(); }), 0u);
 }
 
+// The user whose call number has a voice box: his forms open for a supervisor, the administrator
+// and himself (the voice box was once read into a buffer too small for it).
+TEST_F(VoicePages, TheFormsOfAUserWithAVoiceBoxOpen) {
+  const std::string form = "/um/users/change.html?userid=" + std::to_string(al_.uid);
+  for (const Login* who : {&sue_, &admin_}) {
+    auto r = get(*who, form);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_TRUE(has(r.body, "VALUE='al'") || has(r.body, "<P>al&nbsp;")) << r.body;
+  }
+  auto own = get(al_, "/um/users/mydata.html?userid=" + std::to_string(al_.uid));
+  EXPECT_EQ(own.status, 200);
+  EXPECT_TRUE(has(own.body, "al")) << own.body;
+}
+
 // An action as a link, with the form token in its address, changes nothing: actions are posted.
 TEST_F(VoicePages, ActionsAsLinksChangeNothing) {
   const std::string links[] = {
