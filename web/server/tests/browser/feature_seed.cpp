@@ -3,8 +3,9 @@
 // changed, through the same routines on the same database.
 //
 //   feature_seed <database folder> seed
-//     places a system telephone with the number 202 (see system_telephone.h) and gives the
-//     administrator that number, a voice-mail system "Voice" (number 900) on the first module
+//     places a system telephone with the number 202 (see system_telephone.h) and the user "pia"
+//     (password "Pia-pw-202") with that number in a group at the personal voice-mail level, a
+//     voice-mail system "Voice" (number 900) on the first module
 //     that can take one, and a Q.SIG-over-IP connection "Branch"; prints
 //     "ivmid=<id> bndlid=<id> bndlnr=<number>".
 //   feature_seed <database folder> show [<trunk group id>]
@@ -23,11 +24,14 @@
 #include "kfgr/web_qos.h"
 #include "kfgr/users.h"
 #include "kfgr/web_later.h"
+#include "web/portal.h"
 #include "web/program.h"
 #include "web/request_db.h"
 #include "../system_telephone.h"
 
 namespace {
+
+constexpr const char* kPiaPassword = "Pia-pw-202";
 
 vs_id_t vsid(uint32_t v) {
   vs_id_t i{};
@@ -50,15 +54,30 @@ int seed() {
   const char* error = nullptr;
   if (!place_system_telephone(&error)) return fail(error);
   char login[8] = {'a', 'd', 'm', 'i', 'n'};
-  auto uid = kfgr__vs_uid_get(login);
-  if (!uid.ok) return fail("no administrator", uid.errorinfo.code);
-  auto admin = kfgr__vs_userinfo3_get(uid.value);
-  if (!admin.ok) return fail("the administrator cannot be read", admin.errorinfo.code);
-  kfgr_web_userinfo_t u = admin.value;
+  auto admin = kfgr__vs_uid_get(login);
+  if (!admin.ok) return fail("no administrator", admin.errorinfo.code);
+  // Pia keeps her own voice box only: a group at the personal voice-mail level, viewing the rest.
+  kfgr_web_usergrpinfo_t g{};
+  std::memcpy(g.gruppen_name, "Mailbox", 7);
+  g.kind = 1;
+  g.konf_allg = 2;
+  g.konf_ivm = 2;
+  g.konf_acd = g.konf_acdstat = 3;
+  g.konf_md = g.konf_email = g.konf_wml = g.konf_qos = g.konf_ipr = g.konf_aa = g.konf_ztb = 2;
+  g.konf_zlt = 3;
+  g.konf_vexa = g.konf_qixo = 4;
+  g.konf_rsa = 1;
+  auto group = kfgr__vs_usergrp3_create(g);
+  if (!group.ok) return fail("no group", group.errorinfo.code);
+  kfgr_web_userinfo_t u{};
+  std::memcpy(u.loginname, "pia", 3);
   std::memcpy(u.rnr, "202", 3);
-  std::memset(u.pwcrypted, 0, sizeof u.pwcrypted);  // unchanged
-  auto set = kfgr__vs_userinfo3_set2(uid.value, u);
-  if (!set.ok) return fail("the administrator's number cannot be set", set.errorinfo.code);
+  const std::string digest = web::md5_hex(kPiaPassword);
+  std::memcpy(u.pwcrypted, digest.data(), 32);
+  u.gid = group.value.gid;
+  u.language = 2;
+  auto pia = kfgr__vs_user_create3(admin.value, u);
+  if (!pia.ok) return fail("no user", pia.errorinfo.code);
 
   auto modules = kfgr__vs_ivmbginfolist_get_valid();
   if (!modules.ok || modules.value.count == 0) return fail("no module takes a voice mail", modules.errorinfo.code);

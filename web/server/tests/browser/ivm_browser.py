@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The voice-mail pages in a real browser, as a person uses them, on a database with a
-voice-mail system "Voice" placed through the routines: the administrator creates a voice box,
-changes it (an empty PIN keeps the stored one), is told when a number is refused, deletes the
-box; changes the system, deletes it and creates it again on its module. After each form the
+voice-mail system "Voice" placed through the routines: the administrator creates a voice box
+for Pia's number (is told when a number or a forwarding is refused), changes it (an empty PIN
+keeps the stored one); Pia changes her own box; the administrator deletes the box, changes the
+system, deletes it and creates it again on its module. After each form the
 change is read back through the routines on the same database. Every page's scripts must run: a
 script error fails the test.
 
@@ -91,6 +92,24 @@ def main():
             box = (stored('box') or [{}])[0]
             check(box.get('name') == 'Reception' and box.get('len') == '60', 'the box has its new name and length (%s)' % box)
             check(box.get('pin') == '4711', 'the empty PIN field keeps the stored PIN')
+
+        # Pia, whose number it is, keeps her own box: the limits are not hers to change, name and
+        # PIN are.
+        check(login(session, url, 'pia', 'Pia-pw-202'), 'the box owner logs in')
+        open_in_base(session, url, '/ivm/boxes/view.html', 'ivm')
+        no_errors(session, 'her box list')
+        own = link(session, 'Reception')
+        check(bool(own), 'her list links her box to its form')
+        if own:
+            open_in_base(session, url, own, 'ivm')
+            check(session.script("return document.FormChange.MaxAnzNachr === undefined;") is True
+                  and '20' in body_text(session), 'her form shows the message limit, not as a field')
+            fill(session, 'BoxPin', '2468')
+            submit(session, 'Own box', [('BoxName', 'Pia box')], listed='Pia box')
+            box = (stored('box') or [{}])[0]
+            check(box.get('name') == 'Pia box' and box.get('pin') == '2468' and box.get('max') == '20',
+                  'her box has her name and PIN, the limit as the administrator set it (%s)' % box)
+        check(login(session, url, 'admin', PASSWORD), 'the administrator logs in again')
 
         # The delete list: the box is marked and deleted.
         open_in_base(session, url, '/ivm/boxes/delete.html', 'ivm')
