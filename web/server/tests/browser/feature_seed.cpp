@@ -4,13 +4,13 @@
 //
 //   feature_seed <database folder> seed
 //     places a system telephone with the number 202 (see system_telephone.h) and the user "pia"
-//     (password "Pia-pw-202") with that number in a group at the personal voice-mail level, a
-//     voice-mail system "Voice" (number 900) on the first module
-//     that can take one, and a Q.SIG-over-IP connection "Branch"; prints
+//     (password "Pia-pw-202") with that number in a group at the personal voice-mail level and
+//     the supervisor level of call distribution, a voice-mail system "Voice" (number 900) on the
+//     first module that can take one, and a Q.SIG-over-IP connection "Branch"; prints
 //     "ivmid=<id> bndlid=<id> bndlnr=<number>".
 //   feature_seed <database folder> show [<trunk group id>]
-//     prints one line per voice box, voice-mail system, call-distribution group and CC group,
-//     the trunk group's CC group and maximum, and the VoIP link limit, as
+//     prints one line per voice box, voice-mail system, call-distribution group and agent, CC
+//     group, the trunk group's CC group and maximum, and the VoIP link limit, as
 //     "<kind>|<field>=<value>|...". Waits while the web configurator holds the database (it
 //     holds it during a request only).
 #include <cstdio>
@@ -56,13 +56,15 @@ int seed() {
   char login[8] = {'a', 'd', 'm', 'i', 'n'};
   auto admin = kfgr__vs_uid_get(login);
   if (!admin.ok) return fail("no administrator", admin.errorinfo.code);
-  // Pia keeps her own voice box only: a group at the personal voice-mail level, viewing the rest.
+  // Pia keeps her own voice box only (the personal voice-mail level), may supervise call
+  // distribution groups, and views the rest.
   kfgr_web_usergrpinfo_t g{};
   std::memcpy(g.gruppen_name, "Mailbox", 7);
   g.kind = 1;
   g.konf_allg = 2;
   g.konf_ivm = 2;
-  g.konf_acd = g.konf_acdstat = 3;
+  g.konf_acd = 1;
+  g.konf_acdstat = 3;
   g.konf_md = g.konf_email = g.konf_wml = g.konf_qos = g.konf_ipr = g.konf_aa = g.konf_ztb = 2;
   g.konf_zlt = 3;
   g.konf_vexa = g.konf_qixo = 4;
@@ -187,6 +189,24 @@ void show_acd() {
                 g.nachbearbzeit);
   }
   kfgr__vs_acdgrpsearch_end(current());
+
+  auto agents = kfgr__vs_acdagentsearch_begin(0, 0);
+  if (!agents.ok) return;
+  cookie.assign(agents.value.cookie.cookie_val, agents.value.cookie.cookie_len);
+  for (int guard = 0; guard < 1000; ++guard) {
+    auto next = kfgr__vs_acdagentsearch_next2(current(), 1);
+    if (!next.ok || next.value.count == 0 || !next.value.agents) break;
+    cookie.assign(next.value.cookie.cookie.cookie_val, next.value.cookie.cookie.cookie_len);
+    const kfgr_acdagentinfo2_t& a = next.value.agents[0];
+    // Each membership as <group id>:<role>:<switched out>:<may switch>.
+    std::string groups;
+    for (const kfgr_acdagentgrp_t& m : a.grp)
+      if (m.grpid)
+        groups += (groups.empty() ? "" : ",") + std::to_string(m.grpid) + ":" + std::to_string(m.acdagrol) + ":" +
+                  std::to_string(m.acdagst) + ":" + std::to_string(m.acdagacsw);
+    std::printf("acdagent|uid=%u|number=%s|groups=%s\n", a.uid, text(a.rnr, sizeof a.rnr).c_str(), groups.c_str());
+  }
+  kfgr__vs_acdagentsearch_end(current());
 }
 
 void show_qos(uint32_t bndl) {
