@@ -770,7 +770,8 @@ void ivm_properties_change_page(httpkit::Request& request) {
   system_cancel_script(request, level, false);
   if (uint32_t code = number_of(request, "kfgrerr")) page_write_config_error(request, language, code);
   page_write_form_start(request, "FormChange", "POST", "/ivm/properties/view.html", "");
-  if (!existing && level == kIvmActive && !from_request && db()) {
+  // A new system's module choice is offered again when the form comes back with an error.
+  if (!existing && level == kIvmActive && db()) {
     auto valid = kfgr__vs_ivmbginfolist_get_valid();
     if (valid.ok)
       for (uint32_t i = 0; i < valid.value.count && i < 5; ++i)
@@ -783,8 +784,10 @@ void ivm_properties_change_page(httpkit::Request& request) {
       page_write_form_end(request);
       return page_write_end(request);
     }
-    auto d = kfgr__vs_ivminfo2_default();
-    if (d.ok) form.rec = d.value;
+    if (!from_request) {
+      auto d = kfgr__vs_ivminfo2_default();
+      if (d.ok) form.rec = d.value;
+    }
   }
   page_write_buttons(request, at_least_supervisor(level) ? 16 | 1 : 1, language);
   bool full = level == kIvmActive;
@@ -797,6 +800,10 @@ void ivm_properties_change_page(httpkit::Request& request) {
   } else {
     FormField f = select_field(page_text(language, 32), "FramMod", modules, "");
     f.selected = modules.size() > 1 ? 1 : 0;
+    if (from_request) {
+      auto sent = std::find(modules.begin(), modules.end(), request.get_var("FramMod"));
+      if (sent != modules.end()) f.selected = static_cast<int>(sent - modules.begin());
+    }
     fields.push_back(f);
   }
   if (existing) {

@@ -502,6 +502,24 @@ TEST_F(VoicePages, TheFormsOfAUserWithAVoiceBoxOpen) {
   EXPECT_TRUE(has(own.body, "al")) << own.body;
 }
 
+// A new system the check refuses comes back to its form with the values sent, the module chosen
+// among those offered again.
+TEST_F(VoicePages, ARefusedNewSystemKeepsItsModule) {
+  ASSERT_EQ(with_db([&] { return kfgr__vs_ivm_delete(vsid(ivm_)).ok; }), 1u);  // the module is free
+  auto free_modules = [&] { return with_db([] { return kfgr__vs_ivmbginfolist_get_valid().value.count; }); };
+  const uint32_t free_before = free_modules();
+  auto refused = post(admin_, "/ivm/properties/view.html",
+                      "Action=Create&IvmId=0&IvmName=Second&IvmRnr=2a&FramMod=1%2F7&IvmMaxAnzNachr=100&csrf=" +
+                          admin_.csrf);
+  ASSERT_EQ(refused.status, 302) << refused.body;
+  std::string location = refused.headers["location"];
+  EXPECT_TRUE(has(location, "/ivm/properties/change.html") && has(location, "Err=")) << location;
+  auto form = get(admin_, location);
+  EXPECT_TRUE(has(form.body, "SELECTED VALUE='1/7'")) << form.body;
+  EXPECT_TRUE(has(form.body, "VALUE='Second'")) << form.body;
+  EXPECT_EQ(free_modules(), free_before);  // nothing was made
+}
+
 // An action as a link, with the form token in its address, changes nothing: actions are posted.
 TEST_F(VoicePages, ActionsAsLinksChangeNothing) {
   const std::string links[] = {
