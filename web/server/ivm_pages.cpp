@@ -105,7 +105,7 @@ void box_read_form(const httpkit::Request& request, uint32_t language, uint32_t 
   }
   b.sigmw = flag_of(request, "SigMw");
   b.sigemail = flag_of(request, "SigEmail");
-  if (request.find_var("SigEmailAdr")) put_text(b.sigemailadr, sizeof b.sigemailadr, request.get_var("SigEmailAdr"), 31);
+  if (request.find_var("SigEmailAdr")) put_text(b.sigemailadr, sizeof b.sigemailadr, request.get_var("SigEmailAdr"));
   b.anstimestamp = flag_of(request, "AnsTimeStamp");
   auto greeting = [&](const char* name, uint32_t& field) {
     if (request.find_var(name)) field = standard_personal_parse(language, request.get_var(name));
@@ -182,6 +182,10 @@ bool box_write(httpkit::Request& request, bool create) {
   if (!db()) return false;
   auto check = kfgr__vs_ivmboxinfo_check(create ? 1 : 2, copy.box);
   uint32_t bits = check.ok ? check.value : 0xFFFF;
+  // Texts longer than their fields are refused as the check refuses them, not stored cut.
+  if (request.get_var("BoxName").size() > sizeof copy.box.boxname) bits |= 0x1;
+  if (request.get_var("BoxPin").size() > 10) bits |= 0x40;
+  if (request.get_var("SigEmailAdr").size() > sizeof copy.box.sigemailadr) bits |= 0x800;
   if (bits) {
     if (!request.find_var("IvmBoxId")) return false;
     request.redirect(box_error_url(request, bits, check.aux ? check.aux - 1 : 0, language, copy.box));

@@ -502,6 +502,28 @@ TEST_F(VoicePages, TheFormsOfAUserWithAVoiceBoxOpen) {
   EXPECT_TRUE(has(own.body, "al")) << own.body;
 }
 
+// A mail address as long as the form allows (32 characters) is stored whole; a longer address or
+// PIN is refused like any wrong field, never stored cut.
+TEST_F(VoicePages, BoxTextsAreStoredWholeOrRefused) {
+  const std::string address(27, 'm');
+  const std::string full = address + "@x.de";  // 32 characters
+  auto set = [&](const std::string& fields) {
+    return post(admin_, "/ivm/boxes/view.html",
+                "Action=Set&IvmBoxId=" + std::to_string(box_) + "&BoxName=Al+box&BoxTyp=Standard&BoxRnr1=202" + fields +
+                    "&csrf=" + admin_.csrf);
+  };
+  EXPECT_EQ(set("&SigEmail=1&SigEmailAdr=" + address + "%40x.de").status, 200);
+  EXPECT_EQ(std::string(stored_box().sigemailadr, strnlen(stored_box().sigemailadr, 32)), full);
+  for (const std::string& fields : {"&SigEmail=1&SigEmailAdr=a" + address + "%40x.de", std::string("&BoxPin=12345678901")}) {
+    auto refused = set(fields);
+    EXPECT_EQ(refused.status, 302) << fields;
+    EXPECT_TRUE(has(refused.headers["location"], "Fehler=")) << fields << " " << refused.headers["location"];
+  }
+  kfgr_ivmboxinfo_t b = stored_box();
+  EXPECT_EQ(std::string(b.sigemailadr, strnlen(b.sigemailadr, 32)), full);
+  EXPECT_EQ(std::string(b.boxpin), "1234");
+}
+
 // A new system the check refuses comes back to its form with the values sent, the module chosen
 // among those offered again.
 TEST_F(VoicePages, ARefusedNewSystemKeepsItsModule) {
