@@ -88,6 +88,12 @@ const char* greeting_text(uint32_t language, uint32_t v) {
   return v == 1 ? page_text(language, 192) : v == 2 ? page_text(language, 193) : "";
 }
 
+// Whether the form sent `name` with something other than a count (digits only).
+bool bad_count(const httpkit::Request& request, const char* name) {
+  const std::string* text = request.find_var(name);
+  return text && (text->empty() || text->size() > 9 || text->find_first_not_of("0123456789") != std::string::npos);
+}
+
 // The form's fields over `box`: the fields a level may change are taken from the request.
 void box_read_form(const httpkit::Request& request, uint32_t language, uint32_t level, BoxCopy* copy, bool create) {
   Box& b = copy->box;
@@ -186,6 +192,10 @@ bool box_write(httpkit::Request& request, bool create) {
   if (request.get_var("BoxName").size() > sizeof copy.box.boxname) bits |= 0x1;
   if (request.get_var("BoxPin").size() > 10) bits |= 0x40;
   if (request.get_var("SigEmailAdr").size() > sizeof copy.box.sigemailadr) bits |= 0x800;
+  if (at_least_supervisor(level) || create) {
+    if (bad_count(request, "MaxAnzNachr")) bits |= 0x10;
+    if (bad_count(request, "MaxLenNachr")) bits |= 0x20;
+  }
   if (bits) {
     if (!request.find_var("IvmBoxId")) return false;
     request.redirect(box_error_url(request, bits, check.aux ? check.aux - 1 : 0, language, copy.box));
@@ -575,6 +585,12 @@ bool system_write(httpkit::Request& request, bool create) {
   if (!db()) return false;
   auto check = kfgr__vs_ivminfo2_check(create ? 1 : 2, rec);
   uint32_t bits = check.ok ? check.value : 0xFFFF;
+  // Texts longer than their fields and counts that are no numbers are refused like the check
+  // refuses them, not stored cut or as 0.
+  if (request.get_var("IvmName").size() > sizeof rec.ivmname.ivmname) bits |= 0x1;
+  if (request.get_var("IvmRnr").size() > sizeof rec.ivmrnr.tlnrnr) bits |= 0x2;
+  if (bad_count(request, "IvmMaxAnzNachr")) bits |= 0x8;
+  if (request.get_var("AbwurfRnr").size() > 11) bits |= 0x10;
   uint32_t refused = 0;
   if (bits == 0) {
     auto written = create ? kfgr__vs_ivm2_create(rec) : kfgr__vs_ivminfo2_set(rec);

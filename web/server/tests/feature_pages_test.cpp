@@ -514,7 +514,8 @@ TEST_F(VoicePages, BoxTextsAreStoredWholeOrRefused) {
   };
   EXPECT_EQ(set("&SigEmail=1&SigEmailAdr=" + address + "%40x.de").status, 200);
   EXPECT_EQ(std::string(stored_box().sigemailadr, strnlen(stored_box().sigemailadr, 32)), full);
-  for (const std::string& fields : {"&SigEmail=1&SigEmailAdr=a" + address + "%40x.de", std::string("&BoxPin=12345678901")}) {
+  for (const std::string& fields : {"&SigEmail=1&SigEmailAdr=a" + address + "%40x.de", std::string("&BoxPin=12345678901"),
+                                    std::string("&MaxAnzNachr=many"), std::string("&MaxLenNachr=")}) {
     auto refused = set(fields);
     EXPECT_EQ(refused.status, 302) << fields;
     EXPECT_TRUE(has(refused.headers["location"], "Fehler=")) << fields << " " << refused.headers["location"];
@@ -522,6 +523,17 @@ TEST_F(VoicePages, BoxTextsAreStoredWholeOrRefused) {
   kfgr_ivmboxinfo_t b = stored_box();
   EXPECT_EQ(std::string(b.sigemailadr, strnlen(b.sigemailadr, 32)), full);
   EXPECT_EQ(std::string(b.boxpin), "1234");
+  EXPECT_EQ(b.maxanznachr, 20u);
+
+  // The system form alike: a number longer than its field, a limit that is no number.
+  for (const char* fields : {"&IvmRnr=90012&IvmMaxAnzNachr=400", "&IvmRnr=900&IvmMaxAnzNachr=4x"}) {
+    auto refused = post(admin_, "/ivm/properties/view.html",
+                        "Action=Set&IvmId=" + std::to_string(ivm_) + "&IvmName=Voice" + fields + "&csrf=" + admin_.csrf);
+    EXPECT_TRUE(has(refused.headers["location"], "Err=")) << fields << " " << refused.status;
+  }
+  vs_ivminfo2_t v = with_db([&] { return kfgr__vs_ivminfo2_get(vsid(ivm_)).value; });
+  EXPECT_EQ(std::string(v.ivmrnr.tlnrnr, 3), "900");
+  EXPECT_EQ(v.maxanznachr, 500u);
 }
 
 // A new system the check refuses comes back to its form with the values sent, the module chosen
