@@ -13,9 +13,11 @@
 //     group, the trunk group's CC group and maximum, and the VoIP link limit, as
 //     "<kind>|<field>=<value>|...". Waits while the web configurator holds the database (it
 //     holds it during a request only).
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "dbv/recaccess.h"
 #include "kfgr/applications.h"
@@ -44,6 +46,9 @@ uint32_t id_of(const vs_id_t& i) {
   return v;
 }
 std::string text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+std::string cookie_bytes(const vs_cookie_t& c) {
+  return c.cookie.cookie_val ? std::string(c.cookie.cookie_val, c.cookie.cookie_len) : std::string();
+}
 
 int fail(const char* what, uint32_t code = 0) {
   std::fprintf(stderr, "feature_seed: %s (%u)\n", what, code);
@@ -116,7 +121,7 @@ int seed() {
 void show_boxes() {
   auto begun = kfgr__vs_ivmboxsearch_begin(0, 0);
   if (!begun.ok) return;
-  std::string cookie(begun.value.cookie.cookie_val, begun.value.cookie.cookie_len);
+  std::string cookie = cookie_bytes(begun.value);
   auto current = [&] {
     vs_cookie_t c{};
     c.cookie.cookie_len = static_cast<u_int>(cookie.size());
@@ -126,7 +131,7 @@ void show_boxes() {
   for (int guard = 0; guard < 1000; ++guard) {
     auto next = kfgr__vs_ivmboxsearch_next(current(), 1);
     if (!next.ok || next.value.count == 0 || !next.value.boxes) break;
-    cookie.assign(next.value.cookie.cookie.cookie_val, next.value.cookie.cookie.cookie_len);
+    cookie = cookie_bytes(next.value.cookie);
     // The search leaves the PIN out: the box itself is read by its id.
     auto got = kfgr__vs_ivmboxinfo_get(next.value.boxes[0].boxid);
     if (!got.ok) continue;
@@ -146,7 +151,7 @@ void show_boxes() {
 void show_systems() {
   auto begun = kfgr__vs_ivmsearch_begin();
   if (!begun.ok) return;
-  std::string cookie(begun.value.cookie.cookie_val, begun.value.cookie.cookie_len);
+  std::string cookie = cookie_bytes(begun.value);
   auto current = [&] {
     vs_cookie_t c{};
     c.cookie.cookie_len = static_cast<u_int>(cookie.size());
@@ -156,7 +161,7 @@ void show_systems() {
   for (int guard = 0; guard < 100; ++guard) {
     auto next = kfgr__vs_ivmsearch2_next(current(), 1);
     if (!next.ok || next.value.ivminfolist.vs_ivminfo2list_t_len == 0) break;
-    cookie.assign(next.value.cookie.cookie.cookie_val, next.value.cookie.cookie.cookie_len);
+    cookie = cookie_bytes(next.value.cookie);
     const vs_ivminfo2_t& v = next.value.ivminfolist.vs_ivminfo2list_t_val[0];
     std::printf("ivm|id=%u|name=%s|number=%s|max=%u|drop=%s|state=%d\n", id_of(v.ivmid),
                 text(v.ivmname.ivmname, sizeof v.ivmname.ivmname).c_str(),
@@ -171,7 +176,7 @@ void show_acd() {
   filter.acdgrpsearch = VS_ACDGRPSEARCH_ALL;
   auto begun = kfgr__vs_acdgrpsearch_begin(filter);
   if (!begun.ok) return;
-  std::string cookie(begun.value.cookie.cookie_val, begun.value.cookie.cookie_len);
+  std::string cookie = cookie_bytes(begun.value);
   auto current = [&] {
     vs_cookie_t c{};
     c.cookie.cookie_len = static_cast<u_int>(cookie.size());
@@ -181,7 +186,7 @@ void show_acd() {
   for (int guard = 0; guard < 1000; ++guard) {
     auto next = kfgr__vs_acdgrpsearch_next2({current(), 1});
     if (!next.ok || next.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_len == 0) break;
-    cookie.assign(next.value.cookie.cookie.cookie_val, next.value.cookie.cookie.cookie_len);
+    cookie = cookie_bytes(next.value.cookie);
     const vs_acdgrpinfo2_t& g = next.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_val[0];
     std::printf("acdgroup|id=%u|name=%s|number=%s|positions=%u|state=%d|afterwork=%u\n", id_of(g.grpid),
                 text(g.name.acdgrpname, sizeof g.name.acdgrpname).c_str(),
@@ -192,11 +197,11 @@ void show_acd() {
 
   auto agents = kfgr__vs_acdagentsearch_begin(0, 0);
   if (!agents.ok) return;
-  cookie.assign(agents.value.cookie.cookie_val, agents.value.cookie.cookie_len);
+  cookie = cookie_bytes(agents.value);
   for (int guard = 0; guard < 1000; ++guard) {
     auto next = kfgr__vs_acdagentsearch_next2(current(), 1);
     if (!next.ok || next.value.count == 0 || !next.value.agents) break;
-    cookie.assign(next.value.cookie.cookie.cookie_val, next.value.cookie.cookie.cookie_len);
+    cookie = cookie_bytes(next.value.cookie);
     const kfgr_acdagentinfo2_t& a = next.value.agents[0];
     // Each membership as <group id>:<role>:<switched out>:<may switch>.
     std::string groups;
@@ -234,13 +239,17 @@ int main(int argc, char** argv) {
   options.dbpath = std::string(argv[1]) + "/";
   httpkit::Scheduler scheduler;
   web::Program program(options, scheduler, web::ProgramSeams{});
-  // The web configurator holds the database for one request at a time: ask again until it is free.
+  // The web configurator holds the database during a request only (a frame of the page may
+  // still be asking): ask again until it is free, for at most half a minute.
   bool opened = false;
-  for (int attempt = 0; attempt < 2000 && !opened; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!opened && std::chrono::steady_clock::now() < deadline) {
     try {
       opened = program.database().open();
       if (!opened) return fail("the database cannot be opened");
     } catch (const web::DatabaseBusy&) {
+      program.database().end_request();  // as after a request that found it busy
+      std::this_thread::yield();
     }
   }
   if (!opened) return fail("the database stays busy");
