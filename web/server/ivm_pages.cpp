@@ -993,8 +993,9 @@ void ivm_properties_languages_page(httpkit::Request& request, const IvmSettings&
                 html_escape(action).c_str());
   if (const PageSession* session = current_page_session()) page_write_hidden(request, "csrf", session->csrf);
   page_write_buttons(request, (active ? 0x800 : 0) | (active && v.langlist.vs_ivmlanglist_t_len ? 4 : 0) | 1, language);
+  // The system's id travels in the address only (the upload is checked before its body is read);
+  // a second copy in the body would reach the page as the two joined.
   request.write("<INPUT TYPE='file' NAME='__ivm_upload_ZLT_SRC__' SIZE='50' style='width:400px'>\n");
-  page_write_hidden(request, "IvmId", std::to_string(id));
   request.write("</FORM>\n");
   if (request.find_var("Err")) {
     uint32_t code = number_of(request, "Err");

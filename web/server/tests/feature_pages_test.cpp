@@ -376,14 +376,18 @@ class VoicePages : public FeaturePages {
     kfgr__vs_ivmboxsearch_end(cookie);
     return n;
   }
-  // A voice package upload to the system's language page, as a browser sends it.
-  httptest::Response upload(const Login& who, const std::string& package) {
+  // A voice package upload to the system's language page, as a browser sends it; `fields` are
+  // further form fields sent before the file.
+  httptest::Response upload(const Login& who, const std::string& package,
+                            const std::vector<std::pair<std::string, std::string>>& fields = {}) {
     const std::string boundary = "----zuzo";
-    std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + who.csrf +
-                       "\r\n--" + boundary +
-                       "\r\nContent-Disposition: form-data; name=\"__ivm_upload_ZLT_SRC__\"; filename=\"p.ziv\"\r\n"
-                       "Content-Type: application/octet-stream\r\n\r\n" +
-                       package + "\r\n--" + boundary + "--\r\n";
+    std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + who.csrf;
+    for (const auto& [name, value] : fields)
+      body += "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value;
+    body += "\r\n--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"__ivm_upload_ZLT_SRC__\"; filename=\"p.ziv\"\r\n"
+            "Content-Type: application/octet-stream\r\n\r\n" +
+            package + "\r\n--" + boundary + "--\r\n";
     return httptest::request(port_, "POST",
                              "/ivm/properties/view.html?IvmId=" + std::to_string(ivm_) + "&Action=Langupl",
                              who.cookie + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
@@ -589,6 +593,28 @@ TEST_F(VoicePages, VoicePackagesNeedTheFullLevelAndStayInTheirFolder) {
   EXPECT_TRUE(has(good.headers["location"], "/ivm/properties/view.html")) << good.headers["location"];
   EXPECT_TRUE(fs::exists(folder / "a.726"));
   EXPECT_TRUE(fs::exists(folder / "sub" / "c.726"));
+}
+
+// The upload as the language page's form sends it: the fields of the form with the file.
+TEST_F(VoicePages, AVoicePackageSentByThePageFormArrives) {
+  auto page = get(admin_, "/ivm/properties/languages.html?IvmId=" + std::to_string(ivm_));
+  ASSERT_TRUE(has(page.body, "ENCTYPE='multipart/form-data'")) << page.body;
+  std::vector<std::pair<std::string, std::string>> fields;
+  const std::string form = page.body.substr(page.body.find("NAME='userForm'"));
+  for (size_t at = form.find("TYPE=hidden NAME='"); at != std::string::npos && at < form.find("</FORM>");
+       at = form.find("TYPE=hidden NAME='", at + 1)) {
+    size_t name = at + 18, value = form.find("VALUE='", name) + 7;
+    std::string field = form.substr(name, form.find('\'', name) - name);
+    if (field != "csrf") fields.push_back({field, form.substr(value, form.find('\'', value) - value)});
+  }
+  ASSERT_FALSE(fields.empty()) << form;
+  pkgtest::Options o;
+  o.ident = "IVM726";
+  o.language = "ENG";
+  auto sent = upload(admin_, pkgtest::build(o, {{"a.726", "AAAA"}}), fields);
+  ASSERT_EQ(sent.status, 302) << sent.body;
+  EXPECT_TRUE(has(sent.headers["location"], "/ivm/properties/view.html")) << sent.headers["location"];
+  EXPECT_TRUE(fs::exists(fs::path(root_) / "db" / "files" / "ivm" / std::to_string(ivm_) / "a.726"));
 }
 
 TEST_F(VoicePages, SystemPagesFollowTheLevel) {
