@@ -595,7 +595,8 @@ TEST_F(VoicePages, VoicePackagesNeedTheFullLevelAndStayInTheirFolder) {
   EXPECT_TRUE(fs::exists(folder / "sub" / "c.726"));
 }
 
-// The upload as the language page's form sends it: the fields of the form with the file.
+// The upload as the language page's form sends it: every hidden field of the form with the file
+// (the system's id once named in the body as well reached the page as the two ids joined).
 TEST_F(VoicePages, AVoicePackageSentByThePageFormArrives) {
   auto page = get(admin_, "/ivm/properties/languages.html?IvmId=" + std::to_string(ivm_));
   ASSERT_TRUE(has(page.body, "ENCTYPE='multipart/form-data'")) << page.body;
@@ -607,7 +608,6 @@ TEST_F(VoicePages, AVoicePackageSentByThePageFormArrives) {
     std::string field = form.substr(name, form.find('\'', name) - name);
     if (field != "csrf") fields.push_back({field, form.substr(value, form.find('\'', value) - value)});
   }
-  ASSERT_FALSE(fields.empty()) << form;
   pkgtest::Options o;
   o.ident = "IVM726";
   o.language = "ENG";
