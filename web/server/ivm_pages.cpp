@@ -986,6 +986,8 @@ void ivm_properties_languages_page(httpkit::Request& request, const IvmSettings&
   if (active && v.langlist.vs_ivmlanglist_t_len > 0)
     page_write_link_function(request, "FunctionDelete", "window",
                              with_uid(request, Query("/ivm/properties/langdel.html").add("IvmId", id).str()));
+  // The Upload button sends the form as its submit would (with the progress bar).
+  if (active) request.write("function FunctionUpload() { if (validate()) document.userForm.submit(); }\n");
   page_write_script_end(request);
   std::string action = with_uid(request, Query("/ivm/properties/view.html").add("IvmId", id).add("Action", "Langupl").str());
   request.write("<FORM NAME='userForm' ACTION='%s' ONSUBMIT='return validate()' ENCTYPE='multipart/form-data' "

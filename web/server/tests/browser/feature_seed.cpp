@@ -8,6 +8,8 @@
 //     the supervisor level of call distribution, a voice-mail system "Voice" (number 900) on the
 //     first module that can take one, and a Q.SIG-over-IP connection "Branch"; prints
 //     "ivmid=<id> bndlid=<id> bndlnr=<number>".
+//   feature_seed <folder> package <file>
+//     writes a voice package (English, one announcement) to <file>.
 //   feature_seed <database folder> show [<trunk group id>]
 //     prints one line per voice box, voice-mail system, call-distribution group and agent, CC
 //     group, the trunk group's CC group and maximum, and the VoIP link limit, as
@@ -29,6 +31,7 @@
 #include "web/portal.h"
 #include "web/program.h"
 #include "web/request_db.h"
+#include "../package_builder.h"
 #include "../system_telephone.h"
 
 namespace {
@@ -163,10 +166,13 @@ void show_systems() {
     if (!next.ok || next.value.ivminfolist.vs_ivminfo2list_t_len == 0) break;
     cookie = cookie_bytes(next.value.cookie);
     const vs_ivminfo2_t& v = next.value.ivminfolist.vs_ivminfo2list_t_val[0];
-    std::printf("ivm|id=%u|name=%s|number=%s|max=%u|drop=%s|state=%d\n", id_of(v.ivmid),
+    std::string languages;
+    for (u_int i = 0; i < v.langlist.vs_ivmlanglist_t_len; ++i)
+      languages += (i ? "," : "") + std::to_string(static_cast<int>(v.langlist.vs_ivmlanglist_t_val[i]));
+    std::printf("ivm|id=%u|name=%s|number=%s|max=%u|drop=%s|state=%d|languages=%s\n", id_of(v.ivmid),
                 text(v.ivmname.ivmname, sizeof v.ivmname.ivmname).c_str(),
                 text(v.ivmrnr.tlnrnr, sizeof v.ivmrnr.tlnrnr).c_str(), v.maxanznachr,
-                text(v.abwurfrnr.rnr, sizeof v.abwurfrnr.rnr).c_str(), static_cast<int>(v.btzus));
+                text(v.abwurfrnr.rnr, sizeof v.abwurfrnr.rnr).c_str(), static_cast<int>(v.btzus), languages.c_str());
   }
   kfgr__vs_ivmsearch_end(current());
 }
@@ -233,8 +239,22 @@ void show_qos(uint32_t bndl) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return fail("usage: feature_seed <database folder> seed | show [<trunk group id>]");
+  if (argc < 3) return fail("usage: feature_seed <database folder> seed | show [<trunk group id>] | package <file>");
   const std::string what = argv[2];
+  if (what == "package") {
+    if (argc < 4) return fail("package needs its file");
+    pkgtest::Options o;
+    o.ident = "IVM726";
+    o.language = "ENG";
+    pkgtest::File announcement;
+    announcement.name = "welcome.726";
+    announcement.data = "AAAA";
+    const std::string package = pkgtest::build(o, {announcement});
+    FILE* out = std::fopen(argv[3], "wb");
+    if (!out) return fail("the package cannot be written");
+    const bool written = std::fwrite(package.data(), 1, package.size(), out) == package.size();
+    return std::fclose(out) == 0 && written ? 0 : fail("the package cannot be written");
+  }
   web::Options options;
   options.dbpath = std::string(argv[1]) + "/";
   httpkit::Scheduler scheduler;

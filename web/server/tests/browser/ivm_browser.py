@@ -3,7 +3,7 @@
 voice-mail system "Voice" placed through the routines: the administrator creates a voice box
 for Pia's number (is told when a number or a forwarding is refused), changes it (an empty PIN
 keeps the stored one); Pia changes her own box; the administrator deletes the box, changes the
-system, deletes it and creates it again on its module. After each form the
+system, loads a voice package into it, deletes it and creates it again on its module. After each form the
 change is read back through the routines on the same database. Every page's scripts must run: a
 script error fails the test.
 
@@ -131,6 +131,20 @@ def main():
             ivm = (stored('ivm') or [{}])[0]
             check(ivm.get('name') == 'Voice two' and ivm.get('max') == '400',
                   'the system has its new name and message limit (%s)' % ivm)
+
+        # A voice package through the system's language page: its Upload button sends it into
+        # the system's folder (its language reaches the voice mail only when that is plugged in).
+        package = os.path.join(b.scratch, 'english.ziv')
+        done = subprocess.run([SEED, b.db, 'package', package], capture_output=True, text=True, timeout=60)
+        check(done.returncode == 0, 'the voice package is written: ' + done.stderr.strip())
+        open_in_base(session, url, '/ivm/properties/languages.html?IvmId=%s' % ids.get('ivmid'), 'ivm')
+        no_errors(session, 'language page')
+        session.type(session.find("input[type='file']"), package)
+        submit(session, 'Voice package', button='ButtonUpload')
+        check(session.script("return location.pathname;") == '/ivm/properties/view.html',
+              'the upload returns to the system list')
+        check(os.path.isfile(os.path.join(b.db, 'files', 'ivm', ids.get('ivmid', ''), 'welcome.726')),
+              'the announcement is in the system\'s folder')
 
         # Deleted from the delete list, and made again on the module that is free again.
         open_in_base(session, url, '/ivm/properties/delete.html', 'ivm')
