@@ -634,7 +634,8 @@ TEST_F(UmPages, EveryPageAnswersASupervisorAPersonalUserAndTheAdministrator) {
       for (size_t at = page.body.find(call); at != std::string::npos; at = page.body.find(call, at + 1)) {
         size_t name = at + 11, end = page.body.find_first_of("(;'\"", name);
         std::string function = page.body.substr(name, end - name);
-        EXPECT_TRUE(has(page.body, "function " + function)) << prefix << " calls " << function;
+        EXPECT_TRUE(has(page.body, "function " + function + "(") || has(page.body, "function " + function + " ("))
+            << prefix << " calls " << function;
       }
     }
   }
