@@ -558,6 +558,21 @@ TEST_F(VoicePages, ARefusedNewSystemKeepsItsModule) {
   EXPECT_EQ(free_modules(), free_before);  // nothing was made
 }
 
+// With a voice mail, a box and a trunk group list in place, every voice-mail and QoS page the
+// administrator opens has the functions its buttons call.
+TEST_F(VoicePages, EveryButtonOfTheVoiceMailAndQosPagesWorks) {
+  const std::string ids = "?IvmId=" + std::to_string(ivm_) + "&IvmBoxId=" + std::to_string(box_);
+  size_t pages = 0;
+  for (const std::string& prefix : program_->server().chain().prefixes()) {
+    if (prefix.rfind("/ivm", 0) != 0 && prefix.rfind("/qos", 0) != 0) continue;
+    auto page = get(admin_, prefix + ids);
+    if (page.status != 200) continue;
+    ++pages;
+    for (const std::string& function : undefined_functions(page.body)) ADD_FAILURE() << prefix << " calls " << function;
+  }
+  EXPECT_GT(pages, 12u);
+}
+
 // An action as a link, with the form token in its address, changes nothing: actions are posted.
 TEST_F(VoicePages, ActionsAsLinksChangeNothing) {
   const std::string links[] = {

@@ -629,14 +629,8 @@ TEST_F(UmPages, EveryPageAnswersASupervisorAPersonalUserAndTheAdministrator) {
       auto page = get(*who, prefix + ids);
       EXPECT_GT(page.status, 0) << prefix;
       EXPECT_LT(page.status, 500) << prefix;
-      // Every button's function is on its page (a missing one leaves the button dead).
-      const std::string call = "javascript:Function";
-      for (size_t at = page.body.find(call); at != std::string::npos; at = page.body.find(call, at + 1)) {
-        size_t name = at + 11, end = page.body.find_first_of("(;'\"", name);
-        std::string function = page.body.substr(name, end - name);
-        EXPECT_TRUE(has(page.body, "function " + function + "(") || has(page.body, "function " + function + " ("))
-            << prefix << " calls " << function;
-      }
+      // Every button's function is on its page.
+      for (const std::string& function : undefined_functions(page.body)) ADD_FAILURE() << prefix << " calls " << function;
     }
   }
   EXPECT_GT(pages, 80u);
