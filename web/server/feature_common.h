@@ -113,8 +113,9 @@ class Query {
   bool first_ = true;
 };
 
-// Whether a posted action may run: the session's form token must come with it.
-inline bool action_token_ok(const httpkit::Request& request) { return csrf_valid(request); }
+// Whether an action may run: it is posted, and the session's form token comes with it (a link
+// with the token in its address changes nothing: the address travels into histories and logs).
+inline bool action_token_ok(const httpkit::Request& request) { return request.is_post() && csrf_valid(request); }
 
 // The end of a delete list: the action, the number of rows whose check boxes were offered, and the
 // closing of form and page.

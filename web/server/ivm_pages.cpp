@@ -88,6 +88,12 @@ const char* greeting_text(uint32_t language, uint32_t v) {
   return v == 1 ? page_text(language, 192) : v == 2 ? page_text(language, 193) : "";
 }
 
+// Whether the form sent `name` with something other than a count (digits only).
+bool bad_count(const httpkit::Request& request, const char* name) {
+  const std::string* text = request.find_var(name);
+  return text && (text->empty() || text->size() > 9 || text->find_first_not_of("0123456789") != std::string::npos);
+}
+
 // The form's fields over `box`: the fields a level may change are taken from the request.
 void box_read_form(const httpkit::Request& request, uint32_t language, uint32_t level, BoxCopy* copy, bool create) {
   Box& b = copy->box;
@@ -105,7 +111,7 @@ void box_read_form(const httpkit::Request& request, uint32_t language, uint32_t 
   }
   b.sigmw = flag_of(request, "SigMw");
   b.sigemail = flag_of(request, "SigEmail");
-  if (request.find_var("SigEmailAdr")) put_text(b.sigemailadr, sizeof b.sigemailadr, request.get_var("SigEmailAdr"), 31);
+  if (request.find_var("SigEmailAdr")) put_text(b.sigemailadr, sizeof b.sigemailadr, request.get_var("SigEmailAdr"));
   b.anstimestamp = flag_of(request, "AnsTimeStamp");
   auto greeting = [&](const char* name, uint32_t& field) {
     if (request.find_var(name)) field = standard_personal_parse(language, request.get_var(name));
@@ -131,10 +137,13 @@ void box_read_form(const httpkit::Request& request, uint32_t language, uint32_t 
   copy->fix();
 }
 
+// The box form again with the values sent (never the PIN) and what was wrong: the failing field
+// bits of the check, or the routine's status `refused` when the write itself was refused.
 std::string box_error_url(const httpkit::Request& request, uint32_t bits, uint32_t index, uint32_t language,
-                          const Box& b) {
+                          const Box& b, uint32_t refused = 0) {
   Query q("/ivm/boxes/change.html");
   q.add("Fehler", bits).add("FehlerIndex", index).add("IvmBoxId", request.get_var("IvmBoxId"));
+  if (refused) q.add("kfgrerr", refused);
   q.add("BoxName", text_of(b.boxname, 24)).add("BoxTyp", ivm_box_type_text(language, b.boxtyp));
   q.add("IvmId", b.ivmid).add("IvmName", text_of(b.ivmname, 16));
   q.add("Boxsprache", language_text(language, b.boxsprache));
@@ -179,14 +188,25 @@ bool box_write(httpkit::Request& request, bool create) {
   if (!db()) return false;
   auto check = kfgr__vs_ivmboxinfo_check(create ? 1 : 2, copy.box);
   uint32_t bits = check.ok ? check.value : 0xFFFF;
+  // Texts longer than their fields are refused as the check refuses them, not stored cut.
+  if (request.get_var("BoxName").size() > sizeof copy.box.boxname) bits |= 0x1;
+  if (request.get_var("BoxPin").size() > 10) bits |= 0x40;
+  if (request.get_var("SigEmailAdr").size() > sizeof copy.box.sigemailadr) bits |= 0x800;
+  if (at_least_supervisor(level) || create) {
+    if (bad_count(request, "MaxAnzNachr")) bits |= 0x10;
+    if (bad_count(request, "MaxLenNachr")) bits |= 0x20;
+  }
   if (bits) {
     if (!request.find_var("IvmBoxId")) return false;
     request.redirect(box_error_url(request, bits, check.aux ? check.aux - 1 : 0, language, copy.box));
     return true;
   }
-  if (create) kfgr__vs_ivmbox_create(copy.box);
-  else kfgr__vs_ivmboxinfo_set(copy.box);
-  return false;
+  auto written = create ? kfgr__vs_ivmbox_create(copy.box) : kfgr__vs_ivmboxinfo_set(copy.box);
+  if (written.ok) return false;
+  // Refused by the routine (a forwarding the system does not offer, for one): the form again
+  // with its values and the reason, not the list as if it had been stored.
+  request.redirect(box_error_url(request, 0, 0, language, copy.box, written.errorinfo.code ? written.errorinfo.code : 11));
+  return true;
 }
 
 bool box_action(httpkit::Request& request) {
@@ -199,8 +219,14 @@ bool box_action(httpkit::Request& request) {
   if (!allowed) return false;
   if (!action_token_ok(request)) return request.error(403, "Form token missing or wrong"), true;
   if (code == 3) {
-    for_each_checked_id(request, 10000, [](uint32_t id) { kfgr__vs_ivmbox_delete(id); });
-    return false;
+    uint32_t refused = 0;
+    for_each_checked_id(request, 10000, [&refused](uint32_t id) {
+      auto done = kfgr__vs_ivmbox_delete(id);
+      if (!done.ok && !refused) refused = done.errorinfo.code ? done.errorinfo.code : 11;
+    });
+    if (!refused) return false;
+    request.redirect(with_uid(request, Query("/ivm/boxes/view.html").add("kfgrerr", refused).str()));
+    return true;
   }
   return box_write(request, code == 2);
 }
@@ -227,6 +253,7 @@ void ivm_boxes_view_page(httpkit::Request& request) {
   page_write_head(request, head);
   std::vector<BoxCopy> boxes = box_list(level);
   ivm_boxes_nav_script(request, level, true);
+  if (uint32_t code = number_of(request, "kfgrerr")) page_write_config_error(request, language, code);
   if (boxes.empty()) request.write("<P>%s</P>\n", html_escape(page_text(language, 728)).c_str());
   page_write_buttons(request, at_least_supervisor(level) ? 2 | 4 : 0, language);
   table_start(request, "viewTable");
@@ -405,7 +432,9 @@ void ivm_boxes_change_page(httpkit::Request& request) {
     page_write_hidden(request, "Action", "Create");
     page_write_hidden(request, "IvmBoxId", "0");
   }
-  if (err) {
+  if (uint32_t code = number_of(request, "kfgrerr")) {
+    page_write_config_error(request, language, code);
+  } else if (err) {
     uint32_t bits = number_of(request, "Fehler");
     std::string text = page_text(language, box_error_text(bits));
     if (box_error_text(bits) == 411) {
@@ -556,14 +585,23 @@ bool system_write(httpkit::Request& request, bool create) {
   if (!db()) return false;
   auto check = kfgr__vs_ivminfo2_check(create ? 1 : 2, rec);
   uint32_t bits = check.ok ? check.value : 0xFFFF;
+  // Texts longer than their fields and counts that are no numbers are refused like the check
+  // refuses them, not stored cut or as 0.
+  if (request.get_var("IvmName").size() > sizeof rec.ivmname.ivmname) bits |= 0x1;
+  if (request.get_var("IvmRnr").size() > sizeof rec.ivmrnr.tlnrnr) bits |= 0x2;
+  if (bad_count(request, "IvmMaxAnzNachr")) bits |= 0x8;
+  if (request.get_var("AbwurfRnr").size() > 11) bits |= 0x10;
+  uint32_t refused = 0;
   if (bits == 0) {
-    if (create) kfgr__vs_ivm2_create(rec);
-    else kfgr__vs_ivminfo2_set(rec);
-    return false;
+    auto written = create ? kfgr__vs_ivm2_create(rec) : kfgr__vs_ivminfo2_set(rec);
+    if (written.ok) return false;
+    // Refused by the routine: the form again with its values and the reason.
+    refused = written.errorinfo.code ? written.errorinfo.code : 11;
   }
   if (!request.find_var("IvmId")) return false;
   Query q("/ivm/properties/change.html");
   q.add("Err", bits).add("uid", request.get_var("uid")).add("IvmId", request.get_var("IvmId"));
+  if (refused) q.add("kfgrerr", refused);
   q.add("IvmName", text_of(rec.ivmname.ivmname, 16)).add("IvmRnr", text_of(rec.ivmrnr.tlnrnr, 4));
   q.add("FramMod", frame_slot(rec)).add("GesKapa", rec.flashcardkap).add("BelKapa", rec.belflashcard);
   q.add("IvmMaxAnzNachr", rec.maxanznachr).add("AbwurfRnr", text_of(rec.abwurfrnr.rnr, 12));
@@ -602,8 +640,14 @@ bool system_action(httpkit::Request& request, const IvmSettings& settings) {
     case 1:
     case 2: return system_write(request, code == 2);
     case 3: {
-      for_each_checked_id(request, 10000, [](uint32_t id) { kfgr__vs_ivm_delete(vs_id(id)); });
-      return false;
+      uint32_t refused = 0;
+      for_each_checked_id(request, 10000, [&refused](uint32_t id) {
+        auto done = kfgr__vs_ivm_delete(vs_id(id));
+        if (!done.ok && !refused) refused = done.errorinfo.code ? done.errorinfo.code : 11;
+      });
+      if (!refused) return false;
+      request.redirect(with_uid(request, Query("/ivm/properties/view.html").add("kfgrerr", refused).str()));
+      return true;
     }
     case 4: {
       if (!request.find_var("IvmId")) return false;
@@ -663,6 +707,7 @@ void ivm_properties_view_page(httpkit::Request& request) {
   page_write_head(request, head);
   std::vector<vs_ivminfo2_t> systems = ivm_list();
   system_cancel_script(request, level, true);
+  if (uint32_t code = number_of(request, "kfgrerr")) page_write_config_error(request, language, code);
   if (systems.empty()) request.write("<P>%s</P>\n", html_escape(page_text(language, 729)).c_str());
   page_write_buttons(request, level == kIvmActive ? 2 | 4 : 0, language);
   table_start(request, "viewTable");
@@ -743,8 +788,10 @@ void ivm_properties_change_page(httpkit::Request& request) {
   head.header_text = html_escape(head.title);
   page_write_head(request, head);
   system_cancel_script(request, level, false);
+  if (uint32_t code = number_of(request, "kfgrerr")) page_write_config_error(request, language, code);
   page_write_form_start(request, "FormChange", "POST", "/ivm/properties/view.html", "");
-  if (!existing && level == kIvmActive && !from_request && db()) {
+  // A new system's module choice is offered again when the form comes back with an error.
+  if (!existing && level == kIvmActive && db()) {
     auto valid = kfgr__vs_ivmbginfolist_get_valid();
     if (valid.ok)
       for (uint32_t i = 0; i < valid.value.count && i < 5; ++i)
@@ -757,8 +804,10 @@ void ivm_properties_change_page(httpkit::Request& request) {
       page_write_form_end(request);
       return page_write_end(request);
     }
-    auto d = kfgr__vs_ivminfo2_default();
-    if (d.ok) form.rec = d.value;
+    if (!from_request) {
+      auto d = kfgr__vs_ivminfo2_default();
+      if (d.ok) form.rec = d.value;
+    }
   }
   page_write_buttons(request, at_least_supervisor(level) ? 16 | 1 : 1, language);
   bool full = level == kIvmActive;
@@ -771,6 +820,10 @@ void ivm_properties_change_page(httpkit::Request& request) {
   } else {
     FormField f = select_field(page_text(language, 32), "FramMod", modules, "");
     f.selected = modules.size() > 1 ? 1 : 0;
+    if (from_request) {
+      auto sent = std::find(modules.begin(), modules.end(), request.get_var("FramMod"));
+      if (sent != modules.end()) f.selected = static_cast<int>(sent - modules.begin());
+    }
     fields.push_back(f);
   }
   if (existing) {
@@ -808,7 +861,7 @@ void ivm_properties_change_page(httpkit::Request& request) {
   page_write_form_end(request);
   page_write_script_start(request);
   if (err && *err == "999") page_write_alert(request, page_text(language, 420));
-  else if (err) page_write_alert(request, page_text(language, system_error_text(number_of(request, "Err"))));
+  else if (err && number_of(request, "Err") != 0) page_write_alert(request, page_text(language, system_error_text(number_of(request, "Err"))));
   if (!existing) page_write_alert(request, page_text(language, 740));
   page_write_script_end(request);
   page_write_end(request);
@@ -933,6 +986,8 @@ void ivm_properties_languages_page(httpkit::Request& request, const IvmSettings&
   if (active && v.langlist.vs_ivmlanglist_t_len > 0)
     page_write_link_function(request, "FunctionDelete", "window",
                              with_uid(request, Query("/ivm/properties/langdel.html").add("IvmId", id).str()));
+  // The Upload button sends the form as its submit would (with the progress bar).
+  if (active) request.write("function FunctionUpload() { if (validate()) document.userForm.submit(); }\n");
   page_write_script_end(request);
   std::string action = with_uid(request, Query("/ivm/properties/view.html").add("IvmId", id).add("Action", "Langupl").str());
   request.write("<FORM NAME='userForm' ACTION='%s' ONSUBMIT='return validate()' ENCTYPE='multipart/form-data' "
@@ -940,8 +995,9 @@ void ivm_properties_languages_page(httpkit::Request& request, const IvmSettings&
                 html_escape(action).c_str());
   if (const PageSession* session = current_page_session()) page_write_hidden(request, "csrf", session->csrf);
   page_write_buttons(request, (active ? 0x800 : 0) | (active && v.langlist.vs_ivmlanglist_t_len ? 4 : 0) | 1, language);
+  // The system's id travels in the address only (the upload is checked before its body is read);
+  // a second copy in the body would reach the page as the two joined.
   request.write("<INPUT TYPE='file' NAME='__ivm_upload_ZLT_SRC__' SIZE='50' style='width:400px'>\n");
-  page_write_hidden(request, "IvmId", std::to_string(id));
   request.write("</FORM>\n");
   if (request.find_var("Err")) {
     uint32_t code = number_of(request, "Err");

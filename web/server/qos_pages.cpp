@@ -165,8 +165,10 @@ void qos_head(httpkit::Request& request, const std::string& title, const std::st
   page_write_head(request, head);
 }
 
+// The form's check on sending, with the check functions it calls (not-empty and range).
 void check_script(httpkit::Request& request, std::vector<FormField> checks, uint32_t language) {
   page_write_script_start(request);
+  page_write_file(request, "/jscripts/check_number.js");
   page_write_validate_script(request, checks, "", language);
   page_write_script_end(request);
 }
@@ -218,40 +220,99 @@ void qos_intro_page(httpkit::Request& request) {
   page_write_end(request);
 }
 
-// Runs the list page's action; writes are answered by the list itself.
+// A connection maximum of a form: decimal digits within 0 to 65535 (the forms check the same);
+// false for anything else, which is refused rather than cut to 16 bits.
+bool max_of(const httpkit::Request& request, const std::string& name, uint16_t* max) {
+  const std::string text = request.get_var(name);
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  uint32_t value = static_cast<uint32_t>(std::stoul(text));
+  if (value > 65535) return false;
+  *max = static_cast<uint16_t>(value);
+  return true;
+}
+
+// A name of a CC group: at most 16 characters are stored, a longer one is refused.
+bool name_of(const httpkit::Request& request, char* field, size_t width) {
+  const std::string text = request.get_var("vzgrpname");
+  if (text.size() > 16) return false;
+  put_text(field, width, text, 16);
+  return true;
+}
+
+// Invalid data (alert text 73) in a form's answer, and the status of a refused routine call.
+constexpr uint32_t kInvalidData = 5;
+uint32_t refusal(uint32_t code) { return code ? code : 11; }
+
+// The form of an action again, with the values sent and why they were not stored: `status` is
+// kInvalidData or, with `routine`, the routine's status.
+void form_again(httpkit::Request& request, const std::string& action, uint32_t status, bool routine) {
+  Query q(action == "SetBndl" ? "/qos/bndl_view.html" : "/qos/vzgroup_view.html");
+  if (action == "SetBndl") {
+    q.add("bndlid", request.get_var("bndlid")).add("vzgrp", request.get_var("vzgrp"));
+  } else {
+    if (action == "SetVzGroup") q.add("vzgrpid", request.get_var("vzgrpid"));
+    q.add("vzgrpname", request.get_var("vzgrpname")).add("verbzlgonoff", flag_of(request, "verbzlgonoff"));
+  }
+  q.add("verbzlg", request.get_var("verbzlg")).add(routine ? "kfgrerr" : "Err", status);
+  request.redirect(with_uid(request, q.str()));
+}
+
+// Runs the list page's action; a stored write is answered by the list itself, a refused one by
+// its form again.
 void qos_action(httpkit::Request& request) {
   const std::string action = request.get_var("Action");
   if (action != "CreateVzGroup" && action != "SetBndl" && action != "SetVzGroup") return;
   if (!action_token_ok(request)) return request.error(403, "Form token missing or wrong");
+  if (action == "CreateVzGroup" && !request.find_var("vzgrpname")) return;
+  uint16_t max = 0;
+  if (!max_of(request, "verbzlg", &max)) return form_again(request, action, kInvalidData, false);
   if (!db()) return;
-  uint16_t max = static_cast<uint16_t>(std::min<uint32_t>(number_of(request, "verbzlg"), 65535));
-  if (action == "CreateVzGroup" && request.find_var("vzgrpname")) {
+  if (action == "CreateVzGroup") {
     auto d = kfgr_web__conncountgrp_default();
-    if (!d.ok) return;
+    if (!d.ok) return form_again(request, action, refusal(d.errorinfo.code), true);
     vs_conncountgrpinfo_t g = d.value;
-    put_text(g.name, sizeof g.name, request.get_var("vzgrpname"), 16);
+    if (!name_of(request, g.name, sizeof g.name)) return form_again(request, action, kInvalidData, false);
     g.max_conn = max;
     g.counting = static_cast<uint8_t>(flag_of(request, "verbzlgonoff"));
-    kfgr_web__conncountgrp_create(g);
+    auto made = kfgr_web__conncountgrp_create(g);
+    if (!made.ok) return form_again(request, action, refusal(made.errorinfo.code), true);
   } else if (action == "SetBndl") {
     uint32_t id = 0;
-    if (!request_id(request, "bndlid", &id)) return;
+    if (!request_id(request, "bndlid", &id)) return form_again(request, action, kInvalidData, false);
     auto b = kfgr_web__conncountbndlinfo_get(&id);
-    if (!b.ok) return;
-    b.value.cc_group_id = number_of(request, "vzgrp");
+    if (!b.ok) return form_again(request, action, refusal(b.errorinfo.code), true);
+    uint32_t group = 0;
+    if (!request.get_var("vzgrp").empty() && !request_id(request, "vzgrp", &group))
+      return form_again(request, action, kInvalidData, false);
+    b.value.cc_group_id = group;
     b.value.max_conn = max;
-    kfgr_web__conncountbndlinfo_set(b.value);
+    auto set = kfgr_web__conncountbndlinfo_set(b.value);
+    if (!set.ok) return form_again(request, action, refusal(set.errorinfo.code), true);
   } else if (action == "SetVzGroup") {
     uint32_t id = 0;
-    if (!request_id(request, "vzgrpid", &id)) return;
+    if (!request_id(request, "vzgrpid", &id)) return form_again(request, action, kInvalidData, false);
     auto g = kfgr_web__conncountgrpinfo_get(&id);
-    if (!g.ok) return;
-    put_text(g.value.name, sizeof g.value.name, request.get_var("vzgrpname"), 16);
+    if (!g.ok) return form_again(request, action, refusal(g.errorinfo.code), true);
+    if (!name_of(request, g.value.name, sizeof g.value.name)) return form_again(request, action, kInvalidData, false);
     g.value.max_conn = max;
     g.value.counting = static_cast<uint8_t>(flag_of(request, "verbzlgonoff"));
-    kfgr_web__conncountgrpinfo_set(g.value);
+    auto set = kfgr_web__conncountgrpinfo_set(g.value);
+    if (!set.ok) return form_again(request, action, refusal(set.errorinfo.code), true);
   }
 }
+
+// What a form's answer reports: the routine's refusal, or invalid data.
+void form_error(httpkit::Request& request, uint32_t language) {
+  if (uint32_t code = number_of(request, "kfgrerr")) page_write_config_error(request, language, code);
+  if (number_of(request, "Err") == kInvalidData) {
+    page_write_script_start(request);
+    page_write_alert(request, qos_text(73));
+    page_write_script_end(request);
+  }
+}
+
+// Whether the request is a form's answer, whose values the form shows again.
+bool answered(const httpkit::Request& request) { return request.find_var("kfgrerr") || request.find_var("Err"); }
 
 std::vector<vs_conncountgrpinfo_t> cc_groups() {
   std::vector<vs_conncountgrpinfo_t> out;
@@ -276,6 +337,7 @@ void qos_list_page(httpkit::Request& request) {
   head.header_text = html_escape(qos_text(67));
   head.script_file = "/jscripts/qos.web.bv.js";
   page_write_head(request, head);
+  if (uint32_t code = number_of(request, "kfgrerr")) page_write_config_error(request, language_of(request), code);
   page_write_script_start(request);
   page_write_link_function(request, "FunctionCreate", "window", with_uid(request, "/qos/vzgroup_view.html"));
   page_write_link_function(request, "FunctionDelete", "window", with_uid(request, "/qos/vzgroup_delete.html"));
@@ -354,8 +416,9 @@ void qos_form_start(httpkit::Request& request, const std::string& title, const s
   page_write_script_start(request);
   page_write_link_function(request, "FunctionCancel", "window", with_uid(request, "/qos/qsig_iptrunk_view.html"));
   page_write_script_end(request);
-  page_write_form_start(request, "FormChange", "POST",
-                        with_uid(request, Query("/qos/qsig_iptrunk_view.html").add("Action", action).str()),
+  // The action travels once, in the body: a variable both in the address and in the body would
+  // reach the page as the two values joined, and no action would run.
+  page_write_form_start(request, "FormChange", "POST", with_uid(request, "/qos/qsig_iptrunk_view.html"),
                         "return FunctionValidate()");
   page_write_hidden(request, "Action", action);
   page_write_buttons(request, 16 | 1, language_of(request));
@@ -374,6 +437,11 @@ void qos_bndl_page(httpkit::Request& request) {
     ok = got.ok;
     if (ok) b = got.value;
   }
+  std::string max_text = ok ? std::to_string(b.max_conn) : "";
+  if (answered(request)) {
+    b.cc_group_id = number_of(request, "vzgrp");
+    max_text = request.get_var("verbzlg");
+  }
   std::vector<std::string> names{"-"}, ids{"0"};
   int selected = 0;
   for (const vs_conncountgrpinfo_t& g : cc_groups()) {
@@ -381,12 +449,13 @@ void qos_bndl_page(httpkit::Request& request) {
     names.push_back(text_of(g.name, 16));
     ids.push_back(std::to_string(g.id));
   }
-  FormField max = range_field(page_text(language, 1397), "verbzlg", ok ? std::to_string(b.max_conn) : "", 10);
+  FormField max = range_field(page_text(language, 1397), "verbzlg", max_text, 10);
   FormField group = select_field(page_text(language, 1395), "vzgrp", names, "", ids);
   group.selected = selected;
   page_write_form_table(request, page_text(language, 1390), {max, group});
   page_write_form_end(request);
   check_script(request, {max}, language);
+  form_error(request, language);
   page_write_end(request);
 }
 
@@ -403,13 +472,21 @@ void qos_ccgroup_page(httpkit::Request& request) {
     ok = got.ok;
     if (ok) g = got.value;
   }
-  FormField name = text_field(page_text(language, 1399), "vzgrpname", ok ? text_of(g.name, 16) : "", 16, 16);
+  std::string name_text = ok ? text_of(g.name, 16) : "", max_text = ok ? std::to_string(g.max_conn) : "";
+  bool counting = ok && g.counting;
+  if (answered(request)) {
+    name_text = request.get_var("vzgrpname");
+    max_text = request.get_var("verbzlg");
+    counting = flag_of(request, "verbzlgonoff");
+  }
+  FormField name = text_field(page_text(language, 1399), "vzgrpname", name_text, 16, 16);
   name.validation = 1;
-  FormField max = range_field(page_text(language, 1397), "verbzlg", ok ? std::to_string(g.max_conn) : "", 10);
+  FormField max = range_field(page_text(language, 1397), "verbzlg", max_text, 10);
   page_write_form_table(request, page_text(language, 1391),
-                        {name, check_field(page_text(language, 1396), "verbzlgonoff", ok && g.counting), max});
+                        {name, check_field(page_text(language, 1396), "verbzlgonoff", counting), max});
   page_write_form_end(request);
   check_script(request, {name, max}, language);
+  form_error(request, language);
   page_write_end(request);
 }
 
@@ -441,11 +518,16 @@ void qos_delete_page(httpkit::Request& request) {
 void qos_delete_exe(httpkit::Request& request) {
   if (!action_token_ok(request)) return request.error(403, "Form token missing or wrong");
   uint32_t n = std::min<uint32_t>(number_of(request, "vzgrpcount"), KFGR_CC_GROUPS);
+  uint32_t refused = 0;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t id = 0;
-    if (request_id(request, "vzgrpid" + std::to_string(i), &id) && id && db()) kfgr_web__conncountgrp_delete(&id);
+    if (!request_id(request, "vzgrpid" + std::to_string(i), &id) || !id || !db()) continue;
+    auto done = kfgr_web__conncountgrp_delete(&id);
+    if (!done.ok && !refused) refused = refusal(done.errorinfo.code);
   }
-  request.redirect(with_uid(request, "/qos/qsig_iptrunk_view.html"));
+  Query list("/qos/qsig_iptrunk_view.html");
+  if (refused) list.add("kfgrerr", refused);
+  request.redirect(with_uid(request, list.str()));
 }
 
 vs_voiplimitinfo_t voip_limit(bool* ok) {
@@ -487,11 +569,17 @@ void qos_voip_change_page(httpkit::Request& request) {
   page_write_buttons(request, 16 | 1, language);
   bool ok = false;
   vs_voiplimitinfo_t v = voip_limit(&ok);
-  FormField max = range_field(page_text(language, 1397), "conncount", ok ? std::to_string(v.max_conn) : "", 20);
-  page_write_form_table(request, page_text(language, 1387),
-                        {check_field(page_text(language, 1394), "voiplimit", ok && v.on), max});
+  std::string max_text = ok ? std::to_string(v.max_conn) : "";
+  bool on = ok && v.on;
+  if (answered(request)) {
+    max_text = request.get_var("conncount");
+    on = flag_of(request, "voiplimit");
+  }
+  FormField max = range_field(page_text(language, 1397), "conncount", max_text, 20);
+  page_write_form_table(request, page_text(language, 1387), {check_field(page_text(language, 1394), "voiplimit", on), max});
   page_write_form_end(request);
   check_script(request, {max}, language);
+  form_error(request, language);
   page_write_end(request);
 }
 
@@ -499,8 +587,17 @@ void qos_voip_exe(httpkit::Request& request) {
   if (!action_token_ok(request)) return request.error(403, "Form token missing or wrong");
   vs_voiplimitinfo_t v{};
   v.on = flag_of(request, "voiplimit");
-  v.max_conn = static_cast<uint16_t>(std::min<uint32_t>(number_of(request, "conncount"), 65535));
-  if (db()) kfgr_web__voiplimitinfo_set(v);
+  auto again = [&](const char* kind, uint32_t status) {
+    request.redirect(with_uid(request, Query("/qos/voip_link_change.html")
+                                           .add("voiplimit", v.on)
+                                           .add("conncount", request.get_var("conncount"))
+                                           .add(kind, status)
+                                           .str()));
+  };
+  if (!max_of(request, "conncount", &v.max_conn)) return again("Err", kInvalidData);
+  if (!db()) return;
+  auto set = kfgr_web__voiplimitinfo_set(v);
+  if (!set.ok) return again("kfgrerr", refusal(set.errorinfo.code));
   request.redirect(with_uid(request, "/qos/voip_link_view.html"));
 }
 
@@ -520,11 +617,11 @@ void register_qos_pages(httpkit::HandlerChain& chain, const SessionSeams& seams)
       {"/qos/qsig_iptrunk_view.html", qos_list_page, kUmFull},
       {"/qos/bndl_view.html", qos_bndl_page, kUmFull},
       {"/qos/vzgroup_delete.html", qos_delete_page, kUmFull},
-      {"/qos/vzgroup_delete_exe.html", qos_delete_exe, kUmFull},
+      {"/qos/vzgroup_delete_exe.html", qos_delete_exe, kUmFull, true},
       {"/qos/vzgroup_view.html", qos_ccgroup_page, kUmFull},
       {"/qos/voip_link_view.html", qos_voip_view_page, kUmFull},
       {"/qos/voip_link_change.html", qos_voip_change_page, kUmFull},
-      {"/qos/voip_link_exe.html", qos_voip_exe, kUmFull},
+      {"/qos/voip_link_exe.html", qos_voip_exe, kUmFull, true},
   };
   register_family(chain, family, seams);
 }

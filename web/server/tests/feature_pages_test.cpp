@@ -364,14 +364,30 @@ class VoicePages : public FeaturePages {
   kfgr_ivmboxinfo_t stored_box() {
     return with_db([&] { return kfgr__vs_ivmboxinfo_get(box_).value; });
   }
-  // A voice package upload to the system's language page, as a browser sends it.
-  httptest::Response upload(const Login& who, const std::string& package) {
+  // The number of stored boxes (the database open).
+  static uint32_t box_count() {
+    auto begun = kfgr__vs_ivmboxsearch_begin(0, 0);
+    vs_cookie_t cookie = begun.value;
+    uint32_t n = 0;
+    for (auto next = kfgr__vs_ivmboxsearch_next(cookie, 1); next.ok && next.value.count; next = kfgr__vs_ivmboxsearch_next(cookie, 1)) {
+      cookie = next.value.cookie;
+      ++n;
+    }
+    kfgr__vs_ivmboxsearch_end(cookie);
+    return n;
+  }
+  // A voice package upload to the system's language page, as a browser sends it; `fields` are
+  // further form fields sent before the file.
+  httptest::Response upload(const Login& who, const std::string& package,
+                            const std::vector<std::pair<std::string, std::string>>& fields = {}) {
     const std::string boundary = "----zuzo";
-    std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + who.csrf +
-                       "\r\n--" + boundary +
-                       "\r\nContent-Disposition: form-data; name=\"__ivm_upload_ZLT_SRC__\"; filename=\"p.ziv\"\r\n"
-                       "Content-Type: application/octet-stream\r\n\r\n" +
-                       package + "\r\n--" + boundary + "--\r\n";
+    std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + who.csrf;
+    for (const auto& [name, value] : fields)
+      body += "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value;
+    body += "\r\n--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"__ivm_upload_ZLT_SRC__\"; filename=\"p.ziv\"\r\n"
+            "Content-Type: application/octet-stream\r\n\r\n" +
+            package + "\r\n--" + boundary + "--\r\n";
     return httptest::request(port_, "POST",
                              "/ivm/properties/view.html?IvmId=" + std::to_string(ivm_) + "&Action=Langupl",
                              who.cookie + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
@@ -451,6 +467,125 @@ TEST_F(VoicePages, BoxListAndActionsFollowTheLevel) {
   EXPECT_EQ(with_db([&] { return kfgr__vs_ivmboxinfo_get(box_).ok; }), 0u);
 }
 
+// A write the routine refuses (a forwarding to the voice mail, which the seeded system does not
+// offer) returns to the form with the reason and the values sent (no PIN); nothing is stored.
+TEST_F(VoicePages, ARefusedBoxWriteIsReportedAndStoresNothing) {
+  auto changed = post(admin_, "/ivm/boxes/view.html",
+                      "Action=Set&IvmBoxId=" + std::to_string(box_) +
+                          "&BoxName=Moved&BoxTyp=Standard&BoxPin=&BoxRnr1=202&RumlBes1=external&csrf=" + admin_.csrf);
+  EXPECT_TRUE(has(changed.headers["location"], "kfgrerr=22")) << changed.status << changed.body;
+  EXPECT_EQ(std::string(stored_box().boxname), "Al box");
+
+  // The number free again, a new box with a forwarding.
+  ASSERT_EQ(with_db([&] { return kfgr__vs_ivmbox_delete(box_).ok; }), 1u);
+  auto created = post(admin_, "/ivm/boxes/view.html",
+                      "Action=Create&IvmBoxId=0&IvmId=" + std::to_string(ivm_) +
+                          "&BoxName=Desk&BoxTyp=Standard&BoxPin=5555&BoxRnr1=202&RumlSof1=internal&csrf=" + admin_.csrf);
+  ASSERT_EQ(created.status, 302) << created.body;
+  std::string location = created.headers["location"];
+  EXPECT_TRUE(has(location, "/ivm/boxes/change.html") && has(location, "kfgrerr=22") && has(location, "BoxName=Desk"))
+      << location;
+  EXPECT_FALSE(has(location, "5555")) << location;
+  std::string form = get(admin_, location).body;
+  EXPECT_TRUE(has(form, "<p><strong>")) << form;  // the routine's reason
+  EXPECT_TRUE(has(form, "VALUE='Desk'")) << form;
+  EXPECT_EQ(with_db([&] { return box_count(); }), 0u);
+}
+
+// The user whose call number has a voice box: his forms open for a supervisor, the administrator
+// and himself (the voice box was once read into a buffer too small for it).
+TEST_F(VoicePages, TheFormsOfAUserWithAVoiceBoxOpen) {
+  const std::string form = "/um/users/change.html?userid=" + std::to_string(al_.uid);
+  for (const Login* who : {&sue_, &admin_}) {
+    auto r = get(*who, form);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_TRUE(has(r.body, "VALUE='al'") || has(r.body, "<P>al&nbsp;")) << r.body;
+  }
+  auto own = get(al_, "/um/users/mydata.html?userid=" + std::to_string(al_.uid));
+  EXPECT_EQ(own.status, 200);
+  EXPECT_TRUE(has(own.body, "al")) << own.body;
+}
+
+// A mail address as long as the form allows (32 characters) is stored whole; a longer address or
+// PIN is refused like any wrong field, never stored cut.
+TEST_F(VoicePages, BoxTextsAreStoredWholeOrRefused) {
+  const std::string address(27, 'm');
+  const std::string full = address + "@x.de";  // 32 characters
+  auto set = [&](const std::string& fields) {
+    return post(admin_, "/ivm/boxes/view.html",
+                "Action=Set&IvmBoxId=" + std::to_string(box_) + "&BoxName=Al+box&BoxTyp=Standard&BoxRnr1=202" + fields +
+                    "&csrf=" + admin_.csrf);
+  };
+  EXPECT_EQ(set("&SigEmail=1&SigEmailAdr=" + address + "%40x.de").status, 200);
+  EXPECT_EQ(std::string(stored_box().sigemailadr, strnlen(stored_box().sigemailadr, 32)), full);
+  for (const std::string& fields : {"&SigEmail=1&SigEmailAdr=a" + address + "%40x.de", std::string("&BoxPin=12345678901"),
+                                    std::string("&MaxAnzNachr=many"), std::string("&MaxLenNachr=")}) {
+    auto refused = set(fields);
+    EXPECT_EQ(refused.status, 302) << fields;
+    EXPECT_TRUE(has(refused.headers["location"], "Fehler=")) << fields << " " << refused.headers["location"];
+  }
+  kfgr_ivmboxinfo_t b = stored_box();
+  EXPECT_EQ(std::string(b.sigemailadr, strnlen(b.sigemailadr, 32)), full);
+  EXPECT_EQ(std::string(b.boxpin), "1234");
+  EXPECT_EQ(b.maxanznachr, 20u);
+
+  // The system form alike: a number longer than its field, a limit that is no number.
+  for (const char* fields : {"&IvmRnr=90012&IvmMaxAnzNachr=400", "&IvmRnr=900&IvmMaxAnzNachr=4x"}) {
+    auto refused = post(admin_, "/ivm/properties/view.html",
+                        "Action=Set&IvmId=" + std::to_string(ivm_) + "&IvmName=Voice" + fields + "&csrf=" + admin_.csrf);
+    EXPECT_TRUE(has(refused.headers["location"], "Err=")) << fields << " " << refused.status;
+  }
+  vs_ivminfo2_t v = with_db([&] { return kfgr__vs_ivminfo2_get(vsid(ivm_)).value; });
+  EXPECT_EQ(std::string(v.ivmrnr.tlnrnr, 3), "900");
+  EXPECT_EQ(v.maxanznachr, 500u);
+}
+
+// A new system the check refuses comes back to its form with the values sent, the module chosen
+// among those offered again.
+TEST_F(VoicePages, ARefusedNewSystemKeepsItsModule) {
+  ASSERT_EQ(with_db([&] { return kfgr__vs_ivm_delete(vsid(ivm_)).ok; }), 1u);  // the module is free
+  auto free_modules = [&] { return with_db([] { return kfgr__vs_ivmbginfolist_get_valid().value.count; }); };
+  const uint32_t free_before = free_modules();
+  auto refused = post(admin_, "/ivm/properties/view.html",
+                      "Action=Create&IvmId=0&IvmName=Second&IvmRnr=2a&FramMod=1%2F7&IvmMaxAnzNachr=100&csrf=" +
+                          admin_.csrf);
+  ASSERT_EQ(refused.status, 302) << refused.body;
+  std::string location = refused.headers["location"];
+  EXPECT_TRUE(has(location, "/ivm/properties/change.html") && has(location, "Err=")) << location;
+  auto form = get(admin_, location);
+  EXPECT_TRUE(has(form.body, "SELECTED VALUE='1/7'")) << form.body;
+  EXPECT_TRUE(has(form.body, "VALUE='Second'")) << form.body;
+  EXPECT_EQ(free_modules(), free_before);  // nothing was made
+}
+
+// With a voice mail, a box and a trunk group list in place, every voice-mail and QoS page the
+// administrator opens has the functions its buttons call.
+TEST_F(VoicePages, EveryButtonOfTheVoiceMailAndQosPagesWorks) {
+  const std::string ids = "?IvmId=" + std::to_string(ivm_) + "&IvmBoxId=" + std::to_string(box_);
+  size_t pages = 0;
+  for (const std::string& prefix : program_->server().chain().prefixes()) {
+    if (prefix.rfind("/ivm", 0) != 0 && prefix.rfind("/qos", 0) != 0) continue;
+    auto page = get(admin_, prefix + ids);
+    if (page.status != 200) continue;
+    ++pages;
+    for (const std::string& function : undefined_functions(page.body)) ADD_FAILURE() << prefix << " calls " << function;
+  }
+  EXPECT_GT(pages, 12u);
+}
+
+// An action as a link, with the form token in its address, changes nothing: actions are posted.
+TEST_F(VoicePages, ActionsAsLinksChangeNothing) {
+  const std::string links[] = {
+      "/ivm/boxes/view.html?Action=Delete&nElem=1&Id0=" + std::to_string(box_),
+      "/ivm/properties/view.html?Action=Delete&nElem=1&Id0=" + std::to_string(ivm_),
+      "/qos/qsig_iptrunk_view.html?Action=CreateVzGroup&vzgrpname=Linked&verbzlg=3",
+  };
+  for (const std::string& link : links) EXPECT_EQ(get(admin_, link + "&csrf=" + admin_.csrf).status, 403) << link;
+  EXPECT_EQ(stored_box().boxid, box_);
+  EXPECT_EQ(with_db([&] { return kfgr__vs_ivminfo2_get(vsid(ivm_)).ok; }), 1u);
+  EXPECT_EQ(with_db([] { return kfgr_web__conncountgrplist_get().value.count; }), 0u);
+}
+
 TEST_F(VoicePages, VoicePackagesNeedTheFullLevelAndStayInTheirFolder) {
   fs::path folder = fs::path(root_) / "db" / "files" / "ivm" / std::to_string(ivm_);
   pkgtest::Options o;
@@ -473,6 +608,28 @@ TEST_F(VoicePages, VoicePackagesNeedTheFullLevelAndStayInTheirFolder) {
   EXPECT_TRUE(has(good.headers["location"], "/ivm/properties/view.html")) << good.headers["location"];
   EXPECT_TRUE(fs::exists(folder / "a.726"));
   EXPECT_TRUE(fs::exists(folder / "sub" / "c.726"));
+}
+
+// The upload as the language page's form sends it: every hidden field of the form with the file
+// (the system's id once named in the body as well reached the page as the two ids joined).
+TEST_F(VoicePages, AVoicePackageSentByThePageFormArrives) {
+  auto page = get(admin_, "/ivm/properties/languages.html?IvmId=" + std::to_string(ivm_));
+  ASSERT_TRUE(has(page.body, "ENCTYPE='multipart/form-data'")) << page.body;
+  std::vector<std::pair<std::string, std::string>> fields;
+  const std::string form = page.body.substr(page.body.find("NAME='userForm'"));
+  for (size_t at = form.find("TYPE=hidden NAME='"); at != std::string::npos && at < form.find("</FORM>");
+       at = form.find("TYPE=hidden NAME='", at + 1)) {
+    size_t name = at + 18, value = form.find("VALUE='", name) + 7;
+    std::string field = form.substr(name, form.find('\'', name) - name);
+    if (field != "csrf") fields.push_back({field, form.substr(value, form.find('\'', value) - value)});
+  }
+  pkgtest::Options o;
+  o.ident = "IVM726";
+  o.language = "ENG";
+  auto sent = upload(admin_, pkgtest::build(o, {{"a.726", "AAAA"}}), fields);
+  ASSERT_EQ(sent.status, 302) << sent.body;
+  EXPECT_TRUE(has(sent.headers["location"], "/ivm/properties/view.html")) << sent.headers["location"];
+  EXPECT_TRUE(fs::exists(fs::path(root_) / "db" / "files" / "ivm" / std::to_string(ivm_) / "a.726"));
 }
 
 TEST_F(VoicePages, SystemPagesFollowTheLevel) {
@@ -610,13 +767,18 @@ TEST_F(FeaturePages, QosAreaIsForFullUserManagementOnly) {
                          "/qos/vzgroup_delete.html", "/qos/vzgroup_delete_exe.html", "/qos/vzgroup_view.html",
                          "/qos/voip_link_view.html", "/qos/voip_link_change.html", "/qos/voip_link_exe.html"};
   for (const char* path : paths) {
+    std::string p = path;
+    // The actions are posted: a GET of one answers 405 to everyone.
+    if (p.find("exe") != std::string::npos) {
+      EXPECT_EQ(get(sue_, path).status, 405) << path;
+      EXPECT_EQ(get(admin_, path).status, 405) << path;
+      continue;
+    }
     auto r = get(sue_, path);
     EXPECT_EQ(r.status, 302) << path;
     EXPECT_EQ(r.headers["location"], "/") << path;
-    // The full level: pages, a form that needs its trunk group, actions that need the form token.
-    std::string p = path;
-    int expected = p.find("exe") != std::string::npos ? 403 : p.find("bndl") != std::string::npos ? 302 : 200;
-    EXPECT_EQ(get(admin_, path).status, expected) << path;
+    // The full level: pages, and a form that needs its trunk group.
+    EXPECT_EQ(get(admin_, path).status, p.find("bndl") != std::string::npos ? 302 : 200) << path;
   }
   EXPECT_EQ(get(admin_, "/qos/quality_meas_intro.html").status, 404);
 }
@@ -633,7 +795,19 @@ TEST_F(FeaturePages, CcGroupsAreCreatedChangedAndDeleted) {
   };
   EXPECT_EQ(create("&vzgrpname=%3Ci%3EBranch&verbzlg=12&verbzlgonoff=1").status, 200);
   EXPECT_EQ(create("&vzgrpname=Quiet&verbzlg=3").status, 200);  // counting left unticked: off
-  EXPECT_EQ(create("&vzgrpname=Quiet&verbzlg=4").status, 200);  // a second of that name is refused
+  // A second group of that name is refused: the form again with the values sent and the reason.
+  auto twice = create("&vzgrpname=Quiet&verbzlg=4");
+  ASSERT_EQ(twice.status, 302);
+  std::string again = twice.headers["location"];
+  EXPECT_TRUE(has(again, "/qos/vzgroup_view.html") && has(again, "kfgrerr=12") && has(again, "verbzlg=4")) << again;
+  auto form = get(admin_, again);
+  EXPECT_TRUE(has(form.body, "<p><strong>") && has(form.body, "VALUE='Quiet'") && has(form.body, "VALUE='4'")) << form.body;
+  // A maximum beyond 16 bits, or no number, is refused and not cut.
+  for (const char* max : {"70000", "12x", ""}) {
+    auto refused = create(std::string("&vzgrpname=Big&verbzlg=") + max);
+    EXPECT_TRUE(has(refused.headers["location"], "Err=5")) << max << " " << refused.status;
+    EXPECT_TRUE(has(get(admin_, refused.headers["location"]).body, "Invalid data")) << max;
+  }
   auto groups = with_db([] {
     std::map<std::string, vs_conncountgrpinfo_t> by_name;
     auto list = kfgr_web__conncountgrplist_get();
@@ -662,10 +836,12 @@ TEST_F(FeaturePages, CcGroupsAreCreatedChangedAndDeleted) {
   EXPECT_EQ(loud.counting, 1u);
   EXPECT_TRUE(has(get(admin_, "/qos/vzgroup_view.html?vzgrpid=" + std::to_string(quiet)).body, "VALUE='Loud'"));
 
-  // Delete the marked group only; without the form token nothing.
-  EXPECT_EQ(get(admin_, "/qos/vzgroup_delete_exe.html?vzgrpcount=2&vzgrpid1=" + std::to_string(branch)).status, 403);
-  auto del = get(admin_, "/qos/vzgroup_delete_exe.html?vzgrpcount=2&vzgrpid1=" + std::to_string(branch) +
-                             "&csrf=" + admin_.csrf);
+  // Delete the marked group only; without the form token, or as a link with it, nothing.
+  const std::string marked = "vzgrpcount=2&vzgrpid1=" + std::to_string(branch);
+  EXPECT_EQ(post(admin_, "/qos/vzgroup_delete_exe.html", marked).status, 403);
+  EXPECT_EQ(get(admin_, "/qos/vzgroup_delete_exe.html?" + marked + "&csrf=" + admin_.csrf).status, 405);
+  EXPECT_EQ(with_db([] { return kfgr_web__conncountgrplist_get().value.count; }), 2u);
+  auto del = post(admin_, "/qos/vzgroup_delete_exe.html", marked + "&csrf=" + admin_.csrf);
   EXPECT_EQ(del.status, 302);
   EXPECT_EQ(with_db([] { return kfgr_web__conncountgrplist_get().value.count; }), 1u);
   EXPECT_EQ(with_db([&] { return kfgr_web__conncountgrpinfo_get(&branch).ok; }), 0u);
@@ -709,6 +885,12 @@ TEST_F(FeaturePages, VoipTrunkGroupsAreListedWithTheirCcGroup) {
   auto form = get(admin_, "/qos/bndl_view.html?bndlid=" + std::to_string(qsig));
   EXPECT_TRUE(has(form.body, "VALUE='4'")) << form.body;
   EXPECT_TRUE(has(form.body, "SELECTED VALUE='" + std::to_string(branch) + "'")) << form.body;
+  // A CC group that does not exist is refused: the form again, the trunk group unchanged.
+  auto unknown = post(admin_, "/qos/qsig_iptrunk_view.html",
+                      "Action=SetBndl&bndlid=" + std::to_string(qsig) + "&vzgrp=999999&verbzlg=8&csrf=" + admin_.csrf);
+  EXPECT_TRUE(has(unknown.headers["location"], "/qos/bndl_view.html") && has(unknown.headers["location"], "kfgrerr=12"))
+      << unknown.status << " " << unknown.headers["location"];
+  EXPECT_EQ(with_db([&] { return kfgr_web__conncountbndlinfo_get(&qsig).value.cc_group_id; }), branch);
   post(admin_, "/qos/qsig_iptrunk_view.html",
        "Action=SetBndl&bndlid=" + std::to_string(qsig) + "&vzgrp=0&verbzlg=8&csrf=" + admin_.csrf);
   vs_conncountbndlinfo_t after = with_db([&] { return kfgr_web__conncountbndlinfo_get(&qsig).value; });
@@ -718,11 +900,19 @@ TEST_F(FeaturePages, VoipTrunkGroupsAreListedWithTheirCcGroup) {
 
 TEST_F(FeaturePages, VoipLinkLimitIsShownAndSet) {
   EXPECT_TRUE(has(get(admin_, "/qos/voip_link_view.html").body, "off"));
-  auto set = post(admin_, "/qos/voip_link_exe.html", "voiplimit=1&conncount=70000&csrf=" + admin_.csrf);
-  EXPECT_EQ(set.status, 302);
+  // A maximum beyond 16 bits is refused, not cut: the form again with the values sent.
+  auto big = post(admin_, "/qos/voip_link_exe.html", "voiplimit=1&conncount=70000&csrf=" + admin_.csrf);
+  EXPECT_EQ(big.status, 302);
+  EXPECT_TRUE(has(big.headers["location"], "/qos/voip_link_change.html") && has(big.headers["location"], "Err=5"))
+      << big.headers["location"];
+  EXPECT_TRUE(has(get(admin_, big.headers["location"]).body, "VALUE='70000'"));
   vs_voiplimitinfo_t v = with_db([] { return kfgr_web__voiplimitinfo_get().value; });
+  EXPECT_EQ(v.on, 0u);
+  auto set = post(admin_, "/qos/voip_link_exe.html", "voiplimit=1&conncount=65535&csrf=" + admin_.csrf);
+  EXPECT_EQ(set.headers["location"].rfind("/qos/voip_link_view.html", 0), 0u) << set.headers["location"];
+  v = with_db([] { return kfgr_web__voiplimitinfo_get().value; });
   EXPECT_EQ(v.on, 1u);
-  EXPECT_EQ(v.max_conn, 65535u);  // a maximum above the range is held at its end
+  EXPECT_EQ(v.max_conn, 65535u);
   post(admin_, "/qos/voip_link_exe.html", "conncount=5&csrf=" + admin_.csrf);
   v = with_db([] { return kfgr_web__voiplimitinfo_get().value; });
   EXPECT_EQ(v.on, 0u);

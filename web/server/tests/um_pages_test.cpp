@@ -617,7 +617,7 @@ TEST_F(UmPages, CreateFormScriptsAndLeastPrivilegedGroup) {
 
 // Every page of the program, opened by a supervisor and by an own-data user with another user's
 // ids in its query, answers (a page or a refusal) and the server keeps serving.
-TEST_F(UmPages, EveryPageAnswersASupervisorAndAPersonalUser) {
+TEST_F(UmPages, EveryPageAnswersASupervisorAPersonalUserAndTheAdministrator) {
   const std::string ids = "?userid=" + std::to_string(admin_.uid) + "&GrpId=" + std::to_string(admin_gid_) +
                           "&egid=1&taid=1&tapos=0&sipphid=1&IvmId=1&IvmBoxId=1&acdgrpid=1&acdagtid=" +
                           std::to_string(admin_.uid) + "&tbeid=1&Item=1&bCreate=0";
@@ -625,10 +625,12 @@ TEST_F(UmPages, EveryPageAnswersASupervisorAndAPersonalUser) {
   for (const std::string& prefix : program_->server().chain().prefixes()) {
     if (prefix.empty() || prefix[0] != '/') continue;
     ++pages;
-    for (const Login* who : {&alice_, &bob_}) {
+    for (const Login* who : {&alice_, &bob_, &admin_}) {
       auto page = get(*who, prefix + ids);
       EXPECT_GT(page.status, 0) << prefix;
       EXPECT_LT(page.status, 500) << prefix;
+      // Every button's function is on its page.
+      for (const std::string& function : undefined_functions(page.body)) ADD_FAILURE() << prefix << " calls " << function;
     }
   }
   EXPECT_GT(pages, 80u);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http_client.h"
 #include "kfgr/kfgr_vs.h"
@@ -40,6 +41,19 @@ inline uint32_t id_of(const vs_id_t& i) {
   return v;
 }
 inline bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+// The script functions a page's buttons and links call ("javascript:FunctionX(") that the page
+// does not define (a missing one leaves its button dead).
+inline std::vector<std::string> undefined_functions(const std::string& page) {
+  std::vector<std::string> out;
+  const std::string call = "javascript:Function";
+  for (size_t at = page.find(call); at != std::string::npos; at = page.find(call, at + 1)) {
+    size_t name = at + 11, end = page.find_first_of("(;'\"", name);
+    std::string function = page.substr(name, end - name);
+    if (!has(page, "function " + function + "(") && !has(page, "function " + function + " ("))
+      out.push_back(function);
+  }
+  return out;
+}
 inline size_t count_of(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

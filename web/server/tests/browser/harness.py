@@ -83,11 +83,11 @@ def login(session, url, user, password):
     return wait_for(session, 'FrameBase', "img[name^='ImageConfig']")
 
 
-def open_in_base(session, url, path):
-    """Opens `path` in the working frame of the user-management frameset (whose top bar the
-    pages' scripts use), and switches to that frame."""
+def open_in_base(session, url, path, frameset='um'):
+    """Opens `path` in the working frame of a frameset (user management unless named; the pages'
+    scripts use its top bar and tree), and switches to that frame."""
     session.frame(None)
-    session.go(url + 'um')
+    session.go(url + frameset)
     session.frame('FrameBase')
     session.script("location.href = arguments[0];", path)
     wait_gone = time.monotonic() + 30
@@ -155,15 +155,53 @@ def submit(session, what, texts=(), choices=(), listed=None, button='ButtonAccep
         check(listed in body_text(session), what + ': %s is listed' % listed)
 
 
+def submit_for_alert(session, texts=(), choices=(), button='ButtonAccept'):
+    """Fills and sends the working frame's form (in a browser made with `alerts=True`) and
+    answers the text of the alert that follows, accepted as a person would, or None when the next
+    page came without one."""
+    for name, value in texts:
+        fill(session, name, value)
+    for name, value in choices:
+        choose(session, name, value)
+    session.script("window.__old = true;")
+    session.click(session.find("input[name='%s']" % button))
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        text = session.alert_text()
+        if text is not None:
+            session.accept_alert()
+            return text
+        try:
+            session.frame(None)
+            session.frame('FrameBase')
+            if session.script("return window.__old === undefined && document.readyState == 'complete';"):
+                return session.alert_text()
+        except webdriver.WebDriverError:
+            pass
+    return None
+
+
+def records(seed, db, *extra):
+    """What the seed program reads back through the routines: {kind: [{field: value}]}."""
+    done = subprocess.run([seed, db, 'show'] + [str(e) for e in extra], capture_output=True, text=True, timeout=120)
+    check(done.returncode == 0, 'the database is read back' + (': ' + done.stderr.strip() if done.returncode else ''))
+    out = {}
+    for line in done.stdout.splitlines():
+        kind, *fields = line.split('|')
+        out.setdefault(kind, []).append(dict(f.split('=', 1) for f in fields))
+    return out
+
+
 class Browser:
     """`with Browser(zuzo, web_root, password) as b:` gives `b.url`, `b.session` and
     `b.bootstrap` (the bootstrap's completed process); everything is stopped on the way out.
     `prepare(db_folder)`, when given, runs after the bootstrap and before the server starts; its
-    answer is kept as `b.prepared`."""
+    answer is kept as `b.prepared`; the database folder is `b.db`. With `alerts=True` a page's
+    alert stays open until the test reads it (`submit_for_alert`)."""
 
-    def __init__(self, zuzo, web_root, password, prefix, prepare=None):
+    def __init__(self, zuzo, web_root, password, prefix, prepare=None, alerts=False):
         self.zuzo, self.web_root, self.password, self.prefix = zuzo, web_root, password, prefix
-        self.prepare, self.prepared = prepare, None
+        self.prepare, self.prepared, self.alerts = prepare, None, alerts
         self.server = self.chrome = self.session = None
         self.scratch = None
 
@@ -181,7 +219,7 @@ class Browser:
         return self
 
     def _start(self, browser, driver):
-        db = os.path.join(self.scratch, 'db')
+        db = self.db = os.path.join(self.scratch, 'db')
         env = dict(os.environ, ZUZO_ADMIN_PASSWORD=self.password)
         self.bootstrap = subprocess.run([self.zuzo, '/dbpath:' + db, '/bootstrap:admin'], env=env,
                                         capture_output=True, timeout=120)
@@ -203,10 +241,12 @@ class Browser:
         options = {'binary': browser,
                    'args': ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
                             '--window-size=1280,900', '--user-data-dir=' + os.path.join(self.scratch, 'chrome')]}
+        capabilities = {'browserName': 'chrome', 'goog:chromeOptions': options,
+                        'goog:loggingPrefs': {'browser': 'ALL'}}
+        if self.alerts:
+            capabilities['unhandledPromptBehavior'] = 'ignore'
         try:
-            self.session = webdriver.Session('http://127.0.0.1:%d' % port,
-                                             {'alwaysMatch': {'browserName': 'chrome', 'goog:chromeOptions': options,
-                                                              'goog:loggingPrefs': {'browser': 'ALL'}}})
+            self.session = webdriver.Session('http://127.0.0.1:%d' % port, {'alwaysMatch': capabilities})
         except (webdriver.WebDriverError, OSError) as error:
             skip('the browser cannot start here: %s' % error)
         self.session.implicit_wait(10000)

@@ -70,6 +70,18 @@ class Session:
         """The browser's console and script-error entries since the last call."""
         return self.call('POST', '/se/log', {'type': 'browser'}) or []
 
+    def alert_text(self):
+        """The text of the alert the page shows, or None when it shows none."""
+        try:
+            return self.call('GET', '/alert/text')
+        except WebDriverError as error:
+            if 'no such alert' in str(error):
+                return None
+            raise
+
+    def accept_alert(self):
+        self.call('POST', '/alert/accept', {})
+
     def delete_cookies(self):
         self.call('DELETE', '/cookie')
 
