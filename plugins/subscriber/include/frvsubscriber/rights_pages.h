@@ -1,0 +1,98 @@
+// The access-rights pages whose cells are all check boxes: internal access rights (2) (dialog
+// 205) and access-rights charges (211). One grid row per terminal of the sheet, one column per
+// right; a right that is forbidden shows a grey read-only cell and keeps its state, and a right
+// that the terminal's list lacks shows a grey cell that cannot be set (nothing could store it).
+// Space on a whole selected column inverts it, X copies the first terminal's box to all.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <span>
+
+#include "frvsubscriber/rows.h"
+#include "ui/grid.h"
+#include "ui/property_sheet.h"
+
+namespace frvsubscriber {
+
+class CTlnSheet;
+
+// One data column: the right it shows, its header (and the group header above it, 0: none),
+// the interface version from which it exists, and whether it is never shown (its right is kept
+// unchanged).
+struct RightColumn {
+  int col;
+  int ber;
+  int header;
+  int group = 0;
+  uint32_t min_version = 0;
+  bool hidden = false;
+};
+
+class CRightsCheckPage;
+
+class CRightsCheckGrid : public platform::ui::Grid {
+ public:
+  explicit CRightsCheckGrid(CRightsCheckPage& page) : page_(page) {}
+  void FillRows();
+  void StoreRows();
+  // The terminal of a grid row (through its row number in column 0).
+  const vs_id_t* TerminalOfRow(int row) const;
+
+ protected:
+  void on_initial_update() override;
+  bool on_validate_cell(int row, int col) override;
+  void on_clicked_button(int row, int col) override;
+  bool on_left_click(int row, int col, unsigned mods) override;
+  bool on_key(unsigned vk, unsigned mods) override;
+
+ private:
+  const RightColumn* column(int col) const;
+  bool IsKeyColumn(int col) const;
+  void SetColumn(int col, bool invert);
+
+  CRightsCheckPage& page_;
+  std::map<int, vs_id_t> rows_;
+};
+
+class CRightsCheckPage : public platform::ui::PropertyPage {
+ public:
+  CRightsCheckPage(CTlnSheet& sheet, int dialog, int grid_control, RightsPage kind, std::span<const RightColumn> columns,
+                   int number_width, int data_width);
+  CTlnSheet& Sheet() const { return sheet_; }
+  RightsPage Kind() const { return kind_; }
+  // The columns of the current interface version.
+  std::vector<RightColumn> Columns() const;
+  int LastColumn() const;
+  CRightsCheckGrid& Grid() { return grid_; }
+  int NumberWidth() const { return number_width_; }
+  int DataWidth() const { return data_width_; }
+
+ protected:
+  bool on_init_dialog() override;
+  bool on_set_active() override;
+  bool on_kill_active() override;
+  bool on_apply() override;
+
+ private:
+  void ShowColumns(bool on);
+
+  CTlnSheet& sheet_;
+  int grid_control_;
+  RightsPage kind_;
+  std::span<const RightColumn> columns_;
+  int number_width_, data_width_;
+  CRightsCheckGrid grid_;
+};
+
+// Internal access rights (2), dialog 205.
+std::unique_ptr<platform::ui::PropertyPage> MakeBerIntern2Page(CTlnSheet& sheet);
+// Access-rights charges, dialog 211.
+std::unique_ptr<platform::ui::PropertyPage> MakeBerGebuehrenPage(CTlnSheet& sheet);
+
+inline constexpr int IDD_BER_INTERN2 = 205;
+inline constexpr int IDC_BER_INTERN2_GRID = 207;
+inline constexpr int IDD_BER_GEBUEHREN = 211;
+inline constexpr int IDC_BER_GEBUEHREN_GRID = 275;
+
+}  // namespace frvsubscriber

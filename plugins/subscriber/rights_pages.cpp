@@ -1,0 +1,312 @@
+#include "frvsubscriber/rights_pages.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "frvsubscriber/dlg_data.h"
+#include "frvsubscriber/module.h"
+#include "frvsubscriber/sheet.h"
+#include "ui/resources.h"
+
+namespace frvsubscriber {
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr int kHeaderCallNumber = 102;
+constexpr uint32_t kForbiddenGrey = ui::rgb(128, 128, 128);
+
+const RightColumn kIntern2Columns[] = {
+    {2, 14, 132},          {3, 15, 133},          {4, 16, 134},          {5, 17, 135},
+    {6, 18, 136},          {7, 19, 137},          {8, 20, 138},          {9, 21, 140, 139},
+    {10, 22, 142, 139},    {11, 24, 143},         {12, 25, 144},         {13, 26, 145},
+    {14, 27, 146, 0, 0, true}, {15, 28, 147, 0, 0, true}, {16, 51, 264, 0, 5}, {17, 52, 311, 0, 7},
+    {18, 53, 312, 0, 7},
+};
+
+const RightColumn kChargeColumns[] = {
+    {2, 39, 174}, {3, 40, 175, 0, 0, true}, {4, 41, 176}, {5, 42, 177},
+};
+
+std::string text_of(int id) { return ui::load_string({&module_resources()}, id); }
+
+}  // namespace
+
+// ---- page
+
+CRightsCheckPage::CRightsCheckPage(CTlnSheet& sheet, int dialog, int grid_control, RightsPage kind,
+                                   std::span<const RightColumn> columns, int number_width, int data_width)
+    : PropertyPage(ui::ResourceRef{&module_resources()}, dialog),
+      sheet_(sheet),
+      grid_control_(grid_control),
+      kind_(kind),
+      columns_(columns),
+      number_width_(number_width),
+      data_width_(data_width),
+      grid_(*this) {}
+
+std::vector<RightColumn> CRightsCheckPage::Columns() const {
+  std::vector<RightColumn> out;
+  for (const RightColumn& c : columns_)
+    if (sheet_.InterfaceVersion() >= c.min_version) out.push_back(c);
+  return out;
+}
+
+int CRightsCheckPage::LastColumn() const {
+  int last = 1;
+  for (const RightColumn& c : Columns()) last = std::max(last, c.col);
+  return last;
+}
+
+bool CRightsCheckPage::on_init_dialog() {
+  PropertyPage::on_init_dialog();
+  if (grid_.attach(*this, grid_control_)) grid_.initialize();
+  return true;
+}
+
+void CRightsCheckPage::ShowColumns(bool on) {
+  grid_.hide_cols(1, LastColumn(), !on);
+  if (on)
+    for (const RightColumn& c : Columns())
+      if (c.hidden) grid_.hide_cols(c.col, c.col);
+}
+
+bool CRightsCheckPage::on_set_active() {
+  sheet_.Data().LoadBerInfo();
+  ShowColumns(true);
+  grid_.FillRows();
+  return PropertyPage::on_set_active();
+}
+
+bool CRightsCheckPage::on_apply() {
+  grid_.StoreRows();
+  return PropertyPage::on_apply();
+}
+
+bool CRightsCheckPage::on_kill_active() {
+  if (!grid_.transfer_current_cell()) return false;
+  on_apply();
+  ShowColumns(false);
+  return PropertyPage::on_kill_active();
+}
+
+// ---- grid
+
+const RightColumn* CRightsCheckGrid::column(int col) const {
+  static thread_local std::vector<RightColumn> columns;
+  columns = page_.Columns();
+  for (const RightColumn& c : columns)
+    if (c.col == col) return &c;
+  return nullptr;
+}
+
+bool CRightsCheckGrid::IsKeyColumn(int col) const {
+  const RightColumn* c = column(col);
+  return c && !c->hidden;
+}
+
+const vs_id_t* CRightsCheckGrid::TerminalOfRow(int row) const {
+  auto it = rows_.find(std::atoi(value(row, 0).c_str()));
+  return it == rows_.end() ? nullptr : &it->second;
+}
+
+void CRightsCheckGrid::on_initial_update() {
+  allow_resizing(false, false);
+  enable_auto_fill(1);
+  const std::list<vs_id_t>& ids = page_.Sheet().Data().EgIds();
+  const int last = page_.LastColumn();
+  set_col_count(last);
+  set_row_count(static_cast<int>(ids.size()) + 1);
+  set_frozen_rows(1, 1);
+  set_frozen_cols(1);
+  hide_cols(0, 0);
+
+  // Headers: a right's header covers both header rows; a group header covers its columns.
+  const auto header = [](ui::CellStyle& s) {
+    s.control = ui::CellKind::Static;
+    s.read_only = true;
+    s.bold = false;
+    s.align = ui::HAlign::Center;
+    s.valign = ui::VAlign::Center;
+  };
+  cover({0, 1, 1, 1});
+  style_cell(0, 1, [&](ui::CellStyle& s) {
+    header(s);
+    s.value = text_of(kHeaderCallNumber);
+  });
+  for (const RightColumn& c : page_.Columns()) {
+    if (c.group) {
+      style_cell(1, c.col, [&](ui::CellStyle& s) {
+        header(s);
+        s.value = text_of(c.header);
+      });
+      const bool first = !column(c.col - 1) || column(c.col - 1)->group != c.group;
+      if (first) {
+        int end = c.col;
+        while (column(end + 1) && column(end + 1)->group == c.group) ++end;
+        cover({0, c.col, 0, end});
+        style_cell(0, c.col, [&](ui::CellStyle& s) {
+          header(s);
+          s.value = text_of(c.group);
+        });
+      }
+    } else {
+      cover({0, c.col, 1, c.col});
+      style_cell(0, c.col, [&](ui::CellStyle& s) {
+        header(s);
+        s.value = text_of(c.header);
+      });
+    }
+  }
+
+  // Rows: each remembers its terminal through its own number in column 0.
+  rows_.clear();
+  int row = 2;
+  for (const vs_id_t& egid : ids) {
+    rows_[row] = egid;
+    set_value(row, 0, std::to_string(row));
+    ++row;
+  }
+  const int bottom = static_cast<int>(ids.size()) + 1;
+  if (bottom >= 2) {
+    style_range({2, 1, bottom, 1}, [](ui::CellStyle& s) {
+      s.control = ui::CellKind::Static;
+      s.read_only = true;
+      s.text_colour = ui::sys_colour(ui::COLOR_GRAYTEXT);
+      s.align = ui::HAlign::Center;
+      s.valign = ui::VAlign::Center;
+    });
+    for (const RightColumn& c : page_.Columns())
+      style_range({2, c.col, bottom, c.col}, [](ui::CellStyle& s) {
+        s.control = ui::CellKind::Check;
+        s.align = ui::HAlign::Center;
+        s.valign = ui::VAlign::Center;
+      });
+  }
+  set_col_width(1, page_.NumberWidth());
+  for (int col = 2; col <= last; ++col) set_col_width(col, page_.DataWidth());
+  fit_col_widths(1, last);
+  for (int col = 1; col <= last; ++col) set_col_width(col, std::max(col_width(col), col == 1 ? page_.NumberWidth() : page_.DataWidth()));
+  if (bottom >= 2) set_current_cell(2, 2);
+  // Between activations no column shows.
+  hide_cols(1, last);
+}
+
+void CRightsCheckGrid::FillRows() {
+  set_read_only_lock(false);
+  CTlnDlgData& data = page_.Sheet().Data();
+  for (int row = 2; row <= row_count(); ++row) {
+    const vs_id_t* egid = TerminalOfRow(row);
+    if (!egid) continue;
+    AccessRightsRow rights;
+    data.GetRightsRow(page_.Kind(), *egid, rights);
+    set_value(row, 1, rights.number);
+    for (const RightColumn& c : page_.Columns()) {
+      style_cell(row, c.col, [&](ui::CellStyle& s) {
+        s.back_colour = ui::kColourDefault;
+        s.text_colour = ui::kColourDefault;
+        if (!rights.has(c.ber) || rights.rights[c.ber].state < 0) {
+          // Nothing in the terminal's list could take a value here.
+          s.value.assign(1, '0');
+          s.read_only = true;
+          s.enabled = false;
+          s.text_colour = ui::sys_colour(ui::COLOR_GRAYTEXT);
+        } else if (rights.rights[c.ber].state >= VS_BERSTATE_FORBIDDEN) {
+          s.read_only = true;
+          s.enabled = true;
+          s.bold = false;
+          s.back_colour = kForbiddenGrey;
+        } else {
+          s.read_only = false;
+          s.enabled = true;
+          s.value = std::to_string(static_cast<int>(rights.rights[c.ber].state));
+        }
+      });
+    }
+  }
+  set_read_only_lock(true);
+}
+
+void CRightsCheckGrid::StoreRows() {
+  CTlnDlgData& data = page_.Sheet().Data();
+  for (int row = 2; row <= row_count(); ++row) {
+    const vs_id_t* egid = TerminalOfRow(row);
+    if (!egid) continue;
+    AccessRightsRow rights;
+    data.GetRightsRow(page_.Kind(), *egid, rights);
+    for (const RightColumn& c : page_.Columns()) {
+      if (c.hidden || !rights.has(c.ber)) continue;
+      RightCell& cell = rights.rights[c.ber];
+      if (cell.state < 0 || cell.state >= VS_BERSTATE_FORBIDDEN) continue;
+      cell.state = std::atoi(value(row, c.col).c_str()) != 0 ? VS_BERSTATE_ENABLED : VS_BERSTATE_DISABLED;
+    }
+    data.SetRightsRow(page_.Kind(), *egid, rights);
+  }
+}
+
+bool CRightsCheckGrid::on_validate_cell(int, int) {
+  page_.set_modified(true);
+  return true;
+}
+
+void CRightsCheckGrid::on_clicked_button(int, int col) {
+  if (column(col)) page_.set_modified(true);
+}
+
+bool CRightsCheckGrid::on_left_click(int row, int col, unsigned) {
+  if (row == 1 && page_.Kind() != RightsPage::Charges) {
+    select_range({0, col, row_count(), col});
+    return false;
+  }
+  if (row >= 2 && column(col)) {
+    if (cell(row, col).editable()) tick(row, col);
+    return true;
+  }
+  return false;
+}
+
+void CRightsCheckGrid::SetColumn(int col, bool invert) {
+  StoreRows();
+  const RightColumn* c = column(col);
+  if (!c) return;
+  const int ber = c->ber;
+  const std::string first = row_count() >= 2 ? value(2, col) : "0";
+  CTlnDlgData& data = page_.Sheet().Data();
+  for (int row = 2; row <= row_count(); ++row) {
+    const vs_id_t* egid = TerminalOfRow(row);
+    if (!egid) continue;
+    AccessRightsRow rights;
+    data.GetRightsRow(page_.Kind(), *egid, rights);
+    if (!rights.has(ber)) continue;
+    RightCell& cell = rights.rights[ber];
+    if (cell.state < 0 || cell.state >= VS_BERSTATE_FORBIDDEN) continue;
+    const int shown = std::atoi((invert ? value(row, col) : first).c_str());
+    cell.state = (invert ? shown == 0 : shown != 0) ? VS_BERSTATE_ENABLED : VS_BERSTATE_DISABLED;
+    data.SetRightsRow(page_.Kind(), *egid, rights);
+  }
+  FillRows();
+  page_.set_modified(true);
+}
+
+bool CRightsCheckGrid::on_key(unsigned vk, unsigned) {
+  const std::vector<int> cols = selected_cols();
+  if (cols.size() != 1) return false;
+  if (!IsKeyColumn(cols[0])) return false;
+  if (vk == 0x20) SetColumn(cols[0], true);
+  if (vk == 'X') SetColumn(cols[0], false);
+  return true;
+}
+
+std::unique_ptr<ui::PropertyPage> MakeBerIntern2Page(CTlnSheet& sheet) {
+  return std::make_unique<CRightsCheckPage>(sheet, IDD_BER_INTERN2, IDC_BER_INTERN2_GRID, RightsPage::Intern2,
+                                            kIntern2Columns, 40, 55);
+}
+
+std::unique_ptr<ui::PropertyPage> MakeBerGebuehrenPage(CTlnSheet& sheet) {
+  return std::make_unique<CRightsCheckPage>(sheet, IDD_BER_GEBUEHREN, IDC_BER_GEBUEHREN_GRID, RightsPage::Charges,
+                                            kChargeColumns, 40, 120);
+}
+
+}  // namespace frvsubscriber

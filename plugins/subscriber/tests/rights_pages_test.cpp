@@ -1,0 +1,139 @@
+// The check-box access-rights pages: columns by interface version, grey cells for forbidden and
+// lacking rights, column keys, and what reaches the system on OK.
+#include <gtest/gtest.h>
+
+#include "fake_pbx.h"
+#include "frvsubscriber/module.h"
+#include "frvsubscriber/rights_pages.h"
+#include "frvsubscriber/sheet.h"
+
+namespace subscriber_test {
+namespace {
+
+using namespace frvsubscriber;
+namespace ui = platform::ui;
+
+class RightsPages : public SubscriberTest {
+ protected:
+  // Two terminals holding every right of both pages, all disabled.
+  void SetUp() override {
+    SubscriberTest::SetUp();
+    for (uint32_t t : {1u, 2u}) {
+      pbx.add_terminal(t, std::to_string(20 + t), "T");
+      pbx.rights[t].clear();
+      for (int ber : {14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 28, 39, 40, 41, 42, 51, 52, 53}) {
+        vs_berinfo2_t r{};
+        r.ber = static_cast<vs_ber_t>(ber);
+        pbx.rights[t].push_back(r);
+      }
+    }
+  }
+  vs_berinfo2_t& right(uint32_t terminal, int ber) {
+    for (auto& r : pbx.rights[terminal])
+      if (r.ber == ber) return r;
+    throw std::out_of_range("no right");
+  }
+  // Shows the sheet on page `index` and runs `script` on its grid.
+  void show(unsigned version, int index, std::function<void(CRightsCheckGrid&, ui::PropertySheet&)> script) {
+    use_version(version);
+    CTlnSheet sheet("Subscriber", 0);
+    const vs_id_t ids[] = {id(1), id(2)};
+    sheet.CreatePages(2, ids, nullptr);
+    sheet.set_start_page(index);
+    host.expect_sheet("Subscriber", [&](ui::PropertySheet& s) {
+      script(dynamic_cast<CRightsCheckPage&>(s.page(index)).Grid(), s);
+      if (!s.ended()) s.press(ui::SheetButton::Cancel);
+    });
+    sheet.do_modal(0);
+  }
+};
+
+TEST_F(RightsPages, TheInternalRightsColumnsFollowTheInterfaceVersion) {
+  struct Row {
+    unsigned version;
+    int columns;
+  };
+  for (const Row& row : {Row{4, 15}, Row{6, 16}, Row{7, 18}}) {
+    show(row.version, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet&) {
+      EXPECT_EQ(grid.col_count(), row.columns) << row.version;
+      EXPECT_TRUE(grid.col_hidden(0));
+      EXPECT_TRUE(grid.col_hidden(14) && grid.col_hidden(15)) << "data protection and change features never show";
+      EXPECT_FALSE(grid.col_hidden(2));
+      EXPECT_EQ(grid.value(2, 1), "21");
+      EXPECT_EQ(grid.value(3, 1), "22");
+      EXPECT_EQ(grid.cell(0, 9).value, "Pick-up");
+      EXPECT_EQ(grid.cell(1, 10).value, "Call");
+    });
+  }
+}
+
+TEST_F(RightsPages, ATickedBoxIsWrittenAsTheOnlyChangedRight) {
+  std::vector<vs_berinfo2_t> sent;
+  show(10, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+    EXPECT_TRUE(grid.click_cell(3, 2));  // the charge counter of the second terminal
+    EXPECT_EQ(grid.value(3, 2), "1");
+    EXPECT_TRUE(s.apply_enabled());
+    server->on<&ITelvo4::berinfo2list_set>([&](vs_berinfo2list_set_arg_t* in, vs_bool_t** out) {
+      EXPECT_EQ(num(in->egid), 2u);
+      sent.assign(in->berinfo2list.vs_berinfo2list_t_val,
+                  in->berinfo2list.vs_berinfo2list_t_val + in->berinfo2list.vs_berinfo2list_t_len);
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].ber, static_cast<vs_ber_t>(39));
+  EXPECT_EQ(sent[0].state, VS_BERSTATE_ENABLED);
+}
+
+TEST_F(RightsPages, ARightTheListLacksIsAGreyCellThatCannotBeSet) {
+  auto& list = pbx.rights[2];
+  list.erase(list.begin());  // terminal 2 has no callback right (14)
+  show(10, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+    const ui::CellStyle& lacking = grid.cell(3, 2);
+    EXPECT_TRUE(lacking.read_only);
+    EXPECT_FALSE(lacking.enabled);
+    EXPECT_FALSE(grid.tick(3, 2)) << "the box takes no value that nothing could store";
+    EXPECT_TRUE(grid.cell(2, 2).editable());
+    s.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(server->count("berinfo2list_set"), 0u);
+  EXPECT_EQ(pbx.rights[2].size(), 20u);
+}
+
+TEST_F(RightsPages, AForbiddenRightStaysForbiddenThroughTheColumnKeys) {
+  right(1, 39).state = VS_BERSTATE_ENABLED;
+  right(2, 39).state = VS_BERSTATE_FORBIDDEN;
+  right(2, 41).state = VS_BERSTATE_ENABLED;
+  show(10, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+    EXPECT_TRUE(grid.cell(3, 2).read_only);
+    EXPECT_EQ(grid.cell(3, 2).back_colour, ui::rgb(128, 128, 128));
+    // Space on the whole charge-counter column inverts the boxes that may change.
+    grid.select_range({0, 2, grid.row_count(), 2});
+    EXPECT_TRUE(grid.key(0x20));
+    EXPECT_EQ(grid.value(2, 2), "0");
+    // X copies the first terminal's box of "automatic charge call" (column 4 holds 41) to all.
+    grid.select_range({0, 4, grid.row_count(), 4});
+    EXPECT_TRUE(grid.key('X'));
+    EXPECT_EQ(grid.value(3, 4), "0");
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(right(1, 39).state, VS_BERSTATE_DISABLED);
+  EXPECT_EQ(right(2, 39).state, VS_BERSTATE_FORBIDDEN);
+  EXPECT_EQ(right(2, 41).state, VS_BERSTATE_DISABLED);
+}
+
+TEST_F(RightsPages, LeavingAndComingBackShowsWhatWasStored) {
+  show(10, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+    EXPECT_TRUE(grid.click_cell(2, 5));
+    EXPECT_TRUE(s.select_page(1));
+    EXPECT_TRUE(grid.col_hidden(5)) << "a page left shows no columns";
+    EXPECT_TRUE(s.select_page(0));
+    EXPECT_EQ(grid.value(2, 5), "1");
+  });
+  EXPECT_EQ(server->count("berinfo2list_set"), 0u) << "nothing reaches the system before OK";
+}
+
+}  // namespace
+}  // namespace subscriber_test
