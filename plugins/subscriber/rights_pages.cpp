@@ -7,6 +7,7 @@
 #include "frvsubscriber/dlg_data.h"
 #include "frvsubscriber/module.h"
 #include "frvsubscriber/sheet.h"
+#include "frvtools/enumtexts.h"
 #include "ui/resources.h"
 
 namespace frvsubscriber {
@@ -30,9 +31,66 @@ const RightColumn kChargeColumns[] = {
     {2, 39, 174}, {3, 40, 175, 0, 0, true}, {4, 41, 176}, {5, 42, 177},
 };
 
+const RightColumn kTrunkColumns[] = {
+    {2, 29, 178, 0, 0, false, RightCellType::Level},
+    {3, 30, 179, 0, 0, false, RightCellType::ChangeGroup},
+    {4, 31, 180, 189},
+    {5, 32, 181, 189, 0, false, RightCellType::Code},
+    {6, 33, 182, 188},
+    {7, 34, 183, 188},
+    {8, 0, 184, 0, 0, true},  // "Variant changing": bound to no right, never shown
+    {9, 36, 185},
+    {10, 37, 186, 0, 0, false, RightCellType::DialGroup},
+    {11, 38, 187},
+};
+
 std::string text_of(int id) { return ui::load_string({&module_resources()}, id); }
 
+std::vector<uint32_t> choice_values(RightCellType type, uint32_t version) {
+  std::vector<uint32_t> values;
+  switch (type) {
+    case RightCellType::Level:
+      for (uint32_t v = 1; v <= 8; ++v) values.push_back(v);
+      break;
+    case RightCellType::ChangeGroup:
+      values = {1, 2};
+      break;
+    case RightCellType::DialGroup:
+      for (uint32_t v = 0; v <= 49; ++v) values.push_back(v);
+      if (version >= 6) values.push_back(VS_TBEKWGRP_VIP);
+      values.push_back(VS_TBEKWGRP_ALL);
+      values.push_back(VS_TBEKWGRP_NOT);
+      break;
+    default:
+      break;
+  }
+  return values;
+}
+
 }  // namespace
+
+std::string RightChoiceText(RightCellType type, uint32_t value) {
+  char text[201] = {};
+  switch (type) {
+    case RightCellType::Level: return FrvGetStringFromAmtsber(text, sizeof text, static_cast<vs_amtsber_t>(value));
+    case RightCellType::ChangeGroup:
+      return FrvGetStringFromUmschaltgruppen(text, sizeof text, static_cast<vs_ber_umschaltgruppen_t>(value));
+    case RightCellType::DialGroup: return FrvGetStringFromKwgrp(text, sizeof text, static_cast<vs_kwgrp_t>(value));
+    default: return {};
+  }
+}
+
+std::vector<std::string> RightChoices(RightCellType type, uint32_t version) {
+  std::vector<std::string> texts;
+  for (uint32_t v : choice_values(type, version)) texts.push_back(RightChoiceText(type, v));
+  return texts;
+}
+
+std::optional<uint32_t> RightChoiceValue(RightCellType type, uint32_t version, const std::string& text) {
+  for (uint32_t v : choice_values(type, version))
+    if (!text.empty() && RightChoiceText(type, v) == text) return v;
+  return std::nullopt;
+}
 
 // ---- page
 
@@ -104,7 +162,7 @@ const RightColumn* CRightsCheckGrid::column(int col) const {
 
 bool CRightsCheckGrid::IsKeyColumn(int col) const {
   const RightColumn* c = column(col);
-  return c && !c->hidden;
+  return c && !c->hidden && c->type == RightCellType::Check;
 }
 
 const vs_id_t* CRightsCheckGrid::TerminalOfRow(int row) const {
@@ -179,10 +237,18 @@ void CRightsCheckGrid::on_initial_update() {
       s.valign = ui::VAlign::Center;
     });
     for (const RightColumn& c : page_.Columns())
-      style_range({2, c.col, bottom, c.col}, [](ui::CellStyle& s) {
-        s.control = ui::CellKind::Check;
+      style_range({2, c.col, bottom, c.col}, [&](ui::CellStyle& s) {
         s.align = ui::HAlign::Center;
         s.valign = ui::VAlign::Center;
+        if (c.type == RightCellType::Check) {
+          s.control = ui::CellKind::Check;
+        } else if (c.type == RightCellType::Code) {
+          s.control = ui::CellKind::Masked;
+          s.mask_digits = 4;
+        } else {
+          s.control = ui::CellKind::DropList;
+          s.choices = RightChoices(c.type, page_.Sheet().InterfaceVersion());
+        }
       });
   }
   set_col_width(1, page_.NumberWidth());
@@ -214,14 +280,21 @@ void CRightsCheckGrid::FillRows() {
           s.enabled = false;
           s.text_colour = ui::sys_colour(ui::COLOR_GRAYTEXT);
         } else if (rights.rights[c.ber].state >= VS_BERSTATE_FORBIDDEN) {
+          // A forbidden box stays enabled; a forbidden list or text cell is disabled too.
           s.read_only = true;
-          s.enabled = true;
+          s.enabled = c.type == RightCellType::Check;
           s.bold = false;
           s.back_colour = kForbiddenGrey;
         } else {
+          const RightCell& right = rights.rights[c.ber];
           s.read_only = false;
           s.enabled = true;
-          s.value = std::to_string(static_cast<int>(rights.rights[c.ber].state));
+          if (c.type == RightCellType::Check) {
+            s.value = std::to_string(static_cast<int>(right.state));
+          } else {
+            s.back_colour = ui::rgb(255, 255, 255);
+            s.value = c.type == RightCellType::Code ? right.text : RightChoiceText(c.type, right.uparam);
+          }
         }
       });
     }
@@ -240,7 +313,14 @@ void CRightsCheckGrid::StoreRows() {
       if (c.hidden || !rights.has(c.ber)) continue;
       RightCell& cell = rights.rights[c.ber];
       if (cell.state < 0 || cell.state >= VS_BERSTATE_FORBIDDEN) continue;
-      cell.state = std::atoi(value(row, c.col).c_str()) != 0 ? VS_BERSTATE_ENABLED : VS_BERSTATE_DISABLED;
+      const std::string& text = value(row, c.col);
+      if (c.type == RightCellType::Check) {
+        cell.state = std::atoi(text.c_str()) != 0 ? VS_BERSTATE_ENABLED : VS_BERSTATE_DISABLED;
+      } else if (c.type == RightCellType::Code) {
+        cell.text = text;
+      } else if (auto chosen = RightChoiceValue(c.type, page_.Sheet().InterfaceVersion(), text)) {
+        cell.uparam = *chosen;
+      }  // a text that is no choice changes nothing
     }
     data.SetRightsRow(page_.Kind(), *egid, rights);
   }
@@ -260,7 +340,7 @@ bool CRightsCheckGrid::on_left_click(int row, int col, unsigned) {
     select_range({0, col, row_count(), col});
     return false;
   }
-  if (row >= 2 && column(col)) {
+  if (row >= 2 && column(col) && column(col)->type == RightCellType::Check) {
     if (cell(row, col).editable()) tick(row, col);
     return true;
   }
@@ -302,6 +382,11 @@ bool CRightsCheckGrid::on_key(unsigned vk, unsigned) {
 std::unique_ptr<ui::PropertyPage> MakeBerIntern2Page(CTlnSheet& sheet) {
   return std::make_unique<CRightsCheckPage>(sheet, IDD_BER_INTERN2, IDC_BER_INTERN2_GRID, RightsPage::Intern2,
                                             kIntern2Columns, 40, 55);
+}
+
+std::unique_ptr<ui::PropertyPage> MakeBerAmtPage(CTlnSheet& sheet) {
+  return std::make_unique<CRightsCheckPage>(sheet, IDD_BER_AMT, IDC_BER_AMT_GRID, RightsPage::Trunk, kTrunkColumns, 40,
+                                            60);
 }
 
 std::unique_ptr<ui::PropertyPage> MakeBerGebuehrenPage(CTlnSheet& sheet) {

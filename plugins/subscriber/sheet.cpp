@@ -18,6 +18,7 @@ namespace {
 std::vector<SheetPage> fixed_pages() {
   return {
       {5, nullptr, MakeBerIntern2Page},
+      {6, nullptr, MakeBerAmtPage},
       {7, nullptr, MakeBerGebuehrenPage},
       {8, [](const CTlnSheet& s) { return s.InterfaceVersion() <= 2; },
        [](CTlnSheet&) -> std::unique_ptr<ui::PropertyPage> { return std::make_unique<CVtelPage>(); }},

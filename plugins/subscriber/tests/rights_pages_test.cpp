@@ -69,7 +69,7 @@ TEST_F(RightsPages, TheInternalRightsColumnsFollowTheInterfaceVersion) {
 
 TEST_F(RightsPages, ATickedBoxIsWrittenAsTheOnlyChangedRight) {
   std::vector<vs_berinfo2_t> sent;
-  show(10, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+  show(10, 2, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_TRUE(grid.click_cell(3, 2));  // the charge counter of the second terminal
     EXPECT_EQ(grid.value(3, 2), "1");
     EXPECT_TRUE(s.apply_enabled());
@@ -106,7 +106,7 @@ TEST_F(RightsPages, AForbiddenRightStaysForbiddenThroughTheColumnKeys) {
   right(1, 39).state = VS_BERSTATE_ENABLED;
   right(2, 39).state = VS_BERSTATE_FORBIDDEN;
   right(2, 41).state = VS_BERSTATE_ENABLED;
-  show(10, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+  show(10, 2, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_TRUE(grid.cell(3, 2).read_only);
     EXPECT_EQ(grid.cell(3, 2).back_colour, ui::rgb(128, 128, 128));
     // Space on the whole charge-counter column inverts the boxes that may change.
@@ -127,12 +127,63 @@ TEST_F(RightsPages, AForbiddenRightStaysForbiddenThroughTheColumnKeys) {
 TEST_F(RightsPages, LeavingAndComingBackShowsWhatWasStored) {
   show(10, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_TRUE(grid.click_cell(2, 5));
-    EXPECT_TRUE(s.select_page(1));
+    EXPECT_TRUE(s.select_page(2));
     EXPECT_TRUE(grid.col_hidden(5)) << "a page left shows no columns";
     EXPECT_TRUE(s.select_page(0));
     EXPECT_EQ(grid.value(2, 5), "1");
   });
   EXPECT_EQ(server->count("berinfo2list_set"), 0u) << "nothing reaches the system before OK";
+}
+
+TEST_F(RightsPages, TrunkListsOfferTheirChoicesAndNonsenseChangesNothing) {
+  for (uint32_t t : {1u, 2u}) {
+    for (int ber : {29, 30, 31, 32, 33, 34, 36, 37, 38}) {
+      vs_berinfo2_t r{};
+      r.ber = static_cast<vs_ber_t>(ber);
+      r.uparam = ber == 29 ? 3 : ber == 30 ? 2 : ber == 37 ? 5 : 0;
+      pbx.rights[t].push_back(r);
+    }
+  }
+  const auto before = pbx.rights;
+  for (unsigned version : {5u, 6u}) {
+    show(version, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+      EXPECT_EQ(grid.cell(2, 10).choices.size(), version == 5 ? 52u : 53u);
+      EXPECT_EQ(grid.cell(2, 2).choices.size(), 8u);
+      EXPECT_TRUE(grid.col_hidden(8)) << "variant changing never shows";
+      EXPECT_EQ(grid.value(2, 2), RightChoiceText(RightCellType::Level, 3));
+      EXPECT_EQ(grid.paste(2, 2, "nonsense"), 0) << "a list takes only its choices";
+      EXPECT_EQ(grid.paste(3, 10, "nonsense"), 0);
+      grid.reset_current_cell(false);
+      // Should a cell still hold a text that is no choice, storing it changes nothing.
+      EXPECT_TRUE(grid.set_value(2, 2, "nonsense"));
+      EXPECT_TRUE(grid.set_value(3, 10, "nonsense"));
+      s.page(1).set_modified();
+      EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+    });
+  }
+  EXPECT_EQ(server->count("berinfo2list_set"), 0u);
+  for (uint32_t t : {1u, 2u})
+    EXPECT_EQ(std::memcmp(before.at(t).data(), pbx.rights[t].data(), before.at(t).size() * sizeof(vs_berinfo2_t)), 0);
+  // What the list cannot show stays the right's own: a text that is no choice has no value.
+  EXPECT_FALSE(RightChoiceValue(RightCellType::Level, 10, "nonsense").has_value());
+  EXPECT_FALSE(RightChoiceValue(RightCellType::DialGroup, 10, "").has_value());
+}
+
+TEST_F(RightsPages, ATrunkLevelChosenFromItsListIsWrittenWithTheStateAsRead) {
+  vs_berinfo2_t level{};
+  level.ber = static_cast<vs_ber_t>(29);
+  level.uparam = 1;
+  pbx.rights[1].push_back(level);
+  vs_berinfo2_t r2 = level;
+  pbx.rights[2].push_back(r2);
+  show(10, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+    EXPECT_TRUE(grid.choose(2, 2, 4));  // "Level 4", value 5
+    EXPECT_TRUE(grid.transfer_current_cell());
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(right(1, 29).uparam, 5u);
+  EXPECT_EQ(right(1, 29).state, VS_BERSTATE_DISABLED);
+  EXPECT_EQ(right(2, 29).uparam, 1u);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
-// The access-rights pages whose cells are all check boxes: internal access rights (2) (dialog
-// 205) and access-rights charges (211). One grid row per terminal of the sheet, one column per
-// right; a right that is forbidden shows a grey read-only cell and keeps its state, and a right
-// that the terminal's list lacks shows a grey cell that cannot be set (nothing could store it).
-// Space on a whole selected column inverts it, X copies the first terminal's box to all.
+// The access-rights grid pages: internal access rights (2) (dialog 205), trunk-line rights (210)
+// and access-rights charges (211). One grid row per terminal of the sheet, one column per right;
+// a right that is forbidden shows a grey read-only cell and keeps its state, and a right that the
+// terminal's list lacks shows a grey cell that cannot be set (nothing could store it). Space on a
+// whole selected check-box column inverts it, X copies the first terminal's box to all. The
+// trunk-line page edits the parameters of some rights in lists (access level, change group,
+// dialling group) and a four-digit code; a text that is none of a list's choices is refused and
+// the right keeps its value.
 #pragma once
 
 #include <map>
+#include <optional>
+#include <vector>
 #include <memory>
 #include <span>
 
@@ -20,6 +25,8 @@ class CTlnSheet;
 // One data column: the right it shows, its header (and the group header above it, 0: none),
 // the interface version from which it exists, and whether it is never shown (its right is kept
 // unchanged).
+enum class RightCellType { Check, Level, ChangeGroup, DialGroup, Code };
+
 struct RightColumn {
   int col;
   int ber;
@@ -27,7 +34,14 @@ struct RightColumn {
   int group = 0;
   uint32_t min_version = 0;
   bool hidden = false;
+  RightCellType type = RightCellType::Check;
 };
+
+// The choices of a list column and the value of a choice's text (none for a text that is no
+// choice).
+std::vector<std::string> RightChoices(RightCellType type, uint32_t version);
+std::optional<uint32_t> RightChoiceValue(RightCellType type, uint32_t version, const std::string& text);
+std::string RightChoiceText(RightCellType type, uint32_t value);
 
 class CRightsCheckPage;
 
@@ -87,11 +101,15 @@ class CRightsCheckPage : public platform::ui::PropertyPage {
 
 // Internal access rights (2), dialog 205.
 std::unique_ptr<platform::ui::PropertyPage> MakeBerIntern2Page(CTlnSheet& sheet);
+// Trunk-line access rights, dialog 210.
+std::unique_ptr<platform::ui::PropertyPage> MakeBerAmtPage(CTlnSheet& sheet);
 // Access-rights charges, dialog 211.
 std::unique_ptr<platform::ui::PropertyPage> MakeBerGebuehrenPage(CTlnSheet& sheet);
 
 inline constexpr int IDD_BER_INTERN2 = 205;
 inline constexpr int IDC_BER_INTERN2_GRID = 207;
+inline constexpr int IDD_BER_AMT = 210;
+inline constexpr int IDC_BER_AMT_GRID = 268;
 inline constexpr int IDD_BER_GEBUEHREN = 211;
 inline constexpr int IDC_BER_GEBUEHREN_GRID = 275;
 
