@@ -31,6 +31,27 @@ const RightColumn kChargeColumns[] = {
     {2, 39, 174}, {3, 40, 175, 0, 0, true}, {4, 41, 176}, {5, 42, 177},
 };
 
+using T = RightCellType;
+const RightColumn kIntern1Columns[] = {
+    {2, 1, 104, 103},
+    {3, 3, 106, 103, 0, false, T::Check, 2},
+    {3, 3, 106, 103, 3, false, T::ExternForward},
+    {4, 5, 109, 103},
+    {5, 4, 108, 103, 0, false, T::Check, 12},
+    {5, 4, 108, 103, 13, false, T::TimedForward},
+    {6, 6, 111, 110},
+    {7, 7, 112, 110},
+    {8, 10, 240, 114, 0, false, T::HotlineType, 99, 8},
+    {9, 9, 102, 114, 0, false, T::HotlineNumber, 99, 8},
+    {10, 11, 116, 0, 0, false, T::Check, 99, 8},
+    {11, 12, 117},
+    {12, 13, 118},
+    {13, 54, 314, 0, 8},
+    {14, 55, 315, 0, 8},
+    {15, 56, 316, 0, 8},
+    {16, 58, 275, 0, 13},
+};
+
 const RightColumn kTrunkColumns[] = {
     {2, 29, 178, 0, 0, false, RightCellType::Level},
     {3, 30, 179, 0, 0, false, RightCellType::ChangeGroup},
@@ -61,6 +82,13 @@ std::vector<uint32_t> choice_values(RightCellType type, uint32_t version) {
       values.push_back(VS_TBEKWGRP_ALL);
       values.push_back(VS_TBEKWGRP_NOT);
       break;
+    case RightCellType::ExternForward:
+    case RightCellType::TimedForward:
+      values = {0, 1, 2};
+      break;
+    case RightCellType::HotlineType:
+      values = {VS_HOTLINE_NONE, VS_HOTLINE_SOFORT, VS_HOTLINE_NACH_ZEIT};
+      break;
     default:
       break;
   }
@@ -76,6 +104,9 @@ std::string RightChoiceText(RightCellType type, uint32_t value) {
     case RightCellType::ChangeGroup:
       return FrvGetStringFromUmschaltgruppen(text, sizeof text, static_cast<vs_ber_umschaltgruppen_t>(value));
     case RightCellType::DialGroup: return FrvGetStringFromKwgrp(text, sizeof text, static_cast<vs_kwgrp_t>(value));
+    case RightCellType::ExternForward: return text_of(258 + static_cast<int>(value));  // off, without, with
+    case RightCellType::TimedForward: return text_of(271 + static_cast<int>(value));   // Off, Variant 1, 2
+    case RightCellType::HotlineType: return FrvGetStringFromHotline(text, sizeof text, static_cast<vs_hotline_t>(value));
     default: return {};
   }
 }
@@ -87,8 +118,10 @@ std::vector<std::string> RightChoices(RightCellType type, uint32_t version) {
 }
 
 std::optional<uint32_t> RightChoiceValue(RightCellType type, uint32_t version, const std::string& text) {
+  // Only the hotline list has a choice without text (no hotline).
+  if (text.empty() && type != RightCellType::HotlineType) return std::nullopt;
   for (uint32_t v : choice_values(type, version))
-    if (!text.empty() && RightChoiceText(type, v) == text) return v;
+    if (RightChoiceText(type, v) == text) return v;
   return std::nullopt;
 }
 
@@ -107,8 +140,9 @@ CRightsCheckPage::CRightsCheckPage(CTlnSheet& sheet, int dialog, int grid_contro
 
 std::vector<RightColumn> CRightsCheckPage::Columns() const {
   std::vector<RightColumn> out;
+  const uint32_t version = sheet_.InterfaceVersion();
   for (const RightColumn& c : columns_)
-    if (sheet_.InterfaceVersion() >= c.min_version) out.push_back(c);
+    if (version >= c.min_version && version <= c.max_version) out.push_back(c);
   return out;
 }
 
@@ -128,7 +162,7 @@ void CRightsCheckPage::ShowColumns(bool on) {
   grid_.hide_cols(1, LastColumn(), !on);
   if (on)
     for (const RightColumn& c : Columns())
-      if (c.hidden) grid_.hide_cols(c.col, c.col);
+      if (c.hidden || sheet_.InterfaceVersion() >= c.hidden_from) grid_.hide_cols(c.col, c.col);
 }
 
 bool CRightsCheckPage::on_set_active() {
@@ -160,9 +194,13 @@ const RightColumn* CRightsCheckGrid::column(int col) const {
   return nullptr;
 }
 
+bool CRightsCheckGrid::Hidden(const RightColumn& c) const {
+  return c.hidden || page_.Sheet().InterfaceVersion() >= c.hidden_from;
+}
+
 bool CRightsCheckGrid::IsKeyColumn(int col) const {
   const RightColumn* c = column(col);
-  return c && !c->hidden && c->type == RightCellType::Check;
+  return c && !Hidden(*c) && c->type == RightCellType::Check;
 }
 
 const vs_id_t* CRightsCheckGrid::TerminalOfRow(int row) const {
@@ -245,6 +283,9 @@ void CRightsCheckGrid::on_initial_update() {
         } else if (c.type == RightCellType::Code) {
           s.control = ui::CellKind::Masked;
           s.mask_digits = 4;
+        } else if (c.type == RightCellType::HotlineNumber) {
+          s.control = ui::CellKind::Edit;
+          s.max_length = 25;
         } else {
           s.control = ui::CellKind::DropList;
           s.choices = RightChoices(c.type, page_.Sheet().InterfaceVersion());
@@ -255,6 +296,12 @@ void CRightsCheckGrid::on_initial_update() {
   for (int col = 2; col <= last; ++col) set_col_width(col, page_.DataWidth());
   fit_col_widths(1, last);
   for (int col = 1; col <= last; ++col) set_col_width(col, std::max(col_width(col), col == 1 ? page_.NumberWidth() : page_.DataWidth()));
+  // Lists of phrases and the hotline number need room for their longest entry.
+  for (const RightColumn& c : page_.Columns()) {
+    const bool phrases = c.type == RightCellType::ExternForward || c.type == RightCellType::TimedForward ||
+                         c.type == RightCellType::HotlineType || c.type == RightCellType::HotlineNumber;
+    if (phrases) set_col_width(c.col, std::max(col_width(c.col), 150));
+  }
   if (bottom >= 2) set_current_cell(2, 2);
   // Between activations no column shows.
   hide_cols(1, last);
@@ -270,31 +317,54 @@ void CRightsCheckGrid::FillRows() {
     data.GetRightsRow(page_.Kind(), *egid, rights);
     set_value(row, 1, rights.number);
     for (const RightColumn& c : page_.Columns()) {
+      // The right whose state decides about the cell (the hotline cells: the timed hotline's).
+      const bool present = rights.has(c.ber) && rights.rights[c.ber].state >= 0;
+      const RightCell right = present ? rights.rights[c.ber] : RightCell{};
       style_cell(row, c.col, [&](ui::CellStyle& s) {
         s.back_colour = ui::kColourDefault;
         s.text_colour = ui::kColourDefault;
-        if (!rights.has(c.ber) || rights.rights[c.ber].state < 0) {
+        if (!present) {
           // Nothing in the terminal's list could take a value here.
-          s.value.assign(1, '0');
+          s.value = c.type == RightCellType::Check ? std::string(1, '0') : std::string();
           s.read_only = true;
           s.enabled = false;
           s.text_colour = ui::sys_colour(ui::COLOR_GRAYTEXT);
-        } else if (rights.rights[c.ber].state >= VS_BERSTATE_FORBIDDEN) {
+          return;
+        }
+        const bool timed_hotline = c.type == RightCellType::HotlineNumber && rights.has(10) &&
+                                   rights.rights[10].state == VS_BERSTATE_ENABLED;
+        if (right.state >= VS_BERSTATE_FORBIDDEN || timed_hotline) {
           // A forbidden box stays enabled; a forbidden list or text cell is disabled too.
           s.read_only = true;
           s.enabled = c.type == RightCellType::Check;
           s.bold = false;
           s.back_colour = kForbiddenGrey;
-        } else {
-          const RightCell& right = rights.rights[c.ber];
-          s.read_only = false;
-          s.enabled = true;
-          if (c.type == RightCellType::Check) {
-            s.value = std::to_string(static_cast<int>(right.state));
-          } else {
-            s.back_colour = ui::rgb(255, 255, 255);
-            s.value = c.type == RightCellType::Code ? right.text : RightChoiceText(c.type, right.uparam);
+          if (c.type != RightCellType::Check) s.value.clear();
+          return;
+        }
+        s.read_only = false;
+        s.enabled = true;
+        if (c.type == RightCellType::Check) {
+          s.value = std::to_string(static_cast<int>(right.state));
+          return;
+        }
+        s.back_colour = ui::rgb(255, 255, 255);
+        switch (c.type) {
+          case RightCellType::Code:
+          case RightCellType::HotlineNumber: s.value = right.text; break;
+          case RightCellType::ExternForward:
+            s.value = RightChoiceText(c.type, right.state == 0 ? 0 : right.uparam != 0 ? 2 : 1);
+            break;
+          case RightCellType::TimedForward:
+            s.value = RightChoiceText(c.type, right.state == 0 ? 0 : right.uparam == 1 ? 1 : 2);
+            break;
+          case RightCellType::HotlineType: {
+            const bool timed = right.state == VS_BERSTATE_ENABLED;
+            const bool immediate = rights.has(9) && rights.rights[9].state == VS_BERSTATE_ENABLED;
+            s.value = RightChoiceText(c.type, timed ? VS_HOTLINE_NACH_ZEIT : immediate ? VS_HOTLINE_SOFORT : VS_HOTLINE_NONE);
+            break;
           }
+          default: s.value = RightChoiceText(c.type, right.uparam); break;
         }
       });
     }
@@ -311,23 +381,68 @@ void CRightsCheckGrid::StoreRows() {
     data.GetRightsRow(page_.Kind(), *egid, rights);
     for (const RightColumn& c : page_.Columns()) {
       if (c.hidden || !rights.has(c.ber)) continue;
-      RightCell& cell = rights.rights[c.ber];
-      if (cell.state < 0 || cell.state >= VS_BERSTATE_FORBIDDEN) continue;
+      RightCell& right = rights.rights[c.ber];
+      if (right.state < 0 || right.state >= VS_BERSTATE_FORBIDDEN) continue;
       const std::string& text = value(row, c.col);
-      if (c.type == RightCellType::Check) {
-        cell.state = std::atoi(text.c_str()) != 0 ? VS_BERSTATE_ENABLED : VS_BERSTATE_DISABLED;
-      } else if (c.type == RightCellType::Code) {
-        cell.text = text;
-      } else if (auto chosen = RightChoiceValue(c.type, page_.Sheet().InterfaceVersion(), text)) {
-        cell.uparam = *chosen;
-      }  // a text that is no choice changes nothing
+      const auto chosen = RightChoiceValue(c.type, page_.Sheet().InterfaceVersion(), text);
+      const auto state = [](bool on) { return on ? VS_BERSTATE_ENABLED : VS_BERSTATE_DISABLED; };
+      switch (c.type) {
+        case RightCellType::Check: right.state = state(std::atoi(text.c_str()) != 0); break;
+        case RightCellType::Code: right.text = text; break;
+        case RightCellType::HotlineNumber: {
+          // A hotline after a time keeps no destination.
+          const bool timed = rights.has(10) && rights.rights[10].state == VS_BERSTATE_ENABLED;
+          for (int ber : {9, 10})
+            if (rights.has(ber)) rights.rights[ber].text = timed ? std::string() : text;
+          break;
+        }
+        // A text that is none of a list's choices changes nothing.
+        case RightCellType::ExternForward:
+          if (chosen) right.state = state(*chosen != 0), right.uparam = *chosen == 2 ? 1 : 0;
+          break;
+        case RightCellType::TimedForward:
+          if (chosen) right.state = state(*chosen != 0), right.uparam = *chosen;
+          break;
+        case RightCellType::HotlineType:
+          if (chosen) {
+            right.state = state(*chosen == VS_HOTLINE_NACH_ZEIT);
+            if (rights.has(9) && rights.rights[9].state >= 0 && rights.rights[9].state < VS_BERSTATE_FORBIDDEN)
+              rights.rights[9].state = state(*chosen == VS_HOTLINE_SOFORT);
+          }
+          break;
+        default:
+          if (chosen) right.uparam = *chosen;
+          break;
+      }
     }
     data.SetRightsRow(page_.Kind(), *egid, rights);
   }
 }
 
-bool CRightsCheckGrid::on_validate_cell(int, int) {
+bool CRightsCheckGrid::on_validate_cell(int row, int col) {
   page_.set_modified(true);
+  const RightColumn* c = column(col);
+  if (c && c->type == RightCellType::HotlineType) {
+    // A hotline after a time has no number of its own; the others show the stored one again.
+    const auto chosen = RightChoiceValue(c->type, page_.Sheet().InterfaceVersion(), control_text());
+    const vs_id_t* egid = TerminalOfRow(row);
+    AccessRightsRow rights;
+    if (egid) page_.Sheet().Data().GetRightsRow(page_.Kind(), *egid, rights);
+    set_read_only_lock(false);
+    style_cell(row, col + 1, [&](ui::CellStyle& s) {
+      if (chosen == VS_HOTLINE_NACH_ZEIT) {
+        s.value.clear();
+        s.read_only = true;
+        s.back_colour = kForbiddenGrey;
+      } else if (rights.has(9)) {
+        s.value = rights.rights[9].text;
+        s.read_only = false;
+        s.enabled = true;
+        s.back_colour = ui::rgb(255, 255, 255);
+      }
+    });
+    set_read_only_lock(true);
+  }
   return true;
 }
 
@@ -377,6 +492,11 @@ bool CRightsCheckGrid::on_key(unsigned vk, unsigned) {
   if (vk == 0x20) SetColumn(cols[0], true);
   if (vk == 'X') SetColumn(cols[0], false);
   return true;
+}
+
+std::unique_ptr<ui::PropertyPage> MakeBerIntern1Page(CTlnSheet& sheet) {
+  return std::make_unique<CRightsCheckPage>(sheet, IDD_BER_INTERN1, IDC_BER_INTERN1_GRID, RightsPage::Intern1,
+                                            kIntern1Columns, 40, 55);
 }
 
 std::unique_ptr<ui::PropertyPage> MakeBerIntern2Page(CTlnSheet& sheet) {

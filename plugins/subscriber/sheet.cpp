@@ -17,6 +17,7 @@ namespace {
 // The pages every sheet has; the grid and key pages are added here as they are built.
 std::vector<SheetPage> fixed_pages() {
   return {
+      {4, nullptr, MakeBerIntern1Page},
       {5, nullptr, MakeBerIntern2Page},
       {6, nullptr, MakeBerAmtPage},
       {7, nullptr, MakeBerGebuehrenPage},

@@ -54,11 +54,12 @@ TEST_F(Dialog, ShowModalAnswersWhatTheSheetEndedWith) {
   EXPECT_TRUE(host.transcript().empty()) << "nothing is shown for no terminals";
 
   host.expect_sheet("Subscriber", [](ui::PropertySheet& s) {
-    ASSERT_EQ(s.page_count(), 4);
-    EXPECT_EQ(s.page(0).caption(), "Internal access rights (2)");
-    EXPECT_EQ(s.page(1).caption(), "Trunk Line Access Rights");
-    EXPECT_EQ(s.page(2).caption(), "Access Rights Charges");
-    EXPECT_EQ(s.page(3).caption(), "Attendant Terminal (VTel)");
+    ASSERT_EQ(s.page_count(), 5);
+    EXPECT_EQ(s.page(0).caption(), "Internal Access Rights (1)");
+    EXPECT_EQ(s.page(1).caption(), "Internal access rights (2)");
+    EXPECT_EQ(s.page(2).caption(), "Trunk Line Access Rights");
+    EXPECT_EQ(s.page(3).caption(), "Access Rights Charges");
+    EXPECT_EQ(s.page(4).caption(), "Attendant Terminal (VTel)");
     s.press(ui::SheetButton::Ok);
   });
   EXPECT_EQ(dialog->ShowModal(0, 2, terminals, 0), S_OK);
@@ -142,9 +143,9 @@ TEST_F(Dialog, FromVersionThreeTheAttendantPageIsGone) {
                                                                            IDD_VTEL, "Test page");
                                }});
   host.expect_sheet("Subscriber", [](ui::PropertySheet& s) {
-    ASSERT_EQ(s.page_count(), 4);
+    ASSERT_EQ(s.page_count(), 5);
     EXPECT_EQ(s.page(0).caption(), "Test page") << "pages of the list join in their tab order";
-    EXPECT_EQ(s.page(3).caption(), "Access Rights Charges");
+    EXPECT_EQ(s.page(4).caption(), "Access Rights Charges");
     s.press(ui::SheetButton::Cancel);
   });
   EXPECT_EQ(dialog->ShowModal(0, 1, terminals, 0), S_FALSE);

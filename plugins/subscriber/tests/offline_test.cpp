@@ -184,10 +184,10 @@ TEST_F(SubscriberOffline, AHardwareTypeATrunkRightAndAVolumeChangeExactlyThoseFi
 
   CTlnSheet sheet("Subscriber", 0);
   sheet.CreatePages(1, &egid, nullptr);
-  sheet.set_start_page(1);  // trunk-line rights
+  sheet.set_start_page(2);  // trunk-line rights
   const uint32_t new_level = level->uparam == 5 ? 6 : 5;
   host.expect_sheet("Subscriber", [&](ui::PropertySheet& s) {
-    auto& grid = dynamic_cast<CRightsCheckPage&>(s.page(1)).Grid();
+    auto& grid = dynamic_cast<CRightsCheckPage&>(s.page(2)).Grid();
     ASSERT_TRUE(grid.choose(2, 2, RightChoiceText(RightCellType::Level, new_level)));
     ASSERT_TRUE(grid.transfer_current_cell());
     CTlnDlgData& data = sheet.Data();

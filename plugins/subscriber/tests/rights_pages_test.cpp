@@ -54,7 +54,7 @@ TEST_F(RightsPages, TheInternalRightsColumnsFollowTheInterfaceVersion) {
     int columns;
   };
   for (const Row& row : {Row{4, 15}, Row{6, 16}, Row{7, 18}}) {
-    show(row.version, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet&) {
+    show(row.version, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet&) {
       EXPECT_EQ(grid.col_count(), row.columns) << row.version;
       EXPECT_TRUE(grid.col_hidden(0));
       EXPECT_TRUE(grid.col_hidden(14) && grid.col_hidden(15)) << "data protection and change features never show";
@@ -69,7 +69,7 @@ TEST_F(RightsPages, TheInternalRightsColumnsFollowTheInterfaceVersion) {
 
 TEST_F(RightsPages, ATickedBoxIsWrittenAsTheOnlyChangedRight) {
   std::vector<vs_berinfo2_t> sent;
-  show(10, 2, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+  show(10, 3, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_TRUE(grid.click_cell(3, 2));  // the charge counter of the second terminal
     EXPECT_EQ(grid.value(3, 2), "1");
     EXPECT_TRUE(s.apply_enabled());
@@ -90,7 +90,7 @@ TEST_F(RightsPages, ATickedBoxIsWrittenAsTheOnlyChangedRight) {
 TEST_F(RightsPages, ARightTheListLacksIsAGreyCellThatCannotBeSet) {
   auto& list = pbx.rights[2];
   list.erase(list.begin());  // terminal 2 has no callback right (14)
-  show(10, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+  show(10, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     const ui::CellStyle& lacking = grid.cell(3, 2);
     EXPECT_TRUE(lacking.read_only);
     EXPECT_FALSE(lacking.enabled);
@@ -106,7 +106,7 @@ TEST_F(RightsPages, AForbiddenRightStaysForbiddenThroughTheColumnKeys) {
   right(1, 39).state = VS_BERSTATE_ENABLED;
   right(2, 39).state = VS_BERSTATE_FORBIDDEN;
   right(2, 41).state = VS_BERSTATE_ENABLED;
-  show(10, 2, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+  show(10, 3, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_TRUE(grid.cell(3, 2).read_only);
     EXPECT_EQ(grid.cell(3, 2).back_colour, ui::rgb(128, 128, 128));
     // Space on the whole charge-counter column inverts the boxes that may change.
@@ -125,11 +125,11 @@ TEST_F(RightsPages, AForbiddenRightStaysForbiddenThroughTheColumnKeys) {
 }
 
 TEST_F(RightsPages, LeavingAndComingBackShowsWhatWasStored) {
-  show(10, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+  show(10, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_TRUE(grid.click_cell(2, 5));
-    EXPECT_TRUE(s.select_page(2));
+    EXPECT_TRUE(s.select_page(3));
     EXPECT_TRUE(grid.col_hidden(5)) << "a page left shows no columns";
-    EXPECT_TRUE(s.select_page(0));
+    EXPECT_TRUE(s.select_page(1));
     EXPECT_EQ(grid.value(2, 5), "1");
   });
   EXPECT_EQ(server->count("berinfo2list_set"), 0u) << "nothing reaches the system before OK";
@@ -146,7 +146,7 @@ TEST_F(RightsPages, TrunkListsOfferTheirChoicesAndNonsenseChangesNothing) {
   }
   const auto before = pbx.rights;
   for (unsigned version : {5u, 6u}) {
-    show(version, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+    show(version, 2, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
       EXPECT_EQ(grid.cell(2, 10).choices.size(), version == 5 ? 52u : 53u);
       EXPECT_EQ(grid.cell(2, 2).choices.size(), 8u);
       EXPECT_TRUE(grid.col_hidden(8)) << "variant changing never shows";
@@ -157,7 +157,7 @@ TEST_F(RightsPages, TrunkListsOfferTheirChoicesAndNonsenseChangesNothing) {
       // Should a cell still hold a text that is no choice, storing it changes nothing.
       EXPECT_TRUE(grid.set_value(2, 2, "nonsense"));
       EXPECT_TRUE(grid.set_value(3, 10, "nonsense"));
-      s.page(1).set_modified();
+      s.page(2).set_modified();
       EXPECT_TRUE(s.press(ui::SheetButton::Ok));
     });
   }
@@ -176,7 +176,7 @@ TEST_F(RightsPages, ATrunkLevelChosenFromItsListIsWrittenWithTheStateAsRead) {
   pbx.rights[1].push_back(level);
   vs_berinfo2_t r2 = level;
   pbx.rights[2].push_back(r2);
-  show(10, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+  show(10, 2, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_TRUE(grid.choose(2, 2, 4));  // "Level 4", value 5
     EXPECT_TRUE(grid.transfer_current_cell());
     EXPECT_TRUE(s.press(ui::SheetButton::Ok));

@@ -24,8 +24,8 @@ class Fixture : public SubscriberTest {
     pbx.attendants[1].vteltypmask = 0x10;
     for (uint32_t t : {1u, 2u}) {
       pbx.rights[t].clear();
-      for (int ber : {14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38, 39,
-                      40, 41, 42, 51, 52, 53}) {
+      for (int ber : {1, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 54, 55, 56, 57, 58, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24,
+                      25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38, 39, 40, 41, 42, 51, 52, 53}) {
         if (t == 2 && ber == 14) continue;  // the second terminal lacks the callback right
         vs_berinfo2_t r{};
         r.ber = static_cast<vs_ber_t>(ber);
@@ -35,6 +35,8 @@ class Fixture : public SubscriberTest {
         if (ber == 30) r.uparam = 1;      // change group
         if (ber == 37) r.uparam = 254;    // dialling group "all"
         if (ber == 32) std::memcpy(r.rnrparam1.zielrnr, "0815", 4);
+        if (ber == 9 && t == 1) std::memcpy(r.rnrparam1.zielrnr, "4711", 4);
+        if (ber == 10 && t == 2) r.state = VS_BERSTATE_ENABLED;  // the second: hotline after a time
         pbx.rights[t].push_back(r);
       }
     }
@@ -57,7 +59,7 @@ bool open_sheet(unsigned version) {
 bool attendant_v2(UishotOpen& open) { return open.template_id == frvsubscriber::IDD_VTEL && open_sheet(2); }
 bool rights_v10(UishotOpen& open) {
   const int id = open.template_id;
-  return (id == frvsubscriber::IDD_BER_INTERN2 || id == frvsubscriber::IDD_BER_AMT ||
+  return (id == frvsubscriber::IDD_BER_INTERN1 || id == frvsubscriber::IDD_BER_INTERN2 || id == frvsubscriber::IDD_BER_AMT ||
           id == frvsubscriber::IDD_BER_GEBUEHREN) &&
          open_sheet(10);
 }

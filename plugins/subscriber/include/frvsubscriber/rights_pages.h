@@ -25,7 +25,17 @@ class CTlnSheet;
 // One data column: the right it shows, its header (and the group header above it, 0: none),
 // the interface version from which it exists, and whether it is never shown (its right is kept
 // unchanged).
-enum class RightCellType { Check, Level, ChangeGroup, DialGroup, Code };
+enum class RightCellType {
+  Check,
+  Level,          // trunk access level (uparam)
+  ChangeGroup,    // access-class change group (uparam)
+  DialGroup,      // dialling group (uparam)
+  Code,           // four code digits (rnrparam1)
+  ExternForward,  // "off" / "without internal call" / "with internal call" (state and uparam)
+  TimedForward,   // "Off" / "Variant 1" / "Variant 2" (state and uparam)
+  HotlineType,    // none / immediately / after a time (the states of rights 9 and 10)
+  HotlineNumber,  // the hotline destination (rnrparam1 of rights 9 and 10)
+};
 
 struct RightColumn {
   int col;
@@ -35,6 +45,8 @@ struct RightColumn {
   uint32_t min_version = 0;
   bool hidden = false;
   RightCellType type = RightCellType::Check;
+  uint32_t max_version = 99;  // the last interface version the column has this form
+  uint32_t hidden_from = 99;  // from this version the column is kept but not shown
 };
 
 // The choices of a list column and the value of a choice's text (none for a text that is no
@@ -64,6 +76,7 @@ class CRightsCheckGrid : public platform::ui::Grid {
   const RightColumn* column(int col) const;
   bool IsKeyColumn(int col) const;
   void SetColumn(int col, bool invert);
+  bool Hidden(const RightColumn& c) const;
 
   CRightsCheckPage& page_;
   std::map<int, vs_id_t> rows_;
@@ -101,11 +114,15 @@ class CRightsCheckPage : public platform::ui::PropertyPage {
 
 // Internal access rights (2), dialog 205.
 std::unique_ptr<platform::ui::PropertyPage> MakeBerIntern2Page(CTlnSheet& sheet);
+// Internal access rights (1), dialog 108.
+std::unique_ptr<platform::ui::PropertyPage> MakeBerIntern1Page(CTlnSheet& sheet);
 // Trunk-line access rights, dialog 210.
 std::unique_ptr<platform::ui::PropertyPage> MakeBerAmtPage(CTlnSheet& sheet);
 // Access-rights charges, dialog 211.
 std::unique_ptr<platform::ui::PropertyPage> MakeBerGebuehrenPage(CTlnSheet& sheet);
 
+inline constexpr int IDD_BER_INTERN1 = 108;
+inline constexpr int IDC_BER_INTERN1_GRID = 201;
 inline constexpr int IDD_BER_INTERN2 = 205;
 inline constexpr int IDC_BER_INTERN2_GRID = 207;
 inline constexpr int IDD_BER_AMT = 210;
