@@ -169,6 +169,67 @@ TEST_F(RightsPages, TrunkListsOfferTheirChoicesAndNonsenseChangesNothing) {
   EXPECT_FALSE(RightChoiceValue(RightCellType::DialGroup, 10, "").has_value());
 }
 
+TEST_F(RightsPages, InternalRightsOneFollowTheVersionAndTheHotlineLocksItsNumber) {
+  for (uint32_t t : {1u, 2u})
+    for (int ber : {1, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 54, 55, 56, 58}) {
+      vs_berinfo2_t r{};
+      r.ber = static_cast<vs_ber_t>(ber);
+      if (ber == 9) {
+        r.state = VS_BERSTATE_ENABLED;
+        std::memcpy(r.rnrparam1.zielrnr, "4711", 4);
+      }
+      pbx.rights[t].push_back(r);
+    }
+  struct Row {
+    unsigned version;
+    int columns;
+    ui::CellKind external;
+    bool hotline_shown;
+  };
+  for (const Row& row : {Row{2, 12, ui::CellKind::Check, true}, Row{8, 15, ui::CellKind::DropList, false},
+                         Row{13, 16, ui::CellKind::DropList, false}}) {
+    show(row.version, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet&) {
+      EXPECT_EQ(grid.col_count(), row.columns) << row.version;
+      EXPECT_EQ(grid.cell(2, 3).control, row.external) << row.version;
+      EXPECT_EQ(grid.cell(2, 5).control, row.version >= 13 ? ui::CellKind::DropList : ui::CellKind::Check);
+      EXPECT_EQ(!grid.col_hidden(8), row.hotline_shown) << row.version;
+    });
+  }
+  // Choosing a hotline after a time empties and locks the number; it is stored without one.
+  show(2, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+    EXPECT_EQ(grid.value(2, 9), "4711");
+    EXPECT_EQ(grid.value(2, 8), RightChoiceText(RightCellType::HotlineType, VS_HOTLINE_SOFORT));
+    ASSERT_TRUE(grid.choose(2, 8, RightChoiceText(RightCellType::HotlineType, VS_HOTLINE_NACH_ZEIT)));
+    ASSERT_TRUE(grid.transfer_current_cell());
+    EXPECT_TRUE(grid.cell(2, 9).read_only);
+    EXPECT_EQ(grid.value(2, 9), "");
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(right(1, 9).state, VS_BERSTATE_DISABLED);
+  EXPECT_EQ(right(1, 10).state, VS_BERSTATE_ENABLED);
+  EXPECT_EQ(get(right(1, 10).rnrparam1.zielrnr), "");
+  EXPECT_EQ(right(2, 9).state, VS_BERSTATE_ENABLED) << "the other terminal keeps its hotline";
+}
+
+TEST_F(RightsPages, AForwardingTextThatIsNoChoiceKeepsTheRight) {
+  for (uint32_t t : {1u, 2u}) {
+    vs_berinfo2_t r{};
+    r.ber = static_cast<vs_ber_t>(3);
+    r.state = VS_BERSTATE_ENABLED;
+    r.uparam = 0;  // without internal call
+    pbx.rights[t].push_back(r);
+  }
+  show(10, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+    EXPECT_EQ(grid.value(2, 3), RightChoiceText(RightCellType::ExternForward, 1));
+    EXPECT_TRUE(grid.set_value(2, 3, "nonsense"));
+    s.page(0).set_modified();
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(right(1, 3).state, VS_BERSTATE_ENABLED);
+  EXPECT_EQ(right(1, 3).uparam, 0u) << "not the last rule's \"with internal call\"";
+  EXPECT_EQ(server->count("berinfo2list_set"), 0u);
+}
+
 TEST_F(RightsPages, ATrunkLevelChosenFromItsListIsWrittenWithTheStateAsRead) {
   vs_berinfo2_t level{};
   level.ber = static_cast<vs_ber_t>(29);
