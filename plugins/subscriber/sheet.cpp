@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "frvsubscriber/rights_pages.h"
 #include "frvsubscriber/vtel_page.h"
 #include "ui/host.h"
 
@@ -16,6 +17,10 @@ namespace {
 // The pages every sheet has; the grid and key pages are added here as they are built.
 std::vector<SheetPage> fixed_pages() {
   return {
+      {4, nullptr, MakeBerIntern1Page},
+      {5, nullptr, MakeBerIntern2Page},
+      {6, nullptr, MakeBerAmtPage},
+      {7, nullptr, MakeBerGebuehrenPage},
       {8, [](const CTlnSheet& s) { return s.InterfaceVersion() <= 2; },
        [](CTlnSheet&) -> std::unique_ptr<ui::PropertyPage> { return std::make_unique<CVtelPage>(); }},
   };

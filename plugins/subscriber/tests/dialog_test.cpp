@@ -37,6 +37,7 @@ class Dialog : public SubscriberTest {
   static CTlnSheet& tln(ui::PropertySheet& s) { return dynamic_cast<CTlnSheet&>(s); }
   // Makes every terminal of the sheet a standby attendant console on its attendant page.
   static void make_standby(ui::PropertySheet& s) {
+    ASSERT_TRUE(s.select_page(s.page_count() - 1));
     ui::PropertyPage& page = s.page(s.page_count() - 1);
     page.click(IDC_VTEL_IS);
     page.click(IDC_VTEL_STANDBY);
@@ -53,8 +54,12 @@ TEST_F(Dialog, ShowModalAnswersWhatTheSheetEndedWith) {
   EXPECT_TRUE(host.transcript().empty()) << "nothing is shown for no terminals";
 
   host.expect_sheet("Subscriber", [](ui::PropertySheet& s) {
-    EXPECT_EQ(s.page_count(), 1);
-    EXPECT_EQ(s.page(0).caption(), "Attendant Terminal (VTel)");
+    ASSERT_EQ(s.page_count(), 5);
+    EXPECT_EQ(s.page(0).caption(), "Internal Access Rights (1)");
+    EXPECT_EQ(s.page(1).caption(), "Internal access rights (2)");
+    EXPECT_EQ(s.page(2).caption(), "Trunk Line Access Rights");
+    EXPECT_EQ(s.page(3).caption(), "Access Rights Charges");
+    EXPECT_EQ(s.page(4).caption(), "Attendant Terminal (VTel)");
     s.press(ui::SheetButton::Ok);
   });
   EXPECT_EQ(dialog->ShowModal(0, 2, terminals, 0), S_OK);
@@ -133,14 +138,14 @@ TEST_F(Dialog, AStartPageBeyondThePagesLeavesTheFirstOne) {
 
 TEST_F(Dialog, FromVersionThreeTheAttendantPageIsGone) {
   use_version(3);
-  EXPECT_EQ(dialog->ShowModal(0, 1, terminals, 0), E_FAIL) << "no page to show yet";
   SheetPageRegistration extra({1, nullptr, [](CTlnSheet&) {
                                  return std::make_unique<ui::PropertyPage>(ui::ResourceRef{&module_resources()},
                                                                            IDD_VTEL, "Test page");
                                }});
   host.expect_sheet("Subscriber", [](ui::PropertySheet& s) {
-    ASSERT_EQ(s.page_count(), 1);
-    EXPECT_EQ(s.page(0).caption(), "Test page");
+    ASSERT_EQ(s.page_count(), 5);
+    EXPECT_EQ(s.page(0).caption(), "Test page") << "pages of the list join in their tab order";
+    EXPECT_EQ(s.page(4).caption(), "Access Rights Charges");
     s.press(ui::SheetButton::Cancel);
   });
   EXPECT_EQ(dialog->ShowModal(0, 1, terminals, 0), S_FALSE);

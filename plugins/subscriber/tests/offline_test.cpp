@@ -6,6 +6,8 @@
 #include "analogue_terminal.h"
 #include "frvsubscriber/dlg_data.h"
 #include "frvsubscriber/module.h"
+#include "frvsubscriber/rights_pages.h"
+#include "frvtools/enumtexts.h"
 #include "frvsubscriber/sheet.h"
 #include "frvsubscriber/tln_dialog.h"
 #include "frvtools/server_choice.h"
@@ -126,6 +128,111 @@ TEST_F(SubscriberOffline, AModelessSheetOpenedForTwoTerminalsWritesBoth) {
   EXPECT_TRUE(host.open_modeless().empty());
   EXPECT_EQ(name_of(terminals_[0]), "Desk 1");
   EXPECT_EQ(name_of(terminals_[1]), "Desk 2");
+}
+
+TEST_F(SubscriberOffline, AHardwareTypeATrunkRightAndAVolumeChangeExactlyThoseFields) {
+  // A system telephone (terminal type 1) on the first module of the frame that takes one.
+  vs_id_t egid{};
+  with_server([&](ITelvo10* server) {
+    vs_rainfo2list_t* frames = nullptr;
+    ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
+    vs_bginfo3list_t* modules = nullptr;
+    ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), S_OK);
+    for (u_int i = 0; i < modules->vs_bginfo3list_t_len && !egid.id[0] && !egid.id[1]; ++i) {
+      vs_eginfo2_t* proposal = nullptr;
+      if (server->eg_default2(modules->vs_bginfo3list_t_val[i].bgid, 1, static_cast<vs_egtyp_t>(1), &proposal) != S_OK)
+        continue;
+      vs_eginfo2_t* made = nullptr;
+      if (server->eg_create2(proposal, &made) == S_OK) {
+        egid = made->egid;
+        free_copy_vs_eginfo2_t(made);
+      }
+      free_copy_vs_eginfo2_t(proposal);
+    }
+    free_copy_vs_bginfo3list_t(modules);
+    free_copy_vs_rainfo2list_t(frames);
+  });
+  ASSERT_TRUE(egid.id[0] || egid.id[1]) << "a module of the new database takes a system telephone";
+  vs_eginfo2_t terminal_before{};
+  vs_egeinst5_t settings_before{};
+  std::vector<vs_berinfo2_t> rights_before;
+  vs_egtyphw_t other_type{};
+  with_server([&](ITelvo10* server) {
+    vs_eginfo2_t* t = nullptr;
+    ASSERT_EQ(server->eginfo2_get(egid, &t), S_OK);
+    terminal_before = *t;
+    free_copy_vs_eginfo2_t(t);
+    vs_egeinst5_t* s = nullptr;
+    ASSERT_EQ(server->egeinst5_get(egid, &s), S_OK);
+    settings_before = *s;
+    free_copy_vs_egeinst5_t(s);
+    vs_berinfo2list_t* r = nullptr;
+    ASSERT_EQ(server->berinfo2list_get(egid, &r), S_OK);
+    rights_before.assign(r->vs_berinfo2list_t_val, r->vs_berinfo2list_t_val + r->vs_berinfo2list_t_len);
+    free_copy_vs_berinfo2list_t(r);
+    vs_id_t id = egid;
+    vs_egtyphwlist_t* types = nullptr;
+    ASSERT_EQ(server->egtyphwlist_get_cand(&id, &types), S_OK);
+    for (u_int i = 0; i < types->vs_egtyphwlist_t_len; ++i)
+      if (types->vs_egtyphwlist_t_val[i] != terminal_before.egtyphw) other_type = types->vs_egtyphwlist_t_val[i];
+    free_copy_vs_egtyphwlist_t(types);
+  });
+  ASSERT_NE(other_type, terminal_before.egtyphw) << "the terminal may take another hardware type";
+  auto level = std::find_if(rights_before.begin(), rights_before.end(), [](const auto& r) { return r.ber == 29; });
+  ASSERT_NE(level, rights_before.end());
+  ASSERT_LT(level->state, VS_BERSTATE_FORBIDDEN);
+
+  CTlnSheet sheet("Subscriber", 0);
+  sheet.CreatePages(1, &egid, nullptr);
+  sheet.set_start_page(2);  // trunk-line rights
+  const uint32_t new_level = level->uparam == 5 ? 6 : 5;
+  host.expect_sheet("Subscriber", [&](ui::PropertySheet& s) {
+    auto& grid = dynamic_cast<CRightsCheckPage&>(s.page(2)).Grid();
+    ASSERT_TRUE(grid.choose(2, 2, RightChoiceText(RightCellType::Level, new_level)));
+    ASSERT_TRUE(grid.transfer_current_cell());
+    CTlnDlgData& data = sheet.Data();
+    ASSERT_TRUE(data.LoadEgInfo() && data.LoadEgEinst());
+    TerminalRow row;
+    data.GetTerminalRow(egid, row);
+    char text[201];
+    row.hardware = FrvGetStringFromEgtyphw(text, sizeof text, other_type);
+    data.SetTerminalRow(egid, row);
+    SettingsRow settings;
+    data.GetSettingsRow(egid, settings);
+    settings.settings.lshandapp = settings_before.lshandapp == 3 ? 4 : 3;
+    data.SetSettingsRow(egid, settings);
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  sheet.do_modal(0);
+
+  with_server([&](ITelvo10* server) {
+    vs_eginfo2_t* t = nullptr;
+    ASSERT_EQ(server->eginfo2_get(egid, &t), S_OK);
+    vs_eginfo2_t want_terminal = terminal_before;
+    want_terminal.egtyphw = other_type;
+    EXPECT_EQ(std::memcmp(t, &want_terminal, sizeof want_terminal), 0) << "only the hardware type changed";
+    free_copy_vs_eginfo2_t(t);
+    vs_egeinst5_t* s = nullptr;
+    ASSERT_EQ(server->egeinst5_get(egid, &s), S_OK);
+    vs_egeinst5_t want_settings = settings_before;
+    want_settings.lshandapp = settings_before.lshandapp == 3 ? 4 : 3;
+    EXPECT_EQ(std::memcmp(s, &want_settings, sizeof want_settings), 0) << "only the volume changed";
+    free_copy_vs_egeinst5_t(s);
+    vs_berinfo2list_t* r = nullptr;
+    ASSERT_EQ(server->berinfo2list_get(egid, &r), S_OK);
+    std::vector<vs_berinfo2_t> want_rights = rights_before;
+    ASSERT_EQ(r->vs_berinfo2list_t_len, want_rights.size());
+    for (size_t i = 0; i < want_rights.size(); ++i) {
+      vs_berinfo2_t got = r->vs_berinfo2list_t_val[i];
+      if (want_rights[i].ber == 29) {
+        // The new level; whether the right counts as on the system derives from the level itself.
+        want_rights[i].uparam = new_level;
+        got.state = want_rights[i].state;
+      }
+      EXPECT_EQ(std::memcmp(&got, &want_rights[i], sizeof got), 0) << "right " << want_rights[i].ber << " changed";
+    }
+    free_copy_vs_berinfo2list_t(r);
+  });
 }
 
 }  // namespace

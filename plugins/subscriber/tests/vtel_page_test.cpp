@@ -28,8 +28,9 @@ class VtelPage : public SubscriberTest {
   void show(std::function<void(CVtelPage&)> script, ui::SheetButton button = ui::SheetButton::Cancel) {
     CTlnSheet sheet("Subscriber", 0);
     sheet.CreatePages(static_cast<uint32_t>(ids_.size()), ids_.data(), nullptr);
+    sheet.set_start_page(sheet.page_count() - 1);
     host.expect_sheet("Subscriber", [&](ui::PropertySheet& s) {
-      script(dynamic_cast<CVtelPage&>(s.page(0)));
+      script(dynamic_cast<CVtelPage&>(s.page(s.page_count() - 1)));
       s.press(button);
     });
     sheet.do_modal(0);

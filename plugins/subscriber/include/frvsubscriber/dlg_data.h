@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "frvsubscriber/policies.h"
+#include "frvsubscriber/rows.h"
 #include "ui/types.h"
 
 namespace frvsubscriber {
@@ -92,6 +93,23 @@ class CTlnDlgData {
 
   // The edited call number of a terminal (empty when its record is not loaded).
   vs_tlnrnr_t CallNumberOf(const vs_id_t& egid) const;
+
+  // Row accessors of the grids: they read and replace the edited copies only. An unknown
+  // terminal leaves the row as it is (get) or changes nothing (set).
+  void GetTerminalRow(const vs_id_t& egid, TerminalRow& row) const;
+  // Writes number, CLIP, name, hardware type, protocol and (from version 2) adapters back; a
+  // hardware type or protocol text that names no value keeps the old value. A changed number
+  // takes its second numbers along and is recorded in the rename table.
+  void SetTerminalRow(const vs_id_t& egid, const TerminalRow& row);
+  void GetSettingsRow(const vs_id_t& egid, SettingsRow& row) const;
+  void SetSettingsRow(const vs_id_t& egid, const SettingsRow& row);
+  void GetRightsRow(RightsPage page, const vs_id_t& egid, AccessRightsRow& row) const;
+  void SetRightsRow(RightsPage page, const vs_id_t& egid, const AccessRightsRow& row);
+  // The second numbers of a call number: those of its binding (under the number as read) and
+  // the pending ones; setting them replaces the binding's, or the pending ones of the key
+  // that leads to the number.
+  void GetSecondNumbers(const vs_tlnrnr_t& number, std::vector<vs_zwrnrinfo_t>& entries) const;
+  void SetSecondNumbers(const vs_tlnrnr_t& number, const std::vector<vs_zwrnrinfo_t>& entries);
 
   bool EgInfoLoaded() const { return eg_loaded_; }
   bool TaInfoLoaded() const { return ta_loaded_; }

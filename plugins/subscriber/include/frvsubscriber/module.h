@@ -28,6 +28,8 @@ inline constexpr int IDS_ZWRNR_ERROR_CAPTION = 235;
 inline constexpr int IDS_LOAD_ZWRNR = 262;
 inline constexpr int IDS_LOAD_ZWRNR_LINE = 263;
 inline constexpr int IDS_ZWRNR_TOO_MANY = 265;
+inline constexpr int IDS_WITHOUT_DISPLAY = 268;
+inline constexpr int IDS_WITH_DISPLAY = 328;
 inline constexpr int IDS_KEYS_NOT_WRITTEN = 400;     // a key list that cannot be written as it is
 inline constexpr int IDS_VTEL_NOT_LOADED = 401;      // the attendant data could not be read
 
