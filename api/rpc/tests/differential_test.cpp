@@ -471,7 +471,7 @@ class TableDriver : public differential::Driver {
     if (a[0].hr == S_OK) {
       ++accepted_;
       ids_.add(a[0].type, a[0].ids);
-      if (!a[0].type.empty()) answers_[a[0].type] = a[0].bytes;
+      if (!a[0].type.empty()) answers_.add(case_->method, a[0].type, a[0].bytes);
     }
   }
 
@@ -490,16 +490,17 @@ class TableDriver : public differential::Driver {
       return;
     }
     if (pick == 1) return;  // zeroed
+    if (differential::next_call_input(answers_, case_->method, type, xdr, v, rng_.next())) return;
     if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
       *static_cast<vs_id_t*>(v) = ids_.pick(case_->method, rng_.next());
       return;
     }
-    const auto seen = answers_.find(type);
-    if (seen == answers_.end()) {
+    const std::string* seen = answers_.find(case_->method, type, rng_.next());
+    if (!seen) {
       fill(v, rng_);
       return;
     }
-    std::string bytes = seen->second;
+    std::string bytes = *seen;
     XDR x;
     xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
     if (!xdr(&x, v)) ADD_FAILURE() << "an earlier " << type << " answer does not decode";
@@ -519,7 +520,7 @@ class TableDriver : public differential::Driver {
   differential::Answer last_[2];
   std::string last_error_[2];
   differential::TypedIds ids_;
-  std::map<std::string, std::string> answers_;  // type -> the latest [out] value's bytes
+  differential::Answers answers_;  // the latest [out] value's bytes of each type
   size_t calls_ = 0, accepted_ = 0;
   std::set<unsigned> with_data_;
 };

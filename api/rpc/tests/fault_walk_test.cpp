@@ -46,13 +46,14 @@ class OfflineDriver : public differential::Driver {
     const uint32_t pick = rng_.next() % 4;
     if (pick == 0) return fill(v, rng_);
     if (pick == 1) return;
+    if (differential::next_call_input(answers_, method_, type, xdr, v, rng_.next())) return;
     if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
       *static_cast<vs_id_t*>(v) = ids_.pick(method_, rng_.next());
       return;
     }
-    const auto seen = answers_.find(type);
-    if (seen == answers_.end()) return fill(v, rng_);
-    std::string bytes = seen->second;
+    const std::string* seen = answers_.find(method_, type, rng_.next());
+    if (!seen) return fill(v, rng_);
+    std::string bytes = *seen;
     XDR x;
     xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
     if (!xdr(&x, v)) ADD_FAILURE() << "an earlier " << type << " answer does not decode";
@@ -62,7 +63,7 @@ class OfflineDriver : public differential::Driver {
     call(object_, last_);
     if (last_.hr == platform::com::S_OK) {
       ids_.add(last_.type, last_.ids);
-      if (!last_.type.empty()) answers_[last_.type] = last_.bytes;
+      if (!last_.type.empty()) answers_.add(method_, last_.type, last_.bytes);
     }
   }
   const differential::Answer& last() const { return last_; }
@@ -74,7 +75,7 @@ class OfflineDriver : public differential::Driver {
   differential::Answer last_;
   differential::TypedIds ids_;
   const char* method_ = "";
-  std::map<std::string, std::string> answers_;
+  differential::Answers answers_;
 };
 
 // Routines that answer a failure with a write kept, as callers expect: the software switches of a

@@ -2,6 +2,8 @@
 // object family ("sasinfo2_get" takes one from a vs_sasidlist_t answer) rather than any id.
 #pragma once
 
+#include <rpc/rpc.h>
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -42,8 +44,7 @@ class TypedIds {
     return all_.front();
   }
 
- private:
-  // The object word of a method: its first part without version digits and the words
+ // The object word of a method: its first part without version digits and the words
   // "info", "list", "search" and "id" at its end ("sasinfo2_get" -> "sas", "egsearch_begin" -> "eg").
   static std::string family(const char* method) {
     std::string f(method);
@@ -62,10 +63,57 @@ class TypedIds {
     return f;
   }
 
+ private:
   std::map<std::string, std::vector<vs_id_t>> by_type_;
   std::map<std::string, std::set<std::string>> seen_;
   std::vector<vs_id_t> all_;
   std::set<std::string> all_seen_;
 };
+
+// The latest [out] values of each type (a few distinct ones), kept also by the object family
+// of the method that answered them, so that a call takes one of its family's values where there
+// is one: "egsearch_next2" is given a cookie of "egsearch_begin", not that of whichever search
+// began last. `r` chooses among them.
+class Answers {
+ public:
+  void add(const char* method, const std::string& type, const std::string& bytes) {
+    keep(latest_[type], bytes);
+    keep(by_family_[TypedIds::family(method) + " " + type], bytes);
+  }
+  const std::string* find(const char* method, const std::string& type, uint32_t r = 0) const {
+    auto own = by_family_.find(TypedIds::family(method) + " " + type);
+    if (own != by_family_.end()) return &own->second[r % own->second.size()];
+    auto any = latest_.find(type);
+    return any == latest_.end() ? nullptr : &any->second[r % any->second.size()];
+  }
+
+ private:
+  static void keep(std::vector<std::string>& values, const std::string& bytes) {
+    for (const std::string& v : values)
+      if (v == bytes) return;
+    if (values.size() == kKept) values.erase(values.begin());
+    values.push_back(bytes);
+  }
+  static constexpr size_t kKept = 4;
+  std::map<std::string, std::vector<std::string>> latest_, by_family_;
+};
+
+// The [in] value of a search's next call ({cookie, count}) from the cookie its own search
+// began with; false when there is none or `type` is not of that shape.
+inline bool next_call_input(const Answers& answers, const char* method, const char* type, xdrproc_t xdr, void* v,
+                            uint32_t r) {
+  const std::string t(type);
+  if (t.find("next") == std::string::npos || t.size() < 6 || t.compare(t.size() - 6, 6, "_arg_t") != 0) return false;
+  const std::string* cookie = answers.find(method, "vs_cookie_t", r / 64);
+  const uint32_t count = 10 + r % 41;
+  if (!cookie) return false;
+  std::string bytes = *cookie;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((count >> shift) & 0xff);
+  XDR x;
+  xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
+  const bool ok = xdr(&x, v) && xdr_getpos(&x) == bytes.size();
+  if (!ok) xdr_free(xdr, static_cast<char*>(v));
+  return ok;
+}
 
 }  // namespace differential
