@@ -165,4 +165,28 @@ TEST_F(WriteFaults, ANumberIsNotRenamedWithoutItsUser) {
   EXPECT_EQ(state().substr(0, 11), "Anna Muster");
 }
 
+// The software switches of an IP trunk group reach each of its IP ports: a failing port write
+// used to be passed over and the call answered as done.
+TEST_F(WriteFaults, SoftwareSwitchesOfAnIpTrunkGroupReachEveryPortOrNone) {
+  ASSERT_TRUE(kfgr_reference::build_reference_configuration().failures.empty());
+  size_t groups = 0;
+  for (vs_xltgtyp_t type : {VS_XLTGTYP_QSIGIP, VS_XLTGTYP_SIP}) {
+    auto ids = kfgr__vs_bndlidlist_get(type);
+    for (u_int i = 0; ids.ok && i < ids.value.vs_bndlidlist_t_len; ++i) {
+      const vs_id_t id = ids.value.vs_bndlidlist_t_val[i];
+      SCOPED_TRACE("trunk group type " + std::to_string(type));
+      vs_swschalter3_t sw{};
+      std::memcpy(sw.swschalter, "1010", 4);
+      auto state = [id] {
+        auto got = kfgr__vs_swschalter3_get(id);
+        return std::string(got.value.swschalter, sizeof got.value.swschalter);
+      };
+      EXPECT_GE(walk_writes([&] { return kfgr__vs_swschalter3_set(id, sw).ok == 1; }, state), 2u);
+      EXPECT_EQ(state().substr(0, 4), "1010");
+      ++groups;
+    }
+  }
+  EXPECT_GT(groups, 0u);
+}
+
 }  // namespace
