@@ -394,7 +394,9 @@ std::string transcript_bytes(const std::string& bytes) {
 // shortest failing prefix.
 class TableDriver : public differential::Driver {
  public:
-  enum class Inputs { zero, seeded, harvested };
+  // swept: every vs_id_t [in] value is the one given to sweep(), every unsigned int the value
+  // given there, the rest as harvested.
+  enum class Inputs { zero, seeded, harvested, swept };
 
   TableDriver(ITelvo10* off, ITelvo10* on, std::function<std::string()> take_error_text, const std::string& name)
       // Both classes implement the whole chain, whatever later interfaces they answer.
@@ -418,12 +420,18 @@ class TableDriver : public differential::Driver {
     rng_.s = seed ? seed : 1u;
     args_.clear();
   }
+  void sweep(const vs_id_t& id, u_int number) {
+    sweep_id_ = id;
+    sweep_number_ = number;
+  }
   // The Nth task allocation of the next calls fails on both roads (N = successes + 1); -1 ends it.
   void fail_allocation_after(long successes) { fail_after_ = successes; }
   // Runs the calls on both roads without comparing them, keeping the answers.
   void record_only(bool on) { record_only_ = on; }
 
   void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) override {
+    if (std::strcmp(type, "vs_id_t") == 0) takes_id_.insert(case_->slot);
+    if (std::strcmp(type, "u_int") == 0) takes_number_.insert(case_->slot);
     make_input(v, xdr, type, fill);
     args_ += (args_.empty() ? "" : ",") + transcript_bytes(differential::xdr_bytes(xdr, v));
   }
@@ -476,6 +484,9 @@ class TableDriver : public differential::Driver {
   }
 
   size_t calls() const { return calls_; }
+  bool takes_id(unsigned slot) const { return takes_id_.count(slot) > 0; }
+  bool takes_number(unsigned slot) const { return takes_number_.count(slot) > 0; }
+  std::vector<vs_id_t> representative_ids() const { return ids_.representatives(); }
   const std::set<unsigned>& slots_with_data() const { return with_data_; }
   size_t accepted() const { return accepted_; }
   const differential::Answer& last(int road) const { return last_[road]; }
@@ -484,6 +495,14 @@ class TableDriver : public differential::Driver {
  private:
   void make_input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) {
     if (inputs_ == Inputs::zero) return;
+    if (inputs_ == Inputs::swept && std::strcmp(type, "vs_id_t") == 0) {
+      *static_cast<vs_id_t*>(v) = sweep_id_;
+      return;
+    }
+    if (inputs_ == Inputs::swept && std::strcmp(type, "u_int") == 0) {
+      *static_cast<u_int*>(v) = sweep_number_;
+      return;
+    }
     const uint32_t pick = rng_.next() % 4;
     if (inputs_ == Inputs::seeded || pick == 0) {
       fill(v, rng_);
@@ -522,7 +541,9 @@ class TableDriver : public differential::Driver {
   differential::TypedIds ids_;
   differential::Answers answers_;  // the latest [out] value's bytes of each type
   size_t calls_ = 0, accepted_ = 0;
-  std::set<unsigned> with_data_;
+  std::set<unsigned> with_data_, takes_id_, takes_number_;
+  vs_id_t sweep_id_{};
+  u_int sweep_number_ = 0;
 };
 
 // The table tests run for each seed variant.
@@ -562,6 +583,20 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
                 c->slot * 7919u + static_cast<uint32_t>(round));
         c->call(d);
       }
+    // Reading slots still without data that take an id or a number: one id of each kind of
+    // object after the other (and the numbers 0 to 15), until one answers with data.
+    const std::vector<vs_id_t> ids = d.representative_ids();
+    for (const differential::Case* c : built(true)) {
+      if (d.slots_with_data().count(c->slot)) continue;
+      const size_t tries = d.takes_id(c->slot) ? ids.size() : d.takes_number(c->slot) ? 16 : 0;
+      for (size_t i = 0; i < tries && !d.slots_with_data().count(c->slot); ++i) {
+        SCOPED_TRACE(std::string(c->method) + " swept " + std::to_string(i));
+        d.sweep(d.takes_id(c->slot) ? ids[i] : vs_id_t{}, d.takes_id(c->slot) ? static_cast<u_int>(i % 4)
+                                                                                  : static_cast<u_int>(i));
+        d.begin(*c, TableDriver::Inputs::swept, c->slot * 7919u + static_cast<uint32_t>(i));
+        c->call(d);
+      }
+    }
   }
 };
 

@@ -24,6 +24,18 @@ class TypedIds {
     }
   }
   bool empty() const { return all_.empty(); }
+  // A few ids of each answer type (its first, middle and last), for calls that try one kind of
+  // object after the other.
+  std::vector<vs_id_t> representatives() const {
+    std::vector<vs_id_t> out;
+    std::set<std::string> seen;
+    for (const auto& [type, ids] : by_type_)
+      for (size_t i : {size_t{0}, ids.size() / 2, ids.size() - 1}) {
+        const std::string key(ids[i].id, sizeof ids[i].id);
+        if (seen.insert(key).second) out.push_back(ids[i]);
+      }
+    return out;
+  }
   // An id for an [in] value of `method`, chosen by `r`: mostly one from an answer of the
   // method's family when there is one, else any id seen.
   vs_id_t pick(const char* method, uint32_t r) const {
