@@ -675,6 +675,37 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
   std::printf("differential walk: seed %u, %zu writing calls over %zu writing slots, %zu of them accepted\n", seed,
               written, writes.size(), accepted_writes);
   EXPECT_GT(accepted_writes, 0u) << "the walk changed nothing";
+  // Writing slots still without an accepted write: a few calls with inputs from earlier answers,
+  // then one id of each kind of object after the other; deletions last, so that the other
+  // writes still find their objects. Both databases are compared once at the end.
+  if (!HasFailure()) {
+    auto removes = [](const differential::Case* c) {
+      const std::string m = c->method;
+      return m.find("delete") != std::string::npos || m.find("erase") != std::string::npos ||
+             m.find("unset") != std::string::npos || m.find("remove") != std::string::npos ||
+             m.find("clear") != std::string::npos;
+    };
+    size_t swept = 0;
+    for (bool deleting : {false, true})
+      for (const differential::Case* c : writes) {
+        if (removes(c) != deleting) continue;
+        for (uint32_t attempt = 0; attempt < 6 && !d->slots_with_data().count(c->slot); ++attempt, ++swept) {
+          SCOPED_TRACE(std::string(c->method) + " harvested " + std::to_string(attempt));
+          d->begin(*c, TableDriver::Inputs::harvested, c->slot * 104729u + attempt);
+          c->call(*d);
+        }
+        if (!d->takes_id(c->slot)) continue;
+        const std::vector<vs_id_t> ids = d->representative_ids();
+        for (size_t i = 0; i < ids.size() && !d->slots_with_data().count(c->slot); ++i, ++swept) {
+          SCOPED_TRACE(std::string(c->method) + " swept " + std::to_string(i));
+          d->sweep(ids[i], static_cast<u_int>(i % 4));
+          d->begin(*c, TableDriver::Inputs::swept, c->slot * 104729u + static_cast<uint32_t>(i));
+          c->call(*d);
+        }
+      }
+    EXPECT_TRUE(compare_databases("writes swept"));
+    std::printf("differential walk: %zu further writing calls for the slots without an accepted write\n", swept);
+  }
   note_slots_with_data(test_name(), d->slots_with_data(), differential::cases().size());
 }
 
