@@ -34,14 +34,24 @@ constexpr uint32_t kConfiguration = 1;  // the engine's number of the configurat
 class OfflineDriver : public differential::Driver {
  public:
   explicit OfflineDriver(telvo::ITelvo15* o) : object_(o) {}
-  enum class Inputs { zero, seeded, harvested };
+  // swept: every vs_id_t [in] value is the one given to sweep(), the rest as harvested.
+  enum class Inputs { zero, seeded, harvested, swept };
   void begin(const differential::Case& c, Inputs inputs, uint32_t seed) {
     method_ = c.method;
     inputs_ = inputs;
     rng_.s = seed ? seed : 1u;
   }
+  void sweep(const vs_id_t& id) { sweep_id_ = id; }
+  bool takes_id(const char* method) const { return takes_id_.count(method) > 0; }
+  std::vector<vs_id_t> representative_ids() const { return ids_.representatives(); }
   void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) override {
+    const bool id = std::strcmp(type, "vs_id_t") == 0;
+    if (id) takes_id_.insert(method_);
     if (inputs_ == Inputs::zero) return;
+    if (inputs_ == Inputs::swept && id) {
+      *static_cast<vs_id_t*>(v) = sweep_id_;
+      return;
+    }
     if (inputs_ == Inputs::seeded) return fill(v, rng_);
     const uint32_t pick = rng_.next() % 4;
     if (pick == 0) return fill(v, rng_);
@@ -76,6 +86,8 @@ class OfflineDriver : public differential::Driver {
   differential::TypedIds ids_;
   const char* method_ = "";
   differential::Answers answers_;
+  std::set<std::string> takes_id_;
+  vs_id_t sweep_id_{};
 };
 
 // Routines that answer a failure with a write kept, as callers expect: the software switches of a
@@ -167,6 +179,18 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
       c.call(d);
     }
   }
+  // Reading slots that answered nothing yet and take an id: one id of each kind after the other,
+  // so that the writes find records of every kind among the answers.
+  const std::vector<vs_id_t> ids = d.representative_ids();
+  for (const differential::Case& c : differential::cases()) {
+    if (!c.built() || !c.reads || !d.takes_id(c.method)) continue;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      d.sweep(ids[i]);
+      d.begin(c, OfflineDriver::Inputs::swept, c.slot * 7919u + static_cast<uint32_t>(i));
+      c.call(d);
+      if (d.last().hr == S_OK) break;
+    }
+  }
   std::string before = image();
   size_t routines = 0, steps = 0, refused = 0;
   std::vector<std::string> never;
@@ -174,13 +198,18 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
     bool done = false;
     // Zeroed inputs first, then seeded ones, then inputs from earlier answers, until one call
     // gets through its writes.
-    for (uint32_t attempt = 0; attempt < 8 && !done; ++attempt) {
+    // Then, for a routine that takes an id, one id of each kind of object after the other.
+    const std::vector<vs_id_t> ids = d.representative_ids();
+    for (uint32_t attempt = 0; !done && (attempt < 8 || (d.takes_id(c->method) && attempt < 8 + ids.size()));
+         ++attempt) {
       const uint32_t seed = c->slot * 104729u + attempt;
+      if (attempt >= 8) d.sweep(ids[attempt - 8]);
       for (uint64_t k = 1;; ++k) {
         recstore__write_faults_for_tests(kConfiguration, k);
         d.begin(*c, attempt == 0 ? OfflineDriver::Inputs::zero
                 : attempt < 3  ? OfflineDriver::Inputs::seeded
-                               : OfflineDriver::Inputs::harvested,
+                : attempt < 8  ? OfflineDriver::Inputs::harvested
+                               : OfflineDriver::Inputs::swept,
                 seed);
         c->call(d);
         const uint64_t writes_made = recstore__write_requests_for_tests(kConfiguration);
