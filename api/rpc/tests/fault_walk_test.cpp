@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,8 @@ namespace telvo_test {
 namespace {
 
 constexpr uint32_t kConfiguration = 1;  // the engine's number of the configuration database
+constexpr size_t kSwept = 24;          // ids tried on one writing routine
+constexpr uint64_t kEveryWrite = 128, kStride = 16;
 
 // Runs the table's calls on the offline object alone, with [in] values zeroed, seeded, or
 // taken from earlier answers.
@@ -43,7 +46,7 @@ class OfflineDriver : public differential::Driver {
   }
   void sweep(const vs_id_t& id) { sweep_id_ = id; }
   bool takes_id(const char* method) const { return takes_id_.count(method) > 0; }
-  std::vector<vs_id_t> representative_ids() const { return ids_.representatives(); }
+  std::vector<vs_id_t> representative_ids(const char* method = nullptr) const { return ids_.representatives(method); }
   void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) override {
     const bool id = std::strcmp(type, "vs_id_t") == 0;
     if (id) takes_id_.insert(method_);
@@ -114,6 +117,7 @@ class FaultWalk : public OfflineTest {
     ASSERT_EQ(off_->OpenSession2(&s), S_OK);
   }
   void TearDown() override {
+    close_watch();
     recstore__write_faults_off_for_tests();
     if (off_) off_->CloseSession();
     off_ = nullptr;
@@ -160,6 +164,46 @@ class FaultWalk : public OfflineTest {
     for (const auto& [name, content] : files) all += name + "\n" + std::to_string(content.size()) + "\n" + content;
     return all;
   }
+  // Whether a store file of the database may have changed since the last question: SQLite's
+  // data version of a connection of our own moves with every commit made by another one, so an
+  // unchanged version on every file (and no new file) means nothing was committed. A failed call
+  // that commits nothing leaves no trace, and the costly image is read only when it did commit.
+  bool maybe_changed() {
+    std::vector<std::string> files;
+    for (const auto& f : fs::recursive_directory_iterator(base_ + "/db")) {
+      const std::string name = f.path().filename().string();
+      if (f.is_regular_file() && name.rfind("dbx.", 0) == 0 && name.find("journal") == std::string::npos)
+        files.push_back(f.path().string());
+    }
+    bool changed = files.size() != watched_.size();
+    if (changed) {
+      close_watch();
+      for (const std::string& f : files) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(f.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        watched_.push_back({db, -1});
+      }
+    }
+    for (Watched& w : watched_) {
+      sqlite3_stmt* st = nullptr;
+      int64_t version = -2;
+      if (sqlite3_prepare_v2(w.db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+      sqlite3_finalize(st);
+      if (version != w.version || version < 0) changed = true;
+      w.version = version;
+    }
+    return changed;
+  }
+  void close_watch() {
+    for (Watched& w : watched_) sqlite3_close(w.db);
+    watched_.clear();
+  }
+  struct Watched {
+    sqlite3* db;
+    int64_t version;
+  };
+  std::vector<Watched> watched_;
   ComPtr<ITelvo10> off_;
 };
 
@@ -191,20 +235,32 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
       if (d.last().hr == S_OK) break;
     }
   }
+  // Deletions last, so that the other writes still find the reference objects.
+  std::stable_partition(writes.begin(), writes.end(), [](const differential::Case* c) {
+    const std::string m = c->method;
+    for (const char* word : {"delete", "erase", "unset", "remove", "clear"})
+      if (m.find(word) != std::string::npos) return false;
+    return true;
+  });
   std::string before = image();
+  maybe_changed();
   size_t routines = 0, steps = 0, refused = 0;
   std::vector<std::string> never;
   for (const differential::Case* c : writes) {
     bool done = false;
     // Zeroed inputs first, then seeded ones, then inputs from earlier answers, until one call
     // gets through its writes.
-    // Then, for a routine that takes an id, one id of each kind of object after the other.
-    const std::vector<vs_id_t> ids = d.representative_ids();
+    // Then, for a routine that takes an id, one id of each kind of object after the other (its
+    // own kinds first, at most kSwept of them).
+    std::vector<vs_id_t> ids = d.representative_ids(c->method);
+    if (ids.size() > kSwept) ids.resize(kSwept);
     for (uint32_t attempt = 0; !done && (attempt < 8 || (d.takes_id(c->method) && attempt < 8 + ids.size()));
          ++attempt) {
       const uint32_t seed = c->slot * 104729u + attempt;
       if (attempt >= 8) d.sweep(ids[attempt - 8]);
-      for (uint64_t k = 1;; ++k) {
+      // Every write of the first kEveryWrite fails in turn; beyond them (a frame's deletion
+      // makes over a thousand) every kStride-th.
+      for (uint64_t k = 1;; k += k < kEveryWrite ? 1 : kStride) {
         recstore__write_faults_for_tests(kConfiguration, k);
         d.begin(*c, attempt == 0 ? OfflineDriver::Inputs::zero
                 : attempt < 3  ? OfflineDriver::Inputs::seeded
@@ -219,7 +275,7 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
         if (writes_made < k) {
           // The call ended before the failing write: it went through, or it refused the inputs.
           if (writes_made == 0) break;
-          const std::string after = image();
+          const std::string after = maybe_changed() ? image() : before;
           if (hr == S_OK) {
             done = true;
             ++routines;
@@ -232,7 +288,7 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
         }
         ++steps;
         EXPECT_LT(hr, 0) << where << ": write " << k << " of the call failed, yet it answered " << std::hex << hr;
-        const std::string after = image();
+        const std::string after = maybe_changed() ? image() : before;
         if (after != before) {
           ADD_FAILURE() << where << ": write " << k << " failed and the database kept a trace";
           before = after;

@@ -26,13 +26,18 @@ class TypedIds {
   bool empty() const { return all_.empty(); }
   // A few ids of each answer type (its first, middle and last), for calls that try one kind of
   // object after the other.
-  std::vector<vs_id_t> representatives() const {
+  // With a method, the ids of its own family's answers come first.
+  std::vector<vs_id_t> representatives(const char* method = nullptr) const {
     std::vector<vs_id_t> out;
     std::set<std::string> seen;
-    for (const auto& [type, ids] : by_type_)
-      for (size_t i : {size_t{0}, ids.size() / 2, ids.size() - 1}) {
-        const std::string key(ids[i].id, sizeof ids[i].id);
-        if (seen.insert(key).second) out.push_back(ids[i]);
+    const std::string f = method ? family(method) : std::string();
+    for (bool own : {true, false})
+      for (const auto& [type, ids] : by_type_) {
+        if (own != (!f.empty() && type.compare(0, 3 + f.size(), "vs_" + f) == 0)) continue;
+        for (size_t i : {size_t{0}, ids.size() / 2, ids.size() - 1}) {
+          const std::string key(ids[i].id, sizeof ids[i].id);
+          if (seen.insert(key).second) out.push_back(ids[i]);
+        }
       }
     return out;
   }
