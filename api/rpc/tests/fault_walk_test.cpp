@@ -117,7 +117,6 @@ class FaultWalk : public OfflineTest {
     ASSERT_EQ(off_->OpenSession2(&s), S_OK);
   }
   void TearDown() override {
-    close_watch();
     recstore__write_faults_off_for_tests();
     if (off_) off_->CloseSession();
     off_ = nullptr;
@@ -164,46 +163,6 @@ class FaultWalk : public OfflineTest {
     for (const auto& [name, content] : files) all += name + "\n" + std::to_string(content.size()) + "\n" + content;
     return all;
   }
-  // Whether a store file of the database may have changed since the last question: SQLite's
-  // data version of a connection of our own moves with every commit made by another one, so an
-  // unchanged version on every file (and no new file) means nothing was committed. A failed call
-  // that commits nothing leaves no trace, and the costly image is read only when it did commit.
-  bool maybe_changed() {
-    std::vector<std::string> files;
-    for (const auto& f : fs::recursive_directory_iterator(base_ + "/db")) {
-      const std::string name = f.path().filename().string();
-      if (f.is_regular_file() && name.rfind("dbx.", 0) == 0 && name.find("journal") == std::string::npos)
-        files.push_back(f.path().string());
-    }
-    bool changed = files.size() != watched_.size();
-    if (changed) {
-      close_watch();
-      for (const std::string& f : files) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(f.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        watched_.push_back({db, -1});
-      }
-    }
-    for (Watched& w : watched_) {
-      sqlite3_stmt* st = nullptr;
-      int64_t version = -2;
-      if (sqlite3_prepare_v2(w.db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int64(st, 0);
-      sqlite3_finalize(st);
-      if (version != w.version || version < 0) changed = true;
-      w.version = version;
-    }
-    return changed;
-  }
-  void close_watch() {
-    for (Watched& w : watched_) sqlite3_close(w.db);
-    watched_.clear();
-  }
-  struct Watched {
-    sqlite3* db;
-    int64_t version;
-  };
-  std::vector<Watched> watched_;
   ComPtr<ITelvo10> off_;
 };
 
@@ -243,7 +202,6 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
     return true;
   });
   std::string before = image();
-  maybe_changed();
   size_t routines = 0, steps = 0, refused = 0;
   std::vector<std::string> never;
   for (const differential::Case* c : writes) {
@@ -275,7 +233,7 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
         if (writes_made < k) {
           // The call ended before the failing write: it went through, or it refused the inputs.
           if (writes_made == 0) break;
-          const std::string after = maybe_changed() ? image() : before;
+          const std::string after = image();
           if (hr == S_OK) {
             done = true;
             ++routines;
@@ -288,7 +246,7 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
         }
         ++steps;
         EXPECT_LT(hr, 0) << where << ": write " << k << " of the call failed, yet it answered " << std::hex << hr;
-        const std::string after = maybe_changed() ? image() : before;
+        const std::string after = image();
         if (after != before) {
           ADD_FAILURE() << where << ": write " << k << " failed and the database kept a trace";
           before = after;
