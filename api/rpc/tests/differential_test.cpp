@@ -510,6 +510,7 @@ class TableDriver : public differential::Driver {
     }
     if (pick == 1) return;  // zeroed
     if (differential::next_call_input(answers_, case_->method, type, xdr, v, rng_.next())) return;
+    if (differential::aktlm_id_input(answers_, type, v, rng_.next())) return;
     if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
       *static_cast<vs_id_t*>(v) = ids_.pick(case_->method, rng_.next());
       return;

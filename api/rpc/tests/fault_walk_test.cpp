@@ -60,6 +60,7 @@ class OfflineDriver : public differential::Driver {
     if (pick == 0) return fill(v, rng_);
     if (pick == 1) return;
     if (differential::next_call_input(answers_, method_, type, xdr, v, rng_.next())) return;
+    if (differential::aktlm_id_input(answers_, type, v, rng_.next())) return;
     if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
       *static_cast<vs_id_t*>(v) = ids_.pick(method_, rng_.next());
       return;

@@ -133,4 +133,67 @@ inline bool next_call_input(const Answers& answers, const char* method, const ch
   return ok;
 }
 
+// The [in] subscriber of an active-feature call (vs_aktlmid_t) from a record of an earlier
+// active-feature list: every such record begins with the subscriber's id, number and kind.
+template <class ListInfo, class Element>
+bool aktlm_id_from(const Answers& answers, const char* list_type, bool_t (*xdr)(XDR*, ListInfo*),
+                   const Element* (*elements)(const ListInfo&, u_int*), vs_aktlmid_t* out, uint32_t r) {
+  const std::string* bytes = answers.find("", list_type, r);
+  if (!bytes) return false;
+  std::string copy = *bytes;
+  ListInfo list{};
+  XDR x;
+  xdrmem_create(&x, copy.data(), static_cast<u_int>(copy.size()), XDR_DECODE);
+  bool found = false;
+  if (xdr(&x, &list)) {
+    u_int n = 0;
+    const Element* e = elements(list, &n);
+    if (n) {
+      const Element& pick = e[(r / 7) % n];
+      out->objectid = pick.objectid;
+      out->react = pick.react;
+      out->rnr = pick.rnr;
+      out->type = pick.type;
+      found = true;
+    }
+  }
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr), reinterpret_cast<char*>(&list));
+  return found;
+}
+
+inline bool aktlm_id_input(const Answers& answers, const char* type, void* v, uint32_t r) {
+  if (std::string(type) != "vs_aktlmid_t") return false;
+  auto* out = static_cast<vs_aktlmid_t*>(v);
+  switch (r % 3) {
+    case 0:
+      if (aktlm_id_from<vs_aktlmumltginfolistinfo_t, vs_aktlmumltginfo_t>(
+              answers, "vs_aktlmumltginfolistinfo_t", xdr_vs_aktlmumltginfolistinfo_t,
+              [](const vs_aktlmumltginfolistinfo_t& l, u_int* n) {
+                *n = l.aktlmumltginfolist.vs_aktlmumltginfolist_t_len;
+                return static_cast<const vs_aktlmumltginfo_t*>(l.aktlmumltginfolist.vs_aktlmumltginfolist_t_val);
+              },
+              out, r))
+        return true;
+      [[fallthrough]];
+    case 1:
+      if (aktlm_id_from<vs_aktlmschutzinfolistinfo_t, vs_aktlmschutzinfo_t>(
+              answers, "vs_aktlmschutzinfolistinfo_t", xdr_vs_aktlmschutzinfolistinfo_t,
+              [](const vs_aktlmschutzinfolistinfo_t& l, u_int* n) {
+                *n = l.aktlmschutzinfolist.vs_aktlmschutzinfolist_t_len;
+                return static_cast<const vs_aktlmschutzinfo_t*>(l.aktlmschutzinfolist.vs_aktlmschutzinfolist_t_val);
+              },
+              out, r))
+        return true;
+      [[fallthrough]];
+    default:
+      return aktlm_id_from<vs_aktlmanrufeinfolistinfo_t, vs_aktlmanrufeinfo_t>(
+          answers, "vs_aktlmanrufeinfolistinfo_t", xdr_vs_aktlmanrufeinfolistinfo_t,
+          [](const vs_aktlmanrufeinfolistinfo_t& l, u_int* n) {
+            *n = l.aktlmanrufeinfolist.vs_aktlmanrufeinfolist_t_len;
+            return static_cast<const vs_aktlmanrufeinfo_t*>(l.aktlmanrufeinfolist.vs_aktlmanrufeinfolist_t_val);
+          },
+          out, r);
+  }
+}
+
 }  // namespace differential
