@@ -146,6 +146,7 @@ class Differential : public OperationsTest {
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reference configuration was not built";
       for (const char* side : {"/sim", "/off"})
         fs::copy(ref, base_ + side, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      records_ = kfgr_reference::read_records(ref);
     }
     std::vector<std::string> args{"--mode",     "routines", "--db",   base_ + "/sim", "--country",
                                   std::to_string(v.country), "--language", std::to_string(v.language),
@@ -242,6 +243,7 @@ class Differential : public OperationsTest {
 
   peers::TelsimProcess sim_;
   ComPtr<ITelvo10> off_, on_;
+  std::vector<std::pair<std::string, std::string>> records_;  // the reference configuration's records
   std::set<unsigned> slots_;
   size_t fed_ = 0;  // records the offline road fed the cache
 };
@@ -420,6 +422,10 @@ class TableDriver : public differential::Driver {
     rng_.s = seed ? seed : 1u;
     args_.clear();
   }
+  // Records to take [in] values from before any answer has one.
+  void preload(const std::vector<std::pair<std::string, std::string>>& records) {
+    for (const auto& [type, bytes] : records) answers_.add("", type, bytes);
+  }
   void sweep(const vs_id_t& id, u_int number) {
     sweep_id_ = id;
     sweep_number_ = number;
@@ -559,13 +565,15 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
   }
   std::unique_ptr<TableDriver> driver() {
     const std::string name = test_name();
-    return std::make_unique<TableDriver>(
+    auto d = std::make_unique<TableDriver>(
         off_.get(), on_.get(),
         [this] {
           ErrorObject e = take_error();
           return e.present ? e.description : std::string();
         },
         name);
+    d->preload(records_);
+    return d;
   }
   static std::vector<const differential::Case*> built(bool reads) {
     std::vector<const differential::Case*> out;

@@ -45,6 +45,10 @@ class OfflineDriver : public differential::Driver {
     rng_.s = seed ? seed : 1u;
   }
   void sweep(const vs_id_t& id) { sweep_id_ = id; }
+  // Records to take [in] values from before any answer has one.
+  void preload(const std::vector<std::pair<std::string, std::string>>& records) {
+    for (const auto& [type, bytes] : records) answers_.add("", type, bytes);
+  }
   bool takes_id(const char* method) const { return takes_id_.count(method) > 0; }
   std::vector<vs_id_t> representative_ids(const char* method = nullptr) const { return ids_.representatives(method); }
   void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) override {
@@ -105,6 +109,7 @@ class FaultWalk : public OfflineTest {
     const auto start = std::chrono::steady_clock::now();
     const kfgr_reference::Report r = kfgr_reference::make_reference_database(base_ + "/db");
     ASSERT_TRUE(r.failures.empty()) << r.failures.front();
+    records_ = r.records;
     std::printf("fault walk: reference configuration built in %.0f ms (%zu routine calls)\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), r.calls);
     off_ = offline(base_ + "/db");
@@ -165,11 +170,13 @@ class FaultWalk : public OfflineTest {
     return all;
   }
   ComPtr<ITelvo10> off_;
+  std::vector<std::pair<std::string, std::string>> records_;  // the reference configuration's records
 };
 
 TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
   const auto start = std::chrono::steady_clock::now();
   OfflineDriver d(static_cast<telvo::ITelvo15*>(off_.get()));
+  d.preload(records_);
   // Ids and records to start from: every reading slot, zeroed and with earlier answers.
   std::vector<const differential::Case*> writes;
   for (const differential::Case& c : differential::cases()) {
