@@ -60,7 +60,7 @@ def harvest(lib, t, expr, depth=0):
     """Statements that push every vs_id_t of the value `expr` (of type t) into r.ids."""
     if t == 'vs_id_t':
         return ['r.ids.push_back(%s);' % expr]
-    if depth > 1:
+    if depth > 2:
         return []
     d = lib.typedefs.get(t)
     if d is not None and d.kind == 'var' and (d.base in lib.structs or d.base == 'vs_id_t'):

@@ -146,6 +146,7 @@ class Differential : public OperationsTest {
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reference configuration was not built";
       for (const char* side : {"/sim", "/off"})
         fs::copy(ref, base_ + side, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      records_ = kfgr_reference::read_records(ref);
     }
     std::vector<std::string> args{"--mode",     "routines", "--db",   base_ + "/sim", "--country",
                                   std::to_string(v.country), "--language", std::to_string(v.language),
@@ -242,6 +243,7 @@ class Differential : public OperationsTest {
 
   peers::TelsimProcess sim_;
   ComPtr<ITelvo10> off_, on_;
+  std::vector<std::pair<std::string, std::string>> records_;  // the reference configuration's records
   std::set<unsigned> slots_;
   size_t fed_ = 0;  // records the offline road fed the cache
 };
@@ -394,7 +396,9 @@ std::string transcript_bytes(const std::string& bytes) {
 // shortest failing prefix.
 class TableDriver : public differential::Driver {
  public:
-  enum class Inputs { zero, seeded, harvested };
+  // swept: every vs_id_t [in] value is the one given to sweep(), every unsigned int the value
+  // given there, the rest as harvested.
+  enum class Inputs { zero, seeded, harvested, swept };
 
   TableDriver(ITelvo10* off, ITelvo10* on, std::function<std::string()> take_error_text, const std::string& name)
       // Both classes implement the whole chain, whatever later interfaces they answer.
@@ -418,12 +422,22 @@ class TableDriver : public differential::Driver {
     rng_.s = seed ? seed : 1u;
     args_.clear();
   }
+  // Records to take [in] values from before any answer has one.
+  void preload(const std::vector<std::pair<std::string, std::string>>& records) {
+    for (const auto& [type, bytes] : records) answers_.add("", type, bytes);
+  }
+  void sweep(const vs_id_t& id, u_int number) {
+    sweep_id_ = id;
+    sweep_number_ = number;
+  }
   // The Nth task allocation of the next calls fails on both roads (N = successes + 1); -1 ends it.
   void fail_allocation_after(long successes) { fail_after_ = successes; }
   // Runs the calls on both roads without comparing them, keeping the answers.
   void record_only(bool on) { record_only_ = on; }
 
   void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) override {
+    if (std::strcmp(type, "vs_id_t") == 0) takes_id_.insert(case_->slot);
+    if (std::strcmp(type, "u_int") == 0) takes_number_.insert(case_->slot);
     make_input(v, xdr, type, fill);
     args_ += (args_.empty() ? "" : ",") + transcript_bytes(differential::xdr_bytes(xdr, v));
   }
@@ -471,11 +485,14 @@ class TableDriver : public differential::Driver {
     if (a[0].hr == S_OK) {
       ++accepted_;
       ids_.add(a[0].type, a[0].ids);
-      if (!a[0].type.empty()) answers_[a[0].type] = a[0].bytes;
+      if (!a[0].type.empty()) answers_.add(case_->method, a[0].type, a[0].bytes);
     }
   }
 
   size_t calls() const { return calls_; }
+  bool takes_id(unsigned slot) const { return takes_id_.count(slot) > 0; }
+  bool takes_number(unsigned slot) const { return takes_number_.count(slot) > 0; }
+  std::vector<vs_id_t> representative_ids() const { return ids_.representatives(); }
   const std::set<unsigned>& slots_with_data() const { return with_data_; }
   size_t accepted() const { return accepted_; }
   const differential::Answer& last(int road) const { return last_[road]; }
@@ -484,22 +501,32 @@ class TableDriver : public differential::Driver {
  private:
   void make_input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) {
     if (inputs_ == Inputs::zero) return;
+    if (inputs_ == Inputs::swept && std::strcmp(type, "vs_id_t") == 0) {
+      *static_cast<vs_id_t*>(v) = sweep_id_;
+      return;
+    }
+    if (inputs_ == Inputs::swept && std::strcmp(type, "u_int") == 0) {
+      *static_cast<u_int*>(v) = sweep_number_;
+      return;
+    }
     const uint32_t pick = rng_.next() % 4;
     if (inputs_ == Inputs::seeded || pick == 0) {
       fill(v, rng_);
       return;
     }
     if (pick == 1) return;  // zeroed
+    if (differential::next_call_input(answers_, case_->method, type, xdr, v, rng_.next())) return;
+    if (differential::aktlm_id_input(answers_, type, v, rng_.next())) return;
     if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
       *static_cast<vs_id_t*>(v) = ids_.pick(case_->method, rng_.next());
       return;
     }
-    const auto seen = answers_.find(type);
-    if (seen == answers_.end()) {
+    const std::string* seen = answers_.find(case_->method, type, rng_.next());
+    if (!seen) {
       fill(v, rng_);
       return;
     }
-    std::string bytes = seen->second;
+    std::string bytes = *seen;
     XDR x;
     xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
     if (!xdr(&x, v)) ADD_FAILURE() << "an earlier " << type << " answer does not decode";
@@ -519,9 +546,11 @@ class TableDriver : public differential::Driver {
   differential::Answer last_[2];
   std::string last_error_[2];
   differential::TypedIds ids_;
-  std::map<std::string, std::string> answers_;  // type -> the latest [out] value's bytes
+  differential::Answers answers_;  // the latest [out] value's bytes of each type
   size_t calls_ = 0, accepted_ = 0;
-  std::set<unsigned> with_data_;
+  std::set<unsigned> with_data_, takes_id_, takes_number_;
+  vs_id_t sweep_id_{};
+  u_int sweep_number_ = 0;
 };
 
 // The table tests run for each seed variant.
@@ -536,13 +565,15 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
   }
   std::unique_ptr<TableDriver> driver() {
     const std::string name = test_name();
-    return std::make_unique<TableDriver>(
+    auto d = std::make_unique<TableDriver>(
         off_.get(), on_.get(),
         [this] {
           ErrorObject e = take_error();
           return e.present ? e.description : std::string();
         },
         name);
+    d->preload(records_);
+    return d;
   }
   static std::vector<const differential::Case*> built(bool reads) {
     std::vector<const differential::Case*> out;
@@ -561,6 +592,20 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
                 c->slot * 7919u + static_cast<uint32_t>(round));
         c->call(d);
       }
+    // Reading slots still without data that take an id or a number: one id of each kind of
+    // object after the other (and the numbers 0 to 15), until one answers with data.
+    const std::vector<vs_id_t> ids = d.representative_ids();
+    for (const differential::Case* c : built(true)) {
+      if (d.slots_with_data().count(c->slot)) continue;
+      const size_t tries = d.takes_id(c->slot) ? ids.size() : d.takes_number(c->slot) ? 16 : 0;
+      for (size_t i = 0; i < tries && !d.slots_with_data().count(c->slot); ++i) {
+        SCOPED_TRACE(std::string(c->method) + " swept " + std::to_string(i));
+        d.sweep(d.takes_id(c->slot) ? ids[i] : vs_id_t{}, d.takes_id(c->slot) ? static_cast<u_int>(i % 4)
+                                                                                  : static_cast<u_int>(i));
+        d.begin(*c, TableDriver::Inputs::swept, c->slot * 7919u + static_cast<uint32_t>(i));
+        c->call(d);
+      }
+    }
   }
 };
 
@@ -639,6 +684,37 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
   std::printf("differential walk: seed %u, %zu writing calls over %zu writing slots, %zu of them accepted\n", seed,
               written, writes.size(), accepted_writes);
   EXPECT_GT(accepted_writes, 0u) << "the walk changed nothing";
+  // Writing slots still without an accepted write: a few calls with inputs from earlier answers,
+  // then one id of each kind of object after the other; deletions last, so that the other
+  // writes still find their objects. Both databases are compared once at the end.
+  if (!HasFailure()) {
+    auto removes = [](const differential::Case* c) {
+      const std::string m = c->method;
+      return m.find("delete") != std::string::npos || m.find("erase") != std::string::npos ||
+             m.find("unset") != std::string::npos || m.find("remove") != std::string::npos ||
+             m.find("clear") != std::string::npos;
+    };
+    size_t swept = 0;
+    for (bool deleting : {false, true})
+      for (const differential::Case* c : writes) {
+        if (removes(c) != deleting) continue;
+        for (uint32_t attempt = 0; attempt < 6 && !d->slots_with_data().count(c->slot); ++attempt, ++swept) {
+          SCOPED_TRACE(std::string(c->method) + " harvested " + std::to_string(attempt));
+          d->begin(*c, TableDriver::Inputs::harvested, c->slot * 104729u + attempt);
+          c->call(*d);
+        }
+        if (!d->takes_id(c->slot)) continue;
+        const std::vector<vs_id_t> ids = d->representative_ids();
+        for (size_t i = 0; i < ids.size() && !d->slots_with_data().count(c->slot); ++i, ++swept) {
+          SCOPED_TRACE(std::string(c->method) + " swept " + std::to_string(i));
+          d->sweep(ids[i], static_cast<u_int>(i % 4));
+          d->begin(*c, TableDriver::Inputs::swept, c->slot * 104729u + static_cast<uint32_t>(i));
+          c->call(*d);
+        }
+      }
+    EXPECT_TRUE(compare_databases("writes swept"));
+    std::printf("differential walk: %zu further writing calls for the slots without an accepted write\n", swept);
+  }
   note_slots_with_data(test_name(), d->slots_with_data(), differential::cases().size());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -28,31 +29,49 @@ namespace telvo_test {
 namespace {
 
 constexpr uint32_t kConfiguration = 1;  // the engine's number of the configuration database
+constexpr size_t kSwept = 24;          // ids tried on one writing routine
+constexpr uint64_t kEveryWrite = 128, kStride = 16;
 
 // Runs the table's calls on the offline object alone, with [in] values zeroed, seeded, or
 // taken from earlier answers.
 class OfflineDriver : public differential::Driver {
  public:
   explicit OfflineDriver(telvo::ITelvo15* o) : object_(o) {}
-  enum class Inputs { zero, seeded, harvested };
+  // swept: every vs_id_t [in] value is the one given to sweep(), the rest as harvested.
+  enum class Inputs { zero, seeded, harvested, swept };
   void begin(const differential::Case& c, Inputs inputs, uint32_t seed) {
     method_ = c.method;
     inputs_ = inputs;
     rng_.s = seed ? seed : 1u;
   }
+  void sweep(const vs_id_t& id) { sweep_id_ = id; }
+  // Records to take [in] values from before any answer has one.
+  void preload(const std::vector<std::pair<std::string, std::string>>& records) {
+    for (const auto& [type, bytes] : records) answers_.add("", type, bytes);
+  }
+  bool takes_id(const char* method) const { return takes_id_.count(method) > 0; }
+  std::vector<vs_id_t> representative_ids(const char* method = nullptr) const { return ids_.representatives(method); }
   void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) override {
+    const bool id = std::strcmp(type, "vs_id_t") == 0;
+    if (id) takes_id_.insert(method_);
     if (inputs_ == Inputs::zero) return;
+    if (inputs_ == Inputs::swept && id) {
+      *static_cast<vs_id_t*>(v) = sweep_id_;
+      return;
+    }
     if (inputs_ == Inputs::seeded) return fill(v, rng_);
     const uint32_t pick = rng_.next() % 4;
     if (pick == 0) return fill(v, rng_);
     if (pick == 1) return;
+    if (differential::next_call_input(answers_, method_, type, xdr, v, rng_.next())) return;
+    if (differential::aktlm_id_input(answers_, type, v, rng_.next())) return;
     if (std::strcmp(type, "vs_id_t") == 0 && !ids_.empty()) {
       *static_cast<vs_id_t*>(v) = ids_.pick(method_, rng_.next());
       return;
     }
-    const auto seen = answers_.find(type);
-    if (seen == answers_.end()) return fill(v, rng_);
-    std::string bytes = seen->second;
+    const std::string* seen = answers_.find(method_, type, rng_.next());
+    if (!seen) return fill(v, rng_);
+    std::string bytes = *seen;
     XDR x;
     xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
     if (!xdr(&x, v)) ADD_FAILURE() << "an earlier " << type << " answer does not decode";
@@ -62,7 +81,7 @@ class OfflineDriver : public differential::Driver {
     call(object_, last_);
     if (last_.hr == platform::com::S_OK) {
       ids_.add(last_.type, last_.ids);
-      if (!last_.type.empty()) answers_[last_.type] = last_.bytes;
+      if (!last_.type.empty()) answers_.add(method_, last_.type, last_.bytes);
     }
   }
   const differential::Answer& last() const { return last_; }
@@ -74,7 +93,9 @@ class OfflineDriver : public differential::Driver {
   differential::Answer last_;
   differential::TypedIds ids_;
   const char* method_ = "";
-  std::map<std::string, std::string> answers_;
+  differential::Answers answers_;
+  std::set<std::string> takes_id_;
+  vs_id_t sweep_id_{};
 };
 
 // Routines that answer a failure with a write kept, as callers expect: the software switches of a
@@ -88,6 +109,7 @@ class FaultWalk : public OfflineTest {
     const auto start = std::chrono::steady_clock::now();
     const kfgr_reference::Report r = kfgr_reference::make_reference_database(base_ + "/db");
     ASSERT_TRUE(r.failures.empty()) << r.failures.front();
+    records_ = r.records;
     std::printf("fault walk: reference configuration built in %.0f ms (%zu routine calls)\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), r.calls);
     off_ = offline(base_ + "/db");
@@ -148,11 +170,13 @@ class FaultWalk : public OfflineTest {
     return all;
   }
   ComPtr<ITelvo10> off_;
+  std::vector<std::pair<std::string, std::string>> records_;  // the reference configuration's records
 };
 
 TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
   const auto start = std::chrono::steady_clock::now();
   OfflineDriver d(static_cast<telvo::ITelvo15*>(off_.get()));
+  d.preload(records_);
   // Ids and records to start from: every reading slot, zeroed and with earlier answers.
   std::vector<const differential::Case*> writes;
   for (const differential::Case& c : differential::cases()) {
@@ -166,6 +190,25 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
       c.call(d);
     }
   }
+  // Reading slots that answered nothing yet and take an id: one id of each kind after the other,
+  // so that the writes find records of every kind among the answers.
+  const std::vector<vs_id_t> ids = d.representative_ids();
+  for (const differential::Case& c : differential::cases()) {
+    if (!c.built() || !c.reads || !d.takes_id(c.method)) continue;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      d.sweep(ids[i]);
+      d.begin(c, OfflineDriver::Inputs::swept, c.slot * 7919u + static_cast<uint32_t>(i));
+      c.call(d);
+      if (d.last().hr == S_OK) break;
+    }
+  }
+  // Deletions last, so that the other writes still find the reference objects.
+  std::stable_partition(writes.begin(), writes.end(), [](const differential::Case* c) {
+    const std::string m = c->method;
+    for (const char* word : {"delete", "erase", "unset", "remove", "clear"})
+      if (m.find(word) != std::string::npos) return false;
+    return true;
+  });
   std::string before = image();
   size_t routines = 0, steps = 0, refused = 0;
   std::vector<std::string> never;
@@ -173,13 +216,22 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
     bool done = false;
     // Zeroed inputs first, then seeded ones, then inputs from earlier answers, until one call
     // gets through its writes.
-    for (uint32_t attempt = 0; attempt < 8 && !done; ++attempt) {
+    // Then, for a routine that takes an id, one id of each kind of object after the other (its
+    // own kinds first, at most kSwept of them).
+    std::vector<vs_id_t> ids = d.representative_ids(c->method);
+    if (ids.size() > kSwept) ids.resize(kSwept);
+    for (uint32_t attempt = 0; !done && (attempt < 8 || (d.takes_id(c->method) && attempt < 8 + ids.size()));
+         ++attempt) {
       const uint32_t seed = c->slot * 104729u + attempt;
-      for (uint64_t k = 1;; ++k) {
+      if (attempt >= 8) d.sweep(ids[attempt - 8]);
+      // Every write of the first kEveryWrite fails in turn; beyond them (a frame's deletion
+      // makes over a thousand) every kStride-th.
+      for (uint64_t k = 1;; k += k < kEveryWrite ? 1 : kStride) {
         recstore__write_faults_for_tests(kConfiguration, k);
         d.begin(*c, attempt == 0 ? OfflineDriver::Inputs::zero
                 : attempt < 3  ? OfflineDriver::Inputs::seeded
-                               : OfflineDriver::Inputs::harvested,
+                : attempt < 8  ? OfflineDriver::Inputs::harvested
+                               : OfflineDriver::Inputs::swept,
                 seed);
         c->call(d);
         const uint64_t writes_made = recstore__write_requests_for_tests(kConfiguration);

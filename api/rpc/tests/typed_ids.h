@@ -2,6 +2,8 @@
 // object family ("sasinfo2_get" takes one from a vs_sasidlist_t answer) rather than any id.
 #pragma once
 
+#include <rpc/rpc.h>
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -22,6 +24,23 @@ class TypedIds {
     }
   }
   bool empty() const { return all_.empty(); }
+  // A few ids of each answer type (its first, middle and last), for calls that try one kind of
+  // object after the other.
+  // With a method, the ids of its own family's answers come first.
+  std::vector<vs_id_t> representatives(const char* method = nullptr) const {
+    std::vector<vs_id_t> out;
+    std::set<std::string> seen;
+    const std::string f = method ? family(method) : std::string();
+    for (bool own : {true, false})
+      for (const auto& [type, ids] : by_type_) {
+        if (own != (!f.empty() && type.compare(0, 3 + f.size(), "vs_" + f) == 0)) continue;
+        for (size_t i : {size_t{0}, ids.size() / 2, ids.size() - 1}) {
+          const std::string key(ids[i].id, sizeof ids[i].id);
+          if (seen.insert(key).second) out.push_back(ids[i]);
+        }
+      }
+    return out;
+  }
   // An id for an [in] value of `method`, chosen by `r`: mostly one from an answer of the
   // method's family when there is one, else any id seen.
   vs_id_t pick(const char* method, uint32_t r) const {
@@ -42,8 +61,7 @@ class TypedIds {
     return all_.front();
   }
 
- private:
-  // The object word of a method: its first part without version digits and the words
+ // The object word of a method: its first part without version digits and the words
   // "info", "list", "search" and "id" at its end ("sasinfo2_get" -> "sas", "egsearch_begin" -> "eg").
   static std::string family(const char* method) {
     std::string f(method);
@@ -62,10 +80,120 @@ class TypedIds {
     return f;
   }
 
+ private:
   std::map<std::string, std::vector<vs_id_t>> by_type_;
   std::map<std::string, std::set<std::string>> seen_;
   std::vector<vs_id_t> all_;
   std::set<std::string> all_seen_;
 };
+
+// The latest [out] values of each type (a few distinct ones), kept also by the object family
+// of the method that answered them, so that a call takes one of its family's values where there
+// is one: "egsearch_next2" is given a cookie of "egsearch_begin", not that of whichever search
+// began last. `r` chooses among them.
+class Answers {
+ public:
+  void add(const char* method, const std::string& type, const std::string& bytes) {
+    keep(latest_[type], bytes);
+    keep(by_family_[TypedIds::family(method) + " " + type], bytes);
+  }
+  const std::string* find(const char* method, const std::string& type, uint32_t r = 0) const {
+    auto own = by_family_.find(TypedIds::family(method) + " " + type);
+    if (own != by_family_.end()) return &own->second[r % own->second.size()];
+    auto any = latest_.find(type);
+    return any == latest_.end() ? nullptr : &any->second[r % any->second.size()];
+  }
+
+ private:
+  static void keep(std::vector<std::string>& values, const std::string& bytes) {
+    for (const std::string& v : values)
+      if (v == bytes) return;
+    if (values.size() == kKept) values.erase(values.begin());
+    values.push_back(bytes);
+  }
+  static constexpr size_t kKept = 4;
+  std::map<std::string, std::vector<std::string>> latest_, by_family_;
+};
+
+// The [in] value of a search's next call ({cookie, count}) from the cookie its own search
+// began with; false when there is none or `type` is not of that shape.
+inline bool next_call_input(const Answers& answers, const char* method, const char* type, xdrproc_t xdr, void* v,
+                            uint32_t r) {
+  const std::string t(type);
+  if (t.find("next") == std::string::npos || t.size() < 6 || t.compare(t.size() - 6, 6, "_arg_t") != 0) return false;
+  const std::string* cookie = answers.find(method, "vs_cookie_t", r / 64);
+  const uint32_t count = 10 + r % 41;
+  if (!cookie) return false;
+  std::string bytes = *cookie;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((count >> shift) & 0xff);
+  XDR x;
+  xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
+  const bool ok = xdr(&x, v) && xdr_getpos(&x) == bytes.size();
+  if (!ok) xdr_free(xdr, static_cast<char*>(v));
+  return ok;
+}
+
+// The [in] subscriber of an active-feature call (vs_aktlmid_t) from a record of an earlier
+// active-feature list: every such record begins with the subscriber's id, number and kind.
+template <class ListInfo, class Element>
+bool aktlm_id_from(const Answers& answers, const char* list_type, bool_t (*xdr)(XDR*, ListInfo*),
+                   const Element* (*elements)(const ListInfo&, u_int*), vs_aktlmid_t* out, uint32_t r) {
+  const std::string* bytes = answers.find("", list_type, r);
+  if (!bytes) return false;
+  std::string copy = *bytes;
+  ListInfo list{};
+  XDR x;
+  xdrmem_create(&x, copy.data(), static_cast<u_int>(copy.size()), XDR_DECODE);
+  bool found = false;
+  if (xdr(&x, &list)) {
+    u_int n = 0;
+    const Element* e = elements(list, &n);
+    if (n) {
+      const Element& pick = e[(r / 7) % n];
+      out->objectid = pick.objectid;
+      out->react = pick.react;
+      out->rnr = pick.rnr;
+      out->type = pick.type;
+      found = true;
+    }
+  }
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr), reinterpret_cast<char*>(&list));
+  return found;
+}
+
+inline bool aktlm_id_input(const Answers& answers, const char* type, void* v, uint32_t r) {
+  if (std::string(type) != "vs_aktlmid_t") return false;
+  auto* out = static_cast<vs_aktlmid_t*>(v);
+  switch (r % 3) {
+    case 0:
+      if (aktlm_id_from<vs_aktlmumltginfolistinfo_t, vs_aktlmumltginfo_t>(
+              answers, "vs_aktlmumltginfolistinfo_t", xdr_vs_aktlmumltginfolistinfo_t,
+              [](const vs_aktlmumltginfolistinfo_t& l, u_int* n) {
+                *n = l.aktlmumltginfolist.vs_aktlmumltginfolist_t_len;
+                return static_cast<const vs_aktlmumltginfo_t*>(l.aktlmumltginfolist.vs_aktlmumltginfolist_t_val);
+              },
+              out, r))
+        return true;
+      [[fallthrough]];
+    case 1:
+      if (aktlm_id_from<vs_aktlmschutzinfolistinfo_t, vs_aktlmschutzinfo_t>(
+              answers, "vs_aktlmschutzinfolistinfo_t", xdr_vs_aktlmschutzinfolistinfo_t,
+              [](const vs_aktlmschutzinfolistinfo_t& l, u_int* n) {
+                *n = l.aktlmschutzinfolist.vs_aktlmschutzinfolist_t_len;
+                return static_cast<const vs_aktlmschutzinfo_t*>(l.aktlmschutzinfolist.vs_aktlmschutzinfolist_t_val);
+              },
+              out, r))
+        return true;
+      [[fallthrough]];
+    default:
+      return aktlm_id_from<vs_aktlmanrufeinfolistinfo_t, vs_aktlmanrufeinfo_t>(
+          answers, "vs_aktlmanrufeinfolistinfo_t", xdr_vs_aktlmanrufeinfolistinfo_t,
+          [](const vs_aktlmanrufeinfolistinfo_t& l, u_int* n) {
+            *n = l.aktlmanrufeinfolist.vs_aktlmanrufeinfolist_t_len;
+            return static_cast<const vs_aktlmanrufeinfo_t*>(l.aktlmanrufeinfolist.vs_aktlmanrufeinfolist_t_val);
+          },
+          out, r);
+  }
+}
 
 }  // namespace differential

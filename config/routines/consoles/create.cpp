@@ -672,7 +672,13 @@ uint32_t build_console(Build& b) {
     equip.rnr_id = vid(b.egid);
     equip.firmainfo.faid = vid(b.tenant_id);
     equip.firmainfo.fanr = b.tenant;
-    kfgr__vs_firmequip_set(equip);
+    // A move the tenant routine refuses is passed over as before; one whose reads or writes
+    // failed fails the console (views 11, links 21, 159, 160).
+    const auto moved = kfgr__vs_firmequip_set(equip);
+    if (!moved.ok) {
+      const uint32_t code = moved.errorinfo.code;
+      if (code == 11 || code == 21 || code == 159 || code == 160) return code;
+    }
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "kfgr/helpers.h"
 #include "kfgr/terminals.h"
+#include "kfgr/transaction.h"
 #include "platform/bytes.h"
 #include "recstore/user_functions.h"
 
@@ -151,9 +152,33 @@ kfgr_result_t<vs_bool_t> finish(uint32_t st) {
   return r;
 }
 
+// Runs a writing routine of the book in one transaction: an entry's records (numbers in each
+// group, names, destinations, the user's name) are written together or not at all.
+template <class... A>
+kfgr_result_t<vs_bool_t> transacted(kfgr_result_t<vs_bool_t> (*body)(A...), A... args) {
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return finish(kfgr_dbv_error_map(tx.begin_result()));
+  kfgr_result_t<vs_bool_t> r = body(args...);
+  if (!r.ok) return r;
+  if (uint32_t v = tx.commit()) return finish(kfgr_dbv_error_map(v));
+  return r;
+}
+
+kfgr_result_t<vs_bool_t> tbeinfo_add(vs_tbeinfo_t e);
+kfgr_result_t<vs_bool_t> tbeinfo_set(vs_tbeinfo_t e);
+kfgr_result_t<vs_bool_t> tbeinfo_clear(vs_tbeinfo_t e);
+kfgr_result_t<vs_bool_t> tb_clear();
+
 }  // namespace
 
-kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_add(vs_tbeinfo_t e) {
+kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_add(vs_tbeinfo_t e) { return transacted(tbeinfo_add, e); }
+kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_set(vs_tbeinfo_t e) { return transacted(tbeinfo_set, e); }
+kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_clear(vs_tbeinfo_t e) { return transacted(tbeinfo_clear, e); }
+kfgr_result_t<vs_bool_t> kfgr__vs_tb_clear() { return transacted(tb_clear); }
+
+namespace {
+
+kfgr_result_t<vs_bool_t> tbeinfo_add(vs_tbeinfo_t e) {
   if (!(e.tbemask & kType) || !(e.tbemask & kDial)) return finish(6);
   switch (e.tbetype) {
     case VS_TBETYPE_INTERN: case VS_TBETYPE_TEXT: return finish(internal_add(e));
@@ -217,7 +242,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_add(vs_tbeinfo_t e) {
   }
 }
 
-kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_set(vs_tbeinfo_t e) {
+kfgr_result_t<vs_bool_t> tbeinfo_set(vs_tbeinfo_t e) {
   if (!(e.tbemask & kType)) return finish(6);
   switch (e.tbetype) {
     case VS_TBETYPE_INTERN: case VS_TBETYPE_TEXT: return finish(internal_set(e));
@@ -237,7 +262,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_set(vs_tbeinfo_t e) {
   }
 }
 
-kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_clear(vs_tbeinfo_t e) {
+kfgr_result_t<vs_bool_t> tbeinfo_clear(vs_tbeinfo_t e) {
   if (!(e.tbemask & kType)) return finish(6);
   switch (e.tbetype) {
     case VS_TBETYPE_INTERN: case VS_TBETYPE_TEXT: return finish(internal_clear(e));
@@ -256,7 +281,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_clear(vs_tbeinfo_t e) {
         std::memcpy(kw, e.tbekw.kw, strnlen(e.tbekw.kw, 7));
         uint32_t r = kfgr_rnr_delete(static_cast<uint8_t>(group), kw);
         st = r == 0 ? 0 : r == DBV_NOT_FOUND ? 8 : 10;
-        if (st && !(all && group != 1)) return finish(st);
+        // Groups 6 and 7 need not hold the entry; a failed delete fails the call in any group.
+        if (st == 10 || (st && !(all && group != 1))) return finish(st);
       }
       uint32_t d = kfgr_name_delete(destination_key(e));
       if (d != 0 && d != 4 && d != 6) return finish(d);
@@ -265,8 +291,6 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tbeinfo_clear(vs_tbeinfo_t e) {
     default: return finish(6);
   }
 }
-
-namespace {
 
 kfgr_result_t<vs_tbenamelist_t> g_byname;
 
@@ -339,7 +363,8 @@ kfgr_result_t<vs_tbenamelist_t> kfgr__vs_tbesearchbyname(vs_tbesearchbyname_arg_
   return g_byname;
 }
 
-kfgr_result_t<vs_bool_t> kfgr__vs_tb_clear() {
+namespace {
+kfgr_result_t<vs_bool_t> tb_clear() {
   for (uint32_t group : {7u, 6u, 5u, 4u, 3u, 2u, 1u}) {
     for (int rounds = 0; rounds < 100000; ++rounds) {
       vs_tbesearchbyname_arg_t arg{};
@@ -361,6 +386,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_tb_clear() {
   }
   return finish(0);
 }
+}  // namespace
 
 kfgr_result_t<vs_tbeinfolist_t> kfgr__vs_tbesearchbykw(vs_tbesearchbykw_arg_t arg) {
   kfgr_result_t<vs_tbeinfolist_t> r;
@@ -413,7 +439,8 @@ kfgr_result_t<vs_tbernrlist_t> kfgr__vs_tbesearchbyrnr(vs_tbesearchbyrnr_arg_t a
   vs_tbernr_t& out = r.value.tbernr[0];
   out.tbedialnr = arg.tbedialnr;
   vs_tbeinfo_t look{};
-  look.tbemask = kName | kDial;
+  // The name routine takes an entry with its type (bit 0x2).
+  look.tbemask = kType | kName | kDial;
   look.tbetype = VS_TBETYPE_INTERN;
   look.tbedialnr = arg.tbedialnr;
   kfgr_name_rec_t name;

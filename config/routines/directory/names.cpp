@@ -197,7 +197,9 @@ void kfgr_name_user_update(const vs_tbeinfo_t& entry) {
   std::memcpy(name, entry.tbename.tbename, strnlen(entry.tbename.tbename, 16));
   uint8_t owner[4 + DBX__R24101_BENUTZER_SIZE] = {};
   if (dbv092__21_get_rnr_ass_benutzer(key, owner, client) == DBV_OK && get_u32(owner, 0) != 0) {
-    dbv241__05_set_ben_benname(owner + 4 + DBX__A24101_ID_OFFSET, name, client);
+    // The callers go on without an answer: a failed write spoils their transaction instead.
+    if (dbv241__05_set_ben_benname(owner + 4 + DBX__A24101_ID_OFFSET, name, client) != DBV_OK)
+      kfgr::transactions_spoil();
     return;
   }
   // A distribution hunt group (type 10) names the user group of its ACD group, which shares the
@@ -210,7 +212,8 @@ void kfgr_name_user_update(const vs_tbeinfo_t& entry) {
   uint8_t user_group[DBX__R24001_BENUTZER_GRUPPE_SIZE];
   if (dbv246__02_get_acd_ass_grp(acd + DBX__A24601_ACD_GRP_NR_OFFSET, user_group, client) != DBV_OK) return;
   static_assert(DBX__A24001_GRUPPEN_NAME_LENGTH == DBX__A24101_BENNAME_LENGTH, "name widths");
-  dbv240__01_set_gruppen_name(user_group + DBX__A24001_ID_OFFSET, name, client);
+  if (dbv240__01_set_gruppen_name(user_group + DBX__A24001_ID_OFFSET, name, client) != DBV_OK)
+    kfgr::transactions_spoil();
 }
 
 uint32_t kfgr_name_create(vs_tbeinfo_t& entry) {

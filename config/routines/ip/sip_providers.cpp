@@ -313,17 +313,19 @@ uint32_t create_steps(vs_sipproviderinfo_t& in, uint8_t frame, uint8_t slot) {
   uint32_t trunk_id = id_of(created.value.bndlid);
   Trunk t;
   if (read_trunk_by_id(trunk_id, t) != DBV_OK) return kViewFailed;
+  // The trunk codes' own refusals are passed over as before; a failed write fails the creation.
+  auto written = [](const kfgr_status_t& s) { return s.ok || s.errorinfo.code != kViewFailed; };
   vs_belkzinfo_t code{};
   code.bndlid = make_id(trunk_id);
   code.belkz = in.arrbelkz[0];
-  kfgr__vs_belkzinfo_set(code);
+  if (!written(kfgr__vs_belkzinfo_set(code))) return kViewFailed;
   code.wahlbewmask = 33;
-  kfgr__vs_belkzinfo_set(code);
+  if (!written(kfgr__vs_belkzinfo_set(code))) return kViewFailed;
   vs_rbelkzinfo_t rcode{};
   rcode.bndlid = make_id(trunk_id);
   rcode.rbelkz = in.arrrbelkz[0];
   rcode.vbfirma1 = 4;
-  kfgr__vs_rbelkzinfo_set(rcode);
+  if (!written(kfgr__vs_rbelkzinfo_set(rcode))) return kViewFailed;
   if (read_trunk_by_id(trunk_id, t) != DBV_OK) return kViewFailed;
   char euro[28] = {};
   intrnr_join(euro, in.bndlinfo.eurornr);

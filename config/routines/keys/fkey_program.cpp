@@ -590,12 +590,20 @@ kfgr_result_t<uint32_t> kfgr_fkey_program_encode(uint8_t record[16], const vs_ta
   std::memcpy(in.data() + kHead, w.p.data(), length);
   uint8_t answer[64] = {};
   uint32_t n = static_cast<uint32_t>(in.size());
-  // The store failed when the engine says so in either its status or its answer word.
-  if (dbv__user_function(c, RECSTORE_UF_KEY_PROGRAM, in.data(), answer, &n) != DBV_OK || get_u32(answer, 0) != 0)
+  // The store failed when the engine says so in either its status or its answer word. Some
+  // callers leave out a key that cannot be written: a failed write spoils their transaction, so
+  // that it is not taken for a refused key.
+  const uint32_t called = dbv__user_function(c, RECSTORE_UF_KEY_PROGRAM, in.data(), answer, &n);
+  if (called != DBV_OK || get_u32(answer, 0) != 0) {
+    if (called != DBV_OK || get_u32(answer, 0) == UF12_ROLLED_BACK) kfgr::transactions_spoil();
     return kfgr_status_set_error(r, 25), r;
+  }
   if (uint32_t e = label_put(pos, true, info.talabel.talabel)) return kfgr_status_set_error(r, e), r;
   record[DBX__A04401_SERVICE_ANFO_OFFSET] = 0;
-  if (dbv044__01_set_f_taste(pos, record, c) != DBV_OK) return kfgr_status_set_error(r, 25), r;
+  if (dbv044__01_set_f_taste(pos, record, c) != DBV_OK) {
+    kfgr::transactions_spoil();
+    return kfgr_status_set_error(r, 25), r;
+  }
   r.value = 1;
   return r;
 }

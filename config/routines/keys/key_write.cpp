@@ -46,10 +46,14 @@ uint32_t numbers_create(const char komrnr[4], uint8_t group, const uint8_t pos[5
     rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] = 2;
     rnr[DBX__A09201_RNR_TYP_OFFSET] = 1;
     rnr[DBX__A09201_RNR_UR_GRP_OFFSET] = g;
-    if (dbv092__01_crt_rnr(rnr, c) != DBV_OK) {
+    // A number group that holds the number already is passed over; any other failed write
+    // fails the key (the caller's transaction takes back what was made).
+    const uint32_t res = dbv092__01_crt_rnr(rnr, c);
+    if (res == DBV_DUPLICATE_KEY) {
       kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
       continue;
     }
+    if (res != DBV_OK) return 11;
     if (dbv092__01_conn_rnr_to_taste(kfgr::rec::RnrKey(g, k).bytes, pos, c) != DBV_OK) return 11;
     ++made;
   }

@@ -39,13 +39,14 @@ uint32_t read_feature(uint16_t number, vs_lminfo_t& out) {
   return DBV_OK;
 }
 
-// Switches one feature with its dependants; 0 or the failing view result. The dependants of
-// 91, 98 and 99 follow as far as they can; their failures do not fail the switch.
+// Switches one feature with its dependants; 0 or the failing view result. A dependant that is
+// already as it should be counts as done; a dependant whose write fails fails the switch, so
+// that features that exclude one another are never left on together.
 uint32_t write_feature(const vs_lminfo_t& info) {
   uint16_t number = static_cast<uint16_t>(info.lm);
   if (info.enabled != vs_bool_true) {
     if (uint32_t res = delete_lm(number)) return res;
-    if (number == VS_LM_ABHOEREN_MITSPRECHEN) delete_lm(VS_LM_STILLES_ABHOEREN);
+    if (number == VS_LM_ABHOEREN_MITSPRECHEN) return delete_lm(VS_LM_STILLES_ABHOEREN);
     return DBV_OK;
   }
   if (uint32_t res = create_lm(number)) return res;
@@ -54,16 +55,13 @@ uint32_t write_feature(const vs_lminfo_t& info) {
       if (info.lmzusatz == VS_ZUSATZ_2) return create_lm(VS_LM_ABWEI_PLATZ);
       break;
     case VS_LM_NUTZVER_OHNE_PCMV_WEGE_ERL:
-      delete_lm(VS_LM_STILLES_ABHOEREN);
-      delete_lm(VS_LM_ABHOEREN_MITSPRECHEN);
-      break;
+      if (uint32_t res = delete_lm(VS_LM_STILLES_ABHOEREN)) return res;
+      return delete_lm(VS_LM_ABHOEREN_MITSPRECHEN);
     case VS_LM_STILLES_ABHOEREN:
-      create_lm(VS_LM_ABHOEREN_MITSPRECHEN);
-      delete_lm(VS_LM_NUTZVER_OHNE_PCMV_WEGE_ERL);
-      break;
+      if (uint32_t res = create_lm(VS_LM_ABHOEREN_MITSPRECHEN)) return res;
+      return delete_lm(VS_LM_NUTZVER_OHNE_PCMV_WEGE_ERL);
     case VS_LM_ABHOEREN_MITSPRECHEN:
-      delete_lm(VS_LM_NUTZVER_OHNE_PCMV_WEGE_ERL);
-      break;
+      return delete_lm(VS_LM_NUTZVER_OHNE_PCMV_WEGE_ERL);
     default:
       break;
   }

@@ -34,6 +34,14 @@ TEST_F(Book, NamesOfInternalNumbers) {
   // succeeds.
   ASSERT_EQ(kfgr__vs_tbeinfo_add(internal("241", "Anne")).ok, 1u);
   EXPECT_EQ(name_of("241"), "Anne");
+  // The search by number finds the internal entry with its type and name.
+  vs_tbesearchbyrnr_arg_t q{};
+  q.tbecount = 1;
+  std::memcpy(q.tbedialnr.tbedialnr, "241", 3);
+  auto found = kfgr__vs_tbesearchbyrnr(q);
+  ASSERT_EQ(found.ok, 1u) << found.errorinfo.code;
+  EXPECT_EQ(found.value.tbernr[0].tbetype, VS_TBETYPE_INTERN);
+  EXPECT_EQ(std::string(found.value.tbernr[0].tbename.tbename), "Anne");
   ASSERT_EQ(kfgr__vs_tbeinfo_set(internal("241", "")).ok, 1u);
   EXPECT_EQ(name_of("241"), "");
   EXPECT_EQ(kfgr__vs_tbeinfo_clear(internal("241", "")).ok, 1u);

@@ -469,7 +469,7 @@ kfgr_result_t<vs_swschalter3_t> kfgr__vs_swschalter3_set(vs_id_t id, vs_swschalt
       Port p;
       if (read_port(packed, p) != DBV_OK) continue;
       put_text(p + DBX__A01301_SW_SCHALTER_OFFSET);
-      write_port(packed, p);
+      if (write_port(packed, p) != DBV_OK) st = kViewFailed;
     }
   } else if (!st) {
     // The trunk group's own text stays written; the kind has no ports to carry it.

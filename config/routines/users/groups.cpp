@@ -168,16 +168,17 @@ kfgr_result_t<kfgr_usergrpinfo2_t> kfgr__vs_usergrp2_create(kfgr_usergrpinfo2_t 
   uint8_t key = 1;
   uint8_t firma[DBX__R07201_FIRMA_SIZE];
   if (dbv072__01_get_firma(&key, firma, client()) != DBV_OK) return fail(11);
+  // The id leaves the pool and the group is made together, or neither happens.
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
   uint32_t gid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
   if (!gid) return fail(11);
   info.gid = gid;
   uint8_t g[kGroup] = {};
   to_record(info, g);
   std::memcpy(g + DBX__A24001_FIRMEN_ID_OFFSET, firma, 4);
-  if (dbv240__01_crt_benutzer_gruppe(g, client()) != DBV_OK) {
-    kfgr_freie_nummer_put(KFGR_IDKIND_LONG, gid);
-    return fail(11);
-  }
+  if (dbv240__01_crt_benutzer_gruppe(g, client()) != DBV_OK) return fail(11);
+  if (tx.commit() != DBV_OK) return fail(11);
   g_create.value = info;
   return g_create;
 }
