@@ -365,6 +365,7 @@ class CRahmenContextMenu final : public Ferovan::CItemMenu<CRahmenContextMenu> {
 
 HRESULT CRahmenContextMenu::QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) {
   auto call = EnterCall();
+  ui::ModuleScope scope(module_resources());
   vs_rainfo2_t frame{};
   if (com::FAILED(CHardwarePidlContainer::GetFrameRecordById(raid_, frame))) return E_UNEXPECTED;
   unsigned long version = 0;
