@@ -215,6 +215,135 @@ class CBaugruppenPage : public ui::PropertyPage {
   bool loading_ = true;
 };
 
+// One list of fixed choices bound to a field of the controller record.
+struct Choice {
+  std::string text;
+  unsigned value;
+};
+struct ChoiceList {
+  int control;
+  std::vector<Choice> choices;
+  unsigned* field;
+};
+
+// An interface page of a controller: lists of fixed choices, each bound to a field of the
+// sheet's controller record. A field whose value matches no entry keeps its value unless the
+// user picks one.
+class CInterfacePage : public ui::PropertyPage {
+ public:
+  CInterfacePage(CBaugruppenSheet& sheet, int template_id, std::string caption, std::vector<ChoiceList> lists)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, template_id, std::move(caption)),
+        sheet_(sheet),
+        lists_(std::move(lists)) {}
+
+ protected:
+  bool on_init_dialog() override {
+    PropertyPage::on_init_dialog();
+    loading_ = true;
+    for (const ChoiceList& list : lists_) {
+      ui::Control& c = ctl(list.control);
+      int selected = -1;
+      for (size_t i = 0; i < list.choices.size(); ++i) {
+        c.add_string(list.choices[i].text);
+        if (list.choices[i].value == *list.field) selected = static_cast<int>(i);
+      }
+      set_cur_sel(list.control, selected);
+    }
+    loading_ = false;
+    return true;
+  }
+  bool on_kill_active() override {
+    for (const ChoiceList& list : lists_) {
+      const int at = cur_sel(list.control);
+      if (at >= 0) *list.field = list.choices[static_cast<size_t>(at)].value;
+    }
+    return true;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (loading_ || code != ui::CBN_SELCHANGE) return false;
+    for (const ChoiceList& list : lists_)
+      if (list.control == id) {
+        set_modified(true);
+        return true;
+      }
+    return false;
+  }
+  bool on_apply() override {
+    if (!modified()) return true;
+    on_kill_active();
+    try {
+      return sheet_.ApplyChanges();
+    } catch (const ComError& e) {
+      FrvReportError(0, e);
+      return false;
+    }
+  }
+
+ private:
+  CBaugruppenSheet& sheet_;
+  std::vector<ChoiceList> lists_;
+  bool loading_ = true;
+};
+
+template <class Enum>
+unsigned* field_of(Enum& e) {
+  static_assert(sizeof(Enum) == sizeof(unsigned));
+  return reinterpret_cast<unsigned*>(&e);
+}
+
+std::vector<Choice> functions(unsigned last) {
+  std::vector<Choice> out;
+  for (unsigned f = 1; f <= last; ++f) {
+    char text[201] = {};
+    FrvGetStringFromIntfunc(text, sizeof text, static_cast<vs_intfunc_t>(f));
+    out.push_back({text, f});
+  }
+  return out;
+}
+
+std::vector<Choice> numbers(std::initializer_list<unsigned> values) {
+  std::vector<Choice> out;
+  for (unsigned v : values) out.push_back({std::to_string(v), v});
+  return out;
+}
+
+void add_interface_pages(CBaugruppenSheet& sheet) {
+  vs_sbginfo4_t& c = sheet.controller;
+  auto v24 = [&](vs_v24param_t& p, int caption) {
+    std::vector<ChoiceList> lists = {
+        {313, functions(3), field_of(p.func)},
+        {318, numbers({1200, 1800, 2400, 4800, 7200, 9600, 14400, 19200, 38400, 57600, 115200, 128000}), &p.baudrate},
+        {323, numbers({4, 5, 6, 7, 8}), &p.databits},
+        {263,
+         {{ui::load_string(60010), VS_PARITY_EVEN},
+          {ui::load_string(60011), VS_PARITY_ODD},
+          {ui::load_string(60012), VS_PARITY_NOPARITY},
+          {ui::load_string(60013), VS_PARITY_MARK},
+          {ui::load_string(60014), VS_PARITY_SPACE}},
+         field_of(p.parity)},
+        {328, {{"1", VS_STOPBITS_1}, {"1,5", VS_STOPBITS_15}, {"2", VS_STOPBITS_2}}, field_of(p.stopbits)},
+    };
+    sheet.add_page(ui::make_page_handle(
+        std::make_unique<CInterfacePage>(sheet, 399, ui::load_string(caption), std::move(lists)), {}));
+  };
+  if (c.flags & 0x80)
+    sheet.add_page(ui::make_page_handle(
+        std::make_unique<CInterfacePage>(sheet, 148, std::string(),
+                                         std::vector<ChoiceList>{{313, functions(2), field_of(c.ethernetparam.func)}}),
+        {}));
+  if (c.flags & 0x2) v24(c.v24param1, 208);
+  if (c.flags & 0x4) v24(c.v24param2, 210);
+  if (c.flags & 0x8)
+    sheet.add_page(ui::make_page_handle(
+        std::make_unique<CInterfacePage>(
+            sheet, 402, std::string(),
+            std::vector<ChoiceList>{{313, functions(2), field_of(c.usbparam.func)},
+                                    {275,
+                                     {{ui::load_string(60015), VS_USBRATE_LOW}, {ui::load_string(60016), VS_USBRATE_HIGH}},
+                                     field_of(c.usbparam.usbrate)}}),
+        {}));
+}
+
 bool CBaugruppenSheet::Load() {
   version = telvo_version_or(1);
   bool first = true;
@@ -297,6 +426,8 @@ com::HRESULT ShowModuleSheet(shell::IShellFolder* folder, shell::HWND parent, vs
   CBaugruppenSheet sheet(folder, raid, items, format(IDS_MODULE_PROPERTIES_OF, where));
   if (!sheet.Load()) return com::E_FAIL;
   sheet.add_page(ui::make_page_handle(std::make_unique<CBaugruppenPage>(sheet), {}));
+  // A single controller: the pages of its interfaces.
+  if (sheet.has_controller && items.size() == 1) add_interface_pages(sheet);
   sheet.do_modal(parent);
   return com::S_OK;
 }

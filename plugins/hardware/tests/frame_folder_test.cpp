@@ -249,6 +249,46 @@ TEST_F(FrameFolderTest, LockingTwoModulesLeavesTheirMixedFieldsUntouchedAndAFail
   }
 }
 
+// A controller's V.24 page: the rate 300, which the list does not offer, stays as it is; the
+// data bits the user picks are written with the controller record.
+TEST_F(FrameFolderTest, TheV24PageWritesWhatTheUserPicksAndKeepsAValueTheListLacks) {
+  modules = {module(31, 17, VS_BGTYP_WC1, VS_BTZUS_NICHT_GESPERRT)};
+  open_frame(10);
+  server_->on<&ITelvo5::sbginfo3_get>([](vs_id_t id, vs_sbginfo3_t** out) {
+    vs_sbginfo3_t c{};
+    c.bgid = id;
+    c.sbgcap = 1;
+    c.flags = 0x2;
+    c.v24param1.baudrate = 300;
+    c.v24param1.databits = 8;
+    *out = task_copy(c);
+    return S_OK;
+  });
+  std::vector<vs_sbginfo3_t> controllers;
+  server_->on<&ITelvo5::sbginfo3_set>([&](vs_sbginfo3_t* in, vs_sbginfo3_t** out) {
+    controllers.push_back(*in);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  auto items = slots();
+  auto menu = menu_of({items[0]});
+  host.expect_sheet("Properties of 1/17", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 2);
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& v24 = sheet.page(1);
+    EXPECT_EQ(v24.caption(), "V.24 no. 1");
+    EXPECT_EQ(v24.cur_sel(318), -1);
+    v24.select(323, 3);  // 7 data bits
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  shell::CMINVOKECOMMANDINFO info;
+  info.lpVerb = "properties";
+  EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+  ASSERT_EQ(controllers.size(), 1u);
+  EXPECT_EQ(controllers[0].v24param1.baudrate, 300u);
+  EXPECT_EQ(controllers[0].v24param1.databits, 7u);
+}
+
 // The lock order: module registry, a container's own lock, frame registry; the frame folder
 // itself takes the frame registry lock and then its container's lock, inside that order.
 TEST_F(FrameFolderTest, TheLocksAreTakenModuleRegistryThenContainerThenFrameRegistry) {

@@ -64,6 +64,9 @@ class OnlineFrames : public HardwareTest {
       vs_sbginfo4_t c{};
       c.bgid = id;
       c.sbgcap = 1;
+      c.flags = 0x8E;  // V.24 no. 1 and 2, USB, Ethernet
+      c.v24param1.baudrate = 9600;
+      c.v24param1.databits = 8;
       *out = task_copy(c);
       return S_OK;
     });
@@ -90,7 +93,10 @@ bool open_template(UishotOpen& open) {
     case frvhardware::IDD_WIZ_COMPLETION:
       frvhardware::RunFrameSetupWizard(0);
       return true;
-    case 146: {
+    case 146:
+    case 148:
+    case 399:
+    case 402: {
       // One controller module of frame 1 in slot 17.
       platform::shell::LPCITEMIDLIST frame_item = nullptr;
       if (FAILED(frvhardware::CHardwarePidlContainer::AddFrameRecord(fixture.first_frame(), &frame_item))) return false;
