@@ -10,6 +10,7 @@
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
 #include "frame_sheet.h"
+#include "frvtools/closing.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/notify.h"
@@ -326,7 +327,7 @@ class CRahmenContextMenu final : public Ferovan::CItemMenu<CRahmenContextMenu> {
           OpenItems(invoking, command == ID_EXPLORE);
           return S_OK;
         case ID_REDUNDANT:
-          return Redundant();
+          return Redundant(invoking);
         case ID_SYNCHRONIZE:
           return Synchronize();
         default:
@@ -350,7 +351,7 @@ class CRahmenContextMenu final : public Ferovan::CItemMenu<CRahmenContextMenu> {
   HRESULT Create(vs_bgtyp_t type);
   HRESULT Delete(HWND invoking);
   HRESULT Reset(HWND invoking);
-  HRESULT Redundant();
+  HRESULT Redundant(HWND invoking);
   HRESULT Synchronize();
   void Announce(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) {
     ComPtr<Ferovan::IFrvShellChangeNotify> notify;
@@ -538,15 +539,33 @@ HRESULT CRahmenContextMenu::SetState(unsigned state) {
   return S_OK;
 }
 
-// Redundancy on or off. Switching off an active redundant controller restarts the system; that
-// road needs the disconnect dialog, which this module does not offer yet, so it is refused.
-HRESULT CRahmenContextMenu::Redundant() {
+// Redundancy on or off. Switching off an active redundant controller restarts the system: the
+// disconnect question comes first, and afterwards the system's connection is reset and its
+// folders are closed.
+HRESULT CRahmenContextMenu::Redundant(HWND invoking) {
   vs_bginfo3_t r{};
   if (com::FAILED(load_item(raid_, Items()[0].list(), r))) return E_FAIL;
   const unsigned state = static_cast<unsigned>(r.status.btzus);
-  if (state == VS_BTZUS_RED_AKTIV) throw ComError(com::E_NOTIMPL);
-  const bool on = state == 7 || state == 8 || state == 9 || state == 10 || state == 12;
-  return SetState(on ? VS_BTZUS_NICHT_GESPERRT : VS_BTZUS_RED_PASSIV);
+  const bool restart = state == VS_BTZUS_RED_AKTIV;
+  if (restart) {
+    int choice = -1;
+    const HRESULT asked = FrvDisconnectDialog(invoking, false, true, choice);
+    if (asked != S_OK) return asked;
+  }
+  const bool on = restart || state == 7 || state == 8 || state == 9 || state == 10 || state == 12;
+  HRESULT hr = SetState(on ? VS_BTZUS_NICHT_GESPERRT : VS_BTZUS_RED_PASSIV);
+  if (com::FAILED(hr) || !restart) return hr;
+  platform::com::ComPtr<systems::ISystem> system;
+  systems::SYSTEMINFO info{};
+  if (com::SUCCEEDED(FrvGetCurrentSystem(system.put())) && system && com::SUCCEEDED(system->GetSystemInfo(&info))) {
+    FrvDisconnectSystem(info.id, false, true, false, false);
+    LPITEMIDLIST group = nullptr;
+    if (com::SUCCEEDED(FrvGetFQSystemGroupPidl(FolderList(), &group))) {
+      FrvCollapseFolder(group, invoking);
+      shell::free_list(group);
+    }
+  }
+  return S_OK;
 }
 
 HRESULT CRahmenContextMenu::Synchronize() {

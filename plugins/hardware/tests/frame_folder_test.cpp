@@ -249,6 +249,38 @@ TEST_F(FrameFolderTest, LockingTwoModulesLeavesTheirMixedFieldsUntouchedAndAFail
   }
 }
 
+// Redundant switches the WC2 in slot 18 of frame 1 on (passive) and off; the active controller
+// is switched off only after the disconnect question (here its class is missing), so nothing is
+// written without it.
+TEST_F(FrameFolderTest, RedundantSwitchesTheControllerAndAsksBeforeARestart) {
+  struct Case {
+    vs_btzus_t from;
+    bool written;
+    vs_btzus_t to;
+  };
+  for (Case c : {Case{VS_BTZUS_NICHT_GESPERRT, true, VS_BTZUS_RED_PASSIV}, Case{VS_BTZUS_RED_PASSIV, true, VS_BTZUS_NICHT_GESPERRT},
+                 Case{VS_BTZUS_RED_AKTIV, false, VS_BTZUS_RED_AKTIV}}) {
+    SCOPED_TRACE(static_cast<int>(c.from));
+    modules = {module(31, 18, VS_BGTYP_WC2, c.from)};
+    modules_written.clear();
+    open_frame(13);
+    auto items = slots();
+    auto menu = menu_of({items[0]});
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = shell::make_intresource(40);
+    menu->InvokeCommand(&info);
+    ASSERT_EQ(modules_written.size(), c.written ? 1u : 0u);
+    if (c.written) {
+      EXPECT_EQ(modules_written[0].status.btzus, c.to);
+    }
+    vs_bginfo3_t cached{};
+    EXPECT_EQ(LoadModuleRecord(id_of(11), 18, cached), S_OK);
+    EXPECT_EQ(cached.status.btzus, c.to);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A controller's V.24 page: the rate 300, which the list does not offer, stays as it is; the
 // data bits the user picks are written with the controller record.
 TEST_F(FrameFolderTest, TheV24PageWritesWhatTheUserPicksAndKeepsAValueTheListLacks) {
