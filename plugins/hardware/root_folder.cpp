@@ -418,9 +418,21 @@ HRESULT CHardwareFolder::CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIS
     return E_FAIL;
   }
   if (order == 0 && (column & 0xFFFF) == 0) {
-    // Equal frames: a list that goes deeper sorts after the frame itself.
-    const bool deeper1 = shell::next_item(pidl1) != nullptr, deeper2 = shell::next_item(pidl2) != nullptr;
-    order = deeper1 == deeper2 ? 0 : deeper1 ? 1 : -1;
+    // Equal frames: the frame itself sorts before a list that goes deeper; two deeper lists are
+    // compared by the frame's own folder.
+    LPCITEMIDLIST rest1 = shell::next_item(pidl1), rest2 = shell::next_item(pidl2);
+    if (rest1 && rest2) {
+      CPidl absolute(AbsoluteList());
+      std::vector<uint8_t> first(reinterpret_cast<const uint8_t*>(pidl1),
+                                 reinterpret_cast<const uint8_t*>(pidl1) + sizeof(FrameItemBytes));
+      first.push_back(0);
+      first.push_back(0);
+      absolute.Append(reinterpret_cast<LPCITEMIDLIST>(first.data()));
+      ComPtr<shell::IShellFolder> frame;
+      HRESULT hr = CRahmenFolder::Create(x.raid, absolute.list(), shell::IShellFolder::iid, frame.put_void());
+      return com::FAILED(hr) ? hr : frame->CompareIDs(column, rest1, rest2);
+    }
+    order = !rest1 == !rest2 ? 0 : rest1 ? 1 : -1;
   }
   // Answered through the clamp: the raw difference of two numbers could read as "equal" in
   // the low 16 bits the list view sorts by.

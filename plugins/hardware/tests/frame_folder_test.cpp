@@ -281,6 +281,34 @@ TEST_F(FrameFolderTest, RedundantSwitchesTheControllerAndAsksBeforeARestart) {
   }
 }
 
+// The root folder sorts two slots of one frame by the frame folder's comparison; the frame folder
+// refreshes when the client reports a change of the frame's modules.
+TEST_F(FrameFolderTest, DeeperListsSortByTheFrameFolderAndAModuleChangeRefreshesIt) {
+  modules = {module(31, 3, static_cast<vs_bgtyp_t>(2), VS_BTZUS_NICHT_GESPERRT)};
+  open_frame(10);
+  auto items = slots();
+  ComPtr<shell::IEnumIDList> e;
+  ASSERT_EQ(root_->EnumObjects(0, shell::SHCONTF_FOLDERS, e.put()), S_OK);
+  LPITEMIDLIST frame_item = nullptr;
+  Ferovan::ULONG n = 0;
+  ASSERT_EQ(e->Next(1, &frame_item, &n), S_OK);
+  Ferovan::CPidl a(frame_item), b(frame_item);
+  a.Append(items[0].list());  // M3
+  b.Append(items[1].list());  // Slot 1
+  EXPECT_EQ(static_cast<short>(root_->CompareIDs(0, a.list(), b.list()) & 0xFFFF), 1);
+  EXPECT_EQ(static_cast<short>(root_->CompareIDs(0, b.list(), a.list()) & 0xFFFF), -1);
+  EXPECT_EQ(static_cast<short>(root_->CompareIDs(0, frame_item, a.list()) & 0xFFFF), -1);
+  shell::free_list(frame_item);
+
+  ComPtr<Ferovan::IFrvNotificationHandler> handler;
+  ASSERT_EQ(frame_->QueryInterface(Ferovan::IFrvNotificationHandler::iid, handler.put_void()), S_OK);
+  EXPECT_EQ(handler->OnNotify(VS_NOTIFICATIONPROFILE_HWRA), platform::com::E_INVALIDARG);
+  modules.push_back(module(32, 5, static_cast<vs_bgtyp_t>(4), VS_BTZUS_NICHT_GESPERRT));
+  EXPECT_EQ(slots().size(), 3u);  // cached
+  EXPECT_EQ(handler->OnNotify(VS_NOTIFICATIONPROFILE_HWBG), S_OK);
+  EXPECT_EQ(slots().size(), 4u);
+}
+
 // A controller's V.24 page: the rate 300, which the list does not offer, stays as it is; the
 // data bits the user picks are written with the controller record.
 TEST_F(FrameFolderTest, TheV24PageWritesWhatTheUserPicksAndKeepsAValueTheListLacks) {
