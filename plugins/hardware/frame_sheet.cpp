@@ -30,7 +30,7 @@ using com::ComPtr;
 
 namespace {
 
-constexpr int IDS_RANGE = 136;  // "Please enter a number between %1!u! and %2!u!."
+constexpr int IDS_RANGE = 60002;  // "Please enter a number between %1!u! and %2!u!."
 
 std::string format(int id, unsigned value) {
   char buffer[512] = {};

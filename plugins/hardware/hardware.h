@@ -34,7 +34,7 @@ inline constexpr int IDS_TYPE_TITLE = 131;
 inline constexpr int IDS_TYPE_SUBTITLE = 132;
 inline constexpr int IDS_NUMBER_TITLE = 133;
 inline constexpr int IDS_NUMBER_SUBTITLE = 134;
-inline constexpr int IDS_KFGR_PROBLEM = 135;
+inline constexpr int IDS_KFGR_PROBLEM = 60001;
 inline constexpr int IDS_DELETE_MANY_CAPTION = 274;
 inline constexpr int IDS_DELETE_ONE_CAPTION = 377;
 

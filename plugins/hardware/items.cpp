@@ -23,7 +23,8 @@ template <class Bytes>
 shell::LPITEMIDLIST make(Bytes bytes, const uint8_t (&tag)[4]) {
   bytes.cb = sizeof(Bytes);
   std::memcpy(bytes.tag, tag, 4);
-  bytes.system = current_system();
+  const platform::com::GUID system = current_system();
+  std::memcpy(bytes.system, &system, sizeof bytes.system);
   Ferovan::CPidl p;
   // The item's payload is everything after the size, which CPidl::Create writes itself.
   if (!p.Create(reinterpret_cast<const uint8_t*>(&bytes) + 2, sizeof(Bytes) - 2)) return nullptr;

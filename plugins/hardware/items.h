@@ -25,13 +25,13 @@ struct FrameItemBytes {
   uint16_t cb;
   uint8_t tag[4];
   vs_id_t raid;
-  platform::com::GUID system;
+  uint8_t system[16];  // the GUID's bytes in memory order
 };
 struct SlotItemBytes {
   uint16_t cb;
   uint8_t tag[4];
   uint16_t slot;
-  platform::com::GUID system;
+  uint8_t system[16];  // the GUID's bytes in memory order
 };
 struct ModuleItemBytes {
   uint16_t cb;
@@ -40,7 +40,7 @@ struct ModuleItemBytes {
   uint16_t kind;
   uint16_t first;
   uint16_t second;
-  platform::com::GUID system;
+  uint8_t system[16];  // the GUID's bytes in memory order
 };
 #pragma pack(pop)
 

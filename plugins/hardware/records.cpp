@@ -175,6 +175,115 @@ void ReadModuleRecord(ITelvo* server, vs_id_t bgid, vs_bginfo3_t& record) {
   }
 }
 
+namespace {
+
+vs_bginfo3_t widen_module(const vs_bginfo2_t& r) {
+  vs_bginfo3_t out{};
+  move_bytes(out, 0, r, 0, sizeof r);
+  out.bgtypist = VS_BGTYP_NONE;
+  return out;
+}
+
+vs_bginfo3_t widen_module(const vs_bginfo_t& r) {
+  vs_bginfo3_t out{};
+  move_bytes(out, 0, r, 0, sizeof r);
+  out.flags = 0x3FF;
+  out.bgtypist = VS_BGTYP_NONE;
+  return out;
+}
+
+vs_bginfo2_t narrow2(const vs_bginfo3_t& r) {
+  vs_bginfo2_t out{};
+  move_bytes(out, 0, r, 0, sizeof out);
+  return out;
+}
+
+vs_bginfo_t narrow1(const vs_bginfo3_t& r) {
+  vs_bginfo_t out{};
+  move_bytes(out, 0, r, 0, sizeof out);
+  return out;
+}
+
+template <class List, class Out>
+void take_list(List* list, Out&& add) {
+  Ferovan::CAutoCoTaskMemFreeVarArray<List> guard(list);
+  if (!list) return;
+  const auto& [len, val] = *list;
+  for (u_int i = 0; i < len; ++i) add(val[i]);
+}
+
+}  // namespace
+
+std::vector<vs_bginfo3_t> ReadModuleList(ITelvo* server, vs_id_t raid) {
+  std::vector<vs_bginfo3_t> out;
+  if (auto t8 = need<ITelvo8>(server)) {
+    vs_bginfo3list_t* list = nullptr;
+    check_call(t8->bginfo3list_get(raid, &list));
+    take_list(list, [&](const vs_bginfo3_t& r) { out.push_back(r); });
+  } else if (auto t3 = ask<ITelvo3>(server)) {
+    vs_bginfo2list_t* list = nullptr;
+    check_call(t3->bginfo2list_get(raid, &list));
+    take_list(list, [&](const vs_bginfo2_t& r) { out.push_back(widen_module(r)); });
+  } else {
+    vs_bginfolist_t* list = nullptr;
+    check_call(server->bginfolist_get(raid, &list));
+    take_list(list, [&](const vs_bginfo_t& r) { out.push_back(widen_module(r)); });
+  }
+  return out;
+}
+
+vs_bginfo3_t CreateModule(ITelvo* server, vs_id_t raid, const vs_bginfo3_t& record) {
+  if (auto t8 = need<ITelvo8>(server)) {
+    vs_bginfo3_t in = record;
+    Answer<vs_bginfo3_t> a;
+    check_call(t8->bg_create3(raid, &in, a.out()));
+    return a.get();
+  }
+  if (auto t3 = ask<ITelvo3>(server)) {
+    vs_bginfo2_t in = narrow2(record);
+    Answer<vs_bginfo2_t> a;
+    check_call(t3->bg_create2(raid, &in, a.out()));
+    return widen_module(a.get());
+  }
+  vs_bginfo_t in = narrow1(record);
+  Answer<vs_bginfo_t> a;
+  check_call(server->bg_create(raid, &in, a.out()));
+  return widen_module(a.get());
+}
+
+vs_bginfo3_t WriteModuleRecord(ITelvo* server, const vs_bginfo3_t& record) {
+  if (auto t8 = need<ITelvo8>(server)) {
+    vs_bginfo3_t in = record;
+    Answer<vs_bginfo3_t> a;
+    check_call(t8->bginfo3_set(&in, a.out()));
+    return a.get();
+  }
+  if (auto t3 = ask<ITelvo3>(server)) {
+    vs_bginfo2_t in = narrow2(record);
+    Answer<vs_bginfo2_t> a;
+    check_call(t3->bginfo2_set(&in, a.out()));
+    return widen_module(a.get());
+  }
+  vs_bginfo_t in = narrow1(record);
+  Answer<vs_bginfo_t> a;
+  check_call(server->bginfo_set(&in, a.out()));
+  return widen_module(a.get());
+}
+
+vs_bginfo3_t ResetModule(ITelvo* server, vs_id_t bgid) {
+  if (auto t8 = need<ITelvo8>(server)) {
+    Answer<vs_bginfo3_t> a;
+    check_call(t8->bg_reset3(bgid, a.out()));
+    return a.get();
+  }
+  auto t4 = ask<ITelvo4>(server);
+  if (!t4) throw com::ComError(com::E_NOINTERFACE);
+  Answer<vs_bginfo2_t> a;
+  check_call(t4->bg_reset(bgid, a.out()));
+  return widen_module(a.get());
+}
+
+// ---- controllers
 // ---- controllers
 
 vs_sbginfo4_t Sbginfo4FromSbginfo3(const vs_sbginfo3_t& r) {

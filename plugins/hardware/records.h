@@ -37,6 +37,18 @@ vs_rainfo_t NarrowFrame(const vs_rainfo2_t& record);
 // `record` had it.
 void ReadModuleRecord(telvo::ITelvo* server, vs_id_t bgid, vs_bginfo3_t& record);
 
+// The modules of a frame: bginfo3list_get (ITelvo8), bginfo2list_get (ITelvo3), bginfolist_get,
+// widened as ReadModuleRecord does (an older record's `voipinfo` zero).
+std::vector<vs_bginfo3_t> ReadModuleList(telvo::ITelvo* server, vs_id_t raid);
+// Creates a module in a frame: bg_create3 (ITelvo8), bg_create2 (ITelvo3), bg_create; the
+// answer widened.
+vs_bginfo3_t CreateModule(telvo::ITelvo* server, vs_id_t raid, const vs_bginfo3_t& record);
+// Writes a module: bginfo3_set (ITelvo8), bginfo2_set (ITelvo3), bginfo_set; the answer widened.
+vs_bginfo3_t WriteModuleRecord(telvo::ITelvo* server, const vs_bginfo3_t& record);
+// Resets a module: bg_reset3 (ITelvo8), else bg_reset (ITelvo4); the answer widened. E_NOINTERFACE
+// below version 4.
+vs_bginfo3_t ResetModule(telvo::ITelvo* server, vs_id_t bgid);
+
 // A controller: sbginfo4_get (ITelvo12), sbginfo3_get (ITelvo5), sbginfo2_get (ITelvo3),
 // sbginfo_get, each widened to vs_sbginfo4_t.
 vs_sbginfo4_t ReadControllerRecord(telvo::ITelvo* server, vs_id_t bgid);

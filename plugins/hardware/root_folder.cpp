@@ -6,6 +6,7 @@
 
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "frame_folder.h"
 #include "frame_sheet.h"
 #include "frame_wizard.h"
 #include "frvtools/converters.h"
@@ -378,14 +379,27 @@ HRESULT CHardwareFolder::EnsureContent(HWND owner) {
   return S_OK;
 }
 
-// Binding a frame opens its frame folder; until the frame folder is part of the module the
-// frames cannot be opened.
-HRESULT CHardwareFolder::BindToObject(LPCITEMIDLIST pidl, com::IUnknown*, REFIID, void** ppv) {
+// Binding a frame item opens its frame folder; a longer list goes on into that folder.
+HRESULT CHardwareFolder::BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   auto scope = Enter();
-  if (!ReadFrameItem(pidl)) return E_INVALIDARG;
-  return com::E_NOTIMPL;
+  auto frame = ReadFrameItem(pidl);
+  if (!frame) return E_INVALIDARG;
+  EnsureContent(0);
+  vs_rainfo2_t record{};
+  if (com::FAILED(CHardwarePidlContainer::GetFrameRecord(pidl, record))) return E_FAIL;
+  CPidl absolute(AbsoluteList());
+  std::vector<uint8_t> first(reinterpret_cast<const uint8_t*>(pidl), reinterpret_cast<const uint8_t*>(pidl) + sizeof(FrameItemBytes));
+  first.push_back(0);
+  first.push_back(0);
+  absolute.Append(reinterpret_cast<LPCITEMIDLIST>(first.data()));
+  LPCITEMIDLIST rest = shell::next_item(pidl);
+  if (!rest) return CRahmenFolder::Create(record.raid, absolute.list(), riid, ppv);
+  ComPtr<shell::IShellFolder> child;
+  HRESULT hr = CRahmenFolder::Create(record.raid, absolute.list(), shell::IShellFolder::iid, child.put_void());
+  if (com::FAILED(hr)) return hr;
+  return child->BindToObject(rest, bind, riid, ppv);
 }
 
 HRESULT CHardwareFolder::CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) {
@@ -404,9 +418,21 @@ HRESULT CHardwareFolder::CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIS
     return E_FAIL;
   }
   if (order == 0 && (column & 0xFFFF) == 0) {
-    // Equal frames: a list that goes deeper sorts after the frame itself.
-    const bool deeper1 = shell::next_item(pidl1) != nullptr, deeper2 = shell::next_item(pidl2) != nullptr;
-    order = deeper1 == deeper2 ? 0 : deeper1 ? 1 : -1;
+    // Equal frames: the frame itself sorts before a list that goes deeper; two deeper lists are
+    // compared by the frame's own folder.
+    LPCITEMIDLIST rest1 = shell::next_item(pidl1), rest2 = shell::next_item(pidl2);
+    if (rest1 && rest2) {
+      CPidl absolute(AbsoluteList());
+      std::vector<uint8_t> first(reinterpret_cast<const uint8_t*>(pidl1),
+                                 reinterpret_cast<const uint8_t*>(pidl1) + sizeof(FrameItemBytes));
+      first.push_back(0);
+      first.push_back(0);
+      absolute.Append(reinterpret_cast<LPCITEMIDLIST>(first.data()));
+      ComPtr<shell::IShellFolder> frame;
+      HRESULT hr = CRahmenFolder::Create(x.raid, absolute.list(), shell::IShellFolder::iid, frame.put_void());
+      return com::FAILED(hr) ? hr : frame->CompareIDs(column, rest1, rest2);
+    }
+    order = !rest1 == !rest2 ? 0 : rest1 ? 1 : -1;
   }
   // Answered through the clamp: the raw difference of two numbers could read as "equal" in
   // the low 16 bits the list view sorts by.

@@ -18,8 +18,11 @@
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
 #include "platform/shell/desktop.h"
 #include "ui/list_control.h"
+#include "ui/menu.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
@@ -82,6 +85,48 @@ class HardwareBrowserTest : public ::testing::Test {
     auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
     ASSERT_NE(function, nullptr) << path << " " << entry;
     ASSERT_EQ(function(), S_OK) << path << " " << entry;
+  }
+
+  // Runs `body` in a service session of our own on the system's database (a second program).
+  template <class Body>
+  void in_own_session(Body&& body) {
+    const std::string dir = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";
+    ComPtr<telvo::ITelvo8> server;
+    ASSERT_EQ(platform::com::CoCreateInstance(kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER,
+                                              telvo::ITelvo8::iid, server.put_void()),
+              S_OK);
+    ComPtr<telvo::ITelvoInit> init;
+    server->QueryInterface(telvo::ITelvoInit::iid, init.put_void());
+    std::u16string wide(dir.begin(), dir.end());
+    ASSERT_EQ(init->SetDatabasePath(wide.c_str()), S_OK);
+    telvo::TELVOSESSION2 session{};
+    session.uTelvoVersion = 10;
+    session.uCountry = 49;
+    session.uLanguage = 1;
+    std::memcpy(session.szBaseNum, "100", 3);
+    session.uSystemType = 1;
+    ASSERT_EQ(server->OpenSession2(&session), S_OK);
+    body(server.get());
+    EXPECT_EQ(server->CloseSession(), S_OK);
+  }
+
+  // The modules of the first frame as "slot type" pairs, read in a session of our own.
+  std::vector<std::pair<unsigned, unsigned>> modules_in_database() {
+    std::vector<std::pair<unsigned, unsigned>> out;
+    in_own_session([&](telvo::ITelvo8* server) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
+      const vs_id_t raid = frames->vs_rainfo2list_t_val[0].raid;
+      platform::com::CoTaskMemFree(frames->vs_rainfo2list_t_val);
+      platform::com::CoTaskMemFree(frames);
+      vs_bginfo3list_t* list = nullptr;
+      ASSERT_EQ(server->bginfo3list_get(raid, &list), S_OK);
+      for (u_int i = 0; i < list->vs_bginfo3list_t_len; ++i)
+        out.emplace_back(list->vs_bginfo3list_t_val[i].ebplnr, static_cast<unsigned>(list->vs_bginfo3list_t_val[i].bgtyp));
+      platform::com::CoTaskMemFree(list->vs_bginfo3list_t_val);
+      platform::com::CoTaskMemFree(list);
+    });
+    return out;
   }
 
   // The frame numbers the system's database holds, read in a session of our own.
@@ -182,6 +227,109 @@ TEST_F(HardwareBrowserTest, TheUserCreatesFrame2WithTheWizardAndDeletesItAfterCo
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(frames_in_database(), std::vector<unsigned>{1});
   EXPECT_EQ(rows(*browser), std::vector<std::string>{"Frame 1"});
+}
+
+// Into Hardware and "Frame 1": the slots; the user creates a module in a free slot from its New
+// menu and deletes it again; a lock a second program sets shows when the frame is opened again;
+// Reset, which the offline service does not serve, ends in an error box.
+TEST_F(HardwareBrowserTest, TheUserCreatesAndDeletesAModuleInAFreeSlotOfFrame1) {
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  TreeNode* root_node = browser->tree().find(browser->current());
+  ASSERT_EQ(browser->tree().expand(*root_node), S_OK);
+  TreeNode* system = child_named(*root_node, kSystem);
+  ASSERT_NE(system, nullptr);
+  ASSERT_EQ(browser->tree().expand(*system), S_OK);
+  TreeNode* hardware = child_named(*system, "Hardware");
+  ASSERT_NE(hardware, nullptr);
+  ASSERT_EQ(browser->tree().expand(*hardware), S_OK);
+  TreeNode* frame = child_named(*hardware, "Frame 1");
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(browser->select(*frame), S_OK);
+
+  const auto before = modules_in_database();
+  ASSERT_FALSE(before.empty());
+  for (const auto& [slot, type] : before) EXPECT_NE(row_named(*browser, "M" + std::to_string(slot)), -1) << slot;
+  // A free slot: the first row named "Slot n".
+  auto all = rows(*browser);
+  int free_row = -1;
+  for (size_t i = 0; i < all.size() && free_row < 0; ++i)
+    if (all[i].rfind("Slot ", 0) == 0) free_row = static_cast<int>(i);
+  ASSERT_GE(free_row, 0);
+  const std::string free_name = all[static_cast<size_t>(free_row)];
+  const unsigned free_slot = static_cast<unsigned>(std::stoul(free_name.substr(5)));
+
+  // New: the first type the service offers for the slot (offset 0x100).
+  list_of(*browser).user_select(free_row);
+  host.expect_popup(kFolderFirst + 0x100);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  auto after = modules_in_database();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  bool made = false;
+  for (const auto& [slot, type] : after) made = made || slot == free_slot;
+  EXPECT_TRUE(made);
+  EXPECT_NE(row_named(*browser, "M" + std::to_string(free_slot)), -1);
+
+  // Delete it, confirmed: the slot is free again.
+  list_of(*browser).user_select(row_named(*browser, "M" + std::to_string(free_slot)));
+  host.expect_popup(kFolderFirst + 9);
+  host.expect_message("Do you really want to delete module " + std::to_string(free_slot) + " and its entire contents?",
+                      ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(modules_in_database(), before);
+
+  // Reset by its command offset on the offline system (the menu leaves it out there): the
+  // service does not serve it, and the user is told so.
+  {
+    ComPtr<shell::IShellFolder> folder;
+    ASSERT_EQ(app.desktop()->BindToObject(browser->current(), nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
+    ComPtr<shell::IEnumIDList> items;
+    ASSERT_EQ(folder->EnumObjects(0, shell::SHCONTF_FOLDERS, items.put()), S_OK);
+    shell::LPITEMIDLIST item = nullptr;
+    platform::com::ULONG n = 0;
+    ASSERT_EQ(items->Next(1, &item, &n), S_OK);  // the first module
+    shell::LPCITEMIDLIST one = item;
+    ComPtr<shell::IContextMenu> menu;
+    ASSERT_EQ(folder->GetUIObjectOf(0, 1, &one, shell::IContextMenu::iid, nullptr, menu.put_void()), S_OK);
+    host.expect_message("Do you really want to reset module", ui::IDYES);
+    host.expect_message("", ui::IDOK);  // the service's refusal
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = shell::make_intresource(11);
+    EXPECT_TRUE(platform::com::FAILED(menu->InvokeCommand(&info)));
+    shell::free_list(item);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+
+  // A second program locks the first module; opening the frame again shows it.
+  const unsigned first_slot = before[0].first;
+  in_own_session([&](telvo::ITelvo8* server) {
+    vs_rainfo2list_t* frames = nullptr;
+    ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
+    vs_bginfo3list_t* list = nullptr;
+    ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &list), S_OK);
+    vs_bginfo3_t module = list->vs_bginfo3list_t_val[0];
+    module.status.btzus = VS_BTZUS_GESPERRT;
+    vs_bginfo3_t* written = nullptr;
+    EXPECT_EQ(server->bginfo3_set(&module, &written), S_OK);
+    platform::com::CoTaskMemFree(written);
+    platform::com::CoTaskMemFree(list->vs_bginfo3list_t_val);
+    platform::com::CoTaskMemFree(list);
+    platform::com::CoTaskMemFree(frames->vs_rainfo2list_t_val);
+    platform::com::CoTaskMemFree(frames);
+  });
+  browser->command(zlt::kCmdUp);
+  ASSERT_EQ(browser->select(*browser->tree().find(browser->current())), S_OK);
+  TreeNode* again = child_named(*browser->tree().find(browser->current()), "Frame 1");
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(browser->select(*again), S_OK);
+  const int row = row_named(*browser, "M" + std::to_string(first_slot));
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(list_of(*browser).item_text(row, 4), "Put out of operation by Service");
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(RootFolderTest, ControlSectionsShowOneRunAndSwitchThroughTheCandidates) {
   make_folder();
   auto list = items();
   server_->on<&ITelvo6::staconfiglist_get_cand>([](vs_id_t id, vs_staconfiglist_t** out) {
-    vs_staconfig_t a{id, 0x3, 0, 0}, b{id, 0xC, 0x30, 0};
+    vs_staconfig_t a{id, 0x3, 0, 0}, b{id, 0xC, 0x30, 0xFFFFFFFFu};
     *out = task_list<vs_staconfiglist_t>(std::vector<vs_staconfig_t>{a, b});
     return S_OK;
   });
@@ -276,6 +276,7 @@ TEST_F(RootFolderTest, ControlSectionsShowOneRunAndSwitchThroughTheCandidates) {
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].stainfo1, 0xCu);
   EXPECT_EQ(written[0].stainfo2, 0x30u);
+  EXPECT_EQ(written[0].stainfo3, 0xFFFFFFFFu);  // slots 1 to 32: a mask, not "leave unchanged"
   EXPECT_EQ(server_->count("staconfiglist_get_cand"), 1u);
   EXPECT_EQ(MaskToRange(0x5), (std::pair<std::string, std::string>{}));  // two runs
 }

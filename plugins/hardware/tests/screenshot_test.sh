@@ -45,4 +45,33 @@ shown=$(printf '%s' "$json" | grep -o '\["Frame [0-9]*",' | wc -l)
 if [ "$shown" -ne "$count" ]; then
   echo "the list shows $shown frames, offline-db prints $count"; exit 1
 fi
-echo "ok: $png lists the $count frame(s) offline-db prints"
+
+# Frame 1: one row per module line of offline-db ("frame 1 slot S type T"), the rest free slots.
+frame="$out/frvhardware-frame1.png"
+rm -f "$frame" "$frame.json"
+"$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Head office (offline)" --open Hardware \
+  --open "Frame 1" --screenshot "$frame"
+test -s "$frame"
+json=$(cat "$frame.json")
+modules=$(sed -n 's/^  frame 1 slot \([0-9]*\) type [0-9]*$/\1/p' "$work/frames.txt")
+test -n "$modules"
+mcount=0
+for s in $modules; do
+  mcount=$((mcount + 1))
+  case "$json" in
+    *"[\"M$s\","*) ;;
+    *) echo "module in slot $s missing from $frame.json"; echo "$json"; exit 1 ;;
+  esac
+done
+shown=$(printf '%s' "$json" | grep -o '\["M[0-9]*",' | wc -l)
+if [ "$shown" -ne "$mcount" ]; then
+  echo "the frame shows $shown modules, offline-db prints $mcount"; exit 1
+fi
+free=$(printf '%s' "$json" | grep -o '\["Slot [0-9]*",' | wc -l)
+test "$free" -gt 0 || { echo "no free slot listed"; exit 1; }
+for s in $modules; do
+  case "$json" in
+    *"[\"Slot $s\","*) echo "slot $s listed as free and as a module"; exit 1 ;;
+  esac
+done
+echo "ok: $png lists the $count frame(s) offline-db prints; $frame its $mcount module(s) and $free free slot(s)"

@@ -2,7 +2,11 @@
 // "online-v14", an online system of release 6.1 (interface version 14) with one frame, whose
 // service server is a FakeTelvo. The frame sheet shows pages 120 and 409; the frame setup
 // wizard pages 116, 143, 117 and 119.
+#include "frame_folder.h"
 #include "frame_sheet.h"
+#include "module_sheet.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/desktop.h"
 #include "frame_wizard.h"
 #include "hardware_fixture.h"
 #include "root_folder.h"
@@ -33,9 +37,40 @@ class OnlineFrames : public HardwareTest {
   }
   ~OnlineFrames() override {
     frvhardware::CHardwarePidlContainer::ClearAll();
+    {
+      std::lock_guard hold(frvhardware::FrameRegistryLock());
+      frvhardware::GetFrameContainer(id_of(11)).ClearAll();
+    }
     TearDown();
   }
   void TestBody() override {}
+  void script_modules() {
+    server_->on<&ITelvo8::bginfo3list_get>([](vs_id_t, vs_bginfo3list_t** out) {
+      vs_bginfo3_t m{};
+      m.bgid = id_of(31);
+      m.ebplnr = 17;
+      m.bgtyp = VS_BGTYP_WC1;
+      m.anzan = 56;
+      m.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+      std::memcpy(&m.versionstr, "V4.0.31", 7);
+      *out = task_list<vs_bginfo3list_t>(std::vector<vs_bginfo3_t>{m});
+      return S_OK;
+    });
+    server_->on<&ITelvo::bgnrlist_get_cand>([](vs_id_t, vs_ulist_t** out) {
+      *out = task_list<vs_ulist_t>(std::vector<unsigned>{1, 2});
+      return S_OK;
+    });
+    server_->on<&ITelvo12::sbginfo4_get>([](vs_id_t id, vs_sbginfo4_t** out) {
+      vs_sbginfo4_t c{};
+      c.bgid = id;
+      c.sbgcap = 1;
+      c.flags = 0x8E;  // V.24 no. 1 and 2, USB, Ethernet
+      c.v24param1.baudrate = 9600;
+      c.v24param1.databits = 8;
+      *out = task_copy(c);
+      return S_OK;
+    });
+  }
   const vs_rainfo2_t& first_frame() const { return frames[0]; }
 };
 
@@ -58,6 +93,28 @@ bool open_template(UishotOpen& open) {
     case frvhardware::IDD_WIZ_COMPLETION:
       frvhardware::RunFrameSetupWizard(0);
       return true;
+    case 146:
+    case 148:
+    case 399:
+    case 402: {
+      // One controller module of frame 1 in slot 17.
+      platform::shell::LPCITEMIDLIST frame_item = nullptr;
+      if (FAILED(frvhardware::CHardwarePidlContainer::AddFrameRecord(fixture.first_frame(), &frame_item))) return false;
+      fixture.script_modules();
+      {
+        std::lock_guard hold(frvhardware::FrameRegistryLock());
+        ComPtr<platform::shell::IEnumIDList> items;
+        if (FAILED(frvhardware::GetFrameContainer(id_of(11)).CreateEnum(nullptr, 0, platform::shell::SHCONTF_FOLDERS,
+                                                                         items.put())))
+          return false;
+      }
+      std::vector<Ferovan::CPidl> items(1);
+      platform::shell::LPITEMIDLIST slot = frvhardware::CreateRahmenPidl(17);
+      items[0].Assign(slot);
+      platform::shell::free_list(slot);
+      frvhardware::ShowModuleSheet(nullptr, 0, id_of(11), items, nullptr);
+      return true;
+    }
     default:
       return false;
   }

@@ -1,0 +1,129 @@
+// The frame folder: the slots of one frame (its modules and free slots) from the frame registry,
+// a per-system, per-frame cache of the modules' records; the slot menu that creates, deletes,
+// resets and switches modules and opens the module sheet; and the frame's own Properties.
+//
+// Locks, always taken in this order and never the reverse: the module registry lock (the module
+// folders' rows), a container's own lock, the frame registry lock. The frame registry lock
+// guards the registry and every frame's slot map; it is held across a whole read-modify-write of
+// an entry and across a fill. All three are recursive.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo.h>
+
+#include "ferovan/folder_base.h"
+#include "frvnfclient/nfclient.h"
+#include "hardware.h"
+#include "items.h"
+
+namespace frvhardware {
+
+using platform::com::HRESULT;
+using platform::shell::HWND;
+using platform::shell::LPCITEMIDLIST;
+using platform::shell::LPITEMIDLIST;
+
+std::recursive_mutex& FrameRegistryLock();
+std::recursive_mutex& ModuleRegistryLock();
+
+// The controller types, the only modules with a controller record.
+bool IsControllerType(vs_bgtyp_t type);
+
+// A slot item of the frame folder (not owned when made from a borrowed list).
+class CRahmenPidl : public Ferovan::CPidl {
+ public:
+  using CPidl::CPidl;
+  ~CRahmenPidl() override = default;
+  // The slot number; throws e_unknown_pidl for any other item.
+  uint16_t slot() const;
+};
+
+// The cache of one frame: one item per module (service order), then one per free slot, and each
+// slot's module record (all zero but `ebplnr` for a free slot) and controller record.
+class CRahmenPidlContainer : public Ferovan::CPidlContainer {
+ public:
+  CRahmenPidlContainer() = default;
+  explicit CRahmenPidlContainer(vs_id_t raid) : raid_(raid) {}
+  HRESULT GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) override;
+
+  bool GetModuleRecord(uint16_t slot, vs_bginfo3_t& record) const;
+  // Throws e_unknown_pidl when the item's slot is not cached.
+  vs_bginfo3_t GetItemRecord(LPCITEMIDLIST item) const;
+  bool GetControllerRecord(uint16_t slot, vs_sbginfo4_t& record) const;
+  // Replaces the module record (and the controller record when given) of a cached slot; false
+  // for a slot that is not cached (nothing is added).
+  bool SetModuleRecord(const vs_bginfo3_t& record, const vs_sbginfo4_t* controller);
+  // Empties the items and the slot map.
+  void ClearAll();
+  std::recursive_mutex& own_lock() { return lock_; }
+
+ private:
+  struct Entry {
+    vs_bginfo3_t module{};
+    vs_sbginfo4_t controller{};
+  };
+  vs_id_t raid_{};
+  std::map<uint16_t, Entry> slots_;
+};
+
+// The container of frame `raid` of the current system, made on first use (caller holds the
+// frame registry lock).
+CRahmenPidlContainer& GetFrameContainer(vs_id_t raid);
+// Each takes the frame registry lock. S_OK, or E_FAIL when the slot is not cached.
+HRESULT CheckFrameItem(vs_id_t raid, LPCITEMIDLIST item);
+HRESULT LoadModuleRecord(vs_id_t raid, uint16_t slot, vs_bginfo3_t& record);
+HRESULT LoadControllerRecord(vs_id_t raid, LPCITEMIDLIST item, vs_sbginfo4_t& record);
+HRESULT StoreModuleRecord(vs_id_t raid, const vs_bginfo3_t& record, const vs_sbginfo4_t* controller);
+
+class CRahmenFolder final
+    : public Ferovan::FolderBase<CRahmenFolder, CRahmenPidl, CRahmenPidlContainer, Ferovan::IFrvShellFolder,
+                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
+  using Base = Ferovan::FolderBase<CRahmenFolder, CRahmenPidl, CRahmenPidlContainer, Ferovan::IFrvShellFolder,
+                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
+
+ public:
+  static constexpr platform::com::CLSID kClsid{};
+  static const char* class_name() { return "CRahmenFolder"; }
+  static const platform::ui::ModuleResources& module_resources() { return frvhardware::module_resources(); }
+  static std::span<const Ferovan::FolderColumn> columns();
+  static std::span<const int> icons();
+
+  // A new frame folder of frame `raid` with the absolute list `absolute`, answering `riid`.
+  static HRESULT Create(vs_id_t raid, LPCITEMIDLIST absolute, platform::com::REFIID riid, void** ppv);
+
+  HRESULT query(platform::com::REFIID riid, void** ppv);
+  std::string column_text(const CRahmenPidl& item, int column);
+  int compare(platform::shell::LPARAM column, const CRahmenPidl& a, const CRahmenPidl& b);
+  int image_index(const CRahmenPidl& item);
+
+  HRESULT GetClassID(platform::com::CLSID* clsid) override;
+  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) override;
+  HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown* bind, platform::com::REFIID riid,
+                       void** ppv) override;
+  HRESULT CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) override;
+  HRESULT CreateViewObject(HWND owner, platform::com::REFIID riid, void** ppv) override;
+  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override;
+  HRESULT GetUIObjectOf(HWND owner, Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid,
+                        Ferovan::ULONG* reserved, void** ppv) override;
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, platform::shell::STRRET* name) override;
+  HRESULT InvalidateContent() override;
+  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override;
+  HRESULT OnNotify(uint32_t code) override;
+
+  vs_id_t raid() const { return raid_; }
+  HRESULT EnsureContent(HWND owner);
+
+ private:
+  void RegisterNotification();
+
+  vs_id_t raid_{};
+  frvnfclient::NotificationRegistration registration_;
+  bool registration_attempted_ = false;
+};
+
+}  // namespace frvhardware
