@@ -12,12 +12,19 @@
 #include "systems/catalogue.h"
 #include "systems/connect.h"
 #include "systems/system_store.h"
+#include "systems/test_support.h"
 #include "ui/property_sheet.h"
 #include "ui/window.h"
 
 namespace systems {
 
 namespace {
+
+// The millisecond tick of the hold-off after a failed logon; tests put a virtual one in its place.
+std::function<uint32_t()>& TickSource() {
+  static std::function<uint32_t()> source;
+  return source;
+}
 
 using platform::com::ComError;
 using platform::com::ComObject;
@@ -256,6 +263,7 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
 
  private:
   static uint32_t Tick() {
+    if (TickSource()) return TickSource()();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
@@ -537,5 +545,9 @@ void SetErrorDescription(const std::string& text) {
   create->SetDescription(platform::com::utf8_to_utf16(text).c_str());
   platform::com::SetErrorInfo(0, create.as<platform::com::IErrorInfo>().get());
 }
+
+namespace testing {
+void SetTickSource(std::function<uint32_t()> source) { TickSource() = std::move(source); }
+}  // namespace testing
 
 }  // namespace systems

@@ -106,11 +106,19 @@ TEST_F(ConnectTest, AFailedLogonIsShownInTheDialogAndHoldsFurtherAttemptsOff) {
     d.click(ui::IDCANCEL);
   });
   host_.expect_message("Cannot connect:\n\nLogin request rejected by system.", ui::IDOK);
+  uint32_t tick = 100001;
+  systems::testing::SetTickSource([&tick] { return tick; });
   ComPtr<IUnknown> connection;
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
   EXPECT_FALSE(connection);
   // Within five seconds a further attempt answers at once, without a dialog.
+  tick += 4999;
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  // After them the dialog is shown again.
+  tick += 1;
+  host_.expect_dialog(202, [](ui::Dialog& d) { d.click(ui::IDCANCEL); });
+  EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  systems::testing::SetTickSource(nullptr);
   // Offline systems are never connected.
   GUID offline = add_system("Offline", {}, CONNTYPE_OFFLINE);
   ComPtr<ISystem> o;

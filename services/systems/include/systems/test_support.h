@@ -1,6 +1,7 @@
 // Test seams of the system manager's catalogue.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,5 +21,8 @@ void SetWriteFault(WriteFault fault);
 
 // Replaces the random id source (nullopt answers stand for a failing source); null restores it.
 void SetIdSource(std::function<std::optional<platform::com::GUID>()> source);
+
+// Replaces the millisecond tick of the hold-off after a failed logon; null restores the clock.
+void SetTickSource(std::function<uint32_t()> source);
 
 }  // namespace systems::testing
