@@ -118,12 +118,13 @@ TEST_F(SubscriberOffline, AModelessSheetOpenedForTwoTerminalsWritesBoth) {
 
   ComPtr<Ferovan::IFrvTlnDialog> dialog;
   ASSERT_EQ(CTlnDialog::create(nullptr, Ferovan::IFrvTlnDialog::iid, dialog.put_void()), S_OK);
+  ASSERT_EQ(dialog->SetStartPage(1), S_OK);
   ASSERT_EQ(dialog->ShowModeless(0, 2, terminals_.data(), 0), S_OK);
   dialog.reset();
   ASSERT_EQ(host.open_modeless().size(), 1u);
   auto* sheet = dynamic_cast<CTlnSheet*>(ui::Window::from_handle(host.open_modeless()[0]));
   ASSERT_NE(sheet, nullptr);
-  sheet->page(0).set_modified();
+  sheet->page(1).set_modified();
   EXPECT_TRUE(ui::press_sheet(host.open_modeless()[0], ui::SheetButton::Ok));
   EXPECT_TRUE(host.open_modeless().empty());
   EXPECT_EQ(name_of(terminals_[0]), "Desk 1");
@@ -184,10 +185,10 @@ TEST_F(SubscriberOffline, AHardwareTypeATrunkRightAndAVolumeChangeExactlyThoseFi
 
   CTlnSheet sheet("Subscriber", 0);
   sheet.CreatePages(1, &egid, nullptr);
-  sheet.set_start_page(2);  // trunk-line rights
+  sheet.set_start_page(4);  // trunk-line rights
   const uint32_t new_level = level->uparam == 5 ? 6 : 5;
   host.expect_sheet("Subscriber", [&](ui::PropertySheet& s) {
-    auto& grid = dynamic_cast<CRightsCheckPage&>(s.page(2)).Grid();
+    auto& grid = dynamic_cast<CRightsCheckPage&>(s.page(4)).Grid();
     ASSERT_TRUE(grid.choose(2, 2, RightChoiceText(RightCellType::Level, new_level)));
     ASSERT_TRUE(grid.transfer_current_cell());
     CTlnDlgData& data = sheet.Data();
