@@ -96,7 +96,10 @@ bool CHwPage::on_apply() {
 }
 
 bool CHwPage::on_kill_active() {
+  const bool applying = sheet_.applying;
+  sheet_.applying = false;
   if (!grid_.transfer_current_cell()) return false;
+  if (applying) sheet_.hardware_changed = 0;  // the edit just transferred is being applied
   if (sheet_.hardware_changed) {
     // Other pages show what the system derives from these values: they wait for Apply.
     if (!DontShowAgain(kEgtyphwWarningValue)) {

@@ -67,9 +67,13 @@ void CTlnSheet::CreatePages(uint32_t count, const vs_id_t* ids, platform::com::I
   }
 }
 
-void CTlnSheet::on_apply_start() { hardware_changed = 0; }
+void CTlnSheet::on_apply_start() {
+  hardware_changed = 0;
+  applying = true;
+}
 
 bool CTlnSheet::on_applied() {
+  applying = false;
   ui::WaitCursor wait;
   if (!data_.Apply()) return false;
   applied_ = true;

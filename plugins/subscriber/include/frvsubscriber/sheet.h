@@ -62,6 +62,9 @@ class CTlnSheet : public platform::ui::PropertySheet {
 
   // Set by the terminal grid when a hardware type changes; 0 whenever an apply starts.
   int hardware_changed = 0;
+  // True from the start of an Apply or OK until its pages are stored: leaving the active page
+  // then is no leaving that a changed hardware type must stop.
+  bool applying = false;
   // True once an Apply or OK wrote successfully.
   bool Applied() const { return applied_; }
 
