@@ -270,6 +270,10 @@ void CHwGrid::FillRows() {
     SetRowAccess(row, *egid, t);
   }
   lists_built_ = true;
+  // Columns grow to what they now show (a keypad option names its display in the language).
+  const int last = col_count();
+  fit_col_widths(1, last);
+  for (int col = 1; col <= last; ++col) set_col_width(col, std::max(col_width(col), kWidths[col]));
   if (row_count() >= 1) {
     ui::SortRequest request;
     request.first_row = 1;
