@@ -4,6 +4,8 @@
 #include <map>
 #include <vector>
 
+#include "frvsubscriber/candidates.h"
+#include "frvsubscriber/hw_pages.h"
 #include "frvsubscriber/rights_pages.h"
 #include "frvsubscriber/vtel_page.h"
 #include "ui/host.h"
@@ -17,6 +19,8 @@ namespace {
 // The pages every sheet has; the grid and key pages are added here as they are built.
 std::vector<SheetPage> fixed_pages() {
   return {
+      {1, nullptr, MakeHwPage},
+      {2, nullptr, MakeEinstellungenPage},
       {4, nullptr, MakeBerIntern1Page},
       {5, nullptr, MakeBerIntern2Page},
       {6, nullptr, MakeBerAmtPage},
@@ -47,6 +51,11 @@ CTlnSheet::CTlnSheet(std::string title, ui::Handle parent) : PropertySheet(std::
 
 CTlnSheet::~CTlnSheet() = default;
 
+CandidateCache& CTlnSheet::Candidates() {
+  if (!candidates_) candidates_ = std::make_unique<CandidateCache>(data_);
+  return *candidates_;
+}
+
 void CTlnSheet::CreatePages(uint32_t count, const vs_id_t* ids, platform::com::IUnknown*) {
   data_.SetEgIds(count, ids, parent_);
   std::vector<SheetPage> pages = fixed_pages();
@@ -58,9 +67,13 @@ void CTlnSheet::CreatePages(uint32_t count, const vs_id_t* ids, platform::com::I
   }
 }
 
-void CTlnSheet::on_apply_start() { hardware_changed = 0; }
+void CTlnSheet::on_apply_start() {
+  hardware_changed = 0;
+  applying = true;
+}
 
 bool CTlnSheet::on_applied() {
+  applying = false;
   ui::WaitCursor wait;
   if (!data_.Apply()) return false;
   applied_ = true;

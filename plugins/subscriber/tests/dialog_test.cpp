@@ -54,12 +54,14 @@ TEST_F(Dialog, ShowModalAnswersWhatTheSheetEndedWith) {
   EXPECT_TRUE(host.transcript().empty()) << "nothing is shown for no terminals";
 
   host.expect_sheet("Subscriber", [](ui::PropertySheet& s) {
-    ASSERT_EQ(s.page_count(), 5);
-    EXPECT_EQ(s.page(0).caption(), "Internal Access Rights (1)");
-    EXPECT_EQ(s.page(1).caption(), "Internal access rights (2)");
-    EXPECT_EQ(s.page(2).caption(), "Trunk Line Access Rights");
-    EXPECT_EQ(s.page(3).caption(), "Access Rights Charges");
-    EXPECT_EQ(s.page(4).caption(), "Attendant Terminal (VTel)");
+    ASSERT_EQ(s.page_count(), 7);
+    EXPECT_EQ(s.page(0).caption(), "Hardware");
+    EXPECT_EQ(s.page(1).caption(), "Settings");
+    EXPECT_EQ(s.page(2).caption(), "Internal Access Rights (1)");
+    EXPECT_EQ(s.page(3).caption(), "Internal access rights (2)");
+    EXPECT_EQ(s.page(4).caption(), "Trunk Line Access Rights");
+    EXPECT_EQ(s.page(5).caption(), "Access Rights Charges");
+    EXPECT_EQ(s.page(6).caption(), "Attendant Terminal (VTel)");
     s.press(ui::SheetButton::Ok);
   });
   EXPECT_EQ(dialog->ShowModal(0, 2, terminals, 0), S_OK);
@@ -107,6 +109,8 @@ TEST_F(Dialog, KeysAreTurnedIntoTheirTerminalsInByteOrderEachOnce) {
     EXPECT_EQ(num(ids.back()), 1u);
     s.press(ui::SheetButton::Cancel);
   });
+  // On a rights page, which reads no keys of its own.
+  ASSERT_EQ(dialog->SetStartPage(2), S_OK);
   EXPECT_EQ(dialog->ShowModal(0, 4, keys, 1), S_FALSE);
   EXPECT_EQ(server->count("tainfo_get"), 4u);
 
@@ -128,7 +132,7 @@ TEST_F(Dialog, ATerminalGivenTwiceIsShownOnce) {
 }
 
 TEST_F(Dialog, AStartPageBeyondThePagesLeavesTheFirstOne) {
-  EXPECT_EQ(dialog->SetStartPage(5), S_OK);
+  EXPECT_EQ(dialog->SetStartPage(7), S_OK);
   host.expect_sheet("Subscriber", [](ui::PropertySheet& s) {
     EXPECT_EQ(s.active_index(), 0);
     s.press(ui::SheetButton::Cancel);
@@ -143,9 +147,9 @@ TEST_F(Dialog, FromVersionThreeTheAttendantPageIsGone) {
                                                                            IDD_VTEL, "Test page");
                                }});
   host.expect_sheet("Subscriber", [](ui::PropertySheet& s) {
-    ASSERT_EQ(s.page_count(), 5);
-    EXPECT_EQ(s.page(0).caption(), "Test page") << "pages of the list join in their tab order";
-    EXPECT_EQ(s.page(4).caption(), "Access Rights Charges");
+    ASSERT_EQ(s.page_count(), 7);
+    EXPECT_EQ(s.page(1).caption(), "Test page") << "pages of the list join in their tab order";
+    EXPECT_EQ(s.page(6).caption(), "Access Rights Charges");
     s.press(ui::SheetButton::Cancel);
   });
   EXPECT_EQ(dialog->ShowModal(0, 1, terminals, 0), S_FALSE);

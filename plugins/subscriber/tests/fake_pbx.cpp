@@ -43,6 +43,41 @@ void serve(FakeTelvo& server, Pbx& pbx) {
     return S_OK;
   });
 
+  // Candidates.
+  server.on<&ITelvo::egtyphwlist_get_cand>([p](vs_id_t*, vs_egtyphwlist_t** out) {
+    if (HRESULT hr = failure(*p, "egtyphwlist_get_cand")) return hr;
+    std::vector<vs_egtyphw_t> v;
+    for (uint32_t t : p->hardware_types) v.push_back(static_cast<vs_egtyphw_t>(t));
+    *out = task_list(v, &vs_egtyphwlist_t::vs_egtyphwlist_t_len, &vs_egtyphwlist_t::vs_egtyphwlist_t_val);
+    return S_OK;
+  });
+  server.on<&ITelvo::protokolllist_get_valid>([p](vs_egidlist_t*, vs_protokolllist_t** out) {
+    std::vector<vs_protokoll_t> v;
+    for (uint32_t t : p->protocols) v.push_back(static_cast<vs_protokoll_t>(t));
+    *out = task_list(v, &vs_protokolllist_t::vs_protokolllist_t_len, &vs_protokolllist_t::vs_protokolllist_t_val);
+    return S_OK;
+  });
+  server.on<&ITelvo2::egadapter_get_cand>([p](vs_egtyphw_t* type, unsigned int** out) {
+    auto it = p->keypad_options.find(static_cast<uint32_t>(*type));
+    *out = task_copy(it == p->keypad_options.end() ? 0u : it->second);
+    return S_OK;
+  });
+  server.on<&ITelvo4::tlnhwappl_get>([](vs_tlnhwappl_get_arg_t*, unsigned int** out) {
+    *out = task_copy(0x1FFu & ~0x80u);
+    return S_OK;
+  });
+  server.on<&ITelvo6::tlnhwappl_get2>([p](vs_tlnhwappl_get2_arg_t* in, unsigned int** out) {
+    auto it = p->applicability.find(num(in->egid));
+    *out = task_copy(it == p->applicability.end() ? 0x1FFu & ~0x80u : it->second);
+    return S_OK;
+  });
+  server.on<&ITelvo6::trmellist_get_cand>([p](vs_trmellist_get_cand_arg_t* in, vs_trmellist_t** out) {
+    std::vector<vs_trmel_t> v;
+    for (uint32_t t : p->tunes[in->trart]) v.push_back(static_cast<vs_trmel_t>(t));
+    *out = task_list(v, &vs_trmellist_t::vs_trmellist_t_len, &vs_trmellist_t::vs_trmellist_t_val);
+    return S_OK;
+  });
+
   // Terminal records.
   server.on<&ITelvo::eginfo_get>([p](vs_id_t egid, vs_eginfo_t** out) {
     if (HRESULT hr = failure(*p, "eginfo_get")) return hr;

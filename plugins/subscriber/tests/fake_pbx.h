@@ -87,6 +87,14 @@ struct Pbx {
   unsigned int second_number_limit = 8;
   uint32_t attendant_variant = 3;
   std::map<std::string, HRESULT> failures;  // method name -> the failure it answers
+  // What the terminals may be: candidate hardware types, valid protocols, add-on keypad options
+  // by hardware type, the hardware-grid columns that apply (by terminal; all when absent) and
+  // the tunes of each tune kind.
+  std::vector<uint32_t> hardware_types{1, 4, 5};
+  std::vector<uint32_t> protocols{1, 2};
+  std::map<uint32_t, uint32_t> keypad_options;
+  std::map<uint32_t, uint32_t> applicability;
+  std::map<uint32_t, std::vector<uint32_t>> tunes{{4096, {1, 2, 3}}, {2048, {4, 5}}};
 
   // A terminal with call number `rnr` and name `name`, two rights, two keys (ids egid*10+1, +2)
   // and an attendant record that may take any attendant type.

@@ -6,6 +6,7 @@
 #include "analogue_terminal.h"
 #include "frvsubscriber/dlg_data.h"
 #include "frvsubscriber/module.h"
+#include "frvsubscriber/hw_pages.h"
 #include "frvsubscriber/rights_pages.h"
 #include "frvtools/enumtexts.h"
 #include "frvsubscriber/sheet.h"
@@ -118,12 +119,13 @@ TEST_F(SubscriberOffline, AModelessSheetOpenedForTwoTerminalsWritesBoth) {
 
   ComPtr<Ferovan::IFrvTlnDialog> dialog;
   ASSERT_EQ(CTlnDialog::create(nullptr, Ferovan::IFrvTlnDialog::iid, dialog.put_void()), S_OK);
+  ASSERT_EQ(dialog->SetStartPage(1), S_OK);
   ASSERT_EQ(dialog->ShowModeless(0, 2, terminals_.data(), 0), S_OK);
   dialog.reset();
   ASSERT_EQ(host.open_modeless().size(), 1u);
   auto* sheet = dynamic_cast<CTlnSheet*>(ui::Window::from_handle(host.open_modeless()[0]));
   ASSERT_NE(sheet, nullptr);
-  sheet->page(0).set_modified();
+  sheet->page(1).set_modified();
   EXPECT_TRUE(ui::press_sheet(host.open_modeless()[0], ui::SheetButton::Ok));
   EXPECT_TRUE(host.open_modeless().empty());
   EXPECT_EQ(name_of(terminals_[0]), "Desk 1");
@@ -182,25 +184,24 @@ TEST_F(SubscriberOffline, AHardwareTypeATrunkRightAndAVolumeChangeExactlyThoseFi
   ASSERT_NE(level, rights_before.end());
   ASSERT_LT(level->state, VS_BERSTATE_FORBIDDEN);
 
+  // Through the pages, as a user would: the volume on the settings page, the level on the
+  // trunk-line page, then the hardware type, and OK.
   CTlnSheet sheet("Subscriber", 0);
   sheet.CreatePages(1, &egid, nullptr);
-  sheet.set_start_page(2);  // trunk-line rights
+  sheet.set_start_page(1);
   const uint32_t new_level = level->uparam == 5 ? 6 : 5;
+  const uint32_t new_volume = settings_before.lshandapp == 3 ? 4 : 3;
   host.expect_sheet("Subscriber", [&](ui::PropertySheet& s) {
-    auto& grid = dynamic_cast<CRightsCheckPage&>(s.page(2)).Grid();
-    ASSERT_TRUE(grid.choose(2, 2, RightChoiceText(RightCellType::Level, new_level)));
-    ASSERT_TRUE(grid.transfer_current_cell());
-    CTlnDlgData& data = sheet.Data();
-    ASSERT_TRUE(data.LoadEgInfo() && data.LoadEgEinst());
-    TerminalRow row;
-    data.GetTerminalRow(egid, row);
+    auto& settings = dynamic_cast<CEinstellungenPage&>(s.page(1)).Grid();
+    ASSERT_TRUE(settings.cell(2, 2).editable()) << "a system telephone has a handset volume";
+    ASSERT_TRUE(settings.type(2, 2, std::to_string(new_volume)));
+    ASSERT_TRUE(s.select_page(4));
+    auto& trunk = dynamic_cast<CRightsCheckPage&>(s.page(4)).Grid();
+    ASSERT_TRUE(trunk.choose(2, 2, RightChoiceText(RightCellType::Level, new_level)));
+    ASSERT_TRUE(s.select_page(0));
+    auto& hardware = dynamic_cast<CHwPage&>(s.page(0)).Grid();
     char text[201];
-    row.hardware = FrvGetStringFromEgtyphw(text, sizeof text, other_type);
-    data.SetTerminalRow(egid, row);
-    SettingsRow settings;
-    data.GetSettingsRow(egid, settings);
-    settings.settings.lshandapp = settings_before.lshandapp == 3 ? 4 : 3;
-    data.SetSettingsRow(egid, settings);
+    ASSERT_TRUE(hardware.choose(1, 6, FrvGetStringFromEgtyphw(text, sizeof text, other_type)));
     EXPECT_TRUE(s.press(ui::SheetButton::Ok));
   });
   sheet.do_modal(0);
@@ -215,7 +216,7 @@ TEST_F(SubscriberOffline, AHardwareTypeATrunkRightAndAVolumeChangeExactlyThoseFi
     vs_egeinst5_t* s = nullptr;
     ASSERT_EQ(server->egeinst5_get(egid, &s), S_OK);
     vs_egeinst5_t want_settings = settings_before;
-    want_settings.lshandapp = settings_before.lshandapp == 3 ? 4 : 3;
+    want_settings.lshandapp = new_volume;
     EXPECT_EQ(std::memcmp(s, &want_settings, sizeof want_settings), 0) << "only the volume changed";
     free_copy_vs_egeinst5_t(s);
     vs_berinfo2list_t* r = nullptr;

@@ -1,11 +1,13 @@
 // The fixtures with which uishot draws the module's pages filled, as a user sees them:
 // "attendant-v2" opens the subscriber sheet of a system of interface version 2 for two
 // terminals (one a standby attendant console, one not yet one), so page 303 shows its mixed
-// state; "rights-v10" opens it on a system of version 10 for two terminals whose rights differ:
+// state; "rights-v10" opens it on a system of version 10 for two terminals whose hardware,
+// settings and rights differ:
 // the second lacks the callback right (a grey cell that cannot be set) and may not have the
 // charge counter (forbidden). The service server is the fake of the tests; the registry is the
 // memory store.
 #include "fake_pbx.h"
+#include "frvsubscriber/hw_pages.h"
 #include "frvsubscriber/module.h"
 #include "frvsubscriber/rights_pages.h"
 #include "frvsubscriber/sheet.h"
@@ -40,6 +42,19 @@ class Fixture : public SubscriberTest {
         pbx.rights[t].push_back(r);
       }
     }
+    // Hardware and settings: a keypad-capable type for the first, fewer settings for the second.
+    pbx.terminals[1].egtyphw = static_cast<vs_egtyphw_t>(4);
+    pbx.terminals[1].adapter = 0x2200;
+    pbx.terminals[1].clip = number("210");
+    pbx.terminals[2].clip = number("299");
+    pbx.keypad_options[4] = 0x2E00;
+    pbx.second_numbers.push_back(vs_zwrnrinfo_t{number("210"), number("310"), static_cast<vs_rnprufart_t>(0)});
+    pbx.settings[1].flags = 0x3FFFF;
+    pbx.settings[1].lshandapp = 4;
+    pbx.settings[1].dispsprache = static_cast<vs_language_t>(2);
+    pbx.settings[1].v24einst = {VS_V24MODE_TAPI, VS_BAUD_9600, VS_PARITY_NOPARITY, VS_DATABITS_8, VS_STOPBITS_1};
+    pbx.settings[2].flags = 0x47F;
+    pbx.settings[2].progsp = vs_bool_true;
     use_version(version);
   }
   ~Fixture() override { TearDown(); }
@@ -60,7 +75,7 @@ bool attendant_v2(UishotOpen& open) { return open.template_id == frvsubscriber::
 bool rights_v10(UishotOpen& open) {
   const int id = open.template_id;
   return (id == frvsubscriber::IDD_BER_INTERN1 || id == frvsubscriber::IDD_BER_INTERN2 || id == frvsubscriber::IDD_BER_AMT ||
-          id == frvsubscriber::IDD_BER_GEBUEHREN) &&
+          id == frvsubscriber::IDD_BER_GEBUEHREN || id == frvsubscriber::IDD_HW || id == frvsubscriber::IDD_EINSTELLUNGEN) &&
          open_sheet(10);
 }
 

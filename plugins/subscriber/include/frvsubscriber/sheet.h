@@ -19,6 +19,7 @@
 namespace frvsubscriber {
 
 class CTlnSheet;
+class CandidateCache;
 
 // One entry of the page list: the tab position, whether the page belongs to a given sheet
 // (null: always) and how it is made.
@@ -56,9 +57,14 @@ class CTlnSheet : public platform::ui::PropertySheet {
   uint32_t SubscriberCount() const { return static_cast<uint32_t>(data_.EgIds().size()); }
   uint32_t InterfaceVersion() const { return data_.InterfaceVersion(); }
   platform::ui::Handle Parent() const { return parent_; }
+  // What the terminals may be, asked of the system once per key for the life of the sheet.
+  CandidateCache& Candidates();
 
   // Set by the terminal grid when a hardware type changes; 0 whenever an apply starts.
   int hardware_changed = 0;
+  // True from the start of an Apply or OK until its pages are stored: leaving the active page
+  // then is no leaving that a changed hardware type must stop.
+  bool applying = false;
   // True once an Apply or OK wrote successfully.
   bool Applied() const { return applied_; }
 
@@ -68,6 +74,7 @@ class CTlnSheet : public platform::ui::PropertySheet {
 
  private:
   CTlnDlgData data_;
+  std::unique_ptr<CandidateCache> candidates_;
   platform::ui::Handle parent_;
   bool applied_ = false;
 };
