@@ -497,23 +497,53 @@ TEST_F(ModuleSheetTest, TheRestartNoticeFollowsASuccessfulWriteOnlyAndOnce) {
   EXPECT_EQ(notices, 1);
 }
 
-// The lock order: module registry, a container's own lock, frame registry; the frame folder
-// itself takes the frame registry lock and then its container's lock, inside that order.
+// The lock order: module registry, a container's own lock, frame registry. With all three held
+// in that order the folder still lists and reads (the locks are recursive); the folder, its menu
+// and the module sheet's apply, run with the module registry lock held, never take it against
+// the order; taking the module registry lock inside the frame registry lock is caught.
 TEST_F(FrameFolderTest, TheLocksAreTakenModuleRegistryThenContainerThenFrameRegistry) {
   modules = {module(31, 3, static_cast<vs_bgtyp_t>(2), VS_BTZUS_NICHT_GESPERRT)};
   open_frame(10);
-  std::lock_guard module_lock(ModuleRegistryLock());
-  CRahmenPidlContainer* container = nullptr;
+  const size_t before = LockOrderViolations();
+  {
+    std::lock_guard module_lock(ModuleRegistryLock());
+    CRahmenPidlContainer* container = nullptr;
+    {
+      std::lock_guard frame_lock(FrameRegistryLock());
+      container = &GetFrameContainer(id_of(11));
+    }
+    std::lock_guard container_lock(container->own_lock());
+    std::lock_guard frame_lock(FrameRegistryLock());
+    EXPECT_EQ(slots().size(), 3u);
+    vs_bginfo3_t r{};
+    EXPECT_EQ(LoadModuleRecord(id_of(11), 3, r), S_OK);
+  }
+  {
+    std::lock_guard module_lock(ModuleRegistryLock());
+    auto items = slots();
+    ui::Menu popup;
+    EXPECT_TRUE(platform::com::SUCCEEDED(menu_of({items[0]})->QueryContextMenu(popup, 0, 0x1000, 0x1FFF, 0)));
+    host.expect_sheet("Properties of 1/3", [&](ui::PropertySheet& sheet) {
+      sheet.page(0).click(144);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = "properties";
+    EXPECT_EQ(menu_of({items[0]})->InvokeCommand(&info), S_OK);
+    EXPECT_EQ(modules_written.size(), 1u);
+  }
+  EXPECT_EQ(LockOrderViolations(), before);
   {
     std::lock_guard frame_lock(FrameRegistryLock());
-    container = &GetFrameContainer(id_of(11));
+    std::lock_guard module_lock(ModuleRegistryLock());
   }
-  std::lock_guard container_lock(container->own_lock());
-  std::lock_guard frame_lock(FrameRegistryLock());
-  // With all three held in that order the folder still reads its slots (the locks are recursive).
-  EXPECT_EQ(slots().size(), 3u);
-  vs_bginfo3_t r{};
-  EXPECT_EQ(LoadModuleRecord(id_of(11), 3, r), S_OK);
+  EXPECT_EQ(LockOrderViolations(), before + 1);
+  // Released in any order, the places are forgotten: the right order counts nothing again.
+  {
+    std::lock_guard module_lock(ModuleRegistryLock());
+    std::lock_guard frame_lock(FrameRegistryLock());
+  }
+  EXPECT_EQ(LockOrderViolations(), before + 1);
 }
 
 }  // namespace
