@@ -1,6 +1,8 @@
 #include "frame_folder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -132,15 +134,53 @@ FrameRegistry& registry() {
 
 }  // namespace
 
-std::recursive_mutex& FrameRegistryLock() {
-  static std::recursive_mutex lock;
+namespace {
+// The places of the ordered locks this thread holds, in the order taken.
+thread_local std::vector<int> held_places;
+std::atomic<size_t> order_violations{0};
+
+void note_taken(int place) {
+  for (int held : held_places)
+    if (held > place) {
+      ++order_violations;
+      platform::trace(trace_channel(), 1, "lock of place %d taken while holding place %d", place, held);
+      break;
+    }
+  held_places.push_back(place);
+}
+}  // namespace
+
+void OrderedLock::lock() {
+  mutex_.lock();
+  note_taken(place_);
+}
+
+bool OrderedLock::try_lock() {
+  if (!mutex_.try_lock()) return false;
+  note_taken(place_);
+  return true;
+}
+
+void OrderedLock::unlock() {
+  for (auto it = held_places.rbegin(); it != held_places.rend(); ++it)
+    if (*it == place_) {
+      held_places.erase(std::next(it).base());
+      break;
+    }
+  mutex_.unlock();
+}
+
+OrderedLock& ModuleRegistryLock() {
+  static OrderedLock lock(1);
   return lock;
 }
 
-std::recursive_mutex& ModuleRegistryLock() {
-  static std::recursive_mutex lock;
+OrderedLock& FrameRegistryLock() {
+  static OrderedLock lock(3);
   return lock;
 }
+
+size_t LockOrderViolations() { return order_violations.load(); }
 
 bool IsControllerType(vs_bgtyp_t type) {
   return type == VS_BGTYP_WC1 || type == VS_BGTYP_WC2A || type == VS_BGTYP_LWC1_3 || type == VS_BGTYP_WC2;

@@ -28,8 +28,27 @@ using platform::shell::HWND;
 using platform::shell::LPCITEMIDLIST;
 using platform::shell::LPITEMIDLIST;
 
-std::recursive_mutex& FrameRegistryLock();
-std::recursive_mutex& ModuleRegistryLock();
+// A recursive lock with a place in the order above. Taking it on a thread that holds a lock of
+// a later place breaks the order: that is counted and traced as an error (the lock is still
+// taken, as the thread owns the later lock anyway).
+class OrderedLock {
+ public:
+  explicit OrderedLock(int place) : place_(place) {}
+  OrderedLock(const OrderedLock&) = delete;
+  OrderedLock& operator=(const OrderedLock&) = delete;
+  void lock();
+  bool try_lock();
+  void unlock();
+
+ private:
+  std::recursive_mutex mutex_;
+  int place_;
+};
+
+OrderedLock& ModuleRegistryLock();  // first place
+OrderedLock& FrameRegistryLock();   // last place
+// How often a lock of the order was taken against it since the module was loaded.
+size_t LockOrderViolations();
 
 // The controller types, the only modules with a controller record.
 bool IsControllerType(vs_bgtyp_t type);

@@ -37,6 +37,7 @@ constexpr int IDC_M_ICON = 257, IDC_M_NAME = 149, IDC_M_TYPE = 182, IDC_M_CONTEN
 constexpr int IDI_MODULE_PAGE = 217;
 constexpr int IDS_FRAME_SLOT = 136, IDS_MORE_MODULE_TYPES = 152, IDS_N_ACCESSES = 153, IDS_N_MODULES_SELECTED = 154,
               IDS_MODULE_PROPERTIES_OF = 155, IDS_TYPE_PLUGGED = 226;
+constexpr int IDS_RESTART_REQUIRED = 36;
 constexpr int IDS_RESET_CAPTION = 57361, IDS_RESET_TEXT = 57362, IDS_VOIP_CAPTION = 57351, IDS_VOIP_TEXT = 57352;
 
 std::string format(int id, auto... inserts) {
@@ -71,6 +72,11 @@ bool online_connected() {
   }
 }
 
+// Shared by every module sheet of the process: after the reset confirmation was declined, the
+// number of further modified pages of the same apply pass that return without asking again.
+int g_skip_counter = 0;
+int g_skip_limit = 0;  // modified pages when the confirmation was declined
+
 class CBaugruppenSheet : public ui::PropertySheet {
  public:
   CBaugruppenSheet(shell::IShellFolder* folder, vs_id_t raid, const std::vector<Ferovan::CPidl>& items, std::string caption)
@@ -92,10 +98,28 @@ class CBaugruppenSheet : public ui::PropertySheet {
   bool sbgflags_mixed = false;
   unsigned own_sbgflags = 0;  // the controller's own value as read
   bool reset_confirmation = false;
+  bool restart_notice = false;
   size_t count() const { return items_.size(); }
   unsigned long version = 1;
 
+ protected:
+  // A pass that starts never inherits skips of an earlier one; a declined confirmation keeps
+  // the sheet open with the declining page still modified.
+  void on_apply_start() override {
+    declined_ = false;
+    g_skip_counter = 0;
+  }
+  bool on_applied() override { return !declined_; }
+
  private:
+  int ModifiedPages() const {
+    int n = 0;
+    for (int i = 0; i < page_count(); ++i) n += page(i).modified() ? 1 : 0;
+    return n;
+  }
+  void AdvanceSkipCounter() { g_skip_counter = g_skip_counter < g_skip_limit - 1 ? g_skip_counter + 1 : 0; }
+
+  bool declined_ = false;
   shell::IShellFolder* folder_;
   vs_id_t raid_;
   const std::vector<Ferovan::CPidl>& items_;
@@ -187,7 +211,8 @@ class CBaugruppenPage : public ui::PropertyPage {
   bool on_apply() override {
     if (!modified()) return true;
     try {
-      return sheet_.ApplyChanges();
+      if (sheet_.ApplyChanges()) set_modified(false);
+      return true;
     } catch (const ComError& e) {
       FrvReportError(0, e);
       return false;
@@ -272,7 +297,8 @@ class CInterfacePage : public ui::PropertyPage {
     if (!modified()) return true;
     on_kill_active();
     try {
-      return sheet_.ApplyChanges();
+      if (sheet_.ApplyChanges()) set_modified(false);
+      return true;
     } catch (const ComError& e) {
       FrvReportError(0, e);
       return false;
@@ -381,10 +407,22 @@ bool CBaugruppenSheet::Load() {
 }
 
 bool CBaugruppenSheet::ApplyChanges() {
-  if (reset_confirmation && online_connected() &&
-      ui::message_box(handle(), ui::load_string(IDS_RESET_TEXT), ui::load_string(IDS_RESET_CAPTION),
-                      ui::MB_ICONWARNING | ui::MB_YESNO) != ui::IDYES)
-    return false;
+  const int modified = ModifiedPages();
+  if (modified == 0) return true;
+  if (reset_confirmation && online_connected()) {
+    // The later pages of a pass whose confirmation was declined pass over without asking.
+    if (g_skip_counter != 0) {
+      AdvanceSkipCounter();
+      return true;
+    }
+    if (ui::message_box(handle(), ui::load_string(IDS_RESET_TEXT), ui::load_string(IDS_RESET_CAPTION),
+                        ui::MB_ICONWARNING | ui::MB_YESNO) != ui::IDYES) {
+      g_skip_limit = modified;
+      AdvanceSkipCounter();
+      declined_ = true;
+      return false;
+    }
+  }
   frvtools::TelvoSession session;
   ComPtr<Ferovan::IFrvShellChangeNotify> notify;
   if (folder_) folder_->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void());
@@ -406,12 +444,25 @@ bool CBaugruppenSheet::ApplyChanges() {
     if (notify) notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), item.list(), nullptr);
   }
   session.end();
-  reset_confirmation = false;
   for (int i = 0; i < page_count(); ++i) page(i).set_modified(false);
+  if (restart_notice) {
+    ui::message_box(handle(), ui::load_string(IDS_RESTART_REQUIRED), ui::load_string(IDS_APP_TITLE), ui::MB_OK | ui::MB_ICONWARNING);
+    restart_notice = false;
+  }
+  reset_confirmation = false;
+  g_skip_counter = 0;
   return true;
 }
 
 }  // namespace
+
+void RequestResetConfirmation(ui::PropertyPage& page) {
+  if (auto* sheet = dynamic_cast<CBaugruppenSheet*>(page.sheet())) sheet->reset_confirmation = true;
+}
+
+void RequestRestartNotice(ui::PropertyPage& page) {
+  if (auto* sheet = dynamic_cast<CBaugruppenSheet*>(page.sheet())) sheet->restart_notice = true;
+}
 
 com::HRESULT ShowModuleSheet(shell::IShellFolder* folder, shell::HWND parent, vs_id_t raid,
                              const std::vector<Ferovan::CPidl>& items, shell::LPCITEMIDLIST) {

@@ -9,6 +9,10 @@
 #include "platform/shell/folder.h"
 #include <telvoidl/telvo.h>
 
+namespace platform::ui {
+class PropertyPage;
+}
+
 namespace frvhardware {
 
 // Builds the sheet over `items` (slot items of frame `raid`) and runs it modally over `parent`.
@@ -17,5 +21,11 @@ namespace frvhardware {
 platform::com::HRESULT ShowModuleSheet(platform::shell::IShellFolder* folder, platform::shell::HWND parent, vs_id_t raid,
                                        const std::vector<Ferovan::CPidl>& items,
                                        platform::shell::LPCITEMIDLIST folder_list);
+
+// For the pages of the module sheet: the sheet that holds `page` asks before its next write
+// whether the modules may be reset (on an online, logged-in system), or shows the restart notice
+// after its next successful write. Nothing for a page of any other sheet.
+void RequestResetConfirmation(platform::ui::PropertyPage& page);
+void RequestRestartNotice(platform::ui::PropertyPage& page);
 
 }  // namespace frvhardware

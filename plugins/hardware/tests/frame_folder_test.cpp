@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_folder.h"
+#include "module_sheet.h"
 #include "hardware_fixture.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -349,23 +350,200 @@ TEST_F(FrameFolderTest, TheV24PageWritesWhatTheUserPicksAndKeepsAValueTheListLac
   EXPECT_EQ(controllers[0].v24param1.databits, 7u);
 }
 
-// The lock order: module registry, a container's own lock, frame registry; the frame folder
-// itself takes the frame registry lock and then its container's lock, inside that order.
+// A controller in slot 17 with the Ethernet, both V.24 and the USB page; its controller writes
+// are gathered in `controllers`.
+class ModuleSheetTest : public FrameFolderTest {
+ protected:
+  void open_controller() {
+    modules = {module(31, 17, VS_BGTYP_WC1, VS_BTZUS_NICHT_GESPERRT)};
+    open_frame(10);
+    server_->on<&ITelvo5::sbginfo3_get>([](vs_id_t id, vs_sbginfo3_t** out) {
+      vs_sbginfo3_t c{};
+      c.bgid = id;
+      c.sbgcap = 1;
+      c.flags = 0x8E;
+      *out = task_copy(c);
+      return S_OK;
+    });
+    server_->on<&ITelvo5::sbginfo3_set>([this](vs_sbginfo3_t* in, vs_sbginfo3_t** out) {
+      controllers.push_back(*in);
+      *out = task_copy(*in);
+      return S_OK;
+    });
+    items = slots();
+  }
+  void properties() {
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = "properties";
+    EXPECT_EQ(menu_of({items[0]})->InvokeCommand(&info), S_OK);
+  }
+  // Locks the module on the general page and picks a value on each of the next `pages` pages
+  // (Ethernet, V.24 no. 1, V.24 no. 2).
+  static void change(ui::PropertySheet& sheet, int pages) {
+    ui::PropertyPage& general = sheet.page(0);
+    general.click(144);
+    for (int i = 1; i <= pages; ++i) {
+      ASSERT_TRUE(sheet.select_page(i));
+      sheet.page(i).select(i == 1 ? 313 : 323, 1);  // Ethernet's function, a V.24 page's data bits
+    }
+  }
+  std::vector<Ferovan::CPidl> items;
+  std::vector<vs_sbginfo3_t> controllers;
+};
+
+// A change that makes the system reset the module is confirmed only on an online, logged-in
+// system. "No" writes nothing and keeps the sheet open; the other modified pages of that pass
+// pass over without a second question (four modified pages here); the next pass asks again.
+TEST_F(ModuleSheetTest, TheResetConfirmationIsAskedOnlyOnlineAndLoggedInAndNoWritesNothing) {
+  struct Case {
+    const char* name;
+    bool offline, logged_in, asked;
+  };
+  for (Case c : {Case{"online", false, true, true}, Case{"not logged in", false, false, false},
+                 Case{"offline", true, true, false}}) {
+    SCOPED_TRACE(c.name);
+    open_controller();
+    system_->logged_in = c.logged_in;
+    if (c.offline) system_->info.conntype = CONNTYPE_OFFLINE;
+    host.expect_sheet("Properties of 1/17", [&](ui::PropertySheet& sheet) {
+      ASSERT_EQ(sheet.page_count(), 5);
+      change(sheet, 3);
+      RequestResetConfirmation(sheet.page(0));
+      if (c.asked) {
+        host.expect_message("require a reset of the module", ui::IDNO);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+        EXPECT_FALSE(sheet.ended());
+        EXPECT_TRUE(modules_written.empty());
+        EXPECT_TRUE(controllers.empty());
+        EXPECT_TRUE(sheet.page(0).modified());  // the page that was answered "No"
+        // The next pass asks again; "Yes" writes everything, the declined changes included.
+        host.expect_message("require a reset of the module", ui::IDYES);
+      }
+      if (c.offline) {
+        // No question: the write goes straight to the service, which this fake does not serve
+        // for an offline system.
+        host.expect_message("not supported", ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+        return;
+      }
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    properties();
+    if (c.offline) {
+      TearDown();
+      SetUp();
+      continue;
+    }
+    ASSERT_EQ(modules_written.size(), 1u);
+    EXPECT_EQ(modules_written[0].status.btzus, VS_BTZUS_GESPERRT);
+    ASSERT_EQ(controllers.size(), 1u);
+    EXPECT_NE(controllers[0].ethernetparam.func, 0u);
+    EXPECT_EQ(controllers[0].v24param2.databits, 5u);
+    modules_written.clear();
+    controllers.clear();
+    TearDown();
+    SetUp();
+  }
+}
+
+// Two passes declined one after the other each ask once: the skipping of the first never reaches
+// into the second, and a sheet of one modified page asks on every pass.
+TEST_F(ModuleSheetTest, EachDeclinedPassAsksExactlyOnce) {
+  open_controller();
+  host.expect_sheet("Properties of 1/17", [&](ui::PropertySheet& sheet) {
+    change(sheet, 2);
+    RequestResetConfirmation(sheet.page(0));
+    host.expect_message("require a reset of the module", ui::IDNO);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+    host.expect_message("require a reset of the module", ui::IDNO);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_TRUE(sheet.apply_enabled());
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  properties();
+  EXPECT_TRUE(modules_written.empty());
+  EXPECT_TRUE(controllers.empty());
+  vs_bginfo3_t cached{};
+  EXPECT_EQ(LoadModuleRecord(id_of(11), 17, cached), S_OK);
+  EXPECT_EQ(cached.status.btzus, VS_BTZUS_NICHT_GESPERRT);
+}
+
+// The restart notice follows a successful write only, once: a failed write shows its error and
+// no notice; the next apply without a new request shows none.
+TEST_F(ModuleSheetTest, TheRestartNoticeFollowsASuccessfulWriteOnlyAndOnce) {
+  open_controller();
+  host.expect_sheet("Properties of 1/17", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    general.click(144);
+    RequestRestartNotice(general);
+    refuse_writes = true;
+    host.expect_message("The module is busy.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_TRUE(general.modified());
+    refuse_writes = false;
+    host.expect_message("A system restart is required for the changes to be effective.", ui::IDOK);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_FALSE(general.modified());
+    general.click(144);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  properties();
+  ASSERT_EQ(modules_written.size(), 2u);
+  EXPECT_EQ(modules_written[1].status.btzus, VS_BTZUS_NICHT_GESPERRT);
+  int notices = 0;
+  for (const auto& shown : host.transcript())
+    notices += shown.text.find("restart is required") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(notices, 1);
+}
+
+// The lock order: module registry, a container's own lock, frame registry. With all three held
+// in that order the folder still lists and reads (the locks are recursive); the folder, its menu
+// and the module sheet's apply, run with the module registry lock held, never take it against
+// the order; taking the module registry lock inside the frame registry lock is caught.
 TEST_F(FrameFolderTest, TheLocksAreTakenModuleRegistryThenContainerThenFrameRegistry) {
   modules = {module(31, 3, static_cast<vs_bgtyp_t>(2), VS_BTZUS_NICHT_GESPERRT)};
   open_frame(10);
-  std::lock_guard module_lock(ModuleRegistryLock());
-  CRahmenPidlContainer* container = nullptr;
+  const size_t before = LockOrderViolations();
+  {
+    std::lock_guard module_lock(ModuleRegistryLock());
+    CRahmenPidlContainer* container = nullptr;
+    {
+      std::lock_guard frame_lock(FrameRegistryLock());
+      container = &GetFrameContainer(id_of(11));
+    }
+    std::lock_guard container_lock(container->own_lock());
+    std::lock_guard frame_lock(FrameRegistryLock());
+    EXPECT_EQ(slots().size(), 3u);
+    vs_bginfo3_t r{};
+    EXPECT_EQ(LoadModuleRecord(id_of(11), 3, r), S_OK);
+  }
+  {
+    std::lock_guard module_lock(ModuleRegistryLock());
+    auto items = slots();
+    ui::Menu popup;
+    EXPECT_TRUE(platform::com::SUCCEEDED(menu_of({items[0]})->QueryContextMenu(popup, 0, 0x1000, 0x1FFF, 0)));
+    host.expect_sheet("Properties of 1/3", [&](ui::PropertySheet& sheet) {
+      sheet.page(0).click(144);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = "properties";
+    EXPECT_EQ(menu_of({items[0]})->InvokeCommand(&info), S_OK);
+    EXPECT_EQ(modules_written.size(), 1u);
+  }
+  EXPECT_EQ(LockOrderViolations(), before);
   {
     std::lock_guard frame_lock(FrameRegistryLock());
-    container = &GetFrameContainer(id_of(11));
+    std::lock_guard module_lock(ModuleRegistryLock());
   }
-  std::lock_guard container_lock(container->own_lock());
-  std::lock_guard frame_lock(FrameRegistryLock());
-  // With all three held in that order the folder still reads its slots (the locks are recursive).
-  EXPECT_EQ(slots().size(), 3u);
-  vs_bginfo3_t r{};
-  EXPECT_EQ(LoadModuleRecord(id_of(11), 3, r), S_OK);
+  EXPECT_EQ(LockOrderViolations(), before + 1);
+  // Released in any order, the places are forgotten: the right order counts nothing again.
+  {
+    std::lock_guard module_lock(ModuleRegistryLock());
+    std::lock_guard frame_lock(FrameRegistryLock());
+  }
+  EXPECT_EQ(LockOrderViolations(), before + 1);
 }
 
 }  // namespace
