@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
@@ -330,19 +331,8 @@ class DhcpLeaseFolder final
     if (!GetContainer().Holds(pidl)) return com::E_INVALIDARG;
     return Guarded([&] {
       const DhcpLease lease = GetContainer().GetInfo(CDhcpLeasePidl(pidl));
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) text = own_name(flags) + "\\";
-      text += com::cp1252_to_utf8(bounded(lease.name, sizeof lease.name));
-      const std::u16string wide = com::utf8_to_utf16(text);
-      void* block = com::CoTaskMemAlloc((wide.size() + 1) * sizeof(com::WCHAR));
-      if (!block) {
-        FrvReportOutOfMemoryEvent(static_cast<unsigned>((wide.size() + 1) * sizeof(com::WCHAR)));
-        return com::E_OUTOFMEMORY;
-      }
-      std::memcpy(block, wide.c_str(), (wide.size() + 1) * sizeof(com::WCHAR));
-      out->uType = shell::STRRET_WSTR;
-      out->pOleStr = static_cast<com::WCHAR*>(block);
-      return S_OK;
+      const std::string name = com::cp1252_to_utf8(bounded(lease.name, sizeof lease.name));
+      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
     });
   }
 
@@ -364,20 +354,6 @@ class DhcpLeaseFolder final
     for (com::ULONG i = 0; i < count; ++i)
       if (!GetContainer().Holds(items[i])) return false;
     return true;
-  }
-
-  // The folder's own display name from its parent; empty when the parent cannot be bound.
-  std::string own_name(com::DWORD flags) {
-    ComPtr<shell::IShellFolder> parent;
-    LPCITEMIDLIST last = nullptr;
-    if (com::FAILED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(), &last)) ||
-        !parent)
-      return {};
-    shell::STRRET name;
-    if (com::FAILED(parent->GetDisplayNameOf(last, flags, &name))) return {};
-    char buffer[shell::MAX_PATH] = {};
-    if (com::FAILED(shell::StrRetToBufA(&name, last, buffer, sizeof buffer))) return {};
-    return buffer;
   }
 };
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/item_menu.h"
 #include "frvtools/error.h"
@@ -607,20 +608,8 @@ class CUrlFolder final : public Ferovan::FolderBase<CUrlFolder, CUrlPidl, CUrlPi
     auto scope = Enter();
     if (!out) return com::E_POINTER;
     return Guarded([&] {
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) text = own_name(flags) + "\\";
-      text += GetContainer().GetInfo(CUrlPidl(pidl)).name;
-      const std::u16string wide = com::utf8_to_utf16(text);
-      const size_t bytes = (wide.size() + 1) * sizeof(com::WCHAR);
-      void* block = com::CoTaskMemAlloc(bytes);
-      if (!block) {
-        FrvReportOutOfMemoryEvent(bytes);
-        return com::E_OUTOFMEMORY;
-      }
-      std::memcpy(block, wide.c_str(), bytes);
-      out->uType = shell::STRRET_WSTR;
-      out->pOleStr = static_cast<com::WCHAR*>(block);
-      return S_OK;
+      const std::string name = GetContainer().GetInfo(CUrlPidl(pidl)).name;
+      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
     });
   }
 
@@ -628,20 +617,6 @@ class CUrlFolder final : public Ferovan::FolderBase<CUrlFolder, CUrlPidl, CUrlPi
     auto scope = Enter();
     GetContainer().ClearAll();
     return S_OK;
-  }
-
- private:
-  std::string own_name(com::DWORD flags) {
-    ComPtr<shell::IShellFolder> parent;
-    LPCITEMIDLIST last = nullptr;
-    if (com::FAILED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(), &last)) ||
-        !parent)
-      return {};
-    shell::STRRET name;
-    if (com::FAILED(parent->GetDisplayNameOf(last, flags, &name))) return {};
-    char buffer[shell::MAX_PATH] = {};
-    if (com::FAILED(shell::StrRetToBufA(&name, last, buffer, sizeof buffer))) return {};
-    return buffer;
   }
 };
 
