@@ -68,30 +68,8 @@ const char* CDhcpLeasePidl::Mac() const {
 
 // ---- orders and texts
 
-int64_t DottedQuadValue(const char* text, size_t width) {
-  const size_t n = strnlen(text, width);
-  int64_t value = 0;
-  size_t at = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (at >= n || text[at] != '.') return -1;
-      ++at;
-    }
-    size_t digits = 0;
-    unsigned number = 0;
-    while (at < n && text[at] >= '0' && text[at] <= '9' && digits < 3) {
-      number = number * 10 + static_cast<unsigned>(text[at] - '0');
-      ++at;
-      ++digits;
-    }
-    if (digits == 0 || number > 255) return -1;
-    value = value * 256 + number;
-  }
-  return at == n ? value : -1;
-}
-
 int CompareIpTexts(const char (&a)[16], const char (&b)[16]) {
-  const int64_t x = DottedQuadValue(a, sizeof a), y = DottedQuadValue(b, sizeof b);
+  const int64_t x = FrvDottedQuadValue(a, sizeof a), y = FrvDottedQuadValue(b, sizeof b);
   if (x >= 0 && y >= 0) return x < y ? -1 : x > y ? 1 : 0;
   if (x >= 0) return -1;  // addresses before other texts
   if (y >= 0) return 1;

@@ -15,6 +15,7 @@
 #include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/item_menu.h"
+#include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/menu.h"
 #include "frvtools/notify.h"
@@ -81,25 +82,6 @@ std::string CUrlPidl::Address() const {
   const char* data = reinterpret_cast<const char*>(list()->mkid.abID) + sizeof kTag;
   const size_t room = shell::item_cb(list()) - 2u - sizeof kTag;
   return std::string(data, strnlen(data, room));
-}
-
-bool IsDottedQuad(const char* text, size_t width) {
-  const size_t n = strnlen(text, width);
-  size_t at = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (at >= n || text[at] != '.') return false;
-      ++at;
-    }
-    size_t digits = 0;
-    unsigned number = 0;
-    while (at < n && text[at] >= '0' && text[at] <= '9' && digits < 3) {
-      number = number * 10 + static_cast<unsigned>(text[at++] - '0');
-      ++digits;
-    }
-    if (digits == 0 || number > 255) return false;
-  }
-  return at == n;
 }
 
 namespace {
@@ -317,7 +299,7 @@ Device device_of(const Record& r) {
   static_assert(sizeof r.voipinfo.hwtyp == sizeof(uint32_t));
   // The type as the number the server sent (it may name a type this program does not know).
   std::memcpy(&d.type, &r.voipinfo.hwtyp, sizeof d.type);
-  if (IsDottedQuad(r.ipaddr.ipaddr, sizeof r.ipaddr.ipaddr))
+  if (FrvDottedQuadValue(r.ipaddr.ipaddr, sizeof r.ipaddr.ipaddr) >= 0)
     d.ipaddr = std::string(r.ipaddr.ipaddr, strnlen(r.ipaddr.ipaddr, sizeof r.ipaddr.ipaddr));
   return d;
 }
