@@ -358,27 +358,26 @@ void MergeSystemGroupInfo(const SYSTEMGROUPINFO& in) {
   r.flags |= in.flags & 3;
 }
 
-void AddSystemRecord(SYSTEMINFO& info, const GUID& parent) {
+namespace {
+
+// Adds `info` under a new id, which `info` takes, below the group `parent` (which must exist).
+template <class Record, class Info>
+void AddRecord(std::map<GUID, Record, GuidLess>& records, Info& info, const GUID& parent) {
   std::lock_guard guard(S().lock);
   FindGroupRecord(parent);
-  SystemRecord r;
+  Record r;
   r.info = info;
   r.info.id = NewId();
   r.parent = parent;
   info.id = r.info.id;
-  S().systems[r.info.id] = r;
+  records[r.info.id] = r;
 }
 
-void AddGroupRecord(SYSTEMGROUPINFO& info, const GUID& parent) {
-  std::lock_guard guard(S().lock);
-  FindGroupRecord(parent);
-  SystemGroupRecord r;
-  r.info = info;
-  r.info.id = NewId();
-  r.parent = parent;
-  info.id = r.info.id;
-  S().groups[r.info.id] = r;
-}
+}  // namespace
+
+void AddSystemRecord(SYSTEMINFO& info, const GUID& parent) { AddRecord(S().systems, info, parent); }
+
+void AddGroupRecord(SYSTEMGROUPINFO& info, const GUID& parent) { AddRecord(S().groups, info, parent); }
 
 void RemoveSystemRecord(const GUID& id) {
   std::lock_guard guard(S().lock);
