@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
@@ -67,30 +68,8 @@ const char* CDhcpLeasePidl::Mac() const {
 
 // ---- orders and texts
 
-int64_t DottedQuadValue(const char* text, size_t width) {
-  const size_t n = strnlen(text, width);
-  int64_t value = 0;
-  size_t at = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (at >= n || text[at] != '.') return -1;
-      ++at;
-    }
-    size_t digits = 0;
-    unsigned number = 0;
-    while (at < n && text[at] >= '0' && text[at] <= '9' && digits < 3) {
-      number = number * 10 + static_cast<unsigned>(text[at] - '0');
-      ++at;
-      ++digits;
-    }
-    if (digits == 0 || number > 255) return -1;
-    value = value * 256 + number;
-  }
-  return at == n ? value : -1;
-}
-
 int CompareIpTexts(const char (&a)[16], const char (&b)[16]) {
-  const int64_t x = DottedQuadValue(a, sizeof a), y = DottedQuadValue(b, sizeof b);
+  const int64_t x = FrvDottedQuadValue(a, sizeof a), y = FrvDottedQuadValue(b, sizeof b);
   if (x >= 0 && y >= 0) return x < y ? -1 : x > y ? 1 : 0;
   if (x >= 0) return -1;  // addresses before other texts
   if (y >= 0) return 1;
@@ -330,19 +309,8 @@ class DhcpLeaseFolder final
     if (!GetContainer().Holds(pidl)) return com::E_INVALIDARG;
     return Guarded([&] {
       const DhcpLease lease = GetContainer().GetInfo(CDhcpLeasePidl(pidl));
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) text = own_name(flags) + "\\";
-      text += com::cp1252_to_utf8(bounded(lease.name, sizeof lease.name));
-      const std::u16string wide = com::utf8_to_utf16(text);
-      void* block = com::CoTaskMemAlloc((wide.size() + 1) * sizeof(com::WCHAR));
-      if (!block) {
-        FrvReportOutOfMemoryEvent(static_cast<unsigned>((wide.size() + 1) * sizeof(com::WCHAR)));
-        return com::E_OUTOFMEMORY;
-      }
-      std::memcpy(block, wide.c_str(), (wide.size() + 1) * sizeof(com::WCHAR));
-      out->uType = shell::STRRET_WSTR;
-      out->pOleStr = static_cast<com::WCHAR*>(block);
-      return S_OK;
+      const std::string name = com::cp1252_to_utf8(bounded(lease.name, sizeof lease.name));
+      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
     });
   }
 
@@ -364,20 +332,6 @@ class DhcpLeaseFolder final
     for (com::ULONG i = 0; i < count; ++i)
       if (!GetContainer().Holds(items[i])) return false;
     return true;
-  }
-
-  // The folder's own display name from its parent; empty when the parent cannot be bound.
-  std::string own_name(com::DWORD flags) {
-    ComPtr<shell::IShellFolder> parent;
-    LPCITEMIDLIST last = nullptr;
-    if (com::FAILED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(), &last)) ||
-        !parent)
-      return {};
-    shell::STRRET name;
-    if (com::FAILED(parent->GetDisplayNameOf(last, flags, &name))) return {};
-    char buffer[shell::MAX_PATH] = {};
-    if (com::FAILED(shell::StrRetToBufA(&name, last, buffer, sizeof buffer))) return {};
-    return buffer;
   }
 };
 

@@ -67,8 +67,6 @@ class CDhcpLeasePidl : public Ferovan::CPidl {
 int CompareIpTexts(const char (&a)[16], const char (&b)[16]);
 // The first eight characters as text, then the next eight, then the 16 bytes.
 int CompareMacTexts(const char (&a)[16], const char (&b)[16]);
-// The value of a dotted quad written within `text` (up to its first NUL), or -1.
-int64_t DottedQuadValue(const char* text, size_t width);
 // "xx-xx-xx-xx-xx-xx" from the digit pairs the text holds within its length (pairs cut off by
 // the end of the text are left out).
 std::string MacText(const char (&mac)[16]);

@@ -12,8 +12,10 @@
 #include <span>
 #include <vector>
 
+#include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/item_menu.h"
+#include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/menu.h"
 #include "frvtools/notify.h"
@@ -80,25 +82,6 @@ std::string CUrlPidl::Address() const {
   const char* data = reinterpret_cast<const char*>(list()->mkid.abID) + sizeof kTag;
   const size_t room = shell::item_cb(list()) - 2u - sizeof kTag;
   return std::string(data, strnlen(data, room));
-}
-
-bool IsDottedQuad(const char* text, size_t width) {
-  const size_t n = strnlen(text, width);
-  size_t at = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (at >= n || text[at] != '.') return false;
-      ++at;
-    }
-    size_t digits = 0;
-    unsigned number = 0;
-    while (at < n && text[at] >= '0' && text[at] <= '9' && digits < 3) {
-      number = number * 10 + static_cast<unsigned>(text[at++] - '0');
-      ++digits;
-    }
-    if (digits == 0 || number > 255) return false;
-  }
-  return at == n;
 }
 
 namespace {
@@ -316,7 +299,7 @@ Device device_of(const Record& r) {
   static_assert(sizeof r.voipinfo.hwtyp == sizeof(uint32_t));
   // The type as the number the server sent (it may name a type this program does not know).
   std::memcpy(&d.type, &r.voipinfo.hwtyp, sizeof d.type);
-  if (IsDottedQuad(r.ipaddr.ipaddr, sizeof r.ipaddr.ipaddr))
+  if (FrvDottedQuadValue(r.ipaddr.ipaddr, sizeof r.ipaddr.ipaddr) >= 0)
     d.ipaddr = std::string(r.ipaddr.ipaddr, strnlen(r.ipaddr.ipaddr, sizeof r.ipaddr.ipaddr));
   return d;
 }
@@ -607,20 +590,8 @@ class CUrlFolder final : public Ferovan::FolderBase<CUrlFolder, CUrlPidl, CUrlPi
     auto scope = Enter();
     if (!out) return com::E_POINTER;
     return Guarded([&] {
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) text = own_name(flags) + "\\";
-      text += GetContainer().GetInfo(CUrlPidl(pidl)).name;
-      const std::u16string wide = com::utf8_to_utf16(text);
-      const size_t bytes = (wide.size() + 1) * sizeof(com::WCHAR);
-      void* block = com::CoTaskMemAlloc(bytes);
-      if (!block) {
-        FrvReportOutOfMemoryEvent(bytes);
-        return com::E_OUTOFMEMORY;
-      }
-      std::memcpy(block, wide.c_str(), bytes);
-      out->uType = shell::STRRET_WSTR;
-      out->pOleStr = static_cast<com::WCHAR*>(block);
-      return S_OK;
+      const std::string name = GetContainer().GetInfo(CUrlPidl(pidl)).name;
+      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
     });
   }
 
@@ -628,20 +599,6 @@ class CUrlFolder final : public Ferovan::FolderBase<CUrlFolder, CUrlPidl, CUrlPi
     auto scope = Enter();
     GetContainer().ClearAll();
     return S_OK;
-  }
-
- private:
-  std::string own_name(com::DWORD flags) {
-    ComPtr<shell::IShellFolder> parent;
-    LPCITEMIDLIST last = nullptr;
-    if (com::FAILED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(), &last)) ||
-        !parent)
-      return {};
-    shell::STRRET name;
-    if (com::FAILED(parent->GetDisplayNameOf(last, flags, &name))) return {};
-    char buffer[shell::MAX_PATH] = {};
-    if (com::FAILED(shell::StrRetToBufA(&name, last, buffer, sizeof buffer))) return {};
-    return buffer;
   }
 };
 

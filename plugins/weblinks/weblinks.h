@@ -37,10 +37,6 @@ class CUrlPidl : public Ferovan::CPidl {
   std::string Address() const;
 };
 
-// True when `text` (up to its first NUL, at most `width` bytes) is an IPv4 address in dotted
-// decimal: four numbers of at most 255, nothing before or after.
-bool IsDottedQuad(const char* text, size_t width);
-
 const platform::ui::ModuleResources& module_resources();
 HRESULT CreateUrlFolder(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <type_traits>
 
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
@@ -155,30 +156,25 @@ void LoadStoreXml(const std::string& path, const GUID& target, bool keep_ids, bo
     auto it = renamed.find(id);
     return it == renamed.end() ? GUID{} : it->second;
   };
+  // Each element as its record: its id kept or renamed, its parent translated the same way and
+  // the top level placed below `target`.
+  auto place = [&](const auto& elements, auto& records) {
+    for (const auto& e : elements) {
+      typename std::decay_t<decltype(records)>::mapped_type r;
+      r.info = e.info;
+      r.parent = e.parent;
+      if (!keep_ids) {
+        r.info.id = translate(e.info.id);
+        if (r.parent != GUID{}) r.parent = translate(r.parent);
+      }
+      if (r.parent == GUID{}) r.parent = target;
+      records[r.info.id] = r;
+    }
+  };
   std::map<GUID, SystemRecord, GuidLess> systems;
   std::map<GUID, SystemGroupRecord, GuidLess> groups;
-  for (auto& s : doc.systems) {
-    SystemRecord r;
-    r.info = s.info;
-    r.parent = s.parent;
-    if (!keep_ids) {
-      r.info.id = translate(s.info.id);
-      if (r.parent != GUID{}) r.parent = translate(r.parent);
-    }
-    if (r.parent == GUID{}) r.parent = target;
-    systems[r.info.id] = r;
-  }
-  for (auto& g : doc.groups) {
-    SystemGroupRecord r;
-    r.info = g.info;
-    r.parent = g.parent;
-    if (!keep_ids) {
-      r.info.id = translate(g.info.id);
-      if (r.parent != GUID{}) r.parent = translate(r.parent);
-    }
-    if (r.parent == GUID{}) r.parent = target;
-    groups[r.info.id] = r;
-  }
+  place(doc.systems, systems);
+  place(doc.groups, groups);
 
   std::lock_guard guard(S().lock);
   if (check_tree) {
@@ -362,27 +358,26 @@ void MergeSystemGroupInfo(const SYSTEMGROUPINFO& in) {
   r.flags |= in.flags & 3;
 }
 
-void AddSystemRecord(SYSTEMINFO& info, const GUID& parent) {
+namespace {
+
+// Adds `info` under a new id, which `info` takes, below the group `parent` (which must exist).
+template <class Record, class Info>
+void AddRecord(std::map<GUID, Record, GuidLess>& records, Info& info, const GUID& parent) {
   std::lock_guard guard(S().lock);
   FindGroupRecord(parent);
-  SystemRecord r;
+  Record r;
   r.info = info;
   r.info.id = NewId();
   r.parent = parent;
   info.id = r.info.id;
-  S().systems[r.info.id] = r;
+  records[r.info.id] = r;
 }
 
-void AddGroupRecord(SYSTEMGROUPINFO& info, const GUID& parent) {
-  std::lock_guard guard(S().lock);
-  FindGroupRecord(parent);
-  SystemGroupRecord r;
-  r.info = info;
-  r.info.id = NewId();
-  r.parent = parent;
-  info.id = r.info.id;
-  S().groups[r.info.id] = r;
-}
+}  // namespace
+
+void AddSystemRecord(SYSTEMINFO& info, const GUID& parent) { AddRecord(S().systems, info, parent); }
+
+void AddGroupRecord(SYSTEMGROUPINFO& info, const GUID& parent) { AddRecord(S().groups, info, parent); }
 
 void RemoveSystemRecord(const GUID& id) {
   std::lock_guard guard(S().lock);

@@ -161,6 +161,28 @@ uint32_t FrvParseIPAddress(const vs_ipaddr_t& address) {
   return value;
 }
 
+int64_t FrvDottedQuadValue(const char* text, size_t width) {
+  const size_t n = strnlen(text, width);
+  int64_t value = 0;
+  size_t at = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (at >= n || text[at] != '.') return -1;
+      ++at;
+    }
+    size_t digits = 0;
+    unsigned number = 0;
+    while (at < n && text[at] >= '0' && text[at] <= '9' && digits < 3) {
+      number = number * 10 + static_cast<unsigned>(text[at] - '0');
+      ++at;
+      ++digits;
+    }
+    if (digits == 0 || number > 255) return -1;
+    value = value * 256 + number;
+  }
+  return at == n ? value : -1;
+}
+
 void FrvGetTelvoIPAddress(vs_ipaddr_t& out, uint32_t value, bool zeroPad) {
   char text[32];
   std::snprintf(text, sizeof text, zeroPad ? "%03u.%03u.%03u.%03u" : "%u.%u.%u.%u", value >> 24,

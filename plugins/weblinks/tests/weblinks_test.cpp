@@ -284,9 +284,6 @@ TEST_F(WebLinkTest, RightsAndDevicesDecideTheFurtherRows) {
   ASSERT_EQ(folder_->GetListViewItem(items_[10], &it, 0), com::S_OK);
   EXPECT_STREQ(text, "Vandrelle");
   EXPECT_EQ(server_->count("iphwsearch_end"), 1u);
-  EXPECT_TRUE(frvweblinks::IsDottedQuad("9.255.0.1", 16));
-  EXPECT_FALSE(frvweblinks::IsDottedQuad("1.2.3", 16));
-  EXPECT_FALSE(frvweblinks::IsDottedQuad("1.2.3.4.5", 16));
 }
 
 // Open on an offline system of version 10 starts the web configurator on the port the folder's

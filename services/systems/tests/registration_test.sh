@@ -1,40 +1,18 @@
 #!/bin/sh
 # Registers frvsystems with regsvr into hives that hold the root and list-view modules, checks
 # the keys it writes (class key, server, ProgIDs, type library), then unregisters it and checks
-# that the hive files are byte for byte what they were before.
+# that the hive file is byte for byte what it was before.
 # Usage: registration_test.sh <regsvr> <frvsystems module> <other module>...
 set -u
 regsvr=$1 module=$2
 shift 2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-mkdir -p "$dir/data" "$dir/config"
-export OSTIVA_MODULE_DIR="$(dirname "$module")" OSTIVA_DATA_DIR="$dir/data" XDG_CONFIG_HOME="$dir/config"
-hkcr="$dir/data/hkcr.reg"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-value_after() {
-  K="$2" V="$3" awk '$0 == ENVIRON["K"] {inside = 1; next} /^K / {inside = 0} inside && $0 == ENVIRON["V"] {found = 1} END {exit !found}' "$1" ||
-    fail "$1: $3 not under $2"
-}
-
-for other in "$@"; do "$regsvr" "$(basename "$other")" >/dev/null || fail "regsvr $other"; done
-cp "$hkcr" "$dir/hkcr.before"
-
-"$regsvr" "$(basename "$module")" || fail "regsvr frvsystems"
+for other in "$@"; do set -- "$@" --after "$other"; shift; done
 class='CLSID\\{A3071431-06BD-11D3-AD86-00E02935D8C8}'
-value_after "$hkcr" "K \"$class\"" 'V "" sz "SystemStore Class"'
-value_after "$hkcr" "K \"$class\\\\InprocServer32\"" 'V "ThreadingModel" sz "Apartment"'
-value_after "$hkcr" "K \"$class\\\\ProgID\"" 'V "" sz "Frvsystems.SystemStore.1"'
-value_after "$hkcr" "K \"$class\\\\VersionIndependentProgID\"" 'V "" sz "Frvsystems.SystemStore"'
-value_after "$hkcr" "K \"$class\\\\TypeLib\"" 'V "" sz "{A307142D-06BD-11D3-AD86-00E02935D8C8}"'
-value_after "$hkcr" 'K "Frvsystems.SystemStore\\CurVer"' 'V "" sz "Frvsystems.SystemStore.1"'
-
-"$regsvr" -u "$(basename "$module")" || fail "regsvr -u frvsystems"
-cmp "$dir/hkcr.before" "$hkcr" || fail "HKCR differs after unregistering"
-
-[ "$failures" -eq 0 ] && echo "registration checks passed"
-exit "$failures"
+exec sh "$(dirname "$0")/../../../tests/registration_test.sh" "$regsvr" "$module" "$@" \
+  --restored hkcr \
+  --value hkcr "K \"$class\"" 'V "" sz "SystemStore Class"' \
+  --value hkcr "K \"$class\\\\InprocServer32\"" 'V "ThreadingModel" sz "Apartment"' \
+  --value hkcr "K \"$class\\\\ProgID\"" 'V "" sz "Frvsystems.SystemStore.1"' \
+  --value hkcr "K \"$class\\\\VersionIndependentProgID\"" 'V "" sz "Frvsystems.SystemStore"' \
+  --value hkcr "K \"$class\\\\TypeLib\"" 'V "" sz "{A307142D-06BD-11D3-AD86-00E02935D8C8}"' \
+  --value hkcr 'K "Frvsystems.SystemStore\\CurVer"' 'V "" sz "Frvsystems.SystemStore.1"'

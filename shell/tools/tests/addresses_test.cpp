@@ -32,6 +32,14 @@ TEST(IpAddress, ParseAndFormat) {
   // All sixteen characters in use, no terminator.
   EXPECT_EQ(FrvParseIPAddress(ip("001.002.003.0045")), 0x0102032Du);
 
+  // The strict reading: the whole text (within its width) and nothing else.
+  EXPECT_EQ(FrvDottedQuadValue("9.255.0.1", 16), 0x09FF0001);
+  EXPECT_EQ(FrvDottedQuadValue("1.2.3", 16), -1);
+  EXPECT_EQ(FrvDottedQuadValue("1.2.3.4.5", 16), -1);
+  EXPECT_EQ(FrvDottedQuadValue("10.0.0.1 trailing", 16), -1);
+  EXPECT_EQ(FrvDottedQuadValue("001.002.003.0045", 16), -1);
+  EXPECT_EQ(FrvDottedQuadValue("10.0.0.12345", 9), 0x0A00000C);
+
   vs_ipaddr_t out;
   std::memset(&out, 'x', sizeof out);
   FrvGetTelvoIPAddress(out, 0x0A000001, true);

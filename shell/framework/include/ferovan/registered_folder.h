@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ferovan/container.h"
+#include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/gathering.h"
@@ -267,20 +268,8 @@ class CRegisteredFolder final
     auto scope = this->Enter();
     if (!out) return platform::com::E_POINTER;
     return Base::Guarded([&] {
-      std::string text;
-      if (!(flags & platform::shell::SHGDN_INFOLDER)) text = OwnName(flags) + "\\";
-      text = CutUtf8(text + this->GetContainer().Get(Item(pidl)).folder.name);
-      const std::u16string wide = platform::com::utf8_to_utf16(text);
-      const size_t bytes = (wide.size() + 1) * sizeof(platform::com::WCHAR);
-      void* block = platform::com::CoTaskMemAlloc(bytes);
-      if (!block) {
-        FrvReportOutOfMemoryEvent(bytes);
-        return platform::com::E_OUTOFMEMORY;
-      }
-      std::memcpy(block, wide.c_str(), bytes);
-      out->uType = platform::shell::STRRET_WSTR;
-      out->pOleStr = static_cast<platform::com::WCHAR*>(block);
-      return platform::com::S_OK;
+      const std::string name = this->GetContainer().Get(Item(pidl)).folder.name;
+      return WideStrRet(CutUtf8(ItemDisplayText(this->AbsoluteList().list(), flags, name)), out);
     });
   }
 
@@ -310,22 +299,6 @@ class CRegisteredFolder final
       }
       return child->QueryInterface(riid, ppv);
     });
-  }
-
- private:
-  // The folder's own display name from its parent; empty when the parent cannot be bound.
-  std::string OwnName(DWORD flags) {
-    platform::com::ComPtr<platform::shell::IShellFolder> parent;
-    LPCITEMIDLIST last = nullptr;
-    if (FAILED(FrvSHBindToParent(this->AbsoluteList().list(), platform::shell::IShellFolder::iid, parent.put_void(),
-                                 &last)) ||
-        !parent)
-      return {};
-    platform::shell::STRRET name;
-    if (FAILED(parent->GetDisplayNameOf(last, flags, &name))) return {};
-    char buffer[platform::shell::MAX_PATH] = {};
-    if (FAILED(platform::shell::StrRetToBufA(&name, last, buffer, sizeof buffer))) return {};
-    return buffer;
   }
 };
 

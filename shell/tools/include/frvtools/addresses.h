@@ -22,6 +22,9 @@ struct MACADDRESS {
 // a.b.c.d as a*2^24 + b*2^16 + c*2^8 + d; 0 (and a trace) when the text is not four decimal
 // numbers of at most 255 separated by dots (characters after the fourth number are ignored).
 uint32_t FrvParseIPAddress(const vs_ipaddr_t& address);
+// The value of the IPv4 address in dotted decimal that `text` holds (up to its first NUL, at most
+// `width` bytes): four numbers of at most 255, nothing before or after; -1 for any other text.
+int64_t FrvDottedQuadValue(const char* text, size_t width);
 // Writes the address as "a.b.c.d", or "aaa.bbb.ccc.ddd" with `zeroPad`.
 void FrvGetTelvoIPAddress(vs_ipaddr_t& out, uint32_t value, bool zeroPad);
 
