@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/com/runtime.h"
 #include "signon/remote.h"
@@ -215,6 +217,37 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   uint32_t handle_;
 };
 
+// The manager's connections as they were when enumerated, each a handle of this client.
+class RemoteEnum final : public ComObject<RemoteEnum, IEnumConnection> {
+ public:
+  explicit RemoteEnum(std::vector<ComPtr<IUnknown>> items) : items_(std::move(items)) {}
+  HRESULT query(REFIID riid, void** ppv) { return qi_lookup({qi_entry<IEnumConnection>(this)}, riid, ppv); }
+  HRESULT Clone(IEnumConnection** out) override {
+    if (!out) return E_POINTER;
+    return RemoteEnum::create_instance(nullptr, IEnumConnection::iid, reinterpret_cast<void**>(out), items_);
+  }
+  HRESULT Next(ULONG count, IUnknown** out, ULONG* fetched) override {
+    if (!out && count) return E_POINTER;
+    ULONG n = 0;
+    for (; n < count && pos_ < items_.size(); ++n, ++pos_) out[n] = ComPtr<IUnknown>(items_[pos_]).detach();
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    pos_ = 0;
+    return S_OK;
+  }
+  HRESULT Skip(ULONG count) override {
+    const size_t skipped = std::min<size_t>(count, items_.size() - pos_);
+    pos_ += skipped;
+    return skipped == count ? S_OK : S_FALSE;
+  }
+
+ private:
+  std::vector<ComPtr<IUnknown>> items_;
+  size_t pos_ = 0;
+};
+
 class RemoteManager final : public ComObject<RemoteManager, IConnectionManager3> {
  public:
   explicit RemoteManager(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
@@ -226,7 +259,25 @@ class RemoteManager final : public ComObject<RemoteManager, IConnectionManager3>
   HRESULT GetConnection(ConnectionDescriptor* d, IUnknown** out) override { return Get(d, 1, out); }
   HRESULT GetConnection2(ConnectionDescriptor* d, IUnknown** out) override { return Get(d, 2, out); }
   HRESULT GetConnection3(ConnectionDescriptor* d, IUnknown** out) override { return Get(d, 3, out); }
-  HRESULT EnumConnections(IEnumConnection**) override { return E_NOTIMPL; }
+  HRESULT EnumConnections(IEnumConnection** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    Message m, r;
+    const HRESULT hr = channel_->Call(Op::Enumerate, 0, m, r);
+    if (FAILED(hr)) return hr;
+    if (r.left() < 4) return E_UNEXPECTED;
+    const uint32_t count = r.u32();
+    if (r.left() / 4 < count) return E_UNEXPECTED;
+    std::vector<ComPtr<IUnknown>> items;
+    items.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      ComPtr<IUnknown> item;
+      const HRESULT made = RemoteConnection::create_instance(nullptr, IConnection::iid, item.put_void(), channel_, r.u32());
+      if (FAILED(made)) return made;
+      items.push_back(std::move(item));
+    }
+    return RemoteEnum::create_instance(nullptr, IEnumConnection::iid, reinterpret_cast<void**>(out), std::move(items));
+  }
   HRESULT LogoffAll(uint32_t id, int32_t* options) override {
     Message m, r;
     m.put_u32(id);

@@ -149,6 +149,48 @@ TEST_F(RemoteTest, TwoProcessesShareOneLogonAndTheManagerEndsWhenIdle) {
   EXPECT_TRUE(manager_ended());
 }
 
+TEST_F(RemoteTest, TheManagerProcessEnumeratesItsConnectionsAndLogsThemAllOff) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ASSERT_EQ(start_manager(), 0);
+  {
+    ComPtr<IConnectionManager3> manager;
+    ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+    ConnectionDescriptor d = descriptor(peer.port());
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    auto c = unknown.as<IConnection4>();
+    ASSERT_TRUE(c);
+    LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+    ASSERT_EQ(c->Login2(&credentials), S_OK);
+
+    ComPtr<IEnumConnection> all;
+    ASSERT_EQ(manager->EnumConnections(all.put()), S_OK);
+    ASSERT_TRUE(all);
+    IUnknown* items[2] = {};
+    ULONG fetched = 0;
+    EXPECT_EQ(all->Next(2, items, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 1u);
+    auto listed = ComPtr<IUnknown>::attach(items[0]).as<IConnection>();
+    ASSERT_TRUE(listed);
+    ConnectionDescriptor seen{};
+    ASSERT_EQ(listed->GetDescriptor(&seen), S_OK);
+    EXPECT_EQ(seen.dwIpAddress, 0x7F000001u);
+    ConnectionState state{};
+    ASSERT_EQ(listed->GetState(&state), S_OK);
+    EXPECT_TRUE(state.bLoggedIn);
+    EXPECT_EQ(all->Reset(), S_OK);
+    EXPECT_EQ(all->Skip(1), S_OK);
+    EXPECT_EQ(all->Next(1, items, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 0u);
+
+    int32_t options = 0;
+    EXPECT_EQ(manager->LogoffAll(0, &options), S_OK);
+    ASSERT_EQ(c->GetState(&state), S_OK);
+    EXPECT_FALSE(state.bLoggedIn);
+  }
+  EXPECT_TRUE(manager_ended());
+}
+
 TEST_F(RemoteTest, TwoManagersStartingAtOnceLeaveOne) {
   int a = -1, b = -1;
   std::thread one([&] { a = start_manager("2000"); });
