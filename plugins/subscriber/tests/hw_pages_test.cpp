@@ -173,7 +173,9 @@ TEST_F(HwPages, TheSettingsColumnsAndListsFollowTheInterfaceVersion) {
       EXPECT_EQ(grid.cell(2, 17).choices.size(), c.languages) << c.version;
       EXPECT_EQ(grid.value(2, 6), "3");
       EXPECT_EQ(grid.value(2, 7), "3") << "the bar shows the volume";
-      if (c.tunes) EXPECT_EQ(grid.cell(2, 12).choices.size(), 3u);
+      if (c.tunes) {
+        EXPECT_EQ(grid.cell(2, 12).choices.size(), 3u);
+      }
     });
   }
   EXPECT_EQ(server->count("trmellist_get_cand"), 2u) << "two terminals of one hardware type share their lists";

@@ -225,7 +225,9 @@ TEST_F(ListsBrowserTest, GroupsAndTheTestListOfGrpFoldersAgree) {
     Browser* browser = open_root(app);
     ASSERT_NE(browser, nullptr);
     ASSERT_NE(step(*browser, system), nullptr);
-    if (std::string(system) == "Branch offices") ASSERT_NE(step(*browser, "Branch (online)"), nullptr);
+    if (std::string(system) == "Branch offices") {
+      ASSERT_NE(step(*browser, "Branch (online)"), nullptr);
+    }
     ASSERT_NE(step(*browser, "Groups"), nullptr);
     const auto groups = rows(*browser);
     browser->command(zlt::kCmdUp);
