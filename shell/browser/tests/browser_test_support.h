@@ -1,11 +1,25 @@
-// What the browser tests read back from a window: tree node names and the view's list.
+// What the browser tests share: a fixture that registers modules in fresh hives and opens the
+// root of systems, and what they read back from a window (tree node names, the view's list).
 #pragma once
 
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/com/runtime.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/desktop.h"
 #include "ui/list_control.h"
+#include "ui/scripted_host.h"
 #include "ui/window.h"
 #include "zltbrowser/browser.h"
 
@@ -34,5 +48,76 @@ inline std::vector<std::string> rows(Browser& browser) {
   for (int i = 0; i < list.count(); ++i) out.push_back(list.item_text(i, 0));
   return out;
 }
+
+// The child of `node` named `name`, or null.
+inline TreeNode* child_named(TreeNode& node, const std::string& name) {
+  for (auto& c : node.children)
+    if (c->name == name) return c.get();
+  return nullptr;
+}
+
+// The single-item list of a junction to the folder class `clsid`, as bytes.
+inline std::vector<uint8_t> junction(const platform::com::CLSID& clsid) {
+  platform::shell::LPITEMIDLIST j = nullptr;
+  platform::shell::make_junction_item(clsid, &j);
+  std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(j),
+                             reinterpret_cast<uint8_t*>(j) + platform::shell::idlist_size(j));
+  platform::shell::free_list(j);
+  return bytes;
+}
+
+// A browser test in the world the program runs in: fresh registry hives, a scripted host, a
+// private application-data folder, and modules registered from the module directory.
+class ModuleTest : public ::testing::Test {
+ protected:
+  static constexpr platform::com::CLSID kRootOfSystems =
+      platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
+
+  platform::ui::ScriptedHost host;
+  std::unique_ptr<platform::ui::HostScope> scope;
+  std::string data_;  // the application-data folder (offline databases, systems.xml)
+
+  // Modules load only from the module directory: the one `module` is built in.
+  static void use_module_directory_of(const char* module) {
+    const std::string dir = std::filesystem::path(module).parent_path().string();
+    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
+  }
+
+  // Fresh hives and host, a temporary application-data folder named after `prefix`.
+  void start(const char* prefix) {
+    platform::registry::set_store(platform::registry::make_memory_store());
+    scope = std::make_unique<platform::ui::HostScope>(host);
+    data_ = platform::make_temp_dir(prefix);
+    ASSERT_FALSE(data_.empty());
+    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+  }
+  static void register_modules(std::initializer_list<const char*> modules) {
+    for (const char* path : modules) call(path, "DllRegisterServer");
+  }
+  void TearDown() override {
+    scope.reset();
+    platform::registry::set_store(nullptr);
+    ::unsetenv("XDG_DATA_HOME");
+    if (!data_.empty()) platform::remove_tree(data_);
+  }
+
+  // Calls the module's exported entry without arguments; it must answer S_OK.
+  static void call(const char* path, const char* entry) {
+    void* module = ::dlopen(path, RTLD_NOW);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    auto function = reinterpret_cast<platform::com::HRESULT (*)()>(::dlsym(module, entry));
+    ASSERT_NE(function, nullptr) << path << " " << entry;
+    ASSERT_EQ(function(), platform::com::S_OK) << path << " " << entry;
+  }
+
+  // A window on the root of systems.
+  static Browser* open_root(BrowserApp& app) {
+    auto root = junction(kRootOfSystems);
+    platform::com::HRESULT hr = platform::com::S_OK;
+    Browser* browser = app.open_window(reinterpret_cast<platform::shell::LPCITEMIDLIST>(root.data()), &hr);
+    EXPECT_NE(browser, nullptr) << std::hex << hr;
+    return browser;
+  }
+};
 
 }  // namespace zlt::testing

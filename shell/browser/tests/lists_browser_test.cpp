@@ -39,56 +39,24 @@ constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-1
 const std::vector<std::string> kListKeys = {"NetFolders",   "ExternFolders", "GrpFolders",      "AdtFolders",
                                             "FirmaFolders", "TeamFolders",   "SipInternFolders"};
 
-class ListsBrowserTest : public ::testing::Test {
+class ListsBrowserTest : public zlt::testing::ModuleTest {
  protected:
-  platform::ui::ScriptedHost host;
-  std::unique_ptr<platform::ui::HostScope> scope;
-  std::string data_;
-
-  static void SetUpTestSuite() {
-    const std::string dir = std::filesystem::path(CATALOGUE_PATH).parent_path().string();
-    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { use_module_directory_of(CATALOGUE_PATH); }
   void SetUp() override {
-    reg::set_store(reg::make_memory_store());
-    scope = std::make_unique<platform::ui::HostScope>(host);
-    data_ = platform::make_temp_dir("zlt-lists");
-    ASSERT_FALSE(data_.empty());
-    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LEASES_PATH,
-                             WEBLINKS_PATH, GROUPS_PATH, TENANTS_PATH, FEATURES_PATH, TEAMS_PATH})
-      call(path, "DllRegisterServer");
+    start("zlt-lists");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LEASES_PATH,
+                      WEBLINKS_PATH, GROUPS_PATH, TENANTS_PATH, FEATURES_PATH, TEAMS_PATH});
     evl::testing::use_memory_log();
   }
   void TearDown() override {
     evl::testing::reset_eventlog_state();
-    scope.reset();
-    reg::set_store(nullptr);
-    ::unsetenv("XDG_DATA_HOME");
-    platform::remove_tree(data_);
+    ModuleTest::TearDown();
   }
 
-  static void call(const char* path, const char* entry) {
-    void* module = ::dlopen(path, RTLD_NOW);
-    ASSERT_NE(module, nullptr) << ::dlerror();
-    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
-    ASSERT_NE(function, nullptr) << path << " " << entry;
-    ASSERT_EQ(function(), S_OK) << path << " " << entry;
-  }
   static size_t online_calls(const char* name) {
     void* module = ::dlopen(CATALOGUE_PATH, RTLD_NOW);
     auto count = reinterpret_cast<size_t (*)(const char*)>(::dlsym(module, "ZltTestOnlineCalls"));
     return count ? count(name) : 0;
-  }
-
-  Browser* open_root(BrowserApp& app) {
-    shell::LPITEMIDLIST j = nullptr;
-    shell::make_junction_item(kRoot, &j);
-    HRESULT hr = S_OK;
-    Browser* browser = app.open_window(j, &hr);
-    shell::free_list(j);
-    EXPECT_NE(browser, nullptr) << std::hex << hr;
-    return browser;
   }
 
   // Steps from the shown folder into its sub-folder `name`, as a user does in the tree.

@@ -8,28 +8,12 @@
 set -eu
 browser=$1 regsvr=$2 out=$3 work=$4
 shift 4
-rm -rf "$work"
-mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
-chmod 700 "$work/runtime"
-export OSTIVA_MODULE_DIR="$(dirname "$1")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data-home" QT_QPA_PLATFORM=offscreen
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
-unset DISPLAY WAYLAND_DISPLAY || true
+tests=$(dirname "$0")
+. "$tests/screenshot_env.sh"
+offscreen_world "$work" "$(dirname "$1")" "$out"
 for module in "$@"; do
   "$regsvr" "$(basename "$module")"
 done
-
-check() {
-  file=$1
-  shift
-  json=$(cat "$file")
-  for want in "$@"; do
-    case "$json" in
-      *"$want"*) ;;
-      *) echo "missing from $file: $want"; echo "$json"; exit 1 ;;
-    esac
-  done
-}
 
 root="{A307142C-06BD-11D3-AD86-00E02935D8C8}"
 leases="$out/zltbrowser-dhcp-leases.png"

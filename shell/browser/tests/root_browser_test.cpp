@@ -28,6 +28,7 @@ using platform::com::S_OK;
 using zlt::Browser;
 using zlt::BrowserApp;
 using zlt::TreeNode;
+using zlt::testing::child_named;
 using zlt::testing::names;
 using zlt::testing::rows;
 
@@ -39,55 +40,14 @@ constexpr platform::com::CLSID kCatalogue = platform::com::make_guid("A3071431-0
 const std::vector<std::string> kRootItems = {"Branch offices", "Head office (offline)"};
 const std::vector<std::string> kRootRows = {"Head office (offline)", "Branch offices"};
 
-TreeNode* child_named(TreeNode& node, const std::string& name) {
-  for (auto& c : node.children)
-    if (c->name == name) return c.get();
-  return nullptr;
-}
-
-class RootBrowserTest : public ::testing::Test {
+class RootBrowserTest : public zlt::testing::ModuleTest {
  protected:
-  platform::ui::ScriptedHost host;
-  std::unique_ptr<platform::ui::HostScope> scope;
-  std::string data_;  // the application-data folder the offline databases go to
-
-  static void SetUpTestSuite() {
-    // The three modules are built into one directory, the one modules load from here.
-    const std::string dir = std::filesystem::path(CATALOGUE_PATH).parent_path().string();
-    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
-  }
-
+  static void SetUpTestSuite() { use_module_directory_of(CATALOGUE_PATH); }
   void SetUp() override {
-    reg::set_store(reg::make_memory_store());
-    scope = std::make_unique<platform::ui::HostScope>(host);
-    data_ = platform::make_temp_dir("zlt-root");
-    ASSERT_FALSE(data_.empty());
-    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH})
-      call(path, "DllRegisterServer");
+    start("zlt-root");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH});
   }
-  void TearDown() override {
-    scope.reset();
-    reg::set_store(nullptr);
-    ::unsetenv("XDG_DATA_HOME");
-    platform::remove_tree(data_);
-  }
-
-  static void call(const char* path, const char* entry) {
-    void* module = ::dlopen(path, RTLD_NOW);
-    ASSERT_NE(module, nullptr) << ::dlerror();
-    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
-    ASSERT_NE(function, nullptr) << path << " " << entry;
-    ASSERT_EQ(function(), S_OK) << path << " " << entry;
-  }
-
-  static std::vector<uint8_t> root_junction() {
-    shell::LPITEMIDLIST j = nullptr;
-    shell::make_junction_item(kRoot, &j);
-    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(j), reinterpret_cast<uint8_t*>(j) + shell::idlist_size(j));
-    shell::free_list(j);
-    return bytes;
-  }
+  static std::vector<uint8_t> root_junction() { return zlt::testing::junction(kRoot); }
 };
 
 TEST_F(RootBrowserTest, RootListsTheGroupAndTheOfflineSystemWhichOpensOnItsFeatureFolder) {

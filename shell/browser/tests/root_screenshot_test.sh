@@ -7,30 +7,12 @@
 #                           <screenshot dir> <work dir>
 set -eu
 browser=$1 regsvr=$2 list=$3 root=$4 catalogue=$5 out=$6 work=$7
-rm -rf "$work"
-mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
-chmod 700 "$work/runtime"
-export OSTIVA_MODULE_DIR="$(dirname "$catalogue")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data-home" QT_QPA_PLATFORM=offscreen
-# See qt_exit.lsan.supp: a block Qt Core keeps at the end of an offscreen run.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
-unset DISPLAY WAYLAND_DISPLAY || true
+tests=$(dirname "$0")
+. "$tests/screenshot_env.sh"
+offscreen_world "$work" "$(dirname "$catalogue")" "$out"
 for module in "$list" "$root" "$catalogue"; do
   "$regsvr" "$(basename "$module")"
 done
-
-# check <json file> <text>...: the file holds every text.
-check() {
-  file=$1
-  shift
-  json=$(cat "$file")
-  for want in "$@"; do
-    case "$json" in
-      *"$want"*) ;;
-      *) echo "missing from $file: $want"; echo "$json"; exit 1 ;;
-    esac
-  done
-}
 
 png="$out/zltbrowser-root.png"
 rm -f "$png" "$png.json"

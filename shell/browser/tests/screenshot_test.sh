@@ -7,14 +7,9 @@
 set -eu
 browser=$1 regsvr=$2 module=$3 out=$4 work=$5
 shift 5
-rm -rf "$work"
-mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
-chmod 700 "$work/runtime"
-export OSTIVA_MODULE_DIR="$(dirname "$module")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
-# See qt_exit.lsan.supp: a block Qt Core keeps at the end of an offscreen run.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
-unset DISPLAY WAYLAND_DISPLAY || true
+tests=$(dirname "$0")
+. "$tests/screenshot_env.sh"
+offscreen_world "$work" "$(dirname "$module")" "$out"
 "$regsvr" "$(basename "$module")"
 for other in "$@"; do "$regsvr" "$(basename "$other")"; done
 

@@ -87,34 +87,17 @@ std::string read_text(const std::string& path) {
   return s.str();
 }
 
-class SystemsBrowserTest : public ::testing::Test {
+class SystemsBrowserTest : public zlt::testing::ModuleTest {
  protected:
-  ui::ScriptedHost host;
-  std::unique_ptr<ui::HostScope> scope;
-  std::string data_;
-
-  static void SetUpTestSuite() {
-    const std::string dir = std::filesystem::path(SYSTEMS_MODULE_PATH).parent_path().string();
-    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { use_module_directory_of(SYSTEMS_MODULE_PATH); }
 
   void SetUp() override {
-    reg::set_store(reg::make_memory_store());
-    scope = std::make_unique<ui::HostScope>(host);
-    data_ = platform::make_temp_dir("zlt-systems");
-    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    start("zlt-systems");
     std::filesystem::create_directories(data_ + "/Halbrick/Tessavo/ZLT");
     std::ofstream(store_path(), std::ios::binary) << kStore;
-    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, SYSTEMS_MODULE_PATH})
-      call(path, "DllRegisterServer");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, SYSTEMS_MODULE_PATH});
     // The catalogue of an earlier test of this process is forgotten.
     ASSERT_EQ(catalogue()->Reset(), S_OK);
-  }
-  void TearDown() override {
-    scope.reset();
-    reg::set_store(nullptr);
-    ::unsetenv("XDG_DATA_HOME");
-    platform::remove_tree(data_);
   }
 
   std::string store_path() const { return data_ + "/Halbrick/Tessavo/ZLT/systems.xml"; }
@@ -127,21 +110,7 @@ class SystemsBrowserTest : public ::testing::Test {
     return store;
   }
 
-  static void call(const char* path, const char* entry) {
-    void* module = ::dlopen(path, RTLD_NOW);
-    ASSERT_NE(module, nullptr) << ::dlerror();
-    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
-    ASSERT_NE(function, nullptr) << path << " " << entry;
-    ASSERT_EQ(function(), S_OK) << path << " " << entry;
-  }
-
-  static std::vector<uint8_t> root_junction() {
-    shell::LPITEMIDLIST j = nullptr;
-    shell::make_junction_item(kRoot, &j);
-    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(j), reinterpret_cast<uint8_t*>(j) + shell::idlist_size(j));
-    shell::free_list(j);
-    return bytes;
-  }
+  static std::vector<uint8_t> root_junction() { return zlt::testing::junction(kRoot); }
 
   // The folder's item of that name (the caller frees it), or null.
   static shell::LPITEMIDLIST item_named(shell::IShellFolder* folder, const std::string& wanted) {

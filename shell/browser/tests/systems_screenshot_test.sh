@@ -7,13 +7,10 @@
 #                              <systems module> <screenshot dir> <work dir>
 set -eu
 browser=$1 regsvr=$2 list=$3 root=$4 server=$5 systems=$6 out=$7 work=$8
-rm -rf "$work"
-mkdir -p "$work/data" "$work/config" "$work/runtime" "$work/data-home/Halbrick/Tessavo/ZLT" "$out"
-chmod 700 "$work/runtime"
-export OSTIVA_MODULE_DIR="$(dirname "$systems")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data-home" QT_QPA_PLATFORM=offscreen
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/qt_exit.lsan.supp"
-unset DISPLAY WAYLAND_DISPLAY || true
+tests=$(dirname "$0")
+. "$tests/screenshot_env.sh"
+offscreen_world "$work" "$(dirname "$systems")" "$out"
+mkdir -p "$work/data-home/Halbrick/Tessavo/ZLT"
 for module in "$list" "$root" "$server" "$systems"; do
   "$regsvr" "$(basename "$module")"
 done
@@ -43,18 +40,6 @@ cat > "$work/data-home/Halbrick/Tessavo/ZLT/systems.xml" <<XML
 </systemstore>
 XML
 before=$(cat "$work/data-home/Halbrick/Tessavo/ZLT/systems.xml")
-
-check() {
-  file=$1
-  shift
-  json=$(cat "$file")
-  for want in "$@"; do
-    case "$json" in
-      *"$want"*) ;;
-      *) echo "missing from $file: $want"; echo "$json"; exit 1 ;;
-    esac
-  done
-}
 
 png="$out/zltbrowser-systems.png"
 rm -f "$png" "$png.json"
