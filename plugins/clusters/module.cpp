@@ -7,17 +7,13 @@
 
 namespace {
 
-struct Traits {
+struct Traits : Ferovan::RegisteredFolderTraits {
   static constexpr platform::com::CLSID kClsid = platform::com::make_guid("A307133F-06BD-11D3-AD86-00E02935D8C8");
   static const char* class_name() { return "CGrpFolder"; }
   static const platform::ui::ModuleResources& module_resources() { return frvclusters_resources(); }
   static constexpr Ferovan::ListKey kList = Ferovan::ListKey::GrpFolders;
   static constexpr std::string_view kTag{"Grp\x01", 4};
-  static constexpr int kNameColumn = 101;
-  static constexpr int kDescriptionColumn = 102;
   static constexpr int kItemMenu = 210;
-  static constexpr unsigned kExplore = 32768;
-  static constexpr unsigned kOpen = 32769;
   static constexpr int kIcon = 212;
   static constexpr int kOpenIcon = 213;
   static constexpr uint32_t kDefaultAttributes = 0xA8000000;

@@ -7,20 +7,12 @@
 
 namespace {
 
-struct Traits {
+struct Traits : Ferovan::RegisteredFolderTraits {
   static constexpr platform::com::CLSID kClsid = platform::com::make_guid("A3071377-06BD-11D3-AD86-00E02935D8C8");
   static const char* class_name() { return "CTeamFolder"; }
   static const platform::ui::ModuleResources& module_resources() { return frvcrew_resources(); }
   static constexpr Ferovan::ListKey kList = Ferovan::ListKey::TeamFolders;
   static constexpr std::string_view kTag{"Team\x01", 5};
-  static constexpr int kNameColumn = 101;
-  static constexpr int kDescriptionColumn = 102;
-  static constexpr int kItemMenu = 203;
-  static constexpr unsigned kExplore = 32768;
-  static constexpr unsigned kOpen = 32769;
-  static constexpr int kIcon = 1;
-  static constexpr int kOpenIcon = 2;
-  static constexpr uint32_t kDefaultAttributes = 0x28000000;
 };
 
 const Ferovan::ModuleClass kClasses[] = {{

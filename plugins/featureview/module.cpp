@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Traits {
+struct Traits : Ferovan::RegisteredFolderTraits {
   static constexpr platform::com::CLSID kClsid = platform::com::make_guid("A307135C-06BD-11D3-AD86-00E02935D8C8");
   static const char* class_name() { return "CAdtFolder"; }
   static const platform::ui::ModuleResources& module_resources() { return frvfeatureview_resources(); }

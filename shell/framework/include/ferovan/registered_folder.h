@@ -15,6 +15,8 @@
 //   static constexpr int kIcon, kOpenIcon;         the module's icons for a child without any
 //   static constexpr uint32_t kDefaultAttributes;  a child's attributes without "Attributes"
 // and may supply static constexpr ListViewStyle kListViewStyle (style changes of its view).
+// RegisteredFolderTraits holds the values most of these folders share; a traits struct derived
+// from it names only what differs.
 // Names and composed display names are cut at 255 bytes on a character boundary, so that they
 // always fit their 256-byte fields with the terminator.
 #pragma once
@@ -45,6 +47,17 @@ inline std::string CutUtf8(const std::string& text, size_t limit = 255) {
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   return text.substr(0, n);
 }
+
+struct RegisteredFolderTraits {
+  static constexpr int kNameColumn = 101;
+  static constexpr int kDescriptionColumn = 102;
+  static constexpr int kItemMenu = 203;
+  static constexpr unsigned kExplore = 32768;
+  static constexpr unsigned kOpen = 32769;
+  static constexpr int kIcon = 1;
+  static constexpr int kOpenIcon = 2;
+  static constexpr uint32_t kDefaultAttributes = 0x28000000;
+};
 
 template <class Traits>
 class CRegisteredFolderItem : public CPidl {
