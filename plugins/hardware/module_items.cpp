@@ -528,4 +528,15 @@ void SetShowAccesses(bool on) {
     reg::store().set_value(reg::Hive::CurrentUser, *path, "ShowAccesses", reg::Value::dword(on ? 1 : 0));
 }
 
+void ResetModuleRegistry() {
+  {
+    std::lock_guard hold(ModuleRegistryLock());
+    registry().modules.clear();
+    registry().trunk_groups.clear();
+    registry().portable_types.clear();
+  }
+  std::lock_guard hold(switch_lock);
+  show_accesses = true;
+}
+
 }  // namespace frvhardware

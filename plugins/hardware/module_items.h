@@ -156,4 +156,8 @@ void LoadShowAccesses();
 bool ShowAccesses();
 void SetShowAccesses(bool on);
 
+// Tests: forgets every module container, trunk group and portable-part list, and turns the
+// switch on without touching the registry.
+void ResetModuleRegistry();
+
 }  // namespace frvhardware
