@@ -350,4 +350,87 @@ TEST_F(ModuleBrowserTest, TheAccessesSwitchAndTheViewAreKeptInTheUsersHive) {
   EXPECT_NE(user_hive().find("V \"ShowAccesses\" dword 1"), std::string::npos);
 }
 
+// Every module of frame 1 (one of each kind the seed holds, with a terminal put on the first port
+// of each module that takes terminals): per port, the rows are what eginfo2list_get,
+// fpinfolist_get and xltginfolist_get answer for it (and on the controller its interfaces), and
+// the columns are those of the module's type.
+TEST_F(ModuleBrowserTest, EveryModuleListsPerPortWhatTheServiceListsWithTheColumnsOfItsType) {
+  const std::map<unsigned, std::vector<std::string>> columns = {
+      {VS_BGTYP_WS_A16, {"Object", "Status", "Name", "Type of terminal"}},
+      {VS_BGTYP_WX_S08, {"Access", "Status"}},
+      {VS_BGTYP_WC1, {"Interface", "Function", "Parameter(s)"}},
+  };
+  auto all = modules();
+  ASSERT_EQ(all.size(), 3u);
+  for (auto& [slot, m] : all) {
+    if (!(m.bgcap & 0x4)) continue;
+    unsigned type = 0;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_egtyplist_t* types = nullptr;
+      ASSERT_EQ(server->egtyplist_get_cand2(m.bgid, 1, 0, &types), S_OK);
+      if (types->vs_egtyplist_t_len > 0) type = static_cast<unsigned>(types->vs_egtyplist_t_val[0]);
+      free_list_answer(types);
+    });
+    if (type) make_terminal(m.bgid, 1, type);
+  }
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  open_module(*browser, "M3 WS-A16");
+  browser->command(zlt::kCmdUp);
+  TreeNode* frame = browser->tree().find(browser->current());
+  ASSERT_NE(frame, nullptr);
+  size_t terminals_seen = 0;
+  for (auto& [slot, m] : all) {
+    SCOPED_TRACE("slot " + std::to_string(slot));
+    TreeNode* node = nullptr;
+    for (auto& c : frame->children)
+      if (c->name.rfind("M" + std::to_string(slot) + " ", 0) == 0) node = c.get();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(browser->select(*node), S_OK);
+    // What the service lists per port, named as the rows are.
+    std::vector<std::vector<std::string>> expected(m.anzan);
+    in_own_session([&](telvo::ITelvo10* server) {
+      for (unsigned p = 1; p <= m.anzan; ++p) {
+        auto& port = expected[p - 1];
+        if (m.bgcap & 0x4) {
+          vs_eginfo2list_t* list = nullptr;
+          ASSERT_EQ(server->eginfo2list_get(m.bgid, p, &list), S_OK);
+          for (u_int i = 0; i < list->vs_eginfo2list_t_len; ++i) port.push_back("Terminal " + number_of(list->vs_eginfo2list_t_val[i].rnr));
+          terminals_seen += list->vs_eginfo2list_t_len;
+          free_list_answer(list);
+        }
+        if (m.bgcap & 0x1) {
+          vs_fpinfolist_t* list = nullptr;
+          ASSERT_EQ(server->fpinfolist_get(m.bgid, p, &list), S_OK);
+          for (u_int i = 0; i < list->vs_fpinfolist_t_len; ++i) port.push_back("FP " + std::to_string(list->vs_fpinfolist_t_val[i].fpnr));
+          free_list_answer(list);
+        }
+        if (m.bgcap & 0x2) {
+          vs_xltginfolist_t* list = nullptr;
+          ASSERT_EQ(server->xltginfolist_get(m.bgid, p, &list), S_OK);
+          for (u_int i = 0; i < list->vs_xltginfolist_t_len; ++i) port.push_back("Line " + std::to_string(list->vs_xltginfolist_t_val[i].knr));
+          free_list_answer(list);
+        }
+      }
+    });
+    if (m.bgtyp == VS_BGTYP_WC1) {
+      const char* interfaces[] = {"V.24 no. 1", "V.24 no. 2", "USB", "Ethernet"};  // on ports 1 to 4
+      for (unsigned i = 0; i < 4; ++i) expected[i].push_back(interfaces[i]);
+    }
+    auto shown = rows_by_port(*browser, m.anzan);
+    for (auto* side : {&expected, &shown})
+      for (auto& port : *side) std::sort(port.begin(), port.end());
+    EXPECT_EQ(shown, expected);
+    std::vector<std::string> titles;
+    auto& list = list_of(*browser);
+    for (int c = 0; c < list.column_count(); ++c) titles.push_back(list.column(c).text);
+    EXPECT_EQ(titles, columns.at(static_cast<unsigned>(m.bgtyp)));
+    browser->command(zlt::kCmdUp);
+  }
+  EXPECT_GT(terminals_seen, 0u);
+}
+
 }  // namespace
