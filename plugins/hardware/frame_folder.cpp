@@ -20,6 +20,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
+#include "module_folder.h"
 #include "module_sheet.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
@@ -727,12 +728,20 @@ HRESULT CRahmenFolder::EnsureContent(HWND owner) {
   return S_OK;
 }
 
-// A slot opens its module folder, which is not part of the module yet.
-HRESULT CRahmenFolder::BindToObject(LPCITEMIDLIST pidl, com::IUnknown*, REFIID, void** ppv) {
+// A slot opens its module folder (a list deeper than the slot binds on through it).
+HRESULT CRahmenFolder::BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (!ReadSlotItem(pidl)) return E_INVALIDARG;
-  return com::E_NOTIMPL;
+  auto slot = ReadSlotItem(pidl);
+  if (!slot) return E_INVALIDARG;
+  auto scope = Enter();
+  CPidl absolute(AbsoluteList());
+  absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(pidl));
+  LPCITEMIDLIST rest = shell::next_item(pidl);
+  if (!rest || shell::item_cb(rest) == 0) return CBaugruppenFolder::Create(raid_, slot->slot, absolute.list(), riid, ppv);
+  ComPtr<shell::IShellFolder> module;
+  HRESULT hr = CBaugruppenFolder::Create(raid_, slot->slot, absolute.list(), shell::IShellFolder::iid, module.put_void());
+  return com::FAILED(hr) ? hr : module->BindToObject(rest, bind, riid, ppv);
 }
 
 HRESULT CRahmenFolder::CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) {

@@ -3,6 +3,7 @@
 // offline and online systems alike (no Offline or Online value).
 #include "ferovan/registration.h"
 #include "hardware.h"
+#include "module_items.h"
 #include "root_folder.h"
 
 namespace frvhardware {
@@ -17,6 +18,9 @@ const Ferovan::ModuleClass kClasses[] = {
      .open_icon = 1,
      .list_key = "RootFolders"},
 };
+
+// The show-accesses switch is read when the module is loaded.
+const bool g_switch_read = (LoadShowAccesses(), true);
 
 Ferovan::CFrvModule g_module({"frvhardware", "frvhardware.dll", &module_resources, kClasses});
 

@@ -1,0 +1,93 @@
+// The module folder: the rows of one module of a frame (module_items.h) in the shared list view,
+// with columns per module type, row names, icons, the sort order, the drawing of port header
+// and separator rows, and the folder's own menu (the show-accesses switch, the module's
+// property sheet, the import of IP devices). The frame folder makes it when a slot is opened.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include <telvoidl/telvo.h>
+
+#include "ferovan/folder_base.h"
+#include "hardware.h"
+#include "module_items.h"
+#include "platform/shell/context_menu.h"
+
+namespace frvhardware {
+
+// The columns a module type shows (the default table for a type without one of its own).
+std::span<const Ferovan::FolderColumn> ModuleColumns(vs_bgtyp_t type);
+
+class CBaugruppenFolder final
+    : public Ferovan::FolderBase<CBaugruppenFolder, CBaugruppenPidl, CBaugruppenPidlContainer, Ferovan::IFrvShellFolder4,
+                                 Ferovan::IFrvShellChangeNotify, platform::shell::IContextMenu> {
+  using Base = Ferovan::FolderBase<CBaugruppenFolder, CBaugruppenPidl, CBaugruppenPidlContainer, Ferovan::IFrvShellFolder4,
+                                   Ferovan::IFrvShellChangeNotify, platform::shell::IContextMenu>;
+
+ public:
+  static constexpr platform::com::CLSID kClsid{};
+  static const char* class_name() { return "CBaugruppenFolder"; }
+  static const platform::ui::ModuleResources& module_resources() { return frvhardware::module_resources(); }
+  static std::span<const Ferovan::FolderColumn> columns();  // the default table
+  static std::span<const int> icons();
+
+  // A new module folder of slot `slot` of frame `raid` with the absolute list `absolute` (the
+  // frame folder's list followed by the slot item), answering `riid`.
+  static HRESULT Create(vs_id_t raid, uint32_t slot, LPCITEMIDLIST absolute, platform::com::REFIID riid, void** ppv);
+
+  HRESULT query(platform::com::REFIID riid, void** ppv);
+  // The cell text of `item` in column `column` of the module's table; throws e_unknown_pidl.
+  std::string column_text(const CBaugruppenPidl& item, int column);
+  int compare(platform::shell::LPARAM column, const CBaugruppenPidl& a, const CBaugruppenPidl& b);
+
+  // IShellFolder
+  HRESULT GetClassID(platform::com::CLSID* clsid) override;
+  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) override;
+  HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown* bind, platform::com::REFIID riid,
+                       void** ppv) override;
+  HRESULT CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) override;
+  HRESULT CreateViewObject(HWND owner, platform::com::REFIID riid, void** ppv) override;
+  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override;
+  HRESULT GetUIObjectOf(HWND owner, Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid,
+                        Ferovan::ULONG* reserved, void** ppv) override;
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, platform::shell::STRRET* name) override;
+  // IFrvShellFolder
+  HRESULT GetListViewColumn(int column, Ferovan::LVCOLUMNA* out) override;
+  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override;
+  HRESULT CreateImageList(Ferovan::HIMAGELIST* out, int kind) override;
+  HRESULT InvalidateContent() override;
+  // IFrvShellFolder2..4
+  HRESULT GetItemColors(LPCITEMIDLIST item, int column, Ferovan::COLORREF* text, Ferovan::COLORREF* background) override;
+  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override;
+  HRESULT GetViewStateStream(uint32_t mode, platform::com::IStream** out) override;
+  HRESULT GetSubItemColors(LPCITEMIDLIST item, int index, int column, uint32_t state, Ferovan::COLORREF* text,
+                           Ferovan::COLORREF* background) override;
+  HRESULT GetInfoTip(LPCITEMIDLIST item, char* buffer, uint32_t size) override;
+  // IFrvShellChangeNotify
+  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override;
+  // IContextMenu: the folder's own menu
+  HRESULT QueryContextMenu(platform::ui::Menu& menu, uint32_t index, uint32_t first, uint32_t last,
+                           uint32_t flags) override;
+  HRESULT InvokeCommand(platform::shell::CMINVOKECOMMANDINFO* info) override;
+  HRESULT GetCommandString(uintptr_t offset, uint32_t type, uint32_t* reserved, char* name, uint32_t size) override;
+
+  ModuleKey key() const { return {raid_, slot_}; }
+
+ private:
+  HRESULT ModuleRecord(vs_bginfo3_t& record) const;
+  std::string DisplayName(const CBaugruppenItem& row, const vs_bginfo3_t& module, unsigned long version);
+  std::string CellText(const CBaugruppenItem& row, int title, const vs_bginfo3_t& module, unsigned long version,
+                       bool for_sorting);
+  HRESULT Refresh();
+  HRESULT ShowModuleProperties(HWND invoking);
+  HRESULT RunImport(HWND invoking);
+
+  vs_id_t raid_{};
+  uint32_t slot_ = 0;
+};
+
+// The image a row shows (-1 for none), in the order of CBaugruppenFolder::icons().
+int ModuleRowImage(const CBaugruppenItem& row);
+
+}  // namespace frvhardware

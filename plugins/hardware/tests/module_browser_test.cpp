@@ -1,0 +1,436 @@
+// The module folder in a browser window on the test catalogue's offline system (its real offline
+// database), with the subscriber dialog's module registered as a user's installation has it:
+// the user goes system -> "Hardware" -> "Frame 1" -> a module. Terminals are put on the database
+// by a second program (a service session of its own on the same database folder), and every
+// step of the user is read back there.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "browser_test_support.h"
+#include "platform/com/runtime.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/desktop.h"
+#include "ui/grid.h"
+#include "ui/list_control.h"
+#include "ui/property_sheet.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace reg = platform::registry;
+namespace shell = platform::shell;
+namespace ui = platform::ui;
+using platform::com::ComPtr;
+using platform::com::HRESULT;
+using platform::com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::TreeNode;
+using zlt::testing::list_of;
+using zlt::testing::rows;
+
+constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
+constexpr platform::com::CLSID kTelvo10Offline = platform::com::make_guid("A3071471-06BD-11D3-AD86-00E02935D8C8");
+const char* const kSystem = "Head office (offline)";
+constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+
+TreeNode* child_named(TreeNode& node, const std::string& name) {
+  for (auto& c : node.children)
+    if (c->name == name) return c.get();
+  return nullptr;
+}
+
+template <class T>
+void free_list_answer(T* list) {
+  if (!list) return;
+  struct Raw {
+    u_int len;
+    void* val;
+  };
+  platform::com::CoTaskMemFree(reinterpret_cast<Raw*>(list)->val);
+  platform::com::CoTaskMemFree(list);
+}
+
+std::string number_of(const vs_tlnrnr_t& rnr) { return std::string(rnr.tlnrnr, strnlen(rnr.tlnrnr, 4)); }
+
+class ModuleBrowserTest : public ::testing::Test {
+ protected:
+  ui::ScriptedHost host;
+  std::unique_ptr<ui::HostScope> scope;
+  std::string data_, config_;
+
+  static void SetUpTestSuite() {
+    const std::string dir = std::filesystem::path(HARDWARE_PATH).parent_path().string();
+    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    data_ = platform::make_temp_dir("frvhardware-module");
+    ASSERT_FALSE(data_.empty());
+    config_ = data_ + "/hives";
+    std::filesystem::create_directories(config_);
+    // Hive files, so that what the plug-in keeps for the user can be read as the user's file.
+    reg::set_store(reg::make_file_store(config_ + "/hkcu.reg", config_ + "/hklm.reg", config_ + "/hkcr.reg"));
+    scope = std::make_unique<ui::HostScope>(host);
+    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    for (const char* path :
+         {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH, SUBSCRIBER_PATH})
+      call(path, "DllRegisterServer");
+  }
+  void TearDown() override {
+    scope.reset();
+    reg::set_store(nullptr);
+    ::unsetenv("XDG_DATA_HOME");
+    platform::remove_tree(data_);
+  }
+
+  static void call(const char* path, const char* entry) {
+    void* module = ::dlopen(path, RTLD_NOW);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
+    ASSERT_NE(function, nullptr) << path << " " << entry;
+    ASSERT_EQ(function(), S_OK) << path << " " << entry;
+  }
+
+  // Runs `body` in a service session of our own on the system's database (a second program).
+  template <class Body>
+  void in_own_session(Body&& body) {
+    const std::string dir = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";
+    ComPtr<telvo::ITelvo10> server;
+    ASSERT_EQ(platform::com::CoCreateInstance(kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER,
+                                              telvo::ITelvo10::iid, server.put_void()),
+              S_OK);
+    ComPtr<telvo::ITelvoInit> init;
+    server->QueryInterface(telvo::ITelvoInit::iid, init.put_void());
+    std::u16string wide(dir.begin(), dir.end());
+    ASSERT_EQ(init->SetDatabasePath(wide.c_str()), S_OK);
+    telvo::TELVOSESSION2 session{};
+    session.uTelvoVersion = 10;
+    session.uCountry = 49;
+    session.uLanguage = 1;
+    std::memcpy(session.szBaseNum, "100", 3);
+    session.uSystemType = 1;
+    ASSERT_EQ(server->OpenSession2(&session), S_OK);
+    body(server.get());
+    EXPECT_EQ(server->CloseSession(), S_OK);
+  }
+
+  // The modules of frame 1 by slot.
+  std::map<unsigned, vs_bginfo3_t> modules() {
+    std::map<unsigned, vs_bginfo3_t> out;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
+      vs_bginfo3list_t* list = nullptr;
+      ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &list), S_OK);
+      for (u_int i = 0; i < list->vs_bginfo3list_t_len; ++i) out[list->vs_bginfo3list_t_val[i].ebplnr] = list->vs_bginfo3list_t_val[i];
+      free_list_answer(list);
+      free_list_answer(frames);
+    });
+    return out;
+  }
+
+  // A terminal of type `type` made on port `port` of module `bgid` by the second program; its
+  // call number.
+  std::string make_terminal(vs_id_t bgid, unsigned port, unsigned type = 13) {
+    std::string number;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_eginfo2_t* proposal = nullptr;
+      ASSERT_EQ(server->eg_default2(bgid, port, static_cast<vs_egtyp_t>(type), &proposal), S_OK);
+      vs_eginfo2_t* made = nullptr;
+      ASSERT_EQ(server->eg_create2(proposal, &made), S_OK);
+      number = number_of(made->rnr);
+      platform::com::CoTaskMemFree(proposal);
+      platform::com::CoTaskMemFree(made);
+    });
+    return number;
+  }
+
+  // The call numbers of the terminals on each port of module `bgid` (ports 1..ports), read by the
+  // second program.
+  std::vector<std::vector<std::string>> terminals_by_port(vs_id_t bgid, unsigned ports) {
+    std::vector<std::vector<std::string>> out(ports);
+    in_own_session([&](telvo::ITelvo10* server) {
+      for (unsigned p = 1; p <= ports; ++p) {
+        vs_eginfo2list_t* list = nullptr;
+        ASSERT_EQ(server->eginfo2list_get(bgid, p, &list), S_OK);
+        for (u_int i = 0; i < list->vs_eginfo2list_t_len; ++i) out[p - 1].push_back(number_of(list->vs_eginfo2list_t_val[i].rnr));
+        free_list_answer(list);
+      }
+    });
+    return out;
+  }
+
+  static std::vector<uint8_t> root_junction() {
+    shell::LPITEMIDLIST j = nullptr;
+    shell::make_junction_item(kRoot, &j);
+    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(j), reinterpret_cast<uint8_t*>(j) + shell::idlist_size(j));
+    shell::free_list(j);
+    return bytes;
+  }
+
+  static int row_named(Browser& browser, const std::string& text) {
+    auto all = rows(browser);
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i] == text) return static_cast<int>(i);
+    return -1;
+  }
+
+  // Opens the system, "Hardware", "Frame 1" and the module named `module` as the user does.
+  void open_module(Browser& browser, const std::string& module) {
+    TreeNode* node = browser.tree().find(browser.current());
+    ASSERT_NE(node, nullptr);
+    for (const std::string& name : {std::string(kSystem), std::string("Hardware"), std::string("Frame 1"), module}) {
+      ASSERT_EQ(browser.tree().expand(*node), S_OK) << name;
+      TreeNode* next = child_named(*node, name);
+      ASSERT_NE(next, nullptr) << name;
+      ASSERT_EQ(browser.select(*next), S_OK) << name;
+      node = next;
+    }
+  }
+
+  // The rows of the list grouped per port: the rows after "Access n" up to the next separator.
+  static std::vector<std::vector<std::string>> rows_by_port(Browser& browser, unsigned ports) {
+    std::vector<std::vector<std::string>> out(ports);
+    int port = -1;
+    for (const std::string& r : rows(browser)) {
+      if (r.rfind("Access ", 0) == 0) {
+        port = std::stoi(r.substr(7)) - 1;
+      } else if (r == " ") {
+        port = -1;
+      } else if (port >= 0 && port < static_cast<int>(ports)) {
+        out[static_cast<size_t>(port)].push_back(r);
+      }
+    }
+    return out;
+  }
+
+  std::string user_hive() const {
+    std::ifstream in(config_ + "/hkcu.reg");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+// Module 3 (analogue, 16 ports) with terminals on ports 1 and 2: the list shows them below their
+// ports as the service lists them; the user deletes one after confirming, and it is gone from the
+// database; a terminal a second program adds shows when the user opens the module again.
+TEST_F(ModuleBrowserTest, TheUserDeletesATerminalAfterConfirmingAndSeesAnotherProgramsNewTerminal) {
+  auto before = modules();
+  ASSERT_TRUE(before.count(3));
+  const vs_bginfo3_t m3 = before[3];
+  const std::string first = make_terminal(m3.bgid, 1);
+  const std::string second = make_terminal(m3.bgid, 2);
+  ASSERT_FALSE(first.empty());
+
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  open_module(*browser, "M3 WS-A16");
+  EXPECT_EQ(browser->title(), "My PABX systems - M3 WS-A16");
+
+  // Per port, the rows are the terminals the service lists for it.
+  auto expected = terminals_by_port(m3.bgid, m3.anzan);
+  for (auto& port : expected)
+    for (auto& n : port) n = "Terminal " + n;
+  EXPECT_EQ(rows_by_port(*browser, m3.anzan), expected);
+  const int row = row_named(*browser, "Terminal " + first);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(list_of(*browser).item_text(row, 3), "Analogue") << "the type of terminal column";
+
+  // Delete, answered No first: nothing changes.
+  list_of(*browser).user_select(row);
+  host.expect_popup(kFolderFirst + 9);
+  host.expect_message("Do you really want to delete the terminal " + first + "?", ui::IDNO);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(terminals_by_port(m3.bgid, 1)[0], std::vector<std::string>{first});
+
+  // Yes: the terminal is gone from the database and from the list.
+  list_of(*browser).user_select(row_named(*browser, "Terminal " + first));
+  host.expect_popup(kFolderFirst + 9);
+  host.expect_message("Do you really want to delete the terminal " + first + "?", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(terminals_by_port(m3.bgid, 1)[0].empty());
+  EXPECT_EQ(row_named(*browser, "Terminal " + first), -1);
+  EXPECT_NE(row_named(*browser, "Terminal " + second), -1);
+
+  // A second program adds a terminal on port 5; the user opens the module again and sees it.
+  const std::string third = make_terminal(m3.bgid, 5);
+  EXPECT_EQ(row_named(*browser, "Terminal " + third), -1) << "the open list is not read again by itself";
+  browser->command(zlt::kCmdUp);
+  TreeNode* frame = browser->tree().find(browser->current());
+  ASSERT_NE(frame, nullptr);
+  browser->tree().collapse(*frame);
+  ASSERT_EQ(browser->tree().expand(*frame), S_OK);
+  TreeNode* again = child_named(*frame, "M3 WS-A16");
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(browser->select(*again), S_OK);
+  EXPECT_EQ(rows_by_port(*browser, m3.anzan)[4], std::vector<std::string>{"Terminal " + third});
+}
+
+// "Open" on a terminal row opens the subscriber sheet of the registered subscriber module for
+// that terminal.
+TEST_F(ModuleBrowserTest, OpenShowsTheSubscriberSheetOfTheRowsTerminal) {
+  auto m3 = modules()[3];
+  const std::string number = make_terminal(m3.bgid, 1);
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  open_module(*browser, "M3 WS-A16");
+  list_of(*browser).user_select(row_named(*browser, "Terminal " + number));
+  host.expect_popup(kFolderFirst + 19);
+  // The sheet's hardware page lists the terminal the row holds.
+  std::vector<std::string> cells;
+  host.expect_sheet("Subscriber", [&](ui::PropertySheet& sheet) {
+    ASSERT_GT(sheet.page_count(), 0);
+    ui::PropertyPage& hardware = sheet.page(0);
+    EXPECT_EQ(hardware.caption(), "Hardware");
+    const ui::Grid* grid = hardware.ctl(206).grid;  // the terminals' grid
+    ASSERT_NE(grid, nullptr);
+    for (int r = 0; r <= grid->row_count(); ++r)
+      for (int c = 0; c <= grid->col_count(); ++c) cells.push_back(grid->display_text(r, c));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_NE(std::find(cells.begin(), cells.end(), number), cells.end());
+}
+
+// The user switches the accesses off in the module's own menu: the port rows go, and the choice
+// is in the user's hive file together with the view's state for the module type.
+TEST_F(ModuleBrowserTest, TheAccessesSwitchAndTheViewAreKeptInTheUsersHive) {
+  auto m4 = modules()[4];
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  open_module(*browser, "M4 WX-S0-8");
+  EXPECT_EQ(rows(*browser).size(), 2u * m4.anzan - 1) << "a header per port, separators between them";
+
+  host.expect_popup(kFolderFirst + 22);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(rows(*browser).empty());
+  EXPECT_NE(user_hive().find("V \"ShowAccesses\" dword 0"), std::string::npos) << user_hive();
+
+  browser->command(zlt::kCmdUp);  // leaving the module stores its view
+  EXPECT_NE(user_hive().find("Hardware\\\\Streams\\\\M36\"\nV \"View\" hex"), std::string::npos) << user_hive();
+
+  // On again, for the other tests of this program.
+  TreeNode* frame = browser->tree().find(browser->current());
+  ASSERT_NE(frame, nullptr);
+  TreeNode* module = child_named(*frame, "M4 WX-S0-8");
+  ASSERT_NE(module, nullptr);
+  ASSERT_EQ(browser->select(*module), S_OK);
+  host.expect_popup(kFolderFirst + 22);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(rows(*browser).size(), 2u * m4.anzan - 1);
+  EXPECT_NE(user_hive().find("V \"ShowAccesses\" dword 1"), std::string::npos);
+}
+
+// Every module of frame 1 (one of each kind the seed holds, with a terminal put on the first port
+// of each module that takes terminals): per port, the rows are what eginfo2list_get,
+// fpinfolist_get and xltginfolist_get answer for it (and on the controller its interfaces), and
+// the columns are those of the module's type.
+TEST_F(ModuleBrowserTest, EveryModuleListsPerPortWhatTheServiceListsWithTheColumnsOfItsType) {
+  const std::map<unsigned, std::vector<std::string>> columns = {
+      {VS_BGTYP_WS_A16, {"Object", "Status", "Name", "Type of terminal"}},
+      {VS_BGTYP_WX_S08, {"Access", "Status"}},
+      {VS_BGTYP_WC1, {"Interface", "Function", "Parameter(s)"}},
+  };
+  auto all = modules();
+  ASSERT_EQ(all.size(), 3u);
+  for (auto& [slot, m] : all) {
+    if (!(m.bgcap & 0x4)) continue;
+    unsigned type = 0;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_egtyplist_t* types = nullptr;
+      ASSERT_EQ(server->egtyplist_get_cand2(m.bgid, 1, 0, &types), S_OK);
+      if (types->vs_egtyplist_t_len > 0) type = static_cast<unsigned>(types->vs_egtyplist_t_val[0]);
+      free_list_answer(types);
+    });
+    if (type) make_terminal(m.bgid, 1, type);
+  }
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  open_module(*browser, "M3 WS-A16");
+  browser->command(zlt::kCmdUp);
+  TreeNode* frame = browser->tree().find(browser->current());
+  ASSERT_NE(frame, nullptr);
+  size_t terminals_seen = 0;
+  for (auto& [slot, m] : all) {
+    SCOPED_TRACE("slot " + std::to_string(slot));
+    TreeNode* node = nullptr;
+    for (auto& c : frame->children)
+      if (c->name.rfind("M" + std::to_string(slot) + " ", 0) == 0) node = c.get();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(browser->select(*node), S_OK);
+    // What the service lists per port, named as the rows are.
+    std::vector<std::vector<std::string>> expected(m.anzan);
+    in_own_session([&](telvo::ITelvo10* server) {
+      for (unsigned p = 1; p <= m.anzan; ++p) {
+        auto& port = expected[p - 1];
+        if (m.bgcap & 0x4) {
+          vs_eginfo2list_t* list = nullptr;
+          ASSERT_EQ(server->eginfo2list_get(m.bgid, p, &list), S_OK);
+          for (u_int i = 0; i < list->vs_eginfo2list_t_len; ++i) port.push_back("Terminal " + number_of(list->vs_eginfo2list_t_val[i].rnr));
+          terminals_seen += list->vs_eginfo2list_t_len;
+          free_list_answer(list);
+        }
+        if (m.bgcap & 0x1) {
+          vs_fpinfolist_t* list = nullptr;
+          ASSERT_EQ(server->fpinfolist_get(m.bgid, p, &list), S_OK);
+          for (u_int i = 0; i < list->vs_fpinfolist_t_len; ++i) port.push_back("FP " + std::to_string(list->vs_fpinfolist_t_val[i].fpnr));
+          free_list_answer(list);
+        }
+        if (m.bgcap & 0x2) {
+          vs_xltginfolist_t* list = nullptr;
+          ASSERT_EQ(server->xltginfolist_get(m.bgid, p, &list), S_OK);
+          for (u_int i = 0; i < list->vs_xltginfolist_t_len; ++i) port.push_back("Line " + std::to_string(list->vs_xltginfolist_t_val[i].knr));
+          free_list_answer(list);
+        }
+      }
+    });
+    if (m.bgtyp == VS_BGTYP_WC1) {
+      const char* interfaces[] = {"V.24 no. 1", "V.24 no. 2", "USB", "Ethernet"};  // on ports 1 to 4
+      for (unsigned i = 0; i < 4; ++i) expected[i].push_back(interfaces[i]);
+    }
+    auto shown = rows_by_port(*browser, m.anzan);
+    for (auto* side : {&expected, &shown})
+      for (auto& port : *side) std::sort(port.begin(), port.end());
+    EXPECT_EQ(shown, expected);
+    std::vector<std::string> titles;
+    auto& list = list_of(*browser);
+    for (int c = 0; c < list.column_count(); ++c) titles.push_back(list.column(c).text);
+    EXPECT_EQ(titles, columns.at(static_cast<unsigned>(m.bgtyp)));
+    browser->command(zlt::kCmdUp);
+  }
+  EXPECT_GT(terminals_seen, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,797 @@
+// The module folder over a fake service server, reached as the browser reaches it: the root
+// folder, frame 1, then a slot item bound through the frame folder. Rows per module type, names,
+// sorting, drawing, the folder's own menu and the row menu with its commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ferovan/dialog_classes.h"
+#include "frame_folder.h"
+#include "frvtools/environment.h"
+#include "frvtools/testing/fake_dialogs.h"
+#include "hardware_fixture.h"
+#include "module_folder.h"
+#include "module_items.h"
+#include "platform/com/stream.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/desktop.h"
+#include "platform/shell/folder.h"
+#include "platform/shell/strret.h"
+#include "root_folder.h"
+#include "ui/menu.h"
+
+namespace hardware_test {
+namespace {
+
+using namespace frvhardware;
+namespace shell = platform::shell;
+using platform::com::E_FAIL;
+using platform::com::E_INVALIDARG;
+using platform::com::E_NOINTERFACE;
+using platform::com::E_UNEXPECTED;
+using platform::com::S_FALSE;
+
+constexpr unsigned kFirst = 0x1000;
+
+vs_bginfo3_t board(uint32_t id, unsigned slot, vs_bgtyp_t type, unsigned ports, unsigned caps) {
+  vs_bginfo3_t m{};
+  m.bgid = id_of(id);
+  m.ebplnr = slot;
+  m.bgtyp = type;
+  m.anzan = ports;
+  m.sizean = 2;
+  m.bgcap = caps;
+  m.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+  return m;
+}
+
+vs_eginfo2_t terminal(uint32_t id, uint32_t bgid, unsigned port, const char* rnr, vs_egtyp_t type = VS_EGTYP_ANALOG) {
+  vs_eginfo2_t e{};
+  e.egid = id_of(id);
+  e.bgid = id_of(bgid);
+  e.annr = port;
+  std::memcpy(e.rnr.tlnrnr, rnr, std::min<size_t>(4, std::strlen(rnr)));
+  e.egtyp = type;
+  e.eid = id % 100;
+  std::memcpy(e.username.tlnname, "Desk", 4);
+  return e;
+}
+
+vs_xltginfo_t line(uint32_t id, uint32_t bgid, unsigned port, unsigned knr, uint32_t group,
+                   vs_xltgtyp_t type = VS_XLTGTYP_S0AS) {
+  vs_xltginfo_t l{};
+  l.xltgid = id_of(id);
+  l.bgid = id_of(bgid);
+  l.annr = port;
+  l.knr = knr;
+  l.xltgtyp = type;
+  l.bndlid = id_of(group);
+  return l;
+}
+
+class ModuleFolderTest : public HardwareTest {
+ protected:
+  void TearDown() override {
+    module_.reset();
+    frame_.reset();
+    root_.reset();
+    ResetModuleRegistry();
+    CHardwarePidlContainer::ClearAll();
+    {
+      std::lock_guard hold(FrameRegistryLock());
+      GetFrameContainer(id_of(11)).ClearAll();
+    }
+    HardwareTest::TearDown();
+  }
+
+  // The fake answers for `modules` and their ports; frame 1 opened through the root folder.
+  void serve(int version) {
+    online(version);
+    frames = {frame(11, 1)};
+    server_->on<&ITelvo8::bginfo3list_get>([this](vs_id_t, vs_bginfo3list_t** out) {
+      *out = task_list<vs_bginfo3list_t>(modules);
+      return S_OK;
+    });
+    server_->on<&ITelvo::bgnrlist_get_cand>([](vs_id_t, vs_ulist_t** out) {
+      *out = task_list<vs_ulist_t>(std::vector<unsigned>{});
+      return S_OK;
+    });
+    server_->on<&ITelvo5::sbginfo3_get>([this](vs_id_t id, vs_sbginfo3_t** out) {
+      vs_sbginfo3_t c{};
+      c.bgid = id;
+      c.sbgflags = controller_flags;
+      std::memcpy(&c.ethernetparam.ipaddr, "10.0.0.1", 8);
+      *out = task_copy(c);
+      return S_OK;
+    });
+    server_->on<&ITelvo12::sbginfo4_get>([this](vs_id_t id, vs_sbginfo4_t** out) {
+      vs_sbginfo4_t c{};
+      c.bgid = id;
+      c.sbgflags = controller_flags;
+      std::memcpy(&c.ethernetparam.ipaddr, "10.0.0.1", 8);
+      *out = task_copy(c);
+      return S_OK;
+    });
+    server_->on<&ITelvo3::eginfo2list_get>([this](vs_id_t, unsigned port, vs_eginfo2list_t** out) {
+      *out = task_list<vs_eginfo2list_t>(terminals[port]);
+      return S_OK;
+    });
+    server_->on<&ITelvo::fpinfolist_get>([this](vs_id_t, unsigned port, vs_fpinfolist_t** out) {
+      *out = task_list<vs_fpinfolist_t>(fixed_parts[port]);
+      return S_OK;
+    });
+    server_->on<&ITelvo3::rpportinfolist_get>([this](vs_id_t, unsigned port, vs_rpportinfolist_t** out) {
+      *out = task_list<vs_rpportinfolist_t>(radio_ports[port]);
+      return S_OK;
+    });
+    server_->on<&ITelvo::xltginfolist_get>([this](vs_id_t, unsigned port, vs_xltginfolist_t** out) {
+      *out = task_list<vs_xltginfolist_t>(lines[port]);
+      return S_OK;
+    });
+    server_->on<&ITelvo::bndlinfo_get>([this](vs_id_t id, vs_bndlinfo_t** out) {
+      auto it = groups.find(IdKey(id));
+      if (it == groups.end()) return E_FAIL;
+      *out = task_copy(it->second);
+      return S_OK;
+    });
+    server_->on<&ITelvo3::egtyplist_get_cand2>([this](vs_id_t, unsigned port, unsigned filter, vs_egtyplist_t** out) {
+      *out = task_list<vs_egtyplist_t>(filter == 1 ? portable : terminal_types[port]);
+      return S_OK;
+    });
+    server_->on<&ITelvo::xltgtyplist_get_cand>([this](vs_xltgtyplist_get_cand_arg_t* arg, vs_xltgtyplist_t** out) {
+      *out = task_list<vs_xltgtyplist_t>(line_types[arg->annr]);
+      return S_OK;
+    });
+    server_->on<&ITelvo::bgitemtyplist_get_cand>([this](vs_id_t, unsigned port, vs_whatsitlist_t** out) {
+      *out = task_list<vs_whatsitlist_t>(kinds[port]);
+      return S_OK;
+    });
+    ASSERT_EQ(CHardwareFolder::create(nullptr, Ferovan::IFrvShellFolder::iid, root_.put_void()), S_OK);
+    static const uint8_t empty[2] = {0, 0};
+    ComPtr<shell::IPersistFolder> persist;
+    root_->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+    ASSERT_EQ(persist->Initialize(reinterpret_cast<LPCITEMIDLIST>(empty)), S_OK);
+    ASSERT_EQ(bind_first(root_.get(), shell::SHCONTF_FOLDERS, frame_), S_OK);
+  }
+
+  // Binds the first item `folder` lists into `out`.
+  static HRESULT bind_first(shell::IShellFolder* folder, uint32_t flags, ComPtr<shell::IShellFolder>& out) {
+    ComPtr<shell::IEnumIDList> e;
+    HRESULT hr = folder->EnumObjects(0, flags, e.put());
+    if (FAILED(hr)) return hr;
+    LPITEMIDLIST item = nullptr;
+    Ferovan::ULONG n = 0;
+    if (e->Next(1, &item, &n) != S_OK) return E_FAIL;
+    hr = folder->BindToObject(item, nullptr, shell::IShellFolder::iid, out.put_void());
+    shell::free_list(item);
+    return hr;
+  }
+
+  // The module folder of `slot` (bound through the frame folder as the browser binds it).
+  void open_module(unsigned slot) {
+    module_.reset();
+    auto slot_item = CreateRahmenPidl(static_cast<uint16_t>(slot));
+    ComPtr<shell::IEnumIDList> e;
+    ASSERT_EQ(frame_->EnumObjects(0, shell::SHCONTF_FOLDERS, e.put()), S_OK);
+    ComPtr<shell::IShellFolder> folder;
+    ASSERT_EQ(frame_->BindToObject(slot_item, nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
+    shell::free_list(slot_item);
+    ASSERT_EQ(folder->QueryInterface(Ferovan::IFrvShellFolder4::iid, module_.put_void()), S_OK);
+  }
+
+  // The rows as the folder enumerates them.
+  std::vector<Ferovan::CPidl> items() {
+    ComPtr<shell::IEnumIDList> e;
+    EXPECT_EQ(module_->EnumObjects(0, shell::SHCONTF_NONFOLDERS, e.put()), S_OK);
+    std::vector<Ferovan::CPidl> out;
+    LPITEMIDLIST one = nullptr;
+    Ferovan::ULONG n = 0;
+    while (e && e->Next(1, &one, &n) == S_OK && n == 1) {
+      out.emplace_back();
+      out.back().Assign(one);
+      shell::free_list(one);
+    }
+    return out;
+  }
+
+  std::string name_of(LPCITEMIDLIST item) {
+    shell::STRRET s;
+    if (module_->GetDisplayNameOf(item, shell::SHGDN_INFOLDER, &s) != S_OK) return "?";
+    char text[300] = {};
+    shell::StrRetToBufA(&s, item, text, sizeof text);
+    return text;
+  }
+
+  std::string cell(LPCITEMIDLIST item, int column) {
+    char text[300] = {};
+    Ferovan::LVITEMA lv;
+    lv.mask = Ferovan::LVIF_TEXT;
+    lv.iSubItem = column;
+    lv.pszText = text;
+    lv.cchTextMax = sizeof text;
+    EXPECT_EQ(module_->GetListViewItem(item, &lv, 0), S_OK);
+    return text;
+  }
+
+  std::vector<std::string> names(const std::vector<Ferovan::CPidl>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(name_of(r.list()));
+    return out;
+  }
+
+  // The rows in the order the view puts them when sorting by `column`.
+  std::vector<std::string> sorted(int column) {
+    auto rows = items();
+    std::stable_sort(rows.begin(), rows.end(), [&](const Ferovan::CPidl& a, const Ferovan::CPidl& b) {
+      return static_cast<int16_t>(module_->CompareIDs(column, a.list(), b.list()) & 0xFFFF) < 0;
+    });
+    return names(rows);
+  }
+
+  std::vector<std::string> column_titles() {
+    std::vector<std::string> out;
+    for (int i = 0;; ++i) {
+      char title[100] = {};
+      Ferovan::LVCOLUMNA c;
+      c.pszText = title;
+      c.cchTextMax = sizeof title;
+      if (module_->GetListViewColumn(i, &c) != S_OK) break;
+      out.push_back(title);
+    }
+    return out;
+  }
+
+  ComPtr<shell::IContextMenu> row_menu(const std::vector<Ferovan::CPidl>& selected) {
+    std::vector<LPCITEMIDLIST> lists;
+    for (auto& p : selected) lists.push_back(p.list());
+    ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(module_->GetUIObjectOf(0, static_cast<Ferovan::ULONG>(lists.size()), lists.data(), shell::IContextMenu::iid,
+                                     nullptr, menu.put_void()),
+              S_OK);
+    return menu;
+  }
+
+  ComPtr<shell::IContextMenu> own_menu() {
+    ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(module_->QueryInterface(shell::IContextMenu::iid, menu.put_void()), S_OK);
+    return menu;
+  }
+
+  // The command offsets of the menu's items (with a popup's items behind it).
+  static std::vector<unsigned> offsets(const ui::Menu& menu) {
+    std::vector<unsigned> out;
+    for (size_t i = 0; i < menu.count(); ++i) {
+      const ui::MenuItem& m = menu.at(i);
+      if (m.submenu) {
+        for (unsigned o : offsets(*m.submenu)) out.push_back(o);
+      } else if (!m.separator) {
+        out.push_back(m.id - kFirst);
+      }
+    }
+    return out;
+  }
+
+  static HRESULT invoke(shell::IContextMenu* menu, const char* verb) {
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = verb;
+    return menu->InvokeCommand(&info);
+  }
+
+  Ferovan::CPidl find(const std::string& name) {
+    for (auto& r : items())
+      if (name_of(r.list()) == name) return r;
+    ADD_FAILURE() << name << " not listed";
+    return {};
+  }
+
+  std::vector<vs_bginfo3_t> modules;
+  std::map<unsigned, std::vector<vs_eginfo2_t>> terminals;
+  std::map<unsigned, std::vector<vs_fpinfo_t>> fixed_parts;
+  std::map<unsigned, std::vector<vs_rpportinfo_t>> radio_ports;
+  std::map<unsigned, std::vector<vs_xltginfo_t>> lines;
+  std::map<uint32_t, vs_bndlinfo_t> groups;
+  std::map<unsigned, std::vector<vs_egtyp_t>> terminal_types;
+  std::map<unsigned, std::vector<vs_xltgtyp_t>> line_types;
+  std::map<unsigned, std::vector<vs_whatsit_t>> kinds;
+  std::vector<vs_egtyp_t> portable = {VS_EGTYP_PP_GAP};
+  unsigned controller_flags = 0;
+  ComPtr<Ferovan::IFrvShellFolder> root_;
+  ComPtr<shell::IShellFolder> frame_;
+  ComPtr<Ferovan::IFrvShellFolder4> module_;
+};
+
+// For each kind of module: the rows (as named) with the switch on and off, and its columns.
+TEST_F(ModuleFolderTest, RowsAndColumnsPerModuleType) {
+  struct Case {
+    const char* what;
+    vs_bginfo3_t module;
+    std::vector<std::string> on, off, columns;
+  };
+  const Case cases[] = {
+      {"analogue subscriber module",
+       board(31, 3, VS_BGTYP_WS_A16, 3, 0x4),
+       {"Access 1", "Terminal *13", "Terminal 12", " ", "Access 2", " ", "Access 3", "Terminal 30"},
+       {"Terminal *13", "Terminal 12", "Terminal 30"},
+       {"Object", "Status", "Name", "Type of terminal"}},
+      {"controller",
+       board(31, 3, VS_BGTYP_WC1, 2, 0),
+       {"Access 1", "V.24 no. 1", " ", "Access 2", "V.24 no. 2", "USB", "Ethernet"},
+       {"Ethernet", "USB", "V.24 no. 1", "V.24 no. 2"},
+       {"Interface", "Function", "Parameter(s)"}},
+      {"UPN module with a fixed part and a radio-part port",
+       board(31, 3, VS_BGTYP_WS_UPN16, 2, 0x11),
+       {"Access 1", " ", "Access 2", "FP 7", "RPP 1/3/2"},
+       {"FP 7", "RPP 1/3/2"},
+       {"Object", "Status", "ID call number", "EID", "Name", "Type of terminal", "Protocol", "FP/RP no.", "Location",
+        "Line length"}},
+      {"digital trunk module", board(31, 3, VS_BGTYP_WT_S2M1, 1, 0x2), {"Access 1", "Line 1", "Line 2"},
+       {"Line 1", "Line 2"},
+       {"B-channel", "Seizure", "Status", "Call number", "Remote system", "Trunk group number", "Type",
+        "Traffic direction", "Tie line layer"}},
+      {"module type without a table", board(31, 3, VS_BGTYP_WS_ETH1_1, 1, 0), {"Access 1"}, {}, {"Access", "Status"}},
+      {"free slot", board(0, 3, VS_BGTYP_NONE, 0, 0), {}, {}, {"Access", "Status"}},
+  };
+  terminals[1] = {terminal(101, 31, 1, "12"), terminal(102, 31, 1, "*13")};
+  terminals[3] = {terminal(103, 31, 3, "30")};
+  vs_fpinfo_t fp{};
+  fp.fpid = id_of(201);
+  fp.bgid = id_of(31);
+  fp.fpnr = 7;
+  fp.rea = {1, 3, 2};
+  fixed_parts[2] = {fp};
+  vs_rpportinfo_t rp{};
+  rp.rpportid = id_of(301);
+  rp.bgid = id_of(31);
+  rp.rpnr = 4;
+  rp.rea = {1, 3, 2};
+  rp.flags = 0x100;
+  radio_ports[2] = {rp};
+  lines[1] = {line(401, 31, 1, 2, 0), line(402, 31, 1, 1, 0)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modules = {c.module};
+    serve(10);
+    open_module(3);
+    EXPECT_EQ(sorted(0), c.on);
+    EXPECT_EQ(column_titles(), c.columns);
+    SetShowAccesses(false);
+    module_->InvalidateContent();
+    EXPECT_EQ(sorted(0), c.off);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ModuleFolderTest, CellTextsOfEachKindOfRow) {
+  modules = {board(31, 3, VS_BGTYP_WS_UPN16, 1, 0x15)};
+  terminals[1] = {terminal(101, 31, 1, "12", VS_EGTYP_ANALOG)};
+  std::memcpy(terminals[1][0].clip.tlnrnr, "4711", 4);  // four characters, no terminator
+  vs_fpinfo_t fp{};
+  fp.fpid = id_of(201);
+  fp.bgid = id_of(31);
+  fp.fpnr = 7;
+  fp.rea = {1, 3, 1};
+  std::memcpy(fp.standort.standort, "Hall", 4);
+  fixed_parts[1] = {fp};
+  vs_rpportinfo_t rp{};
+  rp.rpportid = id_of(301);
+  rp.bgid = id_of(31);
+  rp.rpnr = 4;
+  rp.rea = {1, 3, 1};
+  rp.flags = 0x100;
+  radio_ports[1] = {rp};
+  serve(10);
+  open_module(3);
+  CBaugruppenItem row;
+  ASSERT_EQ(GetModuleItem({id_of(11), 3}, find("RPP 1/3/1").list(), row), S_OK);
+  EXPECT_EQ(row.records.radio_part_port.flags, 0u) << "bit 0x100 of an older record is cleared";
+  EXPECT_EQ(row.records.radio_part_port.reflectflags, 0u);
+  EXPECT_EQ(cell(find("Terminal 12").list(), 2), "4711");
+  EXPECT_EQ(cell(find("Terminal 12").list(), 3), "1");  // EID
+  EXPECT_EQ(cell(find("Terminal 12").list(), 4), "Desk");
+  EXPECT_EQ(cell(find("FP 7").list(), 7), "7");
+  EXPECT_EQ(cell(find("FP 7").list(), 8), "Hall");
+  EXPECT_EQ(cell(find("FP 7").list(), 9), "") << "line length 0 shows nothing";
+  EXPECT_EQ(cell(find("RPP 1/3/1").list(), 7), "n/a") << "a radio-part port without bit 0x1";
+  EXPECT_EQ(cell(find("Access 1").list(), 1), "") << "a header has no status";
+  Ferovan::LVITEMA lv;
+  lv.mask = Ferovan::LVIF_IMAGE;
+  ASSERT_EQ(module_->GetListViewItem(find("Terminal 12").list(), &lv, 0), S_OK);
+  EXPECT_EQ(lv.iImage, 8) << "an analogue telephone";
+  ASSERT_EQ(module_->GetListViewItem(find("Access 1").list(), &lv, 0), S_OK);
+  EXPECT_EQ(lv.iImage, 0);
+}
+
+// External lines: the trunk groups are read once each and give their columns; sorting by
+// trunk-group number and by B-channel goes by the numbers, with the switch off; with it on the
+// rows stay with their ports, port 10 after port 9.
+TEST_F(ModuleFolderTest, TrunkGroupColumnsAndTheSortOrder) {
+  modules = {board(31, 3, VS_BGTYP_WT_S2M1, 10, 0x2)};
+  vs_bndlinfo_t five{}, twelve{};
+  five.bndlid = id_of(501);
+  five.bndlnr = 5;
+  five.antyp = VS_ANTYP_FV;
+  std::memcpy(five.gegenanlage.standort, "Branch", 6);
+  twelve.bndlid = id_of(502);
+  twelve.bndlnr = 12;
+  groups = {{501, five}, {502, twelve}};
+  lines[1] = {line(401, 31, 1, 10, 502), line(402, 31, 1, 9, 501), line(403, 31, 1, 3, 0)};
+  lines[9] = {line(404, 31, 9, 1, 502)};
+  lines[10] = {line(405, 31, 10, 2, 501)};
+  serve(10);
+  open_module(3);
+  auto rows = items();
+  EXPECT_EQ(server_->count("bndlinfo_get"), 2u) << "each trunk group once";
+  EXPECT_EQ(cell(find("Line 9").list(), 5), "5");
+  EXPECT_EQ(cell(find("Line 9").list(), 4), "Branch") << "remote system of a tie-line group";
+  EXPECT_EQ(cell(find("Line 10").list(), 4), "") << "no remote system for another kind of group";
+  EXPECT_EQ(cell(find("Line 3").list(), 5), "") << "no trunk group";
+
+  EXPECT_EQ(sorted(0), (std::vector<std::string>{"Access 1", "Line 3", "Line 9", "Line 10", " ", "Access 2", " ",
+                                                 "Access 3", " ", "Access 4", " ", "Access 5", " ", "Access 6", " ",
+                                                 "Access 7", " ", "Access 8", " ", "Access 9", "Line 1", " ",
+                                                 "Access 10", "Line 2"}));
+  SetShowAccesses(false);
+  module_->InvalidateContent();
+  EXPECT_EQ(sorted(5), (std::vector<std::string>{"Line 3", "Line 9", "Line 2", "Line 10", "Line 1"}))
+      << "no group first, then 005 before 012";
+  EXPECT_EQ(sorted(0), (std::vector<std::string>{"Line 1", "Line 2", "Line 3", "Line 9", "Line 10"}))
+      << "B-channel by number, not by name";
+}
+
+TEST_F(ModuleFolderTest, ControllerPortsAreNamedByTheSystemsInterfaceVersion) {
+  struct Case {
+    int version;
+    std::map<unsigned, std::string> names;
+  };
+  const Case cases[] = {
+      {13,
+       {{3, "Access 3"}, {5, "Access 128 (CSTA)"}, {6, "Access 129 (ICT)"}, {9, "Access 132 (Portable part)"},
+        {30, "Access 246 (Software subscriber)"}}},
+      {10, {{5, "Access 5"}, {30, "Access 30"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    modules = {board(31, 3, VS_BGTYP_WC2, 38, 0)};
+    serve(c.version);
+    open_module(3);
+    auto rows = items();
+    for (const auto& [port, name] : c.names) {
+      auto header = CBaugruppenPidl::CreatePortItem(kKindPortHeader, port, 0);
+      EXPECT_EQ(name_of(header), name);
+      shell::free_list(header);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// A row the container no longer holds (its content was invalidated) has no name: the folder
+// answers E_UNEXPECTED and an empty name instead of naming it.
+TEST_F(ModuleFolderTest, ARowNoLongerHeldIsAnsweredAsUnexpectedWithAnEmptyName) {
+  modules = {board(31, 3, VS_BGTYP_WS_A16, 1, 0x4)};
+  terminals[1] = {terminal(101, 31, 1, "12")};
+  serve(10);
+  open_module(3);
+  Ferovan::CPidl row = find("Terminal 12");
+  ASSERT_EQ(module_->InvalidateContent(), S_OK);
+  shell::STRRET s;
+  std::strcpy(s.cStr, "stale");
+  EXPECT_EQ(module_->GetDisplayNameOf(row.list(), shell::SHGDN_INFOLDER, &s), E_UNEXPECTED);
+  char text[64] = {};
+  shell::StrRetToBufA(&s, row.list(), text, sizeof text);
+  EXPECT_STREQ(text, "");
+  Ferovan::LVITEMA lv;
+  lv.mask = Ferovan::LVIF_TEXT;
+  EXPECT_EQ(module_->GetListViewItem(row.list(), &lv, 0), E_UNEXPECTED);
+  Ferovan::ULONG attributes = shell::SFGAO_CANDELETE;
+  LPCITEMIDLIST one = row.list();
+  EXPECT_EQ(module_->GetAttributesOf(1, &one, &attributes), E_UNEXPECTED);
+  EXPECT_EQ(module_->CompareIDs(0, row.list(), row.list()), E_FAIL);
+  // Enumerated again, it is named.
+  EXPECT_EQ(names(items()), (std::vector<std::string>{"Access 1", "Terminal 12"}));
+  attributes = shell::SFGAO_CANDELETE | shell::SFGAO_CANRENAME;
+  EXPECT_EQ(module_->GetAttributesOf(1, &one, &attributes), S_OK);
+  EXPECT_EQ(attributes, shell::SFGAO_CANDELETE);
+}
+
+TEST_F(ModuleFolderTest, HeaderAndSeparatorRowsAreDrawnAsReportRows) {
+  modules = {board(31, 3, VS_BGTYP_WT_S2M1, 2, 0x2)};
+  lines[1] = {line(401, 31, 1, 1, 0, VS_XLTGTYP_SV)};
+  serve(10);
+  open_module(3);
+  auto draw = [&](const std::string& name, uint32_t stage, Ferovan::NMLVCUSTOMDRAW& d) {
+    d.dwDrawStage = stage;
+    intptr_t result = -1;
+    EXPECT_EQ(module_->OnCustomDraw(&d, name.empty() ? nullptr : find(name).list(), &result), S_OK);
+    return result;
+  };
+  Ferovan::NMLVCUSTOMDRAW d;
+  EXPECT_EQ(draw("", Ferovan::CDDS_PREPAINT, d), Ferovan::CDRF_NOTIFYITEMDRAW);
+  const uint32_t sub = Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM;
+  Ferovan::NMLVCUSTOMDRAW header, separator, special;
+  EXPECT_EQ(draw("Access 1", sub, header), Ferovan::CDRF_NEWFONT);
+  EXPECT_EQ(header.lfWeight, Ferovan::FW_BOLD);
+  EXPECT_EQ(draw(" ", sub, separator), Ferovan::CDRF_SKIPDEFAULT);
+  EXPECT_TRUE(separator.fDrawRule);
+  EXPECT_EQ(draw("Line 1", sub, special), Ferovan::CDRF_NEWFONT) << "a special line is set off too";
+  intptr_t untouched = 7;
+  d.dwDrawStage = 0x10002;  // post-paint
+  EXPECT_EQ(module_->OnCustomDraw(&d, nullptr, &untouched), S_FALSE);
+  EXPECT_EQ(untouched, 7);
+}
+
+// The folder's own menu: Import only below interface version 11 and there only with Voice over
+// IP on; Accesses checked by the switch, which it turns and stores; verbs by name are refused.
+TEST_F(ModuleFolderTest, TheFoldersOwnMenu) {
+  struct Case {
+    int version;
+    unsigned flags;
+    std::vector<unsigned> offsets;
+    bool import_enabled;
+  };
+  const Case cases[] = {{13, 1, {22, 10}, false}, {10, 1, {22, 10, 38}, true}, {10, 3, {22, 10, 38}, false},
+                  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    controller_flags = c.flags;
+    modules = {board(31, 3, VS_BGTYP_WC1, 1, 0)};
+    serve(c.version);
+    open_module(3);
+    ui::Menu menu;
+    ASSERT_TRUE(platform::com::SUCCEEDED(own_menu()->QueryContextMenu(menu, 0, kFirst, 0x1FFF, 0)));
+    EXPECT_EQ(offsets(menu), c.offsets);
+    EXPECT_TRUE(menu.find(kFirst + 22)->checked);
+    if (c.offsets.size() == 3) EXPECT_EQ(!menu.find(kFirst + 38)->grayed, c.import_enabled);
+    TearDown();
+    SetUp();
+  }
+  modules = {board(31, 3, VS_BGTYP_WS_A16, 2, 0x4)};
+  serve(10);
+  open_module(3);
+  EXPECT_EQ(items().size(), 3u);
+  auto menu = own_menu();
+  EXPECT_EQ(invoke(menu.get(), "properties"), E_INVALIDARG);
+  char text[64];
+  EXPECT_EQ(menu->GetCommandString(22, shell::GCS_VERBA, nullptr, text, sizeof text), E_FAIL);
+  ASSERT_EQ(menu->GetCommandString(22, shell::GCS_HELPTEXTA, nullptr, text, sizeof text), S_OK);
+  EXPECT_STREQ(text, "Switches the display of accesses on or off.");
+  ASSERT_EQ(invoke(menu.get(), shell::make_intresource(22)), S_OK);
+  EXPECT_TRUE(items().empty());
+  FrvRegistryKey key;
+  ASSERT_EQ(FrvOpenRegistry(KEY_READ, &key), S_OK);
+  const std::string hardware = platform::registry::join(key.path, "Hardware");
+  EXPECT_EQ(platform::registry::get_dword(key.hive, hardware, "ShowAccesses"), 0u);
+  ASSERT_EQ(invoke(menu.get(), shell::make_intresource(22)), S_OK);
+  EXPECT_EQ(items().size(), 3u) << "twice gives the rows of the start";
+  // Read at load: a value of another type leaves the switch on.
+  platform::registry::store().set_value(key.hive, hardware, "ShowAccesses", platform::registry::Value::dword(0));
+  LoadShowAccesses();
+  EXPECT_FALSE(ShowAccesses());
+  platform::registry::store().set_value(key.hive, hardware, "ShowAccesses", platform::registry::Value::string("0"));
+  LoadShowAccesses();
+  EXPECT_TRUE(ShowAccesses());
+}
+
+// The import wizard gets the module's id; finishing it reads the rows again.
+TEST_F(ModuleFolderTest, ImportRunsTheWizardForTheModule) {
+  controller_flags = 1;
+  modules = {board(31, 3, VS_BGTYP_WC1, 1, 0)};
+  serve(10);
+  open_module(3);
+  auto wizard = make_fake<FakeFrvIpHwImpWiz>();
+  FakeClassRegistration registered(FakeFrvIpHwImpWiz::clsid, wizard->unknown());
+  uint32_t module_id = 0;
+  wizard->on<&Ferovan::IFrvIpHwImpWiz::DoModal>([&](Ferovan::HWND, vs_id_t id) {
+    module_id = IdKey(id);
+    return S_FALSE;  // cancelled
+  });
+  EXPECT_EQ(items().size(), 5u);
+  server_->clear_calls();
+  EXPECT_EQ(invoke(own_menu().get(), shell::make_intresource(38)), S_OK);
+  EXPECT_EQ(module_id, 31u);
+  EXPECT_EQ(items().size(), 5u);
+  EXPECT_EQ(server_->count("sbginfo3_get"), 1u) << "the rows were read again";
+}
+
+TEST_F(ModuleFolderTest, TheViewStateIsOneValuePerModuleType) {
+  modules = {board(31, 3, VS_BGTYP_WS_A16, 1, 0x4), board(32, 4, VS_BGTYP_WS_A16, 1, 0x4)};
+  serve(10);
+  open_module(3);
+  ComPtr<platform::com::IStream> stream;
+  ASSERT_EQ(module_->GetViewStateStream(1, stream.put()), S_OK);
+  const uint8_t bytes[] = {1, 2, 3};
+  ASSERT_EQ(stream->Write(bytes, 3, nullptr), S_OK);
+  stream.reset();
+  open_module(4);
+  ASSERT_EQ(module_->GetViewStateStream(0, stream.put()), S_OK);
+  uint8_t read[3] = {};
+  platform::com::ULONG n = 0;
+  ASSERT_EQ(stream->Read(read, 3, &n), S_OK);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(read[2], 3);
+  FrvRegistryKey key;
+  ASSERT_EQ(FrvOpenRegistry(KEY_READ, &key), S_OK);
+  EXPECT_TRUE(platform::registry::store().key_exists(key.hive, key.path + "\\Hardware\\Streams\\M4"));
+}
+
+// The row menu: which commands a selection gets, Open handing the terminals to the subscriber
+// dialog and reading them again, and the delete questions.
+TEST_F(ModuleFolderTest, TheRowMenuBySelection) {
+  modules = {board(31, 3, VS_BGTYP_WT_S2M1, 2, 0x6)};
+  terminals[1] = {terminal(101, 31, 1, "12"), terminal(102, 31, 1, "13", VS_EGTYP_MUSIK)};
+  lines[2] = {line(401, 31, 2, 1, 0, VS_XLTGTYP_SV), line(402, 31, 2, 2, 0)};
+  serve(10);
+  open_module(3);
+  auto dialog = make_fake<FakeTlnDialog>();
+  FakeClassRegistration registered(FakeTlnDialog::clsid, dialog->unknown());
+  struct Case {
+    std::vector<std::string> rows;
+    std::vector<unsigned> offsets;
+    bool open_default;
+  };
+  const Case cases[] = {
+      {{"Terminal 12"}, {19, 9, 10}, true},
+      {{"Terminal 13"}, {19, 9, 10}, false},  // music: Open greyed
+      {{"Terminal 12", "Access 1"}, {19}, true},
+      {{"Terminal 12", "Line 1"}, {19}, true},
+      {{"Line 2"}, {9, 10}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows[0] + (c.rows.size() > 1 ? ", " + c.rows[1] : ""));
+    std::vector<Ferovan::CPidl> selected;
+    for (const auto& r : c.rows) selected.push_back(find(r));
+    ui::Menu menu;
+    ASSERT_EQ(row_menu(selected)->QueryContextMenu(menu, 0, kFirst, 0x1FFF, 0), S_OK);
+    EXPECT_EQ(offsets(menu), c.offsets);
+    if (menu.find(kFirst + 19)) {
+      EXPECT_EQ(menu.default_item() == std::optional<unsigned>(kFirst + 19), c.open_default);
+      EXPECT_EQ(menu.find(kFirst + 19)->grayed, !c.open_default);
+    }
+  }
+  char text[64];
+  auto menu = row_menu({find("Terminal 12")});
+  ASSERT_EQ(menu->GetCommandString(9, shell::GCS_HELPTEXTA, nullptr, text, sizeof text), S_OK);
+  EXPECT_STREQ(text, "Deletes the selection.");
+  EXPECT_EQ(menu->GetCommandString(48, shell::GCS_HELPTEXTA, nullptr, text, sizeof text), E_INVALIDARG);
+  ASSERT_EQ(menu->GetCommandString(19, shell::GCS_VERBA, nullptr, text, sizeof text), S_OK);
+  EXPECT_STREQ(text, "open");
+}
+
+TEST_F(ModuleFolderTest, OpenHandsTheTerminalsToTheSubscriberDialogAndReadsThemAgain) {
+  modules = {board(31, 3, VS_BGTYP_WS_A16, 1, 0x4)};
+  terminals[1] = {terminal(101, 31, 1, "12"), terminal(102, 31, 1, "13")};
+  serve(10);
+  open_module(3);
+  auto dialog = make_fake<FakeTlnDialog>();
+  FakeClassRegistration registered(FakeTlnDialog::clsid, dialog->unknown());
+  std::vector<uint32_t> passed;
+  int32_t mode = -1;
+  HRESULT answer = S_OK;
+  dialog->on<&Ferovan::IFrvTlnDialog::ShowModal>([&](Ferovan::HWND, uint32_t n, const vs_id_t* ids, int32_t kind) {
+    for (uint32_t i = 0; i < n; ++i) passed.push_back(IdKey(ids[i]));
+    mode = kind;
+    return answer;
+  });
+  server_->on<&ITelvo3::eginfo2_get>([this](vs_id_t id, vs_eginfo2_t** out) {
+    vs_eginfo2_t e = terminal(IdKey(id), 31, 1, "12");
+    std::memcpy(e.username.tlnname, "Renamed", 7);
+    *out = task_copy(e);
+    return S_OK;
+  });
+  // Cancelled: nothing read again.
+  answer = S_FALSE;
+  auto menu = row_menu({find("Terminal 12"), find("Access 1"), find("Terminal 13")});
+  EXPECT_EQ(invoke(menu.get(), "open"), S_OK);
+  EXPECT_EQ(passed, (std::vector<uint32_t>{101, 102}));
+  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(server_->count("eginfo2_get"), 0u);
+  // Confirmed: the rows show what the service now holds.
+  answer = S_OK;
+  EXPECT_EQ(invoke(row_menu({find("Terminal 12")}).get(), "open"), S_OK);
+  EXPECT_EQ(server_->count("eginfo2_get"), 1u);
+  EXPECT_EQ(cell(find("Terminal 12").list(), 2), "Renamed");
+  // Without terminals Open fails.
+  EXPECT_EQ(invoke(row_menu({find("Access 1")}).get(), "open"), E_FAIL);
+}
+
+TEST_F(ModuleFolderTest, DeleteAsksByWhatIsSelectedAndDeletesAfterYes) {
+  modules = {board(31, 3, VS_BGTYP_WS_UPN16, 1, 0x7)};
+  terminals[1] = {terminal(101, 31, 1, "12"), terminal(102, 31, 1, "13")};
+  vs_fpinfo_t fp{};
+  fp.fpid = id_of(201);
+  fp.bgid = id_of(31);
+  fp.fpnr = 7;
+  fp.rea = {1, 3, 1};
+  fixed_parts[1] = {fp};
+  serve(10);
+  open_module(3);
+  std::vector<uint32_t> deleted;
+  server_->on<&ITelvo::eg_delete>([&](vs_id_t id) {
+    deleted.push_back(IdKey(id));
+    return S_OK;
+  });
+  server_->on<&ITelvo::fp_delete>([&](vs_id_t id) {
+    deleted.push_back(IdKey(id));
+    return S_OK;
+  });
+  host.expect_message("Do you really want to delete the terminal 12?", ui::IDNO);
+  EXPECT_EQ(invoke(row_menu({find("Terminal 12")}).get(), "delete"), S_FALSE);
+  EXPECT_TRUE(deleted.empty());
+  host.expect_message("Do you really want to delete these 2 terminals?", ui::IDNO);
+  EXPECT_EQ(invoke(row_menu({find("Terminal 12"), find("Terminal 13")}).get(), "delete"), S_FALSE);
+  host.expect_message("Do you really want to delete these 2 objects?", ui::IDYES);
+  EXPECT_EQ(invoke(row_menu({find("Terminal 13"), find("FP 7")}).get(), "delete"), S_OK);
+  EXPECT_EQ(deleted, (std::vector<uint32_t>{102, 201}));
+  EXPECT_EQ(names(items()), (std::vector<std::string>{"Access 1", "Terminal 12"}));
+  // A deletion the service refuses leaves the row.
+  server_->answer<&ITelvo::eg_delete>(S_FALSE);
+  host.expect_message("Do you really want to delete the terminal 12?", ui::IDYES);
+  EXPECT_EQ(invoke(row_menu({find("Terminal 12")}).get(), "delete"), E_FAIL);
+  EXPECT_EQ(names(items()), (std::vector<std::string>{"Access 1", "Terminal 12"}));
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// Header rows alone get the creation menu from the candidates every selected port offers.
+TEST_F(ModuleFolderTest, HeaderRowsGetTheCreationMenuOfTheirCommonCandidates) {
+  modules = {board(31, 3, VS_BGTYP_WS_UPN16, 2, 0x7)};
+  kinds[1] = {VS_WHATSIT_EG, VS_WHATSIT_XLTG, VS_WHATSIT_FP};
+  kinds[2] = {VS_WHATSIT_EG, VS_WHATSIT_XLTG};
+  terminal_types[1] = {VS_EGTYP_ANALOG, static_cast<vs_egtyp_t>(1), VS_EGTYP_KEYTEL_IP};
+  terminal_types[2] = {VS_EGTYP_KEYTEL_IP, VS_EGTYP_ANALOG, static_cast<vs_egtyp_t>(9)};
+  line_types[1] = line_types[2] = {VS_XLTGTYP_S0AS};
+  serve(10);
+  open_module(3);
+  ui::Menu menu;
+  ASSERT_EQ(row_menu({find("Access 1"), find("Access 2")})->QueryContextMenu(menu, 0, kFirst, 0x1FFF, 0), S_OK);
+  ASSERT_EQ(menu.count(), 3u);
+  EXPECT_EQ(menu.at(0).text, "&New");
+  EXPECT_EQ(menu.at(1).text, "Replenish");
+  EXPECT_EQ(menu.at(2).text, "Wizard");
+  // New: the two common terminal types ascending (13 and 20), the line type; no fixed part, as
+  // port 2 offers none. Replenish: without the IP system telephone. Wizard: the line wizard.
+  EXPECT_EQ(offsets(*menu.at(0).submenu), (std::vector<unsigned>{48, 49, 32}));
+  EXPECT_EQ(offsets(*menu.at(1).submenu), (std::vector<unsigned>{96, 80}));
+  EXPECT_EQ(offsets(*menu.at(2).submenu), (std::vector<unsigned>{1}));
+  EXPECT_TRUE(menu.at(2).submenu->at(0).grayed) << "no line wizard installed";
+  // Port 1 alone also offers a fixed part.
+  ui::Menu one;
+  ASSERT_EQ(row_menu({find("Access 1")})->QueryContextMenu(one, 0, kFirst, 0x1FFF, 0), S_OK);
+  EXPECT_EQ(offsets(*one.at(0).submenu), (std::vector<unsigned>{48, 49, 50, 32, 16}));
+  // Nothing possible: S_FALSE and no item.
+  kinds[1] = {};
+  ui::Menu none;
+  EXPECT_EQ(row_menu({find("Access 1")})->QueryContextMenu(none, 0, kFirst, 0x1FFF, 0), S_FALSE);
+  EXPECT_EQ(none.count(), 0u);
+}
+
+TEST_F(ModuleFolderTest, TheFoldersInterfacesAnswerAsTheViewExpects) {
+  modules = {board(31, 3, VS_BGTYP_WS_A16, 1, 0x4)};
+  serve(10);
+  open_module(3);
+  auto rows = items();
+  LPCITEMIDLIST one = rows[0].list();
+  void* p = nullptr;
+  EXPECT_EQ(module_->GetUIObjectOf(0, 1, &one, shell::IExtractIconA::iid, nullptr, &p), E_NOINTERFACE);
+  EXPECT_EQ(module_->GetUIObjectOf(0, 0, &one, shell::IContextMenu::iid, nullptr, &p), E_INVALIDARG);
+  Ferovan::HIMAGELIST images = nullptr;
+  EXPECT_EQ(module_->CreateImageList(&images, 2), E_INVALIDARG);
+  ASSERT_EQ(module_->CreateImageList(&images, Ferovan::kImageListSmall), S_OK);
+  delete images;
+  Ferovan::LVCOLUMNA past;
+  EXPECT_EQ(module_->GetListViewColumn(4, &past), S_FALSE);
+  EXPECT_EQ(module_->BindToObject(one, nullptr, shell::IShellFolder::iid, &p), E_UNEXPECTED);
+  platform::com::CLSID clsid;
+  ComPtr<shell::IPersistFolder> persist;
+  module_->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+  EXPECT_EQ(persist->GetClassID(&clsid), E_UNEXPECTED);
+}
+
+}  // namespace
+}  // namespace hardware_test
