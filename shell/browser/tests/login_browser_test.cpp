@@ -3,9 +3,8 @@
 // connection manager's client module (frvsignon2) are registered in fresh hives; the client starts
 // the user's frvsignond process, which logs on at the login peer. With traces on, the password
 // reaches no trace, event file or other file of either process.
-// Not yet run: after the logon the system folder's redundancy check asks for a class this test
-// does not register ("Class not registered"), and the manager's events do not reach the event
-// files of XDG_DATA_HOME yet.
+// After the logon the system folder reads the system's restrictions through the service server
+// of the system's release (6.2: the online class of interface version 15), which a fake serves.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,6 +29,7 @@
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 #include "browser_test_support.h"
+#include "frvtools/testing/fake_telvo.h"
 
 namespace {
 
@@ -49,6 +49,8 @@ using zlt::testing::rows;
 
 constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
 const GUID kHeadOffice = platform::com::make_guid("7E570001-0000-4000-8000-000000000001");
+// The online service class of interface version 15 (release 6.2, as the login peer answers).
+constexpr platform::com::CLSID kTelvo15Online = platform::com::make_guid("A30714B6-06BD-11D3-AD86-00E02935D8C8");
 
 // One online system on the local host (its login port is set once the peer runs) and an offline one.
 const char kStore[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -118,6 +120,10 @@ class LoginBrowserTest : public ::testing::Test {
  protected:
   ui::ScriptedHost host;
   std::unique_ptr<ui::HostScope> scope;
+  // The system's service server; its restriction word says whether it runs in active redundancy.
+  ComPtr<frvtools::testing::FakeTelvo> server_;
+  std::unique_ptr<frvtools::testing::FakeClassRegistration> registration_;
+  unsigned restrictions_ = 0;
   std::string home_;  // data, configuration, runtime folders and the trace file, all of this test
 
   static std::string& trace_file() {
@@ -156,6 +162,17 @@ class LoginBrowserTest : public ::testing::Test {
     ::chmod(daemon.c_str(), 0700);
     ::setenv("FRVSIGNOND", daemon.c_str(), 1);
     std::ofstream(home_ + "/data/Halbrick/Tessavo/ZLT/systems.xml", std::ios::binary) << kStore;
+    server_ = frvtools::testing::make_fake<frvtools::testing::FakeTelvo>(
+        frvtools::testing::TelvoAnswers{.chain = 10, .telvo15 = true});
+    server_->answer<&telvo::ITelvo::OpenSession>(S_OK);
+    server_->answer<&telvo::ITelvo5::OpenSession2>(S_OK);
+    server_->answer<&telvo::ITelvo13::OpenSession3>(S_OK);
+    server_->answer<&telvo::ITelvo::CloseSession>(S_OK);
+    server_->on<&telvo::ITelvo3::sysrestrictions_get>([this](unsigned int** out) {
+      *out = frvtools::testing::task_new(restrictions_);
+      return S_OK;
+    });
+    registration_ = std::make_unique<frvtools::testing::FakeClassRegistration>(kTelvo15Online, server_->unknown());
     for (const char* path :
          {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, SYSTEMS_MODULE_PATH, SIGNON_MODULE_PATH})
       call(path, "DllRegisterServer");
@@ -168,6 +185,8 @@ class LoginBrowserTest : public ::testing::Test {
   }
   void TearDown() override {
     scope.reset();
+    registration_.reset();
+    server_ = nullptr;
     EXPECT_TRUE(manager_ended());
     reg::set_store(nullptr);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_DATA_DIR", "FRVSIGNOND"})
@@ -226,7 +245,7 @@ class LoginBrowserTest : public ::testing::Test {
   }
 };
 
-TEST_F(LoginBrowserTest, DISABLED_OpeningAnOnlineSystemLogsOnThroughTheLoginDialogOnce) {
+TEST_F(LoginBrowserTest, OpeningAnOnlineSystemLogsOnThroughTheLoginDialogOnce) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ASSERT_EQ(head_office()->SetPort(systems::LoginPort, peer.port()), S_OK);
   {
@@ -258,16 +277,21 @@ TEST_F(LoginBrowserTest, DISABLED_OpeningAnOnlineSystemLogsOnThroughTheLoginDial
       d.type(212, "S3cr3t!");
       d.click(ui::IDOK);
     });
+    // Logged on, the folder reads the system's restrictions: it runs in active redundancy.
+    restrictions_ = 4;
+    host.expect_message("The system is running in active redundancy mode.", ui::IDOK);
     ASSERT_EQ(step(*browser, "Head office"), S_OK);
     EXPECT_EQ(browser->title(), "My PABX systems - Head office");
     EXPECT_EQ(peer.connections(), 1);
     EXPECT_EQ(head_office()->IsConnected(1, 0), S_OK);
+    EXPECT_EQ(server_->count("sysrestrictions_get"), 1u);
 
     // Back up and in again: the logon holds, no second dialog (the scripted host would fail).
     browser->command(zlt::kCmdUp);
     EXPECT_EQ(browser->title(), "My PABX systems");
     ASSERT_EQ(step(*browser, "Head office"), S_OK);
     EXPECT_EQ(peer.connections(), 1);
+    EXPECT_EQ(server_->count("sysrestrictions_get"), 1u);
 
     // Logged off when the user disconnects every system.
     EXPECT_EQ(catalogue()->DisconnectAllSystems(1, 0, 0), S_OK);
