@@ -2,7 +2,7 @@
 // dialog: the system manager (frvsystems), the root, list-view and offline-server modules and the
 // connection manager's client module (frvsignon2) are registered in fresh hives; the client starts
 // the user's frvsignond process, which logs on at the login peer. With traces on, the password
-// reaches no trace, event file or other file of either process.
+// reaches no trace, event or other file of either process.
 // After the logon the system folder reads the system's restrictions through the service server
 // of the system's release (6.2: the online class of interface version 15), which a fake serves.
 #include <dlfcn.h>
@@ -138,17 +138,22 @@ class LoginBrowserTest : public ::testing::Test {
     trace_file() = platform::make_temp_dir("zlt-login-trace") + "/trace.log";
     ::setenv("FRV_TRACE", "*:9", 1);
     ::setenv("FRV_TRACE_FILE", trace_file().c_str(), 1);
+    // The events of both processes go to one file beside it (in place of the system log).
+    ::setenv("FRV_EVENTLOG_FILE", event_file().c_str(), 1);
   }
+  static std::string event_file() { return std::filesystem::path(trace_file()).parent_path().string() + "/events.log"; }
   static void TearDownTestSuite() {
     if (!std::getenv("KEEPTRACE")) platform::remove_tree(std::filesystem::path(trace_file()).parent_path().string());
     ::unsetenv("FRV_TRACE");
     ::unsetenv("FRV_TRACE_FILE");
+    ::unsetenv("FRV_EVENTLOG_FILE");
   }
 
   void SetUp() override {
     reg::set_store(reg::make_memory_store());
     scope = std::make_unique<ui::HostScope>(host);
     home_ = platform::make_temp_dir("zlt-login");
+    std::filesystem::remove(event_file());
     for (const char* sub : {"/data/Halbrick/Tessavo/ZLT", "/config", "/runtime", "/install"})
       std::filesystem::create_directories(home_ + sub);
     ::chmod((home_ + "/runtime").c_str(), 0700);
@@ -302,7 +307,7 @@ TEST_F(LoginBrowserTest, OpeningAnOnlineSystemLogsOnThroughTheLoginDialogOnce) {
   EXPECT_TRUE(logged_out);
 }
 
-TEST_F(LoginBrowserTest, DISABLED_WithTracesOnThePasswordReachesNoTraceEventOrFile) {
+TEST_F(LoginBrowserTest, WithTracesOnThePasswordReachesNoTraceEventOrFile) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ASSERT_EQ(head_office()->SetPort(systems::LoginPort, peer.port()), S_OK);
   {
@@ -324,13 +329,20 @@ TEST_F(LoginBrowserTest, DISABLED_WithTracesOnThePasswordReachesNoTraceEventOrFi
   }
   ASSERT_TRUE(manager_ended());
 
-  // Both processes traced, the manager wrote its events to the user's event files.
+  // Both processes traced; the manager process wrote the rejection and the logon as events.
   const std::string trace = read_text(trace_file());
   EXPECT_NE(trace.find("frvsignond"), std::string::npos);
-  bool events = false;
-  for (const auto& e : std::filesystem::directory_iterator(home_ + "/data/Halbrick/Tessavo/Log"))
-    events |= e.path().extension() == ".evl" && e.file_size() > 0;
-  EXPECT_TRUE(events);
+  std::istringstream events(read_text(event_file()));
+  const std::string own = "Ferovan[" + std::to_string(::getpid()) + "]";
+  std::vector<std::string> managers;
+  for (std::string line; std::getline(events, line);)
+    if (line.find(own) == std::string::npos) managers.push_back(line.substr(line.find("event 0x")));
+  ASSERT_EQ(managers.size(), 3u) << read_text(event_file());
+  EXPECT_NE(managers[0].find("event 0xC0000014"), std::string::npos) << managers[0];  // connection error
+  EXPECT_NE(managers[0].find("Login request rejected by system."), std::string::npos) << managers[0];
+  EXPECT_NE(managers[1].find("event 0x4000000E"), std::string::npos) << managers[1];  // logged on
+  EXPECT_NE(managers[2].find("event 0x4000000F"), std::string::npos) << managers[2];  // logged off
+
   EXPECT_EQ(files_holding(std::filesystem::path(trace_file()).parent_path().string(), "S3cr3t"),
             std::vector<std::string>{});
   EXPECT_EQ(files_holding(home_, "S3cr3t"), std::vector<std::string>{});
