@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "peers/login_peer.h"
+#include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "signon/remote.h"
@@ -187,6 +188,33 @@ TEST_F(RemoteTest, TheManagerProcessEnumeratesItsConnectionsAndLogsThemAllOff) {
     EXPECT_EQ(manager->LogoffAll(0, &options), S_OK);
     ASSERT_EQ(c->GetState(&state), S_OK);
     EXPECT_FALSE(state.bLoggedIn);
+  }
+  EXPECT_TRUE(manager_ended());
+}
+
+TEST_F(RemoteTest, ADialUpLogonFailsInTheManagerProcessWithItsDialUpError) {
+  ASSERT_EQ(start_manager(), 0);
+  {
+    ComPtr<IConnectionManager3> manager;
+    ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+    ConnectionDescriptor d = descriptor(0);
+    d.dwConnectionType = 4;
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    auto c = unknown.as<IConnection4>();
+    ASSERT_TRUE(c);
+    LoginCredentials credentials{u"", u"Admin"};
+    EXPECT_EQ(c->Login2(&credentials), E_FAIL);
+    ComPtr<platform::com::IErrorInfo> info;
+    ASSERT_EQ(platform::com::GetErrorInfo(0, info.put()), S_OK);
+    std::u16string text;
+    info->GetDescription(&text);
+    EXPECT_EQ(platform::com::utf16_to_utf8(text),
+              "Dial-up connections are not available on this computer (phone-book entry \"Tessavo\").");
+    ConnectionState state{};
+    ASSERT_EQ(c->GetState(&state), S_OK);
+    EXPECT_FALSE(state.bLoggedIn);
+    EXPECT_EQ(state.dwLogins, 0u);
   }
   EXPECT_TRUE(manager_ended());
 }
