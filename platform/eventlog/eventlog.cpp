@@ -1,7 +1,10 @@
 #include "platform/eventlog.h"
 
+#include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <cstdio>
 #include <ctime>
@@ -32,6 +35,35 @@ class SyslogLog : public Log {
  private:
   std::mutex mu_;
   std::string ident_;
+};
+
+// Events appended to a file as lines of the syslog form, for machines without a readable
+// system log and for tests that read the events of several processes.
+class FileLog : public Log {
+ public:
+  explicit FileLog(std::string path) : path_(std::move(path)) {}
+  bool write(const Event& e) override {
+    char head[96];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::gmtime_r(&now, &tm);
+    const size_t n = std::strftime(head, sizeof head, "%Y-%m-%dT%H:%M:%SZ ", &tm);
+    std::string line(head, n);
+    line += host_name() + " " + e.source + "[" + std::to_string(::getpid()) + "]: " + syslog_line(e);
+    for (char& c : line)
+      if (c == '\n' || c == '\r') c = ' ';  // one event, one line
+    line += '\n';
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    // One write per event, so that the lines of several processes never interleave.
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+    return written == static_cast<ssize_t>(line.size());
+  }
+  bool read_all(std::vector<Event>*) override { return false; }
+
+ private:
+  std::string path_;
 };
 
 class MemoryLog : public Log {
@@ -83,7 +115,11 @@ std::string syslog_line(const Event& e) {
 
 Log& log() {
   std::lock_guard g(g_mu);
-  if (!g_log) g_log = std::make_shared<SyslogLog>();
+  if (!g_log) {
+    const char* file = std::getenv("FRV_EVENTLOG_FILE");
+    if (file && *file) g_log = std::make_shared<FileLog>(file);
+    else g_log = std::make_shared<SyslogLog>();
+  }
   return *g_log;
 }
 

@@ -28,7 +28,7 @@ using platform::com::qi_entry;
 using platform::com::qi_lookup;
 
 constexpr uint32_t kTypeError = 1, kTypeInformation = 3;
-constexpr uint32_t EVTID_SOCKET_ERROR = 0xC0000013, EVTID_CONNECTION_ERROR = 0xC0000014;
+constexpr uint32_t EVTID_RAS_ERROR = 0xC0000012, EVTID_SOCKET_ERROR = 0xC0000013, EVTID_CONNECTION_ERROR = 0xC0000014;
 
 platform::TraceChannel Channel(const char* name) { return platform::trace_register(name); }
 
@@ -105,12 +105,27 @@ class CConnection final : public ComObject<CConnection, IConnection4, ISupportEr
     env_.report = [this](uint32_t id, const std::vector<std::string>& texts) { events_(kTypeInformation, id, texts); };
     env_.socket_failure = [this](const SocketError& e) { ReportSocket(e); };
     env_.now_ms = [this] { return clock_->NowMs(); };
+    if (IsDialUp(d)) {
+      dialer_ = options.dialer ? options.dialer() : MakeSystemDialer();
+      env_.dialer = dialer_.get();
+      env_.pause = [this](int ms) {
+        const std::atomic<bool> never{false};
+        clock_->Wait(never, ms);
+      };
+    }
     std::lock_guard guard(List().mutex);
     List().live.insert(this);
     platform::trace(Channel("connection"), 3, "remembering connection object %p", static_cast<void*>(this));
   }
   ~CConnection() override {
     StopAlive();
+    // A line that is still up is hung up.
+    if (dialer_ && dialer_->IsConnected()) {
+      try {
+        HangUp(state_, env_, true, 0);
+      } catch (...) {
+      }
+    }
     std::lock_guard guard(List().mutex);
     if (!List().live.erase(this)) platform::trace(Channel("connection"), 1, "connection object not managed");
     else platform::trace(Channel("connection"), 3, "forgetting connection object %p", static_cast<void*>(this));
@@ -152,6 +167,8 @@ class CConnection final : public ComObject<CConnection, IConnection4, ISupportEr
       LoginExchange(state_, name, password, env_);
     } catch (const SocketError& e) {
       hr = ReportSocket(e);
+    } catch (const RasError& e) {
+      hr = ReportRas(e);
     } catch (const LoginError& e) {
       hr = ReportText(e.what());
     }
@@ -188,6 +205,8 @@ class CConnection final : public ComObject<CConnection, IConnection4, ISupportEr
         LogoutExchange(state_, static_cast<uint32_t>(logout_options_), env_);
       } catch (const SocketError& e) {
         hr = ReportSocket(e);
+      } catch (const RasError& e) {
+        hr = ReportRas(e);
       } catch (const LoginError& e) {
         hr = ReportText(e.what());
       }
@@ -265,9 +284,17 @@ class CConnection final : public ComObject<CConnection, IConnection4, ISupportEr
     StopAlive();
     uint32_t drop = 0;
     if (logged_in_.exchange(false)) drop = std::exchange(logins_, 0);
+    HRESULT hr = S_OK;
+    if (dialer_ && dialer_->IsConnected()) {
+      try {
+        HangUp(state_, env_, false, 2500);
+      } catch (const RasError& e) {
+        hr = ReportRas(e);
+      }
+    }
     lock.unlock();
     for (uint32_t i = 0; i < drop; ++i) Release();
-    return S_OK;
+    return hr;
   }
   HRESULT GetLogin(WCHAR* user, uint32_t user_size, WCHAR* password, uint32_t password_size) override {
     std::lock_guard guard(lock_);
@@ -310,6 +337,11 @@ class CConnection final : public ComObject<CConnection, IConnection4, ISupportEr
     platform::trace(Channel("connection"), 1, "%s", text.c_str());
     events_(kTypeError, EVTID_CONNECTION_ERROR, {text});
     return SetError(text);
+  }
+  HRESULT ReportRas(const RasError& e) {
+    platform::trace(Channel("ras"), 1, "RAS error %u: %s", e.code(), e.what());
+    events_(kTypeError, EVTID_RAS_ERROR, {e.what()});
+    return SetError(e.what());
   }
   HRESULT ReportSocket(const SocketError& e) {
     platform::trace(Channel("socket"), 1, "socket error %d: %s", e.code(), e.what());
@@ -357,6 +389,7 @@ class CConnection final : public ComObject<CConnection, IConnection4, ISupportEr
 
   AliveClock* clock_;
   EventSink events_;
+  std::unique_ptr<Dialer> dialer_;  // dial-up types only
   LoginEnvironment env_;
   LoginState state_;
   std::recursive_mutex lock_;

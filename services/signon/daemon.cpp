@@ -1,6 +1,7 @@
 // The per-user manager process's loop: one thread serves every call of every client in turn
 // (the connections' alive threads run beside it). A client's handles hold references on its
-// connections and go with the client; the logins it counted stay until they are logged out.
+// connections and go with the client; the logins its process counted stay until they are logged
+// out or the process has ended (killed, say): then the manager logs them out itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -8,8 +9,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -125,7 +129,15 @@ std::string Description() {
   return platform::com::utf16_to_utf8(d);
 }
 
+// The logins one client process has counted on each connection (a reference with each).
+struct Counted {
+  ComPtr<IConnection4> connection;
+  uint32_t logins = 0;
+};
+using ProcessLogins = std::map<IConnection4*, Counted>;
+
 struct Client {
+  pid_t pid = 0;
   std::map<uint32_t, ComPtr<IConnection4>> handles;
   uint32_t next = 1;
   uint32_t Keep(ComPtr<IConnection4> c) {
@@ -134,8 +146,45 @@ struct Client {
   }
 };
 
-// One request of a client into its reply.
-void Serve(IConnectionManager3* manager, Client& client, Message& in, Message& out) {
+// Whether a process has ended (or only its zombie is left).
+bool ProcessEnded(pid_t pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "re");
+  if (!f) return false;
+  char state = 0;
+  const bool read = std::fscanf(f, "%*d (%*[^)]) %c", &state) == 1;
+  std::fclose(f);
+  return read && state == 'Z';
+}
+
+// Forgets counts that a reset or a log-off of all connections has dropped meanwhile.
+void Prune(ProcessLogins& logins) {
+  for (auto it = logins.begin(); it != logins.end();) {
+    ConnectionState state{};
+    if (it->second.connection->GetState(&state) == S_OK) it->second.logins = std::min(it->second.logins, state.dwLogins);
+    it = it->second.logins == 0 ? logins.erase(it) : std::next(it);
+  }
+}
+
+// Logs out what an ended process had counted and not logged out: nobody else can, and the
+// logins would keep the manager and the systems' logons alive for ever.
+void LogOutEnded(pid_t pid, ProcessLogins& logins) {
+  for (auto& [key, counted] : logins) {
+    const uint32_t n = counted.logins;
+    if (n) platform::trace(Trace(), 3, "logging out %u login(s) of ended process %d", n, static_cast<int>(pid));
+    for (uint32_t i = 0; i < n; ++i) {
+      int32_t options = 0;
+      if (FAILED(counted.connection->Logout(&options))) break;
+    }
+  }
+  logins.clear();
+}
+
+// One request of a client into its reply; `logins` are those of the client's process.
+void Serve(IConnectionManager3* manager, Client& client, ProcessLogins& logins, Message& in, Message& out) {
   const auto op = static_cast<Op>(in.u32());
   const uint32_t handle = in.u32();
   Message results;
@@ -168,6 +217,14 @@ void Serve(IConnectionManager3* manager, Client& client, Message& in, Message& o
       std::u16string wide_password = platform::com::utf8_to_utf16(password), wide_name = platform::com::utf8_to_utf16(name);
       LoginCredentials credentials{wide_password.c_str(), wide_name.c_str()};
       hr = c->Login2(given ? &credentials : nullptr);
+      if (hr == S_OK || hr == S_FALSE) {
+        Counted& counted = logins[c];
+        if (!counted.connection) {
+          c->AddRef();
+          counted.connection = ComPtr<IConnection4>::attach(c);
+        }
+        ++counted.logins;
+      }
       volatile char* p = password.data();
       for (size_t i = 0; i < password.size(); ++i) p[i] = 0;
       volatile char16_t* w = wide_password.data();
@@ -177,6 +234,10 @@ void Serve(IConnectionManager3* manager, Client& client, Message& in, Message& o
     case Op::Logout: {
       auto options = static_cast<int32_t>(in.u32());
       hr = c->Logout(&options);
+      if (SUCCEEDED(hr)) {
+        auto it = logins.find(c);
+        if (it != logins.end() && --it->second.logins == 0) logins.erase(it);
+      }
       results.put_u32(static_cast<uint32_t>(options));
       break;
     }
@@ -284,6 +345,7 @@ int RunDaemon(const DaemonOptions& options) {
   ComPtr<IConnectionManager3> manager;
   if (FAILED(CreateConnectionManager(options.manager, IConnectionManager3::iid, manager.put_void()))) return 1;
   std::map<int, Client> clients;
+  std::map<pid_t, ProcessLogins> logins;  // by client process, kept while the process lives
   auto idle_since = std::chrono::steady_clock::now();
   for (;;) {
     std::vector<pollfd> fds{{listener, POLLIN, 0}};
@@ -292,8 +354,10 @@ int RunDaemon(const DaemonOptions& options) {
     if (fds[0].revents & POLLIN) {
       const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
-        if (PeerAllowed(fd, ::getuid())) {
-          clients[fd];
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && PeerAllowed(peer, ::getuid())) {
+          clients[fd].pid = peer.pid;
         } else {
           platform::trace(Trace(), 1, "refused a client of another user");
           ::close(fd);
@@ -307,22 +371,36 @@ int RunDaemon(const DaemonOptions& options) {
       bool ok = ReceiveFrame(fd, in);
       if (ok) {
         try {
-          Serve(manager.get(), clients[fd], in, out);
+          Client& client = clients[fd];
+          Serve(manager.get(), client, logins[client.pid], in, out);
         } catch (const std::out_of_range&) {
           ok = false;
         }
         ok = ok && SendFrame(fd, out);
       }
       if (!ok) {
-        clients.erase(fd);  // its handles go; its counted logins stay
+        clients.erase(fd);  // its handles go; its process's counted logins stay while it lives
         ::close(fd);
       }
+    }
+    for (auto it = logins.begin(); it != logins.end();) {
+      const pid_t pid = it->first;
+      const bool connected =
+          std::any_of(clients.begin(), clients.end(), [pid](const auto& c) { return c.second.pid == pid; });
+      if (connected) {
+        ++it;
+        continue;
+      }
+      Prune(it->second);
+      if (!it->second.empty() && ProcessEnded(pid)) LogOutEnded(pid, it->second);
+      it = it->second.empty() ? logins.erase(it) : std::next(it);
     }
     const bool busy = !clients.empty() || LiveConnectionCount() != 0;
     const auto now = std::chrono::steady_clock::now();
     if (busy) idle_since = now;
     else if (now - idle_since >= std::chrono::milliseconds(options.idle_ms)) break;
   }
+  logins.clear();
   manager = nullptr;
   ::unlink(path.c_str());
   ::close(listener);

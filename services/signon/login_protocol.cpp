@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -129,7 +130,57 @@ void Connect(LoginSocket& socket, const LoginState& s, const LoginEnvironment& e
   socket.Connect(s.address, ResolveLoginPort(s.descriptor), 20000);
 }
 
+platform::TraceChannel RasTrace() {
+  static platform::TraceChannel channel = platform::trace_register("ras");
+  return channel;
+}
+
+// The phone-book entry and the number a dial-up descriptor dials.
+std::string Entry(const ConnectionDescriptor& d) { return d.dwConnectionType == 4 ? "Tessavo" : "TessavoISDN"; }
+std::string Number(const ConnectionDescriptor& d) {
+  const size_t n = std::find(std::begin(d.szCallNumber), std::end(d.szCallNumber), u'\0') - std::begin(d.szCallNumber);
+  return Narrow(platform::com::utf16_to_utf8(std::u16string(d.szCallNumber, n)));
+}
+
+// Dials the descriptor's entry and number; the remote PPP server's address.
+uint32_t DialUp(const LoginState& s, const LoginEnvironment& env) {
+  const std::string entry = Entry(s.descriptor), number = Number(s.descriptor);
+  platform::trace(RasTrace(), 3, "dialing %s via %s...", number.c_str(), entry.c_str());
+  const uint32_t address = env.dialer->Dial(entry, number);
+  if (env.report) env.report(EVTID_RAS_DIAL_IN, {entry, number});
+  if (address == 0) platform::trace(RasTrace(), 1, "the IP address of the remote PPP is not provided by the server");
+  return address;
+}
+
+// There is no dial-up facility here: every dial fails.
+class NoDialUp final : public Dialer {
+ public:
+  uint32_t Dial(const std::string& entry, const std::string&) override {
+    throw RasError(kRasNoDialUp, "Dial-up connections are not available on this computer (phone-book entry \"" +
+                                     entry + "\").");
+  }
+  bool IsConnected() override { return false; }
+  void HangUp() override { throw RasError(kRasNoConnection, "There is no dial-up connection."); }
+};
+
 }  // namespace
+
+std::unique_ptr<Dialer> MakeSystemDialer() { return std::make_unique<NoDialUp>(); }
+
+bool IsDialUp(const ConnectionDescriptor& d) { return d.dwConnectionType >= 2 && d.dwConnectionType <= 4; }
+
+void HangUp(const LoginState& s, const LoginEnvironment& env, bool ignore_errors, int pause_ms) {
+  if (!env.dialer) return;
+  platform::trace(RasTrace(), 3, "hanging up...");
+  if (pause_ms > 0 && env.pause) env.pause(pause_ms);
+  try {
+    env.dialer->HangUp();
+  } catch (const RasError& e) {
+    if (e.code() == kRasNoConnection) platform::trace(RasTrace(), 3, "connection already terminated by the system");
+    else if (!ignore_errors) throw;
+  }
+  if (env.report) env.report(EVTID_RAS_HANG_UP, {Entry(s.descriptor), Number(s.descriptor)});
+}
 
 // ---- Socket --------------------------------------------------------------------------------
 
@@ -338,8 +389,13 @@ std::string PasswordResponse(int protocol, const uint8_t (&challenge)[12], const
 
 void LoginExchange(LoginState& s, const std::string& name, const std::string& password, const LoginEnvironment& env) {
   const ConnectionDescriptor& d = s.descriptor;
-  if (d.dwConnectionType != 1) throw LoginError("unsupported connection interface");
-  s.address = d.dwIpAddress;
+  if (d.dwConnectionType == 1) {
+    s.address = d.dwIpAddress;
+  } else if (IsDialUp(d) && env.dialer) {
+    if (!env.dialer->IsConnected()) s.address = DialUp(s, env);
+  } else {
+    throw LoginError("unsupported connection interface");
+  }
   Wipe(s.login_name);
   s.login_name = Narrow(name);
   const uint16_t port = ResolveLoginPort(d);
@@ -390,9 +446,11 @@ void LoginExchange(LoginState& s, const std::string& name, const std::string& pa
           send_login = true;  // again, in the protocol the system asks for
           continue;
         }
-      } else {
-        s.address = address;  // ethernet: the system's own address
+      } else if (!IsDialUp(d)) {
+        s.address = address;  // ethernet: the system's own address; dial-up keeps the link's
         s.details.dwIpAddress = address;
+      } else {
+        s.details.dwIpAddress = s.address;
       }
       s.details.dwSessionWord = session;
       if (type == 8) {
@@ -451,19 +509,25 @@ bool AliveExchange(LoginState& s, const LoginEnvironment& env) {
 void LogoutExchange(LoginState& s, uint32_t options, const LoginEnvironment& env) {
   const uint16_t port = ResolveLoginPort(s.descriptor);
   platform::trace(Trace(), 3, "logging out from %s:%d", Dotted(s.address).c_str(), port);
-  LoginSocket socket;
-  socket.Connect(s.address, port, 20000);
-  if (s.protocol == 1) {
-    AppendExtended(socket, s, 10, options, UserName(env));
-  } else {
-    socket.AppendWord(5);
-    socket.AppendWord(IdWord(s));
-    socket.AppendWord(options);
+  try {
+    LoginSocket socket;
+    socket.Connect(s.address, port, 20000);
+    if (s.protocol == 1) {
+      AppendExtended(socket, s, 10, options, UserName(env));
+    } else {
+      socket.AppendWord(5);
+      socket.AppendWord(IdWord(s));
+      socket.AppendWord(options);
+    }
+    socket.Send();
+    // Give the system up to a second to take the message: until it closes its side.
+    socket.WaitClosed(1000);
+    socket.Close();
+  } catch (const SocketError&) {
+    if (IsDialUp(s.descriptor)) HangUp(s, env, true, 0);
+    throw;
   }
-  socket.Send();
-  // Give the system up to a second to take the message: until it closes its side.
-  socket.WaitClosed(1000);
-  socket.Close();
+  if (IsDialUp(s.descriptor)) HangUp(s, env, false, 2500);
   Report(env, EVTID_SYSTEM_LOGOUT, s, options);
 }
 

@@ -155,7 +155,9 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
         std::lock_guard guard(store::Lock());
         const SystemRecord& r = store::FindSystemRecord(id_);
         // A failed or cancelled attempt holds further ones off for five seconds.
-        if (r.last_failure_tick && Tick() - r.last_failure_tick < 5000) return S_FALSE;
+        // The kept tick has its low bit set (0 means none), so it may lie 1 ms ahead of the
+        // clock: the difference is taken as signed.
+        if (r.last_failure_tick && static_cast<int32_t>(Tick() - r.last_failure_tick) < 5000) return S_FALSE;
       }
       const uint32_t login_id = info && (info->dwFlags & LIF_ID) ? info->dwID : 1;
       const uint32_t options = info && (info->dwFlags & LIF_OPTIONS) ? info->dwOptions : 3;

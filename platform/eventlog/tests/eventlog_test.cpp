@@ -1,6 +1,14 @@
 #include "platform/eventlog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/paths.h"
 
 namespace el = platform::eventlog;
 
@@ -27,6 +35,35 @@ TEST(EventLog, MemoryLogStampsAndReadsBackInOrder) {
   EXPECT_EQ(all[1].source, "Other");
   el::set_log(nullptr);
   EXPECT_FALSE(el::log().read_all(&all));  // syslog cannot be read back
+}
+
+TEST(EventLog, EventFileNamedInTheEnvironmentTakesOneLinePerEventForTheOwnerOnly) {
+  const std::string dir = platform::make_temp_dir("eventlog");
+  const std::string file = dir + "/events.log";
+  ::setenv("FRV_EVENTLOG_FILE", file.c_str(), 1);
+  el::set_log(nullptr);  // chosen again at the next use
+  EXPECT_TRUE(el::log().write({"Ferovan", el::Severity::Error, 0xC0000014, 0, "", "anna", {"two\nlines"}, ""}));
+  EXPECT_TRUE(el::log().write({"Ferovan", el::Severity::Information, 0x4000000E, 0, "", "", {"a", "b"}, ""}));
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string tag = " Ferovan[" + std::to_string(::getpid()) + "]: ";
+  EXPECT_NE(lines[0].find(tag + "event 0xC0000014 user anna: two lines"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(tag + "event 0x4000000E user -: a | b"), std::string::npos) << lines[1];
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::vector<el::Event> all;
+  EXPECT_FALSE(el::log().read_all(&all));
+
+  // A file that cannot be written is a refused event, not a crash.
+  ::setenv("FRV_EVENTLOG_FILE", (dir + "/missing/events.log").c_str(), 1);
+  el::set_log(nullptr);
+  EXPECT_FALSE(el::log().write({"Ferovan", el::Severity::Error, 0xC0000014, 0, "", "", {}, ""}));
+  ::unsetenv("FRV_EVENTLOG_FILE");
+  el::set_log(nullptr);
+  platform::remove_tree(dir);
 }
 
 }  // namespace

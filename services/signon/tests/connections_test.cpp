@@ -25,6 +25,32 @@ struct Event {
   std::vector<std::string> texts;
 };
 
+// A dial-up link for tests: every call is written down; the link "dials" to `address`.
+struct FakeLine {
+  std::vector<std::string> calls;
+  uint32_t address = 0x7F000001;
+  uint32_t hang_up_error = 0;  // not 0: the hang-up fails with this code
+};
+class FakeDialer final : public Dialer {
+ public:
+  explicit FakeDialer(FakeLine& line) : line_(line) {}
+  uint32_t Dial(const std::string& entry, const std::string& number) override {
+    line_.calls.push_back("dial " + entry + " " + number);
+    up_ = true;
+    return line_.address;
+  }
+  bool IsConnected() override { return up_; }
+  void HangUp() override {
+    line_.calls.push_back("hang up");
+    up_ = false;
+    if (line_.hang_up_error) throw RasError(line_.hang_up_error, "the line failed");
+  }
+
+ private:
+  FakeLine& line_;
+  bool up_ = false;
+};
+
 class ConnectionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,6 +62,10 @@ class ConnectionsTest : public ::testing::Test {
       std::lock_guard guard(mutex_);
       events_.push_back({type, id, texts});
       arrived_.notify_all();
+    };
+    o.dialer = [this]() -> std::unique_ptr<Dialer> {
+      if (!line_) return MakeSystemDialer();
+      return std::make_unique<FakeDialer>(*line_);
     };
     ASSERT_EQ(CreateConnectionManager(o, IConnectionManager3::iid, manager_.put_void()), S_OK);
   }
@@ -91,6 +121,7 @@ class ConnectionsTest : public ::testing::Test {
   }
 
   VirtualAliveClock clock_;
+  FakeLine* line_ = nullptr;  // set: dial-up connections get a fake line
   ComPtr<IConnectionManager3> manager_;
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -206,6 +237,88 @@ TEST_F(ConnectionsTest, APeerThatStopsAnsweringEndsTheLogonWithAnErrorEvent) {
   EXPECT_EQ(c->GetConnectionInfo(&details), S_FALSE);
   int32_t options = 0;
   EXPECT_EQ(c->Logout(&options), S_OK);
+}
+
+TEST_F(ConnectionsTest, DialUpTypesFailWithADialUpErrorEventWithoutADialer) {
+  peers::LoginPeer peer;
+  for (auto [type, entry] : {std::pair<uint32_t, const char*>{2, "TessavoISDN"}, {3, "TessavoISDN"}, {4, "Tessavo"}}) {
+    SCOPED_TRACE(type);
+    ConnectionDescriptor d = descriptor(peer);
+    d.dwConnectionType = type;
+    auto c = connection(d);
+    EXPECT_EQ(login(c.get()), E_FAIL);
+    const std::string text =
+        std::string("Dial-up connections are not available on this computer (phone-book entry \"") + entry + "\").";
+    EXPECT_EQ(error_text(), text);
+    auto events = events_after(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, 1u);
+    EXPECT_EQ(events[0].id, 0xC0000012u);  // a dial-up error
+    EXPECT_EQ(events[0].texts, std::vector<std::string>{text});
+    ConnectionState state{};
+    ASSERT_EQ(c->GetState(&state), S_OK);
+    EXPECT_EQ(state.dwLogins, 0u);
+    EXPECT_EQ(state.bLoggedIn, 0u);
+    events_.clear();
+  }
+  EXPECT_EQ(peer.connections(), 0);
+}
+
+TEST_F(ConnectionsTest, ADialledLineCarriesTheLogonAndIsHungUpAfterTheLogout) {
+  FakeLine line;
+  line_ = &line;
+  peers::LoginPeer peer({.address = 0x0A000001});  // the system names another address
+  ConnectionDescriptor d = descriptor(peer);
+  d.dwConnectionType = 3;
+  std::copy_n(u"0301234", 8, d.szCallNumber);
+  auto c = connection(d);
+  ASSERT_EQ(login(c.get()), S_OK);
+  EXPECT_EQ(login(c.get()), S_FALSE);  // counted only: no second dial
+  EXPECT_EQ(line.calls, std::vector<std::string>{"dial TessavoISDN 0301234"});
+  ConnectionDetails details{};
+  ASSERT_EQ(c->GetConnectionInfo(&details), S_OK);
+  EXPECT_EQ(details.dwIpAddress, 0x7F000001u);  // the line's address stays
+
+  int32_t options = 0;
+  EXPECT_EQ(c->Logout(&options), S_FALSE);
+  // The last logout sends its message, pauses before hanging up (on the virtual clock).
+  HRESULT last = E_FAIL;
+  std::thread logout([&] { last = c->Logout(&options); });
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  EXPECT_EQ(clock_.waits(), std::vector<int>{2500});
+  clock_.Advance(2500);
+  logout.join();
+  EXPECT_EQ(last, S_OK);
+  EXPECT_EQ(line.calls, (std::vector<std::string>{"dial TessavoISDN 0301234", "hang up"}));
+  EXPECT_EQ(peer.messages_after(2).back().type, 5u);
+  std::vector<uint32_t> ids;
+  for (const auto& e : events_after(4)) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{0x40000010, 0x4000000E, 0x40000011, 0x4000000F}));
+  EXPECT_EQ(events_[0].texts, (std::vector<std::string>{"TessavoISDN", "0301234"}));
+  EXPECT_EQ(events_[1].texts[0], "127.0.0.1");
+
+  // Logged on again, the line has ended by itself when the connection is reset: not an error.
+  ASSERT_EQ(login(c.get()), S_OK);
+  line.hang_up_error = kRasNoConnection;
+  HRESULT reset = E_FAIL;
+  std::thread resetting([&] { reset = c->Reset(); });
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  clock_.Advance(2500);
+  resetting.join();
+  EXPECT_EQ(reset, S_OK);
+  // Another failure of the hang-up is the reset's error.
+  ASSERT_EQ(login(c.get()), S_OK);
+  line.hang_up_error = 5;
+  std::thread failing([&] { reset = c->Reset(); });
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  clock_.Advance(2500);
+  failing.join();
+  EXPECT_EQ(reset, E_FAIL);
+  auto events = events_after(10);
+  ASSERT_EQ(events.size(), 10u);
+  EXPECT_EQ(events[6].id, 0x40000011u);  // the line that had ended is reported hung up
+  EXPECT_EQ(events.back().id, 0xC0000012u);
+  EXPECT_EQ(events.back().texts, std::vector<std::string>{"the line failed"});
 }
 
 TEST_F(ConnectionsTest, LogoffAllAndTheEnumeration) {

@@ -12,11 +12,13 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "peers/login_peer.h"
+#include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "signon/remote.h"
@@ -187,6 +189,74 @@ TEST_F(RemoteTest, TheManagerProcessEnumeratesItsConnectionsAndLogsThemAllOff) {
     EXPECT_EQ(manager->LogoffAll(0, &options), S_OK);
     ASSERT_EQ(c->GetState(&state), S_OK);
     EXPECT_FALSE(state.bLoggedIn);
+  }
+  EXPECT_TRUE(manager_ended());
+}
+
+TEST_F(RemoteTest, TheLoginsOfAKilledProgramAreLoggedOutAndTheManagerEndsWhenIdle) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ASSERT_EQ(start_manager(), 0);
+  int to_parent[2];
+  ASSERT_EQ(::pipe(to_parent), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The program: logs on twice (the second only counts) and waits to be killed.
+    HRESULT results[2] = {E_FAIL, E_FAIL};
+    ComPtr<IConnectionManager3> manager;
+    CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
+    ConnectionDescriptor d = descriptor(peer.port());
+    d.dwFlags = 1;  // with the alive thread
+    ComPtr<IUnknown> unknown;
+    if (manager) manager->GetConnection3(&d, unknown.put());
+    auto c = unknown.as<IConnection4>();
+    LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+    if (c) results[0] = c->Login2(&credentials);
+    if (c) results[1] = c->Login2(&credentials);
+    (void)!::write(to_parent[1], results, sizeof results);
+    for (;;) ::pause();
+  }
+  ::close(to_parent[1]);
+  HRESULT results[2] = {E_FAIL, E_FAIL};
+  ASSERT_EQ(::read(to_parent[0], results, sizeof results), static_cast<ssize_t>(sizeof results));
+  ::close(to_parent[0]);
+  EXPECT_EQ(results[0], S_OK);
+  EXPECT_EQ(results[1], S_FALSE);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  // The manager logs out both logins of the ended program (one logout at the system) and ends.
+  EXPECT_TRUE(manager_ended());
+  const auto m = peer.messages_after(3);
+  ASSERT_EQ(m.size(), 3u);  // login, password, logout
+  EXPECT_EQ(m[2].type, 5u);
+}
+
+TEST_F(RemoteTest, ADialUpLogonFailsInTheManagerProcessWithItsDialUpError) {
+  ASSERT_EQ(start_manager(), 0);
+  {
+    ComPtr<IConnectionManager3> manager;
+    ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+    ConnectionDescriptor d = descriptor(0);
+    d.dwConnectionType = 4;
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    auto c = unknown.as<IConnection4>();
+    ASSERT_TRUE(c);
+    LoginCredentials credentials{u"", u"Admin"};
+    EXPECT_EQ(c->Login2(&credentials), E_FAIL);
+    ComPtr<platform::com::IErrorInfo> info;
+    ASSERT_EQ(platform::com::GetErrorInfo(0, info.put()), S_OK);
+    std::u16string text;
+    info->GetDescription(&text);
+    EXPECT_EQ(platform::com::utf16_to_utf8(text),
+              "Dial-up connections are not available on this computer (phone-book entry \"Tessavo\").");
+    ConnectionState state{};
+    ASSERT_EQ(c->GetState(&state), S_OK);
+    EXPECT_FALSE(state.bLoggedIn);
+    EXPECT_EQ(state.dwLogins, 0u);
   }
   EXPECT_TRUE(manager_ended());
 }

@@ -118,6 +118,12 @@ TEST_F(ConnectTest, AFailedLogonIsShownInTheDialogAndHoldsFurtherAttemptsOff) {
   tick += 1;
   host_.expect_dialog(202, [](ui::Dialog& d) { d.click(ui::IDCANCEL); });
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  // A cancel at an even tick holds the next attempt off as well.
+  tick = 200000;
+  host_.expect_dialog(202, [](ui::Dialog& d) { d.click(ui::IDCANCEL); });
+  EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  EXPECT_EQ(host_.transcript().size(), 4u);
   systems::testing::SetTickSource(nullptr);
   // Offline systems are never connected.
   GUID offline = add_system("Offline", {}, CONNTYPE_OFFLINE);

@@ -1,5 +1,7 @@
-// The system event log. Events go to syslog (facility user, identity = the event source);
-// tests put an in-memory log in its place, which can also be read back.
+// The system event log. Events go to syslog (facility user, identity = the event source), or,
+// when FRV_EVENTLOG_FILE names a file, are appended there as lines of the same form (time, host,
+// source and process id first); tests put an in-memory log in its place, which can also be read
+// back.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +33,10 @@ class Log {
   virtual bool read_all(std::vector<Event>* out) = 0;
 };
 
-// The process's log (syslog unless replaced).
+// The process's log (syslog or the FRV_EVENTLOG_FILE file, unless replaced).
 Log& log();
 
-// Replaces the process's log; null restores syslog.
+// Replaces the process's log; null restores the default (chosen again at the next use).
 void set_log(std::shared_ptr<Log> l);
 
 // A log kept in memory; it stamps each event with `now()` and the host name.

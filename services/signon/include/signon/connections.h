@@ -19,6 +19,8 @@
 
 namespace signon {
 
+class Dialer;
+
 // Waits of the connections: up to `ms`, ended early by the stop flag it is handed.
 class AliveClock {
  public:
@@ -65,6 +67,7 @@ struct ManagerOptions {
   AliveClock* clock = nullptr;  // null: the steady clock
   EventSink events;
   std::function<std::string()> user_name;  // null: the process's user
+  std::function<std::unique_ptr<Dialer>()> dialer;  // a dial-up connection's link; null: the platform's
 };
 
 // Creates a connection manager (IConnectionManager3) over the process-wide connection list.

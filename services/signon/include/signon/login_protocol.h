@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +35,38 @@ class LoginError : public std::runtime_error {
  public:
   explicit LoginError(const std::string& text) : std::runtime_error(text) {}
 };
+
+// A failure of the dial-up layer: its error code and text.
+class RasError : public std::runtime_error {
+ public:
+  RasError(uint32_t code, const std::string& text) : std::runtime_error(text), code_(code) {}
+  uint32_t code() const { return code_; }
+
+ private:
+  uint32_t code_;
+};
+
+// The dial-up link of one connection (types 2 INTS0, 3 ISDN, 4 V.24): dials a phone-book entry
+// with a number and hangs up. Failures are thrown as RasError.
+class Dialer {
+ public:
+  virtual ~Dialer() = default;
+  // Dials synchronously; the remote PPP server's address (first octet in the top byte), 0 when
+  // the server names none.
+  virtual uint32_t Dial(const std::string& entry, const std::string& number) = 0;
+  // Whether a dialled link is held and still up.
+  virtual bool IsConnected() = 0;
+  // Hangs the link up and forgets it; code 668 says the line had ended already.
+  virtual void HangUp() = 0;
+};
+
+// The dial-up error of a link that ended before it was hung up.
+inline constexpr uint32_t kRasNoConnection = 668;
+// There is no dial-up facility on this platform: its dialer fails every dial with this code.
+inline constexpr uint32_t kRasNoDialUp = 623;
+
+// The platform's dialer.
+std::unique_ptr<Dialer> MakeSystemDialer();
 
 // The text of a socket error code ("Socket error %d\n" for codes without their own text).
 std::string SocketErrorText(int code);
@@ -103,10 +136,16 @@ struct LoginEnvironment {
   std::function<void(const SocketError&)> socket_failure;
   // The clock the receive time-outs are measured on (milliseconds); null: the socket's own.
   std::function<int64_t()> now_ms;
+  // The connection's dial-up link (dial-up types only; null: the types fail as unsupported).
+  Dialer* dialer = nullptr;
+  // Waits `ms` whatever happens (the pause before a hang-up); null: no pause.
+  std::function<void(int ms)> pause;
 };
 
 inline constexpr uint32_t EVTID_SYSTEM_LOGIN = 0x4000000E;  // the event logger's ids
 inline constexpr uint32_t EVTID_SYSTEM_LOGOUT = 0x4000000F;
+inline constexpr uint32_t EVTID_RAS_DIAL_IN = 0x40000010;
+inline constexpr uint32_t EVTID_RAS_HANG_UP = 0x40000011;
 
 // The login port: the descriptor's dwPort when not 0, else the OzkLoginPort setting
 // (HKCU ...\CurrentVersion\TELVO, a string whose leading number is not 0), else 3100.
@@ -118,15 +157,21 @@ uint32_t ReleaseOptionsWord(const ConnectionDescriptor& descriptor);
 // The 32-character answer to a password request under `protocol`.
 std::string PasswordResponse(int protocol, const uint8_t (&challenge)[12], const std::string& password);
 
-// Logs on (ethernet connections; dial-up types fail with "unsupported connection interface" as
-// there is no dial-up link here). `name` and `password` are UTF-8; the password is converted,
-// used and wiped, and kept in `state` only when the descriptor's flag bit 1 asks for it.
+// Logs on. Dial-up types first dial through the environment's dialer unless its link is up
+// (types 2 and 3 the entry "TessavoISDN", type 4 "Tessavo"); other types fail with
+// "unsupported connection interface". `name` and `password` are UTF-8; the password is
+// converted, used and wiped, and kept in `state` only when the descriptor's flag bit 1 asks.
 void LoginExchange(LoginState& state, const std::string& name, const std::string& password,
                    const LoginEnvironment& env);
 // One alive exchange: true with the login count stored, false when the system logged the
 // client out (or the stop event was signalled: true, nothing sent).
 bool AliveExchange(LoginState& state, const LoginEnvironment& env);
-// Logs out with `options` (no answer is read).
+// Logs out with `options` (no answer is read), then hangs a dial-up line up.
 void LogoutExchange(LoginState& state, uint32_t options, const LoginEnvironment& env);
+// Hangs the dial-up line up after `pause_ms` and reports it; a line that had ended already is
+// only traced. With `ignore_errors` a failure is swallowed, else thrown as RasError.
+void HangUp(const LoginState& state, const LoginEnvironment& env, bool ignore_errors, int pause_ms);
+// Whether the descriptor is of a dial-up type.
+bool IsDialUp(const ConnectionDescriptor& descriptor);
 
 }  // namespace signon
