@@ -13,6 +13,7 @@
 #include "peers/login_peer.h"
 #include "peers/soap_peer.h"
 #include "platform/registry/registry.h"
+#include "platform/trace.h"
 #include "remote/kelmora.h"
 #include "remote/qrv.h"
 #include "signon/connections.h"
@@ -295,9 +296,23 @@ TEST_F(RemoteTest, AQrvSystemConnectsThroughTheTunnelAndThePasswordTakesOnlyTheA
     d.type(212, "S3cr3t!");
     d.click(ui::IDOK);
   });
+  const std::string trace_file = dir_ + "/trace.log";
+  ::setenv("FRV_TRACE", "frvsystems:3", 1);
+  ::setenv("FRV_TRACE_FILE", trace_file.c_str(), 1);
+  platform::trace_reload_settings();
   const int64_t start = host_.virtual_clock().now_ms();
   ComPtr<IUnknown> connection;
-  ASSERT_EQ(system->Connect(0, nullptr, connection.put()), S_OK) << error_text();
+  const HRESULT connected = system->Connect(0, nullptr, connection.put());
+  ::unsetenv("FRV_TRACE");
+  ::unsetenv("FRV_TRACE_FILE");
+  platform::trace_reload_settings();
+  ASSERT_EQ(connected, S_OK) << error_text();
+  // The trace shows the SSH client's command line, and neither password.
+  const std::string traced = read_file(trace_file);
+  EXPECT_NE(traced.find("starting SSH client:"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("-l 55"), std::string::npos) << traced;
+  EXPECT_EQ(traced.find(kPsk), std::string::npos);
+  EXPECT_EQ(traced.find("Qrv-Pass"), std::string::npos);
   ASSERT_TRUE(connection);
   EXPECT_EQ(login.connections(), 1);  // through the stand-in's forward to the login peer
   // Five polls a second apart, then the ten seconds before the port list.
