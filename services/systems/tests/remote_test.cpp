@@ -236,6 +236,7 @@ TEST_F(RemoteTest, TheQrvListFillsItsGroupsOnceAndIsNeverSaved) {
 }
 
 TEST_F(RemoteTest, TheKelmoraListAndASystemsConnectionComeFromTheService) {
+  peers::LoginPeer login({.password = "S3cr3t!"});
   SoapPeer kelmora([](const SoapPeer::Request& r) -> SoapPeer::Answer {
     const std::string ns = remote::kelmora::kNamespace;
     auto wrap = [&](const std::string& op, const std::string& inner) {
@@ -244,14 +245,22 @@ TEST_F(RemoteTest, TheKelmoraListAndASystemsConnectionComeFromTheService) {
     };
     if (r.operation == "GetSystems")
       return wrap("GetSystems", "<GetSystemsResult><SystemInfo><id>4</id><parent>0</parent><name>Filiale</name>"
+                                "</SystemInfo><SystemInfo><id>5</id><parent>0</parent><name>Lager</name>"
                                 "</SystemInfo></GetSystemsResult>");
+    if (r.operation == "GetConnectionInfo" && r.body.find("<id>4</id>") != std::string::npos)
+      return wrap("GetConnectionInfo", "<GetConnectionInfoResult><connectionType>Ethernet</connectionType>"
+                                       "<info>127.0.0.1</info><loginName>Admin</loginName><password>S3cr3t!</password>"
+                                       "</GetConnectionInfoResult>");
     if (r.operation == "GetConnectionInfo")
       return wrap("GetConnectionInfo", "<GetConnectionInfoResult><connectionType>ISDN</connectionType>"
-                                       "<loginName>admin</loginName><password>pw</password></GetConnectionInfoResult>");
+                                       "<loginName>admin</loginName></GetConnectionInfoResult>");
     return SoapPeer::fault("Unknown operation");
   });
   reg::store().set_value(reg::Hive::CurrentUser, reg::join(reg::kRoot, "Kelmora"), "Url",
                          reg::Value::string(kelmora.url("/axis/services/KelmoraApiSoap")));
+  // The manager's own login port, as a Kelmora system has none of its own.
+  reg::store().set_value(reg::Hive::CurrentUser, reg::join(reg::kRoot, "TELVO"), "OzkLoginPort",
+                         reg::Value::string(std::to_string(login.port())));
   systems::testing::ResetRemoteSettings();
   reload();
   EXPECT_EQ(names_below(), std::vector<std::string>({"[Kelmora]"}));
@@ -261,21 +270,32 @@ TEST_F(RemoteTest, TheKelmoraListAndASystemsConnectionComeFromTheService) {
     d.click(ui::IDOK);
   });
   GUID group = kKelmoraGroupId;
-  EXPECT_EQ(names_below(group), std::vector<std::string>({"Filiale"}));
+  EXPECT_EQ(names_below(group), std::vector<std::string>({"Filiale", "Lager"}));
   auto system = system_named("Filiale");
   ASSERT_TRUE(system);
   EXPECT_EQ(system->IsConnected(1, 0), S_FALSE);  // address not asked yet
 
+  // Connecting asks the service for the address and the logon: no login dialog.
+  ComPtr<IUnknown> connection;
+  ASSERT_EQ(system->Connect(0, nullptr, connection.put()), S_OK) << error_text();
+  EXPECT_EQ(login.connections(), 1);
+  EXPECT_EQ(system->IsConnected(1, 0), S_OK);
   SYSTEMINFO info{};
   system->GetSystemInfo(&info);
+  EXPECT_EQ(info.conntype, CONNTYPE_ETHERNET);
+  EXPECT_EQ(N(info.ethernetparam.szIpAddr), "127.0.0.1");
+  ASSERT_EQ(system.as<ISystem2>()->Disconnect2(1, 1, 0, 0), S_OK);
+
+  auto other = system_named("Lager");
+  other->GetSystemInfo(&info);
   std::string user, password;
   systems::remote_service::GetKelmoraConnectionParams(info, user, password);
   EXPECT_EQ(info.conntype, CONNTYPE_ISDN);
   EXPECT_EQ(N(info.isdnparam.szCallNum), "");  // info absent: an empty call number
   EXPECT_EQ(user, "admin");
-  EXPECT_EQ(password, "pw");
+  EXPECT_EQ(password, "");
   const auto requests = kelmora.requests();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 3u);  // the address is asked for once per system
   EXPECT_NE(requests[1].body.find("<userName>kel</userName><password>kpw</password></credentials><id>4</id>"),
             std::string::npos);
   ASSERT_EQ(store_->Save(), S_OK);
