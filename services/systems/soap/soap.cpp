@@ -35,6 +35,10 @@ std::string& ca_file() {
   static std::string path;
   return path;
 }
+testing::Transport& transport() {
+  static testing::Transport t;
+  return t;
+}
 
 std::optional<std::string> part(CURLU* url, CURLUPart which) {
   char* text = nullptr;
@@ -243,32 +247,39 @@ SoapResponse soap_call(const SoapCall& call, const Params& params) {
     wipe(body);
     throw SoapError(SoapState::OutOfMemory);
   }
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, call.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, call.connect_timeout_s);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, call.timeout_s);
-  if (call.stall_timeout_s > 0) {
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, call.stall_timeout_s);
-  }
-  std::string ca;
-  {
-    std::lock_guard guard(ca_mutex());
-    ca = ca_file();
-  }
-  if (!ca.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
-  const CURLcode code = curl_easy_perform(c);
-  wipe(body);
-  if (code != CURLE_OK) throw SoapError(transfer_state(code, c));
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  CURL* c = curl.get();
+  if (transport()) {
+    auto [code, text] = transport()(call, body);
+    wipe(body);
+    status = code;
+    response = std::move(text);
+  } else {
+    curl_easy_setopt(c, CURLOPT_URL, call.url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, call.connect_timeout_s);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, call.timeout_s);
+    if (call.stall_timeout_s > 0) {
+      curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, call.stall_timeout_s);
+    }
+    std::string ca;
+    {
+      std::lock_guard guard(ca_mutex());
+      ca = ca_file();
+    }
+    if (!ca.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
+    const CURLcode code = curl_easy_perform(c);
+    wipe(body);
+    if (code != CURLE_OK) throw SoapError(transfer_state(code, c));
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  }
 
   xmlDoc* raw = response.empty() ? nullptr
                                  : xmlReadMemory(response.data(), static_cast<int>(response.size()), nullptr, nullptr,
@@ -346,6 +357,8 @@ void wipe(std::string& text) {
 }
 
 namespace testing {
+void set_transport(Transport t) { transport() = std::move(t); }
+
 void set_ca_file(std::string path) {
   std::lock_guard guard(ca_mutex());
   ca_file() = std::move(path);

@@ -7,6 +7,8 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -117,6 +119,10 @@ const xmlNode* required(const xmlNode* parent, const char* name);
 void wipe(std::string& text);
 
 namespace testing {
+// Replaces the HTTP transport: answers (status, body) for a call and its request body; null
+// restores libcurl. For the fuzz target of the answer readers.
+using Transport = std::function<std::pair<long, std::string>(const SoapCall& call, const std::string& request)>;
+void set_transport(Transport transport);
 // Certificate authorities (a PEM file) trusted in place of the system's (tests); empty: the system's.
 void set_ca_file(std::string path);
 }  // namespace testing
