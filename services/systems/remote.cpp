@@ -138,12 +138,15 @@ remote::kelmora::Client KelmoraClient() {
 }
 
 // Runs one QRV call with its traces; `result` gives the text traced after success ("" none).
+// The login is read under the catalogue lock; the call itself needs no lock of its own.
 template <class F>
 auto Qrv(const char* name, F&& call) {
   platform::trace(Trace(), 3, "calling web service: %s()...", name);
   try {
-    std::lock_guard guard(store::Lock());
-    auto client = QrvClient();
+    auto client = [] {
+      std::lock_guard guard(store::Lock());
+      return QrvClient();
+    }();
     return call(client);
   } catch (const SoapError& e) {
     ThrowQrvError(e);
@@ -153,8 +156,10 @@ auto Qrv(const char* name, F&& call) {
 template <class F>
 auto Kelmora(F&& call) {
   try {
-    std::lock_guard guard(store::Lock());
-    auto client = KelmoraClient();
+    auto client = [] {
+      std::lock_guard guard(store::Lock());
+      return KelmoraClient();
+    }();
     return call(client);
   } catch (const SoapError& e) {
     throw CatalogueError(E_FAIL, e.fault());

@@ -455,5 +455,81 @@ TEST_F(RemoteTest, NoCallBackWithin120SecondsAndAnotherClientsConnectionFail) {
   EXPECT_EQ(system->IsConnected(1, 0), S_FALSE);  // connection number 0
 }
 
+TEST_F(RemoteTest, SettingsOfAWrongTypeAreIgnoredAndAHostNameIsLookedUp) {
+  const std::string key = reg::join(reg::kRoot, "QRV");
+  struct Case {
+    std::optional<reg::Value> enabled, tunnel, url;
+    bool want_enabled, want_tunnel;
+    std::string want_url;
+  } cases[] = {
+      {std::nullopt, std::nullopt, reg::Value::string("https://h/q"), false, true, ""},
+      {reg::Value::string("1"), reg::Value::string("0"), reg::Value::string("https://h/q"), false, true, ""},
+      {reg::Value::dword(2), reg::Value::dword(0), reg::Value::string("https://h/q"), false, false, ""},
+      {reg::Value::dword(1), reg::Value::dword(7), reg::Value::string("https://h/q"), true, true, "https://h/q"},
+      {reg::Value::dword(1), std::nullopt, reg::Value::string(std::string(300, 'u')), true, true, ""},
+      {reg::Value::dword(1), std::nullopt, reg::Value::dword(5), true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want_url);
+    reg::store().delete_tree(reg::Hive::CurrentUser, key);
+    if (c.enabled) reg::store().set_value(reg::Hive::CurrentUser, key, "Enabled", *c.enabled);
+    if (c.tunnel) reg::store().set_value(reg::Hive::CurrentUser, key, "UseSshTunnel", *c.tunnel);
+    if (c.url) reg::store().set_value(reg::Hive::CurrentUser, key, "Url", *c.url);
+    systems::testing::ResetRemoteSettings();
+    const auto& s = systems::remote_service::ReadQrvSettings();
+    EXPECT_EQ(s.enabled, c.want_enabled);
+    EXPECT_EQ(s.tunnel, c.want_tunnel);
+    EXPECT_EQ(s.url, c.want_url);
+  }
+  reg::store().set_value(reg::Hive::CurrentUser, key, "Url", reg::Value::string("https://localhost:8443/qrv"));
+  systems::testing::ResetRemoteSettings();
+  EXPECT_EQ(systems::remote_service::GetQrvServerAddress(), "127.0.0.1");
+}
+
+TEST_F(RemoteTest, AnSshProgramThatCannotBeFoundLeavesNoSecureConnection) {
+  use_qrv(true);
+  serve_connection(1, 0);
+  ::setenv("QRV_SSH", "no-such-ssh-program", 1);
+  open_qrv_group();
+  auto system = system_named("Werk Nord");
+  SYSTEMINFO info{};
+  system->GetSystemInfo(&info);
+  host_.expect_progress("Connecting");
+  ASSERT_TRUE(systems::remote_service::OpenQrvConnection(info, false));
+  uint32_t port = 0;
+  EXPECT_EQ(system->GetPort(LoginPort, &port), E_FAIL);
+  EXPECT_EQ(error_text(),
+            "The secure connection to the QRV server could not be established (no-such-ssh-program: No such file or "
+            "directory).");
+  // The port list is not asked for again; the tunnel is missing.
+  EXPECT_EQ(system->GetPort(LoginPort, &port), E_FAIL);
+  EXPECT_EQ(error_text(), "A secure connection to the QRV server does not exist.");
+  EXPECT_EQ(count("GetPorts"), 1u);
+}
+
+TEST_F(RemoteTest, TakingOverClosesTheOtherConnectionAndAnOpenOneIsReused) {
+  use_qrv(true);
+  serve_connection(1, 0);
+  answer("FindOpenConnection", "/2010/01/qrv",
+         "<FindOpenConnectionResult>true</FindOpenConnectionResult><connectionId>54</connectionId>");
+  open_qrv_group();
+  auto system = system_named("Werk Nord");
+  SYSTEMINFO info{};
+  system->GetSystemInfo(&info);
+  host_.expect_progress("Connecting");
+  ASSERT_TRUE(systems::remote_service::OpenQrvConnection(info, true));
+  EXPECT_EQ(info.attributes, static_cast<uint32_t>(SYSTEM_ATTRIBUTE_QRV | SYSTEM_ATTRIBUTE_QRV_CONNECTION));
+  const auto requests = peer_->requests();
+  const auto close = std::find_if(requests.begin(), requests.end(),
+                                  [](const SoapPeer::Request& r) { return r.operation == "CloseConnection"; });
+  ASSERT_NE(close, requests.end());
+  EXPECT_NE(close->body.find("<connectionId>54</connectionId><force>true</force>"), std::string::npos);
+  EXPECT_EQ(count("CreateConnection"), 1u);
+  // Open on the server: reused, without a progress window or a new connection.
+  ASSERT_TRUE(systems::remote_service::OpenQrvConnection(info, false));
+  EXPECT_EQ(count("CreateConnection"), 1u);
+  EXPECT_EQ(count("FindOpenConnection"), 1u);
+}
+
 }  // namespace
 }  // namespace systems_test
