@@ -531,5 +531,22 @@ TEST_F(RemoteTest, TakingOverClosesTheOtherConnectionAndAnOpenOneIsReused) {
   EXPECT_EQ(count("FindOpenConnection"), 1u);
 }
 
+// The SSH host comes from the server: one that ssh could take for an option is refused before
+// any program is started.
+TEST_F(RemoteTest, AnSshHostThatLooksLikeAnOptionIsRefused) {
+  use_qrv(true);
+  serve_connection(1, 0, "-oProxyCommand=touch%20owned");
+  open_qrv_group();
+  auto system = system_named("Werk Nord");
+  SYSTEMINFO info{};
+  system->GetSystemInfo(&info);
+  host_.expect_progress("Connecting");
+  ASSERT_TRUE(systems::remote_service::OpenQrvConnection(info, false));
+  uint32_t port = 0;
+  EXPECT_EQ(system->GetPort(LoginPort, &port), E_FAIL);
+  EXPECT_EQ(error_text(), "The secure connection to the QRV server could not be established (host).");
+  EXPECT_FALSE(std::filesystem::exists(record_));  // no SSH client was started
+}
+
 }  // namespace
 }  // namespace systems_test
