@@ -246,7 +246,12 @@ TEST_F(RemoteTest, TheKelmoraListAndASystemsConnectionComeFromTheService) {
     if (r.operation == "GetSystems")
       return wrap("GetSystems", "<GetSystemsResult><SystemInfo><id>4</id><parent>0</parent><name>Filiale</name>"
                                 "</SystemInfo><SystemInfo><id>5</id><parent>0</parent><name>Lager</name>"
+                                "</SystemInfo><SystemInfo><id>6</id><parent>9</parent><name>Halle</name>"
                                 "</SystemInfo></GetSystemsResult>");
+    // A group the service names as its own parent.
+    if (r.operation == "GetGroupInfo")
+      return wrap("GetGroupInfo", "<GetGroupInfoResult><id>9</id><parent>9</parent><name>Kreis</name>"
+                                  "</GetGroupInfoResult>");
     if (r.operation == "GetConnectionInfo" && r.body.find("<id>4</id>") != std::string::npos)
       return wrap("GetConnectionInfo", "<GetConnectionInfoResult><connectionType>Ethernet</connectionType>"
                                        "<info>127.0.0.1</info><loginName>Admin</loginName><password>S3cr3t!</password>"
@@ -270,7 +275,7 @@ TEST_F(RemoteTest, TheKelmoraListAndASystemsConnectionComeFromTheService) {
     d.click(ui::IDOK);
   });
   GUID group = kKelmoraGroupId;
-  EXPECT_EQ(names_below(group), std::vector<std::string>({"Filiale", "Lager"}));
+  EXPECT_EQ(names_below(group), std::vector<std::string>({"Filiale", "Lager", "[Kreis]"}));
   auto system = system_named("Filiale");
   ASSERT_TRUE(system);
   EXPECT_EQ(system->IsConnected(1, 0), S_FALSE);  // address not asked yet
@@ -295,8 +300,8 @@ TEST_F(RemoteTest, TheKelmoraListAndASystemsConnectionComeFromTheService) {
   EXPECT_EQ(user, "admin");
   EXPECT_EQ(password, "");
   const auto requests = kelmora.requests();
-  ASSERT_EQ(requests.size(), 3u);  // the address is asked for once per system
-  EXPECT_NE(requests[1].body.find("<userName>kel</userName><password>kpw</password></credentials><id>4</id>"),
+  ASSERT_EQ(requests.size(), 4u);  // list, group, and the address once per system
+  EXPECT_NE(requests[2].body.find("<userName>kel</userName><password>kpw</password></credentials><id>4</id>"),
             std::string::npos);
   ASSERT_EQ(store_->Save(), S_OK);
   EXPECT_EQ(read_file(store_path()).find("Filiale"), std::string::npos);
