@@ -513,7 +513,10 @@ void SaveCatalogue() {
 void ResetCatalogue() {
   std::lock_guard guard(S().lock);
   // Tunnels of the forgotten QRV systems end with them.
-  for (auto& [id, s] : S().systems) remote_service::StopTunnel(s);
+  for (auto& [id, s] : S().systems) {
+    remote_service::StopTunnel(s);
+    for (char16_t& c : s.login_password) c = u' ';
+  }
   auto& logins = S().logins;
   for (std::string* secret : {&logins.kelmora_password, &logins.qrv_password}) {
     volatile char* p = secret->data();
