@@ -1,4 +1,5 @@
-# Shared by scripts/run and scripts/test: install the Debian packages the build needs, then configure and build.
+# Shared by scripts/run and scripts/test: install the Debian packages the build needs (and the
+# SSH client of the QRV tunnel), then configure and build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -11,6 +12,7 @@ PACKAGES=(
   libmicrohttpd-dev
   qt6-base-dev fonts-dejavu-core
   tzdata
+  openssh-client
 )
 # What the tests need beyond the build: the browser tests drive headless Chromium, and the web
 # root's scripts are checked under node.

@@ -3,6 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <csignal>
+#include <string_view>
+
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +17,7 @@ namespace {
 
 // Spawns the child; returns its id or -1 with *error set.
 pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
-            std::string* error) {
+            std::string* error, const SpawnOptions* options = nullptr) {
   std::vector<std::string> strings;
   strings.reserve(args.size() + 1);
   strings.push_back(program);
@@ -33,8 +36,33 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
     *error = "cannot prepare the working directory";
     return -1;
   }
+  // The child's environment: the caller's, less the names removed or replaced.
+  std::vector<char*> envp;
+  std::vector<std::string> added;
+  if (options) {
+    auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; e && *e; ++e) {
+      const std::string_view name = name_of(*e);
+      bool drop = false;
+      for (const auto& u : options->unset_environment) drop = drop || name == u;
+      for (const auto& a : options->set_environment) drop = drop || name == name_of(a);
+      if (!drop) envp.push_back(*e);
+    }
+    added = options->set_environment;
+    for (std::string& a : added) envp.push_back(a.data());
+    envp.push_back(nullptr);
+    const int targets[3] = {0, 1, 2};
+    const int sources[3] = {options->stdin_fd, options->stdout_fd, options->stderr_fd};
+    for (int i = 0; i < 3; ++i) {
+      if (sources[i] >= 0 && posix_spawn_file_actions_adddup2(&actions, sources[i], targets[i]) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        *error = "cannot prepare the standard descriptors";
+        return -1;
+      }
+    }
+  }
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), options ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     *error = program + ": " + std::strerror(rc);
@@ -61,6 +89,16 @@ int start_process(const std::string& program, const std::vector<std::string>& ar
   if (pid < 0 && error) *error = message;
   return pid;
 }
+
+int start_process(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& directory, const SpawnOptions& options, std::string* error) {
+  std::string message;
+  pid_t pid = spawn(program, args, directory, &message, &options);
+  if (pid < 0 && error) *error = message;
+  return pid;
+}
+
+bool terminate_process(int pid) { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
 
 ProcessResult wait_process(int pid) {
   ProcessResult result;

@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "kfgrmsg/format.h"
+#include "systems/remote.h"
 #include "systems/system_store.h"
 #include "systems/test_support.h"
 #include "ui/resources.h"
@@ -58,6 +59,7 @@ struct State {
   bool validate = true;
   testing::WriteFault fault = testing::WriteFault::None;
   std::function<std::optional<GUID>()> id_source;
+  RemoteLogins logins;
 };
 
 State& S() {
@@ -268,11 +270,55 @@ void WriteCsvRows(std::u16string& out, const GUID& group, bool recurse, char16_t
     if (id != GUID{} && g.parent == group) WriteCsvRows(out, id, recurse, separator, depth + 1);
 }
 
+// The built-in groups of the remote services, when their settings are present.
+void AddRemoteGroups() {
+  if (!remote_service::ReadKelmoraUrl().empty()) {
+    SystemGroupRecord g;
+    g.info.id = kKelmoraGroupId;
+    SetTextField(g.info.szName, u"Kelmora");
+    g.info.flags = SGIF_NAME;
+    g.remote_kind = 1;
+    S().groups[g.info.id] = g;
+  }
+  const auto& qrv = remote_service::ReadQrvSettings();
+  if (qrv.enabled && !qrv.url.empty()) {
+    SystemGroupRecord g;
+    g.info.id = kQrvGroupId;
+    SetTextField(g.info.szName, u"QRV");
+    SetTextField(g.info.szRemark, u"Secure IP Remote Management");
+    g.info.flags = SGIF_NAME | SGIF_REMARK;
+    g.remote_kind = 2;
+    S().groups[g.info.id] = g;
+  }
+}
+
 }  // namespace
 
 namespace store {
 
 std::recursive_mutex& Lock() { return S().lock; }
+
+RemoteLogins& Logins() { return S().logins; }
+
+void InsertSystemRecord(const SystemRecord& record) {
+  std::lock_guard guard(S().lock);
+  FindGroupRecord(record.parent);
+  S().systems[record.info.id] = record;
+}
+
+void InsertGroupRecord(const SystemGroupRecord& record) {
+  std::lock_guard guard(S().lock);
+  FindGroupRecord(record.parent);
+  S().groups[record.info.id] = record;
+}
+
+std::optional<GUID> FindGroupIf(const std::function<bool(const SystemGroupRecord&)>& match) {
+  std::lock_guard guard(S().lock);
+  EnsureCatalogueLoaded();
+  for (const auto& [id, g] : S().groups)
+    if (match(g)) return id;
+  return std::nullopt;
+}
 
 void EnsureCatalogueLoaded() {
   std::lock_guard guard(S().lock);
@@ -287,10 +333,12 @@ void EnsureCatalogueLoaded() {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) LoadStoreXml(path, GUID{}, true, true);
   } catch (const CatalogueError& e) {
+    // A store that could not be read shows the top-level group only.
     platform::trace(Trace(), 1, "%s", e.what());
     S().load_error = e;
     throw;
   }
+  AddRemoteGroups();
 }
 
 SystemRecord& FindSystemRecord(const GUID& id) {
@@ -464,6 +512,17 @@ void SaveCatalogue() {
 
 void ResetCatalogue() {
   std::lock_guard guard(S().lock);
+  // Tunnels of the forgotten QRV systems end with them.
+  for (auto& [id, s] : S().systems) {
+    remote_service::StopTunnel(s);
+    for (char16_t& c : s.login_password) c = u' ';
+  }
+  auto& logins = S().logins;
+  for (std::string* secret : {&logins.kelmora_password, &logins.qrv_password}) {
+    volatile char* p = secret->data();
+    for (size_t i = 0; i < secret->size(); ++i) p[i] = ' ';
+  }
+  logins = RemoteLogins{};
   S().systems.clear();
   S().groups.clear();
   S().loaded = false;

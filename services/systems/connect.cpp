@@ -13,6 +13,7 @@
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
 #include "systems/catalogue.h"
+#include "systems/remote.h"
 #include "systems/system_store.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"
@@ -156,9 +157,13 @@ class LoginDialog final : public ui::Dialog {
     uint32_t port = 0;
     if (type == CONNTYPE_ETHERNET) {
       address = FieldText(info.ethernetparam.szIpAddr);
-      std::lock_guard guard(store::Lock());
-      auto& ports = store::FindSystemRecord(info.id).ports;
-      if (auto it = ports.find(LoginPort); it != ports.end()) port = it->second;
+      // For a QRV system this fetches the port list and starts the tunnel.
+      try {
+        port = remote_service::GetSystemPort(info.id, LoginPort);
+      } catch (const CatalogueError& e) {
+        ui::message_box(handle(), e.what(), ui::load_string(Module(), 57344), ui::MB_OK | ui::MB_ICONERROR);
+        return;
+      }
     } else if (type == CONNTYPE_INTS0) {
       address = FieldText(info.ints0param.szCallNum);
     } else if (type == CONNTYPE_ISDN) {
@@ -250,9 +255,8 @@ ComPtr<signon::IConnection> OpenConnection(const GUID& id, uint32_t login_id, ui
   uint32_t port = 0;
   {
     std::lock_guard guard(store::Lock());
-    const SystemRecord& r = store::FindSystemRecord(id);
-    info = r.info;
-    if (auto it = r.ports.find(LoginPort); it != r.ports.end()) port = it->second;
+    info = store::FindSystemRecord(id).info;
+    if (info.conntype == CONNTYPE_ETHERNET) port = remote_service::GetSystemPort(id, LoginPort);
   }
   const std::u16string address = info.conntype == CONNTYPE_ETHERNET ? FieldText(info.ethernetparam.szIpAddr)
                                  : info.conntype == CONNTYPE_INTS0   ? FieldText(info.ints0param.szCallNum)

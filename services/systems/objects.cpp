@@ -11,8 +11,10 @@
 #include "platform/trace.h"
 #include "systems/catalogue.h"
 #include "systems/connect.h"
+#include "systems/remote.h"
 #include "systems/system_store.h"
 #include "systems/test_support.h"
+#include "ui/host.h"
 #include "ui/property_sheet.h"
 #include "ui/window.h"
 
@@ -139,6 +141,12 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
   HRESULT IsConnected(uint32_t uID, DWORD options) override {
     return Guarded([&] {
       if (!Connectable()) return S_FALSE;
+      {
+        std::lock_guard guard(store::Lock());
+        const SystemRecord& r = store::FindSystemRecord(id_);
+        // A remote system is not connected before its service was asked.
+        if ((r.info.attributes & SYSTEM_ATTRIBUTE_QRV) && r.qrv_connection == 0) return S_FALSE;
+      }
       auto connection = OpenConnection(id_, uID, options);
       signon::ConnectionState state{};
       platform::com::check(connection->GetState(&state));
@@ -161,6 +169,47 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
       }
       const uint32_t login_id = info && (info->dwFlags & LIF_ID) ? info->dwID : 1;
       const uint32_t options = info && (info->dwFlags & LIF_OPTIONS) ? info->dwOptions : 3;
+      SYSTEMINFO system{};
+      {
+        std::lock_guard guard(store::Lock());
+        system = store::FindSystemRecord(id_).info;
+      }
+      const bool kelmora = system.attributes & SYSTEM_ATTRIBUTE_KELMORA;
+      const bool qrv = !kelmora && (system.attributes & SYSTEM_ATTRIBUTE_QRV);
+      std::string kelmora_user, kelmora_password;
+      struct WipeOnExit {
+        std::string& s;
+        ~WipeOnExit() {
+          volatile char* p = s.data();
+          for (size_t i = 0; i < s.size(); ++i) p[i] = ' ';
+        }
+      } wipe{kelmora_password};
+      try {
+        if (kelmora) {
+          remote_service::GetKelmoraConnectionParams(system, kelmora_user, kelmora_password);
+        } else if (qrv && !remote_service::IsQrvConnectionOpen(id_)) {
+          std::string text = platform::ui::load_string(platform::ui::ResourceRef{&SystemsResources()}, 308);
+          if (auto at = text.find("%1"); at != std::string::npos)
+            text.replace(at, 2, platform::com::utf16_to_utf8(FieldText(system.szName)));
+          const std::string caption =
+              platform::ui::load_string(platform::ui::ResourceRef{&SystemsResources()}, 57344);
+          if (platform::ui::message_box(static_cast<platform::ui::Handle>(hwnd), text, caption,
+                                        platform::ui::MB_OKCANCEL | platform::ui::MB_ICONINFORMATION) !=
+              platform::ui::IDOK)
+            return S_FALSE;
+          // Taking over another client's connection needs Ctrl and Shift held, which this
+          // window model does not report: it is never taken over from here.
+          if (!remote_service::OpenQrvConnection(system, false)) {
+            NoteFailure();
+            return S_FALSE;
+          }
+        }
+      } catch (...) {
+        NoteFailure();
+        // A connection made here that never came up is not left open on the server.
+        if (qrv) CloseQrvQuietly();
+        throw;
+      }
       try {
         auto connection = OpenConnection(id_, login_id, options);
         signon::ConnectionState state{};
@@ -172,12 +221,23 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
           NoteConnected(connection.get(), true);
           return S_OK;
         }
+        if (kelmora) {
+          // The Kelmora service handed out the logon: no dialog.
+          const std::u16string address = system.conntype == CONNTYPE_ETHERNET ? FieldText(system.ethernetparam.szIpAddr)
+                                         : system.conntype == CONNTYPE_INTS0   ? FieldText(system.ints0param.szCallNum)
+                                                                               : FieldText(system.isdnparam.szCallNum);
+          ComPtr<IUnknown> made = OpenLoginConnection(system.conntype, address, 0, 1, 3, kelmora_user, kelmora_password);
+          NoteConnected(connection.get(), true);
+          if (out) *out = made.detach();
+          return S_OK;
+        }
         ComPtr<ISystemStore> store;
         platform::com::check(CreateSystemStore(nullptr, ISystemStore::iid, store.put_void()));
         GUID chosen = id_;
         ComPtr<IUnknown> made;
         if (RunLoginDialog(store.get(), chosen, info, &made, static_cast<platform::ui::Handle>(hwnd)) != platform::ui::IDOK) {
           NoteFailure();
+          if (qrv) remote_service::CloseQrvConnection(id_);
           return S_FALSE;
         }
         if (auto c = made.as<signon::IConnection>()) NoteConnected(c.get(), true);
@@ -185,6 +245,7 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
         return S_OK;
       } catch (...) {
         NoteFailure();
+        if (qrv) CloseQrvQuietly();
         throw;
       }
     });
@@ -219,10 +280,7 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
   HRESULT GetPort(port_t port, uint32_t* number) override {
     if (!number) return E_POINTER;
     return Guarded([&] {
-      std::lock_guard guard(store::Lock());
-      const auto& ports = store::FindSystemRecord(id_).ports;
-      auto it = ports.find(port);
-      *number = it == ports.end() ? 0 : it->second;
+      *number = remote_service::GetSystemPort(id_, port);
       return S_OK;
     });
   }
@@ -236,7 +294,9 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
         hr = platform::com::check(connection->Logout(&given));
       } while (force && hr == S_FALSE);
       std::lock_guard guard(store::Lock());
-      store::FindSystemRecord(id_).connected_since = 0;
+      SystemRecord& r = store::FindSystemRecord(id_);
+      r.connected_since = 0;
+      if (hr == S_OK && (r.info.attributes & SYSTEM_ATTRIBUTE_QRV)) remote_service::CloseQrvConnection(id_);
       return S_OK;
     });
   }
@@ -257,8 +317,7 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
   }
   HRESULT SetPort(port_t port, uint32_t number) override {
     return Guarded([&] {
-      std::lock_guard guard(store::Lock());
-      store::FindSystemRecord(id_).ports[port] = number;
+      remote_service::SetSystemPort(id_, port, number);
       return S_OK;
     });
   }
@@ -275,6 +334,15 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
     std::lock_guard guard(store::Lock());
     const conntype_t t = store::FindSystemRecord(id_).info.conntype;
     return t != CONNTYPE_OFFLINE && t != CONNTYPE_NONE;
+  }
+  // Closes the system's QRV connection after a failed connect; its own failures are dropped.
+  void CloseQrvQuietly() {
+    try {
+      std::lock_guard guard(store::Lock());
+      if (store::HasSystem(id_) && store::FindSystemRecord(id_).qrv_connection != 0)
+        remote_service::CloseQrvConnection(id_);
+    } catch (...) {
+    }
   }
   void NoteFailure() {
     std::lock_guard guard(store::Lock());
@@ -317,13 +385,13 @@ class CSystemGroup final : public ComObject<CSystemGroup, ISystemGroup, ISupport
   }
   HRESULT EnumSYSTEMINFO(IEnumSYSTEMINFO** out) override {
     return Guarded([&] {
-      store::FindGroupRecord(id_);
+      ImportRemoteLists();
       return HandOut(store::CollectSystemsOfGroup(id_), out);
     });
   }
   HRESULT EnumSYSTEMGROUPINFO(IEnumSYSTEMGROUPINFO** out) override {
     return Guarded([&] {
-      store::FindGroupRecord(id_);
+      ImportRemoteLists();
       return HandOut(store::CollectGroupsOfGroup(id_), out);
     });
   }
@@ -371,6 +439,20 @@ class CSystemGroup final : public ComObject<CSystemGroup, ISystemGroup, ISupport
   }
 
  private:
+  // The built-in groups of the remote services fill themselves from their service (once).
+  void ImportRemoteLists() const {
+    uint32_t kind = 0;
+    {
+      std::lock_guard guard(store::Lock());
+      kind = store::FindGroupRecord(id_).remote_kind;
+    }
+    try {
+      if (kind & 1) remote_service::ImportKelmoraSystems();
+      if (kind & 2) remote_service::ImportQrvSystems();
+    } catch (const ComError&) {
+      throw ComError(E_FAIL);
+    }
+  }
   void RefuseTopLevel() const {
     if (id_ == GUID{}) throw CatalogueError(E_FAIL, "Cannot change top-level system group");
   }

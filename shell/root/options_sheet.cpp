@@ -147,7 +147,7 @@ class CZltPropSheet::QrvPage : public HelpPage {
  private:
   static int url_problem(const std::string& url) {
     if (url.empty()) return kIdsEmptyUrl;
-    const qrv::UrlParts parts = qrv::split_url(url);
+    const remote::UrlParts parts = remote::split_url(url);
     if (!parts.valid) return kIdsNotValidUrl;
     if (parts.scheme.empty()) return kIdsNoScheme;
     auto lower = parts.scheme;
@@ -169,13 +169,13 @@ class CZltPropSheet::QrvPage : public HelpPage {
     ui::WaitCursor wait;
     std::string result;
     try {
-      qrv::QRV client;
-      client.set_url(url);
-      const qrv::ServerInfo info = client.GetServerInfo(login.user_name, login.password);
+      remote::qrv::Client client(url);
+      client.set_login(login.user_name, login.password);
+      const remote::qrv::ServerInfo info = client.GetServerInfo();
       result = ui::load_string(root_module(), kIdsQrvVersion);
-      if (auto at = result.find("%s"); at != std::string::npos) result.replace(at, 2, info.WebApplicationVersion);
-    } catch (const qrv::QrvException& e) {
-      result = e.what();
+      if (auto at = result.find("%s"); at != std::string::npos) result.replace(at, 2, info.WebApplicationVersion.value_or(""));
+    } catch (const remote::SoapError& e) {
+      result = qrv::state_text(e.state(), e.fault());
     } catch (const std::exception&) {
       result.clear();
     }

@@ -240,9 +240,9 @@ TEST_F(OptionsSheetTest, RestoreDefaultClearsTheFirstBoxAndSetsTheOthers) {
 // in the result field and the sheet stays as it was.
 TEST_F(OptionsSheetTest, QrvTestShowsTheServersAnswer) {
   const std::string ok = envelope(
-      "<GetServerInfoResponse xmlns=\"urn:halbrick:qrv:WebServices\"><GetServerInfoResult><ServerInfo>"
+      "<GetServerInfoResponse xmlns=\"http://qrv.halbrick.net/2010/02/qrv\"><GetServerInfoResult>"
       "<ConnectionManagerPort>4711</ConnectionManagerPort><ConnectionManagerVersion>1.2</ConnectionManagerVersion>"
-      "<WebApplicationVersion>2.5.1</WebApplicationVersion></ServerInfo></GetServerInfoResult></GetServerInfoResponse>");
+      "<WebApplicationVersion>2.5.1</WebApplicationVersion></GetServerInfoResult></GetServerInfoResponse>");
   struct Case {
     int status;
     std::string body;
@@ -276,6 +276,12 @@ TEST_F(OptionsSheetTest, QrvTestShowsTheServersAnswer) {
     const auto requests = peer.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].find("POST /qrv/WebServices/qrv.asmx"), std::string::npos);
+    // GetServerInfo belongs to the service's namespace of February 2010.
+    EXPECT_NE(requests[0].find("SOAPAction: \"http://qrv.halbrick.net/2010/02/qrv/GetServerInfo\""), std::string::npos)
+        << requests[0];
+    EXPECT_NE(requests[0].find("<GetServerInfo xmlns=\"http://qrv.halbrick.net/2010/02/qrv\"><credentials>"),
+              std::string::npos)
+        << requests[0];
     EXPECT_NE(requests[0].find("<UserName>service &amp; co</UserName><Password>s3cret&lt;&gt;</Password>"),
               std::string::npos)
         << requests[0];

@@ -10,11 +10,16 @@
 #include <sstream>
 
 #include "frvtop/items.h"
+#include "peers/soap_peer.h"
+#include "platform/registry/registry.h"
+#include "remote/qrv.h"
+#include "ui/dialog.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/strret.h"
 #include "root_fixture.h"
 #include "systems/catalogue_files.h"
 #include "systems/system_store.h"
+#include "systems/remote.h"
 #include "systems/test_support.h"
 #include "ui/scripted_host.h"
 
@@ -123,6 +128,59 @@ TEST_F(RealStoreTest, ARenameReachesTheStoreFile) {
   auto items = children(root_.get());
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(name_of(root_.get(), items[1].get()), "Headquarters");
+}
+
+// With the QRV service enabled, its group is listed beside the stored ones; opening it asks for
+// the service's login once and lists the service's systems, which a save leaves out of the file.
+class RealStoreQrvTest : public RealStoreTest {
+ protected:
+  void SetUp() override {
+    RealStoreTest::SetUp();
+    namespace reg = platform::registry;
+    const std::string key = reg::join(reg::kRoot, "QRV");
+    reg::store().set_value(reg::Hive::CurrentUser, key, "Enabled", reg::Value::dword(1));
+    reg::store().set_value(reg::Hive::CurrentUser, key, "Url",
+                           reg::Value::string(peer_.url("/qrv/WebServices/qrv.asmx")));
+    systems::testing::ResetRemoteSettings();
+    systems::testing::ResetCatalogueState();
+  }
+  void TearDown() override {
+    systems::testing::ResetRemoteSettings();
+    RealStoreTest::TearDown();
+  }
+  peers::SoapPeer peer_{[](const peers::SoapPeer::Request& r) -> peers::SoapPeer::Answer {
+    if (r.operation != "GetSystems") return peers::SoapPeer::fault("unexpected");
+    return {200, peers::SoapPeer::envelope("<GetSystemsResponse xmlns=\"" + remote::qrv::ns("/2010/01/qrv") +
+                                           "\"><GetSystemsResult><SystemInfo><Id>7</Id><Parent>0</Parent>"
+                                           "<SystemType>Tessavo400</SystemType><Name>Werk Nord</Name></SystemInfo>"
+                                           "</GetSystemsResult></GetSystemsResponse>")};
+  }};
+  platform::ui::ScriptedHost host_;
+  platform::ui::HostScope scope_{host_};
+};
+
+TEST_F(RealStoreQrvTest, TheQrvGroupListsTheServicesSystemsWithoutStoringThem) {
+  auto items = children(root_.get());
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(name_of(root_.get(), items[1].get()), "QRV");
+  ComPtr<IShellFolder> qrv;
+  ASSERT_EQ(root_->BindToObject(items[1].get(), nullptr, IShellFolder::iid, qrv.put_void()), S_OK);
+  host_.expect_dialog(205, [](platform::ui::Dialog& d) {
+    d.type(217, "service");
+    d.type(212, "pw");
+    d.click(platform::ui::IDOK);
+  });
+  auto inner = children(qrv.get());
+  ASSERT_EQ(inner.size(), 1u);
+  EXPECT_EQ(name_of(qrv.get(), inner[0].get()), "Werk Nord");
+  EXPECT_EQ(children(qrv.get()).size(), 1u);  // no second login, no second request
+  EXPECT_EQ(peer_.requests().size(), 1u);
+  ComPtr<systems::ISystemStore> store = store_.as<systems::ISystemStore>();
+  ASSERT_EQ(store->Save(), S_OK);
+  const std::string saved = read_text(path_);
+  EXPECT_NE(saved.find("Head office"), std::string::npos);
+  EXPECT_EQ(saved.find("Werk Nord"), std::string::npos);
+  EXPECT_EQ(saved.find("QRV"), std::string::npos);
 }
 
 }  // namespace

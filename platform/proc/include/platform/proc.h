@@ -25,6 +25,20 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 int start_process(const std::string& program, const std::vector<std::string>& args,
                   const std::string& directory, std::string* error);
 
+// What a started child gets besides its arguments: variables set ("NAME=value", replacing one of
+// the same name) or removed from the caller's environment, and descriptors for its standard
+// input, output and error (-1: the caller's).
+struct SpawnOptions {
+  std::vector<std::string> set_environment;
+  std::vector<std::string> unset_environment;
+  int stdin_fd = -1, stdout_fd = -1, stderr_fd = -1;
+};
+int start_process(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& directory, const SpawnOptions& options, std::string* error);
+
+// Asks the child `pid` to end (SIGTERM); false when there is no such child.
+bool terminate_process(int pid);
+
 // Waits for the child `pid` to end and reports its status as run_process does.
 ProcessResult wait_process(int pid);
 

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +30,16 @@ struct SystemRecord {
   std::map<port_t, uint32_t> ports;
   uint32_t details[6] = {};
   bool details_valid = false;
+  // The system's numbers at the remote services, and its QRV connection (0: none).
+  int32_t kelmora_system = 0, kelmora_group = 0;
+  int32_t qrv_system = 0, qrv_group = 0, qrv_connection = 0;
+  bool qrv_created_here = false;
+  bool qrv_ports_fetched = false;
+  // The logon handed out by the Kelmora service.
+  std::u16string login_name, login_password;
+  // The SSH client of the system's tunnel (0: none) and the file its messages go to.
+  int tunnel_pid = 0;
+  int tunnel_messages_fd = -1;
 };
 
 struct SystemGroupRecord {
@@ -39,7 +51,27 @@ struct SystemGroupRecord {
   int32_t qrv_level = -1;
 };
 
+// The logins typed for the two remote services and whether their lists were fetched; kept for
+// the process, emptied by a catalogue reset.
+struct RemoteLogins {
+  std::string kelmora_user, kelmora_password, qrv_user, qrv_password;
+  bool kelmora_fetched = false, qrv_fetched = false;
+};
+
+// The built-in groups that show the systems of the two remote services.
+inline constexpr GUID kKelmoraGroupId = make_guid("EDB95AC4-5AF8-4B39-A829-03E24B24AD1B");
+inline constexpr GUID kQrvGroupId = make_guid("64EBCA70-F764-4E08-AEF3-2604E46E8DBE");
+
 namespace store {
+
+// The remote services' logins (hold the lock while using them).
+RemoteLogins& Logins();
+
+// Stores a record made by the remote-service code under its id (the parent must exist).
+void InsertSystemRecord(const SystemRecord& record);
+void InsertGroupRecord(const SystemGroupRecord& record);
+// The id of the first group for which `match` is true, if any.
+std::optional<GUID> FindGroupIf(const std::function<bool(const SystemGroupRecord&)>& match);
 
 // The catalogue lock (re-entrant); held by callers that use a record reference.
 std::recursive_mutex& Lock();
