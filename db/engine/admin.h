@@ -185,8 +185,9 @@ int recstore__dbm_find_sw_version(netdb::Task& task);
 // only rewrites the SW record's id (promote). 0, or -1 without an SW record.
 int recstore__dbm_set_sw_version(netdb::Task& task);
 int recstore__dbm_promote_sw_version(netdb::Task& task);
-// The start check. Returns 0, or -1 when the management database or a served database's run
-// files could not be recovered (nothing is rebuilt over them then).
+// The start check. Returns 0 with the management database open in its transaction (the
+// instance start goes on in it), or -1 with it closed when the management database or a served
+// database's run files could not be recovered (nothing is rebuilt over them then).
 int recstore__dbm_startup(netdb::Task& task);
 
 // Finds SUPPORTED_DB (1, a) by key and makes it current; 0 or the library's status.
@@ -286,6 +287,9 @@ int recstore__start_instance(int instance, int mode);
 int recstore__pending_action(dbm_supported_db_image& s, netdb::Address s_address, int* action, netdb::Task& task);
 // Opens the served databases of the instance and marks them in use. 0, or -1 when one failed.
 int recstore__open_served_dbs(int instance);
+// The same for the served databases as the last successful instance start left them, without
+// opening the management database again. -1 when there was no such start.
+int recstore__open_started_dbs(int instance);
 // Opens the served database `s` on the slot's task context and writes its in-use marker. 0, or
 // -1 (no marker) when it does not open.
 int recstore__open_db(const dbm_supported_db_image& s, int cache_count, recstore_connection& slot);

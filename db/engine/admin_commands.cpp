@@ -45,7 +45,7 @@ void abandon_instance(int instance) {
 // Starts the instance and opens the served databases; on failure leaves them closed.
 bool start_and_open() {
   if (recstore__start_instance(1, 3) != 0) return false;
-  if (recstore__open_served_dbs(1) == 0) return true;
+  if (recstore__open_started_dbs(1) == 0) return true;
   recstore__close_served_dbs(1);
   return false;
 }

@@ -242,6 +242,8 @@ int recstore__dbm_startup(netdb::Task& task) {
       result = recstore__downgrade_versions(stored, task);
     }
   }
-  recstore__dbm_close(task);
+  // A start that went well keeps the management database open (in its transaction) for the
+  // rest of the instance start: one open and one commit instead of one per step.
+  if (result != 0) recstore__dbm_close(task);
   return result;
 }

@@ -15,6 +15,10 @@ int g_cache_count = 256;
 long g_import_budget = 2000;
 bool g_dump_pending = false;
 std::string g_wait_dir;  // remembered by move_to_wait for clear_wait
+// The served databases' records as the last instance start left them, valid after a start that
+// succeeded.
+std::vector<dbm_supported_db_image> g_started;
+bool g_started_valid = false;
 
 enum Action { kNone = -1, kInitialise = 0, kNewVersion = 1, kCopy = 2, kSelected = 3, kReinstated = 5, kDbm = 6 };
 
@@ -126,6 +130,17 @@ bool unchanged_since_backup(const dbm_supported_db_image& s, netdb::Address vers
   return !files.empty() && recstore__same_file_set(recstore__run_dir(d), dir, files);
 }
 
+// Opens the listed served databases (the management database's own entry is passed over).
+int open_listed(int instance, const std::vector<dbm_supported_db_image>& served) {
+  int result = 0;
+  for (const dbm_supported_db_image& s : served) {
+    int d = db_number(s.db_id);
+    if (d < 0) continue;
+    if (recstore__open_db(s, g_cache_count, recstore__instance(instance)->connections[d]) != 0) result = -1;
+  }
+  return result;
+}
+
 }  // namespace
 
 bool recstore__dump_pending() { return g_dump_pending; }
@@ -186,8 +201,11 @@ int recstore__start_instance(int instance, int /*mode*/) {
   g_cache_count = 256;
   g_import_budget = 2000;
 
+  g_started.clear();
+  g_started_valid = false;
   if (recstore__dbm_startup(dbm) != 0) return -1;
-  if (recstore__dbm_open(dbm) != 0) return -1;
+  // The start check leaves it open; a step that rebuilt it may have closed it.
+  if (!dbm.is_open() && recstore__dbm_open(dbm) != 0) return -1;
 
   int result = 0;
   bool prune = false;
@@ -207,11 +225,24 @@ int recstore__start_instance(int instance, int /*mode*/) {
       break;
     }
   }
+  // The served databases' records as this start leaves them: the open that follows needs no
+  // second look into the management database.
+  if (result == 0) {
+    for (netdb::Address address : list) {
+      dbm_supported_db_image s{};
+      if (dbm.make_current(address) != 0 || dbm.read_record(&s) != 0) {
+        result = -1;
+        break;
+      }
+      g_started.push_back(s);
+    }
+  }
   recstore__dbm_close(dbm);
   if (prune) recstore__prune_sw_versions(dbm);
   // The run copy of the management database is saved even after a failed action, so that the
   // bookkeeping done so far matches the files.
   if (recstore__dbm_release() != 0) result = -1;
+  g_started_valid = result == 0;
   return result;
 }
 
@@ -220,18 +251,25 @@ int recstore__open_served_dbs(int instance) {
   if (recstore__dbm_open(dbm) != 0) return -1;
   std::vector<netdb::Address> list;
   int result = supported_dbs(dbm, instance, &list);
+  std::vector<dbm_supported_db_image> served;
   for (netdb::Address address : list) {
     dbm_supported_db_image s{};
     if (dbm.make_current(address) != 0 || dbm.read_record(&s) != 0) {
       result = -1;
       continue;
     }
-    int d = db_number(s.db_id);
-    if (d < 0) continue;
-    if (recstore__open_db(s, g_cache_count, recstore__instance(instance)->connections[d]) != 0) result = -1;
+    served.push_back(s);
   }
   recstore__dbm_close(dbm);
+  if (open_listed(instance, served) != 0) result = -1;
   // Once clients work on the databases, a dump has something to save.
+  if (result == 0) g_dump_pending = true;
+  return result;
+}
+
+int recstore__open_started_dbs(int instance) {
+  if (!g_started_valid) return -1;
+  int result = open_listed(instance, g_started);
   if (result == 0) g_dump_pending = true;
   return result;
 }
