@@ -121,6 +121,11 @@ bool recstore__same_file(const std::string& a, const std::string& b);
 // True when every named file of `from` holds the same bytes as its namesake in `to`.
 bool recstore__same_file_set(const std::string& from, const std::string& to, const std::vector<std::string>& names);
 
+// The saved copy of the management database: W/db000001/dbm/ (with the closing slash).
+std::string recstore__dbm_saved_dir();
+// Whether "dbmfiles_in_use" is present: the management database was not released at the end of
+// its last use.
+bool recstore__dbm_in_use();
 // Creates "dbmfiles_in_use" in the management database's run directory. Returns 0.
 int recstore__dbm_mark_in_use();
 // Before the management database is used: creates the marker when it is missing (0, or -1 when
@@ -280,8 +285,12 @@ constexpr uint32_t RECSTORE_EVENT_RESTORE_FAILED = 0xC0000102u;
 // ------------------------------------------------------------------------------------------
 
 // Starts instance 1: start check, the pending action of every served database, release of the
-// management database. Returns 0, or -1 when a step failed.
+// management database. Returns 0, or -1 when a step failed. A start that finds the files of the
+// last start that had nothing to do unchanged repeats it without opening the management database.
 int recstore__start_instance(int instance, int mode);
+// True when the last start left the owner record of `instance` in the closed state and the
+// management database has not changed since: a release has nothing to write.
+bool recstore__owner_record_closed(int instance);
 // Decides the action of the served database `s` (at `s_address`) for this start and does its
 // bookkeeping: a new backup, the note reset, the selection used up. 0 or -1.
 int recstore__pending_action(dbm_supported_db_image& s, netdb::Address s_address, int* action, netdb::Task& task);
