@@ -14,6 +14,8 @@
 namespace {
 
 constexpr const char* kMarker = "dbfiles_in_use";
+// An empty file kept beside the marker: the marker is made as a second name of it.
+constexpr const char* kMarkerSource = ".dbfiles_in_use";
 
 int g_cache_count = 256;
 long g_import_budget = 2000;
@@ -259,6 +261,24 @@ bool quiet_start_holds(int instance) {
          g_quiet.sw_version == recstore__sw_version_id() && clean_end() && unchanged(g_quiet.files);
 }
 
+bool create_empty(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// Writes the in-use marker of the run directory `dir`. It is made as a second name of an empty
+// file kept beside it: a new file would take a new inode on every open, which on a busy file
+// system costs as much as the database's open itself.
+void mark_in_use(const std::string& dir) {
+  const std::string marker = dir + kMarker, source = dir + kMarkerSource;
+  if (::link(source.c_str(), marker.c_str()) == 0 || errno == EEXIST) return;
+  if (errno == ENOENT && create_empty(source) && (::link(source.c_str(), marker.c_str()) == 0 || errno == EEXIST))
+    return;
+  create_empty(marker);  // a file system without links
+}
+
 // Opens the listed served databases (the management database's own entry is passed over).
 int open_listed(int instance, const std::vector<dbm_supported_db_image>& served) {
   int result = 0;
@@ -451,8 +471,7 @@ int recstore__open_db(const dbm_supported_db_image& s, int cache_count, recstore
   task.set_tuning(cache_count, 3);
   recstore__install_error_callback(task);
   if (task.open(name, "o") != 0) return -1;
-  int fd = ::open((dir + kMarker).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd >= 0) ::close(fd);
+  mark_in_use(dir);
   return 0;
 }
 
