@@ -235,7 +235,10 @@ class RatioReporter : public TimesReporter {
 
 int trace_one(const std::string& target) {
   Served& s = served();
-  s.get(target);  // the first request of the process starts the routines
+  // The first request of the process starts the routines and backs up what the set-up wrote;
+  // the second finds nothing to do at the start, which the requests after it repeat.
+  s.get(target);
+  s.get(target);
   std::fprintf(stderr, "-- begin\n");
   int status = s.get(target).status;
   std::fprintf(stderr, "-- end\n");
