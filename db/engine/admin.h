@@ -166,6 +166,10 @@ void recstore__install_error_callback(netdb::Task& task);
 bool recstore__db_damaged();
 void recstore__set_db_damaged(bool damaged);
 
+// Counts a use of the management database: its open, or the recovery of its files; and how many
+// there were since the process started.
+void recstore__count_dbm_use();
+uint64_t recstore__dbm_use_count();
 // Opens the management database from its run directory and begins the transaction that
 // recstore__dbm_close commits. Returns the library's status.
 int recstore__dbm_open(netdb::Task& task);

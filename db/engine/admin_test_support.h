@@ -25,6 +25,3 @@ void recstore__reset_admin_for_tests();
 
 // Forgets what earlier instance starts left for the next start and close to reuse.
 void recstore__forget_starts();
-
-// How many times the management database was opened since the process started.
-uint64_t recstore__dbm_open_count();

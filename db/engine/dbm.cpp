@@ -58,13 +58,14 @@ bool recstore__db_damaged() { return g_damaged; }
 void recstore__set_db_damaged(bool damaged) { g_damaged = damaged; }
 
 namespace {
-uint64_t g_dbm_opens = 0;
+uint64_t g_dbm_uses = 0;
 }  // namespace
 
-uint64_t recstore__dbm_open_count() { return g_dbm_opens; }
+uint64_t recstore__dbm_use_count() { return g_dbm_uses; }
+void recstore__count_dbm_use() { ++g_dbm_uses; }
 
 int recstore__dbm_open(netdb::Task& task) {
-  ++g_dbm_opens;
+  recstore__count_dbm_use();
   if (task.is_open()) task.close();
   const std::string dir = recstore__make_run_path("dbm", "run");
   task.set_dictionary_dir(dir);

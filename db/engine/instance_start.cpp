@@ -125,11 +125,14 @@ std::vector<std::string> g_compared;
 
 // The owner record as the last start left it: whether it holds the closed state (no owner), and
 // the management database's files then. While they are unchanged, the close has nothing to write.
+// While this process has not used the management database since (and holds the working path's
+// lock), they are unchanged without a look.
 struct OwnerRecord {
   bool closed = false;
   std::string working_path;
   int instance = 0;
   FileStates files;
+  uint64_t dbm_uses = 0;
 };
 OwnerRecord g_owner;
 
@@ -355,6 +358,8 @@ int recstore__start_instance(int instance, int /*mode*/) {
   if (quiet_start_holds(instance)) {
     g_started = g_quiet.served;
     g_started_valid = true;
+    // The quiet start's files are the owner record's (both were taken at its end).
+    g_owner.dbm_uses = recstore__dbm_use_count();
     return 0;
   }
   g_quiet = QuietStart{};
@@ -406,7 +411,8 @@ int recstore__start_instance(int instance, int /*mode*/) {
   g_started_valid = result == 0;
   if (result != 0) return result;
   const std::vector<std::string> dbm_files = dbm_paths();
-  g_owner = OwnerRecord{closed_owner, recstore__working_path(), instance, states_of(dbm_files)};
+  g_owner = OwnerRecord{closed_owner, recstore__working_path(), instance, states_of(dbm_files),
+                        recstore__dbm_use_count()};
   // Nothing written (no commit) on a tree that ended cleanly: the next start may repeat this one
   // while its files stay as they are.
   if (clean && !prune && netdb::commits_made() == commits) {
@@ -418,8 +424,9 @@ int recstore__start_instance(int instance, int /*mode*/) {
 }
 
 bool recstore__owner_record_closed(int instance) {
-  return g_owner.closed && g_owner.instance == instance && g_owner.working_path == recstore__working_path() &&
-         unchanged(g_owner.files);
+  if (!g_owner.closed || g_owner.instance != instance || g_owner.working_path != recstore__working_path())
+    return false;
+  return g_owner.dbm_uses == recstore__dbm_use_count() || unchanged(g_owner.files);
 }
 
 void recstore__forget_starts() {

@@ -256,6 +256,7 @@ int recstore__dbm_mark_in_use() {
 }
 
 int recstore__dbm_check_in_use() {
+  recstore__count_dbm_use();
   if (recstore__file_exists(dbm_marker()) != 0) return create_empty_file(dbm_marker()) ? 0 : -1;
   // Not released at the end of its last use: the saved copy is the last consistent state.
   return recstore__copy_file_set(dbm_saved_dir(), recstore__run_dir(0), recstore__db_files(0));

@@ -428,11 +428,11 @@ TEST_F(Admin, AStartThatFoundNothingToDoIsRepeatedUntilItsFilesChange) {
   ASSERT_EQ(add_record(7), 0);
   ASSERT_EQ(close_engine(), 0u);
   settle();
-  uint64_t opens = recstore__dbm_open_count();
+  uint64_t opens = recstore__dbm_use_count();
   ASSERT_EQ(open_engine(w_), 0u);
   EXPECT_TRUE(has_record(7));
   ASSERT_EQ(close_engine(), 0u);
-  EXPECT_EQ(recstore__dbm_open_count(), opens) << "an unchanged tree needs no management database";
+  EXPECT_EQ(recstore__dbm_use_count(), opens) << "an unchanged tree needs no management database";
 
   struct Case {
     const char* what;
@@ -477,11 +477,11 @@ TEST_F(Admin, AStartThatFoundNothingToDoIsRepeatedUntilItsFilesChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.change();
-    opens = recstore__dbm_open_count();
+    opens = recstore__dbm_use_count();
     ASSERT_EQ(open_engine(w_), 0u);
     EXPECT_TRUE(has_record(7));
     ASSERT_EQ(close_engine(), 0u);
-    EXPECT_GT(recstore__dbm_open_count(), opens);
+    EXPECT_GT(recstore__dbm_use_count(), opens);
     c.check();
     settle();
   }
