@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,20 +25,27 @@ inline bool bench_initialize(int* argc, char** argv, bool* smoke) {
 }
 
 // A console report that also keeps each benchmark's real time per iteration in seconds, by name
-// without its arguments, for a summary printed at the end (Finalize of a derived reporter).
+// without its arguments, for a summary printed at the end (Finalize of a derived reporter). With
+// repetitions (--benchmark_repetitions, best with --benchmark_enable_random_interleaving on a busy
+// machine) the median of the repetitions is kept.
 class TimesReporter : public benchmark::ConsoleReporter {
  public:
   TimesReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred) {
-        std::string name = r.benchmark_name();
-        times_[name.substr(0, name.find('/'))] =
-            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      }
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type == Run::RT_Aggregate && !median) continue;
+      std::string name = r.run_name.function_name;
+      name = name.substr(0, name.find('/'));
+      if (!median && medians_.count(name)) continue;
+      if (median) medians_.insert(name);
+      times_[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    }
   }
 
  protected:
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };

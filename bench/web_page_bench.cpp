@@ -2,13 +2,15 @@
 // list, the terminal overview, the phone book and the ACD groups) requested over a socket as the
 // administrator, each against a static file of the same server (the floor of one request), and
 // the database's open and close that every page request adds (the floor of a request that calls
-// a routine). The ratios are printed at the end.
+// a routine). The ratios are printed at the end, of the real time and of the process's CPU time
+// per request (all threads: the client's, the server's and the request's).
 //
 //   web_page_bench [--smoke] [--trace-one <path>] [benchmark options]
 //     --smoke      a quick check that it still runs
 //     --trace-one  requests <path> once between two marker lines on stderr ("-- begin" and
 //                  "-- end"), for counting what one request does under strace, and ends
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -127,14 +130,31 @@ void guarded(benchmark::State& state, F body) {
   }
 }
 
+double process_cpu_seconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time of the whole process (client, server and the request's thread) per request, in
+// milliseconds: the work a request costs, which a busy machine does not stretch as it stretches
+// the real time.
+void count_process_cpu(benchmark::State& state, double start) {
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter((process_cpu_seconds() - start) * 1e3, benchmark::Counter::kAvgIterations);
+}
+
 void page(benchmark::State& state, const std::string& target) {
   guarded(state, [&] {
     Served& s = served();
+    const double start = process_cpu_seconds();
     for (auto _ : state) {
       auto r = s.get(target);
       if (r.status != 200) throw std::runtime_error(target + " answered " + std::to_string(r.status));
       benchmark::DoNotOptimize(r.body.data());
     }
+    count_process_cpu(state, start);
   });
 }
 
@@ -154,10 +174,12 @@ void BM_StaticFile(benchmark::State& state) { page(state, "/css/bench.css"); }
 void BM_DatabaseOpenClose(benchmark::State& state) {
   guarded(state, [&] {
     web::RequestDatabase& db = served().program->database();
+    const double start = process_cpu_seconds();
     for (auto _ : state) {
       if (!db.open()) throw std::runtime_error("the database cannot be opened");
       db.end_request();
     }
+    count_process_cpu(state, start);
   });
 }
 
@@ -173,25 +195,50 @@ BENCHMARK(BM_DatabaseOpenClose)->Unit(benchmark::kMillisecond)->UseRealTime();
 // and close, after the usual report.
 class RatioReporter : public TimesReporter {
  public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    TimesReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type == Run::RT_Aggregate && !median) continue;
+      auto c = r.counters.find("process_cpu_ms");
+      if (c == r.counters.end()) continue;
+      const std::string name = r.run_name.function_name;
+      if (!median && cpu_medians_.count(name)) continue;
+      if (median) cpu_medians_.insert(name);
+      cpu_[name] = c->second.value;
+    }
+  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    auto file = times_.find("BM_StaticFile"), db = times_.find("BM_DatabaseOpenClose");
-    if (file == times_.end() || file->second <= 0) return;
-    const double with_db = file->second + (db == times_.end() ? 0 : db->second);
-    std::printf("\nratio to the static file (%.3f ms) and to it with the database open and close (%.3f ms):\n",
-                file->second * 1e3, with_db * 1e3);
+    print("real time", times_, 1e3);
+    print("process CPU time", cpu_, 1.0);
+  }
+
+ private:
+  static void print(const char* what, const std::map<std::string, double>& figures, double to_ms) {
+    auto file = figures.find("BM_StaticFile"), db = figures.find("BM_DatabaseOpenClose");
+    if (file == figures.end() || file->second <= 0) return;
+    const double with_db = file->second + (db == figures.end() ? 0 : db->second);
+    std::printf("\n%s: ratio to the static file (%.3f ms) and to it with the database open and close (%.3f ms):\n",
+                what, file->second * to_ms, with_db * to_ms);
     for (const char* name : {"BM_Portal", "BM_UserList", "BM_TerminalOverview", "BM_PhoneBook", "BM_AcdGroups"}) {
-      auto it = times_.find(name);
-      if (it == times_.end()) continue;
-      std::printf("  %-18s %8.3f ms  ratio %6.2f  with the database %5.2f\n", name + 3, it->second * 1e3,
+      auto it = figures.find(name);
+      if (it == figures.end()) continue;
+      std::printf("  %-18s %8.3f ms  ratio %6.2f  with the database %5.2f\n", name + 3, it->second * to_ms,
                   it->second / file->second, it->second / with_db);
     }
   }
+  std::map<std::string, double> cpu_;
+  std::set<std::string> cpu_medians_;
 };
 
 int trace_one(const std::string& target) {
   Served& s = served();
-  s.get(target);  // the first request of the process starts the routines
+  // The first request of the process starts the routines and backs up what the set-up wrote;
+  // the second finds nothing to do at the start, which the requests after it repeat.
+  s.get(target);
+  s.get(target);
   std::fprintf(stderr, "-- begin\n");
   int status = s.get(target).status;
   std::fprintf(stderr, "-- end\n");

@@ -121,6 +121,11 @@ bool recstore__same_file(const std::string& a, const std::string& b);
 // True when every named file of `from` holds the same bytes as its namesake in `to`.
 bool recstore__same_file_set(const std::string& from, const std::string& to, const std::vector<std::string>& names);
 
+// The saved copy of the management database: W/db000001/dbm/ (with the closing slash).
+std::string recstore__dbm_saved_dir();
+// Whether "dbmfiles_in_use" is present: the management database was not released at the end of
+// its last use.
+bool recstore__dbm_in_use();
 // Creates "dbmfiles_in_use" in the management database's run directory. Returns 0.
 int recstore__dbm_mark_in_use();
 // Before the management database is used: creates the marker when it is missing (0, or -1 when
@@ -161,6 +166,10 @@ void recstore__install_error_callback(netdb::Task& task);
 bool recstore__db_damaged();
 void recstore__set_db_damaged(bool damaged);
 
+// Counts a use of the management database: its open, or the recovery of its files; and how many
+// there were since the process started.
+void recstore__count_dbm_use();
+uint64_t recstore__dbm_use_count();
 // Opens the management database from its run directory and begins the transaction that
 // recstore__dbm_close commits. Returns the library's status.
 int recstore__dbm_open(netdb::Task& task);
@@ -185,8 +194,9 @@ int recstore__dbm_find_sw_version(netdb::Task& task);
 // only rewrites the SW record's id (promote). 0, or -1 without an SW record.
 int recstore__dbm_set_sw_version(netdb::Task& task);
 int recstore__dbm_promote_sw_version(netdb::Task& task);
-// The start check. Returns 0, or -1 when the management database or a served database's run
-// files could not be recovered (nothing is rebuilt over them then).
+// The start check. Returns 0 with the management database open in its transaction (the
+// instance start goes on in it), or -1 with it closed when the management database or a served
+// database's run files could not be recovered (nothing is rebuilt over them then).
 int recstore__dbm_startup(netdb::Task& task);
 
 // Finds SUPPORTED_DB (1, a) by key and makes it current; 0 or the library's status.
@@ -279,13 +289,20 @@ constexpr uint32_t RECSTORE_EVENT_RESTORE_FAILED = 0xC0000102u;
 // ------------------------------------------------------------------------------------------
 
 // Starts instance 1: start check, the pending action of every served database, release of the
-// management database. Returns 0, or -1 when a step failed.
+// management database. Returns 0, or -1 when a step failed. A start that finds the files of the
+// last start that had nothing to do unchanged repeats it without opening the management database.
 int recstore__start_instance(int instance, int mode);
+// True when the last start left the owner record of `instance` in the closed state and the
+// management database has not changed since: a release has nothing to write.
+bool recstore__owner_record_closed(int instance);
 // Decides the action of the served database `s` (at `s_address`) for this start and does its
 // bookkeeping: a new backup, the note reset, the selection used up. 0 or -1.
 int recstore__pending_action(dbm_supported_db_image& s, netdb::Address s_address, int* action, netdb::Task& task);
 // Opens the served databases of the instance and marks them in use. 0, or -1 when one failed.
 int recstore__open_served_dbs(int instance);
+// The same for the served databases as the last successful instance start left them, without
+// opening the management database again. -1 when there was no such start.
+int recstore__open_started_dbs(int instance);
 // Opens the served database `s` on the slot's task context and writes its in-use marker. 0, or
 // -1 (no marker) when it does not open.
 int recstore__open_db(const dbm_supported_db_image& s, int cache_count, recstore_connection& slot);

@@ -45,7 +45,7 @@ void abandon_instance(int instance) {
 // Starts the instance and opens the served databases; on failure leaves them closed.
 bool start_and_open() {
   if (recstore__start_instance(1, 3) != 0) return false;
-  if (recstore__open_served_dbs(1) == 0) return true;
+  if (recstore__open_started_dbs(1) == 0) return true;
   recstore__close_served_dbs(1);
   return false;
 }
@@ -66,6 +66,8 @@ void recstore__claim_instance(int instance, const dbv_client_t& client) {
 
 int recstore__release_instance(int instance, netdb::Task& task) {
   abandon_instance(instance);
+  // The record holds the closed state already: nothing to open, nothing to write.
+  if (recstore__owner_record_closed(instance)) return 0;
   if (recstore__dbm_open(task) == 0) recstore__store_owner(instance, task);
   recstore__dbm_close(task);
   return 0;
@@ -281,6 +283,7 @@ recstore_handler recstore__admin_handler(uint32_t command) {
 void recstore__reset_admin_for_tests() {
   recstore__unlock_working_path();
   recstore__close_admin_tasks();
+  recstore__forget_starts();
   recstore__set_dump_pending(false);
   recstore__set_db_damaged(false);
   recstore__set_sw_version_for_tests(0);

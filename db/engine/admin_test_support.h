@@ -22,3 +22,6 @@ void recstore__close_admin_tasks();
 
 // Returns the administration's module-wide state (lock, tasks, marks) to its state after loading.
 void recstore__reset_admin_for_tests();
+
+// Forgets what earlier instance starts left for the next start and close to reuse.
+void recstore__forget_starts();

@@ -57,7 +57,15 @@ void recstore__install_error_callback(netdb::Task& task) {
 bool recstore__db_damaged() { return g_damaged; }
 void recstore__set_db_damaged(bool damaged) { g_damaged = damaged; }
 
+namespace {
+uint64_t g_dbm_uses = 0;
+}  // namespace
+
+uint64_t recstore__dbm_use_count() { return g_dbm_uses; }
+void recstore__count_dbm_use() { ++g_dbm_uses; }
+
 int recstore__dbm_open(netdb::Task& task) {
+  recstore__count_dbm_use();
   if (task.is_open()) task.close();
   const std::string dir = recstore__make_run_path("dbm", "run");
   task.set_dictionary_dir(dir);
@@ -242,6 +250,8 @@ int recstore__dbm_startup(netdb::Task& task) {
       result = recstore__downgrade_versions(stored, task);
     }
   }
-  recstore__dbm_close(task);
+  // A start that went well keeps the management database open (in its transaction) for the
+  // rest of the instance start: one open and one commit instead of one per step.
+  if (result != 0) recstore__dbm_close(task);
   return result;
 }

@@ -1,20 +1,140 @@
 // The instance start with the pending action of every served database, and the opening and
 // closing of the served databases with their in-use markers.
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "admin.h"
+#include "admin_test_support.h"
 #include "handlers.h"
 
 namespace {
 
 constexpr const char* kMarker = "dbfiles_in_use";
+// An empty file kept beside the marker: the marker is made as a second name of it.
+constexpr const char* kMarkerSource = ".dbfiles_in_use";
 
 int g_cache_count = 256;
 long g_import_budget = 2000;
 bool g_dump_pending = false;
 std::string g_wait_dir;  // remembered by move_to_wait for clear_wait
+// The served databases' records as the last instance start left them, valid after a start that
+// succeeded.
+std::vector<dbm_supported_db_image> g_started;
+bool g_started_valid = false;
+
+// The state of a file as far as a later start needs to tell whether it changed: which file it
+// is, its size and times, a rollback journal beside it, and for a database file the change
+// counter that every commit raises (the times alone can miss a write within one clock tick).
+struct FileState {
+  bool known = false;  // false when it could not be looked at: equal to nothing
+  bool exists = false;
+  bool journal = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modified = 0, changed = 0;  // nanoseconds
+  uint32_t counter = 0;
+
+  bool operator==(const FileState& o) const {
+    return known && o.known && exists == o.exists && journal == o.journal && device == o.device &&
+           inode == o.inode && size == o.size && modified == o.modified && changed == o.changed &&
+           counter == o.counter;
+  }
+};
+
+long long nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+FileState state_of(const std::string& path) {
+  FileState f;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    f.known = errno == ENOENT;
+  } else {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      f.known = f.exists = true;
+      f.device = st.st_dev;
+      f.inode = st.st_ino;
+      f.size = st.st_size;
+      f.modified = nanoseconds(st.st_mtim);
+      f.changed = nanoseconds(st.st_ctim);
+      // The database header: its change counter (bytes 24-27) is raised by every commit.
+      unsigned char head[100];
+      if (::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+          std::memcmp(head, "SQLite format 3", 16) == 0)
+        std::memcpy(&f.counter, head + 24, sizeof f.counter);
+    }
+    ::close(fd);
+  }
+  f.journal = ::access((path + "-journal").c_str(), F_OK) == 0;
+  return f;
+}
+
+using FileStates = std::vector<std::pair<std::string, FileState>>;
+
+FileStates states_of(const std::vector<std::string>& paths) {
+  FileStates out;
+  for (const std::string& path : paths) out.emplace_back(path, state_of(path));
+  return out;
+}
+
+bool unchanged(const FileStates& states) {
+  for (const auto& [path, state] : states)
+    if (!(state_of(path) == state)) return false;
+  return !states.empty();
+}
+
+// The management database's files: its run files with the dictionary, and its saved copy.
+std::vector<std::string> dbm_paths() {
+  std::vector<std::string> paths{recstore__run_dir(0) + "dbm.dbd"};
+  for (const std::string& name : recstore__db_files(0)) {
+    paths.push_back(recstore__run_dir(0) + name);
+    paths.push_back(recstore__dbm_saved_dir() + name);
+  }
+  return paths;
+}
+
+// No marker tells of an unclean end: neither the management database's nor a served one's.
+bool clean_end() {
+  if (recstore__dbm_in_use()) return false;
+  for (int a = 1; a < RECSTORE_DATABASES; ++a)
+    if (recstore__file_exists(recstore__run_dir(a) + kMarker) == 0) return false;
+  return true;
+}
+
+// What the last start that found nothing to do looked at. While none of these files changed and
+// no marker tells of an unclean end, the next start would find nothing to do again: it takes the
+// served databases' records from here and leaves the management database closed. The working
+// path's lock keeps other processes out while an instance is open; a process that worked on
+// the tree in between changed one of these files if it changed anything that a start reads.
+struct QuietStart {
+  bool valid = false;
+  std::string working_path;
+  int instance = 0;
+  uint32_t sw_version = 0;
+  FileStates files;
+  std::vector<dbm_supported_db_image> served;
+};
+QuietStart g_quiet;
+// The files that the running start found equal to their newest backups.
+std::vector<std::string> g_compared;
+
+// The owner record as the last start left it: whether it holds the closed state (no owner), and
+// the management database's files then. While they are unchanged, the close has nothing to write.
+// While this process has not used the management database since (and holds the working path's
+// lock), they are unchanged without a look.
+struct OwnerRecord {
+  bool closed = false;
+  std::string working_path;
+  int instance = 0;
+  FileStates files;
+  uint64_t dbm_uses = 0;
+};
+OwnerRecord g_owner;
 
 enum Action { kNone = -1, kInitialise = 0, kNewVersion = 1, kCopy = 2, kSelected = 3, kReinstated = 5, kDbm = 6 };
 
@@ -123,7 +243,54 @@ bool unchanged_since_backup(const dbm_supported_db_image& s, netdb::Address vers
   const std::vector<std::string> files = recstore__version_files(version, task);
   const std::string dir =
       recstore__version_dir(text_of(v.version).c_str(), text_of(v.db_path).c_str()) + text_of(newest.backup_path) + "/";
-  return !files.empty() && recstore__same_file_set(recstore__run_dir(d), dir, files);
+  if (files.empty() || !recstore__same_file_set(recstore__run_dir(d), dir, files)) return false;
+  for (const std::string& name : files) {
+    g_compared.push_back(recstore__run_dir(d) + name);
+    g_compared.push_back(dir + name);
+  }
+  return true;
+}
+
+// Whether the owner record of `instance` holds the closed state; the management database open.
+bool owner_closed(netdb::Task& dbm, int instance) {
+  dbm_pair_key key{instance, 0};
+  dbm_supported_db_image s{};
+  return dbm.key_find(DBM__C00201_SUPPORTED_DB, &key) == 0 && dbm.read_record(&s) == 0 && s.win32proc == 0 &&
+         s.opened == 0;
+}
+
+bool quiet_start_holds(int instance) {
+  return g_quiet.valid && g_quiet.instance == instance && g_quiet.working_path == recstore__working_path() &&
+         g_quiet.sw_version == recstore__sw_version_id() && clean_end() && unchanged(g_quiet.files);
+}
+
+bool create_empty(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// Writes the in-use marker of the run directory `dir`. It is made as a second name of an empty
+// file kept beside it: a new file would take a new inode on every open, which on a busy file
+// system costs as much as the database's open itself.
+void mark_in_use(const std::string& dir) {
+  const std::string marker = dir + kMarker, source = dir + kMarkerSource;
+  if (::link(source.c_str(), marker.c_str()) == 0 || errno == EEXIST) return;
+  if (errno == ENOENT && create_empty(source) && (::link(source.c_str(), marker.c_str()) == 0 || errno == EEXIST))
+    return;
+  create_empty(marker);  // a file system without links
+}
+
+// Opens the listed served databases (the management database's own entry is passed over).
+int open_listed(int instance, const std::vector<dbm_supported_db_image>& served) {
+  int result = 0;
+  for (const dbm_supported_db_image& s : served) {
+    int d = db_number(s.db_id);
+    if (d < 0) continue;
+    if (recstore__open_db(s, g_cache_count, recstore__instance(instance)->connections[d]) != 0) result = -1;
+  }
+  return result;
 }
 
 }  // namespace
@@ -186,8 +353,24 @@ int recstore__start_instance(int instance, int /*mode*/) {
   g_cache_count = 256;
   g_import_budget = 2000;
 
+  g_started.clear();
+  g_started_valid = false;
+  if (quiet_start_holds(instance)) {
+    g_started = g_quiet.served;
+    g_started_valid = true;
+    // The quiet start's files are the owner record's (both were taken at its end).
+    g_owner.dbm_uses = recstore__dbm_use_count();
+    return 0;
+  }
+  g_quiet = QuietStart{};
+  g_owner = OwnerRecord{};
+  g_compared.clear();
+  const bool clean = recstore__file_exists(recstore__run_dir(0) + "dbm.dbd") == 0 && clean_end();
+  const uint64_t commits = netdb::commits_made();
+
   if (recstore__dbm_startup(dbm) != 0) return -1;
-  if (recstore__dbm_open(dbm) != 0) return -1;
+  // The start check leaves it open; a step that rebuilt it may have closed it.
+  if (!dbm.is_open() && recstore__dbm_open(dbm) != 0) return -1;
 
   int result = 0;
   bool prune = false;
@@ -207,12 +390,51 @@ int recstore__start_instance(int instance, int /*mode*/) {
       break;
     }
   }
+  // The served databases' records as this start leaves them: the open that follows needs no
+  // second look into the management database.
+  if (result == 0) {
+    for (netdb::Address address : list) {
+      dbm_supported_db_image s{};
+      if (dbm.make_current(address) != 0 || dbm.read_record(&s) != 0) {
+        result = -1;
+        break;
+      }
+      g_started.push_back(s);
+    }
+  }
+  const bool closed_owner = result == 0 && owner_closed(dbm, instance);
   recstore__dbm_close(dbm);
   if (prune) recstore__prune_sw_versions(dbm);
   // The run copy of the management database is saved even after a failed action, so that the
   // bookkeeping done so far matches the files.
   if (recstore__dbm_release() != 0) result = -1;
+  g_started_valid = result == 0;
+  if (result != 0) return result;
+  const std::vector<std::string> dbm_files = dbm_paths();
+  g_owner = OwnerRecord{closed_owner, recstore__working_path(), instance, states_of(dbm_files),
+                        recstore__dbm_use_count()};
+  // Nothing written (no commit) on a tree that ended cleanly: the next start may repeat this one
+  // while its files stay as they are.
+  if (clean && !prune && netdb::commits_made() == commits) {
+    std::vector<std::string> files = dbm_files;
+    files.insert(files.end(), g_compared.begin(), g_compared.end());
+    g_quiet = QuietStart{true, recstore__working_path(), instance, recstore__sw_version_id(), states_of(files), g_started};
+  }
   return result;
+}
+
+bool recstore__owner_record_closed(int instance) {
+  if (!g_owner.closed || g_owner.instance != instance || g_owner.working_path != recstore__working_path())
+    return false;
+  return g_owner.dbm_uses == recstore__dbm_use_count() || unchanged(g_owner.files);
+}
+
+void recstore__forget_starts() {
+  g_quiet = QuietStart{};
+  g_owner = OwnerRecord{};
+  g_started.clear();
+  g_started_valid = false;
+  g_compared.clear();
 }
 
 int recstore__open_served_dbs(int instance) {
@@ -220,18 +442,25 @@ int recstore__open_served_dbs(int instance) {
   if (recstore__dbm_open(dbm) != 0) return -1;
   std::vector<netdb::Address> list;
   int result = supported_dbs(dbm, instance, &list);
+  std::vector<dbm_supported_db_image> served;
   for (netdb::Address address : list) {
     dbm_supported_db_image s{};
     if (dbm.make_current(address) != 0 || dbm.read_record(&s) != 0) {
       result = -1;
       continue;
     }
-    int d = db_number(s.db_id);
-    if (d < 0) continue;
-    if (recstore__open_db(s, g_cache_count, recstore__instance(instance)->connections[d]) != 0) result = -1;
+    served.push_back(s);
   }
   recstore__dbm_close(dbm);
+  if (open_listed(instance, served) != 0) result = -1;
   // Once clients work on the databases, a dump has something to save.
+  if (result == 0) g_dump_pending = true;
+  return result;
+}
+
+int recstore__open_started_dbs(int instance) {
+  if (!g_started_valid) return -1;
+  int result = open_listed(instance, g_started);
   if (result == 0) g_dump_pending = true;
   return result;
 }
@@ -249,8 +478,7 @@ int recstore__open_db(const dbm_supported_db_image& s, int cache_count, recstore
   task.set_tuning(cache_count, 3);
   recstore__install_error_callback(task);
   if (task.open(name, "o") != 0) return -1;
-  int fd = ::open((dir + kMarker).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd >= 0) ::close(fd);
+  mark_in_use(dir);
   return 0;
 }
 

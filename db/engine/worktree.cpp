@@ -233,9 +233,7 @@ int recstore__copy_file_set(const std::string& from, const std::string& to, cons
 namespace {
 
 std::string dbm_marker() { return recstore__run_dir(0) + kDbmMarker; }
-std::string dbm_saved_dir() {
-  return W() + "/" + recstore__db_version_name(0) + recstore__db_path(0) + "/";
-}
+std::string dbm_saved_dir() { return recstore__dbm_saved_dir(); }
 
 bool create_empty_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -246,12 +244,19 @@ bool create_empty_file(const std::string& path) {
 
 }  // namespace
 
+std::string recstore__dbm_saved_dir() {
+  return W() + "/" + recstore__db_version_name(0) + recstore__db_path(0) + "/";
+}
+
+bool recstore__dbm_in_use() { return recstore__file_exists(dbm_marker()) == 0; }
+
 int recstore__dbm_mark_in_use() {
   create_empty_file(dbm_marker());
   return 0;
 }
 
 int recstore__dbm_check_in_use() {
+  recstore__count_dbm_use();
   if (recstore__file_exists(dbm_marker()) != 0) return create_empty_file(dbm_marker()) ? 0 : -1;
   // Not released at the end of its last use: the saved copy is the last consistent state.
   return recstore__copy_file_set(dbm_saved_dir(), recstore__run_dir(0), recstore__db_files(0));

@@ -7,6 +7,7 @@
 // the post processor (form fields into the variables, file parts to the upload sink); the last
 // call runs the handler chain and queues the answer. The completion callback frees the Request.
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -371,6 +372,11 @@ int Server::open(const ServerSettings& settings, std::string* message) {
 
   // Each connection is read and written on a thread of its own, so that a slow client or a long
   // upload holds up nobody; the handlers still run one at a time (serial.h).
+  // Such a thread ends with its request, and the memory it freed would go back to the system at
+  // once, to be faulted in again by the next request's thread: the heap keeps up to 64 MiB of
+  // free memory instead (the figure that a request's database open and page need many times
+  // over).
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
   daemon_ = MHD_start_daemon(
       MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG |
           (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0),

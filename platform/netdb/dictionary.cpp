@@ -209,7 +209,7 @@ bool identity_of(const std::string& path, FileIdentity* id) {
 // database at every open and close) parses its unchanged dictionary once.
 struct ParsedDictionary {
   FileIdentity identity;
-  Dictionary dictionary;
+  std::shared_ptr<const Dictionary> dictionary;
 };
 std::mutex g_parsed_mutex;
 std::map<std::string, ParsedDictionary>& parsed_dictionaries() {
@@ -224,24 +224,30 @@ bool read_dictionary_file(const std::string& path, Dictionary* out, std::string*
 
 void set_dictionary_read_counter_for_tests(DictionaryReadCounter counter) { g_read_counter = counter; }
 
-bool load_dictionary(const std::string& path, Dictionary* out, std::string* error) {
+std::shared_ptr<const Dictionary> load_shared_dictionary(const std::string& path, std::string* error) {
   FileIdentity before;
   const bool known = identity_of(path, &before);
   if (known) {
     std::lock_guard<std::mutex> lock(g_parsed_mutex);
     auto it = parsed_dictionaries().find(path);
-    if (it != parsed_dictionaries().end() && it->second.identity == before) {
-      *out = it->second.dictionary;
-      return true;
-    }
+    if (it != parsed_dictionaries().end() && it->second.identity == before) return it->second.dictionary;
   }
-  if (!read_dictionary_file(path, out, error)) return false;
+  auto read = std::make_shared<Dictionary>();
+  if (!read_dictionary_file(path, read.get(), error)) return nullptr;
+  std::shared_ptr<const Dictionary> parsed = std::move(read);
   // Kept only when the file did not change while it was read.
   FileIdentity after;
   if (known && identity_of(path, &after) && after == before) {
     std::lock_guard<std::mutex> lock(g_parsed_mutex);
-    parsed_dictionaries()[path] = ParsedDictionary{before, *out};
+    parsed_dictionaries()[path] = ParsedDictionary{before, parsed};
   }
+  return parsed;
+}
+
+bool load_dictionary(const std::string& path, Dictionary* out, std::string* error) {
+  std::shared_ptr<const Dictionary> parsed = load_shared_dictionary(path, error);
+  if (!parsed) return false;
+  *out = *parsed;
   return true;
 }
 

@@ -35,11 +35,18 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include "key_codec.h"
 
 namespace netdb {
 namespace {
+
+// The dictionary of a task that has none open.
+const std::shared_ptr<const Dictionary>& empty_dictionary() {
+  static const std::shared_ptr<const Dictionary> empty = std::make_shared<const Dictionary>();
+  return empty;
+}
 
 using detail::Component;
 
@@ -290,7 +297,8 @@ struct Task::Impl {
 
   sqlite3* db = nullptr;
   int lock_fd = -1;  // holds the exclusive-open lock
-  Dictionary dict;
+  // Shared with every task that opened the same unchanged dictionary file; never null.
+  std::shared_ptr<const Dictionary> dict = empty_dictionary();
   size_t store = 0;  // index of the store in the dictionary's file table
   std::vector<RecordInfo> records;
   std::vector<FieldInfo> fields;
@@ -550,9 +558,9 @@ struct Task::Impl {
   int field_of(int field, int* index) const {
     if (field < 0) return S_INVFIELD;
     int r = field / kFieldsPerRecord, p = field % kFieldsPerRecord;
-    if (r >= static_cast<int>(records.size()) || p >= dict.records[r].field_count)
+    if (r >= static_cast<int>(records.size()) || p >= dict->records[r].field_count)
       return S_INVFIELD;
-    *index = dict.records[r].first_field + p;
+    *index = dict->records[r].first_field + p;
     return S_OKAY;
   }
   int set_of(int set, int* index) const {
@@ -1313,7 +1321,7 @@ struct Task::Impl {
 
 // Derives the lookup tables from the dictionary and checks that it is consistent.
 int Task::Impl::build_tables(std::string* why) {
-  const Dictionary& d = dict;
+  const Dictionary& d = *dict;
   auto bad = [&](const std::string& t) {
     *why = t;
     return S_BADDICT;
@@ -1472,7 +1480,7 @@ int Task::Impl::write_companion(size_t i, const std::string& path) {
   std::string error;
   // Both markers in one transaction: one sync.
   std::string sql = "PRAGMA journal_mode=OFF; BEGIN; PRAGMA application_id=" + std::to_string(kApplicationId) +
-                    "; PRAGMA user_version=" + std::to_string(marker_version(kLayoutVersion, dict.files[i].kind)) +
+                    "; PRAGMA user_version=" + std::to_string(marker_version(kLayoutVersion, dict->files[i].kind)) +
                     "; COMMIT;";
   int rc = exec_on_file(temp, sql, &error);
   if (rc == SQLITE_OK && ::rename(temp.c_str(), path.c_str()) != 0) {
@@ -1538,7 +1546,7 @@ int Task::Impl::settle_journal(const std::string& path) {
 // a file that is not the data file of such a database. *old_layout tells that it still has the
 // earlier layout.
 int Task::Impl::prepare_store(bool* old_layout) {
-  std::string what = "file " + dict.files[store].name;
+  std::string what = "file " + dict->files[store].name;
   // DELETE journal: the database stays exactly its listed files. A returned write is in the
   // kernel's hands, so a killed process loses nothing at any sync level; FULL syncs the journal
   // before the file is changed, so that a power loss cannot damage a file either (the journal's
@@ -1630,7 +1638,7 @@ int Task::Impl::migrate(const std::vector<std::string>& paths) {
     sql += "CREATE TABLE dkey(field INTEGER NOT NULL, kval BLOB NOT NULL, addr INTEGER NOT NULL,"
            " PRIMARY KEY(field, kval, addr)) WITHOUT ROWID;";
   for (const std::string& a : attached) {
-    const char kind = dict.files[std::stoul(a.substr(1))].kind;
+    const char kind = dict->files[std::stoul(a.substr(1))].kind;
     for (const char* table : {"ukey", "dkey"})
       if (has_table(a, table))
         sql += std::string("INSERT INTO main.") + table + " SELECT field,kval,addr FROM " + a + "." + table +
@@ -1721,7 +1729,7 @@ void Task::Impl::close_db() {
   set_cursor.clear();
   reading = false;
   ++generation;
-  dict = Dictionary{};
+  dict = empty_dictionary();
   records.clear();
   fields.clear();
   keys.clear();
@@ -1768,10 +1776,9 @@ int Task::open(const std::string& name, const char* mode) {
   if (m.db) return S_BADARG;
   if (!mode || std::strcmp(mode, "o") != 0 || !valid_file_name(name)) return S_BADARG;
   std::string error;
-  if (!load_dictionary(join(m.dictionary_dir, name + ".dbd"), &m.dict, &error)) {
-    m.dict = Dictionary{};
-    return m.report(S_BADDICT, error);
-  }
+  std::shared_ptr<const Dictionary> dict = load_shared_dictionary(join(m.dictionary_dir, name + ".dbd"), &error);
+  if (!dict) return m.report(S_BADDICT, error);
+  m.dict = std::move(dict);
   std::string why;
   if (int st = m.build_tables(&why)) {
     m.close_db();
@@ -1781,9 +1788,9 @@ int Task::open(const std::string& name, const char* mode) {
     text += why;
     return m.report(st, text);
   }
-  const size_t nfiles = m.dict.files.size();
+  const size_t nfiles = m.dict->files.size();
   std::vector<std::string> paths;
-  for (size_t i = 0; i < nfiles; ++i) paths.push_back(join(m.data_dir, m.dict.files[i].name));
+  for (size_t i = 0; i < nfiles; ++i) paths.push_back(join(m.data_dir, m.dict->files[i].name));
   const std::string& first = paths[m.store];
   // Exclusive open: a lock on the store that no other task or process can take while this one
   // has the database open. It is a flock(), which does not touch SQLite's own byte-range locks;
@@ -1810,15 +1817,15 @@ int Task::open(const std::string& name, const char* mode) {
   for (size_t i = 0; i < nfiles; ++i) {
     if (i == m.store) continue;
     if (int st = m.settle_journal(paths[i])) return fail(st);
-    switch (inspect(paths[i], m.dict.files[i].kind)) {
+    switch (inspect(paths[i], m.dict->files[i].kind)) {
       case FileState::CURRENT: break;
       case FileState::MISSING: missing.push_back(i); break;
       case FileState::OLD_LAYOUT: old_companion = true; break;
       case FileState::UNREADABLE:
         return fail(m.report(S_NOFILE, "cannot open " + paths[i] + ": " + std::strerror(errno)));
       case FileState::FOREIGN:
-        return fail(m.report(S_CORRUPT, "file " + m.dict.files[i].name + " is not a " +
-                                            (m.dict.files[i].kind == 'd' ? "data" : "key") +
+        return fail(m.report(S_CORRUPT, "file " + m.dict->files[i].name + " is not a " +
+                                            (m.dict->files[i].kind == 'd' ? "data" : "key") +
                                             " file of this database"));
     }
   }
@@ -1848,11 +1855,11 @@ int Task::open(const std::string& name, const char* mode) {
     rc = sqlite3_prepare_v3(m.db, kTxSql[t], -1, SQLITE_PREPARE_PERSISTENT, &m.tx[t], nullptr);
     if (rc != SQLITE_OK) return fail(m.sql_error(rc, "prepare"));
   }
-  m.high_water.assign(m.dict.records.size(), 0);
-  m.set_cur.assign(m.dict.sets.size(), SetCurrency{});
+  m.high_water.assign(m.dict->records.size(), 0);
+  m.set_cur.assign(m.dict->sets.size(), SetCurrency{});
   m.key_pos.assign(m.keys.size(), KeyPosition{});
   m.key_cursor.assign(m.keys.size(), Cursor{});
-  m.set_cursor.assign(m.dict.sets.size(), Cursor{});
+  m.set_cursor.assign(m.dict->sets.size(), Cursor{});
   return S_OKAY;
 }
 
@@ -1883,7 +1890,7 @@ int Task::check_integrity(std::vector<std::string>* damaged) {
          sqlite3_step(st) == SQLITE_DONE;
   sqlite3_finalize(st);
   if (ok) return S_OKAY;
-  if (damaged) damaged->push_back(m.dict.files[m.store].name);
+  if (damaged) damaged->push_back(m.dict->files[m.store].name);
   return S_CORRUPT;
 }
 
@@ -1924,7 +1931,7 @@ int Task::close() {
 }
 
 bool Task::is_open() const { return impl_->db != nullptr; }
-const Dictionary* Task::dictionary() const { return impl_->db ? &impl_->dict : nullptr; }
+const Dictionary* Task::dictionary() const { return impl_->db ? impl_->dict.get() : nullptr; }
 
 // --- Transactions ----------------------------------------------------------------------------
 
@@ -2420,16 +2427,16 @@ int Task::field_index(int field, int* index) const {
 int Task::record_entry(int index, RecordEntry* entry) const {
   if (!impl_->db) return S_NOTOPEN;
   if (!entry) return S_BADARG;
-  if (index < 0 || index >= static_cast<int>(impl_->dict.records.size())) return S_INVRECORD;
-  *entry = impl_->dict.records[index];
+  if (index < 0 || index >= static_cast<int>(impl_->dict->records.size())) return S_INVRECORD;
+  *entry = impl_->dict->records[index];
   return S_OKAY;
 }
 
 int Task::field_entry(int index, FieldEntry* entry) const {
   if (!impl_->db) return S_NOTOPEN;
   if (!entry) return S_BADARG;
-  if (index < 0 || index >= static_cast<int>(impl_->dict.fields.size())) return S_INVFIELD;
-  *entry = impl_->dict.fields[index];
+  if (index < 0 || index >= static_cast<int>(impl_->dict->fields.size())) return S_INVFIELD;
+  *entry = impl_->dict->fields[index];
   return S_OKAY;
 }
 

@@ -408,6 +408,85 @@ TEST_F(Admin, OpenAndCloseThatChangeNothingWriteNothing) {
   EXPECT_TRUE(backup_has_record(newest + "/", 8)) << newest;
 }
 
+// A start that found nothing to do is repeated from what it saw, without the management
+// database, while none of the files it looked at changes; a change by another writer in between
+// (of the run files, the management database or the newest backup) brings the full start back.
+TEST_F(Admin, AStartThatFoundNothingToDoIsRepeatedUntilItsFilesChange) {
+  auto newest_backup = [&] {
+    std::string newest;
+    for (const auto& f : fs::directory_iterator(w_ + "/db021003/dbx"))
+      if (f.path().filename().string()[0] == 'b') newest = std::max(newest, f.path().string());
+    return newest + "/";
+  };
+  auto settle = [&] {  // the first start after a write backs it up; the second finds nothing to do
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(open_engine(w_), 0u);
+      ASSERT_EQ(close_engine(), 0u);
+    }
+  };
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(7), 0);
+  ASSERT_EQ(close_engine(), 0u);
+  settle();
+  uint64_t opens = recstore__dbm_use_count();
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_TRUE(has_record(7));
+  ASSERT_EQ(close_engine(), 0u);
+  EXPECT_EQ(recstore__dbm_use_count(), opens) << "an unchanged tree needs no management database";
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> check;
+  };
+  const std::string run = run_dir();
+  const Case cases[] = {
+      {"another writer adds a record to the run files",
+       [&] {
+         netdb::Task other;
+         other.set_dictionary_dir(run);
+         other.set_data_dir(run);
+         ASSERT_EQ(other.open("dbx", "o"), 0);
+         int32_t image[2] = {9, 0};
+         ASSERT_EQ(other.create_record(DB__R00000_NOTIFY_INSTANCE, image), 0);
+         other.close();
+       },
+       [&] { EXPECT_TRUE(backup_has_record(newest_backup(), 9)); }},
+      {"the management database notes a reinstated version",
+       [&] {
+         with_dbm([](netdb::Task& t) {
+           dbm_supported_db_image s{};
+           ASSERT_EQ(recstore__find_supported_db(t, 1), 0);
+           ASSERT_EQ(t.read_record(&s), 0);
+           s.revise_note = RECSTORE_NOTE_REINSTATED;
+           ASSERT_EQ(t.write_record(&s), 0);
+         });
+       },
+       [&] {
+         with_dbm([](netdb::Task& t) {
+           dbm_supported_db_image s{};
+           ASSERT_EQ(recstore__find_supported_db(t, 1), 0);
+           ASSERT_EQ(t.read_record(&s), 0);
+           EXPECT_EQ(s.revise_note, RECSTORE_NOTE_NONE) << "the note is used up";
+         });
+       }},
+      {"the newest backup loses a file",
+       [&] { fs::remove(newest_backup() + "dbx.d01"); },
+       [&] { EXPECT_TRUE(exists(newest_backup() + "dbx.d01")) << "a new backup is made"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    opens = recstore__dbm_use_count();
+    ASSERT_EQ(open_engine(w_), 0u);
+    EXPECT_TRUE(has_record(7));
+    ASSERT_EQ(close_engine(), 0u);
+    EXPECT_GT(recstore__dbm_use_count(), opens);
+    c.check();
+    settle();
+  }
+}
+
 TEST_F(Admin, ThreeOpensKeepTheTwoNewestBackupsAndTheData) {
   ASSERT_EQ(open_engine(w_), 0u);
   ASSERT_EQ(add_record(1), 0);

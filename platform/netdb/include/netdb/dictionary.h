@@ -43,6 +43,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,9 @@ bool parse_dictionary(const std::string& bytes, Dictionary* out, std::string* er
 // Reads and parses a compiled dictionary file. A file this process parsed before and that is
 // unchanged since (same inode, size and times) is not read again.
 bool load_dictionary(const std::string& path, Dictionary* out, std::string* error);
+// The same, shared with every other user of the unchanged file instead of copied; null (with
+// `error` set) when it cannot be read.
+std::shared_ptr<const Dictionary> load_shared_dictionary(const std::string& path, std::string* error);
 
 // Tests: called with the path whenever a dictionary file is really read.
 using DictionaryReadCounter = void (*)(const std::string& path);
