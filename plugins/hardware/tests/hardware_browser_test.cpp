@@ -15,6 +15,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
@@ -38,76 +39,27 @@ using platform::com::S_OK;
 using zlt::Browser;
 using zlt::BrowserApp;
 using zlt::TreeNode;
+using zlt::testing::child_named;
 using zlt::testing::list_of;
 using zlt::testing::names;
 using zlt::testing::rows;
 
 constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
-constexpr platform::com::CLSID kTelvo10Offline = platform::com::make_guid("A3071471-06BD-11D3-AD86-00E02935D8C8");
 const char* const kSystem = "Head office (offline)";
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 
-TreeNode* child_named(TreeNode& node, const std::string& name) {
-  for (auto& c : node.children)
-    if (c->name == name) return c.get();
-  return nullptr;
-}
-
-class HardwareBrowserTest : public ::testing::Test {
+class HardwareBrowserTest : public zlt::testing::ModuleTest {
  protected:
-  ui::ScriptedHost host;
-  std::unique_ptr<ui::HostScope> scope;
-  std::string data_;
-
-  static void SetUpTestSuite() {
-    const std::string dir = std::filesystem::path(HARDWARE_PATH).parent_path().string();
-    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { use_module_directory_of(HARDWARE_PATH); }
   void SetUp() override {
-    reg::set_store(reg::make_memory_store());
-    scope = std::make_unique<ui::HostScope>(host);
-    data_ = platform::make_temp_dir("frvhardware-browser");
-    ASSERT_FALSE(data_.empty());
-    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH})
-      call(path, "DllRegisterServer");
-  }
-  void TearDown() override {
-    scope.reset();
-    reg::set_store(nullptr);
-    ::unsetenv("XDG_DATA_HOME");
-    platform::remove_tree(data_);
-  }
-
-  static void call(const char* path, const char* entry) {
-    void* module = ::dlopen(path, RTLD_NOW);
-    ASSERT_NE(module, nullptr) << ::dlerror();
-    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
-    ASSERT_NE(function, nullptr) << path << " " << entry;
-    ASSERT_EQ(function(), S_OK) << path << " " << entry;
+    start("frvhardware-browser");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH});
   }
 
   // Runs `body` in a service session of our own on the system's database (a second program).
   template <class Body>
   void in_own_session(Body&& body) {
-    const std::string dir = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";
-    ComPtr<telvo::ITelvo8> server;
-    ASSERT_EQ(platform::com::CoCreateInstance(kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER,
-                                              telvo::ITelvo8::iid, server.put_void()),
-              S_OK);
-    ComPtr<telvo::ITelvoInit> init;
-    server->QueryInterface(telvo::ITelvoInit::iid, init.put_void());
-    std::u16string wide(dir.begin(), dir.end());
-    ASSERT_EQ(init->SetDatabasePath(wide.c_str()), S_OK);
-    telvo::TELVOSESSION2 session{};
-    session.uTelvoVersion = 10;
-    session.uCountry = 49;
-    session.uLanguage = 1;
-    std::memcpy(session.szBaseNum, "100", 3);
-    session.uSystemType = 1;
-    ASSERT_EQ(server->OpenSession2(&session), S_OK);
-    body(server.get());
-    EXPECT_EQ(server->CloseSession(), S_OK);
+    zlt::testing::in_offline_session<telvo::ITelvo8>(zlt::testing::head_office_database(data_), body);
   }
 
   // The modules of the first frame as "slot type" pairs, read in a session of our own.
@@ -133,7 +85,7 @@ class HardwareBrowserTest : public ::testing::Test {
   std::vector<unsigned> frames_in_database() {
     const std::string dir = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";
     ComPtr<telvo::ITelvo5> server;
-    EXPECT_EQ(platform::com::CoCreateInstance(kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER,
+    EXPECT_EQ(platform::com::CoCreateInstance(zlt::testing::kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER,
                                               telvo::ITelvo5::iid, server.put_void()),
               S_OK);
     if (!server) return {};
@@ -160,13 +112,7 @@ class HardwareBrowserTest : public ::testing::Test {
     return out;
   }
 
-  static std::vector<uint8_t> root_junction() {
-    shell::LPITEMIDLIST j = nullptr;
-    shell::make_junction_item(kRoot, &j);
-    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(j), reinterpret_cast<uint8_t*>(j) + shell::idlist_size(j));
-    shell::free_list(j);
-    return bytes;
-  }
+  static std::vector<uint8_t> root_junction() { return zlt::testing::junction(kRoot); }
 
   static int row_named(Browser& browser, const std::string& text) {
     auto all = rows(browser);

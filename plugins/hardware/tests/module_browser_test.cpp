@@ -19,6 +19,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
@@ -41,92 +42,30 @@ using platform::com::S_OK;
 using zlt::Browser;
 using zlt::BrowserApp;
 using zlt::TreeNode;
+using zlt::testing::child_named;
+using zlt::testing::free_list_answer;
 using zlt::testing::list_of;
 using zlt::testing::rows;
 
 constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
-constexpr platform::com::CLSID kTelvo10Offline = platform::com::make_guid("A3071471-06BD-11D3-AD86-00E02935D8C8");
 const char* const kSystem = "Head office (offline)";
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 
-TreeNode* child_named(TreeNode& node, const std::string& name) {
-  for (auto& c : node.children)
-    if (c->name == name) return c.get();
-  return nullptr;
-}
-
-template <class T>
-void free_list_answer(T* list) {
-  if (!list) return;
-  struct Raw {
-    u_int len;
-    void* val;
-  };
-  platform::com::CoTaskMemFree(reinterpret_cast<Raw*>(list)->val);
-  platform::com::CoTaskMemFree(list);
-}
-
 std::string number_of(const vs_tlnrnr_t& rnr) { return std::string(rnr.tlnrnr, strnlen(rnr.tlnrnr, 4)); }
 
-class ModuleBrowserTest : public ::testing::Test {
+class ModuleBrowserTest : public zlt::testing::ModuleTest {
  protected:
-  ui::ScriptedHost host;
-  std::unique_ptr<ui::HostScope> scope;
-  std::string data_, config_;
-
-  static void SetUpTestSuite() {
-    const std::string dir = std::filesystem::path(HARDWARE_PATH).parent_path().string();
-    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { use_module_directory_of(HARDWARE_PATH); }
   void SetUp() override {
-    data_ = platform::make_temp_dir("frvhardware-module");
-    ASSERT_FALSE(data_.empty());
-    config_ = data_ + "/hives";
-    std::filesystem::create_directories(config_);
-    // Hive files, so that what the plug-in keeps for the user can be read as the user's file.
-    reg::set_store(reg::make_file_store(config_ + "/hkcu.reg", config_ + "/hklm.reg", config_ + "/hkcr.reg"));
-    scope = std::make_unique<ui::HostScope>(host);
-    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    for (const char* path :
-         {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH, SUBSCRIBER_PATH})
-      call(path, "DllRegisterServer");
-  }
-  void TearDown() override {
-    scope.reset();
-    reg::set_store(nullptr);
-    ::unsetenv("XDG_DATA_HOME");
-    platform::remove_tree(data_);
-  }
-
-  static void call(const char* path, const char* entry) {
-    void* module = ::dlopen(path, RTLD_NOW);
-    ASSERT_NE(module, nullptr) << ::dlerror();
-    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
-    ASSERT_NE(function, nullptr) << path << " " << entry;
-    ASSERT_EQ(function(), S_OK) << path << " " << entry;
+    start("frvhardware-module", /*hive_files=*/true);
+    register_modules(
+        {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH, SUBSCRIBER_PATH});
   }
 
   // Runs `body` in a service session of our own on the system's database (a second program).
   template <class Body>
   void in_own_session(Body&& body) {
-    const std::string dir = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";
-    ComPtr<telvo::ITelvo10> server;
-    ASSERT_EQ(platform::com::CoCreateInstance(kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER,
-                                              telvo::ITelvo10::iid, server.put_void()),
-              S_OK);
-    ComPtr<telvo::ITelvoInit> init;
-    server->QueryInterface(telvo::ITelvoInit::iid, init.put_void());
-    std::u16string wide(dir.begin(), dir.end());
-    ASSERT_EQ(init->SetDatabasePath(wide.c_str()), S_OK);
-    telvo::TELVOSESSION2 session{};
-    session.uTelvoVersion = 10;
-    session.uCountry = 49;
-    session.uLanguage = 1;
-    std::memcpy(session.szBaseNum, "100", 3);
-    session.uSystemType = 1;
-    ASSERT_EQ(server->OpenSession2(&session), S_OK);
-    body(server.get());
-    EXPECT_EQ(server->CloseSession(), S_OK);
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
   }
 
   // The modules of frame 1 by slot.
@@ -175,13 +114,7 @@ class ModuleBrowserTest : public ::testing::Test {
     return out;
   }
 
-  static std::vector<uint8_t> root_junction() {
-    shell::LPITEMIDLIST j = nullptr;
-    shell::make_junction_item(kRoot, &j);
-    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(j), reinterpret_cast<uint8_t*>(j) + shell::idlist_size(j));
-    shell::free_list(j);
-    return bytes;
-  }
+  static std::vector<uint8_t> root_junction() { return zlt::testing::junction(kRoot); }
 
   static int row_named(Browser& browser, const std::string& text) {
     auto all = rows(browser);
@@ -220,7 +153,7 @@ class ModuleBrowserTest : public ::testing::Test {
   }
 
   std::string user_hive() const {
-    std::ifstream in(config_ + "/hkcu.reg");
+    std::ifstream in(data_ + "/hives/hkcu.reg");
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

@@ -6,13 +6,9 @@
 set -eu
 browser=$1 regsvr=$2 offlinedb=$3 out=$4 work=$5
 shift 5
-rm -rf "$work"
-mkdir -p "$work/data" "$work/config" "$work/runtime" "$out"
-chmod 700 "$work/runtime"
-export OSTIVA_MODULE_DIR="$(dirname "$1")" OSTIVA_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data-home" QT_QPA_PLATFORM=offscreen
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/../../../shell/browser/tests/qt_exit.lsan.supp"
-unset DISPLAY WAYLAND_DISPLAY || true
+tests=$(dirname "$0")/../../../shell/browser/tests
+. "$tests/screenshot_env.sh"
+offscreen_world "$work" "$(dirname "$1")" "$out"
 for module in "$@"; do
   "$regsvr" "$(basename "$module")" >/dev/null
 done

@@ -66,13 +66,33 @@ inline std::vector<uint8_t> junction(const platform::com::CLSID& clsid) {
   return bytes;
 }
 
+// Calls the module's exported entry without arguments; it must answer S_OK.
+inline void call_module(const char* path, const char* entry) {
+  void* module = ::dlopen(path, RTLD_NOW);
+  ASSERT_NE(module, nullptr) << ::dlerror();
+  auto function = reinterpret_cast<platform::com::HRESULT (*)()>(::dlsym(module, entry));
+  ASSERT_NE(function, nullptr) << path << " " << entry;
+  ASSERT_EQ(function(), platform::com::S_OK) << path << " " << entry;
+}
+
+// Registers the modules as regsvr does.
+inline void register_modules(std::initializer_list<const char*> modules) {
+  for (const char* path : modules) call_module(path, "DllRegisterServer");
+}
+
+// A window on the root of systems.
+inline Browser* open_root(BrowserApp& app) {
+  auto root = junction(platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8"));
+  platform::com::HRESULT hr = platform::com::S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<platform::shell::LPCITEMIDLIST>(root.data()), &hr);
+  EXPECT_NE(browser, nullptr) << std::hex << hr;
+  return browser;
+}
+
 // A browser test in the world the program runs in: fresh registry hives, a scripted host, a
 // private application-data folder, and modules registered from the module directory.
 class ModuleTest : public ::testing::Test {
  protected:
-  static constexpr platform::com::CLSID kRootOfSystems =
-      platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
-
   platform::ui::ScriptedHost host;
   std::unique_ptr<platform::ui::HostScope> scope;
   std::string data_;  // the application-data folder (offline databases, systems.xml)
@@ -83,16 +103,25 @@ class ModuleTest : public ::testing::Test {
     ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
   }
 
-  // Fresh hives and host, a temporary application-data folder named after `prefix`.
-  void start(const char* prefix) {
-    platform::registry::set_store(platform::registry::make_memory_store());
-    scope = std::make_unique<platform::ui::HostScope>(host);
+  // Fresh hives and host, a temporary application-data folder named after `prefix`. With
+  // `hive_files` the hives are files in its folder "hives", so that what a plug-in keeps for the
+  // user can be read as the user's file.
+  void start(const char* prefix, bool hive_files = false) {
     data_ = platform::make_temp_dir(prefix);
     ASSERT_FALSE(data_.empty());
+    if (hive_files) {
+      const std::string hives = data_ + "/hives";
+      std::filesystem::create_directories(hives);
+      platform::registry::set_store(
+          platform::registry::make_file_store(hives + "/hkcu.reg", hives + "/hklm.reg", hives + "/hkcr.reg"));
+    } else {
+      platform::registry::set_store(platform::registry::make_memory_store());
+    }
+    scope = std::make_unique<platform::ui::HostScope>(host);
     ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
   }
   static void register_modules(std::initializer_list<const char*> modules) {
-    for (const char* path : modules) call(path, "DllRegisterServer");
+    zlt::testing::register_modules(modules);
   }
   void TearDown() override {
     scope.reset();
@@ -101,23 +130,8 @@ class ModuleTest : public ::testing::Test {
     if (!data_.empty()) platform::remove_tree(data_);
   }
 
-  // Calls the module's exported entry without arguments; it must answer S_OK.
-  static void call(const char* path, const char* entry) {
-    void* module = ::dlopen(path, RTLD_NOW);
-    ASSERT_NE(module, nullptr) << ::dlerror();
-    auto function = reinterpret_cast<platform::com::HRESULT (*)()>(::dlsym(module, entry));
-    ASSERT_NE(function, nullptr) << path << " " << entry;
-    ASSERT_EQ(function(), platform::com::S_OK) << path << " " << entry;
-  }
-
-  // A window on the root of systems.
-  static Browser* open_root(BrowserApp& app) {
-    auto root = junction(kRootOfSystems);
-    platform::com::HRESULT hr = platform::com::S_OK;
-    Browser* browser = app.open_window(reinterpret_cast<platform::shell::LPCITEMIDLIST>(root.data()), &hr);
-    EXPECT_NE(browser, nullptr) << std::hex << hr;
-    return browser;
-  }
+  static void call(const char* path, const char* entry) { call_module(path, entry); }
+  static Browser* open_root(BrowserApp& app) { return zlt::testing::open_root(app); }
 };
 
 }  // namespace zlt::testing

@@ -46,8 +46,8 @@ using zlt::BrowserApp;
 using zlt::TreeNode;
 using zlt::testing::names;
 using zlt::testing::rows;
+using zlt::testing::open_root;
 
-constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
 const GUID kHeadOffice = platform::com::make_guid("7E570001-0000-4000-8000-000000000001");
 // The online service class of interface version 15 (release 6.2, as the login peer answers).
 constexpr platform::com::CLSID kTelvo15Online = platform::com::make_guid("A30714B6-06BD-11D3-AD86-00E02935D8C8");
@@ -178,9 +178,8 @@ class LoginBrowserTest : public ::testing::Test {
       return S_OK;
     });
     registration_ = std::make_unique<frvtools::testing::FakeClassRegistration>(kTelvo15Online, server_->unknown());
-    for (const char* path :
-         {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, SYSTEMS_MODULE_PATH, SIGNON_MODULE_PATH})
-      call(path, "DllRegisterServer");
+    zlt::testing::register_modules(
+        {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, SYSTEMS_MODULE_PATH, SIGNON_MODULE_PATH});
     ASSERT_EQ(catalogue()->Reset(), S_OK);
     // The quick info of a logged-on system reads the system over its service interface, which
     // the login peer does not serve: the user has turned it off.
@@ -213,14 +212,6 @@ class LoginBrowserTest : public ::testing::Test {
     return system ? system.as<systems::ISystem3>() : ComPtr<systems::ISystem3>();
   }
 
-  static void call(const char* path, const char* entry) {
-    void* module = ::dlopen(path, RTLD_NOW);
-    ASSERT_NE(module, nullptr) << ::dlerror();
-    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
-    ASSERT_NE(function, nullptr) << path << " " << entry;
-    ASSERT_EQ(function(), S_OK) << path << " " << entry;
-  }
-
   // Whether the manager process has ended (it holds its lock while it runs); blocks until then.
   bool manager_ended() const {
     const int fd = ::open((home_ + "/runtime/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
@@ -230,15 +221,6 @@ class LoginBrowserTest : public ::testing::Test {
     return free;
   }
 
-  static Browser* open_root(BrowserApp& app) {
-    shell::LPITEMIDLIST j = nullptr;
-    shell::make_junction_item(kRoot, &j);
-    HRESULT hr = S_OK;
-    Browser* browser = app.open_window(j, &hr);
-    shell::free_list(j);
-    EXPECT_NE(browser, nullptr) << std::hex << hr;
-    return browser;
-  }
   // Steps from the shown folder into its sub-folder `name`, as a user does in the tree.
   static HRESULT step(Browser& browser, const std::string& name) {
     TreeNode* node = browser.tree().find(browser.current());

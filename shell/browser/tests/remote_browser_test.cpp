@@ -31,15 +31,6 @@ using platform::com::HRESULT;
 using platform::com::S_OK;
 using zlt::testing::rows;
 
-constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
-
-void call(const char* path, const char* entry) {
-  void* module = ::dlopen(path, RTLD_NOW);
-  ASSERT_NE(module, nullptr) << ::dlerror();
-  auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
-  ASSERT_NE(function, nullptr) << path << " " << entry;
-  ASSERT_EQ(function(), S_OK) << path << " " << entry;
-}
 
 std::string answer(const peers::SoapPeer::Request& r) {
   const std::string ns1 = "http://qrv.halbrick.net/2010/01/qrv", ns9 = "http://qrv.halbrick.net/2010/09/qrv";
@@ -65,16 +56,11 @@ TEST(RemoteBrowserTest, TheQrvGroupShowsTheServicesSystemsAfterOneLogin) {
   ::setenv("XDG_DATA_HOME", data.c_str(), 1);
   ui::ScriptedHost host;
   ui::HostScope scope(host);
-  for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, SYSTEMS_MODULE_PATH})
-    call(path, "DllRegisterServer");
+  zlt::testing::register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, SYSTEMS_MODULE_PATH});
   {
     zlt::BrowserApp app;
-    shell::LPITEMIDLIST j = nullptr;
-    shell::make_junction_item(kRoot, &j);
-    HRESULT hr = S_OK;
-    zlt::Browser* browser = app.open_window(j, &hr);
-    shell::free_list(j);
-    ASSERT_NE(browser, nullptr) << std::hex << hr;
+    zlt::Browser* browser = zlt::testing::open_root(app);
+    ASSERT_NE(browser, nullptr);
     EXPECT_EQ(rows(*browser), std::vector<std::string>{"QRV"});
     zlt::TreeNode* root_node = browser->tree().find(browser->current());
     ASSERT_NE(root_node, nullptr);
