@@ -8,10 +8,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <telvoidl/telvo.h>
 #include <telvoidl/telvo_interfaces.h>
 
+#include "network_connections.h"
 #include "ui/data_exchange.h"
 #include "ui/property_sheet.h"
 
@@ -67,11 +70,6 @@ vs_sbgipinfo3_t ReadIpDefaults();
 bool ReadDhcpDefaults(vs_dhcpinfo3_t& record);
 bool ReadTftpDefaults(vs_tftpinfo_t& record);
 
-// The network connections of the current system (ncsearch_begin2/next2 with `filter`, or the
-// older search of every connection widened), appended to `map` under running indexes from its
-// size on. False after a service error, which has been traced and shown.
-bool LoadNetworkConnections(vs_ncsearchfilter2_t filter, std::map<int, vs_ncinfo2_t>& map);
-
 // The pages.
 std::unique_ptr<platform::ui::PropertyPage> MakeIpPage(ControllerSheet& sheet, vs_sbgipinfo3_t& record);
 std::unique_ptr<platform::ui::PropertyPage> MakeIpAppPage(ControllerSheet& sheet, vs_sbginfo4_t& controller);
@@ -93,6 +91,10 @@ void ShowAddress(platform::ui::Window& page, int id, const vs_ipaddr_t& field);
 std::string Bounded(const char* text, size_t n);
 void SetBounded(char* out, size_t n, const std::string& text);
 unsigned long TelvoVersionOr(unsigned long fallback, bool report);
+// Context help of a page: control id -> help topic of `topic` (the page's help file).
+using HelpMap = std::vector<std::pair<uint32_t, uint32_t>>;
+bool ShowHelp(platform::ui::Window& page, int control, const char* topic, const HelpMap& map);
+void WhatsThis(platform::ui::Handle window, platform::ui::Point screen, const char* topic, const HelpMap& map);
 }  // namespace pages
 
 }  // namespace frvhardware

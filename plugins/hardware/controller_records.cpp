@@ -8,6 +8,7 @@
 #include "controller_pages.h"
 #include "frvtools/addresses.h"
 #include "frvtools/converters.h"
+#include "frvtools/help.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
@@ -299,6 +300,17 @@ unsigned long TelvoVersionOr(unsigned long fallback, bool report) {
     if (report) FrvReportError(0, e);
     return fallback;
   }
+}
+
+bool ShowHelp(ui::Window& page, int control, const char* topic, const HelpMap& map) {
+  HELPINFO info;
+  info.iCtrlId = control;
+  info.hItemHandle = page.find(control) ? page.find(control)->handle() : 0;
+  return FrvOnHelpInfo(ui::ResourceRef{&module_resources()}, info, map, topic) != 0;
+}
+
+void WhatsThis(ui::Handle window, ui::Point screen, const char* topic, const HelpMap& map) {
+  FrvDoWhatsThisMenu(ui::ResourceRef{&module_resources()}, window, screen, map, topic);
 }
 
 }  // namespace pages

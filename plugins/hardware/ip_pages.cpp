@@ -37,13 +37,18 @@ constexpr int IDC_MAC = 333, IDC_IP = 366, IDC_MASK = 198, IDC_GATEWAY = 202, ID
               IDC_COST = 388, IDC_DIFFSERV = 422, IDC_RTP_FIRST = 427, IDC_RTP_LABEL = 433, IDC_RTP_DASH = 434,
               IDC_RTP_LAST = 432;
 
-// The common part of the pages: OK/Apply hands the write to the sheet.
+// The common part of the pages: OK/Apply hands the write to the sheet; F1 and "What's This?"
+// show a control's topic of the page's help file.
 class SheetPage : public ui::PropertyPage {
  public:
-  SheetPage(ControllerSheet& sheet, int template_id)
-      : PropertyPage(ui::ResourceRef{&module_resources()}, template_id), sheet_(sheet) {}
+  SheetPage(ControllerSheet& sheet, int template_id, const char* topic, pages::HelpMap map)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, template_id), sheet_(sheet), topic_(topic), map_(std::move(map)) {}
 
  protected:
+  bool on_help(int control) override { return pages::ShowHelp(*this, control, topic_, map_); }
+  void on_context_menu(ui::Handle window, ui::Point screen) override {
+    pages::WhatsThis(window, screen, topic_, map_);
+  }
   bool on_apply() override {
     if (!modified()) return true;
     try {
@@ -74,11 +79,18 @@ class SheetPage : public ui::PropertyPage {
 
   ControllerSheet& sheet_;
   bool loading_ = true;
+  const char* topic_;
+  pages::HelpMap map_;
 };
 
 class CIpPage : public SheetPage {
  public:
-  CIpPage(ControllerSheet& sheet, vs_sbgipinfo3_t& record) : SheetPage(sheet, 325), record_(record) {
+  CIpPage(ControllerSheet& sheet, vs_sbgipinfo3_t& record)
+      : SheetPage(sheet, 325, "IpPage.txt",
+                  {{333, 0x811F0105}, {366, 0x8107010B}, {198, 0x810300DC}, {202, 0x810300DD}, {363, 0x8103010A},
+                   {371, 0x8103010C}, {380, 0x81030114}, {374, 0x8103010D}, {277, 0x81030115}, {382, 0x81030116},
+                   {385, 0x81030117}, {388, 0x81030118}, {351, 0x81030108}}),
+        record_(record) {
     if (record_.bgid.id[0] == 0 && record_.bgid.id[1] == 0 && record_.bgid.id[2] == 0 && record_.bgid.id[3] == 0) {
       try {
         record_ = ReadIpDefaults();
@@ -365,7 +377,8 @@ class CIpPage : public SheetPage {
 // The controller's application processor: its MAC address (shown) and IP address.
 class CIpAppPage : public SheetPage {
  public:
-  CIpAppPage(ControllerSheet& sheet, vs_sbginfo4_t& controller) : SheetPage(sheet, 406), controller_(controller) {}
+  CIpAppPage(ControllerSheet& sheet, vs_sbginfo4_t& controller)
+      : SheetPage(sheet, 406, "IpAppPage.txt", {{219, 0x812100DB}}), controller_(controller) {}
 
  protected:
   bool on_init_dialog() override {
@@ -389,7 +402,9 @@ class CIpAppPage : public SheetPage {
 class CIpbgPage : public SheetPage {
  public:
   CIpbgPage(ControllerSheet& sheet, vs_voipinfo_t& voipinfo)
-      : SheetPage(sheet, 346), voipinfo_(voipinfo), mac_(mac_text(voipinfo.mac)) {}
+      : SheetPage(sheet, 346, "IpbgPage.txt", {{333, 0x811F0105}, {366, 0x8107010B}}),
+        voipinfo_(voipinfo),
+        mac_(mac_text(voipinfo.mac)) {}
 
  protected:
   bool on_init_dialog() override {

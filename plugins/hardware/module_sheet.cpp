@@ -529,9 +529,11 @@ bool CBaugruppenSheet::ApplyChanges() {
     }
     if (ipboard_page && IsIpBoardType(r.bgtyp)) r.voipinfo = common.voipinfo;
     vs_bginfo3_t after = WriteModuleRecord(session.telvo(), r);
-    if (write_controller && session.as<telvo::ITelvo3>()) {
+    // A controller's record is read again (the write may have changed more than it sent); the
+    // servers of the first one follow while its Voice over IP is on.
+    if (IsControllerType(r.bgtyp) && session.as<telvo::ITelvo3>()) {
       ReadModuleRecord(session.telvo(), after.bgid, after);
-      if ((controller.sbgflags & 0x1) && !(controller.sbgflags & 0x2)) WriteServerRecords(session);
+      if (write_controller && (controller.sbgflags & 0x1) && !(controller.sbgflags & 0x2)) WriteServerRecords(session);
     }
     StoreModuleRecord(raid_, after, write_controller ? &controller : nullptr);
     if (notify) notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), item.list(), nullptr);

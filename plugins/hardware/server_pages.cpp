@@ -324,6 +324,11 @@ class CDnsPage : public ServerPage {
         domain_(Bounded(dns_.longdomainname.longdomainname, sizeof dns_.longdomainname.longdomainname)) {}
 
  protected:
+  bool on_help(int control) override { return pages::ShowHelp(*this, control, "DnsPage.txt", kHelp); }
+  void on_context_menu(ui::Handle window, ui::Point screen) override {
+    pages::WhatsThis(window, screen, "DnsPage.txt", kHelp);
+  }
+  inline static const pages::HelpMap kHelp = {{219, 0x812100DB}};
   bool on_init_dialog() override {
     loading_ = true;
     PropertyPage::on_init_dialog();

@@ -365,6 +365,34 @@ TEST_F(ControllerPagesTest, StoredSlotsThatDoNotParseSurviveASave) {
   EXPECT_TRUE(dhcp_written.empty());
 }
 
+// A DHCP write the server refuses keeps the sheet open with the page still modified; the next
+// OK writes it.
+TEST_F(ControllerPagesTest, ARefusedDhcpWriteKeepsTheSheetOpenAndThePageModified) {
+  controller_on(13);
+  bool refuse = true;
+  server_->on<&ITelvo13::dhcpinfo3_set>([&](vs_dhcpinfo3_t* in, vs_dhcpinfo3_t** out) {
+    if (refuse) {
+      set_thread_error(u"The DHCP server is busy.");
+      return platform::com::E_FAIL;
+    }
+    dhcp_written.push_back(*in);
+    return *out = task_copy(*in), S_OK;
+  });
+  properties([&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(kDhcp));
+    ui::PropertyPage& page = sheet.page(kDhcp);
+    page.type(370, "DHCP 2");
+    host.expect_message("The DHCP server is busy.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_TRUE(page.modified());
+    refuse = false;
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ASSERT_EQ(dhcp_written.size(), 1u);
+  EXPECT_STREQ(dhcp_written[0].dhcpinfo2.name.dhcpname, "DHCP 2");
+}
+
 // A cleared address or a mask with gaps is refused on the IP page, and nothing is written;
 // a valid mask is written with the controller record.
 TEST_F(ControllerPagesTest, AClearedOrNonContiguousMaskIsRefusedAndNothingIsWritten) {
