@@ -198,6 +198,10 @@ class CDhcpPage : public ServerPage {
     const uint32_t mask = FrvParseIPAddress(controller_.sbgipinfo3.voipinfo.netmask);
     const uint32_t network = ip & mask, broadcast = ~mask | network;
     const uint32_t first = network + 1 > broadcast - 1 ? network : network + 1;
+    // The address controls accept only addresses of the controller's own subnet.
+    const std::array<uint8_t, 4> low = fields_of(network), high = fields_of(broadcast);
+    for (int id : {IDC_FIRST, IDC_LAST, IDC_START})
+      for (int k = 0; k < 4; ++k) set_ip_range(id, k, low[static_cast<size_t>(k)], high[static_cast<size_t>(k)]);
     set_address(IDC_FIRST, fields_of(first));
     set_address(IDC_LAST, fields_of(first));
     PropertyPage::on_init_dialog();

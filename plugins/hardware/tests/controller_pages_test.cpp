@@ -230,8 +230,13 @@ TEST_F(ControllerPagesTest, DhcpRangesAreRefusedWhenReversedOrOverlappingAndKept
   properties([&](ui::PropertySheet& sheet) {
     ASSERT_TRUE(sheet.select_page(kDhcp));
     ui::PropertyPage& page = sheet.page(kDhcp);
-    // The new range starts at the controller's first host address.
+    // The new range starts at the controller's first host address; every field is confined to
+    // the controller's subnet.
     EXPECT_EQ(page.ctl(423).address(), 0xC0A80101u);
+    page.set_ip(310, {10, 0, 5, 7});
+    EXPECT_EQ(page.ctl(310).address(), 0xC0A80107u);
+    page.set_ip(425, {172, 16, 200, 99});
+    EXPECT_EQ(page.ctl(425).address(), 0xC0A80163u);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.first[3]) + "-" + std::to_string(c.last[3]));
       page.set_ip(423, c.first);
