@@ -305,6 +305,12 @@ void Window::set_address(int id, std::array<uint8_t, 4> fields) {
   c.ip_blank = false;
 }
 
+void Window::set_ip_range(int id, int field, uint8_t lo, uint8_t hi) {
+  Control& c = ctl(id);
+  if (field < 0 || field > 3) return;
+  c.ip_ranges[static_cast<size_t>(field)] = {std::min(lo, hi), std::max(lo, hi)};
+}
+
 void Window::clear_address(int id) {
   Control& c = ctl(id);
   c.ip = {0, 0, 0, 0};
@@ -533,6 +539,8 @@ void Window::set_ip(int id, std::array<uint8_t, 4> fields, bool blank) {
   set_focus(id);
   const std::array<uint8_t, 4> old = c.ip;
   const bool was_blank = c.ip_blank;
+  if (!blank)
+    for (size_t f = 0; f < 4; ++f) fields[f] = std::clamp(fields[f], c.ip_ranges[f].first, c.ip_ranges[f].second);
   c.ip = blank ? std::array<uint8_t, 4>{0, 0, 0, 0} : fields;
   c.ip_blank = blank;
   bool changed = was_blank != blank;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "controller_pages.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/folder_interfaces.h"
 #include "frame_folder.h"
@@ -77,14 +78,21 @@ bool online_connected() {
 int g_skip_counter = 0;
 int g_skip_limit = 0;  // modified pages when the confirmation was declined
 
-class CBaugruppenSheet : public ui::PropertySheet {
+class CBaugruppenSheet : public ui::PropertySheet, public ControllerSheet {
  public:
   CBaugruppenSheet(shell::IShellFolder* folder, vs_id_t raid, const std::vector<Ferovan::CPidl>& items, std::string caption)
       : PropertySheet(std::move(caption)), folder_(folder), raid_(raid), items_(items) {}
 
   // Reads and merges the selected modules; false when one is not cached.
   bool Load();
-  bool ApplyChanges();
+  bool ApplyChanges() override;
+  int VoipState() const override {
+    if (page_count() == 0 || !page(0).is_created()) return 2;
+    const ui::Control* box = page(0).find(IDC_M_VOIP);
+    return box ? box->check : 2;
+  }
+  void RequestReset() override { reset_confirmation = true; }
+  void RequestRestart() override { restart_notice = true; }
 
   // The merged record: the first module's, with differing type (0), software version (empty)
   // and serial number (0xFF) marked; a lock state or Voice over IP state that differs is kept
@@ -99,6 +107,15 @@ class CBaugruppenSheet : public ui::PropertySheet {
   unsigned own_sbgflags = 0;  // the controller's own value as read
   bool reset_confirmation = false;
   bool restart_notice = false;
+  // The controller's DHCP and TFTP server records (read for a controller on version 3 or later)
+  // and the pages that edit them; the IP boards counted while they repeat the first one's type.
+  vs_dhcpinfo3_t dhcp{};
+  vs_tftpinfo_t tftp{};
+  ui::PropertyPage* dhcp_page = nullptr;
+  ui::PropertyPage* tftp_page = nullptr;
+  ui::PropertyPage* ipboard_page = nullptr;
+  int controllers = 0;
+  int ip_boards = 0;
   size_t count() const { return items_.size(); }
   unsigned long version = 1;
 
@@ -118,6 +135,73 @@ class CBaugruppenSheet : public ui::PropertySheet {
     return n;
   }
   void AdvanceSkipCounter() { g_skip_counter = g_skip_counter < g_skip_limit - 1 ? g_skip_counter + 1 : 0; }
+
+  // The DHCP and TFTP server records of controller `bgid`: the first controller's become the
+  // sheet's, a further one's marks the fields that differ.
+  void ReadServerRecords(const vs_id_t& bgid, bool first) {
+    frvtools::TelvoSession session;
+    auto t3 = session.as<telvo::ITelvo3>();
+    if (!t3) return;
+    auto id_of = [&](auto method) {
+      vs_id_t* id = nullptr;
+      frvtools::check_call(((t3.get())->*method)(bgid, &id));
+      vs_id_t out = id ? *id : vs_id_t{};
+      com::CoTaskMemFree(id);
+      return out;
+    };
+    auto is_zero = [](const vs_id_t& id) { return std::memcmp(&id, "\0\0\0\0", 4) == 0; };
+    const vs_id_t dhcpid = id_of(&telvo::ITelvo3::dhcpid_get);
+    if (!is_zero(dhcpid)) {
+      const vs_dhcpinfo3_t d = ReadDhcpRecord(session.telvo(), dhcpid);
+      if (first) {
+        dhcp = d;
+      } else {
+        vs_dhcpinfo2_t& m = dhcp.dhcpinfo2;
+        if (std::memcmp(&m.dhcpid, &d.dhcpinfo2.dhcpid, 4) != 0) m.dhcpid = vs_id_t{};
+        if (std::memcmp(&m.name, &d.dhcpinfo2.name, sizeof m.name) != 0) m.name = vs_dhcpname_t{};
+        if (m.aktiv != d.dhcpinfo2.aktiv) m.aktiv = VS_TRISTATE_INDETERMINATE;
+      }
+    }
+    const vs_id_t tftpid = id_of(&telvo::ITelvo3::tftpid_get);
+    if (!is_zero(tftpid)) {
+      vs_tftpinfo_t* t = nullptr;
+      frvtools::check_call(t3->tftpinfo_get(tftpid, &t));
+      const vs_tftpinfo_t read = t ? *t : vs_tftpinfo_t{};
+      com::CoTaskMemFree(t);
+      if (first) {
+        tftp = read;
+      } else {
+        if (std::memcmp(&tftp.tftpid, &read.tftpid, 4) != 0) tftp.tftpid = vs_id_t{};
+        if (std::memcmp(&tftp.name, &read.name, sizeof tftp.name) != 0) tftp.name = vs_tftpname_t{};
+        if (tftp.aktiv != read.aktiv) tftp.aktiv = VS_TRISTATE_INDETERMINATE;
+      }
+    }
+    session.end();
+  }
+
+  // After a controller's write with Voice over IP on: the DHCP and TFTP records of the modified
+  // pages, each through the newest method the server offers.
+  void WriteServerRecords(frvtools::TelvoSession& session) {
+    auto t3 = session.as<telvo::ITelvo3>();
+    if (!t3) return;
+    auto id_for = [&](vs_id_t& id, auto method) {
+      if (std::memcmp(&id, "\0\0\0\0", 4) != 0) return true;
+      vs_id_t* got = nullptr;
+      frvtools::check_call(((t3.get())->*method)(common.bgid, &got));
+      if (got) id = *got;
+      com::CoTaskMemFree(got);
+      return std::memcmp(&id, "\0\0\0\0", 4) != 0;
+    };
+    if (dhcp_page && dhcp_page->modified() && id_for(dhcp.dhcpinfo2.dhcpid, &telvo::ITelvo3::dhcpid_get))
+      dhcp = WriteDhcpRecord(session.telvo(), dhcp);
+    if (tftp_page && tftp_page->modified() && id_for(tftp.tftpid, &telvo::ITelvo3::tftpid_get)) {
+      vs_tftpinfo_t in = tftp;
+      vs_tftpinfo_t* out = nullptr;
+      frvtools::check_call(t3->tftpinfo_set(&in, &out));
+      if (out) tftp = *out;
+      com::CoTaskMemFree(out);
+    }
+  }
 
   bool declined_ = false;
   shell::IShellFolder* folder_;
@@ -398,6 +482,10 @@ bool CBaugruppenSheet::Load() {
       } else if (c.sbgflags != controller.sbgflags) {
         sbgflags_mixed = true;
       }
+      if (version >= 3) ReadServerRecords(r.bgid, controllers == 0);
+      ++controllers;
+    } else if (IsIpBoardType(common.bgtyp)) {
+      ++ip_boards;
     }
   }
   vs_rainfo2_t frame{};
@@ -439,7 +527,14 @@ bool CBaugruppenSheet::ApplyChanges() {
       controller = WriteControllerRecord(session.telvo(), send);
       controller_written = true;
     }
+    if (ipboard_page && IsIpBoardType(r.bgtyp)) r.voipinfo = common.voipinfo;
     vs_bginfo3_t after = WriteModuleRecord(session.telvo(), r);
+    // A controller's record is read again (the write may have changed more than it sent); the
+    // servers of the first one follow while its Voice over IP is on.
+    if (IsControllerType(r.bgtyp) && session.as<telvo::ITelvo3>()) {
+      ReadModuleRecord(session.telvo(), after.bgid, after);
+      if (write_controller && (controller.sbgflags & 0x1) && !(controller.sbgflags & 0x2)) WriteServerRecords(session);
+    }
     StoreModuleRecord(raid_, after, write_controller ? &controller : nullptr);
     if (notify) notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), item.list(), nullptr);
   }
@@ -477,8 +572,28 @@ com::HRESULT ShowModuleSheet(shell::IShellFolder* folder, shell::HWND parent, vs
   CBaugruppenSheet sheet(folder, raid, items, format(IDS_MODULE_PROPERTIES_OF, where));
   if (!sheet.Load()) return com::E_FAIL;
   sheet.add_page(ui::make_page_handle(std::make_unique<CBaugruppenPage>(sheet), {}));
-  // A single controller: the pages of its interfaces.
-  if (sheet.has_controller && items.size() == 1) add_interface_pages(sheet);
+  // A single controller: its IP pages, then the pages of its interfaces.
+  if (sheet.has_controller && sheet.controllers == 1) {
+    vs_sbginfo4_t& c = sheet.controller;
+    const bool ip = c.sbgcap == 1 && sheet.version >= 3;
+    auto add = [&](std::unique_ptr<ui::PropertyPage> page) {
+      ui::PropertyPage* raw = page.get();
+      sheet.add_page(ui::make_page_handle(std::move(page), {}));
+      return raw;
+    };
+    if (ip) add(MakeIpPage(sheet, c.sbgipinfo3));
+    if (c.flags & 0x100) add(MakeIpAppPage(sheet, c));
+    if (c.flags & 0x200) add(MakeDnsPage(sheet, c));
+    if (ip) sheet.dhcp_page = add(MakeDhcpPage(sheet, sheet.dhcp, c));
+    if (ip) sheet.tftp_page = add(MakeTftpPage(sheet, sheet.tftp));
+    add_interface_pages(sheet);
+  }
+  // A single IP board.
+  if (sheet.ip_boards == 1 && sheet.version >= 3 && IsIpBoardType(sheet.common.bgtyp)) {
+    auto page = MakeIpBoardPage(sheet, sheet.common.voipinfo);
+    sheet.ipboard_page = page.get();
+    sheet.add_page(ui::make_page_handle(std::move(page), {}));
+  }
   sheet.do_modal(parent);
   return com::S_OK;
 }

@@ -97,6 +97,14 @@ TEST_F(WindowTest, ProgrammaticChangesNotifyOnlyForEditTextUserActionsAlways) {
   }
   EXPECT_EQ(w.text(kEdit), "xy");
   EXPECT_TRUE(w.ctl(kEdit).modified);
+  // A confined field takes what the user enters outside its range as the nearest bound.
+  w.set_focus(kIp);
+  w.set_ip_range(kIp, 0, 192, 192);
+  w.set_ip_range(kIp, 3, 20, 10);
+  w.log.clear();
+  w.set_ip(kIp, {10, 0, 0, 30});
+  EXPECT_EQ(w.ctl(kIp).ip, (std::array<uint8_t, 4>{192, 0, 0, 20}));
+  EXPECT_EQ(joined(w.log), "n16:-860/0 n16:-860/3 c16:768");
   EXPECT_EQ(w.check_state(kRadio1), 1);
   EXPECT_EQ(w.check_state(kRadio2), 0);  // the click cleared the rest of the group
   EXPECT_EQ(w.text(kList), "one");

@@ -67,6 +67,17 @@ class FrameFolderTest : public HardwareTest {
       *out = task_copy(c);
       return S_OK;
     };
+    // A controller's module record is read again after its write: the last one written.
+    server_->on<&ITelvo8::bginfo3_get>([this](vs_id_t id, vs_bginfo3_t** out) {
+      for (auto it = modules_written.rbegin(); it != modules_written.rend(); ++it)
+        if (std::memcmp(&it->bgid, &id, 4) == 0) return *out = task_copy(*it), S_OK;
+      for (const auto& m : modules)
+        if (std::memcmp(&m.bgid, &id, 4) == 0) return *out = task_copy(m), S_OK;
+      return platform::com::E_FAIL;
+    });
+    // No DHCP or TFTP server yet.
+    server_->on<&ITelvo3::dhcpid_get>([](vs_id_t, vs_id_t** out) { return *out = task_copy(vs_id_t{}), S_OK; });
+    server_->on<&ITelvo3::tftpid_get>([](vs_id_t, vs_id_t** out) { return *out = task_copy(vs_id_t{}), S_OK; });
     server_->on<&ITelvo5::sbginfo3_get>([=](vs_id_t id, vs_sbginfo3_t** out) { return controller(id, out); });
     server_->on<&ITelvo12::sbginfo4_get>([=](vs_id_t id, vs_sbginfo4_t** out) { return controller(id, out); });
     server_->on<&ITelvo8::bginfo3_set>([this](vs_bginfo3_t* in, vs_bginfo3_t** out) {
@@ -318,7 +329,7 @@ TEST_F(FrameFolderTest, TheV24PageWritesWhatTheUserPicksAndKeepsAValueTheListLac
   server_->on<&ITelvo5::sbginfo3_get>([](vs_id_t id, vs_sbginfo3_t** out) {
     vs_sbginfo3_t c{};
     c.bgid = id;
-    c.sbgcap = 1;
+    c.sbgcap = 2;  // no Voice over IP: no IP pages
     c.flags = 0x2;
     c.v24param1.baudrate = 300;
     c.v24param1.databits = 8;
@@ -360,7 +371,7 @@ class ModuleSheetTest : public FrameFolderTest {
     server_->on<&ITelvo5::sbginfo3_get>([](vs_id_t id, vs_sbginfo3_t** out) {
       vs_sbginfo3_t c{};
       c.bgid = id;
-      c.sbgcap = 1;
+      c.sbgcap = 2;  // no Voice over IP: no IP pages
       c.flags = 0x8E;
       *out = task_copy(c);
       return S_OK;
@@ -403,9 +414,10 @@ TEST_F(ModuleSheetTest, TheResetConfirmationIsAskedOnlyOnlineAndLoggedInAndNoWri
                  Case{"offline", true, true, false}}) {
     SCOPED_TRACE(c.name);
     open_controller();
-    system_->logged_in = c.logged_in;
     if (c.offline) system_->info.conntype = CONNTYPE_OFFLINE;
     host.expect_sheet("Properties of 1/17", [&](ui::PropertySheet& sheet) {
+      // The sheet logged on while it read the controller's servers; the session ended since.
+      system_->logged_in = c.logged_in;
       ASSERT_EQ(sheet.page_count(), 5);
       change(sheet, 3);
       RequestResetConfirmation(sheet.page(0));

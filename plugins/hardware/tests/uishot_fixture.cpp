@@ -1,7 +1,9 @@
 // The fixture with which uishot draws the hardware plug-in's pages filled, as a user sees them:
 // "online-v14", an online system of release 6.1 (interface version 14) with one frame, whose
 // service server is a FakeTelvo. The frame sheet shows pages 120 and 409; the frame setup
-// wizard pages 116, 143, 117 and 119.
+// wizard pages 116, 143, 117 and 119; the module sheet of a controller pages 146, 325, 406, 412,
+// 332, 329, 148, 399 and 402, and that of an IP board page 346.
+#include "controller_pages.h"
 #include "frame_folder.h"
 #include "frame_sheet.h"
 #include "module_sheet.h"
@@ -44,6 +46,7 @@ class OnlineFrames : public HardwareTest {
     TearDown();
   }
   void TestBody() override {}
+  // The controller in slot 17 (with its DHCP and TFTP servers) and an IP board in slot 5.
   void script_modules() {
     server_->on<&ITelvo8::bginfo3list_get>([](vs_id_t, vs_bginfo3list_t** out) {
       vs_bginfo3_t m{};
@@ -53,8 +56,76 @@ class OnlineFrames : public HardwareTest {
       m.anzan = 56;
       m.status.btzus = VS_BTZUS_NICHT_GESPERRT;
       std::memcpy(&m.versionstr, "V4.0.31", 7);
-      *out = task_list<vs_bginfo3list_t>(std::vector<vs_bginfo3_t>{m});
+      vs_bginfo3_t board{};
+      board.bgid = id_of(41);
+      board.ebplnr = 5;
+      board.bgtyp = VS_BGTYP_WS_ETH1_1;
+      board.anzan = 8;
+      std::memcpy(&board.voipinfo.ipaddr, "192.168.1.20", 12);
+      std::memcpy(&board.voipinfo.mac.oui, "00-1A-2B", 8);
+      std::memcpy(&board.voipinfo.mac.no, "3C-4D-5E", 8);
+      board.voipinfo.ncid = id_of(2);
+      *out = task_list<vs_bginfo3list_t>(std::vector<vs_bginfo3_t>{board, m});
       return S_OK;
+    });
+    server_->on<&ITelvo3::dhcpid_get>([](vs_id_t, vs_id_t** out) { return *out = task_copy(id_of(7)), S_OK; });
+    server_->on<&ITelvo3::tftpid_get>([](vs_id_t, vs_id_t** out) { return *out = task_copy(id_of(8)), S_OK; });
+    server_->on<&ITelvo13::dhcpinfo3_get>([](vs_id_t, vs_dhcpinfo3_t** out) {
+      vs_dhcpinfo3_t d{};
+      d.dhcpinfo2.dhcpid = id_of(7);
+      std::memcpy(d.dhcpinfo2.name.dhcpname, "DHCP server", 11);
+      d.dhcpinfo2.aktiv = VS_TRISTATE_ON;
+      frvhardware::DhcpFields f;
+      f.dhcpcap = 1;
+      f.leasetime = 12 * 3600;
+      f.maxleasetime = 24 * 3600;
+      std::memcpy(f.ranges[0].from.ipaddr, "192.168.1.100", 13);
+      std::memcpy(f.ranges[0].to.ipaddr, "192.168.1.149", 13);
+      std::memcpy(f.ranges[1].from.ipaddr, "192.168.1.200", 13);
+      std::memcpy(f.ranges[1].to.ipaddr, "192.168.1.220", 13);
+      std::memcpy(f.startaddr.ipaddr, "192.168.1.50", 12);
+      frvhardware::SetDhcpFields(d, f);
+      return *out = task_copy(d), S_OK;
+    });
+    server_->on<&ITelvo3::tftpinfo_get>([](vs_id_t, vs_tftpinfo_t** out) {
+      vs_tftpinfo_t t{};
+      t.tftpid = id_of(8);
+      std::memcpy(t.name.tftpname, "TFTP server", 11);
+      t.aktiv = VS_TRISTATE_ON;
+      t.maxptrans = 20;
+      return *out = task_copy(t), S_OK;
+    });
+    server_->on<&ITelvo3::netqualitylist_get_cand>([](vs_netqualitylist_t** out) {
+      *out = task_list<vs_netqualitylist_t>(std::vector<vs_netquality_t>{static_cast<vs_netquality_t>(1)});
+      return S_OK;
+    });
+    server_->on<&ITelvo5::verblimitvoiplist_get_cand>([](vs_verblimitvoiplist_t** out) {
+      *out = task_list<vs_verblimitvoiplist_t>(std::vector<vs_verblimitvoip_t>{VS_VERBLIMITVOIP_KEINS});
+      return S_OK;
+    });
+    server_->on<&ITelvo5::ncsearch_begin2>([](vs_ncsearchfilter2_t*, vs_cookie_t** out) {
+      return *out = task_copy(vs_cookie_t{}), S_OK;
+    });
+    server_->on<&ITelvo5::ncsearch_next2>([](vs_ncsearch_next2_arg_t* arg, vs_ncsearchinfo2listinfo_t** out) {
+      auto* answer = task_copy(vs_ncsearchinfo2listinfo_t{});
+      std::vector<vs_ncinfo2_t> list;
+      if (arg->cookie.cookie.cookie_len == 0) {
+        list.resize(2);
+        list[0].ncid = id_of(1);
+        std::memcpy(list[0].name.ncname, "Office LAN", 10);
+        list[1].ncid = id_of(2);
+        std::memcpy(list[1].name.ncname, "Branch office LAN", 17);
+        answer->cookie.cookie.cookie_len = 1;
+        answer->cookie.cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(1));
+        answer->cookie.cookie.cookie_val[0] = 1;
+      }
+      vs_ncinfo2list_t* l = task_list<vs_ncinfo2list_t>(list);
+      answer->ncinfo2list = *l;
+      platform::com::CoTaskMemFree(l);
+      return *out = answer, S_OK;
+    });
+    server_->on<&ITelvo3::ncsearch_end>([](vs_cookie_t, vs_bool_t** out) {
+      return *out = task_copy(static_cast<vs_bool_t>(1)), S_OK;
     });
     server_->on<&ITelvo::bgnrlist_get_cand>([](vs_id_t, vs_ulist_t** out) {
       *out = task_list<vs_ulist_t>(std::vector<unsigned>{1, 2});
@@ -64,7 +135,24 @@ class OnlineFrames : public HardwareTest {
       vs_sbginfo4_t c{};
       c.bgid = id;
       c.sbgcap = 1;
-      c.flags = 0x8E;  // V.24 no. 1 and 2, USB, Ethernet
+      c.sbgflags = 0x1;  // Voice over IP on
+      c.flags = 0x38E;  // IP application, DNS, V.24 no. 1 and 2, USB, Ethernet
+      vs_sbgipinfo3_t& ip = c.sbgipinfo3;
+      ip.bgid = id;
+      std::memcpy(ip.voipinfo.ipaddr.ipaddr, "192.168.1.2", 11);
+      std::memcpy(ip.voipinfo.netmask.ipaddr, "255.255.255.0", 13);
+      std::memcpy(ip.voipinfo.defgw.ipaddr, "192.168.1.1", 11);
+      std::memcpy(&ip.voipinfo.mac.oui, "00-1A-2B", 8);
+      std::memcpy(&ip.voipinfo.mac.no, "00-00-11", 8);
+      ip.tos = 0xB8;
+      ip.ipcaps = 0x7FF;
+      ip.rtpportmin = 5004;
+      ip.rtpportmax = 5067;
+      std::memcpy(c.ipaddr_appl.ipaddr, "192.168.1.3", 11);
+      std::memcpy(&c.macaddr_appl.oui, "00-1A-2B", 8);
+      std::memcpy(&c.macaddr_appl.no, "00-00-12", 8);
+      std::memcpy(c.dnsinfo2.ipaddr.ipaddr, "192.168.1.250", 13);
+      std::memcpy(c.dnsinfo2.longdomainname.longdomainname, "pabx.example.org", 16);
       c.v24param1.baudrate = 9600;
       c.v24param1.databits = 8;
       *out = task_copy(c);
@@ -96,7 +184,13 @@ bool open_template(UishotOpen& open) {
     case 146:
     case 148:
     case 399:
-    case 402: {
+    case 402:
+    case 325:
+    case 406:
+    case 412:
+    case 332:
+    case 329:
+    case 346: {
       // One controller module of frame 1 in slot 17.
       platform::shell::LPCITEMIDLIST frame_item = nullptr;
       if (FAILED(frvhardware::CHardwarePidlContainer::AddFrameRecord(fixture.first_frame(), &frame_item))) return false;
@@ -109,7 +203,8 @@ bool open_template(UishotOpen& open) {
           return false;
       }
       std::vector<Ferovan::CPidl> items(1);
-      platform::shell::LPITEMIDLIST slot = frvhardware::CreateRahmenPidl(17);
+      // The IP board's page on the board in slot 5, the others on the controller.
+      platform::shell::LPITEMIDLIST slot = frvhardware::CreateRahmenPidl(open.template_id == 346 ? 5 : 17);
       items[0].Assign(slot);
       platform::shell::free_list(slot);
       frvhardware::ShowModuleSheet(nullptr, 0, id_of(11), items, nullptr);

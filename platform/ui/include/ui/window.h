@@ -163,6 +163,9 @@ class Window {
   void set_focus(int id);
   int focus() const { return focus_; }  // id of the focused control, 0 when none
   void set_address(int id, std::array<uint8_t, 4> fields);
+  // Confines field `field` (0..3) of an address control to [lo, hi]: what the user enters
+  // outside is taken as the nearest bound (IPM_SETRANGE). Raises nothing.
+  void set_ip_range(int id, int field, uint8_t lo, uint8_t hi);
   void clear_address(int id);
   void set_datetime(int id, int64_t utc_seconds);
   // Edit selection (end -1: to the end) and modify flag; progress range, step and position
@@ -285,6 +288,7 @@ class Control : public Window {
   int cur_sel = -1;
   // IP-address control.
   std::array<uint8_t, 4> ip{0, 0, 0, 0};
+  std::array<std::pair<uint8_t, uint8_t>, 4> ip_ranges{{{0, 255}, {0, 255}, {0, 255}, {0, 255}}};
   bool ip_blank = true;
   // Date-time picker (UTC seconds).
   int64_t datetime = 0;
