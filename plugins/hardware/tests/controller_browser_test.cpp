@@ -16,6 +16,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
@@ -37,19 +38,13 @@ using platform::com::S_OK;
 using zlt::Browser;
 using zlt::BrowserApp;
 using zlt::TreeNode;
+using zlt::testing::child_named;
+using zlt::testing::row_named;
 using zlt::testing::list_of;
 using zlt::testing::rows;
 
-constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
-constexpr platform::com::CLSID kTelvo10Offline = platform::com::make_guid("A3071471-06BD-11D3-AD86-00E02935D8C8");
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr unsigned kProperties = 10;       // "Properties" of a slot's menu
-
-TreeNode* child_named(TreeNode& node, const std::string& name) {
-  for (auto& c : node.children)
-    if (c->name == name) return c.get();
-  return nullptr;
-}
 
 std::string text_of(const vs_ipaddr_t& a) { return std::string(a.ipaddr, strnlen(a.ipaddr, sizeof a.ipaddr)); }
 
@@ -60,95 +55,47 @@ struct Stored {
   bool has_tftp = false;
 };
 
-class ControllerBrowserTest : public ::testing::Test {
+class ControllerBrowserTest : public zlt::testing::ModuleTest {
  protected:
-  ui::ScriptedHost host;
-  std::unique_ptr<ui::HostScope> scope;
-  std::string data_;
-
-  static void SetUpTestSuite() {
-    const std::string dir = std::filesystem::path(HARDWARE_PATH).parent_path().string();
-    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { use_module_directory_of(HARDWARE_PATH); }
   void SetUp() override {
-    reg::set_store(reg::make_memory_store());
-    scope = std::make_unique<ui::HostScope>(host);
-    data_ = platform::make_temp_dir("frvhardware-controller");
-    ASSERT_FALSE(data_.empty());
-    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH})
-      call(path, "DllRegisterServer");
-  }
-  void TearDown() override {
-    scope.reset();
-    reg::set_store(nullptr);
-    ::unsetenv("XDG_DATA_HOME");
-    platform::remove_tree(data_);
+    start("frvhardware-controller");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH});
   }
 
-  static void call(const char* path, const char* entry) {
-    void* module = ::dlopen(path, RTLD_NOW);
-    ASSERT_NE(module, nullptr) << ::dlerror();
-    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
-    ASSERT_NE(function, nullptr) << path << " " << entry;
-    ASSERT_EQ(function(), S_OK) << path << " " << entry;
-  }
 
   // The controller in slot 17 of frame 1 and its TFTP server, read in a session of our own.
   Stored stored() {
     Stored out;
     const std::string dir = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000004}";
-    ComPtr<telvo::ITelvo8> server;
-    EXPECT_EQ(platform::com::CoCreateInstance(kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER,
-                                              telvo::ITelvo8::iid, server.put_void()),
-              S_OK);
-    if (!server) return out;
-    ComPtr<telvo::ITelvoInit> init;
-    server->QueryInterface(telvo::ITelvoInit::iid, init.put_void());
-    std::u16string wide(dir.begin(), dir.end());
-    EXPECT_EQ(init->SetDatabasePath(wide.c_str()), S_OK);
-    telvo::TELVOSESSION2 session{};
-    session.uTelvoVersion = 10;
-    session.uCountry = 49;
-    session.uLanguage = 1;
-    std::memcpy(session.szBaseNum, "100", 3);
-    session.uSystemType = 1;
-    EXPECT_EQ(server->OpenSession2(&session), S_OK);
-    vs_rainfo2list_t* frames = nullptr;
-    EXPECT_EQ(server->rainfo2list_get(&frames), S_OK);
-    vs_bginfo3list_t* list = nullptr;
-    EXPECT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &list), S_OK);
-    for (u_int i = 0; i < list->vs_bginfo3list_t_len; ++i) {
-      const vs_bginfo3_t& m = list->vs_bginfo3list_t_val[i];
-      if (m.ebplnr != 17) continue;
-      vs_sbginfo3_t* c = nullptr;
-      EXPECT_EQ(server->sbginfo3_get(m.bgid, &c), S_OK);
-      if (c) out.controller = *c;
-      platform::com::CoTaskMemFree(c);
-      vs_id_t* tftpid = nullptr;
-      EXPECT_EQ(server->tftpid_get(m.bgid, &tftpid), S_OK);
-      if (tftpid && std::memcmp(tftpid, "\0\0\0\0", 4) != 0) {
-        vs_tftpinfo_t* t = nullptr;
-        EXPECT_EQ(server->tftpinfo_get(*tftpid, &t), S_OK);
-        if (t) out.tftp = *t, out.has_tftp = true;
-        platform::com::CoTaskMemFree(t);
+    zlt::testing::in_offline_session<telvo::ITelvo8>(dir, [&](telvo::ITelvo8* server) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
+      vs_bginfo3list_t* list = nullptr;
+      EXPECT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &list), S_OK);
+      for (u_int i = 0; list && i < list->vs_bginfo3list_t_len; ++i) {
+        const vs_bginfo3_t& m = list->vs_bginfo3list_t_val[i];
+        if (m.ebplnr != 17) continue;
+        vs_sbginfo3_t* c = nullptr;
+        EXPECT_EQ(server->sbginfo3_get(m.bgid, &c), S_OK);
+        if (c) out.controller = *c;
+        platform::com::CoTaskMemFree(c);
+        vs_id_t* tftpid = nullptr;
+        EXPECT_EQ(server->tftpid_get(m.bgid, &tftpid), S_OK);
+        if (tftpid && std::memcmp(tftpid, "\0\0\0\0", 4) != 0) {
+          vs_tftpinfo_t* t = nullptr;
+          EXPECT_EQ(server->tftpinfo_get(*tftpid, &t), S_OK);
+          if (t) out.tftp = *t, out.has_tftp = true;
+          platform::com::CoTaskMemFree(t);
+        }
+        platform::com::CoTaskMemFree(tftpid);
       }
-      platform::com::CoTaskMemFree(tftpid);
-    }
-    platform::com::CoTaskMemFree(list->vs_bginfo3list_t_val);
-    platform::com::CoTaskMemFree(list);
-    platform::com::CoTaskMemFree(frames->vs_rainfo2list_t_val);
-    platform::com::CoTaskMemFree(frames);
-    EXPECT_EQ(server->CloseSession(), S_OK);
+      zlt::testing::free_list_answer(list);
+      zlt::testing::free_list_answer(frames);
+    });
     return out;
   }
 
-  static int row_named(Browser& browser, const std::string& text) {
-    auto all = rows(browser);
-    for (size_t i = 0; i < all.size(); ++i)
-      if (all[i] == text) return static_cast<int>(i);
-    return -1;
-  }
 
   static int page_named(ui::PropertySheet& sheet, const std::string& caption) {
     for (int i = 0; i < sheet.page_count(); ++i)
@@ -159,13 +106,8 @@ class ControllerBrowserTest : public ::testing::Test {
 
 TEST_F(ControllerBrowserTest, TheUserChangesTheControllersGatewayDnsAndTftpServerAndAClearedMaskIsRefused) {
   BrowserApp app;
-  shell::LPITEMIDLIST j = nullptr;
-  shell::make_junction_item(kRoot, &j);
-  std::vector<uint8_t> root(reinterpret_cast<uint8_t*>(j), reinterpret_cast<uint8_t*>(j) + shell::idlist_size(j));
-  shell::free_list(j);
-  HRESULT hr = S_OK;
-  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
-  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  Browser* browser = open_root(app);
+  ASSERT_NE(browser, nullptr);
   TreeNode* node = browser->tree().find(browser->current());
   for (const char* name : {"Branch offices", "Head office 6.2 (offline)", "Hardware", "Frame 1"}) {
     ASSERT_NE(node, nullptr);

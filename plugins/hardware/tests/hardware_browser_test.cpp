@@ -40,6 +40,7 @@ using zlt::Browser;
 using zlt::BrowserApp;
 using zlt::TreeNode;
 using zlt::testing::child_named;
+using zlt::testing::row_named;
 using zlt::testing::list_of;
 using zlt::testing::names;
 using zlt::testing::rows;
@@ -83,43 +84,17 @@ class HardwareBrowserTest : public zlt::testing::ModuleTest {
 
   // The frame numbers the system's database holds, read in a session of our own.
   std::vector<unsigned> frames_in_database() {
-    const std::string dir = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";
-    ComPtr<telvo::ITelvo5> server;
-    EXPECT_EQ(platform::com::CoCreateInstance(zlt::testing::kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER,
-                                              telvo::ITelvo5::iid, server.put_void()),
-              S_OK);
-    if (!server) return {};
-    ComPtr<telvo::ITelvoInit> init;
-    server->QueryInterface(telvo::ITelvoInit::iid, init.put_void());
-    std::u16string wide(dir.begin(), dir.end());
-    EXPECT_EQ(init->SetDatabasePath(wide.c_str()), S_OK);
-    telvo::TELVOSESSION2 session{};
-    session.uTelvoVersion = 10;
-    session.uCountry = 49;
-    session.uLanguage = 1;
-    std::memcpy(session.szBaseNum, "100", 3);
-    session.uSystemType = 1;
-    EXPECT_EQ(server->OpenSession2(&session), S_OK);
-    vs_rainfo2list_t* list = nullptr;
     std::vector<unsigned> out;
-    EXPECT_EQ(server->rainfo2list_get(&list), S_OK);
-    for (u_int i = 0; list && i < list->vs_rainfo2list_t_len; ++i) out.push_back(list->vs_rainfo2list_t_val[i].ranr);
-    if (list) {
-      platform::com::CoTaskMemFree(list->vs_rainfo2list_t_val);
-      platform::com::CoTaskMemFree(list);
-    }
-    EXPECT_EQ(server->CloseSession(), S_OK);
+    in_own_session([&](telvo::ITelvo8* server) {
+      vs_rainfo2list_t* list = nullptr;
+      EXPECT_EQ(server->rainfo2list_get(&list), S_OK);
+      for (u_int i = 0; list && i < list->vs_rainfo2list_t_len; ++i) out.push_back(list->vs_rainfo2list_t_val[i].ranr);
+      zlt::testing::free_list_answer(list);
+    });
     return out;
   }
 
   static std::vector<uint8_t> root_junction() { return zlt::testing::junction(kRoot); }
-
-  static int row_named(Browser& browser, const std::string& text) {
-    auto all = rows(browser);
-    for (size_t i = 0; i < all.size(); ++i)
-      if (all[i] == text) return static_cast<int>(i);
-    return -1;
-  }
 };
 
 TEST_F(HardwareBrowserTest, TheUserCreatesFrame2WithTheWizardAndDeletesItAfterConfirming) {

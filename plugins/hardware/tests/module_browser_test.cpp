@@ -43,6 +43,7 @@ using zlt::Browser;
 using zlt::BrowserApp;
 using zlt::TreeNode;
 using zlt::testing::child_named;
+using zlt::testing::row_named;
 using zlt::testing::free_list_answer;
 using zlt::testing::list_of;
 using zlt::testing::rows;
@@ -116,12 +117,6 @@ class ModuleBrowserTest : public zlt::testing::ModuleTest {
 
   static std::vector<uint8_t> root_junction() { return zlt::testing::junction(kRoot); }
 
-  static int row_named(Browser& browser, const std::string& text) {
-    auto all = rows(browser);
-    for (size_t i = 0; i < all.size(); ++i)
-      if (all[i] == text) return static_cast<int>(i);
-    return -1;
-  }
 
   // Opens the system, "Hardware", "Frame 1" and the module named `module` as the user does.
   void open_module(Browser& browser, const std::string& module) {

@@ -49,6 +49,14 @@ inline std::vector<std::string> rows(Browser& browser) {
   return out;
 }
 
+// The row of the view's list whose first column reads `text`, or -1.
+inline int row_named(Browser& browser, const std::string& text) {
+  auto all = rows(browser);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
 // The child of `node` named `name`, or null.
 inline TreeNode* child_named(TreeNode& node, const std::string& name) {
   for (auto& c : node.children)
