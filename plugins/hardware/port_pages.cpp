@@ -1,15 +1,28 @@
 #include "port_pages.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "ferovan/guards.h"
+#include "frvtools/enumtexts.h"
 #include "frvtools/help.h"
+#include "frvtools/report.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/validators.h"
 #include "hardware.h"
+#include "ui/data_exchange.h"
 #include "ui/window.h"
 
 namespace frvhardware {
 
+namespace com = platform::com;
 namespace ui = platform::ui;
+using com::ComPtr;
 
 namespace {
 
@@ -54,7 +67,234 @@ bool CBgItemPage::on_command(int id, unsigned code) {
   return true;
 }
 
-void AddTerminalPages(CBgItemSheet&) {}
+// ---- "Terminal"
+
+namespace {
+
+constexpr int IDD_TERMINAL = 180;
+constexpr int IDC_T_NUMBER = 215, IDC_T_EID = 205, IDC_T_TYPE = 222, IDC_T_HWTYPE = 223, IDC_T_PROTOCOL = 211,
+              IDC_T_NAME = 207, IDC_T_CLIP = 199, IDC_T_NOTE = 435;
+
+const std::pair<uint32_t, uint32_t> kTerminalHelp[] = {
+    {IDC_T_NUMBER, 0x80D400E2}, {IDC_T_EID, 0x80D400DE}, {IDC_T_TYPE, 0x80D400E5}, {IDC_T_HWTYPE, 0x80D400E6},
+    {IDC_T_PROTOCOL, 0x80D400E1}, {IDC_T_NAME, 0x80D400DF}, {IDC_T_CLIP, 0x80D400DD}, {219, 0x812100DB}};
+
+// The note shown for an analogue terminal type (string id by type).
+int note_of(unsigned type) {
+  switch (type) {
+    case 13: return 23;
+    case 15: return 30;
+    case 18: return 28;
+    case 34: return 29;
+    case 35: return 31;
+    case 36: return 32;
+    case 37: return 33;
+    case 38: return 34;
+    case 40: return 24;
+    case 41: return 25;
+    case 46: return 26;
+    case 47: return 27;
+    case 48: return 37;
+    default: return 0;
+  }
+}
+
+template <size_t N>
+std::string field_text(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+template <size_t N>
+void store_text(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N));
+}
+
+// A list of the selected terminals' ids as the service takes it.
+vs_egidlist_t id_list(std::vector<vs_id_t>& ids) {
+  vs_egidlist_t list{};
+  list.vs_egidlist_t_len = static_cast<u_int>(ids.size());
+  list.vs_egidlist_t_val = ids.data();
+  return list;
+}
+
+class HelpedPage : public ui::PropertyPage {
+ public:
+  HelpedPage(int template_id, const char* topic, std::span<const std::pair<uint32_t, uint32_t>> map)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, template_id), topic_(topic), map_(map) {}
+
+ protected:
+  bool on_help(int control) override {
+    HELPINFO info;
+    info.iCtrlId = control;
+    info.hItemHandle = find(control) ? find(control)->handle() : 0;
+    return FrvOnHelpInfo(ui::ResourceRef{&module_resources()}, info, map_, topic_) != 0;
+  }
+  void on_context_menu(ui::Handle window, ui::Point screen) override {
+    FrvDoWhatsThisMenu(ui::ResourceRef{&module_resources()}, window, screen, map_, topic_);
+  }
+
+ private:
+  const char* topic_;
+  FrvHelpMap map_;
+};
+
+// The call number, type, protocol, user name and ID call number of the selected terminals. A
+// field that differs between them starts empty (or unselected) and is written only when the
+// user fills it in.
+class CEgPage : public HelpedPage {
+ public:
+  explicit CEgPage(CBgItemSheet& sheet) : HelpedPage(IDD_TERMINAL, "EgPage.txt", kTerminalHelp), sheet_(sheet) {
+    const vs_eginfo5_t& r = sheet.terminal;
+    name_mixed_ = r.username.tlnname[0] == kMixedText;
+    clip_mixed_ = r.clip.tlnrnr[0] == kMixedText;
+    number_ = field_text(r.rnr.tlnrnr);
+    name_ = name_mixed_ ? std::string() : field_text(r.username.tlnname);
+    clip_ = clip_mixed_ ? std::string() : field_text(r.clip.tlnrnr);
+  }
+
+ protected:
+  bool on_init_dialog() override {
+    loading_ = true;
+    vs_eginfo5_t& r = sheet_.terminal;
+    if (r.eid) set_text(IDC_T_EID, std::to_string(r.eid));
+    char text[256] = {};
+    if (r.egtyphw) set_text(IDC_T_HWTYPE, FrvGetStringFromEgtyphw(text, sizeof text, r.egtyphw));
+    try {
+      com::ULONG version = 1;
+      com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+      version_ = version;
+      FillTypes();
+      FillProtocols();
+    } catch (const platform::com::ComError& e) {
+      FrvReportError(handle(), e);
+    }
+    FillNames();
+    PropertyPage::on_init_dialog();
+    UpdateTypeNote();
+    loading_ = false;
+    return true;
+  }
+
+  void do_data_exchange(ui::DataExchange& dx) override {
+    dx.text(IDC_T_NUMBER, number_);
+    if (dx.saving() && !number_.empty()) FRV_DDV_tlnrnr(&dx, number_, false, number_ != field_text(sheet_.terminal.rnr.tlnrnr) && version_ < 6);
+    dx.text(IDC_T_CLIP, clip_);
+    FRV_DDV_tlnrnr(&dx, clip_, true, false);
+    dx.text(IDC_T_NAME, name_);
+    FRV_DDV_tlnname(&dx, name_, true);
+    if (!dx.saving()) return;
+    vs_eginfo5_t& r = sheet_.terminal;
+    store_text(r.rnr.tlnrnr, number_);
+    // A field that differed between the terminals and is still empty keeps its mark, so that
+    // every terminal keeps its own value.
+    if (name_mixed_ && name_.empty())
+      r.username.tlnname[0] = kMixedText;
+    else
+      store_text(r.username.tlnname, name_);
+    if (clip_mixed_ && clip_.empty())
+      r.clip.tlnrnr[0] = kMixedText;
+    else
+      store_text(r.clip.tlnrnr, clip_);
+    const std::string type = text(IDC_T_TYPE), protocol = text(IDC_T_PROTOCOL);
+    r.egtyp = type.empty() ? VS_EGTYP_NONE : FrvGetEgtypFromString(type.c_str());
+    r.protokoll = protocol.empty() ? static_cast<vs_protokoll_t>(0) : FrvGetProtokollFromString(protocol.c_str());
+  }
+
+  bool on_command(int id, unsigned code) override {
+    if (loading_) return false;
+    if ((id == IDC_T_NUMBER || id == IDC_T_CLIP) && code == ui::EN_CHANGE) {
+      if (id == IDC_T_NUMBER) set_text(IDC_T_CLIP, text(IDC_T_NUMBER));
+      set_modified(true);
+      return true;
+    }
+    if (id == IDC_T_TYPE && code == ui::CBN_SELCHANGE) {
+      UpdateTypeNote();
+      set_modified(true);
+      return true;
+    }
+    if ((id == IDC_T_PROTOCOL && code == ui::CBN_SELCHANGE) ||
+        (id == IDC_T_NAME && (code == ui::CBN_SELCHANGE || code == ui::CBN_EDITCHANGE || code == ui::EN_CHANGE))) {
+      set_modified(true);
+      return true;
+    }
+    return false;
+  }
+
+  // The controls go into the working record; the sheet writes it after every page applied.
+  bool on_apply() override { return !modified() || update_data(true); }
+
+ private:
+  void FillTypes() {
+    frvtools::TelvoSession session;
+    vs_egidlist_t ids = id_list(sheet_.terminal_ids);
+    vs_egtyplist_t* list = nullptr;
+    frvtools::check_call(session.telvo()->egtyplist_get_valid(&ids, &list));
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_egtyplist_t> guard(list);
+    char text[201] = {};
+    for (u_int i = 0; list && i < list->vs_egtyplist_t_len; ++i)
+      ctl(IDC_T_TYPE).add_string(FrvGetStringFromEgtyp(text, sizeof text, list->vs_egtyplist_t_val[i]));
+    session.end();
+    if (sheet_.terminal.egtyp != VS_EGTYP_NONE)
+      set_cur_sel(IDC_T_TYPE, ctl(IDC_T_TYPE).find_string_exact(FrvGetStringFromEgtyp(text, sizeof text, sheet_.terminal.egtyp)));
+  }
+  void FillProtocols() {
+    frvtools::TelvoSession session;
+    vs_egidlist_t ids = id_list(sheet_.terminal_ids);
+    vs_protokolllist_t* list = nullptr;
+    frvtools::check_call(session.telvo()->protokolllist_get_valid(&ids, &list));
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_protokolllist_t> guard(list);
+    char text[201] = {};
+    for (u_int i = 0; list && i < list->vs_protokolllist_t_len; ++i)
+      ctl(IDC_T_PROTOCOL).add_string(FrvGetStringFromProtokoll(text, sizeof text, list->vs_protokolllist_t_val[i]));
+    session.end();
+    if (sheet_.terminal.protokoll != 0)
+      set_cur_sel(IDC_T_PROTOCOL,
+                  ctl(IDC_T_PROTOCOL).find_string_exact(FrvGetStringFromProtokoll(text, sizeof text, sheet_.terminal.protokoll)));
+  }
+  // The subscriber names of the service cache, offered in the name's list (nothing on failure).
+  void FillNames() {
+    try {
+      ComPtr<com::IUnknown> unknown;
+      if (com::FAILED(com::CoCreateInstance(FrvGetBestTelvoCacheCLSID(), nullptr, com::CLSCTX_ALL, com::IUnknown::iid,
+                                            unknown.put_void())) ||
+          !unknown)
+        return;
+      ComPtr<telvo::ITelvoCache> cache;
+      if (com::FAILED(unknown->QueryInterface(telvo::ITelvoCache::iid, cache.put_void())) || !cache) return;
+      ComPtr<com::IEnumString> names;
+      if (com::FAILED(cache->GetTlnNameEnumerator(nullptr, names.put())) || !names) return;
+      for (;;) {
+        com::WCHAR* batch[20] = {};
+        com::ULONG fetched = 0;
+        if (com::FAILED(names->Next(20, batch, &fetched)) || fetched == 0) break;
+        for (com::ULONG i = 0; i < fetched; ++i) {
+          ctl(IDC_T_NAME).insert_string(0, com::utf16_to_utf8(batch[i]));
+          com::CoTaskMemFree(batch[i]);
+        }
+      }
+    } catch (...) {
+    }
+  }
+  void UpdateTypeNote() {
+    const std::string type = text(IDC_T_TYPE);
+    const int note = type.empty() ? 0 : note_of(static_cast<unsigned>(FrvGetEgtypFromString(type.c_str())));
+    set_text(IDC_T_NOTE, note ? ui::load_string(note) : std::string());
+  }
+
+  CBgItemSheet& sheet_;
+  std::string number_, name_, clip_;
+  bool name_mixed_ = false, clip_mixed_ = false;
+  unsigned version_ = 1;
+  bool loading_ = true;
+};
+
+}  // namespace
+
+void AddTerminalPages(CBgItemSheet& sheet) {
+  sheet.add_page(ui::make_page_handle(std::make_unique<CEgPage>(sheet), {}));
+}
+
 void AddGroupPage(CBgItemSheet&) {}
 
 }  // namespace frvhardware

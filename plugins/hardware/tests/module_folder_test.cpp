@@ -793,5 +793,229 @@ TEST_F(ModuleFolderTest, TheFoldersInterfacesAnswerAsTheViewExpects) {
   EXPECT_EQ(persist->GetClassID(&clsid), E_UNEXPECTED);
 }
 
+// ---- the port property sheet
+
+class PortSheetTest : public ModuleFolderTest {
+ protected:
+  void serve_terminals() {
+    modules = {board(31, 3, VS_BGTYP_WS_A16, 2, 0x4), board(32, 4, VS_BGTYP_WT_S2M1, 1, 0x2)};
+    vs_eginfo2_t a = terminal(101, 31, 1, "12", VS_EGTYP_ANALOG), b = terminal(102, 31, 1, "13", VS_EGTYP_ANALOG_B);
+    std::memcpy(a.username.tlnname, "Hall", 4);
+    std::memcpy(a.clip.tlnrnr, "4711", 4);
+    std::memcpy(b.clip.tlnrnr, "99", 2);
+    a.status.btzus = VS_BTZUS_GESPERRT;
+    b.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+    a.protokoll = static_cast<vs_protokoll_t>(1);
+    b.protokoll = static_cast<vs_protokoll_t>(2);
+    terminals[1] = {a, b};
+    lines[1] = {line(401, 32, 1, 1, 0)};
+    serve(10);
+    server_->on<&ITelvo3::eginfo2_set>([this](vs_eginfo2_t* in, vs_eginfo2_t** out) {
+      if (refuse) {
+        set_thread_error(u"The terminal is busy.");
+        return E_FAIL;
+      }
+      written.push_back(*in);
+      *out = task_copy(*in);
+      return S_OK;
+    });
+    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
+      const unsigned value = p == VS_SYSPARAM_MIN_TLNRNR_LEN ? 2 : p == VS_SYSPARAM_MAX_TLNRNR_LEN ? 4
+                             : p == VS_SYSPARAM_MAX_TLNNAME_LEN ? 16 : 0;
+      *out = task_copy(value);
+      return S_OK;
+    });
+    server_->on<&ITelvo::egtyplist_get_valid>([](vs_egidlist_t*, vs_egtyplist_t** out) {
+      *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_ANALOG, VS_EGTYP_ANALOG_B, VS_EGTYP_DURCHSAGE});
+      return S_OK;
+    });
+    server_->on<&ITelvo::protokolllist_get_valid>([](vs_egidlist_t*, vs_protokolllist_t** out) {
+      *out = task_list<vs_protokolllist_t>(std::vector<vs_protokoll_t>{static_cast<vs_protokoll_t>(1), static_cast<vs_protokoll_t>(2)});
+      return S_OK;
+    });
+  }
+  HRESULT properties(const std::vector<std::string>& rows) {
+    std::vector<Ferovan::CPidl> selected;
+    for (const auto& r : rows) selected.push_back(find(r));
+    return invoke(row_menu(selected).get(), "properties");
+  }
+  static std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+  std::vector<vs_eginfo2_t> written;
+  bool refuse = false;
+};
+
+// Two terminals that differ in number, name, ID call number, type, protocol and lock: the pages
+// start with those fields empty; confirming after unlocking writes the lock alone and no mark.
+TEST_F(PortSheetTest, UntouchedMixedFieldsReachNoTerminal) {
+  serve_terminals();
+  open_module(3);
+  host.expect_sheet("Properties of Terminal 12, ...", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 2);
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.text(149), "2 terminals selected");
+    EXPECT_EQ(general.text(218), "More than one terminal type");
+    EXPECT_EQ(general.check_state(144), 2);
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    EXPECT_EQ(page.caption(), "Terminal");
+    EXPECT_EQ(page.text(215), "");
+    EXPECT_EQ(page.text(207), "");
+    EXPECT_EQ(page.text(199), "");
+    EXPECT_EQ(page.cur_sel(222), -1);
+    EXPECT_EQ(page.cur_sel(211), -1);
+    ASSERT_TRUE(sheet.select_page(0));
+    general.click(144);  // unlocked
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Terminal 12", "Terminal 13"}), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_EQ(written.size(), 1u) << "the unlocked terminal is left as it was";
+  const vs_eginfo2_t& w = written[0];
+  EXPECT_EQ(IdKey(w.egid), 101u);
+  EXPECT_EQ(w.status.btzus, VS_BTZUS_NICHT_GESPERRT);
+  EXPECT_EQ(text_of(w.rnr.tlnrnr, 4), "12");
+  EXPECT_EQ(text_of(w.username.tlnname, 16), "Hall");
+  EXPECT_EQ(text_of(w.clip.tlnrnr, 4), "4711");
+  EXPECT_EQ(w.egtyp, VS_EGTYP_ANALOG);
+  EXPECT_EQ(w.protokoll, static_cast<vs_protokoll_t>(1));
+}
+
+// A value typed for several terminals goes to each; what stays untouched stays theirs.
+TEST_F(PortSheetTest, ATypedIdCallNumberGoesToEveryTerminalAndTheTypeNoteFollowsTheType) {
+  serve_terminals();
+  open_module(3);
+  host.expect_sheet("Properties of", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    page.set_text(199, "55");
+    page.select(222, page.ctl(222).find_string_exact("Analogue"));
+    EXPECT_NE(page.text(435).find("Line Reversal"), std::string::npos) << page.text(435);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Terminal 12", "Terminal 13"}), S_OK);
+  ASSERT_EQ(written.size(), 2u);
+  for (const vs_eginfo2_t& w : written) {
+    EXPECT_EQ(text_of(w.clip.tlnrnr, 4), "55");
+    EXPECT_EQ(w.egtyp, VS_EGTYP_ANALOG);
+    EXPECT_EQ(text_of(w.username.tlnname, 16), IdKey(w.egid) == 101 ? "Hall" : "Desk");
+  }
+  EXPECT_EQ(cell(find("Terminal 13").list(), 3), "Analogue") << "the row shows what was written";
+}
+
+// A failed write keeps the sheet open and modified, for OK as for Apply; a later OK writes.
+TEST_F(PortSheetTest, AFailedWriteKeepsTheSheetOpen) {
+  serve_terminals();
+  open_module(3);
+  refuse = true;
+  host.expect_sheet("Properties of Terminal 12", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.check_state(144), 1);
+    general.click(144);
+    host.expect_message("The terminal is busy.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_TRUE(sheet.apply_enabled());
+    host.expect_message("The terminal is busy.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_TRUE(sheet.apply_enabled());
+    refuse = false;
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_FALSE(sheet.apply_enabled());
+    // Nothing changed since: OK writes nothing more.
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Terminal 12"}), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(written.size(), 1u);
+  EXPECT_EQ(server_->count("eginfo2_set"), 3u);
+}
+
+// What the General page shows for a selection that is no kind of its own, and for interfaces.
+TEST_F(PortSheetTest, TheGeneralPageOfMixedAndInterfaceSelections) {
+  serve_terminals();
+  open_module(3);
+  host.expect_sheet("Properties of", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 1);
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.text(149), "2 objects selected");
+    EXPECT_EQ(general.text(218), "");
+    EXPECT_TRUE(general.is_enabled(144));
+    EXPECT_EQ(general.check_state(144), 1);
+    general.click(144);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Terminal 12", "Access 1"}), S_OK);
+  EXPECT_TRUE(written.empty()) << "the lock of a mixed selection belongs to no object";
+  TearDown();
+  SetUp();
+  modules = {board(31, 17, VS_BGTYP_WC1, 1, 0)};
+  serve(10);
+  open_module(17);
+  host.expect_sheet("Properties of V.24 no. 1, ...", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.text(149), "V.24");
+    EXPECT_FALSE(general.is_enabled(144));
+    EXPECT_EQ(general.check_state(144), 0);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(properties({"V.24 no. 1", "V.24 no. 2"}), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// External lines and radio-part ports are written with their own set methods; a service of
+// interface version 10 takes the older radio-part port record.
+TEST_F(PortSheetTest, LinesAndRadioPartPortsAreWrittenWithTheirSetMethods) {
+  modules = {board(31, 3, VS_BGTYP_WS_UPN16, 1, 0x12)};
+  lines[1] = {line(401, 31, 1, 1, 0), line(402, 31, 1, 2, 0)};
+  lines[1][0].status.btzus = VS_BTZUS_GESPERRT;
+  lines[1][1].status.btzus = VS_BTZUS_NICHT_GESPERRT;
+  vs_rpportinfo_t rp{};
+  rp.rpportid = id_of(301);
+  rp.bgid = id_of(31);
+  rp.rea = {1, 3, 1};
+  rp.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+  radio_ports[1] = {rp};
+  serve(10);
+  std::vector<vs_xltginfo_t> line_writes;
+  server_->on<&ITelvo::xltginfo_set>([&](vs_xltginfo_t* in, vs_xltginfo_t** out) {
+    line_writes.push_back(*in);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  std::vector<vs_rpportinfo_t> port_writes;
+  server_->on<&ITelvo3::rpportinfo_set>([&](vs_rpportinfo_t* in, vs_rpportinfo_t** out) {
+    port_writes.push_back(*in);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  open_module(3);
+  host.expect_sheet("Properties of Line 1, ...", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.text(149), "2 lines selected");
+    EXPECT_EQ(general.check_state(144), 2);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok)) << "untouched: nothing to write";
+  });
+  EXPECT_EQ(properties({"Line 1", "Line 2"}), S_OK);
+  EXPECT_TRUE(line_writes.empty());
+  host.expect_sheet("Properties of Line 1, ...", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).click(144);  // unchecked
+    sheet.page(0).click(144);  // checked: locked
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Line 1", "Line 2"}), S_OK);
+  ASSERT_EQ(line_writes.size(), 1u);
+  EXPECT_EQ(IdKey(line_writes[0].xltgid), 402u);
+  EXPECT_EQ(line_writes[0].status.btzus, VS_BTZUS_GESPERRT);
+  host.expect_sheet("Properties of RPP 1/3/1", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).click(144);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"RPP 1/3/1"}), S_OK);
+  ASSERT_EQ(port_writes.size(), 1u);
+  EXPECT_EQ(port_writes[0].status.btzus, VS_BTZUS_GESPERRT);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
 }  // namespace
 }  // namespace hardware_test
