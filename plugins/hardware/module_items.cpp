@@ -420,6 +420,11 @@ HRESULT GetTrunkGroupRecord(HWND owner, vs_id_t bndlid, vs_bndlinfo_t& record, t
   }
 }
 
+void StoreTrunkGroupRecord(const vs_bndlinfo_t& record) {
+  std::lock_guard hold(ModuleRegistryLock());
+  registry().trunk_groups[current_system()][u32(record.bndlid)] = record;
+}
+
 void ClearTrunkGroupCache() {
   std::lock_guard hold(ModuleRegistryLock());
   registry().trunk_groups[current_system()].clear();

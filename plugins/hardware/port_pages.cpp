@@ -7,7 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "ferovan/dialog_classes.h"
+#include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
+#include "frvtools/converters.h"
+#include "frvtools/tokens.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/help.h"
 #include "frvtools/report.h"
@@ -295,6 +299,147 @@ void AddTerminalPages(CBgItemSheet& sheet) {
   sheet.add_page(ui::make_page_handle(std::make_unique<CEgPage>(sheet), {}));
 }
 
-void AddGroupPage(CBgItemSheet&) {}
+// ---- "Group"
+
+namespace {
+
+constexpr int IDD_GROUP = 177;
+constexpr int IDC_G_LIST = 229, IDC_G_PROPERTIES = 233, IDC_G_LINES = 243, IDC_G_SEIZURE = 235, IDC_G_NAME_LABEL = 248,
+              IDC_G_NAME = 237, IDC_G_DIRECTION = 241, IDC_G_LAYER = 246;
+constexpr int IDS_N_LINES_IN_GROUP = 330, IDS_CALL_NUMBER_LABEL = 285, IDS_TIE_LINE_NAME_LABEL = 288;
+
+const std::pair<uint32_t, uint32_t> kGroupHelp[] = {{IDC_G_LIST, 0x80D300E9},      {IDC_G_SEIZURE, 0x80D300EB},
+                                                    {IDC_G_NAME, 0x80D300EC},      {IDC_G_DIRECTION, 0x80D300ED},
+                                                    {IDC_G_LAYER, 0x80D300EF},     {IDC_G_PROPERTIES, 0x80D300EA},
+                                                    {IDC_G_LINES, 0x80D300EE}};
+
+bool tie_line(vs_xltgtyp_t t) { return t == VS_XLTGTYP_S0FV || t == VS_XLTGTYP_S2MFV; }
+
+// Whether the trunk-group dialog class can be made (asked without an event).
+bool trunk_group_dialog_available() {
+  ComPtr<com::IUnknown> unknown;
+  if (com::FAILED(com::CoCreateInstance(Ferovan::CLSID_FrvBndlDialog, nullptr, com::CLSCTX_INPROC_SERVER, com::IUnknown::iid,
+                                        unknown.put_void())) ||
+      !unknown)
+    return false;
+  ComPtr<Ferovan::IFrvBndlDialog> dialog;
+  return com::SUCCEEDED(unknown->QueryInterface(Ferovan::IFrvBndlDialog::iid, dialog.put_void())) && dialog;
+}
+
+// The trunk group of the selected external lines: its data read-only, another valid group to
+// move the lines into, and the trunk-group dialog for the group shown.
+class CBuendelPage : public HelpedPage {
+ public:
+  explicit CBuendelPage(CBgItemSheet& sheet) : HelpedPage(IDD_GROUP, "BuendelPage.txt", kGroupHelp), sheet_(sheet) {}
+
+ protected:
+  bool on_init_dialog() override {
+    loading_ = true;
+    PropertyPage::on_init_dialog();
+    set_text(IDC_G_NAME_LABEL, ui::load_string(tie_line(sheet_.line.xltgtyp) ? IDS_TIE_LINE_NAME_LABEL : IDS_CALL_NUMBER_LABEL));
+    FillGroups();
+    if (sheet_.group.bndlnr != 0) {
+      for (size_t i = 0; i < candidates_.size(); ++i)
+        if (candidates_[i].bndlnr == sheet_.group.bndlnr) {
+          set_cur_sel(IDC_G_LIST, static_cast<int>(i));
+          break;
+        }
+      ShowBndl(sheet_.group, false);
+    }
+    enable(IDC_G_PROPERTIES, !candidates_.empty() && trunk_group_dialog_available());
+    loading_ = false;
+    return true;
+  }
+
+  bool on_command(int id, unsigned code) override {
+    if (loading_) return false;
+    if (id == IDC_G_LIST && code == ui::CBN_SELCHANGE) {
+      const int at = cur_sel(IDC_G_LIST);
+      if (at >= 0 && static_cast<size_t>(at) < candidates_.size()) ShowBndl(candidates_[static_cast<size_t>(at)], true);
+      return true;
+    }
+    if (id == IDC_G_PROPERTIES && code == ui::BN_CLICKED) {
+      EditGroup();
+      return true;
+    }
+    return false;
+  }
+
+  bool on_apply() override { return true; }
+
+ private:
+  void FillGroups() {
+    candidates_.clear();
+    try {
+      frvtools::TelvoSession session;
+      vs_xltgidlist_t ids{};
+      ids.vs_xltgidlist_t_len = static_cast<u_int>(sheet_.line_ids.size());
+      ids.vs_xltgidlist_t_val = sheet_.line_ids.data();
+      vs_bndlidlist_t* list = nullptr;
+      frvtools::check_call(session.telvo()->bndlidlist_get_valid(&ids, &list));
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_bndlidlist_t> guard(list);
+      for (u_int i = 0; list && i < list->vs_bndlidlist_t_len; ++i) {
+        vs_bndlinfo_t group{};
+        if (com::FAILED(GetTrunkGroupRecord(handle(), list->vs_bndlidlist_t_val[i], group, session.telvo()))) break;
+        candidates_.push_back(group);
+      }
+      session.end();
+    } catch (const com::ComError& e) {
+      FrvReportError(handle(), e);
+    }
+    std::stable_sort(candidates_.begin(), candidates_.end(),
+                     [](const vs_bndlinfo_t& a, const vs_bndlinfo_t& b) { return a.bndlnr < b.bndlnr; });
+    for (const vs_bndlinfo_t& g : candidates_) ctl(IDC_G_LIST).add_string(std::to_string(g.bndlnr));
+  }
+
+  void ShowBndl(const vs_bndlinfo_t& group, bool modified) {
+    sheet_.group = group;
+    sheet_.line.bndlid = group.bndlid;
+    char text[256] = {};
+    if (sheet_.line.xltgtyp == VS_XLTGTYP_S0AS || sheet_.line.xltgtyp == VS_XLTGTYP_S2MAS)
+      set_text(IDC_G_NAME, FrvGetStringFromIntrnr(text, sizeof text, group.intrnr));
+    else if (tie_line(sheet_.line.xltgtyp))
+      set_text(IDC_G_NAME, field_text(group.gegenanlage.standort));
+    char lines[128] = {};
+    Ferovan::FormatResourceString(lines, sizeof lines, IDS_N_LINES_IN_GROUP, group.anzxltg);
+    set_text(IDC_G_LINES, lines);
+    char seizure[64] = {};
+    FrvMakeStringFromTlnrnrArray(group.arrbelkz, 3, group.anzbelkz, seizure);
+    set_text(IDC_G_SEIZURE, seizure);
+    set_text(IDC_G_DIRECTION, FrvGetStringFromVerkehrsrichtung(text, sizeof text, group.vkr));
+    if (tie_line(sheet_.line.xltgtyp)) set_text(IDC_G_LAYER, FrvGetStringFromFvlayer(text, sizeof text, group.fvlayer));
+    if (modified) set_modified(true);
+  }
+
+  // A new dialog object for every click; its record is shown whatever the dialog ended with,
+  // as its own Apply may have written before a Cancel.
+  void EditGroup() {
+    ComPtr<com::IUnknown> unknown;
+    HRESULT hr = com::CoCreateInstance(Ferovan::CLSID_FrvBndlDialog, nullptr, com::CLSCTX_INPROC_SERVER, com::IUnknown::iid,
+                                       unknown.put_void());
+    ComPtr<Ferovan::IFrvBndlDialog> dialog;
+    if (com::SUCCEEDED(hr)) hr = unknown->QueryInterface(Ferovan::IFrvBndlDialog::iid, dialog.put_void());
+    if (com::FAILED(hr) || !dialog) {
+      FrvReportCIErrorEvent(Ferovan::CLSID_FrvBndlDialog, Ferovan::IFrvBndlDialog::iid, com::FAILED(hr) ? hr : com::E_NOINTERFACE);
+      return;
+    }
+    dialog->SetBndlId(sheet_.group.bndlid);
+    dialog->DoModal(handle());
+    vs_bndlinfo_t* record = nullptr;
+    if (com::FAILED(dialog->GetBndlInfo(&record)) || !record) return;
+    ShowBndl(*record, true);
+    com::CoTaskMemFree(record);
+  }
+
+  CBgItemSheet& sheet_;
+  std::vector<vs_bndlinfo_t> candidates_;
+  bool loading_ = true;
+};
+
+}  // namespace
+
+void AddGroupPage(CBgItemSheet& sheet) {
+  sheet.add_page(ui::make_page_handle(std::make_unique<CBuendelPage>(sheet), {}));
+}
 
 }  // namespace frvhardware

@@ -1,5 +1,6 @@
 #include "port_sheet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -328,13 +329,16 @@ bool CBgItemSheet::ApplyItem(telvo::ITelvo* server, CBaugruppenItem& item) {
         ++changes;
       }
       apply_value(line.status.btzus, r.status.btzus, VS_BTZUS_NONE, changes);
-      if (changes == 0) return false;
-      vs_xltginfo_t* answer = nullptr;
-      frvtools::check_call(server->xltginfo_set(&r, &answer));
-      if (!answer) throw ComError(com::E_FAIL);
-      item.records.line = *answer;
-      com::CoTaskMemFree(answer);
-      return true;
+      bool written = false;
+      if (changes != 0) {
+        vs_xltginfo_t* answer = nullptr;
+        frvtools::check_call(server->xltginfo_set(&r, &answer));
+        if (!answer) throw ComError(com::E_FAIL);
+        item.records.line = *answer;
+        com::CoTaskMemFree(answer);
+        written = true;
+      }
+      return (IdKey(line.bndlid) != 0 && UpdateCachedGroup(item.records.line.bndlid)) || written;
     }
     case kKindFixedPart: {
       vs_fpinfo_t r = item.records.fixed_part;
@@ -391,6 +395,31 @@ bool CBgItemSheet::ApplyItem(telvo::ITelvo* server, CBaugruppenItem& item) {
     default:
       return false;
   }
+}
+
+// The trunk group the trunk-group dialog changed goes into the cache, so that the rows show it;
+// the service is not written (the dialog wrote it).
+bool CBgItemSheet::UpdateCachedGroup(vs_id_t bndlid) {
+  vs_bndlinfo_t cached{};
+  if (IdKey(bndlid) == 0 || com::FAILED(GetTrunkGroupRecord(0, bndlid, cached))) return false;
+  int changes = 0;
+  apply_value(group.xltgtyp, cached.xltgtyp, VS_XLTGTYP_NONE, changes);
+  const vs_intrnr_t no_number{};
+  if (std::memcmp(&group.intrnr, &no_number, sizeof no_number) != 0 &&
+      std::memcmp(&group.intrnr, &cached.intrnr, sizeof no_number) != 0) {
+    cached.intrnr = group.intrnr;
+    ++changes;
+  }
+  apply_text(group.gegenanlage.standort, cached.gegenanlage.standort, false, changes);
+  apply_value(group.vkr, cached.vkr, 0, changes);
+  apply_value(group.bndlnr, cached.bndlnr, 0, changes);
+  apply_value(group.anzxltg, cached.anzxltg, 0, changes);
+  apply_value(group.anzbelkz, cached.anzbelkz, 0, changes);
+  for (u_int i = 0; i < std::min(group.anzbelkz, 3u); ++i) apply_text(group.arrbelkz[i].tlnrnr, cached.arrbelkz[i].tlnrnr, false, changes);
+  apply_value(group.fvlayer, cached.fvlayer, VS_FVLAYER_NONE, changes);
+  if (changes == 0) return false;
+  StoreTrunkGroupRecord(cached);
+  return true;
 }
 
 // ---- the sheet's pages by selection

@@ -60,6 +60,7 @@ class CBgItemSheet : public platform::ui::PropertySheet {
  private:
   void Merge();
   void RefreshRow(const CBaugruppenItem& item);
+  bool UpdateCachedGroup(vs_id_t bndlid);
 
   platform::shell::IShellFolder* folder_;
   std::vector<CBaugruppenItem> items_;

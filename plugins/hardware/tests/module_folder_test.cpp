@@ -1017,5 +1017,82 @@ TEST_F(PortSheetTest, LinesAndRadioPartPortsAreWrittenWithTheirSetMethods) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+// The Group page of external lines: the valid trunk groups by number, the lines' group chosen;
+// OK puts every selected line into it. Without the trunk-group dialog class Properties stays
+// disabled, with no error box; with it, the dialog edits the group shown.
+TEST_F(PortSheetTest, TheGroupPageMovesTheLinesIntoTheChosenTrunkGroup) {
+  modules = {board(31, 3, VS_BGTYP_WT_S2M1, 1, 0x2)};
+  for (auto [id, number] : {std::pair{501u, 12u}, {502u, 3u}, {503u, 7u}}) {
+    vs_bndlinfo_t g{};
+    g.bndlid = id_of(id);
+    g.bndlnr = number;
+    g.anzxltg = 2;
+    groups[id] = g;
+  }
+  lines[1] = {line(401, 31, 1, 1, 503), line(402, 31, 1, 2, 0)};
+  serve(10);
+  server_->on<&ITelvo::bndlidlist_get_valid>([](vs_xltgidlist_t* ids, vs_bndlidlist_t** out) {
+    EXPECT_GE(ids->vs_xltgidlist_t_len, 1u);
+    *out = task_list<vs_bndlidlist_t>(std::vector<vs_id_t>{id_of(501), id_of(502), id_of(503)});
+    return S_OK;
+  });
+  std::vector<vs_xltginfo_t> line_writes;
+  server_->on<&ITelvo::xltginfo_set>([&](vs_xltginfo_t* in, vs_xltginfo_t** out) {
+    line_writes.push_back(*in);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  open_module(3);
+  host.expect_sheet("Properties of Line 1, ...", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 2);
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    EXPECT_EQ(page.caption(), "Group");
+    ASSERT_EQ(page.ctl(229).items.size(), 3u);
+    EXPECT_EQ(page.ctl(229).items[0].text, "3");
+    EXPECT_EQ(page.ctl(229).items[2].text, "12");
+    EXPECT_EQ(page.cur_sel(229), 1) << "trunk group 7";
+    EXPECT_EQ(page.text(248), "Call number:");
+    EXPECT_EQ(page.text(243), "2 lines");
+    EXPECT_FALSE(page.is_enabled(233));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Line 1", "Line 2"}), S_OK);
+  EXPECT_EQ(host.pending(), 0u) << "no error box";
+  ASSERT_EQ(line_writes.size(), 1u);
+  EXPECT_EQ(IdKey(line_writes[0].xltgid), 402u);
+  EXPECT_EQ(IdKey(line_writes[0].bndlid), 503u);
+  EXPECT_EQ(cell(find("Line 2").list(), 5), "7") << "the row shows its trunk group";
+
+  auto dialog = make_fake<FakeFrvBndlDialog>();
+  FakeClassRegistration registered(FakeFrvBndlDialog::clsid, dialog->unknown());
+  uint32_t edited = 0;
+  dialog->on<&Ferovan::IFrvBndlDialog::SetBndlId>([&](vs_id_t id) {
+    edited = IdKey(id);
+    return S_OK;
+  });
+  dialog->answer<&Ferovan::IFrvDialog::DoModal>(S_FALSE);
+  dialog->on<&Ferovan::IFrvBndlDialog::GetBndlInfo>([&](vs_bndlinfo_t** out) {
+    vs_bndlinfo_t g = groups[503];
+    g.anzxltg = 5;
+    *out = task_copy(g);
+    return S_OK;
+  });
+  host.expect_sheet("Properties of Line 2", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    ASSERT_TRUE(page.is_enabled(233));
+    page.click(233);
+    EXPECT_EQ(page.text(243), "5 lines") << "the record the dialog returned, after its Cancel too";
+    EXPECT_TRUE(sheet.apply_enabled());
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Line 2"}), S_OK);
+  EXPECT_EQ(edited, 503u);
+  vs_bndlinfo_t cached{};
+  ASSERT_EQ(GetTrunkGroupRecord(0, id_of(503), cached), S_OK);
+  EXPECT_EQ(cached.anzxltg, 5u) << "the rows show the trunk group as the dialog left it";
+}
+
 }  // namespace
 }  // namespace hardware_test

@@ -5,6 +5,7 @@
 
 #include "hardware_fixture.h"
 #include "module_items.h"
+#include "items.h"
 #include "platform/shell/desktop.h"
 #include "port_sheet.h"
 #include "uishot_modules.h"
@@ -30,6 +31,21 @@ class OnlinePorts : public HardwareTest {
       *out = task_list<vs_protokolllist_t>(std::vector<vs_protokoll_t>{static_cast<vs_protokoll_t>(1)});
       return S_OK;
     });
+    server_->on<&ITelvo::bndlinfo_get>([](vs_id_t id, vs_bndlinfo_t** out) {
+      vs_bndlinfo_t g{};
+      g.bndlid = id;
+      g.bndlnr = frvhardware::IdKey(id) - 500;
+      g.anzxltg = 2;
+      g.anzbelkz = 1;
+      std::memcpy(g.arrbelkz[0].tlnrnr, "0", 1);
+      std::memcpy(g.gegenanlage.standort, "Branch office", 13);
+      *out = task_copy(g);
+      return S_OK;
+    });
+    server_->on<&ITelvo::bndlidlist_get_valid>([](vs_xltgidlist_t*, vs_bndlidlist_t** out) {
+      *out = task_list<vs_bndlidlist_t>(std::vector<vs_id_t>{id_of(512), id_of(503), id_of(507)});
+      return S_OK;
+    });
   }
   ~OnlinePorts() override {
     frvhardware::ResetModuleRegistry();
@@ -37,6 +53,21 @@ class OnlinePorts : public HardwareTest {
   }
   void TestBody() override {}
 
+  static frvhardware::CBaugruppenItem line_row(uint32_t id, unsigned knr, uint32_t group) {
+    vs_xltginfo_t l{};
+    l.xltgid = id_of(id);
+    l.bgid = id_of(31);
+    l.annr = 1;
+    l.knr = knr;
+    l.xltgtyp = VS_XLTGTYP_S0FV;
+    l.bndlid = id_of(group);
+    l.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+    platform::shell::LPITEMIDLIST item = frvhardware::CBaugruppenPidl::CreateKind2(l);
+    frvhardware::CBaugruppenItem row(item, frvhardware::kKindExternalLine, l.bgid);
+    platform::shell::free_list(item);
+    row.records.line = l;
+    return row;
+  }
   static frvhardware::CBaugruppenItem terminal_row(uint32_t id, const char* number, const char* name) {
     vs_eginfo5_t e{};
     e.egid = id_of(id);
@@ -64,6 +95,11 @@ bool open_template(UishotOpen& open) {
     case 180: {
       std::vector<frvhardware::CBaugruppenItem> rows = {OnlinePorts::terminal_row(101, "12", "Reception"),
                                                         OnlinePorts::terminal_row(102, "13", "Reception")};
+      frvhardware::ShowPortSheet(nullptr, 0, frvhardware::ModuleKey{}, std::move(rows));
+      return true;
+    }
+    case 177: {
+      std::vector<frvhardware::CBaugruppenItem> rows = {OnlinePorts::line_row(401, 1, 507), OnlinePorts::line_row(402, 2, 507)};
       frvhardware::ShowPortSheet(nullptr, 0, frvhardware::ModuleKey{}, std::move(rows));
       return true;
     }
