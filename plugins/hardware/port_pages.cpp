@@ -10,6 +10,7 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
+#include "frvtools/byte_size.h"
 #include "frvtools/converters.h"
 #include "frvtools/tokens.h"
 #include "frvtools/enumtexts.h"
@@ -19,6 +20,8 @@
 #include "frvtools/service_session.h"
 #include "frvtools/validators.h"
 #include "hardware.h"
+#include "records.h"
+#include "ui/host.h"
 #include "ui/data_exchange.h"
 #include "ui/window.h"
 
@@ -293,10 +296,220 @@ class CEgPage : public HelpedPage {
   bool loading_ = true;
 };
 
+// ---- "Portable part"
+
+constexpr int IDD_PORTABLE_PART = 185;
+constexpr int IDC_PP_IPEI = 312, IDC_PP_AC = 317, IDC_PP_STATE = 326, IDC_PP_WIDEBAND = 438, IDC_PP_ENCRYPT_NOTE = 437,
+              IDC_PP_NO_ENCRYPT = 436, IDC_PP_UNSUBSCRIBE = 439, IDC_PP_LINE = 428, IDC_PP_DOWNLOAD = 328,
+              IDC_PP_VERSION = 327, IDC_PP_DM_STATUS = 329, IDC_PP_DM_BARRED = 330, IDC_PP_DM_ERROR = 331,
+              IDC_PP_REFRESH = 430;
+const int kDownloadControls[] = {IDC_PP_LINE, 57366, IDC_PP_DOWNLOAD, 57365, IDC_PP_VERSION, 57367, IDC_PP_DM_STATUS,
+                                 57368, IDC_PP_DM_BARRED, 429, IDC_PP_DM_ERROR, IDC_PP_REFRESH};
+
+// The handset fields of the record that the type library names only by size (byte offsets).
+constexpr size_t kDectFirst = 80, kDectEnd = 212;
+constexpr size_t kDlSize = 120, kDlVersion = 124, kDmStatus = 188, kDmBarred = 192, kDmError = 196, kNoEncrypt = 204,
+                 kWideband = 208;
+
+uint32_t word_at(const vs_eginfo5_t& r, size_t offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(&r) + offset, 4);
+  return v;
+}
+void set_word_at(vs_eginfo5_t& r, size_t offset, uint32_t v) {
+  std::memcpy(reinterpret_cast<uint8_t*>(&r) + offset, &v, 4);
+}
+
+// Subscription data of DECT handsets: the IPEI ("device number"), the access code, the switches
+// the system offers for some handsets, and the download and DECT-manager state.
+class CPpPage : public ui::PropertyPage {
+ public:
+  explicit CPpPage(CBgItemSheet& sheet) : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_PORTABLE_PART), sheet_(sheet) {
+    const vs_eginfo5_t& r = sheet.terminal;
+    access_code_ = field_text(r.eginfodect2.ac.ac);
+    device_ = field_text(r.eginfodect2.ipui.ipui);
+    char text[201] = {};
+    if (r.eginfodect2.ppstate != 0) state_ = FrvGetStringFromPpstate(text, sizeof text, r.eginfodect2.ppstate);
+    no_encrypt_ = word_at(r, kNoEncrypt) != 0;
+    wideband_ = word_at(r, kWideband) != 0;
+  }
+
+ protected:
+  bool on_init_dialog() override {
+    loading_ = true;
+    PropertyPage::on_init_dialog();
+    const unsigned flags = sheet_.terminal.eginfodect2.flags;
+    if (!(flags & 0x800)) {
+      show(IDC_PP_ENCRYPT_NOTE, false);
+      show(IDC_PP_NO_ENCRYPT, false);
+    }
+    if (!(flags & 0x1000)) show(IDC_PP_WIDEBAND, false);
+    if (flags & 0x3E0) {
+      ShowDownloadState(false);
+    } else {
+      for (int id : kDownloadControls) show(id, false);
+    }
+    // Unsubscribing writes the handset's own record: with several selected there is none.
+    com::ULONG version = 0;
+    if (com::FAILED(FrvGetTelvoVersion(&version)) || version < 13 || sheet_.terminals != 1) show(IDC_PP_UNSUBSCRIBE, false);
+    loading_ = false;
+    return true;
+  }
+
+  void do_data_exchange(ui::DataExchange& dx) override {
+    dx.text(IDC_PP_AC, access_code_);
+    dx.text(IDC_PP_STATE, state_);
+    dx.check(IDC_PP_NO_ENCRYPT, no_encrypt_);
+    dx.check(IDC_PP_WIDEBAND, wideband_);
+    dx.text(IDC_PP_IPEI, device_);
+    if (!dx.saving()) return;
+    // A handset not yet subscribed may have no IPEI yet, or one padded with zeros.
+    const bool unsubscribed = sheet_.terminal.eginfodect2.ppstate <= VS_PPSTATE_UNSUBSCRIBED;
+    if (!(unsubscribed && zero_padded(device_))) FRV_DDV_ipei(&dx, device_, unsubscribed);
+    dx.text(IDC_PP_AC, access_code_);
+    FRV_DDV_ac(&dx, access_code_);
+    vs_eginfo5_t& r = sheet_.terminal;
+    store_text(r.eginfodect2.ipui.ipui, device_);
+    store_text(r.eginfodect2.ac.ac, access_code_);
+    set_word_at(r, kNoEncrypt, no_encrypt_ ? 1 : 0);
+    set_word_at(r, kWideband, wideband_ ? 1 : 0);
+  }
+
+  bool on_command(int id, unsigned code) override {
+    if (loading_) return false;
+    if ((id == IDC_PP_IPEI || id == IDC_PP_AC) && code == ui::EN_UPDATE) {
+      if (id == IDC_PP_IPEI) FilterIpeiText(*this, id);
+      return true;
+    }
+    if (((id == IDC_PP_IPEI || id == IDC_PP_AC) && code == ui::EN_CHANGE) ||
+        ((id == IDC_PP_NO_ENCRYPT || id == IDC_PP_WIDEBAND) && code == ui::BN_CLICKED)) {
+      if (id == IDC_PP_NO_ENCRYPT || id == IDC_PP_WIDEBAND) sheet_.dect_switches_edited = true;
+      set_modified(true);
+      return true;
+    }
+    if (id == IDC_PP_REFRESH && code == ui::BN_CLICKED) {
+      ShowDownloadState(true);
+      return true;
+    }
+    if (id == IDC_PP_UNSUBSCRIBE && code == ui::BN_CLICKED) {
+      Unsubscribe();
+      return true;
+    }
+    return false;
+  }
+
+  bool on_apply() override { return !modified() || update_data(true); }
+
+ private:
+  // Zeros but for the last four characters, all digits but the last.
+  static bool zero_padded(const std::string& t) {
+    if (t.size() < 4) return false;
+    for (size_t i = 0; i + 4 < t.size(); ++i)
+      if (t[i] != '0') return false;
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+      if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+  }
+
+  void ShowDownloadState(bool reread) {
+    vs_eginfo5_t& r = sheet_.terminal;
+    try {
+      if (reread) {
+        frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+        const vs_eginfo5_t answer = ReadTerminalRecord(session.telvo(), r.egid);
+        std::memcpy(reinterpret_cast<uint8_t*>(&r) + kDectFirst, reinterpret_cast<const uint8_t*>(&answer) + kDectFirst,
+                    kDectEnd - kDectFirst);
+        session.end();
+      }
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      return;
+    }
+    const unsigned flags = r.eginfodect2.flags;
+    char text[201] = {};
+    set_text(IDC_PP_DOWNLOAD, (flags & 0x20) && word_at(r, kDlSize) ? FrvFormatByteSize(word_at(r, kDlSize)) : std::string());
+    set_text(IDC_PP_VERSION, (flags & 0x40) ? std::string(reinterpret_cast<const char*>(&r) + kDlVersion,
+                                                          strnlen(reinterpret_cast<const char*>(&r) + kDlVersion, 64))
+                                            : std::string());
+    set_text(IDC_PP_DM_STATUS, (flags & 0x80) ? FrvGetStringFromDmPpStatus(text, sizeof text, static_cast<vs_dmppstatus_t>(word_at(r, kDmStatus))) : "");
+    set_text(IDC_PP_DM_BARRED,
+             (flags & 0x100) ? FrvGetStringFromDmPpBarredCause(text, sizeof text, static_cast<vs_dmppbarredcause_t>(word_at(r, kDmBarred))) : "");
+    set_text(IDC_PP_DM_ERROR,
+             (flags & 0x200) ? FrvGetStringFromDmPpErrorCause(text, sizeof text, static_cast<vs_dmpperrorcause_t>(word_at(r, kDmError))) : "");
+  }
+
+  // Clears the handset's IPEI at once (interface version 13 on) and shows the service's answer.
+  void Unsubscribe() {
+    vs_eginfo5_t& r = sheet_.terminal;
+    try {
+      frvtools::TelvoSession session(0, telvo::ITelvo13::iid);
+      device_.clear();
+      std::memset(r.eginfodect2.ipui.ipui, 0, sizeof r.eginfodect2.ipui.ipui);
+      r = WriteTerminalRecord(session.telvo(), r);
+      std::memset(r.eginfodect2.ipui.ipui, 0, sizeof r.eginfodect2.ipui.ipui);
+      if (r.eginfodect2.ac.ac[0]) access_code_ = field_text(r.eginfodect2.ac.ac);
+      char text[201] = {};
+      if (r.eginfodect2.ppstate != 0) state_ = FrvGetStringFromPpstate(text, sizeof text, r.eginfodect2.ppstate);
+      no_encrypt_ = word_at(r, kNoEncrypt) != 0;
+      wideband_ = word_at(r, kWideband) != 0;
+      loading_ = true;
+      update_data(false);
+      loading_ = false;
+      set_modified(false);
+      sheet_.RefreshItems();
+      session.end();
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+    }
+  }
+
+  CBgItemSheet& sheet_;
+  std::string access_code_, device_, state_;
+  int no_encrypt_ = 0, wideband_ = 0;
+  bool loading_ = true;
+};
+
 }  // namespace
+
+bool FilterIpeiText(ui::Window& window, int id) {
+  const std::string text = window.text(id);
+  std::string kept;
+  for (char c : text)
+    if ((c >= '0' && c <= '9') || c == '*') kept.push_back(c);
+  if (kept == text) return false;
+  ui::host().beep();
+  window.set_text(id, kept);
+  return true;
+}
+
+CNewPortablePartDialog::CNewPortablePartDialog() : Dialog(ui::ResourceRef{&module_resources()}, 255) {}
+
+bool CNewPortablePartDialog::on_init_dialog() {
+  Dialog::on_init_dialog();
+  ctl(427).limit = 16;
+  return true;
+}
+
+void CNewPortablePartDialog::do_data_exchange(ui::DataExchange& dx) {
+  dx.text(312, ipei);
+  FRV_DDV_ipei(&dx, ipei, true);
+  dx.text(317, access_code);
+  FRV_DDV_ac(&dx, access_code);
+  dx.text(427, name);
+}
+
+bool CNewPortablePartDialog::on_command(int id, unsigned code) {
+  if (id == 312 && code == ui::EN_UPDATE) {
+    FilterIpeiText(*this, id);
+    return true;
+  }
+  return Dialog::on_command(id, code);
+}
 
 void AddTerminalPages(CBgItemSheet& sheet) {
   sheet.add_page(ui::make_page_handle(std::make_unique<CEgPage>(sheet), {}));
+  if (sheet.portable_parts == sheet.terminals)
+    sheet.add_page(ui::make_page_handle(std::make_unique<CPpPage>(sheet), {}));
 }
 
 // ---- "Group"

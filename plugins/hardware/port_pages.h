@@ -7,6 +7,7 @@
 #include <telvoidl/telvo.h>
 
 #include "port_sheet.h"
+#include "ui/dialog.h"
 #include "ui/property_sheet.h"
 
 namespace frvhardware {
@@ -35,6 +36,25 @@ class CBgItemPage : public platform::ui::PropertyPage {
   CBgItemSheet& sheet_;
   GeneralPageData data_;
   bool loading_ = true;
+};
+
+// The IPEI edit: lets through only digits, '*' and deletions. Called with the edit's EN_UPDATE;
+// a text holding any other character is put back without it, with a beep. True when it changed
+// the text.
+bool FilterIpeiText(platform::ui::Window& window, int id);
+
+// "New portable part" (dialog 255): the IPEI of a new handset (empty, or with its check
+// character), its access code (the system's length rule) and a name of at most 16 characters.
+// The caller may set the access code before do_modal; after IDOK it reads the three texts.
+class CNewPortablePartDialog : public platform::ui::Dialog {
+ public:
+  CNewPortablePartDialog();
+  std::string ipei, access_code, name;
+
+ protected:
+  bool on_init_dialog() override;
+  void do_data_exchange(platform::ui::DataExchange& dx) override;
+  bool on_command(int id, unsigned code) override;
 };
 
 // Adds the pages of a terminal selection: "Terminal" (and, when every terminal is a portable

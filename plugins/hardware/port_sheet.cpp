@@ -266,6 +266,28 @@ void CBgItemSheet::RefreshRow(const CBaugruppenItem& item) {
   notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), item.list(), nullptr);
 }
 
+void CBgItemSheet::RefreshItems() {
+  for (CBaugruppenItem& item : items_) {
+    switch (item.kind) {
+      case kKindTerminal:
+        item.records.terminal = terminal;
+        break;
+      case kKindFixedPart:
+        item.records.fixed_part = fixed_part;
+        break;
+      case kKindRadioPartPort:
+        item.records.radio_part_port = radio_part_port;
+        break;
+      case kKindExternalLine:
+        item.records.line = line;
+        break;
+      default:
+        break;
+    }
+    RefreshRow(item);
+  }
+}
+
 bool CBgItemSheet::ApplyItems() {
   try {
     frvtools::TelvoSession session;
@@ -299,6 +321,14 @@ bool CBgItemSheet::ApplyItem(telvo::ITelvo* server, CBaugruppenItem& item) {
       const int before_ipui = changes;
       apply_text(terminal.eginfodect2.ipui.ipui, r.eginfodect2.ipui.ipui, false, changes);
       if (changes != before_ipui) terminal.eginfodect2.flags |= 0x2;
+      // Never encrypt and wideband (bytes 204 to 211 of the record), when the page changed them.
+      constexpr size_t kSwitches = 204, kSwitchBytes = 8;
+      uint8_t* own = reinterpret_cast<uint8_t*>(&r) + kSwitches;
+      const uint8_t* wanted = reinterpret_cast<const uint8_t*>(&terminal) + kSwitches;
+      if (dect_switches_edited && std::memcmp(own, wanted, kSwitchBytes) != 0) {
+        std::memcpy(own, wanted, kSwitchBytes);
+        ++changes;
+      }
       if (is_ip_terminal(r.egtyp)) {
         const vs_macaddr_t none{};
         if (std::memcmp(&terminal.voipinfo.mac, &none, sizeof none) != 0 &&

@@ -37,7 +37,14 @@ class CBgItemSheet : public platform::ui::PropertySheet {
   // Writes one item when a working field differs from it; true when something was written.
   bool ApplyItem(telvo::ITelvo* server, CBaugruppenItem& item);
 
+  // After a page wrote a terminal itself (unsubscribe): every item takes the working record of
+  // its kind, and the rows are refreshed; no service call.
+  void RefreshItems();
+
   const std::vector<CBaugruppenItem>& items() const { return items_; }
+  // The portable-part page changed a handset switch (never encrypt, wideband): only then are
+  // they written, so that a multi-selection does not give every handset the first one's.
+  bool dect_switches_edited = false;
 
   // The working records the pages edit.
   vs_eginfo5_t terminal{};

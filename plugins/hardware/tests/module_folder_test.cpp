@@ -16,6 +16,7 @@
 #include "hardware_fixture.h"
 #include "module_folder.h"
 #include "module_items.h"
+#include "port_pages.h"
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
@@ -821,7 +822,9 @@ class PortSheetTest : public ModuleFolderTest {
     });
     server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
       const unsigned value = p == VS_SYSPARAM_MIN_TLNRNR_LEN ? 2 : p == VS_SYSPARAM_MAX_TLNRNR_LEN ? 4
-                             : p == VS_SYSPARAM_MAX_TLNNAME_LEN ? 16 : 0;
+                             : p == VS_SYSPARAM_MAX_TLNNAME_LEN ? 16 : p == VS_SYSPARAM_MIN_IPUI_LEN ? 13
+                             : p == VS_SYSPARAM_MAX_IPUI_LEN ? 16 : p == VS_SYSPARAM_MIN_AC_LEN ? 4
+                             : p == VS_SYSPARAM_MAX_AC_LEN ? 8 : 0;
       *out = task_copy(value);
       return S_OK;
     });
@@ -1092,6 +1095,107 @@ TEST_F(PortSheetTest, TheGroupPageMovesTheLinesIntoTheChosenTrunkGroup) {
   vs_bndlinfo_t cached{};
   ASSERT_EQ(GetTrunkGroupRecord(0, id_of(503), cached), S_OK);
   EXPECT_EQ(cached.anzxltg, 5u) << "the rows show the trunk group as the dialog left it";
+}
+
+// The device number of one handset, by subscription state: what passes is written, what does
+// not shows its message and writes nothing.
+TEST_F(PortSheetTest, TheDeviceNumberIsCheckedByTheHandsetsState) {
+  struct Case {
+    const char* what;
+    vs_ppstate_t state;
+    const char* typed;
+    const char* message;  // null: accepted
+    const char* written;  // the IPEI written, null: nothing written
+  };
+  const Case cases[] = {
+      {"good", VS_PPSTATE_SUBSCRIBED, "0123456789011", nullptr, "0123456789011"},
+      {"bad check character", VS_PPSTATE_SUBSCRIBED, "0123456789012", "Not a valid IPEI", nullptr},
+      {"short", VS_PPSTATE_SUBSCRIBED, "12345", "13", nullptr},
+      {"zero-padded, not yet subscribed", VS_PPSTATE_UNSUBSCRIBED, "0000000000123", nullptr, "0000000000123"},
+      {"zero-padded, subscribed", VS_PPSTATE_SUBSCRIBED, "0000000000123", "Not a valid IPEI", nullptr},
+      {"empty, not yet subscribed", VS_PPSTATE_UNSUBSCRIBED, "", nullptr, nullptr},
+      {"empty, subscribed", VS_PPSTATE_SUBSCRIBED, "", "Enter no fewer than 13", nullptr},
+      {"letters dropped", VS_PPSTATE_SUBSCRIBED, "0123x456789011", nullptr, "0123456789011"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    written.clear();
+    serve_terminals();
+    vs_eginfo2_t handset = terminal(110, 31, 2, "20", VS_EGTYP_PP_GAP);
+    handset.eginfodect2.ppstate = c.state;
+    std::memcpy(handset.eginfodect2.ipui.ipui, "0000000000999", 13);
+    std::memcpy(handset.eginfodect2.ac.ac, "1234", 4);
+    terminals[2] = {handset};
+    open_module(3);
+    host.expect_sheet("Properties of Terminal 20", [&](ui::PropertySheet& sheet) {
+      ASSERT_EQ(sheet.page_count(), 3);
+      ASSERT_TRUE(sheet.select_page(2));
+      ui::PropertyPage& page = sheet.page(2);
+      EXPECT_EQ(page.caption(), "Portable part");
+      EXPECT_EQ(page.text(312), "0000000000999");
+      EXPECT_FALSE(page.ctl(436).visible) << "not offered for this handset";
+      EXPECT_FALSE(page.ctl(430).visible);
+      page.type(312, c.typed);
+      if (c.message) {
+        host.expect_message(c.message, ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+        EXPECT_FALSE(sheet.ended());
+        sheet.press(ui::SheetButton::Cancel);
+      } else {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      }
+    });
+    EXPECT_EQ(properties({"Terminal 20"}), S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+    if (c.written) {
+      ASSERT_EQ(written.size(), 1u);
+      EXPECT_EQ(text_of(written[0].eginfodect2.ipui.ipui, 16), c.written);
+    } else {
+      EXPECT_TRUE(written.empty());
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// "New portable part": the IPEI field takes digits and '*' only; OK checks the IPEI and the
+// access code.
+TEST_F(PortSheetTest, TheNewPortablePartDialogChecksItsIpei) {
+  serve_terminals();
+  struct Case {
+    const char* typed;
+    const char* shown;
+    const char* message;
+  };
+  const Case cases[] = {{"0123456789011", "0123456789011", nullptr},
+                        {"01234 5678a9011", "0123456789011", nullptr},
+                        {"0123456789012", "0123456789012", "Not a valid IPEI"},
+                        {"", "", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const int beeps = host.beeps();
+    CNewPortablePartDialog dialog;
+    dialog.access_code = "1234";
+    host.expect_dialog(255, [&](ui::Dialog& d) {
+      d.type(312, c.typed);
+      EXPECT_EQ(d.text(312), c.shown);
+      d.type(427, "A name of seventeen");
+      EXPECT_EQ(d.text(427).size(), 16u);
+      if (c.message) {
+        host.expect_message(c.message, ui::IDOK);
+        d.click(1);
+        EXPECT_FALSE(d.ended());
+        d.click(2);
+      } else {
+        d.click(1);
+      }
+    });
+    const int result = dialog.do_modal(0);
+    EXPECT_EQ(result, c.message ? ui::IDCANCEL : ui::IDOK);
+    if (!c.message) EXPECT_EQ(dialog.ipei, c.shown);
+    EXPECT_EQ(host.beeps() > beeps, std::string(c.typed) != c.shown);
+    EXPECT_EQ(host.pending(), 0u);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "module_items.h"
 #include "items.h"
 #include "platform/shell/desktop.h"
+#include "port_pages.h"
 #include "port_sheet.h"
 #include "uishot_modules.h"
 
@@ -96,6 +97,27 @@ bool open_template(UishotOpen& open) {
       std::vector<frvhardware::CBaugruppenItem> rows = {OnlinePorts::terminal_row(101, "12", "Reception"),
                                                         OnlinePorts::terminal_row(102, "13", "Reception")};
       frvhardware::ShowPortSheet(nullptr, 0, frvhardware::ModuleKey{}, std::move(rows));
+      return true;
+    }
+    case 185: {
+      frvhardware::CBaugruppenItem row = OnlinePorts::terminal_row(110, "20", "Warehouse");
+      vs_eginfo5_t& e = row.records.terminal;
+      e.egtyp = VS_EGTYP_PP_GAP;
+      e.eginfodect2.ppstate = VS_PPSTATE_SUBSCRIBED;
+      e.eginfodect2.flags = 0x1BE0;  // both switches offered, download and DECT-manager state valid
+      std::memcpy(e.eginfodect2.ipui.ipui, "0123456789011", 13);
+      std::memcpy(e.eginfodect2.ac.ac, "1234", 4);
+      const uint32_t size = 48128;
+      std::memcpy(reinterpret_cast<uint8_t*>(&e) + 120, &size, 4);
+      std::memcpy(reinterpret_cast<uint8_t*>(&e) + 124, "2.41.7", 6);
+      std::vector<frvhardware::CBaugruppenItem> rows = {row};
+      frvhardware::ShowPortSheet(nullptr, 0, frvhardware::ModuleKey{}, std::move(rows));
+      return true;
+    }
+    case 255: {
+      frvhardware::CNewPortablePartDialog dialog;
+      dialog.access_code = "1234";
+      dialog.do_modal(0);
       return true;
     }
     case 177: {
