@@ -11,6 +11,7 @@
 
 #include "ferovan/dialog_classes.h"
 #include "frame_folder.h"
+#include "frvtools/enumtexts.h"
 #include "frvtools/environment.h"
 #include "frvtools/testing/fake_dialogs.h"
 #include "hardware_fixture.h"
@@ -1196,6 +1197,50 @@ TEST_F(PortSheetTest, TheNewPortablePartDialogChecksItsIpei) {
     EXPECT_EQ(host.beeps() > beeps, std::string(c.typed) != c.shown);
     EXPECT_EQ(host.pending(), 0u);
   }
+}
+
+// Unsubscribe on an interface-15 server: one eginfo5_set with an empty IPEI; the page shows the
+// service's answer and the row takes it.
+TEST_F(PortSheetTest, UnsubscribeWritesTheHandsetWithoutItsIpeiAtOnce) {
+  modules = {board(31, 3, VS_BGTYP_WS_UPN16, 1, 0x4)};
+  vs_eginfo2_t handset = terminal(110, 31, 1, "20", VS_EGTYP_PP_GAP);
+  handset.eginfodect2.ppstate = VS_PPSTATE_SUBSCRIBED;
+  std::memcpy(handset.eginfodect2.ipui.ipui, "0123456789011", 13);
+  terminals[1] = {handset};
+  serve(15);
+  server_->on<&ITelvo::egtyplist_get_valid>([](vs_egidlist_t*, vs_egtyplist_t** out) {
+    *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_PP_GAP});
+    return S_OK;
+  });
+  server_->on<&ITelvo::protokolllist_get_valid>([](vs_egidlist_t*, vs_protokolllist_t** out) {
+    *out = task_list<vs_protokolllist_t>(std::vector<vs_protokoll_t>{});
+    return S_OK;
+  });
+  std::vector<vs_eginfo5_t> sets;
+  server_->on<&ITelvo15::eginfo5_set>([&](vs_eginfo5_t* in, vs_eginfo5_t** out) {
+    sets.push_back(*in);
+    vs_eginfo5_t answer = *in;
+    answer.eginfodect2.ppstate = VS_PPSTATE_UNSUBSCRIBED;
+    *out = task_copy(answer);
+    return S_OK;
+  });
+  open_module(3);
+  host.expect_sheet("Properties of Terminal 20", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(2));
+    ui::PropertyPage& page = sheet.page(2);
+    ASSERT_TRUE(page.ctl(439).visible);
+    page.click(439);
+    EXPECT_EQ(page.text(312), "");
+    char state[201] = {};
+    EXPECT_EQ(page.text(326), FrvGetStringFromPpstate(state, sizeof state, VS_PPSTATE_UNSUBSCRIBED));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(properties({"Terminal 20"}), S_OK);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(text_of(sets[0].eginfodect2.ipui.ipui, 16), "");
+  CBaugruppenItem row;
+  ASSERT_EQ(GetModuleItem({id_of(11), 3}, find("Terminal 20").list(), row), S_OK);
+  EXPECT_EQ(row.records.terminal.eginfodect2.ppstate, VS_PPSTATE_UNSUBSCRIBED);
 }
 
 }  // namespace
