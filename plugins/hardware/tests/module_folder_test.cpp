@@ -414,6 +414,7 @@ TEST_F(ModuleFolderTest, CellTextsOfEachKindOfRow) {
 // trunk-group number and by B-channel goes by the numbers, with the switch off; with it on the
 // rows stay with their ports, port 10 after port 9.
 TEST_F(ModuleFolderTest, TrunkGroupColumnsAndTheSortOrder) {
+  const size_t violations = LockOrderViolations();
   modules = {board(31, 3, VS_BGTYP_WT_S2M1, 10, 0x2)};
   vs_bndlinfo_t five{}, twelve{};
   five.bndlid = id_of(501);
@@ -445,6 +446,7 @@ TEST_F(ModuleFolderTest, TrunkGroupColumnsAndTheSortOrder) {
       << "no group first, then 005 before 012";
   EXPECT_EQ(sorted(0), (std::vector<std::string>{"Line 1", "Line 2", "Line 3", "Line 9", "Line 10"}))
       << "B-channel by number, not by name";
+  EXPECT_EQ(LockOrderViolations(), violations) << "fills, names and sorting keep the lock order";
 }
 
 TEST_F(ModuleFolderTest, ControllerPortsAreNamedByTheSystemsInterfaceVersion) {
