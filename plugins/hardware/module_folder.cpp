@@ -216,6 +216,8 @@ HRESULT CBaugruppenFolder::EnumObjects(HWND owner, Ferovan::DWORD flags, shell::
         static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder4*>(this)), owner, flags, out);
   } catch (const CPidlContainer::e_unknown_pidl&) {
     return E_UNEXPECTED;
+  } catch (const std::exception&) {
+    return E_UNEXPECTED;
   }
 }
 

@@ -209,7 +209,8 @@ HRESULT CBaugruppenPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, st
   if (com::FAILED(LoadModuleRecord(key_.raid, static_cast<uint16_t>(key_.slot & 0xFFFF), module))) return E_FAIL;
   map_.clear();
   if (module.bgtyp == VS_BGTYP_NONE) return S_OK;
-  items.reserve(static_cast<size_t>(module.sizean + 1) * module.anzan);
+  // A capacity hint only, bounded so that odd counts cannot ask for huge blocks.
+  items.reserve(std::min<size_t>((static_cast<size_t>(module.sizean) + 1) * module.anzan, 4096));
   const vs_id_t bgid = module.bgid;
   if (ShowAccesses()) {
     for (u_int p = 1; p <= module.anzan; ++p) {
@@ -418,6 +419,11 @@ HRESULT GetTrunkGroupRecord(HWND owner, vs_id_t bndlid, vs_bndlinfo_t& record, t
     if (owner) FrvReportError(owner, e);
     return e.error();
   }
+}
+
+void StoreTrunkGroupRecord(const vs_bndlinfo_t& record) {
+  std::lock_guard hold(ModuleRegistryLock());
+  registry().trunk_groups[current_system()][u32(record.bndlid)] = record;
 }
 
 void ClearTrunkGroupCache() {

@@ -136,6 +136,8 @@ HRESULT UpdateModuleItem(const ModuleKey& key, const CBaugruppenItem& row);
 // a session of its own when null) and cached. A failure is shown over `owner` when given and
 // returned; nothing is cached then.
 HRESULT GetTrunkGroupRecord(HWND owner, vs_id_t bndlid, vs_bndlinfo_t& record, telvo::ITelvo* server = nullptr);
+// Replaces the cached trunk group `record.bndlid` of the current system.
+void StoreTrunkGroupRecord(const vs_bndlinfo_t& record);
 // Forgets the current system's trunk groups.
 void ClearTrunkGroupCache();
 

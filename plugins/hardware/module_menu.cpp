@@ -16,6 +16,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/system.h"
 #include "platform/shell/constants.h"
+#include "port_sheet.h"
 #include "records.h"
 #include "ui/host.h"
 #include "ui/menu.h"
@@ -401,13 +402,14 @@ HRESULT CBaugruppenContextMenu::OpenTerminals(HWND invoking) {
   return S_OK;
 }
 
-// The port property sheet is not part of the module yet.
-HRESULT CBaugruppenContextMenu::ShowProperties(HWND) {
+HRESULT CBaugruppenContextMenu::ShowProperties(HWND invoking) {
+  std::vector<CBaugruppenItem> rows;
   for (const Ferovan::CPidl& item : Items()) {
     CBaugruppenItem row;
     if (com::FAILED(GetModuleItem(key_, item.list(), row))) return E_FAIL;
+    rows.push_back(std::move(row));
   }
-  return E_NOTIMPL;
+  return ShowPortSheet(Folder(), invoking, key_, std::move(rows));
 }
 
 }  // namespace frvhardware

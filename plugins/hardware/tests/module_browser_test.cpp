@@ -19,6 +19,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "frvtools/enumtexts.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
@@ -359,6 +360,70 @@ TEST_F(ModuleBrowserTest, EveryModuleListsPerPortWhatTheServiceListsWithTheColum
     browser->command(zlt::kCmdUp);
   }
   EXPECT_GT(terminals_seen, 0u);
+}
+
+// Three terminals in different lock states: the port sheet's Locked box is three-state; the
+// first click unchecks it and OK unlocks all three, as the database then holds.
+TEST_F(ModuleBrowserTest, PropertiesUnlocksThreeTerminalsOfDifferentLockStates) {
+  auto m3 = modules()[3];
+  std::vector<std::string> numbers;
+  for (unsigned port = 1; port <= 3; ++port) numbers.push_back(make_terminal(m3.bgid, port));
+  const vs_btzus_t states[] = {VS_BTZUS_GESPERRT, VS_BTZUS_NICHT_GESPERRT, VS_BTZUS_GESPERRT};
+  std::vector<vs_id_t> ids;
+  in_own_session([&](telvo::ITelvo10* server) {
+    for (unsigned port = 1; port <= 3; ++port) {
+      vs_eginfo2list_t* list = nullptr;
+      ASSERT_EQ(server->eginfo2list_get(m3.bgid, port, &list), S_OK);
+      ASSERT_EQ(list->vs_eginfo2list_t_len, 1u);
+      vs_eginfo2_t e = list->vs_eginfo2list_t_val[0];
+      free_list_answer(list);
+      ids.push_back(e.egid);
+      e.status.btzus = states[port - 1];
+      vs_eginfo2_t* written = nullptr;
+      ASSERT_EQ(server->eginfo2_set(&e, &written), S_OK);
+      platform::com::CoTaskMemFree(written);
+    }
+  });
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  open_module(*browser, "M3 WS-A16");
+  auto& list = list_of(*browser);
+  list.user_select(row_named(*browser, "Terminal " + numbers[0]));
+  for (size_t i = 1; i < numbers.size(); ++i)
+    list.set_item_state(row_named(*browser, "Terminal " + numbers[i]), ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  host.expect_popup(kFolderFirst + 10);
+  host.expect_sheet("Properties of Terminal " + numbers[0] + ", ...", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.caption(), "General");
+    EXPECT_EQ(general.text(149), "3 terminals selected");
+    EXPECT_EQ(general.text(218), "All of type Analogue");
+    EXPECT_EQ(general.check_state(144), 2);
+    general.click(144);
+    EXPECT_EQ(general.check_state(144), 0) << "the first click unchecks";
+    general.click(144);
+    EXPECT_EQ(general.check_state(144), 1) << "and the box is two-state from then on";
+    general.click(144);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  in_own_session([&](telvo::ITelvo10* server) {
+    for (const vs_id_t& id : ids) {
+      vs_eginfo2_t* e = nullptr;
+      ASSERT_EQ(server->eginfo2_get(id, &e), S_OK);
+      // Offline an unlocked terminal is released, not running.
+      EXPECT_TRUE(e->status.btzus == VS_BTZUS_FREIGABE || e->status.btzus == VS_BTZUS_NICHT_GESPERRT) << e->status.btzus;
+      EXPECT_EQ(std::string(e->username.tlnname, strnlen(e->username.tlnname, 16)).find('\n'), std::string::npos);
+      platform::com::CoTaskMemFree(e);
+    }
+  });
+  // The rows show what the service answered.
+  char released[201] = {};
+  FrvGetStringFromBtzus(released, sizeof released, VS_BTZUS_FREIGABE);
+  for (const std::string& n : numbers) EXPECT_EQ(list_of(*browser).item_text(row_named(*browser, "Terminal " + n), 1), released);
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 
 #include "ferovan/dialog_classes.h"
 #include "frame_folder.h"
+#include "frvtools/enumtexts.h"
 #include "frvtools/environment.h"
 #include "frvtools/testing/fake_dialogs.h"
 #include "hardware_fixture.h"
 #include "module_folder.h"
 #include "module_items.h"
+#include "port_pages.h"
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
@@ -412,6 +414,7 @@ TEST_F(ModuleFolderTest, CellTextsOfEachKindOfRow) {
 // trunk-group number and by B-channel goes by the numbers, with the switch off; with it on the
 // rows stay with their ports, port 10 after port 9.
 TEST_F(ModuleFolderTest, TrunkGroupColumnsAndTheSortOrder) {
+  const size_t violations = LockOrderViolations();
   modules = {board(31, 3, VS_BGTYP_WT_S2M1, 10, 0x2)};
   vs_bndlinfo_t five{}, twelve{};
   five.bndlid = id_of(501);
@@ -443,6 +446,7 @@ TEST_F(ModuleFolderTest, TrunkGroupColumnsAndTheSortOrder) {
       << "no group first, then 005 before 012";
   EXPECT_EQ(sorted(0), (std::vector<std::string>{"Line 1", "Line 2", "Line 3", "Line 9", "Line 10"}))
       << "B-channel by number, not by name";
+  EXPECT_EQ(LockOrderViolations(), violations) << "fills, names and sorting keep the lock order";
 }
 
 TEST_F(ModuleFolderTest, ControllerPortsAreNamedByTheSystemsInterfaceVersion) {
@@ -791,6 +795,454 @@ TEST_F(ModuleFolderTest, TheFoldersInterfacesAnswerAsTheViewExpects) {
   ComPtr<shell::IPersistFolder> persist;
   module_->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
   EXPECT_EQ(persist->GetClassID(&clsid), E_UNEXPECTED);
+}
+
+// ---- the port property sheet
+
+class PortSheetTest : public ModuleFolderTest {
+ protected:
+  void serve_terminals() {
+    modules = {board(31, 3, VS_BGTYP_WS_A16, 2, 0x4), board(32, 4, VS_BGTYP_WT_S2M1, 1, 0x2)};
+    vs_eginfo2_t a = terminal(101, 31, 1, "12", VS_EGTYP_ANALOG), b = terminal(102, 31, 1, "13", VS_EGTYP_ANALOG_B);
+    std::memcpy(a.username.tlnname, "Hall", 4);
+    std::memcpy(a.clip.tlnrnr, "4711", 4);
+    std::memcpy(b.clip.tlnrnr, "99", 2);
+    a.status.btzus = VS_BTZUS_GESPERRT;
+    b.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+    a.protokoll = static_cast<vs_protokoll_t>(1);
+    b.protokoll = static_cast<vs_protokoll_t>(2);
+    terminals[1] = {a, b};
+    lines[1] = {line(401, 32, 1, 1, 0)};
+    serve(10);
+    server_->on<&ITelvo3::eginfo2_set>([this](vs_eginfo2_t* in, vs_eginfo2_t** out) {
+      if (refuse) {
+        set_thread_error(u"The terminal is busy.");
+        return E_FAIL;
+      }
+      written.push_back(*in);
+      *out = task_copy(*in);
+      return S_OK;
+    });
+    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
+      const unsigned value = p == VS_SYSPARAM_MIN_TLNRNR_LEN ? 2 : p == VS_SYSPARAM_MAX_TLNRNR_LEN ? 4
+                             : p == VS_SYSPARAM_MAX_TLNNAME_LEN ? 16 : p == VS_SYSPARAM_MIN_IPUI_LEN ? 13
+                             : p == VS_SYSPARAM_MAX_IPUI_LEN ? 16 : p == VS_SYSPARAM_MIN_AC_LEN ? 4
+                             : p == VS_SYSPARAM_MAX_AC_LEN ? 8 : 0;
+      *out = task_copy(value);
+      return S_OK;
+    });
+    server_->on<&ITelvo::egtyplist_get_valid>([](vs_egidlist_t*, vs_egtyplist_t** out) {
+      *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_ANALOG, VS_EGTYP_ANALOG_B, VS_EGTYP_DURCHSAGE});
+      return S_OK;
+    });
+    server_->on<&ITelvo::protokolllist_get_valid>([](vs_egidlist_t*, vs_protokolllist_t** out) {
+      *out = task_list<vs_protokolllist_t>(std::vector<vs_protokoll_t>{static_cast<vs_protokoll_t>(1), static_cast<vs_protokoll_t>(2)});
+      return S_OK;
+    });
+  }
+  HRESULT properties(const std::vector<std::string>& rows) {
+    std::vector<Ferovan::CPidl> selected;
+    for (const auto& r : rows) selected.push_back(find(r));
+    return invoke(row_menu(selected).get(), "properties");
+  }
+  static std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+  std::vector<vs_eginfo2_t> written;
+  bool refuse = false;
+};
+
+// Two terminals that differ in number, name, ID call number, type, protocol and lock: the pages
+// start with those fields empty; confirming after unlocking writes the lock alone and no mark.
+TEST_F(PortSheetTest, UntouchedMixedFieldsReachNoTerminal) {
+  serve_terminals();
+  open_module(3);
+  host.expect_sheet("Properties of Terminal 12, ...", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 2);
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.text(149), "2 terminals selected");
+    EXPECT_EQ(general.text(218), "More than one terminal type");
+    EXPECT_EQ(general.check_state(144), 2);
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    EXPECT_EQ(page.caption(), "Terminal");
+    EXPECT_EQ(page.text(215), "");
+    EXPECT_EQ(page.text(207), "");
+    EXPECT_EQ(page.text(199), "");
+    EXPECT_EQ(page.cur_sel(222), -1);
+    EXPECT_EQ(page.cur_sel(211), -1);
+    ASSERT_TRUE(sheet.select_page(0));
+    general.click(144);  // unlocked
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Terminal 12", "Terminal 13"}), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_EQ(written.size(), 1u) << "the unlocked terminal is left as it was";
+  const vs_eginfo2_t& w = written[0];
+  EXPECT_EQ(IdKey(w.egid), 101u);
+  EXPECT_EQ(w.status.btzus, VS_BTZUS_NICHT_GESPERRT);
+  EXPECT_EQ(text_of(w.rnr.tlnrnr, 4), "12");
+  EXPECT_EQ(text_of(w.username.tlnname, 16), "Hall");
+  EXPECT_EQ(text_of(w.clip.tlnrnr, 4), "4711");
+  EXPECT_EQ(w.egtyp, VS_EGTYP_ANALOG);
+  EXPECT_EQ(w.protokoll, static_cast<vs_protokoll_t>(1));
+}
+
+// A value typed for several terminals goes to each; what stays untouched stays theirs.
+TEST_F(PortSheetTest, ATypedIdCallNumberGoesToEveryTerminalAndTheTypeNoteFollowsTheType) {
+  serve_terminals();
+  open_module(3);
+  host.expect_sheet("Properties of", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    page.set_text(199, "55");
+    page.select(222, page.ctl(222).find_string_exact("Analogue"));
+    EXPECT_NE(page.text(435).find("Line Reversal"), std::string::npos) << page.text(435);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Terminal 12", "Terminal 13"}), S_OK);
+  ASSERT_EQ(written.size(), 2u);
+  for (const vs_eginfo2_t& w : written) {
+    EXPECT_EQ(text_of(w.clip.tlnrnr, 4), "55");
+    EXPECT_EQ(w.egtyp, VS_EGTYP_ANALOG);
+    EXPECT_EQ(text_of(w.username.tlnname, 16), IdKey(w.egid) == 101 ? "Hall" : "Desk");
+  }
+  EXPECT_EQ(cell(find("Terminal 13").list(), 3), "Analogue") << "the row shows what was written";
+}
+
+// A failed write keeps the sheet open and modified, for OK as for Apply; a later OK writes.
+TEST_F(PortSheetTest, AFailedWriteKeepsTheSheetOpen) {
+  serve_terminals();
+  open_module(3);
+  refuse = true;
+  host.expect_sheet("Properties of Terminal 12", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.check_state(144), 1);
+    general.click(144);
+    host.expect_message("The terminal is busy.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_TRUE(sheet.apply_enabled());
+    host.expect_message("The terminal is busy.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_TRUE(sheet.apply_enabled());
+    refuse = false;
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_FALSE(sheet.apply_enabled());
+    // Nothing changed since: OK writes nothing more.
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Terminal 12"}), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(written.size(), 1u);
+  EXPECT_EQ(server_->count("eginfo2_set"), 3u);
+}
+
+// What the General page shows for a selection that is no kind of its own, and for interfaces.
+TEST_F(PortSheetTest, TheGeneralPageOfMixedAndInterfaceSelections) {
+  serve_terminals();
+  open_module(3);
+  host.expect_sheet("Properties of", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 1);
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.text(149), "2 objects selected");
+    EXPECT_EQ(general.text(218), "");
+    EXPECT_TRUE(general.is_enabled(144));
+    EXPECT_EQ(general.check_state(144), 1);
+    general.click(144);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Terminal 12", "Access 1"}), S_OK);
+  EXPECT_TRUE(written.empty()) << "the lock of a mixed selection belongs to no object";
+  TearDown();
+  SetUp();
+  modules = {board(31, 17, VS_BGTYP_WC1, 1, 0)};
+  serve(10);
+  open_module(17);
+  host.expect_sheet("Properties of V.24 no. 1, ...", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.text(149), "V.24");
+    EXPECT_FALSE(general.is_enabled(144));
+    EXPECT_EQ(general.check_state(144), 0);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(properties({"V.24 no. 1", "V.24 no. 2"}), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// External lines and radio-part ports are written with their own set methods; a service of
+// interface version 10 takes the older radio-part port record.
+TEST_F(PortSheetTest, LinesAndRadioPartPortsAreWrittenWithTheirSetMethods) {
+  modules = {board(31, 3, VS_BGTYP_WS_UPN16, 1, 0x12)};
+  lines[1] = {line(401, 31, 1, 1, 0), line(402, 31, 1, 2, 0)};
+  lines[1][0].status.btzus = VS_BTZUS_GESPERRT;
+  lines[1][1].status.btzus = VS_BTZUS_NICHT_GESPERRT;
+  vs_rpportinfo_t rp{};
+  rp.rpportid = id_of(301);
+  rp.bgid = id_of(31);
+  rp.rea = {1, 3, 1};
+  rp.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+  radio_ports[1] = {rp};
+  serve(10);
+  std::vector<vs_xltginfo_t> line_writes;
+  server_->on<&ITelvo::xltginfo_set>([&](vs_xltginfo_t* in, vs_xltginfo_t** out) {
+    line_writes.push_back(*in);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  std::vector<vs_rpportinfo_t> port_writes;
+  server_->on<&ITelvo3::rpportinfo_set>([&](vs_rpportinfo_t* in, vs_rpportinfo_t** out) {
+    port_writes.push_back(*in);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  open_module(3);
+  host.expect_sheet("Properties of Line 1, ...", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    EXPECT_EQ(general.text(149), "2 lines selected");
+    EXPECT_EQ(general.check_state(144), 2);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok)) << "untouched: nothing to write";
+  });
+  EXPECT_EQ(properties({"Line 1", "Line 2"}), S_OK);
+  EXPECT_TRUE(line_writes.empty());
+  host.expect_sheet("Properties of Line 1, ...", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).click(144);  // unchecked
+    sheet.page(0).click(144);  // checked: locked
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Line 1", "Line 2"}), S_OK);
+  ASSERT_EQ(line_writes.size(), 1u);
+  EXPECT_EQ(IdKey(line_writes[0].xltgid), 402u);
+  EXPECT_EQ(line_writes[0].status.btzus, VS_BTZUS_GESPERRT);
+  host.expect_sheet("Properties of RPP 1/3/1", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).click(144);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"RPP 1/3/1"}), S_OK);
+  ASSERT_EQ(port_writes.size(), 1u);
+  EXPECT_EQ(port_writes[0].status.btzus, VS_BTZUS_GESPERRT);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// The Group page of external lines: the valid trunk groups by number, the lines' group chosen;
+// OK puts every selected line into it. Without the trunk-group dialog class Properties stays
+// disabled, with no error box; with it, the dialog edits the group shown.
+TEST_F(PortSheetTest, TheGroupPageMovesTheLinesIntoTheChosenTrunkGroup) {
+  modules = {board(31, 3, VS_BGTYP_WT_S2M1, 1, 0x2)};
+  for (auto [id, number] : {std::pair{501u, 12u}, {502u, 3u}, {503u, 7u}}) {
+    vs_bndlinfo_t g{};
+    g.bndlid = id_of(id);
+    g.bndlnr = number;
+    g.anzxltg = 2;
+    groups[id] = g;
+  }
+  lines[1] = {line(401, 31, 1, 1, 503), line(402, 31, 1, 2, 0)};
+  serve(10);
+  server_->on<&ITelvo::bndlidlist_get_valid>([](vs_xltgidlist_t* ids, vs_bndlidlist_t** out) {
+    EXPECT_GE(ids->vs_xltgidlist_t_len, 1u);
+    *out = task_list<vs_bndlidlist_t>(std::vector<vs_id_t>{id_of(501), id_of(502), id_of(503)});
+    return S_OK;
+  });
+  std::vector<vs_xltginfo_t> line_writes;
+  server_->on<&ITelvo::xltginfo_set>([&](vs_xltginfo_t* in, vs_xltginfo_t** out) {
+    line_writes.push_back(*in);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  open_module(3);
+  host.expect_sheet("Properties of Line 1, ...", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 2);
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    EXPECT_EQ(page.caption(), "Group");
+    ASSERT_EQ(page.ctl(229).items.size(), 3u);
+    EXPECT_EQ(page.ctl(229).items[0].text, "3");
+    EXPECT_EQ(page.ctl(229).items[2].text, "12");
+    EXPECT_EQ(page.cur_sel(229), 1) << "trunk group 7";
+    EXPECT_EQ(page.text(248), "Call number:");
+    EXPECT_EQ(page.text(243), "2 lines");
+    EXPECT_FALSE(page.is_enabled(233));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Line 1", "Line 2"}), S_OK);
+  EXPECT_EQ(host.pending(), 0u) << "no error box";
+  ASSERT_EQ(line_writes.size(), 1u);
+  EXPECT_EQ(IdKey(line_writes[0].xltgid), 402u);
+  EXPECT_EQ(IdKey(line_writes[0].bndlid), 503u);
+  EXPECT_EQ(cell(find("Line 2").list(), 5), "7") << "the row shows its trunk group";
+
+  auto dialog = make_fake<FakeFrvBndlDialog>();
+  FakeClassRegistration registered(FakeFrvBndlDialog::clsid, dialog->unknown());
+  uint32_t edited = 0;
+  dialog->on<&Ferovan::IFrvBndlDialog::SetBndlId>([&](vs_id_t id) {
+    edited = IdKey(id);
+    return S_OK;
+  });
+  dialog->answer<&Ferovan::IFrvDialog::DoModal>(S_FALSE);
+  dialog->on<&Ferovan::IFrvBndlDialog::GetBndlInfo>([&](vs_bndlinfo_t** out) {
+    vs_bndlinfo_t g = groups[503];
+    g.anzxltg = 5;
+    *out = task_copy(g);
+    return S_OK;
+  });
+  host.expect_sheet("Properties of Line 2", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    ASSERT_TRUE(page.is_enabled(233));
+    page.click(233);
+    EXPECT_EQ(page.text(243), "5 lines") << "the record the dialog returned, after its Cancel too";
+    EXPECT_TRUE(sheet.apply_enabled());
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(properties({"Line 2"}), S_OK);
+  EXPECT_EQ(edited, 503u);
+  vs_bndlinfo_t cached{};
+  ASSERT_EQ(GetTrunkGroupRecord(0, id_of(503), cached), S_OK);
+  EXPECT_EQ(cached.anzxltg, 5u) << "the rows show the trunk group as the dialog left it";
+}
+
+// The device number of one handset, by subscription state: what passes is written, what does
+// not shows its message and writes nothing.
+TEST_F(PortSheetTest, TheDeviceNumberIsCheckedByTheHandsetsState) {
+  struct Case {
+    const char* what;
+    vs_ppstate_t state;
+    const char* typed;
+    const char* message;  // null: accepted
+    const char* written;  // the IPEI written, null: nothing written
+  };
+  const Case cases[] = {
+      {"good", VS_PPSTATE_SUBSCRIBED, "0123456789011", nullptr, "0123456789011"},
+      {"bad check character", VS_PPSTATE_SUBSCRIBED, "0123456789012", "Not a valid IPEI", nullptr},
+      {"short", VS_PPSTATE_SUBSCRIBED, "12345", "13", nullptr},
+      {"zero-padded, not yet subscribed", VS_PPSTATE_UNSUBSCRIBED, "0000000000123", nullptr, "0000000000123"},
+      {"zero-padded, subscribed", VS_PPSTATE_SUBSCRIBED, "0000000000123", "Not a valid IPEI", nullptr},
+      {"empty, not yet subscribed", VS_PPSTATE_UNSUBSCRIBED, "", nullptr, nullptr},
+      {"empty, subscribed", VS_PPSTATE_SUBSCRIBED, "", "Enter no fewer than 13", nullptr},
+      {"letters dropped", VS_PPSTATE_SUBSCRIBED, "0123x456789011", nullptr, "0123456789011"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    written.clear();
+    serve_terminals();
+    vs_eginfo2_t handset = terminal(110, 31, 2, "20", VS_EGTYP_PP_GAP);
+    handset.eginfodect2.ppstate = c.state;
+    std::memcpy(handset.eginfodect2.ipui.ipui, "0000000000999", 13);
+    std::memcpy(handset.eginfodect2.ac.ac, "1234", 4);
+    terminals[2] = {handset};
+    open_module(3);
+    host.expect_sheet("Properties of Terminal 20", [&](ui::PropertySheet& sheet) {
+      ASSERT_EQ(sheet.page_count(), 3);
+      ASSERT_TRUE(sheet.select_page(2));
+      ui::PropertyPage& page = sheet.page(2);
+      EXPECT_EQ(page.caption(), "Portable part");
+      EXPECT_EQ(page.text(312), "0000000000999");
+      EXPECT_FALSE(page.ctl(436).visible) << "not offered for this handset";
+      EXPECT_FALSE(page.ctl(430).visible);
+      page.type(312, c.typed);
+      if (c.message) {
+        host.expect_message(c.message, ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+        EXPECT_FALSE(sheet.ended());
+        sheet.press(ui::SheetButton::Cancel);
+      } else {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      }
+    });
+    EXPECT_EQ(properties({"Terminal 20"}), S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+    if (c.written) {
+      ASSERT_EQ(written.size(), 1u);
+      EXPECT_EQ(text_of(written[0].eginfodect2.ipui.ipui, 16), c.written);
+    } else {
+      EXPECT_TRUE(written.empty());
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// "New portable part": the IPEI field takes digits and '*' only; OK checks the IPEI and the
+// access code.
+TEST_F(PortSheetTest, TheNewPortablePartDialogChecksItsIpei) {
+  serve_terminals();
+  struct Case {
+    const char* typed;
+    const char* shown;
+    const char* message;
+  };
+  const Case cases[] = {{"0123456789011", "0123456789011", nullptr},
+                        {"01234 5678a9011", "0123456789011", nullptr},
+                        {"0123456789012", "0123456789012", "Not a valid IPEI"},
+                        {"", "", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const int beeps = host.beeps();
+    CNewPortablePartDialog dialog;
+    dialog.access_code = "1234";
+    host.expect_dialog(255, [&](ui::Dialog& d) {
+      d.type(312, c.typed);
+      EXPECT_EQ(d.text(312), c.shown);
+      d.type(427, "A name of seventeen");
+      EXPECT_EQ(d.text(427).size(), 16u);
+      if (c.message) {
+        host.expect_message(c.message, ui::IDOK);
+        d.click(1);
+        EXPECT_FALSE(d.ended());
+        d.click(2);
+      } else {
+        d.click(1);
+      }
+    });
+    const int result = dialog.do_modal(0);
+    EXPECT_EQ(result, c.message ? ui::IDCANCEL : ui::IDOK);
+    if (!c.message) EXPECT_EQ(dialog.ipei, c.shown);
+    EXPECT_EQ(host.beeps() > beeps, std::string(c.typed) != c.shown);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
+// Unsubscribe on an interface-15 server: one eginfo5_set with an empty IPEI; the page shows the
+// service's answer and the row takes it.
+TEST_F(PortSheetTest, UnsubscribeWritesTheHandsetWithoutItsIpeiAtOnce) {
+  modules = {board(31, 3, VS_BGTYP_WS_UPN16, 1, 0x4)};
+  vs_eginfo2_t handset = terminal(110, 31, 1, "20", VS_EGTYP_PP_GAP);
+  handset.eginfodect2.ppstate = VS_PPSTATE_SUBSCRIBED;
+  std::memcpy(handset.eginfodect2.ipui.ipui, "0123456789011", 13);
+  terminals[1] = {handset};
+  serve(15);
+  server_->on<&ITelvo::egtyplist_get_valid>([](vs_egidlist_t*, vs_egtyplist_t** out) {
+    *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_PP_GAP});
+    return S_OK;
+  });
+  server_->on<&ITelvo::protokolllist_get_valid>([](vs_egidlist_t*, vs_protokolllist_t** out) {
+    *out = task_list<vs_protokolllist_t>(std::vector<vs_protokoll_t>{});
+    return S_OK;
+  });
+  std::vector<vs_eginfo5_t> sets;
+  server_->on<&ITelvo15::eginfo5_set>([&](vs_eginfo5_t* in, vs_eginfo5_t** out) {
+    sets.push_back(*in);
+    vs_eginfo5_t answer = *in;
+    answer.eginfodect2.ppstate = VS_PPSTATE_UNSUBSCRIBED;
+    *out = task_copy(answer);
+    return S_OK;
+  });
+  open_module(3);
+  host.expect_sheet("Properties of Terminal 20", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(2));
+    ui::PropertyPage& page = sheet.page(2);
+    ASSERT_TRUE(page.ctl(439).visible);
+    page.click(439);
+    EXPECT_EQ(page.text(312), "");
+    char state[201] = {};
+    EXPECT_EQ(page.text(326), FrvGetStringFromPpstate(state, sizeof state, VS_PPSTATE_UNSUBSCRIBED));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(properties({"Terminal 20"}), S_OK);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(text_of(sets[0].eginfodect2.ipui.ipui, 16), "");
+  CBaugruppenItem row;
+  ASSERT_EQ(GetModuleItem({id_of(11), 3}, find("Terminal 20").list(), row), S_OK);
+  EXPECT_EQ(row.records.terminal.eginfodect2.ppstate, VS_PPSTATE_UNSUBSCRIBED);
 }
 
 }  // namespace
