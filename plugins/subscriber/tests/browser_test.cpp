@@ -166,10 +166,10 @@ TEST_F(SubscriberBrowserTest, TheDialogClassOpensTheSheetForATerminalOfTheOfflin
   ComPtr<Ferovan::IFrvTlnDialog> dialog;
   ASSERT_EQ(Ferovan::CreateDialogObject(kTlnDialog, &dialog), S_OK);
   host.expect_message("Not implemented", ui::IDOK);  // attendant records are not served offline
-  ASSERT_EQ(dialog->SetStartPage(6), S_OK);             // the attendant page, after the rights pages
+  ASSERT_EQ(dialog->SetStartPage(7), S_OK);             // the attendant page, after the rights pages
   host.expect_sheet("Subscriber", [](ui::PropertySheet& sheet) {
-    ASSERT_EQ(sheet.page_count(), 7);
-    ui::PropertyPage& page = sheet.page(6);
+    ASSERT_EQ(sheet.page_count(), 8);
+    ui::PropertyPage& page = sheet.page(7);
     EXPECT_EQ(page.caption(), "Attendant Terminal (VTel)");
     EXPECT_FALSE(page.text(291).empty()) << "the terminal's call number";
     EXPECT_FALSE(page.is_enabled(285));

@@ -39,8 +39,8 @@ class RightsPages : public SubscriberTest {
     CTlnSheet sheet("Subscriber", 0);
     const vs_id_t ids[] = {id(1), id(2)};
     sheet.CreatePages(2, ids, nullptr);
-    // The hardware and settings pages come first.
-    index += 2;
+    // The hardware, settings and keys pages come first.
+    index += 3;
     sheet.set_start_page(index);
     host.expect_sheet("Subscriber", [&](ui::PropertySheet& s) {
       script(dynamic_cast<CRightsCheckPage&>(s.page(index)).Grid(), s);
@@ -129,9 +129,9 @@ TEST_F(RightsPages, AForbiddenRightStaysForbiddenThroughTheColumnKeys) {
 TEST_F(RightsPages, LeavingAndComingBackShowsWhatWasStored) {
   show(10, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_TRUE(grid.click_cell(2, 5));
-    EXPECT_TRUE(s.select_page(5));
+    EXPECT_TRUE(s.select_page(6));
     EXPECT_TRUE(grid.col_hidden(5)) << "a page left shows no columns";
-    EXPECT_TRUE(s.select_page(3));
+    EXPECT_TRUE(s.select_page(4));
     EXPECT_EQ(grid.value(2, 5), "1");
   });
   EXPECT_EQ(server->count("berinfo2list_set"), 0u) << "nothing reaches the system before OK";
@@ -159,7 +159,7 @@ TEST_F(RightsPages, TrunkListsOfferTheirChoicesAndNonsenseChangesNothing) {
       // Should a cell still hold a text that is no choice, storing it changes nothing.
       EXPECT_TRUE(grid.set_value(2, 2, "nonsense"));
       EXPECT_TRUE(grid.set_value(3, 10, "nonsense"));
-      s.page(4).set_modified();
+      s.page(5).set_modified();
       EXPECT_TRUE(s.press(ui::SheetButton::Ok));
     });
   }
@@ -224,7 +224,7 @@ TEST_F(RightsPages, AForwardingTextThatIsNoChoiceKeepsTheRight) {
   show(10, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_EQ(grid.value(2, 3), RightChoiceText(RightCellType::ExternForward, 1));
     EXPECT_TRUE(grid.set_value(2, 3, "nonsense"));
-    s.page(2).set_modified();
+    s.page(3).set_modified();
     EXPECT_TRUE(s.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(right(1, 3).state, VS_BERSTATE_ENABLED);
