@@ -206,12 +206,16 @@ void CTastenPage::OnProperties() {
   }
   for (const auto& [taid, key] : sheet.keys) data.SetTaData(taid, key);
   if (n == 1) {
-    if (!sheet.entries.empty()) {
-      for (const auto& [taid, entry] : sheet.entries)
-        if (!entry.numbers.empty()) data.SetSecondNumbers(entry.numbers.front().ernr, entry.numbers);
-    } else if (!incoming.empty()) {
-      data.SetSecondNumbers(number_of(incoming), {});
+    // Every entry stores its list under its main number; an entry whose last second number was
+    // deleted stores its empty list, so that the deletion reaches the system.
+    for (const auto& [taid, entry] : sheet.entries) {
+      const std::string main = entry.numbers.empty()
+                                   ? entry.data.incoming.substr(0, 4)
+                                   : std::string(entry.numbers.front().ernr.tlnrnr,
+                                                 strnlen(entry.numbers.front().ernr.tlnrnr, 4));
+      if (!main.empty()) data.SetSecondNumbers(number_of(main), entry.numbers);
     }
+    if (sheet.entries.empty() && !incoming.empty()) data.SetSecondNumbers(number_of(incoming), {});
   }
   set_modified();
   FetchKeys();

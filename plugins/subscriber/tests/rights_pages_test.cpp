@@ -213,6 +213,30 @@ TEST_F(RightsPages, InternalRightsOneFollowTheVersionAndTheHotlineLocksItsNumber
   EXPECT_EQ(right(2, 9).state, VS_BERSTATE_ENABLED) << "the other terminal keeps its hotline";
 }
 
+TEST_F(RightsPages, TheHotlineDestinationTakesNoMoreThanItsTwentyFiveCharacters) {
+  for (uint32_t t : {1u, 2u})
+    for (int ber : {9, 10}) {
+      vs_berinfo2_t r{};
+      r.ber = static_cast<vs_ber_t>(ber);
+      r.state = ber == 9 ? VS_BERSTATE_ENABLED : VS_BERSTATE_DISABLED;
+      pbx.rights[t].push_back(r);
+    }
+  const std::string typed = "0123456789012345678901234567890";  // 31 characters
+  show(4, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+    for (const auto& paste : {false, true}) {
+      if (paste) {
+        EXPECT_EQ(grid.paste(2, 9, typed), 1);
+      } else {
+        EXPECT_TRUE(grid.type(2, 9, typed));
+      }
+      ASSERT_TRUE(grid.transfer_current_cell());
+      EXPECT_EQ(grid.value(2, 9), typed.substr(0, 25)) << "what is shown is what is stored";
+    }
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(std::string(right(1, 9).rnrparam1.zielrnr, 25), typed.substr(0, 25));
+}
+
 TEST_F(RightsPages, AForwardingTextThatIsNoChoiceKeepsTheRight) {
   for (uint32_t t : {1u, 2u}) {
     vs_berinfo2_t r{};
