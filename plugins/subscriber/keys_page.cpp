@@ -307,6 +307,9 @@ void CTastenGrid::FillRows() {
     ++row;
   }
   ApplyRowStyles();
+  // Every text fits its column.
+  fit_col_widths(1, 11);
+  for (int col = 1; col <= 11; ++col) set_col_width(col, std::max(col_width(col), kWidths[col]));
   set_read_only_lock(true);
   hide_cols(1, 11, false);
   page_.enable(IDC_TASTEN_DELETE, false);

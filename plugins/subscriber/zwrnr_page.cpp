@@ -167,7 +167,7 @@ void CZwRnrPage::Refresh() {
     if (!rows.empty()) number = grid_.value(rows.front(), 1);
     const int at = ctl(IDC_NUMBER).find_string_exact(number);
     if (at >= 0) set_cur_sel(IDC_NUMBER, at);
-    set_cur_sel(IDC_SPECIAL, default_.rufart == 1 ? 0 : 1);
+    set_cur_sel(IDC_SPECIAL, ctl(IDC_SPECIAL).find_string_exact(text_of(default_.rufart == 1 ? IDS_YES : IDS_NO)));
   }
 }
 
@@ -240,7 +240,8 @@ void CZwRnrPage::Enter() {
   vs_zwrnrinfo_t record{};
   record.ernr = number_of(number);
   record.zwrnr = number_of(second);
-  record.rufart = static_cast<vs_rnprufart_t>(special == 0 ? 1 : 0);
+  const bool yes = ctl(IDC_SPECIAL).items[static_cast<size_t>(special)].text == text_of(IDS_YES);
+  record.rufart = static_cast<vs_rnprufart_t>(yes ? 1 : 0);
   if (!sheet_.AddSecondNumber(taid, record)) {
     // The key has this second number already: nothing changes.
     warn(handle(), with_number(IDS_ASSIGNED, second.substr(0, 4)));

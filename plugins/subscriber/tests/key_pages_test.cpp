@@ -275,6 +275,7 @@ TEST_F(SubscriberKeys, SecondNumbersAreAddedOnceAndRemoved) {
   });
   ASSERT_EQ(pbx.second_numbers.size(), 2u);
   EXPECT_EQ(get(pbx.second_numbers[1].zwrnr.tlnrnr), "321");
+  EXPECT_EQ(pbx.second_numbers[1].rufart, static_cast<vs_rnprufart_t>(1)) << "the default special call: \"Yes\"";
 
   // Deleting every second number of the only key empties its list in the system.
   show(10, [&](CTastenPage& page, ui::PropertySheet& s) {
