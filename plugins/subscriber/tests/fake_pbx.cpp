@@ -303,8 +303,8 @@ void serve(FakeTelvo& server, Pbx& pbx) {
     *out = task_copy(k);
     return S_OK;
   });
-  server.on<&ITelvo5::fkttarefinfolist_get_valid>([](vs_fkttarefinfolist_get_valid_arg_t*, vs_fkttarefinfolist_t** out) {
-    *out = task_list(std::vector<vs_fkttarefinfo_t>{}, &vs_fkttarefinfolist_t::vs_fkttarefinfolist_t_len,
+  server.on<&ITelvo5::fkttarefinfolist_get_valid>([p](vs_fkttarefinfolist_get_valid_arg_t*, vs_fkttarefinfolist_t** out) {
+    *out = task_list(p->references, &vs_fkttarefinfolist_t::vs_fkttarefinfolist_t_len,
                      &vs_fkttarefinfolist_t::vs_fkttarefinfolist_t_val);
     return S_OK;
   });

@@ -86,6 +86,7 @@ struct Pbx {
   std::vector<uint32_t> key_types{2, 3, 4, 5, 6, 7, 9};      // candidate key types of every key
   std::vector<std::string> used_numbers;                     // call numbers in use
   unsigned int max_features = 2;                             // system parameter 84
+  std::vector<vs_fkttarefinfo_t> references;                 // what any feature may refer to
   std::vector<vs_zwrnrinfo_t> second_numbers;
   std::map<uint32_t, vs_egbeistinfo_t> labels;
   unsigned int second_number_limit = 8;

@@ -249,6 +249,46 @@ TEST_F(SubscriberKeys, TheFeatureLimitDisablesTheArrowUntilARowIsDeleted) {
   EXPECT_EQ(get(pbx.features[13][0].zielrnr.zielrnr), "0815");
 }
 
+TEST_F(SubscriberKeys, AReferenceChosenForAFeatureMovesWithItsRowAndIsStored) {
+  pbx.references.push_back(vs_fkttarefinfo_t{VS_FKTTAREF_TASTE, id(12), id(0)});
+  pbx.max_features = 5;
+  show(10, [&](CTastenPage& page, ui::PropertySheet& s) {
+    open_key(page, 14, [&](CTaPropSheet& sheet) {
+      CTaPropPage& p = *sheet.KeyPage();
+      ui::TreeControl& tree = *p.ctl(ids::IDC_TREE).tree;
+      ui::ListControl& list = *p.ctl(ids::IDC_FEATURES).list;
+      ASSERT_EQ(list.count(), 1);
+      EXPECT_EQ(list.item_text(0, 2), "0815");
+      ASSERT_EQ(list.column_count(), 6) << "one key on version 10 shows the source column";
+      // "Substitute" (feature 4) from the calls group.
+      ui::TreeItem substitute = 0;
+      for (const auto& [item, depth] : tree.walk(false))
+        if (tree.data(item) == 4) substitute = item;
+      ASSERT_NE(substitute, 0u);
+      tree.user_select(substitute);
+      p.click(ids::IDC_ADD);
+      ASSERT_EQ(list.count(), 2);
+      list.user_select(1);
+      ASSERT_TRUE(p.ctl(ids::IDC_REFERENCE).visible);
+      const auto& refs = p.ctl(ids::IDC_REFERENCE).items;
+      ASSERT_EQ(refs.size(), 2u) << "an empty entry and the Ix key";
+      EXPECT_EQ(refs[1].text, tatyp(VS_TATYP_IX) + " 220");
+      p.select(ids::IDC_REFERENCE, 1);
+      EXPECT_EQ(list.item_text(1, 5), tatyp(VS_TATYP_IX) + " 220");
+      p.click(ids::IDC_UP);
+      EXPECT_EQ(list.item_text(0, 0), talm(4));
+      EXPECT_EQ(list.item_text(0, 5), tatyp(VS_TATYP_IX) + " 220") << "the source moves with its row";
+      EXPECT_EQ(list.item_text(1, 2), "0815");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  ASSERT_EQ(pbx.features[14].size(), 2u);
+  EXPECT_EQ(pbx.features[14][0].lm, static_cast<vs_talm_t>(4));
+  EXPECT_EQ(num(pbx.features[14][0].reftaid), 12u);
+  EXPECT_EQ(get(pbx.features[14][1].zielrnr.zielrnr), "0815");
+}
+
 TEST_F(SubscriberKeys, SecondNumbersAreAddedOnceAndRemoved) {
   show(10, [&](CTastenPage& page, ui::PropertySheet& s) {
     open_key(page, 12, [&](CTaPropSheet& sheet) {
