@@ -35,12 +35,6 @@ vs_tlnrnr_t number_of(const std::string& text) {
   return n;
 }
 
-std::string type_text(vs_tatyp_t type) {
-  char out[201] = {};
-  FrvGetStringFromTatyp(out, sizeof out, type);
-  return out;
-}
-
 std::string egtyphw_text(vs_egtyphw_t type) {
   char out[201] = {};
   FrvGetStringFromEgtyphw(out, sizeof out, type);
@@ -165,7 +159,8 @@ void CTastenPage::OnProperties() {
     entries[entry.taid] = entry;
   }
   // The terminals of the keys: their types and the add-on keypad bits.
-  const vs_eginfo_t* last = data.Terminal(keys[selected.back()].egid);
+  const auto last_key = keys.find(selected.back());
+  const vs_eginfo_t* last = last_key != keys.end() ? data.Terminal(last_key->second.egid) : nullptr;
   const vs_egtyp_t single_type = n == 1 && last ? last->egtyp : static_cast<vs_egtyp_t>(0);
   const uint32_t adapter = last ? last->adapter : 0;
   std::set<vs_id_t, IdLess> terminals;

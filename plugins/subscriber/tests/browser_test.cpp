@@ -123,7 +123,9 @@ class SubscriberBrowserTest : public ::testing::Test {
       if (hardware) proposal->egtyphw = hardware;
       vs_eginfo2_t* made = nullptr;
       const HRESULT created = server->eg_create2(proposal, &made);
-      if (slot) EXPECT_EQ(created, S_OK);
+      if (slot) {
+        EXPECT_EQ(created, S_OK);
+      }
       if (made) made_id = made->egid;
       com::CoTaskMemFree(proposal);
       com::CoTaskMemFree(made);
@@ -145,7 +147,9 @@ class ReadBack {
     EXPECT_EQ(com::CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), com::IUnknown::iid,
                                     unknown_.put_void()),
               S_OK);
-    if (unknown_) EXPECT_EQ(FrvBeginTelvoSession(unknown_.get(), 0), S_OK);
+    if (unknown_) {
+      EXPECT_EQ(FrvBeginTelvoSession(unknown_.get(), 0), S_OK);
+    }
     if (unknown_) server = unknown_.as<telvo::ITelvo10>();
   }
   ~ReadBack() {
