@@ -308,6 +308,21 @@ void serve(FakeTelvo& server, Pbx& pbx) {
                      &vs_fkttarefinfolist_t::vs_fkttarefinfolist_t_val);
     return S_OK;
   });
+  server.on<&ITelvo::variantennamelist_get>([p](vs_id_t* faid, vs_variantennamelist_t** out) {
+    std::vector<vs_variantenname_t> names;
+    for (const std::string& n : p->tenants[num(*faid)].second) {
+      vs_variantenname_t v{};
+      put(v.variantenname, n);
+      names.push_back(v);
+    }
+    *out = task_list(names, &vs_variantennamelist_t::vs_variantennamelist_t_len,
+                     &vs_variantennamelist_t::vs_variantennamelist_t_val);
+    return S_OK;
+  });
+  server.on<&ITelvo::firmainfo_get>([p](vs_id_t faid, vs_firmainfo_t** out) {
+    *out = task_copy(vs_firmainfo_t{faid, p->tenants[num(faid)].first});
+    return S_OK;
+  });
   // Numbers: bit 31 "free" unless the number is in use.
   const auto number_mask = [p](const vs_tlnrnr_t& n, unsigned mask) {
     const std::string text(n.tlnrnr, strnlen(n.tlnrnr, 4));

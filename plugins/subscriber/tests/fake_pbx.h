@@ -87,6 +87,7 @@ struct Pbx {
   std::vector<std::string> used_numbers;                     // call numbers in use
   unsigned int max_features = 2;                             // system parameter 84
   std::vector<vs_fkttarefinfo_t> references;                 // what any feature may refer to
+  std::map<uint32_t, std::pair<unsigned, std::vector<std::string>>> tenants;  // id -> number, call variants
   std::vector<vs_zwrnrinfo_t> second_numbers;
   std::map<uint32_t, vs_egbeistinfo_t> labels;
   unsigned int second_number_limit = 8;

@@ -289,6 +289,43 @@ TEST_F(SubscriberKeys, AReferenceChosenForAFeatureMovesWithItsRowAndIsStored) {
   EXPECT_EQ(get(pbx.features[14][1].zielrnr.zielrnr), "0815");
 }
 
+TEST_F(SubscriberKeys, ACallVariantSwitchOffersTheVariantsOfItsTenant) {
+  pbx.tenants[7] = {2, {"Day", "Night"}};
+  pbx.tenants[8] = {3, {"Shop"}};
+  pbx.references = {{VS_FKTTAREF_ANRVAR, id(1), id(7)}, {VS_FKTTAREF_ANRVAR, id(0), id(8)}};
+  show(10, [&](CTastenPage& page, ui::PropertySheet& s) {
+    page.click(IDC_TASTEN_ALL);
+    open_key(page, 13, [&](CTaPropSheet& sheet) {
+      CTaPropPage& p = *sheet.KeyPage();
+      ui::TreeControl& tree = *p.ctl(ids::IDC_TREE).tree;
+      ui::ListControl& list = *p.ctl(ids::IDC_FEATURES).list;
+      ui::TreeItem change = 0;
+      for (const auto& [item, depth] : tree.walk(false))
+        if (tree.data(item) == 37) change = item;
+      ASSERT_NE(change, 0u);
+      tree.user_select(change);
+      p.click(ids::IDC_ADD);
+      list.user_select(0);
+      EXPECT_EQ(p.text(ids::IDC_DESTINATION_CAPTION), "Tenant no.:");
+      const auto texts = [&] {
+        std::vector<std::string> out;
+        for (const auto& item : p.ctl(ids::IDC_REFERENCE).items) out.push_back(item.text);
+        return out;
+      };
+      EXPECT_EQ(texts(), (std::vector<std::string>{"", "1 / Fa. 2: Night", "0 / Fa. 3: Shop"})) << "every tenant";
+      p.type(ids::IDC_DESTINATION, "2");
+      EXPECT_EQ(texts(), (std::vector<std::string>{"", "1 / Fa. 2: Night"})) << "the typed tenant's only";
+      p.select(ids::IDC_REFERENCE, 1);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  ASSERT_EQ(pbx.features[13].size(), 1u);
+  EXPECT_EQ(pbx.features[13][0].firmanr, 2u);
+  EXPECT_EQ(num(pbx.features[13][0].reftaid), 1u);
+  EXPECT_EQ(server->count("variantennamelist_get"), 2u) << "read once for the sheet";
+}
+
 TEST_F(SubscriberKeys, SecondNumbersAreAddedOnceAndRemoved) {
   show(10, [&](CTastenPage& page, ui::PropertySheet& s) {
     open_key(page, 12, [&](CTaPropSheet& sheet) {
