@@ -406,6 +406,27 @@ TEST_F(SubscriberKeys, OneIKeyOffersOnlyItsTypeAndNoNumbers) {
   EXPECT_EQ(server->count("tatyplist_get_cand"), 0u);
 }
 
+TEST_F(SubscriberKeys, SeveralKeysOfferOnlyTheMultiKeyTypesTheyShare) {
+  show(10, [&](CTastenPage& page, ui::PropertySheet& s) {
+    page.click(IDC_TASTEN_ALL);
+    CTastenGrid& grid = page.Grid();
+    ASSERT_TRUE(grid.click_cell(row_of(grid, 13), 1));
+    ASSERT_TRUE(grid.click_cell(row_of(grid, 16), 1, ui::FCONTROL));
+    host.expect_sheet("Key data", [&](ui::PropertySheet& keys) {
+      auto& p = dynamic_cast<CTaPropPage&>(keys.page(0));
+      EXPECT_EQ(p.Candidates(), (std::vector<vs_tatyp_t>{VS_TATYP_MI, VS_TATYP_ME, VS_TATYP_DT, VS_TATYP_FKT}));
+      EXPECT_EQ(p.text(ids::IDC_POSITION), "0.0.3, 0.0.6");
+      EXPECT_EQ(p.Branch(), FeatureBranch::Version3) << "several keys";
+      EXPECT_EQ(p.ctl(ids::IDC_FEATURES).list->column_count(), 5) << "no source column";
+      keys.press(ui::SheetButton::Cancel);
+    });
+    page.click(IDC_TASTEN_PROPERTIES);
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(server->count("tatyplist_get_cand"), 2u) << "asked for each key";
+  EXPECT_EQ(server->count("tainfo2_set"), 0u) << "Cancel changes nothing";
+}
+
 TEST_F(SubscriberKeys, KeypadLabelsShowByTheKeyModuleFlagsAndPassHiddenOnesThrough) {
   use_version(10);
   vs_egbeistinfo_t record;
