@@ -6,6 +6,7 @@
 
 #include "frvsubscriber/candidates.h"
 #include "frvsubscriber/hw_pages.h"
+#include "frvsubscriber/keys_page.h"
 #include "frvsubscriber/rights_pages.h"
 #include "frvsubscriber/vtel_page.h"
 #include "ui/host.h"
@@ -21,6 +22,7 @@ std::vector<SheetPage> fixed_pages() {
   return {
       {1, nullptr, MakeHwPage},
       {2, nullptr, MakeEinstellungenPage},
+      {3, nullptr, MakeTastenPage},
       {4, nullptr, MakeBerIntern1Page},
       {5, nullptr, MakeBerIntern2Page},
       {6, nullptr, MakeBerAmtPage},

@@ -191,22 +191,30 @@ kfgr_result_t<vs_taidlist_t> taid_list(vs_id_t egid, bool check) {
 kfgr_result_t<vs_taidlist_t> kfgr__vs_taidlist_get(vs_id_t id) { return taid_list(id, false); }
 kfgr_result_t<vs_taidlist_t> kfgr_taidlist_get_valid(vs_id_t egid) { return taid_list(egid, true); }
 
+// A default-image cell, or `fallback` where the image holds no value in [1, last] (a database
+// whose defaults were never configured): the defaults must be accepted by tainfo2_set.
+static uint8_t key_default(size_t offset, uint8_t last, uint8_t fallback) {
+  const uint8_t v = kfgr_default_u8(offset);
+  return v >= 1 && v <= last ? v : fallback;
+}
+
 kfgr_result_t<vs_tainfo2_t> kfgr__vs_tainfo2_default(vs_tatyp_t tatyp) {
   kfgr_result_t<vs_tainfo2_t> r;
   const uint32_t t = static_cast<uint32_t>(tatyp);
   if (t == 0) return kfgr_status_set_error(r, 12), r;
   auto& g = r.value.gtaattr;
+  constexpr uint8_t kFixed = 1, kAtOnce = 1, kNoPreference = 1;
   if (t == 1 || t == 2 || t == 4 || t == 8) {
-    g.rufameg = static_cast<vs_rufameg_t>(kfgr_default_u8(kImageRingOwn));
+    g.rufameg = static_cast<vs_rufameg_t>(key_default(kImageRingOwn, 2, kFixed));
   } else if (t == 3 || t == 5 || t == 6) {
-    g.rufameg = static_cast<vs_rufameg_t>(kfgr_default_u8(kImageRingOther));
-    g.rufbeiproz = static_cast<vs_rufbeiproz_t>(kfgr_default_u8(kImageRingDelay));
+    g.rufameg = static_cast<vs_rufameg_t>(key_default(kImageRingOther, 2, kFixed));
+    g.rufbeiproz = static_cast<vs_rufbeiproz_t>(key_default(kImageRingDelay, 5, kAtOnce));
   } else if (t == 7) {
-    g.rufameg = static_cast<vs_rufameg_t>(kfgr_default_u8(kImageRingOther));
+    g.rufameg = static_cast<vs_rufameg_t>(key_default(kImageRingOther, 2, kFixed));
     g.rufbeiproz = static_cast<vs_rufbeiproz_t>(5);
   }
   g.mehrfach = static_cast<vs_mehrfach_t>(1);
-  g.vorzug = static_cast<vs_vorzug_t>(static_cast<int8_t>(kfgr_default_u8(t == 1 ? kImagePrefOwn : kImagePrefOther)));
+  g.vorzug = static_cast<vs_vorzug_t>(key_default(t == 1 ? kImagePrefOwn : kImagePrefOther, 4, kNoPreference));
   r.value.typ = tatyp;
   return r;
 }

@@ -127,6 +127,25 @@ class KeyClear : public NumbersDatabase {
   vs_id_t egid_{};
 };
 
+// A database whose default image holds no key defaults still proposes keys that can be written.
+TEST_F(KeyClear, EveryDefaultKeyIsOneTheKeyWriteAccepts) {
+  for (uint32_t type = 1; type <= 8; ++type) {
+    const vs_tainfo2_t d = kfgr__vs_tainfo2_default(static_cast<vs_tatyp_t>(type)).value;
+    EXPECT_GE(d.gtaattr.vorzug, 1) << type;
+    EXPECT_LE(d.gtaattr.vorzug, 4) << type;
+    EXPECT_LE(d.gtaattr.rufameg, 2) << type;
+  }
+  vs_tainfo2_t k = kfgr__vs_tainfo2_default(VS_TATYP_IX).value;
+  k.taid = taid(2);
+  k.pos = 2;
+  std::memcpy(k.gtaattr.komrnr.tlnrnr, "231", 3);
+  ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
+  auto got = kfgr__vs_tainfo2_get(k.taid);
+  ASSERT_EQ(got.ok, 1u);
+  EXPECT_EQ(got.value.typ, VS_TATYP_IX);
+  EXPECT_EQ(std::string(got.value.gtaattr.komrnr.tlnrnr, 3), "231");
+}
+
 TEST_F(KeyClear, KeyBecomesAFunctionKeyWithItsId) {
   vs_tainfo2_t k = key(6, 2, "152");
   ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "platform/shell/desktop.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
+#include "ui/grid.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 
@@ -96,7 +99,9 @@ class SubscriberBrowserTest : public ::testing::Test {
 
   // An analogue terminal on port 1 of the analogue module (slot 3) of the current system, made
   // through the service interface; its id.
-  static vs_id_t make_terminal() {
+  // With slot 0: the first module that takes a terminal of `type` and hardware type `hardware`.
+  static vs_id_t make_terminal(vs_egtyp_t type = static_cast<vs_egtyp_t>(13), uint8_t slot = 3,
+                               vs_egtyphw_t hardware = static_cast<vs_egtyphw_t>(0)) {
     vs_id_t made_id{};
     ComPtr<com::IUnknown> unknown;
     EXPECT_EQ(com::CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), com::IUnknown::iid,
@@ -110,15 +115,21 @@ class SubscriberBrowserTest : public ::testing::Test {
     vs_bginfo3list_t* modules = nullptr;
     EXPECT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), S_OK);
     for (u_int i = 0; i < modules->vs_bginfo3list_t_len; ++i) {
-      if (modules->vs_bginfo3list_t_val[i].ebplnr != 3) continue;
+      if (slot && modules->vs_bginfo3list_t_val[i].ebplnr != slot) continue;
       vs_eginfo2_t* proposal = nullptr;
-      EXPECT_EQ(server->eg_default2(modules->vs_bginfo3list_t_val[i].bgid, 1, static_cast<vs_egtyp_t>(13), &proposal),
-                S_OK);
+      const HRESULT hr = server->eg_default2(modules->vs_bginfo3list_t_val[i].bgid, 1, type, &proposal);
+      if (!slot && hr != S_OK) continue;  // a module that takes no such terminal
+      EXPECT_EQ(hr, S_OK);
+      if (hardware) proposal->egtyphw = hardware;
       vs_eginfo2_t* made = nullptr;
-      EXPECT_EQ(server->eg_create2(proposal, &made), S_OK);
+      const HRESULT created = server->eg_create2(proposal, &made);
+      if (slot) {
+        EXPECT_EQ(created, S_OK);
+      }
       if (made) made_id = made->egid;
       com::CoTaskMemFree(proposal);
       com::CoTaskMemFree(made);
+      if (made_id.id[0] || made_id.id[1] || made_id.id[2] || made_id.id[3]) break;
     }
     com::CoTaskMemFree(modules->vs_bginfo3list_t_val);
     com::CoTaskMemFree(modules);
@@ -127,6 +138,56 @@ class SubscriberBrowserTest : public ::testing::Test {
     FrvEndTelvoSession(unknown.get());
     return made_id;
   }
+};
+
+// A session of its own on the current system's database, for reading back what the dialog wrote.
+class ReadBack {
+ public:
+  ReadBack() {
+    EXPECT_EQ(com::CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), com::IUnknown::iid,
+                                    unknown_.put_void()),
+              S_OK);
+    if (unknown_) {
+      EXPECT_EQ(FrvBeginTelvoSession(unknown_.get(), 0), S_OK);
+    }
+    if (unknown_) server = unknown_.as<telvo::ITelvo10>();
+  }
+  ~ReadBack() {
+    server.reset();
+    if (unknown_) FrvEndTelvoSession(unknown_.get());
+  }
+  // The key's type and incoming number (none and empty when the key has no record).
+  std::pair<vs_tatyp_t, std::string> key(vs_id_t taid) {
+    vs_tainfo2_t* out = nullptr;
+    if (server->tainfo2_get(&taid, &out) != S_OK || !out) return {VS_TATYP_NONE, ""};  // no key record left
+    std::pair<vs_tatyp_t, std::string> r{out->typ, std::string(out->gtaattr.komrnr.tlnrnr,
+                                                               strnlen(out->gtaattr.komrnr.tlnrnr, 4))};
+    com::CoTaskMemFree(out->ftaattr.infolist.vs_talminfo2list_t_val);
+    com::CoTaskMemFree(out);
+    return r;
+  }
+  // The second numbers of a call number.
+  std::vector<std::string> second_numbers(const char* number) {
+    vs_zwrnrinfolist_get_arg_t arg{};
+    std::memcpy(arg.ernr.tlnrnr, number, std::strlen(number));
+    arg.num = 20;
+    vs_zwrnrinfolist_t* out = nullptr;
+    EXPECT_EQ(server->zwrnrinfolist_get(arg, &out), S_OK);
+    std::vector<std::string> numbers;
+    if (!out) return numbers;
+    for (u_int i = 0; i < out->vs_zwrnrinfolist_t_len; ++i) {
+      const vs_tlnrnr_t& z = out->vs_zwrnrinfolist_t_val[i].zwrnr;
+      numbers.emplace_back(z.tlnrnr, strnlen(z.tlnrnr, 4));
+    }
+    com::CoTaskMemFree(out->vs_zwrnrinfolist_t_val);
+    com::CoTaskMemFree(out);
+    return numbers;
+  }
+
+  ComPtr<telvo::ITelvo10> server;
+
+ private:
+  ComPtr<com::IUnknown> unknown_;
 };
 
 TEST_F(SubscriberBrowserTest, TheDialogClassOpensTheSheetForATerminalOfTheOfflineDatabase) {
@@ -166,10 +227,10 @@ TEST_F(SubscriberBrowserTest, TheDialogClassOpensTheSheetForATerminalOfTheOfflin
   ComPtr<Ferovan::IFrvTlnDialog> dialog;
   ASSERT_EQ(Ferovan::CreateDialogObject(kTlnDialog, &dialog), S_OK);
   host.expect_message("Not implemented", ui::IDOK);  // attendant records are not served offline
-  ASSERT_EQ(dialog->SetStartPage(6), S_OK);             // the attendant page, after the rights pages
+  ASSERT_EQ(dialog->SetStartPage(7), S_OK);             // the attendant page, after the rights pages
   host.expect_sheet("Subscriber", [](ui::PropertySheet& sheet) {
-    ASSERT_EQ(sheet.page_count(), 7);
-    ui::PropertyPage& page = sheet.page(6);
+    ASSERT_EQ(sheet.page_count(), 8);
+    ui::PropertyPage& page = sheet.page(7);
     EXPECT_EQ(page.caption(), "Attendant Terminal (VTel)");
     EXPECT_FALSE(page.text(291).empty()) << "the terminal's call number";
     EXPECT_FALSE(page.is_enabled(285));
@@ -179,6 +240,175 @@ TEST_F(SubscriberBrowserTest, TheDialogClassOpensTheSheetForATerminalOfTheOfflin
   EXPECT_EQ(dialog->ShowModal(0, 1, &terminal, 0), com::S_FALSE);
   EXPECT_EQ(host.pending(), 0u);
   dialog.reset();
+  FrvPopSystem();
+}
+
+// The keys of a system telephone on the offline database of release 6.2: the keys page opens
+// the key sheet, an empty key becomes an Ix key "231", gets the second number "232", loses it
+// again and is unassigned; each step is read back in a session of its own.
+TEST_F(SubscriberBrowserTest, AKeyOfTheOfflineDatabaseIsAssignedNumberedAndUnassigned) {
+  ComPtr<systems::ISystemStore> store;
+  ASSERT_EQ(com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_INPROC_SERVER,
+                                  systems::ISystemStore::iid, store.put_void()),
+            S_OK);
+  ComPtr<systems::ISystemGroup> top;
+  com::GUID top_id{};
+  ASSERT_EQ(store->GetSystemGroup(&top_id, top.put()), S_OK);
+  systems::SYSTEMINFO info = frvtools::testing::make_system_info(com::GUID{}, u"Head office (release 6.2)", true, 6, 2);
+  ASSERT_EQ(top->CreateSystem(&info), S_OK);
+
+  // The user browses into the system, which makes its database.
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  TreeNode* root_node = browser->tree().find(browser->current());
+  ASSERT_NE(root_node, nullptr);
+  ASSERT_EQ(browser->tree().expand(*root_node), S_OK);
+  TreeNode* system = child_named(*root_node, "Head office (release 6.2)");
+  ASSERT_NE(system, nullptr);
+  ASSERT_EQ(browser->select(*system), S_OK);
+  ASSERT_EQ(browser->tree().expand(*system), S_OK);
+  ASSERT_FALSE(system->children.empty());
+  ASSERT_EQ(browser->tree().expand(*system->children[0]), S_OK);
+
+  ComPtr<systems::ISystem> current;
+  ASSERT_EQ(store->GetSystem(&info.id, current.put()), S_OK);
+  ASSERT_EQ(FrvPushSystem(current.get()), S_OK);
+  const vs_id_t terminal = make_terminal(static_cast<vs_egtyp_t>(1), 0);  // a system telephone
+  ASSERT_NE(std::string(terminal.id, 4), std::string(4, '\0'));
+  {
+    // The telephone's model, which decides its keys, as the hardware page sets it; and the
+    // offline service lists a key position once it has a record: its second key is asked for,
+    // which makes it an empty function key, as every key of a telephone on a system is.
+    ReadBack read;
+    vs_eginfo2_t* record = nullptr;
+    ASSERT_EQ(read.server->eginfo2_get(terminal, &record), S_OK);
+    record->egtyphw = VS_EGTYPHW_YW56;
+    vs_eginfo2_t* written = nullptr;
+    ASSERT_EQ(read.server->eginfo2_set(record, &written), S_OK);
+    com::CoTaskMemFree(record);
+    com::CoTaskMemFree(written);
+    vs_taid_get_arg_t arg{terminal, 2};
+    vs_id_t* second = nullptr;
+    ASSERT_EQ(read.server->taid_get(&arg, &second), S_OK);
+    com::CoTaskMemFree(second);
+  }
+
+  // One subscriber sheet on its keys page; `script` works the page.
+  const auto keys_page = [&](const std::function<void(ui::PropertySheet&, ui::PropertyPage&, ui::Grid&)>& script) {
+    ComPtr<Ferovan::IFrvTlnDialog> dialog;
+    ASSERT_EQ(Ferovan::CreateDialogObject(kTlnDialog, &dialog), S_OK);
+    ASSERT_EQ(dialog->SetStartPage(2), S_OK);
+    host.expect_sheet("Subscriber", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(2);
+      ASSERT_EQ(page.caption(), "Keys");
+      ui::Grid* grid = page.ctl(220).grid;
+      ASSERT_NE(grid, nullptr);
+      script(sheet, page, *grid);
+      if (!sheet.ended()) sheet.press(ui::SheetButton::Ok);
+    });
+    EXPECT_EQ(dialog->ShowModal(0, 1, &terminal, 0), S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+  };
+  // The row of the key whose incoming number is `number`; 0 when none.
+  const auto row_numbered = [](ui::Grid& grid, const std::string& number) {
+    for (int row = 1; row <= grid.row_count(); ++row)
+      if (grid.value(row, 9) == number) return row;
+    return 0;
+  };
+
+  // An empty key becomes an Ix key with the number 231.
+  vs_id_t taid{};
+  keys_page([&](ui::PropertySheet&, ui::PropertyPage& page, ui::Grid& grid) {
+    page.click(254);  // "all"
+    int chosen = 0;
+    for (int row = 1; row <= grid.row_count() && !chosen; ++row) {
+      if (!grid.value(row, 9).empty() || grid.value(row, 4) == "-") continue;
+      ASSERT_TRUE(grid.click_cell(row, 1));
+      if (page.is_enabled(277) && page.is_enabled(276)) chosen = row;
+    }
+    if (!chosen)
+      for (int row = 1; row <= grid.row_count(); ++row)
+        ADD_FAILURE() << grid.value(row, 3) << " " << grid.value(row, 4) << "." << grid.value(row, 5) << "." << grid.value(row, 6) << " "
+                      << grid.value(row, 8) << " [" << grid.value(row, 9) << "]";
+    ASSERT_NE(chosen, 0) << "an empty key of the telephone";
+    host.expect_sheet("Key data", [&](ui::PropertySheet& keys) {
+      ui::PropertyPage& p = keys.page(0);
+      const int ix = p.ctl(223).find_string_exact("Ix (internal key with call no.)");
+      ASSERT_GE(ix, 0) << "the system offers an Ix key here";
+      p.select(223, ix);
+      p.type(224, "231");
+      EXPECT_EQ(p.text(224), "231");
+      EXPECT_TRUE(keys.press(ui::SheetButton::Ok));
+    });
+    page.click(277);
+    chosen = row_numbered(grid, "231");
+    ASSERT_NE(chosen, 0);
+    EXPECT_EQ(grid.value(chosen, 8), "Ix (internal key with call no.)");
+  });
+  {
+    // The key of number 231, read through the service in a session of its own.
+    ReadBack read;
+    vs_rnridinfo_get_arg_t arg{};
+    std::memcpy(arg.rnr.tlnrnr, "231", 3);
+    arg.zbg = static_cast<vs_ziffbewertgrp_t>(VS_RNR_ZIFF_BEW_GRP_INTERN1);
+    vs_rnridinfo_t* owner = nullptr;
+    ASSERT_EQ(read.server->rnridinfo_get(&arg, &owner), S_OK);
+    ASSERT_NE(owner, nullptr);
+    taid = owner->id;
+    com::CoTaskMemFree(owner);
+    const auto [type, number] = read.key(taid);
+    EXPECT_EQ(type, VS_TATYP_IX);
+    EXPECT_EQ(number, "231");
+  }
+
+  // A second number is added to it, then removed.
+  for (const bool add : {true, false}) {
+    keys_page([&](ui::PropertySheet&, ui::PropertyPage& page, ui::Grid& grid) {
+      const int row = row_numbered(grid, "231");
+      ASSERT_NE(row, 0);
+      ASSERT_TRUE(grid.click_cell(row, 1));
+      ASSERT_TRUE(page.is_enabled(277));
+      host.expect_sheet("Key data", [&](ui::PropertySheet& keys) {
+        ASSERT_TRUE(keys.select_page(keys.page_count() - 1));
+        ui::PropertyPage& p = keys.page(keys.page_count() - 1);
+        ui::Grid& numbers = *p.ctl(296).grid;
+        if (add) {
+          p.type(250, "232");
+          p.click(248);
+          ASSERT_EQ(numbers.row_count(), 1);
+          EXPECT_EQ(numbers.value(1, 2), "232");
+        } else {
+          ASSERT_EQ(numbers.value(1, 2), "232");
+          ASSERT_TRUE(numbers.click_cell(1, 1));
+          p.click(260);
+          EXPECT_EQ(numbers.value(1, 2), "");
+        }
+        EXPECT_TRUE(keys.press(ui::SheetButton::Ok));
+      });
+      page.click(277);
+    });
+    ReadBack read;
+    EXPECT_EQ(read.second_numbers("231"), add ? std::vector<std::string>{"232"} : std::vector<std::string>{});
+  }
+
+  // The key is unassigned with "Delete".
+  keys_page([&](ui::PropertySheet&, ui::PropertyPage& page, ui::Grid& grid) {
+    const int row = row_numbered(grid, "231");
+    ASSERT_NE(row, 0);
+    ASSERT_TRUE(grid.click_cell(row, 1));
+    ASSERT_TRUE(page.is_enabled(276));
+    page.click(276);
+    EXPECT_EQ(row_numbered(grid, "231"), 0);
+  });
+  {
+    ReadBack read;
+    const auto [type, number] = read.key(taid);
+    EXPECT_NE(type, VS_TATYP_IX);
+    EXPECT_EQ(number, "");
+  }
   FrvPopSystem();
 }
 

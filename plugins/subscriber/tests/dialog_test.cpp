@@ -54,14 +54,15 @@ TEST_F(Dialog, ShowModalAnswersWhatTheSheetEndedWith) {
   EXPECT_TRUE(host.transcript().empty()) << "nothing is shown for no terminals";
 
   host.expect_sheet("Subscriber", [](ui::PropertySheet& s) {
-    ASSERT_EQ(s.page_count(), 7);
+    ASSERT_EQ(s.page_count(), 8);
     EXPECT_EQ(s.page(0).caption(), "Hardware");
     EXPECT_EQ(s.page(1).caption(), "Settings");
-    EXPECT_EQ(s.page(2).caption(), "Internal Access Rights (1)");
-    EXPECT_EQ(s.page(3).caption(), "Internal access rights (2)");
-    EXPECT_EQ(s.page(4).caption(), "Trunk Line Access Rights");
-    EXPECT_EQ(s.page(5).caption(), "Access Rights Charges");
-    EXPECT_EQ(s.page(6).caption(), "Attendant Terminal (VTel)");
+    EXPECT_EQ(s.page(2).caption(), "Keys");
+    EXPECT_EQ(s.page(3).caption(), "Internal Access Rights (1)");
+    EXPECT_EQ(s.page(4).caption(), "Internal access rights (2)");
+    EXPECT_EQ(s.page(5).caption(), "Trunk Line Access Rights");
+    EXPECT_EQ(s.page(6).caption(), "Access Rights Charges");
+    EXPECT_EQ(s.page(7).caption(), "Attendant Terminal (VTel)");
     s.press(ui::SheetButton::Ok);
   });
   EXPECT_EQ(dialog->ShowModal(0, 2, terminals, 0), S_OK);
@@ -110,7 +111,7 @@ TEST_F(Dialog, KeysAreTurnedIntoTheirTerminalsInByteOrderEachOnce) {
     s.press(ui::SheetButton::Cancel);
   });
   // On a rights page, which reads no keys of its own.
-  ASSERT_EQ(dialog->SetStartPage(2), S_OK);
+  ASSERT_EQ(dialog->SetStartPage(3), S_OK);
   EXPECT_EQ(dialog->ShowModal(0, 4, keys, 1), S_FALSE);
   EXPECT_EQ(server->count("tainfo_get"), 4u);
 
@@ -132,7 +133,7 @@ TEST_F(Dialog, ATerminalGivenTwiceIsShownOnce) {
 }
 
 TEST_F(Dialog, AStartPageBeyondThePagesLeavesTheFirstOne) {
-  EXPECT_EQ(dialog->SetStartPage(7), S_OK);
+  EXPECT_EQ(dialog->SetStartPage(8), S_OK);
   host.expect_sheet("Subscriber", [](ui::PropertySheet& s) {
     EXPECT_EQ(s.active_index(), 0);
     s.press(ui::SheetButton::Cancel);
@@ -147,9 +148,9 @@ TEST_F(Dialog, FromVersionThreeTheAttendantPageIsGone) {
                                                                            IDD_VTEL, "Test page");
                                }});
   host.expect_sheet("Subscriber", [](ui::PropertySheet& s) {
-    ASSERT_EQ(s.page_count(), 7);
+    ASSERT_EQ(s.page_count(), 8);
     EXPECT_EQ(s.page(1).caption(), "Test page") << "pages of the list join in their tab order";
-    EXPECT_EQ(s.page(6).caption(), "Access Rights Charges");
+    EXPECT_EQ(s.page(7).caption(), "Access Rights Charges");
     s.press(ui::SheetButton::Cancel);
   });
   EXPECT_EQ(dialog->ShowModal(0, 1, terminals, 0), S_FALSE);

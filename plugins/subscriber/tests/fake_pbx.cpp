@@ -39,7 +39,9 @@ void serve(FakeTelvo& server, Pbx& pbx) {
   server.answer<&ITelvo13::OpenSession3>(S_OK);
   server.answer<&ITelvo::CloseSession>(S_OK);
   server.on<&ITelvo::sysparam_get>([p](vs_sysparam_t param, unsigned int** out) {
-    *out = task_copy(param == VS_SYSPARAM_MAX_ZWRNRANZPROTLN_VAL ? p->second_number_limit : 4u);
+    *out = task_copy(param == VS_SYSPARAM_MAX_ZWRNRANZPROTLN_VAL ? p->second_number_limit
+                     : param == VS_SYSPARAM_MAX_LM_FKTTASTE      ? p->max_features
+                                                                 : 4u);
     return S_OK;
   });
 
@@ -247,10 +249,18 @@ void serve(FakeTelvo& server, Pbx& pbx) {
     *out = task_copy(vs_bool_true);
     return S_OK;
   });
-  server.on<&ITelvo3::tainfo2_get>([find_key](vs_id_t* taid, vs_tainfo2_t** out) {
+  server.on<&ITelvo3::tainfo2_get>([p, find_key](vs_id_t* taid, vs_tainfo2_t** out) {
     vs_tainfo2_t* k = find_key(*taid);
     if (!k) return E_FAIL;
-    *out = task_copy(*k);
+    vs_tainfo2_t copy = *k;
+    copy.ftaattr.infolist = {};
+    const std::vector<vs_talminfo2_t>& f = p->features[num(*taid)];
+    if (!f.empty()) {
+      auto* block = static_cast<vs_talminfo2_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_talminfo2_t) * f.size()));
+      std::memcpy(static_cast<void*>(block), f.data(), sizeof(vs_talminfo2_t) * f.size());
+      copy.ftaattr.infolist = {static_cast<u_int>(f.size()), block};
+    }
+    *out = task_copy(copy);
     return S_OK;
   });
   server.on<&ITelvo3::tainfo2_set>([p, find_key](vs_tainfo2_t* in, vs_bool_t** out) {
@@ -258,15 +268,77 @@ void serve(FakeTelvo& server, Pbx& pbx) {
     vs_tainfo2_t* k = find_key(in->taid);
     if (!k) return E_FAIL;
     *k = *in;
-    k->ftaattr.infolist = {};  // the store keeps no features
+    const vs_talminfo2list_t& f = in->ftaattr.infolist;
+    p->features[num(in->taid)].assign(f.vs_talminfo2list_t_val, f.vs_talminfo2list_t_val + f.vs_talminfo2list_t_len);
+    k->ftaattr.infolist = {};  // the features are kept apart
     *out = task_copy(vs_bool_true);
     return S_OK;
   });
   server.on<&ITelvo::tainfo_unset>([p](vs_id_t* taid, vs_bool_t** out) {
     for (auto& [egid, list] : p->keys)
       for (auto& k : list)
-        if (std::memcmp(k.taid.id, taid->id, 4) == 0) k.typ = VS_TATYP_NONE;
+        if (std::memcmp(k.taid.id, taid->id, 4) == 0) {
+          k.typ = VS_TATYP_NONE;
+          std::memset(static_cast<void*>(&k.gtaattr), 0, sizeof k.gtaattr);
+          p->features.erase(num(*taid));
+        }
     *out = task_copy(vs_bool_true);
+    return S_OK;
+  });
+
+  // Key types, defaults and references.
+  server.on<&ITelvo::tatyplist_get_cand>([p](vs_tatyplist_get_cand_arg_t*, vs_tatyplist_t** out) {
+    std::vector<vs_tatyp_t> v;
+    for (uint32_t t : p->key_types) v.push_back(static_cast<vs_tatyp_t>(t));
+    *out = task_list(v, &vs_tatyplist_t::vs_tatyplist_t_len, &vs_tatyplist_t::vs_tatyplist_t_val);
+    return S_OK;
+  });
+  server.on<&ITelvo::tainfo_default>([](vs_tatyp_t* type, vs_tainfo_t** out) {
+    vs_tainfo_t k;
+    std::memset(static_cast<void*>(&k), 0, sizeof k);
+    k.typ = *type;
+    k.gtaattr.vorzug = static_cast<vs_vorzug_t>(2);
+    k.gtaattr.rufameg = static_cast<vs_rufameg_t>(1);
+    k.gtaattr.mehrfach = static_cast<vs_mehrfach_t>(1);
+    *out = task_copy(k);
+    return S_OK;
+  });
+  server.on<&ITelvo5::fkttarefinfolist_get_valid>([p](vs_fkttarefinfolist_get_valid_arg_t*, vs_fkttarefinfolist_t** out) {
+    *out = task_list(p->references, &vs_fkttarefinfolist_t::vs_fkttarefinfolist_t_len,
+                     &vs_fkttarefinfolist_t::vs_fkttarefinfolist_t_val);
+    return S_OK;
+  });
+  server.on<&ITelvo::variantennamelist_get>([p](vs_id_t* faid, vs_variantennamelist_t** out) {
+    std::vector<vs_variantenname_t> names;
+    for (const std::string& n : p->tenants[num(*faid)].second) {
+      vs_variantenname_t v{};
+      put(v.variantenname, n);
+      names.push_back(v);
+    }
+    *out = task_list(names, &vs_variantennamelist_t::vs_variantennamelist_t_len,
+                     &vs_variantennamelist_t::vs_variantennamelist_t_val);
+    return S_OK;
+  });
+  server.on<&ITelvo::firmainfo_get>([p](vs_id_t faid, vs_firmainfo_t** out) {
+    *out = task_copy(vs_firmainfo_t{faid, p->tenants[num(faid)].first});
+    return S_OK;
+  });
+  // Numbers: bit 31 "free" unless the number is in use.
+  const auto number_mask = [p](const vs_tlnrnr_t& n, unsigned mask) {
+    const std::string text(n.tlnrnr, strnlen(n.tlnrnr, 4));
+    const bool used = std::find(p->used_numbers.begin(), p->used_numbers.end(), text) != p->used_numbers.end();
+    return used ? (mask & 0x20u) : (mask & 0x80000000u);
+  };
+  server.on<&ITelvo::rnrtyp_get>([number_mask](vs_rnrtyp_get_arg_t arg, unsigned int** out) {
+    *out = task_copy(number_mask(arg.tlnrnr, arg.rnrtypmask));
+    return S_OK;
+  });
+  server.on<&ITelvo10::rnrtyp_get2>([number_mask](vs_rnrtyp_get2_arg_t arg, vs_rnrtypmask_t** out) {
+    *out = task_copy(vs_rnrtypmask_t{number_mask(arg.tlnrnr, arg.rnrtypmask), 0, 0, 0});
+    return S_OK;
+  });
+  server.on<&ITelvo::zwrnrinfo_default>([](vs_tlnrnr_t number, vs_zwrnrinfo_t** out) {
+    *out = task_copy(vs_zwrnrinfo_t{number, vs_tlnrnr_t{}, static_cast<vs_rnprufart_t>(1)});
     return S_OK;
   });
 

@@ -81,7 +81,13 @@ struct Pbx {
   std::map<uint32_t, vs_egeinst5_t> settings;
   std::map<uint32_t, vs_vtelinfo_t> attendants;
   std::map<uint32_t, std::vector<vs_berinfo2_t>> rights;
-  std::map<uint32_t, std::vector<vs_tainfo2_t>> keys;  // keys without features
+  std::map<uint32_t, std::vector<vs_tainfo2_t>> keys;  // their feature arrays are in `features`
+  std::map<uint32_t, std::vector<vs_talminfo2_t>> features;  // by key id
+  std::vector<uint32_t> key_types{2, 3, 4, 5, 6, 7, 9};      // candidate key types of every key
+  std::vector<std::string> used_numbers;                     // call numbers in use
+  unsigned int max_features = 2;                             // system parameter 84
+  std::vector<vs_fkttarefinfo_t> references;                 // what any feature may refer to
+  std::map<uint32_t, std::pair<unsigned, std::vector<std::string>>> tenants;  // id -> number, call variants
   std::vector<vs_zwrnrinfo_t> second_numbers;
   std::map<uint32_t, vs_egbeistinfo_t> labels;
   unsigned int second_number_limit = 8;

@@ -195,8 +195,8 @@ TEST_F(SubscriberOffline, AHardwareTypeATrunkRightAndAVolumeChangeExactlyThoseFi
     auto& settings = dynamic_cast<CEinstellungenPage&>(s.page(1)).Grid();
     ASSERT_TRUE(settings.cell(2, 2).editable()) << "a system telephone has a handset volume";
     ASSERT_TRUE(settings.type(2, 2, std::to_string(new_volume)));
-    ASSERT_TRUE(s.select_page(4));
-    auto& trunk = dynamic_cast<CRightsCheckPage&>(s.page(4)).Grid();
+    ASSERT_TRUE(s.select_page(5));  // after the keys and the two internal rights pages
+    auto& trunk = dynamic_cast<CRightsCheckPage&>(s.page(5)).Grid();
     ASSERT_TRUE(trunk.choose(2, 2, RightChoiceText(RightCellType::Level, new_level)));
     ASSERT_TRUE(s.select_page(0));
     auto& hardware = dynamic_cast<CHwPage&>(s.page(0)).Grid();

@@ -39,8 +39,8 @@ class RightsPages : public SubscriberTest {
     CTlnSheet sheet("Subscriber", 0);
     const vs_id_t ids[] = {id(1), id(2)};
     sheet.CreatePages(2, ids, nullptr);
-    // The hardware and settings pages come first.
-    index += 2;
+    // The hardware, settings and keys pages come first.
+    index += 3;
     sheet.set_start_page(index);
     host.expect_sheet("Subscriber", [&](ui::PropertySheet& s) {
       script(dynamic_cast<CRightsCheckPage&>(s.page(index)).Grid(), s);
@@ -129,9 +129,9 @@ TEST_F(RightsPages, AForbiddenRightStaysForbiddenThroughTheColumnKeys) {
 TEST_F(RightsPages, LeavingAndComingBackShowsWhatWasStored) {
   show(10, 1, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_TRUE(grid.click_cell(2, 5));
-    EXPECT_TRUE(s.select_page(5));
+    EXPECT_TRUE(s.select_page(6));
     EXPECT_TRUE(grid.col_hidden(5)) << "a page left shows no columns";
-    EXPECT_TRUE(s.select_page(3));
+    EXPECT_TRUE(s.select_page(4));
     EXPECT_EQ(grid.value(2, 5), "1");
   });
   EXPECT_EQ(server->count("berinfo2list_set"), 0u) << "nothing reaches the system before OK";
@@ -159,7 +159,7 @@ TEST_F(RightsPages, TrunkListsOfferTheirChoicesAndNonsenseChangesNothing) {
       // Should a cell still hold a text that is no choice, storing it changes nothing.
       EXPECT_TRUE(grid.set_value(2, 2, "nonsense"));
       EXPECT_TRUE(grid.set_value(3, 10, "nonsense"));
-      s.page(4).set_modified();
+      s.page(5).set_modified();
       EXPECT_TRUE(s.press(ui::SheetButton::Ok));
     });
   }
@@ -213,6 +213,30 @@ TEST_F(RightsPages, InternalRightsOneFollowTheVersionAndTheHotlineLocksItsNumber
   EXPECT_EQ(right(2, 9).state, VS_BERSTATE_ENABLED) << "the other terminal keeps its hotline";
 }
 
+TEST_F(RightsPages, TheHotlineDestinationTakesNoMoreThanItsTwentyFiveCharacters) {
+  for (uint32_t t : {1u, 2u})
+    for (int ber : {9, 10}) {
+      vs_berinfo2_t r{};
+      r.ber = static_cast<vs_ber_t>(ber);
+      r.state = ber == 9 ? VS_BERSTATE_ENABLED : VS_BERSTATE_DISABLED;
+      pbx.rights[t].push_back(r);
+    }
+  const std::string typed = "0123456789012345678901234567890";  // 31 characters
+  show(4, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
+    for (const auto& paste : {false, true}) {
+      if (paste) {
+        EXPECT_EQ(grid.paste(2, 9, typed), 1);
+      } else {
+        EXPECT_TRUE(grid.type(2, 9, typed));
+      }
+      ASSERT_TRUE(grid.transfer_current_cell());
+      EXPECT_EQ(grid.value(2, 9), typed.substr(0, 25)) << "what is shown is what is stored";
+    }
+    EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(std::string(right(1, 9).rnrparam1.zielrnr, 25), typed.substr(0, 25));
+}
+
 TEST_F(RightsPages, AForwardingTextThatIsNoChoiceKeepsTheRight) {
   for (uint32_t t : {1u, 2u}) {
     vs_berinfo2_t r{};
@@ -224,7 +248,7 @@ TEST_F(RightsPages, AForwardingTextThatIsNoChoiceKeepsTheRight) {
   show(10, 0, [&](CRightsCheckGrid& grid, ui::PropertySheet& s) {
     EXPECT_EQ(grid.value(2, 3), RightChoiceText(RightCellType::ExternForward, 1));
     EXPECT_TRUE(grid.set_value(2, 3, "nonsense"));
-    s.page(2).set_modified();
+    s.page(3).set_modified();
     EXPECT_TRUE(s.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(right(1, 3).state, VS_BERSTATE_ENABLED);

@@ -18,6 +18,15 @@ namespace frvsubscriber {
 
 class CTlnDlgData;
 
+// One call variant a "switch call variant" feature may name: its display text
+// "variant / Fa. tenant: name", the variant number, and the tenant's id and number.
+struct CallVariantEntry {
+  std::string text;
+  uint32_t variant = 0;
+  vs_id_t faid{};
+  unsigned fanr = 0;
+};
+
 // The tune kinds of the settings page: internal and external tunes.
 enum TuneKind : uint32_t { kTuneInternal = 4096, kTuneExternal = 2048 };
 
@@ -33,6 +42,10 @@ class CandidateCache {
   uint32_t GetSystemParameter(vs_sysparam_t parameter);
   // The texts of the tunes a terminal's hardware type offers for `kind`.
   std::vector<std::string> GetTuneList(const vs_id_t& egid, uint32_t kind);
+  // The call variants of every tenant (from interface version 5), read at the first use through
+  // the valid references of feature 37 of terminal `egid`; an error is shown and keeps what was
+  // read so far.
+  const std::vector<CallVariantEntry>& CallVariants(const vs_id_t& egid);
 
  private:
   vs_egtyp_t TerminalType(const vs_id_t& egid) const;
@@ -45,6 +58,7 @@ class CandidateCache {
   std::map<uint32_t, uint32_t> applicability_;
   std::map<uint32_t, uint32_t> keypads_;
   std::map<uint32_t, uint32_t> sysparams_;
+  std::vector<CallVariantEntry> call_variants_;
 };
 
 }  // namespace frvsubscriber

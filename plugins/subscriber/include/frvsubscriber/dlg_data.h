@@ -23,6 +23,8 @@
 
 namespace frvsubscriber {
 
+struct TaData;
+
 // Call numbers changed in an open sheet, process-wide: the number as read from the system (under
 // which the second-number bindings hold its second numbers) to its current number.
 namespace NumberRenameTable {
@@ -111,6 +113,15 @@ class CTlnDlgData {
   void GetSecondNumbers(const vs_tlnrnr_t& number, std::vector<vs_zwrnrinfo_t>& entries) const;
   void SetSecondNumbers(const vs_tlnrnr_t& number, const std::vector<vs_zwrnrinfo_t>& entries);
 
+  // Keys in text form (key_data.cpp): false when no loaded key has the id. SetTaData turns the
+  // texts back into values (a text that names no value keeps the old one) and replaces the
+  // edited key; DeleteKey makes the key an empty function key, which Apply unassigns.
+  bool GetTaData(const vs_id_t& taid, TaData& out) const;
+  void SetTaData(const vs_id_t& taid, const TaData& data);
+  void DeleteKey(const vs_id_t& taid);
+  // The edited terminal record of a terminal (null when not loaded).
+  const vs_eginfo_t* Terminal(const vs_id_t& egid) const;
+
   bool EgInfoLoaded() const { return eg_loaded_; }
   bool TaInfoLoaded() const { return ta_loaded_; }
   bool VtelInfoLoaded() const { return vtel_loaded_; }
@@ -125,6 +136,7 @@ class CTlnDlgData {
   bool LoadPerTerminal(bool& loaded, std::map<vs_id_t, std::unique_ptr<Binding>, IdLess>& map, int title, int line,
                        bool keys);
   void RebuildKeyIds();
+  vs_tainfo2_t* EditedKey(const vs_id_t& taid, const vs_tainfo2_t** read = nullptr) const;
   bool ApplyZwRnr();
   bool ApplyRightsAndLabels();
   void ReloadKeys();
