@@ -17,6 +17,7 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include "browser_test_support.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "frvtools/server_choice.h"
@@ -46,56 +47,23 @@ using com::S_OK;
 using zlt::Browser;
 using zlt::BrowserApp;
 using zlt::TreeNode;
+using zlt::testing::child_named;
 
 constexpr com::CLSID kRoot = com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
 constexpr com::CLSID kTlnDialog = com::make_guid("A3071349-06BD-11D3-AD86-00E02935D8C8");
 
-TreeNode* child_named(TreeNode& node, const std::string& name) {
-  for (auto& c : node.children)
-    if (c->name == name) return c.get();
-  return nullptr;
-}
-
-class SubscriberBrowserTest : public ::testing::Test {
+class SubscriberBrowserTest : public zlt::testing::ModuleTest {
  protected:
-  ui::ScriptedHost host;
-  std::unique_ptr<ui::HostScope> scope;
-  std::string data_;
-
-  static void SetUpTestSuite() {
-    const std::string dir = std::filesystem::path(SUBSCRIBER_PATH).parent_path().string();
-    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { use_module_directory_of(SUBSCRIBER_PATH); }
   void SetUp() override {
-    reg::set_store(reg::make_memory_store());
-    scope = std::make_unique<ui::HostScope>(host);
-    data_ = platform::make_temp_dir("zlt-subscriber");
-    ASSERT_FALSE(data_.empty());
-    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    for (const char* path : {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, SUBSCRIBER_PATH})
-      call(path, "DllRegisterServer");
+    start("zlt-subscriber");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, SUBSCRIBER_PATH});
   }
   void TearDown() override {
     frvtools::testing::reset_current_systems();
-    scope.reset();
-    reg::set_store(nullptr);
-    ::unsetenv("XDG_DATA_HOME");
-    platform::remove_tree(data_);
+    ModuleTest::TearDown();
   }
-  static void call(const char* path, const char* entry) {
-    void* module = ::dlopen(path, RTLD_NOW);
-    ASSERT_NE(module, nullptr) << ::dlerror();
-    auto function = reinterpret_cast<HRESULT (*)()>(::dlsym(module, entry));
-    ASSERT_NE(function, nullptr) << path << " " << entry;
-    ASSERT_EQ(function(), S_OK) << path << " " << entry;
-  }
-  static std::vector<uint8_t> root_junction() {
-    shell::LPITEMIDLIST j = nullptr;
-    shell::make_junction_item(kRoot, &j);
-    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(j), reinterpret_cast<uint8_t*>(j) + shell::idlist_size(j));
-    shell::free_list(j);
-    return bytes;
-  }
+  static std::vector<uint8_t> root_junction() { return zlt::testing::junction(kRoot); }
 
   // An analogue terminal on port 1 of the analogue module (slot 3) of the current system, made
   // through the service interface; its id.
