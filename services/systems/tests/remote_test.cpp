@@ -437,6 +437,9 @@ TEST_F(RemoteTest, NoCallBackWithin120SecondsAndAnotherClientsConnectionFail) {
   system->GetSystemInfo(&info);
   EXPECT_EQ(N(info.ethernetparam.szIpAddr), "127.0.0.1");  // the server's own address without the tunnel
   expect_call_back_question();
+  // The logon hold-off's tick moves 10 s a call, so the failed attempt holds off no later one.
+  uint32_t tick = 1;
+  systems::testing::SetTickSource([&tick] { return tick += 10000; });
   const int64_t start = host_.virtual_clock().now_ms();
   ComPtr<IUnknown> connection;
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), E_FAIL);
@@ -449,10 +452,7 @@ TEST_F(RemoteTest, NoCallBackWithin120SecondsAndAnotherClientsConnectionFail) {
   // Another client holds the system's connection: it is not taken over.
   answer("FindOpenConnection", "/2010/01/qrv",
          "<FindOpenConnectionResult>true</FindOpenConnectionResult><connectionId>54</connectionId>");
-  host_.advance(6000);  // past the hold-off of the failed attempt
   host_.expect_message("The QRV server will make a phone call", ui::IDOK);
-  uint32_t tick = 1;
-  systems::testing::SetTickSource([&tick] { return tick += 10000; });
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), E_FAIL);
   systems::testing::SetTickSource(nullptr);
   EXPECT_EQ(error_text(), "The remote customer system is already connected to another instance.");
