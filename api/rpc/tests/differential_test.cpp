@@ -638,8 +638,18 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
         d.begin(*c, TableDriver::Inputs::given, k);
         c->call(d);
       }
+      // A search's end is tried on a search its begin opens just before.
+      const std::string m = c->method;
+      const differential::Case* begin = nullptr;
+      if (m.size() > 4 && m.compare(m.size() - 4, 4, "_end") == 0)
+        for (const differential::Case& b : differential::cases())
+          if (b.built() && m.substr(0, m.size() - 4) + "_begin" == b.method) begin = &b;
       for (uint32_t k = 0; k < kReplayed && !d.slots_with_data().count(c->slot); ++k, ++calls) {
         SCOPED_TRACE(std::string(c->method) + " replayed " + std::to_string(k));
+        if (begin) {
+          d.begin(*begin, TableDriver::Inputs::replay, k);
+          begin->call(d);
+        }
         d.begin(*c, TableDriver::Inputs::replay, k);
         c->call(d);
       }
@@ -689,6 +699,12 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
   read_everything(*d);  // ids and records to start from
   const auto writes = built(false), reads = built(true);
   ASSERT_FALSE(writes.empty());
+  auto removes = [](const differential::Case* c) {
+    const std::string m = c->method;
+    return m.find("delete") != std::string::npos || m.find("erase") != std::string::npos ||
+           m.find("unset") != std::string::npos || m.find("remove") != std::string::npos ||
+           m.find("clear") != std::string::npos;
+  };
   // Every writing slot once with zeroed inputs (mostly refusals), then the walk.
   for (const differential::Case* c : writes) {
     SCOPED_TRACE(std::string(c->method) + " zeroed");
@@ -696,6 +712,17 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
     c->call(*d);
   }
   ASSERT_TRUE(compare_databases("zeroed writes"));
+  // The writes the reference configuration lists, before the walk changes its objects; the
+  // deletions among them last.
+  for (bool deleting : {false, true})
+    for (const differential::Case* c : writes) {
+      if (removes(c) != deleting) continue;
+      for (uint32_t k = 0; k < d->scripted(c->method) && !d->slots_with_data().count(c->slot); ++k) {
+        SCOPED_TRACE(std::string(c->method) + " listed call " + std::to_string(k));
+        d->begin(*c, TableDriver::Inputs::given, k);
+        c->call(*d);
+      }
+    }
   telvofill::Rng rng{seed};
   size_t written = 0, accepted_writes = 0;
   bool changed = false;
@@ -728,12 +755,6 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
   // then one id of each kind of object after the other; deletions last, so that the other
   // writes still find their objects. Both databases are compared once at the end.
   if (!HasFailure()) {
-    auto removes = [](const differential::Case* c) {
-      const std::string m = c->method;
-      return m.find("delete") != std::string::npos || m.find("erase") != std::string::npos ||
-             m.find("unset") != std::string::npos || m.find("remove") != std::string::npos ||
-             m.find("clear") != std::string::npos;
-    };
     size_t swept = 0;
     for (bool deleting : {false, true}) {
       std::vector<const differential::Case*> these;

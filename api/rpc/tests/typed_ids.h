@@ -118,6 +118,13 @@ class Answers {
     auto any = latest_.find(type);
     return any == latest_.end() ? nullptr : &any->second[r % any->second.size()];
   }
+  // The value of `type` kept last, of the method's family where it has one.
+  const std::string* newest(const char* method, const std::string& type) const {
+    auto own = by_family_.find(TypedIds::family(method) + " " + type);
+    if (own != by_family_.end()) return &own->second.back();
+    auto any = latest_.find(type);
+    return any == latest_.end() ? nullptr : &any->second.back();
+  }
   // The values kept of `type`: the method's family's first, then the others, each once.
   std::vector<const std::string*> family_first(const char* method, const std::string& type) const {
     std::vector<const std::string*> out;
@@ -243,7 +250,8 @@ inline bool replay_input(const Answers& answers, const TypedIds& ids, const char
   if (next_call_input(answers, method, type, xdr, v, k * 64 + 40)) return true;
   const std::vector<const std::string*> seen = answers.family_first(method, t);
   if (seen.empty()) return false;
-  std::string bytes = *seen[k % seen.size()];
+  // A cookie: the search its family began last, which may still be open.
+  std::string bytes = t == "vs_cookie_t" ? *answers.newest(method, t) : *seen[k % seen.size()];
   XDR x;
   xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
   if (xdr(&x, v)) return true;
