@@ -219,13 +219,16 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
       if (d.last().hr == S_OK) break;
     }
   }
-  // Deletions last, so that the other writes still find the reference objects.
+  // Deletions last, so that the other writes still find the reference objects; before all,
+  // the routines the reference configuration lists calls for (as the differential walk makes
+  // them), while their objects are as the configuration made them.
   std::stable_partition(writes.begin(), writes.end(), [](const differential::Case* c) {
     const std::string m = c->method;
     for (const char* word : {"delete", "erase", "unset", "remove", "clear"})
       if (m.find(word) != std::string::npos) return false;
     return true;
   });
+  std::stable_partition(writes.begin(), writes.end(), [&d](const differential::Case* c) { return d.scripted(c->method) > 0; });
   std::string before = image();
   size_t routines = 0, steps = 0, refused = 0;
   std::vector<std::string> never;
