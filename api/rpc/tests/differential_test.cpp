@@ -397,8 +397,10 @@ std::string transcript_bytes(const std::string& bytes) {
 class TableDriver : public differential::Driver {
  public:
   // swept: every vs_id_t [in] value is the one given to sweep(), every unsigned int the value
-  // given there, the rest as harvested.
-  enum class Inputs { zero, seeded, harvested, swept };
+  // given there, the rest as harvested. replay: every [in] value the seed-th candidate of its
+  // kind among earlier answers (see differential::replay_input). given: the values of the
+  // seed-th call the reference configuration lists for the method.
+  enum class Inputs { zero, seeded, harvested, swept, replay, given };
 
   TableDriver(ITelvo10* off, ITelvo10* on, std::function<std::string()> take_error_text, const std::string& name)
       // Both classes implement the whole chain, whatever later interfaces they answer.
@@ -420,12 +422,16 @@ class TableDriver : public differential::Driver {
     case_ = &c;
     inputs_ = inputs;
     rng_.s = seed ? seed : 1u;
+    replay_ = seed;
+    if (inputs == Inputs::given) given_.start(scripted_.call(c.method, seed));
     args_.clear();
   }
   // Records to take [in] values from before any answer has one.
   void preload(const std::vector<std::pair<std::string, std::string>>& records) {
-    for (const auto& [type, bytes] : records) answers_.add("", type, bytes);
+    for (const auto& [type, bytes] : scripted_.take(records)) answers_.add("", type, bytes);
   }
+  // The calls the reference configuration lists for the method.
+  size_t scripted(const char* method) const { return scripted_.count(method); }
   void sweep(const vs_id_t& id, u_int number) {
     sweep_id_ = id;
     sweep_number_ = number;
@@ -501,6 +507,15 @@ class TableDriver : public differential::Driver {
  private:
   void make_input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) {
     if (inputs_ == Inputs::zero) return;
+    if (inputs_ == Inputs::given) {
+      if (!given_.next(xdr, v)) fill(v, rng_);
+      return;
+    }
+    if (inputs_ == Inputs::replay) {
+      // Without a candidate, a seeded value (it also replaces what a failed decoding left).
+      if (!differential::replay_input(answers_, ids_, case_->method, type, xdr, v, replay_)) fill(v, rng_);
+      return;
+    }
     if (inputs_ == Inputs::swept && std::strcmp(type, "vs_id_t") == 0) {
       *static_cast<vs_id_t*>(v) = sweep_id_;
       return;
@@ -540,6 +555,9 @@ class TableDriver : public differential::Driver {
   const differential::Case* case_ = nullptr;
   Inputs inputs_ = Inputs::zero;
   telvofill::Rng rng_{1};
+  uint32_t replay_ = 0;
+  differential::Scripted scripted_;
+  differential::GivenInputs given_;
   std::string args_;
   long fail_after_ = -1;
   bool record_only_ = false;
@@ -606,7 +624,39 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
         c->call(d);
       }
     }
+    replay(d, built(true));
   }
+  // Slots still without data: first the calls the reference configuration lists for them, then
+  // each [in] value the k-th of its kind among earlier answers (ids of the slot's own family
+  // first), so that records read are written back and the configuration's objects are named by
+  // their ids.
+  static size_t replay(TableDriver& d, const std::vector<const differential::Case*>& cases) {
+    size_t calls = 0;
+    for (const differential::Case* c : cases) {
+      for (uint32_t k = 0; k < d.scripted(c->method) && !d.slots_with_data().count(c->slot); ++k, ++calls) {
+        SCOPED_TRACE(std::string(c->method) + " listed call " + std::to_string(k));
+        d.begin(*c, TableDriver::Inputs::given, k);
+        c->call(d);
+      }
+      // A search's end is tried on a search its begin opens just before.
+      const std::string m = c->method;
+      const differential::Case* begin = nullptr;
+      if (m.size() > 4 && m.compare(m.size() - 4, 4, "_end") == 0)
+        for (const differential::Case& b : differential::cases())
+          if (b.built() && m.substr(0, m.size() - 4) + "_begin" == b.method) begin = &b;
+      for (uint32_t k = 0; k < kReplayed && !d.slots_with_data().count(c->slot); ++k, ++calls) {
+        SCOPED_TRACE(std::string(c->method) + " replayed " + std::to_string(k));
+        if (begin) {
+          d.begin(*begin, TableDriver::Inputs::replay, k);
+          begin->call(d);
+        }
+        d.begin(*c, TableDriver::Inputs::replay, k);
+        c->call(d);
+      }
+    }
+    return calls;
+  }
+  static constexpr uint32_t kReplayed = 6;
 };
 
 TEST_P(DifferentialTable, EveryReadingSlotAnswersAlike) {
@@ -649,6 +699,12 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
   read_everything(*d);  // ids and records to start from
   const auto writes = built(false), reads = built(true);
   ASSERT_FALSE(writes.empty());
+  auto removes = [](const differential::Case* c) {
+    const std::string m = c->method;
+    return m.find("delete") != std::string::npos || m.find("erase") != std::string::npos ||
+           m.find("unset") != std::string::npos || m.find("remove") != std::string::npos ||
+           m.find("clear") != std::string::npos;
+  };
   // Every writing slot once with zeroed inputs (mostly refusals), then the walk.
   for (const differential::Case* c : writes) {
     SCOPED_TRACE(std::string(c->method) + " zeroed");
@@ -656,6 +712,17 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
     c->call(*d);
   }
   ASSERT_TRUE(compare_databases("zeroed writes"));
+  // The writes the reference configuration lists, before the walk changes its objects; the
+  // deletions among them last.
+  for (bool deleting : {false, true})
+    for (const differential::Case* c : writes) {
+      if (removes(c) != deleting) continue;
+      for (uint32_t k = 0; k < d->scripted(c->method) && !d->slots_with_data().count(c->slot); ++k) {
+        SCOPED_TRACE(std::string(c->method) + " listed call " + std::to_string(k));
+        d->begin(*c, TableDriver::Inputs::given, k);
+        c->call(*d);
+      }
+    }
   telvofill::Rng rng{seed};
   size_t written = 0, accepted_writes = 0;
   bool changed = false;
@@ -688,16 +755,15 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
   // then one id of each kind of object after the other; deletions last, so that the other
   // writes still find their objects. Both databases are compared once at the end.
   if (!HasFailure()) {
-    auto removes = [](const differential::Case* c) {
-      const std::string m = c->method;
-      return m.find("delete") != std::string::npos || m.find("erase") != std::string::npos ||
-             m.find("unset") != std::string::npos || m.find("remove") != std::string::npos ||
-             m.find("clear") != std::string::npos;
-    };
     size_t swept = 0;
-    for (bool deleting : {false, true})
-      for (const differential::Case* c : writes) {
-        if (removes(c) != deleting) continue;
+    for (bool deleting : {false, true}) {
+      std::vector<const differential::Case*> these;
+      for (const differential::Case* c : writes)
+        if (removes(c) == deleting) these.push_back(c);
+      // Before the deletions, reads and writes replayed with the records made so far.
+      if (deleting) swept += replay(*d, reads);
+      swept += replay(*d, these);
+      for (const differential::Case* c : these) {
         for (uint32_t attempt = 0; attempt < 6 && !d->slots_with_data().count(c->slot); ++attempt, ++swept) {
           SCOPED_TRACE(std::string(c->method) + " harvested " + std::to_string(attempt));
           d->begin(*c, TableDriver::Inputs::harvested, c->slot * 104729u + attempt);
@@ -712,6 +778,7 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
           c->call(*d);
         }
       }
+    }
     EXPECT_TRUE(compare_databases("writes swept"));
     std::printf("differential walk: %zu further writing calls for the slots without an accepted write\n", swept);
   }

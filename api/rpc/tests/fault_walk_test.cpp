@@ -31,6 +31,7 @@ namespace {
 constexpr uint32_t kConfiguration = 1;  // the engine's number of the configuration database
 constexpr size_t kSwept = 24;          // ids tried on one writing routine
 constexpr uint64_t kEveryWrite = 128, kStride = 16;
+constexpr uint32_t kReplayed = 6;      // replayed inputs tried on one writing routine
 
 // Runs the table's calls on the offline object alone, with [in] values zeroed, seeded, or
 // taken from earlier answers.
@@ -38,16 +39,21 @@ class OfflineDriver : public differential::Driver {
  public:
   explicit OfflineDriver(telvo::ITelvo15* o) : object_(o) {}
   // swept: every vs_id_t [in] value is the one given to sweep(), the rest as harvested.
-  enum class Inputs { zero, seeded, harvested, swept };
+  // replay: every [in] value the seed-th candidate of its kind among earlier answers. given: the
+  // values of the seed-th call the reference configuration lists for the method.
+  enum class Inputs { zero, seeded, harvested, swept, replay, given };
   void begin(const differential::Case& c, Inputs inputs, uint32_t seed) {
     method_ = c.method;
     inputs_ = inputs;
     rng_.s = seed ? seed : 1u;
+    replay_ = seed;
+    if (inputs == Inputs::given) given_.start(scripted_.call(c.method, seed));
   }
+  size_t scripted(const char* method) const { return scripted_.count(method); }
   void sweep(const vs_id_t& id) { sweep_id_ = id; }
   // Records to take [in] values from before any answer has one.
   void preload(const std::vector<std::pair<std::string, std::string>>& records) {
-    for (const auto& [type, bytes] : records) answers_.add("", type, bytes);
+    for (const auto& [type, bytes] : scripted_.take(records)) answers_.add("", type, bytes);
   }
   bool takes_id(const char* method) const { return takes_id_.count(method) > 0; }
   std::vector<vs_id_t> representative_ids(const char* method = nullptr) const { return ids_.representatives(method); }
@@ -55,6 +61,14 @@ class OfflineDriver : public differential::Driver {
     const bool id = std::strcmp(type, "vs_id_t") == 0;
     if (id) takes_id_.insert(method_);
     if (inputs_ == Inputs::zero) return;
+    if (inputs_ == Inputs::given) {
+      if (!given_.next(xdr, v)) fill(v, rng_);
+      return;
+    }
+    if (inputs_ == Inputs::replay) {
+      if (!differential::replay_input(answers_, ids_, method_, type, xdr, v, replay_)) fill(v, rng_);
+      return;
+    }
     if (inputs_ == Inputs::swept && id) {
       *static_cast<vs_id_t*>(v) = sweep_id_;
       return;
@@ -90,6 +104,9 @@ class OfflineDriver : public differential::Driver {
   telvo::ITelvo15* object_;
   Inputs inputs_ = Inputs::zero;
   telvofill::Rng rng_{1};
+  uint32_t replay_ = 0;
+  differential::Scripted scripted_;
+  differential::GivenInputs given_;
   differential::Answer last_;
   differential::TypedIds ids_;
   const char* method_ = "";
@@ -202,37 +219,52 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
       if (d.last().hr == S_OK) break;
     }
   }
-  // Deletions last, so that the other writes still find the reference objects.
+  // Deletions last, so that the other writes still find the reference objects; before all,
+  // the routines the reference configuration lists calls for (as the differential walk makes
+  // them), while their objects are as the configuration made them.
   std::stable_partition(writes.begin(), writes.end(), [](const differential::Case* c) {
     const std::string m = c->method;
     for (const char* word : {"delete", "erase", "unset", "remove", "clear"})
       if (m.find(word) != std::string::npos) return false;
     return true;
   });
+  std::stable_partition(writes.begin(), writes.end(), [&d](const differential::Case* c) { return d.scripted(c->method) > 0; });
   std::string before = image();
   size_t routines = 0, steps = 0, refused = 0;
   std::vector<std::string> never;
   for (const differential::Case* c : writes) {
     bool done = false;
-    // Zeroed inputs first, then seeded ones, then inputs from earlier answers, until one call
-    // gets through its writes.
+    // The calls the reference configuration lists for the routine first, then each [in] value
+    // the k-th of its kind among earlier answers, then zeroed inputs, seeded ones and inputs
+    // from earlier answers, until one call gets through its writes.
     // Then, for a routine that takes an id, one id of each kind of object after the other (its
     // own kinds first, at most kSwept of them).
     std::vector<vs_id_t> ids = d.representative_ids(c->method);
     if (ids.size() > kSwept) ids.resize(kSwept);
-    for (uint32_t attempt = 0; !done && (attempt < 8 || (d.takes_id(c->method) && attempt < 8 + ids.size()));
-         ++attempt) {
-      const uint32_t seed = c->slot * 104729u + attempt;
-      if (attempt >= 8) d.sweep(ids[attempt - 8]);
+    const uint32_t listed = static_cast<uint32_t>(d.scripted(c->method)), first = listed + kReplayed;
+    for (uint32_t attempt = 0;
+         !done && (attempt < first + 8 || (d.takes_id(c->method) && attempt < first + 8 + ids.size())); ++attempt) {
+      OfflineDriver::Inputs inputs = OfflineDriver::Inputs::swept;
+      uint32_t seed = c->slot * 104729u + attempt;
+      if (attempt < listed) {
+        inputs = OfflineDriver::Inputs::given;
+        seed = attempt;
+      } else if (attempt < first) {
+        inputs = OfflineDriver::Inputs::replay;
+        seed = attempt - listed;
+      } else {
+        const uint32_t a = attempt - first;
+        inputs = a == 0 ? OfflineDriver::Inputs::zero
+                 : a < 3 ? OfflineDriver::Inputs::seeded
+                 : a < 8 ? OfflineDriver::Inputs::harvested
+                         : OfflineDriver::Inputs::swept;
+        if (a >= 8) d.sweep(ids[a - 8]);
+      }
       // Every write of the first kEveryWrite fails in turn; beyond them (a frame's deletion
       // makes over a thousand) every kStride-th.
       for (uint64_t k = 1;; k += k < kEveryWrite ? 1 : kStride) {
         recstore__write_faults_for_tests(kConfiguration, k);
-        d.begin(*c, attempt == 0 ? OfflineDriver::Inputs::zero
-                : attempt < 3  ? OfflineDriver::Inputs::seeded
-                : attempt < 8  ? OfflineDriver::Inputs::harvested
-                               : OfflineDriver::Inputs::swept,
-                seed);
+        d.begin(*c, inputs, seed);
         c->call(d);
         const uint64_t writes_made = recstore__write_requests_for_tests(kConfiguration);
         recstore__write_faults_off_for_tests();

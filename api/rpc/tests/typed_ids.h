@@ -5,7 +5,9 @@
 #include <rpc/rpc.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +62,19 @@ class TypedIds {
     }
     return all_.front();
   }
+  // The ids of answers of the method's family, then every other id seen, each once.
+  std::vector<vs_id_t> family_first(const char* method) const {
+    const std::string f = family(method);
+    std::vector<vs_id_t> out;
+    std::set<std::string> seen;
+    for (bool own : {true, false})
+      for (const auto& [type, ids] : by_type_) {
+        if (own != (!f.empty() && type.compare(0, 3 + f.size(), "vs_" + f) == 0)) continue;
+        for (const vs_id_t& id : ids)
+          if (seen.insert(std::string(id.id, sizeof id.id)).second) out.push_back(id);
+      }
+    return out;
+  }
 
  // The object word of a method: its first part without version digits and the words
   // "info", "list", "search" and "id" at its end ("sasinfo2_get" -> "sas", "egsearch_begin" -> "eg").
@@ -102,6 +117,25 @@ class Answers {
     if (own != by_family_.end()) return &own->second[r % own->second.size()];
     auto any = latest_.find(type);
     return any == latest_.end() ? nullptr : &any->second[r % any->second.size()];
+  }
+  // The value of `type` kept last, of the method's family where it has one.
+  const std::string* newest(const char* method, const std::string& type) const {
+    auto own = by_family_.find(TypedIds::family(method) + " " + type);
+    if (own != by_family_.end()) return &own->second.back();
+    auto any = latest_.find(type);
+    return any == latest_.end() ? nullptr : &any->second.back();
+  }
+  // The values kept of `type`: the method's family's first, then the others, each once.
+  std::vector<const std::string*> family_first(const char* method, const std::string& type) const {
+    std::vector<const std::string*> out;
+    auto own = by_family_.find(TypedIds::family(method) + " " + type);
+    if (own != by_family_.end())
+      for (const std::string& v : own->second) out.push_back(&v);
+    auto any = latest_.find(type);
+    if (any != latest_.end())
+      for (const std::string& v : any->second)
+        if (std::none_of(out.begin(), out.end(), [&](const std::string* o) { return *o == v; })) out.push_back(&v);
+    return out;
   }
 
  private:
@@ -195,5 +229,77 @@ inline bool aktlm_id_input(const Answers& answers, const char* type, void* v, ui
           out, r);
   }
 }
+
+// An [in] value of a replayed call, the k-th candidate of its kind: an id of the method's own
+// family first, a value an earlier answer (or the reference configuration) held, a number k.
+// Writes back what was read, with the ids of the objects the database holds, are accepted
+// where random values are refused. False when there is no candidate (the value stays zeroed).
+inline bool replay_input(const Answers& answers, const TypedIds& ids, const char* method, const char* type,
+                         xdrproc_t xdr, void* v, uint32_t k) {
+  const std::string t(type);
+  if (t == "vs_id_t") {
+    const std::vector<vs_id_t> all = ids.family_first(method);
+    if (all.empty()) return false;
+    *static_cast<vs_id_t*>(v) = all[k % all.size()];
+    return true;
+  }
+  if (t == "u_int") {
+    *static_cast<u_int*>(v) = k;
+    return true;
+  }
+  if (next_call_input(answers, method, type, xdr, v, k * 64 + 40)) return true;
+  const std::vector<const std::string*> seen = answers.family_first(method, t);
+  if (seen.empty()) return false;
+  // A cookie: the search its family began last, which may still be open.
+  std::string bytes = t == "vs_cookie_t" ? *answers.newest(method, t) : *seen[k % seen.size()];
+  XDR x;
+  xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
+  if (xdr(&x, v)) return true;
+  xdr_free(xdr, static_cast<char*>(v));
+  return false;
+}
+
+// Calls that the reference configuration lists with [in] values naming its objects: a record
+// "call:<method>" holds the XDR bytes of the method's [in] values one after the other.
+class Scripted {
+ public:
+  // Takes the call records out of `records`; answers the others.
+  std::vector<std::pair<std::string, std::string>> take(const std::vector<std::pair<std::string, std::string>>& records) {
+    std::vector<std::pair<std::string, std::string>> rest;
+    for (const auto& [type, bytes] : records)
+      if (type.rfind("call:", 0) == 0)
+        calls_[type.substr(5)].push_back(bytes);
+      else
+        rest.emplace_back(type, bytes);
+    return rest;
+  }
+  size_t count(const char* method) const {
+    auto it = calls_.find(method);
+    return it == calls_.end() ? 0 : it->second.size();
+  }
+  const std::string& call(const char* method, size_t i) const { return calls_.at(method).at(i); }
+
+ private:
+  std::map<std::string, std::vector<std::string>> calls_;
+};
+
+// Decodes a scripted call's [in] values in turn.
+class GivenInputs {
+ public:
+  void start(const std::string& bytes) {
+    bytes_ = bytes;
+    xdrmem_create(&x_, bytes_.data(), static_cast<u_int>(bytes_.size()), XDR_DECODE);
+  }
+  // False when the value does not decode (it is freed again and stays to be filled).
+  bool next(xdrproc_t xdr, void* v) {
+    if (xdr(&x_, v)) return true;
+    xdr_free(xdr, static_cast<char*>(v));
+    return false;
+  }
+
+ private:
+  std::string bytes_;
+  XDR x_{};
+};
 
 }  // namespace differential

@@ -341,11 +341,9 @@ kfgr_result_t<vs_zwrnrinfo_t> kfgr__vs_zwrnrinfo_set(vs_zwrnrinfo_t info) {
     for (int i = 0; i < 3; ++i) {
       uint8_t rec[DBX__R09201_RNR_SIZE];
       std::memcpy(rec, main_check.record, sizeof(rec));
+      // An id that cannot be taken (its write failed) fails the call, twins too.
       uint32_t id = kfgr_freie_nummer_take(4);
-      if (!id) {
-        if (i == 0) return fail<vs_zwrnrinfo_t>(11);
-        continue;
-      }
+      if (!id) return fail<vs_zwrnrinfo_t>(11);
       put_u32(rec, DBX__A09201_ID_OFFSET, id);
       digits9(reinterpret_cast<char*>(rec + DBX__A09201_RNR_OFFSET), second, 4);
       rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = groups[i];
@@ -355,10 +353,12 @@ kfgr_result_t<vs_zwrnrinfo_t> kfgr__vs_zwrnrinfo_set(vs_zwrnrinfo_t info) {
       // The trunk and fixed-connection twins are made where the number is free there.
       kfgr_transaction twin;
       if (!twin.active()) return fail<vs_zwrnrinfo_t>(kfgr_dbv_error_map(twin.begin_result()));
-      if (dbv092__01_crt_rnr(rec, kfgr::client()) != DBV_OK || link(o, key) != DBV_OK) {
+      const uint32_t made = dbv092__01_crt_rnr(rec, kfgr::client());
+      if (made != DBV_OK || link(o, key) != DBV_OK) {
         twin.abort();
         id_put(id);
-        if (i == 0) return fail<vs_zwrnrinfo_t>(11);
+        // A twin whose number is taken there is left out; any other failed write fails the call.
+        if (i == 0 || made != DBV_DUPLICATE_KEY) return fail<vs_zwrnrinfo_t>(11);
         continue;
       }
       if (twin.commit()) return fail<vs_zwrnrinfo_t>(11);

@@ -45,7 +45,9 @@ uint32_t empty_fkey_create(uint32_t id, const uint8_t pos[5]) {
 uint32_t key_clear(uint32_t taid) {
   // The key family's emptying: numbers with their names and tables, groups, call-distribution
   // entries, label; an empty function key with the same id takes the key's place.
-  dbv041__04_disc_tasteid_fr_team(&taid, client());
+  // The key may be out of its team already; any other failure fails the call.
+  const uint32_t res = dbv041__04_disc_tasteid_fr_team(&taid, client());
+  if (res != DBV_OK && res != DBV_NOT_FOUND && res != DBV_NOT_CONNECTED) return codes::kViewFailed;
   kfgr_result_t<kfgr_none_t> r = kfgr_taste_clear_all(kfgr_taste_master_id_get(taid));
   return r.ok ? 0 : r.errorinfo.code;
 }

@@ -325,9 +325,11 @@ uint32_t rbelkz_create(uint8_t trunk_nr, const char* code) {
   uint8_t system = (c.zusatz == 2 || c.zusatz == 4 || c.zusatz == 6) ? 2 : 1;
   uint32_t first = rbelkz_record_tie(code, 1, kind, system, trunk_nr);
   if (t == 3 || t == 5) {
+    // Both records or neither: a failed write of one fails the call, which undoes the other.
+    if (first != DBV_OK && first != DBV_DUPLICATE_KEY) return first;
     uint32_t second = rbelkz_record_tie(code, 1, 2, system, trunk_nr);
-    if (first == DBV_OK || second == DBV_OK) return DBV_OK;
-    return second;
+    if (second != DBV_OK && second != DBV_DUPLICATE_KEY) return second;
+    return DBV_OK;
   }
   return first;
 }

@@ -244,8 +244,13 @@ uint32_t channel_remove(const uint8_t* l) {
   std::memcpy(reac, reac_of(l), 4);
   if (dbv024__01_del_extltg_bkanal(reac, client()) != DBV_OK) return kViewFailed;
   kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, get_u32(l, DBX__A02401_ID_OFFSET));
-  bool counted = l[DBX__A02401_LTG_KANAL_TYP_OFFSET] == VS_XLTGTYP_ASH ||
-                 dbv025__01_del_dkanal_verb(reac, client()) == DBV_OK;
+  bool counted = l[DBX__A02401_LTG_KANAL_TYP_OFFSET] == VS_XLTGTYP_ASH;
+  if (!counted) {
+    // No D channel is no failure; a D channel that could not be deleted is.
+    const uint32_t res = dbv025__01_del_dkanal_verb(reac, client());
+    if (res != DBV_OK && res != DBV_NOT_FOUND) return kViewFailed;
+    counted = res == DBV_OK;
+  }
   if (counted && !kfgr_stab_port_count_dec(reac[0], reac[1], 1)) return kViewFailed;
   return 0;
 }

@@ -81,7 +81,9 @@ bool spread(const std::string& number, uint8_t group, uint8_t level) {
     for (uint32_t i = 0; i < got; ++i) {
       const uint8_t* t = block.data() + 12 + i * kTrunkSize;
       any_trunk = true;
-      if (create(t_id(t), number, group, level) == DBV_OK) made = true;
+      const uint32_t res = create(t_id(t), number, group, level);
+      if (res != DBV_OK && res != DBV_DUPLICATE_KEY) return false;  // a failed write fails it all
+      made = true;
     }
     if (got < static_cast<uint32_t>(kBatch)) break;
     after = t_nr(block.data() + 12 + (got - 1) * kTrunkSize);
@@ -93,12 +95,12 @@ bool valid(int level, int group) {
   return level >= VS_WK_STUFE1 && level <= VS_WK_STUFE7 && group >= 0 && group <= VS_WK_ZIFF_BEW_GRP_INTERN4;
 }
 
-// Result of append and delete: ok with true when every number was done, false when only some
-// were; status 11 when none was.
-kfgr_result_t<vs_bool_t> outcome(kfgr_transaction& tx, uint32_t done, bool error) {
+// Result of append and delete: ok with true when every number was done (a failed write fails
+// the whole call before); status 11 when none was.
+kfgr_result_t<vs_bool_t> outcome(kfgr_transaction& tx, uint32_t done) {
   kfgr_result_t<vs_bool_t> r;
   if (done == 0 || tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
-  r.value = error ? vs_bool_false : vs_bool_true;
+  r.value = vs_bool_true;
   return r;
 }
 
@@ -131,16 +133,17 @@ kfgr_result_t<vs_bool_t> kfgr__vs_wkfreigziff_append(vs_wkfreiginfo_t info) {
     }
   }
   uint32_t done = 0;
-  bool error = false;
   for (const std::string& n : numbers) {
     if (exists(Key(0, n, group)) || exists(Key(trunk, n, group))) {
       ++done;
       continue;
     }
-    if (create(trunk, n, group, static_cast<uint8_t>(info.stufe)) == DBV_OK) ++done;
-    else error = true;
+    // A failed write fails the whole call: nothing of it stays.
+    const uint32_t res = create(trunk, n, group, static_cast<uint8_t>(info.stufe));
+    if (res != DBV_OK && res != DBV_DUPLICATE_KEY) return kfgr_status_set_error(r, kViewFailed), r;
+    ++done;
   }
-  return outcome(tx, done, error);
+  return outcome(tx, done);
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_wkfreigziff_delete(vs_wkfreiginfo_t info) {
@@ -152,7 +155,6 @@ kfgr_result_t<vs_bool_t> kfgr__vs_wkfreigziff_delete(vs_wkfreiginfo_t info) {
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   uint32_t done = 0;
-  bool error = false;
   for (uint32_t i = 0; i < count; ++i) {
     std::string n = number_of(info.extrnrlist.vs_extrnrlist_t_val[i]);
     bool counted = false;
@@ -169,16 +171,15 @@ kfgr_result_t<vs_bool_t> kfgr__vs_wkfreigziff_delete(vs_wkfreiginfo_t info) {
       } else if (res == DBV_NOT_FOUND) {
         counted = true;
       } else {
-        step.abort();
-        error = true;
+        return kfgr_status_set_error(r, kViewFailed), r;  // a failed write fails the whole call
       }
     }
     uint32_t res = dbv094__01_del_wahlkontrolle(Key(trunk, n, group).bytes, kfgr::client());
     if (res == DBV_OK || res == DBV_NOT_FOUND) counted = true;
-    else error = true;
+    else return kfgr_status_set_error(r, kViewFailed), r;
     if (counted) ++done;
   }
-  return outcome(tx, done, error);
+  return outcome(tx, done);
 }
 
 kfgr_result_t<vs_wklist_t> kfgr__vs_wkfreigzifflist_get(vs_wkfreigzifflist_get_arg_t arg) {
