@@ -20,6 +20,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/validators.h"
 #include "hardware.h"
+#include "ip_terminal_page.h"
 #include "records.h"
 #include "ui/host.h"
 #include "ui/data_exchange.h"
@@ -510,6 +511,7 @@ void AddTerminalPages(CBgItemSheet& sheet) {
   sheet.add_page(ui::make_page_handle(std::make_unique<CEgPage>(sheet), {}));
   if (sheet.portable_parts == sheet.terminals)
     sheet.add_page(ui::make_page_handle(std::make_unique<CPpPage>(sheet), {}));
+  if (sheet.ip_terminals == sheet.terminals) AddIpTerminalPage(sheet);
 }
 
 // ---- "Group"
