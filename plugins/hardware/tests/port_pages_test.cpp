@@ -1,5 +1,5 @@
-// The IP page of the port property sheet over a fake service server: which telephones' MAC
-// address, IP address and network connection it shows and what OK writes back.
+// The IP and Terminal pages of the port property sheet over a fake service server: what they
+// show of the selected terminals and what OK writes back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,7 +37,7 @@ vs_cookie_t* cookie(const char* text) {
   return c;
 }
 
-class IpTerminalPageTest : public HardwareTest {
+class PortPagesTest : public HardwareTest {
  protected:
   void TearDown() override {
     ResetModuleRegistry();
@@ -124,6 +124,36 @@ class IpTerminalPageTest : public HardwareTest {
       *out = task_copy(static_cast<vs_bool_t>(1));
       return S_OK;
     });
+    // The call-number completion: the free numbers of `free_numbers` that begin with the typed start.
+    server_->on<&ITelvo6::rnrcompletionsearch_begin>([this](vs_rnrcompletionsearchfilter_t* f, vs_cookie_t** out) {
+      completion_start = std::string(f->rnrstart.tlnrnr, strnlen(f->rnrstart.tlnrnr, 4));
+      *out = cookie("0");
+      return S_OK;
+    });
+    server_->on<&ITelvo6::rnrcompletionsearch_next>(
+        [this](vs_rnrcompletionsearch_next_arg_t* arg, vs_rnrcompletionsearchinfolistinfo_t** out) {
+          const bool first = arg->cookie.cookie.cookie_val[0] == '0';
+          std::vector<vs_tlnrnr_t> list;
+          for (const std::string& n : free_numbers)
+            if (first && n.starts_with(completion_start)) {
+              vs_tlnrnr_t nr{};
+              std::memcpy(nr.tlnrnr, n.data(), n.size());
+              list.push_back(nr);
+            }
+          auto* info = task_copy(vs_rnrcompletionsearchinfolistinfo_t{});
+          vs_cookie_t* next = cookie("1");
+          info->cookie = *next;
+          platform::com::CoTaskMemFree(next);
+          vs_rnrlist_t* l = task_list<vs_rnrlist_t>(list);
+          info->rnrlist = *l;
+          platform::com::CoTaskMemFree(l);
+          *out = info;
+          return S_OK;
+        });
+    server_->on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) {
+      *out = task_copy(static_cast<vs_bool_t>(1));
+      return S_OK;
+    });
   }
 
   // An IP system telephone on port 1 of module 31.
@@ -171,11 +201,13 @@ class IpTerminalPageTest : public HardwareTest {
   std::vector<vs_eginfo2_t> written;
   std::vector<vs_ncsearchfilter2_t> filters;
   int old_searches = 0;
+  std::vector<std::string> free_numbers = {"14", "15", "30"};
+  std::string completion_start;
 };
 
 // Every way of writing a MAC address the note names is stored as two upper-case halves; a
 // text that is no address is refused on the field and nothing is written.
-TEST_F(IpTerminalPageTest, MacAddressTexts) {
+TEST_F(PortPagesTest, MacAddressTexts) {
   serve(10);
   const struct {
     const char* text;
@@ -212,7 +244,7 @@ TEST_F(IpTerminalPageTest, MacAddressTexts) {
 
 // Interface 10: the address is shown only, the connections are those of the telephone's
 // reference; a telephone on a connection not listed gets the first one with OK.
-TEST_F(IpTerminalPageTest, ALaterInterfaceListsTheTelephonesConnectionsAndFixesAnUnlistedOne) {
+TEST_F(PortPagesTest, ALaterInterfaceListsTheTelephonesConnectionsAndFixesAnUnlistedOne) {
   serve(10);
   show({phone(101, "12", "10.0.0.5", 77)}, [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
     EXPECT_FALSE(page.is_enabled(366));
@@ -233,7 +265,7 @@ TEST_F(IpTerminalPageTest, ALaterInterfaceListsTheTelephonesConnectionsAndFixesA
 
 // Interface 4: every connection of the system by the older search, the address editable and
 // written as typed.
-TEST_F(IpTerminalPageTest, AnEarlyInterfaceEditsTheAddress) {
+TEST_F(PortPagesTest, AnEarlyInterfaceEditsTheAddress) {
   serve(4);
   show({phone(101, "12", "10.0.0.5", 2)}, [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
     EXPECT_TRUE(page.is_enabled(366));
@@ -252,7 +284,7 @@ TEST_F(IpTerminalPageTest, AnEarlyInterfaceEditsTheAddress) {
 
 // Two telephones with different addresses and connections: the address starts blank and the
 // connection unselected; a change elsewhere leaves each its own, a chosen connection goes to both.
-TEST_F(IpTerminalPageTest, SeveralTelephonesKeepTheirOwnAddressAndConnection) {
+TEST_F(PortPagesTest, SeveralTelephonesKeepTheirOwnAddressAndConnection) {
   serve(4);
   show({phone(101, "12", "10.0.0.5", 1), phone(102, "13", "10.0.0.6", 2)},
        [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
@@ -283,7 +315,7 @@ TEST_F(IpTerminalPageTest, SeveralTelephonesKeepTheirOwnAddressAndConnection) {
 
 // A failing search shows its error once; the page opens with an empty list and OK keeps the
 // telephone's connection.
-TEST_F(IpTerminalPageTest, AFailingSearchLeavesTheConnection) {
+TEST_F(PortPagesTest, AFailingSearchLeavesTheConnection) {
   serve(10);
   server_->on<&ITelvo5::ncsearch_begin2>([](vs_ncsearchfilter2_t*, vs_cookie_t**) {
     set_thread_error(u"No network connections today.");
@@ -299,6 +331,52 @@ TEST_F(IpTerminalPageTest, AFailingSearchLeavesTheConnection) {
       "No network connections today.");
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(IdKey(written[0].voipinfo.ncid), 1u);
+}
+
+// The ID call number follows the call number: any text before interface 6; from 6 on only a
+// number the completion offers (or the terminal's own), while a partial number leaves it alone.
+TEST_F(PortPagesTest, TheIdCallNumberFollowsOnlyAValidCallNumberFromInterface6On) {
+  const struct {
+    int version;
+    const char* typed;
+    const char* clip;
+  } cases[] = {{5, "1", "1"}, {5, "14", "14"}, {10, "1", "12"}, {10, "14", "14"}, {10, "123", "123"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " " + c.typed);
+    serve(c.version);
+    show({phone(101, "12", "10.0.0.5", 1)}, [&](ui::PropertySheet& sheet, ui::PropertyPage&) {
+      ASSERT_TRUE(sheet.select_page(1));
+      ui::PropertyPage& page = sheet.page(1);
+      EXPECT_EQ(page.text(199), "12");
+      page.type(215, c.typed);
+      EXPECT_EQ(page.text(199), c.clip);
+      EXPECT_TRUE(page.modified());
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+  }
+}
+
+// A number the completion does not offer keeps the page modified: OK checks it and refuses it
+// with the page's other changes kept, instead of closing without writing anything.
+TEST_F(PortPagesTest, AnUnfinishedCallNumberIsRefusedOnOkAndTheNameIsKept) {
+  serve(10);
+  show({phone(101, "12", "10.0.0.5", 1)}, [&](ui::PropertySheet& sheet, ui::PropertyPage&) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    page.set_text(207, "Porter");
+    page.type(215, "1");
+    EXPECT_EQ(page.text(199), "12");
+    host.expect_message("2 character", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(page.focus(), 215);
+    page.type(215, "15");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(std::string(written[0].rnr.tlnrnr, strnlen(written[0].rnr.tlnrnr, 4)), "15");
+  EXPECT_EQ(std::string(written[0].clip.tlnrnr, strnlen(written[0].clip.tlnrnr, 4)), "15");
+  EXPECT_EQ(std::string(written[0].username.tlnname, strnlen(written[0].username.tlnname, 16)), "Porter");
 }
 
 }  // namespace
