@@ -77,7 +77,7 @@ TEST_F(IpTerminalBrowserTest, TheUserMovesAnIpTelephoneToAnotherConnectionWithAN
     ASSERT_EQ(server->iphwinfo3_default(VS_IPHWTYP_YW54_IP, &proposal), S_OK);
     vs_ncinfo3_t* nc = nullptr;
     ASSERT_EQ(server->ncinfo3_default(&nc), S_OK);
-    vs_ncinfo3_t* office = nullptr;
+    const vs_ncinfo3_t* office = nullptr;
     {
       vs_ncsearchfilter2_t all{};
       all.discr = VS_NCSF2DISCR_NONE;
@@ -98,7 +98,10 @@ TEST_F(IpTerminalBrowserTest, TheUserMovesAnIpTelephoneToAnotherConnectionWithAN
       vs_bool_t* ended = nullptr;
       server->ncsearch_end(found->cookie, &ended);
       platform::com::CoTaskMemFree(ended);
+      platform::com::CoTaskMemFree(found->ncinfo2list.vs_ncinfo2list_t_val);
+      platform::com::CoTaskMemFree(found->cookie.cookie.cookie_val);
       platform::com::CoTaskMemFree(found);
+      platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
       platform::com::CoTaskMemFree(cookie);
     }
     ASSERT_NE(office, nullptr) << "the default connection is listed";
