@@ -11,6 +11,7 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "frvtools/byte_size.h"
+#include "frvtools/call_number_edit.h"
 #include "frvtools/converters.h"
 #include "frvtools/tokens.h"
 #include "frvtools/enumtexts.h"
@@ -20,6 +21,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/validators.h"
 #include "hardware.h"
+#include "ip_terminal_page.h"
 #include "records.h"
 #include "ui/host.h"
 #include "ui/data_exchange.h"
@@ -177,6 +179,8 @@ class CEgPage : public HelpedPage {
       FrvReportError(handle(), e);
     }
     FillNames();
+    number_edit_.Attach(*this, IDC_T_NUMBER);
+    number_edit_.Init(VS_RNRCANDTYP_TLN_FREI, 0, number_, nullptr);
     PropertyPage::on_init_dialog();
     UpdateTypeNote();
     loading_ = false;
@@ -185,7 +189,11 @@ class CEgPage : public HelpedPage {
 
   void do_data_exchange(ui::DataExchange& dx) override {
     dx.text(IDC_T_NUMBER, number_);
-    if (dx.saving() && !number_.empty()) FRV_DDV_tlnrnr(&dx, number_, false, number_ != field_text(sheet_.terminal.rnr.tlnrnr) && version_ < 6);
+    // From interface 6 on the edit's completion vouches for a number it accepts; one it does not
+    // is checked against the numbers in use like on older systems, instead of being dropped.
+    if (dx.saving() && !number_.empty())
+      FRV_DDV_tlnrnr(&dx, number_, false,
+                     number_ != field_text(sheet_.terminal.rnr.tlnrnr) && (version_ < 6 || !number_edit_.IsValid()));
     dx.text(IDC_T_CLIP, clip_);
     FRV_DDV_tlnrnr(&dx, clip_, true, false);
     dx.text(IDC_T_NAME, name_);
@@ -210,8 +218,19 @@ class CEgPage : public HelpedPage {
 
   bool on_command(int id, unsigned code) override {
     if (loading_) return false;
+    if (id == IDC_T_NUMBER && code == ui::EN_UPDATE) {
+      number_edit_.OnChange();
+      return true;
+    }
+    if (id == IDC_T_NUMBER && code == ui::EN_KILLFOCUS) {
+      number_edit_.OnKillFocus();
+      return true;
+    }
     if ((id == IDC_T_NUMBER || id == IDC_T_CLIP) && code == ui::EN_CHANGE) {
-      if (id == IDC_T_NUMBER) set_text(IDC_T_CLIP, text(IDC_T_NUMBER));
+      // The ID call number follows the call number while that is a number the system offers
+      // (any text before interface 6). The page stays modified either way: a number not offered
+      // is checked when the page is saved, and the page's other changes are kept.
+      if (id == IDC_T_NUMBER && (version_ < 6 || number_edit_.IsValid())) set_text(IDC_T_CLIP, text(IDC_T_NUMBER));
       set_modified(true);
       return true;
     }
@@ -290,6 +309,7 @@ class CEgPage : public HelpedPage {
   }
 
   CBgItemSheet& sheet_;
+  CACEdit number_edit_;  // completes free subscriber numbers from interface 6 on
   std::string number_, name_, clip_;
   bool name_mixed_ = false, clip_mixed_ = false;
   unsigned version_ = 1;
@@ -510,6 +530,7 @@ void AddTerminalPages(CBgItemSheet& sheet) {
   sheet.add_page(ui::make_page_handle(std::make_unique<CEgPage>(sheet), {}));
   if (sheet.portable_parts == sheet.terminals)
     sheet.add_page(ui::make_page_handle(std::make_unique<CPpPage>(sheet), {}));
+  if (sheet.ip_terminals == sheet.terminals) AddIpTerminalPage(sheet);
 }
 
 // ---- "Group"

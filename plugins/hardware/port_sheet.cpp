@@ -120,6 +120,8 @@ void merge_terminal(vs_eginfo5_t& w, const vs_eginfo5_t& e) {
     merge_text(w.voipinfo.defgw.ipaddr, e.voipinfo.defgw.ipaddr, false);
     merge_value(w.voipinfo.hwtyp, e.voipinfo.hwtyp, 0);
     if (std::memcmp(&w.voipinfo.mac, &e.voipinfo.mac, sizeof w.voipinfo.mac) != 0) w.voipinfo.mac = vs_macaddr_t{};
+    // Telephones on different connections keep theirs unless the IP page picks one (0: unchanged).
+    merge_value(w.voipinfo.ncid, e.voipinfo.ncid, vs_id_t{});
   }
 }
 

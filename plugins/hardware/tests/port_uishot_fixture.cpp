@@ -2,6 +2,7 @@
 // online system of interface version 14 whose service server is a FakeTelvo, and two analogue
 // terminals of a module in slot 3 of frame 1 selected together.
 #include <cstring>
+#include <vector>
 
 #include "hardware_fixture.h"
 #include "module_items.h"
@@ -42,6 +43,30 @@ class OnlinePorts : public HardwareTest {
       std::memcpy(g.gegenanlage.standort, "Branch office", 13);
       *out = task_copy(g);
       return S_OK;
+    });
+    server_->on<&ITelvo5::ncsearch_begin2>([](vs_ncsearchfilter2_t*, vs_cookie_t** out) {
+      return *out = task_copy(vs_cookie_t{}), S_OK;
+    });
+    server_->on<&ITelvo5::ncsearch_next2>([](vs_ncsearch_next2_arg_t* arg, vs_ncsearchinfo2listinfo_t** out) {
+      auto* answer = task_copy(vs_ncsearchinfo2listinfo_t{});
+      std::vector<vs_ncinfo2_t> list;
+      if (arg->cookie.cookie.cookie_len == 0) {
+        list.resize(2);
+        list[0].ncid = id_of(1);
+        std::memcpy(list[0].name.ncname, "Office LAN", 10);
+        list[1].ncid = id_of(2);
+        std::memcpy(list[1].name.ncname, "Branch office LAN", 17);
+        answer->cookie.cookie.cookie_len = 1;
+        answer->cookie.cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(1));
+        answer->cookie.cookie.cookie_val[0] = 1;
+      }
+      vs_ncinfo2list_t* l = task_list<vs_ncinfo2list_t>(list);
+      answer->ncinfo2list = *l;
+      platform::com::CoTaskMemFree(l);
+      return *out = answer, S_OK;
+    });
+    server_->on<&ITelvo3::ncsearch_end>([](vs_cookie_t, vs_bool_t** out) {
+      return *out = task_copy(static_cast<vs_bool_t>(1)), S_OK;
     });
     server_->on<&ITelvo::bndlidlist_get_valid>([](vs_xltgidlist_t*, vs_bndlidlist_t** out) {
       *out = task_list<vs_bndlidlist_t>(std::vector<vs_id_t>{id_of(512), id_of(503), id_of(507)});
@@ -110,6 +135,18 @@ bool open_template(UishotOpen& open) {
       const uint32_t size = 48128;
       std::memcpy(reinterpret_cast<uint8_t*>(&e) + 120, &size, 4);
       std::memcpy(reinterpret_cast<uint8_t*>(&e) + 124, "2.41.7", 6);
+      std::vector<frvhardware::CBaugruppenItem> rows = {row};
+      frvhardware::ShowPortSheet(nullptr, 0, frvhardware::ModuleKey{}, std::move(rows));
+      return true;
+    }
+    case 346: {
+      frvhardware::CBaugruppenItem row = OnlinePorts::terminal_row(120, "30", "Meeting room");
+      vs_eginfo5_t& e = row.records.terminal;
+      e.egtyp = VS_EGTYP_KEYTEL_IP;
+      std::memcpy(e.voipinfo.mac.oui, "00-0A-95", 8);
+      std::memcpy(e.voipinfo.mac.no, "9D-68-16", 8);
+      std::memcpy(e.voipinfo.ipaddr.ipaddr, "192.168.1.30", 12);
+      e.voipinfo.ncid = id_of(2);
       std::vector<frvhardware::CBaugruppenItem> rows = {row};
       frvhardware::ShowPortSheet(nullptr, 0, frvhardware::ModuleKey{}, std::move(rows));
       return true;

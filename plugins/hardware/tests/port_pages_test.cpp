@@ -1,0 +1,383 @@
+// The IP and Terminal pages of the port property sheet over a fake service server: what they
+// show of the selected terminals and what OK writes back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hardware_fixture.h"
+#include "items.h"
+#include "module_items.h"
+#include "platform/shell/desktop.h"
+#include "port_sheet.h"
+
+namespace hardware_test {
+namespace {
+
+using namespace frvhardware;
+using platform::com::E_FAIL;
+
+vs_ipaddr_t ip(const char* text) {
+  vs_ipaddr_t a{};
+  std::memcpy(a.ipaddr, text, std::strlen(text));
+  return a;
+}
+std::string text_of(const vs_ipaddr_t& a) { return std::string(a.ipaddr, strnlen(a.ipaddr, sizeof a.ipaddr)); }
+std::string text_of(const vs_macaddr_t& m) {
+  return std::string(m.oui, strnlen(m.oui, sizeof m.oui)) + "|" + std::string(m.no, strnlen(m.no, sizeof m.no));
+}
+
+vs_cookie_t* cookie(const char* text) {
+  auto* c = static_cast<vs_cookie_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_cookie_t)));
+  c->cookie.cookie_len = static_cast<u_int>(std::strlen(text));
+  c->cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(c->cookie.cookie_len));
+  std::memcpy(c->cookie.cookie_val, text, c->cookie.cookie_len);
+  return c;
+}
+
+class PortPagesTest : public HardwareTest {
+ protected:
+  void TearDown() override {
+    ResetModuleRegistry();
+    HardwareTest::TearDown();
+  }
+
+  // A system of interface `version` with the connections "Office LAN" (1) and "Branch LAN" (2),
+  // listed by whichever search the interface offers.
+  void serve(int version) {
+    online(version);
+    server_->on<&ITelvo3::eginfo2_set>([this](vs_eginfo2_t* in, vs_eginfo2_t** out) {
+      written.push_back(*in);
+      *out = task_copy(*in);
+      return S_OK;
+    });
+    server_->on<&ITelvo::egtyplist_get_valid>([](vs_egidlist_t*, vs_egtyplist_t** out) {
+      *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_KEYTEL_IP});
+      return S_OK;
+    });
+    server_->on<&ITelvo3::egtyplist_get_cand2>([](vs_id_t, unsigned, unsigned, vs_egtyplist_t** out) {
+      *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_PP_GAP});
+      return S_OK;
+    });
+    server_->on<&ITelvo::protokolllist_get_valid>([](vs_egidlist_t*, vs_protokolllist_t** out) {
+      *out = task_list<vs_protokolllist_t>(std::vector<vs_protokoll_t>{static_cast<vs_protokoll_t>(1)});
+      return S_OK;
+    });
+    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
+      *out = task_copy(p == VS_SYSPARAM_MIN_TLNRNR_LEN ? 2u : p == VS_SYSPARAM_MAX_TLNRNR_LEN ? 4u
+                     : p == VS_SYSPARAM_MAX_TLNNAME_LEN ? 16u : 0u);
+      return S_OK;
+    });
+    auto connections = [] {
+      std::vector<vs_ncinfo2_t> list(2);
+      list[0].ncid = id_of(1);
+      std::strcpy(list[0].name.ncname, "Office LAN");
+      list[1].ncid = id_of(2);
+      std::strcpy(list[1].name.ncname, "Branch LAN");
+      return list;
+    };
+    server_->on<&ITelvo5::ncsearch_begin2>([this](vs_ncsearchfilter2_t* f, vs_cookie_t** out) {
+      filters.push_back(*f);
+      *out = cookie("c0");
+      return S_OK;
+    });
+    server_->on<&ITelvo5::ncsearch_next2>([connections](vs_ncsearch_next2_arg_t* arg, vs_ncsearchinfo2listinfo_t** out) {
+      const std::string at(arg->cookie.cookie.cookie_val, arg->cookie.cookie.cookie_len);
+      auto* answer = task_copy(vs_ncsearchinfo2listinfo_t{});
+      vs_cookie_t* next = cookie(at == "c0" ? "c1" : "c2");
+      answer->cookie = *next;
+      platform::com::CoTaskMemFree(next);
+      vs_ncinfo2list_t* l = task_list<vs_ncinfo2list_t>(at == "c0" ? connections() : std::vector<vs_ncinfo2_t>{});
+      answer->ncinfo2list = *l;
+      platform::com::CoTaskMemFree(l);
+      *out = answer;
+      return S_OK;
+    });
+    server_->on<&ITelvo3::ncsearch_begin>([this](vs_ncsearchfilter_t*, vs_cookie_t** out) {
+      ++old_searches;
+      *out = cookie("c0");
+      return S_OK;
+    });
+    server_->on<&ITelvo3::ncsearch_next>([connections](vs_ncsearch_next_arg_t* arg, vs_ncsearchinfolistinfo_t** out) {
+      const std::string at(arg->cookie.cookie.cookie_val, arg->cookie.cookie.cookie_len);
+      auto* answer = task_copy(vs_ncsearchinfolistinfo_t{});
+      vs_cookie_t* next = cookie(at == "c0" ? "c1" : "c2");
+      answer->cookie = *next;
+      platform::com::CoTaskMemFree(next);
+      std::vector<vs_ncinfo_t> list;
+      if (at == "c0")
+        for (const vs_ncinfo2_t& nc : connections()) {
+          vs_ncinfo_t old{};
+          old.ncid = nc.ncid;
+          old.name = nc.name;
+          list.push_back(old);
+        }
+      vs_ncinfolist_t* l = task_list<vs_ncinfolist_t>(list);
+      answer->ncinfolist = *l;
+      platform::com::CoTaskMemFree(l);
+      *out = answer;
+      return S_OK;
+    });
+    server_->on<&ITelvo3::ncsearch_end>([](vs_cookie_t, vs_bool_t** out) {
+      *out = task_copy(static_cast<vs_bool_t>(1));
+      return S_OK;
+    });
+    // The call-number completion: the free numbers of `free_numbers` that begin with the typed start.
+    server_->on<&ITelvo6::rnrcompletionsearch_begin>([this](vs_rnrcompletionsearchfilter_t* f, vs_cookie_t** out) {
+      completion_start = std::string(f->rnrstart.tlnrnr, strnlen(f->rnrstart.tlnrnr, 4));
+      *out = cookie("0");
+      return S_OK;
+    });
+    server_->on<&ITelvo6::rnrcompletionsearch_next>(
+        [this](vs_rnrcompletionsearch_next_arg_t* arg, vs_rnrcompletionsearchinfolistinfo_t** out) {
+          const bool first = arg->cookie.cookie.cookie_val[0] == '0';
+          std::vector<vs_tlnrnr_t> list;
+          for (const std::string& n : free_numbers)
+            if (first && n.starts_with(completion_start)) {
+              vs_tlnrnr_t nr{};
+              std::memcpy(nr.tlnrnr, n.data(), n.size());
+              list.push_back(nr);
+            }
+          auto* info = task_copy(vs_rnrcompletionsearchinfolistinfo_t{});
+          vs_cookie_t* next = cookie("1");
+          info->cookie = *next;
+          platform::com::CoTaskMemFree(next);
+          vs_rnrlist_t* l = task_list<vs_rnrlist_t>(list);
+          info->rnrlist = *l;
+          platform::com::CoTaskMemFree(l);
+          *out = info;
+          return S_OK;
+        });
+    server_->on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) {
+      *out = task_copy(static_cast<vs_bool_t>(1));
+      return S_OK;
+    });
+  }
+
+  // An IP system telephone on port 1 of module 31.
+  static CBaugruppenItem phone(uint32_t id, const char* number, const char* address, uint32_t connection,
+                               const char* oui = "", const char* no = "") {
+    vs_eginfo5_t e{};
+    e.egid = id_of(id);
+    e.bgid = id_of(31);
+    e.annr = 1;
+    std::memcpy(e.rnr.tlnrnr, number, std::strlen(number));
+    std::memcpy(e.clip.tlnrnr, number, std::strlen(number));
+    std::memcpy(e.username.tlnname, "Desk", 4);
+    e.egtyp = VS_EGTYP_KEYTEL_IP;
+    e.protokoll = static_cast<vs_protokoll_t>(1);
+    e.eid = 1;
+    e.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+    e.voipinfo.ipaddr = ip(address);
+    e.voipinfo.ncid = id_of(connection);
+    e.voipinfo.refid = id_of(id + 1000);
+    std::memcpy(e.voipinfo.mac.oui, oui, std::strlen(oui));
+    std::memcpy(e.voipinfo.mac.no, no, std::strlen(no));
+    platform::shell::LPITEMIDLIST item = CBaugruppenPidl::CreateKind1(e);
+    CBaugruppenItem row(item, kKindTerminal, e.bgid);
+    platform::shell::free_list(item);
+    row.records.terminal = e;
+    return row;
+  }
+
+  // Shows the sheet over `rows`; `script` runs on the IP page (the last one).
+  // `message`: an error the page shows as it opens.
+  void show(std::vector<CBaugruppenItem> rows, std::function<void(ui::PropertySheet&, ui::PropertyPage&)> script,
+            const char* message = nullptr) {
+    host.expect_sheet("Properties of", [&](ui::PropertySheet& sheet) {
+      ASSERT_EQ(sheet.page_count(), 3);
+      if (message) host.expect_message(message, ui::IDOK);
+      ASSERT_TRUE(sheet.select_page(2));
+      ui::PropertyPage& page = sheet.page(2);
+      EXPECT_EQ(page.caption(), "IP");
+      script(sheet, page);
+    });
+    EXPECT_EQ(ShowPortSheet(nullptr, 0, ModuleKey{}, std::move(rows)), S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+
+  std::vector<vs_eginfo2_t> written;
+  std::vector<vs_ncsearchfilter2_t> filters;
+  int old_searches = 0;
+  std::vector<std::string> free_numbers = {"14", "15", "30"};
+  std::string completion_start;
+};
+
+// Every way of writing a MAC address the note names is stored as two upper-case halves; a
+// text that is no address is refused on the field and nothing is written.
+TEST_F(PortPagesTest, MacAddressTexts) {
+  serve(10);
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {{"00-0a-95-9d-68-16", true},   {"00:0a:95:9d:68:16", true},
+               {"00 0a 95 9d 68 16", true},   {"000a959d6816", true},
+               {"0x00,0x0a,0x95,0x9d,0x68,0x16", false /* longer than the field's 17 characters */},
+               {"00-0a-95", false},           {"00-0a-95-9d-68-1g", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    written.clear();
+    show({phone(101, "12", "10.0.0.5", 1, "00-11-22", "33-44-55")}, [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+      EXPECT_EQ(page.text(333), "00-11-22-33-44-55");
+      EXPECT_TRUE(page.is_enabled(333));
+      page.type(333, c.text);
+      if (c.valid) {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+        return;
+      }
+      host.expect_message("You have entered an invalid MAC address.", ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_EQ(page.focus(), 333);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    if (!c.valid) {
+      EXPECT_TRUE(written.empty());
+      continue;
+    }
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(text_of(written[0].voipinfo.mac), "00-0A-95|9D-68-16");
+    EXPECT_EQ(text_of(written[0].voipinfo.ipaddr), "10.0.0.5");
+  }
+}
+
+// Interface 10: the address is shown only, the connections are those of the telephone's
+// reference; a telephone on a connection not listed gets the first one with OK.
+TEST_F(PortPagesTest, ALaterInterfaceListsTheTelephonesConnectionsAndFixesAnUnlistedOne) {
+  serve(10);
+  show({phone(101, "12", "10.0.0.5", 77)}, [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+    EXPECT_FALSE(page.is_enabled(366));
+    EXPECT_FALSE(page.is_enabled(396));
+    ASSERT_EQ(page.ctl(359).items.size(), 2u);
+    EXPECT_EQ(page.ctl(359).items[1].text, "Branch LAN");
+    EXPECT_EQ(page.cur_sel(359), 0);
+    page.select(359, 0);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ASSERT_EQ(filters.size(), 1u);
+  EXPECT_EQ(filters[0].discr, VS_NCSF2DISCR_EGID);
+  EXPECT_EQ(IdKey(filters[0].id), 1101u);
+  EXPECT_EQ(old_searches, 0);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(IdKey(written[0].voipinfo.ncid), 1u);
+}
+
+// Interface 4: every connection of the system by the older search, the address editable and
+// written as typed.
+TEST_F(PortPagesTest, AnEarlyInterfaceEditsTheAddress) {
+  serve(4);
+  show({phone(101, "12", "10.0.0.5", 2)}, [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+    EXPECT_TRUE(page.is_enabled(366));
+    ASSERT_EQ(page.ctl(359).items.size(), 2u);
+    EXPECT_EQ(page.cur_sel(359), 1);
+    page.set_ip(366, {192, 168, 7, 9});
+    EXPECT_TRUE(page.modified());
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(old_searches, 1);
+  EXPECT_TRUE(filters.empty());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(text_of(written[0].voipinfo.ipaddr), "192.168.7.9");
+  EXPECT_EQ(IdKey(written[0].voipinfo.ncid), 2u);
+}
+
+// Two telephones with different addresses and connections: the address starts blank and the
+// connection unselected; a change elsewhere leaves each its own, a chosen connection goes to both.
+TEST_F(PortPagesTest, SeveralTelephonesKeepTheirOwnAddressAndConnection) {
+  serve(4);
+  show({phone(101, "12", "10.0.0.5", 1), phone(102, "13", "10.0.0.6", 2)},
+       [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+         EXPECT_TRUE(page.ctl(366).ip_blank);
+         EXPECT_EQ(page.cur_sel(359), -1);
+         EXPECT_EQ(page.text(333), "");
+         page.type(333, "");
+         ASSERT_TRUE(sheet.select_page(1));
+         sheet.page(1).set_text(199, "55");  // the ID call number on the Terminal page
+         EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+         ASSERT_EQ(written.size(), 2u);
+         for (const vs_eginfo2_t& w : written) {
+           const bool first = IdKey(w.egid) == 101;
+           EXPECT_EQ(text_of(w.voipinfo.ipaddr), first ? "10.0.0.5" : "10.0.0.6");
+           EXPECT_EQ(IdKey(w.voipinfo.ncid), first ? 1u : 2u);
+           EXPECT_EQ(text_of(w.voipinfo.mac), "|");
+         }
+         written.clear();
+         ASSERT_TRUE(sheet.select_page(2));
+         page.select(359, 1);
+         EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+       });
+  ASSERT_EQ(written.size(), 1u) << "the telephone already on the connection is not written";
+  EXPECT_EQ(IdKey(written[0].egid), 101u);
+  EXPECT_EQ(IdKey(written[0].voipinfo.ncid), 2u);
+  EXPECT_EQ(text_of(written[0].voipinfo.ipaddr), "10.0.0.5");
+}
+
+// A failing search shows its error once; the page opens with an empty list and OK keeps the
+// telephone's connection.
+TEST_F(PortPagesTest, AFailingSearchLeavesTheConnection) {
+  serve(10);
+  server_->on<&ITelvo5::ncsearch_begin2>([](vs_ncsearchfilter2_t*, vs_cookie_t**) {
+    set_thread_error(u"No network connections today.");
+    return E_FAIL;
+  });
+  show(
+      {phone(101, "12", "10.0.0.5", 1)},
+      [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+        EXPECT_TRUE(page.ctl(359).items.empty());
+        page.type(333, "00-0a-95-9d-68-16");
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      },
+      "No network connections today.");
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(IdKey(written[0].voipinfo.ncid), 1u);
+}
+
+// The ID call number follows the call number: any text before interface 6; from 6 on only a
+// number the completion offers (or the terminal's own), while a partial number leaves it alone.
+TEST_F(PortPagesTest, TheIdCallNumberFollowsOnlyAValidCallNumberFromInterface6On) {
+  const struct {
+    int version;
+    const char* typed;
+    const char* clip;
+  } cases[] = {{5, "1", "1"}, {5, "14", "14"}, {10, "1", "12"}, {10, "14", "14"}, {10, "123", "123"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " " + c.typed);
+    serve(c.version);
+    show({phone(101, "12", "10.0.0.5", 1)}, [&](ui::PropertySheet& sheet, ui::PropertyPage&) {
+      ASSERT_TRUE(sheet.select_page(1));
+      ui::PropertyPage& page = sheet.page(1);
+      EXPECT_EQ(page.text(199), "12");
+      page.type(215, c.typed);
+      EXPECT_EQ(page.text(199), c.clip);
+      EXPECT_TRUE(page.modified());
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+  }
+}
+
+// A number the completion does not offer keeps the page modified: OK checks it and refuses it
+// with the page's other changes kept, instead of closing without writing anything.
+TEST_F(PortPagesTest, AnUnfinishedCallNumberIsRefusedOnOkAndTheNameIsKept) {
+  serve(10);
+  show({phone(101, "12", "10.0.0.5", 1)}, [&](ui::PropertySheet& sheet, ui::PropertyPage&) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    page.set_text(207, "Porter");
+    page.type(215, "1");
+    EXPECT_EQ(page.text(199), "12");
+    host.expect_message("2 character", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(page.focus(), 215);
+    page.type(215, "15");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(std::string(written[0].rnr.tlnrnr, strnlen(written[0].rnr.tlnrnr, 4)), "15");
+  EXPECT_EQ(std::string(written[0].clip.tlnrnr, strnlen(written[0].clip.tlnrnr, 4)), "15");
+  EXPECT_EQ(std::string(written[0].username.tlnname, strnlen(written[0].username.tlnname, 16)), "Porter");
+}
+
+}  // namespace
+}  // namespace hardware_test
