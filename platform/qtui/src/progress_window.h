@@ -1,0 +1,18 @@
+// The drawing host's progress window (QtHost::progress).
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "ui/host.h"
+
+namespace platform::qtui {
+
+// The flags a caller gives a progress window (the others are accepted and have no effect here).
+inline constexpr unsigned kProgressNoBar = 0x10;     // never shows a bar
+inline constexpr unsigned kProgressMarquee = 0x20;   // a moving bar until a total is known
+inline constexpr unsigned kProgressNoCancel = 0x40;  // no Cancel button; closing is refused
+
+std::unique_ptr<ui::Progress> make_progress_window(std::string_view title, unsigned flags);
+
+}  // namespace platform::qtui
