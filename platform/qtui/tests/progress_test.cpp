@@ -3,6 +3,7 @@
 // all without a running event loop (the window's own calls let Qt deliver what is pending).
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -22,9 +23,6 @@ class ProgressWindowTest : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!QApplication::instance()) {
-      // The devices that delivering a click looks up, made before the application so that they
-      // outlive it (it is destroyed at exit, after Qt's list of devices otherwise).
-      QPointingDevice::primaryPointingDevice();
       static int argc = 1;
       static char name[] = "platform_qtui_tests";
       static char* argv[] = {name, nullptr};
@@ -113,7 +111,8 @@ TEST_F(ProgressWindowTest, WithoutCancelTheWindowRefusesToCloseAndShowsAMovingBa
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->isVisible());
   EXPECT_EQ(bar->maximum(), 0);  // busy
-  d->close();  // the close button, and Escape (both end in reject)
+  d->close();
+  QApplication::postEvent(d, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   EXPECT_FALSE(progress->cancelled());
   EXPECT_TRUE(d->isVisible());
 }
