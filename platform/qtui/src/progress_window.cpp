@@ -14,11 +14,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "qtui/render.h"
 #include "ui/resources.h"
@@ -28,6 +31,13 @@ namespace platform::qtui {
 namespace {
 
 constexpr int kLines = 3;
+
+int g_open_windows = 0;
+
+std::vector<std::function<void()>>& waiting_for_close() {
+  static std::vector<std::function<void()>> waiting;
+  return waiting;
+}
 constexpr int kMinWidth = 360;
 
 // Refuses a person's input to every widget outside the progress window while it pumps events.
@@ -92,6 +102,7 @@ class ProgressDialog : public QDialog {
 class ProgressWindow : public ui::Progress {
  public:
   ProgressWindow(std::string_view title, unsigned flags) : flags_(flags) {
+    ++g_open_windows;
     dialog_.setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     dialog_.setWindowModality(Qt::ApplicationModal);
     dialog_.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -130,6 +141,8 @@ class ProgressWindow : public ui::Progress {
   ~ProgressWindow() override {
     dialog_.hide();
     QApplication::processEvents();
+    if (--g_open_windows == 0)
+      for (auto& f : std::exchange(waiting_for_close(), {})) QTimer::singleShot(0, qApp, std::move(f));
   }
 
   void set_line(int line, std::string_view text) override {
@@ -196,6 +209,15 @@ class ProgressWindow : public ui::Progress {
 
 std::unique_ptr<ui::Progress> make_progress_window(std::string_view title, unsigned flags) {
   return std::make_unique<ProgressWindow>(title, flags);
+}
+
+bool progress_window_open() { return g_open_windows > 0; }
+
+void after_progress_windows(std::function<void()> f) {
+  if (g_open_windows > 0)
+    waiting_for_close().push_back(std::move(f));
+  else
+    QTimer::singleShot(0, qApp, std::move(f));
 }
 
 Shot render_progress(ui::Progress& progress, ui::Lang lang, const std::string& png_path) {
