@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -22,6 +23,7 @@
 #include <utility>
 
 #include "form.h"
+#include "progress_window.h"
 
 namespace platform::qtui {
 
@@ -139,13 +141,21 @@ struct Frame::Impl {
   FrameContent shown;
   bool filling = false;
 
-  // Runs `f` once the current Qt event has ended, then draws the new state.
+  // Runs `f` once the current Qt event has ended, then draws the new state. While a progress
+  // window is open (a command's work is running below it), `f` waits until it has gone.
   void later(std::function<void()> f) {
-    QTimer::singleShot(0, &window, [this, f = std::move(f)] {
-      if (window.disposed) return;  // clicked just before its window went
-      f();
-      if (!window.disposed) fill();
-    });
+    QTimer::singleShot(0, &window, [this, f = std::move(f)]() mutable { run(std::move(f)); });
+  }
+  void run(std::function<void()> f) {
+    if (window.disposed) return;  // clicked just before its window went
+    if (progress_window_open()) {
+      after_progress_windows([this, alive = QPointer<QMainWindow>(&window), f = std::move(f)]() mutable {
+        if (alive) run(std::move(f));
+      });
+      return;
+    }
+    f();
+    if (!window.disposed) fill();
   }
 
   void add_menu(QMenu* target, const ui::Menu& menu) {

@@ -21,6 +21,7 @@
 
 #include "form.h"
 #include "printer_device.h"
+#include "progress_window.h"
 #include "qtui/pdf_printer.h"
 #include "ui/dialog.h"
 #include "ui/menu.h"
@@ -310,6 +311,10 @@ std::unique_ptr<ui::PrintDevice> QtHost::print_dialog(ui::Handle, bool use_defau
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   if (dialog.exec() != QDialog::Accepted) return nullptr;
   return make_printer_device(std::move(printer));
+}
+
+std::unique_ptr<ui::Progress> QtHost::progress(std::string_view title, unsigned flags) {
+  return make_progress_window(title, flags);
 }
 
 int QtHost::text_width(std::string_view, std::string_view text) {

@@ -26,13 +26,23 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QVBoxLayout>
 
 namespace platform::qtui {
 
 struct Application::Impl {
+  // Qt's default mouse and keyboard are made before the application: they then belong to no
+  // one, and an application that is destroyed at exit (a static one) does not delete them after
+  // Qt's list of devices has gone.
+  bool devices = make_devices();
   QApplication app;
   Impl(int& argc, char** argv) : app(argc, argv) {}
+  static bool make_devices() {
+    QPointingDevice::primaryPointingDevice();
+    QInputDevice::primaryKeyboard();
+    return true;
+  }
 };
 
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qtui/frame.h"
+#include "qtui/qt_host.h"
 #include "qtui/render.h"
 #include "ui/list_control.h"
 #include "ui/window.h"
@@ -154,6 +155,32 @@ TEST_F(FrameTest, DrawsItsContentAndTurnsClicksIntoEventsAfterwards) {
   QApplication::processEvents();
   EXPECT_EQ(commands.size(), 2u);
   EXPECT_EQ(main_window(), nullptr);
+}
+
+// A command clicked just before a command's work put up its progress window does not run inside
+// that work (the window's polls pump Qt events): it runs once the window has gone.
+TEST_F(FrameTest, ACommandQueuedBeforeAProgressWindowWaitsUntilTheWindowHasGone) {
+  auto frame = make_frame();
+  QMainWindow* window = main_window();
+  ASSERT_NE(window, nullptr);
+  QAction* item = window->menuBar()->actions().at(0)->menu()->actions().at(0);
+  qtui::QtHost host;
+  {
+    item->trigger();
+    auto progress = host.progress("Saving", 0);
+    EXPECT_FALSE(progress->cancelled());
+    progress->set_progress(1, 2);
+    {
+      auto inner = host.progress("Copy...", 0);  // one inside another: the last one to go counts
+      EXPECT_FALSE(inner->cancelled());
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(commands.empty());
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(commands, std::vector<unsigned>{0xA012});
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
 }
 
 TEST(FrameImages, BundledStripNames) {

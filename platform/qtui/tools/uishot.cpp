@@ -6,8 +6,11 @@
 // picture and the check see the filled controls; a template the fixture does not cover is drawn
 // bare.
 //
-//   uishot --module <name> (--template <id>|<name> | --all) [--lang en|de|fr] [--out <dir>] [--check]
-//          [--fixture <name>]
+// With --progress the fixture brings up a progress window instead, drawn after each change of its
+// lines or bar as <module>-progress-<name>-<lang>.png (the last state) and checked in every state.
+//
+//   uishot --module <name> (--template <id>|<name> | --all | --progress <name> --fixture <name>)
+//          [--lang en|de|fr] [--out <dir>] [--check] [--fixture <name>]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "qtui/qt_host.h"
+#include "ui/clock.h"
 #include "qtui/render.h"
 #include "ui/dialog.h"
 #include "ui/print.h"
@@ -56,8 +60,8 @@ namespace {
 
 int usage(const char* why) {
   std::fprintf(stderr,
-               "uishot: %s\nusage: uishot --module <name> (--template <id>|<name> | --all) [--lang en|de|fr] [--out <dir>] "
-               "[--check] [--fixture <name>]\n",
+               "uishot: %s\nusage: uishot --module <name> (--template <id>|<name> | --all | --progress <name>) [--lang en|de|fr] "
+               "[--out <dir>] [--check] [--fixture <name>]\n",
                why);
   return 2;
 }
@@ -84,6 +88,15 @@ class CaptureHost : public platform::qtui::QtHost {
   std::optional<std::string> file_dialog(const ui::FileDialogRequest&) override { return std::nullopt; }
   std::unique_ptr<ui::PrintDevice> print_dialog(ui::Handle, bool) override { return nullptr; }
   bool open_document(const std::string&) override { return false; }
+
+  // The first progress window of a --progress run is drawn after each change; any other is
+  // the non-interactive one.
+  std::unique_ptr<ui::Progress> progress(std::string_view title, unsigned flags) override {
+    if (open_.progress.empty() || drawn_) return NonInteractiveHost::progress(title, flags);
+    drawn_ = true;
+    return std::make_unique<DrawnProgress>(*this, QtHost::progress(title, flags));
+  }
+  ui::Clock& clock() override { return open_.progress.empty() ? QtHost::clock() : virtual_clock_; }
 
   int run_modal(ui::Dialog& dialog) override {
     dialog.create_modal(dialog.modal_owner());
@@ -151,8 +164,41 @@ class CaptureHost : public platform::qtui::QtHost {
     }
   }
 
+  class DrawnProgress : public ui::Progress {
+   public:
+    DrawnProgress(CaptureHost& host, std::unique_ptr<ui::Progress> shown) : host_(host), shown_(std::move(shown)) {
+      draw();
+    }
+    void set_line(int line, std::string_view text) override {
+      shown_->set_line(line, text);
+      draw();
+    }
+    void set_progress(uint64_t done, uint64_t total) override {
+      shown_->set_progress(done, total);
+      draw();
+    }
+    bool cancelled() override { return shown_->cancelled(); }
+
+   private:
+    void draw() {
+      if (host_.error_) return;
+      try {
+        host_.draw_progress_(*shown_);
+      } catch (...) {
+        host_.error_ = std::current_exception();
+      }
+    }
+    CaptureHost& host_;
+    std::unique_ptr<ui::Progress> shown_;
+  };
+
+ public:
+  std::function<void(ui::Progress&)> draw_progress_;
+
+ private:
   const UishotOpen& open_;
   int wanted_;
+  ui::VirtualClock virtual_clock_;
   Draw draw_;
   bool drawn_ = false;
   std::exception_ptr error_;
@@ -161,7 +207,7 @@ class CaptureHost : public platform::qtui::QtHost {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string module_name, out = ".", lang_name = "en", template_arg, fixture_name;
+  std::string module_name, out = ".", lang_name = "en", template_arg, fixture_name, progress_name;
   int template_id = 0;
   bool all = false, check = false;
   for (int i = 1; i < argc; ++i) {
@@ -171,7 +217,8 @@ int main(int argc, char** argv) {
       all = true;
     } else if (a == "--check") {
       check = true;
-    } else if (a == "--module" || a == "--template" || a == "--lang" || a == "--out" || a == "--fixture") {
+    } else if (a == "--module" || a == "--template" || a == "--lang" || a == "--out" || a == "--fixture" ||
+               a == "--progress") {
       const char* v = value();
       if (!v) return usage(("missing value after " + a).c_str());
       if (a == "--module") module_name = v;
@@ -179,6 +226,7 @@ int main(int argc, char** argv) {
       if (a == "--out") out = v;
       if (a == "--template") template_arg = v;
       if (a == "--fixture") fixture_name = v;
+      if (a == "--progress") progress_name = v;
     } else {
       return usage(("unknown argument " + a).c_str());
     }
@@ -188,7 +236,9 @@ int main(int argc, char** argv) {
   const std::map<std::string, Lang> langs = {{"en", Lang::En}, {"de", Lang::De}, {"fr", Lang::Fr}};
   const auto lang = langs.find(lang_name);
   if (lang == langs.end()) return usage(("unknown language \"" + lang_name + "\"").c_str());
-  if (all == !template_arg.empty()) return usage("give either --template or --all");
+  if (int(all) + int(!template_arg.empty()) + int(!progress_name.empty()) != 1)
+    return usage("give one of --template, --all and --progress");
+  if (!progress_name.empty() && fixture_name.empty()) return usage("--progress needs the --fixture that shows it");
 
   UishotFixture fixture = nullptr;
   if (!fixture_name.empty()) {
@@ -223,14 +273,73 @@ int main(int argc, char** argv) {
     return 1;
   }
   int faults = 0;
+  // Counts (and tells) what a drawing shows clipped, blank or overlapping.
+  auto check_shot = [&](const platform::qtui::Shot& shot, const std::string& base) {
+    for (const auto& c : shot.controls)
+      if (c.visible && c.clipped) {
+        std::fprintf(stderr, "%s: control %d \"%s\" is clipped\n", base.c_str(), c.id, c.text.c_str());
+        ++faults;
+      }
+    for (const auto& c : shot.controls)
+      for (const auto& cell : c.cells)
+        if (c.visible && cell.clipped) {
+          std::fprintf(stderr, "%s: cell %d,%d \"%s\" of grid %d is clipped\n", base.c_str(), cell.row, cell.col,
+                       cell.text.c_str(), c.id);
+          ++faults;
+        }
+    if (shot.blank) {
+      std::fprintf(stderr, "%s: the picture is blank\n", base.c_str());
+      ++faults;
+    }
+    for (const auto& p : shot.popups)
+      if (p.clipped) {
+        std::fprintf(stderr, "%s: the popup list of control %d is clipped\n", base.c_str(), p.anchor);
+        ++faults;
+      }
+    for (const auto& [a, b] : shot.overlaps) {
+      std::fprintf(stderr, "%s: controls %d and %d overlap\n", base.c_str(), a, b);
+      ++faults;
+    }
+  };
+  auto write_json = [](const platform::qtui::Shot& shot, const std::string& base) {
+    std::ofstream json(base + ".json", std::ios::binary | std::ios::trunc);
+    json << platform::qtui::to_json(shot);
+    json.close();
+    if (!json) throw std::runtime_error("cannot write " + base + ".json");
+  };
   try {
+    if (!progress_name.empty()) {
+      const std::string base = out + "/" + module_name + "-progress-" + progress_name + "-" + lang_name;
+      platform::qtui::LanguageScope language(lang->second);
+      UishotOpen open{0, progress_name, {}};
+      std::vector<platform::qtui::Shot> shots;
+      CaptureHost host(open, [](ui::Window&, const std::string&) {});
+      host.draw_progress_ = [&](ui::Progress& p) {
+        shots.push_back(platform::qtui::render_progress(p, lang->second, base + ".png"));
+        shots.back().module = module_name;
+      };
+      {
+        ui::HostScope scope(host);
+        const bool covered = fixture(open);
+        host.rethrow();
+        if (!covered) return usage(("fixture " + fixture_name + " has no progress window \"" + progress_name + "\"").c_str());
+      }
+      if (shots.empty()) {
+        std::fprintf(stderr, "%s: fixture %s showed no progress window\n", base.c_str(), fixture_name.c_str());
+        return 1;
+      }
+      write_json(shots.back(), base);
+      if (check)
+        for (const auto& shot : shots) check_shot(shot, base);
+      return faults ? 1 : 0;
+    }
     for (int id : ids) {
       const std::string shown = all || template_arg.empty() ? std::to_string(id) : template_arg;
       const std::string base = out + "/" + module_name + "-" + shown + "-" + lang_name;
       std::optional<platform::qtui::Shot> shot;
       if (fixture) {
         platform::qtui::LanguageScope language(lang->second);
-        UishotOpen open{id, {}};
+        UishotOpen open{id, {}, {}};
         CaptureHost host(open, [&](ui::Window& window, const std::string& caption) {
           shot = platform::qtui::render_window(window, module, id, lang->second, caption, base + ".png");
         });
@@ -247,36 +356,8 @@ int main(int argc, char** argv) {
         }
       }
       if (!shot) shot = platform::qtui::render_template(module, id, lang->second, base + ".png");
-      std::ofstream json(base + ".json", std::ios::binary | std::ios::trunc);
-      json << platform::qtui::to_json(*shot);
-      json.close();
-      if (!json) throw std::runtime_error("cannot write " + base + ".json");
-      if (!check) continue;
-      for (const auto& c : shot->controls)
-        if (c.visible && c.clipped) {
-          std::fprintf(stderr, "%s: control %d \"%s\" is clipped\n", base.c_str(), c.id, c.text.c_str());
-          ++faults;
-        }
-      for (const auto& c : shot->controls)
-        for (const auto& cell : c.cells)
-          if (c.visible && cell.clipped) {
-            std::fprintf(stderr, "%s: cell %d,%d \"%s\" of grid %d is clipped\n", base.c_str(), cell.row, cell.col,
-                         cell.text.c_str(), c.id);
-            ++faults;
-          }
-      if (shot->blank) {
-        std::fprintf(stderr, "%s: the picture is blank\n", base.c_str());
-        ++faults;
-      }
-      for (const auto& p : shot->popups)
-        if (p.clipped) {
-          std::fprintf(stderr, "%s: the popup list of control %d is clipped\n", base.c_str(), p.anchor);
-          ++faults;
-        }
-      for (const auto& [a, b] : shot->overlaps) {
-        std::fprintf(stderr, "%s: controls %d and %d overlap\n", base.c_str(), a, b);
-        ++faults;
-      }
+      write_json(*shot, base);
+      if (check) check_shot(*shot, base);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "uishot: %s\n", e.what());

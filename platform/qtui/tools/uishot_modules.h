@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "ui/property_sheet.h"
 #include "ui/resources.h"
@@ -17,6 +18,10 @@ bool uishot_register_module(const char* name, const platform::ui::ModuleResource
 // fixture has no way to open the template (uishot then draws it bare and says so).
 struct UishotOpen {
   int template_id = 0;
+  // uishot --progress <name>: the progress window the fixture is asked to bring up (template_id
+  // is 0 then). uishot draws the first progress window shown, after each change of its lines or
+  // bar, on a virtual clock (the caller's waits take no time).
+  std::string progress;
   // Set by the fixture before it opens a sheet whose page needs earlier steps (a wizard's pages
   // filled in and Next pressed as a person would): it works the sheet until that page is active.
   // Unset, uishot selects the page (a wizard: presses Next until it shows).

@@ -1,16 +1,21 @@
 // uishot --module frvsystems --fixture catalogue: the system and group sheets opened through
 // ISystemStore::EditSystem and EditSystemGroup on a catalogue of their own (a temporary
 // application-data folder and the memory registry, so nothing of the user's is read or written),
-// filled with one customer's system, a QRV system and a group.
+// filled with one customer's system, a QRV system and a group. The progress window "connecting"
+// is the one of opening a QRV connection, against a QRV server of the fixture's own that opens
+// the connection at the first poll.
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "peers/soap_peer.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "systems/catalogue.h"
+#include "remote/qrv.h"
 #include "systems/connect.h"
+#include "systems/remote.h"
 #include "systems/system_store.h"
 #include "systems/test_support.h"
 #include "uishot_modules.h"
@@ -81,7 +86,55 @@ class Catalogue {
   ComPtr<ISystemStore2> store_;
 };
 
+// A QRV server on 127.0.0.1 that makes connection 55 and reports it open at once.
+class QrvServer {
+ public:
+  QrvServer()
+      : peer_([](const peers::SoapPeer::Request& r) -> peers::SoapPeer::Answer {
+          const auto answer = [&](const std::string& inner) {
+            return peers::SoapPeer::Answer{
+                200, peers::SoapPeer::envelope("<" + r.operation + "Response xmlns=\"" + remote::qrv::ns("/2010/01/qrv") +
+                                               "\">" + inner + "</" + r.operation + "Response>")};
+          };
+          if (r.operation == "FindOpenConnection") return answer("<FindOpenConnectionResult>false</FindOpenConnectionResult>");
+          if (r.operation == "CreateConnection") return answer("<CreateConnectionResult>55</CreateConnectionResult>");
+          if (r.operation == "IsOpenConnection") return answer("<IsOpenConnectionResult>true</IsOpenConnectionResult>");
+          if (r.operation == "CloseConnection") return answer("");
+          return peers::SoapPeer::fault("unexpected " + r.operation);
+        }) {}
+  // Makes the catalogue use this server (plain HTTP, no tunnel).
+  void use() {
+    namespace reg = platform::registry;
+    const std::string key = reg::join(reg::kRoot, "QRV");
+    reg::store().set_value(reg::Hive::CurrentUser, key, "Enabled", reg::Value::dword(1));
+    reg::store().set_value(reg::Hive::CurrentUser, key, "UseSshTunnel", reg::Value::dword(0));
+    reg::store().set_value(reg::Hive::CurrentUser, key, "Url", reg::Value::string(peer_.url("/qrv/WebServices/qrv.asmx")));
+    systems::testing::ResetRemoteSettings();
+  }
+  ~QrvServer() { systems::testing::ResetRemoteSettings(); }
+
+ private:
+  peers::SoapPeer peer_;
+};
+
+bool open_progress(UishotOpen& open) {
+  if (open.progress != "connecting") return false;
+  QrvServer server;
+  Catalogue catalogue;
+  server.use();
+  SYSTEMINFO info{};
+  info.id = catalogue.system(SYSTEM_ATTRIBUTE_QRV);
+  {
+    std::lock_guard guard(systems::store::Lock());
+    systems::store::FindSystemRecord(info.id).qrv_system = 7;
+  }
+  remote_service::OpenQrvConnection(info, false);
+  remote_service::CloseQrvConnection(info.id);
+  return true;
+}
+
 bool open_catalogue(UishotOpen& open) {
+  if (!open.progress.empty()) return open_progress(open);
   Catalogue catalogue;
   switch (open.template_id) {
     case 106: case 107: case 108: {

@@ -1,8 +1,9 @@
 // The host for programs with a person: message boxes, modal dialogs, sheets and file dialogs are
 // drawn with Qt Widgets and run with a nested event loop, so the model's synchronous calls return
 // only when the person has answered; printing goes through the print dialog (or, with
-// OSTIVA_PRINT_TO set, into that PDF file), and popup menus are tracked with Qt. Steps it does not
-// draw (progress, help) behave as in the non-interactive host. Needs a qtui::Application.
+// OSTIVA_PRINT_TO set, into that PDF file), popup menus are tracked with Qt, and progress windows
+// are shown application-modal while the caller works (each call on them lets Qt draw the window
+// and see its Cancel). Help behaves as in the non-interactive host. Needs a qtui::Application.
 #pragma once
 
 #include "ui/noninteractive_host.h"
@@ -20,6 +21,7 @@ class QtHost : public ui::NonInteractiveHost {
   std::unique_ptr<ui::PrintDevice> print_dialog(ui::Handle owner, bool use_default_only) override;
   unsigned track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle owner, unsigned tpm,
                        const ui::Rect* exclude) override;
+  std::unique_ptr<ui::Progress> progress(std::string_view title, unsigned flags) override;
   int text_width(std::string_view font, std::string_view text) override;
   void wait_cursor(bool on) override;
   void beep() override;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/host.h"
 #include "ui/resources.h"
 #include "ui/types.h"
 #include "ui/window.h"
@@ -118,6 +119,12 @@ Shot render_template(const ui::ModuleResources& module, int template_id, ui::Lan
 // writes it like render_template. `caption` is the title shown.
 Shot render_window(ui::Window& window, const ui::ModuleResources& module, int template_id, ui::Lang lang,
                    const std::string& caption, const std::string& png_path);
+
+// Draws an open progress window of the drawing host (QtHost::progress) as it stands: its lines
+// (ids 1 to 3), its bar (4) and its Cancel button (IDCANCEL) measured like a dialog's controls;
+// writes the picture to `png_path` unless it is empty. Throws std::invalid_argument for another
+// host's progress.
+Shot render_progress(ui::Progress& progress, ui::Lang lang, const std::string& png_path);
 
 // Switches the model's interface language and the widgets' locale for one scope, so that a
 // window opened inside it loads its texts in that language.

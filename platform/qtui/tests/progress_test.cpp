@@ -1,0 +1,120 @@
+// The drawing host's progress window as the caller on the GUI thread meets it: it appears with
+// its title and lines, the bar follows set_progress, and a click on Cancel reaches the next poll,
+// all without a running event loop (the window's own calls let Qt deliver what is pending).
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "qtui/qt_host.h"
+#include "qtui/render.h"
+
+namespace {
+
+using namespace platform;
+
+class ProgressWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!QApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "platform_qtui_tests";
+      static char* argv[] = {name, nullptr};
+      static qtui::Application app(argc, argv);
+    }
+  }
+
+  // The one progress window shown now (null when none is).
+  static QDialog* shown(const QString& title) {
+    QDialog* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle() == title) found = d;
+    return found;
+  }
+
+  // A person's click on `w`, queued as the window system would deliver it.
+  static void click(QWidget* w) {
+    const QPointingDevice* mouse = QPointingDevice::primaryPointingDevice();
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    const QPointF global = w->mapToGlobal(at);
+    QApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton,
+                                               Qt::NoModifier, mouse));
+    QApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton,
+                                                Qt::NoModifier, mouse));
+  }
+
+  qtui::QtHost host;
+};
+
+TEST_F(ProgressWindowTest, ShowsTitleLinesAndABarThatFollowsTheProgress) {
+  {
+    auto progress = host.progress("Saving the database", 0);
+    QDialog* d = shown("Saving the database");
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isModal());
+    auto* bar = d->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());  // no total yet
+    progress->set_line(1, "Saving Werk Nord.");
+    const auto* line = d->findChild<QLabel*>("line1");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "Saving Werk Nord.");
+    EXPECT_TRUE(line->isVisible());
+    progress->set_progress(3, 10);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 10);
+    EXPECT_EQ(bar->value(), 3);
+    progress->set_progress(7, 10);
+    EXPECT_EQ(bar->value(), 7);
+    // Totals beyond the bar's int keep their ratio.
+    progress->set_progress(3ull << 40, 4ull << 40);
+    EXPECT_EQ(static_cast<long long>(bar->value()) * 4 / bar->maximum(), 3);
+    EXPECT_FALSE(progress->cancelled());
+    const qtui::Shot shot = qtui::render_progress(*progress, ui::Lang::En, "");
+    EXPECT_TRUE(shot.clean()) << qtui::to_json(shot);
+  }
+  EXPECT_EQ(shown("Saving the database"), nullptr);  // gone with the object
+}
+
+TEST_F(ProgressWindowTest, ACancelClickReachesTheNextPollAndNoOtherWindowSeesInput) {
+  QPushButton other(QStringLiteral("Command"));
+  other.show();
+  int commands = 0;
+  QObject::connect(&other, &QPushButton::clicked, [&] { ++commands; });
+
+  auto progress = host.progress("Copy...", 0);
+  QDialog* d = shown("Copy...");
+  ASSERT_NE(d, nullptr);
+  auto* cancel = d->findChild<QPushButton*>("cancel");
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_FALSE(progress->cancelled());
+  click(&other);  // the caller's own command stays out of its work
+  click(cancel);
+  EXPECT_TRUE(progress->cancelled());
+  EXPECT_TRUE(progress->cancelled());  // and stays pressed
+  EXPECT_FALSE(cancel->isEnabled());
+  EXPECT_EQ(commands, 0);
+}
+
+TEST_F(ProgressWindowTest, WithoutCancelTheWindowRefusesToCloseAndShowsAMovingBar) {
+  auto progress = host.progress("Connecting", 0x6C);
+  QDialog* d = shown("Connecting");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->findChild<QPushButton*>("cancel"), nullptr);
+  auto* bar = d->findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->maximum(), 0);  // busy
+  d->close();
+  QApplication::postEvent(d, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_FALSE(progress->cancelled());
+  EXPECT_TRUE(d->isVisible());
+}
+
+}  // namespace
