@@ -443,8 +443,11 @@ TEST_F(SystemRoutines, InterfaceSetChecksPortsAndBaudRates) {
     v.baudrate = static_cast<vs_baudrate_t>(c.baud);
     auto r = kfgr__vs_ifpar3_set(v);
     EXPECT_EQ(r.ok ? 0u : r.errorinfo.code, c.status) << c.port << " " << c.baud;
-    if (c.status == 0) EXPECT_EQ(interface_text(1)[18], c.pos18) << c.port << " " << c.baud;
-    else EXPECT_EQ(interface_text(1), before) << c.port << " " << c.baud;
+    if (c.status == 0) {
+      EXPECT_EQ(interface_text(1)[18], c.pos18) << c.port << " " << c.baud;
+    } else {
+      EXPECT_EQ(interface_text(1), before) << c.port << " " << c.baud;
+    }
   }
 }
 

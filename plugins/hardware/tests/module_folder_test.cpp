@@ -552,7 +552,9 @@ TEST_F(ModuleFolderTest, TheFoldersOwnMenu) {
     ASSERT_TRUE(platform::com::SUCCEEDED(own_menu()->QueryContextMenu(menu, 0, kFirst, 0x1FFF, 0)));
     EXPECT_EQ(offsets(menu), c.offsets);
     EXPECT_TRUE(menu.find(kFirst + 22)->checked);
-    if (c.offsets.size() == 3) EXPECT_EQ(!menu.find(kFirst + 38)->grayed, c.import_enabled);
+    if (c.offsets.size() == 3) {
+      EXPECT_EQ(!menu.find(kFirst + 38)->grayed, c.import_enabled);
+    }
     TearDown();
     SetUp();
   }
@@ -1195,7 +1197,9 @@ TEST_F(PortSheetTest, TheNewPortablePartDialogChecksItsIpei) {
     });
     const int result = dialog.do_modal(0);
     EXPECT_EQ(result, c.message ? ui::IDCANCEL : ui::IDOK);
-    if (!c.message) EXPECT_EQ(dialog.ipei, c.shown);
+    if (!c.message) {
+      EXPECT_EQ(dialog.ipei, c.shown);
+    }
     EXPECT_EQ(host.beeps() > beeps, std::string(c.typed) != c.shown);
     EXPECT_EQ(host.pending(), 0u);
   }

@@ -306,7 +306,9 @@ TEST_F(TransferTest, ServerRefusalsAreRaisedWithTheirText) {
     std::string description;
     HRESULT hr = error_of([&] { download(*session, "missing.bin"); }, &description);
     EXPECT_EQ(hr, FRV_E_TRANSFER);
-    if (*c.text) EXPECT_EQ(description, c.text);
+    if (*c.text) {
+      EXPECT_EQ(description, c.text);
+    }
     else EXPECT_FALSE(description.empty());
   }
   // An upload the server does not keep fails at Commit, not silently at the stream's release.
