@@ -42,10 +42,12 @@ void hold_folder(com::IUnknown*& held, com::IUnknown* folder) {
   held = folder;
 }
 
-// The body every COM entry point shares: the plug-in's resources current, exceptions answered.
+// The body every COM entry point shares: the object's system and the plug-in's resources
+// current, exceptions answered.
 template <class F>
-HRESULT guarded(F f) {
+HRESULT guarded(const CFrvManageSystem& owner, F f) {
   try {
+    const auto call = owner.EnterCall();
     ui::ModuleScope scope(module_resources());
     return f();
   } catch (const com::ComError& e) {
@@ -92,7 +94,7 @@ HRESULT CEgDialog::create(com::IUnknown* outer, com::REFIID riid, void** ppv) {
 }
 
 HRESULT CEgDialog::DoModal(Ferovan::HWND owner) {
-  return guarded([&] { return ShowDialogSheet(folder_, owner, items_); });
+  return guarded(*this, [&] { return ShowDialogSheet(folder_, owner, items_); });
 }
 
 HRESULT CEgDialog::SetChangeNotify(com::IUnknown* folder) {
@@ -103,7 +105,7 @@ HRESULT CEgDialog::SetChangeNotify(com::IUnknown* folder) {
 template <class Record, class Widen>
 HRESULT CEgDialog::Set(const Record* records, LPCITEMIDLIST const* items, uint32_t count, Widen widen) {
   if (count > 0 && !records) return E_POINTER;
-  return guarded([&] {
+  return guarded(*this, [&] {
     std::vector<CBaugruppenItem> rows;
     rows.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -192,7 +194,7 @@ HRESULT CFixedPartDialog::create(com::IUnknown* outer, com::REFIID riid, void** 
 }
 
 HRESULT CFixedPartDialog::DoModal(Ferovan::HWND owner) {
-  return guarded([&] {
+  return guarded(*this, [&] {
     std::vector<CBaugruppenItem> shown = items_;  // the records stay as the caller set them
     return ShowDialogSheet(folder_, owner, shown);
   });
@@ -205,7 +207,7 @@ HRESULT CFixedPartDialog::SetChangeNotify(com::IUnknown* folder) {
 
 HRESULT CFixedPartDialog::SetFixedParts(const vs_fpinfo_t* records, LPCITEMIDLIST const* items, uint32_t count) {
   if (count > 0 && !records) return E_POINTER;
-  return guarded([&] {
+  return guarded(*this, [&] {
     std::vector<CBaugruppenItem> rows;
     rows.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -235,7 +237,7 @@ HRESULT CRPPortDialog::create(com::IUnknown* outer, com::REFIID riid, void** ppv
 }
 
 HRESULT CRPPortDialog::DoModal(Ferovan::HWND owner) {
-  return guarded([&] { return ShowDialogSheet(folder_, owner, items_); });
+  return guarded(*this, [&] { return ShowDialogSheet(folder_, owner, items_); });
 }
 
 HRESULT CRPPortDialog::SetChangeNotify(com::IUnknown* folder) {
@@ -257,7 +259,7 @@ HRESULT CRPPortDialog::SetRPPorts(const vs_rpportinfo_t* records, LPCITEMIDLIST 
 
 HRESULT CRPPortDialog::SetRPPorts2(const vs_rpportinfo2_t* records, LPCITEMIDLIST const* items, uint32_t count) {
   if (count > 0 && !records) return E_POINTER;
-  return guarded([&] {
+  return guarded(*this, [&] {
     std::vector<CBaugruppenItem> rows;
     rows.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -2,13 +2,15 @@
 // property sheet: terminals (FrvEgDialog, in each of the five terminal record layouts), DECT
 // fixed parts (FrvFixedPartDialog) and radio-part ports (FrvRPPortDialog). The caller sets its
 // folder (asked for IShellFolder to name the rows, and told of every written row when it answers
-// IFrvShellChangeNotify) and the records with their item lists; the dialog copies both. After
+// IFrvShellChangeNotify) and the records with their item lists; the dialog copies both. Each call runs on the system that was current when the object was
+// made. After
 // DoModal a Get method hands the records back in a task-memory array the caller frees.
 #pragma once
 
 #include <vector>
 
 #include "ferovan/dialog_classes.h"
+#include "ferovan/manage_system.h"
 #include "module_items.h"
 #include "platform/com/runtime.h"
 #include "platform/com/unknown.h"
@@ -22,7 +24,8 @@ namespace frvhardware {
 // a write, S_FALSE otherwise.
 HRESULT ShowDialogSheet(platform::com::IUnknown* folder, HWND parent, std::vector<CBaugruppenItem>& items);
 
-class CEgDialog final : public platform::com::ComObject<CEgDialog, Ferovan::IFrvEgDialog5> {
+class CEgDialog final : public platform::com::ComObject<CEgDialog, Ferovan::IFrvEgDialog5>,
+                         public CFrvManageSystem {
  public:
   ~CEgDialog() override;
   HRESULT query(platform::com::REFIID riid, void** ppv);
@@ -51,7 +54,8 @@ class CEgDialog final : public platform::com::ComObject<CEgDialog, Ferovan::IFrv
   platform::com::IUnknown* folder_ = nullptr;
 };
 
-class CFixedPartDialog final : public platform::com::ComObject<CFixedPartDialog, Ferovan::IFrvFixedPartDialog> {
+class CFixedPartDialog final : public platform::com::ComObject<CFixedPartDialog, Ferovan::IFrvFixedPartDialog>,
+                                public CFrvManageSystem {
  public:
   ~CFixedPartDialog() override;
   HRESULT query(platform::com::REFIID riid, void** ppv);
@@ -69,7 +73,8 @@ class CFixedPartDialog final : public platform::com::ComObject<CFixedPartDialog,
   platform::com::IUnknown* folder_ = nullptr;
 };
 
-class CRPPortDialog final : public platform::com::ComObject<CRPPortDialog, Ferovan::IFrvRPPortDialog2> {
+class CRPPortDialog final : public platform::com::ComObject<CRPPortDialog, Ferovan::IFrvRPPortDialog2>,
+                             public CFrvManageSystem {
  public:
   ~CRPPortDialog() override;
   HRESULT query(platform::com::REFIID riid, void** ppv);
