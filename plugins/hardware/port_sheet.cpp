@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dect_pages.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/enumtexts.h"
@@ -535,6 +536,10 @@ int RunPortSheet(CBgItemSheet& sheet, shell::IShellFolder* folder, shell::HWND p
     AddTerminalPages(sheet);
   } else if (sheet.lines == n && sheet.grouped_lines > 0) {
     AddGroupPage(sheet);
+  } else if (sheet.fixed_parts == n) {
+    AddFixedPartPage(sheet);
+  } else if (sheet.radio_part_ports == n) {
+    AddRadioPartPortPage(sheet);
   }
   return sheet.do_modal(parent);
 }

@@ -76,6 +76,11 @@ vs_eginfo5_t handset(uint32_t id, const char* rnr) {
   return e;
 }
 
+template <size_t N>
+std::string text_of(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
 template <class T>
 ComPtr<T> make(HRESULT (*create)(com::IUnknown*, com::REFIID, void**)) {
   ComPtr<T> p;
@@ -98,9 +103,15 @@ class PortDialogTest : public HardwareTest {
       *out = task_copy(*in);
       return S_OK;
     });
-    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
+    server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned int** out) {
+      if (no_parameters) {
+        set_thread_error(u"No parameters.");
+        return E_FAIL;
+      }
       const unsigned value = p == VS_SYSPARAM_MIN_TLNRNR_LEN ? 2 : p == VS_SYSPARAM_MAX_TLNRNR_LEN ? 4
-                             : p == VS_SYSPARAM_MAX_TLNNAME_LEN ? 16 : 0;
+                             : p == VS_SYSPARAM_MAX_TLNNAME_LEN ? 16 : p == VS_SYSPARAM_MAX_FPBUSYLIMIT_VAL ? 8
+                             : p == VS_SYSPARAM_MIN_FPLTGLEN_VAL ? 1 : p == VS_SYSPARAM_MAX_FPLTGLEN_VAL ? 500
+                             : p == VS_SYSPARAM_MAX_STANDORT_LEN ? 24 : 0;
       *out = task_copy(value);
       return S_OK;
     });
@@ -114,6 +125,16 @@ class PortDialogTest : public HardwareTest {
     });
     server_->on<&ITelvo3::egtyplist_get_cand2>([](vs_id_t, unsigned, unsigned, vs_egtyplist_t** out) {
       *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{});  // no portable-part types
+      return S_OK;
+    });
+    server_->on<&ITelvo::fpinfo_set>([this](vs_fpinfo_t* in, vs_fpinfo_t** out) {
+      fp_written.push_back(*in);
+      *out = task_copy(*in);
+      return S_OK;
+    });
+    server_->on<&ITelvo3::rpportinfo_set>([this](vs_rpportinfo_t* in, vs_rpportinfo_t** out) {
+      rp_written.push_back(*in);
+      *out = task_copy(*in);
       return S_OK;
     });
     folder = make_fake<CallerFolder>();
@@ -136,8 +157,24 @@ class PortDialogTest : public HardwareTest {
 
   ComPtr<CallerFolder> folder;
   std::vector<vs_eginfo2_t> written;
-  bool refuse = false;
+  std::vector<vs_fpinfo_t> fp_written;
+  std::vector<vs_rpportinfo_t> rp_written;
+  bool refuse = false, no_parameters = false;
 };
+
+vs_fpinfo_t fixed_part(uint32_t id, unsigned length, vs_tristate_t enrolled) {
+  vs_fpinfo_t fp{};
+  fp.fpid = id_of(id);
+  fp.bgid = id_of(31);
+  fp.fpnr = id % 100;
+  fp.ltglaenge = length;
+  fp.busylimit = 2;
+  fp.enrolment = enrolled;
+  fp.autolaenge = VS_TRISTATE_ON;
+  fp.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+  std::memcpy(fp.standort.standort, "Hall", 4);
+  return fp;
+}
 
 // Two handsets, the second without an item list: it gets one of its own; OK writes both, the
 // folder is told of each with its item, and the Get hands back the written records in order.
@@ -322,6 +359,123 @@ TEST_F(PortDialogTest, FixedPartsAndRadioPartPorts) {
     EXPECT_EQ(back[i].reflectflags, 0u);
   }
   com::CoTaskMemFree(back);
+}
+
+// Two fixed parts that differ in cable length and enrolment: both fields start mixed and reach
+// no fixed part untouched; a typed length goes to both; an enrolment click makes a plain box.
+TEST_F(PortDialogTest, TheFixedPartPageLeavesMixedFieldsAndWritesTypedOnes) {
+  auto dialog = make<Ferovan::IFrvFixedPartDialog>(&CFixedPartDialog::create);
+  const vs_fpinfo_t parts[2] = {fixed_part(201, 20, VS_TRISTATE_ON), fixed_part(202, 40, VS_TRISTATE_OFF)};
+  dialog->SetChangeNotify(caller());
+  dialog->SetFixedParts(parts, nullptr, 2);
+  host.expect_sheet("Properties of Handset, ...", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 2);
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    EXPECT_EQ(page.caption(), "Fixed-Part");
+    EXPECT_EQ(page.text(286), "");
+    EXPECT_EQ(page.text(289), "2");
+    EXPECT_EQ(page.text(209), "Hall");
+    EXPECT_EQ(page.check_state(269), 2);
+    EXPECT_EQ(page.check_state(283), 1);
+    page.set_text(209, "Roof");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(dialog->DoModal(0), S_OK);
+  ASSERT_EQ(fp_written.size(), 2u);
+  EXPECT_EQ(fp_written[0].ltglaenge, 20u);
+  EXPECT_EQ(fp_written[1].ltglaenge, 40u);
+  EXPECT_EQ(fp_written[0].enrolment, VS_TRISTATE_ON);
+  EXPECT_EQ(fp_written[1].enrolment, VS_TRISTATE_OFF);
+  EXPECT_EQ(text_of(fp_written[1].standort.standort), "Roof");
+
+  fp_written.clear();
+  host.expect_sheet("Properties of Handset, ...", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    page.set_text(286, "30");
+    page.click(269);
+    EXPECT_NE(page.check_state(269), 2) << "one click leaves the mixed state";
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(dialog->DoModal(0), S_OK);
+  ASSERT_EQ(fp_written.size(), 2u);
+  for (const vs_fpinfo_t& w : fp_written) {
+    EXPECT_EQ(w.ltglaenge, 30u);
+    EXPECT_EQ(w.enrolment, fp_written[0].enrolment);
+  }
+}
+
+// Without readable parameters the defaults hold (busy limit 0 to 4): 5 is refused with the range
+// message and nothing is written.
+TEST_F(PortDialogTest, TheFixedPartBusyLimitIsCheckedAgainstTheDefaultsWhenParametersFail) {
+  auto dialog = make<Ferovan::IFrvFixedPartDialog>(&CFixedPartDialog::create);
+  const vs_fpinfo_t part = fixed_part(201, 0, VS_TRISTATE_ON);
+  dialog->SetChangeNotify(caller());
+  dialog->SetFixedParts(&part, nullptr, 1);
+  no_parameters = true;
+  host.expect_sheet("Properties of Handset", [&](ui::PropertySheet& sheet) {
+    host.expect_message("No parameters.", ui::IDOK);
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    EXPECT_EQ(page.text(286), "") << "a length of 0 shows empty";
+    page.set_text(289, "5");
+    host.expect_message("No parameters.", ui::IDOK);
+    host.expect_message("Please enter a number between 0 and 4.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(dialog->DoModal(0), S_FALSE);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(fp_written.empty());
+}
+
+// The radio-part port page: the reflective-environment box is there only for records that carry
+// its bits, with the note when the radio fixed part cannot use it; a number not valid is "n/a".
+TEST_F(PortDialogTest, TheRadioPartPortPageAndItsReflectiveEnvironment) {
+  auto dialog = make<Ferovan::IFrvRPPortDialog2>(&CRPPortDialog::create);
+  dialog->SetChangeNotify(caller());
+  vs_rpportinfo2_t port{};
+  port.rpportid = id_of(301);
+  port.bgid = id_of(31);
+  port.rpnr = 12;
+  port.vannr = 3;
+  port.active = VS_TRISTATE_ON;
+  port.flags = 0x181;
+  port.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+  ASSERT_EQ(dialog->SetRPPorts2(&port, nullptr, 1), S_OK);
+  host.expect_sheet("Properties of Handset", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    EXPECT_EQ(page.caption(), "Radio-Part Port");
+    EXPECT_EQ(page.text(315), "12");
+    EXPECT_EQ(page.text(324), "3");
+    EXPECT_EQ(page.text(321), "active");
+    EXPECT_TRUE(page.ctl(431).visible);
+    EXPECT_NE(page.text(431).find("cannot be used"), std::string::npos) << page.text(431);
+    page.click(431);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(dialog->DoModal(0), S_OK);
+  ASSERT_EQ(rp_written.size(), 1u) << "version 10 writes the older record";
+  vs_rpportinfo2_t* back = nullptr;
+  uint32_t count = 0;
+  ASSERT_EQ(dialog->GetRPPorts2(&back, &count), S_OK);
+  EXPECT_EQ(back[0].reflectflags, 0x1u) << "the box went into the record";
+  com::CoTaskMemFree(back);
+
+  port.flags = 0x80;  // no valid number, no reflective-environment bits
+  port.active = VS_TRISTATE_OFF;
+  ASSERT_EQ(dialog->SetRPPorts2(&port, nullptr, 1), S_OK);
+  host.expect_sheet("Properties of Handset", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    EXPECT_EQ(page.text(315), "n/a");
+    EXPECT_EQ(page.text(321), "inactive");
+    EXPECT_FALSE(page.ctl(431).visible);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(dialog->DoModal(0), S_FALSE);
 }
 
 }  // namespace
