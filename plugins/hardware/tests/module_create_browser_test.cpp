@@ -131,6 +131,58 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesATerminalOnAPortFromTheModuleMenu)
   EXPECT_GE(row_named(*browser, "Terminal " + made), 0) << "listed at once";
 }
 
+// "Replenish" -> "Terminal" -> "Analogue" on port 2: the port is filled as far as it takes
+// analogue terminals, and the folder lists below the port what the service lists for it.
+TEST_F(ModuleCreateBrowserTest, ReplenishFillsThePortAsFarAsItTakesTheType) {
+  const vs_bginfo3_t m3 = modules()[3];
+  std::vector<unsigned> types;
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_egtyplist_t* list = nullptr;
+    ASSERT_EQ(server->egtyplist_get_cand(m3.bgid, 2, &list), S_OK);
+    for (u_int i = 0; i < list->vs_egtyplist_t_len; ++i) types.push_back(list->vs_egtyplist_t_val[i]);
+    free_list_answer(list);
+  });
+  std::sort(types.begin(), types.end());
+  const auto analogue = std::find(types.begin(), types.end(), static_cast<unsigned>(VS_EGTYP_ANALOG));
+  ASSERT_NE(analogue, types.end());
+
+  BrowserApp app;
+  Browser* browser = open_module(app, "M3 WS-A16");
+  ASSERT_NE(browser, nullptr);
+  choose(*browser, "Access 2", kNewTerminalFirst + 48 + static_cast<unsigned>(analogue - types.begin()));
+
+  std::vector<std::string> listed;
+  bool still_offered = false;
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_eginfo2list_t* terminals = nullptr;
+    ASSERT_EQ(server->eginfo2list_get(m3.bgid, 2, &terminals), S_OK);
+    for (u_int i = 0; i < terminals->vs_eginfo2list_t_len; ++i)
+      listed.push_back("Terminal " + number_of(terminals->vs_eginfo2list_t_val[i].rnr));
+    free_list_answer(terminals);
+    vs_egtyplist_t* list = nullptr;
+    ASSERT_EQ(server->egtyplist_get_cand(m3.bgid, 2, &list), S_OK);
+    for (u_int i = 0; i < list->vs_egtyplist_t_len; ++i) still_offered |= list->vs_egtyplist_t_val[i] == VS_EGTYP_ANALOG;
+    free_list_answer(list);
+  });
+  EXPECT_TRUE(listed.size() == m3.sizean || !still_offered) << "filled up to the port's size or until no longer offered";
+  EXPECT_FALSE(listed.empty());
+  // The rows below "Access 2" up to the next separator.
+  std::vector<std::string> shown;
+  bool inside = false;
+  for (const std::string& r : rows(*browser)) {
+    if (r == "Access 2") {
+      inside = true;
+    } else if (inside && (r == " " || r.rfind("Access ", 0) == 0)) {
+      break;
+    } else if (inside) {
+      shown.push_back(r);
+    }
+  }
+  std::sort(shown.begin(), shown.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(shown, listed);
+}
+
 // "New" -> "External line" on a port of the S0 module whose proposal names no trunk group: the
 // line gets a trunk group of its own, and both are in the database.
 TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnExternalLineWithItsOwnTrunkGroup) {
