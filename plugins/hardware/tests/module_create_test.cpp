@@ -11,6 +11,7 @@
 #include "hardware_fixture.h"
 #include "module_create.h"
 #include "module_items.h"
+#include "ui/dialog.h"
 
 namespace hardware_test {
 namespace {
@@ -24,12 +25,23 @@ class ModuleCreateTest : public HardwareTest {
   void SetUp() override {
     HardwareTest::SetUp();
     online(10);
-    // Port 1 of module 31 in slot 4 of frame 11, held by the module's container.
+    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
+      const unsigned value = p == VS_SYSPARAM_MAX_TLNNAME_LEN ? 16 : p == VS_SYSPARAM_MIN_IPUI_LEN ? 13
+                             : p == VS_SYSPARAM_MAX_IPUI_LEN ? 16 : p == VS_SYSPARAM_MIN_AC_LEN ? 4
+                             : p == VS_SYSPARAM_MAX_AC_LEN ? 8 : 0;
+      *out = task_copy(value);
+      return S_OK;
+    });
+    // Ports 1 and 2 of module 31 in slot 4 of frame 11, held by the module's container.
     std::lock_guard hold(ModuleRegistryLock());
-    header_ = CBaugruppenPidl::CreatePortItem(kKindPortHeader, 1, 0);
-    CBaugruppenItem row(header_, kKindPortHeader, id_of(31));
-    row.records.port = 1;
-    GetModuleContainer(key_).InsertItem(header_, row);  // the container owns the list now
+    for (uint32_t p = 1; p <= 2; ++p) {
+      LPITEMIDLIST header = CBaugruppenPidl::CreatePortItem(kKindPortHeader, p, 0);
+      CBaugruppenItem row(header, kKindPortHeader, id_of(31));
+      row.records.port = p;
+      GetModuleContainer(key_).InsertItem(header, row);  // the container owns the list now
+      headers_.push_back(header);
+    }
+    header_ = const_cast<LPITEMIDLIST>(headers_[0]);
   }
   void TearDown() override {
     ResetModuleRegistry();
@@ -41,6 +53,7 @@ class ModuleCreateTest : public HardwareTest {
 
   ModuleKey key_{id_of(11), 4};
   LPITEMIDLIST header_ = nullptr;
+  std::vector<LPCITEMIDLIST> headers_;
   std::vector<LPCITEMIDLIST> announced;
 };
 
@@ -99,6 +112,54 @@ TEST_F(ModuleCreateTest, ATrunkGroupMadeForAFailedLineIsRemovedAgain) {
   EXPECT_EQ(IdKey(made[0].bndlid), 512u) << "the line is put into its new group";
   EXPECT_EQ(removed.size(), 1u);
   EXPECT_EQ(announced.size(), 1u);
+}
+
+// A handset on two ports: its dialog is shown once per port; cancelling the first still asks for
+// the second, whose IPEI, access code and name reach the new terminal.
+TEST_F(ModuleCreateTest, EachNewHandsetAsksForItsIpeiAndACancelSkipsOnlyItsPort) {
+  server_->on<&ITelvo3::egtyplist_get_cand2>([](vs_id_t, unsigned, unsigned, vs_egtyplist_t** out) {
+    *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_PP_GAP});
+    return S_OK;
+  });
+  server_->on<&ITelvo3::eg_default2>([](vs_id_t bgid, unsigned port, vs_egtyp_t type, vs_eginfo2_t** out) {
+    vs_eginfo2_t e{};
+    e.bgid = bgid;
+    e.annr = port;
+    e.egtyp = type;
+    std::memcpy(e.rnr.tlnrnr, port == 1 ? "31" : "32", 2);
+    std::memcpy(e.eginfodect2.ac.ac, "4711", 4);
+    *out = task_copy(e);
+    return S_OK;
+  });
+  std::vector<vs_eginfo2_t> made;
+  server_->on<&ITelvo3::eg_create2>([&](vs_eginfo2_t* in, vs_eginfo2_t** out) {
+    in->egid = id_of(100 + in->annr);
+    made.push_back(*in);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  host.expect_dialog(255, [&](ui::Dialog& d) {
+    EXPECT_EQ(d.text(317), "4711") << "the proposed access code";
+    d.click(2);
+  });
+  host.expect_dialog(255, [&](ui::Dialog& d) {
+    d.type(312, "0123456789011");
+    d.type(427, "Warehouse");
+    d.click(1);
+  });
+  PortSelection both = ports();
+  both.rows = headers_;
+  EXPECT_EQ(NewTerminals(both, VS_EGTYP_PP_GAP, false), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].annr, 2u);
+  EXPECT_EQ(std::string(made[0].eginfodect2.ipui.ipui, 13), "0123456789011");
+  EXPECT_EQ(std::string(made[0].eginfodect2.ac.ac, 4), "4711");
+  EXPECT_EQ(std::string(made[0].username.tlnname, 9), "Warehouse");
+  ASSERT_EQ(announced.size(), 1u);
+  CBaugruppenItem row;
+  EXPECT_EQ(GetModuleItem(key_, announced[0], row), S_OK) << "the new row is held by the container";
+  EXPECT_EQ(IdKey(row.records.terminal.egid), 102u);
 }
 
 }  // namespace
