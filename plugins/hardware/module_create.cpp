@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "ferovan/dialog_classes.h"
+#include "ferovan/dialog_opener.h"
 #include "ferovan/guards.h"
 #include "frame_folder.h"
 #include "frvtools/error.h"
@@ -279,6 +281,31 @@ HRESULT NewRadioPartPorts(const PortSelection& ports) {
     if (ports.announce) ports.announce(item);
     return true;
   });
+}
+
+HRESULT RunLineWizard(const PortSelection& ports) {
+  ComPtr<Ferovan::IFrvXltgWizard> wizard;
+  HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_XltgWizard, &wizard);
+  if (com::FAILED(hr)) return hr;
+  for (LPCITEMIDLIST row : ports.rows) {
+    uint32_t port = 0;
+    if (!PortOf(ports, row, port)) return E_FAIL;
+    hr = wizard->AddPort(ports.module, port);
+    if (com::FAILED(hr)) return hr;
+  }
+  hr = wizard->DoModal(ports.window);
+  if (hr != S_OK) return hr;
+  vs_xltginfo_t* lines = nullptr;
+  uint32_t count = 0;
+  hr = wizard->GetLines(&lines, &count);
+  Ferovan::CAutoDestroy<vs_xltginfo_t*, Ferovan::CCoTaskMemFree> guard(lines);
+  if (com::FAILED(hr)) return hr;
+  for (uint32_t i = 0; lines && i < count; ++i) {
+    LPCITEMIDLIST item = nullptr;
+    if (com::FAILED(AddExternalLineItem(ports.key, lines[i], &item))) return E_FAIL;
+    if (ports.announce) ports.announce(item);
+  }
+  return S_OK;
 }
 
 }  // namespace frvhardware

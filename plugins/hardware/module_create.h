@@ -25,5 +25,8 @@ HRESULT NewTerminals(const PortSelection& ports, vs_egtyp_t type, bool replenish
 HRESULT NewExternalLines(const PortSelection& ports, vs_xltgtyp_t type, bool replenish);
 HRESULT NewFixedParts(const PortSelection& ports);
 HRESULT NewRadioPartPorts(const PortSelection& ports);
+// The external-line wizard (created by class id) over the selected ports; the lines it made
+// become rows. The wizard's own result when it was not finished (S_FALSE after Cancel).
+HRESULT RunLineWizard(const PortSelection& ports);
 
 }  // namespace frvhardware

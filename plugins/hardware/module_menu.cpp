@@ -314,7 +314,7 @@ HRESULT CBaugruppenContextMenu::OnCommand(HWND invoking, unsigned command) {
       case ID_OPEN_ROWS:
         return OpenTerminals(invoking);
       case ID_LINE_WIZARD:
-        return E_NOTIMPL;
+        return RunLineWizard(ports);
       default:
         return E_INVALIDARG;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_folder.h"
+#include "frvtools/testing/fake_dialogs.h"
 #include "frvtools/error.h"
 #include "hardware_fixture.h"
 #include "module_create.h"
@@ -160,6 +161,46 @@ TEST_F(ModuleCreateTest, EachNewHandsetAsksForItsIpeiAndACancelSkipsOnlyItsPort)
   CBaugruppenItem row;
   EXPECT_EQ(GetModuleItem(key_, announced[0], row), S_OK) << "the new row is held by the container";
   EXPECT_EQ(IdKey(row.records.terminal.egid), 102u);
+}
+
+// "Set up external lines": the wizard gets every selected port; after Cancel nothing is added,
+// after Finish the lines it made become rows.
+TEST_F(ModuleCreateTest, TheLineWizardGetsThePortsAndItsLinesBecomeRows) {
+  auto wizard = make_fake<FakeXltgWizard>();
+  FakeClassRegistration registered(FakeXltgWizard::clsid, wizard->unknown());
+  std::vector<uint32_t> added;
+  wizard->on<&Ferovan::IFrvXltgWizard::AddPort>([&](vs_id_t, uint32_t port) {
+    added.push_back(port);
+    return S_OK;
+  });
+  com::HRESULT ended = S_FALSE;
+  wizard->on<&Ferovan::IFrvXltgWizard::DoModal>([&](Ferovan::HWND) { return ended; });
+  wizard->on<&Ferovan::IFrvXltgWizard::GetLines>([](vs_xltginfo_t** records, uint32_t* count) {
+    auto* lines = static_cast<vs_xltginfo_t*>(com::CoTaskMemAlloc(2 * sizeof(vs_xltginfo_t)));
+    for (uint32_t i = 0; i < 2; ++i) {
+      lines[i] = vs_xltginfo_t{};
+      lines[i].xltgid = id_of(401 + i);
+      lines[i].bgid = id_of(31);
+      lines[i].annr = 1 + i;
+      lines[i].knr = 1;
+    }
+    *records = lines;
+    *count = 2;
+    return S_OK;
+  });
+  PortSelection both = ports();
+  both.rows = headers_;
+  EXPECT_EQ(RunLineWizard(both), S_FALSE);
+  EXPECT_EQ(added, (std::vector<uint32_t>{1, 2}));
+  EXPECT_TRUE(announced.empty());
+  EXPECT_EQ(wizard->count("GetLines"), 0u);
+
+  ended = S_OK;
+  EXPECT_EQ(RunLineWizard(both), S_OK);
+  ASSERT_EQ(announced.size(), 2u);
+  CBaugruppenItem row;
+  ASSERT_EQ(GetModuleItem(key_, announced[1], row), S_OK);
+  EXPECT_EQ(IdKey(row.records.line.xltgid), 402u);
 }
 
 }  // namespace
