@@ -203,5 +203,49 @@ TEST_F(ModuleCreateTest, TheLineWizardGetsThePortsAndItsLinesBecomeRows) {
   EXPECT_EQ(IdKey(row.records.line.xltgid), 402u);
 }
 
+// A fixed part and a radio-part port per port; a server without ITelvo12 makes the older radio-part
+// port record, kept without the reflective-environment bits.
+TEST_F(ModuleCreateTest, FixedPartsAndRadioPartPortsOnAnOlderServer) {
+  std::vector<uint32_t> fixed_ports;
+  server_->on<&ITelvo::fpinfo_default>([](vs_id_t bgid, unsigned port, vs_fpinfo_t** out) {
+    vs_fpinfo_t fp{};
+    fp.bgid = bgid;
+    fp.rea = {1, 4, static_cast<u_int>(port)};
+    *out = task_copy(fp);
+    return S_OK;
+  });
+  server_->on<&ITelvo::fp_create>([&](vs_fpinfo_t* in, vs_fpinfo_t** out) {
+    in->fpid = id_of(200 + in->rea.a);
+    fixed_ports.push_back(in->rea.a);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  server_->on<&ITelvo3::rpportinfo_default>([](vs_id_t bgid, unsigned port, vs_rpportinfo_t** out) {
+    vs_rpportinfo_t rp{};
+    rp.bgid = bgid;
+    rp.rea = {1, 4, static_cast<u_int>(port)};
+    rp.flags = 0x181;
+    *out = task_copy(rp);
+    return S_OK;
+  });
+  server_->on<&ITelvo3::rpport_create>([](vs_rpportinfo_t* in, vs_rpportinfo_t** out) {
+    in->rpportid = id_of(300 + in->rea.a);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  PortSelection both = ports();
+  both.rows = headers_;
+  EXPECT_EQ(NewFixedParts(both), S_OK);
+  EXPECT_EQ(fixed_ports, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(NewRadioPartPorts(both), S_OK);
+  ASSERT_EQ(announced.size(), 4u);
+  CBaugruppenItem row;
+  ASSERT_EQ(GetModuleItem(key_, announced[3], row), S_OK);
+  EXPECT_EQ(row.kind, static_cast<uint32_t>(kKindRadioPartPort));
+  EXPECT_EQ(IdKey(row.records.radio_part_port.rpportid), 302u);
+  EXPECT_EQ(row.records.radio_part_port.flags, 0x81u);
+  EXPECT_EQ(row.records.radio_part_port.reflectflags, 0u);
+}
+
 }  // namespace
 }  // namespace hardware_test
