@@ -220,9 +220,13 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnExternalLineWithItsOwnTrunkGroup
   BrowserApp app;
   Browser* browser = open_module(app, "M4 WX-S0-8");
   ASSERT_NE(browser, nullptr);
-  const size_t rows_before = rows(*browser).size();
+  const std::vector<std::string> rows_before = rows(*browser);
   choose(*browser, "Access 1", kNewLineFirst);
-  EXPECT_EQ(rows(*browser).size(), rows_before + 1) << "listed at once";
+  const std::vector<std::string> rows_after = rows(*browser);
+  ASSERT_EQ(rows_after.size(), rows_before.size() + 1) << "listed at once";
+  std::string new_row;
+  for (const std::string& r : rows_after)
+    if (std::find(rows_before.begin(), rows_before.end(), r) == rows_before.end()) new_row = r;
 
   in_own_session([&](telvo::ITelvo10* server) {
     vs_xltginfolist_t* lines = nullptr;
@@ -234,6 +238,20 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnExternalLineWithItsOwnTrunkGroup
     ASSERT_EQ(server->bndlidlist_get_valid(&none, &groups), S_OK);
     EXPECT_EQ(groups->vs_bndlidlist_t_len, groups_before + (own_group ? 1 : 0));
     free_list_answer(groups);
+  });
+
+  // Deleting the new line after confirming brings the port's lines back to before.
+  ASSERT_FALSE(new_row.empty());
+  list_of(*browser).user_select(row_named(*browser, new_row));
+  host.expect_popup(kFolderFirst + 9);
+  host.expect_message("Do you really want to delete", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_xltginfolist_t* lines = nullptr;
+    ASSERT_EQ(server->xltginfolist_get(m4.bgid, 1, &lines), S_OK);
+    EXPECT_EQ(lines->vs_xltginfolist_t_len, lines_before);
+    free_list_answer(lines);
   });
 }
 
