@@ -4,6 +4,7 @@
 #include "ferovan/registration.h"
 #include "hardware.h"
 #include "module_items.h"
+#include "port_dialogs.h"
 #include "root_folder.h"
 
 namespace frvhardware {
@@ -17,6 +18,12 @@ const Ferovan::ModuleClass kClasses[] = {
      .default_icon = 0,
      .open_icon = 1,
      .list_key = "RootFolders"},
+    // The dialog classes other plug-ins show their port objects with.
+    {.clsid = Ferovan::CLSID_FrvEgDialog, .create = &CEgDialog::create, .fixed_name = "FrvEgDialog Class"},
+    {.clsid = Ferovan::CLSID_FrvFixedPartDialog,
+     .create = &CFixedPartDialog::create,
+     .fixed_name = "FrvFixedPartDialog Class"},
+    {.clsid = Ferovan::CLSID_FrvRPPortDialog, .create = &CRPPortDialog::create, .fixed_name = "FrvRPPortDialog Class"},
 };
 
 // The show-accesses switch is read when the module is loaded.

@@ -8,6 +8,7 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "frame_folder.h"
+#include "module_create.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/menu.h"
@@ -291,10 +292,21 @@ HRESULT CBaugruppenContextMenu::QueryCreationMenu(ui::Menu& menu, uint32_t first
 
 HRESULT CBaugruppenContextMenu::OnCommand(HWND invoking, unsigned command) {
   try {
-    for (const auto* list : {&new_terminals_, &replenish_terminals_, &new_lines_, &replenish_lines_})
-      for (const Candidate& c : *list)
-        if (c.command == command) return E_NOTIMPL;  // creating objects on ports comes with its own commands
+    PortSelection ports{module_, key_, {}, invoking, [this](LPCITEMIDLIST item) { Announce(static_cast<int32_t>(shell::SHCNE_CREATE), item); }};
+    for (const auto& row : Items()) ports.rows.push_back(row.list());
+    for (const Candidate& c : new_terminals_)
+      if (c.command == command) return NewTerminals(ports, static_cast<vs_egtyp_t>(c.type), false);
+    for (const Candidate& c : replenish_terminals_)
+      if (c.command == command) return NewTerminals(ports, static_cast<vs_egtyp_t>(c.type), true);
+    for (const Candidate& c : new_lines_)
+      if (c.command == command) return NewExternalLines(ports, static_cast<vs_xltgtyp_t>(c.type), false);
+    for (const Candidate& c : replenish_lines_)
+      if (c.command == command) return NewExternalLines(ports, static_cast<vs_xltgtyp_t>(c.type), true);
     switch (command) {
+      case ID_NEW_FIXED_PART:
+        return NewFixedParts(ports);
+      case ID_NEW_RADIO_PART_PORT:
+        return NewRadioPartPorts(ports);
       case ID_DELETE_ROWS:
         return DeleteSelection(invoking);
       case ID_PROPERTIES_ROWS:
@@ -302,9 +314,7 @@ HRESULT CBaugruppenContextMenu::OnCommand(HWND invoking, unsigned command) {
       case ID_OPEN_ROWS:
         return OpenTerminals(invoking);
       case ID_LINE_WIZARD:
-      case ID_NEW_FIXED_PART:
-      case ID_NEW_RADIO_PART_PORT:
-        return E_NOTIMPL;
+        return RunLineWizard(ports);
       default:
         return E_INVALIDARG;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dect_pages.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/enumtexts.h"
@@ -294,10 +295,16 @@ bool CBgItemSheet::ApplyItems() {
   try {
     frvtools::TelvoSession session;
     for (CBaugruppenItem& item : items_)
-      if (ApplyItem(session.telvo(), item)) RefreshRow(item);
+      if (ApplyItem(session.telvo(), item)) {
+        wrote = true;
+        RefreshRow(item);
+      }
     session.end();
+    write_error.reset();
     return true;
   } catch (const ComError& e) {
+    const auto* full = dynamic_cast<const FrvComError*>(&e);
+    write_error = full ? *full : FrvComError(e.error(), nullptr);
     FrvReportError(handle(), e);
     return false;
   }
@@ -520,15 +527,23 @@ com::HRESULT ShowPortSheet(shell::IShellFolder* folder, shell::HWND parent, cons
   if (items.empty()) return com::E_INVALIDARG;
   CBgItemSheet sheet(folder, std::move(items));
   sheet.key = key;
+  RunPortSheet(sheet, folder, parent);
+  return com::S_OK;
+}
+
+int RunPortSheet(CBgItemSheet& sheet, shell::IShellFolder* folder, shell::HWND parent) {
   sheet.add_page(ui::make_page_handle(std::make_unique<CBgItemPage>(sheet, general_data(sheet, folder)), {}));
   const size_t n = sheet.items().size();
   if (sheet.terminals == n) {
     AddTerminalPages(sheet);
   } else if (sheet.lines == n && sheet.grouped_lines > 0) {
     AddGroupPage(sheet);
+  } else if (sheet.fixed_parts == n) {
+    AddFixedPartPage(sheet);
+  } else if (sheet.radio_part_ports == n) {
+    AddRadioPartPortPage(sheet);
   }
-  sheet.do_modal(parent);
-  return com::S_OK;
+  return sheet.do_modal(parent);
 }
 
 }  // namespace frvhardware

@@ -7,11 +7,13 @@
 // method the service offers.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <telvoidl/telvo.h>
 #include <telvoidl/telvo_interfaces.h>
 
+#include "frvtools/error.h"
 #include "module_items.h"
 #include "platform/shell/folder.h"
 #include "ui/property_sheet.h"
@@ -42,6 +44,10 @@ class CBgItemSheet : public platform::ui::PropertySheet {
   void RefreshItems();
 
   const std::vector<CBaugruppenItem>& items() const { return items_; }
+  // The failure of the last ApplyItems (empty after one that succeeded), and whether any
+  // ApplyItems wrote an item.
+  std::optional<FrvComError> write_error;
+  bool wrote = false;
   // The portable-part page changed a handset switch (never encrypt, wideband): only then are
   // they written, so that a multi-selection does not give every handset the first one's.
   bool dect_switches_edited = false;
@@ -73,6 +79,10 @@ class CBgItemSheet : public platform::ui::PropertySheet {
   std::vector<CBaugruppenItem> items_;
   bool merged_group_ = false;
 };
+
+// Adds the pages the selection calls for and shows the sheet modally over `parent`; the
+// sheet's end code.
+int RunPortSheet(CBgItemSheet& sheet, platform::shell::IShellFolder* folder, platform::shell::HWND parent);
 
 // Shows the sheet over `items` (rows of the module `key`) modally over `parent`; the pages
 // follow the selection. S_OK whatever the sheet ended with.

@@ -44,6 +44,12 @@ for name in Offline Online RequiredTelvoVersion RequiredTelvoVersionMax; do
 done
 grep -qi 'V "{A3071332-06BD-11D3-AD86-00E02935D8C8}" sz "Hardware"' "$hklm" || fail "no RootFolders value"
 grep -B3 -i 'V "{A3071332-06BD-11D3-AD86-00E02935D8C8}"' "$hklm" | grep -q 'RootFolders"$' || fail "the value is not under RootFolders"
+# The dialog classes other plug-ins create by class id: a name and an apartment server each.
+for entry in "A307136B:FrvEgDialog" "A3071367:FrvFixedPartDialog" "A30713F0:FrvRPPortDialog"; do
+  class="CLSID\\\\{${entry%%:*}-06BD-11D3-AD86-00E02935D8C8}"
+  value_after "$hkcr" "K \"$class\"" "V \"\" sz \"${entry#*:} Class\""
+  value_after "$hkcr" "K \"$class\\\\InprocServer32\"" 'V "ThreadingModel" sz "Apartment"'
+done
 
 "$regsvr" -u "$(basename "$module")" || fail "regsvr -u frvhardware"
 cmp "$dir/hkcr.before" "$hkcr" || fail "HKCR differs after unregistering"

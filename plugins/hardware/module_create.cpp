@@ -1,0 +1,311 @@
+#include "module_create.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "ferovan/dialog_classes.h"
+#include "ferovan/dialog_opener.h"
+#include "ferovan/guards.h"
+#include "frame_folder.h"
+#include "frvtools/error.h"
+#include "frvtools/service_session.h"
+#include "port_pages.h"
+#include "records.h"
+#include "ui/window.h"
+
+namespace frvhardware {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using com::ComPtr;
+using com::E_FAIL;
+using com::S_OK;
+
+namespace {
+
+// Takes a record the service handed out and frees its block.
+template <class T>
+T take(T* answer) {
+  if (!answer) throw com::ComError(E_FAIL);
+  T copy = *answer;
+  com::CoTaskMemFree(answer);
+  return copy;
+}
+
+template <size_t N>
+void fill(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(N, text.size()));
+}
+
+// The objects one port of the module holds (its `sizean`); 0 when the frame cache has no record.
+unsigned PortCapacity(const ModuleKey& key) {
+  vs_bginfo3_t record{};
+  if (com::FAILED(LoadModuleRecord(key.raid, static_cast<uint16_t>(key.slot), record))) return 0;
+  return record.sizean;
+}
+
+// Asks for a handset's IPEI, access code and name; false when the user cancelled.
+template <class Record>
+bool AskPortablePart(HWND window, Record& r) {
+  CNewPortablePartDialog dialog;
+  dialog.access_code = std::string(r.eginfodect_field().ac.ac, strnlen(r.eginfodect_field().ac.ac, 8));
+  if (dialog.do_modal(window) != ui::IDOK) return false;
+  fill(r.eginfodect_field().ipui.ipui, dialog.ipei);
+  fill(r.eginfodect_field().ac.ac, dialog.access_code);
+  fill(r.record.username.tlnname, dialog.name);
+  return true;
+}
+
+struct Two {
+  vs_eginfo2_t& record;
+  vs_eginfodect2_t& eginfodect_field() { return record.eginfodect2; }
+};
+struct One {
+  vs_eginfo_t& record;
+  vs_eginfodect_t& eginfodect_field() { return record.eginfodect; }
+};
+
+// One terminal of `type` on `port`; false when the user cancelled the handset's dialog.
+bool CreateTerminal(telvo::ITelvo* server, const PortSelection& ports, uint32_t port, vs_egtyp_t type,
+                    vs_eginfo5_t& made) {
+  ComPtr<telvo::ITelvo3> t3;
+  server->QueryInterface(telvo::ITelvo3::iid, t3.put_void());
+  if (t3) {
+    vs_eginfo2_t* proposal = nullptr;
+    frvtools::check_call(t3->eg_default2(ports.module, port, type, &proposal));
+    vs_eginfo2_t r = take(proposal);
+    if (IsPortablePartType(type, server)) {
+      Two two{r};
+      if (!AskPortablePart(ports.window, two)) return false;
+    } else if (type == VS_EGTYP_KEYTEL_IP) {
+      // The IP terminal's own dialog is not offered here yet.
+      throw com::ComError(com::E_NOTIMPL);
+    }
+    vs_eginfo2_t* answer = nullptr;
+    frvtools::check_call(t3->eg_create2(&r, &answer));
+    const vs_eginfo2_t created = take(answer);
+    vs_eginfo3_t three{};
+    CopyEgInfoRecord(created, three);
+    vs_eginfo4_t four{};
+    EgInfo4FromEgInfo3(three, four);
+    made = EgInfo5FromEgInfo4(four);
+    return true;
+  }
+  vs_eginfo_t* proposal = nullptr;
+  frvtools::check_call(server->eg_default(ports.module, port, type, &proposal));
+  vs_eginfo_t r = take(proposal);
+  if (IsPortablePartType(type)) {
+    One one{r};
+    if (!AskPortablePart(ports.window, one)) return false;
+  }
+  vs_eginfo_t* answer = nullptr;
+  frvtools::check_call(server->eg_create(&r, &answer));
+  const vs_eginfo_t created = take(answer);
+  vs_eginfo3_t three{};
+  EgInfo3FromEgInfo(created, three);
+  vs_eginfo4_t four{};
+  EgInfo4FromEgInfo3(three, four);
+  made = EgInfo5FromEgInfo4(four);
+  return true;
+}
+
+// The port of a selected row; false when the container does not hold it.
+bool PortOf(const PortSelection& ports, LPCITEMIDLIST row, uint32_t& port) {
+  CBaugruppenItem item;
+  if (com::FAILED(GetModuleItem(ports.key, row, item))) return false;
+  port = GetPortNumber(item);
+  return true;
+}
+
+// One external line of `type`; a trunk group made for it is removed again when the line cannot
+// be made, so that no empty group is left behind.
+vs_xltginfo_t CreateLine(telvo::ITelvo* server, const PortSelection& ports, uint32_t port, vs_xltgtyp_t type) {
+  vs_xltginfo_t* proposal = nullptr;
+  frvtools::check_call(server->xltginfo_default(ports.module, port, type, &proposal));
+  vs_xltginfo_t r = take(proposal);
+  bool own_group = false;
+  if (IdKey(r.bndlid) == 0) {
+    ComPtr<telvo::ITelvo5> t5;
+    server->QueryInterface(telvo::ITelvo5::iid, t5.put_void());
+    if (t5) {
+      vs_bndlinfo2_t* group = nullptr;
+      frvtools::check_call(t5->bndlinfo2_default(type, &group));
+      vs_bndlinfo2_t g = take(group);
+      vs_bndlinfo2_t* made = nullptr;
+      frvtools::check_call(t5->bndl_create2(&g, &made));
+      r.bndlid = take(made).bndlid;
+    } else {
+      vs_bndlinfo_t* group = nullptr;
+      frvtools::check_call(server->bndlinfo_default(type, &group));
+      vs_bndlinfo_t g = take(group);
+      vs_bndlinfo_t* made = nullptr;
+      frvtools::check_call(server->bndl_create(&g, &made));
+      r.bndlid = take(made).bndlid;
+    }
+    own_group = true;
+  }
+  vs_xltginfo_t* answer = nullptr;
+  const com::HRESULT hr = server->xltg_create(&r, &answer);
+  if (com::FAILED(hr) || !answer) {
+    const FrvComError error = FrvComError::from_thread(com::FAILED(hr) ? hr : E_FAIL);
+    com::CoTaskMemFree(answer);
+    if (own_group) {
+      vs_bool_t* removed = nullptr;
+      server->bndl_delete(r.bndlid, &removed);
+      com::CoTaskMemFree(removed);
+    }
+    throw error;
+  }
+  return take(answer);
+}
+
+template <class Body>
+HRESULT ForEachPort(const PortSelection& ports, Body body) {
+  frvtools::TelvoSession session;
+  for (LPCITEMIDLIST row : ports.rows) {
+    uint32_t port = 0;
+    if (!PortOf(ports, row, port)) return E_FAIL;
+    if (!body(session.telvo(), port)) return E_FAIL;
+  }
+  session.end();
+  return S_OK;
+}
+
+// Whether the candidate `list` holds `value`; an empty list ends the filling of a port.
+template <class List, class T>
+bool holds(const List* list, T value, bool& empty) {
+  struct Raw {
+    u_int len;
+    T* val;
+  };
+  const auto* raw = reinterpret_cast<const Raw*>(list);
+  empty = !raw || raw->len == 0;
+  return raw && std::find(raw->val, raw->val + raw->len, value) != raw->val + raw->len;
+}
+
+}  // namespace
+
+HRESULT NewTerminals(const PortSelection& ports, vs_egtyp_t type, bool replenish) {
+  const unsigned passes = replenish ? PortCapacity(ports.key) : 1;
+  return ForEachPort(ports, [&](telvo::ITelvo* server, uint32_t port) {
+    for (unsigned i = 0; i < passes; ++i) {
+      if (replenish) {
+        vs_egtyplist_t* list = nullptr;
+        frvtools::check_call(server->egtyplist_get_cand(ports.module, port, &list));
+        Ferovan::CAutoCoTaskMemFreeVarArray<vs_egtyplist_t> guard(list);
+        bool empty = false;
+        const bool offered = holds(list, type, empty);
+        if (empty) break;
+        if (!offered) continue;
+      }
+      vs_eginfo5_t made{};
+      if (!CreateTerminal(server, ports, port, type, made)) break;
+      LPCITEMIDLIST item = nullptr;
+      if (com::FAILED(AddTerminalItem(ports.key, made, &item))) return false;
+      if (ports.announce) ports.announce(item);
+    }
+    return true;
+  });
+}
+
+HRESULT NewExternalLines(const PortSelection& ports, vs_xltgtyp_t type, bool replenish) {
+  const unsigned passes = replenish ? PortCapacity(ports.key) : 1;
+  return ForEachPort(ports, [&](telvo::ITelvo* server, uint32_t port) {
+    for (unsigned i = 0; i < passes; ++i) {
+      if (replenish) {
+        vs_xltgtyplist_get_cand_arg_t arg{};
+        arg.mask = 1;
+        arg.bgid = ports.module;
+        arg.annr = port;
+        vs_xltgtyplist_t* list = nullptr;
+        frvtools::check_call(server->xltgtyplist_get_cand(&arg, &list));
+        Ferovan::CAutoCoTaskMemFreeVarArray<vs_xltgtyplist_t> guard(list);
+        bool empty = false;
+        const bool offered = holds(list, type, empty);
+        if (empty) break;
+        if (!offered) continue;
+      }
+      const vs_xltginfo_t made = CreateLine(server, ports, port, type);
+      LPCITEMIDLIST item = nullptr;
+      if (com::FAILED(AddExternalLineItem(ports.key, made, &item))) return false;
+      if (ports.announce) ports.announce(item);
+    }
+    return true;
+  });
+}
+
+HRESULT NewFixedParts(const PortSelection& ports) {
+  return ForEachPort(ports, [&](telvo::ITelvo* server, uint32_t port) {
+    vs_fpinfo_t* proposal = nullptr;
+    frvtools::check_call(server->fpinfo_default(ports.module, port, &proposal));
+    vs_fpinfo_t r = take(proposal);
+    vs_fpinfo_t* answer = nullptr;
+    frvtools::check_call(server->fp_create(&r, &answer));
+    LPCITEMIDLIST item = nullptr;
+    if (com::FAILED(AddFixedPartItem(ports.key, take(answer), &item))) return false;
+    if (ports.announce) ports.announce(item);
+    return true;
+  });
+}
+
+HRESULT NewRadioPartPorts(const PortSelection& ports) {
+  return ForEachPort(ports, [&](telvo::ITelvo* server, uint32_t port) {
+    vs_rpportinfo2_t made{};
+    ComPtr<telvo::ITelvo12> t12;
+    server->QueryInterface(telvo::ITelvo12::iid, t12.put_void());
+    if (t12) {
+      vs_rpportinfo2_t* proposal = nullptr;
+      frvtools::check_call(t12->rpportinfo2_default(ports.module, port, &proposal));
+      vs_rpportinfo2_t r = take(proposal);
+      vs_rpportinfo2_t* answer = nullptr;
+      frvtools::check_call(t12->rpport_create2(&r, &answer));
+      made = take(answer);
+    } else {
+      ComPtr<telvo::ITelvo3> t3;
+      server->QueryInterface(telvo::ITelvo3::iid, t3.put_void());
+      if (!t3) throw com::ComError(com::E_NOINTERFACE);
+      vs_rpportinfo_t* proposal = nullptr;
+      frvtools::check_call(t3->rpportinfo_default(ports.module, port, &proposal));
+      vs_rpportinfo_t r = take(proposal);
+      vs_rpportinfo_t* answer = nullptr;
+      frvtools::check_call(t3->rpport_create(&r, &answer));
+      const vs_rpportinfo_t old = take(answer);
+      std::memcpy(static_cast<void*>(&made), &old, sizeof old);
+      made.flags &= ~0x100u;
+      made.reflectflags = 0;
+    }
+    LPCITEMIDLIST item = nullptr;
+    if (com::FAILED(AddRadioPartPortItem(ports.key, made, &item))) return false;
+    if (ports.announce) ports.announce(item);
+    return true;
+  });
+}
+
+HRESULT RunLineWizard(const PortSelection& ports) {
+  ComPtr<Ferovan::IFrvXltgWizard> wizard;
+  HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_XltgWizard, &wizard);
+  if (com::FAILED(hr)) return hr;
+  for (LPCITEMIDLIST row : ports.rows) {
+    uint32_t port = 0;
+    if (!PortOf(ports, row, port)) return E_FAIL;
+    hr = wizard->AddPort(ports.module, port);
+    if (com::FAILED(hr)) return hr;
+  }
+  hr = wizard->DoModal(ports.window);
+  if (hr != S_OK) return hr;
+  vs_xltginfo_t* lines = nullptr;
+  uint32_t count = 0;
+  hr = wizard->GetLines(&lines, &count);
+  Ferovan::CAutoDestroy<vs_xltginfo_t*, Ferovan::CCoTaskMemFree> guard(lines);
+  if (com::FAILED(hr)) return hr;
+  for (uint32_t i = 0; lines && i < count; ++i) {
+    LPCITEMIDLIST item = nullptr;
+    if (com::FAILED(AddExternalLineItem(ports.key, lines[i], &item))) return E_FAIL;
+    if (ports.announce) ports.announce(item);
+  }
+  return S_OK;
+}
+
+}  // namespace frvhardware

@@ -1,0 +1,258 @@
+// Creating objects on ports from the module menu in a browser window on the test catalogue's
+// offline system (its real offline database): the user selects a port row of a module and
+// chooses "New"; a second program reads the new objects back from the database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "browser_test_support.h"
+#include "offline_session.h"
+#include "platform/com/runtime.h"
+#include "platform/shell/constants.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+namespace ui = platform::ui;
+using com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::TreeNode;
+using zlt::testing::child_named;
+using zlt::testing::free_list_answer;
+using zlt::testing::list_of;
+using zlt::testing::row_named;
+using zlt::testing::rows;
+
+constexpr com::CLSID kRoot = com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
+constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+constexpr unsigned kNewLineFirst = 32800 - 0x8000, kNewTerminalFirst = 32816 - 0x8000;
+
+std::string number_of(const vs_tlnrnr_t& rnr) { return std::string(rnr.tlnrnr, strnlen(rnr.tlnrnr, 4)); }
+
+class ModuleCreateBrowserTest : public zlt::testing::ModuleTest {
+ protected:
+  static void SetUpTestSuite() { use_module_directory_of(HARDWARE_PATH); }
+  void SetUp() override {
+    start("frvhardware-create", /*hive_files=*/true);
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH});
+  }
+  template <class Body>
+  void in_own_session(Body&& body) {
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
+  }
+  std::map<unsigned, vs_bginfo3_t> modules() {
+    std::map<unsigned, vs_bginfo3_t> out;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
+      vs_bginfo3list_t* list = nullptr;
+      ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &list), S_OK);
+      for (u_int i = 0; i < list->vs_bginfo3list_t_len; ++i) out[list->vs_bginfo3list_t_val[i].ebplnr] = list->vs_bginfo3list_t_val[i];
+      free_list_answer(list);
+      free_list_answer(frames);
+    });
+    return out;
+  }
+  Browser* open_module(BrowserApp& app, const std::string& module) {
+    auto root = zlt::testing::junction(kRoot);
+    com::HRESULT hr = S_OK;
+    Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+    EXPECT_NE(browser, nullptr) << std::hex << hr;
+    if (!browser) return nullptr;
+    TreeNode* node = browser->tree().find(browser->current());
+    for (const std::string& name : {std::string("Head office (offline)"), std::string("Hardware"), std::string("Frame 1"), module}) {
+      if (!node || browser->tree().expand(*node) != S_OK) return nullptr;
+      node = child_named(*node, name);
+      if (!node || browser->select(*node) != S_OK) return nullptr;
+    }
+    return browser;
+  }
+  // The user's context menu on the row `row`, choosing the command at `offset`.
+  void choose(Browser& browser, const std::string& row, unsigned offset) {
+    const int index = row_named(browser, row);
+    ASSERT_GE(index, 0) << row;
+    list_of(browser).user_select(index);
+    host.expect_popup(kFolderFirst + offset);
+    ui::Window::from_handle(browser.view_window())->context_menu(1, ui::Point{10, 10});
+    EXPECT_EQ(host.pending(), 0u);
+  }
+};
+
+// "New" -> "Terminal" -> "Analogue" on port 1 of the analogue module: one more terminal on the
+// port in the database, listed below the port at once.
+TEST_F(ModuleCreateBrowserTest, TheUserCreatesATerminalOnAPortFromTheModuleMenu) {
+  const vs_bginfo3_t m3 = modules()[3];
+  std::vector<unsigned> types;
+  std::vector<std::string> before;
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_egtyplist_t* list = nullptr;
+    ASSERT_EQ(server->egtyplist_get_cand(m3.bgid, 1, &list), S_OK);
+    for (u_int i = 0; i < list->vs_egtyplist_t_len; ++i) types.push_back(list->vs_egtyplist_t_val[i]);
+    free_list_answer(list);
+    vs_eginfo2list_t* terminals = nullptr;
+    ASSERT_EQ(server->eginfo2list_get(m3.bgid, 1, &terminals), S_OK);
+    for (u_int i = 0; i < terminals->vs_eginfo2list_t_len; ++i) before.push_back(number_of(terminals->vs_eginfo2list_t_val[i].rnr));
+    free_list_answer(terminals);
+  });
+  std::sort(types.begin(), types.end());
+  const auto analogue = std::find(types.begin(), types.end(), static_cast<unsigned>(VS_EGTYP_ANALOG));
+  ASSERT_NE(analogue, types.end());
+
+  BrowserApp app;
+  Browser* browser = open_module(app, "M3 WS-A16");
+  ASSERT_NE(browser, nullptr);
+  choose(*browser, "Access 1", kNewTerminalFirst + static_cast<unsigned>(analogue - types.begin()));
+
+  std::vector<vs_eginfo2_t> after;
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_eginfo2list_t* terminals = nullptr;
+    ASSERT_EQ(server->eginfo2list_get(m3.bgid, 1, &terminals), S_OK);
+    after.assign(terminals->vs_eginfo2list_t_val, terminals->vs_eginfo2list_t_val + terminals->vs_eginfo2list_t_len);
+    free_list_answer(terminals);
+  });
+  ASSERT_EQ(after.size(), before.size() + 1);
+  std::string made;
+  for (const vs_eginfo2_t& t : after)
+    if (std::find(before.begin(), before.end(), number_of(t.rnr)) == before.end()) {
+      made = number_of(t.rnr);
+      EXPECT_EQ(t.egtyp, VS_EGTYP_ANALOG);
+    }
+  ASSERT_FALSE(made.empty());
+  EXPECT_GE(row_named(*browser, "Terminal " + made), 0) << "listed at once";
+}
+
+// "Replenish" -> "Terminal" -> "Analogue" on port 2: the port is filled as far as it takes
+// analogue terminals, and the folder lists below the port what the service lists for it.
+TEST_F(ModuleCreateBrowserTest, ReplenishFillsThePortAsFarAsItTakesTheType) {
+  const vs_bginfo3_t m3 = modules()[3];
+  std::vector<unsigned> types;
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_egtyplist_t* list = nullptr;
+    ASSERT_EQ(server->egtyplist_get_cand(m3.bgid, 2, &list), S_OK);
+    for (u_int i = 0; i < list->vs_egtyplist_t_len; ++i) types.push_back(list->vs_egtyplist_t_val[i]);
+    free_list_answer(list);
+  });
+  std::sort(types.begin(), types.end());
+  const auto analogue = std::find(types.begin(), types.end(), static_cast<unsigned>(VS_EGTYP_ANALOG));
+  ASSERT_NE(analogue, types.end());
+
+  BrowserApp app;
+  Browser* browser = open_module(app, "M3 WS-A16");
+  ASSERT_NE(browser, nullptr);
+  choose(*browser, "Access 2", kNewTerminalFirst + 48 + static_cast<unsigned>(analogue - types.begin()));
+
+  std::vector<std::string> listed;
+  bool still_offered = false;
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_eginfo2list_t* terminals = nullptr;
+    ASSERT_EQ(server->eginfo2list_get(m3.bgid, 2, &terminals), S_OK);
+    for (u_int i = 0; i < terminals->vs_eginfo2list_t_len; ++i)
+      listed.push_back("Terminal " + number_of(terminals->vs_eginfo2list_t_val[i].rnr));
+    free_list_answer(terminals);
+    vs_egtyplist_t* list = nullptr;
+    ASSERT_EQ(server->egtyplist_get_cand(m3.bgid, 2, &list), S_OK);
+    for (u_int i = 0; i < list->vs_egtyplist_t_len; ++i) still_offered |= list->vs_egtyplist_t_val[i] == VS_EGTYP_ANALOG;
+    free_list_answer(list);
+  });
+  EXPECT_TRUE(listed.size() == m3.sizean || !still_offered) << "filled up to the port's size or until no longer offered";
+  EXPECT_FALSE(listed.empty());
+  // The rows below "Access 2" up to the next separator.
+  std::vector<std::string> shown;
+  bool inside = false;
+  for (const std::string& r : rows(*browser)) {
+    if (r == "Access 2") {
+      inside = true;
+    } else if (inside && (r == " " || r.rfind("Access ", 0) == 0)) {
+      break;
+    } else if (inside) {
+      shown.push_back(r);
+    }
+  }
+  std::sort(shown.begin(), shown.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(shown, listed);
+}
+
+// "New" -> "External line" on a port of the S0 module whose proposal names no trunk group: the
+// line gets a trunk group of its own, and both are in the database.
+TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnExternalLineWithItsOwnTrunkGroup) {
+  const vs_bginfo3_t m4 = modules()[4];
+  std::vector<unsigned> types;
+  size_t groups_before = 0, lines_before = 0;
+  vs_id_t proposed_group{};
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_xltgtyplist_get_cand_arg_t arg{};
+    arg.mask = 1;
+    arg.bgid = m4.bgid;
+    arg.annr = 1;
+    vs_xltgtyplist_t* list = nullptr;
+    ASSERT_EQ(server->xltgtyplist_get_cand(&arg, &list), S_OK);
+    for (u_int i = 0; i < list->vs_xltgtyplist_t_len; ++i) types.push_back(list->vs_xltgtyplist_t_val[i]);
+    free_list_answer(list);
+    ASSERT_FALSE(types.empty());
+    std::sort(types.begin(), types.end());
+    vs_xltginfo_t* proposal = nullptr;
+    ASSERT_EQ(server->xltginfo_default(m4.bgid, 1, static_cast<vs_xltgtyp_t>(types[0]), &proposal), S_OK);
+    proposed_group = proposal->bndlid;
+    com::CoTaskMemFree(proposal);
+    vs_xltgidlist_t none{};
+    vs_bndlidlist_t* groups = nullptr;
+    ASSERT_EQ(server->bndlidlist_get_valid(&none, &groups), S_OK);
+    groups_before = groups->vs_bndlidlist_t_len;
+    free_list_answer(groups);
+    vs_xltginfolist_t* lines = nullptr;
+    ASSERT_EQ(server->xltginfolist_get(m4.bgid, 1, &lines), S_OK);
+    lines_before = lines->vs_xltginfolist_t_len;
+    free_list_answer(lines);
+  });
+  const bool own_group = std::string(proposed_group.id, 4) == std::string(4, '\0');
+
+  BrowserApp app;
+  Browser* browser = open_module(app, "M4 WX-S0-8");
+  ASSERT_NE(browser, nullptr);
+  const std::vector<std::string> rows_before = rows(*browser);
+  choose(*browser, "Access 1", kNewLineFirst);
+  const std::vector<std::string> rows_after = rows(*browser);
+  ASSERT_EQ(rows_after.size(), rows_before.size() + 1) << "listed at once";
+  std::string new_row;
+  for (const std::string& r : rows_after)
+    if (std::find(rows_before.begin(), rows_before.end(), r) == rows_before.end()) new_row = r;
+
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_xltginfolist_t* lines = nullptr;
+    ASSERT_EQ(server->xltginfolist_get(m4.bgid, 1, &lines), S_OK);
+    EXPECT_GT(lines->vs_xltginfolist_t_len, lines_before) << "one line record per channel of the access";
+    free_list_answer(lines);
+    vs_xltgidlist_t none{};
+    vs_bndlidlist_t* groups = nullptr;
+    ASSERT_EQ(server->bndlidlist_get_valid(&none, &groups), S_OK);
+    EXPECT_EQ(groups->vs_bndlidlist_t_len, groups_before + (own_group ? 1 : 0));
+    free_list_answer(groups);
+  });
+
+  // Deleting the new line after confirming brings the port's lines back to before.
+  ASSERT_FALSE(new_row.empty());
+  list_of(*browser).user_select(row_named(*browser, new_row));
+  host.expect_popup(kFolderFirst + 9);
+  host.expect_message("Do you really want to delete", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_xltginfolist_t* lines = nullptr;
+    ASSERT_EQ(server->xltginfolist_get(m4.bgid, 1, &lines), S_OK);
+    EXPECT_EQ(lines->vs_xltginfolist_t_len, lines_before);
+    free_list_answer(lines);
+  });
+}
+
+}  // namespace
