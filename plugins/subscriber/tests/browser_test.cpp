@@ -49,7 +49,6 @@ using zlt::BrowserApp;
 using zlt::TreeNode;
 using zlt::testing::child_named;
 
-constexpr com::CLSID kRoot = com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
 constexpr com::CLSID kTlnDialog = com::make_guid("A3071349-06BD-11D3-AD86-00E02935D8C8");
 
 class SubscriberBrowserTest : public zlt::testing::ModuleTest {
@@ -63,7 +62,36 @@ class SubscriberBrowserTest : public zlt::testing::ModuleTest {
     frvtools::testing::reset_current_systems();
     ModuleTest::TearDown();
   }
-  static std::vector<uint8_t> root_junction() { return zlt::testing::junction(kRoot); }
+
+  // Puts a new offline system of release major.minor into the catalogue beside the test
+  // systems, browses into it as a user does (its feature folder makes its database) and makes it
+  // the current system, as a plug-in of that system has it.
+  void open_new_offline_system(BrowserApp& app, const char* name, unsigned major, unsigned minor) {
+    ComPtr<systems::ISystemStore> store;
+    ASSERT_EQ(com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_INPROC_SERVER,
+                                    systems::ISystemStore::iid, store.put_void()),
+              S_OK);
+    ComPtr<systems::ISystemGroup> top;
+    com::GUID top_id{};
+    ASSERT_EQ(store->GetSystemGroup(&top_id, top.put()), S_OK);
+    const std::u16string wide(name, name + std::strlen(name));
+    systems::SYSTEMINFO info = frvtools::testing::make_system_info(com::GUID{}, wide.c_str(), true, major, minor);
+    ASSERT_EQ(top->CreateSystem(&info), S_OK);
+    Browser* browser = zlt::testing::open_root(app);
+    ASSERT_NE(browser, nullptr);
+    TreeNode* root_node = browser->tree().find(browser->current());
+    ASSERT_NE(root_node, nullptr);
+    ASSERT_EQ(browser->tree().expand(*root_node), S_OK);
+    TreeNode* system = child_named(*root_node, name);
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(browser->select(*system), S_OK);
+    ASSERT_EQ(browser->tree().expand(*system), S_OK);
+    ASSERT_FALSE(system->children.empty());
+    ASSERT_EQ(browser->tree().expand(*system->children[0]), S_OK);
+    ComPtr<systems::ISystem> current;
+    ASSERT_EQ(store->GetSystem(&info.id, current.put()), S_OK);
+    ASSERT_EQ(FrvPushSystem(current.get()), S_OK);
+  }
 
   // An analogue terminal on port 1 of the analogue module (slot 3) of the current system, made
   // through the service interface; its id.
@@ -160,36 +188,9 @@ class ReadBack {
 
 TEST_F(SubscriberBrowserTest, TheDialogClassOpensTheSheetForATerminalOfTheOfflineDatabase) {
   // An offline system of release 1.2 in the catalogue beside the test systems.
-  ComPtr<systems::ISystemStore> store;
-  ASSERT_EQ(com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_INPROC_SERVER,
-                                  systems::ISystemStore::iid, store.put_void()),
-            S_OK);
-  ComPtr<systems::ISystemGroup> top;
-  com::GUID top_id{};
-  ASSERT_EQ(store->GetSystemGroup(&top_id, top.put()), S_OK);
-  systems::SYSTEMINFO info = frvtools::testing::make_system_info(com::GUID{}, u"Branch (release 1.2)", true, 1, 2);
-  ASSERT_EQ(top->CreateSystem(&info), S_OK);
-
-  // The user browses into it: its feature folder makes its database.
   BrowserApp app;
-  auto root = root_junction();
-  HRESULT hr = S_OK;
-  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
-  ASSERT_NE(browser, nullptr) << std::hex << hr;
-  TreeNode* root_node = browser->tree().find(browser->current());
-  ASSERT_NE(root_node, nullptr);
-  ASSERT_EQ(browser->tree().expand(*root_node), S_OK);
-  TreeNode* system = child_named(*root_node, "Branch (release 1.2)");
-  ASSERT_NE(system, nullptr);
-  ASSERT_EQ(browser->select(*system), S_OK);
-  ASSERT_EQ(browser->tree().expand(*system), S_OK);
-  ASSERT_FALSE(system->children.empty());
-  ASSERT_EQ(browser->tree().expand(*system->children[0]), S_OK);
-
-  // A plug-in of that system opens the subscriber dialog for a terminal of it.
-  ComPtr<systems::ISystem> current;
-  ASSERT_EQ(store->GetSystem(&info.id, current.put()), S_OK);
-  ASSERT_EQ(FrvPushSystem(current.get()), S_OK);
+  open_new_offline_system(app, "Branch (release 1.2)", 1, 2);
+  if (HasFatalFailure()) return;
   const vs_id_t terminal = make_terminal();
   ASSERT_NE(std::string(terminal.id, 4), std::string(4, '\0'));
   ComPtr<Ferovan::IFrvTlnDialog> dialog;
@@ -215,35 +216,9 @@ TEST_F(SubscriberBrowserTest, TheDialogClassOpensTheSheetForATerminalOfTheOfflin
 // the key sheet, an empty key becomes an Ix key "231", gets the second number "232", loses it
 // again and is unassigned; each step is read back in a session of its own.
 TEST_F(SubscriberBrowserTest, AKeyOfTheOfflineDatabaseIsAssignedNumberedAndUnassigned) {
-  ComPtr<systems::ISystemStore> store;
-  ASSERT_EQ(com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_INPROC_SERVER,
-                                  systems::ISystemStore::iid, store.put_void()),
-            S_OK);
-  ComPtr<systems::ISystemGroup> top;
-  com::GUID top_id{};
-  ASSERT_EQ(store->GetSystemGroup(&top_id, top.put()), S_OK);
-  systems::SYSTEMINFO info = frvtools::testing::make_system_info(com::GUID{}, u"Head office (release 6.2)", true, 6, 2);
-  ASSERT_EQ(top->CreateSystem(&info), S_OK);
-
-  // The user browses into the system, which makes its database.
   BrowserApp app;
-  auto root = root_junction();
-  HRESULT hr = S_OK;
-  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
-  ASSERT_NE(browser, nullptr) << std::hex << hr;
-  TreeNode* root_node = browser->tree().find(browser->current());
-  ASSERT_NE(root_node, nullptr);
-  ASSERT_EQ(browser->tree().expand(*root_node), S_OK);
-  TreeNode* system = child_named(*root_node, "Head office (release 6.2)");
-  ASSERT_NE(system, nullptr);
-  ASSERT_EQ(browser->select(*system), S_OK);
-  ASSERT_EQ(browser->tree().expand(*system), S_OK);
-  ASSERT_FALSE(system->children.empty());
-  ASSERT_EQ(browser->tree().expand(*system->children[0]), S_OK);
-
-  ComPtr<systems::ISystem> current;
-  ASSERT_EQ(store->GetSystem(&info.id, current.put()), S_OK);
-  ASSERT_EQ(FrvPushSystem(current.get()), S_OK);
+  open_new_offline_system(app, "Head office (release 6.2)", 6, 2);
+  if (HasFatalFailure()) return;
   const vs_id_t terminal = make_terminal(static_cast<vs_egtyp_t>(1), 0);  // a system telephone
   ASSERT_NE(std::string(terminal.id, 4), std::string(4, '\0'));
   {

@@ -49,6 +49,31 @@ inline std::vector<std::string> rows(Browser& browser) {
   return out;
 }
 
+// The head of a systems.xml as the catalogue writes it: the declaration and the document type
+// (a prepared store follows it with its <systemstore> element).
+inline constexpr char kSystemStoreHead[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE systemstore [
+<!ELEMENT systemstore (systemgroup | system)*>
+<!ATTLIST systemstore id ID #REQUIRED>
+<!ELEMENT name (#PCDATA)>
+<!ELEMENT remark (#PCDATA)>
+<!ELEMENT systemgroup (name, remark?)>
+<!ATTLIST systemgroup id ID #REQUIRED parent IDREF #REQUIRED>
+<!ELEMENT system (name, (remark | ethernetparam | offlineparam)*)>
+<!ATTLIST system id ID #REQUIRED parent IDREF #REQUIRED conntype (ethernet | ints0 | isdn | v24 | offline) #IMPLIED>
+<!ELEMENT ethernetparam (ipaddr)>
+<!ELEMENT ipaddr (#PCDATA)>
+<!ELEMENT offlineparam (country, language, basecallnum, systemtype, version)>
+<!ELEMENT country (#PCDATA)>
+<!ELEMENT language (#PCDATA)>
+<!ELEMENT basecallnum (#PCDATA)>
+<!ELEMENT systemtype (#PCDATA)>
+<!ELEMENT version (major, minor)>
+<!ELEMENT major (#PCDATA)>
+<!ELEMENT minor (#PCDATA)>
+]>
+)";
+
 // The row of the view's list whose first column reads `text`, or -1.
 inline int row_named(Browser& browser, const std::string& text) {
   auto all = rows(browser);

@@ -43,28 +43,7 @@ using zlt::testing::rows;
 
 constexpr platform::com::CLSID kRoot = platform::com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
 
-const char kStore[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE systemstore [
-<!ELEMENT systemstore (systemgroup | system)*>
-<!ATTLIST systemstore id ID #REQUIRED>
-<!ELEMENT name (#PCDATA)>
-<!ELEMENT remark (#PCDATA)>
-<!ELEMENT systemgroup (name, remark?)>
-<!ATTLIST systemgroup id ID #REQUIRED parent IDREF #REQUIRED>
-<!ELEMENT system (name, (remark | ethernetparam | offlineparam)*)>
-<!ATTLIST system id ID #REQUIRED parent IDREF #REQUIRED conntype (ethernet | ints0 | isdn | v24 | offline) #IMPLIED>
-<!ELEMENT ethernetparam (ipaddr)>
-<!ELEMENT ipaddr (#PCDATA)>
-<!ELEMENT offlineparam (country, language, basecallnum, systemtype, version)>
-<!ELEMENT country (#PCDATA)>
-<!ELEMENT language (#PCDATA)>
-<!ELEMENT basecallnum (#PCDATA)>
-<!ELEMENT systemtype (#PCDATA)>
-<!ELEMENT version (major, minor)>
-<!ELEMENT major (#PCDATA)>
-<!ELEMENT minor (#PCDATA)>
-]>
-<systemstore id="_00000000-0000-0000-0000-000000000000">
+const std::string kStore = std::string(zlt::testing::kSystemStoreHead) + R"(<systemstore id="_00000000-0000-0000-0000-000000000000">
   <system id="_7E570001-0000-4000-8000-000000000001" conntype="ethernet" parent="_00000000-0000-0000-0000-000000000000">
     <name>Head office</name>
     <ethernetparam><ipaddr>192.168.1.2</ipaddr></ethernetparam>
