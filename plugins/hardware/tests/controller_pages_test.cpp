@@ -35,19 +35,8 @@ std::string text_of(const vs_ipaddr_t& a) { return std::string(a.ipaddr, strnlen
 // Pages of the controller's sheet, in the order the sheet adds them.
 enum { kGeneral, kIp, kIpApp, kDns, kDhcp, kTftp };
 
-class ControllerPagesTest : public HardwareTest {
+class ControllerPagesTest : public FrameTest {
  protected:
-  void TearDown() override {
-    frame_.reset();
-    root_.reset();
-    CHardwarePidlContainer::ClearAll();
-    {
-      std::lock_guard hold(FrameRegistryLock());
-      GetFrameContainer(id_of(11)).ClearAll();
-    }
-    HardwareTest::TearDown();
-  }
-
   // A controller in slot 17 of frame 1 (192.168.1.2/24 with Voice over IP on) with a DHCP and a
   // TFTP server, on a server of interface version `version`.
   void controller_on(int version) {
@@ -138,18 +127,7 @@ class ControllerPagesTest : public HardwareTest {
                                                                                                 : 0;
       return *out = task_copy(v), S_OK;
     });
-    ASSERT_EQ(CHardwareFolder::create(nullptr, Ferovan::IFrvShellFolder::iid, root_.put_void()), S_OK);
-    static const uint8_t empty[2] = {0, 0};
-    ComPtr<shell::IPersistFolder> persist;
-    root_->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    ASSERT_EQ(persist->Initialize(reinterpret_cast<LPCITEMIDLIST>(empty)), S_OK);
-    ComPtr<shell::IEnumIDList> e;
-    ASSERT_EQ(root_->EnumObjects(0, shell::SHCONTF_FOLDERS, e.put()), S_OK);
-    LPITEMIDLIST item = nullptr;
-    Ferovan::ULONG n = 0;
-    ASSERT_EQ(e->Next(1, &item, &n), S_OK);
-    ASSERT_EQ(root_->BindToObject(item, nullptr, shell::IShellFolder::iid, frame_.put_void()), S_OK);
-    shell::free_list(item);
+    open_first_frame();
   }
 
   // "Properties" on the first module, with `script` run on the sheet.
@@ -184,8 +162,6 @@ class ControllerPagesTest : public HardwareTest {
   std::vector<vs_sbginfo4_t> controllers_written;
   std::vector<vs_dhcpinfo3_t> dhcp_written;
   std::vector<vs_tftpinfo_t> tftp_written;
-  ComPtr<Ferovan::IFrvShellFolder> root_;
-  ComPtr<shell::IShellFolder> frame_;
 };
 
 // The pages a controller gets by interface version and capability.

@@ -35,19 +35,8 @@ vs_bginfo3_t module(uint32_t id, unsigned slot, vs_bgtyp_t type, vs_btzus_t stat
   return m;
 }
 
-class FrameFolderTest : public HardwareTest {
+class FrameFolderTest : public FrameTest {
  protected:
-  void TearDown() override {
-    frame_.reset();
-    root_.reset();
-    CHardwarePidlContainer::ClearAll();
-    {
-      std::lock_guard hold(FrameRegistryLock());
-      GetFrameContainer(id_of(11)).ClearAll();
-    }
-    HardwareTest::TearDown();
-  }
-
   // The root folder, then frame 1's folder bound through it, with `modules` in it.
   void open_frame(int version) {
     online(version);
@@ -89,18 +78,7 @@ class FrameFolderTest : public HardwareTest {
       *out = task_copy(*in);
       return S_OK;
     });
-    ASSERT_EQ(CHardwareFolder::create(nullptr, Ferovan::IFrvShellFolder::iid, root_.put_void()), S_OK);
-    static const uint8_t empty[2] = {0, 0};
-    ComPtr<shell::IPersistFolder> persist;
-    root_->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    ASSERT_EQ(persist->Initialize(reinterpret_cast<LPCITEMIDLIST>(empty)), S_OK);
-    ComPtr<shell::IEnumIDList> e;
-    ASSERT_EQ(root_->EnumObjects(0, shell::SHCONTF_FOLDERS, e.put()), S_OK);
-    LPITEMIDLIST item = nullptr;
-    Ferovan::ULONG n = 0;
-    ASSERT_EQ(e->Next(1, &item, &n), S_OK);
-    ASSERT_EQ(root_->BindToObject(item, nullptr, shell::IShellFolder::iid, frame_.put_void()), S_OK);
-    shell::free_list(item);
+    open_first_frame();
   }
 
   // The frame's items, each named by its first column.
@@ -145,8 +123,6 @@ class FrameFolderTest : public HardwareTest {
   std::vector<vs_bginfo3_t> modules;
   std::vector<vs_bginfo3_t> modules_written;
   bool refuse_writes = false;
-  ComPtr<Ferovan::IFrvShellFolder> root_;
-  ComPtr<shell::IShellFolder> frame_;
 };
 
 TEST_F(FrameFolderTest, TheRedundancyCommandsAppearOnlyForTheWC2InSlot18OfFrame1Online) {

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "frame_folder.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/test_support.h"
 #include "hardware.h"
 #include "platform/registry/test_support.h"
+#include "platform/shell/desktop.h"
+#include "platform/shell/folder.h"
+#include "root_folder.h"
 #include "ui/resources.h"
 #include "ui/scripted_host.h"
 
@@ -147,6 +151,42 @@ class HardwareTest : public CoreTest {
   std::unique_ptr<ui::HostScope> scope_;
   std::unique_ptr<ui::ModuleScope> module_;
   std::unique_ptr<FakeClassRegistration> registration_;
+};
+
+// A hardware test that opens the root folder of frames and binds the first frame's folder.
+class FrameTest : public HardwareTest {
+ protected:
+  void TearDown() override {
+    frame_.reset();
+    root_.reset();
+    after_folders_closed();
+    frvhardware::CHardwarePidlContainer::ClearAll();
+    {
+      std::lock_guard hold(frvhardware::FrameRegistryLock());
+      frvhardware::GetFrameContainer(id_of(11)).ClearAll();
+    }
+    HardwareTest::TearDown();
+  }
+  virtual void after_folders_closed() {}
+
+  // The root folder, then the first frame's folder bound through it.
+  void open_first_frame() {
+    ASSERT_EQ(frvhardware::CHardwareFolder::create(nullptr, Ferovan::IFrvShellFolder::iid, root_.put_void()), S_OK);
+    static const uint8_t empty[2] = {0, 0};
+    ComPtr<platform::shell::IPersistFolder> persist;
+    root_->QueryInterface(platform::shell::IPersistFolder::iid, persist.put_void());
+    ASSERT_EQ(persist->Initialize(reinterpret_cast<platform::shell::LPCITEMIDLIST>(empty)), S_OK);
+    ComPtr<platform::shell::IEnumIDList> e;
+    ASSERT_EQ(root_->EnumObjects(0, platform::shell::SHCONTF_FOLDERS, e.put()), S_OK);
+    platform::shell::LPITEMIDLIST item = nullptr;
+    Ferovan::ULONG n = 0;
+    ASSERT_EQ(e->Next(1, &item, &n), S_OK);
+    ASSERT_EQ(root_->BindToObject(item, nullptr, platform::shell::IShellFolder::iid, frame_.put_void()), S_OK);
+    platform::shell::free_list(item);
+  }
+
+  ComPtr<Ferovan::IFrvShellFolder> root_;
+  ComPtr<platform::shell::IShellFolder> frame_;
 };
 
 }  // namespace hardware_test

@@ -77,20 +77,13 @@ vs_xltginfo_t line(uint32_t id, uint32_t bgid, unsigned port, unsigned knr, uint
   return l;
 }
 
-class ModuleFolderTest : public HardwareTest {
+class ModuleFolderTest : public FrameTest {
  protected:
   void TearDown() override {
     module_.reset();
-    frame_.reset();
-    root_.reset();
-    ResetModuleRegistry();
-    CHardwarePidlContainer::ClearAll();
-    {
-      std::lock_guard hold(FrameRegistryLock());
-      GetFrameContainer(id_of(11)).ClearAll();
-    }
-    HardwareTest::TearDown();
+    FrameTest::TearDown();
   }
+  void after_folders_closed() override { ResetModuleRegistry(); }
 
   // The fake answers for `modules` and their ports; frame 1 opened through the root folder.
   void serve(int version) {
@@ -154,12 +147,7 @@ class ModuleFolderTest : public HardwareTest {
       *out = task_list<vs_whatsitlist_t>(kinds[port]);
       return S_OK;
     });
-    ASSERT_EQ(CHardwareFolder::create(nullptr, Ferovan::IFrvShellFolder::iid, root_.put_void()), S_OK);
-    static const uint8_t empty[2] = {0, 0};
-    ComPtr<shell::IPersistFolder> persist;
-    root_->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    ASSERT_EQ(persist->Initialize(reinterpret_cast<LPCITEMIDLIST>(empty)), S_OK);
-    ASSERT_EQ(bind_first(root_.get(), shell::SHCONTF_FOLDERS, frame_), S_OK);
+    open_first_frame();
   }
 
   // Binds the first item `folder` lists into `out`.
@@ -303,8 +291,6 @@ class ModuleFolderTest : public HardwareTest {
   std::map<unsigned, std::vector<vs_whatsit_t>> kinds;
   std::vector<vs_egtyp_t> portable = {VS_EGTYP_PP_GAP};
   unsigned controller_flags = 0;
-  ComPtr<Ferovan::IFrvShellFolder> root_;
-  ComPtr<shell::IShellFolder> frame_;
   ComPtr<Ferovan::IFrvShellFolder4> module_;
 };
 
