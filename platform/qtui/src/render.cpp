@@ -29,6 +29,14 @@
 #include <QPointingDevice>
 #include <QVBoxLayout>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's default mouse and keyboard are made to live until the process ends (Application::Impl):
+// the leak checker is told so, and checks every other block.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:QPointingDevice::QPointingDevice\nleak:QInputDevice::QInputDevice\n";
+}
+#endif
+
 namespace platform::qtui {
 
 struct Application::Impl {
