@@ -396,10 +396,10 @@ std::string transcript_bytes(const std::string& bytes) {
 // shortest failing prefix.
 class TableDriver : public differential::Driver {
  public:
-  // swept: every vs_id_t [in] value is the one given to sweep(), every unsigned int the value
-  // given there, the rest as harvested. replay: every [in] value the seed-th candidate of its
-  // kind among earlier answers (see differential::replay_input). given: the values of the
-  // seed-th call the reference configuration lists for the method.
+  // swept: every vs_id_t [in] value is the one passed to sweep(), every unsigned int the value
+  // passed with it, the rest as harvested. replay: every [in] value is the k-th candidate of its
+  // kind among earlier answers, k being the walk's seed (see differential::replay_input).
+  // given: the inputs of the k-th call the reference configuration lists for the method.
   enum class Inputs { zero, seeded, harvested, swept, replay, given };
 
   TableDriver(ITelvo10* off, ITelvo10* on, std::function<std::string()> take_error_text, const std::string& name)

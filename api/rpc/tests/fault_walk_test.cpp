@@ -38,9 +38,9 @@ constexpr uint32_t kReplayed = 6;      // replayed inputs tried on one writing r
 class OfflineDriver : public differential::Driver {
  public:
   explicit OfflineDriver(telvo::ITelvo15* o) : object_(o) {}
-  // swept: every vs_id_t [in] value is the one given to sweep(), the rest as harvested.
-  // replay: every [in] value the seed-th candidate of its kind among earlier answers. given: the
-  // values of the seed-th call the reference configuration lists for the method.
+  // swept: every vs_id_t [in] value is the one passed to sweep(), the rest as harvested.
+  // replay: every [in] value is the k-th candidate of its kind among earlier answers, k being the
+  // walk's seed. given: the inputs of the k-th call the reference configuration lists for the method.
   enum class Inputs { zero, seeded, harvested, swept, replay, given };
   void begin(const differential::Case& c, Inputs inputs, uint32_t seed) {
     method_ = c.method;

@@ -279,7 +279,7 @@ TEST_F(ModuleBrowserTest, TheAccessesSwitchAndTheViewAreKeptInTheUsersHive) {
   EXPECT_NE(user_hive().find("V \"ShowAccesses\" dword 1"), std::string::npos);
 }
 
-// Every module of frame 1 (one of each kind the seed holds, with a terminal put on the first port
+// Every module of frame 1 (one of each kind the new database holds, with a terminal put on the first port
 // of each module that takes terminals): per port, the rows are what eginfo2list_get,
 // fpinfolist_get and xltginfolist_get answer for it (and on the controller its interfaces), and
 // the columns are those of the module's type.
