@@ -103,30 +103,7 @@ class OnlineFrames : public HardwareTest {
       *out = task_list<vs_verblimitvoiplist_t>(std::vector<vs_verblimitvoip_t>{VS_VERBLIMITVOIP_KEINS});
       return S_OK;
     });
-    server_->on<&ITelvo5::ncsearch_begin2>([](vs_ncsearchfilter2_t*, vs_cookie_t** out) {
-      return *out = task_copy(vs_cookie_t{}), S_OK;
-    });
-    server_->on<&ITelvo5::ncsearch_next2>([](vs_ncsearch_next2_arg_t* arg, vs_ncsearchinfo2listinfo_t** out) {
-      auto* answer = task_copy(vs_ncsearchinfo2listinfo_t{});
-      std::vector<vs_ncinfo2_t> list;
-      if (arg->cookie.cookie.cookie_len == 0) {
-        list.resize(2);
-        list[0].ncid = id_of(1);
-        std::memcpy(list[0].name.ncname, "Office LAN", 10);
-        list[1].ncid = id_of(2);
-        std::memcpy(list[1].name.ncname, "Branch office LAN", 17);
-        answer->cookie.cookie.cookie_len = 1;
-        answer->cookie.cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(1));
-        answer->cookie.cookie.cookie_val[0] = 1;
-      }
-      vs_ncinfo2list_t* l = task_list<vs_ncinfo2list_t>(list);
-      answer->ncinfo2list = *l;
-      platform::com::CoTaskMemFree(l);
-      return *out = answer, S_OK;
-    });
-    server_->on<&ITelvo3::ncsearch_end>([](vs_cookie_t, vs_bool_t** out) {
-      return *out = task_copy(static_cast<vs_bool_t>(1)), S_OK;
-    });
+    serve_two_network_connections();
     server_->on<&ITelvo::bgnrlist_get_cand>([](vs_id_t, vs_ulist_t** out) {
       *out = task_list<vs_ulist_t>(std::vector<unsigned>{1, 2});
       return S_OK;
