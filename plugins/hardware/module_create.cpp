@@ -10,6 +10,7 @@
 #include "frame_folder.h"
 #include "frvtools/error.h"
 #include "frvtools/service_session.h"
+#include "ip_device_dialog.h"
 #include "port_pages.h"
 #include "records.h"
 #include "ui/window.h"
@@ -58,6 +59,22 @@ bool AskPortablePart(HWND window, Record& r) {
   return true;
 }
 
+// Asks for an IP system telephone's call number, hardware type, MAC address, network connection
+// and address; false when the user cancelled.
+bool AskIpTelephone(HWND window, vs_eginfo2_t& r) {
+  CNewIpDeviceDialog dialog;
+  dialog.voipinfo = r.voipinfo;
+  dialog.call_number = std::string(r.rnr.tlnrnr, strnlen(r.rnr.tlnrnr, sizeof r.rnr.tlnrnr));
+  dialog.module = r.bgid;
+  dialog.egtyphw = r.egtyphw;
+  if (dialog.do_modal(window) != ui::IDOK) return false;
+  r.rnr = dialog.rnr;
+  r.clip = dialog.rnr;
+  r.egtyphw = dialog.egtyphw;
+  r.voipinfo = dialog.voipinfo;
+  return true;
+}
+
 struct Two {
   vs_eginfo2_t& record;
   vs_eginfodect2_t& eginfodect_field() { return record.eginfodect2; }
@@ -80,8 +97,7 @@ bool CreateTerminal(telvo::ITelvo* server, const PortSelection& ports, uint32_t 
       Two two{r};
       if (!AskPortablePart(ports.window, two)) return false;
     } else if (type == VS_EGTYP_KEYTEL_IP) {
-      // The IP terminal's own dialog is not offered here yet.
-      throw com::ComError(com::E_NOTIMPL);
+      if (!AskIpTelephone(ports.window, r)) return false;
     }
     vs_eginfo2_t* answer = nullptr;
     frvtools::check_call(t3->eg_create2(&r, &answer));

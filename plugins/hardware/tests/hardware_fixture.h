@@ -57,6 +57,15 @@ inline vs_id_t id_of(uint32_t n) {
   return id;
 }
 
+// A search cookie holding `text`, in task memory as the server hands cookies out.
+inline vs_cookie_t* cookie(const char* text) {
+  auto* c = static_cast<vs_cookie_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_cookie_t)));
+  c->cookie.cookie_len = static_cast<u_int>(std::strlen(text));
+  c->cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(c->cookie.cookie_len));
+  std::memcpy(c->cookie.cookie_val, text, c->cookie.cookie_len);
+  return c;
+}
+
 inline vs_rainfo2_t frame(uint32_t id, unsigned ranr, unsigned modules = 0, unsigned tower = 0, unsigned floor = 0) {
   vs_rainfo2_t r{};
   r.raid = id_of(id);
@@ -160,6 +169,39 @@ class HardwareTest : public CoreTest {
     });
   }
 
+  // The call-number completion: the numbers of `free_numbers` that begin with the typed start.
+  void serve_free_numbers() {
+    server_->on<&ITelvo6::rnrcompletionsearch_begin>([this](vs_rnrcompletionsearchfilter_t* f, vs_cookie_t** out) {
+      completion_start = std::string(f->rnrstart.tlnrnr, strnlen(f->rnrstart.tlnrnr, 4));
+      *out = cookie("0");
+      return S_OK;
+    });
+    server_->on<&ITelvo6::rnrcompletionsearch_next>(
+        [this](vs_rnrcompletionsearch_next_arg_t* arg, vs_rnrcompletionsearchinfolistinfo_t** out) {
+          const bool first = arg->cookie.cookie.cookie_val[0] == '0';
+          std::vector<vs_tlnrnr_t> list;
+          for (const std::string& n : free_numbers)
+            if (first && n.starts_with(completion_start)) {
+              vs_tlnrnr_t nr{};
+              std::memcpy(nr.tlnrnr, n.data(), n.size());
+              list.push_back(nr);
+            }
+          auto* info = task_copy(vs_rnrcompletionsearchinfolistinfo_t{});
+          vs_cookie_t* next = cookie("1");
+          info->cookie = *next;
+          platform::com::CoTaskMemFree(next);
+          vs_rnrlist_t* l = task_list<vs_rnrlist_t>(list);
+          info->rnrlist = *l;
+          platform::com::CoTaskMemFree(l);
+          *out = info;
+          return S_OK;
+        });
+    server_->on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) {
+      *out = task_copy(static_cast<vs_bool_t>(1));
+      return S_OK;
+    });
+  }
+
   static uint32_t frvhardware_key(const vs_id_t& id) {
     uint32_t k = 0;
     std::memcpy(&k, &id, 4);
@@ -172,6 +214,8 @@ class HardwareTest : public CoreTest {
   std::vector<vs_rainfo2_t> written;
   std::vector<uint32_t> deleted;
   unsigned max_rack = 7, max_floor = 9;
+  std::vector<std::string> free_numbers = {"14", "15", "30"};
+  std::string completion_start;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
 

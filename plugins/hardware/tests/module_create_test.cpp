@@ -163,6 +163,70 @@ TEST_F(ModuleCreateTest, EachNewHandsetAsksForItsIpeiAndACancelSkipsOnlyItsPort)
   EXPECT_EQ(IdKey(row.records.terminal.egid), 102u);
 }
 
+// An IP system telephone on two ports: "New IP Terminal" is shown once per port with the proposed
+// number; the first is cancelled, the second creates the telephone with the number as its ID call
+// number, the chosen type and its hardware type, MAC address and connection.
+TEST_F(ModuleCreateTest, EachNewIpTelephoneAsksForItsAddressesAndACancelSkipsOnlyItsPort) {
+  serve_two_network_connections();
+  serve_free_numbers();
+  free_numbers = {"41", "4201"};
+  server_->on<&ITelvo3::egtyplist_get_cand2>([](vs_id_t, unsigned, unsigned, vs_egtyplist_t** out) {
+    *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_PP_GAP});  // the handset types
+    return S_OK;
+  });
+  server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
+    *out = task_list<vs_iphwtyplist_t>(std::vector<vs_iphwtyp_t>{static_cast<vs_iphwtyp_t>(1), static_cast<vs_iphwtyp_t>(2)});
+    return S_OK;
+  });
+  server_->on<&ITelvo3::eg_default2>([](vs_id_t bgid, unsigned port, vs_egtyp_t type, vs_eginfo2_t** out) {
+    vs_eginfo2_t e{};
+    e.bgid = bgid;
+    e.annr = port;
+    e.egtyp = type;
+    std::memcpy(e.rnr.tlnrnr, port == 1 ? "41" : "4201", port == 1 ? 2 : 4);
+    e.clip = e.rnr;
+    e.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(1);
+    *out = task_copy(e);
+    return S_OK;
+  });
+  std::vector<vs_eginfo2_t> made;
+  server_->on<&ITelvo3::eg_create2>([&](vs_eginfo2_t* in, vs_eginfo2_t** out) {
+    in->egid = id_of(100 + in->annr);
+    made.push_back(*in);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  host.expect_dialog(339, [&](ui::Dialog& d) {
+    EXPECT_EQ(d.text(340), "41");
+    d.click(2);
+  });
+  host.expect_dialog(339, [&](ui::Dialog& d) {
+    EXPECT_EQ(d.text(340), "4201");
+    EXPECT_EQ(d.cur_sel(352), 0);
+    d.select(352, 1);
+    d.select(359, 1);
+    d.type(333, "00-1a-2b-3c-4d-5e");
+    d.click(1);
+  });
+  PortSelection both = ports();
+  both.rows = headers_;
+  EXPECT_EQ(NewTerminals(both, VS_EGTYP_KEYTEL_IP, false), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].annr, 2u);
+  EXPECT_EQ(std::string(made[0].rnr.tlnrnr, 4), "4201");
+  EXPECT_EQ(std::string(made[0].clip.tlnrnr, 4), "4201");
+  EXPECT_EQ(static_cast<unsigned>(made[0].voipinfo.hwtyp), 2u);
+  EXPECT_EQ(static_cast<unsigned>(made[0].egtyphw), 9u);
+  EXPECT_EQ(std::string(made[0].voipinfo.mac.oui, 8) + std::string(made[0].voipinfo.mac.no, 8), "00-1A-2B3C-4D-5E");
+  EXPECT_EQ(IdKey(made[0].voipinfo.ncid), 2u);
+  ASSERT_EQ(announced.size(), 1u);
+  CBaugruppenItem row;
+  ASSERT_EQ(GetModuleItem(key_, announced[0], row), S_OK);
+  EXPECT_EQ(IdKey(row.records.terminal.egid), 102u);
+  EXPECT_EQ(std::string(row.records.terminal.voipinfo.mac.oui, 8), "00-1A-2B");
+}
+
 // "Set up external lines": the wizard gets every selected port; after Cancel nothing is added,
 // after Finish the lines it made become rows.
 TEST_F(ModuleCreateTest, TheLineWizardGetsThePortsAndItsLinesBecomeRows) {

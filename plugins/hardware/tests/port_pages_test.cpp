@@ -1,5 +1,5 @@
-// The IP and Terminal pages of the port property sheet over a fake service server: what they
-// show of the selected terminals and what OK writes back.
+// The IP and Terminal pages of the port property sheet and the "New IP Terminal" dialog over a
+// fake service server: what they show of the terminals and what OK writes back or hands back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hardware_fixture.h"
+#include "ip_device_dialog.h"
 #include "items.h"
 #include "module_items.h"
 #include "platform/shell/desktop.h"
@@ -27,14 +28,6 @@ vs_ipaddr_t ip(const char* text) {
 std::string text_of(const vs_ipaddr_t& a) { return std::string(a.ipaddr, strnlen(a.ipaddr, sizeof a.ipaddr)); }
 std::string text_of(const vs_macaddr_t& m) {
   return std::string(m.oui, strnlen(m.oui, sizeof m.oui)) + "|" + std::string(m.no, strnlen(m.no, sizeof m.no));
-}
-
-vs_cookie_t* cookie(const char* text) {
-  auto* c = static_cast<vs_cookie_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_cookie_t)));
-  c->cookie.cookie_len = static_cast<u_int>(std::strlen(text));
-  c->cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(c->cookie.cookie_len));
-  std::memcpy(c->cookie.cookie_val, text, c->cookie.cookie_len);
-  return c;
 }
 
 class PortPagesTest : public HardwareTest {
@@ -124,36 +117,7 @@ class PortPagesTest : public HardwareTest {
       *out = task_copy(static_cast<vs_bool_t>(1));
       return S_OK;
     });
-    // The call-number completion: the free numbers of `free_numbers` that begin with the typed start.
-    server_->on<&ITelvo6::rnrcompletionsearch_begin>([this](vs_rnrcompletionsearchfilter_t* f, vs_cookie_t** out) {
-      completion_start = std::string(f->rnrstart.tlnrnr, strnlen(f->rnrstart.tlnrnr, 4));
-      *out = cookie("0");
-      return S_OK;
-    });
-    server_->on<&ITelvo6::rnrcompletionsearch_next>(
-        [this](vs_rnrcompletionsearch_next_arg_t* arg, vs_rnrcompletionsearchinfolistinfo_t** out) {
-          const bool first = arg->cookie.cookie.cookie_val[0] == '0';
-          std::vector<vs_tlnrnr_t> list;
-          for (const std::string& n : free_numbers)
-            if (first && n.starts_with(completion_start)) {
-              vs_tlnrnr_t nr{};
-              std::memcpy(nr.tlnrnr, n.data(), n.size());
-              list.push_back(nr);
-            }
-          auto* info = task_copy(vs_rnrcompletionsearchinfolistinfo_t{});
-          vs_cookie_t* next = cookie("1");
-          info->cookie = *next;
-          platform::com::CoTaskMemFree(next);
-          vs_rnrlist_t* l = task_list<vs_rnrlist_t>(list);
-          info->rnrlist = *l;
-          platform::com::CoTaskMemFree(l);
-          *out = info;
-          return S_OK;
-        });
-    server_->on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) {
-      *out = task_copy(static_cast<vs_bool_t>(1));
-      return S_OK;
-    });
+    serve_free_numbers();
   }
 
   // An IP system telephone on port 1 of module 31.
@@ -201,8 +165,6 @@ class PortPagesTest : public HardwareTest {
   std::vector<vs_eginfo2_t> written;
   std::vector<vs_ncsearchfilter2_t> filters;
   int old_searches = 0;
-  std::vector<std::string> free_numbers = {"14", "15", "30"};
-  std::string completion_start;
 };
 
 // Every way of writing a MAC address the note names is stored as two upper-case halves; a
@@ -377,6 +339,211 @@ TEST_F(PortPagesTest, AnUnfinishedCallNumberIsRefusedOnOkAndTheNameIsKept) {
   EXPECT_EQ(std::string(written[0].rnr.tlnrnr, strnlen(written[0].rnr.tlnrnr, 4)), "15");
   EXPECT_EQ(std::string(written[0].clip.tlnrnr, strnlen(written[0].clip.tlnrnr, 4)), "15");
   EXPECT_EQ(std::string(written[0].username.tlnname, strnlen(written[0].username.tlnname, 16)), "Porter");
+}
+
+// ---- "New IP Terminal"
+
+class NewIpTerminalTest : public PortPagesTest {
+ protected:
+  void serve_types(int version) {
+    serve(version);
+    server_->on<&ITelvo3::iphwtyplist_get_cand>([this](vs_iphwtyplist_get_cand_arg_t* arg, vs_iphwtyplist_t** out) {
+      contexts.push_back(arg->kontext);
+      *out = task_list<vs_iphwtyplist_t>(std::vector<vs_iphwtyp_t>{
+          static_cast<vs_iphwtyp_t>(1), static_cast<vs_iphwtyp_t>(2), static_cast<vs_iphwtyp_t>(16),
+          static_cast<vs_iphwtyp_t>(17), static_cast<vs_iphwtyp_t>(8), static_cast<vs_iphwtyp_t>(9),
+          static_cast<vs_iphwtyp_t>(13)});
+      return S_OK;
+    });
+  }
+  // The dialog over a proposal for port 1 of module 31: number "14", IP hardware type `hwtyp`,
+  // connection 77, terminal hardware type 3 and no MAC address.
+  static void propose(CNewIpDeviceDialog& dialog, unsigned hwtyp) {
+    dialog.call_number = "14";
+    dialog.module = id_of(31);
+    dialog.egtyphw = static_cast<vs_egtyphw_t>(3);
+    dialog.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(hwtyp);
+    dialog.voipinfo.ncid = id_of(77);
+    dialog.voipinfo.refid = id_of(900);
+    std::memcpy(dialog.voipinfo.netmask.ipaddr, "255.255.255.0", 13);
+  }
+  int run(CNewIpDeviceDialog& dialog, std::function<void(ui::Dialog&)> script) {
+    host.expect_dialog(339, [&](ui::Dialog& d) { script(d); });
+    const int result = dialog.do_modal(0);
+    EXPECT_EQ(host.pending(), 0u);
+    return result;
+  }
+
+  std::vector<unsigned> contexts;
+};
+
+// The address field is offered before interface 5 and from 10 on; from 5 on the connections are
+// those of the port's module. OK hands back the chosen type, MAC address, connection and address
+// (0.0.0.0 from the hidden field) and the telephone's hardware type; the rest stays as proposed.
+TEST_F(NewIpTerminalTest, WhatOkHandsBackByInterfaceVersion) {
+  const struct {
+    int version;
+    bool address_shown;
+    const char* address;
+  } cases[] = {{4, true, "10.1.2.3"}, {7, false, "0.0.0.0"}, {10, true, "10.1.2.3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    serve_types(c.version);
+    filters.clear();
+    old_searches = 0;
+    contexts.clear();
+    CNewIpDeviceDialog dialog;
+    propose(dialog, 17);
+    EXPECT_EQ(run(dialog,
+                  [&](ui::Dialog& d) {
+                    EXPECT_EQ(d.title(), "New IP Terminal");
+                    EXPECT_EQ(d.text(340), "14");
+                    EXPECT_EQ(d.text(333), "");
+                    ASSERT_EQ(d.ctl(352).items.size(), 7u);
+                    EXPECT_EQ(d.cur_sel(352), 3) << "type 17 is the fourth of the list";
+                    ASSERT_EQ(d.ctl(359).items.size(), 2u);
+                    EXPECT_EQ(d.cur_sel(359), 0);
+                    for (int id : {392, 366, 394}) EXPECT_EQ(d.ctl(id).visible, c.address_shown) << id;
+                    d.type(333, "00:0A:0B:0C:0D:0E");
+                    d.select(352, 0);
+                    d.select(359, 1);
+                    if (c.address_shown) d.set_ip(366, {10, 1, 2, 3});
+                    d.click(ui::IDOK);
+                  }),
+              ui::IDOK);
+    EXPECT_EQ(contexts, std::vector<unsigned>{2});
+    if (c.version < 5) {
+      EXPECT_EQ(old_searches, 1);
+    } else {
+      ASSERT_EQ(filters.size(), 1u);
+      EXPECT_EQ(filters[0].discr, VS_NCSF2DISCR_SBGID);
+      EXPECT_EQ(IdKey(filters[0].id), 31u);
+    }
+    EXPECT_EQ(std::string(dialog.rnr.tlnrnr, strnlen(dialog.rnr.tlnrnr, 4)), "14");
+    EXPECT_EQ(text_of(dialog.voipinfo.mac), "00-0A-0B|0C-0D-0E");
+    EXPECT_EQ(text_of(dialog.voipinfo.ipaddr), c.address);
+    EXPECT_EQ(text_of(dialog.voipinfo.netmask), "255.255.255.0");
+    EXPECT_EQ(IdKey(dialog.voipinfo.ncid), 2u);
+    EXPECT_EQ(IdKey(dialog.voipinfo.refid), 900u);
+    EXPECT_EQ(static_cast<unsigned>(dialog.voipinfo.hwtyp), 1u);
+    EXPECT_EQ(static_cast<unsigned>(dialog.egtyphw), 11u);
+  }
+}
+
+// From interface 6 on OK is offered only for a number the system offers (Enter then only beeps);
+// on interface 5 any number but an empty one passes.
+TEST_F(NewIpTerminalTest, TheCallNumberMustBeOneTheSystemOffersFromInterface6On) {
+  serve_types(10);
+  CNewIpDeviceDialog dialog;
+  propose(dialog, 1);
+  EXPECT_EQ(run(dialog,
+                [&](ui::Dialog& d) {
+                  d.type(333, "00-0a-95-9d-68-16");
+                  d.type(340, "1");
+                  EXPECT_FALSE(d.is_enabled(ui::IDOK));
+                  const int beeps = host.beeps();
+                  d.key(340, ui::VK_RETURN);
+                  EXPECT_FALSE(d.ended());
+                  EXPECT_GT(host.beeps(), beeps);
+                  d.type(340, "15");
+                  EXPECT_TRUE(d.is_enabled(ui::IDOK));
+                  d.click(ui::IDOK);
+                }),
+            ui::IDOK);
+  EXPECT_EQ(std::string(dialog.rnr.tlnrnr, strnlen(dialog.rnr.tlnrnr, 4)), "15");
+
+  serve_types(5);
+  CNewIpDeviceDialog older;
+  propose(older, 1);
+  EXPECT_EQ(run(older,
+                [&](ui::Dialog& d) {
+                  d.type(333, "00-0a-95-9d-68-16");
+                  d.type(340, "");
+                  host.expect_message("Error: no or invalid subscriber number was specified.", ui::IDOK);
+                  d.click(ui::IDOK);
+                  EXPECT_FALSE(d.ended());
+                  EXPECT_EQ(d.focus(), 340);
+                  d.type(340, "1234");
+                  d.click(ui::IDOK);
+                }),
+            ui::IDOK);
+  EXPECT_EQ(std::string(older.rnr.tlnrnr, 4), "1234") << "four characters fill the field";
+}
+
+// A proposal of an unknown type selects none: OK then hands back the type of the empty text and
+// keeps the proposed hardware type. A MAC address with a letter beyond F is refused on its field,
+// and the refused OK changes nothing. With no connection listed the proposed one stays.
+TEST_F(NewIpTerminalTest, UnknownTypeBadMacAddressAndNoConnections) {
+  serve_types(10);
+  server_->on<&ITelvo5::ncsearch_next2>([](vs_ncsearch_next2_arg_t*, vs_ncsearchinfo2listinfo_t** out) {
+    auto* answer = task_copy(vs_ncsearchinfo2listinfo_t{});
+    vs_ncinfo2list_t* l = task_list<vs_ncinfo2list_t>(std::vector<vs_ncinfo2_t>{});
+    answer->ncinfo2list = *l;
+    platform::com::CoTaskMemFree(l);
+    *out = answer;
+    return S_OK;
+  });
+  CNewIpDeviceDialog dialog;
+  propose(dialog, 0);
+  EXPECT_EQ(run(dialog,
+                [&](ui::Dialog& d) {
+                  EXPECT_EQ(d.cur_sel(352), -1);
+                  EXPECT_TRUE(d.ctl(359).items.empty());
+                  d.type(333, "00-0a-95-9d-68-1g");
+                  host.expect_message("You have entered an invalid MAC address.", ui::IDOK);
+                  d.click(ui::IDOK);
+                  EXPECT_FALSE(d.ended());
+                  EXPECT_EQ(d.focus(), 333);
+                  EXPECT_EQ(text_of(dialog.voipinfo.mac), "|");
+                  d.type(333, "00-0a-95-9d-68-16");
+                  d.click(ui::IDOK);
+                }),
+            ui::IDOK);
+  EXPECT_EQ(static_cast<unsigned>(dialog.voipinfo.hwtyp), 0u);
+  EXPECT_EQ(static_cast<unsigned>(dialog.egtyphw), 3u);
+  EXPECT_EQ(IdKey(dialog.voipinfo.ncid), 77u);
+  EXPECT_EQ(text_of(dialog.voipinfo.mac), "00-0A-95|9D-68-16");
+}
+
+// When the interface version cannot be read on OK the number cannot be checked: the error is
+// shown and the dialog stays open with what was typed, instead of closing as if all had passed
+// (which dropped the MAC address and type the user had chosen).
+TEST_F(NewIpTerminalTest, AnUnreadableVersionOnOkKeepsTheDialogOpen) {
+  serve_types(10);
+  CNewIpDeviceDialog dialog;
+  propose(dialog, 1);
+  EXPECT_EQ(run(dialog,
+                [&](ui::Dialog& d) {
+                  d.type(333, "00-0a-95-9d-68-16");
+                  system_->ozk_failure = E_FAIL;
+                  host.expect_message("Unspecified error", ui::IDOK);
+                  d.click(ui::IDOK);
+                  EXPECT_FALSE(d.ended());
+                  EXPECT_EQ(text_of(dialog.voipinfo.mac), "|");
+                  system_->ozk_failure = S_OK;
+                  d.click(ui::IDOK);
+                }),
+            ui::IDOK);
+  EXPECT_EQ(text_of(dialog.voipinfo.mac), "00-0A-95|9D-68-16");
+}
+
+// The types cannot be read: the error is shown and the dialog comes up without its lists.
+TEST_F(NewIpTerminalTest, ATypeListTheServerRefusesIsReported) {
+  serve_types(10);
+  server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t**) {
+    set_thread_error(u"No IP types today.");
+    return E_FAIL;
+  });
+  host.expect_message("No IP types today.", ui::IDOK);
+  CNewIpDeviceDialog dialog;
+  propose(dialog, 1);
+  EXPECT_EQ(run(dialog,
+                [&](ui::Dialog& d) {
+                  EXPECT_TRUE(d.ctl(352).items.empty());
+                  EXPECT_TRUE(d.ctl(359).items.empty());
+                  d.click(ui::IDCANCEL);
+                }),
+            ui::IDCANCEL);
 }
 
 }  // namespace
