@@ -1,11 +1,13 @@
 // The fixture with which uishot draws the port property sheet's pages filled: "ports-v14", an
 // online system of interface version 14 whose service server is a FakeTelvo, and two analogue
-// terminals of a module in slot 3 of frame 1 selected together.
+// terminals of a module in slot 3 of frame 1 selected together; and the dialogs of new handsets
+// and IP telephones.
 #include <cstring>
 #include <vector>
 
 #include "hardware_fixture.h"
 #include "module_items.h"
+#include "ip_device_dialog.h"
 #include "items.h"
 #include "platform/shell/desktop.h"
 #include "port_pages.h"
@@ -45,6 +47,13 @@ class OnlinePorts : public HardwareTest {
       return S_OK;
     });
     serve_two_network_connections();
+    serve_free_numbers();
+    server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
+      std::vector<vs_iphwtyp_t> types;
+      for (unsigned t : {1u, 2u, 16u, 17u, 8u, 9u, 13u}) types.push_back(static_cast<vs_iphwtyp_t>(t));
+      *out = task_list<vs_iphwtyplist_t>(types);
+      return S_OK;
+    });
     server_->on<&ITelvo::bndlidlist_get_valid>([](vs_xltgidlist_t*, vs_bndlidlist_t** out) {
       *out = task_list<vs_bndlidlist_t>(std::vector<vs_id_t>{id_of(512), id_of(503), id_of(507)});
       return S_OK;
@@ -131,6 +140,16 @@ bool open_template(UishotOpen& open) {
     case 255: {
       frvhardware::CNewPortablePartDialog dialog;
       dialog.access_code = "1234";
+      dialog.do_modal(0);
+      return true;
+    }
+    case 339: {
+      frvhardware::CNewIpDeviceDialog dialog;
+      dialog.call_number = "14";
+      dialog.module = id_of(31);
+      dialog.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(17);
+      std::memcpy(dialog.voipinfo.mac.oui, "00-1A-2B", 8);
+      std::memcpy(dialog.voipinfo.mac.no, "3C-4D-5E", 8);
       dialog.do_modal(0);
       return true;
     }
