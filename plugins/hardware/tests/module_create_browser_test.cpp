@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,9 +13,11 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "frvtools/enumtexts.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
+#include "ui/dialog.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 
@@ -77,12 +80,19 @@ class ModuleCreateBrowserTest : public zlt::testing::ModuleTest {
     }
     return browser;
   }
-  // The user's context menu on the row `row`, choosing the command at `offset`.
-  void choose(Browser& browser, const std::string& row, unsigned offset) {
+  // The controller's name in the frame folder.
+  std::string m17_name() {
+    char type[64] = {};
+    return "M17 " + std::string(FrvGetStringFromBgtyp(type, sizeof type, modules()[17].bgtyp));
+  }
+  // The user's context menu on the row `row`, choosing the command at `offset`; `then` expects
+  // what the command shows.
+  void choose(Browser& browser, const std::string& row, unsigned offset, const std::function<void()>& then = {}) {
     const int index = row_named(browser, row);
     ASSERT_GE(index, 0) << row;
     list_of(browser).user_select(index);
     host.expect_popup(kFolderFirst + offset);
+    if (then) then();
     ui::Window::from_handle(browser.view_window())->context_menu(1, ui::Point{10, 10});
     EXPECT_EQ(host.pending(), 0u);
   }
@@ -252,6 +262,86 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnExternalLineWithItsOwnTrunkGroup
     ASSERT_EQ(server->xltginfolist_get(m4.bgid, 1, &lines), S_OK);
     EXPECT_EQ(lines->vs_xltginfolist_t_len, lines_before);
     free_list_answer(lines);
+    // The trunk group made for the line stays, as a line's deletion leaves its group; the next
+    // line of the type is proposed into it, so no second group is made for it.
+    vs_xltgidlist_t none{};
+    vs_bndlidlist_t* groups = nullptr;
+    ASSERT_EQ(server->bndlidlist_get_valid(&none, &groups), S_OK);
+    EXPECT_EQ(groups->vs_bndlidlist_t_len, groups_before + (own_group ? 1 : 0));
+    free_list_answer(groups);
+    vs_xltginfo_t* proposal = nullptr;
+    ASSERT_EQ(server->xltginfo_default(m4.bgid, 1, static_cast<vs_xltgtyp_t>(types[0]), &proposal), S_OK);
+    EXPECT_NE(std::string(proposal->bndlid.id, 4), std::string(4, '\0'));
+    com::CoTaskMemFree(proposal);
+  });
+}
+
+// "New" -> "Terminal" -> IP system telephone on a software-subscriber port of the controller: the
+// "New IP Terminal" dialog proposes a free number; with the MAC address typed and a hardware
+// type chosen the telephone is in the database with them, listed at once, and deleted again
+// through the menu.
+TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnIpTelephoneOnTheControllerAndDeletesIt) {
+  const vs_bginfo3_t m17 = modules()[17];
+  std::vector<unsigned> types;
+  size_t before = 0;
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_egtyplist_t* list = nullptr;
+    ASSERT_EQ(server->egtyplist_get_cand(m17.bgid, 25, &list), S_OK);
+    for (u_int i = 0; i < list->vs_egtyplist_t_len; ++i) types.push_back(list->vs_egtyplist_t_val[i]);
+    free_list_answer(list);
+    vs_eginfo2list_t* terminals = nullptr;
+    ASSERT_EQ(server->eginfo2list_get(m17.bgid, 25, &terminals), S_OK);
+    before = terminals->vs_eginfo2list_t_len;
+    free_list_answer(terminals);
+  });
+  std::sort(types.begin(), types.end());
+  const auto ip = std::find(types.begin(), types.end(), static_cast<unsigned>(VS_EGTYP_KEYTEL_IP));
+  ASSERT_NE(ip, types.end());
+
+  BrowserApp app;
+  Browser* browser = open_module(app, m17_name());
+  ASSERT_NE(browser, nullptr);
+  std::string proposed, type_text;
+  choose(*browser, "Access 25", kNewTerminalFirst + static_cast<unsigned>(ip - types.begin()), [&] {
+    host.expect_dialog(339, [&](ui::Dialog& d) {
+      proposed = d.text(340);
+      ASSERT_GE(d.ctl(352).items.size(), 2u);
+      d.select(352, 1);
+      type_text = d.text(352);
+      d.type(333, "00:1a:2b:3c:4d:5e");
+      d.click(ui::IDOK);
+    });
+  });
+  ASSERT_FALSE(proposed.empty());
+
+  vs_eginfo2_t made{};
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_eginfo2list_t* terminals = nullptr;
+    ASSERT_EQ(server->eginfo2list_get(m17.bgid, 25, &terminals), S_OK);
+    ASSERT_EQ(terminals->vs_eginfo2list_t_len, before + 1);
+    for (u_int i = 0; i < terminals->vs_eginfo2list_t_len; ++i)
+      if (number_of(terminals->vs_eginfo2list_t_val[i].rnr) == proposed) made = terminals->vs_eginfo2list_t_val[i];
+    free_list_answer(terminals);
+  });
+  EXPECT_EQ(made.egtyp, VS_EGTYP_KEYTEL_IP);
+  EXPECT_EQ(number_of(made.clip), proposed);
+  EXPECT_EQ(std::string(made.voipinfo.mac.oui, 8) + std::string(made.voipinfo.mac.no, 8), "00-1A-2B3C-4D-5E");
+  char text[201] = {};
+  EXPECT_EQ(FrvGetStringFromIphwtyp(text, sizeof text, made.voipinfo.hwtyp), type_text);
+  const std::string row = "Terminal " + proposed;
+  ASSERT_GE(row_named(*browser, row), 0) << "listed at once";
+
+  list_of(*browser).user_select(row_named(*browser, row));
+  host.expect_popup(kFolderFirst + 9);
+  host.expect_message("Do you really want to delete", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_LT(row_named(*browser, row), 0);
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_eginfo2list_t* terminals = nullptr;
+    ASSERT_EQ(server->eginfo2list_get(m17.bgid, 25, &terminals), S_OK);
+    EXPECT_EQ(terminals->vs_eginfo2list_t_len, before);
+    free_list_answer(terminals);
   });
 }
 
