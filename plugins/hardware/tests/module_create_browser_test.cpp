@@ -1,6 +1,7 @@
 // Creating objects on ports from the module menu in a browser window on the test catalogue's
 // offline system (its real offline database): the user selects a port row of a module and
-// chooses "New"; a second program reads the new objects back from the database.
+// chooses "New" (or "Delete" on a new row); a second program reads the objects back from the
+// database.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ using zlt::testing::rows;
 constexpr com::CLSID kRoot = com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr unsigned kNewLineFirst = 32800 - 0x8000, kNewTerminalFirst = 32816 - 0x8000;
+constexpr unsigned ID_NEW_FIXED_PART_OFFSET = 32784 - 0x8000, ID_NEW_RADIO_PART_PORT_OFFSET = 32785 - 0x8000;
 
 std::string number_of(const vs_tlnrnr_t& rnr) { return std::string(rnr.tlnrnr, strnlen(rnr.tlnrnr, 4)); }
 
@@ -66,14 +68,14 @@ class ModuleCreateBrowserTest : public zlt::testing::ModuleTest {
     });
     return out;
   }
-  Browser* open_module(BrowserApp& app, const std::string& module) {
+  Browser* open_module(BrowserApp& app, const std::string& module, const std::string& frame = "Frame 1") {
     auto root = zlt::testing::junction(kRoot);
     com::HRESULT hr = S_OK;
     Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
     EXPECT_NE(browser, nullptr) << std::hex << hr;
     if (!browser) return nullptr;
     TreeNode* node = browser->tree().find(browser->current());
-    for (const std::string& name : {std::string("Head office (offline)"), std::string("Hardware"), std::string("Frame 1"), module}) {
+    for (const std::string& name : {std::string("Head office (offline)"), std::string("Hardware"), frame, module}) {
       if (!node || browser->tree().expand(*node) != S_OK) return nullptr;
       node = child_named(*node, name);
       if (!node || browser->select(*node) != S_OK) return nullptr;
@@ -343,6 +345,70 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnIpTelephoneOnTheControllerAndDel
     EXPECT_EQ(terminals->vs_eginfo2list_t_len, before);
     free_list_answer(terminals);
   });
+}
+
+// A UP0 module put into a second frame by a second program: "New" -> "Fixed Part" and "New" ->
+// "Radio-Part Port" on its first and third ports make a base station (on ports 1 and 2) and a
+// radio-part port in the database,
+// listed at once, and the menu's Delete takes both away again.
+TEST_F(ModuleCreateBrowserTest, TheUserCreatesAFixedPartAndARadioPartPortAndDeletesThem) {
+  vs_bginfo3_t up0{};
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_rainfo2_t frame{};
+    frame.ranr = 2;
+    frame.ratyp = VS_RATYP_B;
+    vs_rainfo2_t* frame2 = nullptr;
+    ASSERT_EQ(server->ra_create2(&frame, &frame2), S_OK);
+    vs_bginfo3_t info{};
+    info.ebplnr = 1;
+    info.bgtyp = VS_BGTYP_WS_UP08;
+    vs_bginfo3_t* made = nullptr;
+    const com::HRESULT hr = server->bg_create3(frame2->raid, &info, &made);
+    com::CoTaskMemFree(frame2);
+    ASSERT_EQ(hr, S_OK);
+    up0 = *made;
+    com::CoTaskMemFree(made);
+  });
+  auto counts = [&] {
+    std::pair<size_t, size_t> n;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_fpinfolist_t* fps = nullptr;
+      ASSERT_EQ(server->fpinfolist_get(up0.bgid, 1, &fps), S_OK);
+      n.first = fps->vs_fpinfolist_t_len;
+      free_list_answer(fps);
+      vs_rpportinfolist_t* rps = nullptr;
+      ASSERT_EQ(server->rpportinfolist_get(up0.bgid, 3, &rps), S_OK);
+      n.second = rps->vs_rpportinfolist_t_len;
+      free_list_answer(rps);
+    });
+    return n;
+  };
+  ASSERT_EQ(counts(), std::make_pair(size_t{0}, size_t{0}));
+
+  BrowserApp app;
+  Browser* browser = open_module(app, "M1 WS-UP08", "Frame 2");
+  ASSERT_NE(browser, nullptr);
+  std::vector<std::string> rows_before = rows(*browser);
+  choose(*browser, "Access 1", ID_NEW_FIXED_PART_OFFSET);
+  EXPECT_EQ(counts(), std::make_pair(size_t{1}, size_t{0}));
+  choose(*browser, "Access 3", ID_NEW_RADIO_PART_PORT_OFFSET);
+  EXPECT_EQ(counts(), std::make_pair(size_t{1}, size_t{1}));
+  std::vector<std::string> made;
+  for (const std::string& r : rows(*browser))
+    if (std::find(rows_before.begin(), rows_before.end(), r) == rows_before.end()) made.push_back(r);
+  ASSERT_EQ(made.size(), 2u) << "both listed at once";
+
+  for (const std::string& r : made) {
+    SCOPED_TRACE(r);
+    list_of(*browser).user_select(row_named(*browser, r));
+    host.expect_popup(kFolderFirst + 9);
+    host.expect_message("Do you really want to delete", ui::IDYES);
+    ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_LT(row_named(*browser, r), 0);
+  }
+  EXPECT_EQ(counts(), std::make_pair(size_t{0}, size_t{0}));
+  EXPECT_EQ(rows(*browser), rows_before);
 }
 
 }  // namespace
