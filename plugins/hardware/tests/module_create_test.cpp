@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -48,6 +49,29 @@ class ModuleCreateTest : public HardwareTest {
     ResetModuleRegistry();
     HardwareTest::TearDown();
   }
+  // Terminal creation: the handset types are the DECT ones; a proposal names module, port and
+  // type and what `propose` adds; every created record is kept in `made`.
+  void serve_terminals(std::function<void(vs_eginfo2_t&)> propose) {
+    server_->on<&ITelvo3::egtyplist_get_cand2>([](vs_id_t, unsigned, unsigned, vs_egtyplist_t** out) {
+      *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_PP_GAP});
+      return S_OK;
+    });
+    server_->on<&ITelvo3::eg_default2>([propose](vs_id_t bgid, unsigned port, vs_egtyp_t type, vs_eginfo2_t** out) {
+      vs_eginfo2_t e{};
+      e.bgid = bgid;
+      e.annr = port;
+      e.egtyp = type;
+      propose(e);
+      *out = task_copy(e);
+      return S_OK;
+    });
+    server_->on<&ITelvo3::eg_create2>([this](vs_eginfo2_t* in, vs_eginfo2_t** out) {
+      in->egid = id_of(100 + in->annr);
+      made.push_back(*in);
+      *out = task_copy(*in);
+      return S_OK;
+    });
+  }
   PortSelection ports() {
     return {id_of(31), key_, {header_}, 0, [this](LPCITEMIDLIST item) { announced.push_back(item); }};
   }
@@ -56,6 +80,7 @@ class ModuleCreateTest : public HardwareTest {
   LPITEMIDLIST header_ = nullptr;
   std::vector<LPCITEMIDLIST> headers_;
   std::vector<LPCITEMIDLIST> announced;
+  std::vector<vs_eginfo2_t> made;
 };
 
 // A line whose proposal names no trunk group gets one of its own; when the line then cannot be
@@ -79,14 +104,14 @@ TEST_F(ModuleCreateTest, ATrunkGroupMadeForAFailedLineIsRemovedAgain) {
     return S_OK;
   });
   bool refuse = true;
-  std::vector<vs_xltginfo_t> made;
+  std::vector<vs_xltginfo_t> lines;
   server_->on<&ITelvo::xltg_create>([&](vs_xltginfo_t* in, vs_xltginfo_t** out) {
     if (refuse) {
       set_thread_error(u"No channels left.");
       return E_FAIL;
     }
     in->xltgid = id_of(401);
-    made.push_back(*in);
+    lines.push_back(*in);
     *out = task_copy(*in);
     return S_OK;
   });
@@ -109,8 +134,8 @@ TEST_F(ModuleCreateTest, ATrunkGroupMadeForAFailedLineIsRemovedAgain) {
 
   refuse = false;
   EXPECT_EQ(NewExternalLines(ports(), VS_XLTGTYP_S0AS, false), S_OK);
-  ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(IdKey(made[0].bndlid), 512u) << "the line is put into its new group";
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(IdKey(lines[0].bndlid), 512u) << "the line is put into its new group";
   EXPECT_EQ(removed.size(), 1u);
   EXPECT_EQ(announced.size(), 1u);
 }
@@ -118,26 +143,9 @@ TEST_F(ModuleCreateTest, ATrunkGroupMadeForAFailedLineIsRemovedAgain) {
 // A handset on two ports: its dialog is shown once per port; cancelling the first still asks for
 // the second, whose IPEI, access code and name reach the new terminal.
 TEST_F(ModuleCreateTest, EachNewHandsetAsksForItsIpeiAndACancelSkipsOnlyItsPort) {
-  server_->on<&ITelvo3::egtyplist_get_cand2>([](vs_id_t, unsigned, unsigned, vs_egtyplist_t** out) {
-    *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_PP_GAP});
-    return S_OK;
-  });
-  server_->on<&ITelvo3::eg_default2>([](vs_id_t bgid, unsigned port, vs_egtyp_t type, vs_eginfo2_t** out) {
-    vs_eginfo2_t e{};
-    e.bgid = bgid;
-    e.annr = port;
-    e.egtyp = type;
-    std::memcpy(e.rnr.tlnrnr, port == 1 ? "31" : "32", 2);
+  serve_terminals([](vs_eginfo2_t& e) {
+    std::memcpy(e.rnr.tlnrnr, e.annr == 1 ? "31" : "32", 2);
     std::memcpy(e.eginfodect2.ac.ac, "4711", 4);
-    *out = task_copy(e);
-    return S_OK;
-  });
-  std::vector<vs_eginfo2_t> made;
-  server_->on<&ITelvo3::eg_create2>([&](vs_eginfo2_t* in, vs_eginfo2_t** out) {
-    in->egid = id_of(100 + in->annr);
-    made.push_back(*in);
-    *out = task_copy(*in);
-    return S_OK;
   });
   host.expect_dialog(255, [&](ui::Dialog& d) {
     EXPECT_EQ(d.text(317), "4711") << "the proposed access code";
@@ -170,31 +178,14 @@ TEST_F(ModuleCreateTest, EachNewIpTelephoneAsksForItsAddressesAndACancelSkipsOnl
   serve_two_network_connections();
   serve_free_numbers();
   free_numbers = {"41", "4201"};
-  server_->on<&ITelvo3::egtyplist_get_cand2>([](vs_id_t, unsigned, unsigned, vs_egtyplist_t** out) {
-    *out = task_list<vs_egtyplist_t>(std::vector<vs_egtyp_t>{VS_EGTYP_PP_GAP});  // the handset types
-    return S_OK;
-  });
   server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
     *out = task_list<vs_iphwtyplist_t>(std::vector<vs_iphwtyp_t>{static_cast<vs_iphwtyp_t>(1), static_cast<vs_iphwtyp_t>(2)});
     return S_OK;
   });
-  server_->on<&ITelvo3::eg_default2>([](vs_id_t bgid, unsigned port, vs_egtyp_t type, vs_eginfo2_t** out) {
-    vs_eginfo2_t e{};
-    e.bgid = bgid;
-    e.annr = port;
-    e.egtyp = type;
-    std::memcpy(e.rnr.tlnrnr, port == 1 ? "41" : "4201", port == 1 ? 2 : 4);
+  serve_terminals([](vs_eginfo2_t& e) {
+    std::memcpy(e.rnr.tlnrnr, e.annr == 1 ? "41" : "4201", e.annr == 1 ? 2 : 4);
     e.clip = e.rnr;
     e.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(1);
-    *out = task_copy(e);
-    return S_OK;
-  });
-  std::vector<vs_eginfo2_t> made;
-  server_->on<&ITelvo3::eg_create2>([&](vs_eginfo2_t* in, vs_eginfo2_t** out) {
-    in->egid = id_of(100 + in->annr);
-    made.push_back(*in);
-    *out = task_copy(*in);
-    return S_OK;
   });
   host.expect_dialog(339, [&](ui::Dialog& d) {
     EXPECT_EQ(d.text(340), "41");
