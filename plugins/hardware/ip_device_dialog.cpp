@@ -67,6 +67,8 @@ vs_egtyphw_t EgtyphwOfIphwtyp(vs_iphwtyp_t hwtyp, vs_egtyphw_t fallback) {
 CNewIpDeviceDialog::CNewIpDeviceDialog() : Dialog(ui::ResourceRef{&module_resources()}, IDD_NEW_IP_DEVICE) {}
 
 bool CNewIpDeviceDialog::on_init_dialog() {
+  // Bound first, so that OK can check the field even when the set-up below stops early.
+  number_edit_.Attach(*this, IDC_NUMBER);
   char buffer[40] = {};
   mac_ = FrvGetStringFromMacAddr(buffer, voipinfo.mac, true);
   if (const IpTelephone* t = telephone_of(static_cast<unsigned>(voipinfo.hwtyp))) hwtyp_position_ = t->position;
@@ -110,7 +112,6 @@ bool CNewIpDeviceDialog::on_init_dialog() {
   if (com::FAILED(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_TLNRNR_LEN, &longest)) || longest == 0 || longest > sizeof rnr.tlnrnr)
     longest = sizeof rnr.tlnrnr;
   limit_text(IDC_NUMBER, longest);
-  number_edit_.Attach(*this, IDC_NUMBER);
   number_edit_.Init(VS_RNRCANDTYP_TLN_FREI, 0, call_number, nullptr);
   limit_text(IDC_MAC, kMacChars);
   // The address is set by the system's DHCP server from interface 5 to 9.

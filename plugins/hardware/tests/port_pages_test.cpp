@@ -527,7 +527,8 @@ TEST_F(NewIpTerminalTest, AnUnreadableVersionOnOkKeepsTheDialogOpen) {
   EXPECT_EQ(text_of(dialog.voipinfo.mac), "00-0A-95|9D-68-16");
 }
 
-// The types cannot be read: the error is shown and the dialog comes up without its lists.
+// The types cannot be read: the error is shown and the dialog comes up without its lists and
+// without the proposal; what the user then types is still checked on OK.
 TEST_F(NewIpTerminalTest, ATypeListTheServerRefusesIsReported) {
   serve_types(10);
   server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t**) {
@@ -541,9 +542,17 @@ TEST_F(NewIpTerminalTest, ATypeListTheServerRefusesIsReported) {
                 [&](ui::Dialog& d) {
                   EXPECT_TRUE(d.ctl(352).items.empty());
                   EXPECT_TRUE(d.ctl(359).items.empty());
-                  d.click(ui::IDCANCEL);
+                  EXPECT_EQ(d.text(340), "");
+                  d.type(333, "00-0a-95-9d-68-16");
+                  host.expect_message("Error: no or invalid subscriber number was specified.", ui::IDOK);
+                  d.click(ui::IDOK);
+                  EXPECT_FALSE(d.ended());
+                  d.type(340, "14");
+                  d.click(ui::IDOK);
                 }),
-            ui::IDCANCEL);
+            ui::IDOK);
+  EXPECT_EQ(std::string(dialog.rnr.tlnrnr, strnlen(dialog.rnr.tlnrnr, 4)), "14");
+  EXPECT_EQ(IdKey(dialog.voipinfo.ncid), 77u);
 }
 
 }  // namespace
