@@ -16,6 +16,7 @@
 #include "browser_test_support.h"
 #include "frvtools/enumtexts.h"
 #include "offline_session.h"
+#include "second_frame_up0.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "ui/dialog.h"
@@ -353,22 +354,8 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnIpTelephoneOnTheControllerAndDel
 // listed at once, and the menu's Delete takes both away again.
 TEST_F(ModuleCreateBrowserTest, TheUserCreatesAFixedPartAndARadioPartPortAndDeletesThem) {
   vs_bginfo3_t up0{};
-  in_own_session([&](telvo::ITelvo10* server) {
-    vs_rainfo2_t frame{};
-    frame.ranr = 2;
-    frame.ratyp = VS_RATYP_B;
-    vs_rainfo2_t* frame2 = nullptr;
-    ASSERT_EQ(server->ra_create2(&frame, &frame2), S_OK);
-    vs_bginfo3_t info{};
-    info.ebplnr = 1;
-    info.bgtyp = VS_BGTYP_WS_UP08;
-    vs_bginfo3_t* made = nullptr;
-    const com::HRESULT hr = server->bg_create3(frame2->raid, &info, &made);
-    com::CoTaskMemFree(frame2);
-    ASSERT_EQ(hr, S_OK);
-    up0 = *made;
-    com::CoTaskMemFree(made);
-  });
+  in_own_session([&](telvo::ITelvo10* server) { hardware_browser_test::MakeUp0InSecondFrame(server, up0); });
+  ASSERT_NE(up0.bgcap, 0u);
   auto counts = [&] {
     std::pair<size_t, size_t> n;
     in_own_session([&](telvo::ITelvo10* server) {

@@ -1,6 +1,7 @@
-// The terminal dialog class as another plug-in of the offline test system uses it: created by
-// class id from the registered hardware module, shown over the module folder the user has open,
-// writing to the real offline database, which a second program reads back.
+// The terminal, fixed-part and radio-part port dialog classes as other plug-ins of the offline test
+// system use them: created by class id from the registered hardware module, shown over the module
+// folder the user has open, writing to the real offline database, which a second program reads
+// back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "ferovan/dialog_opener.h"
 #include "frvtools/system.h"
 #include "offline_session.h"
+#include "second_frame_up0.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/folder.h"
 #include "systems/interfaces.h"
@@ -51,6 +53,40 @@ class PortDialogBrowserTest : public zlt::testing::ModuleTest {
   void in_own_session(Body&& body) {
     zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
   }
+  // The folder the user has open after selecting `path` from the root of systems; null on failure.
+  ComPtr<shell::IShellFolder> open_folder(BrowserApp& app, std::initializer_list<const char*> path) {
+    ComPtr<shell::IShellFolder> folder;
+    auto root = zlt::testing::junction(kRoot);
+    HRESULT hr = S_OK;
+    Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+    EXPECT_NE(browser, nullptr) << std::hex << hr;
+    if (!browser) return folder;
+    TreeNode* node = browser->tree().find(browser->current());
+    for (const char* name : path) {
+      if (!node || browser->tree().expand(*node) != S_OK) return folder;
+      node = child_named(*node, name);
+      if (!node || browser->select(*node) != S_OK) {
+        ADD_FAILURE() << name;
+        return folder;
+      }
+    }
+    EXPECT_EQ(browser->tree().bind(browser->current(), folder.put()), S_OK);
+    browser_ = browser;
+    return folder;
+  }
+  // The plug-in's system: the catalogue's head office made current.
+  void push_head_office() {
+    ComPtr<systems::ISystemStore> store;
+    ASSERT_EQ(com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_INPROC_SERVER,
+                                    systems::ISystemStore::iid, store.put_void()),
+              S_OK);
+    ComPtr<systems::ISystem> system;
+    com::GUID id = kHeadOffice;
+    ASSERT_EQ(store->GetSystem(&id, system.put()), S_OK);
+    ASSERT_EQ(FrvPushSystem(system.get()), S_OK);
+  }
+
+  Browser* browser_ = nullptr;  // the window open_folder opened
 };
 
 TEST_F(PortDialogBrowserTest, AnotherPlugInEditsATerminalThroughTheTerminalDialogClass) {
@@ -80,31 +116,12 @@ TEST_F(PortDialogBrowserTest, AnotherPlugInEditsATerminalThroughTheTerminalDialo
 
   // The user has the module open; its folder is the one the plug-in hands to the dialog.
   BrowserApp app;
-  auto root = zlt::testing::junction(kRoot);
-  HRESULT hr = S_OK;
-  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
-  ASSERT_NE(browser, nullptr) << std::hex << hr;
-  TreeNode* node = browser->tree().find(browser->current());
-  ASSERT_NE(node, nullptr);
-  for (const char* name : {"Head office (offline)", "Hardware", "Frame 1", "M3 WS-A16"}) {
-    ASSERT_EQ(browser->tree().expand(*node), S_OK) << name;
-    node = child_named(*node, name);
-    ASSERT_NE(node, nullptr) << name;
-    ASSERT_EQ(browser->select(*node), S_OK) << name;
-  }
-  ASSERT_GE(row_named(*browser, "Terminal " + number), 0);
-  ComPtr<shell::IShellFolder> folder;
-  ASSERT_EQ(browser->tree().bind(browser->current(), folder.put()), S_OK);
+  ComPtr<shell::IShellFolder> folder = open_folder(app, {"Head office (offline)", "Hardware", "Frame 1", "M3 WS-A16"});
+  ASSERT_TRUE(folder);
+  ASSERT_GE(row_named(*browser_, "Terminal " + number), 0);
 
   // The plug-in: its system current, the class created by id, the terminal set with no item.
-  ComPtr<systems::ISystemStore> store;
-  ASSERT_EQ(com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_INPROC_SERVER,
-                                  systems::ISystemStore::iid, store.put_void()),
-            S_OK);
-  ComPtr<systems::ISystem> system;
-  com::GUID id = kHeadOffice;
-  ASSERT_EQ(store->GetSystem(&id, system.put()), S_OK);
-  ASSERT_EQ(FrvPushSystem(system.get()), S_OK);
+  push_head_office();
   ComPtr<Ferovan::IFrvEgDialog5> dialog;
   ASSERT_EQ(Ferovan::CreateDialogObject(Ferovan::CLSID_FrvEgDialog, &dialog), S_OK);
   ASSERT_TRUE(dialog);
@@ -136,6 +153,83 @@ TEST_F(PortDialogBrowserTest, AnotherPlugInEditsATerminalThroughTheTerminalDialo
     EXPECT_EQ(text_of(now->clip.tlnrnr, 4), "55");
     EXPECT_EQ(text_of(now->rnr.tlnrnr, 4), number);
     com::CoTaskMemFree(now);
+  });
+}
+
+// The fixed-part and radio-part port dialog classes as the DECT folder uses them: created by class
+// id over the open module of a base station and a radio-part port that a second program made;
+// the locations typed on their pages are in the database.
+TEST_F(PortDialogBrowserTest, TheDectFolderEditsAFixedPartAndARadioPartPortThroughTheirDialogClasses) {
+  vs_bginfo3_t up0{};
+  vs_fpinfo_t fp{};
+  vs_rpportinfo_t rp{};
+  in_own_session([&](telvo::ITelvo10* server) {
+    hardware_browser_test::MakeUp0InSecondFrame(server, up0);
+    vs_fpinfo_t* proposal = nullptr;
+    ASSERT_EQ(server->fpinfo_default(up0.bgid, 1, &proposal), S_OK);
+    vs_fpinfo_t* made = nullptr;
+    ASSERT_EQ(server->fp_create(proposal, &made), S_OK);
+    fp = *made;
+    com::CoTaskMemFree(proposal);
+    com::CoTaskMemFree(made);
+    vs_rpportinfo_t* rp_proposal = nullptr;
+    ASSERT_EQ(server->rpportinfo_default(up0.bgid, 3, &rp_proposal), S_OK);
+    vs_rpportinfo_t* rp_made = nullptr;
+    ASSERT_EQ(server->rpport_create(rp_proposal, &rp_made), S_OK);
+    rp = *rp_made;
+    com::CoTaskMemFree(rp_proposal);
+    com::CoTaskMemFree(rp_made);
+  });
+
+  BrowserApp app;
+  ComPtr<shell::IShellFolder> folder = open_folder(app, {"Head office (offline)", "Hardware", "Frame 2", "M1 WS-UP08"});
+  ASSERT_TRUE(folder);
+  push_head_office();
+  // Types `location` on the sheet's page `caption` and presses OK.
+  auto edit_location = [&](const char* caption, const char* location) {
+    host.expect_sheet("Properties of", [&, caption, location](ui::PropertySheet& sheet) {
+      int page = -1;
+      for (int i = 0; i < sheet.page_count(); ++i)
+        if (sheet.page(i).caption() == caption) page = i;
+      ASSERT_GE(page, 0) << caption;
+      ASSERT_TRUE(sheet.select_page(page));
+      sheet.page(page).type(209, location);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  };
+
+  ComPtr<Ferovan::IFrvFixedPartDialog> fixed;
+  ASSERT_EQ(Ferovan::CreateDialogObject(Ferovan::CLSID_FrvFixedPartDialog, &fixed), S_OK);
+  ASSERT_EQ(fixed->SetChangeNotify(folder.get()), S_OK);
+  ASSERT_EQ(fixed->SetFixedParts(&fp, nullptr, 1), S_OK);
+  edit_location("Fixed-Part", "Stairwell");
+  EXPECT_EQ(fixed->DoModal(0), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+
+  ComPtr<Ferovan::IFrvRPPortDialog2> radio;
+  ASSERT_EQ(Ferovan::CreateDialogObject(Ferovan::CLSID_FrvRPPortDialog, &radio), S_OK);
+  ASSERT_EQ(radio->SetChangeNotify(folder.get()), S_OK);
+  ASSERT_EQ(radio->SetRPPorts(&rp, nullptr, 1), S_OK);
+  edit_location("Radio-Part Port", "Roof");
+  EXPECT_EQ(radio->DoModal(0), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  fixed.reset();
+  radio.reset();
+  FrvPopSystem();
+
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_fpinfolist_t* fps = nullptr;
+    ASSERT_EQ(server->fpinfolist_get(up0.bgid, 1, &fps), S_OK);
+    ASSERT_EQ(fps->vs_fpinfolist_t_len, 1u);
+    const vs_fpinfo_t& fp_now = fps->vs_fpinfolist_t_val[0];
+    EXPECT_EQ(text_of(fp_now.standort.standort, sizeof fp_now.standort.standort), "Stairwell");
+    free_list_answer(fps);
+    vs_rpportinfolist_t* rps = nullptr;
+    ASSERT_EQ(server->rpportinfolist_get(up0.bgid, 3, &rps), S_OK);
+    ASSERT_EQ(rps->vs_rpportinfolist_t_len, 1u);
+    const vs_rpportinfo_t& rp_now = rps->vs_rpportinfolist_t_val[0];
+    EXPECT_EQ(text_of(rp_now.standort.standort, sizeof rp_now.standort.standort), "Roof");
+    free_list_answer(rps);
   });
 }
 
