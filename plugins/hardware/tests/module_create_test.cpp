@@ -24,9 +24,10 @@ using com::E_FAIL;
 
 class ModuleCreateTest : public HardwareTest {
  protected:
+  virtual int version() const { return 10; }
   void SetUp() override {
     HardwareTest::SetUp();
-    online(10);
+    online(version());
     server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
       const unsigned value = p == VS_SYSPARAM_MAX_TLNNAME_LEN ? 16 : p == VS_SYSPARAM_MIN_IPUI_LEN ? 13
                              : p == VS_SYSPARAM_MAX_IPUI_LEN ? 16 : p == VS_SYSPARAM_MIN_AC_LEN ? 4
@@ -300,6 +301,47 @@ TEST_F(ModuleCreateTest, FixedPartsAndRadioPartPortsOnAnOlderServer) {
   EXPECT_EQ(IdKey(row.records.radio_part_port.rpportid), 302u);
   EXPECT_EQ(row.records.radio_part_port.flags, 0x81u);
   EXPECT_EQ(row.records.radio_part_port.reflectflags, 0u);
+}
+
+// A server without ITelvo3 proposes the older record: an IP telephone is made as proposed without
+// a dialog, a handset still asks for its identity and keeps the name typed there.
+class OlderModuleCreateTest : public ModuleCreateTest {
+ protected:
+  int version() const override { return 2; }
+};
+
+TEST_F(OlderModuleCreateTest, AnIpTelephoneAsksNothingAndAHandsetKeepsItsName) {
+  server_->on<&ITelvo::eg_default>([](vs_id_t bgid, unsigned port, vs_egtyp_t type, vs_eginfo_t** out) {
+    vs_eginfo_t e{};
+    e.bgid = bgid;
+    e.annr = port;
+    e.egtyp = type;
+    std::memcpy(e.rnr.tlnrnr, "51", 2);
+    std::memcpy(e.eginfodect.ac.ac, "4711", 4);
+    *out = task_copy(e);
+    return S_OK;
+  });
+  std::vector<vs_eginfo_t> old_made;
+  server_->on<&ITelvo::eg_create>([&](vs_eginfo_t* in, vs_eginfo_t** out) {
+    in->egid = id_of(100 + static_cast<uint32_t>(old_made.size()));
+    old_made.push_back(*in);
+    *out = task_copy(*in);
+    return S_OK;
+  });
+  EXPECT_EQ(NewTerminals(ports(), VS_EGTYP_KEYTEL_IP, false), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  host.expect_dialog(255, [&](ui::Dialog& d) {
+    d.type(427, "Stores");
+    d.click(1);
+  });
+  EXPECT_EQ(NewTerminals(ports(), VS_EGTYP_PP_GAP, false), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_EQ(old_made.size(), 2u);
+  EXPECT_EQ(old_made[0].egtyp, VS_EGTYP_KEYTEL_IP);
+  EXPECT_EQ(std::string(old_made[0].rnr.tlnrnr, 2), "51");
+  EXPECT_EQ(std::string(old_made[1].username.tlnname, strnlen(old_made[1].username.tlnname, 16)), "Stores");
+  EXPECT_EQ(std::string(old_made[1].eginfodect.ac.ac, 4), "4711");
+  EXPECT_EQ(announced.size(), 2u);
 }
 
 }  // namespace
