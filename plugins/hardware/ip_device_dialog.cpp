@@ -1,7 +1,6 @@
 #include "ip_device_dialog.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -11,10 +10,10 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
 #include "hardware.h"
 #include "network_connections.h"
-#include "frvtools/server_choice.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 
@@ -57,12 +56,13 @@ unsigned long telvo_version() {
   return version;
 }
 
-}  // namespace
-
+// The terminal hardware type of an IP hardware type; `fallback` for any other type.
 vs_egtyphw_t EgtyphwOfIphwtyp(vs_iphwtyp_t hwtyp, vs_egtyphw_t fallback) {
   const IpTelephone* t = telephone_of(static_cast<unsigned>(hwtyp));
   return t ? static_cast<vs_egtyphw_t>(t->egtyphw) : fallback;
 }
+
+}  // namespace
 
 CNewIpDeviceDialog::CNewIpDeviceDialog() : Dialog(ui::ResourceRef{&module_resources()}, IDD_NEW_IP_DEVICE) {}
 
@@ -94,10 +94,10 @@ bool CNewIpDeviceDialog::on_init_dialog() {
   }
 
   // The network connections of the port's module (all of them before interface 5).
-  const unsigned long version = pages::TelvoVersionOr(1, false);
+  version_ = pages::TelvoVersionOr(1, false);
   vs_ncsearchfilter2_t filter{};
   filter.discr = VS_NCSF2DISCR_NONE;
-  if (version >= 5) {
+  if (version_ >= 5) {
     filter.discr = VS_NCSF2DISCR_SBGID;
     filter.id = module;
   }
@@ -115,7 +115,7 @@ bool CNewIpDeviceDialog::on_init_dialog() {
   number_edit_.Init(VS_RNRCANDTYP_TLN_FREI, 0, call_number, nullptr);
   limit_text(IDC_MAC, kMacChars);
   // The address is set by the system's DHCP server from interface 5 to 9.
-  if (version >= 5 && version <= 9) {
+  if (version_ >= 5 && version_ <= 9) {
     show(IDC_IP_LABEL, false);
     show(IDC_IP_NOTE, false);
     show(IDC_IP, false);
@@ -188,7 +188,7 @@ bool CNewIpDeviceDialog::on_command(int id, unsigned code) {
     }
     if (code == ui::EN_CHANGE) {
       // From interface 6 on OK is offered only for a number the system offers.
-      if (pages::TelvoVersionOr(0, false) >= 6) enable(ui::IDOK, number_edit_.IsValid());
+      if (version_ >= 6) enable(ui::IDOK, number_edit_.IsValid());
       return true;
     }
   }

@@ -13,10 +13,6 @@
 
 namespace frvhardware {
 
-// The terminal hardware type of an IP hardware type (the maker's IP system telephones);
-// `fallback` for any other type.
-vs_egtyphw_t EgtyphwOfIphwtyp(vs_iphwtyp_t hwtyp, vs_egtyphw_t fallback);
-
 class CNewIpDeviceDialog : public platform::ui::Dialog {
  public:
   CNewIpDeviceDialog();
@@ -39,6 +35,7 @@ class CNewIpDeviceDialog : public platform::ui::Dialog {
   std::string mac_;
   int hwtyp_position_ = -1;
   std::map<int, vs_ncinfo2_t> connections_;
+  unsigned long version_ = 1;  // the interface version read at set-up
   bool initialised_ = false;
 };
 

@@ -202,6 +202,18 @@ class HardwareTest : public CoreTest {
     });
   }
 
+  // The IP hardware types of the maker's IP system telephones (1, 2, 16, 17, 8, 9, 13), as the
+  // system lists them for a new IP telephone; each context asked for is kept.
+  void serve_ip_telephone_types() {
+    server_->on<&ITelvo3::iphwtyplist_get_cand>([this](vs_iphwtyplist_get_cand_arg_t* arg, vs_iphwtyplist_t** out) {
+      ip_type_contexts.push_back(arg->kontext);
+      std::vector<vs_iphwtyp_t> types;
+      for (unsigned t : {1u, 2u, 16u, 17u, 8u, 9u, 13u}) types.push_back(static_cast<vs_iphwtyp_t>(t));
+      *out = task_list<vs_iphwtyplist_t>(types);
+      return S_OK;
+    });
+  }
+
   static uint32_t frvhardware_key(const vs_id_t& id) {
     uint32_t k = 0;
     std::memcpy(&k, &id, 4);
@@ -216,6 +228,7 @@ class HardwareTest : public CoreTest {
   unsigned max_rack = 7, max_floor = 9;
   std::vector<std::string> free_numbers = {"14", "15", "30"};
   std::string completion_start;
+  std::vector<unsigned> ip_type_contexts;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
 

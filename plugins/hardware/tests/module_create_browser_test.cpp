@@ -31,14 +31,11 @@ namespace ui = platform::ui;
 using com::S_OK;
 using zlt::Browser;
 using zlt::BrowserApp;
-using zlt::TreeNode;
-using zlt::testing::child_named;
 using zlt::testing::free_list_answer;
 using zlt::testing::list_of;
 using zlt::testing::row_named;
 using zlt::testing::rows;
 
-constexpr com::CLSID kRoot = com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr unsigned kNewLineFirst = 32800 - 0x8000, kNewTerminalFirst = 32816 - 0x8000;
 constexpr unsigned ID_NEW_FIXED_PART_OFFSET = 32784 - 0x8000, ID_NEW_RADIO_PART_PORT_OFFSET = 32785 - 0x8000;
@@ -70,18 +67,7 @@ class ModuleCreateBrowserTest : public zlt::testing::ModuleTest {
     return out;
   }
   Browser* open_module(BrowserApp& app, const std::string& module, const std::string& frame = "Frame 1") {
-    auto root = zlt::testing::junction(kRoot);
-    com::HRESULT hr = S_OK;
-    Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
-    EXPECT_NE(browser, nullptr) << std::hex << hr;
-    if (!browser) return nullptr;
-    TreeNode* node = browser->tree().find(browser->current());
-    for (const std::string& name : {std::string("Head office (offline)"), std::string("Hardware"), frame, module}) {
-      if (!node || browser->tree().expand(*node) != S_OK) return nullptr;
-      node = child_named(*node, name);
-      if (!node || browser->select(*node) != S_OK) return nullptr;
-    }
-    return browser;
+    return zlt::testing::open_path(app, {"Head office (offline)", "Hardware", frame, module});
   }
   // The controller's name in the frame folder.
   std::string m17_name() {

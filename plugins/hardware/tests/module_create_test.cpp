@@ -179,10 +179,7 @@ TEST_F(ModuleCreateTest, EachNewIpTelephoneAsksForItsAddressesAndACancelSkipsOnl
   serve_two_network_connections();
   serve_free_numbers();
   free_numbers = {"41", "4201"};
-  server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
-    *out = task_list<vs_iphwtyplist_t>(std::vector<vs_iphwtyp_t>{static_cast<vs_iphwtyp_t>(1), static_cast<vs_iphwtyp_t>(2)});
-    return S_OK;
-  });
+  serve_ip_telephone_types();
   serve_terminals([](vs_eginfo2_t& e) {
     std::memcpy(e.rnr.tlnrnr, e.annr == 1 ? "41" : "4201", e.annr == 1 ? 2 : 4);
     e.clip = e.rnr;

@@ -28,16 +28,12 @@ namespace com = platform::com;
 namespace shell = platform::shell;
 namespace ui = platform::ui;
 using com::ComPtr;
-using com::HRESULT;
 using com::S_OK;
 using zlt::Browser;
 using zlt::BrowserApp;
-using zlt::TreeNode;
-using zlt::testing::child_named;
 using zlt::testing::free_list_answer;
 using zlt::testing::row_named;
 
-constexpr com::CLSID kRoot = com::make_guid("A307142C-06BD-11D3-AD86-00E02935D8C8");
 constexpr com::GUID kHeadOffice = com::make_guid("5A1D0046-7E57-4D00-8A00-000000000002");
 
 std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
@@ -54,24 +50,12 @@ class PortDialogBrowserTest : public zlt::testing::ModuleTest {
     zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
   }
   // The folder the user has open after selecting `path` from the root of systems; null on failure.
-  ComPtr<shell::IShellFolder> open_folder(BrowserApp& app, std::initializer_list<const char*> path) {
+  ComPtr<shell::IShellFolder> open_folder(BrowserApp& app, std::initializer_list<std::string> path) {
     ComPtr<shell::IShellFolder> folder;
-    auto root = zlt::testing::junction(kRoot);
-    HRESULT hr = S_OK;
-    Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
-    EXPECT_NE(browser, nullptr) << std::hex << hr;
-    if (!browser) return folder;
-    TreeNode* node = browser->tree().find(browser->current());
-    for (const char* name : path) {
-      if (!node || browser->tree().expand(*node) != S_OK) return folder;
-      node = child_named(*node, name);
-      if (!node || browser->select(*node) != S_OK) {
-        ADD_FAILURE() << name;
-        return folder;
-      }
+    browser_ = zlt::testing::open_path(app, path);
+    if (browser_) {
+      EXPECT_EQ(browser_->tree().bind(browser_->current(), folder.put()), S_OK);
     }
-    EXPECT_EQ(browser->tree().bind(browser->current(), folder.put()), S_OK);
-    browser_ = browser;
     return folder;
   }
   // The plug-in's system: the catalogue's head office made current.

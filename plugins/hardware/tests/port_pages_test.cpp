@@ -347,14 +347,7 @@ class NewIpTerminalTest : public PortPagesTest {
  protected:
   void serve_types(int version) {
     serve(version);
-    server_->on<&ITelvo3::iphwtyplist_get_cand>([this](vs_iphwtyplist_get_cand_arg_t* arg, vs_iphwtyplist_t** out) {
-      contexts.push_back(arg->kontext);
-      *out = task_list<vs_iphwtyplist_t>(std::vector<vs_iphwtyp_t>{
-          static_cast<vs_iphwtyp_t>(1), static_cast<vs_iphwtyp_t>(2), static_cast<vs_iphwtyp_t>(16),
-          static_cast<vs_iphwtyp_t>(17), static_cast<vs_iphwtyp_t>(8), static_cast<vs_iphwtyp_t>(9),
-          static_cast<vs_iphwtyp_t>(13)});
-      return S_OK;
-    });
+    serve_ip_telephone_types();
   }
   // The dialog over a proposal for port 1 of module 31: number "14", IP hardware type `hwtyp`,
   // connection 77, terminal hardware type 3 and no MAC address.
@@ -373,8 +366,6 @@ class NewIpTerminalTest : public PortPagesTest {
     EXPECT_EQ(host.pending(), 0u);
     return result;
   }
-
-  std::vector<unsigned> contexts;
 };
 
 // The address field is offered before interface 5 and from 10 on; from 5 on the connections are
@@ -391,7 +382,7 @@ TEST_F(NewIpTerminalTest, WhatOkHandsBackByInterfaceVersion) {
     serve_types(c.version);
     filters.clear();
     old_searches = 0;
-    contexts.clear();
+    ip_type_contexts.clear();
     CNewIpDeviceDialog dialog;
     propose(dialog, 17);
     EXPECT_EQ(run(dialog,
@@ -411,7 +402,7 @@ TEST_F(NewIpTerminalTest, WhatOkHandsBackByInterfaceVersion) {
                     d.click(ui::IDOK);
                   }),
               ui::IDOK);
-    EXPECT_EQ(contexts, std::vector<unsigned>{2});
+    EXPECT_EQ(ip_type_contexts, std::vector<unsigned>{2});
     if (c.version < 5) {
       EXPECT_EQ(old_searches, 1);
     } else {

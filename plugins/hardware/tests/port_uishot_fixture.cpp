@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "hardware_fixture.h"
-#include "module_items.h"
 #include "ip_device_dialog.h"
 #include "items.h"
+#include "module_items.h"
 #include "platform/shell/desktop.h"
 #include "port_pages.h"
 #include "port_sheet.h"
@@ -48,12 +48,7 @@ class OnlinePorts : public HardwareTest {
     });
     serve_two_network_connections();
     serve_free_numbers();
-    server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
-      std::vector<vs_iphwtyp_t> types;
-      for (unsigned t : {1u, 2u, 16u, 17u, 8u, 9u, 13u}) types.push_back(static_cast<vs_iphwtyp_t>(t));
-      *out = task_list<vs_iphwtyplist_t>(types);
-      return S_OK;
-    });
+    serve_ip_telephone_types();
     server_->on<&ITelvo::bndlidlist_get_valid>([](vs_xltgidlist_t*, vs_bndlidlist_t** out) {
       *out = task_list<vs_bndlidlist_t>(std::vector<vs_id_t>{id_of(512), id_of(503), id_of(507)});
       return S_OK;

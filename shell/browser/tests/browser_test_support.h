@@ -122,6 +122,22 @@ inline Browser* open_root(BrowserApp& app) {
   return browser;
 }
 
+// A window on the root of systems in which the user has expanded and selected each folder of
+// `path` in turn, as named in the tree; null (with a failure) when one is missing.
+inline Browser* open_path(BrowserApp& app, std::initializer_list<std::string> path) {
+  Browser* browser = open_root(app);
+  if (!browser) return nullptr;
+  TreeNode* node = browser->tree().find(browser->current());
+  for (const std::string& name : path) {
+    if (!node || browser->tree().expand(*node) != platform::com::S_OK || !(node = child_named(*node, name)) ||
+        browser->select(*node) != platform::com::S_OK) {
+      ADD_FAILURE() << "cannot open " << name;
+      return nullptr;
+    }
+  }
+  return browser;
+}
+
 // A browser test in the world the program runs in: fresh registry hives, a scripted host, a
 // private application-data folder, and modules registered from the module directory.
 class ModuleTest : public ::testing::Test {
