@@ -47,6 +47,7 @@ using DllGetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 struct ClassTable {
   std::mutex mu;
   std::unordered_map<GUID, const ClassInfo*, GuidHash> by_clsid;
+  std::unordered_map<GUID, const ClassInfo*, GuidHash> overrides;  // stand-ins that beat the registry
   std::unordered_map<std::string, const ClassInfo*> by_progid;  // both ProgID forms
   std::unordered_map<std::string, void*> modules;               // loaded module path -> dlopen handle
 };
@@ -234,6 +235,28 @@ void unregister_classes(const ClassInfo* classes, size_t count) {
   }
 }
 
+void register_class_override(const ClassInfo& info) {
+  ClassTable& t = table();
+  std::lock_guard g(t.mu);
+  t.overrides[info.clsid] = &info;
+}
+
+void unregister_class_override(const ClassInfo& info) {
+  ClassTable& t = table();
+  std::lock_guard g(t.mu);
+  auto it = t.overrides.find(info.clsid);
+  if (it != t.overrides.end() && it->second == &info) t.overrides.erase(it);
+}
+
+namespace {
+const ClassInfo* find_override(REFCLSID clsid) {
+  ClassTable& t = table();
+  std::lock_guard g(t.mu);
+  auto it = t.overrides.find(clsid);
+  return it == t.overrides.end() ? nullptr : it->second;
+}
+}  // namespace
+
 const ClassInfo* find_class(REFCLSID clsid) {
   ClassTable& t = table();
   std::lock_guard g(t.mu);
@@ -274,11 +297,19 @@ HRESULT resolve_module_path(const std::string& name, std::string* resolved) {
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD /*clsctx*/, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (const ClassInfo* info = find_class(clsid)) return get_class_factory(*info, riid, ppv);
+  // A stand-in put over a class comes first. Then the registry decides which module serves a
+  // class, as regsvr last wrote it, whichever modules the process has loaded; a class it does not
+  // name (or whose module cannot serve it) comes from the loaded modules' own tables.
+  if (const ClassInfo* stand_in = find_override(clsid)) return get_class_factory(*stand_in, riid, ppv);
+  const ClassInfo* info = find_class(clsid);
   auto path = registry::get_string(registry::Hive::ClassesRoot,
                                    "CLSID\\" + guid_to_string(clsid) + "\\InprocServer32", "");
-  if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
-  return class_object_from_module(*path, clsid, riid, ppv);
+  if (path && !path->empty()) {
+    const HRESULT hr = class_object_from_module(*path, clsid, riid, ppv);
+    if (SUCCEEDED(hr) || !info) return hr;
+  }
+  if (info) return get_class_factory(*info, riid, ppv);
+  return REGDB_E_CLASSNOTREG;
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID riid, void** ppv) {

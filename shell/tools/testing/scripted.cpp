@@ -63,11 +63,11 @@ FakeClassRegistration::FakeClassRegistration(const CLSID& clsid, IUnknown* insta
     g_slots[slot_].instance = instance;
     g_slots[slot_].info = ClassInfo{clsid, "Test.Fake.1", "Test.Fake", "Fake Class", "Both", table[slot_], nullptr};
   }
-  register_classes(&g_slots[slot_].info, 1);
+  register_class_override(g_slots[slot_].info);
 }
 
 FakeClassRegistration::~FakeClassRegistration() {
-  unregister_classes(&g_slots[slot_].info, 1);
+  unregister_class_override(g_slots[slot_].info);
   IUnknown* instance;
   {
     std::lock_guard g(g_slots_mutex);

@@ -39,6 +39,11 @@ void register_classes(const ClassInfo* table, size_t count);
 // Forgets the classes of `table` (a module going away).
 void unregister_classes(const ClassInfo* table, size_t count);
 
+// Puts `info` over its class for the process, before the registry and the modules' tables (a
+// stand-in of a test); the last one put over a class wins. `info` must outlive its use.
+void register_class_override(const ClassInfo& info);
+void unregister_class_override(const ClassInfo& info);
+
 // The class table entry of `clsid` among the registered modules, or null.
 const ClassInfo* find_class(REFCLSID clsid);
 
@@ -52,10 +57,10 @@ HRESULT get_class_factory(const ClassInfo& info, REFIID riid, void** ppv);
 // CO_E_DLLNOTFOUND when the file does not exist, E_ACCESSDENIED when it lies elsewhere.
 HRESULT resolve_module_path(const std::string& name, std::string* resolved);
 
-// Class object of `clsid`: from the registered modules, else from the module that the
-// registry names under HKCR\CLSID\{clsid}\InprocServer32 (confined by resolve_module_path,
-// loaded once with dlopen; its DllGetClassObject is asked). REGDB_E_CLASSNOTREG when no one
-// knows the class.
+// Class object of `clsid`: from a stand-in put over it, else from the module that the registry
+// names under HKCR\CLSID\{clsid}\InprocServer32 (confined by resolve_module_path, loaded once
+// with dlopen; its DllGetClassObject is asked), else (nothing named, or the named module failed)
+// from the registered modules' tables. REGDB_E_CLASSNOTREG when no one knows the class.
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, REFIID riid, void** ppv);
 
 // Creates an object of `clsid` through its class object. Every context is served in process.
