@@ -17,9 +17,10 @@ namespace {
 namespace reg = platform::registry;
 
 // Offline and online objects may be aggregated (asked only for IUnknown then); the others not.
-template <class T>
+// The offline and online objects of a class answer the interfaces up to the class's version.
+template <class T, unsigned Version>
 HRESULT create_aggregatable(IUnknown* outer, REFIID riid, void** ppv) {
-  return T::create_instance(outer, riid, ppv);
+  return T::create_instance(outer, riid, ppv, Version);
 }
 template <class T>
 HRESULT create_plain(IUnknown* outer, REFIID riid, void** ppv) {
@@ -30,54 +31,43 @@ HRESULT create_plain(IUnknown* outer, REFIID riid, void** ppv) {
   return T::create_instance(nullptr, riid, ppv);
 }
 
-// The offline, online and database classes of one interface version, named after it: prefix
-// "Telvo4" gives "Telvo4.TelvoOffline.1", "Telvo4.TelvoOffline" and "Telvo4Offline Class".
-#define TELVO_VERSION_CLASSES(prefix, ids)                                                                      \
-  {(ids).offline, prefix ".TelvoOffline.1", prefix ".TelvoOffline", prefix "Offline Class", "Apartment",        \
-   create_aggregatable<CTelvoOffline>, &module_counter()},                                                     \
-      {(ids).online, prefix ".TelvoOnline.1", prefix ".TelvoOnline", prefix "Online Class", "Apartment",        \
-       create_aggregatable<CTelvoOnline>, &module_counter()},                                                   \
-      {(ids).database, prefix ".TelvoDatabase.1", prefix ".TelvoDatabase", prefix "Database Class", "Apartment", \
-       create_plain<CTelvoDatabase>, &module_counter()}
-#define TELVO_CACHE_CLASS(prefix, ids) \
-  {(ids).cache, prefix ".TelvoCache.1", prefix ".TelvoCache", prefix "Cache Class", "Both", create_plain<CTelvoCache>, \
-   &module_counter()}
+// The offline, online, database and cache classes of one interface version, named after it:
+// prefix "Telvo2" gives "Telvo2.TelvoOffline.1", "Telvo2.TelvoOffline" and "Telvo2Offline Class".
+#define TELVO_VERSION_CLASSES(prefix, version)                                                                   \
+  {kTelvoClassIds[(version) - 1].offline, prefix ".TelvoOffline.1", prefix ".TelvoOffline",                     \
+   prefix "Offline Class", "Apartment", create_aggregatable<CTelvoOffline, version>, &module_counter()},        \
+      {kTelvoClassIds[(version) - 1].online, prefix ".TelvoOnline.1", prefix ".TelvoOnline",                    \
+       prefix "Online Class", "Apartment", create_aggregatable<CTelvoOnline, version>, &module_counter()},      \
+      {kTelvoClassIds[(version) - 1].database, prefix ".TelvoDatabase.1", prefix ".TelvoDatabase",              \
+       prefix "Database Class", "Apartment", create_plain<CTelvoDatabase>, &module_counter()},                 \
+      {kTelvoClassIds[(version) - 1].cache, prefix ".TelvoCache.1", prefix ".TelvoCache", prefix "Cache Class", \
+       "Both", create_plain<CTelvoCache>, &module_counter()}
 
-// In the order of the module's class table: offline, online, cache, database, RPC info; then the
-// classes of the older interface versions, served by the same implementations (their clients
-// ask for the older interfaces, which every object of the chain answers). Version 9 has the
-// cache class of version 10.
+// In the order of the module's class table: offline, online, cache, database, RPC info of version
+// 10; then the classes of versions 1, 2 and 4 (the version of the engine's own database) and of
+// the later versions 11 to 15, served by the same implementations up to each class's version.
+// Versions 3 and 5 to 9 have no server here: a system of such a release cannot be served.
 const ClassInfo kClasses[] = {
     {CLSID_Telvo10Offline, "Telvo10.TelvoOffline.1", "Telvo10.TelvoOffline", "Telvo10Offline Class", "Apartment",
-     create_aggregatable<CTelvoOffline>, &module_counter()},
+     create_aggregatable<CTelvoOffline, 10>, &module_counter()},
     {CLSID_Telvo10Online, "Telvo10.TelvoOnline.1", "Telvo10.TelvoOnline", "Telvo10Online Class", "Apartment",
-     create_aggregatable<CTelvoOnline>, &module_counter()},
+     create_aggregatable<CTelvoOnline, 10>, &module_counter()},
     {CLSID_Telvo10Cache, "Telvo10.TelvoCache.1", "Telvo10.TelvoCache", "Telvo10Cache Class", "Both",
      create_plain<CTelvoCache>, &module_counter()},
     {CLSID_Telvo10Database, "Telvo10.TelvoDatabase.1", "Telvo10.TelvoDatabase", "Telvo10Database Class", "Apartment",
      create_plain<CTelvoDatabase>, &module_counter()},
     {CLSID_Telvo10RpcInfo, "Telvo10.TelvoRpcInfo.1", "Telvo10.TelvoRpcInfo", "Telvo10RpcInfo Class", "Apartment",
      create_plain<CTelvoRpcInfo>, &module_counter()},
-    TELVO_VERSION_CLASSES("Telvo", kTelvoClassIds[0]),
-    TELVO_CACHE_CLASS("Telvo", kTelvoClassIds[0]),
-    TELVO_VERSION_CLASSES("Telvo2", kTelvoClassIds[1]),
-    TELVO_CACHE_CLASS("Telvo2", kTelvoClassIds[1]),
-    TELVO_VERSION_CLASSES("Telvo3", kTelvoClassIds[2]),
-    TELVO_CACHE_CLASS("Telvo3", kTelvoClassIds[2]),
-    TELVO_VERSION_CLASSES("Telvo4", kTelvoClassIds[3]),
-    TELVO_CACHE_CLASS("Telvo4", kTelvoClassIds[3]),
-    TELVO_VERSION_CLASSES("Telvo5", kTelvoClassIds[4]),
-    TELVO_CACHE_CLASS("Telvo5", kTelvoClassIds[4]),
-    TELVO_VERSION_CLASSES("Telvo6", kTelvoClassIds[5]),
-    TELVO_CACHE_CLASS("Telvo6", kTelvoClassIds[5]),
-    TELVO_VERSION_CLASSES("Telvo7", kTelvoClassIds[6]),
-    TELVO_CACHE_CLASS("Telvo7", kTelvoClassIds[6]),
-    TELVO_VERSION_CLASSES("Telvo8", kTelvoClassIds[7]),
-    TELVO_CACHE_CLASS("Telvo8", kTelvoClassIds[7]),
-    TELVO_VERSION_CLASSES("Telvo9", kTelvoClassIds[8]),
+    TELVO_VERSION_CLASSES("Telvo", 1),
+    TELVO_VERSION_CLASSES("Telvo2", 2),
+    TELVO_VERSION_CLASSES("Telvo4", 4),
+    TELVO_VERSION_CLASSES("Telvo11", 11),
+    TELVO_VERSION_CLASSES("Telvo12", 12),
+    TELVO_VERSION_CLASSES("Telvo13", 13),
+    TELVO_VERSION_CLASSES("Telvo14", 14),
+    TELVO_VERSION_CLASSES("Telvo15", 15),
 };
 #undef TELVO_VERSION_CLASSES
-#undef TELVO_CACHE_CLASS
 
 // The cache classes are not programmable.
 bool is_cache_class(const ClassInfo& c) { return c.create == &create_plain<CTelvoCache>; }

@@ -12,20 +12,22 @@ namespace {
 
 thread_local unsigned t_last_not_served = 0;
 
-bool is_service_interface(REFIID riid) {
-  for (const IID* iid : {&ITelvo::iid, &ITelvo2::iid, &ITelvo3::iid, &ITelvo4::iid, &ITelvo5::iid, &ITelvo6::iid,
-                         &ITelvo7::iid, &ITelvo8::iid, &ITelvo9::iid, &ITelvo10::iid, &ITelvo11::iid,
-                         &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid, &ITelvo15::iid})
-    if (*iid == riid) return true;
-  return false;
+
+// The interface version of `riid` in the chain ITelvo (1) .. ITelvo15, or 0.
+unsigned chain_version(REFIID riid) {
+  const IID* const chain[] = {&ITelvo::iid,   &ITelvo2::iid,  &ITelvo3::iid,  &ITelvo4::iid,  &ITelvo5::iid,
+                              &ITelvo6::iid,  &ITelvo7::iid,  &ITelvo8::iid,  &ITelvo9::iid,  &ITelvo10::iid,
+                              &ITelvo11::iid, &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid, &ITelvo15::iid};
+  for (unsigned n = 1; n <= 15; ++n)
+    if (*chain[n - 1] == riid) return n;
+  return 0;
 }
 
-// True when `riid` is one of ITelvo11 .. ITelvo<level>, the later interfaces a class answers.
-bool answers_later(REFIID riid, unsigned level) {
-  const IID* const later[] = {&ITelvo11::iid, &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid, &ITelvo15::iid};
-  for (unsigned n = 11; n <= level && n <= 15; ++n)
-    if (*later[n - 11] == riid) return true;
-  return false;
+// True when a class of interface version `version` answers `riid` of the chain: up to its own
+// version, and a later interface only up to the served level.
+bool answers_chain(REFIID riid, unsigned version, unsigned served_level) {
+  const unsigned n = chain_version(riid);
+  return n != 0 && n <= version && (n <= 10 || n <= served_level);
 }
 
 // Stores a wide path as a terminated UTF-8 directory of at most size - 1 bytes.
@@ -51,24 +53,21 @@ void clear_not_served() { t_last_not_served = 0; }
 
 // ---- CTelvoOffline --------------------------------------------------------------------------
 
-CTelvoOffline::CTelvoOffline() {
+CTelvoOffline::CTelvoOffline(unsigned version) : version_(version) {
   platform::trace(telvo_trace(), 3, "CTelvoOffline::CTelvoOffline");
   LoadHooks();
 }
 
 
 HRESULT CTelvoOffline::query(REFIID riid, void** ppv) {
-  ITelvo15* chain = this;  // every interface of the chain answers with this one pointer
-  if (answers_later(riid, kServedLevel_CTelvoOffline)) return qi_lookup({{&riid, chain}}, riid, ppv);
-  return qi_lookup({{&ITelvo::iid, chain}, {&ITelvo2::iid, chain}, {&ITelvo3::iid, chain}, {&ITelvo4::iid, chain},
-                    {&ITelvo5::iid, chain}, {&ITelvo6::iid, chain}, {&ITelvo7::iid, chain}, {&ITelvo8::iid, chain},
-                    {&ITelvo9::iid, chain}, {&ITelvo10::iid, chain}, qi_entry<ITelvoInit>(this),
-                    qi_entry<ISupportErrorInfo>(this)},
-                   riid, ppv);
+  ITelvo15* chain = this;  // every interface of the chain and the identity answer with this one pointer
+  if (riid == IUnknown::iid || answers_chain(riid, version_, kServedLevel_CTelvoOffline))
+    return qi_lookup({{&riid, chain}}, riid, ppv);
+  return qi_lookup({qi_entry<ITelvoInit>(this), qi_entry<ISupportErrorInfo>(this)}, riid, ppv);
 }
 
 HRESULT CTelvoOffline::InterfaceSupportsErrorInfo(REFIID riid) {
-  return is_service_interface(riid) ? S_OK : S_FALSE;
+  return answers_chain(riid, version_, kServedLevel_CTelvoOffline) ? S_OK : S_FALSE;
 }
 
 HRESULT CTelvoOffline::SetDatabasePath(const WCHAR* path) { return store_directory(path, directory_, sizeof directory_); }
@@ -80,7 +79,7 @@ void CTelvoOffline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
 
 // ---- CTelvoOnline ---------------------------------------------------------------------------
 
-CTelvoOnline::CTelvoOnline() {
+CTelvoOnline::CTelvoOnline(unsigned version) : version_(version) {
   platform::trace(telvo_trace(), 3, "CTelvoOnline::CTelvoOnline");
   LoadHooks();
 }
@@ -88,14 +87,14 @@ CTelvoOnline::CTelvoOnline() {
 
 HRESULT CTelvoOnline::query(REFIID riid, void** ppv) {
   ITelvo15* chain = this;
-  if (answers_later(riid, kServedLevel_CTelvoOnline)) return qi_lookup({{&riid, chain}}, riid, ppv);
-  return qi_lookup({{&ITelvo::iid, chain}, {&ITelvo2::iid, chain}, {&ITelvo3::iid, chain}, {&ITelvo4::iid, chain},
-                    {&ITelvo5::iid, chain}, {&ITelvo6::iid, chain}, {&ITelvo7::iid, chain}, {&ITelvo8::iid, chain},
-                    {&ITelvo9::iid, chain}, {&ITelvo10::iid, chain}, qi_entry<ISupportErrorInfo>(this)},
-                   riid, ppv);
+  if (riid == IUnknown::iid || answers_chain(riid, version_, kServedLevel_CTelvoOnline))
+    return qi_lookup({{&riid, chain}}, riid, ppv);
+  return qi_lookup({qi_entry<ISupportErrorInfo>(this)}, riid, ppv);
 }
 
-HRESULT CTelvoOnline::InterfaceSupportsErrorInfo(REFIID riid) { return is_service_interface(riid) ? S_OK : S_FALSE; }
+HRESULT CTelvoOnline::InterfaceSupportsErrorInfo(REFIID riid) {
+  return answers_chain(riid, version_, kServedLevel_CTelvoOnline) ? S_OK : S_FALSE;
+}
 
 void CTelvoOnline::NotifyHooks(TELVOEVENTTYPE type, const char* call_name) {
   telvo::NotifyHooks(type, call_name, false, this, session_count_);

@@ -27,14 +27,15 @@ class ModuleObject {
   ModuleObject& operator=(const ModuleObject&) = delete;
 };
 
-// The service interface over the local offline database. It answers ITelvo to ITelvo10 and the
-// later interfaces up to its served level (telvo_served_levels.h).
+// The service interface over the local offline database. It answers ITelvo up to the interface
+// version of its class (`version`, 1 to 15), the later interfaces never above its served level
+// (telvo_served_levels.h).
 class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, ITelvoInit, ITelvo15>,
                             private ModuleObject {
  public:
   static constexpr size_t kDirectorySize = 260;
 
-  CTelvoOffline();
+  explicit CTelvoOffline(unsigned version = 15);
   void final_release();
   HRESULT query(REFIID riid, void** ppv);
 
@@ -63,6 +64,7 @@ class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, I
   // Undoes a first open that failed: buffers released, counts 0, lock left.
   void abandon_first_open();
 
+  unsigned version_;
   uint32_t session_count_ = 0;
   bool customer_data_ = false;
   void* client_block_ = nullptr;
@@ -73,10 +75,11 @@ class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, I
 // Reports a failure of the RPC layer as the online class's error object (RpcErrorText).
 void ReportRpcFailure(const char* operation, CLIENT* client);
 
-// The service interface over the RPC protocol: ITelvo to ITelvo15, up to its served level.
+// The service interface over the RPC protocol: ITelvo up to the interface version of its class
+// (`version`, 1 to 15), never above its served level.
 class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITelvo15>, private ModuleObject {
  public:
-  CTelvoOnline();
+  explicit CTelvoOnline(unsigned version = 15);
   void final_release();
   HRESULT query(REFIID riid, void** ppv);
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
@@ -92,6 +95,7 @@ class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITe
   // Ends one session; `foreign` as for the offline class.
   HRESULT close_session(bool foreign);
 
+  unsigned version_;
   uint32_t session_count_ = 0;
   telvorpc::CRpcConnection connection_{ReportRpcFailure};
 };

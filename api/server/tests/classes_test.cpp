@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "fixture.h"
@@ -93,7 +95,7 @@ TEST_F(Classes, ServiceChainAnswersWithOnePointerAndStopsAtITelvo10) {
 // The online class answers the whole chain with one pointer; the offline class stops at its
 // served level without handing out anything.
 TEST_F(Classes, LaterInterfacesAreAnsweredUpToTheServedLevel) {
-  auto online = create<ITelvo10>(CLSID_Telvo10Online);
+  auto online = create<ITelvo10>(kTelvoClassIds[14].online);
   ComPtr<ITelvo15> v15 = online.as<ITelvo15>();
   ASSERT_TRUE(v15);
   EXPECT_EQ(static_cast<void*>(v15.get()), static_cast<void*>(online.get()));
@@ -105,7 +107,7 @@ TEST_F(Classes, LaterInterfacesAreAnsweredUpToTheServedLevel) {
   EXPECT_EQ(v15->OpenSession3(&s), E_INVALIDARG);
   EXPECT_EQ(v15->CloseSession(), S_OK);
 
-  auto offline = create<ITelvo10>(CLSID_Telvo10Offline);
+  auto offline = create<ITelvo10>(kTelvoClassIds[14].offline);
   unsigned level = 11;
   for (const IID* iid : {&ITelvo11::iid, &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid, &ITelvo15::iid}) {
     void* p = reinterpret_cast<void*>(1);
@@ -215,67 +217,95 @@ TEST_F(Classes, RegistrationWritesEveryClassWithItsSurrogateAppId) {
   EXPECT_EQ(s.get_value(hkcr, "CLSID\\{A3071473-06BD-11D3-AD86-00E02935D8C8}\\InprocServer32", "ThreadingModel")->text,
             "Apartment");
 
-  // The classes of the older versions, named after their version.
-  const std::string v4_database = "CLSID\\{A3071400-06BD-11D3-AD86-00E02935D8C8}";
-  EXPECT_EQ(s.get_value(hkcr, v4_database, "")->text, "Telvo4Database Class");
-  EXPECT_EQ(s.get_value(hkcr, v4_database + "\\ProgID", "")->text, "Telvo4.TelvoDatabase.1");
-  EXPECT_TRUE(s.get_value(hkcr, v4_database + "\\InprocServer32", "")->text.ends_with("libtelvo3.so"));
-  EXPECT_EQ(s.get_value(hkcr, "Telvo4.TelvoDatabase\\CurVer", "")->text, "Telvo4.TelvoDatabase.1");
+  // The classes of the older and later versions, named after their version; versions 3 and 5 to
+  // 9 have no server here.
+  const std::string v2_database = "CLSID\\{A30713D4-06BD-11D3-AD86-00E02935D8C8}";
+  EXPECT_EQ(s.get_value(hkcr, v2_database, "")->text, "Telvo2Database Class");
+  EXPECT_EQ(s.get_value(hkcr, v2_database + "\\ProgID", "")->text, "Telvo2.TelvoDatabase.1");
+  EXPECT_TRUE(s.get_value(hkcr, v2_database + "\\InprocServer32", "")->text.ends_with("libtelvo3.so"));
+  EXPECT_EQ(s.get_value(hkcr, "Telvo2.TelvoDatabase\\CurVer", "")->text, "Telvo2.TelvoDatabase.1");
   EXPECT_EQ(s.get_value(hkcr, "Telvo.TelvoOffline.1\\CLSID", "")->text, "{A3071334-06BD-11D3-AD86-00E02935D8C8}");
   EXPECT_EQ(s.get_value(hkcr, "CLSID\\{A3071336-06BD-11D3-AD86-00E02935D8C8}\\VersionIndependentProgID", "")->text,
             "Telvo.TelvoOnline");
-  EXPECT_FALSE(s.key_exists(hkcr, "CLSID\\{A30713FE-06BD-11D3-AD86-00E02935D8C8}\\Programmable"));
-  EXPECT_TRUE(s.key_exists(hkcr, "CLSID\\{A30713FC-06BD-11D3-AD86-00E02935D8C8}\\Programmable"));
-  EXPECT_EQ(s.get_value(hkcr, cache + "\\ProgID", "")->text, "Telvo10.TelvoCache.1");  // shared with version 9
-  EXPECT_FALSE(s.key_exists(hkcr, "Telvo9.TelvoCache.1"));
+  EXPECT_EQ(s.get_value(hkcr, "Telvo15.TelvoOffline.1\\CLSID", "")->text, "{A30714B7-06BD-11D3-AD86-00E02935D8C8}");
+  EXPECT_EQ(s.get_value(hkcr, "CLSID\\{A30714A2-06BD-11D3-AD86-00E02935D8C8}\\ProgID", "")->text,
+            "Telvo13.TelvoOnline.1");
+  EXPECT_FALSE(s.key_exists(hkcr, "CLSID\\{A30714B8-06BD-11D3-AD86-00E02935D8C8}\\Programmable"));
+  EXPECT_TRUE(s.key_exists(hkcr, "CLSID\\{A3071486-06BD-11D3-AD86-00E02935D8C8}\\Programmable"));
+  EXPECT_EQ(s.get_value(hkcr, cache + "\\ProgID", "")->text, "Telvo10.TelvoCache.1");
+  EXPECT_EQ(s.get_value(hkcr, "Telvo4.TelvoDatabase.1\\CLSID", "")->text, "{A3071400-06BD-11D3-AD86-00E02935D8C8}");
+  for (const char* none : {"CLSID\\{A30713E3-06BD-11D3-AD86-00E02935D8C8}", "CLSID\\{A3071461-06BD-11D3-AD86-00E02935D8C8}",
+                           "Telvo5.TelvoOffline.1", "Telvo9.TelvoDatabase.1"})
+    EXPECT_FALSE(s.key_exists(hkcr, none)) << none;
 
   ASSERT_EQ(UnregisterServer(), S_OK);
-  EXPECT_FALSE(s.key_exists(hkcr, v4_database));
-  EXPECT_FALSE(s.key_exists(hkcr, "Telvo4.TelvoDatabase.1"));
+  EXPECT_FALSE(s.key_exists(hkcr, v2_database));
+  EXPECT_FALSE(s.key_exists(hkcr, "Telvo2.TelvoDatabase.1"));
+  EXPECT_FALSE(s.key_exists(hkcr, "Telvo15.TelvoOffline.1"));
+  EXPECT_FALSE(s.key_exists(hkcr, "CLSID\\{A30714B6-06BD-11D3-AD86-00E02935D8C8}"));
   EXPECT_FALSE(s.key_exists(hkcr, offline));
   EXPECT_FALSE(s.key_exists(hkcr, "AppID\\{A3071471-06BD-11D3-AD86-00E02935D8C8}"));
   EXPECT_FALSE(s.key_exists(hkcr, "Telvo10.TelvoCache.1"));
 }
 
-// Clients of an older release create that release's classes and ask for its interface.
+// Clients of a release create that release's classes and ask for its interface: a class answers
+// the chain up to its own version and no further; the classes of versions 3 and 5 to 9 have no
+// server.
 TEST_F(Classes, EveryInterfaceVersionsClassesAnswerThatVersion) {
   struct Row {
-    const IID* chain;
     const char *offline, *online, *database, *cache;
+    bool served;
   };
   const Row rows[] = {
-      {&ITelvo::iid, "A3071334", "A3071336", "A30713A0", "A3071368"},
-      {&ITelvo2::iid, "A30713D0", "A30713D1", "A30713D4", "A30713D3"},
-      {&ITelvo3::iid, "A30713E3", "A30713E4", "A30713E0", "A30713E6"},
-      {&ITelvo4::iid, "A30713FC", "A30713FD", "A3071400", "A30713FE"},
-      {&ITelvo5::iid, "A3071404", "A3071405", "A3071403", "A3071402"},
-      {&ITelvo6::iid, "A307143A", "A307143B", "A3071439", "A3071438"},
-      {&ITelvo7::iid, "A3071441", "A3071442", "A307143F", "A3071444"},
-      {&ITelvo8::iid, "A3071449", "A307144A", "A307144D", "A307144C"},
-      {&ITelvo9::iid, "A3071461", "A3071462", "A3071465", "A3071474"},
-      {&ITelvo10::iid, "A3071471", "A3071472", "A3071470", "A3071474"},
+      {"A3071334", "A3071336", "A30713A0", "A3071368", true},  {"A30713D0", "A30713D1", "A30713D4", "A30713D3", true},
+      {"A30713E3", "A30713E4", "A30713E0", "A30713E6", false}, {"A30713FC", "A30713FD", "A3071400", "A30713FE", true},
+      {"A3071404", "A3071405", "A3071403", "A3071402", false}, {"A307143A", "A307143B", "A3071439", "A3071438", false},
+      {"A3071441", "A3071442", "A307143F", "A3071444", false}, {"A3071449", "A307144A", "A307144D", "A307144C", false},
+      {"A3071461", "A3071462", "A3071465", "A3071474", false}, {"A3071471", "A3071472", "A3071470", "A3071474", true},
+      {"A3071486", "A3071487", "A3071485", "A3071489", true},  {"A3071499", "A307149A", "A3071498", "A307149C", true},
+      {"A30714A3", "A30714A2", "A30714A5", "A30714A4", true},  {"A30714B0", "A30714AF", "A30714B2", "A30714B1", true},
+      {"A30714B7", "A30714B6", "A30714B9", "A30714B8", true},
   };
+  const IID* const chain[] = {&ITelvo::iid,   &ITelvo2::iid,  &ITelvo3::iid,  &ITelvo4::iid,  &ITelvo5::iid,
+                              &ITelvo6::iid,  &ITelvo7::iid,  &ITelvo8::iid,  &ITelvo9::iid,  &ITelvo10::iid,
+                              &ITelvo11::iid, &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid, &ITelvo15::iid};
   auto id = [](const char* first) { return make_guid((std::string(first) + "-06BD-11D3-AD86-00E02935D8C8").c_str()); };
-  int version = 0;
-  for (const Row& r : rows) {
-    SCOPED_TRACE("interface version " + std::to_string(++version));
+  static_assert(std::size(rows) == std::size(kTelvoClassIds));
+  for (unsigned version = 1; version <= 15; ++version) {
+    SCOPED_TRACE("interface version " + std::to_string(version));
+    const Row& r = rows[version - 1];
     const TelvoClassIds& ids = kTelvoClassIds[version - 1];
     EXPECT_EQ(ids.offline, id(r.offline));
     EXPECT_EQ(ids.online, id(r.online));
     EXPECT_EQ(ids.database, id(r.database));
     EXPECT_EQ(ids.cache, id(r.cache));
+    EXPECT_EQ(std::count(std::begin(kServedTelvoVersions), std::end(kServedTelvoVersions), version), r.served ? 1 : 0);
 
     ComPtr<IUnknown> offline, online, database, cache;
-    ASSERT_EQ(CoCreateInstance(id(r.offline), nullptr, CLSCTX_ALL, *r.chain, offline.put_void()), S_OK);
+    const HRESULT made = CoCreateInstance(id(r.offline), nullptr, CLSCTX_ALL, *chain[version - 1], offline.put_void());
+    if (!r.served) {
+      EXPECT_TRUE(FAILED(made));
+      EXPECT_TRUE(FAILED(CoCreateInstance(id(r.online), nullptr, CLSCTX_ALL, ITelvo::iid, online.put_void())));
+      continue;
+    }
+    ASSERT_EQ(made, S_OK);
     EXPECT_TRUE(offline.as<ITelvoInit>());
-    ASSERT_EQ(CoCreateInstance(id(r.online), nullptr, CLSCTX_ALL, *r.chain, online.put_void()), S_OK);
-    EXPECT_TRUE(online.as<ITelvo>());
+    ASSERT_EQ(CoCreateInstance(id(r.online), nullptr, CLSCTX_ALL, *chain[version - 1], online.put_void()), S_OK);
+    for (unsigned n = 1; n <= 15; ++n) {
+      void* p = nullptr;
+      const HRESULT expected = n <= version ? S_OK : E_NOINTERFACE;
+      EXPECT_EQ(offline->QueryInterface(*chain[n - 1], &p), expected) << "ITelvo" << n;
+      if (p) static_cast<IUnknown*>(p)->Release();
+      p = nullptr;
+      EXPECT_EQ(online->QueryInterface(*chain[n - 1], &p), expected) << "ITelvo" << n;
+      if (p) static_cast<IUnknown*>(p)->Release();
+    }
     ASSERT_EQ(CoCreateInstance(id(r.database), nullptr, CLSCTX_ALL, ITelvoDatabase::iid, database.put_void()), S_OK);
     EXPECT_TRUE(database.as<ITelvoInit>());
     ASSERT_EQ(CoCreateInstance(id(r.cache), nullptr, CLSCTX_ALL, ITelvoCache::iid, cache.put_void()), S_OK);
     void* p = nullptr;
     EXPECT_EQ(cache->QueryInterface(ITelvo::iid, &p), E_NOINTERFACE);
-    EXPECT_EQ(database->QueryInterface(*r.chain, &p), E_NOINTERFACE);
+    EXPECT_EQ(database->QueryInterface(*chain[version - 1], &p), E_NOINTERFACE);
   }
 }
 
@@ -310,16 +340,16 @@ TEST_F(Classes, SmallInterfacesAnswerThroughTheirVtables) {
   EXPECT_EQ(cache->GetTlnNameEnumerator(nullptr, names.put()), S_OK);
 }
 
-// A client of release 2.1 works through the version-4 classes: an offline session on a new
+// A client of release 6.2 works through the version-15 classes: an offline session on a new
 // database, its frames, and a backup restored into another folder that reads back the same.
 class OlderClassesOffline : public OfflineTest {
  protected:
   using Frames = std::vector<std::pair<uint32_t, uint32_t>>;
-  const TelvoClassIds& v4 = kTelvoClassIds[3];
+  const TelvoClassIds& v15 = kTelvoClassIds[14];
 
-  ComPtr<ITelvo4> open_v4(const std::string& dir) {
-    ComPtr<ITelvo4> session;
-    EXPECT_EQ(CoCreateInstance(v4.offline, nullptr, CLSCTX_ALL, ITelvo4::iid, session.put_void()), S_OK);
+  ComPtr<ITelvo15> open_v15(const std::string& dir) {
+    ComPtr<ITelvo15> session;
+    EXPECT_EQ(CoCreateInstance(v15.offline, nullptr, CLSCTX_ALL, ITelvo15::iid, session.put_void()), S_OK);
     if (!session) return session;
     EXPECT_EQ(session.as<ITelvoInit>()->SetDatabasePath(utf8_to_utf16(dir).c_str()), S_OK);
     TELVOSESSION record{};
@@ -329,21 +359,18 @@ class OlderClassesOffline : public OfflineTest {
     EXPECT_EQ(session->OpenSession(&record), S_OK);
     return session;
   }
-  // The frames as a client of this release reads them: through ITelvo5 where the object answers it.
-  static Frames frames_of(ITelvo4* session) {
+  static Frames frames_of(ITelvo15* session) {
     Frames out;
-    ComPtr<ITelvo5> v5;
-    EXPECT_EQ(session->QueryInterface(ITelvo5::iid, v5.put_void()), S_OK);
     vs_rainfo2list_t* list = nullptr;
-    EXPECT_EQ(v5->rainfo2list_get(&list), S_OK);
+    EXPECT_EQ(session->rainfo2list_get(&list), S_OK);
     for (u_int i = 0; list && i < list->vs_rainfo2list_t_len; ++i)
       out.emplace_back(list->vs_rainfo2list_t_val[i].ranr, list->vs_rainfo2list_t_val[i].ratyp);
     free_copy_vs_rainfo2list_t(list);
     return out;
   }
-  ComPtr<ITelvoDatabase> database_v4(const std::string& dir) {
+  ComPtr<ITelvoDatabase> database_v15(const std::string& dir) {
     ComPtr<ITelvoDatabase> db;
-    EXPECT_EQ(CoCreateInstance(v4.database, nullptr, CLSCTX_ALL, ITelvoDatabase::iid, db.put_void()), S_OK);
+    EXPECT_EQ(CoCreateInstance(v15.database, nullptr, CLSCTX_ALL, ITelvoDatabase::iid, db.put_void()), S_OK);
     if (db) {
       EXPECT_EQ(db.as<ITelvoInit>()->SetDatabasePath(utf8_to_utf16(dir).c_str()), S_OK);
     }
@@ -355,13 +382,12 @@ TEST_F(OlderClassesOffline, SessionBackupAndRestoreReadTheSameFrames) {
   const std::string source = base_ + "/source", unpacked = base_ + "/unpacked", restored = base_ + "/restored";
   Frames frames;
   {
-    auto session = open_v4(source);
+    auto session = open_v15(source);
     ASSERT_TRUE(session);
-    auto v5 = session.as<ITelvo5>();
     vs_rainfo2_t* proposal = nullptr;
     vs_rainfo2_t* made = nullptr;
-    ASSERT_EQ(v5->ra_default2(&proposal), S_OK);
-    EXPECT_EQ(v5->ra_create2(proposal, &made), S_OK);
+    ASSERT_EQ(session->ra_default2(&proposal), S_OK);
+    EXPECT_EQ(session->ra_create2(proposal, &made), S_OK);
     free_copy_vs_rainfo2_t(proposal);
     free_copy_vs_rainfo2_t(made);
     frames = frames_of(session.get());
@@ -370,10 +396,10 @@ TEST_F(OlderClassesOffline, SessionBackupAndRestoreReadTheSameFrames) {
   ASSERT_FALSE(frames.empty());
 
   fs::create_directories(unpacked);
-  ASSERT_EQ(database_v4(source)->CreateBackup(utf8_to_utf16(unpacked).c_str(), 1, nullptr, nullptr, nullptr), S_OK);
-  ASSERT_EQ(database_v4(restored)->RestoreBackup(utf8_to_utf16(unpacked).c_str()), S_OK);
+  ASSERT_EQ(database_v15(source)->CreateBackup(utf8_to_utf16(unpacked).c_str(), 1, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_EQ(database_v15(restored)->RestoreBackup(utf8_to_utf16(unpacked).c_str()), S_OK);
 
-  auto session = open_v4(restored);
+  auto session = open_v15(restored);
   ASSERT_TRUE(session);
   EXPECT_EQ(frames_of(session.get()), frames);
   EXPECT_EQ(session->CloseSession(), S_OK);

@@ -81,7 +81,7 @@ class LaterOffline : public OperationsTest {
  protected:
   void SetUp() override {
     OperationsTest::SetUp();
-    o_ = offline(base_ + "/db");
+    o_ = offline(base_ + "/db", kTelvoClassIds[14].offline);  // the class of release 6.2
     ASSERT_TRUE(o_);
     v_ = static_cast<ITelvo15*>(o_.get());
     ASSERT_EQ(o_->OpenSession2(nullptr), S_OK);

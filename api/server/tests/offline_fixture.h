@@ -125,9 +125,10 @@ class OfflineTest : public ServerTest {
   static void set_data_home(const std::string& p) { ::setenv("XDG_DATA_HOME", p.c_str(), 1); }
   std::string default_dir() const { return base_ + "/data/Halbrick/Tessavo/Database10"; }
 
-  ComPtr<ITelvo10> offline(const std::string& dir = "") {
+  // An offline object of the class `clsid` (by default the one of interface version 10).
+  ComPtr<ITelvo10> offline(const std::string& dir = "", const CLSID& clsid = CLSID_Telvo10Offline) {
     ComPtr<ITelvo10> p;
-    EXPECT_EQ(CoCreateInstance(CLSID_Telvo10Offline, nullptr, CLSCTX_ALL, ITelvo10::iid, p.put_void()), S_OK);
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, ITelvo10::iid, p.put_void()), S_OK);
     if (!dir.empty()) {
       EXPECT_EQ(p.as<ITelvoInit>()->SetDatabasePath(utf8_to_utf16(dir).c_str()), S_OK);
     }

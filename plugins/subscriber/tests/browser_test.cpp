@@ -100,8 +100,10 @@ class SubscriberBrowserTest : public zlt::testing::ModuleTest {
                                vs_egtyphw_t hardware = static_cast<vs_egtyphw_t>(0)) {
     vs_id_t made_id{};
     ComPtr<com::IUnknown> unknown;
-    EXPECT_EQ(com::CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), com::IUnknown::iid,
-                                    unknown.put_void()),
+    // Made as a program of release 4.0 makes it, on the current system's database, whatever the
+    // system's own release serves.
+    EXPECT_EQ(com::CoCreateInstance(com::make_guid("A3071471-06BD-11D3-AD86-00E02935D8C8"), nullptr,
+                                    FrvGetTelvoClsctx(), com::IUnknown::iid, unknown.put_void()),
               S_OK);
     if (!unknown) return made_id;
     EXPECT_EQ(FrvBeginTelvoSession(unknown.get(), 0), S_OK);

@@ -8,8 +8,8 @@
 //     0x00010042; its service class (the online class of version 15) is a FakeTelvo with an
 //     EfsFake behind it, which serves all rights, 45 DHCP leases, the user id of "admin", one
 //     mobility manager among the IP devices and quiet answers to the root's calls;
-//   - "Head office 6.2 (offline)": an offline system of release 6.2, whose service class (the
-//     offline class of version 15) is the real offline class of the service module.
+//   - "Head office 6.2 (offline)": an offline system of release 6.2, served by the offline class
+//     of version 15 that the service module registers.
 // The connection manager has no connections (closing the last view ends the connections through
 // it).
 //
@@ -74,11 +74,9 @@ constexpr com::GUID kOffline62Id = com::make_guid("5A1D0046-7E57-4D00-8A00-00000
 constexpr com::CLSID kTestLists = com::make_guid("5A1D0046-7E57-4D00-8A00-0000000000F2");
 constexpr char kItemTag[4] = {'T', 'F', 'I', '\x01'};  // leading bytes of the feature folder's items
 
-// The service classes of interface version 15 (online, offline) and the offline class of
-// version 10, which the service module serves.
+// The online service class of interface version 15, registered here over the service module's
+// for the online test system.
 constexpr com::CLSID kTelvo15Online = com::make_guid("A30714B6-06BD-11D3-AD86-00E02935D8C8");
-constexpr com::CLSID kTelvo15Offline = com::make_guid("A30714B7-06BD-11D3-AD86-00E02935D8C8");
-constexpr com::CLSID kTelvo10Offline = com::make_guid("A3071471-06BD-11D3-AD86-00E02935D8C8");
 
 constexpr uint32_t kOnlineUser = 0x00010042;
 constexpr uint32_t kAdminId = 0x00010023;
@@ -557,11 +555,6 @@ HRESULT create_online_server(com::IUnknown* outer, REFIID riid, void** ppv) {
   return online_server().QueryInterface(riid, ppv);
 }
 
-// The real offline class of the service module, under the class id of version 15.
-HRESULT create_offline_server(com::IUnknown* outer, REFIID riid, void** ppv) {
-  return com::CoCreateInstance(kTelvo10Offline, outer, com::CLSCTX_INPROC_SERVER, riid, ppv);
-}
-
 const com::ClassInfo kClasses[] = {
     {systems::CLSID_SystemStore, "Test.Catalogue.1", "Test.Catalogue", "Test catalogue", "Apartment", create_catalogue,
      &g_module},
@@ -571,8 +564,6 @@ const com::ClassInfo kClasses[] = {
     {kTestLists, "Test.Lists.1", "Test.Lists", "Test lists", "Apartment", create_test_lists, &g_module},
     {kTelvo15Online, "Test.Telvo15Online.1", "Test.Telvo15Online", "Test online server", "Apartment",
      create_online_server, &g_module},
-    {kTelvo15Offline, "Test.Telvo15Offline.1", "Test.Telvo15Offline", "Test offline server", "Apartment",
-     create_offline_server, &g_module},
 };
 
 std::string own_path() {

@@ -53,15 +53,20 @@ TEST_F(OfflineServerSession, OpensTheSystemsOwnDatabaseAndReadsItsFrames) {
   EXPECT_EQ(g_backend.closes, 1);
 }
 
-// Every release up to the server's own interface version finds working classes: the offline or
-// online class answers that version's interface, the database and cache classes theirs; a backup
-// of the engine's database version finds its database class.
-TEST_F(OfflineServerSession, EveryReleaseUpToTheServersOwnCreatesWorkingClasses) {
-  const IID* chain[] = {&ITelvo::iid,  &ITelvo2::iid, &ITelvo3::iid, &ITelvo4::iid, &ITelvo5::iid,
-                        &ITelvo6::iid, &ITelvo7::iid, &ITelvo8::iid, &ITelvo9::iid, &ITelvo10::iid};
+// Every release finds working classes where the service module has a server for its interface
+// version: the offline or online class answers that version's interface, the database and cache
+// classes theirs; the releases without a server (interface versions 3 and 5 to 9) find no class.
+// A backup of the engine's database version finds its database class.
+TEST_F(OfflineServerSession, EveryReleaseWithAServerCreatesWorkingClasses) {
+  const IID* chain[] = {&ITelvo::iid,   &ITelvo2::iid,  &ITelvo3::iid,  &ITelvo4::iid,  &ITelvo5::iid,
+                        &ITelvo6::iid,  &ITelvo7::iid,  &ITelvo8::iid,  &ITelvo9::iid,  &ITelvo10::iid,
+                        &ITelvo11::iid, &ITelvo12::iid, &ITelvo13::iid, &ITelvo14::iid, &ITelvo15::iid};
   const GUID id{0x0FF11E00, 0x1234, 0x4567, {0x89, 0xAB, 0, 0, 0, 0, 0, 3}};
   FRVOZKRELEASEINFO release{};
-  for (size_t row = 0; FrvGetOzkReleaseInfo(row, release) == S_OK && release.uTelvoVersion <= 10; ++row) {
+  size_t row = 0;
+  for (; FrvGetOzkReleaseInfo(row, release) == S_OK; ++row) {
+    const unsigned v = release.uTelvoVersion;
+    const bool served = v <= 2 || v == 4 || v >= 10;
     for (bool offline : {true, false}) {
       SCOPED_TRACE(std::string(release.szLabel) + (offline ? " offline" : " online"));
       auto system = make_fake<FakeSystem>(make_system_info(id, u"Old", offline, release.uMajor, release.uMinor));
@@ -72,19 +77,23 @@ TEST_F(OfflineServerSession, EveryReleaseUpToTheServersOwnCreatesWorkingClasses)
       }
       FrvSetCurrentSystem(system.get());
       ComPtr<IUnknown> server, database, cache;
-      ASSERT_EQ(CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), *chain[release.uTelvoVersion - 1],
-                                 server.put_void()),
-                S_OK);
-      EXPECT_EQ(CoCreateInstance(FrvGetBestTelvoDatabaseCLSID(), nullptr, FrvGetTelvoClsctx(), ITelvoDatabase::iid,
-                                 database.put_void()),
-                S_OK);
-      EXPECT_EQ(CoCreateInstance(FrvGetBestTelvoCacheCLSID(), nullptr, FrvGetTelvoClsctx(), ITelvoCache::iid,
-                                 cache.put_void()),
-                S_OK);
+      const HRESULT made =
+          CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), *chain[v - 1], server.put_void());
+      if (served) {
+        EXPECT_EQ(made, S_OK);
+        EXPECT_EQ(CoCreateInstance(FrvGetBestTelvoDatabaseCLSID(), nullptr, FrvGetTelvoClsctx(), ITelvoDatabase::iid,
+                                   database.put_void()),
+                  S_OK);
+        EXPECT_EQ(CoCreateInstance(FrvGetBestTelvoCacheCLSID(), nullptr, FrvGetTelvoClsctx(), ITelvoCache::iid,
+                                   cache.put_void()),
+                  S_OK);
+      } else {
+        EXPECT_EQ(made, REGDB_E_CLASSNOTREG);
+      }
       FrvSetCurrentSystem(nullptr);
     }
   }
-  EXPECT_EQ(release.uTelvoVersion, 11u);  // the walk stopped at the first release above the server
+  EXPECT_EQ(row, 15u);
 
   ComPtr<ITelvoDatabase> restore;
   EXPECT_EQ(CoCreateInstance(FrvGetTelvoDatabaseCLSID(21003), nullptr, FrvGetTelvoClsctx(), ITelvoDatabase::iid,

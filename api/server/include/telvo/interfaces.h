@@ -20,14 +20,17 @@ inline constexpr CLSID CLSID_Telvo10Cache = make_guid("A3071474-06BD-11D3-AD86-0
 inline constexpr CLSID CLSID_Telvo10Database = make_guid("A3071470-06BD-11D3-AD86-00E02935D8C8");
 inline constexpr CLSID CLSID_Telvo10RpcInfo = make_guid("A3071473-06BD-11D3-AD86-00E02935D8C8");
 
-// The offline, online, database and cache classes of every interface version up to the
-// server's own (index = version - 1). Each interface derives from the one before, so the
-// module serves all of them with its version-10 implementations. Versions 9 and 10 share
-// their cache class.
+// The offline, online, database and cache classes of every interface version (index = version
+// - 1). Versions 9 and 10 share their cache class; from version 13 on the offline class has the
+// higher number of the pair. The module registers the classes of versions 1, 2 and 10 to 15
+// (kServedTelvoVersions below), and those of version 4, because the engine's own database version
+// (21003) lies in that version's range: the backups the offline class writes name it, and a
+// system made from one is of release 2.1. No server of versions 3 and 5 to 9 is installed, so
+// creating those classes fails.
 struct TelvoClassIds {
   CLSID offline, online, database, cache;
 };
-inline constexpr TelvoClassIds kTelvoClassIds[10] = {
+inline constexpr TelvoClassIds kTelvoClassIds[15] = {
     {make_guid("A3071334-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071336-06BD-11D3-AD86-00E02935D8C8"),
      make_guid("A30713A0-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071368-06BD-11D3-AD86-00E02935D8C8")},
     {make_guid("A30713D0-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30713D1-06BD-11D3-AD86-00E02935D8C8"),
@@ -47,6 +50,19 @@ inline constexpr TelvoClassIds kTelvoClassIds[10] = {
     {make_guid("A3071461-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071462-06BD-11D3-AD86-00E02935D8C8"),
      make_guid("A3071465-06BD-11D3-AD86-00E02935D8C8"), CLSID_Telvo10Cache},
     {CLSID_Telvo10Offline, CLSID_Telvo10Online, CLSID_Telvo10Database, CLSID_Telvo10Cache},
+    {make_guid("A3071486-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071487-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A3071485-06BD-11D3-AD86-00E02935D8C8"), make_guid("A3071489-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A3071499-06BD-11D3-AD86-00E02935D8C8"), make_guid("A307149A-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A3071498-06BD-11D3-AD86-00E02935D8C8"), make_guid("A307149C-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A30714A3-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30714A2-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A30714A5-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30714A4-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A30714B0-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30714AF-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A30714B2-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30714B1-06BD-11D3-AD86-00E02935D8C8")},
+    {make_guid("A30714B7-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30714B6-06BD-11D3-AD86-00E02935D8C8"),
+     make_guid("A30714B9-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30714B8-06BD-11D3-AD86-00E02935D8C8")},
 };
+
+// The interface versions whose classes the module serves.
+inline constexpr unsigned kServedTelvoVersions[] = {1, 2, 4, 10, 11, 12, 13, 14, 15};
 
 }  // namespace telvo
