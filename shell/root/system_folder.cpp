@@ -151,6 +151,22 @@ HRESULT CSystemPidlContainer::GetPidls(HWND, DWORD flags, std::vector<LPITEMIDLI
   ULONG version = 0;
   hr = FrvGetTelvoVersion(&version);
   if (FAILED(hr)) return hr;
+  // A system whose release no service here serves, or whose permissions cannot be read, would
+  // list nothing of use: the folder says why instead of standing empty.
+  {
+    ComPtr<IUnknown> server;
+    hr = FrvCreateBestTelvo(IUnknown::iid, server.put_void());
+    if (FAILED(hr)) {
+      platform::trace(channel(), 1, "the service of the system cannot be created: 0x%08x", static_cast<unsigned>(hr));
+      throw FrvComError::from_thread(hr);
+    }
+    unsigned int perm1 = 0, perm2 = 0;
+    hr = FrvGetCurrentPermissions(perm1, perm2);
+    if (FAILED(hr)) {
+      platform::trace(channel(), 1, "the permissions of the session cannot be read: 0x%08x", static_cast<unsigned>(hr));
+      throw FrvComError::from_thread(hr);
+    }
+  }
   items.reserve(20);
   infos_.clear();
 

@@ -117,8 +117,7 @@ Names converter_list() {
   }
   FrvEnsureSystemConnection();
   platform::com::ComPtr<telvo::ITelvo13> server;
-  HRESULT hr = platform::com::CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(),
-                                               telvo::IID_ITelvo13, reinterpret_cast<void**>(server.put()));
+  HRESULT hr = FrvCreateBestTelvo(telvo::IID_ITelvo13, reinterpret_cast<void**>(server.put()));
   if (FAILED(hr) && hr != platform::com::E_NOINTERFACE) throw FrvComError::from_thread(hr);
   FrvBeginTelvoSession(server.get(), 0);
   Names names;

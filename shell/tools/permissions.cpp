@@ -88,7 +88,7 @@ platform::TraceChannel login_channel() {
 // Asks the telephone system of the current online session for the permission record.
 HRESULT ask_permissions(vs_sessionperminfo_t& record) {
   ComPtr<IUnknown> object;
-  HRESULT hr = CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), IUnknown::iid, object.put_void());
+  HRESULT hr = FrvCreateBestTelvo(IUnknown::iid, object.put_void());
   if (FAILED(hr)) return hr;
   auto telvo8 = object.as<telvo::ITelvo8>();
   if (!telvo8) return E_FAIL;

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "frvtools/system.h"
+#include "frvtools_res.h"
 #include "platform/trace.h"
 #include "signon/interfaces.h"
+#include "ui/resources.h"
 
 using namespace platform::com;
 
@@ -85,6 +87,28 @@ const CLSID& server_if_version(ULONG version) {
   return server_of_version(version);
 }
 
+constexpr int kIdsNoService = 2700;  // "No service for release %1 is installed on this computer."
+
+// Leaves an error object naming the release of interface version `version` as the thread's one.
+void set_no_service_error(ULONG version) {
+  const char* label = "?";
+  for (const ReleaseRow& row : kReleases)
+    if (row.version == version) label = row.label;
+  std::string text = platform::ui::load_string(platform::ui::ResourceRef{&frvtools_resources()}, kIdsNoService);
+  if (auto pos = text.find("%1"); pos != std::string::npos) text.replace(pos, 2, label);
+  platform::trace(login_channel(), 1, "no service for release %s (interface version %u) is installed", label,
+                  static_cast<unsigned>(version));
+  ICreateErrorInfo* create = nullptr;
+  if (FAILED(CreateErrorInfo(&create)) || !create) return;
+  create->SetDescription(utf8_to_utf16(text).c_str());
+  IErrorInfo* info = nullptr;
+  if (SUCCEEDED(create->QueryInterface(IErrorInfo::iid, reinterpret_cast<void**>(&info))) && info) {
+    SetErrorInfo(0, info);
+    info->Release();
+  }
+  create->Release();
+}
+
 ULONG version_for_column() {
   ULONG version = telvo_version();
   if (!valid_version(version)) {
@@ -127,6 +151,23 @@ const CLSID& FrvGetBestTelvoCLSID() {
     throw ComError(E_FAIL);
   }
   return server_of_version(version);
+}
+
+HRESULT FrvCreateBestTelvo(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  const ULONG version = telvo_version();
+  if (!valid_version(version)) {
+    platform::trace(login_channel(), 1, "bad TELVO version: %u", static_cast<unsigned>(version));
+    throw ComError(E_FAIL);
+  }
+  const HRESULT hr = CoCreateInstance(server_of_version(version), nullptr, FrvGetTelvoClsctx(), riid, ppv);
+  // No module serves the class of this release: said in words, not as a bare class error.
+  if (hr == REGDB_E_CLASSNOTREG || hr == CLASS_E_CLASSNOTAVAILABLE || hr == CO_E_DLLNOTFOUND) {
+    set_no_service_error(version);
+    return REGDB_E_CLASSNOTREG;
+  }
+  return hr;
 }
 
 const CLSID& FrvGetTelvoCLSID() { return server_if_version(1); }

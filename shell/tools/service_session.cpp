@@ -16,9 +16,8 @@ TelvoSession::TelvoSession(com::DWORD timeout, com::REFIID required) { open(time
 void TelvoSession::open(com::DWORD timeout, const com::IID* required) {
   as_com_error([] { FrvEnsureSystemConnection(); });
   com::IUnknown* unknown = nullptr;
-  const com::CLSID& clsid = as_com_error([]() -> const com::CLSID& { return FrvGetBestTelvoCLSID(); });
-  com::HRESULT hr = com::CoCreateInstance(clsid, nullptr, FrvGetTelvoClsctx(), com::IUnknown::iid,
-                                         reinterpret_cast<void**>(&unknown));
+  com::HRESULT hr =
+      as_com_error([&] { return FrvCreateBestTelvo(com::IUnknown::iid, reinterpret_cast<void**>(&unknown)); });
   if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
   void* p = nullptr;
   if (required) {

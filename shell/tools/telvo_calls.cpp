@@ -31,9 +31,7 @@ com::HRESULT checked(com::HRESULT hr) {
 com::HRESULT create_server(telvo::ITelvo** out) {
   if (!out) return com::E_POINTER;
   *out = nullptr;
-  // A local or 32-bit server, as the file calls have always asked for.
-  return com::CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, 0x40004, telvo::ITelvo::iid,
-                               reinterpret_cast<void**>(out));
+  return FrvCreateBestTelvo(telvo::ITelvo::iid, reinterpret_cast<void**>(out));
 }
 
 void begin_session(telvo::ITelvo* server) {

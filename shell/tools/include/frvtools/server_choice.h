@@ -33,6 +33,13 @@ platform::com::HRESULT FrvGetTelvoVersion(platform::com::ULONG* out);
 // Throws as FrvGetTelvoVersion, and E_FAIL for version 0 ("bad TELVO version").
 const platform::com::CLSID& FrvGetBestTelvoCLSID();
 
+// Creates the offline or online class of the current system's interface version, asked for
+// `riid`. When no module serves that class (a release without a service installed here), the
+// thread's error object says so with the release in words ("No service for release 3.1 is
+// installed on this computer."), the fact is traced, and REGDB_E_CLASSNOTREG is answered; other
+// failures of the creation are answered as they are. Throws as FrvGetBestTelvoCLSID.
+platform::com::HRESULT FrvCreateBestTelvo(platform::com::REFIID riid, void** ppv);
+
 // The offline or online class of one interface version; throws ComError(E_NOTIMPL) when the
 // current system has another version.
 const platform::com::CLSID& FrvGetTelvoCLSID();
