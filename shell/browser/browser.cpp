@@ -64,6 +64,7 @@ std::shared_ptr<Menu> make_own_menu() {
   MenuItem options = MenuItem::make_separator();
   options.id = shell::FCIDM_MENU_VIEW_SEP_OPTIONS;
   view->append(options);
+  view->append(MenuItem::command(kCmdBack, "&Back"));
   view->append(MenuItem::command(kCmdUp, "&Up One Level"));
   view->append(MenuItem::command(kCmdRefresh, "&Refresh"));
   menu->append(MenuItem::popup("&File", file, shell::FCIDM_MENU_FILE));
@@ -474,7 +475,14 @@ HRESULT Browser::navigate(LPCITEMIDLIST list) {
     if (FAILED(hr)) return hr;
   }
   end_view();
-  current_ = list_bytes(list);
+  auto shown = list_bytes(list);
+  if (shown_once_ && !going_back_ && shown != current_) {
+    constexpr size_t kBackSteps = 64;
+    if (back_.size() == kBackSteps) back_.erase(back_.begin());
+    back_.push_back(current_);
+  }
+  shown_once_ = true;
+  current_ = std::move(shown);
   folder_ = std::move(folder);
   view_ = std::move(view);
   view_window_ = window;
@@ -501,6 +509,16 @@ void Browser::command(unsigned id) {
   ComPtr<Browser> hold = self_ref();
   switch (id) {
     case kCmdUp: BrowseObject(nullptr, shell::SBSP_PARENT | shell::SBSP_SAMEBROWSER); return;
+    case kCmdBack: {
+      if (back_.empty()) return;
+      // A folder that can no longer be shown is dropped as well; the window stays where it was.
+      const auto target = std::move(back_.back());
+      back_.pop_back();
+      going_back_ = true;
+      navigate(reinterpret_cast<LPCITEMIDLIST>(target.data()));
+      going_back_ = false;
+      return;
+    }
     case kCmdRefresh:
       if (view_) view_->Refresh();
       return;
@@ -511,10 +529,34 @@ void Browser::command(unsigned id) {
   }
 }
 
+bool Browser::key(unsigned vk, unsigned mods) {
+  if (!open_) return false;
+  ComPtr<Browser> hold = self_ref();
+  if (view_) {
+    shell::MSG msg;
+    msg.hwnd = view_window_;
+    msg.message = platform::ui::WM_KEYDOWN;
+    msg.wParam = vk;
+    msg.lParam = static_cast<shell::LPARAM>(mods);
+    if (view_->TranslateAccelerator(&msg) == S_OK) return true;
+  }
+  if (vk == platform::ui::VK_BACK && mods == 0) {
+    command(kCmdUp);
+  } else if (vk == platform::ui::VK_LEFT && mods == platform::ui::FALT) {
+    command(kCmdBack);
+  } else if (vk == platform::ui::VK_F5 && mods == 0) {
+    command(kCmdRefresh);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 const Menu* Browser::open_popup(size_t position) {
   const Menu& bar = menu_bar();
   if (position >= bar.count() || !bar.at(position).submenu) return nullptr;
   Menu* popup = bar.at(position).submenu.get();
+  if (MenuItem* back = popup->find(kCmdBack)) back->grayed = back_.empty();
   constexpr unsigned kInitMenuPopup = 0x0117;
   if (open_ && view_window_)
     platform::ui::send_message(view_window_, kInitMenuPopup, reinterpret_cast<uintptr_t>(popup),

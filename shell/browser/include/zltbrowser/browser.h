@@ -29,6 +29,7 @@ inline constexpr unsigned kCmdUp = 0xA010;
 inline constexpr unsigned kCmdRefresh = 0xA011;
 inline constexpr unsigned kCmdNewWindow = 0xA012;
 inline constexpr unsigned kCmdClose = 0xA013;
+inline constexpr unsigned kCmdBack = 0xA014;
 
 // Where the browser keeps the view state of folders whose views ask it (HKCU), one sub-key per
 // folder list named by a hash of its bytes, value "View".
@@ -129,6 +130,12 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   HRESULT select(TreeNode& node) { return navigate(node.pidl()); }
   // A menu or toolbar command: the browser's own, else sent to the view window as WM_COMMAND.
   void command(unsigned id);
+  // A key pressed in the window (VK_* code; FSHIFT | FCONTROL | FALT): the view's accelerators
+  // first (Enter opens, Alt+Enter shows properties, ...), then the browser's own: Backspace goes
+  // up, Alt+Left back, F5 refreshes. False when nobody took it.
+  bool key(unsigned vk, unsigned mods);
+  // Whether Back has a folder to return to (the folders shown before, newest last).
+  bool can_go_back() const { return !back_.empty(); }
   // Opens the menu bar's popup at `position`: the view window hears WM_INITMENUPOPUP first, so
   // that it can check and enable its items. Null when there is no such popup.
   const platform::ui::Menu* open_popup(size_t position);
@@ -156,6 +163,9 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   platform::ui::Window status_window_{"ZltStatus", &frame_};
   TreePane tree_;
   std::vector<uint8_t> current_{0, 0};
+  std::vector<std::vector<uint8_t>> back_;  // folders shown before (Back), newest last
+  bool shown_once_ = false;                  // a folder was shown (the first is no step to go back to)
+  bool going_back_ = false;
   platform::com::ComPtr<platform::shell::IShellFolder> folder_;
   platform::com::ComPtr<platform::shell::IShellView> view_;
   HWND view_window_ = 0;

@@ -1,0 +1,129 @@
+#include "zltbrowser/frames.h"
+
+#include "platform/shell/drag_drop.h"
+#include "platform/shell/toolbar.h"
+#include "platform/shell/desktop.h"
+#include "ui/window.h"
+
+namespace zlt {
+
+namespace shell = platform::shell;
+namespace qtui = platform::qtui;
+
+namespace {
+
+// The tree in pre-order, with the nodes behind the rows.
+void flatten(TreeNode& node, int depth, const Browser& browser, std::vector<TreeNode*>& nodes,
+             std::vector<qtui::FrameTreeRow>& rows) {
+  qtui::FrameTreeRow row;
+  row.depth = depth;
+  row.text = node.name;
+  row.expandable = node.has_children;
+  row.expanded = node.expanded;
+  row.selected = shell::lists_equal(node.pidl(), browser.current());
+  nodes.push_back(&node);
+  rows.push_back(row);
+  for (auto& c : node.children) flatten(*c, depth + 1, browser, nodes, rows);
+}
+
+}  // namespace
+
+Frames::Frames(BrowserApp& app) : app_(app) {
+  app_.on_open = [this](Browser* b) {
+    qtui::FrameEvents events;
+    events.command = [this, b](unsigned id) {
+      b->command(id);
+      refresh_others(b);
+    };
+    events.tree_select = [this, b](int row) {
+      if (TreeNode* n = node_at(b, row)) b->select(*n);
+    };
+    events.tree_expand = [this, b](int row) {
+      if (TreeNode* n = node_at(b, row)) b->tree().expand(*n);
+    };
+    events.tree_collapse = [this, b](int row) {
+      if (TreeNode* n = node_at(b, row)) b->tree().collapse(*n);  // read again when opened
+    };
+    events.key = [this, b](unsigned vk, unsigned mods) {
+      b->key(vk, mods);
+      refresh_others(b);
+    };
+    events.close = [b] { return b->close(false); };
+    auto& frame = frames_[b] = std::make_unique<qtui::Frame>(events, [this, b] { return content_of(b); });
+    if (show_new_) frame->show();
+  };
+  app_.on_close = [this](Browser* b) {
+    auto it = frames_.find(b);
+    if (it == frames_.end()) return;
+    auto frame = std::move(it->second);
+    frames_.erase(it);
+    rows_.erase(b);
+    qtui::Frame::dispose(std::move(frame));
+  };
+  // Drags made with the pointer end on the view pane under it, through its drop target.
+  shell::set_drag_loop([](shell::IDataObject* data, shell::IDropSource* source, platform::com::DWORD allowed,
+                          platform::com::DWORD* effect) {
+    const qtui::DragGesture gesture = qtui::run_drag_gesture();
+    if (!gesture.dropped) {
+      *effect = shell::DROPEFFECT_NONE;
+      return shell::DRAGDROP_S_CANCEL;
+    }
+    auto target = shell::drop_target_of(gesture.target);
+    return shell::run_drag(data, source, allowed, target.get(), gesture.keys, shell::POINTL{}, effect);
+  });
+}
+
+Frames::~Frames() {
+  shell::set_drag_loop({});
+  app_.on_open = nullptr;
+  app_.on_close = nullptr;
+  frames_.clear();
+  qtui::process_pending_events();
+}
+
+qtui::Frame* Frames::frame_of(Browser* browser) const {
+  auto it = frames_.find(browser);
+  return it == frames_.end() ? nullptr : it->second.get();
+}
+
+qtui::FrameContent Frames::content_of(Browser* b) {
+  qtui::FrameContent c;
+  auto& nodes = rows_[b];
+  nodes.clear();
+  if (!b->is_open()) return c;
+  c.title = b->title();
+  // The popups are initialised as a frame does before opening them: the view checks its mode.
+  for (size_t i = 0; i < b->menu_bar().count(); ++i) b->open_popup(i);
+  c.menu = &b->menu_bar();
+  for (const auto& t : b->toolbar()) {
+    qtui::FrameButton button;
+    button.id = t.idCommand;
+    button.image = t.iBitmap;
+    button.separator = (t.fsStyle & shell::TBSTYLE_SEP) != 0;
+    button.enabled = (t.fsState & shell::TBSTATE_ENABLED) != 0;
+    button.checked = (t.fsState & shell::TBSTATE_CHECKED) != 0;
+    c.toolbar.push_back(button);
+  }
+  flatten(b->tree().root(), 0, *b, nodes, c.tree);
+  if (auto* view = platform::ui::Window::from_handle(b->view_window()))
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) {
+        c.list = view->ctl(id).list.get();
+        c.view = view;
+        c.list_id = id;
+      }
+  c.status = b->status_text();
+  return c;
+}
+
+TreeNode* Frames::node_at(Browser* b, int row) {
+  auto& nodes = rows_[b];
+  return row >= 0 && static_cast<size_t>(row) < nodes.size() ? nodes[static_cast<size_t>(row)] : nullptr;
+}
+
+void Frames::refresh_others(Browser* b) {
+  for (auto& [other, frame] : frames_)
+    if (other != b) frame->refresh();
+}
+
+}  // namespace zlt
