@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frvtools/closing.h"
+#include "frvtools/error.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
@@ -12,6 +13,7 @@
 #include "platform/shell/notify.h"
 #include "platform/shell/strret.h"
 #include "platform/shell/toolbar.h"
+#include "ui/list_control.h"
 
 namespace zlt {
 
@@ -92,6 +94,12 @@ TreeNode* child_on_the_way(TreeNode& node, const std::vector<uint8_t>& want) {
 }
 
 }  // namespace
+
+std::string open_failure_text(const std::string& name, HRESULT hr) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+  return name + " cannot be opened: " + FrvErrorMessage(hr) + " (" + code + ")";
+}
 
 std::string view_state_key(LPCITEMIDLIST list) {
   // FNV-1a over the list's bytes: stable across runs and machines.
@@ -431,6 +439,17 @@ HRESULT Browser::SetToolbarItems(shell::TBBUTTON* buttons, uint32_t count, uint3
 
 const Menu& Browser::menu_bar() const { return shared_menu_ ? *shared_menu_ : *own_menu_; }
 
+std::string Browser::name_of(LPCITEMIDLIST list) const {
+  if (shell::item_cb(list) == 0) return "Desktop";
+  shell::LPITEMIDLIST parent = shell::parent_list(list);
+  ComPtr<shell::IShellFolder> folder;
+  std::string name;
+  if (parent && SUCCEEDED(tree_.bind(parent, folder.put())))
+    name = display_name(folder.get(), shell::last_item(list), shell::SHGDN_INFOLDER);
+  shell::free_list(parent);
+  return name;
+}
+
 void Browser::update_title() {
   if (shell::item_cb(current()) == 0) {
     frame_.set_title("Desktop");
@@ -489,6 +508,7 @@ HRESULT Browser::navigate(LPCITEMIDLIST list) {
   if (view_) view_->UIActivate(shell::SVUIA_ACTIVATE_FOCUS);
   tree_.reveal(current());
   update_title();
+  if (app_->on_navigated) app_->on_navigated(this);
   return S_OK;
 }
 
@@ -526,6 +546,22 @@ void Browser::command(unsigned id) {
     case kCmdClose: close(false); return;
     default:
       if (view_window_) platform::ui::send_message(view_window_, platform::ui::WM_COMMAND, platform::ui::make_wparam(id, 0), 0);
+  }
+}
+
+void Browser::double_click(int row) {
+  if (!open_) return;
+  ComPtr<Browser> hold = self_ref();
+  auto* view = platform::ui::Window::from_handle(view_window_);
+  if (!view) return;
+  for (int id : view->control_ids()) {
+    if (auto& list = view->ctl(id).list) {
+      if (row < 0 || row >= list->count()) return;
+      in_place_ = true;
+      list->double_click(row);
+      in_place_ = false;
+      return;
+    }
   }
 }
 
@@ -586,11 +622,14 @@ BrowserApp::BrowserApp() {
   shell::set_desktop_folder(desktop_.get());
   shell::set_execute_handler([this](HWND owner, LPCITEMIDLIST list, bool new_window) -> HRESULT {
     Browser* browser = owner_of(owner);
-    if (new_window || !browser) {
-      HRESULT hr = E_FAIL;
-      return open_window(list, &hr) ? S_OK : hr;
-    }
-    return browser->navigate(list);
+    if (browser && browser->in_place_) new_window = false;
+    HRESULT hr = E_FAIL;
+    if (new_window || !browser)
+      open_window(list, &hr);
+    else
+      hr = browser->navigate(list);
+    if (FAILED(hr) && browser && browser->is_open()) browser->open_failure_ = Browser::OpenFailure{browser->name_of(list), hr};
+    return hr;
   });
   listener_ = shell::add_change_listener([this](int32_t event, uint32_t flags, const void* item1, const void* item2) {
     if ((flags & shell::SHCNF_TYPE) != shell::SHCNF_IDLIST) return;

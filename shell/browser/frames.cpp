@@ -3,6 +3,7 @@
 #include "platform/shell/drag_drop.h"
 #include "platform/shell/toolbar.h"
 #include "platform/shell/desktop.h"
+#include "ui/host.h"
 #include "ui/window.h"
 
 namespace zlt {
@@ -36,10 +37,16 @@ Frames::Frames(BrowserApp& app) : app_(app) {
       refresh_others(b);
     };
     events.tree_select = [this, b](int row) {
-      if (TreeNode* n = node_at(b, row)) b->select(*n);
+      if (TreeNode* n = node_at(b, row)) {
+        const std::string name = n->name;
+        if (const HRESULT hr = b->select(*n); platform::com::FAILED(hr)) report(b, open_failure_text(name, hr));
+      }
     };
     events.tree_expand = [this, b](int row) {
-      if (TreeNode* n = node_at(b, row)) b->tree().expand(*n);
+      if (TreeNode* n = node_at(b, row)) {
+        const std::string name = n->name;
+        if (const HRESULT hr = b->tree().expand(*n); platform::com::FAILED(hr)) report(b, open_failure_text(name, hr));
+      }
     };
     events.tree_collapse = [this, b](int row) {
       if (TreeNode* n = node_at(b, row)) b->tree().collapse(*n);  // read again when opened
@@ -47,6 +54,14 @@ Frames::Frames(BrowserApp& app) : app_(app) {
     events.key = [this, b](unsigned vk, unsigned mods) {
       b->key(vk, mods);
       refresh_others(b);
+    };
+    events.list_double_click = [this, b](int row) {
+      b->double_click(row);
+      refresh_others(b);
+    };
+    // A folder a view's command or a double click could not show is said once the event ended.
+    events.after_event = [this, b] {
+      if (auto failure = b->take_open_failure()) report(b, open_failure_text(failure->name, failure->hr));
     };
     events.close = [b] { return b->close(false); };
     auto& frame = frames_[b] = std::make_unique<qtui::Frame>(events, [this, b] { return content_of(b); });
@@ -59,6 +74,11 @@ Frames::Frames(BrowserApp& app) : app_(app) {
     frames_.erase(it);
     rows_.erase(b);
     qtui::Frame::dispose(std::move(frame));
+  };
+  // A window that shows another folder is drawn anew: the first folder of a window opened by
+  // New Window or Explore, and a folder another window or a view's command navigated to.
+  app_.on_navigated = [this](Browser* b) {
+    if (qtui::Frame* frame = frame_of(b)) frame->refresh();
   };
   // Drags made with the pointer end on the view pane under it, through its drop target.
   shell::set_drag_loop([](shell::IDataObject* data, shell::IDropSource* source, platform::com::DWORD allowed,
@@ -77,6 +97,7 @@ Frames::~Frames() {
   shell::set_drag_loop({});
   app_.on_open = nullptr;
   app_.on_close = nullptr;
+  app_.on_navigated = nullptr;
   frames_.clear();
   qtui::process_pending_events();
 }
@@ -119,6 +140,11 @@ qtui::FrameContent Frames::content_of(Browser* b) {
 TreeNode* Frames::node_at(Browser* b, int row) {
   auto& nodes = rows_[b];
   return row >= 0 && static_cast<size_t>(row) < nodes.size() ? nodes[static_cast<size_t>(row)] : nullptr;
+}
+
+void Frames::report(Browser* b, const std::string& text) {
+  platform::ui::message_box(b->is_open() ? b->frame().handle() : 0, text, "zltbrowser",
+                            platform::ui::MB_OK | platform::ui::MB_ICONERROR);
 }
 
 void Frames::refresh_others(Browser* b) {

@@ -137,9 +137,7 @@ int main(int argc, char** argv) {
       if (!browser->is_open()) {
         fail(name + " cannot be opened: the window has closed");
       } else if (platform::com::FAILED(hr)) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-        fail(name + " cannot be opened: " + code);
+        fail(zlt::open_failure_text(name, hr));
       } else if (!next) {
         fail(name + ": no such folder");
       }

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -151,6 +152,19 @@ class KeyFilter : public QObject {
   std::function<bool(unsigned, unsigned)> on_key_;
 };
 
+// Tells `on_press` where a mouse button went down, before the widget handles the press.
+class ClickFilter : public QObject {
+ public:
+  ClickFilter(QObject* parent, std::function<void(const QPoint&)> on_press) : QObject(parent), on_press_(std::move(on_press)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) on_press_(static_cast<QMouseEvent*>(event)->position().toPoint());
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(const QPoint&)> on_press_;
+};
+
 // Frames closed but not yet deleted.
 std::vector<Frame*>& disposed_frames() {
   static std::vector<Frame*> pending;
@@ -199,6 +213,7 @@ struct Frame::Impl {
       return;
     }
     f();
+    if (!window.disposed && events.after_event) events.after_event();
     if (!window.disposed) fill();
   }
 
@@ -326,11 +341,20 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   });
   QObject::connect(d.list, &QTreeWidget::itemSelectionChanged, &d.window, [this] {
     if (impl_->filling) return;
-    const int row = impl_->list->currentIndex().row();
+    const int row = impl_->list->selectedItems().isEmpty() ? -1 : impl_->list->currentIndex().row();
     impl_->later([this, row] {
-      if (impl_->shown.list && row >= 0 && row < impl_->shown.list->count()) impl_->shown.list->user_select(row);
+      ui::ListControl* list = impl_->shown.list;
+      if (!list) return;
+      if (row < 0)
+        list->select_only(-1);  // nothing selected: the view's commands act on the folder itself
+      else if (row < list->count())
+        list->user_select(row);
     });
   });
+  // A click on the empty space below the rows selects nothing, as in the view's model.
+  d.list->viewport()->installEventFilter(new ClickFilter(d.list, [this](const QPoint& at) {
+    if (!impl_->list->itemAt(at)) impl_->list->clearSelection();
+  }));
   d.list->installEventFilter(new KeyFilter(d.list, [this](unsigned vk, unsigned mods) {
     impl_->later([this, vk, mods] {
       if (impl_->events.key) impl_->events.key(vk, mods);
@@ -366,7 +390,11 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   QObject::connect(d.list, &QTreeWidget::itemDoubleClicked, &d.window, [this](QTreeWidgetItem* item, int) {
     const int row = impl_->list->indexOfTopLevelItem(item);
     impl_->later([this, row] {
-      if (impl_->shown.list && row >= 0 && row < impl_->shown.list->count()) impl_->shown.list->double_click(row);
+      if (!impl_->shown.list || row < 0 || row >= impl_->shown.list->count()) return;
+      if (impl_->events.list_double_click)
+        impl_->events.list_double_click(row);
+      else
+        impl_->shown.list->double_click(row);
     });
   });
   d.fill();

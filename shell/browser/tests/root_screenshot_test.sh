@@ -52,5 +52,5 @@ fi
 grep -q 'message "Error": Class not registered \[OK\] answered OK' "$work/err"
 test -s "$nocat"
 check "$nocat.json" '"caption":"Error","text":"Class not registered","buttons":["OK"],"answer":"OK"' \
-  '"text":"Head office (offline) cannot be opened: 0x80040154"'
+  '"text":"Head office (offline) cannot be opened: Class not registered (0x80040154)"'
 echo "ok: $png $system $nocat"

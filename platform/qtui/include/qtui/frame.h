@@ -50,6 +50,11 @@ struct FrameEvents {
   // A key pressed in the list (VK_* code, FSHIFT | FCONTROL | FALT): Enter, Alt+Enter, Delete,
   // F2, F5, Backspace, Alt+Left and Ctrl+A go here instead of to the list widget.
   std::function<void(unsigned vk, unsigned mods)> key;
+  // A list row was double-clicked; unset, the frame tells the view's list itself.
+  std::function<void(int row)> list_double_click;
+  // Runs after every event above and after the list's own (clicks, context menu), before the
+  // frame draws again.
+  std::function<void()> after_event;
 };
 
 class ScreenshotHost;

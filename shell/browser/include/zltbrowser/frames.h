@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qtui/frame.h"
@@ -33,6 +34,8 @@ class Frames {
   platform::qtui::FrameContent content_of(Browser* browser);
   TreeNode* node_at(Browser* browser, int row);
   void refresh_others(Browser* browser);
+  // Tells the person what failed, in a message box over the window.
+  void report(Browser* browser, const std::string& text);
 
   BrowserApp& app_;
   std::map<Browser*, std::unique_ptr<platform::qtui::Frame>> frames_;
