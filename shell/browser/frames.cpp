@@ -37,7 +37,8 @@ Frames::Frames(BrowserApp& app) : app_(app) {
       refresh_others(b);
     };
     events.tree_select = [this, b](int row) {
-      if (TreeNode* n = node_at(b, row)) {
+      // The folder shown already stays as it is (its view keeps its selection).
+      if (TreeNode* n = node_at(b, row); n && !shell::lists_equal(n->pidl(), b->current())) {
         const std::string name = n->name;
         if (const HRESULT hr = b->select(*n); platform::com::FAILED(hr)) report(b, open_failure_text(name, hr));
       }
@@ -126,12 +127,14 @@ qtui::FrameContent Frames::content_of(Browser* b) {
     c.toolbar.push_back(button);
   }
   flatten(b->tree().root(), 0, *b, nodes, c.tree);
+  // The view's list: its first list control, the one Browser::double_click reaches.
   if (auto* view = platform::ui::Window::from_handle(b->view_window()))
     for (int id : view->control_ids())
       if (view->ctl(id).list) {
         c.list = view->ctl(id).list.get();
         c.view = view;
         c.list_id = id;
+        break;
       }
   c.status = b->status_text();
   return c;

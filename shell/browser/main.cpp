@@ -16,15 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/com/runtime.h"
 #include "platform/shell/desktop.h"
-#include "platform/shell/drag_drop.h"
-#include "platform/shell/toolbar.h"
 #include "qtui/frame.h"
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
