@@ -1,9 +1,13 @@
 #include "zltbrowser/frames.h"
 
+#include <cstdio>
+#include <fstream>
+
 #include "platform/shell/drag_drop.h"
 #include "platform/shell/toolbar.h"
 #include "platform/shell/desktop.h"
 #include "ui/host.h"
+#include "ui/noninteractive_host.h"
 #include "ui/window.h"
 
 namespace zlt {
@@ -153,6 +157,53 @@ void Frames::report(Browser* b, const std::string& text) {
 void Frames::refresh_others(Browser* b) {
   for (auto& [other, frame] : frames_)
     if (other != b) frame->refresh();
+}
+
+int open_steps(Browser& browser, const std::vector<std::string>& names, bool picture) {
+  auto fail = [&](const std::string& text) {
+    if (picture)
+      platform::ui::message_box(browser.frame().handle(), text, "zltbrowser",
+                                platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+    else
+      std::fprintf(stderr, "zltbrowser: %s\n", text.c_str());
+    return 1;
+  };
+  for (const std::string& name : names) {
+    HRESULT hr = platform::com::S_OK;
+    TreeNode* node = browser.is_open() ? browser.tree().reveal(browser.current()) : nullptr;
+    TreeNode* next = nullptr;
+    if (node && platform::com::SUCCEEDED(hr = browser.tree().expand(*node)))
+      for (auto& child : node->children)
+        if (child->name == name) next = child.get();
+    if (next) hr = browser.select(*next);
+    if (!browser.is_open()) return fail(name + " cannot be opened: the window has closed");
+    if (platform::com::FAILED(hr)) return fail(open_failure_text(name, hr));
+    if (!next) return fail(name + ": no such folder");
+  }
+  return 0;
+}
+
+int finish_picture_run(BrowserApp& app, Frames& frames, Browser* browser, const qtui::ScreenshotHost& host,
+                       const std::string& png, int status) {
+  if (qtui::Frame* frame = browser ? frames.frame_of(browser) : nullptr) {
+    frame->show_modals(&host);
+    const bool written = frame->save_png(png);
+    if (written) std::ofstream(png + ".json") << frame->to_json();
+    frame->show_modals(nullptr);
+    if (written) {
+      std::printf("%s written\n", png.c_str());
+    } else {
+      std::fprintf(stderr, "zltbrowser: cannot write %s\n", png.c_str());
+      status = 1;
+    }
+  } else {
+    std::fprintf(stderr, "zltbrowser: the window has closed: nothing to draw\n");
+    status = 1;
+  }
+  platform::ui::NonInteractiveHost quiet;
+  platform::ui::HostScope quiet_scope(quiet);
+  for (Browser* b : std::vector<Browser*>(app.windows())) b->close(true);
+  return status;
 }
 
 }  // namespace zlt

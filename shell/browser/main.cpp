@@ -25,7 +25,6 @@
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
 #include "ui/host.h"
-#include "ui/noninteractive_host.h"
 #include "zltbrowser/browser.h"
 #include "zltbrowser/frames.h"
 
@@ -114,54 +113,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zltbrowser: the folder cannot be shown: 0x%08X\n", static_cast<unsigned>(hr));
       return 1;
     }
-    // A failed step is said on standard error; a picture shows it as a message box.
-    auto fail = [&](const std::string& text) {
-      status = 1;
-      if (picture)
-        platform::ui::message_box(browser->frame().handle(), text, "zltbrowser",
-                                  platform::ui::MB_OK | platform::ui::MB_ICONERROR);
-      else
-        std::fprintf(stderr, "zltbrowser: %s\n", text.c_str());
-    };
-    for (const std::string& name : options.open) {
-      zlt::TreeNode* node = browser->is_open() ? browser->tree().reveal(browser->current()) : nullptr;
-      zlt::TreeNode* next = nullptr;
-      if (node && platform::com::SUCCEEDED(hr = browser->tree().expand(*node)))
-        for (auto& child : node->children)
-          if (child->name == name) next = child.get();
-      if (next) hr = browser->select(*next);
-      if (!browser->is_open()) {
-        fail(name + " cannot be opened: the window has closed");
-      } else if (platform::com::FAILED(hr)) {
-        fail(zlt::open_failure_text(name, hr));
-      } else if (!next) {
-        fail(name + ": no such folder");
-      }
-      if (status != 0) break;
-    }
+    status = zlt::open_steps(*browser, options.open, picture);
     platform::qtui::Frame* frame = frames.frame_of(browser);
     if (frame) frame->refresh();
     if (picture) {
-      if (!frame) {
-        std::fprintf(stderr, "zltbrowser: the window has closed: nothing to draw\n");
-        status = 1;
-      } else {
-        frame->show_modals(&unattended);
-        const bool written = frame->save_png(options.screenshot);
-        if (written) std::ofstream(options.screenshot + ".json") << frame->to_json();
-        frame->show_modals(nullptr);
-        if (!written) {
-          std::fprintf(stderr, "zltbrowser: cannot write %s\n", options.screenshot.c_str());
-          status = 1;
-        } else {
-          std::printf("%s written\n", options.screenshot.c_str());
-        }
-      }
-      // What closing the windows asks or reports (disconnecting a system) is answered as a
-      // program without a person answers it.
-      platform::ui::NonInteractiveHost quiet;
-      platform::ui::HostScope quiet_scope(quiet);
-      for (zlt::Browser* b : std::vector<zlt::Browser*>(app.windows())) b->close(true);
+      status = zlt::finish_picture_run(app, frames, browser, unattended, options.screenshot, status);
     } else if (status == 0 && frame) {
       // (After a failed --open step nothing is shown.) Windows opened later (explore) show
       // themselves.

@@ -59,15 +59,18 @@ inline WindowDriver window_of(Frames& frames, Browser* browser) {
   return WindowDriver(*frame);
 }
 
+// The process's widget application on the offscreen platform, made on first use.
+inline void start_offscreen_application() {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "zlt_browser_tests";
+  static char* argv[] = {name, nullptr};
+  static platform::qtui::Application application(argc, argv);
+}
+
 class WindowTest : public ModuleTest {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "zlt_browser_window_tests";
-    static char* argv[] = {name, nullptr};
-    static platform::qtui::Application application(argc, argv);
-  }
+  static void SetUpTestSuite() { start_offscreen_application(); }
   // From here on modals run in the drawing host, as in the program (after start()).
   void use_drawing_host() { drawing_scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_); }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qtui/frame.h"
+#include "qtui/qt_host.h"
 #include "zltbrowser/browser.h"
 
 namespace zlt {
@@ -42,5 +43,18 @@ class Frames {
   std::map<Browser*, std::vector<TreeNode*>> rows_;  // the tree rows drawn, by pre-order index
   bool show_new_ = false;
 };
+
+// Steps from the folder `browser` shows into its sub-folder of each name in turn (as the tree
+// names them), as zltbrowser's --open does. The first step that fails ends the walk and is told:
+// as a message box with `picture` (the picture run's host draws it), else on standard error.
+// Returns 0, or 1 after a failed step.
+int open_steps(Browser& browser, const std::vector<std::string>& names, bool picture);
+
+// Ends a picture run: draws the frame of `browser` with the modals `host` answered into `png`,
+// its description into `png`.json, and closes every window of `app` as a program without a
+// person closes them (what closing asks, such as disconnecting a logged-on system, gets the
+// non-interactive answer). Returns `status`, or 1 when nothing could be drawn or written.
+int finish_picture_run(BrowserApp& app, Frames& frames, Browser* browser, const platform::qtui::ScreenshotHost& host,
+                       const std::string& png, int status);
 
 }  // namespace zlt
