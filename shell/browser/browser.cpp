@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frvtools/closing.h"
+#include "frvtools/error.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
@@ -12,6 +13,7 @@
 #include "platform/shell/notify.h"
 #include "platform/shell/strret.h"
 #include "platform/shell/toolbar.h"
+#include "ui/list_control.h"
 
 namespace zlt {
 
@@ -64,6 +66,7 @@ std::shared_ptr<Menu> make_own_menu() {
   MenuItem options = MenuItem::make_separator();
   options.id = shell::FCIDM_MENU_VIEW_SEP_OPTIONS;
   view->append(options);
+  view->append(MenuItem::command(kCmdBack, "&Back"));
   view->append(MenuItem::command(kCmdUp, "&Up One Level"));
   view->append(MenuItem::command(kCmdRefresh, "&Refresh"));
   menu->append(MenuItem::popup("&File", file, shell::FCIDM_MENU_FILE));
@@ -91,6 +94,12 @@ TreeNode* child_on_the_way(TreeNode& node, const std::vector<uint8_t>& want) {
 }
 
 }  // namespace
+
+std::string open_failure_text(const std::string& name, HRESULT hr) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+  return name + " cannot be opened: " + FrvErrorMessage(hr) + " (" + code + ")";
+}
 
 std::string view_state_key(LPCITEMIDLIST list) {
   // FNV-1a over the list's bytes: stable across runs and machines.
@@ -430,6 +439,17 @@ HRESULT Browser::SetToolbarItems(shell::TBBUTTON* buttons, uint32_t count, uint3
 
 const Menu& Browser::menu_bar() const { return shared_menu_ ? *shared_menu_ : *own_menu_; }
 
+std::string Browser::name_of(LPCITEMIDLIST list) const {
+  if (shell::item_cb(list) == 0) return "Desktop";
+  shell::LPITEMIDLIST parent = shell::parent_list(list);
+  ComPtr<shell::IShellFolder> folder;
+  std::string name;
+  if (parent && SUCCEEDED(tree_.bind(parent, folder.put())))
+    name = display_name(folder.get(), shell::last_item(list), shell::SHGDN_INFOLDER);
+  shell::free_list(parent);
+  return name;
+}
+
 void Browser::update_title() {
   if (shell::item_cb(current()) == 0) {
     frame_.set_title("Desktop");
@@ -474,13 +494,21 @@ HRESULT Browser::navigate(LPCITEMIDLIST list) {
     if (FAILED(hr)) return hr;
   }
   end_view();
-  current_ = list_bytes(list);
+  auto shown = list_bytes(list);
+  if (shown_once_ && !going_back_ && shown != current_) {
+    constexpr size_t kBackSteps = 64;
+    if (back_.size() == kBackSteps) back_.erase(back_.begin());
+    back_.push_back(current_);
+  }
+  shown_once_ = true;
+  current_ = std::move(shown);
   folder_ = std::move(folder);
   view_ = std::move(view);
   view_window_ = window;
   if (view_) view_->UIActivate(shell::SVUIA_ACTIVATE_FOCUS);
   tree_.reveal(current());
   update_title();
+  if (app_->on_navigated) app_->on_navigated(this);
   return S_OK;
 }
 
@@ -501,6 +529,16 @@ void Browser::command(unsigned id) {
   ComPtr<Browser> hold = self_ref();
   switch (id) {
     case kCmdUp: BrowseObject(nullptr, shell::SBSP_PARENT | shell::SBSP_SAMEBROWSER); return;
+    case kCmdBack: {
+      if (back_.empty()) return;
+      // A folder that can no longer be shown is dropped as well; the window stays where it was.
+      const auto target = std::move(back_.back());
+      back_.pop_back();
+      going_back_ = true;
+      navigate(reinterpret_cast<LPCITEMIDLIST>(target.data()));
+      going_back_ = false;
+      return;
+    }
     case kCmdRefresh:
       if (view_) view_->Refresh();
       return;
@@ -511,10 +549,50 @@ void Browser::command(unsigned id) {
   }
 }
 
+void Browser::double_click(int row) {
+  if (!open_) return;
+  ComPtr<Browser> hold = self_ref();
+  auto* view = platform::ui::Window::from_handle(view_window_);
+  if (!view) return;
+  for (int id : view->control_ids()) {
+    if (auto& list = view->ctl(id).list) {
+      if (row < 0 || row >= list->count()) return;
+      in_place_ = true;
+      list->double_click(row);
+      in_place_ = false;
+      return;
+    }
+  }
+}
+
+bool Browser::key(unsigned vk, unsigned mods) {
+  if (!open_) return false;
+  ComPtr<Browser> hold = self_ref();
+  if (view_) {
+    shell::MSG msg;
+    msg.hwnd = view_window_;
+    msg.message = platform::ui::WM_KEYDOWN;
+    msg.wParam = vk;
+    msg.lParam = static_cast<shell::LPARAM>(mods);
+    if (view_->TranslateAccelerator(&msg) == S_OK) return true;
+  }
+  if (vk == platform::ui::VK_BACK && mods == 0) {
+    command(kCmdUp);
+  } else if (vk == platform::ui::VK_LEFT && mods == platform::ui::FALT) {
+    command(kCmdBack);
+  } else if (vk == platform::ui::VK_F5 && mods == 0) {
+    command(kCmdRefresh);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 const Menu* Browser::open_popup(size_t position) {
   const Menu& bar = menu_bar();
   if (position >= bar.count() || !bar.at(position).submenu) return nullptr;
   Menu* popup = bar.at(position).submenu.get();
+  if (MenuItem* back = popup->find(kCmdBack)) back->grayed = back_.empty();
   constexpr unsigned kInitMenuPopup = 0x0117;
   if (open_ && view_window_)
     platform::ui::send_message(view_window_, kInitMenuPopup, reinterpret_cast<uintptr_t>(popup),
@@ -544,11 +622,14 @@ BrowserApp::BrowserApp() {
   shell::set_desktop_folder(desktop_.get());
   shell::set_execute_handler([this](HWND owner, LPCITEMIDLIST list, bool new_window) -> HRESULT {
     Browser* browser = owner_of(owner);
-    if (new_window || !browser) {
-      HRESULT hr = E_FAIL;
-      return open_window(list, &hr) ? S_OK : hr;
-    }
-    return browser->navigate(list);
+    if (browser && browser->in_place_) new_window = false;
+    HRESULT hr = E_FAIL;
+    if (new_window || !browser)
+      open_window(list, &hr);
+    else
+      hr = browser->navigate(list);
+    if (FAILED(hr) && browser && browser->is_open()) browser->open_failure_ = Browser::OpenFailure{browser->name_of(list), hr};
+    return hr;
   });
   listener_ = shell::add_change_listener([this](int32_t event, uint32_t flags, const void* item1, const void* item2) {
     if ((flags & shell::SHCNF_TYPE) != shell::SHCNF_IDLIST) return;

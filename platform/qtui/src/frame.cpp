@@ -8,6 +8,10 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QHeaderView>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPixmap>
@@ -23,7 +27,11 @@
 #include <utility>
 
 #include "form.h"
+#include "frame_access.h"
 #include "progress_window.h"
+#include "qtui/qt_host.h"
+#include "screenshot_pictures.h"
+#include "ui/types.h"
 
 namespace platform::qtui {
 
@@ -108,6 +116,55 @@ class DropFilter : public QObject {
   }
 };
 
+// Hands the keys a view or the browser answers to `on_key` (which takes them) and leaves the
+// others to the widget.
+class KeyFilter : public QObject {
+ public:
+  KeyFilter(QObject* parent, std::function<bool(unsigned vk, unsigned mods)> on_key)
+      : QObject(parent), on_key_(std::move(on_key)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    unsigned mods = 0;
+    if (key->modifiers() & Qt::ShiftModifier) mods |= ui::FSHIFT;
+    if (key->modifiers() & Qt::ControlModifier) mods |= ui::FCONTROL;
+    if (key->modifiers() & Qt::AltModifier) mods |= ui::FALT;
+    unsigned vk = 0;
+    switch (key->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: vk = ui::VK_RETURN; break;
+      case Qt::Key_Delete: vk = ui::VK_DELETE; break;
+      case Qt::Key_F2: vk = ui::VK_F2; break;
+      case Qt::Key_F5: vk = ui::VK_F5; break;
+      case Qt::Key_Backspace: vk = ui::VK_BACK; break;
+      case Qt::Key_Left:
+        if (mods == ui::FALT) vk = ui::VK_LEFT;
+        break;
+      case Qt::Key_A:
+        if (mods == ui::FCONTROL) vk = 'A';
+        break;
+      default: break;
+    }
+    return vk && on_key_(vk, mods);
+  }
+
+ private:
+  std::function<bool(unsigned, unsigned)> on_key_;
+};
+
+// Tells `on_press` where a mouse button went down, before the widget handles the press.
+class ClickFilter : public QObject {
+ public:
+  ClickFilter(QObject* parent, std::function<void(const QPoint&)> on_press) : QObject(parent), on_press_(std::move(on_press)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) on_press_(static_cast<QMouseEvent*>(event)->position().toPoint());
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(const QPoint&)> on_press_;
+};
+
 // Frames closed but not yet deleted.
 std::vector<Frame*>& disposed_frames() {
   static std::vector<Frame*> pending;
@@ -140,6 +197,7 @@ struct Frame::Impl {
   QTreeWidget* list = nullptr;
   FrameContent shown;
   bool filling = false;
+  const ScreenshotHost* modals = nullptr;
 
   // Runs `f` once the current Qt event has ended, then draws the new state. While a progress
   // window is open (a command's work is running below it), `f` waits until it has gone.
@@ -155,6 +213,7 @@ struct Frame::Impl {
       return;
     }
     f();
+    if (!window.disposed && events.after_event) events.after_event();
     if (!window.disposed) fill();
   }
 
@@ -282,11 +341,43 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   });
   QObject::connect(d.list, &QTreeWidget::itemSelectionChanged, &d.window, [this] {
     if (impl_->filling) return;
-    const int row = impl_->list->currentIndex().row();
+    const int row = impl_->list->selectedItems().isEmpty() ? -1 : impl_->list->currentIndex().row();
     impl_->later([this, row] {
-      if (impl_->shown.list && row >= 0 && row < impl_->shown.list->count()) impl_->shown.list->user_select(row);
+      ui::ListControl* list = impl_->shown.list;
+      if (!list) return;
+      if (row < 0)
+        list->select_only(-1);  // nothing selected: the view's commands act on the folder itself
+      else if (row < list->count())
+        list->user_select(row);
     });
   });
+  // A click on the empty space below the rows selects nothing, as in the view's model.
+  d.list->viewport()->installEventFilter(new ClickFilter(d.list, [this](const QPoint& at) {
+    if (!impl_->list->itemAt(at)) impl_->list->clearSelection();
+  }));
+  d.list->installEventFilter(new KeyFilter(d.list, [this](unsigned vk, unsigned mods) {
+    impl_->later([this, vk, mods] {
+      if (impl_->events.key) impl_->events.key(vk, mods);
+    });
+    return true;
+  }));
+  // Enter on a tree row opens it as a click does; the browser's own keys work there too.
+  d.tree->installEventFilter(new KeyFilter(d.tree, [this](unsigned vk, unsigned mods) {
+    if (vk == ui::VK_RETURN && mods == 0) {
+      QTreeWidgetItem* item = impl_->tree->currentItem();
+      if (!item) return true;
+      const int row = item->data(0, Qt::UserRole).toInt();
+      impl_->later([this, row] {
+        if (impl_->events.tree_select) impl_->events.tree_select(row);
+      });
+      return true;
+    }
+    if (vk != ui::VK_BACK && vk != ui::VK_F5 && vk != ui::VK_LEFT) return false;
+    impl_->later([this, vk, mods] {
+      if (impl_->events.key) impl_->events.key(vk, mods);
+    });
+    return true;
+  }));
   d.list->viewport()->setAcceptDrops(true);
   d.list->viewport()->installEventFilter(new DropFilter(d.list));
   d.list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -299,7 +390,11 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   QObject::connect(d.list, &QTreeWidget::itemDoubleClicked, &d.window, [this](QTreeWidgetItem* item, int) {
     const int row = impl_->list->indexOfTopLevelItem(item);
     impl_->later([this, row] {
-      if (impl_->shown.list && row >= 0 && row < impl_->shown.list->count()) impl_->shown.list->double_click(row);
+      if (!impl_->shown.list || row < 0 || row >= impl_->shown.list->count()) return;
+      if (impl_->events.list_double_click)
+        impl_->events.list_double_click(row);
+      else
+        impl_->shown.list->double_click(row);
     });
   });
   d.fill();
@@ -327,12 +422,45 @@ void Frame::dispose(std::unique_ptr<Frame> frame) {
   });
 }
 
+void Frame::show_modals(const ScreenshotHost* host) { impl_->modals = host; }
+
 bool Frame::save_png(const std::string& path) {
   impl_->fill();
   impl_->window.ensurePolished();
   QPixmap pixmap = impl_->window.grab();
+  if (const ScreenshotHost* host = impl_->modals) {
+    // Each modal over the middle of the window, a little lower and to the right of the one before.
+    QPainter painter(&pixmap);
+    const auto& images = host->pictures_->images;
+    const qreal scale = pixmap.devicePixelRatio();
+    for (size_t i = 0; i < images.size(); ++i) {
+      const QImage& image = images[i];
+      if (image.isNull()) continue;
+      // The modal's own picture below a title band with its caption, as a window manager frames it.
+      const qreal band = QFontMetricsF(painter.font()).height() + 6;
+      const QSizeF size = QSizeF(image.size()) / image.devicePixelRatio() + QSizeF(0, band);
+      const QSizeF room = QSizeF(pixmap.size()) / scale;
+      const qreal fit = std::min({1.0, room.width() / size.width(), room.height() / size.height()});
+      const QSizeF drawn = size * fit;
+      const qreal step = 16.0 * static_cast<qreal>(i);
+      const QPointF at(std::max(0.0, std::min((room.width() - drawn.width()) / 2 + step, room.width() - drawn.width())),
+                       std::max(0.0, std::min((room.height() - drawn.height()) / 2 + step, room.height() - drawn.height())));
+      const QRectF title(at, QSizeF(drawn.width(), band * fit));
+      painter.fillRect(title, QColor(0x3c, 0x5a, 0x8c));
+      painter.setPen(Qt::white);
+      painter.drawText(title.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                       QString::fromStdString(host->shown()[i].caption));
+      painter.drawImage(QRectF(title.bottomLeft(), QSizeF(drawn.width(), drawn.height() - title.height())), image);
+      painter.setPen(Qt::black);
+      painter.drawRect(QRectF(at, drawn));
+    }
+  }
   return pixmap.save(QString::fromStdString(path), "PNG");
 }
+
+QMainWindow* FrameAccess::window(Frame& frame) { return &frame.impl_->window; }
+QTreeWidget* FrameAccess::tree(Frame& frame) { return frame.impl_->tree; }
+QTreeWidget* FrameAccess::list(Frame& frame) { return frame.impl_->list; }
 
 std::string Frame::to_json() {
   const FrameContent& c = impl_->shown;
@@ -364,7 +492,20 @@ std::string Frame::to_json() {
       for (int i = 0; i < c.list->column_count(); ++i) out += std::string(i ? "," : "") + json_text(c.list->item_text(r, i));
       out += "]";
     }
-  out += "],\"status\":" + json_text(c.status) + "}\n";
+  out += "],\"status\":" + json_text(c.status);
+  if (const ScreenshotHost* host = impl_->modals) {
+    out += ",\"boxes\":[";
+    bool first_box = true;
+    for (const auto& m : host->shown()) {
+      out += std::string(first_box ? "" : ",") + "{\"kind\":" + json_text(m.kind) + ",\"caption\":" + json_text(m.caption) +
+             ",\"text\":" + json_text(m.text) + ",\"buttons\":[";
+      for (size_t i = 0; i < m.buttons.size(); ++i) out += std::string(i ? "," : "") + json_text(m.buttons[i]);
+      out += "],\"answer\":" + json_text(m.answer) + "}";
+      first_box = false;
+    }
+    out += "]";
+  }
+  out += "}\n";
   return out;
 }
 

@@ -16,12 +16,14 @@
 #include <QTimer>
 #include <map>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "form.h"
 #include "printer_device.h"
 #include "progress_window.h"
+#include "screenshot_pictures.h"
 #include "qtui/pdf_printer.h"
 #include "ui/dialog.h"
 #include "ui/menu.h"
@@ -52,8 +54,16 @@ void guarded(const std::function<void()>& f) {
 
 }  // namespace
 
-int QtHost::message_box(ui::Handle, std::string_view text, std::string_view caption, unsigned mb) {
-  QMessageBox box;
+namespace {
+
+// A message box's buttons with the answers they give, and the default one.
+struct BoxButtons {
+  std::vector<std::pair<QMessageBox::StandardButton, int>> buttons;
+  size_t def = 0;
+};
+
+// Fills `box` for style `mb` as the drawing host shows it.
+BoxButtons fill_box(QMessageBox& box, std::string_view text, std::string_view caption, unsigned mb) {
   box.setWindowTitle(caption.empty() ? QStringLiteral("Error") : QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
   box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   switch (mb & ui::MB_ICONMASK) {
@@ -72,7 +82,8 @@ int QtHost::message_box(ui::Handle, std::string_view text, std::string_view capt
     default:
       break;
   }
-  std::vector<std::pair<QMessageBox::StandardButton, int>> buttons;
+  BoxButtons out;
+  auto& buttons = out.buttons;
   switch (mb & ui::MB_TYPEMASK) {
     case ui::MB_OKCANCEL:
       buttons = {{QMessageBox::Ok, ui::IDOK}, {QMessageBox::Cancel, ui::IDCANCEL}};
@@ -94,9 +105,18 @@ int QtHost::message_box(ui::Handle, std::string_view text, std::string_view capt
   }
   for (auto& [b, id] : buttons) box.addButton(b);
   const size_t def = (mb & ui::MB_DEFBUTTON3) ? 2 : (mb & ui::MB_DEFBUTTON2) ? 1 : 0;
-  if (def < buttons.size()) box.setDefaultButton(buttons[def].first);
+  out.def = def < buttons.size() ? def : 0;
+  box.setDefaultButton(buttons[out.def].first);
+  return out;
+}
+
+}  // namespace
+
+int QtHost::message_box(ui::Handle, std::string_view text, std::string_view caption, unsigned mb) {
+  QMessageBox box;
+  const BoxButtons buttons = fill_box(box, text, caption, mb);
   const int pressed = box.exec();
-  for (auto& [b, id] : buttons)
+  for (auto& [b, id] : buttons.buttons)
     if (pressed == b) return id;
   // Closed without a button: the answer a cancel would give.
   return NonInteractiveHost::do_nothing_answer(mb);
@@ -360,6 +380,123 @@ unsigned QtHost::track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle,
   add_popup_items(&popup, menu);
   QAction* chosen = popup.exec(QPoint(screen.x, screen.y));
   return chosen ? chosen->data().toUInt() : 0u;
+}
+
+// ---- ScreenshotHost
+
+namespace {
+
+const char* button_name(int id) {
+  switch (id) {
+    case ui::IDOK: return "OK";
+    case ui::IDCANCEL: return "Cancel";
+    case ui::IDABORT: return "Abort";
+    case ui::IDRETRY: return "Retry";
+    case ui::IDIGNORE: return "Ignore";
+    case ui::IDYES: return "Yes";
+    case ui::IDNO: return "No";
+    default: return "";
+  }
+}
+
+// Draws a widget as it would be shown, without showing it on a screen and without running events.
+QImage picture_of(QWidget& widget) {
+  widget.setAttribute(Qt::WA_DontShowOnScreen);
+  widget.show();
+  QImage image = widget.grab().toImage();
+  widget.hide();
+  return image;
+}
+
+// The texts of a window's push buttons, in their order.
+std::vector<std::string> button_texts(ui::Window& window) {
+  std::vector<std::string> out;
+  for (int id : window.control_ids())
+    if (const ui::Control& c = window.ctl(id); c.kind() == ui::Kind::Button && c.visible)
+      out.push_back(display_text(c.text).toStdString());
+  return out;
+}
+
+}  // namespace
+
+ScreenshotHost::ScreenshotHost() : pictures_(std::make_unique<Pictures>()) {}
+ScreenshotHost::~ScreenshotHost() = default;
+
+void ScreenshotHost::record(Shown shown) {
+  std::string buttons;
+  for (const auto& b : shown.buttons) buttons += (buttons.empty() ? "" : ", ") + b;
+  std::fprintf(stderr, "%s \"%s\": %s [%s] answered %s\n", shown.kind.c_str(), shown.caption.c_str(), shown.text.c_str(),
+               buttons.c_str(), shown.answer.c_str());
+  shown_.push_back(std::move(shown));
+  if (pictures_->images.size() < shown_.size()) pictures_->images.resize(shown_.size());
+}
+
+int ScreenshotHost::message_box(ui::Handle, std::string_view text, std::string_view caption, unsigned mb) {
+  QMessageBox box;
+  const BoxButtons buttons = fill_box(box, text, caption, mb);
+  Shown s{"message", box.windowTitle().toStdString(), std::string(text), {}, {}};
+  for (const auto& [b, id] : buttons.buttons) s.buttons.push_back(button_name(id));
+  // A box seen before (a retry loop) gets the answer that does nothing, so that the run ends.
+  bool again = false;
+  for (const Shown& before : shown_)
+    again = again || (before.kind == s.kind && before.caption == s.caption && before.text == s.text);
+  const int answer = again ? do_nothing_answer(mb) : buttons.buttons[buttons.def].second;
+  s.answer = button_name(answer);
+  QImage image = picture_of(box);
+  record(std::move(s));
+  pictures_->images.back() = std::move(image);
+  return answer;
+}
+
+int ScreenshotHost::run_modal(ui::Dialog& dialog) {
+  dialog.create_modal(dialog.modal_owner());
+  if (dialog.ended()) return dialog.end_code();
+  QImage image;
+  {
+    ModelDialog qd;
+    qd.setWindowTitle(QString::fromStdString(dialog.title()));
+    Form form = build_form(dialog, &ui::resolve(dialog.module()), dialog.template_id(), &qd, ActionRunner{});
+    sync_form(dialog, form);
+    image = picture_of(qd);
+  }
+  Shown s{"dialog", dialog.title(), {}, button_texts(dialog), "Cancel"};
+  dialog.end_dialog(ui::IDCANCEL);
+  record(std::move(s));
+  pictures_->images.back() = std::move(image);
+  return ui::IDCANCEL;
+}
+
+int ScreenshotHost::run_sheet(ui::PropertySheet& sheet) {
+  sheet.create_sheet(sheet.modal_owner());
+  QImage image;
+  if (!sheet.ended()) {
+    SheetView view(sheet);
+    image = picture_of(view.dialog());
+  }
+  if (!sheet.ended()) sheet.press(ui::SheetButton::Cancel);
+  std::vector<std::string> buttons = sheet.wizard() ? std::vector<std::string>{"< Back", "Next >", "Finish", "Cancel"}
+                                                    : std::vector<std::string>{"OK", "Cancel", "Apply"};
+  record(Shown{"sheet", sheet.title(), {}, std::move(buttons), "Cancel"});
+  pictures_->images.back() = std::move(image);
+  return sheet.end_code();
+}
+
+std::optional<std::string> ScreenshotHost::file_dialog(const ui::FileDialogRequest& request) {
+  record(Shown{"file", request.title, request.initial, {"Open", "Cancel"}, "Cancel"});
+  return std::nullopt;
+}
+
+std::unique_ptr<ui::PrintDevice> ScreenshotHost::print_dialog(ui::Handle, bool) {
+  record(Shown{"print", "Print", {}, {"Print", "Cancel"}, "Cancel"});
+  return nullptr;
+}
+
+unsigned ScreenshotHost::track_popup(const ui::Menu& menu, ui::Point, ui::Handle, unsigned, const ui::Rect*) {
+  Shown s{"menu", {}, {}, {}, ""};
+  for (const auto& m : menu.items())
+    if (!m.separator) s.buttons.push_back(display_text(m.text).toStdString());
+  record(std::move(s));
+  return 0;
 }
 
 }  // namespace platform::qtui

@@ -2,6 +2,7 @@
 // each after the Qt event that caused it, with the content drawn again afterwards.
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "gallery_res.h"
+#include "platform/paths.h"
 #include "qtui/frame.h"
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
+#include "ui/dialog.h"
 #include "ui/list_control.h"
 #include "ui/window.h"
 
@@ -179,6 +183,66 @@ TEST_F(FrameTest, ACommandQueuedBeforeAProgressWindowWaitsUntilTheWindowHasGone)
   }
   QApplication::processEvents();
   EXPECT_EQ(commands, std::vector<unsigned>{0xA012});
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A picture run's host: every box is answered at once with its default button (a box seen again
+// with the button that does nothing, so a retry loop ends), a dialog is drawn and cancelled
+// without saving, each is written to standard error, and the frame draws and lists them.
+TEST_F(FrameTest, AScreenshotHostAnswersEveryModalAtOnceAndTheFrameShowsThem) {
+  qtui::ScreenshotHost host;
+  ui::HostScope scope(host);
+  ::testing::internal::CaptureStderr();
+  const struct {
+    unsigned mb;
+    const char* text;
+    int answer;
+  } boxes[] = {
+      {ui::MB_OK | ui::MB_ICONERROR, "Class not registered", ui::IDOK},
+      {ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2, "Remove the system?", ui::IDNO},
+      {ui::MB_YESNOCANCEL | ui::MB_DEFBUTTON3, "Save the changes?", ui::IDCANCEL},
+      {ui::MB_OKCANCEL, "Go on?", ui::IDOK},
+      {ui::MB_RETRYCANCEL, "The system does not answer.", ui::IDRETRY},
+      {ui::MB_RETRYCANCEL, "The system does not answer.", ui::IDCANCEL},  // the same again
+  };
+  for (const auto& b : boxes) EXPECT_EQ(ui::message_box(0, b.text, "Question", b.mb), b.answer) << b.text;
+
+  // A dialog is made (its fields filled) and cancelled: its OK never runs.
+  struct Named : ui::Dialog {
+    bool saved = false;
+    Named() : Dialog(ui::ResourceRef{&gallery_resources()}, 2) {}
+    void on_ok() override { saved = true; }
+  } dialog;
+  EXPECT_EQ(dialog.do_modal(), ui::IDCANCEL);
+  EXPECT_FALSE(dialog.saved);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("message \"Question\": Remove the system? [Yes, No] answered No"), std::string::npos) << err;
+  EXPECT_NE(err.find("dialog \"Edit fields\""), std::string::npos) << err;
+  ASSERT_EQ(host.shown().size(), std::size(boxes) + 1);
+  EXPECT_EQ(host.shown().back().kind, "dialog");
+  EXPECT_EQ(host.shown().back().answer, "Cancel");
+
+  // The picture with the modals differs from the one without them where they are drawn; the
+  // JSON lists them.
+  auto frame = make_frame();
+  const std::string dir = platform::make_temp_dir("frame-modals");
+  ASSERT_TRUE(frame->save_png(dir + "/plain.png"));
+  frame->show_modals(&host);
+  ASSERT_TRUE(frame->save_png(dir + "/boxes.png"));
+  const std::string json = frame->to_json();
+  frame->show_modals(nullptr);
+  EXPECT_EQ(frame->to_json().find("\"boxes\""), std::string::npos);
+  for (const char* want :
+       {"\"boxes\":[{\"kind\":\"message\",\"caption\":\"Question\",\"text\":\"Class not registered\",\"buttons\":[\"OK\"],\"answer\":\"OK\"}",
+        "\"text\":\"Save the changes?\",\"buttons\":[\"Yes\",\"No\",\"Cancel\"],\"answer\":\"Cancel\"",
+        "{\"kind\":\"dialog\",\"caption\":\"Edit fields\""})
+    EXPECT_NE(json.find(want), std::string::npos) << want << "\n" << json;
+  const QImage plain(QString::fromStdString(dir + "/plain.png")), drawn(QString::fromStdString(dir + "/boxes.png"));
+  ASSERT_EQ(plain.size(), drawn.size());
+  const QPoint middle(plain.width() / 2, plain.height() / 2);
+  EXPECT_NE(plain.pixel(middle), drawn.pixel(middle));
+  platform::remove_tree(dir);
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

@@ -29,6 +29,7 @@
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 #include "browser_test_support.h"
+#include "window_test_support.h"
 #include "frvtools/testing/fake_telvo.h"
 
 namespace {
@@ -307,6 +308,40 @@ TEST_F(LoginBrowserTest, WithTracesOnThePasswordReachesNoTraceEventOrFile) {
   EXPECT_EQ(files_holding(std::filesystem::path(trace_file()).parent_path().string(), "S3cr3t"),
             std::vector<std::string>{});
   EXPECT_EQ(files_holding(home_, "S3cr3t"), std::vector<std::string>{});
+}
+
+// A picture run whose --open step failed on a logged-on system still draws and ends: closing the
+// last view asks whether to disconnect the system, which the run answers as a program without a
+// person does (the scripted host below would fail on the question), and the step's box is in
+// the picture's description.
+TEST_F(LoginBrowserTest, APictureRunEndsAfterAFailedStepOnALoggedOnSystem) {
+  zlt::testing::start_offscreen_application();
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ASSERT_EQ(head_office()->SetPort(systems::LoginPort, peer.port()), S_OK);
+  const std::string png = home_ + "/shot.png";
+  {
+    BrowserApp app;
+    zlt::Frames frames(app);
+    Browser* browser = open_root(app);
+    ASSERT_NE(browser, nullptr);
+    host.expect_dialog(202, [](ui::Dialog& d) {
+      d.type(217, "Admin");
+      d.type(212, "S3cr3t!");
+      d.click(ui::IDOK);
+    });
+    ASSERT_EQ(step(*browser, "Head office"), S_OK);
+    ASSERT_EQ(head_office()->IsConnected(1, 0), S_OK);
+
+    platform::qtui::ScreenshotHost unattended;
+    ui::HostScope picture(unattended);
+    EXPECT_EQ(zlt::open_steps(*browser, {"Nonsense"}, true), 1);
+    EXPECT_EQ(zlt::finish_picture_run(app, frames, browser, unattended, png, 1), 1);
+    EXPECT_TRUE(app.windows().empty());
+  }
+  const std::string json = read_text(png + ".json");
+  EXPECT_NE(json.find(R"("text":"Nonsense cannot be opened: )"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("title":"My PABX systems - Head office")"), std::string::npos) << json;
+  EXPECT_EQ(catalogue()->DisconnectAllSystems(1, 0, 0), S_OK);
 }
 
 }  // namespace

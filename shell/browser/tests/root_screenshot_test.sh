@@ -28,11 +28,29 @@ test -s "$system"
 check "$system.json" '"title":"My PABX systems - Head office (offline)"' '"rows":[["Test features"' \
   '"text":"Branch offices"' '"text":"Head office (offline)","selected":true'
 
-# A name the folder does not hold is refused, and nothing is drawn.
-if "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Nowhere" --screenshot "$work/x.png" \
-    2>"$work/err"; then
+# A name the folder does not hold is refused: the picture is still drawn, with the refusal as a
+# message box over the window, and the run ends at once with status 1.
+rm -f "$work/x.png" "$work/x.png.json"
+if timeout 10 "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Head office (offline)" --open "Nowhere" \
+    --screenshot "$work/x.png" 2>"$work/err"; then
   echo "opened a folder that is not there"; exit 1
 fi
 grep -q "Nowhere: no such folder" "$work/err"
-test ! -e "$work/x.png"
-echo "ok: $png $system"
+test -s "$work/x.png"
+check "$work/x.png.json" '"title":"My PABX systems - Head office (offline)"' \
+  '"boxes":[{"kind":"message","caption":"zltbrowser","text":"Nowhere: no such folder","buttons":["OK"],"answer":"OK"}]'
+
+# Without the catalogue's class the root says so in a box, which the run draws, writes out and
+# answers instead of waiting; the root cannot be opened further.
+"$regsvr" -u "$(basename "$catalogue")" >/dev/null
+nocat="$out/zltbrowser-root-no-catalogue.png"
+rm -f "$nocat" "$nocat.json"
+if timeout 10 "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Head office (offline)" \
+    --screenshot "$nocat" 2>"$work/err"; then
+  echo "opened a system without a catalogue"; exit 1
+fi
+grep -q 'message "Error": Class not registered \[OK\] answered OK' "$work/err"
+test -s "$nocat"
+check "$nocat.json" '"caption":"Error","text":"Class not registered","buttons":["OK"],"answer":"OK"' \
+  '"text":"Head office (offline) cannot be opened: Class not registered (0x80040154)"'
+echo "ok: $png $system $nocat"

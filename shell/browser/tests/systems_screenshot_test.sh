@@ -3,15 +3,16 @@
 # prepared systems.xml into the user's application-data folder and draws zltbrowser on the root
 # folder of systems offscreen: the list shows the file's systems and groups, and the group opens
 # on its own system.
+# Opening an online system asks for the login: the picture shows the dialog, cancelled at once.
 #   systems_screenshot_test.sh <zltbrowser> <regsvr> <list module> <root module> <server module>
-#                              <systems module> <screenshot dir> <work dir>
+#                              <systems module> <screenshot dir> <work dir> <signon module>
 set -eu
-browser=$1 regsvr=$2 list=$3 root=$4 server=$5 systems=$6 out=$7 work=$8
+browser=$1 regsvr=$2 list=$3 root=$4 server=$5 systems=$6 out=$7 work=$8 signon=$9
 tests=$(dirname "$0")
 . "$tests/screenshot_env.sh"
 offscreen_world "$work" "$(dirname "$systems")" "$out"
 mkdir -p "$work/data-home/Halbrick/Tessavo/ZLT"
-for module in "$list" "$root" "$server" "$systems"; do
+for module in "$list" "$root" "$server" "$systems" "$signon"; do
   "$regsvr" "$(basename "$module")"
 done
 zero=_00000000-0000-0000-0000-000000000000
@@ -52,6 +53,14 @@ rm -f "$group_png" "$group_png.json"
 "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Branch offices" --screenshot "$group_png"
 check "$group_png.json" '"title":"My PABX systems - Branch offices"' '"rows":[["Shop Karlsruhe","Ethernet 192.168.2.2",""]]'
 
+login_png="$out/zltbrowser-systems-login.png"
+rm -f "$login_png" "$login_png.json"
+timeout 10 "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Head office" --screenshot "$login_png" \
+  2>"$work/err"
+check "$login_png.json" '"title":"My PABX systems - Head office"' \
+  '"boxes":[{"kind":"dialog","caption":"Login","text":"","buttons":["OK","Cancel"],"answer":"Cancel"}]'
+grep -q 'dialog "Login":  \[OK, Cancel\] answered Cancel' "$work/err"
+
 # Browsing reads the store and never writes it.
 test "$(cat "$work/data-home/Halbrick/Tessavo/ZLT/systems.xml")" = "$before"
-echo "ok: $png $group_png"
+echo "ok: $png $group_png $login_png"

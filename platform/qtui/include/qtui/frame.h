@@ -47,7 +47,17 @@ struct FrameEvents {
   std::function<void(int row)> tree_expand;     // a tree row was opened
   std::function<void(int row)> tree_collapse;   // a tree row was closed
   std::function<bool()> close;                  // the window is closing; false keeps it open
+  // A key pressed in the list (VK_* code, FSHIFT | FCONTROL | FALT): Enter, Alt+Enter, Delete,
+  // F2, F5, Backspace, Alt+Left and Ctrl+A go here instead of to the list widget.
+  std::function<void(unsigned vk, unsigned mods)> key;
+  // A list row was double-clicked; unset, the frame tells the view's list itself.
+  std::function<void(int row)> list_double_click;
+  // Runs after every event above and after the list's own (clicks, context menu), before the
+  // frame draws again.
+  std::function<void()> after_event;
 };
+
+class ScreenshotHost;
 
 class Frame {
  public:
@@ -65,12 +75,17 @@ class Frame {
   static void dispose(std::unique_ptr<Frame> frame);
   // Writes the frame as a PNG; false when it cannot be written.
   bool save_png(const std::string& path);
-  // Menus, toolbar, tree, list and status text as drawn, as JSON.
+  // Menus, toolbar, tree, list and status text as drawn, as JSON; with modals shown, also
+  // "boxes": each modal's kind, caption, text, buttons and answer.
   std::string to_json();
+  // The picture and the JSON show what `host` answered (null: nothing), each modal drawn over
+  // the window, the last on top. The host must outlive the frame or be set back to null.
+  void show_modals(const ScreenshotHost* host);
 
   struct Impl;  // the widgets; known only to the drawing
 
  private:
+  friend struct FrameAccess;  // the test driver's way to the widgets
   std::unique_ptr<Impl> impl_;
 };
 

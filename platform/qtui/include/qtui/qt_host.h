@@ -6,6 +6,10 @@
 // and see its Cancel). Help behaves as in the non-interactive host. Needs a qtui::Application.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "ui/noninteractive_host.h"
 
 namespace platform::qtui {
@@ -25,6 +29,44 @@ class QtHost : public ui::NonInteractiveHost {
   int text_width(std::string_view font, std::string_view text) override;
   void wait_cursor(bool on) override;
   void beep() override;
+};
+
+// The host of a run that draws its window into a picture and ends (zltbrowser --screenshot): it
+// never waits. Each message box, dialog, sheet, file or print dialog and popup menu is drawn
+// (a Frame shown these modals paints them over its picture and lists them in its JSON), written
+// to standard error, and answered at once: a message box with its default button (a box shown
+// again with the same caption and text, as a retry loop does, with the button that does
+// nothing); everything else is cancelled as the non-interactive host cancels it.
+class ScreenshotHost : public QtHost {
+ public:
+  struct Shown {
+    std::string kind;  // "message", "dialog", "sheet", "file", "print", "menu"
+    std::string caption;
+    std::string text;
+    std::vector<std::string> buttons;
+    std::string answer;  // the button pressed
+  };
+  ScreenshotHost();
+  ~ScreenshotHost() override;
+
+  int message_box(ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) override;
+  int run_modal(ui::Dialog& dialog) override;
+  int run_sheet(ui::PropertySheet& sheet) override;
+  std::optional<std::string> file_dialog(const ui::FileDialogRequest& request) override;
+  std::unique_ptr<ui::PrintDevice> print_dialog(ui::Handle owner, bool use_default_only) override;
+  unsigned track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle owner, unsigned tpm,
+                       const ui::Rect* exclude) override;
+
+  // What was shown, in order.
+  const std::vector<Shown>& shown() const { return shown_; }
+
+  struct Pictures;  // the drawn modals, known only to the drawing
+
+ private:
+  friend class Frame;
+  void record(Shown shown);
+  std::vector<Shown> shown_;
+  std::unique_ptr<Pictures> pictures_;
 };
 
 }  // namespace platform::qtui

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com/stream.h"
@@ -29,6 +31,7 @@ inline constexpr unsigned kCmdUp = 0xA010;
 inline constexpr unsigned kCmdRefresh = 0xA011;
 inline constexpr unsigned kCmdNewWindow = 0xA012;
 inline constexpr unsigned kCmdClose = 0xA013;
+inline constexpr unsigned kCmdBack = 0xA014;
 
 // Where the browser keeps the view state of folders whose views ask it (HKCU), one sub-key per
 // folder list named by a hash of its bytes, value "View".
@@ -36,6 +39,10 @@ inline constexpr const char* kViewStateKey = "Software\\Halbrick\\Ostiva Configu
 
 // The view-state key of the folder `list`: kViewStateKey\<16 hex digits of its hash>.
 std::string view_state_key(LPCITEMIDLIST list);
+
+// What a person is told when folder `name` cannot be opened: "<name> cannot be opened: <the
+// error's text> (0x<code>)".
+std::string open_failure_text(const std::string& name, HRESULT hr);
 
 // One folder of the tree pane.
 struct TreeNode {
@@ -129,6 +136,26 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   HRESULT select(TreeNode& node) { return navigate(node.pidl()); }
   // A menu or toolbar command: the browser's own, else sent to the view window as WM_COMMAND.
   void command(unsigned id);
+  // A key pressed in the window (VK_* code; FSHIFT | FCONTROL | FALT): the view's accelerators
+  // first (Enter opens, Alt+Enter shows properties, ...), then the browser's own: Backspace goes
+  // up, Alt+Left back, F5 refreshes. False when nobody took it.
+  bool key(unsigned vk, unsigned mods);
+  // Double-clicks row `row` of the view's list: the view runs the row's default command. A
+  // folder that command explores opens in this window (as a tree click or --open opens it),
+  // not in a new one; Explore chosen from the context menu still opens a new window.
+  void double_click(int row);
+  // A folder this window was asked to show through shell execution (a view's Open or Explore,
+  // a double click) that could not be shown, once: its name and the failure. The asking view
+  // hears only that it failed; the host tells the person.
+  struct OpenFailure {
+    std::string name;
+    HRESULT hr;
+  };
+  std::optional<OpenFailure> take_open_failure() { return std::exchange(open_failure_, std::nullopt); }
+  // The name of the folder `list` (absolute) in its parent folder; "" when it cannot be read.
+  std::string name_of(LPCITEMIDLIST list) const;
+  // Whether Back has a folder to return to (the folders shown before, newest last).
+  bool can_go_back() const { return !back_.empty(); }
   // Opens the menu bar's popup at `position`: the view window hears WM_INITMENUPOPUP first, so
   // that it can check and enable its items. Null when there is no such popup.
   const platform::ui::Menu* open_popup(size_t position);
@@ -156,6 +183,11 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   platform::ui::Window status_window_{"ZltStatus", &frame_};
   TreePane tree_;
   std::vector<uint8_t> current_{0, 0};
+  std::vector<std::vector<uint8_t>> back_;  // folders shown before (Back), newest last
+  bool shown_once_ = false;                  // a folder was shown (the first is no step to go back to)
+  bool going_back_ = false;
+  bool in_place_ = false;  // a double click runs: the folder it explores opens here
+  std::optional<OpenFailure> open_failure_;
   platform::com::ComPtr<platform::shell::IShellFolder> folder_;
   platform::com::ComPtr<platform::shell::IShellView> view_;
   HWND view_window_ = 0;
@@ -195,6 +227,8 @@ class BrowserApp {
   // until the application goes.
   std::function<void(Browser*)> on_open;
   std::function<void(Browser*)> on_close;
+  // Told when a window shows another folder (also its first), whoever asked for it.
+  std::function<void(Browser*)> on_navigated;
 
  private:
   friend class Browser;

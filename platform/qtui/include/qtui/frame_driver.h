@@ -1,0 +1,89 @@
+// Plays a person at a browser frame in tests, through the frame's own Qt widgets: mouse clicks
+// and double clicks on the rows of the list and the tree, the tree's expanders, keys, the
+// context menu and the menu bar. Each action delivers real Qt input events (QTest) to the widgets
+// and then runs what they caused until the frame has drawn the new state, so what the test reads
+// afterwards (rows, title) is what a person would see. Needs a qtui::Application and the
+// offscreen platform (QT_QPA_PLATFORM=offscreen); no Qt type appears here.
+//
+// Modal windows met during an action (a popup menu, a message box, a dialog or sheet of the
+// drawing host) are answered by what the test armed with pick_menu_entry / answer_modal; one
+// nobody armed for is closed (Cancel) and listed in unexpected(), so a test never hangs.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace platform::qtui {
+
+class Frame;
+
+namespace testing {
+
+class FrameDriver {
+ public:
+  explicit FrameDriver(Frame& frame);
+
+  // ---- What the frame shows.
+  std::string title() const;
+  std::string status() const;
+  // The first column of the list, top to bottom.
+  std::vector<std::string> list_rows() const;
+  // The tree's rows in pre-order, each indented by two spaces per level ("Desktop", "  ZLT").
+  std::vector<std::string> tree_rows() const;
+  // The text of the tree's current (selected) row; "" when none.
+  std::string tree_current() const;
+
+  // ---- What a person does. False (nothing done) when no row or entry has that text.
+  bool click_list_row(const std::string& text);
+  bool double_click_list_row(const std::string& text);
+  bool click_tree_row(const std::string& text);
+  bool double_click_tree_row(const std::string& text);
+  // Clicks the expander of the tree row (it opens or closes).
+  bool toggle_tree_row(const std::string& text);
+  // Presses Enter in the list (on the row clicked last) or, with `in_tree`, in the tree.
+  void press_enter(bool in_tree = false);
+  // Presses a key in the list: "Return", "Alt+Return", "Delete", "F2", "F5", "Backspace",
+  // "Alt+Left", "Ctrl+A".
+  void press_key(const std::string& key);
+  // Right-clicks the list row `text` ("" for the empty space below the rows) and chooses
+  // `entry` from the popup menu that opens. False when the row is missing, no menu opened, or
+  // the menu had no such entry (it is then closed); the entries seen are in last_menu().
+  bool context_menu(const std::string& text, const std::string& entry);
+  // Chooses `entry` of the menu bar's popup `popup` ("View", "Up One Level"); mnemonic marks
+  // are ignored in both.
+  bool menu_bar(const std::string& popup, const std::string& entry);
+
+  // ---- Modal windows.
+  // The next modal window (message box, dialog or sheet) is answered by clicking its button
+  // with that caption ("OK", "Cancel", "Yes"); queued in order.
+  void answer_modal(const std::string& button);
+  // The entries of the last popup menu met, as shown.
+  const std::vector<std::string>& last_menu() const { return last_menu_; }
+  // Each modal window met, as "<title>: <text>" (the text of a message box; dialogs and sheets
+  // give their title alone).
+  const std::vector<std::string>& modals() const { return modals_; }
+  // Modal windows and menus nobody armed for (closed with Cancel), and armed answers whose
+  // button was missing.
+  const std::vector<std::string>& unexpected() const { return unexpected_; }
+
+  // The titles of the other windows shown now (modeless sheets, further browser windows), in
+  // the order Qt keeps them; close_window closes the one with that title (false: none).
+  std::vector<std::string> other_windows() const;
+  bool close_window(const std::string& title);
+
+  // Runs the events already posted (the frame's deferred handlers) until the frame has drawn.
+  void settle();
+
+ private:
+  void watch();  // answers the modal or popup open now
+  Frame* frame_;
+  std::string menu_entry_;  // armed for the next popup menu
+  bool menu_armed_ = false;
+  bool menu_done_ = false;
+  std::deque<std::string> answers_;
+  std::vector<std::string> last_menu_, modals_, unexpected_;
+};
+
+}  // namespace testing
+}  // namespace platform::qtui

@@ -1,0 +1,17 @@
+// Private to qtui: the widgets of a browser frame, for the driver that plays a person in tests.
+#pragma once
+
+#include <QMainWindow>
+#include <QTreeWidget>
+
+#include "qtui/frame.h"
+
+namespace platform::qtui {
+
+struct FrameAccess {
+  static QMainWindow* window(Frame& frame);
+  static QTreeWidget* tree(Frame& frame);
+  static QTreeWidget* list(Frame& frame);
+};
+
+}  // namespace platform::qtui

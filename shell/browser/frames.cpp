@@ -1,0 +1,209 @@
+#include "zltbrowser/frames.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/shell/drag_drop.h"
+#include "platform/shell/toolbar.h"
+#include "platform/shell/desktop.h"
+#include "ui/host.h"
+#include "ui/noninteractive_host.h"
+#include "ui/window.h"
+
+namespace zlt {
+
+namespace shell = platform::shell;
+namespace qtui = platform::qtui;
+
+namespace {
+
+// The tree in pre-order, with the nodes behind the rows.
+void flatten(TreeNode& node, int depth, const Browser& browser, std::vector<TreeNode*>& nodes,
+             std::vector<qtui::FrameTreeRow>& rows) {
+  qtui::FrameTreeRow row;
+  row.depth = depth;
+  row.text = node.name;
+  row.expandable = node.has_children;
+  row.expanded = node.expanded;
+  row.selected = shell::lists_equal(node.pidl(), browser.current());
+  nodes.push_back(&node);
+  rows.push_back(row);
+  for (auto& c : node.children) flatten(*c, depth + 1, browser, nodes, rows);
+}
+
+}  // namespace
+
+Frames::Frames(BrowserApp& app) : app_(app) {
+  app_.on_open = [this](Browser* b) {
+    qtui::FrameEvents events;
+    events.command = [this, b](unsigned id) {
+      b->command(id);
+      refresh_others(b);
+    };
+    events.tree_select = [this, b](int row) {
+      // The folder shown already stays as it is (its view keeps its selection).
+      if (TreeNode* n = node_at(b, row); n && !shell::lists_equal(n->pidl(), b->current())) {
+        const std::string name = n->name;
+        if (const HRESULT hr = b->select(*n); platform::com::FAILED(hr)) report(b, open_failure_text(name, hr));
+      }
+    };
+    events.tree_expand = [this, b](int row) {
+      if (TreeNode* n = node_at(b, row)) {
+        const std::string name = n->name;
+        if (const HRESULT hr = b->tree().expand(*n); platform::com::FAILED(hr)) report(b, open_failure_text(name, hr));
+      }
+    };
+    events.tree_collapse = [this, b](int row) {
+      if (TreeNode* n = node_at(b, row)) b->tree().collapse(*n);  // read again when opened
+    };
+    events.key = [this, b](unsigned vk, unsigned mods) {
+      b->key(vk, mods);
+      refresh_others(b);
+    };
+    events.list_double_click = [this, b](int row) {
+      b->double_click(row);
+      refresh_others(b);
+    };
+    // A folder a view's command or a double click could not show is said once the event ended.
+    events.after_event = [this, b] {
+      if (auto failure = b->take_open_failure()) report(b, open_failure_text(failure->name, failure->hr));
+    };
+    events.close = [b] { return b->close(false); };
+    auto& frame = frames_[b] = std::make_unique<qtui::Frame>(events, [this, b] { return content_of(b); });
+    if (show_new_) frame->show();
+  };
+  app_.on_close = [this](Browser* b) {
+    auto it = frames_.find(b);
+    if (it == frames_.end()) return;
+    auto frame = std::move(it->second);
+    frames_.erase(it);
+    rows_.erase(b);
+    qtui::Frame::dispose(std::move(frame));
+  };
+  // A window that shows another folder is drawn anew: the first folder of a window opened by
+  // New Window or Explore, and a folder another window or a view's command navigated to.
+  app_.on_navigated = [this](Browser* b) {
+    if (qtui::Frame* frame = frame_of(b)) frame->refresh();
+  };
+  // Drags made with the pointer end on the view pane under it, through its drop target.
+  shell::set_drag_loop([](shell::IDataObject* data, shell::IDropSource* source, platform::com::DWORD allowed,
+                          platform::com::DWORD* effect) {
+    const qtui::DragGesture gesture = qtui::run_drag_gesture();
+    if (!gesture.dropped) {
+      *effect = shell::DROPEFFECT_NONE;
+      return shell::DRAGDROP_S_CANCEL;
+    }
+    auto target = shell::drop_target_of(gesture.target);
+    return shell::run_drag(data, source, allowed, target.get(), gesture.keys, shell::POINTL{}, effect);
+  });
+}
+
+Frames::~Frames() {
+  shell::set_drag_loop({});
+  app_.on_open = nullptr;
+  app_.on_close = nullptr;
+  app_.on_navigated = nullptr;
+  frames_.clear();
+  qtui::process_pending_events();
+}
+
+qtui::Frame* Frames::frame_of(Browser* browser) const {
+  auto it = frames_.find(browser);
+  return it == frames_.end() ? nullptr : it->second.get();
+}
+
+qtui::FrameContent Frames::content_of(Browser* b) {
+  qtui::FrameContent c;
+  auto& nodes = rows_[b];
+  nodes.clear();
+  if (!b->is_open()) return c;
+  c.title = b->title();
+  // The popups are initialised as a frame does before opening them: the view checks its mode.
+  for (size_t i = 0; i < b->menu_bar().count(); ++i) b->open_popup(i);
+  c.menu = &b->menu_bar();
+  for (const auto& t : b->toolbar()) {
+    qtui::FrameButton button;
+    button.id = t.idCommand;
+    button.image = t.iBitmap;
+    button.separator = (t.fsStyle & shell::TBSTYLE_SEP) != 0;
+    button.enabled = (t.fsState & shell::TBSTATE_ENABLED) != 0;
+    button.checked = (t.fsState & shell::TBSTATE_CHECKED) != 0;
+    c.toolbar.push_back(button);
+  }
+  flatten(b->tree().root(), 0, *b, nodes, c.tree);
+  // The view's list: its first list control, the one Browser::double_click reaches.
+  if (auto* view = platform::ui::Window::from_handle(b->view_window()))
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) {
+        c.list = view->ctl(id).list.get();
+        c.view = view;
+        c.list_id = id;
+        break;
+      }
+  c.status = b->status_text();
+  return c;
+}
+
+TreeNode* Frames::node_at(Browser* b, int row) {
+  auto& nodes = rows_[b];
+  return row >= 0 && static_cast<size_t>(row) < nodes.size() ? nodes[static_cast<size_t>(row)] : nullptr;
+}
+
+void Frames::report(Browser* b, const std::string& text) {
+  platform::ui::message_box(b->is_open() ? b->frame().handle() : 0, text, "zltbrowser",
+                            platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+}
+
+void Frames::refresh_others(Browser* b) {
+  for (auto& [other, frame] : frames_)
+    if (other != b) frame->refresh();
+}
+
+int open_steps(Browser& browser, const std::vector<std::string>& names, bool picture) {
+  auto fail = [&](const std::string& text) {
+    if (picture)
+      platform::ui::message_box(browser.frame().handle(), text, "zltbrowser",
+                                platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+    else
+      std::fprintf(stderr, "zltbrowser: %s\n", text.c_str());
+    return 1;
+  };
+  for (const std::string& name : names) {
+    HRESULT hr = platform::com::S_OK;
+    TreeNode* node = browser.is_open() ? browser.tree().reveal(browser.current()) : nullptr;
+    TreeNode* next = nullptr;
+    if (node && platform::com::SUCCEEDED(hr = browser.tree().expand(*node)))
+      for (auto& child : node->children)
+        if (child->name == name) next = child.get();
+    if (next) hr = browser.select(*next);
+    if (!browser.is_open()) return fail(name + " cannot be opened: the window has closed");
+    if (platform::com::FAILED(hr)) return fail(open_failure_text(name, hr));
+    if (!next) return fail(name + ": no such folder");
+  }
+  return 0;
+}
+
+int finish_picture_run(BrowserApp& app, Frames& frames, Browser* browser, const qtui::ScreenshotHost& host,
+                       const std::string& png, int status) {
+  if (qtui::Frame* frame = browser ? frames.frame_of(browser) : nullptr) {
+    frame->show_modals(&host);
+    const bool written = frame->save_png(png);
+    if (written) std::ofstream(png + ".json") << frame->to_json();
+    frame->show_modals(nullptr);
+    if (written) {
+      std::printf("%s written\n", png.c_str());
+    } else {
+      std::fprintf(stderr, "zltbrowser: cannot write %s\n", png.c_str());
+      status = 1;
+    }
+  } else {
+    std::fprintf(stderr, "zltbrowser: the window has closed: nothing to draw\n");
+    status = 1;
+  }
+  platform::ui::NonInteractiveHost quiet;
+  platform::ui::HostScope quiet_scope(quiet);
+  for (Browser* b : std::vector<Browser*>(app.windows())) b->close(true);
+  return status;
+}
+
+}  // namespace zlt

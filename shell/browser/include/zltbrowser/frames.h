@@ -1,0 +1,60 @@
+// The browser windows drawn with Qt: one frame per window of a BrowserApp, bound to it as the
+// program binds them. What a person does in a frame (menu and toolbar commands, tree clicks and
+// expansions, keys, the list's clicks, double clicks and context menu) reaches the window
+// through the same calls as the program's --open steps (select, expand, command, key), and each
+// frame draws its window's state afterwards. Needs a qtui::Application.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qtui/frame.h"
+#include "qtui/qt_host.h"
+#include "zltbrowser/browser.h"
+
+namespace zlt {
+
+class Frames {
+ public:
+  // Binds to `app`: every window it opens gets a frame (shown at once once show_new_windows is
+  // set), every window it closes loses its frame. Pointer drags end on the view pane under them.
+  explicit Frames(BrowserApp& app);
+  // Lets go of the application's hooks and deletes the frames.
+  ~Frames();
+  Frames(const Frames&) = delete;
+  Frames& operator=(const Frames&) = delete;
+
+  // The frame of an open window; null for a window without one.
+  platform::qtui::Frame* frame_of(Browser* browser) const;
+  // Windows opened from now on show themselves (a program with a person).
+  void show_new_windows(bool show) { show_new_ = show; }
+
+ private:
+  platform::qtui::FrameContent content_of(Browser* browser);
+  TreeNode* node_at(Browser* browser, int row);
+  void refresh_others(Browser* browser);
+  // Tells the person what failed, in a message box over the window.
+  void report(Browser* browser, const std::string& text);
+
+  BrowserApp& app_;
+  std::map<Browser*, std::unique_ptr<platform::qtui::Frame>> frames_;
+  std::map<Browser*, std::vector<TreeNode*>> rows_;  // the tree rows drawn, by pre-order index
+  bool show_new_ = false;
+};
+
+// Steps from the folder `browser` shows into its sub-folder of each name in turn (as the tree
+// names them), as zltbrowser's --open does. The first step that fails ends the walk and is told:
+// as a message box with `picture` (the picture run's host draws it), else on standard error.
+// Returns 0, or 1 after a failed step.
+int open_steps(Browser& browser, const std::vector<std::string>& names, bool picture);
+
+// Ends a picture run: draws the frame of `browser` with the modals `host` answered into `png`,
+// its description into `png`.json, and closes every window of `app` as a program without a
+// person closes them (what closing asks, such as disconnecting a logged-on system, gets the
+// non-interactive answer). Returns `status`, or 1 when nothing could be drawn or written.
+int finish_picture_run(BrowserApp& app, Frames& frames, Browser* browser, const platform::qtui::ScreenshotHost& host,
+                       const std::string& png, int status);
+
+}  // namespace zlt

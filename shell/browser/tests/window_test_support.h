@@ -1,0 +1,86 @@
+// Tests that play a person at the real browser window: the frames zltbrowser draws (zlt::Frames,
+// the same binding as the program's), driven through their Qt widgets on the offscreen platform,
+// with the drawing host answering modals as it does for a person.
+//
+//   class MyTest : public zlt::testing::WindowTest {
+//     void SetUp() override {
+//       start("zlt-my");                                  // fresh hives, data folder (ModuleTest)
+//       register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, ...});
+//       use_drawing_host();                               // QtHost instead of the scripted host
+//     }
+//   };
+//   TEST_F(MyTest, ...) {
+//     zlt::BrowserApp app;
+//     zlt::Frames frames(app);                            // one real frame per browser window
+//     zlt::Browser* browser = open_root(app);
+//     auto window = window_of(frames, browser);           // a FrameDriver on its frame
+//     ASSERT_TRUE(window.double_click_list_row("Head office (offline)"));   // a list row
+//     ASSERT_TRUE(window.double_click_tree_row("Hardware"));                // a tree row
+//     ASSERT_TRUE(window.toggle_tree_row("Frame 1"));                       // its expander
+//     ASSERT_TRUE(window.click_list_row("Slot 1"));
+//     window.press_enter();                                                 // Enter in the list
+//     window.press_key("Alt+Left");                                         // Back
+//     window.answer_modal("Cancel");                      // the sheet Properties opens
+//     ASSERT_TRUE(window.context_menu("Slot 1", "Properties"));            // right click, entry
+//     ASSERT_TRUE(window.menu_bar("View", "Up One Level"));
+//     EXPECT_EQ(window.list_rows(), (std::vector<std::string>{...}));     // the rows shown
+//     EXPECT_EQ(window.title(), "...");
+//     EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+//   }
+//
+// Every action delivers Qt input events (QTest mouse and key events, a context-menu event) to
+// the frame's list or tree widget and runs what they caused until the frame has drawn again;
+// rows are found by the text of their first column. A popup menu is answered by the entry
+// context_menu names, a message box, dialog or sheet by the buttons queued with answer_modal
+// (in order); anything else modal is closed with Cancel and listed in unexpected(), so no test
+// waits. A window opened meanwhile (Explore) has a frame of its own: frames.frame_of(browser).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "browser_test_support.h"
+#include "qtui/frame_driver.h"
+#include "qtui/qt_host.h"
+#include "qtui/render.h"
+#include "zltbrowser/frames.h"
+
+namespace zlt::testing {
+
+using WindowDriver = platform::qtui::testing::FrameDriver;
+
+// The driver of the frame that shows `browser`.
+inline WindowDriver window_of(Frames& frames, Browser* browser) {
+  platform::qtui::Frame* frame = browser ? frames.frame_of(browser) : nullptr;
+  if (!frame) throw std::runtime_error("the browser window has no frame");
+  return WindowDriver(*frame);
+}
+
+// The process's widget application on the offscreen platform, made on first use.
+inline void start_offscreen_application() {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "zlt_browser_tests";
+  static char* argv[] = {name, nullptr};
+  static platform::qtui::Application application(argc, argv);
+}
+
+class WindowTest : public ModuleTest {
+ protected:
+  static void SetUpTestSuite() { start_offscreen_application(); }
+  // From here on modals run in the drawing host, as in the program (after start()).
+  void use_drawing_host() { drawing_scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_); }
+  void TearDown() override {
+    drawing_scope_.reset();
+    ModuleTest::TearDown();
+  }
+
+ private:
+  platform::qtui::QtHost drawing_host_;
+  std::unique_ptr<platform::ui::HostScope> drawing_scope_;
+};
+
+}  // namespace zlt::testing
