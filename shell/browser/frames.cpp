@@ -200,6 +200,9 @@ int finish_picture_run(BrowserApp& app, Frames& frames, Browser* browser, const 
     std::fprintf(stderr, "zltbrowser: the window has closed: nothing to draw\n");
     status = 1;
   }
+  // An error a folder showed on the way means the run did not show what was asked for.
+  for (const qtui::ScreenshotHost::Shown& s : host.shown())
+    if (s.error) status = 1;
   platform::ui::NonInteractiveHost quiet;
   platform::ui::HostScope quiet_scope(quiet);
   for (Browser* b : std::vector<Browser*>(app.windows())) b->close(true);

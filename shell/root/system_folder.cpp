@@ -153,17 +153,23 @@ HRESULT CSystemPidlContainer::GetPidls(HWND, DWORD flags, std::vector<LPITEMIDLI
   if (FAILED(hr)) return hr;
   // A system whose release no service here serves, or whose permissions cannot be read, would
   // list nothing of use: the folder says why instead of standing empty.
+  // One opening asks for the list several times: the tree for its folders, the view for all. The
+  // view's ask shows the reason; the tree's answer the failure without a second box.
   {
     ComPtr<IUnknown> server;
     hr = FrvCreateBestTelvo(IUnknown::iid, server.put_void());
-    if (FAILED(hr)) {
-      platform::trace(channel(), 1, "the service of the system cannot be created: 0x%08x", static_cast<unsigned>(hr));
-      throw FrvComError::from_thread(hr);
+    const char* what = "the service of the system cannot be created";
+    if (SUCCEEDED(hr)) {
+      unsigned int perm1 = 0, perm2 = 0;
+      hr = FrvGetCurrentPermissions(perm1, perm2);
+      what = "the permissions of the session cannot be read";
     }
-    unsigned int perm1 = 0, perm2 = 0;
-    hr = FrvGetCurrentPermissions(perm1, perm2);
     if (FAILED(hr)) {
-      platform::trace(channel(), 1, "the permissions of the session cannot be read: 0x%08x", static_cast<unsigned>(hr));
+      platform::trace(channel(), 1, "%s: 0x%08x", what, static_cast<unsigned>(hr));
+      if (!(flags & shell::SHCONTF_NONFOLDERS)) {
+        platform::com::SetErrorInfo(0, nullptr);
+        return hr;
+      }
       throw FrvComError::from_thread(hr);
     }
   }

@@ -435,6 +435,7 @@ int ScreenshotHost::message_box(ui::Handle, std::string_view text, std::string_v
   QMessageBox box;
   const BoxButtons buttons = fill_box(box, text, caption, mb);
   Shown s{"message", box.windowTitle().toStdString(), std::string(text), {}, {}};
+  s.error = (mb & 0xF0u) == 0x10u;  // MB_ICONERROR
   for (const auto& [b, id] : buttons.buttons) s.buttons.push_back(button_name(id));
   // A box seen before (a retry loop) gets the answer that does nothing, so that the run ends.
   bool again = false;

@@ -45,6 +45,7 @@ class ScreenshotHost : public QtHost {
     std::string text;
     std::vector<std::string> buttons;
     std::string answer;  // the button pressed
+    bool error = false;  // a message box with the error icon
   };
   ScreenshotHost();
   ~ScreenshotHost() override;

@@ -53,7 +53,8 @@ int open_steps(Browser& browser, const std::vector<std::string>& names, bool pic
 // Ends a picture run: draws the frame of `browser` with the modals `host` answered into `png`,
 // its description into `png`.json, and closes every window of `app` as a program without a
 // person closes them (what closing asks, such as disconnecting a logged-on system, gets the
-// non-interactive answer). Returns `status`, or 1 when nothing could be drawn or written.
+// non-interactive answer). Returns `status`, or 1 when nothing could be drawn or written or a
+// message box with the error icon was shown on the way.
 int finish_picture_run(BrowserApp& app, Frames& frames, Browser* browser, const platform::qtui::ScreenshotHost& host,
                        const std::string& png, int status);
 

@@ -1,0 +1,45 @@
+#!/bin/sh
+# The desktop as scripts/run desktop sets it up (scripts/desktop-setup.sh in fresh folders), drawn
+# offscreen with --open steps as a user without a display runs it: each run ends by itself within
+# its time, with the boxes it met in the picture; a failed step or an error ends it non-zero.
+#   desktop_screenshot_test.sh <source dir> <build dir> <screenshot dir> <work dir>
+set -eu
+src=$1 build=$2 out=$3 work=$4
+tests=$(dirname "$0")
+. "$tests/screenshot_env.sh"
+root="{A307142C-06BD-11D3-AD86-00E02935D8C8}"
+
+# setup <major> <minor>: a fresh world with the desktop's registrations and its one offline
+# system in that release.
+setup() {
+  offscreen_world "$work" "$build/lib" "$out"
+  bash -c '. "$1/scripts/desktop-setup.sh" && desktop_setup "$2"' setup "$src" "$build" >"$work/setup.log" 2>&1 ||
+    { cat "$work/setup.log"; exit 1; }
+  export OSTIVA_DATA_DIR="$XDG_DATA_HOME/Halbrick/Tessavo/desktop"
+  sed -i "s#<major>6</major><minor>2</minor>#<major>$1</major><minor>$2</minor>#" \
+    "$XDG_DATA_HOME/Halbrick/Tessavo/ZLT/systems.xml"
+}
+
+# run <expected status> <png> <zltbrowser arguments...>: the run ends within 20 s with that status.
+run() {
+  want=$1 png=$2
+  shift 2
+  rm -f "$png" "$png.json"
+  status=0
+  timeout 20 "$build/bin/zltbrowser" --root "$root" "$@" --screenshot "$png" >"$work/run.log" 2>&1 || status=$?
+  if [ "$status" -ne "$want" ]; then
+    echo "zltbrowser $* ended with $status, not $want"; cat "$work/run.log"; exit 1
+  fi
+  test -s "$png"
+}
+
+setup 6 2
+run 0 "$out/desktop-hardware.png" --open "Offline system" --open Hardware
+check "$out/desktop-hardware.png.json" '"title":"My PABX systems - Hardware"' '"rows":[["Frame 1"'
+run 1 "$out/desktop-nonsense.png" --open "Offline system" --open Nonsense
+check "$out/desktop-nonsense.png.json" '"boxes":[' 'Nonsense'
+
+setup 3 1
+run 1 "$out/desktop-no-service.png" --open "Offline system"
+check "$out/desktop-no-service.png.json" '"boxes":[' 'No service for release 3.1 is installed on this computer.'
+echo "desktop screenshots: ok"
