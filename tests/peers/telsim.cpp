@@ -4,7 +4,9 @@
 // on a database of its own (--mode routines) or with a deterministic synthetic value (--mode
 // synthetic), or with the bytes that --script FILE gives for the procedure (lines "<procedure>
 // <hex bytes of the encoded result union>", '#' starts a comment). Fault switches: --refuse, --stall, --garbage, --error (answer the error arm; lists
-// of procedure numbers) and --drop-after N. It ends on "quit" or at the end of its standard input.
+// of procedure numbers) and --drop-after N. Commands on standard input: "calls <first> <last>"
+// answers "calls N", the calls of those procedures that came; "checkpoint <dir>" exports the
+// database. It ends on "quit" or at the end of its standard input.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -47,6 +49,7 @@ struct Options {
 
 Options g_options;
 std::atomic<long> g_calls{0};
+std::map<uint32_t, long> g_calls_by_procedure;  // served in the one serving thread
 
 bool parse_list(const char* text, std::set<uint32_t>* out) {
   std::string s(text);
@@ -156,7 +159,15 @@ bool parse(int argc, char** argv) {
 
 void command(const std::string& line) {
   if (line == "quit") quit();
-  if (line.rfind("checkpoint ", 0) == 0) {
+  unsigned long first = 0, last = 0;
+  if (std::sscanf(line.c_str(), "calls %lu %lu", &first, &last) == 2) {
+    // How many calls of the procedures first..last have come.
+    long total = 0;
+    for (auto it = g_calls_by_procedure.lower_bound(static_cast<uint32_t>(first));
+         it != g_calls_by_procedure.end() && it->first <= last; ++it)
+      total += it->second;
+    std::printf("calls %ld\n", total);
+  } else if (line.rfind("checkpoint ", 0) == 0) {
     const uint32_t status = g_options.routines
                                 ? dbv__win32_recstore_export(line.substr(11).c_str(), kfgr_g1__get_dbinf_ptr(2))
                                 : 0;
@@ -204,6 +215,7 @@ bool_t xdr_garbage(XDR* x, void*) {
 
 Fault fault_for(uint32_t proc) {
   const long n = ++g_calls;
+  ++g_calls_by_procedure[proc];
   if (g_options.drop_after >= 0 && n > g_options.drop_after) return Fault::Drop;
   if (g_options.refuse.count(proc)) return Fault::Refuse;
   if (g_options.stall.count(proc)) return Fault::Stall;

@@ -1,0 +1,208 @@
+// An online system of release 6.2 of the real catalogue, served for real: the user's connection
+// manager process logs on at the login peer (which answers release 6.2), and the service class
+// of that release (the online class of interface version 15, as the service module registers
+// it) speaks to the telephone-system simulator on its own configuration database. The user opens
+// the system, "Hardware" and "Frame 1": the frame lists the modules the simulator's database
+// holds, and the simulator has answered procedures of the later interfaces on the way.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "browser_test_support.h"
+#include "offline_session.h"
+#include "peers/login_peer.h"
+#include "peers/telsim_process.h"
+#include "platform/com/runtime.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "systems/interfaces.h"
+#include "telvorpc/test_support.h"
+#include "ui/dialog.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace reg = platform::registry;
+namespace ui = platform::ui;
+using platform::com::ComPtr;
+using platform::com::HRESULT;
+using platform::com::GUID;
+using platform::com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::TreeNode;
+
+constexpr platform::com::CLSID kTelvo10Online = platform::com::make_guid("A3071472-06BD-11D3-AD86-00E02935D8C8");
+
+const std::string kStore = std::string(zlt::testing::kSystemStoreHead) + R"(<systemstore id="_00000000-0000-0000-0000-000000000000">
+  <system id="_7E570001-0000-4000-8000-000000000003" conntype="ethernet" parent="_00000000-0000-0000-0000-000000000000">
+    <name>Branch</name>
+    <ethernetparam><ipaddr>127.0.0.1</ipaddr></ethernetparam>
+  </system>
+</systemstore>
+)";
+
+class OnlineBrowserTest : public ::testing::Test {
+ protected:
+  ui::ScriptedHost host;
+  std::unique_ptr<ui::HostScope> scope;
+  std::string home_;
+  peers::TelsimProcess simulator_;
+
+  static void SetUpTestSuite() {
+    const std::string dir = std::filesystem::path(SYSTEMS_MODULE_PATH).parent_path().string();
+    ::setenv("OSTIVA_MODULE_DIR", dir.c_str(), 1);
+  }
+
+  void SetUp() override {
+    reg::set_store(reg::make_memory_store());
+    scope = std::make_unique<ui::HostScope>(host);
+    home_ = platform::make_temp_dir("zlt-online");
+    for (const char* sub : {"/data/Halbrick/Tessavo/ZLT", "/config", "/runtime", "/install", "/telsim"})
+      std::filesystem::create_directories(home_ + sub);
+    ::chmod((home_ + "/runtime").c_str(), 0700);
+    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home_ + "/runtime").c_str(), 1);
+    ::setenv("OSTIVA_DATA_DIR", (home_ + "/install").c_str(), 1);
+    const std::string daemon = home_ + "/frvsignond";
+    std::ofstream(daemon) << "#!/bin/sh\nexec '" FRVSIGNOND_PATH "' --idle-ms 300 \"$@\"\n";
+    ::chmod(daemon.c_str(), 0700);
+    ::setenv("FRVSIGNOND", daemon.c_str(), 1);
+    std::ofstream(home_ + "/data/Halbrick/Tessavo/ZLT/systems.xml", std::ios::binary) << kStore;
+    // Every right for the program, as a system answers its administrator (the simulator's own
+    // answer to this procedure is made up).
+    std::ofstream(home_ + "/rights.script") << "1010 000000010102030400000012ffffffffffffffff\n";
+    const std::vector<std::string> args{"--mode",     "routines", "--versions", "10-15", "--db",
+                                        home_ + "/telsim", "--country", "49", "--language", "1",
+                                        "--base",     "10",       "--systype", "1", "--script",
+                                        home_ + "/rights.script"};
+    ASSERT_TRUE(simulator_.start(TELSIM_PATH, args)) << simulator_.error();
+    // The simulator's port mapper listens on a port of its own.
+    telvorpc::testing::set_portmapper_ports(simulator_.pmap_udp(), simulator_.pmap_udp());
+    zlt::testing::register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, SYSTEMS_MODULE_PATH,
+                                    SIGNON_MODULE_PATH, HARDWARE_PATH});
+    // The user has turned the quick info of a logged-on system off.
+    reg::store().set_value(reg::Hive::CurrentUser,
+                           std::string(reg::kRoot) + "\\SystemManager\\Systems\\{7E570001-0000-4000-8000-000000000003}",
+                           "QuickInfo", reg::Value::string("0"));
+  }
+  void TearDown() override {
+    scope.reset();
+    simulator_.stop();
+    telvorpc::testing::reset_rpc_state();
+    reg::set_store(nullptr);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_DATA_DIR", "FRVSIGNOND"})
+      ::unsetenv(name);
+    manager_ended();
+    platform::remove_tree(home_);
+  }
+  void manager_ended() const {
+    const int fd = ::open((home_ + "/runtime/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    ::flock(fd, LOCK_EX);
+    ::close(fd);
+  }
+
+  static HRESULT step(Browser& browser, const std::string& name) {
+    TreeNode* node = browser.tree().find(browser.current());
+    if (!node || browser.tree().expand(*node) != S_OK) return platform::com::E_FAIL;
+    for (auto& c : node->children)
+      if (c->name == name) return browser.select(*c);
+    ADD_FAILURE() << name << " not among " << ::testing::PrintToString(zlt::testing::names(*node));
+    return platform::com::E_FAIL;
+  }
+
+  // A session of its own on the simulator through the online class `clsid` of interface
+  // `version`; `body` gets the server.
+  template <class I, class Body>
+  void on_the_simulator(const platform::com::CLSID& clsid, unsigned version, Body&& body) {
+    ComPtr<I> online;
+    ASSERT_EQ(platform::com::CoCreateInstance(clsid, nullptr, platform::com::CLSCTX_ALL, I::iid, online.put_void()),
+              S_OK);
+    telvo::TELVOSESSION2 session{};
+    std::snprintf(session.szHostName, sizeof session.szHostName, "127.0.0.1");
+    session.uTelvoVersion = version;
+    session.uCountry = 49;
+    session.uLanguage = 1;
+    std::memcpy(session.szBaseNum, "10", 2);
+    session.uSystemType = 1;
+    ASSERT_EQ(online->OpenSession2(&session), S_OK);
+    body(online.get());
+    EXPECT_EQ(online->CloseSession(), S_OK);
+  }
+
+  // The slots of the first frame's modules, read from the simulator by a program of release 4.0.
+  std::vector<std::string> modules_of_the_simulator() {
+    std::vector<std::string> out;
+    on_the_simulator<telvo::ITelvo10>(kTelvo10Online, 10, [&](telvo::ITelvo10* online) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(online->rainfo2list_get(&frames), S_OK);
+      ASSERT_GT(frames->vs_rainfo2list_t_len, 0u);
+      vs_bginfo3list_t* list = nullptr;
+      EXPECT_EQ(online->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &list), S_OK);
+      for (u_int i = 0; list && i < list->vs_bginfo3list_t_len; ++i)
+        out.push_back("M" + std::to_string(list->vs_bginfo3list_t_val[i].ebplnr));
+      zlt::testing::free_list_answer(list);
+      zlt::testing::free_list_answer(frames);
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  long later_calls() {
+    const std::string answer = simulator_.command("calls 3000 3999");
+    return answer.rfind("calls ", 0) == 0 ? std::stol(answer.substr(6)) : -1;
+  }
+};
+
+TEST_F(OnlineBrowserTest, ARelease62SystemListsItsHardwareThroughTheLaterOnlineClass) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});  // release 6.2
+  ComPtr<systems::ISystemStore2> store;
+  ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
+                                            systems::ISystemStore2::iid, store.put_void()),
+            S_OK);
+  ComPtr<systems::ISystem> branch;
+  GUID id = platform::com::make_guid("7E570001-0000-4000-8000-000000000003");
+  ASSERT_EQ(store->GetSystem(&id, branch.put()), S_OK);
+  ASSERT_EQ(branch.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+  const auto expected = modules_of_the_simulator();
+  ASSERT_FALSE(expected.empty());
+  const long before = later_calls();
+
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  host.expect_dialog(202, [](ui::Dialog& d) {
+    d.type(217, "Admin");
+    d.type(212, "S3cr3t!");
+    d.click(ui::IDOK);
+  });
+  ASSERT_EQ(step(*browser, "Branch"), S_OK);
+  ASSERT_EQ(step(*browser, "Hardware"), S_OK);
+  EXPECT_EQ(zlt::testing::rows(*browser), std::vector<std::string>{"Frame 1"});
+  ASSERT_EQ(step(*browser, "Frame 1"), S_OK);
+  std::vector<std::string> shown;
+  for (const std::string& row : zlt::testing::rows(*browser))
+    if (row.rfind("M", 0) == 0) shown.push_back(row);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, expected);
+  EXPECT_GT(later_calls(), before) << "the simulator answered procedures of the later interfaces";
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(store->DisconnectAllSystems(1, 0, 0), S_OK);
+}
+
+}  // namespace
