@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 namespace systems {
 
@@ -577,6 +578,44 @@ std::string FormatStoreDocument(const StoreDocument& document) {
   std::string out(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
   xmlFree(text);
   return out;
+}
+
+StoreDocument NormalizeStoreDocument(const StoreDocument& document) {
+  InstallLoader();
+  DocPtr doc(xmlNewDoc(X("1.0")));
+  xmlNode* root = doc ? xmlNewDocNode(doc.get(), nullptr, X("systemstore"), nullptr) : nullptr;
+  if (!root) throw CatalogueError(platform::com::E_OUTOFMEMORY, "out of memory");
+  xmlDocSetRootElement(doc.get(), root);
+  StoreDocument out;
+  out.systems.reserve(document.systems.size());
+  out.groups.reserve(document.groups.size());
+  // One element at a time, written below the root, read back and dropped.
+  auto round_trip = [&](const auto& entry, auto write, auto read, auto& list) {
+    write(root, entry);
+    xmlNode* node = xmlGetLastChild(root);
+    try {
+      list.push_back(read(node));
+    } catch (const CatalogueError&) {
+      list.push_back(entry);
+    }
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+  };
+  for (const auto& s : document.systems) round_trip(s, WriteSystemElement, ReadSystemElement, out.systems);
+  for (const auto& g : document.groups) round_trip(g, WriteSystemGroupElement, ReadSystemGroupElement, out.groups);
+  return out;
+}
+
+static_assert(std::has_unique_object_representations_v<SYSTEMINFO> &&
+              std::has_unique_object_representations_v<SYSTEMGROUPINFO> &&
+              std::has_unique_object_representations_v<GUID>);
+
+bool SameEntry(const SystemEntry& a, const SystemEntry& b) {
+  return std::memcmp(&a.info, &b.info, sizeof a.info) == 0 && a.parent == b.parent;
+}
+
+bool SameEntry(const GroupEntry& a, const GroupEntry& b) {
+  return std::memcmp(&a.info, &b.info, sizeof a.info) == 0 && a.parent == b.parent;
 }
 
 // ---- Customer lists -------------------------------------------------------------------------

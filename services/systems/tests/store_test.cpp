@@ -28,9 +28,11 @@ const std::string kG1 = "_AAAAAAAA-0000-4000-8000-000000000001";
 const std::string kG2 = "_AAAAAAAA-0000-4000-8000-000000000002";
 const std::string kS1 = "_BBBBBBBB-0000-4000-8000-000000000001";
 
+// Files of the store's folder besides the lock file that saves share with other programs.
 size_t files_in(const std::string& folder) {
   size_t n = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    n += e.is_regular_file() && e.path().filename() != "systems.xml.lock";
   return n;
 }
 
