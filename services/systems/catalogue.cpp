@@ -22,7 +22,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -46,9 +48,18 @@ using platform::com::E_FAIL;
 using platform::com::E_INVALIDARG;
 using platform::com::E_UNEXPECTED;
 
+// The order of the id's 16 bytes as they lie in memory (as memcmp orders them), compared as two
+// big-endian words.
 struct GuidLess {
-  bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+  static std::pair<uint64_t, uint64_t> Key(const GUID& g) {
+    uint64_t w[2];
+    std::memcpy(w, &g, sizeof w);
+    if constexpr (std::endian::native == std::endian::little) return {__builtin_bswap64(w[0]), __builtin_bswap64(w[1])};
+    return {w[0], w[1]};
+  }
+  bool operator()(const GUID& a, const GUID& b) const { return Key(a) < Key(b); }
 };
+static_assert(sizeof(GUID) == 16);
 
 platform::TraceChannel Trace() {
   static platform::TraceChannel channel = platform::trace_register("frvsystems");
@@ -147,30 +158,37 @@ SystemGroupRecord TopLevelGroup() {
 // up once: a walk stops at a group already found to reach the top level.
 void CheckTree(const std::map<GUID, GUID, GuidLess>& group_parents, const std::vector<std::pair<GUID, GUID>>& systems,
                const std::string& file) {
-  auto known = [&](const GUID& id) { return id == GUID{} || group_parents.count(id) > 0; };
-  enum Mark : uint8_t { kNew, kOnWalk, kReachesTop };
-  std::map<GUID, Mark, GuidLess> marks;
-  for (const auto& entry : group_parents) marks.emplace(entry.first, kNew);
-  std::vector<GUID> walk;
+  // The groups by position in id order, each with the position of its parent.
+  constexpr size_t kTop = SIZE_MAX, kUnknown = SIZE_MAX - 1;
+  std::vector<GUID> ids;
+  ids.reserve(group_parents.size());
+  for (const auto& entry : group_parents) ids.push_back(entry.first);
+  auto position = [&](const GUID& id) {
+    if (id == GUID{}) return kTop;
+    auto it = std::lower_bound(ids.begin(), ids.end(), id, GuidLess{});
+    return it != ids.end() && *it == id ? static_cast<size_t>(it - ids.begin()) : kUnknown;
+  };
+  std::vector<size_t> parent_of;
+  parent_of.reserve(ids.size());
   for (const auto& [id, parent] : group_parents) {
-    if (!known(parent))
+    parent_of.push_back(position(parent));
+    if (parent_of.back() == kUnknown)
       throw CatalogueError(E_INVALIDARG, Text(213, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
+  }
+  enum Mark : uint8_t { kNew, kOnWalk, kReachesTop };
+  std::vector<Mark> marks(ids.size(), kNew);
+  std::vector<size_t> walk;
+  for (size_t start = 0; start < ids.size(); ++start) {
     walk.clear();
-    GUID at = id;
-    while (at != GUID{}) {
-      Mark& mark = marks.at(at);
-      if (mark == kReachesTop) break;
-      if (mark == kOnWalk) throw CatalogueError(E_INVALIDARG, Text(214, {file, GuidToXmlId(at)}));
-      mark = kOnWalk;
+    for (size_t at = start; at != kTop && marks[at] != kReachesTop; at = parent_of[at]) {
+      if (marks[at] == kOnWalk) throw CatalogueError(E_INVALIDARG, Text(214, {file, GuidToXmlId(ids[at])}));
+      marks[at] = kOnWalk;
       walk.push_back(at);
-      const GUID up = group_parents.at(at);
-      if (!known(up)) throw CatalogueError(E_INVALIDARG, Text(213, {file, GuidToXmlId(at), GuidToXmlId(up)}));
-      at = up;
     }
-    for (const GUID& g : walk) marks[g] = kReachesTop;
+    for (size_t g : walk) marks[g] = kReachesTop;
   }
   for (const auto& [id, parent] : systems) {
-    if (!known(parent))
+    if (position(parent) == kUnknown)
       throw CatalogueError(E_INVALIDARG, Text(215, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
   }
 }
@@ -413,6 +431,13 @@ void CommitStore(bool flatten) {
       systems = MergeEntries(base.systems, mine_systems, now.systems, 229);
       groups = MergeEntries(base.groups, mine_groups, now.groups, 230);
       if (!flatten) {
+        // A system or group placed here into a group the other program removed.
+        for (const auto& [id, e] : systems)
+          if (e.parent != GUID{} && !groups.count(e.parent))
+            throw CatalogueError(E_FAIL, Text(231, {Utf8(FieldText(e.info.szName))}));
+        for (const auto& [id, e] : groups)
+          if (e.parent != GUID{} && !groups.count(e.parent))
+            throw CatalogueError(E_FAIL, Text(232, {Utf8(FieldText(e.info.szName))}));
         std::map<GUID, GUID, GuidLess> parents;
         for (const auto& [id, g] : groups) parents[id] = g.parent;
         std::vector<std::pair<GUID, GUID>> members;

@@ -100,13 +100,22 @@ std::string run_command(ISystemStore2* store, const std::string& line) {
       return "no " + std::string(a);
     }
   } else if (command == "move") {
-    auto id = system_named(a);
     auto parent = group_named(b);
-    if (!id || !parent) return "no " + std::string(a) + " or " + b;
-    ComPtr<ISystem> system;
-    GUID i = *id, p = *parent;
-    hr = store->GetSystem(&i, system.put());
-    if (hr == S_OK) hr = system->SetParent(&p);
+    if (!parent) return "no group " + std::string(b);
+    GUID p = *parent;
+    if (auto id = system_named(a)) {
+      ComPtr<ISystem> system;
+      GUID i = *id;
+      hr = store->GetSystem(&i, system.put());
+      if (hr == S_OK) hr = system->SetParent(&p);
+    } else if (auto gid = group_named(a)) {
+      ComPtr<ISystemGroup> group;
+      GUID i = *gid;
+      hr = store->GetSystemGroup(&i, group.put());
+      if (hr == S_OK) hr = group->SetParent(&p);
+    } else {
+      return "no " + std::string(a);
+    }
   } else if (command == "remove") {
     if (auto id = system_named(a)) {
       GUID i = *id;
@@ -281,8 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "ZLT/Store"},
         Interleaving{"AddedIntoAGroupTheOtherRemoved", {"addgroup Branch"},
                      {{'A', "load", "*"}, {'B', "load", "*"}, {'A', "add FromA Branch", "ok"}, {'B', "remove Branch", "ok"},
-                      {'B', "save", "ok"}, {'A', "save", "refused: "}},
-                     ""}),
+                      {'B', "save", "ok"}, {'A', "save", "refused: The system 'FromA' lies in a group that another program removed"}},
+                     ""},
+        Interleaving{"GroupsMovedBelowEachOther", {"addgroup North", "addgroup South"},
+                     {{'A', "load", "*"}, {'B', "load", "*"}, {'A', "move North South", "ok"}, {'B', "move South North", "ok"},
+                      {'B', "save", "ok"}, {'A', "save", "refused: '"}},
+                     "North/[South] ZLT/[North]"}),
     [](const ::testing::TestParamInfo<Interleaving>& info) { return std::string(info.param.name); });
 
 }  // namespace

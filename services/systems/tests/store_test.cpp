@@ -139,6 +139,34 @@ TEST_F(StoreTest, GroupsThatAreEachOthersParentFailToLoadWithAMessage) {
   EXPECT_EQ(names_below(), (std::vector<std::string>{"Inside"}));
 }
 
+TEST_F(StoreTest, AChainOf60000GroupsLoadsWithinASecond) {
+  // Ids that differ in their first digits, as random ones do.
+  auto id = [](size_t n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "_%08X-0000-4000-8000-%012zX", static_cast<unsigned>(n * 2654435761u), n);
+    return std::string(text);
+  };
+  constexpr size_t kGroups = 60000;
+  std::string body;
+  body.reserve(kGroups * 140);
+  for (size_t i = 1; i <= kGroups; ++i) body += group_element(id(i), i == 1 ? kZero : id(i - 1), "G" + std::to_string(i));
+  body += system_element(kS1, id(kGroups), "Deepest");
+  write_file(store_path(), store_text(body));
+  const auto start = std::chrono::steady_clock::now();
+  GUID deepest = *XmlIdToGuid(kS1);
+  EXPECT_EQ(store_->IsSystem(&deepest), S_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+  // The same chain closed into a ring at its far end is refused, naming a group of the ring.
+  systems::testing::ResetCatalogueState();
+  const std::string first = group_element(id(1), kZero, "G1");
+  body.replace(0, first.size(), group_element(id(1), id(kGroups), "G1"));
+  write_file(store_path(), store_text(body));
+  ComPtr<IEnumSYSTEMINFO> all;
+  EXPECT_TRUE(platform::com::FAILED(store_->EnumSYSTEMINFO(all.put())));
+  EXPECT_NE(error_text().find("its parent groups form a cycle"), std::string::npos);
+}
+
 TEST_F(StoreTest, LoadedDocumentsKeepTheTree) {
   struct Case {
     const char* what;
@@ -149,6 +177,12 @@ TEST_F(StoreTest, LoadedDocumentsKeepTheTree) {
   const Case cases[] = {
       {"an id that is no GUID", bad_id, "'id' invalid"},
       {"a group below itself", group_element(kG1, kG1, "Self"), "cycle"},
+      {"two elements with one id", group_element(kG1, kZero, "One") + group_element(kG1, kZero, "Two"),
+       "ID " + kG1 + " already defined"},
+      {"a parent that names nothing", system_element(kS1, kG2, "Lost"),
+       "Description: IDREF attribute parent references an unknown ID \"" + kG2 + "\""},
+      {"an id that is no name", group_element("-AAAAAAAA-0000-4000-8000-000000000001", kZero, "Dash"),
+       "Syntax of value for attribute id of systemgroup is not valid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
