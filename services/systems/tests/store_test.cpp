@@ -152,10 +152,16 @@ TEST_F(StoreTest, AChainOf60000GroupsLoadsWithinASecond) {
   for (size_t i = 1; i <= kGroups; ++i) body += group_element(id(i), i == 1 ? kZero : id(i - 1), "G" + std::to_string(i));
   body += system_element(kS1, id(kGroups), "Deepest");
   write_file(store_path(), store_text(body));
+  // The bound is the release build's; the sanitizers make every step several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kSlower = 5;
+#else
+  constexpr int kSlower = 1;
+#endif
   const auto start = std::chrono::steady_clock::now();
   GUID deepest = *XmlIdToGuid(kS1);
   EXPECT_EQ(store_->IsSystem(&deepest), S_OK);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kSlower));
 
   // The same chain closed into a ring at its far end is refused, naming a group of the ring.
   systems::testing::ResetCatalogueState();
