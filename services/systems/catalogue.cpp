@@ -30,6 +30,7 @@
 #include <set>
 #include <type_traits>
 
+#include "platform/atomic_file.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -90,7 +91,6 @@ struct State {
   std::optional<CatalogueError> load_error;
   DiskState disk;
   bool validate = true;
-  testing::WriteFault fault = testing::WriteFault::None;
   std::function<std::optional<GUID>()> id_source;
   RemoteLogins logins;
 };
@@ -849,54 +849,12 @@ GUID NewId() {
 }
 
 void WriteFileSafely(const std::string& path, const std::string& bytes) {
-  using testing::WriteFault;
-  const WriteFault fault = S().fault;
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string temp = path + ".XXXXXX";
-  int fd = fault == WriteFault::Open ? (errno = EACCES, -1) : ::mkstemp(temp.data());
-  if (fd < 0) ThrowErrno(kTemporary, path);
-  auto fail = [&](int what) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    errno = error;
-    ThrowErrno(what, path);
-  };
-  ::fchmod(fd, 0600);
-  const size_t limit = fault == WriteFault::Write ? bytes.size() / 2 : bytes.size();
-  size_t done = 0;
-  while (done < limit) {
-    const ssize_t n = ::write(fd, bytes.data() + done, limit - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(kWrite);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fault == WriteFault::Write) {
-    errno = ENOSPC;
-    fail(kWrite);
-  }
-  if (fault == WriteFault::Sync || ::fsync(fd) != 0) {
-    if (fault == WriteFault::Sync) errno = EIO;
-    fail(kWrite);
-  }
-  if (::close(fd) != 0) {
-    fd = -1;
-    fail(kWrite);
-  }
-  fd = -1;
-  if (fault == WriteFault::Rename || ::rename(temp.c_str(), path.c_str()) != 0) {
-    if (fault == WriteFault::Rename) errno = EXDEV;
-    fail(kReplace);
-  }
-  // The rename itself reaches the disk with the folder.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  const platform::AtomicWriteStatus status = platform::write_file_atomically(path, bytes, 0600);
+  if (status.ok()) return;
+  const int what = status.step == platform::AtomicWriteStep::Create    ? kTemporary
+                   : status.step == platform::AtomicWriteStep::Replace ? kReplace
+                                                                       : kWrite;
+  throw CatalogueError(E_FAIL, Text(what, {path, std::strerror(status.error)}));
 }
 
 }  // namespace store
@@ -907,11 +865,16 @@ void ResetCatalogueState() {
   std::lock_guard guard(S().lock);
   store::ResetCatalogue();
   S().validate = true;
-  S().fault = WriteFault::None;
+  SetWriteFault(WriteFault::None);
   S().id_source = nullptr;
 }
 
-void SetWriteFault(WriteFault fault) { S().fault = fault; }
+void SetWriteFault(WriteFault fault) {
+  using platform::testing::AtomicWriteFault;
+  static constexpr AtomicWriteFault kFaults[] = {AtomicWriteFault::None, AtomicWriteFault::Open, AtomicWriteFault::Write,
+                                                 AtomicWriteFault::Sync, AtomicWriteFault::Rename};
+  platform::testing::set_atomic_write_fault(kFaults[static_cast<int>(fault)]);
+}
 
 void SetIdSource(std::function<std::optional<platform::com::GUID>()> source) { S().id_source = std::move(source); }
 

@@ -138,8 +138,8 @@ std::string StoreFilePath();
 // A random (version 4) id; E_FAIL when the random source fails.
 GUID NewId();
 
-// Writes `bytes` to `path` through a temporary file in the same folder that is synced and
-// renamed over it: the old file stays whole until the new one is complete.
+// Writes `bytes` to `path` (mode 0600) through the atomic file writer: the old file stays whole
+// until the new one is complete. Failures are thrown with the catalogue's texts.
 void WriteFileSafely(const std::string& path, const std::string& bytes);
 
 }  // namespace store
