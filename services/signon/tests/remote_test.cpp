@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -496,6 +497,48 @@ TEST_F(RemoteTest, ASilentSystemAKilledProgramAndAStalledClientDelayNoOtherLogon
   char byte = 0;
   EXPECT_EQ(::recv(stalled, &byte, 1, 0), 0);
   ::close(stalled);
+}
+
+// The manager's times are those of its clock: a begun frame is given up, and the manager ends,
+// as the clock moves on, long before that much real time has passed.
+TEST_F(RemoteTest, TheFrameTimeOutAndTheIdleTimeRunOnTheManagersClock) {
+  VirtualAliveClock clock;
+  std::promise<void> ready;
+  std::promise<int> ended;
+  DaemonOptions options;
+  options.folder = folder();
+  options.idle_ms = 600'000;
+  options.frame_ms = 600'000;
+  options.manager.clock = &clock;
+  options.ready = [&] { ready.set_value(); };
+  auto ready_seen = ready.get_future();
+  auto result = ended.get_future();
+  std::thread manager([&] { ended.set_value(RunDaemon(options)); });
+  ASSERT_EQ(ready_seen.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, (folder() + "/socket").c_str());
+  const int stalled = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::send(stalled, "\x10\x00", 2, MSG_NOSIGNAL), 2);
+  bool let_go = false;
+  for (int i = 0; i < 50 && !let_go; ++i) {
+    clock.Advance(600'000);
+    pollfd p{stalled, POLLIN, 0};
+    char byte = 0;
+    let_go = ::poll(&p, 1, 100) == 1 && ::recv(stalled, &byte, 1, MSG_DONTWAIT) == 0;
+  }
+  EXPECT_TRUE(let_go) << "the begun frame was not given up";
+  ::close(stalled);
+  for (int i = 0; i < 50 && result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready; ++i)
+    clock.Advance(600'000);
+  if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    ADD_FAILURE() << "the manager did not end on its clock";
+    clock.Advance(600'000'000);  // ends it for the join, however long its real wait
+  }
+  manager.join();
+  EXPECT_EQ(result.get(), 0);
 }
 
 TEST_F(RemoteTest, APeerOfAnotherUserIsRefused) {
