@@ -211,7 +211,10 @@ void Prune(ProcessLogins& logins) {
 void LogOutEnded(pid_t pid, ProcessLogins& logins) {
   for (auto& [key, counted] : logins) {
     const int64_t n = counted.logins;
-    if (n > 0) platform::trace(Trace(), 3, "logging out %lld login(s) of ended process %d", static_cast<long long>(n), static_cast<int>(pid));
+    if (n > 0) {
+      platform::trace(Trace(), 3, "logging out %lld login(s) of ended process %d", static_cast<long long>(n),
+                      static_cast<int>(pid));
+    }
     for (int64_t i = 0; i < n; ++i) {
       int32_t options = 0;
       if (FAILED(counted.connection->Logout(&options))) break;

@@ -114,6 +114,10 @@ std::string Text(int id, std::initializer_list<std::string> inserts = {}) {
 
 // Message ids of the file failures.
 enum : int { kOpen = 219, kRead = 220, kWrite = 221, kReplace = 222, kTemporary = 223, kFolder = 224 };
+// Message ids of a tree that does not hold.
+enum : int { kGroupParentUnknown = 213, kGroupBelowItself = 214, kSystemParentUnknown = 215 };
+// Message ids of a save that another program's changes refuse.
+enum : int { kSystemChangedThere = 229, kGroupChangedThere = 230, kSystemsGroupGone = 231, kGroupsGroupGone = 232 };
 
 [[noreturn]] void ThrowErrno(int what, const std::string& path) {
   const int error = errno;
@@ -173,7 +177,7 @@ void CheckTree(const std::map<GUID, GUID, GuidLess>& group_parents, const std::v
   for (const auto& [id, parent] : group_parents) {
     parent_of.push_back(position(parent));
     if (parent_of.back() == kUnknown)
-      throw CatalogueError(E_INVALIDARG, Text(213, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
+      throw CatalogueError(E_INVALIDARG, Text(kGroupParentUnknown, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
   }
   enum Mark : uint8_t { kNew, kOnWalk, kReachesTop };
   std::vector<Mark> marks(ids.size(), kNew);
@@ -181,7 +185,8 @@ void CheckTree(const std::map<GUID, GUID, GuidLess>& group_parents, const std::v
   for (size_t start = 0; start < ids.size(); ++start) {
     walk.clear();
     for (size_t at = start; at != kTop && marks[at] != kReachesTop; at = parent_of[at]) {
-      if (marks[at] == kOnWalk) throw CatalogueError(E_INVALIDARG, Text(214, {file, GuidToXmlId(ids[at])}));
+      if (marks[at] == kOnWalk)
+        throw CatalogueError(E_INVALIDARG, Text(kGroupBelowItself, {file, GuidToXmlId(ids[at])}));
       marks[at] = kOnWalk;
       walk.push_back(at);
     }
@@ -189,7 +194,7 @@ void CheckTree(const std::map<GUID, GUID, GuidLess>& group_parents, const std::v
   }
   for (const auto& [id, parent] : systems) {
     if (position(parent) == kUnknown)
-      throw CatalogueError(E_INVALIDARG, Text(215, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
+      throw CatalogueError(E_INVALIDARG, Text(kSystemParentUnknown, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
   }
 }
 
@@ -428,16 +433,16 @@ void CommitStore(bool flatten) {
     if (changed) {
       platform::trace(Trace(), 3, "'%s' changed since it was read; merging", path.c_str());
       TakeEntries(now, ParseStoreDocument(bytes, path, S().validate));
-      systems = MergeEntries(base.systems, mine_systems, now.systems, 229);
-      groups = MergeEntries(base.groups, mine_groups, now.groups, 230);
+      systems = MergeEntries(base.systems, mine_systems, now.systems, kSystemChangedThere);
+      groups = MergeEntries(base.groups, mine_groups, now.groups, kGroupChangedThere);
       if (!flatten) {
         // A system or group placed here into a group the other program removed.
         for (const auto& [id, e] : systems)
           if (e.parent != GUID{} && !groups.count(e.parent))
-            throw CatalogueError(E_FAIL, Text(231, {Utf8(FieldText(e.info.szName))}));
+            throw CatalogueError(E_FAIL, Text(kSystemsGroupGone, {Utf8(FieldText(e.info.szName))}));
         for (const auto& [id, e] : groups)
           if (e.parent != GUID{} && !groups.count(e.parent))
-            throw CatalogueError(E_FAIL, Text(232, {Utf8(FieldText(e.info.szName))}));
+            throw CatalogueError(E_FAIL, Text(kGroupsGroupGone, {Utf8(FieldText(e.info.szName))}));
         std::map<GUID, GUID, GuidLess> parents;
         for (const auto& [id, g] : groups) parents[id] = g.parent;
         std::vector<std::pair<GUID, GUID>> members;
@@ -871,8 +876,9 @@ void ResetCatalogueState() {
 
 void SetWriteFault(WriteFault fault) {
   using platform::testing::AtomicWriteFault;
-  static constexpr AtomicWriteFault kFaults[] = {AtomicWriteFault::None, AtomicWriteFault::Open, AtomicWriteFault::Write,
-                                                 AtomicWriteFault::Sync, AtomicWriteFault::Rename};
+  static constexpr AtomicWriteFault kFaults[] = {AtomicWriteFault::None, AtomicWriteFault::Open,
+                                                 AtomicWriteFault::Write, AtomicWriteFault::Sync,
+                                                 AtomicWriteFault::Rename};
   platform::testing::set_atomic_write_fault(kFaults[static_cast<int>(fault)]);
 }
 

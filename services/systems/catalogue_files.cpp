@@ -226,7 +226,8 @@ void ValidateIds(xmlDoc* doc, const std::string& name) {
   }
   for (const auto& [parent, line] : references) {
     if (!ids.count(parent))
-      ThrowParseError(name, static_cast<int>(line), 0, "IDREF attribute parent references an unknown ID \"" + parent + "\"");
+      ThrowParseError(name, static_cast<int>(line), 0,
+                      "IDREF attribute parent references an unknown ID \"" + parent + "\"");
   }
 }
 

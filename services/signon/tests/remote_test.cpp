@@ -353,7 +353,8 @@ TEST_F(RemoteTest, AFolderOrManagerOfAnotherUserGetsNoByteAndNoManagerIsStarted)
         char buffer[256];
         pollfd in{fd, POLLIN, 0};
         ssize_t n = 0;
-        while (::poll(&in, 1, 1000) == 1 && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) received += static_cast<size_t>(n);
+        while (::poll(&in, 1, 1000) == 1 && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+          received += static_cast<size_t>(n);
         ::close(fd);
       }
     });
