@@ -1,5 +1,7 @@
 // The catalogue through its COM objects on a real store file: loading, saving safely, the tree
 // rules, import and export, and the objects' answers.
+#include <time.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -152,16 +154,22 @@ TEST_F(StoreTest, AChainOf60000GroupsLoadsWithinASecond) {
   for (size_t i = 1; i <= kGroups; ++i) body += group_element(id(i), i == 1 ? kZero : id(i - 1), "G" + std::to_string(i));
   body += system_element(kS1, id(kGroups), "Deepest");
   write_file(store_path(), store_text(body));
-  // The bound is the release build's; the sanitizers make every step several times slower.
+  // The bound is the release build's; the sanitizers make every step several times slower. The
+  // time is this thread's processor time, which other work on the machine does not stretch.
 #if defined(__SANITIZE_ADDRESS__)
-  constexpr int kSlower = 5;
+  constexpr double kSlower = 5;
 #else
-  constexpr int kSlower = 1;
+  constexpr double kSlower = 1;
 #endif
-  const auto start = std::chrono::steady_clock::now();
+  auto cpu_seconds = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  const double start = cpu_seconds();
   GUID deepest = *XmlIdToGuid(kS1);
   EXPECT_EQ(store_->IsSystem(&deepest), S_OK);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kSlower));
+  EXPECT_LT(cpu_seconds() - start, kSlower);
 
   // The same chain closed into a ring at its far end is refused, naming a group of the ring.
   systems::testing::ResetCatalogueState();
