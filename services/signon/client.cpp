@@ -1,12 +1,16 @@
 // The client side of the per-user manager: one socket per process to frvsignond (started on
 // first use), and proxies of the manager and its connections that forward every call and set
-// the error object the manager's answer carries.
+// the error object the manager's answer carries. Before the first byte goes out, the client
+// makes sure that the folder is its user's own (mode 0700) and that the manager answering on the
+// socket runs under its user; otherwise it refuses, and starts no manager in such a folder.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -50,6 +54,42 @@ int ConnectTo(const std::string& path) {
   return fd;
 }
 
+ClientChecks& Checks() {
+  static ClientChecks checks;
+  return checks;
+}
+
+// A refusal: the thread's error object, an error event, E_ACCESSDENIED.
+HRESULT Refuse(const std::string& text) {
+  SetError(text);
+  const EventSink& events = Checks().events ? Checks().events : EventSink(ProcessEvents);
+  events(1, 0xC0000014, {text});  // error, EVTID_CONNECTION_ERROR
+  return platform::com::E_ACCESSDENIED;
+}
+
+enum class Folder { Missing, Own, Foreign };
+
+// The manager's folder may be used only when it is this user's own with mode 0700: in a runtime
+// folder others may write, someone else may have made it first.
+Folder CheckFolder(const std::string& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return errno == ENOENT ? Folder::Missing : Folder::Foreign;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700) return Folder::Foreign;
+  return Folder::Own;
+}
+
+bool PeerIsOwn(int fd) {
+  ucred peer{};
+  bool read = false;
+  if (Checks().peer_credentials) {
+    read = Checks().peer_credentials(fd, peer);
+  } else {
+    socklen_t size = sizeof peer;
+    read = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+  }
+  return read && PeerAllowed(peer, ::getuid());
+}
+
 // The process's channel to its user's manager.
 class Channel {
  public:
@@ -58,12 +98,13 @@ class Channel {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  // One request and its reply; E_FAIL (with a description) when the manager cannot be reached.
+  // One request and its reply; E_FAIL (with a description) when the manager cannot be reached,
+  // E_ACCESSDENIED when what answers is not this user's own manager (nothing is sent then).
   HRESULT Call(Op op, uint32_t handle, Message& request, Message& results) {
     std::lock_guard guard(mutex_);
-    if (fd_ < 0 && !Open()) {
-      SetError("The connection manager could not be started.");
-      return E_FAIL;
+    if (fd_ < 0) {
+      const HRESULT opened = Open();
+      if (FAILED(opened)) return opened;
     }
     Message frame;
     frame.put_u32(static_cast<uint32_t>(op));
@@ -88,26 +129,61 @@ class Channel {
   }
 
  private:
-  // Connects, starting the manager when none answers; bounded to five seconds.
-  bool Open() {
-    const std::string folder = SignonFolder();
-    if (folder.empty()) return false;
-    const std::string path = folder + "/socket";
-    fd_ = ConnectTo(path);
-    if (fd_ >= 0) return true;
+  // Connects to the user's own manager: S_OK, S_FALSE when none answers, or the refusal.
+  HRESULT TryConnect(const std::string& folder, const std::string& path) {
+    switch (CheckFolder(folder)) {
+      case Folder::Missing: return S_FALSE;
+      case Folder::Foreign:
+        return Refuse("The connection manager's folder " + folder +
+                      " is not this user's own with mode 0700; nothing was sent to it.");
+      case Folder::Own: break;
+    }
+    const int fd = ConnectTo(path);
+    if (fd < 0) return S_FALSE;
+    if (!PeerIsOwn(fd)) {
+      ::close(fd);
+      return Refuse("The connection manager at " + path + " runs under another user; nothing was sent to it.");
+    }
+    fd_ = fd;
+    return S_OK;
+  }
+
+  // The starter's exit status: 0 the manager takes clients, 2 another one of this user runs (or is
+  // about to), anything else (or -1, not started) a failure.
+  int StartManager() {
     pid_t pid = 0;
     const char* argv[] = {daemon_.c_str(), nullptr};
-    if (::posix_spawn(&pid, daemon_.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
-    // The manager detaches itself; the first process only forks it.
+    if (::posix_spawn(&pid, daemon_.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+    // The manager detaches itself; the starter only forks it and says how that went.
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  // Connects, starting the manager when none answers; bounded to five seconds. A manager whose
+  // start failed is not waited for.
+  HRESULT Open() {
+    const std::string folder = SignonFolder();
+    if (folder.empty()) return Unreachable();
+    const std::string path = folder + "/socket";
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until) {
-      fd_ = ConnectTo(path);
-      if (fd_ >= 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (;;) {
+      HRESULT hr = TryConnect(folder, path);
+      if (hr != S_FALSE) return hr;
+      if (std::chrono::steady_clock::now() >= until) return Unreachable();
+      const int status = StartManager();
+      if (status != 0 && status != 2) return Unreachable();
+      // The manager (ours or the other starter's) binds its socket shortly.
+      const auto wait = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+      while ((hr = TryConnect(folder, path)) == S_FALSE && std::chrono::steady_clock::now() < wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (hr != S_FALSE) return hr;
     }
-    return false;
+  }
+
+  static HRESULT Unreachable() {
+    SetError("The connection manager could not be started.");
+    return E_FAIL;
   }
 
   std::string daemon_;
@@ -305,6 +381,8 @@ class RemoteManager final : public ComObject<RemoteManager, IConnectionManager3>
 };
 
 }  // namespace
+
+void SetClientChecks(ClientChecks checks) { Checks() = std::move(checks); }
 
 HRESULT CreateRemoteManager(const std::string& daemon_path, REFIID riid, void** ppv) {
   static std::mutex mutex;

@@ -56,7 +56,9 @@ class SteadyClock final : public AliveClock {
   std::condition_variable cv_;
 };
 
-void DefaultEvents(uint32_t type, uint32_t id, const std::vector<std::string>& t) {
+}  // namespace
+
+void ProcessEvents(uint32_t type, uint32_t id, const std::vector<std::string>& t) {
   try {
     const auto et = static_cast<frvjournal::EventType>(type);
     const auto eid = static_cast<frvjournal::EventID>(id);
@@ -70,6 +72,8 @@ void DefaultEvents(uint32_t type, uint32_t id, const std::vector<std::string>& t
     // Failures of the event logger are ignored.
   }
 }
+
+namespace {
 
 class CConnection;
 
@@ -95,7 +99,7 @@ class CConnection final : public ComObject<CConnection, IConnection4, ISupportEr
  public:
   CConnection(const ConnectionDescriptor& d, const ManagerOptions& options)
       : clock_(options.clock ? options.clock : &SteadyAliveClock()),
-        events_(options.events ? options.events : EventSink(DefaultEvents)) {
+        events_(options.events ? options.events : EventSink(ProcessEvents)) {
     state_.descriptor = d;
     state_.start_tick = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now().time_since_epoch())

@@ -1,7 +1,9 @@
-// The per-user manager process's loop: one thread serves every call of every client in turn
-// (the connections' alive threads run beside it). A client's handles hold references on its
-// connections and go with the client; the logins its process counted stay until they are logged
-// out or the process has ended (killed, say): then the manager logs them out itself.
+// The per-user manager process's loop: the main thread takes clients and watches the idle time;
+// each client is served on a thread of its own, reading frames with a time-out once a frame has
+// begun, so that a stalled client or a slow system delays nobody else (a connection still logs
+// on once: its own lock orders the logons to one system). A client's handles hold references on
+// its connections and go with the client; the logins its process counted stay until they are
+// logged out or the process has ended (killed, say): then the manager logs them out itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -15,9 +17,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
@@ -97,6 +103,35 @@ bool ReceiveFrame(int fd, Message& m) {
   return ReadAll(fd, m.data().data(), n);
 }
 
+bool ReceiveFrameWithin(int fd, Message& m, AliveClock& clock, int frame_ms) {
+  pollfd first{fd, POLLIN, 0};
+  while (::poll(&first, 1, -1) < 0)
+    if (errno != EINTR) return false;
+  const int64_t deadline = clock.NowMs() + frame_ms;
+  auto read_all = [&](void* p, size_t n) {
+    auto* b = static_cast<uint8_t*>(p);
+    while (n) {
+      const ssize_t k = ::recv(fd, b, n, MSG_DONTWAIT);
+      if (k > 0) {
+        b += k;
+        n -= static_cast<size_t>(k);
+        continue;
+      }
+      if (k == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+      const int64_t left = deadline - clock.NowMs();
+      if (left <= 0) return false;
+      // Short waits, so that a clock that is moved on by hand is looked at again.
+      pollfd more{fd, POLLIN, 0};
+      ::poll(&more, 1, static_cast<int>(std::min<int64_t>(left, 100)));
+    }
+    return true;
+  };
+  uint32_t n = 0;
+  if (!read_all(&n, 4) || n > 65536) return false;
+  m.data().resize(n);
+  return read_all(m.data().data(), n);
+}
+
 std::string SignonFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!runtime || !*runtime) return {};
@@ -129,10 +164,11 @@ std::string Description() {
   return platform::com::utf16_to_utf8(d);
 }
 
-// The logins one client process has counted on each connection (a reference with each).
+// The logins one client process has counted on each connection (a reference with each). While
+// the sweep holds a process's counts, its logouts are counted below zero and added back after.
 struct Counted {
   ComPtr<IConnection4> connection;
-  uint32_t logins = 0;
+  int64_t logins = 0;
 };
 using ProcessLogins = std::map<IConnection4*, Counted>;
 
@@ -164,8 +200,9 @@ bool ProcessEnded(pid_t pid) {
 void Prune(ProcessLogins& logins) {
   for (auto it = logins.begin(); it != logins.end();) {
     ConnectionState state{};
-    if (it->second.connection->GetState(&state) == S_OK) it->second.logins = std::min(it->second.logins, state.dwLogins);
-    it = it->second.logins == 0 ? logins.erase(it) : std::next(it);
+    if (it->second.connection->GetState(&state) == S_OK)
+      it->second.logins = std::min<int64_t>(it->second.logins, state.dwLogins);
+    it = it->second.logins <= 0 ? logins.erase(it) : std::next(it);
   }
 }
 
@@ -173,9 +210,12 @@ void Prune(ProcessLogins& logins) {
 // logins would keep the manager and the systems' logons alive for ever.
 void LogOutEnded(pid_t pid, ProcessLogins& logins) {
   for (auto& [key, counted] : logins) {
-    const uint32_t n = counted.logins;
-    if (n) platform::trace(Trace(), 3, "logging out %u login(s) of ended process %d", n, static_cast<int>(pid));
-    for (uint32_t i = 0; i < n; ++i) {
+    const int64_t n = counted.logins;
+    if (n > 0) {
+      platform::trace(Trace(), 3, "logging out %lld login(s) of ended process %d", static_cast<long long>(n),
+                      static_cast<int>(pid));
+    }
+    for (int64_t i = 0; i < n; ++i) {
       int32_t options = 0;
       if (FAILED(counted.connection->Logout(&options))) break;
     }
@@ -183,8 +223,16 @@ void LogOutEnded(pid_t pid, ProcessLogins& logins) {
   logins.clear();
 }
 
-// One request of a client into its reply; `logins` are those of the client's process.
-void Serve(IConnectionManager3* manager, Client& client, ProcessLogins& logins, Message& in, Message& out) {
+// What the client threads and the main loop share, under `mutex`.
+struct Shared {
+  std::mutex mutex;
+  std::map<pid_t, ProcessLogins> logins;  // by client process, kept while the process lives
+  std::multiset<pid_t> connected;         // the processes of the clients now served
+};
+
+// One request of a client into its reply. A call into a connection may take as long as its
+// system's exchange; the shared state is locked only around the counts it changes.
+void Serve(IConnectionManager3* manager, Client& client, Shared& shared, Message& in, Message& out) {
   const auto op = static_cast<Op>(in.u32());
   const uint32_t handle = in.u32();
   Message results;
@@ -218,12 +266,14 @@ void Serve(IConnectionManager3* manager, Client& client, ProcessLogins& logins, 
       LoginCredentials credentials{wide_password.c_str(), wide_name.c_str()};
       hr = c->Login2(given ? &credentials : nullptr);
       if (hr == S_OK || hr == S_FALSE) {
+        std::lock_guard guard(shared.mutex);
+        ProcessLogins& logins = shared.logins[client.pid];
         Counted& counted = logins[c];
         if (!counted.connection) {
           c->AddRef();
           counted.connection = ComPtr<IConnection4>::attach(c);
         }
-        ++counted.logins;
+        if (++counted.logins == 0) logins.erase(c);
       }
       volatile char* p = password.data();
       for (size_t i = 0; i < password.size(); ++i) p[i] = 0;
@@ -235,8 +285,14 @@ void Serve(IConnectionManager3* manager, Client& client, ProcessLogins& logins, 
       auto options = static_cast<int32_t>(in.u32());
       hr = c->Logout(&options);
       if (SUCCEEDED(hr)) {
+        std::lock_guard guard(shared.mutex);
+        ProcessLogins& logins = shared.logins[client.pid];
         auto it = logins.find(c);
-        if (it != logins.end() && --it->second.logins == 0) logins.erase(it);
+        if (it == logins.end()) {
+          c->AddRef();
+          it = logins.emplace(c, Counted{ComPtr<IConnection4>::attach(c), 0}).first;
+        }
+        if (--it->second.logins == 0) logins.erase(it);
       }
       results.put_u32(static_cast<uint32_t>(options));
       break;
@@ -309,6 +365,165 @@ void Serve(IConnectionManager3* manager, Client& client, ProcessLogins& logins, 
 
 }  // namespace
 
+namespace {
+
+// A listening socket at `path` (0600), replacing what lies there; -1 on failure.
+int Listen(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  std::strcpy(address.sun_path, path.c_str());
+  ::unlink(path.c_str());
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const mode_t old_mask = ::umask(0177);
+  const bool bound = listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::umask(old_mask);
+  if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(listener, 64) != 0) {
+    if (listener >= 0) ::close(listener);
+    return -1;
+  }
+  return listener;
+}
+
+// The clients, each served on a thread of its own, so that a slow system or a stalled client
+// holds up nobody else; and the sweep of processes that went away without logging out.
+class Clients {
+ public:
+  Clients(IConnectionManager3* manager, AliveClock& clock, int frame_ms)
+      : manager_(manager), clock_(clock), frame_ms_(frame_ms) {}
+  ~Clients() {
+    for (auto& c : threads_) c.thread.join();
+    std::lock_guard guard(shared_.mutex);
+    shared_.logins.clear();
+  }
+
+  // Takes every connection waiting on `listener`; whether there was any.
+  bool AcceptAll(int listener) {
+    bool any = false;
+    for (;;) {
+      const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return any;
+      }
+      any = true;
+      ucred peer{};
+      socklen_t size = sizeof peer;
+      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || !PeerAllowed(peer, ::getuid())) {
+        platform::trace(Trace(), 1, "refused a client of another user");
+        ::close(fd);
+        continue;
+      }
+      {
+        std::lock_guard guard(shared_.mutex);
+        shared_.connected.insert(peer.pid);
+      }
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      threads_.push_back({std::thread([this, fd, pid = peer.pid, done] { Serve(fd, pid, *done); }), done});
+    }
+  }
+
+  // Joins the threads of clients that went; logs out what ended processes had counted (on the
+  // sweep's own thread: a logout may wait for its system). Whether a client or a sweep is left.
+  bool Sweep() {
+    for (auto it = threads_.begin(); it != threads_.end();) {
+      if (!*it->done) {
+        ++it;
+        continue;
+      }
+      it->thread.join();
+      it = threads_.erase(it);
+    }
+    if (sweeper_.joinable() && sweeping_) return true;
+    if (sweeper_.joinable()) sweeper_.join();
+    std::map<pid_t, ProcessLogins> gone;
+    {
+      std::lock_guard guard(shared_.mutex);
+      for (auto it = shared_.logins.begin(); it != shared_.logins.end();) {
+        if (it->second.empty()) {
+          it = shared_.logins.erase(it);
+        } else if (!shared_.connected.count(it->first)) {
+          gone.insert(shared_.logins.extract(it++));
+        } else {
+          ++it;
+        }
+      }
+    }
+    if (!gone.empty()) {
+      sweeping_ = true;
+      sweeper_ = std::thread([this, gone = std::move(gone)]() mutable { Settle(std::move(gone)); });
+    }
+    return !threads_.empty() || sweeping_;
+  }
+
+  void Finish() {
+    if (sweeper_.joinable()) sweeper_.join();
+  }
+
+ private:
+  struct Served {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  void Serve(int fd, pid_t pid, std::atomic<bool>& done) {
+    {
+      Client client;
+      client.pid = pid;
+      for (;;) {
+        Message in, out;
+        if (!ReceiveFrameWithin(fd, in, clock_, frame_ms_)) break;
+        try {
+          signon::Serve(manager_, client, shared_, in, out);
+        } catch (const std::out_of_range&) {
+          break;
+        }
+        if (!SendFrame(fd, out)) break;
+      }
+      // Its handles go; its process's counted logins stay while the process lives.
+    }
+    ::close(fd);
+    {
+      std::lock_guard guard(shared_.mutex);
+      shared_.connected.erase(shared_.connected.find(pid));
+    }
+    done = true;
+  }
+
+  // Counts of processes without a client: trimmed to what resets and log-offs left, logged out
+  // when the process has ended, and added back otherwise (to what its clients counted since).
+  void Settle(std::map<pid_t, ProcessLogins> gone) {
+    for (auto& [pid, logins] : gone) {
+      Prune(logins);
+      if (!logins.empty() && ProcessEnded(pid)) LogOutEnded(pid, logins);
+    }
+    {
+      std::lock_guard guard(shared_.mutex);
+      for (auto& [pid, logins] : gone) {
+        for (auto& [key, counted] : logins) {
+          ProcessLogins& kept = shared_.logins[pid];
+          Counted& sum = kept[key];
+          if (!sum.connection) sum.connection = std::move(counted.connection);
+          sum.logins += counted.logins;
+          if (sum.logins == 0) kept.erase(key);
+        }
+      }
+    }
+    gone.clear();
+    sweeping_ = false;
+  }
+
+  IConnectionManager3* manager_;
+  AliveClock& clock_;
+  const int frame_ms_;
+  Shared shared_;
+  std::list<Served> threads_;
+  std::thread sweeper_;
+  std::atomic<bool> sweeping_{false};
+};
+
+}  // namespace
+
 int RunDaemon(const DaemonOptions& options) {
   const std::string& folder = options.folder;
   if (folder.empty()) return 1;
@@ -325,17 +540,8 @@ int RunDaemon(const DaemonOptions& options) {
     return 2;
   }
   const std::string path = folder + "/socket";
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return 1;
-  std::strcpy(address.sun_path, path.c_str());
-  ::unlink(path.c_str());
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const mode_t old_mask = ::umask(0177);
-  const bool bound = listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::umask(old_mask);
-  if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(listener, 16) != 0) {
-    if (listener >= 0) ::close(listener);
+  int listener = Listen(path);
+  if (listener < 0) {
     ::close(lock);
     return 1;
   }
@@ -344,66 +550,38 @@ int RunDaemon(const DaemonOptions& options) {
 
   ComPtr<IConnectionManager3> manager;
   if (FAILED(CreateConnectionManager(options.manager, IConnectionManager3::iid, manager.put_void()))) return 1;
-  std::map<int, Client> clients;
-  std::map<pid_t, ProcessLogins> logins;  // by client process, kept while the process lives
-  auto idle_since = std::chrono::steady_clock::now();
-  for (;;) {
-    std::vector<pollfd> fds{{listener, POLLIN, 0}};
-    for (auto& [fd, client] : clients) fds.push_back({fd, POLLIN, 0});
-    ::poll(fds.data(), fds.size(), 100);
-    if (fds[0].revents & POLLIN) {
-      const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) {
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && PeerAllowed(peer, ::getuid())) {
-          clients[fd].pid = peer.pid;
-        } else {
-          platform::trace(Trace(), 1, "refused a client of another user");
-          ::close(fd);
-        }
-      }
-    }
-    for (size_t i = 1; i < fds.size(); ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      const int fd = fds[i].fd;
-      Message in, out;
-      bool ok = ReceiveFrame(fd, in);
-      if (ok) {
-        try {
-          Client& client = clients[fd];
-          Serve(manager.get(), client, logins[client.pid], in, out);
-        } catch (const std::out_of_range&) {
-          ok = false;
-        }
-        ok = ok && SendFrame(fd, out);
-      }
-      if (!ok) {
-        clients.erase(fd);  // its handles go; its process's counted logins stay while it lives
-        ::close(fd);
-      }
-    }
-    for (auto it = logins.begin(); it != logins.end();) {
-      const pid_t pid = it->first;
-      const bool connected =
-          std::any_of(clients.begin(), clients.end(), [pid](const auto& c) { return c.second.pid == pid; });
-      if (connected) {
-        ++it;
+  AliveClock& clock = options.manager.clock ? *options.manager.clock : SteadyAliveClock();
+  {
+    Clients clients(manager.get(), clock, options.frame_ms);
+    bool idle = false;
+    int64_t idle_since = 0;  // when the loop first found nothing to do
+    for (;;) {
+      pollfd fds{listener, POLLIN, 0};
+      ::poll(&fds, listener >= 0 ? 1 : 0, 100);
+      if (listener >= 0) clients.AcceptAll(listener);
+      const bool busy = clients.Sweep() || LiveConnectionCount() != 0;
+      const int64_t now = clock.NowMs();
+      if (busy) {
+        idle = false;
         continue;
       }
-      Prune(it->second);
-      if (!it->second.empty() && ProcessEnded(pid)) LogOutEnded(pid, it->second);
-      it = it->second.empty() ? logins.erase(it) : std::next(it);
+      if (!idle) {
+        idle = true;
+        idle_since = now;
+      }
+      if (now - idle_since < options.idle_ms) continue;
+      // Ending: first the socket goes, so that no one else comes; who came meanwhile is served,
+      // on a new socket.
+      ::unlink(path.c_str());
+      if (listener < 0 || !clients.AcceptAll(listener)) break;
+      ::close(listener);
+      listener = Listen(path);
+      idle = false;
     }
-    const bool busy = !clients.empty() || LiveConnectionCount() != 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (busy) idle_since = now;
-    else if (now - idle_since >= std::chrono::milliseconds(options.idle_ms)) break;
+    clients.Finish();
   }
-  logins.clear();
   manager = nullptr;
-  ::unlink(path.c_str());
-  ::close(listener);
+  if (listener >= 0) ::close(listener);
   ::close(lock);
   platform::trace(Trace(), 3, "connection manager ends (idle)");
   return 0;

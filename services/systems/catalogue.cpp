@@ -4,25 +4,33 @@
 //   groups_    id -> SystemGroupRecord, the top-level group (all-zero id, "ZLT") included
 //   loaded_    set once a load was started; load_error_ keeps its failure, if any
 //   validate_  whether store files are validated against the document type (Repair clears it)
+//   disk_      the store file as last read or written here: identity, content hash, entries
 //
 // The store file is read once per process. Saving writes the whole catalogue through a
 // temporary file that is synced and renamed over systems.xml, and is refused after a load that
 // failed, so that a store the catalogue could not read is never replaced by what is in memory.
+// Other programs of the user save the same file: a save holds the lock file beside it and merges
+// what they saved meanwhile (see CommitStore).
 // Parent links always form a tree: a parent must be a known group and a group never comes to
 // lie below itself, in memory and in every document that is loaded or imported.
 #include "systems/catalogue.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <type_traits>
 
+#include "platform/atomic_file.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -41,14 +49,39 @@ using platform::com::E_FAIL;
 using platform::com::E_INVALIDARG;
 using platform::com::E_UNEXPECTED;
 
+// The order of the id's 16 bytes as they lie in memory (as memcmp orders them), compared as two
+// big-endian words.
 struct GuidLess {
-  bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+  static std::pair<uint64_t, uint64_t> Key(const GUID& g) {
+    uint64_t w[2];
+    std::memcpy(w, &g, sizeof w);
+    if constexpr (std::endian::native == std::endian::little) return {__builtin_bswap64(w[0]), __builtin_bswap64(w[1])};
+    return {w[0], w[1]};
+  }
+  bool operator()(const GUID& a, const GUID& b) const { return Key(a) < Key(b); }
 };
+static_assert(sizeof(GUID) == 16);
 
 platform::TraceChannel Trace() {
   static platform::TraceChannel channel = platform::trace_register("frvsystems");
   return channel;
 }
+
+using SystemEntries = std::map<GUID, SystemEntry, GuidLess>;
+using GroupEntries = std::map<GUID, GroupEntry, GuidLess>;
+
+// The store file as this process last read or wrote it: its identity and its saved entries
+// (normalized). A save compares the file with it to find what another program changed since.
+struct DiskState {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t mtime_ns = 0;
+  uint64_t hash = 0;
+  SystemEntries systems;
+  GroupEntries groups;
+};
 
 struct State {
   std::recursive_mutex lock;
@@ -56,8 +89,8 @@ struct State {
   std::map<GUID, SystemGroupRecord, GuidLess> groups;
   bool loaded = false;
   std::optional<CatalogueError> load_error;
+  DiskState disk;
   bool validate = true;
-  testing::WriteFault fault = testing::WriteFault::None;
   std::function<std::optional<GUID>()> id_source;
   RemoteLogins logins;
 };
@@ -81,6 +114,10 @@ std::string Text(int id, std::initializer_list<std::string> inserts = {}) {
 
 // Message ids of the file failures.
 enum : int { kOpen = 219, kRead = 220, kWrite = 221, kReplace = 222, kTemporary = 223, kFolder = 224 };
+// Message ids of a tree that does not hold.
+enum : int { kGroupParentUnknown = 213, kGroupBelowItself = 214, kSystemParentUnknown = 215 };
+// Message ids of a save that another program's changes refuse.
+enum : int { kSystemChangedThere = 229, kGroupChangedThere = 230, kSystemsGroupGone = 231, kGroupsGroupGone = 232 };
 
 [[noreturn]] void ThrowErrno(int what, const std::string& path) {
   const int error = errno;
@@ -121,33 +158,50 @@ SystemGroupRecord TopLevelGroup() {
 
 // Checks that the parent links of `groups` and `systems` form a tree over `known` groups (the
 // catalogue's and the document's): every parent is a known group and no group lies below
-// itself. Throws CatalogueError(E_INVALIDARG) naming the first offender.
+// itself. Throws CatalogueError(E_INVALIDARG) naming the first offender. Each group is walked
+// up once: a walk stops at a group already found to reach the top level.
 void CheckTree(const std::map<GUID, GUID, GuidLess>& group_parents, const std::vector<std::pair<GUID, GUID>>& systems,
                const std::string& file) {
-  auto known = [&](const GUID& id) { return id == GUID{} || group_parents.count(id) > 0; };
+  // The groups by position in id order, each with the position of its parent.
+  constexpr size_t kTop = SIZE_MAX, kUnknown = SIZE_MAX - 1;
+  std::vector<GUID> ids;
+  ids.reserve(group_parents.size());
+  for (const auto& entry : group_parents) ids.push_back(entry.first);
+  auto position = [&](const GUID& id) {
+    if (id == GUID{}) return kTop;
+    auto it = std::lower_bound(ids.begin(), ids.end(), id, GuidLess{});
+    return it != ids.end() && *it == id ? static_cast<size_t>(it - ids.begin()) : kUnknown;
+  };
+  std::vector<size_t> parent_of;
+  parent_of.reserve(ids.size());
   for (const auto& [id, parent] : group_parents) {
-    if (!known(parent))
-      throw CatalogueError(E_INVALIDARG, Text(213, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
-    // Walk up at most once per group: a longer walk has met a group twice.
-    GUID at = parent;
-    for (size_t steps = 0; at != GUID{}; ++steps) {
-      if (at == id || steps > group_parents.size())
-        throw CatalogueError(E_INVALIDARG, Text(214, {file, GuidToXmlId(id)}));
-      at = group_parents.at(at);
+    parent_of.push_back(position(parent));
+    if (parent_of.back() == kUnknown)
+      throw CatalogueError(E_INVALIDARG, Text(kGroupParentUnknown, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
+  }
+  enum Mark : uint8_t { kNew, kOnWalk, kReachesTop };
+  std::vector<Mark> marks(ids.size(), kNew);
+  std::vector<size_t> walk;
+  for (size_t start = 0; start < ids.size(); ++start) {
+    walk.clear();
+    for (size_t at = start; at != kTop && marks[at] != kReachesTop; at = parent_of[at]) {
+      if (marks[at] == kOnWalk)
+        throw CatalogueError(E_INVALIDARG, Text(kGroupBelowItself, {file, GuidToXmlId(ids[at])}));
+      marks[at] = kOnWalk;
+      walk.push_back(at);
     }
+    for (size_t g : walk) marks[g] = kReachesTop;
   }
   for (const auto& [id, parent] : systems) {
-    if (!known(parent))
-      throw CatalogueError(E_INVALIDARG, Text(215, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
+    if (position(parent) == kUnknown)
+      throw CatalogueError(E_INVALIDARG, Text(kSystemParentUnknown, {file, GuidToXmlId(id), GuidToXmlId(parent)}));
   }
 }
 
 // Reads a store document into the catalogue: with keep_ids (the own store) ids stay; without
 // (an import) every element gets a new id and parent references follow them, unknown ones and
 // the top level becoming `target`. Nothing is merged unless the whole document is good.
-void LoadStoreXml(const std::string& path, const GUID& target, bool keep_ids, bool check_tree) {
-  platform::trace(Trace(), 3, "loading system store from '%s'", path.c_str());
-  StoreDocument doc = ParseStoreDocument(ReadWholeFile(path), path, S().validate);
+void MergeDocument(StoreDocument doc, const std::string& path, const GUID& target, bool keep_ids, bool check_tree) {
 
   std::map<GUID, GUID, GuidLess> renamed;
   if (!keep_ids) {
@@ -192,6 +246,80 @@ void LoadStoreXml(const std::string& path, const GUID& target, bool keep_ids, bo
   for (auto& [id, s] : systems) S().systems[id] = s;
 }
 
+void LoadStoreXml(const std::string& path, const GUID& target, bool keep_ids, bool check_tree) {
+  platform::trace(Trace(), 3, "loading system store from '%s'", path.c_str());
+  MergeDocument(ParseStoreDocument(ReadWholeFile(path), path, S().validate), path, target, keep_ids, check_tree);
+}
+
+// ---- The store file shared with other programs ------------------------------------------------
+//
+// Several programs of a user may hold the catalogue and save it. A save takes an exclusive lock
+// on "systems.xml.lock" beside the store for its read-modify-write, reads the store again when it
+// changed since this process read or wrote it, and applies this process's changes (adds,
+// changes, moves and removals by id) onto what the other program saved. Where the same system or
+// group was changed here and there, the save is refused and nothing is written.
+
+uint64_t ContentHash(std::string_view bytes) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The exclusive lock of the store's read-modify-write; dropped when the object goes.
+class StoreFileLock {
+ public:
+  explicit StoreFileLock(const std::string& store) {
+    const std::string path = store + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) ThrowErrno(kOpen, path);
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd_);
+      errno = error;
+      ThrowErrno(kOpen, path);
+    }
+  }
+  ~StoreFileLock() { ::close(fd_); }
+  StoreFileLock(const StoreFileLock&) = delete;
+  StoreFileLock& operator=(const StoreFileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The identity of the store file at `path` with the hash of `bytes` (its content).
+DiskState NoteIdentity(const std::string& path, std::string_view bytes) {
+  DiskState d;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return d;
+  d.exists = true;
+  d.device = st.st_dev;
+  d.inode = st.st_ino;
+  d.size = st.st_size;
+  d.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  d.hash = ContentHash(bytes);
+  return d;
+}
+
+void TakeEntries(DiskState& d, const StoreDocument& doc) {
+  d.systems.clear();
+  d.groups.clear();
+  for (const auto& e : doc.systems) d.systems[e.info.id] = e;
+  for (const auto& e : doc.groups) d.groups[e.info.id] = e;
+}
+
+// Reads the own store into the catalogue and notes it as the file this process has read.
+void LoadOwnStore(const std::string& path, bool check_tree) {
+  platform::trace(Trace(), 3, "loading system store from '%s'", path.c_str());
+  const std::string bytes = ReadWholeFile(path);
+  StoreDocument doc = ParseStoreDocument(bytes, path, S().validate);
+  DiskState disk = NoteIdentity(path, bytes);
+  TakeEntries(disk, doc);
+  MergeDocument(std::move(doc), path, GUID{}, true, check_tree);
+  S().disk = std::move(disk);
+}
+
 bool Saved(const SystemRecord& r) {
   constexpr uint32_t kNotSaved =
       SYSTEM_ATTRIBUTE_TEMPORARY | SYSTEM_ATTRIBUTE_KELMORA | SYSTEM_ATTRIBUTE_QRV | SYSTEM_ATTRIBUTE_QRV_CONNECTION;
@@ -219,6 +347,36 @@ StoreDocument BuildDocument(const GUID& root) {
   return doc;
 }
 
+// Applies the changes this process made since `base` (in `mine`) onto `theirs`, entry by entry:
+// an entry unchanged here takes the other program's state, one unchanged there takes ours, and
+// one changed alike in both is kept. An entry changed differently in both is a conflict.
+template <class Entries>
+Entries MergeEntries(const Entries& base, const Entries& mine, const Entries& theirs, int conflict_text) {
+  std::set<GUID, GuidLess> ids;
+  for (const auto* entries : {&base, &mine, &theirs})
+    for (const auto& entry : *entries) ids.insert(entry.first);
+  auto find = [](const Entries& entries, const GUID& id) -> const typename Entries::mapped_type* {
+    auto it = entries.find(id);
+    return it == entries.end() ? nullptr : &it->second;
+  };
+  auto same = [](const auto* a, const auto* b) { return a == b || (a && b && SameEntry(*a, *b)); };
+  Entries out;
+  for (const GUID& id : ids) {
+    const auto *b = find(base, id), *m = find(mine, id), *t = find(theirs, id);
+    const typename Entries::mapped_type* take = nullptr;  // null: the entry is gone
+    if (same(m, b)) {
+      take = t;
+    } else if (same(t, b) || same(m, t)) {
+      take = m;
+    } else {
+      const auto& named = m ? *m : *t;
+      throw CatalogueError(E_FAIL, Text(conflict_text, {Utf8(FieldText(named.info.szName))}));
+    }
+    if (take) out[id] = *take;
+  }
+  return out;
+}
+
 void SaveStoreXml(const std::string& path, const GUID& root) {
   platform::trace(Trace(), 3, "creating elements...");
   std::string text;
@@ -243,6 +401,96 @@ void CreateStoreFolder() {
   const std::string folder = StoreFolder();
   platform::trace(Trace(), 3, "creating '%s'", folder.c_str());
   if (!platform::make_directories(folder)) ThrowErrno(kFolder, folder);
+}
+
+// Saves the whole catalogue under the store's lock. When the file changed since this process read
+// or wrote it, this process's changes are applied onto it and the catalogue in memory takes the
+// other program's; the merged tree must hold. `flatten` (a repair) then drops every group and
+// places every system at the top level. Nothing is written or changed when a step fails.
+void CommitStore(bool flatten) {
+  CreateStoreFolder();
+  const std::string path = store::StoreFilePath();
+  StoreFileLock file_lock(path);
+
+  SystemEntries systems;
+  GroupEntries groups;
+  {
+    const StoreDocument mine = NormalizeStoreDocument(BuildDocument(GUID{}));
+    for (const auto& e : mine.systems) systems[e.info.id] = e;
+    for (const auto& e : mine.groups) groups[e.info.id] = e;
+  }
+  const SystemEntries mine_systems = systems;
+  const GroupEntries mine_groups = groups;
+  const DiskState& base = S().disk;
+  struct stat st {};
+  // A store that has gone since it was read is written again whole: nothing in it is taken
+  // for removed.
+  if (::stat(path.c_str(), &st) == 0) {
+    const std::string bytes = ReadWholeFile(path);
+    DiskState now = NoteIdentity(path, bytes);
+    const bool changed = !base.exists || now.hash != base.hash || now.size != base.size ||
+                         now.inode != base.inode || now.device != base.device || now.mtime_ns != base.mtime_ns;
+    if (changed) {
+      platform::trace(Trace(), 3, "'%s' changed since it was read; merging", path.c_str());
+      TakeEntries(now, ParseStoreDocument(bytes, path, S().validate));
+      systems = MergeEntries(base.systems, mine_systems, now.systems, kSystemChangedThere);
+      groups = MergeEntries(base.groups, mine_groups, now.groups, kGroupChangedThere);
+      if (!flatten) {
+        // A system or group placed here into a group the other program removed.
+        for (const auto& [id, e] : systems)
+          if (e.parent != GUID{} && !groups.count(e.parent))
+            throw CatalogueError(E_FAIL, Text(kSystemsGroupGone, {Utf8(FieldText(e.info.szName))}));
+        for (const auto& [id, e] : groups)
+          if (e.parent != GUID{} && !groups.count(e.parent))
+            throw CatalogueError(E_FAIL, Text(kGroupsGroupGone, {Utf8(FieldText(e.info.szName))}));
+        std::map<GUID, GUID, GuidLess> parents;
+        for (const auto& [id, g] : groups) parents[id] = g.parent;
+        std::vector<std::pair<GUID, GUID>> members;
+        for (const auto& [id, e] : systems) members.emplace_back(id, e.parent);
+        CheckTree(parents, members, path);
+      }
+    }
+  }
+  if (flatten) {
+    groups.clear();
+    for (auto& [id, e] : systems) e.parent = GUID{};
+  }
+
+  StoreDocument result;
+  for (const auto& [id, e] : systems) result.systems.push_back(e);
+  for (const auto& [id, e] : groups) result.groups.push_back(e);
+  const std::string text = FormatStoreDocument(result);
+  platform::trace(Trace(), 3, "saving system store in '%s'", path.c_str());
+  store::WriteFileSafely(path, text);
+
+  // The other program's adds, changes and removals reach the catalogue in memory.
+  for (const auto& [id, e] : systems) {
+    auto m = mine_systems.find(id);
+    if (m != mine_systems.end() && SameEntry(m->second, e)) continue;
+    SystemRecord& r = S().systems[id];
+    const uint32_t attributes = r.info.attributes;
+    r.info = e.info;
+    r.info.attributes = attributes;
+    r.parent = e.parent;
+  }
+  for (const auto& [id, e] : mine_systems)
+    if (!systems.count(id)) S().systems.erase(id);
+  if (!flatten) {
+    for (const auto& [id, e] : groups) {
+      auto m = mine_groups.find(id);
+      if (m != mine_groups.end() && SameEntry(m->second, e)) continue;
+      SystemGroupRecord& r = S().groups[id];
+      r.info = e.info;
+      r.parent = e.parent;
+    }
+    for (const auto& [id, e] : mine_groups)
+      if (!groups.count(id)) S().groups.erase(id);
+  }
+
+  DiskState written = NoteIdentity(path, text);
+  written.systems = std::move(systems);
+  written.groups = std::move(groups);
+  S().disk = std::move(written);
 }
 
 // New systems of a customer list below `parent`, all or none.
@@ -327,11 +575,12 @@ void EnsureCatalogueLoaded() {
   S().groups.clear();
   S().loaded = true;
   S().load_error.reset();
+  S().disk = DiskState{};
   S().groups[GUID{}] = TopLevelGroup();
   try {
     const std::string path = StoreFilePath();
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) LoadStoreXml(path, GUID{}, true, true);
+    if (::stat(path.c_str(), &st) == 0) LoadOwnStore(path, true);
   } catch (const CatalogueError& e) {
     // A store that could not be read shows the top-level group only.
     platform::trace(Trace(), 1, "%s", e.what());
@@ -506,8 +755,7 @@ void SaveCatalogue() {
   std::lock_guard guard(S().lock);
   EnsureCatalogueLoaded();
   if (S().load_error) throw *S().load_error;
-  CreateStoreFolder();
-  SaveStoreXml(StoreFilePath(), GUID{});
+  CommitStore(false);
 }
 
 void ResetCatalogue() {
@@ -527,6 +775,7 @@ void ResetCatalogue() {
   S().groups.clear();
   S().loaded = false;
   S().load_error.reset();
+  S().disk = DiskState{};
 }
 
 void RepairCatalogue() {
@@ -540,13 +789,12 @@ void RepairCatalogue() {
     // Read the store again without validation and without the tree rules: every group goes.
     S().systems.clear();
     S().groups.clear();
-    LoadStoreXml(StoreFilePath(), GUID{}, true, false);
+    LoadOwnStore(StoreFilePath(), false);
     S().load_error.reset();
   }
+  CommitStore(true);
   S().groups.clear();
   for (auto& [id, s] : S().systems) s.parent = GUID{};
-  CreateStoreFolder();
-  SaveStoreXml(StoreFilePath(), GUID{});
 }
 
 void ImportFile(const std::string& path, const GUID& parent) {
@@ -606,54 +854,12 @@ GUID NewId() {
 }
 
 void WriteFileSafely(const std::string& path, const std::string& bytes) {
-  using testing::WriteFault;
-  const WriteFault fault = S().fault;
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string temp = path + ".XXXXXX";
-  int fd = fault == WriteFault::Open ? (errno = EACCES, -1) : ::mkstemp(temp.data());
-  if (fd < 0) ThrowErrno(kTemporary, path);
-  auto fail = [&](int what) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    errno = error;
-    ThrowErrno(what, path);
-  };
-  ::fchmod(fd, 0600);
-  const size_t limit = fault == WriteFault::Write ? bytes.size() / 2 : bytes.size();
-  size_t done = 0;
-  while (done < limit) {
-    const ssize_t n = ::write(fd, bytes.data() + done, limit - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(kWrite);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fault == WriteFault::Write) {
-    errno = ENOSPC;
-    fail(kWrite);
-  }
-  if (fault == WriteFault::Sync || ::fsync(fd) != 0) {
-    if (fault == WriteFault::Sync) errno = EIO;
-    fail(kWrite);
-  }
-  if (::close(fd) != 0) {
-    fd = -1;
-    fail(kWrite);
-  }
-  fd = -1;
-  if (fault == WriteFault::Rename || ::rename(temp.c_str(), path.c_str()) != 0) {
-    if (fault == WriteFault::Rename) errno = EXDEV;
-    fail(kReplace);
-  }
-  // The rename itself reaches the disk with the folder.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  const platform::AtomicWriteStatus status = platform::write_file_atomically(path, bytes, 0600);
+  if (status.ok()) return;
+  const int what = status.step == platform::AtomicWriteStep::Create    ? kTemporary
+                   : status.step == platform::AtomicWriteStep::Replace ? kReplace
+                                                                       : kWrite;
+  throw CatalogueError(E_FAIL, Text(what, {path, std::strerror(status.error)}));
 }
 
 }  // namespace store
@@ -664,11 +870,17 @@ void ResetCatalogueState() {
   std::lock_guard guard(S().lock);
   store::ResetCatalogue();
   S().validate = true;
-  S().fault = WriteFault::None;
+  SetWriteFault(WriteFault::None);
   S().id_source = nullptr;
 }
 
-void SetWriteFault(WriteFault fault) { S().fault = fault; }
+void SetWriteFault(WriteFault fault) {
+  using platform::testing::AtomicWriteFault;
+  static constexpr AtomicWriteFault kFaults[] = {AtomicWriteFault::None, AtomicWriteFault::Open,
+                                                 AtomicWriteFault::Write, AtomicWriteFault::Sync,
+                                                 AtomicWriteFault::Rename};
+  platform::testing::set_atomic_write_fault(kFaults[static_cast<int>(fault)]);
+}
 
 void SetIdSource(std::function<std::optional<platform::com::GUID>()> source) { S().id_source = std::move(source); }
 

@@ -8,6 +8,7 @@
 
 #include <langinfo.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <libxml/xmlerror.h>
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
+#include <unordered_set>
 
 namespace systems {
 
@@ -176,14 +179,56 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-// The template document (document type and empty root) whose type validates every store.
+// The store's document type as it validates: the same content models, with the ids and parent
+// references as plain attributes. The library's own handling of ID and IDREF attributes costs
+// far more than the rest of a large store; ValidateIds checks them instead.
 xmlDtdPtr StoreDtd() {
   static xmlDocPtr doc = [] {
     InstallLoader();
-    return xmlReadMemory(kDocumentType, static_cast<int>(sizeof kDocumentType - 1), "SystemStore.dtd", "UTF-8",
-                         XML_PARSE_NONET);
+    std::string type = kDocumentType;
+    for (const char* from : {" ID #REQUIRED", " IDREF #REQUIRED"}) {
+      for (size_t at = type.find(from); at != std::string::npos; at = type.find(from, at))
+        type.replace(at, std::strlen(from), " CDATA #REQUIRED");
+    }
+    return xmlReadMemory(type.data(), static_cast<int>(type.size()), "SystemStore.dtd", "UTF-8", XML_PARSE_NONET);
   }();
   return doc ? doc->intSubset : nullptr;
+}
+
+// The rules of the store's ID and IDREF attributes: every id (the root's included) is a name and
+// unique, and every parent names one of them.
+void ValidateIds(xmlDoc* doc, const std::string& name) {
+  xmlNode* root = xmlDocGetRootElement(doc);
+  if (!root) return;
+  std::unordered_set<std::string> ids;
+  std::vector<std::pair<std::string, long>> references;
+  auto take_id = [&](xmlNode* node) {
+    xmlChar* value = xmlGetProp(node, X("id"));
+    if (!value) return;
+    const std::string id = reinterpret_cast<const char*>(value);
+    const bool is_name = xmlValidateNameValue(value) != 0;
+    xmlFree(value);
+    const int line = static_cast<int>(xmlGetLineNo(node));
+    if (!is_name) {
+      const std::string element = reinterpret_cast<const char*>(node->name);
+      ThrowParseError(name, line, 0, "Syntax of value for attribute id of " + element + " is not valid");
+    }
+    if (!ids.insert(id).second) ThrowParseError(name, line, 0, "ID " + id + " already defined");
+  };
+  take_id(root);
+  for (xmlNode* n = root->children; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    take_id(n);
+    if (xmlChar* parent = xmlGetProp(n, X("parent"))) {
+      references.emplace_back(reinterpret_cast<const char*>(parent), xmlGetLineNo(n));
+      xmlFree(parent);
+    }
+  }
+  for (const auto& [parent, line] : references) {
+    if (!ids.count(parent))
+      ThrowParseError(name, static_cast<int>(line), 0,
+                      "IDREF attribute parent references an unknown ID \"" + parent + "\"");
+  }
 }
 
 bool IsBlankText(const xmlNode* node) {
@@ -524,10 +569,14 @@ StoreDocument ParseStoreDocument(std::string_view bytes, const std::string& name
   ErrorCollector errors;
   DocPtr doc;
   {
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
     if (!ctxt) throw CatalogueError(platform::com::E_OUTOFMEMORY, "out of memory");
-    doc.reset(xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), name.c_str(), nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // The ids the file's own type declares are not collected: attributes are read by name.
+    ctxt->loadsubset |= XML_SKIP_IDS;
+    xmlParseDocument(ctxt);
+    doc.reset(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
     const bool well_formed = ctxt->wellFormed;
     xmlFreeParserCtxt(ctxt);
     if (!doc || !well_formed) {
@@ -550,6 +599,7 @@ StoreDocument ParseStoreDocument(std::string_view bytes, const std::string& name
     const int valid = xmlValidateDtd(v, doc.get(), dtd);
     xmlFreeValidCtxt(v);
     if (!valid) ThrowParseError(name, errors.line, errors.column, errors.any() ? errors.message : "The document is not valid.");
+    ValidateIds(doc.get(), name);
   }
 
   xmlNode* root = xmlDocGetRootElement(doc.get());
@@ -577,6 +627,44 @@ std::string FormatStoreDocument(const StoreDocument& document) {
   std::string out(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
   xmlFree(text);
   return out;
+}
+
+StoreDocument NormalizeStoreDocument(const StoreDocument& document) {
+  InstallLoader();
+  DocPtr doc(xmlNewDoc(X("1.0")));
+  xmlNode* root = doc ? xmlNewDocNode(doc.get(), nullptr, X("systemstore"), nullptr) : nullptr;
+  if (!root) throw CatalogueError(platform::com::E_OUTOFMEMORY, "out of memory");
+  xmlDocSetRootElement(doc.get(), root);
+  StoreDocument out;
+  out.systems.reserve(document.systems.size());
+  out.groups.reserve(document.groups.size());
+  // One element at a time, written below the root, read back and dropped.
+  auto round_trip = [&](const auto& entry, auto write, auto read, auto& list) {
+    write(root, entry);
+    xmlNode* node = xmlGetLastChild(root);
+    try {
+      list.push_back(read(node));
+    } catch (const CatalogueError&) {
+      list.push_back(entry);
+    }
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+  };
+  for (const auto& s : document.systems) round_trip(s, WriteSystemElement, ReadSystemElement, out.systems);
+  for (const auto& g : document.groups) round_trip(g, WriteSystemGroupElement, ReadSystemGroupElement, out.groups);
+  return out;
+}
+
+static_assert(std::has_unique_object_representations_v<SYSTEMINFO> &&
+              std::has_unique_object_representations_v<SYSTEMGROUPINFO> &&
+              std::has_unique_object_representations_v<GUID>);
+
+bool SameEntry(const SystemEntry& a, const SystemEntry& b) {
+  return std::memcmp(&a.info, &b.info, sizeof a.info) == 0 && a.parent == b.parent;
+}
+
+bool SameEntry(const GroupEntry& a, const GroupEntry& b) {
+  return std::memcmp(&a.info, &b.info, sizeof a.info) == 0 && a.parent == b.parent;
 }
 
 // ---- Customer lists -------------------------------------------------------------------------

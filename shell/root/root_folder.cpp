@@ -11,6 +11,7 @@
 #include "frvlistpane/module.h"
 #include "frvtools/notify.h"
 #include "frvtools/report.h"
+#include "frvtools/service_session.h"
 #include "frvtop/root_commands.h"
 #include "frvtop/system_folder_init.h"
 #include "frvtop_res.h"
@@ -104,10 +105,11 @@ HRESULT CSystemGroupPidlContainer::GetPidls(HWND, DWORD flags, std::vector<platf
   if (!(flags & shell::SHCONTF_FOLDERS)) return S_OK;
   ComPtr<ISystemGroup> group;
   GUID id = owner_.group_;
-  check(owner_.Store().GetSystemGroup(&id, group.put()));
+  // The catalogue's failures carry its own text (a damaged store names the file, line and reason).
+  frvtools::check_call(owner_.Store().GetSystemGroup(&id, group.put()));
 
   ComPtr<IEnumSYSTEMGROUPINFO> groups;
-  check(group->EnumSYSTEMGROUPINFO(groups.put()));
+  frvtools::check_call(group->EnumSYSTEMGROUPINFO(groups.put()));
   for (;;) {
     SYSTEMGROUPINFO record{};
     ULONG fetched = 0;
@@ -117,7 +119,7 @@ HRESULT CSystemGroupPidlContainer::GetPidls(HWND, DWORD flags, std::vector<platf
     items.push_back(item);
   }
   ComPtr<IEnumSYSTEMINFO> systems;
-  check(group->EnumSYSTEMINFO(systems.put()));
+  frvtools::check_call(group->EnumSYSTEMINFO(systems.put()));
   for (;;) {
     SYSTEMINFO record{};
     ULONG fetched = 0;
@@ -269,7 +271,7 @@ HRESULT CSystemGroupFolder::EnumObjects(HWND owner, DWORD flags, shell::IEnumIDL
   try {
     return container_.CreateEnum(AsShellFolder(), owner, flags, out);
   } catch (const ComError& e) {
-    FrvReportError(owner, e);
+    FrvReportError(owner, e, ui::load_string(IDS_THE_NAME_OF_THE_GAME));
     return e.error();
   } catch (const std::exception&) {
     return E_FAIL;
@@ -513,24 +515,25 @@ HRESULT CSystemGroupFolder::SetNameOf(HWND owner, LPCITEMIDLIST pidl, const WCHA
     GUID id = item.Id();
     if (item.IsGroup()) {
       ComPtr<ISystemGroup> group;
-      check(Store().GetSystemGroup(&id, group.put()));
+      frvtools::check_call(Store().GetSystemGroup(&id, group.put()));
       SYSTEMGROUPINFO info{};
-      check(group->GetSystemGroupInfo(&info));
+      frvtools::check_call(group->GetSystemGroupInfo(&info));
       info.flags |= SGIF_NAME;
       std::fill(std::begin(info.szName), std::end(info.szName), u'\0');
       std::copy(text.begin(), text.end(), info.szName);
-      check(group->SetSystemGroupInfo(&info));
+      frvtools::check_call(group->SetSystemGroupInfo(&info));
     } else {
       ComPtr<ISystem> system;
-      check(Store().GetSystem(&id, system.put()));
+      frvtools::check_call(Store().GetSystem(&id, system.put()));
       SYSTEMINFO info{};
-      check(system->GetSystemInfo(&info));
+      frvtools::check_call(system->GetSystemInfo(&info));
       info.flags |= SIF_NAME;
       std::fill(std::begin(info.szName), std::end(info.szName), u'\0');
       std::copy(text.begin(), text.end(), info.szName);
-      check(system->SetSystemInfo(&info));
+      frvtools::check_call(system->SetSystemInfo(&info));
     }
-    check(Store().Save());
+    // A save another program's changes refuse says why, under the program's caption.
+    frvtools::check_call(Store().Save());
     if (out) {
       Ferovan::CPidl copy;
       copy.Assign(nullptr);
@@ -540,9 +543,9 @@ HRESULT CSystemGroupFolder::SetNameOf(HWND owner, LPCITEMIDLIST pidl, const WCHA
     OnChange(static_cast<int32_t>(shell::SHCNE_RENAMEFOLDER), pidl, pidl);
     return S_OK;
   } catch (const ComError& e) {
-    return FrvReportError(owner, e);
+    return FrvReportError(owner, e, ui::load_string(IDS_THE_NAME_OF_THE_GAME));
   } catch (const std::exception&) {
-    FrvReportError(owner, ComError(E_FAIL));
+    FrvReportError(owner, ComError(E_FAIL), ui::load_string(IDS_THE_NAME_OF_THE_GAME));
     return E_FAIL;
   }
 }

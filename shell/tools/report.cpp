@@ -235,7 +235,9 @@ HRESULT FrvReportError(ui::Handle owner, const char* text) {
   return FrvReportError(owner, caption.c_str(), text, false);
 }
 
-HRESULT FrvReportError(ui::Handle owner, const com::ComError& error) {
+HRESULT FrvReportError(ui::Handle owner, const com::ComError& error) { return FrvReportError(owner, error, {}); }
+
+HRESULT FrvReportError(ui::Handle owner, const com::ComError& error, const std::string& caption) {
   try {
     std::string source, description;
     if (const auto* e = dynamic_cast<const FrvComError*>(&error)) {
@@ -246,7 +248,7 @@ HRESULT FrvReportError(ui::Handle owner, const com::ComError& error) {
     if (!source.empty()) text = source + ":\r\n\r\n";
     text += description.empty() ? FrvErrorMessage(error.error()) : description;
     if (text.size() > kMaxBoxText) text.resize(kMaxBoxText);
-    ui::message_box(owner, text, {}, ui::MB_TASKMODAL | ui::MB_ICONERROR);
+    ui::message_box(owner, text, caption, ui::MB_TASKMODAL | ui::MB_ICONERROR);
   } catch (...) {
     // Showing an error must never raise a second one in a catch block.
   }

@@ -3,18 +3,23 @@
 // start at once, and the end after the idle time.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "peers/login_peer.h"
@@ -47,9 +52,9 @@ class RemoteTest : public ::testing::Test {
   std::string folder() const { return runtime_ + "/frvsignon"; }
 
   // Starts frvsignond as a client would; its exit status.
-  static int start_manager(const char* idle_ms = "300") {
+  static int start_manager(const char* idle_ms = "300", const char* frame_ms = "5000") {
     pid_t pid = 0;
-    const char* argv[] = {FRVSIGNOND_PATH, "--idle-ms", idle_ms, nullptr};
+    const char* argv[] = {FRVSIGNOND_PATH, "--idle-ms", idle_ms, "--frame-ms", frame_ms, nullptr};
     if (::posix_spawn(&pid, FRVSIGNOND_PATH, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -269,6 +274,272 @@ TEST_F(RemoteTest, TwoManagersStartingAtOnceLeaveOne) {
   two.join();
   EXPECT_TRUE((a == 0 && b == 2) || (a == 2 && b == 0) || (a == 0 && b == 0)) << a << " " << b;
   EXPECT_EQ(start_manager("2000"), 2);  // one runs
+}
+
+// A listening socket at `path` that the test holds (a stand-in for whatever is there).
+int listen_at(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string error_text() {
+  ComPtr<platform::com::IErrorInfo> info;
+  if (platform::com::GetErrorInfo(0, info.put()) != S_OK || !info) return {};
+  std::u16string text;
+  info->GetDescription(&text);
+  return platform::com::utf16_to_utf8(text);
+}
+
+TEST_F(RemoteTest, AFolderOrManagerOfAnotherUserGetsNoByteAndNoManagerIsStarted) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    uid_t owner;        // of the folder
+    bool foreign_peer;  // the manager's credentials name another uid
+    const char* message;
+    bool root_only;
+  };
+  const uid_t me = ::getuid();
+  const Case cases[] = {
+      {"a folder others may enter", 0755, me, false, "is not this user's own with mode 0700", false},
+      {"a folder another user made", 0700, 65534, false, "is not this user's own with mode 0700", true},
+      {"a manager of another user", 0700, me, true, "runs under another user", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.root_only && ::geteuid() != 0) continue;
+    ASSERT_EQ(::mkdir(folder().c_str(), 0700), 0);
+    const int listener = listen_at(folder() + "/socket");
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::chmod(folder().c_str(), c.mode), 0);
+    if (c.owner != me) {
+      ASSERT_EQ(::chown(folder().c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    }
+    std::vector<std::string> events;
+    ClientChecks checks;
+    checks.events = [&](uint32_t type, uint32_t id, const std::vector<std::string>& texts) {
+      events.push_back(std::to_string(type) + " " + std::to_string(id) + " " + (texts.empty() ? "" : texts[0]));
+    };
+    if (c.foreign_peer) {
+      checks.peer_credentials = [](int, ucred& peer) {
+        peer = ucred{::getpid(), ::getuid() + 1, ::getgid()};
+        return true;
+      };
+    }
+    SetClientChecks(checks);
+    // What listens there takes each connection and counts what it is sent, closing it when no
+    // more comes within a second (so that a client that waits for an answer is not left waiting).
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    int connections = 0;
+    size_t received = 0;
+    std::thread listening([&] {
+      for (;;) {
+        pollfd fds[2] = {{listener, POLLIN, 0}, {stop[0], POLLIN, 0}};
+        if (::poll(fds, 2, 10000) <= 0) return;
+        const int fd = (fds[0].revents & POLLIN) ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        if (fd < 0) {
+          if (fds[1].revents & POLLIN) return;
+          continue;
+        }
+        ++connections;
+        char buffer[256];
+        pollfd in{fd, POLLIN, 0};
+        ssize_t n = 0;
+        while (::poll(&in, 1, 1000) == 1 && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+          received += static_cast<size_t>(n);
+        ::close(fd);
+      }
+    });
+    {
+      ComPtr<IConnectionManager3> manager;
+      ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+      ConnectionDescriptor d = descriptor(1);
+      ComPtr<IUnknown> unknown;
+      EXPECT_EQ(manager->GetConnection3(&d, unknown.put()), platform::com::E_ACCESSDENIED);
+      EXPECT_FALSE(unknown);
+      EXPECT_NE(error_text().find(c.message), std::string::npos) << error_text();
+    }
+    (void)!::write(stop[1], "x", 1);
+    listening.join();
+    ::close(stop[0]);
+    ::close(stop[1]);
+    SetClientChecks({});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].find("1 3221225492 The connection manager"), std::string::npos) << events[0];
+    // Nothing was sent there: no connection at all into a foreign folder, and one closed at once
+    // to a foreign manager.
+    EXPECT_EQ(received, 0u);
+    EXPECT_EQ(connections, c.foreign_peer ? 1 : 0);
+    ::close(listener);
+    // No manager was started in the folder (it would have made its lock there).
+    struct stat st {};
+    EXPECT_NE(::stat((folder() + "/lock").c_str(), &st), 0);
+    platform::remove_tree(folder());
+  }
+}
+
+TEST_F(RemoteTest, AManagerThatCannotStartIsNotWaitedFor) {
+  const auto start = std::chrono::steady_clock::now();
+  {
+    ComPtr<IConnectionManager3> manager;
+    ASSERT_EQ(CreateRemoteManager("/bin/false", IConnectionManager3::iid, manager.put_void()), S_OK);
+    ConnectionDescriptor d = descriptor(1);
+    ComPtr<IUnknown> unknown;
+    EXPECT_EQ(manager->GetConnection3(&d, unknown.put()), E_FAIL);
+    EXPECT_EQ(error_text(), "The connection manager could not be started.");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // not its five seconds
+}
+
+// A program of its own that runs `body` and reports its answers on a pipe; killed when the test
+// ends early.
+class Program {
+ public:
+  template <class F>
+  explicit Program(F body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      body(fds[1]);
+      std::_Exit(0);
+    }
+    ::close(fds[1]);
+    from_ = fds[0];
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (from_ >= 0) ::close(from_);
+  }
+  // The next answer, waiting up to `ms`; nothing when none came.
+  std::optional<HRESULT> answer(int ms) {
+    pollfd p{from_, POLLIN, 0};
+    HRESULT hr = E_FAIL;
+    if (::poll(&p, 1, ms) != 1 || ::read(from_, &hr, sizeof hr) != static_cast<ssize_t>(sizeof hr)) return std::nullopt;
+    return hr;
+  }
+  void kill() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int from_ = -1;
+};
+
+// Logs on to the system at `port` through the user's manager and reports the answer, then (with
+// `logout`) logs out and reports that too; without, it stays in its logon.
+void LogOnAndReport(int to_parent, uint16_t port, bool logout) {
+  HRESULT hr = E_FAIL;
+  ComPtr<IConnectionManager3> manager;
+  CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
+  ConnectionDescriptor d{};
+  d.dwConnectionType = 1;
+  d.dwIpAddress = 0x7F000001;
+  d.dwReleaseMajor = 6;
+  d.dwReleaseMinor = 2;
+  d.dwID = d.dwLoginID = 1;
+  d.dwPort = port;
+  ComPtr<IUnknown> unknown;
+  if (manager) manager->GetConnection3(&d, unknown.put());
+  auto c = unknown.as<IConnection4>();
+  LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+  if (c) hr = c->Login2(&credentials);
+  (void)!::write(to_parent, &hr, sizeof hr);
+  if (!logout || !c) return;
+  int32_t options = 0;
+  hr = c->Logout(&options);
+  (void)!::write(to_parent, &hr, sizeof hr);
+}
+
+TEST_F(RemoteTest, ASilentSystemAKilledProgramAndAStalledClientDelayNoOtherLogon) {
+  peers::LoginPeer silent({.password = "S3cr3t!", .silent = true});
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ASSERT_EQ(start_manager("300", "200"), 0);
+
+  // A client that sends two bytes of a frame and stops.
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, (folder() + "/socket").c_str());
+  const int stalled = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::send(stalled, "\x10\x00", 2, MSG_NOSIGNAL), 2);
+
+  // A program whose logon waits for a silent system, killed while it waits.
+  Program waiting([&](int to_parent) { LogOnAndReport(to_parent, silent.port(), false); });
+  EXPECT_EQ(silent.messages_after(1).size(), 1u);  // the manager is inside that logon
+  waiting.kill();
+
+  // Another program's logon to another system goes through meanwhile, and so does its logout.
+  Program other([&](int to_parent) { LogOnAndReport(to_parent, peer.port(), true); });
+  EXPECT_EQ(other.answer(5000), std::optional<HRESULT>(S_OK)) << "held up by the silent system or the stalled client";
+  EXPECT_EQ(other.answer(5000), std::optional<HRESULT>(S_OK));
+  const auto m = peer.messages_after(3);
+  ASSERT_EQ(m.size(), 3u);  // login, password, logout
+  EXPECT_EQ(m[2].type, 5u);
+
+  // The stalled client was let go after its frame time-out.
+  timeval limit{5, 0};
+  ::setsockopt(stalled, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char byte = 0;
+  EXPECT_EQ(::recv(stalled, &byte, 1, 0), 0);
+  ::close(stalled);
+}
+
+// The manager's times are those of its clock: a begun frame is given up, and the manager ends,
+// as the clock moves on, long before that much real time has passed.
+TEST_F(RemoteTest, TheFrameTimeOutAndTheIdleTimeRunOnTheManagersClock) {
+  VirtualAliveClock clock;
+  std::promise<void> ready;
+  std::promise<int> ended;
+  DaemonOptions options;
+  options.folder = folder();
+  options.idle_ms = 600'000;
+  options.frame_ms = 600'000;
+  options.manager.clock = &clock;
+  options.ready = [&] { ready.set_value(); };
+  auto ready_seen = ready.get_future();
+  auto result = ended.get_future();
+  std::thread manager([&] { ended.set_value(RunDaemon(options)); });
+  ASSERT_EQ(ready_seen.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, (folder() + "/socket").c_str());
+  const int stalled = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::send(stalled, "\x10\x00", 2, MSG_NOSIGNAL), 2);
+  bool let_go = false;
+  for (int i = 0; i < 50 && !let_go; ++i) {
+    clock.Advance(600'000);
+    pollfd p{stalled, POLLIN, 0};
+    char byte = 0;
+    let_go = ::poll(&p, 1, 100) == 1 && ::recv(stalled, &byte, 1, MSG_DONTWAIT) == 0;
+  }
+  EXPECT_TRUE(let_go) << "the begun frame was not given up";
+  ::close(stalled);
+  for (int i = 0; i < 50 && result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready; ++i)
+    clock.Advance(600'000);
+  if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    ADD_FAILURE() << "the manager did not end on its clock";
+    clock.Advance(600'000'000);  // ends it for the join, however long its real wait
+  }
+  manager.join();
+  EXPECT_EQ(result.get(), 0);
 }
 
 TEST_F(RemoteTest, APeerOfAnotherUserIsRefused) {

@@ -1,5 +1,7 @@
 // The catalogue through its COM objects on a real store file: loading, saving safely, the tree
 // rules, import and export, and the objects' answers.
+#include <time.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -28,9 +30,11 @@ const std::string kG1 = "_AAAAAAAA-0000-4000-8000-000000000001";
 const std::string kG2 = "_AAAAAAAA-0000-4000-8000-000000000002";
 const std::string kS1 = "_BBBBBBBB-0000-4000-8000-000000000001";
 
+// Files of the store's folder besides the lock file that saves share with other programs.
 size_t files_in(const std::string& folder) {
   size_t n = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    n += e.is_regular_file() && e.path().filename() != "systems.xml.lock";
   return n;
 }
 
@@ -137,6 +141,46 @@ TEST_F(StoreTest, GroupsThatAreEachOthersParentFailToLoadWithAMessage) {
   EXPECT_EQ(names_below(), (std::vector<std::string>{"Inside"}));
 }
 
+TEST_F(StoreTest, AChainOf60000GroupsLoadsWithinASecond) {
+  // Ids that differ in their first digits, as random ones do.
+  auto id = [](size_t n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "_%08X-0000-4000-8000-%012zX", static_cast<unsigned>(n * 2654435761u), n);
+    return std::string(text);
+  };
+  constexpr size_t kGroups = 60000;
+  std::string body;
+  body.reserve(kGroups * 140);
+  for (size_t i = 1; i <= kGroups; ++i) body += group_element(id(i), i == 1 ? kZero : id(i - 1), "G" + std::to_string(i));
+  body += system_element(kS1, id(kGroups), "Deepest");
+  write_file(store_path(), store_text(body));
+  // The bound is the release build's; the sanitizers make every step several times slower. The
+  // time is this thread's processor time, which other work on the machine does not stretch.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double kSlower = 5;
+#else
+  constexpr double kSlower = 1;
+#endif
+  auto cpu_seconds = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  const double start = cpu_seconds();
+  GUID deepest = *XmlIdToGuid(kS1);
+  EXPECT_EQ(store_->IsSystem(&deepest), S_OK);
+  EXPECT_LT(cpu_seconds() - start, kSlower);
+
+  // The same chain closed into a ring at its far end is refused, naming a group of the ring.
+  systems::testing::ResetCatalogueState();
+  const std::string first = group_element(id(1), kZero, "G1");
+  body.replace(0, first.size(), group_element(id(1), id(kGroups), "G1"));
+  write_file(store_path(), store_text(body));
+  ComPtr<IEnumSYSTEMINFO> all;
+  EXPECT_TRUE(platform::com::FAILED(store_->EnumSYSTEMINFO(all.put())));
+  EXPECT_NE(error_text().find("its parent groups form a cycle"), std::string::npos);
+}
+
 TEST_F(StoreTest, LoadedDocumentsKeepTheTree) {
   struct Case {
     const char* what;
@@ -147,6 +191,12 @@ TEST_F(StoreTest, LoadedDocumentsKeepTheTree) {
   const Case cases[] = {
       {"an id that is no GUID", bad_id, "'id' invalid"},
       {"a group below itself", group_element(kG1, kG1, "Self"), "cycle"},
+      {"two elements with one id", group_element(kG1, kZero, "One") + group_element(kG1, kZero, "Two"),
+       "ID " + kG1 + " already defined"},
+      {"a parent that names nothing", system_element(kS1, kG2, "Lost"),
+       "Description: IDREF attribute parent references an unknown ID \"" + kG2 + "\""},
+      {"an id that is no name", group_element("-AAAAAAAA-0000-4000-8000-000000000001", kZero, "Dash"),
+       "Syntax of value for attribute id of systemgroup is not valid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -130,6 +130,36 @@ TEST_F(RealStoreTest, ARenameReachesTheStoreFile) {
   EXPECT_EQ(name_of(root_.get(), items[1].get()), "Headquarters");
 }
 
+// What the catalogue says reaches the user in its own words under the program's caption: a
+// store it cannot read, and a rename that another program's change to the same system refuses.
+TEST_F(RealStoreTest, TheCataloguesOwnTextIsShownUnderTheProgramsCaption) {
+  platform::ui::ScriptedHost host;
+  platform::ui::HostScope scope(host);
+  std::ofstream(path_, std::ios::binary) << "<systemstore";
+  systems::testing::ResetCatalogueState();
+  host.expect_message("Error while parsing '" + path_ + "':", platform::ui::IDOK);
+  ComPtr<platform::shell::IEnumIDList> items;
+  EXPECT_EQ(root_->EnumObjects(0, platform::shell::SHCONTF_FOLDERS, items.put()), E_FAIL);
+  ASSERT_EQ(host.transcript().size(), 1u);
+  EXPECT_NE(host.transcript()[0].text.find("Position: Line 1"), std::string::npos) << host.transcript()[0].text;
+  EXPECT_EQ(host.transcript()[0].caption, "My PABX systems");
+
+  write_store(path_);
+  systems::testing::ResetCatalogueState();
+  EXPECT_EQ(children(root_.get()).size(), 2u);
+  std::string text = read_text(path_);
+  text.replace(text.find("Head office"), 11, "Elsewhere");
+  std::ofstream(path_, std::ios::binary) << text;  // another program renamed it meanwhile
+  host.expect_message("The system 'Headquarters' was changed by another program", platform::ui::IDOK);
+  auto item = system_item(test_id(1));
+  LPITEMIDLIST out = nullptr;
+  EXPECT_EQ(root_->SetNameOf(0, item.get(), u"Headquarters", 0, &out), E_FAIL);
+  EXPECT_EQ(out, nullptr);
+  ASSERT_EQ(host.transcript().size(), 2u);
+  EXPECT_EQ(host.transcript()[1].caption, "My PABX systems");
+  EXPECT_NE(read_text(path_).find("<name>Elsewhere</name>"), std::string::npos);
+}
+
 // With the QRV service enabled, its group is listed beside the stored ones; opening it asks for
 // the service's login once and lists the service's systems, which a save leaves out of the file.
 class RealStoreQrvTest : public RealStoreTest {

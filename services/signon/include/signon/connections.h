@@ -63,6 +63,9 @@ class VirtualAliveClock : public AliveClock {
 // Where the manager's events go (type, id, texts); null: the event logger of the process.
 using EventSink = std::function<void(uint32_t type, uint32_t id, const std::vector<std::string>& texts)>;
 
+// The event logger of the process as a sink (its failures are ignored).
+void ProcessEvents(uint32_t type, uint32_t id, const std::vector<std::string>& texts);
+
 struct ManagerOptions {
   AliveClock* clock = nullptr;  // null: the steady clock
   EventSink events;

@@ -60,6 +60,9 @@ class Message {
 // Sends one frame; reads one frame (false on a closed or failed socket, or a frame over 64 KiB).
 bool SendFrame(int fd, Message& m);
 bool ReceiveFrame(int fd, Message& m);
+// Reads one frame, waiting for its first byte without limit; from then on the whole frame must
+// arrive within `frame_ms` on `clock` (false when it does not).
+bool ReceiveFrameWithin(int fd, Message& m, AliveClock& clock, int frame_ms);
 
 // $XDG_RUNTIME_DIR/frvsignon; empty when XDG_RUNTIME_DIR is not set.
 std::string SignonFolder();
@@ -72,6 +75,7 @@ bool PeerAllowed(int fd, uid_t owner);
 struct DaemonOptions {
   std::string folder;      // where the socket and the lock live
   int idle_ms = 5000;      // the process ends this long after its last client and connection went
+  int frame_ms = 5000;     // a started frame must arrive whole within this time, else the client goes
   ManagerOptions manager;  // the connections' clock and events
   std::function<void()> ready;  // called once the socket takes clients
 };
@@ -81,7 +85,16 @@ struct DaemonOptions {
 int RunDaemon(const DaemonOptions& options);
 
 // The client: a connection manager (IConnectionManager3) whose calls go to the user's
-// frvsignond, started from `daemon_path` on first use when it does not run.
+// frvsignond, started from `daemon_path` on first use when it does not run. A folder that is not
+// the user's own with mode 0700, or a manager of another user on the socket, is refused with a
+// message and an error event before anything is sent (E_ACCESSDENIED).
 HRESULT CreateRemoteManager(const std::string& daemon_path, REFIID riid, void** ppv);
+
+// What the client reads of the manager and where its refusals go; tests fake them.
+struct ClientChecks {
+  std::function<bool(int fd, ucred& peer)> peer_credentials;  // null: SO_PEERCRED
+  EventSink events;                                            // null: the event logger of the process
+};
+void SetClientChecks(ClientChecks checks);
 
 }  // namespace signon

@@ -1,7 +1,8 @@
 // The process-wide catalogue of systems and system groups behind the system manager's objects:
 // two maps keyed by id (ordered by the id's bytes), one re-entrant lock, and the store file
 // systems.xml in <application data>/Halbrick/Tessavo/ZLT, read once per process and written
-// whole on request (to a temporary file beside it that is synced and then renamed over it).
+// whole on request (to a temporary file beside it that is synced and then renamed over it),
+// merged with what other programs saved meanwhile.
 //
 // Every store operation takes the lock for its own run and first makes sure the catalogue is
 // loaded. Failures are thrown: platform::com::ComError for plain statuses (E_INVALIDARG for an
@@ -115,7 +116,10 @@ bool IsSystemBelow(const GUID& group, const GUID& system);
 bool IsGroupBelow(const GUID& group, const GUID& other);
 
 // Writes the whole catalogue to the store file. Refuses with the load error when the store
-// file could not be read, so that a store that failed to load is never replaced.
+// file could not be read, so that a store that failed to load is never replaced. Holds the lock
+// file beside the store while it reads and writes it; what another program saved since this
+// process read the file is kept and reaches the catalogue, and a system or group changed both
+// here and there is refused with a message (CatalogueError), writing nothing.
 void SaveCatalogue();
 // Forgets the catalogue; the next operation reads the store file again.
 void ResetCatalogue();
@@ -134,8 +138,8 @@ std::string StoreFilePath();
 // A random (version 4) id; E_FAIL when the random source fails.
 GUID NewId();
 
-// Writes `bytes` to `path` through a temporary file in the same folder that is synced and
-// renamed over it: the old file stays whole until the new one is complete.
+// Writes `bytes` to `path` (mode 0600) through the atomic file writer: the old file stays whole
+// until the new one is complete. Failures are thrown with the catalogue's texts.
 void WriteFileSafely(const std::string& path, const std::string& bytes);
 
 }  // namespace store

@@ -75,6 +75,16 @@ StoreDocument ParseStoreDocument(std::string_view bytes, const std::string& name
 // The text (UTF-8) of a store document with its document type, systems first, then groups.
 std::string FormatStoreDocument(const StoreDocument& document);
 
+// Each entry as it reads back after being written (names a system without one is saved with,
+// parts that write nothing dropped, unsaved fields cleared), so that entries of memory and of a
+// file compare equal exactly when they would be saved alike. An entry that would not read back
+// stays as it is.
+StoreDocument NormalizeStoreDocument(const StoreDocument& document);
+
+// Whether two entries are saved alike (compare normalized entries).
+bool SameEntry(const SystemEntry& a, const SystemEntry& b);
+bool SameEntry(const GroupEntry& a, const GroupEntry& b);
+
 // Text of an ini or CSV file: UTF-8 when the bytes are valid UTF-8, else Windows-1252.
 std::u16string DecodeListText(std::string_view bytes);
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "frvjournal/frvjournal.h"
 #include "platform/com/runtime.h"
@@ -39,6 +40,9 @@ platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const char* te
 // or there is no error object; no caption of its own, MB_TASKMODAL | MB_ICONERROR. A plain
 // ComError has no error object. Returns the error's HRESULT. Never throws.
 platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const platform::com::ComError& error);
+// The same under the caller's caption (UTF-8; the program's name, say).
+platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const platform::com::ComError& error,
+                                      const std::string& caption);
 
 // Writes one event with the texts `text`, ... (UTF-8) up to a terminating null pointer. A
 // missing event logger is traced and nothing else happens; a failure of the logger itself is
