@@ -84,7 +84,7 @@ class EfsFake {
   }
 
   // Where fsitemspecial_get_path points (the folders exist once something is put there).
-  const std::string& special_path(vs_fsitemspecial_t which) { return special_[which]; }
+  const std::string& special_path(vs_fsitemspecial_t which) const { return special_.at(which); }
   void set_special_path(vs_fsitemspecial_t which, const std::string& path) { special_[which] = path; }
   // A volume answered by fsvolumeinfo_get for `name`, its root folder made with it.
   void add_volume(const std::string& name, unsigned block_size, unsigned blocks, unsigned free_blocks) {
@@ -121,6 +121,8 @@ class EfsFake {
       it = it->first == p || it->first.rfind(prefix, 0) == 0 ? files_.erase(it) : std::next(it);
     for (auto it = folders_.begin(); it != folders_.end();)
       it = *it == p || it->rfind(prefix, 0) == 0 ? folders_.erase(it) : std::next(it);
+    for (auto it = items_.begin(); it != items_.end();)
+      it = it->first == p || it->first.rfind(prefix, 0) == 0 ? items_.erase(it) : std::next(it);
   }
   static constexpr unsigned kStartTime = 1700000000;
 
@@ -372,6 +374,7 @@ class EfsFake {
     std::string path = norm(p);
     if (HRESULT hr = fail(path)) return hr;
     if (!files_.erase(path) && !folders_.erase(path)) return fail_missing();
+    items_.erase(path);  // an item made again under the name starts with its own record
     removed_.push_back(path);
     return platform::com::S_OK;
   }
