@@ -157,6 +157,16 @@ class DemoFolder final : public DemoFolderBase<DemoFolder, TopContainer> {
   static HRESULT create(platform::com::IUnknown* outer, REFIID riid, void** ppv) {
     return create_instance(outer, riid, ppv);
   }
+
+  // The background menu's "New record...": the wizard, then the folder reads its records again
+  // and its views hear of it.
+  HRESULT OnBackgroundCommand(shell::HWND owner, unsigned command) {
+    if (command != Ferovan::kMenuCommandBase) return E_INVALIDARG;
+    HRESULT hr = run_new_record_wizard(owner, nullptr);
+    if (hr != S_OK) return hr;
+    GetContainer().Clear();
+    return AnnounceFolderChange();
+  }
 };
 
 class ArchiveFolder final : public DemoFolderBase<ArchiveFolder, ArchiveContainer> {
