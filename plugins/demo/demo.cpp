@@ -13,7 +13,7 @@
 #include "platform/shell/execute.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/registration.h"
-#include "ui/property_sheet.h"
+#include "demo_sheets.h"
 #include "zltdemo_res.h"
 
 namespace zltdemo {
@@ -31,7 +31,6 @@ using platform::com::S_OK;
 using Ferovan::CPidlContainer;
 using Ferovan::FolderColumn;
 
-const platform::ui::ModuleResources& module_resources() { return zltdemo_resources(); }
 
 const DemoPayload& DemoItem::payload() const {
   const auto* p = reinterpret_cast<const uint8_t*>(list());
@@ -59,15 +58,9 @@ shell::LPITEMIDLIST make_item(const std::string& name, uint16_t number, bool fol
 
 namespace {
 
-struct Record {
-  const char* name;
-  uint16_t number;
-  bool folder;
-};
-
-HRESULT fill(std::span<const Record> records, std::vector<shell::LPITEMIDLIST>& items) {
-  for (const Record& r : records) {
-    shell::LPITEMIDLIST item = make_item(r.name, r.number, r.folder);
+HRESULT fill(uint16_t parent, std::vector<shell::LPITEMIDLIST>& items) {
+  for (const DemoRecord& r : DemoStore::instance().list(parent)) {
+    shell::LPITEMIDLIST item = make_item(name_of(r), r.number, r.folder != 0);
     if (!item) return platform::com::E_OUTOFMEMORY;
     items.push_back(item);
   }
@@ -76,15 +69,13 @@ HRESULT fill(std::span<const Record> records, std::vector<shell::LPITEMIDLIST>& 
 
 struct TopContainer : CPidlContainer {
   HRESULT GetPidls(shell::HWND, platform::com::DWORD, std::vector<shell::LPITEMIDLIST>& items) override {
-    static const Record records[] = {{"Alpha", 1, false}, {"Beta", 2, false}, {"Gamma", 3, false}, {"Archive", 10, true}};
-    return fill(records, items);
+    return fill(0, items);
   }
 };
 
 struct ArchiveContainer : CPidlContainer {
   HRESULT GetPidls(shell::HWND, platform::com::DWORD, std::vector<shell::LPITEMIDLIST>& items) override {
-    static const Record records[] = {{"Delta", 4, false}, {"Epsilon", 5, false}};
-    return fill(records, items);
+    return fill(10, items);
   }
 };
 
@@ -166,6 +157,16 @@ class DemoFolder final : public DemoFolderBase<DemoFolder, TopContainer> {
   static HRESULT create(platform::com::IUnknown* outer, REFIID riid, void** ppv) {
     return create_instance(outer, riid, ppv);
   }
+
+  // The background menu's "New record...": the wizard, then the folder reads its records again
+  // and its views hear of it.
+  HRESULT OnBackgroundCommand(shell::HWND owner, unsigned command) {
+    if (command != Ferovan::kMenuCommandBase) return E_INVALIDARG;
+    HRESULT hr = run_new_record_wizard(owner, nullptr);
+    if (hr != S_OK) return hr;
+    GetContainer().Clear();
+    return AnnounceFolderChange();
+  }
 };
 
 class ArchiveFolder final : public DemoFolderBase<ArchiveFolder, ArchiveContainer> {
@@ -214,8 +215,8 @@ class ContextMenu final : public Ferovan::CItemMenu<ContextMenu> {
     try {
       if (command == kCmdOpen) return OpenItems(invoking, false);
       if (command == kCmdProperties) {
-        show_properties(invoking, DemoItem(Items()[0].list()));
-        return S_OK;
+        HRESULT hr = show_record_sheet(invoking, DemoItem(Items()[0].list()).payload().number);
+        return platform::com::FAILED(hr) ? hr : S_OK;
       }
     } catch (const CPidlContainer::e_unknown_pidl&) {
       return E_INVALIDARG;
@@ -231,27 +232,6 @@ class ContextMenu final : public Ferovan::CItemMenu<ContextMenu> {
       return false;
     }
   }
-};
-
-// ---- The property page.
-
-class GeneralPage : public platform::ui::PropertyPage {
- public:
-  GeneralPage(std::string name, uint16_t number)
-      : PropertyPage(platform::ui::ResourceRef{&module_resources()}, IDD_GENERAL),
-        name_(std::move(name)),
-        number_(number) {}
-
- protected:
-  bool on_init_dialog() override {
-    set_text(IDC_NAME, name_);
-    set_text(IDC_NUMBER, std::to_string(number_));
-    return true;
-  }
-
- private:
-  std::string name_;
-  uint16_t number_;
 };
 
 // ---- Module: the class table, from which the entry points and the registration come.
@@ -291,13 +271,6 @@ HRESULT create_context_menu(LPCITEMIDLIST list, uint32_t count, LPCITEMIDLIST* i
   impl->SetFolder(nullptr, list);
   impl->SetItems(count, items);
   return menu->QueryInterface(riid, ppv);
-}
-
-void show_properties(shell::HWND owner, const DemoItem& item) {
-  platform::ui::PropertySheet sheet(item.name());
-  sheet.set_prop_title(true);
-  sheet.add_page(platform::ui::make_page_handle(std::make_unique<GeneralPage>(item.name(), item.payload().number), {}));
-  sheet.do_modal(owner);
 }
 
 }  // namespace zltdemo

@@ -1,5 +1,6 @@
 // The demo plug-in: a folder of a few records and one sub-folder, with two columns, a context
-// menu and a property page. It shows what a plug-in needs and gives the host's tests a folder.
+// menu, a property sheet and a wizard (demo_sheets.h). It shows what a plug-in needs and gives
+// the host's tests a folder.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +27,23 @@ inline constexpr int IDS_NUMBER = 101;
 inline constexpr int IDS_FOLDER_NAME = 102;
 inline constexpr int IDS_OPEN = 104;
 inline constexpr int IDS_PROPERTIES = 105;
+inline constexpr int IDS_WRITE_FAILED = 106;
+inline constexpr int IDS_READ_FAILED = 107;
+inline constexpr int IDS_WIZARD_CAPTION = 108;
+inline constexpr int IDS_NAME_NEEDED = 109;
+inline constexpr int IDS_NUMBER_NEEDED = 110;
+inline constexpr int IDS_CREATE_FAILED = 111;
+inline constexpr int IDS_WIZARD_NAME_TITLE = 112;
+inline constexpr int IDS_WIZARD_NAME_SUBTITLE = 113;
+inline constexpr int IDS_WIZARD_NUMBER_TITLE = 114;
+inline constexpr int IDS_WIZARD_NUMBER_SUBTITLE = 115;
 inline constexpr int IDD_GENERAL = 300;
 inline constexpr int IDC_NAME = 302;
 inline constexpr int IDC_NUMBER = 304;
+inline constexpr int IDD_WIZARD_NAME = 310;
+inline constexpr int IDC_WIZARD_NAME = 312;
+inline constexpr int IDD_WIZARD_NUMBER = 320;
+inline constexpr int IDC_WIZARD_NUMBER = 322;
 
 // One record: "DMO", version 1, folder flag, reserved, number (u16), name (24 bytes, NUL-padded).
 struct DemoPayload {
@@ -59,7 +74,5 @@ const platform::ui::ModuleResources& module_resources();
 // Creates the context menu of `items` (relative to the folder `list`).
 HRESULT create_context_menu(LPCITEMIDLIST list, uint32_t count, LPCITEMIDLIST* items, platform::com::REFIID riid,
                             void** ppv);
-// Shows the property sheet of one record over `owner`.
-void show_properties(platform::shell::HWND owner, const DemoItem& item);
 
 }  // namespace zltdemo

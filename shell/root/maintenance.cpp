@@ -17,7 +17,6 @@
 #include "frvtools/session.h"
 #include "frvtools/startup.h"
 #include "frvtools/system.h"
-#include "frvtop/backup_wizard.h"
 #include "frvtop/log_dialogs.h"
 #include "frvtop_res.h"
 #include "platform/com/runtime.h"
@@ -25,6 +24,8 @@
 #include "platform/shell/context_menu.h"
 #include "platform/shell/notify.h"
 #include "platform/shell/view.h"
+#include "ferovan/dialog_classes.h"
+#include "ferovan/dialog_opener.h"
 #include "ferovan/folder_interfaces.h"
 #include "platform/trace.h"
 #include "ui/host.h"
@@ -123,16 +124,11 @@ HRESULT RestartSystem(ui::Handle window) {
 }
 
 HRESULT ExportOfflineData(ui::Handle window) {
-  ComPtr<IUnknown> object;
-  HRESULT hr = CoCreateInstance(CLSID_FrvBackupWizard, nullptr, CLSCTX_ALL, IUnknown::iid, object.put_void());
-  ComPtr<IFrvBackupWizard> wizard;
-  if (SUCCEEDED(hr)) hr = object->QueryInterface(IFrvBackupWizard::iid, wizard.put_void());
-  if (FAILED(hr)) {
-    FrvReportCIErrorEvent(CLSID_FrvBackupWizard, IFrvBackupWizard::iid, hr);
-    return hr;
-  }
-  wizard->DoModal(window);
-  return S_OK;
+  ComPtr<Ferovan::IFrvBackupWizard> wizard;
+  HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvBackupWizard, &wizard);
+  if (FAILED(hr)) return hr;
+  // S_OK after Finish, S_FALSE after Cancel, a failure when it could not run: the caller decides
+  return wizard->DoModal(window);
 }
 
 HRESULT EditSystemProperties(systems::ISystem* system) {

@@ -287,6 +287,113 @@ TEST_F(LaterRows, RenamedTeamIsReadBackWithItsName) {
   free_copy_vs_teaminfoX_t(made);
 }
 
+// The version-10 team write goes through the team routine: the stored team is confirmed, a
+// record that would change what the routine cannot store is refused, an unknown team fails.
+TEST_F(LaterRows, Version10TeamWriteConfirmsOrRefuses) {
+  vs_teaminfo_t* proposal = nullptr;
+  ASSERT_EQ(o_->teaminfo_default(static_cast<vs_teamtyp_t>(2), &proposal), S_OK);
+  vs_teaminfo_t* made = nullptr;
+  ASSERT_EQ(o_->team_create(proposal, &made), S_OK);
+  free_copy_vs_teaminfo_t(proposal);
+  vs_teaminfo_t* stored = nullptr;
+  ASSERT_EQ(o_->teaminfo_get(made->teamid, &stored), S_OK);
+  const vs_teaminfo_t team = *stored;
+  free_copy_vs_teaminfo_t(made);
+  free_copy_vs_teaminfo_t(stored);
+  hook_calls().clear();
+
+  vs_bool_t* out = nullptr;
+  ASSERT_EQ(o_->teaminfo_set(const_cast<vs_teaminfo_t*>(&team), &out), S_OK);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(*out, vs_bool_true);
+  free_copy_vs_bool_t(out);
+  EXPECT_EQ(hook_calls(), std::vector<std::string>({"pre kfgr__vs_teaminfo_set", "post kfgr__vs_teaminfo_set"}));
+
+  struct Case {
+    const char* what;
+    void (*change)(vs_teaminfo_t&);
+  } cases[] = {
+      {"another team number", [](vs_teaminfo_t& t) { t.teamnr += 1; }},
+      {"another kind", [](vs_teaminfo_t& t) { t.teamtyp = static_cast<vs_teamtyp_t>(4); }},
+      {"a member added", [](vs_teaminfo_t& t) {
+         std::memcpy(t.arrteamtln[t.anzteamtln].tlnrnr, "21", 2);
+         ++t.anzteamtln;
+       }},
+      {"an unknown team", [](vs_teaminfo_t& t) { t.teamid = vs_id_t{{0x7F, 0x7F, 0x7F, 0x7F}}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vs_teaminfo_t changed = team;
+    c.change(changed);
+    out = nullptr;
+    EXPECT_EQ(o_->teaminfo_set(&changed, &out), E_FAIL);
+    EXPECT_EQ(out, nullptr);
+    take_error();
+  }
+  vs_teaminfo_t* after = nullptr;
+  ASSERT_EQ(o_->teaminfo_get(team.teamid, &after), S_OK);
+  EXPECT_EQ(std::memcmp(after, &team, sizeof team), 0);
+  free_copy_vs_teaminfo_t(after);
+}
+
+// The later macro record's label is kept beside the macro: created, listed, changed, and gone
+// with the macro, so that a macro made again under the number has none.
+TEST_F(LaterRows, MacroKeepsItsLabel) {
+  auto make = [](uint32_t nr, const char* text, const char* label) {
+    vs_appmakro3_t m{};
+    m.nr = nr;
+    std::memcpy(m.makro.makro, text, std::strlen(text));
+    std::memcpy(m.bezeichnung.bezeichnung, label, std::strlen(label));
+    return m;
+  };
+  auto listed_label = [this](uint32_t nr) {
+    vs_appmakro3list_t* list = nullptr;
+    EXPECT_EQ(o_->appmakro3list_get(&list), S_OK);
+    std::string label = "(not listed)";
+    for (u_int i = 0; list && i < list->vs_appmakro3list_t_len; ++i) {
+      const vs_appmakro3_t& m = list->vs_appmakro3list_t_val[i];
+      if (m.nr == nr) label.assign(m.bezeichnung.bezeichnung, strnlen(m.bezeichnung.bezeichnung, 24));
+    }
+    if (list) free_copy_vs_appmakro3list_t(list);
+    return label;
+  };
+  // number 0 is a macro too; the label fills its 24 characters
+  for (uint32_t nr : {0u, 1001u}) {
+    SCOPED_TRACE(nr);
+    vs_appmakro3_t m = make(nr, "*21#", "Night service on, floor2");
+    vs_appmakro3_t* made = nullptr;
+    ASSERT_EQ(o_->appmakro3_create(&m, &made), S_OK);
+    free_copy_vs_appmakro3_t(made);
+    EXPECT_EQ(listed_label(nr), "Night service on, floor2");
+
+    vs_appmakro3_t changed = make(nr, "*22#", "Day");
+    vs_bool_t* ok = nullptr;
+    ASSERT_EQ(o_->appmakro3_set(&changed, &ok), S_OK);
+    free_copy_vs_bool_t(ok);
+    EXPECT_EQ(listed_label(nr), "Day");
+    vs_appmakro2_t two{};
+    two.nr = nr;
+    vs_appmakro2_t* text = nullptr;
+    ASSERT_EQ(o_->appmakro2_get(&two, &text), S_OK);
+    EXPECT_STREQ(text->makro, "*22#");
+    free_copy_vs_appmakro2_t(text);
+
+    ASSERT_EQ(o_->appmakro3_delete(&changed, &ok), S_OK);
+    free_copy_vs_bool_t(ok);
+    EXPECT_EQ(listed_label(nr), "(not listed)");
+    vs_appmakro3_t again = make(nr, "*23#", "");
+    ASSERT_EQ(o_->appmakro3_create(&again, &made), S_OK);
+    free_copy_vs_appmakro3_t(made);
+    EXPECT_EQ(listed_label(nr), "");
+  }
+  // a bad number writes neither the macro nor its label
+  vs_appmakro3_t bad = make(500, "*1#", "Lost");
+  vs_appmakro3_t* made = nullptr;
+  EXPECT_EQ(o_->appmakro3_create(&bad, &made), E_FAIL);
+  take_error();
+  EXPECT_EQ(listed_label(500), "(not listed)");
+}
+
 TEST_F(LaterRows, InterfaceNameLivesAndGoesWithTheInterface) {
   vs_ifpar4_t port{};
   port.ifpar3.typ = VS_IFTYP_ETHERNET;

@@ -65,9 +65,7 @@ TEST_F(Operations, OfflineForwardAndFixedRows) {
   // Rows the offline class does not serve answer E_NOTIMPL without a hook or an error object.
   vs_bool_t* out = nullptr;
   vs_team_reset_arg_t reset{};
-  vs_teaminfo_t team{};
   EXPECT_EQ(o->team_reset(&reset, &out), E_NOTIMPL);
-  EXPECT_EQ(o->teaminfo_set(&team, &out), E_NOTIMPL);
   EXPECT_EQ(out, nullptr);
   EXPECT_TRUE(hook_calls().empty());
   EXPECT_FALSE(take_error().present);

@@ -7,6 +7,8 @@
 #include "dbx_schema.h"
 #include "internal.h"
 #include "kfgr/helpers.h"
+#include "kfgr/transaction.h"
+#include "kfgr/web_terminals.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -117,7 +119,99 @@ kfgr_result_t<vs_bool_t> kfgr__vs_appmakro2_delete(vs_appmakro2_t appmakro2) {
   const uint16_t nr = static_cast<uint16_t>(appmakro2.nr);
   uint8_t rec[kRec];
   if (appmakro2.nr > 0xFFFF || read(nr, rec) != DBV_OK) return kfgr_status_set_error(r, kMissing), r;
+  // the macro's label goes with it, so that a later macro of the same number has none
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   if (dbv212__01_del_ci_makro(&nr, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  if (!kfgr__vs_genericinfo_set(vs_genericinfo_t{KFGR_GENERIC_MACRO_LABEL, uint32_t{nr} + 1u, {}, {}}).ok)
+    return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
   r.value = vs_bool_true;
   return r;
+}
+
+// The later macro records carry a label beside the text. The macro record has no room for it:
+// it is kept in the generic text record under its own kind, keyed by the macro's number + 1
+// (number 0 is a macro, object 0 is no key), and goes with the macro.
+namespace {
+
+uint32_t label_key(uint32_t nr) { return nr + 1; }
+
+bool read_label(uint32_t nr, vs_appmakro3label_t& label) {
+  label = vs_appmakro3label_t{};
+  auto g = kfgr__vs_genericinfo_get(KFGR_GENERIC_MACRO_LABEL, label_key(nr));
+  if (!g.ok) return false;
+  static_assert(sizeof label.bezeichnung <= sizeof g.value.parts[0], "a label is one part");
+  std::memcpy(label.bezeichnung, g.value.parts[0], sizeof label.bezeichnung);
+  return true;
+}
+
+// Inside the caller's transaction; an empty label removes the record.
+bool write_label(uint32_t nr, const vs_appmakro3label_t& label) {
+  vs_genericinfo_t g{};
+  g.kind = KFGR_GENERIC_MACRO_LABEL;
+  g.objid = label_key(nr);
+  std::memcpy(g.parts[0], label.bezeichnung, sizeof label.bezeichnung);
+  return kfgr__vs_genericinfo_set(g).ok != 0;
+}
+
+vs_appmakro2_t macro_of(const vs_appmakro3_t& m) {
+  vs_appmakro2_t v{};
+  v.nr = m.nr;
+  std::memcpy(v.makro, m.makro.makro, sizeof v.makro);
+  return v;
+}
+
+template <class T, class F>
+kfgr_result_t<T> failed_as(const F& from) {
+  kfgr_result_t<T> r;
+  static_cast<kfgr_status_t&>(r) = from;
+  return r;
+}
+
+vs_appmakro3_t g_list3[kLastListed + 1];
+
+}  // namespace
+
+kfgr_result_t<vs_appmakro3list_t> kfgr__vs_appmakro3list_get() {
+  kfgr_result_t<vs_appmakro3list_t> r;
+  uint32_t count = 0;
+  if (list_read(&count) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  for (uint32_t i = 0; i < count; ++i) {
+    g_list3[i] = vs_appmakro3_t{};
+    g_list3[i].nr = g_list[i].nr;
+    std::memcpy(g_list3[i].makro.makro, g_list[i].makro, sizeof g_list3[i].makro.makro);
+    if (!read_label(g_list[i].nr, g_list3[i].bezeichnung)) return kfgr_status_set_error(r, kViewFailed), r;
+  }
+  r.value.vs_appmakro3list_t_len = count;
+  r.value.vs_appmakro3list_t_val = g_list3;
+  return r;
+}
+
+kfgr_result_t<vs_appmakro3_t> kfgr__vs_appmakro3_create(vs_appmakro3_t appmakro3) {
+  kfgr_result_t<vs_appmakro3_t> r;
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  auto made = kfgr__vs_appmakro2_create(macro_of(appmakro3));
+  if (!made.ok) return failed_as<vs_appmakro3_t>(made);
+  if (!write_label(appmakro3.nr, appmakro3.bezeichnung)) return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
+  r.value = appmakro3;
+  return r;
+}
+
+kfgr_result_t<vs_bool_t> kfgr__vs_appmakro3_set(vs_appmakro3_t appmakro3) {
+  kfgr_result_t<vs_bool_t> r;
+  kfgr_transaction tx;
+  if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  auto set = kfgr__vs_appmakro2_set(macro_of(appmakro3));
+  if (!set.ok) return set;
+  if (!write_label(appmakro3.nr, appmakro3.bezeichnung)) return kfgr_status_set_error(r, kViewFailed), r;
+  if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
+  r.value = vs_bool_true;
+  return r;
+}
+
+kfgr_result_t<vs_bool_t> kfgr__vs_appmakro3_delete(vs_appmakro3_t appmakro3) {
+  return kfgr__vs_appmakro2_delete(macro_of(appmakro3));
 }

@@ -297,6 +297,28 @@ kfgr_result_t<vs_bool_t> kfgr__vs_team_delete(vs_id_t id) {
   return r;
 }
 
+// The version-10 team record: of what it carries, the team's number and kind are fixed when
+// the team is made and its members and numbers have routines of their own, so a record equal to
+// the stored team is confirmed and a record that would change any of them is refused, never
+// answered as written.
+kfgr_result_t<vs_bool_t> kfgr__vs_teaminfo_set(vs_teaminfo_t teaminfo) {
+  kfgr_result_t<vs_bool_t> r;
+  auto stored = kfgr__vs_teaminfo_get(teaminfo.teamid);
+  if (!stored.ok) return kfgr_status_set_error(r, stored.errorinfo.code), r;
+  const vs_teaminfo_t& s = stored.value;
+  auto same_numbers = [](const vs_tlnrnr_t* a, const vs_tlnrnr_t* b, uint32_t n) {
+    for (uint32_t i = 0; i < n && i < 8; ++i)
+      if (std::memcmp(a[i].tlnrnr, b[i].tlnrnr, sizeof a[i].tlnrnr) != 0) return false;
+    return true;
+  };
+  if (teaminfo.teamnr != s.teamnr || teaminfo.teamtyp != s.teamtyp || teaminfo.anzteamtln != s.anzteamtln ||
+      teaminfo.anzteamrnr != s.anzteamrnr || !same_numbers(teaminfo.arrteamtln, s.arrteamtln, s.anzteamtln) ||
+      !same_numbers(teaminfo.arrteamrnr, s.arrteamrnr, s.anzteamrnr))
+    return kfgr_status_set_error(r, codes::kBadInput), r;
+  r.value = vs_bool_true;
+  return r;
+}
+
 kfgr_result_t<vs_teaminfoex_t> kfgr__vs_teaminfoex_default(vs_teamtyp_t teamtyp) {
   kfgr_result_t<vs_teaminfoex_t> r;
   const uint32_t kind = static_cast<uint32_t>(teamtyp);

@@ -67,8 +67,8 @@ class ControllerBrowserTest : public zlt::testing::ModuleTest {
   // The controller in slot 17 of frame 1 and its TFTP server, read in a session of our own.
   Stored stored() {
     Stored out;
-    const std::string dir = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000004}";
-    zlt::testing::in_offline_session<telvo::ITelvo8>(dir, [&](telvo::ITelvo8* server) {
+    zlt::testing::in_offline_session<telvo::ITelvo8>(zlt::testing::head_office_62_database(data_),
+                                                     [&](telvo::ITelvo8* server) {
       vs_rainfo2list_t* frames = nullptr;
       ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
       vs_bginfo3list_t* list = nullptr;

@@ -14,9 +14,9 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "dect_module.h"
 #include "frvtools/enumtexts.h"
 #include "offline_session.h"
-#include "second_frame_up0.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "ui/dialog.h"
@@ -340,7 +340,7 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnIpTelephoneOnTheControllerAndDel
 // listed at once, and the menu's Delete takes both away again.
 TEST_F(ModuleCreateBrowserTest, TheUserCreatesAFixedPartAndARadioPartPortAndDeletesThem) {
   vs_bginfo3_t up0{};
-  in_own_session([&](telvo::ITelvo10* server) { hardware_browser_test::MakeUp0InSecondFrame(server, up0); });
+  in_own_session([&](telvo::ITelvo10* server) { zlt::testing::make_up0_in_second_frame(server, up0); });
   ASSERT_NE(up0.bgcap, 0u);
   auto counts = [&] {
     std::pair<size_t, size_t> n;

@@ -10,11 +10,11 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "dect_module.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "frvtools/system.h"
 #include "offline_session.h"
-#include "second_frame_up0.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/folder.h"
 #include "systems/interfaces.h"
@@ -148,7 +148,7 @@ TEST_F(PortDialogBrowserTest, TheDectFolderEditsAFixedPartAndARadioPartPortThrou
   vs_fpinfo_t fp{};
   vs_rpportinfo_t rp{};
   in_own_session([&](telvo::ITelvo10* server) {
-    hardware_browser_test::MakeUp0InSecondFrame(server, up0);
+    zlt::testing::make_up0_in_second_frame(server, up0);
     vs_fpinfo_t* proposal = nullptr;
     ASSERT_EQ(server->fpinfo_default(up0.bgid, 1, &proposal), S_OK);
     vs_fpinfo_t* made = nullptr;

@@ -317,6 +317,28 @@ TEST_F(BrowserTest, RecordsShowTheirPropertySheetAsAModalStep) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+// The folder's background menu runs the "New record" wizard; the list shows the record at once.
+TEST_F(BrowserTest, TheBackgroundMenuMakesARecordWithTheWizard) {
+  BrowserApp app;
+  auto j = junction();
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(j.data()));
+  ASSERT_NE(browser, nullptr);
+  const int before = list_of(*browser).count();
+  host.expect_popup(0x1000);
+  host.expect_sheet("New record", [](platform::ui::PropertySheet& wizard) {
+    wizard.page(0).type(312, "Zeta");
+    ASSERT_TRUE(wizard.press(platform::ui::SheetButton::Next));
+    wizard.page(1).type(322, "42");
+    EXPECT_TRUE(wizard.press(platform::ui::SheetButton::Finish));
+  });
+  platform::ui::Window::from_handle(browser->view_window())->context_menu(1, platform::ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  // the view made its list anew
+  auto& list = list_of(*browser);
+  EXPECT_EQ(list.count(), before + 1);
+  EXPECT_GE(row_named(list, "Zeta"), 0);
+}
+
 TEST_F(BrowserTest, ContextMenusOpenFoldersInTheInvokingWindowAndShowProperties) {
   BrowserApp app;
   auto j = junction();

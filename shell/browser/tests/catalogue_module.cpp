@@ -6,8 +6,9 @@
 // offices" with two more systems:
 //   - "Branch (online)": an online system of release 6.2 (interface version 15), logged in as user
 //     0x00010042; its service class (the online class of version 15) is a FakeTelvo with an
-//     EfsFake behind it, which serves all rights, 45 DHCP leases, the user id of "admin", one
-//     mobility manager among the IP devices and quiet answers to the root's calls;
+//     EfsFake behind it, which serves all rights, the user id of "admin" and quiet answers to
+//     the root's calls, and what the seeds of tests/seeds/ put there (online_seeds.h): 45 DHCP
+//     leases, one mobility manager among the IP devices, ...;
 //   - "Head office 6.2 (offline)": an offline system of release 6.2, served by the offline class
 //     of version 15 that the service module registers.
 // The connection manager has no connections (closing the last view ends the connections through
@@ -51,6 +52,7 @@
 #include "platform/shell/strret.h"
 #include "signon/interfaces.h"
 #include "systems/interfaces.h"
+#include "online_seeds.h"
 #include "zlt_test_catalogue_res.h"
 
 namespace {
@@ -80,7 +82,6 @@ constexpr com::CLSID kTelvo15Online = com::make_guid("A30714B6-06BD-11D3-AD86-00
 
 constexpr uint32_t kOnlineUser = 0x00010042;
 constexpr uint32_t kAdminId = 0x00010023;
-constexpr size_t kLeases = 45;
 
 com::ModuleCounter g_module;
 
@@ -117,43 +118,9 @@ ComPtr<CatalogueStore>& catalogue() {
 
 // ---- the online system's service server
 
-template <class T>
-T* task_zeroed(size_t count = 1) {
-  void* p = com::CoTaskMemAlloc(sizeof(T) * count);
-  std::memset(p, 0, sizeof(T) * count);
-  return static_cast<T*>(p);
-}
-
-// A search cursor of one byte: the index of the next record.
-vs_cookie_t cursor_at(size_t index) {
-  vs_cookie_t c{};
-  c.cookie.cookie_len = 1;
-  c.cookie.cookie_val = task_zeroed<char>();
-  c.cookie.cookie_val[0] = static_cast<char>(index);
-  return c;
-}
-size_t cursor_index(const vs_cookie_t* c) {
-  return c && c->cookie.cookie_len == 1 ? static_cast<unsigned char>(c->cookie.cookie_val[0]) : 0;
-}
-
-// Lease n: "Phone n" at 10.0.1.<n + 1> with MAC 00-1a-2b-3c-00-<n>, valid until a fixed day.
-vs_dhcpleaseinfo_t lease(size_t n) {
-  vs_dhcpleaseinfo_t record{};
-  char* r = record.reserve;
-  char mac[20];
-  std::snprintf(mac, sizeof mac, "00-1a-2b3c-00-%02x", static_cast<unsigned>(n & 0xFF));
-  std::memcpy(r, mac, 16);
-  std::snprintf(r + 16, 32, "Phone %zu", n + 1);
-  const uint32_t valid = 1767225600;  // 2026-01-01 00:00 UTC
-  std::memcpy(r + 48, &valid, 4);
-  std::snprintf(r + 52, 16, "10.0.1.%zu", n + 1);
-  const uint32_t pair[2] = {1, static_cast<uint32_t>(n)};
-  std::memcpy(r + 68, pair, 8);
-  return record;
-}
-
 using frvtools::testing::FakeTelvo;
 using namespace telvo;
+using catalogue_seeds::task_zeroed;
 
 void serve_online(FakeTelvo& t) {
   t.answer<&ITelvo::OpenSession>(S_OK);
@@ -175,50 +142,6 @@ void serve_online(FakeTelvo& t) {
     std::memcpy(*out, &kAdminId, 4);
     return S_OK;
   });
-  // The leases, as many per batch as asked.
-  t.on<&ITelvo13::dhcpleasesearch_begin>([](vs_cookie_t** out) {
-    *out = frvtools::testing::task_new(cursor_at(0));
-    return S_OK;
-  });
-  t.on<&ITelvo13::dhcpleasesearch_next>([](vs_cookie_t* cookie, unsigned max, vs_dhcpleasesearchinfo_t** out) {
-    const size_t from = cursor_index(cookie);
-    const size_t n = std::min<size_t>(max, kLeases - std::min(from, kLeases));
-    auto* batch = task_zeroed<vs_dhcpleasesearchinfo_t>();
-    batch->cookie = cursor_at(from + n);
-    batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_len = static_cast<u_int>(n);
-    if (n) {
-      batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_val = task_zeroed<vs_dhcpleaseinfo_t>(n);
-      for (size_t i = 0; i < n; ++i) batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_val[i] = lease(from + i);
-    }
-    *out = batch;
-    return S_OK;
-  });
-  t.answer<&ITelvo13::dhcpleasesearch_end>(S_OK);
-  // The IP devices: one mobility manager (type 14) "Hall 2" at 10.0.0.5.
-  t.on<&ITelvo11::iphwsearch_begin2>([](vs_iphwsearchfilter2_t*, vs_cookie_t** out) {
-    *out = frvtools::testing::task_new(cursor_at(0));
-    return S_OK;
-  });
-  t.on<&ITelvo11::iphwsearch_next4>([](vs_cookie_t* cookie, unsigned, vs_iphwsearchinfo4listinfo_t** out) {
-    const size_t from = cursor_index(cookie);
-    auto* batch = task_zeroed<vs_iphwsearchinfo4listinfo_t>();
-    batch->cookie = cursor_at(1);
-    if (from == 0) {
-      batch->n = 1;
-      batch->iphwinfo4list.vs_iphwinfo4list_t_len = 1;
-      auto* d = task_zeroed<vs_iphwinfo4_t>();
-      std::strcpy(d->name.iphwname, "Hall 2");
-      d->voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(14);
-      std::strcpy(d->ipaddr.ipaddr, "10.0.0.5");
-      batch->iphwinfo4list.vs_iphwinfo4list_t_val = d;
-    }
-    *out = batch;
-    return S_OK;
-  });
-  t.on<&ITelvo3::iphwsearch_end>([](vs_cookie_t, vs_bool_t** out) {
-    *out = nullptr;
-    return S_OK;
-  });
 }
 
 // The online system's server, one per process.
@@ -229,6 +152,11 @@ FakeTelvo& online_server() {
     return t;
   }();
   static frvtools::testing::EfsFake efs{*server.get()};
+  static const bool seeded = [] {
+    for (const auto& [name, seed] : catalogue_seeds::seeds()) seed(*server.get(), efs);
+    return true;
+  }();
+  (void)seeded;
   return *server.get();
 }
 

@@ -20,6 +20,7 @@
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 #include "browser_test_support.h"
+#include "offline_session.h"
 
 namespace {
 
@@ -214,11 +215,17 @@ TEST_F(ListsBrowserTest, TheRelease62OfflineSystemOpensSessionsOnTheOfflineClass
   ASSERT_NE(browser, nullptr);
   ASSERT_NE(step(*browser, "Branch offices"), nullptr);
   ASSERT_NE(step(*browser, "Head office 6.2 (offline)"), nullptr);
-  const std::string database = data_ + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000004}";
+  const std::string database = zlt::testing::head_office_62_database(data_);
   EXPECT_FALSE(std::filesystem::exists(database));
   ASSERT_NE(step(*browser, "Test features"), nullptr);
   EXPECT_TRUE(std::filesystem::is_directory(database));
   EXPECT_FALSE(std::filesystem::is_empty(database));
+  // a second program reads the seeded database through the later interfaces
+  zlt::testing::in_release62_session(database, [](telvo::ITelvo15* server) {
+    vs_appmakro3list_t* macros = nullptr;
+    ASSERT_EQ(server->appmakro3list_get(&macros), S_OK);
+    zlt::testing::free_list_answer(macros);
+  });
 }
 
 }  // namespace

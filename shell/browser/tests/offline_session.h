@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <telvoidl/telvo_interfaces.h>
 
@@ -22,10 +23,15 @@ inline std::string head_office_database(const std::string& data) {
   return data + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000002}";
 }
 
-// Runs `body(I*)` in a session of its own (release 10, country 49, base number 100) on the
-// database in `dir`.
+// The database folder of the test catalogue's "Head office 6.2 (offline)" (release 6.2).
+inline std::string head_office_62_database(const std::string& data) {
+  return data + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000004}";
+}
+
+// Runs `body(I*)` in a session of its own (interface version `version`, country 49, base number
+// 100) on the database in `dir`, as a second program on the same folder.
 template <class I, class Body>
-void in_offline_session(const std::string& dir, Body&& body) {
+void in_offline_session_of(const std::string& dir, unsigned version, Body&& body) {
   platform::com::ComPtr<I> server;
   ASSERT_EQ(platform::com::CoCreateInstance(kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER, I::iid,
                                             server.put_void()),
@@ -35,7 +41,7 @@ void in_offline_session(const std::string& dir, Body&& body) {
   std::u16string wide(dir.begin(), dir.end());
   ASSERT_EQ(init->SetDatabasePath(wide.c_str()), platform::com::S_OK);
   telvo::TELVOSESSION2 session{};
-  session.uTelvoVersion = 10;
+  session.uTelvoVersion = version;
   session.uCountry = 49;
   session.uLanguage = 1;
   std::memcpy(session.szBaseNum, "100", 3);
@@ -43,6 +49,20 @@ void in_offline_session(const std::string& dir, Body&& body) {
   ASSERT_EQ(server->OpenSession2(&session), platform::com::S_OK);
   body(server.get());
   EXPECT_EQ(server->CloseSession(), platform::com::S_OK);
+}
+
+// A session of release 10 on the database in `dir`.
+template <class I, class Body>
+void in_offline_session(const std::string& dir, Body&& body) {
+  in_offline_session_of<I>(dir, 10, std::forward<Body>(body));
+}
+
+// A session of release 6.2 (interface version 15) on the database in `dir`, by default the
+// test catalogue's release-6.2 system below the application data: the later interfaces up to
+// ITelvo15 are answered, so a test reads back what a later road wrote.
+template <class I = telvo::ITelvo15, class Body>
+void in_release62_session(const std::string& dir, Body&& body) {
+  in_offline_session_of<I>(dir, 15, std::forward<Body>(body));
 }
 
 // Frees a list answer of the service: its array and the list.

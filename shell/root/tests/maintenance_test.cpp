@@ -5,7 +5,7 @@
 #include "core_fixture.h"
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
-#include "frvtop/backup_wizard.h"
+#include "frvtools/testing/fake_dialogs.h"
 #include "frvtop/disconnect_dialog.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
@@ -20,16 +20,6 @@ namespace {
 namespace ui = platform::ui;
 namespace shell = platform::shell;
 namespace reg = platform::registry;
-
-class FakeBackupWizard : public platform::com::ComObject<FakeBackupWizard, IFrvBackupWizard> {
- public:
-  HRESULT query(REFIID riid, void** ppv) { return qi_lookup({qi_entry<IFrvBackupWizard>(this)}, riid, ppv); }
-  HRESULT DoModal(shell::HWND parent) override {
-    shown_over.push_back(parent);
-    return S_FALSE;
-  }
-  std::vector<shell::HWND> shown_over;
-};
 
 // A two-item list standing for the system folder below the root.
 const uint8_t kFolder[] = {5, 0, 'Z', 'L', 'T', 5, 0, 'S', 'Y', 'S', 0, 0};
@@ -186,13 +176,20 @@ TEST_F(MaintenanceTest, AFailingSaveRequestIsRaisedAndTheSessionClosed) {
   EXPECT_EQ(server_->count("CloseSession"), 1u);
 }
 
-TEST_F(MaintenanceTest, ExportShowsTheBackupWizard) {
+TEST_F(MaintenanceTest, ExportShowsTheBackupWizardAndPassesOnItsAnswer) {
   online();
-  EXPECT_TRUE(FAILED(frvtop::ExportOfflineData(7)));
-  auto wizard = make_fake<FakeBackupWizard>();
-  FakeClassRegistration registration(CLSID_FrvBackupWizard, static_cast<IFrvBackupWizard*>(wizard.get()));
-  EXPECT_EQ(frvtop::ExportOfflineData(7), S_OK);
-  EXPECT_EQ(wizard->shown_over, std::vector<shell::HWND>{7});
+  EXPECT_EQ(frvtop::ExportOfflineData(7), platform::com::REGDB_E_CLASSNOTREG);
+  for (HRESULT answer : {S_OK, S_FALSE, E_FAIL}) {
+    auto wizard = make_fake<frvtools::testing::FakeFrvBackupWizard>();
+    FakeClassRegistration registration(Ferovan::CLSID_FrvBackupWizard, wizard->unknown());
+    std::vector<shell::HWND> shown_over;
+    wizard->on<&Ferovan::IFrvDialog::DoModal>([&](shell::HWND parent) {
+      shown_over.push_back(parent);
+      return answer;
+    });
+    EXPECT_EQ(frvtop::ExportOfflineData(7), answer);
+    EXPECT_EQ(shown_over, std::vector<shell::HWND>{7});
+  }
 }
 
 TEST_F(MaintenanceTest, TheBackgroundMenuFitsTheSystem) {

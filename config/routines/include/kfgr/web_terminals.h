@@ -55,6 +55,8 @@ constexpr uint32_t KFGR_GENERIC_PICKUP_NAME = 10;
 constexpr uint32_t KFGR_GENERIC_INTERFACE_NAME = 11;
 constexpr uint32_t KFGR_GENERIC_TIMER_MOMENT = 12;
 constexpr uint32_t KFGR_GENERIC_PIN_LABEL = 13;
+// The label of a macro of the computer interface (object: the macro's number + 1).
+constexpr uint32_t KFGR_GENERIC_MACRO_LABEL = 14;
 struct vs_genericinfo_t {
   uint32_t kind;
   uint32_t objid;

@@ -1,10 +1,17 @@
 // A telephone system's file system in memory, answering the file calls of a FakeTelvo: folders
-// and files by full path, cookies that change with every call (a call with a stale cookie
-// fails), and failures that a test can arrange per path.
+// and files by full path, their item records, the volumes and the special paths, cookies that
+// change with every call (a call with a stale cookie fails), and failures that a test can
+// arrange per path.
+//
+// What lives on the file system beside files (releases, data versions, announcement files, the
+// clock) comes in areas: each area is a class of its own header, made over the fake on first use
+// with `area<A>()` and kept as long as the fake, so that a new area needs no line of this file.
 #pragma once
 
 #include <cstring>
 #include <map>
+#include <memory>
+#include <typeindex>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,7 +47,7 @@ class CurrentOfflineSystem {
 class EfsFake {
  public:
   // Scripts the file calls of `telvo`; the fake must outlive its use.
-  explicit EfsFake(FakeTelvo& telvo) {
+  explicit EfsFake(FakeTelvo& telvo) : telvo_(telvo) {
     folders_.insert("/");
     using T = ITelvo;
     telvo.on<&T::file_open>([this](const char* p, unsigned mode, vs_cookie_t** out) { return open(p, mode, out); });
@@ -55,7 +62,84 @@ class EfsFake {
     telvo.on<&T::fsitem_create>(
         [this](const char* p, vs_fsiteminfo_t* i, vs_fsiteminfo_t** out) { return create(p, i, out); });
     telvo.on<&T::fsitem_remove>([this](const char* p) { return remove(p); });
+    telvo.on<&T::fsiteminfo_get>([this](const char* p, vs_fsiteminfo_t** out) { return item_get(p, out); });
+    telvo.on<&T::fsiteminfo_set>(
+        [this](const char* p, vs_fsiteminfo_t* i, vs_fsiteminfo_t** out) { return item_set(p, i, out); });
+    telvo.on<&ITelvo2::fsvolumeinfo_get>([this](const char* p, vs_fsvolumeinfo_t** out) { return volume_get(p, out); });
+    telvo.on<&T::fsitemspecial_get_path>(
+        [this](vs_fsitemspecial_t which, vs_path_t** out) { return special_get(which, out); });
   }
+  EfsFake(const EfsFake&) = delete;
+  EfsFake& operator=(const EfsFake&) = delete;
+
+  // The telvo the fake answers, for areas that script further calls.
+  FakeTelvo& telvo() { return telvo_; }
+
+  // An area of the fake (A(EfsFake&) scripts its calls), made on first use.
+  template <class A>
+  A& area() {
+    auto& slot = areas_[std::type_index(typeid(A))];
+    if (!slot) slot = std::make_unique<Holder<A>>(*this);
+    return static_cast<Holder<A>&>(*slot).area;
+  }
+
+  // Where fsitemspecial_get_path points (the folders exist once something is put there).
+  const std::string& special_path(vs_fsitemspecial_t which) const { return special_.at(which); }
+  void set_special_path(vs_fsitemspecial_t which, const std::string& path) { special_[which] = path; }
+  // A volume answered by fsvolumeinfo_get for `name`, its root folder made with it.
+  void add_volume(const std::string& name, unsigned block_size, unsigned blocks, unsigned free_blocks) {
+    vs_fsvolumeinfo_t v{};
+    v.loblock = 0;
+    v.hiblock = blocks;
+    v.freeblocks = free_blocks;
+    v.blocksize = block_size;
+    v.creationtime = kStartTime;
+    v.modificationtime = kStartTime;
+    std::memcpy(v.volumename, name.data(), std::min(name.size(), sizeof v.volumename - 1));
+    volumes_[norm(name)] = v;
+    add_folder(norm(name));
+  }
+  // The item record of a file or folder (attr 0x4000 folder, 0x8000 file; size of a file's data).
+  vs_fsiteminfo_t item(const std::string& path) const {
+    std::string p = norm(path);
+    vs_fsiteminfo_t i{};
+    auto it = items_.find(p);
+    if (it != items_.end()) i = it->second;
+    else i.mtime = i.ctime = i.atime = kStartTime;
+    std::string name = p == "/" ? "/" : p.substr(p.find_last_of('/') + 1);
+    std::memset(i.name, 0, sizeof i.name);
+    std::memcpy(i.name, name.data(), std::min(name.size(), sizeof i.name - 1));
+    bool file = files_.count(p) != 0;
+    i.attr = (i.attr & ~0xF000u) | (file ? 0x8000u : 0x4000u);
+    i.size = file ? static_cast<unsigned>(files_.at(p).size()) : 0;
+    return i;
+  }
+  // Removes a file or a folder with everything below it (as the system does for a release).
+  void remove_tree(const std::string& path) {
+    std::string p = norm(path), prefix = p + "/";
+    for (auto it = files_.begin(); it != files_.end();)
+      it = it->first == p || it->first.rfind(prefix, 0) == 0 ? files_.erase(it) : std::next(it);
+    for (auto it = folders_.begin(); it != folders_.end();)
+      it = *it == p || it->rfind(prefix, 0) == 0 ? folders_.erase(it) : std::next(it);
+    for (auto it = items_.begin(); it != items_.end();)
+      it = it->first == p || it->first.rfind(prefix, 0) == 0 ? items_.erase(it) : std::next(it);
+  }
+  static constexpr unsigned kStartTime = 1700000000;
+
+  // A copy in task memory of one record, as the service hands out its answers.
+  template <class T>
+  static T* task_copy(const T& value) {
+    auto* p = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T)));
+    std::memcpy(static_cast<void*>(p), &value, sizeof(T));
+    return p;
+  }
+  static vs_path_t path_record(const std::string& path) {
+    vs_path_t p{};
+    std::memcpy(p.path, path.data(), std::min(path.size(), sizeof p.path - 1));
+    return p;
+  }
+  // Calls of an area on `path` fail as arranged with fail_on (S_OK when not arranged).
+  HRESULT failure_for(const std::string& path) { return fail(path); }
 
   void add_folder(const std::string& path) {
     for (size_t at = 1; at != std::string::npos; at = path.find('/', at + 1)) folders_.insert(path.substr(0, at));
@@ -251,10 +335,46 @@ class EfsFake {
     **out = *info;
     return platform::com::S_OK;
   }
+  HRESULT item_get(const char* p, vs_fsiteminfo_t** out) {
+    std::string path = norm(p);
+    if (HRESULT hr = fail(path)) return hr;
+    if (!folders_.count(path) && !files_.count(path)) return fail_missing();
+    *out = task_copy(item(path));
+    return platform::com::S_OK;
+  }
+  // Keeps the times, owner and permission bits; the kind, name and size stay the item's own.
+  HRESULT item_set(const char* p, vs_fsiteminfo_t* info, vs_fsiteminfo_t** out) {
+    std::string path = norm(p);
+    if (HRESULT hr = fail(path)) return hr;
+    if (!folders_.count(path) && !files_.count(path)) return fail_missing();
+    vs_fsiteminfo_t& kept = items_[path];
+    kept = *info;
+    kept.attr &= 0x0FFFu;
+    *out = task_copy(item(path));
+    return platform::com::S_OK;
+  }
+  HRESULT volume_get(const char* p, vs_fsvolumeinfo_t** out) {
+    std::string name = norm(p);
+    if (HRESULT hr = fail(name)) return hr;
+    auto it = volumes_.find(name);
+    if (it == volumes_.end()) return fail_missing();
+    *out = task_copy(it->second);
+    return platform::com::S_OK;
+  }
+  HRESULT special_get(vs_fsitemspecial_t which, vs_path_t** out) {
+    auto it = special_.find(which);
+    if (it == special_.end()) {
+      set_thread_error(u"Unknown special item", u"telvo");
+      return platform::com::E_INVALIDARG;
+    }
+    *out = task_copy(path_record(it->second));
+    return platform::com::S_OK;
+  }
   HRESULT remove(const char* p) {
     std::string path = norm(p);
     if (HRESULT hr = fail(path)) return hr;
     if (!files_.erase(path) && !folders_.erase(path)) return fail_missing();
+    items_.erase(path);  // an item made again under the name starts with its own record
     removed_.push_back(path);
     return platform::com::S_OK;
   }
@@ -264,8 +384,37 @@ class EfsFake {
   std::vector<std::string> removed_;  // paths removed, in order
 
  private:
+  struct AreaBase {
+    virtual ~AreaBase() = default;
+  };
+  template <class A>
+  struct Holder : AreaBase {
+    explicit Holder(EfsFake& efs) : area(efs) {}
+    A area;
+  };
+
+  FakeTelvo& telvo_;
   std::set<std::string> folders_;
   std::map<std::string, std::string> files_;
+  std::map<std::string, vs_fsiteminfo_t> items_;
+  std::map<std::string, vs_fsvolumeinfo_t> volumes_;
+  std::map<vs_fsitemspecial_t, std::string> special_ = {
+      {VS_FSITEMSPECIAL_HD_ROOT, "/hd"},
+      {VS_FSITEMSPECIAL_HD_DATABASE_DIR, "/hd/db"},
+      {VS_FSITEMSPECIAL_HD_VAR_DIR, "/hd/var"},
+      {VS_FSITEMSPECIAL_HD_ETC_DIR, "/hd/etc"},
+      {VS_FSITEMSPECIAL_RD_ROOT, "/rd"},
+      {VS_FSITEMSPECIAL_RD_DATABASE_DIR, "/rd/db"},
+      {VS_FSITEMSPECIAL_RD_VAR_DIR, "/rd/var"},
+      {VS_FSITEMSPECIAL_RD_ETC_DIR, "/rd/etc"},
+      {VS_FSITEMSPECIAL_RELEASE_DIR, "/hd/releases"},
+      {VS_FSITEMSPECIAL_BACKUP_DIR, "/hd/backups"},
+      {VS_FSITEMSPECIAL_INIT_FILE, "/hd/etc/init.ini"},
+      {VS_FSITEMSPECIAL_ERRORLOG_FILE, "/hd/var/errorlog.dat"},
+      {VS_FSITEMSPECIAL_DB_IN_USE_FILE, "/hd/db/inuse"},
+  };
+  // last, so that areas go before the file system they work on
+  std::map<std::type_index, std::unique_ptr<AreaBase>> areas_;
   std::map<unsigned, Handle> handles_;
   std::map<unsigned, Search> searches_;
   std::map<std::string, HRESULT> failing_;

@@ -1,5 +1,6 @@
-// A UP0 module in a new second frame (type B), made by a second program on the offline database
-// so that the DECT objects (fixed parts and radio-part ports) have a module to go on.
+// A DECT-capable module for the browser tests: a UP0 module in a new second frame (type B), made
+// by a second program on an offline database, so that the DECT objects (fixed parts, radio-part
+// ports, portable parts) have a module to go on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,11 +9,11 @@
 
 #include "platform/com/runtime.h"
 
-namespace hardware_browser_test {
+namespace zlt::testing {
 
 // Frame 2 with a WS-UP08 in slot 1 ("Frame 2", "M1 WS-UP08" in the browser); `up0` takes the
-// module's record.
-inline void MakeUp0InSecondFrame(telvo::ITelvo10* server, vs_bginfo3_t& up0) {
+// module's record. Call it inside in_offline_session (or in_release62_session).
+inline void make_up0_in_second_frame(telvo::ITelvo10* server, vs_bginfo3_t& up0) {
   vs_rainfo2_t frame{};
   frame.ranr = 2;
   frame.ratyp = VS_RATYP_B;
@@ -29,4 +30,4 @@ inline void MakeUp0InSecondFrame(telvo::ITelvo10* server, vs_bginfo3_t& up0) {
   platform::com::CoTaskMemFree(made);
 }
 
-}  // namespace hardware_browser_test
+}  // namespace zlt::testing
