@@ -14,9 +14,12 @@
 
 namespace zlt::testing {
 
-// The class that serves the test catalogue's offline systems of release 10.
+// The classes that serve the test catalogue's offline systems of release 4.0 (interface version
+// 10) and 6.2 (interface version 15).
 inline constexpr platform::com::CLSID kTelvo10Offline =
     platform::com::make_guid("A3071471-06BD-11D3-AD86-00E02935D8C8");
+inline constexpr platform::com::CLSID kTelvo15Offline =
+    platform::com::make_guid("A30714B7-06BD-11D3-AD86-00E02935D8C8");
 
 // The database folder of the test catalogue's "Head office (offline)" below the application data.
 inline std::string head_office_database(const std::string& data) {
@@ -28,12 +31,13 @@ inline std::string head_office_62_database(const std::string& data) {
   return data + "/Halbrick/Tessavo/{5A1D0046-7E57-4D00-8A00-000000000004}";
 }
 
-// Runs `body(I*)` in a session of its own (interface version `version`, country 49, base number
-// 100) on the database in `dir`, as a second program on the same folder.
+// Runs `body(I*)` in a session of its own (interface version `version`, 10 or 15, through that
+// version's class; country 49, base number 100) on the database in `dir`, as a second program on
+// the same folder.
 template <class I, class Body>
 void in_offline_session_of(const std::string& dir, unsigned version, Body&& body) {
   platform::com::ComPtr<I> server;
-  ASSERT_EQ(platform::com::CoCreateInstance(kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER, I::iid,
+  ASSERT_EQ(platform::com::CoCreateInstance(version >= 15 ? kTelvo15Offline : kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER, I::iid,
                                             server.put_void()),
             platform::com::S_OK);
   platform::com::ComPtr<telvo::ITelvoInit> init;
