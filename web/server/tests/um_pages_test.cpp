@@ -313,11 +313,26 @@ TEST_F(UmPages, UserFormsNeverShowTheDigestAndKeepToTheLevel) {
   auto other = change(bob_, alice_.uid, alice_data, "&firstname=Mallory");
   EXPECT_EQ(other.status, 302);
   EXPECT_EQ(std::string(stored(alice_.uid).firstname), "");
-  // He may look at her data, read-only.
-  auto look = get(bob_, "/um/users/change.html?userid=" + std::to_string(alice_.uid));
-  EXPECT_EQ(look.status, 200);
-  EXPECT_EQ(look.body.find("ButtonAccept"), std::string::npos);
-  EXPECT_EQ(look.body.find("NAME='firstname'"), std::string::npos);
+  // Nor may he read her record or the administrator's on the form, any more than on their data
+  // pages; nor may a user at the view level. The administrator may.
+  with_db([&] {
+    auto a = kfgr__vs_userinfo3_get(alice_.uid).value;
+    std::memcpy(a.email, "alice@example.org", 17);
+    std::memcpy(a.dept, "Sales", 5);
+    return kfgr__vs_userinfo3_set2(admin_.uid, a).ok;
+  });
+  for (const Login* who : {&bob_, &carl_}) {
+    for (uint32_t other : {alice_.uid, admin_.uid}) {
+      auto look = get(*who, "/um/users/change.html?userid=" + std::to_string(other));
+      EXPECT_EQ(look.status, 302) << other;
+      EXPECT_EQ(look.headers["location"].rfind("/um/users/view.html", 0), 0u);
+      EXPECT_EQ(look.body.find("alice@example.org"), std::string::npos);
+      EXPECT_EQ(look.body.find("data"), std::string::npos);
+    }
+  }
+  EXPECT_NE(get(admin_, "/um/users/change.html?userid=" + std::to_string(alice_.uid)).body.find("alice@example.org"),
+            std::string::npos);
+  EXPECT_EQ(get(carl_, "/um/users/change.html?userid=" + std::to_string(carl_.uid)).status, 200);
 
   // Two different passwords, and a blank in a login name: the form again, nothing written.
   std::string a = web::md5_hex("a"), b = web::md5_hex("b");
