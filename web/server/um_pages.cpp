@@ -1305,8 +1305,9 @@ void um_user_form_page(httpkit::Request& request, bool create) {
   uint32_t me = session_uid();
   User rec{};
   if (!user_page_record(request, create, &rec)) return request.redirect(with_uid(request, "/um/users/view.html"));
-  // Below the supervisor level a user sees his own record only, as on his data page.
-  if (!create && !manages(word) && rec.uid != me) return request.redirect(with_uid(request, "/um/users/view.html"));
+  // At the own-data level a user sees his own record only, as on his data page (the view level
+  // reads the others' forms, read-only).
+  if (!create && word == kUmOwnData && rec.uid != me) return request.redirect(with_uid(request, "/um/users/view.html"));
   uint32_t userid = 0;
   bool own = !create && request_id(request, "userid", &userid) && userid == me;
   bool app = rec.application_user != 0;

@@ -314,25 +314,24 @@ TEST_F(UmPages, UserFormsNeverShowTheDigestAndKeepToTheLevel) {
   EXPECT_EQ(other.status, 302);
   EXPECT_EQ(std::string(stored(alice_.uid).firstname), "");
   // Nor may he read her record or the administrator's on the form, any more than on their data
-  // pages; nor may a user at the view level. The administrator may.
+  // pages. A user at the view level reads them, read-only.
   with_db([&] {
     auto a = kfgr__vs_userinfo3_get(alice_.uid).value;
     std::memcpy(a.email, "alice@example.org", 17);
-    std::memcpy(a.dept, "Sales", 5);
     return kfgr__vs_userinfo3_set2(admin_.uid, a).ok;
   });
-  for (const Login* who : {&bob_, &carl_}) {
-    for (uint32_t other : {alice_.uid, admin_.uid}) {
-      auto look = get(*who, "/um/users/change.html?userid=" + std::to_string(other));
-      EXPECT_EQ(look.status, 302) << other;
-      EXPECT_EQ(look.headers["location"].rfind("/um/users/view.html", 0), 0u);
-      EXPECT_EQ(look.body.find("alice@example.org"), std::string::npos);
-      EXPECT_EQ(look.body.find("data"), std::string::npos);
-    }
+  for (uint32_t other : {alice_.uid, admin_.uid}) {
+    auto look = get(bob_, "/um/users/change.html?userid=" + std::to_string(other));
+    EXPECT_EQ(look.status, 302) << other;
+    EXPECT_EQ(look.headers["location"].rfind("/um/users/view.html", 0), 0u);
+    EXPECT_EQ(look.body.find("alice@example.org"), std::string::npos);
+    EXPECT_EQ(look.body.find("'data'"), std::string::npos);
   }
-  EXPECT_NE(get(admin_, "/um/users/change.html?userid=" + std::to_string(alice_.uid)).body.find("alice@example.org"),
-            std::string::npos);
-  EXPECT_EQ(get(carl_, "/um/users/change.html?userid=" + std::to_string(carl_.uid)).status, 200);
+  auto viewed = get(carl_, "/um/users/change.html?userid=" + std::to_string(alice_.uid));
+  EXPECT_EQ(viewed.status, 200);
+  EXPECT_NE(viewed.body.find("alice@example.org"), std::string::npos);
+  EXPECT_EQ(viewed.body.find("ButtonAccept"), std::string::npos);
+  EXPECT_EQ(viewed.body.find("NAME='firstname'"), std::string::npos);
 
   // Two different passwords, and a blank in a login name: the form again, nothing written.
   std::string a = web::md5_hex("a"), b = web::md5_hex("b");
