@@ -163,6 +163,7 @@ struct ServerGlue {
     if (off == 0 || name != request->last_field_) {
       request->vars_.add(name, std::string_view(data ? data : "", size));
       request->last_field_ = name;
+      if (!request->in_body(name)) request->body_fields_.push_back(name);
     } else {
       request->vars_.append(name, std::string_view(data, size));
     }

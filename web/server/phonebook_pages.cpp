@@ -585,6 +585,8 @@ std::string line_list(const std::vector<uint32_t>& lines) {
 // in one transaction. Lines that cannot be read or that the entry check refuses are left out and
 // reported, with the count of entries stored and the limit that refused lines, if one did.
 void um_users_tbload_page(httpkit::Request& request) {
+  // The form sends its token with the file; one in the address alone (a link, a log) is refused.
+  if (!request.in_body("csrf")) return request.error(403, "Form token missing or wrong");
   Book book;
   if (!book_start(request, &book, true)) return;
   const uint32_t L = book.language;

@@ -141,7 +141,15 @@ TEST_F(ServerTest, RefusesBadMethodHostAndTargetsBeforeTheChain) {
       {"GET / HTTP/1.1\r\nHost: LOCALHOST:" + port + "\r\nConnection: close\r\n\r\n", 200},
       {"GET / HTTP/1.0\r\nHost: [::1]:" + port + "\r\n\r\n", 200},
   };
-  for (const auto& c : cases) EXPECT_EQ(httptest::send_raw(port_, c.request).status, c.status) << c.request;
+  for (const auto& c : cases) {
+    Response r = httptest::send_raw(port_, c.request);
+    EXPECT_EQ(r.status, c.status) << c.request;
+    // A refusal is headed as what it is, never as a missing page.
+    if (c.status == 400) {
+      EXPECT_NE(r.body.find("Bad Request"), std::string::npos) << c.request << r.body;
+      EXPECT_EQ(r.body.find("not found"), std::string::npos) << c.request;
+    }
+  }
   EXPECT_EQ(calls, 3);
 }
 

@@ -286,6 +286,16 @@ TEST_F(PhonebookPages, ImportReplacesTheBookAndKeepsTheGoodLines) {
   Login forged = bob_;
   forged.csrf = "0";
   EXPECT_EQ(import(forged, bob_, "X;;1;;;;\n").status, 403);
+  {
+    // The right token, but in the address alone.
+    const std::string boundary = "----zuzo";
+    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"__file_upload_\"; "
+                             "filename=\"book.csv\"\r\nContent-Type: text/csv\r\n\r\nX;;1;;;;\n\r\n--" + boundary + "--\r\n";
+    auto in_address = httptest::request(
+        port_, "POST", "/um/users/tbload.html?" + userid(bob_) + "&Action=Import&csrf=" + bob_.csrf,
+        bob_.cookie + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
+    EXPECT_EQ(in_address.status, 403);
+  }
   EXPECT_EQ(book_of(alice_.uid).size(), 1u);
   EXPECT_EQ(book_of(bob_.uid).size(), 2u);
   EXPECT_TRUE(fs::is_empty(root_ + "/db/transfer/upload"));

@@ -79,6 +79,8 @@ class Request {
   const std::string* find_var(const std::string& name) const { return vars_.find(name); }
   void set_var(const std::string& name, const std::string& value) { vars_.set(name, value); }
   const Variables& variables() const { return vars_; }
+  // True when a field of that name came in the posted body (not only in the query).
+  bool in_body(const std::string& name) const;
 
   // Appends formatted text to the answer's body; nothing is cut.
   void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -138,6 +140,7 @@ class Request {
   std::unique_ptr<UploadSink> sink_;
   bool in_file_ = false;
   std::string part_field_, part_filename_, last_field_;
+  std::vector<std::string> body_fields_;
   // Handed to a handler thread (the connection is suspended until the answer is queued).
   bool upload_ = false;
   bool handed_off_ = false;
