@@ -507,8 +507,13 @@ void groups_change_page(httpkit::Request& request) {
     if (err) {
       uint32_t flags_err = 0;
       parse_id(*err, &flags_err);
+      // The check's reasons, each by its bit: 1 the name, 8 the phone-book maximum above the
+      // system's; any other bit has no text of its own.
+      std::string reasons;
+      if (flags_err & 1) reasons = page_text(language, 284);
+      if (flags_err & 8) reasons += (reasons.empty() ? "" : "\n") + std::string(page_text(language, 1408));
       page_write_script_start(request);
-      page_write_alert(request, page_text(language, flags_err & 1 ? 284 : 275));
+      page_write_alert(request, reasons.empty() ? page_text(language, 275) : reasons);
       page_write_script_end(request);
     }
   }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "http_client.h"
+#include "dbv/views.h"
 #include "kfgr/hardware.h"
 #include "kfgr/personal_book.h"
 #include "kfgr/web_later.h"
@@ -187,6 +188,20 @@ TEST_F(UmPages, GroupWritesFollowTheLevelRules) {
   auto long_name = post(admin_, "/um/groups/view.html", "Action=Create&GrpName=ABCDEFGHIJKLMNOPQ&GrpId=0" + csrf_admin);
   EXPECT_EQ(long_name.status, 302);
   EXPECT_NE(long_name.headers["location"].find("Err=1"), std::string::npos);
+
+  // A phone-book maximum above the system's goes back to the form with that reason, nothing stored.
+  with_db([&] {
+    uint16_t key = 1, limit = 100;
+    return dbv001__14_set_max_pers_anzahl(&key, &limit, kfgr_g1__get_dbinf_ptr(2));
+  });
+  auto above = post(admin_, "/um/groups/view.html", "Action=Set&GrpName=Own&TbMax=500&GrpId=" + own + csrf_admin);
+  ASSERT_EQ(above.status, 302);
+  const std::string back = above.headers["location"];
+  EXPECT_NE(back.find("Err=8"), std::string::npos) << back;
+  auto reason = get(admin_, back);
+  EXPECT_NE(reason.body.find("above the system"), std::string::npos) << back << reason.body;
+  EXPECT_EQ(reason.body.find("Unknown error"), std::string::npos);
+  EXPECT_EQ(with_db([&] { return kfgr__vs_usergrpinfo3_get(own_gid_).value.max_pers_tbuch; }), 5);
 
   // Deleting one's own group would delete oneself.
   EXPECT_EQ(post(alice_, "/um/groups/view.html", "Action=Delete&nElem=1&Id0=" + sup + csrf_a).status, 409);

@@ -12,7 +12,7 @@ constexpr uint32_t kLanguageGerman = 1;
 constexpr uint32_t kLanguageEnglish = 2;
 constexpr uint32_t kLanguageFrench = 3;
 
-// The page text `number` (0-1407) in `language`; "" for a number outside the table.
+// The page text `number` (0-1408) in `language`; "" for a number outside the table.
 const char* page_text(uint32_t language, int number);
 // The page text `number` with its one "%u" replaced by `value`.
 std::string page_text_with(uint32_t language, int number, uint32_t value);
