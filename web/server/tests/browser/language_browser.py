@@ -51,6 +51,12 @@ def pages_speak(session, url, language):
     session.frame(None)
     session.frame('FrameTop')
     check(logout in text(session), 'language %d: the top bar offers "%s"' % (language, logout))
+    # Each item of the top bar keeps to one line, also in a narrow window.
+    session.call('POST', '/window/rect', {'width': 640, 'height': 900})
+    broken = session.script("return Array.from(document.querySelectorAll('a.menubar'))"
+                            ".filter(a => a.getClientRects().length != 1).map(a => a.innerText);")
+    session.call('POST', '/window/rect', {'width': 1280, 'height': 900})
+    check(not broken, 'language %d: no top-bar item wraps (%s)' % (language, broken))
     session.frame(None)
     welcome, heading, entry = QOS[language]
     session.go(url + 'qos/welcome.html')
@@ -61,6 +67,10 @@ def pages_speak(session, url, language):
     check(heading in shown and entry in shown, 'language %d: the QoS pages read "%s" (%s)' % (language, heading, shown[:200]))
     if language != 2:
         check('Connection Management' not in shown, 'language %d: no English on the QoS pages' % language)
+    # A heading starts with a capital in every language but the English of the system's texts.
+    session.go(url + 'ivm/boxes/change.html')
+    heading = session.script("var h = document.querySelector('.headerbar'); return h ? h.innerText : '';") or ''
+    check(language == 2 or heading[:1].isupper(), 'language %d: the new box heading "%s" starts with a capital' % (language, heading))
     session.go(url + 'um/users/view.html')
     check(users in text(session), 'language %d: the user list is titled "%s"' % (language, users))
     own = session.find_xpath("//a[contains(@href, 'users/change.html')]")
