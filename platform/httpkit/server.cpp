@@ -471,8 +471,11 @@ int Server::open(const ServerSettings& settings, std::string* message) {
                                            : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
 
   // The heap keeps up to 64 MiB of free memory rather than giving it back after each request,
-  // to be faulted in again by the next (a request's database open and page need it many times).
+  // to be faulted in again by the next (a request's database open and page need it many times);
+  // a large page's growing buffer comes from the heap too, not from fresh mappings that each
+  // growth would fault in and copy.
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   // A connection costs a descriptor and a little memory, never a thread: the library's threads
   // poll them all, and the handlers run on a pool of their own. The connection limit stays below
   // the descriptors the process may open (the database and the files need some too).

@@ -263,13 +263,16 @@ void write_book_list(httpkit::Request& request, const Book& book) {
                       {page_text(L, 30), "", "", 30}},
                      true);
     size_t row = 0, found = 0;
+    // The change link of an entry: its id between a head and a tail that are the same for all.
+    const std::string link_head = book_url(book, "/um/users/tbechange.html") + "&tbeid=";
+    const std::string link_tail = with_uid(request, link_head + "0").substr(link_head.size() + 1);
     Entry e{};
     while (entries.next(&e)) {
       ++found;
       bool first = true;
       for (const auto& d : e.dest) {
         if (!shown_slot(d)) continue;
-        std::string link = with_uid(request, book_url(book, "/um/users/tbechange.html") + "&tbeid=" + std::to_string(e.id));
+        std::string link = first ? link_head + std::to_string(e.id) + link_tail : std::string();
         ListCell surname{first ? text_of(e.firstname, sizeof e.firstname) : "", "", first ? link : "", 0};
         ListCell given{first ? text_of(e.secondname, sizeof e.secondname) : "", "", "", 0};
         list_write_cells(request, row_colour(row++),
