@@ -10,7 +10,8 @@
 // queues the answer and resumes the connection. The completion callback frees the Request.
 //
 // Every connection has a whole-request deadline beside the library's inactivity time-out: a
-// request must have arrived in full within the time-out however slowly it trickles in.
+// request must have arrived in full within the time-out however slowly it trickles in; an
+// upload has a second more for every 16 KiB that has arrived.
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <microhttpd.h>
@@ -111,8 +112,11 @@ struct ServerGlue {
       request->connection_ = connection;
       request->method_ = method ? method : "";
       const bool kept = server->start_request(*request, connection);
-      // An admitted upload may take long to arrive: only the inactivity time-out applies.
-      if (request->upload_ && !request->is_done()) server->disarm_deadline(connection);
+      // An admitted upload may be large: its deadline grows with what has arrived.
+      if (request->upload_ && !request->is_done()) {
+        request->upload_started_ms_ = now_ms();
+        server->upload_deadline(*request);
+      }
       server->between_phases(*request);
       return kept ? MHD_YES : MHD_NO;
     }
@@ -122,6 +126,7 @@ struct ServerGlue {
     }
     if (*upload_data_size > 0) {
       server->read_body(*request, upload_data, *upload_data_size);
+      if (request->upload_) server->upload_deadline(*request);
       server->between_phases(*request);
       *upload_data_size = 0;
       return MHD_YES;
@@ -382,6 +387,15 @@ void Server::disarm_deadline(MHD_Connection* connection) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(connection);
   if (found != deadlines_.end()) found->second.due_ms = 0;
+}
+
+void Server::upload_deadline(const Request& request) {
+  // The time-out, and a second more for every kUploadRate bytes that have arrived.
+  constexpr uint64_t kUploadRate = 16 * 1024;
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(request.connection_);
+  if (found == deadlines_.end()) return;
+  found->second.due_ms = request.upload_started_ms_ + deadline_ms_ + static_cast<int64_t>(request.body_read_ * 1000 / kUploadRate);
 }
 
 void Server::deadline_loop() {

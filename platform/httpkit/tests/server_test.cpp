@@ -349,6 +349,53 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   for (int fd : trickling) ::close(fd);
 }
 
+// An upload's deadline grows with what has arrived: one that trickles in is cut off, one that
+// arrives at a fair pace is answered.
+TEST_F(ServerTest, TricklingUploadIsCutOffAtItsDeadline) {
+  RecordingSink::Log log;
+  server_.set_upload_hooks({[](Request&) { return true; },
+                            [&](Request&) { return std::unique_ptr<httpkit::UploadSink>(new RecordingSink(&log)); }});
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("stored");
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.connection_timeout_s = 1;
+  start(settings);
+  const std::string boundary = "----kit";
+  const std::string file(64 * 1024, 'x');
+  const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n\r\n" +
+                           file + "\r\n--" + boundary + "--\r\n";
+  const std::string head = "POST /up HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\nContent-Type: " +
+                           "multipart/form-data; boundary=" + boundary + "\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n";
+  EXPECT_EQ(httptest::send_raw(port_, head + body).body, "stored");
+
+  int fd = httptest::connect_to(port_);
+  ASSERT_GE(fd, 0);
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  // Ten bytes now and then, paced by a wait for the server to end the connection.
+  size_t sent = 0;
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() - begin < std::chrono::seconds(5)) {
+    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&watch, 1, 100) == 1) break;
+    ended = ::send(fd, body.data() + sent, 10, MSG_NOSIGNAL) != 10;
+    sent += 10;
+  }
+  Response cut = httptest::read_response(fd);
+  const auto took = std::chrono::steady_clock::now() - begin;
+  ::close(fd);
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::seconds(4));
+  EXPECT_LT(sent, body.size());
+  // The cut request's sink writes to the log until the server has let the connection go.
+  server_.close();
+  EXPECT_FALSE(log.complete);
+}
+
 // One address cannot take every connection: past its limit its new connections are closed at
 // once, while another client is still served.
 TEST_F(ServerTest, ConnectionsPerAddressAreLimited) {

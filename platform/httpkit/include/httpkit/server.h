@@ -143,6 +143,7 @@ class Request {
   std::vector<std::string> body_fields_;
   // Handed to a handler thread (the connection is suspended until the answer is queued).
   bool upload_ = false;
+  int64_t upload_started_ms_ = 0;
   bool handed_off_ = false;
   bool queue_failed_ = false;
 };
@@ -187,7 +188,8 @@ struct ServerSettings {
   unsigned connection_timeout_s = 60;
   // Whole-request deadline, in seconds (0: the inactivity time-out): a request's head and form
   // body must have arrived this long after the connection opened or its previous answer was
-  // sent, however slowly they trickle in. An admitted upload has the inactivity time-out only.
+  // sent, however slowly they trickle in. An admitted upload has this long after its head and a
+  // second more for every 16 KiB of its body that has arrived.
   unsigned request_deadline_s = 0;
   // Largest body of a request that is not an upload, and of an upload.
   uint64_t max_form_body = 64 * 1024;
@@ -246,6 +248,7 @@ class Server {
   // The whole-request deadline of a connection: from now, or none.
   void arm_deadline(MHD_Connection* connection);
   void disarm_deadline(MHD_Connection* connection);
+  void upload_deadline(const Request& request);
   static void end_body(Request& request, bool complete);
   void between_phases(Request& request);
   bool host_allowed(const std::string& host) const;
