@@ -1,9 +1,10 @@
 // Where users of the web configurator wait, in one process: five pages (the portal, the user
-// list, the terminal overview, the phone book and the ACD groups) requested over a socket as the
-// administrator, each against a static file of the same server (the floor of one request), and
+// list, the terminal overview, a phone book of 1,000 entries and the ACD groups) requested as the
+// administrator on one kept-alive connection, as a browser asks for them, each against a static
+// file of the same server and of the same size as the page (the floor of one such request), and
 // the database's open and close that every page request adds (the floor of a request that calls
 // a routine). The ratios are printed at the end, of the real time and of the process's CPU time
-// per request (all threads: the client's, the server's and the request's).
+// per request (all threads: the client's and the server's).
 //
 //   web_page_bench [--smoke] [--trace-one <path>] [benchmark options]
 //     --smoke      a quick check that it still runs
@@ -11,6 +12,7 @@
 //                  "-- end"), for counting what one request does under strace, and ends
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +33,8 @@
 #include "system_telephone.h"
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr_vs.h"
+#include "kfgr/personal_book.h"
+#include "kfgr/transaction.h"
 #include "kfgr/web_later.h"
 #include "web/bootstrap.h"
 #include "web/program.h"
@@ -78,6 +82,7 @@ struct Served {
       std::memset(u.pwcrypted, 0, sizeof u.pwcrypted);  // unchanged
       if (!kfgr__vs_userinfo3_set2(admin, u).ok) throw std::runtime_error("the administrator's number");
     }
+    fill_phone_book();
     auto user = kfgr__vs_userinfo3_get(admin);
     program->database().end_request();
     if (!user.ok) throw std::runtime_error("no administrator record");
@@ -105,6 +110,27 @@ struct Served {
     fs::remove_all(root);
   }
 
+  // The administrator's phone book: 1,000 entries, within raised limits of his group and the
+  // system, in one transaction.
+  void fill_phone_book() {
+    dbv_client_t* client = kfgr_g1__get_dbinf_ptr(2);
+    uint16_t key = 1, limit = 2000;
+    uint32_t gid = kfgr__vs_userinfo3_get(admin).value.gid;
+    if (dbv001__14_set_max_pers_anzahl(&key, &limit, client) != 0 || dbv240__17_set_max_pers_tbuch(&gid, &limit, client) != 0)
+      throw std::runtime_error("the phone-book limits cannot be raised");
+    kfgr_transaction tx;
+    for (int i = 0; i < 1000; ++i) {
+      kfgr_perstbentry_t e = kfgr__vs_perstbentryinfo_default(admin).value;
+      std::snprintf(e.firstname, sizeof e.firstname, "Name%04d", i);
+      std::snprintf(e.secondname, sizeof e.secondname, "Given");
+      std::snprintf(e.dest[0].text, sizeof e.dest[0].text, "0301%06d", i);
+      std::snprintf(e.dest[1].text, sizeof e.dest[1].text, "0171%06d", i);
+      e.dest[2].type = 1;
+      if (!kfgr__vs_perstbentry_create(e).ok) throw std::runtime_error("a phone-book entry cannot be made");
+    }
+    if (tx.commit()) throw std::runtime_error("the phone book cannot be stored");
+  }
+
   // A system telephone with the number 202 on a digital module, for the terminal overview.
   static uint32_t place_terminal() {
     const char* error = nullptr;
@@ -113,7 +139,32 @@ struct Served {
     return egid;
   }
 
-  httptest::Response get(const std::string& target) { return httptest::request(port, "GET", target, cookie); }
+  // A request on the kept-alive connection (opened again when the server closed it).
+  httptest::Response get(const std::string& target) {
+    const std::string text = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+                             cookie + "\r\n";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (connection < 0) connection = httptest::connect_to(port);
+      if (connection < 0) break;
+      if (::send(connection, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+        httptest::Response r = httptest::read_one(connection);
+        if (r.status) return r;
+      }
+      ::close(connection);
+      connection = -1;
+    }
+    return {};
+  }
+  // The path of a static file as large as the page at `target` (made on first use).
+  std::string file_like(const std::string& name, const std::string& target) {
+    const std::string path = "/css/" + name + ".css";
+    if (!fs::exists(root + "/web" + path)) {
+      const size_t size = get(target).body.size();
+      std::ofstream(root + "/web" + path) << std::string(size > 20 ? size - 20 : 0, ' ') << "body { margin: 0 }\n";
+    }
+    return path;
+  }
+  int connection = -1;
 };
 
 Served& served() {
@@ -160,15 +211,22 @@ void page(benchmark::State& state, const std::string& target) {
 
 std::string phone_book() { return "/um/users/tbview.html?userid=" + std::to_string(served().admin); }
 
-void BM_Portal(benchmark::State& state) { page(state, "/summary.html"); }
-void BM_UserList(benchmark::State& state) { page(state, "/um/users/view.html"); }
-void BM_TerminalOverview(benchmark::State& state) {
-  page(state, "/um/users/egview.html?userid=" + std::to_string(served().admin) +
-                  "&egid=" + std::to_string(served().terminal));
-}
-void BM_PhoneBook(benchmark::State& state) { page(state, phone_book()); }
-void BM_AcdGroups(benchmark::State& state) { page(state, "/acd/groups/view.html"); }
-void BM_StaticFile(benchmark::State& state) { page(state, "/css/bench.css"); }
+// The pages, by name; each is measured beside a static file of its size ("<name>_file").
+struct PageTarget {
+  const char* name;
+  std::string (*target)();
+};
+const PageTarget kPages[] = {
+    {"Portal", [] { return std::string("/summary.html"); }},
+    {"UserList", [] { return std::string("/um/users/view.html"); }},
+    {"TerminalOverview",
+     [] {
+       return "/um/users/egview.html?userid=" + std::to_string(served().admin) +
+              "&egid=" + std::to_string(served().terminal);
+     }},
+    {"PhoneBook", phone_book},
+    {"AcdGroups", [] { return std::string("/acd/groups/view.html"); }},
+};
 
 // The open and close of the database that a page request adds to the static file's work.
 void BM_DatabaseOpenClose(benchmark::State& state) {
@@ -183,16 +241,24 @@ void BM_DatabaseOpenClose(benchmark::State& state) {
   });
 }
 
-BENCHMARK(BM_Portal)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UserList)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TerminalOverview)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PhoneBook)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AcdGroups)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StaticFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DatabaseOpenClose)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints each page's ratio to the static file, and to the static file with the database's open
-// and close, after the usual report.
+void register_pages() {
+  for (const PageTarget& p : kPages) {
+    benchmark::RegisterBenchmark(p.name, [&p](benchmark::State& state) { page(state, p.target()); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((std::string(p.name) + "_file").c_str(), [&p](benchmark::State& state) {
+      guarded(state, [&] {
+        const std::string file = served().file_like(p.name, p.target());
+        page(state, file);
+      });
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+}
+
+// Prints each page's ratio to the static file of its size, and to that file with the database's
+// open and close, after the usual report.
 class RatioReporter : public TimesReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -217,16 +283,17 @@ class RatioReporter : public TimesReporter {
 
  private:
   static void print(const char* what, const std::map<std::string, double>& figures, double to_ms) {
-    auto file = figures.find("BM_StaticFile"), db = figures.find("BM_DatabaseOpenClose");
-    if (file == figures.end() || file->second <= 0) return;
-    const double with_db = file->second + (db == figures.end() ? 0 : db->second);
-    std::printf("\n%s: ratio to the static file (%.3f ms) and to it with the database open and close (%.3f ms):\n",
-                what, file->second * to_ms, with_db * to_ms);
-    for (const char* name : {"BM_Portal", "BM_UserList", "BM_TerminalOverview", "BM_PhoneBook", "BM_AcdGroups"}) {
-      auto it = figures.find(name);
-      if (it == figures.end()) continue;
-      std::printf("  %-18s %8.3f ms  ratio %6.2f  with the database %5.2f\n", name + 3, it->second * to_ms,
-                  it->second / file->second, it->second / with_db);
+    auto db = figures.find("BM_DatabaseOpenClose");
+    const double open_close = db == figures.end() ? 0 : db->second;
+    std::printf("\n%s: each page, the static file of its size, their ratio, and the ratio to the file with the "
+                "database's open and close (%.3f ms):\n",
+                what, open_close * to_ms);
+    for (const PageTarget& p : kPages) {
+      auto page = figures.find(p.name), file = figures.find(std::string(p.name) + "_file");
+      if (page == figures.end() || file == figures.end() || file->second <= 0) continue;
+      std::printf("  %-18s %8.3f ms  file %8.3f ms  ratio %6.2f  with the database %5.2f\n", p.name,
+                  page->second * to_ms, file->second * to_ms, page->second / file->second,
+                  page->second / (file->second + open_close));
     }
   }
   std::map<std::string, double> cpu_;
@@ -256,6 +323,7 @@ int main(int argc, char** argv) {
       return trace_one(target);
     }
   if (!bench_initialize(&argc, argv, &g_smoke)) return 1;
+  register_pages();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -21,7 +21,7 @@ const char* reason_text(int status) {
     case 301: return "Redirect";
     case 302: return "Redirect";
     case 304: return "Use local copy";
-    case 400: return "Page not found";
+    case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Site or Page Not Found";
@@ -99,6 +99,10 @@ std::string Request::header(const char* name) const {
 std::string Request::get_var(const std::string& name, const std::string& fallback) const {
   const std::string* value = vars_.find(name);
   return value ? *value : fallback;
+}
+
+bool Request::in_body(const std::string& name) const {
+  return std::find(body_fields_.begin(), body_fields_.end(), name) != body_fields_.end();
 }
 
 void Request::write(const char* format, ...) {

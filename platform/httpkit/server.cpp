@@ -1,20 +1,29 @@
-// The server on libmicrohttpd (a thread per connection; the handlers run one at a time under the
-// page lock, see serial.h) and the checks it makes before a body is read.
+// The server on libmicrohttpd (a few polling threads of the library for every connection, a pool
+// of handler threads; the handlers run one at a time under the page lock, see serial.h) and the
+// checks it makes before a body is read.
 //
 // Per request: the raw target is captured when the request line is read (URI callback) into a
 // Request; the first access call checks method, target, Host, size and upload admission and may
 // answer at once, so that a refused body is never read; the following calls feed the body to
 // the post processor (form fields into the variables, file parts to the upload sink); the last
-// call runs the handler chain and queues the answer. The completion callback frees the Request.
+// call suspends the connection and hands the request to a handler thread, which runs the chain,
+// queues the answer and resumes the connection. The completion callback frees the Request.
+//
+// Every connection has a whole-request deadline beside the library's inactivity time-out: a
+// request must have arrived in full within the time-out however slowly it trickles in; an
+// upload has a second more for every 16 KiB that has arrived.
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +51,11 @@ std::string lower(std::string text) {
 }
 
 bool contains_nul(const char* data, size_t size) { return size && std::memchr(data, 0, size) != nullptr; }
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
@@ -92,11 +106,17 @@ struct ServerGlue {
     auto* request = static_cast<Request*>(*con_cls);
     if (!request) return MHD_NO;  // no request line was seen: cannot happen
     Serialised hold(server->serial_);
+    if (request->handed_off_) return request->queue_failed_ ? MHD_NO : MHD_YES;
     if (!request->started_) {
       request->started_ = true;
       request->connection_ = connection;
       request->method_ = method ? method : "";
       const bool kept = server->start_request(*request, connection);
+      // An admitted upload may be large: its deadline grows with what has arrived.
+      if (request->upload_ && !request->is_done()) {
+        request->upload_started_ms_ = now_ms();
+        server->upload_deadline(*request);
+      }
       server->between_phases(*request);
       return kept ? MHD_YES : MHD_NO;
     }
@@ -106,6 +126,7 @@ struct ServerGlue {
     }
     if (*upload_data_size > 0) {
       server->read_body(*request, upload_data, *upload_data_size);
+      if (request->upload_) server->upload_deadline(*request);
       server->between_phases(*request);
       *upload_data_size = 0;
       return MHD_YES;
@@ -147,22 +168,42 @@ struct ServerGlue {
     if (off == 0 || name != request->last_field_) {
       request->vars_.add(name, std::string_view(data ? data : "", size));
       request->last_field_ = name;
+      if (!request->in_body(name)) request->body_fields_.push_back(name);
     } else {
       request->vars_.append(name, std::string_view(data, size));
     }
     return MHD_YES;
   }
 
-  static void on_completed(void* cls, MHD_Connection* /*connection*/, void** con_cls,
+  static void on_completed(void* cls, MHD_Connection* connection, void** con_cls,
                            MHD_RequestTerminationCode /*toe*/) {
     auto* request = static_cast<Request*>(*con_cls);
     if (!request) return;
     auto* server = static_cast<Server*>(cls);
-    Serialised hold(server->serial_);
-    Server::end_body(*request, false);
-    server->between_phases(*request);
-    delete request;
-    *con_cls = nullptr;
+    {
+      Serialised hold(server->serial_);
+      Server::end_body(*request, false);
+      server->between_phases(*request);
+      delete request;
+      *con_cls = nullptr;
+    }
+    // The next request on this connection has the deadline from now.
+    server->arm_deadline(connection);
+  }
+
+  static void on_connection(void* cls, MHD_Connection* connection, void** /*socket_context*/,
+                            MHD_ConnectionNotificationCode code) {
+    auto* server = static_cast<Server*>(cls);
+    std::lock_guard<std::mutex> hold(server->deadline_lock_);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      Server::Deadline& deadline = server->deadlines_[connection];
+      deadline.fd = info ? info->connect_fd : -1;
+      deadline.due_ms = now_ms() + server->deadline_ms_;
+    } else {
+      // Called before the library closes the socket, so a shut-down never reaches a reused one.
+      server->deadlines_.erase(connection);
+    }
   }
 
   static void on_log(void* /*cls*/, const char* format, va_list args) {
@@ -253,6 +294,7 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
   if (multipart) {
     if (!upload_.may_upload || !upload_.may_upload(request)) return refuse(403, "Forbidden");
     if (upload_.open_sink) request.sink_ = upload_.open_sink(request);
+    request.upload_ = true;
   }
   request.post_ = MHD_create_post_processor(connection, kPieceSize, &ServerGlue::on_post, &request);
   if (!request.post_) return refuse(400, "Bad request");
@@ -282,9 +324,27 @@ void Server::read_body(Request& request, const char* data, size_t size) {
 
 bool Server::finish_request(Request& request, MHD_Connection* connection) {
   end_body(request, true);
-  if (request.refuse_status_) {
-    request.error(request.refuse_status_, "%s", request.refuse_message_.c_str());
-  } else {
+  if (!request.refuse_status_) {
+    std::lock_guard<std::mutex> hold(work_lock_);
+    if (!stopping_) {
+      // The handler runs on a handler thread; the connection waits, polled by nobody.
+      request.handed_off_ = true;
+      disarm_deadline(connection);
+      MHD_suspend_connection(connection);
+      work_.push_back(&request);
+      work_ready_.notify_one();
+      return true;
+    }
+  }
+  if (request.refuse_status_) request.error(request.refuse_status_, "%s", request.refuse_message_.c_str());
+  else request.error(503, "The server is stopping");
+  if (request_end_) request_end_(request);
+  return queue(request, connection);
+}
+
+void Server::handle(Request& request) {
+  {
+    Serialised hold(serial_);
     // Nothing may unwind into the library: a handler that throws answers 500.
     try {
       chain_.dispatch(request);
@@ -294,9 +354,63 @@ bool Server::finish_request(Request& request, MHD_Connection* connection) {
       request.error(500, "Internal error");
     }
     if (!request.is_done()) request.done(200);
+    if (request_end_) request_end_(request);
   }
-  if (request_end_) request_end_(request);
-  return queue(request, connection);
+  MHD_Connection* connection = request.connection_;
+  // A suspended connection takes its answer at any time; once resumed, the library may end the
+  // request at once, so the request is not touched after the resume.
+  request.queue_failed_ = !queue(request, connection);
+  MHD_resume_connection(connection);
+}
+
+void Server::handler_loop() {
+  for (;;) {
+    Request* request = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(work_lock_);
+      work_ready_.wait(hold, [this] { return stopping_ || !work_.empty(); });
+      if (work_.empty()) return;  // stopping, and every handed request answered
+      request = work_.front();
+      work_.pop_front();
+    }
+    handle(*request);
+  }
+}
+
+void Server::arm_deadline(MHD_Connection* connection) {
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found != deadlines_.end()) found->second.due_ms = now_ms() + deadline_ms_;
+}
+
+void Server::disarm_deadline(MHD_Connection* connection) {
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found != deadlines_.end()) found->second.due_ms = 0;
+}
+
+void Server::upload_deadline(const Request& request) {
+  // The time-out, and a second more for every kUploadRate bytes that have arrived.
+  constexpr uint64_t kUploadRate = 16 * 1024;
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(request.connection_);
+  if (found == deadlines_.end()) return;
+  found->second.due_ms = request.upload_started_ms_ + deadline_ms_ + static_cast<int64_t>(request.body_read_ * 1000 / kUploadRate);
+}
+
+void Server::deadline_loop() {
+  std::unique_lock<std::mutex> hold(deadline_lock_);
+  while (!deadline_stop_) {
+    const int64_t now = now_ms();
+    for (auto& [connection, deadline] : deadlines_) {
+      if (deadline.shut || deadline.due_ms == 0 || deadline.due_ms > now || deadline.fd < 0) continue;
+      // The library sees the end of the connection and closes it without an answer.
+      ::shutdown(deadline.fd, SHUT_RDWR);
+      deadline.shut = true;
+      platform::trace(channel(), 2, "webs: request not complete in time, connection closed");
+    }
+    deadline_wake_.wait_for(hold, std::chrono::milliseconds(100));
+  }
 }
 
 bool Server::queue(Request& request, MHD_Connection* connection) {
@@ -370,26 +484,50 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
                                            : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
 
-  // Each connection is read and written on a thread of its own, so that a slow client or a long
-  // upload holds up nobody; the handlers still run one at a time (serial.h).
-  // Such a thread ends with its request, and the memory it freed would go back to the system at
-  // once, to be faulted in again by the next request's thread: the heap keeps up to 64 MiB of
-  // free memory instead (the figure that a request's database open and page need many times
-  // over).
+  // The heap keeps up to 64 MiB of free memory rather than giving it back after each request,
+  // to be faulted in again by the next (a request's database open and page need it many times);
+  // a large page's growing buffer comes from the heap too, not from fresh mappings that each
+  // growth would fault in and copy.
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // A connection costs a descriptor and a little memory, never a thread: the library's threads
+  // poll them all, and the handlers run on a pool of their own. The connection limit stays below
+  // the descriptors the process may open (the database and the files need some too).
+  unsigned limit = std::max(1u, settings.max_connections);
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const rlim_t spare = 64;
+    const rlim_t usable = files.rlim_cur > spare * 2 ? files.rlim_cur - spare : files.rlim_cur / 2;
+    limit = static_cast<unsigned>(std::min<rlim_t>(limit, std::max<rlim_t>(usable, 1)));
+  }
+  const unsigned pollers = std::max(1u, settings.poll_threads);
+  limit = std::max(limit, pollers);  // the library shares the limit among its threads
+  deadline_ms_ = int64_t(settings.request_deadline_s ? settings.request_deadline_s : settings.connection_timeout_s) * 1000;
+  {
+    std::lock_guard<std::mutex> hold(work_lock_);
+    stopping_ = false;
+  }
+  {
+    std::lock_guard<std::mutex> hold(deadline_lock_);
+    deadline_stop_ = false;
+  }
   daemon_ = MHD_start_daemon(
-      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG |
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG |
           (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0),
       0, nullptr, nullptr, reinterpret_cast<MHD_AccessHandlerCallback>(&ServerGlue::on_access), this,
-      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_TIMEOUT, settings.connection_timeout_s,
-      MHD_OPTION_CONNECTION_LIMIT, settings.max_connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),
+      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, pollers, MHD_OPTION_CONNECTION_TIMEOUT,
+      settings.connection_timeout_s, MHD_OPTION_CONNECTION_LIMIT, limit, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+      std::max(1u, settings.max_per_address), MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),
       MHD_OPTION_URI_LOG_CALLBACK, &ServerGlue::on_uri, this, MHD_OPTION_NOTIFY_COMPLETED, &ServerGlue::on_completed,
-      this, MHD_OPTION_EXTERNAL_LOGGER, &ServerGlue::on_log, this, MHD_OPTION_END);
+      this, MHD_OPTION_NOTIFY_CONNECTION, &ServerGlue::on_connection, this, MHD_OPTION_EXTERNAL_LOGGER,
+      &ServerGlue::on_log, this, MHD_OPTION_END);
   if (!daemon_) {
     ::close(fd);
     *message = "Couldn't start the web server on port " + std::to_string(port_);
     return -1;
   }
+  for (unsigned i = 0; i < std::max(1u, settings.handler_threads); ++i) handlers_.emplace_back([this] { handler_loop(); });
+  deadline_thread_ = std::thread([this] { deadline_loop(); });
   std::string port_text = ":" + std::to_string(port_);
   allowed_hosts_ = {"127.0.0.1" + port_text, "localhost" + port_text, "[::1]" + port_text};
   std::string own = address.ss_family == AF_INET6 ? "[" + lower(bind) + "]" : bind;
@@ -417,10 +555,26 @@ int Server::run(const std::vector<int>& stop_fds) {
 }
 
 void Server::close() {
-  if (daemon_) {
-    MHD_stop_daemon(daemon_);  // closes the listening socket too
-    daemon_ = nullptr;
+  if (!daemon_) return;
+  // The handed requests are answered first: the library may not stop with a connection
+  // suspended. Requests that complete meanwhile are answered at once with 503.
+  {
+    std::lock_guard<std::mutex> hold(work_lock_);
+    stopping_ = true;
   }
+  work_ready_.notify_all();
+  for (auto& thread : handlers_) thread.join();
+  handlers_.clear();
+  {
+    std::lock_guard<std::mutex> hold(deadline_lock_);
+    deadline_stop_ = true;
+  }
+  deadline_wake_.notify_all();
+  if (deadline_thread_.joinable()) deadline_thread_.join();
+  MHD_stop_daemon(daemon_);  // closes the listening socket too
+  daemon_ = nullptr;
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  deadlines_.clear();
 }
 
 }  // namespace httpkit

@@ -13,18 +13,25 @@ bool alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <=
 }  // namespace
 
 std::string html_escape(std::string_view text) {
+  // Runs without a special character are copied whole.
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* entity = nullptr;
+    switch (text[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      case '\'': entity = "&#39;"; break;
+      default: continue;
     }
+    out.append(text.data() + from, i - from);
+    out += entity;
+    from = i + 1;
   }
+  out.append(text.data() + from, text.size() - from);
   return out;
 }
 

@@ -28,6 +28,13 @@ const char* portal_text(uint32_t language, int number) {
   return pick(kPortalEnglish, kPortalGerman, kPortalFrench, kPortalCount, language, number);
 }
 
+std::string page_text_with(uint32_t language, int number, uint32_t value) {
+  std::string text = page_text(language, number);
+  size_t at = text.find("%u");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(value));
+  return text;
+}
+
 std::string config_error_text(uint32_t language, uint32_t code) {
   static const std::pair<uint32_t, int> kOwn[] = {
       {11, 744},  {14, 789},  {22, 442},  {80, 443},  {334, 368}, {335, 369}, {336, 370},  {337, 371},
@@ -39,10 +46,7 @@ std::string config_error_text(uint32_t language, uint32_t code) {
   for (const auto& [own, number] : kOwn)
     if (own == code) return page_text(language, number);
   // Text 285 holds one %u for the code.
-  std::string text = page_text(language, 285);
-  size_t at = text.find("%u");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(code));
-  return text;
+  return page_text_with(language, 285, code);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "web/writer.h"
 
+#include <cstring>
+
 #include <fstream>
 
 #include "web/controls.h"
@@ -433,16 +435,29 @@ void list_write_cells(httpkit::Request& request, const std::string& colour, cons
         put(request, "<TD><P>&nbsp;</P></TD>\n");
     }
   } else {
-    put(request, "<TR BGCOLOR='" + attr(colour.empty() ? "EEF5F8" : colour) + "'>\n");
+    // A list may have thousands of rows: each piece goes straight into the answer.
+    auto text = [&](const char* literal) { request.write_block(literal, std::strlen(literal)); };
+    text("<TR BGCOLOR='");
+    put(request, attr(colour.empty() ? "EEF5F8" : colour));
+    text("'>\n");
     for (const ListCell& c : cells) {
-      if (!c.text.empty() && !c.link.empty())
-        put(request, "<TD ALIGN=center><A CLASS=list HREF='" + attr(c.link) + "'>" + html_escape(c.text) + "</A></TD>\n");
-      else if (!c.text.empty())
-        put(request, "<TD ALIGN=center><P>" + html_escape(c.text) + "&nbsp;</P></TD>\n");
-      else if (!c.image.empty())
-        put(request, "<TD ALIGN=center><P><IMG SRC='" + attr(c.image) + "'>&nbsp;</P></TD>\n");
-      else
-        put(request, "<TD><P>&nbsp;</P></TD>\n");
+      if (!c.text.empty() && !c.link.empty()) {
+        text("<TD ALIGN=center><A CLASS=list HREF='");
+        put(request, attr(c.link));
+        text("'>");
+        put(request, html_escape(c.text));
+        text("</A></TD>\n");
+      } else if (!c.text.empty()) {
+        text("<TD ALIGN=center><P>");
+        put(request, html_escape(c.text));
+        text("&nbsp;</P></TD>\n");
+      } else if (!c.image.empty()) {
+        text("<TD ALIGN=center><P><IMG SRC='");
+        put(request, attr(c.image));
+        text("'>&nbsp;</P></TD>\n");
+      } else {
+        text("<TD><P>&nbsp;</P></TD>\n");
+      }
     }
   }
   put(request, "</TR>\n");

@@ -305,6 +305,9 @@ bool write_allowed(httpkit::Request& request) {
 // ---------------------------------------------------------------------------------------------
 // Key page
 
+// A function key stores its label with its functions: without any it has nowhere to keep one.
+bool takes_label(const Opened& o) { return !(o.key.typ == 9 && o.functions.empty()); }
+
 void um_users_keyview_page(httpkit::Request& request) {
   uint32_t language = language_of(request);
   Opened o;
@@ -336,8 +339,11 @@ void um_users_keyview_page(httpkit::Request& request) {
                                 0, 0, true));
   if (layer_row_shown(request, o))
     fields.push_back(text_field(page_text(language, 825), "talaylabel", current_layer_label(request, o), 17, 10));
-  fields.push_back(text_field(plain(page_text(language, 816)), "talabel", text_of(o.key.talabel.talabel, 32), 31, 31));
+  if (takes_label(o))
+    fields.push_back(text_field(plain(page_text(language, 816)), "talabel", text_of(o.key.talabel.talabel, 32), 31, 31));
   page_write_form_table(request, "", fields);
+  // A write this page sent that the routine refused: its reason here, where it was typed.
+  if (uint32_t code = number_of(request, "kfgrerr", 0)) page_write_config_error(request, language, code);
   if (fkey && !o.functions.empty()) {
     table_start(request);
     list_write_cells(request, "DEDEDE",
@@ -363,11 +369,19 @@ void umu_keyview_cgi(httpkit::Request& request) {
   if (!write_allowed(request)) return;
   Opened o;
   if (!open_terminal(request, true, &o)) return;
-  vs_tainfo2_t key = o.key;
-  if (const std::string* label = request.find_var("talabel"))
-    put_text(key.talabel.talabel, sizeof key.talabel.talabel, *label, 32);
-  auto written = key_write(key, o.functions);
-  if (!written.ok) return error_redirect(request, written.errorinfo.code, &o.user);
+  // A refusal goes back to the key page with its reason.
+  auto refused = [&](uint32_t code) {
+    request.redirect(key_link(request, "/um/users/keyview.html", o) + "&kfgrerr=" + std::to_string(code));
+  };
+  const std::string* label = request.find_var("talabel");
+  if (takes_label(o)) {
+    vs_tainfo2_t key = o.key;
+    if (label) put_text(key.talabel.talabel, sizeof key.talabel.talabel, *label, 32);
+    auto written = key_write(key, o.functions);
+    if (!written.ok) return refused(written.errorinfo.code ? written.errorinfo.code : 12);
+  } else if (label && !label->empty()) {
+    return refused(12);  // the page offers no label for this key
+  }
   if (!layer_label_write(request, o, false)) return;
   request.redirect(egview_link(request, o));
 }

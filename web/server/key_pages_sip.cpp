@@ -517,7 +517,7 @@ void sip_key_editor_page(httpkit::Request& request) {
       values.push_back(std::to_string(k.value));
     }
     FormField f = select_numbers(page_text(language, 822), "spkeytype", texts, values, selected);
-    f.events = 1;
+    f.events = 2;  // choosing a kind reloads the page for it
     fields.push_back(f);
   }
   const uint32_t t = phone.hwtype;

@@ -1,5 +1,5 @@
 // zuzo15, the web configurator: serves the configuration pages of one offline system on
-// 127.0.0.1: each connection on a thread of its own, the pages one request at a time, the
+// 127.0.0.1: the connections polled by the web kit, the pages one request at a time, the
 // configuration database opened for each request that needs it and closed at its end.
 // Stops on SIGTERM, SIGINT or a byte written to the /closeevent: FIFO. Start-up failures end
 // with status 2 and the message on stderr.

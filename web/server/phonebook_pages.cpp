@@ -263,13 +263,16 @@ void write_book_list(httpkit::Request& request, const Book& book) {
                       {page_text(L, 30), "", "", 30}},
                      true);
     size_t row = 0, found = 0;
+    // The change link of an entry: its id between a head and a tail that are the same for all.
+    const std::string link_head = book_url(book, "/um/users/tbechange.html") + "&tbeid=";
+    const std::string link_tail = with_uid(request, link_head + "0").substr(link_head.size() + 1);
     Entry e{};
     while (entries.next(&e)) {
       ++found;
       bool first = true;
       for (const auto& d : e.dest) {
         if (!shown_slot(d)) continue;
-        std::string link = with_uid(request, book_url(book, "/um/users/tbechange.html") + "&tbeid=" + std::to_string(e.id));
+        std::string link = first ? link_head + std::to_string(e.id) + link_tail : std::string();
         ListCell surname{first ? text_of(e.firstname, sizeof e.firstname) : "", "", first ? link : "", 0};
         ListCell given{first ? text_of(e.secondname, sizeof e.secondname) : "", "", "", 0};
         list_write_cells(request, row_colour(row++),
@@ -561,19 +564,32 @@ void um_users_tbimport_page(httpkit::Request& request) {
   page_write_end(request);
 }
 
-// Line numbers for a message: the first twenty, then "...".
-constexpr size_t kListedLines = 20;
+// Line numbers for a message, runs of consecutive lines as "first-last": the first fifty runs,
+// then "...".
+constexpr size_t kListedRuns = 50;
 std::string line_list(const std::vector<uint32_t>& lines) {
   std::string text;
-  for (size_t i = 0; i < lines.size() && i < kListedLines; ++i) text += (i ? ", " : "") + std::to_string(lines[i]);
-  if (lines.size() > kListedLines) text += ", ...";
+  size_t runs = 0;
+  for (size_t i = 0; i < lines.size();) {
+    size_t j = i;
+    while (j + 1 < lines.size() && lines[j + 1] == lines[j] + 1) ++j;
+    if (runs == kListedRuns) {
+      text += ", ...";
+      break;
+    }
+    text += (runs++ ? ", " : "") + std::to_string(lines[i]);
+    if (j > i) text += "-" + std::to_string(lines[j]);
+    i = j + 1;
+  }
   return text;
 }
 
-// The import replaces the book as a whole or not at all: every line is split and checked, the
-// old entries are deleted and the new ones created in one transaction, which is kept only when
-// no line was refused. A refused file leaves the book as it was and names its bad lines.
+// The import replaces the book: the old entries are deleted and every good line becomes an entry,
+// in one transaction. Lines that cannot be read or that the entry check refuses are left out and
+// reported, with the count of entries stored and the limit that refused lines, if one did.
 void um_users_tbload_page(httpkit::Request& request) {
+  // The form sends its token with the file; one in the address alone (a link, a log) is refused.
+  if (!request.in_body("csrf")) return request.error(403, "Form token missing or wrong");
   Book book;
   if (!book_start(request, &book, true)) return;
   const uint32_t L = book.language;
@@ -591,6 +607,9 @@ void um_users_tbload_page(httpkit::Request& request) {
     return write_book_list(request, book);
   }
   std::vector<uint32_t> corrupt, refused;
+  uint32_t stored = 0;
+  // A limit once reached stays reached for the rest of the file: its lines are not checked again.
+  bool group_full = false, system_full = false;
   {
     // From here to the commit only the database and this request's file are used: the other
     // requests are answered meanwhile (those that need the database wait for it).
@@ -634,32 +653,40 @@ void um_users_tbload_page(httpkit::Request& request) {
         copy_text(e.dest[i].text, sizeof e.dest[i].text, fields[2 + i]);
       }
       normalise(&e);
-      if (!has_number(e)) {
+      if (!has_number(e) || group_full || system_full) {
         refused.push_back(number);
         continue;
       }
-      // Past the refusals a message names, the import has failed: the rest is only split, for the
-      // lines that cannot be read, and never written.
-      if (refused.size() > kListedLines) continue;
       auto check = r.perstbentryinfo_check({1, e});
-      if (!check.ok || check.value.flags || !r.perstbentry_create(e).ok) refused.push_back(number);
+      if (check.ok && (check.value.flags & KFGR_PERSTB_USER_FULL)) group_full = true;
+      if (check.ok && (check.value.flags & KFGR_PERSTB_SYSTEM_FULL)) system_full = true;
+      if (!check.ok || check.value.flags || !r.perstbentry_create(e).ok) {
+        refused.push_back(number);
+        continue;
+      }
+      ++stored;
     }
-    if (corrupt.empty() && refused.empty()) {
-      if (uint32_t failed = tx.commit())
-        return request.error(500, "The telephone book could not be written (%u)", failed);
-    } else {
-      tx.abort();
-    }
+    if (uint32_t failed = tx.commit())
+      return request.error(500, "The telephone book could not be written (%u)", failed);
   }
   if (corrupt.empty() && refused.empty()) return write_book_list(request, book);
   PageHead head;
   head.title = page_text(L, 341);
   head.header_text = html_escape(page_text(L, 839));
   page_write_head(request, head);
+  page_write_script_start(request);
+  page_write_link_function(request, "FunctionBack", "window", with_uid(request, book_url(book, "/um/users/tbview.html")));
+  page_write_script_end(request);
+  request.write("<P>%s</P>\n", html_escape(page_text_with(L, 1403, stored)).c_str());
   if (!corrupt.empty())
-    request.write("<P>%s %s</P>\n", html_escape(page_text(L, 735)).c_str(), line_list(corrupt).c_str());
+    request.write("<P>%s %s</P>\n", html_escape(page_text_with(L, 1404, static_cast<uint32_t>(corrupt.size()))).c_str(),
+                  line_list(corrupt).c_str());
   if (!refused.empty())
-    request.write("<P>%s %s</P>\n", html_escape(page_text(L, 736)).c_str(), line_list(refused).c_str());
+    request.write("<P>%s %s</P>\n", html_escape(page_text_with(L, 1405, static_cast<uint32_t>(refused.size()))).c_str(),
+                  line_list(refused).c_str());
+  if (system_full) request.write("<P>%s</P>\n", html_escape(page_text(L, 1406)).c_str());
+  if (group_full) request.write("<P>%s</P>\n", html_escape(page_text(L, 1407)).c_str());
+  page_write_buttons(request, 0x400, L);
   page_write_end(request);
 }
 

@@ -126,6 +126,8 @@ bool Program::may_upload_now(httpkit::Request& request) {
 }
 
 Program::~Program() {
+  // The handlers use the members below the server, which go first: no request may still run.
+  server_.close();
   set_live_sessions(nullptr);
   set_routines(kfgr_routines());
   set_request_database(nullptr);

@@ -21,41 +21,107 @@ namespace {
 
 using namespace feature;
 
-// The area's own texts (English; the pages show them in every language).
+// The area's own texts in English, German and French (Latin-1, as the pages are sent). The pages
+// choose the language of the request's session before they write (select_qos_language).
+struct QosText {
+  int number;
+  const char *english, *german, *french;
+};
+thread_local uint32_t t_qos_language = kLanguageEnglish;
+
+void select_qos_language(const httpkit::Request& request) { t_qos_language = language_of(request); }
+
 const char* qos_text(int number) {
-  static const std::map<int, const char*> kTexts = {
-      {4, "New CCG"},
-      {6, "Delete CCG"},
-      {7, "Welcome to the Configurator"},
-      {12, "Conn. Count."},
-      {13, "Trunk groups"},
-      {15, "CC group"},
-      {18, "F&nbsp;/&nbsp;S"},
-      {23, "IP addr."},
-      {34, "max. conn."},
-      {37, "Conn. no."},
-      {44, "Quality of Service"},
-      {45, "Qsig-IP"},
-      {55, "SIP-Tieline"},
-      {56, "SIP-Trunk"},
-      {60, "Type"},
-      {63, "Connection Management"},
-      {64, "Exclusions"},
-      {65, "General Data"},
-      {66, "Measuring Results"},
-      {67, "VoIP trunk groups/CC groups"},
-      {68, "Quality Measuring"},
-      {71, "VoIP Links"},
-      {73, "Invalid data !"},
-      {75, "No memory available !"},
-      {84, "User ID missing !"},
-      {95, "This page lists all VoIP (Q.SIG-IP and SIP) trunk groups in the system."},
-      {98, "Under VoIP Links you will find the configured limits and the current number of links."},
-      {99, "On the left-hand side, please treat the submenus for Bandwidth Management and Quality Measuring "
-           "according to your requirements."},
+  static const QosText kTexts[] = {
+      {4, "New CCG",
+       "Neue VZ-Gruppe",
+       "Nouveau groupe CC"},
+      {6, "Delete CCG",
+       "VZ-Gruppe l\xf6schen",
+       "Supprimer groupe CC"},
+      {7, "Welcome to the Configurator",
+       "Willkommen im Konfigurator",
+       "Bienvenue dans le configurateur"},
+      {12, "Conn. Count.",
+       "Verb.-Z\xe4hl.",
+       "Compt. comm."},
+      {13, "Trunk groups",
+       "B\xfcndel",
+       "Faisceaux"},
+      {15, "CC group",
+       "VZ-Gruppe",
+       "Groupe CC"},
+      {18, "F&nbsp;/&nbsp;S",
+       "R&nbsp;/&nbsp;S",
+       "C&nbsp;/&nbsp;E"},
+      {23, "IP addr.",
+       "IP-Adr.",
+       "Adr. IP"},
+      {34, "max. conn.",
+       "max. Verb.",
+       "comm. max."},
+      {37, "Conn. no.",
+       "Verb.-Anz.",
+       "Nbre comm."},
+      {44, "Quality of Service",
+       "Dienstg\xfcte",
+       "Qualit\xe9 de service"},
+      {45, "Qsig-IP",
+       "Qsig-IP",
+       "Qsig-IP"},
+      {55, "SIP-Tieline",
+       "SIP-Querverbindung",
+       "Liaison SIP"},
+      {56, "SIP-Trunk",
+       "SIP-Trunk",
+       "Trunk SIP"},
+      {60, "Type",
+       "Typ",
+       "Type"},
+      {63, "Connection Management",
+       "Verbindungsverwaltung",
+       "Gestion des communications"},
+      {64, "Exclusions",
+       "Ausschl\xfcsse",
+       "Exclusions"},
+      {65, "General Data",
+       "Allgemeine Daten",
+       "Donn\xe9" "es g\xe9n\xe9rales"},
+      {66, "Measuring Results",
+       "Messergebnisse",
+       "R\xe9sultats de mesure"},
+      {67, "VoIP trunk groups/CC groups",
+       "VoIP-B\xfcndel/VZ-Gruppen",
+       "Faisceaux VoIP/groupes CC"},
+      {68, "Quality Measuring",
+       "Qualit\xe4tsmessung",
+       "Mesure de la qualit\xe9"},
+      {71, "VoIP Links",
+       "VoIP-Verbindungen",
+       "Connexions VoIP"},
+      {73, "Invalid data !",
+       "Ung\xfcltige Daten !",
+       "Donn\xe9" "es non valides !"},
+      {75, "No memory available !",
+       "Kein Speicher verf\xfcgbar !",
+       "M\xe9moire insuffisante !"},
+      {84, "User ID missing !",
+       "Benutzerkennung fehlt !",
+       "Identifiant utilisateur manquant !"},
+      {95, "This page lists all VoIP (Q.SIG-IP and SIP) trunk groups in the system.",
+       "Diese Seite listet alle VoIP-B\xfcndel (Q.SIG-IP und SIP) des Systems auf.",
+       "Cette page liste tous les faisceaux VoIP (Q.SIG-IP et SIP) du syst\xe8me."},
+      {98, "Under VoIP Links you will find the configured limits and the current number of links.",
+       "Unter VoIP-Verbindungen finden Sie die eingerichteten Grenzen und die aktuelle Zahl der Verbindungen.",
+       "Sous Connexions VoIP, vous trouverez les limites configur\xe9" "es et le nombre actuel de connexions."},
+      {99, "On the left-hand side, please treat the submenus for Bandwidth Management and Quality Measuring according to your requirements.",
+       "Bearbeiten Sie links die Untermen\xfcs f\xfcr die Bandbreitenverwaltung und die Qualit\xe4tsmessung nach Ihren Anforderungen.",
+       "\xc0 gauche, veuillez traiter les sous-menus Gestion de la bande passante et Mesure de la qualit\xe9 selon vos besoins."},
   };
-  auto it = kTexts.find(number);
-  return it == kTexts.end() ? "" : it->second;
+  for (const QosText& t : kTexts)
+    if (t.number == number)
+      return t_qos_language == kLanguageGerman ? t.german : t_qos_language == kLanguageFrench ? t.french : t.english;
+  return "";
 }
 // Texts with markup (the non-breaking spaces of text 18) are constants: written as they stand.
 std::string qos_html(int number) { return number == 18 ? qos_text(18) : html_escape(qos_text(number)); }
@@ -623,6 +689,12 @@ void register_qos_pages(httpkit::HandlerChain& chain, const SessionSeams& seams)
       {"/qos/voip_link_change.html", qos_voip_change_page, kUmFull},
       {"/qos/voip_link_exe.html", qos_voip_exe, kUmFull, true},
   };
+  // Every page writes in its session's language.
+  for (auto& row : family->rows)
+    row.page = [page = row.page](httpkit::Request& request) {
+      select_qos_language(request);
+      page(request);
+    };
   register_family(chain, family, seams);
 }
 

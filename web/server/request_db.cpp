@@ -1,5 +1,7 @@
 #include "web/request_db.h"
 
+#include <algorithm>
+
 #include "dbv/recaccess.h"
 #include "httpkit/serial.h"
 #include "kfgr/kfgr.h"
@@ -56,7 +58,20 @@ int RequestDatabase::open() {
   if (++open_count_ > 1) return opened_ ? 1 : 0;
   uint32_t status = calls_.open(folder_.c_str());
   platform::trace(channel(), 3, "database open %s: %u", folder_.c_str(), status);
-  if (status == kEngineInUse) throw DatabaseBusy{};
+  if (status == kEngineInUse) {
+    // Another program works on the database: ask again, a little less often each time, until
+    // the busy wait has passed. The other requests are served meanwhile.
+    httpkit::Unserialised wait;
+    const auto until = std::chrono::steady_clock::now() + busy_wait_;
+    auto pause = std::chrono::milliseconds(1);
+    while (status == kEngineInUse && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - std::chrono::steady_clock::now()));
+      pause = std::min(pause * 2, std::chrono::milliseconds(25));
+      status = calls_.open(folder_.c_str());
+    }
+    platform::trace(channel(), 3, "database open %s after waiting: %u", folder_.c_str(), status);
+    if (status == kEngineInUse) throw DatabaseBusy{};
+  }
   if (status != 0) return 0;
   opened_ = true;
   if (!started_) started_ = calls_.start_routines();

@@ -507,8 +507,13 @@ void groups_change_page(httpkit::Request& request) {
     if (err) {
       uint32_t flags_err = 0;
       parse_id(*err, &flags_err);
+      // The check's reasons, each by its bit: 1 the name, 8 the phone-book maximum above the
+      // system's; any other bit has no text of its own.
+      std::string reasons;
+      if (flags_err & 1) reasons = page_text(language, 284);
+      if (flags_err & 8) reasons += (reasons.empty() ? "" : "\n") + std::string(page_text(language, 1408));
       page_write_script_start(request);
-      page_write_alert(request, page_text(language, flags_err & 1 ? 284 : 275));
+      page_write_alert(request, reasons.empty() ? page_text(language, 275) : reasons);
       page_write_script_end(request);
     }
   }
@@ -1305,6 +1310,9 @@ void um_user_form_page(httpkit::Request& request, bool create) {
   uint32_t me = session_uid();
   User rec{};
   if (!user_page_record(request, create, &rec)) return request.redirect(with_uid(request, "/um/users/view.html"));
+  // At the own-data level a user sees his own record only, as on his data page (the view level
+  // reads the others' forms, read-only).
+  if (!create && word == kUmOwnData && rec.uid != me) return request.redirect(with_uid(request, "/um/users/view.html"));
   uint32_t userid = 0;
   bool own = !create && request_id(request, "userid", &userid) && userid == me;
   bool app = rec.application_user != 0;

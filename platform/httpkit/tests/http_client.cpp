@@ -26,16 +26,31 @@ int connect_to(unsigned port, const char* address) {
   return fd;
 }
 
-Response read_response(int fd) {
-  Response response;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    response.raw.append(buffer, static_cast<size_t>(n));
+int connect_from(unsigned port, const char* source) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &local.sin_addr);
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &peer.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+    ::close(fd);
+    return -1;
   }
+  return fd;
+}
+
+namespace {
+
+void parse_head(Response& response) {
   size_t end = response.raw.find("\r\n\r\n");
-  if (response.raw.compare(0, 5, "HTTP/") != 0 || end == std::string::npos) return response;
+  if (response.raw.compare(0, 5, "HTTP/") != 0 || end == std::string::npos) return;
   response.status = std::atoi(response.raw.c_str() + response.raw.find(' ') + 1);
   size_t line = response.raw.find("\r\n") + 2;
   while (line < end) {
@@ -51,6 +66,38 @@ Response read_response(int fd) {
     line = next + 2;
   }
   response.body = response.raw.substr(end + 4);
+}
+
+}  // namespace
+
+Response read_response(int fd) {
+  Response response;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    response.raw.append(buffer, static_cast<size_t>(n));
+  }
+  parse_head(response);
+  return response;
+}
+
+Response read_one(int fd) {
+  Response response;
+  char buffer[4096];
+  size_t head_end = std::string::npos;
+  size_t want = 0;
+  for (;;) {
+    if (head_end == std::string::npos && (head_end = response.raw.find("\r\n\r\n")) != std::string::npos) {
+      const char* length = std::strstr(response.raw.c_str(), "Content-Length: ");
+      want = head_end + 4 + (length ? std::strtoul(length + 16, nullptr, 10) : 0);
+    }
+    if (head_end != std::string::npos && response.raw.size() >= want) break;
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return Response{};
+    response.raw.append(buffer, static_cast<size_t>(n));
+  }
+  parse_head(response);
   return response;
 }
 

@@ -15,6 +15,12 @@ struct Response {
 
 // Connects to 127.0.0.1:port (or `address`); -1 on failure. Reads time out after 10 s.
 int connect_to(unsigned port, const char* address = "127.0.0.1");
+// Connects to 127.0.0.1:port from the local address `source` (another 127.x address stands for
+// another client); -1 on failure.
+int connect_from(unsigned port, const char* source);
+// Reads one answer of a kept-alive connection (its head and Content-Length bytes); status 0 when
+// the connection ended first.
+Response read_one(int fd);
 // Sends `bytes` on a fresh connection and reads the answer to the end of the connection.
 Response send_raw(unsigned port, const std::string& bytes);
 // Reads what the peer sends until it closes the connection, and parses it.

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <thread>
+#include <vector>
+
+#include "httpkit/serial.h"
 
 #include "http_client.h"
 #include "httpkit/server.h"
@@ -135,7 +141,15 @@ TEST_F(ServerTest, RefusesBadMethodHostAndTargetsBeforeTheChain) {
       {"GET / HTTP/1.1\r\nHost: LOCALHOST:" + port + "\r\nConnection: close\r\n\r\n", 200},
       {"GET / HTTP/1.0\r\nHost: [::1]:" + port + "\r\n\r\n", 200},
   };
-  for (const auto& c : cases) EXPECT_EQ(httptest::send_raw(port_, c.request).status, c.status) << c.request;
+  for (const auto& c : cases) {
+    Response r = httptest::send_raw(port_, c.request);
+    EXPECT_EQ(r.status, c.status) << c.request;
+    // A refusal is headed as what it is, never as a missing page.
+    if (c.status == 400) {
+      EXPECT_NE(r.body.find("Bad Request"), std::string::npos) << c.request << r.body;
+      EXPECT_EQ(r.body.find("not found"), std::string::npos) << c.request;
+    }
+  }
   EXPECT_EQ(calls, 3);
 }
 
@@ -239,6 +253,176 @@ TEST_F(ServerTest, StalledClientIsDroppedAtTheTimeOutWhileOthersAreServed) {
   EXPECT_EQ(dropped.raw, "");
   EXPECT_GE(waited, std::chrono::milliseconds(900));
   EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+// Idle keep-alive connections, clients that trickle their head in and a handler busy with long
+// work take no one's turn: a new client is answered at once meanwhile, and the trickling clients
+// are dropped at the whole-request deadline although they never fall silent.
+TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
+  std::mutex gate;
+  std::condition_variable opened;
+  bool release = false;
+  server_.chain().define("/slow", [&](Request& r, const std::string&) {
+    httpkit::Unserialised others_go_on;  // as the long work does: the database, not the pages
+    std::unique_lock<std::mutex> hold(gate);
+    opened.wait(hold, [&] { return release; });
+    r.write("slow");
+    return 1;
+  });
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.connection_timeout_s = 2;
+  start(settings);
+  using Clock = std::chrono::steady_clock;
+  const auto begin = Clock::now();
+  const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
+  auto send_text = [](int fd, const std::string& text) {
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  };
+
+  std::vector<int> idle, trickling;
+  for (int i = 0; i < 200; ++i) {
+    int fd = httptest::connect_from(port_, "127.0.0.2");
+    ASSERT_GE(fd, 0) << i;
+    idle.push_back(fd);
+    ASSERT_TRUE(send_text(fd, head + "\r\n"));
+    ASSERT_EQ(httptest::read_one(fd).status, 200) << i;  // and the connection stays open
+  }
+  for (int i = 0; i < 200; ++i) {
+    int fd = httptest::connect_from(port_, "127.0.0.3");
+    ASSERT_GE(fd, 0) << i;
+    trickling.push_back(fd);
+    ASSERT_TRUE(send_text(fd, head));
+  }
+  int slow = httptest::connect_to(port_);
+  ASSERT_GE(slow, 0);
+  ASSERT_TRUE(send_text(slow, "GET /slow HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n"));
+
+  // While every one of them stays open and the trickling ones send a line now and then, probes
+  // from a third client are answered quickly.
+  // A wait for any of them to end (none should yet) paces the lines.
+  std::vector<pollfd> watch;
+  for (int fd : trickling) watch.push_back(pollfd{fd, POLLIN | POLLRDHUP, 0});
+  int probes = 0;
+  while (Clock::now() - begin < std::chrono::milliseconds(1200)) {
+    EXPECT_EQ(::poll(watch.data(), watch.size(), 50), 0);
+    for (int fd : trickling) send_text(fd, "X-More: x\r\n");
+    const auto asked = Clock::now();
+    Response probe = httptest::request(port_, "GET", "/");
+    EXPECT_EQ(probe.status, 200);
+    EXPECT_EQ(probe.body, "page");
+    EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(200)) << "probe " << probes;
+    ++probes;
+  }
+  EXPECT_GT(probes, 3);
+  {
+    std::lock_guard<std::mutex> hold(gate);
+    release = true;
+  }
+  opened.notify_all();
+  EXPECT_EQ(httptest::read_response(slow).body, "slow");
+  ::close(slow);
+
+  // The trickling clients keep sending, and are cut off at their deadline without an answer.
+  size_t cut = 0;
+  std::vector<bool> ended(trickling.size(), false);
+  while (cut < trickling.size() && Clock::now() - begin < std::chrono::seconds(6)) {
+    ::poll(watch.data(), watch.size(), 100);
+    for (size_t i = 0; i < trickling.size(); ++i) {
+      if (ended[i]) continue;
+      char byte;
+      ssize_t n = ::recv(trickling[i], &byte, 1, MSG_DONTWAIT);
+      if (n > 0) ADD_FAILURE() << "an answer to a head that never ended";
+      if (n == 0 || !send_text(trickling[i], "X-More: x\r\n")) {
+        ended[i] = true;
+        watch[i].fd = -1;
+        ++cut;
+      }
+    }
+  }
+  EXPECT_EQ(cut, trickling.size());
+  EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5));
+  for (int fd : idle) ::close(fd);
+  for (int fd : trickling) ::close(fd);
+}
+
+// An upload's deadline grows with what has arrived: one that trickles in is cut off, one that
+// arrives at a fair pace is answered.
+TEST_F(ServerTest, TricklingUploadIsCutOffAtItsDeadline) {
+  RecordingSink::Log log;
+  server_.set_upload_hooks({[](Request&) { return true; },
+                            [&](Request&) { return std::unique_ptr<httpkit::UploadSink>(new RecordingSink(&log)); }});
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("stored");
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.connection_timeout_s = 1;
+  start(settings);
+  const std::string boundary = "----kit";
+  const std::string file(64 * 1024, 'x');
+  const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n\r\n" +
+                           file + "\r\n--" + boundary + "--\r\n";
+  const std::string head = "POST /up HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\nContent-Type: " +
+                           "multipart/form-data; boundary=" + boundary + "\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n";
+  EXPECT_EQ(httptest::send_raw(port_, head + body).body, "stored");
+
+  int fd = httptest::connect_to(port_);
+  ASSERT_GE(fd, 0);
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  // Ten bytes now and then, paced by a wait for the server to end the connection.
+  size_t sent = 0;
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() - begin < std::chrono::seconds(5)) {
+    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&watch, 1, 100) == 1) break;
+    ended = ::send(fd, body.data() + sent, 10, MSG_NOSIGNAL) != 10;
+    sent += 10;
+  }
+  Response cut = httptest::read_response(fd);
+  const auto took = std::chrono::steady_clock::now() - begin;
+  ::close(fd);
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::seconds(4));
+  EXPECT_LT(sent, body.size());
+  // The cut request's sink writes to the log until the server has let the connection go.
+  server_.close();
+  EXPECT_FALSE(log.complete);
+}
+
+// One address cannot take every connection: past its limit its new connections are closed at
+// once, while another client is still served.
+TEST_F(ServerTest, ConnectionsPerAddressAreLimited) {
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.done(200);
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.max_per_address = 4;
+  start(settings);
+  std::vector<int> held;
+  for (int i = 0; i < 4; ++i) {
+    int fd = httptest::connect_from(port_, "127.0.0.2");
+    ASSERT_GE(fd, 0);
+    held.push_back(fd);
+    const std::string text = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(httptest::read_one(fd).status, 200);
+  }
+  int over = httptest::connect_from(port_, "127.0.0.2");
+  ASSERT_GE(over, 0);
+  const std::string text = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  ::send(over, text.data(), text.size(), MSG_NOSIGNAL);
+  EXPECT_EQ(httptest::read_one(over).status, 0);
+  ::close(over);
+  EXPECT_EQ(httptest::request(port_, "GET", "/").status, 200);
+  for (int fd : held) ::close(fd);
 }
 
 TEST_F(ServerTest, ListensOnLoopbackOnly) {

@@ -170,6 +170,33 @@ TEST_F(KeyPages, OwnKeysAreRelabelledOthersAreNeverTouched) {
   EXPECT_EQ(label(bob_key), "<b>Mine</b>");
 }
 
+// A function key without a function has nowhere to keep a label: its page offers none, its
+// Accept still works, and a label sent anyway is refused on the key page with the reason, never
+// on the user form.
+TEST_F(KeyPages, AnEmptyFunctionKeyOffersNoLabelAndSaysWhy) {
+  const uint32_t egid = egids_[0], taid = fkey(egid);
+  ASSERT_NE(taid, 0u);
+  const std::string key_query = "?userid=" + std::to_string(bob_.uid) + "&egid=" + std::to_string(egid) +
+                                "&taid=" + std::to_string(taid) + "&tapos=0/%200/%202";
+  auto page = get(bob_, "/um/users/keyview.html" + key_query);
+  EXPECT_EQ(page.status, 200);
+  EXPECT_FALSE(has(page.body, "NAME='talabel'")) << page.body;
+  EXPECT_TRUE(has(page.body, "ButtonAccept"));
+
+  auto accepted = post_form(bob_, "/um/users/cgi-bin/umu-keyview" + key_query + "&csrf=" + bob_.csrf);
+  EXPECT_EQ(accepted.status, 302);
+  EXPECT_TRUE(has(accepted.headers["location"], "/um/users/egview.html")) << accepted.headers["location"];
+
+  auto refused = post_form(bob_, relabel(bob_, bob_.uid, egid, taid, "Mine"));
+  EXPECT_EQ(refused.status, 302);
+  const std::string back = refused.headers["location"];
+  EXPECT_TRUE(has(back, "/um/users/keyview.html") && has(back, "kfgrerr=12")) << back;
+  EXPECT_FALSE(has(back, "change.html")) << back;
+  auto reason = get(bob_, back);
+  EXPECT_TRUE(has(reason.body, "<p><strong>")) << reason.body;
+  EXPECT_EQ(label(taid), "");
+}
+
 TEST_F(KeyPages, DestinationKeysAreAddedChangedAndDeleted) {
   const uint32_t egid = egids_[0];
   // The function key at key number 2.

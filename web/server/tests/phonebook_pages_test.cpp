@@ -190,20 +190,20 @@ TEST_F(PhonebookPages, FormulaGuardRoundTrip) {
   auto book = book_of(bob_.uid);
   ASSERT_EQ(book.size(), 1u);
   EXPECT_EQ(book[0].surname, "-Abel");
-  // A formula as a surname is reported and changes nothing: this one is longer than a surname may
-  // be, and the entry check refuses the characters of a short one.
+  // A formula as a surname is reported and left out: this one is longer than a surname may be,
+  // and the entry check refuses the characters of a short one.
   struct Case {
     const char* line;
     const char* message;
   };
   const Case cases[] = {
-      {"=HYPERLINK(\"http://x\");Bea;123;;;;\n", "corrupt entries starting from line number (csv): 1"},
-      {"'=HYPERLINK(\"http://x\");Bea;123;;;;\n", "corrupt entries starting from line number (csv): 1"},
-      {"=1+2;Bea;123;;;;\n", "Some entries could not be written to the telephone book. Line number (csv): 1"},
-      {"'@SUM(A1);Bea;123;;;;\n", "Some entries could not be written to the telephone book. Line number (csv): 1"},
+      {"=HYPERLINK(\"http://x\");Bea;123;;;;\n", "not stored: 1. Line number (csv): 1<"},
+      {"'=HYPERLINK(\"http://x\");Bea;123;;;;\n", "not stored: 1. Line number (csv): 1<"},
+      {"=1+2;Bea;123;;;;\n", "could not be written to the telephone book: 1. Line number (csv): 1<"},
+      {"'@SUM(A1);Bea;123;;;;\n", "could not be written to the telephone book: 1. Line number (csv): 1<"},
   };
   for (const Case& c : cases) {
-    auto refused = import(bob_, bob_, c.line);
+    auto refused = import(bob_, bob_, c.line + exported.body);
     EXPECT_EQ(refused.status, 200);
     EXPECT_NE(refused.body.find(c.message), std::string::npos) << c.line << refused.body;
     auto kept = book_of(bob_.uid);
@@ -225,7 +225,9 @@ TEST_F(PhonebookPages, ImportReadsTheSpoolOnlyAndLeavesItEmpty) {
   EXPECT_EQ(book_of(bob_.uid).size(), 1u);
 }
 
-TEST_F(PhonebookPages, ImportReplacesTheBookOrChangesNothing) {
+// The import replaces the book with the file's good lines and reports exactly what it stored and
+// what it left out, with the limit that refused lines (bob's group keeps four entries).
+TEST_F(PhonebookPages, ImportReplacesTheBookAndKeepsTheGoodLines) {
   add_entry(bob_.uid, "Old", "", "555");
   // Windows line ends and a last line without its line end are read as lines.
   auto good = import(bob_, bob_, "Abel;Bea;123;;;;\r\nCole;;1;;3;;\nDora;;7;8;9;;");
@@ -240,29 +242,62 @@ TEST_F(PhonebookPages, ImportReplacesTheBookOrChangesNothing) {
 
   struct Case {
     const char* file;
-    const char* message;
+    std::vector<std::string> kept;  // the book afterwards, by surname
+    std::vector<const char*> report;
   };
-  const Case bad[] = {
-      {"Abel;Bea;1;;;;\n\nCole;;2;;;;\n", "starting from line number (csv): 2"},          // an empty line
-      {"Abel;Bea;1;;;;\nCole;;2;;;\n", "starting from line number (csv): 2"},              // five fields
-      {"Abel;Bea;1;;;;\nAbigailAbernathy1;;2;;;;\n", "starting from line number (csv): 2"},  // 17 characters
-      {"Abel;Bea;1;2;3;sip:4711;\n", "Line number (csv): 1"},                              // the check refuses a SIP URI
-      {"Abel;Bea;;;;;\n", "Line number (csv): 1"},                                          // no number
-      {"A;;1;;;;\nB;;1;;;;\nC;;1;;;;\nD;;1;;;;\nE;;1;;;;\n", "Line number (csv): 5"},       // over the group's limit
+  const Case cases[] = {
+      {"Abel;Bea;1;;;;\n\nCole;;2;;;;\n", {"Abel", "Cole"},  // an empty line
+       {"Entries stored in the telephone book: 2<", "Corrupt lines of the import file, not stored: 1. Line number (csv): 2<"}},
+      {"Abel;Bea;1;;;;\nCole;;2;;;\nDora;;3;;;;\n", {"Abel", "Dora"},  // five fields
+       {"Entries stored in the telephone book: 2<", "Line number (csv): 2<"}},
+      {"AbigailAbernathy1;;2;;;;\nAbel;Bea;1;;;;\n", {"Abel"}, {"Line number (csv): 1<"}},  // 17 characters
+      {"Bad<x;;1;;;;\nGood;;2;;;;\n", {"Good"},  // a character the check refuses
+       {"Entries stored in the telephone book: 1<", "Entries that could not be written to the telephone book: 1. Line number (csv): 1<"}},
+      {"Abel;Bea;1;2;3;sip:4711;\nAbel;Bea;;;;;\n", {}, {"Entries stored in the telephone book: 0<", "Line number (csv): 1-2<"}},
+      {"A;;1;;;;\nB;;1;;;;\nC;;1;;;;\nD;;1;;;;\nE;;1;;;;\nF;;1;;;;\n", {"A", "B", "C", "D"},
+       {"Entries stored in the telephone book: 4<", "Entries that could not be written to the telephone book: 2. Line number (csv): 5-6<",
+        "The user group&#39;s limit of telephone-book entries per user has been reached."}},
   };
-  for (const Case& c : bad) {
+  for (const Case& c : cases) {
     auto r = import(bob_, bob_, c.file);
     EXPECT_EQ(r.status, 200);
-    EXPECT_NE(r.body.find(c.message), std::string::npos) << c.file << r.body;
-    EXPECT_EQ(book_of(bob_.uid).size(), 3u) << c.file;
+    for (const char* part : c.report) EXPECT_NE(r.body.find(part), std::string::npos) << c.file << r.body;
+    EXPECT_EQ(r.body.find("system-wide"), std::string::npos) << c.file;
+    std::vector<std::string> names;
+    for (const auto& e : book_of(bob_.uid)) names.push_back(e.surname);
+    EXPECT_EQ(names, c.kept) << c.file;
   }
+
+  // The limit shared by all users: alice's entries leave room for two of bob's.
+  add_entry(alice_.uid, "Alice", "", "1");
+  with_db([&] {
+    uint16_t key = 1, limit = 3;
+    return dbv001__14_set_max_pers_anzahl(&key, &limit, kfgr_g1__get_dbinf_ptr(2));
+  });
+  auto full = import(bob_, bob_, "A;;1;;;;\nB;;1;;;;\nC;;1;;;;\n");
+  EXPECT_NE(full.body.find("Entries stored in the telephone book: 2<"), std::string::npos) << full.body;
+  EXPECT_NE(full.body.find("Line number (csv): 3<"), std::string::npos) << full.body;
+  EXPECT_NE(full.body.find("The system-wide limit of personal telephone-book entries, shared by all users, has been reached."),
+            std::string::npos);
+  EXPECT_EQ(book_of(bob_.uid).size(), 2u);
+
   // Another user's book, and a post without the form token, change nothing.
   EXPECT_TRUE(redirected_to_user_list(import(bob_, alice_, "X;;1;;;;\n")));
   Login forged = bob_;
   forged.csrf = "0";
   EXPECT_EQ(import(forged, bob_, "X;;1;;;;\n").status, 403);
-  EXPECT_EQ(book_of(alice_.uid).size(), 0u);
-  EXPECT_EQ(book_of(bob_.uid).size(), 3u);
+  {
+    // The right token, but in the address alone.
+    const std::string boundary = "----zuzo";
+    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"__file_upload_\"; "
+                             "filename=\"book.csv\"\r\nContent-Type: text/csv\r\n\r\nX;;1;;;;\n\r\n--" + boundary + "--\r\n";
+    auto in_address = httptest::request(
+        port_, "POST", "/um/users/tbload.html?" + userid(bob_) + "&Action=Import&csrf=" + bob_.csrf,
+        bob_.cookie + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
+    EXPECT_EQ(in_address.status, 403);
+  }
+  EXPECT_EQ(book_of(alice_.uid).size(), 1u);
+  EXPECT_EQ(book_of(bob_.uid).size(), 2u);
   EXPECT_TRUE(fs::is_empty(root_ + "/db/transfer/upload"));
 }
 
@@ -379,7 +414,8 @@ TEST_F(PhonebookPages, ImportFormNamesTheBookOnce) {
 }
 
 // A file larger than any book is refused: by its length before the body is read, or while it
-// arrives; the book stays. A file whose lines go far past the book's limit is refused quickly.
+// arrives; the book stays. A file whose lines go far past the book's limit fills it and
+// reports the rest quickly.
 TEST_F(PhonebookPages, ImportsAreBoundedAndQuick) {
   add_entry(bob_.uid, "Old", "", "555");
   program_->upload_settings().max_spool_file = 1000;
@@ -398,8 +434,9 @@ TEST_F(PhonebookPages, ImportsAreBoundedAndQuick) {
   auto started = std::chrono::steady_clock::now();
   auto refused = import(bob_, bob_, big);
   auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_NE(refused.body.find("Line number (csv): 5, 6, 7"), std::string::npos);
-  EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+  const size_t lines_in_big = static_cast<size_t>(std::count(big.begin(), big.end(), '\n'));
+  EXPECT_NE(refused.body.find("Line number (csv): 5-" + std::to_string(lines_in_big) + "<"), std::string::npos);
+  EXPECT_EQ(book_of(bob_.uid).size(), 4u);
   EXPECT_LT(took, std::chrono::seconds(5));
 }
 

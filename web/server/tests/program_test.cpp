@@ -1,8 +1,11 @@
 // The program's chain, database lifetime and uploads over real sockets, with the real engine
 // where the database matters.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -124,6 +127,90 @@ TEST_F(ProgramTest, DatabaseIsOpenOnlyDuringARequest) {
   EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", session).status, 200);
 }
 
+// A second process holding the database for a moment: a page waits for it instead of answering
+// busy; one that holds it past the busy wait gets the busy page, and the server answers others
+// meanwhile.
+TEST_F(ProgramTest, PageWaitsBrieflyForAnotherProcessOnTheDatabase) {
+  // The real engine, telling the test when an open found the database held.
+  std::mutex lock;
+  std::condition_variable found_held;
+  int held_answers = 0;
+  web::ProgramSeams seams;
+  web::EngineCalls real = web::engine_calls();
+  seams.engine = real;
+  seams.engine.open = [&, open = real.open](const char* folder) {
+    uint32_t status = open(folder);
+    if (status == 21) {
+      std::lock_guard<std::mutex> hold(lock);
+      ++held_answers;
+      found_held.notify_all();
+    }
+    return status;
+  };
+  start(std::move(seams));
+  std::string message;
+  ASSERT_TRUE(program_->database().preflight(&message)) << message;
+  program_->database().set_busy_wait(std::chrono::milliseconds(400));
+  add_test_family("/test/page.html");
+  const std::string session = cookie();
+  run();
+
+  // Another process opens the database and keeps it until the test writes to its pipe.
+  auto hold_database = [&](int* release) {
+    int to_child[2], from_child[2];
+    EXPECT_EQ(::pipe(to_child), 0);
+    EXPECT_EQ(::pipe(from_child), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+      char byte = dbv__win32_recstore_open(options_.dbpath.c_str()) == 0 ? 'o' : 'x';
+      (void)!::write(from_child[1], &byte, 1);
+      (void)!::read(to_child[0], &byte, 1);
+      dbv__win32_recstore_close();
+      ::_exit(0);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    char opened = 0;
+    EXPECT_EQ(::read(from_child[0], &opened, 1), 1);
+    EXPECT_EQ(opened, 'o');
+    ::close(from_child[0]);
+    *release = to_child[1];
+    return child;
+  };
+  auto let_go = [](pid_t child, int release) {
+    EXPECT_EQ(::write(release, "x", 1), 1);
+    ::close(release);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+  };
+
+  int release = -1;
+  pid_t child = hold_database(&release);
+  std::atomic<int> status{0};
+  std::thread asking([&] { status = httptest::request(port_, "GET", "/test/page.html?perm=1", session).status; });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    found_held.wait(hold, [&] { return held_answers > 0; });
+  }
+  // While the page waits, other requests are answered.
+  EXPECT_EQ(httptest::request(port_, "GET", "/css/halbrick.css").status, 200);
+  let_go(child, release);
+  asking.join();
+  EXPECT_EQ(status, 200);
+
+  // Held past the busy wait: the busy page, after about that wait.
+  child = hold_database(&release);
+  const auto asked = std::chrono::steady_clock::now();
+  auto busy = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
+  const auto waited = std::chrono::steady_clock::now() - asked;
+  let_go(child, release);
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_NE(busy.body.find("Configuration database busy"), std::string::npos);
+  EXPECT_GE(waited, std::chrono::milliseconds(400));
+  EXPECT_LT(waited, std::chrono::seconds(3));
+  EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", session).status, 200);
+}
+
 TEST_F(ProgramTest, OneOpenAndOneCloseForAPageOfThreeCalls) {
   CountingEngine engine;
   web::ProgramSeams seams;
@@ -162,6 +249,7 @@ TEST_F(ProgramTest, BusyDatabaseAnswers503) {
   web::ProgramSeams seams;
   seams.engine = engine.calls();
   start(std::move(seams));
+  program_->database().set_busy_wait(std::chrono::milliseconds(20));
   add_test_family("/test/page.html");
   std::string session = cookie();
   run();

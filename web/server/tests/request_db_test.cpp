@@ -56,14 +56,21 @@ TEST(RequestDatabase, RoutinesStartOnTheFirstSuccessfulOpen) {
   EXPECT_EQ(engine.starts, 1);
 }
 
-TEST(RequestDatabase, HeldByAnotherProgramIsBusy) {
+TEST(RequestDatabase, HeldByAnotherProgramIsWaitedForThenBusy) {
   FakeEngine engine;
-  engine.open_answers = {21};
+  engine.open_answers = {21, 21, 0};
   web::RequestDatabase db("/db/", engine.calls());
-  EXPECT_THROW(db.open(), web::DatabaseBusy);
-  db.end_request();
   EXPECT_EQ(db.open(), 1);
+  EXPECT_EQ(engine.opens, 3);
   db.end_request();
+  FakeEngine held;
+  held.open_answers = {21};
+  web::RequestDatabase busy("/db/", held.calls());
+  busy.set_busy_wait(std::chrono::milliseconds(0));
+  EXPECT_THROW(busy.open(), web::DatabaseBusy);
+  busy.end_request();
+  EXPECT_EQ(busy.open(), 1);
+  busy.end_request();
 }
 
 TEST(RequestDatabase, PreflightStartsOnceAndLeavesItClosed) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "http_client.h"
+#include "dbv/views.h"
 #include "kfgr/hardware.h"
 #include "kfgr/personal_book.h"
 #include "kfgr/web_later.h"
@@ -188,6 +189,20 @@ TEST_F(UmPages, GroupWritesFollowTheLevelRules) {
   EXPECT_EQ(long_name.status, 302);
   EXPECT_NE(long_name.headers["location"].find("Err=1"), std::string::npos);
 
+  // A phone-book maximum above the system's goes back to the form with that reason, nothing stored.
+  with_db([&] {
+    uint16_t key = 1, limit = 100;
+    return dbv001__14_set_max_pers_anzahl(&key, &limit, kfgr_g1__get_dbinf_ptr(2));
+  });
+  auto above = post(admin_, "/um/groups/view.html", "Action=Set&GrpName=Own&TbMax=500&GrpId=" + own + csrf_admin);
+  ASSERT_EQ(above.status, 302);
+  const std::string back = above.headers["location"];
+  EXPECT_NE(back.find("Err=8"), std::string::npos) << back;
+  auto reason = get(admin_, back);
+  EXPECT_NE(reason.body.find("above the system"), std::string::npos) << back << reason.body;
+  EXPECT_EQ(reason.body.find("Unknown error"), std::string::npos);
+  EXPECT_EQ(with_db([&] { return kfgr__vs_usergrpinfo3_get(own_gid_).value.max_pers_tbuch; }), 5);
+
   // Deleting one's own group would delete oneself.
   EXPECT_EQ(post(alice_, "/um/groups/view.html", "Action=Delete&nElem=1&Id0=" + sup + csrf_a).status, 409);
   // A marked row is deleted with its users.
@@ -313,11 +328,25 @@ TEST_F(UmPages, UserFormsNeverShowTheDigestAndKeepToTheLevel) {
   auto other = change(bob_, alice_.uid, alice_data, "&firstname=Mallory");
   EXPECT_EQ(other.status, 302);
   EXPECT_EQ(std::string(stored(alice_.uid).firstname), "");
-  // He may look at her data, read-only.
-  auto look = get(bob_, "/um/users/change.html?userid=" + std::to_string(alice_.uid));
-  EXPECT_EQ(look.status, 200);
-  EXPECT_EQ(look.body.find("ButtonAccept"), std::string::npos);
-  EXPECT_EQ(look.body.find("NAME='firstname'"), std::string::npos);
+  // Nor may he read her record or the administrator's on the form, any more than on their data
+  // pages. A user at the view level reads them, read-only.
+  with_db([&] {
+    auto a = kfgr__vs_userinfo3_get(alice_.uid).value;
+    std::memcpy(a.email, "alice@example.org", 17);
+    return kfgr__vs_userinfo3_set2(admin_.uid, a).ok;
+  });
+  for (uint32_t other : {alice_.uid, admin_.uid}) {
+    auto look = get(bob_, "/um/users/change.html?userid=" + std::to_string(other));
+    EXPECT_EQ(look.status, 302) << other;
+    EXPECT_EQ(look.headers["location"].rfind("/um/users/view.html", 0), 0u);
+    EXPECT_EQ(look.body.find("alice@example.org"), std::string::npos);
+    EXPECT_EQ(look.body.find("'data'"), std::string::npos);
+  }
+  auto viewed = get(carl_, "/um/users/change.html?userid=" + std::to_string(alice_.uid));
+  EXPECT_EQ(viewed.status, 200);
+  EXPECT_NE(viewed.body.find("alice@example.org"), std::string::npos);
+  EXPECT_EQ(viewed.body.find("ButtonAccept"), std::string::npos);
+  EXPECT_EQ(viewed.body.find("NAME='firstname'"), std::string::npos);
 
   // Two different passwords, and a blank in a login name: the form again, nothing written.
   std::string a = web::md5_hex("a"), b = web::md5_hex("b");

@@ -1,7 +1,9 @@
-// The embedded web-server kit: an HTTP server on libmicrohttpd with a thread per connection. The
-// handlers, upload sinks and scheduled callbacks run one at a time under the page lock (serial.h),
-// so page code sees one request at a time, while the sockets of the other connections are read and
-// written meanwhile. The program's own loop waits for its stop descriptors and runs the timers.
+// The embedded web-server kit: an HTTP server on libmicrohttpd. A few threads of the library poll
+// every connection (epoll), so an idle or slow connection holds no thread; a request whose head and
+// body have arrived is suspended and handed to a small pool of handler threads, which answer it and
+// resume it. The handlers, upload sinks and scheduled callbacks run one at a time under the page
+// lock (serial.h), so page code sees one request at a time, while the other connections are read
+// and written meanwhile. The program's own loop waits for its stop descriptors and runs the timers.
 //
 // What the kit adds to the library:
 // - checks made before any body byte is read: method (GET, POST, HEAD), the Host header against
@@ -13,11 +15,15 @@
 // - multipart bodies handed to an upload sink piece by piece while they are read.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "httpkit/query.h"
@@ -73,6 +79,8 @@ class Request {
   const std::string* find_var(const std::string& name) const { return vars_.find(name); }
   void set_var(const std::string& name, const std::string& value) { vars_.set(name, value); }
   const Variables& variables() const { return vars_; }
+  // True when a field of that name came in the posted body (not only in the query).
+  bool in_body(const std::string& name) const;
 
   // Appends formatted text to the answer's body; nothing is cut.
   void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -132,6 +140,12 @@ class Request {
   std::unique_ptr<UploadSink> sink_;
   bool in_file_ = false;
   std::string part_field_, part_filename_, last_field_;
+  std::vector<std::string> body_fields_;
+  // Handed to a handler thread (the connection is suspended until the answer is queued).
+  bool upload_ = false;
+  int64_t upload_started_ms_ = 0;
+  bool handed_off_ = false;
+  bool queue_failed_ = false;
 };
 
 // A request built without a connection, for handler tests: method and target.
@@ -172,11 +186,21 @@ struct ServerSettings {
   unsigned port_retries = 5;
   // Inactivity time-out of a connection, in seconds.
   unsigned connection_timeout_s = 60;
+  // Whole-request deadline, in seconds (0: the inactivity time-out): a request's head and form
+  // body must have arrived this long after the connection opened or its previous answer was
+  // sent, however slowly they trickle in. An admitted upload has this long after its head and a
+  // second more for every 16 KiB of its body that has arrived.
+  unsigned request_deadline_s = 0;
   // Largest body of a request that is not an upload, and of an upload.
   uint64_t max_form_body = 64 * 1024;
   uint64_t max_upload_body = uint64_t(2) << 30;
-  // Connections served at once (each has a thread); further ones wait to be accepted.
-  unsigned max_connections = 64;
+  // Connections open at once (bounded further by the process's descriptor limit), and from one
+  // client address; a connection beyond them is closed at once. A browser keeps about six open.
+  unsigned max_connections = 1024;
+  unsigned max_per_address = 256;
+  // Threads of the library that poll the connections, and threads that run the handlers.
+  unsigned poll_threads = 2;
+  unsigned handler_threads = 8;
 };
 
 // What the program decides about uploads before their body is read.
@@ -206,9 +230,9 @@ class Server {
   // socket on ports <first> - <last>" (or the reason for a bad address).
   int open(const ServerSettings& settings, std::string* message);
   // Runs the scheduled callbacks until one of `stop_fds` is readable; returns its index. The
-  // connections themselves are served on their own threads from open() to close().
+  // connections themselves are served by the kit's threads from open() to close().
   int run(const std::vector<int>& stop_fds);
-  // Stops listening and drops every open connection.
+  // Stops listening, answers the requests handed to the handlers and drops every open connection.
   void close();
   unsigned port() const { return port_; }
 
@@ -217,7 +241,14 @@ class Server {
   bool start_request(Request& request, MHD_Connection* connection);
   void read_body(Request& request, const char* data, size_t size);
   bool finish_request(Request& request, MHD_Connection* connection);
+  void handle(Request& request);
   bool queue(Request& request, MHD_Connection* connection);
+  void handler_loop();
+  void deadline_loop();
+  // The whole-request deadline of a connection: from now, or none.
+  void arm_deadline(MHD_Connection* connection);
+  void disarm_deadline(MHD_Connection* connection);
+  void upload_deadline(const Request& request);
   static void end_body(Request& request, bool complete);
   void between_phases(Request& request);
   bool host_allowed(const std::string& host) const;
@@ -231,6 +262,27 @@ class Server {
   unsigned port_ = 0;
   std::vector<std::string> allowed_hosts_;
   std::mutex serial_;  // the page lock (serial.h)
+
+  // Requests waiting for a handler thread.
+  std::mutex work_lock_;
+  std::condition_variable work_ready_;
+  std::deque<Request*> work_;
+  bool stopping_ = false;
+  std::vector<std::thread> handlers_;
+
+  // Open connections and their deadlines; a connection past its deadline is shut down (the
+  // library then closes it as one the client ended).
+  struct Deadline {
+    int fd = -1;
+    int64_t due_ms = 0;  // 0: none
+    bool shut = false;
+  };
+  std::mutex deadline_lock_;
+  std::condition_variable deadline_wake_;
+  std::unordered_map<MHD_Connection*, Deadline> deadlines_;
+  bool deadline_stop_ = false;
+  int64_t deadline_ms_ = 0;
+  std::thread deadline_thread_;
 };
 
 }  // namespace httpkit

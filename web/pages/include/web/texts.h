@@ -12,8 +12,10 @@ constexpr uint32_t kLanguageGerman = 1;
 constexpr uint32_t kLanguageEnglish = 2;
 constexpr uint32_t kLanguageFrench = 3;
 
-// The page text `number` (0-1402) in `language`; "" for a number outside the table.
+// The page text `number` (0-1408) in `language`; "" for a number outside the table.
 const char* page_text(uint32_t language, int number);
+// The page text `number` with its one "%u" replaced by `value`.
+std::string page_text_with(uint32_t language, int number, uint32_t value);
 // The portal text `number` (0-20) of the top bar, framesets and notices.
 const char* portal_text(uint32_t language, int number);
 // The text for a configuration routine's error code, formatted (text 285 with the code for

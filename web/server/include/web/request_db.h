@@ -4,6 +4,7 @@
 // succeeds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <atomic>
 #include <functional>
@@ -26,8 +27,8 @@ struct EngineCalls {
 // The calls of the engine's views and the offline routines.
 EngineCalls engine_calls();
 
-// Raised by an open that finds the database held by another process; the page dispatcher
-// answers 503 "Configuration database busy".
+// Raised by an open that finds the database held by another process for longer than the busy
+// wait; the page dispatcher answers 503 "Configuration database busy".
 struct DatabaseBusy {};
 
 class RequestDatabase {
@@ -39,8 +40,11 @@ class RequestDatabase {
 
   // Called before every configuration call of a request: the first call of the request opens
   // the database. Returns 1, or 0 when it cannot be opened (the caller's routine then reports
-  // its error). Throws DatabaseBusy when another process holds the database.
+  // its error). Another process that holds the database (the desktop, the service API, for a
+  // few milliseconds as a rule) is waited for up to the busy wait, with the page lock let go;
+  // DatabaseBusy is thrown when it holds it longer.
   int open();
+  void set_busy_wait(std::chrono::milliseconds wait) { busy_wait_ = wait; }
   // The end of a request: closes the database when this request opened it (also after a
   // failed open).
   void end_request();
@@ -63,6 +67,7 @@ class RequestDatabase {
   int open_count_ = 0;
   bool opened_ = false;
   bool started_ = false;
+  std::chrono::milliseconds busy_wait_{2000};
 };
 
 // The process-wide database of the pages (null until the program sets it).

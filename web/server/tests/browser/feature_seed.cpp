@@ -15,6 +15,9 @@
 //     group, the trunk group's CC group and maximum, and the VoIP link limit, as
 //     "<kind>|<field>=<value>|...". Waits while the web configurator holds the database (it
 //     holds it during a request only).
+//   feature_seed <database folder> book <user id>
+//     prints one line per entry of the user's telephone book, in the book's order, as
+//     "entry|surname=<text>|given=<text>|numbers=<slot 0>,<slot 1>,<slot 2>,<slot 3>".
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include "kfgr/applications.h"
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr_vs.h"
+#include "kfgr/personal_book.h"
 #include "kfgr/web_qos.h"
 #include "kfgr/users.h"
 #include "kfgr/web_later.h"
@@ -236,6 +240,34 @@ void show_qos(uint32_t bndl) {
   if (limit.ok) std::printf("voiplimit|on=%u|max=%u\n", limit.value.on, limit.value.max_conn);
 }
 
+int show_book(uint32_t uid) {
+  kfgr_perstbfilter_t filter{};
+  filter.uid = uid;
+  auto begun = kfgr__vs_perstbentrysearch_begin(filter);
+  if (!begun.ok) return fail("the book cannot be searched", begun.errorinfo.code);
+  std::string cookie = cookie_bytes(begun.value);
+  for (;;) {
+    vs_cookie_t c{};
+    c.cookie.cookie_len = static_cast<u_int>(cookie.size());
+    c.cookie.cookie_val = cookie.data();
+    auto next = kfgr__vs_perstbentrysearch_next(c, 50);
+    if (!next.ok || next.value.count == 0) break;
+    cookie = cookie_bytes(next.value.cookie);
+    for (uint32_t i = 0; i < next.value.count; ++i) {
+      const auto& e = next.value.entries[i];
+      std::string numbers;
+      for (int k = 0; k < 4; ++k) numbers += (k ? "," : "") + text(e.dest[k].text, sizeof e.dest[k].text);
+      std::printf("entry|surname=%s|given=%s|numbers=%s\n", text(e.firstname, sizeof e.firstname).c_str(),
+                  text(e.secondname, sizeof e.secondname).c_str(), numbers.c_str());
+    }
+  }
+  vs_cookie_t c{};
+  c.cookie.cookie_len = static_cast<u_int>(cookie.size());
+  c.cookie.cookie_val = cookie.data();
+  kfgr__vs_perstbentrysearch_end(c);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +313,8 @@ int main(int argc, char** argv) {
     show_systems();
     show_acd();
     show_qos(argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 0);
+  } else if (what == "book" && argc > 3) {
+    status = show_book(static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
   } else {
     status = fail("unknown step");
   }

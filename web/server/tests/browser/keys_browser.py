@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""The key pages of a system telephone in a real browser, as a person uses them: the
-administrator opens an empty function key, adds a destination to it, changes that destination
-and deletes it again, and each time reads the result back on the key's view.
+"""The key pages of a system telephone and of a SIP telephone in a real browser, as a person uses
+them: the administrator opens an empty function key (it offers no label, having nowhere to keep
+one), adds a destination to it, changes that destination and deletes it again, and each time
+reads the result back on the key's view; then, by clicks only, opens an empty key of the SIP
+telephone, chooses its kind in the selection (which reloads the editor for that kind), fills it
+in and stores it, and finds it on the telephone's overview.
 Every page's scripts must run: a script error fails the test.
 
 usage: keys_browser.py <zuzo15> <terminal_seed> <web root>
@@ -10,9 +13,11 @@ Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Browser, body_text, check, failures, login, no_errors, open_in_base, submit  # noqa: E402
+import webdriver  # noqa: E402
 
 ZUZO, SEED, WEB_ROOT = sys.argv[1:4]
 PASSWORD = 'Keys-br0wser'
@@ -31,6 +36,22 @@ def follow(session, part):
                           "return a ? a.href : '';", part)
 
 
+def click_and_wait(session, element):
+    """Clicks `element` of the working frame and waits for the next page in that frame."""
+    session.script("window.__old = true;")
+    session.click(element)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            session.frame(None)
+            session.frame('FrameBase')
+            if session.script("return window.__old === undefined && document.readyState == 'complete';"):
+                return True
+        except webdriver.WebDriverError:
+            pass
+    return False
+
+
 def main():
     with Browser(ZUZO, WEB_ROOT, PASSWORD, 'zuzo-keys.', seed) as b:
         session, url = b.session, b.url
@@ -39,6 +60,12 @@ def main():
         user, egid, taid = ids.get('userid'), ids.get('egid'), ids.get('taid')
         key = '?userid=%s&egid=%s&taid=%s&tapos=0/%%200/%%202' % (user, egid, taid)
         key_view = '/um/users/keyview.html' + key
+
+        # The empty function key has no label to offer yet.
+        open_in_base(session, url, key_view)
+        no_errors(session, 'empty key view')
+        check(not session.script("return document.getElementsByName('talabel').length;"),
+              'the empty function key offers no label')
 
         # The empty function key: Add takes a destination with its label.
         open_in_base(session, url, '/um/users/keyadd.html' + key + '&talmpos=1')
@@ -67,6 +94,25 @@ def main():
         open_in_base(session, url, key_view)
         text = body_text(session)
         check('302' not in text and 'Sales' not in text, 'after the delete the key view lists no destination')
+
+        # The SIP telephone: an empty key's row, its kind chosen in the selection, Accept.
+        overview = '/um/users/egview.html?userid=%s&sipphid=%s' % (user, ids.get('sipphid'))
+        open_in_base(session, url, overview)
+        no_errors(session, 'SIP telephone')
+        row = session.find_xpath("//a[contains(@href, 'keyadd.html') and contains(@href, 'taid=0')]")
+        check(click_and_wait(session, row), 'the key row opens the SIP key editor')
+        no_errors(session, 'SIP key editor')
+        kind = session.find_xpath("//select[@name='spkeytype']/option[@value='3']")
+        check(click_and_wait(session, kind), 'choosing the kind reloads the editor')
+        chosen = session.script("var s = document.FormChange.spkeytype; return s.options[s.selectedIndex].value;")
+        check(chosen == '3', 'the editor shows the chosen kind (%s)' % chosen)
+        no_errors(session, 'SIP key editor of the kind')
+        submit(session, 'SIP key', [('value', '301'), ('talabel', 'Reception')])
+        text = body_text(session)
+        check('Number missing' not in text and 'Nummer fehlt' not in text, 'the key is stored: %s' % text[:300])
+        open_in_base(session, url, overview)
+        text = body_text(session)
+        check('301' in text and 'Reception' in text, 'the overview lists the new key')
     print('%d failed' % len(failures))
     return 1 if failures else 0
 

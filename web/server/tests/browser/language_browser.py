@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The configurator's languages in a real browser: the login form is German; the administrator
 (English) switches his own language to German through his user form, logs in again and sees the
-portal, the top bar and the user list in German; then the same for French.
+portal, the top bar, the user list and the QoS pages in German; then the same for French.
 
 usage: language_browser.py <zuzo15> <web root>
 Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
@@ -21,6 +21,12 @@ SHOWN = {
     1: ('Willkommen bei Ihrem Kommunikationssystem', 'Abmelden', 'Benutzer', 'Sprache'),
     2: ('Welcome to your communication system', 'Logout', 'Users', 'Language'),
     3: ('Bienvenue sur votre système de communication', 'Déconnexion', 'Utilisateurs', 'Langue'),
+}
+# The QoS welcome page's heading, and the connection-management page's heading and first entry.
+QOS = {
+    1: ('Willkommen im Konfigurator Dienstgüte', 'Verbindungsverwaltung', 'VoIP-Verbindungen'),
+    2: ('Welcome to the Configurator Quality of Service', 'Connection Management', 'VoIP Links'),
+    3: ('Bienvenue dans le configurateur Qualité de service', 'Gestion des communications', 'Connexions VoIP'),
 }
 
 
@@ -45,7 +51,26 @@ def pages_speak(session, url, language):
     session.frame(None)
     session.frame('FrameTop')
     check(logout in text(session), 'language %d: the top bar offers "%s"' % (language, logout))
+    # Each item of the top bar keeps to one line, also in a narrow window.
+    session.call('POST', '/window/rect', {'width': 640, 'height': 900})
+    broken = session.script("return Array.from(document.querySelectorAll('a.menubar'))"
+                            ".filter(a => a.getClientRects().length != 1).map(a => a.innerText);")
+    session.call('POST', '/window/rect', {'width': 1280, 'height': 900})
+    check(not broken, 'language %d: no top-bar item wraps (%s)' % (language, broken))
     session.frame(None)
+    welcome, heading, entry = QOS[language]
+    session.go(url + 'qos/welcome.html')
+    shown = text(session)
+    check(welcome in shown, 'language %d: the QoS welcome reads "%s" (%s)' % (language, welcome, shown[:200]))
+    session.go(url + 'qos/bandwidth_mgm_intro.html?Item=0')
+    shown = text(session)
+    check(heading in shown and entry in shown, 'language %d: the QoS pages read "%s" (%s)' % (language, heading, shown[:200]))
+    if language != 2:
+        check('Connection Management' not in shown, 'language %d: no English on the QoS pages' % language)
+    # A heading starts with a capital in every language but the English of the system's texts.
+    session.go(url + 'ivm/boxes/change.html')
+    heading = session.script("var h = document.querySelector('.headerbar'); return h ? h.innerText : '';") or ''
+    check(language == 2 or heading[:1].isupper(), 'language %d: the new box heading "%s" starts with a capital' % (language, heading))
     session.go(url + 'um/users/view.html')
     check(users in text(session), 'language %d: the user list is titled "%s"' % (language, users))
     own = session.find_xpath("//a[contains(@href, 'users/change.html')]")

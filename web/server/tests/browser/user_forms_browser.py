@@ -3,20 +3,46 @@
 an administrator creates a group and a user with a password through Create User; the new user
 logs in with it (in the same browser, which replaces the administrator's session); the
 administrator gives her a new password through Change User, and only the new one logs in; she
-adds an entry to her telephone book, imports a book from a file and exports it. Every page's scripts must run: a script error, or a
-script printed as text, fails the test.
+adds an entry to her telephone book, imports books from files and exports it. Each import replaces
+the book with the file's good lines and reports what it stored and left out; the book is read back
+through the routines. Every page's scripts must run: a script error, or a script printed as text,
+fails the test.
 
-usage: user_forms_browser.py <zuzo15> <web root>
+usage: user_forms_browser.py <zuzo15> <web root> <feature_seed>
 Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
 """
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Browser, body_text, check, failures, login, no_errors, open_in_base, submit, wait_for  # noqa: E402
 
-ZUZO, WEB_ROOT = sys.argv[1:3]
+ZUZO, WEB_ROOT, SEED = sys.argv[1:4]
 PASSWORD = 'Br0wser-pw'
+
+
+# Import files, what the page reports in her language, German (None: the book's list, no report),
+# and the book afterwards (the group keeps ten entries).
+IMPORTS = [
+    ('Cole;Carl;0309876;;;;\nDorn;Dina;0305555;;;;\n', None, ['Cole', 'Dorn']),
+    ('Abel;;1;;;;\nBad<x;;2;;;;\nshort;;3;;\nEve;;4;;;;\n',
+     ['Im Telefonbuch gespeicherte Einträge: 2',
+      'Fehlerhafte Zeilen der Importdatei, nicht gespeichert: 1. Zeilennummer (CSV): 3',
+      'Einträge, die nicht in das Telefonbuch geschrieben werden konnten: 1. Zeilennummer (CSV): 2'], ['Abel', 'Eve']),
+    (''.join('N%02d;;%d;;;;\n' % (i, i) for i in range(1, 13)),
+     ['Im Telefonbuch gespeicherte Einträge: 10',
+      'Einträge, die nicht in das Telefonbuch geschrieben werden konnten: 2. Zeilennummer (CSV): 11-12',
+      'Die Höchstzahl der Telefonbucheinträge je Benutzer der Benutzergruppe ist erreicht.'],
+     ['N%02d' % i for i in range(1, 11)]),
+]
+
+
+def book_of(db, uid):
+    """The surnames of the user's book, read back through the routines."""
+    done = subprocess.run([SEED, db, 'book', uid], capture_output=True, text=True, timeout=120)
+    check(done.returncode == 0, 'the book is read back' + (': ' + done.stderr.strip() if done.returncode else ''))
+    return [dict(f.split('=', 1) for f in line.split('|')[1:])['surname'] for line in done.stdout.splitlines()]
 
 
 def main():
@@ -66,13 +92,22 @@ def main():
         else:
             submit(session, 'Add entry', [('lastname', 'Abel'), ('tbeval0', '0301234')], listed='Abel')
             book = os.path.join(b.scratch, 'book.csv')
-            with open(book, 'w') as f:
-                f.write('Cole;Carl;0309876;;;;\nDorn;Dina;0305555;;;;\n')
-            open_in_base(session, url, '/um/users/tbimport.html?userid=%s' % uid)
-            session.type(session.find("input[type='file']"), book)
-            submit(session, 'Import', button='ButtonUpload')
-            listed = body_text(session)
-            check('Cole' in listed and 'Dorn' in listed and 'Abel' not in listed, 'the imported book replaces the old one')
+            for content, report, kept in IMPORTS:
+                with open(book, 'w') as f:
+                    f.write(content)
+                open_in_base(session, url, '/um/users/tbimport.html?userid=%s' % uid)
+                session.type(session.find("input[type='file']"), book)
+                submit(session, 'Import', button='ButtonUpload')
+                shown = body_text(session)
+                if report is None:
+                    check(all(name in shown for name in kept) and 'Abel' not in shown,
+                          'the imported book replaces the old one')
+                else:
+                    for part in report:
+                        check(part in shown, 'the import reports "%s": %s' % (part, shown[:400]))
+                no_errors(session, 'Import')
+                stored = book_of(b.db, uid)
+                check(stored == kept, 'the book holds the good lines only: %s' % stored)
 
             open_in_base(session, url, '/um/users/tbexport.html?userid=%s' % uid)
             action = session.script("var f = document.forms[0]; return f ? f.action : '';")
