@@ -173,7 +173,7 @@ def png_bytes(width, height, rgba):
 
 
 def png_pixels(data):
-    """(width, height, rgba) of an 8-bit RGBA PNG; ValueError for anything else."""
+    """(width, height, rgba) of an 8-bit RGB or RGBA PNG; ValueError for anything else."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("not a PNG file")
     pos, idat, width = 8, b"", None
@@ -182,18 +182,20 @@ def png_pixels(data):
         body = data[pos + 8:pos + 8 + size]
         if kind == b"IHDR":
             width, height, depth, ctype = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or ctype != 6:
-                raise ValueError("not an 8-bit RGBA picture")
+            if depth != 8 or ctype not in (2, 6) or body[12] != 0:
+                raise ValueError("not an 8-bit RGB or RGBA picture")
+            bpp = 4 if ctype == 6 else 3
         elif kind == b"IDAT":
             idat += body
         pos += 12 + size
     if width is None:
         raise ValueError("no header")
-    raw, stride, rows, prev = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    raw, stride, rows = zlib.decompress(idat), width * bpp, []
+    prev = bytearray(stride)
     for y in range(height):
         f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            a, b, c = (line[i - 4] if i >= 4 else 0), prev[i], (prev[i - 4] if i >= 4 else 0)
+            a, b, c = (line[i - bpp] if i >= bpp else 0), prev[i], (prev[i - bpp] if i >= bpp else 0)
             if f == 1:
                 line[i] = (line[i] + a) & 255
             elif f == 2:
@@ -204,7 +206,7 @@ def png_pixels(data):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
+        rows.append(bytes(line) if bpp == 4 else b"".join(bytes(line[i:i + 3]) + b"\xff" for i in range(0, stride, 3)))
         prev = line
     return width, height, b"".join(rows)
 
