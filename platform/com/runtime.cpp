@@ -97,26 +97,36 @@ std::optional<std::string> real_path(const std::string& p) {
   return std::string(buf);
 }
 
-HRESULT class_object_from_module(const std::string& name, REFCLSID clsid, REFIID riid, void** ppv) {
+// The dlopen handle of module `name` (confined by resolve_module_path), loaded once.
+HRESULT load_module(const std::string& name, void** out) {
+  *out = nullptr;
   std::string path;
   if (HRESULT hr = resolve_module_path(name, &path); FAILED(hr)) return hr;
   ClassTable& t = table();
-  void* handle = nullptr;
   {
     std::lock_guard g(t.mu);
     auto it = t.modules.find(path);
-    if (it != t.modules.end()) handle = it->second;
-  }
-  if (!handle) {
-    handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = ::dlerror();
-      platform::trace(com_trace(), 1, "cannot load module %s: %s", path.c_str(), why ? why : "unknown error");
-      return CO_E_DLLNOTFOUND;
+    if (it != t.modules.end()) {
+      *out = it->second;
+      return S_OK;
     }
-    std::lock_guard g(t.mu);
-    t.modules.emplace(path, handle);  // modules stay loaded for the life of the process
   }
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    platform::trace(com_trace(), 1, "cannot load module %s: %s", path.c_str(), why ? why : "unknown error");
+    return CO_E_DLLNOTFOUND;
+  }
+  std::lock_guard g(t.mu);
+  auto [it, added] = t.modules.emplace(path, handle);  // modules stay loaded for the life of the process
+  if (!added) ::dlclose(handle);                       // another thread was first
+  *out = it->second;
+  return S_OK;
+}
+
+HRESULT class_object_from_module(const std::string& name, REFCLSID clsid, REFIID riid, void** ppv) {
+  void* handle = nullptr;
+  if (HRESULT hr = load_module(name, &handle); FAILED(hr)) return hr;
   auto fn = reinterpret_cast<DllGetClassObjectFn>(::dlsym(handle, "DllGetClassObject"));
   if (!fn) return CO_E_ERRORINDLL;
   return fn(clsid, riid, ppv);
@@ -292,6 +302,12 @@ HRESULT resolve_module_path(const std::string& name, std::string* resolved) {
   }
   *resolved = *file;
   return S_OK;
+}
+
+void* module_symbol(const std::string& name, const char* symbol) {
+  void* handle = nullptr;
+  if (FAILED(load_module(name, &handle))) return nullptr;
+  return ::dlsym(handle, symbol);
 }
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD /*clsctx*/, REFIID riid, void** ppv) {

@@ -1,13 +1,16 @@
 #include "platform/shell/desktop.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
 
 namespace platform::shell {
 
@@ -81,6 +84,33 @@ HRESULT set_strret(const std::string& text, STRRET* out) {
 }
 
 // The enumerator over the desktop's children, each handed out as a new list.
+// The icon location of a junction: its class's DefaultIcon ("<file>,<index>"), for the open
+// state its OpenFolderIcon when it has one. E_FAIL when the class registers none.
+class JunctionIcon final : public platform::com::ComObject<JunctionIcon, IExtractIconA> {
+ public:
+  explicit JunctionIcon(const CLSID& clsid) : clsid_(clsid) {}
+  HRESULT query(REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<IExtractIconA>(this)}, riid, ppv);
+  }
+  HRESULT GetIconLocation(uint32_t flags, char* file, uint32_t size, int32_t* index, uint32_t* out_flags) override {
+    if (!file || size == 0 || !index || !out_flags) return E_POINTER;
+    std::optional<std::string> value;
+    if (flags & GIL_OPENICON) value = reg::get_string(reg::Hive::ClassesRoot, class_key(clsid_) + "\\OpenFolderIcon", "");
+    if (!value) value = reg::get_string(reg::Hive::ClassesRoot, class_key(clsid_) + "\\DefaultIcon", "");
+    const size_t comma = value ? value->rfind(',') : std::string::npos;
+    if (comma == std::string::npos || comma + 1 > size) return E_FAIL;
+    std::memcpy(file, value->data(), comma);
+    file[comma] = '\0';
+    *index = std::atoi(value->c_str() + comma + 1);
+    *out_flags = 0;
+    return S_OK;
+  }
+  HRESULT Extract(const char*, uint32_t, HICON*, HICON*, uint32_t) override { return S_FALSE; }
+
+ private:
+  CLSID clsid_;
+};
+
 class ListEnum final : public platform::com::ComObject<ListEnum, IEnumIDList> {
  public:
   HRESULT query(REFIID riid, void** ppv) {
@@ -241,9 +271,15 @@ class DesktopFolder final : public platform::com::ComObject<DesktopFolder, IShel
     return S_OK;
   }
 
-  HRESULT GetUIObjectOf(HWND, ULONG, LPCITEMIDLIST*, REFIID, ULONG*, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return E_NOTIMPL;
+  // Junctions give their registered icon; nothing else is offered.
+  HRESULT GetUIObjectOf(HWND, ULONG count, LPCITEMIDLIST* pidls, REFIID riid, ULONG*, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IExtractIconA::iid) return E_NOTIMPL;
+    if (count != 1 || !pidls) return E_INVALIDARG;
+    auto junction = junction_of(pidls[0]);
+    if (!junction) return E_NOTIMPL;
+    return JunctionIcon::create_instance(nullptr, riid, ppv, *junction);
   }
 
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, DWORD flags, STRRET* name) override {

@@ -1,6 +1,7 @@
 #include "zltbrowser/browser.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "frvtools/error.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/execute.h"
 #include "platform/shell/notify.h"
@@ -113,6 +115,39 @@ std::string view_state_key(LPCITEMIDLIST list) {
   return std::string(kViewStateKey) + "\\" + text;
 }
 
+platform::ui::IconRef icon_at_location(const std::string& file, int index, int size) {
+  using ResourcesFn = const platform::ui::ModuleResources* (*)();
+  auto fn = reinterpret_cast<ResourcesFn>(platform::com::module_symbol(file, "FrvModuleResources"));
+  const platform::ui::ModuleResources* module = fn ? fn() : nullptr;
+  if (!module) return {};
+  if (index >= 0) {
+    if (static_cast<size_t>(index) >= module->icons.size()) return {};
+    return platform::ui::IconRef{platform::ui::ResourceRef{module}, module->icons[static_cast<size_t>(index)].id, size};
+  }
+  for (const platform::ui::IconRes& r : module->icons)
+    if (r.id == -index) return platform::ui::IconRef{platform::ui::ResourceRef{module}, r.id, size};
+  return {};
+}
+
+std::pair<platform::ui::IconRef, platform::ui::IconRef> item_icons(shell::IShellFolder* folder, LPCITEMIDLIST child) {
+  std::pair<platform::ui::IconRef, platform::ui::IconRef> icons;
+  ComPtr<shell::IExtractIconA> extract;
+  LPCITEMIDLIST one[] = {child};
+  if (!folder || FAILED(folder->GetUIObjectOf(0, 1, one, shell::IExtractIconA::iid, nullptr, extract.put_void())) ||
+      !extract)
+    return icons;
+  for (uint32_t flags : {0u, shell::GIL_OPENICON}) {
+    char file[shell::MAX_PATH] = {};
+    int32_t index = 0;
+    uint32_t out_flags = 0;
+    if (FAILED(extract->GetIconLocation(flags, file, sizeof file, &index, &out_flags))) continue;
+    file[sizeof file - 1] = '\0';
+    (flags ? icons.second : icons.first) = icon_at_location(file, index);
+  }
+  if (icons.second.id == 0) icons.second = icons.first;
+  return icons;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tree pane
 
@@ -153,6 +188,7 @@ HRESULT TreePane::read_children(TreeNode& node, std::vector<std::unique_ptr<Tree
       auto n = std::make_unique<TreeNode>();
       n->list = join_lists(node.list, child);
       n->name = display_name(folder.get(), child, shell::SHGDN_INFOLDER);
+      std::tie(n->icon, n->open_icon) = item_icons(folder.get(), child);
       n->has_children = !known || (attributes & shell::SFGAO_HASSUBFOLDER);
       n->parent = &node;
       out.push_back(std::move(n));
@@ -224,6 +260,8 @@ void TreePane::apply_change(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST it
       for (auto& old : node->children) {
         if (old && old->list == f->list) {
           old->name = f->name;
+          old->icon = f->icon;
+          old->open_icon = f->open_icon;
           old->has_children = old->expanded ? !old->children.empty() : f->has_children;
           f = std::move(old);
           break;

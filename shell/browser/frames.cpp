@@ -26,6 +26,7 @@ void flatten(TreeNode& node, int depth, const Browser& browser, std::vector<Tree
   row.expandable = node.has_children;
   row.expanded = node.expanded;
   row.selected = shell::lists_equal(node.pidl(), browser.current());
+  row.icon = node.expanded ? node.open_icon : node.icon;
   nodes.push_back(&node);
   rows.push_back(row);
   for (auto& c : node.children) flatten(*c, depth + 1, browser, nodes, rows);

@@ -105,8 +105,9 @@ HRESULT CreateExtractIcon(const GUID& clsid, int icon, int open_icon, REFIID rii
   return CExtractIcon::create_instance(nullptr, riid, out, clsid, icon, open_icon);
 }
 
-platform::ui::IconRef ClassIcon(const GUID& clsid, int size, const platform::ui::ModuleResources& fallback) {
-  const platform::ui::IconRef own{platform::ui::ResourceRef{&fallback}, 1, size};
+platform::ui::IconRef ClassIcon(const GUID& clsid, int size, const platform::ui::ModuleResources& fallback,
+                                int fallback_icon) {
+  const platform::ui::IconRef own{platform::ui::ResourceRef{&fallback}, fallback_icon, size};
   platform::com::ComPtr<shell::IExtractIconA> location;
   if (platform::com::FAILED(CreateExtractIcon(clsid, 1, 2, shell::IExtractIconA::iid, location.put_void()))) return own;
   char file[256] = {};

@@ -336,3 +336,5 @@ FRVTOP_EXPORT platform::com::HRESULT DllGetClassObject(platform::com::REFCLSID c
 FRVTOP_EXPORT platform::com::HRESULT DllCanUnloadNow() { return frvtop::CanUnloadNow(); }
 FRVTOP_EXPORT platform::com::HRESULT DllRegisterServer() { return frvtop::RegisterServer(); }
 FRVTOP_EXPORT platform::com::HRESULT DllUnregisterServer() { return frvtop::UnregisterServer(); }
+// The module's resources, for the icons its registered locations ("<module>,<index>") name.
+FRVTOP_EXPORT const platform::ui::ModuleResources* FrvModuleResources() { return &frvtop_resources(); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include <telvoidl/telvo_interfaces.h>
 #include <mutex>
@@ -174,7 +175,8 @@ HRESULT CSystemPidlContainer::GetPidls(HWND, DWORD flags, std::vector<LPITEMIDLI
     }
   }
   items.reserve(20);
-  infos_.clear();
+  // A class read again keeps its place in the image list made from the earlier read.
+  const std::map<GUID, SubFolderInfo, Ferovan::GuidBytesLess> before = std::exchange(infos_, {});
 
   for (const std::string& name : *names) {
     GUID clsid{};
@@ -210,6 +212,7 @@ HRESULT CSystemPidlContainer::GetPidls(HWND, DWORD flags, std::vector<LPITEMIDLI
     LPITEMIDLIST item = CSystemPidl::Make(clsid, sub.name, sub.description);
     if (!item) throw ComError(E_OUTOFMEMORY);
     items.push_back(item);
+    if (auto was = before.find(clsid); was != before.end()) sub.imageIndex = was->second.imageIndex;
     infos_[clsid] = sub;
   }
   if (names->empty()) {

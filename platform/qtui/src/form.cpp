@@ -2,6 +2,7 @@
 #include "form.h"
 
 #include "grid_view.h"
+#include "icons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -105,6 +106,7 @@ QWidget* make_ip(QWidget* parent) {
 // Data roles of list rows and cells drawn by the delegates below.
 constexpr int kRuleRole = Qt::UserRole + 1;  // the cell is a rule: a line at half height, no text
 constexpr int kTabsRole = Qt::UserRole + 2;  // list box: tab stops in pixels (QList<int>)
+constexpr int kIconRole = Qt::UserRole + 3;  // list row: the file name of the icon drawn
 
 // Draws report cells that the owner's custom draw made rules as a line across the cell.
 class RuleDelegate : public QStyledItemDelegate {
@@ -657,9 +659,23 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
 
 namespace {
 
+}  // namespace
+
+ui::IconRef row_icon(ui::ListControl& list, int row) {
+  if (!list.small_images) return {};
+  const int image = list.item_image(row);
+  if (image < 0 || image >= list.small_images->count()) return {};
+  ui::IconRef icon = list.small_images->at(image);
+  icon.size = list.small_images->size();
+  return icon;
+}
+
+namespace {
+
 // The list's columns and rows as the model holds them (texts the owner supplies are asked for),
-// with their check boxes and the looks the owner's custom draw gives each cell; the widget is
-// rebuilt only when something differs.
+// with their check boxes, icons and the looks the owner's custom draw gives each cell; the
+// widget is rebuilt only when something differs.
+
 void sync_list(ui::ListControl& list, QTreeWidget* t) {
   QStringList heads;
   for (int i = 0; i < list.column_count(); ++i) heads << QString::fromStdString(list.column(i).text);
@@ -676,6 +692,7 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
     QStringList texts;
     std::vector<ui::CellLook> looks;
     int check = -1;
+    ui::IconRef icon;  // from the small image list; id 0: none
   };
   std::vector<Row> rows(static_cast<size_t>(list.count()));
   for (int r = 0; r < list.count(); ++r) {
@@ -685,6 +702,7 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
       row.looks.push_back(list.cell_look(r, col));
     }
     if (list.style.check_boxes) row.check = list.checked(r) ? 1 : 0;
+    row.icon = row_icon(list, r);
   }
   auto look_of = [](QTreeWidgetItem* it, int col) {
     ui::CellLook l;
@@ -698,6 +716,7 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
     QTreeWidgetItem* it = t->topLevelItem(r);
     if (row.check >= 0 && (!(it->flags() & Qt::ItemIsUserCheckable) || (it->checkState(0) == Qt::Checked) != (row.check == 1)))
       same = false;
+    if (it->data(0, kIconRole).toString() != QString::fromStdString(icon_name(row.icon))) same = false;
     for (int col = 0; same && col < columns; ++col) {
       const ui::CellLook l = look_of(it, col);
       const ui::CellLook& want = row.looks[static_cast<size_t>(col)];
@@ -728,6 +747,10 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
       if (row.check >= 0) {
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(0, row.check == 1 ? Qt::Checked : Qt::Unchecked);
+      }
+      if (const QPixmap icon = icon_pixmap(row.icon); !icon.isNull()) {
+        it->setIcon(0, QIcon(icon));
+        it->setData(0, kIconRole, QString::fromStdString(icon_name(row.icon)));
       }
       t->addTopLevelItem(it);
     }
@@ -897,7 +920,12 @@ void sync_form(ui::Window& window, Form& form) {
       case Kind::Grid:
         sync_grid_view(*c, w);
         break;
-      case Kind::Icon:
+      case Kind::Icon: {
+        auto* l = static_cast<QLabel*>(w);
+        const QPixmap picture = icon_pixmap(ui::IconRef{c->icon_module, c->icon, 32});
+        if (picture.cacheKey() != l->pixmap().cacheKey()) l->setPixmap(picture);
+        break;
+      }
       case Kind::Custom:
         break;
     }

@@ -28,6 +28,7 @@
 
 #include "form.h"
 #include "frame_access.h"
+#include "icons.h"
 #include "progress_window.h"
 #include "qtui/qt_host.h"
 #include "screenshot_pictures.h"
@@ -270,6 +271,7 @@ struct Frame::Impl {
       parents.resize(static_cast<size_t>(r.depth));
       auto* item = parents.empty() ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(parents.back());
       item->setText(0, QString::fromStdString(r.text));
+      if (const QPixmap icon = icon_pixmap(r.icon); !icon.isNull()) item->setIcon(0, QIcon(icon));
       item->setData(0, Qt::UserRole, index++);
       item->setChildIndicatorPolicy(r.expandable ? QTreeWidgetItem::ShowIndicator
                                                  : QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -291,6 +293,7 @@ struct Frame::Impl {
       for (int r = 0; r < l->count(); ++r) {
         auto* item = new QTreeWidgetItem(list);
         for (int c = 0; c < l->column_count(); ++c) item->setText(c, QString::fromStdString(l->item_text(r, c)));
+        if (const QPixmap icon = icon_pixmap(row_icon(*l, r)); !icon.isNull()) item->setIcon(0, QIcon(icon));
         if (l->item_state(r) & ui::LVIS_SELECTED) item->setSelected(true);
       }
     }
@@ -478,9 +481,22 @@ std::string Frame::to_json() {
            ",\"name\":" + json_text(toolbar_image_name(b.image)) + ",\"enabled\":" + (b.enabled ? "true" : "false") + "}";
   }
   out += "],\"tree\":[";
-  for (size_t i = 0; i < c.tree.size(); ++i)
+  std::vector<QTreeWidgetItem*> items;
+  for (QTreeWidgetItemIterator it(impl_->tree); *it; ++it) items.push_back(*it);
+  const QPoint viewport = impl_->tree->viewport()->mapTo(&impl_->window, QPoint(0, 0));
+  for (size_t i = 0; i < c.tree.size(); ++i) {
     out += std::string(i ? "," : "") + "{\"depth\":" + std::to_string(c.tree[i].depth) +
-           ",\"text\":" + json_text(c.tree[i].text) + (c.tree[i].selected ? ",\"selected\":true" : "") + "}";
+           ",\"text\":" + json_text(c.tree[i].text) + (c.tree[i].selected ? ",\"selected\":true" : "");
+    const std::string icon = icon_name(c.tree[i].icon);
+    if (!icon.empty()) {
+      out += ",\"icon\":" + json_text(icon);
+      const QRect r = i < items.size() ? impl_->tree->visualItemRect(items[i]).translated(viewport) : QRect();
+      if (!r.isEmpty())
+        out += ",\"rect\":[" + std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
+               std::to_string(r.height()) + "]";
+    }
+    out += "}";
+  }
   out += "],\"columns\":[";
   if (c.list)
     for (int i = 0; i < c.list->column_count(); ++i)
@@ -492,6 +508,9 @@ std::string Frame::to_json() {
       for (int i = 0; i < c.list->column_count(); ++i) out += std::string(i ? "," : "") + json_text(c.list->item_text(r, i));
       out += "]";
     }
+  out += "],\"row_icons\":[";
+  if (c.list)
+    for (int r = 0; r < c.list->count(); ++r) out += std::string(r ? "," : "") + json_text(icon_name(row_icon(*c.list, r)));
   out += "],\"status\":" + json_text(c.status);
   if (const ScreenshotHost* host = impl_->modals) {
     out += ",\"boxes\":[";

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "form.h"
+#include "icons.h"
 #include "grid_view.h"
 #include "ui/grid.h"
 #include "qtui/render.h"
@@ -77,7 +78,7 @@ const char* lang_code(ui::Lang lang) {
 bool Shot::clean() const {
   if (!overlaps.empty()) return false;
   for (const auto& c : controls)
-    if (c.visible && c.clipped) return false;
+    if (c.visible && (c.clipped || c.missing_icon)) return false;
   for (const auto& c : controls)
     for (const auto& cell : c.cells)
       if (c.visible && cell.clipped) return false;
@@ -192,6 +193,7 @@ std::vector<RowShot> rows_of(ui::Window& window, ui::Control& c) {
       }
       if (list.style.check_boxes) row.check = list.checked(r) ? 1 : 0;
       row.selected = (list.item_state(r) & ui::LVIS_SELECTED) != 0;
+      row.icon = icon_name(row_icon(list, r));
       rows.push_back(std::move(row));
     }
   } else if (c.kind() == ui::Kind::Tree && c.tree) {
@@ -217,9 +219,10 @@ std::vector<RowShot> rows_of(ui::Window& window, ui::Control& c) {
   return rows;
 }
 
-// A picture standing for an icon resource of the wizard (its image files are not delivered): a
-// shaded panel of the given size.
-QPixmap wizard_picture(QSize size, bool watermark) {
+// The wizard's picture `id` of `module`; a shaded panel of the given size when the module has no
+// picture for it.
+QPixmap wizard_picture(ui::ResourceRef module, int id, QSize size, bool watermark) {
+  if (QPixmap own = picture_pixmap(module, id); !own.isNull()) return own;
   QPixmap p(size);
   QPainter painter(&p);
   QLinearGradient g(0, 0, watermark ? 0 : size.width(), size.height());
@@ -241,7 +244,7 @@ QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page
     row->setContentsMargins(0, 0, 0, 0);
     auto* mark = new QLabel(frame);
     mark->setObjectName(QStringLiteral("wizard-watermark"));
-    mark->setPixmap(wizard_picture(QSize(164, 314), true));
+    mark->setPixmap(sheet ? wizard_picture(sheet->picture_module(), sheet->watermark(), QSize(164, 314), true) : QPixmap());
     mark->setAlignment(Qt::AlignTop);
     mark->setVisible(sheet && sheet->watermark() != 0);
     row->addWidget(mark, 0, Qt::AlignTop);
@@ -272,7 +275,7 @@ QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page
   if (sheet && sheet->header_picture()) {
     auto* pic = new QLabel(band);
     pic->setObjectName(QStringLiteral("wizard-header-picture"));
-    pic->setPixmap(wizard_picture(QSize(49, 49), false));
+    pic->setPixmap(wizard_picture(sheet->picture_module(), sheet->header_picture(), QSize(49, 49), false));
     band_row->addWidget(pic, 0, Qt::AlignRight | Qt::AlignVCenter);
   }
   col->addWidget(band);
@@ -376,6 +379,10 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     if (c.kind() == ui::Kind::Tab) cs.current = c.cur_sel;
     if (c.kind() == ui::Kind::UpDown) cs.current = window.get_pos(id);
     cs.title_font = c.font == ui::FontHint::Title;
+    if (c.kind() == ui::Kind::Icon) {
+      cs.icon = icon_name(ui::IconRef{c.icon_module, c.icon, 32});
+      if (c.icon != 0 && cs.icon.empty()) cs.missing_icon = c.icon;
+    }
     // Group boxes frame other controls, so only the others can overlap.
     if (cs.visible && c.kind() != ui::Kind::Group) {
       for (size_t i = 0; i < shot.controls.size(); ++i) {
@@ -453,6 +460,10 @@ std::string to_json(const Shot& shot) {
     }
     if (c.kind == ui::Kind::Tab || c.kind == ui::Kind::UpDown) out += ", \"current\": " + std::to_string(c.current);
     if (c.title_font) out += ", \"font\": \"title\"";
+    if (!c.icon.empty()) {
+      out += ", \"icon\": ";
+      json_string(out, c.icon);
+    }
     if (c.kind == ui::Kind::ListView || c.kind == ui::Kind::Tree || c.kind == ui::Kind::ListBox || c.kind == ui::Kind::Tab) {
       out += ", \"rows\": [";
       for (size_t k = 0; k < c.rows.size(); ++k) {
@@ -473,6 +484,10 @@ std::string to_json(const Shot& shot) {
         }
         if (row.rule) out += ", \"rule\": true";
         if (row.check >= 0) out += ", \"check\": " + std::to_string(row.check);
+        if (!row.icon.empty()) {
+          out += ", \"icon\": ";
+          json_string(out, row.icon);
+        }
         if (c.kind == ui::Kind::Tree)
           out += ", \"depth\": " + std::to_string(row.depth) + ", \"expanded\": " + (row.expanded ? "true" : "false");
         out += std::string(", \"selected\": ") + (row.selected ? "true" : "false") + "}";

@@ -2,6 +2,7 @@
 // each after the Qt event that caused it, with the content drawn again afterwards.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
@@ -10,12 +11,16 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gallery_res.h"
 #include "platform/paths.h"
+#include "frvtop_res.h"
 #include "qtui/frame.h"
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
@@ -58,6 +63,8 @@ class FrameTest : public ::testing::Test {
   std::vector<int> selected, expanded, collapsed;
   bool may_close = false;
   int contents = 0;
+  ui::IconRef folder_icon;  // the tree's second row
+  bool folder_selected = true;
 
   void SetUp() override {
     list = view.add(1, ui::Kind::ListView).list.get();
@@ -86,7 +93,7 @@ class FrameTest : public ::testing::Test {
       c.title = "Demo Folder";
       c.menu = menu.get();
       c.toolbar = {{14, 14, false, true, false}, {0, 0, true, true, false}, {16, 10, false, false, false}};
-      c.tree = {{0, "Desktop", true, true, false}, {1, "Demo Folder", false, false, true}};
+      c.tree = {{0, "Desktop", true, true, false}, {1, "Demo Folder", false, false, folder_selected, folder_icon}};
       c.list = list;
       c.view = &view;
       c.list_id = 1;
@@ -243,6 +250,63 @@ TEST_F(FrameTest, AScreenshotHostAnswersEveryModalAtOnceAndTheFrameShowsThem) {
   const QPoint middle(plain.width() / 2, plain.height() / 2);
   EXPECT_NE(plain.pixel(middle), drawn.pixel(middle));
   platform::remove_tree(dir);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// Pixels of `rect` (x, y, width, height) in its left `width` pixels that are coloured and differ
+// from the row's background, which is taken at the rectangle's right end. (Rows that are not
+// selected: the edges of a text on the selection's colour are coloured too.)
+int icon_pixels(const QImage& picture, const std::vector<int>& rect, int width = 22) {
+  const QColor back = picture.pixelColor(rect[0] + rect[2] - 2, rect[1] + rect[3] / 2);
+  int count = 0;
+  for (int y = rect[1]; y < rect[1] + rect[3]; ++y)
+    for (int x = rect[0]; x < rect[0] + width; ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+      const int off = std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue());
+      if (spread > 50 && off > 60) ++count;
+    }
+  return count;
+}
+
+// The "rect" that follows `after` in the JSON text; empty when there is none.
+std::vector<int> rect_after(const std::string& json, const std::string& after) {
+  size_t at = json.find(after);
+  if (at == std::string::npos) return {};
+  at = json.find("\"rect\":[", at);
+  if (at == std::string::npos || json.find('}', json.find(after)) < at) return {};
+  std::vector<int> r(4);
+  if (std::sscanf(json.c_str() + at, "\"rect\":[%d,%d,%d,%d]", &r[0], &r[1], &r[2], &r[3]) != 4) return {};
+  return r;
+}
+
+// Tree rows and list rows draw the icons the modules embed, and the description names them: a
+// row with an icon carries its file and rectangle, and its icon cell holds the picture; a row
+// without one draws nothing there.
+TEST_F(FrameTest, TreeAndListRowsDrawTheirModulesIcons) {
+  folder_icon = ui::IconRef{ui::ResourceRef{&frvtop_resources()}, 211, 16};  // group.png
+  folder_selected = false;
+  auto images = std::make_shared<ui::ImageList>(16);
+  images->add(ui::IconRef{ui::ResourceRef{&frvtop_resources()}, 243, 16});  // system_offline.png
+  list->small_images = images;  // both rows show image 0
+  auto frame = make_frame();
+  const std::string png = QDir::tempPath().toStdString() + "/frame_icons_test.png";
+  ASSERT_TRUE(frame->save_png(png));
+  const std::string json = frame->to_json();
+  EXPECT_NE(json.find("\"text\":\"Demo Folder\",\"icon\":\"group.png\",\"rect\":["),
+            std::string::npos) << json;
+  EXPECT_NE(json.find("\"row_icons\":[\"system_offline.png\",\"system_offline.png\"]"), std::string::npos) << json;
+  EXPECT_EQ(rect_after(json, "\"text\":\"Desktop\""), std::vector<int>{}) << json;
+
+  QImage picture(QString::fromStdString(png));
+  ASSERT_FALSE(picture.isNull());
+  const std::vector<int> with = rect_after(json, "\"text\":\"Demo Folder\"");
+  ASSERT_EQ(with.size(), 4u) << json;
+  EXPECT_GT(icon_pixels(picture, with), 20);
+  // The row above it, as tall and as wide, has none.
+  EXPECT_EQ(icon_pixels(picture, {with[0] - 20, with[1] - with[3], with[2], with[3]}), 0);
+  std::remove(png.c_str());
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

@@ -1,7 +1,8 @@
 // uishot: draws one template of a module (or all of them) offscreen in one language and writes
 // <out>/<module>-<template>-<lang>.png with its geometry beside it (.json). With --check it fails
 // when a visible control's text or a grid cell's text is clipped, two visible controls
-// overlap, or the picture is blank. With --fixture the
+// overlap, an icon static shows an icon its module has no picture of, or the picture is blank.
+// With --fixture the
 // template is opened by the module's own dialog or page class over that fixture's fakes, so the
 // picture and the check see the filled controls; a template the fixture does not cover is drawn
 // bare.
@@ -287,6 +288,11 @@ int main(int argc, char** argv) {
                        cell.text.c_str(), c.id);
           ++faults;
         }
+    for (const auto& c : shot.controls)
+      if (c.visible && c.missing_icon) {
+        std::fprintf(stderr, "%s: control %d shows icon %d, which has no picture\n", base.c_str(), c.id, c.missing_icon);
+        ++faults;
+      }
     if (shot.blank) {
       std::fprintf(stderr, "%s: the picture is blank\n", base.c_str());
       ++faults;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Bad resource tables are refused with the line at fault and no output is written."""
+"""Bad resource tables (and icon files) are refused with the line at fault and no output is written."""
 import os
 import subprocess
 import sys
@@ -34,6 +34,46 @@ CASES = [
 ]
 
 
+PNG_1X1 = (b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4"
+           b"\x89\x00\x00\x00\rIDATx\x9cc\xf8\xcf\xc0\xf0\x1f\x00\x05\x00\x01\xff\x89\x99=\x1d\x00\x00\x00\x00IEND\xaeB`\x82")
+
+
+def icon_cases(d):
+    """A table naming an icon file that is missing, no PNG or no plain name fails and writes
+    nothing; a present one is embedded and named in the dependency file."""
+    failures = 0
+    folder = os.path.join(d, "iconmod")
+    os.makedirs(os.path.join(folder, "icons"))
+    with open(os.path.join(folder, "icons", "there.png"), "wb") as f:
+        f.write(PNG_1X1)
+    with open(os.path.join(folder, "icons", "text.png"), "w") as f:
+        f.write("not a picture")
+    for name, message in (("missing.png", "line 2: icon file %s: No such file" % os.path.join(folder, "icons", "missing.png")),
+                          ("text.png", "is no PNG picture"),
+                          ("../icons/there.png", "is no plain .png name"),
+                          ("there.gif", "is no plain .png name")):
+        path = os.path.join(folder, "t.res.tsv")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("ICON\t1\t\tthere.png\nICON\t2\t\t%s\n" % name)
+        out = [os.path.join(folder, n) for n in ("t.cpp", "t.h", "t.d")]
+        r = subprocess.run([sys.executable, GEN, "t", path] + out, capture_output=True, text=True)
+        if r.returncode == 0 or message not in r.stderr or any(os.path.exists(o) for o in out):
+            print("FAIL icon %r: rc=%d stderr=%r" % (name, r.returncode, r.stderr))
+            failures += 1
+    path = os.path.join(folder, "t.res.tsv")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("ICON\t7\t\tthere.png\n")
+    out = [os.path.join(folder, n) for n in ("t.cpp", "t.h", "t.d")]
+    r = subprocess.run([sys.executable, GEN, "t", path] + out, capture_output=True, text=True)
+    cpp = open(out[0]).read() if r.returncode == 0 else ""
+    dep = open(out[2]).read() if r.returncode == 0 else ""
+    embedded = ",".join(str(b) for b in PNG_1X1)
+    if embedded not in cpp or "icon_7, sizeof icon_7" not in cpp or os.path.join(folder, "icons", "there.png") not in dep:
+        print("FAIL embedded icon: rc=%d stderr=%r" % (r.returncode, r.stderr))
+        failures += 1
+    return failures
+
+
 def main():
     failures = 0
     with tempfile.TemporaryDirectory() as d:
@@ -61,6 +101,7 @@ def main():
         if r.returncode != 0:
             print("FAIL good hints: %r" % r.stderr)
             failures += 1
+        failures += icon_cases(d)
     print("%d failures" % failures)
     return 1 if failures else 0
 

@@ -22,18 +22,21 @@ rm -f "$leases" "$leases.json"
   --open "DHCP Leases" --screenshot "$leases"
 test -s "$leases"
 check "$leases.json" '"title":"My PABX systems - DHCP Leases"' '"text":"DHCP Leases","selected":true' \
-  '"rows":[["10.0.1.1","01/01/26 00:00:00","Phone 1","00-1a-2b-3c-00-00","1/0"],["10.0.1.2"' '["10.0.1.45"'
+  '"rows":[["10.0.1.1","01/01/26 00:00:00","Phone 1","00-1a-2b-3c-00-00","1/0"],["10.0.1.2"' '["10.0.1.45"' \
+  '"row_icons":["lease.png","lease.png",'
 
 pages="$out/zltbrowser-web-pages.png"
 rm -f "$pages" "$pages.json"
 "$browser" --root "$root" --open "Head office (offline)" --open "Web pages" --screenshot "$pages"
 test -s "$pages"
-check "$pages.json" '["Murrelin","Tessavo 400 Murrelin"]' '["User management","Tessavo 400 user management"]'
+check "$pages.json" '["Murrelin","Tessavo 400 Murrelin"]' '["User management","Tessavo 400 user management"]' \
+  '"row_icons":["weblink.png","weblink.png","weblink.png","weblink.png"]'
 groups="$out/zltbrowser-groups.png"
 rm -f "$groups" "$groups.json"
 "$browser" --root "$root" --open "Head office (offline)" --open Groups --screenshot "$groups"
 test -s "$groups"
-check "$groups.json" '"rows":[["Teams",' '["Tenant/division separation",'
+check "$groups.json" '"rows":[["Teams",' '["Tenant/division separation",' \
+  '"row_icons":["group_folder.png","group_folder.png"]' '"text":"Groups","selected":true,"icon":"group_folder.png"'
 
 features="$out/zltbrowser-system-features.png"
 rm -f "$features" "$features.json"

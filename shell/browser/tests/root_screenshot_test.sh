@@ -2,7 +2,7 @@
 # Registers the list-view, root and test catalogue modules in fresh hives, draws zltbrowser on the
 # root folder of systems offscreen and checks the picture and what it shows: the group and the
 # offline system of the catalogue in the list, the root selected in the tree; then opened on the
-# offline system (--open), whose list shows its feature folder.
+# offline system (--open), whose list shows its feature folder; the rows of both with their icons.
 #   root_screenshot_test.sh <zltbrowser> <regsvr> <list module> <root module> <catalogue module>
 #                           <screenshot dir> <work dir>
 set -eu
@@ -19,14 +19,18 @@ rm -f "$png" "$png.json"
 "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --screenshot "$png"
 test -s "$png"
 check "$png.json" '"title":"My PABX systems"' '"rows":[["Head office (offline)","Offline",""],["Branch offices"' \
-  '"text":"My PABX systems","selected":true'
+  '"text":"My PABX systems","selected":true' '"row_icons":["system_offline.png","group.png"]'
 
 system="$out/zltbrowser-root-system.png"
 rm -f "$system" "$system.json"
 "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Head office (offline)" --screenshot "$system"
 test -s "$system"
 check "$system.json" '"title":"My PABX systems - Head office (offline)"' '"rows":[["Test features"' \
-  '"text":"Branch offices"' '"text":"Head office (offline)","selected":true'
+  '"text":"Branch offices"' '"text":"Head office (offline)","selected":true' \
+  '"row_icons":["feature_folder.png","feature_folder.png"]' \
+  '"text":"My PABX systems","icon":"group_open.png"' '"text":"Branch offices","icon":"group.png"'
+# Every row of the tree but the desktop draws its icon (the selected one is left out: see the script).
+python3 "$tests/icon_cells.py" "$system" "My PABX systems" "Branch offices" "ZLT"
 
 # A name the folder does not hold is refused: the picture is still drawn, with the refusal as a
 # message box over the window, and the run ends at once with status 1.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,8 @@ struct Traits {
   static constexpr int kItemMenu = 203;
   static constexpr unsigned kExplore = 32768;
   static constexpr unsigned kOpen = 32769;
-  static constexpr int kIcon = 1;
-  static constexpr int kOpenIcon = 2;
+  static constexpr int kIcon = 212;
+  static constexpr int kOpenIcon = 213;
   static constexpr uint32_t kDefaultAttributes = 0x28000000;
 };
 
@@ -95,6 +96,38 @@ class RegisteredFolderTest : public ::testing::Test {
   com::ComPtr<Ferovan::IFrvShellFolder> folder_;
   std::vector<shell::LPITEMIDLIST> items_;
 };
+
+// The view asks for the image list before it lists the children: the list is made from the
+// children read first, each child without a registered icon shows the folder icon of the
+// traits, and every row keeps its image when the children are read again.
+TEST_F(RegisteredFolderTest, TheImageListCoversTheChildrenAndTheRowsKeepTheirImages) {
+  add(child(1), "First");
+  add(child(2), "Second");
+  Ferovan::HIMAGELIST images = nullptr;
+  ASSERT_EQ(folder_->CreateImageList(&images, Ferovan::kImageListSmall), com::S_OK);
+  ASSERT_NE(images, nullptr);
+  ASSERT_EQ(images->count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(images->at(i).module.module, &kModule);
+    EXPECT_EQ(images->at(i).id, 212);
+  }
+  delete images;
+  com::ComPtr<shell::IEnumIDList> e;
+  ASSERT_EQ(folder_->EnumObjects(0, shell::SHCONTF_FOLDERS, e.put()), com::S_OK);  // as the tree: read again
+  std::vector<int> shown;
+  shell::LPITEMIDLIST item = nullptr;
+  com::ULONG got = 0;
+  while (e->Next(1, &item, &got) == com::S_OK) {
+    items_.push_back(item);
+    Ferovan::LVITEMA request;
+    request.mask = Ferovan::LVIF_IMAGE;
+    request.iImage = -5;
+    ASSERT_EQ(folder_->GetListViewItem(item, &request, 0), com::S_OK);
+    shown.push_back(request.iImage);
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<int>{0, 1}));
+}
 
 // Names of 257 to 260 bytes stay terminated: they are cut at 255 bytes, never inside a character.
 TEST_F(RegisteredFolderTest, LongNamesAreCutAtACharacterBoundary) {

@@ -259,6 +259,30 @@ TEST_F(SystemFolderTest, LongNamesAreCutToTheirFieldsOnACharacterBoundary) {
   platform::com::CoTaskMemFree(item);
 }
 
+// The list pane makes the image list and then lists folders and other items; the second read
+// keeps every row's image (else the rows of the view draw no icon).
+TEST_F(SystemFolderTest, RowsKeepTheirImagesWhenTheViewListsThemAgain) {
+  auto offline = make_fake<FakeSystem>(make_system_info(test_id(7), u"Backup", true, 4, 0));
+  register_feature(kShown, "Shown", "A folder");
+  list_root_folder(kShown);
+  folder_ = make_folder(offline.get());
+  Ferovan::HIMAGELIST images = nullptr;
+  ASSERT_EQ(folder_->CreateImageList(&images, Ferovan::kImageListSmall), S_OK);
+  ASSERT_NE(images, nullptr);
+  ASSERT_EQ(images->count(), 1);
+  EXPECT_EQ(images->at(0).id, 212);
+  delete images;
+  ComPtr<shell::IEnumIDList> items;
+  ASSERT_EQ(folder_->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, items.put()), S_OK);
+  shell::LPITEMIDLIST item = CSystemPidl::Make(kShown, "", "");
+  Ferovan::LVITEMA request;
+  request.mask = Ferovan::LVIF_IMAGE;
+  request.iImage = -5;
+  ASSERT_EQ(folder_->GetListViewItem(item, &request, 0), S_OK);
+  EXPECT_EQ(request.iImage, 0);
+  platform::com::CoTaskMemFree(item);
+}
+
 TEST_F(SystemFolderTest, BindsToTheFeatureClassWithTheSystemCurrent) {
   auto offline = make_fake<FakeSystem>(make_system_info(test_id(8), u"Backup", true, 4, 0));
   auto feature = make_fake<FeatureFolder>();

@@ -2,7 +2,11 @@
 // configuration database in a private application-data folder.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "frvtools/error.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "frvtools/test_support.h"
@@ -100,6 +104,35 @@ TEST_F(OfflineServerSession, EveryReleaseWithAServerCreatesWorkingClasses) {
                              restore.put_void()),
             S_OK);
   EXPECT_TRUE(restore.as<ITelvoInit>());
+}
+
+}  // namespace
+
+namespace {
+
+// What a plug-in meets on a system whose release no service here serves: the creation answers
+// "class not registered" with the release in words as the error object, and a service session
+// of the library raises it with that text.
+TEST_F(OfflineServerSession, ASystemOfAReleaseWithoutServiceIsSaidInWords) {
+  const GUID id{0x0FF11E00, 0x1234, 0x4567, {0x89, 0xAB, 0, 0, 0, 0, 0, 4}};
+  for (const auto& [major, minor, label] : {std::tuple{3u, 1u, "3.1"}, std::tuple{2u, 0u, "2.0"}}) {
+    SCOPED_TRACE(label);
+    auto system = make_fake<FakeSystem>(make_system_info(id, u"Old", true, major, minor));
+    FrvSetCurrentSystem(system.get());
+    const std::string text = std::string("No service for release ") + label + " is installed on this computer.";
+    ComPtr<IUnknown> server;
+    EXPECT_EQ(FrvCreateBestTelvo(IUnknown::iid, server.put_void()), REGDB_E_CLASSNOTREG);
+    EXPECT_FALSE(server);
+    EXPECT_EQ(FrvComError::from_thread(REGDB_E_CLASSNOTREG).Description(), text);
+    try {
+      frvtools::TelvoSession session;
+      ADD_FAILURE() << "a session was opened";
+    } catch (const FrvComError& e) {
+      EXPECT_EQ(e.error(), REGDB_E_CLASSNOTREG);
+      EXPECT_EQ(e.Description(), text);
+    }
+    FrvSetCurrentSystem(nullptr);
+  }
 }
 
 }  // namespace

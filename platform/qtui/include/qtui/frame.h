@@ -19,6 +19,7 @@ struct FrameTreeRow {
   bool expandable = false;
   bool expanded = false;
   bool selected = false;
+  ui::IconRef icon{};  // id 0: none
 };
 
 struct FrameButton {
@@ -75,7 +76,9 @@ class Frame {
   static void dispose(std::unique_ptr<Frame> frame);
   // Writes the frame as a PNG; false when it cannot be written.
   bool save_png(const std::string& path);
-  // Menus, toolbar, tree, list and status text as drawn, as JSON; with modals shown, also
+  // Menus, toolbar, tree, list and status text as drawn, as JSON; tree rows with an icon name its
+  // file and give the row's rectangle in the picture ("icon", "rect": [x, y, width, height]), and
+  // "row_icons" names the icon file of each list row ("" for none); with modals shown, also
   // "boxes": each modal's kind, caption, text, buttons and answer.
   std::string to_json();
   // The picture and the JSON show what `host` answered (null: nothing), each modal drawn over

@@ -52,6 +52,7 @@ struct RowShot {
   int depth = 0;                   // tree: the item's level
   bool expanded = false;           // tree
   bool selected = false;
+  std::string icon{};              // list view: the file of the icon drawn; empty when none
 };
 
 // One control as drawn: rectangle in pixels relative to the dialog's client area.
@@ -67,6 +68,8 @@ struct ControlShot {
   std::vector<RowShot> rows;    // list view, list box, tree, tab control
   int current = -1;             // tab control: the current tab; up-down control: its position
   bool title_font = false;      // drawn in the wizard's title font
+  std::string icon{};           // icon static: the file of the picture drawn; empty when none
+  int missing_icon = 0;         // icon static: the icon it shows, when its module has no picture of it
 };
 
 // The wizard frame around a wizard page: a header band with title and subtitle and the header
@@ -100,7 +103,9 @@ struct Shot {
   WizardShot wizard;
   bool blank = false;  // the picture is one colour
 
-  bool clean() const;  // nothing clipped (controls, grid cells, popups), nothing overlapping, not blank
+  // Nothing clipped (controls, grid cells, popups), nothing overlapping, no icon without its
+  // picture, not blank.
+  bool clean() const;
 };
 
 // The template whose hints name it ("name=<name>"); 0 when none does.

@@ -74,7 +74,9 @@ struct AccelRes {
 
 struct IconRes {
   int id;
-  const char* file;  // image file below the module's icon folder
+  const char* file;                     // image file below the module's icon folder
+  const unsigned char* data = nullptr;  // the file's PNG bytes, embedded; null: none
+  size_t size = 0;
 };
 
 struct ModuleResources {

@@ -17,6 +17,7 @@
 #include "platform/com/unknown.h"
 #include "platform/shell/folder.h"
 #include "platform/shell/view.h"
+#include "ui/list_control.h"
 #include "ui/menu.h"
 #include "ui/window.h"
 
@@ -44,10 +45,22 @@ std::string view_state_key(LPCITEMIDLIST list);
 // error's text> (0x<code>)".
 std::string open_failure_text(const std::string& name, HRESULT hr);
 
+// The icon an icon location names ("file,index" as IExtractIconA::GetIconLocation gives it) at
+// `size` pixels: a module of ours (loaded as class modules are, from the module folder only)
+// and, for index n >= 0, the n-th icon of its table, for n < 0 its icon -n. Id 0 when the
+// location names no icon of a module of ours.
+platform::ui::IconRef icon_at_location(const std::string& file, int index, int size = 16);
+
+// The closed and open icon of item `child` of `folder` through its IExtractIconA (the open one is
+// the closed one when the item gives none of its own); ids 0 when it has none.
+std::pair<platform::ui::IconRef, platform::ui::IconRef> item_icons(platform::shell::IShellFolder* folder,
+                                                                   LPCITEMIDLIST child);
+
 // One folder of the tree pane.
 struct TreeNode {
   std::vector<uint8_t> list;  // absolute list with its terminator
   std::string name;
+  platform::ui::IconRef icon, open_icon;  // as the parent folder gives them; id 0: none
   bool has_children = true;  // SFGAO_HASSUBFOLDER (the expander is shown)
   bool expanded = false;     // children read
   TreeNode* parent = nullptr;

@@ -28,8 +28,9 @@ HRESULT CreateExtractIcon(const GUID& clsid, int icon, int open_icon, platform::
 
 // The icon a registered class shows at `size` pixels: its location from CreateExtractIcon; when
 // that names a loaded module of ours, the module's icon at the index (n >= 0: the n-th icon of
-// its table, n < 0: icon id -n). Otherwise icon 1 of `fallback`.
-platform::ui::IconRef ClassIcon(const GUID& clsid, int size, const platform::ui::ModuleResources& fallback);
+// its table, n < 0: icon id -n). Otherwise icon `fallback_icon` of `fallback`.
+platform::ui::IconRef ClassIcon(const GUID& clsid, int size, const platform::ui::ModuleResources& fallback,
+                                int fallback_icon = 1);
 
 // The braced, upper-case text form of `iid` into `buffer` (at least 39 bytes); returns `buffer`,
 // or null for a null buffer.

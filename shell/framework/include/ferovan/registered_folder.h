@@ -22,6 +22,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +101,8 @@ class CRegisteredFolderContainer : public CPidlContainer {
     std::vector<GatheredFolder> found;
     HRESULT hr = GatherFolders(Traits::kList, found);
     if (FAILED(hr)) return hr;
-    children_.clear();
+    // A child read again keeps its place in the image list made from the earlier read.
+    const auto before = std::exchange(children_, {});
     for (GatheredFolder& f : found) {
       f.name = CutUtf8(f.name);
       f.description = CutUtf8(f.description);
@@ -108,7 +110,8 @@ class CRegisteredFolderContainer : public CPidlContainer {
       LPITEMIDLIST item = CRegisteredFolderItem<Traits>::Make(f.clsid);
       if (!item) return platform::com::E_OUTOFMEMORY;
       items.push_back(item);
-      children_[f.clsid] = Child{f, 0};
+      const auto was = before.find(f.clsid);
+      children_[f.clsid] = Child{f, was == before.end() ? 0 : was->second.image};
     }
     return platform::com::S_OK;
   }
@@ -222,7 +225,7 @@ class CRegisteredFolder final
   // The background menu 202 (its commands are greyed).
   HRESULT OnBackgroundCommand(HWND, unsigned) { return platform::com::E_NOTIMPL; }
 
-  // Each child's registered icon (or the module's own) in listing order.
+  // Each child's registered icon (or the module's folder icon, Traits::kIcon) in listing order.
   HRESULT CreateImageList(HIMAGELIST* out, int kind) override {
     auto scope = this->Enter();
     if (!out) return platform::com::E_POINTER;
@@ -230,10 +233,19 @@ class CRegisteredFolder final
     if (kind != kImageListLarge && kind != kImageListSmall) return platform::com::E_INVALIDARG;
     return Base::Guarded([&] {
       const int size = kind == kImageListLarge ? 32 : 16;
-      auto list = std::make_unique<platform::ui::ImageList>(size);
       auto& container = this->GetContainer();
+      // The children are read first (the view asks for the list before it lists them), with the
+      // flags the view lists them with, so that its listing reads nothing again.
+      if (!container.filled() || !(container.content_flags() & platform::shell::SHCONTF_FOLDERS)) {
+        platform::com::ComPtr<platform::shell::IEnumIDList> items;
+        HRESULT hr = container.CreateEnum(static_cast<platform::shell::IShellFolder*>(static_cast<IFrvShellFolder*>(this)), 0,
+                                          platform::shell::SHCONTF_FOLDERS | platform::shell::SHCONTF_NONFOLDERS,
+                                          items.put());
+        if (FAILED(hr)) return hr;
+      }
+      auto list = std::make_unique<platform::ui::ImageList>(size);
       for (const platform::com::CLSID& clsid : container.Classes())
-        container.SetImage(clsid, list->add(ClassIcon(clsid, size, module_resources())));
+        container.SetImage(clsid, list->add(ClassIcon(clsid, size, module_resources(), Traits::kIcon)));
       *out = list.release();
       return platform::com::S_OK;
     });

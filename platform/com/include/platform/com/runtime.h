@@ -57,6 +57,10 @@ HRESULT get_class_factory(const ClassInfo& info, REFIID riid, void** ppv);
 // CO_E_DLLNOTFOUND when the file does not exist, E_ACCESSDENIED when it lies elsewhere.
 HRESULT resolve_module_path(const std::string& name, std::string* resolved);
 
+// Address of the exported `symbol` of module `name` (confined and loaded once as a class module
+// is); null when the module cannot be loaded or does not export it.
+void* module_symbol(const std::string& name, const char* symbol);
+
 // Class object of `clsid`: from a stand-in put over it, else from the module that the registry
 // names under HKCR\CLSID\{clsid}\InprocServer32 (confined by resolve_module_path, loaded once
 // with dlopen; its DllGetClassObject is asked), else (nothing named, or the named module failed)

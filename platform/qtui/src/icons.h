@@ -1,0 +1,29 @@
+// Private to qtui: the pictures of icon resources, as the modules embed them.
+#pragma once
+
+#include <QPixmap>
+#include <string>
+
+#include "ui/list_control.h"
+#include "ui/resources.h"
+
+namespace platform::qtui {
+
+// The embedded picture of icon `icon.id` of `icon.module` (null: the thread's current module),
+// or null when the module has none (id 0, no such icon, no picture).
+const ui::IconRes* icon_resource(const ui::IconRef& icon);
+
+// The icon drawn at `icon.size` pixels square (kept once made); a null pixmap when there is none.
+QPixmap icon_pixmap(const ui::IconRef& icon);
+
+// The picture at its own size (wizard pictures); a null pixmap when there is none.
+QPixmap picture_pixmap(ui::ResourceRef module, int id);
+
+// The file name of the icon drawn for `icon`; empty when none is drawn.
+std::string icon_name(const ui::IconRef& icon);
+
+// The icon of a list row: its image in the list's small image list, at that list's size; id 0
+// when the row has none.
+ui::IconRef row_icon(ui::ListControl& list, int row);
+
+}  // namespace platform::qtui

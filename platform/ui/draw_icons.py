@@ -1,0 +1,687 @@
+#!/usr/bin/env python3
+"""Draws the project's icon set: every image file that an ICON row of a resource table names.
+
+Each table's pictures go to the folder "icons" beside it (res/<module>.res.tsv ->
+res/icons/<file>), where gen_res.py embeds them into the module. The pictures are ours, drawn
+here from a few shapes in one style: dark outlines, folders in one tan, devices in grey-blue,
+emblems in the lower right corner, and the open state of a device in green. Icons are 32 x 32
+pixels (the 16-pixel lists scale them down); the wizard pictures have their own sizes.
+
+Usage:
+  draw_icons.py [--root <dir>]          writes the pictures of every table below <dir>
+  draw_icons.py --check [--root <dir>]  fails when a picture is missing, differs from its
+                                        drawing, has no design, or looks like another icon of
+                                        its table
+Standard library only.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+# ---- colours ------------------------------------------------------------------------------
+
+INK = (0x26, 0x33, 0x40, 255)
+WHITE = (255, 255, 255, 255)
+FOLDER = (0xE8, 0xB8, 0x4A, 255)
+FOLDER_LIGHT = (0xF6, 0xD7, 0x7E, 255)
+DEVICE = (0x8F, 0xA6, 0xBF, 255)
+DEVICE_LIGHT = (0xC9, 0xD6, 0xE3, 255)
+GREEN = (0x3C, 0xA5, 0x4B, 255)
+GREEN_LIGHT = (0x9E, 0xDB, 0x8F, 255)
+BLUE = (0x2F, 0x6F, 0xC0, 255)
+BLUE_LIGHT = (0x8C, 0xB8, 0xEA, 255)
+RED = (0xD0, 0x45, 0x3A, 255)
+ORANGE = (0xEE, 0x8E, 0x22, 255)
+YELLOW = (0xF7, 0xD3, 0x2E, 255)
+GREY = (0xA0, 0xA4, 0xA8, 255)
+SCREEN = (0x4F, 0x7D, 0x5A, 255)
+SKIN = (0xF0, 0xC2, 0x9A, 255)
+PURPLE = (0x7B, 0x57, 0xB5, 255)
+
+
+# ---- shapes as signed distances (negative inside), in the design's units ----------------------
+
+class Shape:
+    def __init__(self, sdf, box):
+        self.sdf, self.box = sdf, box  # box: x0, y0, x1, y1
+
+
+def rect(x0, y0, x1, y1, r=0.0):
+    cx, cy, hx, hy = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2
+
+    def sdf(x, y):
+        qx, qy = abs(x - cx) - hx + r, abs(y - cy) - hy + r
+        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
+    return Shape(sdf, (x0, y0, x1, y1))
+
+
+def circle(cx, cy, r):
+    return Shape(lambda x, y: math.hypot(x - cx, y - cy) - r, (cx - r, cy - r, cx + r, cy + r))
+
+
+def seg(x0, y0, x1, y1, w):
+    dx, dy = x1 - x0, y1 - y0
+    ll = dx * dx + dy * dy or 1e-9
+
+    def sdf(x, y):
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / ll))
+        return math.hypot(x - x0 - t * dx, y - y0 - t * dy) - w / 2
+    h = w / 2
+    return Shape(sdf, (min(x0, x1) - h, min(y0, y1) - h, max(x0, x1) + h, max(y0, y1) + h))
+
+
+def poly(*pts):
+    n = len(pts)
+
+    def sdf(x, y):
+        d, inside = 1e9, False
+        for i in range(n):
+            (ax, ay), (bx, by) = pts[i], pts[(i + 1) % n]
+            ex, ey = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((x - ax) * ex + (y - ay) * ey) / ((ex * ex + ey * ey) or 1e-9)))
+            d = min(d, math.hypot(x - ax - t * ex, y - ay - t * ey))
+            if (ay > y) != (by > y) and x < ax + (y - ay) * ex / (ey or 1e-9):
+                inside = not inside
+        return -d if inside else d
+    xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+    return Shape(sdf, (min(xs), min(ys), max(xs), max(ys)))
+
+
+def ring(cx, cy, r, w, start=0.0, end=360.0):
+    """An arc of width w from angle start to end (degrees, clockwise from the right)."""
+    a0, a1 = math.radians(start), math.radians(end)
+
+    def sdf(x, y):
+        if (math.atan2(y - cy, x - cx) - a0) % (2 * math.pi) <= a1 - a0:
+            return abs(math.hypot(x - cx, y - cy) - r) - w / 2
+        ends = [(cx + r * math.cos(t), cy + r * math.sin(t)) for t in (a0, a1)]
+        return min(math.hypot(x - ex, y - ey) for ex, ey in ends) - w / 2
+    e = r + w / 2
+    return Shape(sdf, (cx - e, cy - e, cx + e, cy + e))
+
+
+# ---- the canvas --------------------------------------------------------------------------
+
+class Canvas:
+    SUB = 4  # samples per pixel and axis
+
+    def __init__(self, width, height, units_w=32.0, units_h=None):
+        self.w, self.h = width, height
+        self.sx = width / units_w
+        self.sy = height / (units_h if units_h else units_w * height / width)
+        self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]  # premultiplied
+
+    def _cover(self, shape, test):
+        x0, y0, x1, y1 = shape.box
+        pad = 2.0
+        ix0, iy0 = max(0, int((x0 - pad) * self.sx)), max(0, int((y0 - pad) * self.sy))
+        ix1, iy1 = min(self.w, int((x1 + pad) * self.sx) + 1), min(self.h, int((y1 + pad) * self.sy) + 1)
+        n = self.SUB
+        for py in range(iy0, iy1):
+            for px in range(ix0, ix1):
+                hits = 0
+                for j in range(n):
+                    y = (py + (j + 0.5) / n) / self.sy
+                    for i in range(n):
+                        if test(shape.sdf((px + (i + 0.5) / n) / self.sx, y)):
+                            hits += 1
+                if hits:
+                    yield px, py, hits / (n * n)
+
+    def _paint(self, px, py, colour, cover):
+        if callable(colour):
+            colour = colour(px / self.sx, py / self.sy)
+        a = colour[3] / 255.0 * cover
+        p = self.px[py * self.w + px]
+        for k in range(3):
+            p[k] = colour[k] / 255.0 * a + p[k] * (1 - a)
+        p[3] = a + p[3] * (1 - a)
+
+    def fill(self, shape, colour, line=INK, width=1.6):
+        """Fills the shape and draws its outline (line None: no outline)."""
+        for px, py, c in self._cover(shape, lambda d: d <= 0):
+            self._paint(px, py, colour, c)
+        if line:
+            self.stroke(shape, line, width)
+
+    def stroke(self, shape, colour, width=1.6):
+        for px, py, c in self._cover(shape, lambda d: -width <= d <= 0):
+            self._paint(px, py, colour, c)
+
+    def rgba(self):
+        out = bytearray()
+        for p in self.px:
+            a = p[3]
+            if a <= 0:
+                out += b"\0\0\0\0"
+            else:
+                out += bytes(min(255, int(round(p[k] / a * 255))) for k in range(3)) + bytes([int(round(a * 255))])
+        return bytes(out)
+
+
+# ---- PNG -----------------------------------------------------------------------------------
+
+def png_bytes(width, height, rgba):
+    raw = b"".join(b"\0" + rgba[y * width * 4:(y + 1) * width * 4] for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def png_pixels(data):
+    """(width, height, rgba) of an 8-bit RGB or RGBA PNG; ValueError for anything else."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    pos, idat, width = 8, b"", None
+    while pos + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + size]
+        if kind == b"IHDR":
+            width, height, depth, ctype = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or ctype not in (2, 6) or body[12] != 0:
+                raise ValueError("not an 8-bit RGB or RGBA picture")
+            bpp = 4 if ctype == 6 else 3
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + size
+    if width is None:
+        raise ValueError("no header")
+    raw, stride, rows = zlib.decompress(idat), width * bpp, []
+    prev = bytearray(stride)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b, c = (line[i - bpp] if i >= bpp else 0), prev[i], (prev[i - bpp] if i >= bpp else 0)
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line) if bpp == 4 else b"".join(bytes(line[i:i + 3]) + b"\xff" for i in range(0, stride, 3)))
+        prev = line
+    return width, height, b"".join(rows)
+
+
+# ---- building blocks -----------------------------------------------------------------------
+
+def folder(c, open_=False, colour=FOLDER, light=FOLDER_LIGHT):
+    c.fill(poly((2, 7), (12, 7), (15, 10), (29, 10), (29, 27), (2, 27)), colour)
+    if open_:
+        c.fill(poly((7, 14), (31, 14), (27, 27), (2, 27)), light)
+    else:
+        c.fill(rect(2, 12, 29, 27, 1), light)
+
+
+def emblem_disc(c, colour):
+    c.fill(circle(24, 24, 7.2), colour)
+
+
+def cabinet(c, body=DEVICE, accent=None, x=6, y=2, w=20, h=28):
+    c.fill(rect(x, y, x + w, y + h, 2), body)
+    for i in range(3):
+        yy = y + 5 + i * 6
+        c.fill(rect(x + 3, yy, x + w - 3, yy + 3.4, 0.6), DEVICE_LIGHT if not accent else accent)
+    c.fill(circle(x + w - 4, y + h - 4, 1.6), GREEN, line=None)
+
+
+def person(c, cx, cy, s=1.0, colour=BLUE):
+    c.fill(poly((cx - 6 * s, cy + 9 * s), (cx - 6 * s, cy + 5 * s), (cx - 3 * s, cy + 2 * s), (cx + 3 * s, cy + 2 * s),
+                (cx + 6 * s, cy + 5 * s), (cx + 6 * s, cy + 9 * s)), colour)
+    c.fill(circle(cx, cy - 2 * s, 3.6 * s), SKIN)
+
+
+def card(c, body=DEVICE, accent=None, x=4, y=6, w=24, h=20):
+    c.fill(rect(x, y, x + w, y + h, 1.5), body)
+    for i in range(5):
+        xx = x + 3 + i * (w - 6) / 4.5
+        c.fill(rect(xx, y + h - 4, xx + 2, y + h), YELLOW, line=None)
+    if accent:
+        c.fill(rect(x, y, x + 4, y + h - 5, 1), accent)
+
+
+def handset(c, x, y, s=1.0, colour=INK):
+    c.fill(poly((x, y), (x + 4 * s, y), (x + 5 * s, y + 3 * s), (x + 3 * s, y + 4 * s), (x + 3 * s, y + 12 * s),
+                (x + 5 * s, y + 13 * s), (x + 4 * s, y + 16 * s), (x, y + 16 * s)), colour, line=None)
+
+
+def antenna(c, x, y0, y1):
+    c.fill(seg(x, y0, x, y1, 1.8), INK, line=None)
+    c.fill(circle(x, y0, 1.6), RED, line=None)
+
+
+def waves(c, cx, cy, colour=BLUE):
+    for r in (4, 7.5):
+        c.fill(ring(cx, cy, r, 1.8, -60, 60), colour, line=None)
+        c.fill(ring(cx, cy, r, 1.8, 120, 240), colour, line=None)
+
+
+def portable(c, x, y, body=DEVICE):
+    antenna(c, x + 9, y, y + 6)
+    c.fill(rect(x, y + 4, x + 11, y + 26, 2.5), body)
+    c.fill(rect(x + 2, y + 7, x + 9, y + 12, 0.5), SCREEN)
+    for j in range(3):
+        for i in range(3):
+            c.fill(circle(x + 2.8 + i * 2.7, y + 15.5 + j * 3, 0.9), INK, line=None)
+
+
+def gear(c, cx, cy, r, colour=GREY):
+    teeth = []
+    for k in range(16):
+        a = k * math.pi / 8
+        rr = r if k % 2 == 0 else r * 0.72
+        for da in (-0.17, 0.17):
+            teeth.append((cx + rr * math.cos(a + da), cy + rr * math.sin(a + da)))
+    c.fill(poly(*teeth), colour)
+    c.fill(circle(cx, cy, r * 0.3), WHITE)
+
+
+def plug(c, x, y, colour=DEVICE):
+    c.fill(rect(x, y, x + 10, y + 9, 1), colour)
+    c.fill(rect(x + 2, y + 9, x + 8, y + 13), colour)
+    for i in range(4):
+        c.fill(rect(x + 1.6 + i * 2, y + 1, x + 2.4 + i * 2, y + 4), YELLOW, line=None)
+
+
+def wire(c, pts, colour=INK, w=1.8):
+    for a, b in zip(pts, pts[1:]):
+        c.fill(seg(a[0], a[1], b[0], b[1], w), colour, line=None)
+
+
+# ---- the designs (name of the file without ".png" -> drawing) -------------------------------
+
+def folder_with(emblem, open_=False):
+    def draw(c):
+        folder(c, open_)
+        emblem(c)
+    return draw
+
+
+def e_cabinet(c):
+    c.fill(rect(18, 14, 30, 31, 1.2), DEVICE)
+    for i in range(3):
+        c.fill(rect(20, 17 + i * 4, 28, 19 + i * 4), DEVICE_LIGHT, line=None)
+
+
+def e_gear(c):
+    gear(c, 23, 22, 8.5)
+
+
+def e_building(c):
+    c.fill(rect(17, 12, 29, 31, 0.8), BLUE_LIGHT)
+    for j in range(4):
+        for i in range(3):
+            c.fill(rect(19 + i * 3.4, 14.5 + j * 3.8, 20.8 + i * 3.4, 16.5 + j * 3.8), BLUE, line=None)
+
+
+def e_group(c):
+    for cx, cy, col in ((23, 14.5, RED), (17.5, 24, GREEN), (28.5, 24, BLUE)):
+        c.fill(seg(23, 21, cx, cy, 1.4), INK, line=None)
+        c.fill(circle(cx, cy, 3.3), col)
+
+
+def e_team(c):
+    person(c, 27, 19, 0.75, PURPLE)
+    person(c, 20, 21, 0.85, BLUE)
+
+
+def e_list(c):
+    c.fill(rect(16, 12, 30, 31, 1), WHITE)
+    for j in range(4):
+        c.fill(rect(18, 15 + j * 4, 20, 17 + j * 4), GREEN, line=None)
+        c.fill(rect(21.5, 15.5 + j * 4, 28, 16.5 + j * 4), INK, line=None)
+
+
+def e_chip(c):
+    c.fill(rect(17, 15, 29, 27, 1), INK, line=None)
+    for i in range(4):
+        for (x0, y0, x1, y1) in ((18 + i * 3, 12.5, 19.3 + i * 3, 15), (18 + i * 3, 27, 19.3 + i * 3, 29.5)):
+            c.fill(rect(x0, y0, x1, y1), GREY, line=None)
+    c.fill(rect(19.5, 17.5, 26.5, 24.5, 0.5), DEVICE_LIGHT, line=None)
+
+
+def system(badge=None, open_=False):
+    def draw(c):
+        cabinet(c, DEVICE if not open_ else GREEN_LIGHT, x=4, y=2, w=19, h=28)
+        if open_:
+            c.fill(rect(4, 2, 23, 6, 1.5), GREEN)
+        if badge == "connected":
+            emblem_disc(c, GREEN)
+            c.fill(ring(22, 24, 2.6, 1.6), WHITE, line=None)
+            c.fill(ring(26, 24, 2.6, 1.6), WHITE, line=None)
+        elif badge == "offline":
+            c.fill(rect(18, 17, 31, 31, 1), ORANGE)
+            c.fill(rect(21, 17, 28, 22), WHITE, line=None)
+            c.fill(rect(21, 25, 28, 31), INK, line=None)
+    return draw
+
+
+def frame(open_=False, large=False):
+    def draw(c):
+        if large:
+            c.fill(poly((9, 1), (30, 1), (30, 29), (27, 31), (27, 4)), DEVICE_LIGHT)
+        body = GREEN_LIGHT if open_ else DEVICE
+        c.fill(rect(3, 2 if large else 1, 27, 31, 1.5), body)
+        for i in range(4):
+            yy = 5 + i * 6.5
+            c.fill(rect(6, yy, 24, yy + 4.5, 0.5), WHITE)
+            for k in range(4):
+                c.fill(rect(7.5 + k * 4.2, yy + 1, 9.3 + k * 4.2, yy + 3.5), GREEN if open_ else BLUE, line=None)
+    return draw
+
+
+def module(kind, open_=False):
+    """A card in the frame; kinds: module, controller, box, handset, passive, active, large."""
+    def draw(c):
+        body = GREEN_LIGHT if open_ else DEVICE
+        accent = GREEN if open_ else BLUE
+        if kind == "box":
+            c.fill(poly((4, 10), (10, 4), (30, 4), (30, 22), (24, 28), (4, 28)), DEVICE_LIGHT)
+            c.fill(rect(4, 10, 24, 28, 1), body)
+            c.fill(rect(7, 14, 21, 17), accent, line=None)
+            c.fill(rect(7, 20, 21, 23), accent, line=None)
+            return
+        if kind == "large":
+            c.fill(poly((8, 2), (30, 2), (30, 22), (26, 26), (26, 6)), DEVICE_LIGHT)
+        card(c, body, accent, x=3, y=6, w=23 if kind == "large" else 26, h=20)
+        if kind in ("controller", "passive", "active"):
+            c.fill(rect(13, 9, 22, 18, 1), INK, line=None)
+            c.fill(rect(15, 11, 20, 16, 0.5), DEVICE_LIGHT, line=None)
+        if kind == "passive":
+            c.fill(circle(25, 26, 4.5), GREY)
+        elif kind == "active":
+            c.fill(circle(25, 26, 4.5), ORANGE)
+            c.fill(circle(25, 26, 1.8), YELLOW, line=None)
+        elif kind == "handset":
+            handset(c, 14, 8, 0.9)
+            antenna(c, 25, 1, 7)
+        elif kind in ("module", "large"):
+            for i in range(3):
+                c.fill(rect(11 + i * 4.5, 10, 14 + i * 4.5, 18), INK, line=None)
+    return draw
+
+
+def slot_free(c):
+    for i in range(7):
+        c.fill(rect(4 + i * 3.6, 6, 6 + i * 3.6, 7.6), GREY, line=None)
+        c.fill(rect(4 + i * 3.6, 24.4, 6 + i * 3.6, 26), GREY, line=None)
+    for j in range(5):
+        c.fill(rect(4, 6 + j * 3.9, 5.6, 8 + j * 3.9), GREY, line=None)
+        c.fill(rect(26.4, 6 + j * 3.9, 28, 8 + j * 3.9), GREY, line=None)
+
+
+def port(c):
+    c.fill(rect(3, 6, 29, 26, 2), DEVICE)
+    c.fill(poly((9, 10), (23, 10), (23, 19), (19, 19), (19, 22), (13, 22), (13, 19), (9, 19)), INK, line=None)
+    for i in range(5):
+        c.fill(rect(10.5 + i * 2.4, 11, 11.6 + i * 2.4, 14), YELLOW, line=None)
+
+
+def terminal_system(c):
+    c.fill(poly((2, 14), (30, 14), (31, 29), (1, 29)), DEVICE)
+    c.fill(rect(3, 6, 11, 26, 3), INK)  # the handset on the left
+    c.fill(rect(14, 17, 28, 21, 0.5), SCREEN)
+    for i in range(4):
+        c.fill(rect(14 + i * 3.7, 23.5, 16.3 + i * 3.7, 26), WHITE, width=1.0)
+
+
+def terminal_analogue(c):
+    c.fill(poly((5, 15), (27, 15), (31, 29), (1, 29)), RED)
+    c.fill(poly((3, 5), (29, 5), (29, 9), (24, 11), (21, 9), (11, 9), (8, 11), (3, 9)), INK, line=None)
+    c.fill(ring(16, 22, 5, 2.2), WHITE, line=None)
+    c.fill(circle(16, 22, 1.5), WHITE, line=None)
+
+
+def terminal_software(c):
+    c.fill(rect(2, 3, 30, 23, 1.5), DEVICE)
+    c.fill(rect(4.5, 5.5, 27.5, 20.5), BLUE_LIGHT, line=None)
+    c.fill(rect(12, 23, 20, 27), DEVICE)
+    c.fill(rect(7, 27, 25, 30, 1), DEVICE)
+    c.fill(ring(16, 15, 6, 2.0, 180, 360), INK, line=None)
+    c.fill(rect(8.5, 14, 11.5, 19, 1), INK, line=None)
+    c.fill(rect(20.5, 14, 23.5, 19, 1), INK, line=None)
+
+
+def fixed_part(c):
+    antenna(c, 10, 2, 13)
+    antenna(c, 22, 2, 13)
+    c.fill(rect(3, 12, 29, 29, 2), DEVICE)
+    c.fill(circle(8, 24, 1.8), GREEN, line=None)
+    c.fill(rect(12, 16, 26, 20, 0.5), DEVICE_LIGHT, line=None)
+
+
+def radio_part_port(c):
+    waves(c, 16, 11)
+    c.fill(seg(16, 11, 16, 24, 2.2), INK, line=None)
+    c.fill(circle(16, 11, 2.3), RED)
+    c.fill(poly((8, 30), (12, 22), (20, 22), (24, 30)), DEVICE)
+
+
+def terminal_portable(c):
+    portable(c, 10, 2)
+
+
+def terminals_portable(c):
+    portable(c, 3, 4, DEVICE_LIGHT)
+    portable(c, 17, 2)
+
+
+def line_isdn(c):
+    wire(c, [(2, 12), (30, 12)], BLUE, 2.4)
+    wire(c, [(2, 20), (30, 20)], BLUE, 2.4)
+    for x in (9, 16, 23):
+        c.fill(rect(x - 2, 10, x + 2, 22, 0.6), WHITE, width=1.2)
+
+
+def line_analogue(c):
+    wire(c, [(2, 16), (8, 16), (11, 10), (16, 22), (21, 10), (24, 16), (30, 16)], INK, 2.2)
+    c.fill(circle(3, 16, 2.4), RED)
+    c.fill(circle(29, 16, 2.4), RED)
+
+
+def line_special(c):
+    wire(c, [(2, 22), (30, 22)], INK, 2.2)
+    pts = []
+    for k in range(10):
+        a = -math.pi / 2 + k * math.pi / 5
+        r = 9 if k % 2 == 0 else 4
+        pts.append((16 + r * math.cos(a), 12 + r * math.sin(a)))
+    c.fill(poly(*pts), YELLOW)
+
+
+def lines(c):
+    for i, col in enumerate((BLUE, GREEN, RED)):
+        wire(c, [(3, 9 + i * 7), (29, 9 + i * 7)], col, 2.6)
+    c.fill(rect(12, 5, 20, 27, 1), DEVICE)
+
+
+def socket_v24(c):
+    c.fill(poly((2, 9), (30, 9), (26, 24), (6, 24)), DEVICE)
+    for i in range(5):
+        c.fill(circle(8 + i * 4, 14, 1.2), INK, line=None)
+    for i in range(4):
+        c.fill(circle(10 + i * 4, 19, 1.2), INK, line=None)
+
+
+def socket_usb(c):
+    c.fill(rect(4, 10, 28, 22, 1.5), DEVICE)
+    c.fill(rect(7, 13, 25, 16.5), INK, line=None)
+    c.fill(rect(9, 16.5, 13, 19), WHITE, line=None)
+    c.fill(rect(19, 16.5, 23, 19), WHITE, line=None)
+
+
+def socket_ethernet(c):
+    c.fill(rect(4, 4, 28, 28, 2), GREEN_LIGHT)
+    c.fill(poly((8, 9), (24, 9), (24, 20), (20, 20), (20, 24), (12, 24), (12, 20), (8, 20)), INK, line=None)
+    for i in range(6):
+        c.fill(rect(9.5 + i * 2.3, 10, 10.5 + i * 2.3, 13.5), YELLOW, line=None)
+
+
+def subscriber(c):
+    person(c, 16, 12, 1.55)
+
+
+def subscribers(c):
+    person(c, 21, 11, 1.2, PURPLE)
+    person(c, 12, 14, 1.3, BLUE)
+
+
+def weblink(c):
+    c.fill(circle(14, 14, 11), BLUE_LIGHT)
+    c.fill(ring(14, 14, 5, 1.4), BLUE, line=None)
+    wire(c, [(3, 14), (25, 14)], BLUE, 1.4)
+    wire(c, [(14, 3), (14, 25)], BLUE, 1.4)
+    c.fill(ring(22, 24, 3, 2.4), INK, line=None)
+    c.fill(ring(27, 21, 3, 2.4), INK, line=None)
+
+
+def lease(c):
+    c.fill(poly((2, 10), (8, 4), (30, 4), (30, 24), (8, 24), (2, 18)), YELLOW)
+    c.fill(circle(7.5, 14, 2.2), WHITE)
+    for i in range(4):
+        c.fill(circle(14 + i * 4.2, 14, 1.4), INK, line=None)
+    c.fill(circle(24, 25, 6), WHITE)
+    wire(c, [(24, 25), (24, 21.5)], INK, 1.5)
+    wire(c, [(24, 25), (27, 26.5)], INK, 1.5)
+
+
+def sort_mark(up):
+    def draw(c):
+        if up:
+            c.fill(poly((16, 8), (26, 24), (6, 24)), GREY)
+        else:
+            c.fill(poly((6, 8), (26, 8), (16, 24)), GREY)
+    return draw
+
+
+def wizard_watermark(c):
+    c.fill(rect(0, 0, 164, 314), lambda x, y: (
+        int(0x1F + (0x9C - 0x1F) * y / 314), int(0x4E + (0xC3 - 0x4E) * y / 314), int(0x8C + (0xE6 - 0x8C) * y / 314),
+        255), line=None)
+    for i in range(5):
+        yy = 120 + i * 30
+        c.fill(rect(34, yy, 130, yy + 22, 3), DEVICE_LIGHT, width=3)
+        for k in range(6):
+            c.fill(rect(42 + k * 14, yy + 6, 50 + k * 14, yy + 16), GREEN if (i + k) % 3 == 0 else BLUE, line=None)
+    c.fill(rect(26, 108, 138, 276, 6), (0, 0, 0, 0), width=4)
+
+
+def wizard_header(c):
+    frame()(c)
+
+
+DESIGNS = {
+    # root of systems
+    "group": folder_with(e_cabinet), "group_open": folder_with(e_cabinet, True),
+    "system": system(), "system_open": system(open_=True),
+    "system_connected": system("connected"), "system_connected_open": system("connected", True),
+    "system_offline": system("offline"), "system_offline_open": system("offline", True),
+    "feature_folder": folder_with(e_gear), "feature_folder_open": folder_with(e_gear, True),
+    # list pane
+    "sort_up": sort_mark(True), "sort_down": sort_mark(False),
+    # folders of folders
+    "tenant_folder": folder_with(e_building), "tenant_folder_open": folder_with(e_building, True),
+    "group_folder": folder_with(e_group), "group_folder_open": folder_with(e_group, True),
+    "team_folder": folder_with(e_team), "team_folder_open": folder_with(e_team, True),
+    "features_folder": folder_with(e_list), "features_folder_open": folder_with(e_list, True),
+    # web links, leases, subscribers
+    "weblink": weblink, "lease": lease, "subscriber": subscriber, "subscribers": subscribers,
+    # hardware
+    "hardware": folder_with(e_chip), "hardware_open": folder_with(e_chip, True),
+    "frame": frame(), "frame_open": frame(True), "frame_large": frame(large=True),
+    "module": module("module"), "module_open": module("module", True), "module_large": module("large"),
+    "slot_free": slot_free,
+    "controller": module("controller"), "controller_open": module("controller", True),
+    "module_box": module("box"), "module_box_open": module("box", True),
+    "module_handset": module("handset"), "module_handset_open": module("handset", True),
+    "controller_passive": module("passive"), "controller_passive_open": module("passive", True),
+    "controller_active": module("active"), "controller_active_open": module("active", True),
+    "port": port, "terminal_system": terminal_system, "fixed_part": fixed_part, "line_isdn": line_isdn,
+    "socket_v24": socket_v24, "socket_usb": socket_usb, "socket_ethernet": socket_ethernet,
+    "terminal_portable": terminal_portable, "terminal_analogue": terminal_analogue, "line_analogue": line_analogue,
+    "terminal_software": terminal_software, "radio_part_port": radio_part_port, "line_special": line_special,
+    "terminals_portable": terminals_portable, "lines": lines,
+}
+# Pictures that are no 32-pixel icons: (width, height, design units wide).
+SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
+
+
+def draw(name):
+    """The PNG bytes of design `name`; KeyError when there is none."""
+    design = DESIGNS.get(name) or {"wizard_watermark": wizard_watermark, "wizard_header": wizard_header}[name]
+    w, h, units = SIZES.get(name, (32, 32, 32.0))
+    c = Canvas(w, h, units)
+    design(c)
+    return png_bytes(w, h, c.rgba())
+
+
+# ---- the tables ----------------------------------------------------------------------------
+
+def tables(root):
+    for base, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build"))
+        for f in sorted(files):
+            if f.endswith(".res.tsv"):
+                yield os.path.join(base, f)
+
+
+def icon_files(table):
+    with open(table, encoding="utf-8") as f:
+        for raw in f:
+            cols = raw.rstrip("\n").split("\t")
+            if cols[0] == "ICON" and len(cols) > 3 and cols[3].strip():
+                yield cols[3].strip()
+
+
+def main(argv):
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    check = "--check" in argv
+    if "--root" in argv:
+        root = argv[argv.index("--root") + 1]
+    problems = 0
+    for table in tables(root):
+        folder_ = os.path.join(os.path.dirname(table), "icons")
+        seen = {}
+        for name in icon_files(table):
+            stem = name[:-4] if name.endswith(".png") else None
+            if stem is None or (stem not in DESIGNS and stem not in SIZES):
+                print("%s: no design for %s" % (table, name))
+                problems += 1
+                continue
+            wanted = draw(stem)
+            path = os.path.join(folder_, name)
+            if not check:
+                os.makedirs(folder_, exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(wanted)
+                continue
+            try:
+                with open(path, "rb") as f:
+                    have = png_pixels(f.read())
+            except (OSError, ValueError, zlib.error) as e:
+                print("%s: %s" % (path, e))
+                problems += 1
+                continue
+            if have != png_pixels(wanted):
+                print("%s: differs from its drawing (run %s)" % (path, os.path.basename(__file__)))
+                problems += 1
+            if have in seen.values() and seen.get(name) != have:
+                other = [n for n, p in seen.items() if p == have][0]
+                print("%s: %s looks like %s" % (table, name, other))
+                problems += 1
+            seen[name] = have
+    if check:
+        print("%d problems" % problems)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
