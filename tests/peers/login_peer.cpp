@@ -153,6 +153,11 @@ void LoginPeer::Handle(int fd) {
       break;
     }
     if (c.close_at_once) break;
+    if (c.reset) {
+      const linger abort{1, 0};  // the close resets the connection
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      break;
+    }
     if (c.short_answer) {
       ::send(fd, "\0\0", 2, MSG_NOSIGNAL);
       break;
@@ -182,8 +187,11 @@ void LoginPeer::Handle(int fd) {
           std::lock_guard guard(mutex_);
           messages_.push_back({3, std::vector<uint8_t>(answer, answer + 40)});
         }
-        const bool right = std::string(reinterpret_cast<char*>(answer + 8), 32) ==
-                           Expected(protocol, challenge, c.password);
+        // The answer came in one send: a byte behind its 40 is a longer, malformed message.
+        uint8_t more = 0;
+        const bool longer = ::recv(fd, &more, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+        const bool right = !longer && std::string(reinterpret_cast<char*>(answer + 8), 32) ==
+                                          Expected(protocol, challenge, c.password);
         if (!right) {
           Words(fd, {7, static_cast<uint32_t>(-1), 0, 0});
           break;

@@ -4,17 +4,23 @@
 // on a database of its own (--mode routines) or with a deterministic synthetic value (--mode
 // synthetic), or with the bytes that --script FILE gives for the procedure (lines "<procedure>
 // <hex bytes of the encoded result union>", '#' starts a comment). Fault switches: --refuse, --stall, --garbage, --error (answer the error arm; lists
-// of procedure numbers) and --drop-after N. Commands on standard input: "calls <first> <last>"
-// answers "calls N", the calls of those procedures that came; "checkpoint <dir>" exports the
-// database. It ends on "quit" or at the end of its standard input.
+// of procedure numbers) and --drop-after N. A call is handed to the RPC library only once its
+// whole record has arrived, so a client that sends half a record holds up nobody; one that does
+// not finish its record within --record-deadline MS (5000) is cut off. Commands on standard
+// input: "calls <first> <last>" answers "calls N", the calls of those procedures that came;
+// "checkpoint <dir>" exports the database. It ends on "quit" or at the end of its standard
+// input.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +47,7 @@ struct Options {
   uint32_t low = 10, high = 10;
   std::set<uint32_t> refuse, stall, garbage, error;
   long drop_after = -1;
+  uint32_t record_deadline_ms = 5000;
   std::string db;
   uint32_t country = 49, language = 1, systype = 1;
   std::string base;
@@ -129,6 +136,8 @@ bool parse(int argc, char** argv) {
       uint32_t n;
       ok = parse_number(v, &n);
       g_options.drop_after = n;
+    } else if (a == "--record-deadline") {
+      ok = parse_number(v, &g_options.record_deadline_ms);
     } else if (a == "--script") {
       ok = read_script(v, &g_options.script);
     } else if (a == "--db") {
@@ -178,13 +187,57 @@ void command(const std::string& line) {
   std::fflush(stdout);
 }
 
+// Whether the call record waiting on a connection has arrived: 0 when all of it (or when the
+// record is larger than a socket buffer holds: the library then reads it as it comes), else the
+// number of bytes that must be waiting before it is worth another look.
+constexpr size_t kLargestWatchedRecord = 64 * 1024;
+size_t bytes_missing(int fd) {
+  int available = 0;
+  if (ioctl(fd, FIONREAD, &available) != 0 || available <= 0) return 0;
+  std::vector<unsigned char> b(std::min<size_t>(static_cast<size_t>(available), kLargestWatchedRecord + 4));
+  const ssize_t got = recv(fd, b.data(), b.size(), MSG_PEEK | MSG_DONTWAIT);
+  if (got <= 0) return 0;
+  const size_t n = static_cast<size_t>(got);
+  // A record is fragments, each behind a 4-byte big-endian header: the top bit marks the last one.
+  for (size_t pos = 0;;) {
+    if (pos + 4 > n) return pos + 4 > kLargestWatchedRecord ? 0 : pos + 4;
+    const uint32_t header = static_cast<uint32_t>(b[pos]) << 24 | static_cast<uint32_t>(b[pos + 1]) << 16 |
+                            static_cast<uint32_t>(b[pos + 2]) << 8 | b[pos + 3];
+    const size_t end = pos + 4 + (header & 0x7fffffffu);
+    if (end > kLargestWatchedRecord) return 0;
+    if (end > n) return end;
+    if (header & 0x80000000u) return 0;
+    pos = end;
+  }
+}
+
+// Poll reports the connection readable once `bytes` are waiting (or it closes).
+void wake_after(int fd, size_t bytes) {
+  const int low = static_cast<int>(std::max<size_t>(bytes, 1));
+  setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &low, sizeof low);
+}
+
 // Serves the calls and the commands in one thread, so a command never meets a running routine.
-[[noreturn]] void serve_loop() {
+// The library reads a call record in one go, waiting up to 35 s for the rest of it; so a
+// connection is passed to it only with its record complete, and a record begun but not finished
+// within the deadline ends its connection.
+[[noreturn]] void serve_loop(int listener) {
+  using Clock = std::chrono::steady_clock;
   std::string pending;
+  std::map<int, Clock::time_point> waiting;  // connections with half a record: since when
+  const auto deadline = std::chrono::milliseconds(g_options.record_deadline_ms);
   for (;;) {
     std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
+    for (pollfd& p : fds)
+      if (p.fd >= 0 && p.fd != listener) p.events |= POLLRDHUP;
     fds.push_back({0, POLLIN, 0});
-    int n = poll(fds.data(), fds.size(), -1);
+    int timeout = -1;
+    const Clock::time_point now = Clock::now();
+    for (const auto& [fd, since] : waiting) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(since + deadline - now).count();
+      timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(timeout < 0 ? left : timeout, left)));
+    }
+    int n = poll(fds.data(), fds.size(), timeout);
     if (n < 0) {
       if (errno == EINTR) continue;
       quit();
@@ -202,6 +255,32 @@ void command(const std::string& line) {
       }
     }
     fds.pop_back();
+    const Clock::time_point after = Clock::now();
+    for (pollfd& p : fds) {
+      if (p.fd < 0 || p.fd == listener) continue;
+      auto w = waiting.find(p.fd);
+      if (w != waiting.end() && after - w->second >= deadline) {
+        // Cut off: the library meets the end of the stream and ends the connection.
+        shutdown(p.fd, SHUT_RDWR);
+        wake_after(p.fd, 1);
+        waiting.erase(w);
+        if (p.revents) p.revents = 0, --n;
+        continue;
+      }
+      if (!p.revents) continue;
+      const size_t missing = p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL) ? 0 : bytes_missing(p.fd);
+      if (missing == 0) {
+        if (w != waiting.end()) {
+          wake_after(p.fd, 1);
+          waiting.erase(w);
+        }
+        continue;
+      }
+      if (w == waiting.end()) waiting.emplace(p.fd, after);
+      wake_after(p.fd, missing);
+      p.revents = 0;
+      --n;
+    }
     if (n > 0) svc_getreq_poll(fds.data(), n);
   }
 }
@@ -299,5 +378,5 @@ int main(int argc, char** argv) {
   std::printf("pmap-udp %u\npmap-tcp %u\nprogram %u\nroutines %u\n", mapper.udp_port(), mapper.tcp_port(),
               ntohs(a.sin_port), telsim::routine_procedures());
   std::fflush(stdout);
-  telsim::serve_loop();
+  telsim::serve_loop(fd);
 }

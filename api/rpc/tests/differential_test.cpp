@@ -91,23 +91,31 @@ std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
          "_systype" + std::to_string(v.systype) + (v.reference ? "_reference" : "");
 }
 
-// Slots whose answer was a success with data (a status row's success, or an [out] value with a
-// byte other than zero), kept per test in a file beside the transcripts so that the figure over
-// the bare seed and the reference configuration together can be printed by whichever test ends last.
-void note_slots_with_data(const std::string& test, const std::set<unsigned>& slots, size_t all) {
-  fs::create_directories(DIFFERENTIAL_TRANSCRIPTS);
-  {
-    std::ofstream out(std::string(DIFFERENTIAL_TRANSCRIPTS) + "/" + test + ".slots", std::ios::trunc);
-    for (unsigned s : slots) out << s << "\n";
-  }
+// Slots compared with data, kept per test in files beside the transcripts so that the figures
+// over the bare seeds and the reference configuration together can be printed by whichever test
+// ends last: by status (a success with a status row's answer or an [out] value with a byte other
+// than zero) and by value (an [out] value with a byte other than zero, the same on both roads).
+std::set<unsigned> slots_over_runs(const std::string& extension) {
   std::set<unsigned> every;
   for (const auto& f : fs::directory_iterator(DIFFERENTIAL_TRANSCRIPTS)) {
-    if (f.path().extension() != ".slots") continue;
+    if (f.path().extension() != extension) continue;
     std::ifstream in(f.path());
     for (unsigned s; in >> s;) every.insert(s);
   }
+  return every;
+}
+void note_slots_with_data(const std::string& test, const std::set<unsigned>& slots, const std::set<unsigned>& values,
+                          size_t all) {
+  fs::create_directories(DIFFERENTIAL_TRANSCRIPTS);
+  for (const auto& [extension, set] : {std::pair<const char*, const std::set<unsigned>*>{".slots", &slots}, {".values", &values}}) {
+    std::ofstream out(std::string(DIFFERENTIAL_TRANSCRIPTS) + "/" + test + extension, std::ios::trunc);
+    for (unsigned s : *set) out << s << "\n";
+  }
+  const std::set<unsigned> every = slots_over_runs(".slots"), valued = slots_over_runs(".values");
   std::printf("differential: %zu of %zu slots compared with data in this test; %zu / %zu over the runs so far\n",
               slots.size(), all, every.size(), all);
+  std::printf("differential: %zu of %zu slots compared by value in this test; %zu / %zu over the runs so far\n",
+              values.size(), all, valued.size(), all);
 }
 
 struct Outcome {
@@ -486,8 +494,9 @@ class TableDriver : public differential::Driver {
                                         std::string("post ") + case_->routine_method};
     EXPECT_EQ(hooks[0], want) << what << " offline";
     EXPECT_EQ(hooks[1], want) << what << " online";
-    if (a[0].hr == S_OK && (a[0].type.empty() || a[0].bytes.find_first_not_of('\0') != std::string::npos))
-      with_data_.insert(case_->slot);
+    const bool valued = !a[0].type.empty() && a[0].bytes.find_first_not_of('\0') != std::string::npos;
+    if (a[0].hr == S_OK && (a[0].type.empty() || valued)) with_data_.insert(case_->slot);
+    if (a[0].hr == S_OK && a[1].hr == S_OK && valued && a[0].bytes == a[1].bytes) with_value_.insert(case_->slot);
     if (a[0].hr == S_OK) {
       ++accepted_;
       ids_.add(a[0].type, a[0].ids);
@@ -500,6 +509,7 @@ class TableDriver : public differential::Driver {
   bool takes_number(unsigned slot) const { return takes_number_.count(slot) > 0; }
   std::vector<vs_id_t> representative_ids() const { return ids_.representatives(); }
   const std::set<unsigned>& slots_with_data() const { return with_data_; }
+  const std::set<unsigned>& slots_with_value() const { return with_value_; }
   size_t accepted() const { return accepted_; }
   const differential::Answer& last(int road) const { return last_[road]; }
   const std::string& last_online_error() const { return last_error_[1]; }
@@ -566,7 +576,7 @@ class TableDriver : public differential::Driver {
   differential::TypedIds ids_;
   differential::Answers answers_;  // the latest [out] value's bytes of each type
   size_t calls_ = 0, accepted_ = 0;
-  std::set<unsigned> with_data_, takes_id_, takes_number_;
+  std::set<unsigned> with_data_, with_value_, takes_id_, takes_number_;
   vs_id_t sweep_id_{};
   u_int sweep_number_ = 0;
 };
@@ -681,7 +691,7 @@ TEST_P(DifferentialTable, EveryReadingSlotAnswersAlike) {
   std::printf("differential: %zu reading slots compared on both roads in %zu calls (%zu of %zu table slots built)\n",
               slots, d->calls(), routines, differential::cases().size());
   if (!missing.empty()) std::printf("differential: slots whose routine is not built:%s\n", missing.c_str());
-  note_slots_with_data(test_name(), d->slots_with_data(), differential::cases().size());
+  note_slots_with_data(test_name(), d->slots_with_data(), d->slots_with_value(), differential::cases().size());
   size_t later = 0;
   for (const differential::Case& c : differential::cases()) later += c.built() && differential::is_later(c);
   std::printf("later slots compared: %zu/%zu\n", later, differential::later_rows());
@@ -782,7 +792,7 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
     EXPECT_TRUE(compare_databases("writes swept"));
     std::printf("differential walk: %zu further writing calls for the slots without an accepted write\n", swept);
   }
-  note_slots_with_data(test_name(), d->slots_with_data(), differential::cases().size());
+  note_slots_with_data(test_name(), d->slots_with_data(), d->slots_with_value(), differential::cases().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialTable, ::testing::ValuesIn(kVariants), variant_name);

@@ -231,9 +231,14 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
   std::stable_partition(writes.begin(), writes.end(), [&d](const differential::Case* c) { return d.scripted(c->method) > 0; });
   std::string before = image();
   size_t routines = 0, steps = 0, refused = 0;
-  std::vector<std::string> never;
+  std::vector<std::string> never;  // "method: why"
   for (const differential::Case* c : writes) {
     bool done = false;
+    // Why no call got through: the answer to the inputs that came furthest (most writes made),
+    // the listed calls' first.
+    std::string why;
+    uint64_t furthest = 0;
+    bool listed_answer = false;
     // The calls the reference configuration lists for the routine first, then each [in] value
     // the k-th of its kind among earlier answers, then zeroed inputs, seeded ones and inputs
     // from earlier answers, until one call gets through its writes.
@@ -269,6 +274,16 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
         const uint64_t writes_made = recstore__write_requests_for_tests(kConfiguration);
         recstore__write_faults_off_for_tests();
         const HRESULT hr = d.last().hr;
+        const ErrorObject error = take_error();
+        if (writes_made < k && hr != S_OK && (why.empty() || writes_made > furthest || (attempt < listed && !listed_answer))) {
+          char code[16];
+          std::snprintf(code, sizeof code, "%08x", static_cast<uint32_t>(hr));
+          why = std::string(attempt < listed ? "listed inputs" : "inputs") + " refused" +
+                (writes_made ? " after " + std::to_string(writes_made) + " writes" : std::string(" before any write")) +
+                " (" + code + (error.present ? " \"" + error.description + "\"" : std::string()) + ")";
+          furthest = std::max(furthest, writes_made);
+          listed_answer = listed_answer || attempt < listed;
+        }
         const std::string where = std::string(c->method) + " (inputs " + std::to_string(attempt) + ")";
         if (writes_made < k) {
           // The call ended before the failing write: it went through, or it refused the inputs.
@@ -297,15 +312,15 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
     }
     if (!done) {
       ++refused;
-      never.push_back(c->method);
+      never.push_back(std::string(c->method) + ": " + (why.empty() ? "no input reached a write" : why) +
+                      (listed ? "" : "; the reference configuration lists no call"));
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("fault walk: %zu writing routines x their writes = %zu failing steps tried in %.1f s; %zu of %zu "
-              "writing slots never got a write through:",
-              routines, steps, seconds, refused, writes.size());
-  for (const std::string& m : never) std::printf(" %s", m.c_str());
-  std::printf("\n");
+              "writing slots never got a write through%s\n",
+              routines, steps, seconds, refused, writes.size(), never.empty() ? "" : ":");
+  for (const std::string& m : never) std::printf("fault walk: not reached: %s\n", m.c_str());
   EXPECT_GT(routines, 0u);
 }
 

@@ -233,11 +233,18 @@ uint32_t seed_user_groups(SeedContext&, uint32_t* made) {
 constexpr uint16_t kGeneralDataRecords[] = {32,  48,  64,  65,  66,  80,  81,  82,  83,  84,  85,  86,  87,  88,
                                             89,  90,  91,  92,  93,  94,  95,  128, 144, 176, 180, 181, 182, 192};
 
-uint32_t seed_general_data(SeedContext&, uint32_t* made) {
+uint32_t seed_general_data(SeedContext& s, uint32_t* made) {
   for (uint16_t number : kGeneralDataRecords) {
     uint8_t rec[DBX__R21101_ALLG_GP_DATEN_SIZE] = {};
     std::memcpy(rec + DBX__A21101_ID_OFFSET, &number, 2);
-    std::memset(rec + DBX__A21101_DATEN_OFFSET, ' ', DBX__A21101_DATEN_LENGTH);
+    uint8_t* d = rec + DBX__A21101_DATEN_OFFSET;
+    std::memset(d, ' ', DBX__A21101_DATEN_LENGTH);
+    // The charge print format a new system starts with, so that its format reads: charge
+    // records and monthly reports by tenant ("0"), counters not shared ("N"), the system's
+    // language, no page length (no form feed) and empty header lines.
+    if (number == 48) std::memcpy(d + 4, "00N", 3);
+    if (number == 32) d[4] = static_cast<uint8_t>('0' + s.language % 10);
+    if (number == 64 || number == 65 || number == 66) d[5] = 0;
     if (uint32_t r = dbv211__01_crt_allg_gp_daten(rec, client())) return r;
     ++*made;
   }

@@ -323,3 +323,25 @@ TEST_F(Charges, CentralSurchargeAndFormat) {
 }
 
 }  // namespace
+
+// A new database reads its print format (the charge format page opens on it): records by
+// tenant, no shared counters, no form feed, the variant's language and empty header lines.
+class NewDatabaseCharges : public RoutinesDatabase {};
+
+TEST_F(NewDatabaseCharges, PrintFormatReadsOnEveryVariant) {
+  for (uint32_t language : {1u, 2u, 3u}) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    RoutinesDatabase::TearDown();
+    RoutinesDatabase::SetUp();
+    ASSERT_EQ(kfgr__offline_init3(language, language, "100", 1), 1);
+    auto f = kfgr__vs_gebformat_get();
+    ASSERT_EQ(f.ok, 1u) << f.errorinfo.code;
+    EXPECT_EQ(f.value.szformat, VS_SZFORMAT_FIRMA);
+    EXPECT_EQ(f.value.mrformat, VS_MRFORMAT_FIRMAKST);
+    EXPECT_EQ(f.value.zaehlergemeinsam, vs_bool_false);
+    EXPECT_EQ(f.value.seitengroesse, 0u);
+    EXPECT_EQ(static_cast<uint32_t>(f.value.sprache), language);
+    EXPECT_STREQ(f.value.zeile1, "");
+    EXPECT_STREQ(f.value.zeile3, "");
+  }
+}

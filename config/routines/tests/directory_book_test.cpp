@@ -147,4 +147,51 @@ TEST_F(Book, SpeedDialGroupLimits) {
   EXPECT_EQ(kfgr__vs_tbeinfo_add(six).ok, 0u);
 }
 
+// A name for an external destination without a speed-dial number needs both its name and its
+// number group: lacking either, it is refused and nothing is written.
+TEST_F(Book, ExternalNameNeedsItsNameAndItsGroup) {
+  vs_tbeinfo_t e{};
+  e.tbetype = VS_TBETYPE_EXTERN;
+  std::memcpy(e.tbename.tbename, "Office", 6);
+  std::memcpy(e.tbedialnr.tbedialnr, "0301234", 7);
+  std::memcpy(e.tbebelkz.tlnrnr, "0", 1);
+  e.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
+  const uint32_t base = 0x2 | 0x8 | 0x80;  // type, number, seizure code
+  const auto before = census();
+  for (uint32_t mask : {base, base | 0x4, base | 0x1000}) {
+    SCOPED_TRACE(mask);
+    e.tbemask = mask;
+    EXPECT_EQ(kfgr__vs_tbeinfo_add(e).errorinfo.code, 6u);
+  }
+  EXPECT_EQ(census(), before);
+  e.tbemask = base | 0x4 | 0x1000;
+  auto made = kfgr__vs_tbeinfo_add(e);
+  EXPECT_EQ(made.ok, 1u) << made.errorinfo.code;
+}
+
+// A search by name starts at the name asked for.
+TEST_F(Book, SearchByNameStartsAtTheName) {
+  const char* names[] = {"Berta", "Carla", "Dora"};
+  const char* numbers[] = {"261", "262", "263"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(kfgr__vs_eg_create2(info(digital_id_, 1, 1, numbers[i])).ok, 1u);
+    ASSERT_EQ(kfgr__vs_tbeinfo_add(internal(numbers[i], names[i])).ok, 1u);
+  }
+  for (const auto& [asked, first] : {std::pair<const char*, const char*>{"Carla", "Carla"}, {"Cz", "Dora"},
+                                     {"Dora", "Dora"}}) {
+    SCOPED_TRACE(asked);
+    vs_tbesearchbyname_arg_t arg{};
+    arg.tbecount = 1;
+    arg.tbemask = 0x1000 | 0x4 | 0x2;
+    arg.tbetype = VS_TBETYPE_ALL;
+    arg.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
+    std::memcpy(arg.tbename.tbename, asked, std::strlen(asked));
+    auto r = kfgr__vs_tbesearchbyname(arg);
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    ASSERT_EQ(r.value.tbenamelistcount, 1u);
+    EXPECT_EQ(std::string(r.value.tbeinfo[0].tbename.tbename), first);
+    EXPECT_EQ(std::string(r.value.tbeinfo[0].tbedialnr.tbedialnr, 3), numbers[first[0] - 'B']);
+  }
+}
+
 }  // namespace

@@ -429,3 +429,20 @@ TEST_F(PersonalBook, DeletingAUserTakesItsEntriesAlong) {
 }
 
 }  // namespace
+
+// An entry for a user without a readable record (never made, or deleted) is refused, and nothing
+// of it is written.
+TEST_F(PersonalBook, AnEntryForAUserWithoutARecordIsRefused) {
+  const uint32_t gone = make(admin_, "gone", group_);
+  ASSERT_NE(gone, 0u);
+  ASSERT_EQ(kfgr__vs_user_delete2(admin_, gone).ok, 1u);
+  const auto before = census();
+  for (uint32_t uid : {gone, 0x7FFFFFu}) {
+    SCOPED_TRACE(uid);
+    auto r = kfgr__vs_perstbentry_create(entry(uid, "Nobody"));
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_NE(r.errorinfo.code, 0u);
+    EXPECT_GE(check(1, entry(uid, "Nobody")), 1000u) << "the check answers a failure";
+  }
+  EXPECT_EQ(census(), before);
+}

@@ -437,6 +437,23 @@ TEST_F(Released, AppendKeepsStoredLevelsAndGeneralReleasesReplaceTrunkRecords) {
   EXPECT_EQ(level_of(7001, std::string(24, '1')), VS_WK_STUFE1);
 }
 
+// A general release replaces the trunk-group records of its own numbers only; a general record
+// of the same number made at another level stays as it was, and so do other numbers' records.
+TEST_F(Released, GeneralReleaseKeepsGeneralRecordsOfOtherLevels) {
+  trunks(2);
+  auto kept = nums({"0800"});
+  ASSERT_EQ(kfgr__vs_wkfreigziff_append(release(0, VS_WK_STUFE4, kept)).value, vs_bool_true);
+  auto trunk = nums({"0049", "0900"});
+  ASSERT_EQ(kfgr__vs_wkfreigziff_append(release(7001, VS_WK_STUFE2, trunk)).value, vs_bool_true);
+  auto general = nums({"0800", "0049"});
+  ASSERT_EQ(kfgr__vs_wkfreigziff_append(release(0, VS_WK_STUFE3, general)).value, vs_bool_true);
+  EXPECT_EQ(level_of(0, "0800"), VS_WK_STUFE4);
+  EXPECT_EQ(level_of(0, "0049"), VS_WK_STUFE3);
+  EXPECT_EQ(level_of(7001, "0049"), 0);
+  EXPECT_EQ(level_of(7001, "0900"), VS_WK_STUFE2);
+  EXPECT_EQ(listed(0, VS_WK_STUFE4), std::vector<std::string>{"0800"});
+}
+
 TEST_F(Released, WithdrawingAGeneralReleaseSpreadsItToEveryOtherTrunkGroup) {
   trunks(120);  // beyond a hundred: every trunk group keeps the number
   auto n = nums({"0800"});

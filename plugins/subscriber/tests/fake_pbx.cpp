@@ -19,6 +19,8 @@ vs_eginfo_t reduced(const vs_eginfo2_t& r) {
   std::memset(static_cast<void*>(&e), 0, sizeof e);
   std::memcpy(static_cast<void*>(&e), &r, offsetof(vs_eginfo_t, eginfodect));
   e.eginfodect.ppnr = r.eginfodect2.ppnr;
+  e.eginfodect.ipui = r.eginfodect2.ipui;
+  e.eginfodect.ac = r.eginfodect2.ac;
   e.adapter = r.adapter;
   e.rea = r.rea;
   return e;
@@ -26,6 +28,9 @@ vs_eginfo_t reduced(const vs_eginfo2_t& r) {
 
 void store(vs_eginfo2_t& r, const vs_eginfo_t& e) {
   std::memcpy(static_cast<void*>(&r), &e, offsetof(vs_eginfo_t, eginfodect));
+  r.eginfodect2.ppnr = e.eginfodect.ppnr;
+  r.eginfodect2.ipui = e.eginfodect.ipui;
+  r.eginfodect2.ac = e.eginfodect.ac;
   r.adapter = e.adapter;
   r.rea = e.rea;
 }

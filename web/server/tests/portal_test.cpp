@@ -458,6 +458,23 @@ TEST_F(Portal, StatusPageOnlyForFullUserManagement) {
   EXPECT_EQ(status.body.find(bob.substr(strlen("zuzo_sid="))), std::string::npos);
 }
 
+// The administrator's overview names, for each session, the path its login was sent to.
+TEST_F(Portal, StatusPageShowsThePathEachSessionLoggedInFrom) {
+  std::string admin = login("admin", "S3cret-pw");
+  auto [challenge, pre] = login_form();
+  auto answered = httptest::request(port_, "POST", "/start/from-here.html",
+                                    "Cookie: " + pre + "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
+                                    "user=bob&login=" + answer(challenge, "bobs-pw"));
+  ASSERT_EQ(answered.status, 302);
+  auto status = get("/status.html", admin);
+  ASSERT_EQ(status.status, 200);
+  const size_t bob = status.body.find("<P>bob&nbsp;");
+  ASSERT_NE(bob, std::string::npos) << status.body;
+  const size_t end = status.body.find("</TR>", bob);
+  EXPECT_NE(status.body.substr(bob, end - bob).find("<P>/start/from-here.html&nbsp;"), std::string::npos) << status.body;
+  EXPECT_NE(status.body.find("<P>/summary.html&nbsp;"), std::string::npos) << "the administrator's own session";
+}
+
 TEST_F(Portal, HeadStaticAndCrossSitePosts) {
   auto head = httptest::request(port_, "HEAD", "/anything.html");
   EXPECT_EQ(head.status, 200);

@@ -2,7 +2,7 @@
 // port the system chooses, answering login/loginex with an optional password request, the
 // success or successex it is told to give, alive messages with its count of this client's logins,
 // and taking logout/logoutex. It checks the password response itself and rejects a wrong one
-// (status -1). Every message it received is kept. Told to go silent, it reads and never answers.
+// (status -1), as it does a password message longer than its 40 bytes. Every message it received is kept. Told to go silent, it reads and never answers.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@ struct LoginPeerConfig {
   bool close_at_once = false;           // close after the first message, answering nothing
   bool short_answer = false;            // answer with two bytes and close
   bool silent = false;                  // read, never answer, close at the end of the test
+  bool reset = false;                   // reset the connection after the first message
   uint32_t alive_count = 1;             // the alive answer (0xFFFFFFFF: logged out)
 };
 
