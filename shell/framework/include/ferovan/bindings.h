@@ -84,9 +84,14 @@ bool write_if_changed(const T& read, const T& edited, Write&& write) {
 // again sets without creating a second object.
 template <class Data, class Id, class Create, class Set>
 bool create_then_set(Data& read, Data& edited, Id Data::*id, Create&& create, Set&& set) {
-  if (read.*id == Id{}) {
+  static_assert(std::is_trivially_copyable_v<Id>, "an id is a plain value");
+  const auto is_zero = [](const Id& value) {
+    const Id zero{};
+    return std::memcmp(&value, &zero, sizeof(Id)) == 0;
+  };
+  if (is_zero(read.*id)) {
     std::optional<Data> made = create(static_cast<const Data&>(edited));
-    if (!made || (*made).*id == Id{}) return false;
+    if (!made || is_zero((*made).*id)) return false;
     read = *made;
     edited.*id = (*made).*id;
   }
