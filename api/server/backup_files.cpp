@@ -12,16 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "telvo/callframe.h"
 
 namespace telvo {
 namespace {
-
-void (*g_replace_hook)(int) = nullptr;
-
-void step(int n) {
-  if (g_replace_hook) g_replace_hook(n);
-}
 
 // A field of fixed width up to its first NUL.
 std::string field(const char* p, size_t width) { return std::string(p, strnlen(p, width)); }
@@ -88,17 +83,6 @@ Section read_section(const std::string& text, const char* name) {
     s.entries.emplace_back(trim(t.substr(0, eq)), trim(t.substr(eq + 1)));
   }
   return s;
-}
-
-bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Removes what directory `fd` holds (shown as `path` in reports); `result` collects failures.
@@ -186,38 +170,10 @@ bool ParseBackupIniText(const std::string& text, vs_backupinfo_t* info) {
 }
 
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  step(0);
-  bool ok = write_all(fd, bytes);
-  if (ok) step(1);
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  if (ok) step(2);
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    errno = saved;
-    return false;
-  }
-  step(3);
-  // The rename itself becomes durable with the directory.
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  const platform::AtomicWriteStatus status = platform::write_file_atomically(path, bytes, 0644);
+  if (status.ok()) return true;
+  errno = status.error;
+  return false;
 }
 
 HRESULT DeleteDirectoryTree(const std::string& path) {
@@ -238,7 +194,7 @@ HRESULT DeleteDirectoryTree(const std::string& path) {
 }
 
 namespace testing {
-void set_replace_step_hook(void (*hook)(int)) { g_replace_hook = hook; }
+void set_replace_step_hook(void (*hook)(int)) { platform::testing::set_atomic_write_step_hook(hook); }
 }  // namespace testing
 
 }  // namespace telvo

@@ -211,6 +211,7 @@ CellLook ListControl::cell_look(int item, int subitem) {
       look.text_colour = n.text_colour;
       look.back_colour = n.back_colour;
       look.bold = n.bold;
+      look.italic = n.italic;
     }
     if ((a & CDRF_SKIPDEFAULT) && n.rule) look.rule = true;
   };

@@ -3,12 +3,13 @@
 
 #include "ferovan/registered_folder.h"
 #include "ferovan/registration.h"
+#include "frvclusters_classes.h"
 #include "frvclusters_res.h"
 
 namespace {
 
 struct Traits : Ferovan::RegisteredFolderTraits {
-  static constexpr platform::com::CLSID kClsid = platform::com::make_guid("A307133F-06BD-11D3-AD86-00E02935D8C8");
+  static constexpr platform::com::CLSID kClsid = frvclusters::CLSID_GrpFolder;
   static const char* class_name() { return "CGrpFolder"; }
   static const platform::ui::ModuleResources& module_resources() { return frvclusters_resources(); }
   static constexpr Ferovan::ListKey kList = Ferovan::ListKey::GrpFolders;
@@ -19,15 +20,9 @@ struct Traits : Ferovan::RegisteredFolderTraits {
   static constexpr uint32_t kDefaultAttributes = 0xA8000000;
 };
 
-const Ferovan::ModuleClass kClasses[] = {{
-    .clsid = Traits::kClsid,
-    .create = Ferovan::CreateRegisteredFolder<Traits>,
-    .name = 104,
-    .description = 106,
-    .default_icon = 0,
-    .open_icon = 1,
-    .list_key = "RootFolders",
-}};
+const Ferovan::ModuleClass kClasses[] = {
+#include "frvclusters_classes.inc"
+};
 
 Ferovan::CFrvModule g_module({"frvclusters", "frvclusters.dll", &frvclusters_resources, kClasses});
 

@@ -3,28 +3,22 @@
 
 #include "ferovan/registered_folder.h"
 #include "ferovan/registration.h"
+#include "frvcrew_classes.h"
 #include "frvcrew_res.h"
 
 namespace {
 
 struct Traits : Ferovan::RegisteredFolderTraits {
-  static constexpr platform::com::CLSID kClsid = platform::com::make_guid("A3071377-06BD-11D3-AD86-00E02935D8C8");
+  static constexpr platform::com::CLSID kClsid = frvcrew::CLSID_TeamFolder;
   static const char* class_name() { return "CTeamFolder"; }
   static const platform::ui::ModuleResources& module_resources() { return frvcrew_resources(); }
   static constexpr Ferovan::ListKey kList = Ferovan::ListKey::TeamFolders;
   static constexpr std::string_view kTag{"Team\x01", 5};
 };
 
-const Ferovan::ModuleClass kClasses[] = {{
-    .clsid = Traits::kClsid,
-    .create = Ferovan::CreateRegisteredFolder<Traits>,
-    .name = 103,
-    .description = 106,
-    .default_icon = 0,
-    .open_icon = 1,
-    .attributes = 0xA8000000,
-    .list_key = "RootFolders\\GrpFolders",
-}};
+const Ferovan::ModuleClass kClasses[] = {
+#include "frvcrew_classes.inc"
+};
 
 Ferovan::CFrvModule g_module({"frvcrew", "frvcrew.dll", &frvcrew_resources, kClasses});
 

@@ -3,12 +3,13 @@
 
 #include "ferovan/registered_folder.h"
 #include "ferovan/registration.h"
+#include "frvfeatureview_classes.h"
 #include "frvfeatureview_res.h"
 
 namespace {
 
 struct Traits : Ferovan::RegisteredFolderTraits {
-  static constexpr platform::com::CLSID kClsid = platform::com::make_guid("A307135C-06BD-11D3-AD86-00E02935D8C8");
+  static constexpr platform::com::CLSID kClsid = frvfeatureview::CLSID_AdtFolder;
   static const char* class_name() { return "CAdtFolder"; }
   static const platform::ui::ModuleResources& module_resources() { return frvfeatureview_resources(); }
   static constexpr Ferovan::ListKey kList = Ferovan::ListKey::AdtFolders;
@@ -24,15 +25,9 @@ struct Traits : Ferovan::RegisteredFolderTraits {
   static constexpr Ferovan::ListViewStyle kListViewStyle = {0, 0x8004};  // the view's style bits
 };
 
-const Ferovan::ModuleClass kClasses[] = {{
-    .clsid = Traits::kClsid,
-    .create = Ferovan::CreateRegisteredFolder<Traits>,
-    .name = 101,
-    .description = 102,
-    .default_icon = 0,
-    .open_icon = 1,
-    .list_key = "RootFolders",
-}};
+const Ferovan::ModuleClass kClasses[] = {
+#include "frvfeatureview_classes.inc"
+};
 
 Ferovan::CFrvModule g_module({"frvfeatureview", "frvfeatureview.dll", &frvfeatureview_resources, kClasses});
 

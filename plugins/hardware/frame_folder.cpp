@@ -712,20 +712,12 @@ void CRahmenFolder::RegisterNotification() {
 
 HRESULT CRahmenFolder::EnsureContent(HWND owner) {
   auto scope = Enter();
+  CRahmenPidlContainer* c = nullptr;
   {
     std::lock_guard hold(FrameRegistryLock());
-    CRahmenPidlContainer& c = GetFrameContainer(raid_);
-    if (c.filled() && (c.content_flags() & shell::SHCONTF_FOLDERS)) return S_OK;
+    c = &GetFrameContainer(raid_);
   }
-  ComPtr<shell::IEnumIDList> items;
-  HRESULT hr = EnumObjects(owner, shell::SHCONTF_FOLDERS, items.put());
-  if (com::FAILED(hr)) return hr;
-  LPITEMIDLIST batch[30];
-  Ferovan::ULONG fetched = 0;
-  while (items && items->Next(30, batch, &fetched) == S_OK && fetched > 0)
-    for (Ferovan::ULONG i = 0; i < fetched; ++i) shell::free_list(batch[i]);
-  for (Ferovan::ULONG i = 0; i < fetched; ++i) shell::free_list(batch[i]);
-  return S_OK;
+  return c->EnsureItemsLoaded(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), owner);
 }
 
 // A slot opens its module folder (a list deeper than the slot binds on through it).

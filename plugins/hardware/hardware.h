@@ -2,15 +2,15 @@
 // by the root folder, the frame sheet and the frame setup wizard.
 #pragma once
 
+#include "frvhardware_classes.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
 #include "ui/resources.h"
 
 namespace frvhardware {
 
-// The hardware root folder, listed below every system under RootFolders as "Hardware".
-inline constexpr platform::com::CLSID CLSID_OstivaConfigureHardware =
-    platform::com::make_guid("A3071332-06BD-11D3-AD86-00E02935D8C8");
+// The hardware root folder, listed below every system under RootFolders as "Hardware", has
+// CLSID_OstivaConfigureHardware of the module's class table (frvhardware_classes.h).
 
 // Strings.
 inline constexpr int IDS_APP_TITLE = 57344;

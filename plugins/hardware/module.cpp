@@ -11,19 +11,7 @@ namespace frvhardware {
 namespace {
 
 const Ferovan::ModuleClass kClasses[] = {
-    {.clsid = CLSID_OstivaConfigureHardware,
-     .create = &CHardwareFolder::create,
-     .name = IDS_NAME,
-     .description = IDS_DESCRIPTION,
-     .default_icon = 0,
-     .open_icon = 1,
-     .list_key = "RootFolders"},
-    // The dialog classes other plug-ins show their port objects with.
-    {.clsid = Ferovan::CLSID_FrvEgDialog, .create = &CEgDialog::create, .fixed_name = "FrvEgDialog Class"},
-    {.clsid = Ferovan::CLSID_FrvFixedPartDialog,
-     .create = &CFixedPartDialog::create,
-     .fixed_name = "FrvFixedPartDialog Class"},
-    {.clsid = Ferovan::CLSID_FrvRPPortDialog, .create = &CRPPortDialog::create, .fixed_name = "FrvRPPortDialog Class"},
+#include "frvhardware_classes.inc"
 };
 
 // The show-accesses switch is read when the module is loaded.

@@ -398,7 +398,7 @@ class CPpPage : public ui::PropertyPage {
   bool on_command(int id, unsigned code) override {
     if (loading_) return false;
     if ((id == IDC_PP_IPEI || id == IDC_PP_AC) && code == ui::EN_UPDATE) {
-      if (id == IDC_PP_IPEI) FilterIpeiText(*this, id);
+      if (id == IDC_PP_IPEI) frvtools::FilterIpeiText(*this, id);
       return true;
     }
     if (((id == IDC_PP_IPEI || id == IDC_PP_AC) && code == ui::EN_CHANGE) ||
@@ -491,17 +491,6 @@ class CPpPage : public ui::PropertyPage {
 
 }  // namespace
 
-bool FilterIpeiText(ui::Window& window, int id) {
-  const std::string text = window.text(id);
-  std::string kept;
-  for (char c : text)
-    if ((c >= '0' && c <= '9') || c == '*') kept.push_back(c);
-  if (kept == text) return false;
-  ui::host().beep();
-  window.set_text(id, kept);
-  return true;
-}
-
 CNewPortablePartDialog::CNewPortablePartDialog() : Dialog(ui::ResourceRef{&module_resources()}, 255) {}
 
 bool CNewPortablePartDialog::on_init_dialog() {
@@ -520,7 +509,7 @@ void CNewPortablePartDialog::do_data_exchange(ui::DataExchange& dx) {
 
 bool CNewPortablePartDialog::on_command(int id, unsigned code) {
   if (id == 312 && code == ui::EN_UPDATE) {
-    FilterIpeiText(*this, id);
+    frvtools::FilterIpeiText(*this, id);
     return true;
   }
   return Dialog::on_command(id, code);

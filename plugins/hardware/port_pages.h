@@ -38,11 +38,6 @@ class CBgItemPage : public platform::ui::PropertyPage {
   bool loading_ = true;
 };
 
-// The IPEI edit: lets through only digits, '*' and deletions. Called with the edit's EN_UPDATE;
-// a text holding any other character is put back without it, with a beep. True when it changed
-// the text.
-bool FilterIpeiText(platform::ui::Window& window, int id);
-
 // "New portable part" (dialog 255): the IPEI of a new handset (empty, or with its check
 // character), its access code (the system's length rule) and a name of at most 16 characters.
 // The caller may set the access code before do_modal; after IDOK it reads the three texts.

@@ -365,18 +365,8 @@ void CHardwareFolder::RegisterNotification() {
 
 HRESULT CHardwareFolder::EnsureContent(HWND owner) {
   auto scope = Enter();
-  CHardwarePidlContainer& c = GetContainer();
-  if (c.filled() && (c.content_flags() & shell::SHCONTF_FOLDERS)) return S_OK;
-  ComPtr<platform::shell::IEnumIDList> items;
-  HRESULT hr = EnumObjects(owner, shell::SHCONTF_FOLDERS, items.put());
-  if (com::FAILED(hr)) return hr;
-  LPITEMIDLIST batch[30];
-  Ferovan::ULONG fetched = 0;
-  while (items && items->Next(30, batch, &fetched) == S_OK && fetched > 0) {
-    for (Ferovan::ULONG i = 0; i < fetched; ++i) shell::free_list(batch[i]);
-  }
-  for (Ferovan::ULONG i = 0; i < fetched; ++i) shell::free_list(batch[i]);
-  return S_OK;
+  return GetContainer().EnsureItemsLoaded(
+      static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), owner);
 }
 
 // Binding a frame item opens its frame folder; a longer list goes on into that folder.

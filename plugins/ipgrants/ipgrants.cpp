@@ -10,6 +10,7 @@
 
 #include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
+#include "ferovan/search.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/notify.h"
@@ -106,51 +107,23 @@ class CDhcpLeasePidlContainer : public CPidlContainer {
     try {
       frvtools::TelvoSession session(0, telvo::ITelvo13::iid);
       auto telvo13 = session.as<telvo::ITelvo13>();
-      vs_cookie_t* begin = nullptr;
-      HRESULT hr = telvo13->dhcpleasesearch_begin(&begin);
-      if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
-      // The cursor is kept as an own copy of its bytes between the calls.
-      std::vector<char> cursor;
-      if (begin) {
-        if (begin->cookie.cookie_val) cursor.assign(begin->cookie.cookie_val, begin->cookie.cookie_val + begin->cookie.cookie_len);
-        com::CoTaskMemFree(begin->cookie.cookie_val);
-        com::CoTaskMemFree(begin);
-      }
-      for (;;) {
-        vs_cookie_t cookie{};
-        cookie.cookie.cookie_len = static_cast<u_int>(cursor.size());
-        cookie.cookie.cookie_val = cursor.data();
-        vs_dhcpleasesearchinfo_t* batch = nullptr;
-        hr = telvo13->dhcpleasesearch_next(&cookie, kBatch, &batch);
-        if (com::FAILED(hr)) {
-          end_search(telvo13.get(), cursor);
-          throw FrvComError::from_thread(hr);
+      Ferovan::SearchRange<vs_dhcpleasesearchinfo_t> search(
+          [&](vs_cookie_t** out) { return telvo13->dhcpleasesearch_begin(out); },
+          [&](vs_cookie_t* cursor, vs_dhcpleasesearchinfo_t** out) {
+            return telvo13->dhcpleasesearch_next(cursor, kBatch, out);
+          },
+          [&](vs_cookie_t* cursor) { return telvo13->dhcpleasesearch_end(cursor); });
+      for (auto batch : search) {
+        for (const vs_dhcpleaseinfo_t& record : batch) {
+          DhcpLease lease;
+          std::memcpy(&lease, &record, sizeof lease);
+          LPITEMIDLIST item = CDhcpLeasePidl::Create(lease);
+          if (!item) throw com::ComError(com::E_OUTOFMEMORY);
+          items.push_back(item);
+          leases_[key_of(lease.mac)] = lease;  // a repeated MAC overwrites
         }
-        size_t count = 0;
-        if (batch) {
-          const auto& c = batch->cookie.cookie;
-          cursor.assign(c.cookie_val, c.cookie_val + (c.cookie_val ? c.cookie_len : 0));
-          count = batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_len;
-          for (size_t i = 0; i < count; ++i) {
-            DhcpLease lease;
-            std::memcpy(&lease, &batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_val[i], sizeof lease);
-            LPITEMIDLIST item = CDhcpLeasePidl::Create(lease);
-            if (!item) {
-              free_batch(batch);
-              end_search(telvo13.get(), cursor);
-              throw com::ComError(com::E_OUTOFMEMORY);
-            }
-            items.push_back(item);
-            leases_[key_of(lease.mac)] = lease;  // a repeated MAC overwrites
-          }
-          free_batch(batch);
-        }
-        if (count == 0) break;
       }
-      vs_cookie_t cookie{};
-      cookie.cookie.cookie_len = static_cast<u_int>(cursor.size());
-      cookie.cookie.cookie_val = cursor.data();
-      hr = telvo13->dhcpleasesearch_end(&cookie);
+      const HRESULT hr = search.finish();
       if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
       session.end();
       return S_OK;
@@ -189,19 +162,6 @@ class CDhcpLeasePidlContainer : public CPidlContainer {
     }
   };
   static std::string key_of(const char* mac) { return std::string(mac, 16); }
-
-  static void free_batch(vs_dhcpleasesearchinfo_t* batch) {
-    com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
-    com::CoTaskMemFree(batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_val);
-    com::CoTaskMemFree(batch);
-  }
-  // Ends a search after a failure; its own failure is not looked at.
-  static void end_search(telvo::ITelvo13* telvo13, std::vector<char>& cursor) {
-    vs_cookie_t cookie{};
-    cookie.cookie.cookie_len = static_cast<u_int>(cursor.size());
-    cookie.cookie.cookie_val = cursor.data();
-    telvo13->dhcpleasesearch_end(&cookie);
-  }
 
   std::map<std::string, DhcpLease, MacLess> leases_;
 };

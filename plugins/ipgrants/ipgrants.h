@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frvipgrants_classes.h"
 #include "ferovan/pidl.h"
 #include "platform/com/runtime.h"
 #include "ui/resources.h"
@@ -13,9 +14,6 @@
 namespace frvipgrants {
 
 using platform::com::HRESULT;
-
-inline constexpr platform::com::CLSID CLSID_DhcpLeaseFolder =
-    platform::com::make_guid("A30714A9-06BD-11D3-AD86-00E02935D8C8");
 
 // String and icon ids of the module's resources.
 inline constexpr int IDS_NAME = 101;

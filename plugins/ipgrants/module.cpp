@@ -5,18 +5,9 @@
 
 namespace {
 
-const Ferovan::ModuleClass kClasses[] = {{
-    .clsid = frvipgrants::CLSID_DhcpLeaseFolder,
-    .create = frvipgrants::CreateDhcpLeaseFolder,
-    .name = frvipgrants::IDS_DISPLAY_NAME,
-    .description = frvipgrants::IDS_DESCRIPTION,
-    .default_icon = 0,
-    .open_icon = 1,
-    .required_version = 13,
-    .offline = 0,
-    .attributes = 0x28000000,  // folder, browsable
-    .list_key = "RootFolders\\NetFolders",
-}};
+const Ferovan::ModuleClass kClasses[] = {
+#include "frvipgrants_classes.inc"
+};
 
 Ferovan::CFrvModule g_module({"frvipgrants", "frvipgrants.dll", &frvipgrants::module_resources, kClasses});
 

@@ -21,37 +21,11 @@ constexpr int IDS_EXPANSIONS = 269;
 
 std::string text_of(int id) { return ui::load_string({&module_resources()}, id); }
 
-unsigned long hex_value(const std::string& code) {
-  unsigned long v = 0;
-  for (size_t i = 0; i < code.size() && i < 4; ++i) {
-    const char c = code[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      break;
-    v = v * 16 + static_cast<unsigned long>(d);
-  }
-  return v;
-}
-
 std::string code4(const std::string& code) { return code.substr(0, 4); }
 
 std::string number_text(const vs_tlnrnr_t& n) { return std::string(n.tlnrnr, strnlen(n.tlnrnr, sizeof n.tlnrnr)); }
 
 }  // namespace
-
-bool LessHex4(const std::string& a, const std::string& b) { return hex_value(a) < hex_value(b); }
-
-void UniqueCodes4(std::vector<std::string>& codes) {
-  codes.erase(std::unique(codes.begin(), codes.end(),
-                          [](const std::string& a, const std::string& b) { return code4(a) == code4(b); }),
-              codes.end());
-}
 
 bool HasNoProgrammableKeys(vs_egtyp_t type) {
   switch (static_cast<int>(type)) {

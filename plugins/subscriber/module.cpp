@@ -7,10 +7,7 @@ namespace frvsubscriber {
 namespace {
 
 const Ferovan::ModuleClass kClasses[] = {
-    {.clsid = CLSID_TlnDialog,
-     .create = &CTlnDialog::create,
-     .fixed_name = "TlnDialog Class",
-     .default_icon = 0},
+#include "frvsubscriber_classes.inc"
 };
 
 Ferovan::CFrvModule g_module({"frvsubscriber", "frvsubscriber.dll", &module_resources, kClasses});

@@ -4,16 +4,9 @@
 
 namespace {
 
-const Ferovan::ModuleClass kClasses[] = {{
-    .clsid = frvweblinks::CLSID_UrlFolder,
-    .create = frvweblinks::CreateUrlFolder,
-    .name = frvweblinks::IDS_DISPLAY_NAME,
-    .description = frvweblinks::IDS_FOLDER_DESCRIPTION,
-    .default_icon = 0,
-    .open_icon = 1,
-    .attributes = 0x28000000,  // folder, browsable
-    .list_key = "RootFolders",
-}};
+const Ferovan::ModuleClass kClasses[] = {
+#include "frvweblinks_classes.inc"
+};
 
 Ferovan::CFrvModule g_module({"frvweblinks", "frvweblinks.dll", &frvweblinks::module_resources, kClasses});
 

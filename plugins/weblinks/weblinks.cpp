@@ -15,6 +15,7 @@
 #include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/search.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/menu.h"
@@ -310,79 +311,48 @@ std::vector<Device> read_devices(unsigned long version) {
   auto telvo8 = session.as<telvo::ITelvo8>();
   ComPtr<telvo::ITelvo11> telvo11;
   const bool later = frvtools::TelvoFor(session.telvo(), &telvo11) == S_OK;
-  vs_cookie_t* begin = nullptr;
-  HRESULT hr;
-  if (version < 11) {
-    vs_iphwsearchfilter_t filter = VS_IPHWSEARCHMASK_ALL;
-    hr = telvo8->iphwsearch_begin(&filter, &begin);
-  } else {
-    if (!later) throw FrvComError::from_thread(com::E_NOINTERFACE);  // the error object names ITelvo11
+  auto begin = [&](vs_cookie_t** out) {
+    if (version < 11) {
+      vs_iphwsearchfilter_t filter = VS_IPHWSEARCHMASK_ALL;
+      return telvo8->iphwsearch_begin(&filter, out);
+    }
     vs_iphwsearchfilter2_t filter{};
     filter.mask = VS_IPHWSEARCHMASK_ALL;
-    hr = telvo11->iphwsearch_begin2(&filter, &begin);
-  }
-  if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
-  std::vector<char> cursor;
-  if (begin) {
-    if (begin->cookie.cookie_val) cursor.assign(begin->cookie.cookie_val, begin->cookie.cookie_val + begin->cookie.cookie_len);
-    com::CoTaskMemFree(begin->cookie.cookie_val);
-    com::CoTaskMemFree(begin);
-  }
-  auto own_cookie = [&cursor] {
-    vs_cookie_t c{};
-    c.cookie.cookie_len = static_cast<u_int>(cursor.size());
-    c.cookie.cookie_val = cursor.data();
-    return c;
+    return telvo11->iphwsearch_begin2(&filter, out);
   };
-  auto take_cookie = [&cursor](vs_cookie_t& c) {
-    cursor.assign(c.cookie.cookie_val, c.cookie.cookie_val + (c.cookie.cookie_val ? c.cookie.cookie_len : 0));
-    com::CoTaskMemFree(c.cookie.cookie_val);
-  };
-  auto end_search = [&] {
+  auto end = [&](vs_cookie_t* cursor) {
     vs_bool_t* done = nullptr;
-    HRESULT end = telvo8->iphwsearch_end(own_cookie(), &done);
+    HRESULT hr = telvo8->iphwsearch_end(*cursor, &done);
     com::CoTaskMemFree(done);
-    return end;
+    return hr;
   };
+  if (version >= 11 && !later) throw FrvComError::from_thread(com::E_NOINTERFACE);  // the error object names ITelvo11
   std::vector<Device> devices;
-  for (;;) {
-    size_t count = 0;
-    if (later) {
-      vs_cookie_t c = own_cookie();
-      vs_iphwsearchinfo4listinfo_t* batch = nullptr;
-      hr = telvo11->iphwsearch_next4(&c, kDeviceBatch, &batch);
-      if (com::FAILED(hr)) {
-        end_search();
-        throw FrvComError::from_thread(hr);
-      }
-      if (batch) {
-        take_cookie(batch->cookie);
-        count = batch->iphwinfo4list.vs_iphwinfo4list_t_len;
-        for (size_t i = 0; i < count; ++i) devices.push_back(device_of(batch->iphwinfo4list.vs_iphwinfo4list_t_val[i]));
-        com::CoTaskMemFree(batch->iphwinfo4list.vs_iphwinfo4list_t_val);
-        com::CoTaskMemFree(batch);
-      }
-    } else {
-      vs_iphwsearch_next3_arg_t arg{};
-      arg.cookie = own_cookie();
-      arg.n = kDeviceBatch;
-      vs_iphwsearchinfo3listinfo_t* batch = nullptr;
-      hr = telvo8->iphwsearch_next3(&arg, &batch);
-      if (com::FAILED(hr)) {
-        end_search();
-        throw FrvComError::from_thread(hr);
-      }
-      if (batch) {
-        take_cookie(batch->cookie);
-        count = batch->iphwinfo3list.vs_iphwinfo3list_t_len;
-        for (size_t i = 0; i < count; ++i) devices.push_back(device_of(batch->iphwinfo3list.vs_iphwinfo3list_t_val[i]));
-        com::CoTaskMemFree(batch->iphwinfo3list.vs_iphwinfo3list_t_val);
-        com::CoTaskMemFree(batch);
-      }
-    }
-    if (count == 0) break;
+  HRESULT hr;
+  if (later) {
+    Ferovan::SearchRange<vs_iphwsearchinfo4listinfo_t> search(
+        begin,
+        [&](vs_cookie_t* cursor, vs_iphwsearchinfo4listinfo_t** out) {
+          return telvo11->iphwsearch_next4(cursor, kDeviceBatch, out);
+        },
+        end);
+    for (auto batch : search)
+      for (const auto& record : batch) devices.push_back(device_of(record));
+    hr = search.finish();
+  } else {
+    Ferovan::SearchRange<vs_iphwsearchinfo3listinfo_t> search(
+        begin,
+        [&](vs_cookie_t* cursor, vs_iphwsearchinfo3listinfo_t** out) {
+          vs_iphwsearch_next3_arg_t arg{};
+          arg.cookie = *cursor;
+          arg.n = kDeviceBatch;
+          return telvo8->iphwsearch_next3(&arg, out);
+        },
+        end);
+    for (auto batch : search)
+      for (const auto& record : batch) devices.push_back(device_of(record));
+    hr = search.finish();
   }
-  hr = end_search();
   if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
   session.end();
   return devices;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frvweblinks_classes.h"
 #include "ferovan/pidl.h"
 #include "platform/com/runtime.h"
 #include "ui/resources.h"
@@ -13,8 +14,6 @@
 namespace frvweblinks {
 
 using platform::com::HRESULT;
-
-inline constexpr platform::com::CLSID CLSID_UrlFolder = platform::com::make_guid("A30713FF-06BD-11D3-AD86-00E02935D8C8");
 
 inline constexpr int IDS_NAME = 101;
 inline constexpr int IDS_DESCRIPTION = 102;

@@ -2,11 +2,9 @@
 
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include "frvjournal/frvjournal.h"
+#include "platform/atomic_file.h"
 
 namespace frvjournal {
 namespace {
@@ -48,16 +46,16 @@ void ExportDocument::add_record(uint32_t type, uint32_t id, uint32_t time, const
 }
 
 bool ExportDocument::save(const std::string& path) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  if (xmlSaveFormatFileEnc(tmp.c_str(), impl_->doc, "UTF-16", 0) < 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  // Written beside the target and renamed over it when complete, so a failed export leaves an
+  // earlier file as it was.
+  platform::AtomicFile file(path, 0644);
+  if (!file.ok()) return false;
+  xmlCharEncodingHandlerPtr utf16 = xmlFindCharEncodingHandler("UTF-16");
+  if (!utf16) return false;
+  xmlOutputBufferPtr out = xmlOutputBufferCreateFd(file.fd(), utf16);  // leaves the descriptor open
+  if (!out) return false;
+  if (xmlSaveFormatFileTo(out, impl_->doc, "UTF-16", 0) < 0) return false;  // closes `out`
+  return file.commit();
 }
 
 }  // namespace frvjournal

@@ -189,6 +189,25 @@ HRESULT CPidlContainer::CreateEnum(platform::com::IUnknown* owner, HWND window, 
   return S_OK;
 }
 
+HRESULT CPidlContainer::EnsureItemsLoaded(platform::shell::IShellFolder* folder, HWND window, DWORD flags) {
+  if (!folder) return E_POINTER;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (filled_ && (content_flags_ & flags) == flags) return S_OK;
+  }
+  IEnumIDList* raw = nullptr;
+  HRESULT hr = folder->EnumObjects(window, flags, &raw);
+  if (FAILED(hr)) return hr;
+  platform::com::ComPtr<IEnumIDList> items = platform::com::ComPtr<IEnumIDList>::attach(raw);
+  LPITEMIDLIST batch[30];
+  ULONG fetched = 0;
+  while (items && SUCCEEDED(items->Next(30, batch, &fetched)) && fetched > 0) {
+    for (ULONG i = 0; i < fetched; ++i) CCopyLPITEMIDLIST::destroy(&batch[i]);
+    fetched = 0;
+  }
+  return S_OK;
+}
+
 bool CPidlContainer::filled() const {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   return filled_;

@@ -395,6 +395,7 @@ intptr_t CShellListView::OnCustomDraw(const ui::NotifyCustomDraw& n) {
     out.text_colour = draw.clrText;
     out.back_colour = draw.clrTextBk;
     out.bold = draw.lfWeight >= Ferovan::FW_BOLD;
+    out.italic = draw.lfItalic;
     out.rule = draw.fDrawRule;
     return answer;
   };

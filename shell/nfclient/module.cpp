@@ -12,7 +12,7 @@ const Ferovan::ModuleClass kClasses[] = {
 Ferovan::CFrvModule g_module({"frvnfclient", "frvnfclient.dll", &frvnfclient_resources, kClasses});
 
 // The lists the client can poll in place of the telephone system's own notifications.
-[[maybe_unused]] const bool g_pollers = (SetHardwarePollers(), true);
+[[maybe_unused]] const bool g_pollers = (SetTablePollers(), true);
 
 }  // namespace
 }  // namespace frvnfclient

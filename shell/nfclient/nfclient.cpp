@@ -1,6 +1,7 @@
 #include "frvnfclient/nfclient.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,12 +42,22 @@ struct Registration {
   const void* client;
   com::IUnknown* folder;  // not held: the folder unregisters before it goes
   std::set<vs_notificationprofile_t> profiles;
+  GUID folder_class;  // the folder's class id (IPersist), zero when it tells none
+};
+
+// A poller's key: a profile, and the folder class it is meant for (zero: every other class).
+using PollerKey = std::pair<vs_notificationprofile_t, GUID>;
+struct PollerKeyLess {
+  bool operator()(const PollerKey& a, const PollerKey& b) const {
+    if (a.first != b.first) return a.first < b.first;
+    return std::memcmp(&a.second, &b.second, sizeof(GUID)) < 0;
+  }
 };
 
 struct SystemEntry {
   ComPtr<systems::ISystem> system;
   std::vector<Registration> registrations;
-  std::map<vs_notificationprofile_t, uint64_t> fingerprints;  // the lists as last polled
+  std::map<PollerKey, uint64_t, PollerKeyLess> fingerprints;  // the lists as last polled
 };
 
 // Polls on the host's clock while some folder has a profile on.
@@ -61,7 +72,7 @@ class PollWindow : public platform::ui::Window {
 struct Registry {
   std::mutex mutex;
   std::unordered_map<GUID, SystemEntry, com::GuidHash> systems;
-  std::map<vs_notificationprofile_t, ProfilePoller> pollers;
+  std::map<PollerKey, ProfilePoller, PollerKeyLess> pollers;
   uint64_t next_id = 1;
   std::unique_ptr<PollWindow> poll_window;
 };
@@ -69,6 +80,15 @@ struct Registry {
 Registry& registry() {
   static Registry* r = new Registry;  // lives to the end of the process
   return *r;
+}
+
+// The poller that serves `profile` for folders of `folder_class`: the class's own, else the
+// profile's general one; the key it is kept under, or nothing when the profile is not polled.
+std::optional<PollerKey> poller_for(const Registry& r, vs_notificationprofile_t profile, const GUID& folder_class) {
+  const GUID any{};
+  if (r.pollers.count({profile, folder_class})) return PollerKey{profile, folder_class};
+  if (r.pollers.count({profile, any})) return PollerKey{profile, any};
+  return std::nullopt;
 }
 
 bool profile_needed(const SystemEntry& entry, vs_notificationprofile_t profile, uint64_t except) {
@@ -128,7 +148,12 @@ class NfClient : public com::ComObject<NfClient, IFrvNfClient> {
     std::lock_guard g(r.mutex);
     SystemEntry& entry = r.systems[id];
     if (!entry.system) entry.system = system;
-    entry.registrations.push_back({r.next_id++, this, folder, {}});
+    GUID folder_class{};
+    ComPtr<platform::shell::IPersist> persist;
+    if (com::SUCCEEDED(folder->QueryInterface(platform::shell::IPersist::iid, persist.put_void())) && persist &&
+        com::FAILED(persist->GetClassID(&folder_class)))
+      folder_class = GUID{};
+    entry.registrations.push_back({r.next_id++, this, folder, {}, folder_class});
     system_ = id;
     registered_ = true;
     return com::S_OK;
@@ -151,7 +176,8 @@ class NfClient : public com::ComObject<NfClient, IFrvNfClient> {
         if (!profile_needed(it->second, p, mine->id)) off.push_back(p);
       regs.erase(mine);
       system = it->second.system;
-      for (vs_notificationprofile_t p : off) it->second.fingerprints.erase(p);
+      for (vs_notificationprofile_t p : off)
+        std::erase_if(it->second.fingerprints, [p](const auto& f) { return f.first.first == p; });
       if (regs.empty()) r.systems.erase(it);
       update_poll_window(r);
     }
@@ -275,52 +301,81 @@ size_t Deliver(const GUID& system, const vs_notification_long_arg_t& change) {
 }
 
 void SetProfilePoller(vs_notificationprofile_t profile, ProfilePoller poller) {
+  SetProfilePoller(profile, GUID{}, std::move(poller));
+}
+
+void SetProfilePoller(vs_notificationprofile_t profile, const platform::com::CLSID& folder_class, ProfilePoller poller) {
   Registry& r = registry();
   std::lock_guard g(r.mutex);
-  if (poller) r.pollers[profile] = std::move(poller);
-  else r.pollers.erase(profile);
+  if (poller) r.pollers[{profile, folder_class}] = std::move(poller);
+  else r.pollers.erase({profile, folder_class});
 }
 
 void PollNow() {
   Registry& r = registry();
+  // One poll per list a system's folders need; each list's change goes to the folders it serves.
+  struct Poll {
+    PollerKey key;
+    ProfilePoller poller;
+    std::vector<uint64_t> receivers;
+  };
   struct Job {
     GUID id;
     ComPtr<systems::ISystem> system;
-    std::vector<std::pair<vs_notificationprofile_t, ProfilePoller>> polls;
+    std::vector<Poll> polls;
   };
   std::vector<Job> jobs;
   {
     std::lock_guard g(r.mutex);
     for (const auto& [id, entry] : r.systems) {
       Job job{id, entry.system, {}};
-      for (const auto& [profile, poller] : r.pollers)
-        if (profile_needed(entry, profile, 0)) job.polls.emplace_back(profile, poller);
+      for (const Registration& reg : entry.registrations) {
+        for (vs_notificationprofile_t profile : reg.profiles) {
+          std::optional<PollerKey> key = poller_for(r, profile, reg.folder_class);
+          if (!key) continue;
+          auto poll = std::find_if(job.polls.begin(), job.polls.end(), [&](const Poll& p) {
+            return !PollerKeyLess{}(p.key, *key) && !PollerKeyLess{}(*key, p.key);
+          });
+          if (poll == job.polls.end()) poll = job.polls.insert(job.polls.end(), Poll{*key, r.pollers.at(*key), {}});
+          poll->receivers.push_back(reg.id);
+        }
+      }
       if (!job.polls.empty()) jobs.push_back(std::move(job));
     }
   }
   for (Job& job : jobs) {
-    std::vector<vs_notificationprofile_t> changed;
+    std::vector<const Poll*> changed;
     FrvSystemToken token = 0;
     if (com::FAILED(FrvPushSystem(job.system.get(), &token))) continue;
     try {
       frvtools::TelvoSession session;
-      for (auto& [profile, poller] : job.polls) {
-        std::optional<uint64_t> now = poller(session.telvo());
+      for (const Poll& poll : job.polls) {
+        std::optional<uint64_t> now = poll.poller(session.telvo());
         if (!now) continue;
         std::lock_guard g(r.mutex);
         auto entry = r.systems.find(job.id);
         if (entry == r.systems.end()) break;  // its folders went meanwhile
-        auto [it, added] = entry->second.fingerprints.try_emplace(profile, *now);
+        auto [it, added] = entry->second.fingerprints.try_emplace(poll.key, *now);
         if (!added && it->second != *now) {
           it->second = *now;
-          changed.push_back(profile);
+          changed.push_back(&poll);
         }
       }
     } catch (const com::ComError& e) {
       platform::trace(trace_channel(), 2, "polling failed (0x%x)", static_cast<unsigned>(e.error()));
     }
     FrvPopSystem(token);
-    for (vs_notificationprofile_t p : changed) Deliver(job.id, p);
+    for (const Poll* poll : changed) {
+      const vs_notificationprofile_t profile = poll->key.first;
+      for (uint64_t id : poll->receivers) {
+        ComPtr<com::IUnknown> folder = still_registered(job.id, id);
+        if (!folder) continue;
+        HRESULT hr = notify(folder.get(), profile);
+        if (com::FAILED(hr))
+          platform::trace(trace_channel(), 2, "a folder answered notification %d with 0x%x", static_cast<int>(profile),
+                          static_cast<unsigned>(hr));
+      }
+    }
   }
 }
 

@@ -613,18 +613,8 @@ class CSystemFolder final
   }
 
   HRESULT EnsureContainerFilled() {
-    auto& container = Container();
-    if (container.filled() && (container.content_flags() & shell::SHCONTF_FOLDERS)) return S_OK;
-    ComPtr<shell::IEnumIDList> items;
-    HRESULT hr = EnumObjects(FrvGetCurrentExplorerWindow(), shell::SHCONTF_FOLDERS, items.put());
-    if (FAILED(hr)) return hr;
-    LPITEMIDLIST batch[30];
-    ULONG fetched = 0;
-    while (items && SUCCEEDED(items->Next(30, batch, &fetched)) && fetched > 0) {
-      for (ULONG i = 0; i < fetched; ++i) CoTaskMemFree(batch[i]);
-      if (fetched < 30) break;
-    }
-    return S_OK;
+    return Container().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(static_cast<IFrvShellFolder*>(this)),
+                                         FrvGetCurrentExplorerWindow());
   }
 
   ComPtr<ISystemStore> OpenStore() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "file_util.h"
+#include "platform/atomic_file.h"
 #include "platform/trace.h"
 #include "telvo_calls.h"
 #include "frvtools/startup.h"
@@ -414,59 +415,13 @@ HRESULT EfsItemEnum::Skip(ULONG count) {
 
 // ---- Download --------------------------------------------------------------------------------
 
-// The local file being written: a temporary file beside the target, renamed over the target
-// only when the download completed, so a failed download leaves an earlier file as it was.
-class LocalTarget {
- public:
-  explicit LocalTarget(const std::string& target) : target_(target) {
-    std::string tmpl = target + ".nuvXXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    fd_ = ::mkstemp(buf.data());
-    if (fd_ >= 0) temp_ = buf.data();
-  }
-  ~LocalTarget() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-  }
-  LocalTarget(const LocalTarget&) = delete;
-  LocalTarget& operator=(const LocalTarget&) = delete;
-
-  bool ok() const { return fd_ >= 0; }
-  bool write(const char* data, size_t n) {
-    while (n > 0) {
-      ssize_t w = ::write(fd_, data, n);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      data += w;
-      n -= static_cast<size_t>(w);
-    }
-    return true;
-  }
-  void set_times(const FILEDESCRIPTORA& d) {
-    timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
-    if (d.dwFlags & FD_ACCESSTIME) times[0] = timespec_of_filetime(d.ftLastAccessTime);
-    if (d.dwFlags & FD_WRITESTIME) times[1] = timespec_of_filetime(d.ftLastWriteTime);
-    ::futimens(fd_, times);
-  }
-  // Flushes and renames the file over the target.
-  bool finish() {
-    bool ok = ::fchmod(fd_, 0644) == 0 && ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
-    fd_ = -1;
-    if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) return false;
-    temp_.clear();
-    frvtools::files::sync_parent_folder(target_);
-    return true;
-  }
-
- private:
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
-};
+// The times of a downloaded file, as its descriptor gives them, set on the file being written.
+void set_times(int fd, const FILEDESCRIPTORA& d) {
+  timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  if (d.dwFlags & FD_ACCESSTIME) times[0] = timespec_of_filetime(d.ftLastAccessTime);
+  if (d.dwFlags & FD_WRITESTIME) times[1] = timespec_of_filetime(d.ftLastWriteTime);
+  ::futimens(fd, times);
+}
 
 }  // namespace
 
@@ -583,9 +538,11 @@ HRESULT OpenTransferStream(const char* path, int mode, uint64_t size, ITelvo* se
 HRESULT DownloadFile(const std::string& local, const std::string& remote, const FILEDESCRIPTORA* descriptor,
                      platform::ui::Handle owner, ITelvo* server, FileTransferSession* session,
                      IFrvProgressNotify* sink, uint32_t progress_base, uint32_t progress_max) {
-  LocalTarget file(local);
+  // Written beside the target and renamed over it only when the download completed, so a failed
+  // download leaves an earlier file as it was.
+  platform::AtomicFile file(local, 0644);
   if (!file.ok()) {
-    platform::trace(frvtools::trace_channel(), 1, "cannot create %s: %s", local.c_str(), std::strerror(errno));
+    platform::trace(frvtools::trace_channel(), 1, "%s", file.status().message.c_str());
     return E_FAIL;
   }
   try {
@@ -608,7 +565,7 @@ HRESULT DownloadFile(const std::string& local, const std::string& remote, const 
       hr = stream->Read(buffer, sizeof buffer, &got);
       if (hr != S_OK || got == 0) break;
       if (!file.write(buffer, got)) {
-        platform::trace(frvtools::trace_channel(), 1, "cannot write %s: %s", local.c_str(), std::strerror(errno));
+        platform::trace(frvtools::trace_channel(), 1, "%s", file.status().message.c_str());
         return E_FAIL;
       }
       count += got;
@@ -616,9 +573,9 @@ HRESULT DownloadFile(const std::string& local, const std::string& remote, const 
     }
     if (FAILED(hr)) return hr;
     stream = nullptr;  // closes the remote file
-    if (descriptor) file.set_times(*descriptor);
-    if (!file.finish()) {
-      platform::trace(frvtools::trace_channel(), 1, "cannot store %s: %s", local.c_str(), std::strerror(errno));
+    if (descriptor) set_times(file.fd(), *descriptor);
+    if (!file.commit()) {
+      platform::trace(frvtools::trace_channel(), 1, "%s", file.status().message.c_str());
       return E_FAIL;
     }
     return S_OK;

@@ -32,7 +32,4 @@ std::string take_error_description();
 // Empty when neither is usable.
 std::string temp_folder();
 
-// Flushes the folder holding `path` so that a rename in it is durable.
-void sync_parent_folder(const std::string& path);
-
 }  // namespace frvtools::files

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "frvtools/g726.h"
+#include "platform/atomic_file.h"
 
 namespace com = platform::com;
 
@@ -251,18 +252,12 @@ com::HRESULT FrvWave2g726(const char* wave, const char* output) {
   }
 
   // Written beside the target and renamed over it when complete.
-  std::string temp = std::string(output) + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return com::E_FAIL;
-  File out;
-  out.f = ::fdopen(fd, "wb");
-  if (!out.f) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return com::E_FAIL;
-  }
+  platform::AtomicFile out(output, 0644);
+  if (!out.ok()) return com::E_FAIL;
 
   frvtools::G726Encoder encoder;
+  std::string block;
+  block.reserve(4096);
   int pending = -1;  // the high half-byte waiting for its partner
   bool ok = true;
   for (;;) {
@@ -274,21 +269,18 @@ com::HRESULT FrvWave2g726(const char* wave, const char* output) {
     if (pending < 0) {
       pending = code;
     } else {
-      ok = std::fputc((pending << 4) | code, out.f) != EOF;
+      block.push_back(static_cast<char>((pending << 4) | code));
       pending = -1;
-      if (!ok) break;
+      if (block.size() == 4096) {
+        ok = out.write(block);
+        block.clear();
+        if (!ok) break;
+      }
     }
   }
   ok = ok && !std::ferror(in.f);
-  if (ok && pending >= 0) ok = std::fputc(pending << 4, out.f) != EOF;
-  ok = ok && std::fflush(out.f) == 0 && ::fchmod(fd, 0644) == 0;
-  FILE* f = out.f;
-  out.f = nullptr;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), output) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return com::E_FAIL;
-  }
+  if (ok && pending >= 0) block.push_back(static_cast<char>(pending << 4));
+  ok = ok && out.write(block) && out.commit();
+  if (!ok) return com::E_FAIL;
   return com::S_OK;
 }

@@ -139,6 +139,17 @@ bool exists(const std::string& path) {
 
 namespace frvtools {
 
+bool FilterIpeiText(ui::Window& window, int id) {
+  const std::string text = window.text(id);
+  std::string kept;
+  for (char c : text)
+    if (is_digit(c) || c == '*') kept.push_back(c);
+  if (kept == text) return false;
+  ui::host().beep();
+  window.set_text(id, kept);
+  return true;
+}
+
 bool ipei_valid(std::string_view text, bool acceptZeroPadded) {
   const size_t n = text.size();
   if (acceptZeroPadded && n > 0) {

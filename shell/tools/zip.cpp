@@ -29,6 +29,7 @@
 #include "file_util.h"
 #include "frvtools/error.h"
 #include "frvtools/zip_testing.h"
+#include "platform/atomic_file.h"
 #include "platform/trace.h"
 #include "telvo_calls.h"
 #include "frvtools/startup.h"
@@ -227,34 +228,18 @@ HRESULT zip_folder(const char* archive, const char* root, int count, const char*
       return E_FAIL;
     }
   }
-  std::string target = archive;
-  size_t slash = target.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + (slash == 0 ? 1 : 0));
-  std::string tmpl = join(folder, ".nuvXXXXXX");
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    platform::trace(zip_channel(), 1, "cannot create a temporary file in %s: %s", folder.c_str(), std::strerror(errno));
+  // Written beside the target and renamed over it when complete, so a failed or killed writer
+  // leaves the old archive.
+  platform::AtomicFile file(archive, 0600);
+  if (!file.ok()) {
+    platform::trace(zip_channel(), 1, "%s", file.status().message.c_str());
     return E_FAIL;
   }
-  ::close(fd);
-  std::string temp = name.data();
-  bool ok = write_archive(temp, root, count, names);
-  if (ok) {
-    int sync_fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = sync_fd >= 0 && ::fsync(sync_fd) == 0;
-    if (sync_fd >= 0) ::close(sync_fd);
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    platform::trace(zip_channel(), 1, "cannot rename %s to %s: %s", temp.c_str(), target.c_str(), std::strerror(errno));
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
+  if (!write_archive(file.temp_path(), root, count, names)) return E_FAIL;
+  if (!file.commit()) {
+    platform::trace(zip_channel(), 1, "%s", file.status().message.c_str());
     return E_FAIL;
   }
-  frvtools::files::sync_parent_folder(target);
   return S_OK;
 }
 

@@ -1,4 +1,7 @@
 // A module known only through the registry: its class is created after dlopen.
+#include <cstdio>
+#include <string>
+
 #include "platform/registry/registry.h"
 #include "test_module_iface.h"
 
@@ -46,4 +49,14 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() 
   namespace reg = platform::registry;
   auto st = reg::store().delete_tree(reg::Hive::ClassesRoot, "CLSID\\" + guid_to_string(kModuleClass));
   return st == reg::Status::Ok || st == reg::Status::NotFound ? S_OK : E_FAIL;
+}
+
+// An install entry point: writes what it was given beside the named file.
+extern "C" __attribute__((visibility("default"))) void ComTestInstall(void* window, void* instance, char* command_line,
+                                                                      int show) {
+  const std::string file = command_line;
+  if (FILE* f = std::fopen((file + ".installed").c_str(), "w")) {
+    std::fprintf(f, "%s|%d|%d|%d", command_line, window == nullptr, instance != nullptr, show);
+    std::fclose(f);
+  }
 }

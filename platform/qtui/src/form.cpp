@@ -707,6 +707,7 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
   auto look_of = [](QTreeWidgetItem* it, int col) {
     ui::CellLook l;
     l.bold = it->font(col).bold();
+    l.italic = it->font(col).italic();
     l.rule = it->data(col, kRuleRole).toBool();
     return l;
   };
@@ -720,7 +721,7 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
     for (int col = 0; same && col < columns; ++col) {
       const ui::CellLook l = look_of(it, col);
       const ui::CellLook& want = row.looks[static_cast<size_t>(col)];
-      same = it->text(col) == (want.rule ? QString() : row.texts[col]) && l.bold == want.bold && l.rule == want.rule;
+      same = it->text(col) == (want.rule ? QString() : row.texts[col]) && l.bold == want.bold && l.italic == want.italic && l.rule == want.rule;
     }
   }
   if (!same) {
@@ -735,9 +736,10 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
           continue;
         }
         it->setText(col, row.texts[col]);
-        if (look.bold) {
+        if (look.bold || look.italic) {
           QFont f = t->font();
-          f.setBold(true);
+          f.setBold(look.bold);
+          f.setItalic(look.italic);
           it->setFont(col, f);
         }
         auto colour = [](uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };

@@ -189,6 +189,7 @@ std::vector<RowShot> rows_of(ui::Window& window, ui::Control& c) {
         const ui::CellLook look = list.cell_look(r, col);
         row.texts.push_back(look.rule ? std::string() : list.item_text(r, col));
         row.bold.push_back(look.bold && !look.rule);
+        row.italic.push_back(look.italic && !look.rule);
         row.rule = row.rule || look.rule;
       }
       if (list.style.check_boxes) row.check = list.checked(r) ? 1 : 0;
@@ -480,6 +481,13 @@ std::string to_json(const Shot& shot) {
         if (any_bold) {
           out += ", \"bold\": [";
           for (size_t t = 0; t < row.bold.size(); ++t) out += std::string(t ? ", " : "") + (row.bold[t] ? "true" : "false");
+          out += "]";
+        }
+        bool any_italic = false;
+        for (bool b : row.italic) any_italic = any_italic || b;
+        if (any_italic) {
+          out += ", \"italic\": [";
+          for (size_t t = 0; t < row.italic.size(); ++t) out += std::string(t ? ", " : "") + (row.italic[t] ? "true" : "false");
           out += "]";
         }
         if (row.rule) out += ", \"rule\": true";

@@ -472,7 +472,8 @@ TEST_F(QtUi, ClicksOnTheGridViewReachTheModel) {
 
 namespace {
 
-// An owner that draws row 0 bold and row 1 as a rule, and logs the notifications it receives.
+// An owner that draws row 0 bold, row 1 as a rule and row 3 italic, and logs the notifications it
+// receives.
 class ReportOwner : public ui::Window {
  public:
   ReportOwner() : Window("Dialog") {}
@@ -488,6 +489,7 @@ class ReportOwner : public ui::Window {
     if (d.stage != (ui::CDDS_ITEMPREPAINT | ui::CDDS_SUBITEM)) return ui::CDRF_NOTIFYSUBITEMDRAW;
     if (d.item == 0) return d.bold = true, ui::CDRF_NEWFONT;
     if (d.item == 1) return d.rule = true, ui::CDRF_SKIPDEFAULT;
+    if (d.item == 3) return d.italic = true, ui::CDRF_NEWFONT;
     return ui::CDRF_DODEFAULT;
   }
   bool on_command(int id, unsigned code) override {
@@ -504,7 +506,7 @@ TEST_F(QtUi, NewKindsAreDrawnAndListedWithTheirStates) {
   ReportOwner window;
   ui::ListControl& list = *window.add(1001, ui::Kind::ListView, {}, ui::kStyleCheckBoxes).list;
   list.insert_column(0, ui::ListColumn{"Name", ui::LVCFMT_LEFT, 80});
-  for (const char* name : {"Tenant", "", "Ann"}) list.insert_item(list.count(), ui::ListRow{{}, {name}});
+  for (const char* name : {"Tenant", "", "Ann", "note"}) list.insert_item(list.count(), ui::ListRow{{}, {name}});
   list.set_check(2, true);
   ui::TreeControl& tree = *window.add(1002, ui::Kind::Tree, {}, ui::kStyleCheckBoxes).tree;
   const ui::TreeItem root = tree.insert_item(ui::TVI_ROOT, "Systems");
@@ -521,6 +523,9 @@ TEST_F(QtUi, NewKindsAreDrawnAndListedWithTheirStates) {
   auto* view = qobject_cast<QTreeWidget*>(form.widgets.at(1001));
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(view->topLevelItem(0)->font(0).bold());
+  EXPECT_FALSE(view->topLevelItem(0)->font(0).italic());
+  EXPECT_TRUE(view->topLevelItem(3)->font(0).italic());
+  EXPECT_FALSE(view->topLevelItem(3)->font(0).bold());
   EXPECT_EQ(view->topLevelItem(1)->text(0), QString());
   EXPECT_EQ(view->topLevelItem(2)->checkState(0), Qt::Checked);
   EXPECT_EQ(view->topLevelItem(0)->checkState(0), Qt::Unchecked);
@@ -534,6 +539,7 @@ TEST_F(QtUi, NewKindsAreDrawnAndListedWithTheirStates) {
   EXPECT_NE(json.find("{\"texts\": [\"Tenant\"], \"bold\": [true], \"check\": 0"), std::string::npos) << json;
   EXPECT_NE(json.find("{\"texts\": [\"\"], \"rule\": true, \"check\": 0"), std::string::npos) << json;
   EXPECT_NE(json.find("{\"texts\": [\"Ann\"], \"check\": 1"), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"texts\": [\"note\"], \"italic\": [true], \"check\": 0"), std::string::npos) << json;
   EXPECT_NE(json.find("{\"texts\": [\"Systems\"], \"check\": 2, \"depth\": 0, \"expanded\": true"), std::string::npos) << json;
   EXPECT_NE(json.find("{\"texts\": [\"Office\"], \"check\": 1, \"depth\": 1"), std::string::npos) << json;
   EXPECT_NE(json.find("\"kind\": \"tab\", \"text\": \"\""), std::string::npos) << json;

@@ -31,7 +31,8 @@ class ControlsDialog : public ui::Dialog {
     return Dialog::on_init_dialog();
   }
 
-  // Heading rows bold, separator rows as rules: the answers a folder gives its list view.
+  // Heading rows bold, note rows italic, separator rows as rules: the answers a folder gives its
+  // list view.
   intptr_t on_notify(int id, const ui::NotifyBase& n) override {
     if (template_id() != 16 || id != 1001 || n.code != ui::NM_CUSTOMDRAW) return 0;
     auto& draw = const_cast<ui::NotifyCustomDraw&>(dynamic_cast<const ui::NotifyCustomDraw&>(n));
@@ -44,6 +45,9 @@ class ControlsDialog : public ui::Dialog {
       case 's':
         draw.rule = true;
         return ui::CDRF_SKIPDEFAULT;
+      case 'i':
+        draw.italic = true;
+        return ui::CDRF_NEWFONT;
       default:
         return ui::CDRF_DODEFAULT;
     }
@@ -100,7 +104,7 @@ class ControlsDialog : public ui::Dialog {
     };
     const std::vector<Row> rows = {
         {'h', str(2211) + " 1", ""}, {'r', str(2202), "100"}, {'r', str(2203), "101"}, {'s', "", ""},
-        {'h', str(2211) + " 2", ""}, {'r', str(2204), "200"}, {'s', "", ""},
+        {'h', str(2211) + " 2", ""}, {'r', str(2204), "200"}, {'i', str(2203), "201"}, {'s', "", ""},
     };
     for (const Row& r : rows) {
       ui::ListRow row;

@@ -219,22 +219,27 @@ TEST_F(ControlsTest, ListCheckBoxesRaiseItemChangedWithStateImages) {
   EXPECT_EQ(owner.list_events[2].code, ui::NM_CLICK);
 }
 
-TEST_F(ControlsTest, CustomDrawGivesBoldAndRuleCells) {
+TEST_F(ControlsTest, CustomDrawGivesBoldItalicAndRuleCells) {
   ui::ListControl& list = *owner.add(60, ui::Kind::ListView).list;
   list.insert_column(0, {"Name"});
   list.insert_column(1, {"Number"});
-  for (uint8_t kind : {'h', 'r', 's'}) list.insert_item(list.count(), ui::ListRow{{kind}, {"x", "1"}});
+  for (uint8_t kind : {'h', 'r', 's', 'i'}) list.insert_item(list.count(), ui::ListRow{{kind}, {"x", "1"}});
   owner.draw = [](const ui::NotifyCustomDraw& n) -> intptr_t {
     auto& d = const_cast<ui::NotifyCustomDraw&>(n);
     if (n.stage == ui::CDDS_PREPAINT || n.stage == ui::CDDS_ITEMPREPAINT) return ui::CDRF_NOTIFYSUBITEMDRAW;
     if ((*n.data)[0] == 'h') return d.bold = true, ui::CDRF_NEWFONT;
     if ((*n.data)[0] == 's') return d.rule = true, ui::CDRF_SKIPDEFAULT;
-    d.bold = true;  // set without CDRF_NEWFONT: not taken
+    if ((*n.data)[0] == 'i') return d.italic = true, ui::CDRF_NEWFONT;
+    d.bold = d.italic = true;  // set without CDRF_NEWFONT: not taken
     return ui::CDRF_DODEFAULT;
   };
   EXPECT_TRUE(list.cell_look(0, 1).bold);
   EXPECT_FALSE(list.cell_look(0, 1).rule);
   EXPECT_FALSE(list.cell_look(1, 0).bold);
+  EXPECT_FALSE(list.cell_look(1, 0).italic);
+  EXPECT_TRUE(list.cell_look(3, 1).italic);
+  EXPECT_FALSE(list.cell_look(3, 1).bold);
+  EXPECT_FALSE(list.cell_look(0, 1).italic);
   EXPECT_TRUE(list.cell_look(2, 0).rule);
   EXPECT_FALSE(list.cell_look(2, 0).bold);
   // An owner that asks for no item drawing is never asked about cells.

@@ -345,7 +345,7 @@ TEST_F(RootFolderTest, TheWizardKeepsItsPageWhenTheServiceRefusesTheFrame) {
 TEST_F(RootFolderTest, AnOnlineSystemRegistersForTheFrameListAndIsRefreshedWhenThePollSeesAChange) {
   online(10);
   frvnfclient::RegisterNfClientClass();
-  frvnfclient::SetHardwarePollers();
+  frvnfclient::SetTablePollers();
   CFrvOptions options;
   options.bProcessNotifications = 1;
   FrvSetOptions(&options);

@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -10,6 +11,7 @@
 #include "frvjournal/eventfile.h"
 #include "frvjournal/frvjournal.h"
 #include "frvjournal/test_support.h"
+#include "platform/atomic_file.h"
 #include "platform/com/test_support.h"
 #include "platform/eventlog.h"
 #include "platform/paths.h"
@@ -175,6 +177,28 @@ TEST_F(Journal, ExportWithoutLogFolderSavesAnEmptyDocument) {
   EXPECT_EQ(bytes[2], '<');
   EXPECT_EQ(bytes[3], 0);
   EXPECT_TRUE(parse_export(out).empty());
+}
+
+// A failed save at any step of the replacement keeps an earlier export as it was.
+TEST_F(Journal, AFailedSaveKeepsTheEarlierExport) {
+  using platform::testing::AtomicWriteFault;
+  auto log = create(CLSID_FrvEventLog);
+  report(log.get(), EVTTYPE_ERROR, EVTID_RPC_ERROR, {u"timeout"});
+  const std::string out = dir_ + "/export.xml";
+  ASSERT_EQ(log->Export(utf8_to_utf16(out).c_str(), 0, 0xFFFFFFFF), S_OK);
+  const auto earlier = read_bytes(out);
+  report(log.get(), EVTTYPE_ERROR, EVTID_RPC_ERROR, {u"second"});
+  for (auto fault : {AtomicWriteFault::Open, AtomicWriteFault::Write, AtomicWriteFault::Sync, AtomicWriteFault::Rename}) {
+    platform::testing::set_atomic_write_fault(fault);
+    EXPECT_EQ(log->Export(utf8_to_utf16(out).c_str(), 0, 0xFFFFFFFF), E_FAIL) << int(fault);
+    platform::testing::set_atomic_write_fault(AtomicWriteFault::None);
+    EXPECT_EQ(read_bytes(out), earlier) << int(fault);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".export")) << entry.path();  // no temporary file left
+  }
+  ASSERT_EQ(log->Export(utf8_to_utf16(out).c_str(), 0, 0xFFFFFFFF), S_OK);
+  EXPECT_EQ(parse_export(out).size(), 2u);
 }
 
 TEST_F(Journal, ADamagedFileFailsTheExportAndWritesNothing) {

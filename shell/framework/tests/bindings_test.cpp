@@ -6,6 +6,7 @@
 
 #include <list>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -244,6 +245,122 @@ TEST_F(BindingTest, SequencesRetryAFailedWriteThroughEitherApply) {
   EXPECT_EQ(Service::writes, 2);
   EXPECT_FALSE(b.Reset());
   EXPECT_TRUE(b.Get(true)->empty());
+}
+
+// An Apply in steps: a new object (id 0) is created from the edited copy, then the rest is
+// set. The service's create keeps the name only, so the flags always need the set step.
+struct Creation {
+  static inline int creates = 0, sets = 0;
+  static inline bool fail_create = false, fail_set = false;
+  static inline uint32_t next_id = 10;
+  static void reset() {
+    creates = sets = 0;
+    fail_create = fail_set = false;
+    next_id = 10;
+  }
+};
+struct CreateThenSet {
+  bool operator()(Record& read, Record& edited) const {
+    return Ferovan::create_then_set(
+        read, edited, &Record::id,
+        [](const Record& e) -> std::optional<Record> {
+          ++Creation::creates;
+          if (Creation::fail_create) return std::nullopt;
+          Record made = record(Creation::next_id++, e.name, 0);
+          Service::stored[static_cast<int>(made.id)] = made;
+          return made;
+        },
+        [](const Record& e) {
+          ++Creation::sets;
+          if (Creation::fail_set) return false;
+          Service::stored[static_cast<int>(e.id)] = e;
+          return true;
+        });
+  }
+};
+struct DefaultsInit {
+  bool operator()(const int& key, Record& read) const {
+    read = key == 0 ? record(0, "new", 0x5) : Service::stored[key];
+    return true;
+  }
+};
+
+TEST_F(BindingTest, ANewObjectIsCreatedOnceAcrossAFailedSet) {
+  Creation::reset();
+  vspi::VspiImpl<int, Record, DefaultsInit, CreateThenSet, DefaultsInit> b;
+  ASSERT_TRUE(b.Init(0, true));
+  Record edited = *b.Get(true);
+  std::strcpy(edited.name, "made");
+  b.Set(edited);
+
+  // The create fails: nothing exists, both copies are as they were, the next Apply creates.
+  Creation::fail_create = true;
+  EXPECT_FALSE(b.Apply());
+  EXPECT_EQ(b.Get(false)->id, 0u);
+  EXPECT_STREQ(b.Get(true)->name, "made");
+  Creation::fail_create = false;
+
+  // The create succeeds and the set fails: the binding keeps the new id and the stored record.
+  Creation::fail_set = true;
+  EXPECT_FALSE(b.Apply());
+  EXPECT_EQ(Creation::creates, 2);
+  EXPECT_EQ(b.Get(false)->id, 10u);
+  EXPECT_EQ(b.Get(true)->id, 10u);
+  EXPECT_EQ(b.Get(false)->flags, 0u);  // what the system holds
+  EXPECT_EQ(b.Get(true)->flags, 0x5);  // what the user still wants
+
+  // Again: only the set is repeated, on the same object.
+  Creation::fail_set = false;
+  EXPECT_TRUE(b.Apply());
+  EXPECT_EQ(Creation::creates, 2);
+  EXPECT_EQ(Creation::sets, 2);
+  EXPECT_EQ(Service::stored.count(11), 0u);
+  EXPECT_TRUE(same(Service::stored[10], record(10, "made", 0x5)));
+  EXPECT_TRUE(same(*b.Get(false), *b.Get(true)));
+  EXPECT_TRUE(b.Apply());  // nothing left to do
+  EXPECT_EQ(Creation::sets, 2);
+
+  // A create whose record already holds what was wanted needs no set.
+  vspi::VspiImpl<int, Record, DefaultsInit, CreateThenSet, DefaultsInit> plain;
+  ASSERT_TRUE(plain.Init(0, true));
+  Record bare = *plain.Get(true);
+  bare.flags = 0;
+  plain.Set(bare);
+  EXPECT_TRUE(plain.Apply());
+  EXPECT_EQ(Creation::creates, 3);
+  EXPECT_EQ(Creation::sets, 2);
+  EXPECT_EQ(plain.Get(false)->id, 11u);
+}
+
+// A list whose entries are made one by one: after a failure the made entries keep their ids and
+// are not made again.
+struct ListCreate {
+  bool operator()(std::vector<Record>& read, std::vector<Record>& edited, const int*) const {
+    for (auto& e : edited) {
+      if (e.id != 0) continue;
+      if (++Creation::creates == 2) return false;  // the second create fails
+      e.id = Creation::next_id++;
+      Service::stored[static_cast<int>(e.id)] = e;
+      read.push_back(e);
+    }
+    return true;
+  }
+};
+
+TEST_F(BindingTest, AListInStepsKeepsTheEntriesItMade) {
+  Creation::reset();
+  vsiseq::VsiseqImpl<std::vector<Record>, int, ListInit, ListCreate, NoUpdate> b;
+  ASSERT_TRUE(b.Init(3, true));  // no stored record from key 3 on: an empty list
+  b.Set({record(0, "a", 1), record(0, "b", 2)});
+  EXPECT_FALSE(b.Apply());
+  ASSERT_EQ(b.Get(false)->size(), 1u);
+  EXPECT_EQ(b.Get(true)->front().id, 10u);
+  EXPECT_EQ(b.Get(true)->back().id, 0u);
+  EXPECT_TRUE(b.ApplyToKey());  // only "b" is made now
+  EXPECT_EQ(Creation::creates, 3);
+  EXPECT_EQ(b.Get(true)->back().id, 11u);
+  EXPECT_EQ(b.Get(false)->size(), 2u);
+  EXPECT_EQ(Service::stored.count(12), 0u);
 }
 
 }  // namespace

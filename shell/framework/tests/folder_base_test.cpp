@@ -57,11 +57,13 @@ uint32_t current_system() {
 // Children "name:value"; records which system was current when it read them.
 struct NameContainer : CPidlContainer {
   static inline std::vector<std::string> names{"beta:2", "alpha:65535", "gamma:0"};
+  static inline HRESULT fail = S_OK;  // the next read's failure
   uint32_t read_for = 0;
   int reads = 0;
   HRESULT GetPidls(HWND, DWORD, std::vector<LPITEMIDLIST>& items) override {
     ++reads;
     read_for = current_system();
+    if (FAILED(fail)) return std::exchange(fail, S_OK);
     for (const auto& n : names) {
       CPidl item;
       if (!item.Create(n.data(), static_cast<uint16_t>(n.size()))) return platform::com::E_OUTOFMEMORY;
@@ -193,6 +195,33 @@ TEST_F(FolderBaseTest, EnumeratesTheContainerOfTheFoldersOwnSystem) {
   EXPECT_EQ(enumerate(), NameContainer::names);
   EXPECT_EQ(container().reads, 1);  // cached
   EXPECT_EQ(GetSystemContainer<NameContainer>(id_of(8)).reads, 0);
+}
+
+// The cache is filled through the folder's own EnumObjects (so under the folder's system), once,
+// and a failed listing is answered.
+TEST_F(FolderBaseTest, EnsureItemsLoadedListsTheFolderOnceThroughItsOwnEnumeration) {
+  auto* shell_folder = static_cast<platform::shell::IShellFolder*>(folder.get());
+  EXPECT_EQ(container().EnsureItemsLoaded(nullptr, 0), platform::com::E_POINTER);
+  NameContainer::fail = platform::com::E_ACCESSDENIED;
+  EXPECT_EQ(container().EnsureItemsLoaded(shell_folder, 0), platform::com::E_ACCESSDENIED);
+  EXPECT_FALSE(container().filled());
+
+  EXPECT_EQ(container().EnsureItemsLoaded(shell_folder, 0), S_OK);
+  EXPECT_EQ(container().reads, 2);
+  EXPECT_EQ(container().read_for, 7u);
+  EXPECT_EQ(container().size(), NameContainer::names.size());
+  EXPECT_EQ(container().EnsureItemsLoaded(shell_folder, 0), S_OK);
+  EXPECT_EQ(container().reads, 2);  // loaded already
+
+  // A cache filled for other flags is listed again; one filled with more flags is enough.
+  enumerate();  // non-folders only
+  EXPECT_EQ(container().reads, 3);
+  EXPECT_EQ(container().EnsureItemsLoaded(shell_folder, 0), S_OK);
+  EXPECT_EQ(container().reads, 4);
+  ComPtr<platform::shell::IEnumIDList> both;
+  ASSERT_EQ(folder->EnumObjects(0, platform::shell::SHCONTF_FOLDERS | platform::shell::SHCONTF_NONFOLDERS, both.put()), S_OK);
+  EXPECT_EQ(container().EnsureItemsLoaded(shell_folder, 0), S_OK);
+  EXPECT_EQ(container().reads, 5);
 }
 
 TEST_F(FolderBaseTest, CompareIDsGivesTheSignAsAShortInTheLowWord) {

@@ -209,6 +209,7 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
     if (draw_answer == S_OK) *result = draw_result;
     draw->lfWeight = draw_weight;
     draw->fDrawRule = draw_rule;
+    draw->lfItalic = draw_italic;
     return draw_answer;
   }
   HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
@@ -234,6 +235,7 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
   intptr_t draw_result = 0;
   int32_t draw_weight = 0;  // the font weight OnCustomDraw answers
   bool draw_rule = false;   // whether OnCustomDraw asks for a rule
+  bool draw_italic = false; // whether OnCustomDraw asks for the italic font
   std::vector<uint32_t> commands;
   std::vector<std::u16string> renamed;
   ComPtr<FakeMenu> menu = frvtools::testing::make_fake<FakeMenu>();

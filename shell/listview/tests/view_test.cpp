@@ -368,7 +368,7 @@ TEST_F(ViewTest, TheFolderTakesPartInDrawing) {
         << c.what;
     EXPECT_EQ(draw.text_colour, c.text) << c.what;
   }
-  // Report rows: the folder's bold font and rule answers reach the list's painter.
+  // Report rows: the folder's bold and italic fonts and rule answers reach the list's painter.
   folder_->draw_answer = S_OK;
   folder_->sub_colors = folder_->item_colors = com::E_NOTIMPL;
   folder_->draw_result = ui::CDRF_NOTIFYSUBITEMDRAW;
@@ -377,6 +377,10 @@ TEST_F(ViewTest, TheFolderTakesPartInDrawing) {
   EXPECT_TRUE(view->list()->cell_look(0, 1).bold);
   EXPECT_FALSE(view->list()->cell_look(0, 1).rule);
   folder_->draw_weight = 0;
+  folder_->draw_italic = true;
+  EXPECT_TRUE(view->list()->cell_look(0, 1).italic);
+  EXPECT_FALSE(view->list()->cell_look(0, 1).bold);
+  folder_->draw_italic = false;
   folder_->draw_rule = true;
   folder_->draw_result = ui::CDRF_NOTIFYSUBITEMDRAW | ui::CDRF_SKIPDEFAULT;
   EXPECT_TRUE(view->list()->cell_look(0, 1).rule);

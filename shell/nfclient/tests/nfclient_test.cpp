@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core_fixture.h"
@@ -212,6 +215,107 @@ TEST_F(NfClientTest, ListsArePolledOnTheHostClock) {
   EXPECT_EQ(host.virtual_clock().active_timers(), 0u);  // no folder listens: no more polling
   host.advance(10 * frvnfclient::kPollPeriodMs);
   EXPECT_EQ(polls, 3);
+}
+
+// Every polled list is in one table, once per profile and folder class.
+TEST_F(NfClientTest, ThePollerTableNamesOneListPerProfileAndFolderClass) {
+  auto rows = frvnfclient::PollerTable();
+  std::set<std::pair<int, std::string>> keys;
+  std::set<int> profiles;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.list);
+    EXPECT_GT(row.profile, VS_NOTIFICATIONPROFILE_ALIVE);
+    EXPECT_LE(row.profile, VS_NOTIFICATIONPROFILE_PIK_CHG);
+    EXPECT_NE(row.poll, nullptr);
+    EXPECT_TRUE(keys.insert({row.profile, platform::com::guid_to_string(row.folder_class)}).second) << "twice";
+    profiles.insert(row.profile);
+    // A server that answers nothing gives no fingerprint, and a failed search frees what it had.
+    EXPECT_EQ(row.poll(server.get()), std::nullopt);
+    EXPECT_EQ(row.poll(nullptr), std::nullopt);
+  }
+  EXPECT_EQ(profiles, (std::set<int>{VS_NOTIFICATIONPROFILE_HWRA, VS_NOTIFICATIONPROFILE_HWBG, VS_NOTIFICATIONPROFILE_XLTG,
+                                     VS_NOTIFICATIONPROFILE_BNDL, VS_NOTIFICATIONPROFILE_SAS_CHG,
+                                     VS_NOTIFICATIONPROFILE_PIK_CHG}));
+}
+
+// A folder that tells its class, as every folder of the kit does.
+class ClassFolder : public platform::com::ComObject<ClassFolder, Ferovan::IFrvNotificationHandler, platform::shell::IPersist> {
+ public:
+  explicit ClassFolder(platform::com::CLSID clsid) : clsid_(clsid) {}
+  HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<Ferovan::IFrvNotificationHandler>(this),
+                                     platform::com::qi_entry<platform::shell::IPersist>(this)},
+                                    riid, ppv);
+  }
+  HRESULT OnNotify(uint32_t code) override {
+    codes.push_back(code);
+    return S_OK;
+  }
+  HRESULT GetClassID(platform::com::CLSID* clsid) override {
+    *clsid = clsid_;
+    return S_OK;
+  }
+  platform::com::IUnknown* unknown() { return static_cast<Ferovan::IFrvNotificationHandler*>(this); }
+  std::vector<uint32_t> codes;
+
+ private:
+  platform::com::CLSID clsid_;
+};
+
+// The frame profile means the frames to the hardware root and the SIP providers to the SIP root:
+// each folder is called when its own list changed, from the table's pollers.
+TEST_F(NfClientTest, EachFolderIsCalledWhenTheListOfItsProfileChanged) {
+  platform::ui::ScriptedHost host;
+  platform::ui::HostScope scope(host);
+  auto system = make_online(6, 2);
+  FakeClassRegistration server_class(FrvGetBestTelvoCLSID(), server->unknown());
+  frvnfclient::SetTablePollers();
+  unsigned frames = 1, providers = 1;
+  server->on<&ITelvo5::rainfo2list_get>([&](vs_rainfo2list_t** out) {
+    vs_rainfo2list_t list{};
+    list.vs_rainfo2list_t_len = frames;
+    list.vs_rainfo2list_t_val = static_cast<vs_rainfo2_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_rainfo2_t) * frames));
+    std::memset(list.vs_rainfo2list_t_val, 0, sizeof(vs_rainfo2_t) * frames);
+    *out = task_new(list);
+    return S_OK;
+  });
+  server->on<&ITelvo10::sipprovidersearch_begin>([](vs_sipprovidersearchfilter_t* filter, vs_cookie_t** out) {
+    EXPECT_EQ(filter->sipprovidersearch, VS_SIPPROVIDERSEARCH_ALL);
+    *out = task_new(vs_cookie_t{});
+    return S_OK;
+  });
+  int next = 0;
+  server->on<&ITelvo10::sipprovidersearch_next>([&](vs_cookie_t*, unsigned, vs_sipprovidersearchinfolistinfo_t** out) {
+    vs_sipprovidersearchinfolistinfo_t batch{};
+    const unsigned n = next++ % 2 == 0 ? providers : 0;  // one batch, then the empty one
+    batch.sipproviderinfolist.vs_sipproviderinfolist_t_len = n;
+    if (n) {
+      auto* val = static_cast<vs_sipproviderinfo_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_sipproviderinfo_t) * n));
+      std::memset(val, 0, sizeof(vs_sipproviderinfo_t) * n);
+      batch.sipproviderinfolist.vs_sipproviderinfolist_t_val = val;
+    }
+    *out = task_new(batch);
+    return S_OK;
+  });
+  server->answer<&ITelvo10::sipprovidersearch_end>(S_OK);
+
+  auto hardware = make_fake<ClassFolder>(platform::com::make_guid("A3071300-06BD-11D3-AD86-00E02935D8C8"));
+  auto sip = make_fake<ClassFolder>(platform::com::make_guid("A3071480-06BD-11D3-AD86-00E02935D8C8"));
+  NotificationRegistration first, second;
+  ASSERT_EQ(first.Start(hardware->unknown(), {VS_NOTIFICATIONPROFILE_HWRA}), S_OK);
+  ASSERT_EQ(second.Start(sip->unknown(), {VS_NOTIFICATIONPROFILE_HWRA}), S_OK);
+  EXPECT_EQ(switches.size(), 1u);  // one profile in the system, however many lists it stands for
+  host.advance(frvnfclient::kPollPeriodMs);  // the references
+  EXPECT_EQ(server->count("sipprovidersearch_end"), 1u);
+  frames = 2;
+  host.advance(frvnfclient::kPollPeriodMs);
+  EXPECT_EQ(hardware->codes, std::vector<uint32_t>{VS_NOTIFICATIONPROFILE_HWRA});
+  EXPECT_TRUE(sip->codes.empty());
+  providers = 3;
+  host.advance(frvnfclient::kPollPeriodMs);
+  EXPECT_EQ(hardware->codes.size(), 1u);
+  EXPECT_EQ(sip->codes, std::vector<uint32_t>{VS_NOTIFICATIONPROFILE_HWRA});
+  EXPECT_EQ(server->count("rainfo2list_get"), 3u);  // one read per round, not one per folder
 }
 
 // The fake fires at its folder until the folder unregisters; a scripted failure is answered.

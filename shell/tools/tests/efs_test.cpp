@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "frvtools/testing/efs_fake.h"
 #include "frvtools/server_choice.h"
 #include "ui/scripted_host.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
@@ -375,6 +377,15 @@ TEST_F(EfsServerTest, DownloadReplacesTheLocalFileOnlyWhenComplete) {
   size_t entries = 0;
   for (const char* name : {"x.wav"}) entries += ::stat((dir + "/" + name).c_str(), &st) == 0;
   EXPECT_EQ(entries, 1u);
+
+  // A disk that fails while the file is flushed or renamed leaves the earlier file too.
+  for (auto fault : {platform::testing::AtomicWriteFault::Sync, platform::testing::AtomicWriteFault::Rename}) {
+    platform::testing::set_atomic_write_fault(fault);
+    EXPECT_EQ(FrvDownload(local.c_str(), &path, nullptr, 0, server(), nullptr, 0, 0), com::E_FAIL);
+    platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::None);
+    EXPECT_EQ(read_file(local), "earlier");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   EXPECT_EQ(fs_.open_files(), 0u);
   platform::remove_tree(dir);
 }

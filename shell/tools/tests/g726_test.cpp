@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frvtools/g726.h"
+#include "platform/atomic_file.h"
 
 namespace com = platform::com;
 
@@ -125,6 +126,12 @@ TEST_F(G726, FailuresCreateNothing) {
   std::ifstream f(out);
   std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "old");
+  // And when the disk fails while the new file is flushed.
+  platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::Sync);
+  EXPECT_EQ(FrvWave2g726(wave({1, 2, 3, 4}).c_str(), out.c_str()), com::E_FAIL);
+  platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::None);
+  std::ifstream again(out);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), "old");
   // No temporary file is left behind.
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
     std::string name = entry.path().filename().string();

@@ -17,6 +17,7 @@
 
 #include "frvtools/zip.h"
 #include "frvtools/zip_testing.h"
+#include "platform/atomic_file.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 
@@ -175,6 +176,29 @@ TEST_F(ZipTest, FailedWriteLeavesThePreviousArchiveAndNoTemporaryFile) {
   ASSERT_EQ(FrvZip(archive.c_str(), src.c_str(), 2, names), S_OK);
   EXPECT_EQ(entries_of(archive).size(), 5u);
   EXPECT_EQ(list_dir(dir_), before);
+}
+
+// The archive is made under the temporary name by the archive library itself; every failing
+// step of the replacement still leaves the previous archive and no temporary file.
+TEST_F(ZipTest, EveryFailedStepOfTheReplacementLeavesThePreviousArchive) {
+  using platform::testing::AtomicWriteFault;
+  std::string src = make_source();
+  std::string archive = path("backup.qyb");
+  write_file(archive, "previous archive bytes");
+  std::vector<std::string> before = list_dir(dir_);
+  const char* names[] = {"a", "top.txt"};
+  for (auto fault : {AtomicWriteFault::Open, AtomicWriteFault::Write, AtomicWriteFault::Sync, AtomicWriteFault::Rename}) {
+    platform::testing::set_atomic_write_fault(fault);
+    EXPECT_EQ(FrvZip(archive.c_str(), src.c_str(), 2, names), E_FAIL) << int(fault);
+    platform::testing::set_atomic_write_fault(AtomicWriteFault::None);
+    EXPECT_EQ(read_file(archive), "previous archive bytes") << int(fault);
+    EXPECT_EQ(list_dir(dir_), before) << int(fault);
+  }
+  ASSERT_EQ(FrvZip(archive.c_str(), src.c_str(), 2, names), S_OK);
+  EXPECT_EQ(entries_of(archive).size(), 5u);
+  struct stat st{};
+  ASSERT_EQ(::stat(archive.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // an archive may hold a backup: the owner's alone
 }
 
 TEST_F(ZipTest, AWriterKilledWhileWritingLeavesThePreviousArchive) {

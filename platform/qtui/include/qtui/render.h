@@ -47,6 +47,7 @@ struct CellShot {
 struct RowShot {
   std::vector<std::string> texts;  // by column (one for trees, list boxes and tabs)
   std::vector<bool> bold;          // by column: drawn in the bold font (a report row's custom draw)
+  std::vector<bool> italic;        // by column: drawn in the italic font
   bool rule = false;               // drawn as a line at half height, without text
   int check = -1;                  // check box: -1 none, 0 unchecked, 1 checked, 2 partly checked
   int depth = 0;                   // tree: the item's level

@@ -132,8 +132,9 @@ struct NotifyLabel : NotifyBase {
 };
 
 // NM_CUSTOMDRAW: the owner may set colours and a font override and answers CDRF_* bits. A
-// report row may be drawn in the bold font (`bold` with CDRF_NEWFONT) or as a rule: a line
-// across the cell at half its height and no text (`rule` with CDRF_SKIPDEFAULT).
+// report row may be drawn in the bold or the italic font (`bold`, `italic` with CDRF_NEWFONT) or
+// as a rule: a line across the cell at half its height and no text (`rule` with
+// CDRF_SKIPDEFAULT).
 struct NotifyCustomDraw : NotifyBase {
   unsigned stage = 0;
   int item = -1, subitem = 0;
@@ -142,6 +143,7 @@ struct NotifyCustomDraw : NotifyBase {
   uint32_t back_colour = CLR_DEFAULT;
   std::string font;  // empty: no override
   bool bold = false;
+  bool italic = false;
   bool rule = false;
 };
 
@@ -150,6 +152,7 @@ struct CellLook {
   uint32_t text_colour = CLR_DEFAULT;
   uint32_t back_colour = CLR_DEFAULT;
   bool bold = false;
+  bool italic = false;
   bool rule = false;  // a line at half height instead of the text
 };
 

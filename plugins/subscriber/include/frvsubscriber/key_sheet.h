@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frvtools/codes.h"
 #include "frvsubscriber/policies.h"
 #include "frvtools/call_number_edit.h"
 #include "frvtools/key_positions.h"
@@ -49,10 +50,9 @@ struct TaEntry {
 };
 using TaEntryMap = std::map<vs_id_t, TaEntry, IdLess>;
 
-// Orders of 4-character codes: by their hexadecimal value (decimal numbers by value, "*1" and
-// "#" as 0), and the removal of adjacent codes with equal characters.
-bool LessHex4(const std::string& a, const std::string& b);
-void UniqueCodes4(std::vector<std::string>& codes);
+// The order of 4-character codes and the removal of repeats are frvtools' own.
+using frvtools::LessHex4;
+using frvtools::UniqueCodes4;
 
 // The three feature branches: interface version 5 or above with one key, version 3 or above
 // otherwise, and below version 3.

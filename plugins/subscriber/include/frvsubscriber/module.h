@@ -1,12 +1,13 @@
 // The subscriber dialog module frvsubscriber: its class ids, resources and resource ids.
 #pragma once
 
+#include "ferovan/dialog_classes.h"
 #include "platform/com/runtime.h"
 #include "ui/resources.h"
 
 namespace frvsubscriber {
 
-inline constexpr platform::com::CLSID CLSID_TlnDialog = platform::com::make_guid("A3071349-06BD-11D3-AD86-00E02935D8C8");
+using Ferovan::CLSID_TlnDialog;  // the dialog-class table's
 
 const platform::ui::ModuleResources& module_resources();
 

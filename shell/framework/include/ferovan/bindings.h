@@ -30,14 +30,24 @@
 // that writes only what changed compares with `write_if_changed`; one that must write equal
 // copies too simply does not.
 //
+// An Apply that takes several steps (create the object, then set more of it) takes the copies
+// to change instead:
+//           bool operator()(Data& read, Data& edited)                           single record
+//           bool operator()(C& read, C& edited, const Key* key)                lists, sequences
+// and after each step that succeeded moves what the system now holds into them: a create puts
+// the stored record into `read` and its new id into `edited` (`create_then_set` does both), so
+// after a later step failed the next Apply creates nothing again and repeats only the steps
+// whose differences remain.
+//
 // Failures: a failed Init or Update leaves zeroed (empty) copies and the loaded flag and stored
-// key as they were; a failed Apply leaves both copies as they were, so the next Apply offers the
-// same differences again.
+// key as they were; a failed Apply leaves both copies as they were (a stepwise policy: as its
+// finished steps left them), so the next Apply offers the remaining differences again.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <list>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -66,7 +76,33 @@ bool write_if_changed(const T& read, const T& edited, Write&& write) {
   return static_cast<bool>(write());
 }
 
+// The steps of an Apply policy that may make its object: when the read copy's id is 0 the
+// object is created from the edited copy (`create(edited)` answers the stored record, or
+// nullopt on failure); the stored record becomes the read copy and its id is put into the edited
+// copy. Then `set(edited)` writes the edited copy when it differs from the read copy. True when
+// every step succeeded; after a failed set the copies hold the created object, so calling this
+// again sets without creating a second object.
+template <class Data, class Id, class Create, class Set>
+bool create_then_set(Data& read, Data& edited, Id Data::*id, Create&& create, Set&& set) {
+  static_assert(std::is_trivially_copyable_v<Id>, "an id is a plain value");
+  const auto is_zero = [](const Id& value) {
+    const Id zero{};
+    return std::memcmp(&value, &zero, sizeof(Id)) == 0;
+  };
+  if (is_zero(read.*id)) {
+    std::optional<Data> made = create(static_cast<const Data&>(edited));
+    if (!made || is_zero((*made).*id)) return false;
+    read = *made;
+    edited.*id = (*made).*id;
+  }
+  return write_if_changed(read, edited, [&] { return set(static_cast<const Data&>(edited)); });
+}
+
 namespace binding_detail {
+// An Apply policy in steps is one that cannot take the copies as constants.
+template <class P, class... Args>
+constexpr bool stepwise_v = !std::is_invocable_v<P&, const Args&...> && std::is_invocable_v<P&, Args&...>;
+
 template <class T>
 void zero(T& value) {
   static_assert(std::is_trivially_copyable_v<T>, "a record binding holds a plain record");
@@ -127,7 +163,11 @@ class VspiImpl final : public Vspi2<Key, Data, InitP, ApplyP, UpdateP> {
     return true;
   }
   bool Apply() override {
-    if (!apply_(static_cast<const Data&>(read_), static_cast<const Data&>(edited_))) return false;
+    if constexpr (Ferovan::binding_detail::stepwise_v<ApplyP, Data, Data>) {
+      if (!apply_(read_, edited_)) return false;  // finished steps stay in the copies
+    } else {
+      if (!apply_(static_cast<const Data&>(read_), static_cast<const Data&>(edited_))) return false;
+    }
     read_ = edited_;
     return true;
   }
@@ -199,7 +239,11 @@ class ContainerBinding : public Base {
 
  private:
   bool ApplyWith(const Key* key) {
-    if (!apply_(static_cast<const Container&>(read_), static_cast<const Container&>(edited_), key)) return false;
+    if constexpr (stepwise_v<ApplyP, Container, Container, const Key*>) {
+      if (!apply_(read_, edited_, key)) return false;  // finished steps stay in the copies
+    } else {
+      if (!apply_(static_cast<const Container&>(read_), static_cast<const Container&>(edited_), key)) return false;
+    }
     read_ = edited_;
     return true;
   }

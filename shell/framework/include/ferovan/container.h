@@ -13,6 +13,7 @@
 #include "ferovan/pidl.h"
 #include "frvtools/system.h"
 #include "platform/com/unknown.h"
+#include "platform/shell/constants.h"
 #include "platform/shell/folder.h"
 
 namespace Ferovan {
@@ -97,6 +98,14 @@ class CPidlContainer {
   // IShellFolder::EnumObjects of the folder `owner`: fills the cache when it is unfilled or
   // was read with other flags, then hands out an enumerator over copies of the cache.
   HRESULT CreateEnum(platform::com::IUnknown* owner, HWND window, DWORD flags, IEnumIDList** out);
+
+  // Makes sure the cache holds the children `folder` lists with `flags`: S_OK at once when it was
+  // filled with those flags (among others); otherwise enumerates the folder itself (its own
+  // EnumObjects, so its set-up and error reports run as in a listing), drains the enumerator 30
+  // items at a time freeing each, and answers S_OK, or the enumeration's failure. `folder` is
+  // the folder whose EnumObjects fills this container.
+  HRESULT EnsureItemsLoaded(platform::shell::IShellFolder* folder, HWND window,
+                            DWORD flags = platform::shell::SHCONTF_FOLDERS);
 
   bool filled() const;
   DWORD content_flags() const;

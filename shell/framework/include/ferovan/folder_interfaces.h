@@ -73,10 +73,12 @@ struct NMLVCUSTOMDRAW {
   COLORREF clrTextBk = 0;
   int32_t iSubItem = 0;
   // The folder's answers for a report row: the font weight of the cell's text (FW_BOLD draws it
-  // bold; with CDRF_NEWFONT), and a rule instead of the text, a line across the cell at half its
-  // height (with CDRF_SKIPDEFAULT). The list view draws both.
+  // bold; with CDRF_NEWFONT) and its slant (lfItalic, with CDRF_NEWFONT), and a rule instead of
+  // the text, a line across the cell at half its height (with CDRF_SKIPDEFAULT). The list view
+  // draws all three.
   int32_t lfWeight = 0;
   bool fDrawRule = false;
+  bool lfItalic = false;
 };
 inline constexpr int32_t FW_NORMAL = 400;
 inline constexpr int32_t FW_BOLD = 700;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include <telvoidl/telvo_interfaces.h>
 
@@ -62,19 +63,31 @@ size_t Deliver(const platform::com::GUID& system, vs_notificationprofile_t profi
 size_t Deliver(const platform::com::GUID& system, const vs_notification_long_arg_t& change);
 
 // A poller reads the list of a profile from the current system and answers a fingerprint of it
-// (nothing when it cannot be read). The client polls every profile that some folder has on and
-// a poller is set for, every `kPollPeriodMs` of the host's clock, and delivers the profile of
-// a system whose fingerprint changed.
+// (nothing when it cannot be read). The client polls every list that some folder's profile
+// stands for, every `kPollPeriodMs` of the host's clock, and calls the folders that list serves
+// with the profile when its fingerprint changed. A profile's list is the one set for the
+// folder's class (IPersist::GetClassID) when there is one, else the one set for every folder.
 using ProfilePoller = std::function<std::optional<uint64_t>(telvo::ITelvo* server)>;
 inline constexpr int kPollPeriodMs = 5000;
 void SetProfilePoller(vs_notificationprofile_t profile, ProfilePoller poller);
+void SetProfilePoller(vs_notificationprofile_t profile, const platform::com::CLSID& folder_class, ProfilePoller poller);
 // One round of polling now (what the timer runs).
 void PollNow();
 
-// Sets the pollers of the hardware lists: the frames of a system (VS_NOTIFICATIONPROFILE_HWRA)
-// and the modules of all its frames (VS_NOTIFICATIONPROFILE_HWBG). The module sets them when it
-// is loaded.
-void SetHardwarePollers();
+// One row of the table of polled lists: the profile, the folder class it is meant for (zero for
+// every folder without a row of its own), the list call it compares, and its poller.
+struct PollerRow {
+  vs_notificationprofile_t profile;
+  platform::com::CLSID folder_class;
+  const char* list;
+  std::optional<uint64_t> (*poll)(telvo::ITelvo* server);
+};
+// The table: frames (2; the SIP root's providers), modules of every frame (3), lines (4), trunk
+// groups (5), parallel-ringing groups (9) and pick-up groups (16). Other profiles are not
+// polled.
+std::span<const PollerRow> PollerTable();
+// Sets a poller for every row of the table. The module does this when it is loaded.
+void SetTablePollers();
 
 // The folder's side: the registration of one folder object, in the order the folders use. Start
 // does nothing for an offline system or with notifications switched off in the user's options;

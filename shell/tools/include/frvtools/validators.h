@@ -61,6 +61,11 @@ namespace frvtools {
 // The check digit rule of FRV_DDV_ipei (the zero-padded form only with `acceptZeroPadded`).
 bool ipei_valid(std::string_view text, bool acceptZeroPadded);
 
+// An IPEI edit lets through only digits, '*' and deletions: called with the edit's EN_UPDATE, it
+// puts a text holding any other character back without it, with a beep. True when it changed
+// the text.
+bool FilterIpeiText(platform::ui::Window& window, int id);
+
 // The first character a file name may not hold: {163, c} for a forbidden character c, {164, c}
 // for a wildcard; nothing when the path is acceptable.
 struct PathFault {

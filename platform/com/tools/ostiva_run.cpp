@@ -1,0 +1,72 @@
+// ostiva-run <module> <export> <file>: calls an install entry point that a module exports, the
+// way file-type verbs name them ("ostiva-run frvsoftware FrvInstallRelease %1"). The module is
+// taken from the installation's module directory under the same rule as class loading; the
+// entry point gets the file as its command line, unchanged: the launcher is started with an
+// argument vector and runs no shell.
+//   void EntryPoint(HWND window, HINSTANCE instance, char* command_line, int show)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/com/runtime.h"
+
+using namespace platform::com;
+
+namespace {
+
+using EntryFn = void (*)(void* window, void* instance, char* command_line, int show);
+constexpr int kShowNormal = 1;
+
+// An export is named like a C function; anything else is refused before the module is loaded.
+bool is_export_name(const char* name) {
+  if (!name || !(std::isalpha(static_cast<unsigned char>(*name)) || *name == '_')) return false;
+  for (const char* p = name; *p; ++p)
+    if (!(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')) return false;
+  return std::strlen(name) <= 255;
+}
+
+int fail(const std::string& what) {
+  std::fprintf(stderr, "ostiva-run: %s\n", what.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || !*argv[1] || !*argv[3]) {
+    std::fprintf(stderr, "usage: ostiva-run <module> <export> <file>\n");
+    return 2;
+  }
+  const char* name = argv[1];
+  const char* entry = argv[2];
+  if (!is_export_name(entry)) return fail(std::string("'") + entry + "' is no entry point name");
+
+  std::string path;
+  if (HRESULT hr = resolve_module_path(name, &path); FAILED(hr)) {
+    return fail(hr == E_ACCESSDENIED ? std::string(name) + " is not in the module directory"
+                                     : std::string(name) + " was not found");
+  }
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    return fail(path + " could not be loaded" + (why ? std::string(" (") + why + ")" : std::string()));
+  }
+  // Only the module's own exports count: dlsym also finds the functions of the libraries the
+  // module links ("system" of the C library).
+  void* symbol = ::dlsym(handle, entry);
+  Dl_info found{};
+  link_map* module = nullptr;
+  if (!symbol || !::dladdr(symbol, &found) || ::dlinfo(handle, RTLD_DI_LINKMAP, &module) != 0 || !module ||
+      !found.dli_fname || std::strcmp(found.dli_fname, module->l_name) != 0)
+    return fail(path + " has no " + entry + " entry point");
+  auto fn = reinterpret_cast<EntryFn>(symbol);
+  // The entry point may write into its command line, as such entry points may.
+  std::vector<char> command_line(argv[3], argv[3] + std::strlen(argv[3]) + 1);
+  fn(nullptr, handle, command_line.data(), kShowNormal);
+  return 0;
+}

@@ -1,0 +1,217 @@
+// The search range over a scripted begin / next / end, left on every path a caller has: walked
+// to the end, a failing call, an exception from the loop body, a break. The sanitizer build's
+// leak check tells whether every cursor and batch was freed.
+#include "ferovan/search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "frvtools/testing/fake_telvo.h"
+#include "ui/scripted_host.h"
+
+namespace {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using namespace frvtools::testing;
+
+template <class T>
+T* task_block(size_t count = 1) {
+  void* p = com::CoTaskMemAlloc(sizeof(T) * count);
+  std::memset(p, 0, sizeof(T) * count);
+  return static_cast<T*>(p);
+}
+
+// A cursor whose one byte is the index of the next record.
+void set_cursor(vs_cookie_t& cookie, size_t next) {
+  cookie.cookie.cookie_len = 1;
+  cookie.cookie.cookie_val = task_block<char>();
+  cookie.cookie.cookie_val[0] = static_cast<char>(next);
+}
+
+// A search of `total` records in batches of three; the calls are counted and can be failed.
+struct Search {
+  size_t total = 0;
+  int fail_begin = 0;       // HRESULT of the begin, 0 for S_OK
+  int fail_next_at = -1;    // the index of the next call that fails
+  bool null_batch = false;  // the last next answers no batch at all
+  com::HRESULT end_answer = com::S_OK;
+  int nexts = 0, ends = 0;
+  std::vector<char> cursors_seen;
+
+  Ferovan::SearchRange<vs_fpsearchinfo_t> range() {
+    return Ferovan::SearchRange<vs_fpsearchinfo_t>(
+        [this](vs_cookie_t** out) {
+          *out = task_block<vs_cookie_t>();
+          set_cursor(**out, 0);
+          return fail_begin ? com::make_hresult(0x80004005) : com::S_OK;  // a failed begin may leave a block
+        },
+        [this](vs_cookie_t* cursor, vs_fpsearchinfo_t** out) {
+          const size_t from = static_cast<unsigned char>(cursor->cookie.cookie_val[0]);
+          cursors_seen.push_back(cursor->cookie.cookie_val[0]);
+          auto* batch = task_block<vs_fpsearchinfo_t>();
+          set_cursor(batch->cookie, from);
+          *out = batch;
+          if (nexts++ == fail_next_at) return com::make_hresult(0x80070005);  // with a block to free
+          const size_t n = std::min<size_t>(3, total - from);
+          if (n == 0 && null_batch) {
+            com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+            com::CoTaskMemFree(batch);
+            *out = nullptr;
+            return com::S_OK;
+          }
+          batch->cookie.cookie.cookie_val[0] = static_cast<char>(from + n);
+          batch->fpinfolist.vs_fpinfolist_t_len = static_cast<u_int>(n);
+          if (n) {
+            batch->fpinfolist.vs_fpinfolist_t_val = task_block<vs_fpinfo_t>(n);
+            for (size_t i = 0; i < n; ++i) batch->fpinfolist.vs_fpinfolist_t_val[i].fpnr = static_cast<unsigned>(from + i);
+          }
+          return com::S_OK;
+        },
+        [this](vs_cookie_t*) {
+          ++ends;
+          return end_answer;
+        });
+  }
+};
+
+TEST(SearchRange, WalksEveryBatchAndEndsOnce) {
+  for (size_t total : {0u, 2u, 3u, 7u}) {
+    for (bool null_batch : {false, true}) {
+      SCOPED_TRACE(testing::Message() << total << (null_batch ? " null" : ""));
+      Search s;
+      s.total = total;
+      s.null_batch = null_batch;
+      std::vector<unsigned> ids;
+      {
+        auto range = s.range();
+        for (auto batch : range)
+          for (const auto& fp : batch) ids.push_back(fp.fpnr);
+        EXPECT_EQ(range.finish(), com::S_OK);
+        EXPECT_EQ(range.finish(), com::S_OK);  // a second finish ends nothing
+      }
+      EXPECT_EQ(ids.size(), total);
+      for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], i);
+      EXPECT_EQ(s.nexts, static_cast<int>((total + 2) / 3 + 1));
+      EXPECT_EQ(s.ends, 1);
+      // Each next went on from the cursor of the batch before.
+      for (size_t i = 0; i < s.cursors_seen.size(); ++i) EXPECT_EQ(s.cursors_seen[i], static_cast<char>(std::min(3 * i, total)));
+    }
+  }
+}
+
+// Every way out of a walk frees what it holds and ends the search exactly when it was begun.
+TEST(SearchRange, EveryPathOutFreesAndEnds) {
+  enum class Leave { FailedBegin, FailedFirstNext, FailedLaterNext, Throw, Break, FailedEnd, NoFinish };
+  const struct {
+    Leave leave;
+    com::HRESULT status;
+    int ends;
+    size_t seen;
+  } cases[] = {
+      {Leave::FailedBegin, com::make_hresult(0x80004005), 0, 0},
+      {Leave::FailedFirstNext, com::make_hresult(0x80070005), 1, 0},
+      {Leave::FailedLaterNext, com::make_hresult(0x80070005), 1, 3},
+      {Leave::Throw, com::S_OK, 1, 3},
+      {Leave::Break, com::S_OK, 1, 3},
+      {Leave::FailedEnd, com::make_hresult(0x8000FFFF), 1, 7},
+      {Leave::NoFinish, com::S_OK, 1, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.leave));
+    Search s;
+    s.total = 7;
+    s.fail_begin = c.leave == Leave::FailedBegin;
+    s.fail_next_at = c.leave == Leave::FailedFirstNext ? 0 : c.leave == Leave::FailedLaterNext ? 1 : -1;
+    if (c.leave == Leave::FailedEnd) s.end_answer = com::make_hresult(0x8000FFFF);
+    size_t seen = 0;
+    com::HRESULT status = com::S_OK;
+    try {
+      auto range = s.range();
+      for (auto batch : range) {
+        seen += batch.size();
+        if (c.leave == Leave::Throw) throw std::runtime_error("out of the loop");
+        if (c.leave == Leave::Break) break;
+      }
+      if (c.leave != Leave::NoFinish) status = range.finish();
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(s.ends, c.ends);
+    EXPECT_EQ(seen, c.seen);
+    if (c.leave == Leave::FailedBegin) {
+      EXPECT_EQ(s.nexts, 0);
+    }
+  }
+}
+
+// A lock poll over the service's lock cursor: objects waiting for `waiting` polls.
+ComPtr<FakeTelvo> lock_server(int waiting, vs_lock_begin_arg_t* seen_arg) {
+  auto server = make_fake<FakeTelvo>();
+  server->on<&ITelvo5::lock_begin>([seen_arg](vs_lock_begin_arg_t* arg, vs_cookie_t** out) {
+    *seen_arg = *arg;
+    *out = task_block<vs_cookie_t>();
+    set_cursor(**out, 0);
+    return com::S_OK;
+  });
+  server->on<&ITelvo5::lock_next>([waiting](vs_lock_next_arg_t* arg, vs_lockinfolistinfo_t** out) {
+    const int poll = arg->cookie.cookie.cookie_val[0];
+    auto* batch = task_block<vs_lockinfolistinfo_t>();
+    set_cursor(batch->cookie, static_cast<size_t>(poll + 1));
+    if (poll < waiting) {
+      batch->n = 1;
+      batch->lockinfolist.vs_lockinfolist_t_len = 1;
+      batch->lockinfolist.vs_lockinfolist_t_val = task_block<vs_lockinfo_t>();
+    }
+    *out = batch;
+    return com::S_OK;
+  });
+  server->on<&ITelvo5::lock_end>([](vs_cookie_t, vs_bool_t** out) {
+    *out = task_block<vs_bool_t>();
+    return com::S_OK;
+  });
+  return server;
+}
+
+TEST(LockPoll, PollsOnTheHostClockUntilNothingWaitsAndStopsAtItsBound) {
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  const struct {
+    int waiting;
+    int max_polls;
+    com::HRESULT answer;
+    size_t nexts;
+  } cases[] = {
+      {0, 60, com::S_OK, 1},                        // done at the first poll: no wait
+      {3, 60, com::S_OK, 4},                        // three waits of a second
+      {1000, 5, Ferovan::kLockPollTimeout, 5},      // a system that never reports done
+      {1, 1, Ferovan::kLockPollTimeout, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.waiting);
+    vs_lock_begin_arg_t seen{};
+    auto server = lock_server(c.waiting, &seen);
+    vs_lockinfo_t entry{};
+    entry.id.id[0] = 42;
+    vs_lock_begin_arg_t arg{};
+    arg.lockinfolist.vs_lockinfolist_t_len = 1;
+    arg.lockinfolist.vs_lockinfolist_t_val = &entry;
+    const int64_t start = host.clock().now_ms();
+    EXPECT_EQ(Ferovan::PollLock<ITelvo5>(server.get(), arg, 1000, c.max_polls), c.answer);
+    EXPECT_EQ(server->count("lock_next"), c.nexts);
+    EXPECT_EQ(server->count("lock_end"), 1u);
+    EXPECT_EQ(host.clock().now_ms() - start, 1000 * (static_cast<int64_t>(c.nexts) - 1));
+    EXPECT_EQ(seen.lockinfolist.vs_lockinfolist_t_val[0].id.id[0], 42);
+  }
+  auto failing = make_fake<FakeTelvo>();
+  failing->answer<&ITelvo5::lock_begin>(com::make_hresult(0x80004005));
+  vs_lock_begin_arg_t arg{};
+  EXPECT_EQ(Ferovan::PollLock<ITelvo5>(failing.get(), arg), com::make_hresult(0x80004005));
+  EXPECT_EQ(failing->count("lock_end"), 0u);
+  EXPECT_EQ(Ferovan::PollLock<ITelvo5>(nullptr, arg), com::E_POINTER);
+}
+
+}  // namespace
