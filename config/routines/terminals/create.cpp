@@ -410,16 +410,7 @@ uint32_t dependants_create(Creation& c) {
     if (uint32_t r = kfgr::eg::key_create(c.key, 0, 12, c.number)) return r;
     if (uint32_t r = kfgr::eg::key_create(c.key, 1, 1, c.number)) return r;
     kfgr_rnrtab_add(c.number, 1);
-    if (in(c.type, {1, 20, 26, 31, 32, 39})) {
-      uint8_t label[DBX__R04201_BESCHRIFTUNG_SIZE] = {};
-      kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
-      if (image) std::memcpy(label, image->bytes + 3557, 32);
-      label[32] = img8(4069);
-      std::memcpy(label + 33, c.key, 4);
-      label[37] = 1;
-      uint8_t pos[5] = {c.key[0], c.key[1], c.key[2], c.key[3], 1};
-      if (dbv042__01_crt_beschriftung(label, pos, kfgr::client()) != DBV_OK) return 11;
-    }
+    if (uint32_t r = kfgr::eg::own_key_label_create(c.key, c.type)) return r;
   }
   if (!kfgr_rnr_create_linked(c.number, c.key, c.type != 2)) return 11;
   if (dbv072__01_conn_firma_to_endg(&c.tenant_nr, c.key, kfgr::client()) != DBV_OK) return 11;

@@ -146,6 +146,18 @@ void rnrtab_forget(const char number[4]) {
   for (uint32_t kind : {1u, 14u, 15u, 16u, 17u, 18u}) kfgr_rnrtab_remove(number, kind);
 }
 
+uint32_t own_key_label_create(const uint8_t key[4], uint32_t type) {
+  if (type != 1 && type != 20 && type != 26 && type != 31 && type != 32 && type != 39) return 0;
+  uint8_t label[DBX__R04201_BESCHRIFTUNG_SIZE] = {};
+  kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
+  if (image) std::memcpy(label, image->bytes + 3557, 32);
+  label[32] = kfgr_default_u8(4069);
+  std::memcpy(label + 33, key, 4);
+  label[37] = 1;
+  uint8_t pos[5] = {key[0], key[1], key[2], key[3], 1};
+  return dbv042__01_crt_beschriftung(label, pos, kfgr::client()) == DBV_OK ? 0 : 11;
+}
+
 }  // namespace kfgr::eg
 
 uint32_t kfgr_eg_index_find(const uint8_t port_key[3], uint8_t module_type, uint8_t type, uint32_t flag,
