@@ -296,13 +296,19 @@ void CHwGrid::ApplyCellChange(int row, int col, const std::string& text) {
       }
       const std::string number = without_blanks(text);
       if (!number.empty() && number != old_number && !DontShowAgain(kParallelWarningValue)) {
+        // The number kinds of terminals that are connected in parallel when their number is
+        // taken; a system telephone's number is a call key's number (0x20) on a terminal of
+        // the system-telephone kinds (0x200000), whatever its hardware type.
+        constexpr uint32_t kParallelKinds = 0x32031FC2, kKeyNumber = 0x20, kSystemTelephone = 0x200000;
         vs_rnrtyp_get2_arg_t arg{};
         arg.tlnrnr = number_of(number);
-        arg.rnrtypmask = 0x32031FC2;
+        arg.rnrtypmask = kParallelKinds | kKeyNumber | kSystemTelephone;
         arg.rnrtypmask2 = 0xDC;
         bool failed = false;
         const vs_rnrtypmask_t used = frvtools::rnrtyp_get(arg, &failed, nullptr);
-        const bool in_use = !failed && ((used.rnrtypmask & 0x32031FC2) != 0 ||
+        const bool system_telephone =
+            (used.rnrtypmask & kKeyNumber) != 0 && (used.rnrtypmask & kSystemTelephone) != 0;
+        const bool in_use = !failed && ((used.rnrtypmask & kParallelKinds) != 0 || system_telephone ||
                                         (sheet.InterfaceVersion() >= 10 && (used.rnrtypmask2 & 0xDC) != 0));
         if (in_use) {
           CEgtyphwchangedDlg note(text_of(IDS_PARALLEL_NOTE));

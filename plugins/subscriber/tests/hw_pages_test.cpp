@@ -142,6 +142,46 @@ TEST_F(HwPages, ANewCallNumberTakesAlongAnEqualIdNumberAndWarnsOfAParallelTermin
   EXPECT_EQ(get(pbx.terminals[2].rnr.tlnrnr), "23");
 }
 
+// What the number-type query answers decides the note: a system telephone's number (a call
+// key's number on a system-telephone kind, any hardware type) warns as an analogue one does; an
+// ISDN terminal's own number or a hunt group's does not.
+TEST_F(HwPages, TheParallelNoteFiresForEveryNumberThatJoinsInParallel) {
+  struct Case {
+    uint32_t mask, mask2;
+    bool note;
+  } const cases[] = {
+      {0x200020, 0, true},      // system telephone, hardware type without a bit of its own
+      {0x200020 | 0x1000, 0, true},
+      {0x2000020, 0, true},     // analogue terminal
+      {0x10020, 0, true},       // DECT handset
+      {0x200020, 0x10, true},   // IP system telephone by its hardware bits
+      {0x202000, 0, false},     // ISDN terminal: the number is the terminal's own
+      {0x1, 0, false},          // hunt group
+      {0x200000, 0, false},     // a system-telephone kind without a key of that number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.mask << "/" << c.mask2);
+    prepare = [&] {
+      server->on<&ITelvo10::rnrtyp_get2>([&c](vs_rnrtyp_get2_arg_t arg, vs_rnrtypmask_t** out) {
+        vs_rnrtypmask_t m{};
+        if (get(arg.tlnrnr.tlnrnr) == "22") {
+          m.rnrtypmask = c.mask & arg.rnrtypmask;
+          m.rnrtypmask2 = c.mask2 & arg.rnrtypmask2;
+        }
+        *out = task_copy(m);
+        return S_OK;
+      });
+    };
+    hw(10, [&](CHwGrid& grid, ui::PropertySheet& s) {
+      if (c.note) host.expect_dialog(IDD_EGTYPHW_CHANGED, ui::IDOK);
+      ASSERT_TRUE(grid.type(1, 1, "22"));
+      ASSERT_TRUE(grid.transfer_current_cell());
+      EXPECT_EQ(host.pending(), 0u);
+      s.press(ui::SheetButton::Cancel);
+    });
+  }
+}
+
 TEST_F(HwPages, AHardwareListTextThatIsNoChoiceIsRefusedAndChangesNothing) {
   const vs_eginfo2_t before = pbx.terminals[1];
   hw(10, [&](CHwGrid& grid, ui::PropertySheet& s) {
