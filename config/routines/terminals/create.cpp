@@ -481,22 +481,7 @@ uint32_t create(vs_eginfo2_t input, vs_eginfo2_t& out) {
   }
   if (c.number_kind && !kfgr_digits_valid(c.number_kind, c.number)) return 12;
   if (!c.number[0]) return 12;
-  for (uint32_t group : {1u, 6u, 7u}) {
-    kfgr_rnp_check_t check;
-    switch (kfgr_rnp_check(check, c.number, group, 1)) {
-      case 1: break;
-      case 0: return 12;
-      case 2: {
-        const uint8_t* rec = check.record;
-        uint8_t g = rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], owner = rec[DBX__A09201_RNR_BEW_ERG_OFFSET];
-        if (g != 1 && ((owner >= 4 && owner <= 7) || (owner >= 11 && owner <= 13))) return 319;
-        return 309;
-      }
-      case 3: return 108;
-      case 4: return 107;
-      default: return 11;
-    }
-  }
+  if (uint32_t st = kfgr::eg::number_free(c.number)) return st;
   uint32_t tenant_id = id_of(input.faid);
   uint8_t firma[DBX__R07201_FIRMA_SIZE];
   if (dbv072__01_get_firma_by_id(&tenant_id, firma, kfgr::client()) != DBV_OK) return 12;

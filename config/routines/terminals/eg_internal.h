@@ -62,6 +62,11 @@ void rnrtab_forget(const char number[4]);
 // Creates key `key_nr` of the terminal at key with a key type and the call number. 0, or 11.
 uint32_t key_create(const uint8_t key[4], uint8_t key_nr, uint8_t key_type, const char number[5]);
 
+// Whether a terminal may take `number` as its own new number, as a creation checks it in the
+// number groups 1, 6 and 7: 0 free, else the refusal (309 a subscriber's or other number, 319
+// a central number, 108 too short, 107 over-dialling, 12 invalid, 11 a view failure).
+uint32_t number_free(const char number[5]);
+
 // The default label of key 1 of a new own number, for the system telephone and handset types
 // that show one. 0, or 11.
 uint32_t own_key_label_create(const uint8_t key[4], uint32_t type);
