@@ -13,6 +13,7 @@
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/notify.h"
+#include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo13.h"
@@ -245,7 +246,7 @@ class DhcpLeaseFolder final
         return text;
       }
       case IDS_NAME:
-        return com::cp1252_to_utf8(bounded(lease.name, sizeof lease.name));
+        return frvtools::record_text(lease.name, sizeof lease.name);
       case IDS_MAC:
         return MacText(lease.mac);
       default:
@@ -309,7 +310,7 @@ class DhcpLeaseFolder final
     if (!GetContainer().Holds(pidl)) return com::E_INVALIDARG;
     return Guarded([&] {
       const DhcpLease lease = GetContainer().GetInfo(CDhcpLeasePidl(pidl));
-      const std::string name = com::cp1252_to_utf8(bounded(lease.name, sizeof lease.name));
+      const std::string name = frvtools::record_text(lease.name, sizeof lease.name);
       return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
     });
   }

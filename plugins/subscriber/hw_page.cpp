@@ -9,6 +9,7 @@
 #include "frvsubscriber/module.h"
 #include "frvsubscriber/sheet.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/record_text.h"
 #include "frvtools/tokens.h"
 #include "platform/registry/registry.h"
 #include "ui/data_exchange.h"
@@ -25,6 +26,7 @@ constexpr int IDS_PARALLEL_NOTE = 241;
 constexpr int IDS_ACCEPT_FIRST_NOTE = 212;
 constexpr int kHeaders[] = {0, 102, 239, 123, 124, 125, 126, 127, 128, 130};
 constexpr int kWidths[] = {0, 40, 89, 40, 23, 120, 173, 160, 47, 65};
+constexpr size_t kNameBytes = sizeof(vs_tlnname_t::tlnname);
 
 std::string text_of(int id) { return ui::load_string({&module_resources()}, id); }
 
@@ -155,7 +157,7 @@ void CHwGrid::on_initial_update() {
         s.valign = ui::VAlign::Center;
       });
     style_range({1, 4, rows, 4}, [](ui::CellStyle& s) { s.valign = ui::VAlign::Center; });
-    style_range({1, 5, rows, 5}, [](ui::CellStyle& s) { s.max_length = 16; });
+    style_range({1, 5, rows, 5}, [](ui::CellStyle& s) { s.max_length = kNameBytes; });
     for (int col = 6; col <= last; ++col)
       if (col != 8) style_range({1, col, rows, col}, [](ui::CellStyle& s) { s.control = ui::CellKind::DropList; });
   }
@@ -330,6 +332,15 @@ void CHwGrid::ApplyCellChange(int row, int col, const std::string& text) {
 }
 
 bool CHwGrid::on_validate_cell(int row, int col) {
+  if (col == 5) {
+    // A name is stored in the system's code page, whole: a character it does not hold is
+    // refused here, with the cell still in edit.
+    const frvtools::RecordTextCheck check = frvtools::check_record_text(control_text(), kNameBytes);
+    if (check.fault != frvtools::RecordTextFault::None) {
+      set_warning_text(frvtools::record_text_message(check));
+      return false;
+    }
+  }
   ApplyCellChange(row, col, control_text());
   page_.SetApplyPending(true);
   return true;

@@ -19,6 +19,7 @@
 #include "frvtools/error.h"
 #include "frvtools/menu.h"
 #include "frvtools/notify.h"
+#include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
@@ -295,7 +296,7 @@ struct Device {
 template <class Record>
 Device device_of(const Record& r) {
   Device d;
-  d.name = com::cp1252_to_utf8(std::string(r.name.iphwname, strnlen(r.name.iphwname, sizeof r.name.iphwname)));
+  d.name = frvtools::record_text(r.name.iphwname);
   static_assert(sizeof r.voipinfo.hwtyp == sizeof(uint32_t));
   // The type as the number the server sent (it may name a type this program does not know).
   std::memcpy(&d.type, &r.voipinfo.hwtyp, sizeof d.type);

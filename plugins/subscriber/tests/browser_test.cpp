@@ -424,4 +424,53 @@ TEST_F(SubscriberBrowserTest, ATerminalTakesASystemTelephonesNumberInParallelAnd
   FrvPopSystem();
 }
 
+// A name with umlauts typed on the hardware page of a terminal of the offline database of
+// release 4.0 is stored in the system's code page, as the web configurator stores names, and
+// shown again as typed; a character the code page does not hold is refused and nothing written.
+TEST_F(SubscriberBrowserTest, ANameWithUmlautsIsStoredInTheSystemsCodePage) {
+  BrowserApp app;
+  open_new_offline_system(app, "Branch (release 4.0)", 4, 0);
+  if (HasFatalFailure()) return;
+  const vs_id_t terminal = make_terminal();
+  ASSERT_NE(std::string(terminal.id, 4), std::string(4, '\0'));
+  const auto stored_name = [&] {
+    ReadBack read;
+    vs_eginfo2_t* record = nullptr;
+    EXPECT_EQ(read.server->eginfo2_get(terminal, &record), S_OK);
+    if (!record) return std::string();
+    std::string n(record->username.tlnname, strnlen(record->username.tlnname, 16));
+    com::CoTaskMemFree(record);
+    return n;
+  };
+  const auto name_page = [&](const std::function<void(ui::PropertySheet&, ui::Grid&)>& script) {
+    ComPtr<Ferovan::IFrvTlnDialog> dialog;
+    ASSERT_EQ(Ferovan::CreateDialogObject(kTlnDialog, &dialog), S_OK);
+    host.expect_sheet("Subscriber", [&](ui::PropertySheet& sheet) {
+      ui::Grid* grid = sheet.page(0).ctl(206).grid;
+      ASSERT_NE(grid, nullptr);
+      script(sheet, *grid);
+      if (!sheet.ended()) sheet.press(ui::SheetButton::Cancel);
+    });
+    dialog->ShowModal(0, 1, &terminal, 0);
+    EXPECT_EQ(host.pending(), 0u);
+  };
+  const std::string typed = "\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCl";
+  name_page([&](ui::PropertySheet& sheet, ui::Grid& grid) {
+    ASSERT_TRUE(grid.type(1, 5, typed));
+    ASSERT_TRUE(grid.transfer_current_cell());
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(stored_name(), "\xC4rzte-Z\xFCrich-M\xFCl");
+  name_page([&](ui::PropertySheet& sheet, ui::Grid& grid) {
+    EXPECT_EQ(grid.value(1, 5), typed);
+    ASSERT_TRUE(grid.type(1, 5, "Snow \xE2\x98\x83"));
+    host.expect_message("cannot be stored in the telephone system", ui::IDOK);
+    EXPECT_FALSE(grid.transfer_current_cell());
+    grid.reset_current_cell(false);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(stored_name(), "\xC4rzte-Z\xFCrich-M\xFCl");
+  FrvPopSystem();
+}
+
 }  // namespace

@@ -197,6 +197,48 @@ TEST_F(HwPages, AHardwareListTextThatIsNoChoiceIsRefusedAndChangesNothing) {
   EXPECT_EQ(std::memcmp(&pbx.terminals[1], &before, sizeof before), 0);
 }
 
+// A name typed into the grid is stored in the system's code page, whole: the cell takes at most
+// 16 characters (umlauts included) and refuses a character the code page does not hold.
+TEST_F(HwPages, ANameIsStoredAsTheCellShowsItOrRefused) {
+  struct Case {
+    const char* typed;
+    const char* shown;   // what the cell holds after the edit
+    const char* stored;  // the record's bytes
+    bool refused;
+  } const cases[] = {
+      {"Reception", "Reception", "Reception", false},
+      {"\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCl", "\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCl",
+       "\xC4rzte-Z\xFCrich-M\xFCl", false},
+      {"\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCll", "\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCl",
+       "\xC4rzte-Z\xFCrich-M\xFCl", false},  // the 17th character is not taken
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", nullptr, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const vs_eginfo2_t before = pbx.terminals[1];
+    hw(10, [&](CHwGrid& grid, ui::PropertySheet& s) {
+      ASSERT_TRUE(grid.type(1, 5, c.typed));
+      if (c.refused) {
+        host.expect_message("cannot be stored in the telephone system", ui::IDOK);
+        EXPECT_FALSE(grid.transfer_current_cell());
+        EXPECT_EQ(host.pending(), 0u);
+        grid.reset_current_cell(false);
+        s.press(ui::SheetButton::Cancel);
+        return;
+      }
+      ASSERT_TRUE(grid.transfer_current_cell());
+      EXPECT_EQ(grid.value(1, 5), c.shown);
+      EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+    });
+    if (c.refused) {
+      EXPECT_EQ(std::memcmp(&pbx.terminals[1], &before, sizeof before), 0);
+    } else {
+      EXPECT_EQ(std::string(pbx.terminals[1].username.tlnname, strnlen(pbx.terminals[1].username.tlnname, 16)),
+                c.stored);
+    }
+  }
+}
+
 // ---- settings page
 
 TEST_F(HwPages, TheSettingsColumnsAndListsFollowTheInterfaceVersion) {
