@@ -106,6 +106,7 @@ CellStyle Grid::default_style(int row, int col) const {
 }
 
 void Grid::set_row_count(int rows) {
+  check_gui_thread("a grid");
   rows = std::max(rows, 0);
   const int old = row_count();
   cells_.resize(static_cast<size_t>(rows) + 1);
@@ -120,6 +121,7 @@ void Grid::set_row_count(int rows) {
 }
 
 void Grid::set_col_count(int cols) {
+  check_gui_thread("a grid");
   cols = std::max(cols, 0);
   for (size_t r = 0; r < cells_.size(); ++r) {
     auto& line = cells_[r];
@@ -136,6 +138,7 @@ void Grid::set_col_count(int cols) {
 }
 
 bool Grid::insert_rows(int at, int count) {
+  check_gui_thread("a grid");
   if (at < 1 || at > row_count() + 1 || count < 0) return false;
   std::vector<std::vector<CellStyle>> added(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
@@ -148,6 +151,7 @@ bool Grid::insert_rows(int at, int count) {
 }
 
 bool Grid::remove_rows(int first, int last) {
+  check_gui_thread("a grid");
   first = std::max(first, 1);
   last = std::min(last, row_count());
   if (first > last) return false;
@@ -212,6 +216,7 @@ void Grid::cover(const Range& block) {
 // ---- cells ----
 
 const CellStyle& Grid::cell(int row, int col) const {
+  check_gui_thread("a grid");
   if (!valid(row, col)) throw std::out_of_range("no grid cell " + std::to_string(row) + "," + std::to_string(col));
   return cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
 }
@@ -225,6 +230,7 @@ void Grid::style_range(const Range& block, const std::function<void(CellStyle&)>
 }
 
 bool Grid::set_value(int row, int col, std::string_view value) {
+  check_gui_thread("a grid");
   if (!valid(row, col)) return false;
   CellStyle& s = at(row, col);
   if (s.read_only && lock_) return false;
