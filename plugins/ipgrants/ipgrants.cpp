@@ -17,6 +17,7 @@
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo13.h"
+#include "ui/host.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/strret.h"
 #include "frvipgrants_res.h"
@@ -40,6 +41,9 @@ constexpr char kTag[4] = {'D', 'h', 'L', 1};
 constexpr unsigned kBatch = 20;  // leases asked per call
 
 std::string bounded(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
+
+// Room beside a column's text: the list view's cell padding on both sides.
+constexpr int kColumnMargin = 16;
 
 int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
@@ -133,8 +137,7 @@ class CDhcpLeasePidlContainer : public CPidlContainer {
           cursor.assign(c.cookie_val, c.cookie_val + (c.cookie_val ? c.cookie_len : 0));
           count = batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_len;
           for (size_t i = 0; i < count; ++i) {
-            DhcpLease lease;
-            std::memcpy(&lease, &batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_val[i], sizeof lease);
+            const DhcpLease lease = batch->dhcpleaseinfolist.vs_dhcpleaseinfolist_t_val[i];
             LPITEMIDLIST item = CDhcpLeasePidl::Create(lease);
             if (!item) {
               free_batch(batch);
@@ -232,6 +235,23 @@ class DhcpLeaseFolder final
       return S_OK;
     }
     return Base::query(riid, ppv);
+  }
+
+  // The MAC address and the date with its time do not fit the columns' 100 pixels: they get the
+  // room of their widest text.
+  int column_width(int column, int width) {
+    if (column < 0 || static_cast<size_t>(column) >= std::size(kColumns)) return width;
+    std::string widest;
+    if (kColumns[column].title == IDS_MAC) {
+      widest = "DD-DD-DD-DD-DD-DD";
+    } else if (kColumns[column].title == IDS_VALID_UNTIL) {
+      char text[128];
+      FrvGetStringFromTimet2(text, sizeof text, 4102444799u, true, false, false);  // 2099-12-31 23:59:59
+      widest = text;
+    } else {
+      return width;
+    }
+    return platform::ui::host().text_width("default", widest) + kColumnMargin;
   }
 
   std::string column_text(const CDhcpLeasePidl& item, int column) {
