@@ -545,6 +545,19 @@ class CUrlFolder final : public Ferovan::FolderBase<CUrlFolder, CUrlPidl, CUrlPi
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
 
+  // Names and descriptions of the applications that do not fit the columns' 100 pixels get the
+  // room of the widest one in the interface language.
+  int column_width(int column, int width) {
+    int widest = width;
+    for (const Application& a : kApplications) {
+      const std::string text = platform::ui::load_string(column == 0 ? a.name : a.description);
+      widest = std::max(widest, platform::ui::host().text_width("default", text) + 16);
+    }
+    if (column == 1)
+      widest = std::max(widest, platform::ui::host().text_width("default", platform::ui::load_string(IDS_MOBILITY_MANAGER)) + 16);
+    return widest;
+  }
+
   std::string column_text(const CUrlPidl& item, int column) {
     const Link link = GetContainer().GetInfo(item);
     return column == 0 ? link.name : link.description;
