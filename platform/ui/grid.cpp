@@ -9,6 +9,7 @@
 
 #include "ui/host.h"
 #include "ui/window.h"
+#include "ui_strings.h"
 
 namespace platform::ui {
 
@@ -544,6 +545,7 @@ bool Grid::key(unsigned vk, unsigned mods) {
 int Grid::paste(int row, int col, std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   int taken = 0;
+  bool refusal = false;
   int r = row;
   for (std::string_view line : split_choices(text)) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -561,6 +563,7 @@ int Grid::paste(int row, int col, std::string_view text) {
           ++taken;
         } else {
           refused();
+          refusal = true;
         }
       }
       if (tab == std::string_view::npos) break;
@@ -570,6 +573,8 @@ int Grid::paste(int row, int col, std::string_view text) {
     ++r;
   }
   if (taken) set_current_cell(row, col);
+  // A paste that no cell took says so: a beep alone leaves the user guessing.
+  if (!taken && refusal) message_box(handle(), ui_string(kStrPasteRefused), {}, MB_OK | MB_ICONWARNING);
   return taken;
 }
 

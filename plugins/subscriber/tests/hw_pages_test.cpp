@@ -187,6 +187,7 @@ TEST_F(HwPages, AHardwareListTextThatIsNoChoiceIsRefusedAndChangesNothing) {
   hw(10, [&](CHwGrid& grid, ui::PropertySheet& s) {
     for (int col : {6, 7, 9}) {
       const std::string old = grid.value(1, col);
+      host.expect_message("The pasted text does not fit", ui::IDOK);  // said, not only beeped
       EXPECT_EQ(grid.paste(1, col, "nonsense"), 0) << col;
       grid.reset_current_cell(false);
       EXPECT_EQ(grid.value(1, col), old) << col;
@@ -328,6 +329,7 @@ TEST_F(HwPages, ASettingsListTextThatIsNoChoiceIsRefusedAndChangesNothing) {
   settings(10, [&](CEinstellungenGrid& grid, ui::PropertySheet& s) {
     for (int col : {12, 15, 16, 17, 23, 27}) {
       const std::string old = grid.value(2, col);
+      host.expect_message("The pasted text does not fit", ui::IDOK);  // said, not only beeped
       EXPECT_EQ(grid.paste(2, col, "nonsense"), 0) << col;
       grid.reset_current_cell(false);
       EXPECT_EQ(grid.value(2, col), old) << col;
