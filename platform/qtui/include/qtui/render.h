@@ -65,6 +65,9 @@ struct ControlShot {
   bool clipped = false;  // the text needs more room than the control has
   std::vector<CellShot> cells;  // a grid control: the cells of its shown rows and columns
   std::vector<RowShot> rows;    // list view, list box, tree, tab control
+  int model_rows = 0;           // grid: the data rows the model holds; list view: its items
+  // A visible grid or list whose model holds rows (a fixture filled it) but that shows none.
+  bool shows_none_of_its_rows() const;
   int current = -1;             // tab control: the current tab; up-down control: its position
   bool title_font = false;      // drawn in the wizard's title font
 };
@@ -100,7 +103,9 @@ struct Shot {
   WizardShot wizard;
   bool blank = false;  // the picture is one colour
 
-  bool clean() const;  // nothing clipped (controls, grid cells, popups), nothing overlapping, not blank
+  // Nothing clipped (controls, grid cells, popups), nothing overlapping, no filled grid or list
+  // drawn empty, not blank.
+  bool clean() const;
 };
 
 // The template whose hints name it ("name=<name>"); 0 when none does.
