@@ -148,7 +148,7 @@ bool PropertySheet::press(SheetButton button) {
     if (deferred_ && !ended()) {
       const SheetButton later = *deferred_;
       deferred_ = later;  // a press made by the deferred one finds one waiting and is dropped
-      done = press_button(later);
+      press_button(later);  // the answer stays the one of the press asked for
     }
   } catch (...) {
     pressing_ = false;
