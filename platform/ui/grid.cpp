@@ -9,6 +9,7 @@
 
 #include "ui/host.h"
 #include "ui/window.h"
+#include "ui_strings.h"
 
 namespace platform::ui {
 
@@ -106,6 +107,7 @@ CellStyle Grid::default_style(int row, int col) const {
 }
 
 void Grid::set_row_count(int rows) {
+  check_gui_thread("a grid");
   rows = std::max(rows, 0);
   const int old = row_count();
   cells_.resize(static_cast<size_t>(rows) + 1);
@@ -120,6 +122,7 @@ void Grid::set_row_count(int rows) {
 }
 
 void Grid::set_col_count(int cols) {
+  check_gui_thread("a grid");
   cols = std::max(cols, 0);
   for (size_t r = 0; r < cells_.size(); ++r) {
     auto& line = cells_[r];
@@ -136,6 +139,7 @@ void Grid::set_col_count(int cols) {
 }
 
 bool Grid::insert_rows(int at, int count) {
+  check_gui_thread("a grid");
   if (at < 1 || at > row_count() + 1 || count < 0) return false;
   std::vector<std::vector<CellStyle>> added(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
@@ -148,6 +152,7 @@ bool Grid::insert_rows(int at, int count) {
 }
 
 bool Grid::remove_rows(int first, int last) {
+  check_gui_thread("a grid");
   first = std::max(first, 1);
   last = std::min(last, row_count());
   if (first > last) return false;
@@ -212,6 +217,7 @@ void Grid::cover(const Range& block) {
 // ---- cells ----
 
 const CellStyle& Grid::cell(int row, int col) const {
+  check_gui_thread("a grid");
   if (!valid(row, col)) throw std::out_of_range("no grid cell " + std::to_string(row) + "," + std::to_string(col));
   return cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
 }
@@ -225,6 +231,7 @@ void Grid::style_range(const Range& block, const std::function<void(CellStyle&)>
 }
 
 bool Grid::set_value(int row, int col, std::string_view value) {
+  check_gui_thread("a grid");
   if (!valid(row, col)) return false;
   CellStyle& s = at(row, col);
   if (s.read_only && lock_) return false;
@@ -538,6 +545,7 @@ bool Grid::key(unsigned vk, unsigned mods) {
 int Grid::paste(int row, int col, std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   int taken = 0;
+  bool refusal = false;
   int r = row;
   for (std::string_view line : split_choices(text)) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -555,6 +563,7 @@ int Grid::paste(int row, int col, std::string_view text) {
           ++taken;
         } else {
           refused();
+          refusal = true;
         }
       }
       if (tab == std::string_view::npos) break;
@@ -564,6 +573,8 @@ int Grid::paste(int row, int col, std::string_view text) {
     ++r;
   }
   if (taken) set_current_cell(row, col);
+  // A paste that no cell took says so: a beep alone leaves the user guessing.
+  if (!taken && refusal) message_box(handle(), ui_string(kStrPasteRefused), {}, MB_OK | MB_ICONWARNING);
   return taken;
 }
 

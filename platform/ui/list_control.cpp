@@ -32,6 +32,7 @@ bool ImageList::remove(int index) {
 intptr_t ListControl::notify(int code, NotifyBase& block) { return control_.owner().notify_from(control_, code, block); }
 
 ListRow& ListControl::checked_row(int index) {
+  check_gui_thread("a list");
   if (index < 0 || index >= count()) {
     throw std::out_of_range("list " + std::to_string(control_.id()) + " has no row " + std::to_string(index));
   }
@@ -39,6 +40,7 @@ ListRow& ListControl::checked_row(int index) {
 }
 
 int ListControl::insert_column(int pos, ListColumn column) {
+  check_gui_thread("a list");
   if (pos < 0 || pos > column_count()) pos = column_count();
   columns_.insert(columns_.begin() + pos, std::move(column));
   for (int& o : order_) {
@@ -76,6 +78,7 @@ bool ListControl::set_column_order(const std::vector<int>& order) {
 }
 
 int ListControl::insert_item(int pos, ListRow row) {
+  check_gui_thread("a list");
   if (pos < 0 || pos > count()) pos = count();
   if (style.check_boxes && state_image_of(row.state) == 0) row.state |= index_to_state_image_mask(1);
   rows_.insert(rows_.begin() + pos, std::move(row));
@@ -83,6 +86,7 @@ int ListControl::insert_item(int pos, ListRow row) {
 }
 
 bool ListControl::delete_item(int index) {
+  check_gui_thread("a list");
   if (index < 0 || index >= count()) return false;
   NotifyListView n;
   n.item = index;
@@ -93,6 +97,7 @@ bool ListControl::delete_item(int index) {
 }
 
 void ListControl::delete_all() {
+  check_gui_thread("a list");
   NotifyListView all;
   const bool quiet = notify(LVN_DELETEALLITEMS, all) != 0;
   if (!quiet) {
@@ -107,6 +112,7 @@ void ListControl::delete_all() {
 }
 
 std::string ListControl::item_text(int item, int subitem) {
+  check_gui_thread("a list");
   ListRow& r = checked_row(item);
   if (r.text_callback) {
     NotifyDispInfo n;
@@ -121,6 +127,7 @@ std::string ListControl::item_text(int item, int subitem) {
 }
 
 bool ListControl::set_item_text(int item, int subitem, std::string text) {
+  check_gui_thread("a list");
   if (item < 0 || item >= count() || subitem < 0 || subitem >= std::max(1, column_count())) return false;
   ListRow& r = rows_[static_cast<size_t>(item)];
   if (static_cast<int>(r.texts.size()) <= subitem) r.texts.resize(static_cast<size_t>(subitem) + 1);
@@ -154,6 +161,7 @@ void ListControl::change_state(int index, unsigned state, unsigned mask) {
 }
 
 bool ListControl::set_item_state(int item, unsigned state, unsigned mask) {
+  check_gui_thread("a list");
   if (item < 0 || item >= count()) return false;
   if ((state & mask & LVIS_SELECTED) && style.single_sel) {
     for (int i = 0; i < count(); ++i) {

@@ -136,7 +136,27 @@ bool PropertySheet::apply_all() {
 void PropertySheet::end(int code) { end_code_ = code; }
 
 bool PropertySheet::press(SheetButton button) {
-  const bool done = press_button(button);
+  if (pressing_) {
+    if (!deferred_) deferred_ = button;
+    return true;
+  }
+  pressing_ = true;
+  bool done = false;
+  try {
+    done = press_button(button);
+    // The press a page made meanwhile runs now, once.
+    if (deferred_ && !ended()) {
+      const SheetButton later = *deferred_;
+      deferred_ = later;  // a press made by the deferred one finds one waiting and is dropped
+      press_button(later);  // the answer stays the one of the press asked for
+    }
+  } catch (...) {
+    pressing_ = false;
+    deferred_.reset();
+    throw;
+  }
+  pressing_ = false;
+  deferred_.reset();
   // A modeless sheet that ended goes now; nothing of it may be touched afterwards.
   if (modeless_ && ended() && !closing_) host().end_modeless(*this);
   return done;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ui/host.h"
+
 namespace platform::ui {
 
 const TreeControl::Node& TreeControl::at(TreeItem item) const {
+  check_gui_thread("a tree");
   auto it = items_.find(item);
   if (it == items_.end()) {
     throw std::out_of_range("tree " + std::to_string(control_.id()) + " has no item " + std::to_string(item));
@@ -18,6 +21,7 @@ TreeControl::Node& TreeControl::at(TreeItem item) { return const_cast<Node&>(sta
 intptr_t TreeControl::notify(int code, NotifyTreeView& block) { return control_.owner().notify_from(control_, code, block); }
 
 TreeItem TreeControl::insert_item(TreeItem parent, std::string text, uintptr_t data, TreeItem after) {
+  check_gui_thread("a tree");
   if (parent != TVI_ROOT && !exists(parent)) return 0;
   std::vector<TreeItem>& siblings = parent == TVI_ROOT ? roots_ : items_.at(parent).children;
   const TreeItem item = next_++;
@@ -55,6 +59,7 @@ bool TreeControl::delete_item(TreeItem item) {
 }
 
 void TreeControl::delete_all() {
+  check_gui_thread("a tree");
   items_.clear();
   roots_.clear();
   selected_ = 0;

@@ -83,6 +83,22 @@ unsigned long telvo_version() {
   return version;
 }
 
+// The number typed in control `id` of `page`, which must lie in [low, high]; else the range
+// message and the exchange fails, with the focus on the control.
+unsigned checked_number(ui::PropertyPage& page, ui::DataExchange& dx, int id, const std::string& text, unsigned low,
+                        unsigned high) {
+  dx.prepare(id);
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end != '\0' || value < low || value > high) {
+    char message[256] = {};
+    Ferovan::FormatResourceString(message, sizeof message, IDS_RANGE, low, high);
+    ui::message_box(page.handle(), message, ui::load_string(IDS_APP_TITLE), ui::MB_OK | ui::MB_ICONWARNING);
+    dx.fail();
+  }
+  return static_cast<unsigned>(value);
+}
+
 // Page "General": rack, floor and lock state of the selected frames.
 class CRahmenPage : public HelpPage {
  public:
@@ -114,7 +130,7 @@ class CRahmenPage : public HelpPage {
     if (state == 2) ctl(IDC_LOCKED).style |= ui::kStyleTriState;
     set_check(IDC_LOCKED, state);
 
-    RackFloorLimits limits;
+    RackFloorLimits& limits = limits_;
     try {
       limits = ReadRackFloorLimits(telvo_version());
     } catch (const ComError& e) {
@@ -152,11 +168,21 @@ class CRahmenPage : public HelpPage {
     return false;
   }
 
+  // A rack or floor the system does not have is refused with its range, never cut or written;
+  // an empty field leaves every frame's value as it is.
+  void do_data_exchange(ui::DataExchange& dx) override {
+    if (!dx.saving()) return;
+    const std::string rack = text(IDC_RACK), floor = text(IDC_FLOOR);
+    if (!rack.empty()) checked_number(*this, dx, IDC_RACK, rack, 1, limits_.rack);
+    if (!floor.empty()) checked_number(*this, dx, IDC_FLOOR, floor, 1, limits_.floor);
+  }
+
   // A failed write keeps the sheet open with the page still modified.
   bool on_apply() override { return sheet_.ApplyChanges(); }
 
  private:
   CRahmenSheet& sheet_;
+  RackFloorLimits limits_;
   bool loading_ = true;
 };
 
@@ -196,8 +222,9 @@ class CStaPage : public HelpPage {
     const unsigned highest = std::min(sheet_.merged.maxbg, 32u);
     for (int i = 0; i < 3; ++i) {
       if (from_[i].empty()) continue;
-      const unsigned from = check(dx, kEdits[2 * i], from_[i], 1, highest);
-      const unsigned to = to_[i].empty() ? from : check(dx, kEdits[2 * i + 1], to_[i], from, highest);
+      const unsigned from = checked_number(*this, dx, kEdits[2 * i], from_[i], 1, highest);
+      const unsigned to =
+          to_[i].empty() ? from : checked_number(*this, dx, kEdits[2 * i + 1], to_[i], from, highest);
       const unsigned n = to - from + 1;
       masks[i] = n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u) << (from - 1);
     }
@@ -222,20 +249,6 @@ class CStaPage : public HelpPage {
 
  private:
   static constexpr int kEdits[6] = {IDC_STA1_FROM, IDC_STA1_TO, IDC_STA2_FROM, IDC_STA2_TO, IDC_STA3_FROM, IDC_STA3_TO};
-
-  // The number in `text`, which must lie in [low, high]; else the range message and failure.
-  unsigned check(ui::DataExchange& dx, int id, const std::string& text, unsigned low, unsigned high) {
-    dx.prepare(id);
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || !end || *end != '\0' || value < low || value > high) {
-      char message[256] = {};
-      Ferovan::FormatResourceString(message, sizeof message, IDS_RANGE, low, high);
-      ui::message_box(handle(), message, ui::load_string(IDS_APP_TITLE), ui::MB_OK | ui::MB_ICONWARNING);
-      dx.fail();
-    }
-    return static_cast<unsigned>(value);
-  }
 
   void Switch() {
     if (!loaded_) {

@@ -9,6 +9,7 @@
 #include "ferovan/guards.h"
 #include "frame_folder.h"
 #include "frvtools/error.h"
+#include "frvtools/record_text.h"
 #include "frvtools/service_session.h"
 #include "ip_device_dialog.h"
 #include "port_pages.h"
@@ -55,7 +56,7 @@ bool AskPortablePart(HWND window, Record& r) {
   if (dialog.do_modal(window) != ui::IDOK) return false;
   fill(r.eginfodect_field().ipui.ipui, dialog.ipei);
   fill(r.eginfodect_field().ac.ac, dialog.access_code);
-  fill(r.record.username.tlnname, dialog.name);
+  frvtools::put_record_text(r.record.username.tlnname, dialog.name);  // checked by the dialog
   return true;
 }
 

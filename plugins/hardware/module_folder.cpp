@@ -15,6 +15,7 @@
 #include "frvtools/environment.h"
 #include "frvtools/menu.h"
 #include "frvtools/notify.h"
+#include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "frvtools/server_choice.h"
@@ -359,7 +360,7 @@ std::string CBaugruppenFolder::CellText(const CBaugruppenItem& row, int title, c
       }
       return {};
     case COL_REMOTE:
-      return grouped && (for_sorting || group.antyp == VS_ANTYP_FV) ? fixed(group.gegenanlage.standort, 24) : std::string();
+      return grouped && (for_sorting || group.antyp == VS_ANTYP_FV) ? frvtools::record_text(group.gegenanlage.standort) : std::string();
     case COL_GROUP:
       if (!grouped) return {};
       std::snprintf(buffer, sizeof buffer, for_sorting ? "%03u" : "%u", group.bndlnr);
@@ -376,7 +377,7 @@ std::string CBaugruppenFolder::CellText(const CBaugruppenItem& row, int title, c
       std::snprintf(buffer, sizeof buffer, for_sorting ? "%03u" : "%u", eg.eid);
       return buffer;
     case COL_NAME:
-      return terminal ? fixed(eg.username.tlnname, 16) : std::string();
+      return terminal ? frvtools::record_text(eg.username.tlnname) : std::string();
     case COL_TERMINAL_TYPE:
       return terminal ? enum_text(FrvGetStringFromEgtyp, eg.egtyp) : std::string();
     case COL_PROTOCOL:

@@ -19,6 +19,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/record_text.h"
 #include "frvtools/validators.h"
 #include "hardware.h"
 #include "ip_terminal_page.h"
@@ -158,7 +159,7 @@ class CEgPage : public HelpedPage {
     name_mixed_ = r.username.tlnname[0] == kMixedText;
     clip_mixed_ = r.clip.tlnrnr[0] == kMixedText;
     number_ = field_text(r.rnr.tlnrnr);
-    name_ = name_mixed_ ? std::string() : field_text(r.username.tlnname);
+    name_ = name_mixed_ ? std::string() : frvtools::record_text(r.username.tlnname);
     clip_ = clip_mixed_ ? std::string() : field_text(r.clip.tlnrnr);
   }
 
@@ -206,7 +207,7 @@ class CEgPage : public HelpedPage {
     if (name_mixed_ && name_.empty())
       r.username.tlnname[0] = kMixedText;
     else
-      store_text(r.username.tlnname, name_);
+      frvtools::put_record_text(r.username.tlnname, name_);  // checked whole above
     if (clip_mixed_ && clip_.empty())
       r.clip.tlnrnr[0] = kMixedText;
     else
@@ -505,6 +506,7 @@ void CNewPortablePartDialog::do_data_exchange(ui::DataExchange& dx) {
   dx.text(317, access_code);
   FRV_DDV_ac(&dx, access_code);
   dx.text(427, name);
+  FRV_DDV_RecordText(&dx, name, sizeof(vs_tlnname_t::tlnname));
 }
 
 bool CNewPortablePartDialog::on_command(int id, unsigned code) {

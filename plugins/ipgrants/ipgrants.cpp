@@ -14,9 +14,11 @@
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/notify.h"
+#include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo13.h"
+#include "ui/host.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/strret.h"
 #include "frvipgrants_res.h"
@@ -40,6 +42,9 @@ constexpr char kTag[4] = {'D', 'h', 'L', 1};
 constexpr unsigned kBatch = 20;  // leases asked per call
 
 std::string bounded(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
+
+// Room beside a column's text: the list view's cell padding on both sides.
+constexpr int kColumnMargin = 16;
 
 int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
@@ -115,8 +120,7 @@ class CDhcpLeasePidlContainer : public CPidlContainer {
           [&](vs_cookie_t* cursor) { return telvo13->dhcpleasesearch_end(cursor); });
       for (auto batch : search) {
         for (const vs_dhcpleaseinfo_t& record : batch) {
-          DhcpLease lease;
-          std::memcpy(&lease, &record, sizeof lease);
+          const DhcpLease lease = record;
           LPITEMIDLIST item = CDhcpLeasePidl::Create(lease);
           if (!item) throw com::ComError(com::E_OUTOFMEMORY);
           items.push_back(item);
@@ -193,6 +197,23 @@ class DhcpLeaseFolder final
     return Base::query(riid, ppv);
   }
 
+  // The MAC address and the date with its time do not fit the columns' 100 pixels: they get the
+  // room of their widest text.
+  int column_width(int column, int width) {
+    if (column < 0 || static_cast<size_t>(column) >= std::size(kColumns)) return width;
+    std::string widest;
+    if (kColumns[column].title == IDS_MAC) {
+      widest = "DD-DD-DD-DD-DD-DD";
+    } else if (kColumns[column].title == IDS_VALID_UNTIL) {
+      char text[128];
+      FrvGetStringFromTimet2(text, sizeof text, 4102444799u, true, false, false);  // 2099-12-31 23:59:59
+      widest = text;
+    } else {
+      return width;
+    }
+    return platform::ui::host().text_width("default", widest) + kColumnMargin;
+  }
+
   std::string column_text(const CDhcpLeasePidl& item, int column) {
     const DhcpLease lease = GetContainer().GetInfo(item);
     if (column < 0 || static_cast<size_t>(column) >= std::size(kColumns)) return {};
@@ -205,7 +226,7 @@ class DhcpLeaseFolder final
         return text;
       }
       case IDS_NAME:
-        return com::cp1252_to_utf8(bounded(lease.name, sizeof lease.name));
+        return frvtools::record_text(lease.name, sizeof lease.name);
       case IDS_MAC:
         return MacText(lease.mac);
       default:
@@ -269,7 +290,7 @@ class DhcpLeaseFolder final
     if (!GetContainer().Holds(pidl)) return com::E_INVALIDARG;
     return Guarded([&] {
       const DhcpLease lease = GetContainer().GetInfo(CDhcpLeasePidl(pidl));
-      const std::string name = com::cp1252_to_utf8(bounded(lease.name, sizeof lease.name));
+      const std::string name = frvtools::record_text(lease.name, sizeof lease.name);
       return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
     });
   }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <telvoidl/telvo.h>
+
 #include "frvipgrants_classes.h"
 #include "ferovan/pidl.h"
 #include "platform/com/runtime.h"
@@ -25,16 +27,8 @@ inline constexpr int IDS_DHCP = 106;
 inline constexpr int IDS_VALID_UNTIL = 107;
 inline constexpr int IDI_LEASE = 108;
 
-// One lease as the service interface delivers it (76 bytes; texts end at their first NUL or
-// their width).
-struct DhcpLease {
-  char mac[16];         // hexadecimal digit pairs at 0-1, 3-4, 6-7, 8-9, 11-12, 14-15
-  char name[32];
-  uint32_t validuntil;  // seconds since 1970 (UTC), 0 = none
-  char ipaddr[16];      // dotted text
-  uint32_t dhcpaddr1;
-  uint32_t dhcpaddr2;
-};
+// One lease as the service interface delivers it (the record of the service type library).
+using DhcpLease = vs_dhcpleaseinfo_t;
 static_assert(sizeof(DhcpLease) == 76);
 static_assert(offsetof(DhcpLease, name) == 16 && offsetof(DhcpLease, validuntil) == 48 &&
               offsetof(DhcpLease, ipaddr) == 52 && offsetof(DhcpLease, dhcpaddr1) == 68 &&

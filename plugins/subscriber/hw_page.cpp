@@ -9,6 +9,7 @@
 #include "frvsubscriber/module.h"
 #include "frvsubscriber/sheet.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/record_text.h"
 #include "frvtools/tokens.h"
 #include "platform/registry/registry.h"
 #include "ui/data_exchange.h"
@@ -25,6 +26,7 @@ constexpr int IDS_PARALLEL_NOTE = 241;
 constexpr int IDS_ACCEPT_FIRST_NOTE = 212;
 constexpr int kHeaders[] = {0, 102, 239, 123, 124, 125, 126, 127, 128, 130};
 constexpr int kWidths[] = {0, 40, 89, 40, 23, 120, 173, 160, 47, 65};
+constexpr size_t kNameBytes = sizeof(vs_tlnname_t::tlnname);
 
 std::string text_of(int id) { return ui::load_string({&module_resources()}, id); }
 
@@ -155,7 +157,7 @@ void CHwGrid::on_initial_update() {
         s.valign = ui::VAlign::Center;
       });
     style_range({1, 4, rows, 4}, [](ui::CellStyle& s) { s.valign = ui::VAlign::Center; });
-    style_range({1, 5, rows, 5}, [](ui::CellStyle& s) { s.max_length = 16; });
+    style_range({1, 5, rows, 5}, [](ui::CellStyle& s) { s.max_length = kNameBytes; });
     for (int col = 6; col <= last; ++col)
       if (col != 8) style_range({1, col, rows, col}, [](ui::CellStyle& s) { s.control = ui::CellKind::DropList; });
   }
@@ -296,13 +298,19 @@ void CHwGrid::ApplyCellChange(int row, int col, const std::string& text) {
       }
       const std::string number = without_blanks(text);
       if (!number.empty() && number != old_number && !DontShowAgain(kParallelWarningValue)) {
+        // The number kinds of terminals that are connected in parallel when their number is
+        // taken; a system telephone's number is a call key's number (0x20) on a terminal of
+        // the system-telephone kinds (0x200000), whatever its hardware type.
+        constexpr uint32_t kParallelKinds = 0x32031FC2, kKeyNumber = 0x20, kSystemTelephone = 0x200000;
         vs_rnrtyp_get2_arg_t arg{};
         arg.tlnrnr = number_of(number);
-        arg.rnrtypmask = 0x32031FC2;
+        arg.rnrtypmask = kParallelKinds | kKeyNumber | kSystemTelephone;
         arg.rnrtypmask2 = 0xDC;
         bool failed = false;
         const vs_rnrtypmask_t used = frvtools::rnrtyp_get(arg, &failed, nullptr);
-        const bool in_use = !failed && ((used.rnrtypmask & 0x32031FC2) != 0 ||
+        const bool system_telephone =
+            (used.rnrtypmask & kKeyNumber) != 0 && (used.rnrtypmask & kSystemTelephone) != 0;
+        const bool in_use = !failed && ((used.rnrtypmask & kParallelKinds) != 0 || system_telephone ||
                                         (sheet.InterfaceVersion() >= 10 && (used.rnrtypmask2 & 0xDC) != 0));
         if (in_use) {
           CEgtyphwchangedDlg note(text_of(IDS_PARALLEL_NOTE));
@@ -324,6 +332,15 @@ void CHwGrid::ApplyCellChange(int row, int col, const std::string& text) {
 }
 
 bool CHwGrid::on_validate_cell(int row, int col) {
+  if (col == 5) {
+    // A name is stored in the system's code page, whole: a character it does not hold is
+    // refused here, with the cell still in edit.
+    const frvtools::RecordTextCheck check = frvtools::check_record_text(control_text(), kNameBytes);
+    if (check.fault != frvtools::RecordTextFault::None) {
+      set_warning_text(frvtools::record_text_message(check));
+      return false;
+    }
+  }
   ApplyCellChange(row, col, control_text());
   page_.SetApplyPending(true);
   return true;

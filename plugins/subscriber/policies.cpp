@@ -4,8 +4,10 @@
 #include "frvsubscriber/policies.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "ferovan/guards.h"
@@ -569,7 +571,21 @@ bool ZwRnrInfoVectorApply::operator()(const ZwRnrVector& read, const ZwRnrVector
       TelvoSession session;
       for (auto entry : added) {
         vs_zwrnrinfo_t* out = nullptr;
-        take(session.telvo()->zwrnrinfo_set(&entry, &out), out);
+        try {
+          take(session.telvo()->zwrnrinfo_set(&entry, &out), out);
+        } catch (const FrvComError& e) {
+          // The service's text alone names neither the number nor the field.
+          std::string text = platform::ui::load_string({&module_resources()}, IDS_SECOND_NUMBER_REFUSED);
+          const std::string service = e.Description().empty() ? e.ErrorMessage() : e.Description();
+          const auto number = [](const vs_tlnrnr_t& n) { return std::string(n.tlnrnr, strnlen(n.tlnrnr, sizeof n.tlnrnr)); };
+          const std::string inserts[] = {number(entry.zwrnr), number(entry.ernr), service};
+          for (int i = 0; i < 3; ++i) {
+            const std::string mark = "%" + std::to_string(i + 1);
+            if (auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), inserts[i]);
+          }
+          FrvError(e.error(), text.c_str());
+          throw;
+        }
       }
     }
     return true;

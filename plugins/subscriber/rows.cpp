@@ -8,6 +8,7 @@
 #include "frvsubscriber/dlg_data.h"
 #include "frvsubscriber/module.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/record_text.h"
 #include "ui/resources.h"
 
 namespace frvsubscriber {
@@ -100,7 +101,7 @@ void CTlnDlgData::GetTerminalRow(const vs_id_t& egid, TerminalRow& row) const {
   row.number = field_text(t.rnr.tlnrnr);
   row.clip = field_text(t.clip.tlnrnr);
   row.eid = t.eid;
-  row.name = field_text(t.username.tlnname);
+  row.name = frvtools::record_text(t.username.tlnname);
   row.hardware = FrvGetStringFromEgtyphw(text, sizeof text, t.egtyphw);
   row.protocol = FrvGetStringFromProtokoll(text, sizeof text, t.protokoll);
   std::snprintf(text, sizeof text, "%d/%d/%d", static_cast<int>(t.rea.r), static_cast<int>(t.rea.e),
@@ -140,7 +141,9 @@ void CTlnDlgData::SetTerminalRow(const vs_id_t& egid, const TerminalRow& row) {
   }
   t.rnr = new_number;
   put_text(t.clip.tlnrnr, row.clip);
-  put_text(t.username.tlnname, row.name);
+  // A name that does not fit the system's code page was refused where it was typed; should one
+  // come here all the same, the terminal keeps its name rather than a cut one.
+  frvtools::put_record_text(t.username.tlnname, row.name);
   t.egtyphw = hardware;
   t.protokoll = protocol;
   if (version_ >= 2) t.adapter = ParseAdapterText(row.keypads);

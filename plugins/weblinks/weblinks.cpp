@@ -20,6 +20,7 @@
 #include "frvtools/error.h"
 #include "frvtools/menu.h"
 #include "frvtools/notify.h"
+#include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
@@ -296,7 +297,7 @@ struct Device {
 template <class Record>
 Device device_of(const Record& r) {
   Device d;
-  d.name = com::cp1252_to_utf8(std::string(r.name.iphwname, strnlen(r.name.iphwname, sizeof r.name.iphwname)));
+  d.name = frvtools::record_text(r.name.iphwname);
   static_assert(sizeof r.voipinfo.hwtyp == sizeof(uint32_t));
   // The type as the number the server sent (it may name a type this program does not know).
   std::memcpy(&d.type, &r.voipinfo.hwtyp, sizeof d.type);
@@ -513,6 +514,19 @@ class CUrlFolder final : public Ferovan::FolderBase<CUrlFolder, CUrlPidl, CUrlPi
   static const platform::ui::ModuleResources& module_resources() { return frvweblinks::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
+
+  // Names and descriptions of the applications that do not fit the columns' 100 pixels get the
+  // room of the widest one in the interface language.
+  int column_width(int column, int width) {
+    int widest = width;
+    for (const Application& a : kApplications) {
+      const std::string text = platform::ui::load_string(column == 0 ? a.name : a.description);
+      widest = std::max(widest, platform::ui::host().text_width("default", text) + 16);
+    }
+    if (column == 1)
+      widest = std::max(widest, platform::ui::host().text_width("default", platform::ui::load_string(IDS_MOBILITY_MANAGER)) + 16);
+    return widest;
+  }
 
   std::string column_text(const CUrlPidl& item, int column) {
     const Link link = GetContainer().GetInfo(item);

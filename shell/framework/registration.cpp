@@ -94,6 +94,14 @@ struct Remover {
   void Value(reg::Hive hive, const std::string& key, const std::string& name) {
     Check(reg::store().delete_value(hive, key, name));
   }
+  // A list key left with nothing in it goes too: registration made it for the class's entry.
+  void ListValue(reg::Hive hive, const std::string& key, const std::string& name) {
+    Value(hive, key, name);
+    reg::Store& s = reg::store();
+    const auto values = s.value_names(hive, key);
+    const auto keys = s.subkeys(hive, key);
+    if (values && keys && values->empty() && keys->empty()) Check(s.delete_tree(hive, key));
+  }
   void Check(reg::Status st) { good = good && (st == reg::Status::Ok || st == reg::Status::NotFound); }
 };
 
@@ -217,7 +225,7 @@ bool CFrvModule::UnregisterClass(const ModuleClass& c) {
     r.Tree(reg::Hive::ClassesRoot, c.prog_id);
     r.Tree(reg::Hive::ClassesRoot, c.version_independent);
   }
-  if (c.list_key) r.Value(reg::Hive::LocalMachine, reg::join(reg::kRoot, c.list_key), replace.clsid_lower);
+  if (c.list_key) r.ListValue(reg::Hive::LocalMachine, reg::join(reg::kRoot, c.list_key), replace.clsid_lower);
   for (const FileType& type : c.file_types) {
     r.Tree(reg::Hive::ClassesRoot, type.prog_id);
     // An extension that another program has taken over since stays theirs.

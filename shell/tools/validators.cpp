@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "service_session.h"
 #include "frvtools/sysparams.h"
@@ -91,6 +92,7 @@ void length_rule(FrvDataExchange* dx, const std::string& text, vs_sysparam_t min
                  unsigned cap, bool optional) {
   const Limits limits = read_limits(min_param, max_param, cap);
   dx->max_chars(dx->last_prepared(), text, std::min(cap, limits.maximum));
+  FRV_DDV_RecordText(dx, text, cap);
   if (dx->saving() && (!text.empty() || !optional)) {
     FRV_DDV_MinChars(dx, text, static_cast<int>(limits.minimum));
   }
@@ -179,6 +181,12 @@ std::optional<PathFault> path_fault(std::string_view path) {
 }
 
 }  // namespace frvtools
+
+void FRV_DDV_RecordText(FrvDataExchange* dx, const std::string& text, size_t width) {
+  if (!dx->saving()) return;
+  const frvtools::RecordTextCheck check = frvtools::check_record_text(text, width);
+  if (check.fault != frvtools::RecordTextFault::None) fail_with(dx, frvtools::record_text_message(check));
+}
 
 void FRV_DDV_MinChars(FrvDataExchange* dx, const std::string& text, int minimum) {
   FrvModule module;

@@ -26,9 +26,9 @@ bool in(uint32_t v, std::initializer_list<uint32_t> set) {
   return false;
 }
 
-// The first key of type 1 among the terminal's keys: 1 with its record, 0 when there is none or
+// The first key of type 1 among one terminal's keys: 1 with its record, 0 when there is none or
 // the keys cannot be read.
-uint32_t own_key(const uint8_t eg[kEg], uint8_t t[DBX__R04101_TASTE_SIZE]) {
+uint32_t own_key_of(const uint8_t eg[kEg], uint8_t t[DBX__R04101_TASTE_SIZE]) {
   dbv_client_t* c = kfgr::client();
   std::vector<uint8_t> block(476, 0);
   platform::put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
@@ -38,6 +38,22 @@ uint32_t own_key(const uint8_t eg[kEg], uint8_t t[DBX__R04101_TASTE_SIZE]) {
     uint8_t pos[5];
     position_of(eg, block[offset + i], pos);
     if (dbv041__01_get_taste(pos, t, c) == DBV_OK && t[DBX__A04101_TYP_OFFSET] == 1) return 1;
+  }
+  return 0;
+}
+
+// The subscriber's own-number key: the terminal's own, or for a member of a parallel connection
+// that joined without keys of its own, the key of the connection's number on another member.
+uint32_t own_key(const uint8_t eg[kEg], uint8_t t[DBX__R04101_TASTE_SIZE]) {
+  if (own_key_of(eg, t)) return 1;
+  const uint32_t start = get_u32(eg, DBX__A04001_ID_OFFSET);
+  uint32_t next = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+  for (int i = 0; i < 6 && next != 0 && next != start; ++i) {
+    uint8_t member[kEg];
+    if (dbv040__01_get_endgeraet_by_id(&next, member, kfgr::client()) != DBV_OK) return 0;
+    if (std::memcmp(member + DBX__A04001_RNR_OFFSET, eg + DBX__A04001_RNR_OFFSET, 4) == 0 && own_key_of(member, t))
+      return 1;
+    next = get_u32(member, DBX__A04001_PARALLEL_EG_ID_OFFSET);
   }
   return 0;
 }

@@ -94,6 +94,18 @@ uint32_t sipid_taken(const vs_sipuserinfo_t& in, uint32_t own, bool* taken) {
   }
 }
 
+// Whether the user (`own`, 0 for a new one) may have the record's number: its own already, or a
+// number that a new terminal could take. 0, or the refusal (309 another subscriber's number, ...).
+uint32_t number_refusal(const vs_sipuserinfo_t& in, uint32_t own) {
+  if (own) {
+    auto eg = kfgr__vs_eginfo2_get(make_id(own));
+    if (eg.ok && text_equal(eg.value.rnr.tlnrnr, in.rnr.tlnrnr, sizeof in.rnr.tlnrnr)) return 0;
+  }
+  char number[5] = {};
+  std::memcpy(number, in.rnr.tlnrnr, text_len(in.rnr.tlnrnr, 4));
+  return kfgr::eg::number_free(number);
+}
+
 // The check of a user record in a context (1 new, 2 change): the bits of its invalid fields.
 uint32_t check(uint32_t context, const vs_sipuserinfo_t& in, int* flags) {
   *flags = 0;
@@ -110,7 +122,13 @@ uint32_t check(uint32_t context, const vs_sipuserinfo_t& in, int* flags) {
     if (uint32_t st = sipid_taken(in, own, &taken)) return st;
     if (taken) *flags |= kSipIdTaken;
   }
-  if (!number_valid(in.rnr.tlnrnr)) *flags |= kBadNumber;
+  if (!number_valid(in.rnr.tlnrnr)) {
+    *flags |= kBadNumber;
+  } else {
+    const uint32_t st = number_refusal(in, own);
+    if (st == kViewFailed) return st;
+    if (st) *flags |= kBadNumber;
+  }
   vs_sipusergroupinfo_t g;
   if (id_of(in.usergroupid)) {
     const uint32_t res = group_read(id_of(in.usergroupid), g);
@@ -223,6 +241,8 @@ kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuser_create(vs_sipuserinfo_t in) {
   kfgr_result_t<vs_sipuserinfo_t> r;
   int flags = 0;
   if (uint32_t st = check(1, in, &flags)) return kfgr_status_set_error(r, st), r;
+  if (flags == kBadNumber && number_valid(in.rnr.tlnrnr))
+    return kfgr_status_set_error(r, number_refusal(in, 0)), r;  // a taken number says so
   if (flags) return kfgr_status_set_error_at(r, kBadInput, first_bit(flags)), r;
   // The controlling module: the user group's, else the record's own.
   vs_id_t bgid = in.bgid;
@@ -272,6 +292,10 @@ kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_set(vs_sipuserinfo_t in) {
   if (uint32_t st = read_user(id, old, &stored)) return kfgr_status_set_error(r, st), r;
   int flags = 0;
   if (uint32_t st = check(2, in, &flags)) return kfgr_status_set_error(r, st), r;
+  // A new number must be free, as for a new user: a SIP user never shares another subscriber's
+  // number in parallel.
+  if (flags == kBadNumber && number_valid(in.rnr.tlnrnr))
+    return kfgr_status_set_error(r, number_refusal(in, id)), r;
   if (flags) return kfgr_status_set_error_at(r, kBadInput, first_bit(flags)), r;
 
   kfgr_transaction tx;
@@ -304,6 +328,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sipuser_delete(vs_id_t id) {
   auto del = kfgr__vs_eg_delete(id);
   if (!del.ok) return static_cast<kfgr_status_t&>(r) = del, r;
   if (erase(kSipUser, id_of(id)) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  // The telephone lines that named the user: its id goes back to the pool, and the next user
+  // given it must not find a desk telephone waiting.
+  if (uint32_t st = kfgr_iphw_lines_release(id_of(id))) return kfgr_status_set_error(r, st), r;
   if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
   r.value = vs_bool_true;
   return r;

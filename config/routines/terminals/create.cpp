@@ -410,16 +410,7 @@ uint32_t dependants_create(Creation& c) {
     if (uint32_t r = kfgr::eg::key_create(c.key, 0, 12, c.number)) return r;
     if (uint32_t r = kfgr::eg::key_create(c.key, 1, 1, c.number)) return r;
     kfgr_rnrtab_add(c.number, 1);
-    if (in(c.type, {1, 20, 26, 31, 32, 39})) {
-      uint8_t label[DBX__R04201_BESCHRIFTUNG_SIZE] = {};
-      kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
-      if (image) std::memcpy(label, image->bytes + 3557, 32);
-      label[32] = img8(4069);
-      std::memcpy(label + 33, c.key, 4);
-      label[37] = 1;
-      uint8_t pos[5] = {c.key[0], c.key[1], c.key[2], c.key[3], 1};
-      if (dbv042__01_crt_beschriftung(label, pos, kfgr::client()) != DBV_OK) return 11;
-    }
+    if (uint32_t r = kfgr::eg::own_key_label_create(c.key, c.type)) return r;
   }
   if (!kfgr_rnr_create_linked(c.number, c.key, c.type != 2)) return 11;
   if (dbv072__01_conn_firma_to_endg(&c.tenant_nr, c.key, kfgr::client()) != DBV_OK) return 11;
@@ -490,22 +481,7 @@ uint32_t create(vs_eginfo2_t input, vs_eginfo2_t& out) {
   }
   if (c.number_kind && !kfgr_digits_valid(c.number_kind, c.number)) return 12;
   if (!c.number[0]) return 12;
-  for (uint32_t group : {1u, 6u, 7u}) {
-    kfgr_rnp_check_t check;
-    switch (kfgr_rnp_check(check, c.number, group, 1)) {
-      case 1: break;
-      case 0: return 12;
-      case 2: {
-        const uint8_t* rec = check.record;
-        uint8_t g = rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], owner = rec[DBX__A09201_RNR_BEW_ERG_OFFSET];
-        if (g != 1 && ((owner >= 4 && owner <= 7) || (owner >= 11 && owner <= 13))) return 319;
-        return 309;
-      }
-      case 3: return 108;
-      case 4: return 107;
-      default: return 11;
-    }
-  }
+  if (uint32_t st = kfgr::eg::number_free(c.number)) return st;
   uint32_t tenant_id = id_of(input.faid);
   uint8_t firma[DBX__R07201_FIRMA_SIZE];
   if (dbv072__01_get_firma_by_id(&tenant_id, firma, kfgr::client()) != DBV_OK) return 12;

@@ -70,9 +70,11 @@ uint32_t hunt_groups_leave(uint32_t (*view)(const void*, void*, dbv_client_t*), 
   return 0;
 }
 
-// A member leaving a parallel connection hands the keys that carry the connection's number to
-// the next member that has no key at that key number, so the number keeps its key.
-uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to) {
+}  // namespace
+
+namespace kfgr::eg {
+
+uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to, const char* only_number) {
   dbv_client_t* c = kfgr::client();
   KeyList keys;
   if (uint32_t st = key_list(leaving + kKeyAt, keys)) return st;
@@ -80,6 +82,8 @@ uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to) {
     if (!in(key_type, {1, 2, 4, 10})) continue;
     uint8_t t[DBX__R04101_TASTE_SIZE];
     if (dbv000__02_gen_get_one_rec(DBX__A04101_ID, &key_id, 4, t, sizeof(t), c) != DBV_OK) return 11;
+    if (only_number && strncmp(reinterpret_cast<const char*>(t + DBX__A04101_TASTEN_RNR_OFFSET), only_number, 4) != 0)
+      continue;
     uint8_t from[5], pos[5];
     std::memcpy(from, t + DBX__A04101_RAHMENNR_OFFSET, 4);
     from[4] = t[DBX__A04101_TASTEN_NR_OFFSET];
@@ -118,6 +122,12 @@ uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to) {
   }
   return 0;
 }
+
+}  // namespace kfgr::eg
+
+namespace {
+
+using kfgr::eg::keys_hand_over;
 
 // The teams the terminal belongs to: {team id, team type} of each, read until no new team
 // turns up. 0, or a status code.
@@ -434,11 +444,8 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
 
 }  // namespace kfgr::eg
 
-namespace {
+namespace kfgr::eg {
 
-// A ring left with its main record (type 24) and one member dissolves: the main record goes
-// with its dependants (the connection's numbers stay with the member), its virtual port too when
-// no other terminal is on it, and the member is a terminal of its own again. 0, or a status.
 uint32_t ring_dissolve(uint32_t member_id) {
   dbv_client_t* c = kfgr::client();
   uint8_t member[kEg], main[kEg];
@@ -466,6 +473,12 @@ uint32_t ring_dissolve(uint32_t member_id) {
   member[DBX__A04001_PAR_EG_INDEX_OFFSET] = '0';
   return dbv040__01_set_endgeraet(member + kKeyAt, member, c) == DBV_OK ? 0 : 11;
 }
+
+}  // namespace kfgr::eg
+
+namespace {
+
+using kfgr::eg::ring_dissolve;
 
 // Removes one terminal (not a music source): checks, dependants, number tables, port variant.
 uint32_t remove_terminal(uint32_t id, uint8_t* eg, bool* two_part, uint8_t ipei_key[15]) {

@@ -62,9 +62,32 @@ void rnrtab_forget(const char number[4]);
 // Creates key `key_nr` of the terminal at key with a key type and the call number. 0, or 11.
 uint32_t key_create(const uint8_t key[4], uint8_t key_nr, uint8_t key_type, const char number[5]);
 
+// Whether a terminal may take `number` as its own new number, as a creation checks it in the
+// number groups 1, 6 and 7: 0 free, else the refusal (309 a subscriber's or other number, 319
+// a central number, 108 too short, 107 over-dialling, 12 invalid, 11 a view failure).
+uint32_t number_free(const char number[5]);
+
+// The default label of key 1 of a new own number, for the system telephone and handset types
+// that show one. 0, or 11.
+uint32_t own_key_label_create(const uint8_t key[4], uint32_t type);
+
 // Joins the terminal `joiner_id` into the parallel connection of the terminal that owns the
 // call key `key_id`. 0, or a status code.
 uint32_t parallel_join(uint32_t key_id, uint32_t joiner_id);
+
+// A member leaving a parallel connection hands its keys that carry a number (all such keys, or
+// with only_number those of that number) to the member `to` where it has no key at that key
+// number, so the number keeps its key. 0, or a status code.
+uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to, const char* only_number = nullptr);
+
+// A ring left with its main record (type 24) and one member dissolves: the main record goes
+// with its dependants (the connection's numbers stay with the member), its virtual port too when
+// no other terminal is on it, and the member is a terminal of its own again. 0, or a status.
+uint32_t ring_dissolve(uint32_t member_id);
+
+// The member `id` leaves its parallel connection and goes on alone with the number `number`,
+// which must be free: the others keep the connection's number and keys. 0, or a status code.
+uint32_t parallel_leave(uint32_t id, const char number[5]);
 
 // Dependants removal of a terminal (shared by deletion and the parallel removal).
 uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint32_t keep_hardware);

@@ -130,6 +130,8 @@ uint32_t parallel_join(uint32_t key_id, uint32_t joiner_id) {
   std::memcpy(jnumber, joiner + DBX__A04001_RNR_OFFSET, 4);
   if (kfgr_rnr_user_flag_get(jnumber)) return 358;
   if (get_u32(joiner, DBX__A04001_PARALLEL_EG_ID_OFFSET) != 0) return 91;
+  // An ISDN terminal owns its number itself and has no call key to give up: it cannot be a part.
+  if (joiner[DBX__A04001_TYP_OFFSET] == 2) return 90;
   uint8_t taste[DBX__R04101_TASTE_SIZE];
   if (dbv000__02_gen_get_one_rec(DBX__A04101_ID, &key_id, 4, taste, sizeof(taste), c) != DBV_OK) return 11;
   uint8_t target[kEg];
@@ -231,6 +233,87 @@ uint32_t parallel_join(uint32_t key_id, uint32_t joiner_id) {
         dbv072__01_conn_firma_to_endg(&firma[DBX__A07201_FIRMEN_NR_OFFSET], joiner + kKeyAt, c) != DBV_OK)
       return 11;
   }
+  return 0;
+}
+
+uint32_t parallel_leave(uint32_t id, const char number[5]) {
+  dbv_client_t* c = kfgr::client();
+  uint8_t eg[kEg];
+  if (read_by_id(id, eg) != DBV_OK) return 11;
+  const uint32_t next = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+  if (next == 0) return 0;
+  char shared[5] = {};
+  std::memcpy(shared, eg + DBX__A04001_RNR_OFFSET, 4);
+  // The member before this one, and the next one that is a terminal (not the main record).
+  uint32_t prev = next;
+  for (int i = 0;; ++i) {
+    if (i == 6) return 11;
+    uint8_t m[kEg];
+    if (read_by_id(prev, m) != DBV_OK) return 11;
+    const uint32_t after = get_u32(m, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+    if (after == id) break;
+    prev = after;
+  }
+  uint8_t heir[kEg];
+  bool have_heir = false;
+  for (uint32_t h = next, i = 0; h != id && i < 6; ++i) {
+    if (read_by_id(h, heir) != DBV_OK) return 11;
+    if (heir[DBX__A04001_TYP_OFFSET] != 24) {
+      have_heir = true;
+      break;
+    }
+    h = get_u32(heir, DBX__A04001_PARALLEL_EG_ID_OFFSET);
+  }
+  if (!have_heir) return 11;
+  // The keys of the connection's number stay with the connection.
+  if (uint32_t st = keys_hand_over(eg, heir, shared)) return st;
+  const uint8_t* key = eg + kKeyAt;
+  for (uint8_t nr : {0, 1}) {
+    uint8_t pos[5] = {key[0], key[1], key[2], key[3], nr};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    const uint32_t r = dbv041__01_get_taste(pos, t, c);
+    if (r == DBV_NOT_FOUND) continue;
+    if (r != DBV_OK) return 11;
+    // A key of the shared number that could not be handed over: the connection keeps it.
+    if (std::memcmp(t + DBX__A04101_TASTEN_RNR_OFFSET, shared, 4) == 0 && t[DBX__A04101_TYP_OFFSET] == 1) return 142;
+  }
+  // The ring closes around the member.
+  const uint32_t link = next == prev ? 0 : next;
+  uint8_t p[kEg];
+  if (read_by_id(prev, p) != DBV_OK || set_link(p, link)) return 11;
+  if (read_by_id(id, eg) != DBV_OK) return 11;
+  put_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET, 0);
+  eg[DBX__A04001_PAR_EG_INDEX_OFFSET] = '0';
+  std::memset(eg + DBX__A04001_RNR_OFFSET, 0, 5);
+  std::memcpy(eg + DBX__A04001_RNR_OFFSET, number, strnlen(number, 4));
+  if (dbv040__01_set_endgeraet(eg + kKeyAt, eg, c) != DBV_OK) return 11;
+  if (uint32_t st = ring_dissolve(prev)) return st;
+
+  // The member's own number: its key 0 and 1, the number records and the number tables, as a
+  // new terminal has them.
+  const uint8_t type = eg[DBX__A04001_TYP_OFFSET];
+  if (type != 2) {
+    uint8_t pos0[5] = {key[0], key[1], key[2], key[3], 0};
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    const uint32_t r = dbv041__01_get_taste(pos0, t, c);
+    if (r == DBV_OK) {
+      for (size_t at : {size_t{DBX__A04101_TASTEN_RNR_OFFSET}, size_t{DBX__A04101_ENDG_RNR_OFFSET},
+                        size_t{DBX__A04101_ID_RNR_OFFSET}}) {
+        std::memset(t + at, 0, 5);
+        std::memcpy(t + at, number, strnlen(number, 4));
+      }
+      if (dbv041__01_set_taste(pos0, t, c) != DBV_OK) return 11;
+    } else if (r != DBV_NOT_FOUND) {
+      return 11;
+    } else if (uint32_t st = key_create(key, 0, 12, number)) {
+      return st;
+    }
+    if (uint32_t st = key_create(key, 1, 1, number)) return st;
+    if (uint32_t st = own_key_label_create(key, type)) return st;
+  }
+  if (!kfgr_rnr_create_linked(number, key, type != 2)) return 11;
+  kfgr_rnrtab_add(number, 1);
+  kfgr_rnrtab_add_terminal(number, type, eg[DBX__A04001_HW_EG_TYP_OFFSET]);
   return 0;
 }
 

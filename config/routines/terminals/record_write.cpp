@@ -239,6 +239,24 @@ uint32_t dect_write(const uint8_t key[4], uint32_t type, const vs_eginfodect2_t&
   return dbv049__03_set_dn2_pp(&nr, pp, kfgr::client()) == DBV_OK ? 0 : 11;
 }
 
+// The records of the number in groups 6 and 7 move with the group-1 record, so the old number
+// is free again in every group it was checked in (the checks found the new one free there).
+uint32_t other_groups_move(const char onum[5], const char nnum[5]) {
+  char o9[9];
+  number9(o9, onum, 4);
+  for (uint8_t group : {6, 7}) {
+    const kfgr::rec::RnrKey k(group, o9);
+    uint8_t rec[DBX__R09201_RNR_SIZE];
+    const uint32_t r = dbv092__01_get_rnr(k.bytes, rec, kfgr::client());
+    if (r == DBV_NOT_FOUND) continue;
+    if (r != DBV_OK) return 11;
+    std::memset(rec + DBX__A09201_RNR_OFFSET, 0, 9);
+    std::memcpy(rec + DBX__A09201_RNR_OFFSET, nnum, strnlen(nnum, 4));
+    if (dbv092__01_set_rnr(k.bytes, rec, kfgr::client()) != DBV_OK) return 11;
+  }
+  return 0;
+}
+
 // Writes the record fields of the interface record (steps after the number change).
 uint32_t write(const vs_eginfo2_t& nw, const vs_eginfo2_t& old) {
   const uint32_t id = id_of(nw.egid);
@@ -301,21 +319,32 @@ uint32_t write(const vs_eginfo2_t& nw, const vs_eginfo2_t& old) {
         default: return 11;
       }
     }
-    if (join) {
-      if (in_ring) return 91;
-      return parallel_join(join_key, id);
-    }
-    // The number moves with the terminal (a ring takes the new number as a whole).
-    auto moved = kfgr_rnr_assign(onum, nnum, old.egtyp == 2 ? 1 : 2, nclip);
-    if (!moved.ok) return moved.errorinfo.code;
-    rnrtab_forget(onum);
-    kfgr_rnrtab_add(nnum, 1);
-    if (!in_ring) kfgr_rnrtab_add_terminal(nnum, eg[DBX__A04001_TYP_OFFSET], eg[DBX__A04001_HW_EG_TYP_OFFSET]);
+    // A member of a parallel connection that is given a number leaves the connection: the other
+    // members keep theirs. Joining another connection goes through a free number of its own.
     if (in_ring) {
-      uint8_t k5[5] = {key[0], key[1], key[2], key[3], 0};
-      if (kfgr_eg_attr_set_all(DBX__C04001_REAC, k5, DBX__A04001_RNR, nnum, kfgr::client(), 5) != 0) return 11;
-      if (!kfgr_tbe_rnr_update(nnum, nw.username.tlnname)) return 11;
-      return 0;
+      char own[5] = {};
+      if (join) {
+        auto free_number = kfgr_rnr_find_free_all("100");
+        if (!free_number.ok) return free_number.errorinfo.code ? free_number.errorinfo.code : 11;
+        std::memcpy(own, free_number.value.text, strnlen(free_number.value.text, 4));
+      } else {
+        std::memcpy(own, nnum, 5);
+      }
+      if (uint32_t st = parallel_leave(id, own)) return st;
+      if (join) {
+        rnrtab_forget(own);
+        return parallel_join(join_key, id);
+      }
+    } else if (join) {
+      return parallel_join(join_key, id);
+    } else {
+      // The number moves with the terminal.
+      auto moved = kfgr_rnr_assign(onum, nnum, old.egtyp == 2 ? 1 : 2, nclip);
+      if (!moved.ok) return moved.errorinfo.code;
+      if (uint32_t st = other_groups_move(onum, nnum)) return st;
+      rnrtab_forget(onum);
+      kfgr_rnrtab_add(nnum, 1);
+      kfgr_rnrtab_add_terminal(nnum, eg[DBX__A04001_TYP_OFFSET], eg[DBX__A04001_HW_EG_TYP_OFFSET]);
     }
     if (read_by_id(id, eg) != DBV_OK) return 11;
   } else if (std::memcmp(old.clip.tlnrnr, nw.clip.tlnrnr, 4) != 0 && old.egtyp == 2) {

@@ -178,6 +178,55 @@ TEST_F(SipInternal, AFailedCreationLeavesNothing) {
   EXPECT_EQ(kfgr__vs_sipuser_create(user(gid, "561", "carol")).ok, 1u);
 }
 
+// A user is refused another subscriber's number on a change as on its creation, and a deleted
+// user leaves no telephone line behind that the next user, given its id, would inherit.
+TEST_F(SipInternal, NumbersAreNotSharedAndADeletedUserLeavesNoLine) {
+  const uint32_t gid = make_group("Office");
+  auto alice = kfgr__vs_sipuser_create(user(gid, "551", "alice"));
+  auto bob = kfgr__vs_sipuser_create(user(gid, "552", "bob"));
+  ASSERT_TRUE(alice.ok && bob.ok);
+  ASSERT_EQ(kfgr__vs_eg_create2(info(analog_id_, 1, 13, "560")).ok, 1u);
+  const auto before = lasting_census();
+  for (const char* taken : {"552", "560"}) {
+    SCOPED_TRACE(taken);
+    vs_sipuserinfo_t moved = kfgr__vs_sipuserinfo_get(alice.value.id).value;
+    put(moved.rnr.tlnrnr, taken);
+    EXPECT_EQ(kfgr__vs_sipuserinfo_check(vs_sipuserinfo_check_arg_t{2, moved}).value.checkflags, 0x40);
+    auto set = kfgr__vs_sipuserinfo_set(moved);
+    EXPECT_EQ(set.ok, 0u);
+    EXPECT_EQ(set.errorinfo.code, 309u);
+    vs_sipuserinfo_t fresh = user(gid, taken, "dave");
+    EXPECT_EQ(kfgr__vs_sipuserinfo_check(vs_sipuserinfo_check_arg_t{1, fresh}).value.checkflags, 0x40);
+    EXPECT_EQ(kfgr__vs_sipuser_create(fresh).errorinfo.code, 309u);
+  }
+  EXPECT_EQ(lasting_census(), before);
+  EXPECT_EQ(text(kfgr__vs_sipuserinfo_get(alice.value.id).value.rnr.tlnrnr), "551");
+  EXPECT_EQ(kfgr__vs_rnrcount_get(bob.value.rnr).value, 1u);
+
+  // A desk telephone with both users on its lines; alice is deleted.
+  vs_iphwinfo4_t phone{};
+  phone.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
+  put(phone.name.iphwname, "Desk");
+  phone.language = static_cast<vs_language_t>(2);
+  phone.toneset = 4;
+  phone.time24 = phone.dateformat = phone.timezone = phone.dstoffset = 1;
+  phone.lines[0].sipuserid = alice.value.id;
+  phone.lines[1].sipuserid = bob.value.id;
+  auto placed = kfgr__vs_iphwinfo4_set(phone);
+  ASSERT_EQ(placed.ok, 1u);
+  const uint32_t desk = id_of(placed.value.iphwid);
+  ASSERT_EQ(kfgr__vs_sipuser_delete(alice.value.id).ok, 1u);
+  const vs_iphwinfo4_t after = kfgr__vs_iphwinfo4_get(desk).value;
+  EXPECT_EQ(id_of(after.lines[0].sipuserid), 0u);
+  EXPECT_EQ(id_of(after.lines[1].sipuserid), id_of(bob.value.id));
+  // The next user, whatever id it gets, has no telephone.
+  auto carol = kfgr__vs_sipuser_create(user(gid, "553", "carol"));
+  ASSERT_EQ(carol.ok, 1u);
+  auto on_phone = search(4, desk);
+  ASSERT_EQ(on_phone.size(), 1u);
+  EXPECT_EQ(id_of(on_phone[0].id), id_of(bob.value.id));
+}
+
 TEST_F(SipInternal, SearchesGoInBatchesAndByTelephone) {
   const uint32_t gid = make_group("Office");
   std::vector<uint32_t> ids;

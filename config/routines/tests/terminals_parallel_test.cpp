@@ -67,20 +67,10 @@ TEST_F(Parallel, TakingAnotherTerminalsNumberFormsARing) {
   ASSERT_EQ(kfgr__vs_eg_delete(c.value.egid).ok, 1u);
   EXPECT_EQ(kfgr__vs_pareginfolist_find(number("801")).value.vs_eginfo2list_t_len, 2u);
 
-  // A new number given to a member is the ring's new number: every member shows it.
-  vs_eginfo2_t renumber = kfgr__vs_eginfo2_get(b.value.egid).value;
-  renumber.rnr = number("805");
-  auto moved = kfgr__vs_eginfo2_set(renumber);
-  ASSERT_EQ(moved.ok, 1u) << moved.errorinfo.code;
-  EXPECT_EQ(std::string(kfgr__vs_eginfo2_get(a.value.egid).value.rnr.tlnrnr, 3), "805");
-  EXPECT_EQ(std::string(kfgr__vs_eginfo2_get(b.value.egid).value.rnr.tlnrnr, 3), "805");
-  EXPECT_EQ(kfgr__vs_pareginfolist_find(number("805")).value.vs_eginfo2list_t_len, 2u);
-  EXPECT_EQ(kfgr__vs_pareginfolist_find(number("801")).errorinfo.code, 12u);
-
   // The member holding the number's key leaves: the key goes to the member that stays, and the
   // ring dissolves: its main record and virtual port go, the member is on its own again.
   ASSERT_EQ(kfgr__vs_eg_delete(a.value.egid).ok, 1u);
-  auto left = kfgr__vs_pareginfolist_find(number("805"));
+  auto left = kfgr__vs_pareginfolist_find(number("801"));
   ASSERT_EQ(left.ok, 1u);
   ASSERT_EQ(left.value.vs_eginfo2list_t_len, 1u);
   EXPECT_EQ(id_of(left.value.vs_eginfo2list_t_val[0].egid), id_of(b.value.egid));
@@ -91,7 +81,45 @@ TEST_F(Parallel, TakingAnotherTerminalsNumberFormsARing) {
   uint32_t bid = id_of(b.value.egid);
   ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&bid, alone, client()), 0u);
   EXPECT_EQ(platform::get_u32(alone, DBX__A04001_PARALLEL_EG_ID_OFFSET), 0u);
-  EXPECT_EQ(kfgr__vs_eginfo2_find(number("805")).ok, 1u);
+  EXPECT_EQ(kfgr__vs_eginfo2_find(number("801")).ok, 1u);
+}
+
+TEST_F(Parallel, AMemberGivenAFreeNumberLeavesTheRingAlone) {
+  auto a = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "821"));
+  auto b = kfgr__vs_eg_create2(info(digital_id_, 2, 1, "822"));
+  auto c = kfgr__vs_eg_create2(info(digital_id_, 3, 1, "823"));
+  ASSERT_TRUE(a.ok && b.ok && c.ok);
+  for (const auto* joiner : {&b, &c}) {
+    vs_eginfo2_t e = kfgr__vs_eginfo2_get(joiner->value.egid).value;
+    e.rnr = number("821");
+    ASSERT_EQ(kfgr__vs_eginfo2_set(e).ok, 1u);
+  }
+  // The member holding the number's key takes a free number: the other two keep the ring and
+  // its number, and its key goes to one of them.
+  vs_eginfo2_t e = kfgr__vs_eginfo2_get(a.value.egid).value;
+  e.rnr = number("825");
+  e.clip = number("825");
+  auto moved = kfgr__vs_eginfo2_set(e);
+  ASSERT_EQ(moved.ok, 1u) << moved.errorinfo.code;
+  EXPECT_EQ(std::string(moved.value.rnr.tlnrnr, 3), "825");
+  EXPECT_EQ(std::string(kfgr__vs_eginfo2_get(b.value.egid).value.rnr.tlnrnr, 3), "821");
+  EXPECT_EQ(std::string(kfgr__vs_eginfo2_get(c.value.egid).value.rnr.tlnrnr, 3), "821");
+  EXPECT_EQ(kfgr__vs_pareginfolist_find(number("821")).value.vs_eginfo2list_t_len, 2u);
+  EXPECT_EQ(kfgr__vs_pareginfolist_find(number("825")).value.vs_eginfo2list_t_len, 1u);
+  EXPECT_EQ(id_of(kfgr__vs_eginfo2_find(number("825")).value.egid), id_of(a.value.egid));
+
+  // A member given another terminal's number moves from its ring into that terminal's.
+  auto d = kfgr__vs_eg_create2(info(digital_id_, 4, 1, "826"));
+  ASSERT_EQ(d.ok, 1u);
+  e = kfgr__vs_eginfo2_get(c.value.egid).value;
+  e.rnr = number("826");
+  ASSERT_EQ(kfgr__vs_eginfo2_set(e).ok, 1u);
+  EXPECT_EQ(kfgr__vs_pareginfolist_find(number("826")).value.vs_eginfo2list_t_len, 2u);
+  auto rest = kfgr__vs_pareginfolist_find(number("821"));
+  ASSERT_EQ(rest.value.vs_eginfo2list_t_len, 1u);
+  EXPECT_EQ(id_of(rest.value.vs_eginfo2list_t_val[0].egid), id_of(b.value.egid));
+  EXPECT_EQ(kfgr__vs_berinfo2list_get(c.value.egid).ok, 1u);
+  EXPECT_EQ(kfgr__vs_berinfo2list_get(b.value.egid).ok, 1u);
 }
 
 TEST_F(Parallel, ARingDissolvedByDeletionLeavesWhatTheRemainingTerminalHadBefore) {

@@ -265,6 +265,31 @@ uint32_t next_devices(SearchState& st, uint32_t wanted, uint32_t* found, bool* e
 
 }  // namespace
 
+uint32_t kfgr_iphw_lines_release(uint32_t sipuser_id) {
+  if (sipuser_id == 0) return 0;
+  std::vector<uint8_t> list(12 + kCap * kPhone);
+  for (uint32_t after = 0, first = 1;; first = 0) {
+    std::fill(list.begin(), list.end(), 0);
+    put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kCap, first ? 0 : 1, client());
+    if (res == DBV_NOT_FOUND) return 0;
+    if (res != DBV_OK) return kViewFailed;
+    const uint32_t n = std::min(get_u32(list.data(), 4), kCap);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint8_t* rec = list.data() + 12 + i * kPhone;
+      after = get_u32(rec, DBX__A38601_ID_OFFSET);
+      bool named = false;
+      for (uint32_t line = 0; line < KFGR_SIPPHONE_LINES; ++line) {
+        if (get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line) != sipuser_id) continue;
+        put_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line, 0);
+        named = true;
+      }
+      if (named && dbv386__01_set_ip_phone(&after, rec, client()) != DBV_OK) return kViewFailed;
+    }
+    if (n < kCap) return 0;
+  }
+}
+
 kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_get(uint32_t iphwid) {
   kfgr_result_t<vs_iphwinfo4_t> r;
   if (uint32_t code = read_info(iphwid, r.value)) {

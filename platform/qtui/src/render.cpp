@@ -84,7 +84,15 @@ bool Shot::clean() const {
       if (c.visible && cell.clipped) return false;
   for (const auto& p : popups)
     if (p.clipped) return false;
+  for (const auto& c : controls)
+    if (c.shows_none_of_its_rows()) return false;
   return !blank;
+}
+
+bool ControlShot::shows_none_of_its_rows() const {
+  if (!visible || model_rows == 0) return false;
+  if (kind == ui::Kind::Grid) return std::none_of(cells.begin(), cells.end(), [](const CellShot& c) { return !c.header; });
+  return rows.empty();
 }
 
 int find_template(const ui::ModuleResources& module, const std::string& name) {
@@ -375,8 +383,12 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     cs.visible = w->isVisible();
     cs.enabled = w->isEnabled();
     cs.clipped = cs.visible && text_clipped(c, w);
-    if (c.kind() == ui::Kind::Grid && c.grid) cs.cells = grid_cells(*c.grid, w);
+    if (c.kind() == ui::Kind::Grid && c.grid) {
+      cs.cells = grid_cells(*c.grid, w);
+      cs.model_rows = std::max(0, c.grid->row_count() - c.grid->header_rows());
+    }
     cs.rows = rows_of(window, window.ctl(id));
+    if (c.kind() == ui::Kind::ListView && c.list) cs.model_rows = c.list->count();
     if (c.kind() == ui::Kind::Tab) cs.current = c.cur_sel;
     if (c.kind() == ui::Kind::UpDown) cs.current = window.get_pos(id);
     cs.title_font = c.font == ui::FontHint::Title;

@@ -438,6 +438,15 @@ TEST_F(QtUi, GridCellsAreListedWithTheirStates) {
   EXPECT_FALSE(at(2, 3).enabled);
   EXPECT_TRUE(at(2, 3).in_view);
   EXPECT_FALSE(shot.clean());
+  EXPECT_EQ(control(shot, 1001).model_rows, 2);
+  EXPECT_FALSE(control(shot, 1001).shows_none_of_its_rows());
+
+  // The same rows with every column hidden, as a page draws its grid while it is not active:
+  // the drawing shows none of them, which the check counts against it.
+  grid.hide_cols(1, 3);
+  const auto hidden = qtui::render_window(window, gallery_resources(), 12, Lang::En, "Grid", "");
+  EXPECT_TRUE(control(hidden, 1001).shows_none_of_its_rows());
+  EXPECT_FALSE(hidden.clean());
   EXPECT_FALSE(shot.blank);
   const std::string json = qtui::to_json(shot);
   EXPECT_NE(json.find(R"({"row": 1, "col": 2, "text": "12", "control": "edit", "header": false, "read_only": true, "enabled": true)"),

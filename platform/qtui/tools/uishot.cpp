@@ -12,6 +12,7 @@
 //
 //   uishot --module <name> (--template <id>|<name> | --all | --progress <name> --fixture <name>)
 //          [--lang en|de|fr] [--out <dir>] [--check] [--fixture <name>]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -291,6 +292,13 @@ int main(int argc, char** argv) {
     for (const auto& c : shot.controls)
       if (c.visible && c.missing_icon) {
         std::fprintf(stderr, "%s: control %d shows icon %d, which has no picture\n", base.c_str(), c.id, c.missing_icon);
+        ++faults;
+      }
+    // A grid or list whose model holds rows (a fixture filled it) must show some of them.
+    for (const auto& c : shot.controls)
+      if (c.shows_none_of_its_rows()) {
+        std::fprintf(stderr, "%s: %s %d holds %d rows but shows none\n", base.c_str(),
+                     c.kind == ui::Kind::Grid ? "grid" : "list", c.id, c.model_rows);
         ++faults;
       }
     if (shot.blank) {

@@ -3,9 +3,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "ui/grid.h"
+#include "ui/host.h"
 #include "ui/list_control.h"
 #include "ui/scripted_host.h"
 #include "ui/tree_control.h"
@@ -245,6 +249,47 @@ TEST_F(ControlsTest, CustomDrawGivesBoldItalicAndRuleCells) {
   // An owner that asks for no item drawing is never asked about cells.
   owner.draw = [](const ui::NotifyCustomDraw&) -> intptr_t { return ui::CDRF_DODEFAULT; };
   EXPECT_FALSE(list.cell_look(0, 0).bold);
+}
+
+// A worker thread that touches a grid, a list or a tree (not only a window) trips the thread
+// check, as every other part of the model does.
+using ControlsDeathTest = ControlsTest;
+TEST_F(ControlsDeathTest, GridListAndTreeTouchedOffTheGuiThreadTripTheCheck) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Each case makes its control on the GUI thread and answers what the worker then does.
+  struct Case {
+    const char* what;
+    std::function<std::function<void()>(Owner&)> make;
+  };
+  const Case cases[] = {
+      {"a grid",
+       [](Owner&) {
+         auto grid = std::make_shared<ui::Grid>();
+         return std::function<void()>([grid] { grid->set_row_count(2); });
+       }},
+      {"a list",
+       [](Owner& o) {
+         ui::ListControl* list = o.add(50, ui::Kind::ListView).list.get();
+         return std::function<void()>([list] { list->insert_item(0, ui::ListRow{}); });
+       }},
+      {"a tree",
+       [](Owner& o) {
+         ui::TreeControl* tree = o.add(10, ui::Kind::Tree).tree.get();
+         return std::function<void()>([tree] { tree->insert_item(0, "x", 0, 0); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(
+        {
+          ui::set_thread_checks(true);
+          ui::set_gui_thread();
+          const std::function<void()> touch = c.make(owner);
+          std::thread worker(touch);
+          worker.join();
+        },
+        std::string(c.what) + " touched off the GUI thread");
+  }
 }
 
 }  // namespace

@@ -266,6 +266,12 @@ TEST_F(GridTest, PasteFillsABlockThroughEachCellsRules) {
   EXPECT_EQ(grid.value(3, 3), "0");
   EXPECT_EQ(grid.value(3, 4), "beyond");
 
+  // Text that no cell takes is refused in words; a paste that some cell took is not.
+  host.expect_message("The pasted text does not fit", ui::IDOK);
+  EXPECT_EQ(grid.paste(2, 1, "garbage\tx"), 0);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(grid.value(2, 1), "");
+
   // A refused validation stops the paste in that cell's edit.
   grid.validate = [](LogGrid&, int row, int) { return row != 5; };
   EXPECT_EQ(grid.paste(4, 2, "a\nb\nc"), 1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"
 #include "ui/resources.h"
@@ -71,6 +73,46 @@ TEST_F(SheetTest, OkAppliesCreatedPagesOnly) {
   EXPECT_EQ(log, (std::vector<std::string>{"c.init", "c.active", "a.init", "a.active", "a.apply", "c.apply"}));
   EXPECT_FALSE(second->is_created());
   EXPECT_FALSE(first->is_created());  // destroyed with the sheet
+}
+
+// A page that presses OK from inside its own apply: the press waits until the running one has
+// returned, then runs once; it never re-enters the apply.
+TEST_F(SheetTest, OkPressedFromInsideTheApplyRunsAfterItOnce) {
+  class Pressing : public ui::PropertyPage {
+   public:
+    Pressing(int failures) : PropertyPage({}, 0, "p"), failures_(failures) {}
+    int applies = 0, depth = 0, deepest = 0;
+
+   protected:
+    bool on_apply() override {
+      ++applies;
+      deepest = std::max(deepest, ++depth);
+      sheet()->press(ui::SheetButton::Ok);
+      --depth;
+      return applies > failures_;
+    }
+
+   private:
+    int failures_;
+  };
+  struct Case {
+    int failures;  // applies that fail before one succeeds
+    int applies;
+    int code;
+  } const cases[] = {{0, 1, ui::IDOK}, {1, 2, ui::IDOK}, {5, 2, ui::IDCANCEL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failures);
+    ui::PropertySheet sheet("Node");
+    auto page = std::make_shared<Pressing>(c.failures);
+    sheet.add_page(page);
+    host.expect_sheet("Node", [&](ui::PropertySheet& s) {
+      s.press(ui::SheetButton::Ok);
+      if (!s.ended()) s.press(ui::SheetButton::Cancel);
+    });
+    EXPECT_EQ(sheet.do_modal(), c.code);
+    EXPECT_EQ(page->applies, c.applies);
+    EXPECT_EQ(page->deepest, 1);
+  }
 }
 
 TEST_F(SheetTest, FailedValidationKeepsThePageAndApplyStaysOpen) {

@@ -150,6 +150,53 @@ TEST_F(HardwareBrowserTest, TheUserCreatesFrame2WithTheWizardAndDeletesItAfterCo
   EXPECT_EQ(rows(*browser), std::vector<std::string>{"Frame 1"});
 }
 
+// Frame 1's Properties from its menu: a rack the system does not have (typed 99999) is refused
+// with the range and the sheet stays; a rack it has is written and read back by a second program.
+TEST_F(HardwareBrowserTest, TheFrameSheetRefusesARackOutsideTheSystemsRange) {
+  BrowserApp app;
+  auto root = root_junction();
+  HRESULT hr = S_OK;
+  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
+  ASSERT_NE(browser, nullptr) << std::hex << hr;
+  TreeNode* root_node = browser->tree().find(browser->current());
+  ASSERT_NE(root_node, nullptr);
+  ASSERT_EQ(browser->tree().expand(*root_node), S_OK);
+  TreeNode* system = child_named(*root_node, kSystem);
+  ASSERT_NE(system, nullptr);
+  ASSERT_EQ(browser->tree().expand(*system), S_OK);
+  TreeNode* hardware = child_named(*system, "Hardware");
+  ASSERT_NE(hardware, nullptr);
+  ASSERT_EQ(browser->select(*hardware), S_OK);
+  const auto rack_in_database = [&] {
+    unsigned rack = 0;
+    in_own_session([&](telvo::ITelvo8* server) {
+      vs_rainfo2list_t* list = nullptr;
+      ASSERT_EQ(server->rainfo2list_get(&list), S_OK);
+      rack = list->vs_rainfo2list_t_val[0].turmnr;
+      zlt::testing::free_list_answer(list);
+    });
+    return rack;
+  };
+  const unsigned before = rack_in_database();
+  const char* const allowed = before == 2 ? "1" : "2";
+
+  list_of(*browser).user_select(row_named(*browser, "Frame 1"));
+  host.expect_popup(kFolderFirst + 10);
+  host.expect_sheet("Properties of Frame 1", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    general.type(110, "99999");
+    host.expect_message("Please enter a number between 1 and", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_EQ(rack_in_database(), before);
+    general.type(110, allowed);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(rack_in_database(), static_cast<unsigned>(std::atoi(allowed)));
+}
+
 // Into Hardware and "Frame 1": the slots; the user creates a module in a free slot from its New
 // menu and deletes it again; a lock a second program sets shows when the frame is opened again;
 // Reset, which the offline service does not serve, ends in an error box.

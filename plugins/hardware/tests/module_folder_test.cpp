@@ -360,6 +360,7 @@ TEST_F(ModuleFolderTest, CellTextsOfEachKindOfRow) {
   modules = {board(31, 3, VS_BGTYP_WS_UPN16, 1, 0x15)};
   terminals[1] = {terminal(101, 31, 1, "12", VS_EGTYP_ANALOG)};
   std::memcpy(terminals[1][0].clip.tlnrnr, "4711", 4);  // four characters, no terminator
+  std::memcpy(terminals[1][0].username.tlnname, "M\xFCller-Empfang", 15);  // the system's code page
   vs_fpinfo_t fp{};
   fp.fpid = id_of(201);
   fp.bgid = id_of(31);
@@ -382,7 +383,7 @@ TEST_F(ModuleFolderTest, CellTextsOfEachKindOfRow) {
   EXPECT_EQ(row.records.radio_part_port.reflectflags, 0u);
   EXPECT_EQ(cell(find("Terminal 12").list(), 2), "4711");
   EXPECT_EQ(cell(find("Terminal 12").list(), 3), "1");  // EID
-  EXPECT_EQ(cell(find("Terminal 12").list(), 4), "Desk");
+  EXPECT_EQ(cell(find("Terminal 12").list(), 4), "M\xC3\xBCller-Empfang");
   EXPECT_EQ(cell(find("FP 7").list(), 7), "7");
   EXPECT_EQ(cell(find("FP 7").list(), 8), "Hall");
   EXPECT_EQ(cell(find("FP 7").list(), 9), "") << "line length 0 shows nothing";

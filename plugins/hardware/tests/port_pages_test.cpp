@@ -341,6 +341,41 @@ TEST_F(PortPagesTest, AnUnfinishedCallNumberIsRefusedOnOkAndTheNameIsKept) {
   EXPECT_EQ(std::string(written[0].username.tlnname, strnlen(written[0].username.tlnname, 16)), "Porter");
 }
 
+// The terminal page's name as typed (the edit takes 16 characters): stored in the system's code
+// page and shown again as typed, or refused on OK with the character named and nothing written.
+TEST_F(PortPagesTest, TheNameIsStoredAsTypedOrRefused) {
+  struct Case {
+    const char* typed;
+    const char* stored;  // null: refused
+  } const cases[] = {
+      {"Porter", "Porter"},
+      {"\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCl", "\xC4rzte-Z\xFCrich-M\xFCl"},
+      {"Snow \xE2\x98\x83", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    serve(10);
+    written.clear();
+    show({phone(101, "12", "10.0.0.5", 1)}, [&](ui::PropertySheet& sheet, ui::PropertyPage&) {
+      ASSERT_TRUE(sheet.select_page(1));
+      ui::PropertyPage& page = sheet.page(1);
+      page.type(207, c.typed);
+      if (!c.stored) {
+        host.expect_message("cannot be stored in the telephone system", ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+        EXPECT_EQ(page.focus(), 207);
+        EXPECT_TRUE(written.empty());
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+        return;
+      }
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    if (!c.stored) continue;
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(std::string(written[0].username.tlnname, strnlen(written[0].username.tlnname, 16)), c.stored);
+  }
+}
+
 // ---- "New IP Terminal"
 
 class NewIpTerminalTest : public PortPagesTest {

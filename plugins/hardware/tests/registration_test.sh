@@ -2,7 +2,8 @@
 # Registers frvhardware with regsvr into fresh hives (after the modules it sits beside), checks
 # the keys it writes: the root folder's class with its name, description, icons and server, and
 # the RootFolders value "Hardware" without Offline or Online values; then unregisters it and
-# checks that the hive files are what they were before, but for the RootFolders key, which stays.
+# checks that the hive files are byte for byte what they were before: the RootFolders key that
+# the registration made goes with the value, as nothing else is listed there.
 # Usage: registration_test.sh <regsvr> <frvhardware module> <other module>...
 set -u
 regsvr=$1 module=$2
@@ -53,10 +54,9 @@ done
 
 "$regsvr" -u "$(basename "$module")" || fail "regsvr -u frvhardware"
 cmp "$dir/hkcr.before" "$hkcr" || fail "HKCR differs after unregistering"
-# The value goes; the RootFolders key itself stays for the other folders.
 grep -qi 'V "{A3071332-06BD-11D3-AD86-00E02935D8C8}"' "$hklm" && fail "the RootFolders value is still there"
-grep -q 'RootFolders"$' "$hklm" || fail "the RootFolders key went"
-grep -v 'RootFolders"$' "$hklm" | cmp -s - "$dir/hklm.before" || fail "HKLM differs after unregistering"
+grep -q 'RootFolders"$' "$hklm" && fail "the empty RootFolders key stayed"
+cmp "$dir/hklm.before" "$hklm" || fail "HKLM differs after unregistering"
 
 [ "$failures" -eq 0 ] && echo "registration checks passed"
 exit "$failures"

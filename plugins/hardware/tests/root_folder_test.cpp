@@ -216,6 +216,42 @@ TEST_F(RootFolderTest, AFailedWriteKeepsTheFrameSheetOpenAndModified) {
   EXPECT_EQ(cell(items()[0].list(), 3), "3");  // the answer went into the container
 }
 
+// Rack and floor take the numbers the system has (1-3 and 1-5 below version 14); anything else
+// is refused with the range and the page stays, writing nothing.
+TEST_F(RootFolderTest, ARackOrFloorOutsideTheSystemsRangeIsRefused) {
+  online(10);
+  frames = {frame(11, 1, 4, 1, 2)};
+  make_folder();
+  auto list = items();
+  auto menu = menu_of(list);
+  struct Case {
+    int id;
+    const char* typed;
+    const char* message;  // empty: accepted
+  } const cases[] = {
+      {IDC_RACK, "99999", "between 1 and 3"}, {IDC_FLOOR, "99", "between 1 and 5"}, {IDC_RACK, "0", "between 1 and 3"},
+      {IDC_FLOOR, "6", "between 1 and 5"},    {IDC_RACK, "3", ""},                  {IDC_FLOOR, "5", ""},
+  };
+  host.expect_sheet("Properties of Frame 1", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed);
+      general.type(c.id, c.typed);
+      if (*c.message) {
+        host.expect_message(c.message, ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+        EXPECT_TRUE(written.empty());
+        general.type(c.id, c.id == IDC_RACK ? "1" : "2");
+      }
+    }
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(menu.get(), "properties"), S_OK);
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.back().turmnr, 3u);
+  EXPECT_EQ(written.back().etagennr, 5u);
+}
+
 TEST_F(RootFolderTest, SeveralFramesShareTheGeneralPageAndKeepWhatDiffers) {
   online(10);
   frames = {frame(11, 1, 2, 1, 2), frame(12, 2, 3, 2, 2)};

@@ -202,6 +202,14 @@ TEST_F(LeaseFolderTest, TheColumnsShowTheLeaseRecord) {
   ASSERT_EQ(folder_->GetListViewColumn(1, &column), com::S_OK);
   EXPECT_STREQ(title, "Valid until");
   EXPECT_EQ(folder_->GetListViewColumn(5, &column), com::S_FALSE);
+  // Each column has the room of the texts it shows (the address and the name keep their 100
+  // pixels; the date with its time and the MAC address need more).
+  for (int c = 0; c < 5; ++c) {
+    ASSERT_EQ(folder_->GetListViewColumn(c, &column), com::S_OK);
+    SCOPED_TRACE(title);
+    EXPECT_GE(column.cx, 100);
+    for (const auto item : items_) EXPECT_GT(column.cx, host_.text_width("default", cell(item, c))) << cell(item, c);
+  }
 
   // Known items have no attributes and no item objects; foreign ones are refused.
   com::ULONG attributes = ~0u;

@@ -357,4 +357,122 @@ TEST_F(SubscriberBrowserTest, AKeyOfTheOfflineDatabaseIsAssignedNumberedAndUnass
   FrvPopSystem();
 }
 
+// A system telephone and an analogue terminal of the offline database of release 6.2 each take
+// a system telephone's number on their hardware page, which warns that they will be connected
+// in parallel; they then open with every page, and take their own number back without moving
+// the telephone whose number they shared.
+TEST_F(SubscriberBrowserTest, ATerminalTakesASystemTelephonesNumberInParallelAndGivesItBack) {
+  BrowserApp app;
+  open_new_offline_system(app, "Head office (release 6.2)", 6, 2);
+  if (HasFatalFailure()) return;
+  const vs_id_t second = make_terminal(static_cast<vs_egtyp_t>(1), 0);
+  for (const bool analogue : {false, true}) {
+    SCOPED_TRACE(analogue ? "analogue terminal" : "system telephone");
+    const vs_id_t first = analogue ? make_terminal() : make_terminal(static_cast<vs_egtyp_t>(1), 0);
+    ASSERT_NE(std::string(first.id, 4), std::string(second.id, 4));
+    const auto number_of = [](vs_id_t id) {
+      ReadBack read;
+      vs_eginfo2_t* record = nullptr;
+      EXPECT_EQ(read.server->eginfo2_get(id, &record), S_OK);
+      if (!record) return std::string();
+      std::string n(record->rnr.tlnrnr, strnlen(record->rnr.tlnrnr, 4));
+      com::CoTaskMemFree(record);
+      return n;
+    };
+    const std::string own = number_of(first), other = number_of(second);
+    ASSERT_FALSE(own.empty());
+    ASSERT_NE(own, other);
+
+    // The first telephone's sheet: every page is visited (none may report a failure), then its
+    // hardware page takes `number`, with the note when it is another subscriber's.
+    const auto renumber = [&](const std::string& number, bool note) {
+      ComPtr<Ferovan::IFrvTlnDialog> dialog;
+      ASSERT_EQ(Ferovan::CreateDialogObject(kTlnDialog, &dialog), S_OK);
+      host.expect_sheet("Subscriber", [&](ui::PropertySheet& sheet) {
+        for (int page = 1; page < sheet.page_count(); ++page) {
+          SCOPED_TRACE(sheet.page(page).caption());
+          EXPECT_TRUE(sheet.select_page(page));
+        }
+        ASSERT_TRUE(sheet.select_page(0));
+        ui::Grid* grid = sheet.page(0).ctl(206).grid;
+        ASSERT_NE(grid, nullptr);
+        if (note) host.expect_dialog(213, ui::IDOK);
+        ASSERT_TRUE(grid->type(1, 1, number));
+        ASSERT_TRUE(grid->transfer_current_cell());
+        EXPECT_EQ(host.pending(), 0u) << "the parallel note";
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      });
+      EXPECT_EQ(dialog->ShowModal(0, 1, &first, 0), S_OK);
+      EXPECT_EQ(host.pending(), 0u);
+    };
+    renumber(other, true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(number_of(first), other);
+    EXPECT_EQ(number_of(second), other);
+    {
+      ReadBack read;
+      for (const vs_id_t& id : {first, second}) {
+        vs_berinfo2list_t* rights = nullptr;
+        EXPECT_EQ(read.server->berinfo2list_get(id, &rights), S_OK);
+        if (rights) com::CoTaskMemFree(rights->vs_berinfo2list_t_val);
+        com::CoTaskMemFree(rights);
+      }
+    }
+    renumber(own, false);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(number_of(first), own);
+    EXPECT_EQ(number_of(second), other) << "the second telephone was never in the sheet";
+  }
+  FrvPopSystem();
+}
+
+// A name with umlauts typed on the hardware page of a terminal of the offline database of
+// release 4.0 is stored in the system's code page, as the web configurator stores names, and
+// shown again as typed; a character the code page does not hold is refused and nothing written.
+TEST_F(SubscriberBrowserTest, ANameWithUmlautsIsStoredInTheSystemsCodePage) {
+  BrowserApp app;
+  open_new_offline_system(app, "Branch (release 4.0)", 4, 0);
+  if (HasFatalFailure()) return;
+  const vs_id_t terminal = make_terminal();
+  ASSERT_NE(std::string(terminal.id, 4), std::string(4, '\0'));
+  const auto stored_name = [&] {
+    ReadBack read;
+    vs_eginfo2_t* record = nullptr;
+    EXPECT_EQ(read.server->eginfo2_get(terminal, &record), S_OK);
+    if (!record) return std::string();
+    std::string n(record->username.tlnname, strnlen(record->username.tlnname, 16));
+    com::CoTaskMemFree(record);
+    return n;
+  };
+  const auto name_page = [&](const std::function<void(ui::PropertySheet&, ui::Grid&)>& script) {
+    ComPtr<Ferovan::IFrvTlnDialog> dialog;
+    ASSERT_EQ(Ferovan::CreateDialogObject(kTlnDialog, &dialog), S_OK);
+    host.expect_sheet("Subscriber", [&](ui::PropertySheet& sheet) {
+      ui::Grid* grid = sheet.page(0).ctl(206).grid;
+      ASSERT_NE(grid, nullptr);
+      script(sheet, *grid);
+      if (!sheet.ended()) sheet.press(ui::SheetButton::Cancel);
+    });
+    dialog->ShowModal(0, 1, &terminal, 0);
+    EXPECT_EQ(host.pending(), 0u);
+  };
+  const std::string typed = "\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCl";
+  name_page([&](ui::PropertySheet& sheet, ui::Grid& grid) {
+    ASSERT_TRUE(grid.type(1, 5, typed));
+    ASSERT_TRUE(grid.transfer_current_cell());
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(stored_name(), "\xC4rzte-Z\xFCrich-M\xFCl");
+  name_page([&](ui::PropertySheet& sheet, ui::Grid& grid) {
+    EXPECT_EQ(grid.value(1, 5), typed);
+    ASSERT_TRUE(grid.type(1, 5, "Snow \xE2\x98\x83"));
+    host.expect_message("cannot be stored in the telephone system", ui::IDOK);
+    EXPECT_FALSE(grid.transfer_current_cell());
+    grid.reset_current_cell(false);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(stored_name(), "\xC4rzte-Z\xFCrich-M\xFCl");
+  FrvPopSystem();
+}
+
 }  // namespace

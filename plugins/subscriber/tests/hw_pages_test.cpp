@@ -142,11 +142,52 @@ TEST_F(HwPages, ANewCallNumberTakesAlongAnEqualIdNumberAndWarnsOfAParallelTermin
   EXPECT_EQ(get(pbx.terminals[2].rnr.tlnrnr), "23");
 }
 
+// What the number-type query answers decides the note: a system telephone's number (a call
+// key's number on a system-telephone kind, any hardware type) warns as an analogue one does; an
+// ISDN terminal's own number or a hunt group's does not.
+TEST_F(HwPages, TheParallelNoteFiresForEveryNumberThatJoinsInParallel) {
+  struct Case {
+    uint32_t mask, mask2;
+    bool note;
+  } const cases[] = {
+      {0x200020, 0, true},      // system telephone, hardware type without a bit of its own
+      {0x200020 | 0x1000, 0, true},
+      {0x2000020, 0, true},     // analogue terminal
+      {0x10020, 0, true},       // DECT handset
+      {0x200020, 0x10, true},   // IP system telephone by its hardware bits
+      {0x202000, 0, false},     // ISDN terminal: the number is the terminal's own
+      {0x1, 0, false},          // hunt group
+      {0x200000, 0, false},     // a system-telephone kind without a key of that number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.mask << "/" << c.mask2);
+    prepare = [&] {
+      server->on<&ITelvo10::rnrtyp_get2>([&c](vs_rnrtyp_get2_arg_t arg, vs_rnrtypmask_t** out) {
+        vs_rnrtypmask_t m{};
+        if (get(arg.tlnrnr.tlnrnr) == "22") {
+          m.rnrtypmask = c.mask & arg.rnrtypmask;
+          m.rnrtypmask2 = c.mask2 & arg.rnrtypmask2;
+        }
+        *out = task_copy(m);
+        return S_OK;
+      });
+    };
+    hw(10, [&](CHwGrid& grid, ui::PropertySheet& s) {
+      if (c.note) host.expect_dialog(IDD_EGTYPHW_CHANGED, ui::IDOK);
+      ASSERT_TRUE(grid.type(1, 1, "22"));
+      ASSERT_TRUE(grid.transfer_current_cell());
+      EXPECT_EQ(host.pending(), 0u);
+      s.press(ui::SheetButton::Cancel);
+    });
+  }
+}
+
 TEST_F(HwPages, AHardwareListTextThatIsNoChoiceIsRefusedAndChangesNothing) {
   const vs_eginfo2_t before = pbx.terminals[1];
   hw(10, [&](CHwGrid& grid, ui::PropertySheet& s) {
     for (int col : {6, 7, 9}) {
       const std::string old = grid.value(1, col);
+      host.expect_message("The pasted text does not fit", ui::IDOK);  // said, not only beeped
       EXPECT_EQ(grid.paste(1, col, "nonsense"), 0) << col;
       grid.reset_current_cell(false);
       EXPECT_EQ(grid.value(1, col), old) << col;
@@ -155,6 +196,48 @@ TEST_F(HwPages, AHardwareListTextThatIsNoChoiceIsRefusedAndChangesNothing) {
     EXPECT_TRUE(s.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(std::memcmp(&pbx.terminals[1], &before, sizeof before), 0);
+}
+
+// A name typed into the grid is stored in the system's code page, whole: the cell takes at most
+// 16 characters (umlauts included) and refuses a character the code page does not hold.
+TEST_F(HwPages, ANameIsStoredAsTheCellShowsItOrRefused) {
+  struct Case {
+    const char* typed;
+    const char* shown;   // what the cell holds after the edit
+    const char* stored;  // the record's bytes
+    bool refused;
+  } const cases[] = {
+      {"Reception", "Reception", "Reception", false},
+      {"\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCl", "\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCl",
+       "\xC4rzte-Z\xFCrich-M\xFCl", false},
+      {"\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCll", "\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCl",
+       "\xC4rzte-Z\xFCrich-M\xFCl", false},  // the 17th character is not taken
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", nullptr, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const vs_eginfo2_t before = pbx.terminals[1];
+    hw(10, [&](CHwGrid& grid, ui::PropertySheet& s) {
+      ASSERT_TRUE(grid.type(1, 5, c.typed));
+      if (c.refused) {
+        host.expect_message("cannot be stored in the telephone system", ui::IDOK);
+        EXPECT_FALSE(grid.transfer_current_cell());
+        EXPECT_EQ(host.pending(), 0u);
+        grid.reset_current_cell(false);
+        s.press(ui::SheetButton::Cancel);
+        return;
+      }
+      ASSERT_TRUE(grid.transfer_current_cell());
+      EXPECT_EQ(grid.value(1, 5), c.shown);
+      EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+    });
+    if (c.refused) {
+      EXPECT_EQ(std::memcmp(&pbx.terminals[1], &before, sizeof before), 0);
+    } else {
+      EXPECT_EQ(std::string(pbx.terminals[1].username.tlnname, strnlen(pbx.terminals[1].username.tlnname, 16)),
+                c.stored);
+    }
+  }
 }
 
 // ---- settings page
@@ -246,6 +329,7 @@ TEST_F(HwPages, ASettingsListTextThatIsNoChoiceIsRefusedAndChangesNothing) {
   settings(10, [&](CEinstellungenGrid& grid, ui::PropertySheet& s) {
     for (int col : {12, 15, 16, 17, 23, 27}) {
       const std::string old = grid.value(2, col);
+      host.expect_message("The pasted text does not fit", ui::IDOK);  // said, not only beeped
       EXPECT_EQ(grid.paste(2, col, "nonsense"), 0) << col;
       grid.reset_current_cell(false);
       EXPECT_EQ(grid.value(2, col), old) << col;

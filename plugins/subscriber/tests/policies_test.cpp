@@ -271,6 +271,26 @@ TEST_F(Policies, SecondNumbersAreReadInTheirOrderAndWrittenAsTheirDifference) {
   EXPECT_EQ(server->count("zwrnrinfo_set"), 1u);
 }
 
+// A second number the service refuses ("Object already exists") is named with its call number
+// and its column, the service's text after it; nothing is dropped from the edit.
+TEST_F(Policies, ARefusedSecondNumberIsNamedWithItsField) {
+  use_version(10);
+  server->on<&ITelvo::zwrnrinfo_set>([](vs_zwrnrinfo_t*, vs_zwrnrinfo_t**) {
+    frvtools::testing::set_thread_error(u"Telvo10.TelvoOffline.1: Object already exists");
+    return E_FAIL;
+  });
+  ZwRnrBinding seq;
+  ASSERT_TRUE(seq.Init(number("31"), true));
+  ZwRnrVector edited = *seq.Get(true);
+  edited.push_back({number("31"), number("25"), VS_RNPLANRUFART_NONE});
+  seq.Set(edited);
+  host.expect_message("The second number 25 of call number 31 (column \"Second no.\") was not stored: "
+                      "Telvo10.TelvoOffline.1: Object already exists",
+                      platform::ui::IDOK);
+  EXPECT_FALSE(seq.Apply());
+  EXPECT_EQ(seq.Get(true)->size(), edited.size()) << "the edit stays pending";
+}
+
 TEST(Ordering, NumbersOfEqualValueStayApartAndSortByValue) {
   EXPECT_TRUE(ZwRnrLess({number("31"), number("99"), {}}, {number("31"), number("100"), {}}));
   const vs_zwrnrinfo_t a{number("31"), number("0123"), {}}, b{number("31"), number("123"), {}};

@@ -153,7 +153,9 @@ TEST_F(RightsPages, TrunkListsOfferTheirChoicesAndNonsenseChangesNothing) {
       EXPECT_EQ(grid.cell(2, 2).choices.size(), 8u);
       EXPECT_TRUE(grid.col_hidden(8)) << "variant changing never shows";
       EXPECT_EQ(grid.value(2, 2), RightChoiceText(RightCellType::Level, 3));
+      host.expect_message("The pasted text does not fit", ui::IDOK);  // said, not only beeped
       EXPECT_EQ(grid.paste(2, 2, "nonsense"), 0) << "a list takes only its choices";
+      host.expect_message("The pasted text does not fit", ui::IDOK);  // said, not only beeped
       EXPECT_EQ(grid.paste(3, 10, "nonsense"), 0);
       grid.reset_current_cell(false);
       // Should a cell still hold a text that is no choice, storing it changes nothing.

@@ -284,6 +284,26 @@ TEST_F(WebLinkTest, RightsAndDevicesDecideTheFurtherRows) {
   ASSERT_EQ(folder_->GetListViewItem(items_[10], &it, 0), com::S_OK);
   EXPECT_STREQ(text, "Vandrelle");
   EXPECT_EQ(server_->count("iphwsearch_end"), 1u);
+
+  // Both columns have the room of every name and description they show.
+  for (int c = 0; c < 2; ++c) {
+    char title[64] = {};
+    Ferovan::LVCOLUMNA column{};
+    column.pszText = title;
+    column.cchTextMax = sizeof title;
+    ASSERT_EQ(folder_->GetListViewColumn(c, &column), com::S_OK);
+    EXPECT_GE(column.cx, 100);
+    for (auto* item : items_) {
+      char cell[256] = {};
+      Ferovan::LVITEMA row{};
+      row.mask = Ferovan::LVIF_TEXT;
+      row.iSubItem = c;
+      row.pszText = cell;
+      row.cchTextMax = sizeof cell;
+      ASSERT_EQ(folder_->GetListViewItem(item, &row, 0), com::S_OK);
+      EXPECT_GT(column.cx, host_.text_width("default", cell)) << cell;
+    }
+  }
 }
 
 // Open on an offline system of version 10 starts the web configurator on the port the folder's

@@ -152,10 +152,11 @@ class KitTest : public ::testing::Test {
 };
 
 TEST_F(KitTest, RegistrationWritesTheClassTableAndRemovesAllOfIt) {
-  // Keys shared with other modules exist before and stay.
+  // Keys shared with other modules exist before and stay; the list key lists another class.
   store->set_value(reg::Hive::ClassesRoot, "CLSID\\{00000000-0000-0000-0000-000000000001}", "", reg::Value::string("other"));
-  for (const std::string& key : {std::string(reg::kRoot) + "\\RootFolders\\AdtFolders", std::string("Software\\Test\\Hooks"),
-                                std::string("Software\\Test\\Own")})
+  const std::string list_key = std::string(reg::kRoot) + "\\RootFolders\\AdtFolders";
+  store->set_value(reg::Hive::LocalMachine, list_key, "{00000000-0000-0000-0000-000000000001}", reg::Value::string("other"));
+  for (const std::string& key : {std::string("Software\\Test\\Hooks"), std::string("Software\\Test\\Own")})
     store->create_key(reg::Hive::LocalMachine, key);
   const auto before = dump(*store);
 
@@ -200,6 +201,16 @@ TEST_F(KitTest, RegistrationWritesTheClassTableAndRemovesAllOfIt) {
   ASSERT_EQ(module.UnregisterServer(), S_OK);
   EXPECT_EQ(dump(*store), before);
   EXPECT_EQ(module.UnregisterServer(), S_OK);  // nothing left to remove is no failure
+
+  // A list key that registration made goes with the class's entry: nothing is left that was not
+  // there before.
+  store->delete_tree(reg::Hive::LocalMachine, list_key);
+  const auto without_list = dump(*store);
+  ASSERT_EQ(module.RegisterServer("/opt/ostiva/kittest"), S_OK);
+  EXPECT_TRUE(store->key_exists(reg::Hive::LocalMachine, list_key));
+  ASSERT_EQ(module.UnregisterServer(), S_OK);
+  EXPECT_FALSE(store->key_exists(reg::Hive::LocalMachine, list_key));
+  EXPECT_EQ(dump(*store), without_list);
 }
 
 TEST_F(KitTest, AnExtensionTakenOverByAnotherProgramStaysTheirs) {

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "frvtools/record_text.h"
 #include "ui/host.h"
 #include "ui/resources.h"
 #include "ui/scripted_host.h"
@@ -121,6 +123,50 @@ TEST_F(PageTest, MinCharsMessages) {
   Page page(min(5));
   EXPECT_TRUE(page.update_data(false));
   EXPECT_EQ(host.pending(), 0u);
+}
+
+// Names as a technician types them, into a 16-byte record text field: stored whole in the
+// system's code page and read back as typed, or refused with a message that says why.
+TEST_F(PageTest, RecordTextIsStoredWholeInTheSystemsCodePageOrRefused) {
+  struct Case {
+    const char* typed;
+    const char* stored;   // the field's bytes; null when refused
+    const char* message;  // the refusal
+  };
+  const Case cases[] = {
+      {"Reception", "Reception", nullptr},
+      {"\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCl", "\xC4rzte-Z\xFCrich-M\xFCl", nullptr},  // 16 characters, 19 bytes of UTF-8
+      {"Stra\xC3\x9F" "e \xE2\x82\xAC 5", "Stra\xDF" "e \x80 5", nullptr},                // the euro sign has a place
+      {"0123456789abcdef", "0123456789abcdef", nullptr},
+      {"0123456789abcdefg", nullptr, "Enter no more than 16 characters."},
+      {"\xC3\x84rzte-Z\xC3\xBCrich-M\xC3\xBCll", nullptr, "Enter no more than 16 characters."},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", nullptr, "The character \"\xC5\x81\" cannot be stored"},  // Polish L with stroke
+      {"Snow \xE2\x98\x83", nullptr, "The character \"\xE2\x98\x83\" cannot be stored"},
+      {"", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    char field[16];
+    std::memset(field, 'x', sizeof field);
+    const bool stored = frvtools::put_record_text(field, c.typed);
+    EXPECT_EQ(stored, c.stored != nullptr);
+    if (c.stored) {
+      EXPECT_EQ(std::string(field, strnlen(field, sizeof field)), c.stored);
+      EXPECT_EQ(frvtools::record_text(field), c.typed) << "read back as typed";
+    } else {
+      EXPECT_EQ(std::string(field, sizeof field), std::string(16, 'x')) << "a refusal leaves the field";
+    }
+    // The dialog's check says the same, with the message.
+    if (c.message) host.expect_message(c.message, ui::IDOK);
+    EXPECT_EQ(save(c.typed, [](ui::DataExchange& dx, const std::string& v) { FRV_DDV_RecordText(&dx, v, 16); }),
+              c.message == nullptr);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+  // Names written as UTF-8 by earlier desktop versions read as they were typed.
+  const char earlier[16] = "M\xC3\xBCller";
+  EXPECT_EQ(frvtools::record_text(earlier), "M\xC3\xBCller");
+  const char plain[16] = "M\xFCller";
+  EXPECT_EQ(frvtools::record_text(plain), "M\xC3\xBCller");
 }
 
 class PathTest : public PageTest {

@@ -101,6 +101,10 @@ struct vs_languagelist_t {
 // another context or type.
 kfgr_result_t<vs_languagelist_t> kfgr__vs_languagelist_get_cand(uint32_t context, uint32_t spare, uint32_t hwtyp);
 
+// Clears every telephone line that names the SIP user `sipuser_id` (a terminal id), inside the
+// caller's transaction, so that nothing refers to a deleted user: 0, or 11 when a view failed.
+uint32_t kfgr_iphw_lines_release(uint32_t sipuser_id);
+
 // Removes a SIP telephone kept in its own record (no entry of the MAC table) with its stored
 // settings and picture directory, inside the caller's transaction: 0 done, 20 when the id names
 // no such telephone, else the failure code.

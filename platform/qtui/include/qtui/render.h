@@ -67,6 +67,9 @@ struct ControlShot {
   bool clipped = false;  // the text needs more room than the control has
   std::vector<CellShot> cells;  // a grid control: the cells of its shown rows and columns
   std::vector<RowShot> rows;    // list view, list box, tree, tab control
+  int model_rows = 0;           // grid: the data rows the model holds; list view: its items
+  // A visible grid or list whose model holds rows (a fixture filled it) but that shows none.
+  bool shows_none_of_its_rows() const;
   int current = -1;             // tab control: the current tab; up-down control: its position
   bool title_font = false;      // drawn in the wizard's title font
   std::string icon{};           // icon static: the file of the picture drawn; empty when none
@@ -105,7 +108,7 @@ struct Shot {
   bool blank = false;  // the picture is one colour
 
   // Nothing clipped (controls, grid cells, popups), nothing overlapping, no icon without its
-  // picture, not blank.
+  // picture, no filled grid or list drawn empty, not blank.
   bool clean() const;
 };
 

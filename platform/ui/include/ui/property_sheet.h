@@ -143,7 +143,10 @@ class PropertySheet : public Window {
   void close_modeless();
   // User actions. A button that is not offered (Apply while nothing is modified, a wizard button
   // outside the mask, OK in a wizard) throws std::logic_error. Returns whether the press took
-  // effect (false: a page kept the sheet where it was).
+  // effect (false: a page kept the sheet where it was). A press made while the sheet is still
+  // handling one (a page pressing OK from its own apply) waits, as a posted press does, until
+  // that one has returned and then runs once, unless the sheet has ended; a press it makes in
+  // turn is dropped.
   bool press(SheetButton button);
   // Clicks the tab of page `index`; false when the current page refused to be left.
   bool select_page(int index);
@@ -173,6 +176,8 @@ class PropertySheet : public Window {
   int active_ = -1;
   unsigned wizard_buttons_ = 0;
   std::optional<int> end_code_;
+  bool pressing_ = false;
+  std::optional<SheetButton> deferred_;
   Handle owner_ = 0;
   ResourceRef picture_module_;
   int watermark_ = 0, header_picture_ = 0;

@@ -32,6 +32,7 @@ inline constexpr int IDS_ZWRNR_TOO_MANY = 265;
 inline constexpr int IDS_WITHOUT_DISPLAY = 268;
 inline constexpr int IDS_WITH_DISPLAY = 328;
 inline constexpr int IDS_KEYS_NOT_WRITTEN = 400;     // a key list that cannot be written as it is
+inline constexpr int IDS_SECOND_NUMBER_REFUSED = 403;  // a second number the service refused
 inline constexpr int IDS_VTEL_NOT_LOADED = 401;      // the attendant data could not be read
 
 // The attendant-terminal page (dialog 303) and its controls.

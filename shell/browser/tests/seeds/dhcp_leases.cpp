@@ -15,16 +15,14 @@ constexpr size_t kLeases = 45;
 // Lease n: "Phone n" at 10.0.1.<n + 1> with MAC 00-1a-2b-3c-00-<n>, valid until a fixed day.
 vs_dhcpleaseinfo_t lease(size_t n) {
   vs_dhcpleaseinfo_t record{};
-  char* r = record.reserve;
   char mac[20];
   std::snprintf(mac, sizeof mac, "00-1a-2b3c-00-%02x", static_cast<unsigned>(n & 0xFF));
-  std::memcpy(r, mac, 16);
-  std::snprintf(r + 16, 32, "Phone %zu", n + 1);
-  const uint32_t valid = 1767225600;  // 2026-01-01 00:00 UTC
-  std::memcpy(r + 48, &valid, 4);
-  std::snprintf(r + 52, 16, "10.0.1.%zu", n + 1);
-  const uint32_t pair[2] = {1, static_cast<uint32_t>(n)};
-  std::memcpy(r + 68, pair, 8);
+  std::memcpy(record.mac, mac, 16);
+  std::snprintf(record.name, sizeof record.name, "Phone %zu", n + 1);
+  record.validuntil = 1767225600;  // 2026-01-01 00:00 UTC
+  std::snprintf(record.ipaddr, sizeof record.ipaddr, "10.0.1.%zu", n + 1);
+  record.dhcpaddr1 = 1;
+  record.dhcpaddr2 = static_cast<uint32_t>(n);
   return record;
 }
 

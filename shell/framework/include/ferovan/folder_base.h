@@ -5,6 +5,8 @@
 //   static constexpr CLSID kClsid;                      its class id (IPersist)
 //   static const char* class_name();                    the name its traces carry
 //   static std::span<const FolderColumn> columns();     the list-view columns
+//   int column_width(int column, int width);            (optional) the room the column's texts
+//                                                       need, when more than its width
 //   std::string column_text(const Item&, int column);   a cell text (throws e_unknown_pidl)
 //   int compare(LPARAM column, const Item&, const Item&);  <0, 0, >0
 // and may supply:
@@ -222,6 +224,9 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
       out->mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
       out->fmt = c.format;
       out->cx = c.width;
+      // A folder whose texts need more room than the column's width sizes the column to them.
+      if constexpr (requires(Folder& f) { f.column_width(column, c.width); })
+        out->cx = std::max(c.width, self().column_width(column, c.width));
       if (out->cchTextMax > 0) CopyTextTo(title, out->pszText, static_cast<size_t>(out->cchTextMax));
       return platform::com::S_OK;
     });

@@ -25,7 +25,8 @@
 // failed Attributes step answers SELFREG_E_CLASS (the classes stay registered).
 // DllUnregisterServer removes all of it: class keys, ProgIDs, list values, file types whose
 // extension still names the class's ProgID, and the further rows (keys or values as marked).
-// Keys shared with other modules (CLSID, the list keys) stay.
+// Keys shared with other modules (CLSID, a list key that still lists another class) stay; a list
+// key left empty goes, so unregistering leaves the registry as it was before.
 #pragma once
 
 #include <optional>

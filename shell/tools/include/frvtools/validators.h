@@ -19,6 +19,11 @@ using FrvDataExchange = platform::ui::DataExchange;
 // minimum of 1, else "Enter no fewer than <minimum> character(s).", then fails.
 void FRV_DDV_MinChars(FrvDataExchange* dx, const std::string& text, int minimum);
 
+// Saving: the text can be stored whole in a record text field of `width` bytes (the system's
+// code page holds every character, no more characters than bytes); else the message naming the
+// character or the limit, and the exchange fails. The length validators below include it.
+void FRV_DDV_RecordText(FrvDataExchange* dx, const std::string& text, size_t width);
+
 // Length of the field between the system's minimum and maximum (an optional field may stay
 // empty). On loading the edit control is limited to the maximum.
 void FRV_DDV_tlnname(FrvDataExchange* dx, const std::string& text, bool allowEmpty);
