@@ -97,7 +97,7 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
   ASSERT_TRUE(sim.start(TELSIM_PROGRAM, {"--mode", "routines", "--db", base_ + "/sim", "--country", "1", "--language",
                                          "1", "--base", "100", "--systype", "1"}))
       << sim.error();
-  EXPECT_EQ(sim.routines(), 566u);  // every procedure of a row whose routine exists
+  EXPECT_EQ(sim.routines(), 571u);  // every procedure of a row whose routine exists
   rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
   telvorpc::CRpcConnection conn;
   ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);

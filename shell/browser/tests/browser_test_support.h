@@ -4,10 +4,13 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -111,6 +114,25 @@ inline void call_module(const char* path, const char* entry) {
 // Registers the modules as regsvr does.
 inline void register_modules(std::initializer_list<const char*> modules) {
   for (const char* path : modules) call_module(path, "DllRegisterServer");
+}
+
+// A user's world below `home` for a program that logs on: data, configuration, runtime (0700)
+// and installation folders in the environment, the catalogue `store` as the user's systems.xml,
+// and the connection manager `manager` started as the client module starts it, with a short
+// idle time.
+inline void make_user_world(const std::string& home, const std::string& store, const char* manager) {
+  for (const char* sub : {"/data/Halbrick/Tessavo/ZLT", "/config", "/runtime", "/install"})
+    std::filesystem::create_directories(home + sub);
+  ::chmod((home + "/runtime").c_str(), 0700);
+  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+  ::setenv("OSTIVA_DATA_DIR", (home + "/install").c_str(), 1);
+  const std::string daemon = home + "/frvsignond";
+  std::ofstream(daemon) << "#!/bin/sh\nexec '" << manager << "' --idle-ms 300 \"$@\"\n";
+  ::chmod(daemon.c_str(), 0700);
+  ::setenv("FRVSIGNOND", daemon.c_str(), 1);
+  std::ofstream(home + "/data/Halbrick/Tessavo/ZLT/systems.xml", std::ios::binary) << store;
 }
 
 // A window on the root of systems.

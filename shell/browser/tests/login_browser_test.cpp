@@ -134,19 +134,7 @@ class LoginBrowserTest : public ::testing::Test {
     scope = std::make_unique<ui::HostScope>(host);
     home_ = platform::make_temp_dir("zlt-login");
     std::filesystem::remove(event_file());
-    for (const char* sub : {"/data/Halbrick/Tessavo/ZLT", "/config", "/runtime", "/install"})
-      std::filesystem::create_directories(home_ + sub);
-    ::chmod((home_ + "/runtime").c_str(), 0700);
-    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home_ + "/runtime").c_str(), 1);
-    ::setenv("OSTIVA_DATA_DIR", (home_ + "/install").c_str(), 1);
-    // The manager as the client module starts it, with a short idle time.
-    const std::string daemon = home_ + "/frvsignond";
-    std::ofstream(daemon) << "#!/bin/sh\nexec '" FRVSIGNOND_PATH "' --idle-ms 300 \"$@\"\n";
-    ::chmod(daemon.c_str(), 0700);
-    ::setenv("FRVSIGNOND", daemon.c_str(), 1);
-    std::ofstream(home_ + "/data/Halbrick/Tessavo/ZLT/systems.xml", std::ios::binary) << kStore;
+    zlt::testing::make_user_world(home_, kStore, FRVSIGNOND_PATH);
     server_ = frvtools::testing::make_fake<frvtools::testing::FakeTelvo>(
         frvtools::testing::TelvoAnswers{.chain = 10, .telvo15 = true});
     server_->answer<&telvo::ITelvo::OpenSession>(S_OK);

@@ -71,18 +71,7 @@ class OnlineBrowserTest : public ::testing::Test {
     reg::set_store(reg::make_memory_store());
     scope = std::make_unique<ui::HostScope>(host);
     home_ = platform::make_temp_dir("zlt-online");
-    for (const char* sub : {"/data/Halbrick/Tessavo/ZLT", "/config", "/runtime", "/install", "/telsim"})
-      std::filesystem::create_directories(home_ + sub);
-    ::chmod((home_ + "/runtime").c_str(), 0700);
-    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home_ + "/runtime").c_str(), 1);
-    ::setenv("OSTIVA_DATA_DIR", (home_ + "/install").c_str(), 1);
-    const std::string daemon = home_ + "/frvsignond";
-    std::ofstream(daemon) << "#!/bin/sh\nexec '" FRVSIGNOND_PATH "' --idle-ms 300 \"$@\"\n";
-    ::chmod(daemon.c_str(), 0700);
-    ::setenv("FRVSIGNOND", daemon.c_str(), 1);
-    std::ofstream(home_ + "/data/Halbrick/Tessavo/ZLT/systems.xml", std::ios::binary) << kStore;
+    zlt::testing::make_user_world(home_, kStore, FRVSIGNOND_PATH);
     // Every right for the program, as a system answers its administrator (the simulator's own
     // answer to this procedure is made up).
     std::ofstream(home_ + "/rights.script") << "1010 000000010102030400000012ffffffffffffffff\n";

@@ -10,6 +10,7 @@
 
 #include "frvtools/testing/efs_fake.h"
 #include "frvtools/testing/fake_telvo.h"
+#include "frvtools/testing/task_memory.h"
 #include "platform/com/runtime.h"
 
 namespace catalogue_seeds {
@@ -20,25 +21,9 @@ using Seed = void (*)(frvtools::testing::FakeTelvo& telvo, frvtools::testing::Ef
 std::map<std::string, Seed>& seeds();
 bool add_seed(const char* name, Seed seed);
 
-// Zeroed task memory for `count` records, as the service hands out its answers.
-template <class T>
-T* task_zeroed(size_t count = 1) {
-  void* p = platform::com::CoTaskMemAlloc(sizeof(T) * count);
-  std::memset(p, 0, sizeof(T) * count);
-  return static_cast<T*>(p);
-}
-
-// A search cursor of one byte: the index of the next record (at most 255).
-inline vs_cookie_t cursor_at(size_t index) {
-  vs_cookie_t c{};
-  c.cookie.cookie_len = 1;
-  c.cookie.cookie_val = task_zeroed<char>();
-  c.cookie.cookie_val[0] = static_cast<char>(index);
-  return c;
-}
-inline size_t cursor_index(const vs_cookie_t* c) {
-  return c && c->cookie.cookie_len == 1 ? static_cast<unsigned char>(c->cookie.cookie_val[0]) : 0;
-}
+using frvtools::testing::cursor_at;
+using frvtools::testing::cursor_index;
+using frvtools::testing::task_zeroed;
 
 }  // namespace catalogue_seeds
 

@@ -3,14 +3,14 @@
 # root folder of systems offscreen and checks the picture and what it shows: the group and the
 # offline system of the catalogue in the list, the root selected in the tree; then opened on the
 # offline system (--open), whose list shows its feature folder; the rows of both with their icons.
-#   root_screenshot_test.sh <zltbrowser> <regsvr> <list module> <root module> <catalogue module>
+#   root_screenshot_test.sh <zltbrowser> <regsvr> <list module> <root module> <catalogue module> <server module>
 #                           <screenshot dir> <work dir>
 set -eu
-browser=$1 regsvr=$2 list=$3 root=$4 catalogue=$5 out=$6 work=$7
+browser=$1 regsvr=$2 list=$3 root=$4 catalogue=$5 server=$6 out=$7 work=$8
 tests=$(dirname "$0")
 . "$tests/screenshot_env.sh"
 offscreen_world "$work" "$(dirname "$catalogue")" "$out"
-for module in "$list" "$root" "$catalogue"; do
+for module in "$list" "$root" "$server" "$catalogue"; do
   "$regsvr" "$(basename "$module")"
 done
 
@@ -53,8 +53,8 @@ if timeout 10 "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open 
     --screenshot "$nocat" 2>"$work/err"; then
   echo "opened a system without a catalogue"; exit 1
 fi
-grep -q 'message "Error": Class not registered \[OK\] answered OK' "$work/err"
+grep -q 'message "My PABX systems": Class not registered \[OK\] answered OK' "$work/err"
 test -s "$nocat"
-check "$nocat.json" '"caption":"Error","text":"Class not registered","buttons":["OK"],"answer":"OK"' \
+check "$nocat.json" '"caption":"My PABX systems","text":"Class not registered","buttons":["OK"],"answer":"OK"' \
   '"text":"Head office (offline) cannot be opened: Class not registered (0x80040154)"'
 echo "ok: $png $system $nocat"

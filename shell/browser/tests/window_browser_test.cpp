@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/com/runtime.h"
+#include "frvtools/testing/fake_telvo.h"
+#include "frvtools/testing/scripted.h"
 #include "systems/interfaces.h"
 
 #include "window_test_support.h"
@@ -241,9 +243,26 @@ TEST_F(WindowBrowserTest, BackAndUpFromTheMenuAndTheKeys) {
 }
 
 // Without the offline server the systems' feature folders cannot open their sessions.
+// Without the service module: a stand-in of the offline class that can be made but serves no
+// session, so the system lists its folders while "Test features", which opens a session, cannot
+// be opened.
 class WithoutServerWindowTest : public WindowBrowserTest {
  protected:
   bool with_server() const override { return false; }
+  void SetUp() override {
+    WindowBrowserTest::SetUp();
+    server_ = frvtools::testing::make_fake<frvtools::testing::FakeTelvo>(
+        frvtools::testing::TelvoAnswers{10, false, false, false});
+    registration_ = std::make_unique<frvtools::testing::FakeClassRegistration>(
+        platform::com::make_guid("A3071471-06BD-11D3-AD86-00E02935D8C8"), server_->unknown());
+  }
+  void TearDown() override {
+    registration_.reset();
+    server_ = nullptr;
+    WindowBrowserTest::TearDown();
+  }
+  platform::com::ComPtr<frvtools::testing::FakeTelvo> server_;
+  std::unique_ptr<frvtools::testing::FakeClassRegistration> registration_;
 };
 
 // A folder that cannot be opened from the window says so in a box, whichever way it was asked
@@ -254,7 +273,8 @@ TEST_F(WithoutServerWindowTest, AFolderThatCannotBeOpenedIsSaidInABox) {  Browse
   ASSERT_NE(browser, nullptr);
   WindowDriver w = zlt::testing::window_of(frames, browser);
   ASSERT_TRUE(w.double_click_list_row("Head office (offline)"));
-  const std::string box = "zltbrowser: Test features cannot be opened: Class not registered (0x80040154)";
+  ASSERT_EQ(w.list_rows(), kSystemRows) << ::testing::PrintToString(w.modals());
+  const std::string box = "zltbrowser: Test features cannot be opened: Not implemented (0x80004001)";
   const char* const ways[] = {"double click", "context menu Open", "tree click"};
   for (const char* way : ways) {
     SCOPED_TRACE(way);

@@ -8,6 +8,7 @@
 
 #include "ferovan/guards.h"
 #include "frvtools/testing/fake_telvo.h"
+#include "frvtools/testing/task_memory.h"
 
 namespace {
 
@@ -15,35 +16,21 @@ namespace com = platform::com;
 using namespace frvtools::testing;
 using Ferovan::CAutoCoTaskMemFreeVarArray;
 
-template <class T>
-T* task_block(size_t count = 1) {
-  void* p = com::CoTaskMemAlloc(sizeof(T) * count);
-  std::memset(p, 0, sizeof(T) * count);
-  return static_cast<T*>(p);
-}
-
-// A cursor whose one byte is the index of the next record.
-void set_cursor(vs_cookie_t& cookie, size_t next) {
-  cookie.cookie.cookie_len = 1;
-  cookie.cookie.cookie_val = task_block<char>();
-  cookie.cookie.cookie_val[0] = static_cast<char>(next);
-}
-
 // A server listing `total` records in batches of at most three.
 com::ComPtr<FakeTelvo> search_server(size_t total) {
   auto server = make_fake<FakeTelvo>();
   server->on<&ITelvo::fpsearch_begin>([](vs_cookie_t** out) {
-    *out = task_block<vs_cookie_t>();
-    set_cursor(**out, 0);
+    *out = task_zeroed<vs_cookie_t>();
+    **out = cursor_at(0);
     return com::S_OK;
   });
   server->on<&ITelvo::fpsearch_next>([total](vs_cookie_t* cursor, unsigned max, vs_fpsearchinfo_t** out) {
     const size_t from = static_cast<unsigned char>(cursor->cookie.cookie_val[0]);
     const size_t n = std::min<size_t>({3, max, total - from});
-    auto* batch = task_block<vs_fpsearchinfo_t>();
-    set_cursor(batch->cookie, from + n);
+    auto* batch = task_zeroed<vs_fpsearchinfo_t>();
+    batch->cookie = cursor_at(from + n);
     batch->fpinfolist.vs_fpinfolist_t_len = static_cast<u_int>(n);
-    if (n) batch->fpinfolist.vs_fpinfolist_t_val = task_block<vs_fpinfo_t>(n);
+    if (n) batch->fpinfolist.vs_fpinfolist_t_val = task_zeroed<vs_fpinfo_t>(n);
     *out = batch;
     return com::S_OK;
   });
@@ -79,22 +66,22 @@ TEST(SearchBatch, ASearchFreesEveryCursorAndEveryList) {
 // A batch with a count beside its list, and a codec batch of a cursor and its list.
 TEST(SearchBatch, BatchesWithACountFreeTheirCursorAndElements) {
   {
-    auto* batch = task_block<vs_xltgsearchinfolistinfo_t>();
-    set_cursor(batch->cookie, 4);
+    auto* batch = task_zeroed<vs_xltgsearchinfolistinfo_t>();
+    batch->cookie = cursor_at(4);
     batch->n = 2;
     batch->xltginfolist.vs_xltginfolist_t_len = 2;
-    batch->xltginfolist.vs_xltginfolist_t_val = task_block<vs_xltginfo_t>(2);
+    batch->xltginfolist.vs_xltginfolist_t_val = task_zeroed<vs_xltginfo_t>(2);
     CAutoCoTaskMemFreeVarArray<vs_xltgsearchinfolistinfo_t> owner(batch);
   }
   {
-    auto* batch = task_block<vs_codecsearchinfo_t>();
-    set_cursor(batch->cookie, 1);
+    auto* batch = task_zeroed<vs_codecsearchinfo_t>();
+    batch->cookie = cursor_at(1);
     batch->codecdefinfolist.vs_codecdefinfolist_t_len = 3;
-    batch->codecdefinfolist.vs_codecdefinfolist_t_val = task_block<vs_codecdefinfo_t>(3);
+    batch->codecdefinfolist.vs_codecdefinfolist_t_val = task_zeroed<vs_codecdefinfo_t>(3);
     CAutoCoTaskMemFreeVarArray<vs_codecsearchinfo_t> owner(batch);
   }
   {
-    auto* empty = task_block<vs_codecsearchinfo_t>();  // no cursor bytes, no list
+    auto* empty = task_zeroed<vs_codecsearchinfo_t>();  // no cursor bytes, no list
     CAutoCoTaskMemFreeVarArray<vs_codecsearchinfo_t> owner(empty);
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frvtools/testing/fake_telvo.h"
+#include "frvtools/testing/task_memory.h"
 #include "ui/scripted_host.h"
 
 namespace {
@@ -17,20 +18,6 @@ namespace {
 namespace com = platform::com;
 namespace ui = platform::ui;
 using namespace frvtools::testing;
-
-template <class T>
-T* task_block(size_t count = 1) {
-  void* p = com::CoTaskMemAlloc(sizeof(T) * count);
-  std::memset(p, 0, sizeof(T) * count);
-  return static_cast<T*>(p);
-}
-
-// A cursor whose one byte is the index of the next record.
-void set_cursor(vs_cookie_t& cookie, size_t next) {
-  cookie.cookie.cookie_len = 1;
-  cookie.cookie.cookie_val = task_block<char>();
-  cookie.cookie.cookie_val[0] = static_cast<char>(next);
-}
 
 // A search of `total` records in batches of three; the calls are counted and can be failed.
 struct Search {
@@ -45,15 +32,15 @@ struct Search {
   Ferovan::SearchRange<vs_fpsearchinfo_t> range() {
     return Ferovan::SearchRange<vs_fpsearchinfo_t>(
         [this](vs_cookie_t** out) {
-          *out = task_block<vs_cookie_t>();
-          set_cursor(**out, 0);
+          *out = task_zeroed<vs_cookie_t>();
+          **out = cursor_at(0);
           return fail_begin ? com::make_hresult(0x80004005) : com::S_OK;  // a failed begin may leave a block
         },
         [this](vs_cookie_t* cursor, vs_fpsearchinfo_t** out) {
           const size_t from = static_cast<unsigned char>(cursor->cookie.cookie_val[0]);
           cursors_seen.push_back(cursor->cookie.cookie_val[0]);
-          auto* batch = task_block<vs_fpsearchinfo_t>();
-          set_cursor(batch->cookie, from);
+          auto* batch = task_zeroed<vs_fpsearchinfo_t>();
+          batch->cookie = cursor_at(from);
           *out = batch;
           if (nexts++ == fail_next_at) return com::make_hresult(0x80070005);  // with a block to free
           const size_t n = std::min<size_t>(3, total - from);
@@ -66,7 +53,7 @@ struct Search {
           batch->cookie.cookie.cookie_val[0] = static_cast<char>(from + n);
           batch->fpinfolist.vs_fpinfolist_t_len = static_cast<u_int>(n);
           if (n) {
-            batch->fpinfolist.vs_fpinfolist_t_val = task_block<vs_fpinfo_t>(n);
+            batch->fpinfolist.vs_fpinfolist_t_val = task_zeroed<vs_fpinfo_t>(n);
             for (size_t i = 0; i < n; ++i) batch->fpinfolist.vs_fpinfolist_t_val[i].fpnr = static_cast<unsigned>(from + i);
           }
           return com::S_OK;
@@ -153,24 +140,24 @@ ComPtr<FakeTelvo> lock_server(int waiting, vs_lock_begin_arg_t* seen_arg) {
   auto server = make_fake<FakeTelvo>();
   server->on<&ITelvo5::lock_begin>([seen_arg](vs_lock_begin_arg_t* arg, vs_cookie_t** out) {
     *seen_arg = *arg;
-    *out = task_block<vs_cookie_t>();
-    set_cursor(**out, 0);
+    *out = task_zeroed<vs_cookie_t>();
+    **out = cursor_at(0);
     return com::S_OK;
   });
   server->on<&ITelvo5::lock_next>([waiting](vs_lock_next_arg_t* arg, vs_lockinfolistinfo_t** out) {
     const int poll = arg->cookie.cookie.cookie_val[0];
-    auto* batch = task_block<vs_lockinfolistinfo_t>();
-    set_cursor(batch->cookie, static_cast<size_t>(poll + 1));
+    auto* batch = task_zeroed<vs_lockinfolistinfo_t>();
+    batch->cookie = cursor_at(static_cast<size_t>(poll + 1));
     if (poll < waiting) {
       batch->n = 1;
       batch->lockinfolist.vs_lockinfolist_t_len = 1;
-      batch->lockinfolist.vs_lockinfolist_t_val = task_block<vs_lockinfo_t>();
+      batch->lockinfolist.vs_lockinfolist_t_val = task_zeroed<vs_lockinfo_t>();
     }
     *out = batch;
     return com::S_OK;
   });
   server->on<&ITelvo5::lock_end>([](vs_cookie_t, vs_bool_t** out) {
-    *out = task_block<vs_bool_t>();
+    *out = task_zeroed<vs_bool_t>();
     return com::S_OK;
   });
   return server;

@@ -110,10 +110,15 @@ class SystemFolderTest : public CoreTest {
     reg::set_store(reg::make_memory_store());
     evl::testing::use_memory_log();
     ui::set_language(ui::Lang::En);
+    // The offline systems' service of release 4.0: the folder only makes sure it can be made.
+    offline_server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, false, false});
+    offline_registration_ = std::make_unique<FakeClassRegistration>(telvo_class(0xA3071471), offline_server_->unknown());
   }
   void TearDown() override {
     folder_.reset();
     registration_.reset();
+    offline_registration_.reset();
+    offline_server_ = nullptr;
     ui::set_language(std::nullopt);
     evl::testing::reset_eventlog_state();
     reg::set_store(nullptr);
@@ -168,8 +173,8 @@ class SystemFolderTest : public CoreTest {
   ui::ScriptedHost host_;
   ui::HostScope scope_{host_};
   ComPtr<FakeSystem> system_;
-  ComPtr<FakeTelvo> server_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  ComPtr<FakeTelvo> server_, offline_server_;
+  std::unique_ptr<FakeClassRegistration> registration_, offline_registration_;
   ComPtr<Ferovan::IFrvShellFolder> folder_;
 };
 
