@@ -35,7 +35,9 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "key_codec.h"
 
@@ -291,6 +293,48 @@ struct Cursor {
 
 }  // namespace
 
+// The lookup tables derived from a dictionary: the same for every open of the same dictionary.
+struct Tables {
+  size_t store = 0;  // index of the store in the dictionary's file table
+  std::vector<RecordInfo> records;
+  std::vector<FieldInfo> fields;
+  std::vector<KeyInfo> keys;
+  std::vector<SetInfo> sets;
+  std::vector<std::vector<Component>> sort_comps;  // per member entry
+
+  int build(const Dictionary& d, std::string* why);
+};
+
+const std::shared_ptr<const Tables>& empty_tables() {
+  static const std::shared_ptr<const Tables> empty = std::make_shared<const Tables>();
+  return empty;
+}
+
+// The tables of a dictionary, built at its first open and kept while the dictionary object
+// lives (the dictionary cache hands out a new object when its file changes).
+std::shared_ptr<const Tables> tables_of(const std::shared_ptr<const Dictionary>& dict, int* status,
+                                        std::string* why) {
+  struct Entry {
+    std::weak_ptr<const Dictionary> dictionary;
+    std::shared_ptr<const Tables> tables;
+  };
+  static std::mutex mutex;
+  static std::map<const Dictionary*, Entry> built;
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    auto it = built.find(dict.get());
+    if (it != built.end() && it->second.dictionary.lock() == dict) return it->second.tables;
+  }
+  auto made = std::make_shared<Tables>();
+  *status = made->build(*dict, why);
+  if (*status) return nullptr;
+  std::lock_guard<std::mutex> hold(mutex);
+  for (auto it = built.begin(); it != built.end();)
+    it = it->second.dictionary.expired() ? built.erase(it) : std::next(it);
+  built[dict.get()] = Entry{dict, made};
+  return made;
+}
+
 struct Task::Impl {
   std::string dictionary_dir, data_dir, work_dir;
   ErrorCallback callback;
@@ -299,12 +343,9 @@ struct Task::Impl {
   int lock_fd = -1;  // holds the exclusive-open lock
   // Shared with every task that opened the same unchanged dictionary file; never null.
   std::shared_ptr<const Dictionary> dict = empty_dictionary();
-  size_t store = 0;  // index of the store in the dictionary's file table
-  std::vector<RecordInfo> records;
-  std::vector<FieldInfo> fields;
-  std::vector<KeyInfo> keys;
-  std::vector<SetInfo> sets;
-  std::vector<std::vector<Component>> sort_comps;  // per member entry
+  // Derived from dict and shared with every task that opened it; never null.
+  std::shared_ptr<const Tables> tables = empty_tables();
+  const Tables* tab = tables.get();
   std::array<sqlite3_stmt*, SQL_COUNT> stmts{};
   std::array<sqlite3_stmt*, TX_COUNT> tx{};
   // Per record type: the highest sequence number handed out (0: not read from the files yet).
@@ -427,7 +468,7 @@ struct Task::Impl {
     sqlite3_value* v = sqlite3_column_value(st, col);
     const void* p = sqlite3_value_blob(v);
     const int n = sqlite3_value_bytes(v);
-    if (!p || n != records[type_of(a)].image_length) {
+    if (!p || n != tab->records[type_of(a)].image_length) {
       if (!p && sqlite3_value_type(v) == SQLITE_NULL)
         image_addr = 0;
       else
@@ -452,15 +493,15 @@ struct Task::Impl {
   // when the record cannot be read, the entry itself (a scan, as it is needed only then).
   int entry_value(int k, Address a, std::string* kval) {
     if (cached(a) || fetch(a) == S_OKAY) {
-      *kval = detail::encode_key(keys[k].comps, reinterpret_cast<const uint8_t*>(image_p), true);
+      *kval = detail::encode_key(tab->keys[k].comps, reinterpret_cast<const uint8_t*>(image_p), true);
       return S_OKAY;
     }
     sqlite3_stmt* st = nullptr;
-    const char* sql = keys[k].unique ? "SELECT kval FROM ukey WHERE field=?1 AND addr=?2"
+    const char* sql = tab->keys[k].unique ? "SELECT kval FROM ukey WHERE field=?1 AND addr=?2"
                                      : "SELECT kval FROM dkey WHERE field=?1 AND addr=?2";
     int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     if (rc == SQLITE_OK) {
-      sqlite3_bind_int64(st, 1, keys[k].field);
+      sqlite3_bind_int64(st, 1, tab->keys[k].field);
       sqlite3_bind_int64(st, 2, a);
       rc = sqlite3_step(st);
       if (rc == SQLITE_ROW) {
@@ -551,20 +592,20 @@ struct Task::Impl {
   // Constants come from callers (and from requests): compared before any arithmetic, so that
   // no value overflows.
   int record_of_type(int type, int* rec) const {
-    if (type < kRecordBase || type - kRecordBase >= static_cast<int>(records.size())) return S_INVRECORD;
+    if (type < kRecordBase || type - kRecordBase >= static_cast<int>(tab->records.size())) return S_INVRECORD;
     *rec = type - kRecordBase;
     return S_OKAY;
   }
   int field_of(int field, int* index) const {
     if (field < 0) return S_INVFIELD;
     int r = field / kFieldsPerRecord, p = field % kFieldsPerRecord;
-    if (r >= static_cast<int>(records.size()) || p >= dict->records[r].field_count)
+    if (r >= static_cast<int>(tab->records.size()) || p >= dict->records[r].field_count)
       return S_INVFIELD;
     *index = dict->records[r].first_field + p;
     return S_OKAY;
   }
   int set_of(int set, int* index) const {
-    if (set < kSetBase || set - kSetBase >= static_cast<int>(sets.size())) return S_INVSET;
+    if (set < kSetBase || set - kSetBase >= static_cast<int>(tab->sets.size())) return S_INVSET;
     *index = set - kSetBase;
     return S_OKAY;
   }
@@ -577,7 +618,7 @@ struct Task::Impl {
   // Keeps the `n` bytes at `p` as the image of record `a`; a length that does not fit its type
   // is not kept (a read then reports it).
   void keep_image(Address a, const void* p, int n) {
-    if (n != records[type_of(a)].image_length || (n > 0 && !p)) {
+    if (n != tab->records[type_of(a)].image_length || (n > 0 && !p)) {
       image_addr = 0;
       return;
     }
@@ -597,7 +638,7 @@ struct Task::Impl {
   // S_OKAY when `a` names a live record; S_INVSET for a null or impossible address.
   int live(Address a) {
     int r = type_of(a);
-    if (a == 0 || (a & kSequenceMask) == 0 || r >= static_cast<int>(records.size())) return S_INVSET;
+    if (a == 0 || (a & kSequenceMask) == 0 || r >= static_cast<int>(tab->records.size())) return S_INVSET;
     if (cached(a)) return S_OKAY;
     Query q(stmt(REC_EXISTS));
     q.bind(1, a);
@@ -616,7 +657,7 @@ struct Task::Impl {
     if (rc != SQLITE_ROW) return sql_error(rc, "read record");
     const void* p = sqlite3_column_blob(q.get(), 0);
     int n = sqlite3_column_bytes(q.get(), 0);
-    if (n != records[type_of(a)].image_length)
+    if (n != tab->records[type_of(a)].image_length)
       return report(S_CORRUPT, "record " + std::to_string(a) + " has the wrong length for its type");
     keep_image(a, p, n);
     return S_OKAY;
@@ -636,11 +677,11 @@ struct Task::Impl {
   }
 
   std::string key_value(int k, const std::string& image) const {
-    return detail::encode_key(keys[k].comps, reinterpret_cast<const uint8_t*>(image.data()), true);
+    return detail::encode_key(tab->keys[k].comps, reinterpret_cast<const uint8_t*>(image.data()), true);
   }
 
   int key_insert(int k, Address a, const std::string& kval) {
-    const KeyInfo& ki = keys[k];
+    const KeyInfo& ki = tab->keys[k];
     Query q(stmt(ki.unique ? UKEY_INS : DKEY_INS));
     q.bind(1, ki.field);
     q.bind(2, kval);
@@ -649,7 +690,7 @@ struct Task::Impl {
   }
 
   int key_delete(int k, Address a, const std::string& kval) {
-    const KeyInfo& ki = keys[k];
+    const KeyInfo& ki = tab->keys[k];
     Query q(stmt(ki.unique ? UKEY_DEL : DKEY_DEL));
     q.bind(1, ki.field);
     q.bind(2, kval);
@@ -692,11 +733,11 @@ struct Task::Impl {
 
   // Creates a record of type r at the next address, or at `fixed` when it is not 0.
   int create(int r, const void* image, Address fixed = 0) {
-    const uint16_t length = records[r].image_length;
+    const uint16_t length = tab->records[r].image_length;
     Address a = fixed;
     int st = fixed ? S_OKAY : next_address(r, &a);
     if (st) return st;
-    const bool single = records[r].keys.empty();
+    const bool single = tab->records[r].keys.empty();
     st = op_begin(single);
     if (st) return st;
     {
@@ -707,9 +748,9 @@ struct Task::Impl {
       if (st == S_DUPLICATE) st = report(S_CORRUPT, "address " + std::to_string(a) + " is taken");
     }
     const auto* bytes = static_cast<const uint8_t*>(image);
-    for (size_t i = 0; !st && i < records[r].keys.size(); ++i) {
-      int k = records[r].keys[i];
-      st = key_insert(k, a, detail::encode_key(keys[k].comps, bytes, true));
+    for (size_t i = 0; !st && i < tab->records[r].keys.size(); ++i) {
+      int k = tab->records[r].keys[i];
+      st = key_insert(k, a, detail::encode_key(tab->keys[k].comps, bytes, true));
     }
     st = op_end(st, single);
     if (st) return st;
@@ -719,9 +760,9 @@ struct Task::Impl {
   }
 
   std::string sort_key(int set, int member_entry, Address a, const std::string& image) const {
-    std::string key = detail::encode_key(sort_comps[member_entry],
+    std::string key = detail::encode_key(tab->sort_comps[member_entry],
                                          reinterpret_cast<const uint8_t*>(image.data()), true);
-    if (sets[set].order == 'd')
+    if (tab->sets[set].order == 'd')
       for (char& c : key) c = static_cast<char>(~c);
     for (int shift = 24; shift >= 0; shift -= 8) key.push_back(static_cast<char>(a >> shift));
     return key;
@@ -736,12 +777,12 @@ struct Task::Impl {
       std::string before, after;
     };
     std::vector<Change> changes;
-    for (int k : records[r].keys) {
+    for (int k : tab->records[r].keys) {
       std::string before = key_value(k, old_image), after = key_value(k, image);
       if (before != after) changes.push_back({k, -1, std::move(before), std::move(after)});
     }
-    for (const auto& [s, me] : records[r].member_of) {
-      if (sets[s].order != 'a' && sets[s].order != 'd') continue;
+    for (const auto& [s, me] : tab->records[r].member_of) {
+      if (tab->sets[s].order != 'a' && tab->sets[s].order != 'd') continue;
       std::string before = sort_key(s, me, a, old_image), after = sort_key(s, me, a, image);
       if (before != after) changes.push_back({s, me, std::move(before), std::move(after)});
     }
@@ -778,14 +819,14 @@ struct Task::Impl {
     int st = load(a, &image);
     if (st) return st;
     if (!disconnect_all) {
-      for (const auto& [s, me] : records[r].member_of) {
+      for (const auto& [s, me] : tab->records[r].member_of) {
         Address owner;
         Pos pos;
         st = member_get(s, a, &owner, &pos);
         if (st == S_OKAY) return S_HASMEMBERS;
         if (st != S_NOTMEMBER) return st;
       }
-      for (int s : records[r].owner_of) {
+      for (int s : tab->records[r].owner_of) {
         st = owns_any(s, a);
         if (st == S_OKAY) return S_HASMEMBERS;
         if (st != S_EOS) return st;
@@ -794,14 +835,14 @@ struct Task::Impl {
     st = op_begin();
     if (st) return st;
     if (disconnect_all) {
-      for (const auto& [s, me] : records[r].member_of) {
+      for (const auto& [s, me] : tab->records[r].member_of) {
         if (st) break;
         Query q(stmt(MEM_DEL));
         q.bind(1, s);
         q.bind(2, a);
         st = run(q, "disconnect member");
       }
-      for (int s : records[r].owner_of) {
+      for (int s : tab->records[r].owner_of) {
         if (st) break;
         Query q(stmt(MEM_DEL_OWNER));
         q.bind(1, s);
@@ -809,8 +850,8 @@ struct Task::Impl {
         st = run(q, "disconnect members");
       }
     }
-    for (size_t i = 0; !st && i < records[r].keys.size(); ++i) {
-      int k = records[r].keys[i];
+    for (size_t i = 0; !st && i < tab->records[r].keys.size(); ++i) {
+      int k = tab->records[r].keys[i];
       st = key_delete(k, a, key_value(k, image));
     }
     if (!st) {
@@ -852,13 +893,13 @@ struct Task::Impl {
   // --- fields ------------------------------------------------------------------------------
   // Reads (or writes) field index f of record `a`; the field must belong to its type.
   int field_io(Address a, int f, void* value, bool write) {
-    const FieldInfo& fi = fields[f];
+    const FieldInfo& fi = tab->fields[f];
     if (fi.record != type_of(a)) return S_NOTINREC;
     if (write && fi.compound) return S_COMPKEY;
     if (int st = fetch(a)) return st;
     auto* out = static_cast<uint8_t*>(value);
     if (fi.compound) {
-      const KeyInfo& ki = keys[fi.key];
+      const KeyInfo& ki = tab->keys[fi.key];
       std::memset(out, 0, ki.length);
       for (const Component& c : ki.comps)
         std::memcpy(out + c.value_offset, image_p + c.image_offset, c.length);
@@ -898,10 +939,10 @@ struct Task::Impl {
     return rc == SQLITE_DONE ? S_EOS : sql_error(rc, "read membership");
   }
 
-  int is_member_type(int s, int r) const { return sets[s].member_entry[r] >= 0 ? S_OKAY : S_NOTMEMTYPE; }
+  int is_member_type(int s, int r) const { return tab->sets[s].member_entry[r] >= 0 ? S_OKAY : S_NOTMEMTYPE; }
 
   int make_owner(int s, Address a) {
-    if (sets[s].owner != type_of(a)) return S_NOTOWNTYPE;
+    if (tab->sets[s].owner != type_of(a)) return S_NOTOWNTYPE;
     if (set_cur[s].owner != a) set_cur[s].member = 0;
     set_cur[s].owner = a;
     return S_OKAY;
@@ -1003,7 +1044,7 @@ struct Task::Impl {
   // Position for a new member of an unsorted set; S_EOS asks the caller to renumber first.
   int free_pos(int s, Address owner, int64_t* pos) {
     const SetCurrency& sc = set_cur[s];
-    char order = sets[s].order;
+    char order = tab->sets[s].order;
     int64_t a = 0;
     bool after = false;
     if (order == 'n' && sc.member) {
@@ -1060,7 +1101,7 @@ struct Task::Impl {
     if (!current) return S_NOCR;
     if (!sc.owner) return S_NOCO;
     int r = type_of(current);
-    int me = sets[s].member_entry[r];
+    int me = tab->sets[s].member_entry[r];
     if (me < 0) return S_NOTMEMTYPE;
     Address owner = 0;
     Pos pos;
@@ -1069,7 +1110,7 @@ struct Task::Impl {
     if (st != S_NOTMEMBER) return st;
     pos = Pos{};
     bool single = true;
-    if (sets[s].order == 'a' || sets[s].order == 'd') {
+    if (tab->sets[s].order == 'a' || tab->sets[s].order == 'd') {
       std::string image;
       if ((st = load(current, &image))) return st;
       pos.bytes = true;
@@ -1104,15 +1145,15 @@ struct Task::Impl {
   int key_of(int field, int* k) const {
     int f;
     if (int st = field_of(field, &f)) return st;
-    if (fields[f].key < 0) return S_NOTKEY;
-    *k = fields[f].key;
+    if (tab->fields[f].key < 0) return S_NOTKEY;
+    *k = tab->fields[f].key;
     return S_OKAY;
   }
 
   int key_move(int field, Move move) {
     int k;
     if (int st = key_of(field, &k)) return st;
-    const KeyInfo& ki = keys[k];
+    const KeyInfo& ki = tab->keys[k];
     KeyPosition& kp = key_pos[k];
     Cursor& c = key_cursor[k];
     if (!kp.valid && move == NEXT) move = FIRST;
@@ -1231,7 +1272,7 @@ struct Task::Impl {
       sqlite3_value* v = sqlite3_column_value(st, 1);
       const void* p = sqlite3_value_blob(v);
       const size_t bytes = static_cast<size_t>(sqlite3_value_bytes(v));
-      if (!p || bytes != static_cast<size_t>(records[type_of(a)].image_length)) {
+      if (!p || bytes != static_cast<size_t>(tab->records[type_of(a)].image_length)) {
         borrow_image(a, st, 1);
         return S_OKAY;
       }
@@ -1250,7 +1291,7 @@ struct Task::Impl {
     int k;
     if (int st = key_of(field, &k)) return st;
     if (!value) return S_BADARG;
-    const KeyInfo& ki = keys[k];
+    const KeyInfo& ki = tab->keys[k];
     std::string kval = detail::encode_key(ki.comps, static_cast<const uint8_t*>(value), false);
     KeyPosition& kp = key_pos[k];
     Query q(stmt(ki.unique ? UKEY_EQ : DKEY_EQ));
@@ -1309,7 +1350,6 @@ struct Task::Impl {
   }
 
   // --- open ------------------------------------------------------------------------------
-  int build_tables(std::string* why);
   int write_companion(size_t i, const std::string& path);
   int settle_journal(const std::string& path);
   int prepare_store(bool* old_layout);
@@ -1320,8 +1360,7 @@ struct Task::Impl {
 };
 
 // Derives the lookup tables from the dictionary and checks that it is consistent.
-int Task::Impl::build_tables(std::string* why) {
-  const Dictionary& d = *dict;
+int Tables::build(const Dictionary& d, std::string* why) {
   auto bad = [&](const std::string& t) {
     *why = t;
     return S_BADDICT;
@@ -1546,7 +1585,7 @@ int Task::Impl::settle_journal(const std::string& path) {
 // a file that is not the data file of such a database. *old_layout tells that it still has the
 // earlier layout.
 int Task::Impl::prepare_store(bool* old_layout) {
-  std::string what = "file " + dict->files[store].name;
+  std::string what = "file " + dict->files[tab->store].name;
   // DELETE journal: the database stays exactly its listed files. A returned write is in the
   // kernel's hands, so a killed process loses nothing at any sync level; FULL syncs the journal
   // before the file is changed, so that a power loss cannot damage a file either (the journal's
@@ -1569,9 +1608,10 @@ int Task::Impl::prepare_store(bool* old_layout) {
     return r;
   };
   int64_t app = 0, version = 0, objects = 0;
+  // The objects are counted only for a file without the marker (a new one is empty).
   if ((rc = pragma_int("PRAGMA application_id", &app)) != SQLITE_OK ||
       (rc = pragma_int("PRAGMA user_version", &version)) != SQLITE_OK ||
-      (rc = pragma_int("SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK)
+      (app == 0 && (rc = pragma_int("SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK))
     return sql_error(rc, what.c_str());
   *old_layout = false;
   if (app == 0 && objects == 0) {
@@ -1604,7 +1644,7 @@ int Task::Impl::migrate(const std::vector<std::string>& paths) {
     for (const std::string& a : attached) sqlite3_exec(db, ("DETACH " + a).c_str(), nullptr, nullptr, nullptr);
   };
   for (size_t i = 0; i < paths.size(); ++i) {
-    if (i == store || ::access(paths[i].c_str(), F_OK) != 0) continue;
+    if (i == tab->store || ::access(paths[i].c_str(), F_OK) != 0) continue;
     std::string schema = "f" + std::to_string(i);
     sqlite3_stmt* st = nullptr;
     std::string sql = "ATTACH DATABASE ?1 AS " + schema;
@@ -1730,12 +1770,8 @@ void Task::Impl::close_db() {
   reading = false;
   ++generation;
   dict = empty_dictionary();
-  records.clear();
-  fields.clear();
-  keys.clear();
-  sets.clear();
-  sort_comps.clear();
-  store = 0;
+  tables = empty_tables();
+  tab = tables.get();
   high_water.clear();
   image_addr = 0;
   image_stmt = nullptr;
@@ -1778,20 +1814,23 @@ int Task::open(const std::string& name, const char* mode) {
   std::string error;
   std::shared_ptr<const Dictionary> dict = load_shared_dictionary(join(m.dictionary_dir, name + ".dbd"), &error);
   if (!dict) return m.report(S_BADDICT, error);
-  m.dict = std::move(dict);
   std::string why;
-  if (int st = m.build_tables(&why)) {
-    m.close_db();
+  int st = S_OKAY;
+  std::shared_ptr<const Tables> tables = tables_of(dict, &st, &why);
+  if (!tables) {
     std::string text = "dictionary ";
     text += name;
     text += ": ";
     text += why;
     return m.report(st, text);
   }
+  m.dict = std::move(dict);
+  m.tables = std::move(tables);
+  m.tab = m.tables.get();
   const size_t nfiles = m.dict->files.size();
   std::vector<std::string> paths;
   for (size_t i = 0; i < nfiles; ++i) paths.push_back(join(m.data_dir, m.dict->files[i].name));
-  const std::string& first = paths[m.store];
+  const std::string& first = paths[m.tab->store];
   // Exclusive open: a lock on the store that no other task or process can take while this one
   // has the database open. It is a flock(), which does not touch SQLite's own byte-range locks;
   // the descriptor is taken before SQLite opens the file and closed after SQLite closed it, so
@@ -1815,7 +1854,7 @@ int Task::open(const std::string& name, const char* mode) {
   std::vector<size_t> missing;
   bool old_companion = false;
   for (size_t i = 0; i < nfiles; ++i) {
-    if (i == m.store) continue;
+    if (i == m.tab->store) continue;
     if (int st = m.settle_journal(paths[i])) return fail(st);
     switch (inspect(paths[i], m.dict->files[i].kind)) {
       case FileState::CURRENT: break;
@@ -1857,8 +1896,8 @@ int Task::open(const std::string& name, const char* mode) {
   }
   m.high_water.assign(m.dict->records.size(), 0);
   m.set_cur.assign(m.dict->sets.size(), SetCurrency{});
-  m.key_pos.assign(m.keys.size(), KeyPosition{});
-  m.key_cursor.assign(m.keys.size(), Cursor{});
+  m.key_pos.assign(m.tab->keys.size(), KeyPosition{});
+  m.key_cursor.assign(m.tab->keys.size(), Cursor{});
   m.set_cursor.assign(m.dict->sets.size(), Cursor{});
   return S_OKAY;
 }
@@ -1890,7 +1929,7 @@ int Task::check_integrity(std::vector<std::string>* damaged) {
          sqlite3_step(st) == SQLITE_DONE;
   sqlite3_finalize(st);
   if (ok) return S_OKAY;
-  if (damaged) damaged->push_back(m.dict->files[m.store].name);
+  if (damaged) damaged->push_back(m.dict->files[m.tab->store].name);
   return S_CORRUPT;
 }
 
@@ -2100,7 +2139,7 @@ int Task::key_read(int field, void* value) {
   const KeyPosition& kp = m.key_pos[k];
   if (!kp.valid || !kp.on_entry) return S_NOKEYPOS;
   if (int st = m.key_settled(k)) return st;
-  detail::decode_key(m.keys[k].comps, kp.kval, static_cast<uint8_t*>(value), m.keys[k].length);
+  detail::decode_key(m.tab->keys[k].comps, kp.kval, static_cast<uint8_t*>(value), m.tab->keys[k].length);
   return S_OKAY;
 }
 
@@ -2219,7 +2258,7 @@ int Task::is_owner(int set) {
   if (!m.db) return S_NOTOPEN;
   if (int st = m.set_of(set, &s)) return st;
   if (!m.current) return S_NOCR;
-  if (m.sets[s].owner != Impl::type_of(m.current)) return S_NOTOWNTYPE;
+  if (m.tab->sets[s].owner != Impl::type_of(m.current)) return S_NOTOWNTYPE;
   return m.owns_any(s, m.current);
 }
 
@@ -2270,7 +2309,7 @@ int Task::create_record_at(Address address, const void* image) {
   Impl& m = *impl_;
   if (!m.db) return S_NOTOPEN;
   const int r = static_cast<int>(address >> kTypeShift);
-  if (address == 0 || (address & kSequenceMask) == 0 || r >= static_cast<int>(m.records.size()))
+  if (address == 0 || (address & kSequenceMask) == 0 || r >= static_cast<int>(m.tab->records.size()))
     return S_INVSET;
   if (!image) return S_BADARG;
   int st = m.live(address);
@@ -2342,7 +2381,7 @@ int Task::create_empty(int record_type) {
   int r;
   if (!m.db) return S_NOTOPEN;
   if (int st = m.record_of_type(record_type, &r)) return st;
-  std::string zeros(m.records[r].image_length, '\0');
+  std::string zeros(m.tab->records[r].image_length, '\0');
   return m.create(r, zeros.data());
 }
 

@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstdio>
 #include <dirent.h>
 #include <sqlite3.h>
 
@@ -208,6 +209,41 @@ TEST_F(TempDb, OpenRefusesBadNamesModesAndDictionaries) {
   t.set_data_dir(root_ + "/no/such/dir");
   EXPECT_EQ(t.open("test", "o"), S_NOFILE);
   EXPECT_EQ(errors_.back(), S_NOFILE);
+}
+
+// The tables derived from a dictionary are kept across opens: a dictionary file replaced between
+// two opens must be the one the second open works with, in this task and in a new one.
+TEST_F(TempDb, ReopenFollowsAReplacedDictionary) {
+  auto two_owners_named_alike = [](Task& t) {
+    OwnerImage a = owner_image(1, "same"), b = owner_image(2, "same");
+    EXPECT_EQ(t.create_record(OWNER, &a), S_OKAY);
+    return t.create_record(OWNER, &b);
+  };
+  Task t;
+  open(t);
+  EXPECT_EQ(two_owners_named_alike(t), S_OKAY);  // the name allows duplicates
+  ASSERT_EQ(t.close(), S_OKAY);
+
+  Dictionary d = make_dictionary();
+  d.fields[OWNER_NAME].key_kind = 'u';
+  write_file(dict_dir_ + "/next.dbd", serialize_dictionary(d));
+  ASSERT_EQ(std::rename((dict_dir_ + "/next.dbd").c_str(), (dict_dir_ + "/test.dbd").c_str()), 0);
+  ASSERT_TRUE(platform::make_directories(root_ + "/fresh"));
+  t.set_data_dir(root_ + "/fresh");
+  ASSERT_EQ(t.open("test", "o"), S_OKAY);
+  EXPECT_EQ(two_owners_named_alike(t), S_DUPLICATE);
+  ASSERT_EQ(t.close(), S_OKAY);
+
+  // A dictionary that cannot be used is refused at every open, not only the first.
+  d.fields[0].key_file = 0;
+  write_file(dict_dir_ + "/next.dbd", serialize_dictionary(d));
+  ASSERT_EQ(std::rename((dict_dir_ + "/next.dbd").c_str(), (dict_dir_ + "/test.dbd").c_str()), 0);
+  for (int i = 0; i < 2; ++i) {
+    Task other;
+    configure(other);
+    EXPECT_EQ(other.open("test", "o"), S_BADDICT) << i;
+    EXPECT_FALSE(other.is_open());
+  }
 }
 
 TEST_F(TempDb, EveryOperationNeedsAnOpenDatabase) {
