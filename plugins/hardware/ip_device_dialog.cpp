@@ -1,11 +1,13 @@
 #include "ip_device_dialog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 
 #include "controller_pages.h"
 #include "ferovan/guards.h"
+#include "ferovan/search.h"
 #include "frvtools/addresses.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
@@ -27,7 +29,7 @@ namespace {
 constexpr int IDD_NEW_IP_DEVICE = 339;
 constexpr int IDC_NUMBER = 340, IDC_HWTYPE = 352, IDC_CONNECTION = 359, IDC_MAC = 333, IDC_IP_LABEL = 392,
               IDC_IP = 366, IDC_IP_NOTE = 394;
-constexpr int IDS_NO_NUMBER = 57348, IDS_BAD_MAC = 57345;
+constexpr int IDS_NO_NUMBER = 57348, IDS_BAD_MAC = 57345, IDS_MAC_IN_USE = 57365;
 constexpr size_t kMacChars = 17;
 
 // The maker's IP system telephones: IP hardware type, its place in the candidate list the
@@ -60,6 +62,58 @@ unsigned long telvo_version() {
 vs_egtyphw_t EgtyphwOfIphwtyp(vs_iphwtyp_t hwtyp, vs_egtyphw_t fallback) {
   const IpTelephone* t = telephone_of(static_cast<unsigned>(hwtyp));
   return t ? static_cast<vs_egtyphw_t>(t->egtyphw) : fallback;
+}
+
+// The MAC address as its twelve digits in capitals, whatever separators and case it came with.
+std::string MacDigits(const vs_macaddr_t& mac) {
+  char buffer[40] = {};
+  std::string digits;
+  for (const char* c = FrvGetStringFromMacAddr(buffer, mac, true); c && *c; ++c)
+    if (std::isxdigit(static_cast<unsigned char>(*c))) digits += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  return digits;
+}
+
+// Whether an IP device the system lists has `mac` already. A system without the search (or a
+// failed search) answers false: the service refuses such an address on creation in any case.
+bool MacInUse(const vs_macaddr_t& mac) {
+  const std::string wanted = MacDigits(mac);
+  try {
+    frvtools::TelvoSession session;
+    auto t8 = session.as<telvo::ITelvo8>();
+    if (!t8) return false;
+    bool found = false;
+    Ferovan::SearchRange<vs_iphwsearchinfo3listinfo_t> search(
+        [&](vs_cookie_t** out) {
+          vs_iphwsearchfilter_t filter = VS_IPHWSEARCHMASK_ALL;
+          return t8->iphwsearch_begin(&filter, out);
+        },
+        [&](vs_cookie_t* cursor, vs_iphwsearchinfo3listinfo_t** out) {
+          vs_iphwsearch_next3_arg_t arg{};
+          arg.cookie = *cursor;
+          arg.n = 10;
+          return t8->iphwsearch_next3(&arg, out);
+        },
+        [&](vs_cookie_t* cursor) {
+          vs_bool_t* done = nullptr;
+          const com::HRESULT hr = t8->iphwsearch_end(*cursor, &done);
+          com::CoTaskMemFree(done);
+          return hr;
+        });
+    for (auto batch : search) {
+      for (const auto& device : batch) found = found || MacDigits(device.voipinfo.mac) == wanted;
+      if (found) break;
+    }
+    const com::HRESULT hr = search.finish();
+    if (com::FAILED(hr)) {
+      platform::trace(trace_channel(), 1, "IP device search failed: 0x%08x", static_cast<unsigned>(hr));
+      return false;
+    }
+    session.end();
+    return found;
+  } catch (const com::ComError& e) {
+    platform::trace(trace_channel(), 1, "%s", e.what());
+    return false;
+  }
 }
 
 }  // namespace
@@ -161,6 +215,12 @@ void CNewIpDeviceDialog::do_data_exchange(ui::DataExchange& dx) {
   dx.prepare(IDC_MAC);
   if (!FrvParseMacAddress(mac_.c_str(), chosen.mac)) {
     warn(handle(), IDS_BAD_MAC);
+    dx.fail();
+  }
+  // Refused here rather than by the creation after the dialog has closed, so that what was typed
+  // stays to be mended.
+  if (MacInUse(chosen.mac)) {
+    warn(handle(), IDS_MAC_IN_USE);
     dx.fail();
   }
   // The address control is read even when hidden: an untouched one gives 0.0.0.0.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
@@ -12,6 +13,8 @@
 #include "frvtools/record_text.h"
 #include "frvtools/service_session.h"
 #include "ip_device_dialog.h"
+#include "module_items.h"
+#include "platform/shell/desktop.h"
 #include "port_pages.h"
 #include "records.h"
 #include "ui/window.h"
@@ -178,6 +181,30 @@ vs_xltginfo_t CreateLine(telvo::ITelvo* server, const PortSelection& ports, uint
   return take(answer);
 }
 
+// The records of a line just made. The service answers the first of them; a line of two B
+// channels (an S0 line) has a second, which only the port's list names. So the port is read
+// again and every line record the folder does not hold yet is taken too, as a new reading of
+// the folder would show it. A failed reading leaves the answered record alone.
+std::vector<vs_xltginfo_t> NewLineRecords(telvo::ITelvo* server, const PortSelection& ports, uint32_t port,
+                                          const vs_xltginfo_t& made) {
+  std::vector<vs_xltginfo_t> records{made};
+  vs_xltginfolist_t* list = nullptr;
+  const com::HRESULT hr = server->xltginfolist_get(ports.module, port, &list);
+  Ferovan::CAutoCoTaskMemFreeVarArray<vs_xltginfolist_t> guard(list);
+  if (com::FAILED(hr) || !list) return records;
+  for (u_int i = 0; i < list->vs_xltginfolist_t_len; ++i) {
+    const vs_xltginfo_t& line = list->vs_xltginfolist_t_val[i];
+    if (IdKey(line.xltgid) == IdKey(made.xltgid) && line.knr == made.knr) continue;
+    LPITEMIDLIST item = CBaugruppenPidl::CreateKind2(line);
+    if (!item) throw com::ComError(com::E_OUTOFMEMORY);
+    CBaugruppenItem held;
+    const bool listed = com::SUCCEEDED(GetModuleItem(ports.key, item, held));
+    platform::shell::free_list(item);
+    if (!listed) records.push_back(line);
+  }
+  return records;
+}
+
 template <class Body>
 HRESULT ForEachPort(const PortSelection& ports, Body body) {
   frvtools::TelvoSession session;
@@ -245,9 +272,11 @@ HRESULT NewExternalLines(const PortSelection& ports, vs_xltgtyp_t type, bool rep
         if (!offered) continue;
       }
       const vs_xltginfo_t made = CreateLine(server, ports, port, type);
-      LPCITEMIDLIST item = nullptr;
-      if (com::FAILED(AddExternalLineItem(ports.key, made, &item))) return false;
-      if (ports.announce) ports.announce(item);
+      for (const vs_xltginfo_t& record : NewLineRecords(server, ports, port, made)) {
+        LPCITEMIDLIST item = nullptr;
+        if (com::FAILED(AddExternalLineItem(ports.key, record, &item))) return false;
+        if (ports.announce) ports.announce(item);
+      }
     }
     return true;
   });

@@ -1,3 +1,4 @@
+#include <algorithm>
 // Model controls to widgets, their layout and the measure of clipped texts.
 #include "form.h"
 
@@ -564,8 +565,19 @@ void layout_with_hints(ui::Window& window, Form& form, int tmpl, const std::map<
       if (g > first_row && g <= row) ++lines;
     return row + lines;
   };
-  for (int g : group_rows)
-    if (g > first_row) grid->addWidget(group_line(form.root), grid_row(g) - 1, 0, 1, columns);
+  for (int g : group_rows) {
+    if (g <= first_row) continue;
+    Form::GroupLine line;
+    line.line = group_line(form.root);
+    const auto next = group_rows.upper_bound(g);
+    for (const auto& [id, p] : places) {
+      if (!p.placed) continue;
+      if (p.row < g) line.above.push_back(id);
+      else if (next == group_rows.end() || p.row < *next) line.group.push_back(id);
+    }
+    grid->addWidget(line.line, grid_row(g) - 1, 0, 1, columns);
+    form.group_lines.push_back(std::move(line));
+  }
 
   std::set<std::pair<int, int>> taken;
   for (int id : window.control_ids()) {
@@ -823,6 +835,13 @@ void sync_list_box(ui::Window& window, const Control& c, QListWidget* l) {
 }  // namespace
 
 void sync_form(ui::Window& window, Form& form) {
+  auto any_visible = [&](const std::vector<int>& ids) {
+    return std::any_of(ids.begin(), ids.end(), [&](int id) {
+      const Control* c = window.find(id);
+      return c && c->visible;
+    });
+  };
+  for (const Form::GroupLine& g : form.group_lines) g.line->setVisible(any_visible(g.above) && any_visible(g.group));
   for (auto& [id, w] : form.widgets) {
     const Control* c = window.find(id);
     if (!c) continue;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "ui/resources.h"
@@ -23,6 +24,13 @@ struct Form {
   // The drop-down lists shown under controls, by the id of the control they belong to; made
   // when a control's popup first shows, hidden when it closes.
   std::map<int, QWidget*> popups;
+  // The lines between groups of grid rows: each is shown only while a control above it and one
+  // of its own group are, so that hidden groups leave no lines lying on top of each other.
+  struct GroupLine {
+    QWidget* line = nullptr;
+    std::vector<int> above, group;
+  };
+  std::vector<GroupLine> group_lines;
 };
 
 // Runs a user action on the model (it may throw when the control refuses it) and then brings

@@ -77,6 +77,17 @@ const char* lang_code(ui::Lang lang) {
 
 bool Shot::clean() const {
   if (!overlaps.empty()) return false;
+  // Two separator lines with no visible control between them lie on top of each other.
+  for (size_t i = 0; i < separators.size(); ++i)
+    for (size_t j = 0; j < separators.size(); ++j) {
+      const ui::Rect& a = separators[i];
+      const ui::Rect& b = separators[j];
+      if (i == j || a.top > b.top || (a.top == b.top && i > j)) continue;
+      const bool between = std::any_of(controls.begin(), controls.end(), [&](const ControlShot& c) {
+        return c.visible && c.rect.top >= a.bottom && c.rect.bottom <= b.top;
+      });
+      if (!between) return false;
+    }
   for (const auto& c : controls)
     if (c.visible && (c.clipped || c.missing_icon)) return false;
   for (const auto& c : controls)
@@ -406,6 +417,11 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     rects.push_back(r);
     shot.controls.push_back(std::move(cs));
   }
+  for (const Form::GroupLine& g : form.group_lines) {
+    if (!g.line->isVisible()) continue;
+    const QRect r(g.line->mapTo(&dialog, QPoint(0, 0)), g.line->size());
+    shot.separators.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+  }
   const QRect client(0, 0, dialog.width(), dialog.height());
   for (const auto& [anchor, popup] : form.popups) {
     if (!popup->isVisible()) continue;
@@ -515,6 +531,12 @@ std::string to_json(const Shot& shot) {
       out += "]";
     }
     out += "}";
+  }
+  out += "],\n \"separators\": [";
+  for (size_t i = 0; i < shot.separators.size(); ++i) {
+    const ui::Rect& r = shot.separators[i];
+    out += (i ? ", [" : "[") + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
+           ", " + std::to_string(r.bottom) + "]";
   }
   out += "],\n \"overlaps\": [";
   for (size_t i = 0; i < shot.overlaps.size(); ++i)

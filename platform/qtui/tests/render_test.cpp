@@ -178,6 +178,38 @@ TEST_F(QtUi, BadGridHintsAreTracedAndLeftOut) {
   EXPECT_GE(control(shot, 1).rect.top, control(shot, 4).rect.bottom);
 }
 
+// A group whose rows are all hidden draws no line of its own: the lines before and after it
+// would lie on top of each other. Lines around visible groups stay.
+TEST_F(QtUi, AHiddenGroupOfRowsLeavesOneSeparator) {
+  static const ui::DialogRes dialogs[] = {{8, 0, {"Groups"}, {}, ""}};
+  static const ui::ControlRes hidden[] = {
+      {8, 1, ui::Kind::Edit, 0, {}, {}, "row=0;col=0"},
+      {8, 2, ui::Kind::Edit, 0x100, {}, {}, "row=1;col=0;newgroup"},
+      {8, 3, ui::Kind::Edit, 0x100, {}, {}, "row=2;col=0"},
+      {8, 4, ui::Kind::Edit, 0, {}, {}, "row=3;col=0;newgroup"},
+      {8, 5, ui::Kind::Edit, 0x100, {}, {}, "row=4;col=0;newgroup"},
+  };
+  static const ui::ControlRes shown[] = {
+      {8, 1, ui::Kind::Edit, 0, {}, {}, "row=0;col=0"},
+      {8, 2, ui::Kind::Edit, 0, {}, {}, "row=1;col=0;newgroup"},
+      {8, 4, ui::Kind::Edit, 0, {}, {}, "row=3;col=0;newgroup"},
+  };
+  const ui::ModuleResources with_hidden{"groups", dialogs, hidden, {}, {}, {}, {}};
+  const auto one = qtui::render_template(with_hidden, 8, Lang::En, "");
+  ASSERT_EQ(one.separators.size(), 1u) << qtui::to_json(one);
+  EXPECT_GE(one.separators[0].top, control(one, 1).rect.bottom);
+  EXPECT_LE(one.separators[0].bottom, control(one, 4).rect.top);
+  EXPECT_TRUE(one.clean()) << qtui::to_json(one);
+  const ui::ModuleResources all_shown{"groups", dialogs, shown, {}, {}, {}, {}};
+  const auto two = qtui::render_template(all_shown, 8, Lang::En, "");
+  EXPECT_EQ(two.separators.size(), 2u);
+  EXPECT_TRUE(two.clean()) << qtui::to_json(two);
+  // Two lines with nothing between them are refused by the check.
+  qtui::Shot stacked = two;
+  stacked.separators = {two.separators[0], two.separators[0]};
+  EXPECT_FALSE(stacked.clean());
+}
+
 TEST_F(QtUi, GeometryJsonEscapesTexts) {
   qtui::Shot s;
   s.module = "m";

@@ -222,7 +222,6 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnExternalLineWithItsOwnTrunkGroup
   const std::vector<std::string> rows_before = rows(*browser);
   choose(*browser, "Access 1", kNewLineFirst);
   const std::vector<std::string> rows_after = rows(*browser);
-  ASSERT_EQ(rows_after.size(), rows_before.size() + 1) << "listed at once";
   std::string new_row;
   for (const std::string& r : rows_after)
     if (std::find(rows_before.begin(), rows_before.end(), r) == rows_before.end()) new_row = r;
@@ -231,6 +230,8 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesAnExternalLineWithItsOwnTrunkGroup
     vs_xltginfolist_t* lines = nullptr;
     ASSERT_EQ(server->xltginfolist_get(m4.bgid, 1, &lines), S_OK);
     EXPECT_GT(lines->vs_xltginfolist_t_len, lines_before) << "one line record per channel of the access";
+    EXPECT_EQ(rows_after.size(), rows_before.size() + (lines->vs_xltginfolist_t_len - lines_before))
+        << "every record of the new line listed at once";
     free_list_answer(lines);
     vs_xltgidlist_t none{};
     vs_bndlidlist_t* groups = nullptr;

@@ -764,6 +764,43 @@ TEST_F(ModuleFolderTest, HeaderRowsGetTheCreationMenuOfTheirCommonCandidates) {
   EXPECT_EQ(none.count(), 0u);
 }
 
+// A new S0 line is two records (its two B channels), of which the service answers the first:
+// both rows are listed at once, as a new reading of the folder lists them, and none twice.
+TEST_F(ModuleFolderTest, ANewS0LineListsBothOfItsRecordsAtOnce) {
+  modules = {board(31, 3, VS_BGTYP_WS_S04, 1, 0x7)};
+  kinds[1] = {VS_WHATSIT_XLTG};
+  line_types[1] = {VS_XLTGTYP_S0AS};
+  vs_bndlinfo_t group{};
+  group.bndlid = id_of(512);
+  group.bndlnr = 5;
+  groups[512] = group;
+  serve(10);
+  open_module(3);
+  server_->on<&ITelvo::xltginfo_default>([](vs_id_t bgid, unsigned port, vs_xltgtyp_t type, vs_xltginfo_t** out) {
+    *out = task_copy(line(0, IdKey(bgid), port, 0, 512, type));
+    return S_OK;
+  });
+  server_->on<&ITelvo::xltg_create>([this](vs_xltginfo_t* in, vs_xltginfo_t** out) {
+    lines[in->annr] = {line(401, 31, in->annr, 1, 512), line(402, 31, in->annr, 2, 512)};
+    *out = task_copy(lines[in->annr][0]);
+    return S_OK;
+  });
+  auto menu = row_menu({find("Access 1")});
+  ui::Menu shown;
+  ASSERT_EQ(menu->QueryContextMenu(shown, 0, kFirst, 0x1FFF, 0), S_OK);
+  ASSERT_EQ(offsets(*shown.at(0).submenu), std::vector<unsigned>{32});
+  shell::CMINVOKECOMMANDINFO info;
+  info.lpVerb = shell::make_intresource(32);
+  ASSERT_EQ(menu->InvokeCommand(&info), S_OK);
+  const std::vector<std::string> listed = names(items());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Access 1", "Line 1", "Line 2"}));
+
+  module_.reset();
+  ResetModuleRegistry();
+  open_module(3);
+  EXPECT_EQ(names(items()), listed) << "a new reading lists the same rows";
+}
+
 TEST_F(ModuleFolderTest, TheFoldersInterfacesAnswerAsTheViewExpects) {
   modules = {board(31, 3, VS_BGTYP_WS_A16, 1, 0x4)};
   serve(10);

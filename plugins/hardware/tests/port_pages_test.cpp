@@ -531,6 +531,65 @@ TEST_F(NewIpTerminalTest, UnknownTypeBadMacAddressAndNoConnections) {
   EXPECT_EQ(text_of(dialog.voipinfo.mac), "00-0A-95|9D-68-16");
 }
 
+// A MAC address an IP device of the system has already (listed in other case, in two batches)
+// is refused on OK with the dialog still open and all that was typed in place; another passes.
+TEST_F(NewIpTerminalTest, AMacAddressInUseIsRefusedBeforeTheDialogCloses) {
+  serve_types(10);
+  auto cursor = [](char at) {
+    vs_cookie_t c{};
+    c.cookie.cookie_len = 1;
+    c.cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(1));
+    c.cookie.cookie_val[0] = at;
+    return c;
+  };
+  server_->on<&ITelvo3::iphwsearch_begin>([cursor](vs_iphwsearchfilter_t*, vs_cookie_t** out) {
+    *out = task_copy(cursor(0));
+    return S_OK;
+  });
+  server_->on<&ITelvo8::iphwsearch_next3>([cursor](vs_iphwsearch_next3_arg_t* arg, vs_iphwsearchinfo3listinfo_t** out) {
+    const char at = arg->cookie.cookie.cookie_val[0];
+    auto* batch = task_copy(vs_iphwsearchinfo3listinfo_t{});
+    batch->cookie = cursor(static_cast<char>(at + 1));
+    if (at < 2) {
+      std::vector<vs_iphwinfo3_t> devices(1);
+      std::memcpy(devices[0].voipinfo.mac.oui, at == 0 ? "00-11-22" : "00-0a-95", 8);
+      std::memcpy(devices[0].voipinfo.mac.no, at == 0 ? "33-44-55" : "9d-68-16", 8);
+      vs_iphwinfo3list_t* l = task_list<vs_iphwinfo3list_t>(devices);
+      batch->n = 1;
+      batch->iphwinfo3list = *l;
+      platform::com::CoTaskMemFree(l);
+    }
+    *out = batch;
+    return S_OK;
+  });
+  server_->on<&ITelvo3::iphwsearch_end>([](vs_cookie_t, vs_bool_t** out) {
+    *out = nullptr;
+    return S_OK;
+  });
+  CNewIpDeviceDialog dialog;
+  propose(dialog, 1);
+  EXPECT_EQ(run(dialog,
+                [&](ui::Dialog& d) {
+                  d.type(340, "15");
+                  d.select(352, 2);
+                  d.type(333, "00:0A:95:9D:68:16");
+                  host.expect_message("MAC address is already used.", ui::IDOK);
+                  d.click(ui::IDOK);
+                  EXPECT_FALSE(d.ended());
+                  EXPECT_EQ(d.focus(), 333);
+                  EXPECT_EQ(d.text(333), "00:0A:95:9D:68:16");
+                  EXPECT_EQ(d.text(340), "15");
+                  EXPECT_EQ(d.cur_sel(352), 2);
+                  EXPECT_EQ(text_of(dialog.voipinfo.mac), "|") << "a refused OK hands nothing back";
+                  d.type(333, "00-0a-95-9d-68-17");
+                  d.click(ui::IDOK);
+                }),
+            ui::IDOK);
+  EXPECT_EQ(text_of(dialog.voipinfo.mac), "00-0A-95|9D-68-17");
+  EXPECT_EQ(std::string(dialog.rnr.tlnrnr, strnlen(dialog.rnr.tlnrnr, 4)), "15");
+  EXPECT_EQ(server_->count("iphwsearch_end"), 2u) << "each search is ended";
+}
+
 // When the interface version cannot be read on OK the number cannot be checked: the error is
 // shown and the dialog stays open with what was typed, instead of closing as if all had passed
 // (which dropped the MAC address and type the user had chosen).

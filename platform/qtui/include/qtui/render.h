@@ -104,11 +104,12 @@ struct Shot {
   std::vector<ControlShot> controls;
   std::vector<std::pair<int, int>> overlaps;  // ids of visible controls whose rectangles intersect
   std::vector<PopupShot> popups;
+  std::vector<ui::Rect> separators;  // the lines drawn between groups of rows
   WizardShot wizard;
   bool blank = false;  // the picture is one colour
 
-  // Nothing clipped (controls, grid cells, popups), nothing overlapping, no icon without its
-  // picture, no filled grid or list drawn empty, not blank.
+  // Nothing clipped (controls, grid cells, popups), nothing overlapping (two separator lines
+  // included), no icon without its picture, no filled grid or list drawn empty, not blank.
   bool clean() const;
 };
 
