@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,13 +57,16 @@ class DesktopRunTest : public ::testing::TestWithParam<Release> {
 
     // The catalogue's one system, in the release of the test.
     std::string store = read(tessavo() + "/ZLT/systems.xml");
-    std::smatch id;
-    ASSERT_TRUE(std::regex_search(store, id, std::regex("<system id=\"_([0-9A-F-]{36})\"")));
-    database_ = tessavo() + "/{" + id[1].str() + "}";
+    const std::string head = "<system id=\"_";
+    const size_t at = store.find(head);
+    ASSERT_NE(at, std::string::npos) << store;
+    database_ = tessavo() + "/{" + store.substr(at + head.size(), 36) + "}";
     const Release r = GetParam();
-    store = std::regex_replace(store, std::regex("<major>6</major><minor>2</minor>"),
-                               "<major>" + std::to_string(r.major) + "</major><minor>" + std::to_string(r.minor) +
-                                   "</minor>");
+    const std::string release = "<major>6</major><minor>2</minor>";
+    const size_t version = store.find(release);
+    ASSERT_NE(version, std::string::npos) << store;
+    store.replace(version, release.size(),
+                  "<major>" + std::to_string(r.major) + "</major><minor>" + std::to_string(r.minor) + "</minor>");
     std::ofstream(tessavo() + "/ZLT/systems.xml") << store;
     scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
   }
