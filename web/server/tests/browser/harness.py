@@ -129,8 +129,13 @@ def choose(session, name, text):
 
 def accept_and_wait(session, button='ButtonAccept'):
     """Submits the working frame's form and waits for the next page in that frame."""
+    return click_and_wait(session, session.find("input[name='%s']" % button))
+
+
+def click_and_wait(session, element):
+    """Clicks `element` of the working frame and waits for the next page in that frame."""
     session.script("window.__old = true;")
-    session.click(session.find("input[name='%s']" % button))
+    session.click(element)
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         try:

@@ -13,10 +13,9 @@ Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Browser, body_text, check, failures, login, no_errors, open_in_base, submit  # noqa: E402
+from harness import Browser, body_text, check, click_and_wait, failures, login, no_errors, open_in_base, submit  # noqa: E402
 import webdriver  # noqa: E402
 
 ZUZO, SEED, WEB_ROOT = sys.argv[1:4]
@@ -34,22 +33,6 @@ def follow(session, part):
     page a person's click on it opens."""
     return session.script("var a = Array.from(document.links).find(l => l.href.indexOf(arguments[0]) >= 0);"
                           "return a ? a.href : '';", part)
-
-
-def click_and_wait(session, element):
-    """Clicks `element` of the working frame and waits for the next page in that frame."""
-    session.script("window.__old = true;")
-    session.click(element)
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        try:
-            session.frame(None)
-            session.frame('FrameBase')
-            if session.script("return window.__old === undefined && document.readyState == 'complete';"):
-                return True
-        except webdriver.WebDriverError:
-            pass
-    return False
 
 
 def main():
