@@ -154,19 +154,8 @@ TEST_F(HardwareBrowserTest, TheUserCreatesFrame2WithTheWizardAndDeletesItAfterCo
 // with the range and the sheet stays; a rack it has is written and read back by a second program.
 TEST_F(HardwareBrowserTest, TheFrameSheetRefusesARackOutsideTheSystemsRange) {
   BrowserApp app;
-  auto root = root_junction();
-  HRESULT hr = S_OK;
-  Browser* browser = app.open_window(reinterpret_cast<shell::LPCITEMIDLIST>(root.data()), &hr);
-  ASSERT_NE(browser, nullptr) << std::hex << hr;
-  TreeNode* root_node = browser->tree().find(browser->current());
-  ASSERT_NE(root_node, nullptr);
-  ASSERT_EQ(browser->tree().expand(*root_node), S_OK);
-  TreeNode* system = child_named(*root_node, kSystem);
-  ASSERT_NE(system, nullptr);
-  ASSERT_EQ(browser->tree().expand(*system), S_OK);
-  TreeNode* hardware = child_named(*system, "Hardware");
-  ASSERT_NE(hardware, nullptr);
-  ASSERT_EQ(browser->select(*hardware), S_OK);
+  Browser* browser = zlt::testing::open_path(app, {kSystem, "Hardware"});
+  ASSERT_NE(browser, nullptr);
   const auto rack_in_database = [&] {
     unsigned rack = 0;
     in_own_session([&](telvo::ITelvo8* server) {
