@@ -34,8 +34,12 @@ install_packages() {
 }
 
 # configure_and_build <build dir> [extra cmake args...]
+# Line tables only (-g1): stack traces and sanitizer reports keep file and line, and the build
+# tree stays a quarter of the size full debug information makes.
 configure_and_build() {
   local dir="$1"; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@"
   cmake --build "$dir" -j"$(nproc)"
 }
