@@ -90,20 +90,28 @@ bool is_extern_item(LPCITEMIDLIST pidl) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(pidl);
   return shell::item_cb(pidl) >= sizeof(ExternItemBytes) && std::memcmp(bytes + 2, "EXT", 3) == 0 && bytes[5] == 1;
 }
-ExternItemBytes read_item(LPCITEMIDLIST pidl) {
+// An item's fields, read from its bytes.
+struct ExternItem {
+  uint32_t index = 0;
+  com::CLSID clsid{};
+};
+ExternItem read_item(LPCITEMIDLIST pidl) {
   if (!is_extern_item(pidl)) throw CPidlContainer::e_unknown_pidl();
   ExternItemBytes b{};
-  std::memcpy(static_cast<void*>(&b), pidl, sizeof b);
-  return b;
+  std::memcpy(&b, pidl, sizeof b);
+  ExternItem item;
+  std::memcpy(&item.index, b.index, sizeof item.index);
+  std::memcpy(&item.clsid, b.clsid, sizeof item.clsid);
+  return item;
 }
-bool registered(const ExternItemBytes& b) { return b.clsid != com::CLSID{}; }
+bool registered(const ExternItem& item) { return item.clsid != com::CLSID{}; }
 
 LPITEMIDLIST make_item(uint32_t index, const com::CLSID& clsid) {
   ExternItemBytes b{};
   std::memcpy(b.tag, "EXT", 3);
   b.version = 1;
-  b.index = index;
-  b.clsid = clsid;
+  std::memcpy(b.index, &index, sizeof index);
+  std::memcpy(b.clsid, &clsid, sizeof clsid);
   CPidl list;
   if (!list.Create(reinterpret_cast<const uint8_t*>(&b) + 2, sizeof b - 2)) return nullptr;
   return list.Detach();
@@ -162,7 +170,7 @@ class CExternPidlContainer : public CPidlContainer {
 
   // The entry of an item; throws e_unknown_pidl when there is none.
   Entry Find(LPCITEMIDLIST pidl) const {
-    const ExternItemBytes b = read_item(pidl);
+    const ExternItem b = read_item(pidl);
     std::lock_guard hold(lock_);
     if (registered(b)) {
       auto it = registered_.find(b.clsid);
@@ -251,7 +259,7 @@ class CExternFolder final
       LPCITEMIDLIST rest_a = shell::next_item(a), rest_b = shell::next_item(b);
       const bool deeper_a = rest_a && shell::item_cb(rest_a), deeper_b = rest_b && shell::item_cb(rest_b);
       if (!deeper_a || !deeper_b) return shell::make_compare_result(deeper_a == deeper_b ? 0 : deeper_a ? 1 : -1);
-      const ExternItemBytes item = read_item(a);
+      const ExternItem item = read_item(a);
       if (registered(item)) return E_FAIL;
       ComPtr<shell::IShellFolder> child;
       hr = BindBuiltIn(a, shell::IShellFolder::iid, child.put_void());
@@ -265,7 +273,7 @@ class CExternFolder final
     *ppv = nullptr;
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
-      const ExternItemBytes item = read_item(pidl);
+      const ExternItem item = read_item(pidl);
       ComPtr<com::IUnknown> child;
       HRESULT hr;
       if (registered(item)) {
@@ -323,7 +331,7 @@ class CExternFolder final
     return Guarded([&]() -> HRESULT {
       if (riid == shell::IContextMenu::iid) {
         if (count == 0 || !items) return E_INVALIDARG;
-        const ExternItemBytes first = read_item(items[0]);
+        const ExternItem first = read_item(items[0]);
         if (!registered(first) && !built_in(first.index)) return E_FAIL;
         const bool with_sheet =
             !registered(first) && (first.index == IDS_TRUNK_GROUP || first.index == IDS_EXTERNAL_LINES);
@@ -337,7 +345,7 @@ class CExternFolder final
       }
       if (riid == shell::IExtractIconA::iid) {
         if (count != 1 || !items) return E_INVALIDARG;
-        const ExternItemBytes item = read_item(items[0]);
+        const ExternItem item = read_item(items[0]);
         if (registered(item)) return Ferovan::CreateExtractIcon(item.clsid, IDI_EXTERNAL, IDI_EXTERNAL_OPEN, riid, ppv);
         const BuiltIn* b = built_in(item.index);
         if (!b) return E_FAIL;
@@ -370,7 +378,7 @@ class CExternFolder final
  private:
   // A new built-in child of the first item, initialised with its absolute list.
   HRESULT BindBuiltIn(LPCITEMIDLIST pidl, REFIID riid, void** ppv) {
-    const ExternItemBytes item = read_item(pidl);
+    const ExternItem item = read_item(pidl);
     ComPtr<shell::IShellFolder> child;
     HRESULT hr;
     switch (item.index) {

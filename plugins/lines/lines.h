@@ -169,15 +169,13 @@ uint32_t IdKey(const vs_id_t& id);
 
 // One external-folder item: cb 26, "EXT" 1, the built-in index (117, 118, 125, 128; 0 for a
 // registered child) and the class id of a registered child (zero for a built-in one).
-#pragma pack(push, 1)
 struct ExternItemBytes {
   uint16_t cb;
   char tag[3];
   uint8_t version;
-  uint32_t index;
-  platform::com::CLSID clsid;
+  uint8_t index[4];   // little-endian
+  uint8_t clsid[16];  // the GUID's bytes
 };
-#pragma pack(pop)
 static_assert(sizeof(ExternItemBytes) == 26 && offsetof(ExternItemBytes, index) == 6 &&
               offsetof(ExternItemBytes, clsid) == 10);
 

@@ -303,6 +303,24 @@ TEST_F(LinesTest, TrunkGroupsAreListedByLineTypeInTheFixedOrderAndOnlyAsFolders)
   EXPECT_EQ(server_->count("bndlidlist_get"), 12u);
 }
 
+// A server that answers ITelvo15 is read through the newest trunk-group record.
+TEST_F(LinesTest, TrunkGroupsAreReadThroughTheNewestRecordTheServerHas) {
+  online(15);
+  groups = {group(1, 6, VS_XLTGTYP_ASH)};
+  server_->on<&ITelvo15::bndlinfo3_get>([this](vs_id_t id, vs_bndlinfoX_t** out) {
+    vs_bndlinfoX_t x{};
+    for (const auto& g : groups)
+      if (key(g.bndlid) == key(id)) x.bndlinfo2 = g;
+    x.bndlinfo2.bndlnr += 10;
+    *out = task_copy(x);
+    return S_OK;
+  });
+  auto f = list_folder();
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
+  EXPECT_EQ(column(f.get(), 0), std::vector<std::string>{"Trunk group 16"});
+  EXPECT_EQ(server_->count("bndlinfo2_get"), 0u);
+}
+
 TEST_F(LinesTest, AFailedFillShowsTheErrorAndLeavesTheListEmptyAndUnfilled) {
   groups = {group(1, 1, VS_XLTGTYP_ASH), group(2, 2, VS_XLTGTYP_S2MAS)};
   fail_type = VS_XLTGTYP_S2MAS;
