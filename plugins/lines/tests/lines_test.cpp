@@ -637,6 +637,35 @@ TEST_F(LinesTest, AnOnlineTrunkGroupFolderListensToTheTrunkGroupProfile) {
   EXPECT_EQ(client->count("FrvRegisterClient"), 1u);
 }
 
+// The change-notification client polls the trunk-group lists; a new trunk group makes both
+// trunk-group folders forget their content.
+TEST_F(LinesTest, APolledChangeOfTheTrunkGroupsRefreshesBothFolders) {
+  frvnfclient::RegisterNfClientClass();
+  frvnfclient::SetTablePollers();
+  CFrvOptions options;
+  options.bProcessNotifications = 1;
+  ASSERT_EQ(FrvSetOptions(&options), S_OK);
+  server_->answer<&ITelvo::notification_set>(S_OK);
+  groups = {group(1, 1, VS_XLTGTYP_ASH)};
+  lines = {line(10, 1, VS_XLTGTYP_ASH, 1, 1, 1, 1)};
+  auto f = list_folder();
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
+  auto lf = group_folder(1);
+  ASSERT_EQ(list(lf.get(), shell::SHCONTF_NONFOLDERS), S_OK);
+  frvnfclient::PollNow();  // the first poll only learns the lists
+  groups.push_back(group(2, 2, VS_XLTGTYP_ASH));
+  EXPECT_TRUE(frvlines::CurrentBndlList().filled());
+  frvnfclient::PollNow();
+  EXPECT_FALSE(frvlines::CurrentBndlList().filled());
+  {
+    std::lock_guard hold(frvlines::LineLock());
+    EXPECT_FALSE(frvlines::CurrentBndlCache().GetContainer(id_of(1)).filled());
+    EXPECT_TRUE(frvlines::CurrentBndlCache().stale());
+  }
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
+  EXPECT_EQ(items_.size(), 2u);
+}
+
 // ---- the external folder
 
 class ExternFolderTest : public LinesTest {
