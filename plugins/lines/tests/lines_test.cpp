@@ -161,6 +161,7 @@ class LinesTest : public CoreTest {
     });
     server_->on<&ITelvo::bndl_delete>([this](vs_id_t id, vs_bool_t** out) {
       if (key(id) == refuse_delete) return kRefused;
+      if (key(id) == keep_on_delete) return *out = task_copy(static_cast<vs_bool_t>(0)), S_OK;
       groups.erase(std::remove_if(groups.begin(), groups.end(), [&](auto& g) { return key(g.bndlid) == key(id); }),
                    groups.end());
       *out = task_copy(kYes);
@@ -267,6 +268,8 @@ class LinesTest : public CoreTest {
   std::vector<size_t> batch_sizes;
   int fail_type = -1;
   uint32_t refuse_delete = 0;
+  uint32_t keep_on_delete = 0;  // answered "not deleted"
+
   uint32_t searched_group = 0;
   int search_kind = -1;
   com::ComPtr<FakeTelvo> server_;
@@ -481,6 +484,19 @@ TEST_F(LinesTest, DeletingTwoTrunkGroupsStopsAtTheSecondThatFails) {
   EXPECT_EQ(frvlines::CurrentBndlList().size(), 1u);
   EXPECT_TRUE(frvlines::CurrentBndlList().Contains(items_[1]));
   EXPECT_FALSE(frvlines::CurrentBndlList().Contains(items_[0]));
+}
+
+// A trunk group the system answers it did not delete stays listed, and the user is told.
+TEST_F(LinesTest, ATrunkGroupTheSystemKeepsStaysListed) {
+  groups = {group(1, 4, VS_XLTGTYP_ASH)};
+  keep_on_delete = 1;
+  auto f = list_folder();
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
+  host.expect_message("Do you really want to delete the trunk group 4 ?", ui::IDYES);
+  host.expect_message("", ui::IDOK);
+  EXPECT_TRUE(com::FAILED(invoke(f.get(), {items_[0]}, frvlines::ID_DELETE_GROUPS)));
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(frvlines::CurrentBndlList().Contains(items_[0]));
 }
 
 TEST_F(LinesTest, NoToTheQuestionChangesNothing) {
