@@ -782,7 +782,10 @@ HRESULT CBndlListContextMenu::ShowProperties(HWND invoking) {
   vs_bndlinfo_t* record = nullptr;
   hr = dialog->GetBndlInfo(&record);
   Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(record);
-  if (com::FAILED(hr)) return hr;
+  if (com::FAILED(hr)) {
+    FrvReportError(0, FrvComError::from_thread(hr));
+    return hr;
+  }
   if (record) {
     CurrentBndlList().StoreBndl(*record);
     notify_folder(Folder(), shell::SHCNE_UPDATEITEM, Items()[0].list());
