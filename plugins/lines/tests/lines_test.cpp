@@ -631,6 +631,44 @@ TEST_F(LinesTest, AChangeOfAssignmentRemovesExactlyTheLinesThatLeft) {
   EXPECT_EQ(key(c.FindXltg(items_[1]).xltgid), 11u);
 }
 
+// "Create new external line" from the trunk group's background: a cancelled wizard adds
+// nothing; a finished one adds the lines it made.
+TEST_F(LinesTest, TheBackgroundMenuAddsTheLinesTheWizardMade) {
+  groups = {group(1, 1, VS_XLTGTYP_ASH, 1)};
+  lines = {line(10, 1, VS_XLTGTYP_ASH, 1, 1, 1, 1)};
+  auto f = group_folder(1);
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_NONFOLDERS), S_OK);
+  auto wizard = make_fake<FakeXltgWizard>();
+  FakeClassRegistration registered(FakeXltgWizard::clsid, wizard->unknown());
+  wizard->on<&Ferovan::IFrvXltgWizard::GetLines>([](vs_xltginfo_t** out, uint32_t* count) {
+    *out = task_copy(line(11, 1, VS_XLTGTYP_ASH, 1, 1, 2, 1));
+    *count = 1;
+    return S_OK;
+  });
+  auto run = [&] {
+    com::ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
+    ui::Menu m;
+    EXPECT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 0x7FFF, 0)));
+    EXPECT_EQ(m.count(), 1u);
+    shell::CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = shell::make_intresource(frvlines::ID_NEW_LINE - 0x8000);
+    return menu->InvokeCommand(&info);
+  };
+  auto held = [&] {
+    std::lock_guard hold(frvlines::LineLock());
+    return frvlines::CurrentBndlCache().GetContainer(id_of(1)).size();
+  };
+  wizard->answer<&Ferovan::IFrvXltgWizard::DoModal>(S_FALSE);
+  EXPECT_EQ(run(), S_FALSE);
+  EXPECT_EQ(held(), 1u);
+  EXPECT_EQ(wizard->count("GetLines"), 0u);
+  wizard->answer<&Ferovan::IFrvXltgWizard::DoModal>(S_OK);
+  EXPECT_EQ(run(), S_OK);
+  EXPECT_EQ(held(), 2u);
+}
+
 // ---- notifications
 
 TEST_F(LinesTest, AnOnlineTrunkGroupFolderListensToTheTrunkGroupProfile) {
