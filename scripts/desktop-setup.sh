@@ -26,6 +26,7 @@ desktop_setup() {
     libfrvcompanies.so
     libfrvfeatureview.so
     libfrvcrew.so
+    libfrvlines.so
     libfrvsignon2.so
   )
   local module

@@ -578,6 +578,58 @@ def wizard_header(c):
     frame()(c)
 
 
+
+# ---- the external side: its folders, trunk groups, lines and system features
+
+def e_plug(c):
+    plug(c, 18, 14, BLUE)
+
+
+def e_bundle(c):
+    for i, col in enumerate((BLUE, GREEN, RED)):
+        wire(c, [(16, 15 + i * 5), (22, 21), (31, 21)], col, 2.0)
+
+
+def e_wires(c):
+    for i in range(3):
+        wire(c, [(16, 16 + i * 5), (31, 16 + i * 5)], INK, 2.0)
+
+
+def e_globe(c):
+    c.fill(circle(24, 22, 7.5), BLUE_LIGHT)
+    c.fill(ring(24, 22, 3.5, 1.2), BLUE, line=None)
+    c.fill(seg(16.5, 22, 31.5, 22, 1.2), BLUE, line=None)
+
+
+def e_disc(colour):
+    return lambda c: emblem_disc(c, colour)
+
+
+def e_tunnel(c):
+    c.fill(ring(24, 26, 6.5, 2.6, 180, 360), INK, line=None)
+
+
+def barred(design):
+    def draw(c):
+        design(c)
+        c.fill(seg(20, 20, 30, 30, 2.4), RED, line=None)
+        c.fill(seg(30, 20, 20, 30, 2.4), RED, line=None)
+    return draw
+
+
+def trunk_group(open_=False):
+    def draw(c):
+        for i, col in enumerate((BLUE, GREEN, RED)):
+            wire(c, [(3, 8 + i * 7), (14, 15), (29, 15)], col, 2.4)
+        c.fill(rect(12, 10, 18, 20, 1), GREEN if open_ else DEVICE)
+    return draw
+
+
+def feature(on):
+    def draw(c):
+        gear(c, 16, 16, 12, GREEN if on else GREY)
+    return draw
+
 DESIGNS = {
     # root of systems
     "group": folder_with(e_cabinet), "group_open": folder_with(e_cabinet, True),
@@ -609,6 +661,17 @@ DESIGNS = {
     "terminal_portable": terminal_portable, "terminal_analogue": terminal_analogue, "line_analogue": line_analogue,
     "terminal_software": terminal_software, "radio_part_port": radio_part_port, "line_special": line_special,
     "terminals_portable": terminals_portable, "lines": lines,
+    # the external side
+    "external_folder": folder_with(e_plug), "external_folder_open": folder_with(e_plug, True),
+    "external_features_folder": folder_with(e_gear), "external_features_folder_open": folder_with(e_gear, True),
+    "external_lines_folder": folder_with(e_wires), "external_lines_folder_open": folder_with(e_wires, True),
+    "trunk_groups_folder": folder_with(e_bundle), "trunk_groups_folder_open": folder_with(e_bundle, True),
+    "qsig_folder": folder_with(e_globe), "qsig_folder_open": folder_with(e_globe, True),
+    "tunnels_folder": folder_with(e_tunnel), "barring_folder": folder_with(e_disc(RED)),
+    "cheap_route_folder": folder_with(e_disc(GREEN)), "routes_folder": folder_with(e_disc(BLUE)),
+    "trunk_group": trunk_group(), "trunk_group_open": trunk_group(True),
+    "line_isdn_barred": barred(line_isdn), "line_analogue_barred": barred(line_analogue),
+    "feature_off": feature(False), "feature_on": feature(True),
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
