@@ -1,7 +1,7 @@
 // The tenant folders as a user reaches them on the test catalogue's offline system: "Groups",
 // then "Tenant/division separation", which lists the general settings and the four tenant
-// folders; a terminal moved from tenant 1 to tenant 2 with "Change Assignment" and back, each
-// step read back by a second program on the same database.
+// folders; configurations added to a tenant and moved between tenants, each step read back by a
+// second program on the same database.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include "browser_test_support.h"
 #include "offline_session.h"
 #include "ui/dialog.h"
+#include "ui/list_control.h"
+#include "ui/property_sheet.h"
 #include "ui/window.h"
 
 namespace {
@@ -28,7 +30,8 @@ using zlt::testing::rows;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr unsigned kChangeAssignment = 4;
-constexpr int kChangeDialog = 113, kNewTenant = 125;
+constexpr unsigned kAdd = 5;
+constexpr int kChangeDialog = 113, kNewTenant = 125, kCandidates = 128;
 
 const std::vector<std::string> kSeparation = {
     "Configurations of tenant/division 1", "Configurations of tenant/division 2", "Configurations of tenant/division 3",
@@ -80,12 +83,6 @@ class TenantBrowserTest : public zlt::testing::ModuleTest {
     return out;
   }
   static std::string number_of(const vs_firmequipinfo_t& e) { return std::string(e.rnr.tlnrnr, strnlen(e.rnr.tlnrnr, 4)); }
-  // The tenant of the configuration with call number `number` (0: not listed).
-  unsigned tenant_of(const std::string& number) {
-    for (const auto& e : equipment())
-      if (e.bndl_typ == 0 && number_of(e) == number) return e.firmainfo.fanr;
-    return 0;
-  }
   Browser* open_tenant(BrowserApp& app, unsigned tenant) {
     return zlt::testing::open_path(app, {"Head office (offline)", "Groups", "Tenant/division separation",
                                          "Configurations of tenant/division " + std::to_string(tenant)});
@@ -132,18 +129,36 @@ TEST_F(TenantBrowserTest, TheSeparationFolderListsTheTenantFolders) {
   EXPECT_NE(list_of(*general).item_text(row, 1).find("\"" + tenant1 + "\""), std::string::npos);
 }
 
-// A terminal of tenant 1 moves to tenant 2 and back; a second program sees each move and the
-// tenant-2 folder lists it.
-TEST_F(TenantBrowserTest, ATerminalMovesToTenantTwoAndBack) {
-  std::string number;
-  for (const auto& e : equipment())
-    if (e.bndl_typ == 0 && e.eg_typ != 0 && e.firmainfo.fanr == 1 && number_of(e).size()) {
-      number = number_of(e);
-      break;
-    }
-  ASSERT_FALSE(number.empty()) << "no terminal of tenant 1 in the offline database";
-  const auto before = equipment();
-
+// The system's trunk group, of no tenant in a new database, is added to tenant 1 through "Add",
+// moved to tenant 2 with "Change Assignment" and back; a second program sees each step and the
+// tenant-2 folder lists it. (The new database's terminals are not listed by the service's
+// tenant-equipment search, so the flow moves the trunk group.)
+TEST_F(TenantBrowserTest, ATrunkGroupIsAddedMovedToTenantTwoAndBack) {
+  std::vector<vs_firmequipinfo_t> start = equipment();
+  ASSERT_EQ(start.size(), 1u);
+  ASSERT_EQ(start[0].bndl_typ, VS_ANTYP_AS);
+  ASSERT_EQ(start[0].firmainfo.fanr, 0u);
+  const std::string number = "(" + number_of(start[0]) + ")";
+  {
+    BrowserApp app;
+    Browser* one = open_tenant(app, 1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(row_named(*one, number), -1);
+    host.expect_popup(kFolderFirst + kAdd);
+    host.expect_sheet("Assign new configurations", [](ui::PropertySheet& sheet) {
+      ui::ListControl& list = *sheet.page(0).ctl(kCandidates).list;
+      ASSERT_EQ(list.count(), 1);
+      EXPECT_EQ(list.item_text(0, 3), "");  // of no tenant
+      list.user_select(0);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    ui::Window::from_handle(one->view_window())->context_menu(1, ui::Point{10, 10});
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_GE(row_named(*one, number), 0);
+  }
+  const std::vector<vs_firmequipinfo_t> added = equipment();
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0].firmainfo.fanr, 1u);
   {
     BrowserApp app;
     Browser* one = open_tenant(app, 1);
@@ -151,7 +166,8 @@ TEST_F(TenantBrowserTest, ATerminalMovesToTenantTwoAndBack) {
     change(*one, number, 0);  // tenant 2: the first of 2, 3, 4
     EXPECT_EQ(row_named(*one, number), -1);
   }
-  EXPECT_EQ(tenant_of(number), 2u);
+  ASSERT_EQ(equipment().size(), 1u);
+  EXPECT_EQ(equipment()[0].firmainfo.fanr, 2u);
   {
     BrowserApp app;
     Browser* two = open_tenant(app, 2);
@@ -159,10 +175,9 @@ TEST_F(TenantBrowserTest, ATerminalMovesToTenantTwoAndBack) {
     EXPECT_GE(row_named(*two, number), 0);
     change(*two, number, 0);  // tenant 1: the first of 1, 3, 4
   }
-  EXPECT_EQ(tenant_of(number), 1u);
-  const auto after = equipment();
-  ASSERT_EQ(after.size(), before.size());
-  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(std::memcmp(&after[i], &before[i], sizeof after[i]), 0) << i;
+  const std::vector<vs_firmequipinfo_t> back = equipment();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(std::memcmp(&back[0], &added[0], sizeof back[0]), 0);
 }
 
 }  // namespace
