@@ -180,7 +180,6 @@ class CFaAlgPidlContainer : public CPidlContainer {
 };
 
 const FolderColumn kColumns[] = {{IDS_COLUMN_NAME, 0, 150}, {IDS_COLUMN_SETTING, 0, 150}};
-constexpr int kIcons[] = {IDI_FOLDER};
 
 class CFaAlgFolder;
 
@@ -220,7 +219,6 @@ class CFaAlgFolder final
   static const char* class_name() { return "CFaAlgFolder"; }
   static const ui::ModuleResources& module_resources() { return frvtenantgeneral::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
-  static std::span<const int> icons() { return kIcons; }
 
   HRESULT query(com::REFIID riid, void** ppv) {
     if (ppv && riid == Ferovan::IFrvShellChangeNotify::iid)

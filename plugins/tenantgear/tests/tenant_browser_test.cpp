@@ -127,6 +127,8 @@ TEST_F(TenantBrowserTest, TheSeparationFolderListsTheTenantFolders) {
   const int row = row_named(*general, "Tenant/division 1:");
   ASSERT_GE(row, 0);
   EXPECT_NE(list_of(*general).item_text(row, 1).find("\"" + tenant1 + "\""), std::string::npos);
+  // The row before the tenants is drawn as a rule.
+  EXPECT_TRUE(list_of(*general).cell_look(row - 1, 1).rule);
 }
 
 // The system's trunk group, of no tenant in a new database, is added to tenant 1 through "Add",
