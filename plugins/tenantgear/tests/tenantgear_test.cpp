@@ -217,8 +217,7 @@ TEST_F(FolderTest, AddTakesEntriesOfOtherTenants) {
   frvtenantgear::testing::last_sorted_column() = -1;
   serve();
   auto two = make_folder(2);
-  ASSERT_EQ(items(two.get()).size(), 2u);
-  for (auto* item : items(two.get())) Ferovan::ShellFree(item);
+  ASSERT_EQ(rows(two.get()).size(), 2u);
   host.expect_sheet("Assign new configurations", [&](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_EQ(page.text(IDC_ADD_MESSAGE), "Selected configurations will be assigned to the tenant/division 2:");
