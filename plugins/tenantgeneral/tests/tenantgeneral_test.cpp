@@ -11,6 +11,7 @@
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/folder.h"
+#include "platform/shell/notify.h"
 #include "tenant_fixture.h"
 #include "ui/property_sheet.h"
 
@@ -171,6 +172,41 @@ TEST_F(FolderTest, OrderAndSeparatorRow) {
   EXPECT_EQ(folder->OnCustomDraw(&plain, all[6], &result), S_OK);
   EXPECT_FALSE(plain.fDrawRule);
   for (auto* item : all) Ferovan::ShellFree(item);
+}
+
+// Properties, from the folder's own menu or an item's verb, opens the sheet; the folder announces
+// itself changed after Cancel as after OK, so its view reads it again.
+TEST_F(FolderTest, PropertiesRefreshTheFolderAfterCancel) {
+  online(10);
+  auto folder = make_folder();
+  std::vector<int32_t> events;
+  const uint32_t cookie =
+      shell::add_change_listener([&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
+  for (const char* verb : {static_cast<const char*>(nullptr), "properties"}) {
+    ComPtr<shell::IContextMenu> menu;
+    if (verb) {
+      ComPtr<shell::IEnumIDList> items;
+      ASSERT_EQ(folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS, items.put()), S_OK);
+      shell::LPITEMIDLIST item = nullptr;
+      ULONG fetched = 0;
+      ASSERT_EQ(items->Next(1, &item, &fetched), S_OK);
+      shell::LPCITEMIDLIST one[] = {item};
+      ASSERT_EQ(folder->GetUIObjectOf(0, 1, one, shell::IContextMenu::iid, nullptr, menu.put_void()), S_OK);
+      Ferovan::ShellFree(item);
+    } else {
+      ASSERT_EQ(folder->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
+    }
+    host.expect_sheet("Tenant/Division Separation",
+                      [](ui::PropertySheet& sheet) { EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel)); });
+    shell::CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = verb;  // null: command offset 0
+    EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+  }
+  shell::remove_change_listener(cookie);
+  EXPECT_EQ(events, (std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR),
+                                          static_cast<int32_t>(shell::SHCNE_UPDATEDIR)}));
+  EXPECT_TRUE(written.empty());
 }
 
 // ---- the separation page
