@@ -264,6 +264,8 @@ class CFaEquipPage : public ui::PropertyPage {
                    {IDS_COLUMN_DESCRIPTION, ui::LVCFMT_CENTER, 100},
                    {IDS_COLUMN_TENANT, ui::LVCFMT_CENTER, 50}};
     for (const auto& c : columns) list.insert_column(list.column_count(), ui::ListColumn{ui::load_string(c.title), c.format, c.width});
+    std::vector<ui::ListRow> rows;
+    rows.reserve(candidates_.size());
     for (const auto& [key, entry] : candidates_) {
       ui::ListRow row;
       row.data.resize(4);
@@ -271,11 +273,12 @@ class CFaEquipPage : public ui::PropertyPage {
       const unsigned t = TenantOf(entry.info);
       row.texts = {CallNumberText(entry.info), TypeText(entry.info, IDS_GROUP_SHORT), DescriptionText(entry.info),
                    t ? std::to_string(t) : std::string()};
-      // The list keeps its rows in the order of their first column's text.
-      int at = 0;
-      while (at < list.count() && list.row(at).texts[0] <= row.texts[0]) ++at;
-      list.insert_item(at, std::move(row));
+      rows.push_back(std::move(row));
     }
+    // The list keeps its rows in the order of their first column's text (key order among equals).
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ui::ListRow& a, const ui::ListRow& b) { return a.texts[0] < b.texts[0]; });
+    for (auto& row : rows) list.insert_item(list.count(), std::move(row));
     set_modified(list.next_selected(-1) >= 0);
     return PropertyPage::on_init_dialog();
   }
