@@ -28,6 +28,8 @@ desktop_setup() {
     libfrvcrew.so
     libfrvlines.so
     libfrvsignon2.so
+    libfrvtenantgeneral.so
+    libfrvtenantgear.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -14,7 +14,8 @@ else
 fi
 lower=$(echo "$clsid" | tr 'A-F' 'a-f')
 root='Software\\Halbrick\\Ostiva Configure\\CurrentVersion\\RootFolders'
-[ -n "$list" ] && root="$root\\\\$list"
+# A list key of several levels is spelled with the hive files' doubled backslashes.
+[ -n "$list" ] && root="$root\\\\$(printf '%s' "$list" | sed 's/\\/\\\\/g')"
 exec sh "$(dirname "$0")/../../tests/registration_test.sh" "$regsvr" "$module" "$@" \
   --value hkcr "$key" "V \"\" sz \"$name\"" \
   --value hkcr "K \"CLSID\\\\$clsid\\\\InprocServer32\"" 'V "ThreadingModel" sz "Apartment"' \
