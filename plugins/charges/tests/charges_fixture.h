@@ -77,7 +77,7 @@ class ChargesTest : public CoreTest {
     platform::registry::testing::use_memory_store();
     frvtools::testing::reset_sysparam_cache();
     frvcharges::CGebAlgData::Destroy();
-    scope_ = std::make_unique<ui::HostScope>(host);
+    if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
     module_ = std::make_unique<ui::ModuleScope>(frvcharges::module_resources());
   }
   void TearDown() override {
@@ -220,6 +220,7 @@ class ChargesTest : public CoreTest {
   int version_ = 0;
 
   ui::ScriptedHost host;
+  bool use_scripted_host = true;  // false: dialogs go to the host already in place
 
  private:
   std::unique_ptr<ui::HostScope> scope_;
