@@ -152,8 +152,8 @@ bool CGebAlgData::Save(const vs_geballg2_t& record, ui::Handle owner) {
       std::vector<vs_gebkurve_t> curves;
       const uint32_t from = record_.genauigkeit, to = record.genauigkeit;
       if (from != to) {
-        curves = ReadCurves(session.telvo());
-        for (vs_gebkurve_t& curve : curves) {
+        for (vs_gebkurve_t curve : ReadCurves(session.telvo())) {
+          const vs_gebkurve_t read = curve;
           for (unsigned* v : {&curve.steigung1, &curve.steigung2, &curve.steigung3, &curve.steigung4}) {
             std::optional<uint32_t> converted = ConvertIncrease(*v, from, to);
             if (!converted) {
@@ -165,6 +165,9 @@ bool CGebAlgData::Save(const vs_geballg2_t& record, ui::Handle owner) {
             }
             *v = *converted;
           }
+          // A curve whose increases stay as they are is not written again: a curve that was never
+          // set reads back under number 0 and would overwrite curve 0 with its zeros.
+          if (std::memcmp(&curve, &read, sizeof curve) != 0) curves.push_back(curve);
         }
       }
       vs_geballg2_t copy = record;

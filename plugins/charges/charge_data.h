@@ -44,8 +44,8 @@ class CGebAlgData {
   // leaves the cache zeroed and answers false.
   bool Load();
   // Writes `record` to the current system and then into the cache. When its precision differs
-  // from the cached one, every curve's increases are converted first and written after the
-  // record, in the same session; a conversion that does not fit is refused with a message
+  // from the cached one, every curve's increases are converted first and the curves they change
+  // written after the record, in the same session; a conversion that does not fit is refused with a message
   // before anything is written. A failure is shown over `owner`, the cache is read again from
   // the system (so the next save converts from what the system holds) and false is answered.
   bool Save(const vs_geballg2_t& record, platform::ui::Handle owner = 0);

@@ -317,6 +317,12 @@ const FolderColumn kGeneralColumns[] = {{IDS_COL_LABEL, 0, 150}, {IDS_COL_SETTIN
 const FolderColumn kTerminalColumns[] = {{IDS_EG_COL_LABEL, 0, 800}, {IDS_EG_COL_SETTING, 0, 250}};
 const FolderColumn kCentralColumns[] = {{IDS_ZEN_COL_LABEL, 0, 600}, {IDS_ZEN_COL_SETTING, 0, 250}};
 const int kGeneralIcons[] = {IDI_TERMINAL, IDI_CENTRAL};
+const int kGeneralLabels[] = {IDS_TERMINAL_FOLDER, IDS_TYPE_OF_RECORDING, IDS_CURRENCY_TERMINAL, IDS_CURRENCY_PRINTER,
+                              IDS_DECIMAL_PLACES, IDS_ACCURACY, IDS_AMOUNT_PER_PULSE};
+const int kTerminalLabels[] = {IDS_BASE_AMOUNT, IDS_CHARGE_CALL_AS_OF};
+const int kCentralLabels[] = {IDS_CURVES, IDS_PRINT_OUT_AS_OF, IDS_SUPPRESS_RINGING, IDS_ROUNDING, IDS_TIME_OUTGOING,
+                              IDS_TIME_INCOMING, IDS_SUM_FORMAT, IDS_MONTHLY_FORMAT, IDS_DELETE_TOGETHER,
+                              IDS_V24_ALARM};
 const int kCentralIcons[] = {IDI_CURVES, IDI_ACCOUNTS, IDI_OUTPUTS};
 
 // What the three folders share. `Self` supplies kTag, class_name, columns, icons, the container,
@@ -345,7 +351,18 @@ class ChargeFolder : public Ferovan::FolderBase<Self, ChargeItem, Container, Fer
     const ChargeRow r = row_of(item.list());
     return column == 0 ? r.label : r.setting;
   }
-  int image_index(const ChargeItem& item) { return std::max(row_of(item.list()).kind, 0); }
+  // Sub-folder items show the image of their kind, setting rows none.
+  int image_index(const ChargeItem& item) { return row_of(item.list()).kind; }
+  // Columns as wide as their longest text in the interface language, at least their width.
+  // The columns are asked for before the rows are read: the label column takes the room of the
+  // folder's longest label, the other that of the rows read so far.
+  int column_width(int column, int width) {
+    auto width_of = [](const std::string& s) { return ui::host().text_width("default", s) + 16; };
+    int text = this->GetContainer().widest(column, width_of);
+    if (column == 0)
+      for (int id : Self::label_strings()) text = std::max(text, width_of(load(id)));
+    return std::max(width, text);
+  }
   int compare(shell::LPARAM, const ChargeItem& a, const ChargeItem& b) {
     const uint16_t x = ItemNumber(a.list(), Self::kTag), y = ItemNumber(b.list(), Self::kTag);
     return x < y ? -1 : x > y ? 1 : 0;
@@ -615,6 +632,7 @@ class CGebEGFolder final : public ChargeFolder<CGebEGFolder, TerminalContainer> 
   static constexpr unsigned kOwnCommand = ID_RECORDING_PROPERTIES, kRowCommand = ID_TERMINAL_PROPERTIES;
   static const char* class_name() { return "CGebEGFolder"; }
   static std::span<const FolderColumn> columns() { return kTerminalColumns; }
+  static std::span<const int> label_strings() { return kTerminalLabels; }
   static std::span<const Ferovan::MenuVerb> item_verbs() { return kTerminalVerbs; }
   static std::pair<int, int> icons_of_kind(int) { return no_icons(); }
 
@@ -654,6 +672,7 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
   static constexpr unsigned kOwnCommand = ID_RECORDING_PROPERTIES, kRowCommand = ID_RECORDING_PROPERTIES;
   static const char* class_name() { return "CGebZenFolder"; }
   static std::span<const FolderColumn> columns() { return kCentralColumns; }
+  static std::span<const int> label_strings() { return kCentralLabels; }
   static std::span<const int> icons() { return kCentralIcons; }
   static std::span<const Ferovan::MenuVerb> item_verbs() { return kCentralVerbs; }
   static std::pair<int, int> icons_of_kind(int kind) {
@@ -704,6 +723,7 @@ class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer>
   static constexpr unsigned kOwnCommand = ID_GENERAL_PROPERTIES, kRowCommand = ID_GENERAL_PROPERTIES;
   static const char* class_name() { return "CGebAlgFolder"; }
   static std::span<const FolderColumn> columns() { return kGeneralColumns; }
+  static std::span<const int> label_strings() { return kGeneralLabels; }
   static std::span<const int> icons() { return kGeneralIcons; }
   static std::span<const Ferovan::MenuVerb> item_verbs() { return kGeneralVerbs; }
   static std::pair<int, int> icons_of_kind(int kind) {

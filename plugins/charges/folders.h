@@ -4,6 +4,7 @@
 // of pages.h, sub-folder items open the folders below.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -56,6 +57,15 @@ class RowContainer : public Ferovan::CPidlContainer {
   ChargeRow row(uint16_t number) const;
   // The numbers of the last fill's items, in order.
   std::vector<uint16_t> numbers() const;
+  // The widest text of column `column` (0 label, 1 setting) among the rows, by `width_of`.
+  template <class F>
+  int widest(int column, F&& width_of) const {
+    std::lock_guard hold(lock_);
+    int out = 0;
+    for (const auto& [number, row] : rows_)
+      if (row.setting != kSeparator) out = std::max(out, width_of(column == 0 ? row.label : row.setting));
+    return out;
+  }
 
  protected:
   HRESULT add(std::vector<LPITEMIDLIST>& items, const char* tag, uint16_t number, std::string label,

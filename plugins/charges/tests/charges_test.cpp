@@ -106,6 +106,23 @@ TEST_F(ChargesTest, APrecisionChangeRescalesEveryCurve) {
   EXPECT_EQ(record.genauigkeit, 1);
 }
 
+// A curve that was never set reads back with number 0 and no increases: it is not written, so
+// curve 0 keeps its converted increases.
+TEST_F(ChargesTest, ACurveNeverSetLeavesCurveZeroAlone) {
+  record = general(4, 1);
+  curves = {curve(0, 10, 20), curve(0, 0)};
+  curves[1].sockelbetrag = 0;
+  online(2);
+  CGebAlgData& holder = CGebAlgData::Instance();
+  holder.EnsureLoaded();
+  vs_geballg2_t changed = holder.record();
+  changed.genauigkeit = static_cast<vs_geb_genauigkeit_t>(2);
+  ASSERT_TRUE(holder.Save(changed));
+  EXPECT_EQ(calls("gebkurve_set"), 1u);
+  EXPECT_EQ(curves[0].steigung1, 100u);
+  EXPECT_EQ(curves[0].steigung2, 200u);
+}
+
 TEST_F(ChargesTest, VersionOneNeverTouchesTheCurves) {
   record = general(4, 1);
   curves = {curve(0, 10)};
