@@ -740,7 +740,7 @@ class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer>
       CGebAlgData::Instance().EnsureLoaded();
       if (r.kind == 1 && has_terminal(CGebAlgData::Instance().record().gebtyp)) out |= shell::SFGAO_HASSUBFOLDER;
     }
-    if (r.kind >= 0) out |= requested & shell::SFGAO_FOLDER;
+    out |= requested & shell::SFGAO_FOLDER;
     if (r.kind > 0) out |= requested & shell::SFGAO_BROWSABLE;
     if (r.kind < 0) out |= requested & shell::SFGAO_HASPROPSHEET;
     return out;

@@ -334,7 +334,8 @@ class CGebAlgPage final : public ui::PropertyPage {
   }
 
   uint32_t SelectedPrecision() const {
-    return cur_sel(IDC_PRECISION) < 0 ? 1u : FrvGetGebGenauigkeitFromString(text(IDC_PRECISION).c_str());
+    if (cur_sel(IDC_PRECISION) < 0) return 1;
+    return static_cast<uint32_t>(FrvGetGebGenauigkeitFromString(text(IDC_PRECISION).c_str()));
   }
 
   void UpdateControls() {

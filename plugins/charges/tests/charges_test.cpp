@@ -376,8 +376,12 @@ TEST_F(ChargesTest, TheTerminalSheetWritesOnlyWhatChanged) {
     ShowTerminalSheet(0, 0);
     EXPECT_EQ(calls("geballg2_set"), c.threshold ? 1u : 0u);
     EXPECT_EQ(calls("lminfo_set"), c.feature ? 1u : 0u);
-    if (c.threshold) EXPECT_EQ(record.gebrueckrufab, 250u);
-    if (c.feature) EXPECT_EQ(features[VS_LM_UNTERDR_GEB_ANRUF].enabled, vs_bool_true);
+    if (c.threshold) {
+      EXPECT_EQ(record.gebrueckrufab, 250u);
+    }
+    if (c.feature) {
+      EXPECT_EQ(features[VS_LM_UNTERDR_GEB_ANRUF].enabled, vs_bool_true);
+    }
   }
 }
 
