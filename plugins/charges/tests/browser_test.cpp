@@ -192,4 +192,58 @@ TEST_F(ChargesBrowserTest, ThePrecisionSetOnTheGeneralPageRescalesTheCurves) {
   EXPECT_EQ(curves_after[0].steigung1, 70u);
 }
 
+// The central sheet from a row of the central folder and the charge-call page from a row of the
+// terminal folder: what the user entered is what the database holds afterwards.
+TEST_F(ChargesBrowserTest, TheCentralAndChargeCallSettingsReachTheDatabase) {
+  set_type_in_database(4);
+  BrowserApp app;
+  Browser* browser = open_charges(app);
+  ASSERT_NE(browser, nullptr);
+  TreeNode* charges = browser->tree().find(browser->current());
+  ASSERT_NE(charges, nullptr);
+  ASSERT_EQ(browser->tree().expand(*charges), S_OK);
+  EXPECT_EQ(names(*charges),
+            (std::vector<std::string>{"Call data on the terminal", text_of_type(static_cast<vs_gebtyp_t>(4))}));
+
+  TreeNode* central = child_named(*charges, text_of_type(static_cast<vs_gebtyp_t>(4)));
+  ASSERT_NE(central, nullptr);
+  ASSERT_EQ(browser->select(*central), S_OK);
+  const int print_row = row_named(*browser, "Print-out as of:");
+  ASSERT_NE(print_row, -1);
+  list_of(*browser).user_select(print_row);
+  host.expect_popup(kFolderFirst + 21);
+  host.expect_sheet("Call data recording", [](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(335, "7");
+    page.type(353, "10");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_gebzentral2_t* record = nullptr;
+    ASSERT_EQ(server->gebzentral2_get(&record), S_OK);
+    EXPECT_EQ(record->abtaximp, 7u);
+    EXPECT_EQ(record->intervallgeh, 30u) << "10 s are stored as 30 s";
+    platform::com::CoTaskMemFree(record);
+  });
+  EXPECT_EQ(list_of(*browser).item_text(row_named(*browser, "Print-out as of:"), 1), "7   pulses");
+
+  TreeNode* terminal = child_named(*charges, "Call data on the terminal");
+  ASSERT_NE(terminal, nullptr);
+  ASSERT_EQ(browser->select(*terminal), S_OK);
+  const int threshold_row = row_named(*browser, "Charge call as of threshold val.:");
+  ASSERT_NE(threshold_row, -1);
+  list_of(*browser).user_select(threshold_row);
+  host.expect_popup(kFolderFirst + 39);
+  host.expect_sheet("Call data recording", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.active_index(), 1) << "the charge-call page";
+    sheet.page(1).type(510, "250");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(general_in_database().gebrueckrufab, 250u);
+}
+
 }  // namespace
