@@ -8,6 +8,7 @@
 #include "folders.h"
 #include "pages.h"
 #include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/folder.h"
 #include "ui/property_sheet.h"
@@ -261,6 +262,19 @@ TEST_F(ChargesTest, TheRootsSubFoldersAreBrowsableByKind) {
   EXPECT_EQ(attributes(0), 0u);
   EXPECT_EQ(attributes(1), shell::SFGAO_HASSUBFOLDER | shell::SFGAO_BROWSABLE);
   EXPECT_EQ(attributes(11), shell::SFGAO_HASPROPSHEET);
+  // The terminal item's icon: 213, open 206, of this module.
+  shell::LPITEMIDLIST zero = MakeItem("geb", 0);
+  shell::LPCITEMIDLIST first[] = {zero};
+  ComPtr<shell::IExtractIconA> icon;
+  ASSERT_EQ(root->GetUIObjectOf(0, 1, first, shell::IExtractIconA::iid, nullptr, icon.put_void()), S_OK);
+  char file[512] = {};
+  int32_t index = 0;
+  uint32_t flags = 0;
+  ASSERT_EQ(icon->GetIconLocation(shell::GIL_OPENICON, file, sizeof file, &index, &flags), S_OK);
+  EXPECT_EQ(index, -IDI_TERMINAL_OPEN);
+  ASSERT_EQ(icon->GetIconLocation(0, file, sizeof file, &index, &flags), S_OK);
+  EXPECT_EQ(index, -IDI_TERMINAL);
+  shell::free_list(zero);
   shell::LPITEMIDLIST five = MakeItem("geb", 5);
   ComPtr<shell::IShellFolder> child;
   EXPECT_EQ(root->BindToObject(five, nullptr, shell::IShellFolder::iid, child.put_void()), E_FAIL);
