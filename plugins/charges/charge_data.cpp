@@ -9,11 +9,9 @@
 
 #include "charges.h"
 #include "ferovan/folder_icons.h"
-#include "frvtools/report.h"
-#include "frvtools/server_choice.h"
-#include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "platform/com/runtime.h"
+#include "service.h"
 #include "ui/host.h"
 
 namespace frvcharges {
@@ -35,39 +33,15 @@ std::unique_ptr<CGebAlgData>& holder() {
   return p;
 }
 
-// A block the server handed out, freed with the task allocator.
-template <class T>
-struct Answer {
-  T* p = nullptr;
-  Answer() = default;
-  Answer(const Answer&) = delete;
-  Answer& operator=(const Answer&) = delete;
-  ~Answer() { com::CoTaskMemFree(p); }
-  T** out() { return &p; }
-  const T& get() const {
-    if (!p) throw com::ComError(com::E_UNEXPECTED);
-    return *p;
-  }
-};
-
 // The curves of one gebkurvelist_get answer, the array and the block freed.
 std::vector<vs_gebkurve_t> ReadCurves(ITelvo* server) {
-  vs_gebkurvelist_t* list = nullptr;
-  check_call(server->gebkurvelist_get(&list));
+  Ferovan::CAutoCoTaskMemFreeVarArray<vs_gebkurvelist_t> list(nullptr);
+  check_call(server->gebkurvelist_get(&list.value));
   std::vector<vs_gebkurve_t> curves;
-  if (list) {
-    if (list->vs_gebkurvelist_t_val)
-      curves.assign(list->vs_gebkurvelist_t_val, list->vs_gebkurvelist_t_val + list->vs_gebkurvelist_t_len);
-    com::CoTaskMemFree(list->vs_gebkurvelist_t_val);
-    com::CoTaskMemFree(list);
-  }
+  if (list.value && list.value->vs_gebkurvelist_t_val)
+    curves.assign(list.value->vs_gebkurvelist_t_val,
+                  list.value->vs_gebkurvelist_t_val + list.value->vs_gebkurvelist_t_len);
   return curves;
-}
-
-com::ULONG TelvoVersion() {
-  com::ULONG version = 0;
-  check_call(FrvGetTelvoVersion(&version));
-  return version;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "pages.h"
+#include "service.h"
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
@@ -96,56 +97,10 @@ namespace {
 
 // ---- texts
 
-template <class F, class V>
-std::string text_of(F f, V value) {
-  char buffer[256] = {};
-  f(buffer, sizeof buffer, value);
-  return buffer;
-}
-
 std::string load(int id) { return ui::load_string(id); }
 std::string yes_no(bool on) { return load(on ? IDS_YES : IDS_NO); }
 
-std::string feature_label(vs_lm_t lm, const char* joint) {
-  std::string text = text_of(FrvGetNrStringFromLm, lm) + joint + text_of(FrvGetStringFromAnlagenLM, lm);
-  if (text.size() > 200) text.resize(200);
-  return text;
-}
-
 std::string count_with(uint32_t n, int unit) { return std::to_string(n) + "   " + load(unit); }
-
-com::ULONG TelvoVersion() {
-  com::ULONG version = 0;
-  check_call(FrvGetTelvoVersion(&version));
-  return version;
-}
-
-template <class T>
-struct Answer {
-  T* p = nullptr;
-  Answer() = default;
-  Answer(const Answer&) = delete;
-  Answer& operator=(const Answer&) = delete;
-  ~Answer() { com::CoTaskMemFree(p); }
-  T** out() { return &p; }
-  const T& get() const {
-    if (!p) throw com::ComError(com::E_UNEXPECTED);
-    return *p;
-  }
-};
-
-vs_lminfo_t ReadFeature(ITelvo* server, vs_lm_t lm) {
-  Answer<vs_lminfo_t> answer;
-  check_call(server->lminfo_get(&lm, answer.out()));
-  return answer.get();
-}
-
-// A failure of a fill: traced and shown, its HRESULT answered.
-HRESULT Report(const com::ComError& e, HWND owner) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
-  return e.error();
-}
 
 bool has_subfolders(uint32_t type) { return type == 3 || type == 4; }
 bool has_terminal(uint32_t type) { return type >= 2 && type <= 4; }
@@ -176,7 +131,7 @@ HRESULT GeneralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   auto put = [&](uint16_t n, std::string label, std::string setting, int kind = kKindRow) {
     if (com::SUCCEEDED(hr)) hr = add(items, kGeneralTag, n, std::move(label), std::move(setting), kind);
   };
-  const std::string type_text = text_of(FrvGetStringFromGebtyp, r.gebtyp);
+  const std::string type_text = TextOf(FrvGetStringFromGebtyp, r.gebtyp);
   if (has_terminal(t)) put(0, load(IDS_TERMINAL_FOLDER), "", 0);
   if (has_subfolders(t)) put(1, type_text, "", 1);
   if (flags & shell::SHCONTF_NONFOLDERS) {
@@ -185,10 +140,10 @@ HRESULT GeneralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
     put(n++, load(IDS_TYPE_OF_RECORDING), type_text);
     const std::string w1 = CurrencyText(r.waehrung1), w2 = CurrencyText(r.waehrung2);
     if (t != 1) {
-      if (v > 1) put(n++, load(IDS_CURRENCY_TERMINAL), text_of(FrvGetStringFromGebWaehrungEG, r.egwaehrung));
+      if (v > 1) put(n++, load(IDS_CURRENCY_TERMINAL), TextOf(FrvGetStringFromGebWaehrungEG, r.egwaehrung));
       put(n++, load(IDS_CURRENCY_PRINTER), v > 1 ? w1 : w1 + " / " + w2);
       put(n++, load(IDS_DECIMAL_PLACES), std::to_string(r.kommastellen));
-      if (v > 1) put(n++, load(IDS_ACCURACY), text_of(FrvGetStringFromGebGenauigkeit, r.genauigkeit) + " " + w2);
+      if (v > 1) put(n++, load(IDS_ACCURACY), TextOf(FrvGetStringFromGebGenauigkeit, r.genauigkeit) + " " + w2);
       char amount[64];
       const std::string unit = w2 + load(IDS_PER_PULSE);
       switch (r.genauigkeit) {
@@ -225,10 +180,10 @@ HRESULT TerminalContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vect
     if (com::SUCCEEDED(hr)) hr = add(items, kTerminalTag, n, std::move(label), std::move(setting));
   };
   put(10, load(IDS_BASE_AMOUNT), r.gebtyp == 2 ? std::to_string(r.sockelbetrag) + " " + w2 : load(IDS_EXTRA_CURVE_0));
-  put(11, feature_label(clip.lm, " "), yes_no(clip.enabled != 0));
+  put(11, FeatureText(clip.lm, " "), yes_no(clip.enabled != 0));
   put(30, kSeparator, kSeparator);
   put(31, load(IDS_CHARGE_CALL_AS_OF), std::to_string(r.gebrueckrufab) + " " + w2);
-  put(32, feature_label(call.lm, " "), yes_no(call.enabled != 0));
+  put(32, FeatureText(call.lm, " "), yes_no(call.enabled != 0));
   return hr;
 }
 
@@ -263,7 +218,7 @@ HRESULT CentralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   put(12, load(IDS_MARKING_AS_OF), count_with(z.kennzabimpulse, IDS_PULSES));
   put(13, load(IDS_SUPPRESS_RINGING), yes_no(z.ezohnerufzeit != 0));
   uint16_t n = 14;
-  if (v >= 2) put(n++, load(IDS_ROUNDING), text_of(FrvGetStringFromGebRundung, z.rundung));
+  if (v >= 2) put(n++, load(IDS_ROUNDING), TextOf(FrvGetStringFromGebRundung, z.rundung));
   put(n++, kSeparator, kSeparator);
   holder.EnsureLoaded();
   const bool recording = holder.record().gebtyp == 4;
@@ -274,7 +229,7 @@ HRESULT CentralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   }
   const uint16_t l = recording ? 31 : 30;
   auto line = [](const char (&field)[83]) { return std::string(field, strnlen(field, sizeof field)); };
-  put(l, load(IDS_LANGUAGE), text_of(FrvGetStringFromLanguage, f.sprache));
+  put(l, load(IDS_LANGUAGE), TextOf(FrvGetStringFromLanguage, f.sprache));
   put(l + 1, load(IDS_TITLE_LINE), "1: '" + line(f.zeile1) + "'");
   put(l + 2, "", "2: '" + line(f.zeile2) + "'");
   put(l + 3, "", "3: '" + line(f.zeile3) + "'");
@@ -283,8 +238,8 @@ HRESULT CentralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   if (holder.record().gebtyp == 4) {
     n = static_cast<uint16_t>(l + 5);
     put(n++, kSeparator, kSeparator);
-    put(n++, load(IDS_SUM_FORMAT), text_of(FrvGetStringFromSZFormat, f.szformat));
-    put(n++, load(IDS_MONTHLY_FORMAT), text_of(FrvGetStringFromMRFormat, f.mrformat));
+    put(n++, load(IDS_SUM_FORMAT), TextOf(FrvGetStringFromSZFormat, f.szformat));
+    put(n++, load(IDS_MONTHLY_FORMAT), TextOf(FrvGetStringFromMRFormat, f.mrformat));
     put(n++, load(IDS_DELETE_TOGETHER), yes_no(f.zaehlergemeinsam != 0));
   }
   put(50, kSeparator, kSeparator);
@@ -295,7 +250,7 @@ HRESULT CentralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   } catch (const com::ComError& e) {
     return Report(e, window);
   }
-  put(51, feature_label(fault.lm, " "), yes_no(z.amtumschbeistoer != 0));
+  put(51, FeatureText(fault.lm, " "), yes_no(z.amtumschbeistoer != 0));
   put(52, load(IDS_V24_ALARM), yes_no(z.alarmsofort != 0));
   return hr;
 }

@@ -17,6 +17,7 @@
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
 #include "platform/com/runtime.h"
+#include "service.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"
 #include "ui/host.h"
@@ -37,44 +38,10 @@ namespace {
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 std::string load(int id) { return ui::load_string(id); }
 
-template <class F, class V>
-std::string text_of(F f, V value) {
-  char buffer[256] = {};
-  f(buffer, sizeof buffer, value);
-  return buffer;
-}
-
-template <class T>
-struct Answer {
-  T* p = nullptr;
-  Answer() = default;
-  Answer(const Answer&) = delete;
-  Answer& operator=(const Answer&) = delete;
-  ~Answer() { com::CoTaskMemFree(p); }
-  T** out() { return &p; }
-  const T& get() const {
-    if (!p) throw com::ComError(com::E_UNEXPECTED);
-    return *p;
-  }
-};
-
-com::ULONG TelvoVersion() {
-  com::ULONG version = 0;
-  check_call(FrvGetTelvoVersion(&version));
-  return version;
-}
-
-void Report(const com::ComError& e, ui::Handle owner) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
-}
-
 vs_lminfo_t ReadFeature(vs_lm_t lm) {
   ui::WaitCursor wait;
   frvtools::TelvoSession session;
-  Answer<vs_lminfo_t> answer;
-  check_call(session.telvo()->lminfo_get(&lm, answer.out()));
-  return answer.get();
+  return frvcharges::ReadFeature(session.telvo(), lm);
 }
 
 void WriteFeature(vs_lminfo_t record) {
@@ -82,10 +49,6 @@ void WriteFeature(vs_lminfo_t record) {
   frvtools::TelvoSession session;
   Answer<vs_bool_t> ok;
   check_call(session.telvo()->lminfo_set(&record, ok.out()));
-}
-
-std::string FeatureText(vs_lm_t lm) {
-  return text_of(FrvGetNrStringFromLm, lm) + "  " + text_of(FrvGetStringFromAnlagenLM, lm);
 }
 
 // The text of `id` read as a whole number of digits only; nothing for any other text.
@@ -168,11 +131,11 @@ class CGebAlgPage final : public ui::PropertyPage {
       }
       for (unsigned v = 1; v <= count; ++v) {
         if (v == 1 || v == 3 || v == 4 || v == 6 || v == 7 || v == 8 || v == 12 || v == 13) continue;
-        ctl(IDC_TERMINAL_CURRENCY).add_string(text_of(FrvGetStringFromGebWaehrungEG, static_cast<vs_eg_waehrung_t>(v)),
+        ctl(IDC_TERMINAL_CURRENCY).add_string(TextOf(FrvGetStringFromGebWaehrungEG, static_cast<vs_eg_waehrung_t>(v)),
                                               v);
       }
       for (unsigned p = 1; p <= (version_ >= 3 ? 4u : 3u); ++p)
-        ctl(IDC_PRECISION).add_string(text_of(FrvGetStringFromGebGenauigkeit, static_cast<vs_geb_genauigkeit_t>(p)), p);
+        ctl(IDC_PRECISION).add_string(TextOf(FrvGetStringFromGebGenauigkeit, static_cast<vs_geb_genauigkeit_t>(p)), p);
     } else {
       show(IDC_TERMINAL_CURRENCY, false);
       show(IDC_LBL_TERMINAL_CURRENCY, false);
@@ -305,7 +268,7 @@ class CGebAlgPage final : public ui::PropertyPage {
         record.genauigkeit = static_cast<vs_geb_genauigkeit_t>(1);
       } else {
         record.egwaehrung = FrvGetGebWaehrungEGFromString(text(IDC_TERMINAL_CURRENCY).c_str());
-        put(record.waehrung2, text_of(FrvGetStringEinheit2FromGebWaehrungEG, record.egwaehrung));
+        put(record.waehrung2, TextOf(FrvGetStringEinheit2FromGebWaehrungEG, record.egwaehrung));
         record.genauigkeit = FrvGetGebGenauigkeitFromString(text(IDC_PRECISION).c_str());
       }
       const float amount = std::strtof(text(IDC_AMOUNT).c_str(), nullptr);
@@ -353,7 +316,7 @@ class CGebAlgPage final : public ui::PropertyPage {
       enable(IDC_AMOUNT, false);
       enable(IDC_STANDARD, false);
     } else {
-      SelectText(*this, IDC_TERMINAL_CURRENCY, text_of(FrvGetStringFromGebWaehrungEG, copy_.egwaehrung));
+      SelectText(*this, IDC_TERMINAL_CURRENCY, TextOf(FrvGetStringFromGebWaehrungEG, copy_.egwaehrung));
       enable(IDC_TERMINAL_CURRENCY, true);
       enable(IDC_AMOUNT, true);
       const std::string second = CurrencyText(copy_.waehrung2);
@@ -363,7 +326,7 @@ class CGebAlgPage final : public ui::PropertyPage {
       set_text(IDC_UNIT, second + load(IDS_PER_PULSE));
       set_text(IDC_DECIMAL_PLACES, std::to_string(copy_.kommastellen));
       for (int c : {IDC_PRINTER_CURRENCY, IDC_SECOND_CURRENCY, IDC_DECIMAL_PLACES}) enable(c, true);
-      SelectText(*this, IDC_PRECISION, text_of(FrvGetStringFromGebGenauigkeit, copy_.genauigkeit));
+      SelectText(*this, IDC_PRECISION, TextOf(FrvGetStringFromGebGenauigkeit, copy_.genauigkeit));
       enable(IDC_PRECISION, true);
       enable(IDC_STANDARD, version_ >= 6);
     }
@@ -390,8 +353,8 @@ class CGebAlgPage final : public ui::PropertyPage {
 
   void CurrencySelected() {
     const vs_eg_waehrung_t currency = FrvGetGebWaehrungEGFromString(text(IDC_TERMINAL_CURRENCY).c_str());
-    const std::string second = text_of(FrvGetStringEinheit2FromGebWaehrungEG, currency);
-    set_text(IDC_PRINTER_CURRENCY, text_of(FrvGetStringEinheit1FromGebWaehrungEG, currency));
+    const std::string second = TextOf(FrvGetStringEinheit2FromGebWaehrungEG, currency);
+    set_text(IDC_PRINTER_CURRENCY, TextOf(FrvGetStringEinheit1FromGebWaehrungEG, currency));
     set_text(IDC_SECOND_CURRENCY, second);
     set_text(IDC_SECOND_LABEL, second);
     set_text(IDC_UNIT, second + load(IDS_PER_PULSE));
@@ -477,7 +440,7 @@ class CGebEGPage final : public ui::PropertyPage {
       show(IDC_BASE_CURRENCY, false);
       show(IDC_EXTRA_CURVE, true);
     }
-    set_text(IDC_CLIP_FEATURE, FeatureText(feature_.lm));
+    set_text(IDC_CLIP_FEATURE, FeatureText(feature_.lm, "  "));
     set_check(IDC_CLIP_FEATURE, feature_.enabled ? 1 : 0);
     read_ = ready_ = true;
     return true;
@@ -545,7 +508,7 @@ class CGebRueckPage final : public ui::PropertyPage {
     limit_text(IDC_THRESHOLD, 4);
     set_text(IDC_THRESHOLD, std::to_string(holder.record().gebrueckrufab));
     set_text(IDC_THRESHOLD_CURRENCY, CurrencyText(holder.record().waehrung2));
-    set_text(IDC_CALL_FEATURE, FeatureText(feature_.lm));
+    set_text(IDC_CALL_FEATURE, FeatureText(feature_.lm, "  "));
     set_check(IDC_CALL_FEATURE, feature_.enabled ? 1 : 0);
     read_ = ready_ = true;
     return true;
@@ -621,17 +584,17 @@ class CGebFormPage final : public ui::PropertyPage {
       check_call(FrvGetTelvoSysParam(VS_SYSPARAM_MASK_GEBSPRACHE_VAL, &mask));
       for (unsigned i = 1; i <= 10; ++i)
         if (mask & (1u << (i - 1)))
-          ctl(IDC_FMT_LANGUAGE).add_string(text_of(FrvGetStringFromLanguage, static_cast<vs_language_t>(i)), i);
-      SelectText(*this, IDC_FMT_LANGUAGE, text_of(FrvGetStringFromLanguage, record_.sprache));
+          ctl(IDC_FMT_LANGUAGE).add_string(TextOf(FrvGetStringFromLanguage, static_cast<vs_language_t>(i)), i);
+      SelectText(*this, IDC_FMT_LANGUAGE, TextOf(FrvGetStringFromLanguage, record_.sprache));
       CGebAlgData& holder = CGebAlgData::Instance();
       holder.EnsureLoaded();
       if (holder.loaded() && holder.record().gebtyp == 4) {
         for (unsigned i = 1; i <= (version_ > 6 ? 4u : 3u); ++i)
-          ctl(IDC_FMT_SUM).add_string(text_of(FrvGetStringFromSZFormat, static_cast<vs_szformat_t>(i)), i);
-        SelectText(*this, IDC_FMT_SUM, text_of(FrvGetStringFromSZFormat, record_.szformat));
+          ctl(IDC_FMT_SUM).add_string(TextOf(FrvGetStringFromSZFormat, static_cast<vs_szformat_t>(i)), i);
+        SelectText(*this, IDC_FMT_SUM, TextOf(FrvGetStringFromSZFormat, record_.szformat));
         for (unsigned i = 1; i <= 4; ++i)
-          ctl(IDC_FMT_MONTHLY).add_string(text_of(FrvGetStringFromMRFormat, static_cast<vs_mrformat_t>(i)), i);
-        SelectText(*this, IDC_FMT_MONTHLY, text_of(FrvGetStringFromMRFormat, record_.mrformat));
+          ctl(IDC_FMT_MONTHLY).add_string(TextOf(FrvGetStringFromMRFormat, static_cast<vs_mrformat_t>(i)), i);
+        SelectText(*this, IDC_FMT_MONTHLY, TextOf(FrvGetStringFromMRFormat, record_.mrformat));
         set_check(IDC_FMT_TOGETHER, record_.zaehlergemeinsam ? 1 : 0);
       } else {
         enable(IDC_FMT_SUM, false);
@@ -737,8 +700,8 @@ class CGebZenPage final : public ui::PropertyPage {
       show(IDC_ZEN_LBL_ROUNDING, false);
     } else {
       for (unsigned i = 1; i <= 3; ++i)
-        ctl(IDC_ZEN_ROUNDING).add_string(text_of(FrvGetStringFromGebRundung, static_cast<vs_geb_rundung_t>(i)), i);
-      SelectText(*this, IDC_ZEN_ROUNDING, text_of(FrvGetStringFromGebRundung, copy_.rundung));
+        ctl(IDC_ZEN_ROUNDING).add_string(TextOf(FrvGetStringFromGebRundung, static_cast<vs_geb_rundung_t>(i)), i);
+      SelectText(*this, IDC_ZEN_ROUNDING, TextOf(FrvGetStringFromGebRundung, copy_.rundung));
     }
     limit_text(IDC_ZEN_OUTGOING, 3);
     limit_text(IDC_ZEN_INCOMING, 3);
@@ -749,7 +712,7 @@ class CGebZenPage final : public ui::PropertyPage {
     enable(IDC_ZEN_OUTGOING, recording_);
     enable(IDC_ZEN_INCOMING, recording_);
     set_check(IDC_ZEN_SUPPRESS, copy_.ezohnerufzeit ? 1 : 0);
-    set_text(IDC_ZEN_DISRUPTED, FeatureText(fault.lm));
+    set_text(IDC_ZEN_DISRUPTED, FeatureText(fault.lm, "  "));
     set_check(IDC_ZEN_DISRUPTED, copy_.amtumschbeistoer ? 1 : 0);
     set_check(IDC_ZEN_ALARM, copy_.alarmsofort ? 1 : 0);
     read_ = ready_ = true;
