@@ -113,6 +113,7 @@ class ChargesTest : public CoreTest {
       return S_OK;
     });
     server_->on<&ITelvo2::geballg2_get>([this](vs_geballg2_t** out) {
+      if (fail_read) return platform::com::E_FAIL;
       *out = task_copy(record);
       return S_OK;
     });
@@ -213,7 +214,7 @@ class ChargesTest : public CoreTest {
   vs_gebformat_t format{};
   std::map<int, vs_lminfo_t> features;
   unsigned language_mask = 0x3;
-  bool fail_general = false, fail_central = false;
+  bool fail_read = false, fail_general = false, fail_central = false;
   int fail_curve_after = -1;  // the curve writes after this many fail
   int curves_written = 0, central_writes = 0, format_writes = 0, feature_writes = 0;
   std::vector<vs_geballg2_t> written_general;

@@ -153,6 +153,7 @@ TEST_F(ChargesTest, AFailedCurveWriteReloadsTheHolder) {
   EXPECT_EQ(holder.record().genauigkeit, 2);
   EXPECT_EQ(curves[0].steigung1, 10u);
   EXPECT_EQ(curves[1].steigung1, 200u) << "not converted before the failure";
+  EXPECT_EQ(host.wait_cursor_depth(), 0);
 
   fail_curve_after = -1;
   changed = holder.record();
@@ -229,6 +230,20 @@ TEST_F(ChargesTest, TheRootListsTheRowsOfTheRecordingType) {
     online(c.version);
     EXPECT_EQ(Enumerate(Root().get(), c.flags), c.numbers);
   }
+}
+
+// An unreadable record: traced only, the rows of recording type 0, and the next use reads again.
+TEST_F(ChargesTest, AnUnreadableRecordGivesTheRowsOfTypeZero) {
+  record = general(4);
+  online(2);
+  fail_read = true;
+  EXPECT_EQ(Enumerate(Root().get(), kAll), (std::vector<uint16_t>{10, 11, 12, 13, 14, 15}));
+  EXPECT_FALSE(CGebAlgData::Instance().loaded());
+  EXPECT_EQ(CGebAlgData::Instance().record().gebtyp, 0);
+  EXPECT_EQ(host.wait_cursor_depth(), 0);
+  fail_read = false;
+  CGebAlgData::Instance().EnsureLoaded();
+  EXPECT_EQ(CGebAlgData::Instance().record().gebtyp, 4);
 }
 
 TEST_F(ChargesTest, TheRootShowsAmountsAndCurrenciesOfTheVersion) {
