@@ -30,6 +30,7 @@ desktop_setup() {
     libfrvsignon2.so
     libfrvtenantgeneral.so
     libfrvtenantgear.so
+    libfrvcharges.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

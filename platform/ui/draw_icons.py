@@ -296,6 +296,44 @@ def wire(c, pts, colour=INK, w=1.8):
         c.fill(seg(a[0], a[1], b[0], b[1], w), colour, line=None)
 
 
+def coin(c, cx, cy, r):
+    c.fill(circle(cx, cy, r), YELLOW)
+    c.fill(ring(cx, cy, r * 0.62, 0.9), ORANGE, line=None)
+
+
+def e_coin(c):
+    coin(c, 23, 23, 7)
+
+
+def e_display(c):
+    c.fill(rect(15, 14, 31, 30, 1.2), DEVICE)
+    c.fill(rect(17, 16, 29, 22, 0.5), SCREEN)
+    coin(c, 26, 26, 3.6)
+
+
+def e_printer(c):
+    c.fill(rect(19, 12, 28, 19), WHITE)
+    c.fill(rect(15, 18, 31, 27, 1.2), DEVICE)
+    c.fill(rect(19, 24, 28, 31), WHITE)
+    c.fill(rect(20.5, 26, 26.5, 27), INK, line=None)
+
+
+def e_curve(c):
+    c.fill(rect(15, 13, 31, 31, 0.8), WHITE)
+    wire(c, [(17, 29), (21, 25), (25, 23), (29, 15)], RED, 1.6)
+
+
+def e_ledger(c):
+    c.fill(rect(16, 12, 30, 31, 1), GREEN_LIGHT)
+    for j in range(3):
+        c.fill(rect(18.5, 16 + j * 4.5, 27.5, 17.2 + j * 4.5), INK, line=None)
+    coin(c, 27, 27, 3.4)
+
+
+def e_socket(c):
+    plug(c, 18, 15)
+
+
 # ---- the designs (name of the file without ".png" -> drawing) -------------------------------
 
 def folder_with(emblem, open_=False):
@@ -672,6 +710,13 @@ DESIGNS = {
     "trunk_group": trunk_group(), "trunk_group_open": trunk_group(True),
     "line_isdn_barred": barred(line_isdn), "line_analogue_barred": barred(line_analogue),
     "feature_off": feature(False), "feature_on": feature(True),
+    # call charges
+    "charges": folder_with(e_coin), "charges_open": folder_with(e_coin, True),
+    "charge_terminal": folder_with(e_display), "charge_terminal_open": folder_with(e_display, True),
+    "charge_central": folder_with(e_printer), "charge_central_open": folder_with(e_printer, True),
+    "charge_curves": folder_with(e_curve), "charge_curves_open": folder_with(e_curve, True),
+    "charge_accounts": folder_with(e_ledger), "charge_accounts_open": folder_with(e_ledger, True),
+    "charge_outputs": folder_with(e_socket), "charge_outputs_open": folder_with(e_socket, True),
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}

@@ -1,0 +1,249 @@
+// The call-charge folders in a browser window on the test catalogue's offline system (its real
+// offline database), with the root, list-view, offline server, catalogue and charge modules
+// loaded from the module directory as the program loads them: the user opens the system, then
+// "Call data", sees the recording type the database holds and the sub-folders that type
+// implies, and sets the precision 1/10 on the general page; what the database holds is read
+// back through the service API in a session of its own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "browser_test_support.h"
+#include "frvtools/enumtexts.h"
+#include "offline_session.h"
+#include "platform/com/runtime.h"
+#include "ui/list_control.h"
+#include "ui/property_sheet.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using platform::com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::TreeNode;
+using zlt::testing::child_named;
+using zlt::testing::list_of;
+using zlt::testing::names;
+using zlt::testing::row_named;
+using zlt::testing::rows;
+
+const char* const kSystem = "Head office (offline)";
+const char* const kFolder = "Call data";
+constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+constexpr unsigned kVkF5 = 0x74;
+
+std::string text_of_type(vs_gebtyp_t type) {
+  char buffer[128] = {};
+  FrvGetStringFromGebtyp(buffer, sizeof buffer, type);
+  return buffer;
+}
+
+class ChargesBrowserTest : public zlt::testing::ModuleTest {
+ protected:
+  static void SetUpTestSuite() { use_module_directory_of(CHARGES_PATH); }
+  void SetUp() override {
+    start("frvcharges-browser");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, CHARGES_PATH});
+  }
+
+  template <class Body>
+  void in_own_session(Body&& body) {
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
+  }
+
+  vs_geballg2_t general_in_database() {
+    vs_geballg2_t out{};
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_geballg2_t* record = nullptr;
+      ASSERT_EQ(server->geballg2_get(&record), S_OK);
+      out = *record;
+      platform::com::CoTaskMemFree(record);
+    });
+    return out;
+  }
+
+  void set_type_in_database(uint32_t type) {
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_geballg2_t* record = nullptr;
+      ASSERT_EQ(server->geballg2_get(&record), S_OK);
+      vs_geballg2_t changed = *record;
+      platform::com::CoTaskMemFree(record);
+      changed.gebtyp = static_cast<vs_gebtyp_t>(type);
+      // Output on terminals needs a terminal currency: the euro when the database has none.
+      if (type >= 2 && changed.egwaehrung == 0) changed.egwaehrung = static_cast<vs_eg_waehrung_t>(16);
+      vs_bool_t* ok = nullptr;
+      ASSERT_EQ(server->geballg2_set(&changed, &ok), S_OK);
+      platform::com::CoTaskMemFree(ok);
+    });
+  }
+
+  std::vector<vs_gebkurve_t> curves_in_database() {
+    std::vector<vs_gebkurve_t> out;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_gebkurvelist_t* list = nullptr;
+      ASSERT_EQ(server->gebkurvelist_get(&list), S_OK);
+      out.assign(list->vs_gebkurvelist_t_val, list->vs_gebkurvelist_t_val + list->vs_gebkurvelist_t_len);
+      zlt::testing::free_list_answer(list);
+    });
+    return out;
+  }
+
+  // The window on the system with "Call data" opened from the tree.
+  Browser* open_charges(BrowserApp& app) {
+    Browser* browser = zlt::testing::open_path(app, {kSystem});
+    if (!browser) return nullptr;
+    EXPECT_NE(row_named(*browser, kFolder), -1);
+    TreeNode* system = browser->tree().find(browser->current());
+    EXPECT_EQ(browser->tree().expand(*system), S_OK);
+    TreeNode* charges = child_named(*system, kFolder);
+    if (!charges) {
+      ADD_FAILURE() << "no " << kFolder << " below the system";
+      return nullptr;
+    }
+    EXPECT_EQ(browser->select(*charges), S_OK);
+    return browser;
+  }
+};
+
+TEST_F(ChargesBrowserTest, TheFolderShowsTheRecordingTypeAndTheSubFoldersItImplies) {
+  const vs_geballg2_t stored = general_in_database();
+  BrowserApp app;
+  Browser* browser = open_charges(app);
+  ASSERT_NE(browser, nullptr);
+  const std::vector<std::string> shown = rows(*browser);
+  const int type_row = row_named(*browser, "Type of call data recording");
+  ASSERT_NE(type_row, -1);
+  EXPECT_EQ(list_of(*browser).item_text(type_row, 1), text_of_type(stored.gebtyp));
+  const bool terminal = stored.gebtyp >= 2 && stored.gebtyp <= 4, central = stored.gebtyp >= 3 && stored.gebtyp <= 4;
+  EXPECT_EQ(row_named(*browser, "Call data on the terminal") != -1, terminal);
+  EXPECT_EQ(row_named(*browser, text_of_type(stored.gebtyp)) != -1, central);
+
+  // Recording type 1 set by another program: after a refresh no sub-folder row is left.
+  set_type_in_database(1);
+  ASSERT_TRUE(browser->key(kVkF5, 0));
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{"Type of call data recording"});
+  TreeNode* charges = browser->tree().find(browser->current());
+  ASSERT_NE(charges, nullptr);
+  ASSERT_EQ(browser->tree().expand(*charges), S_OK);
+  EXPECT_TRUE(names(*charges).empty());
+
+  // Recording type 4: both sub-folders.
+  set_type_in_database(4);
+  ASSERT_TRUE(browser->key(kVkF5, 0));
+  EXPECT_NE(row_named(*browser, "Call data on the terminal"), -1);
+  EXPECT_NE(row_named(*browser, text_of_type(static_cast<vs_gebtyp_t>(4))), -1);
+}
+
+TEST_F(ChargesBrowserTest, ThePrecisionSetOnTheGeneralPageRescalesTheCurves) {
+  set_type_in_database(4);
+  ASSERT_LE(general_in_database().genauigkeit, 1) << "the database starts in whole units";
+  // Curve 0 with increases of its own, as another program set them.
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_gebkurve_t curve{};
+    curve.kurvennr = 0;
+    curve.sockelbetrag = 3;
+    curve.steigung1 = 7;
+    curve.steigung2 = 12;
+    vs_bool_t* ok = nullptr;
+    ASSERT_EQ(server->gebkurve_set(&curve, &ok), S_OK);
+    platform::com::CoTaskMemFree(ok);
+  });
+  const std::vector<vs_gebkurve_t> curves_before = curves_in_database();
+  ASSERT_FALSE(curves_before.empty());
+  BrowserApp app;
+  Browser* browser = open_charges(app);
+  ASSERT_NE(browser, nullptr);
+  const int type_row = row_named(*browser, "Type of call data recording");
+  ASSERT_NE(type_row, -1);
+  list_of(*browser).user_select(type_row);
+  char tenth[64] = {};
+  FrvGetStringFromGebGenauigkeit(tenth, sizeof tenth, static_cast<vs_geb_genauigkeit_t>(2));
+  host.expect_popup(kFolderFirst + 0);
+  host.expect_sheet("Call data", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    const int item = page.ctl(392).find_string_exact(tenth);
+    ASSERT_GE(item, 0);
+    page.select(392, item);
+    page.type(246, "0.5");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+
+  const vs_geballg2_t after = general_in_database();
+  EXPECT_EQ(after.genauigkeit, 2);
+  EXPECT_EQ(after.gebtyp, 4);
+  EXPECT_EQ(after.steigung, 5u) << "0.5 in tenths";
+  const std::vector<vs_gebkurve_t> curves_after = curves_in_database();
+  ASSERT_EQ(curves_after.size(), curves_before.size());
+  // Whole units to tenths: every increase times ten, base amounts as they were.
+  for (size_t i = 0; i < curves_before.size(); ++i) {
+    EXPECT_EQ(curves_after[i].steigung1, curves_before[i].steigung1 * 10) << "curve " << curves_before[i].kurvennr;
+    EXPECT_EQ(curves_after[i].steigung2, curves_before[i].steigung2 * 10) << "curve " << curves_before[i].kurvennr;
+    EXPECT_EQ(curves_after[i].sockelbetrag, curves_before[i].sockelbetrag);
+  }
+  EXPECT_EQ(curves_after[0].steigung1, 70u);
+}
+
+// The central sheet from a row of the central folder and the charge-call page from a row of the
+// terminal folder: what the user entered is what the database holds afterwards.
+TEST_F(ChargesBrowserTest, TheCentralAndChargeCallSettingsReachTheDatabase) {
+  set_type_in_database(4);
+  BrowserApp app;
+  Browser* browser = open_charges(app);
+  ASSERT_NE(browser, nullptr);
+  TreeNode* charges = browser->tree().find(browser->current());
+  ASSERT_NE(charges, nullptr);
+  ASSERT_EQ(browser->tree().expand(*charges), S_OK);
+  EXPECT_EQ(names(*charges),
+            (std::vector<std::string>{"Call data on the terminal", text_of_type(static_cast<vs_gebtyp_t>(4))}));
+
+  TreeNode* central = child_named(*charges, text_of_type(static_cast<vs_gebtyp_t>(4)));
+  ASSERT_NE(central, nullptr);
+  ASSERT_EQ(browser->select(*central), S_OK);
+  const int print_row = row_named(*browser, "Print-out as of:");
+  ASSERT_NE(print_row, -1);
+  list_of(*browser).user_select(print_row);
+  host.expect_popup(kFolderFirst + 21);
+  host.expect_sheet("Call data recording", [](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(335, "7");
+    page.type(353, "10");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_gebzentral2_t* record = nullptr;
+    ASSERT_EQ(server->gebzentral2_get(&record), S_OK);
+    EXPECT_EQ(record->abtaximp, 7u);
+    EXPECT_EQ(record->intervallgeh, 30u) << "10 s are stored as 30 s";
+    platform::com::CoTaskMemFree(record);
+  });
+  EXPECT_EQ(list_of(*browser).item_text(row_named(*browser, "Print-out as of:"), 1), "7   pulses");
+
+  TreeNode* terminal = child_named(*charges, "Call data on the terminal");
+  ASSERT_NE(terminal, nullptr);
+  ASSERT_EQ(browser->select(*terminal), S_OK);
+  const int threshold_row = row_named(*browser, "Charge call as of threshold val.:");
+  ASSERT_NE(threshold_row, -1);
+  list_of(*browser).user_select(threshold_row);
+  host.expect_popup(kFolderFirst + 39);
+  host.expect_sheet("Call data recording", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.active_index(), 1) << "the charge-call page";
+    sheet.page(1).type(510, "250");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(general_in_database().gebrueckrufab, 250u);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Common set-up of the charge plug-in's tests: the memory registry, a scripted host and an
+// online system of a chosen interface version whose server is a FakeTelvo answering the charge
+// calls from records the test arranges (and can make fail).
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "charge_data.h"
+#include "charges.h"
+#include "folders.h"
+#include "core_fixture.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/sysparams.h"
+#include "platform/registry/test_support.h"
+#include "ui/resources.h"
+#include "ui/scripted_host.h"
+
+namespace charges_test {
+
+using namespace frvtools_test;
+using namespace frvtools::testing;
+namespace ui = platform::ui;
+
+template <class T>
+T* task_copy(const T& value) {
+  auto* p = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T)));
+  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
+  return p;
+}
+
+inline TelvoAnswers answers_of(int version) {
+  TelvoAnswers a;
+  a.chain = version < 10 ? version : 10;
+  a.later = version > 10 ? version : 0;
+  return a;
+}
+
+inline void currency(char (&field)[4], const char* text) {
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, text, std::min<size_t>(std::strlen(text), 4));
+}
+
+inline vs_geballg2_t general(uint32_t type, uint32_t precision = 3, uint32_t amount = 1234) {
+  vs_geballg2_t r{};
+  r.kommastellen = 2;
+  r.steigung = amount;
+  r.sockelbetrag = 5;
+  r.gebrueckrufab = 100;
+  currency(r.waehrung1, "EUR");
+  currency(r.waehrung2, "Ct.");
+  r.gebtyp = static_cast<vs_gebtyp_t>(type);
+  r.egwaehrung = static_cast<vs_eg_waehrung_t>(16);
+  r.genauigkeit = static_cast<vs_geb_genauigkeit_t>(precision);
+  return r;
+}
+
+inline vs_gebkurve_t curve(uint32_t number, uint32_t s1, uint32_t s2 = 0, uint32_t s3 = 0, uint32_t s4 = 0) {
+  vs_gebkurve_t c{};
+  c.kurvennr = number;
+  c.sockelbetrag = 7;
+  c.steigung1 = s1;
+  c.steigung2 = s2;
+  c.steigung3 = s3;
+  c.steigung4 = s4;
+  c.bereich1 = 3;
+  return c;
+}
+
+class ChargesTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();
+    frvtools::testing::reset_sysparam_cache();
+    frvcharges::CGebAlgData::Destroy();
+    if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
+    module_ = std::make_unique<ui::ModuleScope>(frvcharges::module_resources());
+  }
+  void TearDown() override {
+    frvcharges::CGebAlgData::Destroy();
+    module_.reset();
+    scope_.reset();
+    registration_.reset();
+    server_.reset();
+    CoreTest::TearDown();
+  }
+
+  // Makes an online system of interface version `version` current, served by a fake over the
+  // records below.
+  void online(int version) {
+    version_ = version;
+    FRVOZKRELEASEINFO release{};
+    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
+    server_ = make_fake<FakeTelvo>(answers_of(version));
+    server_->answer<&ITelvo::OpenSession>(S_OK);
+    server_->answer<&ITelvo5::OpenSession2>(S_OK);
+    server_->answer<&ITelvo13::OpenSession3>(S_OK);
+    server_->answer<&ITelvo::CloseSession>(S_OK);
+    server_->on<&ITelvo::geballg_get>([this](vs_geballg_t** out) {
+      vs_geballg_t old{};
+      std::memcpy(&old, &record, sizeof old);
+      *out = task_copy(old);
+      return S_OK;
+    });
+    server_->on<&ITelvo::geballg_set>([this](vs_geballg_t* in, vs_bool_t** out) {
+      std::memcpy(&record, in, sizeof *in);
+      written_general.push_back(record);
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo2::geballg2_get>([this](vs_geballg2_t** out) {
+      if (fail_read) return platform::com::E_FAIL;
+      *out = task_copy(record);
+      return S_OK;
+    });
+    server_->on<&ITelvo2::geballg2_set>([this](vs_geballg2_t* in, vs_bool_t** out) {
+      if (fail_general) return platform::com::E_FAIL;
+      record = *in;
+      written_general.push_back(record);
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo6::geballg2_default>([this](vs_geballg2_t** out) {
+      *out = task_copy(defaults);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebkurvelist_get>([this](vs_gebkurvelist_t** out) {
+      auto* list = task_copy(vs_gebkurvelist_t{});
+      list->vs_gebkurvelist_t_len = static_cast<u_int>(curves.size());
+      list->vs_gebkurvelist_t_val =
+          static_cast<vs_gebkurve_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_gebkurve_t) * (curves.size() + 1)));
+      if (!curves.empty()) std::memcpy(list->vs_gebkurvelist_t_val, curves.data(), sizeof(vs_gebkurve_t) * curves.size());
+      *out = list;
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebkurve_set>([this](vs_gebkurve_t* in, vs_bool_t** out) {
+      if (fail_curve_after >= 0 && curves_written >= fail_curve_after) return platform::com::E_FAIL;
+      ++curves_written;
+      for (auto& c : curves)
+        if (c.kurvennr == in->kurvennr) c = *in;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebzentral_get>([this](vs_gebzentral_t** out) {
+      vs_gebzentral_t old;
+      std::memcpy(&old, &central, sizeof old);
+      *out = task_copy(old);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebzentral_set>([this](vs_gebzentral_t* in, vs_bool_t** out) {
+      std::memcpy(&central, in, sizeof central);
+      ++central_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo2::gebzentral2_get>([this](vs_gebzentral2_t** out) {
+      *out = task_copy(central);
+      return S_OK;
+    });
+    server_->on<&ITelvo2::gebzentral2_set>([this](vs_gebzentral2_t* in, vs_bool_t** out) {
+      if (fail_central) return platform::com::E_FAIL;
+      central = *in;
+      ++central_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebformat_get>([this](vs_gebformat_t** out) {
+      *out = task_copy(format);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebformat_set>([this](vs_gebformat_t* in, vs_bool_t** out) {
+      format = *in;
+      ++format_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo::lminfo_get>([this](vs_lm_t* lm, vs_lminfo_t** out) {
+      vs_lminfo_t f = features[*lm];
+      f.lm = *lm;
+      *out = task_copy(f);
+      return S_OK;
+    });
+    server_->on<&ITelvo::lminfo_set>([this](vs_lminfo_t* in, vs_bool_t** out) {
+      features[in->lm] = *in;
+      ++feature_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned int** out) {
+      *out = task_copy(p == VS_SYSPARAM_MAX_GEB_EG_WAEHRUNG_ANZ ? 25u
+                       : p == VS_SYSPARAM_MASK_GEBSPRACHE_VAL    ? language_mask
+                                                                  : 0u);
+      return S_OK;
+    });
+    system_ = make_online(release.uMajor, release.uMinor);
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    // Each arrangement is a system of its own: no rows of an earlier one are reused.
+    frvcharges::CurrentGeneralContainer().Clear();
+    frvcharges::CurrentTerminalContainer().Clear();
+    frvcharges::CurrentCentralContainer().Clear();
+    frvcharges::CGebAlgData::Destroy();
+  }
+
+  size_t calls(const char* name) const { return server_->count(name); }
+
+  vs_geballg2_t record = general(4);
+  vs_geballg2_t defaults = general(4, 2, 15);
+  std::vector<vs_gebkurve_t> curves;
+  vs_gebzentral2_t central{3, static_cast<vs_geb_rundung_t>(2), 5, vs_bool_true, 60, 90, vs_bool_false, vs_bool_true};
+  vs_gebformat_t format{};
+  std::map<int, vs_lminfo_t> features;
+  unsigned language_mask = 0x3;
+  bool fail_read = false, fail_general = false, fail_central = false;
+  int fail_curve_after = -1;  // the curve writes after this many fail
+  int curves_written = 0, central_writes = 0, format_writes = 0, feature_writes = 0;
+  std::vector<vs_geballg2_t> written_general;
+  int version_ = 0;
+
+  ui::ScriptedHost host;
+  bool use_scripted_host = true;  // false: dialogs go to the host already in place
+
+ private:
+  std::unique_ptr<ui::HostScope> scope_;
+  std::unique_ptr<ui::ModuleScope> module_;
+  ComPtr<FakeTelvo> server_;
+  ComPtr<FakeSystem> system_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+};
+
+}  // namespace charges_test

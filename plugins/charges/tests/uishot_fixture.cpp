@@ -1,0 +1,60 @@
+// The fixture with which uishot draws the charge plug-in's pages filled, as a user sees them:
+// "recording-v14", an online system of interface version 14 recording call data, whose server
+// is a FakeTelvo. The general sheet shows page 208 (and, after "Call data printer" and OK, the
+// warning 429), the terminal sheet pages 508 and 507, the central sheet pages 327 and 333.
+#include "charges_fixture.h"
+#include "pages.h"
+#include "uishot_modules.h"
+
+namespace charges_test {
+namespace {
+
+// The test fixture's set-up outside a test run, with uishot's own host left in place.
+class RecordingSystem : public ChargesTest {
+ public:
+  RecordingSystem() {
+    use_scripted_host = false;
+    SetUp();
+    record = general(4, 3, 1234);
+    std::memcpy(format.zeile1, "Head office", 11);
+    format.seitengroesse = 66;
+    format.sprache = static_cast<vs_language_t>(2);
+    format.szformat = static_cast<vs_szformat_t>(1);
+    format.mrformat = static_cast<vs_mrformat_t>(1);
+    features[VS_LM_GEB_FUER_CLIP].enabled = vs_bool_true;
+    online(14);
+  }
+  ~RecordingSystem() override { TearDown(); }
+  void TestBody() override {}
+};
+
+bool open_template(UishotOpen& open) {
+  RecordingSystem system;
+  switch (open.template_id) {
+    case frvcharges::IDD_DATA_LOSS:
+      open.walk = [](ui::PropertySheet& sheet) {
+        sheet.page(0).click(frvcharges::IDC_TYPE_PRINTER);
+        sheet.press(ui::SheetButton::Ok);
+      };
+      [[fallthrough]];
+    case frvcharges::IDD_GENERAL:
+      frvcharges::ShowGeneralSheet(0);
+      return true;
+    case frvcharges::IDD_TERMINAL:
+    case frvcharges::IDD_CHARGE_CALL:
+      frvcharges::ShowTerminalSheet(0, 0);
+      return true;
+    case frvcharges::IDD_CENTRAL:
+    case frvcharges::IDD_FORMAT:
+      frvcharges::ShowCentralSheet(0, 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[maybe_unused]] const bool registered = uishot_register_module("frvcharges", &frvcharges::module_resources) &&
+                                         uishot_register_fixture("frvcharges", "recording-v14", open_template);
+
+}  // namespace
+}  // namespace charges_test
