@@ -85,10 +85,13 @@ int eg_fill(const Terminal& eg, vs_firmequipinfo_t& e) {
   return 1;
 }
 
-// One call-number record as an entry. 1 listed, 0 skipped, -1 failure.
+// One call-number record as an entry. 1 listed, 0 skipped, -1 failure. Listed are the plain
+// numbers (kind 1) of digit-evaluation group 1, each once, by what owns them (the evaluation
+// result: 1 terminal, 2 key, 3 hunt group, 7, 11-13 tenant numbers), as every routine that
+// creates a number writes them.
 int number_entry(const uint8_t* rnr, vs_firmequipinfo_t& e) {
-  uint8_t type = rnr[DBX__A09201_RNR_TYP_OFFSET];
-  if (rnr[DBX__A09201_GESPRAECHS_ART_OFFSET] != 1 || rnr[DBX__A09201_RNR_UR_GRP_OFFSET] != 1) return 0;
+  uint8_t type = rnr[DBX__A09201_RNR_BEW_ERG_OFFSET];
+  if (rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] != 1 || rnr[DBX__A09201_RNR_TYP_OFFSET] != 1) return 0;
   if (type != 1 && type != 2 && type != 3 && type != 7 && type != 11 && type != 12 && type != 13) return 0;
   e = {};
   e.rnr_id = make_id(get_u32(rnr, DBX__A09201_ID_OFFSET));
@@ -108,8 +111,14 @@ int number_entry(const uint8_t* rnr, vs_firmequipinfo_t& e) {
     case 2: {
       uint8_t taste[DBX__R04101_TASTE_SIZE] = {};
       if (dbv092__05_get_rnr_ass_taste(key, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0) &&
-          dbv041__01_get_taste(owner + 4, taste, kfgr::client()) == DBV_OK)
+          dbv041__01_get_taste(owner + 4, taste, kfgr::client()) == DBV_OK) {
         e.rnr_id = make_id(get_u32(taste, DBX__A04101_ID_OFFSET));
+        // A key with the terminal's own number (a system telephone's) stands for its terminal;
+        // the key's position starts with the terminal's port key.
+        Terminal eg = {};
+        if (taste[DBX__A04101_TYP_OFFSET] == 1 && dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) == DBV_OK)
+          return eg_fill(eg, e);
+      }
       return 1;
     }
     case 3:
@@ -308,7 +317,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_firmequip_set(vs_firmequipinfo_t firmequipinfo
     } else {
       uint8_t rnr[kRnr] = {};
       if (dbv092__11_get_rnr_by_id(&rnr_id, rnr, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kNoKey), r;
-      uint8_t type = rnr[DBX__A09201_RNR_TYP_OFFSET];
+      uint8_t type = rnr[DBX__A09201_RNR_BEW_ERG_OFFSET];  // what owns the number
       if (type != 7 && type != 11 && type != 12 && type != 13) return kfgr_status_set_error(r, kNoKey), r;
       uint8_t key[10];
       key[0] = rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];

@@ -9,6 +9,7 @@
 #include "dbx_schema.h"
 #include "kfgr/general_data.h"
 #include "platform/bytes.h"
+#include "terminals_fixture.h"
 
 namespace {
 
@@ -83,6 +84,51 @@ TEST_F(Equipment, MovingATrunkGroupBetweenTenants) {
   std::memcpy(missing.bndl_id.id, &none, 4);
   missing.firmainfo.fanr = 1;
   EXPECT_EQ(kfgr__vs_firmequip_set(missing).errorinfo.code, 66u);
+}
+
+// A terminal made by the routines is listed by its number, and follows its tenant.
+class EquipmentTerminals : public TerminalsDatabase {
+ protected:
+  std::vector<vs_firmequipinfo_t> search(uint32_t tenant) {
+    std::vector<vs_firmequipinfo_t> all;
+    auto begin = kfgr__vs_firmequipsearch_begin(tenant);
+    vs_cookie_t cookie = begin.value;
+    for (int guard = 0; guard < 1000; ++guard) {
+      auto next = kfgr__vs_firmequipsearch_next({cookie, 10});
+      EXPECT_EQ(next.ok, 1u);
+      uint32_t n = next.value.firmequipinfolist.vs_firmequipinfolist_t_len;
+      if (n == 0) break;
+      for (uint32_t i = 0; i < n; ++i) all.push_back(next.value.firmequipinfolist.vs_firmequipinfolist_t_val[i]);
+      cookie = next.value.cookie;
+    }
+    return all;
+  }
+  static const vs_firmequipinfo_t* find(const std::vector<vs_firmequipinfo_t>& list, const char* number) {
+    for (const auto& e : list)
+      if (std::strncmp(e.rnr.tlnrnr, number, 4) == 0) return &e;
+    return nullptr;
+  }
+};
+
+TEST_F(EquipmentTerminals, ATerminalIsListedOnceAndMovesWithItsTenant) {
+  auto t = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
+  ASSERT_EQ(t.ok, 1u) << t.errorinfo.code;
+  auto all = search(0);
+  const vs_firmequipinfo_t* listed = find(all, "201");
+  ASSERT_NE(listed, nullptr) << "the terminal's number is not listed";
+  EXPECT_NE(listed->eg_typ, 0u);
+  size_t times = 0;
+  for (const auto& e : all) times += std::strncmp(e.rnr.tlnrnr, "201", 4) == 0;
+  EXPECT_EQ(times, 1u) << "a number of several digit-evaluation groups is listed once";
+  EXPECT_NE(find(search(1), "201"), nullptr);
+
+  vs_firmequipinfo_t move = *listed;
+  move.firmainfo = {};
+  move.firmainfo.fanr = 2;
+  auto moved = kfgr__vs_firmequip_set(move);
+  ASSERT_EQ(moved.ok, 1u) << moved.errorinfo.code;
+  EXPECT_NE(find(search(2), "201"), nullptr);
+  EXPECT_EQ(find(search(1), "201"), nullptr);
 }
 
 }  // namespace
