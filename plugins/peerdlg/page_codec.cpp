@@ -152,8 +152,10 @@ bool CQsigipPageCodec::on_init_dialog() {
     ShowRows();
     EnableRows();
     initialised_ = true;
-  } catch (const com::ComError&) {
-    // The page shows what was set so far.
+  } catch (const com::ComError& e) {
+    // The page shows what was set so far; the user learns why the rows are missing, and the
+    // page writes nothing (see do_data_exchange).
+    FrvReportError(0, e);
     result = false;
   }
   loading_ = false;
@@ -367,6 +369,7 @@ bool CQsigipPageCodec::on_command(int id, unsigned code) {
 
 bool CQsigipPageCodec::Fail(int message, int focus) {
   if (message) Message(handle(), Str(message), 0, ui::MB_OK | ui::MB_ICONWARNING);
+  fail_focus_ = focus;
   set_focus(focus);
   return false;
 }
@@ -408,7 +411,10 @@ void CQsigipPageCodec::do_data_exchange(ui::DataExchange& dx) {
   if (!dx.saving()) return;
   // The page refuses to store a list it never showed: its rows would be read as "no codec".
   if (!initialised_) return;
-  if (!CheckRows()) dx.fail();
+  if (!CheckRows()) {
+    dx.prepare(fail_focus_);
+    dx.fail();
+  }
   if (version_ < 8) return;
   try {
     const int n = version_ <= 10 ? 1 : 10;

@@ -12,6 +12,39 @@ void PeerTest::serve() {
   s.answer<&ITelvo5::OpenSession2>(S_OK);
   s.answer<&ITelvo13::OpenSession3>(S_OK);
   s.answer<&ITelvo::CloseSession>(S_OK);
+  // The call-number completion: the free numbers that begin with the typed start.
+  s.on<&ITelvo6::rnrcompletionsearch_begin>([this](vs_rnrcompletionsearchfilter_t* f, vs_cookie_t** out) {
+    completion_start_ = std::string(f->rnrstart.tlnrnr, strnlen(f->rnrstart.tlnrnr, 4));
+    vs_cookie_t c{};
+    c.cookie.cookie_len = 1;
+    c.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+    c.cookie.cookie_val[0] = '0';
+    *out = task_copy(c);
+    return S_OK;
+  });
+  s.on<&ITelvo6::rnrcompletionsearch_next>(
+      [this](vs_rnrcompletionsearch_next_arg_t* arg, vs_rnrcompletionsearchinfolistinfo_t** out) {
+        const bool first = arg->cookie.cookie.cookie_val[0] == '0';
+        std::vector<vs_tlnrnr_t> list;
+        for (const std::string& n : free_numbers)
+          if (first && n.starts_with(completion_start_)) list.push_back(code(n.c_str()));
+        auto* info = task_copy(vs_rnrcompletionsearchinfolistinfo_t{});
+        info->cookie.cookie.cookie_len = 1;
+        info->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+        info->cookie.cookie.cookie_val[0] = '1';
+        vs_rnrlist_t* l = task_list<vs_rnrlist_t>(list);
+        info->rnrlist = *l;
+        com::CoTaskMemFree(l);
+        *out = info;
+        return S_OK;
+      });
+  s.on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) { return *out = task_copy(vs_bool_true), S_OK; });
+  // The system names no codec of its own: the built-in names stand.
+  s.on<&ITelvo13::codecsearch_begin>([](unsigned, vs_cookie_t** out) { return *out = task_copy(vs_cookie_t{}), S_OK; });
+  s.on<&ITelvo13::codecsearch_next>([](vs_cookie_t*, unsigned, telvo::vs_codecsearchinfo_t** out) {
+    return *out = task_copy(telvo::vs_codecsearchinfo_t{}), S_OK;
+  });
+  s.answer<&ITelvo13::codecsearch_end>(S_OK);
   s.on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned** out) {
     unsigned v = 24;
     if (p == VS_SYSPARAM_MAX_BELKZ_VAL || p == VS_SYSPARAM_MAX_RBELKZ_VAL) v = 64;

@@ -154,7 +154,7 @@ class PeerTest : public CoreTest {
   std::vector<vs_belkzinfo_t> belkz;
   std::vector<vs_rbelkzinfo_t> rbelkz;
   std::vector<vs_voipcodec_t> codecs = {VS_VOIPCODEC_G711, VS_VOIPCODEC_G723_53, VS_VOIPCODEC_G729,
-                                        static_cast<vs_voipcodec_t>(10)};
+                                        static_cast<vs_voipcodec_t>(8), static_cast<vs_voipcodec_t>(10)};
   std::vector<vs_qsigipinfo3_t> sent3;
   std::vector<vs_qsigipinfo2_t> sent2;
   std::vector<vs_qsigipinfo_t> sent1;
@@ -163,12 +163,14 @@ class PeerTest : public CoreTest {
   bool voip_module = true;
   bool bandwidth_management = false;
   unsigned max_connections = 30;
+  std::vector<std::string> free_numbers = {"12", "13", "30"};
 
  private:
   std::unique_ptr<ui::HostScope> scope_;
   std::unique_ptr<ui::ModuleScope> module_;
   std::unique_ptr<FakeClassRegistration> registration_;
   int record_writes_ = 0;
+  std::string completion_start_;
 };
 
 }  // namespace peerdlg_test

@@ -83,6 +83,7 @@ class CQsigipPageCodec : public QsigipPage {
   std::map<int, std::vector<int>> packet_sizes_;
   bool initialised_ = false;
   bool loading_ = false;
+  int fail_focus_ = 0;
 };
 
 // Trunk group (template 103): the connection's IP trunk group and its switch text.
