@@ -173,6 +173,10 @@ void CQsigipPageCodec::FillPacketSizes(int row, vs_voipcodec_t codec) {
   c.reset_content();
   if (codec == 0) return;
   for (int size : PacketSizes(codec)) c.add_string(std::to_string(size));
+  // The row's own packet size stays offered when the system lists none or another set, so that
+  // saving never turns it into 0 or into a size nobody chose.
+  const int own = rows_[static_cast<size_t>(row)].info.packetsize;
+  if (own > 0 && c.find_string_exact(std::to_string(own)) < 0) c.add_string(std::to_string(own));
 }
 
 void CQsigipPageCodec::FillPayloadTypes(int row, vs_voipcodec_t codec) {

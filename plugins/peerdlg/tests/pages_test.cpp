@@ -111,6 +111,23 @@ TEST_F(PagesTest, ChoosingACodecTakesItsDefaultsAndTheRowsAfterTheFirstEmptyOneA
   EXPECT_EQ(sent3[0].codecinfo[2].codec, VS_VOIPCODEC_NONE);
 }
 
+// A system that lists no packet sizes: the row keeps its own, also across a change of codec,
+// instead of being saved with none.
+TEST_F(PagesTest, ARowKeepsItsPacketSizeWhenTheSystemListsNone) {
+  online(10);
+  packet_sizes.clear();
+  stored = {connection(1, "A", 1)};
+  auto sheet = open(stored, 1);
+  ui::PropertyPage& page = sheet->page(1);
+  EXPECT_EQ(page.text(170), "20");
+  pick(page, 154, "G.729");
+  EXPECT_EQ(page.text(170), "20");
+  EXPECT_TRUE(sheet->press(SheetButton::Ok));
+  ASSERT_EQ(sent2.size(), 1u);
+  EXPECT_EQ(sent2[0].codecinfo.codec, VS_VOIPCODEC_G729);
+  EXPECT_EQ(sent2[0].codecinfo.packetsize, 20);
+}
+
 // Codecs the page cannot read: the user is told once, and OK never writes the empty rows as
 // "no codec" over the connection's codecs.
 TEST_F(PagesTest, AFailedCodecReadIsShownAndWritesNoEmptyList) {

@@ -84,8 +84,8 @@ void PeerTest::serve() {
     *out = task_list<vs_voipcodeclist_t>(codecs);
     return S_OK;
   });
-  s.on<&ITelvo3::packetsizelist_get_cand>([](vs_voipcodec_t, vs_packetsizelist_t** out) {
-    *out = task_list<vs_packetsizelist_t>(std::vector<int>{20, 30});
+  s.on<&ITelvo3::packetsizelist_get_cand>([this](vs_voipcodec_t, vs_packetsizelist_t** out) {
+    *out = task_list<vs_packetsizelist_t>(packet_sizes);
     return S_OK;
   });
   s.on<&ITelvo::lminfo_get>([this](vs_lm_t* lm, vs_lminfo_t** out) {

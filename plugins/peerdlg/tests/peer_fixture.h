@@ -164,6 +164,7 @@ class PeerTest : public CoreTest {
   bool bandwidth_management = false;
   unsigned max_connections = 30;
   std::vector<std::string> free_numbers = {"12", "13", "30"};
+  std::vector<int> packet_sizes = {20, 30};
 
  private:
   std::unique_ptr<ui::HostScope> scope_;
