@@ -146,6 +146,8 @@ class PeerTest : public CoreTest {
   }
 
   void serve();
+  // Lets the dialogs go to the host already in place (uishot's).
+  void release_host() { scope_.reset(); }
 
   ui::ScriptedHost host;
   ComPtr<FakeTelvo> server_;
