@@ -24,6 +24,7 @@ constexpr int IDS_RENAME_ASK = 138, IDS_DELETE_ASK = 139, IDS_ONLY_EXISTING = 14
               IDS_REMOVE_BELKZ = 281, IDS_REMOVE_BELKZ_CAPTION = 258, IDS_REMOVE_RBELKZ = 134,
               IDS_REMOVE_RBELKZ_CAPTION = 135;
 constexpr int ICON_PAGE = 109;
+const std::pair<uint32_t, uint32_t> kHelp[] = {{229, 0x806500E5}, {202, 0x80CE00D8}};
 
 struct Column {
   int text;
@@ -69,7 +70,7 @@ std::vector<int> selected_rows(ui::Window& w, int id) {
 
 CQsigipPageBelkz::CQsigipPageBelkz(CQsigipSheet* sheet, std::vector<vs_belkzinfo_t>* belkz,
                                    std::vector<vs_rbelkzinfo_t>* rbelkz)
-    : QsigipPage(IDD_BELKZ, sheet), belkz_(belkz), rbelkz_(rbelkz) {}
+    : QsigipPage(IDD_BELKZ, sheet, "QsigipPageBelkz.txt", kHelp), belkz_(belkz), rbelkz_(rbelkz) {}
 
 unsigned CQsigipPageBelkz::Limit(bool backward) const {
   try {

@@ -19,6 +19,8 @@ constexpr int IDD_BW = 104, IDD_BW_REL5 = 248;
 constexpr int IDC_LIMIT = 123, IDC_BY_BW = 230, IDC_BW = 209, IDC_BY_CONN = 231, IDC_CONN = 216;
 constexpr int IDC_KBITS = 259, IDC_CALC = 264, IDC_LEAST_LABEL = 260, IDC_LEAST = 258, IDC_LEAST_UNIT = 263,
               IDC_MOST_LABEL = 261, IDC_MOST_UNIT = 262;
+// Both generations share the first generation's topics.
+const std::pair<uint32_t, uint32_t> kHelp[] = {{209, 0x806800D1}, {216, 0x806800D8}, {123, 0x8068007B}, {230, 0x806800E6}, {231, 0x806800E7}};
 constexpr int IDS_ACTIVATE = 113, IDS_ACTIVATE_CAPTION = 279, IDS_TOO_MANY = 274, IDS_ERROR_CAPTION = 259;
 
 // Whether bandwidth management is on (1) or off (0), read through `telvo`.
@@ -58,7 +60,7 @@ bool ActivateBandwidthManagement(ui::Window& page, int text, int caption) {
 // ---- first generation
 
 CQsigipPageBwLimit::CQsigipPageBwLimit(CQsigipSheet* sheet, uint32_t, QsigipEntry* entry)
-    : QsigipPage(IDD_BW, sheet), entry_(entry) {
+    : QsigipPage(IDD_BW, sheet, "QsigipPageBwLimit.txt", kHelp), entry_(entry) {
   const vs_qsigipinfo3_t& r = entry_->info;
   switch (r.guetekontext) {
     case 1: check_ = 1; break;
@@ -221,7 +223,7 @@ void CQsigipPageBwLimit::do_data_exchange(ui::DataExchange& dx) {
 // ---- second generation
 
 QsigipPageBwLimitRel5::QsigipPageBwLimitRel5(CQsigipSheet* sheet, uint32_t, QsigipEntry* entry)
-    : QsigipPage(IDD_BW_REL5, sheet), entry_(entry) {
+    : QsigipPage(IDD_BW_REL5, sheet, "QsigipPageBwLimit.txt", kHelp), entry_(entry) {
   const unsigned kind = entry_->info.guetekontext;
   check_ = kind == 1 ? 1 : kind == 0 || kind == 4 ? 0 : 2;
   bandwidth_ = std::to_string(entry_->info.bandbreite);

@@ -66,7 +66,7 @@ void select_text(ui::Window& w, int id, const std::string& text) {
 }  // namespace
 
 CQsigipPageCodec::CQsigipPageCodec(CQsigipSheet* sheet, uint32_t, QsigipEntry* entry)
-    : QsigipPage(IDD_CODEC, sheet), entry_(entry) {
+    : QsigipPage(IDD_CODEC, sheet, "QsigipPageCodec.txt"), entry_(entry) {
   g_sort_descending = true;
   try {
     version_ = Version();

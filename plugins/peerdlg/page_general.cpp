@@ -23,6 +23,7 @@ constexpr int IDC_ICON = 229, IDC_NAME = 220, IDC_BARRED = 129, IDC_PARTNER_IP =
 constexpr int IDS_PORT_CONFIRM = 112, IDS_INIT_CONFIRM = 114, IDS_NO_VOIP = 275, IDS_PORT_CAPTION = 278,
               IDS_INIT_CAPTION = 280, IDS_NO_VOIP_CAPTION = 282;
 constexpr int ICON_PAGE = 109;
+const std::pair<uint32_t, uint32_t> kHelp[] = {{229, 0x806500E5}, {201, 0x806500C9}, {225, 0x806500E1}, {220, 0x806500DC}, {152, 0x80650098}, {149, 0x80650095}, {180, 0x806500B4}, {129, 0x80650081}};
 
 unsigned name_limit(bool report) {
   unsigned n = 16;
@@ -40,7 +41,7 @@ std::string u(unsigned v) { return std::to_string(v); }
 }  // namespace
 
 CQsigipPageAllg::CQsigipPageAllg(CQsigipSheet* sheet, uint32_t count, QsigipEntry* entry)
-    : QsigipPage(IDD_GENERAL, sheet), count_(count), entry_(entry) {
+    : QsigipPage(IDD_GENERAL, sheet, "QsigipPageAllg.txt", kHelp), count_(count), entry_(entry) {
   const vs_qsigipinfo3_t& r = entry_->info;
   name_ = FieldText(r.name.qsigipname);
   ref_port_ = r.portnr;

@@ -7,6 +7,7 @@
 #include "frvpeerdlg/module.h"
 #include "frvpeerdlg/pages.h"
 #include "frvtools/error.h"
+#include "frvtools/help.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
@@ -106,8 +107,20 @@ std::string SheetCaption(const std::vector<QsigipEntry>& entries) {
   return caption;
 }
 
-QsigipPage::QsigipPage(int template_id, CQsigipSheet* sheet)
-    : PropertyPage(ui::ResourceRef{&module_resources()}, template_id), owner_(sheet) {}
+QsigipPage::QsigipPage(int template_id, CQsigipSheet* sheet, const char* topic, HelpMap map)
+    : PropertyPage(ui::ResourceRef{&module_resources()}, template_id), owner_(sheet), topic_(topic), map_(map) {}
+
+bool QsigipPage::on_help(int control) {
+  if (!topic_) return false;
+  HELPINFO info;
+  info.iCtrlId = control;
+  info.hItemHandle = find(control) ? find(control)->handle() : 0;
+  return FrvOnHelpInfo(ui::ResourceRef{&module_resources()}, info, map_, topic_) != 0;
+}
+
+void QsigipPage::on_context_menu(ui::Handle window, ui::Point screen) {
+  if (topic_) FrvDoWhatsThisMenu(ui::ResourceRef{&module_resources()}, window, screen, map_, topic_);
+}
 
 CQsigipSheet::CQsigipSheet(com::IUnknown* site, ui::Handle parent, const QsigipLists& lists)
     : PropertySheet(SheetCaption(lists.entries)), parent_(parent), lists_(lists) {

@@ -91,7 +91,9 @@ TEST_F(SheetTest, PagesFollowTheVersionAndTheSelection) {
     std::vector<int> templates;
     for (int i = 0; i < sheet.page_count(); ++i) templates.push_back(sheet.page(i).template_id());
     EXPECT_EQ(templates, c.templates) << "version " << c.version;
-    if (c.connections == 1) EXPECT_EQ(sheet.caption(), "Properties of Q.SIG-IP (7)");
+    if (c.connections == 1) {
+      EXPECT_EQ(sheet.caption(), "Properties of Q.SIG-IP (7)");
+    }
   }
 }
 

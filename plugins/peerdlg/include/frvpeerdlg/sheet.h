@@ -6,7 +6,9 @@
 // tells whether any connection record reached the telephone system.
 #pragma once
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frvpeerdlg/records.h"
@@ -82,14 +84,22 @@ class CQsigipSheet : public platform::ui::PropertySheet {
 // connection, else " ...".
 std::string SheetCaption(const std::vector<QsigipEntry>& entries);
 
-// Every page of the sheet: it knows the sheet it belongs to.
+// Every page of the sheet: it knows the sheet it belongs to and gives its controls' help from
+// its topic file.
 class QsigipPage : public platform::ui::PropertyPage {
  public:
-  QsigipPage(int template_id, CQsigipSheet* sheet);
+  using HelpMap = std::span<const std::pair<uint32_t, uint32_t>>;
+  QsigipPage(int template_id, CQsigipSheet* sheet, const char* topic = nullptr, HelpMap map = {});
   CQsigipSheet* Sheet() const { return owner_; }
+
+ protected:
+  bool on_help(int control) override;
+  void on_context_menu(platform::ui::Handle window, platform::ui::Point screen) override;
 
  private:
   CQsigipSheet* owner_;
+  const char* topic_;
+  HelpMap map_;
 };
 
 }  // namespace frvpeerdlg
