@@ -110,16 +110,19 @@ std::string SheetCaption(const std::vector<QsigipEntry>& entries) {
 QsigipPage::QsigipPage(int template_id, CQsigipSheet* sheet, const char* topic, HelpMap map)
     : PropertyPage(ui::ResourceRef{&module_resources()}, template_id), owner_(sheet), topic_(topic), map_(map) {}
 
+QsigipPage::QsigipPage(ui::ResourceRef module, int template_id, CQsigipSheet* sheet, const char* topic, HelpMap map)
+    : PropertyPage(module, template_id), owner_(sheet), topic_(topic), map_(map) {}
+
 bool QsigipPage::on_help(int control) {
   if (!topic_) return false;
   HELPINFO info;
   info.iCtrlId = control;
   info.hItemHandle = find(control) ? find(control)->handle() : 0;
-  return FrvOnHelpInfo(ui::ResourceRef{&module_resources()}, info, map_, topic_) != 0;
+  return FrvOnHelpInfo(module(), info, map_, topic_) != 0;
 }
 
 void QsigipPage::on_context_menu(ui::Handle window, ui::Point screen) {
-  if (topic_) FrvDoWhatsThisMenu(ui::ResourceRef{&module_resources()}, window, screen, map_, topic_);
+  if (topic_) FrvDoWhatsThisMenu(module(), window, screen, map_, topic_);
 }
 
 CQsigipSheet::CQsigipSheet(com::IUnknown* site, ui::Handle parent, const QsigipLists& lists)

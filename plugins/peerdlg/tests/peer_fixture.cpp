@@ -100,6 +100,13 @@ void PeerTest::serve() {
     *out = task_copy(vs_bool_true);
     return S_OK;
   });
+  // The first generation's computation: the system answers from the same rate table.
+  s.on<&ITelvo6::qsigipbw_get>([](vs_qsigipinfo_t* in, vs_qsigipinfo_t** out) {
+    vs_qsigipinfo_t r = *in;
+    frvtools::compute_qsigip_bandwidth(r);
+    *out = task_copy(r);
+    return S_OK;
+  });
   s.on<&ITelvo11::qsigipbw2_get>([](vs_qsigipinfo3_t* in, vs_qsigipinfo3_t** out) {
     vs_qsigipinfo3_t r = *in;
     r.minipconn = in->bandbreite / 100;

@@ -108,16 +108,28 @@ class CQsigipPageBndl : public QsigipPage {
   bool loading_ = false;
 };
 
-// Bandwidth, first generation (template 104; the wizard's twin on template 247): a limit by
-// bandwidth or by number of connections, each computed from the other.
+// The controls and texts of a bandwidth page: the sheet's or the wizard's.
+struct BwPageIds {
+  int limit, by_bandwidth, bandwidth, by_connections, connections;
+  int activate, activate_caption, too_many, too_many_caption;
+};
+
+// Bandwidth, first generation (sheet template 104; the wizard's twin CQsigipWizBwLimitPage on
+// template 247 of the wizard's module): a limit by bandwidth or by number of connections, each
+// computed from the other.
 class CQsigipPageBwLimit : public QsigipPage {
  public:
   CQsigipPageBwLimit(CQsigipSheet* sheet, uint32_t count, QsigipEntry* entry);
 
  protected:
+  CQsigipPageBwLimit(platform::ui::ResourceRef module, int template_id, const BwPageIds& ids, const char* topic,
+                     HelpMap map, QsigipEntry* entry, bool wizard);
   bool on_init_dialog() override;
   void do_data_exchange(platform::ui::DataExchange& dx) override;
   bool on_command(int id, unsigned code) override;
+  // The opening steps: limits, maximum, mode and feature flag. The sheet's page opens silently;
+  // the wizard's shows each error and takes 9999 as the maximum when it cannot be read.
+  bool Open();
 
  private:
   void BandwidthMode();
@@ -125,6 +137,8 @@ class CQsigipPageBwLimit : public QsigipPage {
   void LimitChanged();
   void Compute(bool from_bandwidth);
 
+  const BwPageIds& ids_;
+  bool wizard_;
   QsigipEntry* entry_;
   int check_ = 0;
   bool by_bandwidth_ = true, by_connections_ = false;
@@ -135,13 +149,29 @@ class CQsigipPageBwLimit : public QsigipPage {
   bool loading_ = false;
 };
 
-// Bandwidth, second generation (template 248, also the wizard's): a bandwidth limit with the
-// range of connections the service calculates for it.
+// The wizard's first-generation page (template 247 of `module`): opened at its first
+// activation; every activation offers Back and Next.
+class CQsigipWizBwLimitPage : public CQsigipPageBwLimit {
+ public:
+  CQsigipWizBwLimitPage(platform::ui::ResourceRef module, QsigipEntry* entry);
+
+ protected:
+  bool on_init_dialog() override;
+  bool on_set_active() override;
+
+ private:
+  bool opened_ = false;
+};
+
+// Bandwidth, second generation (template 248, in the sheet's module and with other control ids
+// in the wizard's): a bandwidth limit with the range of connections the service calculates.
 class QsigipPageBwLimitRel5 : public QsigipPage {
  public:
   QsigipPageBwLimitRel5(CQsigipSheet* sheet, uint32_t count, QsigipEntry* entry);
 
  protected:
+  QsigipPageBwLimitRel5(platform::ui::ResourceRef module, const BwPageIds& ids, const char* topic, HelpMap map,
+                        QsigipEntry* entry);
   bool on_init_dialog() override;
   void do_data_exchange(platform::ui::DataExchange& dx) override;
   bool on_command(int id, unsigned code) override;
@@ -150,6 +180,7 @@ class QsigipPageBwLimitRel5 : public QsigipPage {
   void Calculate();
   void SetEnabling();
 
+  const BwPageIds& ids_;
   QsigipEntry* entry_;
   int check_ = 0;
   int feature_ = 2;
@@ -157,8 +188,17 @@ class QsigipPageBwLimitRel5 : public QsigipPage {
   bool loading_ = false;
 };
 
+// The wizard's second-generation page (template 248 of `module`).
+class QsigipWizBwLimitRel5Page : public QsigipPageBwLimitRel5 {
+ public:
+  QsigipWizBwLimitRel5Page(platform::ui::ResourceRef module, QsigipEntry* entry);
+
+ protected:
+  bool on_set_active() override;
+};
+
 // Asks to switch bandwidth management on and does so on Yes; true when it is on afterwards.
-bool ActivateBandwidthManagement(platform::ui::Window& page, int text, int caption);
+bool ActivateBandwidthManagement(QsigipPage& page, int text, int caption);
 
 // Occupancy codes (template 102): the trunk group's access codes and backward seizures.
 class CQsigipPageBelkz : public QsigipPage {

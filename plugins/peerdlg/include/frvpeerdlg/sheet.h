@@ -90,6 +90,8 @@ class QsigipPage : public platform::ui::PropertyPage {
  public:
   using HelpMap = std::span<const std::pair<uint32_t, uint32_t>>;
   QsigipPage(int template_id, CQsigipSheet* sheet, const char* topic = nullptr, HelpMap map = {});
+  // A page on a template of another module (the wizard's pages).
+  QsigipPage(platform::ui::ResourceRef module, int template_id, CQsigipSheet* sheet, const char* topic, HelpMap map);
   CQsigipSheet* Sheet() const { return owner_; }
 
  protected:
