@@ -311,6 +311,43 @@ TEST_F(PagesTest, OccupancyCodesAreListedInHexadecimalOrderAndAddedThroughTheDia
   EXPECT_TRUE(page.modified());
 }
 
+TEST_F(PagesTest, ABackwardSeizureNeedsAnOccupancyCode) {
+  online(11);
+  auto sheet = open({connection(1, "A", 1)}, 4);
+  ui::PropertyPage& page = sheet->page(4);
+  host.expect_message_id(Res(), 148, ui::IDOK);
+  host.expect_dialog(108, [](ui::Dialog& d) { EXPECT_EQ(d.end_code(), ui::IDCANCEL); });
+  page.click(121);
+  EXPECT_EQ(page.ctl(228).list->count(), 0);
+  EXPECT_TRUE(sheet->AddedRbelkz().empty());
+}
+
+TEST_F(PagesTest, RemovingAnOccupancyCodeOffersToRemoveItsNewBackwardSeizure) {
+  online(11);
+  auto sheet = open({connection(1, "A", 1)}, 4);
+  ui::PropertyPage& page = sheet->page(4);
+  host.expect_dialog(100, [](ui::Dialog& d) {
+    d.type(210, "13");
+    d.click(ui::IDOK);
+  });
+  page.click(120);
+  host.expect_dialog(108, [](ui::Dialog& d) {
+    EXPECT_EQ(d.text(193), "13") << "the new code is a candidate";
+    d.click(ui::IDOK);
+  });
+  page.click(121);
+  ASSERT_EQ(page.ctl(228).list->count(), 1);
+  page.select(227, 0);
+  host.expect_message_id(Res(), 281, ui::IDYES);
+  host.expect_message("backward seizure 13", ui::IDYES);
+  page.click(116);
+  EXPECT_EQ(page.ctl(227).list->count(), 0);
+  EXPECT_EQ(page.ctl(228).list->count(), 0);
+  EXPECT_TRUE(sheet->AddedBelkz().empty());
+  EXPECT_TRUE(sheet->AddedRbelkz().empty());
+  EXPECT_EQ(sheet->RemovedRbelkz().size(), 1u);
+}
+
 TEST_F(PagesTest, ConnectionTypeCollisionsNameTheTenants) {
   online(11);
   vs_rbelkzinfo_t r{};
@@ -337,6 +374,44 @@ TEST_F(PagesTest, ConnectionTypeCollisionsNameTheTenants) {
   // Editing the record itself never collides with its own earlier values.
   std::vector<int> none;
   EXPECT_EQ(page.FindVerbartCollisions(code("10"), r, none), 0);
+}
+
+// ---- trunk group
+
+TEST_F(PagesTest, TrunkGroupPageKeepsMinutesSwitchTextAndVersionFields) {
+  online(12);
+  auto r = connection(1, "A", 1);
+  r.ipbndlinfo.keepalive = 90;
+  r.ipbndlinfo.betriebsart = VS_BETRIEBSART_NICHT_DAUERAKTIV;
+  put(r.ipbndlinfo.swschalter2.swschalter2, "old32");
+  put(r.ipbndlinfo.gegenanlage.standort, "Partner");
+  r.ipbndlinfo.reserve4 = VS_TRISTATE_ON;
+  stored = {r};
+  QsigipLists lists;
+  lists.entries.push_back(EntryOf(r));
+  vs_swschalter3_t sw{};
+  put(sw.swschalter, "switch64");
+  lists.switches.push_back(sw);
+  CQsigipSheet sheet(nullptr, 0, lists);
+  sheet.set_start_page(3);
+  sheet.create_sheet(0);
+  ui::PropertyPage& page = sheet.page(3);
+  EXPECT_EQ(page.text(166), "1") << "90 seconds are shown as whole minutes";
+  EXPECT_FALSE(page.is_enabled(166));
+  EXPECT_EQ(page.text(221), "switch64");
+  EXPECT_FALSE(page.ctl(258).visible);
+  EXPECT_TRUE(page.modified()) << "the page counts as modified once open";
+  pick(page, 151, page.ctl(151).items[0].text);
+  EXPECT_TRUE(page.is_enabled(166));
+  page.type(166, "7");
+  page.type(221, "new switch");
+  EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  ASSERT_EQ(sent3.size(), 1u);
+  EXPECT_EQ(sent3[0].ipbndlinfo.keepalive, 420u);
+  EXPECT_EQ(text_of(sent3[0].ipbndlinfo.swschalter2.swschalter2), "old32");
+  EXPECT_EQ(text_of(sent3[0].ipbndlinfo.gegenanlage.standort), "Partner");
+  EXPECT_EQ(sent3[0].ipbndlinfo.reserve4, VS_TRISTATE_ON) << "not written below version 13";
+  EXPECT_EQ(text_of(sheet.Lists().switches[0].swschalter), "new switch");
 }
 
 // ---- the dialog's answer

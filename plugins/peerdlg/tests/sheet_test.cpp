@@ -263,6 +263,25 @@ TEST_F(DialogTest, AMissingSwitchInterfaceIsReportedByName) {
   EXPECT_EQ(d->SetData2(&r, nullptr, 1), com::E_NOINTERFACE);
 }
 
+// A site that fails the folder query with a real error: DoModal reports it and shows nothing.
+class FailingSite final : public com::ComObject<FailingSite, com::IUnknown> {
+ public:
+  HRESULT query(com::REFIID riid, void** ppv) {
+    if (riid == com::IUnknown::iid) return com::qi_lookup({com::qi_entry<com::IUnknown>(this)}, riid, ppv);
+    *ppv = nullptr;
+    return com::E_FAIL;
+  }
+};
+
+TEST_F(DialogTest, ASiteThatFailsItsFolderQueryIsReported) {
+  online(11);
+  auto d = make();
+  ComPtr<FailingSite> site = make_fake<FailingSite>();
+  ASSERT_EQ(d->SetSite(site.get()), S_OK);
+  host.expect_message("", ui::IDOK);
+  EXPECT_EQ(d->DoModal(0), com::E_FAIL);
+}
+
 TEST_F(DialogTest, QueriesAnswerTheTwoInterfacesOnly) {
   auto d = make();
   ComPtr<Ferovan::IFrvQsigipDialog> one;
