@@ -139,13 +139,11 @@ void CBelkzDialog::do_data_exchange(ui::DataExchange& dx) {
     boxes_[i] = state == 1;
   }
   dx.cb_string(IDC_KIND, kind_);
-  const std::string before = text(IDC_CODE);
   dx.text(IDC_CODE, code_);
   if (!dx.saving()) return;
   dx.prepare(IDC_CODE);
   const bool changed = code_ != FieldText(record.belkz.tlnrnr) || ctl(IDC_CODE).modified;
   if (version_ < 6 ? (changed && !ValidCode()) : !ValidCode()) dx.fail();
-  (void)before;
 }
 
 bool CBelkzDialog::on_command(int id, unsigned code) {

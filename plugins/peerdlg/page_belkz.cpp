@@ -95,7 +95,7 @@ bool CQsigipPageBelkz::on_init_dialog() {
   return result;
 }
 
-void CQsigipPageBelkz::SortBy(bool backward, int key) {
+void CQsigipPageBelkz::SortBy(bool backward) {
   const int k = key_[backward];
   const bool down = descending_[backward];
   if (!backward) {
@@ -114,7 +114,6 @@ void CQsigipPageBelkz::SortBy(bool backward, int key) {
       return code_value(x.rbelkz) < code_value(y.rbelkz);
     });
   }
-  (void)key;
 }
 
 void CQsigipPageBelkz::FillBelkz(bool reset) {
@@ -124,7 +123,7 @@ void CQsigipPageBelkz::FillBelkz(bool reset) {
     if (key_[0] != 0) descending_[0] = false;
     key_[0] = 0;
   }
-  SortBy(false, key_[0]);
+  SortBy(false);
   for (const vs_belkzinfo_t& b : *belkz_) {
     ui::ListRow row;
     row.texts = {code_text(b.belkz), x_if(b.wahlbewmask & 1), x_if(b.wahlbewmask & 16), x_if(b.wahlbewmask & 32),
@@ -141,7 +140,7 @@ void CQsigipPageBelkz::FillRbelkz(bool reset) {
     if (key_[1] != 0) descending_[1] = false;
     key_[1] = 0;
   }
-  SortBy(true, key_[1]);
+  SortBy(true);
   for (const vs_rbelkzinfo_t& r : *rbelkz_) {
     ui::ListRow row;
     row.texts = {code_text(r.rbelkz), text_of(FrvGetStringFromVerbindungsart, FrvGetVerbindungsart(r.vbfirma1))};

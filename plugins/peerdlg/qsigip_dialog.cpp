@@ -130,7 +130,6 @@ HRESULT CQsigipDialog::SetIds(const vs_id_t* ids, int32_t count) {
     return FrvReportError(0, e);
   }
   if (count <= 0 || version == 7) return S_OK;
-  const size_t before = lists_.entries.size();
   try {
     frvtools::as_com_error([&] {
       frvtools::TelvoSession session;
@@ -156,7 +155,6 @@ HRESULT CQsigipDialog::SetIds(const vs_id_t* ids, int32_t count) {
   } catch (const com::ComError& e) {
     return FrvReportError(0, e);
   }
-  (void)before;
   return ReadCompanions(true);
 }
 

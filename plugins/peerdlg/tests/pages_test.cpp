@@ -111,6 +111,30 @@ TEST_F(PagesTest, ChoosingACodecTakesItsDefaultsAndTheRowsAfterTheFirstEmptyOneA
   EXPECT_EQ(sent3[0].codecinfo[2].codec, VS_VOIPCODEC_NONE);
 }
 
+TEST_F(PagesTest, TheBandwidthSortAlternatesAndLeavesDtmfLast) {
+  online(12);
+  auto r = connection(1, "A", 1);
+  r.codecinfo[0].codec = VS_VOIPCODEC_G729;
+  r.codecinfo[0].payloadtype = 18;
+  r.codecinfo[1].codec = VS_VOIPCODEC_G711;
+  r.codecinfo[1].packetsize = 20;
+  r.codecinfo[1].payloadtype = 8;
+  r.codecinfo[2].codec = static_cast<vs_voipcodec_t>(10);
+  r.codecinfo[2].packetsize = 20;
+  r.codecinfo[2].payloadtype = 101;
+  auto sheet = open({r}, 1);
+  ui::PropertyPage& page = sheet->page(1);
+  auto order = [&] { return std::vector<std::string>{page.text(154), page.text(155), page.text(156)}; };
+  page.click(1019);
+  EXPECT_EQ(order(), (std::vector<std::string>{"G.711 A-law", "G.729", "DTMF"}));
+  page.click(1019);
+  EXPECT_EQ(order(), (std::vector<std::string>{"G.729", "G.711 A-law", "DTMF"}));
+  EXPECT_TRUE(sheet->press(SheetButton::Ok));
+  ASSERT_EQ(sent3.size(), 1u);
+  EXPECT_EQ(sent3[0].codecinfo[1].codec, VS_VOIPCODEC_G711);
+  EXPECT_EQ(sent3[0].codecinfo[2].codec, static_cast<vs_voipcodec_t>(10));
+}
+
 // A system that lists no packet sizes: the row keeps its own, also across a change of codec,
 // instead of being saved with none.
 TEST_F(PagesTest, ARowKeepsItsPacketSizeWhenTheSystemListsNone) {
@@ -309,6 +333,34 @@ TEST_F(PagesTest, OccupancyCodesAreListedInHexadecimalOrderAndAddedThroughTheDia
   ASSERT_EQ(sheet->AddedBelkz().size(), 1u);
   EXPECT_EQ(key_of(sheet->AddedBelkz()[0].bndlid), 101u);
   EXPECT_TRUE(page.modified());
+}
+
+TEST_F(PagesTest, AColumnSortLastsUntilTheNextFill) {
+  online(11);
+  vs_belkzinfo_t b{};
+  const std::pair<const char*, int> codes[] = {{"10", 4}, {"20", 2}, {"30", 6}};
+  for (const auto& [c, kind] : codes) {
+    b.belkz = code(c);
+    b.belegungsart = static_cast<vs_belegungsart_t>(kind);
+    belkz.push_back(b);
+  }
+  auto sheet = open({connection(1, "A", 1)}, 4);
+  ui::PropertyPage& page = sheet->page(4);
+  ui::ListControl& list = *page.ctl(227).list;
+  auto column = [&] { return std::vector<std::string>{list.item_text(0), list.item_text(1), list.item_text(2)}; };
+  list.column_click(4);
+  EXPECT_EQ(column(), (std::vector<std::string>{"20", "10", "30"}));
+  list.column_click(4);
+  EXPECT_EQ(column(), (std::vector<std::string>{"30", "10", "20"}));
+  host.expect_dialog(100, [](ui::Dialog& d) {
+    d.type(210, "12");
+    d.click(ui::IDOK);
+  });
+  page.click(120);
+  ASSERT_EQ(list.count(), 4);
+  EXPECT_EQ(list.item_text(0), "10");
+  EXPECT_EQ(list.item_text(1), "12");
+  EXPECT_EQ(list.item_text(3), "30");
 }
 
 TEST_F(PagesTest, ABackwardSeizureNeedsAnOccupancyCode) {

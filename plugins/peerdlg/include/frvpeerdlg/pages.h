@@ -226,7 +226,8 @@ class CQsigipPageBelkz : public QsigipPage {
   void AddRbelkz();
   void EditRbelkz();
   void RemoveRbelkz();
-  void SortBy(bool backward, int key);
+  // Sorts one list by its sort state.
+  void SortBy(bool backward);
 
   std::vector<vs_belkzinfo_t>* belkz_;
   std::vector<vs_rbelkzinfo_t>* rbelkz_;
