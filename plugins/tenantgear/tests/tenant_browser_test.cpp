@@ -82,6 +82,38 @@ class TenantBrowserTest : public zlt::testing::ModuleTest {
     });
     return out;
   }
+  // An analogue terminal on the first port the analogue module (slot 3) offers, made by a second
+  // program; its call number.
+  std::string make_analogue_terminal() {
+    std::string number;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
+      vs_bginfo3list_t* modules = nullptr;
+      ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), S_OK);
+      for (u_int i = 0; i < modules->vs_bginfo3list_t_len && number.empty(); ++i) {
+        if (modules->vs_bginfo3list_t_val[i].ebplnr != 3) continue;
+        vs_eginfo2_t* proposal = nullptr;
+        ASSERT_EQ(server->eg_default2(modules->vs_bginfo3list_t_val[i].bgid, 1, static_cast<vs_egtyp_t>(13), &proposal),
+                  S_OK);
+        vs_eginfo2_t* made = nullptr;
+        EXPECT_EQ(server->eg_create2(proposal, &made), S_OK);
+        if (made) number.assign(made->rnr.tlnrnr, strnlen(made->rnr.tlnrnr, 4));
+        com::CoTaskMemFree(proposal);
+        com::CoTaskMemFree(made);
+      }
+      com::CoTaskMemFree(modules->vs_bginfo3list_t_val);
+      com::CoTaskMemFree(modules);
+      com::CoTaskMemFree(frames->vs_rainfo2list_t_val);
+      com::CoTaskMemFree(frames);
+    });
+    return number;
+  }
+  static const vs_firmequipinfo_t* listed(const std::vector<vs_firmequipinfo_t>& all, const std::string& number) {
+    for (const auto& e : all)
+      if (number_of(e) == number) return &e;
+    return nullptr;
+  }
   static std::string number_of(const vs_firmequipinfo_t& e) { return std::string(e.rnr.tlnrnr, strnlen(e.rnr.tlnrnr, 4)); }
   Browser* open_tenant(BrowserApp& app, unsigned tenant) {
     return zlt::testing::open_path(app, {"Head office (offline)", "Groups", "Tenant/division separation",
@@ -133,8 +165,7 @@ TEST_F(TenantBrowserTest, TheSeparationFolderListsTheTenantFolders) {
 
 // The system's trunk group, of no tenant in a new database, is added to tenant 1 through "Add",
 // moved to tenant 2 with "Change Assignment" and back; a second program sees each step and the
-// tenant-2 folder lists it. (The new database's terminals are not listed by the service's
-// tenant-equipment search, so the flow moves the trunk group.)
+// tenant-2 folder lists it.
 TEST_F(TenantBrowserTest, ATrunkGroupIsAddedMovedToTenantTwoAndBack) {
   std::vector<vs_firmequipinfo_t> start = equipment();
   ASSERT_EQ(start.size(), 1u);
@@ -180,6 +211,44 @@ TEST_F(TenantBrowserTest, ATrunkGroupIsAddedMovedToTenantTwoAndBack) {
   const std::vector<vs_firmequipinfo_t> back = equipment();
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(std::memcmp(&back[0], &added[0], sizeof back[0]), 0);
+}
+
+// A terminal of tenant 1 is moved to tenant 2 through the tenant-1 folder's "Change Assignment":
+// a second program sees tenant 2, the tenant-2 folder lists it, and moving it back restores the
+// first answer.
+TEST_F(TenantBrowserTest, ATerminalMovesToTenantTwoAndBack) {
+  const std::string number = make_analogue_terminal();
+  ASSERT_FALSE(number.empty());
+  const std::vector<vs_firmequipinfo_t> start = equipment();
+  const vs_firmequipinfo_t* before = listed(start, number);
+  ASSERT_NE(before, nullptr) << "the service lists the terminal";
+  ASSERT_EQ(before->firmainfo.fanr, 1u);
+  const vs_firmequipinfo_t first = *before;
+  std::string row;
+  {
+    BrowserApp app;
+    Browser* one = open_tenant(app, 1);
+    ASSERT_NE(one, nullptr);
+    for (const std::string& r : rows(*one))
+      if (r.find(number) != std::string::npos) row = r;
+    ASSERT_FALSE(row.empty()) << "the tenant-1 folder lists " << number;
+    change(*one, row, 0);  // tenant 2: the first of 2, 3, 4
+    EXPECT_EQ(row_named(*one, row), -1);
+  }
+  const vs_firmequipinfo_t* moved = listed(equipment(), number);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->firmainfo.fanr, 2u);
+  {
+    BrowserApp app;
+    Browser* two = open_tenant(app, 2);
+    ASSERT_NE(two, nullptr);
+    EXPECT_GE(row_named(*two, row), 0);
+    change(*two, row, 0);  // tenant 1: the first of 1, 3, 4
+  }
+  const std::vector<vs_firmequipinfo_t> back = equipment();
+  const vs_firmequipinfo_t* again = listed(back, number);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(std::memcmp(again, &first, sizeof first), 0);
 }
 
 }  // namespace
