@@ -1,1 +1,346 @@
+// The network-connection dialog over a fake server: merging several components, what OK writes
+// per record family, a new component, the name check, and a write that fails part way.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "ferovan/dialog_classes.h"
+#include "frvtools/server_choice.h"
+#include "nodedlg.h"
+#include "platform/registry/test_support.h"
+#include "ui/property_sheet.h"
+#include "ui/scripted_host.h"
+
+namespace {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using namespace frvtools_test;
+using namespace frvnodedlg;
+
+vs_id_t id_of(uint32_t n) {
+  vs_id_t id{};
+  std::memcpy(id.id, &n, 4);
+  return id;
+}
+uint32_t key_of(const vs_id_t& id) {
+  uint32_t k;
+  std::memcpy(&k, id.id, 4);
+  return k;
+}
+template <class T>
+T* task_copy(const T& value) {
+  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
+  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
+  return p;
+}
+template <size_t N>
+void put(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text, strnlen(text, N));
+}
+template <size_t N>
+std::string text(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+vs_ncinfo3_t component(uint32_t id, const char* name, const char* dns1, const char* mask, const char* gateway) {
+  vs_ncinfo3_t r{};
+  r.ncid = id_of(id);
+  put(r.name.ncname, name);
+  put(r.dns1.ipaddr, dns1);
+  put(r.dns2.ipaddr, "0.0.0.0");
+  put(r.netmask.ipaddr, mask);
+  put(r.defgw.ipaddr, gateway);
+  put(r.tftpipadr.ipaddr, "0.0.0.0");
+  r.ttl = 5;
+  r.codecinfo_intern.codec = static_cast<vs_voipcodec_t>(1);
+  r.codecinfo_intern.oblig = static_cast<vs_tristate_t>(1);
+  return r;
+}
+
+// The interfaces a server of interface version `version` answers.
+TelvoAnswers answers_of(int version, bool later = true) {
+  TelvoAnswers a;
+  a.chain = version < 10 ? version : 10;
+  a.later = version > 10 && later ? version : 0;
+  return a;
+}
+
+class NcDialogTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();
+    ui::set_language(ui::Lang::En);
+    scope_ = std::make_unique<ui::HostScope>(host);
+  }
+  void TearDown() override {
+    scope_.reset();
+    registration_.reset();
+    server_.reset();
+    ui::set_language(std::nullopt);
+    CoreTest::TearDown();
+  }
+
+  // An online (or offline) system of `version` whose server keeps `db` (the version-8 records).
+  void online(int version, bool later = true, bool offline = false) {
+    FRVOZKRELEASEINFO release{};
+    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
+    server_ = make_fake<FakeTelvo>(answers_of(version, later));
+    server_->answer<&ITelvo::OpenSession>(S_OK);
+    server_->answer<&ITelvo5::OpenSession2>(S_OK);
+    server_->answer<&ITelvo13::OpenSession3>(S_OK);
+    server_->answer<&ITelvo::CloseSession>(S_OK);
+    server_->on<&ITelvo3::tftpidlist_get>([](vs_tftpidlist_t** out) { return *out = task_copy(vs_tftpidlist_t{}), S_OK; });
+    server_->on<&ITelvo6::bglist_get2>([](vs_bgmask2_t, vs_bglist_t** out) { return *out = task_copy(vs_bglist_t{}), S_OK; });
+    server_->on<&ITelvo8::ncinfo3_get>([this](vs_id_t id, vs_ncinfo3_t** out) {
+      auto it = db.find(key_of(id));
+      if (it == db.end()) return E_FAIL;
+      return *out = task_copy(it->second), S_OK;
+    });
+    server_->on<&ITelvo8::ncinfo3_set>([this](vs_ncinfo3_t* in, vs_ncinfo3_t** out) {
+      written.push_back(key_of(in->ncid));
+      if (failing.count(key_of(in->ncid))) return E_FAIL;
+      db[key_of(in->ncid)] = *in;
+      return *out = task_copy(*in), S_OK;
+    });
+    server_->on<&ITelvo8::ncinfo3_default>([](vs_ncinfo3_t** out) {
+      vs_ncinfo3_t r{};
+      put(r.netmask.ipaddr, "255.255.255.0");
+      return *out = task_copy(r), S_OK;
+    });
+    server_->on<&ITelvo8::nc_create3>([this](vs_ncinfo3_t* in, vs_ncinfo3_t** out) {
+      vs_ncinfo3_t made = *in;
+      made.ncid = id_of(99);
+      db[99] = made;
+      return *out = task_copy(made), S_OK;
+    });
+    system_ = offline ? make_current(make_system_info(test_id(3), u"Offline", true, release.uMajor, release.uMinor))
+                      : make_online(release.uMajor, release.uMinor);
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+  }
+
+  com::ComPtr<Ferovan::IFrvNcDialog> dialog(std::vector<uint32_t> ids) {
+    com::ComPtr<Ferovan::IFrvNcDialog> d;
+    EXPECT_EQ(CreateNcDialog(nullptr, Ferovan::IFrvNcDialog::iid, d.put_void()), S_OK);
+    std::vector<vs_id_t> list;
+    for (uint32_t id : ids) list.push_back(id_of(id));
+    EXPECT_EQ(d->SetComponents(list.data(), static_cast<int32_t>(list.size())), S_OK);
+    return d;
+  }
+  static std::vector<vs_ncinfo2_t> results(Ferovan::IFrvNcDialog* d) {
+    vs_ncinfo2_t* records = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(d->GetComponents2(&records, &count), S_OK);
+    std::vector<vs_ncinfo2_t> out(records, records + count);
+    com::CoTaskMemFree(records);
+    return out;
+  }
+
+  ui::ScriptedHost host;
+  std::map<uint32_t, vs_ncinfo3_t> db;
+  std::vector<uint32_t> written;
+  std::set<uint32_t> failing;
+  com::ComPtr<FakeTelvo> server_;
+  com::ComPtr<FakeSystem> system_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<ui::HostScope> scope_;
+};
+
+constexpr size_t kGeneral = 0, kDns = 1, kIp = 2;
+
+TEST(NcRecordTest, MergeFlagsTheFieldsThatDifferAndDistributeKeepsThem) {
+  NcInfoX a = FromNcInfo3(component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254"));
+  NcInfoX b = FromNcInfo3(component(2, "Branch", "10.0.0.1", "255.255.0.0", "10.0.0.254"));
+  b.nc.ttl = 9;
+  NcCommonInfo common = Merge({a, b});
+  EXPECT_TRUE(common.name && common.netmask && common.ttl);
+  EXPECT_FALSE(common.dns1 || common.defgw || common.sbg || common.dhcp || common.tftp);
+  EXPECT_EQ(text(common.info.nc.name.ncname), "Office");  // the first component's values
+
+  put(common.info.nc.dns1.ipaddr, "10.0.0.2");
+  put(common.info.nc.name.ncname, "ignored");
+  common.info.nc.ttl = 3;
+  const NcInfoX out = Distribute(b, common);
+  EXPECT_EQ(text(out.nc.name.ncname), "Branch");        // various: untouched
+  EXPECT_EQ(text(out.nc.netmask.ipaddr), "255.255.0.0");
+  EXPECT_EQ(text(out.nc.dns1.ipaddr), "10.0.0.2");      // common: written
+  EXPECT_EQ(out.nc.ttl, 3);                              // the monitoring time always
+
+  EXPECT_FALSE(NothingWritable(common));
+  common.dhcp = common.dns1 = common.dns2 = common.defgw = common.dname = common.tftp = common.sbg = 1;
+  EXPECT_TRUE(NothingWritable(common));
+}
+
+TEST(NcRecordTest, TheRecordsOfEveryVersionConvertThroughTheDialogsRecord) {
+  const vs_ncinfo3_t three = component(7, "Hall", "1.2.3.4", "255.0.0.0", "1.0.0.1");
+  const NcInfoX x = FromNcInfo3(three);
+  EXPECT_EQ(x.codecs_intern[0].codec, three.codecinfo_intern.codec);
+  EXPECT_EQ(x.oblig_intern, three.codecinfo_intern.oblig);
+  const vs_ncinfo3_t back = ToNcInfo3(x);
+  EXPECT_EQ(std::memcmp(&back, &three, sizeof back), 0);
+  // the 820 bytes of version 11 as they are; the obligatory words are not in that record
+  NcInfoX y = x;
+  y.codecs_extern[9].payloadtype = 96;
+  const NcInfoX z = FromNcInfo4(ToNcInfo4(y));
+  EXPECT_EQ(std::memcmp(&z, &y, 820), 0);
+  EXPECT_EQ(z.oblig_intern, 2);
+  const vs_ncinfo_t one = ToNcInfo(x);
+  EXPECT_EQ(text(one.name.ncname), "Hall");
+  const NcInfoX widened = FromNcInfo(one);
+  const vs_bg_t none{};
+  EXPECT_EQ(std::memcmp(&widened.nc.sbg, &none, sizeof none), 0);
+}
+
+// Three components with different names and masks: both show as various, the DNS server typed
+// on the DNS page is written to all three, and only after the terminals' restart notice.
+TEST_F(NcDialogTest, AMergedSheetShowsVariousFieldsAndOkWritesOnlyWhatChanged) {
+  online(10);
+  db[1] = component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[2] = component(2, "Branch", "10.0.0.1", "255.255.0.0", "10.0.0.254");
+  db[3] = component(3, "Hall", "10.0.0.1", "255.0.0.0", "10.0.0.254");
+  auto d = dialog({3, 1, 2});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 5);
+    ui::PropertyPage& general = sheet.page(kGeneral);
+    EXPECT_EQ(general.text(IDC_NAME_LABEL), "Name: various");
+    EXPECT_FALSE(general.ctl(IDC_NAME).visible);
+    ASSERT_TRUE(sheet.select_page(kIp));
+    ui::PropertyPage& ip = sheet.page(kIp);
+    EXPECT_EQ(ip.text(IDC_NETMASK_LABEL), "Network mask: various");
+    EXPECT_FALSE(ip.ctl(IDC_NETMASK).visible);
+    EXPECT_TRUE(ip.ctl(IDC_GATEWAY).visible);
+    ASSERT_TRUE(sheet.select_page(kDns));
+    sheet.page(kDns).set_ip(IDC_DNS1, {10, 0, 0, 9});
+    host.expect_message("The change of properties require the restart", ui::IDOK);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  EXPECT_EQ(written, (std::vector<uint32_t>{1, 2, 3}));  // by the ids' bytes, not as handed in
+  for (uint32_t id : {1u, 2u, 3u}) {
+    EXPECT_EQ(text(db[id].dns1.ipaddr), "10.0.0.9");
+    EXPECT_EQ(text(db[id].defgw.ipaddr), "10.0.0.254");
+  }
+  EXPECT_EQ(text(db[2].name.ncname), "Branch");
+  EXPECT_EQ(text(db[3].netmask.ipaddr), "255.0.0.0");
+  EXPECT_EQ(results(d.get()).size(), 3u);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// A write that fails on the second of three keeps the sheet open with the change: a second OK
+// writes only what is still owed, and after Cancel the results hold what the server returned.
+TEST_F(NcDialogTest, AFailedWriteKeepsTheSheetOpenAndTheResultsHoldTheServersValues) {
+  online(10, true, true);  // offline: no restart notice
+  for (bool retry : {true, false}) {
+    SCOPED_TRACE(retry);
+    for (uint32_t id : {1u, 2u, 3u}) db[id] = component(id, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+    written.clear();
+    failing = {2};
+    auto d = dialog({1, 2, 3});
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(kIp));
+      sheet.page(kIp).set_ip(IDC_GATEWAY, {10, 0, 0, 1});
+      host.expect_message("", ui::IDOK);  // the server's error for the second component
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_FALSE(sheet.ended());
+      EXPECT_EQ(written, (std::vector<uint32_t>{1, 2, 3}));
+      EXPECT_EQ(text(db[2].defgw.ipaddr), "10.0.0.254");
+      if (retry) {
+        failing.clear();
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      } else {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+      }
+    });
+    EXPECT_EQ(d->DoModal(0), S_OK);  // also after Cancel: the first and third were written
+    const auto got = results(d.get());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(text(got[0].defgw.ipaddr), "10.0.0.1");
+    EXPECT_EQ(text(got[1].defgw.ipaddr), retry ? "10.0.0.1" : "10.0.0.254");  // as the system holds it
+    EXPECT_EQ(text(got[2].defgw.ipaddr), "10.0.0.1");
+    if (retry) {
+      EXPECT_EQ(written, (std::vector<uint32_t>{1, 2, 3, 2}));
+    }
+  }
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// No ids: the default record of a new component is created and the results carry its new id;
+// an empty name is refused first.
+TEST_F(NcDialogTest, ANewComponentIsCreatedAndTheEmptyNameRefused) {
+  online(10, true, true);
+  auto d = dialog({});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(kGeneral);
+    EXPECT_TRUE(general.ctl(IDC_NAME).visible);
+    EXPECT_EQ(general.text(IDC_NAME_LABEL), "Name:");
+    EXPECT_FALSE(general.ctl(IDC_MINUTES).enabled);  // no monitoring in the default record
+    general.click(IDC_MONITORING);
+    EXPECT_TRUE(general.ctl(IDC_MINUTES).enabled);
+    general.type(IDC_MINUTES, "12x");
+    host.expect_message("Please specify at least one character.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    general.type(IDC_NAME, "lan-test");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  const auto got = results(d.get());
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(key_of(got[0].ncid), 99u);
+  EXPECT_EQ(text(db[99].name.ncname), "lan-test");
+  EXPECT_EQ(db[99].ttl, 12);  // the leading digits
+  EXPECT_EQ(text(db[99].netmask.ipaddr), "255.255.255.0");
+  EXPECT_TRUE(written.empty());
+}
+
+TEST_F(NcDialogTest, CancelWritesNothingAndAnswersSFalse) {
+  online(10);
+  db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  auto d = dialog({1});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    sheet.page(kGeneral).type(IDC_NAME, "Other");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(d->DoModal(0), S_FALSE);
+  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(results(d.get()).empty());
+}
+
+// The record family follows the interface the server answers: version 15 with ITelvo11 writes
+// the 820-byte record, a version-15 server without it the version-8 record.
+TEST_F(NcDialogTest, TheLaterRecordIsUsedOnlyWhenTheServerAnswersItsInterface) {
+  for (bool later : {true, false}) {
+    SCOPED_TRACE(later);
+    written.clear();
+    online(15, later, true);
+    db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+    std::vector<uint32_t> written4;
+    server_->on<&ITelvo11::ncinfo4_get>([this](vs_id_t id, vs_ncinfo4_t** out) {
+      vs_ncinfo4_t r{};
+      r.ncinfo3 = db[key_of(id)];
+      return *out = task_copy(r), S_OK;
+    });
+    server_->on<&ITelvo11::ncinfo4_set>([&](vs_ncinfo4_t* in, vs_ncinfo4_t** out) {
+      written4.push_back(key_of(in->ncinfo3.ncid));
+      return *out = task_copy(*in), S_OK;
+    });
+    auto d = dialog({1});
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      sheet.page(kGeneral).type(IDC_NAME, "Renamed");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(d->DoModal(0), S_OK);
+    EXPECT_EQ(written4.size(), later ? 1u : 0u);
+    EXPECT_EQ(written.size(), later ? 0u : 1u);
+    registration_.reset();
+    reset_current_systems();
+  }
+}
+
+}  // namespace
