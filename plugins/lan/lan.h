@@ -152,6 +152,9 @@ HRESULT CreateNetFolder(platform::com::IUnknown* outer, platform::com::REFIID ri
 HRESULT CreateNcFolder(platform::com::REFIID riid, void** ppv);
 HRESULT CreateNetPropertySheet(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 
+// Empties the current system's root container (the next listing reads it again).
+void ResetRootContainer();
+
 namespace testing {
 // Forgets the per-system caches of the module's folders and the codec lists.
 void reset_state();

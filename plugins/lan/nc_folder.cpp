@@ -556,6 +556,7 @@ HRESULT CreateNcFolder(com::REFIID riid, void** ppv) {
 
 namespace testing {
 void reset_state() {
+  ResetRootContainer();
   Ferovan::GetCurrentSystemContainer<CNcPidlContainer>().Reset();
   CurrentDhcpNames() = DhcpNames{};
 }

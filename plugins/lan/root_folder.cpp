@@ -439,6 +439,8 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
 
 }  // namespace
 
+void ResetRootContainer() { Ferovan::GetCurrentSystemContainer<CNetPidlContainer>().Clear(); }
+
 HRESULT CreateNetFolder(com::IUnknown* outer, com::REFIID riid, void** ppv) {
   if (ppv) *ppv = nullptr;
   if (outer) return com::CLASS_E_NOAGGREGATION;
