@@ -27,6 +27,8 @@ desktop_setup() {
     libfrvfeatureview.so
     libfrvcrew.so
     libfrvsignon2.so
+    libfrvlan.so
+    libfrvnodedlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
