@@ -12,14 +12,19 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/efs_fake.h"
 #include "frvtools/testing/fake_dialogs.h"
+#include "frvtools/transfer.h"
 #include "lan.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/strret.h"
+#include "ui/list_control.h"
 #include "ui/menu.h"
+#include "ui/property_sheet.h"
+#include <fstream>
 #include "ui/scripted_host.h"
 
 namespace {
@@ -445,6 +450,173 @@ TEST_F(LanTest, TheConnectionFolderCreatesEditsAndDeletesThroughTheDialog) {
   EXPECT_EQ(invoke(menu(nc.get(), {items_[0], items_[1], items_[2]}).get(), ID_DELETE), com::E_FAIL);
   EXPECT_EQ(deleted, (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(host.pending(), 0u);
+}
+
+// ---- the codec page of the root's properties
+
+// A definition as the system hands it out: codec number, SDP id, name, flags, media type.
+vs_codecdefinfo_t codec(uint32_t number, const char* name, uint32_t flags, uint32_t media = 0) {
+  vs_codecdefinfo_t r{};
+  char* bytes = reinterpret_cast<char*>(&r);
+  std::memcpy(bytes + 8, &number, 4);
+  std::memcpy(bytes + 32, name, strnlen(name, 32));  // the SDP id
+  std::memcpy(bytes + 64, name, strnlen(name, 32));
+  std::memcpy(bytes + 96, &flags, 4);
+  std::memcpy(bytes + 100, &media, 4);
+  return r;
+}
+uint32_t flags_of(const vs_codecdefinfo_t& r) {
+  uint32_t f;
+  std::memcpy(&f, reinterpret_cast<const char*>(&r) + 96, 4);
+  return f;
+}
+
+class CodecPageTest : public LanTest {
+ protected:
+  void serve_codecs(int version) {
+    system(version);
+    const char* names[] = {"G711A", "g729", "G723", "G711U", "G726-16", "G726-24", "G726-32", "G726-40", "DTMF", "L16"};
+    for (uint32_t i = 0; i < 10; ++i) codecs.push_back(codec(i + 1, names[i], i % 2 ? 4 | 2 : i == 0 ? 3 : i == 2 ? 1 : 0));
+    server_->on<&ITelvo13::codecsearch_begin>([](unsigned, vs_cookie_t** out) { return *out = task_copy(vs_cookie_t{}), S_OK; });
+    server_->on<&ITelvo13::codecsearch_next>([this](vs_cookie_t* c, unsigned n, vs_codecsearchinfo_t** out) {
+      const size_t at = c->cookie.cookie_len ? static_cast<uint8_t>(c->cookie.cookie_val[0]) : 0;
+      const size_t count = std::min<size_t>(n, codecs.size() - at);
+      auto* answer = task_copy(vs_codecsearchinfo_t{});
+      answer->cookie.cookie.cookie_len = 1;
+      answer->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+      answer->cookie.cookie.cookie_val[0] = static_cast<char>(at + count);
+      answer->codecdefinfolist.vs_codecdefinfolist_t_len = static_cast<u_int>(count);
+      answer->codecdefinfolist.vs_codecdefinfolist_t_val =
+          static_cast<vs_codecdefinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_codecdefinfo_t) * (count + 1)));
+      std::memcpy(answer->codecdefinfolist.vs_codecdefinfolist_t_val, codecs.data() + at, sizeof(vs_codecdefinfo_t) * count);
+      return *out = answer, S_OK;
+    });
+    server_->answer<&ITelvo13::codecsearch_end>(S_OK);
+    server_->on<&ITelvo13::codecdefinfo_set>([this](vs_codecdefinfo_t* in, vs_codecdefinfo_t** out) {
+      set.push_back(*in);
+      return *out = task_copy(*in), S_OK;
+    });
+    server_->on<&ITelvo13::codecfile_get_path>([this](unsigned, vs_path_t** out) {
+      vs_path_t p{};
+      std::memcpy(p.path, system_path.data(), std::min(system_path.size(), sizeof p.path));
+      return *out = task_copy(p), S_OK;
+    });
+    server_->on<&ITelvo13::codecfile_load>([this](unsigned, vs_path_t* path) {
+      const std::string name(path->path, strnlen(path->path, sizeof path->path));
+      loaded.push_back(name);
+      if (!name.empty() && efs_) loaded_text = efs_->file(name);
+      codecs.resize(3);  // the system now holds the file's definitions
+      return S_OK;
+    });
+  }
+  // Opens the root's properties with the handler's pages and runs `script` on the sheet.
+  void show(const std::function<void(ui::PropertySheet&, ui::ListControl&)>& script) {
+    com::ComPtr<shell::IShellPropSheetExt> handler;
+    ASSERT_EQ(CreateNetPropertySheet(nullptr, shell::IShellPropSheetExt::iid, handler.put_void()), S_OK);
+    std::vector<ui::PageHandle> pages;
+    ASSERT_EQ(handler->AddPages([&](ui::PageHandle p) { return pages.push_back(p), true; }, 0), S_OK);
+    ASSERT_EQ(pages.size(), 1u);
+    ui::PropertySheet sheet("Network");
+    sheet.add_page(pages[0]);
+    host.expect_sheet("Network", [&](ui::PropertySheet& shown) { script(shown, *shown.page(0).ctl(IDC_CODEC_LIST).list); });
+    sheet.do_modal(0);
+  }
+  static std::vector<std::string> column(ui::ListControl& list, int c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.count(); ++i) out.push_back(list.item_text(i, c));
+    return out;
+  }
+
+  std::vector<vs_codecdefinfo_t> codecs, set;
+  std::vector<std::string> loaded;
+  std::string system_path = "/ide/codecs/", loaded_text;
+  EfsFake* efs_ = nullptr;  // the system's file system, when a test gives it one
+};
+
+TEST_F(CodecPageTest, BelowVersion13TheRootHasNoCodecPage) {
+  system(12);
+  com::ComPtr<shell::IShellPropSheetExt> handler;
+  ASSERT_EQ(CreateNetPropertySheet(nullptr, shell::IShellPropSheetExt::iid, handler.put_void()), S_OK);
+  int added = 0;
+  EXPECT_EQ(handler->AddPages([&](ui::PageHandle) { return ++added, true; }, 0), com::E_NOTIMPL);
+  EXPECT_EQ(added, 0);
+}
+
+// Ten definitions with their status texts; a check box changed and applied writes that record
+// once; changed and changed back writes nothing; the columns sort and reverse.
+TEST_F(CodecPageTest, TheCodecPageWritesTheChangedRowsAndSorts) {
+  serve_codecs(15);
+  show([&](ui::PropertySheet& sheet, ui::ListControl& list) {
+    ASSERT_EQ(list.count(), 10);
+    EXPECT_EQ(list.item_text(0, 5), "Allowed");      // flags 3
+    EXPECT_EQ(list.item_text(2, 5), "Recommended");  // flags 1
+    EXPECT_EQ(list.item_text(4, 5), "Invalid");      // flags 0
+    EXPECT_EQ(list.item_text(1, 5), "Allowed");      // flags 6
+    EXPECT_TRUE(list.checked(1));
+    EXPECT_FALSE(list.checked(0));
+
+    list.click_check(1);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Apply));
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(flags_of(set[0]), 2u);
+    list.click_check(4);
+    list.click_check(4);
+
+    list.column_click(3);
+    EXPECT_EQ(column(list, 3).front(), "DTMF");
+    list.column_click(3);
+    EXPECT_EQ(column(list, 3).front(), "L16");
+    list.column_click(3);
+    EXPECT_EQ(column(list, 3).front(), "DTMF");
+    list.column_click(0);  // switched on first
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(list.checked(i)) << i;
+    EXPECT_FALSE(list.checked(4));
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(set.size(), 1u);  // the row changed back was not written
+}
+
+// Import: the file goes to the system's folder as "codecs.txt", is loaded there and removed,
+// and the list shows the new definitions; a folder too long for the name is refused with its
+// path, nothing sent. Reset loads the defaults.
+TEST_F(CodecPageTest, ImportSendsTheFileAndAPathTooLongIsRefused) {
+  serve_codecs(15);
+  EfsFake efs(*server_.get());
+  efs_ = &efs;
+  frvtools::testing::reset_transfer_settings();
+  const std::string key = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
+  reg::store().create_key(reg::Hive::CurrentUser, key);
+  reg::store().set_value(reg::Hive::CurrentUser, key, "Method", reg::Value::string("telvo"));
+  efs.add_folder("/ide/codecs");
+  const std::string local = dir_ + "/mine.txt";
+  std::ofstream(local) << "G711A;1\n";
+  show([&](ui::PropertySheet& sheet, ui::ListControl& list) {
+    auto& page = sheet.page(0);
+    host.expect_file_dialog(local);
+    page.click(IDC_CODEC_IMPORT);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"/ide/codecs/codecs.txt"}));
+    EXPECT_EQ(loaded_text, "G711A;1\n");
+    EXPECT_EQ(efs.has_file("/ide/codecs/codecs.txt"), false);  // removed after loading
+    EXPECT_EQ(list.count(), 3);
+
+    system_path = "/" + std::string(243, 'x') + "/";  // 245 + "codecs.txt" = 255 characters: fits
+    efs.add_folder("/" + std::string(243, 'x'));
+    host.expect_file_dialog(local);
+    page.click(IDC_CODEC_IMPORT);
+    EXPECT_EQ(loaded.size(), 2u);
+    system_path = "/" + std::string(244, 'x') + "/";  // one more: 256 characters without room for the end
+    host.expect_file_dialog(local);
+    host.expect_message("too long", ui::IDOK);
+    page.click(IDC_CODEC_IMPORT);
+    EXPECT_EQ(loaded.size(), 2u);
+
+    page.click(IDC_CODEC_RESET);
+    EXPECT_EQ(loaded.back(), "");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  efs_ = nullptr;
+  frvtools::testing::reset_transfer_settings();
 }
 
 }  // namespace
