@@ -89,6 +89,8 @@ struct NcCommonInfo {
   NcInfoX info{};
   uint8_t name = 0, dns1 = 0, dns2 = 0, dname = 0, netmask = 0, defgw = 0, dhcp = 0, tftp = 0, ttl = 0, sbg = 0;
   CodecVarious intern, extern_;
+  // A codec table the sheet could not show whole: it is written as each component holds it.
+  uint8_t leave_intern = 0, leave_extern = 0;
 };
 
 // Conversions between the service records and the dialog's record; bytes the older record does
@@ -106,7 +108,8 @@ vs_ncinfo4_t ToNcInfo4(const NcInfoX& r);
 // the fields in which a later record differs. `records` must not be empty.
 NcCommonInfo Merge(const std::vector<NcInfoX>& records);
 // A component's record to write: `own` with the common record's values over it, except the
-// fields flagged as various (the monitoring time, the VAD words and the obligatory words always).
+// fields flagged as various (the monitoring time, the VAD words and the obligatory words always),
+// and except a codec table that is to be left as it is.
 NcInfoX Distribute(const NcInfoX& own, const NcCommonInfo& common);
 // True when the fields whose variety blocks every write are all various.
 bool NothingWritable(const NcCommonInfo& common);

@@ -179,10 +179,14 @@ NcInfoX Distribute(const NcInfoX& own, const NcCommonInfo& common) {
   if (!common.dname) out.nc.dname = c.dname;
   if (!common.netmask) out.nc.netmask = c.netmask;
   if (!common.defgw) out.nc.defgw = c.defgw;
-  distribute_table(out.codecs_intern, common.info.codecs_intern, common.intern);
-  distribute_table(out.codecs_extern, common.info.codecs_extern, common.extern_);
-  out.oblig_intern = common.info.oblig_intern;
-  out.oblig_extern = common.info.oblig_extern;
+  if (!common.leave_intern) {
+    distribute_table(out.codecs_intern, common.info.codecs_intern, common.intern);
+    out.oblig_intern = common.info.oblig_intern;
+  }
+  if (!common.leave_extern) {
+    distribute_table(out.codecs_extern, common.info.codecs_extern, common.extern_);
+    out.oblig_extern = common.info.oblig_extern;
+  }
   if (!common.tftp) {
     out.nc.tftpid = c.tftpid;
     out.nc.tftpipadr = c.tftpipadr;

@@ -3,6 +3,8 @@
 // changed pages' fields into the common record on OK and Apply and writes the components.
 #include "sheet.h"
 
+#include "codec_page.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,42 +64,6 @@ vs_ipaddr_t address_of(uint32_t value) {
 }
 
 }  // namespace
-
-// A page of the sheet: its copy of the common record and whether the user changed it.
-class NcPage : public ui::PropertyPage {
- public:
-  NcPage(CNcSheet& sheet, int template_id) : PropertyPage(own(), template_id), owner_(sheet) {}
-
-  void Receive(const NcCommonInfo& common) { rec_ = common; }
-  bool changed() const { return changed_; }
-  void clear_changed() { changed_ = false; }
-  // Copies the page's fields into `common`; sets `restart` when the change needs the
-  // terminals restarted.
-  virtual void Collect(NcCommonInfo& common, bool& restart) = 0;
-
- protected:
-  bool on_init_dialog() override {
-    loading_ = true;
-    Prepare();
-    const bool done = PropertyPage::on_init_dialog();
-    loading_ = false;
-    return done;
-  }
-  // Labels and visibility before the first data exchange.
-  virtual void Prepare() {}
-  void mark_changed() {
-    if (loading_) return;
-    changed_ = true;
-    set_modified();
-  }
-
-  CNcSheet& owner_;
-  NcCommonInfo rec_{};
-  bool loading_ = false;
-
- private:
-  bool changed_ = false;
-};
 
 namespace {
 
@@ -476,8 +442,13 @@ CNcSheet::CNcSheet() : PropertySheet([] {
                         }()) {
   com::ULONG v = 0;
   if (com::SUCCEEDED(FrvGetTelvoVersion(&v))) version_ = v;
-  pages_ = {std::make_shared<GeneralPage>(*this), std::make_shared<DnsPage>(*this), std::make_shared<IpPage>(*this),
-            std::make_shared<TftpPage>(*this), std::make_shared<DhcpPage>(*this)};
+  pages_ = {std::make_shared<GeneralPage>(*this), std::make_shared<DnsPage>(*this), std::make_shared<IpPage>(*this)};
+  if (version_ >= 8) {
+    pages_.push_back(std::make_shared<CodecPage>(*this, 0));
+    pages_.push_back(std::make_shared<CodecPage>(*this, 1));
+  }
+  pages_.push_back(std::make_shared<TftpPage>(*this));
+  pages_.push_back(std::make_shared<DhcpPage>(*this));
   for (const auto& page : pages_) add_page(page);
 }
 
@@ -571,9 +542,18 @@ std::vector<NcInfoX> CNcSheet::StoredRecords() const {
 bool CNcSheet::on_applied() {
   ui::ModuleScope scope(module_resources());
   bool changed = false, restart = false;
-  // General, BOOTP/DHCP, DNS, IP, TFTP: the order in which the fields are collected.
-  for (size_t index : {0u, 4u, 1u, 2u, 3u}) {
+  // General, BOOTP/DHCP, DNS, IP, the codec tables, TFTP: the order in which the fields are
+  // collected. A codec table whose page could not be filled is left as the system holds it.
+  const size_t n = pages_.size();
+  std::vector<size_t> order = {0, n - 1, 1, 2};
+  if (n == 7) order.insert(order.end(), {3, 4});
+  order.push_back(n - 2);
+  for (size_t index : order) {
     NcPage& page = *pages_[index];
+    if (auto* codecs = dynamic_cast<CodecPage*>(&page); codecs && codecs->init_failed()) {
+      (codecs->table() == 0 ? common_.leave_intern : common_.leave_extern) = 1;
+      continue;
+    }
     if (!page.changed()) continue;
     page.Collect(common_, restart);
     changed = true;

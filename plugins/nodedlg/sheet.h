@@ -10,6 +10,8 @@
 
 #include "nodedlg.h"
 #include "ui/property_sheet.h"
+#include <string>
+#include <utility>
 
 namespace frvnodedlg {
 
@@ -53,6 +55,43 @@ class CNcSheet : public platform::ui::PropertySheet {
   std::map<vs_id_t, vs_bg_t, IdBytesLess> modules_;
   std::vector<std::shared_ptr<NcPage>> pages_;
   bool wrote_ = false;
+};
+
+// A page of the sheet: its copy of the common record and whether the user changed it.
+class NcPage : public platform::ui::PropertyPage {
+ public:
+  NcPage(CNcSheet& sheet, int template_id, std::string caption = {})
+      : PropertyPage(platform::ui::ResourceRef{&module_resources()}, template_id, std::move(caption)), owner_(sheet) {}
+
+  virtual void Receive(const NcCommonInfo& common) { rec_ = common; }
+  bool changed() const { return changed_; }
+  void clear_changed() { changed_ = false; }
+  // Copies the page's fields into `common`; sets `restart` when the change needs the
+  // terminals restarted.
+  virtual void Collect(NcCommonInfo& common, bool& restart) = 0;
+
+ protected:
+  bool on_init_dialog() override {
+    loading_ = true;
+    Prepare();
+    const bool done = PropertyPage::on_init_dialog();
+    loading_ = false;
+    return done;
+  }
+  // Labels and visibility before the first data exchange.
+  virtual void Prepare() {}
+  void mark_changed() {
+    if (loading_) return;
+    changed_ = true;
+    set_modified();
+  }
+
+  CNcSheet& owner_;
+  NcCommonInfo rec_{};
+  bool loading_ = false;
+
+ private:
+  bool changed_ = false;
 };
 
 }  // namespace frvnodedlg

@@ -106,6 +106,24 @@ class NcDialogTest : public CoreTest {
     server_->answer<&ITelvo::CloseSession>(S_OK);
     server_->on<&ITelvo3::tftpidlist_get>([](vs_tftpidlist_t** out) { return *out = task_copy(vs_tftpidlist_t{}), S_OK; });
     server_->on<&ITelvo6::bglist_get2>([](vs_bgmask2_t, vs_bglist_t** out) { return *out = task_copy(vs_bglist_t{}), S_OK; });
+    server_->on<&ITelvo3::voipcodeclist_get_cand>([this](vs_voipcodeclist_get_cand_arg_t*, vs_voipcodeclist_t** out) {
+      if (fail_codecs) return E_FAIL;
+      auto* list = task_copy(vs_voipcodeclist_t{});
+      list->vs_voipcodeclist_t_len = static_cast<u_int>(candidates.size());
+      list->vs_voipcodeclist_t_val =
+          static_cast<vs_voipcodec_t*>(com::CoTaskMemAlloc(sizeof(vs_voipcodec_t) * (candidates.size() + 1)));
+      for (size_t i = 0; i < candidates.size(); ++i) list->vs_voipcodeclist_t_val[i] = static_cast<vs_voipcodec_t>(candidates[i]);
+      return *out = list, S_OK;
+    });
+    server_->on<&ITelvo3::packetsizelist_get_cand>([](vs_voipcodec_t, vs_packetsizelist_t** out) {
+      auto* list = task_copy(vs_packetsizelist_t{});
+      list->vs_packetsizelist_t_len = 3;
+      list->vs_packetsizelist_t_val = static_cast<unsigned*>(com::CoTaskMemAlloc(3 * sizeof(unsigned)));
+      list->vs_packetsizelist_t_val[0] = 10;
+      list->vs_packetsizelist_t_val[1] = 20;
+      list->vs_packetsizelist_t_val[2] = 30;
+      return *out = list, S_OK;
+    });
     server_->on<&ITelvo8::ncinfo3_get>([this](vs_id_t id, vs_ncinfo3_t** out) {
       auto it = db.find(key_of(id));
       if (it == db.end()) return E_FAIL;
@@ -154,6 +172,8 @@ class NcDialogTest : public CoreTest {
   std::map<uint32_t, vs_ncinfo3_t> db;
   std::vector<uint32_t> written;
   std::set<uint32_t> failing;
+  std::vector<int> candidates = {1, 2, 3, 4, 5, 10};
+  bool fail_codecs = false;
   com::ComPtr<FakeTelvo> server_;
   com::ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;

@@ -2,13 +2,14 @@
 // per record family, a new component, the name check, and a write that fails part way.
 #include <gtest/gtest.h>
 
+#include "codec_page.h"
 #include "nodedlg_fixture.h"
 
 namespace {
 
 using namespace nodedlg_test;
 
-constexpr size_t kGeneral = 0, kDns = 1, kIp = 2;
+constexpr size_t kGeneral = 0, kDns = 1, kIp = 2, kIntCodec = 3;
 
 TEST(NcRecordTest, MergeFlagsTheFieldsThatDifferAndDistributeKeepsThem) {
   NcInfoX a = FromNcInfo3(component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254"));
@@ -62,7 +63,7 @@ TEST_F(NcDialogTest, AMergedSheetShowsVariousFieldsAndOkWritesOnlyWhatChanged) {
   db[3] = component(3, "Hall", "10.0.0.1", "255.0.0.0", "10.0.0.254");
   auto d = dialog({3, 1, 2});
   host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
-    ASSERT_EQ(sheet.page_count(), 5);
+    ASSERT_EQ(sheet.page_count(), 7);  // with the two codec pages from version 8
     ui::PropertyPage& general = sheet.page(kGeneral);
     EXPECT_EQ(general.text(IDC_NAME_LABEL), "Name: various");
     EXPECT_FALSE(general.ctl(IDC_NAME).visible);
@@ -196,6 +197,124 @@ TEST_F(NcDialogTest, TheLaterRecordIsUsedOnlyWhenTheServerAnswersItsInterface) {
     registration_.reset();
     reset_current_systems();
   }
+}
+
+// ---- codec pages
+
+// Version 10: one row and the "Obligatory" box; a stored codec shows with its packet sizes.
+// Version 11: ten rows, the rows after the first without a codec disabled until one is chosen.
+TEST_F(NcDialogTest, TheCodecPageShowsTheRowsOfTheVersion) {
+  online(10, true, true);
+  db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[1].codecinfo_intern.codec = static_cast<vs_voipcodec_t>(3);
+  db[1].codecinfo_intern.packetsize = 30;
+  auto d = dialog({1});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(kIntCodec));
+    ui::PropertyPage& page = sheet.page(kIntCodec);
+    EXPECT_EQ(page.caption(), "Int. Codec");
+    EXPECT_TRUE(page.ctl(IDC_CODEC).visible);
+    EXPECT_FALSE(page.ctl(IDC_CODEC + 1).visible);
+    EXPECT_FALSE(page.ctl(IDC_PAYLOAD).visible);
+    EXPECT_TRUE(page.ctl(IDC_OBLIG).visible);
+    EXPECT_EQ(page.check_state(IDC_OBLIG), 1);
+    const auto& codec = page.ctl(IDC_CODEC);
+    EXPECT_EQ(codec.items[static_cast<size_t>(codec.cur_sel)].data, 3u);
+    const auto& size = page.ctl(IDC_PACKET);
+    ASSERT_EQ(size.items.size(), 3u);
+    EXPECT_EQ(size.items[static_cast<size_t>(size.cur_sel)].text, "30");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(d->DoModal(0), S_FALSE);
+
+  registration_.reset();
+  reset_current_systems();
+  online(11, true, true);
+  server_->on<&ITelvo11::ncinfo4_get>([this](vs_id_t id, vs_ncinfo4_t** out) {
+    vs_ncinfo4_t r{};
+    r.ncinfo3 = db[key_of(id)];
+    return *out = task_copy(r), S_OK;
+  });
+  auto later = dialog({1});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(kIntCodec));
+    ui::PropertyPage& page = sheet.page(kIntCodec);
+    EXPECT_TRUE(page.ctl(IDC_CODEC + 9).visible);
+    EXPECT_TRUE(page.ctl(IDC_PAYLOAD).visible);
+    EXPECT_FALSE(page.ctl(IDC_OBLIG).visible);
+    EXPECT_TRUE(page.ctl(IDC_CODEC + 1).enabled);   // the first row without a codec
+    EXPECT_FALSE(page.ctl(IDC_CODEC + 2).enabled);  // and everything after it
+    page.select(IDC_CODEC + 1, page.ctl(IDC_CODEC + 1).find_string_exact("G.729"));
+    EXPECT_TRUE(page.ctl(IDC_CODEC + 2).enabled);
+    EXPECT_EQ(page.ctl(IDC_PAYLOAD + 1).items.at(static_cast<size_t>(page.ctl(IDC_PAYLOAD + 1).cur_sel)).text, "18");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(later->DoModal(0), S_FALSE);
+}
+
+// The table's rules, each refused with its message on OK; the sheet stays open.
+TEST_F(NcDialogTest, TheCodecRulesRefuseTheirCases) {
+  online(15, true, true);
+  server_->on<&ITelvo11::ncinfo4_get>([this](vs_id_t id, vs_ncinfo4_t** out) {
+    vs_ncinfo4_t r{};
+    r.ncinfo3 = db[key_of(id)];
+    return *out = task_copy(r), S_OK;
+  });
+  server_->on<&ITelvo11::ncinfo4_set>([](vs_ncinfo4_t* in, vs_ncinfo4_t** out) { return *out = task_copy(*in), S_OK; });
+  // the system's own codec names: none, so the built-in ones are shown
+  server_->on<&ITelvo13::codecsearch_begin>([](unsigned, vs_cookie_t** out) { return *out = task_copy(vs_cookie_t{}), S_OK; });
+  server_->on<&ITelvo13::codecsearch_next>(
+      [](vs_cookie_t*, unsigned, vs_codecsearchinfo_t** out) { return *out = task_copy(vs_codecsearchinfo_t{}), S_OK; });
+  server_->answer<&ITelvo13::codecsearch_end>(S_OK);
+  db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  struct Case {
+    const char* codecs[3];
+    const char* message;
+  } cases[] = {
+      {{"DTMF", nullptr}, "must not have the highest priority"},
+      {{"G.711 A-law", "DTMF", "G.729"}, "must have the lowest priority"},
+      {{"G.723-5.3", "DTMF", nullptr}, "in conjunction with G.723"},
+      {{"G.711 A-law", "G.711 A-law", nullptr}, "only be used once"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto d = dialog({1});
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(kIntCodec));
+      ui::PropertyPage& page = sheet.page(kIntCodec);
+      for (int i = 0; i < 3 && c.codecs[i]; ++i) {
+        const int at = page.ctl(IDC_CODEC + i).find_string_exact(c.codecs[i]);
+        ASSERT_GE(at, 0) << c.codecs[i];
+        page.select(IDC_CODEC + i, at);
+      }
+      host.expect_message(c.message, ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    d->DoModal(0);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
+// A codec page that cannot be filled shows the error, and OK leaves that codec table as the
+// system holds it while the other fields are written.
+TEST_F(NcDialogTest, ACodecPageThatCouldNotBeFilledIsLeftOutOfTheWrite) {
+  online(10, true, true);
+  db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[1].codecinfo_intern.packetsize = 20;
+  fail_codecs = true;
+  auto d = dialog({1});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    host.expect_message("", ui::IDOK);  // the server's error, shown
+    ASSERT_TRUE(sheet.select_page(kIntCodec));
+    sheet.page(kGeneral).type(IDC_NAME, "Renamed");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  EXPECT_EQ(text(db[1].name.ncname), "Renamed");
+  EXPECT_EQ(db[1].codecinfo_intern.codec, 1);  // not emptied by the half-filled page
+  EXPECT_EQ(db[1].codecinfo_intern.packetsize, 20);
+  EXPECT_EQ(host.pending(), 0u);
 }
 
 }  // namespace
