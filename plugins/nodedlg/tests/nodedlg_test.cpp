@@ -317,4 +317,82 @@ TEST_F(NcDialogTest, ACodecPageThatCouldNotBeFilledIsLeftOutOfTheWrite) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+// Ten rows at version 15: a row moves up with its codec words while the entries' ids stay with
+// the positions; at version 11 "kbit/s" sorts by bandwidth, descending then ascending, and the
+// DTMF row stays behind the rows it followed.
+TEST_F(NcDialogTest, RowsMoveAndSortByBandwidth) {
+  for (int version : {15, 11}) {
+    SCOPED_TRACE(version);
+    online(version, true, true);
+    std::vector<vs_ncinfo4_t> writes;
+    server_->on<&ITelvo11::ncinfo4_get>([](vs_id_t id, vs_ncinfo4_t** out) {
+      NcInfoX x = FromNcInfo3(component(key_of(id), "A", "10.0.0.1", "255.255.255.0", "10.0.0.254"));
+      const int codecs[] = {2, 1, 4, 10};  // G.723-5.3, G.711 A-law, G.729, DTMF
+      for (int i = 0; i < 4; ++i) {
+        x.codecs_intern[i].id = id_of(100 + static_cast<uint32_t>(i));
+        x.codecs_intern[i].codec = static_cast<vs_voipcodec_t>(codecs[i]);
+        x.codecs_intern[i].packetsize = 30;
+        x.codecs_intern[i].payloadtype = static_cast<unsigned>(codecs[i] == 10 ? 101 : codecs[i] == 2 ? 4 : codecs[i] == 1 ? 8 : 18);
+      }
+      x.codecs_intern[3].packetsize = 20;
+      return *out = task_copy(ToNcInfo4(x)), S_OK;
+    });
+    server_->on<&ITelvo11::ncinfo4_set>([&](vs_ncinfo4_t* in, vs_ncinfo4_t** out) {
+      writes.push_back(*in);
+      return *out = task_copy(*in), S_OK;
+    });
+    server_->on<&ITelvo13::codecsearch_begin>([](unsigned, vs_cookie_t** out) { return *out = task_copy(vs_cookie_t{}), S_OK; });
+    server_->on<&ITelvo13::codecsearch_next>(
+        [](vs_cookie_t*, unsigned, vs_codecsearchinfo_t** out) { return *out = task_copy(vs_codecsearchinfo_t{}), S_OK; });
+    server_->answer<&ITelvo13::codecsearch_end>(S_OK);
+    auto d = dialog({1});
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(kIntCodec));
+      ui::PropertyPage& page = sheet.page(kIntCodec);
+      const auto codec_at = [&](int row) {
+        const auto& c = page.ctl(IDC_CODEC + row);
+        return static_cast<int>(c.items.at(static_cast<size_t>(c.cur_sel)).data);
+      };
+      EXPECT_EQ(page.ctl(IDC_SORT).visible, version < 13);
+      EXPECT_FALSE(page.ctl(IDC_UP).enabled);
+      page.click(IDC_ROW_RADIO + 2);
+      EXPECT_TRUE(page.ctl(IDC_UP).enabled);
+      EXPECT_TRUE(page.ctl(IDC_DOWN).enabled);
+      page.click(IDC_UP);
+      EXPECT_EQ((std::vector<int>{codec_at(0), codec_at(1), codec_at(2), codec_at(3)}), (std::vector<int>{2, 4, 1, 10}));
+      EXPECT_EQ(page.check_state(IDC_ROW_RADIO + 1), 1);  // the selection moved with the row
+      if (version < 13) {
+        page.click(IDC_SORT);  // descending: G.711 (the widest) first, then G.729 and G.723 at 30 ms
+        EXPECT_EQ((std::vector<int>{codec_at(0), codec_at(1), codec_at(2), codec_at(3)}), (std::vector<int>{1, 4, 2, 10}));
+        page.click(IDC_SORT);  // ascending; DTMF stays last
+        EXPECT_EQ((std::vector<int>{codec_at(0), codec_at(1), codec_at(2), codec_at(3)}), (std::vector<int>{2, 4, 1, 10}));
+        // the rules still hold after sorting: G.723 before DTMF is refused
+        host.expect_message("in conjunction with G.723", ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+        return;
+      }
+      host.expect_message("in conjunction with G.723", ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      const auto& first = page.ctl(IDC_CODEC);
+      for (size_t i = 0; i < first.items.size(); ++i)
+        if (first.items[i].data == 5) page.select(IDC_CODEC, static_cast<int>(i));  // G.711 u-law
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    d->DoModal(0);
+    EXPECT_EQ(host.pending(), 0u);
+    if (version == 15) {
+      ASSERT_EQ(writes.size(), 1u);
+      const NcInfoX w = FromNcInfo4(writes[0]);
+      EXPECT_EQ(w.codecs_intern[0].codec, 5);
+      EXPECT_EQ(w.codecs_intern[1].codec, 4);
+      EXPECT_EQ(w.codecs_intern[1].payloadtype, 18u);  // moved with its codec
+      EXPECT_EQ(key_of(w.codecs_intern[1].id), 101u);  // the id stays with the position
+      EXPECT_EQ(w.codecs_intern[3].codec, 10);
+    }
+    registration_.reset();
+    reset_current_systems();
+  }
+}
+
 }  // namespace
