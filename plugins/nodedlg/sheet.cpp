@@ -48,7 +48,6 @@ template <size_t N>
 std::string text_of(const char (&field)[N]) {
   return frvtools::record_text(field, N);
 }
-std::string address_text(const vs_ipaddr_t& a) { return std::string(a.ipaddr, strnlen(a.ipaddr, sizeof a.ipaddr)); }
 vs_ipaddr_t address_of(uint32_t value) {
   vs_ipaddr_t out{};
   FrvGetTelvoIPAddress(out, value, false);
@@ -156,7 +155,7 @@ class GeneralPage final : public NcPage {
       enable(IDC_MINUTES_LABEL, on);
       if (!on) {
         set_text(IDC_MINUTES, "0");
-        minutes_ = "0";
+        minutes_ = text(IDC_MINUTES);
         rec_.info.nc.ttl = 0;
       }
       mark_changed();

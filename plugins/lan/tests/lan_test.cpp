@@ -135,7 +135,8 @@ class LanTest : public CoreTest {
     root.Create("ROOT", 4);
     com::ComPtr<shell::IPersistFolder> persist;
     folder_->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    persist->Initialize(root.list());
+    persist->Initialize(root.list());  // keeps its own copy
+    Ferovan::ShellFree(root.Detach());
   }
 
   // The components of `components` in batches of the asked size; the cookie is the index.
@@ -364,6 +365,7 @@ TEST_F(LanTest, ChildrenSortByNameWithoutCaseAndAOneItemListComesFirst) {
   const uint8_t bytes[8] = {'n', 'c', 'o', 1, 1, 0, 0, 0};
   child.Create(bytes, sizeof bytes);
   longer.Append(child.list());
+  Ferovan::ShellFree(child.Detach());
   EXPECT_EQ(folder_->CompareIDs(0, items_[0], longer.list()), shell::make_compare_result(-1));
   EXPECT_EQ(folder_->CompareIDs(0, longer.list(), items_[0]), shell::make_compare_result(1));
 }
