@@ -140,9 +140,8 @@ class CNcPidl : public Ferovan::CPidl {
   vs_id_t Id() const;
 };
 
-// The order of the address columns: -1 when `a` reads as an address numerically below `b`'s,
-// else 1 for different texts and 0 for equal ones (so not symmetric for texts that are no
-// address). Both fields are read up to 16 characters.
+// The order of the address columns, a strict one: dotted quads by their value, before any other
+// text, and other texts by their bytes (each field read up to 16 characters).
 int CompareAddressFields(const vs_ipaddr_t& a, const vs_ipaddr_t& b);
 
 const platform::ui::ModuleResources& module_resources();

@@ -86,8 +86,11 @@ vs_id_t CNcPidl::Id() const {
 
 int CompareAddressFields(const vs_ipaddr_t& a, const vs_ipaddr_t& b) {
   const int64_t x = FrvDottedQuadValue(a.ipaddr, sizeof a.ipaddr), y = FrvDottedQuadValue(b.ipaddr, sizeof b.ipaddr);
-  if (x >= 0 && y >= 0 && x < y) return -1;
-  return std::strncmp(a.ipaddr, b.ipaddr, sizeof a.ipaddr) != 0 ? 1 : 0;
+  if (x >= 0 && y >= 0) return x < y ? -1 : x > y ? 1 : 0;
+  if (x >= 0) return -1;  // addresses before other texts
+  if (y >= 0) return 1;
+  const int c = std::strncmp(a.ipaddr, b.ipaddr, sizeof a.ipaddr);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 namespace {

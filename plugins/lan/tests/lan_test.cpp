@@ -394,6 +394,7 @@ TEST_F(LanTest, TheConnectionFolderListsTheComponentsWithTheirDhcpNames) {
   EXPECT_EQ(cell(nc.get(), items_[3], 8), "DHCP 7");
   EXPECT_EQ(server_->count("dhcpinfo_get"), 1u);
   EXPECT_EQ(nc->CompareIDs(6, items_[1], items_[0]), shell::make_compare_result(-1));  // 9.1.1.1 < 10.0.0.2
+  EXPECT_EQ(nc->CompareIDs(6, items_[0], items_[1]), shell::make_compare_result(1));
   EXPECT_EQ(nc->CompareIDs(8, items_[1], items_[0]), shell::make_compare_result(1));   // equal names: by id
   EXPECT_EQ(nc->InvalidateContent(), S_OK);
   list(nc.get());
@@ -404,6 +405,20 @@ TEST_F(LanTest, TheConnectionFolderListsTheComponentsWithTheirDhcpNames) {
 
 // New, Properties and Delete go through the dialog and the service: cancelled creation adds
 // nothing; a delete that fails on the second of three keeps it and the third.
+TEST(AddressOrderTest, AddressesByValueBeforeOtherTextsAndTheOrderIsStrict) {
+  const auto address = [](const char* text) {
+    vs_ipaddr_t a{};
+    std::memcpy(a.ipaddr, text, strnlen(text, 16));
+    return a;
+  };
+  const char* sorted[] = {"9.1.1.1", "10.0.0.2", "192.168.1.1", "", "abc", "n/a"};
+  for (size_t i = 0; i < std::size(sorted); ++i)
+    for (size_t j = 0; j < std::size(sorted); ++j) {
+      SCOPED_TRACE(std::string(sorted[i]) + " / " + sorted[j]);
+      EXPECT_EQ(CompareAddressFields(address(sorted[i]), address(sorted[j])), i < j ? -1 : i > j ? 1 : 0);
+    }
+}
+
 TEST_F(LanTest, TheConnectionFolderCreatesEditsAndDeletesThroughTheDialog) {
   components = {component(1, "A", "10.0.0.1"), component(2, "B", "10.0.0.1"), component(3, "C", "10.0.0.1")};
   system(10);
