@@ -32,6 +32,8 @@ desktop_setup() {
     libfrvtenantgear.so
     libfrvcharges.so
     libfrvpeerdlg.so
+    libfrvlan.so
+    libfrvnodedlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

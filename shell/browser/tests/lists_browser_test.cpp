@@ -1,6 +1,6 @@
 // The test catalogue's "Test lists" in a browser window: below each system one folder per
 // registered list key, each listing the classes its rule admits for that system; the DHCP-lease
-// folder is reached through the online system's NetFolders entry and lists the 45 leases its
+// folder is reached through the online system's "Network" root and lists the 45 leases its
 // server hands out in batches, and it is listed for no offline system.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ class ListsBrowserTest : public zlt::testing::ModuleTest {
   void SetUp() override {
     start("zlt-lists");
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LEASES_PATH,
-                      WEBLINKS_PATH, GROUPS_PATH, TENANTS_PATH, FEATURES_PATH, TEAMS_PATH});
+                      WEBLINKS_PATH, GROUPS_PATH, TENANTS_PATH, FEATURES_PATH, TEAMS_PATH, NETWORK_PATH});
     evl::testing::use_memory_log();
   }
   void TearDown() override {
@@ -71,16 +71,15 @@ class ListsBrowserTest : public zlt::testing::ModuleTest {
   }
 };
 
-TEST_F(ListsBrowserTest, TheOnlineSystemListsItsLeasesThroughItsNetFoldersEntry) {
+TEST_F(ListsBrowserTest, TheOnlineSystemListsItsLeasesThroughTheNetworkRoot) {
   BrowserApp app;
   Browser* browser = open_root(app);
   ASSERT_NE(browser, nullptr);
   ASSERT_NE(step(*browser, "Branch offices"), nullptr);
   ASSERT_NE(step(*browser, "Branch (online)"), nullptr);
-  ASSERT_NE(step(*browser, "Test lists"), nullptr);
-  EXPECT_EQ(rows(*browser), kListKeys);
-  ASSERT_NE(step(*browser, "NetFolders"), nullptr);
-  EXPECT_EQ(rows(*browser), std::vector<std::string>{"DHCP Leases"});
+  ASSERT_NE(step(*browser, "Network"), nullptr);
+  // the view sorts by name
+  EXPECT_EQ(rows(*browser), (std::vector<std::string>{"Connections", "DHCP Leases", "IP hardware"}));
 
   const size_t before = online_calls("dhcpleasesearch_next");
   ASSERT_NE(step(*browser, "DHCP Leases"), nullptr);
@@ -102,10 +101,34 @@ TEST_F(ListsBrowserTest, NoOfflineSystemListsTheLeaseFolder) {
     Browser* browser = open_root(app);
     ASSERT_NE(browser, nullptr);
     for (const auto& name : path) ASSERT_NE(step(*browser, name), nullptr);
+    ASSERT_NE(step(*browser, "Network"), nullptr);
+    EXPECT_EQ(rows(*browser), (std::vector<std::string>{"Connections", "IP hardware"}));
+    browser->command(zlt::kCmdUp);
     ASSERT_NE(step(*browser, "Test lists"), nullptr);
     EXPECT_EQ(rows(*browser), kListKeys);
     ASSERT_NE(step(*browser, "NetFolders"), nullptr);
     EXPECT_EQ(rows(*browser), std::vector<std::string>{});
+  }
+}
+
+// The network root and the test catalogue's list of NetFolders list the same registered
+// classes (after the root's own two children) on every system.
+TEST_F(ListsBrowserTest, TheNetworkRootAndTheTestListOfNetFoldersAgree) {
+  for (const std::vector<std::string>& path :
+       {std::vector<std::string>{"Head office (offline)"}, std::vector<std::string>{"Branch offices", "Branch (online)"}}) {
+    SCOPED_TRACE(path.back());
+    BrowserApp app;
+    Browser* browser = open_root(app);
+    ASSERT_NE(browser, nullptr);
+    for (const auto& name : path) ASSERT_NE(step(*browser, name), nullptr);
+    ASSERT_NE(step(*browser, "Network"), nullptr);
+    std::vector<std::string> network;
+    for (const std::string& row : rows(*browser))
+      if (row != "Connections" && row != "IP hardware") network.push_back(row);
+    browser->command(zlt::kCmdUp);
+    ASSERT_NE(step(*browser, "Test lists"), nullptr);
+    ASSERT_NE(step(*browser, "NetFolders"), nullptr);
+    EXPECT_EQ(rows(*browser), network);
   }
 }
 

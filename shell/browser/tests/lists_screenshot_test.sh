@@ -1,8 +1,8 @@
 #!/bin/sh
 # Registers the list-view, root, service, test catalogue, web-link and DHCP-lease modules in
-# fresh hives, with the group, tenant, feature-overview and team folders, and draws zltbrowser
-# offscreen where a user goes: the online system's DHCP leases through "Test lists" >
-# "NetFolders", the offline system's web pages, its groups and its system features. Checks what
+# fresh hives, with the group, tenant, feature-overview and team folders and the network root,
+# and draws zltbrowser offscreen where a user goes: the online system's DHCP leases through
+# "Network", the offline system's web pages, its groups and its system features. Checks what
 # each picture's JSON lists.
 #   lists_screenshot_test.sh <zltbrowser> <regsvr> <screenshot dir> <work dir> <module>...
 set -eu
@@ -18,8 +18,8 @@ done
 root="{A307142C-06BD-11D3-AD86-00E02935D8C8}"
 leases="$out/zltbrowser-dhcp-leases.png"
 rm -f "$leases" "$leases.json"
-"$browser" --root "$root" --open "Branch offices" --open "Branch (online)" --open "Test lists" --open "NetFolders" \
-  --open "DHCP Leases" --screenshot "$leases"
+"$browser" --root "$root" --open "Branch offices" --open "Branch (online)" --open Network --open "DHCP Leases" \
+  --screenshot "$leases"
 test -s "$leases"
 check "$leases.json" '"title":"My PABX systems - DHCP Leases"' '"text":"DHCP Leases","selected":true' \
   '"rows":[["10.0.1.1","01/01/26 00:00:00","Phone 1","00-1a-2b-3c-00-00","1/0"],["10.0.1.2"' '["10.0.1.45"' \

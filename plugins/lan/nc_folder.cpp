@@ -1,0 +1,568 @@
+// The network-connection folder ("Connections" below the network root): the network components
+// of the current system read in batches of 10 and kept per system, with their DHCP names looked
+// up one id at a time. New, Properties and Delete go through the connection dialog, which
+// writes the records itself; the folder keeps what the dialog hands back.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ferovan/dialog_classes.h"
+#include "ferovan/dialog_opener.h"
+#include "ferovan/display_name.h"
+#include "ferovan/folder_base.h"
+#include "ferovan/folder_icons.h"
+#include "ferovan/item_menu.h"
+#include "ferovan/search.h"
+#include "frvtools/addresses.h"
+#include "frvtools/enumtexts.h"
+#include "frvtools/error.h"
+#include "frvtools/record_text.h"
+#include "frvtools/report.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/system.h"
+#include "lan.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/strret.h"
+#include "ui/host.h"
+#include "ui/menu.h"
+
+namespace frvlan {
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+namespace ui = platform::ui;
+using com::ComPtr;
+using com::E_FAIL;
+using com::E_INVALIDARG;
+using com::S_OK;
+using Ferovan::CPidlContainer;
+using frvtools::check_call;
+using shell::HWND;
+using shell::LPCITEMIDLIST;
+using shell::LPITEMIDLIST;
+
+namespace {
+
+constexpr char kNcTag[4] = {'n', 'c', 'o', 1};
+constexpr unsigned kBatch = 10;  // components asked per call
+
+uint32_t key_of(const vs_id_t& id) {
+  uint32_t k;
+  std::memcpy(&k, id.id, 4);
+  return k;
+}
+
+std::string field(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
+
+}  // namespace
+
+// ---- item
+
+bool CNcPidl::IsNcPidl(LPCITEMIDLIST pidl) {
+  return pidl && shell::item_cb(pidl) == 10 && std::memcmp(pidl->mkid.abID, kNcTag, sizeof kNcTag) == 0;
+}
+
+LPITEMIDLIST CNcPidl::Create(const vs_id_t& id) {
+  uint8_t bytes[8];
+  std::memcpy(bytes, kNcTag, 4);
+  std::memcpy(bytes + 4, id.id, 4);
+  Ferovan::CPidl list;
+  if (!list.Create(bytes, sizeof bytes)) return nullptr;
+  return list.Detach();
+}
+
+vs_id_t CNcPidl::Id() const {
+  if (!IsNcPidl(list())) throw CPidlContainer::e_unknown_pidl();
+  vs_id_t id;
+  std::memcpy(id.id, list()->mkid.abID + 4, 4);
+  return id;
+}
+
+int CompareAddressFields(const vs_ipaddr_t& a, const vs_ipaddr_t& b) {
+  const int64_t x = FrvDottedQuadValue(a.ipaddr, sizeof a.ipaddr), y = FrvDottedQuadValue(b.ipaddr, sizeof b.ipaddr);
+  if (x >= 0 && y >= 0) return x < y ? -1 : x > y ? 1 : 0;
+  if (x >= 0) return -1;  // addresses before other texts
+  if (y >= 0) return 1;
+  const int c = std::strncmp(a.ipaddr, b.ipaddr, sizeof a.ipaddr);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+namespace {
+
+// The components of one system: the items in listing order and the records by id. Clearing
+// frees the items only; a fill overwrites the records of the components it lists.
+class CNcPidlContainer : public CPidlContainer {
+ public:
+  // Raised when the service holds no DHCP entry for an id.
+  class e_unknown_dhcp : public e_unknown_pidl {};
+
+  HRESULT GetPidls(HWND window, com::DWORD flags, std::vector<LPITEMIDLIST>& items) override {
+    if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
+    try {
+      frvtools::TelvoSession session;
+      if (auto t5 = session.as<telvo::ITelvo5>()) {
+        vs_ncsearchfilter2_t filter{VS_NCSF2DISCR_NONE, {}};
+        Ferovan::SearchRange<vs_ncsearchinfo2listinfo_t> search(
+            [&](vs_cookie_t** out) { return t5->ncsearch_begin2(&filter, out); },
+            [&](vs_cookie_t* cursor, vs_ncsearchinfo2listinfo_t** out) {
+              vs_ncsearch_next2_arg_t arg{*cursor, kBatch};
+              return t5->ncsearch_next2(&arg, out);
+            },
+            [&](vs_cookie_t* cursor) { return end_search(t5.get(), cursor); });
+        for (auto batch : search)
+          for (const vs_ncinfo2_t& record : batch) add(items, record);
+        check_call(search.finish());
+      } else if (auto t3 = session.as<telvo::ITelvo3>()) {
+        vs_ncsearchfilter_t all = VS_NCSEARCHMASK_ALL;
+        Ferovan::SearchRange<vs_ncsearchinfolistinfo_t> search(
+            [&](vs_cookie_t** out) { return t3->ncsearch_begin(&all, out); },
+            [&](vs_cookie_t* cursor, vs_ncsearchinfolistinfo_t** out) {
+              vs_ncsearch_next_arg_t arg{*cursor, kBatch};
+              return t3->ncsearch_next(&arg, out);
+            },
+            [&](vs_cookie_t* cursor) { return end_search(t3.get(), cursor); });
+        for (auto batch : search)
+          for (const vs_ncinfo_t& old : batch) {
+            vs_ncinfo2_t record{};
+            std::memcpy(&record, &old, sizeof old);  // the same fields without the module
+            add(items, record);
+          }
+        check_call(search.finish());
+      }
+      session.end();
+      return S_OK;
+    } catch (const com::ComError& e) {
+      FrvReportError(window, e);
+      return e.error();
+    }
+  }
+
+  // A copy of the item's record; throws e_unknown_pidl when the container holds none.
+  NcRecord GetInfo(const CNcPidl& item) const {
+    const uint32_t key = key_of(item.Id());
+    std::lock_guard hold(lock_);
+    auto it = records_.find(key);
+    if (it == records_.end()) throw e_unknown_pidl();
+    return it->second;
+  }
+  // A new item for `record`, appended and its record stored; null when memory fails.
+  LPCITEMIDLIST AddInfo(const NcRecord& record) {
+    std::lock_guard hold(lock_);
+    LPITEMIDLIST item = CNcPidl::Create(record.ncid);
+    if (!item) return nullptr;
+    items_.push_back(item);
+    records_[key_of(record.ncid)] = record;
+    return item;
+  }
+  void SetInfo(const NcRecord& record) {
+    std::lock_guard hold(lock_);
+    records_[key_of(record.ncid)] = record;
+  }
+  void Reset() {
+    std::lock_guard hold(lock_);
+    Clear();
+    records_.clear();
+  }
+
+ private:
+  template <class T>
+  static HRESULT end_search(T* telvo, vs_cookie_t* cursor) {
+    vs_bool_t* done = nullptr;
+    const HRESULT hr = telvo->ncsearch_end(*cursor, &done);
+    com::CoTaskMemFree(done);
+    return hr;
+  }
+  void add(std::vector<LPITEMIDLIST>& items, const vs_ncinfo2_t& record) {
+    LPITEMIDLIST item = CNcPidl::Create(record.ncid);
+    if (!item) throw com::ComError(com::E_OUTOFMEMORY);
+    items.push_back(item);
+    records_[key_of(record.ncid)] = record;
+  }
+
+  std::map<uint32_t, NcRecord> records_;
+};
+
+// The DHCP names of one system, read one id at a time until the folder is refreshed.
+struct DhcpNames {
+  std::map<uint32_t, vs_dhcpinfo_t> names;
+  bool stale = false;
+};
+
+DhcpNames& CurrentDhcpNames() {
+  static std::mutex lock;
+  static std::map<com::GUID, DhcpNames, Ferovan::GuidBytesLess> map;
+  com::GUID id{};
+  if (com::FAILED(FrvGetCurrentSystemId(id))) id = com::GUID{};
+  std::lock_guard hold(lock);
+  return map[id];
+}
+
+void ForgetDhcpNames() {
+  // Each system's cache is emptied at its next lookup.
+  CurrentDhcpNames().stale = true;
+}
+
+// The DHCP entry of `id`: nothing after a COM error (shown); throws e_unknown_dhcp when the
+// server has no entry for it.
+std::optional<vs_dhcpinfo_t> LookUpDhcp(const vs_id_t& id) {
+  DhcpNames& cache = CurrentDhcpNames();
+  if (cache.stale) {
+    cache.names.clear();
+    cache.stale = false;
+  }
+  if (auto it = cache.names.find(key_of(id)); it != cache.names.end()) return it->second;
+  try {
+    frvtools::TelvoSession session;
+    auto t3 = session.as<telvo::ITelvo3>();
+    if (!t3) throw CNcPidlContainer::e_unknown_dhcp();
+    vs_dhcpinfo_t* answer = nullptr;
+    check_call(t3->dhcpinfo_get(id, &answer));
+    if (!answer) throw CNcPidlContainer::e_unknown_dhcp();
+    const vs_dhcpinfo_t info = *answer;
+    com::CoTaskMemFree(answer);
+    session.end();
+    cache.names[key_of(id)] = info;
+    return info;
+  } catch (const com::ComError& e) {
+    FrvReportError(0, e);
+    return std::nullopt;
+  }
+}
+
+// The columns of interface version 5 and later; earlier versions have no "WC" column.
+const Ferovan::FolderColumn kColumns[] = {
+    {IDS_CONNECTION, 0, 100}, {IDS_MODULE, 0, 100}, {IDS_DNS1, 0, 100},   {IDS_DNS2, 0, 100}, {IDS_DOMAIN, 0, 90},
+    {IDS_NETMASK, 0, 100},    {IDS_GATEWAY, 0, 100}, {IDS_TFTP, 0, 100}, {IDS_DHCP_NAME, 0, 100}};
+const Ferovan::FolderColumn kOldColumns[] = {{IDS_CONNECTION, 0, 100}, {IDS_DNS1, 0, 100},    {IDS_DNS2, 0, 100},
+                                             {IDS_DOMAIN, 0, 90},      {IDS_NETMASK, 0, 100}, {IDS_GATEWAY, 0, 100},
+                                             {IDS_TFTP, 0, 100},       {IDS_DHCP_NAME, 0, 100}};
+constexpr int kIcons[] = {IDI_CONNECTIONS, IDI_CONNECTION};
+
+std::span<const Ferovan::FolderColumn> CurrentColumns() {
+  com::ULONG version = 0;
+  const HRESULT hr = FrvGetTelvoVersion(&version);
+  if (com::FAILED(hr)) throw com::ComError(hr);
+  if (version >= 5) return kColumns;
+  return kOldColumns;
+}
+
+std::string ModuleText(const vs_bg_t& bg) {
+  char type[201] = {};
+  FrvGetStringFromBgtyp(type, sizeof type, bg.typ);
+  char text[300];
+  Ferovan::FormatResourceString(text, sizeof text, IDS_MODULE_TEXT, type, bg.r, bg.e);
+  return text;
+}
+
+class CNcFolder;
+
+// The menu of selected components: delete and properties.
+class CNcContextMenu final : public Ferovan::CItemMenu<CNcContextMenu> {
+ public:
+  static std::span<const Ferovan::MenuVerb> verbs() {
+    static const Ferovan::MenuVerb table[] = {{"delete", ID_DELETE}, {"properties", ID_PROPERTIES}};
+    return table;
+  }
+  static const ui::ModuleResources& module_resources() { return frvlan::module_resources(); }
+
+  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
+    if (flags & shell::CMF_DEFAULTONLY) return S_OK;
+    auto call = EnterCall();
+    return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_CONNECTION_ITEM, first,
+                                 Ferovan::kMenuCommandBase);
+  }
+  HRESULT OnCommand(HWND invoking, unsigned command);
+};
+
+class CNcFolder final : public Ferovan::FolderBase<CNcFolder, CNcPidl, CNcPidlContainer, Ferovan::IFrvShellFolder,
+                                                   Ferovan::IFrvShellChangeNotify> {
+  using Base = Ferovan::FolderBase<CNcFolder, CNcPidl, CNcPidlContainer, Ferovan::IFrvShellFolder,
+                                   Ferovan::IFrvShellChangeNotify>;
+
+ public:
+  static constexpr CLSID kClsid = CLSID{};  // made in process by the root, no class of its own
+  static const char* class_name() { return "CNcFolder"; }
+  static const ui::ModuleResources& module_resources() { return frvlan::module_resources(); }
+  static std::span<const Ferovan::FolderColumn> columns() { return CurrentColumns(); }
+  static std::span<const int> icons() { return kIcons; }
+
+  HRESULT query(com::REFIID riid, void** ppv) {
+    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
+      if (!ppv) return com::E_POINTER;
+      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return Base::query(riid, ppv);
+  }
+
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (clsid) *clsid = CLSID{};
+    return com::E_NOTIMPL;
+  }
+
+  std::string column_text(const CNcPidl& item, int column) {
+    const NcRecord r = GetContainer().GetInfo(item);
+    const auto set = CurrentColumns();
+    if (column < 0 || static_cast<size_t>(column) >= set.size()) return {};
+    switch (set[static_cast<size_t>(column)].title) {
+      case IDS_CONNECTION:
+        return frvtools::record_text(r.name.ncname, sizeof r.name.ncname);
+      case IDS_MODULE:
+        return ModuleText(r.sbg);
+      case IDS_DNS1:
+        return field(r.dns1.ipaddr, 16);
+      case IDS_DNS2:
+        return field(r.dns2.ipaddr, 16);
+      case IDS_DOMAIN:
+        return frvtools::record_text(r.dname.domainname, sizeof r.dname.domainname);
+      case IDS_NETMASK:
+        return field(r.netmask.ipaddr, 16);
+      case IDS_GATEWAY:
+        return field(r.defgw.ipaddr, 16);
+      case IDS_TFTP:
+        return field(r.tftpipadr.ipaddr, 16);
+      default: {
+        if (key_of(r.dhcpid) == 0) return ui::load_string(IDS_EXTERNAL);
+        const auto info = LookUpDhcp(r.dhcpid);
+        return info ? frvtools::record_text(info->name.dhcpname, sizeof info->name.dhcpname) : std::string();
+      }
+    }
+  }
+  int image_index(const CNcPidl&) { return 1; }
+
+  // Sorting in the current column set; the address columns by value where the first reads as
+  // the smaller address. Ties between different components go by their id bytes, so that the
+  // order stays strict.
+  int compare(shell::LPARAM lparam, const CNcPidl& a, const CNcPidl& b) {
+    const NcRecord x = GetContainer().GetInfo(a), y = GetContainer().GetInfo(b);
+    const auto set = CurrentColumns();
+    const size_t column = static_cast<size_t>(lparam & 0xFFFF);
+    if (column >= set.size()) throw com::ComError(E_INVALIDARG);
+    int order = 0;
+    switch (set[column].title) {
+      case IDS_CONNECTION:
+        order = std::strncmp(x.name.ncname, y.name.ncname, 32);
+        break;
+      case IDS_DOMAIN:
+        order = std::strncmp(x.dname.domainname, y.dname.domainname, 32);
+        break;
+      case IDS_MODULE:
+        order = static_cast<int>(x.sbg.typ) < static_cast<int>(y.sbg.typ)   ? -1
+                : static_cast<int>(x.sbg.typ) > static_cast<int>(y.sbg.typ) ? 1
+                                                                             : 0;
+        break;
+      case IDS_DNS1:
+        order = CompareAddressFields(x.dns1, y.dns1);
+        break;
+      case IDS_DNS2:
+        order = CompareAddressFields(x.dns2, y.dns2);
+        break;
+      case IDS_NETMASK:
+        order = CompareAddressFields(x.netmask, y.netmask);
+        break;
+      case IDS_GATEWAY:
+        order = CompareAddressFields(x.defgw, y.defgw);
+        break;
+      case IDS_TFTP:
+        order = CompareAddressFields(x.tftpipadr, y.tftpipadr);
+        break;
+      default:
+        order = 0;  // DHCP names compare as equal
+    }
+    if (order) return order;
+    return std::memcmp(x.ncid.id, y.ncid.id, 4);
+  }
+
+  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    if (!CNcPidl::IsNcPidl(a) || !CNcPidl::IsNcPidl(b)) return E_FAIL;
+    return Base::CompareIDs(lparam, a, b);
+  }
+
+  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    return com::E_NOTIMPL;
+  }
+
+  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
+    if (!in_out) return com::E_POINTER;
+    *in_out &= shell::SFGAO_HASSUBFOLDER | shell::SFGAO_CANDELETE | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET;
+    return S_OK;
+  }
+
+  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
+                        void** ppv) override {
+    if (!ppv) return com::E_POINTER;
+    *ppv = nullptr;
+    auto scope = Enter();
+    if (riid == shell::IContextMenu::iid) {
+      if (count == 0 || !items) return E_INVALIDARG;
+      ComPtr<shell::IContextMenu> menu;
+      HRESULT hr = CNcContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
+      if (com::FAILED(hr)) return hr;
+      auto* own = static_cast<CNcContextMenu*>(menu.get());
+      own->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
+                     AbsoluteList().list());
+      own->SetItems(count, items);
+      return menu->QueryInterface(riid, ppv);
+    }
+    if (riid == shell::IExtractIconA::iid) {
+      if (count != 1 || !items) return E_INVALIDARG;
+      ui::ModuleScope module(module_resources());
+      return Ferovan::CreateExtractIcon(CLSID{}, IDI_CONNECTIONS, IDI_CONNECTIONS_OPEN, riid, ppv);
+    }
+    return com::E_NOTIMPL;
+  }
+
+  // "Connection <name>" whatever the flags.
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD, shell::STRRET* out) override {
+    auto scope = Enter();
+    if (!out) return com::E_POINTER;
+    return Guarded([&] {
+      const NcRecord r = GetContainer().GetInfo(CNcPidl(pidl));
+      char text[300];
+      Ferovan::FormatResourceString(text, sizeof text, IDS_CONNECTION_NAME,
+                                    frvtools::record_text(r.name.ncname, sizeof r.name.ncname));
+      return Ferovan::WideStrRet(text, out);
+    });
+  }
+
+  HRESULT InstallFolderMenus(shell::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
+
+  // The column set follows the system's version; a failing version query is answered.
+  HRESULT GetListViewColumn(int column, Ferovan::LVCOLUMNA* out) override {
+    {
+      auto scope = Enter();
+      if (const HRESULT hr = Guarded([] { return CurrentColumns(), S_OK; }); com::FAILED(hr)) return hr;
+    }
+    return Base::GetListViewColumn(column, out);
+  }
+
+  HRESULT InvalidateContent() override {
+    auto scope = Enter();
+    GetContainer().Clear();
+    ForgetDhcpNames();
+    return S_OK;
+  }
+
+  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
+    return AnnounceChange(event, item1, item2);
+  }
+
+  // The background menu's "Create New Network Connection".
+  HRESULT OnBackgroundCommand(HWND invoking, unsigned command) {
+    if (command != ID_NEW_CONNECTION) return E_INVALIDARG;
+    auto scope = Enter();
+    ComPtr<Ferovan::IFrvNcDialog> dialog;
+    HRESULT hr = Ferovan::CreateDialogObject<Ferovan::IFrvNcDialog>(Ferovan::CLSID_NcDialog, &dialog);
+    if (com::FAILED(hr)) return hr;
+    if (com::FAILED(hr = dialog->SetComponents(nullptr, 0))) return hr;
+    hr = dialog->DoModal(invoking);
+    if (hr != S_OK) return hr;
+    vs_ncinfo2_t* records = nullptr;
+    uint32_t count = 0;
+    if (com::FAILED(hr = dialog->GetComponents2(&records, &count))) return hr;
+    for (uint32_t i = 0; records && i < count; ++i) {
+      GetContainer().AddInfo(records[i]);
+      OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), AbsoluteList().list(), nullptr);
+    }
+    com::CoTaskMemFree(records);
+    return S_OK;
+  }
+
+  // Properties of the selected components through the dialog; the records it returns replace
+  // the folder's.
+  HRESULT Properties(HWND invoking, const std::vector<Ferovan::CPidl>& items) {
+    auto scope = Enter();
+    try {
+      std::vector<vs_id_t> ids;
+      for (const auto& item : items) ids.push_back(GetContainer().GetInfo(CNcPidl(item.list())).ncid);
+      ComPtr<Ferovan::IFrvNcDialog> dialog;
+      HRESULT hr = Ferovan::CreateDialogObject<Ferovan::IFrvNcDialog>(Ferovan::CLSID_NcDialog, &dialog);
+      if (com::FAILED(hr)) return hr;
+      if (com::FAILED(hr = dialog->SetComponents(ids.data(), static_cast<int32_t>(ids.size())))) return hr;
+      hr = dialog->DoModal(invoking);
+      if (hr != S_OK) return hr;
+      vs_ncinfo2_t* records = nullptr;
+      uint32_t count = 0;
+      if (com::FAILED(hr = dialog->GetComponents2(&records, &count))) return hr;
+      for (uint32_t i = 0; records && i < count; ++i) GetContainer().SetInfo(records[i]);
+      com::CoTaskMemFree(records);
+      if (!items.empty()) OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), items.front().list(), nullptr);
+      return S_OK;
+    } catch (const com::ComError& e) {
+      FrvReportError(invoking, e);
+      return e.error();
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+      return E_FAIL;
+    }
+  }
+
+  // Deletes the selected components after the user confirmed; a failure stops at that one.
+  HRESULT Delete(HWND invoking, const std::vector<Ferovan::CPidl>& items) {
+    auto scope = Enter();
+    if (items.empty()) return S_OK;
+    try {
+      char text[400];
+      int caption;
+      if (items.size() == 1) {
+        const NcRecord r = GetContainer().GetInfo(CNcPidl(items.front().list()));
+        Ferovan::FormatResourceString(text, sizeof text, IDS_DELETE_ONE,
+                                      frvtools::record_text(r.name.ncname, sizeof r.name.ncname));
+        caption = IDS_DELETE_ONE_CAPTION;
+      } else {
+        Ferovan::FormatResourceString(text, sizeof text, IDS_DELETE_MANY, static_cast<unsigned>(items.size()));
+        caption = IDS_DELETE_MANY_CAPTION;
+      }
+      if (ui::message_box(invoking, text, ui::load_string(caption), ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
+        return S_OK;
+      frvtools::TelvoSession session;
+      auto t3 = session.as<telvo::ITelvo3>();
+      if (!t3) return S_OK;
+      for (const auto& item : items) {
+        const vs_id_t id = GetContainer().GetInfo(CNcPidl(item.list())).ncid;
+        check_call(t3->nc_delete(id));
+        GetContainer().Remove(item.list());
+        OnChange(static_cast<int32_t>(shell::SHCNE_RMDIR), item.list(), nullptr);
+      }
+      session.end();
+      return S_OK;
+    } catch (const com::ComError& e) {
+      FrvReportError(invoking, e);
+      return e.error();
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+      return E_FAIL;
+    }
+  }
+};
+
+HRESULT CNcContextMenu::OnCommand(HWND invoking, unsigned command) {
+  auto* folder = static_cast<CNcFolder*>(static_cast<Ferovan::IFrvShellFolder*>(Folder()));
+  if (!folder) return E_FAIL;
+  if (command == ID_DELETE) return folder->Delete(invoking, Items());
+  if (command == ID_PROPERTIES) return folder->Properties(invoking, Items());
+  return E_INVALIDARG;
+}
+
+}  // namespace
+
+HRESULT CreateNcFolder(com::REFIID riid, void** ppv) {
+  if (ppv) *ppv = nullptr;
+  return CNcFolder::create_instance(nullptr, riid, ppv);
+}
+
+namespace testing {
+void reset_state() {
+  ResetRootContainer();
+  Ferovan::GetCurrentSystemContainer<CNcPidlContainer>().Reset();
+  CurrentDhcpNames() = DhcpNames{};
+}
+}  // namespace testing
+
+}  // namespace frvlan

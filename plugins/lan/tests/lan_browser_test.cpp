@@ -1,0 +1,154 @@
+// The network connections of the offline test system as a user works on them in the browser:
+// "Head office (offline)" > Network > Connections; a new connection made through the dialog,
+// its gateway changed, and the connection deleted, each step read back by a second program on
+// the same database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "browser_test_support.h"
+#include "offline_session.h"
+#include "platform/com/runtime.h"
+#include "ui/property_sheet.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::testing::list_of;
+using zlt::testing::row_named;
+using zlt::testing::rows;
+
+constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+constexpr unsigned kNewConnection = 32775 - 0x8000, kDelete = 32774 - 0x8000, kProperties = 32783 - 0x8000;
+constexpr int IDC_NAME = 206, IDC_NETMASK = 208, IDC_GATEWAY = 218;
+constexpr int kGeneral = 0, kIp = 2;
+
+std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+class LanBrowserTest : public zlt::testing::ModuleTest {
+ protected:
+  static void SetUpTestSuite() { use_module_directory_of(LAN_PATH); }
+  void SetUp() override {
+    start("frvlan-browser", /*hive_files=*/true);
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, NODEDLG_PATH});
+  }
+
+  // The components the database holds, read through the version-5 search by a second program.
+  std::vector<vs_ncinfo2_t> components() {
+    std::vector<vs_ncinfo2_t> out;
+    zlt::testing::in_offline_session<telvo::ITelvo10>(
+        zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* server) {
+          vs_ncsearchfilter2_t filter{VS_NCSF2DISCR_NONE, {}};
+          vs_cookie_t* first = nullptr;
+          ASSERT_EQ(server->ncsearch_begin2(&filter, &first), S_OK);
+          std::string bytes(first->cookie.cookie_val, first->cookie.cookie_len);
+          com::CoTaskMemFree(first->cookie.cookie_val);
+          com::CoTaskMemFree(first);
+          const auto cursor = [&] {
+            vs_cookie_t c{};
+            c.cookie.cookie_len = static_cast<u_int>(bytes.size());
+            c.cookie.cookie_val = bytes.data();
+            return c;
+          };
+          for (bool more = true; more;) {
+            vs_ncsearch_next2_arg_t arg{cursor(), 10};
+            vs_ncsearchinfo2listinfo_t* batch = nullptr;
+            ASSERT_EQ(server->ncsearch_next2(&arg, &batch), S_OK);
+            const vs_ncinfo2list_t& list = batch->ncinfo2list;
+            out.insert(out.end(), list.vs_ncinfo2list_t_val, list.vs_ncinfo2list_t_val + list.vs_ncinfo2list_t_len);
+            more = list.vs_ncinfo2list_t_len != 0;
+            bytes.assign(batch->cookie.cookie.cookie_val, batch->cookie.cookie.cookie_len);
+            com::CoTaskMemFree(list.vs_ncinfo2list_t_val);
+            com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+            com::CoTaskMemFree(batch);
+          }
+          vs_bool_t* ended = nullptr;
+          EXPECT_EQ(server->ncsearch_end(cursor(), &ended), S_OK);
+          com::CoTaskMemFree(ended);
+        });
+    return out;
+  }
+  const vs_ncinfo2_t* named(const std::vector<vs_ncinfo2_t>& list, const std::string& name) {
+    for (const auto& c : list)
+      if (text_of(c.name.ncname, 32) == name) return &c;
+    return nullptr;
+  }
+  // The user's context menu in the view, choosing the command at `offset` of the folder's menu.
+  void choose(Browser& browser, unsigned offset, const std::function<void()>& then) {
+    host.expect_popup(kFolderFirst + offset);
+    then();
+    ui::Window* view = ui::Window::from_handle(browser.view_window());
+    ASSERT_NE(view, nullptr);
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) return view->context_menu(id, ui::Point{10, 10});
+    ADD_FAILURE() << "no list in the view";
+  }
+};
+
+TEST_F(LanBrowserTest, TheUserCreatesEditsAndDeletesANetworkConnection) {
+  const size_t before = components().size();
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network", "Connections"});
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(rows(*browser).size(), before);
+
+  // New: name, mask and gateway on the sheet's pages, OK.
+  choose(*browser, kNewConnection, [&] { host.expect_sheet("Properties of network connection", [](ui::PropertySheet& sheet) {
+    sheet.page(kGeneral).type(IDC_NAME, "lan-test");
+    ASSERT_TRUE(sheet.select_page(kIp));
+    sheet.page(kIp).set_ip(IDC_NETMASK, {255, 255, 0, 0});
+    sheet.page(kIp).set_ip(IDC_GATEWAY, {192, 168, 1, 1});
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  }); });
+  EXPECT_EQ(host.pending(), 0u);
+  auto after = components();
+  ASSERT_EQ(after.size(), before + 1);
+  const vs_ncinfo2_t* made = named(after, "lan-test");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(text_of(made->netmask.ipaddr, 16), "255.255.0.0");
+  EXPECT_EQ(text_of(made->defgw.ipaddr, 16), "192.168.1.1");
+  EXPECT_GE(row_named(*browser, "lan-test"), 0) << "listed at once";
+
+  // Properties: the gateway changed.
+  list_of(*browser).user_select(row_named(*browser, "lan-test"));
+  choose(*browser, kProperties, [&] { host.expect_sheet("Properties of network connection", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(kGeneral).text(IDC_NAME), "lan-test");
+    ASSERT_TRUE(sheet.select_page(kIp));
+    sheet.page(kIp).set_ip(IDC_GATEWAY, {192, 168, 1, 254});
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  }); });
+  EXPECT_EQ(host.pending(), 0u);
+  vs_ncinfo3_t stored{};
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_),
+                                                    [&](telvo::ITelvo10* server) {
+                                                      vs_ncinfo3_t* r = nullptr;
+                                                      ASSERT_EQ(server->ncinfo3_get(made->ncid, &r), S_OK);
+                                                      stored = *r;
+                                                      com::CoTaskMemFree(r);
+                                                    });
+  EXPECT_EQ(text_of(stored.defgw.ipaddr, 16), "192.168.1.254");
+  EXPECT_EQ(text_of(stored.netmask.ipaddr, 16), "255.255.0.0");
+
+  // Delete, confirmed: gone from the database and the list.
+  list_of(*browser).user_select(row_named(*browser, "lan-test"));
+  choose(*browser, kDelete,
+         [&] { host.expect_message("Do you really want to delete the network connection lan-test?", ui::IDYES); });
+  EXPECT_EQ(host.pending(), 0u);
+  after = components();
+  EXPECT_EQ(after.size(), before);
+  EXPECT_EQ(named(after, "lan-test"), nullptr);
+  EXPECT_EQ(row_named(*browser, "lan-test"), -1);
+}
+
+}  // namespace

@@ -1,0 +1,639 @@
+// The network root and the connection folder over a fake server: the children the root lists
+// for a session's rights, version and offline state, the settings dialogs of the registered
+// roots, and the connections listed, sorted, created, edited and deleted through the dialog.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "ferovan/dialog_classes.h"
+#include "ferovan/folder_interfaces.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/testing/efs_fake.h"
+#include "frvtools/testing/fake_dialogs.h"
+#include "frvtools/transfer.h"
+#include "lan.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/test_support.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/strret.h"
+#include "ui/list_control.h"
+#include "ui/menu.h"
+#include "ui/property_sheet.h"
+#include <fstream>
+#include "ui/scripted_host.h"
+
+namespace {
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+namespace ui = platform::ui;
+namespace reg = platform::registry;
+using namespace frvtools_test;
+using namespace frvlan;
+using shell::LPCITEMIDLIST;
+using shell::LPITEMIDLIST;
+
+template <class T>
+T* task_copy(const T& value) {
+  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
+  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
+  return p;
+}
+vs_id_t id_of(uint32_t n) {
+  vs_id_t id{};
+  std::memcpy(id.id, &n, 4);
+  return id;
+}
+uint32_t key_of(const vs_id_t& id) {
+  uint32_t k;
+  std::memcpy(&k, id.id, 4);
+  return k;
+}
+template <size_t N>
+void put(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text, strnlen(text, N));
+}
+
+const std::string kClass = "{5A1D0096-7E57-4D00-8A00-0000000000C1}";  // a class the root does not know
+
+// Writes a class key (name, Description unless null, DWORDs) and lists it under NetFolders.
+void register_net_folder(const std::string& clsid, const char* name, const char* description,
+                         std::map<std::string, uint32_t> dwords = {}) {
+  auto& store = reg::store();
+  const std::string key = "CLSID\\" + clsid;
+  store.set_value(reg::Hive::ClassesRoot, key, "", reg::Value::string(name));
+  if (description) store.set_value(reg::Hive::ClassesRoot, key, "Description", reg::Value::string(description));
+  for (const auto& [n, v] : dwords) store.set_value(reg::Hive::ClassesRoot, key, n, reg::Value::dword(v));
+  store.set_value(reg::Hive::LocalMachine, std::string(reg::kRoot) + "\\RootFolders\\NetFolders", clsid,
+                  reg::Value::string(name));
+}
+
+// The four roots of the other plug-ins as they register themselves, and one unknown class.
+void register_the_roots() {
+  register_net_folder("{A3071418-06BD-11D3-AD86-00E02935D8C8}", "H.323", "H.323 settings",
+                      {{"RequiredTelvoVersion", 6}, {"RequiredTelvoVersionMax", 12}});
+  register_net_folder("{A30714A9-06BD-11D3-AD86-00E02935D8C8}", "DHCP Leases", "Leases",
+                      {{"RequiredTelvoVersion", 13}, {"Offline", 0}});
+  register_net_folder("{A3071480-06BD-11D3-AD86-00E02935D8C8}", "SIP", "SIP providers", {{"RequiredTelvoVersion", 10}});
+  register_net_folder(kClass, "Other", "Another plug-in");
+}
+
+TelvoAnswers answers_of(int version) {
+  TelvoAnswers a;
+  a.chain = version < 10 ? version : 10;
+  a.later = version > 10 ? version : 0;
+  return a;
+}
+
+class LanTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();
+    ui::set_language(ui::Lang::En);
+    scope_ = std::make_unique<ui::HostScope>(host);
+    module_ = std::make_unique<ui::ModuleScope>(frvlan::module_resources());
+  }
+  void TearDown() override {
+    for (auto* item : items_) com::CoTaskMemFree(item);
+    items_.clear();
+    folder_.reset();
+    frvlan::testing::reset_state();
+    module_.reset();
+    scope_.reset();
+    dialogs_.clear();
+    registration_.reset();
+    server_.reset();
+    ui::set_language(std::nullopt);
+    CoreTest::TearDown();
+  }
+
+  // A system of `version` (online unless `offline`) whose user has the rights `perm2`.
+  void system(int version, bool offline = false, uint32_t perm2 = 0xFFFFFFFF) {
+    FRVOZKRELEASEINFO release{};
+    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
+    server_ = make_fake<FakeTelvo>(answers_of(version));
+    server_->answer<&ITelvo::OpenSession>(S_OK);
+    server_->answer<&ITelvo5::OpenSession2>(S_OK);
+    server_->answer<&ITelvo13::OpenSession3>(S_OK);
+    server_->answer<&ITelvo::CloseSession>(S_OK);
+    server_->on<&ITelvo8::sessionperminfo_get>([perm2](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
+      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, perm2}), S_OK;
+    });
+    serve_components();
+    system_ = offline ? make_current(make_system_info(test_id(3), u"Offline", true, release.uMajor, release.uMinor))
+                      : make_online(release.uMajor, release.uMinor, 0x10042);
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    ASSERT_EQ(CreateNetFolder(nullptr, Ferovan::IFrvShellFolder::iid, folder_.put_void()), S_OK);
+    Ferovan::CPidl root;
+    root.Create("ROOT", 4);
+    com::ComPtr<shell::IPersistFolder> persist;
+    folder_->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+    persist->Initialize(root.list());  // keeps its own copy
+    Ferovan::ShellFree(root.Detach());
+  }
+
+  // The components of `components` in batches of the asked size; the cookie is the index.
+  void serve_components() {
+    server_->on<&ITelvo5::ncsearch_begin2>([](vs_ncsearchfilter2_t*, vs_cookie_t** out) {
+      return *out = task_copy(vs_cookie_t{}), S_OK;
+    });
+    server_->on<&ITelvo5::ncsearch_next2>([this](vs_ncsearch_next2_arg_t* arg, vs_ncsearchinfo2listinfo_t** out) {
+      const size_t at = arg->cookie.cookie.cookie_len ? static_cast<uint8_t>(arg->cookie.cookie.cookie_val[0]) : 0;
+      const size_t n = std::min<size_t>(arg->n, components.size() - at);
+      auto* answer = task_copy(vs_ncsearchinfo2listinfo_t{});
+      answer->cookie.cookie.cookie_len = 1;
+      answer->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+      answer->cookie.cookie.cookie_val[0] = static_cast<char>(at + n);
+      answer->ncinfo2list.vs_ncinfo2list_t_len = static_cast<u_int>(n);
+      answer->ncinfo2list.vs_ncinfo2list_t_val = static_cast<vs_ncinfo2_t*>(com::CoTaskMemAlloc(sizeof(vs_ncinfo2_t) * (n + 1)));
+      std::memcpy(answer->ncinfo2list.vs_ncinfo2list_t_val, components.data() + at, sizeof(vs_ncinfo2_t) * n);
+      batches.push_back(n);
+      return *out = answer, S_OK;
+    });
+    server_->on<&ITelvo3::ncsearch_end>([](vs_cookie_t, vs_bool_t** out) { return *out = task_copy(vs_bool_t{1}), S_OK; });
+    server_->on<&ITelvo3::dhcpinfo_get>([](vs_id_t id, vs_dhcpinfo_t** out) {
+      vs_dhcpinfo_t info{};
+      info.dhcpid = id;
+      put(info.name.dhcpname, ("DHCP " + std::to_string(key_of(id))).c_str());
+      return *out = task_copy(info), S_OK;
+    });
+    server_->on<&ITelvo3::nc_delete>([this](vs_id_t id) {
+      deleted.push_back(key_of(id));
+      return key_of(id) == failing_delete ? E_FAIL : S_OK;
+    });
+  }
+
+  // The names the folder lists, in order; the items are kept for the test.
+  std::vector<std::string> list(Ferovan::IFrvShellFolder* folder, com::DWORD flags = shell::SHCONTF_FOLDERS |
+                                                                                     shell::SHCONTF_NONFOLDERS) {
+    for (auto* item : items_) com::CoTaskMemFree(item);
+    items_.clear();
+    com::ComPtr<shell::IEnumIDList> e;
+    last_enum = folder->EnumObjects(0, flags, e.put());
+    std::vector<std::string> names;
+    if (com::FAILED(last_enum)) return names;
+    LPITEMIDLIST item = nullptr;
+    com::ULONG got = 0;
+    while (e->Next(1, &item, &got) == S_OK) {
+      items_.push_back(item);
+      names.push_back(cell(folder, item, 0));
+    }
+    return names;
+  }
+  static std::string cell(Ferovan::IFrvShellFolder* folder, LPCITEMIDLIST item, int column, int* image = nullptr) {
+    char text[300] = {};
+    Ferovan::LVITEMA it{};
+    it.mask = Ferovan::LVIF_TEXT | Ferovan::LVIF_IMAGE;
+    it.iSubItem = column;
+    it.pszText = text;
+    it.cchTextMax = sizeof text;
+    EXPECT_EQ(folder->GetListViewItem(item, &it, 0), S_OK);
+    if (image) *image = it.iImage;
+    return text;
+  }
+  int image(LPCITEMIDLIST item) {
+    int i = -1;
+    cell(folder_.get(), item, 0, &i);
+    return i;
+  }
+  com::ComPtr<shell::IContextMenu> menu(Ferovan::IFrvShellFolder* folder, std::vector<LPCITEMIDLIST> selected) {
+    com::ComPtr<shell::IContextMenu> m;
+    EXPECT_EQ(folder->GetUIObjectOf(0, static_cast<com::ULONG>(selected.size()), selected.data(),
+                                    shell::IContextMenu::iid, nullptr, m.put_void()),
+              S_OK);
+    return m;
+  }
+  static HRESULT invoke(shell::IContextMenu* m, unsigned command) {
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(command - 0x8000));
+    return m->InvokeCommand(&info);
+  }
+  template <class Fake>
+  Fake* fake_dialog() {
+    auto made = make_fake<Fake>();
+    Fake* raw = made.get();
+    dialogs_.push_back(std::make_unique<FakeClassRegistration>(Fake::clsid, made->unknown()));
+    made->unknown()->AddRef();
+    fakes_.push_back(com::ComPtr<com::IUnknown>::attach(made->unknown()));
+    return raw;
+  }
+  // The connection folder, bound through the root's "Connections" child.
+  com::ComPtr<Ferovan::IFrvShellFolder> connections() {
+    list(folder_.get());
+    com::ComPtr<Ferovan::IFrvShellFolder> nc;
+    EXPECT_EQ(folder_->BindToObject(items_.at(0), nullptr, Ferovan::IFrvShellFolder::iid, nc.put_void()), S_OK);
+    return nc;
+  }
+
+  ui::ScriptedHost host;
+  std::vector<vs_ncinfo2_t> components;
+  std::vector<size_t> batches;
+  std::vector<uint32_t> deleted;
+  uint32_t failing_delete = 0;
+  HRESULT last_enum = S_OK;
+  std::vector<LPITEMIDLIST> items_;
+  com::ComPtr<Ferovan::IFrvShellFolder> folder_;
+  com::ComPtr<FakeTelvo> server_;
+  com::ComPtr<FakeSystem> system_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+  std::vector<std::unique_ptr<FakeClassRegistration>> dialogs_;
+  std::vector<com::ComPtr<com::IUnknown>> fakes_;
+  std::unique_ptr<ui::HostScope> scope_;
+  std::unique_ptr<ui::ModuleScope> module_;
+};
+
+vs_ncinfo2_t component(uint32_t id, const char* name, const char* gateway, uint32_t dhcp = 0) {
+  vs_ncinfo2_t r{};
+  r.ncid = id_of(id);
+  put(r.name.ncname, name);
+  put(r.defgw.ipaddr, gateway);
+  r.dhcpid = id_of(dhcp);
+  r.sbg.typ = static_cast<vs_bgtyp_t>(1);
+  r.sbg.r = 1;
+  r.sbg.e = 3;
+  return r;
+}
+
+// The built-in children follow the session's rights, "IP hardware" keeps its own icon, and the
+// registered classes follow in registry order by their rule; an unknown class takes the image
+// after the built-in children listed.
+TEST_F(LanTest, TheRootListsTheBuiltInChildrenByRightThenTheRegisteredClasses) {
+  register_the_roots();
+  struct Case {
+    uint32_t perm2;
+    std::vector<std::string> names;
+    int other_image;
+  } cases[] = {
+      {0xFFFFFFFF, {"Connections", "IP hardware", "DHCP Leases", "SIP", "Other"}, 2},
+      {~0x8u, {"IP hardware", "DHCP Leases", "SIP", "Other"}, 1},
+      {~0x4u, {"Connections", "DHCP Leases", "SIP", "Other"}, 1},
+      {~0xCu, {"DHCP Leases", "SIP", "Other"}, 0},
+      {~0x10000000u, {"Connections", "IP hardware", "DHCP Leases", "Other"}, 2},  // no SIP right
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.perm2);
+    system(15, false, c.perm2);
+    EXPECT_EQ(list(folder_.get()), c.names);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const std::string& name = c.names[i];
+      const int expected = name == "Connections" ? 0 : name == "IP hardware" ? 1 : name == "DHCP Leases" ? 5
+                           : name == "SIP"       ? 3
+                                                 : c.other_image;
+      EXPECT_EQ(image(items_[i]), expected) << name;
+    }
+    EXPECT_EQ(cell(folder_.get(), items_.back(), 1), "Another plug-in");
+    TearDown();
+    SetUp();
+    register_the_roots();
+  }
+}
+
+TEST_F(LanTest, TheVersionWindowAndTheOfflineRuleChooseTheRegisteredRoots) {
+  register_the_roots();
+  struct Case {
+    int version;
+    bool offline;
+    std::vector<std::string> names;
+  } cases[] = {
+      {12, false, {"Connections", "IP hardware", "H.323", "SIP", "Other"}},
+      {13, false, {"Connections", "IP hardware", "DHCP Leases", "SIP", "Other"}},
+      {15, true, {"Connections", "IP hardware", "SIP", "Other"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    system(c.version, c.offline);
+    EXPECT_EQ(list(folder_.get()), c.names);
+    TearDown();
+    SetUp();
+    register_the_roots();
+  }
+  // A class without "Description" empties the whole root.
+  register_net_folder("{5A1D0096-7E57-4D00-8A00-0000000000C2}", "Broken", nullptr);
+  system(15);
+  EXPECT_TRUE(list(folder_.get()).empty());
+  EXPECT_EQ(last_enum, com::E_FAIL);
+}
+
+// Properties: a built-in child has none; the SIP root opens its settings dialog; the H.323
+// root's dialog exists from version 8; from version 13 the SIP root's command is greyed.
+TEST_F(LanTest, PropertiesOpenTheRegisteredRootsSettingsDialog) {
+  register_the_roots();
+  system(12);
+  auto* sip = fake_dialog<FakeSIPDialog>();
+  auto* h323 = fake_dialog<FakeH323Dialog>();
+  sip->answer<&Ferovan::IFrvDialog::DoModal>(S_OK);
+  h323->answer<&Ferovan::IFrvDialog::DoModal>(S_FALSE);
+  ASSERT_EQ(list(folder_.get()), (std::vector<std::string>{"Connections", "IP hardware", "H.323", "SIP", "Other"}));
+  EXPECT_EQ(invoke(menu(folder_.get(), {items_[0]}).get(), ID_PROPERTIES), com::E_FAIL);
+  EXPECT_EQ(invoke(menu(folder_.get(), {items_[3]}).get(), ID_PROPERTIES), S_OK);
+  EXPECT_EQ(sip->count("DoModal"), 1u);
+  EXPECT_EQ(invoke(menu(folder_.get(), {items_[2]}).get(), ID_PROPERTIES), S_FALSE);
+  EXPECT_EQ(h323->count("DoModal"), 1u);
+  EXPECT_EQ(invoke(menu(folder_.get(), {items_[4]}).get(), ID_PROPERTIES), S_OK);  // nothing to show
+
+  ui::Menu shown;
+  auto m = menu(folder_.get(), {items_[3]});
+  ASSERT_TRUE(com::SUCCEEDED(m->QueryContextMenu(shown, 0, 100, 200, 0)));
+  EXPECT_FALSE(shown.find(100 + 15)->grayed);
+  TearDown();
+  SetUp();
+  register_the_roots();
+  system(13);
+  list(folder_.get());
+  ui::Menu later;
+  ASSERT_TRUE(com::SUCCEEDED(menu(folder_.get(), {items_[3]})->QueryContextMenu(later, 0, 100, 200, shell::CMF_EXPLORE)));
+  EXPECT_TRUE(later.find(100 + 15)->grayed);
+  EXPECT_TRUE(later.find(100 + 1)->is_default);  // "Explorer" in a window with a tree
+}
+
+TEST_F(LanTest, ChildrenSortByNameWithoutCaseAndAOneItemListComesFirst) {
+  register_net_folder("{5A1D0096-7E57-4D00-8A00-0000000000C3}", "alpha", "x");
+  system(15);
+  ASSERT_EQ(list(folder_.get()), (std::vector<std::string>{"Connections", "IP hardware", "alpha"}));
+  EXPECT_EQ(folder_->CompareIDs(0, items_[2], items_[0]), shell::make_compare_result(-1));
+  EXPECT_EQ(folder_->CompareIDs(1, items_[0], items_[1]), shell::make_compare_result(1));  // by description
+  EXPECT_EQ(folder_->CompareIDs(2, items_[0], items_[1]), com::E_INVALIDARG);
+  Ferovan::CPidl longer(items_[0]);
+  Ferovan::CPidl child;
+  const uint8_t bytes[8] = {'n', 'c', 'o', 1, 1, 0, 0, 0};
+  child.Create(bytes, sizeof bytes);
+  longer.Append(child.list());
+  Ferovan::ShellFree(child.Detach());
+  EXPECT_EQ(folder_->CompareIDs(0, items_[0], longer.list()), shell::make_compare_result(-1));
+  EXPECT_EQ(folder_->CompareIDs(0, longer.list(), items_[0]), shell::make_compare_result(1));
+}
+
+// The connections in batches of 10 with their DHCP names (one lookup per id) and the columns of
+// the version; the address columns sort by value.
+TEST_F(LanTest, TheConnectionFolderListsTheComponentsWithTheirDhcpNames) {
+  for (uint32_t i = 1; i <= 12; ++i)
+    components.push_back(component(i, ("Net " + std::to_string(i)).c_str(), i == 1 ? "10.0.0.2" : "9.1.1.1", i % 2 ? 0 : 7));
+  system(10);
+  auto nc = connections();
+  const auto names = list(nc.get());
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(batches, (std::vector<size_t>{10, 2, 0}));
+  EXPECT_EQ(names.front(), "Net 1");
+  char title[100];
+  Ferovan::LVCOLUMNA column{};
+  column.pszText = title;
+  column.cchTextMax = sizeof title;
+  int count = 0;
+  while (nc->GetListViewColumn(count, &column) == S_OK) ++count;
+  EXPECT_EQ(count, 9);
+  EXPECT_EQ(cell(nc.get(), items_[0], 1), "WC1 (F: 1/S: 3)");
+  EXPECT_EQ(cell(nc.get(), items_[0], 8), "External");
+  EXPECT_EQ(cell(nc.get(), items_[1], 8), "DHCP 7");
+  EXPECT_EQ(cell(nc.get(), items_[3], 8), "DHCP 7");
+  EXPECT_EQ(server_->count("dhcpinfo_get"), 1u);
+  EXPECT_EQ(nc->CompareIDs(6, items_[1], items_[0]), shell::make_compare_result(-1));  // 9.1.1.1 < 10.0.0.2
+  EXPECT_EQ(nc->CompareIDs(6, items_[0], items_[1]), shell::make_compare_result(1));
+  EXPECT_EQ(nc->CompareIDs(8, items_[1], items_[0]), shell::make_compare_result(1));   // equal names: by id
+  EXPECT_EQ(nc->InvalidateContent(), S_OK);
+  list(nc.get());
+  cell(nc.get(), items_[1], 8);
+  EXPECT_EQ(server_->count("dhcpinfo_get"), 2u);  // read again after the refresh
+  EXPECT_TRUE(list(nc.get(), shell::SHCONTF_FOLDERS).empty());
+}
+
+// New, Properties and Delete go through the dialog and the service: cancelled creation adds
+// nothing; a delete that fails on the second of three keeps it and the third.
+TEST(AddressOrderTest, AddressesByValueBeforeOtherTextsAndTheOrderIsStrict) {
+  const auto address = [](const char* text) {
+    vs_ipaddr_t a{};
+    std::memcpy(a.ipaddr, text, strnlen(text, 16));
+    return a;
+  };
+  const char* sorted[] = {"9.1.1.1", "10.0.0.2", "192.168.1.1", "", "abc", "n/a"};
+  for (size_t i = 0; i < std::size(sorted); ++i)
+    for (size_t j = 0; j < std::size(sorted); ++j) {
+      SCOPED_TRACE(std::string(sorted[i]) + " / " + sorted[j]);
+      EXPECT_EQ(CompareAddressFields(address(sorted[i]), address(sorted[j])), i < j ? -1 : i > j ? 1 : 0);
+    }
+}
+
+TEST_F(LanTest, TheConnectionFolderCreatesEditsAndDeletesThroughTheDialog) {
+  components = {component(1, "A", "10.0.0.1"), component(2, "B", "10.0.0.1"), component(3, "C", "10.0.0.1")};
+  system(10);
+  auto nc = connections();
+  ASSERT_EQ(list(nc.get()).size(), 3u);
+  auto* dialog = fake_dialog<FakeNcDialog>();
+  std::vector<uint32_t> handed;
+  dialog->on<&Ferovan::IFrvNcDialog::SetComponents>([&](const vs_id_t* ids, int32_t count) {
+    handed.clear();
+    for (int32_t i = 0; i < count; ++i) handed.push_back(key_of(ids[i]));
+    return S_OK;
+  });
+  HRESULT modal = S_FALSE;
+  std::vector<vs_ncinfo2_t> returned;
+  dialog->on<&Ferovan::IFrvDialog::DoModal>([&](Ferovan::HWND) { return modal; });
+  dialog->on<&Ferovan::IFrvNcDialog::GetComponents2>([&](vs_ncinfo2_t** out, uint32_t* count) {
+    *count = static_cast<uint32_t>(returned.size());
+    *out = static_cast<vs_ncinfo2_t*>(com::CoTaskMemAlloc(sizeof(vs_ncinfo2_t) * (returned.size() + 1)));
+    std::memcpy(*out, returned.data(), sizeof(vs_ncinfo2_t) * returned.size());
+    return S_OK;
+  });
+
+  com::ComPtr<shell::IContextMenu> background;
+  ASSERT_EQ(nc->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+  EXPECT_EQ(invoke(background.get(), ID_NEW_CONNECTION), S_FALSE);
+  EXPECT_TRUE(handed.empty());
+  modal = S_OK;
+  returned = {component(9, "New", "10.0.0.9")};
+  EXPECT_EQ(invoke(background.get(), ID_NEW_CONNECTION), S_OK);
+  const auto names = list(nc.get());  // from the cache: the search is not run again
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "New"}));
+  EXPECT_EQ(batches.size(), 2u);
+
+  returned = {component(2, "B", "10.0.0.7"), component(3, "C", "10.0.0.7")};
+  EXPECT_EQ(invoke(menu(nc.get(), {items_[2], items_[1]}).get(), ID_PROPERTIES), S_OK);
+  EXPECT_EQ(handed, (std::vector<uint32_t>{3, 2}));
+  EXPECT_EQ(cell(nc.get(), items_[1], 6), "10.0.0.7");
+  EXPECT_EQ(cell(nc.get(), items_[0], 6), "10.0.0.1");
+
+  host.expect_message("Do you really want to delete these 3 network connections?", ui::IDNO);
+  EXPECT_EQ(invoke(menu(nc.get(), {items_[0], items_[1], items_[2]}).get(), ID_DELETE), S_OK);
+  EXPECT_TRUE(deleted.empty());
+  failing_delete = 2;
+  host.expect_message("Do you really want to delete these 3 network connections?", ui::IDYES);
+  host.expect_message("", ui::IDOK);  // the server's error
+  EXPECT_EQ(invoke(menu(nc.get(), {items_[0], items_[1], items_[2]}).get(), ID_DELETE), com::E_FAIL);
+  EXPECT_EQ(deleted, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// ---- the codec page of the root's properties
+
+// A definition as the system hands it out: codec number, SDP id, name, flags, media type.
+vs_codecdefinfo_t codec(uint32_t number, const char* name, uint32_t flags, uint32_t media = 0) {
+  vs_codecdefinfo_t r{};
+  char* bytes = reinterpret_cast<char*>(&r);
+  std::memcpy(bytes + 8, &number, 4);
+  std::memcpy(bytes + 32, name, strnlen(name, 32));  // the SDP id
+  std::memcpy(bytes + 64, name, strnlen(name, 32));
+  std::memcpy(bytes + 96, &flags, 4);
+  std::memcpy(bytes + 100, &media, 4);
+  return r;
+}
+uint32_t flags_of(const vs_codecdefinfo_t& r) {
+  uint32_t f;
+  std::memcpy(&f, reinterpret_cast<const char*>(&r) + 96, 4);
+  return f;
+}
+
+class CodecPageTest : public LanTest {
+ protected:
+  void serve_codecs(int version) {
+    system(version);
+    const char* names[] = {"G711A", "g729", "G723", "G711U", "G726-16", "G726-24", "G726-32", "G726-40", "DTMF", "L16"};
+    for (uint32_t i = 0; i < 10; ++i) codecs.push_back(codec(i + 1, names[i], i % 2 ? 4 | 2 : i == 0 ? 3 : i == 2 ? 1 : 0));
+    server_->on<&ITelvo13::codecsearch_begin>([](unsigned, vs_cookie_t** out) { return *out = task_copy(vs_cookie_t{}), S_OK; });
+    server_->on<&ITelvo13::codecsearch_next>([this](vs_cookie_t* c, unsigned n, vs_codecsearchinfo_t** out) {
+      const size_t at = c->cookie.cookie_len ? static_cast<uint8_t>(c->cookie.cookie_val[0]) : 0;
+      const size_t count = std::min<size_t>(n, codecs.size() - at);
+      auto* answer = task_copy(vs_codecsearchinfo_t{});
+      answer->cookie.cookie.cookie_len = 1;
+      answer->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+      answer->cookie.cookie.cookie_val[0] = static_cast<char>(at + count);
+      answer->codecdefinfolist.vs_codecdefinfolist_t_len = static_cast<u_int>(count);
+      answer->codecdefinfolist.vs_codecdefinfolist_t_val =
+          static_cast<vs_codecdefinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_codecdefinfo_t) * (count + 1)));
+      std::memcpy(answer->codecdefinfolist.vs_codecdefinfolist_t_val, codecs.data() + at, sizeof(vs_codecdefinfo_t) * count);
+      return *out = answer, S_OK;
+    });
+    server_->answer<&ITelvo13::codecsearch_end>(S_OK);
+    server_->on<&ITelvo13::codecdefinfo_set>([this](vs_codecdefinfo_t* in, vs_codecdefinfo_t** out) {
+      set.push_back(*in);
+      return *out = task_copy(*in), S_OK;
+    });
+    server_->on<&ITelvo13::codecfile_get_path>([this](unsigned, vs_path_t** out) {
+      vs_path_t p{};
+      std::memcpy(p.path, system_path.data(), std::min(system_path.size(), sizeof p.path));
+      return *out = task_copy(p), S_OK;
+    });
+    server_->on<&ITelvo13::codecfile_load>([this](unsigned, vs_path_t* path) {
+      const std::string name(path->path, strnlen(path->path, sizeof path->path));
+      loaded.push_back(name);
+      if (!name.empty() && efs_) loaded_text = efs_->file(name);
+      codecs.resize(3);  // the system now holds the file's definitions
+      return S_OK;
+    });
+  }
+  // Opens the root's properties with the handler's pages and runs `script` on the sheet.
+  void show(const std::function<void(ui::PropertySheet&, ui::ListControl&)>& script) {
+    com::ComPtr<shell::IShellPropSheetExt> handler;
+    ASSERT_EQ(CreateNetPropertySheet(nullptr, shell::IShellPropSheetExt::iid, handler.put_void()), S_OK);
+    std::vector<ui::PageHandle> pages;
+    ASSERT_EQ(handler->AddPages([&](ui::PageHandle p) { return pages.push_back(p), true; }, 0), S_OK);
+    ASSERT_EQ(pages.size(), 1u);
+    ui::PropertySheet sheet("Network");
+    sheet.add_page(pages[0]);
+    host.expect_sheet("Network", [&](ui::PropertySheet& shown) { script(shown, *shown.page(0).ctl(IDC_CODEC_LIST).list); });
+    sheet.do_modal(0);
+  }
+  static std::vector<std::string> column(ui::ListControl& list, int c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.count(); ++i) out.push_back(list.item_text(i, c));
+    return out;
+  }
+
+  std::vector<vs_codecdefinfo_t> codecs, set;
+  std::vector<std::string> loaded;
+  std::string system_path = "/ide/codecs/", loaded_text;
+  EfsFake* efs_ = nullptr;  // the system's file system, when a test gives it one
+};
+
+TEST_F(CodecPageTest, BelowVersion13TheRootHasNoCodecPage) {
+  system(12);
+  com::ComPtr<shell::IShellPropSheetExt> handler;
+  ASSERT_EQ(CreateNetPropertySheet(nullptr, shell::IShellPropSheetExt::iid, handler.put_void()), S_OK);
+  int added = 0;
+  EXPECT_EQ(handler->AddPages([&](ui::PageHandle) { return ++added, true; }, 0), com::E_NOTIMPL);
+  EXPECT_EQ(added, 0);
+}
+
+// Ten definitions with their status texts; a check box changed and applied writes that record
+// once; changed and changed back writes nothing; the columns sort and reverse.
+TEST_F(CodecPageTest, TheCodecPageWritesTheChangedRowsAndSorts) {
+  serve_codecs(15);
+  show([&](ui::PropertySheet& sheet, ui::ListControl& list) {
+    ASSERT_EQ(list.count(), 10);
+    EXPECT_EQ(list.item_text(0, 5), "Allowed");      // flags 3
+    EXPECT_EQ(list.item_text(2, 5), "Recommended");  // flags 1
+    EXPECT_EQ(list.item_text(4, 5), "Invalid");      // flags 0
+    EXPECT_EQ(list.item_text(1, 5), "Allowed");      // flags 6
+    EXPECT_TRUE(list.checked(1));
+    EXPECT_FALSE(list.checked(0));
+
+    list.click_check(1);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Apply));
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(flags_of(set[0]), 2u);
+    list.click_check(4);
+    list.click_check(4);
+
+    list.column_click(3);
+    EXPECT_EQ(column(list, 3).front(), "DTMF");
+    list.column_click(3);
+    EXPECT_EQ(column(list, 3).front(), "L16");
+    list.column_click(3);
+    EXPECT_EQ(column(list, 3).front(), "DTMF");
+    list.column_click(0);  // switched on first
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(list.checked(i)) << i;
+    EXPECT_FALSE(list.checked(4));
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(set.size(), 1u);  // the row changed back was not written
+}
+
+// Import: the file goes to the system's folder as "codecs.txt", is loaded there and removed,
+// and the list shows the new definitions; a folder too long for the name is refused with its
+// path, nothing sent. Reset loads the defaults.
+TEST_F(CodecPageTest, ImportSendsTheFileAndAPathTooLongIsRefused) {
+  serve_codecs(15);
+  EfsFake efs(*server_.get());
+  efs_ = &efs;
+  frvtools::testing::reset_transfer_settings();
+  const std::string key = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
+  reg::store().create_key(reg::Hive::CurrentUser, key);
+  reg::store().set_value(reg::Hive::CurrentUser, key, "Method", reg::Value::string("telvo"));
+  efs.add_folder("/ide/codecs");
+  const std::string local = dir_ + "/mine.txt";
+  std::ofstream(local) << "G711A;1\n";
+  show([&](ui::PropertySheet& sheet, ui::ListControl& list) {
+    auto& page = sheet.page(0);
+    host.expect_file_dialog(local);
+    page.click(IDC_CODEC_IMPORT);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"/ide/codecs/codecs.txt"}));
+    EXPECT_EQ(loaded_text, "G711A;1\n");
+    EXPECT_EQ(efs.has_file("/ide/codecs/codecs.txt"), false);  // removed after loading
+    EXPECT_EQ(list.count(), 3);
+
+    system_path = "/" + std::string(243, 'x') + "/";  // 245 + "codecs.txt" = 255 characters: fits
+    efs.add_folder("/" + std::string(243, 'x'));
+    host.expect_file_dialog(local);
+    page.click(IDC_CODEC_IMPORT);
+    EXPECT_EQ(loaded.size(), 2u);
+    system_path = "/" + std::string(244, 'x') + "/";  // one more: 256 characters without room for the end
+    host.expect_file_dialog(local);
+    host.expect_message("too long", ui::IDOK);
+    page.click(IDC_CODEC_IMPORT);
+    EXPECT_EQ(loaded.size(), 2u);
+
+    page.click(IDC_CODEC_RESET);
+    EXPECT_EQ(loaded.back(), "");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  efs_ = nullptr;
+  frvtools::testing::reset_transfer_settings();
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// The network-connection dialog over a fake server: merging several components, what OK writes
+// per record family, a new component, the name check, and a write that fails part way.
+#include <gtest/gtest.h>
+
+#include "codec_page.h"
+#include "nodedlg_fixture.h"
+
+namespace {
+
+using namespace nodedlg_test;
+
+constexpr size_t kGeneral = 0, kDns = 1, kIp = 2, kIntCodec = 3;
+
+TEST(NcRecordTest, MergeFlagsTheFieldsThatDifferAndDistributeKeepsThem) {
+  NcInfoX a = FromNcInfo3(component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254"));
+  NcInfoX b = FromNcInfo3(component(2, "Branch", "10.0.0.1", "255.255.0.0", "10.0.0.254"));
+  b.nc.ttl = 9;
+  NcCommonInfo common = Merge({a, b});
+  EXPECT_TRUE(common.name && common.netmask && common.ttl);
+  EXPECT_FALSE(common.dns1 || common.defgw || common.sbg || common.dhcp || common.tftp);
+  EXPECT_EQ(text(common.info.nc.name.ncname), "Office");  // the first component's values
+
+  put(common.info.nc.dns1.ipaddr, "10.0.0.2");
+  put(common.info.nc.name.ncname, "ignored");
+  common.info.nc.ttl = 3;
+  const NcInfoX out = Distribute(b, common);
+  EXPECT_EQ(text(out.nc.name.ncname), "Branch");        // various: untouched
+  EXPECT_EQ(text(out.nc.netmask.ipaddr), "255.255.0.0");
+  EXPECT_EQ(text(out.nc.dns1.ipaddr), "10.0.0.2");      // common: written
+  EXPECT_EQ(out.nc.ttl, 3);                              // the monitoring time always
+
+  EXPECT_FALSE(NothingWritable(common));
+  common.dhcp = common.dns1 = common.dns2 = common.defgw = common.dname = common.tftp = common.sbg = 1;
+  EXPECT_TRUE(NothingWritable(common));
+}
+
+TEST(NcRecordTest, TheRecordsOfEveryVersionConvertThroughTheDialogsRecord) {
+  const vs_ncinfo3_t three = component(7, "Hall", "1.2.3.4", "255.0.0.0", "1.0.0.1");
+  const NcInfoX x = FromNcInfo3(three);
+  EXPECT_EQ(x.codecs_intern[0].codec, three.codecinfo_intern.codec);
+  EXPECT_EQ(x.oblig_intern, three.codecinfo_intern.oblig);
+  const vs_ncinfo3_t back = ToNcInfo3(x);
+  EXPECT_EQ(std::memcmp(&back, &three, sizeof back), 0);
+  // the 820 bytes of version 11 as they are; the obligatory words are not in that record
+  NcInfoX y = x;
+  y.codecs_extern[9].payloadtype = 96;
+  const NcInfoX z = FromNcInfo4(ToNcInfo4(y));
+  EXPECT_EQ(std::memcmp(&z, &y, 820), 0);
+  EXPECT_EQ(z.oblig_intern, 2);
+  const vs_ncinfo_t one = ToNcInfo(x);
+  EXPECT_EQ(text(one.name.ncname), "Hall");
+  const NcInfoX widened = FromNcInfo(one);
+  const vs_bg_t none{};
+  EXPECT_EQ(std::memcmp(&widened.nc.sbg, &none, sizeof none), 0);
+}
+
+// Three components with different names and masks: both show as various, the DNS server typed
+// on the DNS page is written to all three, and only after the terminals' restart notice.
+TEST_F(NcDialogTest, AMergedSheetShowsVariousFieldsAndOkWritesOnlyWhatChanged) {
+  online(10);
+  db[1] = component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[2] = component(2, "Branch", "10.0.0.1", "255.255.0.0", "10.0.0.254");
+  db[3] = component(3, "Hall", "10.0.0.1", "255.0.0.0", "10.0.0.254");
+  auto d = dialog({3, 1, 2});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 7);  // with the two codec pages from version 8
+    ui::PropertyPage& general = sheet.page(kGeneral);
+    EXPECT_EQ(general.text(IDC_NAME_LABEL), "Name: various");
+    EXPECT_FALSE(general.ctl(IDC_NAME).visible);
+    ASSERT_TRUE(sheet.select_page(kIp));
+    ui::PropertyPage& ip = sheet.page(kIp);
+    EXPECT_EQ(ip.text(IDC_NETMASK_LABEL), "Network mask: various");
+    EXPECT_FALSE(ip.ctl(IDC_NETMASK).visible);
+    EXPECT_TRUE(ip.ctl(IDC_GATEWAY).visible);
+    ASSERT_TRUE(sheet.select_page(kDns));
+    sheet.page(kDns).set_ip(IDC_DNS1, {10, 0, 0, 9});
+    host.expect_message("The change of properties require the restart", ui::IDOK);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  EXPECT_EQ(written, (std::vector<uint32_t>{1, 2, 3}));  // by the ids' bytes, not as handed in
+  for (uint32_t id : {1u, 2u, 3u}) {
+    EXPECT_EQ(text(db[id].dns1.ipaddr), "10.0.0.9");
+    EXPECT_EQ(text(db[id].defgw.ipaddr), "10.0.0.254");
+  }
+  EXPECT_EQ(text(db[2].name.ncname), "Branch");
+  EXPECT_EQ(text(db[3].netmask.ipaddr), "255.0.0.0");
+  EXPECT_EQ(results(d.get()).size(), 3u);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// A write that fails on the second of three keeps the sheet open with the change: a second OK
+// writes only what is still owed, and after Cancel the results hold what the server returned.
+TEST_F(NcDialogTest, AFailedWriteKeepsTheSheetOpenAndTheResultsHoldTheServersValues) {
+  online(10, true, true);  // offline: no restart notice
+  for (bool retry : {true, false}) {
+    SCOPED_TRACE(retry);
+    for (uint32_t id : {1u, 2u, 3u}) db[id] = component(id, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+    written.clear();
+    failing = {2};
+    auto d = dialog({1, 2, 3});
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(kIp));
+      sheet.page(kIp).set_ip(IDC_GATEWAY, {10, 0, 0, 1});
+      host.expect_message("", ui::IDOK);  // the server's error for the second component
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_FALSE(sheet.ended());
+      EXPECT_EQ(written, (std::vector<uint32_t>{1, 2, 3}));
+      EXPECT_EQ(text(db[2].defgw.ipaddr), "10.0.0.254");
+      if (retry) {
+        failing.clear();
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      } else {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+      }
+    });
+    EXPECT_EQ(d->DoModal(0), S_OK);  // also after Cancel: the first and third were written
+    const auto got = results(d.get());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(text(got[0].defgw.ipaddr), "10.0.0.1");
+    EXPECT_EQ(text(got[1].defgw.ipaddr), retry ? "10.0.0.1" : "10.0.0.254");  // as the system holds it
+    EXPECT_EQ(text(got[2].defgw.ipaddr), "10.0.0.1");
+    if (retry) {
+      EXPECT_EQ(written, (std::vector<uint32_t>{1, 2, 3, 2}));
+    }
+  }
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// No ids: the default record of a new component is created and the results carry its new id;
+// an empty name is refused first.
+TEST_F(NcDialogTest, ANewComponentIsCreatedAndTheEmptyNameRefused) {
+  online(10, true, true);
+  auto d = dialog({});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(kGeneral);
+    EXPECT_TRUE(general.ctl(IDC_NAME).visible);
+    EXPECT_EQ(general.text(IDC_NAME_LABEL), "Name:");
+    EXPECT_FALSE(general.ctl(IDC_MINUTES).enabled);  // no monitoring in the default record
+    general.click(IDC_MONITORING);
+    EXPECT_TRUE(general.ctl(IDC_MINUTES).enabled);
+    general.type(IDC_MINUTES, "12x");
+    host.expect_message("Please specify at least one character.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    general.type(IDC_NAME, "lan-test");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  const auto got = results(d.get());
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(key_of(got[0].ncid), 99u);
+  EXPECT_EQ(text(db[99].name.ncname), "lan-test");
+  EXPECT_EQ(db[99].ttl, 12);  // the leading digits
+  EXPECT_EQ(text(db[99].netmask.ipaddr), "255.255.255.0");
+  EXPECT_TRUE(written.empty());
+}
+
+TEST_F(NcDialogTest, CancelWritesNothingAndAnswersSFalse) {
+  online(10);
+  db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  auto d = dialog({1});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    sheet.page(kGeneral).type(IDC_NAME, "Other");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(d->DoModal(0), S_FALSE);
+  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(results(d.get()).empty());
+}
+
+// The record family follows the interface the server answers: version 15 with ITelvo11 writes
+// the 820-byte record, a version-15 server without it the version-8 record.
+TEST_F(NcDialogTest, TheLaterRecordIsUsedOnlyWhenTheServerAnswersItsInterface) {
+  for (bool later : {true, false}) {
+    SCOPED_TRACE(later);
+    written.clear();
+    online(15, later, true);
+    db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+    std::vector<uint32_t> written4;
+    server_->on<&ITelvo11::ncinfo4_get>([this](vs_id_t id, vs_ncinfo4_t** out) {
+      vs_ncinfo4_t r{};
+      r.ncinfo3 = db[key_of(id)];
+      return *out = task_copy(r), S_OK;
+    });
+    server_->on<&ITelvo11::ncinfo4_set>([&](vs_ncinfo4_t* in, vs_ncinfo4_t** out) {
+      written4.push_back(key_of(in->ncinfo3.ncid));
+      return *out = task_copy(*in), S_OK;
+    });
+    auto d = dialog({1});
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      sheet.page(kGeneral).type(IDC_NAME, "Renamed");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(d->DoModal(0), S_OK);
+    EXPECT_EQ(written4.size(), later ? 1u : 0u);
+    EXPECT_EQ(written.size(), later ? 0u : 1u);
+    registration_.reset();
+    reset_current_systems();
+  }
+}
+
+// ---- codec pages
+
+// Version 10: one row and the "Obligatory" box; a stored codec shows with its packet sizes.
+// Version 11: ten rows, the rows after the first without a codec disabled until one is chosen.
+TEST_F(NcDialogTest, TheCodecPageShowsTheRowsOfTheVersion) {
+  online(10, true, true);
+  db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[1].codecinfo_intern.codec = static_cast<vs_voipcodec_t>(3);
+  db[1].codecinfo_intern.packetsize = 30;
+  auto d = dialog({1});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(kIntCodec));
+    ui::PropertyPage& page = sheet.page(kIntCodec);
+    EXPECT_EQ(page.caption(), "Int. Codec");
+    EXPECT_TRUE(page.ctl(IDC_CODEC).visible);
+    EXPECT_FALSE(page.ctl(IDC_CODEC + 1).visible);
+    EXPECT_FALSE(page.ctl(IDC_PAYLOAD).visible);
+    EXPECT_TRUE(page.ctl(IDC_OBLIG).visible);
+    EXPECT_EQ(page.check_state(IDC_OBLIG), 1);
+    const auto& codec = page.ctl(IDC_CODEC);
+    EXPECT_EQ(codec.items[static_cast<size_t>(codec.cur_sel)].data, 3u);
+    const auto& size = page.ctl(IDC_PACKET);
+    ASSERT_EQ(size.items.size(), 3u);
+    EXPECT_EQ(size.items[static_cast<size_t>(size.cur_sel)].text, "30");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(d->DoModal(0), S_FALSE);
+
+  registration_.reset();
+  reset_current_systems();
+  online(11, true, true);
+  server_->on<&ITelvo11::ncinfo4_get>([this](vs_id_t id, vs_ncinfo4_t** out) {
+    vs_ncinfo4_t r{};
+    r.ncinfo3 = db[key_of(id)];
+    return *out = task_copy(r), S_OK;
+  });
+  auto later = dialog({1});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(kIntCodec));
+    ui::PropertyPage& page = sheet.page(kIntCodec);
+    EXPECT_TRUE(page.ctl(IDC_CODEC + 9).visible);
+    EXPECT_TRUE(page.ctl(IDC_PAYLOAD).visible);
+    EXPECT_FALSE(page.ctl(IDC_OBLIG).visible);
+    EXPECT_TRUE(page.ctl(IDC_CODEC + 1).enabled);   // the first row without a codec
+    EXPECT_FALSE(page.ctl(IDC_CODEC + 2).enabled);  // and everything after it
+    page.select(IDC_CODEC + 1, page.ctl(IDC_CODEC + 1).find_string_exact("G.729"));
+    EXPECT_TRUE(page.ctl(IDC_CODEC + 2).enabled);
+    EXPECT_EQ(page.ctl(IDC_PAYLOAD + 1).items.at(static_cast<size_t>(page.ctl(IDC_PAYLOAD + 1).cur_sel)).text, "18");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(later->DoModal(0), S_FALSE);
+}
+
+// The table's rules, each refused with its message on OK; the sheet stays open.
+TEST_F(NcDialogTest, TheCodecRulesRefuseTheirCases) {
+  online(15, true, true);
+  server_->on<&ITelvo11::ncinfo4_get>([this](vs_id_t id, vs_ncinfo4_t** out) {
+    vs_ncinfo4_t r{};
+    r.ncinfo3 = db[key_of(id)];
+    return *out = task_copy(r), S_OK;
+  });
+  server_->on<&ITelvo11::ncinfo4_set>([](vs_ncinfo4_t* in, vs_ncinfo4_t** out) { return *out = task_copy(*in), S_OK; });
+  // the system's own codec names: none, so the built-in ones are shown
+  server_->on<&ITelvo13::codecsearch_begin>([](unsigned, vs_cookie_t** out) { return *out = task_copy(vs_cookie_t{}), S_OK; });
+  server_->on<&ITelvo13::codecsearch_next>(
+      [](vs_cookie_t*, unsigned, vs_codecsearchinfo_t** out) { return *out = task_copy(vs_codecsearchinfo_t{}), S_OK; });
+  server_->answer<&ITelvo13::codecsearch_end>(S_OK);
+  db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  struct Case {
+    const char* codecs[3];
+    const char* message;
+  } cases[] = {
+      {{"DTMF", nullptr}, "must not have the highest priority"},
+      {{"G.711 A-law", "DTMF", "G.729"}, "must have the lowest priority"},
+      {{"G.723-5.3", "DTMF", nullptr}, "in conjunction with G.723"},
+      {{"G.711 A-law", "G.711 A-law", nullptr}, "only be used once"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto d = dialog({1});
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(kIntCodec));
+      ui::PropertyPage& page = sheet.page(kIntCodec);
+      for (int i = 0; i < 3 && c.codecs[i]; ++i) {
+        const int at = page.ctl(IDC_CODEC + i).find_string_exact(c.codecs[i]);
+        ASSERT_GE(at, 0) << c.codecs[i];
+        page.select(IDC_CODEC + i, at);
+      }
+      host.expect_message(c.message, ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    d->DoModal(0);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
+// A codec page that cannot be filled shows the error, and OK leaves that codec table as the
+// system holds it while the other fields are written.
+TEST_F(NcDialogTest, ACodecPageThatCouldNotBeFilledIsLeftOutOfTheWrite) {
+  online(10, true, true);
+  db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[1].codecinfo_intern.packetsize = 20;
+  fail_codecs = true;
+  auto d = dialog({1});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    host.expect_message("", ui::IDOK);  // the server's error, shown
+    ASSERT_TRUE(sheet.select_page(kIntCodec));
+    sheet.page(kGeneral).type(IDC_NAME, "Renamed");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  EXPECT_EQ(text(db[1].name.ncname), "Renamed");
+  EXPECT_EQ(db[1].codecinfo_intern.codec, 1);  // not emptied by the half-filled page
+  EXPECT_EQ(db[1].codecinfo_intern.packetsize, 20);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// Ten rows at version 15: a row moves up with its codec words while the entries' ids stay with
+// the positions; at version 11 "kbit/s" sorts by bandwidth, descending then ascending, and the
+// DTMF row stays behind the rows it followed.
+TEST_F(NcDialogTest, RowsMoveAndSortByBandwidth) {
+  for (int version : {15, 11}) {
+    SCOPED_TRACE(version);
+    online(version, true, true);
+    std::vector<vs_ncinfo4_t> writes;
+    server_->on<&ITelvo11::ncinfo4_get>([](vs_id_t id, vs_ncinfo4_t** out) {
+      NcInfoX x = FromNcInfo3(component(key_of(id), "A", "10.0.0.1", "255.255.255.0", "10.0.0.254"));
+      const int codecs[] = {2, 1, 4, 10};  // G.723-5.3, G.711 A-law, G.729, DTMF
+      for (int i = 0; i < 4; ++i) {
+        x.codecs_intern[i].id = id_of(100 + static_cast<uint32_t>(i));
+        x.codecs_intern[i].codec = static_cast<vs_voipcodec_t>(codecs[i]);
+        x.codecs_intern[i].packetsize = 30;
+        x.codecs_intern[i].payloadtype = static_cast<unsigned>(codecs[i] == 10 ? 101 : codecs[i] == 2 ? 4 : codecs[i] == 1 ? 8 : 18);
+      }
+      x.codecs_intern[3].packetsize = 20;
+      return *out = task_copy(ToNcInfo4(x)), S_OK;
+    });
+    server_->on<&ITelvo11::ncinfo4_set>([&](vs_ncinfo4_t* in, vs_ncinfo4_t** out) {
+      writes.push_back(*in);
+      return *out = task_copy(*in), S_OK;
+    });
+    server_->on<&ITelvo13::codecsearch_begin>([](unsigned, vs_cookie_t** out) { return *out = task_copy(vs_cookie_t{}), S_OK; });
+    server_->on<&ITelvo13::codecsearch_next>(
+        [](vs_cookie_t*, unsigned, vs_codecsearchinfo_t** out) { return *out = task_copy(vs_codecsearchinfo_t{}), S_OK; });
+    server_->answer<&ITelvo13::codecsearch_end>(S_OK);
+    auto d = dialog({1});
+    host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.select_page(kIntCodec));
+      ui::PropertyPage& page = sheet.page(kIntCodec);
+      const auto codec_at = [&](int row) {
+        const auto& c = page.ctl(IDC_CODEC + row);
+        return static_cast<int>(c.items.at(static_cast<size_t>(c.cur_sel)).data);
+      };
+      EXPECT_EQ(page.ctl(IDC_SORT).visible, version < 13);
+      EXPECT_FALSE(page.ctl(IDC_UP).enabled);
+      page.click(IDC_ROW_RADIO + 2);
+      EXPECT_TRUE(page.ctl(IDC_UP).enabled);
+      EXPECT_TRUE(page.ctl(IDC_DOWN).enabled);
+      page.click(IDC_UP);
+      EXPECT_EQ((std::vector<int>{codec_at(0), codec_at(1), codec_at(2), codec_at(3)}), (std::vector<int>{2, 4, 1, 10}));
+      EXPECT_EQ(page.check_state(IDC_ROW_RADIO + 1), 1);  // the selection moved with the row
+      if (version < 13) {
+        page.click(IDC_SORT);  // descending: G.711 (the widest) first, then G.729 and G.723 at 30 ms
+        EXPECT_EQ((std::vector<int>{codec_at(0), codec_at(1), codec_at(2), codec_at(3)}), (std::vector<int>{1, 4, 2, 10}));
+        page.click(IDC_SORT);  // ascending; DTMF stays last
+        EXPECT_EQ((std::vector<int>{codec_at(0), codec_at(1), codec_at(2), codec_at(3)}), (std::vector<int>{2, 4, 1, 10}));
+        // the rules still hold after sorting: G.723 before DTMF is refused
+        host.expect_message("in conjunction with G.723", ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+        return;
+      }
+      host.expect_message("in conjunction with G.723", ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      const auto& first = page.ctl(IDC_CODEC);
+      for (size_t i = 0; i < first.items.size(); ++i)
+        if (first.items[i].data == 5) page.select(IDC_CODEC, static_cast<int>(i));  // G.711 u-law
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    d->DoModal(0);
+    EXPECT_EQ(host.pending(), 0u);
+    if (version == 15) {
+      ASSERT_EQ(writes.size(), 1u);
+      const NcInfoX w = FromNcInfo4(writes[0]);
+      EXPECT_EQ(w.codecs_intern[0].codec, 5);
+      EXPECT_EQ(w.codecs_intern[1].codec, 4);
+      EXPECT_EQ(w.codecs_intern[1].payloadtype, 18u);  // moved with its codec
+      EXPECT_EQ(key_of(w.codecs_intern[1].id), 101u);  // the id stays with the position
+      EXPECT_EQ(w.codecs_intern[3].codec, 10);
+    }
+    registration_.reset();
+    reset_current_systems();
+  }
+}
+
+}  // namespace
