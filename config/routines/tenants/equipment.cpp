@@ -69,9 +69,12 @@ int eg_fill(const Terminal& eg, vs_firmequipinfo_t& e) {
                                           {26, 26, 39, 42, 0},  {27, 37, 40, 43, 27}, {28, 38, 41, 44, 28}};
   for (const auto& row : kBySubtype) {
     if (hw != row[0]) continue;
-    uint8_t sub[8] = {};
+    // The terminal, the count of its sub-type records and the first one, whose byte 11 is the
+    // subtype.
+    uint8_t sub[DBX__R04001_ENDGERAET_SIZE + 4 + 90] = {};
     if (dbv040__01_get_endg_untertyp(eg + DBX__A04001_RAHMENNR_OFFSET, sub, kfgr::client()) != DBV_OK) return -1;
-    hw = sub[0] >= 1 && sub[0] <= 3 ? row[sub[0]] : row[4];
+    const uint8_t subtype = get_u32(sub, DBX__R04001_ENDGERAET_SIZE) ? sub[DBX__R04001_ENDGERAET_SIZE + 4 + 11] : 0;
+    hw = subtype >= 1 && subtype <= 3 ? row[subtype] : row[4];
     break;
   }
   e.eghw_typ = static_cast<vs_egtyphw_t>(hw);
