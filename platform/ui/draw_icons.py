@@ -591,6 +591,11 @@ def lease(c):
     wire(c, [(24, 25), (27, 26.5)], INK, 1.5)
 
 
+def lease_mark(c):
+    c.fill(poly((14, 16), (18, 12), (31, 12), (31, 26), (18, 26), (14, 22)), YELLOW)
+    c.fill(circle(18, 19, 1.6), WHITE)
+
+
 def sort_mark(up):
     def draw(c):
         if up:
@@ -668,6 +673,42 @@ def feature(on):
         gear(c, 16, 16, 12, GREEN if on else GREY)
     return draw
 
+
+# ---- the network: its root, connections, IP hardware and the IP telephony roots
+
+def e_nodes(c):
+    for a, b in (((17, 17), (29, 17)), ((17, 17), (23, 27)), ((29, 17), (23, 27))):
+        wire(c, [a, b], INK, 1.6)
+    for x, y in ((17, 17), (29, 17), (23, 27)):
+        c.fill(circle(x, y, 3.2), BLUE)
+
+
+def e_cable(c):
+    wire(c, [(15, 22), (31, 22)], INK, 2.2)
+    c.fill(rect(14, 18, 19, 26, 1), GREEN, line=None)
+    c.fill(rect(27, 18, 32, 26, 1), GREEN, line=None)
+
+
+def e_phone(c):
+    c.fill(rect(16, 14, 31, 29, 2), DEVICE)
+    handset(c, 17, 15, 0.45)
+
+
+def connection(c):
+    c.fill(rect(4, 8, 28, 24, 2), DEVICE_LIGHT)
+    for i in range(3):
+        c.fill(rect(7 + i * 7, 12, 11 + i * 7, 18, 0.5), INK, line=None)
+    wire(c, [(16, 24), (16, 30)], GREEN, 2.4)
+
+
+def voice(colour, mark=None):
+    def draw(c):
+        c.fill(circle(16, 16, 13), colour)
+        handset(c, 6, 6, 0.62, WHITE)
+        if mark:
+            c.fill(circle(25, 25, 5), mark)
+    return draw
+
 DESIGNS = {
     # root of systems
     "group": folder_with(e_cabinet), "group_open": folder_with(e_cabinet, True),
@@ -717,6 +758,13 @@ DESIGNS = {
     "charge_curves": folder_with(e_curve), "charge_curves_open": folder_with(e_curve, True),
     "charge_accounts": folder_with(e_ledger), "charge_accounts_open": folder_with(e_ledger, True),
     "charge_outputs": folder_with(e_socket), "charge_outputs_open": folder_with(e_socket, True),
+    # the network
+    "network": folder_with(e_nodes), "network_open": folder_with(e_nodes, True),
+    "folder": lambda c: folder(c), "folder_open": lambda c: folder(c, True),
+    "connections": folder_with(e_cable), "connections_open": folder_with(e_cable, True),
+    "ip_hardware": folder_with(e_phone), "ip_hardware_open": folder_with(e_phone, True),
+    "connection": connection, "leases": folder_with(lambda c: lease_mark(c)),
+    "h323": voice(PURPLE), "sip": voice(BLUE), "sip_intern": voice(GREEN, ORANGE),
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
