@@ -26,6 +26,7 @@ desktop_setup() {
     libfrvcompanies.so
     libfrvfeatureview.so
     libfrvcrew.so
+    libfrvradio.so
     libfrvsignon2.so
   )
   local module
