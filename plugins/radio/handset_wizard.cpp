@@ -152,7 +152,11 @@ class CPpWizMainPage : public ui::PropertyPage {
 
   bool on_command(int id, unsigned code) override {
     // The completion follows every change of the call number, the default's one included.
-    if (id == IDC_PP_CALL_NUMBER && code == ui::EN_CHANGE && attached_) call_number_.OnChange();
+    if (id == IDC_PP_CALL_NUMBER && code == ui::EN_CHANGE && attached_) {
+      call_number_.OnChange();
+      // A number put in by the page (the default's) opens no list while the focus is elsewhere.
+      if (focus() != IDC_PP_CALL_NUMBER) call_number_.OnKillFocus();
+    }
     if (!ready_) return false;
     if (id == IDC_PP_CONFIGURE && code == ui::BN_CLICKED) {
       Configure();

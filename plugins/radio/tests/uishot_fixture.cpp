@@ -25,7 +25,7 @@ class OnlineRadio : public HardwareTest {
     online(15);
     module_ = std::make_unique<ui::ModuleScope>(frvradio::module_resources());
     server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
-      *out = task_copy(p == VS_SYSPARAM_MIN_AC_LEN ? 4u : p == VS_SYSPARAM_MAX_AC_LEN ? 8u : 12u);
+      *out = task_copy(p == VS_SYSPARAM_MIN_AC_LEN ? 4u : p == VS_SYSPARAM_MAX_AC_LEN ? 8u : p == VS_SYSPARAM_MIN_IPUI_LEN ? 0u : 16u);
       return S_OK;
     });
     server_->on<&ITelvo12::dectinfo4_get>([](vs_dectinfo4_t** out) {
@@ -36,7 +36,7 @@ class OnlineRadio : public HardwareTest {
       std::memcpy(d.park.park, "31000047110001", 14);
       std::memcpy(d.ac.ac, "1234", 4);
       d.decttyp = VS_DECTTYP_DN2;
-      d.easy_pp_setup = 1;
+      d.easy_pp_setup = static_cast<vs_bool_t>(1);
       d.flags = 0x1FFF;
       std::memcpy(reinterpret_cast<char*>(&r) + 64, "Head office", 11);
       return *out = task_copy(r), S_OK;
@@ -71,6 +71,7 @@ class OnlineRadio : public HardwareTest {
       r.rea = {1, 3, 4};
       return *out = task_copy(r), S_OK;
     });
+    free_numbers = {"33", "34"};
     serve_free_numbers();
     efs_ = std::make_unique<frvtools::testing::EfsFake>(*server_.get());
     // An empty local file: the transfer ends at once without a service call.
