@@ -676,6 +676,30 @@ TEST_F(IniWizardTest, DecliningTheOverwriteLeavesTheOldFile) {
   EXPECT_NE(text.find("not successfull"), std::string::npos);
 }
 
+// Cancel on the transfer page keeps the wizard open; the stopped upload leaves the old file under
+// its own name and no backup.
+TEST_F(IniWizardTest, CancelDuringTheTransferLeavesTheOldFile) {
+  std::string completion;
+  bool still_open = false;
+  host.expect_sheet("Upload wizard", [&](ui::PropertySheet& wizard) {
+    wizard.press(ui::SheetButton::Next);
+    wizard.page(1).type(frvradio::IDC_INI_PATH, local("setup/dect.ini"));
+    wizard.press(ui::SheetButton::Next);
+    EXPECT_FALSE(wizard.press(ui::SheetButton::Cancel));  // before the transfer's first tick
+    still_open = !wizard.ended();
+    host.expect_message("dect1.bak", ui::IDYES);
+    for (int i = 0; i < 5 && !(wizard.wizard_buttons() & ui::PSWIZB_NEXT); ++i) host.advance(100);
+    wizard.press(ui::SheetButton::Next);
+    completion = wizard.page(3).text(frvradio::IDC_INI_RESULT);
+    wizard.press(ui::SheetButton::Finish);
+  });
+  frvradio::RunIniWizard(0, nullptr, nullptr);
+  EXPECT_TRUE(still_open);
+  EXPECT_EQ(efs->file("/ide/dect.ini"), "old bytes");
+  EXPECT_FALSE(efs->has_file("/ide/dect1.bak"));
+  EXPECT_NE(completion.find("not successfull"), std::string::npos);
+}
+
 TEST_F(IniWizardTest, OnlyAFileNamedDectIniIsSent) {
   for (const std::string relative : {"C:/x/mydect.ini", "tmp/dect.ini/x.txt"}) {
     SCOPED_TRACE(relative);
