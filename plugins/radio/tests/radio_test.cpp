@@ -633,13 +633,13 @@ class IniWizardTest : public RadioTest {
   // Runs the wizard up to the end of the transfer with `path`, answering the overwrite question
   // with `answer` (0: none is expected), then to the completion page; its text is returned.
   std::string run(const std::string& path, int answer, const std::string& question = "",
-                  const char* error = nullptr) {
+                  std::vector<std::string> errors = {}) {
     std::string completion;
     host.expect_sheet("Upload wizard", [&](ui::PropertySheet& wizard) {
       wizard.press(ui::SheetButton::Next);
       wizard.page(1).type(frvradio::IDC_INI_PATH, path);
       if (answer) host.expect_message(question, answer);
-      if (error) host.expect_message(error, ui::IDOK);
+      for (const auto& error : errors) host.expect_message(error, ui::IDOK);
       wizard.press(ui::SheetButton::Next);
       for (int i = 0; i < 5 && !(wizard.wizard_buttons() & ui::PSWIZB_NEXT); ++i) host.advance(100);
       wizard.press(ui::SheetButton::Next);
@@ -663,10 +663,28 @@ TEST_F(IniWizardTest, TheOldFileIsKeptUnderTheFirstFreeBackupName) {
 
 TEST_F(IniWizardTest, AFailedUploadGivesTheOldFileItsNameBack) {
   server_->on<&ITelvo::file_write>([](vs_cookie_t*, vs_bytelist_t*, vs_cookie_t**) { return E_FAIL; });
-  const std::string text = run(local("setup/dect.ini"), ui::IDYES, "dect1.bak", "");  // the failed write
+  // The transfer routine shows its own error for the refused write.
+  const std::string text = run(local("setup/dect.ini"), ui::IDYES, "dect1.bak", {"Unspecified error"});
   EXPECT_EQ(efs->file("/ide/dect.ini"), "old bytes");
   EXPECT_FALSE(efs->has_file("/ide/dect1.bak"));
   EXPECT_NE(text.find("not successfull"), std::string::npos);
+}
+
+// When the old file cannot get its name back, the user is told the name it is kept under.
+TEST_F(IniWizardTest, AFailingRenameBackNamesTheBackup) {
+  server_->on<&ITelvo::file_write>([](vs_cookie_t*, vs_bytelist_t*, vs_cookie_t**) { return E_FAIL; });
+  server_->on<&ITelvo::fsiteminfo_set>([this](const char* p, vs_fsiteminfo_t* info, vs_fsiteminfo_t** out) {
+    const std::string path = p;
+    if (path != "/ide/dect.ini") return E_FAIL;  // the way back is refused
+    const std::string data = efs->file(path);
+    efs->remove_tree(path);
+    const std::string to = "/ide/" + std::string(info->name, strnlen(info->name, sizeof info->name));
+    efs->add_file(to, data);
+    *out = EfsFake::task_copy(efs->item(to));
+    return S_OK;
+  });
+  run(local("setup/dect.ini"), ui::IDYES, "dect1.bak", {"Unspecified error", "It is kept on the system as \"dect1.bak\""});
+  EXPECT_EQ(efs->file("/ide/dect1.bak"), "old bytes");
 }
 
 TEST_F(IniWizardTest, DecliningTheOverwriteLeavesTheOldFile) {
@@ -722,7 +740,7 @@ TEST_F(IniWizardTest, OnlyAFileNamedDectIniIsSent) {
 
 TEST_F(IniWizardTest, TheBackupSearchStopsAtTheLastNumber) {
   for (unsigned n = 1; n <= frvradio::kMaxBackupNumber; ++n) efs->add_file("/ide/dect" + std::to_string(n) + ".bak", "b");
-  const std::string text = run(local("setup/dect.ini"), 0, "", "No more backup name is free");
+  const std::string text = run(local("setup/dect.ini"), 0, "", {"No more backup name is free"});
   EXPECT_EQ(efs->file("/ide/dect.ini"), "old bytes");
   EXPECT_EQ(server_->count("fsitem_exists"), 1u + frvradio::kMaxBackupNumber);
   EXPECT_NE(text.find("not successfull"), std::string::npos);
