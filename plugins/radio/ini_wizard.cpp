@@ -1,6 +1,7 @@
 // The DECT initialisation-file wizard: welcome, the local "dect.ini", the transfer into the
 // folder "/ide/" of the telephone system with a numbered backup of the old file, completion.
-// The transfer runs on the worker runner; its question and errors go through the GUI thread.
+// The transfer runs on the worker runner; its question and errors (the transfer's own too) go
+// through the GUI thread.
 // A transfer that does not complete gives the old file its name back, so the system is never
 // left without its "dect.ini".
 #include <sys/stat.h>
@@ -336,10 +337,19 @@ class CProgressPage : public ui::PropertyPage {
       if (!out.failed && !out.declined) {
         vs_path_t path{};
         std::memcpy(path.path, target.data(), std::min(target.size(), sizeof path.path - 1));
-        const HRESULT sent = FrvUpload(local.c_str(), &path, 0, t, sink_.get());
+        // The transfer's own failure is shown through the GUI thread, after the clean-up.
+        HRESULT sent = S_OK;
+        std::string transfer_error;
+        try {
+          sent = FrvUploadUnshown(local.c_str(), &path, t, sink_.get());
+        } catch (const ComError& e) {
+          sent = e.error();
+          transfer_error = error_text(e);
+        }
         if (sent != S_OK) {
           if (t->fsitem_exists(target.c_str()) == S_OK) frvtools::check_call(t->fsitem_remove(target.c_str()));
           if (com::FAILED(sent)) out.failed = true;
+          if (!transfer_error.empty()) w.Error(transfer_error, texts_.caption);
           restore();
         }
       }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ferovan/folder_interfaces.h"
@@ -685,6 +686,34 @@ TEST_F(IniWizardTest, AFailingRenameBackNamesTheBackup) {
   });
   run(local("setup/dect.ini"), ui::IDYES, "dect1.bak", {"Unspecified error", "It is kept on the system as \"dect1.bak\""});
   EXPECT_EQ(efs->file("/ide/dect1.bak"), "old bytes");
+}
+
+// On its own thread the transfer shows nothing itself: its question and the transfer's error come
+// through the GUI thread's timer (a host call from the job would abort under the thread checks).
+TEST_F(IniWizardTest, TheTransferOnItsThreadAsksAndReportsThroughTheGuiThread) {
+  host.workers_inline = false;
+  ui::set_thread_checks(true);
+  server_->on<&ITelvo::file_write>([](vs_cookie_t*, vs_bytelist_t*, vs_cookie_t**) { return E_FAIL; });
+  std::string completion;
+  host.expect_sheet("Upload wizard", [&](ui::PropertySheet& wizard) {
+    wizard.press(ui::SheetButton::Next);
+    wizard.page(1).type(frvradio::IDC_INI_PATH, local("setup/dect.ini"));
+    host.expect_message("dect1.bak", ui::IDYES);
+    host.expect_message("Unspecified error", ui::IDOK);
+    wizard.press(ui::SheetButton::Next);
+    for (long i = 0; i < 10000000 && !(wizard.wizard_buttons() & ui::PSWIZB_NEXT); ++i) {
+      host.advance(100);
+      std::this_thread::yield();
+    }
+    wizard.press(ui::SheetButton::Next);
+    completion = wizard.page(3).text(frvradio::IDC_INI_RESULT);
+    wizard.press(ui::SheetButton::Finish);
+  });
+  frvradio::RunIniWizard(0, nullptr, nullptr);
+  ui::set_thread_checks(false);
+  EXPECT_EQ(efs->file("/ide/dect.ini"), "old bytes");
+  EXPECT_FALSE(efs->has_file("/ide/dect1.bak"));
+  EXPECT_NE(completion.find("not successfull"), std::string::npos);
 }
 
 TEST_F(IniWizardTest, DecliningTheOverwriteLeavesTheOldFile) {
