@@ -109,6 +109,84 @@ TEST_F(RadioBrowserTest, PortablePartsListWhatTheServiceHoldsAndNewOpensTheWizar
   EXPECT_EQ(handsets(), before);
 }
 
+// The handset wizard on the catalogue's online system (a fake server: the offline service makes
+// no handset from a default without a port): "New..." creates a handset that a second session
+// finds through ppsearch_next5, and Delete removes it.
+TEST_F(RadioBrowserTest, TheWizardMakesAHandsetThatASecondSessionFindsAndDeleteRemoves) {
+  auto on_the_branch = [](auto&& body) {
+    com::ComPtr<telvo::ITelvo15> server;
+    ASSERT_EQ(com::CoCreateInstance(com::make_guid("A30714B6-06BD-11D3-AD86-00E02935D8C8"), nullptr, com::CLSCTX_ALL,
+                                    telvo::ITelvo15::iid, server.put_void()),
+              S_OK);
+    telvo::TELVOSESSION2 session{};
+    session.uTelvoVersion = 15;
+    ASSERT_EQ(server->OpenSession2(&session), S_OK);
+    body(server.get());
+    EXPECT_EQ(server->CloseSession(), S_OK);
+  };
+  auto branch_handsets = [&] {
+    std::vector<std::string> out;
+    on_the_branch([&](telvo::ITelvo15* server) {
+      vs_cookie_t* cursor = nullptr;
+      ASSERT_EQ(server->ppsearch_begin(&cursor), S_OK);
+      for (;;) {
+        vs_ppsearchinfo5_t* batch = nullptr;
+        ASSERT_EQ(server->ppsearch_next5(cursor, 20, &batch), S_OK);
+        free_cursor(cursor);
+        cursor = static_cast<vs_cookie_t*>(com::CoTaskMemAlloc(sizeof(vs_cookie_t)));
+        *cursor = batch->cookie;
+        const u_int n = batch->eginfo5list.vs_eginfo5list_t_len;
+        for (u_int i = 0; i < n; ++i) {
+          const auto& r = batch->eginfo5list.vs_eginfo5list_t_val[i];
+          out.emplace_back(r.rnr.tlnrnr, strnlen(r.rnr.tlnrnr, 4));
+        }
+        com::CoTaskMemFree(batch->eginfo5list.vs_eginfo5list_t_val);
+        com::CoTaskMemFree(batch);
+        if (n == 0) break;
+      }
+      EXPECT_EQ(server->ppsearch_end(cursor), S_OK);
+      free_cursor(cursor);
+    });
+    return out;
+  };
+
+  BrowserApp app;
+  Browser* browser =
+      zlt::testing::open_path(app, {"Branch offices", "Branch (online)", "DECT", "Portable Parts"});
+  ASSERT_NE(browser, nullptr);
+  std::string number;
+  host.expect_popup(kFolderFirst + 4);  // "New..."
+  host.expect_sheet("PP wizard", [&](ui::PropertySheet& wizard) {
+    // The fake server has no system parameters: the IPEI's length limits cannot be read, which
+    // the page says when it loads and when it saves its fields.
+    host.expect_message("Not implemented", ui::IDOK);
+    wizard.press(ui::SheetButton::Next);
+    auto& page = wizard.page(1);
+    number = page.text(frvradio::IDC_PP_CALL_NUMBER);
+    page.type(frvradio::IDC_PP_NAME, "Mobile one");
+    host.expect_message("Not implemented", ui::IDOK);
+    page.click(frvradio::IDC_PP_CONFIGURE);
+    EXPECT_EQ(page.ctl(frvradio::IDC_PP_LIST).list->count(), 1);
+    wizard.press(ui::SheetButton::Next);
+    wizard.press(ui::SheetButton::Finish);
+  });
+  context_menu(*browser);
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_FALSE(number.empty());
+  auto found = branch_handsets();
+  EXPECT_EQ(found, std::vector<std::string>{number});
+  const int row = row_named(*browser, number);
+  ASSERT_GE(row, 0) << "the new handset's row";
+
+  list_of(*browser).user_select(row);
+  host.expect_popup(kFolderFirst + 3);  // "Delete"
+  host.expect_message("Do you really want to delete the portable part " + number + "?", ui::IDYES);
+  context_menu(*browser);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(branch_handsets().empty());
+  EXPECT_LT(row_named(*browser, number), 0);
+}
+
 TEST_F(RadioBrowserTest, AFixedPartMadeElsewhereIsListedAndOpensItsPage) {
   vs_fpinfo_t fp{};
   in_own_session([&](telvo::ITelvo10* server) {
