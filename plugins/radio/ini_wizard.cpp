@@ -282,10 +282,10 @@ class CProgressPage : public ui::PropertyPage {
       return out;
     }
     sink_->Start(static_cast<uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFE)));
-    const size_t slash = local.find_last_of("/\\");
-    const std::string file = slash == std::string::npos ? local : local.substr(slash + 1);
-    const size_t dot = file.find_last_of('.');
-    const std::string name = dot == std::string::npos ? file : file.substr(0, dot);
+    // Only a "dect.ini" (in any case) passes the path page: the system's file is "/ide/dect.ini",
+    // its backups "dect<n>.bak", whatever the case of the local name.
+    const std::string file = "dect.ini";
+    const std::string name = "dect";
     const std::string target = "/ide/" + file;
     std::string backup;  // the old file's name on the system while the new one is sent
     vs_fsiteminfo_t old{};

@@ -342,7 +342,7 @@ class CDectFolder final : public Ferovan::FolderBase<CDectFolder, CDectPidl, CDe
         case kChildFixedParts: icon = IDI_FIXED_PARTS, open = IDI_FIXED_PARTS_OPEN; break;
         case kChildRadioPartPorts: icon = IDI_RP_PORTS, open = IDI_RP_PORTS_OPEN; break;
         case kChildPortableParts: icon = IDI_PORTABLE_PARTS, open = IDI_PORTABLE_PARTS_OPEN; break;
-        default: icon = IDI_CENTRAL_DATA, open = IDI_CENTRAL_DATA; break;
+        default: break;  // "Central DECT data": the module's first icon
       }
       return Ferovan::CreateExtractIcon(com::GUID{}, icon, open, riid, ppv);
     }

@@ -662,6 +662,14 @@ TEST_F(IniWizardTest, TheOldFileIsKeptUnderTheFirstFreeBackupName) {
   EXPECT_EQ(text.find("not successfull"), std::string::npos);
 }
 
+// A local "DECT.INI" replaces the system's "dect.ini", whose backup keeps the lower-case name.
+TEST_F(IniWizardTest, ALocalNameInOtherCaseReplacesTheSystemsFile) {
+  run(local("setup/DECT.INI"), ui::IDYES, "\"dect1.bak\"");
+  EXPECT_EQ(efs->file("/ide/dect.ini"), "new dect.ini bytes");
+  EXPECT_EQ(efs->file("/ide/dect1.bak"), "old bytes");
+  EXPECT_EQ(efs->files().size(), 2u);
+}
+
 TEST_F(IniWizardTest, AFailedUploadGivesTheOldFileItsNameBack) {
   server_->on<&ITelvo::file_write>([](vs_cookie_t*, vs_bytelist_t*, vs_cookie_t**) { return E_FAIL; });
   // The transfer routine shows its own error for the refused write.
