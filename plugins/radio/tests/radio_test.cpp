@@ -535,6 +535,66 @@ TEST_F(RadioTest, AFailedWriteKeepsTheCentralDataSheetOpenAndModified) {
   EXPECT_EQ(std::string(stored.dectinfo3.dectinfo2.ac.ac, 4), "5678");
 }
 
+// Each generation is read and written with its own interface; the older ones narrow the record.
+TEST_F(RadioTest, CentralDataIsWrittenWithTheInterfaceItWasReadWith) {
+  struct Case {
+    int version;
+    bool enrolment_enabled, system_name_shown;
+    uint32_t written_flags;
+  };
+  for (const Case c : {Case{2, false, false, 0}, Case{10, true, false, 0x7FF}, Case{11, true, true, 0x1FFF}}) {
+    SCOPED_TRACE(c.version);
+    system(c.version, false);
+    vs_dectinfo3_t stored{};
+    stored.dectinfo2.decttyp = VS_DECTTYP_DN2;
+    stored.dectinfo2.pabxid = 77;
+    stored.dectinfo2.flags = 0xFFFF;
+    std::memcpy(stored.dectinfo2.ac.ac, "1234", 4);
+    vs_dectinfo3_t written{};
+    int writes = 0;
+    server_->on<&ITelvo::dectinfo_get>([&](vs_dectinfo_t** out) {
+      vs_dectinfo_t r{};
+      std::memcpy(&r, &stored, sizeof r);
+      return *out = task_copy(r), S_OK;
+    });
+    server_->on<&ITelvo::dectinfo_set>([&](vs_dectinfo_t* in, vs_dectinfo_t** out) {
+      ++writes;
+      std::memcpy(&written, in, sizeof *in);
+      return *out = task_copy(*in), S_OK;
+    });
+    server_->on<&ITelvo3::dectinfo2_get>([&](vs_dectinfo2_t** out) { return *out = task_copy(stored.dectinfo2), S_OK; });
+    server_->on<&ITelvo3::dectinfo2_set>([&](vs_dectinfo2_t* in, vs_dectinfo2_t** out) {
+      ++writes;
+      written.dectinfo2 = *in;
+      return *out = task_copy(*in), S_OK;
+    });
+    server_->on<&ITelvo11::dectinfo3_get>([&](vs_dectinfo3_t** out) { return *out = task_copy(stored), S_OK; });
+    server_->on<&ITelvo11::dectinfo3_set>([&](vs_dectinfo3_t* in, vs_dectinfo3_t** out) {
+      ++writes;
+      written = *in;
+      return *out = task_copy(*in), S_OK;
+    });
+    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
+      *out = task_copy(p == VS_SYSPARAM_MIN_AC_LEN ? 4u : p == VS_SYSPARAM_MAX_AC_LEN ? 8u : 12u);
+      return S_OK;
+    });
+    host.expect_sheet("Central DECT data", [&](ui::PropertySheet& sheet) {
+      auto& page = sheet.page(0);
+      EXPECT_EQ(page.is_enabled(frvradio::IDC_EASY_SETUP), c.enrolment_enabled);
+      EXPECT_EQ(page.ctl(frvradio::IDC_SYSTEMNAME).visible, c.system_name_shown);
+      page.type(frvradio::IDC_AC, "5678");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(frvradio::ShowCentralDataSheet(0), S_OK);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(std::string(written.dectinfo2.ac.ac, 4), "5678");
+    EXPECT_EQ(written.dectinfo2.pabxid, 77u) << "fields the sheet does not edit keep the system's values";
+    if (c.version >= 3) {
+      EXPECT_EQ(written.dectinfo2.flags, c.written_flags);
+    }
+  }
+}
+
 TEST_F(RadioTest, BracketedVersionsBecomeLines) {
   const std::pair<const char*, const char*> cases[] = {
       {"[1.2][1.3]", "1.2\r\n1.3"}, {"x[1.2]y[1.3]z", "1.2\r\n1.3"}, {"[1.2][]", "1.2\r\n"}, {"[1.2][1.3", "1.2\r\n1.3"},
