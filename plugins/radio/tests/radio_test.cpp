@@ -14,6 +14,7 @@
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/testing/efs_fake.h"
 #include "hardware_fixture.h"
+#include "frvtools/enumtexts.h"
 #include "frvtools/transfer.h"
 #include "platform/bytes.h"
 #include "platform/registry/registry.h"
@@ -593,6 +594,36 @@ TEST_F(RadioTest, CentralDataIsWrittenWithTheInterfaceItWasReadWith) {
       EXPECT_EQ(written.dectinfo2.flags, c.written_flags);
     }
   }
+}
+
+// The status shows the manager's error when its status is 4; Refresh reads the record afresh.
+TEST_F(RadioTest, DownloadOverAirShowsTheErrorOfAFailedManagerAndRefreshes) {
+  system(15, false);
+  uint32_t capable = 3;
+  int reads = 0;
+  server_->on<&ITelvo15::doainfo2_get>([&](vs_doainfo2_t** out) {
+    ++reads;
+    vs_doainfo2_t r{};
+    platform::put_u32(&r, 0, capable);
+    std::memcpy(reinterpret_cast<char*>(&r) + 32, "x[1.2]y[1.3]", 12);
+    platform::put_u32(&r, 96, 4);
+    platform::put_u32(&r, 100, 1);
+    return *out = task_copy(r), S_OK;
+  });
+  char no_download[201] = {};
+  FrvGetStringFromDmError(no_download, sizeof no_download, static_cast<vs_dmerror_t>(1));
+  host.expect_sheet("Download-over-air", [&](ui::PropertySheet& sheet) {
+    auto& page = sheet.page(0);
+    EXPECT_EQ(page.text(frvradio::IDC_DOA_STATUS), no_download);
+    EXPECT_EQ(page.text(frvradio::IDC_DOA_VERSION), "1.2\r\n1.3");
+    EXPECT_EQ(page.text(frvradio::IDC_DOA_CAPABLE), "3");
+    capable = 5;
+    page.click(frvradio::IDC_DOA_REFRESH);
+    EXPECT_EQ(page.text(frvradio::IDC_DOA_CAPABLE), "5");
+    sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(frvradio::ShowDoaSheet(0), S_OK);
+  EXPECT_EQ(reads, 2);
 }
 
 TEST_F(RadioTest, BracketedVersionsBecomeLines) {
