@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "ferovan/folder_interfaces.h"
+#include "ferovan/dialog_classes.h"
 #include "frvtools/testing/efs_fake.h"
+#include "frvtools/testing/fake_dialogs.h"
 #include "hardware_fixture.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/transfer.h"
@@ -436,6 +438,47 @@ TEST_F(RadioTest, HandsetsOfTheOlderSearchShowNoDownloadStateAndSortStrictlyBySt
   EXPECT_EQ(later->CompareIDs(13, as_list(items[0]), as_list(items[1])), E_INVALIDARG);
   const auto foreign = item_bytes(frvradio::kFixedPartTag, frvradio::KeyOfId(1u));
   EXPECT_EQ(later->CompareIDs(0, as_list(foreign), as_list(items[0])), E_FAIL);
+}
+
+// Properties hands the held records to the terminal dialog class; after OK the records it gives
+// back replace the held ones (and are announced), after Cancel nothing changes.
+TEST_F(RadioTest, HandsetPropertiesTakeBackWhatTheTerminalDialogWrote) {
+  system(10, false);
+  handsets = {handset(1, "31")};
+  serve_handsets();
+  auto dialog = frvtools::testing::make_fake<frvtools::testing::FakeFrvEgDialog>();
+  frvtools::testing::FakeClassRegistration registered(Ferovan::CLSID_FrvEgDialog, dialog->unknown());
+  std::vector<vs_eginfo5_t> handed;
+  HRESULT closed = S_OK;
+  dialog->on<&Ferovan::IFrvEgDialog::SetChangeNotify>([](com::IUnknown*) { return S_OK; });
+  dialog->on<&Ferovan::IFrvEgDialog5::SetEgInfo5>([&](const vs_eginfo5_t* r, LPCITEMIDLIST const*, uint32_t n) {
+    handed.assign(r, r + n);
+    return S_OK;
+  });
+  dialog->on<&Ferovan::IFrvDialog::DoModal>([&](Ferovan::HWND) { return closed; });
+  dialog->on<&Ferovan::IFrvEgDialog5::GetEgInfo5>([&](vs_eginfo5_t** out, uint32_t* n) {
+    vs_eginfo5_t edited = handed.at(0);
+    std::memcpy(edited.username.tlnname, "Renamed", 7);
+    *out = task_copy(edited);
+    *n = 1;
+    return S_OK;
+  });
+  auto folder = child(108);
+  const auto items = list_items(folder.get(), shell::SHCONTF_NONFOLDERS);
+  ASSERT_EQ(items.size(), 1u);
+  ui::Menu menu;
+  auto handler = item_menu(folder.get(), {as_list(items[0])}, menu);
+  ASSERT_NE(menu.find(1 + 2), nullptr);
+  EXPECT_FALSE(menu.find(1 + 2)->grayed);  // the terminal dialog class is there
+  EXPECT_TRUE(menu.find(1 + 1)->grayed);   // the subscriber dialog class is not
+  closed = S_FALSE;
+  EXPECT_EQ(invoke(handler.get(), "properties"), S_FALSE);
+  EXPECT_EQ(cell(folder.get(), items[0], 3), "");
+  closed = S_OK;
+  EXPECT_EQ(invoke(handler.get(), "properties"), S_OK);
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(std::string(handed[0].rnr.tlnrnr, 2), "31");
+  EXPECT_EQ(cell(folder.get(), items[0], 3), "Renamed");
 }
 
 TEST_F(RadioTest, DownloadOverAirIsOfferedOnlyOnlineFromVersionEleven) {
