@@ -27,6 +27,7 @@ desktop_setup() {
     libfrvfeatureview.so
     libfrvcrew.so
     libfrvlines.so
+    libfrvradio.so
     libfrvsignon2.so
     libfrvtenantgeneral.so
     libfrvtenantgear.so

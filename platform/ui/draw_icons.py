@@ -488,6 +488,36 @@ def terminal_software(c):
     c.fill(rect(20.5, 14, 23.5, 19, 1), INK, line=None)
 
 
+def e_waves(c):
+    waves(c, 23, 21)
+    c.fill(circle(23, 21, 2.4), RED)
+
+
+def e_fixed_part(c):
+    antenna(c, 20, 12, 19)
+    antenna(c, 27, 12, 19)
+    c.fill(rect(16, 18, 31, 29, 1.5), DEVICE)
+    c.fill(circle(19.5, 25.5, 1.3), GREEN, line=None)
+
+
+def e_radio_part(c):
+    c.fill(seg(23, 14, 23, 25, 1.8), INK, line=None)
+    c.fill(circle(23, 14, 2), RED)
+    c.fill(poly((17, 31), (20, 24), (26, 24), (29, 31)), DEVICE)
+
+
+def e_portable(c):
+    portable(c, 19, 7)
+
+
+def dect_data(c):
+    c.fill(rect(6, 3, 26, 29, 1.5), WHITE)
+    for j in range(3):
+        c.fill(rect(9, 6 + j * 3.5, 23, 7.4 + j * 3.5), INK, line=None)
+    waves(c, 16, 21)
+    c.fill(circle(16, 21, 2.2), RED)
+
+
 def fixed_part(c):
     antenna(c, 10, 2, 13)
     antenna(c, 22, 2, 13)
@@ -765,6 +795,12 @@ DESIGNS = {
     "ip_hardware": folder_with(e_phone), "ip_hardware_open": folder_with(e_phone, True),
     "connection": connection, "leases": folder_with(lambda c: lease_mark(c)),
     "h323": voice(PURPLE), "sip": voice(BLUE), "sip_intern": voice(GREEN, ORANGE),
+    # DECT
+    "dect": folder_with(e_waves), "dect_open": folder_with(e_waves, True),
+    "dect_fixed_parts": folder_with(e_fixed_part), "dect_fixed_parts_open": folder_with(e_fixed_part, True),
+    "dect_portable_parts": folder_with(e_portable), "dect_portable_parts_open": folder_with(e_portable, True),
+    "dect_rp_ports": folder_with(e_radio_part), "dect_rp_ports_open": folder_with(e_radio_part, True),
+    "dect_data": dect_data,
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}

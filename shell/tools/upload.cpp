@@ -43,8 +43,10 @@ struct LocalFile {
   LocalFile& operator=(const LocalFile&) = delete;
 };
 
+// A service failure is shown over `owner`, or with `report` false thrown to the caller.
 HRESULT send_file(const std::string& local, const std::string& remote, platform::ui::Handle owner,
-                  FileTransferSession* session, ITelvo* server, IFrvProgressNotify* sink, uint32_t& running) {
+                  FileTransferSession* session, ITelvo* server, IFrvProgressNotify* sink, uint32_t& running,
+                  bool report = true) {
   LocalFile file(local);
   struct stat st{};
   if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -74,14 +76,14 @@ HRESULT send_file(const std::string& local, const std::string& remote, platform:
     }
     return stream->Commit(0);
   } catch (const ComError& e) {
+    if (!report) throw;
     return calls::report(owner, e);
   }
 }
 
-}  // namespace
-
-HRESULT FrvUpload(const char* local, const vs_path_t* target, platform::ui::Handle owner, ITelvo* server,
-                  IFrvProgressNotify* sink) {
+// FrvUpload's body; `report` as for send_file.
+HRESULT upload(const char* local, const vs_path_t* target, platform::ui::Handle owner, ITelvo* server,
+               IFrvProgressNotify* sink, bool report) {
   if (!local || !target) return E_POINTER;
   std::unique_ptr<FileTransferSession> session;
   int method = GetTransferMethod();
@@ -93,7 +95,18 @@ HRESULT FrvUpload(const char* local, const vs_path_t* target, platform::ui::Hand
   }
   uint32_t running = 0;
   std::string remote(target->path, ::strnlen(target->path, sizeof target->path));
-  return send_file(local, remote, owner, session.get(), server, sink, running);
+  return send_file(local, remote, owner, session.get(), server, sink, running, report);
+}
+
+}  // namespace
+
+HRESULT FrvUpload(const char* local, const vs_path_t* target, platform::ui::Handle owner, ITelvo* server,
+                  IFrvProgressNotify* sink) {
+  return upload(local, target, owner, server, sink, true);
+}
+
+HRESULT FrvUploadUnshown(const char* local, const vs_path_t* target, ITelvo* server, IFrvProgressNotify* sink) {
+  return upload(local, target, 0, server, sink, false);
 }
 
 HRESULT FrvUpload(const char* folder, const std::vector<std::string>& names, const char* host,

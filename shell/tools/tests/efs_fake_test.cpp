@@ -75,6 +75,25 @@ TEST_F(EfsFakeTest, ItemRecordsKeepTheirTimesButNotTheirKindOrSize) {
   }
 }
 
+// A record with another name renames the item in its folder; a taken name is refused.
+TEST_F(EfsFakeTest, ARecordWithAnotherNameRenamesTheItem) {
+  fs_.add_file("/ide/dect.ini", "old");
+  fs_.add_file("/ide/dect1.bak", "older");
+  vs_fsiteminfo_t change = fs_.item("/ide/dect.ini");
+  std::memset(change.name, 0, sizeof change.name);
+  std::memcpy(change.name, "dect1.bak", 9);
+  vs_fsiteminfo_t* got = nullptr;
+  EXPECT_EQ(t().fsiteminfo_set("/ide/dect.ini", &change, &got), E_FAIL);
+  EXPECT_EQ(got, nullptr);
+  std::memcpy(change.name, "dect2.bak", 9);
+  ASSERT_EQ(t().fsiteminfo_set("/ide/dect.ini", &change, &got), S_OK);
+  EXPECT_EQ(text(got->name), "dect2.bak");
+  com::CoTaskMemFree(got);
+  EXPECT_FALSE(fs_.has_file("/ide/dect.ini"));
+  EXPECT_EQ(fs_.file("/ide/dect2.bak"), "old");
+  EXPECT_EQ(fs_.file("/ide/dect1.bak"), "older");
+}
+
 TEST_F(EfsFakeTest, VolumesAndSpecialPaths) {
   fs_.add_volume("/hd", 4096, 1000, 250);
   vs_fsvolumeinfo_t* v = nullptr;

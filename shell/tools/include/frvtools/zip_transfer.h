@@ -55,6 +55,10 @@ platform::com::HRESULT FrvCleanUpRemoteDirectory(const vs_path_t* folder, telvo:
 // transfer method (`server` may be null). E_FAIL when the local file cannot be read.
 platform::com::HRESULT FrvUpload(const char* local, const vs_path_t* target, platform::ui::Handle owner,
                                  telvo::ITelvo* server, IFrvProgressNotify* sink);
+// The same for a worker thread, which shows nothing: a failure of the service is thrown as a
+// platform::com::ComError (with the server's error object) instead of being shown.
+platform::com::HRESULT FrvUploadUnshown(const char* local, const vs_path_t* target, telvo::ITelvo* server,
+                                        IFrvProgressNotify* sink);
 // Sends the files `names` of the local folder `folder` over FTP to `host`, each to
 // `target_folder` (which ends with "/"; null: "/ide/") followed by its name, "\" turned into "/".
 // The first failing or cancelled file ends the list. A failing session open is thrown.

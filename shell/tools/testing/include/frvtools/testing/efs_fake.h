@@ -233,6 +233,20 @@ class EfsFake {
     *out = new_cookie(cookie_text(id, 0));
     return platform::com::S_OK;
   }
+  // Moves a file or a folder with everything below it from `from` to `to`.
+  void move_tree(const std::string& from, const std::string& to) {
+    const std::string prefix = from + "/";
+    auto moved = [&](const std::string& p) { return p == from ? to : to + p.substr(from.size()); };
+    std::map<std::string, std::string> files;
+    for (auto& [p, data] : files_) files[p == from || p.rfind(prefix, 0) == 0 ? moved(p) : p] = std::move(data);
+    files_ = std::move(files);
+    std::set<std::string> folders;
+    for (const auto& p : folders_) folders.insert(p == from || p.rfind(prefix, 0) == 0 ? moved(p) : p);
+    folders_ = std::move(folders);
+    std::map<std::string, vs_fsiteminfo_t> items;
+    for (auto& [p, i] : items_) items[p == from || p.rfind(prefix, 0) == 0 ? moved(p) : p] = i;
+    items_ = std::move(items);
+  }
   HRESULT fail_missing() {
     set_thread_error(u"No such file", u"telvo");
     return platform::com::E_FAIL;
@@ -347,6 +361,16 @@ class EfsFake {
     std::string path = norm(p);
     if (HRESULT hr = fail(path)) return hr;
     if (!folders_.count(path) && !files_.count(path)) return fail_missing();
+    // A record naming another item renames it within its folder (folders with what is below).
+    const std::string wanted(info->name, strnlen(info->name, sizeof info->name));
+    if (path != "/" && !wanted.empty() && wanted != path.substr(path.find_last_of('/') + 1)) {
+      if (wanted.find('/') != std::string::npos || wanted == "." || wanted == "..") return refuse();
+      const std::string to = (parent(path) == "/" ? std::string() : parent(path)) + "/" + wanted;
+      if (folders_.count(to) || files_.count(to)) return refuse();
+      if (HRESULT hr = fail(to)) return hr;
+      move_tree(path, to);
+      path = to;
+    }
     vs_fsiteminfo_t& kept = items_[path];
     kept = *info;
     kept.attr &= 0x0FFFu;

@@ -1,0 +1,18 @@
+// The three DECT sub-folders, made in process by the DECT root (they have no class id).
+#pragma once
+
+#include "radio.h"
+
+namespace frvradio {
+
+// A new sub-folder for the root's child `child` (107, 108 or 141) answering `riid`; E_FAIL for
+// any other child.
+HRESULT CreateSubFolder(uint32_t child, platform::com::REFIID riid, void** ppv);
+
+// The current system's interface version; a failure is thrown as a ComError.
+unsigned long TelvoVersion();
+
+// A message box over `owner` with strings of this module.
+int AskBox(platform::ui::Handle owner, const std::string& text, const std::string& caption, unsigned mb);
+
+}  // namespace frvradio
