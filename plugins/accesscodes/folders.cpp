@@ -390,10 +390,7 @@ class PinFolder : public Ferovan::FolderBase<Self, PinItem, Container, Ferovan::
     return Traced("GetListViewItem", [&]() -> HRESULT {
       const PinItem it(item);
       std::string text = self().column_text(it, out->iSubItem);
-      if (out->mask & Ferovan::LVIF_IMAGE) {
-        const int image = self().image_index(it);
-        if (image >= 0) out->iImage = image;
-      }
+      if (out->mask & Ferovan::LVIF_IMAGE) out->iImage = self().image_index(it);  // rows: -1, no image
       if ((out->mask & Ferovan::LVIF_TEXT) && out->cchTextMax > 0)
         Ferovan::CopyTextTo(text, out->pszText, static_cast<size_t>(out->cchTextMax));
       return S_OK;
@@ -461,25 +458,24 @@ class PinFolder : public Ferovan::FolderBase<Self, PinItem, Container, Ferovan::
   }
 
   HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
+  // Whether `item` is a separator row, drawn as a rule; nothing for a folder without them.
+  virtual std::optional<bool> IsSeparator(LPCITEMIDLIST) { return std::nullopt; }
   HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if constexpr (requires(Self& f) { f.separator(item); }) {
-      if (!draw || !result) return E_POINTER;
-      auto scope = this->Enter();
-      if (draw->dwDrawStage == Ferovan::CDDS_PREPAINT || draw->dwDrawStage == Ferovan::CDDS_ITEMPREPAINT) {
-        *result = Ferovan::CDRF_NOTIFYITEMDRAW;
-        return S_OK;
-      }
-      if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM) || !item) return S_OK;
-      return Traced("OnCustomDraw", [&]() -> HRESULT {
-        if (self().separator(item)) {
-          draw->fDrawRule = true;
-          *result = Ferovan::CDRF_SKIPDEFAULT;
-        }
-        return S_OK;
-      });
-    } else {
-      return E_NOTIMPL;
+    if (!draw || !result) return E_POINTER;
+    auto scope = this->Enter();
+    if (!IsSeparator(nullptr)) return E_NOTIMPL;
+    if (draw->dwDrawStage == Ferovan::CDDS_PREPAINT || draw->dwDrawStage == Ferovan::CDDS_ITEMPREPAINT) {
+      *result = Ferovan::CDRF_NOTIFYITEMDRAW;
+      return S_OK;
     }
+    if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM) || !item) return S_OK;
+    return Traced("OnCustomDraw", [&]() -> HRESULT {
+      if (IsSeparator(item).value_or(false)) {
+        draw->fDrawRule = true;
+        *result = Ferovan::CDRF_SKIPDEFAULT;
+      }
+      return S_OK;
+    });
   }
   HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
     if (!out) return E_POINTER;
@@ -841,7 +837,7 @@ class CPinCodeAllgFolder final : public PinFolder<CPinCodeAllgFolder, RootContai
     return column == 0 ? r.label : r.setting;
   }
   int image_index(const PinItem& item) { return row_of(item.list()).image; }
-  bool separator(LPCITEMIDLIST item) { return row_of(item).setting == kSeparator; }
+  std::optional<bool> IsSeparator(LPCITEMIDLIST item) override { return item && row_of(item).setting == kSeparator; }
   int compare(shell::LPARAM, const PinItem&, const PinItem&) { return 0; }
   HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
     auto scope = Enter();

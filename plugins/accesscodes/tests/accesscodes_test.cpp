@@ -181,7 +181,31 @@ TEST_F(AccessCodesTest, TheRootListsItsSubFoldersAndTheApplicationsSettings) {
     platform::com::ULONG wanted = shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER | shell::SFGAO_HASPROPSHEET;
     EXPECT_EQ(root->GetAttributesOf(1, row, &wanted), S_OK);
     EXPECT_EQ(wanted, shell::SFGAO_HASSUBFOLDER | shell::SFGAO_HASPROPSHEET);
-    for (auto* p : {ten, last, other}) shell::free_list(p);
+    // The separator row is drawn as a rule; sub-folders carry their icons, rows none.
+    ComPtr<Ferovan::IFrvShellFolder2> view;
+    root->QueryInterface(Ferovan::IFrvShellFolder2::iid, view.put_void());
+    Ferovan::NMLVCUSTOMDRAW draw{};
+    draw.dwDrawStage = Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM;
+    intptr_t result = 0;
+    EXPECT_EQ(view->OnCustomDraw(&draw, ten, &result), S_OK);
+    EXPECT_TRUE(draw.fDrawRule);
+    draw.fDrawRule = false;
+    EXPECT_EQ(view->OnCustomDraw(&draw, last, &result), S_OK);
+    EXPECT_FALSE(draw.fDrawRule);
+    shell::LPITEMIDLIST accounts = MakeRootItem(1);
+    shell::LPCITEMIDLIST folder[] = {accounts};
+    ComPtr<shell::IExtractIconA> icon;
+    ASSERT_EQ(root->GetUIObjectOf(0, 1, folder, shell::IExtractIconA::iid, nullptr, icon.put_void()), S_OK);
+    char file[512] = {};
+    int32_t index = 0;
+    uint32_t flags = 0;
+    ASSERT_EQ(icon->GetIconLocation(shell::GIL_OPENICON, file, sizeof file, &index, &flags), S_OK);
+    EXPECT_EQ(index, -IDI_ACCOUNTS_OPEN);
+    Ferovan::LVITEMA cell{};
+    cell.mask = Ferovan::LVIF_IMAGE;
+    EXPECT_EQ(view->GetListViewItem(last, &cell, 0), S_OK);
+    EXPECT_EQ(cell.iImage, -1);
+    for (auto* p : {ten, last, other, accounts}) shell::free_list(p);
   }
 }
 
@@ -236,6 +260,11 @@ TEST_F(AccessCodesTest, PinCodesAreReadInBatchesAndForeignItemsAreRefused) {
   EXPECT_EQ(indiv->GetDisplayNameOf(gone, shell::SHGDN_INFOLDER, &name), E_FAIL);
   EXPECT_NE(trace.text().find("CPinCodeIndivFolder::GetDisplayNameOf: unknown pidl"), std::string::npos);
   for (auto* p : {mine, foreign, gone}) shell::free_list(p);
+  // The folder keeps its list's view state below "Pincode".
+  ComPtr<Ferovan::IFrvShellFolder2> view;
+  indiv->QueryInterface(Ferovan::IFrvShellFolder2::iid, view.put_void());
+  ComPtr<platform::com::IStream> state;
+  EXPECT_EQ(view->GetViewStateStream(1, state.put()), S_OK);
 }
 
 TEST_F(AccessCodesTest, AccountsAndParametersListTheirFixedRows) {

@@ -224,6 +224,9 @@ TEST_F(PinCodesBrowserTest, TheApplicationNumberIsSetOnTheCentralSettings) {
   EXPECT_EQ(names(*node),
             (std::vector<std::string>{"PIN-code parameter", "Standard accounts", "Individual PIN code"}));
   EXPECT_NE(row_named(*browser, "Application call No.:"), -1);
+  const int separator = row_named(*browser, "Separator");
+  ASSERT_NE(separator, -1);
+  EXPECT_TRUE(list_of(*browser).cell_look(separator, 0).rule) << "the separator row is drawn as a rule";
   const int post = row_named(*browser, "Post-charging:");
   ASSERT_NE(post, -1) << ::testing::PrintToString(rows(*browser));
   list_of(*browser).user_select(post);
