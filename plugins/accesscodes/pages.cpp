@@ -839,7 +839,7 @@ class CPinCodeIndivPage final : public ui::PropertyPage {
     const ui::Control& pin = ctl(IDC_PIN_NUMBER);
     if (pin.visible && pin.enabled) {
       if (pin.text.empty()) {
-        Message(*this, IDS_INVALID_PIN, Format(IDS_ENTER_PIN));
+        Message(*this, IDS_INVALID_PIN, load(IDS_ENTER_PIN));
         return false;
       }
       const unsigned length = RequiredLength();
@@ -929,7 +929,7 @@ HRESULT ShowNewPinSheet(ui::Handle owner, const Notifier& notify) {
   SheetRecord s;
   s.record.pinid = kNewPin;
   const uint32_t last = CurrentPinContainer().last_type();
-  s.record.pintyp = static_cast<vs_pintyp_t>(last <= VS_PINTYP_OHNE ? VS_PINTYP_PERSONAL : last);
+  s.record.pintyp = last <= VS_PINTYP_OHNE ? VS_PINTYP_PERSONAL : static_cast<vs_pintyp_t>(last);
   s.record.verarbeitung = vs_bool_true;
   s.record.bindung = VS_BINDUNG_FREI;
   s.processing = 1;

@@ -30,8 +30,10 @@ com::ComPtr<I> Need(const frvtools::TelvoSession& session) {
   return out;
 }
 
-void Check(com::HRESULT hr, vs_bool_t* answer) {
+// Frees the answer of a write and throws its failure. The answer is read after the call.
+void Check(com::HRESULT hr, vs_bool_t*& answer) {
   com::CoTaskMemFree(answer);
+  answer = nullptr;
   check_call(hr);
 }
 
@@ -56,10 +58,12 @@ void WritePinParameters(com::ULONG version, const vs_apppinpar2_t& record) {
   vs_bool_t* ok = nullptr;
   if (version >= 5) {
     vs_apppinpar2_t copy = record;
-    Check(Need<ITelvo5>(session)->apppinpar2_set(&copy, &ok), ok);
+    const com::HRESULT hr = Need<ITelvo5>(session)->apppinpar2_set(&copy, &ok);
+    Check(hr, ok);
   } else {
     vs_apppinpar_t narrow = NarrowPinParameters(record);
-    Check(session.telvo()->apppinpar_set(&narrow, &ok), ok);
+    const com::HRESULT hr = session.telvo()->apppinpar_set(&narrow, &ok);
+    Check(hr, ok);
   }
 }
 
@@ -99,7 +103,8 @@ void WriteAppNumber(com::ULONG version, AppNumber& number) {
   const vs_apppinrnr_t& r = number.record;
   if (version >= 3) {
     vs_apppinrnr_t copy = r;
-    Check(Need<ITelvo3>(session)->apppinrnr_set(&copy, &ok), ok);
+    const com::HRESULT hr = Need<ITelvo3>(session)->apppinrnr_set(&copy, &ok);
+    Check(hr, ok);
     return;
   }
   vs_apppinrnr2_t& legacy = number.legacy;
@@ -111,10 +116,12 @@ void WriteAppNumber(com::ULONG version, AppNumber& number) {
     legacy.belegung = r.belegung;
     legacy.belegungintern = r.belegungintern;
     vs_apppinrnr2_t copy = legacy;
-    Check(Need<ITelvo2>(session)->apppinrnr2_set(&copy, &ok), ok);
+    const com::HRESULT hr = Need<ITelvo2>(session)->apppinrnr2_set(&copy, &ok);
+    Check(hr, ok);
   } else {
     vs_apppinrnr1_t copy = legacy.apppinrnr1;
-    Check(session.telvo()->apppinrnr1_set(&copy, &ok), ok);
+    const com::HRESULT hr = session.telvo()->apppinrnr1_set(&copy, &ok);
+    Check(hr, ok);
   }
 }
 

@@ -169,7 +169,9 @@ TEST_F(AccessCodesTest, TheRootListsItsSubFoldersAndTheApplicationsSettings) {
     EXPECT_EQ(Keys(root.get(), shell::SHCONTF_FOLDERS, kRootTag), (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(Keys(root.get(), kAll, kRootTag), c.kinds);
     RootContainer& rows = CurrentRootContainer();
-    if (c.has_number) EXPECT_EQ(rows.row(11).setting, c.number_text);
+    if (c.has_number) {
+      EXPECT_EQ(rows.row(11).setting, c.number_text);
+    }
     const uint16_t post = static_cast<uint16_t>(c.kinds.back());
     EXPECT_EQ(rows.row(post).setting, ui::load_string(c.version < 5 ? IDS_POST_NOT_POSSIBLE : IDS_POST_POSSIBLE))
         << "the 52-byte record's flag below 5";
