@@ -11,6 +11,7 @@
 #include "accesscodes.h"
 #include "ferovan/folder_icons.h"
 #include "folders.h"
+#include "frvtools/call_number_edit.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/sysparams.h"
@@ -107,6 +108,8 @@ class CPinCodeAllgPage final : public ui::PropertyPage {
   bool on_init_dialog() override {
     ui::WaitCursor wait;
     set_icon(IDC_APP_ICON, own(), IDI_ROOT_OPEN);
+    number_edit_.Attach(*this, IDC_APP_NUMBER);
+    number_edit_.Init(VS_RNRCANDTYP_APPL_FREI, 7, "", nullptr);
     try {
       version_ = TelvoVersion();
       number_ = ReadAppNumber(version_);
@@ -206,6 +209,8 @@ class CPinCodeAllgPage final : public ui::PropertyPage {
 
   bool on_command(int id, unsigned code) override {
     if (!ready_) return false;
+    if (id == IDC_APP_NUMBER && code == ui::EN_CHANGE) number_edit_.OnChange();
+    if (id == IDC_APP_NUMBER && code == ui::EN_KILLFOCUS) number_edit_.OnKillFocus();
     if ((id == IDC_APP_NUMBER && code == ui::EN_CHANGE) ||
         ((id == IDC_APP_EXTERNAL || id == IDC_APP_INTERNAL) && code == ui::BN_CLICKED)) {
       if (id == IDC_APP_EXTERNAL || id == IDC_APP_INTERNAL) {
@@ -362,6 +367,7 @@ class CPinCodeAllgPage final : public ui::PropertyPage {
     return true;
   }
 
+  CACEdit number_edit_;  // completes free application numbers
   com::ULONG version_ = 0;
   AppNumber number_;
   vs_apppinpar2_t parameters_{};

@@ -164,6 +164,25 @@ class AccessCodesTest : public CoreTest {
       return *out = task_copy(vs_belkzallsearchinfolistinfo_t{}), S_OK;
     });
     server_->on<&ITelvo4::belkzallsearch_end>([](vs_cookie_t, vs_bool_t** out) { return *out = task_copy(vs_bool_true), S_OK; });
+    // The completion of call numbers offers the typed number itself, once.
+    server_->on<&ITelvo6::rnrcompletionsearch_begin>([this](vs_rnrcompletionsearchfilter_t* filter, vs_cookie_t** out) {
+      completion_start = filter->rnrstart;
+      completion_given = false;
+      return *out = task_copy(vs_cookie_t{}), S_OK;
+    });
+    server_->on<&ITelvo6::rnrcompletionsearch_next>(
+        [this](vs_rnrcompletionsearch_next_arg_t*, vs_rnrcompletionsearchinfolistinfo_t** out) {
+          auto* answer = task_copy(vs_rnrcompletionsearchinfolistinfo_t{});
+          answer->rnrlist.vs_rnrlist_t_val = static_cast<vs_tlnrnr_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_tlnrnr_t)));
+          answer->rnrlist.vs_rnrlist_t_val[0] = completion_start;
+          answer->rnrlist.vs_rnrlist_t_len = completion_given ? 0 : 1;
+          completion_given = true;
+          *out = answer;
+          return S_OK;
+        });
+    server_->on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) {
+      return *out = task_copy(vs_bool_true), S_OK;
+    });
     server_->on<&ITelvo::apppincodesearch_begin>([](vs_cookie_t** out) { return *out = task_copy(vs_cookie_t{}), S_OK; });
     server_->on<&ITelvo::apppincodesearch_next>([this](vs_cookie_t* cursor, unsigned n, vs_apppincodesearchlistinfo_t** out) {
       // The cursor's first byte counts the codes handed out so far.
@@ -256,6 +275,8 @@ class AccessCodesTest : public CoreTest {
   uint32_t next_id = 1000;
   bool separation = false, fail_number = false, fail_parameters = false, fail_code_set = false;
   int account_writes = 0;
+  vs_tlnrnr_t completion_start{};
+  bool completion_given = false;
 
   ui::ScriptedHost host;
   bool use_scripted_host = true;  // false: dialogs go to the host already in place
