@@ -35,6 +35,7 @@ desktop_setup() {
     libfrvpeerdlg.so
     libfrvlan.so
     libfrvnodedlg.so
+    libfrvaccesscodes.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

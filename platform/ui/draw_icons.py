@@ -739,6 +739,40 @@ def voice(colour, mark=None):
             c.fill(circle(25, 25, 5), mark)
     return draw
 
+
+# ---- PIN codes
+
+def e_keypad(c):
+    c.fill(rect(16, 13, 31, 30, 2), DEVICE)
+    for r in range(3):
+        for k in range(3):
+            c.fill(rect(18 + k * 4.3, 15 + r * 4.8, 21 + k * 4.3, 18 + r * 4.8, 0.5), INK, line=None)
+
+
+def e_sliders(c):
+    for i, x in enumerate((19, 24, 29)):
+        wire(c, [(x, 14), (x, 29)], INK, 1.4)
+        c.fill(rect(x - 2.2, 17 + i * 4, x + 2.2, 20 + i * 4, 0.8), BLUE, line=None)
+
+
+def e_accounts(c):
+    person(c, 21, 18, 0.7, BLUE)
+    person(c, 27, 21, 0.7, GREEN)
+
+
+def e_star(c):
+    c.fill(circle(24, 22, 7), ORANGE)
+    for i in range(4):
+        c.fill(circle(20.5 + i * 2.4, 22, 0.9), WHITE, line=None)
+
+
+def pin_row(colour):
+    def draw(c):
+        c.fill(rect(3, 9, 29, 23, 2.5), colour)
+        for i in range(4):
+            c.fill(circle(9 + i * 4.7, 16, 1.6), WHITE, line=None)
+    return draw
+
 DESIGNS = {
     # root of systems
     "group": folder_with(e_cabinet), "group_open": folder_with(e_cabinet, True),
@@ -801,6 +835,12 @@ DESIGNS = {
     "dect_portable_parts": folder_with(e_portable), "dect_portable_parts_open": folder_with(e_portable, True),
     "dect_rp_ports": folder_with(e_radio_part), "dect_rp_ports_open": folder_with(e_radio_part, True),
     "dect_data": dect_data,
+    # PIN codes
+    "pin": folder_with(e_keypad), "pin_open": folder_with(e_keypad, True),
+    "pin_parameters": folder_with(e_sliders), "pin_parameters_open": folder_with(e_sliders, True),
+    "pin_accounts": folder_with(e_accounts), "pin_accounts_open": folder_with(e_accounts, True),
+    "pin_individual": folder_with(e_star), "pin_individual_open": folder_with(e_star, True),
+    "pin_parameter_row": pin_row(BLUE), "pin_account_row": pin_row(GREEN), "pin_code_row": pin_row(ORANGE),
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}

@@ -7,11 +7,11 @@ set -u
 regsvr=$1 module=$2 python=$3 gen=$4 table=$5 res=$6
 rows=$("$python" "$gen" --registered "$table" "$res") || exit 1
 [ -n "$rows" ] || { echo "no folder class in $table"; exit 1; }
-tab=$(printf '\t')
+# Tabs are whitespace to read, which would fold an empty cell away: the cells are split at '|'.
 status=0
-while IFS="$tab" read -r clsid name attributes list; do
+while IFS='|' read -r clsid name attributes list; do
   sh "$(dirname "$0")/registration_test.sh" "$regsvr" "$module" "$clsid" "$name" "$attributes" "$list" || status=1
 done <<ROWS
-$rows
+$(printf '%s\n' "$rows" | tr '\t' '|')
 ROWS
 exit $status

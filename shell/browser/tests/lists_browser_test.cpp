@@ -46,7 +46,8 @@ class ListsBrowserTest : public zlt::testing::ModuleTest {
   void SetUp() override {
     start("zlt-lists");
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LEASES_PATH,
-                      WEBLINKS_PATH, GROUPS_PATH, TENANTS_PATH, FEATURES_PATH, TEAMS_PATH, NETWORK_PATH});
+                      WEBLINKS_PATH, GROUPS_PATH, TENANTS_PATH, FEATURES_PATH, TEAMS_PATH, NETWORK_PATH,
+                      ACCESSCODES_PATH});
     evl::testing::use_memory_log();
   }
   void TearDown() override {
@@ -204,9 +205,25 @@ TEST_F(ListsBrowserTest, SystemFeaturesListTheClassesThatFitTheVersion) {
   ASSERT_NE(browser, nullptr);
   ASSERT_NE(step(*browser, "Head office (offline)"), nullptr);
   ASSERT_NE(step(*browser, "System features"), nullptr);
-  EXPECT_EQ(rows(*browser), std::vector<std::string>{"Test features"});
+  EXPECT_EQ(rows(*browser), (std::vector<std::string>{"PIN code", "Test features"}));
+  const auto features = rows(*browser);
   // The child is made in process on the folder's system (it opens a session there).
   EXPECT_NE(step(*browser, "Test features"), nullptr);
+  // The test catalogue's list of the same key lists the same classes.
+  browser->command(zlt::kCmdUp);
+  browser->command(zlt::kCmdUp);
+  ASSERT_NE(step(*browser, "Test lists"), nullptr);
+  ASSERT_NE(step(*browser, "AdtFolders"), nullptr);
+  EXPECT_EQ(rows(*browser), features);
+  // The PIN-code folder opens below "System features" with its three sub-folders.
+  browser->command(zlt::kCmdUp);
+  browser->command(zlt::kCmdUp);
+  ASSERT_NE(step(*browser, "System features"), nullptr);
+  ASSERT_NE(step(*browser, "PIN code"), nullptr);
+  TreeNode* pins = browser->tree().find(browser->current());
+  ASSERT_NE(pins, nullptr);
+  ASSERT_EQ(browser->tree().expand(*pins), S_OK);
+  EXPECT_EQ(names(*pins), (std::vector<std::string>{"PIN-code parameter", "Standard accounts", "Individual PIN code"}));
 }
 
 // The real parent and the test catalogue's list of the same key list the same classes.

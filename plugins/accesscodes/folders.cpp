@@ -1,0 +1,923 @@
+#include "folders.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "accesscodes.h"
+#include "ferovan/display_name.h"
+#include "ferovan/folder_base.h"
+#include "ferovan/folder_icons.h"
+#include "ferovan/item_menu.h"
+#include "frvtools/converters.h"
+#include "frvtools/enumtexts.h"
+#include "frvtools/environment.h"
+#include "frvtools/menu.h"
+#include "frvtools/notify.h"
+#include "pages.h"
+#include "platform/com/stream.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/desktop.h"
+#include "platform/shell/idlist.h"
+#include "service.h"
+#include "ui/host.h"
+#include "ui/menu.h"
+
+namespace frvaccesscodes {
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+namespace ui = platform::ui;
+using com::ComPtr;
+using com::E_FAIL;
+using com::E_INVALIDARG;
+using com::E_NOTIMPL;
+using com::E_POINTER;
+using com::REFIID;
+using com::S_OK;
+using Ferovan::CPidl;
+using Ferovan::FolderColumn;
+using frvtools::check_call;
+using namespace telvo;
+
+// ---- items
+
+namespace {
+
+LPITEMIDLIST MakeItem(const char* tag, const void* key, uint16_t size) {
+  uint8_t payload[8];
+  std::memcpy(payload, tag, 3);
+  payload[3] = 1;
+  std::memcpy(payload + 4, key, size);
+  CPidl p;
+  if (!p.Create(payload, static_cast<uint16_t>(4 + size))) return nullptr;
+  return p.Detach();
+}
+
+std::string load(int id) { return ui::load_string(id); }
+std::string load_cut(int id, size_t n) {
+  std::string s = load(id);
+  if (s.size() >= n) s.resize(n - 1);
+  return s;
+}
+
+template <class F, class V>
+std::string TextOf(F f, V value) {
+  char buffer[256] = {};
+  f(buffer, sizeof buffer, value);
+  return buffer;
+}
+
+}  // namespace
+
+LPITEMIDLIST MakeRootItem(uint16_t kind) { return MakeItem(kRootTag, &kind, 2); }
+LPITEMIDLIST MakeKeyItem(const char* tag, uint32_t key) { return MakeItem(tag, &key, 4); }
+
+std::optional<uint32_t> ItemKey(LPCITEMIDLIST list, const char* tag) {
+  const bool root = std::strcmp(tag, kRootTag) == 0;
+  const size_t size = root ? 8 : 10;
+  if (!list || shell::item_cb(list) != size) return std::nullopt;
+  uint8_t bytes[10];
+  std::memcpy(bytes, list, size);
+  if (std::memcmp(bytes + 2, tag, 3) != 0 || bytes[5] != 1) return std::nullopt;
+  if (root) {
+    uint16_t kind;
+    std::memcpy(&kind, bytes + 6, 2);
+    return kind;
+  }
+  uint32_t key;
+  std::memcpy(&key, bytes + 6, 4);
+  return key;
+}
+
+namespace {
+
+// The key of an item of `tag`; an item of another kind throws e_unknown_pidl.
+uint32_t KeyOf(LPCITEMIDLIST list, const char* tag) {
+  std::optional<uint32_t> key = ItemKey(list, tag);
+  if (!key) throw Ferovan::CPidlContainer::e_unknown_pidl();
+  return *key;
+}
+
+HRESULT Append(std::vector<LPITEMIDLIST>& items, LPITEMIDLIST item) {
+  if (!item) return com::E_OUTOFMEMORY;
+  items.push_back(item);
+  return S_OK;
+}
+
+}  // namespace
+
+// ---- containers
+
+HRESULT RootContainer::GetPidls(HWND, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
+  platform::trace(trace_channel(), 4, "CPinCodeAllgPidlContainer::GetPidls()");
+  order_.clear();
+  try {
+    const com::ULONG version = TelvoVersion();
+    number_ = ReadAppNumber(version).record;
+    parameters_ = ReadPinParameters(version);
+  } catch (const com::ComError& e) {
+    return Report(e, 0);
+  }
+  HRESULT hr = S_OK;
+  auto put = [&](uint16_t kind, std::string label, std::string setting, int image) {
+    if (com::FAILED(hr)) return;
+    hr = Append(items, MakeRootItem(kind));
+    if (com::FAILED(hr)) return;
+    order_.push_back(kind);
+    rows_[kind] = RootRow{std::move(label), std::move(setting), image};
+  };
+  put(0, load_cut(IDS_PARAMETERS, 200), "", 0);
+  put(1, load_cut(IDS_ACCOUNTS, 200), "", 1);
+  put(2, load_cut(IDS_INDIVIDUAL, 200), "", 2);
+  if (!(flags & shell::SHCONTF_NONFOLDERS)) return hr;
+  uint16_t kind = 10;
+  put(kind++, kSeparator, kSeparator, -1);
+  if (number_.mitrnr) {
+    const std::string number = FieldText(number_.rnr.tlnrnr), label = FieldText(number_.label.tlnname);
+    put(kind++, load_cut(IDS_APP_NUMBER, 200), label.empty() ? number : number + " (" + label + ")", -1);
+  }
+  put(kind, load_cut(IDS_POST_CHARGING, 200), load(parameters_.verbin2minuten ? IDS_POST_POSSIBLE : IDS_POST_NOT_POSSIBLE),
+      -1);
+  return hr;
+}
+
+RootRow RootContainer::row(uint16_t kind) const {
+  std::lock_guard hold(lock_);
+  auto it = rows_.find(kind);
+  if (it == rows_.end()) throw NotHeld();
+  return it->second;
+}
+
+std::vector<uint16_t> RootContainer::kinds() const {
+  std::lock_guard hold(lock_);
+  return filled_ ? order_ : std::vector<uint16_t>{};
+}
+
+HRESULT PinContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
+  if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
+  last_type_ = VS_PINTYP_PERSONAL;
+  HRESULT hr = S_OK;
+  try {
+    {
+      ui::WaitCursor wait;
+      frvtools::TelvoSession session;
+      SearchPinCodes(session.telvo(), [&](const vs_apppincode_t& code) {
+        if (com::FAILED(hr)) return;
+        hr = Append(items, MakeKeyItem(kPinTag, code.pinid));
+        records_[code.pinid] = code;
+        last_type_ = code.pintyp;
+      });
+    }
+    if (com::FAILED(hr)) return hr;
+    general_ = ReadGeneralCharges(TelvoVersion());
+  } catch (const com::ComError& e) {
+    return Report(e, window);
+  }
+  return S_OK;
+}
+
+vs_apppincode_t PinContainer::record(uint32_t pinid) const {
+  std::lock_guard hold(lock_);
+  auto it = records_.find(pinid);
+  if (it == records_.end()) throw NotHeld();
+  return it->second;
+}
+
+bool PinContainer::UpdateRecord(const vs_apppincode_t& record) {
+  std::lock_guard hold(lock_);
+  auto it = records_.find(record.pinid);
+  if (it == records_.end()) return false;
+  it->second = record;
+  return true;
+}
+
+LPCITEMIDLIST PinContainer::AddRecord(const vs_apppincode_t& record) {
+  std::lock_guard hold(lock_);
+  LPITEMIDLIST item = MakeKeyItem(kPinTag, record.pinid);
+  if (!item) return nullptr;
+  items_.push_back(item);
+  records_[record.pinid] = record;
+  return item;
+}
+
+void PinContainer::Forget(uint32_t pinid) {
+  std::lock_guard hold(lock_);
+  LPITEMIDLIST item = MakeKeyItem(kPinTag, pinid);
+  if (item) {
+    Remove(item);
+    shell::free_list(item);
+  }
+}
+
+std::vector<uint32_t> PinContainer::ids() const {
+  std::lock_guard hold(lock_);
+  std::vector<uint32_t> out;
+  for (LPCITEMIDLIST item : items_)
+    if (auto key = ItemKey(item, kPinTag)) out.push_back(*key);
+  return out;
+}
+
+uint32_t PinContainer::last_type() const {
+  std::lock_guard hold(lock_);
+  return last_type_;
+}
+
+vs_geballg2_t PinContainer::general() const {
+  std::lock_guard hold(lock_);
+  return general_;
+}
+
+HRESULT AccountContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
+  if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
+  std::vector<vs_gebktodef_t> accounts;
+  try {
+    accounts = ReadStandardAccounts(false);
+  } catch (const com::ComError& e) {
+    return Report(e, window);
+  }
+  for (const vs_gebktodef_t& account : accounts) {
+    if (KindOfType(account.pintyp) < 0) continue;
+    HRESULT hr = Append(items, MakeKeyItem(kAccountTag, account.pintyp));
+    if (com::FAILED(hr)) return hr;
+    records_[account.pintyp] = account;
+  }
+  return S_OK;
+}
+
+vs_gebktodef_t AccountContainer::record(uint32_t pintyp) const {
+  std::lock_guard hold(lock_);
+  auto it = records_.find(pintyp);
+  if (it == records_.end()) throw NotHeld();
+  return it->second;
+}
+
+bool AccountContainer::UpdateRecord(const vs_gebktodef_t& record) {
+  std::lock_guard hold(lock_);
+  auto it = records_.find(record.pintyp);
+  if (it == records_.end()) return false;
+  it->second = record;
+  return true;
+}
+
+HRESULT ParameterContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
+  if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
+  try {
+    whole_ = ReadPinParameters(TelvoVersion());
+  } catch (const com::ComError& e) {
+    return Report(e, window);
+  }
+  for (uint32_t index = 0; index < 3; ++index) {
+    HRESULT hr = Append(items, MakeKeyItem(kParameterTag, index));
+    if (com::FAILED(hr)) return hr;
+    rows_[index] = ParameterRow{*KindAt(whole_, index), index};
+  }
+  return S_OK;
+}
+
+ParameterRow ParameterContainer::row(uint32_t index) const {
+  std::lock_guard hold(lock_);
+  auto it = rows_.find(index);
+  if (it == rows_.end()) throw NotHeld();
+  return it->second;
+}
+
+void ParameterContainer::UpdateRow(const ParameterRow& row) {
+  std::lock_guard hold(lock_);
+  rows_[row.index] = row;
+  if (vs_pinpar2_t* kind = KindAt(whole_, row.index)) *kind = row.values;
+}
+
+vs_apppinpar2_t ParameterContainer::whole() const {
+  std::lock_guard hold(lock_);
+  return whole_;
+}
+
+namespace {
+
+// ---- the folders
+
+class PinItem : public CPidl {
+ public:
+  using CPidl::CPidl;
+};
+
+// A menu of the folder `FolderT`: of its selected items, or (background) of the folder itself.
+template <class FolderT>
+class PinMenu final : public Ferovan::CItemMenu<PinMenu<FolderT>> {
+ public:
+  static std::span<const Ferovan::MenuVerb> verbs() { return FolderT::item_verbs(); }
+  static const ui::ModuleResources& module_resources() { return frvaccesscodes::module_resources(); }
+
+  PinMenu(FolderT* folder, bool background) : folder_(folder), background_(background) {}
+
+  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
+    std::optional<std::pair<int, unsigned>> choice;
+    try {
+      choice = folder_->menu_of(this->Items(), background_);
+    } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
+      return E_INVALIDARG;
+    }
+    if (!choice) return E_NOTIMPL;
+    HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, choice->first, first,
+                                       Ferovan::kMenuCommandBase);
+    if (com::SUCCEEDED(hr) && choice->second && !(flags & shell::CMF_NODEFAULT))
+      menu.set_default(first + (choice->second - Ferovan::kMenuCommandBase));
+    return hr;
+  }
+
+  HRESULT OnCommand(HWND invoking, unsigned command) {
+    if (!background_ && (command == ID_EXPLORE || command == ID_OPEN)) {
+      this->OpenItems(invoking, command == ID_EXPLORE);
+      return S_OK;
+    }
+    return folder_->OnMenuCommand(invoking, command, this->Items(), background_);
+  }
+
+ private:
+  FolderT* folder_;  // kept alive by the reference SetFolder holds
+  bool background_;
+};
+
+// What the four folders share. `Self` supplies kTag, class_name, columns, column_text (throws
+// NotHeld), compare, name_of (the display text of an item), attributes, menu_of, OnMenuCommand,
+// item_verbs and, for a view state, kViewKey.
+template <class Self, class Container>
+class PinFolder : public Ferovan::FolderBase<Self, PinItem, Container, Ferovan::IFrvShellFolder2,
+                                             Ferovan::IFrvShellChangeNotify> {
+  using Base =
+      Ferovan::FolderBase<Self, PinItem, Container, Ferovan::IFrvShellFolder2, Ferovan::IFrvShellChangeNotify>;
+
+ public:
+  static const ui::ModuleResources& module_resources() { return frvaccesscodes::module_resources(); }
+
+  HRESULT query(REFIID riid, void** ppv) {
+    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
+      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    return Base::query(riid, ppv);
+  }
+
+  shell::IShellFolder* AsShellFolder() {
+    return static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this));
+  }
+
+  // Runs `body`; an item the container does not hold is traced with the method's name.
+  template <class Body>
+  static HRESULT Traced(const char* method, Body&& body) {
+    try {
+      return body();
+    } catch (const NotHeld&) {
+      platform::trace(trace_channel(), 1, "%s::%s: unknown pidl", Self::class_name(), method);
+      return E_FAIL;
+    } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
+      return E_FAIL;
+    } catch (const com::ComError& e) {
+      return e.error();
+    } catch (...) {
+      return com::E_UNEXPECTED;
+    }
+  }
+
+  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t) override {
+    auto scope = this->Enter();
+    if (!out) return E_POINTER;
+    return Traced("GetListViewItem", [&]() -> HRESULT {
+      const PinItem it(item);
+      std::string text = self().column_text(it, out->iSubItem);
+      if (out->mask & Ferovan::LVIF_IMAGE) out->iImage = self().image_index(it);  // rows: -1, no image
+      if ((out->mask & Ferovan::LVIF_TEXT) && out->cchTextMax > 0)
+        Ferovan::CopyTextTo(text, out->pszText, static_cast<size_t>(out->cchTextMax));
+      return S_OK;
+    });
+  }
+
+  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
+    if (!in_out || (count && !items)) return E_POINTER;
+    auto scope = this->Enter();
+    return Traced("GetAttributesOf", [&]() -> HRESULT {
+      if (count) *in_out = self().attributes(items[0], *in_out);
+      return S_OK;
+    });
+  }
+
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
+    if (!name) return E_POINTER;
+    auto scope = this->Enter();
+    return Traced("GetDisplayNameOf", [&]() -> HRESULT {
+      if constexpr (requires { Self::kEnsureFolders; }) {
+        HRESULT hr = this->GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
+        if (com::FAILED(hr)) return hr;
+      }
+      const std::string item = self().name_of(pidl);
+      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(this->AbsoluteList().list(), flags, item), name);
+    });
+  }
+
+  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
+                        void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    auto scope = this->Enter();
+    if (riid == shell::IContextMenu::iid) {
+      if (count == 0 || !items) {
+        platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
+        return E_INVALIDARG;
+      }
+      return CreateMenu(count, items, false, riid, ppv);
+    }
+    if constexpr (requires { Self::icons_of(0); }) {
+      if (riid == shell::IExtractIconA::iid) {
+        if (count != 1 || !items) {
+          platform::trace(trace_channel(), 1, "  cidl must be 1");
+          return E_INVALIDARG;
+        }
+        return Traced("GetUIObjectOf", [&]() -> HRESULT {
+          const auto [icon, open] = Self::icons_of(self().image_index(PinItem(items[0])));
+          return Ferovan::CreateExtractIcon(com::GUID{}, icon, open, riid, ppv);
+        });
+      }
+      return E_NOTIMPL;
+    }
+    return com::E_NOINTERFACE;
+  }
+
+  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == shell::IContextMenu::iid) {
+      auto scope = this->Enter();
+      return CreateMenu(0, nullptr, true, riid, ppv);
+    }
+    return Base::CreateViewObject(owner, riid, ppv);
+  }
+
+  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
+  // Whether `item` is a separator row, drawn as a rule; nothing for a folder without them.
+  virtual std::optional<bool> IsSeparator(LPCITEMIDLIST) { return std::nullopt; }
+  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
+    if (!draw || !result) return E_POINTER;
+    auto scope = this->Enter();
+    if (!IsSeparator(nullptr)) return E_NOTIMPL;
+    if (draw->dwDrawStage == Ferovan::CDDS_PREPAINT || draw->dwDrawStage == Ferovan::CDDS_ITEMPREPAINT) {
+      *result = Ferovan::CDRF_NOTIFYITEMDRAW;
+      return S_OK;
+    }
+    if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM) || !item) return S_OK;
+    return Traced("OnCustomDraw", [&]() -> HRESULT {
+      if (IsSeparator(item).value_or(false)) {
+        draw->fDrawRule = true;
+        *result = Ferovan::CDRF_SKIPDEFAULT;
+      }
+      return S_OK;
+    });
+  }
+  HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if constexpr (requires { Self::kViewKey; }) {
+      auto scope = this->Enter();
+      FrvRegistryKey key;
+      HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
+      if (com::FAILED(hr)) return hr;
+      const std::string pins = platform::registry::join(key.path, "Pincode");
+      if (platform::registry::store().create_key(key.hive, pins) != platform::registry::Status::Ok) return E_FAIL;
+      hr = com::OpenRegistryStream(key.hive, pins, Self::kViewKey, "View",
+                                   mode == 1 ? com::StreamMode::Write : com::StreamMode::Read, out);
+      if (com::FAILED(hr) || !*out) {
+        platform::trace(trace_channel(), 1, "cannot create registry stream");
+        return E_FAIL;
+      }
+      return S_OK;
+    } else {
+      return E_NOTIMPL;
+    }
+  }
+
+  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
+    if (static_cast<uint32_t>(event) == shell::SHCNE_UPDATEDIR) {
+      this->GetContainer().Clear();
+      return this->AnnounceFolderChange();
+    }
+    return this->AnnounceChange(event, item1, item2);
+  }
+
+  // Announces `event` for `item` (UPDATEDIR: the folder) through the folder's own OnChange.
+  void Notify(int32_t event, LPCITEMIDLIST item) { OnChange(event, item, nullptr); }
+
+  // Commands run in the module's resources with the folder's system current.
+  template <class Body>
+  HRESULT InCall(Body&& body) {
+    auto call = this->EnterCall();
+    ui::ModuleScope module(module_resources());
+    return body();
+  }
+
+ protected:
+  Self& self() { return static_cast<Self&>(*this); }
+
+ private:
+  HRESULT CreateMenu(Ferovan::ULONG count, LPCITEMIDLIST* items, bool background, REFIID riid, void** ppv) {
+    ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = PinMenu<Self>::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), &self(), background);
+    if (com::FAILED(hr)) return hr;
+    auto* impl = static_cast<PinMenu<Self>*>(menu.get());
+    impl->SetFolder(AsShellFolder(), this->AbsoluteList().list());
+    if (count) impl->SetItems(count, items);
+    return menu->QueryInterface(riid, ppv);
+  }
+};
+
+using MenuChoice = std::optional<std::pair<int, unsigned>>;
+
+std::string YesIf(bool on) { return on ? load(IDS_YES) : std::string(); }
+
+int Order(long long a, long long b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+// ---- PIN parameters
+
+const FolderColumn kParameterColumns[] = {{IDS_PAR_COL_TYPE, 0, 100},       {IDS_PAR_COL_DIGITS, 2, 100},
+                                          {IDS_PAR_COL_PROCESSING, 2, 100}, {IDS_PAR_COL_MONITORING, 2, 100},
+                                          {IDS_PAR_COL_HIDDEN, 2, 100},     {IDS_PAR_COL_DISCONNECT, 2, 100}};
+const int kParameterIcons[] = {IDI_PARAMETER_ROW};
+constexpr Ferovan::MenuVerb kPropertiesVerbs[] = {{"properties", ID_SUB_PROPERTIES}};
+
+std::string KindName(uint32_t index) { return index < 3 ? load_cut(IDS_PERSONAL_PIN + static_cast<int>(index), 50) : ""; }
+
+class CPinCodeParFolder final : public PinFolder<CPinCodeParFolder, ParameterContainer> {
+ public:
+  static constexpr com::CLSID kClsid{};
+  static constexpr const char* kViewKey = "PinParameter";
+  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
+  static const char* class_name() { return "CPinCodeParFolder"; }
+  static std::span<const int> icons() { return kParameterIcons; }
+  static std::span<const Ferovan::MenuVerb> item_verbs() { return kPropertiesVerbs; }
+  // Below interface version 5 the disconnect column is not offered.
+  static std::span<const FolderColumn> columns() {
+    com::ULONG version = 0;
+    if (com::FAILED(FrvGetTelvoVersion(&version))) {
+      platform::trace(trace_channel(), 1, "FrvGetTelvoVersion failed");
+      version = 0;
+    }
+    return std::span<const FolderColumn>(kParameterColumns).first(version >= 5 ? 6 : 5);
+  }
+
+  ParameterRow row_of(LPCITEMIDLIST item) { return GetContainer().row(KeyOf(item, kParameterTag)); }
+  std::string column_text(const PinItem& item, int column) {
+    const ParameterRow r = row_of(item.list());
+    switch (column) {
+      case 0: return KindName(r.index);
+      case 1: return std::to_string(r.values.stellen);
+      case 2: return load(r.values.verarbeitung ? IDS_PAR_INTERNAL : IDS_PAR_EXTERNAL);
+      case 3: return YesIf(r.values.ueberwachung);
+      case 4: return YesIf(r.values.pinverdeckt);
+      case 5: return YesIf(r.values.trennen);
+      default: return {};
+    }
+  }
+  int image_index(const PinItem&) { return 0; }
+  // All rows compare equal: the list keeps the order personal, project, patient.
+  int compare(shell::LPARAM, const PinItem&, const PinItem&) { return 0; }
+  std::string name_of(LPCITEMIDLIST item) { return std::to_string(row_of(item).index); }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
+  }
+  MenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
+    if (background || items.empty()) return std::nullopt;
+    return std::pair{IDM_PAR_ROW, ID_SUB_PROPERTIES};
+  }
+  HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>& items, bool background) {
+    if (background || command != ID_SUB_PROPERTIES || items.empty()) return E_INVALIDARG;
+    return InCall([&]() -> HRESULT {
+      return Traced("ShowProperties", [&]() -> HRESULT {
+        const ParameterRow r = row_of(items[0].list());
+        const bool written = ShowParameterSheet(invoking, r.index);
+        if (written) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), items[0].list());
+        return S_OK;
+      });
+    });
+  }
+  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return shell::make_compare_result(0); }
+  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    return com::E_UNEXPECTED;
+  }
+  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+};
+
+// ---- standard accounts
+
+const FolderColumn kAccountColumns[] = {
+    {212, 0, 100}, {213, 0, 100}, {214, 0, 100}, {215, 0, 100}, {216, 2, 100}, {217, 2, 100},
+    {218, 2, 100}, {219, 2, 100}, {220, 2, 100}, {221, 2, 100}, {222, 2, 100}};
+const int kAccountIcons[] = {IDI_ACCOUNT_ROW};
+
+std::string AccountName(uint32_t pintyp) {
+  const int kind = KindOfType(pintyp);
+  return kind < 0 ? "" : load_cut(IDS_PERSONAL_ACCOUNT + kind, 50);
+}
+
+class CPinCodeKontoFolder final : public PinFolder<CPinCodeKontoFolder, AccountContainer> {
+ public:
+  static constexpr com::CLSID kClsid{};
+  static constexpr const char* kViewKey = "Konto";
+  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
+  static const char* class_name() { return "CPinCodeKontoFolder"; }
+  static std::span<const FolderColumn> columns() { return kAccountColumns; }
+  static std::span<const int> icons() { return kAccountIcons; }
+  static std::span<const Ferovan::MenuVerb> item_verbs() { return kPropertiesVerbs; }
+
+  vs_gebktodef_t record_of(LPCITEMIDLIST item) { return GetContainer().record(KeyOf(item, kAccountTag)); }
+  std::string column_text(const PinItem& item, int column) {
+    const vs_gebktodef_t r = record_of(item.list());
+    const vs_gebkto_t& k = r.ktopar;
+    switch (column) {
+      case 0: return AccountName(r.pintyp);
+      case 1: return FieldText(k.kstnr.kstnr);
+      case 2: return TextOf(FrvGetStringFromGebKurve, k.kurvennr);
+      case 3: return TextOf(FrvGetStringFromGebEzFormat, k.format);
+      case 4: return TextOf(FrvGetStringFromLanguage, k.sprache);
+      case 5: return k.zeitzaehlung ? "x" : "";
+      case 6: return k.gehend ? "x" : "";
+      case 7: return k.kommend ? "x" : "";
+      case 8: return k.untbilliggsp == VS_KTOUNTGSP_JA ? " " : "x";
+      case 9: return TextOf(FrvGetStringFromGebUntALnr, k.untalnrdienst);
+      case 10: return TextOf(FrvGetStringFromGebUntALnr, k.untalnrprivat);
+      default: return {};
+    }
+  }
+  int image_index(const PinItem&) { return 0; }
+  int compare(shell::LPARAM, const PinItem&, const PinItem&) { return 0; }
+  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    auto scope = Enter();
+    return Traced("CompareIDs", [&]() -> HRESULT {
+      const uint32_t x = GetContainer().record(KeyAt(a)).pintyp, y = GetContainer().record(KeyAt(b)).pintyp;
+      return shell::make_compare_result(Order(x, y));
+    });
+  }
+  std::string name_of(LPCITEMIDLIST item) { return std::to_string(record_of(item).pintyp); }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
+  }
+  MenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
+    if (background || items.empty()) return std::nullopt;
+    return std::pair{IDM_KTO_ROW, ID_SUB_PROPERTIES};
+  }
+  HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>& items, bool background) {
+    if (background || command != ID_SUB_PROPERTIES || items.empty()) return E_INVALIDARG;
+    return InCall([&]() -> HRESULT {
+      return Traced("ShowProperties", [&]() -> HRESULT {
+        const vs_gebktodef_t r = record_of(items[0].list());
+        if (ShowAccountSheet(invoking, r.pintyp)) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), items[0].list());
+        return S_OK;
+      });
+    });
+  }
+  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    return com::E_UNEXPECTED;
+  }
+  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+
+ private:
+  // The key of an account item; the tag is not looked at, only the size.
+  static uint32_t KeyAt(LPCITEMIDLIST item) {
+    if (!item || shell::item_cb(item) != 10) throw NotHeld();
+    uint32_t key;
+    std::memcpy(&key, reinterpret_cast<const uint8_t*>(item) + 6, 4);
+    return key;
+  }
+};
+
+// ---- individual PIN codes
+
+const FolderColumn kPinColumns[] = {{IDS_COL_PIN, 0, 100},        {IDS_COL_TYPE, 2, 100}, {IDS_COL_ACCOUNT, 2, 100},
+                                    {IDS_COL_PROCESSING, 2, 100}, {IDS_COL_LINK, 2, 100}, {IDS_COL_LINKED, 2, 150},
+                                    {IDS_COL_LIMIT, 1, 100}};
+const int kPinIcons[] = {IDI_PIN_ROW};
+constexpr Ferovan::MenuVerb kPinVerbs[] = {{"new", ID_PIN_NEW}, {"properties", ID_PIN_PROPERTIES}, {"delete", ID_PIN_DELETE}};
+
+std::string PinText(const vs_apppincode_t& c) {
+  const std::string pin = FieldText(c.pinnr.pinnr);
+  return pin.empty() ? "******" : pin;
+}
+
+// The text a link compares by: the call number of a number or line link, the speed-dial number.
+std::optional<std::string> LinkKey(const vs_apppincode_t& c) {
+  if (c.bindung == VS_BINDUNG_RNR || c.bindung == VS_BINDUNG_AMT) return FieldText(c.egrnr.tlnrnr);
+  if (c.bindung == VS_BINDUNG_KW) return FieldText(c.kw.kw);
+  return std::nullopt;
+}
+
+class CPinCodeIndivFolder final : public PinFolder<CPinCodeIndivFolder, PinContainer> {
+ public:
+  static constexpr com::CLSID kClsid{};
+  static constexpr const char* kViewKey = "PinIndiv";
+  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 1}, kListViewExStyle{0, 0x20};
+  static const char* class_name() { return "CPinCodeIndivFolder"; }
+  static std::span<const FolderColumn> columns() { return kPinColumns; }
+  static std::span<const int> icons() { return kPinIcons; }
+  static std::span<const Ferovan::MenuVerb> item_verbs() { return kPinVerbs; }
+
+  vs_apppincode_t record_of(LPCITEMIDLIST item) { return GetContainer().record(KeyOf(item, kPinTag)); }
+  std::string column_text(const PinItem& item, int column) {
+    const vs_apppincode_t c = record_of(item.list());
+    switch (column) {
+      case 0: return PinText(c);
+      case 1: return TextOf(FrvGetStringFromPinTyp, c.pintyp);
+      case 2: return FieldText(c.ktonr.ktonr);
+      case 3: return load(c.verarbeitung ? IDS_INTERNAL : IDS_EXTERNAL);
+      case 4: return TextOf(FrvGetStringFromPinBindung, c.bindung);
+      case 5: return LinkedText(c, TextOf(FrvGetStringFromEgtyp, c.egtyp));
+      case 6: return c.limite < kLimitBound ? LimitAmountText(c.limite, GetContainer().general()) : load(IDS_NO_LIMIT);
+      default: return {};
+    }
+  }
+  int image_index(const PinItem&) { return 0; }
+  int compare(shell::LPARAM, const PinItem&, const PinItem&) { return 0; }
+  // Items of another folder answer E_FAIL without a trace; a code the cache does not hold is
+  // traced. Ties keep the list's order.
+  HRESULT CompareIDs(shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    auto scope = Enter();
+    return Traced("CompareIDs", [&]() -> HRESULT {
+      const uint32_t ka = KeyOf(a, kPinTag), kb = KeyOf(b, kPinTag);
+      const vs_apppincode_t x = GetContainer().record(ka), y = GetContainer().record(kb);
+      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
+      if (column >= std::size(kPinColumns)) return E_INVALIDARG;
+      return shell::make_compare_result(CompareColumn(column, x, y));
+    });
+  }
+  static int CompareColumn(unsigned column, const vs_apppincode_t& x, const vs_apppincode_t& y) {
+    switch (column) {
+      case 0: return Order(std::atoi(FieldText(x.pinnr.pinnr).c_str()), std::atoi(FieldText(y.pinnr.pinnr).c_str()));
+      case 1: return Order(TextOf(FrvGetStringFromPinTyp, x.pintyp).compare(TextOf(FrvGetStringFromPinTyp, y.pintyp)), 0);
+      case 2: return Order(std::atoi(FieldText(x.ktonr.ktonr).c_str()), std::atoi(FieldText(y.ktonr.ktonr).c_str()));
+      case 3: return Order(static_cast<int>(x.verarbeitung), static_cast<int>(y.verarbeitung));
+      case 4:
+        return Order(TextOf(FrvGetStringFromPinBindung, x.bindung).compare(TextOf(FrvGetStringFromPinBindung, y.bindung)), 0);
+      case 5: {
+        const auto lx = LinkKey(x), ly = LinkKey(y);
+        if (!lx || !ly) return 0;
+        if (x.bindung != VS_BINDUNG_KW && y.bindung != VS_BINDUNG_KW)
+          return Order(std::atoi(lx->c_str()), std::atoi(ly->c_str()));
+        return Order(lx->compare(*ly), 0);
+      }
+      default: return Order(x.limite, y.limite);
+    }
+  }
+  std::string name_of(LPCITEMIDLIST item) { return FieldText(record_of(item).pinnr.pinnr); }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_CANDELETE | shell::SFGAO_HASPROPSHEET);
+  }
+  MenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
+    if (background) return std::pair{IDM_PIN_FOLDER, ID_PIN_NEW};
+    if (items.empty()) return std::nullopt;
+    return std::pair{IDM_PIN_ROWS, ID_PIN_PROPERTIES};
+  }
+  HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>& items, bool background) {
+    if (background && command != ID_PIN_NEW) return E_INVALIDARG;
+    return InCall([&]() -> HRESULT {
+      auto notify = [this](int32_t event, LPCITEMIDLIST item) { Notify(event, item); };
+      switch (command) {
+        case ID_PIN_NEW: return ShowNewPinSheet(invoking, notify);
+        case ID_PIN_PROPERTIES: return Traced("ShowProperties", [&] { return ShowPinSheet(invoking, items, notify); });
+        case ID_PIN_DELETE: return Traced("DeletePinCodes", [&] { return DeletePinCodes(invoking, items, notify); });
+        default: return E_INVALIDARG;
+      }
+    });
+  }
+  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    return com::E_UNEXPECTED;
+  }
+  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+};
+
+// ---- the root
+
+const FolderColumn kRootColumns[] = {{IDS_COL_LABEL, 0, 150}, {IDS_COL_SETTING, 0, 180}};
+const int kRootIcons[] = {IDI_PARAMETERS, IDI_ACCOUNTS, IDI_INDIVIDUAL};
+constexpr Ferovan::MenuVerb kRootVerbs[] = {{"explore", ID_EXPLORE}, {"open", ID_OPEN}, {"properties", ID_ROOT_PROPERTIES}};
+
+template <class Folder>
+HRESULT MakeSubFolder(LPCITEMIDLIST absolute, REFIID riid, void** ppv) {
+  ComPtr<shell::IPersistFolder> folder;
+  HRESULT hr = Folder::create_instance(nullptr, shell::IPersistFolder::iid, folder.put_void());
+  if (com::FAILED(hr)) return hr;
+  hr = folder->Initialize(absolute);
+  return com::FAILED(hr) ? hr : folder->QueryInterface(riid, ppv);
+}
+
+class CPinCodeAllgFolder final : public PinFolder<CPinCodeAllgFolder, RootContainer> {
+ public:
+  static constexpr com::CLSID kClsid = CLSID_OstivaConfigurePinCode;
+  static constexpr bool kEnsureFolders = true;
+  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
+  static const char* class_name() { return "CPinCodeAllgFolder"; }
+  static std::span<const FolderColumn> columns() { return kRootColumns; }
+  static std::span<const int> icons() { return kRootIcons; }
+  static std::span<const Ferovan::MenuVerb> item_verbs() { return kRootVerbs; }
+  static std::pair<int, int> icons_of(int image) {
+    switch (image) {
+      case 0: return {IDI_PARAMETERS, IDI_PARAMETERS_OPEN};
+      case 1: return {IDI_ACCOUNTS, IDI_ACCOUNTS_OPEN};
+      case 2: return {IDI_INDIVIDUAL, IDI_INDIVIDUAL_OPEN};
+      default: return {0, 0};
+    }
+  }
+
+  RootRow row_of(LPCITEMIDLIST item) { return GetContainer().row(static_cast<uint16_t>(KeyOf(item, kRootTag))); }
+  std::string column_text(const PinItem& item, int column) {
+    const RootRow r = row_of(item.list());
+    return column == 0 ? r.label : r.setting;
+  }
+  int image_index(const PinItem& item) { return row_of(item.list()).image; }
+  std::optional<bool> IsSeparator(LPCITEMIDLIST item) override { return item && row_of(item).setting == kSeparator; }
+  int compare(shell::LPARAM, const PinItem&, const PinItem&) { return 0; }
+  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    auto scope = Enter();
+    const std::optional<uint32_t> ka = ItemKey(a, kRootTag), kb = ItemKey(b, kRootTag);
+    if (!ka || !kb) return E_INVALIDARG;
+    const HRESULT hr = Traced("CompareIDs", [&]() -> HRESULT {
+      row_of(a);
+      row_of(b);
+      return S_OK;
+    });
+    if (com::FAILED(hr)) return E_INVALIDARG;
+    return shell::make_compare_result(Order(*ka, *kb));
+  }
+  std::string name_of(LPCITEMIDLIST item) { return row_of(item).label; }
+  Ferovan::ULONG attributes(LPCITEMIDLIST item, Ferovan::ULONG requested) {
+    const uint32_t kind = KeyOf(item, kRootTag);
+    Ferovan::ULONG out = requested & shell::SFGAO_HASSUBFOLDER;
+    if (kind < 10) out |= requested & shell::SFGAO_FOLDER;
+    if (kind >= 10) out |= requested & shell::SFGAO_HASPROPSHEET;
+    return out;
+  }
+  MenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
+    const unsigned properties_default = Version() < 10 ? ID_ROOT_PROPERTIES : 0;
+    if (background) return std::pair{IDM_ROOT, properties_default};
+    if (items.empty()) return std::nullopt;
+    if (KeyOf(items[0].list(), kRootTag) < 10) return std::pair{IDM_SUBFOLDER, ID_EXPLORE};
+    return std::pair{IDM_ROOT, properties_default};
+  }
+  HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>&, bool background) {
+    if (command != ID_ROOT_PROPERTIES) return E_INVALIDARG;
+    return InCall([&]() -> HRESULT {
+      ShowCentralSheet(invoking, background ? IDS_ROOT_SHEET : IDS_CENTRAL_SHEET);
+      Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+      return S_OK;
+    });
+  }
+
+  HRESULT CreateSubFolder(LPCITEMIDLIST item, REFIID riid, void** ppv) {
+    const RootRow r = row_of(item);
+    CPidl absolute(AbsoluteList());
+    absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(item));
+    switch (r.image) {
+      case 0: return MakeSubFolder<CPinCodeParFolder>(absolute.list(), riid, ppv);
+      case 1: return MakeSubFolder<CPinCodeKontoFolder>(absolute.list(), riid, ppv);
+      case 2: return MakeSubFolder<CPinCodeIndivFolder>(absolute.list(), riid, ppv);
+      default: return E_FAIL;
+    }
+  }
+  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    auto scope = Enter();
+    return Traced("CreateSubFolder", [&]() -> HRESULT {
+      HRESULT hr = GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
+      if (com::FAILED(hr)) return hr;
+      LPCITEMIDLIST rest = shell::next_item(pidl);
+      if (!rest) return CreateSubFolder(pidl, riid, ppv);
+      ComPtr<shell::IShellFolder> child;
+      hr = CreateSubFolder(pidl, shell::IShellFolder::iid, child.put_void());
+      return com::FAILED(hr) ? hr : child->BindToObject(rest, bind, riid, ppv);
+    });
+  }
+
+  static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }
+
+ private:
+  static com::ULONG Version() {
+    com::ULONG version = 0;
+    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
+    return version;
+  }
+};
+
+}  // namespace
+
+HRESULT CreateRootFolder(com::IUnknown* outer, REFIID riid, void** ppv) { return CPinCodeAllgFolder::create(outer, riid, ppv); }
+
+RootContainer& CurrentRootContainer() { return Ferovan::GetCurrentSystemContainer<RootContainer>(); }
+PinContainer& CurrentPinContainer() { return Ferovan::GetCurrentSystemContainer<PinContainer>(); }
+AccountContainer& CurrentAccountContainer() { return Ferovan::GetCurrentSystemContainer<AccountContainer>(); }
+ParameterContainer& CurrentParameterContainer() { return Ferovan::GetCurrentSystemContainer<ParameterContainer>(); }
+
+}  // namespace frvaccesscodes
