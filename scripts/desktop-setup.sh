@@ -32,6 +32,9 @@ desktop_setup() {
     libfrvtenantgear.so
     libfrvcharges.so
     libfrvpeerdlg.so
+    libfrvbarring.so
+    libfrvbarringdlg.so
+    libfrvbarringgeneraldlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
