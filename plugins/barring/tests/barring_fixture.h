@@ -202,6 +202,9 @@ class BarringTest : public CoreTest {
     return d;
   }
 
+  // Leaves the host in place that was there before (uishot's own).
+  void release_host() { scope_.reset(); }
+
   size_t calls(const char* name) const { return server_->count(name); }
   std::vector<std::string> call_names() const {
     std::vector<std::string> out;
