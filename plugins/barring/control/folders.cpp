@@ -132,6 +132,46 @@ HRESULT open_general_dialog(HWND owner, uint32_t count, uint32_t tenant) {
   return dialog->DoModal(owner);
 }
 
+// A folder's own menu (the view's background): its menu template with "&Properties", which
+// runs the folder's FolderProperties.
+template <class FolderT>
+class CBackgroundMenu final : public Ferovan::CItemMenu<CBackgroundMenu<FolderT>> {
+ public:
+  static std::span<const Ferovan::MenuVerb> verbs() { return {}; }
+  static const ui::ModuleResources& module_resources() { return frvbarring::module_resources(); }
+
+  explicit CBackgroundMenu(FolderT* folder) : owner_(folder) {}
+
+  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t) override {
+    HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, FolderT::kFolderMenu,
+                                       first, Ferovan::kMenuCommandBase);
+    if (com::SUCCEEDED(hr)) menu.set_default(first + 2);
+    return hr;
+  }
+  HRESULT OnCommand(HWND invoking, unsigned command) {
+    return command == ID_PROPERTIES ? owner_->FolderProperties(invoking) : E_INVALIDARG;
+  }
+
+ private:
+  FolderT* owner_;  // kept alive by the reference SetFolder holds
+};
+
+// The body of CreateViewObject of a folder with its own menu: asked for IContextMenu, the menu;
+// otherwise the base's list view.
+template <class FolderT, class BaseT>
+HRESULT ViewObjectWithMenu(FolderT& folder, HWND owner, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (riid != shell::IContextMenu::iid) return folder.BaseT::CreateViewObject(owner, riid, ppv);
+  ComPtr<shell::IContextMenu> menu;
+  HRESULT hr = CBackgroundMenu<FolderT>::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), &folder);
+  if (com::FAILED(hr)) return hr;
+  static_cast<CBackgroundMenu<FolderT>*>(menu.get())
+      ->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(&folder)),
+                  folder.AbsoluteList().list());
+  return menu->QueryInterface(riid, ppv);
+}
+
 }  // namespace
 
 // ============================================================ trunk-group list cache
@@ -333,6 +373,7 @@ class CWkFolder final
  public:
   static constexpr com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
+  static constexpr int kFolderMenu = IDM_LEVELS;
   static const char* class_name() { return "CWkFolder"; }
   static const ui::ModuleResources& module_resources() { return frvbarring::module_resources(); }
   static std::span<const FolderColumn> columns() { return kLevelColumns; }
@@ -438,6 +479,19 @@ class CWkFolder final
     return AnnounceChange(event, item1, item2);
   }
   HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, VS_NOTIFICATIONPROFILE_BNDL); }
+
+  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
+    auto scope = Enter();
+    return ViewObjectWithMenu<CWkFolder, Base>(*this, owner, riid, ppv);
+  }
+  // The dialog of the folder's trunk group, or of every trunk group the list holds.
+  HRESULT FolderProperties(HWND owner) {
+    const bool all = IdWord(bndlid) == 0;
+    const std::vector<vs_id_t> ids = all ? CurrentListContainer().TrunkGroupIds() : std::vector<vs_id_t>{bndlid};
+    if (ids.empty()) return E_FAIL;
+    HRESULT hr = open_release_dialog(owner, ids, all);
+    return hr != S_OK ? hr : AnnounceFolderChange();
+  }
 
  private:
   std::recursive_mutex lock_;
@@ -599,6 +653,7 @@ class CWkAllgFolder final
   static constexpr com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
+  static constexpr int kFolderMenu = IDM_GENERAL;
   static const char* class_name() { return "CWkAllgFolder"; }
   static const ui::ModuleResources& module_resources() { return frvbarring::module_resources(); }
   static std::span<const FolderColumn> columns() { return kGeneralColumns; }
@@ -675,6 +730,16 @@ class CWkAllgFolder final
   HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
     if (out) *out = nullptr;
     return E_NOTIMPL;
+  }
+
+  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
+    auto scope = Enter();
+    return ViewObjectWithMenu<CWkAllgFolder, Base>(*this, owner, riid, ppv);
+  }
+  // The general dialog on the first tenant's page.
+  HRESULT FolderProperties(HWND owner) {
+    HRESULT hr = open_general_dialog(owner, GetContainer().TenantCount(), 1);
+    return hr != S_OK ? hr : AnnounceFolderChange();
   }
 };
 

@@ -379,6 +379,28 @@ TEST_F(FolderTest, PropertiesOfAllTrunkGroupsOpenTheDialogForEveryTrunkGroup) {
   EXPECT_EQ(calls("wkfreigzifflist_get"), 14u);
 }
 
+// The folder's own menu (the view's background) opens the dialog of the folder's trunk group.
+TEST_F(FolderTest, TheLevelsFolderMenuOpensTheDialogOfItsTrunkGroup) {
+  groups = {group(1, 3, VS_XLTGTYP_S0AS), group(2, 4, VS_XLTGTYP_ASH)};
+  online(7);
+  auto f = list_folder();
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
+  auto levels = child(f.get(), "Trunk group 4");
+  ASSERT_TRUE(levels);
+  com::ComPtr<shell::IContextMenu> menu;
+  ASSERT_EQ(levels->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
+  host.expect_sheet("Properties of call barring control", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(frvbarringdlg::IDC_HEADER), "Call barring control for trunk group 4");
+    sheet.page(0).type(kReleasedIds[1], "3");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  shell::CMINVOKECOMMANDINFO info{};
+  info.cbSize = sizeof info;
+  info.lpVerb = shell::make_intresource(2);
+  EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(writes, (std::vector<Write>{{"append", 2, VS_WK_STUFE2, {"3"}}}));
+}
+
 TEST_F(FolderTest, AnOnlineListFolderRefreshesOnTrunkGroupNotifications) {
   groups = {group(1, 3, VS_XLTGTYP_S0AS)};
   online(7);
