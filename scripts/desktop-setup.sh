@@ -36,6 +36,9 @@ desktop_setup() {
     libfrvlan.so
     libfrvnodedlg.so
     libfrvaccesscodes.so
+    libfrvbarring.so
+    libfrvbarringdlg.so
+    libfrvbarringgeneraldlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -841,6 +841,9 @@ DESIGNS = {
     "pin_accounts": folder_with(e_accounts), "pin_accounts_open": folder_with(e_accounts, True),
     "pin_individual": folder_with(e_star), "pin_individual_open": folder_with(e_star, True),
     "pin_parameter_row": pin_row(BLUE), "pin_account_row": pin_row(GREEN), "pin_code_row": pin_row(ORANGE),
+    # call barring
+    "barring": folder_with(e_disc(RED)), "barring_open": folder_with(e_disc(RED), True),
+    "all_groups": folder_with(e_bundle), "all_groups_open": folder_with(e_bundle, True),
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
