@@ -32,6 +32,7 @@ desktop_setup() {
     libfrvtenantgear.so
     libfrvcharges.so
     libfrvactive.so
+    libfrvactiveforwarddlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

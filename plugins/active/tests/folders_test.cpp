@@ -52,6 +52,11 @@ void fill_list(List& list, const std::vector<T>& values) {
   if (!values.empty()) std::memcpy(static_cast<void*>(elements), values.data(), sizeof(T) * values.size());
 }
 
+vs_id_t id_of(uint32_t n) {
+  vs_id_t id;
+  std::memcpy(&id, &n, sizeof id);
+  return id;
+}
 template <size_t N>
 void put(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
@@ -60,7 +65,7 @@ void put(char (&field)[N], const char* text) {
 
 vs_aktlmanrufeinfo2_t calls_record(uint32_t id, const char* rnr, vs_aktlmtyp_t type, bool active = true) {
   vs_aktlmanrufeinfo2_t r{};
-  r.objectid = vs_id_t{id};
+  r.objectid = id_of(id);
   r.react.r = id;
   put(r.rnr.tlnrnr, rnr);
   put(r.name.tlnname, (std::string("Name ") + rnr).c_str());
@@ -418,7 +423,7 @@ TEST_F(ActiveTest, CellTextsOfTheObjectFolders) {
   put(plain.vertretungrnr.tlnrnr, "2050");
   calls = {key, plain};
   vs_aktlmschutzinfoX_t p{};
-  p.aktlmschutzinfo.objectid = vs_id_t{3};
+  p.aktlmschutzinfo.objectid = id_of(3);
   p.aktlmschutzinfo.type = VS_AKTLMTYP_TASTE;
   p.aktlmschutzinfo.anklopfschutz = VS_TRISTATE_ON;
   p.aktlmschutzinfo.anrufschutz = {VS_ANRUFSCHUTZTYP_EXTERN, VS_TRISTATE_OFF};
@@ -427,11 +432,11 @@ TEST_F(ActiveTest, CellTextsOfTheObjectFolders) {
   p.mitschneiden = VS_TRISTATE_ON;
   put(p.mitschneidenrnr.zielrnr, "777");
   vs_aktlmschutzinfoX_t hot = p;
-  hot.aktlmschutzinfo.objectid = vs_id_t{4};
+  hot.aktlmschutzinfo.objectid = id_of(4);
   hot.aktlmschutzinfo.hotline.state = VS_TRISTATE_ON;
   protection = {p, hot};
   vs_aktlmumltginfo_t f{};
-  f.objectid = vs_id_t{5};
+  f.objectid = id_of(5);
   f.umltgsofort = {VS_TRISTATE_ON, VS_VERBINDUNGSART_EXTERN, {}};
   put(f.umltgsofort.zielrnr.zielrnr, "0891");
   f.umltgbbesetzt = {VS_TRISTATE_OFF, VS_VERBINDUNGSART_INTERN, {}};
@@ -471,7 +476,7 @@ TEST_F(ActiveTest, CellTextsOfTheObjectFolders) {
 
 TEST_F(ActiveTest, WithoutTheLaterInterfaceProtectionRecordsHaveNoRecording) {
   vs_aktlmschutzinfoX_t p{};
-  p.aktlmschutzinfo.objectid = vs_id_t{3};
+  p.aktlmschutzinfo.objectid = id_of(3);
   p.aktlmschutzinfo.anklopfschutz = VS_TRISTATE_ON;
   p.mitschneiden = VS_TRISTATE_ON;
   put(p.mitschneidenrnr.zielrnr, "777");
