@@ -33,6 +33,7 @@ desktop_setup() {
     libfrvcharges.so
     libfrvactive.so
     libfrvactiveforwarddlg.so
+    libfrvactiveguarddlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
