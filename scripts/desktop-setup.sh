@@ -34,6 +34,7 @@ desktop_setup() {
     libfrvactive.so
     libfrvactiveforwarddlg.so
     libfrvactiveguarddlg.so
+    libfrvactivecallsdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
