@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "active.h"
+#include "calls_dialog.h"
+#include "ui/property_sheet.h"
 #include "core_fixture.h"
 #include "ferovan/dialog_classes.h"
 #include "frvtools/environment.h"
@@ -153,6 +155,17 @@ class ActiveTest : public CoreTest {
     server_->on<&ITelvo8::aktlmumltgsearch_next>([this](vs_cookie_t*, unsigned n, vs_aktlmumltginfolistinfo_t** out) {
       *out = task_copy(vs_aktlmumltginfolistinfo_t{});
       fill_list((*out)->aktlmumltginfolist, next_batch(forwarding, n));
+      return S_OK;
+    });
+    server_->on<&ITelvo10::aktlmanrufeinfo2_get>([this](vs_aktlmid_t key, vs_aktlmanrufeinfo2_t** out) {
+      for (const auto& r : calls)
+        if (std::memcmp(&r.objectid, &key.objectid, sizeof key.objectid) == 0) return *out = task_copy(r), S_OK;
+      return com::E_FAIL;
+    });
+    server_->on<&ITelvo10::aktlmanrufeinfo2_set>([this](vs_aktlmanrufeinfo2_t* in, vs_bool_t** out) {
+      for (auto& r : calls)
+        if (std::memcmp(&r.objectid, &in->objectid, sizeof in->objectid) == 0) r = *in;
+      *out = task_copy(vs_bool_true);
       return S_OK;
     });
     server_->on<&ITelvo8::aktlmzentreinstinfo_get>([this](vs_aktlmzentreinstinfo_t** out) {
@@ -521,6 +534,38 @@ TEST_F(ActiveTest, PropertiesHandTheSelectedKeysToTheDialogAndRefresh) {
   dialog->answer<&Ferovan::IFrvactivecallsdlg::DoModalForObjects>(E_FAIL);
   EXPECT_EQ(invoke(folder.get(), {items[0]}, ID_PROPERTIES), E_FAIL);
   EXPECT_TRUE(CurrentCallsContainer().filled());
+}
+
+// The user's road of the browser flow over the fake: Calls with "all" on, two system telephones,
+// Properties, "Message without ringer" ticked and OK, then unticked; the records and the rows
+// follow. (The test catalogue's offline databases list no active-feature objects.)
+TEST_F(ActiveTest, TwoTelephonesGetAMessageWithoutRingerThroughTheCallsDialog) {
+  calls = {calls_record(1, "2011", VS_AKTLMTYP_VUDARE), calls_record(2, "2012", VS_AKTLMTYP_ANALOG),
+           calls_record(3, "2013", VS_AKTLMTYP_VUDARE)};
+  online(10);
+  com::ComPtr<com::IUnknown> dialog;
+  ASSERT_EQ(frvactivecallsdlg::CActLmAnrufeDialog::create(nullptr, com::IUnknown::iid, dialog.put_void()), S_OK);
+  FakeClassRegistration registered(Ferovan::CLSID_ActLmAnrufeDialog, dialog.get());
+  auto folder = sub(IDS_CALLS);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    auto items = list(folder.get());
+    ASSERT_EQ(items.size(), 3u);
+    host.expect_sheet("Active features", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      EXPECT_EQ(page.text(frvactivecallsdlg::IDC_NUMBERS), "2011, 2013");
+      page.click(frvactivecallsdlg::IDC_NO_RINGER);
+      EXPECT_EQ(page.check_state(frvactivecallsdlg::IDC_NO_RINGER), on ? 1 : 0);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(invoke(folder.get(), {items[0], items[2]}, ID_PROPERTIES), S_OK);
+    EXPECT_EQ(calls[0].messageohneton, on ? VS_TRISTATE_ON : VS_TRISTATE_OFF);
+    EXPECT_EQ(calls[2].messageohneton, on ? VS_TRISTATE_ON : VS_TRISTATE_OFF);
+    EXPECT_EQ(calls[1].messageohneton, VS_TRISTATE_OFF);
+    items = list(folder.get());
+    EXPECT_EQ(cell(folder.get(), items[0], 6), on ? "on" : " ");
+    EXPECT_EQ(cell(folder.get(), items[2], 6), on ? "on" : " ");
+  }
 }
 
 // ---- Central
