@@ -120,11 +120,11 @@ class ForwardTest : public CoreTest {
   uint32_t unreadable = 0;
   int failing_sets = 0, unconfirmed = 0, sets = 0;
   ui::ScriptedHost host;
+  ComPtr<FakeTelvo> server_;
 
  private:
   std::unique_ptr<ui::HostScope> scope_;
   std::unique_ptr<ui::ModuleScope> module_;
-  ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
 };
@@ -241,6 +241,27 @@ TEST_F(ForwardTest, AnUnreadableRecordIsLeftOut) {
 
   unreadable = 1;
   records.erase(2);
+  host.expect_message("", ui::IDOK);
+  EXPECT_EQ(show({1}), S_FALSE);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// Cancel after an Apply that wrote answers S_OK, so the folder reads the rows again; a session
+// that cannot even be opened for the reads is shown once and ends the dialog before its sheet.
+TEST_F(ForwardTest, CancelAfterAWrittenApplyAndARefusedSession) {
+  records = {{1, object(1, "2011", VS_AKTLMTYP_VUDARE)}};
+  online();
+  host.expect_sheet("Active features", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).click(IDC_BOX[0]);
+    sheet.page(0).type(IDC_DEST[0], "2099");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(show({1}), S_OK);
+  EXPECT_EQ(sets, 1);
+
+  server_->answer<&ITelvo::OpenSession>(com::E_ACCESSDENIED);
+  server_->answer<&ITelvo5::OpenSession2>(com::E_ACCESSDENIED);
   host.expect_message("", ui::IDOK);
   EXPECT_EQ(show({1}), S_FALSE);
   EXPECT_EQ(host.pending(), 0u);
