@@ -122,7 +122,7 @@ struct CallsKind {
     return 0;
   }
   // Name and number ignore case; the other cells compare by their bytes.
-  static int compare(int title, const std::string& a, const std::string& b) { return CompareBytes(a, b); }
+  static int compare(int, const std::string& a, const std::string& b) { return CompareBytes(a, b); }
 };
 
 struct ProtectionKind {
@@ -443,10 +443,6 @@ class ObjectFolder final : public Ferovan::FolderBase<ObjectFolder<Kind>, PlainI
 };
 
 // ============================================================ Central
-
-struct CentralItemBytes {
-  uint32_t number;
-};
 
 std::optional<uint32_t> CentralNumber(LPCITEMIDLIST item) {
   const uint8_t* payload = ItemPayload(item, kCentralTag, 4);
