@@ -233,8 +233,12 @@ class ObjectItemMenu final : public Ferovan::CItemMenu<ObjectItemMenu<Kind>> {
     hr = dialog->DoModalForObjects(invoking, static_cast<uint32_t>(keys.size()), keys.data(), 0);
     if (com::FAILED(hr)) return hr;
     ComPtr<Ferovan::IFrvShellFolder> folder;
-    if (com::SUCCEEDED(this->Folder()->QueryInterface(Ferovan::IFrvShellFolder::iid, folder.put_void())))
-      folder->InvalidateContent();
+    if (com::SUCCEEDED(this->Folder()->QueryInterface(Ferovan::IFrvShellFolder::iid, folder.put_void())) &&
+        com::SUCCEEDED(folder->InvalidateContent())) {
+      // The rows are read again now, once, so that the announced items show what was written.
+      ComPtr<shell::IEnumIDList> again;
+      this->Folder()->EnumObjects(invoking, shell::SHCONTF_NONFOLDERS, again.put());
+    }
     ComPtr<Ferovan::IFrvShellChangeNotify> notify;
     if (com::SUCCEEDED(this->Folder()->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void())))
       for (const CPidl& item : this->Items()) notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), item.list(), nullptr);

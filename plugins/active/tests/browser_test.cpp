@@ -1,8 +1,9 @@
 // The active features in a browser window on the test catalogue's offline systems (their real
 // offline databases), with the root, list-view, offline server, catalogue and active-feature
 // modules loaded as the program loads them: the user opens "Active features", then Calls with
-// "all" on, changes two system telephones at once, and on the release-6.2 system a protection
-// feature; each change is read back through the service API in a session of its own.
+// "all" on, changes two system telephones at once (made by another program first: the
+// catalogue's databases have none), and on the release-6.2 system a protection feature; each
+// change is read back through the service API in a session of its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,8 +36,8 @@ using zlt::testing::rows;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr unsigned kProperties = 3, kAll = 4;
-constexpr int kMessageWithoutRinger = 249, kIntercom = 254;
-constexpr int kCallsRingerColumn = 6, kProtectionIntercomColumn = 7;
+constexpr int kMessageWithoutRinger = 249, kWaitingProtection = 250;
+constexpr int kCallsRingerColumn = 6, kProtectionWaitingColumn = 4;
 
 class ActiveBrowserTest : public zlt::testing::ModuleTest {
  protected:
@@ -70,6 +71,34 @@ class ActiveBrowserTest : public zlt::testing::ModuleTest {
       for (void* b : blocks) platform::com::CoTaskMemFree(b);
     });
     return out;
+  }
+
+  // Two system telephones on the first module of the database that takes them (ports 1 and 2),
+  // made through the service as another program makes them.
+  static void make_phones(const std::string& database) {
+    zlt::testing::in_offline_session<telvo::ITelvo10>(database, [&](telvo::ITelvo10* s) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(s->rainfo2list_get(&frames), S_OK);
+      vs_bginfo3list_t* modules = nullptr;
+      ASSERT_EQ(s->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), S_OK);
+      int made_count = 0;
+      for (u_int i = 0; i < modules->vs_bginfo3list_t_len && made_count < 2; ++i) {
+        for (unsigned port = 1; port <= 2; ++port) {
+          vs_eginfo2_t* proposal = nullptr;
+          if (s->eg_default2(modules->vs_bginfo3list_t_val[i].bgid, port, static_cast<vs_egtyp_t>(1), &proposal) != S_OK)
+            break;
+          vs_eginfo2_t* made = nullptr;
+          if (s->eg_create2(proposal, &made) == S_OK && made) ++made_count;
+          platform::com::CoTaskMemFree(proposal);
+          platform::com::CoTaskMemFree(made);
+        }
+      }
+      platform::com::CoTaskMemFree(modules->vs_bginfo3list_t_val);
+      platform::com::CoTaskMemFree(modules);
+      platform::com::CoTaskMemFree(frames->vs_rainfo2list_t_val);
+      platform::com::CoTaskMemFree(frames);
+      EXPECT_EQ(made_count, 2) << "two system telephones made";
+    });
   }
 
   static vs_aktlmid_t key_of(const vs_aktlmanrufeinfo2_t& r) {
@@ -146,6 +175,7 @@ TEST_F(ActiveBrowserTest, TheFoldersOfActiveFeaturesAndTheCentralRows) {
 // Calls with "all" on lists every object of the database; two system telephones get "Message
 // without ringer" at once, then lose it again, and the database and the list say so.
 TEST_F(ActiveBrowserTest, TwoTelephonesGetAMessageWithoutRingerAndLoseIt) {
+  make_phones(zlt::testing::head_office_database(data_));
   const std::vector<vs_aktlmanrufeinfo2_t> stored = all_calls();
   std::vector<vs_aktlmanrufeinfo2_t> phones;
   for (const auto& r : stored)
@@ -157,7 +187,7 @@ TEST_F(ActiveBrowserTest, TwoTelephonesGetAMessageWithoutRingerAndLoseIt) {
   ASSERT_NE(calls, nullptr);
   // "all" on (it starts on; the menu would turn it off): every object of the database.
   ASSERT_EQ(rows(*browser).size(), stored.size());
-  if (phones.size() < 2) GTEST_SKIP() << "the offline database lists " << stored.size() << " objects, not two system telephones";
+  ASSERT_EQ(phones.size(), 2u);
 
   for (int round = 0; round < 2; ++round) {
     const bool on = round == 0;
@@ -184,21 +214,23 @@ TEST_F(ActiveBrowserTest, TwoTelephonesGetAMessageWithoutRingerAndLoseIt) {
 }
 
 // On the release-6.2 system the protection records travel through ITelvo15: a telephone's
-// intercom switched in the dialog is what aktlmschutzinfoX_get reads.
+// call waiting protection switched in the dialog is what aktlmschutzinfoX_get reads.
 TEST_F(ActiveBrowserTest, AProtectionChangeOnTheLaterReleaseIsReadBack) {
+  make_phones(zlt::testing::head_office_62_database(data_));
   BrowserApp app;
   Browser* browser = open_folder(app, {"Branch offices", "Head office 6.2 (offline)", "Active features"}, "Protection and special functions");
   ASSERT_NE(browser, nullptr);
-  if (rows(*browser).empty()) GTEST_SKIP() << "the release-6.2 database lists no protection objects";
-  // The first system telephone listed.
+  ASSERT_FALSE(rows(*browser).empty());
+  // The first system telephone listed (a key may carry the same number).
   int row = -1;
   for (int i = 0; i < list_of(*browser).count() && row < 0; ++i)
     if (list_of(*browser).item_text(i, 1) == "VudAre") row = i;
   ASSERT_NE(row, -1);
   const std::string number = list_of(*browser).item_text(row, 0);
-  const bool was_on = list_of(*browser).item_text(row, kProtectionIntercomColumn) == "on";
+  const bool was_on = list_of(*browser).item_text(row, kProtectionWaitingColumn) == "on";
   properties(*browser, {row}, [&](ui::PropertySheet& sheet) {
-    sheet.page(0).click(kIntercom);
+    EXPECT_TRUE(sheet.page(0).is_enabled(kWaitingProtection)) << sheet.page(0).text(202);
+    sheet.page(0).click(kWaitingProtection);
     ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   bool found = false;
@@ -210,11 +242,11 @@ TEST_F(ActiveBrowserTest, AProtectionChangeOnTheLaterReleaseIsReadBack) {
     const auto& list = batch->aktlmschutzinfoXlist;
     for (u_int i = 0; i < list.vs_aktlmschutzinfoXlist_t_len && !found; ++i) {
       const vs_aktlmschutzinfo_t& r = list.vs_aktlmschutzinfoXlist_t_val[i].aktlmschutzinfo;
-      if (frvtools::record_text(r.rnr.tlnrnr) != number) continue;
+      if (frvtools::record_text(r.rnr.tlnrnr) != number || r.type != VS_AKTLMTYP_VUDARE) continue;
       vs_aktlmid_t key{r.objectid, r.react, r.rnr, r.type};
       vs_aktlmschutzinfoX_t* x = nullptr;
       ASSERT_EQ(s->aktlmschutzinfoX_get(key, &x), S_OK);
-      EXPECT_EQ(x->aktlmschutzinfo.gegensprechen, was_on ? VS_TRISTATE_OFF : VS_TRISTATE_ON);
+      EXPECT_EQ(x->aktlmschutzinfo.anklopfschutz, was_on ? VS_TRISTATE_OFF : VS_TRISTATE_ON);
       platform::com::CoTaskMemFree(x);
       found = true;
     }
@@ -226,7 +258,7 @@ TEST_F(ActiveBrowserTest, AProtectionChangeOnTheLaterReleaseIsReadBack) {
     platform::com::CoTaskMemFree(cookie);
   });
   EXPECT_TRUE(found);
-  EXPECT_EQ(list_of(*browser).item_text(row_named(*browser, number), kProtectionIntercomColumn), was_on ? " " : "on");
+  EXPECT_EQ(list_of(*browser).item_text(row, kProtectionWaitingColumn), was_on ? " " : "on");
 }
 
 }  // namespace

@@ -525,20 +525,20 @@ TEST_F(ActiveTest, PropertiesHandTheSelectedKeysToTheDialogAndRefresh) {
         for (uint32_t i = 0; i < count; ++i) numbers.push_back(frvtools::record_text(ids[i].rnr.tlnrnr));
         return flag == 0 ? S_FALSE : E_FAIL;
       });
-  // Cancel still refreshes.
+  // Cancel still reads the rows again (one search).
+  const size_t searches = server_->count("aktlmanrufesearch_begin");
   EXPECT_EQ(invoke(folder.get(), {items[1], items[0]}, ID_PROPERTIES), S_FALSE);
   EXPECT_EQ(numbers, (std::vector<std::string>{"2012", "2011"}));
-  EXPECT_FALSE(CurrentCallsContainer().filled());
-  // A failed dialog refreshes nothing.
-  list(folder.get());
+  EXPECT_EQ(server_->count("aktlmanrufesearch_begin"), searches + 1);
+  // A failed dialog reads nothing again.
   dialog->answer<&Ferovan::IFrvactivecallsdlg::DoModalForObjects>(E_FAIL);
   EXPECT_EQ(invoke(folder.get(), {items[0]}, ID_PROPERTIES), E_FAIL);
-  EXPECT_TRUE(CurrentCallsContainer().filled());
+  EXPECT_EQ(server_->count("aktlmanrufesearch_begin"), searches + 1);
 }
 
 // The user's road of the browser flow over the fake: Calls with "all" on, two system telephones,
 // Properties, "Message without ringer" ticked and OK, then unticked; the records and the rows
-// follow. (The test catalogue's offline databases list no active-feature objects.)
+// follow, the dialog being the module's own class.
 TEST_F(ActiveTest, TwoTelephonesGetAMessageWithoutRingerThroughTheCallsDialog) {
   calls = {calls_record(1, "2011", VS_AKTLMTYP_VUDARE), calls_record(2, "2012", VS_AKTLMTYP_ANALOG),
            calls_record(3, "2013", VS_AKTLMTYP_VUDARE)};
