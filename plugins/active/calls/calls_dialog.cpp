@@ -11,6 +11,7 @@
 #include "frvtools/feature_tables.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/telvo_for.h"
+#include "platform/trace.h"
 #include "ui/host.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
@@ -29,7 +30,17 @@ using namespace telvo;
 
 const ui::ModuleResources& module_resources() { return frvactivecallsdlg_resources(); }
 
+platform::TraceChannel trace_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvactivecallsdlg");
+  return channel;
+}
+
 namespace {
+
+template <class... A>
+void Trace(const char* format, A... args) {
+  platform::trace(trace_channel(), 1, format, args...);
+}
 
 std::string Load(int id) { return ui::load_string(id); }
 
@@ -165,9 +176,11 @@ class CActLmAnrufePage final : public ui::PropertyPage {
 
  protected:
   bool on_init_dialog() override {
+    Trace("ATLM_CActLmAnrufePage::OnInitDialog");
     PropertyPage::on_init_dialog();
     const vs_aktlmtyp_t type = data_.keys().front().type;
     set_text(IDC_TYPE, TextOf(FrvGetStringFromAktlmTyp, type));
+    Trace("ATLM_m_strObjTyp: %s\n", TextOf(FrvGetStringFromAktlmTyp, type).c_str());
     std::vector<std::string> numbers;
     bool first = true;
     for (const vs_aktlmanrufeinfo2_t& r : data_.ReadRecords()) {
@@ -490,8 +503,13 @@ HRESULT CActLmAnrufeDialog::DoModalForObjects(Ferovan::HWND owner, uint32_t coun
       ui::message_box(0, Load(IDS_SAME_TYPE), Load(IDS_INPUT_ERROR), ui::MB_OK);
       return S_FALSE;
     }
+  Trace("ATLM_CActLmAnrufeSheet::Initialize");
   Data data;
   data.Initialize(count, objects);
+  Trace("ATLM_CActAnrufeDlgData::Initialize");
+  Trace("ATLM_m_listObjId.size: %u\n", count);
+  Trace("ATLM_m_listObj.size: %u\n", count);
+  Trace("ATLM_Type: %u\n", static_cast<unsigned>(objects[0].type));
   SasBinding groups;
   {
     ui::WaitCursor wait;

@@ -5,6 +5,7 @@
 
 #include "ferovan/dialog_classes.h"
 #include "platform/com/unknown.h"
+#include "platform/trace.h"
 #include "ui/resources.h"
 
 namespace frvactivecallsdlg {
@@ -41,5 +42,7 @@ class CActLmAnrufeDialog final
 };
 
 const platform::ui::ModuleResources& module_resources();
+// The trace channel "frvactivecallsdlg" (errors and the sheet's start-up at level 1).
+platform::TraceChannel trace_channel();
 
 }  // namespace frvactivecallsdlg

@@ -10,6 +10,9 @@ const Ferovan::ModuleClass kClasses[] = {
 #include "frvactivecallsdlg_classes.inc"
 };
 
+// The trace channel is registered when the module is loaded.
+const bool g_trace_registered = (trace_channel(), true);
+
 Ferovan::CFrvModule g_module({"frvactivecallsdlg", "frvactivecallsdlg.dll", &module_resources, kClasses});
 
 }  // namespace
