@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -199,6 +200,102 @@ TEST_F(CallsTest, AnOlderServerLeavesThePickUpFeaturesOut) {
   EXPECT_EQ(show({1}), S_OK);
   EXPECT_EQ(calls("aktlmanrufeinfo_set"), 1u);
   EXPECT_EQ(records[1].messageohneton, VS_TRISTATE_ON);
+}
+
+// What the calls page writes into two objects, by what the user did.
+TEST_F(CallsTest, TheMergeOfTheCallsPage) {
+  struct Case {
+    const char* what;
+    vs_aktlmtyp_t type;
+    std::function<void(vs_aktlmanrufeinfo2_t&, vs_aktlmanrufeinfo2_t&)> arrange;
+    std::function<void(ui::PropertyPage&)> act;
+    std::function<void(const vs_aktlmanrufeinfo2_t&)> expect;  // for both records
+  } cases[] = {
+      {"secretarial function with a typed number", VS_AKTLMTYP_TASTE,
+       [](auto& a, auto& b) {
+         a.vertretung = b.vertretung = VS_TRISTATE_ON;
+         put(a.vertretungrnr.tlnrnr, "2050");
+         put(b.vertretungrnr.tlnrnr, "2051");
+       },
+       [](ui::PropertyPage& p) {
+         EXPECT_EQ(p.text(IDC_SECRETARY_NUMBER), "") << "numbers differ";
+         EXPECT_TRUE(p.is_enabled(IDC_SECRETARY_NUMBER));
+         p.type(IDC_SECRETARY_NUMBER, "2077");
+       },
+       [](const auto& r) {
+         EXPECT_EQ(r.vertretung, VS_TRISTATE_ON);
+         EXPECT_EQ(frvtools::record_text(r.vertretungrnr.tlnrnr), "2077");
+       }},
+      {"ticking 251 clears 252 on the page only", VS_AKTLMTYP_TASTE,
+       [](auto& a, auto& b) {
+         a.vertretungsperren = b.vertretungsperren = VS_TRISTATE_ON;
+       },
+       [](ui::PropertyPage& p) {
+         p.click(IDC_SECRETARY);
+         EXPECT_EQ(p.check_state(IDC_SECRETARY_OFF), 0);
+         p.type(IDC_SECRETARY_NUMBER, "2099");
+       },
+       [](const auto& r) {
+         EXPECT_EQ(r.vertretung, VS_TRISTATE_ON);
+         EXPECT_EQ(r.vertretungsperren, VS_TRISTATE_ON) << "252 itself was not clicked";
+       }},
+      {"clearing pick-up clears its signal", VS_AKTLMTYP_VUDARE,
+       [](auto& a, auto& b) {
+         a.pickupdisplay = b.pickupdisplay = {VS_VERBINDUNGSART_EXTERN, VS_TRISTATE_ON};
+         a.pickupakustik = b.pickupakustik = {VS_VERBINDUNGSART_EXTERN, VS_TRISTATE_ON};
+       },
+       [](ui::PropertyPage& p) {
+         p.click(IDC_PICKUP);
+         EXPECT_FALSE(p.is_enabled(IDC_PICKUP_SIGNAL));
+       },
+       [](const auto& r) {
+         EXPECT_EQ(r.pickupdisplay.state, VS_TRISTATE_OFF);
+         EXPECT_EQ(r.pickupakustik.state, VS_TRISTATE_OFF);
+       }},
+      {"a display type chosen while pick-up differs", VS_AKTLMTYP_VUDARE,
+       [](auto& a, auto& b) {
+         a.pickupdisplay = {VS_VERBINDUNGSART_INTERN, VS_TRISTATE_ON};
+         b.pickupdisplay = {VS_VERBINDUNGSART_INTERN, VS_TRISTATE_OFF};
+       },
+       [](ui::PropertyPage& p) {
+         EXPECT_EQ(p.check_state(IDC_PICKUP), 2);
+         p.select(IDC_PICKUP_TYPE, 1);
+       },
+       [](const auto& r) {
+         EXPECT_EQ(r.pickupdisplay.state, VS_TRISTATE_ON);
+         EXPECT_EQ(r.pickupdisplay.typ, VS_VERBINDUNGSART_EXTERN);
+         EXPECT_EQ(r.pickupakustik.typ, VS_VERBINDUNGSART_EXTERN);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = object(1, "2011", c.type), b = object(2, "2012", c.type);
+    c.arrange(a, b);
+    records = {{1, a}, {2, b}};
+    online(10);
+    host.expect_sheet("Active features", [&](ui::PropertySheet& sheet) {
+      c.act(sheet.page(0));
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(show({1, 2}), S_OK);
+    c.expect(records[1]);
+    c.expect(records[2]);
+  }
+}
+
+TEST_F(CallsTest, ASecretarialFunctionNeedsANumber) {
+  records = {{1, object(1, "2011", VS_AKTLMTYP_TASTE)}};
+  online(10);
+  host.expect_sheet("Active features", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.click(IDC_SECRETARY);
+    host.expect_message("One or more input fields contain an invalid value.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(page.focus(), IDC_SECRETARY_NUMBER);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(show({1}), S_FALSE);
+  EXPECT_EQ(calls("aktlmanrufeinfo2_set"), 0u);
 }
 
 TEST_F(CallsTest, AKeysExtensionGroupsSwitchOnlyWhereAuthorised) {
