@@ -322,5 +322,26 @@ TEST_F(CallsTest, AKeysExtensionGroupsSwitchOnlyWhereAuthorised) {
   EXPECT_EQ(switched, (std::vector<std::string>{"71 out"}));
 }
 
+// The first click on the number column sorts descending, the first on the name column ascending;
+// a row's box still switches its own group.
+TEST_F(CallsTest, SortedGroupsKeepTheirOwnRows) {
+  records = {{1, object(1, "2011", VS_AKTLMTYP_MSN)}};
+  groups = {group(7, "71", false, true), group(8, "9", false, true), group(9, "700", true, true)};
+  online(10);
+  host.expect_sheet("Active features", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::ListControl& list = *sheet.page(1).ctl(IDC_GROUPS).list;
+    list.column_click(0);
+    EXPECT_EQ(list.item_text(0, 0), "700");
+    EXPECT_EQ(list.item_text(2, 0), "9") << "by value, not by text";
+    list.column_click(1);
+    EXPECT_EQ(list.item_text(0, 1), "Group 700");
+    list.click_check(0);  // 700 back in
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(show({1}), S_OK);
+  EXPECT_EQ(switched, (std::vector<std::string>{"700 in"}));
+}
+
 }  // namespace
 }  // namespace calls_test
