@@ -39,6 +39,10 @@ desktop_setup() {
     libfrvbarring.so
     libfrvbarringdlg.so
     libfrvbarringgeneraldlg.so
+    libfrvactive.so
+    libfrvactiveforwarddlg.so
+    libfrvactiveguarddlg.so
+    libfrvactivecallsdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -773,6 +773,42 @@ def pin_row(colour):
             c.fill(circle(9 + i * 4.7, 16, 1.6), WHITE, line=None)
     return draw
 
+
+# ---- active features
+
+def e_arrow(c):
+    wire(c, [(16, 22), (29, 22)], GREEN, 2.4)
+    c.fill(poly((26, 17), (32, 22), (26, 27)), GREEN, line=None)
+
+
+def e_shield(c):
+    c.fill(poly((17, 15), (24, 12), (31, 15), (30, 23), (24, 30), (18, 23)), BLUE)
+
+
+def e_bolt(c):
+    c.fill(poly((25, 12), (18, 23), (23, 23), (21, 31), (30, 19), (25, 19)), ORANGE)
+
+
+def parallel(design):
+    def draw(c):
+        design(c)
+        c.fill(circle(26, 26, 5), GREEN)
+        wire(c, [(23, 26), (29, 26)], WHITE, 1.6)
+        wire(c, [(26, 23), (26, 29)], WHITE, 1.6)
+    return draw
+
+
+def key_cap(colour):
+    def draw(c):
+        c.fill(rect(5, 7, 27, 25, 3), colour)
+        c.fill(rect(9, 11, 23, 17, 1), WHITE, line=None)
+    return draw
+
+
+def object_none(c):
+    c.fill(circle(16, 16, 10), GREY)
+    wire(c, [(10, 16), (22, 16)], WHITE, 2.4)
+
 DESIGNS = {
     # root of systems
     "group": folder_with(e_cabinet), "group_open": folder_with(e_cabinet, True),
@@ -844,6 +880,19 @@ DESIGNS = {
     # call barring
     "barring": folder_with(e_disc(RED)), "barring_open": folder_with(e_disc(RED), True),
     "all_groups": folder_with(e_bundle), "all_groups_open": folder_with(e_bundle, True),
+    # active features
+    "active_folder": folder_with(e_bolt), "active_folder_open": folder_with(e_bolt, True),
+    "calls_folder": folder_with(e_phone), "calls_folder_open": folder_with(e_phone, True),
+    "central_folder": folder_with(e_building), "central_folder_open": folder_with(e_building, True),
+    "forwarding_folder": folder_with(e_arrow), "forwarding_folder_open": folder_with(e_arrow, True),
+    "protection_folder": folder_with(e_shield), "protection_folder_open": folder_with(e_shield, True),
+    "object_analogue": terminal_analogue, "object_analogue_parallel": parallel(terminal_analogue),
+    "object_system_phone": terminal_system, "object_system_phone_parallel": parallel(terminal_system),
+    "object_sip": terminal_software, "object_sip_parallel": parallel(terminal_software),
+    "object_key": key_cap(BLUE), "object_key_parallel": parallel(key_cap(BLUE)),
+    "object_key_plain": key_cap(DEVICE), "object_key_plain_parallel": parallel(key_cap(DEVICE)),
+    "object_hunt_group": subscribers, "object_ring_group": parallel(subscribers),
+    "object_msn": line_isdn, "object_other": port, "object_none": object_none,
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
