@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "charge_data.h"
+#include "curves.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "frvtools/converters.h"
@@ -108,6 +109,8 @@ bool has_terminal(uint32_t type) { return type >= 2 && type <= 4; }
 // Set by the root's InvalidateContent, consumed by the first sub-folder it creates afterwards.
 bool g_terminal_stale = false;
 bool g_central_stale = false;
+// The curve folder's cache is read again after the central folder's content was invalidated.
+bool g_curves_stale = false;
 
 }  // namespace
 
@@ -646,16 +649,32 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
     if (row_of(item).kind < 0) return 0;
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
   }
-  // The curve, account and interface folders are not part of this module yet.
-  HRESULT CreateSubFolder(LPCITEMIDLIST item, REFIID, void**) {
+  // The curve folder; the account and interface folders are not part of this module yet.
+  HRESULT CreateSubFolder(LPCITEMIDLIST item, REFIID riid, void** ppv) {
+    HRESULT hr = GetContainer().EnsureItemsLoaded(
+        static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)), 0);
+    if (com::FAILED(hr)) return hr;
     const ChargeRow r = row_of(item);
     if (r.kind < 0) {
       platform::trace(trace_channel(), 1, "CGebZenFolder::CreateSubFolder: unknown Image");
       return E_FAIL;
     }
-    return E_NOTIMPL;
+    if (r.kind != 0) return E_NOTIMPL;
+    CPidl absolute(AbsoluteList());
+    absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(item));
+    if (g_curves_stale) {
+      g_curves_stale = false;
+      CurrentCurveContainer().Clear();
+    }
+    return CreateCurveFolder(absolute.list(), riid, ppv);
   }
   HRESULT RunSheet(HWND owner, uint16_t number) { return ShowCentralSheet(owner, number); }
+  HRESULT InvalidateContent() override {
+    auto scope = Enter();
+    GetContainer().Clear();
+    g_curves_stale = true;
+    return S_OK;
+  }
 
   static HRESULT Make(LPCITEMIDLIST list, REFIID riid, void** ppv) {
     ComPtr<shell::IPersistFolder> folder;
@@ -721,7 +740,7 @@ class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer>
   HRESULT InvalidateContent() override {
     auto scope = Enter();
     GetContainer().Clear();
-    g_terminal_stale = g_central_stale = true;
+    g_terminal_stale = g_central_stale = g_curves_stale = true;
     return S_OK;
   }
   void OnFolderUpdated() { InvalidateContent(); }

@@ -11,6 +11,7 @@
 
 #include "charge_data.h"
 #include "charges.h"
+#include "curves.h"
 #include "folders.h"
 #include "core_fixture.h"
 #include "frvtools/server_choice.h"
@@ -145,6 +146,26 @@ class ChargesTest : public CoreTest {
       *out = task_copy(vs_bool_true);
       return S_OK;
     });
+    server_->on<&ITelvo::gebkurvelist_default>([this](vs_gebkurvelist_t** out) {
+      auto* list = task_copy(vs_gebkurvelist_t{});
+      list->vs_gebkurvelist_t_len = static_cast<u_int>(default_curves.size());
+      list->vs_gebkurvelist_t_val = static_cast<vs_gebkurve_t*>(
+          platform::com::CoTaskMemAlloc(sizeof(vs_gebkurve_t) * (default_curves.size() + 1)));
+      if (!default_curves.empty())
+        std::memcpy(list->vs_gebkurvelist_t_val, default_curves.data(), sizeof(vs_gebkurve_t) * default_curves.size());
+      *out = list;
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebzuschlag_get>([this](vs_gebzuschlag_t** out) {
+      *out = task_copy(surcharge);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebzuschlag_set>([this](vs_gebzuschlag_t* in, vs_bool_t** out) {
+      surcharge = *in;
+      ++surcharge_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
     server_->on<&ITelvo::gebzentral_get>([this](vs_gebzentral_t** out) {
       vs_gebzentral_t old;
       std::memcpy(&old, &central, sizeof old);
@@ -202,6 +223,7 @@ class ChargesTest : public CoreTest {
     frvcharges::CurrentGeneralContainer().Clear();
     frvcharges::CurrentTerminalContainer().Clear();
     frvcharges::CurrentCentralContainer().Clear();
+    frvcharges::CurrentCurveContainer().Clear();
     frvcharges::CGebAlgData::Destroy();
   }
 
@@ -210,6 +232,9 @@ class ChargesTest : public CoreTest {
   vs_geballg2_t record = general(4);
   vs_geballg2_t defaults = general(4, 2, 15);
   std::vector<vs_gebkurve_t> curves;
+  std::vector<vs_gebkurve_t> default_curves;
+  vs_gebzuschlag_t surcharge{2, static_cast<vs_kurve_t>(1)};
+  int surcharge_writes = 0;
   vs_gebzentral2_t central{3, static_cast<vs_geb_rundung_t>(2), 5, vs_bool_true, 60, 90, vs_bool_false, vs_bool_true};
   vs_gebformat_t format{};
   std::map<int, vs_lminfo_t> features;
