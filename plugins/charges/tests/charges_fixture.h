@@ -11,6 +11,7 @@
 
 #include "charge_data.h"
 #include "charges.h"
+#include "accounts.h"
 #include "curves.h"
 #include "folders.h"
 #include "core_fixture.h"
@@ -166,6 +167,99 @@ class ChargesTest : public CoreTest {
       *out = task_copy(vs_bool_true);
       return S_OK;
     });
+    server_->on<&ITelvo::gebktostandardlist_get>([this](vs_gebktodeflist_t** out) {
+      auto* list = task_copy(vs_gebktodeflist_t{});
+      list->vs_gebktodeflist_t_len = static_cast<u_int>(standard_accounts.size());
+      list->vs_gebktodeflist_t_val = static_cast<vs_gebktodef_t*>(
+          platform::com::CoTaskMemAlloc(sizeof(vs_gebktodef_t) * (standard_accounts.size() + 1)));
+      if (!standard_accounts.empty())
+        std::memcpy(list->vs_gebktodeflist_t_val, standard_accounts.data(),
+                    sizeof(vs_gebktodef_t) * standard_accounts.size());
+      *out = list;
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebktostandard_set>([this](vs_gebktodef_t* in, vs_bool_t** out) {
+      for (auto& d : standard_accounts)
+        if (d.pintyp == in->pintyp) d.ktopar = in->ktopar;
+      ++account_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    // The search hands out the accounts in key order, `batch` at a time; the cursor is the
+    // position reached.
+    server_->on<&ITelvo::gebktosearch_begin>([](vs_cookie_t** out) {
+      *out = task_copy(vs_cookie_t{});
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebktosearch_next>([this](vs_cookie_t* cursor, unsigned count, vs_gebktosearchlistinfo_t** out) {
+      ++search_batches;
+      unsigned at = 0;
+      if (cursor->cookie.cookie_len == sizeof at) std::memcpy(&at, cursor->cookie.cookie_val, sizeof at);
+      std::vector<vs_gebkto_t> batch;
+      for (const auto& [id, a] : accounts) {
+        if (batch.size() == count) break;
+        if (id >= at) batch.push_back(a);
+      }
+      const unsigned next = batch.empty() ? at : batch.back().ktoid + 1;
+      auto* info = task_copy(vs_gebktosearchlistinfo_t{});
+      info->cookie.cookie.cookie_len = sizeof next;
+      info->cookie.cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(sizeof next));
+      std::memcpy(info->cookie.cookie.cookie_val, &next, sizeof next);
+      info->n = static_cast<u_int>(batch.size());
+      info->gebktolist.vs_gebktolist_t_len = static_cast<u_int>(batch.size());
+      info->gebktolist.vs_gebktolist_t_val =
+          static_cast<vs_gebkto_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_gebkto_t) * (batch.size() + 1)));
+      if (!batch.empty()) std::memcpy(info->gebktolist.vs_gebktolist_t_val, batch.data(), sizeof(vs_gebkto_t) * batch.size());
+      *out = info;
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebktosearch_end>([this](vs_cookie_t*, vs_bool_t** out) {
+      ++searches_ended;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebkto_get>([this](vs_gebkto_t* in, vs_gebkto_t** out) {
+      if (fail_account_read) return platform::com::E_FAIL;
+      auto it = accounts.find(moved_to ? moved_to : in->ktoid);
+      if (it == accounts.end()) return platform::com::E_INVALIDARG;
+      *out = task_copy(it->second);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebkto_set>([this](vs_gebkto_t* in, vs_bool_t** out) {
+      if (fail_account_write) return platform::com::E_FAIL;
+      vs_gebkto_t stored = *in;
+      if (moved_to) {
+        accounts.erase(in->ktoid);
+        stored.ktoid = moved_to;
+      }
+      accounts[stored.ktoid] = stored;
+      ++account_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebkto_create>([this](vs_gebkto_t* in, vs_gebkto_t** out) {
+      vs_gebkto_t stored = *in;
+      stored.ktoid = accounts.empty() ? 1 : accounts.rbegin()->first + 1;
+      accounts[stored.ktoid] = stored;
+      *out = task_copy(stored);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebkto_delete>([this](vs_gebkto_t* in, vs_bool_t** out) {
+      accounts.erase(in->ktoid);
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo4::rnrinfo_get>([this](vs_tlnrnr_t* number, vs_rnrinfo_t** out) {
+      vs_rnrinfo_t info{};
+      info.rnr = *number;
+      auto it = number_names.find(std::string(number->tlnrnr, strnlen(number->tlnrnr, 4)));
+      if (it != number_names.end()) {
+        info.rnrtyp = static_cast<vs_rnrinfotyp_t>(1);
+        std::memcpy(info.bez.bez, it->second.data(), std::min<size_t>(it->second.size(), 32));
+      }
+      *out = task_copy(info);
+      return S_OK;
+    });
     server_->on<&ITelvo::gebzentral_get>([this](vs_gebzentral_t** out) {
       vs_gebzentral_t old;
       std::memcpy(&old, &central, sizeof old);
@@ -224,6 +318,7 @@ class ChargesTest : public CoreTest {
     frvcharges::CurrentTerminalContainer().Clear();
     frvcharges::CurrentCentralContainer().Clear();
     frvcharges::CurrentCurveContainer().Clear();
+    frvcharges::CurrentAccountContainer().Clear();
     frvcharges::CGebAlgData::Destroy();
   }
 
@@ -235,6 +330,12 @@ class ChargesTest : public CoreTest {
   std::vector<vs_gebkurve_t> default_curves;
   vs_gebzuschlag_t surcharge{2, static_cast<vs_kurve_t>(1)};
   int surcharge_writes = 0;
+  std::vector<vs_gebktodef_t> standard_accounts;
+  std::map<uint32_t, vs_gebkto_t> accounts;
+  bool fail_account_read = false, fail_account_write = false;
+  uint32_t moved_to = 0;  // the id gebkto_set stores an account under (0: its own)
+  int account_writes = 0, search_batches = 0, searches_ended = 0;
+  std::map<std::string, std::string> number_names;  // what rnrinfo_get names
   vs_gebzentral2_t central{3, static_cast<vs_geb_rundung_t>(2), 5, vs_bool_true, 60, 90, vs_bool_false, vs_bool_true};
   vs_gebformat_t format{};
   std::map<int, vs_lminfo_t> features;
