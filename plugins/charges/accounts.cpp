@@ -937,6 +937,13 @@ HRESULT CGebKontoContextMenu::OnCommand(HWND invoking, unsigned command) {
 
 }  // namespace
 
+HRESULT ShowAccountSheet(ui::Handle owner, const vs_gebkto_t& shown) {
+  std::array<int, 4> mixed{};
+  vs_gebkto_t copy = shown;
+  for (int i = 0; i < 4; ++i) mixed[i] = MixedField(copy, i) == 1 ? 1 : 0;
+  return RunAccountSheet(owner, load(IDS_NEW_ACCOUNTS), shown, mixed, {});
+}
+
 HRESULT CreateAccountFolder(LPCITEMIDLIST list, REFIID riid, void** ppv) {
   return CGebKontoFolder::Make(list, riid, ppv);
 }

@@ -49,6 +49,10 @@ class AccountContainer final : public Ferovan::CPidlContainer {
 
 AccountContainer& CurrentAccountContainer();
 
+// The account sheet showing `shown` alone (kNewAccounts in its ktoid: the new-accounts sheet),
+// without a folder to tell of what it wrote.
+platform::com::HRESULT ShowAccountSheet(platform::ui::Handle owner, const vs_gebkto_t& shown);
+
 // Creates the account folder for the absolute list `list`.
 platform::com::HRESULT CreateAccountFolder(platform::shell::LPCITEMIDLIST list, platform::com::REFIID riid, void** ppv);
 
