@@ -7,6 +7,7 @@
 #include "charge_data.h"
 #include "accounts.h"
 #include "curves.h"
+#include "interfaces.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "frvtools/converters.h"
@@ -113,6 +114,7 @@ bool g_central_stale = false;
 // The curve folder's cache is read again after the central folder's content was invalidated.
 bool g_curves_stale = false;
 bool g_accounts_stale = false;
+bool g_interfaces_stale = false;
 
 }  // namespace
 
@@ -651,7 +653,7 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
     if (row_of(item).kind < 0) return 0;
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
   }
-  // The curve and account folders; the interface folder is not part of this module yet.
+  // The curve, account and interface folders.
   HRESULT CreateSubFolder(LPCITEMIDLIST item, REFIID riid, void** ppv) {
     HRESULT hr = GetContainer().EnsureItemsLoaded(
         static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)), 0);
@@ -661,9 +663,16 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
       platform::trace(trace_channel(), 1, "CGebZenFolder::CreateSubFolder: unknown Image");
       return E_FAIL;
     }
-    if (r.kind > 1) return E_NOTIMPL;
+    if (r.kind > 2) return E_NOTIMPL;
     CPidl absolute(AbsoluteList());
     absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(item));
+    if (r.kind == 2) {
+      if (g_interfaces_stale) {
+        g_interfaces_stale = false;
+        CurrentInterfaceContainer().Clear();
+      }
+      return CreateInterfaceFolder(absolute.list(), riid, ppv);
+    }
     if (r.kind == 1) {
       if (g_accounts_stale) {
         g_accounts_stale = false;
@@ -681,7 +690,7 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
   HRESULT InvalidateContent() override {
     auto scope = Enter();
     GetContainer().Clear();
-    g_curves_stale = g_accounts_stale = true;
+    g_curves_stale = g_accounts_stale = g_interfaces_stale = true;
     return S_OK;
   }
 
@@ -749,7 +758,7 @@ class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer>
   HRESULT InvalidateContent() override {
     auto scope = Enter();
     GetContainer().Clear();
-    g_terminal_stale = g_central_stale = g_curves_stale = g_accounts_stale = true;
+    g_terminal_stale = g_central_stale = g_curves_stale = g_accounts_stale = g_interfaces_stale = true;
     return S_OK;
   }
   void OnFolderUpdated() { InvalidateContent(); }

@@ -13,6 +13,7 @@
 #include "charges.h"
 #include "accounts.h"
 #include "curves.h"
+#include "interfaces.h"
 #include "folders.h"
 #include "core_fixture.h"
 #include "frvtools/server_choice.h"
@@ -249,6 +250,25 @@ class ChargesTest : public CoreTest {
       *out = task_copy(vs_bool_true);
       return S_OK;
     });
+    script_interfaces<&ITelvo::ifparlist_get, &ITelvo::ifpar_get, &ITelvo::ifpar_set, &ITelvo::ifpar_create,
+                      &ITelvo::ifpar_delete, &ITelvo::ifpar_default, vs_ifpar_t, vs_ifparlist_t>();
+    script_interfaces<&ITelvo2::ifparlist2_get, &ITelvo2::ifpar2_get, &ITelvo2::ifpar2_set, &ITelvo2::ifpar2_create,
+                      &ITelvo2::ifpar2_delete, &ITelvo2::ifpar2_default, vs_ifpar2_t, vs_ifparlist2_t>();
+    script_interfaces<&ITelvo3::ifparlist3_get, &ITelvo3::ifpar3_get, &ITelvo3::ifpar3_set, &ITelvo3::ifpar3_create,
+                      &ITelvo3::ifpar3_delete, &ITelvo3::ifpar3_default, vs_ifpar3_t, vs_ifparlist3_t>();
+    script_interfaces<&ITelvo13::ifparlist4_get, &ITelvo13::ifpar4_get, &ITelvo13::ifpar4_set,
+                      &ITelvo13::ifpar4_create, &ITelvo13::ifpar4_delete, &ITelvo13::ifpar4_default, vs_ifpar4_t,
+                      vs_ifparlist4_t>();
+    auto modules = [this](vs_bglist_t** out) {
+      auto* list = task_copy(vs_bglist_t{});
+      list->vs_bglist_t_len = static_cast<u_int>(boards.size());
+      list->vs_bglist_t_val = static_cast<vs_bg_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_bg_t) * (boards.size() + 1)));
+      if (!boards.empty()) std::memcpy(list->vs_bglist_t_val, boards.data(), sizeof(vs_bg_t) * boards.size());
+      *out = list;
+      return S_OK;
+    };
+    server_->on<&ITelvo2::bglist_get>([modules](unsigned, vs_bglist_t** out) { return modules(out); });
+    server_->on<&ITelvo6::bglist_get2>([modules](vs_bgmask2_t, vs_bglist_t** out) { return modules(out); });
     server_->on<&ITelvo4::rnrinfo_get>([this](vs_tlnrnr_t* number, vs_rnrinfo_t** out) {
       vs_rnrinfo_t info{};
       info.rnr = *number;
@@ -307,6 +327,11 @@ class ChargesTest : public CoreTest {
     });
     server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned int** out) {
       *out = task_copy(p == VS_SYSPARAM_MAX_GEB_EG_WAEHRUNG_ANZ ? 25u
+                       : p == VS_SYSPARAM_MAX_IFPAR_VAL           ? interface_maximum
+                       : p == VS_SYSPARAM_MASK_IFPAR_VAL          ? 0x17u
+                       : p == VS_SYSPARAM_MIN_IF_ETHERNET_PORT    ? 1025u
+                       : p == VS_SYSPARAM_MAX_IF_ETHERNET_PORT    ? 65000u
+                       : p == VS_SYSPARAM_MAX_TLNRNR_LEN          ? 4u
                        : p == VS_SYSPARAM_MASK_GEBSPRACHE_VAL    ? language_mask
                                                                   : 0u);
       return S_OK;
@@ -319,10 +344,90 @@ class ChargesTest : public CoreTest {
     frvcharges::CurrentCentralContainer().Clear();
     frvcharges::CurrentCurveContainer().Clear();
     frvcharges::CurrentAccountContainer().Clear();
+    frvcharges::CurrentInterfaceContainer().Clear();
     frvcharges::CGebAlgData::Destroy();
   }
 
   size_t calls(const char* name) const { return server_->count(name); }
+
+  // The interface operations of one record generation over `interfaces` (all generations
+  // share it): get finds the interface at the record's place when asked with ifid 0, delete
+  // takes the purposes it names away and removes an interface left without any.
+  template <auto List, auto Get, auto Set, auto Create, auto Delete, auto Default, class R, class L>
+  void script_interfaces() {
+    auto head = [](auto& r) -> auto& {
+      if constexpr (requires { r.ifpar3; }) return r.ifpar3;
+      else return r;
+    };
+    auto narrow = [](const frvifpar::Record& r) {
+      R out;
+      std::memcpy(static_cast<void*>(&out), &r, sizeof out);
+      return out;
+    };
+    server_->on<List>([this, narrow](L** out) {
+      auto* list = task_copy(L{});
+      auto& [count, items] = *list;
+      count = static_cast<u_int>(interfaces.size());
+      items = static_cast<R*>(platform::com::CoTaskMemAlloc(sizeof(R) * (interfaces.size() + 1)));
+      size_t i = 0;
+      for (const auto& [id, r] : interfaces) items[i++] = narrow(r);
+      *out = list;
+      return S_OK;
+    });
+    server_->on<Get>([this, narrow, head](R* in, R** out) {
+      frvifpar::Record found{};
+      for (const auto& [id, r] : interfaces) {
+        const auto& h = r.ifpar3;
+        if (head(*in).ifid ? h.ifid == head(*in).ifid
+                           : h.typ == head(*in).typ && h.ra == head(*in).ra && h.eb == head(*in).eb)
+          found = r;
+      }
+      *out = task_copy(narrow(found));
+      return S_OK;
+    });
+    server_->on<Set>([this, head](R* in, vs_bool_t** out) {
+      if (fail_interface_write) return platform::com::E_FAIL;
+      frvifpar::Record& r = interfaces[head(*in).ifid];
+      std::memcpy(static_cast<void*>(&r), in, sizeof *in);
+      ++interface_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<Create>([this, narrow, head](R* in, R** out) {
+      frvifpar::Record r = frvifpar::Widen(in, sizeof *in);
+      r.ifpar3.ifid = interfaces.empty() ? 1 : interfaces.rbegin()->first + 1;
+      r.ifpar3.ifstate = VS_IFSTATE_KREIERT;
+      interfaces[r.ifpar3.ifid] = r;
+      ++interface_creates;
+      *out = task_copy(narrow(r));
+      return S_OK;
+    });
+    server_->on<Delete>([this, head](R* in, vs_bool_t** out) {
+      deleted.push_back(frvifpar::Widen(in, sizeof *in));
+      auto it = interfaces.find(head(*in).ifid);
+      if (it != interfaces.end()) {
+        it->second.ifpar3.applikationen &= ~head(*in).applikationen;
+        if (!it->second.ifpar3.applikationen) interfaces.erase(it);
+      }
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<Default>([narrow, head](R* in, R** out) {
+      frvifpar::Record d{};
+      d.ifpar3.art = head(*in).art;
+      d.ifpar3.typ = head(*in).typ;
+      d.ifpar3.baudrate = VS_BAUD_9600;
+      d.ifpar3.einzelzaehlung = VS_IFBETRIEB_HAUPT;
+      d.ifpar3.summenzaehlung = d.ifpar3.monatsreport = VS_IFBETRIEB_OHNE;
+      d.ifpar3.kurve = VS_KURVE_0;
+      d.ifpar3.format = VS_EZFORMAT_0;
+      d.ifpar3.gehend = d.ifpar3.kommend = VS_AUSGABE_JA;
+      d.ifpar3.untbilliggsp = VS_IFUNTGSP_JA;
+      d.ifpar3.untalrnrdienst = d.ifpar3.untalrnrprivat = VS_IFUNTAMT_NEIN;
+      *out = task_copy(narrow(d));
+      return S_OK;
+    });
+  }
 
   vs_geballg2_t record = general(4);
   vs_geballg2_t defaults = general(4, 2, 15);
@@ -336,6 +441,12 @@ class ChargesTest : public CoreTest {
   uint32_t moved_to = 0;  // the id gebkto_set stores an account under (0: its own)
   int account_writes = 0, search_batches = 0, searches_ended = 0;
   std::map<std::string, std::string> number_names;  // what rnrinfo_get names
+  std::map<uint32_t, frvifpar::Record> interfaces;
+  std::vector<frvifpar::Record> deleted;  // what the delete calls received
+  std::vector<vs_bg_t> boards{{{}, 1, 17, static_cast<vs_bgtyp_t>(1), 1}, {{}, 1, 18, static_cast<vs_bgtyp_t>(1), 0}};
+  unsigned interface_maximum = 8;
+  bool fail_interface_write = false;
+  int interface_writes = 0, interface_creates = 0;
   vs_gebzentral2_t central{3, static_cast<vs_geb_rundung_t>(2), 5, vs_bool_true, 60, 90, vs_bool_false, vs_bool_true};
   vs_gebformat_t format{};
   std::map<int, vs_lminfo_t> features;

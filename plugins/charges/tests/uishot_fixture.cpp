@@ -5,6 +5,7 @@
 #include "charges_fixture.h"
 #include "accounts.h"
 #include "curves.h"
+#include "interfaces.h"
 #include "pages.h"
 #include "uishot_modules.h"
 
@@ -61,6 +62,29 @@ bool open_template(UishotOpen& open) {
     case 237:
       frvcharges::ShowCurveSheet(0, 0, {});
       return true;
+    case 419:
+    case 439: {
+      frvifpar::Record r{};
+      auto& h = r.ifpar3;
+      h.ifid = 3;
+      h.art = VS_IFART_DRUCKER;
+      h.typ = VS_IFTYP_V24_1;
+      h.ra = 1;
+      h.eb = 17;
+      h.baudrate = VS_BAUD_9600;
+      h.einzelzaehlung = VS_IFBETRIEB_HAUPT;
+      h.summenzaehlung = h.monatsreport = VS_IFBETRIEB_OHNE;
+      h.kurve = VS_KURVE_0;
+      h.format = VS_EZFORMAT_2;
+      h.gehend = h.kommend = VS_AUSGABE_JA;
+      h.untbilliggsp = VS_IFUNTGSP_JA;
+      h.untalrnrdienst = h.untalrnrprivat = VS_IFUNTAMT_TEIL;
+      h.leerzeichen = 2;
+      h.leerzeilen = 1;
+      h.applikationen = 0x1;
+      frvcharges::ShowInterfaceSheet(0, r);
+      return true;
+    }
     case 418: {
       vs_gebkto_t account{};
       account.ktoid = 12;
