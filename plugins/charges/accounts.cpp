@@ -422,7 +422,7 @@ class CGebKontoPageErfassung final : public ui::PropertyPage {
         return true;
       }
       for (int32_t key : target_.keys) {
-        const vs_gebkto_t r = Merge(CurrentAccountContainer().account(key), e, states);
+        vs_gebkto_t r = Merge(CurrentAccountContainer().account(key), e, states);
         if (IsStandardAccount(key)) {
           vs_gebktodef_t def{static_cast<vs_pintyp_t>(PinTypeOfKey(key)), r};
           Answer<vs_bool_t> ok;
@@ -431,7 +431,7 @@ class CGebKontoPageErfassung final : public ui::PropertyPage {
           continue;
         }
         Answer<vs_bool_t> ok;
-        check_call(server->gebkto_set(const_cast<vs_gebkto_t*>(&r), ok.out()));
+        check_call(server->gebkto_set(&r, ok.out()));
         // The system may store the account under a new id: only what it reads back is kept.
         // When that read fails the item goes and the folder is read again.
         vs_gebkto_t now{};
