@@ -18,6 +18,7 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/search.h"
+#include "folders.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/service_session.h"
@@ -748,9 +749,10 @@ class CGebKontoFolder final
 
   HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
   HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, LPCITEMIDLIST, intptr_t*) override { return E_NOTIMPL; }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
+  // The view state, kept apart for each column set where the folder has two.
+  HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
+    auto scope = Enter();
+    return OpenViewStream({"Konten"}, Recording() ? "Erfassung" : "Drucker", mode, out);
   }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {

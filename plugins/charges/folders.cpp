@@ -86,6 +86,28 @@ std::vector<uint16_t> RowContainer::numbers() const {
   return filled_ ? order_ : std::vector<uint16_t>{};
 }
 
+HRESULT OpenViewStream(std::initializer_list<const char*> keys, const char* stream_key, uint32_t mode,
+                       com::IStream** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  FrvRegistryKey key;
+  HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
+  if (com::FAILED(hr)) return hr;
+  std::string path = platform::registry::join(key.path, "Gebuehren");
+  if (platform::registry::store().create_key(key.hive, path) != platform::registry::Status::Ok) return E_FAIL;
+  for (const char* below : keys) {
+    path = platform::registry::join(path, below);
+    if (platform::registry::store().create_key(key.hive, path) != platform::registry::Status::Ok) return E_FAIL;
+  }
+  hr = com::OpenRegistryStream(key.hive, path, stream_key, "View",
+                               mode == 1 ? com::StreamMode::Write : com::StreamMode::Read, out);
+  if (com::FAILED(hr) || !*out) {
+    platform::trace(trace_channel(), 1, "cannot create registry stream");
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
 HRESULT RowContainer::add(std::vector<LPITEMIDLIST>& items, const char* tag, uint16_t number, std::string label,
                           std::string setting, int kind) {
   LPITEMIDLIST item = MakeItem(tag, number);
@@ -432,18 +454,7 @@ class ChargeFolder : public Ferovan::FolderBase<Self, ChargeItem, Container, Fer
     *out = nullptr;
     if constexpr (requires { Self::kViewKey; }) {
       auto scope = this->Enter();
-      FrvRegistryKey key;
-      HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
-      if (com::FAILED(hr)) return hr;
-      const std::string charges = platform::registry::join(key.path, "Gebuehren");
-      if (platform::registry::store().create_key(key.hive, charges) != platform::registry::Status::Ok) return E_FAIL;
-      hr = com::OpenRegistryStream(key.hive, charges, Self::kViewKey, "View",
-                                   mode == 1 ? com::StreamMode::Write : com::StreamMode::Read, out);
-      if (com::FAILED(hr) || !*out) {
-        platform::trace(trace_channel(), 1, "cannot create registry stream");
-        return E_FAIL;
-      }
-      return S_OK;
+      return OpenViewStream({}, Self::kViewKey, mode, out);
     } else {
       return E_NOTIMPL;
     }

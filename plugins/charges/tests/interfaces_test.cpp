@@ -125,6 +125,26 @@ TEST_F(InterfacesTest, TheFolderListsTheInterfacesOfTheChargePurposes) {
   }
 }
 
+// The column set follows the recording type when a folder is made, for both folders that have two.
+TEST_F(InterfacesTest, AFolderMadeAfterARecordingTypeChangeHasTheOtherColumns) {
+  for (uint32_t type : {4u, 3u}) {
+    SCOPED_TRACE(type);
+    record = general(type);
+    online(5);
+    auto folder = InterfaceFolder();
+    ComPtr<Ferovan::IFrvShellFolder> frv;
+    folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
+    const int count = type == 4 ? 16 : 12;
+    char title[128];
+    Ferovan::LVCOLUMNA column;
+    column.pszText = title;
+    column.cchTextMax = sizeof title;
+    EXPECT_EQ(frv->GetListViewColumn(count - 1, &column), S_OK);
+    EXPECT_EQ(std::string(title), "Status");
+    EXPECT_EQ(frv->GetListViewColumn(count, &column), S_FALSE);
+  }
+}
+
 TEST_F(InterfacesTest, DeleteTakesOnlyTheChargePurposesAway) {
   for (int version : {5, 13}) {
     SCOPED_TRACE(version);
