@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
+#include "frvtools/tokens.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/strret.h"
@@ -63,7 +65,7 @@ constexpr int IDS_DELETE_CAPTION = 412, IDS_DELETE_QUESTION = 413, IDS_NEW_INTER
               IDS_INTERFACE_NO = 454, IDS_MODULE = 169, IDS_MODULE_MASTER = 170, IDS_OUTPUT_HEADER = 466,
               IDS_DEFINE_HEADER = 467, IDS_WIRED_CAPTION = 32802, IDS_WIRED_AS_COMPUTER = 32803,
               IDS_WIRED_AS_PRINTER = 32804, IDS_MAXIMUM_CAPTION = 32805, IDS_MAXIMUM = 32806,
-              IDS_INPUT_ERROR = 32797, IDS_FRAME_RANGE = 32798, IDS_SLOT_RANGE = 32799, IDS_PORT_RANGE = 32808;
+              IDS_TERMINAL_UNUSABLE = 32790, IDS_TERMINAL_ERROR = 32791, IDS_INPUT_ERROR = 32797, IDS_FRAME_RANGE = 32798, IDS_SLOT_RANGE = 32799, IDS_PORT_RANGE = 32808;
 constexpr int IDM_INTERFACE = 259, IDM_INTERFACE_BACKGROUND = 441;
 constexpr unsigned ID_NEW_INTERFACE = 32780, ID_INTERFACE_PROPERTIES = 32782, ID_INTERFACE_DELETE = 32784;
 constexpr int IDD_IF_INTERFACE = 419, IDD_IF_OUTPUT = 439;
@@ -115,6 +117,19 @@ uint32_t InterfaceMaximum() {
     g_interface_maximum = value;
   }
   return g_interface_maximum;
+}
+
+// The terminal of call number `number` (the first 4 characters), when it is a terminal number;
+// throws the ComError of the lookup.
+std::optional<vs_eginfo_t> TerminalOf(ITelvo* server, const std::string& number) {
+  vs_rnrtyp_get_arg_t arg{};
+  std::memcpy(arg.tlnrnr.tlnrnr, number.data(), std::min<size_t>(number.size(), 4));
+  arg.rnrtypmask = 0x20;
+  if (!(FrvRnrTypGet(arg) & 0x20)) return std::nullopt;
+  vs_tlnrnr_t rnr = arg.tlnrnr;
+  Answer<vs_eginfo_t> eg;
+  check_call(server->eginfo_find(&rnr, eg.out()));
+  return eg.get();
 }
 
 // "Ethernet (10.0.0.5:2000)", "V24-1 (1/17 - 1)", "V24 terminal (2104/Reception)" ...
@@ -426,6 +441,26 @@ class CGebIfPageErfassungSchnittstelle final : public ui::PropertyPage {
       dx.fail();
     };
     const uint32_t typ = Selected(*this, IDC_IF_TYP, VS_IFTYP_V24_1);
+    if (typ == VS_IFTYP_EGV24) {
+      // Only the two telephone models with a V.24 port can carry an interface.
+      const std::string number = text(IDC_IF_NUMBER).substr(0, 4);
+      bool usable = false;
+      try {
+        frvtools::TelvoSession session;
+        const std::optional<vs_eginfo_t> eg = TerminalOf(session.telvo(), number);
+        usable = eg && (eg->egtyphw == VS_EGTYPHW_YW54 || eg->egtyphw == VS_EGTYPHW_YW56);
+      } catch (const com::ComError& e) {
+        platform::trace(trace_channel(), 1, "%s", e.what());
+      }
+      if (!usable) {
+        dx.prepare(IDC_IF_NUMBER);
+        char message[512];
+        Ferovan::FormatResourceString(message, sizeof message, IDS_TERMINAL_UNUSABLE, text(IDC_IF_NUMBER));
+        ui::message_box(handle(), message, load(IDS_TERMINAL_ERROR), ui::MB_OK);
+        dx.fail();
+      }
+      return;
+    }
     if (version_ == 1 && (typ == VS_IFTYP_V24_1 || typ == VS_IFTYP_V24_2)) {
       const long frame = std::strtol(text(IDC_IF_FRAME).c_str(), nullptr, 10);
       if (frame < 1 || frame > 4) refuse(IDC_IF_FRAME, IDS_FRAME_RANGE, 1, 4);
@@ -607,7 +642,10 @@ class CGebIfPageErfassungSchnittstelle final : public ui::PropertyPage {
     try {
       std::string name;
       frvtools::TelvoSession session;
-      if (version_ >= 4) {
+      if (version_ <= 3) {
+        if (const std::optional<vs_eginfo_t> eg = TerminalOf(session.telvo(), typed))
+          name.assign(eg->username.tlnname, strnlen(eg->username.tlnname, sizeof eg->username.tlnname));
+      } else {
         ComPtr<ITelvo4> telvo4;
         check_call(frvtools::TelvoFor<ITelvo4>(session.telvo(), &telvo4));
         Answer<vs_rnrinfo_t> info;

@@ -269,6 +269,28 @@ class ChargesTest : public CoreTest {
     };
     server_->on<&ITelvo2::bglist_get>([modules](unsigned, vs_bglist_t** out) { return modules(out); });
     server_->on<&ITelvo6::bglist_get2>([modules](vs_bgmask2_t, vs_bglist_t** out) { return modules(out); });
+    auto terminal_type = [this](const vs_tlnrnr_t& n) {
+      auto it = terminals.find(std::string(n.tlnrnr, strnlen(n.tlnrnr, 4)));
+      return it == terminals.end() ? 0u : 0x20u;
+    };
+    server_->on<&ITelvo::rnrtyp_get>([terminal_type](vs_rnrtyp_get_arg_t arg, unsigned int** out) {
+      *out = task_copy(terminal_type(arg.tlnrnr) & arg.rnrtypmask);
+      return S_OK;
+    });
+    server_->on<&ITelvo10::rnrtyp_get2>([terminal_type](vs_rnrtyp_get2_arg_t arg, vs_rnrtypmask_t** out) {
+      *out = task_copy(vs_rnrtypmask_t{terminal_type(arg.tlnrnr) & arg.rnrtypmask, 0, 0, 0});
+      return S_OK;
+    });
+    server_->on<&ITelvo::eginfo_find>([this](vs_tlnrnr_t* n, vs_eginfo_t** out) {
+      auto it = terminals.find(std::string(n->tlnrnr, strnlen(n->tlnrnr, 4)));
+      if (it == terminals.end()) return platform::com::E_INVALIDARG;
+      vs_eginfo_t eg{};
+      eg.rnr = *n;
+      eg.egtyphw = static_cast<vs_egtyphw_t>(it->second);
+      std::memcpy(eg.username.tlnname, "Desk", 4);
+      *out = task_copy(eg);
+      return S_OK;
+    });
     server_->on<&ITelvo4::rnrinfo_get>([this](vs_tlnrnr_t* number, vs_rnrinfo_t** out) {
       vs_rnrinfo_t info{};
       info.rnr = *number;
@@ -442,6 +464,7 @@ class ChargesTest : public CoreTest {
   int account_writes = 0, search_batches = 0, searches_ended = 0;
   std::map<std::string, std::string> number_names;  // what rnrinfo_get names
   std::map<uint32_t, frvifpar::Record> interfaces;
+  std::map<std::string, uint32_t> terminals;  // call number -> hardware type of its terminal
   std::vector<frvifpar::Record> deleted;  // what the delete calls received
   std::vector<vs_bg_t> boards{{{}, 1, 17, static_cast<vs_bgtyp_t>(1), 1}, {{}, 1, 18, static_cast<vs_bgtyp_t>(1), 0}};
   unsigned interface_maximum = 8;

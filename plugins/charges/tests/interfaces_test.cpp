@@ -295,6 +295,38 @@ TEST_F(InterfacesTest, APlaceInUseIsTakenOverOrRefusedByItsOutputType) {
   }
 }
 
+// A printer on a telephone's V.24 port: only the two models with that port are taken.
+TEST_F(InterfacesTest, OnlyATelephoneWithAV24PortCarriesAnInterface) {
+  record = general(4);
+  terminals = {{"2104", VS_EGTYPHW_YW54}, {"2105", VS_EGTYPHW_YW56_IP}};
+  online(3);
+  auto folder = InterfaceFolder();
+  Numbers(folder.get());
+  host.expect_sheet("New interface", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    SelectText(page, kArt, "Printer");
+    ASSERT_GE(SelectText(page, kTyp, "V24 terminal"), 0);
+    for (const char* refused : {"2105", "3000"}) {
+      page.type(495, refused);
+      host.expect_message(std::string("The terminal ") + refused + " cannot be used as an interface.", ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    }
+    page.type(495, "2104");
+    EXPECT_EQ(page.text(496), "Desk") << "the terminal's name";
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ComPtr<shell::IContextMenu> background;
+  folder->CreateViewObject(0, shell::IContextMenu::iid, background.put_void());
+  ui::Menu menu;
+  background->QueryContextMenu(menu, 0, 1, 0x7FFF, 0);
+  shell::CMINVOKECOMMANDINFO info;
+  info.lpVerb = shell::make_intresource(12);
+  EXPECT_EQ(background->InvokeCommand(&info), S_OK);
+  ASSERT_EQ(interfaces.size(), 1u);
+  EXPECT_EQ(frvifpar::CallNumber(interfaces.begin()->second), "2104");
+  EXPECT_EQ(interfaces.begin()->second.ifpar3.typ, VS_IFTYP_EGV24);
+}
+
 TEST_F(InterfacesTest, NoInterfaceIsCreatedBeyondTheMaximum) {
   record = general(4);
   for (uint32_t i = 1; i <= interface_maximum; ++i) interfaces[i] = Interface(i, 0x200, VS_IFART_DRUCKER, VS_IFTYP_USB);
