@@ -114,7 +114,7 @@ TEST_F(InterfacesTest, TheFolderListsTheInterfacesOfTheChargePurposes) {
   struct Case {
     int version;
     std::vector<uint32_t> listed;
-  } cases[] = {{2, {1, 3}}, {5, {1, 3, 4}}, {13, {1, 3, 4}}};
+  } cases[] = {{1, {1, 3}}, {2, {1, 3}}, {5, {1, 3, 4}}, {13, {1, 3, 4}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     record = general(4);
@@ -292,6 +292,42 @@ TEST_F(InterfacesTest, APlaceInUseIsTakenOverOrRefusedByItsOutputType) {
     EXPECT_EQ(interface_writes, c.refused ? 0 : 1);
     EXPECT_EQ(interfaces[6].ifpar3.applikationen, c.refused ? 0x200u : 0x201u);
     EXPECT_EQ(CurrentInterfaceContainer().numbers(), c.refused ? std::vector<uint32_t>{} : std::vector<uint32_t>{6});
+  }
+}
+
+// Places out of range are refused with their message and the sheet stays open.
+TEST_F(InterfacesTest, PlacesOutOfRangeAreRefused) {
+  struct Case {
+    int version;
+    const char* art;
+    const char* typ;
+    int field;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {1, "Printer", "V24-1", 499, "5", "A value between 1 and 4 must be entered as the frame."},
+      {1, "Printer", "V24-2", 500, "16", "The interfaces are only present on the modules with slots 17 to 19 ."},
+      {5, "Computer", "Ethernet", 507, "80", "A value between 1025 and 65000 must be entered as the port."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    record = general(4);
+    interfaces.clear();
+    interface_creates = 0;
+    online(c.version);
+    host.expect_sheet("New interface", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      ASSERT_GE(SelectText(page, kArt, c.art), 0);
+      ASSERT_GE(SelectText(page, kTyp, c.typ), 0);
+      page.type(c.field, c.typed);
+      host.expect_message(c.message, ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_EQ(page.focus(), c.field);
+      sheet.press(ui::SheetButton::Cancel);
+    });
+    Record fresh = Interface(frvifpar::kNewIfid, 0, VS_IFART_DRUCKER, VS_IFTYP_V24_1);
+    ShowInterfaceSheet(0, fresh);
+    EXPECT_EQ(interface_creates, 0);
   }
 }
 
