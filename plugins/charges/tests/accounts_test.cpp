@@ -194,6 +194,36 @@ TEST_F(AccountsTest, EditingSeveralAccountsKeepsWhatWasNotTouched) {
   EXPECT_EQ(CurrentAccountContainer().account(6).gehend, vs_bool_true) << "the cache follows the system";
 }
 
+// The ticket formats of the version; "Standard" on an individual account takes the values of
+// the standard account without PIN and keeps the account's own number.
+TEST_F(AccountsTest, ThePageOffersTheFormatsOfTheVersionAndTheStandardValues) {
+  struct Case {
+    int version;
+    size_t formats;
+  } cases[] = {{5, 15}, {6, 16}, {7, 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    record = general(4);
+    accounts = {{5, Account(5, "21", "100")}};
+    standard_accounts[0].ktopar = Account(0, "", "900", vs_bool_true);
+    online(c.version);
+    auto folder = AccountFolder();
+    Keys(folder.get());
+    host.expect_sheet("Call charge account No. 21", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      EXPECT_EQ(page.ctl(439).items.size(), c.formats);
+      page.click(258);
+      EXPECT_EQ(page.text(kCost), "900");
+      EXPECT_EQ(page.check_state(kOutgoing), 1);
+      EXPECT_EQ(page.text(kNumber), "21");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(Command(folder.get(), {5}, "properties"), S_OK);
+    EXPECT_EQ(Text(accounts[5].kstnr.kstnr), "900");
+    EXPECT_EQ(Text(accounts[5].ktonr.ktonr), "21");
+  }
+}
+
 TEST_F(AccountsTest, TheStandardPinAccountsHaveNoPostCharging) {
   record = general(4);
   online(4);
