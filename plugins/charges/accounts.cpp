@@ -663,7 +663,7 @@ class CGebKontoFolder final
       return static_cast<uint32_t>(x) < static_cast<uint32_t>(y) ? -1 : x == y ? 0 : 1;
     }
     const size_t c = static_cast<size_t>(column & 0xFFFF);
-    if (c >= g_columns.size()) throw std::out_of_range("column");
+    if (c >= g_columns.size()) throw com::ComError(E_INVALIDARG);  // a column the set lacks
     auto order = [](auto p, auto q) { return p < q ? -1 : p > q ? 1 : 0; };
     switch (g_columns[c].title) {
       case 346: return order(std::atol(Field(r.ktonr.ktonr).c_str()), std::atol(Field(s.ktonr.ktonr).c_str()));

@@ -960,7 +960,7 @@ class CGebIfFolder final : public Ferovan::FolderBase<CGebIfFolder, InterfaceIte
     const Record r = GetContainer().record(InterfaceNumber(a.list()));
     const Record s = GetContainer().record(InterfaceNumber(b.list()));
     const size_t c = static_cast<size_t>(column & 0xFFFF);
-    if (c >= g_interface_columns.size()) throw std::out_of_range("column");
+    if (c >= g_interface_columns.size()) throw com::ComError(E_INVALIDARG);  // a column the set lacks
     auto order = [](const auto& p, const auto& q) { return p < q ? -1 : q < p ? 1 : 0; };
     const int title = g_interface_columns[c].title;
     if (title == 373) return order(r.ifpar3.ifid, s.ifpar3.ifid);

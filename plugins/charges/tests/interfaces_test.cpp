@@ -211,6 +211,10 @@ TEST_F(InterfacesTest, InterfacesSortByKindThenPlace) {
     return static_cast<int16_t>(hr & 0xFFFF) < 0;
   });
   EXPECT_EQ(numbers, (std::vector<uint32_t>{3, 5, 4, 2, 1}));
+  shell::LPITEMIDLIST x = MakeInterfaceItem(1), y = MakeInterfaceItem(2);
+  EXPECT_EQ(folder->CompareIDs(16, x, y), E_INVALIDARG) << "the 16-column set has no column 16";
+  shell::free_list(x);
+  shell::free_list(y);
 }
 
 // A new interface: created where the place is free, the ticket format of a computer made one
