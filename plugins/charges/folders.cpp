@@ -5,6 +5,9 @@
 #include <optional>
 
 #include "charge_data.h"
+#include "accounts.h"
+#include "curves.h"
+#include "interfaces.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "frvtools/converters.h"
@@ -83,6 +86,28 @@ std::vector<uint16_t> RowContainer::numbers() const {
   return filled_ ? order_ : std::vector<uint16_t>{};
 }
 
+HRESULT OpenViewStream(std::initializer_list<const char*> keys, const char* stream_key, uint32_t mode,
+                       com::IStream** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  FrvRegistryKey key;
+  HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
+  if (com::FAILED(hr)) return hr;
+  std::string path = platform::registry::join(key.path, "Gebuehren");
+  if (platform::registry::store().create_key(key.hive, path) != platform::registry::Status::Ok) return E_FAIL;
+  for (const char* below : keys) {
+    path = platform::registry::join(path, below);
+    if (platform::registry::store().create_key(key.hive, path) != platform::registry::Status::Ok) return E_FAIL;
+  }
+  hr = com::OpenRegistryStream(key.hive, path, stream_key, "View",
+                               mode == 1 ? com::StreamMode::Write : com::StreamMode::Read, out);
+  if (com::FAILED(hr) || !*out) {
+    platform::trace(trace_channel(), 1, "cannot create registry stream");
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
 HRESULT RowContainer::add(std::vector<LPITEMIDLIST>& items, const char* tag, uint16_t number, std::string label,
                           std::string setting, int kind) {
   LPITEMIDLIST item = MakeItem(tag, number);
@@ -108,6 +133,10 @@ bool has_terminal(uint32_t type) { return type >= 2 && type <= 4; }
 // Set by the root's InvalidateContent, consumed by the first sub-folder it creates afterwards.
 bool g_terminal_stale = false;
 bool g_central_stale = false;
+// The curve folder's cache is read again after the central folder's content was invalidated.
+bool g_curves_stale = false;
+bool g_accounts_stale = false;
+bool g_interfaces_stale = false;
 
 }  // namespace
 
@@ -425,18 +454,7 @@ class ChargeFolder : public Ferovan::FolderBase<Self, ChargeItem, Container, Fer
     *out = nullptr;
     if constexpr (requires { Self::kViewKey; }) {
       auto scope = this->Enter();
-      FrvRegistryKey key;
-      HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
-      if (com::FAILED(hr)) return hr;
-      const std::string charges = platform::registry::join(key.path, "Gebuehren");
-      if (platform::registry::store().create_key(key.hive, charges) != platform::registry::Status::Ok) return E_FAIL;
-      hr = com::OpenRegistryStream(key.hive, charges, Self::kViewKey, "View",
-                                   mode == 1 ? com::StreamMode::Write : com::StreamMode::Read, out);
-      if (com::FAILED(hr) || !*out) {
-        platform::trace(trace_channel(), 1, "cannot create registry stream");
-        return E_FAIL;
-      }
-      return S_OK;
+      return OpenViewStream({}, Self::kViewKey, mode, out);
     } else {
       return E_NOTIMPL;
     }
@@ -646,16 +664,46 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
     if (row_of(item).kind < 0) return 0;
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
   }
-  // The curve, account and interface folders are not part of this module yet.
-  HRESULT CreateSubFolder(LPCITEMIDLIST item, REFIID, void**) {
+  // The curve, account and interface folders.
+  HRESULT CreateSubFolder(LPCITEMIDLIST item, REFIID riid, void** ppv) {
+    HRESULT hr = GetContainer().EnsureItemsLoaded(
+        static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)), 0);
+    if (com::FAILED(hr)) return hr;
     const ChargeRow r = row_of(item);
     if (r.kind < 0) {
       platform::trace(trace_channel(), 1, "CGebZenFolder::CreateSubFolder: unknown Image");
       return E_FAIL;
     }
-    return E_NOTIMPL;
+    if (r.kind > 2) return E_NOTIMPL;
+    CPidl absolute(AbsoluteList());
+    absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(item));
+    if (r.kind == 2) {
+      if (g_interfaces_stale) {
+        g_interfaces_stale = false;
+        CurrentInterfaceContainer().Clear();
+      }
+      return CreateInterfaceFolder(absolute.list(), riid, ppv);
+    }
+    if (r.kind == 1) {
+      if (g_accounts_stale) {
+        g_accounts_stale = false;
+        CurrentAccountContainer().Clear();
+      }
+      return CreateAccountFolder(absolute.list(), riid, ppv);
+    }
+    if (g_curves_stale) {
+      g_curves_stale = false;
+      CurrentCurveContainer().Clear();
+    }
+    return CreateCurveFolder(absolute.list(), riid, ppv);
   }
   HRESULT RunSheet(HWND owner, uint16_t number) { return ShowCentralSheet(owner, number); }
+  HRESULT InvalidateContent() override {
+    auto scope = Enter();
+    GetContainer().Clear();
+    g_curves_stale = g_accounts_stale = g_interfaces_stale = true;
+    return S_OK;
+  }
 
   static HRESULT Make(LPCITEMIDLIST list, REFIID riid, void** ppv) {
     ComPtr<shell::IPersistFolder> folder;
@@ -721,7 +769,7 @@ class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer>
   HRESULT InvalidateContent() override {
     auto scope = Enter();
     GetContainer().Clear();
-    g_terminal_stale = g_central_stale = true;
+    g_terminal_stale = g_central_stale = g_curves_stale = g_accounts_stale = g_interfaces_stale = true;
     return S_OK;
   }
   void OnFolderUpdated() { InvalidateContent(); }

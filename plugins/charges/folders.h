@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <span>
 #include <string>
@@ -91,6 +92,11 @@ class CentralContainer final : public RowContainer {
 GeneralContainer& CurrentGeneralContainer();
 TerminalContainer& CurrentTerminalContainer();
 CentralContainer& CurrentCentralContainer();
+
+// The stream that keeps a charge folder's list-view state: value "View" of `stream_key` below
+// the plug-in's key "Gebuehren" and the keys `keys` (made when missing), in `mode` (1 write).
+HRESULT OpenViewStream(std::initializer_list<const char*> keys, const char* stream_key, uint32_t mode,
+                       platform::com::IStream** out);
 
 // Creates the root charge folder (the class factory of CLSID_OstivaConfigureGebuehren).
 HRESULT CreateGeneralFolder(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,204 @@ TEST_F(ChargesBrowserTest, TheCentralAndChargeCallSettingsReachTheDatabase) {
   ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(general_in_database().gebrueckrufab, 250u);
+}
+
+
+// The output interfaces of both offline systems (release 4.0 through ifpar3_*, release 6.2
+// through ifpar4_*): the charge folder lists the interfaces with a charge purpose, its delete
+// takes only those purposes away; an interface made on the sheets is read back and deleted.
+class InterfacesBrowserTest : public ChargesBrowserTest, public ::testing::WithParamInterface<int> {
+ protected:
+  bool release62() const { return GetParam() == 15; }
+  std::string database() const {
+    return release62() ? zlt::testing::head_office_62_database(data_) : zlt::testing::head_office_database(data_);
+  }
+  // What the database holds: every interface by number, read as the system's own version reads.
+  std::map<uint32_t, vs_ifpar3_t> interfaces_in_database() {
+    std::map<uint32_t, vs_ifpar3_t> out;
+    if (release62()) {
+      zlt::testing::in_release62_session(database(), [&](telvo::ITelvo15* server) {
+        vs_ifparlist4_t* list = nullptr;
+        ASSERT_EQ(server->ifparlist4_get(&list), S_OK);
+        for (u_int i = 0; i < list->vs_ifparlist4_t_len; ++i)
+          out[list->vs_ifparlist4_t_val[i].ifpar3.ifid] = list->vs_ifparlist4_t_val[i].ifpar3;
+        zlt::testing::free_list_answer(list);
+      });
+    } else {
+      zlt::testing::in_offline_session<telvo::ITelvo10>(database(), [&](telvo::ITelvo10* server) {
+        vs_ifparlist3_t* list = nullptr;
+        ASSERT_EQ(server->ifparlist3_get(&list), S_OK);
+        for (u_int i = 0; i < list->vs_ifparlist3_t_len; ++i) out[list->vs_ifparlist3_t_val[i].ifid] = list->vs_ifparlist3_t_val[i];
+        zlt::testing::free_list_answer(list);
+      });
+    }
+    for (auto it = out.begin(); it != out.end();)
+      it = it->second.ifstate == VS_IFSTATE_NONE || it->second.typ == VS_IFTYP_NONE ? out.erase(it) : std::next(it);
+    return out;
+  }
+  uint32_t seed(uint32_t purposes, uint32_t port) {
+    vs_ifpar3_t r{};
+    r.art = VS_IFART_COMPUTER;
+    r.typ = VS_IFTYP_ETHERNET;
+    std::memcpy(r.ipaddr.ipaddr, "10.0.0.9", 8);
+    r.port = port;
+    r.applikationen = purposes;
+    r.baudrate = VS_BAUD_9600;
+    r.format = VS_EZFORMAT_10;
+    uint32_t ifid = 0;
+    zlt::testing::in_offline_session<telvo::ITelvo10>(database(), [&](telvo::ITelvo10* server) {
+      vs_ifpar3_t* made = nullptr;
+      ASSERT_EQ(server->ifpar3_create(&r, &made), S_OK);
+      ifid = made->ifid;
+      platform::com::CoTaskMemFree(made);
+    });
+    return ifid;
+  }
+  // The window on the system with "Output interfaces" opened from the tree.
+  Browser* open_interfaces(BrowserApp& app) {
+    set_type_in_database_of(4);
+    Browser* browser = release62() ? zlt::testing::open_path(app, {"Branch offices", "Head office 6.2 (offline)"})
+                                   : zlt::testing::open_path(app, {kSystem});
+    if (!browser) return nullptr;
+    TreeNode* node = browser->tree().find(browser->current());
+    for (const std::string& name : {std::string(kFolder), text_of_type(static_cast<vs_gebtyp_t>(4)),
+                                    std::string("Output interfaces")}) {
+      EXPECT_EQ(browser->tree().expand(*node), S_OK);
+      node = child_named(*node, name);
+      if (!node) {
+        ADD_FAILURE() << "no " << name;
+        return nullptr;
+      }
+      EXPECT_EQ(browser->select(*node), S_OK);
+    }
+    return browser;
+  }
+  void set_type_in_database_of(uint32_t type) {
+    zlt::testing::in_offline_session<telvo::ITelvo10>(database(), [&](telvo::ITelvo10* server) {
+      vs_geballg2_t* record = nullptr;
+      ASSERT_EQ(server->geballg2_get(&record), S_OK);
+      vs_geballg2_t changed = *record;
+      platform::com::CoTaskMemFree(record);
+      changed.gebtyp = static_cast<vs_gebtyp_t>(type);
+      if (changed.egwaehrung == 0) changed.egwaehrung = static_cast<vs_eg_waehrung_t>(16);
+      vs_bool_t* ok = nullptr;
+      ASSERT_EQ(server->geballg2_set(&changed, &ok), S_OK);
+      platform::com::CoTaskMemFree(ok);
+    });
+  }
+};
+
+TEST_P(InterfacesBrowserTest, ChargeInterfacesAreListedMadeAndDeletedForTheirChargePurposes) {
+  const uint32_t recording = seed(0x1, 8801), other = seed(0x80, 8802), both = seed(0x1001, 8803);
+  ASSERT_TRUE(recording && other && both);
+  BrowserApp app;
+  Browser* browser = open_interfaces(app);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(rows(*browser), (std::vector<std::string>{std::to_string(recording), std::to_string(both)}));
+
+  // Delete the third: only the charge purposes go.
+  list_of(*browser).user_select(row_named(*browser, std::to_string(both)));
+  host.expect_popup(kFolderFirst + 16);
+  host.expect_message("Do you really want to delete the interface", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  std::map<uint32_t, vs_ifpar3_t> held = interfaces_in_database();
+  EXPECT_EQ(held.count(both), 0u) << "no purpose was left";
+  ASSERT_EQ(held.count(other), 1u);
+  EXPECT_EQ(held[other].applikationen, 0x80u);
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{std::to_string(recording)});
+
+  // A printer on V.24 port 1 of the module in frame 1, slot 17, made from the sheets.
+  host.expect_popup(kFolderFirst + 12);
+  host.expect_sheet("New interface", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    const int printer = page.ctl(465).find_string_exact("Printer");
+    ASSERT_GE(printer, 0);
+    page.select(465, printer);
+    const int port = page.ctl(498).find_string_exact("V24-1");
+    ASSERT_GE(port, 0);
+    page.select(498, port);
+    // The databases hold one module with V.24 ports: the control module in frame 1, slot 17.
+    const int module = page.ctl(182).find_string_exact("1 / 17 (Control)");
+    ASSERT_GE(module, 0);
+    page.select(182, module);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  list_of(*browser).user_select(0);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  held = interfaces_in_database();
+  uint32_t made = 0;
+  for (const auto& [id, r] : held)
+    if (r.typ == VS_IFTYP_V24_1 && r.ra == 1 && r.eb == 17) made = id;
+  ASSERT_NE(made, 0u);
+  EXPECT_EQ(held[made].art, VS_IFART_DRUCKER);
+  EXPECT_NE(held[made].applikationen & 0x1u, 0u);
+  EXPECT_NE(row_named(*browser, std::to_string(made)), -1);
+
+  list_of(*browser).user_select(row_named(*browser, std::to_string(made)));
+  host.expect_popup(kFolderFirst + 16);
+  host.expect_message("Do you really want to delete the interface", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(interfaces_in_database().count(made), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothReleases, InterfacesBrowserTest, ::testing::Values(10, 15));
+
+// An account made on the account page is found by the account search and deleted again.
+TEST_F(ChargesBrowserTest, AnAccountIsMadeFoundAndDeleted) {
+  set_type_in_database(4);
+  BrowserApp app;
+  Browser* browser = open_charges(app);
+  ASSERT_NE(browser, nullptr);
+  TreeNode* node = browser->tree().find(browser->current());
+  for (const std::string& name : {text_of_type(static_cast<vs_gebtyp_t>(4)), std::string("Accounts")}) {
+    ASSERT_EQ(browser->tree().expand(*node), S_OK);
+    node = child_named(*node, name);
+    ASSERT_NE(node, nullptr) << name;
+    ASSERT_EQ(browser->select(*node), S_OK);
+  }
+  auto accounts = [&] {
+    std::vector<std::string> numbers;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_cookie_t* cursor = nullptr;
+      ASSERT_EQ(server->gebktosearch_begin(&cursor), S_OK);
+      vs_gebktosearchlistinfo_t* batch = nullptr;
+      ASSERT_EQ(server->gebktosearch_next(cursor, 100, &batch), S_OK);
+      for (u_int i = 0; i < batch->gebktolist.vs_gebktolist_t_len; ++i)
+        numbers.emplace_back(batch->gebktolist.vs_gebktolist_t_val[i].ktonr.ktonr,
+                             strnlen(batch->gebktolist.vs_gebktolist_t_val[i].ktonr.ktonr, 7));
+      vs_bool_t* done = nullptr;
+      server->gebktosearch_end(&batch->cookie, &done);
+      platform::com::CoTaskMemFree(done);
+      platform::com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+      platform::com::CoTaskMemFree(batch->gebktolist.vs_gebktolist_t_val);
+      platform::com::CoTaskMemFree(batch);
+      platform::com::CoTaskMemFree(cursor->cookie.cookie_val);
+      platform::com::CoTaskMemFree(cursor);
+    });
+    return numbers;
+  };
+  ASSERT_TRUE(accounts().empty());
+  host.expect_popup(kFolderFirst + 17);
+  host.expect_sheet("New call charge accounts", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(464, "4711");
+    sheet.page(0).type(428, "12");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(accounts(), std::vector<std::string>{"4711"});
+  const int row = row_named(*browser, "4711");
+  ASSERT_NE(row, -1);
+  list_of(*browser).user_select(row);
+  host.expect_popup(kFolderFirst + 19);
+  host.expect_message("Do you really want to delete the call charge account 4711 ?", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(accounts().empty());
+  EXPECT_EQ(row_named(*browser, "4711"), -1);
 }
 
 }  // namespace

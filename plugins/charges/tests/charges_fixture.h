@@ -11,6 +11,9 @@
 
 #include "charge_data.h"
 #include "charges.h"
+#include "accounts.h"
+#include "curves.h"
+#include "interfaces.h"
 #include "folders.h"
 #include "core_fixture.h"
 #include "frvtools/server_choice.h"
@@ -145,6 +148,160 @@ class ChargesTest : public CoreTest {
       *out = task_copy(vs_bool_true);
       return S_OK;
     });
+    server_->on<&ITelvo::gebkurvelist_default>([this](vs_gebkurvelist_t** out) {
+      auto* list = task_copy(vs_gebkurvelist_t{});
+      list->vs_gebkurvelist_t_len = static_cast<u_int>(default_curves.size());
+      list->vs_gebkurvelist_t_val = static_cast<vs_gebkurve_t*>(
+          platform::com::CoTaskMemAlloc(sizeof(vs_gebkurve_t) * (default_curves.size() + 1)));
+      if (!default_curves.empty())
+        std::memcpy(list->vs_gebkurvelist_t_val, default_curves.data(), sizeof(vs_gebkurve_t) * default_curves.size());
+      *out = list;
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebzuschlag_get>([this](vs_gebzuschlag_t** out) {
+      *out = task_copy(surcharge);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebzuschlag_set>([this](vs_gebzuschlag_t* in, vs_bool_t** out) {
+      surcharge = *in;
+      ++surcharge_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebktostandardlist_get>([this](vs_gebktodeflist_t** out) {
+      auto* list = task_copy(vs_gebktodeflist_t{});
+      list->vs_gebktodeflist_t_len = static_cast<u_int>(standard_accounts.size());
+      list->vs_gebktodeflist_t_val = static_cast<vs_gebktodef_t*>(
+          platform::com::CoTaskMemAlloc(sizeof(vs_gebktodef_t) * (standard_accounts.size() + 1)));
+      if (!standard_accounts.empty())
+        std::memcpy(list->vs_gebktodeflist_t_val, standard_accounts.data(),
+                    sizeof(vs_gebktodef_t) * standard_accounts.size());
+      *out = list;
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebktostandard_set>([this](vs_gebktodef_t* in, vs_bool_t** out) {
+      for (auto& d : standard_accounts)
+        if (d.pintyp == in->pintyp) d.ktopar = in->ktopar;
+      ++account_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    // The search hands out the accounts in key order, `batch` at a time; the cursor is the
+    // position reached.
+    server_->on<&ITelvo::gebktosearch_begin>([](vs_cookie_t** out) {
+      *out = task_copy(vs_cookie_t{});
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebktosearch_next>([this](vs_cookie_t* cursor, unsigned count, vs_gebktosearchlistinfo_t** out) {
+      ++search_batches;
+      unsigned at = 0;
+      if (cursor->cookie.cookie_len == sizeof at) std::memcpy(&at, cursor->cookie.cookie_val, sizeof at);
+      std::vector<vs_gebkto_t> batch;
+      for (const auto& [id, a] : accounts) {
+        if (batch.size() == count) break;
+        if (id >= at) batch.push_back(a);
+      }
+      const unsigned next = batch.empty() ? at : batch.back().ktoid + 1;
+      auto* info = task_copy(vs_gebktosearchlistinfo_t{});
+      info->cookie.cookie.cookie_len = sizeof next;
+      info->cookie.cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(sizeof next));
+      std::memcpy(info->cookie.cookie.cookie_val, &next, sizeof next);
+      info->n = static_cast<u_int>(batch.size());
+      info->gebktolist.vs_gebktolist_t_len = static_cast<u_int>(batch.size());
+      info->gebktolist.vs_gebktolist_t_val =
+          static_cast<vs_gebkto_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_gebkto_t) * (batch.size() + 1)));
+      if (!batch.empty()) std::memcpy(info->gebktolist.vs_gebktolist_t_val, batch.data(), sizeof(vs_gebkto_t) * batch.size());
+      *out = info;
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebktosearch_end>([this](vs_cookie_t*, vs_bool_t** out) {
+      ++searches_ended;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebkto_get>([this](vs_gebkto_t* in, vs_gebkto_t** out) {
+      if (fail_account_read) return platform::com::E_FAIL;
+      auto it = accounts.find(moved_to ? moved_to : in->ktoid);
+      if (it == accounts.end()) return platform::com::E_INVALIDARG;
+      *out = task_copy(it->second);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebkto_set>([this](vs_gebkto_t* in, vs_bool_t** out) {
+      if (fail_account_write) return platform::com::E_FAIL;
+      vs_gebkto_t stored = *in;
+      if (moved_to) {
+        accounts.erase(in->ktoid);
+        stored.ktoid = moved_to;
+      }
+      accounts[stored.ktoid] = stored;
+      ++account_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebkto_create>([this](vs_gebkto_t* in, vs_gebkto_t** out) {
+      vs_gebkto_t stored = *in;
+      stored.ktoid = accounts.empty() ? 1 : accounts.rbegin()->first + 1;
+      accounts[stored.ktoid] = stored;
+      *out = task_copy(stored);
+      return S_OK;
+    });
+    server_->on<&ITelvo::gebkto_delete>([this](vs_gebkto_t* in, vs_bool_t** out) {
+      accounts.erase(in->ktoid);
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    script_interfaces<&ITelvo::ifparlist_get, &ITelvo::ifpar_get, &ITelvo::ifpar_set, &ITelvo::ifpar_create,
+                      &ITelvo::ifpar_delete, &ITelvo::ifpar_default, vs_ifpar_t, vs_ifparlist_t>();
+    script_interfaces<&ITelvo2::ifparlist2_get, &ITelvo2::ifpar2_get, &ITelvo2::ifpar2_set, &ITelvo2::ifpar2_create,
+                      &ITelvo2::ifpar2_delete, &ITelvo2::ifpar2_default, vs_ifpar2_t, vs_ifparlist2_t>();
+    script_interfaces<&ITelvo3::ifparlist3_get, &ITelvo3::ifpar3_get, &ITelvo3::ifpar3_set, &ITelvo3::ifpar3_create,
+                      &ITelvo3::ifpar3_delete, &ITelvo3::ifpar3_default, vs_ifpar3_t, vs_ifparlist3_t>();
+    script_interfaces<&ITelvo13::ifparlist4_get, &ITelvo13::ifpar4_get, &ITelvo13::ifpar4_set,
+                      &ITelvo13::ifpar4_create, &ITelvo13::ifpar4_delete, &ITelvo13::ifpar4_default, vs_ifpar4_t,
+                      vs_ifparlist4_t>();
+    auto modules = [this](vs_bglist_t** out) {
+      auto* list = task_copy(vs_bglist_t{});
+      list->vs_bglist_t_len = static_cast<u_int>(boards.size());
+      list->vs_bglist_t_val = static_cast<vs_bg_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_bg_t) * (boards.size() + 1)));
+      if (!boards.empty()) std::memcpy(list->vs_bglist_t_val, boards.data(), sizeof(vs_bg_t) * boards.size());
+      *out = list;
+      return S_OK;
+    };
+    server_->on<&ITelvo2::bglist_get>([modules](unsigned, vs_bglist_t** out) { return modules(out); });
+    server_->on<&ITelvo6::bglist_get2>([modules](vs_bgmask2_t, vs_bglist_t** out) { return modules(out); });
+    auto terminal_type = [this](const vs_tlnrnr_t& n) {
+      auto it = terminals.find(std::string(n.tlnrnr, strnlen(n.tlnrnr, 4)));
+      return it == terminals.end() ? 0u : 0x20u;
+    };
+    server_->on<&ITelvo::rnrtyp_get>([terminal_type](vs_rnrtyp_get_arg_t arg, unsigned int** out) {
+      *out = task_copy(terminal_type(arg.tlnrnr) & arg.rnrtypmask);
+      return S_OK;
+    });
+    server_->on<&ITelvo10::rnrtyp_get2>([terminal_type](vs_rnrtyp_get2_arg_t arg, vs_rnrtypmask_t** out) {
+      *out = task_copy(vs_rnrtypmask_t{terminal_type(arg.tlnrnr) & arg.rnrtypmask, 0, 0, 0});
+      return S_OK;
+    });
+    server_->on<&ITelvo::eginfo_find>([this](vs_tlnrnr_t* n, vs_eginfo_t** out) {
+      auto it = terminals.find(std::string(n->tlnrnr, strnlen(n->tlnrnr, 4)));
+      if (it == terminals.end()) return platform::com::E_INVALIDARG;
+      vs_eginfo_t eg{};
+      eg.rnr = *n;
+      eg.egtyphw = static_cast<vs_egtyphw_t>(it->second);
+      std::memcpy(eg.username.tlnname, "Desk", 4);
+      *out = task_copy(eg);
+      return S_OK;
+    });
+    server_->on<&ITelvo4::rnrinfo_get>([this](vs_tlnrnr_t* number, vs_rnrinfo_t** out) {
+      vs_rnrinfo_t info{};
+      info.rnr = *number;
+      auto it = number_names.find(std::string(number->tlnrnr, strnlen(number->tlnrnr, 4)));
+      if (it != number_names.end()) {
+        info.rnrtyp = static_cast<vs_rnrinfotyp_t>(1);
+        std::memcpy(info.bez.bez, it->second.data(), std::min<size_t>(it->second.size(), 32));
+      }
+      *out = task_copy(info);
+      return S_OK;
+    });
     server_->on<&ITelvo::gebzentral_get>([this](vs_gebzentral_t** out) {
       vs_gebzentral_t old;
       std::memcpy(&old, &central, sizeof old);
@@ -192,6 +349,11 @@ class ChargesTest : public CoreTest {
     });
     server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned int** out) {
       *out = task_copy(p == VS_SYSPARAM_MAX_GEB_EG_WAEHRUNG_ANZ ? 25u
+                       : p == VS_SYSPARAM_MAX_IFPAR_VAL           ? interface_maximum
+                       : p == VS_SYSPARAM_MASK_IFPAR_VAL          ? 0x17u
+                       : p == VS_SYSPARAM_MIN_IF_ETHERNET_PORT    ? 1025u
+                       : p == VS_SYSPARAM_MAX_IF_ETHERNET_PORT    ? 65000u
+                       : p == VS_SYSPARAM_MAX_TLNRNR_LEN          ? 4u
                        : p == VS_SYSPARAM_MASK_GEBSPRACHE_VAL    ? language_mask
                                                                   : 0u);
       return S_OK;
@@ -202,14 +364,112 @@ class ChargesTest : public CoreTest {
     frvcharges::CurrentGeneralContainer().Clear();
     frvcharges::CurrentTerminalContainer().Clear();
     frvcharges::CurrentCentralContainer().Clear();
+    frvcharges::CurrentCurveContainer().Clear();
+    frvcharges::CurrentAccountContainer().Clear();
+    frvcharges::CurrentInterfaceContainer().Clear();
     frvcharges::CGebAlgData::Destroy();
   }
 
   size_t calls(const char* name) const { return server_->count(name); }
 
+  // The interface operations of one record generation over `interfaces` (all generations
+  // share it): get finds the interface at the record's place when asked with ifid 0, delete
+  // takes the purposes it names away and removes an interface left without any.
+  template <auto List, auto Get, auto Set, auto Create, auto Delete, auto Default, class R, class L>
+  void script_interfaces() {
+    auto head = [](auto& r) -> auto& {
+      if constexpr (requires { r.ifpar3; }) return r.ifpar3;
+      else return r;
+    };
+    auto narrow = [](const frvifpar::Record& r) {
+      R out;
+      std::memcpy(static_cast<void*>(&out), &r, sizeof out);
+      return out;
+    };
+    server_->on<List>([this, narrow](L** out) {
+      auto* list = task_copy(L{});
+      auto& [count, items] = *list;
+      count = static_cast<u_int>(interfaces.size());
+      items = static_cast<R*>(platform::com::CoTaskMemAlloc(sizeof(R) * (interfaces.size() + 1)));
+      size_t i = 0;
+      for (const auto& [id, r] : interfaces) items[i++] = narrow(r);
+      *out = list;
+      return S_OK;
+    });
+    server_->on<Get>([this, narrow, head](R* in, R** out) {
+      frvifpar::Record found{};
+      for (const auto& [id, r] : interfaces) {
+        const auto& h = r.ifpar3;
+        if (head(*in).ifid ? h.ifid == head(*in).ifid
+                           : h.typ == head(*in).typ && h.ra == head(*in).ra && h.eb == head(*in).eb)
+          found = r;
+      }
+      *out = task_copy(narrow(found));
+      return S_OK;
+    });
+    server_->on<Set>([this, head](R* in, vs_bool_t** out) {
+      if (fail_interface_write) return platform::com::E_FAIL;
+      frvifpar::Record& r = interfaces[head(*in).ifid];
+      std::memcpy(static_cast<void*>(&r), in, sizeof *in);
+      ++interface_writes;
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<Create>([this, narrow, head](R* in, R** out) {
+      frvifpar::Record r = frvifpar::Widen(in, sizeof *in);
+      r.ifpar3.ifid = interfaces.empty() ? 1 : interfaces.rbegin()->first + 1;
+      r.ifpar3.ifstate = VS_IFSTATE_KREIERT;
+      interfaces[r.ifpar3.ifid] = r;
+      ++interface_creates;
+      *out = task_copy(narrow(r));
+      return S_OK;
+    });
+    server_->on<Delete>([this, head](R* in, vs_bool_t** out) {
+      deleted.push_back(frvifpar::Widen(in, sizeof *in));
+      auto it = interfaces.find(head(*in).ifid);
+      if (it != interfaces.end()) {
+        it->second.ifpar3.applikationen &= ~head(*in).applikationen;
+        if (!it->second.ifpar3.applikationen) interfaces.erase(it);
+      }
+      *out = task_copy(vs_bool_true);
+      return S_OK;
+    });
+    server_->on<Default>([narrow, head](R* in, R** out) {
+      frvifpar::Record d{};
+      d.ifpar3.art = head(*in).art;
+      d.ifpar3.typ = head(*in).typ;
+      d.ifpar3.baudrate = VS_BAUD_9600;
+      d.ifpar3.einzelzaehlung = VS_IFBETRIEB_HAUPT;
+      d.ifpar3.summenzaehlung = d.ifpar3.monatsreport = VS_IFBETRIEB_OHNE;
+      d.ifpar3.kurve = VS_KURVE_0;
+      d.ifpar3.format = VS_EZFORMAT_0;
+      d.ifpar3.gehend = d.ifpar3.kommend = VS_AUSGABE_JA;
+      d.ifpar3.untbilliggsp = VS_IFUNTGSP_JA;
+      d.ifpar3.untalrnrdienst = d.ifpar3.untalrnrprivat = VS_IFUNTAMT_NEIN;
+      *out = task_copy(narrow(d));
+      return S_OK;
+    });
+  }
+
   vs_geballg2_t record = general(4);
   vs_geballg2_t defaults = general(4, 2, 15);
   std::vector<vs_gebkurve_t> curves;
+  std::vector<vs_gebkurve_t> default_curves;
+  vs_gebzuschlag_t surcharge{2, static_cast<vs_kurve_t>(1)};
+  int surcharge_writes = 0;
+  std::vector<vs_gebktodef_t> standard_accounts;
+  std::map<uint32_t, vs_gebkto_t> accounts;
+  bool fail_account_read = false, fail_account_write = false;
+  uint32_t moved_to = 0;  // the id gebkto_set stores an account under (0: its own)
+  int account_writes = 0, search_batches = 0, searches_ended = 0;
+  std::map<std::string, std::string> number_names;  // what rnrinfo_get names
+  std::map<uint32_t, frvifpar::Record> interfaces;
+  std::map<std::string, uint32_t> terminals;  // call number -> hardware type of its terminal
+  std::vector<frvifpar::Record> deleted;  // what the delete calls received
+  std::vector<vs_bg_t> boards{{{}, 1, 17, static_cast<vs_bgtyp_t>(1), 1}, {{}, 1, 18, static_cast<vs_bgtyp_t>(1), 0}};
+  unsigned interface_maximum = 8;
+  bool fail_interface_write = false;
+  int interface_writes = 0, interface_creates = 0;
   vs_gebzentral2_t central{3, static_cast<vs_geb_rundung_t>(2), 5, vs_bool_true, 60, 90, vs_bool_false, vs_bool_true};
   vs_gebformat_t format{};
   std::map<int, vs_lminfo_t> features;

@@ -1,0 +1,317 @@
+// The charge account folder and its sheet as a user works them, over a FakeTelvo.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "accounts.h"
+#include "charges_fixture.h"
+#include "ferovan/folder_interfaces.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/desktop.h"
+#include "platform/shell/folder.h"
+#include "ui/menu.h"
+#include "ui/property_sheet.h"
+
+namespace charges_test {
+namespace {
+
+namespace shell = platform::shell;
+using namespace frvcharges;
+
+constexpr int kNumber = 464, kCost = 428, kCurve = 436, kOutgoing = 453, kPost = 469;
+const uint8_t kRootList[2] = {0, 0};
+
+vs_gebkto_t Account(uint32_t id, const char* number, const char* cost = "", vs_bool_t outgoing = vs_bool_false) {
+  vs_gebkto_t a{};
+  a.ktoid = id;
+  std::memcpy(a.ktonr.ktonr, number, std::min<size_t>(std::strlen(number), 7));
+  std::memcpy(a.kstnr.kstnr, cost, std::min<size_t>(std::strlen(cost), 7));
+  a.kurvennr = static_cast<vs_kurve_t>(3);
+  a.format = static_cast<vs_ezformat_t>(2);
+  a.sprache = static_cast<vs_language_t>(1);
+  a.gehend = outgoing;
+  a.untbilliggsp = static_cast<vs_ktountgsp_t>(1);
+  a.untalnrdienst = a.untalnrprivat = static_cast<vs_ktountamt_t>(1);
+  return a;
+}
+
+std::string Text(const char (&field)[7]) { return std::string(field, strnlen(field, 7)); }
+
+class AccountsTest : public ChargesTest {
+ protected:
+  void SetUp() override {
+    ChargesTest::SetUp();
+    for (uint32_t pin = 1; pin <= 4; ++pin) standard_accounts.push_back({static_cast<vs_pintyp_t>(pin), Account(0, "")});
+  }
+  // The account folder as a user reaches it: the root, "Call data recording", "Accounts".
+  ComPtr<shell::IShellFolder> AccountFolder() {
+    ComPtr<shell::IShellFolder> root;
+    EXPECT_EQ(CreateGeneralFolder(nullptr, shell::IShellFolder::iid, root.put_void()), S_OK);
+    ComPtr<shell::IPersistFolder> persist;
+    root->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(kRootList));
+    ComPtr<shell::IEnumIDList> listed;
+    EXPECT_EQ(root->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, listed.put()), S_OK);
+    ComPtr<shell::IShellFolder> central, folder;
+    shell::LPITEMIDLIST one = MakeItem("geb", 1), accounts_item = MakeItem("GeZ", 1);
+    EXPECT_EQ(root->BindToObject(one, nullptr, shell::IShellFolder::iid, central.put_void()), S_OK);
+    EXPECT_EQ(central->BindToObject(accounts_item, nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
+    shell::free_list(one);
+    shell::free_list(accounts_item);
+    return folder;
+  }
+  std::vector<int32_t> Keys(shell::IShellFolder* folder) {
+    ComPtr<shell::IEnumIDList> items;
+    EXPECT_EQ(folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS, items.put()), S_OK);
+    std::vector<int32_t> out;
+    shell::LPITEMIDLIST item = nullptr;
+    platform::com::ULONG fetched = 0;
+    while (items && items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+      out.push_back(AccountKey(item));
+      shell::free_list(item);
+    }
+    return out;
+  }
+  std::string Cell(shell::IShellFolder* folder, int32_t key, int column) {
+    ComPtr<Ferovan::IFrvShellFolder> frv;
+    folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
+    char text[128] = {};
+    Ferovan::LVITEMA lv;
+    lv.mask = 1;
+    lv.iSubItem = column;
+    lv.pszText = text;
+    lv.cchTextMax = sizeof text;
+    shell::LPITEMIDLIST item = MakeAccountItem(key);
+    EXPECT_EQ(frv->GetListViewItem(item, &lv, 0), S_OK);
+    shell::free_list(item);
+    return text;
+  }
+  HRESULT Command(shell::IShellFolder* folder, std::vector<int32_t> keys, const char* verb, ui::Menu* shown = nullptr) {
+    std::vector<shell::LPITEMIDLIST> owned;
+    for (int32_t k : keys) owned.push_back(MakeAccountItem(k));
+    std::vector<shell::LPCITEMIDLIST> items(owned.begin(), owned.end());
+    ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(folder->GetUIObjectOf(0, static_cast<platform::com::ULONG>(items.size()), items.data(),
+                                    shell::IContextMenu::iid, nullptr, menu.put_void()),
+              S_OK);
+    for (auto* p : owned) shell::free_list(p);
+    ui::Menu popup;
+    EXPECT_TRUE(platform::com::SUCCEEDED(menu->QueryContextMenu(shown ? *shown : popup, 0, 1, 0x7FFF, 0)));
+    if (!verb) return S_OK;
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = verb;
+    return menu->InvokeCommand(&info);
+  }
+};
+
+TEST_F(AccountsTest, StandardAccountsComeFirstAndTheSearchEndsAfterAShortBatch) {
+  struct Case {
+    uint32_t individuals;
+    int batches;
+  } cases[] = {{0, 1}, {20, 2}, {25, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.individuals);
+    record = general(4);
+    accounts.clear();
+    for (uint32_t i = 0; i < c.individuals; ++i) accounts[100 + i] = Account(100 + i, std::to_string(10 - i % 3).c_str());
+    search_batches = searches_ended = 0;
+    online(4);
+    auto folder = AccountFolder();
+    const std::vector<int32_t> keys = Keys(folder.get());
+    ASSERT_EQ(keys.size(), 4 + c.individuals);
+    EXPECT_EQ(std::vector<int32_t>(keys.begin(), keys.begin() + 4), (std::vector<int32_t>{-9, -8, -7, -6}));
+    EXPECT_EQ(search_batches, c.batches);
+    EXPECT_EQ(searches_ended, 1);
+  }
+}
+
+TEST_F(AccountsTest, TheRowsShowTheStandardAccountsByPinType) {
+  record = general(4);
+  accounts[5] = Account(5, "123", "77", vs_bool_true);
+  online(4);
+  auto folder = AccountFolder();
+  Keys(folder.get());
+  EXPECT_EQ(Cell(folder.get(), -9, 0), "Standard");
+  EXPECT_EQ(Cell(folder.get(), -6, 12), "-") << "no post-charging for PIN accounts";
+  EXPECT_EQ(Cell(folder.get(), -9, 12), "");
+  EXPECT_EQ(Cell(folder.get(), 5, 0), "123");
+  EXPECT_EQ(Cell(folder.get(), 5, 2), "77");
+  EXPECT_EQ(Cell(folder.get(), 5, 7), "x") << "outgoing calls";
+  // Standard accounts sort first whatever the column; numbers by value (9 before 10).
+  accounts[6] = Account(6, "10");
+  accounts[7] = Account(7, "9");
+  CurrentAccountContainer().Clear();
+  Keys(folder.get());
+  auto compare = [&](int32_t a, int32_t b) {
+    shell::LPITEMIDLIST x = MakeAccountItem(a), y = MakeAccountItem(b);
+    const HRESULT hr = folder->CompareIDs(0, x, y);
+    shell::free_list(x);
+    shell::free_list(y);
+    return static_cast<int16_t>(hr & 0xFFFF);
+  };
+  EXPECT_EQ(compare(7, 6), -1);
+  EXPECT_EQ(compare(-6, 7), -1);
+  EXPECT_EQ(compare(-9, -8), -1);
+}
+
+// Several accounts edited together: only what the user changed is written to each of them.
+TEST_F(AccountsTest, EditingSeveralAccountsKeepsWhatWasNotTouched) {
+  record = general(4);
+  accounts[5] = Account(5, "21", "100", vs_bool_true);
+  accounts[6] = Account(6, "22", "200", vs_bool_false);
+  online(4);
+  auto folder = AccountFolder();
+  Keys(folder.get());
+  host.expect_sheet("Individual call charge accounts", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.text(kCost), "") << "the cost centres differ";
+    EXPECT_FALSE(page.is_enabled(kNumber));
+    EXPECT_EQ(page.check_state(kOutgoing), 2) << "mixed";
+    page.select(kCurve, 5);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Command(folder.get(), {5, 6}, "properties"), S_OK);
+  EXPECT_EQ(Text(accounts[5].kstnr.kstnr), "100");
+  EXPECT_EQ(Text(accounts[6].kstnr.kstnr), "200");
+  EXPECT_EQ(accounts[5].gehend, vs_bool_true);
+  EXPECT_EQ(accounts[6].gehend, vs_bool_false);
+  EXPECT_EQ(accounts[5].kurvennr, 7);
+  EXPECT_EQ(accounts[6].kurvennr, 7);
+  EXPECT_EQ(Text(accounts[6].ktonr.ktonr), "22");
+
+  host.expect_sheet("Individual call charge accounts", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.click(kOutgoing);  // indeterminate -> unchecked -> checked as the user clicks on
+    if (page.check_state(kOutgoing) != 1) page.click(kOutgoing);
+    page.type(kCost, "300");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Command(folder.get(), {5, 6}, "properties"), S_OK);
+  EXPECT_EQ(accounts[6].gehend, vs_bool_true);
+  EXPECT_EQ(Text(accounts[5].kstnr.kstnr), "300");
+  EXPECT_EQ(Text(accounts[6].kstnr.kstnr), "300");
+  EXPECT_EQ(CurrentAccountContainer().account(6).gehend, vs_bool_true) << "the cache follows the system";
+}
+
+// The ticket formats of the version; "Standard" on an individual account takes the values of
+// the standard account without PIN and keeps the account's own number.
+TEST_F(AccountsTest, ThePageOffersTheFormatsOfTheVersionAndTheStandardValues) {
+  struct Case {
+    int version;
+    size_t formats;
+  } cases[] = {{5, 15}, {6, 16}, {7, 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    record = general(4);
+    accounts = {{5, Account(5, "21", "100")}};
+    standard_accounts[0].ktopar = Account(0, "", "900", vs_bool_true);
+    online(c.version);
+    auto folder = AccountFolder();
+    Keys(folder.get());
+    host.expect_sheet("Call charge account No. 21", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      EXPECT_EQ(page.ctl(439).items.size(), c.formats);
+      page.click(258);
+      EXPECT_EQ(page.text(kCost), "900");
+      EXPECT_EQ(page.check_state(kOutgoing), 1);
+      EXPECT_EQ(page.text(kNumber), "21");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(Command(folder.get(), {5}, "properties"), S_OK);
+    EXPECT_EQ(Text(accounts[5].kstnr.kstnr), "900");
+    EXPECT_EQ(Text(accounts[5].ktonr.ktonr), "21");
+  }
+}
+
+TEST_F(AccountsTest, TheStandardPinAccountsHaveNoPostCharging) {
+  record = general(4);
+  online(4);
+  auto folder = AccountFolder();
+  Keys(folder.get());
+  host.expect_sheet("Standard account for", [&](ui::PropertySheet& sheet) {
+    EXPECT_FALSE(sheet.page(0).ctl(kPost).visible);
+    EXPECT_FALSE(sheet.page(0).ctl(kNumber).visible);
+    sheet.page(0).type(kCost, "9");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Command(folder.get(), {-7}, "properties"), S_OK);
+  EXPECT_EQ(Text(standard_accounts[2].ktopar.kstnr.kstnr), "9");
+}
+
+// gebkto_set may store the account under a new id: the item is replaced; when the account
+// cannot be read back, its item goes and the folder is read again, never keeping the old id.
+TEST_F(AccountsTest, AnAccountStoredUnderANewIdReplacesItsItem) {
+  for (bool read_fails : {false, true}) {
+    SCOPED_TRACE(read_fails);
+    record = general(4);
+    accounts.clear();
+    accounts[5] = Account(5, "21");
+    moved_to = 0;
+    fail_account_read = false;
+    online(4);
+    auto folder = AccountFolder();
+    Keys(folder.get());
+    moved_to = 9;
+    fail_account_read = read_fails;
+    number_names["31"] = "Hall";
+    host.expect_sheet("Call charge account No. 21", [&](ui::PropertySheet& sheet) {
+      sheet.page(0).type(kNumber, "31");
+      EXPECT_EQ(sheet.page(0).text(422), "Hall");
+      if (read_fails) host.expect_message("", ui::IDOK);
+      EXPECT_EQ(sheet.press(ui::SheetButton::Ok), !read_fails);
+      if (read_fails) sheet.press(ui::SheetButton::Cancel);
+    });
+    EXPECT_EQ(Command(folder.get(), {5}, "properties"), S_OK);
+    AccountContainer& c = CurrentAccountContainer();
+    if (read_fails) {
+      EXPECT_FALSE(c.filled()) << "read again on the next listing";
+      fail_account_read = false;
+      moved_to = 0;
+      EXPECT_EQ(Keys(folder.get()), (std::vector<int32_t>{-9, -8, -7, -6, 9}));
+    } else {
+      EXPECT_EQ(c.keys(), (std::vector<int32_t>{-9, -8, -7, -6, 9}));
+      EXPECT_EQ(Text(c.account(9).ktonr.ktonr), "31");
+    }
+  }
+}
+
+TEST_F(AccountsTest, NewAccountsAreCreatedOnEachApplyAndDeletedAfterAsking) {
+  record = general(4);
+  online(4);
+  auto folder = AccountFolder();
+  Keys(folder.get());
+  host.expect_sheet("New call charge accounts", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(kNumber, "");
+    host.expect_message("The account number is missing", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+    page.type(kNumber, "41");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    page.type(kNumber, "42");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Command(folder.get(), {-9}, nullptr), S_OK);
+  ComPtr<shell::IContextMenu> background;
+  ASSERT_EQ(folder->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+  ui::Menu menu;
+  ASSERT_TRUE(platform::com::SUCCEEDED(background->QueryContextMenu(menu, 0, 1, 0x7FFF, 0)));
+  shell::CMINVOKECOMMANDINFO info;
+  info.lpVerb = shell::make_intresource(32785 - 0x8000);
+  EXPECT_EQ(background->InvokeCommand(&info), S_OK);
+  ASSERT_EQ(accounts.size(), 2u);
+  const std::vector<int32_t> keys = CurrentAccountContainer().keys();
+  EXPECT_EQ(keys, (std::vector<int32_t>{-9, -8, -7, -6, 1, 2}));
+
+  host.expect_message("Do you really want to delete these 2 accounts?", ui::IDNO);
+  EXPECT_EQ(Command(folder.get(), {1, 2}, "delete"), S_FALSE);
+  EXPECT_EQ(accounts.size(), 2u);
+  host.expect_message("Do you really want to delete these 2 accounts?", ui::IDYES);
+  EXPECT_EQ(Command(folder.get(), {1, 2}, "delete"), S_OK);
+  EXPECT_TRUE(accounts.empty());
+  EXPECT_EQ(CurrentAccountContainer().keys(), (std::vector<int32_t>{-9, -8, -7, -6}));
+}
+
+}  // namespace
+}  // namespace charges_test
