@@ -104,28 +104,11 @@ QWidget* make_ip(QWidget* parent) {
   return box;
 }
 
-// Data roles of list rows and cells drawn by the delegates below.
-constexpr int kRuleRole = Qt::UserRole + 1;  // the cell is a rule: a line at half height, no text
+// Data roles of list rows and cells drawn by the delegates below (kRuleRole and RuleDelegate in
+// form.h).
 constexpr int kTabsRole = Qt::UserRole + 2;  // list box: tab stops in pixels (QList<int>)
 constexpr int kIconRole = Qt::UserRole + 3;  // list row: the file name of the icon drawn
 
-// Draws report cells that the owner's custom draw made rules as a line across the cell.
-class RuleDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!index.data(kRuleRole).toBool()) {
-      QStyledItemDelegate::paint(painter, option, index);
-      return;
-    }
-    const QRect r = option.rect;
-    const int y = r.top() + r.height() / 2;
-    painter->save();
-    painter->setPen(option.palette.color(QPalette::WindowText));
-    painter->drawLine(r.left(), y, r.right(), y);
-    painter->restore();
-  }
-};
 
 // Draws list-box texts split at tabs, each part from its tab stop.
 class TabStopDelegate : public QStyledItemDelegate {
@@ -1063,6 +1046,23 @@ bool text_clipped(const ui::Control& c, QWidget* w) {
     default:
       return false;
   }
+}
+
+}  // namespace platform::qtui
+
+namespace platform::qtui {
+
+void RuleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!index.data(kRuleRole).toBool()) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  const QRect r = option.rect;
+  const int y = r.top() + r.height() / 2;
+  painter->save();
+  painter->setPen(option.palette.color(QPalette::WindowText));
+  painter->drawLine(r.left(), y, r.right(), y);
+  painter->restore();
 }
 
 }  // namespace platform::qtui

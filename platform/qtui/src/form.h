@@ -1,6 +1,7 @@
 // Private to qtui: the widgets that draw one model window.
 #pragma once
 
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -15,6 +16,14 @@ class PropertyPage;
 }
 
 namespace platform::qtui {
+
+// A report cell that the owner's custom draw made a rule: drawn as a line at half height, no text.
+constexpr int kRuleRole = Qt::UserRole + 1;
+class RuleDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 // The widgets of one window's controls, by control id.
 struct Form {

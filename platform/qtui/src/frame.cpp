@@ -292,7 +292,21 @@ struct Frame::Impl {
       for (int c = 0; c < l->column_count(); ++c) list->setColumnWidth(c, l->column(c).width);
       for (int r = 0; r < l->count(); ++r) {
         auto* item = new QTreeWidgetItem(list);
-        for (int c = 0; c < l->column_count(); ++c) item->setText(c, QString::fromStdString(l->item_text(r, c)));
+        // Each cell as the owner's custom draw has it: a rule, or its text in bold or italics.
+        for (int c = 0; c < l->column_count(); ++c) {
+          const ui::CellLook look = l->cell_look(r, c);
+          if (look.rule) {
+            item->setData(c, kRuleRole, true);
+            continue;
+          }
+          item->setText(c, QString::fromStdString(l->item_text(r, c)));
+          if (look.bold || look.italic) {
+            QFont f = list->font();
+            f.setBold(look.bold);
+            f.setItalic(look.italic);
+            item->setFont(c, f);
+          }
+        }
         if (const QPixmap icon = icon_pixmap(row_icon(*l, r)); !icon.isNull()) item->setIcon(0, QIcon(icon));
         if (l->item_state(r) & ui::LVIS_SELECTED) item->setSelected(true);
       }
@@ -318,6 +332,7 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   d.list = new QTreeWidget(split);
   d.list->setRootIsDecorated(false);
   d.list->setUniformRowHeights(true);
+  d.list->setItemDelegate(new RuleDelegate(d.list));
   split->setSizes({width / 4, width - width / 4});
   d.window.setCentralWidget(split);
   d.window.resize(width, height);
@@ -505,7 +520,8 @@ std::string Frame::to_json() {
   if (c.list)
     for (int r = 0; r < c.list->count(); ++r) {
       out += std::string(r ? "," : "") + "[";
-      for (int i = 0; i < c.list->column_count(); ++i) out += std::string(i ? "," : "") + json_text(c.list->item_text(r, i));
+      for (int i = 0; i < c.list->column_count(); ++i)
+        out += std::string(i ? "," : "") + json_text(c.list->cell_look(r, i).rule ? std::string() : c.list->item_text(r, i));
       out += "]";
     }
   out += "],\"row_icons\":[";

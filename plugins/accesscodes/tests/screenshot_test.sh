@@ -1,7 +1,8 @@
 #!/bin/sh
 # Draws zltbrowser offscreen opened on the test catalogue's offline system, "System features"
 # and "PIN code" (--open steps as a user goes), and checks that the list shows the three
-# sub-folders and the post-charging row the system's database implies; then the same on the
+# sub-folders, the separator drawn as a rule (no text) and the post-charging row the system's
+# database implies; then the same on the
 # PIN parameters folder below it, whose three rows the parameters record gives.
 #   screenshot_test.sh <zltbrowser> <regsvr> <screenshot dir> <work dir> <module>...
 set -eu
@@ -24,7 +25,7 @@ case "$json" in
   *'"title":"My PABX systems - PIN code"'*) ;;
   *) echo "not the PIN-code folder: $json"; exit 1 ;;
 esac
-for row in '["PIN-code parameter",""' '["Standard accounts",""' '["Individual PIN code",""' '["Post-charging:",'; do
+for row in '["PIN-code parameter",""' '["Standard accounts",""' '["Individual PIN code",""' '["",""]' '["Post-charging:",'; do
   case "$json" in *"$row"*) ;; *) echo "no row $row: $json"; exit 1 ;; esac
 done
 
