@@ -878,5 +878,42 @@ TEST_F(Differential, FixedFalseStatusRows) {
   }
 }
 
+// A SIP provider made on both roads, read back and written unchanged: both roads accept it and
+// answer the same record, and both databases stay alike.
+TEST_F(Differential, SipProviderReadBackIsWrittenUnchanged) {
+  using Provider = vs_sipproviderinfo_t;
+  auto value = [](const std::string& bytes) {
+    Provider p{};
+    std::string b = bytes;
+    XDR x;
+    xdrmem_create(&x, b.data(), static_cast<u_int>(b.size()), XDR_DECODE);
+    EXPECT_TRUE(xdr_vs_sipproviderinfo_t(&x, &p));
+    return p;
+  };
+  const auto provider = [&](const std::string& what, unsigned slot, const std::function<HRESULT(telvo::ITelvo15*, Provider**)>& call) {
+    return both<Provider>(
+        what, slot, [&](ITelvo10* o, Provider** p) { return call(static_cast<telvo::ITelvo15*>(o), p); },
+        xdr_vs_sipproviderinfo_t, free_copy_vs_sipproviderinfo_t);
+  };
+  Provider proposal = value(provider("sipproviderinfo_default", 718, [](telvo::ITelvo15* o, Provider** p) {
+    return o->sipproviderinfo_default(p);
+  }));
+  std::memcpy(proposal.name.sipprovidername, "Second carrier", 15);
+  const std::string made = provider("sipprovider_create", 716, [&](telvo::ITelvo15* o, Provider** p) {
+    return o->sipprovider_create(&proposal, p);
+  });
+  ASSERT_FALSE(made.empty());
+  const vs_id_t id = value(made).id;
+  Provider read = value(provider("sipproviderinfo_get", 719, [&](telvo::ITelvo15* o, Provider** p) {
+    return o->sipproviderinfo_get(id, p);
+  }));
+  const std::string written = provider("sipproviderinfo_set", 720, [&](telvo::ITelvo15* o, Provider** p) {
+    return o->sipproviderinfo_set(&read, p);
+  });
+  ASSERT_FALSE(written.empty()) << "a provider read back is refused unchanged";
+  EXPECT_STREQ(value(written).name.sipprovidername, "Second carrier");
+  compare_databases("provider written back");
+}
+
 }  // namespace
 }  // namespace telvo_test
