@@ -5,6 +5,7 @@
 // after writes, by exporting both databases. Each road's calls are kept as a transcript; the
 // first differing line is the shortest failing prefix of the run.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -664,7 +665,8 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
         c->call(d);
       }
       // A search's end is tried on a search its begin opens just before; a record's write on
-      // the record its read answers just before (the k-th object of the family, written back).
+      // the record its read answers just before (the k-th object of the family, written back),
+      // a creation on the proposal its default answers just before.
       const std::string m = c->method;
       const differential::Case* before = nullptr;
       const auto ends = [&](const char* tail) {
@@ -678,13 +680,26 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
       };
       if (ends("_end")) before = named(m.substr(0, m.size() - 4) + "_begin");
       if (ends("_set")) before = named(m.substr(0, m.size() - 4) + "_get");
+      // A creation is tried on its family's proposal: "bndl_create2" on "bndlinfo2_default",
+      // "sipprovider3_create" on "sipproviderinfo3_default".
+      const size_t create = m.find("_create");
+      if (create != std::string::npos && m.find_first_not_of("0123456789", create + 7) == std::string::npos) {
+        std::string base = m.substr(0, create), number = m.substr(create + 7);
+        while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) {
+          number.insert(number.begin(), base.back());
+          base.pop_back();
+        }
+        before = named(base + "info" + number + "_default");
+        if (!before) before = named(base + number + "_default");
+      }
+      const bool writes_back = ends("_set") || create != std::string::npos;
       for (uint32_t k = 0; k < kReplayed && !d.settled(c->slot); ++k, ++calls) {
         SCOPED_TRACE(std::string(c->method) + " replayed " + std::to_string(k));
         if (before) {
           d.begin(*before, TableDriver::Inputs::replay, k);
           before->call(d);
         }
-        const bool read = ends("_set") && before && d.last(0).hr == S_OK && !d.last(0).type.empty();
+        const bool read = writes_back && before && d.last(0).hr == S_OK && !d.last(0).type.empty();
         d.begin(*c, read ? TableDriver::Inputs::read_back : TableDriver::Inputs::replay, k);
         c->call(d);
       }
