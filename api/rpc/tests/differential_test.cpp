@@ -5,6 +5,7 @@
 // after writes, by exporting both databases. Each road's calls are kept as a transcript; the
 // first differing line is the shortest failing prefix of the run.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -408,7 +409,9 @@ class TableDriver : public differential::Driver {
   // passed with it, the rest as harvested. replay: every [in] value is the k-th candidate of its
   // kind among earlier answers, k being the walk's seed (see differential::replay_input).
   // given: the inputs of the k-th call the reference configuration lists for the method.
-  enum class Inputs { zero, seeded, harvested, swept, replay, given };
+  // read_back: the [in] value of the type the last call answered is that answer (a record read
+  // is written back unchanged), the others as replay.
+  enum class Inputs { zero, seeded, harvested, swept, replay, given, read_back };
 
   TableDriver(ITelvo10* off, ITelvo10* on, std::function<std::string()> take_error_text, const std::string& name)
       // Both classes implement the whole chain, whatever later interfaces they answer.
@@ -496,6 +499,7 @@ class TableDriver : public differential::Driver {
     EXPECT_EQ(hooks[1], want) << what << " online";
     const bool valued = !a[0].type.empty() && a[0].bytes.find_first_not_of('\0') != std::string::npos;
     if (a[0].hr == S_OK && (a[0].type.empty() || valued)) with_data_.insert(case_->slot);
+    if (a[0].hr == S_OK && !a[0].type.empty()) typed_.insert(case_->slot);
     if (a[0].hr == S_OK && a[1].hr == S_OK && valued && a[0].bytes == a[1].bytes) with_value_.insert(case_->slot);
     if (a[0].hr == S_OK) {
       ++accepted_;
@@ -509,6 +513,11 @@ class TableDriver : public differential::Driver {
   bool takes_number(unsigned slot) const { return takes_number_.count(slot) > 0; }
   std::vector<vs_id_t> representative_ids() const { return ids_.representatives(); }
   const std::set<unsigned>& slots_with_data() const { return with_data_; }
+  // Nothing more to try for the slot: it answered the same value with a byte other than zero on
+  // both roads, or it succeeded and has never answered a value (a status row).
+  bool settled(unsigned slot) const {
+    return with_value_.count(slot) || (with_data_.count(slot) && !typed_.count(slot));
+  }
   const std::set<unsigned>& slots_with_value() const { return with_value_; }
   size_t accepted() const { return accepted_; }
   const differential::Answer& last(int road) const { return last_[road]; }
@@ -521,7 +530,14 @@ class TableDriver : public differential::Driver {
       if (!given_.next(xdr, v)) fill(v, rng_);
       return;
     }
-    if (inputs_ == Inputs::replay) {
+    if (inputs_ == Inputs::read_back && last_[0].type == type) {
+      std::string bytes = last_[0].bytes;
+      XDR x;
+      xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
+      if (xdr(&x, v)) return;
+      xdr_free(xdr, static_cast<char*>(v));
+    }
+    if (inputs_ == Inputs::replay || inputs_ == Inputs::read_back) {
       // Without a candidate, a seeded value (it also replaces what a failed decoding left).
       if (!differential::replay_input(answers_, ids_, case_->method, type, xdr, v, replay_)) fill(v, rng_);
       return;
@@ -576,7 +592,7 @@ class TableDriver : public differential::Driver {
   differential::TypedIds ids_;
   differential::Answers answers_;  // the latest [out] value's bytes of each type
   size_t calls_ = 0, accepted_ = 0;
-  std::set<unsigned> with_data_, with_value_, takes_id_, takes_number_;
+  std::set<unsigned> with_data_, with_value_, typed_, takes_id_, takes_number_;
   vs_id_t sweep_id_{};
   u_int sweep_number_ = 0;
 };
@@ -624,9 +640,9 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
     // object after the other (and the numbers 0 to 15), until one answers with data.
     const std::vector<vs_id_t> ids = d.representative_ids();
     for (const differential::Case* c : built(true)) {
-      if (d.slots_with_data().count(c->slot)) continue;
+      if (d.settled(c->slot)) continue;
       const size_t tries = d.takes_id(c->slot) ? ids.size() : d.takes_number(c->slot) ? 16 : 0;
-      for (size_t i = 0; i < tries && !d.slots_with_data().count(c->slot); ++i) {
+      for (size_t i = 0; i < tries && !d.settled(c->slot); ++i) {
         SCOPED_TRACE(std::string(c->method) + " swept " + std::to_string(i));
         d.sweep(d.takes_id(c->slot) ? ids[i] : vs_id_t{}, d.takes_id(c->slot) ? static_cast<u_int>(i % 4)
                                                                                   : static_cast<u_int>(i));
@@ -643,24 +659,48 @@ class DifferentialTable : public Differential, public ::testing::WithParamInterf
   static size_t replay(TableDriver& d, const std::vector<const differential::Case*>& cases) {
     size_t calls = 0;
     for (const differential::Case* c : cases) {
-      for (uint32_t k = 0; k < d.scripted(c->method) && !d.slots_with_data().count(c->slot); ++k, ++calls) {
+      for (uint32_t k = 0; k < d.scripted(c->method) && !d.settled(c->slot); ++k, ++calls) {
         SCOPED_TRACE(std::string(c->method) + " listed call " + std::to_string(k));
         d.begin(*c, TableDriver::Inputs::given, k);
         c->call(d);
       }
-      // A search's end is tried on a search its begin opens just before.
+      // A search's end is tried on a search its begin opens just before; a record's write on
+      // the record its read answers just before (the k-th object of the family, written back),
+      // a creation on the proposal its default answers just before.
       const std::string m = c->method;
-      const differential::Case* begin = nullptr;
-      if (m.size() > 4 && m.compare(m.size() - 4, 4, "_end") == 0)
+      const differential::Case* before = nullptr;
+      const auto ends = [&](const char* tail) {
+        const size_t n = std::strlen(tail);
+        return m.size() > n && m.compare(m.size() - n, n, tail) == 0;
+      };
+      const auto named = [&](const std::string& name) {
         for (const differential::Case& b : differential::cases())
-          if (b.built() && m.substr(0, m.size() - 4) + "_begin" == b.method) begin = &b;
-      for (uint32_t k = 0; k < kReplayed && !d.slots_with_data().count(c->slot); ++k, ++calls) {
-        SCOPED_TRACE(std::string(c->method) + " replayed " + std::to_string(k));
-        if (begin) {
-          d.begin(*begin, TableDriver::Inputs::replay, k);
-          begin->call(d);
+          if (b.built() && name == b.method) return &b;
+        return static_cast<const differential::Case*>(nullptr);
+      };
+      if (ends("_end")) before = named(m.substr(0, m.size() - 4) + "_begin");
+      if (ends("_set")) before = named(m.substr(0, m.size() - 4) + "_get");
+      // A creation is tried on its family's proposal: "bndl_create2" on "bndlinfo2_default",
+      // "sipprovider3_create" on "sipproviderinfo3_default".
+      const size_t create = m.find("_create");
+      if (create != std::string::npos && m.find_first_not_of("0123456789", create + 7) == std::string::npos) {
+        std::string base = m.substr(0, create), number = m.substr(create + 7);
+        while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) {
+          number.insert(number.begin(), base.back());
+          base.pop_back();
         }
-        d.begin(*c, TableDriver::Inputs::replay, k);
+        before = named(base + "info" + number + "_default");
+        if (!before) before = named(base + number + "_default");
+      }
+      const bool writes_back = ends("_set") || create != std::string::npos;
+      for (uint32_t k = 0; k < kReplayed && !d.settled(c->slot); ++k, ++calls) {
+        SCOPED_TRACE(std::string(c->method) + " replayed " + std::to_string(k));
+        if (before) {
+          d.begin(*before, TableDriver::Inputs::replay, k);
+          before->call(d);
+        }
+        const bool read = writes_back && before && d.last(0).hr == S_OK && !d.last(0).type.empty();
+        d.begin(*c, read ? TableDriver::Inputs::read_back : TableDriver::Inputs::replay, k);
         c->call(d);
       }
     }
@@ -727,7 +767,7 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
   for (bool deleting : {false, true})
     for (const differential::Case* c : writes) {
       if (removes(c) != deleting) continue;
-      for (uint32_t k = 0; k < d->scripted(c->method) && !d->slots_with_data().count(c->slot); ++k) {
+      for (uint32_t k = 0; k < d->scripted(c->method) && !d->settled(c->slot); ++k) {
         SCOPED_TRACE(std::string(c->method) + " listed call " + std::to_string(k));
         d->begin(*c, TableDriver::Inputs::given, k);
         c->call(*d);
@@ -774,14 +814,14 @@ TEST_P(DifferentialTable, SeededWalkOfWritesLeavesBothDatabasesAlike) {
       if (deleting) swept += replay(*d, reads);
       swept += replay(*d, these);
       for (const differential::Case* c : these) {
-        for (uint32_t attempt = 0; attempt < 6 && !d->slots_with_data().count(c->slot); ++attempt, ++swept) {
+        for (uint32_t attempt = 0; attempt < 6 && !d->settled(c->slot); ++attempt, ++swept) {
           SCOPED_TRACE(std::string(c->method) + " harvested " + std::to_string(attempt));
           d->begin(*c, TableDriver::Inputs::harvested, c->slot * 104729u + attempt);
           c->call(*d);
         }
         if (!d->takes_id(c->slot)) continue;
         const std::vector<vs_id_t> ids = d->representative_ids();
-        for (size_t i = 0; i < ids.size() && !d->slots_with_data().count(c->slot); ++i, ++swept) {
+        for (size_t i = 0; i < ids.size() && !d->settled(c->slot); ++i, ++swept) {
           SCOPED_TRACE(std::string(c->method) + " swept " + std::to_string(i));
           d->sweep(ids[i], static_cast<u_int>(i % 4));
           d->begin(*c, TableDriver::Inputs::swept, c->slot * 104729u + static_cast<uint32_t>(i));
@@ -876,6 +916,43 @@ TEST_F(Differential, FixedFalseStatusRows) {
         << name;
     take_error();
   }
+}
+
+// A SIP provider made on both roads, read back and written unchanged: both roads accept it and
+// answer the same record, and both databases stay alike.
+TEST_F(Differential, SipProviderReadBackIsWrittenUnchanged) {
+  using Provider = vs_sipproviderinfo_t;
+  auto value = [](const std::string& bytes) {
+    Provider p{};
+    std::string b = bytes;
+    XDR x;
+    xdrmem_create(&x, b.data(), static_cast<u_int>(b.size()), XDR_DECODE);
+    EXPECT_TRUE(xdr_vs_sipproviderinfo_t(&x, &p));
+    return p;
+  };
+  const auto provider = [&](const std::string& what, unsigned slot, const std::function<HRESULT(telvo::ITelvo15*, Provider**)>& call) {
+    return both<Provider>(
+        what, slot, [&](ITelvo10* o, Provider** p) { return call(static_cast<telvo::ITelvo15*>(o), p); },
+        xdr_vs_sipproviderinfo_t, free_copy_vs_sipproviderinfo_t);
+  };
+  Provider proposal = value(provider("sipproviderinfo_default", 718, [](telvo::ITelvo15* o, Provider** p) {
+    return o->sipproviderinfo_default(p);
+  }));
+  std::memcpy(proposal.name.sipprovidername, "Second carrier", 15);
+  const std::string made = provider("sipprovider_create", 716, [&](telvo::ITelvo15* o, Provider** p) {
+    return o->sipprovider_create(&proposal, p);
+  });
+  ASSERT_FALSE(made.empty());
+  const vs_id_t id = value(made).id;
+  Provider read = value(provider("sipproviderinfo_get", 719, [&](telvo::ITelvo15* o, Provider** p) {
+    return o->sipproviderinfo_get(id, p);
+  }));
+  const std::string written = provider("sipproviderinfo_set", 720, [&](telvo::ITelvo15* o, Provider** p) {
+    return o->sipproviderinfo_set(&read, p);
+  });
+  ASSERT_FALSE(written.empty()) << "a provider read back is refused unchanged";
+  EXPECT_STREQ(value(written).name.sipprovidername, "Second carrier");
+  compare_databases("provider written back");
 }
 
 }  // namespace

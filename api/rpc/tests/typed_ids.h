@@ -149,8 +149,8 @@ class Answers {
   std::map<std::string, std::vector<std::string>> latest_, by_family_;
 };
 
-// The [in] value of a search's next call ({cookie, count}) from the cookie its own search
-// began with; false when there is none or `type` is not of that shape.
+// The [in] value of a search's next call ({cookie, count}, or the cookie alone) from the cookie
+// its own search began with; false when there is none or `type` is not of that shape.
 inline bool next_call_input(const Answers& answers, const char* method, const char* type, xdrproc_t xdr, void* v,
                             uint32_t r) {
   const std::string t(type);
@@ -158,13 +158,15 @@ inline bool next_call_input(const Answers& answers, const char* method, const ch
   const std::string* cookie = answers.find(method, "vs_cookie_t", r / 64);
   const uint32_t count = 10 + r % 41;
   if (!cookie) return false;
-  std::string bytes = *cookie;
-  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((count >> shift) & 0xff);
-  XDR x;
-  xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
-  const bool ok = xdr(&x, v) && xdr_getpos(&x) == bytes.size();
-  if (!ok) xdr_free(xdr, static_cast<char*>(v));
-  return ok;
+  std::string counted = *cookie;
+  for (int shift = 24; shift >= 0; shift -= 8) counted += static_cast<char>((count >> shift) & 0xff);
+  for (std::string bytes : {counted, *cookie}) {
+    XDR x;
+    xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
+    if (xdr(&x, v) && xdr_getpos(&x) == bytes.size()) return true;
+    xdr_free(xdr, static_cast<char*>(v));
+  }
+  return false;
 }
 
 // The [in] subscriber of an active-feature call (vs_aktlmid_t) from a record of an earlier

@@ -159,7 +159,9 @@ uint32_t seed_tenants(SeedContext&, uint32_t* made) {
     firma[DBX__A07201_AKT_VTEL_ANRUVAR_OFFSET] = 1;
     if (uint32_t r = dbv072__01_crt_firma(firma, client())) return r;
     ++*made;
-    for (uint8_t v = 1; v <= 4; ++v) {
+    // All ten call variants (0-9) of the tenant: their names and destinations are read and
+    // written ten at a time.
+    for (uint8_t v = 0; v <= 9; ++v) {
       uint8_t variant[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {};
       variant[DBX__A07401_FIRMENNUMMER_OFFSET] = t;
       variant[DBX__A07401_VARIANTENNR_OFFSET] = v;
@@ -275,7 +277,7 @@ const SeedStep kSteps[] = {
     {{"free-id list heads", 2}, seed_free_lists},
     {{"DECT system record", 1}, seed_dect},
     {{"frame 1 with its controller and line modules", 4}, seed_frame},
-    {{"tenants 1-4 with call variants", 20}, seed_tenants},
+    {{"tenants 1-4 with call variants 0-9", 44}, seed_tenants},
     {{"trunk group 1 with access code 0", 2}, seed_trunk_group},
     {{"standard user groups", 2}, seed_user_groups},
     {{"general-data records of the settings", static_cast<uint32_t>(std::size(kGeneralDataRecords))}, seed_general_data},

@@ -106,14 +106,6 @@ class KeyClear : public NumbersDatabase {
     return f;
   }
 
-  // Tenant 1 gets all ten call variants (a new database has 1-4).
-  void all_variants() {
-    for (uint8_t v : {0, 5, 6, 7, 8, 9}) {
-      uint8_t rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {1, v};
-      ASSERT_EQ(dbv074__01_crt_vavar(rec, client()), 0u);
-    }
-  }
-
   void set_terminal_type(uint8_t type) { set_type(egid_, type); }
   // The type of one terminal (each part of a parallel set keeps its own).
   void set_type(vs_id_t terminal, uint8_t type) {
@@ -243,7 +235,6 @@ TEST_F(KeyClear, UnsetEmptiesAFunctionKeyAndRefusesUnknownIds) {
 }
 
 TEST_F(KeyClear, UnsetTakesTheNumbersNameAndCallVariantsAlong) {
-  all_variants();
   auto before = census();
   vs_tainfo2_t k = key(6, 2, "152");
   ASSERT_EQ(kfgr__vs_tainfo2_set(k).ok, 1u);
@@ -627,8 +618,9 @@ TEST_F(FunctionKeyTargets, ReferencingFeaturesRoundTrip) {
       {"no hunt group", e(VS_TALM_RUMLSAS, 1, 1, "0303", none, 0, 1),
        e(VS_TALM_RUMLGERAET_FREMD, 1, 1, "0303", none, 0, 0)},
       {"call variant", e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(3), 2, 1), e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(3), 2, 1)},
-      // A variant the tenant has not got, and a tenant that does not exist (tenant 1 stands in).
-      {"missing variant", e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(7), 2, 1), e(VS_TALM_ANRVAR_UMST, 0, 0, "", none, 2, 0)},
+      // A variant the tenant has not got (it has 0 to 9), and a tenant that does not exist
+      // (tenant 1 stands in).
+      {"missing variant", e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(12), 2, 1), e(VS_TALM_ANRVAR_UMST, 0, 0, "", none, 2, 0)},
       {"missing tenant", e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(2), 9, 1), e(VS_TALM_ANRVAR_UMST, 0, 0, "", id(2), 1, 0)},
       {"help call", e(VS_TALM_HILFE_NACHR, 0, 0, "0800123", personal, 0, 1),
        e(VS_TALM_HILFE_NACHR, 0, 0, "0800123", personal, 0, 1)},
@@ -678,8 +670,7 @@ TEST_F(FunctionKeyTargets, CallVariantsInUseAndVariantTwoAreOffered) {
     ASSERT_EQ(dbv072__01_get_firma(&nr, firma, client()), 0u);
     t.push_back(platform::get_u32(firma, DBX__A07201_ID_OFFSET));
   }
-  // Tenant 1 gets all ten variants and sends first calls to this terminal in variant 3.
-  all_variants();
+  // Tenant 1 sends first calls to this terminal in variant 3.
   vs_anrufvarziel_t dest[10];
   for (auto& d : dest) d = vs_anrufvarziel_t{VS_ANRUFVARZIELART_AUSL, {}, {}};
   dest[3].zielart = VS_ANRUFVARZIELART_INTERN;

@@ -562,9 +562,9 @@ TEST_F(ConsoleTeam, MembersGetTheConsoleLayoutAndDirectKeysToEachOther) {
       const vs_talminfo2_t& e = k.ftaattr.infolist.vs_talminfo2list_t_val[0];
       EXPECT_EQ(static_cast<uint32_t>(e.lm), f[1]);
       if (f[1] == VS_TALM_ANRVAR_UMST) {
-        // The key switches the team's own tenant; with no variant chosen the entry stays incomplete.
+        // The key switches the team's own tenant to variant 0, which every tenant has: complete.
         EXPECT_EQ(e.firmanr, 1u);
-        EXPECT_EQ(e.lmvollst, 0);
+        EXPECT_EQ(e.lmvollst, 1);
       }
     }
     EXPECT_EQ(std::string(at(phone, 8).talabel.talabel), "Anrufvariante");

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database.h"
 #include "dbv/recaccess.h"
@@ -19,12 +20,6 @@ class Variants : public RoutinesDatabase {
   void SetUp() override {
     RoutinesDatabase::SetUp();
     ASSERT_EQ(kfgr__offline_init(), 1);
-    for (uint8_t v : {0, 5, 6, 7, 8, 9}) {
-      uint8_t rec[DBX__R07401_VTEL_ANRUFVAR_SIZE] = {};
-      rec[DBX__A07401_FIRMENNUMMER_OFFSET] = 1;
-      rec[DBX__A07401_VARIANTENNR_OFFSET] = v;
-      ASSERT_EQ(dbv074__01_crt_vavar(rec, client()), 0u);
-    }
     auto ids = kfgr__vs_faidlist_get();
     ASSERT_EQ(ids.ok, 1u);
     tenant_ = ids.value.vs_faidlist_t_val[0];
@@ -82,6 +77,29 @@ class Variants : public RoutinesDatabase {
   uint32_t key_id_ = 0;
   vs_anrufvarziel_t dest_[10];
 };
+
+// A new database holds the ten call variants of its tenants: their names read, and the
+// destinations of a call type list all ten.
+class NewDatabaseVariants : public RoutinesDatabase {};
+
+TEST_F(NewDatabaseVariants, EveryTenantHasTenVariants) {
+  ASSERT_EQ(kfgr__offline_init(), 1);
+  auto ids = kfgr__vs_faidlist_get();
+  ASSERT_EQ(ids.ok, 1u);
+  ASSERT_GE(ids.value.vs_faidlist_t_len, 1u);
+  const std::vector<vs_id_t> tenants(ids.value.vs_faidlist_t_val,
+                                     ids.value.vs_faidlist_t_val + ids.value.vs_faidlist_t_len);
+  for (const vs_id_t& tenant : tenants) {
+    auto names = kfgr__vs_variantennamelist_get(tenant);
+    ASSERT_EQ(names.ok, 1u) << names.errorinfo.code;
+    ASSERT_EQ(names.value.vs_variantennamelist_t_len, 10u);
+    EXPECT_STREQ(names.value.vs_variantennamelist_t_val[0].variantenname, "Variante 0");
+    EXPECT_STREQ(names.value.vs_variantennamelist_t_val[9].variantenname, "Variante 9");
+    auto first = kfgr__vs_varianten_get(vs_varianten_get_arg_t{tenant, {}, VS_ANRUFART_ERSTANR});
+    ASSERT_EQ(first.ok, 1u);
+    EXPECT_EQ(first.value.vs_anrufvarziellist_t_len, 10u);
+  }
+}
 
 TEST_F(Variants, NamesRoundTrip) {
   auto names = kfgr__vs_variantennamelist_get(tenant_);
