@@ -34,6 +34,7 @@ desktop_setup() {
     libfrvpeerdlg.so
     libfrvlan.so
     libfrvnodedlg.so
+    libfrvnetdevimport.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
