@@ -35,6 +35,7 @@ desktop_setup() {
     libfrvlan.so
     libfrvnodedlg.so
     libfrvnetdevimport.so
+    libfrvnetdevdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
