@@ -811,7 +811,7 @@ class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIp
   HRESULT OpenWebPage(const vs_id_t& id) {
     const IphwRecord phone = GetContainer().GetInfoById(id);
     const bool offline = FrvIsOffline();
-    std::string host = "localhost", uid;
+    std::string host = "127.0.0.1", uid;
     uint32_t port = 80;
     if (offline) {
       int local = 0;

@@ -3,6 +3,12 @@
 // roots, and the connections listed, sorted, created, edited and deleted through the dialog.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -17,6 +23,8 @@
 #include "frvtools/testing/efs_fake.h"
 #include "frvtools/testing/fake_dialogs.h"
 #include "frvtools/transfer.h"
+#include "frvtools/webconfig.h"
+#include "platform/proc.h"
 #include "lan.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
@@ -60,6 +68,19 @@ template <size_t N>
 void put(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
   std::memcpy(field, text, strnlen(text, N));
+}
+
+// A port nobody listens on at the moment.
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
 }
 
 const std::string kClass = "{5A1D0096-7E57-4D00-8A00-0000000000C1}";  // a class the root does not know
@@ -490,6 +511,9 @@ class IphwTest : public LanTest {
   // the asked size (the cookie is the index), and the connection 7 "LAN".
   void serve(int version) {
     system(version);
+    serve_on_current();
+  }
+  void serve_on_current() {
     server_->on<&ITelvo3::iphwsearch_begin>([this](vs_iphwsearchfilter_t*, vs_cookie_t** out) {
       searches.push_back("begin");
       return *out = task_copy(vs_cookie_t{}), S_OK;
@@ -838,6 +862,67 @@ TEST_F(IphwTest, TheDeviceDialogCreatesAndEditsObjects) {
   returned.clear();
   EXPECT_EQ(invoke(menu(f.get(), {items_[1], items_[2]}).get(), ID_PROPERTIES), S_OK);
   EXPECT_EQ(handed, (std::vector<std::pair<size_t, int32_t>>{{0, 2}, {0, 3}, {1, 2}, {2, 1}}));
+}
+
+
+// Open on an offline system starts the local web configurator first and opens the telephone's
+// page there without a session text of our own (the web configurator's login decides); a
+// selected IP system telephone opens its subscriber's sheet, and both records are read back.
+TEST_F(IphwTest, OpenStartsTheLocalWebConfiguratorAndSendsNoInventedLogin) {
+  frvtools::testing::reset_web_servers(free_port());
+  // The program started here is ended here (it may not have opened its close signal yet).
+  struct EndServers {
+    ~EndServers() {
+      if (const int pid = frvtools::testing::last_web_server_pid(); pid > 0) {
+        ::kill(pid, SIGTERM);
+        platform::wait_process(pid);
+      }
+      FrvEndWebServers();
+    }
+  } end_servers;
+  objects = {iphw(2, 36, "SIP desk"), iphw(3, 1, "Desk IP")};
+  objects[0].lines[0].sipuserid = id_of(5);
+  objects[1].voipinfo.refid = id_of(40);
+  system(15, true);
+  serve_on_current();
+  server_->on<&ITelvo11::sipuserinfo_get>([](vs_id_t id, vs_sipuserinfo_t** out) {
+    vs_sipuserinfo_t r{};
+    r.id = id;
+    put(r.rnr.tlnrnr, "123");
+    return *out = task_copy(r), S_OK;
+  });
+  std::string asked;
+  server_->on<&ITelvo11::userinfo_find>([&](vs_userinfo_find_arg_t* arg, vs_userfindinfo_t** out) {
+    asked = std::to_string(arg->kind) + "/" + std::string(arg->rnr.tlnrnr, strnlen(arg->rnr.tlnrnr, 4));
+    vs_userfindinfo_t r{};
+    r.usernr = 42;
+    return *out = task_copy(r), S_OK;
+  });
+  server_->on<&ITelvo11::iphwinfo4_get>([this](vs_id_t id, vs_iphwinfo4_t** out) {
+    vs_iphwinfo4_t r = objects.at(key_of(id) - 2);
+    put(r.name.iphwname, "Read back");
+    return *out = task_copy(r), S_OK;
+  });
+  auto* subscribers = fake_dialog<FakeTlnDialog>();
+  std::vector<uint32_t> shown;
+  subscribers->on<&Ferovan::IFrvTlnDialog::ShowModal>([&](Ferovan::HWND, uint32_t count, const vs_id_t* ids, int32_t) {
+    for (uint32_t i = 0; i < count; ++i) shown.push_back(key_of(ids[i]));
+    return S_OK;
+  });
+  auto f = hardware();
+  ASSERT_EQ(list(f.get()).size(), 2u);
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0], items_[1]}).get(), ID_IPHW_OPEN), S_OK);
+  int port = 0;
+  ASSERT_EQ(FrvCreateWebServer(port), com::S_FALSE);  // reserved by the command
+  std::vector<std::string> opened;
+  for (const auto& step : host.transcript())
+    if (step.kind == "open") opened.push_back(step.text);
+  EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:" + std::to_string(port) +
+                                             "/um/users/deepeg.html?userid=42&sipphid=2"});
+  EXPECT_GT(frvtools::testing::last_web_server_pid(), 0);
+  EXPECT_EQ(asked, "3/123");
+  EXPECT_EQ(shown, std::vector<uint32_t>{40});
+  EXPECT_EQ(names(f.get()), (std::vector<std::string>{"Read back", "Read back"}));
 }
 
 // ---- the codec page of the root's properties
