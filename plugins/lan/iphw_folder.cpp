@@ -28,6 +28,7 @@
 #include "frvtools/system.h"
 #include "frvtools/webconfig.h"
 #include "lan.h"
+#include "sip_sheet.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/strret.h"
@@ -696,10 +697,21 @@ class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIp
     return S_OK;
   }
 
-  // Properties of the selected objects through the IP-device dialog (mode 2 for one IP system
-  // telephone, else 1); the records it wrote replace the folder's.
+  // Properties of one SIP telephone through its sheet; of anything else through the IP-device
+  // dialog (mode 2 for one IP system telephone, else 1). The records written replace the folder's.
   HRESULT Properties(HWND invoking, const std::vector<Ferovan::CPidl>& items) {
     auto scope = Enter();
+    if (items.size() == 1) {
+      const IphwRecord r = GetContainer().GetInfoOrZero(items.front().list());
+      if (ClassOfIphwtyp(r.voipinfo.hwtyp) == IphwClass::SipTelephone) {
+        // One SIP telephone: its own sheet. Only what the server returned is kept.
+        if (auto stored = RunSipPhoneSheet(invoking, r)) {
+          GetContainer().SetInfo(*stored);
+          OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), items.front().list(), nullptr);
+        }
+        return S_OK;
+      }
+    }
     std::vector<vs_id_t> ids;
     for (const auto& item : items) ids.push_back(GetContainer().GetInfoOrZero(item.list()).iphwid);
     const bool one_phone = items.size() == 1 &&

@@ -925,6 +925,58 @@ TEST_F(IphwTest, OpenStartsTheLocalWebConfiguratorAndSendsNoInventedLogin) {
   EXPECT_EQ(names(f.get()), (std::vector<std::string>{"Read back", "Read back"}));
 }
 
+
+// The SIP telephone sheet checks the MAC address before the name; a failed write keeps it open
+// and the folder's row keeps the stored name; the folder takes the record the server returned.
+TEST_F(IphwTest, TheSipPhoneSheetValidatesAndKeepsOnlyWhatTheServerStored) {
+  objects = {iphw(2, 36, "Old name")};
+  serve(11);
+  server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
+    auto* list = task_copy(vs_iphwtyplist_t{});
+    list->vs_iphwtyplist_t_len = 1;
+    list->vs_iphwtyplist_t_val = task_copy(static_cast<vs_iphwtyp_t>(36));
+    return *out = list, S_OK;
+  });
+  server_->on<&ITelvo11::keymodulelist_get_cand>([](vs_iphwtyp_t, vs_keymodulelist_t** out) {
+    auto* list = task_copy(vs_keymodulelist_t{});
+    list->vs_keymodulelist_t_len = 1;
+    list->vs_keymodulelist_t_val = task_copy(0u);
+    return *out = list, S_OK;
+  });
+  int failing = 1;
+  std::vector<std::string> written;
+  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+    written.push_back(std::string(in->name.iphwname, strnlen(in->name.iphwname, 32)));
+    if (failing-- > 0) return E_FAIL;
+    vs_iphwinfo4_t stored = *in;
+    put(stored.name.iphwname, "Stored name");  // the server's own answer
+    return *out = task_copy(stored), S_OK;
+  });
+  auto f = hardware();
+  ASSERT_EQ(names(f.get()), std::vector<std::string>{"Old name"});
+  host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = *sheet.active_page();
+    page.type(118, "a<b");
+    page.type(115, "zz-zz");
+    host.expect_message("Not a valid MAC address.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    page.type(115, "00:0b:82:01:02:03");
+    host.expect_message("'<' is not a valid character.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_TRUE(written.empty());
+    page.type(118, "New name");
+    host.expect_message("", ui::IDOK);  // the server's error
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(cell(f.get(), items_[0], 2), "Old name");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  EXPECT_EQ(written, (std::vector<std::string>{"New name", "New name"}));
+  EXPECT_EQ(names(f.get()), std::vector<std::string>{"Stored name"});
+  EXPECT_EQ(cell(f.get(), items_[0], 3), "00-0B-82-01-02-03");
+  EXPECT_EQ(host.pending(), 0u);
+}
+
 // ---- the codec page of the root's properties
 
 // A definition as the system hands it out: codec number, SDP id, name, flags, media type.
