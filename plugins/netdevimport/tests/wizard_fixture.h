@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core_fixture.h"
@@ -155,8 +157,16 @@ class WizardTest : public CoreTest {
     host.advance(200);
   }
 
+  // The test host, which also notes the thread each message box was shown on.
+  struct RecordingHost : ui::ScriptedHost {
+    std::vector<std::thread::id> box_threads;
+    int message_box(ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) override {
+      box_threads.push_back(std::this_thread::get_id());
+      return ScriptedHost::message_box(owner, text, caption, mb);
+    }
+  };
   bool use_scripted_host = true;  // uishot draws through its own host
-  ui::ScriptedHost host;
+  RecordingHost host;
   std::string path_;
   std::vector<vs_ncinfo2_t> connections;
   std::vector<vs_eginfo2_t> terminals;

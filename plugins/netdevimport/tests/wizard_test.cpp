@@ -3,6 +3,8 @@
 // IP devices from 11), the failures counted and the completion's text.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "wizard_fixture.h"
 
 namespace {
@@ -98,6 +100,41 @@ TEST_F(WizardTest, UpToVersion10ATerminalIsCreatedAndAnEmptyFileOffersOnlyBack) 
               ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
             }),
             S_FALSE);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+
+// With the worker on its own thread: when the service cannot be reached for an entry, the import
+// stops and its error is shown once, on the wizard's thread, never from the import's thread.
+TEST_F(WizardTest, AnUnreachableServiceIsReportedOnTheWizardsThread) {
+  system(12);
+  write_file("1;201;QZ-IPC;00-11-22-33-44-01\n2;202;QZ-IPC;00-11-22-33-44-02\n");
+  host.workers_inline = false;
+  const auto until = [&](ui::PropertySheet& sheet, unsigned buttons) {
+    for (int i = 0; i < 1000000 && sheet.wizard_buttons() != buttons; ++i) {
+      host.advance(100);
+      std::this_thread::yield();
+    }
+  };
+  std::string result;
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              sheet.active_page()->type(IDC_PATH, path_);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              until(sheet, ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+              registration_.reset();  // the server is gone
+              host.expect_message("", ui::IDOK);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              until(sheet, ui::PSWIZB_NEXT);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              result = sheet.active_page()->text(IDC_RESULT);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+            }),
+            S_OK);
+  EXPECT_TRUE(devices.empty());
+  ASSERT_EQ(host.box_threads.size(), 1u);
+  EXPECT_EQ(host.box_threads[0], std::this_thread::get_id());
+  EXPECT_EQ(result, "Import is interrupted due to an error.");
   EXPECT_EQ(host.pending(), 0u);
 }
 
