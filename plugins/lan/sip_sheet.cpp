@@ -2,6 +2,7 @@
 // name, template mark, MAC and fixed address, access to the telephone's web service). OK and
 // Apply write the record; a failed write keeps the sheet open with the page still modified, and
 // the caller takes only the record the server returned.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -46,29 +47,6 @@ class SipPhoneGeneralPage : public ui::PropertyPage {
  public:
   explicit SipPhoneGeneralPage(IphwRecord& record)
       : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_SIP_GENERAL), record_(record) {}
-
-  // Writes the record when the page changed: the server's answer replaces it. False (the
-  // error shown) when the write failed; the page then stays modified.
-  bool Write(ui::Handle owner, bool& wrote) {
-    if (!modified()) return true;
-    try {
-      frvtools::TelvoSession session;
-      auto t11 = session.as<telvo::ITelvo11>();
-      if (!t11) throw com::ComError(com::E_NOINTERFACE);
-      IphwRecord sent = record_;
-      vs_iphwinfo4_t* answer = nullptr;
-      check_call(t11->iphwinfo4_set(&sent, &answer));
-      if (answer) record_ = *answer;
-      com::CoTaskMemFree(answer);
-      session.end();
-      wrote = true;
-      set_modified(false);
-      return true;
-    } catch (const com::ComError& e) {
-      FrvReportError(owner, e);
-      return false;
-    }
-  }
 
  protected:
   bool on_init_dialog() override {
@@ -218,27 +196,244 @@ class SipPhoneGeneralPage : public ui::PropertyPage {
   uint32_t address_ = 0;
 };
 
+
+// A page that writes the whole record when it changed, as each page of the sheet does.
+bool WriteRecord(IphwRecord& record, ui::Handle owner) {
+  try {
+    frvtools::TelvoSession session;
+    auto t11 = session.as<telvo::ITelvo11>();
+    if (!t11) throw com::ComError(com::E_NOINTERFACE);
+    IphwRecord sent = record;
+    vs_iphwinfo4_t* answer = nullptr;
+    check_call(t11->iphwinfo4_set(&sent, &answer));
+    if (answer) record = *answer;
+    com::CoTaskMemFree(answer);
+    session.end();
+    return true;
+  } catch (const com::ComError& e) {
+    FrvReportError(owner, e);
+    return false;
+  }
+}
+
+// Fills drop-down `id` with `texts` and selects `selected` (nothing when it is not there).
+void Fill(ui::Window& page, int id, const std::vector<std::string>& texts, const std::string& selected) {
+  auto& box = page.ctl(id);
+  box.reset_content();
+  for (const std::string& t : texts) box.add_string(t);
+  page.set_cur_sel(id, box.find_string_exact(selected));
+}
+
+template <class Value>
+std::string EnumText(char* (*to_text)(char*, size_t, Value), Value v) {
+  char text[201] = {};
+  to_text(text, sizeof text, v);
+  return text;
+}
+
+class SipPhoneSettingsPage : public ui::PropertyPage {
+ public:
+  explicit SipPhoneSettingsPage(IphwRecord& record)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_SIP_SETTINGS), record_(record) {}
+
+ protected:
+  bool on_init_dialog() override {
+    std::vector<std::string> languages;
+    try {
+      frvtools::TelvoSession session;
+      auto t11 = session.as<telvo::ITelvo11>();
+      if (!t11) throw com::ComError(com::E_NOINTERFACE);
+      vs_languagecandlist_t* list = nullptr;
+      check_call(t11->languagelist_get_cand(record_.voipinfo.hwtyp, &list));
+      for (u_int i = 0; list && i < list->vs_languagecandlist_t_len; ++i)
+        languages.push_back(EnumText(FrvGetStringFromLanguage, list->vs_languagecandlist_t_val[i]));
+      if (list) com::CoTaskMemFree(list->vs_languagecandlist_t_val);
+      com::CoTaskMemFree(list);
+      session.end();
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+    }
+    Fill(*this, IDC_SIP_LANGUAGE, languages, EnumText(FrvGetStringFromLanguage, record_.language));
+    Fill(*this, IDC_SIP_TONESET, FrvGetToneSetStrings(),
+         EnumText(FrvGetStringFromToneSet, static_cast<vs_toneset_t>(record_.toneset)));
+    std::vector<std::string> rings;
+    for (int v = 0; v <= 5; ++v) rings.push_back(EnumText(FrvGetStringFromRingTone, v));
+    Fill(*this, IDC_SIP_RINGTONE, rings, EnumText(FrvGetStringFromRingTone, record_.ringtone));
+    Fill(*this, IDC_SIP_TIMEFORMAT, {"12H", "24H"}, record_.time24 ? "24H" : "12H");
+    Fill(*this, IDC_SIP_DATEFORMAT, FrvGetDateFormatStrings(),
+         EnumText(FrvGetStringFromDateFormat, static_cast<vs_dateformat_t>(record_.dateformat)));
+    Fill(*this, IDC_SIP_TIMEZONE, FrvGetTimeZoneStrings(), EnumText(FrvGetStringFromTimeZone, record_.timezone));
+    Fill(*this, IDC_SIP_DST, FrvGetDstOffsetStrings(),
+         EnumText(FrvGetStringFromDstOffset, static_cast<vs_dstoffset_t>(record_.dstoffset)));
+    return PropertyPage::on_init_dialog();
+  }
+  bool on_kill_active() override {
+    record_.language = FrvGetLanguageFromString(text(IDC_SIP_LANGUAGE).c_str());
+    record_.toneset = static_cast<int>(FrvGetToneSetFromString(text(IDC_SIP_TONESET).c_str()));
+    record_.ringtone = FrvGetRingToneFromString(text(IDC_SIP_RINGTONE).c_str());
+    record_.time24 = cur_sel(IDC_SIP_TIMEFORMAT) > 0 ? 1 : 0;
+    record_.dateformat = static_cast<int>(FrvGetDateFormatFromString(text(IDC_SIP_DATEFORMAT).c_str()));
+    record_.timezone = FrvGetTimeZoneFromString(text(IDC_SIP_TIMEZONE).c_str());
+    record_.dstoffset = static_cast<int>(FrvGetDstOffsetFromString(text(IDC_SIP_DST).c_str()));
+    return true;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (code == ui::CBN_SELCHANGE && id >= IDC_SIP_RINGTONE && id <= IDC_SIP_TONESET) {
+      set_modified();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  IphwRecord& record_;
+};
+
+constexpr int kRingIds[9] = {135, 138, 139, 140, 141, 142, 143, 144, 145};
+
+class SipPhoneLinesPage : public ui::PropertyPage {
+ public:
+  explicit SipPhoneLinesPage(IphwRecord& record)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_SIP_LINES), record_(record) {}
+
+ protected:
+  bool on_init_dialog() override {
+    users_.assign(1, User{});  // the "none" entry
+    try {
+      frvtools::TelvoSession session;
+      auto t11 = session.as<telvo::ITelvo11>();
+      if (!t11) throw com::ComError(com::E_NOINTERFACE);
+      vs_sipusersearchfilter_t filter{4, record_.iphwid};
+      vs_cookie_t* first = nullptr;
+      check_call(t11->sipusersearch_begin(&filter, &first));
+      std::string cookie = first ? std::string(first->cookie.cookie_val, first->cookie.cookie_len) : std::string();
+      if (first) com::CoTaskMemFree(first->cookie.cookie_val);
+      com::CoTaskMemFree(first);
+      const auto current = [&] {
+        vs_cookie_t c{};
+        c.cookie.cookie_len = static_cast<u_int>(cookie.size());
+        c.cookie.cookie_val = cookie.data();
+        return c;
+      };
+      for (bool more = true; more;) {
+        vs_cookie_t c = current();
+        vs_sipusersearchinfolistinfo_t* batch = nullptr;
+        check_call(t11->sipusersearch_next(&c, 10, &batch));
+        if (!batch) break;
+        const auto& list = batch->sipuserinfolist;
+        for (u_int i = 0; i < list.vs_sipuserinfolist_t_len; ++i) {
+          const vs_sipuserinfo_t& u = list.vs_sipuserinfolist_t_val[i];
+          users_.push_back({u.id, Field(u.rnr.tlnrnr, 4) + ", " + Field(u.sipid.name, 32)});
+        }
+        more = list.vs_sipuserinfolist_t_len != 0;
+        cookie.assign(batch->cookie.cookie.cookie_val, batch->cookie.cookie.cookie_len);
+        com::CoTaskMemFree(list.vs_sipuserinfolist_t_val);
+        com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+        com::CoTaskMemFree(batch);
+      }
+      vs_cookie_t c = current();
+      check_call(t11->sipusersearch_end(&c));
+      session.end();
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+    }
+    return PropertyPage::on_init_dialog();
+  }
+  bool on_set_active() override {
+    const unsigned n = std::min(record_.linecount, 9u);
+    const bool rings = record_.voipinfo.hwtyp != 36 && record_.voipinfo.hwtyp != 47;
+    for (unsigned i = 0; i < 9; ++i) {
+      const int label = 120 + static_cast<int>(i), user = 104 + static_cast<int>(i), ring = kRingIds[i];
+      const bool used = i < n;
+      if (used) {
+        auto& box = ctl(user);
+        box.reset_content();
+        int selected = 0;
+        for (size_t k = 0; k < users_.size(); ++k) {
+          box.add_string(k == 0 ? ui::load_string(IDS_SIP_UNDEFINED) : users_[k].text);
+          if (k && std::memcmp(users_[k].id.id, record_.lines[i].sipuserid.id, 4) == 0) selected = static_cast<int>(k);
+        }
+        set_cur_sel(user, selected);
+        auto& tones = ctl(ring);
+        tones.reset_content();
+        int tone = 0;
+        for (int v = -1; v <= 5; ++v) {
+          tones.add_string(EnumText(FrvGetStringFromRingTone, v));
+          if (v == record_.lines[i].ringtone) tone = v + 1;
+        }
+        set_cur_sel(ring, tone);
+      }
+      enable(label, used);
+      enable(user, used);
+      enable(ring, used && rings);
+    }
+    return true;
+  }
+  bool on_kill_active() override {
+    const unsigned n = std::min(record_.linecount, 9u);
+    for (unsigned i = 0; i < n; ++i) {
+      const int sel = cur_sel(104 + static_cast<int>(i));
+      if (sel < 0 || static_cast<size_t>(sel) >= users_.size()) continue;
+      record_.lines[i].sipuserid = users_[static_cast<size_t>(sel)].id;
+      record_.lines[i].ringtone = FrvGetRingToneFromString(text(kRingIds[i]).c_str());
+    }
+    return true;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (code != ui::CBN_SELCHANGE) return false;
+    if ((id >= 104 && id <= 112) || std::find(std::begin(kRingIds), std::end(kRingIds), id) != std::end(kRingIds)) {
+      set_modified();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  struct User {
+    vs_id_t id{};
+    std::string text;
+  };
+  IphwRecord& record_;
+  std::vector<User> users_;
+};
+
 class CSipPhoneSheet final : public ui::PropertySheet {
  public:
   explicit CSipPhoneSheet(const IphwRecord& record)
       : PropertySheet(ui::load_string(ui::ResourceRef{&module_resources()}, IDS_SIP_CAPTION)), record_(record) {
     auto general = std::make_unique<SipPhoneGeneralPage>(record_);
-    general_ = general.get();
+    pages_.push_back(general.get());
     add_page(ui::make_page_handle(std::move(general), {}));
+    if (record.voipinfo.hwtyp != 47) {
+      auto settings = std::make_unique<SipPhoneSettingsPage>(record_);
+      auto lines = std::make_unique<SipPhoneLinesPage>(record_);
+      pages_.push_back(settings.get());
+      pages_.push_back(lines.get());
+      add_page(ui::make_page_handle(std::move(settings), {}));
+      add_page(ui::make_page_handle(std::move(lines), {}));
+    }
   }
   const IphwRecord& record() const { return record_; }
   bool wrote() const { return wrote_; }
 
  protected:
   // A failed write keeps the sheet open with the page still modified.
+  // Each modified page writes the whole record once, in page order; the later writes send what
+  // the earlier one returned.
   bool on_applied() override {
     ui::ModuleScope scope(module_resources());
-    return general_->Write(modal_owner(), wrote_);
+    for (ui::PropertyPage* page : pages_) {
+      if (!page->is_created() || !page->modified()) continue;
+      if (!WriteRecord(record_, modal_owner())) return false;
+      wrote_ = true;
+      page->set_modified(false);
+    }
+    return true;
   }
 
  private:
   IphwRecord record_;
-  SipPhoneGeneralPage* general_ = nullptr;
+  std::vector<ui::PropertyPage*> pages_;
   bool wrote_ = false;
 };
 

@@ -11,7 +11,17 @@ namespace frvlan {
 inline constexpr int IDS_SIP_INVALID_MAC = 8;
 inline constexpr int IDS_SIP_CAPTION = 12;
 inline constexpr int IDS_SIP_INVALID_CHAR = 17;
+inline constexpr int IDS_SIP_UNDEFINED = 11;
 inline constexpr int IDD_SIP_GENERAL = 8;
+inline constexpr int IDD_SIP_LINES = 9;
+inline constexpr int IDD_SIP_SETTINGS = 10;
+inline constexpr int IDC_SIP_RINGTONE = 104;
+inline constexpr int IDC_SIP_TIMEFORMAT = 105;
+inline constexpr int IDC_SIP_DATEFORMAT = 106;
+inline constexpr int IDC_SIP_TIMEZONE = 107;
+inline constexpr int IDC_SIP_DST = 108;
+inline constexpr int IDC_SIP_LANGUAGE = 132;
+inline constexpr int IDC_SIP_TONESET = 133;
 inline constexpr int IDC_SIP_TEMPLATE = 102;
 inline constexpr int IDC_SIP_KEYMODULE = 103;
 inline constexpr int IDC_SIP_TYPE = 112;

@@ -977,6 +977,74 @@ TEST_F(IphwTest, TheSipPhoneSheetValidatesAndKeepsOnlyWhatTheServerStored) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+
+// The Lines page offers the telephone's SIP users; an unknown user reads "<undefined>"; each
+// changed page writes the record once, in page order, the later write sending what the earlier
+// one returned.
+TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
+  objects = {iphw(2, 37, "Desk")};
+  objects[0].linecount = 2;
+  objects[0].lines[0].sipuserid = id_of(99);  // not offered
+  objects[0].lines[1].sipuserid = id_of(11);
+  objects[0].lines[1].ringtone = 2;
+  serve(11);
+  server_->answer<&ITelvo3::iphwtyplist_get_cand>(E_FAIL);  // the page stays usable
+  server_->on<&ITelvo11::sipusersearch_begin>([](vs_sipusersearchfilter_t* f, vs_cookie_t** out) {
+    EXPECT_EQ(f->kind, 4u);
+    EXPECT_EQ(key_of(f->id), 2u);
+    return *out = task_copy(vs_cookie_t{}), S_OK;
+  });
+  server_->on<&ITelvo11::sipusersearch_next>([](vs_cookie_t* c, unsigned, vs_sipusersearchinfolistinfo_t** out) {
+    auto* answer = task_copy(vs_sipusersearchinfolistinfo_t{});
+    if (c->cookie.cookie_len == 0) {
+      answer->cookie.cookie.cookie_len = 1;
+      answer->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+      answer->cookie.cookie.cookie_val[0] = 1;
+      vs_sipuserinfo_t users[2] = {};
+      users[0].id = id_of(11);
+      put(users[0].rnr.tlnrnr, "201");
+      put(users[0].sipid.name, "anna");
+      users[1].id = id_of(12);
+      put(users[1].rnr.tlnrnr, "202");
+      put(users[1].sipid.name, "ben");
+      answer->sipuserinfolist.vs_sipuserinfolist_t_len = 2;
+      answer->sipuserinfolist.vs_sipuserinfolist_t_val =
+          static_cast<vs_sipuserinfo_t*>(com::CoTaskMemAlloc(sizeof users));
+      std::memcpy(answer->sipuserinfolist.vs_sipuserinfolist_t_val, users, sizeof users);
+    }
+    return *out = answer, S_OK;
+  });
+  server_->answer<&ITelvo11::sipusersearch_end>(S_OK);
+  std::vector<vs_iphwinfo4_t> written;
+  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+    written.push_back(*in);
+    vs_iphwinfo4_t stored = *in;
+    stored.toneset = static_cast<int>(written.size());  // marks each answer
+    return *out = task_copy(stored), S_OK;
+  });
+  auto f = hardware();
+  list(f.get());
+  host.expect_message("", ui::IDOK);  // the failed type list
+  host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 3);
+    ASSERT_TRUE(sheet.select_page(2));
+    ui::PropertyPage& lines = *sheet.active_page();
+    EXPECT_EQ(lines.text(104), "<undefined>");
+    EXPECT_EQ(lines.text(105), "201, anna");
+    EXPECT_EQ(lines.text(138), "2");
+    EXPECT_FALSE(lines.is_enabled(106));  // line 3 is not used
+    lines.select(104, 2);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  ASSERT_EQ(written.size(), 2u);  // General (changed from the start), then Lines
+  EXPECT_EQ(key_of(written[0].lines[0].sipuserid), 12u);
+  EXPECT_EQ(written[1].toneset, 1);  // the record the first write returned
+  EXPECT_EQ(key_of(written[1].lines[0].sipuserid), 12u);
+  EXPECT_EQ(key_of(written[1].lines[1].sipuserid), 11u);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
 // ---- the codec page of the root's properties
 
 // A definition as the system hands it out: codec number, SDP id, name, flags, media type.
