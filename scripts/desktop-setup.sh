@@ -43,6 +43,8 @@ desktop_setup() {
     libfrvactiveforwarddlg.so
     libfrvactiveguarddlg.so
     libfrvactivecallsdlg.so
+    libfrvnetdevimport.so
+    libfrvnetdevdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -621,6 +621,13 @@ def lease(c):
     wire(c, [(24, 25), (27, 26.5)], INK, 1.5)
 
 
+def e_nodes_small(c):
+    for a, b in (((10, 12), (22, 12)), ((10, 12), (16, 20)), ((22, 12), (16, 20))):
+        wire(c, [a, b], INK, 1.4)
+    for x, y in ((10, 12), (22, 12), (16, 20)):
+        c.fill(circle(x, y, 2.6), BLUE)
+
+
 def lease_mark(c):
     c.fill(poly((14, 16), (18, 12), (31, 12), (31, 26), (18, 26), (14, 22)), YELLOW)
     c.fill(circle(18, 19, 1.6), WHITE)
@@ -893,6 +900,8 @@ DESIGNS = {
     "object_key_plain": key_cap(DEVICE), "object_key_plain_parallel": parallel(key_cap(DEVICE)),
     "object_hunt_group": subscribers, "object_ring_group": parallel(subscribers),
     "object_msn": line_isdn, "object_other": port, "object_none": object_none,
+    # IP devices
+    "iphw": lambda c: (c.fill(rect(5, 6, 27, 24, 2), DEVICE), e_nodes_small(c)),
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}

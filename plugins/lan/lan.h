@@ -55,6 +55,21 @@ inline constexpr int IDS_CONNECTIONS_TEXT = 88;
 inline constexpr int IDS_EXTERNAL = 92;
 inline constexpr int IDS_DELETE_ONE_CAPTION = 94;
 inline constexpr int IDS_NETWORK = 95;
+// The IP-hardware folder.
+inline constexpr int IDS_IPHW_OBJECT = 30;
+inline constexpr int IDS_IPHW_ONLY_INTERNAL = 34;
+inline constexpr int IDS_IPHW_SOME_INTERNAL = 35;
+inline constexpr int IDS_IPHW_DELETE_MANY = 36;
+inline constexpr int IDS_IPHW_DELETE_ONE = 39;
+inline constexpr int IDS_IDENT = 68;
+inline constexpr int IDS_INTERNAL_IP = 69;
+inline constexpr int IDS_CURRENT_IP = 70;
+inline constexpr int IDS_IPHW_NAME = 71;
+inline constexpr int IDS_CALL_NUMBER = 73;
+inline constexpr int IDS_TYPE = 74;
+inline constexpr int IDS_MAC = 75;
+inline constexpr int IDS_IPHW_DELETE_MANY_CAPTION = 85;
+inline constexpr int IDS_IPHW_DELETE_CAPTION = 93;
 
 inline constexpr int IDM_ROOT_ITEM = 56;
 inline constexpr int IDM_CONNECTION_ITEM = 53;
@@ -63,6 +78,21 @@ inline constexpr unsigned ID_DELETE = 32774;
 inline constexpr unsigned ID_NEW_CONNECTION = 32775;
 inline constexpr unsigned ID_OPEN = 32782;
 inline constexpr unsigned ID_PROPERTIES = 32783;
+// The IP-hardware folder's menus and commands.
+inline constexpr int IDM_IPHW_BACKGROUND9 = 42;
+inline constexpr int IDM_IPHW_BACKGROUND10 = 44;
+inline constexpr int IDM_IPHW_BACKGROUND11 = 45;
+inline constexpr int IDM_IPHW_ITEM = 46;
+inline constexpr int IDM_IPHW_PHONE = 47;
+inline constexpr int IDM_IPHW_INTERNAL = 48;
+inline constexpr unsigned ID_IPHW_DELETE = 32770;
+inline constexpr unsigned ID_IPHW_NEW = 32771;
+inline constexpr unsigned ID_IPHW_OPEN = 32772;
+inline constexpr unsigned ID_IPHW_NEW_OTHER = 32776;
+inline constexpr unsigned ID_IPHW_NEW_IP_PHONE = 32777;
+inline constexpr unsigned ID_IPHW_NEW_SIP = 32780;
+inline constexpr unsigned ID_IPHW_NEW_SIP_TEMPLATE = 32781;
+inline constexpr unsigned ID_IPHW_IMPORT = 32784;
 
 inline constexpr int IDI_FOLDER = 1;
 inline constexpr int IDI_SIP = 2;
@@ -144,11 +174,34 @@ class CNcPidl : public Ferovan::CPidl {
 // text, and other texts by their bytes (each field read up to 16 characters).
 int CompareAddressFields(const vs_ipaddr_t& a, const vs_ipaddr_t& b);
 
+// An IP hardware object as the folder keeps it, whatever record the server delivers.
+using IphwRecord = vs_iphwinfo4_t;
+static_assert(sizeof(IphwRecord) == 268);
+// An older record widened: its fields copied, every other byte zero.
+template <class Older>
+IphwRecord Widen(const Older& old);
+
+// The classes of IP hardware types that the commands tell apart.
+enum class IphwClass { SystemTelephone, SipTelephone, OtherDeletable, Internal };
+IphwClass ClassOfIphwtyp(uint32_t type);
+
+// The item of an IP hardware object: cb 10, "iph", version 1, the object's 4 id bytes.
+class CIphwPidl : public Ferovan::CPidl {
+ public:
+  using CPidl::CPidl;
+  static bool IsIphwPidl(platform::shell::LPCITEMIDLIST pidl);
+  static platform::shell::LPITEMIDLIST Create(const vs_id_t& id);
+  // The id; throws CPidlContainer::e_unknown_pidl for another folder's item.
+  vs_id_t Id() const;
+};
+
 const platform::ui::ModuleResources& module_resources();
 
 HRESULT CreateNetFolder(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 // The network-connection folder, made in process by the root (it has no class id of its own).
 HRESULT CreateNcFolder(platform::com::REFIID riid, void** ppv);
+// The IP-hardware folder, made in process by the root as well.
+HRESULT CreateIphwFolder(platform::com::REFIID riid, void** ppv);
 HRESULT CreateNetPropertySheet(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 
 // Empties the current system's root container (the next listing reads it again).
@@ -157,6 +210,7 @@ void ResetRootContainer();
 namespace testing {
 // Forgets the per-system caches of the module's folders and the codec lists.
 void reset_state();
+void reset_iphw_state();
 }  // namespace testing
 
 }  // namespace frvlan

@@ -562,6 +562,7 @@ void reset_state() {
   ResetRootContainer();
   Ferovan::GetCurrentSystemContainer<CNcPidlContainer>().Reset();
   CurrentDhcpNames() = DhcpNames{};
+  reset_iphw_state();
 }
 }  // namespace testing
 

@@ -429,8 +429,10 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
     HRESULT hr = E_FAIL;
     if (item.Payload().child == kConnectionsChild)
       hr = CreateNcFolder(com::IUnknown::iid, object.put_void());
+    else if (item.Payload().child == kIpHardwareChild)
+      hr = CreateIphwFolder(com::IUnknown::iid, object.put_void());
     else
-      return E_FAIL;  // the IP-hardware folder is not built yet
+      return E_FAIL;
     if (com::FAILED(hr)) return hr;
     if (auto persist = object.as<shell::IPersistFolder>()) persist->Initialize(ChildList(pidl).list());
     return object->QueryInterface(riid, ppv);

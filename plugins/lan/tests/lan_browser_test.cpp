@@ -12,6 +12,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "frvtools/addresses.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "ui/property_sheet.h"
@@ -41,7 +42,8 @@ class LanBrowserTest : public zlt::testing::ModuleTest {
   static void SetUpTestSuite() { use_module_directory_of(LAN_PATH); }
   void SetUp() override {
     start("frvlan-browser", /*hive_files=*/true);
-    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, NODEDLG_PATH});
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, NODEDLG_PATH,
+                      NETDEVDLG_PATH});
   }
 
   // The components the database holds, read through the version-5 search by a second program.
@@ -149,6 +151,112 @@ TEST_F(LanBrowserTest, TheUserCreatesEditsAndDeletesANetworkConnection) {
   EXPECT_EQ(after.size(), before);
   EXPECT_EQ(named(after, "lan-test"), nullptr);
   EXPECT_EQ(row_named(*browser, "lan-test"), -1);
+}
+
+// The IP hardware the database holds, read by a second program through the version-8 search.
+std::vector<vs_iphwinfo3_t> iphw_of(const std::string& folder) {
+  std::vector<vs_iphwinfo3_t> out;
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(folder), [&](telvo::ITelvo10* server) {
+    vs_iphwsearchfilter_t all = VS_IPHWSEARCHMASK_ALL;
+    vs_cookie_t* first = nullptr;
+    ASSERT_EQ(server->iphwsearch_begin(&all, &first), S_OK);
+    std::string bytes(first->cookie.cookie_val, first->cookie.cookie_len);
+    com::CoTaskMemFree(first->cookie.cookie_val);
+    com::CoTaskMemFree(first);
+    const auto cursor = [&] {
+      vs_cookie_t c{};
+      c.cookie.cookie_len = static_cast<u_int>(bytes.size());
+      c.cookie.cookie_val = bytes.data();
+      return c;
+    };
+    for (bool more = true; more;) {
+      vs_iphwsearch_next3_arg_t arg{cursor(), 10};
+      vs_iphwsearchinfo3listinfo_t* batch = nullptr;
+      ASSERT_EQ(server->iphwsearch_next3(&arg, &batch), S_OK);
+      const vs_iphwinfo3list_t& list = batch->iphwinfo3list;
+      out.insert(out.end(), list.vs_iphwinfo3list_t_val, list.vs_iphwinfo3list_t_val + list.vs_iphwinfo3list_t_len);
+      more = list.vs_iphwinfo3list_t_len != 0;
+      bytes.assign(batch->cookie.cookie.cookie_val, batch->cookie.cookie.cookie_len);
+      com::CoTaskMemFree(list.vs_iphwinfo3list_t_val);
+      com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+      com::CoTaskMemFree(batch);
+    }
+    vs_bool_t* ended = nullptr;
+    EXPECT_EQ(server->iphwsearch_end(cursor(), &ended), S_OK);
+    com::CoTaskMemFree(ended);
+  });
+  return out;
+}
+
+// The row whose cell in `column` reads `text`, or -1.
+int row_with(Browser& browser, int column, const std::string& text) {
+  auto& list = list_of(browser);
+  for (int i = 0; i < list.count(); ++i)
+    if (list.item_text(i, column) == text) return i;
+  return -1;
+}
+
+// Network > IP hardware: an IP device made through the IP-device dialog (name and MAC address),
+// renamed and deleted, each step read back by a second program; the rows show the MAC texts of
+// the database in the dashed form.
+TEST_F(LanBrowserTest, TheUserCreatesRenamesAndDeletesAnIpDevice) {
+  constexpr unsigned kNewOther = 32776 - 0x8000, kDeleteIphw = 32770 - 0x8000;
+  constexpr int IDC_IPHW_NAME = 206, IDC_MAC = 203, IDC_TYPE = 202, IDC_CONNECTION = 207, kIpPage = 1, kNameColumn = 2, kMacColumn = 3;
+  const size_t before = iphw_of(data_).size();
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network", "IP hardware"});
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(rows(*browser).size(), before);
+
+  choose(*browser, kNewOther, [&] { host.expect_sheet("Properties of IP hardware", [](ui::PropertySheet& sheet) {
+    ui::PropertyPage& general = sheet.page(0);
+    const int external = general.ctl(IDC_TYPE).find_string_exact("External");
+    ASSERT_GE(external, 0);
+    general.select(IDC_TYPE, external);
+    general.type(IDC_IPHW_NAME, "iphw-test");
+    ASSERT_TRUE(sheet.select_page(kIpPage));
+    sheet.page(kIpPage).type(IDC_MAC, "00:11:22:33:44:55");
+    if (sheet.page(kIpPage).ctl(IDC_CONNECTION).items.size()) sheet.page(kIpPage).select(IDC_CONNECTION, 0);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  }); });
+  EXPECT_EQ(host.pending(), 0u);
+  auto after = iphw_of(data_);
+  ASSERT_EQ(after.size(), before + 1);
+  const vs_iphwinfo3_t* made = nullptr;
+  for (const auto& r : after)
+    if (text_of(r.name.iphwname, 32) == "iphw-test") made = &r;
+  ASSERT_NE(made, nullptr);
+  const vs_id_t id = made->iphwid;
+  const int row = row_with(*browser, kNameColumn, "iphw-test");
+  ASSERT_GE(row, 0) << "listed at once";
+  EXPECT_EQ(list_of(*browser).item_text(row, kMacColumn), "00-11-22-33-44-55");
+
+  list_of(*browser).user_select(row);
+  choose(*browser, kProperties, [&] { host.expect_sheet("Properties of IP hardware", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(IDC_IPHW_NAME), "iphw-test");
+    sheet.page(0).type(IDC_IPHW_NAME, "iphw-renamed");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  }); });
+  EXPECT_EQ(host.pending(), 0u);
+  vs_iphwinfo3_t stored{};
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_),
+                                                    [&](telvo::ITelvo10* server) {
+                                                      vs_iphwinfo3_t* r = nullptr;
+                                                      ASSERT_EQ(server->iphwinfo3_get(id, &r), S_OK);
+                                                      stored = *r;
+                                                      com::CoTaskMemFree(r);
+                                                    });
+  EXPECT_EQ(text_of(stored.name.iphwname, 32), "iphw-renamed");
+  char mac[32];
+  EXPECT_STREQ(FrvGetStringFromMacAddr(mac, stored.voipinfo.mac, true), "00-11-22-33-44-55");
+  EXPECT_GE(row_with(*browser, kNameColumn, "iphw-renamed"), 0);
+
+  list_of(*browser).user_select(row_with(*browser, kNameColumn, "iphw-renamed"));
+  choose(*browser, kDeleteIphw,
+         [&] { host.expect_message("Do you really want to delete the IP hardware object iphw-renamed?", ui::IDYES); });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(iphw_of(data_).size(), before);
+  EXPECT_EQ(row_with(*browser, kNameColumn, "iphw-renamed"), -1);
 }
 
 }  // namespace

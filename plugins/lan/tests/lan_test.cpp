@@ -3,6 +3,13 @@
 // roots, and the connections listed, sorted, created, edited and deleted through the dialog.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -11,10 +18,13 @@
 #include "core_fixture.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_interfaces.h"
+#include "frvtools/addresses.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/efs_fake.h"
 #include "frvtools/testing/fake_dialogs.h"
 #include "frvtools/transfer.h"
+#include "frvtools/webconfig.h"
+#include "platform/proc.h"
 #include "lan.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
@@ -58,6 +68,19 @@ template <size_t N>
 void put(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
   std::memcpy(field, text, strnlen(text, N));
+}
+
+// A port nobody listens on at the moment.
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
 }
 
 const std::string kClass = "{5A1D0096-7E57-4D00-8A00-0000000000C1}";  // a class the root does not know
@@ -466,6 +489,559 @@ TEST_F(LanTest, TheConnectionFolderCreatesEditsAndDeletesThroughTheDialog) {
   host.expect_message("", ui::IDOK);  // the server's error
   EXPECT_EQ(invoke(menu(nc.get(), {items_[0], items_[1], items_[2]}).get(), ID_DELETE), com::E_FAIL);
   EXPECT_EQ(deleted, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// ---- the IP-hardware folder
+
+// An object as the version-11 search hands it out.
+vs_iphwinfo4_t iphw(uint32_t id, uint32_t type, const char* name, const char* rnr = "", uint32_t nc = 7) {
+  vs_iphwinfo4_t r{};
+  r.iphwid = id_of(id);
+  put(r.name.iphwname, name);
+  put(r.rnr.tlnrnr, rnr);
+  r.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(type);
+  r.voipinfo.ncid = id_of(nc);
+  return r;
+}
+
+class IphwTest : public LanTest {
+ protected:
+  // A system of `version` serving `objects` through the search of its version, in batches of
+  // the asked size (the cookie is the index), and the connection 7 "LAN".
+  void serve(int version) {
+    system(version);
+    serve_on_current();
+  }
+  void serve_on_current() {
+    server_->on<&ITelvo3::iphwsearch_begin>([this](vs_iphwsearchfilter_t*, vs_cookie_t** out) {
+      searches.push_back("begin");
+      return *out = task_copy(vs_cookie_t{}), S_OK;
+    });
+    server_->on<&ITelvo11::iphwsearch_begin2>([this](vs_iphwsearchfilter2_t* f, vs_cookie_t** out) {
+      searches.push_back("begin2/" + std::to_string(f->mask));
+      return *out = task_copy(vs_cookie_t{}), S_OK;
+    });
+    server_->on<&ITelvo3::iphwsearch_end>([this](vs_cookie_t, vs_bool_t** out) {
+      searches.push_back("end");
+      return *out = task_copy(vs_bool_t{1}), S_OK;
+    });
+    server_->on<&ITelvo3::iphwsearch_next>([this](vs_iphwsearch_next_arg_t* a, vs_iphwsearchinfolistinfo_t** out) {
+      return *out = batch<vs_iphwsearchinfolistinfo_t>(a->cookie, a->n, "next"), S_OK;
+    });
+    server_->on<&ITelvo5::iphwsearch_next2>([this](vs_iphwsearch_next2_arg_t* a, vs_iphwsearchinfo2listinfo_t** out) {
+      return *out = batch<vs_iphwsearchinfo2listinfo_t>(a->cookie, a->n, "next2"), S_OK;
+    });
+    server_->on<&ITelvo8::iphwsearch_next3>([this](vs_iphwsearch_next3_arg_t* a, vs_iphwsearchinfo3listinfo_t** out) {
+      return *out = batch<vs_iphwsearchinfo3listinfo_t>(a->cookie, a->n, "next3"), S_OK;
+    });
+    server_->on<&ITelvo11::iphwsearch_next4>([this](vs_cookie_t* c, unsigned n, vs_iphwsearchinfo4listinfo_t** out) {
+      return *out = batch<vs_iphwsearchinfo4listinfo_t>(*c, n, "next4"), S_OK;
+    });
+    // Each version's connection record; the server knows the connection 7 only.
+    const auto connection = [this](vs_id_t id, auto** out) {
+      ++nc_reads;
+      if (key_of(id) != 7) return *out = nullptr, S_OK;
+      std::remove_reference_t<decltype(**out)> r{};
+      r.ncid = id;
+      put(r.name.ncname, "LAN");
+      put(r.netmask.ipaddr, "255.255.255.0");
+      put(r.defgw.ipaddr, "10.0.0.1");
+      return *out = task_copy(r), S_OK;
+    };
+    server_->on<&ITelvo8::ncinfo3_get>([connection](vs_id_t id, vs_ncinfo3_t** out) { return connection(id, out); });
+    server_->on<&ITelvo5::ncinfo2_get>([connection](vs_id_t id, vs_ncinfo2_t** out) { return connection(id, out); });
+    server_->on<&ITelvo3::ncinfo_get>([connection](vs_id_t id, vs_ncinfo_t** out) { return connection(id, out); });
+    server_->on<&ITelvo3::iphw_delete>([this](vs_id_t id) {
+      deleted.push_back(key_of(id));
+      return key_of(id) == failing_delete ? E_FAIL : S_OK;
+    });
+  }
+  // One batch of the search: the records of `objects` from the cookie's index, cut to the
+  // record the version delivers.
+  template <class Batch>
+  Batch* batch(const vs_cookie_t& cookie, unsigned n, const char* call) {
+    searches.push_back(call);
+    const size_t at = cookie.cookie.cookie_len ? static_cast<uint8_t>(cookie.cookie.cookie_val[0]) : 0;
+    const size_t count = std::min<size_t>(n, objects.size() - at);
+    auto* answer = task_copy(Batch{});
+    auto& [c, number, list] = *answer;
+    auto& [len, val] = list;
+    using Record = std::remove_pointer_t<std::remove_reference_t<decltype(val)>>;
+    c.cookie.cookie_len = 1;
+    c.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+    c.cookie.cookie_val[0] = static_cast<char>(at + count);
+    number = static_cast<unsigned>(count);
+    len = static_cast<u_int>(count);
+    val = static_cast<Record*>(com::CoTaskMemAlloc(sizeof(Record) * (count + 1)));
+    for (size_t i = 0; i < count; ++i) std::memcpy(static_cast<void*>(val + i), &objects[at + i], sizeof(Record));
+    return answer;
+  }
+  // The IP-hardware folder, bound through the root's "IP hardware" child.
+  com::ComPtr<Ferovan::IFrvShellFolder> hardware() {
+    const auto names = list(folder_.get());
+    const auto at = std::find(names.begin(), names.end(), "IP hardware");
+    EXPECT_NE(at, names.end());
+    com::ComPtr<Ferovan::IFrvShellFolder> f;
+    EXPECT_EQ(folder_->BindToObject(items_.at(static_cast<size_t>(at - names.begin())), nullptr,
+                                    Ferovan::IFrvShellFolder::iid, f.put_void()),
+              S_OK);
+    return f;
+  }
+  static std::vector<std::string> titles(Ferovan::IFrvShellFolder* f) {
+    std::vector<std::string> out;
+    for (int c = 0;; ++c) {
+      char text[100] = {};
+      Ferovan::LVCOLUMNA column{};
+      column.pszText = text;
+      column.cchTextMax = sizeof text;
+      if (f->GetListViewColumn(c, &column) != S_OK) break;
+      out.push_back(text);
+    }
+    return out;
+  }
+  // The commands of the menu `m` installs, in order ("-" for a separator, "!" before a greyed
+  // one and "*" before the default), popups flattened.
+  static std::string commands(const ui::Menu& m) {
+    std::string out;
+    for (size_t i = 0; i < m.count(); ++i) {
+      const ui::MenuItem& it = m.at(i);
+      if (it.submenu) {
+        out += commands(*it.submenu);
+        continue;
+      }
+      out += it.separator ? std::string("-") : (it.grayed ? "!" : "") + std::string(it.is_default ? "*" : "") +
+                                                   std::to_string(it.id - 100 + 0x8000);
+      out += ' ';
+    }
+    return out;
+  }
+  std::string item_menu(Ferovan::IFrvShellFolder* f, std::vector<LPCITEMIDLIST> selected) {
+    ui::Menu shown;
+    EXPECT_TRUE(com::SUCCEEDED(menu(f, selected)->QueryContextMenu(shown, 0, 100, 200, 0)));
+    return commands(shown);
+  }
+  com::ComPtr<shell::IContextMenu> background(Ferovan::IFrvShellFolder* f) {
+    com::ComPtr<shell::IContextMenu> m;
+    EXPECT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, m.put_void()), S_OK);
+    return m;
+  }
+  // The names the folder lists (sorted when `sorted`); the items are kept for the test.
+  std::vector<std::string> names(Ferovan::IFrvShellFolder* f, bool sorted = false) {
+    list(f);
+    std::vector<std::string> out;
+    for (auto* item : items_) out.push_back(cell(f, item, 2));
+    if (sorted) std::sort(out.begin(), out.end());
+    return out;
+  }
+  LPCITEMIDLIST named(Ferovan::IFrvShellFolder* f, const std::string& name) {
+    for (auto* item : items_)
+      if (cell(f, item, 2) == name) return item;
+    ADD_FAILURE() << name;
+    return nullptr;
+  }
+  int compare(Ferovan::IFrvShellFolder* f, int column, LPCITEMIDLIST a, LPCITEMIDLIST b) {
+    return static_cast<int16_t>(f->CompareIDs(column, a, b) & 0xFFFF);
+  }
+
+  std::vector<vs_iphwinfo4_t> objects;
+  std::vector<std::string> searches;
+  int nc_reads = 0;
+};
+
+// Each version reads with its own search in batches of 10 up to the first empty batch and shows
+// its column set; versions below 5 take the internal address from the VoIP record.
+TEST_F(IphwTest, EachVersionReadsWithItsSearchAndShowsItsColumns) {
+  const std::vector<std::string> columns8 = {"Type", "Call No.", "Name", "MAC address", "internal IP address",
+                                             "Network mask", "Gateway", "Name of connection"};
+  std::vector<std::string> columns9 = columns8, columns10;
+  columns9.insert(columns9.begin() + 5, "Current IP address");
+  columns10 = columns9;
+  columns10.push_back("ID");
+  struct Case {
+    int version;
+    std::string begin, next;
+    std::vector<std::string> titles;
+    const char* internal;
+  } cases[] = {{4, "begin", "next", columns8, "10.0.0.5"},
+               {9, "begin", "next3", columns9, "192.168.0.5"},
+               {11, "begin2/1", "next4", columns10, "192.168.0.5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    objects.clear();
+    for (uint32_t i = 1; i <= 23; ++i) objects.push_back(iphw(i, 3, ("Device " + std::to_string(i)).c_str()));
+    put(objects[4].voipinfo.ipaddr.ipaddr, "10.0.0.5");
+    put(objects[4].ipaddr.ipaddr, "192.168.0.5");
+    serve(c.version);
+    auto f = hardware();
+    EXPECT_EQ(titles(f.get()), c.titles);
+    EXPECT_EQ(list(f.get()).size(), 23u);
+    EXPECT_EQ(searches, (std::vector<std::string>{c.begin, c.next, c.next, c.next, c.next, "end"}));
+    EXPECT_EQ(cell(f.get(), items_[1], 2), "Device 2");
+    EXPECT_EQ(cell(f.get(), items_[4], 4), c.internal);
+    EXPECT_TRUE(list(f.get(), shell::SHCONTF_FOLDERS).empty());  // no objects among folders, no call
+    EXPECT_EQ(searches.size(), 6u);
+    searches.clear();
+    f.reset();
+    TearDown();
+    SetUp();
+  }
+}
+
+// Current address, mask, gateway and connection by the type's class; the connection is read
+// once per id, never for id 0, and again after a refresh.
+TEST_F(IphwTest, RowsTakeMaskAndGatewayFromTheConnectionExceptForSipTelephones) {
+  objects = {iphw(1, 14, "Mobility"), iphw(2, 36, "SIP desk"), iphw(3, 4, "Module", "", 0), iphw(4, 3, "Ext")};
+  for (auto& r : objects) put(r.voipinfo.ipaddr.ipaddr, "10.0.0.50");
+  put(objects[1].voipinfo.netmask.ipaddr, "255.255.0.0");
+  put(objects[1].voipinfo.defgw.ipaddr, "10.9.9.9");
+  ASSERT_TRUE(FrvParseMacAddress("00:11:22:33:44:55", objects[3].voipinfo.mac));
+  put(objects[3].ident.ident, "ID-4");
+  serve(11);
+  auto f = hardware();
+  ASSERT_EQ(list(f.get()).size(), 4u);
+  struct Row {
+    std::string current, mask, gateway, connection;
+  } rows[] = {{"-", "255.255.255.0", "10.0.0.1", "LAN"},
+              {"10.0.0.50", "255.255.0.0", "10.9.9.9", "LAN"},
+              {"10.0.0.50", "", "", ""},
+              {"10.0.0.50", "255.255.255.0", "10.0.0.1", "LAN"}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cell(f.get(), items_[i], 5), rows[i].current);
+    EXPECT_EQ(cell(f.get(), items_[i], 6), rows[i].mask);
+    EXPECT_EQ(cell(f.get(), items_[i], 7), rows[i].gateway);
+    EXPECT_EQ(cell(f.get(), items_[i], 8), rows[i].connection);
+  }
+  EXPECT_EQ(cell(f.get(), items_[3], 3), "00-11-22-33-44-55");
+  EXPECT_EQ(cell(f.get(), items_[2], 3), "");
+  EXPECT_EQ(cell(f.get(), items_[3], 9), "ID-4");
+  EXPECT_EQ(nc_reads, 1);
+  EXPECT_EQ(f->InvalidateContent(), S_OK);
+  list(f.get());
+  cell(f.get(), items_[0], 8);
+  EXPECT_EQ(nc_reads, 2);
+  shell::STRRET name{};
+  ASSERT_EQ(f->GetDisplayNameOf(items_[1], 0, &name), S_OK);
+  char shown[100] = {};
+  ASSERT_EQ(shell::StrRetToBufA(&name, items_[1], shown, sizeof shown), S_OK);
+  EXPECT_STREQ(shown, "IP hardware object 2");
+  // An object whose connection the server does not know: its row fails.
+  objects = {iphw(5, 3, "Lost", "", 99)};
+  f->InvalidateContent();
+  com::ComPtr<shell::IEnumIDList> e;
+  ASSERT_EQ(f->EnumObjects(0, shell::SHCONTF_NONFOLDERS, e.put()), S_OK);
+  LPITEMIDLIST lost = nullptr;
+  ASSERT_EQ(e->Next(1, &lost, nullptr), S_OK);
+  items_.push_back(lost);
+  Ferovan::LVITEMA it{};
+  char text[50];
+  it.mask = Ferovan::LVIF_TEXT;
+  it.pszText = text;
+  it.cchTextMax = sizeof text;
+  EXPECT_EQ(f->GetListViewItem(lost, &it, 0), E_FAIL);
+  EXPECT_EQ(f->CompareIDs(0, lost, lost), E_FAIL);
+}
+
+// Addresses sort by value before malformed texts; call numbers by their hexadecimal value; the
+// order is strict (ties go by id).
+TEST_F(IphwTest, AddressesAndCallNumbersSortByValue) {
+  const char* addresses[] = {"9.255.255.255", "10.0.0.0", "10.0.0.9", "10.0.0.10", "10.0.0.x"};
+  const char* numbers[] = {"9", "10", "11", "1A", "100"};
+  for (uint32_t i = 0; i < 5; ++i) {
+    objects.push_back(iphw(i + 1, 3, "Same", numbers[i]));
+    put(objects.back().ipaddr.ipaddr, addresses[i]);
+  }
+  serve(11);
+  auto f = hardware();
+  ASSERT_EQ(list(f.get()).size(), 5u);
+  for (int column : {1, 4, 2})
+    for (size_t i = 0; i < 5; ++i)
+      for (size_t j = 0; j < 5; ++j) {
+        SCOPED_TRACE(std::to_string(column) + ": " + std::to_string(i) + " / " + std::to_string(j));
+        EXPECT_EQ(compare(f.get(), column, items_[i], items_[j]), i < j ? -1 : i > j ? 1 : 0);
+      }
+  EXPECT_EQ(f->CompareIDs(10, items_[0], items_[1]), E_INVALIDARG);
+}
+
+// The menus follow the version and the classes of the selection.
+TEST_F(IphwTest, TheMenusFollowTheVersionAndTheSelection) {
+  objects = {iphw(1, 4, "Module"), iphw(2, 1, "Desk IP"), iphw(3, 47, "Door"), iphw(4, 3, "Ext")};
+  struct Case {
+    int version;
+    std::string background;
+  } cases[] = {{9, "32771 "}, {10, "32777 32776 "}, {11, "32777 !32780 !32781 32776 - 32784 "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    serve(c.version);
+    auto f = hardware();
+    ASSERT_EQ(list(f.get()).size(), 4u);
+    ui::Menu shown;
+    ASSERT_TRUE(com::SUCCEEDED(background(f.get())->QueryContextMenu(shown, 0, 100, 200, 0)));
+    EXPECT_EQ(commands(shown), c.background);
+    if (c.version == 9) {
+      EXPECT_EQ(item_menu(f.get(), {items_[0]}), "32770 - 32783 ");
+    }
+    f.reset();
+    TearDown();
+    SetUp();
+  }
+  serve(11);
+  auto f = hardware();
+  list(f.get());
+  EXPECT_EQ(item_menu(f.get(), {items_[0], items_[1]}), "*32772 - 32770 - 32783 ");
+  EXPECT_EQ(item_menu(f.get(), {items_[2], items_[1]}), "!32772 - 32770 - 32783 ");
+  EXPECT_EQ(item_menu(f.get(), {items_[0]}), "32783 ");
+  EXPECT_EQ(item_menu(f.get(), {items_[0], items_[3]}), "32770 - 32783 ");
+}
+
+// Delete refuses the system's own interfaces, asks with the name or the count, and a failure
+// on the second of three leaves the first deleted and the others listed.
+TEST_F(IphwTest, DeleteRefusesInternalObjectsAndStopsAtAFailure) {
+  objects = {iphw(1, 3, "Ext 1"), iphw(2, 15, "Base"), iphw(3, 43, "Ext 3"), iphw(4, 5, "Module")};
+  serve(11);
+  auto f = hardware();
+  ASSERT_EQ(list(f.get()).size(), 4u);
+  host.expect_message("you have only selected internal", ui::IDOK);
+  EXPECT_EQ(invoke(menu(f.get(), {items_[3]}).get(), ID_IPHW_DELETE), S_OK);
+  host.expect_message("Do you really want to delete the IP hardware object Ext 1?", ui::IDNO);
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_IPHW_DELETE), S_OK);
+  host.expect_message("Do you really want to delete these 3 IP hardware objects?", ui::IDNO);
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0], items_[1], items_[2]}).get(), ID_IPHW_DELETE), S_OK);
+  EXPECT_TRUE(deleted.empty());
+
+  failing_delete = 2;
+  host.expect_message("Do you really want to delete these 3 IP hardware objects?", ui::IDYES);
+  host.expect_message("", ui::IDOK);  // the server's error
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0], items_[1], items_[2]}).get(), ID_IPHW_DELETE), E_FAIL);
+  EXPECT_EQ(deleted, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(names(f.get(), true), (std::vector<std::string>{"Base", "Ext 3", "Module"}));
+
+  deleted.clear();
+  failing_delete = 0;
+  host.expect_message("All internal IP hardware objects are\nnot deleted.", ui::IDYES);
+  EXPECT_EQ(invoke(menu(f.get(), {named(f.get(), "Module"), named(f.get(), "Ext 3")}).get(), ID_IPHW_DELETE), S_OK);
+  EXPECT_EQ(deleted, (std::vector<uint32_t>{3}));
+  EXPECT_EQ(names(f.get(), true), (std::vector<std::string>{"Base", "Module"}));
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// New hardware and Properties go through the IP-device dialog in the command's mode; the
+// records it hands back are listed without a new search.
+TEST_F(IphwTest, TheDeviceDialogCreatesAndEditsObjects) {
+  objects = {iphw(1, 1, "Desk IP"), iphw(2, 36, "SIP 1"), iphw(3, 36, "SIP 2")};
+  serve(11);
+  auto f = hardware();
+  ASSERT_EQ(list(f.get()).size(), 3u);
+  auto* dialog = fake_dialog<FakeIphwDialog>();
+  std::vector<std::pair<size_t, int32_t>> handed;  // count, mode
+  dialog->on<&Ferovan::IFrvIphwDialog::SetIphws>([&](const vs_id_t*, int32_t count, int32_t mode) {
+    handed.emplace_back(static_cast<size_t>(count), mode);
+    return S_OK;
+  });
+  HRESULT modal = S_FALSE;
+  std::vector<vs_iphwinfo4_t> returned;
+  dialog->on<&Ferovan::IFrvDialog::DoModal>([&](Ferovan::HWND) { return modal; });
+  dialog->on<&Ferovan::IFrvIphwDialog2::GetIphws4>([&](vs_iphwinfo4_t** out, uint32_t* count) {
+    *count = static_cast<uint32_t>(returned.size());
+    *out = static_cast<vs_iphwinfo4_t*>(com::CoTaskMemAlloc(sizeof(vs_iphwinfo4_t) * (returned.size() + 1)));
+    std::memcpy(static_cast<void*>(*out), returned.data(), sizeof(vs_iphwinfo4_t) * returned.size());
+    return S_OK;
+  });
+  auto m = background(f.get());
+  EXPECT_EQ(invoke(m.get(), ID_IPHW_NEW_IP_PHONE), S_FALSE);
+  modal = S_OK;
+  returned = {iphw(8, 3, "New 1"), iphw(9, 3, "New 2")};
+  EXPECT_EQ(invoke(m.get(), ID_IPHW_NEW_OTHER), S_OK);
+  EXPECT_EQ(names(f.get()), (std::vector<std::string>{"Desk IP", "SIP 1", "SIP 2", "New 1", "New 2"}));
+  EXPECT_EQ(std::count(searches.begin(), searches.end(), "begin2/1"), 1);
+
+  returned = {iphw(1, 1, "Renamed")};
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  EXPECT_EQ(cell(f.get(), items_[0], 2), "Renamed");
+  returned.clear();
+  EXPECT_EQ(invoke(menu(f.get(), {items_[1], items_[2]}).get(), ID_PROPERTIES), S_OK);
+  EXPECT_EQ(handed, (std::vector<std::pair<size_t, int32_t>>{{0, 2}, {0, 3}, {1, 2}, {2, 1}}));
+}
+
+
+// Open on an offline system starts the local web configurator first and opens the telephone's
+// page there without a session text of our own (the web configurator's login decides); a
+// selected IP system telephone opens its subscriber's sheet, and both records are read back.
+TEST_F(IphwTest, OpenStartsTheLocalWebConfiguratorAndSendsNoInventedLogin) {
+  frvtools::testing::reset_web_servers(free_port());
+  // The program started here is ended here (it may not have opened its close signal yet).
+  struct EndServers {
+    ~EndServers() {
+      if (const int pid = frvtools::testing::last_web_server_pid(); pid > 0) {
+        ::kill(pid, SIGTERM);
+        platform::wait_process(pid);
+      }
+      FrvEndWebServers();
+    }
+  } end_servers;
+  objects = {iphw(2, 36, "SIP desk"), iphw(3, 1, "Desk IP")};
+  objects[0].lines[0].sipuserid = id_of(5);
+  objects[1].voipinfo.refid = id_of(40);
+  system(15, true);
+  serve_on_current();
+  server_->on<&ITelvo11::sipuserinfo_get>([](vs_id_t id, vs_sipuserinfo_t** out) {
+    vs_sipuserinfo_t r{};
+    r.id = id;
+    put(r.rnr.tlnrnr, "123");
+    return *out = task_copy(r), S_OK;
+  });
+  std::string asked;
+  server_->on<&ITelvo11::userinfo_find>([&](vs_userinfo_find_arg_t* arg, vs_userfindinfo_t** out) {
+    asked = std::to_string(arg->kind) + "/" + std::string(arg->rnr.tlnrnr, strnlen(arg->rnr.tlnrnr, 4));
+    vs_userfindinfo_t r{};
+    r.usernr = 42;
+    return *out = task_copy(r), S_OK;
+  });
+  server_->on<&ITelvo11::iphwinfo4_get>([this](vs_id_t id, vs_iphwinfo4_t** out) {
+    vs_iphwinfo4_t r = objects.at(key_of(id) - 2);
+    put(r.name.iphwname, "Read back");
+    return *out = task_copy(r), S_OK;
+  });
+  auto* subscribers = fake_dialog<FakeTlnDialog>();
+  std::vector<uint32_t> shown;
+  subscribers->on<&Ferovan::IFrvTlnDialog::ShowModal>([&](Ferovan::HWND, uint32_t count, const vs_id_t* ids, int32_t) {
+    for (uint32_t i = 0; i < count; ++i) shown.push_back(key_of(ids[i]));
+    return S_OK;
+  });
+  auto f = hardware();
+  ASSERT_EQ(list(f.get()).size(), 2u);
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0], items_[1]}).get(), ID_IPHW_OPEN), S_OK);
+  int port = 0;
+  ASSERT_EQ(FrvCreateWebServer(port), com::S_FALSE);  // reserved by the command
+  std::vector<std::string> opened;
+  for (const auto& step : host.transcript())
+    if (step.kind == "open") opened.push_back(step.text);
+  EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:" + std::to_string(port) +
+                                             "/um/users/deepeg.html?userid=42&sipphid=2"});
+  EXPECT_GT(frvtools::testing::last_web_server_pid(), 0);
+  EXPECT_EQ(asked, "3/123");
+  EXPECT_EQ(shown, std::vector<uint32_t>{40});
+  EXPECT_EQ(names(f.get()), (std::vector<std::string>{"Read back", "Read back"}));
+}
+
+
+// The SIP telephone sheet checks the MAC address before the name; a failed write keeps it open
+// and the folder's row keeps the stored name; the folder takes the record the server returned.
+TEST_F(IphwTest, TheSipPhoneSheetValidatesAndKeepsOnlyWhatTheServerStored) {
+  objects = {iphw(2, 36, "Old name")};
+  serve(11);
+  server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
+    auto* list = task_copy(vs_iphwtyplist_t{});
+    list->vs_iphwtyplist_t_len = 1;
+    list->vs_iphwtyplist_t_val = task_copy(static_cast<vs_iphwtyp_t>(36));
+    return *out = list, S_OK;
+  });
+  server_->on<&ITelvo11::keymodulelist_get_cand>([](vs_iphwtyp_t, vs_keymodulelist_t** out) {
+    auto* list = task_copy(vs_keymodulelist_t{});
+    list->vs_keymodulelist_t_len = 1;
+    list->vs_keymodulelist_t_val = task_copy(0u);
+    return *out = list, S_OK;
+  });
+  int failing = 1;
+  std::vector<std::string> written;
+  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+    written.push_back(std::string(in->name.iphwname, strnlen(in->name.iphwname, 32)));
+    if (failing-- > 0) return E_FAIL;
+    vs_iphwinfo4_t stored = *in;
+    put(stored.name.iphwname, "Stored name");  // the server's own answer
+    return *out = task_copy(stored), S_OK;
+  });
+  auto f = hardware();
+  ASSERT_EQ(names(f.get()), std::vector<std::string>{"Old name"});
+  host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = *sheet.active_page();
+    page.type(118, "a<b");
+    page.type(115, "zz-zz");
+    host.expect_message("Not a valid MAC address.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    page.type(115, "00:0b:82:01:02:03");
+    host.expect_message("'<' is not a valid character.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_TRUE(written.empty());
+    page.type(118, "New name");
+    host.expect_message("", ui::IDOK);  // the server's error
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(cell(f.get(), items_[0], 2), "Old name");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  EXPECT_EQ(written, (std::vector<std::string>{"New name", "New name"}));
+  EXPECT_EQ(names(f.get()), std::vector<std::string>{"Stored name"});
+  EXPECT_EQ(cell(f.get(), items_[0], 3), "00-0B-82-01-02-03");
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+
+// The Lines page offers the telephone's SIP users; an unknown user reads "<undefined>"; each
+// changed page writes the record once, in page order, the later write sending what the earlier
+// one returned.
+TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
+  objects = {iphw(2, 37, "Desk")};
+  objects[0].linecount = 2;
+  objects[0].lines[0].sipuserid = id_of(99);  // not offered
+  objects[0].lines[1].sipuserid = id_of(11);
+  objects[0].lines[1].ringtone = 2;
+  serve(11);
+  server_->answer<&ITelvo3::iphwtyplist_get_cand>(E_FAIL);  // the page stays usable
+  server_->on<&ITelvo11::sipusersearch_begin>([](vs_sipusersearchfilter_t* f, vs_cookie_t** out) {
+    EXPECT_EQ(f->kind, 4u);
+    EXPECT_EQ(key_of(f->id), 2u);
+    return *out = task_copy(vs_cookie_t{}), S_OK;
+  });
+  server_->on<&ITelvo11::sipusersearch_next>([](vs_cookie_t* c, unsigned, vs_sipusersearchinfolistinfo_t** out) {
+    auto* answer = task_copy(vs_sipusersearchinfolistinfo_t{});
+    if (c->cookie.cookie_len == 0) {
+      answer->cookie.cookie.cookie_len = 1;
+      answer->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+      answer->cookie.cookie.cookie_val[0] = 1;
+      vs_sipuserinfo_t users[2] = {};
+      users[0].id = id_of(11);
+      put(users[0].rnr.tlnrnr, "201");
+      put(users[0].sipid.name, "anna");
+      users[1].id = id_of(12);
+      put(users[1].rnr.tlnrnr, "202");
+      put(users[1].sipid.name, "ben");
+      answer->sipuserinfolist.vs_sipuserinfolist_t_len = 2;
+      answer->sipuserinfolist.vs_sipuserinfolist_t_val =
+          static_cast<vs_sipuserinfo_t*>(com::CoTaskMemAlloc(sizeof users));
+      std::memcpy(answer->sipuserinfolist.vs_sipuserinfolist_t_val, users, sizeof users);
+    }
+    return *out = answer, S_OK;
+  });
+  server_->answer<&ITelvo11::sipusersearch_end>(S_OK);
+  std::vector<vs_iphwinfo4_t> written;
+  server_->on<&ITelvo11::iphwinfo4_set>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+    written.push_back(*in);
+    vs_iphwinfo4_t stored = *in;
+    stored.toneset = static_cast<int>(written.size());  // marks each answer
+    return *out = task_copy(stored), S_OK;
+  });
+  auto f = hardware();
+  list(f.get());
+  host.expect_message("", ui::IDOK);  // the failed type list
+  host.expect_sheet("SIP Phone Properties", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 3);
+    ASSERT_TRUE(sheet.select_page(2));
+    ui::PropertyPage& lines = *sheet.active_page();
+    EXPECT_EQ(lines.text(104), "<undefined>");
+    EXPECT_EQ(lines.text(105), "201, anna");
+    EXPECT_EQ(lines.text(138), "2");
+    EXPECT_FALSE(lines.is_enabled(106));  // line 3 is not used
+    lines.select(104, 2);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(menu(f.get(), {items_[0]}).get(), ID_PROPERTIES), S_OK);
+  ASSERT_EQ(written.size(), 2u);  // General (changed from the start), then Lines
+  EXPECT_EQ(key_of(written[0].lines[0].sipuserid), 12u);
+  EXPECT_EQ(written[1].toneset, 1);  // the record the first write returned
+  EXPECT_EQ(key_of(written[1].lines[0].sipuserid), 12u);
+  EXPECT_EQ(key_of(written[1].lines[1].sipuserid), 11u);
   EXPECT_EQ(host.pending(), 0u);
 }
 

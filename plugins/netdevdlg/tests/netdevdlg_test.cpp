@@ -1,0 +1,94 @@
+// The IP-device dialog over a fake server, as the folder uses it: one, several or a new object,
+// the fields that keep each object's own value, the MAC check, and the failed write that keeps
+// the sheet open.
+#include <gtest/gtest.h>
+
+#include "netdevdlg_fixture.h"
+
+namespace {
+
+using namespace netdevdlg_test;
+
+// Two objects of one name: the edited name goes to both, each keeps its own MAC address; OK
+// without a change writes nothing and hands back the records as read.
+TEST_F(DialogTest, SeveralObjectsShareTheEditedFieldsAndKeepTheirOwn) {
+  object(1, 3, "Phone", "00-11-22-33-44-01");
+  object(2, 3, "Phone", "00-11-22-33-44-02");
+  system(11);
+  EXPECT_EQ(run({1, 2}, 1, [&](ui::PropertySheet& sheet) { EXPECT_TRUE(sheet.press(ui::SheetButton::Ok)); }), S_OK);
+  EXPECT_TRUE(writes.empty());
+  ASSERT_EQ(results.size(), 2u);
+
+  EXPECT_EQ(run({1, 2}, 1,
+                [&](ui::PropertySheet& sheet) {
+                  ui::PropertyPage& general = *sheet.active_page();
+                  EXPECT_TRUE(general.ctl(IDC_NAME).visible);
+                  general.type(IDC_NAME, "Desk");
+                  ASSERT_TRUE(sheet.select_page(1));
+                  EXPECT_EQ(sheet.active_page()->text(IDC_MAC_LABEL), "MAC address: various");
+                  EXPECT_FALSE(sheet.active_page()->ctl(IDC_MAC).visible);
+                  EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+                }),
+            S_OK);
+  ASSERT_EQ(writes.size(), 2u);
+  char mac[32];
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(name_of(writes[i]), "Desk");
+    EXPECT_EQ(std::string(FrvGetStringFromMacAddr(mac, writes[i].voipinfo.mac, true)),
+              i == 0 ? "00-11-22-33-44-01" : "00-11-22-33-44-02");
+  }
+  EXPECT_EQ(name_of(results[1]), "Desk");
+}
+
+// A MAC text that is no address is refused with the page kept; a failed write keeps the sheet
+// open and the row's old name in the server; the next OK writes again.
+TEST_F(DialogTest, ABadMacAndAFailedWriteKeepTheSheetOpen) {
+  object(1, 3, "Old", "00-11-22-33-44-01");
+  system(11);
+  failing_writes = 1;
+  EXPECT_EQ(run({1}, 1,
+                [&](ui::PropertySheet& sheet) {
+                  sheet.active_page()->type(IDC_NAME, "New");
+                  ASSERT_TRUE(sheet.select_page(1));
+                  EXPECT_EQ(sheet.active_page()->text(IDC_MAC), "00-11-22-33-44-01");
+                  sheet.active_page()->type(IDC_MAC, "zz");
+                  host.expect_message("Invalid MAC address.", ui::IDOK);
+                  EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+                  EXPECT_TRUE(writes.empty());
+                  sheet.active_page()->type(IDC_MAC, "00:11:22:33:44:99");
+                  host.expect_message("the name is in use", ui::IDOK);
+                  EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+                  EXPECT_EQ(name_of(objects[1]), "Old");
+                  EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+                }),
+            S_OK);
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(name_of(objects[1]), "New");
+  char mac[32];
+  EXPECT_STREQ(FrvGetStringFromMacAddr(mac, objects[1].voipinfo.mac, true), "00-11-22-33-44-99");
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// A new object on a version-5 system starts from the external default and is created by OK; the
+// result carries the server's id. Cancel hands back nothing.
+TEST_F(DialogTest, ANewObjectIsCreatedByOk) {
+  system(5);
+  EXPECT_EQ(run({}, 3,
+                [&](ui::PropertySheet& sheet) {
+                  EXPECT_EQ(sheet.active_page()->text(IDC_NAME), "New device");
+                  sheet.active_page()->type(IDC_NAME, "Printer");
+                  EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+                }),
+            S_OK);
+  EXPECT_EQ(defaults, std::vector<vs_iphwtyp_t>{VS_IPHWTYP_EXTERN});
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(std::string(created[0].name.iphwname), "Printer");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(key_of(results[0].iphwid), 77u);
+
+  EXPECT_EQ(run({}, 3, [&](ui::PropertySheet& sheet) { EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel)); }), S_FALSE);
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(created.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The IP-device import file: one line per telephone or device, six fields separated by ";"
+// (port, call number, device type, MAC address, IP address, network connection), each line made
+// into a terminal record of the service or rejected with a message. The reader works on text
+// only, so that it can be fed anything (the fuzz target does).
+#pragma once
+
+#include <telvoidl/telvo.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frvnetdevimport {
+
+// Reads a MAC address text into the service's form; false when the text is no address.
+using MacReader = bool (*)(const char* text, vs_macaddr_t& out);
+
+// What the lines are read against.
+struct ImportContext {
+  std::span<const vs_ncinfo2_t> connections;  // the system's network connections, in service order
+  vs_id_t module{};                           // the default module of every entry
+  MacReader read_mac = nullptr;
+  std::string no_number_text = "No number specified";  // the log line of an entry without a number
+};
+
+// The values of one device-type key.
+struct DeviceType {
+  const char* key;
+  uint32_t egtyp, egtyphw, hwtyp;
+};
+// The keys in search order (the empty key first).
+std::span<const DeviceType> DeviceTypes();
+
+// Parses one line (without its end-of-line mark) into `entry`: nothing when it is accepted, else
+// the message that rejects it (only the first failing field is reported).
+std::optional<std::string> ParseImportLine(std::string_view line, const ImportContext& context, vs_eginfo2_t& entry);
+
+// The outcome of reading a file: the accepted entries in file order, the counters and the log
+// (one line per line of the file, each ended by "\r\n").
+struct ImportResult {
+  std::vector<vs_eginfo2_t> entries;
+  unsigned lines = 0;
+  unsigned errors = 0;
+  std::string log;
+};
+
+// Called after each line with the result so far.
+using LineProgress = std::function<void(const ImportResult&)>;
+
+// Reads every line of `text`: a line ends at "\n", a "\r" at its end belongs to the mark, the
+// last line needs no mark, and every line counts, empty ones included. The file reader splits
+// its lines the same way.
+void ParseImportText(std::string_view text, const ImportContext& context, ImportResult& result,
+                     const LineProgress& progress = {});
+
+// Reads the file at `path`; a file that cannot be read counts one error, reported as line 0.
+void ReadImportFile(const std::string& path, const ImportContext& context, ImportResult& result,
+                    const LineProgress& progress = {});
+
+}  // namespace frvnetdevimport

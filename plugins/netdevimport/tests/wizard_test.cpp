@@ -1,0 +1,141 @@
+// The import wizard as a person goes through it, over a fake server: the file chosen, its lines
+// loaded against the system's connections, the entries created (terminals up to version 10,
+// IP devices from 11), the failures counted and the completion's text.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "wizard_fixture.h"
+
+namespace {
+
+using namespace netdevimport_test;
+
+// Version 12: five lines become IP devices through the later default; two are refused by the
+// system, which the log sums up and the completion page reports.
+TEST_F(WizardTest, ImportCreatesIpDevicesAndReportsTheRefusedOnes) {
+  system(12);
+  write_file("1;201;QZ-IPC;00-11-22-33-44-01;10.0.0.1;C25\n"
+             "2;202;QZ-IPC;00-11-22-33-44-02\n"
+             "3;203;qz-ipc;00-11-22-33-44-03\n"
+             "\n"
+             "5;205;SIP4140I;00-11-22-33-44-05;10.0.0.5\n"
+             "6;206;QZ-IPC;00-11-22-33-44-06\n");
+  refused_a = "202";
+  refused_b = "206";
+  const std::string base = path_.substr(0, path_.size() - 4);  // typed without ".csv"
+  std::string load_log, import_log, result;
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              to_loading(sheet, base, host);
+              ui::PropertyPage& load = *sheet.active_page();
+              EXPECT_EQ(load.text(IDC_ACCEPTED), "5");
+              EXPECT_EQ(load.text(IDC_ERRORS), "1");
+              load_log = load.text(IDC_LOG);
+              EXPECT_EQ(sheet.wizard_buttons(), ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              EXPECT_EQ(sheet.wizard_buttons(), 0u);
+              EXPECT_FALSE(sheet.press(ui::SheetButton::Cancel));  // refused during the import
+              host.advance(200);
+              import_log = sheet.active_page()->text(IDC_LOG);
+              EXPECT_EQ(sheet.wizard_buttons(), ui::PSWIZB_NEXT);
+              EXPECT_FALSE(sheet.press(ui::SheetButton::Cancel));  // and after it
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              result = sheet.active_page()->text(IDC_RESULT);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+            }),
+            S_OK);
+  EXPECT_NE(load_log.find("Error in line 3: invalid type: qz-ipc"), std::string::npos) << load_log;
+  EXPECT_NE(load_log.find("No number specified"), std::string::npos) << load_log;
+  ASSERT_EQ(devices.size(), 5u);
+  EXPECT_EQ(defaults, std::vector<std::string>(5, "default"));  // version 12 has no ITelvo13
+  EXPECT_EQ(devices[0].voipinfo.hwtyp, 8);
+  EXPECT_EQ(devices[0].voipinfo.ncid.id[0], 25);
+  EXPECT_STREQ(devices[0].ipaddr.ipaddr, "10.0.0.1");
+  EXPECT_EQ(devices[0].linecount, 2u);  // the rest of the initial record stays
+  EXPECT_EQ(devices[3].voipinfo.hwtyp, 36);
+  EXPECT_NE(import_log.find("ERROR: number 202 is in use"), std::string::npos) << import_log;
+  EXPECT_NE(import_log.find("Import finished:\r\n  3 entries added\r\n  2 entries rejected"), std::string::npos)
+      << import_log;
+  EXPECT_EQ(result, "Import is interrupted due to an error.");
+  EXPECT_TRUE(terminals.empty());
+}
+
+// Version 10: the same line makes a terminal through the terminal default; an empty file
+// leaves only Back; a file that is not there keeps the path page.
+TEST_F(WizardTest, UpToVersion10ATerminalIsCreatedAndAnEmptyFileOffersOnlyBack) {
+  system(10);
+  write_file("");
+  std::string ending;
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              to_loading(sheet, path_, host);
+              EXPECT_EQ(sheet.wizard_buttons(), ui::PSWIZB_BACK);
+              ending = sheet.active_page()->text(IDC_END_TEXT);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Back));
+              write_file("7;301;QZ-IPC;00-11-22-33-44-55\n");
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              host.advance(200);
+              EXPECT_EQ(sheet.active_page()->text(IDC_ACCEPTED), "1");
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              host.advance(200);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              EXPECT_EQ(sheet.active_page()->text(IDC_RESULT), "The VudAre IP data file was successfully imported.");
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+            }),
+            S_OK);
+  EXPECT_EQ(ending, "The file contains no entries. Click Back to select another file.");
+  ASSERT_EQ(terminals.size(), 1u);
+  EXPECT_EQ(terminals[0].egtyp, 20);
+  EXPECT_EQ(terminals[0].egtyphw, 15);
+  EXPECT_EQ(terminals[0].annr, 7u);
+  EXPECT_EQ(std::string(terminals[0].clip.tlnrnr, 3), "301");
+  EXPECT_TRUE(devices.empty());
+
+  std::remove(path_.c_str());
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              sheet.active_page()->type(IDC_PATH, path_);
+              host.expect_message("", ui::IDOK);  // the file does not exist
+              EXPECT_FALSE(sheet.press(ui::SheetButton::Next));
+              EXPECT_EQ(sheet.active_index(), 1);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+            }),
+            S_FALSE);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+
+// With the worker on its own thread: when the service cannot be reached for an entry, the import
+// stops and its error is shown once, on the wizard's thread, never from the import's thread.
+TEST_F(WizardTest, AnUnreachableServiceIsReportedOnTheWizardsThread) {
+  system(12);
+  write_file("1;201;QZ-IPC;00-11-22-33-44-01\n2;202;QZ-IPC;00-11-22-33-44-02\n");
+  host.workers_inline = false;
+  const auto until = [&](ui::PropertySheet& sheet, unsigned buttons) {
+    for (int i = 0; i < 1000000 && sheet.wizard_buttons() != buttons; ++i) {
+      host.advance(100);
+      std::this_thread::yield();
+    }
+  };
+  std::string result;
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              sheet.active_page()->type(IDC_PATH, path_);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              until(sheet, ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+              registration_.reset();  // the server is gone
+              host.expect_message("", ui::IDOK);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              until(sheet, ui::PSWIZB_NEXT);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              result = sheet.active_page()->text(IDC_RESULT);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+            }),
+            S_OK);
+  EXPECT_TRUE(devices.empty());
+  ASSERT_EQ(host.box_threads.size(), 1u);
+  EXPECT_EQ(host.box_threads[0], std::this_thread::get_id());
+  EXPECT_EQ(result, "Import is interrupted due to an error.");
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+#include "wizard.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+#include "ferovan/dialog_classes.h"
+#include "ferovan/manage_system.h"
+#include "ferovan/search.h"
+#include "ferovan/worker.h"
+#include "frvnetdevimport_res.h"
+#include "frvtools/addresses.h"
+#include "frvtools/error.h"
+#include "frvtools/report.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/system.h"
+#include "frvtools/validators.h"
+#include "import_file.h"
+#include "ui/data_exchange.h"
+#include "ui/host.h"
+#include "ui/types.h"
+
+namespace frvnetdevimport {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using com::ComPtr;
+using frvtools::check_call;
+
+const ui::ModuleResources& module_resources() { return frvnetdevimport_resources(); }
+
+namespace {
+
+constexpr unsigned kWorkerTimer = 1;
+constexpr unsigned kBatch = 10;
+
+ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
+
+CImpWizSheet& SheetOf(ui::PropertyPage& page) { return static_cast<CImpWizSheet&>(*page.sheet()); }
+
+bool ReadMac(const char* text, vs_macaddr_t& out) { return FrvParseMacAddress(text, out); }
+
+// The text of a COM error: its description, else the system's text of its HRESULT.
+std::string ErrorText(const com::ComError& e) {
+  if (const auto* own = dynamic_cast<const FrvComError*>(&e)) {
+    const std::string description = own->Description();
+    if (!description.empty()) return description;
+  }
+  return FrvErrorMessage(e.error());
+}
+
+// The system's network connections; for version 10 and lower those of `module` only.
+std::vector<vs_ncinfo2_t> ReadConnections(const vs_id_t& module) {
+  std::vector<vs_ncinfo2_t> list;
+  frvtools::TelvoSession session;
+  if (auto t5 = session.as<telvo::ITelvo5>()) {
+    com::ULONG version = 0;
+    check_call(FrvGetTelvoVersion(&version));
+    vs_ncsearchfilter2_t filter{version <= 10 ? VS_NCSF2DISCR_SBGID : VS_NCSF2DISCR_NONE,
+                                version <= 10 ? module : vs_id_t{}};
+    Ferovan::SearchRange<vs_ncsearchinfo2listinfo_t> search(
+        [&](vs_cookie_t** out) { return t5->ncsearch_begin2(&filter, out); },
+        [&](vs_cookie_t* cursor, vs_ncsearchinfo2listinfo_t** out) {
+          vs_ncsearch_next2_arg_t arg{*cursor, kBatch};
+          return t5->ncsearch_next2(&arg, out);
+        },
+        [&](vs_cookie_t* cursor) {
+          vs_bool_t* done = nullptr;
+          const HRESULT hr = t5->ncsearch_end(*cursor, &done);
+          com::CoTaskMemFree(done);
+          return hr;
+        });
+    for (auto batch : search)
+      for (const vs_ncinfo2_t& r : batch) list.push_back(r);
+    check_call(search.finish());
+  } else if (auto t3 = session.as<telvo::ITelvo3>()) {
+    vs_ncsearchfilter_t all = VS_NCSEARCHMASK_ALL;
+    Ferovan::SearchRange<vs_ncsearchinfolistinfo_t> search(
+        [&](vs_cookie_t** out) { return t3->ncsearch_begin(&all, out); },
+        [&](vs_cookie_t* cursor, vs_ncsearchinfolistinfo_t** out) {
+          vs_ncsearch_next_arg_t arg{*cursor, kBatch};
+          return t3->ncsearch_next(&arg, out);
+        },
+        [&](vs_cookie_t* cursor) {
+          vs_bool_t* done = nullptr;
+          const HRESULT hr = t3->ncsearch_end(*cursor, &done);
+          com::CoTaskMemFree(done);
+          return hr;
+        });
+    for (auto batch : search)
+      for (const vs_ncinfo_t& old : batch) {
+        vs_ncinfo2_t r{};
+        std::memcpy(static_cast<void*>(&r), &old, sizeof old);  // the common fields; no module
+        list.push_back(r);
+      }
+    check_call(search.finish());
+  }
+  session.end();
+  return list;
+}
+
+// Creates one entry: a terminal up to version 10, an IP device from version 11.
+void CreateEntry(frvtools::TelvoSession& session, const vs_eginfo2_t& entry) {
+  com::ULONG version = 0;
+  check_call(FrvGetTelvoVersion(&version));
+  const bool numbered = entry.rnr.tlnrnr[0] != 0;
+  if (version <= 10) {
+    auto t3 = session.as<telvo::ITelvo3>();
+    if (!t3) throw com::ComError(com::E_NOINTERFACE);
+    vs_eginfo2_t* record = nullptr;
+    check_call(t3->eg_default2(entry.bgid, entry.annr, entry.egtyp, &record));
+    if (!record) throw com::ComError(com::E_FAIL);
+    vs_eginfo2_t made = *record;
+    com::CoTaskMemFree(record);
+    if (numbered) {
+      made.rnr = entry.rnr;
+      made.clip = entry.rnr;
+    }
+    made.egtyphw = entry.egtyphw;
+    made.flags = entry.flags;
+    made.voipinfo = entry.voipinfo;
+    vs_eginfo2_t* created = nullptr;
+    check_call(t3->eg_create2(&made, &created));
+    com::CoTaskMemFree(created);
+  } else {
+    auto t11 = session.as<telvo::ITelvo11>();
+    if (!t11) throw com::ComError(com::E_NOINTERFACE);
+    vs_iphwinfo4_t* record = nullptr;
+    if (auto t13 = session.as<telvo::ITelvo13>())
+      check_call(t13->iphwinfo4_default2(entry.voipinfo.hwtyp, nullptr, nullptr, &record));
+    else
+      check_call(t11->iphwinfo4_default(entry.voipinfo.hwtyp, nullptr, &record));
+    if (!record) throw com::ComError(com::E_FAIL);
+    vs_iphwinfo4_t made = *record;
+    com::CoTaskMemFree(record);
+    if (numbered) made.rnr = entry.rnr;
+    std::memcpy(made.ipaddr.ipaddr, entry.voipinfo.ipaddr.ipaddr, sizeof made.ipaddr.ipaddr);
+    made.voipinfo = entry.voipinfo;
+    vs_iphwinfo4_t* created = nullptr;
+    check_call(t11->iphw_create4(&made, &created));
+    com::CoTaskMemFree(created);
+  }
+}
+
+// The log of a page that a job writes and the page shows: one growing text, shown again only
+// when it changed.
+class SharedLog {
+ public:
+  void Append(const std::string& text) {
+    std::lock_guard hold(lock_);
+    text_ += text;
+    changed_ = true;
+  }
+  void Clear() {
+    std::lock_guard hold(lock_);
+    text_.clear();
+    changed_ = true;
+  }
+  // Writes a changed log into the edit and scrolls to its end.
+  void Show(ui::Window& page, int edit) {
+    std::lock_guard hold(lock_);
+    if (!changed_) return;
+    page.set_text(edit, text_);
+    page.set_sel(edit, 100000, 100000);
+    changed_ = false;
+  }
+  std::mutex& lock() { return lock_; }
+
+ private:
+  std::mutex lock_;
+  std::string text_;
+  bool changed_ = false;
+};
+
+class CImpWizWelcomePage : public ui::PropertyPage {
+ public:
+  CImpWizWelcomePage() : PropertyPage(Module(), IDD_WELCOME) { set_hide_header(); }
+
+ protected:
+  bool on_set_active() override {
+    set_font(IDC_TITLE, ui::FontHint::Title);
+    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
+    return true;
+  }
+};
+
+class CImpWizPathPage : public ui::PropertyPage {
+ public:
+  CImpWizPathPage() : PropertyPage(Module(), IDD_PATH) {
+    set_header(ui::load_string(Module(), IDS_SELECT_FILE), ui::load_string(Module(), IDS_SELECT_FILE_TEXT));
+  }
+
+ protected:
+  bool on_init_dialog() override {
+    path_ = SheetOf(*this).path;
+    if (!path_.empty()) set_text(IDC_PATH, path_);
+    return true;
+  }
+  bool on_set_active() override {
+    buttons(!text(IDC_PATH).empty());
+    return true;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (id == IDC_PATH && code == ui::EN_CHANGE) {
+      buttons(!text(IDC_PATH).empty());
+      return true;
+    }
+    if (id == IDC_BROWSE && code == ui::BN_CLICKED) {
+      browse();
+      return true;
+    }
+    return false;
+  }
+  // Forward: ".csv" added to a name without extension; the file must exist.
+  int on_wizard_next() override {
+    std::string path = text(IDC_PATH);
+    if (!path.empty() && std::filesystem::path(path).extension().empty()) path += ".csv";
+    ui::DataExchange dx(*this, true);
+    try {
+      dx.prepare(IDC_PATH);
+      FRV_DDV_Path(&dx, path, true, false, true);
+    } catch (const ui::ExchangeFailed&) {
+      return -1;
+    }
+    path_ = path;
+    SheetOf(*this).path = path;
+    return PropertyPage::on_wizard_next();
+  }
+
+ private:
+  void buttons(bool next) { sheet()->set_wizard_buttons(ui::PSWIZB_BACK | (next ? ui::PSWIZB_NEXT : 0)); }
+  void browse() {
+    char filter[200];
+    if (com::FAILED(FrvGetFilter(".csv", filter, sizeof filter))) return;
+    ui::FileDialogRequest request;
+    request.owner = sheet()->handle();
+    for (const char* p = filter; *p;) {
+      const char* pattern = p + std::strlen(p) + 1;
+      if (!*pattern) break;
+      request.filters.emplace_back(p, pattern);
+      p = pattern + std::strlen(pattern) + 1;
+    }
+    request.filter_index = 1;
+    request.default_ext = "csv";
+    request.must_exist = true;
+    request.path_must_exist = true;
+    if (auto chosen = ui::host().file_dialog(request)) {
+      path_ = *chosen;
+      set_text(IDC_PATH, path_);
+      buttons(true);
+    }
+  }
+  std::string path_;
+};
+
+class CImpWizLoadFilePage : public ui::PropertyPage {
+ public:
+  CImpWizLoadFilePage() : PropertyPage(Module(), IDD_LOAD), worker_(*this, kWorkerTimer) {
+    set_header(ui::load_string(Module(), IDS_LOAD_FILE), ui::load_string(Module(), IDS_LOAD_FILE_TEXT));
+  }
+
+ protected:
+  bool on_set_active() override {
+    CImpWizSheet& sheet = SheetOf(*this);
+    sheet.set_wizard_buttons(0);
+    log_.Clear();
+    set_text(IDC_LOG, "");
+    set_text(IDC_ACCEPTED, "0");
+    set_text(IDC_ERRORS, "0");
+    show(IDC_END_TEXT, false);
+    try {
+      connections_ = ReadConnections(sheet.module);
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      return false;
+    }
+    {
+      std::lock_guard hold(log_.lock());
+      result_ = ImportResult{};
+    }
+    ImportContext context;
+    context.module = sheet.module;
+    context.read_mac = ReadMac;
+    context.no_number_text = ui::load_string(Module(), IDS_NO_NUMBER);
+    const std::string path = sheet.path;
+    worker_.Start(
+        [this, context, path](Ferovan::WorkerContext&) mutable {
+          context.connections = connections_;
+          ImportResult result;
+          size_t shown = 0;
+          ReadImportFile(path, context, result, [&](const ImportResult& so_far) {
+            log_.Append(so_far.log.substr(shown));
+            shown = so_far.log.size();
+            std::lock_guard hold(log_.lock());
+            accepted_ = static_cast<unsigned>(so_far.entries.size());
+            errors_ = so_far.errors;
+          });
+          log_.Append(result.log.substr(shown));
+          std::lock_guard hold(log_.lock());
+          accepted_ = static_cast<unsigned>(result.entries.size());
+          errors_ = result.errors;
+          result_ = std::move(result);
+        },
+        [this] { Finished(); });
+    return true;
+  }
+  void on_timer(unsigned id) override {
+    if (id == kWorkerTimer) Refresh();
+    worker_.OnTimer(id);
+  }
+  bool on_kill_active() override {
+    std::lock_guard hold(log_.lock());
+    SheetOf(*this).entries = result_.entries;
+    return true;
+  }
+  int on_wizard_back() override {
+    on_kill_active();
+    return PropertyPage::on_wizard_back();
+  }
+
+ private:
+  void Refresh() {
+    unsigned accepted, errors;
+    {
+      std::lock_guard hold(log_.lock());
+      accepted = accepted_;
+      errors = errors_;
+    }
+    set_text(IDC_ACCEPTED, std::to_string(accepted));
+    set_text(IDC_ERRORS, std::to_string(errors));
+    log_.Show(*this, IDC_LOG);
+  }
+  void Finished() {
+    Refresh();
+    bool any;
+    {
+      std::lock_guard hold(log_.lock());
+      any = !result_.entries.empty();
+    }
+    set_text(IDC_END_TEXT, ui::load_string(Module(), any ? IDS_LOADED : IDS_NO_ENTRIES));
+    sheet()->set_wizard_buttons(ui::PSWIZB_BACK | (any ? ui::PSWIZB_NEXT : 0));
+    show(IDC_END_TEXT, true);
+  }
+
+  Ferovan::Worker worker_;
+  SharedLog log_;
+  std::vector<vs_ncinfo2_t> connections_;
+  ImportResult result_;
+  unsigned accepted_ = 0, errors_ = 0;
+};
+
+class CImpWizImportPage : public ui::PropertyPage {
+ public:
+  CImpWizImportPage() : PropertyPage(Module(), IDD_IMPORT), worker_(*this, kWorkerTimer) {
+    set_header(ui::load_string(Module(), IDS_IMPORT), ui::load_string(Module(), IDS_IMPORT_TEXT));
+  }
+
+ protected:
+  bool on_set_active() override {
+    CImpWizSheet& sheet = SheetOf(*this);
+    sheet.set_wizard_buttons(0);
+    set_pos(IDC_PROGRESS, 0);
+    log_.Clear();
+    set_text(IDC_LOG, "");
+    {
+      std::lock_guard hold(log_.lock());
+      processed_ = added_ = errors_ = 0;
+      done_ = false;
+    }
+    set_range(IDC_PROGRESS, 0, static_cast<int>(static_cast<uint16_t>(sheet.entries.size())));
+    systems::ISystem* system = nullptr;
+    if (com::FAILED(FrvGetCurrentSystem(&system))) system = nullptr;
+    ComPtr<systems::ISystem> current = ComPtr<systems::ISystem>::attach(system);
+    const std::string caption = sheet.caption();
+    worker_.Start([this, entries = sheet.entries, current, caption](Ferovan::WorkerContext& w) {
+      // The job's calls run for the wizard's system.
+      FrvSystemToken token = 0;
+      const bool pushed = current && com::SUCCEEDED(FrvPushSystem(current.get(), &token));
+      Import(entries, w, caption);
+      if (pushed) FrvPopSystem(token);
+    },
+                  [this] { Finished(); });
+    return true;
+  }
+  void on_timer(unsigned id) override {
+    if (id == kWorkerTimer) Refresh();
+    worker_.OnTimer(id);
+  }
+  bool on_query_cancel() override { return false; }
+  int on_wizard_back() override { return -1; }
+
+ private:
+  void Import(const std::vector<vs_eginfo2_t>& entries, Ferovan::WorkerContext& w, const std::string& caption) {
+    for (const vs_eginfo2_t& entry : entries) {
+      std::optional<frvtools::TelvoSession> session;
+      try {
+        session.emplace();
+      } catch (const com::ComError& e) {
+        const std::string text = ErrorText(e);
+        log_.Append("\r\nERROR: " + text + "\r\n");
+        {
+          std::lock_guard hold(log_.lock());
+          ++errors_;
+        }
+        w.Error(text, caption);  // shown on the GUI thread, over the wizard
+        return;
+      }
+      log_.Append("adding " + std::string(entry.rnr.tlnrnr, strnlen(entry.rnr.tlnrnr, 4)) + "...");
+      try {
+        CreateEntry(*session, entry);
+        session->end();
+        log_.Append(" \r\n");
+        std::lock_guard hold(log_.lock());
+        ++added_;
+      } catch (const com::ComError& e) {
+        log_.Append("\r\nERROR: " + ErrorText(e) + "\r\n");
+        std::lock_guard hold(log_.lock());
+        ++errors_;
+      }
+      std::lock_guard hold(log_.lock());
+      ++processed_;
+    }
+    unsigned added, processed;
+    {
+      std::lock_guard hold(log_.lock());
+      added = added_;
+      processed = processed_;
+    }
+    log_.Append("Import finished:\r\n  " + std::to_string(added) + " entries added\r\n  " +
+                std::to_string(processed - added) + " entries rejected\r\n");
+  }
+  void Refresh() {
+    unsigned processed;
+    {
+      std::lock_guard hold(log_.lock());
+      processed = processed_;
+    }
+    set_pos(IDC_PROGRESS, static_cast<int>(processed));
+    log_.Show(*this, IDC_LOG);
+  }
+  void Finished() {
+    {
+      std::lock_guard hold(log_.lock());
+      done_ = true;
+    }
+    Refresh();
+    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
+    std::lock_guard hold(log_.lock());
+    if (errors_) SheetOf(*this).failed = true;
+  }
+
+  Ferovan::Worker worker_;
+  SharedLog log_;
+  unsigned processed_ = 0, added_ = 0, errors_ = 0;
+  bool done_ = false;
+};
+
+class CImpWizCompletionPage : public ui::PropertyPage {
+ public:
+  CImpWizCompletionPage() : PropertyPage(Module(), IDD_COMPLETION) { set_hide_header(); }
+
+ protected:
+  bool on_set_active() override {
+    set_font(IDC_TITLE, ui::FontHint::Title);
+    const CImpWizSheet& sheet = SheetOf(*this);
+    if (sheet.failed || sheet.cancelled) set_text(IDC_RESULT, ui::load_string(Module(), IDS_INTERRUPTED));
+    sheet_buttons();
+    return true;
+  }
+  int on_wizard_back() override { return -1; }
+
+ private:
+  void sheet_buttons() { sheet()->set_wizard_buttons(ui::PSWIZB_FINISH); }
+};
+
+class CIpHwImpWiz final : public com::ComObject<CIpHwImpWiz, Ferovan::IFrvIpHwImpWiz>, public CFrvManageSystem {
+ public:
+  HRESULT query(com::REFIID riid, void** ppv) {
+    return com::qi_lookup({com::qi_entry<Ferovan::IFrvIpHwImpWiz>(this)}, riid, ppv);
+  }
+
+  // S_OK after Finish, S_FALSE otherwise. The sheet is shown without an owner window.
+  HRESULT DoModal(Ferovan::HWND, vs_id_t module) override {
+    auto call = EnterCall();
+    try {
+      ui::ModuleScope scope(module_resources());
+      CImpWizSheet sheet(module);
+      return sheet.do_modal(0) == ui::ID_WIZFINISH ? com::S_OK : com::S_FALSE;
+    } catch (const com::ComError& e) {
+      return e.error();
+    } catch (...) {
+      return com::E_FAIL;
+    }
+  }
+};
+
+}  // namespace
+
+CImpWizSheet::CImpWizSheet(const vs_id_t& id) : PropertySheet(ui::load_string(Module(), IDS_CAPTION), true), module(id) {
+  set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
+  add_page(ui::make_page_handle(std::make_unique<CImpWizWelcomePage>(), {}));
+  add_page(ui::make_page_handle(std::make_unique<CImpWizPathPage>(), {}));
+  add_page(ui::make_page_handle(std::make_unique<CImpWizLoadFilePage>(), {}));
+  add_page(ui::make_page_handle(std::make_unique<CImpWizImportPage>(), {}));
+  add_page(ui::make_page_handle(std::make_unique<CImpWizCompletionPage>(), {}));
+}
+
+HRESULT CreateIpHwImpWiz(com::IUnknown* outer, com::REFIID riid, void** ppv) {
+  if (ppv) *ppv = nullptr;
+  return CIpHwImpWiz::create_instance(outer, riid, ppv);
+}
+
+}  // namespace frvnetdevimport

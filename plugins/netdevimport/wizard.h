@@ -1,0 +1,63 @@
+// The import wizard of frvnetdevimport: welcome, file, loading (the file read and each line
+// tested), import (one creation per entry) and completion. Reading and importing run on the
+// worker runner; their errors reach the person through the GUI thread.
+#pragma once
+
+#include <telvoidl/telvo.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/com/runtime.h"
+#include "ui/property_sheet.h"
+#include "ui/resources.h"
+
+namespace frvnetdevimport {
+
+using platform::com::HRESULT;
+
+inline constexpr int IDS_SELECT_FILE = 118;
+inline constexpr int IDS_SELECT_FILE_TEXT = 119;
+inline constexpr int IDS_LOAD_FILE = 120;
+inline constexpr int IDS_LOAD_FILE_TEXT = 121;
+inline constexpr int IDS_LOADED = 122;
+inline constexpr int IDS_NO_ENTRIES = 123;
+inline constexpr int IDS_IMPORT = 124;
+inline constexpr int IDS_IMPORT_TEXT = 125;
+inline constexpr int IDS_CAPTION = 240;
+inline constexpr int IDS_INTERRUPTED = 241;
+inline constexpr int IDS_NO_NUMBER = 242;
+inline constexpr int IDI_IPHW = 100;
+inline constexpr int IDB_WATERMARK = 235;
+inline constexpr int IDB_HEADER = 236;
+inline constexpr int IDD_WELCOME = 243;
+inline constexpr int IDD_PATH = 212;
+inline constexpr int IDD_LOAD = 245;
+inline constexpr int IDD_IMPORT = 213;
+inline constexpr int IDD_COMPLETION = 244;
+inline constexpr int IDC_TITLE = 238;
+inline constexpr int IDC_PATH = 212;
+inline constexpr int IDC_BROWSE = 207;
+inline constexpr int IDC_PROGRESS = 208;
+inline constexpr int IDC_LOG = 1043;
+inline constexpr int IDC_ACCEPTED = 1029;
+inline constexpr int IDC_ERRORS = 1028;
+inline constexpr int IDC_END_TEXT = 220;
+inline constexpr int IDC_RESULT = 242;
+
+// The wizard's shared state.
+class CImpWizSheet : public platform::ui::PropertySheet {
+ public:
+  explicit CImpWizSheet(const vs_id_t& module);
+  bool failed = false;
+  bool cancelled = false;
+  std::string path;
+  vs_id_t module{};
+  std::vector<vs_eginfo2_t> entries;
+};
+
+const platform::ui::ModuleResources& module_resources();
+
+HRESULT CreateIpHwImpWiz(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
+
+}  // namespace frvnetdevimport
