@@ -668,6 +668,22 @@ def feature(on):
         gear(c, 16, 16, 12, GREEN if on else GREY)
     return draw
 
+def e_disk(c):
+    c.fill(rect(15, 15, 30, 30, 1), BLUE)
+    c.fill(rect(18, 15, 27, 21), WHITE, line=None)
+    c.fill(rect(18, 24, 27, 30), DEVICE_LIGHT, line=None)
+
+
+def release(c):
+    """A software release: a disk with its label."""
+    c.fill(rect(3, 3, 29, 29, 2), BLUE)
+    c.fill(rect(8, 3, 24, 13), WHITE)
+    c.fill(rect(19, 5, 22, 11), INK, line=None)
+    c.fill(rect(7, 17, 25, 29), DEVICE_LIGHT)
+    for i in range(3):
+        c.fill(rect(9, 19.5 + i * 3, 23, 20.5 + i * 3), INK, line=None)
+
+
 DESIGNS = {
     # root of systems
     "group": folder_with(e_cabinet), "group_open": folder_with(e_cabinet, True),
@@ -717,6 +733,8 @@ DESIGNS = {
     "charge_curves": folder_with(e_curve), "charge_curves_open": folder_with(e_curve, True),
     "charge_accounts": folder_with(e_ledger), "charge_accounts_open": folder_with(e_ledger, True),
     "charge_outputs": folder_with(e_socket), "charge_outputs_open": folder_with(e_socket, True),
+    # software
+    "software": folder_with(e_disk), "software_open": folder_with(e_disk, True), "release": release,
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}

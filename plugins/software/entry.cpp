@@ -1,0 +1,2 @@
+#include "software.h"
+namespace frvsoftware {}

@@ -1,0 +1,33 @@
+// The module frvsoftware: its class table, from which the entry points and the registration
+// come. The software folder is listed below online systems under RootFolders; package files
+// (".qys") are opened by it as a file type whose "install" verb starts the install wizard.
+#include "ferovan/registration.h"
+#include "software.h"
+
+namespace frvsoftware {
+namespace {
+
+const Ferovan::ModuleClass kTable[] = {
+#include "frvsoftware_classes.inc"
+};
+
+// The verb runs the module's own entry point through the launcher, the package as its argument.
+const Ferovan::FileVerb kVerbs[] = {{"install", IDS_VERB_INSTALL, "ostiva-run frvsoftware FrvSwInstall \"%1\""},
+                                    {"info"}};
+const Ferovan::FileType kTypes[] = {
+    {.extension = ".qys", .prog_id = "Tessavo.Software", .description = IDS_APP_TITLE, .icon = 1, .verbs = kVerbs}};
+
+Ferovan::ModuleClass with_file_type(Ferovan::ModuleClass c) {
+  c.file_types = kTypes;
+  return c;
+}
+const Ferovan::ModuleClass kClasses[] = {with_file_type(kTable[0])};
+
+const bool g_trace_registered = (trace_channel(), true);
+
+Ferovan::CFrvModule g_module({"frvsoftware", "frvsoftware.dll", &module_resources, kClasses});
+
+}  // namespace
+}  // namespace frvsoftware
+
+FEROVAN_MODULE_ENTRY_POINTS(frvsoftware::g_module)

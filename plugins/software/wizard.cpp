@@ -1,0 +1,7 @@
+#include "software.h"
+
+namespace frvsoftware {
+
+InstallOutcome RunInstallWizard(platform::ui::Handle, const std::string&, platform::com::IUnknown*) { return {}; }
+
+}  // namespace frvsoftware
