@@ -1,2 +1,304 @@
+// The software plug-in over a fake server with its file system: the progress sink, the upload of
+// the install wizard (free space, names from the package, cancel and rollback) and the drop of
+// package files.
 #include <gtest/gtest.h>
-TEST(Software, Builds) {}
+
+#include <algorithm>
+#include <cstring>
+
+#include "software_fixture.h"
+
+namespace software_test {
+namespace {
+
+namespace com = platform::com;
+using frvsoftware::CProgress;
+using frvsoftware::UploadJob;
+using frvsoftware::UploadNotices;
+
+FRVZIPENTRY entry(const std::string& name, uint32_t size) {
+  FRVZIPENTRY e{};
+  std::memcpy(e.szName, name.data(), std::min(name.size(), sizeof e.szName - 1));
+  e.dwSize = size;
+  return e;
+}
+
+vs_releaseinfo_t release_record(const std::string& label, const std::string& directory = {}) {
+  vs_releaseinfo_t r{};
+  std::memcpy(r.releaselabel.releaselabel, label.data(), label.size());
+  std::memcpy(r.directory.path, directory.data(), directory.size());
+  return r;
+}
+
+ComPtr<CProgress> make_sink() {
+  ComPtr<CProgress> sink;
+  CProgress::create_instance(nullptr, IFrvProgressNotify3::iid, sink.put_void());
+  return sink;
+}
+
+// Messages of an upload, kept for the test.
+struct Notices {
+  std::vector<std::string> errors, stops;
+  UploadNotices bind() {
+    return {[this](const std::string& t) { errors.push_back(t); }, [this](const std::string& t) { stops.push_back(t); }};
+  }
+};
+
+TEST(ProgressSink, CancelStatusAndCut) {
+  ComPtr<CProgress> sink = make_sink();
+  ASSERT_TRUE(sink);
+  sink->Start(500);
+  EXPECT_EQ(sink->OnProgress(120, 0), S_OK);
+  EXPECT_EQ(sink->OnStatusText(1, u"voice/a.bin", 1), S_OK);
+  EXPECT_EQ(sink->OnStatusText(2, u"received.bin", 1), S_OK);  // another kind keeps the text
+  CProgress::State s = sink->Read();
+  EXPECT_EQ(s.current, 120u);
+  EXPECT_EQ(s.total, 500u);
+  EXPECT_EQ(s.status, "voice/a.bin");
+
+  std::u16string longer(300, u'x');
+  sink->OnStatusText(1, longer.c_str(), 1);
+  EXPECT_EQ(sink->Read().status.size(), CProgress::kStatusChars);
+
+  EXPECT_EQ(sink->IsCancelled(), 0);
+  sink->Cancel();
+  EXPECT_EQ(sink->OnProgress(120, 0), S_FALSE);  // the same value after Cancel still stops
+  EXPECT_EQ(sink->IsCancelled(), 1);
+}
+
+class UploadTest : public SoftwareTest {
+ protected:
+  // A new release "R2.4100" whose package holds `entries`.
+  UploadJob new_release(const std::string& archive) {
+    UploadJob job;
+    job.archive = archive;
+    job.release = release_record("R2.4100");
+    IFrvEnumZipEntry* list = nullptr;
+    EXPECT_EQ(FrvEnumZipEntries(archive.c_str(), &list), S_OK);
+    FRVZIPENTRY batch[20];
+    com::ULONG got = 0;
+    for (HRESULT hr = S_OK; list && hr == S_OK;) {
+      hr = list->Next(20, batch, &got);
+      for (com::ULONG i = 0; i < got; ++i) job.entries[batch[i].szName] = batch[i];
+    }
+    if (list) list->Release();
+    return job;
+  }
+  std::string folder(const std::string& label) { return std::string(kReleaseDir) + "/" + label; }
+  bool any_below(const std::string& prefix) {
+    for (const auto& [path, data] : efs().files())
+      if (path.rfind(prefix + "/", 0) == 0) return true;
+    return false;
+  }
+};
+
+// 12,000 bytes go up with room for them and the 10,240 spare bytes, not with one byte less.
+TEST_F(UploadTest, FreeSpaceBoundary) {
+  const struct {
+    unsigned free;
+    bool sent;
+  } cases[] = {{22240, true}, {22239, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.free);
+    online(10, c.free);
+    const std::string archive = package("space", {{"release.ini", release_ini("R2.4100")}, {"a.bin", std::string(12000 - 60, 'a')}});
+    UploadJob job = new_release(archive);
+    uint64_t total = 0;
+    for (const auto& [n, e] : job.entries) total += e.dwSize;
+    job.entries["a.bin"].dwSize += static_cast<uint32_t>(12000 - total);  // exactly 12,000 bytes counted
+    Notices n;
+    ComPtr<CProgress> sink = make_sink();
+    frvsoftware::UploadResult r = frvsoftware::RunUpload(job, *sink.get(), n.bind());
+    EXPECT_EQ(r.hr == S_OK, c.sent) << std::hex << r.hr << " " << (n.errors.empty() ? "" : n.errors[0]);
+    EXPECT_EQ(efs().has_file(folder("R2.4100") + "/a.bin"), c.sent);
+    EXPECT_EQ(n.stops.size(), c.sent ? 0u : 1u);
+    if (!c.sent) {
+      EXPECT_EQ(n.stops[0], "Not enough space on Tessavo-Disk.");
+      EXPECT_TRUE(r.transfer_failed);
+      EXPECT_FALSE(efs().has_folder(folder("R2.4100")));  // the prepared folder went again
+    }
+  }
+}
+
+// Sizes are summed and multiplied in 64 bits: a card of 8 GiB holds two files of 3.75 GiB.
+TEST_F(UploadTest, LargeSumsDoNotWrap) {
+  online(10);
+  efs().add_volume("/flash", 4, 0x80000000u, 0x80000000u);
+  ComPtr<CProgress> sink = make_sink();
+  UploadJob job;
+  job.archive = dir_ + "/none.qys";
+  job.release = release_record("R3.4100");
+  job.entries["a.bin"] = entry("a.bin", 0xF0000000u);
+  job.entries["b.bin"] = entry("b.bin", 0xF0000000u);
+  Notices n;
+  frvsoftware::RunUpload(job, *sink.get(), n.bind());
+  EXPECT_EQ(sink->Read().total, 0x1E0000000ull);
+  EXPECT_TRUE(n.stops.empty());  // room enough: the transfer itself fails on the missing archive
+  vs_path_t at{};
+  std::strcpy(at.path, kReleaseDir);
+  EXPECT_TRUE(frvsoftware::EnoughSpace(nullptr, at, 0x1E0000000ull));
+  EXPECT_FALSE(frvsoftware::EnoughSpace(nullptr, at, 0x200000000ull));
+}
+
+// A part naming a file outside the release folder: nothing is removed or sent, and the user is
+// told, for the deselected parts and for the chosen ones.
+TEST_F(UploadTest, NamesLeavingTheReleaseFolderAreRefused) {
+  online(10);
+  releases().add("R2.4100");
+  efs().add_file("/etc/x", "system file");
+  efs().add_file(folder("R2.4100") + "/voice.bin", "old voice");
+  for (bool removing : {true, false}) {
+    SCOPED_TRACE(removing);
+    UploadJob job;
+    job.archive = dir_ + "/none.qys";
+    job.release = release_record("R2.4100", folder("R2.4100"));
+    job.release_installed = true;
+    frvsoftware::PackagePart part;
+    part.name = "voice";
+    part.files = {"voice.bin", "../../../etc/x"};
+    job.parts["voice"] = part;
+    job.entries["voice.bin"] = entry("voice.bin", 9);
+    job.entries["../../../etc/x"] = entry("../../../etc/x", 11);
+    (removing ? job.to_remove : job.to_install).insert("voice");
+    server().clear_calls();
+    efs().removed_.clear();
+    Notices n;
+    ComPtr<CProgress> sink = make_sink();
+    frvsoftware::UploadResult r = frvsoftware::RunUpload(job, *sink.get(), n.bind());
+    EXPECT_EQ(r.hr, com::E_INVALIDARG);
+    EXPECT_TRUE(r.transfer_failed);
+    ASSERT_EQ(n.errors.size(), 1u);
+    EXPECT_NE(n.errors[0].find("../../../etc/x"), std::string::npos);
+    EXPECT_TRUE(efs().removed_.empty());
+    EXPECT_EQ(server().count("fsitem_remove") + server().count("file_open") + server().count("release_prepare_upload"), 0u);
+    EXPECT_TRUE(efs().has_file("/etc/x"));
+    EXPECT_TRUE(efs().has_file(folder("R2.4100") + "/voice.bin"));
+  }
+}
+
+// Cancel: a new release leaves no folder behind; in an existing release only the files of this
+// upload go, the others stay.
+TEST_F(UploadTest, CancelRollsBack) {
+  online(10);
+  const std::string archive =
+      package("cancel", {{"release.ini", release_ini("R2.4100")}, {"a.bin", "aaaa"}, {"b.bin", "bbbb"}});
+  {
+    UploadJob job = new_release(archive);
+    ComPtr<CProgress> sink = make_sink();
+    sink->Cancel();
+    Notices n;
+    frvsoftware::UploadResult r = frvsoftware::RunUpload(job, *sink.get(), n.bind());
+    EXPECT_FALSE(com::FAILED(r.hr));
+    EXPECT_FALSE(r.transfer_failed);
+    EXPECT_TRUE(n.errors.empty());
+    EXPECT_FALSE(efs().has_folder(folder("R2.4100")));
+    EXPECT_FALSE(any_below(folder("R2.4100")));
+  }
+  {
+    releases().add("R2.4100");
+    efs().add_file(folder("R2.4100") + "/a.bin", "earlier a");
+    efs().add_file(folder("R2.4100") + "/keep.bin", "not of this upload");
+    UploadJob job = new_release(archive);
+    job.release = release_record("R2.4100", folder("R2.4100"));
+    job.release_installed = true;
+    frvsoftware::PackagePart part;
+    part.name = "all";
+    part.files = {"a.bin", "b.bin"};
+    job.parts["all"] = part;
+    job.to_install = {"all"};
+    ComPtr<CProgress> sink = make_sink();
+    sink->Cancel();
+    Notices n;
+    frvtools::testing::EfsFake& fs = efs();
+    fs.removed_.clear();
+    frvsoftware::RunUpload(job, *sink.get(), n.bind());
+    EXPECT_EQ(fs.removed_, std::vector<std::string>{folder("R2.4100") + "/a.bin"});
+    EXPECT_TRUE(fs.has_file(folder("R2.4100") + "/keep.bin"));
+    EXPECT_TRUE(fs.has_file(folder("R2.4100") + "/release.ini"));
+  }
+}
+
+// A failing removal during the rollback is shown; the cancel stays a cancel.
+TEST_F(UploadTest, RollbackErrorIsShown) {
+  online(10);
+  const std::string archive = package("rollback", {{"release.ini", release_ini("R2.4100")}, {"a.bin", "aaaa"}});
+  server().on<&ITelvo::fsitem_remove>([](const char*) {
+    set_thread_error(u"The disk is write-protected.", u"telvo");
+    return com::E_FAIL;
+  });
+  UploadJob job = new_release(archive);
+  ComPtr<CProgress> sink = make_sink();
+  sink->Cancel();
+  Notices n;
+  frvsoftware::UploadResult r = frvsoftware::RunUpload(job, *sink.get(), n.bind());
+  EXPECT_FALSE(r.transfer_failed);
+  ASSERT_EQ(n.errors.size(), 1u);
+  EXPECT_NE(n.errors[0].find("The disk is write-protected."), std::string::npos);
+  EXPECT_TRUE(efs().has_folder(folder("R2.4100")));  // what could not be removed stays
+}
+
+// A package without parts for a new release sends every file of the archive; for a release on
+// the system it sends nothing.
+TEST_F(UploadTest, WholePackageOrNothing) {
+  online(10);
+  const std::string archive =
+      package("whole", {{"release.ini", release_ini("R2.4100")}, {"sub/a.bin", "aaaa"}, {"b.bin", "bb"}});
+  UploadJob job = new_release(archive);
+  Notices n;
+  ComPtr<CProgress> sink = make_sink();
+  EXPECT_EQ(frvsoftware::RunUpload(job, *sink.get(), n.bind()).hr, S_OK);
+  EXPECT_EQ(efs().file(folder("R2.4100") + "/sub/a.bin"), "aaaa");
+  EXPECT_EQ(efs().file(folder("R2.4100") + "/b.bin"), "bb");
+  EXPECT_EQ(releases().labels(), (std::vector<std::string>{"R1.4100"}));
+  server().clear_calls();
+  job.release_installed = true;
+  EXPECT_EQ(frvsoftware::RunUpload(job, *sink.get(), n.bind()).hr, S_OK);
+  EXPECT_EQ(server().count("release_prepare_upload") + server().count("file_open"), 0u);
+  EXPECT_TRUE(n.errors.empty());
+}
+
+// Dropped packages: the space check counts all of them at each package (a refusal ends the
+// drop); on interface version 1
+// there is none.
+TEST_F(UploadTest, DropNeedsRoomForAllPackages) {
+  const struct {
+    int version;
+    unsigned free;
+    size_t stored;
+    int refusals;
+  } cases[] = {{10, 5010240, 2, 0}, {10, 5010239, 0, 1}, {1, 1000, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.free);
+    online(c.version, c.free);
+    const std::string big = package("big", {{"release.ini", release_ini("R2.4100")}, {"a.bin", std::string(3000000 - release_ini("R2.4100").size(), 'a')}});
+    const std::string small = package("small", {{"release.ini", release_ini("R3.4100")}, {"b.bin", std::string(2000000 - release_ini("R3.4100").size(), 'b')}});
+    uint32_t s1 = 0, s2 = 0;
+    FrvCalcZipSize(big.c_str(), &s1);
+    FrvCalcZipSize(small.c_str(), &s2);
+    ASSERT_EQ(s1 + s2, 5000000u);
+    host.expect_progress("Copy...");
+    for (int i = 0; i < c.refusals; ++i) host.expect_message("Not enough space on Tessavo-Disk.", ui::IDOK);
+    HRESULT hr = frvsoftware::UploadPackages({big, small}, 0);
+    EXPECT_EQ(hr == S_OK, c.refusals == 0);
+    size_t stored = efs().has_file(folder("R2.4100") + "/a.bin") + efs().has_file(folder("R3.4100") + "/b.bin");
+    EXPECT_EQ(stored, c.stored);
+    if (c.refusals) {
+      EXPECT_FALSE(efs().has_folder(folder("R2.4100")));
+      EXPECT_FALSE(efs().has_folder(folder("R3.4100")));
+    }
+  }
+}
+
+// Cancel during the first of two dropped packages removes both folders; the drop answers 1.
+TEST_F(UploadTest, CancelledDropRemovesEveryPackage) {
+  online(10);
+  const std::string one = package("one", {{"release.ini", release_ini("R2.4100")}, {"a.bin", "aaaa"}});
+  const std::string two = package("two", {{"release.ini", release_ini("R3.4100")}, {"b.bin", "bbbb"}});
+  host.expect_progress("Copy...", 1);
+  EXPECT_EQ(frvsoftware::UploadPackages({one, two}, 0), S_FALSE);
+  EXPECT_FALSE(efs().has_folder(folder("R2.4100")));
+  EXPECT_FALSE(efs().has_folder(folder("R3.4100")));
+}
+
+}  // namespace
+}  // namespace software_test
