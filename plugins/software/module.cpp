@@ -31,3 +31,10 @@ Ferovan::CFrvModule g_module({"frvsoftware", "frvsoftware.dll", &module_resource
 }  // namespace frvsoftware
 
 FEROVAN_MODULE_ENTRY_POINTS(frvsoftware::g_module)
+
+// The install entry points the verbs of package files name (window, instance, command line, show).
+extern "C" __attribute__((visibility("protected"))) void FrvSwInstall(void* window, void*, char* command_line, int) {
+  frvsoftware::InstallFromCommandLine(
+      static_cast<platform::ui::Handle>(reinterpret_cast<uintptr_t>(window)), command_line);
+}
+extern "C" __attribute__((visibility("protected"))) void FrvSwInfo(void*, void*, char*, int) {}

@@ -178,6 +178,10 @@ struct InstallOutcome {
 // the current system; `folder` (may be null) is held while the wizard runs.
 InstallOutcome RunInstallWizard(platform::ui::Handle owner, const std::string& file, platform::com::IUnknown* folder);
 
+// FrvSwInstall: the user logs on to a system, then the wizard runs for the package named by
+// the command line as it stands; after Finish with the change of release the system restarts.
+void InstallFromCommandLine(platform::ui::Handle window, const char* command_line);
+
 // Creates the software folder (the class factory of CLSID_OstivaConfigureSoftware).
 HRESULT CreateSoftwareFolder(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 

@@ -40,7 +40,6 @@ struct TaskBlock {
   ~TaskBlock() { com::CoTaskMemFree(p); }
 };
 
-std::u16string widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 }  // namespace
 
