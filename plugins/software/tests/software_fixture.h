@@ -75,6 +75,31 @@ class SoftwareTest : public CoreTest {
     server_->answer<&ITelvo5::OpenSession2>(S_OK);
     server_->answer<&ITelvo13::OpenSession3>(S_OK);
     server_->answer<&ITelvo::CloseSession>(S_OK);
+    server_->on<&ITelvo10::quickinfo_get>([this](vs_quickinfo_t** out) {
+      vs_quickinfo_t q{};
+      q.flashcardused = flashcard_used;
+      q.flashcardcap = flashcard_cap;
+      *out = EfsFake::task_copy(q);
+      return S_OK;
+    });
+    server_->on<&ITelvo5::rainfo2list_get>([](vs_rainfo2list_t** out) {
+      *out = EfsFake::task_copy(vs_rainfo2list_t{});
+      (*out)->vs_rainfo2list_t_val = static_cast<vs_rainfo2_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_rainfo2_t)));
+      return S_OK;
+    });
+    server_->on<&ITelvo3::sysrestrictions_get>([this](unsigned** out) {
+      *out = EfsFake::task_copy(restrictions);
+      return S_OK;
+    });
+    // The master position holds a module of the master types when `master` is set.
+    server_->on<&ITelvo6::bglist_get2>([this](vs_bgmask2_t, vs_bglist_t** out) {
+      *out = EfsFake::task_copy(vs_bglist_t{});
+      (*out)->vs_bglist_t_val = static_cast<vs_bg_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_bg_t)));
+      (*out)->vs_bglist_t_val[0] = vs_bg_t{};
+      (*out)->vs_bglist_t_val[0].master = master;
+      (*out)->vs_bglist_t_len = 1;
+      return S_OK;
+    });
     efs_ = std::make_unique<EfsFake>(*server_.get());
     efs_->set_special_path(VS_FSITEMSPECIAL_RELEASE_DIR, kReleaseDir);
     efs_->add_volume("/flash", 1, 400000000, free_bytes);
@@ -108,6 +133,9 @@ class SoftwareTest : public CoreTest {
   }
 
   ui::ScriptedHost host;
+  unsigned flashcard_used = 10000000, flashcard_cap = 268435456;
+  unsigned restrictions = 0;
+  bool master = true;
 
  private:
   std::unique_ptr<ui::HostScope> scope_;

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "software_fixture.h"
+#include "ui/property_sheet.h"
+#include "ui/tree_control.h"
 
 namespace software_test {
 namespace {
@@ -298,6 +300,88 @@ TEST_F(UploadTest, CancelledDropRemovesEveryPackage) {
   EXPECT_EQ(frvsoftware::UploadPackages({one, two}, 0), S_FALSE);
   EXPECT_FALSE(efs().has_folder(folder("R2.4100")));
   EXPECT_FALSE(efs().has_folder(folder("R3.4100")));
+}
+
+// The wizard as a user meets it: the package, its information, the SW parts (a mandatory one
+// cannot be deselected), the upload ending on the page's 100 ms tick, and Finish with the change
+// of release designating the new release.
+class WizardTest : public UploadTest {
+ protected:
+  std::string parts_package() {
+    return package("parts", {{"release.ini", release_ini("R2.4100")},
+                             {"pkgmgr/base.pkg", "[ger]\ndisplayname=Base\ndescription=The base\n[files]\nfile1=base.bin\nfile2=release.ini\n[general]\ninstall=always\n"},
+                             {"pkgmgr/voice.pkg", "[ger]\ndisplayname=Voice\n[files]\nfile1=voice.bin\nfile2=missing.bin\n[general]\ninstall=user\n"},
+                             {"base.bin", "base"},
+                             {"voice.bin", "voice"}});
+  }
+};
+
+TEST_F(WizardTest, InstallsTheChosenParts) {
+  online(10);
+  const std::string archive = parts_package();
+  host.expect_sheet("Installation Wizard", [&](ui::PropertySheet& w) {
+    EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_NEXT);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_BACK);  // no file name yet
+    w.page(1).type(212, dir_ + "/nothing.qys");
+    host.expect_message("does not exist", ui::IDOK);
+    EXPECT_FALSE(w.press(ui::SheetButton::Next));
+    w.page(1).type(212, archive);
+    host.expect_message("File missing.bin is not included in the container.", ui::IDOK);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(2).text(208), "R2.4100");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_EQ(w.active_index(), 4);  // one release on the system: no tidy-up
+    ui::TreeControl& tree = *w.page(4).ctl(226).tree;
+    const ui::TreeItem root = tree.root();
+    ASSERT_EQ(tree.children(root).size(), 2u);
+    const ui::TreeItem base = tree.children(root)[0], voice = tree.children(root)[1];
+    EXPECT_EQ(tree.text(base), "Base");
+    EXPECT_FALSE(tree.click_check(base));  // mandatory
+    EXPECT_EQ(tree.state_image(base), 2);
+    tree.click_check(voice);
+    EXPECT_EQ(tree.state_image(voice), 1);
+    EXPECT_EQ(tree.state_image(root), 3);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.wizard_buttons(), 0u);
+    host.advance(100);  // the job runs on the first tick and its end is shown on the next
+    host.advance(100);
+    EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_NEXT);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    w.page(6).click(211);
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  frvsoftware::InstallOutcome out = frvsoftware::RunInstallWizard(0, "", nullptr);
+  EXPECT_TRUE(out.finished);
+  EXPECT_TRUE(out.restart);
+  EXPECT_FALSE(out.failed || out.cancelled);
+  EXPECT_TRUE(efs().has_file(folder("R2.4100") + "/base.bin"));
+  EXPECT_FALSE(efs().has_file(folder("R2.4100") + "/voice.bin"));
+  EXPECT_EQ(releases().designated(), "R2.4100");  // loaded at the next restart
+}
+
+// Cancel on the upload page only asks the transfer to stop; the completion page then says so.
+TEST_F(WizardTest, CancelDuringTheUploadKeepsTheWizardOpen) {
+  online(10);
+  const std::string archive = package("plain", {{"release.ini", release_ini("R2.4100")}, {"a.bin", "aaaa"}});
+  host.expect_sheet("Installation Wizard", [&](ui::PropertySheet& w) {
+    w.press(ui::SheetButton::Next);
+    w.page(1).type(212, archive);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_EQ(w.active_index(), 5);  // no parts: straight to the upload
+    EXPECT_FALSE(w.press(ui::SheetButton::Cancel));
+    host.advance(100);
+    host.advance(100);
+    EXPECT_EQ(w.page(5).text(214), "The upload has been interrupted. Press Next to proceed.");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(6).text(217), "The upload has not been completed successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  frvsoftware::InstallOutcome out = frvsoftware::RunInstallWizard(0, "", nullptr);
+  EXPECT_TRUE(out.cancelled);
+  EXPECT_FALSE(out.restart);
+  EXPECT_FALSE(efs().has_folder(folder("R2.4100")));
 }
 
 }  // namespace
