@@ -7,6 +7,10 @@
 #include <cstring>
 
 #include "software_fixture.h"
+#include "ferovan/folder_interfaces.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "ui/menu.h"
 #include "ui/property_sheet.h"
 #include "ui/tree_control.h"
 
@@ -14,6 +18,7 @@ namespace software_test {
 namespace {
 
 namespace com = platform::com;
+namespace shell = platform::shell;
 using frvsoftware::CProgress;
 using frvsoftware::UploadJob;
 using frvsoftware::UploadNotices;
@@ -382,6 +387,121 @@ TEST_F(WizardTest, CancelDuringTheUploadKeepsTheWizardOpen) {
   EXPECT_TRUE(out.cancelled);
   EXPECT_FALSE(out.restart);
   EXPECT_FALSE(efs().has_folder(folder("R2.4100")));
+}
+
+// The folder over the system's releases: rows, marks and tool tips, then the release menu.
+class FolderTest : public UploadTest {
+ protected:
+  void SetUp() override {
+    UploadTest::SetUp();
+    online(10);
+    releases().add("R2.4100", "spare");
+    releases().add("R3.3999", "next");
+    set_designated("R3.3999");
+    ASSERT_EQ(frvsoftware::CreateSoftwareFolder(nullptr, Ferovan::IFrvShellFolder4::iid, folder_.put_void()), S_OK);
+    static const uint8_t empty[2] = {0, 0};
+    com::ComPtr<shell::IPersistFolder> persist;
+    ASSERT_EQ(folder_->QueryInterface(shell::IPersistFolder::iid, persist.put_void()), S_OK);
+    ASSERT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(empty)), S_OK);
+    com::ComPtr<shell::IEnumIDList> list;
+    ASSERT_EQ(folder_->EnumObjects(0, shell::SHCONTF_NONFOLDERS, list.put()), S_OK);
+    shell::LPITEMIDLIST item = nullptr;
+    while (list->Next(1, &item, nullptr) == S_OK) {
+      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(item);
+      items_.emplace_back(bytes, bytes + shell::item_cb(item) + 2);
+      com::CoTaskMemFree(item);
+    }
+  }
+  void TearDown() override {
+    folder_.reset();
+    UploadTest::TearDown();
+  }
+  void set_designated(const std::string& label) {
+    vs_releaselabel_t l = frvsoftware::LabelRecord(label);
+    ASSERT_EQ(static_cast<ITelvo&>(server()).release_set_active(&l), S_OK);
+  }
+  std::string cell(size_t row, int column) {
+    char text[100] = {};
+    Ferovan::LVITEMA it{};
+    it.mask = Ferovan::LVIF_TEXT;
+    it.iSubItem = column;
+    it.pszText = text;
+    it.cchTextMax = sizeof text;
+    EXPECT_EQ(folder_->GetListViewItem(item(row), &it, 0), S_OK);
+    return text;
+  }
+  shell::LPCITEMIDLIST item(size_t row) { return reinterpret_cast<shell::LPCITEMIDLIST>(items_.at(row).data()); }
+  std::vector<std::vector<uint8_t>> items_;
+  com::ComPtr<Ferovan::IFrvShellFolder4> folder_;
+};
+
+TEST_F(FolderTest, RowsMarksAndTips) {
+  ASSERT_EQ(items_.size(), 3u);
+  EXPECT_EQ(cell(0, 0), "R1.4100");
+  EXPECT_EQ(cell(2, 2), "next");
+  const struct {
+    size_t row;
+    int32_t weight;
+    bool italic;
+    const char* tip;
+  } rows[] = {{0, Ferovan::FW_BOLD, false, "being loaded just now"},
+              {1, 0, false, "invalid"},
+              {2, 0, true, "loaded by the next PABX system restart"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    Ferovan::NMLVCUSTOMDRAW draw{};
+    draw.dwDrawStage = Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM;
+    intptr_t result = -1;
+    ASSERT_EQ(folder_->OnCustomDraw(&draw, item(r.row), &result), S_OK);
+    EXPECT_EQ(draw.lfWeight, r.weight);
+    EXPECT_EQ(draw.lfItalic, r.italic);
+    EXPECT_EQ(result, r.weight || r.italic ? Ferovan::CDRF_NEWFONT : Ferovan::CDRF_DODEFAULT);
+    char tip[200] = {};
+    ASSERT_EQ(folder_->GetInfoTip(item(r.row), tip, sizeof tip), S_OK);
+    EXPECT_NE(std::string(tip).find(r.tip), std::string::npos);
+    EXPECT_EQ(folder_->GetInfoTip(item(r.row), tip, static_cast<uint32_t>(std::strlen(tip))), com::E_FAIL);
+  }
+}
+
+// Delete keeps the designated release and the running one while nothing else is designated; a
+// spare release goes from the system and the folder.
+TEST_F(FolderTest, MenuStatesAndDelete) {
+  auto menu_of = [&](std::vector<size_t> rows) {
+    std::vector<shell::LPCITEMIDLIST> chosen;
+    for (size_t r : rows) chosen.push_back(item(r));
+    com::ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(folder_->GetUIObjectOf(0, static_cast<com::ULONG>(chosen.size()), chosen.data(), shell::IContextMenu::iid,
+                                     nullptr, menu.put_void()),
+              S_OK);
+    return menu;
+  };
+  const struct {
+    std::vector<size_t> rows;
+    bool activate, deactivate, remove;
+  } cases[] = {{{1}, true, false, true}, {{2}, false, true, false}, {{0}, true, false, true}, {{0, 1}, false, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows.size() * 10 + c.rows[0]);
+    ui::Menu menu;
+    ASSERT_TRUE(com::SUCCEEDED(menu_of(c.rows)->QueryContextMenu(menu, 0, 1, 100, 0)));
+    auto enabled = [&](unsigned id) {
+      const ui::MenuItem* m = menu.find(1 + id - 0x8000);
+      return m && !m->grayed;
+    };
+    EXPECT_EQ(enabled(frvsoftware::ID_ACTIVATE), c.activate);
+    EXPECT_EQ(enabled(frvsoftware::ID_DEACTIVATE), c.deactivate);
+    EXPECT_EQ(enabled(frvsoftware::ID_DELETE), c.remove);
+  }
+
+  host.expect_message("delete the software issue \"R2.4100\"", ui::IDYES);
+  shell::CMINVOKECOMMANDINFO invoke;
+  invoke.lpVerb = "delete";
+  EXPECT_EQ(menu_of({1})->InvokeCommand(&invoke), S_OK);
+  EXPECT_EQ(releases().labels(), (std::vector<std::string>{"R1.4100", "R3.3999"}));
+
+  host.expect_message("these 2 software issues", ui::IDYES);
+  host.expect_message("The active system software cannot be deleted.", ui::IDOK);
+  EXPECT_EQ(menu_of({2, 0})->InvokeCommand(&invoke), com::E_FAIL);
+  EXPECT_EQ(releases().labels(), (std::vector<std::string>{"R1.4100", "R3.3999"}));
 }
 
 }  // namespace
