@@ -279,8 +279,8 @@ class CSoftwareContextMenu final : public Ferovan::CItemMenu<CSoftwareContextMen
   }
 
   HRESULT OnActivate(shell::HWND invoking) {
-    CSwitchReleaseDlg dialog;
-    if (dialog.do_modal(invoking) != ui::IDOK) return S_FALSE;
+    int restart = 0;
+    if (AskReleaseChange(invoking, restart) != ui::IDOK) return S_FALSE;
     frvtools::TelvoSession session;
     std::optional<vs_releaseinfo_t> before = Releases().Designated();
     vs_releaseinfo_t chosen = Releases().GetReleaseInfo(CSoftwarePidl(Items().front().list()));
@@ -295,7 +295,7 @@ class CSoftwareContextMenu final : public Ferovan::CItemMenu<CSoftwareContextMen
     if (before) Announce(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), LabelOf(*before));
     Announce(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), LabelOf(chosen));
     session.end();
-    if (dialog.restart > 0) return RestartSystem(invoking, FolderList());
+    if (restart > 0) return RestartSystem(invoking, FolderList());
     return S_OK;
   }
 
@@ -603,6 +603,14 @@ class CSoftwareFolder final
 };
 
 }  // namespace
+
+int AskReleaseChange(ui::Handle owner, int& restart) {
+  ui::ModuleScope scope(module_resources());
+  CSwitchReleaseDlg dialog;
+  const int end = dialog.do_modal(owner);
+  restart = dialog.restart;
+  return end;
+}
 
 HRESULT CreateSoftwareFolder(com::IUnknown* outer, com::REFIID riid, void** ppv) {
   if (ppv) *ppv = nullptr;

@@ -178,6 +178,9 @@ struct InstallOutcome {
 // the current system; `folder` (may be null) is held while the wizard runs.
 InstallOutcome RunInstallWizard(platform::ui::Handle owner, const std::string& file, platform::com::IUnknown* folder);
 
+// The change-of-release dialog: IDOK with `restart` the chosen entry (0 no restart, 1 restart).
+int AskReleaseChange(platform::ui::Handle owner, int& restart);
+
 // FrvSwInstall: the user logs on to a system, then the wizard runs for the package named by
 // the command line as it stands; after Finish with the change of release the system restarts.
 void InstallFromCommandLine(platform::ui::Handle window, const char* command_line);

@@ -53,7 +53,7 @@ class SoftwareTest : public CoreTest {
     reg::store().create_key(reg::Hive::CurrentUser, key);
     reg::store().set_value(reg::Hive::CurrentUser, key, "Method", reg::Value::string("telvo"));
     ui::set_language(ui::Lang::En);
-    scope_ = std::make_unique<ui::HostScope>(host);
+    if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
     module_ = std::make_unique<ui::ModuleScope>(frvsoftware::module_resources());
   }
   void TearDown() override {
@@ -133,6 +133,7 @@ class SoftwareTest : public CoreTest {
   }
 
   ui::ScriptedHost host;
+  bool use_scripted_host = true;  // false: dialogs go to the host already in place (uishot)
   unsigned flashcard_used = 10000000, flashcard_cap = 268435456;
   unsigned restrictions = 0;
   bool master = true;
