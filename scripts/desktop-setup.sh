@@ -31,6 +31,7 @@ desktop_setup() {
     libfrvtenantgeneral.so
     libfrvtenantgear.so
     libfrvcharges.so
+    libfrvsoftware.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
