@@ -112,6 +112,8 @@ class SoftwareTest : public CoreTest {
   EfsFake& efs() { return *efs_; }
   EfsReleases& releases() { return efs_->area<EfsReleases>(); }
   FakeTelvo& server() { return *server_.get(); }
+  FakeSystem& system() { return *system_.get(); }
+  ComPtr<FakeSystem> system_ptr() { return system_; }
 
   // A package file in the test's folder holding `entries` (name, bytes).
   std::string package(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {

@@ -11,6 +11,7 @@
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "ui/menu.h"
+#include "systems/interfaces.h"
 #include "ui/property_sheet.h"
 #include "ui/tree_control.h"
 
@@ -502,6 +503,34 @@ TEST_F(FolderTest, MenuStatesAndDelete) {
   host.expect_message("The active system software cannot be deleted.", ui::IDOK);
   EXPECT_EQ(menu_of({2, 0})->InvokeCommand(&invoke), com::E_FAIL);
   EXPECT_EQ(releases().labels(), (std::vector<std::string>{"R1.4100", "R3.3999"}));
+}
+
+// The install entry point: the log-on first, then the wizard for the file named by the whole
+// command line; a cancelled log-on starts nothing, a failing one is shown.
+TEST_F(WizardTest, InstallEntryPoint) {
+  online(10);
+  ComPtr<FakeSystemStore> store = make_fake<FakeSystemStore>();
+  store->systems[platform::com::guid_to_string(test_id(2))] = system_ptr();
+  store->login_id = test_id(2);
+  FakeClassRegistration store_class(systems::CLSID_SystemStore, store->unknown());
+  const std::string file = package("my package", {{"release.ini", release_ini("R2.4100")}, {"a.bin", "a"}});
+
+  store->login_result = S_FALSE;  // the user cancelled
+  frvsoftware::InstallFromCommandLine(0, file.c_str());
+  EXPECT_EQ(store->count("GetSystem"), 0u);
+
+  store->login_result = com::E_FAIL;
+  host.expect_message("Unspecified error", ui::IDOK);
+  frvsoftware::InstallFromCommandLine(0, file.c_str());
+
+  store->login_result = S_OK;
+  host.expect_sheet("Installation Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(1).text(212), file);  // blanks and all
+    EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+  });
+  frvsoftware::InstallFromCommandLine(0, file.c_str());
+  EXPECT_EQ(system().count("Disconnect2"), 1u);
 }
 
 }  // namespace
