@@ -8,18 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "description.h"
 #include "software.h"
 
 namespace frvsoftware {
-
-// An ini text as sections of keys (both lower case), values with their blanks trimmed. Lines
-// that are neither a section, a key nor a comment are skipped; nothing is read past `text`.
-using IniSections = std::map<std::string, std::map<std::string, std::string>>;
-IniSections ParseIni(const std::string& text);
-
-// The part an archive entry describes ("pkgmgr/voice.pkg" -> "voice", directory and extension
-// compared without regard to case, no sub-folders), or nothing.
-std::optional<std::string> PartOfEntry(const std::string& entry);
 
 // The cluster size of a flash card of `capacity` bytes (2,048 up to 128 MiB ... 16,384 above 512 MiB).
 uint32_t ClusterBytes(uint32_t capacity);
