@@ -23,6 +23,8 @@
 #include "frvtools/system.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/folder.h"
+#include "ui/property_sheet.h"
 #include "platform/shell/global_memory.h"
 #include "platform/shell/hdrop.h"
 #include "platform/shell/strret.h"
@@ -420,6 +422,30 @@ class CDropTarget final : public com::ComObject<CDropTarget, shell::IDropTarget>
   shell::HWND owner_ = 0;
 };
 
+// ---- the page of a package file (the folder class as the file type's property-sheet handler)
+
+class CPackagePage final : public ui::PropertyPage {
+ public:
+  explicit CPackagePage(const vs_releaseinfo_t& package)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_PACKAGE), package_(package) {}
+
+ protected:
+  bool on_init_dialog() override {
+    PropertyPage::on_init_dialog();
+    set_text(IDC_PACKAGE_NAME, LabelOf(package_));
+    set_text(IDC_PACKAGE_COMMENT, CommentOf(package_));
+    if (package_.releasedate) {
+      char text[128] = {};
+      FrvGetStringFromTimet(text, sizeof text, package_.releasedate, false);
+      set_text(IDC_PACKAGE_DATE, text);
+    }
+    return true;
+  }
+
+ private:
+  vs_releaseinfo_t package_;
+};
+
 // ---- the folder
 
 const FolderColumn kColumns[] = {
@@ -431,9 +457,9 @@ const int kIcons[] = {IDI_RELEASE};
 
 class CSoftwareFolder final
     : public Ferovan::FolderBase<CSoftwareFolder, CSoftwarePidl, CSoftwarePidlContainer, Ferovan::IFrvShellFolder4,
-                                 Ferovan::IFrvShellChangeNotify> {
+                                 Ferovan::IFrvShellChangeNotify, shell::IShellExtInit, shell::IShellPropSheetExt> {
   using Base = Ferovan::FolderBase<CSoftwareFolder, CSoftwarePidl, CSoftwarePidlContainer, Ferovan::IFrvShellFolder4,
-                                   Ferovan::IFrvShellChangeNotify>;
+                                   Ferovan::IFrvShellChangeNotify, shell::IShellExtInit, shell::IShellPropSheetExt>;
 
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureSoftware;
@@ -444,10 +470,42 @@ class CSoftwareFolder final
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x400};  // info tips
 
   HRESULT query(com::REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid)
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this)}, riid, ppv);
+    if (riid == Ferovan::IFrvShellChangeNotify::iid || riid == shell::IShellExtInit::iid ||
+        riid == shell::IShellPropSheetExt::iid)
+      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this), com::qi_entry<shell::IShellExtInit>(this),
+                             com::qi_entry<shell::IShellPropSheetExt>(this)},
+                            riid, ppv);
     return Base::query(riid, ppv);
   }
+
+  // ---- the property-sheet handler of one package file
+  HRESULT Initialize(LPCITEMIDLIST, shell::IDataObject* data, shell::HKEY) override {
+    auto scope = Enter();
+    if (!data) return com::E_FAIL;
+    shell::FORMATETC format;
+    format.cfFormat = shell::CF_HDROP;
+    shell::STGMEDIUM medium;
+    HRESULT hr = data->GetData(&format, &medium);
+    if (com::FAILED(hr)) return hr;
+    std::optional<std::vector<std::string>> files =
+        medium.tymed == shell::TYMED_HGLOBAL ? shell::ReadHdrop(medium.hGlobal) : std::nullopt;
+    shell::ReleaseStgMedium(&medium);
+    if (!files || files->size() != 1 || files->front().size() >= 260) return com::E_FAIL;
+    vs_releaseinfo_t package{};
+    hr = FrvParseReleaseIni(files->front().c_str(), &package);
+    if (hr != S_OK) return com::FAILED(hr) ? hr : com::E_FAIL;
+    package_ = package;
+    package_file_ = files->front();
+    return S_OK;
+  }
+  HRESULT AddPages(const shell::AddPropSheetPageProc& add_page, shell::LPARAM) override {
+    auto scope = Enter();
+    if (package_file_.empty() || !add_page) return com::E_FAIL;
+    AddRef();  // the page holds the folder until it is released
+    ui::PageHandle page = ui::make_page_handle(std::make_unique<CPackagePage>(package_), [this] { Release(); });
+    return add_page(std::move(page)) ? S_OK : com::E_FAIL;
+  }
+  HRESULT ReplacePage(uint32_t, const shell::AddPropSheetPageProc&, shell::LPARAM) override { return com::E_NOTIMPL; }
 
   std::string column_text(const CSoftwarePidl& item, int column) {
     const vs_releaseinfo_t r = GetContainer().GetReleaseInfo(item);
@@ -586,21 +644,27 @@ class CSoftwareFolder final
 
   // "Installation Wizard...": the wizard for this folder; after a successful upload the folder
   // reads its releases again, and a designated release is started by a restart when asked.
-  HRESULT OnBackgroundCommand(shell::HWND invoking, unsigned command) {
-    if (command != ID_INSTALL) return com::E_INVALIDARG;
-    try {
-      InstallOutcome outcome = RunInstallWizard(invoking, "", static_cast<shell::IShellFolder*>(this));
-      if (!outcome.finished || outcome.failed || outcome.cancelled) return S_OK;
-      GetContainer().ClearAll();
-      AnnounceFolderChange();
-      if (outcome.restart) return RestartSystem(invoking, AbsoluteList().list());
-      return S_OK;
-    } catch (const ComError& e) {
-      if (invoking) FrvReportError(invoking, e);
-      return e.error();
-    }
-  }
+  HRESULT OnBackgroundCommand(shell::HWND invoking, unsigned command);
+
+ private:
+  vs_releaseinfo_t package_{};
+  std::string package_file_;
 };
+
+HRESULT CSoftwareFolder::OnBackgroundCommand(shell::HWND invoking, unsigned command) {
+  if (command != ID_INSTALL) return com::E_INVALIDARG;
+  try {
+    InstallOutcome outcome = RunInstallWizard(invoking, "", static_cast<shell::IShellFolder*>(this));
+    if (!outcome.finished || outcome.failed || outcome.cancelled) return S_OK;
+    GetContainer().ClearAll();
+    AnnounceFolderChange();
+    if (outcome.restart) return RestartSystem(invoking, AbsoluteList().list());
+    return S_OK;
+  } catch (const ComError& e) {
+    if (invoking) FrvReportError(invoking, e);
+    return e.error();
+  }
+}
 
 }  // namespace
 

@@ -17,8 +17,15 @@ const Ferovan::FileVerb kVerbs[] = {{"install", IDS_VERB_INSTALL, "ostiva-run fr
 const Ferovan::FileType kTypes[] = {
     {.extension = ".qys", .prog_id = "Tessavo.Software", .description = IDS_APP_TITLE, .icon = 1, .verbs = kVerbs}};
 
+// The folder class also shows the page of a package file in the file's properties.
+const Ferovan::RegistryRow kRows[] = {{.hive = platform::registry::Hive::ClassesRoot,
+                                       .key = "Tessavo.Software\\shellex\\PropertySheetHandlers\\QYSPage",
+                                       .text = "%clsid%",
+                                       .remove_key = true}};
+
 Ferovan::ModuleClass with_file_type(Ferovan::ModuleClass c) {
   c.file_types = kTypes;
+  c.rows = kRows;
   return c;
 }
 const Ferovan::ModuleClass kClasses[] = {with_file_type(kTable[0])};

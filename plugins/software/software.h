@@ -58,6 +58,10 @@ inline constexpr int IDD_SWITCH_RELEASE = 208;
 inline constexpr int IDC_RESTART = 204;
 inline constexpr int IDC_RESTART_INFO = 205;
 inline constexpr int IDI_RELEASE = 205;
+inline constexpr int IDD_PACKAGE = 203;
+inline constexpr int IDC_PACKAGE_NAME = 208;
+inline constexpr int IDC_PACKAGE_DATE = 209;
+inline constexpr int IDC_PACKAGE_COMMENT = 210;
 
 // Room kept free beyond a transfer's bytes on the system's disk.
 inline constexpr uint64_t kSpareBytes = 10240;

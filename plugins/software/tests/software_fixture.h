@@ -18,6 +18,9 @@
 #include "frvtools/zip.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
+#include "platform/shell/data_object.h"
+#include "platform/shell/global_memory.h"
+#include "platform/shell/hdrop.h"
 #include "software.h"
 #include "ui/resources.h"
 #include "ui/scripted_host.h"
@@ -42,6 +45,45 @@ inline std::string release_ini(const std::string& label, const std::string& comm
   return "[neutral]\ndate=1700000000\ntype=0\n[de]\nlabel=" + label + "\ncomment=" + comment + "\n";
 }
 
+// A data object offering the file list `files` (CF_HDROP in global memory), as files dragged or
+// selected in a file window arrive.
+class FileListData final : public platform::com::ComObject<FileListData, platform::shell::IDataObject> {
+ public:
+  explicit FileListData(std::vector<std::string> files) : files_(std::move(files)) {}
+  HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<platform::shell::IDataObject>(this)}, riid, ppv);
+  }
+  HRESULT GetData(platform::shell::FORMATETC* f, platform::shell::STGMEDIUM* m) override {
+    if (QueryGetData(f) != S_OK) return platform::shell::DV_E_FORMATETC;
+    m->tymed = platform::shell::TYMED_HGLOBAL;
+    m->hGlobal = platform::shell::BuildHdrop(files_);
+    m->pUnkForRelease = nullptr;
+    return m->hGlobal ? S_OK : platform::com::E_OUTOFMEMORY;
+  }
+  HRESULT GetDataHere(platform::shell::FORMATETC*, platform::shell::STGMEDIUM*) override { return platform::com::E_NOTIMPL; }
+  HRESULT QueryGetData(platform::shell::FORMATETC* f) override {
+    return f && f->cfFormat == platform::shell::CF_HDROP && (f->tymed & platform::shell::TYMED_HGLOBAL)
+               ? S_OK
+               : platform::shell::DV_E_FORMATETC;
+  }
+  HRESULT GetCanonicalFormatEtc(platform::shell::FORMATETC*, platform::shell::FORMATETC*) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT SetData(platform::shell::FORMATETC*, platform::shell::STGMEDIUM*, platform::com::BOOL) override {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT EnumFormatEtc(platform::com::DWORD, platform::shell::IEnumFORMATETC**) override { return platform::com::E_NOTIMPL; }
+  HRESULT DAdvise(platform::shell::FORMATETC*, platform::com::DWORD, platform::shell::IAdviseSink*,
+                  platform::com::DWORD*) override {
+    return platform::shell::OLE_E_ADVISENOTSUPPORTED;
+  }
+  HRESULT DUnadvise(platform::com::DWORD) override { return platform::shell::OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(platform::shell::IEnumSTATDATA**) override { return platform::shell::OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  std::vector<std::string> files_;
+};
+
 class SoftwareTest : public CoreTest {
  protected:
   void SetUp() override {
@@ -52,8 +94,10 @@ class SoftwareTest : public CoreTest {
     const std::string key = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
     reg::store().create_key(reg::Hive::CurrentUser, key);
     reg::store().set_value(reg::Hive::CurrentUser, key, "Method", reg::Value::string("telvo"));
-    ui::set_language(ui::Lang::En);
-    if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
+    if (use_scripted_host) {  // uishot keeps its own host and language
+      ui::set_language(ui::Lang::En);
+      scope_ = std::make_unique<ui::HostScope>(host);
+    }
     module_ = std::make_unique<ui::ModuleScope>(frvsoftware::module_resources());
   }
   void TearDown() override {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 
 #include "software_fixture.h"
 #include "ferovan/folder_interfaces.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/folder.h"
 #include "ui/menu.h"
 #include "systems/interfaces.h"
 #include "ui/property_sheet.h"
@@ -531,6 +533,72 @@ TEST_F(WizardTest, InstallEntryPoint) {
   });
   frvsoftware::InstallFromCommandLine(0, file.c_str());
   EXPECT_EQ(system().count("Disconnect2"), 1u);
+}
+
+// The drop target: only package files are taken, with the copy or move cursor by the keys; the
+// page of a package file is offered for exactly one package.
+TEST_F(FolderTest, DropTargetAndPackagePage) {
+  const std::string pkg = package("drop", {{"release.ini", release_ini("R4.4100")}, {"a.bin", "a"}});
+  const std::string other = dir_ + "/notes.txt";
+  std::ofstream(other) << "no package";
+  com::ComPtr<shell::IShellFolder> as_folder;
+  ASSERT_EQ(folder_->QueryInterface(shell::IShellFolder::iid, as_folder.put_void()), S_OK);
+  com::ComPtr<shell::IDropTarget> target;
+  ASSERT_EQ(as_folder->CreateViewObject(0, shell::IDropTarget::iid, target.put_void()), S_OK);
+  auto data_of = [](std::vector<std::string> files) {
+    com::ComPtr<shell::IDataObject> d;
+    FileListData::create_instance(nullptr, shell::IDataObject::iid, d.put_void(), std::move(files));
+    return d;
+  };
+  const struct {
+    bool package;
+    com::DWORD keys, effect;
+  } cases[] = {{true, 0, shell::DROPEFFECT_COPY},
+               {true, shell::MK_CONTROL, shell::DROPEFFECT_COPY},
+               {true, shell::MK_SHIFT, shell::DROPEFFECT_MOVE},
+               {true, shell::MK_SHIFT | shell::MK_CONTROL, shell::DROPEFFECT_NONE},
+               {false, 0, shell::DROPEFFECT_NONE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    auto data = data_of({c.package ? pkg : other});
+    com::DWORD effect = 7;
+    ASSERT_EQ(target->DragEnter(data.get(), c.keys, shell::POINTL{}, &effect), S_OK);
+    EXPECT_EQ(effect, c.effect);
+    target->DragLeave();
+  }
+  auto bad = data_of({other});
+  com::DWORD effect = 7;
+  target->DragEnter(bad.get(), 0, shell::POINTL{}, &effect);
+  EXPECT_EQ(target->Drop(bad.get(), 0, shell::POINTL{}, &effect), com::E_FAIL);
+  auto good = data_of({pkg});
+  target->DragEnter(good.get(), shell::MK_SHIFT, shell::POINTL{}, &effect);
+  effect = 7;
+  host.expect_progress("Copy...");
+  EXPECT_EQ(target->Drop(good.get(), shell::MK_SHIFT, shell::POINTL{}, &effect), S_OK);
+  EXPECT_EQ(effect, shell::DROPEFFECT_MOVE);
+  EXPECT_TRUE(efs().has_file(folder("R4.4100") + "/a.bin"));
+  EXPECT_TRUE(std::ifstream(pkg).good()) << "a move keeps the dropped file";
+
+  com::ComPtr<shell::IShellExtInit> init;
+  ASSERT_EQ(folder_->QueryInterface(shell::IShellExtInit::iid, init.put_void()), S_OK);
+  EXPECT_EQ(init->Initialize(nullptr, data_of({pkg, pkg}).get(), nullptr), com::E_FAIL);
+  EXPECT_EQ(init->Initialize(nullptr, data_of({other}).get(), nullptr), com::E_FAIL);
+  ASSERT_EQ(init->Initialize(nullptr, data_of({pkg}).get(), nullptr), S_OK);
+  com::ComPtr<shell::IShellPropSheetExt> pages;
+  ASSERT_EQ(folder_->QueryInterface(shell::IShellPropSheetExt::iid, pages.put_void()), S_OK);
+  std::vector<ui::PageHandle> added;
+  ASSERT_EQ(pages->AddPages([&](ui::PageHandle p) { added.push_back(std::move(p)); return true; }, 0), S_OK);
+  ASSERT_EQ(added.size(), 1u);
+  host.expect_sheet("notes", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(frvsoftware::IDC_PACKAGE_NAME), "R4.4100");
+    EXPECT_EQ(sheet.page(0).text(frvsoftware::IDC_PACKAGE_COMMENT), "new issue");
+    EXPECT_FALSE(sheet.page(0).text(frvsoftware::IDC_PACKAGE_DATE).empty());
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  ui::PropertySheet sheet("notes properties");
+  sheet.add_page(added.front());
+  added.clear();
+  sheet.do_modal(0);
 }
 
 }  // namespace

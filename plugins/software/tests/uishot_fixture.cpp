@@ -1,15 +1,19 @@
 // The fixture with which uishot draws the software plug-in's dialogs filled, as a user sees them:
 // "online-v10", an online system of interface version 10 with a package of two SW parts. The
-// change of release (208) is the release menu's dialog; the wizard's pages are reached by
+// package page (203) is the file's properties, the change of release (208) the release menu's
+// dialog; the wizard's pages are reached by
 // pressing Next as a person does (three releases on the system for the tidy-up page 217).
 #include <thread>
 
 #include "software_fixture.h"
+#include "platform/shell/folder.h"
 #include "ui/property_sheet.h"
 #include "uishot_modules.h"
 
 namespace software_test {
 namespace {
+
+namespace com = platform::com;
 
 class OnlineSystem : public SoftwareTest {
  public:
@@ -47,6 +51,22 @@ bool open_template(UishotOpen& open) {
       OnlineSystem system(false);
       int restart = 0;
       frvsoftware::AskReleaseChange(0, restart);
+      return true;
+    }
+    case frvsoftware::IDD_PACKAGE: {
+      OnlineSystem system(false);
+      com::ComPtr<platform::shell::IShellExtInit> init;
+      frvsoftware::CreateSoftwareFolder(nullptr, platform::shell::IShellExtInit::iid, init.put_void());
+      com::ComPtr<platform::shell::IDataObject> data;
+      FileListData::create_instance(nullptr, platform::shell::IDataObject::iid, data.put_void(),
+                                    std::vector<std::string>{system.file});
+      if (!init || init->Initialize(nullptr, data.get(), nullptr) != S_OK) return false;
+      com::ComPtr<platform::shell::IShellPropSheetExt> pages;
+      init->QueryInterface(platform::shell::IShellPropSheetExt::iid, pages.put_void());
+      ui::PropertySheet sheet("parts.qys");
+      sheet.set_prop_title(true);
+      pages->AddPages([&](ui::PageHandle p) { sheet.add_page(std::move(p)); return true; }, 0);
+      sheet.do_modal(0);
       return true;
     }
     case 116:
