@@ -2,6 +2,8 @@
 # Draws zltbrowser offscreen where a user goes: the offline system, which lists no software
 # folder, and the online system's "Software" folder with the releases its server lists, the
 # running one bold and the one loaded at the next restart in italics.
+# Then the install verb's launcher: ostiva-run starts the wizard for a package after the log-on
+# (no person answers it here, so the trace shows the wizard shown and cancelled).
 #   screenshot_test.sh <zltbrowser> <regsvr> <screenshot dir> <work dir> <module>...
 set -eu
 browser=$1 regsvr=$2 out=$3 work=$4
@@ -27,4 +29,9 @@ test -s "$png"
 check "$png.json" '"title":"My PABX systems - Software"' '"columns":["Label","Date created","Comment"]' \
   '["R6.1.4100",' '"Spare issue"]' '["R6.2.4210",' '"Running issue"]' '["R6.2.4300",' '"Next issue"]' \
   '"row_icons":["release.png","release.png","release.png"]' '"row_marks":["","bold","italic"]'
-echo "ok: $offline $png"
+launcher="$(dirname "$1")/../bin/ostiva-run"
+[ -x "$launcher" ] || launcher="$(dirname "$browser")/ostiva-run"
+trace="$work/launcher.trace"
+FRV_TRACE=ui:1 FRV_TRACE_FILE="$trace" "$launcher" frvsoftware FrvSwInstall "$work/my package.qys"
+grep -q 'property sheet "Installation Wizard" cancelled' "$trace" || { echo "no wizard: $(cat "$trace")"; exit 1; }
+echo "ok: $offline $png, the launcher's wizard"
