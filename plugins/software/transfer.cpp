@@ -228,6 +228,8 @@ HRESULT UploadParts(const UploadJob& job, CProgress& sink, const UploadNotices& 
                          &sink, false);
     }
 
+    // Cancel in the transfer's own retry box stops it as the Cancel button does.
+    if (hr == S_FALSE) sink.Cancel();
     if (com::FAILED(hr) || sink.Cancelled()) {
       // Rollback: only this upload's files of an existing release, the whole folder of a new one.
       try {

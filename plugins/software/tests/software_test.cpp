@@ -228,6 +228,25 @@ TEST_F(UploadTest, CancelRollsBack) {
   }
 }
 
+// Cancel in the transfer's retry box is a cancel: the new release's folder goes again.
+TEST_F(UploadTest, CancelInTheRetryBoxRollsBack) {
+  online(10);
+  const std::string key = std::string(platform::registry::kRoot) + "\\NUV\\FileTransfer";
+  platform::registry::store().set_value(platform::registry::Hive::CurrentUser, key, "MaxSilentRetries",
+                                        platform::registry::Value::string("0"));
+  const std::string archive =
+      package("retry", {{"release.ini", release_ini("R2.4100")}, {"a.bin", "aaaa"}, {"b.bin", "bbbb"}});
+  efs().fail_on(folder("R2.4100") + "/b.bin");
+  host.expect_message("A problem was encountered while transferring b.bin", ui::IDCANCEL);
+  UploadJob job = new_release(archive);
+  ComPtr<CProgress> sink = make_sink();
+  Notices n;
+  frvsoftware::UploadResult r = frvsoftware::RunUpload(job, *sink.get(), n.bind());
+  EXPECT_FALSE(r.transfer_failed);
+  EXPECT_TRUE(sink->Cancelled());
+  EXPECT_FALSE(efs().has_folder(folder("R2.4100")));
+}
+
 // A failing removal during the rollback is shown; the cancel stays a cancel.
 TEST_F(UploadTest, RollbackErrorIsShown) {
   online(10);
