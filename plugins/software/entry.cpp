@@ -1,6 +1,8 @@
 // The install entry points of the module, called by the launcher for the verbs of package files:
 // FrvSwInstall lets the user log on to a system and runs the install wizard for the file;
 // FrvSwInfo does nothing.
+#include <exception>
+
 #include "frvtools/closing.h"
 #include "frvtools/report.h"
 #include "frvtools/system.h"
@@ -43,6 +45,8 @@ void InstallFromCommandLine(ui::Handle window, const char* command_line) {
     com::check(system->Disconnect(1));
   } catch (const com::ComError& e) {
     FrvReportError(window, e);
+  } catch (const std::exception& e) {
+    FrvReportError(window, e.what());
   }
 }
 
