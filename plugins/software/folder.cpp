@@ -272,8 +272,6 @@ class CSoftwareContextMenu final : public Ferovan::CItemMenu<CSoftwareContextMen
   void Announce(int32_t event, const std::string& label) {
     ComPtr<Ferovan::IFrvShellChangeNotify> notify;
     if (!Folder() || com::FAILED(Folder()->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void()))) return;
-    Ferovan::CPidl item;
-    item.Assign(nullptr);
     LPITEMIDLIST made = CSoftwarePidl::CreateFromLabel(label);
     if (!made) return;
     notify->OnChange(event, made, nullptr);

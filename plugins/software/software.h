@@ -84,8 +84,9 @@ bool CanSwitchRelease(const std::string& label);
 HRESULT CleanUpReleaseDirectory(telvo::ITelvo* server);
 
 // Free bytes of the system's disk at `folder` against what a transfer of `total` bytes needs;
-// true when there is room or the interface (version 1) cannot tell. Service errors are thrown.
-bool EnoughSpace(telvo::ITelvo* server, const vs_path_t& folder, uint64_t total);
+// true when there is room or the interface (version 1) cannot tell. Asked in a session of its
+// own on ITelvo2; service errors are thrown.
+bool EnoughSpace(const vs_path_t& folder, uint64_t total);
 
 // The text FrvReportError shows for `error` ("source:\r\n\r\ndescription", or the system's text
 // of the code), for errors that travel from a worker to the GUI thread.

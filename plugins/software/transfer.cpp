@@ -70,11 +70,10 @@ HRESULT CleanUpReleaseDirectory(telvo::ITelvo* server) {
   return FrvCleanUpRemoteDirectory(folder.p, 2, server, nullptr);
 }
 
-bool EnoughSpace(telvo::ITelvo* server, const vs_path_t& folder, uint64_t total) {
+bool EnoughSpace(const vs_path_t& folder, uint64_t total) {
   com::ULONG version = 0;
   frvtools::check_call(FrvGetTelvoVersion(&version));
   if (version <= 1) return true;
-  (void)server;
   frvtools::TelvoSession second(0, telvo::ITelvo2::iid);
   auto telvo2 = second.as<telvo::ITelvo2>();
   TaskBlock<vs_fsvolumeinfo_t> volume;
@@ -220,7 +219,7 @@ HRESULT UploadParts(const UploadJob& job, CProgress& sink, const UploadNotices& 
     }
 
     HRESULT hr = S_OK;
-    if (!EnoughSpace(server, target, total)) {
+    if (!EnoughSpace(target, total)) {
       notices.stop(ui::load_string(ui::ResourceRef{&module_resources()}, IDS_NO_SPACE));
       hr = com::E_FAIL;
     } else {
@@ -313,7 +312,7 @@ HRESULT UploadPackages(const std::vector<std::string>& files, ui::Handle owner) 
       frvtools::check_call(server->release_prepare_upload(&label, &target.p));
       result = S_OK;
       // The check asks for room for every dropped package at each package.
-      if (!EnoughSpace(server, *target.p, total)) {
+      if (!EnoughSpace(*target.p, total)) {
         ui::message_box(owner, ui::load_string(module, IDS_NO_SPACE), ui::load_string(module, IDS_APP_TITLE),
                         ui::MB_ICONERROR);
         result = com::E_FAIL;

@@ -146,8 +146,8 @@ TEST_F(UploadTest, LargeSumsDoNotWrap) {
   EXPECT_TRUE(n.stops.empty());  // room enough: the transfer itself fails on the missing archive
   vs_path_t at{};
   std::strcpy(at.path, kReleaseDir);
-  EXPECT_TRUE(frvsoftware::EnoughSpace(nullptr, at, 0x1E0000000ull));
-  EXPECT_FALSE(frvsoftware::EnoughSpace(nullptr, at, 0x200000000ull));
+  EXPECT_TRUE(frvsoftware::EnoughSpace(at, 0x1E0000000ull));
+  EXPECT_FALSE(frvsoftware::EnoughSpace(at, 0x200000000ull));
 }
 
 // A part naming a file outside the release folder: nothing is removed or sent, and the user is
