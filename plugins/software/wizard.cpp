@@ -540,10 +540,11 @@ class ProgressPage final : public WizardPage {
     set_text(212, "");
     sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
   }
-  Ferovan::Worker worker_;
   com::ComPtr<CProgress> sink_;
   UploadResult result_;
   bool started_ = false;
+  // Last, so that a page closed while the job runs waits for it before the sink and the result go.
+  Ferovan::Worker worker_;
 };
 
 class CompletionPage final : public WizardPage {

@@ -3,6 +3,8 @@
 // package page (203) is the file's properties, the change of release (208) the release menu's
 // dialog; the wizard's pages are reached by
 // pressing Next as a person does (three releases on the system for the tidy-up page 217).
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "software_fixture.h"
@@ -28,6 +30,12 @@ class OnlineSystem : public SoftwareTest {
                              {"pkgmgr/voice.pkg", "[ger]\ndisplayname=Voice mail\ndescription=Announcements and voice boxes\n[files]\nfile1=voice.bin\n[general]\ninstall=user\n"},
                              {"base.bin", "base"},
                              {"voice.bin", "voice"}});
+    // The path page shows the name as given: a short one beside uishot's working folder, one per
+    // language, so that the picture does not depend on the temporary folder's name.
+    const char* lang = ui::language() == ui::Lang::De ? "de" : ui::language() == ui::Lang::Fr ? "fr" : "en";
+    const std::string near = std::string("parts-") + lang + ".qys";
+    std::filesystem::copy_file(file, near, std::filesystem::copy_options::overwrite_existing);
+    file = near;
   }
   ~OnlineSystem() override { TearDown(); }
   void TestBody() override {}
@@ -38,7 +46,10 @@ class OnlineSystem : public SoftwareTest {
 void next_past_upload(ui::PropertySheet& sheet) {
   while (sheet.active_index() < 5 && sheet.press(ui::SheetButton::Next)) {
   }
-  for (int i = 0; i < 100000 && !(sheet.wizard_buttons() & ui::PSWIZB_NEXT); ++i) {
+  // The upload runs on its own thread under uishot's host: the page's timer is ticked until it
+  // has ended (within a generous bound for a loaded machine).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(sheet.wizard_buttons() & ui::PSWIZB_NEXT) && std::chrono::steady_clock::now() < deadline) {
     sheet.page(5).send_message(ui::WM_TIMER, 314);
     std::this_thread::yield();
   }
