@@ -45,6 +45,7 @@ desktop_setup() {
     libfrvactivecallsdlg.so
     libfrvnetdevimport.so
     libfrvnetdevdlg.so
+    libfrvsoftware.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

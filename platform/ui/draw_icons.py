@@ -816,6 +816,22 @@ def object_none(c):
     c.fill(circle(16, 16, 10), GREY)
     wire(c, [(10, 16), (22, 16)], WHITE, 2.4)
 
+def e_disk(c):
+    c.fill(rect(15, 15, 30, 30, 1), BLUE)
+    c.fill(rect(18, 15, 27, 21), WHITE, line=None)
+    c.fill(rect(18, 24, 27, 30), DEVICE_LIGHT, line=None)
+
+
+def release(c):
+    """A software release: a disk with its label."""
+    c.fill(rect(3, 3, 29, 29, 2), BLUE)
+    c.fill(rect(8, 3, 24, 13), WHITE)
+    c.fill(rect(19, 5, 22, 11), INK, line=None)
+    c.fill(rect(7, 17, 25, 29), DEVICE_LIGHT)
+    for i in range(3):
+        c.fill(rect(9, 19.5 + i * 3, 23, 20.5 + i * 3), INK, line=None)
+
+
 DESIGNS = {
     # root of systems
     "group": folder_with(e_cabinet), "group_open": folder_with(e_cabinet, True),
@@ -902,6 +918,8 @@ DESIGNS = {
     "object_msn": line_isdn, "object_other": port, "object_none": object_none,
     # IP devices
     "iphw": lambda c: (c.fill(rect(5, 6, 27, 24, 2), DEVICE), e_nodes_small(c)),
+    # software
+    "software": folder_with(e_disk), "software_open": folder_with(e_disk, True), "release": release,
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}

@@ -211,6 +211,11 @@ TEST_F(ModuleDir, OstivaRunCallsTheEntryPointWithTheFile) {
   fs::remove(file + ".installed");
   EXPECT_EQ(ostiva_run(root_, {"sub/mod.so", "ComTestInstall", file}).status, 0);
   EXPECT_TRUE(fs::exists(file + ".installed"));
+  // A module named as the verbs name it: "mod" is the library "libmod.so".
+  fs::remove(file + ".installed");
+  fs::copy_file(modules_ + "/mod.so", modules_ + "/libmod.so");
+  EXPECT_EQ(ostiva_run(root_, {"mod", "ComTestInstall", file}).status, 0);
+  EXPECT_TRUE(fs::exists(file + ".installed"));
 }
 
 TEST_F(ModuleDir, OstivaRunRefusesModulesOutsideAndUnknownEntryPoints) {

@@ -47,7 +47,12 @@ int main(int argc, char** argv) {
   if (!is_export_name(entry)) return fail(std::string("'") + entry + "' is no entry point name");
 
   std::string path;
-  if (HRESULT hr = resolve_module_path(name, &path); FAILED(hr)) {
+  HRESULT resolved = resolve_module_path(name, &path);
+  // A module named as the verbs name it ("frvsoftware") is the library file "libfrvsoftware.so".
+  const std::string plain(name);
+  if (resolved == CO_E_DLLNOTFOUND && plain.find('/') == std::string::npos && plain.find('.') == std::string::npos)
+    resolved = resolve_module_path("lib" + plain + ".so", &path);
+  if (HRESULT hr = resolved; FAILED(hr)) {
     return fail(hr == E_ACCESSDENIED ? std::string(name) + " is not in the module directory"
                                      : std::string(name) + " was not found");
   }

@@ -527,6 +527,13 @@ std::string Frame::to_json() {
   out += "],\"row_icons\":[";
   if (c.list)
     for (int r = 0; r < c.list->count(); ++r) out += std::string(r ? "," : "") + json_text(icon_name(row_icon(*c.list, r)));
+  // The look a row's first cell is drawn with ("bold", "italic", "rule" or "").
+  out += "],\"row_marks\":[";
+  if (c.list)
+    for (int r = 0; r < c.list->count(); ++r) {
+      const ui::CellLook look = c.list->cell_look(r, 0);
+      out += std::string(r ? "," : "") + json_text(look.rule ? "rule" : look.bold ? "bold" : look.italic ? "italic" : "");
+    }
   out += "],\"status\":" + json_text(c.status);
   if (const ScreenshotHost* host = impl_->modals) {
     out += ",\"boxes\":[";

@@ -111,6 +111,9 @@ ComPtr<CatalogueStore>& catalogue() {
     online->connection->details = {0xC0A80102, 0, 6, 2, 12, 0};  // 192.168.1.2, release 6.2
     online->connection->user_id = kOnlineUser;
     s->add_system(make_system_info(kOffline62Id, u"Head office 6.2 (offline)", true, 6, 2), kGroupId);
+    // The log-on dialog of an install entry point: the user picks the online system.
+    s->login_result = com::S_OK;
+    s->login_id = kOnlineId;
     return s;
   }();
   return store;

@@ -515,9 +515,11 @@ HRESULT FakeSystemStore::EditSystemGroup(GUID*) {
   return edit_result;
 }
 
-HRESULT FakeSystemStore::LoginDialog(GUID*, LOGININFO*, IUnknown**) {
+HRESULT FakeSystemStore::LoginDialog(GUID* id, LOGININFO*, IUnknown** connection) {
   note("LoginDialog");
-  return E_NOTIMPL;
+  if (login_result == S_OK && id) *id = login_id;
+  if (connection) *connection = nullptr;
+  return login_result;
 }
 
 HRESULT FakeSystemStore::IsSystem(GUID* id) {

@@ -137,8 +137,10 @@ TEST_F(EfsFakeTest, ReleasesLiveInTheirFoldersAndTheActiveOneStays) {
   EXPECT_EQ(t().release_remove(&r62), E_FAIL);  // the active one
   EXPECT_EQ(t().release_set_active(&r70), E_FAIL);
   ASSERT_EQ(t().release_set_active(&r61), S_OK);
-  EXPECT_EQ(releases.active(), "R6.1");
-  ASSERT_EQ(t().release_remove(&r62), S_OK);
+  EXPECT_EQ(releases.designated(), "R6.1");  // loaded at the next restart
+  EXPECT_EQ(releases.active(), "R6.2");
+  EXPECT_EQ(t().release_remove(&r61), E_FAIL);  // the designated one
+  ASSERT_EQ(t().release_remove(&r62), S_OK);  // the running one, now that another replaces it
   EXPECT_FALSE(fs_.has_folder(releases.folder("R6.2")));
   EXPECT_EQ(t().release_remove(&r62), S_FALSE);
 

@@ -380,8 +380,14 @@ class EfsFake {
   HRESULT volume_get(const char* p, vs_fsvolumeinfo_t** out) {
     std::string name = norm(p);
     if (HRESULT hr = fail(name)) return hr;
+    // A path on a volume answers the volume's record (the deepest volume holding it).
     auto it = volumes_.find(name);
-    if (it == volumes_.end()) return fail_missing();
+    for (std::string at = name; it == volumes_.end() && at != "/";) {
+      at = parent(at);
+      it = volumes_.find(at);
+      if (at == "/") break;
+    }
+    if (it == volumes_.end() || (it->first != name && !folders_.count(name) && !files_.count(name))) return fail_missing();
     *out = task_copy(it->second);
     return platform::com::S_OK;
   }
@@ -397,8 +403,9 @@ class EfsFake {
   HRESULT remove(const char* p) {
     std::string path = norm(p);
     if (HRESULT hr = fail(path)) return hr;
-    if (!files_.erase(path) && !folders_.erase(path)) return fail_missing();
-    items_.erase(path);  // an item made again under the name starts with its own record
+    if (!files_.count(path) && !folders_.count(path)) return fail_missing();
+    // A folder goes with everything below it, as the system removes a release's folder.
+    remove_tree(path);  // an item made again under the name starts with its own record
     removed_.push_back(path);
     return platform::com::S_OK;
   }

@@ -70,6 +70,21 @@ class EfsReleases {
       if (r.active) return efs_detail::text_of(r.releaselabel.releaselabel);
     return {};
   }
+  // The release marked to be loaded at the next restart (release_set_active), or empty.
+  std::string designated() const {
+    for (const auto& r : releases_)
+      if (r.designate) return efs_detail::text_of(r.releaselabel.releaselabel);
+    return {};
+  }
+  // The system restarts: the designated release becomes the running one.
+  void restart() {
+    const std::string next = designated();
+    if (next.empty()) return;
+    for (auto& r : releases_) {
+      r.active = efs_detail::text_of(r.releaselabel.releaselabel) == next ? vs_bool_true : vs_bool_false;
+      r.designate = vs_bool_false;
+    }
+  }
   std::vector<std::string> labels() const {
     std::vector<std::string> out;
     for (const auto& r : releases_) out.push_back(efs_detail::text_of(r.releaselabel.releaselabel));
@@ -83,10 +98,13 @@ class EfsReleases {
       if (efs_detail::text_of(r.releaselabel.releaselabel) == label) return &r;
     return nullptr;
   }
-  HRESULT list(vs_releaseinfolist_t** out) {
-    // an uploaded release is listed once its folder holds its information file
+  // An uploaded release is on the system once its folder holds its information file.
+  void take_uploads() {
     for (const std::string& label : uploading_)
       if (!find(label) && efs_.has_file(folder(label) + "/release.ini")) add(label);
+  }
+  HRESULT list(vs_releaseinfolist_t** out) {
+    take_uploads();
     *out = efs_detail::task_list(releases_, &vs_releaseinfolist_t::vs_releaseinfolist_t_len,
                                  &vs_releaseinfolist_t::vs_releaseinfolist_t_val);
     return platform::com::S_OK;
@@ -95,15 +113,22 @@ class EfsReleases {
     if (HRESULT hr = efs_.failure_for(folder(label))) return hr;
     vs_releaseinfo_t* r = find(label);
     if (!r) return platform::com::S_FALSE;
-    if (r->active) return efs_detail::refused(u"The active release cannot be removed.");
+    // The release loaded at the next restart stays, and so does the running one unless another
+    // is designated to replace it.
+    if (r->designate || (r->active && designated().empty()))
+      return efs_detail::refused(u"The active release cannot be removed.");
     efs_.remove_tree(folder(label));
     releases_.erase(releases_.begin() + (r - releases_.data()));
     return platform::com::S_OK;
   }
   HRESULT set_active(const std::string& label) {
+    take_uploads();
     if (HRESULT hr = efs_.failure_for(folder(label))) return hr;
     if (!find(label)) return efs_detail::refused(u"No such release.");
-    for (auto& r : releases_) r.active = efs_detail::text_of(r.releaselabel.releaselabel) == label ? vs_bool_true : vs_bool_false;
+    // Marks the release for the next restart; the running release runs on until then (naming it
+    // withdraws another mark).
+    for (auto& r : releases_)
+      r.designate = !r.active && efs_detail::text_of(r.releaselabel.releaselabel) == label ? vs_bool_true : vs_bool_false;
     return platform::com::S_OK;
   }
   HRESULT prepare(const std::string& label, vs_path_t** out) {

@@ -202,6 +202,8 @@ class FakeSystemStore
   std::vector<std::u16string> imported, exported;
   int saves = 0, resets = 0;
   uint32_t next_id = 1;           // Data1 of the next created system or group
+  HRESULT login_result = E_NOTIMPL;  // LoginDialog (S_OK: the user logged on to `login_id`)
+  GUID login_id{};
 };
 
 }  // namespace frvtools::testing
