@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ferovan/worker.h"
+#include "frvtools/transfer.h"
 #include "frvtools/addresses.h"
 #include "frvtools/byte_size.h"
 #include "frvtools/description_files.h"
@@ -505,6 +506,9 @@ class ProgressPage final : public WizardPage {
           [this](Ferovan::WorkerContext& w) {
             UploadNotices notices{[&w](const std::string& t) { w.Error(t, ""); },
                                   [&w](const std::string& t) { w.Error(t, text_of(IDS_APP_TITLE)); }};
+            // The transfer's Retry/Cancel box is asked through the GUI thread too.
+            FrvTransferAskerScope ask(
+                [&w](const std::string& t, const std::string& caption, unsigned style) { return w.Ask(t, caption, style); });
             result_ = RunUpload(s_.job, *sink_.get(), notices);
           },
           [this] { Done(); });

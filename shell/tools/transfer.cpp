@@ -144,6 +144,15 @@ int FrvGetMaxSilentRetries() {
   return count;
 }
 
+namespace {
+thread_local FrvTransferAsker t_asker;
+}  // namespace
+
+FrvTransferAskerScope::FrvTransferAskerScope(FrvTransferAsker asker) : previous_(std::move(t_asker)) {
+  t_asker = std::move(asker);
+}
+FrvTransferAskerScope::~FrvTransferAskerScope() { t_asker = std::move(previous_); }
+
 com::HRESULT FrvSendWithRetries(const std::string& name, FileTransferSession* session,
                                 const std::function<com::HRESULT()>& send) {
   int attempts = 0;
@@ -166,8 +175,9 @@ com::HRESULT FrvSendWithRetries(const std::string& name, FileTransferSession* se
                            description + "\r\n\r\nClick Retry to send " + name +
                            " again.\r\nClick Cancel to stop the operation and to remove all files just "
                            "transferred to the PBX.";
-        if (ui::message_box(0, text, "File Transfer", ui::MB_RETRYCANCEL | ui::MB_ICONERROR) != ui::IDRETRY)
-          return com::S_FALSE;
+        const unsigned style = ui::MB_RETRYCANCEL | ui::MB_ICONERROR;
+        const int answer = t_asker ? t_asker(text, "File Transfer", style) : ui::message_box(0, text, "File Transfer", style);
+        if (answer != ui::IDRETRY) return com::S_FALSE;
       }
       if (session) {
         try {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "frvtools/error.h"
 #include "frvtools/system.h"
@@ -387,6 +388,42 @@ TEST_F(TransferTest, FailedSendsAreRetriedSilentlyThenAsked) {
       EXPECT_NE(shown.text.find(":\r\n\r\n  Upload failed"), std::string::npos) << shown.text;  // curl's text
     }
   }
+}
+
+// On a worker thread the Retry/Cancel box goes to the asker the worker installed, never to a
+// message box of that thread; the asker's answers drive the retries as the box's would.
+TEST_F(TransferTest, AWorkersRetryBoxGoesToItsAsker) {
+  reg::testing::use_memory_store();
+  frvtools::testing::reset_transfer_settings();
+  set_setting("MaxSilentRetries", "0");
+  peers::FtpPeer ftp(root_, "quelb", "quelb");
+  ftp.fail_stores(2);
+  ui::ScriptedHost host;  // expects nothing: a box shown here fails the test
+  ui::HostScope scope(host);
+  std::vector<std::string> asked;
+  HRESULT hr = com::E_FAIL;
+  std::thread worker([&] {
+    FrvTransferAskerScope ask([&](const std::string& text, const std::string& caption, unsigned style) {
+      asked.push_back(caption);
+      EXPECT_EQ(style, ui::MB_RETRYCANCEL | ui::MB_ICONERROR);
+      EXPECT_NE(text.find("Click Retry to send entry.bin again."), std::string::npos);
+      return ui::IDRETRY;
+    });
+    auto session = CreateTransferSession(kTransferCurlFtp, "127.0.0.1:" + std::to_string(ftp.port()), nullptr);
+    ASSERT_EQ(session->Open(), S_OK);
+    hr = FrvSendWithRetries("entry.bin", session.get(), [&] {
+      ComPtr<com::IStream> stream;
+      HRESULT open = session->OpenStream("entry.bin", 1, 4, stream.put());
+      if (com::FAILED(open)) return open;
+      stream->Write("data", 4, nullptr);
+      return stream->Commit(0);
+    });
+  });
+  worker.join();
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(asked, (std::vector<std::string>{"File Transfer", "File Transfer"}));
+  EXPECT_TRUE(host.transcript().empty());
+  EXPECT_EQ(read_file(root_ + "/entry.bin"), "data");
 }
 
 }  // namespace

@@ -116,6 +116,21 @@ int FrvGetMaxSilentRetries();
 platform::com::HRESULT FrvSendWithRetries(const std::string& name, FileTransferSession* session,
                                           const std::function<platform::com::HRESULT()>& send);
 
+// Who answers the Retry/Cancel box of the transfers made on this thread: a message box of the
+// calling thread by default; a worker installs an asker that hands the question to the GUI thread
+// (text, caption, MB_* style; answers the ID* of the button). Kept while the scope lives.
+using FrvTransferAsker = std::function<int(const std::string& text, const std::string& caption, unsigned style)>;
+class FrvTransferAskerScope {
+ public:
+  explicit FrvTransferAskerScope(FrvTransferAsker asker);
+  ~FrvTransferAskerScope();
+  FrvTransferAskerScope(const FrvTransferAskerScope&) = delete;
+  FrvTransferAskerScope& operator=(const FrvTransferAskerScope&) = delete;
+
+ private:
+  FrvTransferAsker previous_;
+};
+
 namespace frvtools::testing {
 // Forgets the settled transfer method and retry count.
 void reset_transfer_settings();
