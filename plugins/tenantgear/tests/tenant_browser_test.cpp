@@ -235,7 +235,8 @@ TEST_F(TenantBrowserTest, ATerminalMovesToTenantTwoAndBack) {
     change(*one, row, 0);  // tenant 2: the first of 2, 3, 4
     EXPECT_EQ(row_named(*one, row), -1);
   }
-  const vs_firmequipinfo_t* moved = listed(equipment(), number);
+  const std::vector<vs_firmequipinfo_t> after = equipment();
+  const vs_firmequipinfo_t* moved = listed(after, number);
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->firmainfo.fanr, 2u);
   {
