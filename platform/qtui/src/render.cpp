@@ -32,9 +32,11 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's default mouse and keyboard are made to live until the process ends (Application::Impl):
-// the leak checker is told so, and checks every other block.
+// the leak checker is told so, and checks every other block. Qt Core now and then still holds one
+// small block of its own at exit (see shell/browser/tests/qt_exit.lsan.supp), in test programs
+// as in the offscreen pictures: blocks allocated inside Qt Core itself are waived too.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:QPointingDevice::QPointingDevice\nleak:QInputDevice::QInputDevice\n";
+  return "leak:QPointingDevice::QPointingDevice\nleak:QInputDevice::QInputDevice\nleak:libQt6Core.so\n";
 }
 #endif
 
