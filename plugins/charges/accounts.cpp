@@ -17,6 +17,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "ferovan/search.h"
 #include "folders.h"
 #include "frvtools/converters.h"
@@ -61,7 +62,6 @@ static_assert(sizeof(vs_gebkto_t) == 76);
 namespace {
 
 constexpr char kAccountTag[] = "gkt";
-constexpr size_t kAccountItemSize = 10;
 constexpr unsigned kBatch = 20;
 
 constexpr int IDS_STANDARD = 435, IDS_ACCOUNT_NO = 437, IDS_INDIVIDUAL = 440, IDS_STANDARD_FOR = 443,
@@ -120,24 +120,9 @@ vs_gebkto_t ReadAccount(ITelvo* server, vs_gebkto_t record) {
 
 // ---- items and the container
 
-LPITEMIDLIST MakeAccountItem(int32_t key) {
-  uint8_t payload[8];
-  std::memcpy(payload, kAccountTag, 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, &key, 4);
-  CPidl p;
-  if (!p.Create(payload, sizeof payload)) return nullptr;
-  return p.Detach();
-}
+LPITEMIDLIST MakeAccountItem(int32_t key) { return Ferovan::MakeTaggedItem(kAccountTag, key); }
 
-int32_t AccountKey(LPCITEMIDLIST item) {
-  if (!item || shell::item_cb(item) != kAccountItemSize) throw CPidlContainer::e_unknown_pidl();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(item);
-  if (std::memcmp(bytes + 2, kAccountTag, 3) != 0 || bytes[5] != 1) throw CPidlContainer::e_unknown_pidl();
-  int32_t key;
-  std::memcpy(&key, bytes + 6, 4);
-  return key;
-}
+int32_t AccountKey(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<int32_t>(item, kAccountTag); }
 
 HRESULT AccountContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;

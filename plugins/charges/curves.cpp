@@ -12,6 +12,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "folders.h"
 #include "frvtools/converters.h"
 #include "frvtools/service_session.h"
@@ -49,7 +50,6 @@ using namespace telvo;
 namespace {
 
 constexpr char kCurveTag[] = "gkv";
-constexpr size_t kCurveItemSize = 10;
 
 // Strings, menus, icons and controls of the curve folder and its pages.
 constexpr int IDS_CURVE_COLUMN = 322;  // 322, 323, 324, 326 ... 338: the ten column titles
@@ -112,24 +112,9 @@ std::vector<vs_gebkurve_t> CurveList(ITelvo* server, M method) {
 
 // ---- items and the container
 
-LPITEMIDLIST MakeCurveItem(uint32_t number) {
-  uint8_t payload[8];
-  std::memcpy(payload, kCurveTag, 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, &number, 4);
-  CPidl p;
-  if (!p.Create(payload, sizeof payload)) return nullptr;
-  return p.Detach();
-}
+LPITEMIDLIST MakeCurveItem(uint32_t number) { return Ferovan::MakeTaggedItem(kCurveTag, number); }
 
-uint32_t CurveNumber(LPCITEMIDLIST item) {
-  if (!item || shell::item_cb(item) != kCurveItemSize) throw CPidlContainer::e_unknown_pidl();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(item);
-  if (std::memcmp(bytes + 2, kCurveTag, 3) != 0 || bytes[5] != 1) throw CPidlContainer::e_unknown_pidl();
-  uint32_t number;
-  std::memcpy(&number, bytes + 6, 4);
-  return number;
-}
+uint32_t CurveNumber(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<uint32_t>(item, kCurveTag); }
 
 HRESULT CurveContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;

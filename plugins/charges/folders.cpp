@@ -10,6 +10,7 @@
 #include "interfaces.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/environment.h"
@@ -64,15 +65,7 @@ uint16_t ItemNumber(LPCITEMIDLIST list, const char* tag) {
   return item.number;
 }
 
-LPITEMIDLIST MakeItem(const char* tag, uint16_t number) {
-  uint8_t payload[6];
-  std::memcpy(payload, tag, 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, &number, 2);
-  CPidl p;
-  if (!p.Create(payload, sizeof payload)) return nullptr;
-  return p.Detach();
-}
+LPITEMIDLIST MakeItem(const char* tag, uint16_t number) { return Ferovan::MakeTaggedItem(tag, number); }
 
 ChargeRow RowContainer::row(uint16_t number) const {
   std::lock_guard hold(lock_);

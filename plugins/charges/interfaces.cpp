@@ -16,6 +16,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "frvtools/addresses.h"
 #include "folders.h"
 #include "frvtools/converters.h"
@@ -59,7 +60,6 @@ using namespace telvo;
 namespace {
 
 constexpr char kInterfaceTag[] = "if ";
-constexpr size_t kInterfaceItemSize = 10;
 
 constexpr int IDS_DELETE_CAPTION = 412, IDS_DELETE_QUESTION = 413, IDS_NEW_INTERFACE = 452,
               IDS_INTERFACE_NO = 454, IDS_MODULE = 169, IDS_MODULE_MASTER = 170, IDS_OUTPUT_HEADER = 466,
@@ -157,24 +157,9 @@ std::string InterfaceText(const Record& r, bool with_line) {
 
 // ---- items and the container
 
-LPITEMIDLIST MakeInterfaceItem(uint32_t ifid) {
-  uint8_t payload[8];
-  std::memcpy(payload, kInterfaceTag, 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, &ifid, 4);
-  CPidl p;
-  if (!p.Create(payload, sizeof payload)) return nullptr;
-  return p.Detach();
-}
+LPITEMIDLIST MakeInterfaceItem(uint32_t ifid) { return Ferovan::MakeTaggedItem(kInterfaceTag, ifid); }
 
-uint32_t InterfaceNumber(LPCITEMIDLIST item) {
-  if (!item || shell::item_cb(item) != kInterfaceItemSize) throw CPidlContainer::e_unknown_pidl();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(item);
-  if (std::memcmp(bytes + 2, kInterfaceTag, 3) != 0 || bytes[5] != 1) throw CPidlContainer::e_unknown_pidl();
-  uint32_t ifid;
-  std::memcpy(&ifid, bytes + 6, 4);
-  return ifid;
-}
+uint32_t InterfaceNumber(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<uint32_t>(item, kInterfaceTag); }
 
 HRESULT InterfaceContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
