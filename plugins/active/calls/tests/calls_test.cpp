@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core_fixture.h"
+#include "record_values.h"
 #include "calls_dialog.h"
 #include "ui/list_control.h"
 #include "frvtools/record_text.h"
@@ -24,28 +25,6 @@ using namespace frvtools::testing;
 using namespace frvactivecallsdlg;
 namespace ui = platform::ui;
 namespace com = platform::com;
-
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
-vs_id_t id_of(uint32_t n) {
-  vs_id_t id;
-  std::memcpy(&id, &n, sizeof id);
-  return id;
-}
-uint32_t number_of(const vs_id_t& id) {
-  uint32_t n;
-  std::memcpy(&n, &id, sizeof n);
-  return n;
-}
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(N, std::strlen(text)));
-}
 
 vs_aktlmanrufeinfo2_t object(uint32_t id, const char* rnr, vs_aktlmtyp_t type) {
   vs_aktlmanrufeinfo2_t r{};
