@@ -16,6 +16,7 @@
 #include "interfaces.h"
 #include "folders.h"
 #include "core_fixture.h"
+#include "record_values.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
@@ -33,13 +34,6 @@ namespace charges_test {
 using namespace frvtools_test;
 using namespace frvtools::testing;
 namespace ui = platform::ui;
-
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
 
 inline TelvoAnswers answers_of(int version) {
   TelvoAnswers a;
