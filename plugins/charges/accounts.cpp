@@ -710,25 +710,7 @@ class CGebKontoFolder final
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
       const vs_gebkto_t r = GetContainer().account(AccountKey(pidl));
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) {
-        ComPtr<shell::IShellFolder> parent;
-        LPCITEMIDLIST last = nullptr;
-        if (com::SUCCEEDED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(),
-                                             &last)) &&
-            parent && last) {
-          shell::STRRET own_name;
-          char buffer[shell::MAX_PATH] = {};
-          if (com::SUCCEEDED(parent->GetDisplayNameOf(last, flags, &own_name)) &&
-              com::SUCCEEDED(shell::StrRetToBufA(&own_name, last, buffer, sizeof buffer)))
-            text = std::string(buffer) + "\\";
-        }
-      }
-      text += Field(r.ktonr.ktonr);
-      if (text.size() >= sizeof name->cStr) text.resize(sizeof name->cStr - 1);
-      name->uType = shell::STRRET_CSTR;
-      std::memcpy(name->cStr, text.c_str(), text.size() + 1);
-      return S_OK;
+      return ItemNameInFolder(AbsoluteList().list(), flags, Field(r.ktonr.ktonr), name);
     });
   }
 

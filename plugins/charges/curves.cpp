@@ -540,25 +540,7 @@ class CGebKurveFolder final
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
       const uint32_t number = GetContainer().curve(CurveNumber(pidl)).kurvennr;
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) {
-        ComPtr<shell::IShellFolder> parent;
-        LPCITEMIDLIST last = nullptr;
-        if (com::SUCCEEDED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(),
-                                             &last)) &&
-            parent && last) {
-          shell::STRRET own;
-          char buffer[shell::MAX_PATH] = {};
-          if (com::SUCCEEDED(parent->GetDisplayNameOf(last, flags, &own)) &&
-              com::SUCCEEDED(shell::StrRetToBufA(&own, last, buffer, sizeof buffer)))
-            text = std::string(buffer) + "\\";
-        }
-      }
-      text += std::to_string(number);
-      if (text.size() >= sizeof name->cStr) text.resize(sizeof name->cStr - 1);
-      name->uType = shell::STRRET_CSTR;
-      std::memcpy(name->cStr, text.c_str(), text.size() + 1);
-      return S_OK;
+      return ItemNameInFolder(AbsoluteList().list(), flags, std::to_string(number), name);
     });
   }
 

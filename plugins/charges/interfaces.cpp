@@ -993,25 +993,7 @@ class CGebIfFolder final : public Ferovan::FolderBase<CGebIfFolder, InterfaceIte
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
       const uint32_t ifid = GetContainer().record(InterfaceNumber(pidl)).ifpar3.ifid;
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) {
-        ComPtr<shell::IShellFolder> parent;
-        LPCITEMIDLIST last = nullptr;
-        if (com::SUCCEEDED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(),
-                                             &last)) &&
-            parent && last) {
-          shell::STRRET own_name;
-          char buffer[shell::MAX_PATH] = {};
-          if (com::SUCCEEDED(parent->GetDisplayNameOf(last, flags, &own_name)) &&
-              com::SUCCEEDED(shell::StrRetToBufA(&own_name, last, buffer, sizeof buffer)))
-            text = std::string(buffer) + "\\";
-        }
-      }
-      text += std::to_string(ifid);
-      if (text.size() >= sizeof name->cStr) text.resize(sizeof name->cStr - 1);
-      name->uType = shell::STRRET_CSTR;
-      std::memcpy(name->cStr, text.c_str(), text.size() + 1);
-      return S_OK;
+      return ItemNameInFolder(AbsoluteList().list(), flags, std::to_string(ifid), name);
     });
   }
 
