@@ -127,12 +127,12 @@ int32_t AccountKey(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<int32_t>(
 HRESULT AccountContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
   ui::WaitCursor wait;
-  accounts_.clear();
+  records_.clear();
   auto put = [&](const vs_gebkto_t& record) {
     LPITEMIDLIST item = MakeAccountItem(static_cast<int32_t>(record.ktoid));
     if (!item) throw com::ComError(com::E_OUTOFMEMORY);
     items.push_back(item);
-    accounts_[static_cast<int32_t>(record.ktoid)] = record;
+    records_[static_cast<int32_t>(record.ktoid)] = record;
   };
   try {
     frvtools::as_com_error([&] {
@@ -170,44 +170,6 @@ HRESULT AccountContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
     return Report(e, window);
   }
   return S_OK;
-}
-
-vs_gebkto_t AccountContainer::account(int32_t key) const {
-  std::lock_guard hold(lock_);
-  auto it = accounts_.find(key);
-  if (it == accounts_.end()) throw e_unknown_pidl();
-  return it->second;
-}
-
-bool AccountContainer::update(const vs_gebkto_t& record) {
-  std::lock_guard hold(lock_);
-  auto it = accounts_.find(static_cast<int32_t>(record.ktoid));
-  if (it == accounts_.end()) return false;
-  it->second = record;
-  return true;
-}
-
-void AccountContainer::add(const vs_gebkto_t& record) {
-  std::lock_guard hold(lock_);
-  const int32_t key = static_cast<int32_t>(record.ktoid);
-  accounts_[key] = record;
-  const std::vector<int32_t> held = keys();
-  if (std::find(held.begin(), held.end(), key) != held.end()) return;
-  if (LPITEMIDLIST item = MakeAccountItem(key)) items_.push_back(item);
-}
-
-void AccountContainer::remove(int32_t key) {
-  LPITEMIDLIST item = MakeAccountItem(key);
-  if (!item) return;
-  Remove(item);
-  shell::free_list(item);
-}
-
-std::vector<int32_t> AccountContainer::keys() const {
-  std::lock_guard hold(lock_);
-  std::vector<int32_t> out;
-  for (LPITEMIDLIST item : items_) out.push_back(AccountKey(item));
-  return out;
 }
 
 AccountContainer& CurrentAccountContainer() { return Ferovan::GetCurrentSystemContainer<AccountContainer>(); }

@@ -187,43 +187,6 @@ HRESULT InterfaceContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
   return S_OK;
 }
 
-Record InterfaceContainer::record(uint32_t ifid) const {
-  std::lock_guard hold(lock_);
-  auto it = records_.find(ifid);
-  if (it == records_.end()) throw e_unknown_pidl();
-  return it->second;
-}
-
-bool InterfaceContainer::update(const Record& record) {
-  std::lock_guard hold(lock_);
-  auto it = records_.find(record.ifpar3.ifid);
-  if (it == records_.end()) return false;
-  it->second = record;
-  return true;
-}
-
-void InterfaceContainer::add(const Record& record) {
-  std::lock_guard hold(lock_);
-  records_[record.ifpar3.ifid] = record;
-  const std::vector<uint32_t> held = numbers();
-  if (std::find(held.begin(), held.end(), record.ifpar3.ifid) != held.end()) return;
-  if (LPITEMIDLIST item = MakeInterfaceItem(record.ifpar3.ifid)) items_.push_back(item);
-}
-
-void InterfaceContainer::remove(uint32_t ifid) {
-  LPITEMIDLIST item = MakeInterfaceItem(ifid);
-  if (!item) return;
-  Remove(item);
-  shell::free_list(item);
-}
-
-std::vector<uint32_t> InterfaceContainer::numbers() const {
-  std::lock_guard hold(lock_);
-  std::vector<uint32_t> out;
-  for (LPITEMIDLIST item : items_) out.push_back(InterfaceNumber(item));
-  return out;
-}
-
 InterfaceContainer& CurrentInterfaceContainer() { return Ferovan::GetCurrentSystemContainer<InterfaceContainer>(); }
 
 namespace {
