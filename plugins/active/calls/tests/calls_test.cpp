@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core_fixture.h"
+#include "../../tests/dialog_fixture.h"
 #include "record_values.h"
 #include "calls_dialog.h"
 #include "ui/list_control.h"
@@ -43,29 +44,12 @@ vs_aktlmsasinfo_t group(uint32_t id, const char* rnr, bool out, bool may) {
   return m;
 }
 
-class CallsTest : public CoreTest {
+class CallsTest : public active_test::ActiveDialogTest<&module_resources> {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    scope_ = std::make_unique<ui::HostScope>(host);
-    module_ = std::make_unique<ui::ModuleScope>(module_resources());
-  }
-  void TearDown() override {
-    module_.reset();
-    scope_.reset();
-    registration_.reset();
-    server_.reset();
-    CoreTest::TearDown();
-  }
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers answers;
     answers.chain = version;
-    server_ = make_fake<FakeTelvo>(answers);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    ASSERT_NO_FATAL_FAILURE(serve(version, answers));
     server_->on<&ITelvo10::aktlmanrufeinfo2_get>([this](vs_aktlmid_t key, vs_aktlmanrufeinfo2_t** out) {
       *out = task_copy(records.at(number_of(key.objectid)));
       return S_OK;
@@ -98,8 +82,7 @@ class CallsTest : public CoreTest {
       *out = task_copy(vs_bool_true);
       return S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    connect();
   }
 
   HRESULT show(std::vector<uint32_t> ids) {
@@ -120,14 +103,6 @@ class CallsTest : public CoreTest {
   std::map<uint32_t, vs_aktlmanrufeinfo2_t> records;
   std::vector<vs_aktlmsasinfo_t> groups;
   std::vector<std::string> switched;
-  ui::ScriptedHost host;
-
- private:
-  std::unique_ptr<ui::HostScope> scope_;
-  std::unique_ptr<ui::ModuleScope> module_;
-  ComPtr<FakeTelvo> server_;
-  ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 // Two keys that differ in team ringing: indeterminate; one click and OK write it on into both,
