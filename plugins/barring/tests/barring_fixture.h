@@ -33,20 +33,6 @@ namespace com = platform::com;
 namespace ui = platform::ui;
 using com::S_OK;
 
-template <class List, class T>
-List* task_list(const std::vector<T>& items) {
-  auto* list = static_cast<List*>(com::CoTaskMemAlloc(sizeof(List)));
-  auto* val = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T) * (items.empty() ? 1 : items.size())));
-  if (!items.empty()) std::memcpy(static_cast<void*>(val), items.data(), sizeof(T) * items.size());
-  struct Raw {
-    u_int len;
-    T* val;
-  };
-  static_assert(sizeof(Raw) == sizeof(List));
-  reinterpret_cast<Raw*>(list)->len = static_cast<u_int>(items.size());
-  reinterpret_cast<Raw*>(list)->val = val;
-  return list;
-}
 inline uint32_t word(const vs_id_t& id) {
   uint32_t n = 0;
   std::memcpy(&n, &id, 4);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "frvtools/testing/fake_telvo.h"
 #include "platform/com/runtime.h"
@@ -18,6 +19,23 @@ T* task_copy(const T& value) {
   auto* p = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T)));
   std::memcpy(static_cast<void*>(p), &value, sizeof(T));
   return p;
+}
+// A counted list block (length, elements) in task memory as a fake server hands it out: the
+// block and its elements each in a block of their own, one element's room when there are none.
+template <class List, class T>
+List* task_list(const std::vector<T>& items) {
+  auto* list = static_cast<List*>(platform::com::CoTaskMemAlloc(sizeof(List)));
+  std::memset(static_cast<void*>(list), 0, sizeof(List));
+  auto* val = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T) * (items.empty() ? 1 : items.size())));
+  if (!items.empty()) std::memcpy(static_cast<void*>(val), items.data(), sizeof(T) * items.size());
+  struct Raw {
+    u_int len;
+    T* val;
+  };
+  static_assert(sizeof(Raw) == sizeof(List));
+  reinterpret_cast<Raw*>(list)->len = static_cast<u_int>(items.size());
+  reinterpret_cast<Raw*>(list)->val = val;
+  return list;
 }
 // The object id whose first bytes are `n`, and back.
 inline vs_id_t id_of(uint32_t n) {
