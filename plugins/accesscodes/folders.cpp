@@ -10,6 +10,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/environment.h"
@@ -47,16 +48,6 @@ using namespace telvo;
 
 namespace {
 
-LPITEMIDLIST MakeItem(const char* tag, const void* key, uint16_t size) {
-  uint8_t payload[8];
-  std::memcpy(payload, tag, 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, key, size);
-  CPidl p;
-  if (!p.Create(payload, static_cast<uint16_t>(4 + size))) return nullptr;
-  return p.Detach();
-}
-
 std::string load(int id) { return ui::load_string(id); }
 std::string load_cut(int id, size_t n) {
   std::string s = load(id);
@@ -73,24 +64,14 @@ std::string TextOf(F f, V value) {
 
 }  // namespace
 
-LPITEMIDLIST MakeRootItem(uint16_t kind) { return MakeItem(kRootTag, &kind, 2); }
-LPITEMIDLIST MakeKeyItem(const char* tag, uint32_t key) { return MakeItem(tag, &key, 4); }
+LPITEMIDLIST MakeRootItem(uint16_t kind) { return Ferovan::MakeTaggedItem(kRootTag, kind); }
+LPITEMIDLIST MakeKeyItem(const char* tag, uint32_t key) { return Ferovan::MakeTaggedItem(tag, key); }
 
 std::optional<uint32_t> ItemKey(LPCITEMIDLIST list, const char* tag) {
   const bool root = std::strcmp(tag, kRootTag) == 0;
-  const size_t size = root ? 8 : 10;
-  if (!list || shell::item_cb(list) != size) return std::nullopt;
-  uint8_t bytes[10];
-  std::memcpy(bytes, list, size);
-  if (std::memcmp(bytes + 2, tag, 3) != 0 || bytes[5] != 1) return std::nullopt;
-  if (root) {
-    uint16_t kind;
-    std::memcpy(&kind, bytes + 6, 2);
-    return kind;
-  }
-  uint32_t key;
-  std::memcpy(&key, bytes + 6, 4);
-  return key;
+  if (!Ferovan::IsTaggedItem(list, tag, root ? 2 : 4)) return std::nullopt;
+  if (root) return Ferovan::TaggedItemKey<uint16_t>(list, tag);
+  return Ferovan::TaggedItemKey<uint32_t>(list, tag);
 }
 
 namespace {

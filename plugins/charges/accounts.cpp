@@ -17,6 +17,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "ferovan/search.h"
 #include "folders.h"
 #include "frvtools/converters.h"
@@ -61,7 +62,6 @@ static_assert(sizeof(vs_gebkto_t) == 76);
 namespace {
 
 constexpr char kAccountTag[] = "gkt";
-constexpr size_t kAccountItemSize = 10;
 constexpr unsigned kBatch = 20;
 
 constexpr int IDS_STANDARD = 435, IDS_ACCOUNT_NO = 437, IDS_INDIVIDUAL = 440, IDS_STANDARD_FOR = 443,
@@ -120,34 +120,19 @@ vs_gebkto_t ReadAccount(ITelvo* server, vs_gebkto_t record) {
 
 // ---- items and the container
 
-LPITEMIDLIST MakeAccountItem(int32_t key) {
-  uint8_t payload[8];
-  std::memcpy(payload, kAccountTag, 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, &key, 4);
-  CPidl p;
-  if (!p.Create(payload, sizeof payload)) return nullptr;
-  return p.Detach();
-}
+LPITEMIDLIST MakeAccountItem(int32_t key) { return Ferovan::MakeTaggedItem(kAccountTag, key); }
 
-int32_t AccountKey(LPCITEMIDLIST item) {
-  if (!item || shell::item_cb(item) != kAccountItemSize) throw CPidlContainer::e_unknown_pidl();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(item);
-  if (std::memcmp(bytes + 2, kAccountTag, 3) != 0 || bytes[5] != 1) throw CPidlContainer::e_unknown_pidl();
-  int32_t key;
-  std::memcpy(&key, bytes + 6, 4);
-  return key;
-}
+int32_t AccountKey(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<int32_t>(item, kAccountTag); }
 
 HRESULT AccountContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
   ui::WaitCursor wait;
-  accounts_.clear();
+  records_.clear();
   auto put = [&](const vs_gebkto_t& record) {
     LPITEMIDLIST item = MakeAccountItem(static_cast<int32_t>(record.ktoid));
     if (!item) throw com::ComError(com::E_OUTOFMEMORY);
     items.push_back(item);
-    accounts_[static_cast<int32_t>(record.ktoid)] = record;
+    records_[static_cast<int32_t>(record.ktoid)] = record;
   };
   try {
     frvtools::as_com_error([&] {
@@ -185,44 +170,6 @@ HRESULT AccountContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
     return Report(e, window);
   }
   return S_OK;
-}
-
-vs_gebkto_t AccountContainer::account(int32_t key) const {
-  std::lock_guard hold(lock_);
-  auto it = accounts_.find(key);
-  if (it == accounts_.end()) throw e_unknown_pidl();
-  return it->second;
-}
-
-bool AccountContainer::update(const vs_gebkto_t& record) {
-  std::lock_guard hold(lock_);
-  auto it = accounts_.find(static_cast<int32_t>(record.ktoid));
-  if (it == accounts_.end()) return false;
-  it->second = record;
-  return true;
-}
-
-void AccountContainer::add(const vs_gebkto_t& record) {
-  std::lock_guard hold(lock_);
-  const int32_t key = static_cast<int32_t>(record.ktoid);
-  accounts_[key] = record;
-  const std::vector<int32_t> held = keys();
-  if (std::find(held.begin(), held.end(), key) != held.end()) return;
-  if (LPITEMIDLIST item = MakeAccountItem(key)) items_.push_back(item);
-}
-
-void AccountContainer::remove(int32_t key) {
-  LPITEMIDLIST item = MakeAccountItem(key);
-  if (!item) return;
-  Remove(item);
-  shell::free_list(item);
-}
-
-std::vector<int32_t> AccountContainer::keys() const {
-  std::lock_guard hold(lock_);
-  std::vector<int32_t> out;
-  for (LPITEMIDLIST item : items_) out.push_back(AccountKey(item));
-  return out;
 }
 
 AccountContainer& CurrentAccountContainer() { return Ferovan::GetCurrentSystemContainer<AccountContainer>(); }
@@ -725,25 +672,7 @@ class CGebKontoFolder final
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
       const vs_gebkto_t r = GetContainer().account(AccountKey(pidl));
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) {
-        ComPtr<shell::IShellFolder> parent;
-        LPCITEMIDLIST last = nullptr;
-        if (com::SUCCEEDED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(),
-                                             &last)) &&
-            parent && last) {
-          shell::STRRET own_name;
-          char buffer[shell::MAX_PATH] = {};
-          if (com::SUCCEEDED(parent->GetDisplayNameOf(last, flags, &own_name)) &&
-              com::SUCCEEDED(shell::StrRetToBufA(&own_name, last, buffer, sizeof buffer)))
-            text = std::string(buffer) + "\\";
-        }
-      }
-      text += Field(r.ktonr.ktonr);
-      if (text.size() >= sizeof name->cStr) text.resize(sizeof name->cStr - 1);
-      name->uType = shell::STRRET_CSTR;
-      std::memcpy(name->cStr, text.c_str(), text.size() + 1);
-      return S_OK;
+      return ItemNameInFolder(AbsoluteList().list(), flags, Field(r.ktonr.ktonr), name);
     });
   }
 

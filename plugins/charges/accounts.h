@@ -10,6 +10,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/container.h"
+#include "keyed_container.h"
 #include "platform/com/types.h"
 #include "platform/shell/idlist.h"
 #include "ui/types.h"
@@ -28,23 +29,15 @@ platform::shell::LPITEMIDLIST MakeAccountItem(int32_t key);
 int32_t AccountKey(platform::shell::LPCITEMIDLIST item);
 
 // The accounts the last fill read for one system, and what was written since.
-class AccountContainer final : public Ferovan::CPidlContainer {
+inline int32_t AccountKeyOf(const vs_gebkto_t& record) { return static_cast<int32_t>(record.ktoid); }
+
+class AccountContainer final
+    : public KeyedContainer<int32_t, vs_gebkto_t, &MakeAccountItem, &AccountKey, &AccountKeyOf> {
  public:
   platform::com::HRESULT GetPidls(platform::shell::HWND window, Ferovan::DWORD flags,
                                   std::vector<platform::shell::LPITEMIDLIST>& items) override;
-  // The cached record of `key`; throws e_unknown_pidl when there is none.
-  vs_gebkto_t account(int32_t key) const;
-  // Replaces the record of its key; false when there is none.
-  bool update(const vs_gebkto_t& record);
-  // Appends an item for the record's key (when the list lacks it) and stores the record.
-  void add(const vs_gebkto_t& record);
-  // Takes the item of `key` out of the list; its record stays.
-  void remove(int32_t key);
-  // The keys of the list, in order.
-  std::vector<int32_t> keys() const;
-
- private:
-  std::map<int32_t, vs_gebkto_t> accounts_;
+  vs_gebkto_t account(int32_t key) const { return held(key); }
+  std::vector<int32_t> keys() const { return held_keys(); }
 };
 
 AccountContainer& CurrentAccountContainer();

@@ -12,6 +12,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "folders.h"
 #include "frvtools/converters.h"
 #include "frvtools/service_session.h"
@@ -49,7 +50,6 @@ using namespace telvo;
 namespace {
 
 constexpr char kCurveTag[] = "gkv";
-constexpr size_t kCurveItemSize = 10;
 
 // Strings, menus, icons and controls of the curve folder and its pages.
 constexpr int IDS_CURVE_COLUMN = 322;  // 322, 323, 324, 326 ... 338: the ten column titles
@@ -112,24 +112,9 @@ std::vector<vs_gebkurve_t> CurveList(ITelvo* server, M method) {
 
 // ---- items and the container
 
-LPITEMIDLIST MakeCurveItem(uint32_t number) {
-  uint8_t payload[8];
-  std::memcpy(payload, kCurveTag, 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, &number, 4);
-  CPidl p;
-  if (!p.Create(payload, sizeof payload)) return nullptr;
-  return p.Detach();
-}
+LPITEMIDLIST MakeCurveItem(uint32_t number) { return Ferovan::MakeTaggedItem(kCurveTag, number); }
 
-uint32_t CurveNumber(LPCITEMIDLIST item) {
-  if (!item || shell::item_cb(item) != kCurveItemSize) throw CPidlContainer::e_unknown_pidl();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(item);
-  if (std::memcmp(bytes + 2, kCurveTag, 3) != 0 || bytes[5] != 1) throw CPidlContainer::e_unknown_pidl();
-  uint32_t number;
-  std::memcpy(&number, bytes + 6, 4);
-  return number;
-}
+uint32_t CurveNumber(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<uint32_t>(item, kCurveTag); }
 
 HRESULT CurveContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
@@ -555,25 +540,7 @@ class CGebKurveFolder final
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
       const uint32_t number = GetContainer().curve(CurveNumber(pidl)).kurvennr;
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) {
-        ComPtr<shell::IShellFolder> parent;
-        LPCITEMIDLIST last = nullptr;
-        if (com::SUCCEEDED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(),
-                                             &last)) &&
-            parent && last) {
-          shell::STRRET own;
-          char buffer[shell::MAX_PATH] = {};
-          if (com::SUCCEEDED(parent->GetDisplayNameOf(last, flags, &own)) &&
-              com::SUCCEEDED(shell::StrRetToBufA(&own, last, buffer, sizeof buffer)))
-            text = std::string(buffer) + "\\";
-        }
-      }
-      text += std::to_string(number);
-      if (text.size() >= sizeof name->cStr) text.resize(sizeof name->cStr - 1);
-      name->uType = shell::STRRET_CSTR;
-      std::memcpy(name->cStr, text.c_str(), text.size() + 1);
-      return S_OK;
+      return ItemNameInFolder(AbsoluteList().list(), flags, std::to_string(number), name);
     });
   }
 

@@ -10,6 +10,7 @@
 #include "interfaces.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/environment.h"
@@ -56,22 +57,29 @@ constexpr char kGeneralTag[] = "geb";
 constexpr char kTerminalTag[] = "GEG";
 constexpr char kCentralTag[] = "GeZ";
 
-uint16_t ItemNumber(LPCITEMIDLIST list, const char* tag) {
-  if (!list || shell::item_cb(list) != sizeof(ChargeItemBytes)) throw CPidlContainer::e_unknown_pidl();
-  ChargeItemBytes item;
-  std::memcpy(&item, list, sizeof item);
-  if (std::memcmp(item.tag, tag, 3) != 0 || item.version != 1) throw CPidlContainer::e_unknown_pidl();
-  return item.number;
-}
+uint16_t ItemNumber(LPCITEMIDLIST list, const char* tag) { return Ferovan::TaggedItemKey<uint16_t>(list, tag); }
 
-LPITEMIDLIST MakeItem(const char* tag, uint16_t number) {
-  uint8_t payload[6];
-  std::memcpy(payload, tag, 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, &number, 2);
-  CPidl p;
-  if (!p.Create(payload, sizeof payload)) return nullptr;
-  return p.Detach();
+LPITEMIDLIST MakeItem(const char* tag, uint16_t number) { return Ferovan::MakeTaggedItem(tag, number); }
+
+HRESULT ItemNameInFolder(LPCITEMIDLIST folder, com::DWORD flags, const std::string& item_name, shell::STRRET* name) {
+  std::string text;
+  if (!(flags & shell::SHGDN_INFOLDER)) {
+    com::ComPtr<shell::IShellFolder> parent;
+    LPCITEMIDLIST last = nullptr;
+    if (com::SUCCEEDED(FrvSHBindToParent(folder, shell::IShellFolder::iid, parent.put_void(), &last)) && parent &&
+        last) {
+      shell::STRRET own;
+      char buffer[shell::MAX_PATH] = {};
+      if (com::SUCCEEDED(parent->GetDisplayNameOf(last, flags, &own)) &&
+          com::SUCCEEDED(shell::StrRetToBufA(&own, last, buffer, sizeof buffer)))
+        text = std::string(buffer) + "\\";
+    }
+  }
+  text += item_name;
+  if (text.size() >= sizeof name->cStr) text.resize(sizeof name->cStr - 1);
+  name->uType = shell::STRRET_CSTR;
+  std::memcpy(name->cStr, text.c_str(), text.size() + 1);
+  return com::S_OK;
 }
 
 ChargeRow RowContainer::row(uint16_t number) const {
@@ -406,25 +414,7 @@ class ChargeFolder : public Ferovan::FolderBase<Self, ChargeItem, Container, Fer
       this->GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
                                              0);
       const ChargeRow r = row_of(pidl);
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) {
-        ComPtr<shell::IShellFolder> parent;
-        LPCITEMIDLIST last = nullptr;
-        if (com::SUCCEEDED(FrvSHBindToParent(this->AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(),
-                                             &last)) &&
-            parent && last) {
-          shell::STRRET own;
-          char buffer[shell::MAX_PATH] = {};
-          if (com::SUCCEEDED(parent->GetDisplayNameOf(last, flags, &own)) &&
-              com::SUCCEEDED(shell::StrRetToBufA(&own, last, buffer, sizeof buffer)))
-            text = std::string(buffer) + "\\";
-        }
-      }
-      text += r.label;
-      if (text.size() >= sizeof name->cStr) text.resize(sizeof name->cStr - 1);
-      name->uType = shell::STRRET_CSTR;
-      std::memcpy(name->cStr, text.c_str(), text.size() + 1);
-      return S_OK;
+      return ItemNameInFolder(this->AbsoluteList().list(), flags, r.label, name);
     });
   }
 

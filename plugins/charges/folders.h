@@ -15,6 +15,7 @@
 #include "charges.h"
 #include "ferovan/folder_base.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/strret.h"
 
 namespace frvcharges {
 
@@ -43,6 +44,12 @@ static_assert(sizeof(ChargeItemBytes) == 8);
 uint16_t ItemNumber(LPCITEMIDLIST list, const char* tag);
 // A new one-item list (the caller frees it), or null when memory fails.
 LPITEMIDLIST MakeItem(const char* tag, uint16_t number);
+
+// An item's display name in `name` (a STRRET_CSTR, cut to fit): `item_name` alone with
+// SHGDN_INFOLDER, otherwise behind the name the parent of the folder at the absolute list
+// `folder` gives it and a backslash (alone when that parent does not answer).
+HRESULT ItemNameInFolder(LPCITEMIDLIST folder, platform::com::DWORD flags, const std::string& item_name,
+                         platform::shell::STRRET* name);
 
 struct ChargeRow {
   std::string label;

@@ -16,6 +16,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "frvtools/addresses.h"
 #include "folders.h"
 #include "frvtools/converters.h"
@@ -59,7 +60,6 @@ using namespace telvo;
 namespace {
 
 constexpr char kInterfaceTag[] = "if ";
-constexpr size_t kInterfaceItemSize = 10;
 
 constexpr int IDS_DELETE_CAPTION = 412, IDS_DELETE_QUESTION = 413, IDS_NEW_INTERFACE = 452,
               IDS_INTERFACE_NO = 454, IDS_MODULE = 169, IDS_MODULE_MASTER = 170, IDS_OUTPUT_HEADER = 466,
@@ -157,24 +157,9 @@ std::string InterfaceText(const Record& r, bool with_line) {
 
 // ---- items and the container
 
-LPITEMIDLIST MakeInterfaceItem(uint32_t ifid) {
-  uint8_t payload[8];
-  std::memcpy(payload, kInterfaceTag, 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, &ifid, 4);
-  CPidl p;
-  if (!p.Create(payload, sizeof payload)) return nullptr;
-  return p.Detach();
-}
+LPITEMIDLIST MakeInterfaceItem(uint32_t ifid) { return Ferovan::MakeTaggedItem(kInterfaceTag, ifid); }
 
-uint32_t InterfaceNumber(LPCITEMIDLIST item) {
-  if (!item || shell::item_cb(item) != kInterfaceItemSize) throw CPidlContainer::e_unknown_pidl();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(item);
-  if (std::memcmp(bytes + 2, kInterfaceTag, 3) != 0 || bytes[5] != 1) throw CPidlContainer::e_unknown_pidl();
-  uint32_t ifid;
-  std::memcpy(&ifid, bytes + 6, 4);
-  return ifid;
-}
+uint32_t InterfaceNumber(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<uint32_t>(item, kInterfaceTag); }
 
 HRESULT InterfaceContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
@@ -200,43 +185,6 @@ HRESULT InterfaceContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
     records_[r.ifpar3.ifid] = r;
   }
   return S_OK;
-}
-
-Record InterfaceContainer::record(uint32_t ifid) const {
-  std::lock_guard hold(lock_);
-  auto it = records_.find(ifid);
-  if (it == records_.end()) throw e_unknown_pidl();
-  return it->second;
-}
-
-bool InterfaceContainer::update(const Record& record) {
-  std::lock_guard hold(lock_);
-  auto it = records_.find(record.ifpar3.ifid);
-  if (it == records_.end()) return false;
-  it->second = record;
-  return true;
-}
-
-void InterfaceContainer::add(const Record& record) {
-  std::lock_guard hold(lock_);
-  records_[record.ifpar3.ifid] = record;
-  const std::vector<uint32_t> held = numbers();
-  if (std::find(held.begin(), held.end(), record.ifpar3.ifid) != held.end()) return;
-  if (LPITEMIDLIST item = MakeInterfaceItem(record.ifpar3.ifid)) items_.push_back(item);
-}
-
-void InterfaceContainer::remove(uint32_t ifid) {
-  LPITEMIDLIST item = MakeInterfaceItem(ifid);
-  if (!item) return;
-  Remove(item);
-  shell::free_list(item);
-}
-
-std::vector<uint32_t> InterfaceContainer::numbers() const {
-  std::lock_guard hold(lock_);
-  std::vector<uint32_t> out;
-  for (LPITEMIDLIST item : items_) out.push_back(InterfaceNumber(item));
-  return out;
 }
 
 InterfaceContainer& CurrentInterfaceContainer() { return Ferovan::GetCurrentSystemContainer<InterfaceContainer>(); }
@@ -1008,25 +956,7 @@ class CGebIfFolder final : public Ferovan::FolderBase<CGebIfFolder, InterfaceIte
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
       const uint32_t ifid = GetContainer().record(InterfaceNumber(pidl)).ifpar3.ifid;
-      std::string text;
-      if (!(flags & shell::SHGDN_INFOLDER)) {
-        ComPtr<shell::IShellFolder> parent;
-        LPCITEMIDLIST last = nullptr;
-        if (com::SUCCEEDED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(),
-                                             &last)) &&
-            parent && last) {
-          shell::STRRET own_name;
-          char buffer[shell::MAX_PATH] = {};
-          if (com::SUCCEEDED(parent->GetDisplayNameOf(last, flags, &own_name)) &&
-              com::SUCCEEDED(shell::StrRetToBufA(&own_name, last, buffer, sizeof buffer)))
-            text = std::string(buffer) + "\\";
-        }
-      }
-      text += std::to_string(ifid);
-      if (text.size() >= sizeof name->cStr) text.resize(sizeof name->cStr - 1);
-      name->uType = shell::STRRET_CSTR;
-      std::memcpy(name->cStr, text.c_str(), text.size() + 1);
-      return S_OK;
+      return ItemNameInFolder(AbsoluteList().list(), flags, std::to_string(ifid), name);
     });
   }
 

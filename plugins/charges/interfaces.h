@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ferovan/container.h"
+#include "keyed_container.h"
 #include "ifpar.h"
 #include "platform/com/types.h"
 #include "platform/shell/idlist.h"
@@ -19,22 +20,15 @@ namespace frvcharges {
 platform::shell::LPITEMIDLIST MakeInterfaceItem(uint32_t ifid);
 uint32_t InterfaceNumber(platform::shell::LPCITEMIDLIST item);
 
-class InterfaceContainer final : public Ferovan::CPidlContainer {
+inline uint32_t InterfaceNumberOf(const frvifpar::Record& record) { return record.ifpar3.ifid; }
+
+class InterfaceContainer final
+    : public KeyedContainer<uint32_t, frvifpar::Record, &MakeInterfaceItem, &InterfaceNumber, &InterfaceNumberOf> {
  public:
   platform::com::HRESULT GetPidls(platform::shell::HWND window, Ferovan::DWORD flags,
                                   std::vector<platform::shell::LPITEMIDLIST>& items) override;
-  // The cached record of `ifid`; throws e_unknown_pidl when there is none.
-  frvifpar::Record record(uint32_t ifid) const;
-  // Replaces the record of its ifid; false when there is none.
-  bool update(const frvifpar::Record& record);
-  // Appends an item for the record (when the list lacks it) and stores the record.
-  void add(const frvifpar::Record& record);
-  // Takes the item of `ifid` out of the list.
-  void remove(uint32_t ifid);
-  std::vector<uint32_t> numbers() const;
-
- private:
-  std::map<uint32_t, frvifpar::Record> records_;
+  frvifpar::Record record(uint32_t ifid) const { return held(ifid); }
+  std::vector<uint32_t> numbers() const { return held_keys(); }
 };
 
 InterfaceContainer& CurrentInterfaceContainer();

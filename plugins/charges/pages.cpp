@@ -51,6 +51,24 @@ void WriteFeature(vs_lminfo_t record) {
   check_call(session.telvo()->lminfo_set(&record, ok.out()));
 }
 
+// Writes `feature` switched as check box `id` of `page` stands, when that differs: true (and
+// `feature` as written) when nothing was to write or the system took it; false after a reported
+// failure, so that the sheet stays open.
+bool ApplyFeatureCheck(const ui::PropertyPage& page, int id, vs_lminfo_t& feature) {
+  const vs_bool_t on = page.check_state(id) == 1 ? vs_bool_true : vs_bool_false;
+  if (on == feature.enabled) return true;
+  vs_lminfo_t changed = feature;
+  changed.enabled = on;
+  try {
+    WriteFeature(changed);
+  } catch (const com::ComError& e) {
+    Report(e, page.handle());
+    return false;
+  }
+  feature = changed;
+  return true;
+}
+
 // The text of `id` read as a whole number of digits only; nothing for any other text.
 std::optional<uint32_t> Digits(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -468,19 +486,7 @@ class CGebEGPage final : public ui::PropertyPage {
         if (!holder.Save(r, handle())) return false;
       }
     }
-    const vs_bool_t on = check_state(IDC_CLIP_FEATURE) == 1 ? vs_bool_true : vs_bool_false;
-    if (on != feature_.enabled) {
-      vs_lminfo_t changed = feature_;
-      changed.enabled = on;
-      try {
-        WriteFeature(changed);
-      } catch (const com::ComError& e) {
-        Report(e, handle());
-        return false;
-      }
-      feature_ = changed;
-    }
-    return true;
+    return ApplyFeatureCheck(*this, IDC_CLIP_FEATURE, feature_);
   }
 
  private:
@@ -534,18 +540,7 @@ class CGebRueckPage final : public ui::PropertyPage {
       r.gebrueckrufab = threshold_;
       if (!holder.Save(r, handle())) return false;
     }
-    const vs_bool_t on = check_state(IDC_CALL_FEATURE) == 1 ? vs_bool_true : vs_bool_false;
-    if (on == feature_.enabled) return true;
-    vs_lminfo_t changed = feature_;
-    changed.enabled = on;
-    try {
-      WriteFeature(changed);
-    } catch (const com::ComError& e) {
-      Report(e, handle());
-      return false;
-    }
-    feature_ = changed;
-    return true;
+    return ApplyFeatureCheck(*this, IDC_CALL_FEATURE, feature_);
   }
 
  private:

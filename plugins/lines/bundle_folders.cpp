@@ -10,6 +10,7 @@
 #include "ferovan/dialog_opener.h"
 #include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
+#include "ferovan/group_msn.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
@@ -81,19 +82,9 @@ std::optional<std::string> group_msn(const vs_id_t& bndlid) {
   frvtools::TelvoSession session;
   auto t5 = session.as<telvo::ITelvo5>();
   if (!t5) return std::nullopt;
-  vs_msnziellist_t* list = nullptr;
-  vs_id_t id = bndlid;
-  frvtools::check_call(t5->msnzielinfolist_get(&id, &list));
-  Ferovan::CAutoCoTaskMemFreeVarArray<vs_msnziellist_t> guard(list);
+  std::optional<std::string> msn = Ferovan::DefaultGroupMsn(t5.get(), bndlid);
   session.end();
-  if (!list || list->vs_msnziellist_t_len == 0) return std::nullopt;
-  const vs_msnziel_t* chosen = &list->vs_msnziellist_t_val[0];
-  for (u_int i = 0; i < list->vs_msnziellist_t_len; ++i)
-    if (list->vs_msnziellist_t_val[i].def_msn) {
-      chosen = &list->vs_msnziellist_t_val[i];
-      break;
-    }
-  return bounded(chosen->msn.msn, sizeof chosen->msn.msn);
+  return msn;
 }
 
 // The "access number / tie line" text of a trunk group shown for lines of type `type`: the

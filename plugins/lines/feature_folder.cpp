@@ -13,6 +13,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "frvtools/converters.h"
 #include "frvtools/error.h"
 #include "frvtools/feature_tables.h"
@@ -42,26 +43,9 @@ namespace {
 
 constexpr char kHeadingText[] = " ";
 
-bool is_row_item(LPCITEMIDLIST pidl) {
-  if (!pidl || shell::item_cb(pidl) != sizeof(LmeItemBytes)) return false;
-  const auto* b = reinterpret_cast<const uint8_t*>(pidl);
-  return std::memcmp(b + 2, "Lme", 3) == 0 && b[5] == 1;
-}
-uint16_t row_of(LPCITEMIDLIST pidl) {
-  if (!is_row_item(pidl)) throw CPidlContainer::e_unknown_pidl();
-  uint16_t row = 0;
-  std::memcpy(&row, reinterpret_cast<const uint8_t*>(pidl) + offsetof(LmeItemBytes, row), sizeof row);
-  return row;
-}
-LPITEMIDLIST make_row(uint16_t row) {
-  uint8_t payload[sizeof(LmeItemBytes) - 2];
-  std::memcpy(payload, "Lme", 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, &row, sizeof row);
-  CPidl list;
-  if (!list.Create(payload, sizeof payload)) return nullptr;
-  return list.Detach();
-}
+bool is_row_item(LPCITEMIDLIST pidl) { return Ferovan::IsTaggedItem(pidl, "Lme", sizeof(uint16_t)); }
+uint16_t row_of(LPCITEMIDLIST pidl) { return Ferovan::TaggedItemKey<uint16_t>(pidl, "Lme"); }
+LPITEMIDLIST make_row(uint16_t row) { return Ferovan::MakeTaggedItem("Lme", row); }
 
 // The features of the system listed last, and the row of the second register heading; shared by
 // every system's folder (they describe the system whose folder was filled last).

@@ -25,6 +25,7 @@
 #include "ui/host.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
+#include "wizard_pages.h"
 
 namespace frvradio {
 
@@ -72,28 +73,14 @@ class CPpWizSheet : public ui::PropertySheet {
   ComPtr<com::IUnknown> folder_;
 };
 
-class CPpWizWelcomePage : public ui::PropertyPage {
+class CPpWizWelcomePage : public WizardTitlePage {
  public:
-  CPpWizWelcomePage() : PropertyPage(own(), IDD_PP_WELCOME) { set_hide_header(); }
-
- protected:
-  bool on_set_active() override {
-    set_font(IDC_PP_TITLE, ui::FontHint::Title);
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
-    return true;
-  }
+  CPpWizWelcomePage() : WizardTitlePage(own(), IDD_PP_WELCOME, IDC_PP_TITLE, ui::PSWIZB_NEXT) {}
 };
 
-class CPpWizCompletionPage : public ui::PropertyPage {
+class CPpWizCompletionPage : public WizardTitlePage {
  public:
-  CPpWizCompletionPage() : PropertyPage(own(), IDD_PP_COMPLETION) { set_hide_header(); }
-
- protected:
-  bool on_set_active() override {
-    set_font(IDC_PP_TITLE, ui::FontHint::Title);
-    sheet()->set_wizard_buttons(ui::PSWIZB_FINISH);
-    return true;
-  }
+  CPpWizCompletionPage() : WizardTitlePage(own(), IDD_PP_COMPLETION, IDC_PP_TITLE, ui::PSWIZB_FINISH) {}
 };
 
 class CPpWizMainPage : public ui::PropertyPage {

@@ -28,6 +28,7 @@
 #include "systems/interfaces.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
+#include "wizard_pages.h"
 
 namespace frvradio {
 
@@ -115,16 +116,9 @@ class CInstDECTiniSheet : public ui::PropertySheet {
 
 CInstDECTiniSheet& wizard_of(ui::PropertyPage& page) { return static_cast<CInstDECTiniSheet&>(*page.sheet()); }
 
-class CWelcomePage : public ui::PropertyPage {
+class CWelcomePage : public WizardTitlePage {
  public:
-  CWelcomePage() : PropertyPage(own(), IDD_INI_WELCOME) { set_hide_header(); }
-
- protected:
-  bool on_set_active() override {
-    set_font(IDC_INI_TITLE, ui::FontHint::Title);
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
-    return true;
-  }
+  CWelcomePage() : WizardTitlePage(own(), IDD_INI_WELCOME, IDC_INI_TITLE, ui::PSWIZB_NEXT) {}
 };
 
 class CPathPage : public ui::PropertyPage {

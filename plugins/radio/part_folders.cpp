@@ -359,6 +359,35 @@ class SubFolderMenu : public Ferovan::CItemMenu<Derived> {
     for (const Ferovan::CPidl& item : this->Items()) out.push_back(item.list());
     return out;
   }
+  // Hands the selected records and their lists to `dialog` through its `set`, with the folder
+  // for its change notes, and shows it.
+  template <class Dialog, class Set>
+  HRESULT ShowRecordDialog(Dialog* dialog, HWND invoking, Set set) {
+    std::vector<typename Folder::Record> records;
+    for (const Ferovan::CPidl& item : this->Items()) records.push_back(RecordOf(item));
+    auto lists = ItemLists();
+    dialog->SetChangeNotify(this->Folder());
+    (dialog->*set)(records.data(), lists.data(), static_cast<uint32_t>(records.size()));
+    return dialog->DoModal(invoking);
+  }
+  // Takes the records the dialog wrote (its `get`) into the system's container, each announced
+  // as an update of its `tag` item.
+  template <class Dialog, class Get, class Id>
+  HRESULT KeepWritten(Dialog* dialog, Get get, Id Folder::Record::*id, const char (&tag)[4]) {
+    typename Folder::Record* edited = nullptr;
+    uint32_t count = 0;
+    const HRESULT hr = (dialog->*get)(&edited, &count);
+    if (com::FAILED(hr)) return hr;
+    auto notify = Notifier();
+    auto& container = Ferovan::GetCurrentSystemContainer<typename Folder::ContainerType>();
+    for (uint32_t i = 0; edited && i < count; ++i) {
+      const Key key = KeyOfId(edited[i].*id);
+      container.Replace(key, edited[i]);
+      AnnounceUpdate(notify.get(), tag, key);
+    }
+    com::CoTaskMemFree(edited);
+    return S_OK;
+  }
 };
 
 const Ferovan::MenuVerb kDeleteVerbs[] = {{"delete", ID_DELETE}, {"properties", ID_PROPERTIES}};
@@ -484,12 +513,7 @@ class CFixedPartContextMenu final : public SubFolderMenu<CFixedPartContextMenu, 
     ComPtr<Ferovan::IFrvFixedPartDialog> dialog;
     HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvFixedPartDialog, &dialog);
     if (com::FAILED(hr)) return hr;
-    std::vector<vs_fpinfo_t> records;
-    for (const Ferovan::CPidl& item : Items()) records.push_back(RecordOf(item));
-    auto lists = ItemLists();
-    dialog->SetChangeNotify(Folder());
-    dialog->SetFixedParts(records.data(), lists.data(), static_cast<uint32_t>(records.size()));
-    return dialog->DoModal(invoking);
+    return ShowRecordDialog(dialog.get(), invoking, &Ferovan::IFrvFixedPartDialog::SetFixedParts);
   }
   HRESULT Delete(HWND invoking) {
     std::string text, caption;
@@ -742,26 +766,9 @@ class CPortablePartContextMenu final : public SubFolderMenu<CPortablePartContext
     ComPtr<Ferovan::IFrvEgDialog5> dialog;
     HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvEgDialog, &dialog);
     if (com::FAILED(hr)) return hr;
-    std::vector<vs_eginfo5_t> records;
-    for (const Ferovan::CPidl& item : Items()) records.push_back(RecordOf(item));
-    auto lists = ItemLists();
-    dialog->SetChangeNotify(Folder());
-    dialog->SetEgInfo5(records.data(), lists.data(), static_cast<uint32_t>(records.size()));
-    const HRESULT shown = dialog->DoModal(invoking);
+    const HRESULT shown = ShowRecordDialog(dialog.get(), invoking, &Ferovan::IFrvEgDialog5::SetEgInfo5);
     if (shown != S_OK) return shown;
-    vs_eginfo5_t* edited = nullptr;
-    uint32_t count = 0;
-    hr = dialog->GetEgInfo5(&edited, &count);
-    if (com::FAILED(hr)) return hr;
-    auto notify = Notifier();
-    auto& container = Ferovan::GetCurrentSystemContainer<CPortablePartPidlContainer>();
-    for (uint32_t i = 0; edited && i < count; ++i) {
-      const Key key = KeyOfId(edited[i].egid);
-      container.Replace(key, edited[i]);
-      AnnounceUpdate(notify.get(), kPortablePartTag, key);
-    }
-    com::CoTaskMemFree(edited);
-    return shown;
+    return KeepWritten(dialog.get(), &Ferovan::IFrvEgDialog5::GetEgInfo5, &vs_eginfo5_t::egid, kPortablePartTag);
   }
   HRESULT Delete(HWND invoking) {
     std::string text, caption;
@@ -899,26 +906,10 @@ class CRPPortContextMenu final : public SubFolderMenu<CRPPortContextMenu, CRPPor
     ComPtr<Ferovan::IFrvRPPortDialog2> dialog;
     HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvRPPortDialog, &dialog);
     if (com::FAILED(hr)) return hr;
-    std::vector<vs_rpportinfo2_t> records;
-    for (const Ferovan::CPidl& item : Items()) records.push_back(RecordOf(item));
-    auto lists = ItemLists();
-    dialog->SetChangeNotify(Folder());
-    dialog->SetRPPorts2(records.data(), lists.data(), static_cast<uint32_t>(records.size()));
-    const HRESULT shown = dialog->DoModal(invoking);
+    const HRESULT shown = ShowRecordDialog(dialog.get(), invoking, &Ferovan::IFrvRPPortDialog2::SetRPPorts2);
     if (shown != S_OK) return shown;
-    vs_rpportinfo2_t* edited = nullptr;
-    uint32_t count = 0;
-    hr = dialog->GetRPPorts2(&edited, &count);
-    if (com::FAILED(hr)) return hr;
-    auto notify = Notifier();
-    auto& container = Ferovan::GetCurrentSystemContainer<CRPPortPidlContainer>();
-    for (uint32_t i = 0; edited && i < count; ++i) {
-      const Key key = KeyOfId(edited[i].rpportid);
-      container.Replace(key, edited[i]);
-      AnnounceUpdate(notify.get(), kRadioPartPortTag, key);
-    }
-    com::CoTaskMemFree(edited);
-    return S_OK;
+    return KeepWritten(dialog.get(), &Ferovan::IFrvRPPortDialog2::GetRPPorts2, &vs_rpportinfo2_t::rpportid,
+                       kRadioPartPortTag);
   }
   HRESULT Delete(HWND invoking) {
     std::string text, caption;

@@ -9,6 +9,7 @@
 #include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "ferovan/search.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
@@ -53,17 +54,10 @@ platform::TraceChannel trace_channel() {
 namespace {
 
 constexpr char kTag[3] = {'F', 'a', 'e'};
-constexpr uint8_t kTagVersion = 1;
 constexpr unsigned kBatch = 5;
 constexpr size_t kTextChars = 200;
 constexpr uint32_t kAttributes = shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET;
 
-struct ItemPayload {
-  char tag[3];
-  uint8_t version;
-  uint8_t key[4];
-};
-static_assert(sizeof(ItemPayload) == 8, "cb 10: size, tag, version, cache key");
 
 template <size_t N>
 std::string Field(const char (&field)[N]) {
@@ -88,23 +82,11 @@ bool IsTrunkGroup(const vs_firmequipinfo_t& info) { return info.bndl_typ != 0; }
 
 // ---- items
 
-LPITEMIDLIST CreateItem(uint32_t key) {
-  ItemPayload p{};
-  std::memcpy(p.tag, kTag, 3);
-  p.version = kTagVersion;
-  std::memcpy(p.key, &key, 4);
-  CPidl list;
-  if (!list.Create(&p, sizeof p)) return nullptr;
-  return list.Detach();
-}
+LPITEMIDLIST CreateItem(uint32_t key) { return Ferovan::MakeTaggedItem(kTag, key); }
 
 std::optional<uint32_t> KeyOf(LPCITEMIDLIST item) {
-  if (!item || shell::item_cb(item) != 2 + sizeof(ItemPayload)) return std::nullopt;
-  const auto* p = reinterpret_cast<const ItemPayload*>(item->mkid.abID);
-  if (std::memcmp(p->tag, kTag, 3) != 0 || p->version != kTagVersion) return std::nullopt;
-  uint32_t key;
-  std::memcpy(&key, p->key, 4);
-  return key;
+  if (!Ferovan::IsTaggedItem(item, kTag, sizeof(uint32_t))) return std::nullopt;
+  return Ferovan::TaggedItemKey<uint32_t>(item, kTag);
 }
 
 // ---- texts

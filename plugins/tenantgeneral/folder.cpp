@@ -12,6 +12,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "frvtools/converters.h"
 #include "frvtools/environment.h"
 #include "frvtools/error.h"
@@ -53,43 +54,19 @@ platform::TraceChannel trace_channel() {
 namespace {
 
 constexpr char kTag[3] = {'F', 'a', 'a'};
-constexpr uint8_t kTagVersion = 1;
 // The setting text of the separator row; the row draws a rule and never shows it.
 constexpr char kSeparator[] = "Separator";
 constexpr size_t kTextChars = 200;
 constexpr uint32_t kAttributes = shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET;
 
-struct ItemPayload {
-  char tag[3];
-  uint8_t version;
-  uint16_t number;
-};
-static_assert(sizeof(ItemPayload) == 6, "cb 8: size, tag, version, item number");
 
 class CFaAlgPidl : public CPidl {
  public:
   using CPidl::CPidl;
-  static bool IsFaAlgPidl(LPCITEMIDLIST pidl) {
-    if (!pidl || shell::item_cb(pidl) != 2 + sizeof(ItemPayload)) return false;
-    const auto* p = reinterpret_cast<const ItemPayload*>(pidl->mkid.abID);
-    return std::memcmp(p->tag, kTag, 3) == 0 && p->version == kTagVersion;
-  }
-  static LPITEMIDLIST Create(uint16_t number) {
-    ItemPayload p{};
-    std::memcpy(p.tag, kTag, 3);
-    p.version = kTagVersion;
-    p.number = number;
-    CPidl list;
-    if (!list.Create(&p, sizeof p)) return nullptr;
-    return list.Detach();
-  }
+  static bool IsFaAlgPidl(LPCITEMIDLIST pidl) { return Ferovan::IsTaggedItem(pidl, kTag, sizeof(uint16_t)); }
+  static LPITEMIDLIST Create(uint16_t number) { return Ferovan::MakeTaggedItem(kTag, number); }
   // The item number; throws e_unknown_pidl for a list that is not one of this folder's items.
-  uint16_t Number() const {
-    if (!IsFaAlgPidl(list())) throw CPidlContainer::e_unknown_pidl();
-    uint16_t n;
-    std::memcpy(&n, list()->mkid.abID + offsetof(ItemPayload, number), 2);
-    return n;
-  }
+  uint16_t Number() const { return Ferovan::TaggedItemKey<uint16_t>(list(), kTag); }
 };
 
 std::string Load(int id) { return ui::load_string(id); }

@@ -11,6 +11,7 @@
 
 #include "accesscodes.h"
 #include "core_fixture.h"
+#include "record_values.h"
 #include "folders.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
@@ -25,13 +26,6 @@ using namespace frvtools_test;
 using namespace frvtools::testing;
 namespace ui = platform::ui;
 using platform::com::E_FAIL;
-
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
 
 inline vs_apppincode_t code(uint32_t id, const char* pin, uint32_t type = VS_PINTYP_PERSONAL, uint32_t limit = 500) {
   vs_apppincode_t c{};

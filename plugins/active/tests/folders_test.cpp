@@ -12,6 +12,7 @@
 #include "calls_dialog.h"
 #include "ui/property_sheet.h"
 #include "core_fixture.h"
+#include "record_values.h"
 #include "ferovan/dialog_classes.h"
 #include "frvtools/environment.h"
 #include "frvtools/record_text.h"
@@ -39,12 +40,6 @@ namespace shell = platform::shell;
 namespace ui = platform::ui;
 namespace com = platform::com;
 
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
 // A counted list block of the service: the length and the elements in task memory.
 template <class List, class T>
 void fill_list(List& list, const std::vector<T>& values) {
@@ -52,17 +47,6 @@ void fill_list(List& list, const std::vector<T>& values) {
   length = static_cast<u_int>(values.size());
   elements = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T) * (values.size() + 1)));
   if (!values.empty()) std::memcpy(static_cast<void*>(elements), values.data(), sizeof(T) * values.size());
-}
-
-vs_id_t id_of(uint32_t n) {
-  vs_id_t id;
-  std::memcpy(&id, &n, sizeof id);
-  return id;
-}
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(N, std::strlen(text)));
 }
 
 vs_aktlmanrufeinfo2_t calls_record(uint32_t id, const char* rnr, vs_aktlmtyp_t type, bool active = true) {

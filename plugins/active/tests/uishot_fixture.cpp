@@ -9,6 +9,7 @@
 
 #include "calls_dialog.h"
 #include "core_fixture.h"
+#include "record_values.h"
 #include "forward_dialog.h"
 #include "frvtools/server_choice.h"
 #include "guard_dialog.h"
@@ -21,17 +22,6 @@ using namespace frvtools_test;
 using namespace frvtools::testing;
 namespace com = platform::com;
 
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(N, std::strlen(text)));
-}
 vs_aktlmid_t key(uint32_t n, const char* rnr, vs_aktlmtyp_t type) {
   vs_aktlmid_t k{};
   std::memcpy(&k.objectid, &n, sizeof n);

@@ -12,6 +12,7 @@
 #include "ferovan/dialog_opener.h"
 #include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
+#include "ferovan/group_msn.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
@@ -769,21 +770,11 @@ std::optional<std::string> msn_text(const vs_bndlinfo_t& g) {
   frvtools::TelvoSession session;
   auto t5 = session.as<telvo::ITelvo5>();
   if (!t5) return std::nullopt;
-  vs_msnziellist_t* list = nullptr;
-  vs_id_t id = g.bndlid;
-  const HRESULT hr = t5->msnzielinfolist_get(&id, &list);
-  Ferovan::CAutoCoTaskMemFreeVarArray<vs_msnziellist_t> guard(list);
-  frvtools::check_call(hr);
+  const std::optional<std::string> msn = Ferovan::DefaultGroupMsn(t5.get(), g.bndlid);
   session.end();
   const std::string number = intrnr_text(g.intrnr);
-  if (!list || list->vs_msnziellist_t_len == 0) return number + " " + load(IDS_MSN);
-  const vs_msnziel_t* chosen = &list->vs_msnziellist_t_val[0];
-  for (u_int i = 0; i < list->vs_msnziellist_t_len; ++i)
-    if (list->vs_msnziellist_t_val[i].def_msn == vs_bool_true) {
-      chosen = &list->vs_msnziellist_t_val[i];
-      break;
-    }
-  return number + " " + load(IDS_MSN) + " " + bounded(chosen->msn.msn, sizeof chosen->msn.msn);
+  if (!msn) return number + " " + load(IDS_MSN);
+  return number + " " + load(IDS_MSN) + " " + *msn;
 }
 
 class CBndlListFolder;

@@ -14,6 +14,7 @@
 
 #include "control.h"
 #include "core_fixture.h"
+#include "record_values.h"
 #include "ferovan/dialog_classes.h"
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
@@ -32,31 +33,6 @@ namespace com = platform::com;
 namespace ui = platform::ui;
 using com::S_OK;
 
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
-template <class List, class T>
-List* task_list(const std::vector<T>& items) {
-  auto* list = static_cast<List*>(com::CoTaskMemAlloc(sizeof(List)));
-  auto* val = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T) * (items.empty() ? 1 : items.size())));
-  if (!items.empty()) std::memcpy(static_cast<void*>(val), items.data(), sizeof(T) * items.size());
-  struct Raw {
-    u_int len;
-    T* val;
-  };
-  static_assert(sizeof(Raw) == sizeof(List));
-  reinterpret_cast<Raw*>(list)->len = static_cast<u_int>(items.size());
-  reinterpret_cast<Raw*>(list)->val = val;
-  return list;
-}
-inline vs_id_t id_of(uint32_t n) {
-  vs_id_t id{};
-  std::memcpy(&id, &n, 4);
-  return id;
-}
 inline uint32_t word(const vs_id_t& id) {
   uint32_t n = 0;
   std::memcpy(&n, &id, 4);

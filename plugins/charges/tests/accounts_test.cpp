@@ -20,7 +20,6 @@ namespace shell = platform::shell;
 using namespace frvcharges;
 
 constexpr int kNumber = 464, kCost = 428, kCurve = 436, kOutgoing = 453, kPost = 469;
-const uint8_t kRootList[2] = {0, 0};
 
 vs_gebkto_t Account(uint32_t id, const char* number, const char* cost = "", vs_bool_t outgoing = vs_bool_false) {
   vs_gebkto_t a{};
@@ -38,70 +37,22 @@ vs_gebkto_t Account(uint32_t id, const char* number, const char* cost = "", vs_b
 
 std::string Text(const char (&field)[7]) { return std::string(field, strnlen(field, 7)); }
 
-class AccountsTest : public ChargesTest {
+class AccountsTest : public ChargeListTest {
  protected:
   void SetUp() override {
-    ChargesTest::SetUp();
+    ChargeListTest::SetUp();
     for (uint32_t pin = 1; pin <= 4; ++pin) standard_accounts.push_back({static_cast<vs_pintyp_t>(pin), Account(0, "")});
   }
   // The account folder as a user reaches it: the root, "Call data recording", "Accounts".
-  ComPtr<shell::IShellFolder> AccountFolder() {
-    ComPtr<shell::IShellFolder> root;
-    EXPECT_EQ(CreateGeneralFolder(nullptr, shell::IShellFolder::iid, root.put_void()), S_OK);
-    ComPtr<shell::IPersistFolder> persist;
-    root->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(kRootList));
-    ComPtr<shell::IEnumIDList> listed;
-    EXPECT_EQ(root->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, listed.put()), S_OK);
-    ComPtr<shell::IShellFolder> central, folder;
-    shell::LPITEMIDLIST one = MakeItem("geb", 1), accounts_item = MakeItem("GeZ", 1);
-    EXPECT_EQ(root->BindToObject(one, nullptr, shell::IShellFolder::iid, central.put_void()), S_OK);
-    EXPECT_EQ(central->BindToObject(accounts_item, nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
-    shell::free_list(one);
-    shell::free_list(accounts_item);
-    return folder;
-  }
-  std::vector<int32_t> Keys(shell::IShellFolder* folder) {
-    ComPtr<shell::IEnumIDList> items;
-    EXPECT_EQ(folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS, items.put()), S_OK);
-    std::vector<int32_t> out;
-    shell::LPITEMIDLIST item = nullptr;
-    platform::com::ULONG fetched = 0;
-    while (items && items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-      out.push_back(AccountKey(item));
-      shell::free_list(item);
-    }
-    return out;
-  }
+  ComPtr<shell::IShellFolder> AccountFolder() { return ListFolder(1); }
+  std::vector<int32_t> Keys(shell::IShellFolder* folder) { return ListedKeys(folder, &AccountKey); }
   std::string Cell(shell::IShellFolder* folder, int32_t key, int column) {
-    ComPtr<Ferovan::IFrvShellFolder> frv;
-    folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[128] = {};
-    Ferovan::LVITEMA lv;
-    lv.mask = 1;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    shell::LPITEMIDLIST item = MakeAccountItem(key);
-    EXPECT_EQ(frv->GetListViewItem(item, &lv, 0), S_OK);
-    shell::free_list(item);
-    return text;
+    return ListCell(folder, MakeAccountItem(key), column);
   }
   HRESULT Command(shell::IShellFolder* folder, std::vector<int32_t> keys, const char* verb, ui::Menu* shown = nullptr) {
     std::vector<shell::LPITEMIDLIST> owned;
     for (int32_t k : keys) owned.push_back(MakeAccountItem(k));
-    std::vector<shell::LPCITEMIDLIST> items(owned.begin(), owned.end());
-    ComPtr<shell::IContextMenu> menu;
-    EXPECT_EQ(folder->GetUIObjectOf(0, static_cast<platform::com::ULONG>(items.size()), items.data(),
-                                    shell::IContextMenu::iid, nullptr, menu.put_void()),
-              S_OK);
-    for (auto* p : owned) shell::free_list(p);
-    ui::Menu popup;
-    EXPECT_TRUE(platform::com::SUCCEEDED(menu->QueryContextMenu(shown ? *shown : popup, 0, 1, 0x7FFF, 0)));
-    if (!verb) return S_OK;
-    shell::CMINVOKECOMMANDINFO info;
-    info.lpVerb = verb;
-    return menu->InvokeCommand(&info);
+    return ListCommand(folder, owned, verb, shown);
   }
 };
 

@@ -16,9 +16,16 @@
 #include "interfaces.h"
 #include "folders.h"
 #include "core_fixture.h"
+#include "record_values.h"
+#include "ferovan/folder_interfaces.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/desktop.h"
+#include "platform/shell/folder.h"
 #include "platform/registry/test_support.h"
+#include "ui/menu.h"
 #include "ui/resources.h"
 #include "ui/scripted_host.h"
 
@@ -27,13 +34,6 @@ namespace charges_test {
 using namespace frvtools_test;
 using namespace frvtools::testing;
 namespace ui = platform::ui;
-
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
 
 inline TelvoAnswers answers_of(int version) {
   TelvoAnswers a;
@@ -489,6 +489,77 @@ class ChargesTest : public CoreTest {
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
+};
+
+// A list folder below "Call data recording" as a user reaches it, and its items' cells and menus.
+class ChargeListTest : public ChargesTest {
+ protected:
+  // The root, the first system's entry, then the list folder of `list`.
+  ComPtr<platform::shell::IShellFolder> ListFolder(uint16_t list) {
+    namespace shell = platform::shell;
+    static const uint8_t kRootList[2] = {0, 0};
+    ComPtr<shell::IShellFolder> root;
+    EXPECT_EQ(frvcharges::CreateGeneralFolder(nullptr, shell::IShellFolder::iid, root.put_void()), S_OK);
+    ComPtr<shell::IPersistFolder> persist;
+    root->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(kRootList));
+    ComPtr<shell::IEnumIDList> listed;
+    EXPECT_EQ(root->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, listed.put()), S_OK);
+    ComPtr<shell::IShellFolder> central, folder;
+    shell::LPITEMIDLIST one = frvcharges::MakeItem("geb", 1), item = frvcharges::MakeItem("GeZ", list);
+    EXPECT_EQ(root->BindToObject(one, nullptr, shell::IShellFolder::iid, central.put_void()), S_OK);
+    EXPECT_EQ(central->BindToObject(item, nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
+    shell::free_list(one);
+    shell::free_list(item);
+    return folder;
+  }
+  // The keys of the folder's items as `key_of` reads them, in the folder's order.
+  template <class Key>
+  std::vector<Key> ListedKeys(platform::shell::IShellFolder* folder, Key (*key_of)(platform::shell::LPCITEMIDLIST)) {
+    namespace shell = platform::shell;
+    ComPtr<shell::IEnumIDList> items;
+    EXPECT_EQ(folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS, items.put()), S_OK);
+    std::vector<Key> out;
+    shell::LPITEMIDLIST item = nullptr;
+    platform::com::ULONG fetched = 0;
+    while (items && items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+      out.push_back(key_of(item));
+      shell::free_list(item);
+    }
+    return out;
+  }
+  // The text of one column of `item`, which is freed here.
+  std::string ListCell(platform::shell::IShellFolder* folder, platform::shell::LPITEMIDLIST item, int column) {
+    ComPtr<Ferovan::IFrvShellFolder> frv;
+    folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
+    char text[128] = {};
+    Ferovan::LVITEMA lv;
+    lv.mask = 1;
+    lv.iSubItem = column;
+    lv.pszText = text;
+    lv.cchTextMax = sizeof text;
+    EXPECT_EQ(frv->GetListViewItem(item, &lv, 0), S_OK);
+    platform::shell::free_list(item);
+    return text;
+  }
+  // Opens the context menu of `owned` (freed here) into `shown` or a popup of its own, then
+  // invokes `verb` (none: the menu is only filled).
+  HRESULT ListCommand(platform::shell::IShellFolder* folder, const std::vector<platform::shell::LPITEMIDLIST>& owned,
+                      const char* verb, platform::ui::Menu* shown = nullptr) {
+    namespace shell = platform::shell;
+    std::vector<shell::LPCITEMIDLIST> items(owned.begin(), owned.end());
+    ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(folder->GetUIObjectOf(0, static_cast<platform::com::ULONG>(items.size()), items.data(),
+                                    shell::IContextMenu::iid, nullptr, menu.put_void()),
+              S_OK);
+    for (auto* p : owned) shell::free_list(p);
+    platform::ui::Menu popup;
+    EXPECT_TRUE(platform::com::SUCCEEDED(menu->QueryContextMenu(shown ? *shown : popup, 0, 1, 0x7FFF, 0)));
+    if (!verb) return S_OK;
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = verb;
+    return menu->InvokeCommand(&info);
+  }
 };
 
 }  // namespace charges_test

@@ -21,7 +21,6 @@ using namespace frvcharges;
 
 constexpr int kIncrease1 = 253, kBase = 261, kAreas[] = {262, 264, 260}, kPrivate = 249, kFrom = 256,
               kStandard = 258;
-const uint8_t kRootList[2] = {0, 0};
 
 // A curve whose areas rise, as a system holds them.
 vs_gebkurve_t Curve(uint32_t number, uint32_t s1) {
@@ -32,63 +31,17 @@ vs_gebkurve_t Curve(uint32_t number, uint32_t s1) {
   return c;
 }
 
-class CurvesTest : public ChargesTest {
+class CurvesTest : public ChargeListTest {
  protected:
   // The curve folder as a user reaches it: the root, "Call data recording", "Call charge curves".
-  ComPtr<shell::IShellFolder> CurveFolder() {
-    ComPtr<shell::IShellFolder> root;
-    EXPECT_EQ(CreateGeneralFolder(nullptr, shell::IShellFolder::iid, root.put_void()), S_OK);
-    ComPtr<shell::IPersistFolder> persist;
-    root->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(kRootList));
-    ComPtr<shell::IEnumIDList> listed;
-    EXPECT_EQ(root->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, listed.put()), S_OK);
-    ComPtr<shell::IShellFolder> central, curves;
-    shell::LPITEMIDLIST one = MakeItem("geb", 1), zero = MakeItem("GeZ", 0);
-    EXPECT_EQ(root->BindToObject(one, nullptr, shell::IShellFolder::iid, central.put_void()), S_OK);
-    EXPECT_EQ(central->BindToObject(zero, nullptr, shell::IShellFolder::iid, curves.put_void()), S_OK);
-    shell::free_list(one);
-    shell::free_list(zero);
-    return curves;
-  }
-  std::vector<uint32_t> Numbers(shell::IShellFolder* folder) {
-    ComPtr<shell::IEnumIDList> items;
-    EXPECT_EQ(folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS, items.put()), S_OK);
-    std::vector<uint32_t> out;
-    shell::LPITEMIDLIST item = nullptr;
-    platform::com::ULONG fetched = 0;
-    while (items && items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-      out.push_back(CurveNumber(item));
-      shell::free_list(item);
-    }
-    return out;
-  }
+  ComPtr<shell::IShellFolder> CurveFolder() { return ListFolder(0); }
+  std::vector<uint32_t> Numbers(shell::IShellFolder* folder) { return ListedKeys(folder, &CurveNumber); }
   std::string Cell(shell::IShellFolder* folder, uint32_t number, int column) {
-    ComPtr<Ferovan::IFrvShellFolder> frv;
-    folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[128] = {};
-    Ferovan::LVITEMA lv;
-    lv.mask = 1;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    shell::LPITEMIDLIST item = MakeCurveItem(number);
-    EXPECT_EQ(frv->GetListViewItem(item, &lv, 0), S_OK);
-    shell::free_list(item);
-    return text;
+    return ListCell(folder, MakeCurveItem(number), column);
   }
   // Runs "&Properties" of curve `number` in the folder.
   HRESULT Properties(shell::IShellFolder* folder, uint32_t number) {
-    shell::LPITEMIDLIST item = MakeCurveItem(number);
-    shell::LPCITEMIDLIST items[] = {item};
-    ComPtr<shell::IContextMenu> menu;
-    EXPECT_EQ(folder->GetUIObjectOf(0, 1, items, shell::IContextMenu::iid, nullptr, menu.put_void()), S_OK);
-    shell::free_list(item);
-    ui::Menu popup;
-    EXPECT_TRUE(platform::com::SUCCEEDED(menu->QueryContextMenu(popup, 0, 1, 0x7FFF, 0)));
-    shell::CMINVOKECOMMANDINFO info;
-    info.lpVerb = "properties";
-    return menu->InvokeCommand(&info);
+    return ListCommand(folder, {MakeCurveItem(number)}, "properties");
   }
   void SixteenCurves() {
     curves.clear();

@@ -21,7 +21,6 @@ using namespace frvcharges;
 using frvifpar::Record;
 
 constexpr int kArt = 465, kTyp = 498, kModule = 182, kFormat = 479;
-const uint8_t kRootList[2] = {0, 0};
 
 Record Interface(uint32_t ifid, uint32_t purposes, uint32_t art = VS_IFART_DRUCKER, uint32_t typ = VS_IFTYP_V24_1,
                  uint32_t ra = 1, uint32_t eb = 17) {
@@ -47,65 +46,18 @@ int SelectText(ui::PropertyPage& page, int id, const std::string& text) {
   return index;
 }
 
-class InterfacesTest : public ChargesTest {
+class InterfacesTest : public ChargeListTest {
  protected:
   // The interface folder as a user reaches it: the root, "Call data recording", "Output interfaces".
-  ComPtr<shell::IShellFolder> InterfaceFolder() {
-    ComPtr<shell::IShellFolder> root;
-    EXPECT_EQ(CreateGeneralFolder(nullptr, shell::IShellFolder::iid, root.put_void()), S_OK);
-    ComPtr<shell::IPersistFolder> persist;
-    root->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(kRootList));
-    ComPtr<shell::IEnumIDList> listed;
-    EXPECT_EQ(root->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, listed.put()), S_OK);
-    ComPtr<shell::IShellFolder> central, folder;
-    shell::LPITEMIDLIST one = MakeItem("geb", 1), outputs = MakeItem("GeZ", 2);
-    EXPECT_EQ(root->BindToObject(one, nullptr, shell::IShellFolder::iid, central.put_void()), S_OK);
-    EXPECT_EQ(central->BindToObject(outputs, nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
-    shell::free_list(one);
-    shell::free_list(outputs);
-    return folder;
-  }
-  std::vector<uint32_t> Numbers(shell::IShellFolder* folder) {
-    ComPtr<shell::IEnumIDList> items;
-    EXPECT_EQ(folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS, items.put()), S_OK);
-    std::vector<uint32_t> out;
-    shell::LPITEMIDLIST item = nullptr;
-    platform::com::ULONG fetched = 0;
-    while (items && items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-      out.push_back(InterfaceNumber(item));
-      shell::free_list(item);
-    }
-    return out;
-  }
+  ComPtr<shell::IShellFolder> InterfaceFolder() { return ListFolder(2); }
+  std::vector<uint32_t> Numbers(shell::IShellFolder* folder) { return ListedKeys(folder, &InterfaceNumber); }
   std::string Cell(shell::IShellFolder* folder, uint32_t ifid, int column) {
-    ComPtr<Ferovan::IFrvShellFolder> frv;
-    folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[128] = {};
-    Ferovan::LVITEMA lv;
-    lv.mask = 1;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    shell::LPITEMIDLIST item = MakeInterfaceItem(ifid);
-    EXPECT_EQ(frv->GetListViewItem(item, &lv, 0), S_OK);
-    shell::free_list(item);
-    return text;
+    return ListCell(folder, MakeInterfaceItem(ifid), column);
   }
   HRESULT Command(shell::IShellFolder* folder, std::vector<uint32_t> numbers, const char* verb) {
     std::vector<shell::LPITEMIDLIST> owned;
     for (uint32_t n : numbers) owned.push_back(MakeInterfaceItem(n));
-    std::vector<shell::LPCITEMIDLIST> items(owned.begin(), owned.end());
-    ComPtr<shell::IContextMenu> menu;
-    EXPECT_EQ(folder->GetUIObjectOf(0, static_cast<platform::com::ULONG>(items.size()), items.data(),
-                                    shell::IContextMenu::iid, nullptr, menu.put_void()),
-              S_OK);
-    for (auto* p : owned) shell::free_list(p);
-    ui::Menu popup;
-    EXPECT_TRUE(platform::com::SUCCEEDED(menu->QueryContextMenu(popup, 0, 1, 0x7FFF, 0)));
-    shell::CMINVOKECOMMANDINFO info;
-    info.lpVerb = verb;
-    return menu->InvokeCommand(&info);
+    return ListCommand(folder, owned, verb);
   }
 };
 

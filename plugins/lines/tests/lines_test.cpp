@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "record_values.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvnfclient/fake_nfclient.h"
 #include "frvnfclient/nfclient.h"
@@ -45,32 +46,6 @@ using com::S_OK;
 constexpr HRESULT kRefused = com::make_hresult(0x80070005);
 const vs_bool_t kYes = static_cast<vs_bool_t>(1);
 
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
-template <class List, class T>
-List* task_list(const std::vector<T>& items) {
-  auto* list = static_cast<List*>(com::CoTaskMemAlloc(sizeof(List)));
-  std::memset(static_cast<void*>(list), 0, sizeof(List));
-  auto* val = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T) * (items.empty() ? 1 : items.size())));
-  if (!items.empty()) std::memcpy(static_cast<void*>(val), items.data(), sizeof(T) * items.size());
-  struct Raw {
-    u_int len;
-    T* val;
-  };
-  static_assert(sizeof(Raw) == sizeof(List));
-  reinterpret_cast<Raw*>(list)->len = static_cast<u_int>(items.size());
-  reinterpret_cast<Raw*>(list)->val = val;
-  return list;
-}
-vs_id_t id_of(uint32_t n) {
-  vs_id_t id{};
-  std::memcpy(&id, &n, 4);
-  return id;
-}
 uint32_t key(const vs_id_t& id) { return frvlines::IdKey(id); }
 
 void set_field(char* field, size_t size, const char* text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "record_values.h"
 #include "frvpeerdlg/module.h"
 #include "frvpeerdlg/records.h"
 #include "frvtools/server_choice.h"
@@ -26,43 +27,11 @@ using namespace frvtools::testing;
 namespace ui = platform::ui;
 namespace com = platform::com;
 
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
 
-template <class List, class T>
-List* task_list(const std::vector<T>& items) {
-  auto* list = static_cast<List*>(com::CoTaskMemAlloc(sizeof(List)));
-  std::memset(static_cast<void*>(list), 0, sizeof(List));
-  auto* val = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T) * (items.empty() ? 1 : items.size())));
-  if (!items.empty()) std::memcpy(static_cast<void*>(val), items.data(), sizeof(T) * items.size());
-  struct Raw {
-    u_int len;
-    T* val;
-  };
-  static_assert(sizeof(Raw) == sizeof(List));
-  reinterpret_cast<Raw*>(list)->len = static_cast<u_int>(items.size());
-  reinterpret_cast<Raw*>(list)->val = val;
-  return list;
-}
-
-inline vs_id_t id_of(uint32_t n) {
-  vs_id_t id{};
-  std::memcpy(&id, &n, 4);
-  return id;
-}
 inline uint32_t key_of(const vs_id_t& id) {
   uint32_t k = 0;
   std::memcpy(&k, &id, 4);
   return k;
-}
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(N, std::strlen(text)));
 }
 template <size_t N>
 std::string text_of(const char (&field)[N]) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "record_values.h"
 #include "frvtools/server_choice.h"
 #include "platform/registry/test_support.h"
 #include "tenantgear.h"
@@ -21,19 +22,6 @@ namespace gear_test {
 using namespace frvtools_test;
 using namespace frvtools::testing;
 namespace ui = platform::ui;
-
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
-
-inline vs_id_t id_of(uint32_t n) {
-  vs_id_t id{};
-  std::memcpy(&id, &n, 4);
-  return id;
-}
 
 // A terminal of tenant `tenant` with call number `number` and name `name`.
 inline vs_firmequipinfo_t terminal(uint32_t id, const char* number, const char* name, unsigned tenant) {

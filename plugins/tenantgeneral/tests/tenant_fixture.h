@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "record_values.h"
 #include "frvtools/server_choice.h"
 #include "platform/registry/test_support.h"
 #include "tenantgeneral.h"
@@ -21,13 +22,6 @@ namespace tenant_test {
 using namespace frvtools_test;
 using namespace frvtools::testing;
 namespace ui = platform::ui;
-
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(platform::com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
 
 // The interfaces a server of interface version `version` (1..15) answers.
 inline TelvoAnswers answers_of(int version) {

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core_fixture.h"
+#include "../../tests/dialog_fixture.h"
+#include "record_values.h"
 #include "calls_dialog.h"
 #include "ui/list_control.h"
 #include "frvtools/record_text.h"
@@ -24,28 +26,6 @@ using namespace frvtools::testing;
 using namespace frvactivecallsdlg;
 namespace ui = platform::ui;
 namespace com = platform::com;
-
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
-vs_id_t id_of(uint32_t n) {
-  vs_id_t id;
-  std::memcpy(&id, &n, sizeof id);
-  return id;
-}
-uint32_t number_of(const vs_id_t& id) {
-  uint32_t n;
-  std::memcpy(&n, &id, sizeof n);
-  return n;
-}
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(N, std::strlen(text)));
-}
 
 vs_aktlmanrufeinfo2_t object(uint32_t id, const char* rnr, vs_aktlmtyp_t type) {
   vs_aktlmanrufeinfo2_t r{};
@@ -64,29 +44,12 @@ vs_aktlmsasinfo_t group(uint32_t id, const char* rnr, bool out, bool may) {
   return m;
 }
 
-class CallsTest : public CoreTest {
+class CallsTest : public active_test::ActiveDialogTest<&module_resources> {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    scope_ = std::make_unique<ui::HostScope>(host);
-    module_ = std::make_unique<ui::ModuleScope>(module_resources());
-  }
-  void TearDown() override {
-    module_.reset();
-    scope_.reset();
-    registration_.reset();
-    server_.reset();
-    CoreTest::TearDown();
-  }
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers answers;
     answers.chain = version;
-    server_ = make_fake<FakeTelvo>(answers);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    ASSERT_NO_FATAL_FAILURE(serve(version, answers));
     server_->on<&ITelvo10::aktlmanrufeinfo2_get>([this](vs_aktlmid_t key, vs_aktlmanrufeinfo2_t** out) {
       *out = task_copy(records.at(number_of(key.objectid)));
       return S_OK;
@@ -119,8 +82,7 @@ class CallsTest : public CoreTest {
       *out = task_copy(vs_bool_true);
       return S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    connect();
   }
 
   HRESULT show(std::vector<uint32_t> ids) {
@@ -141,14 +103,6 @@ class CallsTest : public CoreTest {
   std::map<uint32_t, vs_aktlmanrufeinfo2_t> records;
   std::vector<vs_aktlmsasinfo_t> groups;
   std::vector<std::string> switched;
-  ui::ScriptedHost host;
-
- private:
-  std::unique_ptr<ui::HostScope> scope_;
-  std::unique_ptr<ui::ModuleScope> module_;
-  ComPtr<FakeTelvo> server_;
-  ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 // Two keys that differ in team ringing: indeterminate; one click and OK write it on into both,

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core_fixture.h"
+#include "../../tests/dialog_fixture.h"
+#include "record_values.h"
 #include "forward_dialog.h"
 #include "frvtools/record_text.h"
 #include "frvtools/server_choice.h"
@@ -22,28 +24,6 @@ using namespace frvtools::testing;
 using namespace frvactiveforwarddlg;
 namespace ui = platform::ui;
 namespace com = platform::com;
-
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
-vs_id_t id_of(uint32_t n) {
-  vs_id_t id;
-  std::memcpy(&id, &n, sizeof id);
-  return id;
-}
-uint32_t number_of(const vs_id_t& id) {
-  uint32_t n;
-  std::memcpy(&n, &id, sizeof n);
-  return n;
-}
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(N, std::strlen(text)));
-}
 
 vs_aktlmumltginfo_t object(uint32_t id, const char* rnr, vs_aktlmtyp_t type) {
   vs_aktlmumltginfo_t r{};
@@ -61,29 +41,12 @@ vs_aktlmid_t key_of(const vs_aktlmumltginfo_t& r) {
   return k;
 }
 
-class ForwardTest : public CoreTest {
+class ForwardTest : public active_test::ActiveDialogTest<&module_resources> {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    scope_ = std::make_unique<ui::HostScope>(host);
-    module_ = std::make_unique<ui::ModuleScope>(module_resources());
-  }
-  void TearDown() override {
-    module_.reset();
-    scope_.reset();
-    registration_.reset();
-    server_.reset();
-    CoreTest::TearDown();
-  }
   void online(int version = 10) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers answers;
     answers.chain = version < 10 ? version : 10;
-    server_ = make_fake<FakeTelvo>(answers);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    ASSERT_NO_FATAL_FAILURE(serve(version, answers));
     server_->on<&ITelvo8::aktlmumltginfo_get>([this](vs_aktlmid_t key, vs_aktlmumltginfo_t** out) {
       auto it = records.find(number_of(key.objectid));
       if (it == records.end() || unreadable == number_of(key.objectid)) return com::E_FAIL;
@@ -104,8 +67,7 @@ class ForwardTest : public CoreTest {
       *out = task_copy(vs_bool_true);
       return S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    connect();
   }
 
   HRESULT show(std::vector<uint32_t> ids) {
@@ -119,14 +81,6 @@ class ForwardTest : public CoreTest {
   std::map<uint32_t, vs_aktlmumltginfo_t> records;
   uint32_t unreadable = 0;
   int failing_sets = 0, unconfirmed = 0, sets = 0;
-  ui::ScriptedHost host;
-  ComPtr<FakeTelvo> server_;
-
- private:
-  std::unique_ptr<ui::HostScope> scope_;
-  std::unique_ptr<ui::ModuleScope> module_;
-  ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 constexpr int kBusy = 2;  // on busy: box 251, list 231, destination 223

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core_fixture.h"
+#include "../../tests/dialog_fixture.h"
+#include "record_values.h"
 #include "guard_dialog.h"
 #include "frvtools/record_text.h"
 #include "frvtools/server_choice.h"
@@ -22,29 +24,6 @@ using namespace frvtools::testing;
 using namespace frvactiveguarddlg;
 namespace ui = platform::ui;
 namespace com = platform::com;
-
-template <class T>
-T* task_copy(const T& value) {
-  auto* p = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
-  std::memcpy(static_cast<void*>(p), &value, sizeof(T));
-  return p;
-}
-vs_id_t id_of(uint32_t n) {
-  vs_id_t id;
-  std::memcpy(&id, &n, sizeof id);
-  return id;
-}
-uint32_t number_of(const vs_id_t& id) {
-  uint32_t n;
-  std::memcpy(&n, &id, sizeof n);
-  return n;
-}
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(N, std::strlen(text)));
-}
-
 
 vs_aktlmschutzinfoX_t object(uint32_t id, const char* rnr, vs_aktlmtyp_t type) {
   vs_aktlmschutzinfoX_t x{};
@@ -62,32 +41,15 @@ vs_aktlmid_t key_of(const vs_aktlmschutzinfoX_t& x) {
   return k;
 }
 
-class GuardTest : public CoreTest {
+class GuardTest : public active_test::ActiveDialogTest<&module_resources> {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    scope_ = std::make_unique<ui::HostScope>(host);
-    module_ = std::make_unique<ui::ModuleScope>(module_resources());
-  }
-  void TearDown() override {
-    module_.reset();
-    scope_.reset();
-    registration_.reset();
-    server_.reset();
-    CoreTest::TearDown();
-  }
   // Interface 15 serves the records with automatic recording, 12 the older ones.
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers answers;
     answers.chain = 10;
     answers.later = version > 10 ? version : 0;
-    server_ = make_fake<FakeTelvo>(answers);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
+    ASSERT_NO_FATAL_FAILURE(serve(version, answers));
     server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
     server_->on<&ITelvo15::aktlmschutzinfoX_get>([this](vs_aktlmid_t key, vs_aktlmschutzinfoX_t** out) {
       *out = task_copy(records.at(number_of(key.objectid)));
       return S_OK;
@@ -110,8 +72,7 @@ class GuardTest : public CoreTest {
       *out = task_copy(*in);
       return S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    connect();
   }
 
   HRESULT show(std::vector<uint32_t> ids) {
@@ -124,14 +85,6 @@ class GuardTest : public CoreTest {
 
   std::map<uint32_t, vs_aktlmschutzinfoX_t> records;
   int failing_sets = 0, sets = 0, old_sets = 0;
-  ui::ScriptedHost host;
-
- private:
-  std::unique_ptr<ui::HostScope> scope_;
-  std::unique_ptr<ui::ModuleScope> module_;
-  ComPtr<FakeTelvo> server_;
-  ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 // What a type has: a key call protection and automatic recording only; a system telephone all.

@@ -1,10 +1,10 @@
 #!/bin/sh
-# Registers the subscriber dialog module with regsvr, checks the keys of its class (name,
-# default icon, in-process server, no folder list entry), then unregisters it and checks that the
-# hive files are byte for byte what they were before.
-# Usage: registration_test.sh <regsvr> <module>
+# Registers a dialog module with regsvr, checks the keys of its class (name, default icon when it
+# has one, in-process server, no folder list entry), then unregisters it and checks that the hive
+# files are byte for byte what they were before.
+# Usage: dialog_registration_test.sh <regsvr> <module> <class id> <class name> [<icon: 1 (default) or 0>]
 set -u
-regsvr=$1 module=$2
+regsvr=$1 module=$2 clsid=$3 name=$4 icon=${5:-1}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkdir -p "$dir/data" "$dir/config"
@@ -27,14 +27,18 @@ printf 'OSTIVA-REGISTRY 1\n' >"$hklm"
 cp "$hkcr" "$dir/hkcr.before"
 cp "$hklm" "$dir/hklm.before"
 
-"$regsvr" "$(basename "$module")" || fail "regsvr frvsubscriber"
-class='CLSID\\{A3071349-06BD-11D3-AD86-00E02935D8C8}'
-value_after "$hkcr" "K \"$class\"" 'V "" sz "TlnDialog Class"'
-value_after "$hkcr" "K \"$class\\\\DefaultIcon\"" 'V "" sz "'
+"$regsvr" "$(basename "$module")" || fail "regsvr $module"
+class="CLSID\\\\{$clsid}"
+value_after "$hkcr" "K \"$class\"" "V \"\" sz \"$name\""
+if [ "$icon" = 1 ]; then
+  value_after "$hkcr" "K \"$class\\\\DefaultIcon\"" 'V "" sz "'
+else
+  grep -q "$clsid}\\\\\\\\DefaultIcon" "$hkcr" && fail "the class has a default icon"
+fi
 value_after "$hkcr" "K \"$class\\\\InprocServer32\"" 'V "ThreadingModel" sz "Apartment"'
-grep -q 'A3071349' "$hklm" && fail "the dialog class is listed in HKLM"
+grep -q "$clsid" "$hklm" && fail "the dialog class is listed in HKLM"
 
-"$regsvr" -u "$(basename "$module")" || fail "regsvr -u frvsubscriber"
+"$regsvr" -u "$(basename "$module")" || fail "regsvr -u $module"
 cmp "$dir/hkcr.before" "$hkcr" || fail "HKCR differs after unregistering"
 cmp "$dir/hklm.before" "$hklm" || fail "HKLM differs after unregistering"
 
