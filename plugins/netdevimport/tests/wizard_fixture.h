@@ -2,6 +2,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,7 +49,11 @@ class WizardTest : public CoreTest {
       ui::set_language(ui::Lang::En);
       scope_ = std::make_unique<ui::HostScope>(host);
     }
-    path_ = ::testing::TempDir() + "/phones.csv";
+    // A file of its own (tests and pictures of this module run side by side), with a name short
+    // enough for the file page's edit in the pictures.
+    path_ = ::testing::TempDir() + "/pXXXXXX.csv";
+    const int fd = ::mkstemps(path_.data(), 4);
+    if (fd >= 0) ::close(fd);
   }
   void TearDown() override {
     std::remove(path_.c_str());
