@@ -169,6 +169,43 @@ TEST_P(DesktopRunTest, TheWindowsClicksOpenTheSystemHardwareAFrameAModuleAndTheW
   EXPECT_TRUE(window.modals().empty()) << ::testing::PrintToString(window.modals());
 }
 
+// The plug-ins the desktop's run registers are reached by the real window's clicks on the
+// user's own offline system: the network root with its connections, the external side with its
+// trunk groups, and the DECT root.
+TEST_P(DesktopRunTest, TheWindowsClicksOpenTheNetworkExternalAndDectFolders) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  const auto features = window.list_rows();
+  for (const char* folder : {"Network", "External", "DECT"})
+    EXPECT_TRUE(contains(features, folder)) << folder << " in " << ::testing::PrintToString(features);
+
+  ASSERT_TRUE(window.double_click_list_row("Network"));
+  EXPECT_EQ(window.title(), "My PABX systems - Network");
+  EXPECT_TRUE(contains(window.list_rows(), "Connections")) << ::testing::PrintToString(window.list_rows());
+  ASSERT_TRUE(window.double_click_list_row("Connections"));
+  EXPECT_EQ(window.title(), "My PABX systems - Connections");
+  window.press_key("Backspace");
+  window.press_key("Backspace");
+  EXPECT_EQ(window.title(), "My PABX systems - Offline system");
+
+  ASSERT_TRUE(window.double_click_list_row("External"));
+  EXPECT_TRUE(contains(window.list_rows(), "Trunk group")) << ::testing::PrintToString(window.list_rows());
+  ASSERT_TRUE(window.double_click_list_row("Trunk group"));
+  EXPECT_EQ(window.title(), "My PABX systems - Trunk group");
+  window.press_key("Backspace");
+  window.press_key("Backspace");
+
+  ASSERT_TRUE(window.double_click_list_row("DECT"));
+  EXPECT_EQ(window.title(), "My PABX systems - DECT");
+  EXPECT_FALSE(window.list_rows().empty());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  EXPECT_TRUE(window.modals().empty()) << ::testing::PrintToString(window.modals());
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopRunTest, ::testing::Values(Release{6, 2}, Release{4, 0}),
                          [](const ::testing::TestParamInfo<Release>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
