@@ -157,6 +157,11 @@ uint32_t seed_tenants(SeedContext&, uint32_t* made) {
                   static_cast<unsigned>(t));
     firma[DBX__A07201_FIRMEN_NR_OFFSET] = t;
     firma[DBX__A07201_AKT_VTEL_ANRUVAR_OFFSET] = 1;
+    // Exchange-line permissions: the attendant at level 0, and a call switched from origin
+    // level n keeps level n (the least a level may be given), so the record reads back valid.
+    firma[DBX__A07201_BER_VTEL_AMT_OFFSET] = VS_AMTSBER_STUFE0;
+    for (uint8_t level = 1; level <= 7; ++level)
+      firma[DBX__A07201_BER_ZUTEILUNG_AL_OFFSET + level] = static_cast<uint8_t>(VS_AMTSBER_STUFE0 + level);
     if (uint32_t r = dbv072__01_crt_firma(firma, client())) return r;
     ++*made;
     // All ten call variants (0-9) of the tenant: their names and destinations are read and

@@ -101,15 +101,19 @@ uint32_t rnr_link(const char rnr[4], uint32_t uid) {
 }
 
 // Renames the telephone-book entry of the user's number when it has one.
-void book_name_update(const char rnr[4], const char lastname[16]) {
-  if (text_empty(rnr) || text_empty(lastname)) return;
+// The system phone book's name of the user's number follows the user's name: 0, or 11 when
+// the entry could not be written.
+uint32_t book_name_update(const char rnr[4], const char lastname[16]) {
+  if (text_empty(rnr) || text_empty(lastname)) return 0;
   char number[9] = {}, name[17] = {};
   std::memcpy(number, rnr, strnlen(rnr, 4));
   std::memcpy(name, lastname, strnlen(lastname, 16));
   kfgr::rec::RnrKey key(1, number);
   uint8_t entry[512];
-  if (dbv091__01_get_name_ass_rnr(key.bytes, entry, client()) == DBV_OK && get_u32(entry, 0))
-    kfgr_tbe_rnr_update(number, name);
+  if (dbv091__01_get_name_ass_rnr(key.bytes, entry, client()) == DBV_OK && get_u32(entry, 0) &&
+      !kfgr_tbe_rnr_update(number, name))
+    return 11;
+  return 0;
 }
 
 // A user's first call number (empty when none): 0, 30 or 11.
@@ -363,7 +367,7 @@ kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_user_create2(uint32_t acting_uid, kfgr_
 
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
-  book_name_update(info.rnr, info.lastname);
+  if (book_name_update(info.rnr, info.lastname)) return fail(11);
   uint32_t uid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
   if (!uid) return fail(11);
   uint8_t rec[kUser] = {};
@@ -478,7 +482,7 @@ kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_userinfo2_set2(uint32_t acting_uid, kfg
       if (dbv241__01_conn_benutzer_gruppe(ref, client()) != DBV_OK) return 11;
     }
     if (!text_empty(info.lastname)) {
-      book_name_update(info.rnr, info.lastname);
+      if (book_name_update(info.rnr, info.lastname)) return 11;
       uint8_t name[17] = {};
       std::memcpy(name, info.lastname, strnlen(info.lastname, 16));
       if (dbv241__05_set_ben_benname(&uid, name, client()) != DBV_OK) return 11;
