@@ -487,6 +487,19 @@ TEST_F(Released, ListsHoldOwnAndGeneralNumbersUpToAHundred) {
   EXPECT_EQ(listed(0, VS_WK_STUFE6).size(), 100u);
 }
 
+// A new database's permissions are valid ones: each tenant's record reads and is written back
+// unchanged (the trunk-barring page of a new system saves).
+TEST_F(Released, NewDatabaseAuthorisationsWriteBackUnchanged) {
+  for (uint8_t t = 1; t <= 4; ++t) {
+    auto r = kfgr__vs_wkvermamtsberinfo_get(t);
+    ASSERT_EQ(r.ok, 1u) << int(t);
+    EXPECT_EQ(r.value.vtel, VS_AMTSBER_STUFE0) << int(t);
+    EXPECT_EQ(r.value.stufe1, VS_AMTSBER_STUFE1) << int(t);
+    EXPECT_EQ(r.value.stufe7, VS_AMTSBER_STUFE7) << int(t);
+    EXPECT_EQ(kfgr__vs_wkvermamtsberinfo_set(r.value).ok, 1u) << int(t);
+  }
+}
+
 TEST_F(Released, AuthorisationsAreCheckedAndSpreadOverTenants) {
   auto stored = [&](uint8_t tenant) {
     auto r = kfgr__vs_wkvermamtsberinfo_get(tenant);
