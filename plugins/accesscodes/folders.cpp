@@ -335,15 +335,6 @@ class PinFolder : public Ferovan::FolderBase<Self, PinItem, Container, Ferovan::
  public:
   static const ui::ModuleResources& module_resources() { return frvaccesscodes::module_resources(); }
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
-
   shell::IShellFolder* AsShellFolder() {
     return static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this));
   }

@@ -289,12 +289,6 @@ class ObjectFolder final : public Ferovan::FolderBase<ObjectFolder<Kind>, PlainI
   static std::span<const FolderColumn> columns() { return {}; }
   static std::span<const int> icons() { return Kind::kIcons; }
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && riid == Ferovan::IFrvShellChangeNotify::iid)
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this)}, riid, ppv);
-    return Base::query(riid, ppv);
-  }
-
   // The record of an item of this folder; E_FAIL (thrown) for any other item or one not cached.
   Record record_of(LPCITEMIDLIST item) {
     const uint8_t* payload = ItemPayload(item, Kind::kTag, sizeof(vs_aktlmid_t));
@@ -564,12 +558,6 @@ class CentralFolder final : public Ferovan::FolderBase<CentralFolder, PlainItem,
   static const char* class_name() { return "CZentralFolder"; }
   static const ui::ModuleResources& module_resources() { return frvactive::module_resources(); }
   static std::span<const FolderColumn> columns() { return kCentralColumns; }
-
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && riid == Ferovan::IFrvShellChangeNotify::iid)
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this)}, riid, ppv);
-    return Base::query(riid, ppv);
-  }
 
   static uint32_t number_of(LPCITEMIDLIST item) {
     auto n = CentralNumber(item);

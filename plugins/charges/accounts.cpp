@@ -587,15 +587,6 @@ class CGebKontoFolder final
   static std::span<const Ferovan::FolderColumn> columns() { return g_columns; }
   static std::span<const int> icons() { return kAccountIcons; }
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
-
   std::string column_text(const AccountItem& item, int column) {
     const int32_t key = AccountKey(item.list());
     return CellText(g_columns[static_cast<size_t>(column)].title, key, GetContainer().account(key));

@@ -488,15 +488,6 @@ class CGebKurveFolder final
   static std::span<const Ferovan::FolderColumn> columns() { return kCurveColumns; }
   static std::span<const int> icons() { return kCurveIcons; }
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
-
   std::string column_text(const CurveItem& item, int column) {
     const CurveContainer& c = GetContainer();
     return CurveCellText(column, c.curve(CurveNumber(item.list())), c.surcharge());

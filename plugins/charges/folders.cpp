@@ -328,15 +328,6 @@ class ChargeFolder : public Ferovan::FolderBase<Self, ChargeItem, Container, Fer
  public:
   static const ui::ModuleResources& module_resources() { return frvcharges::module_resources(); }
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
-
   ChargeRow row_of(LPCITEMIDLIST item) { return this->GetContainer().row(ItemNumber(item, Self::kTag)); }
 
   std::string column_text(const ChargeItem& item, int column) {

@@ -886,15 +886,6 @@ class CGebIfFolder final : public Ferovan::FolderBase<CGebIfFolder, InterfaceIte
   static std::span<const Ferovan::FolderColumn> columns() { return g_interface_columns; }
   static std::span<const int> icons() { return kInterfaceIcons; }
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
-
   std::string column_text(const InterfaceItem& item, int column) {
     return CellText(g_interface_columns[static_cast<size_t>(column)].title,
                     GetContainer().record(InterfaceNumber(item.list())));

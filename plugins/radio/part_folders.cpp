@@ -215,13 +215,6 @@ class DectSubFolder : public Ferovan::FolderBase<Folder, Ferovan::CPidl, Contain
   static constexpr com::CLSID kClsid{};
   static const ui::ModuleResources& module_resources() { return frvradio::module_resources(); }
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == shell::IContextMenu::iid))
-      return com::qi_lookup(
-          {com::qi_entry<Ferovan::IFrvShellChangeNotify>(this), com::qi_entry<shell::IContextMenu>(this)}, riid, ppv);
-    return Base::query(riid, ppv);
-  }
-
   HRESULT GetClassID(com::CLSID* clsid) override {
     if (clsid) *clsid = com::CLSID{};
     return com::E_UNEXPECTED;

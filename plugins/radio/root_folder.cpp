@@ -221,11 +221,6 @@ class CDectFolder final : public Ferovan::FolderBase<CDectFolder, CDectPidl, CDe
   // Single selection, no sort header.
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8004};
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && riid == shell::IContextMenu::iid) return com::qi_lookup({com::qi_entry<shell::IContextMenu>(this)}, riid, ppv);
-    return Base::query(riid, ppv);
-  }
-
   std::string column_text(const CDectPidl& item, int column) {
     const auto e = GetContainer().Lookup(item.Child());
     return column == 1 ? e.description : e.name;

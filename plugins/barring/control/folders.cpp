@@ -384,14 +384,6 @@ class CWkFolder final
 
   CWkPidlContainer& Container() { return WkContainer(IdWord(bndlid), bndlid); }
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == Ferovan::IFrvNotificationHandler::iid))
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this),
-                             com::qi_entry<Ferovan::IFrvNotificationHandler>(this)},
-                            riid, ppv);
-    return Base::query(riid, ppv);
-  }
-
   std::string column_text(const CWkPidl& item, int column) {
     const int level = LevelOf(item.list());
     CWkPidlContainer& c = Container();
@@ -660,12 +652,6 @@ class CWkAllgFolder final
   static std::span<const FolderColumn> columns() { return kGeneralColumns; }
   static std::span<const int> icons() { return kGeneralIcons; }
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && riid == Ferovan::IFrvShellChangeNotify::iid)
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this)}, riid, ppv);
-    return Base::query(riid, ppv);
-  }
-
   std::string column_text(const CWkAllgPidl& item, int column) {
     const GeneralRow row = GetContainer().Row(item.list());
     return column == 0 ? row.label : row.setting;
@@ -861,14 +847,6 @@ class CBndlListFolder final
   static const ui::ModuleResources& module_resources() { return frvbarring::module_resources(); }
   static std::span<const FolderColumn> columns() { return kListColumns; }
   static std::span<const int> icons() { return kListIcons; }
-
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == Ferovan::IFrvNotificationHandler::iid))
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this),
-                             com::qi_entry<Ferovan::IFrvNotificationHandler>(this)},
-                            riid, ppv);
-    return Base::query(riid, ppv);
-  }
 
   std::string column_text(const CListPidl& item, int column) {
     const ListRecord r = GetContainer().Find(item.list());

@@ -105,8 +105,9 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
   using ULONG = platform::com::ULONG;
   using WCHAR = platform::com::WCHAR;
 
-  // The folder's interfaces up to `Interface`, IPersistFolder and IPersist. A folder with extra
-  // interfaces answers those first and then calls this.
+  // The folder's interfaces up to `Interface`, IPersistFolder, IPersist and each extra interface
+  // the folder derives from. A folder with further interfaces answers those first and then
+  // calls this.
   HRESULT query(REFIID riid, void** ppv) {
     using platform::com::qi_entry;
     IShellFolder* shell = static_cast<Interface*>(this);
@@ -118,6 +119,7 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
         {&IFrvShellFolder4::iid, as_level<IFrvShellFolder4>()},
         qi_entry<platform::shell::IPersistFolder>(this),
         {&platform::shell::IPersist::iid, static_cast<platform::shell::IPersistFolder*>(this)},
+        qi_entry<Extra>(this)...,
     };
     if (!ppv) return platform::com::E_POINTER;
     // Levels the folder does not implement are null rows: asked for, they answer E_NOINTERFACE.
