@@ -374,10 +374,7 @@ class WakeFolder : public Ferovan::FolderBase<Self, WakeItem, Container, Ferovan
     return Traced("GetListViewItem", [&]() -> HRESULT {
       const WakeItem it(item);
       std::string text = self().column_text(it, out->iSubItem);
-      if (out->mask & Ferovan::LVIF_IMAGE) {
-        const int image = self().image_index(it);
-        if (image >= 0) out->iImage = image;
-      }
+      if (out->mask & Ferovan::LVIF_IMAGE) out->iImage = self().image_index(it);  // rows: -1, no image
       if ((out->mask & Ferovan::LVIF_TEXT) && out->cchTextMax > 0)
         Ferovan::CopyTextTo(text, out->pszText, static_cast<size_t>(out->cchTextMax));
       return S_OK;
