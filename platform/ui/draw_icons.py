@@ -334,6 +334,34 @@ def e_socket(c):
     plug(c, 18, 15)
 
 
+# ---- wake-up calls
+
+def e_alarm_clock(c):
+    c.fill(circle(18.5, 15, 2.6), RED)
+    c.fill(circle(28.5, 15, 2.6), RED)
+    c.fill(circle(23.5, 22.5, 7.5), WHITE)
+    wire(c, [(23.5, 22.5), (23.5, 17.5)], INK, 1.5)
+    wire(c, [(23.5, 22.5), (27, 24.5)], INK, 1.5)
+
+
+def wake_printer(accent):
+    def draw(c):
+        c.fill(rect(9, 4, 23, 13), WHITE)
+        c.fill(rect(4, 12, 28, 24, 1.5), DEVICE)
+        c.fill(rect(9, 20, 23, 29), WHITE)
+        c.fill(rect(11, 24, 21, 25.2), INK, line=None)
+        c.fill(circle(24, 16, 2), accent, line=None)
+    return draw
+
+
+def wake_data_file(c):
+    c.fill(poly((7, 3), (20, 3), (26, 9), (26, 29), (7, 29)), WHITE)
+    c.fill(poly((20, 3), (20, 9), (26, 9)), GREY)
+    c.fill(circle(16.5, 19, 6), YELLOW)
+    wire(c, [(16.5, 19), (16.5, 15)], INK, 1.4)
+    wire(c, [(16.5, 19), (19.5, 20.5)], INK, 1.4)
+
+
 # ---- the designs (name of the file without ".png" -> drawing) -------------------------------
 
 def folder_with(emblem, open_=False):
@@ -920,6 +948,11 @@ DESIGNS = {
     "iphw": lambda c: (c.fill(rect(5, 6, 27, 24, 2), DEVICE), e_nodes_small(c)),
     # software
     "software": folder_with(e_disk), "software_open": folder_with(e_disk, True), "release": release,
+    # wake-up calls
+    "wakeup": folder_with(e_alarm_clock), "wakeup_open": folder_with(e_alarm_clock, True),
+    "wakeup_interfaces": folder_with(e_printer), "wakeup_interfaces_open": folder_with(e_printer, True),
+    "wakeup_if_ok": wake_printer(GREEN), "wakeup_if_created": wake_printer(ORANGE),
+    "wakeup_if_other": wake_printer(RED), "wakeup_data_file": wake_data_file,
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
