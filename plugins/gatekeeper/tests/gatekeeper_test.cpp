@@ -13,6 +13,7 @@
 #include "core_fixture.h"
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/search.h"
+#include "frvnfclient/fake_nfclient.h"
 #include "frvnfclient/nfclient.h"
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
@@ -421,6 +422,30 @@ TEST_F(GatekeeperTest, AFailedSearchIsShownOnceAndTheNextListingReadsAgain) {
   fail_search = false;
   ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
   EXPECT_EQ(items_.size(), 1u);
+}
+
+// Online folders register for the trunk-group profile once, only when the options ask for it; a
+// notification of the profile makes the root read its domains again.
+TEST_F(GatekeeperTest, OnlineFoldersListenToTheTrunkGroupProfileWhenTheOptionsAskForIt) {
+  domains = {domain(1, "Berlin")};
+  auto client = make_fake<FakeNfClient>();
+  FakeClassRegistration registered(frvnfclient::CLSID_FrvNfClient, client->unknown());
+  auto quiet = root();
+  ASSERT_EQ(list(quiet.get(), shell::SHCONTF_FOLDERS), S_OK);
+  EXPECT_EQ(client->count("FrvRegisterClient"), 0u);
+
+  CFrvOptions options;
+  options.bProcessNotifications = 1;
+  ASSERT_EQ(FrvSetOptions(&options), S_OK);
+  auto f = root();
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
+  EXPECT_EQ(client->count("FrvRegisterClient"), 1u);
+  EXPECT_EQ(client->profiles, std::vector<vs_notificationprofile_t>{VS_NOTIFICATIONPROFILE_BNDL});
+  EXPECT_EQ(client->Fire(4), E_INVALIDARG);
+  EXPECT_TRUE(frvgatekeeper::CurrentDomains().filled());
+  EXPECT_EQ(client->Fire(VS_NOTIFICATIONPROFILE_BNDL), S_OK);
+  EXPECT_FALSE(frvgatekeeper::CurrentDomains().filled());
 }
 
 // ---- the domain folder
