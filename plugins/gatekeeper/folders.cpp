@@ -416,9 +416,10 @@ class CH323Folder final
       hr = CreateH323DomFolder(IdKey(domain.h323domid), shell::IShellFolder::iid, child.put_void());
       if (com::FAILED(hr)) return hr;
       CPidl absolute(AbsoluteList());
-      CPidl first(MakeItem(kDomainTag, domain.h323domid));
-      if (first.empty()) return com::E_OUTOFMEMORY;
-      absolute.Append(first.list());
+      LPITEMIDLIST first = MakeItem(kDomainTag, domain.h323domid);
+      if (!first) return com::E_OUTOFMEMORY;
+      absolute.Append(first);
+      Ferovan::ShellFree(first);
       ComPtr<shell::IPersistFolder> persist;
       hr = child->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
       if (com::SUCCEEDED(hr)) hr = persist->Initialize(absolute.list());
