@@ -47,6 +47,7 @@ desktop_setup() {
     libfrvnetdevdlg.so
     libfrvsoftware.so
     libfrvwakeup.so
+    libfrvgatekeeper.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -860,6 +860,24 @@ def release(c):
         c.fill(rect(9, 19.5 + i * 3, 23, 20.5 + i * 3), INK, line=None)
 
 
+# ---- H.323: the root of the domains, a domain and its subscribers
+
+def e_h323(c):
+    c.fill(circle(24, 22, 7.5), PURPLE)
+    handset(c, 20.5, 17, 0.6, WHITE)
+
+
+def e_h323_domain(c):
+    c.fill(ring(24, 22, 6.5, 1.6), PURPLE, line=None)
+    for x, y in ((24, 15.5), (17.5, 22), (30.5, 22), (24, 28.5)):
+        c.fill(circle(x, y, 2.4), PURPLE)
+
+
+def h323_subscriber(c):
+    person(c, 14, 12, 1.4, PURPLE)
+    handset(c, 22, 11, 0.9, INK)
+
+
 DESIGNS = {
     # root of systems
     "group": folder_with(e_cabinet), "group_open": folder_with(e_cabinet, True),
@@ -953,6 +971,10 @@ DESIGNS = {
     "wakeup_interfaces": folder_with(e_printer), "wakeup_interfaces_open": folder_with(e_printer, True),
     "wakeup_if_ok": wake_printer(GREEN), "wakeup_if_created": wake_printer(ORANGE),
     "wakeup_if_other": wake_printer(RED), "wakeup_data_file": wake_data_file,
+    # H.323
+    "h323_root": folder_with(e_h323), "h323_root_open": folder_with(e_h323, True),
+    "h323_domain": folder_with(e_h323_domain), "h323_domain_open": folder_with(e_h323_domain, True),
+    "h323_subscriber": h323_subscriber, "h323_subscriber_barred": barred(h323_subscriber),
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}

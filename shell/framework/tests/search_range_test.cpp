@@ -135,7 +135,8 @@ TEST(SearchRange, EveryPathOutFreesAndEnds) {
   }
 }
 
-// A lock poll over the service's lock cursor: objects waiting for `waiting` polls.
+// A lock poll over the service's lock cursor: objects waiting for `waiting` polls. As the service
+// answers: while objects wait, n 1 and an empty list; once done, n 0 and the object done listed.
 ComPtr<FakeTelvo> lock_server(int waiting, vs_lock_begin_arg_t* seen_arg) {
   auto server = make_fake<FakeTelvo>();
   server->on<&ITelvo5::lock_begin>([seen_arg](vs_lock_begin_arg_t* arg, vs_cookie_t** out) {
@@ -150,6 +151,7 @@ ComPtr<FakeTelvo> lock_server(int waiting, vs_lock_begin_arg_t* seen_arg) {
     batch->cookie = cursor_at(static_cast<size_t>(poll + 1));
     if (poll < waiting) {
       batch->n = 1;
+    } else {
       batch->lockinfolist.vs_lockinfolist_t_len = 1;
       batch->lockinfolist.vs_lockinfolist_t_val = task_zeroed<vs_lockinfo_t>();
     }

@@ -178,36 +178,61 @@ class SearchRange {
 inline constexpr platform::com::HRESULT kLockPollTimeout = platform::com::make_hresult(0x800705B4);
 
 // Brings the objects of `arg` into its state: lock_begin, then lock_next until the system reports
-// no object still waiting, waiting `interval_ms` on the host's clock between two polls, then
+// no object still waiting (the answer's n is 0; the list then names the objects done, and while
+// n is not 0 it may be empty), waiting `interval_ms` on the host's clock between two polls, then
 // lock_end. After `max_polls` polls that still report waiting objects the cursor is ended and
-// the answer is kLockPollTimeout. A failed call's HRESULT is answered (the cursor ended).
-// `Telvo` is any service interface that has the three lock methods.
+// the answer is kLockPollTimeout. A failed call's HRESULT is answered; lock_end follows on every
+// way out once lock_begin has answered. `Telvo` is any service interface with the lock methods.
 template <class Telvo>
 platform::com::HRESULT PollLock(Telvo* telvo, vs_lock_begin_arg_t& arg, int interval_ms = 1000, int max_polls = 60) {
-  if (!telvo) return platform::com::E_POINTER;
-  SearchRange<vs_lockinfolistinfo_t> lock(
-      [&](vs_cookie_t** out) { return telvo->lock_begin(&arg, out); },
-      [telvo](vs_cookie_t* cursor, vs_lockinfolistinfo_t** out) {
-        vs_lock_next_arg_t next{};
-        next.cookie = *cursor;
-        return telvo->lock_next(&next, out);
-      },
-      [telvo](vs_cookie_t* cursor) {
-        vs_bool_t* done = nullptr;
-        const platform::com::HRESULT hr = telvo->lock_end(*cursor, &done);
-        platform::com::CoTaskMemFree(done);
-        return hr;
-      });
-  int polls = 0;
-  for (auto it = lock.begin(); it != lock.end(); ++it) {
-    // Objects are still waiting.
-    if (++polls >= max_polls) {
-      const platform::com::HRESULT hr = lock.finish();
-      return platform::com::FAILED(hr) ? hr : kLockPollTimeout;
+  namespace com = platform::com;
+  if (!telvo) return com::E_POINTER;
+  vs_cookie_t* first = nullptr;
+  com::HRESULT hr = telvo->lock_begin(&arg, &first);
+  if (com::FAILED(hr)) {
+    CCoTaskMemFreeVarArray::Destroy(first);
+    return hr;
+  }
+  // The cursor is kept as an own copy of its bytes between the calls.
+  std::vector<char> cursor;
+  auto keep = [&cursor](const vs_cookie_t& c) {
+    const char* bytes = c.cookie.cookie_val;
+    cursor.assign(bytes, bytes ? bytes + c.cookie.cookie_len : bytes);
+  };
+  auto own = [&cursor] {
+    vs_cookie_t c{};
+    c.cookie.cookie_len = static_cast<u_int>(cursor.size());
+    c.cookie.cookie_val = cursor.data();
+    return c;
+  };
+  if (first) keep(*first);
+  CCoTaskMemFreeVarArray::Destroy(first);
+  com::HRESULT status = com::S_OK;
+  for (int polls = 1;; ++polls) {
+    vs_lock_next_arg_t next{};
+    next.cookie = own();
+    vs_lockinfolistinfo_t* answer = nullptr;
+    hr = telvo->lock_next(&next, &answer);
+    if (com::FAILED(hr)) {
+      CCoTaskMemFreeVarArray::Destroy(answer);
+      status = hr;
+      break;
+    }
+    const bool waiting = answer && answer->n != 0;
+    if (answer) keep(answer->cookie);
+    CCoTaskMemFreeVarArray::Destroy(answer);
+    if (!waiting) break;
+    if (polls >= max_polls) {
+      status = kLockPollTimeout;
+      break;
     }
     platform::ui::clock().sleep(interval_ms);
   }
-  return lock.finish();
+  vs_bool_t* done = nullptr;
+  hr = telvo->lock_end(own(), &done);
+  com::CoTaskMemFree(done);
+  if (com::FAILED(hr) && (com::SUCCEEDED(status) || status == kLockPollTimeout)) status = hr;
+  return status;
 }
 
 }  // namespace Ferovan

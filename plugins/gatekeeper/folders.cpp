@@ -1,0 +1,552 @@
+// The H.323 folders: the root listing a system's domains (browsable, each bound to its domain
+// folder) and the folder of one domain listing its subscribers; their columns, orders, icons,
+// background menus ("New..." through the wizards) and change announcements.
+#include <cstring>
+#include <mutex>
+
+#include "ferovan/dialog_classes.h"
+#include "ferovan/dialog_opener.h"
+#include "ferovan/display_name.h"
+#include "ferovan/folder_base.h"
+#include "ferovan/folder_icons.h"
+#include "ferovan/guards.h"
+#include "ferovan/item_menu.h"
+#include "frvnfclient/nfclient.h"
+#include "frvtools/enumtexts.h"
+#include "frvtools/notify.h"
+#include "frvtools/report.h"
+#include "frvtools/system.h"
+#include "gatekeeper.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/strret.h"
+
+namespace frvgatekeeper {
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+namespace ui = platform::ui;
+using com::ComPtr;
+using com::E_FAIL;
+using com::E_INVALIDARG;
+using com::E_NOTIMPL;
+using com::E_POINTER;
+using com::REFIID;
+using com::S_OK;
+using Ferovan::CPidl;
+using Ferovan::CPidlContainer;
+using Ferovan::FolderColumn;
+
+namespace {
+
+class CH323Pidl : public CPidl {
+ public:
+  using CPidl::CPidl;
+};
+class CH323DomPidl : public CPidl {
+ public:
+  using CPidl::CPidl;
+};
+
+int order_signed(int a, int b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+// Byte order of two fixed text fields, each read up to its first zero byte or its width.
+int order_text(const char* a, const char* b, size_t width) {
+  const std::string x(a, strnlen(a, width)), y(b, strnlen(b, width));
+  const int c = x.compare(y);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// The common body of OnChange of both folders: item events with the item behind the folder's
+// list, UPDATEDIR with the given (absolute) list as it is, any other event each given list
+// behind the folder's list.
+HRESULT announce(LPCITEMIDLIST own, int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) {
+  const uint32_t e = static_cast<uint32_t>(event);
+  const uint32_t flags = shell::SHCNF_IDLIST | shell::SHCNF_FLUSH;
+  auto behind = [&](LPCITEMIDLIST item) {
+    CPidl absolute;
+    absolute.Assign(own);
+    if (item) absolute.Append(item);
+    return absolute;
+  };
+  if (e == shell::SHCNE_UPDATEDIR) {
+    FrvSHChangeNotify(event, flags, item1 ? item1 : own, nullptr);
+    return S_OK;
+  }
+  if (e == shell::SHCNE_MKDIR || e == shell::SHCNE_RMDIR || e == shell::SHCNE_UPDATEITEM) {
+    CPidl first = behind(item1);
+    FrvSHChangeNotify(event, flags, first.list(), nullptr);
+    return S_OK;
+  }
+  CPidl first, second;
+  if (item1) first = behind(item1);
+  if (item2) second = behind(item2);
+  FrvSHChangeNotify(event, flags, item1 ? first.list() : nullptr, item2 ? second.list() : nullptr);
+  return S_OK;
+}
+
+// Registration for the trunk-group profile: once per folder object after its first successful
+// listing, on an online system (the client reads the options).
+void register_for_changes(frvnfclient::NotificationRegistration& registration, bool& tried,
+                          Ferovan::IFrvNotificationHandler* handler) {
+  if (registration.active() || tried) return;
+  try {
+    if (FrvIsOffline()) return;
+  } catch (const com::ComError&) {
+    return;
+  }
+  tried = true;
+  if (registration.Start(handler, {VS_NOTIFICATIONPROFILE_BNDL}) == S_OK) tried = false;
+}
+
+// A folder's "New..." background menu: template `Menu`, its one command handled by the folder.
+template <class FolderT, int Menu>
+class CNewMenu final : public Ferovan::CItemMenu<CNewMenu<FolderT, Menu>> {
+ public:
+  static std::span<const Ferovan::MenuVerb> verbs() { return {}; }
+  static const ui::ModuleResources& module_resources() { return frvgatekeeper::module_resources(); }
+  explicit CNewMenu(FolderT* folder) : owner_(folder) {}
+  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
+    if (flags & shell::CMF_DEFAULTONLY) return S_OK;
+    return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, Menu, first,
+                                 Ferovan::kMenuCommandBase);
+  }
+  HRESULT OnCommand(HWND invoking, unsigned command) { return owner_->OnNewCommand(invoking, command); }
+
+ private:
+  FolderT* owner_;  // kept alive by the reference SetFolder holds
+};
+
+template <class Menu, class FolderT>
+HRESULT new_menu(FolderT* folder, const CPidl& list, REFIID riid, void** ppv) {
+  ComPtr<shell::IContextMenu> menu;
+  HRESULT hr = Menu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), folder);
+  if (com::FAILED(hr)) return hr;
+  static_cast<Menu*>(menu.get())->SetFolder(static_cast<shell::IShellFolder*>(folder), list.list());
+  return menu->QueryInterface(riid, ppv);
+}
+
+// ---- the folder of one domain
+
+const FolderColumn kSubscriberColumns[] = {
+    {IDS_COL_SUBSCRIBER, 0, 140}, {IDS_COL_NAME, 0, 0}, {IDS_COL_DOMAIN, 0, 140}, {IDS_COL_STATE, 0, 95}};
+const int kSubscriberIcons[] = {IDI_DOMAIN, IDI_DOMAIN_OPEN, IDI_SUBSCRIBER, IDI_SUBSCRIBER_BARRED};
+
+class CH323DomFolder final
+    : public Ferovan::FolderBase<CH323DomFolder, CH323DomPidl, CH323DomPidlContainer, Ferovan::IFrvShellFolder,
+                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
+  using Base = Ferovan::FolderBase<CH323DomFolder, CH323DomPidl, CH323DomPidlContainer, Ferovan::IFrvShellFolder,
+                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
+  using NewMenu = CNewMenu<CH323DomFolder, IDM_NEW_SUBSCRIBER>;
+
+ public:
+  static constexpr com::CLSID kClsid{};
+  static const char* class_name() { return "CH323DomFolder"; }
+  static const ui::ModuleResources& module_resources() { return frvgatekeeper::module_resources(); }
+  static std::span<const FolderColumn> columns() { return kSubscriberColumns; }
+  static std::span<const int> icons() { return kSubscriberIcons; }
+
+  explicit CH323DomFolder(uint32_t h323domid) : h323domid_(h323domid) {}
+
+  HRESULT query(REFIID riid, void** ppv) {
+    if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == Ferovan::IFrvNotificationHandler::iid))
+      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this),
+                             com::qi_entry<Ferovan::IFrvNotificationHandler>(this)},
+                            riid, ppv);
+    return Base::query(riid, ppv);
+  }
+
+  CH323DomPidlContainer& Container() { return CurrentDomainCache().GetDomainContainer(h323domid_); }
+
+  // The subscriber's record; throws e_unknown_pidl when the container does not hold it.
+  vs_h323tlninfo_t record(const CH323DomPidl& item) {
+    std::lock_guard hold(DomainFolderLock());
+    return Container().GetTlnInfo(item.list());
+  }
+
+  std::string column_text(const CH323DomPidl& item, int column) {
+    vs_h323tlninfo_t t{};
+    {
+      std::lock_guard hold(DomainFolderLock());
+      t = Container().GetTlnInfo(item.list());
+      // The row needs its domain's record to be readable; the texts are the subscriber's own.
+      if (!CurrentDomainCache().GetDomInfo(IdKey(t.h323dominfo.h323domid))) throw CPidlContainer::e_unknown_pidl();
+    }
+    switch (column) {
+      case 0:
+        return SubscriberNumber(t);
+      case 1:
+        return FieldText(t.name.h323tlnname, sizeof t.name.h323tlnname);
+      case 2:
+        return DomainName(t.h323dominfo);
+      case 3: {
+        char text[200] = {};
+        FrvGetStringFromBtzus(text, sizeof text, t.status.btzus);
+        return text;
+      }
+      default:
+        return {};
+    }
+  }
+
+  int image_index(const CH323DomPidl& item) { return record(item).status.btzus == VS_BTZUS_GESPERRT ? 3 : 2; }
+
+  int compare(platform::shell::LPARAM lparam, const CH323DomPidl& a, const CH323DomPidl& b) {
+    const vs_h323tlninfo_t x = record(a), y = record(b);
+    switch (lparam & 0xFFFF) {
+      case 0:
+        return order_text(x.tlnrnr.tlnrnr, y.tlnrnr.tlnrnr, sizeof x.tlnrnr.tlnrnr);
+      case 1:
+        return order_text(x.name.h323tlnname, y.name.h323tlnname, sizeof x.name.h323tlnname);
+      case 2:
+        return order_text(x.h323dominfo.name.h323domname, y.h323dominfo.name.h323domname,
+                          sizeof x.h323dominfo.name.h323domname);
+      default:
+        return order_signed(x.status.btzus, y.status.btzus);
+    }
+  }
+
+  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+  HRESULT Initialize(LPCITEMIDLIST pidl) override {
+    HRESULT hr = Base::Initialize(pidl);
+    if (com::FAILED(hr)) return hr;
+    return InvalidateContent();
+  }
+  HRESULT InvalidateContent() override {
+    auto scope = Enter();
+    std::lock_guard hold(DomainFolderLock());
+    Container().Clear();
+    CurrentDomainCache().SetStale();
+    return S_OK;
+  }
+
+  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
+    auto scope = Enter();
+    HRESULT hr;
+    {
+      std::lock_guard hold(DomainFolderLock());
+      hr = Guarded([&] { return Container().CreateEnum(static_cast<shell::IShellFolder*>(this), owner, flags, out); });
+    }
+    if (com::SUCCEEDED(hr)) register_for_changes(registration_, tried_, this);
+    return hr;
+  }
+
+  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    return E_NOTIMPL;
+  }
+
+  HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    if (!IsItem(a, kSubscriberTag) || !IsItem(b, kSubscriberTag)) return E_FAIL;
+    vs_h323tlninfo_t r{};
+    if (com::FAILED(CH323DomPidlContainer::FindTlnInfo(r, a, h323domid_)) ||
+        com::FAILED(CH323DomPidlContainer::FindTlnInfo(r, b, h323domid_)))
+      return E_FAIL;
+    if ((lparam & 0xFFFF) >= 4) return E_INVALIDARG;
+    return Base::CompareIDs(lparam, a, b);
+  }
+
+  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == shell::IContextMenu::iid) {
+      auto scope = Enter();
+      return new_menu<NewMenu>(this, AbsoluteList(), riid, ppv);
+    }
+    return Base::CreateViewObject(owner, riid, ppv);
+  }
+
+  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
+    if (!in_out) return E_POINTER;
+    *in_out &= shell::SFGAO_CANDELETE;
+    return S_OK;
+  }
+
+  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
+                        void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    auto scope = Enter();
+    if (riid == shell::IContextMenu::iid) {
+      if (count == 0 || !items) return E_INVALIDARG;
+      return CreateH323DomContextMenu(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), h323domid_,
+                                      count, items, riid, ppv);
+    }
+    if (riid == shell::IExtractIconA::iid) return count != 1 ? E_INVALIDARG : com::E_NOINTERFACE;
+    return com::E_NOINTERFACE;
+  }
+
+  // A subscriber's name is its number behind the domain's prefix, as the first column shows it.
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
+    if (!out) return E_POINTER;
+    auto scope = Enter();
+    vs_h323tlninfo_t t{};
+    if (com::FAILED(CH323DomPidlContainer::FindTlnInfo(t, pidl, h323domid_))) return E_INVALIDARG;
+    return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, SubscriberNumber(t)), out);
+  }
+
+  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
+    auto scope = Enter();
+    return announce(AbsoluteList().list(), event, item1, item2);
+  }
+  HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, VS_NOTIFICATIONPROFILE_BNDL); }
+
+  // "New...": the subscriber wizard for this domain; the subscribers it made are added in its order.
+  HRESULT OnNewCommand(HWND invoking, unsigned command) {
+    if (command != ID_NEW_SUBSCRIBER) return E_INVALIDARG;
+    auto scope = Enter();
+    std::optional<vs_h323dominfo_t> domain;
+    {
+      std::lock_guard hold(DomainFolderLock());
+      domain = CurrentDomainCache().GetDomInfo(h323domid_);
+    }
+    if (!domain) return E_FAIL;
+    ComPtr<Ferovan::IFrvH323TlnWizard> wizard;
+    HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_H323TlnWizard, &wizard);
+    if (com::FAILED(hr)) return hr;
+    hr = wizard->DoModal(invoking, &*domain);
+    if (hr != S_OK) return hr;
+    vs_h323tlninfo_t* made = nullptr;
+    uint32_t count = 0;
+    hr = wizard->GetData(&made, &count);
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(made);
+    if (com::FAILED(hr) || count == 0 || !made) return hr;
+    for (uint32_t i = 0; i < count; ++i) {
+      LPCITEMIDLIST item;
+      {
+        std::lock_guard hold(DomainFolderLock());
+        item = Container().AddTln(made[i]);
+      }
+      if (!item) return com::E_OUTOFMEMORY;
+      OnChange(static_cast<int32_t>(shell::SHCNE_CREATE), item, nullptr);
+    }
+    return S_OK;
+  }
+
+ private:
+  uint32_t h323domid_;
+  frvnfclient::NotificationRegistration registration_;
+  bool tried_ = false;
+};
+
+// ---- the root
+
+const FolderColumn kDomainColumns[] = {
+    {IDS_COL_NAME, 0, 140}, {IDS_COL_PREFIX, 0, 40}, {IDS_COL_MODULE, 0, 120}, {IDS_COL_STATE, 0, 95}};
+const int kDomainIcons[] = {IDI_DOMAIN, IDI_DOMAIN_OPEN};
+
+class CH323Folder final
+    : public Ferovan::FolderBase<CH323Folder, CH323Pidl, CH323PidlContainer, Ferovan::IFrvShellFolder,
+                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
+  using Base = Ferovan::FolderBase<CH323Folder, CH323Pidl, CH323PidlContainer, Ferovan::IFrvShellFolder,
+                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
+  using NewMenu = CNewMenu<CH323Folder, IDM_NEW_DOMAIN>;
+
+ public:
+  static constexpr com::CLSID kClsid = CLSID_OstivaConfigureH323;
+  static const char* class_name() { return "CH323Folder"; }
+  static const ui::ModuleResources& module_resources() { return frvgatekeeper::module_resources(); }
+  static std::span<const FolderColumn> columns() { return kDomainColumns; }
+  static std::span<const int> icons() { return kDomainIcons; }
+
+  HRESULT query(REFIID riid, void** ppv) {
+    if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == Ferovan::IFrvNotificationHandler::iid))
+      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this),
+                             com::qi_entry<Ferovan::IFrvNotificationHandler>(this)},
+                            riid, ppv);
+    return Base::query(riid, ppv);
+  }
+
+  std::string column_text(const CH323Pidl& item, int column) {
+    const vs_h323dominfo_t d = GetContainer().GetDomInfo(item.list());
+    switch (column) {
+      case 0:
+        return DomainName(d);
+      case 1:
+        return DomainPrefix(d);
+      case 2:
+        return DomainModule(d);
+      case 3:
+        return DomainState(d);
+      default:
+        return {};
+    }
+  }
+
+  // Every domain shows image 0; an unknown item fails.
+  int image_index(const CH323Pidl& item) {
+    GetContainer().GetDomInfo(item.list());
+    return 0;
+  }
+
+  int compare(platform::shell::LPARAM lparam, const CH323Pidl& a, const CH323Pidl& b) {
+    const vs_h323dominfo_t x = GetContainer().GetDomInfo(a.list()), y = GetContainer().GetDomInfo(b.list());
+    switch (lparam & 0xFFFF) {
+      case 0:
+        return order_text(x.name.h323domname, y.name.h323domname, sizeof x.name.h323domname);
+      case 1:
+        return order_text(x.h323domprefixinfo.prefix.tlnrnr, y.h323domprefixinfo.prefix.tlnrnr,
+                          sizeof x.h323domprefixinfo.prefix.tlnrnr);
+      case 2:
+        return order_signed(x.bg.typ, y.bg.typ);
+      default:
+        return order_signed(x.status.btzus, y.status.btzus);
+    }
+  }
+
+  HRESULT EnsureItemsLoaded() { return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), 0); }
+
+  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
+    HRESULT hr = Base::EnumObjects(owner, flags, out);
+    if (com::SUCCEEDED(hr)) {
+      auto scope = Enter();
+      register_for_changes(registration_, tried_, this);
+    }
+    return hr;
+  }
+
+  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    auto scope = Enter();
+    return Guarded([&]() -> HRESULT {
+      HRESULT hr = EnsureItemsLoaded();
+      if (com::FAILED(hr)) return hr;
+      const vs_h323dominfo_t domain = GetContainer().GetDomInfo(pidl);
+      ComPtr<shell::IShellFolder> child;
+      hr = CreateH323DomFolder(IdKey(domain.h323domid), shell::IShellFolder::iid, child.put_void());
+      if (com::FAILED(hr)) return hr;
+      CPidl absolute(AbsoluteList());
+      LPITEMIDLIST first = MakeItem(kDomainTag, domain.h323domid);
+      if (!first) return com::E_OUTOFMEMORY;
+      absolute.Append(first);
+      Ferovan::ShellFree(first);
+      ComPtr<shell::IPersistFolder> persist;
+      hr = child->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+      if (com::SUCCEEDED(hr)) hr = persist->Initialize(absolute.list());
+      if (com::FAILED(hr)) return hr;
+      LPCITEMIDLIST rest = shell::next_item(pidl);
+      if (rest && shell::item_cb(rest) != 0) return child->BindToObject(rest, bind, riid, ppv);
+      return child->QueryInterface(riid, ppv);
+    });
+  }
+
+  HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    if (!IsItem(a, kDomainTag) || !IsItem(b, kDomainTag)) return E_INVALIDARG;
+    auto scope = Enter();
+    HRESULT hr = EnsureItemsLoaded();
+    if (com::FAILED(hr)) return hr;
+    vs_h323dominfo_t r{};
+    if (com::FAILED(CH323PidlContainer::FindDomInfo(a, r)) || com::FAILED(CH323PidlContainer::FindDomInfo(b, r)))
+      return E_FAIL;
+    if ((lparam & 0xFFFF) >= 4) return E_INVALIDARG;
+    return Base::CompareIDs(lparam, a, b);
+  }
+
+  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == shell::IContextMenu::iid) {
+      auto scope = Enter();
+      return new_menu<NewMenu>(this, AbsoluteList(), riid, ppv);
+    }
+    return Base::CreateViewObject(owner, riid, ppv);
+  }
+
+  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
+    if (!in_out) return E_POINTER;
+    auto scope = Enter();
+    HRESULT hr = EnsureItemsLoaded();
+    if (com::FAILED(hr)) return hr;
+    *in_out &= shell::SFGAO_CANDELETE | shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE;
+    return S_OK;
+  }
+
+  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
+                        void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    auto scope = Enter();
+    HRESULT hr = EnsureItemsLoaded();
+    if (com::FAILED(hr)) return hr;
+    if (riid == shell::IContextMenu::iid) {
+      if (count == 0 || !items) return E_INVALIDARG;
+      return CreateH323ContextMenu(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid,
+                                   ppv);
+    }
+    if (riid == shell::IExtractIconA::iid) {
+      if (count != 1 || !items) return E_INVALIDARG;
+      vs_h323dominfo_t d{};
+      if (com::FAILED(CH323PidlContainer::FindDomInfo(items[0], d))) return E_FAIL;
+      return Ferovan::CreateExtractIcon(com::GUID{}, IDI_DOMAIN, IDI_DOMAIN_OPEN, riid, ppv);
+    }
+    return com::E_NOINTERFACE;
+  }
+
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
+    if (!out) return E_POINTER;
+    auto scope = Enter();
+    HRESULT hr = EnsureItemsLoaded();
+    if (com::FAILED(hr)) return hr;
+    if (!GetContainer().Contains(pidl)) return E_INVALIDARG;
+    return Guarded([&] {
+      char name[256] = {};
+      Ferovan::FormatResourceString(name, sizeof name, IDS_DOMAIN_NAME, DomainName(GetContainer().GetDomInfo(pidl)));
+      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
+    });
+  }
+
+  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t data) override {
+    auto scope = Enter();
+    HRESULT hr = EnsureItemsLoaded();
+    if (com::FAILED(hr)) return hr;
+    return Base::GetListViewItem(item, out, data);
+  }
+
+  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
+    auto scope = Enter();
+    return announce(AbsoluteList().list(), event, item1, item2);
+  }
+  HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, VS_NOTIFICATIONPROFILE_BNDL); }
+
+  // "New...": the domain wizard; the domain it made is added and announced.
+  HRESULT OnNewCommand(HWND invoking, unsigned command) {
+    if (command != ID_NEW_DOMAIN) return E_INVALIDARG;
+    auto scope = Enter();
+    ComPtr<Ferovan::IFrvH323DomWizard> wizard;
+    HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_H323DomWizard, &wizard);
+    if (com::FAILED(hr)) return hr;
+    hr = wizard->DoModal(invoking);
+    if (hr != S_OK) return hr;
+    vs_h323dominfo_t* made = nullptr;
+    hr = wizard->GetData(&made);
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(made);
+    if (com::FAILED(hr)) return hr;
+    if (made) {
+      LPITEMIDLIST item = MakeItem(kDomainTag, made->h323domid);
+      if (!item) return com::E_OUTOFMEMORY;
+      GetContainer().AddDomain(item, *made);
+      OnChange(static_cast<int32_t>(shell::SHCNE_MKDIR), item, nullptr);
+    }
+    return S_OK;
+  }
+
+ private:
+  frvnfclient::NotificationRegistration registration_;
+  bool tried_ = false;
+};
+
+}  // namespace
+
+HRESULT CreateH323Folder(com::IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) {
+    if (ppv) *ppv = nullptr;
+    return com::CLASS_E_NOAGGREGATION;
+  }
+  return CH323Folder::create_instance(nullptr, riid, ppv);
+}
+
+HRESULT CreateH323DomFolder(uint32_t h323domid, REFIID riid, void** ppv) {
+  return CH323DomFolder::create_instance(nullptr, riid, ppv, h323domid);
+}
+
+}  // namespace frvgatekeeper
