@@ -1,7 +1,8 @@
-// The SIP telephone sheet: the General page of one SIP telephone's record (type, key module,
-// name, template mark, MAC and fixed address, access to the telephone's web service). OK and
-// Apply write the record; a failed write keeps the sheet open with the page still modified, and
-// the caller takes only the record the server returned.
+// The SIP telephone sheet over one SIP telephone's record: the General page (type, key module,
+// name, template mark, MAC and fixed address, access to the telephone's web service), the
+// Settings page and the Lines page. OK and Apply write the record; a failed write keeps the sheet
+// open with the page still modified, and the caller takes only the record the server returned.
+// Also the pieces the SIP telephone wizard shares (sip_pages.h).
 #include <algorithm>
 #include <cstring>
 #include <map>

@@ -119,8 +119,9 @@ class SipPhoneWizModelPage final : public ui::PropertyPage {
     Refill();
     return PropertyPage::on_init_dialog();
   }
+  // Without a type offered there is nothing to ask an initial record for.
   bool on_set_active() override {
-    sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    sheet()->set_wizard_buttons(ui::PSWIZB_BACK | (cur_sel(IDC_SIP_TYPE) >= 0 ? ui::PSWIZB_NEXT : 0u));
     return true;
   }
   bool on_command(int id, unsigned code) override {

@@ -1244,7 +1244,7 @@ TEST_F(SipWizardTest, ANewTelephoneIsMadeFromTheChosenTypeAndListed) {
 // Going back to the type page and on again fetches a fresh initial record, which the General
 // page shows with the new type and key module and fills with what the user entered; the soft
 // client skips the Lines page both ways; a failed initial record keeps the type page; Cancel
-// creates nothing.
+// creates nothing; without lines every row is disabled, and without a type there is no Next.
 TEST_F(SipWizardTest, TheWayBackFetchesAFreshRecordAndTheSoftClientHasNoLines) {
   types = {36, 47};
   serve_wizard(11);
@@ -1291,6 +1291,18 @@ TEST_F(SipWizardTest, TheWayBackFetchesAFreshRecordAndTheSoftClientHasNoLines) {
             S_OK);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].voipinfo.hwtyp, 36);
+
+  // No type offered: nothing to ask an initial record for, so Next is not offered.
+  types.clear();
+  const size_t asked = defaults.size();
+  EXPECT_EQ(run_wizard(f.get(), ID_IPHW_NEW_SIP,
+                       [&](ui::PropertySheet& w) {
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_BACK);
+                         EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+                       }),
+            S_FALSE);
+  EXPECT_EQ(defaults.size(), asked);
   EXPECT_EQ(host.pending(), 0u);
 }
 
