@@ -695,7 +695,8 @@ class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIp
   HRESULT NewSipPhone(HWND invoking, bool from_template) {
     const std::optional<IphwRecord> made = RunSipPhoneWizard(invoking, from_template);
     if (!made) return S_FALSE;
-    if (LPCITEMIDLIST item = GetContainer().AddInfo(*made)) OnChange(static_cast<int32_t>(shell::SHCNE_CREATE), item, nullptr);
+    if (LPCITEMIDLIST item = GetContainer().AddInfo(*made))
+      OnChange(static_cast<int32_t>(shell::SHCNE_CREATE), item, nullptr);
     return S_OK;
   }
 

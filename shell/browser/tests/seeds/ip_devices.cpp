@@ -163,7 +163,8 @@ ONLINE_SEED(ip_devices) {
   telvo.on<&ITelvo3::iphw_delete>([](vs_id_t id) -> HRESULT {
     std::lock_guard hold(store().lock);
     auto& list = store().list;
-    const auto at = std::find_if(list.begin(), list.end(), [&](const vs_iphwinfo4_t& d) { return key_of(d.iphwid) == key_of(id); });
+    const auto at =
+        std::find_if(list.begin(), list.end(), [&](const vs_iphwinfo4_t& d) { return key_of(d.iphwid) == key_of(id); });
     if (at == list.end()) return E_FAIL;
     list.erase(at);
     return S_OK;
