@@ -431,14 +431,8 @@ class CIphwBackgroundMenu final : public Ferovan::CItemMenu<CIphwBackgroundMenu>
       return E_FAIL;
     }
     const int id = version < 10 ? IDM_IPHW_BACKGROUND9 : version == 10 ? IDM_IPHW_BACKGROUND10 : IDM_IPHW_BACKGROUND11;
-    const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, id, first,
-                                             Ferovan::kMenuCommandBase);
-    // The SIP telephone wizard is not part of this module yet: its two commands stay greyed.
-    if (com::SUCCEEDED(hr) && version >= 11) {
-      menu.enable(first + (ID_IPHW_NEW_SIP - Ferovan::kMenuCommandBase), false);
-      menu.enable(first + (ID_IPHW_NEW_SIP_TEMPLATE - Ferovan::kMenuCommandBase), false);
-    }
-    return hr;
+    return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, id, first,
+                                 Ferovan::kMenuCommandBase);
   }
   HRESULT OnCommand(HWND invoking, unsigned command);
 };
@@ -664,7 +658,7 @@ class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIp
       }
       case ID_IPHW_NEW_SIP:
       case ID_IPHW_NEW_SIP_TEMPLATE:
-        return com::E_NOTIMPL;  // greyed in the menu
+        return NewSipPhone(invoking, command == ID_IPHW_NEW_SIP_TEMPLATE);
       default:
         return E_INVALIDARG;
     }
@@ -694,6 +688,15 @@ class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIp
     for (const IphwRecord& r : records)
       if (LPCITEMIDLIST item = GetContainer().AddInfo(r))
         OnChange(static_cast<int32_t>(shell::SHCNE_CREATE), item, nullptr);
+    return S_OK;
+  }
+
+  // A new SIP telephone through the wizard; the record it created is listed as a new item.
+  HRESULT NewSipPhone(HWND invoking, bool from_template) {
+    const std::optional<IphwRecord> made = RunSipPhoneWizard(invoking, from_template);
+    if (!made) return S_FALSE;
+    if (LPCITEMIDLIST item = GetContainer().AddInfo(*made))
+      OnChange(static_cast<int32_t>(shell::SHCNE_CREATE), item, nullptr);
     return S_OK;
   }
 

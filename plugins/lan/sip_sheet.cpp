@@ -1,7 +1,8 @@
-// The SIP telephone sheet: the General page of one SIP telephone's record (type, key module,
-// name, template mark, MAC and fixed address, access to the telephone's web service). OK and
-// Apply write the record; a failed write keeps the sheet open with the page still modified, and
-// the caller takes only the record the server returned.
+// The SIP telephone sheet over one SIP telephone's record: the General page (type, key module,
+// name, template mark, MAC and fixed address, access to the telephone's web service), the
+// Settings page and the Lines page. OK and Apply write the record; a failed write keeps the sheet
+// open with the page still modified, and the caller takes only the record the server returned.
+// Also the pieces the SIP telephone wizard shares (sip_pages.h).
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "lan.h"
+#include "sip_pages.h"
 #include "sip_sheet.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -27,7 +29,7 @@ namespace com = platform::com;
 namespace ui = platform::ui;
 using frvtools::check_call;
 
-namespace {
+namespace sip {
 
 std::string TypeText(uint32_t t) {
   char text[201] = {};
@@ -40,6 +42,101 @@ std::string KeyModuleText(int k) {
   return text;
 }
 std::string Field(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
+
+std::vector<uint32_t> ReadTypes(frvtools::TelvoSession& session, KeyModules& modules) {
+  auto t3 = session.as<telvo::ITelvo3>();
+  auto t11 = session.as<telvo::ITelvo11>();
+  if (!t3 || !t11) throw com::ComError(com::E_NOINTERFACE);
+  vs_iphwtyplist_get_cand_arg_t arg{4};
+  vs_iphwtyplist_t* types = nullptr;
+  check_call(t3->iphwtyplist_get_cand(&arg, &types));
+  std::vector<uint32_t> offered;
+  for (u_int i = 0; types && i < types->vs_iphwtyplist_t_len; ++i)
+    offered.push_back(static_cast<uint32_t>(types->vs_iphwtyplist_t_val[i]));
+  if (types) com::CoTaskMemFree(types->vs_iphwtyplist_t_val);
+  com::CoTaskMemFree(types);
+  for (uint32_t t : offered) {
+    vs_keymodulelist_t* list = nullptr;
+    check_call(t11->keymodulelist_get_cand(static_cast<vs_iphwtyp_t>(t), &list));
+    std::vector<int>& kept = modules[t];
+    kept.clear();
+    for (u_int i = 0; list && i < list->vs_keymodulelist_t_len; ++i)
+      kept.push_back(static_cast<int>(list->vs_keymodulelist_t_val[i]));
+    if (list) com::CoTaskMemFree(list->vs_keymodulelist_t_val);
+    com::CoTaskMemFree(list);
+  }
+  return offered;
+}
+
+std::vector<SipUser> ReadUsers(const vs_id_t& phone) {
+  std::vector<SipUser> users(1);  // the "none" entry
+  try {
+    frvtools::TelvoSession session;
+    auto t11 = session.as<telvo::ITelvo11>();
+    if (!t11) throw com::ComError(com::E_NOINTERFACE);
+    vs_sipusersearchfilter_t filter{4, phone};
+    vs_cookie_t* first = nullptr;
+    check_call(t11->sipusersearch_begin(&filter, &first));
+    std::string cookie = first ? std::string(first->cookie.cookie_val, first->cookie.cookie_len) : std::string();
+    if (first) com::CoTaskMemFree(first->cookie.cookie_val);
+    com::CoTaskMemFree(first);
+    const auto current = [&] {
+      vs_cookie_t c{};
+      c.cookie.cookie_len = static_cast<u_int>(cookie.size());
+      c.cookie.cookie_val = cookie.data();
+      return c;
+    };
+    for (bool more = true; more;) {
+      vs_cookie_t c = current();
+      vs_sipusersearchinfolistinfo_t* batch = nullptr;
+      check_call(t11->sipusersearch_next(&c, 10, &batch));
+      if (!batch) break;
+      const auto& list = batch->sipuserinfolist;
+      for (u_int i = 0; i < list.vs_sipuserinfolist_t_len; ++i) {
+        const vs_sipuserinfo_t& u = list.vs_sipuserinfolist_t_val[i];
+        users.push_back({u.id, Field(u.rnr.tlnrnr, 4) + ", " + Field(u.sipid.name, 32)});
+      }
+      more = list.vs_sipuserinfolist_t_len != 0;
+      cookie.assign(batch->cookie.cookie.cookie_val, batch->cookie.cookie.cookie_len);
+      com::CoTaskMemFree(list.vs_sipuserinfolist_t_val);
+      com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+      com::CoTaskMemFree(batch);
+    }
+    vs_cookie_t c = current();
+    check_call(t11->sipusersearch_end(&c));
+    session.end();
+  } catch (const com::ComError& e) {
+    FrvReportError(0, e);
+  }
+  return users;
+}
+
+void CheckMacAndName(ui::Window& page, ui::DataExchange& dx, int mac_id, const std::string& mac, int name_id,
+                     const std::string& name) {
+  vs_macaddr_t parsed{};
+  if (!mac.empty() && !FrvParseMacAddress(mac.c_str(), parsed)) {
+    dx.prepare(mac_id);
+    ui::message_box(page.handle(), ui::load_string(IDS_SIP_INVALID_MAC), "", ui::MB_OK | ui::MB_ICONWARNING);
+    page.set_focus(mac_id);
+    dx.fail();
+  }
+  if (const size_t bad = name.find_first_of("<>#,"); bad != std::string::npos) {
+    dx.prepare(name_id);
+    char text[200];
+    Ferovan::FormatResourceString(text, sizeof text, IDS_SIP_INVALID_CHAR, static_cast<int>(name[bad]));
+    ui::message_box(page.handle(), text, "", ui::MB_OK | ui::MB_ICONWARNING);
+    page.set_focus(name_id);
+    dx.fail();
+  }
+}
+
+}  // namespace sip
+
+namespace {
+
+using sip::Field;
+using sip::KeyModuleText;
+using sip::TypeText;
 
 class CSipPhoneSheet;
 
@@ -68,28 +165,7 @@ class SipPhoneGeneralPage : public ui::PropertyPage {
     address_ = FrvParseIPAddress(record_.ipaddr);
     try {
       frvtools::TelvoSession session;
-      auto t3 = session.as<telvo::ITelvo3>();
-      auto t11 = session.as<telvo::ITelvo11>();
-      if (!t3 || !t11) throw com::ComError(com::E_NOINTERFACE);
-      vs_iphwtyplist_get_cand_arg_t arg{4};
-      vs_iphwtyplist_t* types = nullptr;
-      check_call(t3->iphwtyplist_get_cand(&arg, &types));
-      std::vector<uint32_t> offered;
-      for (u_int i = 0; types && i < types->vs_iphwtyplist_t_len; ++i)
-        offered.push_back(static_cast<uint32_t>(types->vs_iphwtyplist_t_val[i]));
-      if (types) com::CoTaskMemFree(types->vs_iphwtyplist_t_val);
-      com::CoTaskMemFree(types);
-      for (uint32_t t : offered) {
-        ctl(IDC_SIP_TYPE).add_string(TypeText(t));
-        vs_keymodulelist_t* list = nullptr;
-        check_call(t11->keymodulelist_get_cand(static_cast<vs_iphwtyp_t>(t), &list));
-        std::vector<int>& modules = modules_[t];
-        modules.clear();
-        for (u_int i = 0; list && i < list->vs_keymodulelist_t_len; ++i)
-          modules.push_back(static_cast<int>(list->vs_keymodulelist_t_val[i]));
-        if (list) com::CoTaskMemFree(list->vs_keymodulelist_t_val);
-        com::CoTaskMemFree(list);
-      }
+      for (uint32_t t : sip::ReadTypes(session, modules_)) ctl(IDC_SIP_TYPE).add_string(TypeText(t));
       session.end();
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
@@ -114,22 +190,7 @@ class SipPhoneGeneralPage : public ui::PropertyPage {
     web_ = web != 0;
     fixed_ = fixed != 0;
     if (!dx.saving()) return;
-    // The MAC address is checked before the name.
-    vs_macaddr_t mac{};
-    if (!mac_.empty() && !FrvParseMacAddress(mac_.c_str(), mac)) {
-      dx.prepare(IDC_SIP_MAC);
-      ui::message_box(handle(), ui::load_string(IDS_SIP_INVALID_MAC), "", ui::MB_OK | ui::MB_ICONWARNING);
-      set_focus(IDC_SIP_MAC);
-      dx.fail();
-    }
-    if (const size_t bad = name_.find_first_of("<>#,"); bad != std::string::npos) {
-      dx.prepare(IDC_SIP_NAME);
-      char text[200];
-      Ferovan::FormatResourceString(text, sizeof text, IDS_SIP_INVALID_CHAR, static_cast<int>(name_[bad]));
-      ui::message_box(handle(), text, "", ui::MB_OK | ui::MB_ICONWARNING);
-      set_focus(IDC_SIP_NAME);
-      dx.fail();
-    }
+    sip::CheckMacAndName(*this, dx, IDC_SIP_MAC, mac_, IDC_SIP_NAME, name_);
   }
   // Leaving the page (and OK) stores the controls into the record.
   bool on_kill_active() override {
@@ -180,7 +241,7 @@ class SipPhoneGeneralPage : public ui::PropertyPage {
     if (auto it = modules_.find(type); it != modules_.end())
       for (int k : it->second) box.add_string(KeyModuleText(k));
     set_cur_sel(IDC_SIP_KEYMODULE, box.find_string_exact(KeyModuleText(record_.keymodule)));
-    enable(IDC_SIP_WEB, record_.voipinfo.hwtyp != 47);
+    enable(IDC_SIP_WEB, record_.voipinfo.hwtyp != sip::kSoftClient);
     set_modified();
   }
   void Enable() {
@@ -190,7 +251,7 @@ class SipPhoneGeneralPage : public ui::PropertyPage {
   }
 
   IphwRecord& record_;
-  std::map<uint32_t, std::vector<int>> modules_;
+  sip::KeyModules modules_;
   std::string name_, mac_;
   bool template_ = false, web_ = false, fixed_ = false;
   uint32_t address_ = 0;
@@ -298,45 +359,7 @@ class SipPhoneLinesPage : public ui::PropertyPage {
 
  protected:
   bool on_init_dialog() override {
-    users_.assign(1, User{});  // the "none" entry
-    try {
-      frvtools::TelvoSession session;
-      auto t11 = session.as<telvo::ITelvo11>();
-      if (!t11) throw com::ComError(com::E_NOINTERFACE);
-      vs_sipusersearchfilter_t filter{4, record_.iphwid};
-      vs_cookie_t* first = nullptr;
-      check_call(t11->sipusersearch_begin(&filter, &first));
-      std::string cookie = first ? std::string(first->cookie.cookie_val, first->cookie.cookie_len) : std::string();
-      if (first) com::CoTaskMemFree(first->cookie.cookie_val);
-      com::CoTaskMemFree(first);
-      const auto current = [&] {
-        vs_cookie_t c{};
-        c.cookie.cookie_len = static_cast<u_int>(cookie.size());
-        c.cookie.cookie_val = cookie.data();
-        return c;
-      };
-      for (bool more = true; more;) {
-        vs_cookie_t c = current();
-        vs_sipusersearchinfolistinfo_t* batch = nullptr;
-        check_call(t11->sipusersearch_next(&c, 10, &batch));
-        if (!batch) break;
-        const auto& list = batch->sipuserinfolist;
-        for (u_int i = 0; i < list.vs_sipuserinfolist_t_len; ++i) {
-          const vs_sipuserinfo_t& u = list.vs_sipuserinfolist_t_val[i];
-          users_.push_back({u.id, Field(u.rnr.tlnrnr, 4) + ", " + Field(u.sipid.name, 32)});
-        }
-        more = list.vs_sipuserinfolist_t_len != 0;
-        cookie.assign(batch->cookie.cookie.cookie_val, batch->cookie.cookie.cookie_len);
-        com::CoTaskMemFree(list.vs_sipuserinfolist_t_val);
-        com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
-        com::CoTaskMemFree(batch);
-      }
-      vs_cookie_t c = current();
-      check_call(t11->sipusersearch_end(&c));
-      session.end();
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-    }
+    users_ = sip::ReadUsers(record_.iphwid);
     return PropertyPage::on_init_dialog();
   }
   bool on_set_active() override {
@@ -389,12 +412,8 @@ class SipPhoneLinesPage : public ui::PropertyPage {
   }
 
  private:
-  struct User {
-    vs_id_t id{};
-    std::string text;
-  };
   IphwRecord& record_;
-  std::vector<User> users_;
+  std::vector<sip::SipUser> users_;
 };
 
 class CSipPhoneSheet final : public ui::PropertySheet {

@@ -12,6 +12,7 @@
 #include "ferovan/search.h"
 #include "frvnetdevdlg_res.h"
 #include "frvtools/addresses.h"
+#include "frvtools/call_number_edit.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/key_positions.h"
@@ -281,6 +282,9 @@ class CIphwPage : public CIphwBasePage {
     show(IDC_TYPE, !flag(1));
     type_label_ = Text(flag(1) ? IDS_TYPE_VARIOUS : IDS_TYPE);
     limit_text(IDC_NAME, 16);
+    // One object's call number completes from the free subscriber numbers.
+    number_edit_.Attach(*this, IDC_NUMBER);
+    if (single) number_edit_.Init(VS_RNRCANDTYP_TLN_FREI, 7, std::string(), nullptr);
     uint32_t type = r.voipinfo.hwtyp;
     if (v < 7 && fresh) type = VS_IPHWTYP_EXTERN;
     try {
@@ -306,6 +310,7 @@ class CIphwPage : public CIphwBasePage {
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
       PropertyPage::on_init_dialog();
+      completing_ = true;
       return true;
     }
     set_cur_sel(IDC_TYPE, ctl(IDC_TYPE).find_string_exact(TypeText(type)));
@@ -319,6 +324,8 @@ class CIphwPage : public CIphwBasePage {
     enable(IDC_TYPE_LABEL, type_enabled);
     enable(IDC_TYPE, type_enabled);
     PropertyPage::on_init_dialog();
+    // The number the page puts in opens no list; only what the user types does.
+    completing_ = true;
     TypeChanged(false);
     return true;
   }
@@ -332,6 +339,14 @@ class CIphwPage : public CIphwBasePage {
   bool on_command(int id, unsigned code) override {
     if (id == IDC_TYPE && code == ui::CBN_SELCHANGE) {
       TypeChanged(true);
+      return true;
+    }
+    if (id == IDC_NUMBER && completing_ && code == ui::EN_UPDATE) {
+      number_edit_.OnChange();
+      return true;
+    }
+    if (id == IDC_NUMBER && completing_ && code == ui::EN_KILLFOCUS) {
+      number_edit_.OnKillFocus();
       return true;
     }
     if ((id == IDC_NAME || id == IDC_NUMBER) && code == ui::EN_CHANGE) {
@@ -369,6 +384,8 @@ class CIphwPage : public CIphwBasePage {
     if (user) set_modified();
   }
   std::string name_, number_, name_label_, type_label_;
+  CACEdit number_edit_;
+  bool completing_ = false;
 };
 
 class CIpPage : public CIphwBasePage {

@@ -259,4 +259,112 @@ TEST_F(LanBrowserTest, TheUserCreatesRenamesAndDeletesAnIpDevice) {
   EXPECT_EQ(row_with(*browser, kNameColumn, "iphw-renamed"), -1);
 }
 
+// The IP hardware of the catalogue's online system (a fake server: the offline service offers no
+// SIP telephone types), read by a second session on the same server.
+std::vector<vs_iphwinfo4_t> online_iphw() {
+  std::vector<vs_iphwinfo4_t> out;
+  com::ComPtr<telvo::ITelvo15> server;
+  EXPECT_EQ(com::CoCreateInstance(com::make_guid("A30714B6-06BD-11D3-AD86-00E02935D8C8"), nullptr, com::CLSCTX_ALL,
+                                  telvo::ITelvo15::iid, server.put_void()),
+            S_OK);
+  if (!server) return out;
+  telvo::TELVOSESSION2 session{};
+  session.uTelvoVersion = 15;
+  EXPECT_EQ(server->OpenSession2(&session), S_OK);
+  vs_iphwsearchfilter2_t all{1, 0, {}};
+  vs_cookie_t* first = nullptr;
+  EXPECT_EQ(server->iphwsearch_begin2(&all, &first), S_OK);
+  vs_cookie_t cursor = *first;
+  com::CoTaskMemFree(first);
+  for (;;) {
+    vs_iphwsearchinfo4listinfo_t* batch = nullptr;
+    EXPECT_EQ(server->iphwsearch_next4(&cursor, 10, &batch), S_OK);
+    if (!batch) break;
+    com::CoTaskMemFree(cursor.cookie.cookie_val);
+    cursor = batch->cookie;
+    const vs_iphwinfo4list_t& list = batch->iphwinfo4list;
+    out.insert(out.end(), list.vs_iphwinfo4list_t_val, list.vs_iphwinfo4list_t_val + list.vs_iphwinfo4list_t_len);
+    const bool more = list.vs_iphwinfo4list_t_len != 0;
+    com::CoTaskMemFree(list.vs_iphwinfo4list_t_val);
+    com::CoTaskMemFree(batch);
+    if (!more) break;
+  }
+  vs_bool_t* ended = nullptr;
+  EXPECT_EQ(server->iphwsearch_end(cursor, &ended), S_OK);
+  com::CoTaskMemFree(ended);
+  com::CoTaskMemFree(cursor.cookie.cookie_val);
+  EXPECT_EQ(server->CloseSession(), S_OK);
+  return out;
+}
+const vs_iphwinfo4_t* phone_named(const std::vector<vs_iphwinfo4_t>& list, const std::string& name) {
+  for (const auto& r : list)
+    if (text_of(r.name.iphwname, 32) == name) return &r;
+  return nullptr;
+}
+
+// Network > IP hardware on the online system: a SIP telephone made by the wizard (type, name, MAC
+// address and the user of its first line), renamed through its sheet and deleted, each step read
+// back by a second session.
+TEST_F(LanBrowserTest, TheUserMakesASipTelephoneWithTheWizardRenamesAndDeletesIt) {
+  constexpr unsigned kNewSip = 32780 - 0x8000, kDeleteIphw = 32770 - 0x8000;
+  constexpr int IDC_SIP_TYPE = 112, IDC_SIP_NAME = 118, IDC_SIP_MAC = 115, IDC_LINE1 = 104, kNameColumn = 2,
+                kMacColumn = 3;
+  const size_t before = online_iphw().size();
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Branch offices", "Branch (online)", "Network", "IP hardware"});
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(rows(*browser).size(), before);
+
+  choose(*browser, kNewSip, [&] { host.expect_sheet("SIP Phone Wizard", [](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ui::PropertyPage& type = *w.active_page();
+    const int model = type.ctl(IDC_SIP_TYPE).find_string_exact("Corvinal 4142i");
+    ASSERT_GE(model, 0);
+    type.select(IDC_SIP_TYPE, model);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    w.active_page()->type(IDC_SIP_NAME, "sip-test");
+    w.active_page()->type(IDC_SIP_MAC, "00:11:22:33:44:66");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ui::PropertyPage& lines = *w.active_page();
+    const int anna = lines.ctl(IDC_LINE1).find_string_exact("201, anna");
+    ASSERT_GE(anna, 0);
+    lines.select(IDC_LINE1, anna);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  }); });
+  EXPECT_EQ(host.pending(), 0u);
+  auto after = online_iphw();
+  ASSERT_EQ(after.size(), before + 1);
+  const vs_iphwinfo4_t* made = phone_named(after, "sip-test");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->voipinfo.hwtyp, 37);
+  EXPECT_EQ(made->lines[0].sipuserid.id[0], 11);
+  char mac[32];
+  EXPECT_STREQ(FrvGetStringFromMacAddr(mac, made->voipinfo.mac, true), "00-11-22-33-44-66");
+  const int row = row_with(*browser, kNameColumn, "sip-test");
+  ASSERT_GE(row, 0) << "listed at once";
+  EXPECT_EQ(list_of(*browser).item_text(row, kMacColumn), "00-11-22-33-44-66");
+
+  list_of(*browser).user_select(row);
+  choose(*browser, kProperties, [&] { host.expect_sheet("SIP Phone Properties", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(IDC_SIP_NAME), "sip-test");
+    sheet.page(0).type(IDC_SIP_NAME, "sip-renamed");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  }); });
+  EXPECT_EQ(host.pending(), 0u);
+  after = online_iphw();
+  EXPECT_EQ(phone_named(after, "sip-test"), nullptr);
+  ASSERT_NE(phone_named(after, "sip-renamed"), nullptr);
+  EXPECT_GE(row_with(*browser, kNameColumn, "sip-renamed"), 0);
+
+  list_of(*browser).user_select(row_with(*browser, kNameColumn, "sip-renamed"));
+  choose(*browser, kDeleteIphw,
+         [&] { host.expect_message("Do you really want to delete the IP hardware object sip-renamed?", ui::IDYES); });
+  EXPECT_EQ(host.pending(), 0u);
+  after = online_iphw();
+  EXPECT_EQ(after.size(), before);
+  EXPECT_EQ(phone_named(after, "sip-renamed"), nullptr);
+  EXPECT_EQ(row_with(*browser, kNameColumn, "sip-renamed"), -1);
+}
+
 }  // namespace

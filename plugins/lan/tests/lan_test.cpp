@@ -19,6 +19,7 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/addresses.h"
+#include "frvtools/enumtexts.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/efs_fake.h"
 #include "frvtools/testing/fake_dialogs.h"
@@ -26,6 +27,7 @@
 #include "frvtools/webconfig.h"
 #include "platform/proc.h"
 #include "lan.h"
+#include "sip_sheet.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
@@ -770,7 +772,7 @@ TEST_F(IphwTest, TheMenusFollowTheVersionAndTheSelection) {
   struct Case {
     int version;
     std::string background;
-  } cases[] = {{9, "32771 "}, {10, "32777 32776 "}, {11, "32777 !32780 !32781 32776 - 32784 "}};
+  } cases[] = {{9, "32771 "}, {10, "32777 32776 "}, {11, "32777 32780 32781 32776 - 32784 "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     serve(c.version);
@@ -1042,6 +1044,308 @@ TEST_F(IphwTest, TheSipPhoneLinesTakeTheOfferedUsersAndEachPageWritesOnce) {
   EXPECT_EQ(written[1].toneset, 1);  // the record the first write returned
   EXPECT_EQ(key_of(written[1].lines[0].sipuserid), 12u);
   EXPECT_EQ(key_of(written[1].lines[1].sipuserid), 11u);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// ---- the SIP telephone wizard
+
+class SipWizardTest : public IphwTest {
+ protected:
+  // A system of `version` offering the types 37 and 36 (key modules 0 and 2 for 36, 0 and 3 for
+  // 37), the SIP users 201 anna and 202 ben for a new telephone, initial records of
+  // `initial` (by type) and the creation of telephones.
+  void serve_wizard(int version) {
+    contexts.clear();
+    defaults.clear();
+    user_filters.clear();
+    sent.clear();
+    defaults2 = 0;
+    serve(version);
+    server_->on<&ITelvo3::iphwtyplist_get_cand>([this](vs_iphwtyplist_get_cand_arg_t* arg, vs_iphwtyplist_t** out) {
+      contexts.push_back(arg->kontext);
+      auto* list = task_copy(vs_iphwtyplist_t{});
+      list->vs_iphwtyplist_t_len = static_cast<u_int>(types.size());
+      list->vs_iphwtyplist_t_val = static_cast<vs_iphwtyp_t*>(com::CoTaskMemAlloc(sizeof(vs_iphwtyp_t) * (types.size() + 1)));
+      for (size_t i = 0; i < types.size(); ++i) list->vs_iphwtyplist_t_val[i] = static_cast<vs_iphwtyp_t>(types[i]);
+      return *out = list, S_OK;
+    });
+    server_->on<&ITelvo11::keymodulelist_get_cand>([](vs_iphwtyp_t type, vs_keymodulelist_t** out) {
+      auto* list = task_copy(vs_keymodulelist_t{});
+      list->vs_keymodulelist_t_len = 2;
+      list->vs_keymodulelist_t_val = static_cast<u_int*>(com::CoTaskMemAlloc(2 * sizeof(u_int)));
+      list->vs_keymodulelist_t_val[0] = 0;
+      list->vs_keymodulelist_t_val[1] = type == 36 ? 2 : 3;
+      return *out = list, S_OK;
+    });
+    const auto initial = [this](vs_iphwtyp_t type, const vs_id_t* templ) {
+      defaults.emplace_back(static_cast<uint32_t>(type), templ ? key_of(*templ) : 0);
+      vs_iphwinfo4_t r{};
+      r.voipinfo.hwtyp = type;
+      r.linecount = linecount;
+      r.lines[0].ringtone = 3;
+      r.keymodule = 2;
+      put(r.name.iphwname, "Initial");
+      return r;
+    };
+    server_->on<&ITelvo11::iphwinfo4_default>([this, initial](vs_iphwtyp_t type, vs_id_t* templ, vs_iphwinfo4_t** out) {
+      if (failing_defaults > 0) return --failing_defaults, E_FAIL;
+      return *out = task_copy(initial(type, templ)), S_OK;
+    });
+    server_->on<&ITelvo13::iphwinfo4_default2>(
+        [this, initial](vs_iphwtyp_t type, vs_id_t* templ, vs_id_t*, vs_iphwinfo4_t** out) {
+          ++defaults2;
+          return *out = task_copy(initial(type, templ)), S_OK;
+        });
+    server_->on<&ITelvo11::sipusersearch_begin>([this](vs_sipusersearchfilter_t* f, vs_cookie_t** out) {
+      user_filters.emplace_back(f->kind, key_of(f->id));
+      return *out = task_copy(vs_cookie_t{}), S_OK;
+    });
+    server_->on<&ITelvo11::sipusersearch_next>([](vs_cookie_t* c, unsigned, vs_sipusersearchinfolistinfo_t** out) {
+      auto* answer = task_copy(vs_sipusersearchinfolistinfo_t{});
+      if (c->cookie.cookie_len == 0) {
+        answer->cookie.cookie.cookie_len = 1;
+        answer->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+        answer->cookie.cookie.cookie_val[0] = 1;
+        vs_sipuserinfo_t users[2] = {};
+        users[0].id = id_of(11);
+        put(users[0].rnr.tlnrnr, "201");
+        put(users[0].sipid.name, "anna");
+        users[1].id = id_of(12);
+        put(users[1].rnr.tlnrnr, "202");
+        put(users[1].sipid.name, "ben");
+        answer->sipuserinfolist.vs_sipuserinfolist_t_len = 2;
+        answer->sipuserinfolist.vs_sipuserinfolist_t_val = static_cast<vs_sipuserinfo_t*>(com::CoTaskMemAlloc(sizeof users));
+        std::memcpy(answer->sipuserinfolist.vs_sipuserinfolist_t_val, users, sizeof users);
+      }
+      return *out = answer, S_OK;
+    });
+    server_->answer<&ITelvo11::sipusersearch_end>(S_OK);
+    server_->on<&ITelvo11::iphw_create4>([this](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+      sent.push_back(*in);
+      if (failing_creates > 0) {
+        --failing_creates;
+        return E_FAIL;
+      }
+      vs_iphwinfo4_t made = *in;
+      made.iphwid = id_of(50);
+      put(made.ident.ident, "made");
+      return *out = task_copy(made), S_OK;
+    });
+  }
+  // Runs the wizard from the folder's background menu; `script` works it.
+  HRESULT run_wizard(Ferovan::IFrvShellFolder* f, unsigned command, ui::ScriptedHost::SheetScript script) {
+    host.expect_sheet("SIP Phone Wizard", std::move(script));
+    return invoke(background(f).get(), command);
+  }
+
+  std::vector<uint32_t> types = {37, 36};
+  unsigned linecount = 2;
+  std::vector<unsigned> contexts;
+  std::vector<std::pair<uint32_t, uint32_t>> defaults, user_filters;  // type, template; kind, telephone
+  int defaults2 = 0;
+  std::vector<vs_iphwinfo4_t> sent;
+  int failing_creates = 0, failing_defaults = 0;
+};
+
+std::string TypeName(uint32_t t) {
+  char text[201] = {};
+  return FrvGetStringFromIphwtyp(text, sizeof text, static_cast<vs_iphwtyp_t>(t));
+}
+std::string KeyModuleName(int k) {
+  char text[201] = {};
+  return FrvGetStringFromKeyModule(text, sizeof text, static_cast<vs_keymodule_t>(k));
+}
+std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+// From the type the user picks: the initial record of that type (the later default where the
+// server has it), the key module chosen on the type page, the checked entries of the General
+// page, the users of the lines; a failed creation keeps the wizard on its last page and a second
+// Finish sends the same record; the folder lists what the server created.
+TEST_F(SipWizardTest, ANewTelephoneIsMadeFromTheChosenTypeAndListed) {
+  for (const int version : {11, 13}) {
+    SCOPED_TRACE(version);
+    objects = {iphw(1, 3, "Printer")};
+    serve_wizard(version);
+    failing_creates = 1;
+    auto f = hardware();
+    ASSERT_EQ(names(f.get()), std::vector<std::string>{"Printer"});
+    EXPECT_EQ(run_wizard(f.get(), ID_IPHW_NEW_SIP,
+                         [&](ui::PropertySheet& w) {
+                           ASSERT_EQ(w.page_count(), 5);
+                           EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_NEXT);
+                           ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                           ui::PropertyPage& type = *w.active_page();
+                           EXPECT_EQ(type.header_title(), "Type Selection");
+                           EXPECT_EQ(type.text(IDC_SIP_TYPE), "Corvinal 4140i");  // first in sorted order
+                           EXPECT_EQ(type.ctl(IDC_SIP_KEYMODULE).items.size(), 2u);
+                           type.select(IDC_SIP_TYPE, type.ctl(IDC_SIP_TYPE).find_string_exact("Corvinal 4142i"));
+                           EXPECT_EQ(type.text(IDC_SIP_KEYMODULE), KeyModuleName(3));  // first in sorted order
+                           type.select(IDC_SIP_KEYMODULE, type.ctl(IDC_SIP_KEYMODULE).find_string_exact(KeyModuleName(0)));
+                           ASSERT_TRUE(w.press(ui::SheetButton::Next));
+
+                           ui::PropertyPage& general = *w.active_page();
+                           EXPECT_EQ(general.text(IDC_SIPWIZ_TYPE_TEXT), "Corvinal 4142i");
+                           EXPECT_EQ(general.text(IDC_SIPWIZ_KEYMODULE_TEXT), KeyModuleName(0));
+                           EXPECT_EQ(general.text(IDC_SIP_NAME), "Initial");
+                           EXPECT_FALSE(general.is_enabled(IDC_SIP_ADDRESS));
+                           general.type(IDC_SIP_NAME, "a<b");
+                           general.type(IDC_SIP_MAC, "zz-zz");
+                           host.expect_message("Not a valid MAC address.", ui::IDOK);
+                           EXPECT_FALSE(w.press(ui::SheetButton::Next));
+                           general.type(IDC_SIP_MAC, "00:0b:82:01:02:03");
+                           host.expect_message("'<' is not a valid character.", ui::IDOK);
+                           EXPECT_FALSE(w.press(ui::SheetButton::Next));
+                           general.type(IDC_SIP_NAME, "Reception");
+                           general.click(IDC_SIP_FIXED);
+                           EXPECT_TRUE(general.is_enabled(IDC_SIP_ADDRESS));
+                           general.set_ip(IDC_SIP_ADDRESS, {10, 0, 0, 5});
+                           ASSERT_TRUE(w.press(ui::SheetButton::Next));
+
+                           ui::PropertyPage& lines = *w.active_page();
+                           EXPECT_EQ(lines.text(104), "<undefined>");
+                           EXPECT_EQ(lines.ctl(105).items.size(), 3u);
+                           EXPECT_TRUE(lines.is_enabled(105));
+                           EXPECT_FALSE(lines.is_enabled(106));  // two lines only
+                           lines.select(104, lines.ctl(104).find_string_exact("202, ben"));
+                           ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                           EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+                           host.expect_message("", ui::IDOK);  // the server's error
+                           EXPECT_FALSE(w.press(ui::SheetButton::Finish));
+                           EXPECT_EQ(w.active_index(), 4);
+                           EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+                         }),
+              S_OK);
+    EXPECT_EQ(defaults, (std::vector<std::pair<uint32_t, uint32_t>>{{37, 0}}));
+    EXPECT_EQ(defaults2, version >= 13 ? 1 : 0);
+    EXPECT_EQ(user_filters, (std::vector<std::pair<uint32_t, uint32_t>>{{4, 0}}));
+    EXPECT_EQ(contexts, std::vector<unsigned>{4});
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(std::memcmp(&sent[0], &sent[1], sizeof sent[0]), 0);
+    const vs_iphwinfo4_t& r = sent[1];
+    EXPECT_EQ(r.voipinfo.hwtyp, 37);
+    EXPECT_EQ(text_of(r.name.iphwname, 32), "Reception");
+    EXPECT_EQ(text_of(r.voipinfo.mac.oui, 8), "00-0B-82");
+    EXPECT_EQ(text_of(r.voipinfo.mac.no, 8), "01-02-03");
+    EXPECT_EQ(r.keymodule, 0);  // the initial record's 2 replaced by the choice
+    EXPECT_EQ(r.statipaddr, 1u);
+    EXPECT_EQ(text_of(r.ipaddr.ipaddr, 16), "010.000.000.005");
+    EXPECT_EQ(key_of(r.lines[0].sipuserid), 12u);
+    EXPECT_EQ(key_of(r.lines[1].sipuserid), 0u);
+    EXPECT_EQ(r.lines[0].ringtone, 3);  // as the initial record has it
+    EXPECT_EQ(names(f.get()), (std::vector<std::string>{"Printer", "Reception"}));
+    EXPECT_EQ(cell(f.get(), items_[1], 9), "made");  // the server's record
+    EXPECT_EQ(host.pending(), 0u);
+    f.reset();
+    TearDown();
+    SetUp();
+  }
+}
+
+// Going back to the type page and on again fetches a fresh initial record, which the General
+// page shows with the new type and key module and fills with what the user entered; the soft
+// client skips the Lines page both ways; a failed initial record keeps the type page; Cancel
+// creates nothing; without lines every row is disabled, and without a type there is no Next.
+TEST_F(SipWizardTest, TheWayBackFetchesAFreshRecordAndTheSoftClientHasNoLines) {
+  types = {36, 47};
+  serve_wizard(11);
+  auto f = hardware();
+  list(f.get());
+  EXPECT_EQ(run_wizard(f.get(), ID_IPHW_NEW_SIP,
+                       [&](ui::PropertySheet& w) {
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         ui::PropertyPage& type = *w.active_page();
+                         failing_defaults = 1;
+                         host.expect_message("", ui::IDOK);
+                         EXPECT_FALSE(w.press(ui::SheetButton::Next));
+                         EXPECT_EQ(w.active_index(), 1);
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         w.active_page()->type(IDC_SIP_NAME, "Lobby");
+                         ASSERT_TRUE(w.press(ui::SheetButton::Back));
+                         type.select(IDC_SIP_TYPE, type.ctl(IDC_SIP_TYPE).find_string_exact(TypeName(47)));
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         ui::PropertyPage& general = *w.active_page();
+                         EXPECT_EQ(general.text(IDC_SIPWIZ_TYPE_TEXT), TypeName(47));
+                         EXPECT_EQ(general.text(IDC_SIP_NAME), "Lobby");
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         EXPECT_EQ(w.active_index(), 4);
+                         ASSERT_TRUE(w.press(ui::SheetButton::Back));
+                         EXPECT_EQ(w.active_index(), 2);
+                         EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+                       }),
+            S_FALSE);
+  EXPECT_EQ(defaults.size(), 2u);
+  EXPECT_EQ(defaults.back().first, 47u);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(user_filters.empty());  // the Lines page was never shown
+
+  linecount = 0;
+  EXPECT_EQ(run_wizard(f.get(), ID_IPHW_NEW_SIP,
+                       [&](ui::PropertySheet& w) {
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         for (int id = 104; id <= 112; ++id) EXPECT_FALSE(w.active_page()->is_enabled(id)) << id;
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+                       }),
+            S_OK);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].voipinfo.hwtyp, 36);
+
+  // No type offered: nothing to ask an initial record for, so Next is not offered.
+  types.clear();
+  const size_t asked = defaults.size();
+  EXPECT_EQ(run_wizard(f.get(), ID_IPHW_NEW_SIP,
+                       [&](ui::PropertySheet& w) {
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_BACK);
+                         EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+                       }),
+            S_FALSE);
+  EXPECT_EQ(defaults.size(), asked);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
+// From a template: the templates in name order whatever order the server gives (equal names
+// both listed), the initial record built from the chosen one with the first key module of its
+// type; without a template only Cancel is left.
+TEST_F(SipWizardTest, ATemplateIsChosenByNameAndNoneLeavesOnlyCancel) {
+  objects = {iphw(5, 37, "Sales"), iphw(6, 36, "Desk"), iphw(7, 38, "Desk")};
+  serve_wizard(11);
+  auto f = hardware();
+  list(f.get());
+  EXPECT_EQ(run_wizard(f.get(), ID_IPHW_NEW_SIP_TEMPLATE,
+                       [&](ui::PropertySheet& w) {
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         ui::PropertyPage& page = *w.active_page();
+                         EXPECT_EQ(page.header_title(), "Template Selection");
+                         std::vector<std::string> shown;
+                         for (const auto& item : page.ctl(IDC_SIPWIZ_TEMPLATES).items) shown.push_back(item.text);
+                         EXPECT_EQ(shown, (std::vector<std::string>{"Desk (" + TypeName(36) + ")", "Desk (" + TypeName(38) + ")",
+                                                                    "Sales (" + TypeName(37) + ")"}));
+                         EXPECT_EQ(page.text(IDC_SIPWIZ_TYPE_TEXT), TypeName(36));
+                         EXPECT_FALSE(page.is_enabled(IDC_SIP_KEYMODULE));
+                         page.select(IDC_SIPWIZ_TEMPLATES, 2);
+                         EXPECT_EQ(page.text(IDC_SIPWIZ_TYPE_TEXT), TypeName(37));
+                         EXPECT_EQ(page.text(IDC_SIP_KEYMODULE), KeyModuleName(3));
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         EXPECT_EQ(w.active_page()->text(IDC_SIPWIZ_KEYMODULE_TEXT), KeyModuleName(3));
+                         EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+                       }),
+            S_FALSE);
+  EXPECT_EQ(defaults, (std::vector<std::pair<uint32_t, uint32_t>>{{37, 5}}));
+  EXPECT_NE(std::find(searches.begin(), searches.end(), "begin2/2"), searches.end());
+
+  objects.clear();
+  EXPECT_EQ(run_wizard(f.get(), ID_IPHW_NEW_SIP_TEMPLATE,
+                       [&](ui::PropertySheet& w) {
+                         host.expect_message("No suitable template could be found. You have to set up a template first.",
+                                             ui::IDOK);
+                         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+                         EXPECT_EQ(w.wizard_buttons(), 0u);
+                         EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+                       }),
+            S_FALSE);
   EXPECT_EQ(host.pending(), 0u);
 }
 

@@ -91,4 +91,64 @@ TEST_F(DialogTest, ANewObjectIsCreatedByOk) {
   EXPECT_EQ(created.size(), 1u);
 }
 
+// One IP system telephone completes its call number from the free subscriber numbers as the
+// user types (the number the page puts in opens no list); several objects show no number.
+TEST_F(DialogTest, TheCallNumberOfOneTelephoneCompletesFromTheFreeNumbers) {
+  object(1, 1, "Desk", "00-11-22-33-44-01");
+  put(objects[1].rnr.tlnrnr, "200");
+  object(2, 1, "Desk 2", "00-11-22-33-44-02");
+  system(11);
+  std::vector<vs_rnrcompletionsearchfilter_t> searches;
+  server_->on<&ITelvo6::rnrcompletionsearch_begin>([&](vs_rnrcompletionsearchfilter_t* f, vs_cookie_t** out) {
+    searches.push_back(*f);
+    return *out = task_copy(vs_cookie_t{}), S_OK;
+  });
+  server_->on<&ITelvo6::rnrcompletionsearch_next>(
+      [&](vs_rnrcompletionsearch_next_arg_t* arg, vs_rnrcompletionsearchinfolistinfo_t** out) {
+        auto* info = task_copy(vs_rnrcompletionsearchinfolistinfo_t{});
+        if (arg->cookie.cookie.cookie_len == 0) {
+          info->cookie.cookie.cookie_len = 1;
+          info->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+          info->cookie.cookie.cookie_val[0] = 1;
+          vs_tlnrnr_t free[2] = {};
+          put(free[0].tlnrnr, "210");
+          put(free[1].tlnrnr, "211");
+          info->rnrlist.vs_rnrlist_t_len = 2;
+          info->rnrlist.vs_rnrlist_t_val = static_cast<vs_tlnrnr_t*>(com::CoTaskMemAlloc(sizeof free));
+          std::memcpy(info->rnrlist.vs_rnrlist_t_val, free, sizeof free);
+        }
+        return *out = info, S_OK;
+      });
+  server_->on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) {
+    return *out = task_copy(vs_bool_t{1}), S_OK;
+  });
+  EXPECT_EQ(run({1}, 2,
+                [&](ui::PropertySheet& sheet) {
+                  ui::PropertyPage& general = *sheet.active_page();
+                  EXPECT_EQ(general.text(IDC_NUMBER), "200");
+                  EXPECT_TRUE(searches.empty());
+                  general.type(IDC_NUMBER, "21");
+                  ASSERT_EQ(searches.size(), 1u);
+                  EXPECT_EQ(searches[0].rnrcandtyp, VS_RNRCANDTYP_TLN_FREI);
+                  EXPECT_EQ(searches[0].wahlbew, 7u);
+                  EXPECT_EQ(std::string(searches[0].rnrstart.tlnrnr), "21");
+                  EXPECT_TRUE(general.ctl(IDC_NUMBER).popup.visible);
+                  EXPECT_EQ(general.ctl(IDC_NUMBER).popup.rows, (std::vector<std::string>{"210", "211"}));
+                  general.type(IDC_NUMBER, "211");
+                  EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+                }),
+            S_OK);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(std::string(writes[0].rnr.tlnrnr, strnlen(writes[0].rnr.tlnrnr, 4)), "211");
+
+  searches.clear();
+  EXPECT_EQ(run({1, 2}, 1,
+                [&](ui::PropertySheet& sheet) {
+                  EXPECT_FALSE(sheet.active_page()->ctl(IDC_NUMBER).visible);
+                  EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+                }),
+            S_FALSE);
+  EXPECT_TRUE(searches.empty());
+}
+
 }  // namespace
