@@ -118,6 +118,8 @@ bool CBndlPageAllg::on_init_dialog() {
     return false;
   }
   loading_ = false;
+  // The sheet's window takes its caption when it is made; the number is known by now.
+  Sheet()->UpdateTitle();
   return true;
 }
 

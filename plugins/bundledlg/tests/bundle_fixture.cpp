@@ -214,6 +214,32 @@ void BundleTest::serve() {
   s.on<&ITelvo::rnrlist_get>([this](vs_rnrlist_get_arg_t, vs_rnrlist_t** out) {
     return *out = task_list<vs_rnrlist_t>(free_numbers), S_OK;
   });
+  // The call-number completion: the free codes that begin with the typed start.
+  s.on<&ITelvo6::rnrcompletionsearch_begin>([this](vs_rnrcompletionsearchfilter_t* f, vs_cookie_t** out) {
+    completion_start_ = std::string(f->rnrstart.tlnrnr, strnlen(f->rnrstart.tlnrnr, 4));
+    vs_cookie_t c{};
+    c.cookie.cookie_len = 1;
+    c.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+    c.cookie.cookie_val[0] = '0';
+    return *out = task_copy(c), S_OK;
+  });
+  s.on<&ITelvo6::rnrcompletionsearch_next>(
+      [this](vs_rnrcompletionsearch_next_arg_t* arg, vs_rnrcompletionsearchinfolistinfo_t** out) {
+        const bool first = arg->cookie.cookie.cookie_val[0] == '0';
+        std::vector<vs_tlnrnr_t> list;
+        for (const std::string& n : free_codes)
+          if (first && n.starts_with(completion_start_)) list.push_back(code(n.c_str()));
+        auto* info = task_copy(vs_rnrcompletionsearchinfolistinfo_t{});
+        info->cookie.cookie.cookie_len = 1;
+        info->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
+        info->cookie.cookie.cookie_val[0] = '1';
+        vs_rnrlist_t* l = task_list<vs_rnrlist_t>(list);
+        info->rnrlist = *l;
+        com::CoTaskMemFree(l);
+        *out = info;
+        return S_OK;
+      });
+  s.on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) { return *out = task_copy(vs_bool_true), S_OK; });
   // Candidate lists, firms and limits.
   s.on<&ITelvo6::antyplist_get_cand3>([](vs_antyplist_get_cand3_arg_t*, vs_antyplist_t** out) {
     return *out = task_list<vs_antyplist_t>(std::vector<vs_antyp_t>{VS_ANTYP_AS, VS_ANTYP_FV, VS_ANTYP_S0MSN}), S_OK;

@@ -90,7 +90,8 @@ class BundleTest : public CoreTest {
   vs_swschalter3_t switches{};
   std::vector<vs_belkzinfo_t> codes;
   std::vector<vs_rbelkzinfo_t> backward;
-  std::vector<vs_tlnrnr_t> free_numbers;
+  std::vector<vs_tlnrnr_t> free_numbers;           // rnrlist_get
+  std::vector<std::string> free_codes = {"95", "96"};  // the completion of new access codes
   // What it was sent.
   std::vector<vs_bndlinfoX_t> sent3;
   std::vector<vs_bndlinfo2_t> sent2;
@@ -109,6 +110,7 @@ class BundleTest : public CoreTest {
   std::unique_ptr<ui::HostScope> scope_;
   std::unique_ptr<ui::ModuleScope> module_;
   std::unique_ptr<FakeClassRegistration> registration_;
+  std::string completion_start_;
 };
 
 }  // namespace bundledlg_test
