@@ -165,7 +165,10 @@ void BundleTest::serve() {
     return *out = task_copy(switches), S_OK;
   });
   // The analogue record.
-  s.on<&ITelvo::hkzbndlinfoex_get>([this](vs_id_t, vs_hkzbndlinfoex_t** out) { return *out = task_copy(analogue), S_OK; });
+  s.on<&ITelvo::hkzbndlinfoex_get>([this, fails, E_REFUSED](vs_id_t, vs_hkzbndlinfoex_t** out) {
+    if (fails("hkzbndlinfoex_get")) return E_REFUSED;
+    return *out = task_copy(analogue), S_OK;
+  });
   s.on<&ITelvo::hkzbndlinfoex_default>([](vs_hkzbndlinfoex_t** out) { return *out = task_copy(vs_hkzbndlinfoex_t{}), S_OK; });
   s.on<&ITelvo::hkzbndlinfoex_set>([this, fails, E_REFUSED](vs_hkzbndlinfoex_t* in, vs_bool_t** out) {
     if (fails("hkzbndlinfoex_set")) return E_REFUSED;
@@ -244,6 +247,13 @@ void BundleTest::serve() {
   s.on<&ITelvo6::antyplist_get_cand3>([](vs_antyplist_get_cand3_arg_t*, vs_antyplist_t** out) {
     return *out = task_list<vs_antyplist_t>(std::vector<vs_antyp_t>{VS_ANTYP_AS, VS_ANTYP_FV, VS_ANTYP_S0MSN}), S_OK;
   });
+  // The older candidate roads, which the offline server does not serve.
+  s.on<&ITelvo5::antyplist_get_cand2>([](vs_antyplist_get_cand2_arg_t*, vs_antyplist_t** out) {
+    return *out = task_list<vs_antyplist_t>(std::vector<vs_antyp_t>{VS_ANTYP_AS, VS_ANTYP_FV}), S_OK;
+  });
+  s.on<&ITelvo::antyplist_get_cand>([](vs_xltgtyp_t, vs_antyplist_t** out) {
+    return *out = task_list<vs_antyplist_t>(std::vector<vs_antyp_t>{VS_ANTYP_AS}), S_OK;
+  });
   s.on<&ITelvo::verkehrsrichtunglist_get_cand>([](vs_xltgtyp_t, vs_verkehrsrichtunglist_t** out) {
     return *out = task_list<vs_verkehrsrichtunglist_t>(
                std::vector<vs_verkehrsrichtung_t>{VS_VERK_KOM, VS_VERK_GEH_KOM_E, VS_VERK_GEH_KOM_F}),
@@ -276,13 +286,13 @@ void BundleTest::serve() {
     f.fanr = number_of(id) - 60;
     return *out = task_copy(f), S_OK;
   });
-  s.on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
+  s.on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned** out) {
     unsigned v = 24;
     if (p == VS_SYSPARAM_MAX_BELKZ_VAL || p == VS_SYSPARAM_MAX_RBELKZ_VAL) v = 64;
     if (p == VS_SYSPARAM_MAX_TLNRNR_LEN || p == VS_SYSPARAM_MAX_LKZ_LEN) v = 4;
     if (p == VS_SYSPARAM_MIN_GGAGRNR_VAL) v = 1;
     if (p == VS_SYSPARAM_MAX_GGAGRNR_VAL) v = 4;
-    if (p == VS_SYSPARAM_MIN_MSN_TEI_VAL) v = 0;
+    if (p == VS_SYSPARAM_MIN_MSN_TEI_VAL) v = min_msn_tei;
     return *out = task_copy(v), S_OK;
   });
 }

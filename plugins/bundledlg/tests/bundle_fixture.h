@@ -104,6 +104,7 @@ class BundleTest : public CoreTest {
   // Methods that answer E_FAIL.
   std::set<std::string> failing;
   uint32_t next_id = 500;
+  unsigned min_msn_tei = 0;
 
  private:
   void serve();
