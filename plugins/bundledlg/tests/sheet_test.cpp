@@ -22,7 +22,9 @@ class SheetTest : public BundleTest {
   ComPtr<Ferovan::IFrvBndlDialog> make(const vs_id_t& id) {
     ComPtr<Ferovan::IFrvBndlDialog> d;
     EXPECT_EQ(CBndlDialog::create(nullptr, Ferovan::IFrvBndlDialog::iid, d.put_void()), S_OK);
-    if (d) EXPECT_EQ(d->SetBndlId(id), S_OK);
+    if (d) {
+      EXPECT_EQ(d->SetBndlId(id), S_OK);
+    }
     return d;
   }
   // The dialog of the stored trunk group, run with `script`; DoModal's answer.
