@@ -68,31 +68,39 @@ unsigned long version() {
 
 bool same_code(const vs_tlnrnr_t& a, const vs_tlnrnr_t& b) { return std::memcmp(a.tlnrnr, b.tlnrnr, 4) == 0; }
 
-// The list write shared by access codes and backward-seizure codes.
+// The list write shared by access codes and backward-seizure codes. Each call that went through
+// is carried into `read` at once, so that after a failure the next Apply repeats only what is
+// left (a code already removed is not removed a second time).
 template <class R, class Set, class Unset>
-bool apply_codes(const std::vector<R>& read, const std::vector<R>& edited, vs_tlnrnr_t R::*code, Set&& set,
-                 Unset&& unset) {
+bool apply_codes(std::vector<R>& read, const std::vector<R>& edited, vs_tlnrnr_t R::*code, Set&& set, Unset&& unset) {
   if (!Ferovan::differs(read, edited)) return true;
   return guarded([&] {
     frvtools::TelvoSession session;
     telvo::ITelvo* t = session.telvo();
-    std::vector<R> left;
-    for (const R& w : read) {
-      const auto e = std::find_if(edited.begin(), edited.end(), [&](const R& x) { return same_code(x.*code, w.*code); });
-      if (e == edited.end()) {
-        left.push_back(w);
+    auto in = [&](const std::vector<R>& list, const R& r) {
+      return std::find_if(list.begin(), list.end(), [&](const R& x) { return same_code(x.*code, r.*code); });
+    };
+    for (R& w : read) {
+      const auto e = in(edited, w);
+      if (e == edited.end() || !Ferovan::differs(w, *e)) continue;
+      R record = *e;
+      call_unread<vs_bool_t>([&](vs_bool_t** o) { return set(t, &record, o); });
+      w = *e;
+    }
+    for (auto w = read.begin(); w != read.end();) {
+      if (in(edited, *w) != edited.end()) {
+        ++w;
         continue;
       }
-      if (Ferovan::differs(w, *e)) {
-        R record = *e;
-        call_unread<vs_bool_t>([&](vs_bool_t** o) { return set(t, &record, o); });
-      }
+      R record = *w;
+      call_unread<vs_bool_t>([&](vs_bool_t** o) { return unset(t, &record, o); });
+      w = read.erase(w);
     }
-    for (R w : left) call_unread<vs_bool_t>([&](vs_bool_t** o) { return unset(t, &w, o); });
     for (const R& e : edited) {
-      if (std::any_of(read.begin(), read.end(), [&](const R& x) { return same_code(x.*code, e.*code); })) continue;
+      if (in(read, e) != read.end()) continue;
       R record = e;
       call_unread<vs_bool_t>([&](vs_bool_t** o) { return set(t, &record, o); });
+      read.push_back(e);
     }
     session.end();
     return true;
@@ -389,7 +397,7 @@ bool BelKzInfoVectorInit::operator()(const vs_id_t& key, std::vector<vs_belkzinf
   });
 }
 
-bool BelKzInfoVectorApply::operator()(const std::vector<vs_belkzinfo_t>& read, const std::vector<vs_belkzinfo_t>& edited,
+bool BelKzInfoVectorApply::operator()(std::vector<vs_belkzinfo_t>& read, std::vector<vs_belkzinfo_t>& edited,
                                       const vs_id_t*) const {
   return apply_codes(
       read, edited, &vs_belkzinfo_t::belkz,
@@ -408,8 +416,8 @@ bool RbelKzInfoVectorInit::operator()(const vs_id_t& key, std::vector<vs_rbelkzi
   });
 }
 
-bool RbelKzInfoVectorApply::operator()(const std::vector<vs_rbelkzinfo_t>& read,
-                                       const std::vector<vs_rbelkzinfo_t>& edited, const vs_id_t*) const {
+bool RbelKzInfoVectorApply::operator()(std::vector<vs_rbelkzinfo_t>& read, std::vector<vs_rbelkzinfo_t>& edited,
+                                       const vs_id_t*) const {
   return apply_codes(
       read, edited, &vs_rbelkzinfo_t::rbelkz,
       [](telvo::ITelvo* t, vs_rbelkzinfo_t* r, vs_bool_t** o) { return t->rbelkzinfo_set(r, o); },

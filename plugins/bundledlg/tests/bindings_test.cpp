@@ -95,6 +95,26 @@ TEST_F(BindingsTest, AccessCodesAreRewrittenRemovedAndAddedByTheirCharacters) {
   EXPECT_EQ(text_of(belkz_set[1].belkz.tlnrnr), "95");
 }
 
+// A list write that failed half-way is resumed: what went through is not repeated.
+TEST_F(BindingsTest, AFailedCodeWriteIsResumedWhereItStopped) {
+  online(15);
+  codes = {belkz(101, "90"), belkz(101, "91"), belkz(101, "92")};
+  BelKzBinding b;
+  ASSERT_TRUE(b.Init(stored.bndlinfo2.bndlid, true));
+  b.Set({belkz(101, "92"), belkz(101, "93")});
+  refuse_unset = "91";
+  host.expect_message("", ui::IDOK);
+  EXPECT_FALSE(b.Apply());
+  EXPECT_EQ(writes(), (Names{"belkzinfo_unset", "belkzinfo_unset"}));
+  refuse_unset.clear();
+  ASSERT_TRUE(b.Apply());
+  EXPECT_EQ(writes(), (Names{"belkzinfo_unset", "belkzinfo_unset", "belkzinfo_unset", "belkzinfo_set"}))
+      << "90 is not removed twice";
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_EQ(text_of(codes[0].belkz.tlnrnr), "92");
+  EXPECT_EQ(text_of(codes[1].belkz.tlnrnr), "93");
+}
+
 // The digital record crosses the older generations field by field: version 1 keeps twelve
 // switch characters and no partial rerouting, version 2 the rerouting as well.
 TEST_F(BindingsTest, OlderDigitalRecordsLoseWhatTheirGenerationLacks) {

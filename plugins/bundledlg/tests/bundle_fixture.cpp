@@ -189,7 +189,12 @@ void BundleTest::serve() {
     codes.push_back(*in);
     return *out = task_copy(vs_bool_true), S_OK;
   });
-  s.on<&ITelvo::belkzinfo_unset>([this](vs_belkzinfo_t* in, vs_bool_t** out) {
+  s.on<&ITelvo::belkzinfo_unset>([this, E_REFUSED](vs_belkzinfo_t* in, vs_bool_t** out) {
+    if (text_of(in->belkz.tlnrnr) == refuse_unset) return E_REFUSED;
+    // The system refuses to remove a code it does not hold.
+    if (std::none_of(codes.begin(), codes.end(),
+                     [&](const vs_belkzinfo_t& b) { return std::memcmp(b.belkz.tlnrnr, in->belkz.tlnrnr, 4) == 0; }))
+      return E_REFUSED;
     belkz_unset.push_back(*in);
     std::erase_if(codes, [&](const vs_belkzinfo_t& b) { return std::memcmp(b.belkz.tlnrnr, in->belkz.tlnrnr, 4) == 0; });
     return *out = task_copy(vs_bool_true), S_OK;

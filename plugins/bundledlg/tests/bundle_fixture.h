@@ -105,6 +105,7 @@ class BundleTest : public CoreTest {
   std::set<std::string> failing;
   uint32_t next_id = 500;
   unsigned min_msn_tei = 0;
+  std::string refuse_unset;  // the code whose removal the server refuses
 
  private:
   void serve();

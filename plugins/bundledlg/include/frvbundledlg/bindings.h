@@ -92,21 +92,20 @@ struct HkzBndlInfoApply {
 struct HkzBndlInfoUpdate : HkzBndlInfoInit {};
 
 // Access codes and backward-seizure codes, keyed by their four code characters: changed
-// entries are set first, vanished ones unset with the record as read, new ones set last.
+// entries are set first, vanished ones unset with the record as read, new ones set last. What
+// went through is kept in the read copy, so a failed Apply is resumed where it stopped.
 struct BelKzInfoVectorInit {
   bool operator()(const vs_id_t& key, std::vector<vs_belkzinfo_t>& read) const;
 };
 struct BelKzInfoVectorApply {
-  bool operator()(const std::vector<vs_belkzinfo_t>& read, const std::vector<vs_belkzinfo_t>& edited,
-                  const vs_id_t* key) const;
+  bool operator()(std::vector<vs_belkzinfo_t>& read, std::vector<vs_belkzinfo_t>& edited, const vs_id_t* key) const;
 };
 struct BelKzInfoVectorUpdate {};
 struct RbelKzInfoVectorInit {
   bool operator()(const vs_id_t& key, std::vector<vs_rbelkzinfo_t>& read) const;
 };
 struct RbelKzInfoVectorApply {
-  bool operator()(const std::vector<vs_rbelkzinfo_t>& read, const std::vector<vs_rbelkzinfo_t>& edited,
-                  const vs_id_t* key) const;
+  bool operator()(std::vector<vs_rbelkzinfo_t>& read, std::vector<vs_rbelkzinfo_t>& edited, const vs_id_t* key) const;
 };
 struct RbelKzInfoVectorUpdate {};
 
