@@ -15,6 +15,16 @@ namespace frvbundledlg {
 namespace com = platform::com;
 namespace ui = platform::ui;
 
+namespace {
+// Only the trunk-group record is created when its read copy has no id; the other records of a
+// trunk group not created yet are not written.
+bool IsZeroIdOf(const vs_bndlinfoX_t& r) { return IsZeroId(r.bndlinfo2.bndlid); }
+template <class T>
+bool IsZeroIdOf(const T&) {
+  return false;
+}
+}  // namespace
+
 bool IsDigitalXltgtyp(vs_xltgtyp_t t) {
   return t == VS_XLTGTYP_S0AS || t == VS_XLTGTYP_S0FV || t == VS_XLTGTYP_S2MAS || t == VS_XLTGTYP_S2MFV ||
          t == VS_XLTGTYP_S0MSN;
@@ -69,12 +79,22 @@ bool CBndlSheet::on_applied() {
   return ok;
 }
 
+namespace {
+// Applies `binding`; `written` is set when it had something to write and the write went through.
+template <class B>
+bool apply_binding(B& binding, bool& written) {
+  const bool changed = Ferovan::differs(*binding.Get(false), *binding.Get(true)) || IsZeroIdOf(*binding.Get(false));
+  if (!binding.Apply()) return false;
+  written = written || changed;
+  return true;
+}
+}  // namespace
+
 bool CBndlSheet::ApplyAll() {
   try {
     com::ULONG v = 1;
     com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&v); }));
-    if (!bndl_->Apply()) return false;
-    written_ = true;
+    if (!apply_binding(*bndl_, written_)) return false;
     if (sxx_) {
       const vs_bndlinfoX_t& bndl = *bndl_->Get(true);
       const vs_antyp_t antyp = bndl.bndlinfo2.antyp;
@@ -91,12 +111,12 @@ bool CBndlSheet::ApplyAll() {
         }
       }
       // Failures of these two have been shown and do not stop the sequence.
-      sxx_->Apply();
-      if (v >= 10 && switches_) switches_->Apply();
+      apply_binding(*sxx_, written_);
+      if (v >= 10 && switches_) apply_binding(*switches_, written_);
     }
-    if (hkz_ && !hkz_->Apply()) return false;
-    if (!belkz_->Apply()) return false;
-    if (!rbelkz_->Apply()) return false;
+    if (hkz_ && !apply_binding(*hkz_, written_)) return false;
+    if (!apply_binding(*belkz_, written_)) return false;
+    if (!apply_binding(*rbelkz_, written_)) return false;
     RefreshAfterApply();
     return true;
   } catch (const com::ComError& e) {

@@ -154,6 +154,14 @@ TEST_F(SheetTest, CancelAfterASuccessfulApplyAnswersSOk) {
   EXPECT_EQ(writes(), Names{"bndlinfo3_set"});
   EXPECT_EQ(run([](ui::PropertySheet& s) { EXPECT_TRUE(s.press(SheetButton::Ok)); }), S_OK);
   EXPECT_EQ(writes(), Names{"bndlinfo3_set"}) << "OK without a change writes nothing";
+  // A page typed into without a change: Apply writes nothing, and Cancel answers S_FALSE.
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              s.page(0).type(IDC_G_COUNTRY, "49");
+              EXPECT_TRUE(s.press(SheetButton::Apply));
+              s.press(SheetButton::Cancel);
+            }),
+            S_FALSE);
+  EXPECT_EQ(writes(), Names{"bndlinfo3_set"});
 }
 
 // The record read back after OK counts every access code and names the first three, in the
