@@ -190,14 +190,14 @@ void CBndlPageAllg::Fill() {
   set_tristate(*this, IDC_RR_CF, b.rrrufuml);
   set_tristate(*this, IDC_RR_HO, b.rruebergabe);
   set_tristate(*this, IDC_BUSY, BusyIndication(r));
-  if (v >= 8) {
-    set_tristate(*this, IDC_TIMESYNC, b.reserve2);
-    if (b.antyp == VS_ANTYP_FV) show(IDC_RR_HO, true);
-  }
+  // The boxes a version does not show still hold their fields, so that leaving the page writes
+  // back what was read.
+  set_tristate(*this, IDC_TIMESYNC, b.reserve2);
+  set_tristate(*this, IDC_EXTAPPS, b.reserve3);
+  if (v >= 8 && b.antyp == VS_ANTYP_FV) show(IDC_RR_HO, true);
   if (v >= 15 && b.antyp == VS_ANTYP_FV) show(IDC_BUSY, true);
   if (v < 8 || b.xltgtyp == VS_XLTGTYP_ASH) show(IDC_TIMESYNC, false);
   if (b.reserve2 == VS_TRISTATE_ON) enable(IDC_TIMESYNC, false);
-  if (v >= 10) set_tristate(*this, IDC_EXTAPPS, b.reserve3);
   show(IDC_EXTAPPS, v >= 10 && b.antyp == VS_ANTYP_FV);
   if (v < 13) {
     show(IDC_SHOW, false);

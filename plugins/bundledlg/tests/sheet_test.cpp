@@ -225,6 +225,7 @@ TEST_F(SheetTest, TheGeneralPageKeepsWhatTheUserLeftAlone) {
   online(15);
   stored.bndlinfo2.nonip2ip = VS_TRISTATE_INDETERMINATE;
   stored.bndlinfo2.reserve4 = VS_TRISTATE_INDETERMINATE;
+  stored.bndlinfo2.reserve3 = VS_TRISTATE_ON;  // external applications: shown for tie lines only
   put(stored.bndlinfo2.gegenanlage.standort, "Main");
   EXPECT_EQ(run([&](ui::PropertySheet& s) {
               ui::PropertyPage& p = s.page(0);
@@ -239,9 +240,21 @@ TEST_F(SheetTest, TheGeneralPageKeepsWhatTheUserLeftAlone) {
   ASSERT_EQ(sent3.size(), 1u);
   EXPECT_EQ(sent3[0].bndlinfo2.nonip2ip, VS_TRISTATE_INDETERMINATE);
   EXPECT_EQ(sent3[0].bndlinfo2.reserve4, VS_TRISTATE_INDETERMINATE);
+  EXPECT_EQ(sent3[0].bndlinfo2.reserve3, VS_TRISTATE_ON) << "hidden, and kept";
   EXPECT_EQ(sent3[0].bndlinfo2.ubndlnr, 0u);
   EXPECT_EQ(text_of(sent3[0].bndlinfo2.intrnr.lkz.lkz), "43");
   EXPECT_EQ(text_of(sent3[0].bndlinfo2.gegenanlage.standort), "Main");
+  // A version that shows neither time synchronisation nor external applications keeps both.
+  online(7);
+  stored.bndlinfo2.reserve2 = VS_TRISTATE_ON;
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              s.page(0).type(IDC_G_COUNTRY, "44");
+              EXPECT_TRUE(s.press(SheetButton::Ok));
+            }),
+            S_OK);
+  ASSERT_EQ(sent2.size(), 1u);
+  EXPECT_EQ(sent2[0].reserve2, VS_TRISTATE_ON);
+  EXPECT_EQ(sent2[0].reserve3, VS_TRISTATE_ON);
 }
 
 // Changing the access type changes the trunk type: an S2M exchange line becomes an S2M tie
