@@ -48,6 +48,7 @@ desktop_setup() {
     libfrvsoftware.so
     libfrvwakeup.so
     libfrvgatekeeper.so
+    libfrvbundledlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1,0 +1,126 @@
+// The "Expanded" pages of the trunk-group sheet as a user meets them.
+#include "bundle_fixture.h"
+#include "frvbundledlg/bndl_dialog.h"
+
+namespace bundledlg_test {
+namespace {
+
+using namespace frvbundledlg;
+using ui::SheetButton;
+
+constexpr int IDC_H_GGANR = 213, IDC_H_FIRM = 212, IDC_H_ENQUIRY = 214, IDC_H_DTMF = 215, IDC_H_CPT = 216;
+constexpr int IDC_S_TEI = 211, IDC_S_LAYER = 230, IDC_S_PARTIAL = 245, IDC_S_CRC4 = 256;
+
+class PagesTest : public BundleTest {
+ protected:
+  HRESULT run(const std::function<void(ui::PropertySheet&)>& script) {
+    ComPtr<Ferovan::IFrvBndlDialog> d;
+    EXPECT_EQ(CBndlDialog::create(nullptr, Ferovan::IFrvBndlDialog::iid, d.put_void()), S_OK);
+    d->SetBndlId(stored.bndlinfo2.bndlid);
+    host.expect_sheet("Properties of trunk group", script);
+    return d->DoModal(0);
+  }
+};
+
+// The switches the analogue page offers follow the interface version; the barring groups are
+// the system's range; a firm the system does not know and the hidden direct number are kept.
+TEST_F(PagesTest, TheAnaloguePageOffersWhatTheVersionHasAndKeepsWhatItDoesNotShow) {
+  const struct {
+    int version;
+    bool dtmf, enquiry;
+  } cases[] = {{2, false, false}, {3, true, false}, {4, true, true}};
+  for (const auto& c : cases) {
+    online(c.version);
+    stored = trunk_group(VS_XLTGTYP_ASH);
+    analogue.gganr = 2;
+    analogue.faid = id_of(99);  // no firm of the system
+    put(analogue.tlnrnr.tlnrnr, "31");
+    EXPECT_EQ(run([&](ui::PropertySheet& s) {
+                ASSERT_TRUE(s.select_page(2));
+                ui::PropertyPage& p = s.page(2);
+                EXPECT_EQ(p.is_enabled(IDC_H_DTMF), c.dtmf) << c.version;
+                EXPECT_EQ(p.is_enabled(IDC_H_CPT), c.dtmf) << c.version;
+                EXPECT_EQ(p.ctl(IDC_H_ENQUIRY).visible, c.enquiry) << c.version;
+                const ui::Control& groups = p.ctl(IDC_H_GGANR);
+                ASSERT_EQ(groups.items.size(), 4u);
+                EXPECT_EQ(groups.items.front().text, "1");
+                EXPECT_EQ(p.text(IDC_H_GGANR), "2");
+                EXPECT_EQ(p.cur_sel(IDC_H_FIRM), -1);
+                p.select(IDC_H_GGANR, 2);
+                EXPECT_TRUE(s.press(SheetButton::Ok));
+              }),
+              S_OK);
+    EXPECT_EQ(analogue.gganr, 3u) << c.version;
+    EXPECT_EQ(number_of(analogue.faid), 99u);
+    EXPECT_EQ(text_of(analogue.tlnrnr.tlnrnr), "31");
+  }
+}
+
+// A page that cannot read its record shows the error and closes the sheet as cancelled.
+TEST_F(PagesTest, APageThatCannotFillItselfEndsTheSheet) {
+  online(15);
+  stored = trunk_group(VS_XLTGTYP_ASH);
+  failing = {"hkzbndlinfoex_get"};
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              host.expect_message("", ui::IDOK);
+              s.select_page(2);
+              EXPECT_TRUE(s.ended());
+              EXPECT_EQ(s.end_code(), ui::IDCANCEL);
+            }),
+            S_FALSE);
+  EXPECT_TRUE(writes().empty());
+}
+
+// An MSN group whose TEI is below the system's minimum cannot be left; the focus goes to the TEI.
+TEST_F(PagesTest, AnMsnGroupWithATeiBelowTheMinimumCannotBeLeft) {
+  online(15);
+  stored = trunk_group(VS_XLTGTYP_S0MSN);
+  min_msn_tei = 5;
+  digital.tei = 7;
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ASSERT_TRUE(s.select_page(2));
+              ui::PropertyPage& p = s.page(2);
+              p.type(IDC_S_TEI, "3");
+              host.expect_message("at least  5", ui::IDOK);
+              EXPECT_FALSE(s.select_page(0));
+              EXPECT_EQ(p.focus(), IDC_S_TEI);
+              p.type(IDC_S_TEI, "6");
+              EXPECT_TRUE(s.press(SheetButton::Ok));
+            }),
+            S_OK);
+  ASSERT_FALSE(sxx3.empty());
+  EXPECT_EQ(sxx3.back().tei, 6u);
+}
+
+// Partial rerouting and CRC4 are shown for the versions and trunk types that have them; an S0
+// tie line on version 5 offers all eight layers.
+TEST_F(PagesTest, TheDigitalPageShowsWhatTheVersionAndTrunkTypeHave) {
+  const struct {
+    int version;
+    vs_xltgtyp_t type;
+    bool partial, crc4;
+    size_t layers;
+  } cases[] = {
+      {1, VS_XLTGTYP_S0AS, false, false, 0},
+      {15, VS_XLTGTYP_S0AS, true, false, 0},
+      {15, VS_XLTGTYP_S2MAS, true, true, 1},
+      {5, VS_XLTGTYP_S0FV, false, false, 8},
+      {15, VS_XLTGTYP_S0FV, false, false, 4},
+  };
+  for (const auto& c : cases) {
+    online(c.version);
+    stored = trunk_group(c.type);
+    EXPECT_EQ(run([&](ui::PropertySheet& s) {
+                ASSERT_TRUE(s.select_page(2));
+                ui::PropertyPage& p = s.page(2);
+                EXPECT_EQ(p.ctl(IDC_S_PARTIAL).visible, c.partial) << c.version << " " << c.type;
+                EXPECT_EQ(p.ctl(IDC_S_CRC4).visible, c.crc4) << c.version << " " << c.type;
+                EXPECT_EQ(p.ctl(IDC_S_LAYER).items.size(), c.layers) << c.version << " " << c.type;
+                s.press(SheetButton::Cancel);
+              }),
+              S_FALSE);
+  }
+}
+
+}  // namespace
+}  // namespace bundledlg_test
