@@ -224,6 +224,19 @@ TEST_F(WizardTest, AMissingInterfaceAtFinishShowsTheFatalPage) {
   EXPECT_TRUE(created2.empty() && created1.empty());
 }
 
+// Without a control module with VoIP the General page says so and ends the wizard.
+TEST_F(WizardTest, WithoutAVoipModuleTheWizardEnds) {
+  system(11);
+  voip_module = false;
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              host.expect_message("No control module with VoIP functionality was found!", ui::IDOK);
+              EXPECT_FALSE(sheet.press(ui::SheetButton::Next));
+              EXPECT_TRUE(sheet.ended());
+            }),
+            S_FALSE);
+  EXPECT_TRUE(created3.empty());
+}
+
 // The occupancy-code page: the record's code among the service's candidates in hexadecimal
 // order; a code that is neither offered nor free is refused and keeps the wizard on the page.
 TEST_F(WizardTest, OccupancyCodesAreOfferedSortedAndCheckedOnLeaving) {
