@@ -49,6 +49,7 @@ desktop_setup() {
     libfrvwakeup.so
     libfrvgatekeeper.so
     libfrvbundledlg.so
+    libfrvpeerassist.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1,7 +1,7 @@
 // The external system-features folder: the system features that matter for external traffic
 // under the two register headings (bold rows), each with its feature code and whether it is on;
 // Properties opens the system-feature dialog at the register and row of the selection. Also the
-// external-lines and Q.SIG-IP folders, which list nothing yet.
+// external-lines folder, which lists nothing yet.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -363,14 +363,10 @@ class CEmptyContainer : public CPidlContainer {
   HRESULT GetPidls(HWND, Ferovan::DWORD, std::vector<LPITEMIDLIST>&) override { return S_OK; }
 };
 class CEmptyXltgContainer : public CEmptyContainer {};
-class CEmptyQsigipContainer : public CEmptyContainer {};
 
 const Ferovan::FolderColumn kXltgColumns[] = {{IDS_COL_LINE, 0, 120},  {IDS_COL_BELKZ, 0, 120},  {IDS_COL_INTRNR, 0, 120},
                                               {IDS_COL_BNDLNR, 0, 80}, {IDS_COL_XLTGTYP, 0, 80}, {IDS_COL_VKR, 0, 100},
                                               {IDS_COL_STATE, 0, 120}};
-const Ferovan::FolderColumn kQsigipColumns[] = {{IDS_COL_QSIG_TYPE, 0, 68},    {IDS_COL_QSIG_NAME, 0, 120},
-                                                {IDS_COL_QSIG_BELKZ, 0, 60},   {IDS_COL_QSIG_ACCESS, 0, 100},
-                                                {IDS_COL_QSIG_MODULE, 0, 95}};
 
 template <class Container, const Ferovan::FolderColumn* Columns, size_t N>
 class CEmptyFolder final
@@ -388,12 +384,10 @@ class CEmptyFolder final
   }
 };
 using CXltgFolder = CEmptyFolder<CEmptyXltgContainer, kXltgColumns, std::size(kXltgColumns)>;
-using CQsigipFolder = CEmptyFolder<CEmptyQsigipContainer, kQsigipColumns, std::size(kQsigipColumns)>;
 
 }  // namespace
 
 HRESULT CreateLmextFolder(REFIID riid, void** ppv) { return CLmextFolder::create_instance(nullptr, riid, ppv); }
 HRESULT CreateXltgFolder(REFIID riid, void** ppv) { return CXltgFolder::create_instance(nullptr, riid, ppv); }
-HRESULT CreateQsigipFolder(REFIID riid, void** ppv) { return CQsigipFolder::create_instance(nullptr, riid, ppv); }
 
 }  // namespace frvlines

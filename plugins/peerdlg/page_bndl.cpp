@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <functional>
 
 #include "frvpeerdlg/pages.h"
@@ -16,12 +18,13 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr int IDD_BNDL = 103;
-constexpr int IDC_ICON = 229, IDC_COUNTRY = 214, IDC_LOCATION = 218, IDC_ACCESS = 208, IDC_VKR = 200, IDC_MODE = 151,
-              IDC_GGANR = 165, IDC_KEEPALIVE = 166, IDC_SWITCH = 221, IDC_PROTOCOL = 191, IDC_PROTOCOLEX = 192,
-              IDC_KONFIG = 167, IDC_AMTSBER = 148, IDC_TEI = 222, IDC_FVLAYER = 164, IDC_TIMESYNC = 134,
-              IDC_SHOW = 258, IDC_SHOWN = 216, IDC_LINKED = 213, IDC_RR_CF = 132, IDC_RR_HO = 133, IDC_BUSY = 135,
-              IDC_PREFIX1 = 211, IDC_PREFIX2 = 212;
+constexpr int IDD_BNDL = 103, IDD_WIZ_BNDL = 213;
+// country, location, access, vkr, mode, gganr, keepalive, switch, protocol, protocolex, konfig,
+// amtsber, tei, fvlayer, timesync, show, shown, linked, rr_cf, rr_ho, busy, prefix1, prefix2, icon
+const BndlPageIds kSheetIds{214, 218, 208, 200, 151, 165, 166, 221, 191, 192, 167, 148,
+                            222, 164, 134, 258, 216, 213, 132, 133, 135, 211, 212, 229};
+const BndlPageIds kWizardIds{207, 208, 209, 212, 225, 202, 201, 210, 220, 221, 222, 226,
+                             211, 224, 256, 0,   0,   219, 227, 228, 0,   213, 215, 0};
 constexpr int ICON_PAGE = 109;
 
 // A text limit from a system parameter; the fallback after a failed read (shown when `report`).
@@ -46,7 +49,17 @@ std::string text_of(char* (*to_text)(char*, size_t, T), T value) {
 }  // namespace
 
 CQsigipPageBndl::CQsigipPageBndl(CQsigipSheet* sheet, uint32_t, QsigipEntry* entry, vs_swschalter3_t* switch_text)
-    : QsigipPage(IDD_BNDL, sheet), entry_(entry), switch_(switch_text) {
+    : CQsigipPageBndl(Res(), IDD_BNDL, kSheetIds, entry, switch_text, false) {
+  (void)sheet;
+}
+
+CQsigipWizBndlPage::CQsigipWizBndlPage(ui::ResourceRef module, QsigipEntry* entry, vs_swschalter3_t* switch_text)
+    : CQsigipPageBndl(module, IDD_WIZ_BNDL, kWizardIds, entry, switch_text, true) {}
+
+CQsigipPageBndl::CQsigipPageBndl(ui::ResourceRef module, int template_id, const BndlPageIds& ids, QsigipEntry* entry,
+                                 vs_swschalter3_t* switch_text, bool wizard)
+    : QsigipPage(module, template_id, nullptr, nullptr, {}), ids_(ids), wizard_(wizard), entry_(entry),
+      switch_(switch_text) {
   const vs_ipbndlinfo_t& b = entry_->info.ipbndlinfo;
   country_ = FieldText(b.eurornr.lkz.lkz);
   location_ = FieldText(b.eurornr.natrnr.onkz.onkz);
@@ -113,7 +126,7 @@ void CQsigipPageBndl::FillLists() {
     levels.push_back(text_of(FrvGetStringFromAmtsber, static_cast<vs_amtsber_t>(i)));
   const vs_xltgtyp_t q = VS_XLTGTYP_QSIGIP;
   if (t5) {
-    fill(IDC_GGANR, [&] {
+    fill(ids_.gganr, [&] {
       vs_gganrlist_get_cand_arg_t arg{};
       arg.kontext = 2;
       vs_ulist_t* l = nullptr;
@@ -122,7 +135,7 @@ void CQsigipPageBndl::FillLists() {
       frvtools::check_call(hr);
       return out;
     }, groups, std::to_string(b.gganr));
-    fill(IDC_KEEPALIVE, [&] {
+    fill(ids_.keepalive, [&] {
       vs_keepalivelist_get_cand_arg_t arg{};
       arg.kontext = 2;
       vs_ulist_t* l = nullptr;
@@ -132,8 +145,8 @@ void CQsigipPageBndl::FillLists() {
       return out;
     }, minutes, {});
   }
-  set_text(IDC_KEEPALIVE, std::to_string(b.keepalive / 60));
-  fill(IDC_VKR, [&] {
+  set_text(ids_.keepalive, std::to_string(b.keepalive / 60));
+  fill(ids_.vkr, [&] {
     vs_verkehrsrichtunglist_t* l = nullptr;
     const com::HRESULT hr = t->verkehrsrichtunglist_get_cand(q, &l);
     auto out = values(l, &vs_verkehrsrichtunglist_t::vs_verkehrsrichtunglist_t_len,
@@ -142,7 +155,7 @@ void CQsigipPageBndl::FillLists() {
     return out;
   }, {text_of(FrvGetStringFromVerkehrsrichtung, VS_VERK_GEH_KOM_E), text_of(FrvGetStringFromVerkehrsrichtung, VS_VERK_GEH_KOM_F)},
        text_of(FrvGetStringFromVerkehrsrichtung, b.vkr));
-  fill(IDC_PROTOCOL, [&] {
+  fill(ids_.protocol, [&] {
     vs_protokolllist_t* l = nullptr;
     const com::HRESULT hr = t->protokolllist_get_cand(q, &l);
     auto out = values(l, &vs_protokolllist_t::vs_protokolllist_t_len, &vs_protokolllist_t::vs_protokolllist_t_val,
@@ -151,7 +164,7 @@ void CQsigipPageBndl::FillLists() {
     return out;
   }, {text_of(FrvGetStringFromProtokoll, VS_PROTOKOLL_PTN_QSIG)}, text_of(FrvGetStringFromProtokoll, b.protokoll));
   if (t5)
-    fill(IDC_PROTOCOLEX, [&] {
+    fill(ids_.protocolex, [&] {
       vs_protokollexlist_t* l = nullptr;
       const com::HRESULT hr = t5->protokollexlist_get_cand(q, &l);
       auto out = values(l, &vs_protokollexlist_t::vs_protokollexlist_t_len,
@@ -159,7 +172,7 @@ void CQsigipPageBndl::FillLists() {
       frvtools::check_call(hr);
       return out;
     }, {text_of(FrvGetStringFromProtokollex, VS_PROTOKOLLEX_VPN1)}, text_of(FrvGetStringFromProtokollex, b.protokollex));
-  fill(IDC_KONFIG, [&] {
+  fill(ids_.konfig, [&] {
     vs_konfiglist_t* l = nullptr;
     const com::HRESULT hr = t->konfiglist_get_cand(q, &l);
     auto out = values(l, &vs_konfiglist_t::vs_konfiglist_t_len, &vs_konfiglist_t::vs_konfiglist_t_val,
@@ -168,7 +181,7 @@ void CQsigipPageBndl::FillLists() {
     return out;
   }, {text_of(FrvGetStringFromKonfig, VS_KONFIG_PTP)}, text_of(FrvGetStringFromKonfig, b.konfig));
   if (t5) {
-    fill(IDC_MODE, [&] {
+    fill(ids_.mode, [&] {
       vs_betriebsartlist_t* l = nullptr;
       const com::HRESULT hr = t5->betriebsartlist_get_cand(q, &l);
       auto out = values(l, &vs_betriebsartlist_t::vs_betriebsartlist_t_len,
@@ -178,7 +191,7 @@ void CQsigipPageBndl::FillLists() {
     }, {text_of(FrvGetStringFromBetriebsart, VS_BETRIEBSART_DAUERAKTIV),
         text_of(FrvGetStringFromBetriebsart, VS_BETRIEBSART_NICHT_DAUERAKTIV)},
          text_of(FrvGetStringFromBetriebsart, b.betriebsart));
-    fill(IDC_AMTSBER, [&] {
+    fill(ids_.amtsber, [&] {
       vs_amtsberlist_t* l = nullptr;
       const com::HRESULT hr = t5->amtsberlist_get_cand(q, &l);
       auto out = values(l, &vs_amtsberlist_t::vs_amtsberlist_t_len, &vs_amtsberlist_t::vs_amtsberlist_t_val,
@@ -187,7 +200,7 @@ void CQsigipPageBndl::FillLists() {
       return out;
     }, levels, text_of(FrvGetStringFromAmtsber, b.amtsber));
   }
-  fill(IDC_FVLAYER, [&] {
+  fill(ids_.fvlayer, [&] {
     vs_fvlayerlist_t* l = nullptr;
     const com::HRESULT hr = t->fvlayerlist_get_cand(q, &l);
     auto out = values(l, &vs_fvlayerlist_t::vs_fvlayerlist_t_len, &vs_fvlayerlist_t::vs_fvlayerlist_t_val,
@@ -200,122 +213,158 @@ void CQsigipPageBndl::FillLists() {
 }
 
 void CQsigipPageBndl::EnableMonitoring() {
-  enable(IDC_KEEPALIVE, FrvGetBetriebsartFromString(text(IDC_MODE).c_str()) == VS_BETRIEBSART_DAUERAKTIV);
+  enable(ids_.keepalive, FrvGetBetriebsartFromString(text(ids_.mode).c_str()) == VS_BETRIEBSART_DAUERAKTIV);
+}
+
+void CQsigipPageBndl::SelectValues() {
+  const vs_ipbndlinfo_t& b = entry_->info.ipbndlinfo;
+  auto select = [&](int id, const std::string& value) {
+    if (!value.empty() && !ctl(id).items.empty()) set_cur_sel(id, ctl(id).find_string(value));
+  };
+  select(ids_.gganr, std::to_string(b.gganr));
+  select(ids_.vkr, text_of(FrvGetStringFromVerkehrsrichtung, b.vkr));
+  select(ids_.protocol, text_of(FrvGetStringFromProtokoll, b.protokoll));
+  select(ids_.protocolex, text_of(FrvGetStringFromProtokollex, b.protokollex));
+  select(ids_.konfig, text_of(FrvGetStringFromKonfig, b.konfig));
+  select(ids_.mode, text_of(FrvGetStringFromBetriebsart, b.betriebsart));
+  select(ids_.amtsber, text_of(FrvGetStringFromAmtsber, b.amtsber));
+  select(ids_.fvlayer, text_of(FrvGetStringFromFvlayer, b.fvlayer));
+  set_text(ids_.keepalive, std::to_string(b.keepalive / 60));
+}
+
+bool CQsigipPageBndl::on_set_active() {
+  if (!wizard_) return true;
+  loading_ = true;
+  // The lists were filled once, when the page was first shown; the selections follow the record.
+  SelectValues();
+  update_data(false);
+  loading_ = false;
+  if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+  return true;
 }
 
 bool CQsigipPageBndl::on_init_dialog() {
   loading_ = true;
   PropertyPage::on_init_dialog();
-  set_icon(IDC_ICON, Res(), ICON_PAGE);
-  limit_text(IDC_COUNTRY, limit_of(VS_SYSPARAM_MAX_LKZ_LEN, 3));
-  limit_text(IDC_LOCATION, limit_of(VS_SYSPARAM_MAX_ONKZ_LEN, 3));
-  limit_text(IDC_ACCESS, limit_of(VS_SYSPARAM_MAX_RNR_LEN, 12));
-  limit_text(IDC_LINKED, limit_of(VS_SYSPARAM_MAX_STANDORT_LEN, 24));
-  if (version_ >= 13) limit_text(IDC_SHOWN, limit_of(static_cast<vs_sysparam_t>(207), 16));
-  limit_text(IDC_SWITCH, limit_of(VS_SYSPARAM_MAX_SWSCHALTER_LEN, 32));
-  limit_text(IDC_TEI, limit_of(VS_SYSPARAM_MAX_TEI_LEN, 4));
-  limit_text(IDC_PREFIX1, limit_of(VS_SYSPARAM_MAX_TLNRNR_LEN, 4));
-  limit_text(IDC_PREFIX2, limit_of(VS_SYSPARAM_MAX_TLNRNR_LEN, 4));
-  if (time_sync_ == 2) ctl(IDC_TIMESYNC).style |= ui::kStyleTriState;
-  if (show_ == 2) ctl(IDC_SHOW).style |= ui::kStyleTriState;
-  set_check(IDC_TIMESYNC, time_sync_);
-  set_check(IDC_SHOW, show_);
+  if (ids_.icon) set_icon(ids_.icon, Res(), ICON_PAGE);
+  limit_text(ids_.country, limit_of(VS_SYSPARAM_MAX_LKZ_LEN, 3));
+  limit_text(ids_.location, limit_of(VS_SYSPARAM_MAX_ONKZ_LEN, 3));
+  limit_text(ids_.access, limit_of(VS_SYSPARAM_MAX_RNR_LEN, 12));
+  limit_text(ids_.linked, limit_of(VS_SYSPARAM_MAX_STANDORT_LEN, 24));
+  if (version_ >= 13 && ids_.shown) limit_text(ids_.shown, limit_of(static_cast<vs_sysparam_t>(207), 16));
+  limit_text(ids_.switch_text, limit_of(VS_SYSPARAM_MAX_SWSCHALTER_LEN, 32));
+  limit_text(ids_.tei, limit_of(VS_SYSPARAM_MAX_TEI_LEN, 4));
+  limit_text(ids_.prefix1, limit_of(VS_SYSPARAM_MAX_TLNRNR_LEN, 4));
+  limit_text(ids_.prefix2, limit_of(VS_SYSPARAM_MAX_TLNRNR_LEN, 4));
+  if (time_sync_ == 2) ctl(ids_.timesync).style |= ui::kStyleTriState;
+  set_check(ids_.timesync, time_sync_);
+  if (ids_.show) {
+    if (show_ == 2) ctl(ids_.show).style |= ui::kStyleTriState;
+    set_check(ids_.show, show_);
+  }
   try {
     FillLists();
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
   }
-  show(IDC_TIMESYNC, version_ >= 8);
-  if (entry_->info.ipbndlinfo.reserve1 == VS_TRISTATE_ON) enable(IDC_TIMESYNC, false);
-  show(IDC_SHOW, version_ >= 13);
-  show(IDC_SHOWN, version_ >= 13);
+  show(ids_.timesync, version_ >= 8);
+  if (entry_->info.ipbndlinfo.reserve1 == VS_TRISTATE_ON) enable(ids_.timesync, false);
+  if (wizard_) {
+    // The monitoring box keeps its state until an operating mode is chosen.
+    loading_ = false;
+    return true;
+  }
+  show(ids_.show, version_ >= 13);
+  show(ids_.shown, version_ >= 13);
   EnableMonitoring();
   // The page counts as modified as soon as it is open.
   set_modified(true);
-  if (version_ >= 15) show(IDC_BUSY, true);
+  if (version_ >= 15) show(ids_.busy, true);
   loading_ = false;
   return true;
 }
 
 void CQsigipPageBndl::do_data_exchange(ui::DataExchange& dx) {
-  dx.text(IDC_COUNTRY, country_);
-  dx.text(IDC_LOCATION, location_);
-  dx.text(IDC_ACCESS, access_);
-  dx.text(IDC_LINKED, linked_);
-  dx.text(IDC_SHOWN, shown_);
-  dx.text(IDC_SWITCH, switch_text_);
-  dx.text(IDC_TEI, tei_);
-  dx.check(IDC_TIMESYNC, time_sync_);
-  dx.check(IDC_SHOW, show_);
-  dx.check(IDC_RR_CF, rerouting_cf_);
-  dx.check(IDC_RR_HO, rerouting_ho_);
-  dx.check(IDC_BUSY, busy_);
+  dx.text(ids_.country, country_);
+  dx.text(ids_.location, location_);
+  dx.text(ids_.access, access_);
+  dx.text(ids_.linked, linked_);
+  if (ids_.shown) dx.text(ids_.shown, shown_);
+  dx.text(ids_.switch_text, switch_text_);
+  dx.text(ids_.tei, tei_);
+  dx.check(ids_.timesync, time_sync_);
+  if (ids_.show) dx.check(ids_.show, show_);
+  dx.check(ids_.rr_cf, rerouting_cf_);
+  dx.check(ids_.rr_ho, rerouting_ho_);
+  if (ids_.busy) dx.check(ids_.busy, busy_);
   if (!dx.saving()) return;
-  keepalive_ = text(IDC_KEEPALIVE);
-  dx.max_chars(IDC_COUNTRY, country_, limit_of(VS_SYSPARAM_MAX_LKZ_LEN, 3));
-  dx.max_chars(IDC_LOCATION, location_, limit_of(VS_SYSPARAM_MAX_ONKZ_LEN, 4));
-  dx.max_chars(IDC_ACCESS, access_, limit_of(VS_SYSPARAM_MAX_RNR_LEN, 12));
-  dx.max_chars(IDC_SWITCH, switch_text_, limit_of(VS_SYSPARAM_MAX_SWSCHALTER_LEN, 32));
-  dx.max_chars(IDC_TEI, tei_, limit_of(VS_SYSPARAM_MAX_TEI_LEN, 4));
+  keepalive_ = text(ids_.keepalive);
+  dx.max_chars(ids_.country, country_, limit_of(VS_SYSPARAM_MAX_LKZ_LEN, 3));
+  dx.max_chars(ids_.location, location_, limit_of(VS_SYSPARAM_MAX_ONKZ_LEN, 4));
+  dx.max_chars(ids_.access, access_, limit_of(VS_SYSPARAM_MAX_RNR_LEN, 12));
+  if (wizard_) dx.max_chars(ids_.linked, linked_, limit_of(VS_SYSPARAM_MAX_STANDORT_LEN, 24));
+  dx.max_chars(ids_.switch_text, switch_text_, limit_of(VS_SYSPARAM_MAX_SWSCHALTER_LEN, 32));
+  dx.max_chars(ids_.tei, tei_, limit_of(VS_SYSPARAM_MAX_TEI_LEN, 4));
   vs_ipbndlinfo_t& b = entry_->info.ipbndlinfo;
   StoreText(b.eurornr.lkz.lkz, country_);
   StoreText(b.eurornr.natrnr.onkz.onkz, location_);
   StoreText(b.eurornr.natrnr.rnr.rnr, access_);
-  b.vkr = FrvGetVerkehrsrichtungFromString(text(IDC_VKR).c_str());
+  b.vkr = FrvGetVerkehrsrichtungFromString(text(ids_.vkr).c_str());
   b.keepalive = static_cast<unsigned>(Number(keepalive_)) * 60;
-  b.gganr = static_cast<unsigned>(Number(text(IDC_GGANR)));
+  b.gganr = static_cast<unsigned>(Number(text(ids_.gganr)));
   StoreText(b.gegenanlage.standort, linked_);
-  b.protokoll = FrvGetProtokollFromString(text(IDC_PROTOCOL).c_str());
-  b.protokollex = FrvGetProtokollexFromString(text(IDC_PROTOCOLEX).c_str());
-  b.konfig = FrvGetKonfigFromString(text(IDC_KONFIG).c_str());
-  b.betriebsart = FrvGetBetriebsartFromString(text(IDC_MODE).c_str());
-  b.amtsber = FrvGetAmtsberFromString(text(IDC_AMTSBER).c_str());
+  b.protokoll = FrvGetProtokollFromString(text(ids_.protocol).c_str());
+  b.protokollex = FrvGetProtokollexFromString(text(ids_.protocolex).c_str());
+  b.konfig = FrvGetKonfigFromString(text(ids_.konfig).c_str());
+  b.betriebsart = FrvGetBetriebsartFromString(text(ids_.mode).c_str());
+  b.amtsber = FrvGetAmtsberFromString(text(ids_.amtsber).c_str());
   if (switch_)
     StoreText(switch_->swschalter, switch_text_);
   else
     StoreText(b.swschalter2.swschalter2, switch_text_);
   b.tei = static_cast<unsigned>(Number(tei_));
-  b.fvlayer = FrvGetFvlayerFromString(text(IDC_FVLAYER).c_str());
+  b.fvlayer = FrvGetFvlayerFromString(text(ids_.fvlayer).c_str());
   b.rrrufuml = TristateOf(rerouting_cf_);
   b.rruebergabe = TristateOf(rerouting_ho_);
-  b.reserve3 = TristateOf(busy_);
+  if (!wizard_) b.reserve3 = TristateOf(busy_);
   b.reserve1 = TristateOf(time_sync_);
-  if (version_ >= 13) {
+  if (version_ >= 13 && !wizard_) {
     b.reserve4 = TristateOf(show_);
     StoreText(b.gegenanlage.standort, shown_);
   }
 }
 
 bool CQsigipPageBndl::on_command(int id, unsigned code) {
-  if (loading_) return false;
-  switch (id) {
-    case IDC_COUNTRY: case IDC_LOCATION: case IDC_ACCESS: case IDC_LINKED: case IDC_SWITCH: case IDC_TEI:
-    case IDC_PREFIX1: case IDC_PREFIX2: case IDC_SHOWN:
-      if (code != ui::EN_CHANGE) return false;
-      set_modified(true);
-      return true;
-    case IDC_MODE:
-      if (code != ui::CBN_SELCHANGE) return false;
-      EnableMonitoring();
-      set_modified(true);
-      return true;
-    case IDC_VKR: case IDC_GGANR: case IDC_KEEPALIVE: case IDC_PROTOCOL: case IDC_PROTOCOLEX: case IDC_KONFIG:
-    case IDC_AMTSBER: case IDC_FVLAYER:
-      if (code != ui::CBN_SELCHANGE) return false;
-      set_modified(true);
-      return true;
-    case IDC_RR_CF: case IDC_RR_HO: case IDC_BUSY:
-      if (code != ui::BN_CLICKED) return false;
-      set_modified(true);
-      return true;
-    case IDC_TIMESYNC: case IDC_SHOW:
-      if (code != ui::BN_CLICKED) return false;
-      ctl(id).style &= ~ui::kStyleTriState;
-      set_modified(true);
-      return true;
-    default:
-      return false;
+  if (loading_ || id == 0) return false;
+  auto any = [id](std::initializer_list<int> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  if (any({ids_.country, ids_.location, ids_.access, ids_.linked, ids_.switch_text, ids_.tei, ids_.prefix1, ids_.prefix2, ids_.shown})) {
+    if (code != ui::EN_CHANGE) return false;
+    set_modified(true);
+    return true;
   }
+  if (id == ids_.mode) {
+    if (code != ui::CBN_SELCHANGE) return false;
+    EnableMonitoring();
+    set_modified(true);
+    return true;
+  }
+  if (any({ids_.vkr, ids_.gganr, ids_.keepalive, ids_.protocol, ids_.protocolex, ids_.konfig, ids_.amtsber, ids_.fvlayer})) {
+    if (code != ui::CBN_SELCHANGE) return false;
+    set_modified(true);
+    return true;
+  }
+  if (any({ids_.rr_cf, ids_.rr_ho, ids_.busy})) {
+    if (code != ui::BN_CLICKED) return false;
+    set_modified(true);
+    return true;
+  }
+  if (any({ids_.timesync, ids_.show})) {
+    if (code != ui::BN_CLICKED) return false;
+    ctl(id).style &= ~ui::kStyleTriState;
+    set_modified(true);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace frvpeerdlg

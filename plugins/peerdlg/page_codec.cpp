@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "frvpeerdlg/pages.h"
@@ -17,22 +18,42 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr int IDD_CODEC = 105;
-constexpr int IDC_OBLIG = 130, IDC_UP = 258, IDC_DOWN = 257, IDC_SORT = 1019, IDC_PAYLOAD_LABEL = 286,
-              IDC_OBLIG_LABEL = 285;
-constexpr int IDS_NO_CODEC = 115;
-constexpr int IDS_TWICE = 101, IDS_PAYLOAD_TWICE = 102, IDS_DTMF_FIRST = 103, IDS_DTMF_LAST = 104,
-              IDS_DTMF_G723 = 107, IDS_VAD_G711 = 108, IDS_YR50 = 109;
 constexpr int kDtmf = 10;
 
-// Control ids of row r (0..9).
-int codec_id(int r) { return 154 + r; }
-int packet_id(int r) { return 170 + r; }
-int payload_id(int r) { return 181 + r; }
-int vad_id(int r) { return 136 + r; }
+template <class F>
+std::array<int, 10> ten(F f) {
+  std::array<int, 10> a{};
+  for (int r = 0; r < 10; ++r) a[static_cast<size_t>(r)] = f(r);
+  return a;
+}
+
+// The sheet's rows and texts.
+const CodecPageIds kSheetIds{ten([](int r) { return 154 + r; }),
+                             ten([](int r) { return 170 + r; }),
+                             ten([](int r) { return 181 + r; }),
+                             ten([](int r) { return 136 + r; }),
+                             130, 285, 286, 258, 257, 1019,
+                             115, 101, 102, 103, 104, 107, 108, 109};
+
+// The wizard's rows and texts.
+const CodecPageIds kWizardIds{{214, 216, 217, 220, 222, 224, 226, 228, 238, 241},
+                              {215, 218, 219, 221, 223, 225, 227, 229, 239, 242},
+                              ten([](int r) { return 201 + r; }),
+                              {230, 232, 231, 233, 234, 235, 236, 237, 240, 243},
+                              264, 245, 246, 257, 258, 1019,
+                              101, 102, 103, 104, 105, 107, 108, 109};
+constexpr int IDD_WIZ_CODEC = 246;
+
+// The button and bandwidth controls of row r (the same in both pages).
 int button_id(int r) { return 247 + r; }
 int bandwidth_id(int r) { return 1009 + r; }
 
 // The row of a row control, -1 for none.
+int row_in(int id, const std::array<int, 10>& ids) {
+  for (int r = 0; r < 10; ++r)
+    if (ids[static_cast<size_t>(r)] == id) return r;
+  return -1;
+}
 int row_of(int id, int first) { return id >= first && id < first + 10 ? id - first : -1; }
 
 // Direction of the next bandwidth sort, shared by every codec page of the process.
@@ -66,7 +87,13 @@ void select_text(ui::Window& w, int id, const std::string& text) {
 }  // namespace
 
 CQsigipPageCodec::CQsigipPageCodec(CQsigipSheet* sheet, uint32_t, QsigipEntry* entry)
-    : QsigipPage(IDD_CODEC, sheet, "QsigipPageCodec.txt"), entry_(entry) {
+    : CQsigipPageCodec(Res(), IDD_CODEC, kSheetIds, "QsigipPageCodec.txt", entry, false) {
+  (void)sheet;
+}
+
+CQsigipPageCodec::CQsigipPageCodec(ui::ResourceRef module, int template_id, const CodecPageIds& ids, const char* topic,
+                                   QsigipEntry* entry, bool wizard)
+    : QsigipPage(module, template_id, nullptr, topic, {}), ids_(ids), wizard_(wizard), entry_(entry) {
   g_sort_descending = true;
   try {
     version_ = Version();
@@ -74,6 +101,32 @@ CQsigipPageCodec::CQsigipPageCodec(CQsigipSheet* sheet, uint32_t, QsigipEntry* e
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
   }
+}
+
+CQsigipWizCodecPage::CQsigipWizCodecPage(ui::ResourceRef module, QsigipEntry* entry)
+    : CQsigipPageCodec(module, IDD_WIZ_CODEC, kWizardIds, "QsigipWizCodecPage.txt", entry, true) {}
+
+void CQsigipPageCodec::LoadRows() {
+  version_ = Version();
+  rows_.clear();
+  for (uint32_t r = 0; r < 10; ++r) {
+    const vs_codecinfo2_t& c = entry_->info.codecinfo[r];
+    rows_.push_back({r, c, FrvGetBandwidth(c.codec, c.packetsize)});
+  }
+}
+
+bool CQsigipPageCodec::on_set_active() {
+  if (!wizard_) return true;
+  // The wizard's page starts from what the entry holds, including what an earlier visit saved.
+  try {
+    LoadRows();
+    ShowRows();
+    EnableRows();
+    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+  } catch (const com::ComError&) {
+    return false;
+  }
+  return true;
 }
 
 const std::vector<int>& CQsigipPageCodec::PacketSizes(vs_voipcodec_t codec) {
@@ -98,12 +151,7 @@ bool CQsigipPageCodec::on_init_dialog() {
   loading_ = true;
   bool result = false;
   try {
-    version_ = Version();
-    rows_.clear();
-    for (uint32_t r = 0; r < 10; ++r) {
-      const vs_codecinfo2_t& c = entry_->info.codecinfo[r];
-      rows_.push_back({r, c, FrvGetBandwidth(c.codec, c.packetsize)});
-    }
+    LoadRows();
     result = PropertyPage::on_init_dialog();
     {
       frvtools::TelvoSession session(0, telvo::ITelvo3::iid);
@@ -142,20 +190,20 @@ bool CQsigipPageCodec::on_init_dialog() {
       show(button_id(r), many);
       show(bandwidth_id(r), version_ < 13);
     }
-    show(IDC_PAYLOAD_LABEL, many);
-    show(IDC_UP, many);
-    show(IDC_DOWN, many);
-    show(IDC_OBLIG_LABEL, version_ >= 8 && version_ <= 10);
-    show(IDC_OBLIG, version_ >= 8 && version_ <= 10);
-    show(IDC_SORT, version_ < 13);
-    enable(IDC_SORT, version_ >= 11);
+    show(ids_.payload_label, many);
+    show(ids_.up, many);
+    show(ids_.down, many);
+    show(ids_.oblig_label, version_ >= 8 && version_ <= 10);
+    show(ids_.oblig, version_ >= 8 && version_ <= 10);
+    show(ids_.sort, version_ < 13);
+    enable(ids_.sort, version_ >= 11);
     ShowRows();
     EnableRows();
     initialised_ = true;
   } catch (const com::ComError& e) {
     // The page shows what was set so far; the user learns why the rows are missing, and the
-    // page writes nothing (see do_data_exchange).
-    FrvReportError(0, e);
+    // page writes nothing (see do_data_exchange). The wizard's page fails silently.
+    if (!wizard_) FrvReportError(0, e);
     result = false;
   }
   loading_ = false;
@@ -164,7 +212,7 @@ bool CQsigipPageCodec::on_init_dialog() {
 
 vs_voipcodec_t CQsigipPageCodec::GetCodec(int row) const {
   const std::string t = text(codec_id(row));
-  if (t.empty() || t == Str(IDS_NO_CODEC)) return VS_VOIPCODEC_NONE;
+  if (t.empty() || t == Text(ids_.no_codec)) return VS_VOIPCODEC_NONE;
   return FrvGetVoipcodecFromString(t.c_str());
 }
 
@@ -223,7 +271,7 @@ void CQsigipPageCodec::SelectDefaultPayloadType(int row, vs_voipcodec_t codec) {
 void CQsigipPageCodec::ShowRows() {
   const bool was = loading_;
   loading_ = true;
-  const std::string none = Str(IDS_NO_CODEC);
+  const std::string none = Text(ids_.no_codec);
   const int n = RowCount();
   for (int r = 0; r < n; ++r) {
     ui::Control& c = ctl(codec_id(r));
@@ -277,8 +325,8 @@ void CQsigipPageCodec::EnableRows() {
     }
     for (int id : {packet_id(r), payload_id(r), vad_id(r), button_id(r)}) enable(id, enabled);
   }
-  enable(IDC_UP, sel >= 248);
-  enable(IDC_DOWN, sel > 0 && sel < 246 + last);
+  enable(ids_.up, sel >= 248);
+  enable(ids_.down, sel > 0 && sel < 246 + last);
 }
 
 void CQsigipPageCodec::Move(int delta) {
@@ -312,7 +360,7 @@ void CQsigipPageCodec::SortByBandwidth() {
 bool CQsigipPageCodec::on_command(int id, unsigned code) {
   if (loading_) return false;
   try {
-    if (int r = row_of(id, 154); r >= 0 && code == ui::CBN_SELCHANGE) {
+    if (int r = row_in(id, ids_.codec); r >= 0 && code == ui::CBN_SELCHANGE) {
       if (version_ >= 8) {
         const vs_voipcodec_t codec = GetCodec(r);
         rows_[static_cast<size_t>(r)].info.codec = codec;
@@ -333,7 +381,7 @@ bool CQsigipPageCodec::on_command(int id, unsigned code) {
     set_modified(true);
     return true;
   }
-  if (int r = row_of(id, 170); r >= 0 && code == ui::CBN_SELCHANGE) {
+  if (int r = row_in(id, ids_.packet); r >= 0 && code == ui::CBN_SELCHANGE) {
     const int size = static_cast<int>(Number(text(id)));
     entry_->info.codecinfo[r].packetsize = size;
     rows_[static_cast<size_t>(r)].info.packetsize = size;
@@ -342,14 +390,14 @@ bool CQsigipPageCodec::on_command(int id, unsigned code) {
     g_sort_descending = true;
     return true;
   }
-  if (int r = row_of(id, 181); r >= 0 && code == ui::CBN_SELCHANGE) {
+  if (int r = row_in(id, ids_.payload); r >= 0 && code == ui::CBN_SELCHANGE) {
     const auto p = static_cast<unsigned>(Number(text(id)));
     entry_->info.codecinfo[r].payloadtype = p;
     rows_[static_cast<size_t>(r)].info.payloadtype = p;
     set_modified(true);
     return true;
   }
-  if (int r = row_of(id, 136); r >= 0 && code == ui::BN_CLICKED) {
+  if (int r = row_in(id, ids_.vad); r >= 0 && code == ui::BN_CLICKED) {
     const vs_tristate_t vad = check_state(id) == 1 ? VS_TRISTATE_ON : VS_TRISTATE_OFF;
     entry_->info.codecinfo[r].vad = vad;
     rows_[static_cast<size_t>(r)].info.vad = vad;
@@ -362,17 +410,16 @@ bool CQsigipPageCodec::on_command(int id, unsigned code) {
     return true;
   }
   if (code != ui::BN_CLICKED) return false;
-  switch (id) {
-    case IDC_UP: Move(-1); return true;
-    case IDC_DOWN: Move(1); return true;
-    case IDC_SORT: SortByBandwidth(); return true;
-    case IDC_OBLIG: set_modified(true); return true;
-    default: return false;
-  }
+  if (id == ids_.up) Move(-1);
+  else if (id == ids_.down) Move(1);
+  else if (id == ids_.sort) SortByBandwidth();
+  else if (id == ids_.oblig) set_modified(true);
+  else return false;
+  return true;
 }
 
 bool CQsigipPageCodec::Fail(int message, int focus) {
-  if (message) Message(handle(), Str(message), 0, ui::MB_OK | ui::MB_ICONWARNING);
+  if (message) ui::message_box(handle(), Text(message), {}, ui::MB_OK | ui::MB_ICONWARNING);
   fail_focus_ = focus;
   set_focus(focus);
   return false;
@@ -386,32 +433,32 @@ bool CQsigipPageCodec::CheckRows() {
   for (int r = 0; r < 10; ++r) {
     const int codec = GetCodec(r);
     if (codec == 0) break;
-    if ((codec == 1 || codec == 5) && check_state(vad_id(r)) == 1) return Fail(IDS_VAD_G711, vad_id(r));
+    if ((codec == 1 || codec == 5) && check_state(vad_id(r)) == 1) return Fail(ids_.vad_g711, vad_id(r));
     if (codec == 2 || codec == 3) {
       g723 = r;
-      if (dtmf >= 0) return Fail(IDS_DTMF_G723, codec_id(r));
+      if (dtmf >= 0) return Fail(ids_.dtmf_g723, codec_id(r));
     }
-    if (codec != kDtmf && dtmf >= 0) return Fail(IDS_DTMF_LAST, codec_id(dtmf));
+    if (codec != kDtmf && dtmf >= 0) return Fail(ids_.dtmf_last, codec_id(dtmf));
     if (codec == kDtmf) {
-      if (r == 0) return Fail(IDS_DTMF_FIRST, codec_id(0));
+      if (r == 0) return Fail(ids_.dtmf_first, codec_id(0));
       dtmf = r;
-      if (g723 >= 0) return Fail(IDS_DTMF_G723, codec_id(r));
+      if (g723 >= 0) return Fail(ids_.dtmf_g723, codec_id(r));
     }
-    if (std::find(seen.begin(), seen.end(), codec) != seen.end()) return Fail(IDS_TWICE, codec_id(r));
+    if (std::find(seen.begin(), seen.end(), codec) != seen.end()) return Fail(ids_.twice, codec_id(r));
     seen.push_back(codec);
     const auto p = static_cast<unsigned>(Number(text(payload_id(r))));
     if (p != 0 && std::find(payloads.begin(), payloads.end(), p) != payloads.end())
-      return Fail(IDS_PAYLOAD_TWICE, payload_id(r));
+      return Fail(ids_.payload_twice, payload_id(r));
     payloads.push_back(p);
     if (codec == 1 || codec == 4) yr50 = true;
   }
-  if (!yr50 && version_ < 15 && Message(handle(), Str(IDS_YR50), 0, ui::MB_YESNO) != ui::IDYES)
+  if (!yr50 && version_ < 15 && ui::message_box(handle(), Text(ids_.yr50), {}, ui::MB_YESNO) != ui::IDYES)
     return Fail(0, codec_id(0));
   return true;
 }
 
 void CQsigipPageCodec::do_data_exchange(ui::DataExchange& dx) {
-  dx.check(IDC_OBLIG, oblig_);
+  dx.check(ids_.oblig, oblig_);
   if (!dx.saving()) return;
   // The page refuses to store a list it never showed: its rows would be read as "no codec".
   if (!initialised_) return;

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Draws zltbrowser offscreen opened on the test catalogue's offline system, its "External" folder
-# and its "Trunk group" folder (--open steps as a user goes), and checks that External shows the
-# four built-in folders and that the trunk-group list shows trunk groups offline-db prints for the
-# system's database folder.
+# and its "Trunk group" and "Q.SIG-IP" folders (--open steps as a user goes), and checks that
+# External shows the four built-in folders, that the trunk-group list shows trunk groups offline-db
+# prints for the system's database folder, and that the Q.SIG-IP folder shows its eight columns
+# and no connection (the seeded database holds none).
 #   screenshot_test.sh <zltbrowser> <regsvr> <offline-db> <screenshot dir> <work dir> <module>...
 set -eu
 browser=$1 regsvr=$2 offlinedb=$3 out=$4 work=$5
@@ -36,4 +37,14 @@ test -n "$shown" || { echo "no trunk group listed: $json"; exit 1; }
 for n in $shown; do
   printf '%s\n' $printed | grep -qx "$n" || { echo "trunk group $n is not in the database"; exit 1; }
 done
-echo "ok: $png shows the four folders; $groups lists $(printf '%s\n' $shown | wc -l) trunk group(s) of the database"
+
+qsig="$out/frvlines-qsigip.png"
+rm -f "$qsig" "$qsig.json"
+"$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" --open "Head office (offline)" --open External \
+  --open "Q.SIG-IP" --screenshot "$qsig"
+test -s "$qsig"
+check "$qsig.json" '"title":"My PABX systems - Q.SIG-IP"' \
+  '"columns":["Type","Name","Access code","Access","Module","Partner","Direction","State"]' '"rows":[]'
+
+echo "ok: $png shows the four folders; $groups lists $(printf '%s\n' $shown | wc -l) trunk group(s) of the database;" \
+  "$qsig shows the Q.SIG-IP columns"

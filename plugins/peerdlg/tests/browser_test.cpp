@@ -1,8 +1,7 @@
-// The Q.SIG-over-IP dialog class as the external-line folder will use it, on the test
-// catalogue's offline systems: a connection made by a second program, the class created by its
-// id from the registered module, the connection renamed and given the codec G.729 at 20 ms in the
-// sheet, and the change read back by the second program from the real database. Until the
-// Q.SIG-IP folder exists the class is created here by id, as that folder will create it.
+// The Q.SIG-over-IP dialog class as a user reaches it on the test catalogue's offline systems: a
+// connection made by a second program, opened from the system's External, Q.SIG-IP folder with
+// Properties, renamed and given the codec G.729 at 20 ms in the sheet, and the change read back by
+// the second program from the real database.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,12 +10,10 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
-#include "ferovan/dialog_classes.h"
-#include "ferovan/dialog_opener.h"
-#include "frvtools/system.h"
+#include "ferovan/search.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
-#include "systems/interfaces.h"
+#include "ui/list_control.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
@@ -27,16 +24,17 @@ namespace com = platform::com;
 namespace ui = platform::ui;
 using com::ComPtr;
 using com::S_OK;
+using zlt::Browser;
 using zlt::BrowserApp;
 
-constexpr com::GUID kHeadOffice = com::make_guid("5A1D0046-7E57-4D00-8A00-000000000002");
-constexpr com::GUID kHeadOffice62 = com::make_guid("5A1D0046-7E57-4D00-8A00-000000000004");
+constexpr unsigned kProperties = 0x1000 + 32771 - 0x8000;  // the folder menu's Properties in the list view
 
 std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
-// Makes a connection named "Branch" through qsigip_create2 on the session's database; its id.
+// Makes a connection named "Branch" through qsigip_create2 on the session's database; its
+// trunk-group number.
 template <class I>
-vs_id_t make_connection(I* server) {
+unsigned make_connection(I* server) {
   vs_qsigipinfo2_default_arg_t arg{VS_XLTGTYP_QSIGIP, {}};
   vs_qsigipinfo2_t* proposal = nullptr;
   EXPECT_EQ(server->qsigipinfo2_default(&arg, &proposal), S_OK);
@@ -49,10 +47,34 @@ vs_id_t make_connection(I* server) {
   proposal->codecinfo.packetsize = 20;
   vs_qsigipinfo2_t* made = nullptr;
   EXPECT_EQ(server->qsigip_create2(proposal, &made), S_OK);
-  vs_id_t id{};
-  if (made) id = made->qsigipid;
+  unsigned bundle = 0;
+  if (made) bundle = made->ipbndlinfo.bndlnr;
   com::CoTaskMemFree(proposal);
   com::CoTaskMemFree(made);
+  return bundle;
+}
+
+// The id of the connection of trunk group `bundle`, found by the service's search.
+template <class I>
+vs_id_t connection_of(I* server, unsigned bundle) {
+  vs_qsigipsearchfilter_t all{VS_QSIGIPSEARCH_ALL};
+  Ferovan::SearchRange<vs_qsigipsearchinfolistinfo_t> search(
+      [&](vs_cookie_t** cursor) { return server->qsigipsearch_begin(&all, cursor); },
+      [&](vs_cookie_t* cursor, vs_qsigipsearchinfolistinfo_t** batch) {
+        vs_qsigipsearch_next_arg_t arg{*cursor, 50};
+        return server->qsigipsearch_next(&arg, batch);
+      },
+      [&](vs_cookie_t* cursor) {
+        vs_bool_t* done = nullptr;
+        const com::HRESULT hr = server->qsigipsearch_end(*cursor, &done);
+        com::CoTaskMemFree(done);
+        return hr;
+      });
+  vs_id_t id{};
+  for (auto batch : search)
+    for (const vs_qsigipinfo_t& r : batch)
+      if (r.ipbndlinfo.bndlnr == bundle) id = r.qsigipid;
+  EXPECT_EQ(search.finish(), S_OK);
   return id;
 }
 
@@ -61,27 +83,20 @@ class QsigipBrowserTest : public zlt::testing::ModuleTest {
   static void SetUpTestSuite() { use_module_directory_of(PEERDLG_PATH); }
   void SetUp() override {
     start("frvpeerdlg-browser", /*hive_files=*/true);
-    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, PEERDLG_PATH});
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LINES_PATH, PEERDLG_PATH});
   }
-  // The plug-in's system made current, as the folder that opens the dialog keeps it.
-  void push_system(const com::GUID& which) {
-    ComPtr<systems::ISystemStore> store;
-    ASSERT_EQ(com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_INPROC_SERVER,
-                                    systems::ISystemStore::iid, store.put_void()),
-              S_OK);
-    ComPtr<systems::ISystem> system;
-    com::GUID id = which;
-    ASSERT_EQ(store->GetSystem(&id, system.put()), S_OK);
-    ASSERT_EQ(FrvPushSystem(system.get()), S_OK);
-  }
-  // Opens the dialog for `id`, renames the connection and sets codec G.729 at 20 ms, then OK.
-  // `later`: the sheet works on the later record (ten codec rows).
-  void edit(const vs_id_t& id, bool later) {
-    ComPtr<Ferovan::IFrvQsigipDialog> dialog;
-    ASSERT_EQ(Ferovan::CreateDialogObject(Ferovan::CLSID_FrvQsigipDialog, &dialog), S_OK);
-    ASSERT_TRUE(dialog);
-    ASSERT_EQ(dialog->SetIds(&id, 1), S_OK);
-    host.expect_sheet("Properties of Q.SIG-IP (", [later](ui::PropertySheet& sheet) {
+  // Opens the connection of trunk group `bundle` with Properties in the Q.SIG-IP folder at `path`,
+  // renames it and sets codec G.729 at 20 ms, then OK. `later`: the sheet works on the later
+  // record (ten codec rows).
+  void edit(BrowserApp& app, std::initializer_list<std::string> path, unsigned bundle, bool later) {
+    Browser* browser = zlt::testing::open_path(app, path);
+    ASSERT_NE(browser, nullptr);
+    const std::string row_text = "Q.SIG-IP (" + std::to_string(bundle) + ")";
+    const int row = zlt::testing::row_named(*browser, row_text);
+    ASSERT_GE(row, 0) << ::testing::PrintToString(zlt::testing::rows(*browser));
+    zlt::testing::list_of(*browser).user_select(row);
+    host.expect_popup(kProperties);
+    host.expect_sheet("Properties of " + row_text, [later](ui::PropertySheet& sheet) {
       ASSERT_GE(sheet.page_count(), 4);
       sheet.page(0).type(220, "Renamed");
       ASSERT_TRUE(sheet.select_page(1));
@@ -95,28 +110,22 @@ class QsigipBrowserTest : public zlt::testing::ModuleTest {
       codec.select(170, ms20);
       EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
     });
-    EXPECT_EQ(dialog->DoModal(0), S_OK);
+    ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
     EXPECT_EQ(host.pending(), 0u);
-    vs_qsigipinfo2_t* back = nullptr;
-    uint32_t count = 0;
-    ASSERT_EQ(dialog->GetData2(&back, &count), S_OK);
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(text_of(back->name.qsigipname, 24), "Renamed");
-    com::CoTaskMemFree(back);
-    dialog.reset();
-    FrvPopSystem();
+    EXPECT_EQ(zlt::testing::list_of(*browser).item_text(zlt::testing::row_named(*browser, row_text), 1), "Renamed");
   }
 };
 
 TEST_F(QsigipBrowserTest, AConnectionIsRenamedAndGetsItsCodecOnTheOfflineSystem) {
   const std::string db = zlt::testing::head_office_database(data_);
+  unsigned bundle = 0;
   vs_id_t id{};
   zlt::testing::in_offline_session<telvo::ITelvo10>(db, [&](telvo::ITelvo10* server) {
-    id = make_connection(server);  });
+    bundle = make_connection(server);
+    id = connection_of(server, bundle);
+  });
   BrowserApp app;
-  ASSERT_NE(zlt::testing::open_path(app, {"Head office (offline)"}), nullptr);
-  push_system(kHeadOffice);
-  edit(id, false);
+  edit(app, {"Head office (offline)", "External", "Q.SIG-IP"}, bundle, false);
   zlt::testing::in_offline_session<telvo::ITelvo10>(db, [&](telvo::ITelvo10* server) {
     vs_qsigipinfo2_t* now = nullptr;
     ASSERT_EQ(server->qsigipinfo2_get(id, &now), S_OK);
@@ -132,12 +141,14 @@ TEST_F(QsigipBrowserTest, AConnectionIsRenamedAndGetsItsCodecOnTheOfflineSystem)
 // shown), and the database holds the change.
 TEST_F(QsigipBrowserTest, OnARelease62SystemTheChangeGoesThroughTheLaterRecord) {
   const std::string db = zlt::testing::head_office_62_database(data_);
+  unsigned bundle = 0;
   vs_id_t id{};
-  zlt::testing::in_release62_session(db, [&](telvo::ITelvo15* server) { id = make_connection(server); });
+  zlt::testing::in_release62_session(db, [&](telvo::ITelvo15* server) {
+    bundle = make_connection(server);
+    id = connection_of(server, bundle);
+  });
   BrowserApp app;
-  ASSERT_NE(zlt::testing::open_path(app, {"Branch offices", "Head office 6.2 (offline)"}), nullptr);
-  push_system(kHeadOffice62);
-  edit(id, true);
+  edit(app, {"Branch offices", "Head office 6.2 (offline)", "External", "Q.SIG-IP"}, bundle, true);
   zlt::testing::in_release62_session(db, [&](telvo::ITelvo15* server) {
     vs_qsigipinfo3_t* now = nullptr;
     ASSERT_EQ(server->qsigipinfo3_get(id, &now), S_OK);

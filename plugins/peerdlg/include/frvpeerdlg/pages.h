@@ -2,6 +2,7 @@
 // Each page edits the sheet's merged entry in place; the sheet writes it (sheet.h).
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ class CQsigipPageAllg : public QsigipPage {
   bool loading_ = false;
 };
 
+// The controls and texts of a codec page: the sheet's or the wizard's.
+struct CodecPageIds {
+  std::array<int, 10> codec, packet, payload, vad;
+  int oblig, oblig_label, payload_label, up, down, sort;
+  int no_codec, twice, payload_twice, dtmf_first, dtmf_last, dtmf_g723, vad_g711, yr50;
+};
+
 // Codec (template 105): up to ten codec rows in priority order, checked by CheckRows.
 class CQsigipPageCodec : public QsigipPage {
  public:
@@ -50,11 +58,22 @@ class CQsigipPageCodec : public QsigipPage {
   bool CheckRows();
 
  protected:
+  // A page on template `template_id` of `module` with the controls and texts of `ids`; the
+  // wizard's page loads its rows from the entry at every activation and offers Back and Next.
+  CQsigipPageCodec(platform::ui::ResourceRef module, int template_id, const CodecPageIds& ids, const char* topic,
+                   QsigipEntry* entry, bool wizard);
   bool on_init_dialog() override;
+  bool on_set_active() override;
   void do_data_exchange(platform::ui::DataExchange& dx) override;
   bool on_command(int id, unsigned code) override;
 
  private:
+  int codec_id(int r) const { return ids_.codec[static_cast<size_t>(r)]; }
+  int packet_id(int r) const { return ids_.packet[static_cast<size_t>(r)]; }
+  int payload_id(int r) const { return ids_.payload[static_cast<size_t>(r)]; }
+  int vad_id(int r) const { return ids_.vad[static_cast<size_t>(r)]; }
+  std::string Text(int id) const { return platform::ui::load_string(module(), id); }
+  void LoadRows();
   struct CodecRow {
     uint32_t row;
     vs_codecinfo2_t info;
@@ -75,6 +94,8 @@ class CQsigipPageCodec : public QsigipPage {
   bool Fail(int message, int focus);
   int RowCount() const { return version_ < 11 ? 1 : 10; }
 
+  const CodecPageIds& ids_;
+  bool wizard_;
   QsigipEntry* entry_;
   unsigned long version_ = 1;
   int oblig_ = 0;
@@ -86,26 +107,53 @@ class CQsigipPageCodec : public QsigipPage {
   int fail_focus_ = 0;
 };
 
+// The wizard's codec page (template 246 of `module`, the wizard's control and string ids).
+class CQsigipWizCodecPage : public CQsigipPageCodec {
+ public:
+  CQsigipWizCodecPage(platform::ui::ResourceRef module, QsigipEntry* entry);
+};
+
 // Trunk group (template 103): the connection's IP trunk group and its switch text.
+struct BndlPageIds {
+  int country, location, access, vkr, mode, gganr, keepalive, switch_text, protocol, protocolex, konfig, amtsber;
+  int tei, fvlayer, timesync, show, shown, linked, rr_cf, rr_ho, busy, prefix1, prefix2, icon;  // 0: none
+};
+
 class CQsigipPageBndl : public QsigipPage {
  public:
   CQsigipPageBndl(CQsigipSheet* sheet, uint32_t count, QsigipEntry* entry, vs_swschalter3_t* switch_text);
 
  protected:
+  // A page on template `template_id` of `module` with the controls of `ids`. The wizard's page
+  // selects the record's values at every activation and offers Back and Next; it writes neither
+  // the display flag nor the busy indication.
+  CQsigipPageBndl(platform::ui::ResourceRef module, int template_id, const BndlPageIds& ids, QsigipEntry* entry,
+                  vs_swschalter3_t* switch_text, bool wizard);
   bool on_init_dialog() override;
+  bool on_set_active() override;
   void do_data_exchange(platform::ui::DataExchange& dx) override;
   bool on_command(int id, unsigned code) override;
 
  private:
   void FillLists();
+  void SelectValues();
   void EnableMonitoring();
 
+  const BndlPageIds& ids_;
+  bool wizard_;
   QsigipEntry* entry_;
   vs_swschalter3_t* switch_;
   unsigned long version_ = 1;
   std::string country_, location_, access_, keepalive_, switch_text_, tei_, linked_, shown_;
   int time_sync_ = 0, show_ = 0, rerouting_cf_ = 0, rerouting_ho_ = 0, busy_ = 0;
   bool loading_ = false;
+};
+
+// The wizard's trunk-group page (template 213 of `module`); `switch_text` is null below
+// interface version 10.
+class CQsigipWizBndlPage : public CQsigipPageBndl {
+ public:
+  CQsigipWizBndlPage(platform::ui::ResourceRef module, QsigipEntry* entry, vs_swschalter3_t* switch_text);
 };
 
 // The controls and texts of a bandwidth page: the sheet's or the wizard's.
