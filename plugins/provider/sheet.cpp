@@ -159,8 +159,14 @@ class SheetPage : public ui::PropertyPage {
     if (!is_created() || (sheet() && sheet()->active_page() == this)) return true;
     return update_data(true);
   }
+  // The page's own filling of its controls marks nothing.
+  bool Filled(bool result) {
+    ready_ = true;
+    return result;
+  }
   ProSheet& owner_;
   Part part_;
+  bool ready_ = false;
 };
 
 class ProSheet final : public ui::PropertySheet {
@@ -201,6 +207,7 @@ class ProSheet final : public ui::PropertySheet {
 };
 
 void SheetPage::Changed() {
+  if (!ready_) return;
   owner_.marked[part_] = true;
   set_modified(true);
 }
@@ -234,7 +241,7 @@ class GeneralPage final : public SheetPage {
       for (int id : {IDC_STUN_LABEL, IDC_STUN, IDC_STUN_PORT_LABEL, IDC_STUN_PORT, IDC_STUN_REQUEST, IDC_TIMEOUT_LABEL,
                      IDC_TIMEOUT, IDC_TIMEOUT_UNIT})
         show(id, false);
-    return PropertyPage::on_init_dialog();
+    return Filled(PropertyPage::on_init_dialog());
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     dx.text(IDC_NAME, name_);
@@ -315,7 +322,7 @@ class ExtendedPage final : public SheetPage {
     enable(IDC_BUSY, false);
     PropertyPage::on_init_dialog();
     UpdateControls();
-    return true;
+    return Filled(true);
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     const bool tie = owner_.record.trunktype == 1;
@@ -406,7 +413,7 @@ class SeizurePage final : public SheetPage {
     for (const auto& e : owner_.page_belkz) codes.insert_item(codes.count(), BelkzRow(e));
     for (const auto& e : owner_.page_rbelkz) back.insert_item(back.count(), RbelkzRow(e));
     UpdateButtons();
-    return PropertyPage::on_init_dialog();
+    return Filled(PropertyPage::on_init_dialog());
   }
   intptr_t on_notify(int id, const ui::NotifyBase& n) override {
     if ((id == IDC_BELKZ_LIST || id == IDC_RBELKZ_LIST) && n.code == ui::LVN_ITEMCHANGED) UpdateButtons();
@@ -497,7 +504,9 @@ class SeizurePage final : public SheetPage {
   void UpdateButtons() {
     for (auto [list, edit, del] : {std::tuple{IDC_BELKZ_LIST, IDC_BELKZ_EDIT, IDC_BELKZ_DELETE},
                                    std::tuple{IDC_RBELKZ_LIST, IDC_RBELKZ_EDIT, IDC_RBELKZ_DELETE}}) {
-      const size_t n = selected_items(list).size();
+      const auto& rows = *ctl(list).list;
+      size_t n = 0;
+      for (int i = rows.next_selected(-1); i >= 0; i = rows.next_selected(i)) ++n;
       enable(edit, n == 1);
       enable(del, n >= 1);
     }
@@ -527,7 +536,7 @@ class TrunkTypePage final : public SheetPage {
     for (int id : {IDC_REGISTRATION, IDC_MAX_REG_LABEL, IDC_MAX_REG}) show(id, false);
     PropertyPage::on_init_dialog();
     UpdateControls();
-    return true;
+    return Filled(true);
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     dx.check(IDC_AUTHENTICATION, authentication_);

@@ -20,6 +20,7 @@
 #include "platform/shell/context_menu.h"
 #include "platform/shell/notify.h"
 #include "provider.h"
+#include "provider_fake.h"
 #include "record_values.h"
 #include "sheet_pages.h"
 #include "sheets.h"
@@ -35,20 +36,8 @@ namespace shell = platform::shell;
 namespace ui = platform::ui;
 using namespace frvtools_test;
 using namespace frvprovider;
+using namespace provider_test;
 using com::S_OK;
-
-ProviderRecord provider(uint32_t id, const char* name, uint32_t trunktype = 0) {
-  ProviderRecord r{};
-  r.id = id_of(id);
-  put(r.name.sipprovidername, name);
-  r.trunktype = trunktype;
-  r.uamode = trunktype == 1 ? 1 : 0;
-  r.bndlinfo.bndlid = id_of(1000 + id);
-  r.bg = vs_bg_t{id_of(7), 1, 3, static_cast<vs_bgtyp_t>(0), 0};
-  r.anzbelkz = 1;
-  put(r.arrbelkz[0].tlnrnr, "80");
-  return r;
-}
 
 // A fake telephone system holding providers; the searches hand out at most 10 a call.
 class ProviderTest : public CoreTest {
@@ -71,6 +60,7 @@ class ProviderTest : public CoreTest {
     module_.reset();
     scope_.reset();
     registration_.reset();
+    fake.reset();
     server_.reset();
     system_.reset();
     frvnfclient::testing::reset();
@@ -85,64 +75,13 @@ class ProviderTest : public CoreTest {
     a.later = version > 10 ? version : 0;
     registration_.reset();
     server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    script_searches();
-    script_writes();
+    fake = std::make_unique<ProviderServer>(*server_.get());
+    fake->providers = providers;
     if (offline)
       system_ = make_current(make_system_info(test_id(3), u"Offline", true, release.uMajor, release.uMinor));
     else
       system_ = make_online(release.uMajor, release.uMinor);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
-  }
-
-  void script_searches() {
-    server_->on<&ITelvo10::sipprovidersearch_begin>([this](vs_sipprovidersearchfilter_t*, vs_cookie_t** out) {
-      next_ = 0;
-      *out = task_copy(vs_cookie_t{});
-      return S_OK;
-    });
-    server_->on<&ITelvo10::sipprovidersearch_end>([](vs_cookie_t*) { return S_OK; });
-    server_->on<&ITelvo10::sipprovidersearch_next>([this](vs_cookie_t*, unsigned, vs_sipprovidersearchinfolistinfo_t** out) {
-      *out = batch<vs_sipprovidersearchinfolistinfo_t, vs_sipproviderinfolist_t>(&NarrowRecord1);
-      return S_OK;
-    });
-    server_->on<&ITelvo11::sipprovidersearch_next2>([this](vs_cookie_t*, unsigned, vs_sipprovidersearchinfo2listinfo_t** out) {
-      *out = batch<vs_sipprovidersearchinfo2listinfo_t, vs_sipproviderinfo2list_t>(&NarrowRecord2);
-      return S_OK;
-    });
-    server_->on<&ITelvo15::sipprovidersearch_next3>([this](vs_cookie_t*, unsigned, vs_sipprovidersearchinfo3listinfo_t** out) {
-      *out = batch<vs_sipprovidersearchinfo3listinfo_t, vs_sipproviderinfo3list_t>(
-          +[](const ProviderRecord& r) { return r; });
-      return S_OK;
-    });
-  }
-  template <class Batch, class List, class Convert>
-  Batch* batch(Convert convert) {
-    using Record = decltype(convert(ProviderRecord{}));
-    std::vector<Record> records;
-    for (; next_ < providers.size() && records.size() < 10; ++next_) records.push_back(convert(providers[next_]));
-    batch_sizes.push_back(records.size());
-    auto* answer = task_copy(Batch{});
-    List* list = task_list<List>(records);
-    auto& [cursor, n, field] = *answer;
-    field = *list;
-    n = static_cast<unsigned>(records.size());
-    com::CoTaskMemFree(list);
-    (void)cursor;
-    return answer;
-  }
-
-  void script_writes() {
-    server_->on<&ITelvo10::sipprovider_delete>([this](vs_id_t id) {
-      if (delete_answer != S_OK) return delete_answer;
-      providers.erase(std::remove_if(providers.begin(), providers.end(),
-                                     [&](const ProviderRecord& r) { return number_of(r.id) == number_of(id); }),
-                      providers.end());
-      return S_OK;
-    });
   }
 
   com::ComPtr<Ferovan::IFrvShellFolder> folder() {
@@ -189,15 +128,13 @@ class ProviderTest : public CoreTest {
 
   ui::ScriptedHost host;
   std::vector<ProviderRecord> providers;
-  std::vector<size_t> batch_sizes;
   std::vector<int32_t> events;
-  HRESULT delete_answer = S_OK;
   com::ComPtr<FakeTelvo> server_;
+  std::unique_ptr<ProviderServer> fake;
   com::ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
   com::ComPtr<Ferovan::IFrvShellFolder> folder_;
   std::vector<shell::LPITEMIDLIST> items_;
-  size_t next_ = 0;
 
  private:
   std::unique_ptr<ui::HostScope> scope_;
@@ -295,12 +232,11 @@ TEST_F(ProviderTest, EachInterfaceVersionIsReadThroughItsOwnSearchAndBatchesAreF
     providers.clear();
     for (uint32_t i = 1; i <= 25; ++i) providers.push_back(provider(i, ("P" + std::to_string(i)).c_str()));
     put(providers[24].name.sipprovidername, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");  // all 32 characters
-    batch_sizes.clear();
     serve(c.version);
     auto f = folder();
     ASSERT_EQ(list(f.get()), S_OK);
     EXPECT_EQ(items_.size(), 25u);
-    EXPECT_EQ(batch_sizes, (std::vector<size_t>{10, 10, 5, 0}));
+    EXPECT_EQ(fake->batch_sizes, (std::vector<size_t>{10, 10, 5, 0}));
     EXPECT_EQ(server_->count(c.next), 4u);
     EXPECT_EQ(server_->count("sipprovidersearch_end"), 1u);
     EXPECT_EQ(cell(f.get(), items_[24], 0), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
@@ -418,11 +354,11 @@ TEST_F(ProviderTest, DeleteAsksOnceAndAnnouncesEachDeletedProvider) {
   ASSERT_EQ(list(f.get()), S_OK);
   host.expect_message("the 3 SIP trunk", ui::IDNO);
   EXPECT_EQ(invoke(f.get(), {items_[0], items_[1], items_[2]}, ID_DELETE), com::S_FALSE);
-  EXPECT_EQ(providers.size(), 3u);
+  EXPECT_EQ(fake->providers.size(), 3u);
   events.clear();
   host.expect_message("the 3 SIP trunk", ui::IDYES);
   EXPECT_EQ(invoke(f.get(), {items_[0], items_[1], items_[2]}, ID_DELETE), S_OK);
-  EXPECT_TRUE(providers.empty());
+  EXPECT_TRUE(fake->providers.empty());
   EXPECT_EQ(count_of(static_cast<int32_t>(shell::SHCNE_RMDIR)), 3u);
 }
 
@@ -431,13 +367,233 @@ TEST_F(ProviderTest, ADeleteRefusedWithoutAnErrorIsToldByTheProvidersName) {
   serve(10);
   auto f = folder();
   ASSERT_EQ(list(f.get()), S_OK);
-  delete_answer = com::S_FALSE;
+  fake->delete_answer = com::S_FALSE;
   host.expect_message("\"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\"?", ui::IDYES);
   host.expect_message("\"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\" could not be deleted", ui::IDOK);
   EXPECT_EQ(invoke(f.get(), {items_[0]}, ID_DELETE), com::E_FAIL);
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(SipItemIsKnown(items_[0]), S_OK) << "still listed";
   EXPECT_EQ(count_of(static_cast<int32_t>(shell::SHCNE_RMDIR)), 0u);
+}
+
+// ---- the sheet
+
+// Opens the Properties of the first listed provider with `script` on its sheet.
+class SheetTest : public ProviderTest {
+ protected:
+  void open_sheet(const ui::ScriptedHost::SheetScript& script) {
+    auto f = folder();
+    ASSERT_EQ(list(f.get()), S_OK);
+    host.expect_sheet("Properties", script);
+    EXPECT_EQ(invoke(f.get(), {items_[0]}, ID_PROPERTIES), S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+  static vs_belkzinfo_t code(const char* c, uint32_t mask = kMaskTrunk) {
+    vs_belkzinfo_t e{};
+    e.bndlid = id_of(1001);
+    put(e.belkz.tlnrnr, c);
+    e.wahlbewmask = mask;
+    return e;
+  }
+};
+constexpr int kSeizurePage = 3;
+
+TEST_F(SheetTest, SeizureChangesWriteOnlyTheSeizureCallsAndAFailedWriteKeepsThePageModified) {
+  providers = {provider(1, "One")};
+  serve(10);
+  fake->belkz = {code("80"), code("81")};
+  open_sheet([&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(kSeizurePage));
+    ui::PropertyPage& page = sheet.page(kSeizurePage);
+    auto& codes = *page.ctl(IDC_BELKZ_LIST).list;
+    ASSERT_EQ(codes.count(), 2);
+    EXPECT_FALSE(page.is_enabled(IDC_BELKZ_EDIT));
+    codes.user_select(1);
+    EXPECT_TRUE(page.is_enabled(IDC_BELKZ_EDIT));
+    page.click(IDC_BELKZ_DELETE);
+    EXPECT_EQ(codes.count(), 1);
+    host.expect_dialog(IDD_BELKZ, [](ui::Dialog& d) {
+      EXPECT_FALSE(d.is_enabled(IDC_LINE_TYPE)) << "a SIP trunk has no line type";
+      d.type(IDC_BELKZ_CODE, "82");
+      d.click(IDC_INTERNAL);
+      d.click(ui::IDOK);
+    });
+    page.click(IDC_BELKZ_ADD);
+    EXPECT_EQ(codes.item_text(1, 0), "82");
+    EXPECT_EQ(codes.item_text(1, 1), "x");
+    fake->fail_seizure = true;
+    host.expect_message("seizure code refused", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_TRUE(page.modified());
+    fake->fail_seizure = false;
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(fake->writes, (std::vector<std::string>{"set 82", "set 80", "unset 81"}));
+}
+
+TEST_F(SheetTest, AGeneralChangeWritesTheRecordAndUpdatesTheCachedItem) {
+  providers = {provider(1, "One")};
+  serve(15);
+  events.clear();
+  open_sheet([&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page_count(), 5);
+    sheet.page(0).type(IDC_NAME, "Renamed");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(fake->writes, std::vector<std::string>{"record"});
+  ProviderRecord r{};
+  ASSERT_EQ(SipGetProviderById(1, &r), S_OK);
+  EXPECT_EQ(FieldText(r.name.sipprovidername, 32), "Renamed");
+  EXPECT_EQ(count_of(static_cast<int32_t>(shell::SHCNE_UPDATEITEM)), 1u);
+}
+
+// A codec page whose filling failed says so, and the sheet leaves its codecs alone.
+TEST_F(SheetTest, ACodecPageThatCouldNotBeFilledIsShownAndNotSaved) {
+  providers = {provider(1, "One")};
+  serve(11);
+  fake->table.codecinfo[2] = codec_row(9, 20, 96, 96, 96);  // a codec the candidates lack
+  fake->fail_packet_codec = 9;
+  open_sheet([&](ui::PropertySheet& sheet) {
+    host.expect_message("packet sizes refused", ui::IDOK);
+    ASSERT_TRUE(sheet.select_page(1));
+    EXPECT_EQ(host.pending(), 0u);
+    sheet.page(1).select(kCodecBoxes[0], 0);
+    sheet.page(0).type(IDC_NAME, "Renamed");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(fake->writes, std::vector<std::string>{"record"});
+}
+
+// ---- the codec rules
+
+struct RuleCase {
+  const char* what;
+  std::vector<int> codecs;
+  int vad_row;  // -1: none
+  int message;
+  int focus;
+};
+
+TEST_F(ProviderTest, TheCodecRulesRefuseWithTheirMessageAndFocus) {
+  const RuleCase cases[] = {
+      {"DTMF first", {10, 1}, -1, IDS_DTMF_FIRST, kCodecBoxes[0]},
+      {"DTMF not last", {4, 10, 1}, -1, IDS_DTMF_LAST, kCodecBoxes[1]},
+      {"DTMF with G.723", {3, 10}, -1, IDS_DTMF_G723, kCodecBoxes[1]},
+      {"G.711 with VAD", {5, 1}, 0, IDS_G711_VAD, kVadBoxes[0]},
+      {"a codec twice", {1, 4, 1}, -1, IDS_CODEC_TWICE, kCodecBoxes[2]},
+  };
+  serve(15);
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CodecData data;
+    for (size_t i = 0; i < c.codecs.size(); ++i) data.table.codecinfo[i] = codec_row(c.codecs[i], 20, 0, 0, -1);
+    if (c.vad_row >= 0) data.table.codecinfo[c.vad_row].vad = static_cast<vs_tristate_t>(1);
+    LoadCodecCandidates(server_.get());
+    ui::PropertySheet sheet("Codec");
+    sheet.add_page(std::make_shared<CodecRulesPage>(ui::ResourceRef{&module_resources()}, data, false));
+    host.expect_sheet("Codec", [&](ui::PropertySheet& s) {
+      host.expect_message_id(ui::ResourceRef{&module_resources()}, c.message, ui::IDOK);
+      EXPECT_FALSE(s.press(ui::SheetButton::Ok));
+      EXPECT_EQ(s.page(0).focus(), c.focus);
+      s.press(ui::SheetButton::Cancel);
+    });
+    sheet.do_modal(0);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
+TEST_F(ProviderTest, CodecsWithoutG711OrG729AreQuestionedBelowVersionFifteen) {
+  for (int version : {14, 15}) {
+    SCOPED_TRACE(version);
+    serve(version);
+    CodecData data;
+    data.table.codecinfo[0] = codec_row(6, 20, 0, 0, -1);
+    LoadCodecCandidates(server_.get());
+    ui::PropertySheet sheet("Codec");
+    sheet.add_page(std::make_shared<CodecRulesPage>(ui::ResourceRef{&module_resources()}, data, false));
+    host.expect_sheet("Codec", [&](ui::PropertySheet& s) {
+      if (version < 15) {
+        host.expect_message("YR50", ui::IDNO);
+        EXPECT_FALSE(s.press(ui::SheetButton::Ok));
+        EXPECT_EQ(s.page(0).focus(), kCodecBoxes[0]);
+        s.press(ui::SheetButton::Cancel);
+      } else {
+        EXPECT_TRUE(s.press(ui::SheetButton::Ok));
+      }
+    });
+    sheet.do_modal(0);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
+// ---- the wizard
+
+TEST_F(ProviderTest, TheWizardCreatesOneProviderAcrossAFailedCodecWriteAndARepeatedFinish) {
+  serve(10);
+  auto f = folder();
+  ASSERT_EQ(list(f.get()), S_OK);
+  events.clear();
+  com::ComPtr<shell::IContextMenu> menu;
+  ASSERT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
+  host.expect_sheet("SIP Trunk Wizard", [&](ui::PropertySheet& w) {
+    EXPECT_EQ(w.page_count(), 5) << "no trunk-type page below version 11";
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    w.page(1).type(IDC_NAME, "New trunk");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    fake->fail_codec_writes = 1;
+    host.expect_message("codec write refused", ui::IDOK);
+    EXPECT_FALSE(w.press(ui::SheetButton::Finish));
+    EXPECT_FALSE(w.ended());
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  shell::CMINVOKECOMMANDINFO info{};
+  info.cbSize = sizeof info;
+  info.lpVerb = shell::make_intresource(6);
+  EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(server_->count("sipprovider_create"), 1u);
+  EXPECT_EQ(fake->writes, (std::vector<std::string>{"create", "codecs"}));
+  ASSERT_EQ(fake->providers.size(), 1u);
+  EXPECT_EQ(FieldText(fake->providers[0].name.sipprovidername, 32), "New trunk");
+  EXPECT_EQ(count_of(static_cast<int32_t>(shell::SHCNE_MKDIR)), 1u);
+  ProviderRecord r{};
+  EXPECT_EQ(SipGetProviderById(number_of(fake->providers[0].id), &r), S_OK) << "listed at once";
+}
+
+TEST_F(ProviderTest, TheTieLineWizardOffersOnlyServerAndDomainBindingAndCreatesWithEmptyCodesLeftOut) {
+  serve(15);
+  auto f = folder();
+  ASSERT_EQ(list(f.get()), S_OK);
+  com::ComPtr<shell::IContextMenu> menu;
+  ASSERT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
+  host.expect_sheet("SIP Tie Line Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_EQ(w.page_count(), 6);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_FALSE(w.page(1).ctl(IDC_STUN).visible);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    w.page(3).type(IDC_BELKZ_CODE, "");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ui::PropertyPage& trunk = w.page(4);
+    EXPECT_EQ(trunk.ctl(IDC_UA_MODE).items.size(), 1u);
+    EXPECT_EQ(trunk.text(IDC_UA_MODE), "Server");
+    EXPECT_EQ(trunk.ctl(IDC_DDI_TYPE).items.size(), 1u);
+    EXPECT_EQ(trunk.text(IDC_DDI_TYPE), "Domain binding");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  shell::CMINVOKECOMMANDINFO info{};
+  info.cbSize = sizeof info;
+  info.lpVerb = shell::make_intresource(8);
+  EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_EQ(fake->providers.size(), 1u);
+  EXPECT_EQ(fake->providers[0].trunktype, 1u);
+  EXPECT_EQ(fake->providers[0].anzbelkz, 0u);
+  EXPECT_EQ(server_->count("sipprovider3_create"), 1u);
 }
 
 }  // namespace
