@@ -166,6 +166,8 @@ void FillCodecCombo(ui::Window& w, int id, int codec) {
 void FillPacketSizeCombo(ui::Window& w, int id, int codec, int size) {
   auto& box = w.ctl(id);
   box.reset_content();
+  // An empty row has no packet sizes: the service is not asked for codec 0.
+  if (codec == 0) return;
   auto& sizes = State().packet_sizes;
   if (!sizes.count(codec)) {
     // A codec the loader did not list: its sizes are asked once, through a session of its own.

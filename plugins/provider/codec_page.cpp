@@ -349,9 +349,12 @@ vs_codectable_t CodecRulesPage::ReadCodecTable() const {
       GetComboCodec(*this, kCodecBoxes[i], codec);
       e.codec = static_cast<vs_voipcodec_t>(codec);
       if (codec != 0) {
-        int size = 0, payload = 0;
-        if (!GetComboNumber(*this, kPacketBoxes[i], size)) size = 0;
-        if (!GetComboNumber(*this, kPayloadBoxes[i], payload)) payload = 0;
+        // A box without a choice (a codec the system offers no sizes or types for) keeps the
+        // row's value: a zero would have the whole table refused.
+        const bool same = i < static_cast<int>(rows_.size()) && static_cast<int>(rows_[i].entry.codec) == codec;
+        int size = same ? rows_[i].entry.packetsize : 0, payload = same ? static_cast<int>(rows_[i].entry.payloadtype) : 0;
+        GetComboNumber(*this, kPacketBoxes[i], size);
+        GetComboNumber(*this, kPayloadBoxes[i], payload);
         e.packetsize = size;
         e.payloadtype = static_cast<unsigned>(payload);
         e.vad = static_cast<vs_tristate_t>(check_state(kVadBoxes[i]) == 1 ? 1 : 0);
