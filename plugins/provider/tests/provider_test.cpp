@@ -448,6 +448,48 @@ TEST_F(SheetTest, AGeneralChangeWritesTheRecordAndUpdatesTheCachedItem) {
   EXPECT_EQ(count_of(static_cast<int32_t>(shell::SHCNE_UPDATEITEM)), 1u);
 }
 
+TEST_F(SheetTest, ThePagesAndControlsFollowTheInterfaceVersion) {
+  struct Case {
+    int version;
+    int pages;
+    bool ddi_header, keepalive;
+  };
+  for (const Case& c : {Case{10, 4, false, false}, Case{12, 5, false, false}, Case{15, 5, true, true}}) {
+    SCOPED_TRACE(c.version);
+    frvprovider::testing::reset_state();
+    providers = {provider(1, "One")};
+    serve(c.version);
+    open_sheet([&](ui::PropertySheet& sheet) {
+      EXPECT_EQ(sheet.page_count(), c.pages);
+      ASSERT_TRUE(sheet.select_page(2));
+      EXPECT_EQ(sheet.page(2).ctl(IDC_KEEPALIVE).visible, c.keepalive);
+      if (c.pages == 5) {
+        ASSERT_TRUE(sheet.select_page(4));
+        EXPECT_EQ(sheet.page(4).ctl(IDC_DDI_HEADER).visible, c.ddi_header);
+      }
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+  }
+}
+
+// The keep-alive of a tie line is checked against 0..30 and keeps the focus; a trunk's is not.
+TEST_F(SheetTest, ATieLinesKeepAliveIsCheckedAgainstItsRange) {
+  providers = {provider(1, "Tie", 1)};
+  serve(15);
+  open_sheet([&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(2));
+    ui::PropertyPage& page = sheet.page(2);
+    EXPECT_TRUE(page.is_enabled(IDC_KEEPALIVE));
+    page.type(IDC_KEEPALIVE, "31");
+    host.expect_message("between 0 and 30", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(page.focus(), IDC_KEEPALIVE);
+    page.type(IDC_KEEPALIVE, "30");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(fake->providers[0].keepalive, 30u);
+}
+
 // A codec page whose filling failed says so, and the sheet leaves its codecs alone.
 TEST_F(SheetTest, ACodecPageThatCouldNotBeFilledIsShownAndNotSaved) {
   providers = {provider(1, "One")};
