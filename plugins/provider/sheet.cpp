@@ -785,23 +785,27 @@ bool ProSheet::SaveData() {
       Align(belkz, page_belkz, &vs_belkzinfo_t::belkz,
             [&](vs_belkzinfo_t e) {
               vs_bool_t* out = nullptr;
-              done(s.t10->belkzinfo_set(&e, &out), out);
+              const HRESULT hr = s.t10->belkzinfo_set(&e, &out);
+              done(hr, out);
               wrote = true;
             },
             [&](vs_belkzinfo_t e) {
               vs_bool_t* out = nullptr;
-              done(s.t10->belkzinfo_unset(&e, &out), out);
+              const HRESULT hr = s.t10->belkzinfo_unset(&e, &out);
+              done(hr, out);
               wrote = true;
             });
       Align(rbelkz, page_rbelkz, &vs_rbelkzinfo_t::rbelkz,
             [&](vs_rbelkzinfo_t e) {
               vs_bool_t* out = nullptr;
-              done(s.t10->rbelkzinfo_set(&e, &out), out);
+              const HRESULT hr = s.t10->rbelkzinfo_set(&e, &out);
+              done(hr, out);
               wrote = true;
             },
             [&](vs_rbelkzinfo_t e) {
               vs_bool_t* out = nullptr;
-              done(s.t10->rbelkzinfo_unset(&e, &out), out);
+              const HRESULT hr = s.t10->rbelkzinfo_unset(&e, &out);
+              done(hr, out);
               wrote = true;
             });
       Clear(kSeizure);
