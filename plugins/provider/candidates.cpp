@@ -12,6 +12,7 @@
 #include "frvtools/error.h"
 #include "frvtools/feature_tables.h"
 #include "frvtools/service_session.h"
+#include "frvtools/telvo_for.h"
 
 namespace frvprovider {
 
@@ -172,8 +173,8 @@ void FillPacketSizeCombo(ui::Window& w, int id, int codec, int size) {
   if (!sizes.count(codec)) {
     // A codec the loader did not list: its sizes are asked once, through a session of its own.
     frvtools::TelvoSession session;
-    auto t11 = session.as<telvo::ITelvo11>();
-    if (!t11) throw com::ComError(com::E_POINTER);
+    com::ComPtr<telvo::ITelvo11> t11;
+    check_call(frvtools::TelvoFor(session.telvo(), &t11));
     vs_packetsizelist_t* list = nullptr;
     check_call(t11->packetsizelist_get_cand(static_cast<vs_voipcodec_t>(codec), &list));
     sizes[codec] = std::vector<unsigned>(list->vs_packetsizelist_t_val, list->vs_packetsizelist_t_val + list->vs_packetsizelist_t_len);

@@ -49,8 +49,7 @@ int CheckOf(uint32_t tristate) { return tristate == 1 ? 1 : tristate == 0 ? 0 : 
 }  // namespace
 
 ProviderSession::ProviderSession() {
-  t10 = session.as<telvo::ITelvo10>();
-  if (!t10) throw com::ComError(com::E_POINTER);
+  check_call(frvtools::TelvoFor(session.telvo(), &t10));
   t11 = session.as<telvo::ITelvo11>();
   t14 = session.as<telvo::ITelvo14>();
   t15 = session.as<telvo::ITelvo15>();
@@ -554,7 +553,7 @@ class TrunkTypePage final : public SheetPage {
         vs_sipproviderinfo3_check_arg_t arg{static_cast<vs_sipproviderinfocheckcontext_t>(kChangeContext), r};
         check_call(s.t15->sipproviderinfo3_check(&arg, &result));
       } else {
-        if (!s.t11) throw com::ComError(com::E_POINTER);
+        if (!s.t11) check_call(frvtools::TelvoFor(s.session.telvo(), &s.t11));
         vs_sipproviderinfo2_check_arg_t arg{static_cast<vs_sipproviderinfocheckcontext_t>(kChangeContext), NarrowRecord2(r)};
         check_call(s.t11->sipproviderinfo2_check(&arg, &result));
       }

@@ -7,6 +7,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "frvtools/service_session.h"
+#include "frvtools/telvo_for.h"
 #include "provider.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"

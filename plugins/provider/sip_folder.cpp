@@ -19,6 +19,7 @@
 #include "frvtools/notify.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "frvtools/telvo_for.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/system.h"
 #include "frvtools/telvo13.h"
@@ -66,8 +67,8 @@ HRESULT CSIPPidlContainer::GetPidls(HWND window, com::DWORD flags, std::vector<L
   if (!(flags & shell::SHCONTF_FOLDERS)) return S_OK;
   try {
     frvtools::TelvoSession session;
-    auto t10 = session.as<telvo::ITelvo10>();
-    if (!t10) throw com::ComError(com::E_POINTER);
+    com::ComPtr<telvo::ITelvo10> t10;
+    check_call(frvtools::TelvoFor(session.telvo(), &t10));
     auto t15 = session.as<telvo::ITelvo15>();
     auto t11 = session.as<telvo::ITelvo11>();
     const auto add = [&](const ProviderRecord& record) {
@@ -262,8 +263,8 @@ HRESULT CSipContextMenu::DeleteItems(HWND invoking) {
   HRESULT result = S_OK;
   {
     frvtools::TelvoSession session;
-    auto t10 = session.as<telvo::ITelvo10>();
-    if (!t10) throw com::ComError(com::E_POINTER);
+    com::ComPtr<telvo::ITelvo10> t10;
+    check_call(frvtools::TelvoFor(session.telvo(), &t10));
     for (size_t i = 0; i < items.size(); ++i) {
       ProviderRecord r{};
       if (com::FAILED(SipGetProvider(items[i].list(), &r))) {

@@ -211,7 +211,7 @@ class TrunkTypeStep final : public WizPage {
         vs_sipproviderinfo3_check_arg_t arg{static_cast<vs_sipproviderinfocheckcontext_t>(kNewContext), r};
         check_call(s.t15->sipproviderinfo3_check(&arg, &result));
       } else {
-        if (!s.t11) throw com::ComError(com::E_POINTER);
+        if (!s.t11) check_call(frvtools::TelvoFor(s.session.telvo(), &s.t11));
         if (s.t14) CountRules(r);
         vs_sipproviderinfo2_check_arg_t arg{static_cast<vs_sipproviderinfocheckcontext_t>(kNewContext), NarrowRecord2(r)};
         check_call(s.t11->sipproviderinfo2_check(&arg, &result));

@@ -71,7 +71,7 @@ class ProviderTest : public CoreTest {
     FRVOZKRELEASEINFO release{};
     ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers a;
-    a.chain = 10;
+    a.chain = version < 10 ? version : 10;
     a.later = version > 10 ? version : 0;
     registration_.reset();
     server_ = make_fake<FakeTelvo>(a);
@@ -248,6 +248,15 @@ TEST_F(ProviderTest, EachInterfaceVersionIsReadThroughItsOwnSearchAndBatchesAreF
     ASSERT_EQ(list(f.get()), S_OK);
     EXPECT_EQ(server_->count(c.next), 4u);
   }
+}
+
+// A server that lacks the provider interface is told apart, never called through.
+TEST_F(ProviderTest, AServerWithoutTheProviderInterfaceAnswersNoInterface) {
+  providers = {provider(1, "One")};
+  serve(9);
+  auto f = folder();
+  EXPECT_EQ(list(f.get()), com::E_NOINTERFACE);
+  EXPECT_FALSE(CurrentSipContainer().filled());
 }
 
 TEST_F(ProviderTest, TheCacheKeepsTwoSystemsApart) {
