@@ -5,6 +5,7 @@
 // road.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -166,6 +167,41 @@ class ProviderBrowserTest : public zlt::testing::ModuleTest {
     EXPECT_EQ(row_named(*browser, "sip-renamed-0123456789-abcdefghi"), -1);
   }
 };
+
+// The database filled with as many providers as its routines take (a second program creates
+// them), one name filling all 32 characters: the folder lists every one, the search followed
+// past the server's batches of 10 to the empty one.
+TEST_F(ProviderBrowserTest, TheFolderListsEveryProviderTheDatabaseHolds) {
+  const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  size_t made = 0;
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* server) {
+    for (int i = 0; i < 12; ++i) {
+      vs_sipproviderinfo_t* proposal = nullptr;
+      if (server->sipproviderinfo_default(&proposal) != S_OK) break;
+      vs_sipproviderinfo_t in = *proposal;
+      com::CoTaskMemFree(proposal);
+      const std::string name = i == 0 ? full : "bulk-" + std::to_string(i);
+      std::memset(in.name.sipprovidername, 0, 32);
+      std::memcpy(in.name.sipprovidername, name.data(), name.size());
+      vs_sipproviderinfo_t* out = nullptr;
+      if (server->sipprovider_create(&in, &out) != S_OK) break;
+      com::CoTaskMemFree(out);
+      ++made;
+    }
+  });
+  ASSERT_GE(made, 2u) << "the database takes at least two providers";
+  const auto stored = providers(false);
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network", "External SIP"});
+  ASSERT_NE(browser, nullptr);
+  std::vector<std::string> names;
+  for (const auto& p : stored) names.push_back(p.name);
+  auto shown = rows(*browser);
+  std::sort(names.begin(), names.end());
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, names);
+  EXPECT_GE(row_named(*browser, full), 0) << "the name in full";
+}
 
 TEST_F(ProviderBrowserTest, TheUserCreatesRenamesAndDeletesASipTrunk) { create_rename_delete({"Head office (offline)", "Network", "External SIP"}, false); }
 
