@@ -578,6 +578,37 @@ TEST_F(ProviderTest, CodecsWithoutG711OrG729AreQuestionedBelowVersionFifteen) {
   }
 }
 
+// "kbit/s" sorts the filled rows by bandwidth, highest first and then lowest first, DTMF staying
+// last; the first empty row keeps its codec box and every later row is disabled.
+TEST_F(ProviderTest, TheBandwidthButtonSortsBothWaysAndLeavesDtmfLast) {
+  serve(11);
+  CodecData data;
+  const int codecs[] = {4, 1, 8, 10};
+  for (int i = 0; i < 4; ++i) data.table.codecinfo[i] = codec_row(codecs[i], 20, 0, 0, -1);
+  LoadCodecCandidates(server_.get());
+  ui::PropertySheet sheet("Codec");
+  sheet.add_page(std::make_shared<CodecRulesPage>(ui::ResourceRef{&module_resources()}, data, false));
+  const auto order = [](ui::PropertyPage& p) {
+    std::vector<std::string> out;
+    for (int i = 0; i < 4; ++i) out.push_back(p.text(kCodecBoxes[i]));
+    return out;
+  };
+  host.expect_sheet("Codec", [&](ui::PropertySheet& s) {
+    ui::PropertyPage& p = s.page(0);
+    EXPECT_TRUE(p.is_enabled(kCodecBoxes[4]));
+    EXPECT_FALSE(p.is_enabled(kPacketBoxes[4]));
+    EXPECT_FALSE(p.is_enabled(kCodecBoxes[5]));
+    EXPECT_EQ(p.text(kFirstBandwidth + 1), "90");
+    p.click(IDC_CODEC_SORT);
+    EXPECT_EQ(order(p), (std::vector<std::string>{"G.711 A-law", "G.726 (32 kbit/s)", "G.729", "DTMF"}));
+    p.click(IDC_CODEC_SORT);
+    EXPECT_EQ(order(p), (std::vector<std::string>{"G.729", "G.726 (32 kbit/s)", "G.711 A-law", "DTMF"}));
+    s.press(ui::SheetButton::Cancel);
+  });
+  sheet.do_modal(0);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
 // ---- the wizard
 
 TEST_F(ProviderTest, TheWizardCreatesOneProviderAcrossAFailedCodecWriteAndARepeatedFinish) {
