@@ -976,6 +976,26 @@ DESIGNS = {
     "h323_domain": folder_with(e_h323_domain), "h323_domain_open": folder_with(e_h323_domain, True),
     "h323_subscriber": h323_subscriber, "h323_subscriber_barred": barred(h323_subscriber),
 }
+# the SIP providers: the root, a SIP trunk (a line to a provider's cloud) and a SIP tie line
+# (a line between two systems); open states in green
+def sip_line(tie=False, open_=False):
+    def draw(c):
+        wire(c, [(2, 16), (30, 16)], PURPLE if tie else BLUE, 2.6)
+        if tie:
+            c.fill(rect(2, 9, 9, 23, 1), DEVICE)
+            c.fill(rect(23, 9, 30, 23, 1), DEVICE)
+        else:
+            c.fill(circle(25, 11, 6), BLUE_LIGHT)
+        c.fill(circle(15, 16, 7), GREEN if open_ else DEVICE)
+        handset(c, 10, 11, 0.34, WHITE)
+    return draw
+
+
+DESIGNS.update({
+    "sip_root": voice(BLUE), "sip_root_open": voice(BLUE, GREEN),
+    "sip_trunk": sip_line(), "sip_trunk_open": sip_line(open_=True),
+    "sip_tie_line": sip_line(True), "sip_tie_line_open": sip_line(True, True),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

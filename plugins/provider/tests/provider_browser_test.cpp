@@ -1,0 +1,212 @@
+// The SIP providers of the test catalogue's offline systems as a user works on them in the
+// browser: "Head office (offline)" > Network > External SIP; a SIP trunk made through the
+// wizard, renamed in its sheet and deleted, each step read back by a second program on the same
+// database; the same on the release-6.2 system, whose server creates through the version-15
+// road.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "browser_test_support.h"
+#include "offline_session.h"
+#include "platform/com/runtime.h"
+#include "ui/property_sheet.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::testing::list_of;
+using zlt::testing::row_named;
+using zlt::testing::rows;
+
+constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+constexpr unsigned kNewTrunk = 6, kDelete = 3, kProperties = 4;
+constexpr int IDC_NAME = 207;
+
+std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+struct Stored {
+  std::string name;
+  uint32_t id;
+};
+
+class ProviderBrowserTest : public zlt::testing::ModuleTest {
+ protected:
+  static void SetUpTestSuite() { use_module_directory_of(PROVIDER_PATH); }
+  void SetUp() override {
+    start("frvprovider-browser", /*hive_files=*/true);
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, PROVIDER_PATH});
+  }
+
+  // The providers the database holds, read through the version-10 search by a second program:
+  // batches of 10 followed to the empty one.
+  std::vector<Stored> providers(bool release62) {
+    std::vector<Stored> out;
+    const std::string dir =
+        release62 ? zlt::testing::head_office_62_database(data_) : zlt::testing::head_office_database(data_);
+    zlt::testing::in_offline_session_of<telvo::ITelvo10>(dir, release62 ? 15 : 10, [&](telvo::ITelvo10* server) {
+      vs_sipprovidersearchfilter_t all{VS_SIPPROVIDERSEARCH_ALL, {}};
+      vs_cookie_t* first = nullptr;
+      ASSERT_EQ(server->sipprovidersearch_begin(&all, &first), S_OK);
+      std::string bytes(first->cookie.cookie_val, first->cookie.cookie_len);
+      com::CoTaskMemFree(first->cookie.cookie_val);
+      com::CoTaskMemFree(first);
+      const auto cursor = [&] {
+        vs_cookie_t c{};
+        c.cookie.cookie_len = static_cast<u_int>(bytes.size());
+        c.cookie.cookie_val = bytes.data();
+        return c;
+      };
+      for (bool more = true; more;) {
+        vs_cookie_t c = cursor();
+        vs_sipprovidersearchinfolistinfo_t* batch = nullptr;
+        ASSERT_EQ(server->sipprovidersearch_next(&c, 20, &batch), S_OK);
+        const auto& list = batch->sipproviderinfolist;
+        for (u_int i = 0; i < list.vs_sipproviderinfolist_t_len; ++i) {
+          uint32_t id;
+          std::memcpy(&id, list.vs_sipproviderinfolist_t_val[i].id.id, 4);
+          out.push_back({text_of(list.vs_sipproviderinfolist_t_val[i].name.sipprovidername, 32), id});
+        }
+        more = list.vs_sipproviderinfolist_t_len != 0;
+        bytes.assign(batch->cookie.cookie.cookie_val, batch->cookie.cookie.cookie_len);
+        com::CoTaskMemFree(list.vs_sipproviderinfolist_t_val);
+        com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+        com::CoTaskMemFree(batch);
+      }
+      vs_cookie_t c = cursor();
+      EXPECT_EQ(server->sipprovidersearch_end(&c), S_OK);
+    });
+    return out;
+  }
+  std::string stored_name(bool release62, uint32_t id) {
+    std::string name;
+    const std::string dir =
+        release62 ? zlt::testing::head_office_62_database(data_) : zlt::testing::head_office_database(data_);
+    zlt::testing::in_offline_session_of<telvo::ITelvo10>(dir, release62 ? 15 : 10, [&](telvo::ITelvo10* server) {
+      vs_id_t key{};
+      std::memcpy(key.id, &id, 4);
+      vs_sipproviderinfo_t* r = nullptr;
+      ASSERT_EQ(server->sipproviderinfo_get(key, &r), S_OK);
+      name = text_of(r->name.sipprovidername, 32);
+      com::CoTaskMemFree(r);
+    });
+    return name;
+  }
+  const Stored* named(const std::vector<Stored>& list, const std::string& name) {
+    for (const auto& p : list)
+      if (p.name == name) return &p;
+    return nullptr;
+  }
+  // The user's context menu in the view, choosing the command at `offset` of the folder's menu.
+  void choose(Browser& browser, unsigned offset, const std::function<void()>& then) {
+    host.expect_popup(kFolderFirst + offset);
+    then();
+    ui::Window* view = ui::Window::from_handle(browser.view_window());
+    ASSERT_NE(view, nullptr);
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) return view->context_menu(id, ui::Point{10, 10});
+    ADD_FAILURE() << "no list in the view";
+  }
+
+  void create_rename_delete(std::initializer_list<std::string> path, bool release62) {
+    const size_t before = providers(release62).size();
+    BrowserApp app;
+    Browser* browser = zlt::testing::open_path(app, path);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(rows(*browser).size(), before);
+
+    // New SIP trunk: the wizard's pages as they come, with a name of our own.
+    choose(*browser, kNewTrunk, [&] {
+      host.expect_sheet("SIP Trunk Wizard", [](ui::PropertySheet& w) {
+        ASSERT_TRUE(w.press(ui::SheetButton::Next));
+        w.page(1).type(IDC_NAME, "sip-test");
+        while (w.active_index() < w.page_count() - 1) ASSERT_TRUE(w.press(ui::SheetButton::Next));
+        EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+      });
+    });
+    EXPECT_EQ(host.pending(), 0u);
+    auto after = providers(release62);
+    ASSERT_EQ(after.size(), before + 1);
+    const Stored* made = named(after, "sip-test");
+    ASSERT_NE(made, nullptr);
+    const uint32_t id = made->id;
+    EXPECT_GE(row_named(*browser, "sip-test"), 0) << "listed at once";
+
+    // Properties: renamed on the General page, to a name that fills all 32 characters.
+    list_of(*browser).user_select(row_named(*browser, "sip-test"));
+    choose(*browser, kProperties, [&] {
+      host.expect_sheet("Properties", [](ui::PropertySheet& sheet) {
+        EXPECT_EQ(sheet.page(0).text(IDC_NAME), "sip-test");
+        sheet.page(0).type(IDC_NAME, "sip-renamed-0123456789-abcdefghi");
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      });
+    });
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(stored_name(release62, id), "sip-renamed-0123456789-abcdefghi");
+    EXPECT_GE(row_named(*browser, "sip-renamed-0123456789-abcdefghi"), 0);
+
+    // Delete, confirmed.
+    list_of(*browser).user_select(row_named(*browser, "sip-renamed-0123456789-abcdefghi"));
+    choose(*browser, kDelete, [&] { host.expect_message("delete the SIP trunk \"sip-renamed-0123456789-abcdefghi\"?", ui::IDYES); });
+    EXPECT_EQ(host.pending(), 0u);
+    after = providers(release62);
+    EXPECT_EQ(after.size(), before);
+    EXPECT_EQ(named(after, "sip-renamed-0123456789-abcdefghi"), nullptr);
+    EXPECT_EQ(row_named(*browser, "sip-renamed-0123456789-abcdefghi"), -1);
+  }
+};
+
+// The database filled with as many providers as its routines take (a second program creates
+// them), one name filling all 32 characters: the folder lists every one, the search followed
+// past the server's batches of 10 to the empty one.
+TEST_F(ProviderBrowserTest, TheFolderListsEveryProviderTheDatabaseHolds) {
+  const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  size_t made = 0;
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* server) {
+    for (int i = 0; i < 12; ++i) {
+      vs_sipproviderinfo_t* proposal = nullptr;
+      if (server->sipproviderinfo_default(&proposal) != S_OK) break;
+      vs_sipproviderinfo_t in = *proposal;
+      com::CoTaskMemFree(proposal);
+      const std::string name = i == 0 ? full : "bulk-" + std::to_string(i);
+      std::memset(in.name.sipprovidername, 0, 32);
+      std::memcpy(in.name.sipprovidername, name.data(), name.size());
+      vs_sipproviderinfo_t* out = nullptr;
+      if (server->sipprovider_create(&in, &out) != S_OK) break;
+      com::CoTaskMemFree(out);
+      ++made;
+    }
+  });
+  ASSERT_GE(made, 2u) << "the database takes at least two providers";
+  const auto stored = providers(false);
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network", "External SIP"});
+  ASSERT_NE(browser, nullptr);
+  std::vector<std::string> names;
+  for (const auto& p : stored) names.push_back(p.name);
+  auto shown = rows(*browser);
+  std::sort(names.begin(), names.end());
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, names);
+  EXPECT_GE(row_named(*browser, full), 0) << "the name in full";
+}
+
+TEST_F(ProviderBrowserTest, TheUserCreatesRenamesAndDeletesASipTrunk) { create_rename_delete({"Head office (offline)", "Network", "External SIP"}, false); }
+
+TEST_F(ProviderBrowserTest, TheSameOnTheRelease62SystemGoesThroughTheLaterRecords) {
+  create_rename_delete({"Branch offices", "Head office 6.2 (offline)", "Network", "External SIP"}, true);
+}
+
+}  // namespace
