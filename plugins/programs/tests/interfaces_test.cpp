@@ -44,7 +44,7 @@ class InterfacesTest : public ProgramsTest {
 std::string AppText(uint32_t type) { return TextOf(FrvGetStringFromApptyp, static_cast<vs_lizenz_t>(type)); }
 
 TEST_F(InterfacesTest, TheFolderListsEveryInterfaceWithTheColumnsOfItsVersion) {
-  for (int version : {12, 13}) {
+  for (int version : {2, 12, 13}) {
     SCOPED_TRACE(version);
     Record printer = Interface(3, 0x1000, VS_IFART_DRUCKER, VS_IFTYP_V24_2, 2, 18);
     printer.ifpar3.summenzaehlung = VS_IFBETRIEB_HAUPT;
@@ -53,6 +53,8 @@ TEST_F(InterfacesTest, TheFolderListsEveryInterfaceWithTheColumnsOfItsVersion) {
     auto folder = InterfaceFolder();
     EXPECT_EQ(Numbers(folder.get()), (std::vector<uint32_t>{1, 2, 3})) << "printers and unused ones too";
     EXPECT_EQ(g_interface_count, 3u);
+    // Records of versions 1 and 2 carry no tenant: the cache gives them tenant 1.
+    EXPECT_EQ(CurrentAppIfContainer().record(1).ifpar3.appfirma, version == 2 ? 1u : 0u);
     ComPtr<Ferovan::IFrvShellFolder> frv;
     folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
     char title[64];
