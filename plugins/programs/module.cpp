@@ -13,7 +13,7 @@ const Ferovan::ModuleClass kClasses[] = {
 };
 
 // The trace channel is registered when the module is loaded.
-const bool g_trace_registered = (trace_channel(), true);
+const bool g_trace_registered = (platform::trace(trace_channel(), 3, "InitInstance"), true);
 
 Ferovan::CFrvModule g_module({"frvprograms", "frvprograms.dll", &module_resources, kClasses});
 
