@@ -257,10 +257,46 @@ TEST_F(ProgramsBrowserTest, AServerConnectionIsMadeRenamedAndDeleted) {
 }
 
 // An interface for the call statistics on the control module's first V.24 port is made, changed
-// and deleted from the "Interfaces" folder.
-TEST_F(ProgramsBrowserTest, AnInterfaceIsMadeChangedAndDeleted) {
+// and deleted from the "Interfaces" folder, on the release-4.0 system (version-3 records) and on
+// the release-6.2 system (version-4 records with their label).
+class InterfacesBrowserTest : public ProgramsBrowserTest, public ::testing::WithParamInterface<int> {
+ protected:
+  bool release62() const { return GetParam() == 15; }
+  std::string database() const {
+    return release62() ? zlt::testing::head_office_62_database(data_) : zlt::testing::head_office_database(data_);
+  }
+  // Every interface by number, read as the system's own version reads.
+  std::map<uint32_t, vs_ifpar4_t> held() {
+    std::map<uint32_t, vs_ifpar4_t> out;
+    if (release62()) {
+      zlt::testing::in_release62_session(database(), [&](telvo::ITelvo15* server) {
+        vs_ifparlist4_t* list = nullptr;
+        ASSERT_EQ(server->ifparlist4_get(&list), S_OK);
+        for (u_int i = 0; i < list->vs_ifparlist4_t_len; ++i)
+          out[list->vs_ifparlist4_t_val[i].ifpar3.ifid] = list->vs_ifparlist4_t_val[i];
+        zlt::testing::free_list_answer(list);
+      });
+    } else {
+      zlt::testing::in_offline_session<telvo::ITelvo10>(database(), [&](telvo::ITelvo10* server) {
+        vs_ifparlist3_t* list = nullptr;
+        ASSERT_EQ(server->ifparlist3_get(&list), S_OK);
+        for (u_int i = 0; i < list->vs_ifparlist3_t_len; ++i) {
+          vs_ifpar4_t r{};
+          r.ifpar3 = list->vs_ifparlist3_t_val[i];
+          out[r.ifpar3.ifid] = r;
+        }
+        zlt::testing::free_list_answer(list);
+      });
+    }
+    for (auto it = out.begin(); it != out.end();)
+      it = it->second.ifpar3.typ == VS_IFTYP_NONE ? out.erase(it) : std::next(it);
+    return out;
+  }
+};
+
+TEST_P(InterfacesBrowserTest, AnInterfaceIsMadeChangedAndDeleted) {
   // The call statistics are an application of the system once an interface serves them.
-  in_own_session([&](telvo::ITelvo10* server) {
+  zlt::testing::in_offline_session<telvo::ITelvo10>(database(), [&](telvo::ITelvo10* server) {
     vs_ifpar3_t r{};
     r.art = VS_IFART_COMPUTER;
     r.typ = VS_IFTYP_ETHERNET;
@@ -272,11 +308,19 @@ TEST_F(ProgramsBrowserTest, AnInterfaceIsMadeChangedAndDeleted) {
     ASSERT_EQ(server->ifpar3_create(&r, &made), S_OK);
     platform::com::CoTaskMemFree(made);
   });
-  const std::map<uint32_t, vs_ifpar3_t> before = interfaces_in_database();
+  const size_t before = held().size();
   BrowserApp app;
-  Browser* browser = open_applications(app, {"Interfaces"});
+  Browser* browser = release62() ? zlt::testing::open_path(app, {"Branch offices", "Head office 6.2 (offline)"})
+                                 : zlt::testing::open_path(app, {kSystem});
   ASSERT_NE(browser, nullptr);
-  ASSERT_EQ(rows(*browser).size(), before.size());
+  TreeNode* node = browser->tree().find(browser->current());
+  for (const char* name : {"Applications", "Interfaces"}) {
+    ASSERT_EQ(browser->tree().expand(*node), S_OK);
+    node = child_named(*node, name);
+    ASSERT_NE(node, nullptr) << name;
+    ASSERT_EQ(browser->select(*node), S_OK);
+  }
+  ASSERT_EQ(rows(*browser).size(), before);
 
   command(*browser, 0, kNew, [&] {
     host.expect_sheet("New interface", [&](ui::PropertySheet& sheet) {
@@ -288,16 +332,21 @@ TEST_F(ProgramsBrowserTest, AnInterfaceIsMadeChangedAndDeleted) {
       const int statistics = page.ctl(218).find_string_exact(type_text(13));
       ASSERT_GE(statistics, 0);
       page.select_items(218, {statistics});
+      EXPECT_EQ(page.ctl(285).visible, release62()) << "the label from version 13 on";
+      if (release62()) page.type(285, "Statistics PC");
       ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
     });
   });
-  std::map<uint32_t, vs_ifpar3_t> held = interfaces_in_database();
+  std::map<uint32_t, vs_ifpar4_t> now = held();
   uint32_t made = 0;
-  for (const auto& [id, r] : held)
-    if (r.typ == VS_IFTYP_V24_1 && r.ra == 1 && r.eb == 17) made = id;
+  for (const auto& [id, r] : now)
+    if (r.ifpar3.typ == VS_IFTYP_V24_1 && r.ifpar3.ra == 1 && r.ifpar3.eb == 17) made = id;
   ASSERT_NE(made, 0u);
-  EXPECT_EQ(held[made].art, VS_IFART_COMPUTER);
-  EXPECT_EQ(held[made].applikationen, 0x80u);
+  EXPECT_EQ(now[made].ifpar3.art, VS_IFART_COMPUTER);
+  EXPECT_EQ(now[made].ifpar3.applikationen, 0x80u);
+  if (release62()) {
+    EXPECT_EQ(std::string(now[made].ifname.ifname), "Statistics PC");
+  }
   ASSERT_NE(row_named(*browser, std::to_string(made)), -1);
 
   command(*browser, row_named(*browser, std::to_string(made)), kIfProperties, [&] {
@@ -307,14 +356,15 @@ TEST_F(ProgramsBrowserTest, AnInterfaceIsMadeChangedAndDeleted) {
       ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
     });
   });
-  held = interfaces_in_database();
-  EXPECT_EQ(held[made].baudrate, VS_BAUD_19200);
+  EXPECT_EQ(held()[made].ifpar3.baudrate, VS_BAUD_19200);
 
   command(*browser, row_named(*browser, std::to_string(made)), kDelete, [&] {
     host.expect_message("Do you really want to delete the interface V24-1 (1/17)?", ui::IDYES);
   });
-  EXPECT_EQ(interfaces_in_database().count(made), 0u);
+  EXPECT_EQ(held().count(made), 0u);
   EXPECT_EQ(row_named(*browser, std::to_string(made)), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothReleases, InterfacesBrowserTest, ::testing::Values(10, 15));
 
 }  // namespace
