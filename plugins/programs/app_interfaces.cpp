@@ -89,9 +89,6 @@ long NumberValue(const char* field, size_t width) {
   return n;
 }
 
-// The interface limit of the system (0 while it could not be read).
-uint32_t g_interface_limit = 0;
-
 uint32_t InterfaceLimit() {
   if (g_interface_limit == 0) {
     unsigned value = 0;

@@ -222,6 +222,8 @@ platform::com::HRESULT Report(const platform::com::ComError& e, platform::ui::Ha
 // by the application folder, the interface folder and the interface sheet.
 extern uint32_t g_interface_count;
 inline constexpr uint32_t kUncounted = 0xFFFFFFFF;
+// The system's limit on the number of interfaces (0 while it was not read), kept once read.
+extern uint32_t g_interface_limit;
 
 }  // namespace frvprograms
 

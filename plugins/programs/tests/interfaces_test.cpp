@@ -208,6 +208,25 @@ TEST_F(InterfacesTest, ANewInterfaceIsRefusedAtAPrinterAndBeyondTheLimit) {
   EXPECT_EQ(interface_writes, 0);
 }
 
+// The add action asks the version's default record of a computer interface on V.24 port 1 and
+// opens the sheet on it; Cancel changes nothing.
+TEST_F(InterfacesTest, AddAsksTheDefaultRecordOfTheVersionAndCancelChangesNothing) {
+  apps = {App(13)};
+  online(2);
+  auto folder = InterfaceFolder();
+  Numbers(folder.get());
+  AddInterface(folder.get(), [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+    EXPECT_EQ(page.text(IDC_IF_TYP), "V24-1");
+    EXPECT_TRUE(page.is_enabled(IDC_IF_MODULE)) << "a new interface may choose its place";
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(calls("ifpar2_default"), 1u);
+  EXPECT_EQ(asked_default.ifpar3.art, VS_IFART_COMPUTER);
+  EXPECT_EQ(asked_default.ifpar3.typ, VS_IFTYP_V24_1);
+  EXPECT_EQ(interface_creates + interface_writes, 0);
+  EXPECT_TRUE(CurrentAppIfContainer().numbers().empty());
+}
+
 // Apply creates the interface; OK afterwards takes the update path and writes only changes.
 TEST_F(InterfacesTest, ApplyThenOkCreatesTheInterfaceOnce) {
   apps = {App(13)};

@@ -24,6 +24,7 @@
 #include "platform/shell/desktop.h"
 #include "platform/shell/folder.h"
 #include "programs.h"
+#include "programs_test_support.h"
 #include "record_values.h"
 #include "ui/menu.h"
 #include "ui/property_sheet.h"
@@ -78,7 +79,7 @@ class ProgramsTest : public CoreTest {
     CoreTest::SetUp();
     platform::registry::testing::use_memory_store();
     frvtools::testing::reset_sysparam_cache();
-    frvprograms::g_interface_count = frvprograms::kUncounted;
+    frvprograms::ResetProgramsState();
     if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
     module_ = std::make_unique<ui::ModuleScope>(frvprograms::module_resources());
     // The five default filter categories of the system.
@@ -304,7 +305,8 @@ class ProgramsTest : public CoreTest {
       *out = task_copy(vs_bool_true);
       return S_OK;
     });
-    server_->on<Default>([narrow, head](R* in, R** out) {
+    server_->on<Default>([this, narrow, head](R* in, R** out) {
+      asked_default = frvifpar::Widen(in, sizeof *in);
       Record d{};
       d.ifpar3.art = head(*in).art;
       d.ifpar3.typ = head(*in).typ;
@@ -394,6 +396,7 @@ class ProgramsTest : public CoreTest {
   std::vector<vs_cinetfilter_t> filters;
   std::map<uint32_t, Record> interfaces;
   std::vector<Record> deleted;
+  Record asked_default{};  // what the last default-record call was given
   uint32_t fail_delete_of = 0;
   int interface_writes = 0, interface_creates = 0;
   std::map<int, unsigned> sysparams{{VS_SYSPARAM_MAX_TLNRNR_LEN, 4},
