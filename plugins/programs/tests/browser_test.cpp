@@ -165,6 +165,19 @@ class ProgramsBrowserTest : public zlt::testing::ModuleTest {
 };
 
 TEST_F(ProgramsBrowserTest, TheFolderListsInterfacesAndTheApplicationsOfTheDatabase) {
+  // An interface for the basic setting and the call statistics, so that the database holds both.
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_ifpar3_t r{};
+    r.art = VS_IFART_COMPUTER;
+    r.typ = VS_IFTYP_ETHERNET;
+    std::memcpy(r.ipaddr.ipaddr, "10.0.0.9", 8);
+    r.port = 8801;
+    r.applikationen = 0x2 | 0x80;
+    std::memcpy(r.apprnr.tlnrnr, "390", 3);
+    vs_ifpar3_t* made = nullptr;
+    ASSERT_EQ(server->ifpar3_create(&r, &made), S_OK);
+    platform::com::CoTaskMemFree(made);
+  });
   std::vector<std::string> expected{"Interfaces", "--"};
   for (const vs_app2_t& a : applications_in_database()) {
     const uint32_t t = a.app.applikation;
@@ -174,6 +187,10 @@ TEST_F(ProgramsBrowserTest, TheFolderListsInterfacesAndTheApplicationsOfTheDatab
   Browser* browser = open_applications(app);
   ASSERT_NE(browser, nullptr);
   EXPECT_EQ(rows(*browser), expected);
+  EXPECT_GE(expected.size(), 4u);
+  const int statistics = row_named(*browser, type_text(13));
+  ASSERT_NE(statistics, -1);
+  EXPECT_EQ(list_of(*browser).item_text(statistics, 1), "390") << "the number of the interface that serves it";
 }
 
 // A connection is added, renamed and removed on the server page; the typed password reaches the
