@@ -276,6 +276,12 @@ class CAppContextMenu final : public Ferovan::CItemMenu<CAppContextMenu> {
     return hr;
   }
   HRESULT OnCommand(HWND invoking, unsigned command);
+  // The folder's own menu offers no command and names no verbs.
+  HRESULT GetCommandString(uintptr_t offset, uint32_t type, uint32_t* reserved, char* name, uint32_t size) override {
+    platform::trace(trace_channel(), 4, "CAppFolder::GetCommandString(%u,%u)", static_cast<unsigned>(offset), type);
+    if (background_ && type == shell::GCS_VERBA) return E_FAIL;
+    return CItemMenu::GetCommandString(offset, type, reserved, name, size);
+  }
 
  private:
   CAppFolder* folder_;  // kept alive by the reference SetFolder holds

@@ -963,6 +963,16 @@ class CAppIfContextMenu final : public Ferovan::CItemMenu<CAppIfContextMenu> {
 
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t last, uint32_t flags) override;
   HRESULT OnCommand(HWND invoking, unsigned command);
+  // The folder's own menu names no verbs.
+  HRESULT GetCommandString(uintptr_t offset, uint32_t type, uint32_t* reserved, char* name, uint32_t size) override {
+    if (background_ && type == shell::GCS_VERBA) return E_FAIL;
+    return CItemMenu::GetCommandString(offset, type, reserved, name, size);
+  }
+  HRESULT InvokeCommand(shell::CMINVOKECOMMANDINFO* info) override {
+    // Verbs given as text are not recognised by the folder's own menu.
+    if (background_ && info && reinterpret_cast<uintptr_t>(info->lpVerb) >= 0x10000) return E_INVALIDARG;
+    return CItemMenu::InvokeCommand(info);
+  }
 
  private:
   CAppIfFolder* folder_;  // kept alive by the reference SetFolder holds
