@@ -668,7 +668,9 @@ void CAppIfPage::UpdateControls() {
         break;
       }
     }
-    if (found) {
+    if (found && text(IDC_IF_APPNR).empty()) {
+      radios = false;  // no number yet: nothing to set lines for
+    } else if (found) {
       // Line settings of their own only for a free, valid application number.
       vs_rnrtyp_get_arg_t arg{};
       SetField(arg.tlnrnr.tlnrnr, text(IDC_IF_APPNR).substr(0, 4));

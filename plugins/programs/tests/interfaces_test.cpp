@@ -227,6 +227,39 @@ TEST_F(InterfacesTest, AddAsksTheDefaultRecordOfTheVersionAndCancelChangesNothin
   EXPECT_TRUE(CurrentAppIfContainer().numbers().empty());
 }
 
+// An application reached through its own number and lines: its number field opens when it is
+// chosen, and its line settings only for a free, valid number.
+TEST_F(InterfacesTest, TheLineSettingsOpenOnlyForAFreeApplicationNumber) {
+  vs_app2_t statistics = App(13, "", true);
+  statistics.mitbelegung = vs_bool_true;
+  statistics.belegungintern = vs_bool_true;
+  apps = {App(1), statistics};
+  number_types = {{"12", 0}};
+  online(3);
+  auto folder = InterfaceFolder();
+  Numbers(folder.get());
+  AddInterface(folder.get(), [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+    EXPECT_FALSE(page.is_enabled(IDC_IF_APPNR));
+    Choose(page, AppText(13));
+    EXPECT_TRUE(page.is_enabled(IDC_IF_APPNR));
+    EXPECT_FALSE(page.is_enabled(IDC_IF_INTERNAL)) << "no number yet";
+    page.type(IDC_IF_APPNR, "390");
+    EXPECT_TRUE(page.is_enabled(IDC_IF_INTERNAL));
+    EXPECT_EQ(page.check_state(IDC_IF_INTERNAL), 1) << "the application's own line setting";
+    EXPECT_TRUE(page.is_enabled(IDC_IF_APPNAME));
+    page.type(IDC_IF_APPNR, "12");
+    EXPECT_FALSE(page.is_enabled(IDC_IF_INTERNAL)) << "an assigned number";
+    EXPECT_FALSE(page.is_enabled(IDC_IF_EXTERNAL));
+    page.type(IDC_IF_APPNR, "390");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ASSERT_EQ(interfaces.size(), 1u);
+  const auto& h = interfaces.begin()->second.ifpar3;
+  EXPECT_EQ(h.belegungintern, vs_bool_true);
+  EXPECT_EQ(std::string(h.apprnr.tlnrnr, 3), "390");
+  EXPECT_EQ(h.appfirma, 1u) << "without tenant separation the first tenant";
+}
+
 // Apply creates the interface; OK afterwards takes the update path and writes only changes.
 TEST_F(InterfacesTest, ApplyThenOkCreatesTheInterfaceOnce) {
   apps = {App(13)};

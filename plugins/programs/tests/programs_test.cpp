@@ -217,7 +217,8 @@ TEST_F(AppFolderTest, TheClientPageWritesWhatItsConnectionTypeShows) {
     int channel;
     std::string number;
     uint32_t port;
-  } cases[] = {{1, "77", 4000}, {2, "77", 0}, {3, "", 4000}};
+    bool type_port;
+  } cases[] = {{1, "77", 70000, false}, {1, "77", 4000, true}, {2, "77", 0, true}, {3, "", 4000, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channel);
     apps = {App(16)};
@@ -232,7 +233,7 @@ TEST_F(AppFolderTest, TheClientPageWritesWhatItsConnectionTypeShows) {
       page.select(IDC_CLIENT_TYPE, c.channel - 1);
       EXPECT_EQ(page.ctl(IDC_CLIENT_NUMBER).visible, c.channel != 3);
       EXPECT_EQ(page.ctl(IDC_CLIENT_PORT).visible, c.channel != 2);
-      if (c.channel != 2) {
+      if (c.channel != 2 && c.type_port) {
         page.type(IDC_CLIENT_PORT, "1024");
         host.expect_message("A value between 1025 and 65000 must be entered as the port.", ui::IDOK);
         EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
