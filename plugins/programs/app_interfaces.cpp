@@ -17,6 +17,7 @@
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/environment.h"
+#include "frvtools/record_text.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
 #include "frvtools/tokens.h"
@@ -66,7 +67,7 @@ std::string IfTypText(uint32_t typ) { return TextOf(FrvGetStringFromIfTyp, stati
 std::string InterfaceText(const Record& r, bool with_line) {
   const auto& h = r.ifpar3;
   const std::string t = IfTypText(h.typ);
-  const std::string name = FieldText(h.egname.tlnname), number = FieldText(h.egrnr.tlnrnr);
+  const std::string name = frvtools::record_text(h.egname.tlnname), number = FieldText(h.egrnr.tlnrnr);
   switch (h.typ) {
     case VS_IFTYP_ETHERNET:
       return Printf("%s %d (%s)", t.c_str(), static_cast<int>(h.port), FieldText(h.ipaddr.ipaddr).c_str());
@@ -378,7 +379,7 @@ class CAppIfSheet final : public ui::PropertySheet {
 bool CAppIfPage::on_init_dialog() {
   r_ = sheet_.record;
   auto& h = r_.ifpar3;
-  set_text(IDC_IF_LABEL, FieldText(r_.ifname.ifname));
+  set_text(IDC_IF_LABEL, frvtools::record_text(r_.ifname.ifname));
   set_icon(IDC_IF_ICON, own(), IDI_INTERFACES);
   ui::WaitCursor wait;
   try {
@@ -456,7 +457,7 @@ bool CAppIfPage::on_init_dialog() {
     enable(IDC_IF_APPNAME, false);
   } else {
     limit_text(IDC_IF_APPNAME, name_length_);
-    set_text(IDC_IF_APPNAME, FieldText(h.appname.tlnname));
+    set_text(IDC_IF_APPNAME, frvtools::record_text(h.appname.tlnname));
   }
   // Line.
   const bool external = h.belegungintern == 0;
@@ -490,7 +491,7 @@ bool CAppIfPage::on_init_dialog() {
   // Message destination.
   limit_text(IDC_IF_MESSAGE, number_length_);
   set_text(IDC_IF_MESSAGE, FieldText(h.messagernr.tlnrnr));
-  set_text(IDC_IF_MESSAGE_NAME, FieldText(h.messagename.tlnname));
+  set_text(IDC_IF_MESSAGE_NAME, frvtools::record_text(h.messagename.tlnname));
   set_text(IDC_IF_MESSAGE_TYPE, TextOf(FrvGetStringFromEgtyp, h.messagetyp));
   // Label.
   if (version_ < 13) {
@@ -745,7 +746,7 @@ void CAppIfPage::MessageDestinationChanged() {
         case 4: type = TextOf(FrvGetStringFromSastyp, i.sastyp); break;
         default: type = TextOf(FrvGetStringFromRnrtyp, i.rnrtyp); break;
       }
-      set_text(IDC_IF_MESSAGE_NAME, i.rnrtyp == 0 ? "" : FieldText(i.bez.bez));
+      set_text(IDC_IF_MESSAGE_NAME, i.rnrtyp == 0 ? "" : frvtools::record_text(i.bez.bez));
       set_text(IDC_IF_MESSAGE_TYPE, type);
       set_modified();
     } else {
@@ -760,7 +761,7 @@ void CAppIfPage::MessageDestinationChanged() {
         vs_tlnrnr_t rnr = arg.tlnrnr;
         Answer<vs_eginfo_t> eg;
         check_call(session.telvo()->eginfo_find(&rnr, eg.out()));
-        set_text(IDC_IF_MESSAGE_NAME, FieldText(eg.get().username.tlnname));
+        set_text(IDC_IF_MESSAGE_NAME, frvtools::record_text(eg.get().username.tlnname));
         const vs_eginfo_t& e = eg.get();
         set_text(IDC_IF_MESSAGE_TYPE, e.egtyp == VS_EGTYP_KEYTEL && e.egtyphw ? TextOf(FrvGetStringFromEgtyphw, e.egtyphw)
                                                                              : TextOf(FrvGetStringFromEgtyp, e.egtyp));
@@ -790,6 +791,14 @@ void CAppIfPage::do_data_exchange(ui::DataExchange& dx) {
     return refuse(IDC_IF_PORT, IDS_INPUT_ERROR,
                   Format(IDS_PORT_RANGE, static_cast<int>(port_min_), static_cast<int>(port_max_)));
   if (SelectedBits().empty()) return refuse(IDC_IF_APPS, IDS_INPUT_ERROR, load(IDS_NO_APPLICATION));
+  // Names are stored whole in the system's code page, or not at all.
+  for (auto [id, width] : {std::pair<int, size_t>{IDC_IF_APPNAME, sizeof r_.ifpar3.appname.tlnname},
+                           {IDC_IF_LABEL, sizeof r_.ifname.ifname}}) {
+    if (!is_enabled(id) || !ctl(id).visible) continue;
+    const frvtools::RecordTextCheck check = frvtools::check_record_text(text(id), width);
+    if (check.fault != frvtools::RecordTextFault::None)
+      return refuse(id, IDS_INPUT_ERROR, frvtools::record_text_message(check));
+  }
   const std::string number = text(IDC_IF_APPNR).substr(0, 4);
   if (is_enabled(IDC_IF_APPNR) && !number.empty() && number != FieldText(sheet_.record.ifpar3.apprnr.tlnrnr)) {
     vs_rnrtyp_get_arg_t arg{};
@@ -850,7 +859,8 @@ bool CAppIfPage::on_apply() {
   for (uint32_t bit : SelectedBits()) h.applikationen |= bit;
   if (is_enabled(IDC_IF_APPNR)) {
     SetField(h.apprnr.tlnrnr, text(IDC_IF_APPNR).substr(0, 4));
-    SetField(h.appname.tlnname, text(IDC_IF_APPNAME).substr(0, 16));
+    std::memset(&h.appname, 0, sizeof h.appname);
+    frvtools::put_record_text(h.appname.tlnname, text(IDC_IF_APPNAME));
   } else {
     std::memset(&h.apprnr, 0, sizeof h.apprnr);
     std::memset(&h.appname, 0, sizeof h.appname);
@@ -872,7 +882,10 @@ bool CAppIfPage::on_apply() {
   const ui::Control& tenant = ctl(IDC_IF_TENANT);
   h.appfirma = tenant.cur_sel >= 0 ? static_cast<u_int>(tenant.items[static_cast<size_t>(tenant.cur_sel)].data) : 0;
   SetField(h.messagernr.tlnrnr, text(IDC_IF_MESSAGE).substr(0, 4));
-  if (version_ >= 13) SetField(r.ifname.ifname, text(IDC_IF_LABEL).substr(0, 64));
+  if (version_ >= 13) {
+    std::memset(&r.ifname, 0, sizeof r.ifname);
+    frvtools::put_record_text(r.ifname.ifname, text(IDC_IF_LABEL));
+  }
   if (std::memcmp(&r, &sheet_.record, sizeof r) != 0) sheet_.record = r;
   r_ = sheet_.record;
   return true;
@@ -908,15 +921,15 @@ std::string CellText(int title, const Record& r) {
   auto betrieb = [](vs_ifbetrieb_t v) { return TextOf(FrvGetStringFromIfBetrieb, v); };
   switch (title) {
     case IDS_IF_NO: return std::to_string(h.ifid);
-    case IDS_COL_NAME: return FieldText(r.ifname.ifname);
+    case IDS_COL_NAME: return frvtools::record_text(r.ifname.ifname);
     case IDS_IF_APPLICATION: return TextOf(FrvGetStringFromApplikation, h.applikationen);
     case IDS_IF_APPL_NO: {
-      const std::string number = FieldText(h.apprnr.tlnrnr), name = FieldText(h.appname.tlnname);
+      const std::string number = FieldText(h.apprnr.tlnrnr), name = frvtools::record_text(h.appname.tlnname);
       return name.empty() ? number : Printf("%s (%s)", number.c_str(), name.c_str());
     }
     case IDS_IF_ART: return TextOf(FrvGetStringFromIfArt, h.art);
     case IDS_IF_MESSAGE: {
-      const std::string number = FieldText(h.messagernr.tlnrnr), name = FieldText(h.messagename.tlnname);
+      const std::string number = FieldText(h.messagernr.tlnrnr), name = frvtools::record_text(h.messagename.tlnname);
       const std::string type = TextOf(FrvGetStringFromEgtyp, h.messagetyp);
       return type.empty() ? Printf("%s %s", number.c_str(), name.c_str())
                           : Printf("%s %s (%s)", number.c_str(), name.c_str(), type.c_str());

@@ -11,6 +11,7 @@
 #include "frvtools/addresses.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/md5crypt.h"
+#include "frvtools/record_text.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
 #include "frvtools/tokens.h"
@@ -252,7 +253,7 @@ class CAppCINetServerDlg final : public ui::Dialog {
       }
     }
     limit_text(IDC_CON_NAME, 19);
-    set_text(IDC_CON_NAME, FieldText(reinterpret_cast<const char(&)[20]>(record.client_name)));
+    set_text(IDC_CON_NAME, frvtools::record_text(record.client_name));
     FillChannels(*this, IDC_CON_TYPE, record.client_channeltype);
     limit_text(IDC_CON_NUMBER, number_length_);
     if (record.client_channeltype == 1 || record.client_channeltype == 2)
@@ -304,7 +305,7 @@ class CAppCINetServerDlg final : public ui::Dialog {
     if (!Validate()) return;
     vs_cinetserver_t r{};
     r.client_id = record.client_id;
-    put(r.client_name, text(IDC_CON_NAME), 19);
+    frvtools::put_record_text(r.client_name, 19, text(IDC_CON_NAME));
     r.client_channeltype = static_cast<vs_cinetchanneltype_t>(SelectedChannel(*this, IDC_CON_TYPE));
     if (is_enabled(IDC_CON_NUMBER)) put(r.client_rnr.extrnr, text(IDC_CON_NUMBER), 25);
     if (is_enabled(IDC_CON_IP)) {
@@ -374,6 +375,10 @@ class CAppCINetServerDlg final : public ui::Dialog {
       if (port < static_cast<long>(port_min_) || port > static_cast<long>(port_max_))
         return Refuse(IDC_CON_PORT, Format(IDS_PORT_RANGE, static_cast<int>(port_min_), static_cast<int>(port_max_)));
     }
+    // The name is stored whole in the system's code page, or not at all.
+    const frvtools::RecordTextCheck name = frvtools::check_record_text(text(IDC_CON_NAME), 19);
+    if (name.fault != frvtools::RecordTextFault::None)
+      return Refuse(IDC_CON_NAME, frvtools::record_text_message(name));
     const uint32_t type = SelectedChannel(*this, IDC_CON_TYPE);
     if (type == 0) return Refuse(IDC_CON_TYPE, load(IDS_MANDATORY));
     if (type == 3) {
@@ -655,7 +660,7 @@ class CAppSheet final : public ui::PropertySheet {
   }
 
   static std::string ConnectionName(const vs_cinetserver_t& r) {
-    const std::string name = FieldText(reinterpret_cast<const char(&)[20]>(r.client_name));
+    const std::string name = frvtools::record_text(r.client_name);
     return name.empty() ? std::to_string(r.client_id) : Printf("%u (%s)", r.client_id, name.c_str());
   }
 
@@ -813,7 +818,7 @@ void CAppCINetServerPage::Fill() {
     ui::ListRow row;
     const bool ip = r.client_channeltype == 3, port = r.client_channeltype == 1 || ip;
     row.texts = {Printf(id < 10 ? "  %u" : "%u", id),
-                 FieldText(reinterpret_cast<const char(&)[20]>(r.client_name)),
+                 frvtools::record_text(r.client_name),
                  ChannelText(r.client_channeltype),
                  ip ? FieldText(r.client_ip.ipaddr) : FieldText(r.client_rnr.extrnr),
                  port ? std::to_string(r.client_port) : "-",

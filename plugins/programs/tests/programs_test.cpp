@@ -418,6 +418,11 @@ TEST_F(ServerPageTest, TheDialogRefusesMissingEntriesAndStoresWhatItsTypeShows) 
   servers[1].client_port = 4000;
   OnServerPage([&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
     EditRow(page, 1, [&](ui::Dialog& d) {
+      d.type(IDC_CON_NAME, "Filiale \u2605");  // a star, which the system's code page lacks
+      host.expect_message("\u2605", ui::IDOK);
+      d.click(ui::IDOK);
+      EXPECT_EQ(d.focus(), IDC_CON_NAME);
+      d.type(IDC_CON_NAME, "Filiale S\u00FCd");
       d.select(IDC_CON_TYPE, 2);  // IP connection
       host.expect_message("Mandatory input.", ui::IDOK);
       d.click(ui::IDOK);
@@ -429,6 +434,7 @@ TEST_F(ServerPageTest, TheDialogRefusesMissingEntriesAndStoresWhatItsTypeShows) 
     ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(servers[1].client_channeltype, VS_CINET_CHANELTYPE_CHD);
+  EXPECT_EQ(std::string(servers[1].client_name), "Filiale S\xFC" "d") << "stored in the system's code page";
   EXPECT_EQ(servers[1].client_port, 0u);
 }
 
