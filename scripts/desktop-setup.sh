@@ -51,6 +51,7 @@ desktop_setup() {
     libfrvbundledlg.so
     libfrvpeerassist.so
     libfrvprovider.so
+    libfrvprograms.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

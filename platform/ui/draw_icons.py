@@ -361,6 +361,34 @@ def wake_data_file(c):
     wire(c, [(16.5, 19), (16.5, 15)], INK, 1.4)
     wire(c, [(16.5, 19), (19.5, 20.5)], INK, 1.4)
 
+# ---- applications -------------------------------------------------------------------------
+
+def e_window(c):
+    c.fill(rect(15, 13, 31, 30, 1.2), WHITE)
+    c.fill(rect(15, 13, 31, 17.5, 1.2), BLUE)
+
+
+def application(colour):
+    def draw(c):
+        c.fill(rect(3, 5, 29, 27, 2), DEVICE_LIGHT)
+        c.fill(rect(3, 5, 29, 10, 2), colour)
+        c.fill(circle(16, 18.5, 5.5), colour)
+        c.fill(circle(16, 18.5, 2.2), WHITE, line=None)
+    return draw
+
+
+def app_interface(colour, printer=False):
+    def draw(c):
+        (e_printer_body if printer else socket_v24)(c)
+        emblem_disc(c, colour)
+    return draw
+
+
+def e_printer_body(c):
+    c.fill(rect(9, 4, 23, 12), WHITE)
+    c.fill(rect(4, 11, 28, 24, 1.5), DEVICE)
+    c.fill(rect(9, 20, 23, 29), WHITE)
+
 
 # ---- the designs (name of the file without ".png" -> drawing) -------------------------------
 
@@ -964,6 +992,16 @@ DESIGNS = {
     "object_msn": line_isdn, "object_other": port, "object_none": object_none,
     # IP devices
     "iphw": lambda c: (c.fill(rect(5, 6, 27, 24, 2), DEVICE), e_nodes_small(c)),
+    # applications
+    "applications": folder_with(e_window), "applications_open": folder_with(e_window, True),
+    "app_interfaces": folder_with(e_socket), "app_interfaces_open": folder_with(e_socket, True),
+    "app_basic": application(BLUE), "app_hotel": application(ORANGE), "app_voice": application(GREEN),
+    "app_dialling": application(PURPLE), "app_statistics": application(RED), "app_callcentre": application(YELLOW),
+    "app_other": application(GREY), "app_tapi": application(INK), "app_net_client": application(BLUE_LIGHT),
+    "app_net_server": application(GREEN_LIGHT),
+    "app_if_computer": app_interface(GREEN), "app_if_computer_created": app_interface(YELLOW),
+    "app_if_computer_other": app_interface(RED), "app_if_printer": app_interface(GREEN, True),
+    "app_if_printer_created": app_interface(YELLOW, True), "app_if_printer_other": app_interface(RED, True),
     # software
     "software": folder_with(e_disk), "software_open": folder_with(e_disk, True), "release": release,
     # wake-up calls
