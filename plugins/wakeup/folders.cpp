@@ -12,6 +12,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/environment.h"
@@ -284,241 +285,24 @@ class WakeItem : public CPidl {
   using CPidl::CPidl;
 };
 
-using MenuChoice = std::optional<std::pair<int, unsigned>>;
+using MenuChoice = Ferovan::RowMenuChoice;
 
-// A menu of the folder `FolderT`: of its selected items, or (background) of the folder itself.
-template <class FolderT>
-class WakeMenu final : public Ferovan::CItemMenu<WakeMenu<FolderT>> {
- public:
-  static std::span<const Ferovan::MenuVerb> verbs() { return FolderT::item_verbs(); }
+// The plug-in's names for the shared row-folder code.
+struct WakeTraits {
   static const ui::ModuleResources& module_resources() { return frvwakeup::module_resources(); }
-
-  WakeMenu(FolderT* folder, bool background) : folder_(folder), background_(background) {}
-
-  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
-    platform::trace(trace_channel(), 4, "%s::QueryContextMenu(,%u,%u,,%x)", FolderT::class_name(), index, first, flags);
-    MenuChoice choice;
-    try {
-      choice = folder_->menu_of(this->Items(), background_);
-    } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
-      return E_INVALIDARG;
-    }
-    if (!choice) return E_NOTIMPL;
-    HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, choice->first, first,
-                                       Ferovan::kMenuCommandBase);
-    if (com::FAILED(hr)) return hr;
-    if (choice->second && !(flags & shell::CMF_NODEFAULT))
-      menu.set_default(first + (choice->second - Ferovan::kMenuCommandBase));
-    folder_->adjust_menu(menu, first, choice->first);
-    return hr;
-  }
-
-  HRESULT OnCommand(HWND invoking, unsigned command) {
-    if (!background_ && (command == ID_WECKEN_EXPLORE || command == ID_WECKEN_OPEN)) {
-      this->OpenItems(invoking, command == ID_WECKEN_EXPLORE);
-      return S_OK;
-    }
-    return folder_->OnMenuCommand(invoking, command, this->Items(), background_);
-  }
-
- private:
-  FolderT* folder_;  // kept alive by the reference SetFolder holds
-  bool background_;
+  static platform::TraceChannel trace_channel() { return frvwakeup::trace_channel(); }
+  using NotHeld = frvwakeup::NotHeld;
+  static constexpr unsigned kExploreCommand = ID_WECKEN_EXPLORE;
+  static constexpr unsigned kOpenCommand = ID_WECKEN_OPEN;
+  static constexpr const char* kViewGroup = "Wecken";
+  static constexpr bool kAttributesWithoutItems = true;
 };
 
 // What the two folders share. `Self` supplies class_name, columns, column_text (throws NotHeld),
 // image_index, name_of, attributes, menu_of, adjust_menu, OnMenuCommand, item_verbs, CompareIDs
 // and, for a view state, kViewKey.
 template <class Self, class Container, class... Extra>
-class WakeFolder : public Ferovan::FolderBase<Self, WakeItem, Container, Ferovan::IFrvShellFolder2,
-                                              Ferovan::IFrvShellChangeNotify, Extra...> {
-  using Base =
-      Ferovan::FolderBase<Self, WakeItem, Container, Ferovan::IFrvShellFolder2, Ferovan::IFrvShellChangeNotify, Extra...>;
-
- public:
-  static const ui::ModuleResources& module_resources() { return frvwakeup::module_resources(); }
-
-  HRESULT query(REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
-
-  shell::IShellFolder* AsShellFolder() {
-    return static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this));
-  }
-
-  // Runs `body`; an item the container does not hold is traced with the method's name.
-  template <class Body>
-  static HRESULT Traced(const char* method, Body&& body) {
-    try {
-      return body();
-    } catch (const NotHeld&) {
-      platform::trace(trace_channel(), 1, "%s::%s: unknown pidl", Self::class_name(), method);
-      return E_FAIL;
-    } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
-      return E_FAIL;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_UNEXPECTED;
-    }
-  }
-
-  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t) override {
-    auto scope = this->Enter();
-    if (!out) return E_POINTER;
-    return Traced("GetListViewItem", [&]() -> HRESULT {
-      const WakeItem it(item);
-      std::string text = self().column_text(it, out->iSubItem);
-      if (out->mask & Ferovan::LVIF_IMAGE) out->iImage = self().image_index(it);  // rows: -1, no image
-      if ((out->mask & Ferovan::LVIF_TEXT) && out->cchTextMax > 0)
-        Ferovan::CopyTextTo(text, out->pszText, static_cast<size_t>(out->cchTextMax));
-      return S_OK;
-    });
-  }
-
-  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
-    if (!in_out || (count && !items)) return E_POINTER;
-    auto scope = this->Enter();
-    return Traced("GetAttributesOf", [&]() -> HRESULT {
-      *in_out = self().attributes(count ? items[0] : nullptr, *in_out);
-      return S_OK;
-    });
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
-    if (!name) return E_POINTER;
-    auto scope = this->Enter();
-    return Traced("GetDisplayNameOf", [&]() -> HRESULT {
-      if constexpr (requires { Self::kEnsureFolders; }) {
-        HRESULT hr = this->GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
-        if (com::FAILED(hr)) return hr;
-      }
-      const std::string item = self().name_of(pidl);
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(this->AbsoluteList().list(), flags, item), name);
-    });
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = this->Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) {
-        platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-        return E_INVALIDARG;
-      }
-      return CreateMenu(count, items, false, riid, ppv);
-    }
-    if constexpr (requires { Self::icons_of(0); }) {
-      if (riid == shell::IExtractIconA::iid) {
-        if (count != 1 || !items) {
-          platform::trace(trace_channel(), 1, "  cidl must be 1");
-          return E_INVALIDARG;
-        }
-        return Traced("GetUIObjectOf", [&]() -> HRESULT {
-          const auto [icon, open] = Self::icons_of(self().image_index(WakeItem(items[0])));
-          return Ferovan::CreateExtractIcon(com::GUID{}, icon, open, riid, ppv);
-        });
-      }
-      return E_NOTIMPL;
-    }
-    return com::E_NOINTERFACE;
-  }
-
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IContextMenu::iid) {
-      auto scope = this->Enter();
-      return CreateMenu(0, nullptr, true, riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if constexpr (requires(Self& s) { s.is_separator(item); }) {
-      if (!draw || !result) return E_POINTER;
-      auto scope = this->Enter();
-      if (draw->dwDrawStage == Ferovan::CDDS_PREPAINT || draw->dwDrawStage == Ferovan::CDDS_ITEMPREPAINT) {
-        *result = Ferovan::CDRF_NOTIFYITEMDRAW;
-        return S_OK;
-      }
-      if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM) || !item) return S_OK;
-      return Traced("OnCustomDraw", [&]() -> HRESULT {
-        if (self().is_separator(item)) {
-          draw->fDrawRule = true;
-          *result = Ferovan::CDRF_SKIPDEFAULT;
-        }
-        return S_OK;
-      });
-    } else {
-      return E_NOTIMPL;
-    }
-  }
-  HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if constexpr (requires { Self::kViewKey; }) {
-      auto scope = this->Enter();
-      FrvRegistryKey key;
-      HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
-      if (com::FAILED(hr)) return hr;
-      const std::string wecken = platform::registry::join(key.path, "Wecken");
-      if (platform::registry::store().create_key(key.hive, wecken) != platform::registry::Status::Ok) return E_FAIL;
-      hr = com::OpenRegistryStream(key.hive, wecken, Self::kViewKey, "View",
-                                   mode == 1 ? com::StreamMode::Write : com::StreamMode::Read, out);
-      if (com::FAILED(hr) || !*out) {
-        platform::trace(trace_channel(), 1, "cannot create registry stream");
-        return E_FAIL;
-      }
-      return S_OK;
-    } else {
-      return E_NOTIMPL;
-    }
-  }
-
-  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
-    if (static_cast<uint32_t>(event) == shell::SHCNE_UPDATEDIR) {
-      this->GetContainer().Clear();
-      return this->AnnounceFolderChange();
-    }
-    return this->AnnounceChange(event, item1, item2);
-  }
-
-  // Announces `event` for `item` (UPDATEDIR: the folder) through the folder's own OnChange.
-  void Notify(int32_t event, LPCITEMIDLIST item) { OnChange(event, item, nullptr); }
-
-  // Commands run in the module's resources with the folder's system current.
-  template <class Body>
-  HRESULT InCall(Body&& body) {
-    auto call = this->EnterCall();
-    ui::ModuleScope module(module_resources());
-    return body();
-  }
-
-  void adjust_menu(ui::Menu&, uint32_t, int) {}
-
- protected:
-  Self& self() { return static_cast<Self&>(*this); }
-
- private:
-  HRESULT CreateMenu(Ferovan::ULONG count, LPCITEMIDLIST* items, bool background, REFIID riid, void** ppv) {
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = WakeMenu<Self>::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), &self(), background);
-    if (com::FAILED(hr)) return hr;
-    auto* impl = static_cast<WakeMenu<Self>*>(menu.get());
-    impl->SetFolder(AsShellFolder(), this->AbsoluteList().list());
-    if (count) impl->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
-  }
-};
+using WakeFolder = Ferovan::RowFolder<Self, WakeItem, Container, WakeTraits, Extra...>;
 
 // ---- the output-interface folder
 

@@ -1,0 +1,282 @@
+// A folder of rows with its own item and background menus, on FolderBase: the shell calls that
+// such folders share, each answering E_FAIL (traced with the folder's class and the method) for
+// an item the container does not hold.
+//
+// `Traits` names the plug-in: module_resources(), trace_channel(), NotHeld (what its containers
+// throw for an item of theirs they do not hold, traced), kExploreCommand and
+// kOpenCommand (the item menu's two commands that open the selection), kViewGroup (the
+// per-user key below the product key that holds the folders' view states) and
+// kAttributesWithoutItems (whether GetAttributesOf without items asks the folder for its own
+// attributes).
+//
+// `Self` supplies class_name, columns, column_text, image_index, name_of, attributes, menu_of
+// (the menu resource and its default command, or none), OnMenuCommand, item_verbs and CompareIDs
+// or compare; optionally icons_of (an item icon per image), is_separator (rows drawn as rules),
+// adjust_menu (enabling after the menu is installed), kEnsureFolders (display names need the
+// items loaded) and kViewKey (the folder keeps a view state).
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ferovan/display_name.h"
+#include "ferovan/folder_base.h"
+#include "ferovan/folder_icons.h"
+#include "ferovan/item_menu.h"
+#include "frvtools/environment.h"
+#include "frvtools/menu.h"
+#include "platform/com/stream.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "ui/menu.h"
+
+namespace Ferovan {
+
+// The menu resource a row folder installs and its default command (0: none).
+using RowMenuChoice = std::optional<std::pair<int, unsigned>>;
+
+// A menu of the folder `FolderT`: of its selected items, or (background) of the folder itself.
+template <class FolderT, class Traits>
+class RowFolderMenu final : public CItemMenu<RowFolderMenu<FolderT, Traits>> {
+ public:
+  using HRESULT = platform::com::HRESULT;
+  using HWND = platform::shell::HWND;
+
+  static std::span<const MenuVerb> verbs() { return FolderT::item_verbs(); }
+  static const platform::ui::ModuleResources& module_resources() { return Traits::module_resources(); }
+
+  RowFolderMenu(FolderT* folder, bool background) : folder_(folder), background_(background) {}
+
+  HRESULT QueryContextMenu(platform::ui::Menu& menu, uint32_t index, uint32_t first, uint32_t,
+                           uint32_t flags) override {
+    platform::trace(Traits::trace_channel(), 4, "%s::QueryContextMenu(,%u,%u,,%x)", FolderT::class_name(), index,
+                    first, flags);
+    RowMenuChoice choice;
+    try {
+      choice = folder_->menu_of(this->Items(), background_);
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+      return platform::com::E_INVALIDARG;
+    }
+    if (!choice) return platform::com::E_NOTIMPL;
+    HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, platform::ui::ResourceRef{&module_resources()},
+                                       choice->first, first, kMenuCommandBase);
+    if (platform::com::FAILED(hr)) return hr;
+    if (choice->second && !(flags & platform::shell::CMF_NODEFAULT))
+      menu.set_default(first + (choice->second - kMenuCommandBase));
+    if constexpr (requires(FolderT& f) { f.adjust_menu(menu, first, choice->first); })
+      folder_->adjust_menu(menu, first, choice->first);
+    return hr;
+  }
+
+  HRESULT OnCommand(HWND invoking, unsigned command) {
+    if (!background_ && (command == Traits::kExploreCommand || command == Traits::kOpenCommand)) {
+      this->OpenItems(invoking, command == Traits::kExploreCommand);
+      return platform::com::S_OK;
+    }
+    return folder_->OnMenuCommand(invoking, command, this->Items(), background_);
+  }
+
+ private:
+  FolderT* folder_;  // kept alive by the reference SetFolder holds
+  bool background_;
+};
+
+template <class Self, class Item, class Container, class Traits, class... Extra>
+class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFrvShellChangeNotify, Extra...> {
+  using Base = FolderBase<Self, Item, Container, IFrvShellFolder2, IFrvShellChangeNotify, Extra...>;
+
+ public:
+  using HRESULT = platform::com::HRESULT;
+  using HWND = platform::shell::HWND;
+  using LPCITEMIDLIST = platform::shell::LPCITEMIDLIST;
+  using REFIID = platform::com::REFIID;
+  using ULONG = platform::com::ULONG;
+  using DWORD = platform::com::DWORD;
+
+  static const platform::ui::ModuleResources& module_resources() { return Traits::module_resources(); }
+
+  platform::shell::IShellFolder* AsShellFolder() {
+    return static_cast<platform::shell::IShellFolder*>(static_cast<IFrvShellFolder2*>(this));
+  }
+
+  // Runs `body`; an item of this folder the container does not hold is traced with the method's
+  // name.
+  template <class Body>
+  static HRESULT Traced(const char* method, Body&& body) {
+    try {
+      return body();
+    } catch (const typename Traits::NotHeld&) {
+      platform::trace(Traits::trace_channel(), 1, "%s::%s: unknown pidl", Self::class_name(), method);
+      return platform::com::E_FAIL;
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+      return platform::com::E_FAIL;  // another folder's item: refused without a trace
+    } catch (const platform::com::ComError& e) {
+      return e.error();
+    } catch (...) {
+      return platform::com::E_UNEXPECTED;
+    }
+  }
+
+  HRESULT GetListViewItem(LPCITEMIDLIST item, LVITEMA* out, uintptr_t) override {
+    auto scope = this->Enter();
+    if (!out) return platform::com::E_POINTER;
+    return Traced("GetListViewItem", [&]() -> HRESULT {
+      const Item it(item);
+      std::string text = self().column_text(it, out->iSubItem);
+      if (out->mask & LVIF_IMAGE) out->iImage = self().image_index(it);  // rows: -1, no image
+      if ((out->mask & LVIF_TEXT) && out->cchTextMax > 0)
+        CopyTextTo(text, out->pszText, static_cast<size_t>(out->cchTextMax));
+      return platform::com::S_OK;
+    });
+  }
+
+  HRESULT GetAttributesOf(ULONG count, LPCITEMIDLIST* items, ULONG* in_out) override {
+    if (!in_out || (count && !items)) return platform::com::E_POINTER;
+    auto scope = this->Enter();
+    return Traced("GetAttributesOf", [&]() -> HRESULT {
+      if (count) *in_out = self().attributes(items[0], *in_out);
+      else if constexpr (Traits::kAttributesWithoutItems) *in_out = self().attributes(nullptr, *in_out);
+      return platform::com::S_OK;
+    });
+  }
+
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, DWORD flags, platform::shell::STRRET* name) override {
+    if (!name) return platform::com::E_POINTER;
+    auto scope = this->Enter();
+    return Traced("GetDisplayNameOf", [&]() -> HRESULT {
+      if constexpr (requires { Self::kEnsureFolders; }) {
+        HRESULT hr = this->GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
+        if (platform::com::FAILED(hr)) return hr;
+      }
+      const std::string item = self().name_of(pidl);
+      return WideStrRet(ItemDisplayText(this->AbsoluteList().list(), flags, item), name);
+    });
+  }
+
+  HRESULT GetUIObjectOf(HWND, ULONG count, LPCITEMIDLIST* items, REFIID riid, ULONG*, void** ppv) override {
+    if (!ppv) return platform::com::E_POINTER;
+    *ppv = nullptr;
+    auto scope = this->Enter();
+    if (riid == platform::shell::IContextMenu::iid) {
+      if (count == 0 || !items) {
+        platform::trace(Traits::trace_channel(), 1, "  cidl must be greater than 0");
+        return platform::com::E_INVALIDARG;
+      }
+      return CreateMenu(count, items, false, riid, ppv);
+    }
+    if constexpr (requires { Self::icons_of(0); }) {
+      if (riid == platform::shell::IExtractIconA::iid) {
+        if (count != 1 || !items) {
+          platform::trace(Traits::trace_channel(), 1, "  cidl must be 1");
+          return platform::com::E_INVALIDARG;
+        }
+        return Traced("GetUIObjectOf", [&]() -> HRESULT {
+          const auto [icon, open] = Self::icons_of(self().image_index(Item(items[0])));
+          return CreateExtractIcon(platform::com::GUID{}, icon, open, riid, ppv);
+        });
+      }
+      return platform::com::E_NOTIMPL;
+    }
+    return platform::com::E_NOINTERFACE;
+  }
+
+  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
+    if (!ppv) return platform::com::E_POINTER;
+    *ppv = nullptr;
+    if (riid == platform::shell::IContextMenu::iid) {
+      auto scope = this->Enter();
+      return CreateMenu(0, nullptr, true, riid, ppv);
+    }
+    return Base::CreateViewObject(owner, riid, ppv);
+  }
+
+  HRESULT GetItemColors(LPCITEMIDLIST, int, COLORREF*, COLORREF*) override { return platform::com::E_NOTIMPL; }
+
+  // Separator rows are drawn as rules; a folder without them leaves the drawing to the view.
+  HRESULT OnCustomDraw(NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
+    if constexpr (requires(Self& s) { s.is_separator(item); }) {
+      if (!draw || !result) return platform::com::E_POINTER;
+      auto scope = this->Enter();
+      if (draw->dwDrawStage == CDDS_PREPAINT || draw->dwDrawStage == CDDS_ITEMPREPAINT) {
+        *result = CDRF_NOTIFYITEMDRAW;
+        return platform::com::S_OK;
+      }
+      if (draw->dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM) || !item) return platform::com::S_OK;
+      return Traced("OnCustomDraw", [&]() -> HRESULT {
+        if (self().is_separator(item)) {
+          draw->fDrawRule = true;
+          *result = CDRF_SKIPDEFAULT;
+        }
+        return platform::com::S_OK;
+      });
+    } else {
+      return platform::com::E_NOTIMPL;
+    }
+  }
+
+  // The folder's view state: value "View" of its key below the plug-in's per-user key.
+  HRESULT GetViewStateStream(uint32_t mode, platform::com::IStream** out) override {
+    if (!out) return platform::com::E_POINTER;
+    *out = nullptr;
+    if constexpr (requires { Self::kViewKey; }) {
+      auto scope = this->Enter();
+      FrvRegistryKey key;
+      HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
+      if (platform::com::FAILED(hr)) return hr;
+      const std::string group = platform::registry::join(key.path, Traits::kViewGroup);
+      if (platform::registry::store().create_key(key.hive, group) != platform::registry::Status::Ok)
+        return platform::com::E_FAIL;
+      hr = platform::com::OpenRegistryStream(
+          key.hive, group, Self::kViewKey, "View",
+          mode == 1 ? platform::com::StreamMode::Write : platform::com::StreamMode::Read, out);
+      if (platform::com::FAILED(hr) || !*out) {
+        platform::trace(Traits::trace_channel(), 1, "cannot create registry stream");
+        return platform::com::E_FAIL;
+      }
+      return platform::com::S_OK;
+    } else {
+      return platform::com::E_NOTIMPL;
+    }
+  }
+
+  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
+    if (static_cast<uint32_t>(event) == platform::shell::SHCNE_UPDATEDIR) {
+      this->GetContainer().Clear();
+      return this->AnnounceFolderChange();
+    }
+    return this->AnnounceChange(event, item1, item2);
+  }
+
+  // Announces `event` for `item` (UPDATEDIR: the folder) through the folder's own OnChange.
+  void Notify(int32_t event, LPCITEMIDLIST item) { OnChange(event, item, nullptr); }
+
+  // Commands run in the module's resources with the folder's system current.
+  template <class Body>
+  HRESULT InCall(Body&& body) {
+    auto call = this->EnterCall();
+    platform::ui::ModuleScope module(module_resources());
+    return body();
+  }
+
+ protected:
+  Self& self() { return static_cast<Self&>(*this); }
+
+ private:
+  HRESULT CreateMenu(ULONG count, LPCITEMIDLIST* items, bool background, REFIID riid, void** ppv) {
+    using Menu = RowFolderMenu<Self, Traits>;
+    platform::com::ComPtr<platform::shell::IContextMenu> menu;
+    HRESULT hr =
+        Menu::create_instance(nullptr, platform::shell::IContextMenu::iid, menu.put_void(), &self(), background);
+    if (platform::com::FAILED(hr)) return hr;
+    auto* impl = static_cast<Menu*>(menu.get());
+    impl->SetFolder(AsShellFolder(), this->AbsoluteList().list());
+    if (count) impl->SetItems(count, items);
+    return menu->QueryInterface(riid, ppv);
+  }
+};
+
+}  // namespace Ferovan
