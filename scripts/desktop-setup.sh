@@ -46,6 +46,7 @@ desktop_setup() {
     libfrvnetdevimport.so
     libfrvnetdevdlg.so
     libfrvsoftware.so
+    libfrvbackup.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

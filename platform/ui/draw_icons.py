@@ -832,6 +832,21 @@ def release(c):
         c.fill(rect(9, 19.5 + i * 3, 23, 20.5 + i * 3), INK, line=None)
 
 
+def e_archive(c):
+    """A small archive box with its strap, the emblem of the backup folder."""
+    c.fill(rect(15, 17, 30, 30, 1), ORANGE)
+    c.fill(rect(14, 15, 31, 19, 1), ORANGE)
+    c.fill(rect(21, 15, 24, 30), WHITE, line=None)
+
+
+def backup_file(c):
+    """A backup file: a page with an archive box."""
+    c.fill(rect(6, 3, 24, 29, 1), WHITE)
+    c.fill(rect(10, 13, 26, 28, 1), ORANGE)
+    c.fill(rect(9, 10, 27, 15, 1), ORANGE)
+    c.fill(rect(16.5, 10, 19.5, 28), WHITE, line=None)
+
+
 DESIGNS = {
     # root of systems
     "group": folder_with(e_cabinet), "group_open": folder_with(e_cabinet, True),
@@ -920,6 +935,8 @@ DESIGNS = {
     "iphw": lambda c: (c.fill(rect(5, 6, 27, 24, 2), DEVICE), e_nodes_small(c)),
     # software
     "software": folder_with(e_disk), "software_open": folder_with(e_disk, True), "release": release,
+    # backup
+    "backup": folder_with(e_archive), "backup_open": folder_with(e_archive, True), "backup_file": backup_file,
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}

@@ -1,0 +1,103 @@
+// What the backup folder, its menu and the wizards share: the record texts, the archive names,
+// the clean-up of the system's backup folder, the space check and the wait between two polls.
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "backup.h"
+#include "frvbackup_res.h"
+#include "frvtools/error.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/zip_transfer.h"
+
+namespace com = platform::com;
+
+namespace frvbackup {
+
+const platform::ui::ModuleResources& module_resources() { return frvbackup_resources(); }
+
+platform::TraceChannel trace_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvbackup");
+  return channel;
+}
+
+std::string LabelOf(const vs_backupinfo_t& info) { return FieldText(info.backuplabel.backuplabel); }
+std::string CommentOf(const vs_backupinfo_t& info) { return FieldText(info.backupcomment.backupcomment); }
+
+namespace {
+
+// The text as a file name in a PC folder: characters that a file system refuses or reads as a
+// path become underscores; "." and ".." would name a folder, not a file.
+std::optional<std::string> FileNameOf(std::string text, const char* extension) {
+  for (char& c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || std::strchr("<>:'\"/\\|", c)) c = '_';
+  }
+  if (text.empty() || text == "." || text == "..") return std::nullopt;
+  return text + extension;
+}
+
+bool g_cleaned_up = false;
+std::mutex g_wait_lock;
+PollWait g_wait;
+
+}  // namespace
+
+std::optional<std::string> MakeBackupFileName(const std::string& label) {
+  return FileNameOf(label.substr(0, std::min<size_t>(label.size(), 60)), ".qyb");
+}
+
+std::optional<std::string> MakeIvmFileName(const std::string& module_name) {
+  return FileNameOf(module_name.substr(0, std::min<size_t>(module_name.size(), 16)), ".ivb");
+}
+
+std::string MakeAattFileName(const vs_aattinfo_t& module) {
+  char name[64];
+  std::snprintf(name, sizeof name, "aatt-%u-%u.aab", module.f, module.s);
+  return name;
+}
+
+HRESULT CleanUpBackupDirectory(telvo::ITelvo* server) {
+  if (g_cleaned_up) return com::S_FALSE;
+  g_cleaned_up = true;  // before the work: a failed clean-up is not repeated
+  vs_path_t* folder = nullptr;
+  frvtools::check_call(server->fsitemspecial_get_path(VS_FSITEMSPECIAL_BACKUP_DIR, &folder));
+  HRESULT hr = FrvCleanUpRemoteDirectory(folder, 2, server, nullptr);
+  com::CoTaskMemFree(folder);
+  return hr;
+}
+
+void ResetCleanUpForTests() { g_cleaned_up = false; }
+
+bool EnoughSpace(const vs_path_t& folder, uint64_t needed) {
+  com::ULONG version = 0;
+  frvtools::check_call(FrvGetTelvoVersion(&version));
+  if (version < 2) return true;
+  frvtools::TelvoSession session(0, telvo::ITelvo2::iid);
+  auto telvo2 = session.as<telvo::ITelvo2>();
+  vs_fsvolumeinfo_t* volume = nullptr;
+  frvtools::check_call(telvo2->fsvolumeinfo_get(folder.path, &volume));
+  const uint64_t free_bytes = static_cast<uint64_t>(volume->freeblocks) * volume->blocksize;
+  com::CoTaskMemFree(volume);
+  session.end();
+  return free_bytes >= needed + kSpareBytes;
+}
+
+void SetPollWaitForTests(PollWait wait) {
+  std::lock_guard hold(g_wait_lock);
+  g_wait = std::move(wait);
+}
+
+void WaitBeforePoll() {
+  PollWait wait;
+  {
+    std::lock_guard hold(g_wait_lock);
+    wait = g_wait;
+  }
+  if (wait) wait(kPollMs);
+  else std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+}
+
+}  // namespace frvbackup
