@@ -80,11 +80,12 @@ void ResetCleanUpForTests();
 // of its own on ITelvo2; true when there is room or the interface (version 1) cannot tell.
 bool EnoughSpace(const vs_path_t& folder, uint64_t needed);
 
-// How the wizards wait between two polls of the system's progress; tests count the waits
-// instead of waiting (the worker runs inline there).
+// How the wizards wait between two polls of the system's progress: a job on its own thread
+// sleeps; a job run inline on the GUI thread (a host that drives time itself: tests, scripted
+// runs) does not wait. Tests may count the waits.
 using PollWait = std::function<void(int ms)>;
 void SetPollWaitForTests(PollWait wait);
-void WaitBeforePoll();
+void WaitBeforePoll(bool inline_job);
 
 // The outcome of a wizard: Finish (else Cancel) and the results the callers read.
 struct WizardOutcome {

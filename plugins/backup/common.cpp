@@ -2,6 +2,7 @@
 // the clean-up of the system's backup folder, the space check and the wait between two polls.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -90,14 +91,14 @@ void SetPollWaitForTests(PollWait wait) {
   g_wait = std::move(wait);
 }
 
-void WaitBeforePoll() {
+void WaitBeforePoll(bool inline_job) {
   PollWait wait;
   {
     std::lock_guard hold(g_wait_lock);
     wait = g_wait;
   }
   if (wait) wait(kPollMs);
-  else std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  else if (!inline_job) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
 }
 
 }  // namespace frvbackup

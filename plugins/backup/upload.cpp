@@ -248,7 +248,7 @@ class InstProgressPage final : public ProgressPage {
       sink_->Set(kActivating, kActivating, &status);
       frvtools::check_call(session.telvo()->backup_restore(&label, s_.info.backuptype & ~kChargeData));
       while (!sink_->Cancelled()) {
-        WaitBeforePoll();
+        WaitBeforePoll(InlineJob());
         if (sink_->Cancelled()) break;
         vs_progressinfo_t* progress = nullptr;
         frvtools::check_call(session.telvo()->backup_get_progressinfo(&progress));

@@ -80,10 +80,13 @@ class ProgressPage : public WizardPage {
   // On the GUI thread after the job.
   virtual void Done(bool failed, bool cancelled) = 0;
   bool CancelRequested() const { return worker_.CancelRequested(); }
+  // Whether the job runs inline on the GUI thread (read from the host when it was started).
+  bool InlineJob() const { return inline_job_; }
 
  private:
   void Finish();
   bool started_ = false;
+  bool inline_job_ = false;
   bool failed_ = false;
   std::exception_ptr error_;
   // Last, so that a page closed while the job runs waits for it before the rest goes.

@@ -200,6 +200,7 @@ bool ProgressPage::on_set_active() {
   sheet()->set_wizard_buttons(0);
   if (!started_) {
     started_ = true;
+    inline_job_ = ui::host().run_workers_inline();
     worker_.Start(
         [this](Ferovan::WorkerContext& w) {
           try {
@@ -397,7 +398,7 @@ class BakProgressPage final : public ProgressPage {
     frvtools::check_call(session.telvo()->backup_create(s_.info.backuptype, &label, &comment, &creator, &made));
     com::CoTaskMemFree(made);
     while (!w.CancelRequested()) {
-      WaitBeforePoll();
+      WaitBeforePoll(InlineJob());
       vs_progressinfo_t* progress = nullptr;
       frvtools::check_call(session.telvo()->backup_get_progressinfo(&progress));
       const bool finished = progress && progress->total <= progress->completed;
@@ -525,7 +526,7 @@ class RestProgressPage final : public ProgressPage {
     vs_backuplabel_t label = s_.version.backuplabel;
     frvtools::check_call(session.telvo()->backup_restore(&label, s_.mask));
     while (!w.CancelRequested()) {
-      WaitBeforePoll();
+      WaitBeforePoll(InlineJob());
       vs_progressinfo_t* progress = nullptr;
       frvtools::check_call(session.telvo()->backup_get_progressinfo(&progress));
       const bool finished = progress && progress->total <= progress->completed;
