@@ -8,7 +8,11 @@
 // system folder opens again as a system of its own holding the same data.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cstring>
+#include <set>
 
 #include <string>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/desktop.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
@@ -56,6 +61,17 @@ class BackupBrowserTest : public zlt::testing::ModuleTest {
     return rows(browser);
   }
   void menu(Browser& browser) { ui::Window::from_handle(browser.view_window())->context_menu(1, ui::Point{10, 10}); }
+  // The database folders of the offline systems below the application data.
+  std::set<std::string> databases() const {
+    std::set<std::string> out;
+    const std::string root = data_ + "/Halbrick/Tessavo";
+    if (DIR* d = ::opendir(root.c_str())) {
+      while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] == '{') out.insert(root + "/" + e->d_name);
+      ::closedir(d);
+    }
+    return out;
+  }
 };
 
 TEST_F(BackupBrowserTest, SaveListDownloadAndDeleteADataVersion) {
@@ -107,6 +123,88 @@ TEST_F(BackupBrowserTest, SaveListDownloadAndDeleteADataVersion) {
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(rows(*browser), seeded);
   EXPECT_EQ(refreshed(*browser), seeded);
+}
+
+// The offline system's "Export..." writes a backup file of its database; opened again, the file
+// becomes a system of its own whose call-charge settings are the source's.
+TEST_F(BackupBrowserTest, ExportedBackupOpensAsTheSameSystem) {
+  // Charges to terminals with settings of this system alone, as read back from its database.
+  vs_geballg2_t source{};
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* s) {
+    vs_geballg2_t charges{};
+    charges.gebtyp = VS_GEB_EG;
+    charges.kommastellen = 2;
+    charges.steigung = 12;
+    charges.sockelbetrag = 4711;
+    charges.gebrueckrufab = 500;
+    std::memcpy(charges.waehrung1, "EUR", 3);
+    charges.egwaehrung = static_cast<vs_eg_waehrung_t>(3);
+    charges.genauigkeit = static_cast<vs_geb_genauigkeit_t>(3);
+    vs_bool_t* done = nullptr;
+    ASSERT_EQ(s->geballg2_set(&charges, &done), S_OK);
+    platform::com::CoTaskMemFree(done);
+    vs_geballg2_t* now = nullptr;
+    ASSERT_EQ(s->geballg2_get(&now), S_OK);
+    source = *now;
+    platform::com::CoTaskMemFree(now);
+  });
+  ASSERT_EQ(source.sockelbetrag, 4711u);
+
+  const std::string file = data_ + "/head office.qyb";
+  {
+    BrowserApp app;
+    Browser* browser = zlt::testing::open_root(app);
+    ASSERT_NE(browser, nullptr);
+    list_of(*browser).user_select(row_named(*browser, "Head office (offline)"));
+    host.expect_popup(kFolderFirst + 7);  // "Export..."
+    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& w) {
+      EXPECT_EQ(w.page(0).text(107), "Welcome to the Export Wizard");
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      ASSERT_EQ(w.active_page()->template_id(), 215);
+      host.expect_file_dialog(file);
+      w.active_page()->click(207);
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      w.active_page()->type(212, "Head office export");
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      host.advance(100);
+      host.advance(100);
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      EXPECT_EQ(w.active_page()->text(204), "The data version has been exported successfully.");
+      EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+    });
+    menu(*browser);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+  vs_backupinfo_t info{};
+  ASSERT_EQ(FrvParseBackupIni(file.c_str(), &info), S_OK);
+  EXPECT_EQ(std::string(info.backuplabel.backuplabel, strnlen(info.backuplabel.backuplabel, 60)), "Head office export");
+
+  // The file opened in a window: the system folder makes a temporary system of it.
+  const auto before = databases();
+  {
+    BrowserApp app;
+    platform::shell::LPITEMIDLIST item = nullptr;
+    ASSERT_EQ(platform::shell::make_file_item(file, &item), S_OK);
+    host.expect_sheet("Open", [](ui::PropertySheet& w) { EXPECT_TRUE(w.press(ui::SheetButton::Finish)); });
+    app.open_window(item);
+    platform::com::CoTaskMemFree(item);
+    EXPECT_EQ(host.pending(), 0u);
+    // Closing the window logs off the new system, which asks whether to keep its data.
+    host.expect_message("save the altered system data", ui::IDYES);
+  }
+  EXPECT_EQ(host.pending(), 0u);
+  std::vector<std::string> made;
+  for (const std::string& d : databases())
+    if (!before.count(d)) made.push_back(d);
+  ASSERT_EQ(made.size(), 1u);
+  zlt::testing::in_offline_session<telvo::ITelvo10>(made.front(), [&](telvo::ITelvo10* s) {
+    vs_geballg2_t* opened = nullptr;
+    ASSERT_EQ(s->geballg2_get(&opened), S_OK);
+    EXPECT_EQ(std::memcmp(opened, &source, sizeof source), 0);
+    EXPECT_EQ(opened->sockelbetrag, 4711u);
+    platform::com::CoTaskMemFree(opened);
+  });
 }
 
 }  // namespace
