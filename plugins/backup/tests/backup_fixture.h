@@ -91,6 +91,7 @@ class BackupTest : public CoreTest {
     efs_->add_folder("/hd/ivm");
     efs_->add_folder("/hd/aatt");
     versions();
+    modules();
     system_ = make_online(release.uMajor, release.uMinor);
     registrations_.push_back(std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown()));
   }

@@ -10,7 +10,11 @@
 #include "backup_fixture.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_interfaces.h"
+#include "frvtools/addresses.h"
 #include "frvtools/description_files.h"
+#include "frvtools/efs.h"
+#include "frvtools/testing/file_list_data.h"
+#include "platform/shell/global_memory.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/folder.h"
@@ -276,6 +280,108 @@ TEST_F(FolderTest, ModuleRestoreBarsUntilTheUploadEnds) {
   EXPECT_EQ(modules().state(4), VS_BTZUS_FREIGABE);
   EXPECT_EQ(efs().file(modules().ivm_folder(4) + "/new.726"), "new");
   EXPECT_FALSE(efs().has_file(modules().ivm_folder(4) + "/old.726"));
+}
+
+// Dragged data versions are described as backup files named after them.
+TEST_F(FolderTest, DraggedVersionsAreDescribedAsBackupFiles) {
+  versions().add("x", 1, "", 1700000000);
+  versions().add("a/b");
+  open();
+  std::vector<shell::LPCITEMIDLIST> chosen = {item(0), item(1)};
+  com::ComPtr<shell::IDataObject> data;
+  ASSERT_EQ(folder_->GetUIObjectOf(0, 2, chosen.data(), shell::IDataObject::iid, nullptr, data.put_void()), S_OK);
+  shell::FORMATETC format;
+  format.cfFormat = shell::RegisterClipboardFormat("FileGroupDescriptor");
+  ASSERT_EQ(data->QueryGetData(&format), S_OK);
+  shell::STGMEDIUM medium;
+  ASSERT_EQ(data->GetData(&format, &medium), S_OK);
+  const auto* bytes = static_cast<const uint8_t*>(shell::GlobalLock(medium.hGlobal));
+  ASSERT_EQ(shell::GlobalSize(medium.hGlobal), 4 + 2 * sizeof(FILEDESCRIPTORA));
+  uint32_t count = 0;
+  std::memcpy(&count, bytes, 4);
+  EXPECT_EQ(count, 2u);
+  FILEDESCRIPTORA first{}, second{};
+  std::memcpy(&first, bytes + 4, sizeof first);
+  std::memcpy(&second, bytes + 4 + sizeof first, sizeof second);
+  EXPECT_STREQ(first.cFileName, "x.qyb");
+  EXPECT_STREQ(second.cFileName, "a_b.qyb");
+  FILETIME made{};
+  FrvTimetToFileTime(1700000000, &made);
+  EXPECT_EQ(std::memcmp(&first.ftCreationTime, &made, sizeof made), 0);
+  shell::GlobalUnlock(medium.hGlobal);
+  shell::ReleaseStgMedium(&medium);
+  shell::FORMATETC other;
+  other.cfFormat = shell::CF_HDROP;
+  EXPECT_EQ(data->GetData(&other, &medium), com::E_INVALIDARG);
+  EXPECT_EQ(data->GetCanonicalFormatEtc(&format, nullptr), com::E_INVALIDARG);
+}
+
+// Dropped backup files: the effect follows the keys, each file becomes a data version in the
+// order dropped, and too little room on the data disk is said and uploads nothing.
+TEST_F(FolderTest, DroppedBackupFilesBecomeDataVersions) {
+  open();
+  com::ComPtr<shell::IDropTarget> target;
+  ASSERT_EQ(folder_->CreateViewObject(0, shell::IDropTarget::iid, target.put_void()), S_OK);
+  auto data_of = [](std::vector<std::string> files) {
+    com::ComPtr<shell::IDataObject> d;
+    FileListData::create_instance(nullptr, shell::IDataObject::iid, d.put_void(), std::move(files));
+    return d;
+  };
+  const std::string text = dir_ + "/notes.txt";
+  std::ofstream(text) << "no backup";
+  const std::string one = archive("one.qyb", {{"backup.ini", backup_ini("Dropped 1")}, {"db.d01", "11"}});
+  const std::string two = archive("two.qyb", {{"backup.ini", backup_ini("Dropped 2")}, {"db.d01", "22"}});
+  const shell::POINTL at{};
+  const struct {
+    std::vector<std::string> files;
+    com::DWORD keys, effect;
+  } drags[] = {{{text}, 0, shell::DROPEFFECT_NONE},
+               {{one, two}, 0, shell::DROPEFFECT_COPY},
+               {{one, two}, shell::MK_SHIFT, shell::DROPEFFECT_MOVE},
+               {{one, two}, shell::MK_SHIFT | shell::MK_CONTROL, shell::DROPEFFECT_NONE}};
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.files.size() * 10 + d.keys);
+    com::DWORD effect = shell::DROPEFFECT_COPY | shell::DROPEFFECT_MOVE;
+    ASSERT_EQ(target->DragEnter(data_of(d.files).get(), d.keys, at, &effect), S_OK);
+    EXPECT_EQ(effect, d.effect);
+    ASSERT_EQ(target->DragLeave(), S_OK);
+  }
+  com::DWORD effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data_of({text}).get(), 0, at, &effect), S_OK);
+  EXPECT_EQ(target->Drop(data_of({text}).get(), 0, at, &effect), com::E_FAIL);
+
+  effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data_of({one, two}).get(), 0, at, &effect), S_OK);
+  host.expect_progress("Copying to folder");
+  EXPECT_EQ(target->Drop(data_of({one, two}).get(), 0, at, &effect), S_OK);
+  EXPECT_EQ(effect, shell::DROPEFFECT_COPY);
+  open();
+  EXPECT_EQ(cell(0, 0), "Dropped 1");
+  EXPECT_EQ(cell(1, 0), "Dropped 2");
+
+  efs().add_volume("/hd", 1, 400000000, 10);
+  const std::string three = archive("three.qyb", {{"backup.ini", backup_ini("Dropped 3")}});
+  effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data_of({three}).get(), 0, at, &effect), S_OK);
+  host.expect_progress("Copying to folder");
+  host.expect_message("not enough free memory", ui::IDOK);
+  EXPECT_EQ(target->Drop(data_of({three}).get(), 0, at, &effect), com::E_FAIL);
+  EXPECT_FALSE(efs().has_file(versions().folder("Dropped 3") + "/backup.ini"));
+}
+
+// The properties of several data versions show what they have in common.
+TEST_F(FolderTest, PropertiesOfSeveralVersions) {
+  versions().add("Monday", 1, "same");
+  versions().add("Tuesday", 1, "same");
+  open();
+  host.expect_sheet("Properties of Monday, ...", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(208), "");
+    EXPECT_EQ(sheet.page(0).text(210), "same");
+    EXPECT_EQ(sheet.page(0).text(214), "1");
+    EXPECT_EQ(sheet.page(0).text(215), "");
+    sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(invoke({0, 1}, frvbackup::ID_PROPERTIES), S_OK);
 }
 
 // ---- the backup wizard
