@@ -13,6 +13,7 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
 #include "frvbackup_classes.h"
+#include "names.h"
 #include "platform/com/unknown.h"
 #include "platform/trace.h"
 #include "ui/resources.h"
@@ -63,13 +64,6 @@ template <size_t N>
 std::string FieldText(const char (&field)[N]) {
   return std::string(field, ::strnlen(field, N));
 }
-
-// The archive names of "Copy to folder": the text cut at `width` characters, each of < > : ' " /
-// \ | and every control character replaced by an underscore, then the extension. A name that
-// would be empty, "." or ".." (it would name the folder itself or its parent) is refused: nullopt.
-std::optional<std::string> MakeBackupFileName(const std::string& label);
-std::optional<std::string> MakeIvmFileName(const std::string& module_name);
-std::string MakeAattFileName(const vs_aattinfo_t& module);
 
 // Removes what an interrupted upload left in the system's backup folder, once per loaded
 // module (a failed clean-up is not repeated); S_FALSE when it ran before.

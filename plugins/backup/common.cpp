@@ -29,36 +29,11 @@ std::string CommentOf(const vs_backupinfo_t& info) { return FieldText(info.backu
 
 namespace {
 
-// The text as a file name in a PC folder: characters that a file system refuses or reads as a
-// path become underscores; "." and ".." would name a folder, not a file.
-std::optional<std::string> FileNameOf(std::string text, const char* extension) {
-  for (char& c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || std::strchr("<>:'\"/\\|", c)) c = '_';
-  }
-  if (text.empty() || text == "." || text == "..") return std::nullopt;
-  return text + extension;
-}
-
 bool g_cleaned_up = false;
 std::mutex g_wait_lock;
 PollWait g_wait;
 
 }  // namespace
-
-std::optional<std::string> MakeBackupFileName(const std::string& label) {
-  return FileNameOf(label.substr(0, std::min<size_t>(label.size(), 60)), ".qyb");
-}
-
-std::optional<std::string> MakeIvmFileName(const std::string& module_name) {
-  return FileNameOf(module_name.substr(0, std::min<size_t>(module_name.size(), 16)), ".ivb");
-}
-
-std::string MakeAattFileName(const vs_aattinfo_t& module) {
-  char name[64];
-  std::snprintf(name, sizeof name, "aatt-%u-%u.aab", module.f, module.s);
-  return name;
-}
 
 HRESULT CleanUpBackupDirectory(telvo::ITelvo* server) {
   if (g_cleaned_up) return com::S_FALSE;

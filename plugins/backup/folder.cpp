@@ -417,7 +417,7 @@ class CBackupContextMenu final : public Ferovan::CItemMenu<CBackupContextMenu> {
         auto telvo8 = s.as<telvo::ITelvo8>();
         if (!telvo8) throw ComError(com::E_UNEXPECTED);
         const vs_aattinfo_t r = Versions().GetAattInfo(item.ModuleId());
-        return {ModulePath(*telvo8.get(), IdOf(r.id)), MakeAattFileName(r)};
+        return {ModulePath(*telvo8.get(), IdOf(r.id)), MakeAattFileName(r.f, r.s)};
       }
       default: throw ComError(com::E_UNEXPECTED);
     }

@@ -205,6 +205,7 @@ class InstProgressPage final : public ProgressPage {
   explicit InstProgressPage(UploadState& s) : ProgressPage(213, 114, 115, 116), s_(s) {
     CProgress::create_instance(nullptr, IFrvProgressNotify::iid, sink_.put_void());
   }
+  ~InstProgressPage() override { StopJob(); }
   bool on_init_dialog() override {
     WizardPage::on_init_dialog();
     set_range(208, 0, 100);

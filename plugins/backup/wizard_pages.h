@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,10 @@ class ProgressPage : public WizardPage {
   virtual bool Run(Ferovan::WorkerContext& w) = 0;
   // On the GUI thread after the job.
   virtual void Done(bool failed, bool cancelled) = 0;
-  bool CancelRequested() const { return worker_.CancelRequested(); }
+  bool CancelRequested() const { return worker_ && worker_->CancelRequested(); }
+  // Ends the job (asking it to stop and waiting for it). Each final page calls it in its
+  // destructor, before the members the job uses go.
+  void StopJob() { worker_.reset(); }
   // Whether the job runs inline on the GUI thread (read from the host when it was started).
   bool InlineJob() const { return inline_job_; }
 
@@ -89,8 +93,7 @@ class ProgressPage : public WizardPage {
   bool inline_job_ = false;
   bool failed_ = false;
   std::exception_ptr error_;
-  // Last, so that a page closed while the job runs waits for it before the rest goes.
-  Ferovan::Worker worker_;
+  std::unique_ptr<Ferovan::Worker> worker_;
 };
 
 }  // namespace frvbackup::wizard

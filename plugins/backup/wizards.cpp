@@ -194,14 +194,14 @@ void TidyUpPage::buttons() {
 // ---- a progress page: the job on the worker runner, its end on the GUI thread
 
 ProgressPage::ProgressPage(int id, int caption, int title, int subtitle)
-    : WizardPage(id, caption, title, subtitle), worker_(*this, kProgressTimer, 100) {}
+    : WizardPage(id, caption, title, subtitle), worker_(std::make_unique<Ferovan::Worker>(*this, kProgressTimer, 100)) {}
 
 bool ProgressPage::on_set_active() {
   sheet()->set_wizard_buttons(0);
   if (!started_) {
     started_ = true;
     inline_job_ = ui::host().run_workers_inline();
-    worker_.Start(
+    worker_->Start(
         [this](Ferovan::WorkerContext& w) {
           try {
             if (!Run(w)) failed_ = true;
@@ -215,10 +215,12 @@ bool ProgressPage::on_set_active() {
   return true;
 }
 
-void ProgressPage::on_timer(unsigned id) { worker_.OnTimer(id); }
+void ProgressPage::on_timer(unsigned id) {
+  if (worker_) worker_->OnTimer(id);
+}
 
 bool ProgressPage::on_query_cancel() {
-  worker_.RequestCancel();
+  if (worker_) worker_->RequestCancel();
   return false;  // the wizard stays open until the job has seen the request
 }
 
@@ -230,7 +232,7 @@ void ProgressPage::Finish() {
       FrvReportError(0, e);
     }
   }
-  Done(failed_, worker_.CancelRequested());
+  Done(failed_, CancelRequested());
   sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
 }
 
@@ -364,6 +366,7 @@ struct TempFolder {
 class BakProgressPage final : public ProgressPage {
  public:
   explicit BakProgressPage(BackupState& s) : ProgressPage(210, s.caption(), 111, 112), s_(s) {}
+  ~BakProgressPage() override { StopJob(); }
   bool on_init_dialog() override {
     WizardPage::on_init_dialog();
     if (s_.offline) {
@@ -511,6 +514,7 @@ class RestWelcomePage final : public WizardPage {
 class RestProgressPage final : public ProgressPage {
  public:
   explicit RestProgressPage(RestoreState& s) : ProgressPage(210, 171, 179, 180), s_(s) {}
+  ~RestProgressPage() override { StopJob(); }
   bool on_init_dialog() override {
     WizardPage::on_init_dialog();
     set_text(kStatus, text_of(176));

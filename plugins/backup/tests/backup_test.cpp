@@ -60,10 +60,7 @@ TEST(ArchiveNames, ReplaceAndRefuse) {
   }
   EXPECT_EQ(MakeIvmFileName("Mail:1"), "Mail_1.ivb");
   EXPECT_EQ(MakeIvmFileName("SeventeenLetters!"), "SeventeenLetters.ivb");
-  vs_aattinfo_t attendant{};
-  attendant.f = 1;
-  attendant.s = 3;
-  EXPECT_EQ(frvbackup::MakeAattFileName(attendant), "aatt-1-3.aab");
+  EXPECT_EQ(frvbackup::MakeAattFileName(1, 3), "aatt-1-3.aab");
 }
 
 // ---- the folder and its item menu
