@@ -121,6 +121,8 @@ class BackupTest : public CoreTest {
   EfsModules& modules() { return efs_->area<EfsModules>(); }
   FakeTelvo& server() { return *server_.get(); }
   FakeTelvoDatabase& database() { return *database_.get(); }
+  FakeSystem& system() { return *system_.get(); }
+  ComPtr<FakeSystem> system_ptr() { return system_; }
 
   // A backup file in the test's folder holding `entries` (name, bytes).
   std::string archive(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {

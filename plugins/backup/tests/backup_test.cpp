@@ -11,6 +11,8 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/addresses.h"
+#include "frvtools/closing.h"
+#include "systems/interfaces.h"
 #include "frvtools/description_files.h"
 #include "frvtools/efs.h"
 #include "frvtools/testing/file_list_data.h"
@@ -461,7 +463,7 @@ TEST_F(WizardTest, OfflineExportWritesOrLeavesTheFile) {
         if (cancel) sheet->press(ui::SheetButton::Cancel);
         return S_OK;
       });
-  auto run = [&](const std::string& file, const char* end_text) {
+  auto run = [&](const std::string& file, const char* end_text, const char* message = nullptr) {
     host.expect_sheet("Export Wizard", [&](ui::PropertySheet& w) {
       sheet = &w;
       ASSERT_TRUE(w.press(ui::SheetButton::Next));
@@ -469,6 +471,7 @@ TEST_F(WizardTest, OfflineExportWritesOrLeavesTheFile) {
       ASSERT_TRUE(w.press(ui::SheetButton::Next));
       w.page(2).type(212, "Export");
       ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      if (message) host.expect_message(message, ui::IDOK);
       host.advance(100);
       host.advance(100);
       ASSERT_TRUE(w.press(ui::SheetButton::Next));
@@ -495,6 +498,12 @@ TEST_F(WizardTest, OfflineExportWritesOrLeavesTheFile) {
   EXPECT_EQ(run(file, "The export was not completed successfully."), S_FALSE);
   EXPECT_EQ(read(file), before);
   EXPECT_EQ(entries_of(target), (std::set<std::string>{"x.qyb"}));
+
+  // A file that cannot be written is said, and the run has failed.
+  cancel = false;
+  EXPECT_EQ(run(dir_ + "/missing/x.qyb", "The export was not completed successfully.",
+                "The data-backup file cannot be created."),
+            com::E_FAIL);
 }
 
 // ---- the activation wizard
@@ -581,6 +590,42 @@ TEST_F(WizardTest, UploadAndActivate) {
   EXPECT_TRUE(out.finished && !out.failed && !out.cancelled && out.restart);
   EXPECT_EQ(versions().labels(), (std::vector<std::string>{"Ok"}));
   EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Ok", frvbackup::kSystemData}}));
+}
+
+// The install entry point: the log-on first, then the upload wizard for the file named by the
+// whole command line; after an activating upload with the restart box the system restarts (the
+// windows on it are closed) before the log-off.
+TEST_F(WizardTest, InstallEntryPoint) {
+  online(10);
+  ComPtr<FakeSystemStore> store = make_fake<FakeSystemStore>();
+  store->systems[platform::com::guid_to_string(test_id(2))] = system_ptr();
+  store->login_id = test_id(2);
+  FakeClassRegistration store_class(systems::CLSID_SystemStore, store->unknown());
+  const std::string file = archive("my backup.qyb", {{"backup.ini", backup_ini("Installed")}});
+  int closed = 0;
+  const int closer = frvtools::add_namespace_window_closer([&](const auto&) { ++closed; });
+
+  store->login_result = S_FALSE;  // the user cancelled
+  frvbackup::InstallFromCommandLine(0, file.c_str());
+  EXPECT_EQ(store->count("GetSystem"), 0u);
+
+  store->login_result = S_OK;
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(1).text(212), file);  // blanks and all
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    w.page(4).click(211);
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  frvbackup::InstallFromCommandLine(0, file.c_str());
+  frvtools::remove_namespace_window_closer(closer);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(system().count("Disconnect2"), 2u);  // the restart, then the log-off
+  EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Installed", 1u}}));
 }
 
 }  // namespace
