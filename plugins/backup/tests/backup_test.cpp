@@ -592,6 +592,29 @@ TEST_F(WizardTest, UploadAndActivate) {
   EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Ok", frvbackup::kSystemData}}));
 }
 
+// A system whose restrictions withhold activation: only the upload is offered and done.
+TEST_F(WizardTest, UploadOnlyWhereActivationIsWithheld) {
+  online(10);
+  restrictions = 4;
+  const std::string file = archive("only.qyb", {{"backup.ini", backup_ini("Only")}});
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    EXPECT_FALSE(w.page(0).is_enabled(202));
+    EXPECT_EQ(w.page(0).check_state(203), 1);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The upload of the data version was completed successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
+  EXPECT_TRUE(out.finished && !out.failed && !out.restart);
+  EXPECT_TRUE(efs().has_file(versions().folder("Only") + "/backup.ini"));
+  EXPECT_TRUE(versions().restored().empty());
+}
+
 // The install entry point: the log-on first, then the upload wizard for the file named by the
 // whole command line; after an activating upload with the restart box the system restarts (the
 // windows on it are closed) before the log-off.
