@@ -243,6 +243,27 @@ TEST_F(FolderTest, MenusByKindAndDelete) {
   EXPECT_FALSE(efs().has_folder("/hd/backups/one"));
 }
 
+// "Activate..." runs the activation wizard for the chosen data version; without the restart box
+// the system goes on running and the command answers S_OK.
+TEST_F(FolderTest, ActivateRunsTheActivationWizard) {
+  versions().add("Monday", frvbackup::kSystemData | frvbackup::kChargeData);
+  open();
+  host.expect_sheet("Activation Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(1).check_state(201), 1);
+    EXPECT_TRUE(w.page(1).is_enabled(202));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    EXPECT_EQ(w.page(2).text(214), "Activation is complete.");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(3).check_state(211), 0);
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  EXPECT_EQ(invoke({0}, frvbackup::ID_ACTIVATE), S_OK);
+  EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Monday", frvbackup::kSystemData}}));
+}
+
 // A module's data are replaced only from an archive that can be read: an unreadable one
 // removes nothing and leaves the module in service.
 TEST_F(FolderTest, ModuleRestoreChecksTheArchiveFirst) {
