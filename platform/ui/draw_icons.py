@@ -904,6 +904,19 @@ def e_h323_domain(c):
 def h323_subscriber(c):
     person(c, 14, 12, 1.4, PURPLE)
     handset(c, 22, 11, 0.9, INK)
+def e_archive(c):
+    """A small archive box with its strap, the emblem of the backup folder."""
+    c.fill(rect(15, 17, 30, 30, 1), ORANGE)
+    c.fill(rect(14, 15, 31, 19, 1), ORANGE)
+    c.fill(rect(21, 15, 24, 30), WHITE, line=None)
+
+
+def backup_file(c):
+    """A backup file: a page with an archive box."""
+    c.fill(rect(6, 3, 24, 29, 1), WHITE)
+    c.fill(rect(10, 13, 26, 28, 1), ORANGE)
+    c.fill(rect(9, 10, 27, 15, 1), ORANGE)
+    c.fill(rect(16.5, 10, 19.5, 28), WHITE, line=None)
 
 
 DESIGNS = {
@@ -1013,6 +1026,8 @@ DESIGNS = {
     "h323_root": folder_with(e_h323), "h323_root_open": folder_with(e_h323, True),
     "h323_domain": folder_with(e_h323_domain), "h323_domain_open": folder_with(e_h323_domain, True),
     "h323_subscriber": h323_subscriber, "h323_subscriber_barred": barred(h323_subscriber),
+    # backup
+    "backup": folder_with(e_archive), "backup_open": folder_with(e_archive, True), "backup_file": backup_file,
 }
 # the SIP providers: the root, a SIP trunk (a line to a provider's cloud) and a SIP tie line
 # (a line between two systems); open states in green

@@ -7,7 +7,6 @@
 #include "frvtools/report.h"
 #include "frvtools/system.h"
 #include "software.h"
-#include "systems/interfaces.h"
 #include "ui/host.h"
 
 namespace com = platform::com;
@@ -21,28 +20,10 @@ namespace frvsoftware {
 void InstallFromCommandLine(ui::Handle window, const char* command_line) {
   ui::ModuleScope scope(module_resources());
   try {
-    com::ComPtr<systems::ISystemStore> store;
-    com::check(com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_ALL, systems::ISystemStore::iid,
-                                     store.put_void()));
-    com::GUID id{};
-    com::ComPtr<com::IUnknown> connection;
-    HRESULT hr = store->LoginDialog(&id, nullptr, connection.put());
-    com::check(hr);
-    if (hr != com::S_OK) return;  // the user cancelled the log-on
-    com::ComPtr<systems::ISystem> system;
-    com::check(store->GetSystem(&id, system.put()));
-    FrvSystemToken token = 0;
-    com::check(FrvPushSystem(system.get(), &token));
-    InstallOutcome outcome;
-    try {
-      outcome = RunInstallWizard(window, command_line ? command_line : "", nullptr);
-    } catch (...) {
-      FrvPopSystem(token);
-      throw;
-    }
-    if (outcome.finished && !outcome.failed && !outcome.cancelled && outcome.restart) FrvPostCloseMessage(true, true);
-    FrvPopSystem(token);
-    com::check(system->Disconnect(1));
+    FrvRunOnChosenSystem([&] {
+      const InstallOutcome outcome = RunInstallWizard(window, command_line ? command_line : "", nullptr);
+      if (outcome.finished && !outcome.failed && !outcome.cancelled && outcome.restart) FrvPostCloseMessage(true, true);
+    });
   } catch (const com::ComError& e) {
     FrvReportError(window, e);
   } catch (const std::exception& e) {

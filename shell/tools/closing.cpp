@@ -358,3 +358,27 @@ void close_namespace_windows() {
 }
 
 }  // namespace frvtools
+
+bool FrvRunOnChosenSystem(const std::function<void()>& body) {
+  ComPtr<ISystemStore> store;
+  check(CoCreateInstance(systems::CLSID_SystemStore, nullptr, CLSCTX_ALL, ISystemStore::iid, store.put_void()));
+  GUID id{};
+  ComPtr<IUnknown> connection;
+  HRESULT hr = store->LoginDialog(&id, nullptr, connection.put());
+  check(hr);
+  if (hr != S_OK) return false;  // the user cancelled the log-on
+  ComPtr<ISystem> system;
+  check(store->GetSystem(&id, system.put()));
+  FrvSystemToken token = 0;
+  check(FrvPushSystem(system.get(), &token));
+  try {
+    body();
+  } catch (...) {
+    FrvPopSystem(token);
+    system->Disconnect(kLoginOwner);  // the log-off of a failed run; its own failure is not the news
+    throw;
+  }
+  FrvPopSystem(token);
+  check(system->Disconnect(kLoginOwner));
+  return true;
+}

@@ -15,6 +15,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/efs_fake.h"
 #include "frvtools/testing/efs_software.h"
+#include "frvtools/testing/file_list_data.h"
 #include "frvtools/zip.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
@@ -45,44 +46,7 @@ inline std::string release_ini(const std::string& label, const std::string& comm
   return "[neutral]\ndate=1700000000\ntype=0\n[de]\nlabel=" + label + "\ncomment=" + comment + "\n";
 }
 
-// A data object offering the file list `files` (CF_HDROP in global memory), as files dragged or
-// selected in a file window arrive.
-class FileListData final : public platform::com::ComObject<FileListData, platform::shell::IDataObject> {
- public:
-  explicit FileListData(std::vector<std::string> files) : files_(std::move(files)) {}
-  HRESULT query(platform::com::REFIID riid, void** ppv) {
-    return platform::com::qi_lookup({platform::com::qi_entry<platform::shell::IDataObject>(this)}, riid, ppv);
-  }
-  HRESULT GetData(platform::shell::FORMATETC* f, platform::shell::STGMEDIUM* m) override {
-    if (QueryGetData(f) != S_OK) return platform::shell::DV_E_FORMATETC;
-    m->tymed = platform::shell::TYMED_HGLOBAL;
-    m->hGlobal = platform::shell::BuildHdrop(files_);
-    m->pUnkForRelease = nullptr;
-    return m->hGlobal ? S_OK : platform::com::E_OUTOFMEMORY;
-  }
-  HRESULT GetDataHere(platform::shell::FORMATETC*, platform::shell::STGMEDIUM*) override { return platform::com::E_NOTIMPL; }
-  HRESULT QueryGetData(platform::shell::FORMATETC* f) override {
-    return f && f->cfFormat == platform::shell::CF_HDROP && (f->tymed & platform::shell::TYMED_HGLOBAL)
-               ? S_OK
-               : platform::shell::DV_E_FORMATETC;
-  }
-  HRESULT GetCanonicalFormatEtc(platform::shell::FORMATETC*, platform::shell::FORMATETC*) override {
-    return platform::com::E_NOTIMPL;
-  }
-  HRESULT SetData(platform::shell::FORMATETC*, platform::shell::STGMEDIUM*, platform::com::BOOL) override {
-    return platform::com::E_NOTIMPL;
-  }
-  HRESULT EnumFormatEtc(platform::com::DWORD, platform::shell::IEnumFORMATETC**) override { return platform::com::E_NOTIMPL; }
-  HRESULT DAdvise(platform::shell::FORMATETC*, platform::com::DWORD, platform::shell::IAdviseSink*,
-                  platform::com::DWORD*) override {
-    return platform::shell::OLE_E_ADVISENOTSUPPORTED;
-  }
-  HRESULT DUnadvise(platform::com::DWORD) override { return platform::shell::OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(platform::shell::IEnumSTATDATA**) override { return platform::shell::OLE_E_ADVISENOTSUPPORTED; }
-
- private:
-  std::vector<std::string> files_;
-};
+using frvtools::testing::FileListData;
 
 class SoftwareTest : public CoreTest {
  protected:

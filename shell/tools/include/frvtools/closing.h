@@ -42,6 +42,12 @@ platform::com::HRESULT FrvDisconnectDialog(platform::ui::Handle owner, bool save
 // `saveData` is set. Throws ComError on every failure.
 void FrvDisconnectSystem(const platform::com::GUID& system, bool force, bool reset, bool restart, bool saveData);
 
+// The road of an install verb's entry point: the system manager lets the user choose a system
+// and logs on to it; the system is current for the length of `body`, then logged off (also when
+// `body` throws, after which the exception goes on). False when the user cancelled the log-on.
+// Failures of the store, the log-on and the log-off are thrown as ComError.
+bool FrvRunOnChosenSystem(const std::function<void()>& body);
+
 // Restarts the current system when `reset` is set, then asks every namespace window to close.
 // E_FAIL (no window closed) when the restart fails; else the restart's result or S_OK.
 platform::com::HRESULT FrvPostCloseMessage(bool force, bool reset);

@@ -199,9 +199,13 @@ class EfsDataVersions {
       if (efs_detail::text_of(b.backuplabel.backuplabel) == label) return &b;
     return nullptr;
   }
-  HRESULT list(vs_backupinfolist_t** out) {
+  // An uploaded data version is on the system once its folder holds its description file.
+  void take_uploads() {
     for (const std::string& label : uploading_)
       if (!find(label) && efs_.has_file(folder(label) + "/backup.ini")) add(label);
+  }
+  HRESULT list(vs_backupinfolist_t** out) {
+    take_uploads();
     *out = efs_detail::task_list(versions_, &vs_backupinfolist_t::vs_backupinfolist_t_len,
                                  &vs_backupinfolist_t::vs_backupinfolist_t_val);
     return platform::com::S_OK;
@@ -226,6 +230,7 @@ class EfsDataVersions {
     return platform::com::S_OK;
   }
   HRESULT restore(const std::string& label, unsigned mask) {
+    take_uploads();
     if (HRESULT hr = efs_.failure_for(folder(label))) return hr;
     if (!find(label)) return efs_detail::refused(u"No such data version.");
     restored_.emplace_back(label, mask);

@@ -1,0 +1,79 @@
+// What the backup folder, its menu and the wizards share: the record texts, the archive names,
+// the clean-up of the system's backup folder, the space check and the wait between two polls.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "backup.h"
+#include "frvbackup_res.h"
+#include "frvtools/error.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/zip_transfer.h"
+
+namespace com = platform::com;
+
+namespace frvbackup {
+
+const platform::ui::ModuleResources& module_resources() { return frvbackup_resources(); }
+
+platform::TraceChannel trace_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvbackup");
+  return channel;
+}
+
+std::string LabelOf(const vs_backupinfo_t& info) { return FieldText(info.backuplabel.backuplabel); }
+std::string CommentOf(const vs_backupinfo_t& info) { return FieldText(info.backupcomment.backupcomment); }
+
+namespace {
+
+bool g_cleaned_up = false;
+std::mutex g_wait_lock;
+PollWait g_wait;
+
+}  // namespace
+
+HRESULT CleanUpBackupDirectory(telvo::ITelvo* server) {
+  if (g_cleaned_up) return com::S_FALSE;
+  g_cleaned_up = true;  // before the work: a failed clean-up is not repeated
+  vs_path_t* folder = nullptr;
+  frvtools::check_call(server->fsitemspecial_get_path(VS_FSITEMSPECIAL_BACKUP_DIR, &folder));
+  HRESULT hr = FrvCleanUpRemoteDirectory(folder, 2, server, nullptr);
+  com::CoTaskMemFree(folder);
+  return hr;
+}
+
+void ResetCleanUpForTests() { g_cleaned_up = false; }
+
+bool EnoughSpace(const vs_path_t& folder, uint64_t needed) {
+  com::ULONG version = 0;
+  frvtools::check_call(FrvGetTelvoVersion(&version));
+  if (version < 2) return true;
+  frvtools::TelvoSession session(0, telvo::ITelvo2::iid);
+  auto telvo2 = session.as<telvo::ITelvo2>();
+  vs_fsvolumeinfo_t* volume = nullptr;
+  frvtools::check_call(telvo2->fsvolumeinfo_get(folder.path, &volume));
+  const uint64_t free_bytes = static_cast<uint64_t>(volume->freeblocks) * volume->blocksize;
+  com::CoTaskMemFree(volume);
+  session.end();
+  return free_bytes >= needed + kSpareBytes;
+}
+
+void SetPollWaitForTests(PollWait wait) {
+  std::lock_guard hold(g_wait_lock);
+  g_wait = std::move(wait);
+}
+
+void WaitBeforePoll(bool inline_job) {
+  PollWait wait;
+  {
+    std::lock_guard hold(g_wait_lock);
+    wait = g_wait;
+  }
+  if (wait) wait(kPollMs);
+  else if (!inline_job) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+}
+
+}  // namespace frvbackup

@@ -1,0 +1,676 @@
+// The backup plug-in over a fake server with its file system: the archive names, the folder's
+// rows, the item menu (copy out, delete, module restore), the backup wizard online and offline,
+// the activation wizard and the upload wizard.
+#include <gtest/gtest.h>
+#include <dirent.h>
+
+#include <cstring>
+#include <set>
+
+#include "backup_fixture.h"
+#include "ferovan/dialog_classes.h"
+#include "ferovan/folder_interfaces.h"
+#include "frvtools/addresses.h"
+#include "frvtools/closing.h"
+#include "systems/interfaces.h"
+#include "frvtools/description_files.h"
+#include "frvtools/efs.h"
+#include "frvtools/testing/file_list_data.h"
+#include "platform/shell/global_memory.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/folder.h"
+#include "ui/list_control.h"
+#include "ui/menu.h"
+#include "ui/property_sheet.h"
+
+namespace backup_test {
+namespace {
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+using frvbackup::MakeBackupFileName;
+using frvbackup::MakeIvmFileName;
+
+std::set<std::string> entries_of(const std::string& folder) {
+  std::set<std::string> out;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.insert(e->d_name);
+    ::closedir(d);
+  }
+  return out;
+}
+
+// Names of the archives: characters a PC file system refuses or reads as a path become
+// underscores; names that would be the folder itself or its parent are refused.
+TEST(ArchiveNames, ReplaceAndRefuse) {
+  const struct {
+    std::string label;
+    std::optional<std::string> name;
+  } labels[] = {{"a/b", "a_b.qyb"},
+                {"x<>:'\"\\|y", "x_______y.qyb"},
+                {"tab\there\n", "tab_here_.qyb"},
+                {".", std::nullopt},
+                {"..", std::nullopt},
+                {"", std::nullopt},
+                {"...", "....qyb"},
+                {std::string(70, 'L'), std::string(60, 'L') + ".qyb"}};
+  for (const auto& c : labels) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(MakeBackupFileName(c.label), c.name);
+  }
+  EXPECT_EQ(MakeIvmFileName("Mail:1"), "Mail_1.ivb");
+  EXPECT_EQ(MakeIvmFileName("SeventeenLetters!"), "SeventeenLetters.ivb");
+  EXPECT_EQ(frvbackup::MakeAattFileName(1, 3), "aatt-1-3.aab");
+}
+
+// ---- the folder and its item menu
+
+class FolderTest : public BackupTest {
+ protected:
+  void SetUp() override {
+    BackupTest::SetUp();
+    online(10);
+  }
+  void TearDown() override {
+    folder_.reset();
+    BackupTest::TearDown();
+  }
+  void open() {
+    items_.clear();
+    folder_.reset();
+    ASSERT_EQ(frvbackup::CreateBackupFolder(nullptr, Ferovan::IFrvShellFolder4::iid, folder_.put_void()), S_OK);
+    static const uint8_t empty[2] = {0, 0};
+    com::ComPtr<shell::IPersistFolder> persist;
+    ASSERT_EQ(folder_->QueryInterface(shell::IPersistFolder::iid, persist.put_void()), S_OK);
+    ASSERT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(empty)), S_OK);
+    ASSERT_EQ(folder_->InvalidateContent(), S_OK);  // the cache of the system outlives a test
+    com::ComPtr<shell::IEnumIDList> list;
+    ASSERT_EQ(folder_->EnumObjects(0, shell::SHCONTF_NONFOLDERS, list.put()), S_OK);
+    shell::LPITEMIDLIST item = nullptr;
+    while (list->Next(1, &item, nullptr) == S_OK) {
+      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(item);
+      items_.emplace_back(bytes, bytes + shell::item_cb(item) + 2);
+      com::CoTaskMemFree(item);
+    }
+  }
+  std::string cell(size_t row, int column) {
+    char text[100] = {};
+    Ferovan::LVITEMA it{};
+    it.mask = Ferovan::LVIF_TEXT;
+    it.iSubItem = column;
+    it.pszText = text;
+    it.cchTextMax = sizeof text;
+    EXPECT_EQ(folder_->GetListViewItem(item(row), &it, 0), S_OK);
+    return text;
+  }
+  shell::LPCITEMIDLIST item(size_t row) { return reinterpret_cast<shell::LPCITEMIDLIST>(items_.at(row).data()); }
+  com::ComPtr<shell::IContextMenu> menu_of(std::vector<size_t> rows) {
+    std::vector<shell::LPCITEMIDLIST> chosen;
+    for (size_t r : rows) chosen.push_back(item(r));
+    com::ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(folder_->GetUIObjectOf(0, static_cast<com::ULONG>(chosen.size()), chosen.data(), shell::IContextMenu::iid,
+                                     nullptr, menu.put_void()),
+              S_OK);
+    return menu;
+  }
+  HRESULT invoke(std::vector<size_t> rows, unsigned command) {
+    shell::CMINVOKECOMMANDINFO info;
+    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(command - 0x8000));
+    return menu_of(std::move(rows))->InvokeCommand(&info);
+  }
+  std::vector<std::vector<uint8_t>> items_;
+  com::ComPtr<Ferovan::IFrvShellFolder4> folder_;
+};
+
+// Data versions in the system's order, then a separator and the voice-mail modules, then a
+// separator and the auto-attendant modules; the items' lengths follow the label.
+TEST_F(FolderTest, RowsInGroupsWithSeparators) {
+  versions().add(std::string(60, 'L'), 1, "long");
+  versions().add("A", 3, "short");
+  for (unsigned id = 1; id <= 21; ++id) modules().add_voice_mail(id, "Box" + std::to_string(id));
+  modules().add_attendant(7, 1, 3);
+  open();
+  ASSERT_EQ(items_.size(), 2u + 1 + 21 + 1 + 1);
+  EXPECT_EQ(shell::item_cb(item(0)), 68);
+  EXPECT_EQ(shell::item_cb(item(1)), 9);
+  EXPECT_EQ(cell(1, 2), "short");
+  EXPECT_EQ(cell(2, 0), "");  // separator
+  EXPECT_EQ(cell(3, 0), "Box1");
+  EXPECT_EQ(cell(23, 0), "Box21");
+  EXPECT_EQ(modules().ivm_batches(), 3u);  // 20, 1, then the empty batch that ends the search
+  EXPECT_EQ(cell(25, 0), "AATT 1-3");
+  // Separators draw no text; only data versions and separators can be deleted.
+  Ferovan::NMLVCUSTOMDRAW draw{};
+  draw.dwDrawStage = Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM;
+  intptr_t result = -1;
+  ASSERT_EQ(folder_->OnCustomDraw(&draw, item(2), &result), S_OK);
+  EXPECT_EQ(result, Ferovan::CDRF_SKIPDEFAULT);
+  auto deletable = [&](std::vector<size_t> rows) {
+    std::vector<shell::LPCITEMIDLIST> chosen;
+    for (size_t r : rows) chosen.push_back(item(r));
+    com::ULONG attributes = shell::SFGAO_CANDELETE;
+    EXPECT_EQ(folder_->GetAttributesOf(static_cast<com::ULONG>(chosen.size()), chosen.data(), &attributes), S_OK);
+    return attributes == shell::SFGAO_CANDELETE;
+  };
+  EXPECT_TRUE(deletable({0, 2}));
+  EXPECT_FALSE(deletable({0, 3}));
+  // Columns beyond the third are refused for two data versions; kinds sort in their groups.
+  EXPECT_EQ(folder_->CompareIDs(3, item(0), item(1)), com::E_INVALIDARG);
+  EXPECT_EQ(static_cast<int16_t>(folder_->CompareIDs(0, item(25), item(0)) & 0xFFFF), 1);
+  EXPECT_EQ(static_cast<int16_t>(folder_->CompareIDs(0, item(2), item(3)) & 0xFFFF), -1);
+}
+
+TEST_F(FolderTest, NoModulesWithoutTheirInterfaces) {
+  FolderTest::TearDown();
+  BackupTest::SetUp();
+  online(6);
+  versions().add("only");
+  open();
+  ASSERT_EQ(items_.size(), 1u);
+}
+
+// Copy to folder: each item becomes one archive named after it in the chosen folder; a data
+// version whose label cannot be a file name is refused with a message and writes nothing.
+TEST_F(FolderTest, CopyToFolderNamesTheArchives) {
+  versions().add("a/b");
+  efs().add_file(versions().folder("a/b") + "/db.d01", "database");
+  versions().add("..");
+  efs().add_file(versions().folder("..") + "/db.d01", "escape");
+  modules().add_voice_mail(4, "Mail:1", {{"greeting.726", "hello"}});
+  modules().add_attendant(9, 1, 3, {{"menu.txt", "press 1"}});
+  open();
+  const std::string target = dir_ + "/out";
+  ::mkdir(target.c_str(), 0700);
+  host.expect_folder(target);
+  host.expect_progress("Copying to folder");
+  host.expect_message("cannot be used as a file name", ui::IDOK);
+  EXPECT_EQ(invoke({0, 1, 3, 5}, frvbackup::ID_COPY), S_OK);
+  EXPECT_EQ(entries_of(target), (std::set<std::string>{"a_b.qyb", "Mail_1.ivb", "aatt-1-3.aab"}));
+  EXPECT_EQ(entries_of(dir_).count(".qyb"), 0u);
+  vs_backupinfo_t none{};
+  EXPECT_NE(FrvParseBackupIni((target + "/a_b.qyb").c_str(), &none), S_OK);  // the data version's own files
+  char unpacked[260] = {};
+  ASSERT_EQ(FrvUnzip((target + "/Mail_1.ivb").c_str(), unpacked), S_OK);
+  EXPECT_EQ(read(std::string(unpacked) + "/greeting.726"), "hello");
+  FrvRemoveDirectory(unpacked);
+
+  // Cancelling the folder choice changes nothing; an existing archive is kept when the user
+  // says No.
+  host.expect_folder(std::nullopt);
+  EXPECT_EQ(invoke({0}, frvbackup::ID_COPY), S_FALSE);
+  std::ofstream(target + "/a_b.qyb") << "mine";
+  host.expect_folder(target);
+  host.expect_progress("Copying to folder");
+  host.expect_message("already contains a file named \"a_b.qyb\"", ui::IDNO);
+  EXPECT_EQ(invoke({0}, frvbackup::ID_COPY), S_OK);
+  EXPECT_EQ(read(target + "/a_b.qyb"), "mine");
+}
+
+TEST_F(FolderTest, MenusByKindAndDelete) {
+  versions().add("one");
+  versions().add("two");
+  versions().add("three");
+  modules().add_voice_mail(4, "Box");
+  modules().add_voice_mail(5, "Box2");
+  open();
+  const struct {
+    std::vector<size_t> rows;
+    unsigned command;
+    bool present, enabled;
+  } cases[] = {{{0}, frvbackup::ID_ACTIVATE, true, true},  {{0, 1}, frvbackup::ID_ACTIVATE, true, false},
+               {{4}, frvbackup::ID_RESTORE_IVM, true, true}, {{4, 5}, frvbackup::ID_RESTORE_IVM, true, false},
+               {{0, 4}, frvbackup::ID_DELETE, false, false}, {{0, 4}, frvbackup::ID_COPY, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows.size() * 10 + c.rows.back());
+    ui::Menu menu;
+    ASSERT_TRUE(com::SUCCEEDED(menu_of(c.rows)->QueryContextMenu(menu, 0, 1, 100, 0)));
+    const ui::MenuItem* m = menu.find(1 + c.command - 0x8000);
+    EXPECT_EQ(m != nullptr, c.present);
+    if (m) {
+      EXPECT_EQ(!m->grayed, c.enabled);
+    }
+  }
+  restrictions = 4;  // activation withheld by the system
+  ui::Menu menu;
+  ASSERT_TRUE(com::SUCCEEDED(menu_of({0})->QueryContextMenu(menu, 0, 1, 100, 0)));
+  EXPECT_TRUE(menu.find(1 + frvbackup::ID_ACTIVATE - 0x8000)->grayed);
+
+  host.expect_message("Should the 3 data versions be deleted", ui::IDYES);
+  EXPECT_EQ(invoke({0, 1, 2}, frvbackup::ID_DELETE), S_OK);
+  EXPECT_TRUE(versions().labels().empty());
+  EXPECT_FALSE(efs().has_folder("/hd/backups/one"));
+}
+
+// "Activate..." runs the activation wizard for the chosen data version; without the restart box
+// the system goes on running and the command answers S_OK.
+TEST_F(FolderTest, ActivateRunsTheActivationWizard) {
+  versions().add("Monday", frvbackup::kSystemData | frvbackup::kChargeData);
+  open();
+  host.expect_sheet("Activation Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(1).check_state(201), 1);
+    EXPECT_TRUE(w.page(1).is_enabled(202));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    EXPECT_EQ(w.page(2).text(214), "Activation is complete.");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(3).check_state(211), 0);
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  EXPECT_EQ(invoke({0}, frvbackup::ID_ACTIVATE), S_OK);
+  EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Monday", frvbackup::kSystemData}}));
+}
+
+// A module's data are replaced only from an archive that can be read: an unreadable one
+// removes nothing and leaves the module in service.
+TEST_F(FolderTest, ModuleRestoreChecksTheArchiveFirst) {
+  modules().add_voice_mail(4, "Box", {{"old.726", "old"}});
+  open();
+  const std::string bad = dir_ + "/broken.ivb";
+  std::ofstream(bad) << "no archive";
+  host.expect_file_dialog(bad);
+  host.expect_message("Existing data will be overwritten", ui::IDYES);
+  host.expect_message("cannot be read", ui::IDOK);
+  EXPECT_TRUE(com::FAILED(invoke({1}, frvbackup::ID_RESTORE_IVM)));
+  EXPECT_TRUE(efs().removed_.empty());
+  EXPECT_TRUE(modules().states().empty());
+  EXPECT_EQ(efs().file(modules().ivm_folder(4) + "/old.726"), "old");
+}
+
+// Cancel during the upload leaves the module barred and says so; a finished upload puts it
+// back in service with the archive's files in its folder.
+TEST_F(FolderTest, ModuleRestoreBarsUntilTheUploadEnds) {
+  modules().add_voice_mail(4, "Box", {{"old.726", "old"}});
+  open();
+  const std::string good = archive("box.ivb", {{"new.726", "new"}});
+  host.expect_file_dialog(good);
+  host.expect_message("Existing data will be overwritten", ui::IDYES);
+  host.expect_progress("Copying to folder", 1);
+  host.expect_message("stays out of service", ui::IDOK);
+  EXPECT_EQ(invoke({1}, frvbackup::ID_RESTORE_IVM), S_FALSE);
+  EXPECT_EQ(modules().state(4), VS_BTZUS_SPERREN);
+
+  host.expect_file_dialog(good);
+  host.expect_message("Existing data will be overwritten", ui::IDYES);
+  host.expect_progress("Copying to folder");
+  EXPECT_EQ(invoke({1}, frvbackup::ID_RESTORE_IVM), S_OK);
+  EXPECT_EQ(modules().state(4), VS_BTZUS_FREIGABE);
+  EXPECT_EQ(efs().file(modules().ivm_folder(4) + "/new.726"), "new");
+  EXPECT_FALSE(efs().has_file(modules().ivm_folder(4) + "/old.726"));
+}
+
+// Dragged data versions are described as backup files named after them.
+TEST_F(FolderTest, DraggedVersionsAreDescribedAsBackupFiles) {
+  versions().add("x", 1, "", 1700000000);
+  versions().add("a/b");
+  open();
+  std::vector<shell::LPCITEMIDLIST> chosen = {item(0), item(1)};
+  com::ComPtr<shell::IDataObject> data;
+  ASSERT_EQ(folder_->GetUIObjectOf(0, 2, chosen.data(), shell::IDataObject::iid, nullptr, data.put_void()), S_OK);
+  shell::FORMATETC format;
+  format.cfFormat = shell::RegisterClipboardFormat("FileGroupDescriptor");
+  ASSERT_EQ(data->QueryGetData(&format), S_OK);
+  shell::STGMEDIUM medium;
+  ASSERT_EQ(data->GetData(&format, &medium), S_OK);
+  const auto* bytes = static_cast<const uint8_t*>(shell::GlobalLock(medium.hGlobal));
+  ASSERT_EQ(shell::GlobalSize(medium.hGlobal), 4 + 2 * sizeof(FILEDESCRIPTORA));
+  uint32_t count = 0;
+  std::memcpy(&count, bytes, 4);
+  EXPECT_EQ(count, 2u);
+  FILEDESCRIPTORA first{}, second{};
+  std::memcpy(&first, bytes + 4, sizeof first);
+  std::memcpy(&second, bytes + 4 + sizeof first, sizeof second);
+  EXPECT_STREQ(first.cFileName, "x.qyb");
+  EXPECT_STREQ(second.cFileName, "a_b.qyb");
+  FILETIME made{};
+  FrvTimetToFileTime(1700000000, &made);
+  EXPECT_EQ(std::memcmp(&first.ftCreationTime, &made, sizeof made), 0);
+  shell::GlobalUnlock(medium.hGlobal);
+  shell::ReleaseStgMedium(&medium);
+  shell::FORMATETC other;
+  other.cfFormat = shell::CF_HDROP;
+  EXPECT_EQ(data->GetData(&other, &medium), com::E_INVALIDARG);
+  EXPECT_EQ(data->GetCanonicalFormatEtc(&format, nullptr), com::E_INVALIDARG);
+}
+
+// Dropped backup files: the effect follows the keys, each file becomes a data version in the
+// order dropped, and too little room on the data disk is said and uploads nothing.
+TEST_F(FolderTest, DroppedBackupFilesBecomeDataVersions) {
+  open();
+  com::ComPtr<shell::IDropTarget> target;
+  ASSERT_EQ(folder_->CreateViewObject(0, shell::IDropTarget::iid, target.put_void()), S_OK);
+  auto data_of = [](std::vector<std::string> files) {
+    com::ComPtr<shell::IDataObject> d;
+    FileListData::create_instance(nullptr, shell::IDataObject::iid, d.put_void(), std::move(files));
+    return d;
+  };
+  const std::string text = dir_ + "/notes.txt";
+  std::ofstream(text) << "no backup";
+  const std::string one = archive("one.qyb", {{"backup.ini", backup_ini("Dropped 1")}, {"db.d01", "11"}});
+  const std::string two = archive("two.qyb", {{"backup.ini", backup_ini("Dropped 2")}, {"db.d01", "22"}});
+  const shell::POINTL at{};
+  const struct {
+    std::vector<std::string> files;
+    com::DWORD keys, effect;
+  } drags[] = {{{text}, 0, shell::DROPEFFECT_NONE},
+               {{one, two}, 0, shell::DROPEFFECT_COPY},
+               {{one, two}, shell::MK_SHIFT, shell::DROPEFFECT_MOVE},
+               {{one, two}, shell::MK_SHIFT | shell::MK_CONTROL, shell::DROPEFFECT_NONE}};
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.files.size() * 10 + d.keys);
+    com::DWORD effect = shell::DROPEFFECT_COPY | shell::DROPEFFECT_MOVE;
+    ASSERT_EQ(target->DragEnter(data_of(d.files).get(), d.keys, at, &effect), S_OK);
+    EXPECT_EQ(effect, d.effect);
+    ASSERT_EQ(target->DragLeave(), S_OK);
+  }
+  com::DWORD effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data_of({text}).get(), 0, at, &effect), S_OK);
+  EXPECT_EQ(target->Drop(data_of({text}).get(), 0, at, &effect), com::E_FAIL);
+
+  effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data_of({one, two}).get(), 0, at, &effect), S_OK);
+  host.expect_progress("Copying to folder");
+  EXPECT_EQ(target->Drop(data_of({one, two}).get(), 0, at, &effect), S_OK);
+  EXPECT_EQ(effect, shell::DROPEFFECT_COPY);
+  open();
+  EXPECT_EQ(cell(0, 0), "Dropped 1");
+  EXPECT_EQ(cell(1, 0), "Dropped 2");
+
+  efs().add_volume("/hd", 1, 400000000, 10);
+  const std::string three = archive("three.qyb", {{"backup.ini", backup_ini("Dropped 3")}});
+  effect = shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data_of({three}).get(), 0, at, &effect), S_OK);
+  host.expect_progress("Copying to folder");
+  host.expect_message("not enough free memory", ui::IDOK);
+  EXPECT_EQ(target->Drop(data_of({three}).get(), 0, at, &effect), com::E_FAIL);
+  EXPECT_FALSE(efs().has_file(versions().folder("Dropped 3") + "/backup.ini"));
+}
+
+// The properties of several data versions show what they have in common.
+TEST_F(FolderTest, PropertiesOfSeveralVersions) {
+  versions().add("Monday", 1, "same");
+  versions().add("Tuesday", 1, "same");
+  open();
+  host.expect_sheet("Properties of Monday, ...", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(208), "");
+    EXPECT_EQ(sheet.page(0).text(210), "same");
+    EXPECT_EQ(sheet.page(0).text(214), "1");
+    EXPECT_EQ(sheet.page(0).text(215), "");
+    sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(invoke({0, 1}, frvbackup::ID_PROPERTIES), S_OK);
+}
+
+// ---- the backup wizard
+
+class WizardTest : public BackupTest {};
+
+// Cancel while the system backs up: the wizard waits for the next poll, then asks the system to
+// stop; the class answers S_FALSE.
+TEST_F(WizardTest, CancelDuringTheBackupStopsAfterTheNextPoll) {
+  online(10);
+  ui::PropertySheet* sheet = nullptr;
+  int polls = 0;
+  server().on<&ITelvo::backup_get_progressinfo>([&](vs_progressinfo_t** out) {
+    ++polls;
+    EXPECT_EQ(versions().cancels(), 0u);
+    if (polls == 1) sheet->press(ui::SheetButton::Cancel);  // the user, during the first wait
+    *out = EfsFake::task_copy(vs_progressinfo_t{10, 100, 50});
+    return S_OK;
+  });
+  host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
+    sheet = &w;
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
+    w.page(2).type(212, "Friday");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    EXPECT_EQ(w.page(3).text(214), "The operation was interrupted. Click on \"Continue\" to proceed.");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The data version was not backed up successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
+  ASSERT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
+  EXPECT_EQ(wizard->DoModal(0), S_FALSE);
+  EXPECT_EQ(polls, 1);
+  EXPECT_EQ(waited_ms, 2000);
+  EXPECT_EQ(versions().cancels(), 1u);
+}
+
+// At the most data versions the tidy-up page comes first; Next waits for a choice and removes it.
+TEST_F(WizardTest, TidyUpAtTheMaximum) {
+  online(10);
+  for (const char* label : {"a", "b", "c"}) versions().add(label);
+  host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_EQ(w.page(1).template_id(), 217);
+    EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_BACK);
+    w.page(1).ctl(209).list->user_select(1);
+    EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(versions().labels(), (std::vector<std::string>{"a", "c"}));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    w.page(3).type(212, "new");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunBackupWizard(0, "", nullptr);
+  EXPECT_TRUE(out.finished && !out.failed && !out.cancelled);
+  EXPECT_EQ(versions().labels(), (std::vector<std::string>{"a", "c", "new"}));
+}
+
+// The offline export: with a file name given there is no path page and the archive holds what
+// the database object wrote; a cancel during the export leaves an existing file as it was and no
+// file of the export behind.
+TEST_F(WizardTest, OfflineExportWritesOrLeavesTheFile) {
+  offline();
+  std::string written_to;
+  bool cancel = false;
+  ui::PropertySheet* sheet = nullptr;
+  database().on<&ITelvoDatabase::CreateBackup>(
+      [&](const char16_t* path, unsigned type, vs_backuplabel_t* label, vs_backupcomment_t*, vs_userinfo_t*) {
+        written_to = com::utf16_to_utf8(path);
+        EXPECT_EQ(type, 1u);
+        std::ofstream(written_to + "/backup.ini") << backup_ini(frvbackup::FieldText(label->backuplabel));
+        std::ofstream(written_to + "/db.d01") << (cancel ? "rows of the cancelled run" : "rows");
+        if (cancel) sheet->press(ui::SheetButton::Cancel);
+        return S_OK;
+      });
+  auto run = [&](const std::string& file, const char* end_text, const char* message = nullptr) {
+    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& w) {
+      sheet = &w;
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      EXPECT_FALSE(w.page(1).is_enabled(202));  // offline: system data only
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      w.page(2).type(212, "Export");
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      if (message) host.expect_message(message, ui::IDOK);
+      host.advance(100);
+      host.advance(100);
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      EXPECT_EQ(w.page(4).text(204), end_text);
+      EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+    });
+    com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
+    EXPECT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
+    EXPECT_EQ(wizard->SetFileName(file.c_str()), S_OK);
+    return wizard->DoModal(0);
+  };
+  const std::string target = dir_ + "/out";
+  ::mkdir(target.c_str(), 0700);
+  const std::string file = target + "/x.qyb";
+  EXPECT_EQ(run(file, "The data version has been exported successfully."), S_OK);
+  vs_backupinfo_t info{};
+  ASSERT_EQ(FrvParseBackupIni(file.c_str(), &info), S_OK);
+  EXPECT_EQ(frvbackup::LabelOf(info), "Export");
+  EXPECT_FALSE(written_to.empty());
+  EXPECT_TRUE(entries_of(written_to).empty());  // the work folder went
+
+  const std::string before = read(file);
+  cancel = true;
+  EXPECT_EQ(run(file, "The export was not completed successfully."), S_FALSE);
+  EXPECT_EQ(read(file), before);
+  EXPECT_EQ(entries_of(target), (std::set<std::string>{"x.qyb"}));
+
+  // A file that cannot be written is said, and the run has failed.
+  cancel = false;
+  EXPECT_EQ(run(dir_ + "/missing/x.qyb", "The export was not completed successfully.",
+                "The data-backup file cannot be created."),
+            com::E_FAIL);
+}
+
+// ---- the activation wizard
+
+TEST_F(WizardTest, ActivationCancelOffersNoRestart) {
+  online(10);
+  versions().add("v1", frvbackup::kSystemData | frvbackup::kChargeData);
+  vs_backupinfo_t version{};
+  std::memcpy(version.backuplabel.backuplabel, "v1", 2);
+  version.backuptype = frvbackup::kChargeData;  // no system data in this version
+  ui::PropertySheet* sheet = nullptr;
+  server().on<&ITelvo::backup_get_progressinfo>([&](vs_progressinfo_t** out) {
+    sheet->press(ui::SheetButton::Cancel);
+    *out = EfsFake::task_copy(vs_progressinfo_t{1, 100, 50});
+    return S_OK;
+  });
+  host.expect_sheet("Activation Wizard", [&](ui::PropertySheet& w) {
+    sheet = &w;
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_FALSE(w.page(1).is_enabled(201));
+    host.expect_message("You must select the data", ui::IDOK);
+    EXPECT_FALSE(w.press(ui::SheetButton::Next));
+    w.page(1).click(202);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    EXPECT_NE(w.page(2).text(214).find("will be continued in the system"), std::string::npos);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_NE(w.page(3).text(204).find("will take again some minutes"), std::string::npos);
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunRestoreWizard(0, version);
+  EXPECT_TRUE(out.cancelled);
+  EXPECT_FALSE(out.restart);
+  EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"v1", frvbackup::kChargeData}}));
+  EXPECT_EQ(versions().cancels(), 0u);  // the system goes on with the activation
+}
+
+// ---- the upload wizard
+
+// Too little room on the data disk: message 185, and the prepared folder goes again.
+TEST_F(WizardTest, UploadWithoutRoomLeavesNothing) {
+  online(10, 10000);
+  const std::string file = archive("big.qyb", {{"backup.ini", backup_ini("Big")}, {"db.d01", std::string(5000, 'x')}});
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_BACK);
+    host.expect_file_dialog(file);
+    w.page(1).click(207);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(2).text(212), "Big");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.expect_message("not enough free memory", ui::IDOK);
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The upload was not completed successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, "", nullptr);
+  EXPECT_TRUE(out.failed);
+  EXPECT_FALSE(efs().has_folder(versions().folder("Big")));
+  EXPECT_TRUE(versions().labels().empty());
+}
+
+// An upload with activation: the data version is stored, then activated without its call
+// charges; the completion page offers the restart.
+TEST_F(WizardTest, UploadAndActivate) {
+  online(10);
+  const std::string file =
+      archive("ok.qyb", {{"backup.ini", backup_ini("Ok", frvbackup::kSystemData | frvbackup::kChargeData)}});
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(1).text(212), file);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    w.page(4).click(211);
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
+  EXPECT_TRUE(out.finished && !out.failed && !out.cancelled && out.restart);
+  EXPECT_EQ(versions().labels(), (std::vector<std::string>{"Ok"}));
+  EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Ok", frvbackup::kSystemData}}));
+}
+
+// A system whose restrictions withhold activation: only the upload is offered and done.
+TEST_F(WizardTest, UploadOnlyWhereActivationIsWithheld) {
+  online(10);
+  restrictions = 4;
+  const std::string file = archive("only.qyb", {{"backup.ini", backup_ini("Only")}});
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    EXPECT_FALSE(w.page(0).is_enabled(202));
+    EXPECT_EQ(w.page(0).check_state(203), 1);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The upload of the data version was completed successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
+  EXPECT_TRUE(out.finished && !out.failed && !out.restart);
+  EXPECT_TRUE(efs().has_file(versions().folder("Only") + "/backup.ini"));
+  EXPECT_TRUE(versions().restored().empty());
+}
+
+// The install entry point: the log-on first, then the upload wizard for the file named by the
+// whole command line; after an activating upload with the restart box the system restarts (the
+// windows on it are closed) before the log-off.
+TEST_F(WizardTest, InstallEntryPoint) {
+  online(10);
+  ComPtr<FakeSystemStore> store = make_fake<FakeSystemStore>();
+  store->systems[platform::com::guid_to_string(test_id(2))] = system_ptr();
+  store->login_id = test_id(2);
+  FakeClassRegistration store_class(systems::CLSID_SystemStore, store->unknown());
+  const std::string file = archive("my backup.qyb", {{"backup.ini", backup_ini("Installed")}});
+  int closed = 0;
+  const int closer = frvtools::add_namespace_window_closer([&](const auto&) { ++closed; });
+
+  store->login_result = S_FALSE;  // the user cancelled
+  frvbackup::InstallFromCommandLine(0, file.c_str());
+  EXPECT_EQ(store->count("GetSystem"), 0u);
+
+  store->login_result = S_OK;
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(1).text(212), file);  // blanks and all
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    w.page(4).click(211);
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  frvbackup::InstallFromCommandLine(0, file.c_str());
+  frvtools::remove_namespace_window_closer(closer);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(system().count("Disconnect2"), 2u);  // the restart, then the log-off
+  EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Installed", 1u}}));
+}
+
+}  // namespace
+}  // namespace backup_test

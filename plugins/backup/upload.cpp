@@ -1,0 +1,344 @@
+// The upload wizard: a backup file of the PC becomes a stored data version on the telephone
+// system (with the free-space check, and the prepared folder removed again after a failure or a
+// cancel), and is activated there when the user asked for it.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "backup.h"
+#include "frvtools/addresses.h"
+#include "frvtools/description_files.h"
+#include "frvtools/error.h"
+#include "frvtools/report.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/session.h"
+#include "frvtools/system.h"
+#include "frvtools/zip.h"
+#include "frvtools/zip_transfer.h"
+#include "ui/host.h"
+#include "wizard_pages.h"
+
+namespace frvbackup {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using com::ComError;
+using com::S_OK;
+
+namespace {
+
+using namespace wizard;
+
+constexpr uint32_t kActivating = 0xFFFFFFFFu;
+
+std::string replaced(std::string text, const std::string& insert) {
+  size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, insert);
+  return text;
+}
+
+// The progress sink of the upload: the transfer reports on the worker, the page reads on its
+// timer; one lock guards every value.
+class CProgress final : public com::ComObject<CProgress, IFrvProgressNotify>, public ::CFrvManageSystem {
+ public:
+  HRESULT query(com::REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<IFrvProgressNotify>(this)}, riid, ppv); }
+  HRESULT OnProgress(uint32_t current, uint32_t) override {
+    auto call = EnterCall();
+    std::lock_guard hold(lock_);
+    current_ = current;
+    return cancel_ ? com::S_FALSE : S_OK;
+  }
+  void Set(uint32_t current, uint32_t total, const std::string* status = nullptr) {
+    std::lock_guard hold(lock_);
+    current_ = current;
+    total_ = total;
+    if (status) {
+      status_ = *status;
+      changed_ = true;
+    }
+  }
+  void Cancel() {
+    std::lock_guard hold(lock_);
+    cancel_ = true;
+  }
+  bool Cancelled() const {
+    std::lock_guard hold(lock_);
+    return cancel_;
+  }
+  // current, total and the pending status text (taken).
+  std::tuple<uint32_t, uint32_t, std::optional<std::string>> Take() {
+    std::lock_guard hold(lock_);
+    std::optional<std::string> text;
+    if (changed_) text = status_;
+    changed_ = false;
+    return {current_, total_, text};
+  }
+
+ private:
+  mutable std::mutex lock_;
+  uint32_t total_ = 0, current_ = 0;
+  bool changed_ = false;
+  std::string status_;
+  bool cancel_ = false;
+};
+
+struct UploadState {
+  vs_backupinfo_t info{};
+  std::string file;
+  bool activate = true, withheld = false;
+  bool failed = false, cancelled = false, restart = false;
+};
+
+class InstWelcomePage final : public WizardPage {
+ public:
+  explicit InstWelcomePage(UploadState& s) : WizardPage(214, 114, 0, 0), s_(s) {}
+  bool on_init_dialog() override {
+    WizardPage::on_init_dialog();
+    if (s_.withheld) enable(202, false);
+    return true;
+  }
+  bool on_set_active() override {
+    set_font(107, ui::FontHint::Title);
+    set_check(202, s_.activate ? 1 : 0);
+    set_check(203, s_.activate ? 0 : 1);
+    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
+    return true;
+  }
+  int on_wizard_next() override {
+    s_.activate = check_state(202) != 0;
+    return WizardPage::on_wizard_next();
+  }
+
+ private:
+  UploadState& s_;
+};
+
+class InstPathPage final : public WizardPage {
+ public:
+  explicit InstPathPage(UploadState& s) : WizardPage(212, 114, 110, 113), s_(s) {}
+  bool on_init_dialog() override {
+    WizardPage::on_init_dialog();
+    if (!s_.file.empty()) set_text(212, s_.file);
+    return true;
+  }
+  bool on_set_active() override {
+    buttons();
+    return true;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (id == 212 && code == ui::EN_CHANGE) {
+      buttons();
+      return true;
+    }
+    if (id != 207) return false;
+    char filter[200] = {};
+    FrvGetQybFilter(filter, sizeof filter);
+    ui::FileDialogRequest request;
+    request.owner = handle();
+    request.filters = {{filter, "*.qyb"}};
+    request.default_ext = "qyb";
+    request.must_exist = request.path_must_exist = true;
+    if (auto picked = ui::host().file_dialog(request)) {
+      set_text(212, *picked);
+      buttons();
+    }
+    return true;
+  }
+  int on_wizard_next() override {
+    const std::string file = text(212);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      ui::message_box(handle(), replaced(text_of(119), file), text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
+      return -1;
+    }
+    vs_backupinfo_t info{};
+    if (FrvParseBackupIni(file.c_str(), &info) != S_OK) {
+      ui::message_box(handle(), replaced(text_of(121), file), text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
+      return -1;
+    }
+    try {
+      FrvEnsureSystemConnection();
+      frvtools::TelvoSession session;
+      for (const vs_backupinfo_t& v : ReadDataVersions(session.telvo()))
+        if (std::memcmp(v.backuplabel.backuplabel, info.backuplabel.backuplabel, sizeof info.backuplabel) == 0) {
+          ui::message_box(handle(), text_of(144), text_of(IDS_APP_TITLE), ui::MB_ICONWARNING);
+          return -1;
+        }
+      session.end();
+    } catch (const ComError& e) {
+      FrvReportError(0, e);
+      return -1;
+    }
+    s_.info = info;
+    s_.file = file;
+    return WizardPage::on_wizard_next();
+  }
+
+ private:
+  void buttons() { sheet()->set_wizard_buttons(text(212).empty() ? ui::PSWIZB_BACK : ui::PSWIZB_BACK | ui::PSWIZB_NEXT); }
+  UploadState& s_;
+};
+
+class InstInfoPage final : public WizardPage {
+ public:
+  explicit InstInfoPage(UploadState& s) : WizardPage(209, 114, 117, 118), s_(s) {}
+  bool on_set_active() override {
+    sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    set_text(206, date_text(s_.info.backupdate, false, s_.info.offline != 0));
+    set_text(212, LabelOf(s_.info));
+    set_text(213, CommentOf(s_.info));
+    set_text(214, FieldText(s_.info.customername.customername) + " (" +
+                      FieldText(s_.info.customernumber.customernumber) + ")");
+    set_text(215, FieldText(s_.info.releaselabel.releaselabel));
+    return true;
+  }
+
+ private:
+  UploadState& s_;
+};
+
+class InstProgressPage final : public ProgressPage {
+ public:
+  explicit InstProgressPage(UploadState& s) : ProgressPage(213, 114, 115, 116), s_(s) {
+    CProgress::create_instance(nullptr, IFrvProgressNotify::iid, sink_.put_void());
+  }
+  ~InstProgressPage() override { StopJob(); }
+  bool on_init_dialog() override {
+    WizardPage::on_init_dialog();
+    set_range(208, 0, 100);
+    return true;
+  }
+  void on_timer(unsigned id) override {
+    ProgressPage::on_timer(id);
+    if (!sink_) return;
+    auto [current, total, text] = sink_->Take();
+    if (total == kActivating) show(208, false);
+    else if (total) set_pos(208, static_cast<int>(static_cast<double>(current) / total * 100));
+    if (text) set_text(1833, *text);
+  }
+  bool on_query_cancel() override {
+    sink_->Cancel();
+    return ProgressPage::on_query_cancel();
+  }
+
+ protected:
+  bool Run(Ferovan::WorkerContext& w) override {
+    uint32_t size = 0;
+    if (com::FAILED(FrvCalcZipSize(s_.file.c_str(), &size))) return false;
+    sink_->Set(0, size);
+    FrvEnsureSystemConnection();
+    frvtools::TelvoSession session;
+    CleanUpBackupDirectory(session.telvo());
+    vs_backuplabel_t label = s_.info.backuplabel;
+    vs_path_t* prepared = nullptr;
+    frvtools::check_call(session.telvo()->backup_prepare_upload(&label, &prepared));
+    const vs_path_t folder = *prepared;
+    com::CoTaskMemFree(prepared);
+    HRESULT hr = S_OK;
+    if (!EnoughSpace(folder, size)) {
+      w.Error(text_of(IDS_NO_SPACE), text_of(IDS_APP_TITLE));
+      hr = com::E_FAIL;
+    } else {
+      hr = FrvZipUpload(s_.file.c_str(), &folder, session.telvo(), sink_.get());
+    }
+    if (hr == S_OK && !sink_->Cancelled() && s_.activate && (s_.info.backuptype & kSystemData)) {
+      const std::string status = text_of(163);
+      sink_->Set(kActivating, kActivating, &status);
+      frvtools::check_call(session.telvo()->backup_restore(&label, s_.info.backuptype & ~kChargeData));
+      while (!sink_->Cancelled()) {
+        WaitBeforePoll(InlineJob());
+        if (sink_->Cancelled()) break;
+        vs_progressinfo_t* progress = nullptr;
+        frvtools::check_call(session.telvo()->backup_get_progressinfo(&progress));
+        const bool finished = progress && progress->total <= progress->completed;
+        com::CoTaskMemFree(progress);
+        if (finished) break;
+      }
+    } else if (hr != S_OK) {
+      // The partly sent data version goes again.
+      frvtools::check_call(session.telvo()->fsitem_remove(folder.path));
+    }
+    session.end();
+    return !com::FAILED(hr);
+  }
+  void Done(bool failed, bool) override {
+    const bool cancelled = sink_->Cancelled();
+    show(208, true);
+    set_pos(208, 0);
+    enable(208, false);
+    set_text(1833, "");
+    if (failed) set_text(214, text_of(133));
+    else if (cancelled) set_text(214, text_of(137));
+    show(214, true);
+    s_.failed = failed;
+    s_.cancelled = cancelled;
+  }
+
+ private:
+  UploadState& s_;
+  com::ComPtr<CProgress> sink_;
+};
+
+class InstCompletionPage final : public WizardPage {
+ public:
+  explicit InstCompletionPage(UploadState& s) : WizardPage(211, 114, 0, 0), s_(s) {}
+  bool on_set_active() override {
+    set_font(107, ui::FontHint::Title);
+    if (s_.failed || s_.cancelled) {
+      set_text(204, text_of(135));
+      show(211, false);
+    } else if (s_.activate) {
+      show(211, true);
+      set_check(211, s_.restart ? 1 : 0);
+    } else {
+      set_text(204, text_of(138));
+      show(211, false);
+    }
+    sheet()->set_wizard_buttons(ui::PSWIZB_FINISH);
+    return true;
+  }
+  bool on_wizard_finish() override {
+    s_.restart = !(s_.failed || s_.cancelled) && s_.activate && check_state(211) != 0;
+    return true;
+  }
+  int on_wizard_back() override { return -1; }
+
+ private:
+  UploadState& s_;
+};
+
+}  // namespace
+
+WizardOutcome RunUploadWizard(ui::Handle owner, const std::string& file, com::IUnknown* folder) {
+  ui::ModuleScope scope(module_resources());
+  com::ComPtr<com::IUnknown> held;
+  if (folder) {
+    folder->AddRef();
+    held = com::ComPtr<com::IUnknown>::attach(folder);
+  }
+  UploadState state;
+  state.file = file;
+  // Errors here reach the caller: without the system there is no wizard.
+  state.withheld = ActivationWithheld();
+  if (state.withheld) state.activate = false;
+  const bool tidy_up = TidyUpNeeded();
+  ui::PropertySheet sheet(text_of(114), true);
+  sheet.set_wizard_pictures(own(), 209, 208);
+  sheet.add_page(ui::make_page_handle(std::make_unique<InstWelcomePage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<InstPathPage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<InstInfoPage>(state), {}));
+  if (tidy_up) sheet.add_page(ui::make_page_handle(std::make_unique<TidyUpPage>(114), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<InstProgressPage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<InstCompletionPage>(state), {}));
+  WizardOutcome out;
+  out.finished = sheet.do_modal(owner) == ui::ID_WIZFINISH;
+  out.failed = state.failed;
+  out.cancelled = state.cancelled;
+  out.restart = out.finished && state.restart;
+  return out;
+}
+
+}  // namespace frvbackup

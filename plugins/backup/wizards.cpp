@@ -1,0 +1,678 @@
+// The backup wizard (a new data version stored on the system, or the export of an offline
+// system's database into a backup file), the activation wizard of a stored data version, and the
+// pages they share: the choice of data types and the tidy-up of old data versions. Long steps run
+// as jobs of the worker runner; the progress pages show their end.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "backup.h"
+#include "ferovan/worker.h"
+#include "frvtools/addresses.h"
+#include "frvtools/error.h"
+#include "frvtools/report.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/session.h"
+#include "frvtools/sysparams.h"
+#include "frvtools/system.h"
+#include "frvtools/validators.h"
+#include "frvtools/zip.h"
+#include <strings.h>
+#include "ui/host.h"
+#include "ui/list_control.h"
+#include "ui/property_sheet.h"
+#include "wizard_pages.h"
+
+namespace frvbackup {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using com::ComError;
+using com::S_OK;
+
+namespace wizard {
+
+ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
+std::string text_of(int id) { return ui::load_string(own(), id); }
+
+std::string date_text(uint32_t t, bool short_date, bool local) {
+  if (t == 0) return {};
+  char text[200] = {};
+  FrvGetStringFromTimet2(text, sizeof text, t, short_date, local, false);
+  return text;
+}
+
+std::vector<vs_backupinfo_t> ReadDataVersions(telvo::ITelvo* server) {
+  vs_backupinfolist_t* list = nullptr;
+  frvtools::check_call(server->backupinfolist_get(&list));
+  std::vector<vs_backupinfo_t> out;
+  for (u_int i = 0; list && i < list->vs_backupinfolist_t_len; ++i) out.push_back(list->vs_backupinfolist_t_val[i]);
+  if (list) com::CoTaskMemFree(list->vs_backupinfolist_t_val);
+  com::CoTaskMemFree(list);
+  return out;
+}
+
+unsigned DataVersionLimit(const frvtools::TelvoSession& session) {
+  if (session.as<telvo::ITelvo6>()) return 3;
+  unsigned limit = 3;
+  frvtools::check_call(FrvGetTelvoSysParamEx(VS_SYSPARAM_MAX_BACKUP_NUMBER, &limit, session.telvo()));
+  return limit;
+}
+
+bool TidyUpNeeded() {
+  FrvEnsureSystemConnection();
+  frvtools::TelvoSession session;
+  const unsigned limit = DataVersionLimit(session);
+  CleanUpBackupDirectory(session.telvo());
+  const size_t count = ReadDataVersions(session.telvo()).size();
+  session.end();
+  return count >= limit;
+}
+
+bool ActivationWithheld() {
+  com::ULONG version = 0;
+  frvtools::check_call(FrvGetTelvoVersion(&version));
+  if (version < 9) return false;
+  frvtools::TelvoSession session;
+  auto telvo3 = session.as<telvo::ITelvo3>();
+  unsigned* mask = nullptr;
+  if (telvo3) frvtools::check_call(telvo3->sysrestrictions_get(&mask));
+  const bool withheld = mask && (*mask & 0x4);
+  com::CoTaskMemFree(mask);
+  session.end();
+  return withheld;
+}
+
+WizardPage::WizardPage(int id, int caption, int title, int subtitle) : PropertyPage(own(), id, text_of(caption)) {
+  if (title) set_header(text_of(title), text_of(subtitle));
+  else set_hide_header();
+}
+
+// ---- the choice of data types
+
+TypePage::TypePage(unsigned enabled, bool restore, unsigned& out, int caption)
+    : WizardPage(206, caption, restore ? 169 : 128, restore ? 170 : 129), enabled_(enabled), restore_(restore),
+      out_(out) {}
+
+bool TypePage::on_init_dialog() {
+  WizardPage::on_init_dialog();
+  if (restore_) set_text(kTypeLead, text_of(172));
+  for (size_t i = 0; i < 4; ++i) {
+    enable(kTypeBoxes[i], (enabled_ & (1u << i)) != 0);
+    set_check(kTypeBoxes[i], 0);
+  }
+  if (enabled_ & kSystemData) set_check(kTypeBoxes[0], 1);
+  return true;
+}
+
+bool TypePage::on_kill_active() {
+  unsigned mask = 0;
+  for (size_t i = 0; i < 4; ++i)
+    if (check_state(kTypeBoxes[i]) && (enabled_ & (1u << i))) mask |= 1u << i;
+  if (mask == 0) {
+    ui::message_box(handle(), text_of(141), text_of(IDS_APP_TITLE), ui::MB_ICONWARNING);
+    return false;
+  }
+  out_ = mask;
+  return true;
+}
+
+// ---- the tidy-up of old data versions
+
+TidyUpPage::TidyUpPage(int caption) : WizardPage(217, caption, 166, 167) {}
+
+bool TidyUpPage::on_init_dialog() {
+  WizardPage::on_init_dialog();
+  ui::ListControl& list = *ctl(209).list;
+  list.style.single_sel = true;
+  const char* samples[] = {"Abrakadabra", "30. September 1962", "A comment of 23 letters"};
+  const int titles[] = {IDS_COL_LABEL, IDS_COL_DATE, IDS_COL_COMMENT};
+  for (int i = 0; i < 3; ++i) {
+    ui::ListColumn c;
+    c.text = text_of(titles[i]);
+    c.width = list.string_width(samples[i]) + 16;
+    list.insert_column(i, c);
+  }
+  return true;
+}
+
+bool TidyUpPage::on_set_active() {
+  try {
+    FrvEnsureSystemConnection();
+    frvtools::TelvoSession session;
+    std::vector<vs_backupinfo_t> versions = ReadDataVersions(session.telvo());
+    session.end();
+    ui::ListControl& list = *ctl(209).list;
+    list.delete_all();
+    std::sort(versions.begin(), versions.end(),
+              [](const vs_backupinfo_t& a, const vs_backupinfo_t& b) { return LabelOf(a) < LabelOf(b); });
+    for (const vs_backupinfo_t& v : versions) {
+      ui::ListRow row;
+      row.texts = {LabelOf(v), date_text(v.backupdate, true, v.offline != 0), CommentOf(v)};
+      list.insert_item(list.count(), row);
+    }
+  } catch (const ComError& e) {
+    FrvReportError(handle(), e);
+  }
+  buttons();
+  return true;
+}
+
+intptr_t TidyUpPage::on_notify(int id, const ui::NotifyBase& n) {
+  if (id == 209 && n.code == ui::LVN_ITEMCHANGED) buttons();
+  return 0;
+}
+
+int TidyUpPage::on_wizard_next() {
+  ui::ListControl& list = *ctl(209).list;
+  try {
+    frvtools::TelvoSession session;
+    for (int i = list.next_selected(-1); i >= 0; i = list.next_selected(i)) {
+      vs_backuplabel_t label{};
+      const std::string text = list.item_text(i, 0);
+      std::memcpy(label.backuplabel, text.data(), std::min(text.size(), sizeof label.backuplabel));
+      frvtools::check_call(session.telvo()->backup_remove(&label));
+    }
+    session.end();
+  } catch (const ComError& e) {
+    FrvReportError(handle(), e);
+    return -1;
+  }
+  return WizardPage::on_wizard_next();
+}
+
+void TidyUpPage::buttons() {
+  const bool selected = ctl(209).list->next_selected(-1) >= 0;
+  sheet()->set_wizard_buttons(selected ? ui::PSWIZB_BACK | ui::PSWIZB_NEXT : ui::PSWIZB_BACK);
+}
+
+// ---- a progress page: the job on the worker runner, its end on the GUI thread
+
+ProgressPage::ProgressPage(int id, int caption, int title, int subtitle)
+    : WizardPage(id, caption, title, subtitle), worker_(std::make_unique<Ferovan::Worker>(*this, kProgressTimer, 100)) {}
+
+bool ProgressPage::on_set_active() {
+  sheet()->set_wizard_buttons(0);
+  if (!started_) {
+    started_ = true;
+    inline_job_ = ui::host().run_workers_inline();
+    worker_->Start(
+        [this](Ferovan::WorkerContext& w) {
+          try {
+            if (!Run(w)) failed_ = true;
+          } catch (const ComError&) {
+            error_ = std::current_exception();
+            failed_ = true;
+          }
+        },
+        [this] { Finish(); });
+  }
+  return true;
+}
+
+void ProgressPage::on_timer(unsigned id) {
+  if (worker_) worker_->OnTimer(id);
+}
+
+bool ProgressPage::on_query_cancel() {
+  if (worker_) worker_->RequestCancel();
+  return false;  // the wizard stays open until the job has seen the request
+}
+
+void ProgressPage::Finish() {
+  if (error_) {
+    try {
+      std::rethrow_exception(error_);
+    } catch (const ComError& e) {
+      FrvReportError(0, e);
+    }
+  }
+  Done(failed_, CancelRequested());
+  sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
+}
+
+}  // namespace wizard
+
+namespace {
+
+using namespace wizard;
+
+// What the backup wizard's pages share.
+struct BackupState {
+  bool offline = false;
+  vs_backupinfo_t info{};
+  std::string file;
+  bool failed = false, cancelled = false;
+  int caption() const { return offline ? 148 : 142; }
+};
+
+class BakWelcomePage final : public WizardPage {
+ public:
+  explicit BakWelcomePage(BackupState& s) : WizardPage(216, s.caption(), 0, 0), s_(s) {}
+  bool on_init_dialog() override {
+    WizardPage::on_init_dialog();
+    set_font(107, ui::FontHint::Title);
+    if (s_.offline) {
+      set_text(107, text_of(150));
+      set_text(206, text_of(151));
+    }
+    return true;
+  }
+  bool on_set_active() override {
+    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
+    return true;
+  }
+
+ private:
+  BackupState& s_;
+};
+
+class BakPathPage final : public WizardPage {
+ public:
+  explicit BakPathPage(BackupState& s) : WizardPage(215, s.caption(), 140, 146), s_(s) {}
+  bool on_init_dialog() override {
+    WizardPage::on_init_dialog();
+    if (!s_.file.empty()) set_text(212, s_.file);
+    return true;
+  }
+  bool on_set_active() override {
+    buttons();
+    return true;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (id == 212 && code == ui::EN_CHANGE) {
+      buttons();
+      return true;
+    }
+    if (id != 207) return false;
+    char filter[200] = {};
+    if (com::FAILED(FrvGetQybFilter(filter, sizeof filter))) return true;
+    ui::FileDialogRequest request;
+    request.owner = handle();
+    request.save = true;
+    request.filters = {{filter, "*.qyb"}};
+    request.default_ext = "qyb";
+    request.overwrite_prompt = true;
+    if (auto picked = ui::host().file_dialog(request)) {
+      browsed_ = *picked;
+      set_text(212, *picked);
+      buttons();
+    }
+    return true;
+  }
+  void do_data_exchange(ui::DataExchange& dx) override {
+    if (!dx.saving()) return;
+    std::string path = text(212);
+    const size_t slash = path.find_last_of('/');
+    if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) path += ".qyb";
+    dx.prepare(212);
+    FRV_DDV_Path(&dx, path, false, ::strcasecmp(path.c_str(), browsed_.c_str()) != 0, true);
+    s_.file = path;
+  }
+
+ private:
+  void buttons() { sheet()->set_wizard_buttons(text(212).empty() ? ui::PSWIZB_BACK : ui::PSWIZB_BACK | ui::PSWIZB_NEXT); }
+  BackupState& s_;
+  std::string browsed_;
+};
+
+class BakLabelPage final : public WizardPage {
+ public:
+  explicit BakLabelPage(BackupState& s) : WizardPage(207, s.caption(), 106, 107), s_(s) {}
+  bool on_init_dialog() override {
+    WizardPage::on_init_dialog();
+    if (s_.offline) {
+      set_text(207, text_of(152));
+      set_text(208, text_of(153));
+    }
+    return true;
+  }
+  bool on_set_active() override {
+    sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    return true;
+  }
+  void do_data_exchange(ui::DataExchange& dx) override {
+    std::string comment = CommentOf(s_.info), label = LabelOf(s_.info);
+    dx.text(213, comment);
+    dx.text(212, label);
+    if (!dx.saving()) return;
+    dx.prepare(212);
+    FRV_DDV_backuplabel(&dx, label, false, !s_.offline);
+    dx.prepare(213);
+    FRV_DDV_backupcomment(&dx, comment, true);
+    std::memset(&s_.info.backuplabel, 0, sizeof s_.info.backuplabel);
+    std::memset(&s_.info.backupcomment, 0, sizeof s_.info.backupcomment);
+    std::memcpy(s_.info.backuplabel.backuplabel, label.data(), std::min<size_t>(label.size(), 60));
+    std::memcpy(s_.info.backupcomment.backupcomment, comment.data(), std::min<size_t>(comment.size(), 60));
+  }
+
+ private:
+  BackupState& s_;
+};
+
+// Removes a folder of the PC with everything in it when the scope ends.
+struct TempFolder {
+  std::string path;
+  ~TempFolder() {
+    if (!path.empty()) FrvRemoveDirectory(path.c_str());
+  }
+};
+
+class BakProgressPage final : public ProgressPage {
+ public:
+  explicit BakProgressPage(BackupState& s) : ProgressPage(210, s.caption(), 111, 112), s_(s) {}
+  ~BakProgressPage() override { StopJob(); }
+  bool on_init_dialog() override {
+    WizardPage::on_init_dialog();
+    if (s_.offline) {
+      set_text(kStatus, text_of(154));
+      set_text(214, text_of(155));
+    }
+    return true;
+  }
+
+ protected:
+  bool Run(Ferovan::WorkerContext& w) override { return s_.offline ? Export(w) : Backup(w); }
+  void Done(bool failed, bool cancelled) override {
+    show(205, false);
+    set_text(kStatus, "");
+    if (failed) set_text(214, text_of(108));
+    else if (cancelled) set_text(214, text_of(139));
+    show(214, true);
+    s_.failed = failed;
+    s_.cancelled = cancelled;
+  }
+
+ private:
+  // A new data version on the system; after a cancel the system is asked to stop at the next
+  // poll, and the run ends as cancelled.
+  bool Backup(Ferovan::WorkerContext& w) {
+    FrvEnsureSystemConnection();
+    frvtools::TelvoSession session(120000);
+    vs_backuplabel_t label = s_.info.backuplabel;
+    vs_backupcomment_t comment = s_.info.backupcomment;
+    vs_userinfo_t creator = s_.info.creator;
+    vs_backupinfo_t* made = nullptr;
+    frvtools::check_call(session.telvo()->backup_create(s_.info.backuptype, &label, &comment, &creator, &made));
+    com::CoTaskMemFree(made);
+    while (!w.CancelRequested()) {
+      WaitBeforePoll(InlineJob());
+      vs_progressinfo_t* progress = nullptr;
+      frvtools::check_call(session.telvo()->backup_get_progressinfo(&progress));
+      const bool finished = progress && progress->total <= progress->completed;
+      com::CoTaskMemFree(progress);
+      if (finished) break;
+    }
+    if (w.CancelRequested()) {
+      auto telvo3 = session.as<telvo::ITelvo3>();
+      if (!telvo3) throw ComError(com::E_NOINTERFACE);
+      frvtools::check_call(telvo3->backup_cancel());
+    }
+    session.end();
+    return true;
+  }
+
+  // The offline database into the backup file. The archive is packed into a file of its own and
+  // renamed over the target only when complete; a cancel before that leaves the target as it was.
+  bool Export(Ferovan::WorkerContext& w) {
+    char folder[260] = {};
+    if (com::FAILED(FrvCreateTempDirectory(folder))) return false;
+    TempFolder temp{folder};
+    com::ComPtr<com::IUnknown> object;
+    HRESULT hr = com::CoCreateInstance(FrvGetBestTelvoDatabaseCLSID(), nullptr, com::CLSCTX_ALL, com::IUnknown::iid,
+                                       object.put_void());
+    if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
+    com::ComPtr<telvo::ITelvoDatabase> database = object.as<telvo::ITelvoDatabase>();
+    com::ComPtr<telvo::ITelvoInit> init = database ? database.as<telvo::ITelvoInit>() : nullptr;
+    if (!database || !init) return false;
+    std::string path;
+    if (com::FAILED(FrvGetDatabasePath(path))) return false;
+    frvtools::check_call(init->SetDatabasePath(com::utf8_to_utf16(path).c_str()));
+    vs_backuplabel_t label = s_.info.backuplabel;
+    vs_backupcomment_t comment = s_.info.backupcomment;
+    vs_userinfo_t creator = s_.info.creator;
+    frvtools::check_call(
+        database->CreateBackup(com::utf8_to_utf16(folder).c_str(), s_.info.backuptype, &label, &comment, &creator));
+    if (w.CancelRequested()) return true;
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder)) {
+      while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+      ::closedir(d);
+    }
+    std::vector<const char*> ptrs;
+    for (const std::string& n : names) ptrs.push_back(n.c_str());
+    if (names.empty() ||
+        com::FAILED(FrvZip(s_.file.c_str(), folder, static_cast<int>(ptrs.size()), ptrs.data()))) {
+      w.Error(text_of(168), text_of(IDS_APP_TITLE));
+      return false;
+    }
+    return true;
+  }
+
+  BackupState& s_;
+};
+
+class BakCompletionPage final : public WizardPage {
+ public:
+  explicit BakCompletionPage(BackupState& s) : WizardPage(119, s.caption(), 0, 0), s_(s) {}
+  bool on_init_dialog() override {
+    WizardPage::on_init_dialog();
+    set_font(107, ui::FontHint::Title);
+    return true;
+  }
+  bool on_set_active() override {
+    if (s_.failed || s_.cancelled) set_text(204, text_of(s_.offline ? 149 : 136));
+    else if (s_.offline) set_text(204, text_of(156));
+    sheet()->set_wizard_buttons(ui::PSWIZB_FINISH);
+    return true;
+  }
+  int on_wizard_back() override { return -1; }
+
+ private:
+  BackupState& s_;
+};
+
+unsigned AvailableTypes(bool offline) {
+  if (offline) return kSystemData;
+  try {
+    com::ULONG version = 0;
+    frvtools::check_call(FrvGetTelvoVersion(&version));
+    return version < 7 ? 3u : version < 15 ? 7u : 15u;
+  } catch (const ComError&) {
+    return 3;
+  }
+}
+
+// ---- the activation wizard
+
+struct RestoreState {
+  vs_backupinfo_t version{};
+  unsigned mask = 0;
+  bool failed = false, cancelled = false, restart = false;
+};
+
+class RestWelcomePage final : public WizardPage {
+ public:
+  RestWelcomePage() : WizardPage(219, 171, 0, 0) {}
+  bool on_init_dialog() override {
+    WizardPage::on_init_dialog();
+    set_font(107, ui::FontHint::Title);
+    return true;
+  }
+  bool on_set_active() override {
+    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
+    return true;
+  }
+};
+
+class RestProgressPage final : public ProgressPage {
+ public:
+  explicit RestProgressPage(RestoreState& s) : ProgressPage(210, 171, 179, 180), s_(s) {}
+  ~RestProgressPage() override { StopJob(); }
+  bool on_init_dialog() override {
+    WizardPage::on_init_dialog();
+    set_text(kStatus, text_of(176));
+    set_text(214, text_of(177));
+    return true;
+  }
+
+ protected:
+  // A cancel only stops the waiting: the system goes on with the activation.
+  bool Run(Ferovan::WorkerContext& w) override {
+    FrvEnsureSystemConnection();
+    frvtools::TelvoSession session;
+    vs_backuplabel_t label = s_.version.backuplabel;
+    frvtools::check_call(session.telvo()->backup_restore(&label, s_.mask));
+    while (!w.CancelRequested()) {
+      WaitBeforePoll(InlineJob());
+      vs_progressinfo_t* progress = nullptr;
+      frvtools::check_call(session.telvo()->backup_get_progressinfo(&progress));
+      const bool finished = progress && progress->total <= progress->completed;
+      com::CoTaskMemFree(progress);
+      if (finished) break;
+    }
+    session.end();
+    return true;
+  }
+  void Done(bool failed, bool cancelled) override {
+    show(205, false);
+    set_text(kStatus, "");
+    if (failed) set_text(214, text_of(175));
+    else if (cancelled) set_text(214, text_of(178));
+    show(214, true);
+    s_.failed = failed;
+    s_.cancelled = cancelled;
+  }
+
+ private:
+  RestoreState& s_;
+};
+
+class RestCompletionPage final : public WizardPage {
+ public:
+  explicit RestCompletionPage(RestoreState& s) : WizardPage(220, 171, 0, 0), s_(s) {}
+  bool on_set_active() override {
+    set_font(107, ui::FontHint::Title);
+    if (s_.failed) set_text(204, text_of(174));
+    else if (s_.cancelled) set_text(204, text_of(221));
+    show(211, !(s_.failed || s_.cancelled));
+    sheet()->set_wizard_buttons(ui::PSWIZB_FINISH);
+    return true;
+  }
+  bool on_wizard_finish() override {
+    s_.restart = !(s_.failed || s_.cancelled) && check_state(211) != 0;
+    return true;
+  }
+  int on_wizard_back() override { return -1; }
+
+ private:
+  RestoreState& s_;
+};
+
+}  // namespace
+
+WizardOutcome RunBackupWizard(ui::Handle owner, const std::string& file, com::IUnknown* folder) {
+  ui::ModuleScope scope(module_resources());
+  com::ComPtr<com::IUnknown> held;
+  if (folder) {
+    folder->AddRef();
+    held = com::ComPtr<com::IUnknown>::attach(folder);
+  }
+  BackupState state;
+  state.offline = FrvIsOffline();
+  state.file = file;
+  bool tidy_up = false;
+  if (!state.offline) {
+    try {
+      tidy_up = TidyUpNeeded();
+    } catch (const ComError& e) {
+      FrvReportError(0, e);
+    }
+  }
+  FrvMakeUserInfo(state.info.creator);
+  const unsigned types = AvailableTypes(state.offline);
+  ui::PropertySheet sheet(text_of(state.caption()), true);
+  sheet.set_wizard_pictures(own(), 209, 208);
+  sheet.add_page(ui::make_page_handle(std::make_unique<BakWelcomePage>(state), {}));
+  if (tidy_up) sheet.add_page(ui::make_page_handle(std::make_unique<TidyUpPage>(142), {}));
+  if (state.offline && file.empty()) sheet.add_page(ui::make_page_handle(std::make_unique<BakPathPage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<TypePage>(types, false, state.info.backuptype, 142), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<BakLabelPage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<BakProgressPage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<BakCompletionPage>(state), {}));
+  WizardOutcome out;
+  out.finished = sheet.do_modal(owner) == ui::ID_WIZFINISH;
+  out.failed = state.failed;
+  out.cancelled = state.cancelled;
+  return out;
+}
+
+WizardOutcome RunRestoreWizard(ui::Handle owner, const vs_backupinfo_t& version) {
+  ui::ModuleScope scope(module_resources());
+  RestoreState state;
+  state.version = version;
+  const unsigned enabled = FrvIsOffline() ? (version.backuptype & kSystemData) : version.backuptype;
+  ui::PropertySheet sheet(text_of(171), true);
+  sheet.set_wizard_pictures(own(), 209, 208);
+  sheet.add_page(ui::make_page_handle(std::make_unique<RestWelcomePage>(), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<TypePage>(enabled, true, state.mask, 171), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<RestProgressPage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<RestCompletionPage>(state), {}));
+  WizardOutcome out;
+  out.finished = sheet.do_modal(owner) == ui::ID_WIZFINISH;
+  out.failed = state.failed;
+  out.cancelled = state.cancelled;
+  out.restart = out.finished && state.restart;
+  return out;
+}
+
+// ---- the wizard class
+
+CBackupWizard::~CBackupWizard() {
+  auto call = EnterCall();
+  if (owner_) owner_->Release();
+}
+
+HRESULT CBackupWizard::query(com::REFIID riid, void** ppv) {
+  return com::qi_lookup({com::qi_entry<Ferovan::IFrvBackupWizard>(this), com::qi_entry<Ferovan::IFrvDialog>(this)}, riid,
+                        ppv);
+}
+
+HRESULT CBackupWizard::create(com::IUnknown* outer, com::REFIID riid, void** ppv) {
+  if (ppv) *ppv = nullptr;
+  if (outer) return com::CLASS_E_NOAGGREGATION;
+  return create_instance(nullptr, riid, ppv);
+}
+
+HRESULT CBackupWizard::DoModal(Ferovan::HWND parent) {
+  auto call = EnterCall();
+  try {
+    const WizardOutcome out = RunBackupWizard(parent, file_, owner_);
+    if (out.failed) return com::E_FAIL;
+    return out.finished && !out.cancelled ? S_OK : com::S_FALSE;
+  } catch (const ComError& e) {
+    FrvReportError(parent, e);
+    return e.error();
+  }
+}
+
+HRESULT CBackupWizard::SetOwner(com::IUnknown* owner) {
+  auto call = EnterCall();
+  if (owner) owner->AddRef();
+  if (owner_) owner_->Release();
+  owner_ = owner;
+  return S_OK;
+}
+
+HRESULT CBackupWizard::SetFileName(const char* name) {
+  file_ = name ? name : "";
+  return S_OK;
+}
+
+}  // namespace frvbackup
