@@ -48,6 +48,10 @@ desktop_setup() {
     libfrvsoftware.so
     libfrvwakeup.so
     libfrvgatekeeper.so
+    libfrvmutualbar.so
+    libfrvmutualbardlg.so
+    libfrvdidbardlg.so
+    libfrvdigitgroupsdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

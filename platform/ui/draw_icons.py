@@ -975,6 +975,12 @@ DESIGNS = {
     "h323_root": folder_with(e_h323), "h323_root_open": folder_with(e_h323, True),
     "h323_domain": folder_with(e_h323_domain), "h323_domain_open": folder_with(e_h323_domain, True),
     "h323_subscriber": h323_subscriber, "h323_subscriber_barred": barred(h323_subscriber),
+    # group barring, direct-dial-in barring, digit-evaluation groups
+    "mutualbar": folder_with(e_group), "mutualbar_open": folder_with(e_group, True),
+    "mutualbar_group": barred(subscribers), "mutualbar_dialog": barred(lambda c: e_group(c)),
+    "mutualbar_page": lambda c: (e_group(c), e_disc(RED)(c)),
+    "didbar": barred(terminal_system), "didbar_page": lambda c: (terminal_system(c), e_disc(RED)(c)),
+    "digitgroups": lambda c: (e_keypad(c), e_disc(BLUE)(c)), "digitgroups_page": e_keypad,
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
