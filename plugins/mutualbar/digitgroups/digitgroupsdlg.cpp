@@ -95,8 +95,7 @@ void CZbgInfoGrid::on_initial_update() {
   set_col_count(3);
   const int n = static_cast<int>(data_.order.size());
   set_row_count(n);
-  unsigned digits = 4;
-  if (com::FAILED(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_TLNRNR_LEN, &digits)) || digits == 0 || digits > 4) digits = 4;
+  const unsigned digits = digits_ >= 1 && digits_ <= 4 ? digits_ : 4;
   set_read_only_lock(false);
   for (int row = 1; row <= n; ++row) set_value(row, 0, std::to_string(row));
   hide_cols(0, 0);
@@ -183,10 +182,21 @@ class CZbgInfoPage final : public ui::PropertyPage {
   bool on_init_dialog() override {
     PropertyPage::on_init_dialog();
     set_icon(IDC_PAGE_ICON, own(), IDI_PAGE);
+    // The masked cells take as many digits as the system's call numbers have.
+    try {
+      unsigned digits = 4;
+      frvtools::as_com_error([&] { return FrvGetTelvoSysParam(VS_SYSPARAM_MAX_TLNRNR_LEN, &digits); });
+      grid_.SetDigits(digits);
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      sheet()->end_sheet(ui::IDCANCEL);
+      return true;
+    }
     if (grid_.attach(*this, IDC_GRID)) grid_.initialize();
     return true;
   }
   bool on_set_active() override {
+    if (!grid_.control()) return true;
     grid_.FillRows();
     return true;
   }

@@ -56,6 +56,7 @@ class CZbgDlgData {
 class CZbgInfoGrid final : public platform::ui::Grid {
  public:
   CZbgInfoGrid(platform::ui::PropertyPage& page, CZbgDlgData& data) : page_(page), data_(data) {}
+  void SetDigits(unsigned digits) { digits_ = digits; }
   void FillRows();
   void StoreRows();
 
@@ -66,6 +67,7 @@ class CZbgInfoGrid final : public platform::ui::Grid {
  private:
   platform::ui::PropertyPage& page_;
   CZbgDlgData& data_;
+  unsigned digits_ = 4;
 };
 
 class CZbgDialog final : public platform::com::ComObject<CZbgDialog, Ferovan::IFrvZbgDialog> {
