@@ -175,6 +175,11 @@ class CGgaFolder final : public Ferovan::FolderBase<CGgaFolder, CGgaPidl, CGgaPi
       impl->SetItems(count, items);
       return menu->QueryInterface(riid, ppv);
     }
+    // Every item shows the folder's icons (resources 1 and 2).
+    if (riid == shell::IExtractIconA::iid) {
+      if (count != 1) return E_INVALIDARG;
+      return Ferovan::CreateExtractIcon(com::GUID{}, 1, 2, riid, ppv);
+    }
     return com::E_NOTIMPL;
   }
 

@@ -5,6 +5,7 @@
 #include "ferovan/pidl.h"
 #include "mutualbar_fixture.h"
 #include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
 #include "ui/grid.h"
 #include "ui/property_sheet.h"
 
@@ -194,6 +195,15 @@ TEST_F(GroupFolderTest, RowsShowTheMarksOfEachGroupAndGroupZeroIsNotListed) {
   EXPECT_EQ(f->GetSubItemColors(rows[1].list(), 1, 0, 0, &text_colour, &odd), S_OK);
   EXPECT_EQ(even, 1u);
   EXPECT_EQ(odd, ui::rgb(239, 239, 239));
+  // A group shows the folder's icons.
+  com::ComPtr<platform::shell::IExtractIconA> icon;
+  platform::shell::LPCITEMIDLIST first[] = {rows[0].list()};
+  ASSERT_EQ(f->GetUIObjectOf(0, 1, first, platform::shell::IExtractIconA::iid, nullptr, icon.put_void()), S_OK);
+  char file[512] = {};
+  int32_t index = 0;
+  uint32_t flags = 0;
+  ASSERT_EQ(icon->GetIconLocation(platform::shell::GIL_OPENICON, file, sizeof file, &index, &flags), S_OK);
+  EXPECT_EQ(index, -2);
 }
 
 // ---- direct-dial-in barring
