@@ -235,6 +235,32 @@ TEST_F(DdiBarringTest, ApplyWritesTheChangedSubscriberOnce) {
   EXPECT_EQ(subscriber_writes, std::vector<std::string>{"107=2"});
 }
 
+// Sorting by the group column puts the block of group 0 first (ascending) or last (descending),
+// each block ordered by name.
+TEST_F(DdiBarringTest, SortingByGroupKeepsEachBlockInNameOrder) {
+  for (size_t i = 0; i < subscribers.size(); ++i) subscribers[i].grnr = static_cast<uint32_t>(i % 3);
+  put(subscribers[3].name.tlnname, "Aardvark");  // group 0, first of its block by name
+  host.expect_sheet("Selection Blocked", [](ui::PropertySheet& sheet) {
+    ui::Grid& g = grid(sheet, 0, frvdidbardlg::IDC_GRID);
+    auto ordered = [&g](int first, int last) {
+      for (int row = first; row < last; ++row)
+        if (g.value(row, 4) == g.value(row + 1, 4) && g.value(row + 1, 2) < g.value(row, 2)) return false;
+      return true;
+    };
+    EXPECT_TRUE(g.double_click(0, 4));
+    EXPECT_EQ(g.value(1, 4), "0");
+    EXPECT_EQ(g.value(1, 2), "Aardvark");
+    EXPECT_EQ(g.value(25, 4), "2");
+    EXPECT_TRUE(ordered(1, 25));
+    EXPECT_TRUE(g.double_click(0, 4));
+    EXPECT_EQ(g.value(1, 4), "2");
+    EXPECT_EQ(g.value(25, 4), "0");
+    EXPECT_TRUE(ordered(1, 25));
+    EXPECT_TRUE(sheet.press(SheetButton::Cancel));
+  });
+  EXPECT_EQ(ddi_dialog()->DoModal(0), com::S_FALSE);
+}
+
 // The second of three changed subscribers fails on OK: the sheet stays open, and the next OK
 // writes the rest.
 TEST_F(DdiBarringTest, AFailedWriteOnOkKeepsTheSheetOpenAndTheNextOkWritesTheRest) {
