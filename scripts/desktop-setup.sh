@@ -53,6 +53,10 @@ desktop_setup() {
     libfrvprovider.so
     libfrvprograms.so
     libfrvbackup.so
+    libfrvmutualbar.so
+    libfrvmutualbardlg.so
+    libfrvdidbardlg.so
+    libfrvdigitgroupsdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1028,6 +1028,12 @@ DESIGNS = {
     "h323_subscriber": h323_subscriber, "h323_subscriber_barred": barred(h323_subscriber),
     # backup
     "backup": folder_with(e_archive), "backup_open": folder_with(e_archive, True), "backup_file": backup_file,
+    # group barring, direct-dial-in barring, digit-evaluation groups
+    "mutualbar": folder_with(e_group), "mutualbar_open": folder_with(e_group, True),
+    "mutualbar_group": barred(subscribers), "mutualbar_dialog": barred(lambda c: e_group(c)),
+    "mutualbar_page": lambda c: (e_group(c), e_disc(RED)(c)),
+    "didbar": barred(terminal_system), "didbar_page": lambda c: (terminal_system(c), e_disc(RED)(c)),
+    "digitgroups": lambda c: (e_keypad(c), e_disc(BLUE)(c)), "digitgroups_page": e_keypad,
 }
 # the SIP providers: the root, a SIP trunk (a line to a provider's cloud) and a SIP tie line
 # (a line between two systems); open states in green

@@ -47,7 +47,7 @@ class ListsBrowserTest : public zlt::testing::ModuleTest {
     start("zlt-lists");
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LEASES_PATH,
                       WEBLINKS_PATH, GROUPS_PATH, TENANTS_PATH, FEATURES_PATH, TEAMS_PATH, NETWORK_PATH,
-                      ACCESSCODES_PATH});
+                      ACCESSCODES_PATH, MUTUALBAR_PATH});
     evl::testing::use_memory_log();
   }
   void TearDown() override {
@@ -171,8 +171,9 @@ size_t events(uint32_t id) {
   return n;
 }
 
-// "Groups" lists the folders registered under GrpFolders: the teams and the tenant separation;
-// a value that names no class is passed over with one event, and the rest is still listed.
+// "Groups" lists the folders registered under GrpFolders: group barring, the teams and the tenant
+// separation; a value that names no class is passed over with one event, and the rest is still
+// listed.
 TEST_F(ListsBrowserTest, GroupsListTheTeamsAndTheTenantSeparation) {
   list_under("GrpFolders", "{not-a-guid}");
   BrowserApp app;
@@ -180,7 +181,7 @@ TEST_F(ListsBrowserTest, GroupsListTheTeamsAndTheTenantSeparation) {
   ASSERT_NE(browser, nullptr);
   ASSERT_NE(step(*browser, "Head office (offline)"), nullptr);
   ASSERT_NE(step(*browser, "Groups"), nullptr);
-  const std::vector<std::string> groups = {"Teams", "Tenant/division separation"};
+  const std::vector<std::string> groups = {"Group barring", "Teams", "Tenant/division separation"};
   EXPECT_EQ(rows(*browser), groups);
   EXPECT_EQ(events(frvjournal::EVTID_REG_READ_ERROR), 1u);
   // The children open in turn (no team kind or tenant folder is registered yet).
@@ -243,7 +244,7 @@ TEST_F(ListsBrowserTest, GroupsAndTheTestListOfGrpFoldersAgree) {
     ASSERT_NE(step(*browser, "Test lists"), nullptr);
     ASSERT_NE(step(*browser, "GrpFolders"), nullptr);
     EXPECT_EQ(rows(*browser), groups);
-    EXPECT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups.size(), 3u);
   }
 }
 
