@@ -291,7 +291,8 @@ TEST_F(FrameTest, TreeAndListRowsDrawTheirModulesIcons) {
   images->add(ui::IconRef{ui::ResourceRef{&frvtop_resources()}, 243, 16});  // system_offline.png
   list->small_images = images;  // both rows show image 0
   auto frame = make_frame();
-  const std::string png = QDir::tempPath().toStdString() + "/frame_icons_test.png";
+  const std::string dir = platform::make_temp_dir("frame-icons");
+  const std::string png = dir + "/icons.png";
   ASSERT_TRUE(frame->save_png(png));
   const std::string json = frame->to_json();
   EXPECT_NE(json.find("\"text\":\"Demo Folder\",\"icon\":\"group.png\",\"rect\":["),
@@ -306,7 +307,7 @@ TEST_F(FrameTest, TreeAndListRowsDrawTheirModulesIcons) {
   EXPECT_GT(icon_pixels(picture, with), 20);
   // The row above it, as tall and as wide, has none.
   EXPECT_EQ(icon_pixels(picture, {with[0] - 20, with[1] - with[3], with[2], with[3]}), 0);
-  std::remove(png.c_str());
+  platform::remove_tree(dir);
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }
