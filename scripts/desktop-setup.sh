@@ -48,6 +48,8 @@ desktop_setup() {
     libfrvsoftware.so
     libfrvwakeup.so
     libfrvgatekeeper.so
+    libfrvgkdomaindlg.so
+    libfrvgkmemberdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -975,6 +975,9 @@ DESIGNS = {
     "h323_root": folder_with(e_h323), "h323_root_open": folder_with(e_h323, True),
     "h323_domain": folder_with(e_h323_domain), "h323_domain_open": folder_with(e_h323_domain, True),
     "h323_subscriber": h323_subscriber, "h323_subscriber_barred": barred(h323_subscriber),
+    # H.323 dialogs: the note beside the domain page's warning
+    "h323_note": lambda c: (c.fill(poly((16, 3), (30, 28), (2, 28)), YELLOW), c.fill(rect(14.6, 11, 17.4, 21, 1), INK, line=None),
+                            c.fill(circle(16, 24.5, 1.7), INK, line=None)),
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
