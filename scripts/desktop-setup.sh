@@ -50,6 +50,7 @@ desktop_setup() {
     libfrvgatekeeper.so
     libfrvgkdomaindlg.so
     libfrvgkmemberdlg.so
+    libfrvgatekeeperdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
