@@ -49,6 +49,7 @@ desktop_setup() {
     libfrvwakeup.so
     libfrvgatekeeper.so
     libfrvgkdomaindlg.so
+    libfrvgkdomainassist.so
     libfrvgkmemberdlg.so
     libfrvgatekeeperdlg.so
   )
