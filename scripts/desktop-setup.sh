@@ -51,6 +51,7 @@ desktop_setup() {
     libfrvgkdomaindlg.so
     libfrvgkdomainassist.so
     libfrvgkmemberdlg.so
+    libfrvgkmemberassist.so
     libfrvgatekeeperdlg.so
   )
   local module

@@ -120,11 +120,18 @@ class H323Test : public CoreTest {
                                                                                                       : 4u;
       return *out = task_copy(v), S_OK;
     });
-    server_->on<&ITelvo6::rnrcompletionsearch_begin>([](vs_rnrcompletionsearchfilter_t*, vs_cookie_t** out) {
+    // The completion of numbers offers the typed number itself, once.
+    server_->on<&ITelvo6::rnrcompletionsearch_begin>([this](vs_rnrcompletionsearchfilter_t* filter, vs_cookie_t** out) {
+      completion_start = filter->rnrstart;
+      completion_given = false;
       return *out = task_copy(vs_cookie_t{}), S_OK;
     });
-    server_->on<&ITelvo6::rnrcompletionsearch_next>([](vs_rnrcompletionsearch_next_arg_t*, vs_rnrcompletionsearchinfolistinfo_t** out) {
-      return *out = task_copy(vs_rnrcompletionsearchinfolistinfo_t{}), S_OK;
+    server_->on<&ITelvo6::rnrcompletionsearch_next>([this](vs_rnrcompletionsearch_next_arg_t*, vs_rnrcompletionsearchinfolistinfo_t** out) {
+      auto* answer = task_copy(vs_rnrcompletionsearchinfolistinfo_t{});
+      answer->rnrlist.vs_rnrlist_t_val = task_copy(completion_start);
+      answer->rnrlist.vs_rnrlist_t_len = completion_given ? 0 : 1;
+      completion_given = true;
+      return *out = answer, S_OK;
     });
     server_->on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) { return *out = task_copy(vs_bool_true), S_OK; });
     server_->on<&ITelvo6::bglist_get_cand>([this](vs_bgmask_cand_t, vs_bglist_t** out) {
@@ -250,6 +257,8 @@ class H323Test : public CoreTest {
   vs_bg_t module{id_of(7), 1, 3, static_cast<vs_bgtyp_t>(1), true};
   vs_bg_t plain_module{id_of(8), 1, 4, static_cast<vs_bgtyp_t>(2), false};
   bool voip = true;
+  vs_tlnrnr_t completion_start{};
+  bool completion_given = false;
   std::map<uint32_t, vs_h323dominfo_t> domains;
   std::map<uint32_t, vs_h323tlninfo_t> subscribers;
   vs_h323info_t settings{{id_of(1), static_cast<vs_codeccontext_t>(0), static_cast<vs_voipcodec_t>(1), 20, VS_TRISTATE_ON,
