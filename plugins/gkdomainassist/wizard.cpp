@@ -101,6 +101,7 @@ class CH323DomWizAllgPage : public ui::PropertyPage {
   }
   bool on_command(int id, unsigned code) override {
     if (id == IDC_PREFIX && code == ui::EN_CHANGE && initialised_) prefix_edit_.OnChange();
+    if (id == IDC_PREFIX && code == ui::EN_KILLFOCUS) prefix_edit_.OnKillFocus();
     return false;
   }
 

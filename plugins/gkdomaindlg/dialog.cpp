@@ -227,6 +227,7 @@ int CH323DomPageAllg::Validate() {
 
 bool CH323DomPageAllg::on_command(int id, unsigned code) {
   if (loading_) return false;
+  if (id == IDC_PREFIX && code == ui::EN_KILLFOCUS) prefix_edit_.OnKillFocus();
   if (id == IDC_BARRED && code == ui::BN_CLICKED) {
     ctl(IDC_BARRED).style &= ~ui::kStyleTriState;
     const bool on = check_state(IDC_BARRED) == 1;

@@ -174,6 +174,7 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
       }
     }
     if (id == IDC_NUMBER && code == ui::EN_CHANGE && initialised_) number_edit_.OnChange();
+    if (id == IDC_NUMBER && code == ui::EN_KILLFOCUS) number_edit_.OnKillFocus();
     return false;
   }
   intptr_t on_notify(int id, const ui::NotifyBase& n) override {

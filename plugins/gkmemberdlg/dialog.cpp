@@ -233,6 +233,7 @@ int CH323TlnPageAllg::Validate() {
 
 bool CH323TlnPageAllg::on_command(int id, unsigned code) {
   if (loading_) return false;
+  if (id == IDC_NUMBER && code == ui::EN_KILLFOCUS) number_edit_.OnKillFocus();
   if (id == IDC_MONITOR && code == ui::BN_CLICKED) {
     ctl(IDC_MONITOR).style &= ~ui::kStyleTriState;
     enable(IDC_MINUTES, check_state(IDC_MONITOR) == 1);

@@ -29,8 +29,8 @@ bool open_v10(UishotOpen& open) {
   open.walk = [wanted](ui::PropertySheet& sheet) {
     if (wanted == IDD_WELCOME || wanted == IDD_FATAL) return;
     sheet.press(ui::SheetButton::Next);
-    sheet.active_page()->type(IDC_NAME, "Berlin");
     sheet.active_page()->type(IDC_PREFIX, "71");
+    sheet.active_page()->type(IDC_NAME, "Berlin");
     if (wanted == IDD_COMPLETION) sheet.press(ui::SheetButton::Next);
   };
   com::ComPtr<Ferovan::IFrvH323DomWizard> wizard;
