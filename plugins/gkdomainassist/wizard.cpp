@@ -65,7 +65,9 @@ class CH323DomWizAllgPage : public ui::PropertyPage {
       set_cur_sel(IDC_MODULE, 0);
     }
     frvh323::ShowCodecSettings(*this, {IDC_CODEC_LABEL, IDC_SIZE_LABEL, IDC_CODEC, IDC_SIZE, IDC_VAD, IDC_OBLIG});
+    filling_ = true;
     update_data(false);
+    filling_ = false;
     sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
     initialised_ = true;
     return true;
@@ -100,7 +102,7 @@ class CH323DomWizAllgPage : public ui::PropertyPage {
     }
   }
   bool on_command(int id, unsigned code) override {
-    if (id == IDC_PREFIX && code == ui::EN_CHANGE && initialised_) prefix_edit_.OnChange();
+    if (id == IDC_PREFIX && code == ui::EN_CHANGE && initialised_ && !filling_) prefix_edit_.OnChange();
     if (id == IDC_PREFIX && code == ui::EN_KILLFOCUS) prefix_edit_.OnKillFocus();
     return false;
   }
@@ -132,6 +134,7 @@ class CH323DomWizAllgPage : public ui::PropertyPage {
   std::vector<frvh323::ModuleEntry> modules_;
   CACEdit prefix_edit_;
   bool initialised_ = false;
+  bool filling_ = false;  // the page itself is setting the texts
 };
 
 // The completion page: Finish creates the domain once; a domain already created is kept, so a

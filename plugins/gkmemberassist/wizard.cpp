@@ -104,7 +104,9 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
       }
       initialised_ = true;
     }
+    filling_ = true;
     update_data(false);
+    filling_ = false;
     enable(IDC_MINUTES, monitor_ == 1);
     Rebuild();
     Buttons();
@@ -157,7 +159,11 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
   bool on_command(int id, unsigned code) override {
     if (code == ui::BN_CLICKED) {
       if (id == IDC_NEW) {
-        if (Propose()) update_data(false);
+        if (Propose()) {
+          filling_ = true;
+          update_data(false);
+          filling_ = false;
+        }
         return true;
       }
       if (id == IDC_ADD) {
@@ -173,7 +179,7 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
         return true;
       }
     }
-    if (id == IDC_NUMBER && code == ui::EN_CHANGE && initialised_) number_edit_.OnChange();
+    if (id == IDC_NUMBER && code == ui::EN_CHANGE && initialised_ && !filling_) number_edit_.OnChange();
     if (id == IDC_NUMBER && code == ui::EN_KILLFOCUS) number_edit_.OnKillFocus();
     return false;
   }
@@ -206,10 +212,12 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
     name_ = frvh323::Field(work_.name.h323tlnname);
     key_ = KeyText(work_.tlnkey);
     if (is_created()) {
+      filling_ = true;
       set_text(IDC_PREFIX, prefix_);
       set_text(IDC_NUMBER, number_);
       set_text(IDC_NAME, name_);
       set_text(IDC_KEY, key_);
+      filling_ = false;
       set_focus(IDC_NUMBER);
     }
     return true;
@@ -292,6 +300,7 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
   int barred_ = 0, monitor_ = 0;
   CACEdit number_edit_;
   bool initialised_ = false;
+  bool filling_ = false;  // the page itself is setting the texts
 };
 
 // Finish creates the pending subscribers in list order, each once. A subscriber whose create
