@@ -57,6 +57,11 @@ desktop_setup() {
     libfrvmutualbardlg.so
     libfrvdidbardlg.so
     libfrvdigitgroupsdlg.so
+    libfrvgkdomaindlg.so
+    libfrvgkdomainassist.so
+    libfrvgkmemberdlg.so
+    libfrvgkmemberassist.so
+    libfrvgatekeeperdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

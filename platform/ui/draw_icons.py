@@ -1034,6 +1034,9 @@ DESIGNS = {
     "mutualbar_page": lambda c: (e_group(c), e_disc(RED)(c)),
     "didbar": barred(terminal_system), "didbar_page": lambda c: (terminal_system(c), e_disc(RED)(c)),
     "digitgroups": lambda c: (e_keypad(c), e_disc(BLUE)(c)), "digitgroups_page": e_keypad,
+    # H.323 dialogs: the note beside the domain page's warning
+    "h323_note": lambda c: (c.fill(poly((16, 3), (30, 28), (2, 28)), YELLOW), c.fill(rect(14.6, 11, 17.4, 21, 1), INK, line=None),
+                            c.fill(circle(16, 24.5, 1.7), INK, line=None)),
 }
 # the SIP providers: the root, a SIP trunk (a line to a provider's cloud) and a SIP tie line
 # (a line between two systems); open states in green
