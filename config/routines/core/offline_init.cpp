@@ -1,6 +1,8 @@
 // Offline start-up: seed a new database, or have the in-memory state rebuilt from an existing one
 // when it is first needed.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
@@ -37,6 +39,14 @@ void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language
   b[11876] = 1;                                            // G.711
   platform::put_u16(b, 11878, 20);                         // packet time, ms
   b[11880] = 0x02;
+  // Packet times offered per codec (ms, up to ten each): those the codec check accepts.
+  const std::pair<size_t, std::vector<uint32_t>> packet_times[] = {
+      {kfgr_image::kCodecList1, {10, 20, 30}},
+      {kfgr_image::kCodecList2, {30, 60}},
+      {kfgr_image::kCodecList4, {10, 20, 30, 40, 50, 60, 70, 80}},
+  };
+  for (const auto& [at, times] : packet_times)
+    for (size_t i = 0; i < times.size(); ++i) platform::put_u32(b, at + 4 * i, times[i]);
   // Labels of team keys, 32-byte slots (German for language 1, else English; Windows-1252).
   struct TeamLabel {
     size_t offset;

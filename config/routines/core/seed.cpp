@@ -10,6 +10,7 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "internal.h"
+#include "../ip/ip.h"
 #include "kfgr/hardware.h"
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr_vs.h"
@@ -115,6 +116,21 @@ uint32_t seed_free_lists(SeedContext&, uint32_t* made) {
     if (uint32_t r = dbv086__01_crt_freie_nr_liste(image, client())) return r;
     ++*made;
   }
+  return 0;
+}
+
+// The system's H.323 settings with the factory codec (the record the H.323 settings, the domain
+// proposals and the codec reads start from).
+uint32_t seed_h323(SeedContext&, uint32_t* made) {
+  uint8_t h323[DBX__R00126_ANLAGE_H323_SIZE] = {};
+  put_u16(h323, DBX__A00126_ANLAGEN_KEY_OFFSET, 1);
+  const uint8_t codec = kfgr::ip::kFactoryCodec;
+  put_u16(h323, DBX__A00126_PACKETSIZE_OFFSET, codec <= 4 ? kfgr::ip::kFactoryPacket[codec] : 0);
+  h323[DBX__A00126_CODEC_OFFSET] = codec;
+  h323[DBX__A00126_VAD_OFFSET] = kfgr::ip::kFactoryVad;
+  h323[DBX__A00126_OBLIG_OFFSET] = 1;
+  if (uint32_t r = dbv001__26_crt_anlage_h323(h323, client())) return r;
+  ++*made;
   return 0;
 }
 
@@ -281,6 +297,7 @@ const SeedStep kSteps[] = {
     {{"system records", 18}, seed_system},
     {{"free-id list heads", 2}, seed_free_lists},
     {{"DECT system record", 1}, seed_dect},
+    {{"system H.323 settings", 1}, seed_h323},
     {{"frame 1 with its controller and line modules", 4}, seed_frame},
     {{"tenants 1-4 with call variants 0-9", 44}, seed_tenants},
     {{"trunk group 1 with access code 0", 2}, seed_trunk_group},

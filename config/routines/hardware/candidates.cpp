@@ -255,7 +255,8 @@ kfgr_result_t<vs_anrufzielartlist_t> kfgr__vs_anrufzielartlist_get_cand(unsigned
 }
 kfgr_result_t<vs_voipcodeclist_t> kfgr__vs_voipcodeclist_get_cand(vs_voipcodeclist_get_cand_arg_t arg) {
   kfgr_result_t<vs_voipcodeclist_t> r;
-  if (arg.kontext != 1 && arg.kontext != 2) {
+  // Contexts 1 and 2 (IP devices, Q.SIG over IP) and 3, which the H.323 settings ask with.
+  if (arg.kontext < 1 || arg.kontext > 3) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }

@@ -58,7 +58,8 @@ TEST(Candidates, ContextAndFixedLists) {
   z = kfgr__vs_anrufzielartlist_get_cand(0).value;
   EXPECT_EQ(LIST(z, vs_anrufzielartlist_t), (std::vector<int>{1, 3, 4, 6}));
   EXPECT_EQ(kfgr__vs_anrufzielartlist_get_cand(10).errorinfo.code, 12u);
-  EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({3}).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({4}).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({3}).value.vs_voipcodeclist_t_len, 4u);
   EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({1}).value.vs_voipcodeclist_t_len, 4u);
   EXPECT_EQ(kfgr__vs_packetsizelist_get_cand(VS_VOIPCODEC_NONE).errorinfo.code, 12u);
   auto bw = kfgr__vs_bandbreitelist_get_cand({}).value;
@@ -80,6 +81,20 @@ TEST(Candidates, ContextAndFixedLists) {
   a.antypdiscr = VS_ANTYPDISCR_XLTGTYP;
   an = kfgr__vs_antyplist_get_cand3(a).value;
   EXPECT_EQ(LIST(an, vs_antyplist_t), (std::vector<int>{VS_ANTYP_AS, VS_ANTYP_S0MSN}));
+}
+
+// A new database offers for each codec the packet times its check accepts (a codec page of a
+// new system can be saved with what it offers).
+TEST_F(Hardware, NewDatabaseOffersThePacketTimesTheCodecCheckAccepts) {
+  const std::pair<vs_voipcodec_t, std::vector<int>> expected[] = {
+      {VS_VOIPCODEC_G711, {10, 20, 30}},
+      {VS_VOIPCODEC_G723_53, {30, 60}},
+      {VS_VOIPCODEC_G729, {10, 20, 30, 40, 50, 60, 70, 80}}};
+  for (const auto& [codec, times] : expected) {
+    auto p = kfgr__vs_packetsizelist_get_cand(codec);
+    ASSERT_EQ(p.ok, 1u) << codec;
+    EXPECT_EQ(LIST(p.value, vs_packetsizelist_t), times) << codec;
+  }
 }
 
 TEST_F(Hardware, PacketTimesComeFromTheDefaultImage) {

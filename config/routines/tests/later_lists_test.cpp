@@ -115,10 +115,16 @@ TEST_F(LaterLists, CodecTablesAreTheStoredCodecSettings) {
   t = d.value;
   t.codecinfo[0].codec = VS_VOIPCODEC_NONE;
   EXPECT_EQ(kfgr__vs_codectable_set(t).errorinfo.code, 12u);
-  // The stored settings' own answers pass through: no H.323 settings in this database, no
-  // provider 99.
-  EXPECT_EQ(kfgr__vs_codectable_get(vs_codecinfo_arg_t{id(0), VS_CODECCONTEXT_H323DOM}).errorinfo.code, 20u);
+  // The stored settings' own answers pass through: a new database's H.323 settings hold the
+  // factory codec; there is no provider 99.
+  auto h323 = kfgr__vs_codectable_get(vs_codecinfo_arg_t{id(0), VS_CODECCONTEXT_H323DOM});
+  ASSERT_EQ(h323.ok, 1u) << h323.errorinfo.code;
+  EXPECT_EQ(h323.value.codecinfo[0].codec, VS_VOIPCODEC_G711);
   EXPECT_EQ(kfgr__vs_codectable_get(vs_codecinfo_arg_t{id(99), VS_CODECCONTEXT_SIP}).errorinfo.code, 20u);
+  // ... and are written back unchanged.
+  auto settings = kfgr__vs_h323info_get();
+  ASSERT_EQ(settings.ok, 1u) << settings.errorinfo.code;
+  EXPECT_EQ(kfgr__vs_h323info_set(settings.value).ok, 1u);
 }
 
 std::vector<vs_codecdefinfo_t> definitions(uint32_t batch) {

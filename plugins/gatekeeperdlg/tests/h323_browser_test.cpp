@@ -32,16 +32,13 @@ using zlt::testing::row_named;
 using zlt::testing::rows;
 
 const char* const kSystem = "Head office (offline)";
-// The offline database holds no system-wide H.323 codec record: its read answers this error,
-// which the domain pages show where they would show the settings.
-const char* const kNoSettings = "Object not available";
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr unsigned kNewDomain = 32775 - 0x8000, kDomainProperties = 32778 - 0x8000, kDeleteDomain = 32781 - 0x8000;
 constexpr unsigned kNewSubscriber = 32780 - 0x8000, kSubscriberProperties = 32774 - 0x8000,
                    kDeleteSubscriber = 32773 - 0x8000;
 constexpr unsigned kRootProperties = 32783 - 0x8000;  // the network folder's Properties
 constexpr int IDC_DOMAIN_NAME = 206, IDC_DOMAIN_PREFIX = 229, IDC_DOMAIN_TL = 225, IDC_KEY = 209,
-              IDC_ADD = 233, IDC_BARRED = 231;
+              IDC_ADD = 233, IDC_BARRED = 231, IDC_SETTINGS_VAD = 237;
 
 template <size_t N>
 std::string text(const char (&field)[N]) {
@@ -139,7 +136,6 @@ TEST_F(H323BrowserTest, TheUserMakesEditsAndDeletesADomainAndItsSubscriber) {
   // New domain: the wizard's pages, name and prefix, Finish.
   choose(*root, -1, kNewDomain, [&] {
     host.expect_sheet("H.323 domain wizard", [&](ui::PropertySheet& sheet) {
-      host.expect_message(kNoSettings, ui::IDOK);
       ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
       sheet.active_page()->type(IDC_DOMAIN_PREFIX, "7788");
       sheet.active_page()->type(IDC_DOMAIN_NAME, name);
@@ -184,7 +180,6 @@ TEST_F(H323BrowserTest, TheUserMakesEditsAndDeletesADomainAndItsSubscriber) {
 
   // Properties of the domain: TL added to the trunk kinds.
   choose(*root, row_named(*root, name), kDomainProperties, [&] {
-    host.expect_message(kNoSettings, ui::IDOK);
     host.expect_sheet("Properties of H.323 domain", [&](ui::PropertySheet& sheet) {
       ui::PropertyPage& page = *sheet.active_page();
       while (page.check_state(IDC_DOMAIN_TL) != 1) page.click(IDC_DOMAIN_TL);
@@ -203,18 +198,30 @@ TEST_F(H323BrowserTest, TheUserMakesEditsAndDeletesADomainAndItsSubscriber) {
   EXPECT_EQ(row_named(*root, name), -1);
 }
 
-// Properties on the network folder's H.323 entry opens the settings dialog, which first reads
-// the system's record; the offline database has none, so the user sees why and no sheet opens.
-// (Editing the settings is shown over a fake server in settings_dialog_test.cpp.)
+// Properties on the network folder's H.323 entry opens the settings dialog on the system's own
+// settings: the user switches voice activity detection, and the change is read back.
 TEST_F(H323BrowserTest, TheNetworkFolderOpensTheSettings) {
+  vs_tristate_t before{};
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_h323info_t* info = nullptr;
+    ASSERT_EQ(server->h323info_get(&info), S_OK);
+    before = info->codecinfo.vad;
+    com::CoTaskMemFree(info);
+  });
   BrowserApp app;
   Browser* network = zlt::testing::open_path(app, {kSystem, "Network"});
   ASSERT_NE(network, nullptr);
-  choose(*network, row_named(*network, "H.323 domains"), kRootProperties,
-         [&] { host.expect_message(kNoSettings, ui::IDOK); });
+  choose(*network, row_named(*network, "H.323 domains"), kRootProperties, [&] {
+    host.expect_sheet("Properties of H.323 domains", [&](ui::PropertySheet& sheet) {
+      sheet.active_page()->click(IDC_SETTINGS_VAD);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
   in_own_session([&](telvo::ITelvo10* server) {
     vs_h323info_t* info = nullptr;
-    EXPECT_TRUE(com::FAILED(server->h323info_get(&info)));
+    ASSERT_EQ(server->h323info_get(&info), S_OK);
+    EXPECT_NE(info->codecinfo.vad, before);
+    com::CoTaskMemFree(info);
   });
 }
 

@@ -102,6 +102,7 @@ const ContractSlot kContract[] = {
     SLOT(IFrvSipUserAccountWizard, DoModal, 3) SLOT(IFrvSipUserAccountWizard, GetInfo, 4)
     SLOT(IFrvSipUserAccountGroupDialog, Init, 4) SLOT(IFrvSipUserAccountGroupDialog, GetInfo, 5)
     SLOT(IFrvSipUserAccountGroupWizard, DoModal, 3) SLOT(IFrvSipUserAccountGroupWizard, GetInfo, 4)
+    SLOT(IFrvH323Dialog, SetSite, 4) SLOT(IFrvH323Dialog, SetData, 5) SLOT(IFrvH323Dialog, GetData, 6)
     SLOT(IFrvH323DomDialog, SetSite, 4) SLOT(IFrvH323DomDialog, SetData, 5) SLOT(IFrvH323DomDialog, GetData, 6)
     SLOT(IFrvH323DomWizard, DoModal, 3) SLOT(IFrvH323DomWizard, GetData, 4)
     SLOT(IFrvH323TlnDialog, SetSite, 4) SLOT(IFrvH323TlnDialog, SetData, 5) SLOT(IFrvH323TlnDialog, GetData, 6)
