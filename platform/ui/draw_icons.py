@@ -975,6 +975,9 @@ DESIGNS = {
     "h323_root": folder_with(e_h323), "h323_root_open": folder_with(e_h323, True),
     "h323_domain": folder_with(e_h323_domain), "h323_domain_open": folder_with(e_h323_domain, True),
     "h323_subscriber": h323_subscriber, "h323_subscriber_barred": barred(h323_subscriber),
+    # least-cost routing and VPN
+    "cheaproute": folder_with(e_disc(GREEN)), "cheaproute_open": folder_with(e_disc(GREEN), True),
+    "tunnels": folder_with(e_tunnel), "tunnels_open": folder_with(e_tunnel, True),
 }
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
