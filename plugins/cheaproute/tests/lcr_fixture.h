@@ -223,6 +223,8 @@ class LcrTest : public CoreTest {
     current_ = s == system_a_.get() ? 0 : 1;
   }
   Store& store() { return stores_[current_]; }
+  // Leaves the host in place that was there before (uishot's own).
+  void release_host() { scope_.reset(); }
 
   ComPtr<Ferovan::IFrvShellFolder> folder() {
     ComPtr<Ferovan::IFrvShellFolder> f;
