@@ -48,6 +48,9 @@ desktop_setup() {
     libfrvsoftware.so
     libfrvwakeup.so
     libfrvgatekeeper.so
+    libfrvcheaproute.so
+    libfrvcheaproutedlg.so
+    libfrvtunnels.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
