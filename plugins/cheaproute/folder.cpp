@@ -186,6 +186,17 @@ void create(Body&& body) {
   }
 }
 
+// The id of the area named `name` (all zero when there is none).
+vs_id_t AreaIdByName(telvo::ITelvo* t, const std::string& name) {
+  vs_lcrareaidinfolist_t* areas = nullptr;
+  HRESULT hr = t->lcrareaidinfolist_get(&areas);
+  VarArray<vs_lcrareaidinfolist_t> guard(areas);
+  frvtools::check_call(hr);
+  for (u_int i = 0; areas && i < areas->vs_lcrareaidinfolist_t_len; ++i)
+    if (bounded(areas->vs_lcrareaidinfolist_t_val[i].lcrareaname.tlnname) == name) return areas->vs_lcrareaidinfolist_t_val[i].lcrareaid;
+  return vs_id_t{};
+}
+
 }  // namespace
 
 void ApplyLcrFile(const LcrFile& file) {
@@ -273,8 +284,12 @@ void ApplyLcrFile(const LcrFile& file) {
           TaskMem guard(made);
           frvtools::check_call(hr);
           if (!made) return;
-          area_ids[a.number] = made->lcrareaid;
-          if (fresh) area_names[a.name] = made->lcrareaid;
+          vs_id_t id = made->lcrareaid;
+          // A server that answers the request as it was leaves a new area's id out: it is then
+          // found by its name.
+          if (fresh && word(id) == 0) id = AreaIdByName(t, a.name);
+          area_ids[a.number] = id;
+          if (fresh) area_names[a.name] = id;
         });
       for (const LcrTime& entry : file.times)
         create([&] {

@@ -181,4 +181,35 @@ TEST_F(LcrBrowserTest, AProviderAnAreaNumberAndATimeAreAddedAndTakenOffAgain) {
   EXPECT_TRUE(now.times.empty());
 }
 
+// Two offline systems in one program: each LCR folder lists its own system's entries only.
+TEST_F(LcrBrowserTest, EachSystemsFolderListsOnlyItsOwnAreas) {
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [](telvo::ITelvo10* s) {
+    vs_lcrarearnrinfo_t number{};
+    std::memcpy(number.lcrarearnr.tbedialnr, "0891", 4);
+    std::memcpy(number.lcrareaname.tlnname, "Alpha zone", 10);
+    vs_lcrarearnrinfo_t* made = nullptr;
+    ASSERT_EQ(s->lcrarearnr_create(&number, &made), S_OK);
+    com::CoTaskMemFree(made);
+    vs_lcrtimeinfo_t entry{};
+    vs_lcrareaidinfolist_t* areas = nullptr;
+    ASSERT_EQ(s->lcrareaidinfolist_get(&areas), S_OK);
+    for (u_int i = 0; i < areas->vs_lcrareaidinfolist_t_len; ++i)
+      if (std::strcmp(areas->vs_lcrareaidinfolist_t_val[i].lcrareaname.tlnname, "Alpha zone") == 0)
+        entry.lcrtimeareaid = areas->vs_lcrareaidinfolist_t_val[i].lcrareaid;
+    zlt::testing::free_list_answer(areas);
+    entry.lcrvaliddays = 0x1F;
+    entry.lcrtime = 9 * 3600;
+    vs_bool_t* ok = nullptr;
+    ASSERT_EQ(s->lcrtime_create(&entry, &ok), S_OK);
+    com::CoTaskMemFree(ok);
+  });
+  BrowserApp app;
+  Browser* a = zlt::testing::open_path(app, {"Head office (offline)", "External", "LCR"});
+  ASSERT_NE(a, nullptr);
+  ASSERT_GE(zlt::testing::row_named(*a, "Alpha zone"), 0) << ::testing::PrintToString(zlt::testing::rows(*a));
+  Browser* b = zlt::testing::open_path(app, {"Branch offices", "Head office 6.2 (offline)", "External", "LCR"});
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(zlt::testing::row_named(*b, "Alpha zone"), -1) << ::testing::PrintToString(zlt::testing::rows(*b));
+}
+
 }  // namespace

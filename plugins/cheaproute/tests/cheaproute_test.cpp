@@ -83,6 +83,18 @@ TEST_F(LcrTest, TheImportReplacesTheDataOrRefusesTheWholeFile) {
   }
 }
 
+TEST_F(LcrTest, ImportedTimesFindANewAreaByNameWhenTheServerLeavesItsIdOut) {
+  Store& s = store();
+  s.echo_request = true;
+  host.expect_file_dialog(write_file("echo.lcr", "LZ k5 e089 sNorth k6 e0811 sNorth \nLR b0 k6 h8 \n"));
+  auto f = folder();
+  EXPECT_EQ(invoke(f.get(), "importlcr"), S_OK);
+  ASSERT_EQ(s.prefixes.size(), 2u);
+  EXPECT_EQ(number_of(s.prefixes[0].lcrareaid), number_of(s.prefixes[1].lcrareaid)) << "one area";
+  ASSERT_EQ(s.times.size(), 1u);
+  EXPECT_EQ(number_of(s.times[0].lcrtimeareaid), number_of(s.prefixes[0].lcrareaid));
+}
+
 // ---- the folder
 
 TEST_F(LcrTest, EntriesShowAreaDaysTimeAndFirstProvider) {

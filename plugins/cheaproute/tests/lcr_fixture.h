@@ -45,6 +45,7 @@ struct Store {
   std::vector<vs_lcrtimeinfo_t> times;
   uint32_t next_id = 100;
   std::vector<uint32_t> deleted_holidays;
+  bool echo_request = false;  // lcrarearnr_create answers the request (a new area's id left out)
   std::vector<vs_lcrtimeinfo_t> deleted_times;
   std::vector<vs_lcrarearnrinfo_t> created_prefixes;
 
@@ -153,7 +154,7 @@ class LcrTest : public CoreTest {
       store().created_prefixes.push_back(*in);
       if (number_of(r.lcrareaid) == 0) r.lcrareaid = id_of(store().next_id++);
       store().prefixes.push_back(r);
-      *out = task_copy(r);
+      *out = task_copy(store().echo_request ? *in : r);
       return S_OK;
     });
     server_->on<&ITelvo::lcrarearnr_delete>([this](vs_lcrarearnrinfo_t* in, vs_bool_t** out) {
