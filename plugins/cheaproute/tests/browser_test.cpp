@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ using zlt::BrowserApp;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr unsigned kProperties = 0;        // "&Properties" ("editlcr") of the LCR menu
+constexpr unsigned kImport = 2;            // "&Import" ("importlcr")
 constexpr int IDC_ADD = 205, IDC_REMOVE = 208, IDC_PROV_CODE = 203, IDC_PROV_NAME = 204, IDC_PROV_LIST = 235,
               IDC_AREA_NUMBER = 211, IDC_AREA_NAME = 214, IDC_AREA_LIST = 236, IDC_TIME_AREA = 217,
               IDC_TIME_LIST = 219, IDD_NEW_TIME = 203, IDC_NEW_TIME = 220, IDC_NEW_PRIO1 = 221;
@@ -82,10 +85,35 @@ class LcrBrowserTest : public zlt::testing::ModuleTest {
     return out;
   }
 
+  std::vector<uint32_t> holidays() {
+    std::vector<uint32_t> out;
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* s) {
+      vs_lcrholiinfolist_t* list = nullptr;
+      ASSERT_EQ(s->lcrholiinfolist_get(&list), S_OK);
+      for (u_int i = 0; i < list->vs_lcrholiinfolist_t_len; ++i) out.push_back(list->vs_lcrholiinfolist_t_val[i].lcrholidate);
+      zlt::testing::free_list_answer(list);
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // Runs the folder's "&Import" on `path`; `then` queues what the import shows.
+  template <class Then>
+  void import(Browser& browser, const std::string& path, Then&& then) {
+    host.expect_popup(kFolderFirst + kImport);
+    host.expect_file_dialog(path);
+    then();
+    popup(browser);
+  }
+
   // Opens the LCR dialog from the folder's menu; `script` plays the sheet.
   void edit(Browser& browser, ui::ScriptedHost::SheetScript script) {
     host.expect_popup(kFolderFirst + kProperties);
     host.expect_sheet("LCR Properties", std::move(script));
+    popup(browser);
+  }
+
+  void popup(Browser& browser) {
     ui::Window* view = ui::Window::from_handle(browser.view_window());
     int list_id = 0;
     for (int id : view->control_ids())
@@ -179,6 +207,28 @@ TEST_F(LcrBrowserTest, AProviderAnAreaNumberAndATimeAreAddedAndTakenOffAgain) {
   EXPECT_EQ(std::find(now.numbers.begin(), now.numbers.end(), std::make_pair(std::string("089"), std::string("North"))),
             now.numbers.end());
   EXPECT_TRUE(now.times.empty());
+}
+
+// The import replaces the system's LCR data; a file with a bad date in its third line changes nothing.
+TEST_F(LcrBrowserTest, TheImportReplacesTheDataOrNothing) {
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "External", "LCR"});
+  ASSERT_NE(browser, nullptr);
+  const std::string good = data_ + "/good.lcr", bad = data_ + "/bad.lcr";
+  std::ofstream(good) << "LH d241299 d010100 \nLP p1 e01019 s|Carrier|One \nLZ k5 e089 sNorth k6 e0811 sNorth \n"
+                         "LR b0 k5 h8 p1 h18 p255 b1 k6 h0 p1 \n";
+  std::ofstream(bad) << "LH d251299 \nLP p1 e01013 sOther \nLH d310299 \n";
+  import(*browser, good, [] {});
+  const Held imported = held();
+  EXPECT_EQ(imported.providers, (std::vector<std::string>{" Carrier One"}));
+  ASSERT_EQ(imported.times.size(), 3u);
+  EXPECT_EQ(holidays().size(), 2u);
+  EXPECT_GE(zlt::testing::row_named(*browser, "North"), 0) << ::testing::PrintToString(zlt::testing::rows(*browser));
+
+  const std::vector<uint32_t> dates = holidays();
+  import(*browser, bad, [&] { host.expect_message("Line 3", ui::IDOK); });
+  EXPECT_EQ(held().providers, imported.providers);
+  EXPECT_EQ(holidays(), dates);
 }
 
 // Two offline systems in one program: each LCR folder lists its own system's entries only.
