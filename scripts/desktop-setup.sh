@@ -62,6 +62,9 @@ desktop_setup() {
     libfrvgkmemberdlg.so
     libfrvgkmemberassist.so
     libfrvgatekeeperdlg.so
+    libfrvcheaproute.so
+    libfrvcheaproutedlg.so
+    libfrvtunnels.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

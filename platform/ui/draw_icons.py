@@ -1037,6 +1037,9 @@ DESIGNS = {
     # H.323 dialogs: the note beside the domain page's warning
     "h323_note": lambda c: (c.fill(poly((16, 3), (30, 28), (2, 28)), YELLOW), c.fill(rect(14.6, 11, 17.4, 21, 1), INK, line=None),
                             c.fill(circle(16, 24.5, 1.7), INK, line=None)),
+    # least-cost routing and VPN
+    "cheaproute": folder_with(e_disc(GREEN)), "cheaproute_open": folder_with(e_disc(GREEN), True),
+    "tunnels": folder_with(e_tunnel), "tunnels_open": folder_with(e_tunnel, True),
 }
 # the SIP providers: the root, a SIP trunk (a line to a provider's cloud) and a SIP tie line
 # (a line between two systems); open states in green
