@@ -9,6 +9,11 @@
 #include <sstream>
 
 #include "faultlog_fixture.h"
+#include "ferovan/folder_interfaces.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/folder.h"
+#include "ui/menu.h"
 #include "ui/property_sheet.h"
 
 namespace faultlog_test {
@@ -487,6 +492,117 @@ TEST_F(FaultlogTest, EntryPagesChooseByCauseAndFormatTheParameters) {
     sheet.press(ui::SheetButton::Ok);
   });
   EXPECT_FALSE(frvfaultlog::ShowDiagnoseEntrySheet(0, 0, module));
+}
+
+
+// ---- the folder as the list view meets it
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+
+class FolderTest : public FaultlogTest {
+ protected:
+  void SetUp() override {
+    FaultlogTest::SetUp();
+    // Newest first: an error at time 500, a fatal one at 900, a journal entry at 100.
+    online(log_bytes(8, 3, {{.time = 100, .cause = 5, .severity = 6}, {.time = 900, .severity = 5},
+                            {.time = 500, .severity = 4}}),
+           kTable);
+    ASSERT_EQ(frvfaultlog::CreateDiagnoseFolder(nullptr, Ferovan::IFrvShellFolder::iid, folder_.put_void()), S_OK);
+    static const uint8_t empty[2] = {0, 0};
+    com::ComPtr<shell::IPersistFolder> persist;
+    ASSERT_EQ(folder_->QueryInterface(shell::IPersistFolder::iid, persist.put_void()), S_OK);
+    ASSERT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(empty)), S_OK);
+    com::ComPtr<shell::IEnumIDList> list;
+    ASSERT_EQ(folder_->EnumObjects(0, shell::SHCONTF_NONFOLDERS, list.put()), S_OK);
+    shell::LPITEMIDLIST item = nullptr;
+    while (list->Next(1, &item, nullptr) == S_OK) {
+      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(item);
+      items_.emplace_back(bytes, bytes + shell::item_cb(item) + 2);
+      com::CoTaskMemFree(item);
+    }
+  }
+  void TearDown() override {
+    folder_.reset();
+    FaultlogTest::TearDown();
+  }
+  shell::LPCITEMIDLIST item(size_t row) { return reinterpret_cast<shell::LPCITEMIDLIST>(items_.at(row).data()); }
+  Ferovan::LVITEMA cell(size_t row, int column, char* text, int size) {
+    Ferovan::LVITEMA it{};
+    it.mask = Ferovan::LVIF_TEXT | Ferovan::LVIF_IMAGE;
+    it.iSubItem = column;
+    it.pszText = text;
+    it.cchTextMax = size;
+    EXPECT_EQ(folder_->GetListViewItem(item(row), &it, 0), S_OK);
+    return it;
+  }
+  std::vector<std::vector<uint8_t>> items_;
+  com::ComPtr<Ferovan::IFrvShellFolder> folder_;
+};
+
+TEST_F(FolderTest, ColumnsCellsIconsAndSortOrder) {
+  ASSERT_EQ(items_.size(), 3u);
+  EXPECT_EQ(items_[0], (std::vector<uint8_t>{8, 0, 'A', 'l', 'D', 1, 0, 0, 0, 0}));
+  char title[64] = {};
+  Ferovan::LVCOLUMNA column{};
+  column.pszText = title;
+  column.cchTextMax = sizeof title;
+  EXPECT_EQ(folder_->GetListViewColumn(6, &column), S_FALSE);
+  ASSERT_EQ(folder_->GetListViewColumn(5, &column), S_OK);
+  EXPECT_STREQ(title, "Action");
+  EXPECT_EQ(column.cx, 70);
+
+  struct Row {
+    const char* serial;
+    int image;  // fatal 0, error 1, journal 5
+  };
+  const Row rows[] = {{"000001", 1}, {"000002", 0}, {"000003", 5}};
+  for (size_t r = 0; r < 3; ++r) {
+    char text[4] = {};  // cut, always terminated
+    const Ferovan::LVITEMA it = cell(r, 0, text, sizeof text);
+    EXPECT_STREQ(text, std::string(rows[r].serial).substr(0, 3).c_str());
+    EXPECT_EQ(it.iImage, rows[r].image);
+  }
+  // Column 1 sorts by the time value (100 < 500 < 900), not by the list order.
+  auto order = [&](size_t a, size_t b, int col) { return static_cast<int16_t>(folder_->CompareIDs(col, item(a), item(b)) & 0xFFFF); };
+  EXPECT_EQ(order(0, 1, 1), -1);
+  EXPECT_EQ(order(2, 0, 1), -1);
+  EXPECT_EQ(order(0, 1, 0), -1);
+  EXPECT_EQ(folder_->CompareIDs(6, item(0), item(1)), com::E_INVALIDARG);
+  const uint8_t stranger[10] = {8, 0, 'A', 'l', 'D', 1, 0x34, 0x12, 0, 0};
+  EXPECT_EQ(folder_->CompareIDs(1, reinterpret_cast<shell::LPCITEMIDLIST>(stranger), item(0)), com::E_FAIL);
+}
+
+TEST_F(FolderTest, MenusAndChangeEvents) {
+  void* out = nullptr;
+  EXPECT_EQ(folder_->GetUIObjectOf(0, 0, nullptr, shell::IContextMenu::iid, nullptr, &out), com::E_INVALIDARG);
+  shell::LPCITEMIDLIST one[] = {item(1)};
+  EXPECT_EQ(folder_->GetUIObjectOf(0, 1, one, shell::IExtractIconA::iid, nullptr, &out), com::E_NOINTERFACE);
+  com::ComPtr<Ferovan::IFrvShellChangeNotify> notify;
+  ASSERT_EQ(folder_->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void()), S_OK);
+  EXPECT_EQ(notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), nullptr, nullptr), com::E_INVALIDARG);
+
+  com::ComPtr<shell::IContextMenu> background;
+  ASSERT_EQ(folder_->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+  ui::Menu nothing;
+  EXPECT_EQ(background->QueryContextMenu(nothing, 0, 1, 100, shell::CMF_DEFAULTONLY), S_OK);
+  EXPECT_EQ(nothing.count(), 0u);
+
+  // A double click opens the first entry's sheet at once and adds no item; its own copy of the
+  // entry is shown even after a refresh empties the cache.
+  com::ComPtr<shell::IContextMenu> entry_menu;
+  shell::LPCITEMIDLIST two[] = {item(1), item(0)};
+  ASSERT_EQ(folder_->GetUIObjectOf(0, 2, two, shell::IContextMenu::iid, nullptr, entry_menu.put_void()), S_OK);
+  host.expect_sheet("Diagnostic message", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(folder_->InvalidateContent(), S_OK);
+    EXPECT_TRUE(frvfaultlog::Exports().lines.empty());
+    EXPECT_EQ(sheet.page(0).text(frvfaultlog::IDC_NUMBER_LABEL), "Uniquely defined diagnostic no.: 000000");
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  ui::Menu menu;
+  EXPECT_EQ(entry_menu->QueryContextMenu(menu, 0, 1, 100, shell::CMF_DEFAULTONLY), S_OK);
+  EXPECT_EQ(menu.count(), 0u);
+  EXPECT_EQ(host.pending(), 0u);
 }
 
 }  // namespace
