@@ -10,6 +10,7 @@
 
 #include "browser_test_support.h"
 #include "platform/com/runtime.h"
+#include "platform/registry/registry.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
@@ -23,9 +24,11 @@ namespace ui = platform::ui;
 using zlt::Browser;
 using zlt::BrowserApp;
 using zlt::testing::list_of;
+using zlt::testing::row_named;
 using zlt::testing::rows;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+constexpr unsigned kProperties = 32783 - 0x8000;  // "Properties" of a feature folder (system menu)
 constexpr com::CLSID kTelvo15Online = com::make_guid("A30714B6-06BD-11D3-AD86-00E02935D8C8");
 
 class FaultlogBrowserTest : public zlt::testing::ModuleTest {
@@ -74,6 +77,33 @@ TEST_F(FaultlogBrowserTest, ListsTheLogNewestFirstAndSetsTheTrigger) {
   ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(server_trigger(), VS_ERRORLOGSEV_FATAL);
+}
+
+// The system folder's Properties of the diagnostic memory show the filter and trigger pages of
+// the folder's sheet handler beside "General"; a criterion switched off there is stored at once.
+TEST_F(FaultlogBrowserTest, SystemFolderPropertiesShowTheFilterAndTriggerPages) {
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Branch offices", "Branch (online)"});
+  ASSERT_NE(browser, nullptr);
+  const int row = row_named(*browser, "Diagnostic memory");
+  ASSERT_GE(row, 0);
+  list_of(*browser).user_select(row);
+  host.expect_popup(kFolderFirst + kProperties);
+  host.expect_sheet("Diagnostic memory", [](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 3);
+    EXPECT_EQ(sheet.page(1).template_id(), 224);
+    EXPECT_EQ(sheet.page(2).template_id(), 230);
+    ASSERT_TRUE(sheet.select_page(1));
+    sheet.page(1).click(215);  // "Selected actions" off
+    ASSERT_TRUE(sheet.select_page(2));
+    EXPECT_EQ(sheet.page(2).text(405), "Warning");
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(platform::registry::get_dword(platform::registry::Hive::CurrentUser,
+                                          std::string(platform::registry::kRoot) + "\\Diagnose\\Filter", "Mask"),
+            6u);
 }
 
 }  // namespace
