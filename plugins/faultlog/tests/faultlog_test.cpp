@@ -322,6 +322,19 @@ TEST_F(FaultlogTest, MaxReadIsLimitedToTheKeyWidth) {
   EXPECT_EQ(frvfaultlog::RunListing(true, 0).entries.size(), 3u);
 }
 
+TEST_F(FaultlogTest, AListingNeverExaminesMoreRecordsThanItsKeysCanName) {
+  // 65,537 records; only the oldest (the 65,537th read) is an error. Examined, it would take the
+  // 16-bit key 0 of the newest record.
+  std::vector<RawRecord> slots(65538, RawRecord{.severity = 1});
+  slots[0].severity = 4;
+  online(log_bytes(65538, 65537, slots), kTable);
+  frvfaultlog::InitDiagnoseFilter();
+  frvfaultlog::WriteDiagnoseFilter({frvfaultlog::kMaskSeverity, VS_ERRORLOGCAUSE_ALL, VS_ERRORLOGSEV_ERROR, VS_ERRORLOGACTION_ALL});
+  frvfaultlog::WriteDiagnoseValue("MaxRead", 70000);
+  frvfaultlog::WriteDiagnoseValue("ListLen", 5000);
+  EXPECT_TRUE(frvfaultlog::RunListing(true, 0).entries.empty());
+}
+
 TEST_F(FaultlogTest, AMissingLogOrTextTableGivesAnEmptyListOrNoTexts) {
   online({}, "");
   frvfaultlog::InitDiagnoseFilter();
