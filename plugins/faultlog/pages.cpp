@@ -43,8 +43,9 @@ void fill_list(ui::Window& page, int id, const std::vector<uint32_t>& values, co
   page.set_cur_sel(id, want.empty() ? -1 : page.ctl(id).find_string_exact(want));
 }
 
-// Sends `severity` as the system's trigger severity in a session of its own.
-void send_severity(ui::Handle owner, vs_errorlogsev_t severity) {
+// Sends `severity` as the system's trigger severity in a session of its own; false after a
+// reported failure.
+bool send_severity(ui::Handle owner, vs_errorlogsev_t severity) {
   try {
     frvtools::TelvoSession session;
     vs_bool_t* result = nullptr;
@@ -52,8 +53,10 @@ void send_severity(ui::Handle owner, vs_errorlogsev_t severity) {
     com::CoTaskMemFree(result);
     frvtools::check_call(hr);
     session.end();
+    return true;
   } catch (const com::ComError& e) {
     FrvReportError(owner, e);
+    return false;
   }
 }
 
@@ -188,10 +191,11 @@ class CDialogTrigger final : public ui::PropertyPage {
     set_text(IDC_DEFAULT, d < ids_.severity.size() ? id_text(ids_.severity[d]) : std::string());
     return true;
   }
+  // A failed write keeps the sheet open, so that OK can be tried again or the sheet cancelled.
   bool on_apply() override {
     const int at = cur_sel(IDC_SEVERITY);
     if (at >= 0 && static_cast<size_t>(at) < positions_.size())
-      send_severity(handle(), static_cast<vs_errorlogsev_t>(positions_[static_cast<size_t>(at)]));
+      return send_severity(handle(), static_cast<vs_errorlogsev_t>(positions_[static_cast<size_t>(at)]));
     return true;
   }
 

@@ -461,6 +461,21 @@ TEST_F(FaultlogTest, TriggerPageShowsTheSystemsValuesAndSendsOnOk) {
   });
   frvfaultlog::ShowDiagnoseTriggerSheet(0);
   EXPECT_EQ(trigger, VS_ERRORLOGSEV_HINT);
+
+  // A refused write is shown and keeps the sheet open.
+  server().on<&ITelvo::errormsgseverity_set>([](vs_errorlogsev_t*, vs_bool_t**) {
+    set_thread_error(u"The system refused the value.", u"telvo");
+    return platform::com::E_FAIL;
+  });
+  host.expect_sheet("Properties of diagnostic memory", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_SEVERITY, 3);
+    host.expect_message("The system refused the value.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  frvfaultlog::ShowDiagnoseTriggerSheet(0);
+  EXPECT_EQ(trigger, VS_ERRORLOGSEV_HINT);
 }
 
 TEST_F(FaultlogTest, EntryPagesChooseByCauseAndFormatTheParameters) {
