@@ -65,6 +65,7 @@ desktop_setup() {
     libfrvcheaproute.so
     libfrvcheaproutedlg.so
     libfrvtunnels.so
+    libfrvfaultlog.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

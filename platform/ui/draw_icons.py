@@ -1061,6 +1061,39 @@ DESIGNS.update({
     "sip_trunk": sip_line(), "sip_trunk_open": sip_line(open_=True),
     "sip_tie_line": sip_line(True), "sip_tie_line_open": sip_line(True, True),
 })
+# the diagnostic memory: a folder with a log sheet, and one mark per severity of an entry
+def e_log_sheet(c):
+    c.fill(rect(15, 13, 30, 30, 1), WHITE)
+    for i in range(4):
+        c.fill(rect(18, 17 + i * 3, 27, 18 + i * 3), RED if i == 0 else INK, line=None)
+
+
+def severity_mark(colour, sign):
+    def draw(c):
+        c.fill(circle(16, 16, 13), colour)
+        if sign == "!":
+            c.fill(rect(14.5, 8, 17.5, 19, 1), WHITE, line=None)
+            c.fill(circle(16, 23.5, 2), WHITE, line=None)
+        elif sign == "x":
+            wire(c, [(10, 10), (22, 22)], WHITE, 3.2)
+            wire(c, [(22, 10), (10, 22)], WHITE, 3.2)
+        elif sign == "i":
+            c.fill(circle(16, 9.5, 2), WHITE, line=None)
+            c.fill(rect(14.5, 13, 17.5, 24, 1), WHITE, line=None)
+        elif sign == "j":
+            for i in range(3):
+                c.fill(rect(9, 10 + i * 5, 23, 12 + i * 5), WHITE, line=None)
+        else:
+            gear(c, 16, 16, 6, WHITE)
+    return draw
+
+
+DESIGNS.update({
+    "faultlog": folder_with(e_log_sheet), "faultlog_open": folder_with(e_log_sheet, True),
+    "severity_fatal": severity_mark(PURPLE, "x"), "severity_error": severity_mark(RED, "x"),
+    "severity_warning": severity_mark(ORANGE, "!"), "severity_hint": severity_mark(BLUE, "i"),
+    "severity_debug": severity_mark(GREY, "d"), "severity_journal": severity_mark(GREEN, "j"),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
