@@ -52,6 +52,8 @@ desktop_setup() {
     libfrvpeerassist.so
     libfrvprovider.so
     libfrvprograms.so
+    libfrvaltroute.so
+    libfrvaltroutedlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

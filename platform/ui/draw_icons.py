@@ -1034,6 +1034,11 @@ DESIGNS.update({
     "sip_trunk": sip_line(), "sip_trunk_open": sip_line(open_=True),
     "sip_tie_line": sip_line(True), "sip_tie_line_open": sip_line(True, True),
 })
+# alternate route selection and the MSN table
+DESIGNS.update({
+    "ars_folder": folder_with(e_nodes), "ars_folder_open": folder_with(e_nodes, True),
+    "ars_area": folder_with(e_globe), "msn_table": folder_with(e_keypad),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
