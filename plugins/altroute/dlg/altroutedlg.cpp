@@ -7,6 +7,7 @@
 
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
+#include "ferovan/search.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
@@ -269,32 +270,28 @@ void CArsSheet::ReadAccessCodes() {
   access_codes.clear();
   try {
     WithServer<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
-      vs_cookie_t* begun = nullptr;
-      frvtools::check_call(t->belkzallsearch_begin(&begun));
-      vs_cookie_t cookie = take(begun);
+      Ferovan::SearchRange<vs_belkzallsearchinfolistinfo_t> search(
+          [&](vs_cookie_t** out) { return t->belkzallsearch_begin(out); },
+          [t](vs_cookie_t* cursor, vs_belkzallsearchinfolistinfo_t** out) {
+            vs_belkzallsearch_next_arg_t arg{};
+            arg.cookie = *cursor;
+            arg.n = 10;
+            return t->belkzallsearch_next(&arg, out);
+          },
+          [t](vs_cookie_t* cursor) {
+            vs_bool_t* done = nullptr;
+            const HRESULT hr = t->belkzallsearch_end(*cursor, &done);
+            com::CoTaskMemFree(done);
+            return hr;
+          });
       uint32_t index = 0;
-      for (;;) {
-        vs_belkzallsearch_next_arg_t arg{cookie, 10};
-        vs_belkzallsearchinfolistinfo_t* reply = nullptr;
-        const HRESULT hr = t->belkzallsearch_next(&arg, &reply);
-        Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free(reply);
-        frvtools::check_call(hr);
-        if (!reply) break;
-        cookie = reply->cookie;
-        auto& list = reply->belkzallinfolist;
-        Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free_list(list.vs_belkzallinfolist_t_val);
-        if (list.vs_belkzallinfolist_t_len == 0) break;
-        for (u_int i = 0; i < list.vs_belkzallinfolist_t_len; ++i) {
-          const vs_belkzallinfo_t& code = list.vs_belkzallinfolist_t_val[i];
+      for (auto batch : search)
+        for (const vs_belkzallinfo_t& code : batch) {
           const char c = code.belkz.tlnrnr[0];
           if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) continue;
           access_codes[index++] = code;
         }
-      }
-      vs_bool_t* ended = nullptr;
-      const HRESULT hr = t->belkzallsearch_end(cookie, &ended);
-      com::CoTaskMemFree(ended);
-      frvtools::check_call(hr);
+      frvtools::check_call(search.finish());
     });
   } catch (const com::ComError& e) {
     report(0, e);
@@ -532,7 +529,7 @@ class CArsAreaPage final : public ui::PropertyPage {
   bool on_kill_active() override { return CheckInput(); }
   bool on_command(int id, unsigned code) override;
   intptr_t on_notify(int id, const ui::NotifyBase&) override {
-    if (id == IDC_LIST && ready_) enable(IDC_REMOVE, !selected_items(IDC_LIST).empty());
+    if (id == IDC_LIST && ready_) enable(IDC_REMOVE, ctl(IDC_LIST).list->next_selected(-1) >= 0);
     return 0;
   }
 
@@ -698,7 +695,7 @@ void CArsAreaPage::OnAdd() {
 
 void CArsAreaPage::OnRemove() {
   ui::ListControl& list = *ctl(IDC_LIST).list;
-  for (int index : selected_items(IDC_LIST)) {
+  for (int index = list.next_selected(-1); index >= 0; index = list.next_selected(index)) {
     RowKey key = 0;
     std::memcpy(&key, list.row(index).data.data(), sizeof key);
     sheet_.RemoveAreaNumber(key);

@@ -127,6 +127,13 @@ class CArsPidlContainer : public CPidlContainer {
     return S_OK;
   }
 
+  // Empties the cache and its maps: the next lookup before an enumeration fails.
+  void ClearAll() {
+    std::lock_guard hold(lock_);
+    areas_.clear();
+    rules_.clear();
+    Clear();
+  }
   // The entry of `item`; throws e_unknown_pidl when the cache holds none.
   ArsAreaEntry Lookup(const CArsPidl& item) const {
     std::lock_guard hold(lock_);
@@ -294,6 +301,12 @@ class CArsFolder final
       const std::string name = frvtools::record_text(entry.area.lcrareaname.tlnname);
       return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
     });
+  }
+
+  HRESULT InvalidateContent() override {
+    auto scope = Enter();
+    GetContainer().ClearAll();
+    return S_OK;
   }
 
   // ---- IFrvShellChangeNotify
