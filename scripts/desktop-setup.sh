@@ -54,6 +54,7 @@ desktop_setup() {
     libfrvprograms.so
     libfrvaltroute.so
     libfrvaltroutedlg.so
+    libfrvnumberlistdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
