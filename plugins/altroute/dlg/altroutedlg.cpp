@@ -311,14 +311,19 @@ void CArsSheet::ReadSettings() {
   try {
     WithServer<telvo::ITelvo>([&](telvo::ITelvo* t) {
       unsigned* length = nullptr;
-      frvtools::check_call(t->sysparam_get(VS_SYSPARAM_MAX_ZIELRNR_LEN, &length));
-      max_number_length = std::min<size_t>(take(length), 25);
+      const HRESULT hr = t->sysparam_get(VS_SYSPARAM_MAX_ZIELRNR_LEN, &length);
+      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free(length);
+      frvtools::check_call(hr);
+      if (length) max_number_length = std::min<size_t>(*length, 25);
       if (version > 4) {
         bool both = true;
         for (vs_lm_t feature : {VS_LM_FIRMENTRENNUNG, VS_LM_ARS_JE_FIRMA}) {
           vs_lminfo_t* info = nullptr;
-          frvtools::check_call(t->lminfo_get(&feature, &info));
-          both = both && take(info).enabled == vs_bool_true;
+          const HRESULT hr = t->lminfo_get(&feature, &info);
+          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free(info);
+          frvtools::check_call(hr);
+          const bool on = info && info->enabled == vs_bool_true;
+          both = both && on;
         }
         firm_mode = both;
       }
@@ -432,14 +437,18 @@ bool CArsSheet::SaveChanges() {
       if (version >= 6) {
         WithServer<telvo::ITelvo6>([&](telvo::ITelvo6* t) {
           Row* out = nullptr;
-          frvtools::check_call(t->arsarearnr2_create(&row, &out));
+          const HRESULT hr = t->arsarearnr2_create(&row, &out);
+          if (com::FAILED(hr)) com::CoTaskMemFree(out);
+          frvtools::check_call(hr);
           created = take(out);
         });
       } else {
         WithServer<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
           vs_arsarearnrinfo_t record = ToAreaNumberRecord(row);
           vs_arsarearnrinfo_t* out = nullptr;
-          frvtools::check_call(t->arsarearnr_create(&record, &out));
+          const HRESULT hr = t->arsarearnr_create(&record, &out);
+          if (com::FAILED(hr)) com::CoTaskMemFree(out);
+          frvtools::check_call(hr);
           created = RowOfRecord(take(out));
         });
       }
