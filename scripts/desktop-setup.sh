@@ -66,6 +66,9 @@ desktop_setup() {
     libfrvcheaproutedlg.so
     libfrvtunnels.so
     libfrvfaultlog.so
+    libfrvaltroute.so
+    libfrvaltroutedlg.so
+    libfrvnumberlistdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
