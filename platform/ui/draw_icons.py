@@ -1093,6 +1093,7 @@ DESIGNS.update({
     "severity_fatal": severity_mark(PURPLE, "x"), "severity_error": severity_mark(RED, "x"),
     "severity_warning": severity_mark(ORANGE, "!"), "severity_hint": severity_mark(BLUE, "i"),
     "severity_debug": severity_mark(GREY, "d"), "severity_journal": severity_mark(GREEN, "j"),
+})
 # alternate route selection and the MSN table
 DESIGNS.update({
     "ars_folder": folder_with(e_nodes), "ars_folder_open": folder_with(e_nodes, True),
