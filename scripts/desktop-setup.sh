@@ -52,6 +52,7 @@ desktop_setup() {
     libfrvpeerassist.so
     libfrvprovider.so
     libfrvprograms.so
+    libfrvlocalusers.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1034,6 +1034,14 @@ DESIGNS.update({
     "sip_trunk": sip_line(), "sip_trunk_open": sip_line(open_=True),
     "sip_tie_line": sip_line(True), "sip_tie_line_open": sip_line(True, True),
 })
+# the internal SIP users: the root, the folder of the SIP user accounts, the folder of their
+# groups and one SIP user (a software terminal)
+DESIGNS.update({
+    "sipi_root": voice(GREEN, ORANGE), "sipi_root_open": voice(GREEN, GREEN_LIGHT),
+    "sipi_users": folder_with(e_phone), "sipi_users_open": folder_with(e_phone, True),
+    "sipi_groups": folder_with(e_accounts), "sipi_groups_open": folder_with(e_accounts, True),
+    "sipi_user": terminal_software,
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
