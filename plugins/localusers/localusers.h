@@ -8,10 +8,12 @@
 // from the records the per-system caches keep under that key.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <telvoidl/telvo.h>
@@ -55,6 +57,9 @@ inline constexpr int IDS_DELETE_GROUP_CAPTION = 116;
 inline constexpr int IDS_DELETE_GROUPS = 117;
 inline constexpr int IDS_DELETE_GROUPS_CAPTION = 118;
 inline constexpr int IDS_COL_USER_NAME = 119;
+inline constexpr int IDS_SHEET_CAPTION = 120;
+inline constexpr int IDS_PASSWORDS_DIFFER = 121;
+inline constexpr int IDS_PASSWORD_MISSING = 123;
 inline constexpr int IDS_COL_SIPID = 122;
 inline constexpr int IDS_ROOT_DESCRIPTION = 201;
 inline constexpr int IDS_COL_NUMBER = 211;
@@ -67,6 +72,9 @@ inline constexpr int IDS_DELETE_USERS_CAPTION = 217;
 inline constexpr int IDS_DELETE_USER_CAPTION = 218;
 inline constexpr int IDS_COL_MAXREGS = 219;
 inline constexpr int IDS_COL_CALLS = 220;
+// Texts of our own.
+inline constexpr int IDS_FIELD_NEEDED = 300;
+inline constexpr int IDS_PORT_RANGE = 301;
 
 inline constexpr int IDM_GROUP_NEW = 202;
 inline constexpr int IDM_GROUP_ITEM = 203;
@@ -174,6 +182,25 @@ class CSipUserGroupPidlContainer : public CRecordContainer<vs_sipusergroupinfo_t
 
 CSipUserPidlContainer& CurrentUsers();
 CSipUserGroupPidlContainer& CurrentGroups();
+
+// ---- the internal SIP settings (1000 bytes; the older families are its leading 152 and 20)
+
+using Settings = vs_sipinterninfo3_t;
+static_assert(sizeof(vs_sipinterninfo_t) == 20);
+static_assert(sizeof(vs_sipinterninfo2_t) == 152);
+static_assert(sizeof(vs_sipinterninfo3_t) == 1000);
+
+namespace sipintern {
+uint32_t U32(const Settings& r, size_t offset);
+void SetU32(Settings& r, size_t offset, uint32_t v);
+std::string Text(const Settings& r, size_t offset, size_t width);
+void SetText(Settings& r, size_t offset, size_t width, const std::string& text);
+// The MD5 digest (RFC 1321) of `text`'s characters.
+std::array<uint8_t, 16> Md5Of(std::string_view text);
+}  // namespace sipintern
+
+// The property-sheet class of the root (IFrvDialog).
+HRESULT CreateSipInternDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 
 // ---- folders and menus
 

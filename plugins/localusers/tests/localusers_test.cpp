@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 #include "platform/shell/strret.h"
 #include "record_values.h"
 #include "ui/menu.h"
+#include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 
 namespace {
@@ -433,6 +436,111 @@ TEST_F(LocalUsersTest, NewAnswersOkAfterTheWizardInBothFolders) {
   EXPECT_EQ(events, (std::vector<std::pair<int32_t, std::string>>{{static_cast<int32_t>(shell::SHCNE_CREATE), "sua"},
                                                                   {static_cast<int32_t>(shell::SHCNE_CREATE), "sug"}}));
   EXPECT_EQ(frvlocalusers::CurrentUsers().size(), 1u);
+}
+
+// ---- the internal SIP sheet
+
+class SipInternSheetTest : public LocalUsersTest {
+ protected:
+  void serve_settings() {
+    server_->on<&ITelvo15::sipinterninfo3_get>([this](vs_sipinterninfo3_t** out) { return *out = task_copy(stored), S_OK; });
+    server_->on<&ITelvo15::sipinterninfo3_set>([this](vs_sipinterninfo3_t* in, vs_sipinterninfo3_t** out) {
+      ++sets;
+      if (refuse_set) return com::E_ACCESSDENIED;
+      stored = *in;
+      return *out = task_copy(stored), S_OK;
+    });
+    server_->on<&ITelvo11::sipinterninfo_get>([this](vs_sipinterninfo_t** out) {
+      return *out = task_copy(stored.sipinterninfo2.sipinterninfo), S_OK;
+    });
+    server_->on<&ITelvo11::sipinterninfo_set>([this](vs_sipinterninfo_t* in, vs_sipinterninfo_t** out) {
+      ++sets;
+      stored = {};
+      stored.sipinterninfo2.sipinterninfo = *in;
+      return *out = task_copy(*in), S_OK;
+    });
+  }
+  HRESULT open(const std::function<void(ui::PropertySheet&)>& script) {
+    com::ComPtr<Ferovan::IFrvDialog> dialog;
+    EXPECT_EQ(frvlocalusers::CreateSipInternDialog(nullptr, Ferovan::IFrvDialog::iid, dialog.put_void()), S_OK);
+    host.expect_sheet("Properties of SIP internal", script);
+    return dialog->DoModal(0);
+  }
+  static std::array<uint8_t, 16> digest_of(const vs_sipinterninfo3_t& r) {
+    std::array<uint8_t, 16> d{};
+    std::memcpy(d.data(), r.sipinterninfo2.sipinterninfo.rolloutpwdmd5.md5, 16);
+    return d;
+  }
+  vs_sipinterninfo3_t stored{};
+  int sets = 0;
+  bool refuse_set = false;
+};
+
+TEST_F(SipInternSheetTest, RollOutNeedsAPasswordAndKeepsTheStoredDigestUntilOneIsTyped) {
+  serve_settings();
+  groups = {group(5, "A"), group(6, "B")};
+  const auto empty = frvlocalusers::sipintern::Md5Of("");
+  std::memcpy(stored.sipinterninfo2.sipinterninfo.rolloutpwdmd5.md5, empty.data(), 16);
+  frvlocalusers::sipintern::SetText(stored, 744, 256, "http://fw");
+  // Roll-out on with both fields empty: refused on OK, the sheet stays and writes nothing.
+  EXPECT_EQ(open([&](ui::PropertySheet& sheet) {
+              EXPECT_EQ(sheet.page_count(), 2);
+              auto& general = sheet.page(0);
+              EXPECT_EQ(general.text(223), "");
+              general.click(218);
+              host.expect_message("You have to specify a password.", ui::IDOK);
+              EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+              general.type(223, "geheim");
+              general.type(224, "geheim");
+              general.select(203, 1);
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_EQ(sets, 1);
+  EXPECT_EQ(stored.sipinterninfo2.sipinterninfo.rollout, 1u);
+  EXPECT_EQ(digest_of(stored), frvlocalusers::sipintern::Md5Of("geheim"));
+  EXPECT_EQ(IdKey(stored.sipinterninfo2.rolloutgroupid), 6u);
+  // Opened again: the fields show the placeholder, and OK keeps the digest.
+  EXPECT_EQ(open([&](ui::PropertySheet& sheet) {
+              EXPECT_EQ(sheet.page(0).text(223).size(), 4u);
+              EXPECT_NE(sheet.page(0).text(223), "geheim");
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_EQ(digest_of(stored), frvlocalusers::sipintern::Md5Of("geheim"));
+}
+
+TEST_F(SipInternSheetTest, AFailedWriteKeepsTheSheetOpen) {
+  serve_settings();
+  frvlocalusers::sipintern::SetText(stored, 744, 256, "http://fw");
+  refuse_set = true;
+  EXPECT_EQ(open([&](ui::PropertySheet& sheet) {
+              sheet.page(0).type(205, "http://image");
+              host.expect_message("", ui::IDOK);
+              EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+              EXPECT_FALSE(sheet.ended());
+              EXPECT_TRUE(sheet.page(0).modified());
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+            }),
+            S_FALSE);
+  EXPECT_EQ(sets, 1);
+}
+
+// Version 12: no group list or image URL, and the short record's write zeroes the rest.
+TEST_F(SipInternSheetTest, TheVersion12RoadWritesOnlyRollOutAndDigest) {
+  online(12);
+  serve_settings();
+  stored.sipinterninfo2.rolloutgroupid = id_of(5);
+  EXPECT_EQ(open([&](ui::PropertySheet& sheet) {
+              EXPECT_EQ(sheet.page_count(), 1);
+              EXPECT_FALSE(sheet.page(0).ctl(203).visible);
+              sheet.page(0).click(218);
+              sheet.page(0).click(218);
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_EQ(sets, 1);
+  EXPECT_EQ(IdKey(stored.sipinterninfo2.rolloutgroupid), 0u);
 }
 
 }  // namespace
