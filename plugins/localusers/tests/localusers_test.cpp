@@ -543,4 +543,27 @@ TEST_F(SipInternSheetTest, TheVersion12RoadWritesOnlyRollOutAndDigest) {
   EXPECT_EQ(IdKey(stored.sipinterninfo2.rolloutgroupid), 0u);
 }
 
+// The desk-phone page: the firmware URL is needed even with LDAP off; "Factory Defaults" puts
+// in the default firmware URL only.
+TEST_F(SipInternSheetTest, DeskPhonePageNeedsAFirmwareUrlAndFactoryDefaultsSetOnlyIt) {
+  serve_settings();
+  vs_sipinterninfo3_t defaults{};
+  frvlocalusers::sipintern::SetText(defaults, 744, 256, "http://factory/fw");
+  frvlocalusers::sipintern::SetText(defaults, 156, 32, "not this");
+  server_->on<&ITelvo15::sipinterninfo3_default>([&](vs_sipinterninfo3_t** out) { return *out = task_copy(defaults), S_OK; });
+  EXPECT_EQ(open([&](ui::PropertySheet& sheet) {
+              ASSERT_TRUE(sheet.select_page(1));
+              auto& desk = sheet.page(1);
+              host.expect_message("Please fill in this field.", ui::IDOK);
+              EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+              desk.click(214);
+              EXPECT_EQ(desk.text(216), "http://factory/fw");
+              EXPECT_EQ(desk.text(207), "");
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_EQ(frvlocalusers::sipintern::Text(stored, 744, 256), "http://factory/fw");
+  EXPECT_EQ(frvlocalusers::sipintern::Text(stored, 156, 32), "");
+}
+
 }  // namespace
