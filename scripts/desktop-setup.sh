@@ -53,6 +53,7 @@ desktop_setup() {
     libfrvprovider.so
     libfrvprograms.so
     libfrvlocalusers.so
+    libfrvmemberlogindlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
