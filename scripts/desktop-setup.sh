@@ -54,6 +54,7 @@ desktop_setup() {
     libfrvprograms.so
     libfrvlocalusers.so
     libfrvmemberlogindlg.so
+    libfrvmembersetdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
