@@ -1,7 +1,8 @@
 // The internal SIP users of the test catalogue's offline systems as a user meets them in the
 // browser: Network lists "Internal SIP" only on the release-6.2 system; below it the two fixed
 // folders; a group and a user made by a second program are listed with their records' texts
-// and deleted through the item menus, each step read back by that program on the same database.
+// edited in the user dialog (its SIP id) and deleted through the item menus, each step read back
+// by that program on the same database.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "browser_test_support.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
+#include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 
@@ -32,6 +34,7 @@ using zlt::testing::rows;
 constexpr unsigned kFolderFirst = 0x1000;          // the list view's first command of a folder's menu
 constexpr unsigned kDeleteGroup = 32777 - 0x8000;  // "&Delete" of a group's menu
 constexpr unsigned kDeleteUser = 32784 - 0x8000;   // "&Delete" of a user's menu
+constexpr unsigned kProperties = 32778 - 0x8000;   // "&Properties" of both menus
 
 template <size_t N>
 void fill(char (&field)[N], const std::string& text) {
@@ -58,7 +61,7 @@ class LocalUsersBrowserTest : public zlt::testing::ModuleTest {
   void SetUp() override {
     start("frvlocalusers-browser", /*hive_files=*/true);
     register_modules(
-        {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, LOCALUSERS_PATH});
+        {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, LOCALUSERS_PATH, USER_DIALOG_PATH});
   }
 
   template <class Body>
@@ -200,10 +203,24 @@ TEST_F(LocalUsersBrowserTest, TheUserDeletesAGroupAndAUserTheDatabaseHolds) {
   const int row = row_named(*users, number);
   ASSERT_GE(row, 0) << number;
   EXPECT_EQ(list_of(*users).item_text(row, 1), sipid) << "the SIP id in full";
+
+  // Properties: the SIP id changed in the user dialog, stored and shown.
+  const std::string changed = "sip-changed-in-the-dialog";
+  choose(*users, number, kProperties, [&] {
+    host.expect_sheet("SIP User Account", [&](ui::PropertySheet& sheet) {
+      EXPECT_EQ(sheet.page(0).text(1002), sipid);
+      sheet.page(0).type(1002, changed);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  const auto users_edited = stored_users();
+  EXPECT_EQ(std::count(users_edited.begin(), users_edited.end(), changed), 1);
+  EXPECT_EQ(list_of(*users).item_text(row_named(*users, number), 1), changed);
   choose(*users, number, kDeleteUser, [&] { host.expect_message("delete SIP user account browser-user?", ui::IDYES); });
   EXPECT_EQ(host.pending(), 0u);
   const auto users_after = stored_users();
-  EXPECT_EQ(std::count(users_after.begin(), users_after.end(), sipid), 0);
+  EXPECT_EQ(std::count(users_after.begin(), users_after.end(), changed), 0);
   EXPECT_EQ(row_named(*users, number), -1);
 
   Browser* groups = zlt::testing::open_path(
