@@ -69,6 +69,9 @@ desktop_setup() {
     libfrvaltroute.so
     libfrvaltroutedlg.so
     libfrvnumberlistdlg.so
+    libfrvlocalusers.so
+    libfrvmemberlogindlg.so
+    libfrvmembersetdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

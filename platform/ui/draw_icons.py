@@ -1099,6 +1099,14 @@ DESIGNS.update({
     "ars_folder": folder_with(e_nodes), "ars_folder_open": folder_with(e_nodes, True),
     "ars_area": folder_with(e_globe), "msn_table": folder_with(e_keypad),
 })
+# the internal SIP users: the root, the folder of the SIP user accounts, the folder of their
+# groups and one SIP user (a software terminal)
+DESIGNS.update({
+    "sipi_root": voice(GREEN, ORANGE), "sipi_root_open": voice(GREEN, GREEN_LIGHT),
+    "sipi_users": folder_with(e_phone), "sipi_users_open": folder_with(e_phone, True),
+    "sipi_groups": folder_with(e_accounts), "sipi_groups_open": folder_with(e_accounts, True),
+    "sipi_user": terminal_software,
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

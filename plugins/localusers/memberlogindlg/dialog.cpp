@@ -1,0 +1,520 @@
+// SipUserAccountDialog, the SIP user dialog of the module frvmemberlogindlg: one internal SIP
+// user in a sheet of two pages (General: group, number, SIP id, registrations, calls, busy
+// handling, lock and TAMI login; Credentials: login name and password). Init reads the user,
+// the groups of its controlling module and the terminal's TAMI authorisation; OK and Apply
+// write the record once and, from interface version 13, the TAMI entry - only when the
+// terminal's list held one (a list without it stays untouched).
+//
+// Every COM method answers an HRESULT: a service failure is shown and answered, never thrown
+// to the caller. A failed write keeps the sheet open with its pages modified; DoModal answers
+// S_OK only after a successful write.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ferovan/dialog_classes.h"
+#include "ferovan/guards.h"
+#include "ferovan/manage_system.h"
+#include "ferovan/registration.h"
+#include "ferovan/search.h"
+#include "frvmemberlogindlg_classes.h"
+#include "frvmemberlogindlg_res.h"
+#include "frvtools/error.h"
+#include "frvtools/report.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/sysparams.h"
+#include "frvtools/validators.h"
+#include "memberlogindlg.h"
+#include "ui/data_exchange.h"
+#include "ui/host.h"
+#include "ui/property_sheet.h"
+#include "ui/types.h"
+
+namespace frvmemberlogindlg {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+
+using com::HRESULT;
+using com::S_FALSE;
+using com::S_OK;
+
+const ui::ModuleResources& module_resources() { return frvmemberlogindlg_resources(); }
+
+uint32_t CallsFor(uint32_t registrations) { return std::min<uint32_t>(3 * registrations, 59); }
+
+namespace {
+
+std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
+template <size_t N>
+void Put(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(N, text.size()));
+}
+uint32_t Key(const vs_id_t& id) {
+  uint32_t k = 0;
+  std::memcpy(&k, id.id, sizeof k);
+  return k;
+}
+unsigned SysParam(vs_sysparam_t p, unsigned fallback) {
+  unsigned v = fallback;
+  frvtools::TelvoSession session;
+  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, session.telvo()));
+  session.end();
+  return v;
+}
+void Warn(ui::Handle owner, int text) {
+  ui::message_box(owner, ui::load_string(text), "", ui::MB_OK | ui::MB_ICONWARNING);
+}
+
+class CSheet;
+
+class CGeneralPage final : public ui::PropertyPage {
+ public:
+  explicit CGeneralPage(CSheet& sheet) : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_GENERAL), sheet_(sheet) {}
+  bool on_init_dialog() override;
+  void do_data_exchange(ui::DataExchange& dx) override;
+  bool on_kill_active() override;
+  bool on_apply() override { return on_kill_active(); }
+  bool on_command(int id, unsigned code) override;
+
+ private:
+  CSheet& sheet_;
+  std::string number_, sipid_, maxreg_, curreg_, calls_;
+  int lock_ = 0, tami_ = 0, busy_ = 0;
+  bool loading_ = false;
+};
+
+class CCredentialsPage final : public ui::PropertyPage {
+ public:
+  explicit CCredentialsPage(CSheet& sheet)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_CREDENTIALS), sheet_(sheet) {}
+  ~CCredentialsPage() override {
+    std::fill(password_.begin(), password_.end(), '\0');
+    std::fill(retype_.begin(), retype_.end(), '\0');
+  }
+  bool on_init_dialog() override;
+  void do_data_exchange(ui::DataExchange& dx) override;
+  bool on_kill_active() override;
+  bool on_apply() override { return on_kill_active(); }
+  bool on_command(int id, unsigned code) override;
+
+ private:
+  CSheet& sheet_;
+  std::string user_, password_, retype_;
+  bool loading_ = false;
+};
+
+class CSheet final : public ui::PropertySheet {
+ public:
+  CSheet() : PropertySheet(ui::load_string(IDS_CAPTION)) {
+    general_ = std::make_shared<CGeneralPage>(*this);
+    credentials_ = std::make_shared<CCredentialsPage>(*this);
+    add_page(general_);
+    add_page(credentials_);
+  }
+
+  void Load(uint32_t id) {
+    com::ULONG version = 1;
+    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
+    version_ = version;
+    frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+    auto t11 = session.as<telvo::ITelvo11>();
+    vs_id_t key{};
+    std::memcpy(key.id, &id, sizeof id);
+    vs_sipuserinfo_t* r = nullptr;
+    frvtools::check_call(t11->sipuserinfo_get(key, &r));
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
+    if (r) record = *r;
+    groups.clear();
+    vs_sipusersearchfilter_t filter{};
+    filter.kind = 1;
+    filter.id = record.bgid;
+    Ferovan::SearchRange<vs_sipusergroupsearchinfolistinfo_t> search(
+        [&](vs_cookie_t** out) { return t11->sipusergroupsearch_begin(out); },
+        [&](vs_cookie_t* c, vs_sipusergroupsearchinfolistinfo_t** out) { return t11->sipusergroupsearch_next(c, 10, out); },
+        [&](vs_cookie_t* c) { return t11->sipusergroupsearch_end(c); });
+    for (auto batch : search)
+      for (const auto& g : batch) groups.push_back(g);
+    frvtools::check_call(search.finish());
+    tami.reset();
+    if (version_ >= 13) {
+      auto t4 = session.as<telvo::ITelvo4>();
+      vs_berinfo2list_t* list = nullptr;
+      frvtools::check_call(t4->berinfo2list_get(record.egid, &list));
+      if (list) {
+        for (u_int i = 0; i < list->vs_berinfo2list_t_len; ++i)
+          if (list->vs_berinfo2list_t_val[i].ber == kTamiLogin) tami = list->vs_berinfo2list_t_val[i];
+        com::CoTaskMemFree(list->vs_berinfo2list_t_val);
+        com::CoTaskMemFree(list);
+      }
+    }
+    t11.reset();
+    session.end();
+  }
+
+  // The record, then (from version 13, when the terminal held one) the TAMI entry after the
+  // system's pause; what the server returns replaces the sheet's record.
+  void Save() {
+    frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+    auto t11 = session.as<telvo::ITelvo11>();
+    vs_sipuserinfo_t in = record;
+    vs_sipuserinfo_t* out = nullptr;
+    frvtools::check_call(t11->sipuserinfo_set(&in, &out));
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
+    if (out) record = *out;
+    wrote_ = true;
+    if (version_ >= 13 && tami) {
+      ui::clock().sleep(4000);  // the system takes the record first
+      auto t4 = session.as<telvo::ITelvo4>();
+      vs_berinfo2list_set_arg_t arg{};
+      arg.egid = record.egid;
+      arg.berinfo2list.vs_berinfo2list_t_len = 1;
+      arg.berinfo2list.vs_berinfo2list_t_val = &*tami;
+      vs_bool_t* done = nullptr;
+      frvtools::check_call(t4->berinfo2list_set(&arg, &done));
+      com::CoTaskMemFree(done);
+    }
+    t11.reset();
+    session.end();
+  }
+
+  unsigned version() const { return version_; }
+  bool wrote() const { return wrote_; }
+
+  vs_sipuserinfo_t record{};
+  std::optional<vs_berinfo2_t> tami;  // the terminal's entry of authorisation 57
+  std::vector<vs_sipusergroupinfo_t> groups;
+
+ protected:
+  bool on_applied() override {
+    if (!general_->modified() && !credentials_->modified()) return true;
+    try {
+      Save();
+      return true;
+    } catch (const com::ComError& e) {
+      FrvReportError(handle(), e);
+      return false;
+    }
+  }
+
+ private:
+  unsigned version_ = 1;
+  std::shared_ptr<CGeneralPage> general_;
+  std::shared_ptr<CCredentialsPage> credentials_;
+  bool wrote_ = false;
+};
+
+// Asks the service's check of `copy` in `context`; the flags it answers.
+int Check(unsigned context, const vs_sipuserinfo_t& copy) {
+  frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+  auto t11 = session.as<telvo::ITelvo11>();
+  vs_sipuserinfo_check_arg_t arg{context, copy};
+  vs_sipusercheck_t* out = nullptr;
+  frvtools::check_call(t11->sipuserinfo_check(&arg, &out));
+  const int flags = out ? out->checkflags : 0;
+  com::CoTaskMemFree(out);
+  t11.reset();
+  session.end();
+  return flags;
+}
+
+// ---- General
+
+bool CGeneralPage::on_init_dialog() {
+  loading_ = true;
+  const vs_sipuserinfo_t& r = sheet_.record;
+  bool shared_number = false;
+  try {
+    frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+    auto t11 = session.as<telvo::ITelvo11>();
+    unsigned* count = nullptr;
+    frvtools::check_call(t11->rnrcount_get(r.rnr, &count));
+    shared_number = count && *count > 1;
+    com::CoTaskMemFree(count);
+    t11.reset();
+    session.end();
+  } catch (const com::ComError& e) {
+    FrvReportError(0, e);
+  }
+  number_ = Field(r.rnr.tlnrnr, 4);
+  sipid_ = Field(r.sipid.name, 32);
+  maxreg_ = std::to_string(r.maxreg);
+  curreg_ = std::to_string(r.curreg);
+  calls_ = std::to_string(r.maxcalls);
+  const int lock = static_cast<int>(r.lockstate);
+  lock_ = lock == 0 || lock == 6 ? 1 : lock == 1 ? 0 : 2;
+  const int tami = sheet_.tami ? static_cast<int>(sheet_.tami->state) : -1;
+  tami_ = tami == 1 ? 1 : tami == 0 ? 0 : 2;
+  busy_ = r.busymode == 1 ? 1 : 0;
+  for (int id : {1006, 1010}) ctl(id).style |= ui::kStyleTriState;
+  ctl(1008).add_string(ui::load_string(IDS_BUSY_ONE));
+  ctl(1008).add_string(ui::load_string(IDS_BUSY_ALL));
+  const bool done = PropertyPage::on_init_dialog();
+  if (sheet_.version() < 13) {
+    show(1010, false);
+    show(1107, false);
+  }
+  if (shared_number) {
+    show(1009, false);
+    show(1008, false);
+  }
+  int selected = sheet_.groups.empty() ? -1 : 0;
+  for (size_t i = 0; i < sheet_.groups.size(); ++i) {
+    ctl(1000).add_string(Field(sheet_.groups[i].name.tlnname, 16));
+    if (Key(sheet_.groups[i].id) == Key(r.usergroupid)) selected = static_cast<int>(i);
+  }
+  set_cur_sel(1000, selected);
+  loading_ = false;
+  return done;
+}
+
+void CGeneralPage::do_data_exchange(ui::DataExchange& dx) {
+  unsigned min_sipid = 1, max_reg = 25, max_calls = 59;
+  try {
+    min_sipid = SysParam(VS_SYSPARAM_MIN_SIPID_LEN, 1);
+    max_reg = SysParam(VS_SYSPARAM_MAX_SIPREGISTRATIONS_VAL, 25);
+    max_calls = SysParam(VS_SYSPARAM_MAX_SIPCALLS_VAL, 59);
+  } catch (const com::ComError& e) {
+    FrvReportError(0, e);
+    dx.fail();
+  }
+  dx.text(1001, number_);
+  dx.max_chars(1001, number_, 4);
+  dx.text(1002, sipid_);
+  dx.max_chars(1002, sipid_, 32);
+  FRV_DDV_MinChars(&dx, sipid_, static_cast<int>(min_sipid));
+  dx.text(1003, maxreg_);
+  dx.text(1005, curreg_);
+  dx.text(1004, calls_);
+  dx.check(1006, lock_);
+  if (sheet_.version() >= 13) dx.check(1010, tami_);
+  dx.cb_index(1008, busy_);
+  if (!dx.saving()) return;
+  const auto in_range = [&](int id, const std::string& text, unsigned high) {
+    const unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
+    if (text.empty() || v < 1 || v > high) {
+      Warn(handle(), IDS_INVALID);
+      dx.prepare(id);
+      dx.fail();
+    }
+  };
+  in_range(1003, maxreg_, max_reg);
+  in_range(1004, calls_, max_calls);
+  vs_sipuserinfo_t copy = sheet_.record;
+  Put(copy.rnr.tlnrnr, number_);
+  Put(copy.sipid.name, sipid_);
+  copy.maxreg = static_cast<unsigned>(std::strtoul(maxreg_.c_str(), nullptr, 10));
+  copy.maxcalls = static_cast<unsigned>(std::strtoul(calls_.c_str(), nullptr, 10));
+  int flags = 0;
+  try {
+    flags = Check(2, copy);
+  } catch (const com::ComError& e) {
+    FrvReportError(handle(), e);
+    dx.fail();
+  }
+  int focus = 0, message = 0;
+  if (flags & 0x01) focus = 1003, message = IDS_INVALID;
+  if (flags & 0x10) focus = 1002, message = IDS_SIPID_EXISTS;
+  if (flags & 0x08) focus = 1002, message = IDS_INVALID;
+  if (focus) {
+    Warn(handle(), message);
+    dx.prepare(focus);
+    dx.fail();
+  }
+}
+
+bool CGeneralPage::on_kill_active() {
+  const bool ok = PropertyPage::on_kill_active();
+  vs_sipuserinfo_t& r = sheet_.record;
+  const int sel = cur_sel(1000);
+  if (sel >= 0 && static_cast<size_t>(sel) < sheet_.groups.size()) {
+    r.usergroupid = sheet_.groups[static_cast<size_t>(sel)].id;
+    r.bgid = sheet_.groups[static_cast<size_t>(sel)].bg.bgid;
+  }
+  Put(r.rnr.tlnrnr, text(1001));
+  Put(r.sipid.name, text(1002));
+  r.maxreg = static_cast<unsigned>(std::strtoul(text(1003).c_str(), nullptr, 10));
+  r.maxcalls = static_cast<unsigned>(std::strtoul(text(1004).c_str(), nullptr, 10));
+  const int lock = check_state(1006);
+  r.lockstate = static_cast<vs_btzus_t>(lock == 1 ? 0 : lock == 2 ? -1 : 1);
+  if (sheet_.tami) {
+    const int t = check_state(1010);
+    sheet_.tami->state = static_cast<vs_berstate_t>(t == 1 ? 1 : t == 2 ? -1 : 0);
+  }
+  r.busymode = cur_sel(1008) > 0 ? 1 : 0;
+  return ok;
+}
+
+bool CGeneralPage::on_command(int id, unsigned code) {
+  if (loading_) return false;
+  if (id == 1003 && code == ui::EN_CHANGE) {
+    const unsigned long regs = std::strtoul(text(1003).c_str(), nullptr, 10);
+    set_text(1004, std::to_string(CallsFor(static_cast<uint32_t>(std::min<unsigned long>(regs, 1000)))));
+    set_modified();
+    return true;
+  }
+  if ((id == 1006 || id == 1010) && code == ui::BN_CLICKED) {
+    ctl(id).style &= ~ui::kStyleTriState;
+    set_modified();
+    return true;
+  }
+  if (((id == 1000 || id == 1008) && code == ui::CBN_SELCHANGE) ||
+      ((id == 1001 || id == 1002 || id == 1004) && code == ui::EN_CHANGE)) {
+    set_modified();
+    return true;
+  }
+  return false;
+}
+
+// ---- Credentials
+
+bool CCredentialsPage::on_init_dialog() {
+  loading_ = true;
+  user_ = Field(sheet_.record.username.name, 32);
+  password_ = retype_ = Field(sheet_.record.password.name, 32);
+  const bool done = PropertyPage::on_init_dialog();
+  loading_ = false;
+  return done;
+}
+
+void CCredentialsPage::do_data_exchange(ui::DataExchange& dx) {
+  unsigned min_user = 1, min_password = 1;
+  try {
+    min_user = SysParam(VS_SYSPARAM_MIN_SIPUSERNAME_LEN, 1);
+    min_password = SysParam(VS_SYSPARAM_MIN_SIPPASSWORD_LEN, 1);
+  } catch (const com::ComError& e) {
+    FrvReportError(0, e);
+    dx.fail();
+  }
+  dx.text(1005, user_);
+  dx.max_chars(1005, user_, 32);
+  FRV_DDV_MinChars(&dx, user_, static_cast<int>(min_user));
+  dx.text(1006, password_);
+  dx.max_chars(1006, password_, 32);
+  FRV_DDV_MinChars(&dx, password_, static_cast<int>(min_password));
+  dx.text(1007, retype_);
+  dx.max_chars(1007, retype_, 32);
+  if (!dx.saving()) return;
+  if (password_ != retype_) {
+    Warn(handle(), IDS_PASSWORDS_DIFFER);
+    dx.prepare(1007);
+    dx.fail();
+  }
+  vs_sipuserinfo_t copy = sheet_.record;
+  Put(copy.username.name, user_);
+  Put(copy.password.name, password_);
+  int flags = 0;
+  try {
+    flags = Check(1, copy);
+  } catch (const com::ComError& e) {
+    FrvReportError(handle(), e);
+    dx.fail();
+  }
+  std::fill(std::begin(copy.password.name), std::end(copy.password.name), '\0');
+  int focus = 0;
+  if (flags & 0x04) focus = 1006;
+  if (flags & 0x02) focus = 1005;
+  if (focus) {
+    Warn(handle(), IDS_INVALID);
+    dx.prepare(focus);
+    dx.fail();
+  }
+}
+
+bool CCredentialsPage::on_kill_active() {
+  const bool ok = PropertyPage::on_kill_active();
+  Put(sheet_.record.username.name, text(1005));
+  Put(sheet_.record.password.name, text(1006));
+  return ok;
+}
+
+bool CCredentialsPage::on_command(int id, unsigned code) {
+  if (loading_) return false;
+  if ((id == 1005 || id == 1006) && code == ui::EN_CHANGE) {
+    set_modified();
+    return true;
+  }
+  return false;
+}
+
+// ---- the class
+
+class CSipUserAccountDialog final : public com::ComObject<CSipUserAccountDialog, Ferovan::IFrvSipUserAccountDialog>,
+                                    public CFrvManageSystem {
+ public:
+  HRESULT query(com::REFIID riid, void** ppv) {
+    return com::qi_lookup({com::qi_entry<Ferovan::IFrvSipUserAccountDialog>(this), com::qi_entry<Ferovan::IFrvDialog>(this)},
+                          riid, ppv);
+  }
+
+  // S_OK after OK (which closes only once the write succeeded) and after a Cancel that follows
+  // an Apply that wrote; S_FALSE otherwise.
+  HRESULT DoModal(Ferovan::HWND) override {
+    auto call = EnterCall();
+    return Guard([&] {
+      ui::ModuleScope scope(module_resources());
+      Sheet();
+      const int code = sheet_->do_modal(0);
+      return code == ui::IDOK || sheet_->wrote() ? S_OK : S_FALSE;
+    });
+  }
+
+  HRESULT Init(uint32_t id) override {
+    auto call = EnterCall();
+    return Guard([&] {
+      ui::ModuleScope scope(module_resources());
+      try {
+        Sheet().Load(id);
+        return S_OK;
+      } catch (const com::ComError& e) {
+        FrvReportError(0, e);
+        return e.error();
+      }
+    });
+  }
+
+  HRESULT GetInfo(vs_sipuserinfo_t** record) override {
+    if (!record) return com::E_POINTER;
+    *record = nullptr;
+    if (!sheet_) return com::E_FAIL;
+    auto* out = static_cast<vs_sipuserinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_sipuserinfo_t)));
+    if (!out) return com::E_OUTOFMEMORY;
+    *out = sheet_->record;
+    *record = out;
+    return S_OK;
+  }
+
+ private:
+  CSheet& Sheet() {
+    if (!sheet_) sheet_ = std::make_unique<CSheet>();
+    return *sheet_;
+  }
+  template <class Body>
+  static HRESULT Guard(Body&& body) {
+    try {
+      return body();
+    } catch (const com::ComError& e) {
+      return e.error();
+    } catch (...) {
+      return com::E_UNEXPECTED;
+    }
+  }
+  std::unique_ptr<CSheet> sheet_;
+};
+
+}  // namespace
+
+HRESULT CreateSipUserAccountDialog(com::IUnknown* outer, com::REFIID riid, void** ppv) {
+  if (outer) {
+    if (ppv) *ppv = nullptr;
+    return com::CLASS_E_NOAGGREGATION;
+  }
+  return CSipUserAccountDialog::create_instance(nullptr, riid, ppv);
+}
+
+}  // namespace frvmemberlogindlg

@@ -1,0 +1,124 @@
+// The fixture with which uishot draws the SIP user dialog's pages filled: "online-v15", an
+// online system of interface version 15 holding one SIP user with a TAMI entry; both pages come
+// from the dialog opened through its own class.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core_fixture.h"
+#include "ferovan/dialog_classes.h"
+#include "frvtools/server_choice.h"
+#include "memberlogindlg.h"
+#include "platform/registry/test_support.h"
+#include "record_values.h"
+#include "uishot_modules.h"
+
+namespace {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using namespace frvtools_test;
+using com::S_OK;
+
+template <size_t N>
+void fill(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text, std::min(N, std::strlen(text)));
+}
+
+class OnlineUser : public CoreTest {
+ public:
+  OnlineUser() {
+    SetUp();
+    platform::registry::testing::use_memory_store();
+    FRVOZKRELEASEINFO release{};
+    FrvGetOzkReleaseInfo(14, release);
+    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
+    server_->answer<&ITelvo::OpenSession>(S_OK);
+    server_->answer<&ITelvo5::OpenSession2>(S_OK);
+    server_->answer<&ITelvo13::OpenSession3>(S_OK);
+    server_->answer<&ITelvo::CloseSession>(S_OK);
+    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
+      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
+    });
+    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
+      const unsigned v = p == VS_SYSPARAM_MAX_SIPREGISTRATIONS_VAL ? 25 : p == VS_SYSPARAM_MAX_SIPCALLS_VAL ? 59 : 1;
+      return *out = task_copy(v), S_OK;
+    });
+    server_->on<&ITelvo11::sipuserinfo_check>([](vs_sipuserinfo_check_arg_t*, vs_sipusercheck_t** out) {
+      return *out = task_copy(vs_sipusercheck_t{0}), S_OK;
+    });
+    vs_sipuserinfo_t user{};
+    user.id = id_of(7);
+    user.usergroupid = id_of(2);
+    fill(user.rnr.tlnrnr, "31");
+    fill(user.sipid.name, "reception-desk");
+    fill(user.username.name, "reception");
+    fill(user.password.name, "secret");
+    user.maxreg = 2;
+    user.curreg = 1;
+    user.maxcalls = 6;
+    user.lockstate = static_cast<vs_btzus_t>(1);
+    server_->on<&ITelvo11::sipuserinfo_get>([user](vs_id_t, vs_sipuserinfo_t** out) { return *out = task_copy(user), S_OK; });
+    server_->on<&ITelvo11::sipusergroupsearch_begin>([this](vs_cookie_t** out) {
+      sent_ = false;
+      return *out = task_copy(vs_cookie_t{}), S_OK;
+    });
+    server_->on<&ITelvo11::sipusergroupsearch_next>([this](vs_cookie_t*, unsigned, vs_sipusergroupsearchinfolistinfo_t** out) {
+      std::vector<vs_sipusergroupinfo_t> batch;
+      if (!sent_) {
+        vs_sipusergroupinfo_t a{}, b{};
+        a.id = id_of(1);
+        fill(a.name.tlnname, "Office");
+        b.id = id_of(2);
+        fill(b.name.tlnname, "Warehouse");
+        batch = {a, b};
+      }
+      sent_ = true;
+      auto* answer = task_copy(vs_sipusergroupsearchinfolistinfo_t{});
+      auto* list = task_list<vs_sipusergroupinfolist_t>(batch);
+      answer->sipusergroupinfolist = *list;
+      com::CoTaskMemFree(list);
+      return *out = answer, S_OK;
+    });
+    server_->answer<&ITelvo11::sipusergroupsearch_end>(S_OK);
+    server_->on<&ITelvo11::rnrcount_get>([](vs_tlnrnr_t, unsigned** out) { return *out = task_copy(1u), S_OK; });
+    server_->on<&ITelvo4::berinfo2list_get>([](vs_id_t, vs_berinfo2list_t** out) {
+      std::vector<vs_berinfo2_t> list = {{static_cast<vs_berstate_t>(1), frvmemberlogindlg::kTamiLogin, {}, 0}};
+      return *out = task_list<vs_berinfo2list_t>(list), S_OK;
+    });
+    system_ = make_online(release.uMajor, release.uMinor, 0x10042);
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+  }
+  ~OnlineUser() override {
+    registration_.reset();
+    server_.reset();
+    system_.reset();
+    TearDown();
+  }
+  void TestBody() override {}
+
+ private:
+  com::ComPtr<FakeTelvo> server_;
+  com::ComPtr<FakeSystem> system_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+  bool sent_ = false;
+};
+
+bool open_template(UishotOpen& open) {
+  if (open.template_id != frvmemberlogindlg::IDD_GENERAL && open.template_id != frvmemberlogindlg::IDD_CREDENTIALS)
+    return false;
+  OnlineUser system;
+  com::ComPtr<Ferovan::IFrvSipUserAccountDialog> dialog;
+  if (com::FAILED(frvmemberlogindlg::CreateSipUserAccountDialog(nullptr, Ferovan::IFrvSipUserAccountDialog::iid,
+                                                                dialog.put_void())) ||
+      dialog->Init(7) != S_OK)
+    return false;
+  return com::SUCCEEDED(dialog->DoModal(0));
+}
+
+[[maybe_unused]] const bool registered =
+    uishot_register_module("frvmemberlogindlg", &frvmemberlogindlg::module_resources) &&
+    uishot_register_fixture("frvmemberlogindlg", "online-v15", open_template);
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The fixture with which uishot draws the SIP user-group dialog's General page filled:
+// "online-v15", an online system of interface version 15 with one controlling module and one
+// group; the page comes from the dialog opened through its own class.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core_fixture.h"
+#include "ferovan/dialog_classes.h"
+#include "frvtools/server_choice.h"
+#include "membersetdlg.h"
+#include "platform/registry/test_support.h"
+#include "record_values.h"
+#include "uishot_modules.h"
+
+namespace {
+
+namespace com = platform::com;
+using namespace frvtools_test;
+using com::S_OK;
+
+class OnlineGroup : public CoreTest {
+ public:
+  OnlineGroup() {
+    SetUp();
+    platform::registry::testing::use_memory_store();
+    FRVOZKRELEASEINFO release{};
+    FrvGetOzkReleaseInfo(14, release);
+    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
+    server_->answer<&ITelvo::OpenSession>(S_OK);
+    server_->answer<&ITelvo5::OpenSession2>(S_OK);
+    server_->answer<&ITelvo13::OpenSession3>(S_OK);
+    server_->answer<&ITelvo::CloseSession>(S_OK);
+    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
+      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
+    });
+    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
+      const unsigned v = p == VS_SYSPARAM_MIN_SIPREGTIME_VAL ? 30 : p == VS_SYSPARAM_MAX_SIPREGTIME_VAL ? 86400 : 1;
+      return *out = task_copy(v), S_OK;
+    });
+    server_->on<&ITelvo6::bglist_get_cand>([](vs_bgmask_cand_t, vs_bglist_t** out) {
+      vs_bg_t controller{};
+      controller.bgid = id_of(3);
+      controller.r = 1;
+      controller.e = 2;
+      controller.typ = static_cast<vs_bgtyp_t>(1);
+      return *out = task_list<vs_bglist_t>(std::vector<vs_bg_t>{controller}), S_OK;
+    });
+    server_->on<&ITelvo5::sbginfo3_get>([](vs_id_t, vs_sbginfo3_t** out) {
+      vs_sbginfo3_t info{};
+      info.sbgflags = 1;
+      std::memcpy(info.sbgipinfo2.voipinfo.ipaddr.ipaddr, "192.168.10.3", 12);
+      return *out = task_copy(info), S_OK;
+    });
+    vs_sipusergroupinfo_t g{};
+    g.id = id_of(5);
+    std::memcpy(g.name.tlnname, "Warehouse", 9);
+    std::memcpy(g.domain.domainname, "sip.example.com", 15);
+    g.minregtime = 60;
+    g.maxregtime = 3600;
+    g.bg.bgid = id_of(3);
+    std::memcpy(reinterpret_cast<char*>(&g) + frvmembersetdlg::kSwitchesOffset, "0010", 4);
+    server_->on<&ITelvo11::sipusergroupinfo_default>([g](vs_sipusergroupinfo_t** out) { return *out = task_copy(g), S_OK; });
+    server_->on<&ITelvo11::sipusergroupinfo_get>([g](vs_id_t, vs_sipusergroupinfo_t** out) { return *out = task_copy(g), S_OK; });
+    system_ = make_online(release.uMajor, release.uMinor, 0x10042);
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+  }
+  ~OnlineGroup() override {
+    registration_.reset();
+    server_.reset();
+    system_.reset();
+    TearDown();
+  }
+  void TestBody() override {}
+
+ private:
+  com::ComPtr<FakeTelvo> server_;
+  com::ComPtr<FakeSystem> system_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+};
+
+bool open_template(UishotOpen& open) {
+  if (open.template_id != frvmembersetdlg::IDD_GENERAL) return false;
+  OnlineGroup system;
+  com::ComPtr<Ferovan::IFrvSipUserAccountGroupDialog> dialog;
+  if (com::FAILED(frvmembersetdlg::CreateSipUserAccountGroupDialog(nullptr, Ferovan::IFrvSipUserAccountGroupDialog::iid,
+                                                                   dialog.put_void())) ||
+      dialog->Init(vs_id_t{}) != S_OK)
+    return false;
+  return com::SUCCEEDED(dialog->DoModal(0));
+}
+
+[[maybe_unused]] const bool registered =
+    uishot_register_module("frvmembersetdlg", &frvmembersetdlg::module_resources) &&
+    uishot_register_fixture("frvmembersetdlg", "online-v15", open_template);
+
+}  // namespace
