@@ -1,5 +1,7 @@
 // The module frvprovider: the SIP root folder below the network folder (RootFolders\NetFolders,
-// from interface version 10).
+// from interface version 10) and the provider dialog class.
+#include "accounts.h"
+#include "ferovan/dialog_classes.h"
 #include "ferovan/registration.h"
 #include "platform/trace.h"
 #include "provider.h"
