@@ -104,6 +104,43 @@ class ProviderBrowserTest : public zlt::testing::ModuleTest {
     });
     return name;
   }
+  // The names of the accounts of provider_ in the database, sorted, as a second program reads them.
+  std::vector<std::string> accounts(const std::string& dir) {
+    std::vector<std::string> out;
+    zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
+      vs_sipaccountsearchfilter_t filter{VS_SIPACCOUNTSEARCH_PROVIDER, provider_};
+      vs_cookie_t* first = nullptr;
+      ASSERT_EQ(server->sipaccountsearch_begin(&filter, &first), S_OK);
+      std::string bytes(first->cookie.cookie_val, first->cookie.cookie_len);
+      com::CoTaskMemFree(first->cookie.cookie_val);
+      com::CoTaskMemFree(first);
+      const auto cursor = [&] {
+        vs_cookie_t c{};
+        c.cookie.cookie_len = static_cast<u_int>(bytes.size());
+        c.cookie.cookie_val = bytes.data();
+        return c;
+      };
+      for (bool more = true; more;) {
+        vs_cookie_t c = cursor();
+        vs_sipaccountsearchinfolistinfo_t* batch = nullptr;
+        ASSERT_EQ(server->sipaccountsearch_next(&c, 20, &batch), S_OK);
+        const auto& list = batch->sipaccountinfolist;
+        for (u_int i = 0; i < list.vs_sipaccountinfolist_t_len; ++i)
+          out.push_back(text_of(reinterpret_cast<const char*>(list.vs_sipaccountinfolist_t_val[i].accountname.sipaccountname), 32));
+        more = list.vs_sipaccountinfolist_t_len != 0;
+        bytes.assign(batch->cookie.cookie.cookie_val, batch->cookie.cookie.cookie_len);
+        com::CoTaskMemFree(list.vs_sipaccountinfolist_t_val);
+        com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+        com::CoTaskMemFree(batch);
+      }
+      vs_cookie_t c = cursor();
+      EXPECT_EQ(server->sipaccountsearch_end(&c), S_OK);
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  vs_id_t provider_{};
+
   const Stored* named(const std::vector<Stored>& list, const std::string& name) {
     for (const auto& p : list)
       if (p.name == name) return &p;
@@ -201,6 +238,53 @@ TEST_F(ProviderBrowserTest, TheFolderListsEveryProviderTheDatabaseHolds) {
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, names);
   EXPECT_GE(row_named(*browser, full), 0) << "the name in full";
+}
+
+// The accounts of a provider that a second program made: the provider opens as their folder,
+// listing what the account search reads, and Delete removes one from the database.
+TEST_F(ProviderBrowserTest, AProviderOpensAsTheFolderOfItsAccountsAndDeleteRemovesOne) {
+  const std::string dir = zlt::testing::head_office_database(data_);
+  zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
+    vs_sipproviderinfo_t* proposal = nullptr;
+    ASSERT_EQ(server->sipproviderinfo_default(&proposal), S_OK);
+    vs_sipproviderinfo_t in = *proposal;
+    com::CoTaskMemFree(proposal);
+    std::memset(in.name.sipprovidername, 0, 32);
+    std::memcpy(in.name.sipprovidername, "acc-provider", 12);
+    vs_sipproviderinfo_t* made = nullptr;
+    ASSERT_EQ(server->sipprovider_create(&in, &made), S_OK);
+    const vs_id_t provider = made->id;
+    com::CoTaskMemFree(made);
+    for (const char* name : {"acc-one", "acc-two"}) {
+      vs_sipaccountinfo_t* a = nullptr;
+      ASSERT_EQ(server->sipaccountinfo_default(provider, &a), S_OK);
+      vs_sipaccountinfo_t account = *a;
+      com::CoTaskMemFree(a);
+      account.providerid = provider;
+      std::memset(account.accountname.sipaccountname, 0, 32);
+      std::memcpy(account.accountname.sipaccountname, name, std::strlen(name));
+      std::memset(account.accselnr.tlnrnr, 0, 4);
+      account.accselnr.tlnrnr[0] = '2';
+      account.accselnr.tlnrnr[1] = name[5] == 'n' ? '1' : '2';
+      vs_sipaccountinfo_t* out = nullptr;
+      ASSERT_EQ(server->sipaccount_create(&account, &out), S_OK) << name;
+      com::CoTaskMemFree(out);
+    }
+    provider_ = provider;
+  });
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network", "External SIP", "acc-provider"});
+  ASSERT_NE(browser, nullptr);
+  auto shown = rows(*browser);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, accounts(dir));
+  EXPECT_EQ(shown, (std::vector<std::string>{"acc-one", "acc-two"}));
+
+  list_of(*browser).user_select(row_named(*browser, "acc-one"));
+  choose(*browser, kDelete, [&] { host.expect_message("delete the SIP account \"acc-one'\"?", ui::IDYES); });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(accounts(dir), std::vector<std::string>{"acc-two"});
+  EXPECT_EQ(rows(*browser), std::vector<std::string>{"acc-two"});
 }
 
 TEST_F(ProviderBrowserTest, TheUserCreatesRenamesAndDeletesASipTrunk) { create_rename_delete({"Head office (offline)", "Network", "External SIP"}, false); }

@@ -18,6 +18,7 @@
 #include "frvtools/testing/fake_dialogs.h"
 #include "ferovan/dialog_classes.h"
 #include "accounts.h"
+#include "sip_dialog.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -935,4 +936,113 @@ TEST_F(AccountTest, TheProviderDialogClassShowsTheSheetOfTheProviderById) {
   EXPECT_EQ(dialog->SetProviderId(id_of(9)), S_OK);
   host.expect_message("no such provider", ui::IDOK);
   EXPECT_EQ(dialog->DoModal(0), com::E_FAIL);
+}
+
+// ---- the SIP settings dialog
+
+class SipDialogTest : public ProviderTest {
+ protected:
+  void script_bandwidth() {
+    server_->on<&telvo::ITelvo10::sipbwinfo_get>([this](vs_sipbwinfo_t* in, vs_sipbwinfo_t** out) {
+      vs_sipbwinfo_t r = *in;
+      if (in->guetekontext == 0) r = stored_bw;
+      if (in->guetekontext == 2) r.maxsipipconn = in->bandbreite / 100;
+      if (in->guetekontext == 1) r.bandbreite = in->maxsipipconn * 100;
+      *out = task_copy(r);
+      return S_OK;
+    });
+    server_->on<&telvo::ITelvo10::sipbwinfo_set>([this](vs_sipbwinfo_t* in, vs_sipbwinfo_t** out) {
+      written_bw.push_back(*in);
+      *out = task_copy(*in);
+      return S_OK;
+    });
+    server_->on<&telvo::ITelvo11::sipbwinfo2_get>([this](vs_sipbwinfo2_t* in, vs_sipbwinfo2_t** out) {
+      if (fail_limit_read) {
+        frvtools::testing::set_thread_error(u"bandwidth read refused");
+        return com::E_FAIL;
+      }
+      BandwidthLimit l = BandwidthLimit::From(*in);
+      if (l.bandbreite == 0 && l.bwlimit == 0) l = stored_limit;
+      l.minsipconn = l.bandbreite / 200;
+      l.maxsipconn = l.bandbreite / 100;
+      *out = task_copy(l.Record());
+      return S_OK;
+    });
+    server_->on<&telvo::ITelvo11::sipbwinfo2_set>([this](vs_sipbwinfo2_t* in, vs_sipbwinfo2_t** out) {
+      written_limit.push_back(BandwidthLimit::From(*in));
+      *out = task_copy(*in);
+      return S_OK;
+    });
+  }
+  HRESULT show(const ui::ScriptedHost::SheetScript& script) {
+    com::ComPtr<Ferovan::IFrvSIPDialog> dialog;
+    EXPECT_EQ(CreateSipDialog(nullptr, Ferovan::IFrvSIPDialog::iid, dialog.put_void()), S_OK);
+    host.expect_sheet("SIP properties", script);
+    const HRESULT hr = dialog->DoModal(0);
+    EXPECT_EQ(host.pending(), 0u);
+    return hr;
+  }
+  vs_sipbwinfo_t stored_bw{2, 500, 5, {}};
+  BandwidthLimit stored_limit{1, 0, 800, 0, 0};
+  std::vector<vs_sipbwinfo_t> written_bw;
+  std::vector<BandwidthLimit> written_limit;
+  bool fail_limit_read = false;
+};
+
+TEST_F(SipDialogTest, TheCalculatorComputesWhatIsNotGivenAndWritesNoRestrictionAsContextFour) {
+  serve(10);
+  script_bandwidth();
+  EXPECT_EQ(show([&](ui::PropertySheet& sheet) {
+              ASSERT_EQ(sheet.page_count(), 1);
+              auto& page = sheet.page(0);
+              EXPECT_EQ(page.template_id(), IDD_SIP_BANDWIDTH);
+              EXPECT_EQ(page.check_state(IDC_BW_RESTRICT), 1);
+              EXPECT_EQ(page.text(IDC_BW_BANDWIDTH), "500") << "the stored values at first";
+              page.type(IDC_BW_BANDWIDTH, "1000");
+              EXPECT_EQ(page.check_state(IDC_BW_GIVEN), 1);
+              EXPECT_EQ(page.text(IDC_BW_CALLS), "10");
+              page.type(IDC_BW_CALLS, "3");
+              EXPECT_EQ(page.check_state(IDC_CALLS_GIVEN), 1);
+              EXPECT_EQ(page.text(IDC_BW_BANDWIDTH), "300");
+              page.click(IDC_BW_RESTRICT);
+              EXPECT_FALSE(page.is_enabled(IDC_BW_CALLS));
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  ASSERT_EQ(written_bw.size(), 1u);
+  EXPECT_EQ(written_bw[0].guetekontext, 4u);
+  EXPECT_EQ(written_bw[0].bandbreite, 300u);
+  EXPECT_EQ(written_bw[0].maxsipipconn, 3u);
+}
+
+TEST_F(SipDialogTest, TheLimiterWritesOnceAndAFailedReadIsShownWithoutWritingZeros) {
+  serve(15);
+  script_bandwidth();
+  EXPECT_EQ(show([&](ui::PropertySheet& sheet) {
+              auto& page = sheet.page(0);
+              EXPECT_EQ(page.template_id(), IDD_SIP_LIMITER);
+              EXPECT_EQ(page.text(IDC_LIM_BANDWIDTH), "800");
+              EXPECT_EQ(page.text(IDC_LIM_MOST), "8");
+              page.type(IDC_LIM_BANDWIDTH, "2000");
+              page.click(IDC_LIM_CALCULATE);
+              EXPECT_EQ(page.text(IDC_LIM_LEAST), "10");
+              EXPECT_EQ(page.text(IDC_LIM_MOST), "20");
+              page.click(IDC_LIM_TIE_LINES);
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  ASSERT_EQ(written_limit.size(), 1u);
+  EXPECT_EQ(written_limit[0].bandbreite, 2000u);
+  EXPECT_EQ(written_limit[0].bwtieline, 1u);
+  EXPECT_EQ(written_limit[0].maxsipconn, 20u);
+
+  fail_limit_read = true;
+  written_limit.clear();
+  host.expect_message("bandwidth read refused", ui::IDOK);
+  EXPECT_EQ(show([&](ui::PropertySheet& sheet) {
+              EXPECT_EQ(sheet.page(0).text(IDC_LIM_BANDWIDTH), "");
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_TRUE(written_limit.empty());
 }
