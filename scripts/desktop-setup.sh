@@ -51,6 +51,7 @@ desktop_setup() {
     libfrvbundledlg.so
     libfrvpeerassist.so
     libfrvprovider.so
+    libfrvvoiplogindlg.so
     libfrvprograms.so
   )
   local module
