@@ -181,6 +181,21 @@ class ProviderServer {
         if (number_of(p.id) == number_of(id)) return *out = task_copy(p), S_OK;
       return failed(u"no such provider");
     });
+    // the SIP bandwidth: 512 kbit/s for 5 calls, a limiter of 800 kbit/s
+    s_.on<&ITelvo10::sipbwinfo_get>([](vs_sipbwinfo_t*, vs_sipbwinfo_t** out) {
+      *out = task_copy(vs_sipbwinfo_t{2, 512, 5, {}});
+      return S_OK;
+    });
+    s_.on<&ITelvo11::sipbwinfo2_get>([](vs_sipbwinfo2_t*, vs_sipbwinfo2_t** out) {
+      vs_sipbwinfo2_t r{};
+      r.reserve[0] = 1;
+      r.reserve[8] = static_cast<char>(0x20);
+      r.reserve[9] = 3;
+      r.reserve[12] = 4;
+      r.reserve[16] = 8;
+      *out = task_copy(r);
+      return S_OK;
+    });
     s_.on<&ITelvo10::sipprovider_delete>([this](vs_id_t id) {
       if (delete_answer != S_OK) return delete_answer;
       providers.erase(std::remove_if(providers.begin(), providers.end(),
