@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ class ProviderBrowserTest : public zlt::testing::ModuleTest {
   static void SetUpTestSuite() { use_module_directory_of(PROVIDER_PATH); }
   void SetUp() override {
     start("frvprovider-browser", /*hive_files=*/true);
-    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, PROVIDER_PATH});
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, PROVIDER_PATH,
+                      ACCOUNT_DIALOG_PATH});
   }
 
   // The providers the database holds, read through the version-10 search by a second program:
@@ -125,8 +127,11 @@ class ProviderBrowserTest : public zlt::testing::ModuleTest {
         vs_sipaccountsearchinfolistinfo_t* batch = nullptr;
         ASSERT_EQ(server->sipaccountsearch_next(&c, 20, &batch), S_OK);
         const auto& list = batch->sipaccountinfolist;
-        for (u_int i = 0; i < list.vs_sipaccountinfolist_t_len; ++i)
-          out.push_back(text_of(reinterpret_cast<const char*>(list.vs_sipaccountinfolist_t_val[i].accountname.sipaccountname), 32));
+        for (u_int i = 0; i < list.vs_sipaccountinfolist_t_len; ++i) {
+          const auto& a = list.vs_sipaccountinfolist_t_val[i];
+          out.push_back(text_of(reinterpret_cast<const char*>(a.accountname.sipaccountname), 32));
+          account_ids_[out.back()] = a.id;
+        }
         more = list.vs_sipaccountinfolist_t_len != 0;
         bytes.assign(batch->cookie.cookie.cookie_val, batch->cookie.cookie.cookie_len);
         com::CoTaskMemFree(list.vs_sipaccountinfolist_t_val);
@@ -134,12 +139,13 @@ class ProviderBrowserTest : public zlt::testing::ModuleTest {
         com::CoTaskMemFree(batch);
       }
       vs_cookie_t c = cursor();
-      EXPECT_EQ(server->sipaccountsearch_end(&c), S_OK);
+      EXPECT_TRUE(com::SUCCEEDED(server->sipaccountsearch_end(&c)));  // the routine answers false
     });
     std::sort(out.begin(), out.end());
     return out;
   }
   vs_id_t provider_{};
+  std::map<std::string, vs_id_t> account_ids_;
 
   const Stored* named(const std::vector<Stored>& list, const std::string& name) {
     for (const auto& p : list)
@@ -241,7 +247,8 @@ TEST_F(ProviderBrowserTest, TheFolderListsEveryProviderTheDatabaseHolds) {
 }
 
 // The accounts of a provider that a second program made: the provider opens as their folder,
-// listing what the account search reads, and Delete removes one from the database.
+// listing what the account search reads; Properties changes a user name in the account dialog
+// and Delete removes an account, each read back from the database.
 TEST_F(ProviderBrowserTest, AProviderOpensAsTheFolderOfItsAccountsAndDeleteRemovesOne) {
   const std::string dir = zlt::testing::head_office_database(data_);
   zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
@@ -279,6 +286,23 @@ TEST_F(ProviderBrowserTest, AProviderOpensAsTheFolderOfItsAccountsAndDeleteRemov
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, accounts(dir));
   EXPECT_EQ(shown, (std::vector<std::string>{"acc-one", "acc-two"}));
+
+  // Properties in the account dialog: a new user name, stored and read back by its id.
+  list_of(*browser).user_select(row_named(*browser, "acc-two"));
+  choose(*browser, kProperties, [&] {
+    host.expect_sheet("Properties of the SIP account", [](ui::PropertySheet& sheet) {
+      EXPECT_EQ(sheet.page(0).text(206), "acc-two");
+      sheet.page(0).type(240, "renamed-user");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
+    vs_sipaccountinfo_t* r = nullptr;
+    ASSERT_EQ(server->sipaccountinfo_get(account_ids_["acc-two"], &r), S_OK);
+    EXPECT_EQ(text_of(reinterpret_cast<const char*>(r->username.sipusername), 32), "renamed-user");
+    com::CoTaskMemFree(r);
+  });
 
   list_of(*browser).user_select(row_named(*browser, "acc-one"));
   choose(*browser, kDelete, [&] { host.expect_message("delete the SIP account \"acc-one'\"?", ui::IDYES); });
