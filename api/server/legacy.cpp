@@ -538,8 +538,8 @@ bool convert(vs_sipproviderinfo_check_arg_t* d, const vs_sipproviderinfo3_check_
   return convert(&d->sipproviderinfo, &s->sipproviderinfo3);
 }
 
-// SIP accounts: the later record's user name has 64 characters, the older one's 32. A name the
-// older record cannot hold whole is refused rather than cut.
+// SIP accounts: the later record's user name has 64 characters, the older one's 32; the way
+// back keeps its first 32.
 bool convert(vs_sipaccountinfo2_t* d, const vs_sipaccountinfo_t* s) {
   *d = vs_sipaccountinfo2_t{};
   F(id); F(providerid); F(accountname); F(description);
@@ -554,8 +554,6 @@ bool convert(vs_sipaccountinfo2_t* d, const vs_sipaccountinfo_t* s) {
 bool convert(vs_sipaccountinfo_t* d, const vs_sipaccountinfo2_t* s) {
   *d = vs_sipaccountinfo_t{};
   constexpr size_t kShort = sizeof d->username.sipusername;
-  for (size_t i = kShort; i < sizeof s->username.sipusername; ++i)
-    if (s->username.sipusername[i] != 0) return false;
   F(id); F(providerid); F(accountname); F(description);
   std::memcpy(d->username.sipusername, s->username.sipusername, kShort);
   F(password); F(active); F(accselnr); F(status); F(selection); F(prefixbinding);
