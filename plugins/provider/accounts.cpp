@@ -99,13 +99,14 @@ void CopyAccountRecordBack(vs_sipaccountinfo_t& to, const AccountRecord& from) {
 std::string JoinAccountCodes(const vs_tlnrnr2_t (&codes)[10], bool show_empty) {
   std::string text;
   for (size_t i = 0; i < 10; ++i) {
-    std::string code = FieldText(reinterpret_cast<const char*>(codes[i].tlnrnr), sizeof codes[i].tlnrnr);
-    if (code.empty()) {
-      if (!show_empty) break;
-      code = "-";
-    }
-    if (i) text += ',';
-    text += code;
+    const char* code = reinterpret_cast<const char*>(codes[i].tlnrnr);
+    const size_t length = strnlen(code, sizeof codes[i].tlnrnr);
+    if (length == 0 && !show_empty) break;
+    if (i) text.push_back(',');
+    if (length == 0)
+      text.push_back('-');
+    else
+      text.append(code, length);
   }
   return text;
 }

@@ -1,6 +1,7 @@
 // The SIP account dialog: one shared copy of the account record, edited by three pages, each
 // checked by the service when it is left or applied, and written as a whole on OK or Apply.
 #include "frvvoiplogindlg/acc_dialog.h"
+#include "frvvoiplogindlg/selection.h"
 
 #include <cstdio>
 #include <cstring>
@@ -294,7 +295,7 @@ class GeneralPage final : public AccPage {
 
 class OutgoingPage final : public AccPage {
  public:
-  explicit OutgoingPage(CSipAccSheet& s) : AccPage(s, IDD_OUTGOING, IDS_OUTGOING) {}
+  explicit OutgoingPage(CSipAccSheet& s) : AccPage(s, IDD_OUTGOING, IDS_OUTGOING), selection_(*this, s.mode) {}
 
  protected:
   bool on_init_dialog() override {
@@ -303,107 +304,137 @@ class OutgoingPage final : public AccPage {
     limit_text(IDC_NEW_NUMBER, 8);
     limit_text(IDC_EDITED_NUMBER, 8);
     AccPage::on_init_dialog();
-    auto& list = List();
-    list.insert_column(0, ui::ListColumn{"", ui::LVCFMT_LEFT, 80});
-    for (const auto& n : owner_.account.arrrnr) {
-      const std::string number = Field(n.tlnrnr);
-      if (number.empty()) break;
-      list.insert_item(list.count(), ui::ListRow{{}, {number}});
-    }
-    const int mode = owner_.mode;
-    check_radio(IDC_EXPLICIT, IDC_IMPLICIT, mode == 1 ? IDC_IMPLICIT : IDC_EXPLICIT);
-    const auto place = [&](int id, bool shown, bool enabled) {
-      show(id, shown);
-      enable(id, enabled);
-    };
-    const bool ex = mode == 0, im = mode == 1;
-    place(IDC_EXPLICIT, ex, false);
-    place(IDC_EXPLICIT_TEXT, ex, ex);
-    place(IDC_SELECTION_CODE, ex, ex);
-    place(IDC_IMPLICIT, im, false);
-    place(IDC_IMPLICIT_TEXT, im, im);
-    place(IDC_NUMBERS, im, im);
-    place(IDC_NEW_NUMBER, im, im && list.count() < 10);
-    place(IDC_ADD, im, im && list.count() < 10);
-    for (int id : {IDC_EDITED_NUMBER, IDC_EDIT, IDC_DELETE}) place(id, im, false);
+    selection_.Init(owner_.account);
     ready_ = true;
     return true;
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     dx.text(IDC_SELECTION_CODE, code_);
     if (!dx.saving() || owner_.mode < 0) return;
-    auto& a = owner_.account;
-    if (owner_.mode == 0) {
-      Put(a.accselnr.tlnrnr, code_);
-    } else {
-      auto& list = List();
-      for (auto& n : a.arrrnr) std::memset(n.tlnrnr, 0, sizeof n.tlnrnr);
-      for (int i = 0; i < list.count() && i < 10; ++i) {
-        const std::string number = list.item_text(i);
-        if (number.empty()) break;
-        Put(a.arrrnr[i].tlnrnr, number);
-      }
-    }
+    if (owner_.mode == 0)
+      Put(owner_.account.accselnr.tlnrnr, code_);
+    else
+      selection_.WriteList(owner_.account);
     vs_sipaccountinfocheck_t result{};
     if (!owner_.Check(result)) return;
-    const uint32_t bits = result.sipcheckerrorcode & (kCheckNumberInvalid | kCheckNumberUsed);
-    if (!bits) return;
-    const bool invalid = bits & kCheckNumberInvalid;
-    if (owner_.mode == 0) return Refuse(dx, IDC_SELECTION_CODE, Str(invalid ? IDS_CODE_INVALID : IDS_CODE_USED));
-    return Refuse(dx, IDC_NUMBERS, Printf(Str(invalid ? IDS_LIST_INVALID : IDS_LIST_USED), result.index + 1));
+    int focus = 0;
+    const std::string message = selection_.CheckMessage(result.sipcheckerrorcode, result.index, focus);
+    if (!message.empty()) Refuse(dx, focus, message);
   }
   bool on_command(int id, unsigned code) override {
     if (!ready_) return false;
-    auto& list = List();
     if (code == ui::EN_CHANGE && id == IDC_SELECTION_CODE) return Changed(), true;
-    if (code != ui::BN_CLICKED) return false;
-    if (id == IDC_ADD) {
-      const std::string number = text(IDC_NEW_NUMBER);
-      if (number.empty()) return true;
-      for (int i = 0; i < list.count(); ++i)
-        if (list.item_text(i) == number) return true;
-      const int at = list.insert_item(list.count(), ui::ListRow{{}, {number}});
-      enable(IDC_NEW_NUMBER, at < 9);
-      enable(IDC_ADD, at < 9);
-      Changed();
-      return true;
-    }
-    if (id == IDC_EDIT && selected_ >= 0 && selected_ < list.count()) {
-      list.set_item_text(selected_, 0, text(IDC_EDITED_NUMBER));
-      Changed();
-      return true;
-    }
-    if (id == IDC_DELETE && selected_ >= 0 && selected_ < list.count()) {
-      list.delete_item(selected_);
-      enable(IDC_NEW_NUMBER, true);
-      enable(IDC_ADD, true);
-      Changed();
-      return true;
-    }
-    return false;
+    if (!selection_.OnCommand(id, code)) return false;
+    Changed();
+    return true;
   }
   intptr_t on_notify(int id, const ui::NotifyBase& n) override {
     if (id != IDC_NUMBERS || n.code != ui::LVN_ITEMCHANGED || !ready_) return 0;
     const auto& change = static_cast<const ui::NotifyListView&>(n);
-    const bool selected = (change.new_state & ui::LVIS_SELECTED) && !(change.old_state & ui::LVIS_SELECTED);
-    if (selected) {
-      selected_ = List().next_selected(-1);
-      const std::string number = selected_ >= 0 ? List().item_text(selected_) : std::string();
-      set_text(IDC_NEW_NUMBER, number);
-      set_text(IDC_EDITED_NUMBER, number);
-    } else {
-      set_text(IDC_NEW_NUMBER, "");
-      set_text(IDC_EDITED_NUMBER, "");
-    }
-    for (int c : {IDC_EDITED_NUMBER, IDC_EDIT, IDC_DELETE}) enable(c, selected);
+    selection_.OnItemChanged(change.new_state, change.old_state);
     return 0;
   }
 
  private:
-  ui::ListControl& List() { return *ctl(IDC_NUMBERS).list; }
   std::string code_;
-  int selected_ = 0;
+  SelectionControls selection_;
 };
+
+}  // namespace
+
+// ---- the selection controls
+
+void SelectionControls::Init(const vs_sipaccountinfo2_t& record) {
+  auto& list = *page_.ctl(IDC_NUMBERS).list;
+  list.insert_column(0, ui::ListColumn{"", ui::LVCFMT_LEFT, 80});
+  for (const auto& n : record.arrrnr) {
+    const std::string number = Field(n.tlnrnr);
+    if (number.empty()) break;
+    list.insert_item(list.count(), ui::ListRow{{}, {number}});
+  }
+  page_.check_radio(IDC_EXPLICIT, IDC_IMPLICIT, mode_ == 1 ? IDC_IMPLICIT : IDC_EXPLICIT);
+  const auto place = [&](int id, bool shown, bool enabled) {
+    page_.show(id, shown);
+    page_.enable(id, enabled);
+  };
+  const bool ex = mode_ == 0, im = mode_ == 1;
+  place(IDC_EXPLICIT, ex, false);
+  place(IDC_EXPLICIT_TEXT, ex, ex);
+  place(IDC_SELECTION_CODE, ex, ex);
+  place(IDC_IMPLICIT, im, false);
+  place(IDC_IMPLICIT_TEXT, im, im);
+  place(IDC_NUMBERS, im, im);
+  place(IDC_NEW_NUMBER, im, im && list.count() < 10);
+  place(IDC_ADD, im, im && list.count() < 10);
+  for (int id : {IDC_EDITED_NUMBER, IDC_EDIT, IDC_DELETE}) place(id, im, false);
+}
+
+int SelectionControls::count() { return page_.ctl(IDC_NUMBERS).list->count(); }
+
+void SelectionControls::WriteList(vs_sipaccountinfo2_t& record) {
+  auto& list = *page_.ctl(IDC_NUMBERS).list;
+  for (auto& n : record.arrrnr) std::memset(n.tlnrnr, 0, sizeof n.tlnrnr);
+  for (int i = 0; i < list.count() && i < 10; ++i) {
+    const std::string number = list.item_text(i);
+    if (number.empty()) break;
+    Put(record.arrrnr[i].tlnrnr, number);
+  }
+}
+
+bool SelectionControls::OnCommand(int id, unsigned code) {
+  if (code != ui::BN_CLICKED) return false;
+  auto& list = *page_.ctl(IDC_NUMBERS).list;
+  if (id == IDC_ADD) {
+    const std::string number = page_.text(IDC_NEW_NUMBER);
+    if (number.empty()) return false;
+    for (int i = 0; i < list.count(); ++i)
+      if (list.item_text(i) == number) return false;
+    const int at = list.insert_item(list.count(), ui::ListRow{{}, {number}});
+    page_.enable(IDC_NEW_NUMBER, at < 9);
+    page_.enable(IDC_ADD, at < 9);
+    return true;
+  }
+  if (id == IDC_EDIT && selected_ >= 0 && selected_ < list.count()) {
+    list.set_item_text(selected_, 0, page_.text(IDC_EDITED_NUMBER));
+    return true;
+  }
+  if (id == IDC_DELETE && selected_ >= 0 && selected_ < list.count()) {
+    list.delete_item(selected_);
+    page_.enable(IDC_NEW_NUMBER, true);
+    page_.enable(IDC_ADD, true);
+    return true;
+  }
+  return false;
+}
+
+void SelectionControls::OnItemChanged(unsigned new_state, unsigned old_state) {
+  auto& list = *page_.ctl(IDC_NUMBERS).list;
+  const bool selected = (new_state & ui::LVIS_SELECTED) && !(old_state & ui::LVIS_SELECTED);
+  if (selected) {
+    selected_ = list.next_selected(-1);
+    const std::string number = selected_ >= 0 ? list.item_text(selected_) : std::string();
+    page_.set_text(IDC_NEW_NUMBER, number);
+    page_.set_text(IDC_EDITED_NUMBER, number);
+  } else {
+    page_.set_text(IDC_NEW_NUMBER, "");
+    page_.set_text(IDC_EDITED_NUMBER, "");
+  }
+  for (int c : {IDC_EDITED_NUMBER, IDC_EDIT, IDC_DELETE}) page_.enable(c, selected);
+}
+
+std::string SelectionControls::CheckMessage(uint32_t bits, int index, int& focus) const {
+  bits &= kCheckNumberInvalid | kCheckNumberUsed;
+  if (!bits || mode_ < 0) return {};
+  const bool invalid = bits & kCheckNumberInvalid;
+  if (mode_ == 0) {
+    focus = IDC_SELECTION_CODE;
+    return Str(invalid ? IDS_CODE_INVALID : IDS_CODE_USED);
+  }
+  focus = IDC_NUMBERS;
+  return Printf(Str(invalid ? IDS_LIST_INVALID : IDS_LIST_USED), index + 1);
+}
+
+namespace {
 
 // Edit of entry `k` of the incoming numbers, and the call variant its label names.
 int IncomingEdit(int k) { return k < 9 ? IDC_VARIANT_EDIT0 + 1 + k : IDC_VARIANT_EDIT0; }
