@@ -52,6 +52,7 @@ desktop_setup() {
     libfrvpeerassist.so
     libfrvprovider.so
     libfrvvoiplogindlg.so
+    libfrvvoiploginassist.so
     libfrvprograms.so
   )
   local module

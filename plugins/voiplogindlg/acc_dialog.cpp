@@ -111,6 +111,54 @@ void NarrowAccount(vs_sipaccountinfo_t& to, const vs_sipaccountinfo2_t& from) {
   to.prefixbinding = from.prefixbinding;
 }
 
+vs_sipproviderinfo3_t ReadProviderRecord(const vs_id_t& id) {
+  Session s;
+  vs_sipproviderinfo3_t provider{};
+  if (s.t15) {
+    vs_sipproviderinfo3_t* out = nullptr;
+    check_call(s.t15->sipproviderinfo3_get(id, &out));
+    provider = *out;
+    com::CoTaskMemFree(out);
+  } else if (auto t11 = s.session.as<telvo::ITelvo11>()) {
+    vs_sipproviderinfo2_t* out = nullptr;
+    check_call(t11->sipproviderinfo2_get(id, &out));
+    provider = frvprovider::WidenRecord(*out);
+    com::CoTaskMemFree(out);
+  } else {
+    vs_sipproviderinfo_t* out = nullptr;
+    check_call(s.t10->sipproviderinfo_get(id, &out));
+    provider = frvprovider::WidenRecord(*out);
+    com::CoTaskMemFree(out);
+  }
+  s.session.end();
+  return provider;
+}
+
+bool CheckAccount(const vs_sipaccountinfo2_t& account, uint32_t context, vs_sipaccountinfocheck_t& out) {
+  out = {};
+  try {
+    ui::WaitCursor wait;
+    Session s;
+    vs_sipaccountinfocheck_t* result = nullptr;
+    if (s.t15) {
+      vs_sipaccountinfo2_check_arg_t arg{static_cast<vs_sipaccountinfocheckcontext_t>(context), account};
+      check_call(s.t15->sipaccountinfo2_check(&arg, &result));
+    } else {
+      vs_sipaccountinfo_check_arg_t arg{};
+      arg.context = static_cast<vs_sipaccountinfocheckcontext_t>(context);
+      NarrowAccount(arg.sipaccountinfo, account);
+      check_call(s.t10->sipaccountinfo_check(&arg, &result));
+    }
+    out = *result;
+    com::CoTaskMemFree(result);
+    s.session.end();
+    return true;
+  } catch (const com::ComError& e) {
+    FrvReportError(0, e);
+    return false;
+  }
+}
+
 // ---- the sheet
 
 class AccPage;
@@ -126,32 +174,7 @@ class CSipAccSheet final : public ui::PropertySheet {
   std::string domain;
   bool wrote = false;
 
-  // The service's check of the record in the context CHANGE; true with `out` filled, false
-  // (shown) when the service failed. Without ITelvo10 nothing is checked.
-  bool Check(vs_sipaccountinfocheck_t& out) {
-    out = {};
-    try {
-      ui::WaitCursor wait;
-      Session s;
-      vs_sipaccountinfocheck_t* result = nullptr;
-      if (s.t15) {
-        vs_sipaccountinfo2_check_arg_t arg{static_cast<vs_sipaccountinfocheckcontext_t>(kContextChange), account};
-        check_call(s.t15->sipaccountinfo2_check(&arg, &result));
-      } else {
-        vs_sipaccountinfo_check_arg_t arg{};
-        arg.context = static_cast<vs_sipaccountinfocheckcontext_t>(kContextChange);
-        NarrowAccount(arg.sipaccountinfo, account);
-        check_call(s.t10->sipaccountinfo_check(&arg, &result));
-      }
-      out = *result;
-      com::CoTaskMemFree(result);
-      s.session.end();
-      return true;
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-      return false;
-    }
-  }
+  bool Check(vs_sipaccountinfocheck_t& out) { return CheckAccount(account, kContextChange, out); }
 
  protected:
   // The pages have written their parts into the record: the record is stored as a whole, and
@@ -502,24 +525,7 @@ CSipAccSheet::CSipAccSheet(const vs_sipaccountinfo2_t& record, const vs_id_t& id
   set_help_button(false);
   // The provider decides how the pages look; without it they open with zero provider data.
   try {
-    Session s;
-    if (s.t15) {
-      vs_sipproviderinfo3_t* out = nullptr;
-      check_call(s.t15->sipproviderinfo3_get(provider_id, &out));
-      provider = *out;
-      com::CoTaskMemFree(out);
-    } else if (auto t11 = s.session.as<telvo::ITelvo11>()) {
-      vs_sipproviderinfo2_t* out = nullptr;
-      check_call(t11->sipproviderinfo2_get(provider_id, &out));
-      provider = frvprovider::WidenRecord(*out);
-      com::CoTaskMemFree(out);
-    } else {
-      vs_sipproviderinfo_t* out = nullptr;
-      check_call(s.t10->sipproviderinfo_get(provider_id, &out));
-      provider = frvprovider::WidenRecord(*out);
-      com::CoTaskMemFree(out);
-    }
-    s.session.end();
+    provider = ReadProviderRecord(provider_id);
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
     provider = vs_sipproviderinfo3_t{};

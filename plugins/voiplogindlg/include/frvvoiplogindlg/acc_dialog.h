@@ -54,6 +54,12 @@ class CSipAccDialog final : public platform::com::ComObject<CSipAccDialog, Ferov
   vs_id_t provider_{};
 };
 
+// The provider's record in the newest layout the server offers; throws a ComError.
+vs_sipproviderinfo3_t ReadProviderRecord(const vs_id_t& id);
+// The service's check of `account` in `context` (1 new, 2 change); false (shown) when the service
+// failed. Without ITelvo10 nothing is checked.
+bool CheckAccount(const vs_sipaccountinfo2_t& account, uint32_t context, vs_sipaccountinfocheck_t& out);
+
 // The record conversions of the two layouts (the user name's first 32 characters go back).
 void WidenAccount(vs_sipaccountinfo2_t& to, const vs_sipaccountinfo_t& from);
 void NarrowAccount(vs_sipaccountinfo_t& to, const vs_sipaccountinfo2_t& from);
