@@ -33,7 +33,7 @@ using zlt::testing::row_named;
 using zlt::testing::rows;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
-constexpr unsigned kNewTrunk = 6, kDelete = 3, kProperties = 4;
+constexpr unsigned kNewTrunk = 6, kDelete = 3, kProperties = 4, kNewAccount = 5;
 constexpr int IDC_NAME = 207;
 
 std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
@@ -49,7 +49,7 @@ class ProviderBrowserTest : public zlt::testing::ModuleTest {
   void SetUp() override {
     start("frvprovider-browser", /*hive_files=*/true);
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, PROVIDER_PATH,
-                      ACCOUNT_DIALOG_PATH});
+                      ACCOUNT_DIALOG_PATH, ACCOUNT_WIZARD_PATH});
   }
 
   // The providers the database holds, read through the version-10 search by a second program:
@@ -247,8 +247,8 @@ TEST_F(ProviderBrowserTest, TheFolderListsEveryProviderTheDatabaseHolds) {
 }
 
 // The accounts of a provider that a second program made: the provider opens as their folder,
-// listing what the account search reads; Properties changes a user name in the account dialog
-// and Delete removes an account, each read back from the database.
+// listing what the account search reads; the wizard creates an account, Properties changes a
+// user name in the account dialog and Delete removes an account, each read back from the database.
 TEST_F(ProviderBrowserTest, AProviderOpensAsTheFolderOfItsAccountsAndDeleteRemovesOne) {
   const std::string dir = zlt::testing::head_office_database(data_);
   zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
@@ -287,6 +287,21 @@ TEST_F(ProviderBrowserTest, AProviderOpensAsTheFolderOfItsAccountsAndDeleteRemov
   EXPECT_EQ(shown, accounts(dir));
   EXPECT_EQ(shown, (std::vector<std::string>{"acc-one", "acc-two"}));
 
+  // New account through the wizard, as the user goes: its pages in order, a name of our own.
+  choose(*browser, kNewAccount, [&] {
+    host.expect_sheet("SIP account wizard", [](ui::PropertySheet& w) {
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      w.page(1).type(206, "acc-three");
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      w.page(2).type(245, "23");
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(accounts(dir), (std::vector<std::string>{"acc-one", "acc-three", "acc-two"}));
+  EXPECT_GE(row_named(*browser, "acc-three"), 0) << "listed at once";
+
   // Properties in the account dialog: a new user name, stored and read back by its id.
   list_of(*browser).user_select(row_named(*browser, "acc-two"));
   choose(*browser, kProperties, [&] {
@@ -307,8 +322,10 @@ TEST_F(ProviderBrowserTest, AProviderOpensAsTheFolderOfItsAccountsAndDeleteRemov
   list_of(*browser).user_select(row_named(*browser, "acc-one"));
   choose(*browser, kDelete, [&] { host.expect_message("delete the SIP account \"acc-one'\"?", ui::IDYES); });
   EXPECT_EQ(host.pending(), 0u);
-  EXPECT_EQ(accounts(dir), std::vector<std::string>{"acc-two"});
-  EXPECT_EQ(rows(*browser), std::vector<std::string>{"acc-two"});
+  EXPECT_EQ(accounts(dir), (std::vector<std::string>{"acc-three", "acc-two"}));
+  auto left = rows(*browser);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"acc-three", "acc-two"}));
 }
 
 TEST_F(ProviderBrowserTest, TheUserCreatesRenamesAndDeletesASipTrunk) { create_rename_delete({"Head office (offline)", "Network", "External SIP"}, false); }
