@@ -34,6 +34,7 @@ using zlt::testing::rows;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr unsigned kNewTrunk = 6, kDelete = 3, kProperties = 4, kNewAccount = 5;
+constexpr unsigned kNetworkProperties = 15;  // the network folder's Properties
 constexpr int IDC_NAME = 207;
 
 std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
@@ -326,6 +327,75 @@ TEST_F(ProviderBrowserTest, AProviderOpensAsTheFolderOfItsAccountsAndDeleteRemov
   auto left = rows(*browser);
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"acc-three", "acc-two"}));
+}
+
+// The SIP settings on the offline system: the calculator's contexts through the real routine, and
+// a bandwidth set in the dialog (the network folder's Properties on External SIP) read back by a
+// fresh session with context 0.
+TEST_F(ProviderBrowserTest, TheSipSettingsDialogWritesTheBandwidthOfTheDatabase) {
+  const std::string dir = zlt::testing::head_office_database(data_);
+  const auto get = [&](uint32_t context, uint32_t bandwidth, uint32_t calls) {
+    vs_sipbwinfo_t got{};
+    zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
+      vs_sipbwinfo_t in{};
+      in.guetekontext = context;
+      in.bandbreite = bandwidth;
+      in.maxsipipconn = calls;
+      in.codecinfo.context = static_cast<vs_codeccontext_t>(5);
+      in.codecinfo.codec = static_cast<vs_voipcodec_t>(1);
+      in.codecinfo.packetsize = 20;
+      vs_sipbwinfo_t* out = nullptr;
+      ASSERT_EQ(server->sipbwinfo_get(&in, &out), S_OK);
+      got = *out;
+      com::CoTaskMemFree(out);
+    });
+    return got;
+  };
+  // The setting lives with the SIP channels: a provider made by a second program brings them.
+  zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
+    vs_sipproviderinfo_t* proposal = nullptr;
+    ASSERT_EQ(server->sipproviderinfo_default(&proposal), S_OK);
+    vs_sipproviderinfo_t in = *proposal;
+    com::CoTaskMemFree(proposal);
+    vs_sipproviderinfo_t* made = nullptr;
+    ASSERT_EQ(server->sipprovider_create(&in, &made), S_OK);
+    com::CoTaskMemFree(made);
+  });
+  const vs_sipbwinfo_t computed = get(1, 0, 4);
+  EXPECT_EQ(computed.maxsipipconn, 4u);
+  EXPECT_GT(computed.bandbreite, 0u) << "the bandwidth of four calls is computed";
+  EXPECT_EQ(get(1, 0, 8).bandbreite, 2 * computed.bandbreite);
+
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network"});
+  ASSERT_NE(browser, nullptr);
+  list_of(*browser).user_select(row_named(*browser, "External SIP"));
+  choose(*browser, kNetworkProperties, [&] {
+    host.expect_sheet("SIP properties", [](ui::PropertySheet& sheet) {
+      ASSERT_EQ(sheet.page_count(), 1);
+      auto& page = sheet.page(0);
+      if (!page.check_state(231)) page.click(231);  // Restrict bandwidth
+      page.type(224, "2000");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  const vs_sipbwinfo_t stored = get(0, 0, 0);
+  EXPECT_EQ(stored.bandbreite, 2000u);
+  EXPECT_EQ(stored.guetekontext, 2u) << "restricted to the bandwidth given";
+
+  // Without the restriction the dialog writes context 4, which the database keeps as none.
+  list_of(*browser).user_select(row_named(*browser, "External SIP"));
+  choose(*browser, kNetworkProperties, [&] {
+    host.expect_sheet("SIP properties", [](ui::PropertySheet& sheet) {
+      auto& page = sheet.page(0);
+      EXPECT_EQ(page.check_state(231), 1);
+      page.click(231);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(get(0, 0, 0).guetekontext, 4u);
 }
 
 TEST_F(ProviderBrowserTest, TheUserCreatesRenamesAndDeletesASipTrunk) { create_rename_delete({"Head office (offline)", "Network", "External SIP"}, false); }
