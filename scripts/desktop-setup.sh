@@ -51,6 +51,8 @@ desktop_setup() {
     libfrvbundledlg.so
     libfrvpeerassist.so
     libfrvprovider.so
+    libfrvvoiplogindlg.so
+    libfrvvoiploginassist.so
     libfrvprograms.so
     libfrvbackup.so
     libfrvmutualbar.so

@@ -538,16 +538,33 @@ bool convert(vs_sipproviderinfo_check_arg_t* d, const vs_sipproviderinfo3_check_
   return convert(&d->sipproviderinfo, &s->sipproviderinfo3);
 }
 
+// SIP accounts: the later record's user name has 64 characters, the older one's 32; the way
+// back keeps its first 32.
 bool convert(vs_sipaccountinfo2_t* d, const vs_sipaccountinfo_t* s) {
   *d = vs_sipaccountinfo2_t{};
-  d->sipaccountinfo = *s;
+  F(id); F(providerid); F(accountname); F(description);
+  static_assert(sizeof s->username.sipusername * 2 == sizeof d->username.sipusername);
+  std::memcpy(d->username.sipusername, s->username.sipusername, sizeof s->username.sipusername);
+  F(password); F(active); F(accselnr); F(status); F(selection); F(prefixbinding);
+  static_assert(sizeof d->arrrnr == sizeof s->arrrnr && sizeof d->arrdurchwahl == sizeof s->arrdurchwahl);
+  std::memcpy(d->arrrnr, s->arrrnr, sizeof d->arrrnr);
+  std::memcpy(d->arrdurchwahl, s->arrdurchwahl, sizeof d->arrdurchwahl);
   return true;
 }
-bool convert(vs_sipaccountinfo_t* d, const vs_sipaccountinfo2_t* s) { *d = s->sipaccountinfo; return true; }
+bool convert(vs_sipaccountinfo_t* d, const vs_sipaccountinfo2_t* s) {
+  *d = vs_sipaccountinfo_t{};
+  constexpr size_t kShort = sizeof d->username.sipusername;
+  F(id); F(providerid); F(accountname); F(description);
+  std::memcpy(d->username.sipusername, s->username.sipusername, kShort);
+  F(password); F(active); F(accselnr); F(status); F(selection); F(prefixbinding);
+  static_assert(sizeof d->arrrnr == sizeof s->arrrnr && sizeof d->arrdurchwahl == sizeof s->arrdurchwahl);
+  std::memcpy(d->arrrnr, s->arrrnr, sizeof d->arrrnr);
+  std::memcpy(d->arrdurchwahl, s->arrdurchwahl, sizeof d->arrdurchwahl);
+  return true;
+}
 bool convert(vs_sipaccountinfo_check_arg_t* d, const vs_sipaccountinfo2_check_arg_t* s) {
   F(context);
-  d->sipaccountinfo = s->sipaccountinfo2.sipaccountinfo;
-  return true;
+  return convert(&d->sipaccountinfo, &s->sipaccountinfo2);
 }
 
 // Macros: the later record has the text in its own field and a label the older one lacks.

@@ -1107,6 +1107,19 @@ DESIGNS.update({
     "sipi_groups": folder_with(e_accounts), "sipi_groups_open": folder_with(e_accounts, True),
     "sipi_user": terminal_software,
 })
+# a SIP account of a provider: a registration card with the provider's cloud in its corner
+def sip_account(c):
+    c.fill(rect(4, 7, 28, 26, 2), DEVICE)
+    c.fill(rect(6, 9, 26, 24, 1), WHITE)
+    c.fill(circle(11, 14, 3), BLUE)
+    c.fill(rect(7, 18, 15, 22, 1), BLUE)
+    wire(c, [(17, 13), (24, 13)], INK, 1.4)
+    wire(c, [(17, 17), (24, 17)], INK, 1.4)
+    wire(c, [(17, 21), (22, 21)], INK, 1.4)
+    c.fill(circle(25, 7, 5), BLUE_LIGHT)
+
+
+DESIGNS.update({"sip_account": sip_account})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

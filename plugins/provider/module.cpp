@@ -1,8 +1,11 @@
 // The module frvprovider: the SIP root folder below the network folder (RootFolders\NetFolders,
-// from interface version 10).
+// from interface version 10), the provider dialog class and the SIP settings dialog class.
+#include "accounts.h"
+#include "ferovan/dialog_classes.h"
 #include "ferovan/registration.h"
 #include "platform/trace.h"
 #include "provider.h"
+#include "sip_dialog.h"
 
 namespace frvprovider {
 namespace {

@@ -15,6 +15,7 @@
 #include "ferovan/container.h"
 #include "ferovan/pidl.h"
 #include "codec_page.h"
+#include "provider_records.h"
 #include "frvprovider_classes.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/folder.h"
@@ -27,11 +28,6 @@ using platform::com::HRESULT;
 using platform::shell::LPCITEMIDLIST;
 using platform::shell::LPITEMIDLIST;
 
-// The record every part of the plug-in keeps, and the two older layouts of the service.
-using ProviderRecord = vs_sipproviderinfo3_t;
-static_assert(sizeof(vs_sipproviderinfo_t) == 496);
-static_assert(sizeof(vs_sipproviderinfo2_t) == 520);
-static_assert(sizeof(vs_sipproviderinfo3_t) == 772);
 static_assert(sizeof(vs_codectable_t) == 320);
 static_assert(sizeof(vs_codecinfo_t) == 24);
 
@@ -90,17 +86,6 @@ inline constexpr unsigned ID_NEW_TRUNK = 32774;
 inline constexpr unsigned ID_NEW_TIE_LINE = 32776;
 
 const platform::ui::ModuleResources& module_resources();
-
-// ---- record conversions (target first; every field two layouts share keeps its value)
-void CopyProviderRecord(vs_sipproviderinfo2_t& to, const vs_sipproviderinfo_t& from);
-void CopyProviderRecord2To1(vs_sipproviderinfo_t& to, const vs_sipproviderinfo2_t& from);
-void CopyProviderRecord2To3(vs_sipproviderinfo3_t& to, const vs_sipproviderinfo2_t& from);
-void CopyProviderRecord3To2(vs_sipproviderinfo2_t& to, const vs_sipproviderinfo3_t& from);
-// The two steps together, each way.
-ProviderRecord WidenRecord(const vs_sipproviderinfo_t& from);
-ProviderRecord WidenRecord(const vs_sipproviderinfo2_t& from);
-vs_sipproviderinfo2_t NarrowRecord2(const ProviderRecord& from);
-vs_sipproviderinfo_t NarrowRecord1(const ProviderRecord& from);
 
 uint32_t IdKey(const vs_id_t& id);
 vs_id_t MakeId(uint32_t key);

@@ -1,3 +1,4 @@
+#include "accounts.h"
 #include "candidates.h"
 #include "frvprovider_res.h"
 #include "provider.h"
@@ -9,6 +10,7 @@ namespace testing {
 void reset_state() {
   Ferovan::GetCurrentSystemContainer<CSIPPidlContainer>().Reset();
   reset_candidates();
+  reset_accounts();
 }
 }  // namespace testing
 }  // namespace frvprovider

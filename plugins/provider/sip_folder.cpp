@@ -27,6 +27,7 @@
 #include "platform/shell/context_menu.h"
 #include "platform/shell/toolbar.h"
 #include "platform/trace.h"
+#include "accounts.h"
 #include "provider.h"
 #include "sheets.h"
 #include "ui/host.h"
@@ -385,6 +386,26 @@ class CSipFolder final
       default:
         throw com::ComError(E_INVALIDARG);
     }
+  }
+
+  // A provider opens as the folder of its accounts; deeper lists go on from there.
+  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, com::REFIID riid, void** ppv) override {
+    if (!ppv) return com::E_POINTER;
+    *ppv = nullptr;
+    if (!CSIPPidl::IsSipPidl(pidl)) return E_INVALIDARG;
+    auto scope = Enter();
+    if (const HRESULT hr = EnsureLoaded(0); com::FAILED(hr)) return hr;
+    if (com::FAILED(SipItemIsKnown(pidl))) return E_INVALIDARG;
+    Ferovan::CPidl absolute(AbsoluteList());
+    absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(pidl));
+    const LPCITEMIDLIST rest =
+        reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const uint8_t*>(pidl) + shell::item_cb(pidl));
+    const bool deeper = shell::item_cb(rest) != 0;
+    com::ComPtr<shell::IShellFolder> child;
+    HRESULT hr = CreateProviderFolder(CSIPPidl(pidl).ProviderId(), absolute.list(),
+                                      deeper ? shell::IShellFolder::iid : riid, deeper ? child.put_void() : ppv);
+    if (com::FAILED(hr) || !deeper) return hr;
+    return child->BindToObject(rest, bind, riid, ppv);
   }
 
   HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {

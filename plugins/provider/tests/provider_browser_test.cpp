@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ using zlt::testing::row_named;
 using zlt::testing::rows;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
-constexpr unsigned kNewTrunk = 6, kDelete = 3, kProperties = 4;
+constexpr unsigned kNewTrunk = 6, kDelete = 3, kProperties = 4, kNewAccount = 5;
+constexpr unsigned kNetworkProperties = 15;  // the network folder's Properties
 constexpr int IDC_NAME = 207;
 
 std::string text_of(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
@@ -47,7 +49,8 @@ class ProviderBrowserTest : public zlt::testing::ModuleTest {
   static void SetUpTestSuite() { use_module_directory_of(PROVIDER_PATH); }
   void SetUp() override {
     start("frvprovider-browser", /*hive_files=*/true);
-    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, PROVIDER_PATH});
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, PROVIDER_PATH,
+                      ACCOUNT_DIALOG_PATH, ACCOUNT_WIZARD_PATH});
   }
 
   // The providers the database holds, read through the version-10 search by a second program:
@@ -104,6 +107,47 @@ class ProviderBrowserTest : public zlt::testing::ModuleTest {
     });
     return name;
   }
+  // The names of the accounts of provider_ in the database, sorted, as a second program reads them.
+  std::vector<std::string> accounts(const std::string& dir) {
+    std::vector<std::string> out;
+    zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
+      vs_sipaccountsearchfilter_t filter{VS_SIPACCOUNTSEARCH_PROVIDER, provider_};
+      vs_cookie_t* first = nullptr;
+      ASSERT_EQ(server->sipaccountsearch_begin(&filter, &first), S_OK);
+      std::string bytes(first->cookie.cookie_val, first->cookie.cookie_len);
+      com::CoTaskMemFree(first->cookie.cookie_val);
+      com::CoTaskMemFree(first);
+      const auto cursor = [&] {
+        vs_cookie_t c{};
+        c.cookie.cookie_len = static_cast<u_int>(bytes.size());
+        c.cookie.cookie_val = bytes.data();
+        return c;
+      };
+      for (bool more = true; more;) {
+        vs_cookie_t c = cursor();
+        vs_sipaccountsearchinfolistinfo_t* batch = nullptr;
+        ASSERT_EQ(server->sipaccountsearch_next(&c, 20, &batch), S_OK);
+        const auto& list = batch->sipaccountinfolist;
+        for (u_int i = 0; i < list.vs_sipaccountinfolist_t_len; ++i) {
+          const auto& a = list.vs_sipaccountinfolist_t_val[i];
+          out.push_back(text_of(reinterpret_cast<const char*>(a.accountname.sipaccountname), 32));
+          account_ids_[out.back()] = a.id;
+        }
+        more = list.vs_sipaccountinfolist_t_len != 0;
+        bytes.assign(batch->cookie.cookie.cookie_val, batch->cookie.cookie.cookie_len);
+        com::CoTaskMemFree(list.vs_sipaccountinfolist_t_val);
+        com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+        com::CoTaskMemFree(batch);
+      }
+      vs_cookie_t c = cursor();
+      EXPECT_TRUE(com::SUCCEEDED(server->sipaccountsearch_end(&c)));  // the routine answers false
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  vs_id_t provider_{};
+  std::map<std::string, vs_id_t> account_ids_;
+
   const Stored* named(const std::vector<Stored>& list, const std::string& name) {
     for (const auto& p : list)
       if (p.name == name) return &p;
@@ -201,6 +245,157 @@ TEST_F(ProviderBrowserTest, TheFolderListsEveryProviderTheDatabaseHolds) {
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, names);
   EXPECT_GE(row_named(*browser, full), 0) << "the name in full";
+}
+
+// The accounts of a provider that a second program made: the provider opens as their folder,
+// listing what the account search reads; the wizard creates an account, Properties changes a
+// user name in the account dialog and Delete removes an account, each read back from the database.
+TEST_F(ProviderBrowserTest, AProviderOpensAsTheFolderOfItsAccountsAndDeleteRemovesOne) {
+  const std::string dir = zlt::testing::head_office_database(data_);
+  zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
+    vs_sipproviderinfo_t* proposal = nullptr;
+    ASSERT_EQ(server->sipproviderinfo_default(&proposal), S_OK);
+    vs_sipproviderinfo_t in = *proposal;
+    com::CoTaskMemFree(proposal);
+    std::memset(in.name.sipprovidername, 0, 32);
+    std::memcpy(in.name.sipprovidername, "acc-provider", 12);
+    vs_sipproviderinfo_t* made = nullptr;
+    ASSERT_EQ(server->sipprovider_create(&in, &made), S_OK);
+    const vs_id_t provider = made->id;
+    com::CoTaskMemFree(made);
+    for (const char* name : {"acc-one", "acc-two"}) {
+      vs_sipaccountinfo_t* a = nullptr;
+      ASSERT_EQ(server->sipaccountinfo_default(provider, &a), S_OK);
+      vs_sipaccountinfo_t account = *a;
+      com::CoTaskMemFree(a);
+      account.providerid = provider;
+      std::memset(account.accountname.sipaccountname, 0, 32);
+      std::memcpy(account.accountname.sipaccountname, name, std::strlen(name));
+      std::memset(account.accselnr.tlnrnr, 0, 4);
+      account.accselnr.tlnrnr[0] = '2';
+      account.accselnr.tlnrnr[1] = name[5] == 'n' ? '1' : '2';
+      vs_sipaccountinfo_t* out = nullptr;
+      ASSERT_EQ(server->sipaccount_create(&account, &out), S_OK) << name;
+      com::CoTaskMemFree(out);
+    }
+    provider_ = provider;
+  });
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network", "External SIP", "acc-provider"});
+  ASSERT_NE(browser, nullptr);
+  auto shown = rows(*browser);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, accounts(dir));
+  EXPECT_EQ(shown, (std::vector<std::string>{"acc-one", "acc-two"}));
+
+  // New account through the wizard, as the user goes: its pages in order, a name of our own.
+  choose(*browser, kNewAccount, [&] {
+    host.expect_sheet("SIP account wizard", [](ui::PropertySheet& w) {
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      w.page(1).type(206, "acc-three");
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      w.page(2).type(245, "23");
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(accounts(dir), (std::vector<std::string>{"acc-one", "acc-three", "acc-two"}));
+  EXPECT_GE(row_named(*browser, "acc-three"), 0) << "listed at once";
+
+  // Properties in the account dialog: a new user name, stored and read back by its id.
+  list_of(*browser).user_select(row_named(*browser, "acc-two"));
+  choose(*browser, kProperties, [&] {
+    host.expect_sheet("Properties of the SIP account", [](ui::PropertySheet& sheet) {
+      EXPECT_EQ(sheet.page(0).text(206), "acc-two");
+      sheet.page(0).type(240, "renamed-user");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
+    vs_sipaccountinfo_t* r = nullptr;
+    ASSERT_EQ(server->sipaccountinfo_get(account_ids_["acc-two"], &r), S_OK);
+    EXPECT_EQ(text_of(reinterpret_cast<const char*>(r->username.sipusername), 32), "renamed-user");
+    com::CoTaskMemFree(r);
+  });
+
+  list_of(*browser).user_select(row_named(*browser, "acc-one"));
+  choose(*browser, kDelete, [&] { host.expect_message("delete the SIP account \"acc-one'\"?", ui::IDYES); });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(accounts(dir), (std::vector<std::string>{"acc-three", "acc-two"}));
+  auto left = rows(*browser);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"acc-three", "acc-two"}));
+}
+
+// The SIP settings on the offline system: the calculator's contexts through the real routine, and
+// a bandwidth set in the dialog (the network folder's Properties on External SIP) read back by a
+// fresh session with context 0.
+TEST_F(ProviderBrowserTest, TheSipSettingsDialogWritesTheBandwidthOfTheDatabase) {
+  const std::string dir = zlt::testing::head_office_database(data_);
+  const auto get = [&](uint32_t context, uint32_t bandwidth, uint32_t calls) {
+    vs_sipbwinfo_t got{};
+    zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
+      vs_sipbwinfo_t in{};
+      in.guetekontext = context;
+      in.bandbreite = bandwidth;
+      in.maxsipipconn = calls;
+      in.codecinfo.context = static_cast<vs_codeccontext_t>(5);
+      in.codecinfo.codec = static_cast<vs_voipcodec_t>(1);
+      in.codecinfo.packetsize = 20;
+      vs_sipbwinfo_t* out = nullptr;
+      ASSERT_EQ(server->sipbwinfo_get(&in, &out), S_OK);
+      got = *out;
+      com::CoTaskMemFree(out);
+    });
+    return got;
+  };
+  // The setting lives with the SIP channels: a provider made by a second program brings them.
+  zlt::testing::in_offline_session<telvo::ITelvo10>(dir, [&](telvo::ITelvo10* server) {
+    vs_sipproviderinfo_t* proposal = nullptr;
+    ASSERT_EQ(server->sipproviderinfo_default(&proposal), S_OK);
+    vs_sipproviderinfo_t in = *proposal;
+    com::CoTaskMemFree(proposal);
+    vs_sipproviderinfo_t* made = nullptr;
+    ASSERT_EQ(server->sipprovider_create(&in, &made), S_OK);
+    com::CoTaskMemFree(made);
+  });
+  const vs_sipbwinfo_t computed = get(1, 0, 4);
+  EXPECT_EQ(computed.maxsipipconn, 4u);
+  EXPECT_GT(computed.bandbreite, 0u) << "the bandwidth of four calls is computed";
+  EXPECT_EQ(get(1, 0, 8).bandbreite, 2 * computed.bandbreite);
+
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network"});
+  ASSERT_NE(browser, nullptr);
+  list_of(*browser).user_select(row_named(*browser, "External SIP"));
+  choose(*browser, kNetworkProperties, [&] {
+    host.expect_sheet("SIP properties", [](ui::PropertySheet& sheet) {
+      ASSERT_EQ(sheet.page_count(), 1);
+      auto& page = sheet.page(0);
+      if (!page.check_state(231)) page.click(231);  // Restrict bandwidth
+      page.type(224, "2000");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  const vs_sipbwinfo_t stored = get(0, 0, 0);
+  EXPECT_EQ(stored.bandbreite, 2000u);
+  EXPECT_EQ(stored.guetekontext, 2u) << "restricted to the bandwidth given";
+
+  // Without the restriction the dialog writes context 4, which the database keeps as none.
+  list_of(*browser).user_select(row_named(*browser, "External SIP"));
+  choose(*browser, kNetworkProperties, [&] {
+    host.expect_sheet("SIP properties", [](ui::PropertySheet& sheet) {
+      auto& page = sheet.page(0);
+      EXPECT_EQ(page.check_state(231), 1);
+      page.click(231);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(get(0, 0, 0).guetekontext, 4u);
 }
 
 TEST_F(ProviderBrowserTest, TheUserCreatesRenamesAndDeletesASipTrunk) { create_rename_delete({"Head office (offline)", "Network", "External SIP"}, false); }

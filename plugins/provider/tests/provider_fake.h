@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frvtools/testing/fake_telvo.h"
+#include "accounts.h"
 #include "provider.h"
 #include "record_values.h"
 
@@ -34,6 +35,22 @@ inline ProviderRecord provider(uint32_t id, const char* name, uint32_t trunktype
   return r;
 }
 
+// An account of `provider` with its incoming numbers and implicit numbers.
+inline frvprovider::AccountRecord account(uint32_t id, uint32_t provider, const char* name,
+                                          std::vector<const char*> incoming = {}, std::vector<const char*> numbers = {}) {
+  frvprovider::AccountRecord r{};
+  r.id = id_of(id);
+  r.providerid = id_of(provider);
+  put(r.accountname.sipaccountname, name);
+  put(r.username.sipusername, "user");
+  put(r.password.sipaccountpassword, "secret");
+  r.active = vs_bool_true;
+  r.status = static_cast<vs_sipaccstatus_t>(1);
+  for (size_t i = 0; i < incoming.size(); ++i) put(r.arrdurchwahl[i].tlnrnr, incoming[i]);
+  for (size_t i = 0; i < numbers.size(); ++i) put(r.arrrnr[i].tlnrnr, numbers[i]);
+  return r;
+}
+
 inline vs_codecinfo2_t codec_row(int codec, int size, int payload, int lo, int hi) {
   vs_codecinfo2_t e{};
   e.codec = static_cast<vs_voipcodec_t>(codec);
@@ -48,6 +65,9 @@ inline vs_codecinfo2_t codec_row(int codec, int size, int payload, int lo, int h
 class ProviderServer {
  public:
   std::vector<ProviderRecord> providers;
+  std::vector<frvprovider::AccountRecord> accounts;
+  std::vector<uint32_t> refused_deletes;  // account ids whose delete fails
+  std::vector<size_t> account_batches;
   std::vector<size_t> batch_sizes;
   std::vector<std::string> writes;  // "set 81", "unset 80", "rset 90", "record", "codecs", "switches", "create"
   std::vector<vs_belkzinfo_t> belkz;
@@ -126,6 +146,54 @@ class ProviderServer {
     });
     s_.on<&ITelvo15::sipprovidersearch_next3>([this](vs_cookie_t*, unsigned, vs_sipprovidersearchinfo3listinfo_t** out) {
       *out = batch<vs_sipprovidersearchinfo3listinfo_t, vs_sipproviderinfo3list_t>(+[](const ProviderRecord& r) { return r; });
+      return S_OK;
+    });
+    s_.on<&ITelvo10::sipaccountsearch_begin>([this](vs_sipaccountsearchfilter_t* f, vs_cookie_t** out) {
+      next_account_ = 0;
+      searched_ = number_of(f->sipproviderid);
+      *out = task_copy(vs_cookie_t{});
+      return S_OK;
+    });
+    s_.on<&ITelvo10::sipaccountsearch_end>([](vs_cookie_t*) { return S_OK; });
+    s_.on<&ITelvo10::sipaccountsearch_next>([this](vs_cookie_t*, unsigned n, vs_sipaccountsearchinfolistinfo_t** out) {
+      *out = account_batch<vs_sipaccountsearchinfolistinfo_t, vs_sipaccountinfolist_t>(n, [](const frvprovider::AccountRecord& r) {
+        vs_sipaccountinfo_t o;
+        frvprovider::CopyAccountRecordBack(o, r);
+        return o;
+      });
+      return S_OK;
+    });
+    s_.on<&ITelvo15::sipaccountsearch_next2>([this](vs_cookie_t*, unsigned n, vs_sipaccountsearchinfo2listinfo_t** out) {
+      *out = account_batch<vs_sipaccountsearchinfo2listinfo_t, vs_sipaccountinfo2list_t>(
+          n, [](const frvprovider::AccountRecord& r) { return r; });
+      return S_OK;
+    });
+    s_.on<&ITelvo10::sipaccount_delete>([this](vs_id_t id) {
+      if (std::find(refused_deletes.begin(), refused_deletes.end(), number_of(id)) != refused_deletes.end())
+        return failed(u"account delete refused");
+      accounts.erase(std::remove_if(accounts.begin(), accounts.end(),
+                                    [&](const frvprovider::AccountRecord& r) { return number_of(r.id) == number_of(id); }),
+                     accounts.end());
+      return S_OK;
+    });
+    s_.on<&ITelvo15::sipproviderinfo3_get>([this](vs_id_t id, vs_sipproviderinfo3_t** out) {
+      for (const auto& p : providers)
+        if (number_of(p.id) == number_of(id)) return *out = task_copy(p), S_OK;
+      return failed(u"no such provider");
+    });
+    // the SIP bandwidth: 512 kbit/s for 5 calls, a limiter of 800 kbit/s
+    s_.on<&ITelvo10::sipbwinfo_get>([](vs_sipbwinfo_t*, vs_sipbwinfo_t** out) {
+      *out = task_copy(vs_sipbwinfo_t{2, 512, 5, {}});
+      return S_OK;
+    });
+    s_.on<&ITelvo11::sipbwinfo2_get>([](vs_sipbwinfo2_t*, vs_sipbwinfo2_t** out) {
+      vs_sipbwinfo2_t r{};
+      r.reserve[0] = 1;
+      r.reserve[8] = static_cast<char>(0x20);
+      r.reserve[9] = 3;
+      r.reserve[12] = 4;
+      r.reserve[16] = 8;
+      *out = task_copy(r);
       return S_OK;
     });
     s_.on<&ITelvo10::sipprovider_delete>([this](vs_id_t id) {
@@ -322,8 +390,31 @@ class ProviderServer {
     });
   }
 
+  // At most 20 of the searched provider's accounts a call.
+  template <class Batch, class List, class Convert>
+  Batch* account_batch(unsigned asked, Convert convert) {
+    using Record = decltype(convert(frvprovider::AccountRecord{}));
+    std::vector<Record> records;
+    std::vector<const frvprovider::AccountRecord*> own;
+    for (const auto& a : accounts)
+      if (number_of(a.providerid) == searched_) own.push_back(&a);
+    for (; next_account_ < own.size() && records.size() < std::min(asked, 20u); ++next_account_)
+      records.push_back(convert(*own[next_account_]));
+    account_batches.push_back(records.size());
+    auto* answer = task_copy(Batch{});
+    List* list = task_list<List>(records);
+    auto& [cursor, n, field] = *answer;
+    (void)cursor;
+    field = *list;
+    n = static_cast<unsigned>(records.size());
+    platform::com::CoTaskMemFree(list);
+    return answer;
+  }
+
   frvtools::testing::FakeTelvo& s_;
   size_t next_ = 0;
+  size_t next_account_ = 0;
+  uint32_t searched_ = 0;
 };
 
 }  // namespace provider_test

@@ -15,6 +15,10 @@
 #include "frvnfclient/fake_nfclient.h"
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/fake_dialogs.h"
+#include "ferovan/dialog_classes.h"
+#include "accounts.h"
+#include "sip_dialog.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -679,3 +683,366 @@ TEST_F(ProviderTest, TheTieLineWizardOffersOnlyServerAndDomainBindingAndCreatesW
 }
 
 }  // namespace
+
+// ---- the provider folder and its accounts
+
+class AccountTest : public ProviderTest {
+ protected:
+  // The folder of provider 1, bound through the SIP root as the browser does.
+  com::ComPtr<Ferovan::IFrvShellFolder> provider_folder() {
+    root_ = folder();
+    EXPECT_EQ(list(root_.get()), S_OK);
+    com::ComPtr<Ferovan::IFrvShellFolder> f;
+    EXPECT_EQ(root_->BindToObject(items_[0], nullptr, Ferovan::IFrvShellFolder::iid, f.put_void()), S_OK);
+    return f;
+  }
+  HRESULT accounts(Ferovan::IFrvShellFolder* f) { return list(f, shell::SHCONTF_NONFOLDERS); }
+  std::vector<std::string> names(Ferovan::IFrvShellFolder* f) {
+    std::vector<std::string> out;
+    for (auto* item : items_) out.push_back(cell(f, item, 0));
+    return out;
+  }
+  std::vector<std::string> stored_names(uint32_t provider = 1) const {
+    std::vector<std::string> out;
+    for (const auto& a : fake->accounts)
+      if (number_of(a.providerid) == provider)
+        out.push_back(FieldText(reinterpret_cast<const char*>(a.accountname.sipaccountname), 32));
+    return out;
+  }
+  HRESULT background(Ferovan::IFrvShellFolder* f, unsigned id) {
+    com::ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void());
+    if (com::FAILED(hr)) return hr;
+    shell::CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = shell::make_intresource(id - 0x8000);
+    return menu->InvokeCommand(&info);
+  }
+  com::ComPtr<Ferovan::IFrvShellFolder> root_;
+};
+
+TEST(AccountRecords, TheOlderRecordMovesBehindTheLongerUserName) {
+  vs_sipaccountinfo_t old;
+  fill_pattern(old);
+  AccountRecord wide;
+  CopyAccountRecord(wide, old);
+  const auto* o = reinterpret_cast<const uint8_t*>(&old);
+  const auto* w = reinterpret_cast<const uint8_t*>(&wide);
+  EXPECT_EQ(std::memcmp(w, o, 104), 0) << "ids, name, account-ID and the first 32 characters of the user name";
+  EXPECT_EQ(std::count(w + 104, w + 136, 0), 32) << "the second half of the user name is empty";
+  EXPECT_EQ(std::memcmp(w + 136, o + 104, 316 - 104), 0) << "password and everything behind it 32 bytes later";
+  vs_sipaccountinfo_t back;
+  CopyAccountRecordBack(back, wide);
+  EXPECT_EQ(std::memcmp(&back, &old, sizeof old), 0);
+
+  struct Join {
+    std::vector<const char*> codes;
+    bool show_empty;
+    const char* text;
+  };
+  for (const Join& j : {Join{{"20", "", "21"}, false, "20"}, Join{{"20", "", "21"}, true, "20,-,21,-,-,-,-,-,-,-"},
+                        Join{{"12345678", "9"}, false, "12345678,9"}, Join{{}, false, ""}}) {
+    vs_tlnrnr2_t codes[10] = {};
+    for (size_t i = 0; i < j.codes.size(); ++i) put(codes[i].tlnrnr, j.codes[i]);
+    EXPECT_EQ(JoinAccountCodes(codes, j.show_empty), j.text);
+  }
+}
+
+TEST_F(AccountTest, EachVersionReadsTheAccountsInBatchesOfTwentyInTheServersOrder) {
+  for (int version : {10, 15}) {
+    SCOPED_TRACE(version);
+    frvprovider::testing::reset_state();
+    providers = {provider(1, "Trunk"), provider(2, "Other")};
+    serve(version);
+    for (uint32_t i = 1; i <= 45; ++i)
+      fake->accounts.push_back(account(100 + i, 1, ("A" + std::to_string(46 - i)).c_str()));
+    fake->accounts.push_back(account(300, 2, "Elsewhere"));
+    put(fake->accounts[0].username.sipusername, "0123456789012345678901234567890123456789");
+    auto f = provider_folder();
+    ASSERT_TRUE(f);
+    ASSERT_EQ(accounts(f.get()), S_OK);
+    ASSERT_EQ(items_.size(), 45u);
+    EXPECT_EQ(fake->account_batches, (std::vector<size_t>{20, 20, 5, 0}));
+    EXPECT_EQ(server_->count(version == 15 ? "sipaccountsearch_next2" : "sipaccountsearch_next"), 4u);
+    EXPECT_EQ(cell(f.get(), items_[0], 0), "A45");
+    EXPECT_EQ(cell(f.get(), items_[44], 0), "A1");
+    AccountRecord r{};
+    ASSERT_EQ(GetProviderRecord(1, items_[0], &r), S_OK);
+    EXPECT_EQ(FieldText(reinterpret_cast<const char*>(r.password.sipaccountpassword), 32), "secret");
+    EXPECT_EQ(FieldText(reinterpret_cast<const char*>(r.username.sipusername), 64),
+              version == 15 ? "0123456789012345678901234567890123456789" : "01234567890123456789012345678901");
+    // Folders only: nothing is asked.
+    fake->account_batches.clear();
+    ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
+    EXPECT_TRUE(items_.empty());
+    EXPECT_TRUE(fake->account_batches.empty());
+  }
+}
+
+TEST_F(AccountTest, TheColumnsFollowTheProvidersSelectionAndNamesSortByByteValue) {
+  providers = {provider(1, "Trunk")};
+  providers[0].selection = VS_SIPACCOUNTSELECTION_IMPLICIT_BY_CPN;
+  serve(15);
+  fake->accounts = {account(101, 1, "a", {"20", "", "21"}, {"30", "31"}), account(102, 1, "B")};
+  put(fake->accounts[0].accselnr.tlnrnr, "7");
+  auto f = provider_folder();
+  ASSERT_EQ(accounts(f.get()), S_OK);
+  EXPECT_EQ(cell(f.get(), items_[0], 1), "20,-,21,-,-,-,-,-,-,-");
+  EXPECT_EQ(cell(f.get(), items_[0], 2), "30,31");
+  EXPECT_EQ(cell(f.get(), items_[0], 3), "OK");
+  EXPECT_EQ(shell::compare_result(f->CompareIDs(0, items_[1], items_[0])), -1) << "B before a";
+  EXPECT_EQ(f->CompareIDs(4, items_[1], items_[0]), E_INVALIDARG);
+  // An explicit selection shows the account's selection code; the SIP root's record decides.
+  ProviderRecord p{};
+  ASSERT_EQ(SipGetProviderById(1, &p), S_OK);
+  p.selection = VS_SIPACCOUNTSELECTION_EXPLICIT;
+  SipUpdateProvider(p);
+  EXPECT_EQ(cell(f.get(), items_[0], 2), "7");
+  Ferovan::LVCOLUMNA column{};
+  EXPECT_EQ(f->GetListViewColumn(4, &column), com::S_FALSE);
+}
+
+// A stop halfway announces exactly the accounts that are gone, and the rows then match the
+// server's list.
+TEST_F(AccountTest, ADeleteStoppedHalfwayAnnouncesWhatWasDeleted) {
+  providers = {provider(1, "Trunk")};
+  serve(15);
+  fake->accounts = {account(101, 1, "One"), account(102, 1, "Two"), account(103, 1, "Three")};
+  auto f = provider_folder();
+  ASSERT_EQ(accounts(f.get()), S_OK);
+  host.expect_message("the 3 SIP accounts?", ui::IDNO);
+  EXPECT_EQ(invoke(f.get(), {items_[0], items_[1], items_[2]}, ID_DELETE), com::S_FALSE);
+  EXPECT_EQ(fake->accounts.size(), 3u);
+
+  fake->refused_deletes = {102};
+  events.clear();
+  host.expect_message("the 3 SIP accounts?", ui::IDYES);
+  host.expect_message("account delete refused", ui::IDOK);
+  EXPECT_EQ(invoke(f.get(), {items_[0], items_[1], items_[2]}, ID_DELETE), com::E_FAIL);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(count_of(static_cast<int32_t>(shell::SHCNE_DELETE)), 1u);
+  ASSERT_EQ(accounts(f.get()), S_OK);
+  auto sorted = [](std::vector<std::string> v) { return std::sort(v.begin(), v.end()), v; };
+  EXPECT_EQ(sorted(names(f.get())), sorted(stored_names()));
+  EXPECT_EQ(sorted(names(f.get())), (std::vector<std::string>{"Three", "Two"}));
+
+  // One account: its name in the question, as the text has it.
+  host.expect_message("the SIP account \"Three'\"?", ui::IDYES);
+  EXPECT_EQ(invoke(f.get(), {items_[names(f.get())[0] == "Three" ? 0u : 1u]}, ID_DELETE), S_OK);
+  EXPECT_EQ(stored_names(), (std::vector<std::string>{"Two"}));
+}
+
+TEST_F(AccountTest, PropertiesKeepWhatTheAccountDialogStoredAndCancelChangesNothing) {
+  providers = {provider(1, "Trunk")};
+  serve(15);
+  fake->accounts = {account(101, 1, "One"), account(102, 1, "Two")};
+  auto f = provider_folder();
+  ASSERT_EQ(accounts(f.get()), S_OK);
+  auto dialog = make_fake<FakeFrvSipAccDialog>();
+  FakeClassRegistration registered(FakeFrvSipAccDialog::clsid, dialog->unknown());
+  uint32_t handed = 0, provider_handed = 0;
+  dialog->on<&Ferovan::IFrvSipAccDialog::SetAccountInfo2>([&](const vs_sipaccountinfo2_t* r, const vs_id_t* p) {
+    handed = number_of(r->id);
+    provider_handed = number_of(*p);
+    return S_OK;
+  });
+  dialog->on<&Ferovan::IFrvSipAccDialog::GetAccountInfo2>([&](vs_sipaccountinfo2_t** buffer) {
+    **buffer = account(102, 1, "Renamed");
+    return S_OK;
+  });
+  dialog->answer<&Ferovan::IFrvDialog::DoModal>(com::S_FALSE);
+  events.clear();
+  EXPECT_EQ(invoke(f.get(), {items_[1]}, ID_PROPERTIES), com::S_FALSE);
+  EXPECT_EQ(handed, 102u);
+  EXPECT_EQ(provider_handed, 1u);
+  EXPECT_EQ(dialog->count("GetAccountInfo2"), 0u);
+  EXPECT_EQ(cell(f.get(), items_[1], 0), "Two");
+  EXPECT_TRUE(events.empty());
+
+  dialog->answer<&Ferovan::IFrvDialog::DoModal>(S_OK);
+  EXPECT_EQ(invoke(f.get(), {items_[1]}, ID_PROPERTIES), S_OK);
+  EXPECT_EQ(cell(f.get(), items_[1], 0), "Renamed");
+  EXPECT_EQ(count_of(static_cast<int32_t>(shell::SHCNE_UPDATEITEM)), 1u);
+
+  // Two selected: Properties is greyed.
+  com::ComPtr<shell::IContextMenu> menu;
+  std::vector<shell::LPCITEMIDLIST> both = {items_[0], items_[1]};
+  ASSERT_EQ(f->GetUIObjectOf(0, 2, both.data(), shell::IContextMenu::iid, nullptr, menu.put_void()), S_OK);
+  ui::Menu m;
+  ASSERT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 100, 0)));
+  ASSERT_TRUE(m.find(1 + (ID_PROPERTIES - 0x8000)));
+  EXPECT_TRUE(m.find(1 + (ID_PROPERTIES - 0x8000))->grayed);
+}
+
+// The folder grows only by a record the server created: a wizard that did not end with it
+// leaves the folder as it was.
+TEST_F(AccountTest, NewAccountAddsOnlyWhatTheWizardCreated) {
+  providers = {provider(1, "Tie", 1)};
+  serve(15);
+  auto f = provider_folder();
+  ASSERT_EQ(accounts(f.get()), S_OK);
+  auto wizard = make_fake<FakeFrvSipAccWizard>();
+  FakeClassRegistration registered(FakeFrvSipAccWizard::clsid, wizard->unknown());
+  wizard->on<&Ferovan::IFrvSipAccWizard::GetAccountInfo2>([&](vs_sipaccountinfo2_t** buffer) {
+    **buffer = account(0, 1, "Entered");
+    return S_OK;
+  });
+  constexpr unsigned kNewAccount = 32773;
+  for (HRESULT answer : {com::S_FALSE, com::E_FAIL, S_OK}) {
+    wizard->answer<&Ferovan::IFrvSipAccWizard::DoModal>(answer);
+    EXPECT_EQ(background(f.get(), kNewAccount), S_OK);
+  }
+  ASSERT_EQ(accounts(f.get()), S_OK);
+  EXPECT_TRUE(items_.empty());
+  EXPECT_EQ(count_of(static_cast<int32_t>(shell::SHCNE_MKDIR)), 0u);
+
+  wizard->on<&Ferovan::IFrvSipAccWizard::GetAccountInfo2>([&](vs_sipaccountinfo2_t** buffer) {
+    **buffer = account(120, 1, "Created");
+    return S_OK;
+  });
+  EXPECT_EQ(background(f.get(), kNewAccount), S_OK);
+  EXPECT_EQ(count_of(static_cast<int32_t>(shell::SHCNE_MKDIR)), 1u);
+  ASSERT_EQ(accounts(f.get()), S_OK);
+  EXPECT_EQ(names(f.get()), (std::vector<std::string>{"Created"}));
+
+  // A tie line with domain binding holds one account: New account is greyed from then on.
+  com::ComPtr<shell::IContextMenu> menu;
+  ASSERT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
+  ui::Menu m;
+  ASSERT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 100, 0)));
+  ASSERT_TRUE(m.find(1 + (kNewAccount - 0x8000)));
+  EXPECT_TRUE(m.find(1 + (kNewAccount - 0x8000))->grayed);
+}
+
+TEST_F(AccountTest, TheProviderDialogClassShowsTheSheetOfTheProviderById) {
+  providers = {provider(1, "Trunk"), provider(2, "Second")};
+  serve(15);
+  com::ComPtr<Ferovan::IFrvSipProviderDialog> dialog;
+  ASSERT_EQ(CreateProviderDialog(nullptr, Ferovan::IFrvSipProviderDialog::iid, dialog.put_void()), S_OK);
+  EXPECT_EQ(dialog->SetProviderId(id_of(2)), S_OK);
+  host.expect_sheet("Properties", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(IDC_NAME), "Second");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(dialog->DoModal(0), com::S_FALSE);
+  host.expect_sheet("Properties", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(IDC_NAME, "Renamed");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(dialog->DoModal(0), S_OK);
+  EXPECT_EQ(FieldText(fake->providers[1].name.sipprovidername, 32), "Renamed");
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(server_->count("sipproviderinfo3_get"), 2u);
+  EXPECT_EQ(dialog->SetProviderId(id_of(9)), S_OK);
+  host.expect_message("no such provider", ui::IDOK);
+  EXPECT_EQ(dialog->DoModal(0), com::E_FAIL);
+}
+
+// ---- the SIP settings dialog
+
+class SipDialogTest : public ProviderTest {
+ protected:
+  void script_bandwidth() {
+    server_->on<&telvo::ITelvo10::sipbwinfo_get>([this](vs_sipbwinfo_t* in, vs_sipbwinfo_t** out) {
+      vs_sipbwinfo_t r = *in;
+      if (in->guetekontext == 0) r = stored_bw;
+      if (in->guetekontext == 2) r.maxsipipconn = in->bandbreite / 100;
+      if (in->guetekontext == 1) r.bandbreite = in->maxsipipconn * 100;
+      *out = task_copy(r);
+      return S_OK;
+    });
+    server_->on<&telvo::ITelvo10::sipbwinfo_set>([this](vs_sipbwinfo_t* in, vs_sipbwinfo_t** out) {
+      written_bw.push_back(*in);
+      *out = task_copy(*in);
+      return S_OK;
+    });
+    server_->on<&telvo::ITelvo11::sipbwinfo2_get>([this](vs_sipbwinfo2_t* in, vs_sipbwinfo2_t** out) {
+      if (fail_limit_read) {
+        frvtools::testing::set_thread_error(u"bandwidth read refused");
+        return com::E_FAIL;
+      }
+      BandwidthLimit l = BandwidthLimit::From(*in);
+      if (l.bandbreite == 0 && l.bwlimit == 0) l = stored_limit;
+      l.minsipconn = l.bandbreite / 200;
+      l.maxsipconn = l.bandbreite / 100;
+      *out = task_copy(l.Record());
+      return S_OK;
+    });
+    server_->on<&telvo::ITelvo11::sipbwinfo2_set>([this](vs_sipbwinfo2_t* in, vs_sipbwinfo2_t** out) {
+      written_limit.push_back(BandwidthLimit::From(*in));
+      *out = task_copy(*in);
+      return S_OK;
+    });
+  }
+  HRESULT show(const ui::ScriptedHost::SheetScript& script) {
+    com::ComPtr<Ferovan::IFrvSIPDialog> dialog;
+    EXPECT_EQ(CreateSipDialog(nullptr, Ferovan::IFrvSIPDialog::iid, dialog.put_void()), S_OK);
+    host.expect_sheet("SIP properties", script);
+    const HRESULT hr = dialog->DoModal(0);
+    EXPECT_EQ(host.pending(), 0u);
+    return hr;
+  }
+  vs_sipbwinfo_t stored_bw{2, 500, 5, {}};
+  BandwidthLimit stored_limit{1, 0, 800, 0, 0};
+  std::vector<vs_sipbwinfo_t> written_bw;
+  std::vector<BandwidthLimit> written_limit;
+  bool fail_limit_read = false;
+};
+
+TEST_F(SipDialogTest, TheCalculatorComputesWhatIsNotGivenAndWritesNoRestrictionAsContextFour) {
+  serve(10);
+  script_bandwidth();
+  EXPECT_EQ(show([&](ui::PropertySheet& sheet) {
+              ASSERT_EQ(sheet.page_count(), 1);
+              auto& page = sheet.page(0);
+              EXPECT_EQ(page.template_id(), IDD_SIP_BANDWIDTH);
+              EXPECT_EQ(page.check_state(IDC_BW_RESTRICT), 1);
+              EXPECT_EQ(page.text(IDC_BW_BANDWIDTH), "500") << "the stored values at first";
+              page.type(IDC_BW_BANDWIDTH, "1000");
+              EXPECT_EQ(page.check_state(IDC_BW_GIVEN), 1);
+              EXPECT_EQ(page.text(IDC_BW_CALLS), "10");
+              page.type(IDC_BW_CALLS, "3");
+              EXPECT_EQ(page.check_state(IDC_CALLS_GIVEN), 1);
+              EXPECT_EQ(page.text(IDC_BW_BANDWIDTH), "300");
+              page.click(IDC_BW_RESTRICT);
+              EXPECT_FALSE(page.is_enabled(IDC_BW_CALLS));
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  ASSERT_EQ(written_bw.size(), 1u);
+  EXPECT_EQ(written_bw[0].guetekontext, 4u);
+  EXPECT_EQ(written_bw[0].bandbreite, 300u);
+  EXPECT_EQ(written_bw[0].maxsipipconn, 3u);
+}
+
+TEST_F(SipDialogTest, TheLimiterWritesOnceAndAFailedReadIsShownWithoutWritingZeros) {
+  serve(15);
+  script_bandwidth();
+  EXPECT_EQ(show([&](ui::PropertySheet& sheet) {
+              auto& page = sheet.page(0);
+              EXPECT_EQ(page.template_id(), IDD_SIP_LIMITER);
+              EXPECT_EQ(page.text(IDC_LIM_BANDWIDTH), "800");
+              EXPECT_EQ(page.text(IDC_LIM_MOST), "8");
+              page.type(IDC_LIM_BANDWIDTH, "2000");
+              page.click(IDC_LIM_CALCULATE);
+              EXPECT_EQ(page.text(IDC_LIM_LEAST), "10");
+              EXPECT_EQ(page.text(IDC_LIM_MOST), "20");
+              page.click(IDC_LIM_TIE_LINES);
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  ASSERT_EQ(written_limit.size(), 1u);
+  EXPECT_EQ(written_limit[0].bandbreite, 2000u);
+  EXPECT_EQ(written_limit[0].bwtieline, 1u);
+  EXPECT_EQ(written_limit[0].maxsipconn, 20u);
+
+  fail_limit_read = true;
+  written_limit.clear();
+  host.expect_message("bandwidth read refused", ui::IDOK);
+  EXPECT_EQ(show([&](ui::PropertySheet& sheet) {
+              EXPECT_EQ(sheet.page(0).text(IDC_LIM_BANDWIDTH), "");
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_TRUE(written_limit.empty());
+}

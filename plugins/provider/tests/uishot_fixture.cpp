@@ -1,5 +1,6 @@
 // The fixture with which uishot draws the plug-in's pages and dialogs filled: "online-v15", an
-// online system of interface version 15 holding one SIP trunk. The sheet's pages come from the
+// online system of interface version 15 holding one SIP trunk (version 10 for the bandwidth
+// calculator of the SIP settings dialog). The sheet's pages come from the
 // provider sheet, 203/204 from the Seizure page's dialogs, the wizard's pages from the SIP trunk
 // and SIP tie-line wizards.
 #include <memory>
@@ -11,6 +12,8 @@
 #include "provider_fake.h"
 #include "sheet_pages.h"
 #include "sheets.h"
+#include "sip_dialog.h"
+#include "ferovan/dialog_classes.h"
 #include "ui/property_sheet.h"
 #include "uishot_modules.h"
 
@@ -22,12 +25,12 @@ using namespace frvtools_test;
 
 class OnlineProviders : public CoreTest {
  public:
-  OnlineProviders() {
+  explicit OnlineProviders(int version = 15) {
     SetUp();
     platform::registry::testing::use_memory_store();
     FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(14, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
+    FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release);
+    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, version >= 15, false, version > 10 ? version : 0});
     fake_ = std::make_unique<provider_test::ProviderServer>(*server_.get());
     fake_->providers = {provider_test::provider(1, "Provider")};
     system_ = make_online(release.uMajor, release.uMinor);
@@ -52,9 +55,15 @@ class OnlineProviders : public CoreTest {
 bool open_template(UishotOpen& open) {
   using namespace frvprovider;
   const int t = open.template_id;
-  OnlineProviders system;
+  OnlineProviders system(t == IDD_SIP_BANDWIDTH ? 10 : 15);
   ui::ModuleScope scope(module_resources());
   try {
+    if (t == IDD_SIP_BANDWIDTH || t == IDD_SIP_LIMITER) {
+      com::ComPtr<Ferovan::IFrvSIPDialog> dialog;
+      if (com::FAILED(CreateSipDialog(nullptr, Ferovan::IFrvSIPDialog::iid, dialog.put_void()))) return false;
+      dialog->DoModal(0);
+      return true;
+    }
     if (t == IDD_GENERAL || t == IDD_CODEC_SHEET || t == IDD_EXTENDED || t == IDD_SEIZURE || t == IDD_TRUNK_TYPE) {
       ProviderRecord record = provider_test::provider(1, "Provider");
       ShowProviderSheet(0, record);
