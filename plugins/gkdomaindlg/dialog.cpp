@@ -297,33 +297,15 @@ class CH323DomDialog final : public com::ComObject<CH323DomDialog, Ferovan::IFrv
       return com::E_FAIL;
     }
   }
-  HRESULT SetSite(com::IUnknown* site) override {
-    if (site) site->AddRef();
-    if (site_) site_->Release();
-    site_ = site;
-    return com::S_OK;
-  }
+  HRESULT SetSite(com::IUnknown* site) override { return data_.SetSite(site); }
   HRESULT SetData(const Record* records, platform::shell::LPCITEMIDLIST const*, uint32_t count) override {
-    if (count > 0 && !records) return com::E_POINTER;
-    records_.assign(records, records + count);
-    return com::S_OK;
+    return data_.SetData(records, count);
   }
-  HRESULT GetData(Record** out, uint32_t* count) override {
-    if (!out || !count) return com::E_POINTER;
-    *out = nullptr;
-    *count = 0;
-    if (records_.empty()) return com::S_OK;
-    auto* block = static_cast<Record*>(com::CoTaskMemAlloc(sizeof(Record) * records_.size()));
-    if (!block) return com::E_OUTOFMEMORY;
-    std::memcpy(static_cast<void*>(block), records_.data(), sizeof(Record) * records_.size());
-    *out = block;
-    *count = static_cast<uint32_t>(records_.size());
-    return com::S_OK;
-  }
+  HRESULT GetData(Record** out, uint32_t* count) override { return data_.GetData(out, count); }
 
  private:
-  com::IUnknown* site_ = nullptr;
-  std::vector<Record> records_;
+  frvh323::DialogData<Record> data_;
+  std::vector<Record>& records_ = data_.records();
   std::unique_ptr<CH323DomSheet> sheet_;
 };
 

@@ -6,9 +6,13 @@
 #include <telvoidl/telvo.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/com/runtime.h"
+#include "platform/com/unknown.h"
 #include "ui/property_sheet.h"
 #include "ui/resources.h"
 
@@ -80,5 +84,48 @@ std::string Format(std::string text, const std::vector<std::string>& args);
 
 // Shows a message box with the module's string `text` under the module's string `caption`.
 int Message(platform::ui::Window& owner, platform::ui::ResourceRef module, int text, int caption, unsigned style);
+
+// What a dialog class is given and hands back: its site (a counted reference, released with the
+// holder) and the records it shows (SetSite, SetData, GetData of the three dialog classes).
+template <class Record>
+class DialogData {
+ public:
+  DialogData() = default;
+  DialogData(const DialogData&) = delete;
+  DialogData& operator=(const DialogData&) = delete;
+  ~DialogData() {
+    if (site_) site_->Release();
+  }
+
+  platform::com::HRESULT SetSite(platform::com::IUnknown* site) {
+    if (site) site->AddRef();
+    if (site_) site_->Release();
+    site_ = site;
+    return platform::com::S_OK;
+  }
+  platform::com::HRESULT SetData(const Record* records, uint32_t count) {
+    if (count > 0 && !records) return platform::com::E_POINTER;
+    records_.assign(records, records + count);
+    return platform::com::S_OK;
+  }
+  // A task-memory copy of the records (none when there are none).
+  platform::com::HRESULT GetData(Record** out, uint32_t* count) const {
+    if (!out || !count) return platform::com::E_POINTER;
+    *out = nullptr;
+    *count = 0;
+    if (records_.empty()) return platform::com::S_OK;
+    auto* block = static_cast<Record*>(platform::com::CoTaskMemAlloc(sizeof(Record) * records_.size()));
+    if (!block) return platform::com::E_OUTOFMEMORY;
+    std::memcpy(static_cast<void*>(block), records_.data(), sizeof(Record) * records_.size());
+    *out = block;
+    *count = static_cast<uint32_t>(records_.size());
+    return platform::com::S_OK;
+  }
+  std::vector<Record>& records() { return records_; }
+
+ private:
+  platform::com::IUnknown* site_ = nullptr;
+  std::vector<Record> records_;
+};
 
 }  // namespace frvh323
