@@ -12,7 +12,6 @@
 
 namespace frvprovider {
 
-using AccountRecord = vs_sipaccountinfo2_t;
 static_assert(sizeof(vs_sipaccountinfo_t) == 316);
 static_assert(sizeof(vs_sipaccountinfo2_t) == 348);
 static_assert(offsetof(vs_sipaccountinfo_t, password) == 104);
@@ -20,8 +19,6 @@ static_assert(offsetof(vs_sipaccountinfo2_t, password) == 136);
 
 // 316 -> 348 bytes: every field in its place, the 32 characters of the user name in the first
 // half of the 64-character field. 348 -> 316: the first 32 characters of the user name.
-void CopyAccountRecord(AccountRecord& to, const vs_sipaccountinfo_t& from);
-void CopyAccountRecordBack(vs_sipaccountinfo_t& to, const AccountRecord& from);
 
 // The ten 8-character numbers joined by ",": an empty number ends the text, or with
 // `show_empty` is written as "-".

@@ -77,4 +77,38 @@ vs_sipproviderinfo_t NarrowRecord1(const ProviderRecord& from) {
   return r;
 }
 
+void CopyAccountRecord(AccountRecord& to, const vs_sipaccountinfo_t& from) {
+  to = AccountRecord{};
+  to.id = from.id;
+  to.providerid = from.providerid;
+  to.accountname = from.accountname;
+  to.description = from.description;
+  std::memcpy(to.username.sipusername, from.username.sipusername, sizeof from.username.sipusername);
+  to.password = from.password;
+  to.active = from.active;
+  to.accselnr = from.accselnr;
+  std::memcpy(to.arrrnr, from.arrrnr, sizeof to.arrrnr);
+  std::memcpy(to.arrdurchwahl, from.arrdurchwahl, sizeof to.arrdurchwahl);
+  to.status = from.status;
+  to.selection = from.selection;
+  to.prefixbinding = from.prefixbinding;
+}
+
+void CopyAccountRecordBack(vs_sipaccountinfo_t& to, const AccountRecord& from) {
+  to = vs_sipaccountinfo_t{};
+  to.id = from.id;
+  to.providerid = from.providerid;
+  to.accountname = from.accountname;
+  to.description = from.description;
+  std::memcpy(to.username.sipusername, from.username.sipusername, sizeof to.username.sipusername);
+  to.password = from.password;
+  to.active = from.active;
+  to.accselnr = from.accselnr;
+  std::memcpy(to.arrrnr, from.arrrnr, sizeof to.arrrnr);
+  std::memcpy(to.arrdurchwahl, from.arrdurchwahl, sizeof to.arrdurchwahl);
+  to.status = from.status;
+  to.selection = from.selection;
+  to.prefixbinding = from.prefixbinding;
+}
+
 }  // namespace frvprovider

@@ -1,5 +1,6 @@
 // The three layouts of the SIP provider record and the conversions between them (target first;
-// every field two layouts share keeps its value). The account dialog links them as well.
+// every field two layouts share keeps its value), and the two layouts of the SIP account record.
+// The account dialog and wizard link them as well.
 #pragma once
 
 #include <telvoidl/telvo.h>
@@ -21,5 +22,11 @@ ProviderRecord WidenRecord(const vs_sipproviderinfo_t& from);
 ProviderRecord WidenRecord(const vs_sipproviderinfo2_t& from);
 vs_sipproviderinfo2_t NarrowRecord2(const ProviderRecord& from);
 vs_sipproviderinfo_t NarrowRecord1(const ProviderRecord& from);
+
+// The SIP account record the plug-ins keep (348 bytes, 64-character user name) and the service's
+// older 316-byte one, each way.
+using AccountRecord = vs_sipaccountinfo2_t;
+void CopyAccountRecord(AccountRecord& to, const vs_sipaccountinfo_t& from);
+void CopyAccountRecordBack(vs_sipaccountinfo_t& to, const AccountRecord& from);
 
 }  // namespace frvprovider

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frvtools/error.h"
+#include "provider_records.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
@@ -81,10 +82,10 @@ class WizSheet final : public ui::PropertySheet {
         com::CoTaskMemFree(out);
       } else {
         vs_sipaccountinfo_t in{};
-        NarrowAccount(in, account);
+        frvprovider::CopyAccountRecordBack(in, account);
         vs_sipaccountinfo_t* out = nullptr;
         check_call(t10->sipaccount_create(&in, &out));
-        WidenAccount(account, *out);
+        frvprovider::CopyAccountRecord(account, *out);
         com::CoTaskMemFree(out);
       }
       session.end();
@@ -285,7 +286,7 @@ WizSheet::WizSheet(const vs_id_t& id) : PropertySheet(Str(IDS_TITLE), true), pro
     } else {
       vs_sipaccountinfo_t* out = nullptr;
       check_call(t10->sipaccountinfo_default(provider_id, &out));
-      WidenAccount(account, *out);
+      frvprovider::CopyAccountRecord(account, *out);
       com::CoTaskMemFree(out);
     }
     session.end();
@@ -328,7 +329,7 @@ HRESULT CSipAccWizard::DoModal(Ferovan::HWND owner, const vs_id_t* provider) {
 
 HRESULT CSipAccWizard::GetAccountInfo(vs_sipaccountinfo_t** buffer) {
   if (!buffer || !*buffer) return com::E_POINTER;
-  NarrowAccount(**buffer, record_);
+  frvprovider::CopyAccountRecordBack(**buffer, record_);
   return com::S_OK;
 }
 

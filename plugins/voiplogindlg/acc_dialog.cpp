@@ -77,40 +77,6 @@ struct Session {
 
 }  // namespace
 
-void WidenAccount(vs_sipaccountinfo2_t& to, const vs_sipaccountinfo_t& from) {
-  to = vs_sipaccountinfo2_t{};
-  to.id = from.id;
-  to.providerid = from.providerid;
-  to.accountname = from.accountname;
-  to.description = from.description;
-  std::memcpy(to.username.sipusername, from.username.sipusername, sizeof from.username.sipusername);
-  to.password = from.password;
-  to.active = from.active;
-  to.accselnr = from.accselnr;
-  std::memcpy(to.arrrnr, from.arrrnr, sizeof to.arrrnr);
-  std::memcpy(to.arrdurchwahl, from.arrdurchwahl, sizeof to.arrdurchwahl);
-  to.status = from.status;
-  to.selection = from.selection;
-  to.prefixbinding = from.prefixbinding;
-}
-
-void NarrowAccount(vs_sipaccountinfo_t& to, const vs_sipaccountinfo2_t& from) {
-  to = vs_sipaccountinfo_t{};
-  to.id = from.id;
-  to.providerid = from.providerid;
-  to.accountname = from.accountname;
-  to.description = from.description;
-  std::memcpy(to.username.sipusername, from.username.sipusername, sizeof to.username.sipusername);
-  to.password = from.password;
-  to.active = from.active;
-  to.accselnr = from.accselnr;
-  std::memcpy(to.arrrnr, from.arrrnr, sizeof to.arrrnr);
-  std::memcpy(to.arrdurchwahl, from.arrdurchwahl, sizeof to.arrdurchwahl);
-  to.status = from.status;
-  to.selection = from.selection;
-  to.prefixbinding = from.prefixbinding;
-}
-
 vs_sipproviderinfo3_t ReadProviderRecord(const vs_id_t& id) {
   Session s;
   vs_sipproviderinfo3_t provider{};
@@ -146,7 +112,7 @@ bool CheckAccount(const vs_sipaccountinfo2_t& account, uint32_t context, vs_sipa
     } else {
       vs_sipaccountinfo_check_arg_t arg{};
       arg.context = static_cast<vs_sipaccountinfocheckcontext_t>(context);
-      NarrowAccount(arg.sipaccountinfo, account);
+      frvprovider::CopyAccountRecordBack(arg.sipaccountinfo, account);
       check_call(s.t10->sipaccountinfo_check(&arg, &result));
     }
     out = *result;
@@ -190,10 +156,10 @@ class CSipAccSheet final : public ui::PropertySheet {
         com::CoTaskMemFree(out);
       } else {
         vs_sipaccountinfo_t in{};
-        NarrowAccount(in, account);
+        frvprovider::CopyAccountRecordBack(in, account);
         vs_sipaccountinfo_t* out = nullptr;
         check_call(s.t10->sipaccountinfo_set(&in, &out));
-        WidenAccount(account, *out);
+        frvprovider::CopyAccountRecord(account, *out);
         com::CoTaskMemFree(out);
       }
       s.session.end();
@@ -563,7 +529,7 @@ HRESULT CSipAccDialog::DoModal(Ferovan::HWND owner) {
 
 HRESULT CSipAccDialog::SetAccountInfo(const vs_sipaccountinfo_t* record, const vs_id_t* provider) {
   if (!record || !provider) return com::E_POINTER;
-  WidenAccount(record_, *record);
+  frvprovider::CopyAccountRecord(record_, *record);
   provider_ = *provider;
   return com::S_OK;
 }
@@ -578,7 +544,7 @@ HRESULT CSipAccDialog::SetAccountInfo2(const vs_sipaccountinfo2_t* record, const
 // The stored record (the one handed in when nothing was written) into the caller's buffer.
 HRESULT CSipAccDialog::GetAccountInfo(vs_sipaccountinfo_t** buffer) {
   if (!buffer || !*buffer) return com::E_POINTER;
-  NarrowAccount(**buffer, record_);
+  frvprovider::CopyAccountRecordBack(**buffer, record_);
   return com::S_OK;
 }
 

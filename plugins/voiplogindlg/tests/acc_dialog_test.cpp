@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "provider_records.h"
 #include "core_fixture.h"
 #include "frvtools/server_choice.h"
 #include "frvvoiplogindlg/acc_dialog.h"
@@ -88,7 +89,7 @@ class AccDialogTest : public CoreTest {
         [check](vs_sipaccountinfo2_check_arg_t* arg, vs_sipaccountinfocheck_t** out) { return check(arg->sipaccountinfo2, out); });
     server_->on<&telvo::ITelvo10::sipaccountinfo_check>([check](vs_sipaccountinfo_check_arg_t* arg, vs_sipaccountinfocheck_t** out) {
       vs_sipaccountinfo2_t wide;
-      WidenAccount(wide, arg->sipaccountinfo);
+      frvprovider::CopyAccountRecord(wide, arg->sipaccountinfo);
       return check(wide, out);
     });
     server_->on<&telvo::ITelvo15::sipaccountinfo2_set>([this](vs_sipaccountinfo2_t* in, vs_sipaccountinfo2_t** out) {
@@ -104,7 +105,7 @@ class AccDialogTest : public CoreTest {
     });
     server_->on<&telvo::ITelvo10::sipaccountinfo_set>([this](vs_sipaccountinfo_t* in, vs_sipaccountinfo_t** out) {
       vs_sipaccountinfo2_t wide;
-      WidenAccount(wide, *in);
+      frvprovider::CopyAccountRecord(wide, *in);
       stored.push_back(wide);
       *out = task_copy(*in);
       return S_OK;

@@ -60,8 +60,4 @@ vs_sipproviderinfo3_t ReadProviderRecord(const vs_id_t& id);
 // failed. Without ITelvo10 nothing is checked.
 bool CheckAccount(const vs_sipaccountinfo2_t& account, uint32_t context, vs_sipaccountinfocheck_t& out);
 
-// The record conversions of the two layouts (the user name's first 32 characters go back).
-void WidenAccount(vs_sipaccountinfo2_t& to, const vs_sipaccountinfo_t& from);
-void NarrowAccount(vs_sipaccountinfo_t& to, const vs_sipaccountinfo2_t& from);
-
 }  // namespace frvvoiplogindlg
