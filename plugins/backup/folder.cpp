@@ -14,6 +14,7 @@
 #include "wizard_pages.h"
 #include "ferovan/display_name.h"
 #include "ferovan/folder_icons.h"
+#include "ferovan/file_drop_target.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/search.h"
@@ -825,58 +826,16 @@ std::optional<std::vector<std::string>> DroppedFiles(shell::IDataObject* data) {
   return files;
 }
 
-class CDropTarget final : public com::ComObject<CDropTarget, shell::IDropTarget>, public ::CFrvManageSystem {
+class CDropTarget final : public Ferovan::FileDropTarget<CDropTarget> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<shell::IDropTarget>(this)}, riid, ppv); }
-  void SetOwner(shell::HWND owner) { owner_ = owner; }
-
-  HRESULT DragEnter(shell::IDataObject* data, com::DWORD keys, shell::POINTL, com::DWORD* effect) override {
-    auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    accepted_ = false;
-    shell::FORMATETC format;
-    format.cfFormat = shell::CF_HDROP;
-    if (data && data->QueryGetData(&format) == S_OK) {
-      std::optional<std::vector<std::string>> files = DroppedFiles(data);
-      accepted_ = files.has_value();
-      for (const std::string& f : files.value_or(std::vector<std::string>{})) {
-        vs_backupinfo_t info{};
-        if (FrvParseBackupIni(f.c_str(), &info) != S_OK) accepted_ = false;
-      }
-    }
-    if (effect) *effect = Effect(keys);
-    return S_OK;
+  static const ui::ModuleResources& module_resources() { return frvbackup::module_resources(); }
+  static bool Accepts(const std::string& file) {
+    vs_backupinfo_t info{};
+    return FrvParseBackupIni(file.c_str(), &info) == S_OK;
   }
-  HRESULT DragOver(com::DWORD keys, shell::POINTL, com::DWORD* effect) override {
-    if (effect) *effect = Effect(keys);
-    return S_OK;
-  }
-  HRESULT DragLeave() override {
-    accepted_ = false;
-    return S_OK;
-  }
-  HRESULT Drop(shell::IDataObject* data, com::DWORD keys, shell::POINTL, com::DWORD* effect) override {
-    auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    const com::DWORD allowed = effect ? *effect : 0;
-    if (effect) *effect = shell::DROPEFFECT_NONE;
-    if (!accepted_) return com::E_FAIL;
-    const com::DWORD chosen = Effect(keys);
-    if (!(chosen & allowed)) return com::E_FAIL;
-    std::optional<std::vector<std::string>> files = data ? DroppedFiles(data) : std::nullopt;
-    if (!files) return S_OK;
-    if (effect) *effect = chosen;
-    return UploadFiles(*files);  // a move is carried out as a copy: the dropped files stay
-  }
+  HRESULT Upload(const std::vector<std::string>& files) { return UploadFiles(files); }
 
  private:
-  com::DWORD Effect(com::DWORD keys) const {
-    if (!accepted_) return shell::DROPEFFECT_NONE;
-    const bool shift = keys & shell::MK_SHIFT, control = keys & shell::MK_CONTROL;
-    if (shift && control) return shell::DROPEFFECT_NONE;
-    return shift ? shell::DROPEFFECT_MOVE : shell::DROPEFFECT_COPY;
-  }
-
   HRESULT UploadFiles(const std::vector<std::string>& files) {
     ComPtr<CProgressSink> sink;
     CProgressSink::create_instance(nullptr, IFrvProgressNotify::iid, sink.put_void());
@@ -901,7 +860,7 @@ class CDropTarget final : public com::ComObject<CDropTarget, shell::IDropTarget>
         const vs_path_t target = *folder;
         com::CoTaskMemFree(folder);
         if (!EnoughSpace(target, sink->total)) {
-          ui::message_box(owner_, text_of(IDS_NO_SPACE), text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
+          ui::message_box(owner(), text_of(IDS_NO_SPACE), text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
           result = com::E_FAIL;
           break;
         }
@@ -911,14 +870,11 @@ class CDropTarget final : public com::ComObject<CDropTarget, shell::IDropTarget>
       }
       session.end();
     } catch (const ComError& e) {
-      FrvReportError(owner_, e);
+      FrvReportError(owner(), e);
       return S_OK;
     }
     return result;
   }
-
-  bool accepted_ = false;
-  shell::HWND owner_ = 0;
 };
 
 // ---- the folder

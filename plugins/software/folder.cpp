@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ferovan/display_name.h"
+#include "ferovan/file_drop_target.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
@@ -350,74 +351,14 @@ class CSoftwareContextMenu final : public Ferovan::CItemMenu<CSoftwareContextMen
 
 // ---- the drop target: package files dropped on the list view become new releases
 
-class CDropTarget final : public com::ComObject<CDropTarget, shell::IDropTarget>, public ::CFrvManageSystem {
+class CDropTarget final : public Ferovan::FileDropTarget<CDropTarget> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<shell::IDropTarget>(this)}, riid, ppv); }
-  void SetOwner(shell::HWND owner) { owner_ = owner; }
-
-  HRESULT DragEnter(shell::IDataObject* data, com::DWORD keys, shell::POINTL, com::DWORD* effect) override {
-    auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    acceptable_ = false;
-    shell::FORMATETC format = hdrop_format();
-    if (data && data->QueryGetData(&format) == S_OK) {
-      std::optional<std::vector<std::string>> files = Files(data);
-      acceptable_ = files.has_value();
-      for (const std::string& f : files.value_or(std::vector<std::string>{})) {
-        vs_releaseinfo_t info{};
-        if (FrvParseReleaseIni(f.c_str(), &info) != S_OK) acceptable_ = false;
-      }
-    }
-    if (effect) *effect = Effect(keys);
-    return S_OK;
+  static const ui::ModuleResources& module_resources() { return frvsoftware::module_resources(); }
+  static bool Accepts(const std::string& file) {
+    vs_releaseinfo_t info{};
+    return FrvParseReleaseIni(file.c_str(), &info) == S_OK;
   }
-  HRESULT DragOver(com::DWORD keys, shell::POINTL, com::DWORD* effect) override {
-    if (effect) *effect = Effect(keys);
-    return S_OK;
-  }
-  HRESULT DragLeave() override {
-    acceptable_ = false;
-    return S_OK;
-  }
-  HRESULT Drop(shell::IDataObject* data, com::DWORD keys, shell::POINTL, com::DWORD* effect) override {
-    auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    const com::DWORD allowed = effect ? *effect : 0;
-    if (effect) *effect = shell::DROPEFFECT_NONE;
-    if (!acceptable_) return com::E_FAIL;
-    const com::DWORD chosen = Effect(keys);
-    if (!(chosen & allowed)) return com::E_FAIL;
-    std::optional<std::vector<std::string>> files = data ? Files(data) : std::nullopt;
-    if (!files) return S_OK;
-    if (effect) *effect = chosen;
-    // A move is carried out as a copy: the dropped files stay where they are.
-    return UploadPackages(*files, owner_);
-  }
-
- private:
-  static shell::FORMATETC hdrop_format() {
-    shell::FORMATETC f;
-    f.cfFormat = shell::CF_HDROP;
-    return f;
-  }
-  static std::optional<std::vector<std::string>> Files(shell::IDataObject* data) {
-    shell::FORMATETC format = hdrop_format();
-    shell::STGMEDIUM medium;
-    if (com::FAILED(data->GetData(&format, &medium))) return std::nullopt;
-    std::optional<std::vector<std::string>> files =
-        medium.tymed == shell::TYMED_HGLOBAL ? shell::ReadHdrop(medium.hGlobal) : std::nullopt;
-    shell::ReleaseStgMedium(&medium);
-    return files;
-  }
-  com::DWORD Effect(com::DWORD keys) const {
-    if (!acceptable_) return shell::DROPEFFECT_NONE;
-    const bool shift = keys & shell::MK_SHIFT, control = keys & shell::MK_CONTROL;
-    if (shift && control) return shell::DROPEFFECT_NONE;
-    return shift ? shell::DROPEFFECT_MOVE : shell::DROPEFFECT_COPY;
-  }
-
-  bool acceptable_ = false;
-  shell::HWND owner_ = 0;
+  HRESULT Upload(const std::vector<std::string>& files) { return UploadPackages(files, owner()); }
 };
 
 // ---- the page of a package file (the folder class as the file type's property-sheet handler)
