@@ -72,6 +72,7 @@ desktop_setup() {
     libfrvlocalusers.so
     libfrvmemberlogindlg.so
     libfrvmembersetdlg.so
+    libfrvmemberloginassist.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
