@@ -73,6 +73,7 @@ desktop_setup() {
     libfrvmemberlogindlg.so
     libfrvmembersetdlg.so
     libfrvmemberloginassist.so
+    libfrvmembersetassist.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
