@@ -153,10 +153,11 @@ class MemberLoginWizardTest : public CoreTest {
   }
 
   HRESULT run(const std::function<void(ui::PropertySheet&)>& script) {
-    if (!wizard_)
+    if (!wizard_) {
       EXPECT_EQ(frvmemberloginassist::CreateSipUserAccountWizard(nullptr, Ferovan::IFrvSipUserAccountWizard::iid,
                                                                  wizard_.put_void()),
                 S_OK);
+    }
     host.expect_sheet("SIP User Account Wizard", script);
     const uint32_t zero = 0;
     const HRESULT hr = wizard_->DoModal(0, &zero);

@@ -114,10 +114,11 @@ class MemberSetWizardTest : public CoreTest {
   }
 
   HRESULT run(const std::function<void(ui::PropertySheet&)>& script) {
-    if (!wizard_)
+    if (!wizard_) {
       EXPECT_EQ(frvmembersetassist::CreateSipUserAccountGroupWizard(nullptr, Ferovan::IFrvSipUserAccountGroupWizard::iid,
                                                                     wizard_.put_void()),
                 S_OK);
+    }
     host.expect_sheet("SIP User Account Group Wizard", script);
     const HRESULT hr = wizard_->DoModal(0);
     vs_sipusergroupinfo_t* record = nullptr;
