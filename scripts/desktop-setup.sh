@@ -74,6 +74,8 @@ desktop_setup() {
     libfrvlocalusers.so
     libfrvmemberlogindlg.so
     libfrvmembersetdlg.so
+    libfrvmemberloginassist.so
+    libfrvmembersetassist.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

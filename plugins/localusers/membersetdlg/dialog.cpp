@@ -1,6 +1,7 @@
 // SipUserAccountGroupDialog, the SIP user-group dialog of the module frvmembersetdlg: the
 // General page of one group (name, domain, controlling module shown read-only, registration
-// times, software switches). The codec rows of the record travel unchanged.
+// times, software switches) and the Codec page (the provider plug-in's codec rules page over the
+// record's codec table). OK and Apply write the record once, with the codec rows.
 //
 // Every COM method answers an HRESULT: a failure of the server, the module list or the record
 // is answered (and shown where a window is at hand), never thrown to the caller. A failed write
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "candidates.h"
+#include "codec_page.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
@@ -55,6 +58,15 @@ uint32_t Key(const vs_id_t& id) {
   return k;
 }
 
+vs_codectable_t CodecsOf(const vs_sipusergroupinfo_t& g) {
+  vs_codectable_t t{};
+  std::memcpy(&t, reinterpret_cast<const char*>(&g) + kCodecTableOffset, sizeof t);
+  return t;
+}
+void PutCodecs(vs_sipusergroupinfo_t& g, const vs_codectable_t& t) {
+  std::memcpy(reinterpret_cast<char*>(&g) + kCodecTableOffset, &t, sizeof t);
+}
+
 struct ModuleEntry {
   vs_bg_t bg;
   std::string address;
@@ -83,8 +95,11 @@ class CSheet final : public ui::PropertySheet {
   CSheet() : PropertySheet(ui::load_string(IDS_CAPTION)) {
     general_ = std::make_shared<CGeneralPage>(*this);
     add_page(general_);
+    codec_ = std::make_shared<frvprovider::CodecRulesPage>(ui::ResourceRef{&module_resources()}, codecs, false);
+    add_page(codec_);
     frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
     auto t11 = session.as<telvo::ITelvo11>();
+    auto t10 = session.as<telvo::ITelvo10>();
     auto t6 = session.as<telvo::ITelvo6>();
     auto t5 = session.as<telvo::ITelvo5>();
     vs_bglist_t* list = nullptr;
@@ -100,10 +115,13 @@ class CSheet final : public ui::PropertySheet {
       if (info && (info->sbgflags & 1))
         modules.push_back({bg, Field(info->sbgipinfo2.voipinfo.ipaddr.ipaddr, sizeof info->sbgipinfo2.voipinfo.ipaddr.ipaddr)});
     }
+    frvprovider::LoadCodecCandidates(t10.get());
+    t10.reset();
     vs_sipusergroupinfo_t* d = nullptr;
     frvtools::check_call(t11->sipusergroupinfo_default(&d));
     Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(d);
     if (d) record = *d;
+    codecs.table = CodecsOf(record);
     t11.reset();
     session.end();
   }
@@ -115,6 +133,7 @@ class CSheet final : public ui::PropertySheet {
     frvtools::check_call(t11->sipusergroupinfo_get(id, &r));
     Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
     if (r) record = *r;
+    codecs.table = CodecsOf(record);
     t11.reset();
     session.end();
   }
@@ -122,18 +141,23 @@ class CSheet final : public ui::PropertySheet {
   bool wrote() const { return wrote_; }
   vs_sipusergroupinfo_t record{};
   std::vector<ModuleEntry> modules;
+  frvprovider::CodecData codecs;
 
  protected:
+  // One write of the record, with the codec page's rows when that page was filled.
   bool on_applied() override {
-    if (!general_->modified()) return true;
+    if (!general_->modified() && !codec_->changed()) return true;
     try {
       frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
       auto t11 = session.as<telvo::ITelvo11>();
       vs_sipusergroupinfo_t in = record;
+      if (codec_->loaded()) PutCodecs(in, codec_->ReadCodecTable());
       vs_sipusergroupinfo_t* out = nullptr;
       frvtools::check_call(t11->sipusergroupinfo_set(&in, &out));
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
       if (out) record = *out;
+      codecs.table = CodecsOf(record);
+      codec_->clear_changed();
       wrote_ = true;
       t11.reset();
       session.end();
@@ -146,6 +170,7 @@ class CSheet final : public ui::PropertySheet {
 
  private:
   std::shared_ptr<CGeneralPage> general_;
+  std::shared_ptr<frvprovider::CodecRulesPage> codec_;
   bool wrote_ = false;
 };
 

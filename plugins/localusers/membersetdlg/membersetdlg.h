@@ -19,6 +19,8 @@ inline constexpr int IDD_GENERAL = 109;
 // The software switches lie in the record's reserve, 64 characters at offset 96.
 inline constexpr size_t kSwitchesOffset = 96;
 inline constexpr size_t kSwitchesWidth = 64;
+// The codec table (the Codec page, the provider plug-in's codec rules page) at offset 480.
+inline constexpr size_t kCodecTableOffset = 480;
 
 const platform::ui::ModuleResources& module_resources();
 

@@ -1,8 +1,8 @@
 // The internal SIP users of the test catalogue's offline systems as a user meets them in the
 // browser: Network lists "Internal SIP" only on the release-6.2 system; below it the two fixed
-// folders; a group and a user made by a second program are listed with their records' texts
-// edited in the user dialog (its SIP id) and deleted through the item menus, each step read back
-// by that program on the same database.
+// folders; a group and a user made by a second program, or through the folders' wizards, are
+// listed with their records' texts edited in the user dialog (its SIP id) and deleted through
+// the item menus, each step read back by that program on the same database.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +35,8 @@ constexpr unsigned kFolderFirst = 0x1000;          // the list view's first comm
 constexpr unsigned kDeleteGroup = 32777 - 0x8000;  // "&Delete" of a group's menu
 constexpr unsigned kDeleteUser = 32784 - 0x8000;   // "&Delete" of a user's menu
 constexpr unsigned kProperties = 32778 - 0x8000;   // "&Properties" of both menus
+constexpr unsigned kNewGroup = 32780 - 0x8000;     // "&New..." of the group folder's background
+constexpr unsigned kNewUser = 32783 - 0x8000;      // "&New..." of the user folder's background
 
 template <size_t N>
 void fill(char (&field)[N], const std::string& text) {
@@ -61,7 +63,8 @@ class LocalUsersBrowserTest : public zlt::testing::ModuleTest {
   void SetUp() override {
     start("frvlocalusers-browser", /*hive_files=*/true);
     register_modules(
-        {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, LOCALUSERS_PATH, USER_DIALOG_PATH});
+        {LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, LAN_PATH, LOCALUSERS_PATH, USER_DIALOG_PATH,
+         USER_WIZARD_PATH, GROUP_WIZARD_PATH});
   }
 
   template <class Body>
@@ -133,11 +136,14 @@ class LocalUsersBrowserTest : public zlt::testing::ModuleTest {
     return out;
   }
 
-  // The user's context menu on the row named `name`, choosing the command at `offset`.
+  // The user's context menu on the row named `name` (empty: the background, nothing selected),
+  // choosing the command at `offset`.
   void choose(Browser& browser, const std::string& name, unsigned offset, const std::function<void()>& then) {
-    const int row = row_named(browser, name);
-    ASSERT_GE(row, 0) << name;
-    list_of(browser).user_select(row);
+    if (!name.empty()) {
+      const int row = row_named(browser, name);
+      ASSERT_GE(row, 0) << name;
+      list_of(browser).user_select(row);
+    }
     host.expect_popup(kFolderFirst + offset);
     then();
     ui::Window* view = ui::Window::from_handle(browser.view_window());
@@ -234,6 +240,86 @@ TEST_F(LocalUsersBrowserTest, TheUserDeletesAGroupAndAUserTheDatabaseHolds) {
   const auto groups_after = stored_groups();
   EXPECT_EQ(std::count(groups_after.begin(), groups_after.end(), group_name), 0);
   EXPECT_EQ(row_named(*groups, group_name), -1);
+}
+
+// A group and then a user of it made through the folders' wizards: stored, listed, the user's
+// SIP id edited in the user dialog, both deleted again, each step read back.
+TEST_F(LocalUsersBrowserTest, TheUserCreatesAGroupAndAUserThroughTheWizards) {
+  const std::string group_name = "wizard-group";
+  BrowserApp app;
+  Browser* groups = zlt::testing::open_path(
+      app, {"Branch offices", "Head office 6.2 (offline)", "Network", "Internal SIP", "SIP user account group"});
+  ASSERT_NE(groups, nullptr);
+  choose(*groups, "", kNewGroup, [&] {
+    host.expect_sheet("SIP User Account Group Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      sheet.active_page()->type(161, group_name);
+      sheet.active_page()->type(160, "sip.example");
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  const auto groups_made = stored_groups();
+  ASSERT_EQ(std::count(groups_made.begin(), groups_made.end(), group_name), 1);
+  EXPECT_GE(row_named(*groups, group_name), 0);
+
+  Browser* users =
+      zlt::testing::open_path(app, {"Branch offices", "Head office 6.2 (offline)", "Network", "Internal SIP", "SIP user accounts"});
+  ASSERT_NE(users, nullptr);
+  std::string number;
+  choose(*users, "", kNewUser, [&] {
+    host.expect_sheet("SIP User Account Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      ui::PropertyPage& general = *sheet.active_page();
+      const auto& groups_box = general.ctl(1000).items;
+      int at = -1;
+      for (size_t i = 0; i < groups_box.size(); ++i)
+        if (groups_box[i].text == group_name) at = static_cast<int>(i);
+      ASSERT_GE(at, 0);
+      general.select(1000, at);
+      // A free number as the completion offers it.
+      for (char digit = '1'; digit <= '9' && number.empty(); ++digit) {
+        general.type(1001, std::string(1, digit));
+        const auto& offered = general.ctl(1001).popup.rows;
+        if (!offered.empty()) number = offered.front();
+      }
+      ASSERT_FALSE(number.empty()) << "the completion offers a free number";
+      general.type(1001, number);
+      EXPECT_EQ(general.text(1002), number) << "the SIP id follows the call number";
+      general.type(1003, "2");
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      sheet.active_page()->type(1005, "wizard-user");
+      sheet.active_page()->type(1006, "Secret-123456");
+      sheet.active_page()->type(1007, "Secret-123456");
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_FALSE(number.empty());
+  const auto users_made = stored_users();
+  ASSERT_EQ(std::count(users_made.begin(), users_made.end(), number), 1);
+  ASSERT_GE(row_named(*users, number), 0);
+
+  const std::string changed = "sip-wizard-changed";
+  choose(*users, number, kProperties, [&] {
+    host.expect_sheet("SIP User Account", [&](ui::PropertySheet& sheet) {
+      sheet.page(0).type(1002, changed);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  const auto users_edited = stored_users();
+  EXPECT_EQ(std::count(users_edited.begin(), users_edited.end(), changed), 1);
+  choose(*users, number, kDeleteUser, [&] { host.expect_message("wizard-user?", ui::IDYES); });
+  const auto users_after = stored_users();
+  EXPECT_EQ(std::count(users_after.begin(), users_after.end(), changed), 0);
+
+  choose(*groups, group_name, kDeleteGroup, [&] { host.expect_message("group " + group_name + "?", ui::IDYES); });
+  EXPECT_EQ(host.pending(), 0u);
+  const auto groups_after = stored_groups();
+  EXPECT_EQ(std::count(groups_after.begin(), groups_after.end(), group_name), 0);
 }
 
 }  // namespace

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "candidates.h"
+#include "codec_page.h"
 #include "core_fixture.h"
 #include "ferovan/dialog_classes.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/test_support.h"
 #include "membersetdlg.h"
 #include "platform/registry/test_support.h"
+#include "provider_fake.h"
 #include "record_values.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
@@ -59,6 +62,7 @@ class MemberSetDialogTest : public CoreTest {
     a.chain = 10;
     a.later = 15;
     server_ = make_fake<FakeTelvo>(a);
+    codecs_ = std::make_unique<provider_test::ProviderServer>(*server_.get());
     server_->answer<&ITelvo::OpenSession>(S_OK);
     server_->answer<&ITelvo5::OpenSession2>(S_OK);
     server_->answer<&ITelvo13::OpenSession3>(S_OK);
@@ -107,9 +111,11 @@ class MemberSetDialogTest : public CoreTest {
   }
   void TearDown() override {
     registration_.reset();
+    codecs_.reset();
     server_.reset();
     system_.reset();
     scope_.reset();
+    frvprovider::testing::reset_candidates();
     CoreTest::TearDown();
   }
   com::ComPtr<Ferovan::IFrvSipUserAccountGroupDialog> dialog() {
@@ -125,10 +131,56 @@ class MemberSetDialogTest : public CoreTest {
   int sets = 0, check_flags = 0;
   bool refuse_set = false, fail_get = false, throw_in_module = false;
   com::ComPtr<FakeTelvo> server_;
+  std::unique_ptr<provider_test::ProviderServer> codecs_;
   com::ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
   std::unique_ptr<ui::HostScope> scope_;
 };
+
+vs_codectable_t codecs_of(const vs_sipusergroupinfo_t& g) {
+  vs_codectable_t t{};
+  std::memcpy(&t, reinterpret_cast<const char*>(&g) + frvmembersetdlg::kCodecTableOffset, sizeof t);
+  return t;
+}
+int item_of(const ui::Control& box, const std::string& text) {
+  for (size_t i = 0; i < box.items.size(); ++i)
+    if (box.items[i].text == text) return static_cast<int>(i);
+  return -1;
+}
+
+// The Codec page shows the group's codec rows; a change there alone writes the record once with
+// the new rows (the other fields as stored), and a row that breaks the rules keeps the sheet open
+// without a write.
+TEST_F(MemberSetDialogTest, TheCodecPageWritesTheGroupsCodecRows) {
+  std::memcpy(reinterpret_cast<char*>(&stored) + frvmembersetdlg::kCodecTableOffset, &codecs_->table,
+              sizeof codecs_->table);
+  const vs_sipusergroupinfo_t before = stored;
+  auto d = dialog();
+  ASSERT_EQ(d->Init(id_of(5)), S_OK);
+  host.expect_sheet("SIP User Account Group", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 2);
+    auto& page = sheet.page(1);
+    EXPECT_EQ(page.template_id(), frvprovider::IDD_CODEC_SHEET);
+    sheet.select_page(1);
+    const std::string first = page.text(frvprovider::kCodecBoxes[0]);
+    page.select(frvprovider::kCodecBoxes[1], item_of(page.ctl(frvprovider::kCodecBoxes[1]), first));
+    host.expect_message("more than once", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(sets, 0);
+    page.select(frvprovider::kCodecBoxes[1], item_of(page.ctl(frvprovider::kCodecBoxes[1]), frvprovider::CodecName(4)));
+    page.select(frvprovider::kPacketBoxes[1], item_of(page.ctl(frvprovider::kPacketBoxes[1]), "30"));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  EXPECT_EQ(sets, 1);
+  const vs_codectable_t written = codecs_of(stored), old = codecs_of(before);
+  EXPECT_EQ(static_cast<int>(written.codecinfo[1].codec), 4);
+  EXPECT_EQ(written.codecinfo[1].packetsize, 30);
+  EXPECT_EQ(std::memcmp(&written.codecinfo[0], &old.codecinfo[0], sizeof old.codecinfo[0]), 0);
+  EXPECT_EQ(std::memcmp(stored.name.tlnname, before.name.tlnname, 16), 0);
+  EXPECT_EQ(std::memcmp(stored.domain.domainname, before.domain.domainname, 32), 0);
+  EXPECT_EQ(stored.maxregtime, before.maxregtime);
+}
 
 TEST_F(MemberSetDialogTest, WithoutInitTheDefaultRecordIsShown) {
   auto d = dialog();

@@ -5,11 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "candidates.h"
+#include "codec_page.h"
 #include "core_fixture.h"
 #include "ferovan/dialog_classes.h"
 #include "frvtools/server_choice.h"
 #include "membersetdlg.h"
 #include "platform/registry/test_support.h"
+#include "provider_fake.h"
 #include "record_values.h"
 #include "uishot_modules.h"
 
@@ -27,6 +30,7 @@ class OnlineGroup : public CoreTest {
     FRVOZKRELEASEINFO release{};
     FrvGetOzkReleaseInfo(14, release);
     server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
+    codecs_ = std::make_unique<provider_test::ProviderServer>(*server_.get());
     server_->answer<&ITelvo::OpenSession>(S_OK);
     server_->answer<&ITelvo5::OpenSession2>(S_OK);
     server_->answer<&ITelvo13::OpenSession3>(S_OK);
@@ -60,27 +64,34 @@ class OnlineGroup : public CoreTest {
     g.maxregtime = 3600;
     g.bg.bgid = id_of(3);
     std::memcpy(reinterpret_cast<char*>(&g) + frvmembersetdlg::kSwitchesOffset, "0010", 4);
+    std::memcpy(reinterpret_cast<char*>(&g) + frvmembersetdlg::kCodecTableOffset, &codecs_->table, sizeof codecs_->table);
     server_->on<&ITelvo11::sipusergroupinfo_default>([g](vs_sipusergroupinfo_t** out) { return *out = task_copy(g), S_OK; });
     server_->on<&ITelvo11::sipusergroupinfo_get>([g](vs_id_t, vs_sipusergroupinfo_t** out) { return *out = task_copy(g), S_OK; });
+    server_->on<&ITelvo11::sipusergroupinfo_check>([](vs_sipusergroupinfo_check_arg_t*, vs_sipusergroupcheck_t** out) {
+      return *out = task_copy(vs_sipusergroupcheck_t{0}), S_OK;
+    });
     system_ = make_online(release.uMajor, release.uMinor, 0x10042);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
   ~OnlineGroup() override {
     registration_.reset();
+    codecs_.reset();
     server_.reset();
     system_.reset();
+    frvprovider::testing::reset_candidates();
     TearDown();
   }
   void TestBody() override {}
 
  private:
   com::ComPtr<FakeTelvo> server_;
+  std::unique_ptr<provider_test::ProviderServer> codecs_;
   com::ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 bool open_template(UishotOpen& open) {
-  if (open.template_id != frvmembersetdlg::IDD_GENERAL) return false;
+  if (open.template_id != frvmembersetdlg::IDD_GENERAL && open.template_id != frvprovider::IDD_CODEC_SHEET) return false;
   OnlineGroup system;
   com::ComPtr<Ferovan::IFrvSipUserAccountGroupDialog> dialog;
   if (com::FAILED(frvmembersetdlg::CreateSipUserAccountGroupDialog(nullptr, Ferovan::IFrvSipUserAccountGroupDialog::iid,

@@ -1,0 +1,475 @@
+// SipUserAccountWizard, the SIP user wizard of the module frvmemberloginassist: Intro (reads the
+// user groups and the default record on Next), General (group, call number with completion, SIP
+// id, registrations, calls), Credentials (login name and password) and Completion (creates the
+// user on Finish). Nothing is written to the system before Finish.
+//
+// The SIP id follows the call number until it is typed by hand; the user name shows the call
+// number until it is typed by hand. Every COM method answers an HRESULT: a service failure is
+// shown and keeps the wizard on its page, never thrown to the caller.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ferovan/dialog_classes.h"
+#include "ferovan/guards.h"
+#include "ferovan/manage_system.h"
+#include "ferovan/search.h"
+#include "frvmemberloginassist_classes.h"
+#include "frvmemberloginassist_res.h"
+#include "frvtools/call_number_edit.h"
+#include "frvtools/error.h"
+#include "frvtools/report.h"
+#include "frvtools/service_session.h"
+#include "frvtools/sysparams.h"
+#include "frvtools/validators.h"
+#include "memberlogindlg.h"
+#include "memberloginassist.h"
+#include "ui/data_exchange.h"
+#include "ui/host.h"
+#include "ui/property_sheet.h"
+#include "ui/types.h"
+
+namespace frvmemberloginassist {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+
+using com::HRESULT;
+using com::S_FALSE;
+using com::S_OK;
+
+const ui::ModuleResources& module_resources() { return frvmemberloginassist_resources(); }
+
+namespace {
+
+constexpr unsigned kNewContext = 1;
+
+ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
+std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
+template <size_t N>
+void Put(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(N, text.size()));
+}
+uint32_t Key(const vs_id_t& id) {
+  uint32_t k = 0;
+  std::memcpy(&k, id.id, sizeof k);
+  return k;
+}
+unsigned SysParam(vs_sysparam_t p) {
+  unsigned v = 0;
+  frvtools::TelvoSession session;
+  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, session.telvo()));
+  session.end();
+  return v;
+}
+void Warn(ui::Handle owner, int text) {
+  ui::message_box(owner, ui::load_string(Res(), text), "", ui::MB_OK | ui::MB_ICONWARNING);
+}
+unsigned long Number(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 10); }
+
+// The service's check of a new user; the flags it answers.
+int Check(const vs_sipuserinfo_t& copy) {
+  frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+  auto t11 = session.as<telvo::ITelvo11>();
+  vs_sipuserinfo_check_arg_t arg{kNewContext, copy};
+  vs_sipusercheck_t* out = nullptr;
+  frvtools::check_call(t11->sipuserinfo_check(&arg, &out));
+  const int flags = out ? out->checkflags : 0;
+  com::CoTaskMemFree(out);
+  std::fill(std::begin(arg.sipuserinfo.password.name), std::end(arg.sipuserinfo.password.name), '\0');
+  t11.reset();
+  session.end();
+  return flags;
+}
+
+class CWizard final : public ui::PropertySheet {
+ public:
+  CWizard();
+  ~CWizard() override { std::fill(std::begin(record.password.name), std::end(record.password.name), '\0'); }
+
+  // The groups and the default record; false (shown) when the system refused.
+  bool FetchDefaults() {
+    try {
+      frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+      auto t11 = session.as<telvo::ITelvo11>();
+      std::vector<vs_sipusergroupinfo_t> found;
+      Ferovan::SearchRange<vs_sipusergroupsearchinfolistinfo_t> search(
+          [&](vs_cookie_t** out) { return t11->sipusergroupsearch_begin(out); },
+          [&](vs_cookie_t* c, vs_sipusergroupsearchinfolistinfo_t** out) { return t11->sipusergroupsearch_next(c, 10, out); },
+          [&](vs_cookie_t* c) { return t11->sipusergroupsearch_end(c); });
+      for (auto batch : search)
+        for (const auto& g : batch) found.push_back(g);
+      frvtools::check_call(search.finish());
+      vs_sipuserinfo_t* out = nullptr;
+      frvtools::check_call(t11->sipuserinfo_default(&out));
+      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
+      t11.reset();
+      session.end();
+      groups = std::move(found);
+      record = out ? *out : vs_sipuserinfo_t{};
+      return true;
+    } catch (const com::ComError& e) {
+      FrvReportError(handle(), e);
+      return false;
+    }
+  }
+
+  bool Create() {
+    try {
+      frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+      auto t11 = session.as<telvo::ITelvo11>();
+      vs_sipuserinfo_t in = record;
+      vs_sipuserinfo_t* out = nullptr;
+      const HRESULT hr = t11->sipuser_create(&in, &out);
+      std::fill(std::begin(in.password.name), std::end(in.password.name), '\0');
+      frvtools::check_call(hr);
+      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
+      if (out) record = *out;
+      t11.reset();
+      session.end();
+      return true;
+    } catch (const com::ComError& e) {
+      FrvReportError(handle(), e);
+      return false;
+    }
+  }
+
+  vs_sipuserinfo_t record{};
+  std::vector<vs_sipusergroupinfo_t> groups;
+};
+
+class CStep : public ui::PropertyPage {
+ public:
+  CStep(CWizard& wizard, int template_id, int title = 0, int subtitle = 0)
+      : PropertyPage(Res(), template_id), wiz_(wizard) {
+    if (title)
+      set_header(ui::load_string(Res(), title), ui::load_string(Res(), subtitle));
+    else
+      set_hide_header();
+  }
+
+ protected:
+  bool on_set_active() override {
+    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    return true;
+  }
+  CWizard& wiz_;
+};
+
+class CIntroPage final : public CStep {
+ public:
+  explicit CIntroPage(CWizard& w) : CStep(w, IDD_INTRO) {}
+
+ protected:
+  bool on_set_active() override {
+    set_font(IDC_TITLE, ui::FontHint::Title);
+    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
+    return true;
+  }
+  int on_wizard_next() override { return wiz_.FetchDefaults() ? PropertyPage::on_wizard_next() : -1; }
+};
+
+class CGeneralPage final : public CStep {
+ public:
+  explicit CGeneralPage(CWizard& w) : CStep(w, IDD_GENERAL, IDS_GENERAL_TITLE, IDS_GENERAL_SUBTITLE) {}
+
+ protected:
+  bool on_init_dialog() override {
+    loading_ = true;
+    const vs_sipuserinfo_t& r = wiz_.record;
+    number_ = Field(r.rnr.tlnrnr, 4);
+    sipid_ = Field(r.sipid.name, 32);
+    maxreg_ = std::to_string(r.maxreg);
+    calls_ = std::to_string(r.maxcalls);
+    number_edit_.Attach(*this, 1001);
+    const bool done = PropertyPage::on_init_dialog();
+    limit_text(1002, 32);
+    limit_text(1001, 4);
+    int selected = wiz_.groups.empty() ? -1 : 0;
+    for (size_t i = 0; i < wiz_.groups.size(); ++i) {
+      ctl(1000).add_string(Field(wiz_.groups[i].name.tlnname, 16));
+      if (Key(wiz_.groups[i].id) == Key(r.usergroupid)) selected = static_cast<int>(i);
+    }
+    set_cur_sel(1000, selected);
+    number_edit_.Init(VS_RNRCANDTYP_TLN_FREI, 7, std::string(), nullptr);
+    loading_ = false;
+    return done;
+  }
+
+  void do_data_exchange(ui::DataExchange& dx) override {
+    unsigned min_sipid = 1, max_reg = 0, max_calls = 0;
+    try {
+      min_sipid = SysParam(VS_SYSPARAM_MIN_SIPID_LEN);
+      max_reg = SysParam(VS_SYSPARAM_MAX_SIPREGISTRATIONS_VAL);
+      max_calls = SysParam(VS_SYSPARAM_MAX_SIPCALLS_VAL);
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      dx.fail();
+    }
+    dx.text(1001, number_);
+    FRV_DDV_tlnrnr(&dx, number_, false, false);
+    dx.text(1002, sipid_);
+    dx.max_chars(1002, sipid_, 32);
+    FRV_DDV_MinChars(&dx, sipid_, static_cast<int>(min_sipid));
+    dx.text(1003, maxreg_);
+    dx.text(1004, calls_);
+    if (!dx.saving()) return;
+    const auto in_range = [&](int id, const std::string& text, unsigned high) {
+      const unsigned long v = Number(text);
+      if (text.empty() || v < 1 || v > high) {
+        Warn(handle(), IDS_INVALID);
+        dx.prepare(id);
+        dx.fail();
+      }
+    };
+    in_range(1003, maxreg_, max_reg);
+    in_range(1004, calls_, max_calls);
+    vs_sipuserinfo_t copy = wiz_.record;
+    Put(copy.rnr.tlnrnr, number_);
+    Put(copy.sipid.name, sipid_);
+    copy.maxreg = static_cast<unsigned>(Number(maxreg_));
+    copy.maxcalls = static_cast<unsigned>(Number(calls_));
+    int flags = 0;
+    try {
+      flags = Check(copy);
+    } catch (const com::ComError& e) {
+      FrvReportError(handle(), e);
+      dx.fail();
+    }
+    int focus = 0, message = 0;
+    if (flags & 0x08)
+      focus = 1002, message = IDS_INVALID;
+    else if (flags & 0x10)
+      focus = 1002, message = IDS_SIPID_EXISTS;
+    else if (flags & 0x01)
+      focus = 1003, message = IDS_INVALID;
+    if (focus) {
+      Warn(handle(), message);
+      dx.prepare(focus);
+      dx.fail();
+    }
+  }
+
+  bool on_kill_active() override {
+    const bool ok = PropertyPage::on_kill_active();
+    vs_sipuserinfo_t& r = wiz_.record;
+    const int sel = cur_sel(1000);
+    if (sel >= 0 && static_cast<size_t>(sel) < wiz_.groups.size()) {
+      r.usergroupid = wiz_.groups[static_cast<size_t>(sel)].id;
+      r.bgid = wiz_.groups[static_cast<size_t>(sel)].bg.bgid;
+    }
+    Put(r.rnr.tlnrnr, text(1001));
+    Put(r.rnr2.tlnrnr, text(1001));
+    Put(r.sipid.name, text(1002));
+    r.maxreg = static_cast<unsigned>(Number(text(1003)));
+    r.maxcalls = static_cast<unsigned>(Number(text(1004)));
+    return ok;
+  }
+
+  bool on_command(int id, unsigned code) override {
+    if (loading_) return false;
+    if (id == 1001) {
+      if (code == ui::EN_UPDATE) {
+        number_edit_.OnChange();
+        return true;
+      }
+      if (code == ui::EN_KILLFOCUS) {
+        number_edit_.OnKillFocus();
+        return true;
+      }
+      if (code == ui::EN_CHANGE) {
+        if (!sipid_typed_) {
+          copying_ = true;
+          set_text(1002, text(1001));
+          copying_ = false;
+        }
+        return true;
+      }
+    }
+    if (id == 1002 && code == ui::EN_CHANGE) {
+      if (!copying_) sipid_typed_ = true;
+      return true;
+    }
+    if (id == 1003 && code == ui::EN_CHANGE) {
+      const unsigned long regs = std::min<unsigned long>(Number(text(1003)), 1000);
+      set_text(1004, std::to_string(frvmemberlogindlg::CallsFor(static_cast<uint32_t>(regs))));
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string number_, sipid_, maxreg_, calls_;
+  CACEdit number_edit_;
+  bool loading_ = false, sipid_typed_ = false, copying_ = false;
+};
+
+class CCredentialsPage final : public CStep {
+ public:
+  explicit CCredentialsPage(CWizard& w) : CStep(w, IDD_CREDENTIALS, IDS_CREDENTIALS_TITLE, IDS_CREDENTIALS_SUBTITLE) {}
+  ~CCredentialsPage() override {
+    std::fill(password_.begin(), password_.end(), '\0');
+    std::fill(retype_.begin(), retype_.end(), '\0');
+  }
+
+ protected:
+  bool on_init_dialog() override {
+    loading_ = true;
+    user_ = Field(wiz_.record.username.name, 32);
+    password_ = retype_ = Field(wiz_.record.password.name, 32);
+    const bool done = PropertyPage::on_init_dialog();
+    for (int id : {1005, 1006, 1007}) limit_text(id, 32);
+    loading_ = false;
+    return done;
+  }
+
+  bool on_set_active() override {
+    CStep::on_set_active();
+    if (!user_typed_) {
+      loading_ = true;
+      set_text(1005, Field(wiz_.record.rnr.tlnrnr, 4));
+      loading_ = false;
+    }
+    return true;
+  }
+
+  void do_data_exchange(ui::DataExchange& dx) override {
+    unsigned min_user = 1, min_password = 1;
+    try {
+      min_user = SysParam(VS_SYSPARAM_MIN_SIPUSERNAME_LEN);
+      min_password = SysParam(VS_SYSPARAM_MIN_SIPPASSWORD_LEN);
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      dx.fail();
+    }
+    dx.text(1005, user_);
+    dx.max_chars(1005, user_, 32);
+    FRV_DDV_MinChars(&dx, user_, static_cast<int>(min_user));
+    dx.text(1006, password_);
+    dx.max_chars(1006, password_, 32);
+    FRV_DDV_MinChars(&dx, password_, static_cast<int>(min_password));
+    dx.text(1007, retype_);
+    dx.max_chars(1007, retype_, 32);
+    if (!dx.saving()) return;
+    if (password_ != retype_) {
+      Warn(handle(), IDS_PASSWORDS_DIFFER);
+      dx.prepare(1007);
+      dx.fail();
+    }
+    vs_sipuserinfo_t copy = wiz_.record;
+    Put(copy.username.name, user_);
+    Put(copy.password.name, password_);
+    int flags = 0;
+    try {
+      flags = Check(copy);
+    } catch (const com::ComError& e) {
+      std::fill(std::begin(copy.password.name), std::end(copy.password.name), '\0');
+      FrvReportError(handle(), e);
+      dx.fail();
+    }
+    std::fill(std::begin(copy.password.name), std::end(copy.password.name), '\0');
+    const int focus = flags & 0x02 ? 1005 : flags & 0x04 ? 1006 : 0;
+    if (focus) {
+      Warn(handle(), IDS_INVALID);
+      dx.prepare(focus);
+      dx.fail();
+    }
+  }
+
+  bool on_kill_active() override {
+    const bool ok = PropertyPage::on_kill_active();
+    Put(wiz_.record.username.name, text(1005));
+    Put(wiz_.record.password.name, text(1006));
+    return ok;
+  }
+
+  bool on_command(int id, unsigned code) override {
+    if (loading_) return false;
+    if (id == 1005 && code == ui::EN_CHANGE) {
+      user_typed_ = true;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string user_, password_, retype_;
+  bool loading_ = false, user_typed_ = false;
+};
+
+class CCompletionPage final : public CStep {
+ public:
+  explicit CCompletionPage(CWizard& w) : CStep(w, IDD_COMPLETION) {}
+
+ protected:
+  bool on_set_active() override {
+    set_font(IDC_TITLE, ui::FontHint::Title);
+    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+    return true;
+  }
+  bool on_wizard_finish() override { return wiz_.Create(); }
+};
+
+CWizard::CWizard() : PropertySheet(ui::load_string(Res(), IDS_CAPTION), true) {
+  set_help_button(false);
+  set_wizard_pictures(Res(), IDI_WATERMARK, IDI_HEADER);
+  add_page(std::make_shared<CIntroPage>(*this));
+  add_page(std::make_shared<CGeneralPage>(*this));
+  add_page(std::make_shared<CCredentialsPage>(*this));
+  add_page(std::make_shared<CCompletionPage>(*this));
+  set_start_page(0);
+}
+
+// ---- the class
+
+class CSipUserAccountWizard final : public com::ComObject<CSipUserAccountWizard, Ferovan::IFrvSipUserAccountWizard>,
+                                    public CFrvManageSystem {
+ public:
+  HRESULT query(com::REFIID riid, void** ppv) {
+    return com::qi_lookup({com::qi_entry<Ferovan::IFrvSipUserAccountWizard>(this)}, riid, ppv);
+  }
+
+  // S_OK once Finish created the user, S_FALSE otherwise. The service's default record takes no
+  // argument, so the caller's value is not passed on.
+  HRESULT DoModal(Ferovan::HWND, const uint32_t*) override {
+    auto call = EnterCall();
+    try {
+      ui::ModuleScope scope(module_resources());
+      if (!sheet_) sheet_ = std::make_unique<CWizard>();
+      return sheet_->do_modal(0) == ui::ID_WIZFINISH ? S_OK : S_FALSE;
+    } catch (const com::ComError& e) {
+      return e.error();
+    } catch (...) {
+      return com::E_UNEXPECTED;
+    }
+  }
+
+  HRESULT GetInfo(vs_sipuserinfo_t** record) override {
+    if (!record) return com::E_POINTER;
+    *record = nullptr;
+    if (!sheet_) return com::E_FAIL;
+    auto* out = static_cast<vs_sipuserinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_sipuserinfo_t)));
+    if (!out) return com::E_OUTOFMEMORY;
+    *out = sheet_->record;
+    *record = out;
+    return S_OK;
+  }
+
+ private:
+  std::unique_ptr<CWizard> sheet_;
+};
+
+}  // namespace
+
+HRESULT CreateSipUserAccountWizard(com::IUnknown* outer, com::REFIID riid, void** ppv) {
+  if (outer) {
+    if (ppv) *ppv = nullptr;
+    return com::CLASS_E_NOAGGREGATION;
+  }
+  return CSipUserAccountWizard::create_instance(nullptr, riid, ppv);
+}
+
+}  // namespace frvmemberloginassist

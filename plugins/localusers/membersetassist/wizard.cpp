@@ -1,0 +1,377 @@
+// SipUserAccountGroupWizard, the SIP user-group wizard of the module frvmembersetassist: Intro
+// (reads the controlling modules with VoIP, the codec candidates and the default record on
+// Next), General (name, domain, module, registration times), Codec (the provider plug-in's codec
+// rules page over the record's codec table) and Completion (creates the group on Finish).
+//
+// Every COM method answers an HRESULT: a service failure is shown and keeps the wizard on its
+// page, never thrown to the caller.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "candidates.h"
+#include "codec_page.h"
+#include "ferovan/dialog_classes.h"
+#include "ferovan/folder_icons.h"
+#include "ferovan/guards.h"
+#include "ferovan/manage_system.h"
+#include "frvmembersetassist_classes.h"
+#include "frvmembersetassist_res.h"
+#include "frvtools/enumtexts.h"
+#include "frvtools/error.h"
+#include "frvtools/report.h"
+#include "frvtools/service_session.h"
+#include "frvtools/sysparams.h"
+#include "frvtools/validators.h"
+#include "membersetassist.h"
+#include "ui/data_exchange.h"
+#include "ui/host.h"
+#include "ui/property_sheet.h"
+#include "ui/types.h"
+
+namespace frvmembersetassist {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using com::HRESULT;
+using com::S_FALSE;
+using com::S_OK;
+
+const ui::ModuleResources& module_resources() { return frvmembersetassist_resources(); }
+
+namespace {
+
+constexpr unsigned kNewContext = 1;
+constexpr unsigned kModuleWithVoip = 8;
+
+static_assert(kCodecTableOffset + sizeof(vs_codectable_t) <= sizeof(vs_sipusergroupinfo_t));
+
+ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
+std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
+void Put(char* field, size_t n, const std::string& text) {
+  std::memset(field, 0, n);
+  std::memcpy(field, text.data(), std::min(n, text.size()));
+}
+uint32_t Key(const vs_id_t& id) {
+  uint32_t k = 0;
+  std::memcpy(&k, id.id, sizeof k);
+  return k;
+}
+vs_codectable_t CodecsOf(const vs_sipusergroupinfo_t& g) {
+  vs_codectable_t t{};
+  std::memcpy(&t, reinterpret_cast<const char*>(&g) + kCodecTableOffset, sizeof t);
+  return t;
+}
+void PutCodecs(vs_sipusergroupinfo_t& g, const vs_codectable_t& t) {
+  std::memcpy(reinterpret_cast<char*>(&g) + kCodecTableOffset, &t, sizeof t);
+}
+unsigned SysParam(telvo::ITelvo* server, vs_sysparam_t p) {
+  unsigned v = 0;
+  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, server));
+  return v;
+}
+
+struct ModuleEntry {
+  vs_bg_t bg;
+  std::string address;
+};
+
+class CWizard final : public ui::PropertySheet {
+ public:
+  CWizard();
+
+  // The modules, the codec candidates and the default record; false (shown) when the system
+  // refused. Each call appends the modules again and resets the record to the defaults.
+  bool FetchDefaults() {
+    try {
+      frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+      auto t11 = session.as<telvo::ITelvo11>();
+      auto t10 = session.as<telvo::ITelvo10>();
+      auto t6 = session.as<telvo::ITelvo6>();
+      auto t5 = session.as<telvo::ITelvo5>();
+      vs_bglist_t* list = nullptr;
+      frvtools::check_call(t6->bglist_get_cand(vs_bgmask_cand_t{{}, kModuleWithVoip}, &list));
+      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> list_guard(list);
+      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> values_guard(list ? list->vs_bglist_t_val : nullptr);
+      for (u_int i = 0; list && i < list->vs_bglist_t_len; ++i) {
+        const vs_bg_t& bg = list->vs_bglist_t_val[i];
+        if (Key(bg.bgid) == 0) continue;
+        vs_sbginfo3_t* info = nullptr;
+        frvtools::check_call(t5->sbginfo3_get(bg.bgid, &info));
+        Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(info);
+        if (info && (info->sbgflags & 1))
+          modules.push_back({bg, Field(info->sbgipinfo2.voipinfo.ipaddr.ipaddr, sizeof info->sbgipinfo2.voipinfo.ipaddr.ipaddr)});
+      }
+      frvprovider::LoadCodecCandidates(t10.get());
+      vs_sipusergroupinfo_t* d = nullptr;
+      frvtools::check_call(t11->sipusergroupinfo_default(&d));
+      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(d);
+      record = d ? *d : vs_sipusergroupinfo_t{};
+      codecs.table = CodecsOf(record);
+      t11.reset();
+      t10.reset();
+      t6.reset();
+      t5.reset();
+      session.end();
+      return true;
+    } catch (const com::ComError& e) {
+      FrvReportError(handle(), e);
+      return false;
+    }
+  }
+
+  // The group with the codec rows of the codec page; the created record replaces the sheet's.
+  bool Create() {
+    try {
+      frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+      auto t11 = session.as<telvo::ITelvo11>();
+      vs_sipusergroupinfo_t in = record;
+      PutCodecs(in, codecs.table);
+      vs_sipusergroupinfo_t* out = nullptr;
+      frvtools::check_call(t11->sipusergroup_create(&in, &out));
+      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
+      record = out ? *out : in;
+      t11.reset();
+      session.end();
+      return true;
+    } catch (const com::ComError& e) {
+      FrvReportError(handle(), e);
+      return false;
+    }
+  }
+
+  vs_sipusergroupinfo_t record{};
+  frvprovider::CodecData codecs;
+  std::vector<ModuleEntry> modules;
+};
+
+class CStep : public ui::PropertyPage {
+ public:
+  CStep(CWizard& wizard, int template_id, int title = 0, int subtitle = 0)
+      : PropertyPage(Res(), template_id), wiz_(wizard) {
+    if (title)
+      set_header(ui::load_string(Res(), title), ui::load_string(Res(), subtitle));
+    else
+      set_hide_header();
+  }
+
+ protected:
+  bool on_set_active() override {
+    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    return true;
+  }
+  CWizard& wiz_;
+};
+
+class CIntroPage final : public CStep {
+ public:
+  explicit CIntroPage(CWizard& w) : CStep(w, IDD_INTRO) {}
+
+ protected:
+  bool on_set_active() override {
+    set_font(IDC_TITLE, ui::FontHint::Title);
+    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
+    return true;
+  }
+  int on_wizard_next() override { return wiz_.FetchDefaults() ? PropertyPage::on_wizard_next() : -1; }
+};
+
+class CGeneralPage final : public CStep {
+ public:
+  explicit CGeneralPage(CWizard& w) : CStep(w, IDD_GENERAL, IDS_GENERAL_TITLE, IDS_GENERAL_SUBTITLE) {}
+
+ protected:
+  bool on_init_dialog() override {
+    const vs_sipusergroupinfo_t& r = wiz_.record;
+    name_ = Field(r.name.tlnname, 16);
+    domain_ = Field(r.domain.domainname, 32);
+    minreg_ = std::to_string(static_cast<int32_t>(r.minregtime));
+    maxreg_ = std::to_string(static_cast<int32_t>(r.maxregtime));
+    unsigned max_name = 16, max_domain = 32;
+    try {
+      frvtools::TelvoSession session;
+      max_name = std::min(SysParam(session.telvo(), VS_SYSPARAM_MAX_SIPUSERGROUPNAME_LEN), 16u);
+      max_domain = std::min(SysParam(session.telvo(), VS_SYSPARAM_MAX_SIPDOMAIN_LEN), 32u);
+      session.end();
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      max_name = 16;
+      max_domain = 32;
+    }
+    const bool done = PropertyPage::on_init_dialog();
+    // The lines keep the modules of the first Next: later ones append, the lines stay.
+    int selected = -1;
+    for (size_t i = 0; i < wiz_.modules.size(); ++i) {
+      const ModuleEntry& m = wiz_.modules[i];
+      char type[200] = {};
+      FrvGetStringFromBgtyp(type, sizeof type, m.bg.typ);
+      char line[400] = {};
+      Ferovan::FormatResourceString(line, sizeof line, IDS_MODULE_LINE, m.bg.r, m.bg.e, m.address);
+      ctl(159).add_string(std::string(type) + line);
+      if (selected < 0 && Key(m.bg.bgid) == Key(r.bg.bgid)) selected = static_cast<int>(i);
+    }
+    lines_ = wiz_.modules.size();
+    set_cur_sel(159, selected);
+    limit_text(161, static_cast<int>(max_name));
+    limit_text(160, static_cast<int>(max_domain));
+    return done;
+  }
+
+  void do_data_exchange(ui::DataExchange& dx) override {
+    unsigned min_name = 1, min_domain = 1, min_time = 0, max_time = 0;
+    try {
+      frvtools::TelvoSession session;
+      min_name = SysParam(session.telvo(), VS_SYSPARAM_MIN_SIPUSERGROUPNAME_LEN);
+      min_domain = SysParam(session.telvo(), VS_SYSPARAM_MIN_SIPDOMAIN_LEN);
+      min_time = SysParam(session.telvo(), VS_SYSPARAM_MIN_SIPREGTIME_VAL);
+      max_time = SysParam(session.telvo(), VS_SYSPARAM_MAX_SIPREGTIME_VAL);
+      session.end();
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      dx.fail();
+    }
+    dx.text(161, name_);
+    dx.max_chars(161, name_, 16);
+    FRV_DDV_MinChars(&dx, name_, static_cast<int>(min_name));
+    dx.text(160, domain_);
+    dx.max_chars(160, domain_, 32);
+    FRV_DDV_MinChars(&dx, domain_, static_cast<int>(min_domain));
+    const auto time = [&](int id, std::string& v) {
+      dx.text(id, v);
+      if (!dx.saving()) return;
+      const long t = v.empty() ? -1 : std::strtol(v.c_str(), nullptr, 10);
+      if (t < static_cast<long>(min_time) || t > static_cast<long>(max_time)) Invalid(dx, id);
+    };
+    time(162, minreg_);
+    time(163, maxreg_);
+    if (!dx.saving()) return;
+    vs_sipusergroupinfo_t copy = wiz_.record;
+    Apply(copy, name_, domain_, minreg_, maxreg_);
+    int flags = 0;
+    try {
+      frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+      auto t11 = session.as<telvo::ITelvo11>();
+      vs_sipusergroupinfo_check_arg_t arg{kNewContext, copy};
+      vs_sipusergroupcheck_t* out = nullptr;
+      frvtools::check_call(t11->sipusergroupinfo_check(&arg, &out));
+      flags = out ? out->checkflags : 0;
+      com::CoTaskMemFree(out);
+      t11.reset();
+      session.end();
+    } catch (const com::ComError& e) {
+      FrvReportError(handle(), e);
+      dx.fail();
+    }
+    // The wizard's order: name, domain, minimum time; the maximum time at once. 0x04 is the
+    // dialog's alone.
+    if (flags & 0x10) Invalid(dx, 163);
+    int focus = 0;
+    if (flags & 0x02) focus = 161;
+    if (flags & 0x01) focus = 160;
+    if (flags & 0x08) focus = 162;
+    if (focus) Invalid(dx, focus);
+  }
+
+  // The record takes the page's values whatever the exchange found.
+  bool on_kill_active() override {
+    const bool ok = PropertyPage::on_kill_active();
+    Apply(wiz_.record, text(161), text(160), text(162), text(163));
+    return ok;
+  }
+
+ private:
+  [[noreturn]] void Invalid(ui::DataExchange& dx, int id) {
+    ui::message_box(handle(), ui::load_string(Res(), IDS_INVALID), "", ui::MB_OK | ui::MB_ICONWARNING);
+    dx.prepare(id);
+    dx.fail();
+  }
+  void Apply(vs_sipusergroupinfo_t& r, const std::string& name, const std::string& domain, const std::string& minreg,
+             const std::string& maxreg) const {
+    const int sel = cur_sel(159);
+    if (sel >= 0 && static_cast<size_t>(sel) < lines_) r.bg = wiz_.modules[static_cast<size_t>(sel)].bg;
+    Put(r.name.tlnname, 16, name);
+    Put(r.domain.domainname, 32, domain);
+    r.minregtime = static_cast<unsigned>(std::strtol(minreg.c_str(), nullptr, 10));
+    r.maxregtime = static_cast<unsigned>(std::strtol(maxreg.c_str(), nullptr, 10));
+  }
+
+  std::string name_, domain_, minreg_, maxreg_;
+  size_t lines_ = 0;
+};
+
+class CCompletionPage final : public CStep {
+ public:
+  explicit CCompletionPage(CWizard& w) : CStep(w, IDD_COMPLETION) {}
+
+ protected:
+  bool on_set_active() override {
+    set_font(IDC_TITLE, ui::FontHint::Title);
+    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+    return true;
+  }
+  bool on_wizard_finish() override { return wiz_.Create(); }
+};
+
+CWizard::CWizard() : PropertySheet(ui::load_string(Res(), IDS_CAPTION), true) {
+  set_help_button(false);
+  set_wizard_pictures(Res(), IDI_WATERMARK, IDI_HEADER);
+  add_page(std::make_shared<CIntroPage>(*this));
+  add_page(std::make_shared<CGeneralPage>(*this));
+  add_page(std::make_shared<frvprovider::CodecRulesPage>(Res(), codecs, true));
+  add_page(std::make_shared<CCompletionPage>(*this));
+  set_start_page(0);
+}
+
+// ---- the class
+
+class CSipUserAccountGroupWizard final
+    : public com::ComObject<CSipUserAccountGroupWizard, Ferovan::IFrvSipUserAccountGroupWizard>,
+      public CFrvManageSystem {
+ public:
+  HRESULT query(com::REFIID riid, void** ppv) {
+    return com::qi_lookup({com::qi_entry<Ferovan::IFrvSipUserAccountGroupWizard>(this)}, riid, ppv);
+  }
+
+  // S_OK once Finish created the group, S_FALSE otherwise.
+  HRESULT DoModal(Ferovan::HWND) override {
+    auto call = EnterCall();
+    try {
+      ui::ModuleScope scope(module_resources());
+      if (!sheet_) sheet_ = std::make_unique<CWizard>();
+      return sheet_->do_modal(0) == ui::ID_WIZFINISH ? S_OK : S_FALSE;
+    } catch (const com::ComError& e) {
+      return e.error();
+    } catch (...) {
+      return com::E_UNEXPECTED;
+    }
+  }
+
+  // The record as last edited; after Finish the group as created, with its id.
+  HRESULT GetInfo(vs_sipusergroupinfo_t** record) override {
+    if (!record) return com::E_POINTER;
+    *record = nullptr;
+    if (!sheet_) return com::E_FAIL;
+    auto* out = static_cast<vs_sipusergroupinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_sipusergroupinfo_t)));
+    if (!out) return com::E_OUTOFMEMORY;
+    *out = sheet_->record;
+    *record = out;
+    return S_OK;
+  }
+
+ private:
+  std::unique_ptr<CWizard> sheet_;
+};
+
+}  // namespace
+
+HRESULT CreateSipUserAccountGroupWizard(com::IUnknown* outer, com::REFIID riid, void** ppv) {
+  if (outer) {
+    if (ppv) *ppv = nullptr;
+    return com::CLASS_E_NOAGGREGATION;
+  }
+  return CSipUserAccountGroupWizard::create_instance(nullptr, riid, ppv);
+}
+
+}  // namespace frvmembersetassist
