@@ -1,0 +1,573 @@
+// The team bindings and the team dialog data over a recording fake server that holds one row
+// team (id 7) with its member records, the terminals and the team call numbers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "frvteamdlg/team_data.h"
+#include "frvtools/server_choice.h"
+#include "ui/scripted_host.h"
+
+namespace {
+
+using namespace frvtools_test;
+using namespace frvtools::testing;
+using namespace frvteamdlg;
+namespace ui = platform::ui;
+namespace com = platform::com;
+
+template <size_t N>
+void put(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text, std::min(N, std::strlen(text)));
+}
+template <size_t N>
+std::string text(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+const HRESULT E_REFUSED = com::make_hresult(0x80040155);
+
+// A host that records every progress value and line, and presses Cancel at a chosen poll.
+class RecordingHost : public ui::ScriptedHost {
+ public:
+  RecordingHost() : ui::ScriptedHost([this](const std::string& what) { failures.push_back(what); }) {}
+  struct Bar : ui::Progress {
+    RecordingHost* host;
+    explicit Bar(RecordingHost* h) : host(h) {}
+    void set_line(int line, std::string_view t) override { host->lines.push_back(std::to_string(line) + ":" + std::string(t)); }
+    void set_progress(uint64_t done, uint64_t total) override {
+      host->values.push_back(std::to_string(done) + "/" + std::to_string(total));
+    }
+    bool cancelled() override { return ++host->polls == host->cancel_at; }
+  };
+  std::unique_ptr<ui::Progress> progress(std::string_view, unsigned) override { return std::make_unique<Bar>(this); }
+  int message_box(ui::Handle, std::string_view t, std::string_view, unsigned) override {
+    messages.push_back(std::string(t));
+    return 1;
+  }
+  std::vector<std::string> lines, values, messages, failures;
+  int polls = 0, cancel_at = -1;
+};
+
+class TeamTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    scope_ = std::make_unique<ui::HostScope>(host);
+    team.teaminfo.teamid = MakeId(7);
+    team.teaminfo.teamnr = 3;
+    team.teaminfo.teamtyp = VS_TEAMTYP_REIHE;
+    put(team.name.teamname, "Sales");
+    for (uint32_t egid : {11u, 12u, 13u, 14u}) {
+      vs_eginfo_t& e = terminals[egid];
+      e.egid = MakeId(egid);
+      put(e.rnr.tlnrnr, std::to_string(egid + 89).c_str());  // 100, 101, 102, 103
+      put(e.username.tlnname, ("User " + std::to_string(egid)).c_str());
+      e.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+    }
+    member(11, 1);
+    member(12, 2);
+    number("200", "Day");
+    number("201", "Night");
+  }
+  void TearDown() override {
+    registration_.reset();
+    server_ = nullptr;
+    system_ = nullptr;
+    scope_.reset();
+    CoreTest::TearDown();
+  }
+
+  void member(uint32_t egid, uint32_t pos) {
+    vs_teamtlninfo_t& m = members[egid];
+    m.teamid = MakeId(7);
+    m.teamtlntyp = VS_TEAMTLNTYP_REIHE;
+    m.eginfo = terminals[egid];
+    m.pos[0] = pos;
+    team.teaminfo.anzteamtln = static_cast<unsigned>(members.size());
+  }
+  void number(const char* n, const char* name) {
+    vs_teamrnrinfo_t r{};
+    r.teamid = MakeId(7);
+    put(r.teamrnr.tlnrnr, n);
+    put(r.teamrnrname.tlnname, name);
+    numbers.push_back(r);
+  }
+
+  // An online (or offline) system whose server answers up to ITelvo`version`.
+  void start(bool online = true, int version = 11) {
+    TelvoAnswers a;
+    a.chain = 10;
+    a.later = version > 10 ? version : 0;
+    server_ = make_fake<FakeTelvo>(a);
+    serve();
+    if (online)
+      system_ = make_online(6, 2);
+    else
+      system_ = make_current(make_system_info(test_id(3), u"Offline", true));
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+  }
+
+  bool fails(const std::string& name) {
+    const int n = ++calls_of[name];
+    return failing.count(name) || fail_at[name] == n;
+  }
+  void write(std::string line) { log.push_back(line); }
+
+  void serve() {
+    FakeTelvo& s = *server_.get();
+    s.on<&ITelvo::OpenSession>([this](TELVOSESSION* b) { return timeout = b->dwTimeout, S_OK; });
+    s.on<&ITelvo5::OpenSession2>([this](TELVOSESSION2* b) { return timeout = b->dwTimeout, S_OK; });
+    s.on<&ITelvo13::OpenSession3>([this](TELVOSESSION3* b) { return timeout = b->dwTimeout, S_OK; });
+    s.answer<&ITelvo::CloseSession>(S_OK);
+    auto ok = [](vs_bool_t** o) { return *o = task_new(vs_bool_t{}), S_OK; };
+    s.on<&ITelvo11::teaminfo2_get>([this](vs_id_t id, vs_teaminfoX_t** o) {
+      if (IdValue(id) != IdValue(team.teaminfo.teamid)) return E_REFUSED;
+      return *o = task_new(team), S_OK;
+    });
+    s.on<&ITelvo11::teaminfo2_default>([](vs_teamtyp_t t, vs_teaminfoX_t** o) {
+      vs_teaminfoX_t r{};
+      r.teaminfo.teamtyp = t;
+      r.teaminfo.teamnr = 9;
+      return *o = task_new(r), S_OK;
+    });
+    s.on<&ITelvo11::team_create2>([this](vs_teaminfoX_t* in, vs_teaminfoX_t** o) {
+      write("team_create2 " + text(in->name.teamname));
+      team = *in;
+      team.teaminfo.teamid = MakeId(70);
+      return *o = task_new(team), S_OK;
+    });
+    s.on<&ITelvo11::teaminfo2_set>([this](vs_teaminfoX_t* in, vs_teaminfoX_t** o) {
+      write("teaminfo2_set " + text(in->name.teamname));
+      team = *in;
+      return *o = task_new(team), S_OK;
+    });
+    s.on<&ITelvo::teaminfo_get>([this](vs_id_t id, vs_teaminfo_t** o) {
+      if (IdValue(id) != IdValue(team.teaminfo.teamid)) return E_REFUSED;
+      return *o = task_new(team.teaminfo), S_OK;
+    });
+    s.on<&ITelvo::teaminfo_default>([](vs_teamtyp_t t, vs_teaminfo_t** o) {
+      vs_teaminfo_t r{};
+      r.teamtyp = t;
+      return *o = task_new(r), S_OK;
+    });
+    s.on<&ITelvo::team_create>([this](vs_teaminfo_t* in, vs_teaminfo_t** o) {
+      write("team_create");
+      team = {};
+      team.teaminfo = *in;
+      team.teaminfo.teamid = MakeId(71);
+      return *o = task_new(team.teaminfo), S_OK;
+    });
+    s.on<&ITelvo::teaminfo_set>([this, ok](vs_teaminfo_t* in, vs_bool_t** o) {
+      write("teaminfo_set " + std::to_string(in->teamvorzug));
+      team.teaminfo = *in;
+      return ok(o);
+    });
+    s.on<&ITelvo::teamtlninfo_get>([this](vs_teamtlninfo_get_arg_t* a, vs_teamtlninfo_t** o) {
+      auto it = members.find(IdValue(a->egid));
+      if (it == members.end() || fails("teamtlninfo_get")) return E_REFUSED;
+      return *o = task_new(it->second), S_OK;
+    });
+    s.on<&ITelvo::teamtlninfo_set>([this, ok](vs_teamtlninfo_t* in, vs_bool_t** o) {
+      write("set " + std::to_string(IdValue(in->eginfo.egid)) + "@" + std::to_string(in->pos[0]) + " team " +
+            std::to_string(IdValue(in->teamid)));
+      if (fails("teamtlninfo_set")) return E_REFUSED;
+      members[IdValue(in->eginfo.egid)] = *in;
+      return ok(o);
+    });
+    s.on<&ITelvo::teamtlninfo_unset>([this, ok](vs_teamtlninfo_arg_t* in, vs_bool_t** o) {
+      write("unset " + std::to_string(IdValue(in->teamtlninfo.eginfo.egid)) + " gap " + std::to_string(in->gap));
+      if (fails("teamtlninfo_unset")) return E_REFUSED;
+      members.erase(IdValue(in->teamtlninfo.eginfo.egid));
+      return ok(o);
+    });
+    s.on<&ITelvo::eginfo_set>([this](vs_eginfo_t* in, vs_eginfo_t** o) {
+      write("eginfo_set " + std::to_string(IdValue(in->egid)) + " btzus " + std::to_string(in->status.btzus));
+      if (fails("eginfo_set")) return E_REFUSED;
+      terminals[IdValue(in->egid)] = *in;
+      return *o = task_new(*in), S_OK;
+    });
+    // Searches: the cursor holds the index of the next record.
+    auto cookie = [](vs_cookie_t** o) {
+      vs_cookie_t c{};
+      c.cookie.cookie_len = 4;
+      c.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(4));
+      std::memset(c.cookie.cookie_val, 0, 4);
+      return *o = task_new(c), S_OK;
+    };
+    s.on<&ITelvo::egsearch_begin>([cookie](vs_egsearchfilter_t*, vs_cookie_t** o) { return cookie(o); });
+    s.on<&ITelvo::egsearch_next>([this](vs_egsearch_next_arg_t* a, vs_egsearchinfolistinfo_t** o) {
+      if (fails("egsearch_next")) return E_REFUSED;
+      std::vector<vs_eginfo_t> list;
+      for (const auto& [egid, m] : members) list.push_back(terminals[egid]);
+      return *o = batch<vs_egsearchinfolistinfo_t>(a->cookie, list, a->n), S_OK;
+    });
+    s.on<&ITelvo::egsearch_end>([](vs_cookie_t*, vs_bool_t** o) { return *o = task_new(vs_bool_t{}), S_OK; });
+    s.on<&ITelvo::teamrnrsearch_begin>([cookie](vs_teamrnrsearchfilter_t*, vs_cookie_t** o) { return cookie(o); });
+    s.on<&ITelvo::teamrnrsearch_next>([this](vs_teamrnrsearch_next_arg_t* a, vs_teamrnrsearchinfolistinfo_t** o) {
+      return *o = batch<vs_teamrnrsearchinfolistinfo_t>(a->cookie, numbers, a->n), S_OK;
+    });
+    s.on<&ITelvo::teamrnrsearch_end>([](vs_cookie_t*, vs_bool_t** o) { return *o = task_new(vs_bool_t{}), S_OK; });
+    s.on<&ITelvo::teamrnrinfo_set>([this, ok](vs_teamrnrinfo_t* in, vs_bool_t** o) {
+      write("rnr_set " + text(in->teamrnr.tlnrnr) + " " + text(in->teamrnrname.tlnname) + " t" +
+            std::to_string(timeout) + " team " + std::to_string(IdValue(in->teamid)));
+      if (fails("teamrnrinfo_set")) return E_REFUSED;
+      return ok(o);
+    });
+    s.on<&ITelvo::teamrnrinfo_unset>([this, ok](vs_teamrnrinfo_arg_t* in, vs_bool_t** o) {
+      write("rnr_unset " + text(in->teamrnrinfo.teamrnr.tlnrnr));
+      if (fails("teamrnrinfo_unset")) return E_REFUSED;
+      return ok(o);
+    });
+  }
+
+  // The next batch of at most n records of `all`, from the index the cursor holds.
+  template <class Batch, class T>
+  static Batch* batch(const vs_cookie_t& in, const std::vector<T>& all, unsigned n) {
+    uint32_t at = 0;
+    std::memcpy(&at, in.cookie.cookie_val, 4);
+    const size_t count = std::min<size_t>(n, all.size() > at ? all.size() - at : 0);
+    Batch b{};
+    b.cookie.cookie.cookie_len = 4;
+    b.cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(4));
+    const uint32_t next = at + static_cast<uint32_t>(count);
+    std::memcpy(b.cookie.cookie.cookie_val, &next, 4);
+    auto& [len, val] = list_of(b);
+    len = static_cast<unsigned>(count);
+    val = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T) * (count ? count : 1)));
+    std::copy(all.begin() + at, all.begin() + at + count, val);
+    return task_new(b);
+  }
+  static auto& list_of(vs_egsearchinfolistinfo_t& b) { return b.eginfolist; }
+  static auto& list_of(vs_teamrnrsearchinfolistinfo_t& b) { return b.teamrnrinfolist; }
+
+  // A row team loaded through the data the way the sheet loads it.
+  std::unique_ptr<CTmDlgData> loaded(uint32_t id = 7, TeamKind kind = {}) {
+    auto d = std::make_unique<CTmDlgData>(kind);
+    EXPECT_TRUE(d->Load({1, VS_TEAMTLNTYP_NONE, MakeId(id)}, {1, MakeId(id)}));
+    return d;
+  }
+  // The row of a member moved to `pos` (0 type text: removed).
+  TeamTlnRow row_of(CTmDlgData& d, uint32_t egid, uint32_t pos, bool remove = false) {
+    TeamTlnRow row;
+    if (d.member(egid))
+      d.FillRow(egid, row);
+    else {
+      CTmDlgData::RowFromTerminal(row, terminals[egid]);
+      row.valid = true;
+      row.type = "Row";
+    }
+    row.pos[0] = pos;
+    if (remove) row.type.clear();
+    return row;
+  }
+
+  RecordingHost host;
+  ComPtr<FakeTelvo> server_;
+  ComPtr<FakeSystem> system_;
+  vs_teaminfoX_t team{};
+  std::map<uint32_t, vs_eginfo_t> terminals;
+  std::map<uint32_t, vs_teamtlninfo_t> members;
+  std::vector<vs_teamrnrinfo_t> numbers;
+  std::set<std::string> failing;
+  std::map<std::string, int> fail_at, calls_of;
+  std::vector<std::string> log;
+  uint32_t timeout = 0;
+
+ private:
+  std::unique_ptr<ui::HostScope> scope_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+};
+
+using Log = std::vector<std::string>;
+
+// ---- the team record
+
+TEST_F(TeamTest, TeamRecordIsReadCreatedAndWrittenByInterface) {
+  struct Case {
+    int version;
+    std::string name_read;  // the name of team 7 as read
+    Log create, edit;       // the writes of a new team named "New" and of an edited team 7
+  };
+  const Case cases[] = {
+      {11, "Sales", {"team_create2 New"}, {"teaminfo2_set Sales"}},
+      // Without the later interface the name is not there; the edit still reaches the system.
+      {10, "", {"team_create"}, {"teaminfo_set 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    start(true, c.version);
+    TeamBinding b;
+    vs_teaminfoX_t key{};
+    key.teaminfo.teamid = MakeId(7);
+    ASSERT_TRUE(b.Init(key, true));
+    EXPECT_EQ(text(b.Get(false)->name.teamname), c.name_read);
+    log.clear();
+    EXPECT_TRUE(b.Apply());
+    EXPECT_EQ(log, Log{}) << "an unchanged team is not written";
+    vs_teaminfoX_t edited = *b.Get(true);
+    edited.teaminfo.teamvorzug = static_cast<vs_teamvorzug_t>(2);
+    b.Set(edited);
+    EXPECT_TRUE(b.Apply());
+    EXPECT_EQ(log, c.edit);
+    EXPECT_EQ(team.teaminfo.teamvorzug, 2);
+
+    TeamBinding fresh;
+    key.teaminfo.teamid = MakeId(0);
+    key.teaminfo.teamtyp = VS_TEAMTYP_REIHE;
+    ASSERT_TRUE(fresh.Init(key, true));
+    edited = *fresh.Get(true);
+    put(edited.name.teamname, "New");
+    fresh.Set(edited);
+    log.clear();
+    ASSERT_TRUE(fresh.Apply());
+    EXPECT_EQ(log, c.create);
+    EXPECT_NE(IdValue(fresh.Get(true)->teaminfo.teamid), 0u);
+    EXPECT_EQ(std::memcmp(fresh.Get(true), fresh.Get(false), sizeof(vs_teaminfoX_t)), 0);
+    EXPECT_TRUE(fresh.Apply());
+    EXPECT_EQ(log, c.create) << "created once";
+    team.teaminfo.teamid = MakeId(7);
+    put(team.name.teamname, "Sales");
+  }
+}
+
+// ---- member records
+
+TEST_F(TeamTest, MovedMemberIsRemovedThenPlacedAndRemovedMemberOnce) {
+  start();
+  MemberBinding b;
+  ASSERT_TRUE(b.Init({MakeId(12), MakeId(7)}, true));
+  vs_teamtlninfo_t r = *b.Get(true);
+  r.pos[0] = 5;
+  b.Set(r);
+  EXPECT_TRUE(b.Apply());
+  EXPECT_TRUE(b.Apply());
+  EXPECT_EQ(log, (Log{"unset 12 gap 1", "set 12@5 team 7"}));
+  EXPECT_EQ(members[12].pos[0], 5u);
+
+  log.clear();
+  r.teamtlntyp = VS_TEAMTLNTYP_NONE;
+  b.Set(r);
+  EXPECT_TRUE(b.Apply());
+  EXPECT_TRUE(b.Apply());
+  EXPECT_EQ(log, Log{"unset 12 gap 1"}) << "a removed member is written once";
+
+  MemberBinding none;
+  server_->clear_calls();
+  EXPECT_TRUE(none.Init({MakeId(12), MakeId(0)}, true));
+  EXPECT_EQ(server_->count("teamtlninfo_get"), 0u);
+}
+
+TEST_F(TeamTest, FailedMemberWriteFailsAndIsRetried) {
+  start();
+  MemberBinding b;
+  ASSERT_TRUE(b.Init({MakeId(0), MakeId(0)}, true));  // a terminal that is no member yet
+  vs_teamtlninfo_t r{};
+  r.teamid = MakeId(7);
+  r.teamtlntyp = VS_TEAMTLNTYP_REIHE;
+  r.eginfo = terminals[13];
+  r.pos[0] = 3;
+  b.Set(r);
+  fail_at["teamtlninfo_set"] = 1;
+  EXPECT_FALSE(b.Apply());
+  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(b.Apply());
+  EXPECT_EQ(log, (Log{"set 13@3 team 7", "set 13@3 team 7"}));
+}
+
+// ---- the member list and team call numbers
+
+TEST_F(TeamTest, SearchesFetchTenPerCallAndStopAtAShortBatch) {
+  start();
+  for (uint32_t egid = 20; egid < 30; ++egid) {
+    terminals[egid].egid = MakeId(egid);
+    member(egid, egid);
+  }
+  members.erase(11);
+  members.erase(12);  // exactly ten members
+  MemberListBinding list;
+  ASSERT_TRUE(list.Init({1, VS_TEAMTLNTYP_NONE, MakeId(7)}, true));
+  EXPECT_EQ(list.Get(true)->size(), 10u);
+  EXPECT_EQ(server_->count("egsearch_next"), 2u) << "a full batch asks once more";
+  EXPECT_EQ(server_->count("egsearch_end"), 1u);
+  EXPECT_FALSE(list.Apply()) << "the member list is read-only";
+
+  members.erase(20);
+  server_->clear_calls();
+  ASSERT_TRUE(list.Init({1, VS_TEAMTLNTYP_NONE, MakeId(7)}, true));
+  EXPECT_EQ(list.Get(true)->size(), 9u);
+  EXPECT_EQ(server_->count("egsearch_next"), 1u);
+}
+
+TEST_F(TeamTest, TeamNumbersAreMatchedByNumberAndAFailedEntryFailsTheApply) {
+  start();
+  NumberBinding b;
+  ASSERT_TRUE(b.Init({1, MakeId(7)}, true));
+  ASSERT_EQ(b.Get(true)->size(), 2u);
+  std::vector<vs_teamrnrinfo_t> edited = *b.Get(true);
+  put(edited[1].teamrnrname.tlnname, "Late");  // 201 renamed
+  edited.erase(edited.begin());                // 200 gone
+  vs_teamrnrinfo_t added{};
+  added.teamid = MakeId(7);
+  put(added.teamrnr.tlnrnr, "202");
+  put(added.teamrnrname.tlnname, "Weekend");
+  edited.push_back(added);
+  b.Set(edited);
+  fail_at["teamrnrinfo_set"] = 2;  // the new number
+  EXPECT_FALSE(b.Apply());
+  EXPECT_EQ(log, (Log{"rnr_unset 200", "rnr_set 201 Late t300000 team 7", "rnr_set 202 Weekend t0 team 7"}));
+  EXPECT_EQ(host.messages.size(), 1u);
+  log.clear();
+  EXPECT_TRUE(b.Apply());
+  EXPECT_EQ(log, Log{"rnr_set 202 Weekend t0 team 7"}) << "only the failed entry is written again";
+  log.clear();
+  EXPECT_TRUE(b.Apply());
+  EXPECT_EQ(log, Log{});
+}
+
+// ---- the dialog data: reading
+
+TEST_F(TeamTest, LoadReadsTheTeamOrOnlyTheDefaultOfANewTeam) {
+  start();
+  auto d = loaded();
+  EXPECT_EQ(d->loaded_members(), (std::vector<uint32_t>{11, 12}));
+  ASSERT_NE(d->member(12), nullptr);
+  EXPECT_EQ(d->member(12)->Get(true)->pos[0], 2u);
+  std::vector<TeamRnrRow> rows;
+  d->GetNumberRows(rows);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].number + "/" + rows[1].name, "201/Night");
+  EXPECT_EQ(host.values, (Log{"0/4", "1/4", "2/4", "3/4", "4/4"}));
+
+  server_->clear_calls();
+  auto fresh = loaded(0);
+  EXPECT_EQ(server_->count("egsearch_begin") + server_->count("teamtlninfo_get") + server_->count("teamrnrsearch_begin"), 0u);
+  EXPECT_EQ(server_->count("teaminfo2_default"), 1u);
+  EXPECT_EQ(fresh->team()->Get(true)->teaminfo.teamnr, 9u);
+}
+
+TEST_F(TeamTest, LoadFailsOnAnUnknownTeamOrACancel) {
+  start();
+  CTmDlgData unknown;
+  EXPECT_FALSE(unknown.Load({1, VS_TEAMTLNTYP_NONE, MakeId(8)}, {1, MakeId(8)}));
+
+  host.cancel_at = host.polls + 1;  // after the member list
+  CTmDlgData cancelled;
+  EXPECT_FALSE(cancelled.Load({1, VS_TEAMTLNTYP_NONE, MakeId(7)}, {1, MakeId(7)}));
+  EXPECT_EQ(host.lines.back(), "1:You cancelled the search, please wait...");
+  EXPECT_EQ(server_->count("teaminfo2_get"), 1u) << "only the unknown team's read";
+}
+
+TEST_F(TeamTest, UnreadableMemberIsSkippedInARowTeamAndFailsATopTeam) {
+  start();
+  fail_at["teamtlninfo_get"] = 1;
+  auto row = loaded();
+  EXPECT_EQ(row->member(11), nullptr);
+  EXPECT_NE(row->member(12), nullptr);
+
+  calls_of.clear();
+  TeamKind top;
+  top.team = VS_TEAMTYP_TOP;
+  top.member = VS_TEAMTLNTYP_TOP;
+  top.top = true;
+  team.teaminfo.teamtyp = VS_TEAMTYP_TOP;
+  CTmDlgData d(top);
+  EXPECT_FALSE(d.Load(vs_egsearchfilter_t{1, VS_TEAMTLNTYP_NONE, MakeId(7)}));
+}
+
+// ---- the dialog data: writing
+
+TEST_F(TeamTest, ApplyWritesRemovalsWithPositionOneLastThenPlacementsThenNumbers) {
+  start(false);  // offline: nothing is barred
+  member(13, 3);
+  auto d = loaded();
+  d->SetMemberRecord(11, row_of(*d, 11, 1, true));  // removed at position 1
+  d->SetMemberRecord(13, row_of(*d, 13, 1));        // moved into position 1
+  d->SetMemberRecord(12, row_of(*d, 12, 5));        // moved 2 -> 5
+  d->SetMemberRecord(14, row_of(*d, 14, 2));        // new
+  std::vector<TeamRnrRow> rows;
+  d->GetNumberRows(rows);
+  rows.push_back({"202", "Weekend", 1});
+  d->SetNumberRows(rows);
+  host.values.clear();
+  ASSERT_TRUE(d->Apply());
+  EXPECT_EQ(log, (Log{"unset 12 gap 1", "unset 11 gap 1", "unset 13 gap 1", "set 13@1 team 7", "set 12@5 team 7",
+                      "set 14@2 team 7", "rnr_set 202 Weekend t0 team 7"}));
+  // 3 numbers + 2 x 4 changed members; the removed member leaves the later total.
+  EXPECT_EQ(host.values, (Log{"0/11", "0/11", "1/11", "2/11", "3/11", "3/9", "4/9", "5/9", "9/9"}));
+  EXPECT_TRUE(d->changed_members().empty());
+  EXPECT_EQ(d->loaded_members(), (std::vector<uint32_t>{12, 13, 14}));
+}
+
+TEST_F(TeamTest, FailedFirstRemovalFailsTheApplyEvenWhenPositionOneSucceeds) {
+  start();
+  member(13, 3);
+  auto d = loaded();
+  d->SetMemberRecord(12, row_of(*d, 12, 0, true));
+  d->SetMemberRecord(11, row_of(*d, 11, 1, true));
+  fail_at["teamtlninfo_unset"] = 1;
+  EXPECT_FALSE(d->Apply());
+  EXPECT_EQ(log, (Log{"unset 12 gap 1", "unset 11 gap 1"}));
+  EXPECT_EQ(d->changed_members(), std::vector<uint32_t>{12}) << "the failed member stays for the next Apply";
+  log.clear();
+  EXPECT_TRUE(d->Apply());
+  EXPECT_EQ(log, Log{"unset 12 gap 1"});
+}
+
+TEST_F(TeamTest, OnlineTerminalsAreBarredAroundTheWritesAndUnbarredAfterAFailure) {
+  start(true);
+  terminals[14].status.btzus = VS_BTZUS_GESPERRT;  // already barred: left alone
+  auto d = loaded();
+  d->SetMemberRecord(13, row_of(*d, 13, 3));
+  d->SetMemberRecord(14, row_of(*d, 14, 4));
+  fail_at["teamtlninfo_set"] = 1;
+  EXPECT_FALSE(d->Apply());
+  EXPECT_EQ(log, (Log{"eginfo_set 13 btzus 0", "set 13@3 team 7", "eginfo_set 13 btzus 1"}));
+
+  // A failed barring: the members are still written, the barred terminal unbarred, the Apply fails.
+  log.clear();
+  calls_of.clear();
+  fail_at = {{"eginfo_set", 1}};
+  terminals[14].status.btzus = VS_BTZUS_NICHT_GESPERRT;
+  auto e = loaded();
+  e->SetMemberRecord(14, row_of(*e, 14, 4));
+  e->SetMemberRecord(13, row_of(*e, 13, 3));
+  EXPECT_FALSE(e->Apply());
+  EXPECT_EQ(log, (Log{"eginfo_set 14 btzus 0", "set 14@4 team 7", "set 13@3 team 7"}));
+  EXPECT_FALSE(e->changed_members().empty());
+}
+
+TEST_F(TeamTest, NewTeamIsCreatedFirstAndGivesItsIdToMembersAndNumbers) {
+  start(false);
+  auto d = loaded(0);
+  d->SetMemberRecord(11, row_of(*d, 11, 1));
+  d->SetMemberRecord(12, row_of(*d, 12, 2));
+  d->SetNumberRows({{"300", "Hotline", 1}});
+  ASSERT_TRUE(d->Apply());
+  EXPECT_EQ(log, (Log{"team_create2 ", "set 11@1 team 70", "set 12@2 team 70", "rnr_set 300 Hotline t0 team 70"}));
+  EXPECT_EQ(d->team_id(), 70u);
+  EXPECT_EQ(d->loaded_members(), (std::vector<uint32_t>{11, 12}));
+}
+
+TEST_F(TeamTest, MemberSetBackToItsReadValuesIsNotWritten) {
+  start(false);
+  auto d = loaded();
+  d->SetMemberRecord(12, row_of(*d, 12, 5));
+  d->SetMemberRecord(12, row_of(*d, 12, 2));
+  ASSERT_TRUE(d->Apply());
+  EXPECT_EQ(log, Log{});
+
+  // The count of team call numbers changes every member's record but marks none changed.
+  auto e = loaded();
+  e->SetMemberNumberCount(2);
+  EXPECT_EQ(e->member(11)->Get(true)->anz_teamrnr, 2u);
+  EXPECT_TRUE(e->changed_members().empty());
+}
+
+}  // namespace
