@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "frvteamdlg/member_grid.h"
 #include "frvteamdlg/team_data.h"
+#include "frvtools/enumtexts.h"
+#include "ui/window.h"
 #include "frvtools/server_choice.h"
 #include "ui/scripted_host.h"
 
@@ -220,6 +223,31 @@ class TeamTest : public CoreTest {
       if (fails("teamrnrinfo_set")) return E_REFUSED;
       return ok(o);
     });
+    // Terminal numbers 100 up are team-capable; 99 is a number of another kind.
+    s.on<&ITelvo10::rnrtyp_get2>([](vs_rnrtyp_get2_arg_t a, vs_rnrtypmask_t** o) {
+      const int n = std::atoi(std::string(a.tlnrnr.tlnrnr, strnlen(a.tlnrnr.tlnrnr, 4)).c_str());
+      return *o = task_new(vs_rnrtypmask_t{n >= 100 ? 0x20u : 0x400u, 0, 0, 0}), S_OK;
+    });
+    s.on<&ITelvo::eginfo_find>([this](vs_tlnrnr_t* n, vs_eginfo_t** o) {
+      for (const auto& [egid, e] : terminals)
+        if (std::memcmp(e.rnr.tlnrnr, n->tlnrnr, 4) == 0) return *o = task_new(e), S_OK;
+      return E_REFUSED;
+    });
+    s.on<&ITelvo::eg_teamable>([this](vs_eg_teamable_arg_t* a, unsigned** o) {
+      write("teamable " + std::to_string(IdValue(a->egid)) + "@" + std::to_string(a->pos_im_team[0]) + " others " +
+            std::to_string(a->anz_neue_teamtln));
+      return *o = task_new(codes.count(IdValue(a->egid)) ? codes[IdValue(a->egid)] : 0u), S_OK;
+    });
+    s.on<&ITelvo::eg_is_teamcand>([this](vs_eg_is_teamcand_arg_t* a, vs_eg_teamcaplist_t** o) {
+      const uint32_t egid = IdValue(a->egid);
+      write("teamcand " + std::to_string(egid) + "@" + std::to_string(a->pos_im_team[0]));
+      vs_eg_teamcaplist_t list{};
+      list.vs_eg_teamcaplist_t_len = 1;
+      list.vs_eg_teamcaplist_t_val = static_cast<vs_eg_teamcap_t*>(com::CoTaskMemAlloc(sizeof(vs_eg_teamcap_t)));
+      list.vs_eg_teamcaplist_t_val[0].rnr = terminals[egid].rnr;
+      list.vs_eg_teamcaplist_t_val[0].cap = codes.count(egid) ? codes[egid] : 0u;
+      return *o = task_new(list), S_OK;
+    });
     s.on<&ITelvo::teamrnrinfo_unset>([this, ok](vs_teamrnrinfo_arg_t* in, vs_bool_t** o) {
       write("rnr_unset " + text(in->teamrnrinfo.teamrnr.tlnrnr));
       if (fails("teamrnrinfo_unset")) return E_REFUSED;
@@ -278,6 +306,7 @@ class TeamTest : public CoreTest {
   std::set<std::string> failing;
   std::map<std::string, int> fail_at, calls_of;
   std::vector<std::string> log;
+  std::map<uint32_t, unsigned> codes;  // the check's answer per terminal
   uint32_t timeout = 0;
 
  private:
@@ -568,6 +597,141 @@ TEST_F(TeamTest, MemberSetBackToItsReadValuesIsNotWritten) {
   e->SetMemberNumberCount(2);
   EXPECT_EQ(e->member(11)->Get(true)->anz_teamrnr, 2u);
   EXPECT_TRUE(e->changed_members().empty());
+}
+
+// ---- the member grid
+
+class MemberGridTest : public TeamTest {
+ protected:
+  // Terminals 11..49 with the numbers 100..138; team 7's members at the given positions.
+  void team_of(const std::vector<uint32_t>& positions) {
+    members.clear();
+    for (uint32_t egid = 11; egid < 50; ++egid) {
+      vs_eginfo_t& e = terminals[egid];
+      e.egid = MakeId(egid);
+      put(e.rnr.tlnrnr, std::to_string(egid + 89).c_str());
+    }
+    uint32_t egid = 11;
+    for (uint32_t pos : positions) member(egid++, pos);
+    start(false);
+    data = loaded();
+    window = std::make_unique<ui::Window>("Dialog");
+    window->add(202, ui::Kind::Grid);
+    grid = std::make_unique<CReihenTmGrid>(*data, VS_TEAMTYP_REIHE, VS_TEAMTLNTYP_REIHE);
+    ASSERT_TRUE(grid->attach(*window, 202));
+    grid->m_nMembers = static_cast<int>(data->loaded_members().size());
+    grid->initialize();
+    grid->FillMembers();
+  }
+  void enter(int row, const std::string& number) {
+    ASSERT_TRUE(grid->type(row, 2, number)) << row;
+    grid->transfer_current_cell();
+  }
+  // "pos:number" of every row; the entry row shows as "_".
+  std::string rows() const {
+    std::string out;
+    for (int r = 1; r <= grid->row_count(); ++r) {
+      if (!out.empty()) out += " ";
+      out += r > grid->m_nMembers ? "_" : grid->value(r, 1) + ":" + grid->value(r, 2);
+    }
+    return out;
+  }
+  std::string pending() const {
+    std::string out;
+    for (const auto& [egid, row] : grid->m_mapPending) {
+      if (!out.empty()) out += " ";
+      const bool removed = row.type.empty() || FrvGetTeamTlntypFromString(row.type.c_str()) == VS_TEAMTLNTYP_NONE;
+      out += std::to_string(egid) + (removed ? "-" : "+" + std::to_string(row.pos[0]));
+    }
+    return out;
+  }
+  std::unique_ptr<CTmDlgData> data;
+  std::unique_ptr<ui::Window> window;
+  std::unique_ptr<CReihenTmGrid> grid;
+};
+
+TEST_F(MemberGridTest, EditsKeepPositionsAndYieldTheirChanges) {
+  struct Edit {
+    int row;
+    const char* number;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> positions;  // of terminals 11, 12, ... (numbers 100, 101, ...)
+    std::vector<Edit> edits;
+    std::string rows, pending;
+  };
+  const Case cases[] = {
+      {"an empty team gets member 1 and a new entry row", {}, {{1, "105"}}, "1:105 _", "16+1"},
+      {"a removed position is filled by the next new member", {1, 2, 3}, {{2, ""}, {3, "105"}},
+       "1:100 3:102 2:105 _", "12- 16+2"},
+      {"a number already in the team is refused, also in its own row", {1, 2}, {{3, "100"}, {2, "101"}},
+       "1:100 2:101 _", ""},
+      {"a number of another kind is refused", {1}, {{2, "99"}}, "1:100 _", ""},
+      {"a member replaced in its row: the old removed, the new placed there", {1, 2}, {{2, "104"}},
+       "1:100 2:104 _", "12- 15+2"},
+      {"erased and entered again at its own position: no change", {1, 2}, {{2, ""}, {2, "101"}}, "1:100 2:101 _", ""},
+      {"erased and entered again at a lower free position: one placement", {1, 2}, {{1, ""}, {1, ""}, {1, "101"}},
+       "1:101 _", "11- 12+1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    team_of(c.positions);
+    for (const Edit& e : c.edits) enter(e.row, e.number);
+    EXPECT_EQ(rows(), c.rows);
+    grid->CollectChanges();
+    EXPECT_EQ(pending(), c.pending);
+    grid.reset();
+    window.reset();
+    data.reset();
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(MemberGridTest, EntryRowShowsAt29MembersAndNotAt30) {
+  std::vector<uint32_t> positions;
+  for (uint32_t p = 1; p <= 29; ++p) positions.push_back(p);
+  team_of(positions);
+  EXPECT_EQ(grid->row_count(), 30);
+  enter(30, "129");  // terminal 40
+  EXPECT_EQ(grid->m_nMembers, 30);
+  EXPECT_EQ(grid->row_count(), 30) << "a full team has no entry row";
+  EXPECT_EQ(grid->value(30, 1), "30");
+  enter(30, "");
+  EXPECT_EQ(grid->m_nMembers, 29);
+  EXPECT_EQ(grid->row_count(), 30);
+  EXPECT_EQ(grid->value(30, 2), "");
+  enter(5, "");
+  EXPECT_EQ(grid->m_nMembers, 28);
+  EXPECT_EQ(grid->row_count(), 29) << "removing from a full team brings the entry row back";
+}
+
+TEST_F(MemberGridTest, ChecksReportConflictsAndSkipMembersAlreadyInTheTeam) {
+  team_of({1, 2});
+  enter(3, "104");  // terminal 15
+  enter(4, "105");  // terminal 16
+  grid->CollectChanges();
+  codes = {{15, 8}, {16, 8}};
+  std::string report;
+  bool blocking = true;
+  log.clear();
+  EXPECT_FALSE(grid->CheckTeamExtension(report, blocking));
+  EXPECT_FALSE(blocking);
+  EXPECT_EQ(log, (Log{"teamcand 15@3", "teamcand 16@4"}));
+  EXPECT_NE(report.find("104:\t"), std::string::npos);
+  EXPECT_TRUE(report.ends_with("Do you still want to expand the team?"));
+
+  codes = {{16, 0x8000}};  // a new team's code is no conflict of an extension
+  EXPECT_TRUE(grid->CheckTeamExtension(report, blocking));
+  codes = {{16, 32}};
+  EXPECT_FALSE(grid->CheckNewTeam(report, blocking));
+  EXPECT_TRUE(blocking);
+  EXPECT_TRUE(report.ends_with("The team cannot be set up. "));
+
+  grid->CommitMembers();
+  EXPECT_EQ(data->changed_members(), (std::vector<uint32_t>{15, 16}));
+  EXPECT_TRUE(grid->m_bRefill);
 }
 
 }  // namespace
