@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "frvrowteamdlg_res.h"
 #include "frvteamdlg/member_grid.h"
+#include "frvteamdlg/team_dialog.h"
+#include "frvteamdlg/team_sheet.h"
+#include "ui/property_sheet.h"
 #include "frvteamdlg/team_data.h"
 #include "frvtools/enumtexts.h"
 #include "ui/window.h"
@@ -80,6 +84,7 @@ class TeamTest : public CoreTest {
     number("201", "Night");
   }
   void TearDown() override {
+    EXPECT_EQ(host.failures, std::vector<std::string>{}) << "every modal step announced";
     registration_.reset();
     server_ = nullptr;
     system_ = nullptr;
@@ -248,6 +253,15 @@ class TeamTest : public CoreTest {
       list.vs_eg_teamcaplist_t_val[0].cap = codes.count(egid) ? codes[egid] : 0u;
       return *o = task_new(list), S_OK;
     });
+    s.on<&ITelvo3::teaminfoex_get>([this](vs_id_t, vs_teaminfoex_t** o) { return *o = task_new(hold), S_OK; });
+    s.on<&ITelvo3::teaminfoex_default>([](vs_teamtyp_t t, vs_teaminfoex_t** o) {
+      return *o = task_new(vs_teaminfoex_t{MakeId(0), t, 0}), S_OK;
+    });
+    s.on<&ITelvo3::teaminfoex_set>([this](vs_teaminfoex_t* in, vs_teaminfoex_t** o) {
+      write("teaminfoex_set " + std::to_string(in->parkzeit));
+      hold = *in;
+      return *o = task_new(hold), S_OK;
+    });
     s.on<&ITelvo::teamrnrinfo_unset>([this, ok](vs_teamrnrinfo_arg_t* in, vs_bool_t** o) {
       write("rnr_unset " + text(in->teamrnrinfo.teamrnr.tlnrnr));
       if (fails("teamrnrinfo_unset")) return E_REFUSED;
@@ -307,6 +321,7 @@ class TeamTest : public CoreTest {
   std::map<std::string, int> fail_at, calls_of;
   std::vector<std::string> log;
   std::map<uint32_t, unsigned> codes;  // the check's answer per terminal
+  vs_teaminfoex_t hold{MakeId(7), VS_TEAMTYP_REIHE, 30};
   uint32_t timeout = 0;
 
  private:
@@ -732,6 +747,71 @@ TEST_F(MemberGridTest, ChecksReportConflictsAndSkipMembersAlreadyInTheTeam) {
   grid->CommitMembers();
   EXPECT_EQ(data->changed_members(), (std::vector<uint32_t>{15, 16}));
   EXPECT_TRUE(grid->m_bRefill);
+}
+
+// ---- the sheet
+
+class TeamSheetTest : public TeamTest {
+ protected:
+  void SetUp() override {
+    TeamTest::SetUp();
+    module_ = std::make_unique<ui::ModuleScope>(frvrowteamdlg_resources());
+  }
+  void TearDown() override {
+    module_.reset();
+    TeamTest::TearDown();
+  }
+  static CReihenTmGrid& members_of(ui::PropertySheet& sheet) {
+    return static_cast<CTeamSheet&>(sheet).General()->Grid();
+  }
+  void erase(CReihenTmGrid& g, int row) {
+    ASSERT_TRUE(g.type(row, 2, ""));
+    g.transfer_current_cell();
+  }
+  const TeamDialogKind row_team{VS_TEAMTYP_REIHE, VS_TEAMTLNTYP_REIHE, false};
+  std::unique_ptr<ui::ModuleScope> module_;
+};
+
+TEST_F(TeamSheetTest, FailedRemovalKeepsTheSheetOpenThoughPositionOneWasWritten) {
+  start();
+  fail_at["teamtlninfo_unset"] = 1;
+  bool stayed_open = false;
+  host.expect_sheet("Parallel Team", [&](ui::PropertySheet& sheet) {
+    CReihenTmGrid& g = members_of(sheet);
+    erase(g, 2);  // position 2 first, then the member at position 1
+    erase(g, 1);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    stayed_open = !sheet.ended();
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  std::unique_ptr<CTeamSheet> sheet;
+  EXPECT_EQ(RunTeamSheet(sheet, row_team, 7, 0), S_FALSE);
+  EXPECT_TRUE(stayed_open);
+  EXPECT_EQ(log, (Log{"unset 12 gap 1", "unset 11 gap 1"}));
+}
+
+TEST_F(TeamSheetTest, NewTeamIsSavedWithOkAndReadBack) {
+  start();
+  host.expect_sheet("Parallel Team", [&](ui::PropertySheet& sheet) {
+    CReihenTmGrid& g = members_of(sheet);
+    ASSERT_TRUE(g.type(1, 2, "102"));
+    g.transfer_current_cell();
+    sheet.page(0).set_text(IDC_TEAM_NAME, "Front desk");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  std::unique_ptr<CTeamSheet> sheet;
+  EXPECT_EQ(RunTeamSheet(sheet, row_team, 0, 0), S_OK);
+  EXPECT_EQ(log, (Log{"teamable 13@1 others 0", "team_create2 Front desk", "eginfo_set 13 btzus 0", "set 13@1 team 70",
+                      "eginfo_set 13 btzus 1", "teaminfoex_set 0"}));
+  void* record = nullptr;
+  ASSERT_EQ(ReadTeam(sheet.get(), VS_TEAMTYP_REIHE, &record, sizeof(vs_teaminfoX_t)), S_OK);
+  EXPECT_EQ(IdValue(static_cast<vs_teaminfoX_t*>(record)->teaminfo.teamid), 70u);
+  com::CoTaskMemFree(record);
+
+  host.expect_sheet("Parallel Team", [](ui::PropertySheet& sheet) { sheet.press(ui::SheetButton::Cancel); });
+  std::unique_ptr<CTeamSheet> unknown;
+  EXPECT_EQ(RunTeamSheet(unknown, row_team, 8, 0), S_FALSE) << "an unknown team is not shown";
+  EXPECT_EQ(RunTeamSheet(unknown, row_team, 7, 0), S_FALSE) << "cancelled";
 }
 
 }  // namespace
