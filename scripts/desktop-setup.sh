@@ -72,6 +72,9 @@ desktop_setup() {
     libfrvlocalusers.so
     libfrvmemberlogindlg.so
     libfrvmembersetdlg.so
+    libfrvrowteamdlg.so
+    libfrvbrokerteamdlg.so
+    libfrvheadteamdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -193,7 +193,8 @@ bool CTeamPageAllg::on_init_dialog() {
   }
   const vs_teaminfoex_t* hold = sheet_.HoldRecord();
   if (!hold) {
-    for (int id : {IDC_HOLD_LABEL, IDC_HOLD_UNIT, IDC_HOLD_TIME, IDC_HOLD}) show(id, false);
+    for (int id : {IDC_HOLD_LABEL, IDC_HOLD_UNIT, IDC_HOLD_TIME, IDC_HOLD})
+      if (find(id)) show(id, false);  // the top team's page has none
   } else {
     set_check(IDC_HOLD, hold->parkzeit > 0 ? 1 : 0);
     if (hold->parkzeit != 0 && hold->parkzeit != 0xFFFFFFFFu) set_text(IDC_HOLD_TIME, std::to_string(hold->parkzeit));
