@@ -79,10 +79,16 @@ bool CTmDlgData::Load(const vs_egsearchfilter_t& members, const vs_teamrnrsearch
     progress->set_line(1, kind_.reading);
     progress->set_progress(0, steps);
   }
-  bool (CTmDlgData::*const step[])() = {&CTmDlgData::ReadMemberList, &CTmDlgData::ReadTeamRecord,
-                                        &CTmDlgData::ReadMemberRecords, &CTmDlgData::ReadNumbers};
+  const auto step = [this](uint64_t k) {
+    switch (k) {
+      case 0: return ReadMemberList();
+      case 1: return ReadTeamRecord();
+      case 2: return ReadMemberRecords();
+      default: return ReadNumbers();
+    }
+  };
   for (uint64_t k = 0; k < steps; ++k) {
-    if (!(this->*step[k])()) return false;
+    if (!step(k)) return false;
     if (k + 1 == steps) break;
     if (progress && progress->cancelled()) {
       if (!kind_.top) progress->set_line(1, kind_.cancelled);

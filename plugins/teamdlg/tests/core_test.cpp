@@ -501,7 +501,7 @@ TEST_F(TeamSheetTest, NewTeamIsSavedWithOkAndReadBack) {
   host.expect_sheet("Parallel Team", [](ui::PropertySheet& sheet) { sheet.press(ui::SheetButton::Cancel); });
   std::unique_ptr<CTeamSheet> unknown;
   EXPECT_EQ(RunTeamSheet(unknown, row_team, 8, 0), S_FALSE) << "an unknown team is not shown";
-  EXPECT_EQ(RunTeamSheet(unknown, row_team, 7, 0), S_FALSE) << "cancelled";
+  EXPECT_EQ(RunTeamSheet(unknown, row_team, 70, 0), S_FALSE) << "cancelled";
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ inline const HRESULT E_REFUSED = com::make_hresult(0x80040155);
 // A host that records every progress value and line, and presses Cancel at a chosen poll.
 class RecordingHost : public ui::ScriptedHost {
  public:
-  RecordingHost() : ui::ScriptedHost([this](const std::string& what) { failures.push_back(what); }) {}
+
   struct Bar : ui::Progress {
     RecordingHost* host;
     explicit Bar(RecordingHost* h) : host(h) {}
@@ -57,7 +57,7 @@ class RecordingHost : public ui::ScriptedHost {
     messages.push_back(std::string(t));
     return 1;
   }
-  std::vector<std::string> lines, values, messages, failures;
+  std::vector<std::string> lines, values, messages;
   int polls = 0, cancel_at = -1;
 };
 
@@ -85,7 +85,7 @@ class TeamTest : public CoreTest {
   // Lets go of the recording host (uishot draws through its own).
   void release_host() { scope_.reset(); }
   void TearDown() override {
-    EXPECT_EQ(host.failures, std::vector<std::string>{}) << "every modal step announced";
+    EXPECT_EQ(host.pending(), 0u) << "every announced step was shown";
     registration_.reset();
     server_ = nullptr;
     system_ = nullptr;

@@ -25,14 +25,14 @@ com::HRESULT ReadTeam(const CTeamSheet* sheet, vs_teamtyp_t type, void** out, si
   *out = nullptr;
   if (!sheet) return com::S_FALSE;
   const uint32_t id = sheet->TeamId();
-  TeamBinding team;
+  auto team = std::make_unique<TeamBinding>();
   vs_teaminfoX_t key{};
   key.teaminfo.teamid = MakeId(id);
   key.teaminfo.teamtyp = type;
-  if (id == 0 || !team.Init(key, true)) return com::S_FALSE;
+  if (id == 0 || !team->Init(key, true)) return com::S_FALSE;
   void* block = com::CoTaskMemAlloc(size);
   if (!block) return com::E_OUTOFMEMORY;
-  std::memcpy(block, team.Get(true), size);
+  std::memcpy(block, team->Get(true), size);
   *out = block;
   return com::S_OK;
 }
