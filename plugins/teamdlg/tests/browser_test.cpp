@@ -44,8 +44,10 @@ class Session {
     EXPECT_EQ(com::CoCreateInstance(FrvGetBestTelvoCLSID(), nullptr, FrvGetTelvoClsctx(), com::IUnknown::iid,
                                     unknown_.put_void()),
               S_OK);
-    if (unknown_) EXPECT_EQ(FrvBeginTelvoSession(unknown_.get(), 0), S_OK);
-    if (unknown_) server = unknown_.as<telvo::ITelvo10>();
+    if (unknown_) {
+      EXPECT_EQ(FrvBeginTelvoSession(unknown_.get(), 0), S_OK);
+      server = unknown_.as<telvo::ITelvo10>();
+    }
   }
   ~Session() {
     server.reset();
