@@ -304,6 +304,31 @@ TEST_F(TeamTest, MemberSetBackToItsReadValuesIsNotWritten) {
   EXPECT_TRUE(e->changed_members().empty());
 }
 
+TEST_F(TeamTest, TopTeamRemovesInOrderAndCountsFourStepsPerMemberOnline) {
+  for (const bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    members.clear();
+    member(11, 1);
+    member(12, 2);
+    for (auto& [egid, m] : members) m.teamtlntyp = VS_TEAMTLNTYP_TOP;
+    team.teaminfo.teamtyp = VS_TEAMTYP_TOP;
+    start(online);
+    TeamKind top;
+    top.team = VS_TEAMTYP_TOP;
+    top.member = VS_TEAMTLNTYP_TOP;
+    top.top = true;
+    CTmDlgData d(top);
+    ASSERT_TRUE(d.Load(vs_egsearchfilter_t{1, VS_TEAMTLNTYP_NONE, MakeId(7)}));
+    d.SetMemberRecord(11, row_of(d, 11, 1, true));
+    d.SetMemberRecord(12, row_of(d, 12, 0, true));
+    log.clear();
+    host.values.clear();
+    ASSERT_TRUE(d.Apply());
+    EXPECT_EQ(log, (Log{"unset 11 gap 1", "unset 12 gap 1"})) << "no member kept for the end";
+    EXPECT_EQ(host.values.front(), online ? "0/8" : "0/4");
+  }
+}
+
 // ---- the member grid
 
 class MemberGridTest : public TeamTest {
