@@ -505,6 +505,23 @@ TEST_F(TeamSheetTest, FailedRemovalKeepsTheSheetOpenThoughPositionOneWasWritten)
   EXPECT_EQ(log, (Log{"unset 12 gap 1", "unset 11 gap 1"}));
 }
 
+TEST_F(TeamSheetTest, HoldTimeOutsideTheLimitsKeepsThePageAndClearedHoldStoresZero) {
+  start();
+  host.expect_sheet("Parallel Team", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.text(IDC_HOLD_TIME), "30");
+    page.set_text(IDC_HOLD_TIME, "5");  // below the minimum of 20 that stands without the system's
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_NE(host.messages.back().find("between 20 and 3600"), std::string::npos);
+    page.set_check(IDC_HOLD, 0);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  std::unique_ptr<CTeamSheet> sheet;
+  EXPECT_EQ(RunTeamSheet(sheet, row_team, 7, 0), S_OK);
+  EXPECT_EQ(hold.parkzeit, 0u);
+}
+
 TEST_F(TeamSheetTest, NewTeamIsSavedWithOkAndReadBack) {
   start();
   host.expect_sheet("Parallel Team", [&](ui::PropertySheet& sheet) {

@@ -231,8 +231,10 @@ bool CTeamPageAllg::on_kill_active() {
     const std::string t = text(IDC_HOLD_TIME);
     const long v = std::atol(t.c_str());
     if ((t.empty() && hold->parkzeit != 0xFFFFFFFFu && lo > 0) || (!t.empty() && (v < static_cast<long>(lo) || v > static_cast<long>(hi)))) {
-      ui::message_box(handle(), "Please enter an integer between " + std::to_string(lo) + " and " + std::to_string(hi) + ".",
-                      "", ui::MB_OK | ui::MB_ICONWARNING);
+      std::string msg = Str(IDS_RANGE);
+      for (const auto& [mark, value] : {std::pair{"%1!u!", lo}, std::pair{"%2!u!", hi}})
+        if (const size_t at = msg.find(mark); at != std::string::npos) msg.replace(at, 5, std::to_string(value));
+      ui::message_box(handle(), msg, "", ui::MB_OK | ui::MB_ICONWARNING);
       set_focus(IDC_HOLD_TIME);
       data.pages_valid = false;
       return false;
