@@ -77,6 +77,10 @@ desktop_setup() {
     libfrvmemberloginassist.so
     libfrvmembersetassist.so
   )
+    libfrvrowteamdlg.so
+    libfrvbrokerteamdlg.so
+    libfrvheadteamdlg.so
+  )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
   local store="$data/ZLT/systems.xml"

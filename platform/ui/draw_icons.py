@@ -1120,6 +1120,12 @@ def sip_account(c):
 
 
 DESIGNS.update({"sip_account": sip_account})
+# the team dialogs: a parallel team, a broker's team and a top team
+DESIGNS.update({
+    "team_row": lambda c: (person(c, 9, 12, 1.0, BLUE), person(c, 21, 12, 1.0, BLUE), parallel(lambda c: None)(c)),
+    "team_broker": lambda c: (person(c, 9, 12, 1.0, BLUE), person(c, 21, 12, 1.0, ORANGE), e_disc(ORANGE)(c)),
+    "team_top": lambda c: (person(c, 15, 10, 1.1, PURPLE), person(c, 8, 18, 0.8, BLUE), person(c, 22, 18, 0.8, BLUE)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

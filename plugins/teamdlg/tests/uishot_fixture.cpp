@@ -1,0 +1,50 @@
+// The fixture with which uishot draws the team modules' pages through their own classes over the
+// fake server of the tests: "team" opens the sheet of team 7 (two members, two team call
+// numbers, a hold time) as the row-team, broker-team or top-team dialog shows it.
+#include "frvbrokerteamdlg_res.h"
+#include "frvheadteamdlg_res.h"
+#include "frvrowteamdlg_res.h"
+#include "frvteamdlg/team_dialog.h"
+#include "team_fixture.h"
+#include "uishot_modules.h"
+
+namespace teamdlg_test {
+namespace {
+
+class Fixture : public TeamTest {
+ public:
+  explicit Fixture(vs_teamtyp_t type) {
+    SetUp();
+    release_host();
+    team.teaminfo.teamtyp = type;
+    start(true, 11);
+  }
+  ~Fixture() override { TearDown(); }
+  void TestBody() override {}
+  using TeamTest::members;
+};
+
+template <const platform::ui::ModuleResources& (*Resources)(), vs_teamtyp_t Team, vs_teamtlntyp_t Member, bool Top>
+bool team_pages(UishotOpen& open) {
+  if (open.template_id != IDD_GENERAL && (Top || open.template_id != IDD_NUMBERS)) return false;
+  Fixture fixture(Team);
+  for (auto& [egid, m] : fixture.members) m.teamtlntyp = Member;
+  platform::ui::ModuleScope scope(Resources());
+  std::unique_ptr<CTeamSheet> sheet;
+  RunTeamSheet(sheet, TeamDialogKind{Team, Member, Top}, 7, 0);
+  return true;
+}
+
+[[maybe_unused]] const bool registered =
+    uishot_register_module("frvrowteamdlg", &frvrowteamdlg_resources) &&
+    uishot_register_fixture("frvrowteamdlg", "team",
+                            team_pages<&frvrowteamdlg_resources, VS_TEAMTYP_REIHE, VS_TEAMTLNTYP_REIHE, false>) &&
+    uishot_register_module("frvbrokerteamdlg", &frvbrokerteamdlg_resources) &&
+    uishot_register_fixture("frvbrokerteamdlg", "team",
+                            team_pages<&frvbrokerteamdlg_resources, VS_TEAMTYP_MAKLER, VS_TEAMTLNTYP_MAKLER, false>) &&
+    uishot_register_module("frvheadteamdlg", &frvheadteamdlg_resources) &&
+    uishot_register_fixture("frvheadteamdlg", "team",
+                            team_pages<&frvheadteamdlg_resources, VS_TEAMTYP_TOP, VS_TEAMTLNTYP_TOP, true>);
+
+}  // namespace
+}  // namespace teamdlg_test
