@@ -76,7 +76,6 @@ desktop_setup() {
     libfrvmembersetdlg.so
     libfrvmemberloginassist.so
     libfrvmembersetassist.so
-  )
     libfrvrowteamdlg.so
     libfrvbrokerteamdlg.so
     libfrvheadteamdlg.so
