@@ -1,0 +1,329 @@
+// The line wizard over a fake server: the pages of each mode, what Finish writes in each mode
+// and for a new trunk group, a Finish that fails part way, and what the caller reads back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "core_fixture.h"
+#include "ferovan/dialog_classes.h"
+#include "frvtools/server_choice.h"
+#include "record_values.h"
+#include "ui/scripted_host.h"
+#include "wizard.h"
+
+namespace lineassist_test {
+namespace {
+
+using namespace frvtools_test;
+using namespace frvtools::testing;
+namespace ui = platform::ui;
+namespace com = platform::com;
+using frvlineassist::CXltgWizSheet;
+using frvlineassist::WizardData;
+
+constexpr HRESULT E_WRITE = static_cast<HRESULT>(0x80040311);
+
+vs_xltginfo_t line(uint32_t id, unsigned annr, unsigned knr) {
+  vs_xltginfo_t r{};
+  r.xltgid = id_of(id);
+  r.bgid = id_of(40);
+  r.annr = annr;
+  r.knr = knr;
+  r.xltgtyp = VS_XLTGTYP_S0AS;
+  return r;
+}
+
+class WizardTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    scope_ = std::make_unique<ui::HostScope>(host);
+    module_ = std::make_unique<ui::ModuleScope>(frvlineassist::module_resources());
+  }
+  void TearDown() override {
+    module_.reset();
+    scope_.reset();
+    registration_.reset();
+    server_.reset();
+    CoreTest::TearDown();
+  }
+
+  // An online system whose server answers ITelvo..ITelvo<chain> and serves the wizard's calls.
+  void online(int chain = 10) {
+    TelvoAnswers a;
+    a.chain = chain;
+    server_ = make_fake<FakeTelvo>(a);
+    system_ = make_online(6, 2);
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    FakeTelvo& s = *server_.get();
+    s.answer<&ITelvo::OpenSession>(S_OK);
+    s.answer<&ITelvo5::OpenSession2>(S_OK);
+    s.answer<&ITelvo13::OpenSession3>(S_OK);
+    s.answer<&ITelvo::CloseSession>(S_OK);
+    s.on<&ITelvo::xltginfo_get>([this](vs_id_t id, vs_xltginfo_t** out) {
+      for (const auto& l : stored)
+        if (std::memcmp(&l.xltgid, &id, sizeof id) == 0) {
+          *out = task_copy(l);
+          return S_OK;
+        }
+      return E_WRITE;
+    });
+    s.on<&ITelvo::xltginfo_default>([](vs_id_t bg, unsigned annr, vs_xltgtyp_t type, vs_xltginfo_t** out) {
+      vs_xltginfo_t r{};
+      r.bgid = bg;
+      r.annr = annr;
+      r.knr = 99;
+      r.xltgtyp = type;
+      *out = task_copy(r);
+      return S_OK;
+    });
+    s.on<&ITelvo::xltg_create>([this](vs_xltginfo_t* in, vs_xltginfo_t** out) {
+      if (++creates == fail_create_at) return E_WRITE;
+      vs_xltginfo_t r = *in;
+      r.xltgid = id_of(600 + creates);
+      created.push_back(r);
+      *out = task_copy(r);
+      return S_OK;
+    });
+    s.on<&ITelvo::xltginfo_set>([this](vs_xltginfo_t* in, vs_xltginfo_t** out) {
+      set.push_back(*in);
+      *out = task_copy(*in);
+      return S_OK;
+    });
+    s.on<&ITelvo5::bndl_create2>([](vs_bndlinfo2_t* in, vs_bndlinfo2_t** out) {
+      vs_bndlinfo2_t r = *in;
+      r.bndlid = id_of(700);
+      *out = task_copy(r);
+      return S_OK;
+    });
+    s.on<&ITelvo::bndl_create>([](vs_bndlinfo_t* in, vs_bndlinfo_t** out) {
+      vs_bndlinfo_t r = *in;
+      r.bndlid = id_of(701);
+      *out = task_copy(r);
+      return S_OK;
+    });
+    auto ok = [](auto*, vs_bool_t** out) {
+      *out = task_copy(vs_bool_t{});
+      return S_OK;
+    };
+    s.on<&ITelvo::belkzinfo_set>(ok);
+    s.on<&ITelvo::rbelkzinfo_set>(ok);
+    s.on<&ITelvo::bndlinfo_set>(ok);
+    s.on<&ITelvo5::bndlinfo2_set>(ok);
+    s.on<&ITelvo5::msnziel_create>([this](vs_msnziel_create_arg_t* arg, vs_msnziel_t** out) {
+      msn_bundles.push_back(arg->bndlid);
+      *out = task_copy(arg->msnziel);
+      return S_OK;
+    });
+  }
+
+  // The names of the calls that write, in order.
+  std::vector<std::string> writes() const {
+    std::vector<std::string> out;
+    for (const auto& c : server_->calls())
+      if (c.name.ends_with("_set") || c.name.ends_with("_create") || c.name.starts_with("bndl_create"))
+        out.push_back(c.name);
+    return out;
+  }
+
+  static std::vector<int> templates(ui::PropertySheet& sheet) {
+    std::vector<int> out;
+    for (int i = 0; i < sheet.page_count(); ++i) out.push_back(sheet.page(i).template_id());
+    return out;
+  }
+  static void to_completion(ui::PropertySheet& sheet) {
+    while (sheet.active_index() + 1 < sheet.page_count()) ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+  }
+
+  com::ComPtr<Ferovan::IFrvXltgWizard> make_wizard() {
+    com::ComPtr<Ferovan::IFrvXltgWizard> wizard;
+    EXPECT_EQ(frvlineassist::CreateXltgWizard(nullptr, Ferovan::IFrvXltgWizard::iid, wizard.put_void()), S_OK);
+    return wizard;
+  }
+  static std::vector<vs_xltginfo_t> lines_of(Ferovan::IFrvXltgWizard* wizard) {
+    vs_xltginfo_t* block = nullptr;
+    uint32_t count = 7;
+    EXPECT_EQ(wizard->GetLines(&block, &count), S_OK);
+    EXPECT_NE(block, nullptr);
+    std::vector<vs_xltginfo_t> out(block, block + count);
+    com::CoTaskMemFree(block);
+    return out;
+  }
+
+  ui::ScriptedHost host;
+  ComPtr<FakeTelvo> server_;
+  ComPtr<FakeSystem> system_;
+  std::vector<vs_xltginfo_t> stored = {line(11, 1, 1), line(12, 1, 2)};
+  std::vector<vs_xltginfo_t> created, set;
+  std::vector<vs_id_t> msn_bundles;
+  int creates = 0, fail_create_at = 0;
+
+ private:
+  std::unique_ptr<ui::HostScope> scope_;
+  std::unique_ptr<ui::ModuleScope> module_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+};
+
+TEST(LinePages, OrderFollowsModeAndAccessType) {
+  using namespace frvlineassist;
+  const struct {
+    bool setup;
+    vs_antyp_t antyp;
+    std::vector<int> pages;
+  } cases[] = {
+      {true, VS_ANTYP_NONE, {IDD_INTRO, IDD_LINES, IDD_BNDL_SELECT, IDD_COMPLETION}},
+      {true, VS_ANTYP_AS, {IDD_INTRO, IDD_LINES, IDD_BNDL_SELECT, IDD_BNDL_INFO, IDD_COMPLETION}},
+      {true, VS_ANTYP_S0MSN, {IDD_INTRO, IDD_LINES, IDD_BNDL_SELECT, IDD_BNDL_INFO, IDD_MSN_TABLE, IDD_COMPLETION}},
+      {false, VS_ANTYP_NONE, {IDD_INTRO, IDD_BNDL_SELECT, IDD_COMPLETION}},
+      {false, VS_ANTYP_FV, {IDD_INTRO, IDD_BNDL_SELECT, IDD_BNDL_INFO, IDD_COMPLETION}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.setup << "/" << c.antyp);
+    EXPECT_EQ(PageOrder(c.setup, c.antyp), c.pages);
+  }
+}
+
+TEST(LinePages, TieLinesOnEightPortModulesTakeTheirLayer) {
+  using frvlineassist::TieLineType;
+  const struct {
+    vs_xltgtyp_t in;
+    vs_antyp_t antyp;
+    vs_bgtyp_t module;
+    vs_fvlayer_t layer;
+    vs_xltgtyp_t out;
+  } cases[] = {
+      {VS_XLTGTYP_S0FV, VS_ANTYP_FV, VS_BGTYP_WX_S08, VS_FVLAYER_MSS, VS_XLTGTYP_S0FV_M},
+      {VS_XLTGTYP_S0FV, VS_ANTYP_FV, VS_BGTYP_LWX_S01_8, VS_FVLAYER_MMM, VS_XLTGTYP_S0FV_M},
+      {VS_XLTGTYP_S0FV, VS_ANTYP_FV, VS_BGTYP_WX_S08, VS_FVLAYER_SMS, VS_XLTGTYP_S0FV_S},
+      {VS_XLTGTYP_S0FV, VS_ANTYP_FV, VS_BGTYP_WT_S04, VS_FVLAYER_MSS, VS_XLTGTYP_S0FV},
+      {VS_XLTGTYP_S0FV, VS_ANTYP_NONE, VS_BGTYP_WX_S08, VS_FVLAYER_MSS, VS_XLTGTYP_S0FV},
+      {VS_XLTGTYP_S0AS, VS_ANTYP_FV, VS_BGTYP_WX_S08, VS_FVLAYER_MSS, VS_XLTGTYP_S0AS},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TieLineType(c.in, c.antyp, c.module, c.layer), c.out);
+}
+
+// Set-up on an existing trunk group: each line from its default with the group and its own
+// channel; no trunk group, code or MSN write.
+TEST_F(WizardTest, SetupOnAnExistingTrunkGroupCreatesEachLine) {
+  online();
+  auto wizard = make_wizard();
+  ASSERT_EQ(wizard->AddPort(id_of(40), 1), S_OK);
+  host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
+    WizardData& data = dynamic_cast<CXltgWizSheet&>(sheet).Data();
+    EXPECT_EQ(data.ports, std::vector<unsigned>{1});
+    data.lines = stored;
+    data.bndl.bndlinfo2.bndlid = id_of(101);
+    data.bndl.bndlinfo2.xltgtyp = VS_XLTGTYP_S0AS;
+    to_completion(sheet);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  EXPECT_EQ(wizard->DoModal(0), S_OK);
+  EXPECT_EQ(writes(), (std::vector<std::string>{"xltg_create", "xltg_create"}));
+  const auto lines = lines_of(wizard.get());
+  ASSERT_EQ(lines.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(frvbundledlg::SameId(lines[i].bndlid, id_of(101)));
+    EXPECT_EQ(lines[i].knr, i + 1);
+    EXPECT_TRUE(frvbundledlg::SameId(lines[i].xltgid, id_of(601 + i)));
+  }
+}
+
+// The second of two creations fails: the first line stays written, the error is shown once,
+// and the caller is told of exactly that line.
+TEST_F(WizardTest, AFailedSecondLineStillReportsTheFirst) {
+  online();
+  fail_create_at = 2;
+  auto wizard = make_wizard();
+  host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
+    WizardData& data = dynamic_cast<CXltgWizSheet&>(sheet).Data();
+    data.lines = stored;
+    data.bndl.bndlinfo2.bndlid = id_of(101);
+    to_completion(sheet);
+    host.expect_message("", ui::IDOK);
+    sheet.press(ui::SheetButton::Finish);
+  });
+  EXPECT_EQ(wizard->DoModal(0), S_OK);
+  const auto lines = lines_of(wizard.get());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(frvbundledlg::SameId(lines[0].xltgid, id_of(601)));
+  size_t messages = 0;
+  for (const auto& s : host.transcript()) messages += s.kind == "message";
+  EXPECT_EQ(messages, 1u);
+}
+
+// Cancel writes nothing and answers S_FALSE; GetLines still lists what was collected.
+TEST_F(WizardTest, CancelWritesNothing) {
+  online();
+  auto wizard = make_wizard();
+  const vs_id_t ids[] = {id_of(11)};
+  ASSERT_EQ(wizard->SetLines(1, ids), S_OK);
+  host.expect_sheet("Line Assignment Wizard",
+                    [&](ui::PropertySheet& sheet) { ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel)); });
+  EXPECT_EQ(wizard->DoModal(0), S_FALSE);
+  EXPECT_TRUE(writes().empty());
+  EXPECT_EQ(lines_of(wizard.get()).size(), 1u);
+}
+
+// SetLines fixes the assignment mode (a later AddPort does not change it) and returns a read
+// failure after showing it; the lines read before it stay.
+TEST_F(WizardTest, SetLinesReturnsAReadFailure) {
+  online();
+  auto wizard = make_wizard();
+  const vs_id_t ids[] = {id_of(12), id_of(13)};
+  host.expect_message("", ui::IDOK);
+  EXPECT_EQ(wizard->SetLines(2, ids), E_WRITE);
+  ASSERT_EQ(wizard->AddPort(id_of(40), 3), S_OK);
+  host.expect_sheet("Line Assignment Wizard", [&](ui::PropertySheet& sheet) {
+    WizardData& data = dynamic_cast<CXltgWizSheet&>(sheet).Data();
+    EXPECT_FALSE(data.setup);
+    EXPECT_EQ(data.ports, std::vector<unsigned>{3});
+    data.bndl.bndlinfo2.bndlid = id_of(102);
+    to_completion(sheet);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  EXPECT_EQ(wizard->DoModal(0), S_OK);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0].knr, 2u);
+  EXPECT_TRUE(frvbundledlg::SameId(set[0].bndlid, id_of(102)));
+  EXPECT_TRUE(created.empty());
+}
+
+TEST_F(WizardTest, GetLinesOfAFreshWizardIsAnEmptyBlock) {
+  auto wizard = make_wizard();
+  EXPECT_TRUE(lines_of(wizard.get()).empty());
+}
+
+// A new S0-MSN trunk group: created with the newest method, its codes and the new MSN entries
+// written with its id, then the group once more; against an old server only the group.
+TEST_F(WizardTest, NewMsnTrunkGroupWritesCodesTableAndGroup) {
+  const struct {
+    int chain;
+    std::vector<std::string> writes;
+    uint32_t bundle;
+  } cases[] = {
+      {5, {"bndl_create2", "xltg_create", "belkzinfo_set", "msnziel_create", "bndlinfo2_set"}, 700},
+      {4, {"bndl_create", "xltg_create", "belkzinfo_set", "bndlinfo_set"}, 701},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chain);
+    online(c.chain);
+    msn_bundles.clear();
+    WizardData data;
+    data.new_antyp = VS_ANTYP_S0MSN;
+    data.lines = {stored[0]};
+    data.bndl.bndlinfo2.anzbelkz = 2;
+    put(data.belkz.belkz.tlnrnr, "81");
+    data.msn_table.resize(2);
+    data.msn_table[1].msnid = id_of(5);  // already stored: not created again
+    frvlineassist::WriteWizardData(data);
+    EXPECT_EQ(writes(), c.writes);
+    EXPECT_TRUE(frvbundledlg::SameId(data.belkz.bndlid, id_of(c.bundle)));
+    EXPECT_TRUE(frvbundledlg::SameId(data.lines[0].bndlid, id_of(c.bundle)));
+    EXPECT_EQ(data.bndl.bndlinfo2.anzbelkz, 0u);
+    for (const auto& id : msn_bundles) EXPECT_TRUE(frvbundledlg::SameId(id, id_of(c.bundle)));
+  }
+}
+
+}  // namespace
+}  // namespace lineassist_test

@@ -1,0 +1,75 @@
+// The line wizard frvlineassist: the class XltgWizard, its sheet with the wizard data every page
+// shares, the order of the pages by mode, and the writing of that data at Finish.
+#pragma once
+
+#include <vector>
+
+#include <telvoidl/telvo.h>
+
+#include "frvbundledlg/bindings.h"
+#include "platform/com/runtime.h"
+#include "ui/property_sheet.h"
+#include "ui/resources.h"
+
+namespace frvlineassist {
+
+using platform::com::HRESULT;
+
+// Strings.
+inline constexpr int IDS_SETUP_TITLE = 101, IDS_ASSIGN_TITLE = 108;
+inline constexpr int IDS_DONE_SETUP = 127, IDS_DONE_ASSIGN = 128;
+// Templates.
+inline constexpr int IDD_INTRO = 116, IDD_LINES = 117, IDD_BNDL_SELECT = 206, IDD_BNDL_INFO = 207,
+                     IDD_MSN_TABLE = 107, IDD_MSN_ENTRY = 204, IDD_COMPLETION = 119;
+inline constexpr int IDC_TITLE = 107, IDC_TEXT = 230;
+
+const platform::ui::ModuleResources& module_resources();
+
+// What the pages collect and Finish writes.
+struct WizardData {
+  bool setup = true;                   // Line Setup Wizard; false: Line Assignment Wizard
+  vs_id_t bgid{};                      // module of the ports (AddPort, the last call wins)
+  std::vector<unsigned> ports;         // ports in call order, duplicates kept
+  vs_bgtyp_t line_bgtyp{};             // module type of the first selected line
+  vs_antyp_t new_antyp = VS_ANTYP_NONE;  // access type of a new trunk group; NONE: an existing one
+  std::vector<vs_xltginfo_t> lines;    // selected or given lines; after Finish the written ones
+  vs_bndlinfoX_t bndl{};               // chosen or new trunk group
+  vs_belkzinfo_t belkz{};              // access code of a new trunk group
+  vs_rbelkzinfo_t rbelkz{};            // backward-seizure code of a new trunk group
+  std::vector<vs_msnziel_t> msn_table;  // MSN table of a new S0-MSN trunk group
+  bool written = false;                 // Finish has written something to the system
+};
+
+// The templates of the pages a wizard of this mode and access type passes through, in order.
+// The MSN table page is passed only for a new S0-MSN trunk group and the properties page only
+// for a new trunk group.
+std::vector<int> PageOrder(bool setup, vs_antyp_t new_antyp);
+
+// The line type a line created on a new tie-line trunk group gets from its default type.
+vs_xltgtyp_t TieLineType(vs_xltgtyp_t default_type, vs_antyp_t new_antyp, vs_bgtyp_t module, vs_fvlayer_t layer);
+
+// Finish: writes the new trunk group, the lines (created or reassigned), the codes and the MSN
+// table in one session. A failing call is thrown as a ComError; what was written before it
+// stays written and `data.lines` then holds exactly the lines written so far, so that the
+// caller still learns of them.
+void WriteWizardData(WizardData& data);
+
+// The sheet: the wizard data and the pages of its mode.
+class CXltgWizSheet : public platform::ui::PropertySheet {
+ public:
+  explicit CXltgWizSheet(bool setup);
+  WizardData& Data() { return data_; }
+  // Reads the records of `ids` in one session and appends them to the lines; the first
+  // failure is thrown (the lines read before it stay).
+  void AddLinesById(uint32_t count, const vs_id_t* ids);
+  // Finish: true when everything was written. On a failure the error is shown once; the data's
+  // `written` then says whether anything reached the system.
+  bool Finish();
+
+ private:
+  WizardData data_;
+};
+
+HRESULT CreateXltgWizard(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
+
+}  // namespace frvlineassist
