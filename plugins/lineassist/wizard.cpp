@@ -154,8 +154,9 @@ std::vector<int> PageOrder(bool setup, vs_antyp_t new_antyp) {
   std::vector<int> order{IDD_INTRO};
   if (setup) order.push_back(IDD_LINES);
   order.push_back(IDD_BNDL_SELECT);
-  if (new_antyp != VS_ANTYP_NONE) order.push_back(IDD_BNDL_INFO);
+  // A new S0-MSN trunk group takes its MSN table before its properties.
   if (new_antyp == VS_ANTYP_S0MSN) order.push_back(IDD_MSN_TABLE);
+  if (new_antyp != VS_ANTYP_NONE) order.push_back(IDD_BNDL_INFO);
   order.push_back(IDD_COMPLETION);
   return order;
 }
@@ -286,6 +287,8 @@ CXltgWizSheet::CXltgWizSheet(bool setup) : PropertySheet(Str(setup ? IDS_SETUP_T
   data_.setup = setup;
   const std::string caption = Str(setup ? IDS_SETUP_TITLE : IDS_ASSIGN_TITLE);
   add_page(ui::make_page_handle(std::make_unique<CTitlePage>(IDD_INTRO, ui::PSWIZB_NEXT, caption), {}));
+  if (setup) add_page(ui::make_page_handle(std::make_unique<CXltgWizXltgSelectPage>(), {}));
+  add_page(ui::make_page_handle(std::make_unique<CXltgWizBndlSelectPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CXltgWizCompletionPage>(caption), {}));
 }
 

@@ -21,7 +21,10 @@ inline constexpr int IDS_DONE_SETUP = 127, IDS_DONE_ASSIGN = 128;
 // Templates.
 inline constexpr int IDD_INTRO = 116, IDD_LINES = 117, IDD_BNDL_SELECT = 206, IDD_BNDL_INFO = 207,
                      IDD_MSN_TABLE = 107, IDD_MSN_ENTRY = 204, IDD_COMPLETION = 119;
-inline constexpr int IDC_TITLE = 107, IDC_TEXT = 230;
+inline constexpr int IDC_TITLE = 107, IDC_TEXT = 230, IDC_LIST = 234, IDC_EXISTING = 203;
+inline constexpr int IDS_LINES_TITLE = 102, IDS_LINES_TEXT = 103, IDS_BNDL_TITLE = 104, IDS_BNDL_TEXT = 105,
+                     IDS_FSA = 109, IDS_LINE_NO = 110, IDS_MODULE_TYPE = 111, IDS_NO = 112, IDS_LINE_TYPE = 113,
+                     IDS_ACCESS_NO = 114, IDS_ACCESS_CODE = 115, IDS_NO_LINES = 120, IDS_WIZARD_ERROR = 121;
 
 const platform::ui::ModuleResources& module_resources();
 
@@ -53,6 +56,54 @@ vs_xltgtyp_t TieLineType(vs_xltgtyp_t default_type, vs_antyp_t new_antyp, vs_bgt
 // stays written and `data.lines` then holds exactly the lines written so far, so that the
 // caller still learns of them.
 void WriteWizardData(WizardData& data);
+
+// The line selection page (template 117): the unused lines of the wizard's ports, one row per
+// S0 port; the lines picked (on modules of one type) become the wizard's lines when the page
+// is left.
+class CXltgWizXltgSelectPage : public platform::ui::PropertyPage {
+ public:
+  CXltgWizXltgSelectPage();
+  const std::vector<vs_xltginfo_t>& FreeLines() const { return free_; }
+
+ protected:
+  bool on_init_dialog() override;
+  bool on_set_active() override;
+  bool on_kill_active() override;
+  intptr_t on_notify(int id, const platform::ui::NotifyBase& block) override;
+
+ private:
+  void Load();
+  void Fill();
+  void UpdateButtons();
+  std::vector<int> Selected() const;
+
+  unsigned sort_key_ = 0;  // 0: by line number, 3: by port address
+  bool descending_ = false;
+  std::vector<vs_xltginfo_t> free_;
+  std::vector<vs_bgtyp_t> types_;
+};
+
+// The trunk-group selection page (template 206): the existing trunk groups that fit the lines.
+class CXltgWizBndlSelectPage : public platform::ui::PropertyPage {
+ public:
+  CXltgWizBndlSelectPage();
+  const std::vector<vs_bndlinfoX_t>& Candidates() const { return candidates_; }
+
+ protected:
+  bool on_init_dialog() override;
+  bool on_set_active() override;
+  int on_wizard_next() override;
+  intptr_t on_notify(int id, const platform::ui::NotifyBase& block) override;
+
+ private:
+  void Load();
+  void Fill();
+  void UpdateButtons();
+
+  unsigned sort_key_ = 0;
+  bool descending_ = false;
+  std::vector<vs_bndlinfoX_t> candidates_;
+};
 
 // The sheet: the wizard data and the pages of its mode.
 class CXltgWizSheet : public platform::ui::PropertySheet {

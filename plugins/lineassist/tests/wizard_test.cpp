@@ -9,6 +9,7 @@
 #include "ferovan/dialog_classes.h"
 #include "frvtools/server_choice.h"
 #include "record_values.h"
+#include "ui/list_control.h"
 #include "ui/scripted_host.h"
 #include "wizard.h"
 
@@ -31,6 +32,16 @@ vs_xltginfo_t line(uint32_t id, unsigned annr, unsigned knr) {
   r.annr = annr;
   r.knr = knr;
   r.xltgtyp = VS_XLTGTYP_S0AS;
+  r.rea = {1, 4, annr};
+  return r;
+}
+
+vs_bndlinfo2_t group(uint32_t id, unsigned number) {
+  vs_bndlinfo2_t r{};
+  r.bndlid = id_of(id);
+  r.bndlnr = number;
+  r.xltgtyp = VS_XLTGTYP_S0AS;
+  r.antyp = VS_ANTYP_AS;
   return r;
 }
 
@@ -61,6 +72,44 @@ class WizardTest : public CoreTest {
     s.answer<&ITelvo5::OpenSession2>(S_OK);
     s.answer<&ITelvo13::OpenSession3>(S_OK);
     s.answer<&ITelvo::CloseSession>(S_OK);
+    s.on<&ITelvo::xltgsearch_begin>([this](vs_xltgsearchfilter_t* filter, vs_cookie_t** out) {
+      filters.push_back(*filter);
+      next_ = 0;
+      *out = task_copy(vs_cookie_t{});
+      return S_OK;
+    });
+    s.on<&ITelvo::xltgsearch_next>([this](vs_xltgsearch_next_arg_t* arg, vs_xltgsearchinfolistinfo_t** out) {
+      std::vector<vs_xltginfo_t> batch;
+      for (; next_ < free_lines.size() && batch.size() < arg->n; ++next_) batch.push_back(free_lines[next_]);
+      auto* answer = task_copy(vs_xltgsearchinfolistinfo_t{});
+      vs_xltginfolist_t* list = task_list<vs_xltginfolist_t>(batch);
+      answer->xltginfolist = *list;
+      com::CoTaskMemFree(list);
+      answer->n = static_cast<unsigned>(batch.size());
+      *out = answer;
+      return S_OK;
+    });
+    s.on<&ITelvo::xltgsearch_end>([](vs_cookie_t, vs_bool_t** out) {
+      *out = task_copy(vs_bool_t{});
+      return S_OK;
+    });
+    s.on<&ITelvo3::bginfo2_get>([this](vs_id_t id, vs_bginfo2_t** out) {
+      vs_bginfo2_t r{};
+      r.bgtyp = number_of(id) == 41 ? VS_BGTYP_WT_A4 : module_type;
+      *out = task_copy(r);
+      return S_OK;
+    });
+    s.on<&ITelvo::bndlidlist_get>([this](vs_xltgtyp_t, vs_bndlidlist_t** out) {
+      std::vector<vs_id_t> ids;
+      for (const auto& g : groups) ids.push_back(g.bndlid);
+      *out = task_list<vs_bndlidlist_t>(ids);
+      return S_OK;
+    });
+    s.on<&ITelvo5::bndlinfo2_get>([this](vs_id_t id, vs_bndlinfo2_t** out) {
+      for (const auto& g : groups)
+        if (frvbundledlg::SameId(g.bndlid, id)) return *out = task_copy(g), S_OK;
+      return E_WRITE;
+    });
     s.on<&ITelvo::xltginfo_get>([this](vs_id_t id, vs_xltginfo_t** out) {
       for (const auto& l : stored)
         if (std::memcmp(&l.xltgid, &id, sizeof id) == 0) {
@@ -132,6 +181,22 @@ class WizardTest : public CoreTest {
     for (int i = 0; i < sheet.page_count(); ++i) out.push_back(sheet.page(i).template_id());
     return out;
   }
+  static ui::ListControl& list_of(ui::PropertySheet& sheet) { return *sheet.active_page()->ctl(234).list; }
+  // Through the pages as a user: the rows `lines` of the line list (set-up only), then row
+  // `group` of the trunk-group list, to the completion page.
+  static void choose(ui::PropertySheet& sheet, std::vector<int> lines, int group) {
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    if (sheet.active_page()->template_id() == frvlineassist::IDD_LINES) {
+      ui::ListControl& list = list_of(sheet);
+      list.user_select(lines[0]);
+      for (size_t i = 1; i < lines.size(); ++i) list.set_item_state(lines[i], ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    }
+    ASSERT_EQ(sheet.active_page()->template_id(), frvlineassist::IDD_BNDL_SELECT);
+    list_of(sheet).user_select(group);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_EQ(sheet.active_page()->template_id(), frvlineassist::IDD_COMPLETION);
+  }
   static void to_completion(ui::PropertySheet& sheet) {
     while (sheet.active_index() + 1 < sheet.page_count()) ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
   }
@@ -157,6 +222,11 @@ class WizardTest : public CoreTest {
   std::vector<vs_xltginfo_t> stored = {line(11, 1, 1), line(12, 1, 2)};
   std::vector<vs_xltginfo_t> created, set;
   std::vector<vs_id_t> msn_bundles;
+  std::vector<vs_xltgsearchfilter_t> filters;
+  std::vector<vs_xltginfo_t> free_lines = {line(21, 1, 1), line(22, 1, 2), line(23, 2, 1)};
+  std::vector<vs_bndlinfo2_t> groups = {group(101, 1), group(102, 2)};
+  vs_bgtyp_t module_type = VS_BGTYP_WT_S04;
+  size_t next_ = 0;
   int creates = 0, fail_create_at = 0;
 
  private:
@@ -174,7 +244,7 @@ TEST(LinePages, OrderFollowsModeAndAccessType) {
   } cases[] = {
       {true, VS_ANTYP_NONE, {IDD_INTRO, IDD_LINES, IDD_BNDL_SELECT, IDD_COMPLETION}},
       {true, VS_ANTYP_AS, {IDD_INTRO, IDD_LINES, IDD_BNDL_SELECT, IDD_BNDL_INFO, IDD_COMPLETION}},
-      {true, VS_ANTYP_S0MSN, {IDD_INTRO, IDD_LINES, IDD_BNDL_SELECT, IDD_BNDL_INFO, IDD_MSN_TABLE, IDD_COMPLETION}},
+      {true, VS_ANTYP_S0MSN, {IDD_INTRO, IDD_LINES, IDD_BNDL_SELECT, IDD_MSN_TABLE, IDD_BNDL_INFO, IDD_COMPLETION}},
       {false, VS_ANTYP_NONE, {IDD_INTRO, IDD_BNDL_SELECT, IDD_COMPLETION}},
       {false, VS_ANTYP_FV, {IDD_INTRO, IDD_BNDL_SELECT, IDD_BNDL_INFO, IDD_COMPLETION}},
   };
@@ -208,14 +278,11 @@ TEST(LinePages, TieLinesOnEightPortModulesTakeTheirLayer) {
 TEST_F(WizardTest, SetupOnAnExistingTrunkGroupCreatesEachLine) {
   online();
   auto wizard = make_wizard();
+  module_type = VS_BGTYP_WT_A4;
   ASSERT_EQ(wizard->AddPort(id_of(40), 1), S_OK);
   host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
-    WizardData& data = dynamic_cast<CXltgWizSheet&>(sheet).Data();
-    EXPECT_EQ(data.ports, std::vector<unsigned>{1});
-    data.lines = stored;
-    data.bndl.bndlinfo2.bndlid = id_of(101);
-    data.bndl.bndlinfo2.xltgtyp = VS_XLTGTYP_S0AS;
-    to_completion(sheet);
+    EXPECT_EQ(templates(sheet), (std::vector<int>{116, 117, 206, 119}));
+    choose(sheet, {0, 1}, 0);
     EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
   });
   EXPECT_EQ(wizard->DoModal(0), S_OK);
@@ -235,11 +302,9 @@ TEST_F(WizardTest, AFailedSecondLineStillReportsTheFirst) {
   online();
   fail_create_at = 2;
   auto wizard = make_wizard();
+  module_type = VS_BGTYP_WT_A4;
   host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
-    WizardData& data = dynamic_cast<CXltgWizSheet&>(sheet).Data();
-    data.lines = stored;
-    data.bndl.bndlinfo2.bndlid = id_of(101);
-    to_completion(sheet);
+    choose(sheet, {0, 2}, 0);
     host.expect_message("", ui::IDOK);
     sheet.press(ui::SheetButton::Finish);
   });
@@ -275,11 +340,9 @@ TEST_F(WizardTest, SetLinesReturnsAReadFailure) {
   EXPECT_EQ(wizard->SetLines(2, ids), E_WRITE);
   ASSERT_EQ(wizard->AddPort(id_of(40), 3), S_OK);
   host.expect_sheet("Line Assignment Wizard", [&](ui::PropertySheet& sheet) {
-    WizardData& data = dynamic_cast<CXltgWizSheet&>(sheet).Data();
-    EXPECT_FALSE(data.setup);
-    EXPECT_EQ(data.ports, std::vector<unsigned>{3});
-    data.bndl.bndlinfo2.bndlid = id_of(102);
-    to_completion(sheet);
+    EXPECT_EQ(templates(sheet), (std::vector<int>{116, 206, 119}));
+    EXPECT_EQ(dynamic_cast<CXltgWizSheet&>(sheet).Data().ports, std::vector<unsigned>{3});
+    choose(sheet, {}, 1);
     EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
   });
   EXPECT_EQ(wizard->DoModal(0), S_OK);
@@ -287,6 +350,44 @@ TEST_F(WizardTest, SetLinesReturnsAReadFailure) {
   EXPECT_EQ(set[0].knr, 2u);
   EXPECT_TRUE(frvbundledlg::SameId(set[0].bndlid, id_of(102)));
   EXPECT_TRUE(created.empty());
+}
+
+// Both lines of an S0 port are one row (with "/2" on the modules that show it); an analogue
+// module lists each line. A port 0 searches the whole system.
+TEST_F(WizardTest, LineRowsFollowTheModuleType) {
+  const struct {
+    vs_bgtyp_t type;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {VS_BGTYP_WS_S04, {"1/2", "1/2"}},
+      {VS_BGTYP_WX_S08, {"1", "1"}},
+      {VS_BGTYP_WT_A4, {"1", "2", "1"}},
+  };
+  online();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    module_type = c.type;
+    filters.clear();
+    auto wizard = make_wizard();
+    ASSERT_EQ(wizard->AddPort(id_of(40), 1), S_OK);
+    ASSERT_EQ(wizard->AddPort(id_of(40), 0), S_OK);
+    free_lines = {line(21, 1, 1), line(22, 1, 2), line(23, 2, 1)};
+    host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      ui::ListControl& list = list_of(sheet);
+      std::vector<std::string> numbers;
+      for (int i = 0; i < list.count(); ++i) numbers.push_back(list.item_text(i, 1));
+      // The second search (all unused lines) finds the same lines again.
+      EXPECT_EQ(std::vector<std::string>(numbers.begin(), numbers.begin() + long(c.numbers.size())), c.numbers);
+      EXPECT_EQ(sheet.wizard_buttons(), unsigned(ui::PSWIZB_BACK));
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    EXPECT_EQ(wizard->DoModal(0), S_FALSE);
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0].xltgsearch, VS_XLTGSEARCH_AN_UNUSED);
+    EXPECT_EQ(filters[0].annr, 1u);
+    EXPECT_EQ(filters[1].xltgsearch, VS_XLTGSEARCH_UNUSED);
+  }
 }
 
 TEST_F(WizardTest, GetLinesOfAFreshWizardIsAnEmptyBlock) {
