@@ -490,12 +490,23 @@ HRESULT CBndlContextMenu::ChangeAssignment(HWND invoking) {
   hr = wizard->GetLines(&lines, &count);
   Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(lines);
   if (com::FAILED(hr)) return hr;
+  const bool all_lines = IdKey(bndlid_) == 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (IdKey(lines[i].bndlid) == IdKey(bndlid_)) continue;  // the line stayed in this trunk group
+    if (!all_lines && IdKey(lines[i].bndlid) == IdKey(bndlid_)) continue;  // the line stayed in this trunk group
     CPidl made(MakeIdItem(kLineTag, lines[i].xltgid));
     if (!made.list()) {
       FrvReportError(0, com::ComError(com::E_OUTOFMEMORY));
       return com::E_OUTOFMEMORY;
+    }
+    if (all_lines) {
+      // Every line stays in the external-lines folder, with its new trunk group.
+      {
+        std::lock_guard hold(LineLock());
+        CurrentBndlCache().GetContainer(bndlid_).StoreXltg(lines[i]);
+      }
+      notify_folder(Folder(), shell::SHCNE_UPDATEITEM, made.list());
+      Ferovan::ShellFree(made.Detach());
+      continue;
     }
     RemoveLine(bndlid_, made.list());
     notify_folder(Folder(), shell::SHCNE_RMDIR, made.list());
@@ -509,6 +520,8 @@ HRESULT CBndlContextMenu::ChangeAssignment(HWND invoking) {
 HRESULT CreateBndlFolder(const vs_id_t& bndlid, REFIID riid, void** ppv) {
   return CBndlFolder::create_instance(nullptr, riid, ppv, bndlid);
 }
+
+HRESULT CreateXltgFolder(REFIID riid, void** ppv) { return CBndlFolder::create_instance(nullptr, riid, ppv, vs_id_t{}); }
 
 // ---- the list of trunk groups
 

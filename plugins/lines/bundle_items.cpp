@@ -169,7 +169,8 @@ HRESULT CBndlPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
     frvtools::TelvoSession session;
     telvo::ITelvo* server = session.telvo();
     vs_xltgsearchfilter_t filter{};
-    filter.xltgsearch = VS_XLTGSEARCH_BNDL;
+    // The container of no trunk group is the external-lines folder's: every line.
+    filter.xltgsearch = IdKey(bndlid_) == 0 ? VS_XLTGSEARCH_ALL : VS_XLTGSEARCH_BNDL;
     filter.bndlid = bndlid_;
     Ferovan::SearchRange<vs_xltgsearchinfolistinfo_t> search(
         [&](vs_cookie_t** out) { return server->xltgsearch_begin(&filter, out); },
@@ -223,6 +224,11 @@ LPCITEMIDLIST CBndlPidlContainer::AddXltg(const vs_xltginfo_t& record) {
   items_.push_back(item);
   records_[IdKey(record.xltgid)] = record;
   return item;
+}
+
+void CBndlPidlContainer::StoreXltg(const vs_xltginfo_t& record) {
+  std::lock_guard hold(lock_);
+  records_[IdKey(record.xltgid)] = record;
 }
 
 // ---- per-system cache

@@ -352,42 +352,8 @@ class CLmextFolder final
   }
 };
 
-// ---- the folders that list nothing yet
-
-class CIdPidl : public CPidl {
- public:
-  using CPidl::CPidl;
-};
-class CEmptyContainer : public CPidlContainer {
- public:
-  HRESULT GetPidls(HWND, Ferovan::DWORD, std::vector<LPITEMIDLIST>&) override { return S_OK; }
-};
-class CEmptyXltgContainer : public CEmptyContainer {};
-
-const Ferovan::FolderColumn kXltgColumns[] = {{IDS_COL_LINE, 0, 120},  {IDS_COL_BELKZ, 0, 120},  {IDS_COL_INTRNR, 0, 120},
-                                              {IDS_COL_BNDLNR, 0, 80}, {IDS_COL_XLTGTYP, 0, 80}, {IDS_COL_VKR, 0, 100},
-                                              {IDS_COL_STATE, 0, 120}};
-
-template <class Container, const Ferovan::FolderColumn* Columns, size_t N>
-class CEmptyFolder final
-    : public Ferovan::FolderBase<CEmptyFolder<Container, Columns, N>, CIdPidl, Container, Ferovan::IFrvShellFolder> {
- public:
-  static constexpr com::CLSID kClsid{};
-  static const char* class_name() { return "CEmptyFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvlines::module_resources(); }
-  static std::span<const Ferovan::FolderColumn> columns() { return {Columns, N}; }
-  std::string column_text(const CIdPidl&, int) { throw CPidlContainer::e_unknown_pidl(); }
-  int compare(platform::shell::LPARAM, const CIdPidl&, const CIdPidl&) { throw CPidlContainer::e_unknown_pidl(); }
-  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    return count ? E_FAIL : S_OK;
-  }
-};
-using CXltgFolder = CEmptyFolder<CEmptyXltgContainer, kXltgColumns, std::size(kXltgColumns)>;
-
 }  // namespace
 
 HRESULT CreateLmextFolder(REFIID riid, void** ppv) { return CLmextFolder::create_instance(nullptr, riid, ppv); }
-HRESULT CreateXltgFolder(REFIID riid, void** ppv) { return CXltgFolder::create_instance(nullptr, riid, ppv); }
 
 }  // namespace frvlines

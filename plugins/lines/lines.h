@@ -232,6 +232,8 @@ class CBndlPidlContainer : public Ferovan::CPidlContainer {
   // Appends the item of the record's line and stores the record; the container's own item (not
   // to be freed), null when memory fails.
   LPCITEMIDLIST AddXltg(const vs_xltginfo_t& record);
+  // Replaces the stored record of the record's line; the items stay.
+  void StoreXltg(const vs_xltginfo_t& record);
   const vs_id_t& bndlid() const { return bndlid_; }
 
  private:
@@ -295,6 +297,7 @@ HRESULT CreateExternFolder(platform::com::IUnknown* outer, platform::com::REFIID
 // The built-in children, made only by the external folder (and the tests).
 HRESULT CreateBndlListFolder(platform::com::REFIID riid, void** ppv);
 HRESULT CreateBndlFolder(const vs_id_t& bndlid, platform::com::REFIID riid, void** ppv);
+// The external-lines folder: the trunk-group folder of no trunk group, listing every line.
 HRESULT CreateXltgFolder(platform::com::REFIID riid, void** ppv);
 HRESULT CreateQsigipFolder(platform::com::REFIID riid, void** ppv);
 HRESULT CreateLmextFolder(platform::com::REFIID riid, void** ppv);

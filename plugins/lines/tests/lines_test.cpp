@@ -152,7 +152,8 @@ class LinesTest : public CoreTest {
     server_->on<&ITelvo::xltgsearch_next>([this](vs_xltgsearch_next_arg_t* arg, vs_xltgsearchinfolistinfo_t** out) {
       std::vector<vs_xltginfo_t> batch;
       for (; next_ < lines.size() && batch.size() < arg->n; ++next_)
-        if (key(lines[next_].bndlid) == searched_group) batch.push_back(lines[next_]);
+        if (search_kind == VS_XLTGSEARCH_ALL || key(lines[next_].bndlid) == searched_group)
+          batch.push_back(lines[next_]);
       batch_sizes.push_back(batch.size());
       auto* answer = task_copy(vs_xltgsearchinfolistinfo_t{});
       vs_xltginfolist_t* list = task_list<vs_xltginfolist_t>(batch);
@@ -604,6 +605,30 @@ TEST_F(LinesTest, AChangeOfAssignmentRemovesExactlyTheLinesThatLeft) {
   auto& c = frvlines::CurrentBndlCache().GetContainer(id_of(1));
   EXPECT_EQ(c.size(), 1u);
   EXPECT_EQ(key(c.FindXltg(items_[1]).xltgid), 11u);
+}
+
+// The external-lines folder lists the lines of every trunk group; a change of assignment keeps
+// them all and shows their new trunk group.
+TEST_F(LinesTest, TheExternalLinesFolderListsEveryLineAndKeepsReassignedOnes) {
+  groups = {group(1, 1, VS_XLTGTYP_ASH, 1), group(2, 2, VS_XLTGTYP_ASH, 1)};
+  lines = {line(10, 1, VS_XLTGTYP_ASH, 1, 1, 1, 1), line(11, 2, VS_XLTGTYP_ASH, 1, 1, 2, 1)};
+  com::ComPtr<Ferovan::IFrvShellFolder> f;
+  ASSERT_EQ(frvlines::CreateXltgFolder(Ferovan::IFrvShellFolder::iid, f.put_void()), S_OK);
+  Initialize(f.get());
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_NONFOLDERS), S_OK);
+  EXPECT_EQ(search_kind, VS_XLTGSEARCH_ALL);
+  EXPECT_EQ(column(f.get(), 3), (std::vector<std::string>{"1", "2"}));
+  auto wizard = make_fake<FakeXltgWizard>();
+  FakeClassRegistration registered(FakeXltgWizard::clsid, wizard->unknown());
+  wizard->answer<&Ferovan::IFrvXltgWizard::SetLines>(S_OK);
+  wizard->answer<&Ferovan::IFrvXltgWizard::DoModal>(S_OK);
+  wizard->on<&Ferovan::IFrvXltgWizard::GetLines>([](vs_xltginfo_t** out, uint32_t* count) {
+    *out = task_copy(line(10, 2, VS_XLTGTYP_ASH, 1, 1, 1, 1));
+    *count = 1;
+    return S_OK;
+  });
+  EXPECT_EQ(invoke(f.get(), {items_[0]}, frvlines::ID_ASSIGNMENT), S_OK);
+  EXPECT_EQ(column(f.get(), 3), (std::vector<std::string>{"2", "2"}));
 }
 
 // "Create new external line" from the trunk group's background: a cancelled wizard adds
