@@ -14,6 +14,7 @@ class Fixture : public WizardTest {
     online();
   }
   ~Fixture() override { TearDown(); }
+  vs_xltginfo_t first_line() const { return free_lines[0]; }
   void TestBody() override {}
 };
 
@@ -23,7 +24,7 @@ bool wizard_pages(UishotOpen& open) {
   if (t != IDD_INTRO && t != IDD_LINES && t != IDD_BNDL_SELECT && t != IDD_COMPLETION) return false;
   Fixture fixture;
   CXltgWizSheet sheet(true);
-  sheet.Data().lines = {fixture.free_lines[0]};
+  sheet.Data().lines = {fixture.first_line()};
   for (int i = 0; i < sheet.page_count(); ++i)
     if (sheet.page(i).template_id() == t) sheet.set_start_page(i);
   sheet.do_modal(0);
