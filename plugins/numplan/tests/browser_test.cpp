@@ -1,5 +1,5 @@
 // The numbering-plan folder in a browser window on the test catalogue's offline system: the user
-// opens the system and "Numbering plan" and locks a number; the numbers are read back through
+// opens the system and "Numbering plan" and edits a trunk number's trunk group; the numbers are read back through
 // the service API in a session of their own on the system's database.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "ui/list_control.h"
+#include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 
@@ -34,14 +35,15 @@ using zlt::testing::rows;
 
 const char* const kSystem = "Head office (offline)";
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
-constexpr unsigned kLock = 32808 - 0x8000;
+constexpr unsigned kOpen = 32794 - 0x8000;
+constexpr int kDirection = 212;  // the trunk-group sheet's direction list
 
 class NumplanBrowserTest : public zlt::testing::ModuleTest {
  protected:
   static void SetUpTestSuite() { use_module_directory_of(NUMPLAN_PATH); }
   void SetUp() override {
     start("frvnumplan-browser");
-    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, NUMPLAN_PATH});
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, BUNDLEDLG_PATH, NUMPLAN_PATH});
   }
   // Every record of the number search, read in a session of our own.
   std::vector<vs_rnpinfo_t> searched() {
@@ -99,35 +101,51 @@ TEST_F(NumplanBrowserTest, TheUserOpensTheNumberingPlanWithTheNumbersOfTheSearch
   EXPECT_EQ(numbers_of(rows(*browser)), expected);
 }
 
-TEST_F(NumplanBrowserTest, LockingANumberChangesItsStateInTheSearch) {
+// Open on a trunk number shows the trunk-group sheet of the number's owner, as bndlinfo2_get
+// names it; cancelled, the group stays as it was.
+TEST_F(NumplanBrowserTest, OpenOnATrunkNumberShowsItsTrunkGroup) {
+  vs_id_t owner{};
+  std::string number;
+  for (const auto& r : searched())
+    if (r.type == VS_RNPAMTSRNR && r.cri != 7) {
+      owner = r.identifier;
+      number = frvnumplan::Stored(r.rnr.kw);
+      break;
+    }
+  ASSERT_FALSE(number.empty()) << "the offline system has a trunk number";
+  unsigned bndlnr = 0;
+  auto direction = [&] {
+    unsigned vkr = 0;
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* t) {
+      vs_bndlinfo2_t* g = nullptr;
+      ASSERT_EQ(t->bndlinfo2_get(owner, &g), S_OK);
+      vkr = g->vkr;
+      bndlnr = g->bndlnr;
+      com::CoTaskMemFree(g);
+    });
+    return vkr;
+  };
+  const unsigned before = direction();
   BrowserApp app;
   Browser* browser = zlt::testing::open_path(app, {kSystem, "Numbering plan"});
   ASSERT_NE(browser, nullptr);
-  // A terminal's own number.
-  std::string number;
-  vs_id_t id{};
-  unsigned state_before = 0;
-  for (const auto& r : searched())
-    if (r.parid == 0 && r.ziffbewertgrp == VS_RNR_ZIFF_BEW_GRP_INTERN1 && r.type == VS_RNPKEYTELUP) {
-      number = frvnumplan::Stored(r.rnr.kw);
-      id = r.rnrid;
-      state_before = r.state;
-      break;
-    }
-  if (number.empty()) GTEST_SKIP() << "the database has no system-telephone number";
   int index = -1;
   const auto shown = rows(*browser);
   for (size_t i = 0; i < shown.size(); ++i)
     if (shown[i].substr(0, shown[i].find('+')) == number) index = static_cast<int>(i);
   ASSERT_GE(index, 0);
   list_of(*browser).user_select(index);
-  host.expect_popup(kFolderFirst + kLock);
+  host.expect_popup(kFolderFirst + kOpen);
+  host.expect_sheet("Properties of trunk group", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.title(), "Properties of trunk group " + std::to_string(bndlnr));
+    ui::PropertyPage& general = sheet.page(0);
+    ASSERT_GE(general.ctl(kDirection).items.size(), 2u);
+    general.select(kDirection, general.cur_sel(kDirection) == 0 ? 1 : 0);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
   ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
   EXPECT_EQ(host.pending(), 0u);
-  unsigned state_after = state_before;
-  for (const auto& r : searched())
-    if (frvnumplan::SameId(r.rnrid, id)) state_after = r.state;
-  EXPECT_NE(state_after, state_before);
+  EXPECT_EQ(direction(), before);
 }
 
 }  // namespace
