@@ -129,8 +129,12 @@ HRESULT CRpAllPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::ve
         });
     PlanCache fill;
     fill.Begin();
+    // Each record's second-number list is a block of its own; the cache keeps a copy.
     for (auto batch : search)
-      for (const vs_rnpinfo_t& r : batch) fill.Add(r);
+      for (const vs_rnpinfo_t& r : batch) {
+        fill.Add(r);
+        com::CoTaskMemFree(r.zweitrnrlist.vs_tlnrnrlist_t_val);
+      }
     frvtools::check_call(search.finish());
     session.end();
     fill.Finish();

@@ -64,6 +64,7 @@ class NumplanBrowserTest : public zlt::testing::ModuleTest {
           });
       for (auto batch : search)
         for (vs_rnpinfo_t r : batch) {
+          com::CoTaskMemFree(r.zweitrnrlist.vs_tlnrnrlist_t_val);
           r.zweitrnrlist = {};
           out.push_back(r);
         }
