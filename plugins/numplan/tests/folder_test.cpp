@@ -11,6 +11,7 @@
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/test_support.h"
+#include "frvtools/testing/fake_dialogs.h"
 #include "numplan.h"
 #include "platform/atomic_file.h"
 #include "platform/registry/test_support.h"
@@ -201,6 +202,41 @@ TEST_F(NumplanFolderTest, ExportWritesTheTableOrReportsAndLeavesNoFile) {
   platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::None);
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_FALSE(std::filesystem::exists(failing));
+}
+
+// Properties hands the terminal dialog one record per selected number, read from the service;
+// a refused record list stops the command before the dialog shows.
+TEST_F(NumplanFolderTest, PropertiesOpensTheTerminalDialogWithTheTerminalsRecords) {
+  held = {Number("10", 1, 0, 1), Number("11", 2, 0, 7)};
+  server_->on<&ITelvo3::eginfo2_get>([](vs_id_t id, vs_eginfo2_t** out) {
+    vs_eginfo2_t r{};
+    r.egid = id;
+    put(r.rnr.tlnrnr, id.id[0] == 1 ? "10" : "11");
+    return *out = task_copy(r), S_OK;
+  });
+  auto f = folder();
+  struct {
+    HRESULT set;
+    HRESULT expected;
+    size_t shown;
+  } cases[] = {{S_OK, S_OK, 1}, {com::E_FAIL, com::E_FAIL, 0}};
+  for (const auto& c : cases) {
+    list(f.get());  // a shown dialog makes the folder read the plan again
+    ASSERT_EQ(items_.size(), 2u);
+    auto dialog = make_fake<frvtools::testing::FakeFrvEgDialog>();
+    FakeClassRegistration registered(frvtools::testing::FakeFrvEgDialog::clsid, dialog->unknown());
+    dialog->answer<&Ferovan::IFrvEgDialog::SetChangeNotify>(S_OK);
+    std::vector<std::string> numbers;
+    dialog->on<&Ferovan::IFrvEgDialog5::SetEgInfo5>(
+        [&](const vs_eginfo5_t* records, shell::LPCITEMIDLIST const*, uint32_t count) {
+          for (uint32_t i = 0; i < count; ++i) numbers.push_back(records[i].rnr.tlnrnr);
+          return c.set;
+        });
+    dialog->answer<&Ferovan::IFrvDialog::DoModal>(S_OK);
+    EXPECT_EQ(item_command(f.get(), {items_[0], items_[1]}, "properties"), c.expected);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"10", "11"}));
+    EXPECT_EQ(dialog->count("DoModal"), c.shown);
+  }
 }
 
 }  // namespace
