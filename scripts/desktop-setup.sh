@@ -80,6 +80,7 @@ desktop_setup() {
     libfrvbrokerteamdlg.so
     libfrvheadteamdlg.so
     libfrvlineassist.so
+    libfrvnumplan.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1126,6 +1126,11 @@ DESIGNS.update({
     "team_broker": lambda c: (person(c, 9, 12, 1.0, BLUE), person(c, 21, 12, 1.0, ORANGE), e_disc(ORANGE)(c)),
     "team_top": lambda c: (person(c, 15, 10, 1.1, PURPLE), person(c, 8, 18, 0.8, BLUE), person(c, 22, 18, 0.8, BLUE)),
 })
+# the numbering plan: the folder and one call number
+DESIGNS.update({
+    "numplan_folder": folder_with(e_keypad), "numplan_folder_open": folder_with(e_keypad, True),
+    "call_number": lambda c: (e_keypad(c), e_disc(GREEN)(c)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

@@ -1,0 +1,242 @@
+// The numbering-plan folder over a fake server: the list as the number search gives it, its
+// order across large id differences, locking a number and the table export.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "core_fixture.h"
+#include "ferovan/folder_interfaces.h"
+#include "frvtools/options.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/test_support.h"
+#include "frvtools/testing/fake_dialogs.h"
+#include "numplan.h"
+#include "platform/atomic_file.h"
+#include "platform/registry/test_support.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "record_values.h"
+#include "ui/scripted_host.h"
+
+namespace {
+
+using namespace frvtools_test;
+namespace com = platform::com;
+namespace shell = platform::shell;
+namespace ui = platform::ui;
+using com::S_OK;
+
+vs_rnpinfo_t Number(const char* rnr, uint32_t rnrid, uint32_t parid, unsigned type) {
+  vs_rnpinfo_t r{};
+  put(r.rnr.kw, rnr);
+  r.ziffbewertgrp = VS_RNR_ZIFF_BEW_GRP_INTERN1;
+  std::memcpy(r.rnrid.id, &rnrid, 4);
+  std::memcpy(r.identifier.id, &rnrid, 4);
+  r.parid = parid;
+  r.type = static_cast<vs_rnptype_t>(type);
+  return r;
+}
+
+class NumplanFolderTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();
+    frvtools::testing::reset_options_cache();
+    scope_ = std::make_unique<ui::HostScope>(host);
+    TelvoAnswers a;
+    a.chain = 10;
+    server_ = make_fake<FakeTelvo>(a);
+    server_->answer<&ITelvo::OpenSession>(S_OK);
+    server_->answer<&ITelvo5::OpenSession2>(S_OK);
+    server_->answer<&ITelvo::CloseSession>(S_OK);
+    server_->on<&ITelvo::rnpsearch_begin>([this](unsigned* filter, vs_cookie_t** out) {
+      EXPECT_EQ(*filter, 0xFFFFFFu);
+      next_ = 0;
+      *out = task_copy(vs_cookie_t{});
+      return S_OK;
+    });
+    server_->on<&ITelvo::rnpsearch_next>([this](vs_rnpsearch_next_arg_t* arg, vs_rnpsearchinfolistinfo_t** out) {
+      std::vector<vs_rnpinfo_t> batch;
+      for (; next_ < held.size() && batch.size() < arg->n; ++next_) batch.push_back(held[next_]);
+      auto* answer = task_copy(vs_rnpsearchinfolistinfo_t{});
+      auto* list = task_list<vs_rnpinfolist_t>(batch);
+      answer->rnpinfolist = *list;
+      com::CoTaskMemFree(list);
+      *out = answer;
+      return S_OK;
+    });
+    server_->on<&ITelvo::rnpsearch_end>([](vs_cookie_t*, vs_bool_t** out) { return *out = task_copy(vs_bool_true), S_OK; });
+    server_->on<&ITelvo::lockinfo_set>([this](vs_lockinfo_t* in, vs_bool_t** out) {
+      locks.push_back(*in);
+      return *out = task_copy(vs_bool_true), S_OK;
+    });
+    system_ = make_online(4, 0);
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+  }
+  void TearDown() override {
+    for (auto* item : items_) com::CoTaskMemFree(item);
+    items_.clear();
+    registration_.reset();
+    server_.reset();
+    system_.reset();
+    scope_.reset();
+    CoreTest::TearDown();
+  }
+  ComPtr<Ferovan::IFrvShellFolder> folder() {
+    ComPtr<Ferovan::IFrvShellFolder> f;
+    EXPECT_EQ(frvnumplan::CreateRpAllFolder(nullptr, Ferovan::IFrvShellFolder::iid, f.put_void()), S_OK);
+    ComPtr<shell::IPersistFolder> persist;
+    f->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+    const uint8_t parent[] = {6, 0, 'T', 's', 't', 1, 0, 0};
+    EXPECT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(parent)), S_OK);
+    f->InvalidateContent();
+    return f;
+  }
+  void list(Ferovan::IFrvShellFolder* f) {
+    for (auto* item : items_) com::CoTaskMemFree(item);
+    items_.clear();
+    ComPtr<shell::IEnumIDList> e;
+    ASSERT_EQ(f->EnumObjects(0, shell::SHCONTF_NONFOLDERS, e.put()), S_OK);
+    shell::LPITEMIDLIST item = nullptr;
+    com::ULONG got = 0;
+    while (e->Next(1, &item, &got) == S_OK) items_.push_back(item);
+  }
+  std::string text(Ferovan::IFrvShellFolder* f, shell::LPCITEMIDLIST item, int column) {
+    Ferovan::LVITEMA row{};
+    char buffer[256] = {};
+    row.mask = Ferovan::LVIF_TEXT;
+    row.iSubItem = column;
+    row.pszText = buffer;
+    row.cchTextMax = sizeof buffer;
+    EXPECT_EQ(f->GetListViewItem(item, &row, 0), S_OK);
+    return buffer;
+  }
+  HRESULT folder_command(Ferovan::IFrvShellFolder* f, const char* verb) {
+    ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void());
+    if (com::FAILED(hr)) return hr;
+    shell::CMINVOKECOMMANDINFO info{};
+    info.lpVerb = verb;
+    return menu->InvokeCommand(&info);
+  }
+  HRESULT item_command(Ferovan::IFrvShellFolder* f, std::vector<shell::LPCITEMIDLIST> items, const char* verb) {
+    ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = f->GetUIObjectOf(0, static_cast<com::ULONG>(items.size()), items.data(), shell::IContextMenu::iid,
+                                  nullptr, menu.put_void());
+    if (com::FAILED(hr)) return hr;
+    shell::CMINVOKECOMMANDINFO info{};
+    info.lpVerb = verb;
+    return menu->InvokeCommand(&info);
+  }
+
+  ui::ScriptedHost host;
+  std::vector<vs_rnpinfo_t> held;
+  std::vector<vs_lockinfo_t> locks;
+  std::vector<shell::LPITEMIDLIST> items_;
+  size_t next_ = 0;
+  std::unique_ptr<ui::HostScope> scope_;
+  ComPtr<FakeTelvo> server_;
+  ComPtr<FakeSystem> system_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+};
+
+TEST_F(NumplanFolderTest, ListsEveryNumberOfTheSearchAndSortsAcrossLargeDifferences) {
+  // More records than one batch; two numbers 65536 apart in their parent id.
+  held = {Number("10", 1, 0, 1), Number("11", 2, 0, 1), Number("12", 3, 0, 1), Number("13", 4, 0, 1),
+          Number("14", 5, 0, 1), Number("15", 6, 1, 6), Number("16", 7, 65537, 6), Number("E1", 8, 0, 1)};
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 7u) << "the E number is not shown";
+  EXPECT_EQ(text(f.get(), items_[0], 0), "10");
+  EXPECT_EQ(text(f.get(), items_[6], 1), "65537");
+  const struct {
+    int column;
+    size_t a, b;
+    int expected;
+  } cases[] = {{1, 5, 6, -1}, {1, 6, 5, 1}, {0, 0, 1, -1}, {0, 1, 0, 1}, {0, 2, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    // The list view reads the low word as a signed number.
+    const HRESULT hr = f->CompareIDs(c.column, items_[c.a], items_[c.b]);
+    EXPECT_TRUE(com::SUCCEEDED(hr));
+    EXPECT_EQ(static_cast<int16_t>(hr & 0xFFFF), c.expected);
+  }
+  EXPECT_EQ(f->CompareIDs(12, items_[0], items_[1]), com::E_INVALIDARG);
+  const uint8_t other[] = {10, 0, 'X', 'p', 'a', 1, 1, 0, 0, 0, 0, 0};
+  EXPECT_EQ(f->CompareIDs(0, reinterpret_cast<shell::LPCITEMIDLIST>(other), items_[0]), com::E_FAIL);
+}
+
+TEST_F(NumplanFolderTest, LockAsksTheServiceForTheNumbersTerminal) {
+  held = {Number("10", 1, 0, 1), Number("40", 9, 0, 4)};
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 2u);
+  EXPECT_EQ(item_command(f.get(), {items_[0], items_[1]}, "lock_rnr"), S_OK);
+  ASSERT_EQ(locks.size(), 2u);
+  EXPECT_EQ(locks[0].obj, VS_LOCKOBJ_EG);
+  EXPECT_EQ(locks[1].obj, VS_LOCKOBJ_TA);
+  EXPECT_EQ(locks[1].id.id[0], 9);
+}
+
+TEST_F(NumplanFolderTest, ExportWritesTheTableOrReportsAndLeavesNoFile) {
+  held = {Number("20", 1, 0, 1), Number("10", 2, 0, 1)};
+  auto f = folder();
+  list(f.get());
+  const std::string path = dir_ + "/plan";
+  host.expect_file_dialog(path);
+  EXPECT_EQ(folder_command(f.get(), "export_table"), S_OK);
+  std::ifstream in(path + ".txt", std::ios::binary);
+  std::string body((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 4) << body;
+  EXPECT_EQ(body.rfind("ZLT numbering plan", 0), 0u);
+  EXPECT_LT(body.find("\r\n10"), body.find("\r\n20"));
+
+  const std::string failing = dir_ + "/failing.csv";
+  platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::Write);
+  host.expect_file_dialog(failing);
+  host.expect_message("Couldn't write the file", ui::IDOK);
+  EXPECT_EQ(folder_command(f.get(), "export_table"), S_OK);
+  platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::None);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(failing));
+}
+
+// Properties hands the terminal dialog one record per selected number, read from the service;
+// a refused record list stops the command before the dialog shows.
+TEST_F(NumplanFolderTest, PropertiesOpensTheTerminalDialogWithTheTerminalsRecords) {
+  held = {Number("10", 1, 0, 1), Number("11", 2, 0, 7)};
+  server_->on<&ITelvo3::eginfo2_get>([](vs_id_t id, vs_eginfo2_t** out) {
+    vs_eginfo2_t r{};
+    r.egid = id;
+    put(r.rnr.tlnrnr, id.id[0] == 1 ? "10" : "11");
+    return *out = task_copy(r), S_OK;
+  });
+  auto f = folder();
+  struct {
+    HRESULT set;
+    HRESULT expected;
+    size_t shown;
+  } cases[] = {{S_OK, S_OK, 1}, {com::E_FAIL, com::E_FAIL, 0}};
+  for (const auto& c : cases) {
+    list(f.get());  // a shown dialog makes the folder read the plan again
+    ASSERT_EQ(items_.size(), 2u);
+    auto dialog = make_fake<frvtools::testing::FakeFrvEgDialog>();
+    FakeClassRegistration registered(frvtools::testing::FakeFrvEgDialog::clsid, dialog->unknown());
+    dialog->answer<&Ferovan::IFrvEgDialog::SetChangeNotify>(S_OK);
+    std::vector<std::string> numbers;
+    dialog->on<&Ferovan::IFrvEgDialog5::SetEgInfo5>(
+        [&](const vs_eginfo5_t* records, shell::LPCITEMIDLIST const*, uint32_t count) {
+          for (uint32_t i = 0; i < count; ++i) numbers.push_back(records[i].rnr.tlnrnr);
+          return c.set;
+        });
+    dialog->answer<&Ferovan::IFrvDialog::DoModal>(S_OK);
+    EXPECT_EQ(item_command(f.get(), {items_[0], items_[1]}, "properties"), c.expected);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"10", "11"}));
+    EXPECT_EQ(dialog->count("DoModal"), c.shown);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The call-number cache, its column orders and the table export.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "plan_cache.h"
+#include "platform/atomic_file.h"
+
+namespace frvnumplan {
+namespace {
+
+vs_id_t Id(uint32_t v) {
+  vs_id_t id{};
+  std::memcpy(id.id, &v, 4);
+  return id;
+}
+template <size_t N>
+void Put(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text, std::min(N, std::strlen(text)));
+}
+vs_rnpinfo_t Rec(const char* rnr, unsigned group, uint32_t rnrid, uint32_t owner, unsigned type, uint32_t parid = 0) {
+  vs_rnpinfo_t r{};
+  Put(r.rnr.kw, rnr);
+  r.ziffbewertgrp = static_cast<vs_ziffbewertgrp_t>(group);
+  r.rnrid = Id(rnrid);
+  r.identifier = Id(owner);
+  r.type = static_cast<vs_rnptype_t>(type);
+  r.parid = parid;
+  return r;
+}
+PlanCache Fill(std::initializer_list<vs_rnpinfo_t> records) {
+  PlanCache c;
+  c.Begin();
+  for (const auto& r : records) c.Add(r);
+  c.Finish();
+  return c;
+}
+std::vector<std::string> Numbers(const PlanCache& c) {
+  std::vector<std::string> out;
+  for (const auto& [k, e] : c.entries()) out.push_back(Stored(e.record.rnr.kw));
+  return out;
+}
+
+TEST(NumplanCache, SkipsHiddenNumbersAndKeepsTheLaterOfOneKey) {
+  // "C".."F" in either case and the internal groups 2 to 4 get no entry.
+  PlanCache c = Fill({Rec("10", 1, 1, 100, 1), Rec("C1", 1, 2, 101, 1), Rec("f2", 1, 3, 102, 1), Rec("30", 2, 4, 103, 1),
+                      Rec("31", 4, 5, 104, 1), Rec("11", 1, 1, 105, 1)});
+  EXPECT_EQ(Numbers(c), std::vector<std::string>{"11"});
+}
+
+TEST(NumplanCache, PairsTrunkAndTieLineNumbersWithTheirInternalNumber) {
+  PlanCache c = Fill({Rec("20", 1, 1, 500, 1), Rec("0720", 6, 2, 500, 1), Rec("820", 7, 3, 500, 1), Rec("21", 1, 4, 501, 1),
+                      Rec("0999", 6, 5, 777, 1)});
+  ASSERT_EQ(c.entries().size(), 3u);
+  const Entry* e = c.Find(KeyBytes(Id(1)));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(Stored(e->record.amtrnr.kw), "0720");
+  EXPECT_EQ(Stored(e->record.fvrnr.kw), "820");
+  EXPECT_TRUE(SameId(e->record.amtrnrid, Id(2)));
+  // A trunk number of another object stays its own entry and shows itself as trunk number.
+  const Entry* lone = c.Find(KeyBytes(Id(5)));
+  ASSERT_TRUE(lone);
+  EXPECT_EQ(Stored(lone->record.amtrnr.kw), "0999");
+
+  // Deleting the internal number gives the trunk number back as its own entry.
+  c.RemoveRnr(Id(1));
+  const Entry* back = c.Find(KeyBytes(Id(2)));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->record.ziffbewertgrp, 6);
+  EXPECT_FALSE(c.Find(KeyBytes(Id(1))));
+  // Deleting the trunk number of an internal number only takes it off that entry.
+  c.RemoveRnrIfCached(Id(99));
+  EXPECT_EQ(c.entries().size(), 3u);
+}
+
+TEST(NumplanCache, FurtherAppearanceJoinsItsObject) {
+  // A parallel appearance (parid set) of object 9's trunk number folds into object 9's entry.
+  vs_rnpinfo_t own = Rec("40", 1, 9, 600, 1);
+  vs_rnpinfo_t trunk = Rec("0740", 6, 30, 9, 1, 7);
+  PlanCache c = Fill({own, trunk});
+  ASSERT_EQ(c.entries().size(), 1u);
+  EXPECT_EQ(Stored(c.entries().begin()->second.record.amtrnr.kw), "0740");
+}
+
+TEST(NumplanCompare, EveryColumnAnswersMinusOneZeroOrOne) {
+  Entry a, b;
+  a.record = Rec("1*", 1, 1, 1, 1, 1);
+  b.record = Rec("10", 1, 2, 2, 1, 1 + 65536);  // 65536 apart: the low word alone reads as equal
+  Put(a.record.name.tlnname, "Bob");
+  Put(b.record.name.tlnname, "alice");
+  a.record.cri = 70000;
+  b.record.cri = 1;
+  Put(a.record.amtrnr.kw, "#");
+  Put(b.record.amtrnr.kw, "9");
+  struct Case {
+    int title;
+    int expected;
+  } cases[] = {{101, 1},   // '*' sorts after the digits
+               {121, -1},  {102, 0}, {103, 1}, {104, 1}, {107, 0}, {127, 1}, {129, 0}, {128, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.title);
+    EXPECT_EQ(CompareEntries(k.title, a, b), k.expected);
+    EXPECT_EQ(CompareEntries(k.title, b, a), -k.expected);
+  }
+  // Equal numbers fall back on the parent id, also across 65536.
+  Put(b.record.rnr.kw, "1*");
+  EXPECT_EQ(CompareEntries(101, a, b), -1);
+}
+
+ExportTexts Texts() {
+  return {"ZLT numbering plan",
+          {"Internal no.", "Par.", "ID no.", "EID", "Name", "Type", "Reference call no.", "Interface", "F/S/A(/C)", "State",
+           "Trunk", "Tie line", "Post-dialling (procedure)"}};
+}
+PlanCache ExportFixture() {
+  vs_rnpinfo_t r = Rec("20", 1, 1, 500, 7);
+  vs_tlnrnr_t second[2];
+  Put(second[0].tlnrnr, "21");
+  Put(second[1].tlnrnr, "22");
+  r.zweitrnrlist = {2, second};
+  Put(r.name.tlnname, "Smith; \"J\", B");
+  r.rea = {1, 0, 3};
+  r.cri = 2;
+  return Fill({Rec("30", 1, 2, 501, 0), r});
+}
+
+TEST(NumplanExport, SeparatorJoinAndQuoting) {
+  EXPECT_EQ(ListSeparator(','), ';');
+  EXPECT_EQ(ListSeparator('.'), ',');
+  PlanCache c = ExportFixture();
+  auto type = [](const Entry&) { return std::string("PP"); };
+  std::istringstream semi(ExportFile(c, Texts(), ';', type));
+  std::string line;
+  std::getline(semi, line);
+  EXPECT_EQ(line, "ZLT numbering plan;\r");
+  std::getline(semi, line);
+  EXPECT_EQ(line.rfind("Internal no.+Par.;ID no.;EID;", 0), 0u) << line;
+  std::getline(semi, line);  // sorted by number: 20 before 30
+  EXPECT_EQ(line, "20+21,22;;-;\"Smith; \"\"J\"\", B\";PP;;-;1/-/3/2;;;;;\r");
+  std::istringstream comma(ExportFile(c, Texts(), ',', type));
+  std::getline(comma, line);
+  EXPECT_EQ(line, "ZLT numbering plan,\r");
+  std::getline(comma, line);
+  std::getline(comma, line);
+  EXPECT_EQ(line, "20+21;22,,-,\"Smith; \"\"J\"\", B\",PP,,-,1/-/3/2,,,,,\r");
+  std::getline(comma, line);
+  EXPECT_EQ(line.rfind("30,", 0), 0u);
+  EXPECT_FALSE(std::getline(comma, line));
+}
+
+TEST(NumplanExport, EmptyPlanGivesTwoLines) {
+  PlanCache c;
+  const std::string text = ExportFile(c, Texts(), ';', [](const Entry&) { return std::string(); });
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+}
+
+TEST(NumplanExport, FailedWriteLeavesNoFile) {
+  const auto dir = std::filesystem::temp_directory_path() / ("numplan-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "plan.csv").string();
+  EXPECT_EQ(WriteExportFile(path, "a;\r\n"), "");
+  std::ifstream in(path);
+  std::string body((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(body, "a;\r\n");
+  std::filesystem::remove(path);
+  platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::Write);
+  EXPECT_NE(WriteExportFile(path, std::string(100000, 'x')), "");
+  platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::None);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace frvnumplan
