@@ -79,6 +79,10 @@ desktop_setup() {
     libfrvrowteamdlg.so
     libfrvbrokerteamdlg.so
     libfrvheadteamdlg.so
+    libfrvrowteam.so
+    libfrvheadteam.so
+    libfrvbrokerteam.so
+    libfrvbossteam.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
