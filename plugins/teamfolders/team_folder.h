@@ -158,7 +158,8 @@ class TeamFolder final : public Ferovan::RowFolder<TeamFolder<K>, TeamItem, type
     if (hr != platform::com::S_OK) return Reread(hr);
     this->GetContainer().Add(*record);
     platform::com::CoTaskMemFree(record);
-    this->Notify(static_cast<int32_t>(platform::shell::SHCNE_UPDATEDIR), nullptr);
+    // The views read the folder again; the cache keeps the new team for a folder no view shows.
+    this->AnnounceFolderChange();
     return platform::com::S_OK;
   }
 
