@@ -140,7 +140,9 @@ class TeamFoldersTest : public CoreTest {
     Ferovan::CPidl root;
     const uint8_t payload[] = {'T', 'e', 'a', 'm', 1, 0};
     root.Create(payload, sizeof payload);
-    EXPECT_EQ(persist->Initialize(root.list()), S_OK);
+    shell::LPITEMIDLIST made = root.Detach();  // Create hands the list to its caller
+    EXPECT_EQ(persist->Initialize(made), S_OK);
+    shell::free_list(made);
     return f;
   }
   std::vector<shell::LPCITEMIDLIST> list(shell::IShellFolder* f, uint32_t flags = kAll, HRESULT expected = S_OK) {
