@@ -42,7 +42,8 @@ class TeamFoldersBrowserTest : public zlt::testing::ModuleTest {
 
   template <class Body>
   void in_own_session(Body&& body) {
-    zlt::testing::in_offline_session<telvo::ITelvo11>(zlt::testing::head_office_database(data_), body);
+    // The later offline class answers ITelvo11 and its name search.
+    zlt::testing::in_release62_session<telvo::ITelvo11>(zlt::testing::head_office_database(data_), body);
   }
 
   void seed(std::vector<unsigned> numbers) {
@@ -93,7 +94,7 @@ class TeamFoldersBrowserTest : public zlt::testing::ModuleTest {
 };
 
 TEST_F(TeamFoldersBrowserTest, TheFolderListsTheRowTeamsOfTheDatabaseAndDeletesOne) {
-  seed({901, 902, 903});
+  seed({901, 902, 903});  // the system gives the numbers
   const auto expected = teams_in_database();
   ASSERT_GE(expected.size(), 3u);
   BrowserApp app;
@@ -104,12 +105,13 @@ TEST_F(TeamFoldersBrowserTest, TheFolderListsTheRowTeamsOfTheDatabaseAndDeletesO
   std::sort(wanted.begin(), wanted.end());
   EXPECT_EQ(shown, wanted);
 
-  // Delete "Parallel team 902" through the list's menu: confirmed, the database no longer has it.
-  const int index = row_named(*browser, "Parallel team 902");
+  // Delete the second team through the list's menu: confirmed, the database no longer has it.
+  const std::string victim = expected[1];
+  const int index = row_named(*browser, victim);
   ASSERT_GE(index, 0) << ::testing::PrintToString(rows(*browser));
   list_of(*browser).user_select(index);
   host.expect_popup(0x1000 + (32781 - 0x8000));  // the list view's first command + Delete's offset
-  host.expect_message("delete team 902", ui::IDYES);
+  host.expect_message("delete team " + victim.substr(std::string("Parallel team ").size()), ui::IDYES);
   host.expect_progress("Team settings");
   ui::Window* view = ui::Window::from_handle(browser->view_window());
   int list_id = 0;
@@ -118,7 +120,7 @@ TEST_F(TeamFoldersBrowserTest, TheFolderListsTheRowTeamsOfTheDatabaseAndDeletesO
   view->context_menu(list_id, ui::Point{10, 10});
   EXPECT_EQ(host.pending(), 0u);
   const auto after = teams_in_database();
-  EXPECT_EQ(std::count(after.begin(), after.end(), "Parallel team 902"), 0);
+  EXPECT_EQ(std::count(after.begin(), after.end(), victim), 0);
   EXPECT_EQ(after.size(), expected.size() - 1);
 }
 
