@@ -81,6 +81,10 @@ desktop_setup() {
     libfrvheadteamdlg.so
     libfrvlineassist.so
     libfrvnumplan.so
+    libfrvrowteam.so
+    libfrvheadteam.so
+    libfrvbrokerteam.so
+    libfrvbossteam.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

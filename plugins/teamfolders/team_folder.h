@@ -1,0 +1,187 @@
+// The team-kind folder, one class per kind: its items are the teams of the kind's cache, its
+// background menu offers New, its item menu Properties, Delete, Open and Explore. `K` names the
+// kind's module: kind() (its TeamKind), module_resources(), trace_channel(), kClsid, class_name(),
+// the command ids, the column tables (before and from interface version 11), the column title ids,
+// icons(), the closed and open folder icons, the dialog class and its interface with Read (the
+// team record back), and Cache.
+#pragma once
+
+#include <cstring>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ferovan/dialog_classes.h"
+#include "ferovan/dialog_opener.h"
+#include "ferovan/folder_icons.h"
+#include "ferovan/row_folder.h"
+#include "frvtools/server_choice.h"
+#include "platform/shell/constants.h"
+#include "teams.h"
+
+namespace frvteamfolders {
+
+class TeamItem : public Ferovan::CPidl {
+ public:
+  using CPidl::CPidl;
+};
+
+// Thrown by no cache of these folders; the kit's own unknown-item error is answered E_FAIL.
+class NotHeld : public Ferovan::CPidlContainer::e_unknown_pidl {};
+
+template <class K>
+struct TeamTraits {
+  static const platform::ui::ModuleResources& module_resources() { return K::module_resources(); }
+  static platform::TraceChannel trace_channel() { return K::trace_channel(); }
+  using NotHeld = frvteamfolders::NotHeld;
+  static constexpr unsigned kExploreCommand = K::kExplore;
+  static constexpr unsigned kOpenCommand = K::kOpen;
+  static constexpr const char* kViewGroup = "Team";
+  static constexpr bool kAttributesWithoutItems = false;
+};
+
+inline constexpr int IDM_SINGLE = 203;
+
+// The interface version of the current system (0 when it cannot be read).
+inline platform::com::ULONG CurrentVersion() {
+  platform::com::ULONG version = 0;
+  if (platform::com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
+  return version;
+}
+
+
+template <class K>
+class TeamFolder final : public Ferovan::RowFolder<TeamFolder<K>, TeamItem, typename K::Cache, TeamTraits<K>> {
+  using Base = Ferovan::RowFolder<TeamFolder<K>, TeamItem, typename K::Cache, TeamTraits<K>>;
+
+ public:
+  using HRESULT = platform::com::HRESULT;
+  static constexpr platform::com::CLSID kClsid = K::kClsid;
+  static const char* class_name() { return K::class_name(); }
+  static std::span<const Ferovan::FolderColumn> columns() {
+    return CurrentVersion() >= 11 ? K::columns_named() : K::columns_plain();
+  }
+  static std::span<const int> icons() { return K::icons(); }
+  static std::pair<int, int> icons_of(int) { return {K::kClosedIcon, K::kOpenIcon}; }
+  static std::span<const Ferovan::MenuVerb> item_verbs() {
+    static constexpr Ferovan::MenuVerb verbs[] = {{"explore", K::kExplore}, {"open", K::kOpen}, {"delete", K::kDelete}};
+    return verbs;
+  }
+
+  vs_teaminfoX_t record_of(LPCITEMIDLIST item) { return this->GetContainer().Find(item); }
+
+  std::string column_text(const TeamItem& item, int column) {
+    const vs_teaminfoX_t r = record_of(item.list());
+    const auto table = columns();
+    if (column < 0 || static_cast<size_t>(column) >= table.size()) return {};
+    const int title = table[static_cast<size_t>(column)].title;
+    if (title == K::kNameTitle) return std::string(r.name.teamname, strnlen(r.name.teamname, 32));
+    if (title == K::kNumberTitle) return TeamName(r.teaminfo.teamnr);
+    if (title == K::kMembersTitle) return NumbersText(r.teaminfo.arrteamtln, r.teaminfo.anzteamtln);
+    return NumbersText(r.teaminfo.arrteamrnr, r.teaminfo.anzteamrnr);
+  }
+  int image_index(const TeamItem&) { return 2; }
+  std::string name_of(LPCITEMIDLIST item) { return TeamName(record_of(item).teaminfo.teamnr); }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    namespace shell = platform::shell;
+    return requested & (shell::SFGAO_HASSUBFOLDER | shell::SFGAO_CANDELETE | shell::SFGAO_BROWSABLE |
+                        shell::SFGAO_HASPROPSHEET);
+  }
+  Ferovan::RowMenuChoice menu_of(const std::vector<Ferovan::CPidl>& items, bool background) {
+    if (background) return std::pair{Ferovan::kFolderBackgroundMenu, 0u};
+    if (items.size() <= 1) return std::pair{IDM_SINGLE, K::kProperties};
+    return std::pair{K::kMultiMenu, 0u};
+  }
+
+  // CompareIDs below answers every comparison itself (an out-of-range column is E_INVALIDARG).
+  int compare(platform::shell::LPARAM, const TeamItem&, const TeamItem&) { return 0; }
+  HRESULT CompareIDs(platform::shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    auto scope = this->Enter();
+    return Base::Traced("CompareIDs", [&]() -> HRESULT {
+      const auto table = columns();
+      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
+      if (column >= table.size()) return platform::com::E_INVALIDARG;
+      const vs_teaminfoX_t x = record_of(a), y = record_of(b);
+      const int title = table[column].title;
+      int order = 0;
+      if (title == K::kNameTitle) {
+        const int c = std::strncmp(x.name.teamname, y.name.teamname, 32);
+        order = c < 0 ? -1 : c > 0 ? 1 : 0;
+      } else if (title == K::kNumberTitle) {
+        order = x.teaminfo.teamnr < y.teaminfo.teamnr ? -1 : x.teaminfo.teamnr > y.teaminfo.teamnr ? 1 : 0;
+      }
+      return platform::shell::make_compare_result(order);
+    });
+  }
+
+  HRESULT OnBackgroundCommand(HWND invoking, unsigned command) {
+    return OnMenuCommand(invoking, command, {}, true);
+  }
+
+  HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<Ferovan::CPidl>& items, bool background) {
+    if (background) {
+      if (command != K::kNew) return platform::com::E_INVALIDARG;
+      return this->InCall([&] { return New(invoking); });
+    }
+    if (items.empty()) return platform::com::E_INVALIDARG;
+    if (command == K::kProperties)
+      return this->InCall([&] { return Base::Traced("Properties", [&] { return Properties(invoking, items[0]); }); });
+    if (command == K::kDelete)
+      return this->InCall([&] {
+        return DeleteTeams(this->GetContainer(), invoking, items,
+                           [this](int32_t event, LPCITEMIDLIST item) { this->Notify(event, item); });
+      });
+    return platform::com::E_INVALIDARG;
+  }
+
+  static HRESULT create(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) {
+    return TeamFolder::create_instance(outer, riid, ppv);
+  }
+
+ private:
+  // A dialog that did not answer S_OK may still have written part of a team: the folder is read
+  // again.
+  HRESULT Reread(HRESULT hr) {
+    this->Notify(static_cast<int32_t>(platform::shell::SHCNE_UPDATEDIR), nullptr);
+    return hr;
+  }
+
+  HRESULT New(HWND invoking) {
+    platform::com::ComPtr<typename K::Dialog> dialog;
+    HRESULT hr = Ferovan::CreateDialogObject(K::kDialogClass, &dialog);
+    if (platform::com::FAILED(hr)) return hr;
+    hr = dialog->DoModal(invoking);
+    if (hr != platform::com::S_OK) return Reread(hr);
+    vs_teaminfoX_t* record = nullptr;
+    hr = TakeRecord(K::Read(dialog.get(), &record), record);
+    if (hr != platform::com::S_OK) return Reread(hr);
+    this->GetContainer().Add(*record);
+    platform::com::CoTaskMemFree(record);
+    // The views read the folder again; the cache keeps the new team for a folder no view shows.
+    this->AnnounceFolderChange();
+    return platform::com::S_OK;
+  }
+
+  HRESULT Properties(HWND invoking, const Ferovan::CPidl& item) {
+    const uint32_t id = IdValue(record_of(item.list()).teaminfo.teamid);
+    platform::com::ComPtr<typename K::Dialog> dialog;
+    HRESULT hr = Ferovan::CreateDialogObject(K::kDialogClass, &dialog);
+    if (platform::com::FAILED(hr)) return hr;
+    hr = dialog->SetTeamId(id);
+    if (hr != platform::com::S_OK) return hr;
+    hr = dialog->DoModal(invoking);
+    if (hr != platform::com::S_OK) return Reread(hr);
+    vs_teaminfoX_t* record = nullptr;
+    hr = TakeRecord(K::Read(dialog.get(), &record), record);
+    if (hr != platform::com::S_OK) return Reread(hr);
+    const vs_teaminfoX_t back = *record;
+    platform::com::CoTaskMemFree(record);
+    if (IdValue(back.teaminfo.teamid) != id) return platform::com::S_FALSE;
+    this->GetContainer().Replace(back);
+    this->Notify(static_cast<int32_t>(platform::shell::SHCNE_UPDATEITEM), item.list());
+    return platform::com::S_OK;
+  }
+};
+
+}  // namespace frvteamfolders
