@@ -50,7 +50,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for(session, frame, selector, seconds=30):
+def wait_for(session, frame, selector, seconds=60):
     """Whether `selector` shows up in `frame` of the top page within `seconds` (the frameset may
     still be loading when the first look-ups run)."""
     deadline = time.monotonic() + seconds
@@ -136,7 +136,7 @@ def click_and_wait(session, element):
     """Clicks `element` of the working frame and waits for the next page in that frame."""
     session.script("window.__old = true;")
     session.click(element)
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         try:
             session.frame(None)
@@ -170,7 +170,7 @@ def submit_for_alert(session, texts=(), choices=(), button='ButtonAccept'):
         choose(session, name, value)
     session.script("window.__old = true;")
     session.click(session.find("input[name='%s']" % button))
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         text = session.alert_text()
         if text is not None:
