@@ -79,6 +79,7 @@ desktop_setup() {
     libfrvrowteamdlg.so
     libfrvbrokerteamdlg.so
     libfrvheadteamdlg.so
+    libfrvcardfiles.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

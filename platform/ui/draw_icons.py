@@ -1126,6 +1126,15 @@ DESIGNS.update({
     "team_broker": lambda c: (person(c, 9, 12, 1.0, BLUE), person(c, 21, 12, 1.0, ORANGE), e_disc(ORANGE)(c)),
     "team_top": lambda c: (person(c, 15, 10, 1.1, PURPLE), person(c, 8, 18, 0.8, BLUE), person(c, 22, 18, 0.8, BLUE)),
 })
+# the telephone system's file system: its folders and a plain file
+def efs_file(c):
+    c.fill(poly((7, 3), (20, 3), (26, 9), (26, 29), (7, 29)), WHITE)
+    c.fill(poly((20, 3), (20, 9), (26, 9)), GREY)
+    for y in (14, 18, 22):
+        wire(c, [(10, y), (23, y)], INK, 1.2)
+
+
+DESIGNS.update({"efs_folder": lambda c: folder(c), "efs_folder_open": lambda c: folder(c, True), "efs_file": efs_file})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

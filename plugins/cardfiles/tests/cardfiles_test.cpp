@@ -1,0 +1,226 @@
+// The file-system folder over the file-system fake: item ids, listing, the cache, attributes,
+// sorting, cells, rename and the change switch.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cardfiles_fixture.h"
+
+namespace cardfiles_test {
+namespace {
+
+using frvcardfiles::CEFSPidl;
+
+TEST(EfsItemId, LayoutAndNames) {
+  const std::string longest(256, 'n');
+  for (const std::string& name : {std::string("a"), longest}) {
+    shell::LPITEMIDLIST item = CEFSPidl::CreateItemId(name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(shell::item_cb(item), 263u);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(item) + 2, "efs\x01", 4), 0);
+    EXPECT_EQ(shell::item_cb(shell::next_item(item)), 0u);
+    EXPECT_EQ(CEFSPidl::NameOf(item), name);
+    platform::com::CoTaskMemFree(item);
+  }
+  shell::LPITEMIDLIST item = CEFSPidl::CreateItemId(std::string(300, 'x'));  // more is not kept
+  EXPECT_EQ(CEFSPidl::NameOf(item), longest.substr(0, 0) + std::string(256, 'x'));
+  platform::com::CoTaskMemFree(item);
+  item = CEFSPidl::CreateItemId("");
+  EXPECT_EQ(shell::item_cb(item), 7u);
+  EXPECT_EQ(CEFSPidl::NameOf(item), "");
+  platform::com::CoTaskMemFree(item);
+}
+
+TEST(EfsChildPath, JoinsAndRefusesOverlongPaths) {
+  std::string out = "kept";
+  ASSERT_EQ(frvcardfiles::EfsChildPath("", "A:", &out), S_OK);
+  EXPECT_EQ(out, "A:");
+  ASSERT_EQ(frvcardfiles::EfsChildPath("A:", "dir", &out), S_OK);
+  EXPECT_EQ(out, "A:/dir");
+  ASSERT_EQ(frvcardfiles::EfsChildPath("/flash/", "x", &out), S_OK);
+  EXPECT_EQ(out, "/flash/x");
+  ASSERT_EQ(frvcardfiles::EfsChildPath("/f", std::string(253, 'y'), &out), S_OK);
+  EXPECT_EQ(out.size(), 256u);
+  out = "kept";
+  EXPECT_EQ(frvcardfiles::EfsChildPath("/f", std::string(254, 'y'), &out), E_INVALIDARG);
+  EXPECT_EQ(out, "kept");
+}
+
+TEST_F(CardfilesTest, ListsWithoutDotEntriesFoldersAndFilesByFlags) {
+  auto root = folder();
+  // The root lists volumes only, and all of them as folders.
+  EXPECT_EQ(names(root), std::vector<std::string>{"flash"});
+  EXPECT_TRUE(names(root, shell::SHCONTF_NONFOLDERS).empty());
+  auto flash = folder({"flash"});
+  EXPECT_EQ(names(flash), (std::vector<std::string>{"etc", "boot.ini"}));
+  EXPECT_EQ(names(flash, shell::SHCONTF_FOLDERS), std::vector<std::string>{"etc"});
+  EXPECT_EQ(names(flash, shell::SHCONTF_NONFOLDERS), std::vector<std::string>{"boot.ini"});
+  auto sub = folder({"flash", "etc", "sub"});
+  EXPECT_EQ(names(sub), std::vector<std::string>{"b.bin"});
+  efs().add_folder("/flash/empty");
+  EXPECT_TRUE(names(folder({"flash", "empty"})).empty());
+  EXPECT_EQ(efs().open_searches(), 0u);
+}
+
+TEST_F(CardfilesTest, CacheKeepsRecordsUntilInvalidatedAndReadsOncePerFlags) {
+  auto flash = folder({"flash"});
+  names(flash);
+  int searches = 0;
+  server().on<&ITelvo::fsitemsearch_begin>([&](const char*, vs_cookie_t**) {
+    ++searches;
+    return E_FAIL;
+  });
+  names(flash);  // same flags: no new read
+  EXPECT_EQ(searches, 0);
+  efs().remove_tree("/flash/boot.ini");
+  EXPECT_EQ(cell(flash.get(), "boot.ini", 0), "boot.ini");  // the last record stays readable
+  ASSERT_EQ(flash->InvalidateContent(), S_OK);
+  HRESULT hr = S_OK;
+  cell(flash.get(), "boot.ini", 0, &hr);
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_EQ(searches, 1);
+}
+
+TEST_F(CardfilesTest, AFailingSearchIsReturned) {
+  efs().fail_on("/flash", platform::com::E_ACCESSDENIED);
+  auto root = folder();
+  names(root);
+  shell::LPITEMIDLIST item = CEFSPidl::CreateItemId("flash");
+  ComPtr<Ferovan::IFrvShellFolder> flash;
+  ASSERT_EQ(root->BindToObject(item, nullptr, Ferovan::IFrvShellFolder::iid, flash.put_void()), S_OK);
+  platform::com::CoTaskMemFree(item);
+  ComPtr<shell::IEnumIDList> list;
+  EXPECT_EQ(flash->EnumObjects(0, shell::SHCONTF_FOLDERS, list.put()), platform::com::E_ACCESSDENIED);
+  EXPECT_EQ(efs().open_searches(), 0u);
+}
+
+TEST_F(CardfilesTest, CellsAndColumns) {
+  auto flash = folder({"flash"});
+  names(flash);
+  EXPECT_EQ(cell(flash.get(), "boot.ini", 1), "7 bytes");
+  EXPECT_EQ(cell(flash.get(), "boot.ini", 2), "File");
+  EXPECT_EQ(cell(flash.get(), "etc", 2), "File folder");
+  EXPECT_FALSE(cell(flash.get(), "boot.ini", 3).empty());
+  HRESULT hr = S_OK;
+  cell(flash.get(), "boot.ini", 4, &hr);
+  EXPECT_EQ(hr, E_INVALIDARG);
+  cell(flash.get(), "missing", 0, &hr);
+  EXPECT_EQ(hr, E_FAIL);
+  Ferovan::LVCOLUMNA column{};
+  EXPECT_EQ(flash->GetListViewColumn(4, &column), S_FALSE);
+}
+
+TEST_F(CardfilesTest, AttributesOfMixedAndWritableItems) {
+  efs().add_file("/flash/open.txt", "x");
+  auto flash = folder({"flash"});
+  names(flash);
+  // "open.txt" lets others write.
+  vs_fsiteminfo_t record = efs().item("/flash/open.txt");
+  record.attr |= 0x2;
+  ASSERT_EQ(frvcardfiles::EfsUpdateItemInfo("flash", record), S_OK);
+  auto attributes = [&](std::vector<std::string> which) {
+    std::vector<shell::LPITEMIDLIST> items;
+    for (const auto& n : which) items.push_back(CEFSPidl::CreateItemId(n));
+    platform::com::ULONG mask = 0xFFFFFFFF;
+    EXPECT_EQ(flash->GetAttributesOf(static_cast<platform::com::ULONG>(items.size()),
+                                     const_cast<shell::LPCITEMIDLIST*>(items.data()), &mask),
+              S_OK);
+    for (auto* i : items) platform::com::CoTaskMemFree(i);
+    return mask;
+  };
+  const platform::com::ULONG folder_bits = shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER | shell::SFGAO_BROWSABLE |
+                                           shell::SFGAO_DROPTARGET;
+  const platform::com::ULONG change = shell::SFGAO_CANDELETE | shell::SFGAO_CANRENAME;
+  EXPECT_EQ(attributes({"etc"}), folder_bits | shell::SFGAO_READONLY | change);
+  EXPECT_EQ(attributes({"etc", "boot.ini"}), shell::SFGAO_READONLY | change);
+  EXPECT_EQ(attributes({"boot.ini", "open.txt"}), change);
+  frvcardfiles::EfsSetChangesDisabled(true);
+  EXPECT_EQ(attributes({"boot.ini"}), shell::SFGAO_READONLY);
+  // Volumes are never deleted or renamed.
+  frvcardfiles::EfsSetChangesDisabled(false);
+  auto root = folder();
+  names(root);
+  shell::LPITEMIDLIST volume = CEFSPidl::CreateItemId("flash");
+  platform::com::ULONG mask = 0xFFFFFFFF;
+  shell::LPCITEMIDLIST one[] = {volume};
+  EXPECT_EQ(root->GetAttributesOf(1, one, &mask), S_OK);
+  EXPECT_EQ(mask & change, 0u);
+  platform::com::CoTaskMemFree(volume);
+}
+
+TEST_F(CardfilesTest, SortsFoldersFirstThenByColumn) {
+  efs().add_file("/flash/big.dat", std::string(5000, 'b'));
+  auto flash = folder({"flash"});
+  names(flash);
+  auto order = [&](int column, const char* a, const char* b) {
+    shell::LPITEMIDLIST x = CEFSPidl::CreateItemId(a), y = CEFSPidl::CreateItemId(b);
+    HRESULT hr = flash->CompareIDs(column, x, y);
+    platform::com::CoTaskMemFree(x);
+    platform::com::CoTaskMemFree(y);
+    return hr;
+  };
+  EXPECT_EQ(static_cast<int16_t>(order(0, "etc", "boot.ini") & 0xFFFF), -1);
+  EXPECT_EQ(static_cast<int16_t>(order(1, "boot.ini", "etc") & 0xFFFF), 1);  // whatever the column
+  EXPECT_EQ(static_cast<int16_t>(order(0, "big.dat", "boot.ini") & 0xFFFF), -1);
+  EXPECT_EQ(static_cast<int16_t>(order(1, "big.dat", "boot.ini") & 0xFFFF), 1);
+  EXPECT_EQ(static_cast<int16_t>(order(0, "boot.ini", "boot.ini") & 0xFFFF), 0);
+  EXPECT_EQ(order(4, "boot.ini", "etc"), E_INVALIDARG);
+  static const uint8_t other[] = {8, 0, 'u', 'r', 'l', 1, 'x', 0, 0, 0};
+  shell::LPITEMIDLIST x = CEFSPidl::CreateItemId("etc");
+  EXPECT_EQ(flash->CompareIDs(0, x, reinterpret_cast<shell::LPCITEMIDLIST>(other)), E_INVALIDARG);
+  platform::com::CoTaskMemFree(x);
+}
+
+TEST_F(CardfilesTest, RenameThroughTheSystemAndTheCache) {
+  auto flash = folder({"flash"});
+  names(flash);
+  shell::LPITEMIDLIST item = CEFSPidl::CreateItemId("etc");
+  shell::LPITEMIDLIST renamed = nullptr;
+  ASSERT_EQ(flash->SetNameOf(0, item, u"conf", 0, &renamed), S_OK);
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_EQ(CEFSPidl::NameOf(renamed), "conf");
+  EXPECT_TRUE(efs().has_file("/flash/conf/a.txt"));
+  EXPECT_FALSE(efs().has_folder("/flash/etc"));
+  EXPECT_EQ(cell(flash.get(), "conf", 2), "File folder");
+  platform::com::CoTaskMemFree(renamed);
+  // Refused by the system: the cache keeps the old name; a name longer than a record holds and
+  // a disabled switch are refused before any call.
+  efs().add_file("/flash/taken", "");
+  shell::LPITEMIDLIST conf = CEFSPidl::CreateItemId("conf");
+  EXPECT_TRUE(FAILED(flash->SetNameOf(0, conf, u"taken", 0, nullptr)));
+  EXPECT_EQ(cell(flash.get(), "conf", 0), "conf");
+  const std::u16string too_long(257, u'z');
+  EXPECT_EQ(flash->SetNameOf(0, conf, too_long.c_str(), 0, nullptr), E_INVALIDARG);
+  frvcardfiles::EfsSetChangesDisabled(true);
+  int sets = 0;
+  server().on<&ITelvo::fsiteminfo_set>([&](const char*, vs_fsiteminfo_t*, vs_fsiteminfo_t**) {
+    ++sets;
+    return E_FAIL;
+  });
+  EXPECT_EQ(flash->SetNameOf(0, conf, u"other", 0, nullptr), E_FAIL);
+  EXPECT_EQ(sets, 0);
+  platform::com::CoTaskMemFree(conf);
+  platform::com::CoTaskMemFree(item);
+}
+
+TEST_F(CardfilesTest, ChangeSwitchFromTheRegistry) {
+  namespace reg = platform::registry;
+  const std::string key = std::string(reg::kRoot) + "\\Embedded File System";
+  // No value: disabled; at the save 0 or 1 is stored as a number.
+  frvcardfiles::EfsLoadChangesSwitch();
+  EXPECT_TRUE(frvcardfiles::EfsChangesDisabled());
+  frvcardfiles::EfsSetChangesDisabled(false);
+  frvcardfiles::EfsSaveChangesSwitch();
+  EXPECT_EQ(reg::get_dword(reg::Hive::CurrentUser, key, "ReadOnly"), 0u);
+  frvcardfiles::EfsLoadChangesSwitch();
+  EXPECT_FALSE(frvcardfiles::EfsChangesDisabled());
+  // A string value is ignored (disabled) and overwritten as a number.
+  reg::store().set_value(reg::Hive::CurrentUser, key, "ReadOnly", reg::Value::string("0"));
+  frvcardfiles::EfsLoadChangesSwitch();
+  EXPECT_TRUE(frvcardfiles::EfsChangesDisabled());
+  frvcardfiles::EfsSaveChangesSwitch();
+  EXPECT_EQ(reg::get_dword(reg::Hive::CurrentUser, key, "ReadOnly"), 1u);
+}
+
+}  // namespace
+}  // namespace cardfiles_test
