@@ -205,7 +205,8 @@ CEFSPidlContainer& EfsGetContainer(const std::string& path) {
 
 HRESULT EfsGetItemInfo(const std::string& path, const std::string& name, vs_fsiteminfo_t* out) {
   return with_container(path, [&](CEFSPidlContainer& c) {
-    *out = c.GetItemInfo(name);
+    const vs_fsiteminfo_t found = c.GetItemInfo(name);
+    if (out) *out = found;
     return S_OK;
   });
 }

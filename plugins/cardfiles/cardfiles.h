@@ -11,6 +11,8 @@
 #include "ferovan/container.h"
 #include "ferovan/pidl.h"
 #include "frvcardfiles_classes.h"
+#include "frvtools/transfer.h"
+#include "ui/types.h"
 #include "platform/com/runtime.h"
 #include "ui/resources.h"
 
@@ -83,6 +85,7 @@ std::string RecordName(const vs_fsiteminfo_t& info);
 // lock guards the whole map and is held by the callers around longer uses.
 std::recursive_mutex& EfsCacheLock();
 CEFSPidlContainer& EfsGetContainer(const std::string& path);
+// `out` may be null to ask only whether the name is known.
 HRESULT EfsGetItemInfo(const std::string& path, const std::string& name, vs_fsiteminfo_t* out);
 HRESULT EfsIsKnownItem(const std::string& path, platform::shell::LPCITEMIDLIST pidl);
 // Adds an item of the record's name; the id stays the container's (`*out` is borrowed).
@@ -109,4 +112,24 @@ HRESULT CreateEfsFolder(platform::com::IUnknown* outer, platform::com::REFIID ri
 namespace frvcardfiles {
 // Destroys every container of every system (the plug-in's unload).
 void EfsClearCache();
+}  // namespace frvcardfiles
+
+namespace frvcardfiles {
+
+// The bytes of a volume: its blocks (loblock to hiblock) times the block size, in 64 bits.
+uint64_t EfsVolumeBytes(const vs_fsvolumeinfo_t& volume);
+
+// Copies the items `names` of the folder `path` (files, and folders with everything below them)
+// into the local folder `destination`. A name from the system that would leave the destination,
+// or a path longer than the system's 256 characters, is refused (E_INVALIDARG) before anything
+// is written. S_OK; S_FALSE when a copied folder already exists there or the sink cancelled.
+HRESULT EfsCopyItems(platform::ui::Handle owner, const std::string& path, const std::vector<std::string>& names,
+                     const std::string& destination, IFrvProgressNotify* sink);
+// Removes the items `names` of the folder `path` on the system and from the cache. E_FAIL and no
+// call while changes are disabled or for an item the cache does not know.
+HRESULT EfsDeleteItems(platform::ui::Handle owner, const std::string& path, const std::vector<std::string>& names);
+// Creates an empty folder or file of a free name ("New folder", "New folder (2)", ...) in the
+// folder `path` and adds it to the cache; its name in `*name`. E_FAIL while changes are disabled.
+HRESULT EfsCreateNewItem(platform::ui::Handle owner, const std::string& path, bool folder, std::string* name);
+
 }  // namespace frvcardfiles

@@ -2,9 +2,15 @@
 // sorting, cells, rename and the change switch.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "cardfiles_fixture.h"
+#include "frvtools/byte_size.h"
 
 namespace cardfiles_test {
 namespace {
@@ -220,6 +226,106 @@ TEST_F(CardfilesTest, ChangeSwitchFromTheRegistry) {
   EXPECT_TRUE(frvcardfiles::EfsChangesDisabled());
   frvcardfiles::EfsSaveChangesSwitch();
   EXPECT_EQ(reg::get_dword(reg::Hive::CurrentUser, key, "ReadOnly"), 1u);
+}
+
+}  // namespace
+}  // namespace cardfiles_test
+
+namespace cardfiles_test {
+namespace {
+
+std::string read_local(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class CommandTest : public CardfilesTest {
+ protected:
+  void SetUp() override {
+    CardfilesTest::SetUp();
+    flash_ = folder({"flash"});
+    names(flash_);
+    out_ = dir_ + "/out";
+    ::mkdir(out_.c_str(), 0700);
+  }
+  void TearDown() override {
+    flash_.reset();
+    CardfilesTest::TearDown();
+  }
+  ComPtr<Ferovan::IFrvShellFolder> flash_;
+  std::string out_;
+};
+
+TEST_F(CommandTest, CopiesATreeByteForByte) {
+  ASSERT_EQ(frvcardfiles::EfsCopyItems(0, "flash", {"etc", "boot.ini"}, out_, nullptr), S_OK);
+  EXPECT_EQ(read_local(out_ + "/boot.ini"), "[boot]\n");
+  EXPECT_EQ(read_local(out_ + "/etc/a.txt"), "alpha");
+  EXPECT_EQ(read_local(out_ + "/etc/sub/b.bin"), std::string("\0\1\2\3", 4));
+  // A folder that is already there stops the copy.
+  EXPECT_EQ(frvcardfiles::EfsCopyItems(0, "flash", {"etc"}, out_, nullptr), S_FALSE);
+  EXPECT_EQ(frvcardfiles::EfsCopyItems(0, "flash", {"missing"}, out_, nullptr), E_FAIL);
+}
+
+TEST_F(CommandTest, NamesLeavingTheDestinationOrOverlongPathsAreRefused) {
+  // The system hands out an item named "../../evil".
+  vs_fsiteminfo_t evil = efs().item("/flash/boot.ini");
+  std::memset(evil.name, 0, sizeof evil.name);
+  std::memcpy(evil.name, "../../evil", 10);
+  ASSERT_EQ(frvcardfiles::EfsUpdateItemInfo("flash", evil), S_OK);
+  // A folder whose content reaches past the system's 256 characters.
+  const std::string long_folder(120, 'd');
+  efs().add_file("/flash/" + long_folder + "/" + std::string(120, 'e') + "/" + std::string(40, 'f'), "far");
+  flash_->InvalidateContent();
+  names(flash_);
+  ASSERT_EQ(frvcardfiles::EfsUpdateItemInfo("flash", evil), S_OK);
+  const std::string box = out_ + "/box/in";
+  ASSERT_TRUE(::mkdir((out_ + "/box").c_str(), 0700) == 0 && ::mkdir(box.c_str(), 0700) == 0);
+  for (const std::string& item : {std::string("../../evil"), long_folder}) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(frvcardfiles::EfsCopyItems(0, "flash", {"boot.ini", item}, box, nullptr), E_INVALIDARG);
+  }
+  struct stat st{};
+  EXPECT_NE(::stat((out_ + "/evil").c_str(), &st), 0);
+  EXPECT_NE(::stat((box + "/boot.ini").c_str(), &st), 0);  // nothing of the selection is written
+  EXPECT_NE(::stat((box + "/" + long_folder).c_str(), &st), 0);
+}
+
+TEST_F(CommandTest, DeleteAndNewHonourTheChangeSwitch) {
+  std::string made;
+  ASSERT_EQ(frvcardfiles::EfsCreateNewItem(0, "flash", true, &made), S_OK);
+  EXPECT_EQ(made, "New folder");
+  ASSERT_EQ(frvcardfiles::EfsCreateNewItem(0, "flash", true, &made), S_OK);
+  EXPECT_EQ(made, "New folder (2)");
+  ASSERT_EQ(frvcardfiles::EfsCreateNewItem(0, "flash", false, &made), S_OK);
+  EXPECT_EQ(made, "New file");
+  EXPECT_TRUE(efs().has_folder("/flash/New folder (2)"));
+  EXPECT_TRUE(efs().has_file("/flash/New file"));
+  EXPECT_EQ(cell(flash_.get(), "New folder", 2), "File folder");
+
+  ASSERT_EQ(frvcardfiles::EfsDeleteItems(0, "flash", {"New folder", "etc"}), S_OK);
+  EXPECT_FALSE(efs().has_folder("/flash/New folder"));
+  EXPECT_FALSE(efs().has_file("/flash/etc/a.txt"));
+  std::vector<std::string> left = names(flash_);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"New file", "New folder (2)", "boot.ini"}));
+
+  frvcardfiles::EfsSetChangesDisabled(true);
+  efs().removed_.clear();
+  EXPECT_EQ(frvcardfiles::EfsDeleteItems(0, "flash", {"boot.ini"}), E_FAIL);
+  EXPECT_EQ(frvcardfiles::EfsCreateNewItem(0, "flash", true, &made), E_FAIL);
+  EXPECT_TRUE(efs().removed_.empty());
+  EXPECT_TRUE(efs().has_file("/flash/boot.ini"));
+}
+
+TEST(EfsVolume, SizeIn64Bits) {
+  vs_fsvolumeinfo_t v{};
+  v.hiblock = 0x00FFFFFF;
+  v.blocksize = 4096;
+  EXPECT_EQ(frvcardfiles::EfsVolumeBytes(v), 64ull << 30);
+  platform::ui::set_language(platform::ui::Lang::En);
+  EXPECT_EQ(FrvFormatByteSize(frvcardfiles::EfsVolumeBytes(v)), "64.0 GB");
 }
 
 }  // namespace
