@@ -6,6 +6,11 @@
 #include "cardfiles.h"
 #include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
+#include "ferovan/item_menu.h"
+#include "frvtools/menu.h"
+#include "platform/shell/context_menu.h"
+#include "ui/host.h"
+#include "ui/menu.h"
 #include "frvtools/addresses.h"
 #include "frvtools/byte_size.h"
 #include "frvtools/efs.h"
@@ -34,6 +39,107 @@ namespace {
 const FolderColumn kColumns[] = {
     {IDS_NAME, 0, 100}, {IDS_SIZE, 1, 100}, {IDS_TYPE, 0, 100}, {IDS_CHANGED, 0, 100}};
 const int kIcons[] = {IDI_FOLDER, IDI_FOLDER_OPEN, IDI_FILE};
+
+
+// %1 (and %1!u!) of a text replaced by `value`.
+std::string with_argument(std::string text, const std::string& value) {
+  for (const char* mark : {"%1!u!", "%1"})
+    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, std::strlen(mark), value);
+  return text;
+}
+
+const Ferovan::MenuVerb kVerbs[] = {{"explore", ID_EXPLORE}, {"open", ID_OPEN}};
+
+// The menu of selected items: open or explore folders, copy to a local folder, delete.
+class CEFSContextMenu final : public Ferovan::CItemMenu<CEFSContextMenu> {
+ public:
+  static std::span<const Ferovan::MenuVerb> verbs() { return kVerbs; }
+  static const ui::ModuleResources& module_resources() { return frvcardfiles::module_resources(); }
+
+  void SetPath(const std::string& path) { path_ = path; }
+
+  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
+    auto call = EnterCall();
+    ui::ModuleScope scope(module_resources());
+    HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_ITEM, first,
+                                       Ferovan::kMenuCommandBase);
+    if (com::FAILED(hr)) return hr;
+    auto id = [first](unsigned command) { return first + (command - Ferovan::kMenuCommandBase); };
+    bool folders = true;
+    for (const std::string& name : Names()) {
+      vs_fsiteminfo_t r{};
+      if (EfsGetItemInfo(path_, name, &r) != S_OK) return com::E_FAIL;
+      folders = folders && (path_.empty() || (r.attr & 0x4000u));
+    }
+    if (!folders) {
+      menu.remove_command(id(ID_EXPLORE));
+      menu.remove_command(id(ID_OPEN));
+      menu.remove(0);
+    } else {
+      menu.set_default(id((flags & shell::CMF_EXPLORE) ? ID_EXPLORE : ID_OPEN));
+    }
+    if (EfsChangesDisabled()) menu.enable(id(ID_DELETE), false);
+    return hr;
+  }
+
+  HRESULT OnCommand(shell::HWND invoking, unsigned command) {
+    switch (command) {
+      case ID_EXPLORE: return OpenItems(invoking, true);
+      case ID_OPEN: return OpenItems(invoking, false);
+      case ID_COPY: return OnCopy(invoking);
+      case ID_DELETE: return OnDelete(invoking);
+      default: return com::E_INVALIDARG;
+    }
+  }
+
+ private:
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const Ferovan::CPidl& item : Items())
+      names.push_back(CEFSPidl::IsEfsPidl(item.list()) ? CEFSPidl::NameOf(item.list()) : std::string());
+    return names;
+  }
+
+  HRESULT OnCopy(shell::HWND invoking) {
+    std::optional<std::string> destination = ui::host().browse_folder(invoking, ui::load_string(IDS_COPY_TITLE), "");
+    if (!destination) return com::S_FALSE;
+    return EfsCopyItems(invoking, path_, Names(), *destination, nullptr);
+  }
+
+  HRESULT OnDelete(shell::HWND invoking) {
+    // Refused while changes are disabled, also when the command is invoked by its id.
+    if (EfsChangesDisabled()) return com::E_FAIL;
+    const std::vector<std::string> names = Names();
+    std::string caption, text;
+    if (names.size() == 1) {
+      vs_fsiteminfo_t r{};
+      if (EfsGetItemInfo(path_, names.front(), &r) != S_OK) return com::E_FAIL;
+      const bool folder = path_.empty() || FrvEfsIsFolder(r);
+      caption = ui::load_string(folder ? IDS_CONFIRM_FOLDER_CAPTION : IDS_CONFIRM_FILE_CAPTION);
+      text = with_argument(ui::load_string(folder ? IDS_CONFIRM_FOLDER : IDS_CONFIRM_FILE), names.front());
+    } else {
+      caption = ui::load_string(IDS_CONFIRM_MANY_CAPTION);
+      text = with_argument(ui::load_string(IDS_CONFIRM_MANY), std::to_string(names.size()));
+    }
+    if (ui::message_box(invoking, text, caption, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES) return com::S_FALSE;
+    std::vector<vs_fsiteminfo_t> records;
+    for (const std::string& name : names) {
+      vs_fsiteminfo_t r{};
+      EfsGetItemInfo(path_, name, &r);
+      records.push_back(r);
+    }
+    HRESULT hr = EfsDeleteItems(invoking, path_, names);
+    if (com::FAILED(hr)) return hr;
+    ComPtr<Ferovan::IFrvShellChangeNotify> notify;
+    if (Folder() && com::SUCCEEDED(Folder()->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void())))
+      for (size_t i = 0; i < names.size(); ++i)
+        notify->OnChange(static_cast<int32_t>(FrvEfsIsFolder(records[i]) ? shell::SHCNE_RMDIR : shell::SHCNE_DELETE),
+                         Items()[i].list(), nullptr);
+    return hr;
+  }
+
+  std::string path_;
+};
 
 class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPidlContainer, Ferovan::IFrvShellFolder,
                                                     Ferovan::IFrvShellChangeNotify> {
@@ -230,6 +336,43 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
       OnChange(static_cast<int32_t>(shell::SHCNE_RENAMEITEM), old_item.list(), added);
       return S_OK;
     });
+  }
+
+  HRESULT GetUIObjectOf(shell::HWND owner, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
+                        void** ppv) override {
+    if (!ppv) return com::E_POINTER;
+    *ppv = nullptr;
+    auto scope = Enter();
+    if (HRESULT hr = EnsureContent(owner); com::FAILED(hr)) return hr;
+    for (com::ULONG i = 0; i < count; ++i)
+      if (!items || !CEFSPidl::IsEfsPidl(items[i]) || EfsIsKnownItem(path_, items[i]) != S_OK) return com::E_INVALIDARG;
+    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
+    if (count == 0) {
+      platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must be greater than 0");
+      return com::E_INVALIDARG;
+    }
+    ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = CEFSContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
+    if (com::FAILED(hr)) return hr;
+    auto* own = static_cast<CEFSContextMenu*>(menu.get());
+    own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
+    own->SetItems(count, items);
+    own->SetPath(path_);
+    return menu->QueryInterface(riid, ppv);
+  }
+
+  // The background menu's New commands: an empty folder or file, announced to the views.
+  HRESULT OnBackgroundCommand(shell::HWND owner, unsigned command) {
+    if (command != ID_NEW_FOLDER && command != ID_NEW_FILE) return com::E_INVALIDARG;
+    std::string name;
+    HRESULT hr = EfsCreateNewItem(owner, path_, command == ID_NEW_FOLDER, &name);
+    if (com::FAILED(hr)) return hr;
+    LPITEMIDLIST item = CEFSPidl::CreateItemId(name);
+    if (item) {
+      AnnounceItemChange(static_cast<int32_t>(command == ID_NEW_FOLDER ? shell::SHCNE_MKDIR : shell::SHCNE_CREATE), item);
+      com::CoTaskMemFree(item);
+    }
+    return S_OK;
   }
 
   // ---- the list view

@@ -10,6 +10,7 @@
 #include "cardfiles.h"
 #include "core_fixture.h"
 #include "ferovan/folder_interfaces.h"
+#include "ferovan/item_menu.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/efs_fake.h"
 #include "platform/registry/registry.h"
@@ -17,6 +18,8 @@
 #include "platform/shell/folder.h"
 #include "platform/shell/idlist.h"
 #include "ui/resources.h"
+#include "platform/shell/context_menu.h"
+#include "ui/menu.h"
 #include "ui/scripted_host.h"
 
 namespace cardfiles_test {

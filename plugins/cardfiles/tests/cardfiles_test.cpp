@@ -330,3 +330,92 @@ TEST(EfsVolume, SizeIn64Bits) {
 
 }  // namespace
 }  // namespace cardfiles_test
+
+namespace cardfiles_test {
+namespace {
+
+class MenuTest : public CommandTest {
+ protected:
+  ComPtr<shell::IContextMenu> menu_of(std::vector<std::string> which) {
+    std::vector<shell::LPITEMIDLIST> items;
+    for (const auto& n : which) items.push_back(CEFSPidl::CreateItemId(n));
+    ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(flash_->GetUIObjectOf(0, static_cast<platform::com::ULONG>(items.size()),
+                                    const_cast<shell::LPCITEMIDLIST*>(items.data()), shell::IContextMenu::iid, nullptr,
+                                    menu.put_void()),
+              S_OK);
+    for (auto* i : items) platform::com::CoTaskMemFree(i);
+    return menu;
+  }
+  static HRESULT invoke(shell::IContextMenu* menu, unsigned command) {
+    shell::CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(command - Ferovan::kMenuCommandBase));
+    return menu->InvokeCommand(&info);
+  }
+};
+
+TEST_F(MenuTest, EntriesByKindAndSwitch) {
+  const struct {
+    std::vector<std::string> items;
+    bool disabled, open, remove;
+  } cases[] = {{{"etc"}, false, true, true}, {{"etc", "boot.ini"}, false, false, true}, {{"boot.ini"}, true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.items.size() * 10 + c.disabled);
+    frvcardfiles::EfsSetChangesDisabled(c.disabled);
+    ui::Menu menu;
+    ASSERT_TRUE(SUCCEEDED(menu_of(c.items)->QueryContextMenu(menu, 0, 1, 100, 0)));
+    auto enabled = [&](unsigned id) {
+      const ui::MenuItem* m = menu.find(1 + id - 0x8000);
+      return m && !m->grayed;
+    };
+    EXPECT_EQ(enabled(frvcardfiles::ID_OPEN), c.open);
+    EXPECT_TRUE(enabled(frvcardfiles::ID_COPY));
+    EXPECT_EQ(enabled(frvcardfiles::ID_DELETE), c.remove);
+  }
+  std::vector<shell::LPITEMIDLIST> unknown = {CEFSPidl::CreateItemId("nothing")};
+  ComPtr<shell::IContextMenu> menu;
+  EXPECT_EQ(flash_->GetUIObjectOf(0, 1, const_cast<shell::LPCITEMIDLIST*>(unknown.data()), shell::IContextMenu::iid,
+                                  nullptr, menu.put_void()),
+            E_INVALIDARG);
+  platform::com::CoTaskMemFree(unknown[0]);
+}
+
+TEST_F(MenuTest, DeleteAsksAndADisabledSwitchStopsItByIdToo) {
+  host.expect_message("delete the folder \"etc\" and its entire contents", ui::IDNO);
+  EXPECT_EQ(invoke(menu_of({"etc"}).get(), frvcardfiles::ID_DELETE), S_FALSE);
+  EXPECT_TRUE(efs().has_folder("/flash/etc"));
+  host.expect_message("delete these 2 objects", ui::IDYES);
+  EXPECT_EQ(invoke(menu_of({"etc", "boot.ini"}).get(), frvcardfiles::ID_DELETE), S_OK);
+  EXPECT_FALSE(efs().has_folder("/flash/etc"));
+  EXPECT_FALSE(efs().has_file("/flash/boot.ini"));
+  efs().add_file("/flash/keep", "k");
+  flash_->InvalidateContent();
+  names(flash_);
+  frvcardfiles::EfsSetChangesDisabled(true);
+  efs().removed_.clear();
+  EXPECT_EQ(invoke(menu_of({"keep"}).get(), frvcardfiles::ID_DELETE), E_FAIL);
+  EXPECT_TRUE(efs().removed_.empty());
+}
+
+TEST_F(MenuTest, CopyToTheChosenFolderAndCancel) {
+  host.expect_folder(std::nullopt);
+  EXPECT_EQ(invoke(menu_of({"boot.ini"}).get(), frvcardfiles::ID_COPY), S_FALSE);
+  host.expect_folder(out_);
+  EXPECT_EQ(invoke(menu_of({"etc"}).get(), frvcardfiles::ID_COPY), S_OK);
+  EXPECT_EQ(read_local(out_ + "/etc/sub/b.bin"), std::string("\0\1\2\3", 4));
+}
+
+TEST_F(MenuTest, NewFromTheBackgroundMenu) {
+  ComPtr<shell::IContextMenu> background;
+  ASSERT_EQ(flash_->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+  EXPECT_EQ(invoke(background.get(), frvcardfiles::ID_NEW_FOLDER), S_OK);
+  EXPECT_EQ(invoke(background.get(), frvcardfiles::ID_NEW_FILE), S_OK);
+  EXPECT_TRUE(efs().has_folder("/flash/New folder"));
+  EXPECT_TRUE(efs().has_file("/flash/New file"));
+  frvcardfiles::EfsSetChangesDisabled(true);
+  EXPECT_EQ(invoke(background.get(), frvcardfiles::ID_NEW_FOLDER), E_FAIL);
+}
+
+}  // namespace
+}  // namespace cardfiles_test
