@@ -8,6 +8,17 @@ const Ferovan::ModuleClass kClasses[] = {
 #include "frvcardfiles_classes.inc"
 };
 
+// The change switch is read from the user's settings when the module loads and written back
+// when it unloads; the item cache goes with the module.
+struct ChangeSwitchLifetime {
+  ChangeSwitchLifetime() { frvcardfiles::EfsLoadChangesSwitch(); }
+  ~ChangeSwitchLifetime() {
+    frvcardfiles::EfsSaveChangesSwitch();
+    frvcardfiles::EfsClearCache();
+  }
+};
+ChangeSwitchLifetime g_switch;
+
 Ferovan::CFrvModule g_module({"frvcardfiles", "frvcardfiles.dll", &frvcardfiles::module_resources, kClasses});
 
 }  // namespace
