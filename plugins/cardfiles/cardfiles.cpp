@@ -92,6 +92,14 @@ HRESULT CEFSPidlContainer::GetPidls(shell::HWND window, com::DWORD flags, std::v
   try {
     frvtools::TelvoSession session;
     telvo::ITelvo* server = session.telvo();
+    // A search begun before a failure is ended while the session still stands.
+    struct SearchEnd {
+      telvo::ITelvo* server;
+      vs_cookie_t*& cursor;
+      ~SearchEnd() {
+        if (cursor) server->fsitemsearch_end(cursor);
+      }
+    } search_end{server, cursor};
     std::string search = path_;
     if (search.size() == 2 && search[1] == ':') search += "/";
     frvtools::check_call(server->fsitemsearch_begin(search.c_str(), &cursor));
@@ -125,7 +133,7 @@ HRESULT CEFSPidlContainer::GetPidls(shell::HWND window, com::DWORD flags, std::v
     }
     HRESULT end = server->fsitemsearch_end(cursor);
     free_cookie(cursor);
-    cursor = nullptr;
+    cursor = nullptr;  // ended
     frvtools::check_call(end);
     session.end();
     return S_OK;

@@ -98,6 +98,11 @@ TEST_F(CardfilesTest, AFailingSearchIsReturned) {
   ComPtr<shell::IEnumIDList> list;
   EXPECT_EQ(flash->EnumObjects(0, shell::SHCONTF_FOLDERS, list.put()), platform::com::E_ACCESSDENIED);
   EXPECT_EQ(efs().open_searches(), 0u);
+  // A search that fails after it began is ended all the same.
+  efs().clear_failures();
+  server().on<&ITelvo::fsitemsearch_next>([](vs_cookie_t*, unsigned, vs_fsitemsearchinfo_t**) { return E_FAIL; });
+  EXPECT_EQ(flash->EnumObjects(0, shell::SHCONTF_FOLDERS, list.put()), E_FAIL);
+  EXPECT_EQ(efs().open_searches(), 0u);
 }
 
 TEST_F(CardfilesTest, CellsAndColumns) {
