@@ -9,13 +9,10 @@ const Ferovan::ModuleClass kClasses[] = {
 };
 
 // The change switch is read from the user's settings when the module loads and written back
-// when it unloads; the item cache goes with the module.
+// when it unloads (the item cache goes with the module's own statics).
 struct ChangeSwitchLifetime {
   ChangeSwitchLifetime() { frvcardfiles::EfsLoadChangesSwitch(); }
-  ~ChangeSwitchLifetime() {
-    frvcardfiles::EfsSaveChangesSwitch();
-    frvcardfiles::EfsClearCache();
-  }
+  ~ChangeSwitchLifetime() { frvcardfiles::EfsSaveChangesSwitch(); }
 };
 ChangeSwitchLifetime g_switch;
 

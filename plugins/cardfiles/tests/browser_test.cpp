@@ -46,20 +46,16 @@ class CardfilesBrowserTest : public zlt::testing::ModuleTest {
 
 TEST_F(CardfilesBrowserTest, OnlineVolumeListedChangedAndReadBack) {
   BrowserApp app;
-  Browser* browser = zlt::testing::open_path(app, {"Branch offices", "Branch (online)", "File system", "hd"});
+  Browser* browser = zlt::testing::open_path(app, {"Branch offices", "Branch (online)", "File system", "data"});
   ASSERT_NE(browser, nullptr);
-  const std::vector<std::string> before = rows(*browser);
-  for (const char* name : {"etc", "var", "readme.txt"})
-    EXPECT_NE(std::find(before.begin(), before.end(), name), before.end()) << name;
+  EXPECT_EQ(rows(*browser), (std::vector<std::string>{"etc", "var", "readme.txt"}));
 
   list_of(*browser).user_select(row_named(*browser, "readme.txt"));
   host.expect_popup(kFolderFirst + 9);  // Delete
   host.expect_message("delete \"readme.txt\"", ui::IDYES);
   ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
   EXPECT_EQ(host.pending(), 0u);
-  const std::vector<std::string> after = refreshed(*browser);
-  EXPECT_EQ(std::find(after.begin(), after.end(), "readme.txt"), after.end());
-  EXPECT_EQ(after.size(), before.size() - 1);
+  EXPECT_EQ(refreshed(*browser), (std::vector<std::string>{"etc", "var"}));
 }
 
 TEST_F(CardfilesBrowserTest, OfflineSystemHasNoFileSystemFolder) {

@@ -182,7 +182,7 @@ class EfsFake {
 
   // A path without its leading "/" names the same item (a volume as the root lists it).
   static std::string norm(std::string p) {
-    if (!p.empty() && p[0] != '/') p.insert(0, "/");
+    if (!p.empty() && p[0] != '/') p = std::string(1, '/') + p;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     return p.empty() ? "/" : p;
   }
