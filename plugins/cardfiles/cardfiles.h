@@ -144,3 +144,12 @@ HRESULT EfsDeleteItems(platform::ui::Handle owner, const std::string& path, cons
 HRESULT EfsCreateNewItem(platform::ui::Handle owner, const std::string& path, bool folder, std::string* name);
 
 }  // namespace frvcardfiles
+
+namespace frvcardfiles {
+// Uploads the local files and folders `locals` (folders with everything below them) into the
+// folder `path` and adds each uploaded top-level item to the cache. E_FAIL while changes are
+// disabled; E_INVALIDARG (nothing sent) for a remote path past 256 characters; S_FALSE when the
+// sink cancelled, the cancelled item left out of the cache and nothing sent after it.
+HRESULT EfsUploadItems(platform::ui::Handle owner, const std::string& path, const std::vector<std::string>& locals,
+                       IFrvProgressNotify* sink);
+}  // namespace frvcardfiles

@@ -1,5 +1,6 @@
 // The commands on items of the file-system folder: copy to a local folder, delete, and new
 // empty files and folders.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "frvtools/file_names.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "frvtools/zip_transfer.h"
 #include "platform/shell/constants.h"
 #include "ui/host.h"
 
@@ -177,6 +179,97 @@ HRESULT EfsCreateNewItem(platform::ui::Handle owner, const std::string& path, bo
     session.end();
     if (com::FAILED(EfsAddItem(path, record, nullptr))) return com::E_OUTOFMEMORY;
     if (name) *name = RecordName(record);
+    return S_OK;
+  } catch (const ComError& e) {
+    if (owner) FrvReportError(owner, e);
+    return e.error();
+  }
+}
+
+namespace {
+
+// The remote paths of a local tree below `remote`, checked before anything is sent.
+bool fits(const std::string& local, const std::string& remote) {
+  if (remote.size() > kNameChars) return false;
+  struct stat st{};
+  if (::stat(local.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+  DIR* dir = ::opendir(local.c_str());
+  if (!dir) return true;
+  bool ok = true;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!(ok = fits(local + "/" + name, remote + "/" + name))) break;
+  }
+  ::closedir(dir);
+  return ok;
+}
+
+// Sends one local file or folder tree to `remote` (whose parent is `parent`).
+HRESULT upload_one(platform::ui::Handle owner, const std::string& local, const std::string& parent,
+                   const std::string& name, telvo::ITelvo* server, IFrvProgressNotify* sink) {
+  struct stat st{};
+  if (::stat(local.c_str(), &st) != 0) return com::E_FAIL;
+  std::string remote;
+  if (com::FAILED(EfsChildPath(parent, name, &remote))) return com::E_INVALIDARG;
+  if (!S_ISDIR(st.st_mode)) {
+    const vs_path_t target = path_record(remote);
+    return FrvUpload(local.c_str(), &target, owner, server, sink);
+  }
+  vs_fsiteminfo_t record{};
+  std::memcpy(record.name, name.data(), std::min(name.size(), sizeof record.name - 1));
+  record.attr = 0x41EDu;
+  vs_fsiteminfo_t* made = nullptr;
+  if (server->fsitem_exists(remote.c_str()) != S_OK) {
+    frvtools::check_call(server->fsitem_create(parent.c_str(), &record, &made));
+    com::CoTaskMemFree(made);
+  }
+  DIR* dir = ::opendir(local.c_str());
+  if (!dir) return com::E_FAIL;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string child = e->d_name;
+    if (child != "." && child != "..") names.push_back(child);
+  }
+  ::closedir(dir);
+  for (const std::string& child : names) {
+    HRESULT hr = upload_one(owner, local + "/" + child, remote, child, server, sink);
+    if (hr != S_OK) return hr;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT EfsUploadItems(platform::ui::Handle owner, const std::string& path, const std::vector<std::string>& locals,
+                       IFrvProgressNotify* sink) {
+  if (EfsChangesDisabled() || path.empty()) return com::E_FAIL;
+  std::vector<std::string> names;
+  for (const std::string& local : locals) {
+    std::string trimmed = local;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const std::string name = trimmed.substr(trimmed.find_last_of('/') + 1);
+    std::string remote;
+    // A path the system cannot hold is refused, never cut.
+    if (name.empty() || com::FAILED(EfsChildPath(path, name, &remote)) || !fits(trimmed, remote)) return com::E_INVALIDARG;
+    names.push_back(name);
+  }
+  try {
+    frvtools::TelvoSession session;
+    for (size_t i = 0; i < locals.size(); ++i) {
+      HRESULT hr = upload_one(owner, locals[i], path, names[i], session.telvo(), sink);
+      // A cancelled or failed item is not added, and nothing after it is sent.
+      if (hr != S_OK) return hr;
+      std::string remote;
+      EfsChildPath(path, names[i], &remote);
+      vs_fsiteminfo_t* record = nullptr;
+      frvtools::check_call(session.telvo()->fsiteminfo_get(remote.c_str(), &record));
+      const vs_fsiteminfo_t kept = *record;
+      com::CoTaskMemFree(record);
+      if (EfsGetItemInfo(path, names[i], nullptr) == S_OK) EfsUpdateItemInfo(path, kept);
+      else EfsAddItem(path, kept, nullptr);
+    }
+    session.end();
     return S_OK;
   } catch (const ComError& e) {
     if (owner) FrvReportError(owner, e);

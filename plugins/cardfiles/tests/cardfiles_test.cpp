@@ -424,3 +424,67 @@ TEST_F(MenuTest, NewFromTheBackgroundMenu) {
 
 }  // namespace
 }  // namespace cardfiles_test
+
+namespace cardfiles_test {
+namespace {
+
+// A progress sink that asks to stop once `stop_after` reports have come.
+class StopSink final : public platform::com::ComObject<StopSink, IFrvProgressNotify> {
+ public:
+  HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<IFrvProgressNotify>(this)}, riid, ppv);
+  }
+  HRESULT OnProgress(uint32_t, uint32_t) override { return ++calls > stop_after ? 1 : 0; }
+  int calls = 0;
+  int stop_after = 1 << 30;
+};
+
+class DropTest : public CommandTest {
+ protected:
+  std::string local(const std::string& relative, const std::string& data) {
+    const std::string path = out_ + "/" + relative;
+    for (size_t at = out_.size() + 1; (at = path.find('/', at)) != std::string::npos; ++at)
+      ::mkdir(path.substr(0, at).c_str(), 0700);
+    std::ofstream(path, std::ios::binary) << data;
+    return path;
+  }
+};
+
+TEST_F(DropTest, FilesAndAFolderTreeGoUpAndIntoTheCache) {
+  const std::string file = local("notes.txt", "hello");
+  local("tree/a.bin", std::string(3000, 'a'));
+  local("tree/deep/b.txt", "b");
+  ASSERT_EQ(frvcardfiles::EfsUploadItems(0, "flash", {file, out_ + "/tree"}, nullptr), S_OK);
+  EXPECT_EQ(efs().file("/flash/notes.txt"), "hello");
+  EXPECT_EQ(efs().file("/flash/tree/a.bin"), std::string(3000, 'a'));
+  EXPECT_EQ(efs().file("/flash/tree/deep/b.txt"), "b");
+  EXPECT_EQ(cell(flash_.get(), "notes.txt", 1), "5 bytes");
+  EXPECT_EQ(cell(flash_.get(), "tree", 2), "File folder");
+}
+
+TEST_F(DropTest, CancelStopsTheDropAndLeavesTheItemOut) {
+  const std::string first = local("first.bin", std::string(200000, 'f'));
+  const std::string second = local("second.txt", "s");
+  ComPtr<IFrvProgressNotify> sink;
+  ASSERT_EQ(StopSink::create_instance(nullptr, IFrvProgressNotify::iid, sink.put_void()), S_OK);
+  static_cast<StopSink*>(sink.get())->stop_after = 0;
+  EXPECT_EQ(frvcardfiles::EfsUploadItems(0, "flash", {first, second}, sink.get()), platform::com::S_FALSE);
+  EXPECT_FALSE(efs().has_file("/flash/second.txt"));
+  HRESULT hr = S_OK;
+  cell(flash_.get(), "first.bin", 0, &hr);
+  EXPECT_EQ(hr, E_FAIL);
+}
+
+TEST_F(DropTest, RefusedWhileDisabledAndForPathsTheSystemCannotHold) {
+  const std::string file = local("x.txt", "x");
+  frvcardfiles::EfsSetChangesDisabled(true);
+  EXPECT_EQ(frvcardfiles::EfsUploadItems(0, "flash", {file}, nullptr), E_FAIL);
+  frvcardfiles::EfsSetChangesDisabled(false);
+  local(std::string(120, 'p') + "/" + std::string(140, 'q'), "q");
+  EXPECT_EQ(frvcardfiles::EfsUploadItems(0, "flash", {file, out_ + "/" + std::string(120, 'p')}, nullptr), E_INVALIDARG);
+  EXPECT_FALSE(efs().has_file("/flash/x.txt"));  // nothing sent at all
+  EXPECT_EQ(efs().writes(), 0u);
+}
+
+}  // namespace
+}  // namespace cardfiles_test
