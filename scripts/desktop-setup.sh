@@ -85,6 +85,7 @@ desktop_setup() {
     libfrvheadteam.so
     libfrvbrokerteam.so
     libfrvbossteam.so
+    libfrvcardfiles.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1131,6 +1131,15 @@ DESIGNS.update({
     "numplan_folder": folder_with(e_keypad), "numplan_folder_open": folder_with(e_keypad, True),
     "call_number": lambda c: (e_keypad(c), e_disc(GREEN)(c)),
 })
+# the telephone system's file system: its folders and a plain file
+def efs_file(c):
+    c.fill(poly((7, 3), (20, 3), (26, 9), (26, 29), (7, 29)), WHITE)
+    c.fill(poly((20, 3), (20, 9), (26, 9)), GREY)
+    for y in (14, 18, 22):
+        wire(c, [(10, y), (23, y)], INK, 1.2)
+
+
+DESIGNS.update({"efs_folder": lambda c: folder(c), "efs_folder_open": lambda c: folder(c, True), "efs_file": efs_file})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

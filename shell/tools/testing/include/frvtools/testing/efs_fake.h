@@ -180,7 +180,9 @@ class EfsFake {
     unsigned turn = 0;
   };
 
+  // A path without its leading "/" names the same item (a volume as the root lists it).
   static std::string norm(std::string p) {
+    if (!p.empty() && p[0] != '/') p = std::string(1, '/') + p;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     return p.empty() ? "/" : p;
   }
@@ -221,7 +223,7 @@ class EfsFake {
   }
 
   HRESULT open(const char* p, unsigned mode, vs_cookie_t** out) {
-    std::string path = p;
+    std::string path = norm(p);
     if (HRESULT hr = fail(path)) return hr;
     if (mode == 1 && !files_.count(path)) return fail_missing();
     if (mode == 2) {

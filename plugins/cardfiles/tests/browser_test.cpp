@@ -1,0 +1,73 @@
+// The file-system folder in the browser as the user meets it on the test catalogue's online
+// system: a volume's files and folders under "File system" and an item deleted from its menu,
+// read back from the system's listing. The offline system shows no file-system folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "browser_test_support.h"
+#include "platform/com/runtime.h"
+#include "platform/registry/registry.h"
+#include "ui/list_control.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace ui = platform::ui;
+namespace reg = platform::registry;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::testing::list_of;
+using zlt::testing::row_named;
+using zlt::testing::rows;
+
+constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+constexpr unsigned kVkF5 = 0x74;
+
+class CardfilesBrowserTest : public zlt::testing::ModuleTest {
+ protected:
+  static void SetUpTestSuite() { use_module_directory_of(CARDFILES_PATH); }
+  void SetUp() override {
+    start("frvcardfiles-browser");
+    // Changes allowed, as the user set it on the file-system page.
+    const std::string key = std::string(reg::kRoot) + "\\Embedded File System";
+    reg::store().create_key(reg::Hive::CurrentUser, key);
+    reg::store().set_value(reg::Hive::CurrentUser, key, "ReadOnly", reg::Value::dword(0));
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, CARDFILES_PATH});
+  }
+  std::vector<std::string> refreshed(Browser& browser) {
+    EXPECT_TRUE(browser.key(kVkF5, 0));
+    return rows(browser);
+  }
+};
+
+TEST_F(CardfilesBrowserTest, OnlineVolumeListedChangedAndReadBack) {
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Branch offices", "Branch (online)", "File system", "data"});
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(rows(*browser), (std::vector<std::string>{"etc", "var", "readme.txt"}));
+
+  list_of(*browser).user_select(row_named(*browser, "readme.txt"));
+  host.expect_popup(kFolderFirst + 9);  // Delete
+  host.expect_message("delete \"readme.txt\"", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(refreshed(*browser), (std::vector<std::string>{"etc", "var"}));
+}
+
+TEST_F(CardfilesBrowserTest, OfflineSystemHasNoFileSystemFolder) {
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)"});
+  ASSERT_NE(browser, nullptr);
+  zlt::TreeNode* node = browser->tree().find(browser->current());
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(browser->tree().expand(*node), platform::com::S_OK);
+  const std::vector<std::string> children = zlt::testing::names(*node);
+  EXPECT_FALSE(children.empty());
+  EXPECT_EQ(std::count(children.begin(), children.end(), "File system"), 0);
+}
+
+}  // namespace
