@@ -206,6 +206,40 @@ TEST_P(DesktopRunTest, TheWindowsClicksOpenTheNetworkExternalAndDectFolders) {
   EXPECT_TRUE(window.modals().empty()) << ::testing::PrintToString(window.modals());
 }
 
+// The later plug-ins of the desktop's run by the same clicks: the system's own feature folders
+// (applications, numbering plan), the network's SIP or H.323 root and the external side's routing.
+TEST_P(DesktopRunTest, TheWindowsClicksOpenTheApplicationNumberingAndRoutingFolders) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  const auto features = window.list_rows();
+  for (const char* folder : {"Applications", "Numbering plan"}) {
+    ASSERT_TRUE(contains(features, folder)) << folder << " in " << ::testing::PrintToString(features);
+    ASSERT_TRUE(window.double_click_list_row(folder));
+    EXPECT_EQ(window.title(), std::string("My PABX systems - ") + folder);
+    window.press_key("Backspace");
+  }
+  ASSERT_TRUE(window.double_click_list_row("Network"));
+  // Release 6.2 speaks the later interfaces (SIP providers and users), 4.0 the H.323 ones.
+  const bool later = GetParam().major >= 6;
+  const std::string ip_root = later ? "External SIP" : "H.323 domains";
+  const auto network = window.list_rows();
+  ASSERT_TRUE(contains(network, ip_root)) << ::testing::PrintToString(network);
+  if (later) EXPECT_TRUE(contains(network, "Internal SIP")) << ::testing::PrintToString(network);
+  ASSERT_TRUE(window.double_click_list_row(ip_root));
+  EXPECT_EQ(window.title(), "My PABX systems - " + ip_root);
+  window.press_key("Backspace");
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("External"));
+  const auto external = window.list_rows();
+  EXPECT_TRUE(contains(external, "LCR")) << ::testing::PrintToString(external);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  EXPECT_TRUE(window.modals().empty()) << ::testing::PrintToString(window.modals());
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopRunTest, ::testing::Values(Release{6, 2}, Release{4, 0}),
                          [](const ::testing::TestParamInfo<Release>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
