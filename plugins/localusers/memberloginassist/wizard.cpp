@@ -26,6 +26,7 @@
 #include "frvtools/validators.h"
 #include "memberlogindlg.h"
 #include "memberloginassist.h"
+#include "../wizard_steps.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -141,35 +142,11 @@ class CWizard final : public ui::PropertySheet {
   std::vector<vs_sipusergroupinfo_t> groups;
 };
 
-class CStep : public ui::PropertyPage {
+// A step of this wizard, on its resources.
+class CStep : public frvlocalusers::WizardStep<CWizard> {
  public:
   CStep(CWizard& wizard, int template_id, int title = 0, int subtitle = 0)
-      : PropertyPage(Res(), template_id), wiz_(wizard) {
-    if (title)
-      set_header(ui::load_string(Res(), title), ui::load_string(Res(), subtitle));
-    else
-      set_hide_header();
-  }
-
- protected:
-  bool on_set_active() override {
-    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
-    return true;
-  }
-  CWizard& wiz_;
-};
-
-class CIntroPage final : public CStep {
- public:
-  explicit CIntroPage(CWizard& w) : CStep(w, IDD_INTRO) {}
-
- protected:
-  bool on_set_active() override {
-    set_font(IDC_TITLE, ui::FontHint::Title);
-    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
-    return true;
-  }
-  int on_wizard_next() override { return wiz_.FetchDefaults() ? PropertyPage::on_wizard_next() : -1; }
+      : WizardStep(wizard, Res(), template_id, title, subtitle) {}
 };
 
 class CGeneralPage final : public CStep {
@@ -416,7 +393,7 @@ class CCompletionPage final : public CStep {
 CWizard::CWizard() : PropertySheet(ui::load_string(Res(), IDS_CAPTION), true) {
   set_help_button(false);
   set_wizard_pictures(Res(), IDI_WATERMARK, IDI_HEADER);
-  add_page(std::make_shared<CIntroPage>(*this));
+  add_page(std::make_shared<frvlocalusers::WizardIntroPage<CWizard>>(*this, Res(), IDD_INTRO, IDC_TITLE));
   add_page(std::make_shared<CGeneralPage>(*this));
   add_page(std::make_shared<CCredentialsPage>(*this));
   add_page(std::make_shared<CCompletionPage>(*this));
