@@ -228,7 +228,9 @@ TEST_P(DesktopRunTest, TheWindowsClicksOpenTheApplicationNumberingAndRoutingFold
   const std::string ip_root = later ? "External SIP" : "H.323 domains";
   const auto network = window.list_rows();
   ASSERT_TRUE(contains(network, ip_root)) << ::testing::PrintToString(network);
-  if (later) EXPECT_TRUE(contains(network, "Internal SIP")) << ::testing::PrintToString(network);
+  if (later) {
+    EXPECT_TRUE(contains(network, "Internal SIP")) << ::testing::PrintToString(network);
+  }
   ASSERT_TRUE(window.double_click_list_row(ip_root));
   EXPECT_EQ(window.title(), "My PABX systems - " + ip_root);
   window.press_key("Backspace");
