@@ -1,7 +1,9 @@
 // The row-team folder in a browser window on the test catalogue's offline system (its real
 // offline database): three row teams seeded through the service interface are listed below
 // "Groups", "Teams", "Parallel team" exactly as the name search returns them; deleting one
-// through the list's menu removes it from the database.
+// through the list's menu removes it from the database. A team made through the folder's New
+// with the registered row-team dialog, renamed through its Properties and deleted is read back
+// with its name after each step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "ui/list_control.h"
+#include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 
@@ -37,14 +40,16 @@ class TeamFoldersBrowserTest : public zlt::testing::ModuleTest {
   void SetUp() override {
     start("frvteamfolders-browser");
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, GROUPS_PATH, CREW_PATH,
-                      ROWTEAM_PATH});
+                      ROWTEAM_PATH, ROWTEAM_DIALOG_PATH});
   }
 
   template <class Body>
   void in_own_session(Body&& body) {
     // The later offline class answers ITelvo11 and its name search.
-    zlt::testing::in_release62_session<telvo::ITelvo11>(zlt::testing::head_office_database(data_), body);
+    zlt::testing::in_release62_session<telvo::ITelvo11>(
+        release62_ ? zlt::testing::head_office_62_database(data_) : zlt::testing::head_office_database(data_), body);
   }
+  bool release62_ = false;  // the system of release 6.2, whose dialogs keep team names
 
   void seed(std::vector<unsigned> numbers) {
     in_own_session([&](telvo::ITelvo11* server) {
@@ -62,6 +67,13 @@ class TeamFoldersBrowserTest : public zlt::testing::ModuleTest {
   // The row teams' names as the folder shows them, in the order teamsearch_next2 returns them.
   std::vector<std::string> teams_in_database() {
     std::vector<std::string> out;
+    for (const auto& [shown, name] : named_teams_in_database()) out.push_back(shown);
+    return out;
+  }
+
+  // Each row team as the folder shows it, with the name the name search returns.
+  std::vector<std::pair<std::string, std::string>> named_teams_in_database() {
+    std::vector<std::pair<std::string, std::string>> out;
     in_own_session([&](telvo::ITelvo11* server) {
       vs_teamsearchfilter_t filter{1, VS_TEAMTYP_REIHE};
       vs_cookie_t* cursor = nullptr;
@@ -74,7 +86,9 @@ class TeamFoldersBrowserTest : public zlt::testing::ModuleTest {
         batches.push_back(batch);
         const auto& list = batch->teaminfoXlist;
         for (u_int i = 0; i < list.vs_teaminfoXlist_t_len; ++i)
-          out.push_back("Parallel team " + std::to_string(list.vs_teaminfoXlist_t_val[i].teaminfo.teamnr));
+          out.emplace_back("Parallel team " + std::to_string(list.vs_teaminfoXlist_t_val[i].teaminfo.teamnr),
+                           std::string(list.vs_teaminfoXlist_t_val[i].name.teamname,
+                                       strnlen(list.vs_teaminfoXlist_t_val[i].name.teamname, 32)));
         at = batch->cookie;
         if (list.vs_teaminfoXlist_t_len == 0) break;
       }
@@ -90,6 +104,21 @@ class TeamFoldersBrowserTest : public zlt::testing::ModuleTest {
       com::CoTaskMemFree(cursor);
     });
     return out;
+  }
+
+  // The user's context menu in the folder's list: on row `row` (none: the background), choosing
+  // `command` of the folder's menu resources.
+  template <class Then>
+  void choose(Browser& browser, int row, unsigned command, Then&& then) {
+    if (row >= 0) list_of(browser).user_select(row);
+    host.expect_popup(0x1000 + (command - 0x8000));  // the list view's first command + the offset
+    then();
+    ui::Window* view = ui::Window::from_handle(browser.view_window());
+    int list_id = 0;
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) list_id = id;
+    view->context_menu(list_id, ui::Point{10, 10});
+    EXPECT_EQ(host.pending(), 0u);
   }
 };
 
@@ -122,6 +151,54 @@ TEST_F(TeamFoldersBrowserTest, TheFolderListsTheRowTeamsOfTheDatabaseAndDeletesO
   const auto after = teams_in_database();
   EXPECT_EQ(std::count(after.begin(), after.end(), victim), 0);
   EXPECT_EQ(after.size(), expected.size() - 1);
+}
+
+TEST_F(TeamFoldersBrowserTest, ATeamMadeThroughNewIsRenamedThroughPropertiesAndDeleted) {
+  release62_ = true;
+  BrowserApp app;
+  Browser* browser =
+      zlt::testing::open_path(app, {"Branch offices", "Head office 6.2 (offline)", "Groups", "Teams", "Parallel team"});
+  const auto before = named_teams_in_database();
+  ASSERT_NE(browser, nullptr);
+  constexpr unsigned kNew = 32771, kProperties = 32776, kDelete = 32781;
+
+  choose(*browser, -1, kNew, [&] {
+    host.expect_sheet("Parallel Team", [](ui::PropertySheet& sheet) {
+      sheet.page(0).type(209, "Sales");
+      sheet.press(ui::SheetButton::Ok);
+      if (!sheet.ended()) sheet.press(ui::SheetButton::Cancel);
+    });
+  });
+  auto after_new = named_teams_in_database();
+  ASSERT_EQ(after_new.size(), before.size() + 1);
+  std::string made;
+  for (const auto& team : after_new)
+    if (std::find(before.begin(), before.end(), team) == before.end()) made = team.first;
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(std::count(after_new.begin(), after_new.end(), std::pair{made, std::string("Sales")}), 1);
+  int row = row_named(*browser, made);
+  ASSERT_GE(row, 0) << "the folder lists the new team: " << ::testing::PrintToString(rows(*browser));
+
+  choose(*browser, row, kProperties, [&] {
+    host.expect_sheet("Parallel Team", [](ui::PropertySheet& sheet) {
+      EXPECT_EQ(sheet.page(0).text(209), "Sales");
+      sheet.page(0).type(209, "Service");
+      sheet.press(ui::SheetButton::Ok);
+      if (!sheet.ended()) sheet.press(ui::SheetButton::Cancel);
+    });
+  });
+  const auto after_rename = named_teams_in_database();
+  EXPECT_EQ(std::count(after_rename.begin(), after_rename.end(), std::pair{made, std::string("Service")}), 1);
+  EXPECT_EQ(after_rename.size(), after_new.size());
+
+  row = row_named(*browser, made);
+  ASSERT_GE(row, 0);
+  choose(*browser, row, kDelete, [&] {
+    host.expect_message("delete team " + made.substr(std::string("Parallel team ").size()), ui::IDYES);
+    host.expect_progress("Team settings");
+  });
+  EXPECT_EQ(named_teams_in_database(), before);
+  EXPECT_EQ(row_named(*browser, made), -1);
 }
 
 }  // namespace
