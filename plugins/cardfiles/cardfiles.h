@@ -16,6 +16,10 @@
 #include "platform/com/runtime.h"
 #include "ui/resources.h"
 
+namespace platform::ui {
+class PropertyPage;
+}
+
 namespace frvcardfiles {
 
 using platform::com::HRESULT;
@@ -29,8 +33,8 @@ inline constexpr int IDS_CHANGED = 106;
 inline constexpr int IDS_NEW_FOLDER = 107;
 inline constexpr int IDS_FILE_FOLDER = 108;
 inline constexpr int IDS_FILE = 109;
-inline constexpr int IDS_NEW_FILE = 111;
-inline constexpr int IDS_COPY_TITLE = 112;
+inline constexpr int IDS_NEW_FILE = 125;
+inline constexpr int IDS_COPY_TITLE = 110;
 inline constexpr int IDS_CONFIRM_FOLDER_CAPTION = 115;
 inline constexpr int IDS_CONFIRM_FOLDER = 116;
 inline constexpr int IDS_CONFIRM_FILE_CAPTION = 117;
@@ -152,4 +156,19 @@ namespace frvcardfiles {
 // sink cancelled, the cancelled item left out of the cache and nothing sent after it.
 HRESULT EfsUploadItems(platform::ui::Handle owner, const std::string& path, const std::vector<std::string>& locals,
                        IFrvProgressNotify* sink);
+}  // namespace frvcardfiles
+
+namespace frvcardfiles {
+inline constexpr unsigned ID_PROPERTIES = 32778;
+// Shows the modal property sheet of the items `records` (in selection order) of the folder
+// `path`: their general page, or the volume page of one volume. `folder` hears the changes
+// written (IFrvShellChangeNotify). The error of a failed volume query, after it was shown.
+HRESULT EfsShowItemSheet(platform::com::IUnknown* folder, platform::ui::Handle parent, const std::string& path,
+                         std::vector<vs_fsiteminfo_t> records);
+// The read-only page of one volume.
+std::shared_ptr<platform::ui::PropertyPage> EfsMakeVolumePage(const vs_fsvolumeinfo_t& volume);
+// A volume's access bits as the volume page shows them ("rw / random / removable / formatted").
+std::string EfsAccessText(uint32_t access);
+// The property-sheet extension of the root folder's item: the page with the change switch.
+HRESULT CreateEfsPropertySheet(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 }  // namespace frvcardfiles

@@ -48,7 +48,7 @@ std::string with_argument(std::string text, const std::string& value) {
   return text;
 }
 
-const Ferovan::MenuVerb kVerbs[] = {{"explore", ID_EXPLORE}, {"open", ID_OPEN}};
+const Ferovan::MenuVerb kVerbs[] = {{"explore", ID_EXPLORE}, {"open", ID_OPEN}, {"properties", ID_PROPERTIES}};
 
 // The menu of selected items: open or explore folders, copy to a local folder, delete.
 class CEFSContextMenu final : public Ferovan::CItemMenu<CEFSContextMenu> {
@@ -88,6 +88,7 @@ class CEFSContextMenu final : public Ferovan::CItemMenu<CEFSContextMenu> {
       case ID_OPEN: return OpenItems(invoking, false);
       case ID_COPY: return OnCopy(invoking);
       case ID_DELETE: return OnDelete(invoking);
+      case ID_PROPERTIES: return OnProperties(invoking);
       default: return com::E_INVALIDARG;
     }
   }
@@ -104,6 +105,17 @@ class CEFSContextMenu final : public Ferovan::CItemMenu<CEFSContextMenu> {
     std::optional<std::string> destination = ui::host().browse_folder(invoking, ui::load_string(IDS_COPY_TITLE), "");
     if (!destination) return com::S_FALSE;
     return EfsCopyItems(invoking, path_, Names(), *destination, nullptr);
+  }
+
+  HRESULT OnProperties(shell::HWND invoking) {
+    std::vector<vs_fsiteminfo_t> records;
+    for (const std::string& name : Names()) {
+      vs_fsiteminfo_t r{};
+      if (EfsGetItemInfo(path_, name, &r) != S_OK) return com::E_FAIL;
+      records.push_back(r);
+    }
+    HRESULT hr = EfsShowItemSheet(Folder(), invoking, path_, std::move(records));
+    return com::FAILED(hr) ? hr : S_OK;
   }
 
   HRESULT OnDelete(shell::HWND invoking) {
@@ -400,7 +412,8 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
 
   // ---- changes reported by the folder's own objects
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
-    if (static_cast<uint32_t>(event) == shell::SHCNE_RENAMEITEM) {
+    if (static_cast<uint32_t>(event) == shell::SHCNE_RENAMEITEM ||
+        static_cast<uint32_t>(event) == shell::SHCNE_RENAMEFOLDER) {
       CPidlPair pair(AbsoluteList(), item1, item2);
       FrvSHChangeNotify(event, shell::SHCNF_IDLIST | shell::SHCNF_FLUSH, pair.first.list(), pair.second.list());
       return S_OK;

@@ -4,9 +4,17 @@
 
 namespace {
 
-const Ferovan::ModuleClass kClasses[] = {
+Ferovan::ModuleClass g_classes[] = {
 #include "frvcardfiles_classes.inc"
 };
+
+// The extension adds the page with the change switch to the root folder's properties.
+const platform::com::CLSID kSheetHandlers[] = {frvcardfiles::CLSID_EfsPropertySheet};
+const bool g_classes_set = [] {
+  for (Ferovan::ModuleClass& c : g_classes)
+    if (c.clsid == frvcardfiles::CLSID_EfsFolder) c.sheet_handlers = kSheetHandlers;
+  return true;
+}();
 
 // The change switch is read from the user's settings when the module loads and written back
 // when it unloads (the item cache goes with the module's own statics).
@@ -16,7 +24,7 @@ struct ChangeSwitchLifetime {
 };
 ChangeSwitchLifetime g_switch;
 
-Ferovan::CFrvModule g_module({"frvcardfiles", "frvcardfiles.dll", &frvcardfiles::module_resources, kClasses});
+Ferovan::CFrvModule g_module({"frvcardfiles", "frvcardfiles.dll", &frvcardfiles::module_resources, g_classes});
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The file-system folder in the browser as the user meets it on the test catalogue's online
-// system: a volume's files and folders under "File system" and an item deleted from its menu,
-// read back from the system's listing. The offline system shows no file-system folder.
+// system: a volume's files and folders under "File system"; a new folder made from the
+// background menu, renamed on its property page and deleted with a file from the item menu,
+// each read back from the system's listing. The offline system shows no file-system folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "ui/list_control.h"
+#include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 
@@ -50,11 +52,36 @@ TEST_F(CardfilesBrowserTest, OnlineVolumeListedChangedAndReadBack) {
   ASSERT_NE(browser, nullptr);
   EXPECT_EQ(rows(*browser), (std::vector<std::string>{"etc", "var", "readme.txt"}));
 
-  list_of(*browser).user_select(row_named(*browser, "readme.txt"));
-  host.expect_popup(kFolderFirst + 9);  // Delete
-  host.expect_message("delete \"readme.txt\"", ui::IDYES);
-  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  auto menu = [&] {
+    ui::Window* view = ui::Window::from_handle(browser->view_window());
+    int list = 1;
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) list = id;
+    view->context_menu(list, ui::Point{10, 10});
+  };
+
+  host.expect_popup(kFolderFirst + 2);  // New, Folder (nothing selected: the background menu)
+  menu();
   EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(refreshed(*browser), (std::vector<std::string>{"New folder", "etc", "var", "readme.txt"}));
+
+  list_of(*browser).user_select(row_named(*browser, "New folder"));
+  host.expect_popup(kFolderFirst + 10);  // Properties
+  host.expect_sheet("Properties of New folder", [](ui::PropertySheet& sheet) {
+    sheet.page(0).type(209, "logs");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  menu();
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(refreshed(*browser), (std::vector<std::string>{"etc", "logs", "var", "readme.txt"}));
+
+  for (const char* name : {"readme.txt", "logs"}) {
+    list_of(*browser).user_select(row_named(*browser, name));
+    host.expect_popup(kFolderFirst + 9);  // Delete
+    host.expect_message(std::string("delete ") + (name[0] == 'l' ? "the folder " : "") + "\"" + name + "\"", ui::IDYES);
+    menu();
+    EXPECT_EQ(host.pending(), 0u);
+  }
   EXPECT_EQ(refreshed(*browser), (std::vector<std::string>{"etc", "var"}));
 }
 

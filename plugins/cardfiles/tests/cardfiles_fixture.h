@@ -38,8 +38,11 @@ class CardfilesTest : public CoreTest {
     const std::string key = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
     reg::store().create_key(reg::Hive::CurrentUser, key);
     reg::store().set_value(reg::Hive::CurrentUser, key, "Method", reg::Value::string("telvo"));
-    ui::set_language(ui::Lang::En);
-    scope_ = std::make_unique<ui::HostScope>(host);
+    // uishot draws in the language it was asked for.
+    if (use_scripted_host) {
+      ui::set_language(ui::Lang::En);
+      scope_ = std::make_unique<ui::HostScope>(host);
+    }
     module_ = std::make_unique<ui::ModuleScope>(frvcardfiles::module_resources());
     TelvoAnswers a;
     a.chain = 10;
@@ -122,6 +125,7 @@ class CardfilesTest : public CoreTest {
   }
 
   ui::ScriptedHost host;
+  bool use_scripted_host = true;  // false: the host current before (uishot's drawing host)
   EfsFake& efs() { return *efs_; }
   FakeTelvo& server() { return *server_.get(); }
 

@@ -488,3 +488,195 @@ TEST_F(DropTest, RefusedWhileDisabledAndForPathsTheSystemCannotHold) {
 
 }  // namespace
 }  // namespace cardfiles_test
+
+namespace cardfiles_test {
+namespace {
+
+// The item sheet and the root page as the menu's Properties and the root's properties show them.
+class SheetTest : public MenuTest {
+ protected:
+  size_t writes() const { return const_cast<SheetTest*>(this)->server().count("fsiteminfo_set"); }
+  uint32_t attr_of(const std::string& path) { return efs().item(path).attr & 0x0FFFu; }
+};
+
+TEST_F(SheetTest, OneFileIsRenamedOnceAndTheViewsHearIt) {
+  host.expect_sheet("Properties of boot.ini", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 1);
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.template_id(), 204);
+    EXPECT_EQ(page.text(209), "boot.ini");
+    EXPECT_EQ(page.text(206), "File");
+    EXPECT_EQ(page.text(213), "flash");
+    EXPECT_FALSE(page.text(215).empty()) << "the changed time in the long form with the time";
+    EXPECT_TRUE(page.is_enabled(209));
+    page.type(209, "start.ini");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_EQ(writes(), 1u);
+    EXPECT_FALSE(sheet.apply_enabled());
+    // Nothing new to write: OK writes nothing again.
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(writes(), 1u);
+  });
+  server().clear_calls();
+  EXPECT_EQ(invoke(menu_of({"boot.ini"}).get(), frvcardfiles::ID_PROPERTIES), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(efs().has_file("/flash/start.ini"));
+  EXPECT_FALSE(efs().has_file("/flash/boot.ini"));
+  EXPECT_EQ(names(flash_), (std::vector<std::string>{"etc", "start.ini"}));
+}
+
+TEST_F(SheetTest, MixedBitsStayUntilClickedThenApplyToEveryItem) {
+  // etc: folder with user read and write; a.txt-like files with different bits.
+  efs().add_file("/flash/two.bin", "22");
+  vs_fsiteminfo_t r = efs().item("/flash/boot.ini");
+  r.attr = 0x8000 | 0x100 | 0x001;
+  vs_fsiteminfo_t* out = nullptr;
+  auto set = [&](const char* path, uint32_t bits) {
+    vs_fsiteminfo_t rec = efs().item(path);
+    rec.attr = (rec.attr & 0xF000u) | bits;
+    ASSERT_EQ(server().fsiteminfo_set(path, &rec, &out), S_OK);
+    platform::com::CoTaskMemFree(out);
+  };
+  set("/flash/boot.ini", 0x100 | 0x001);
+  set("/flash/two.bin", 0x100);
+  set("/flash/etc", 0x100 | 0x080);
+  flash_->InvalidateContent();
+  names(flash_);
+  server().clear_calls();
+  host.expect_sheet("Properties of etc, ...", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.template_id(), 205);
+    EXPECT_EQ(page.text(209), "1 file folder(s), 2 file(s)");
+    EXPECT_EQ(page.text(206), "Multiple types");
+    EXPECT_EQ(page.text(215), "");
+    EXPECT_EQ(page.check_state(201), 1) << "user read set on all";
+    EXPECT_EQ(page.check_state(204), 2) << "user write mixed";
+    EXPECT_EQ(page.check_state(212), 2) << "all users execute mixed";
+    EXPECT_EQ(page.check_state(202), 0);
+    // The mixed write box clicked once becomes definite; execute stays mixed.
+    page.click(204);
+    EXPECT_NE(page.check_state(204), 2);
+    if (page.check_state(204) == 0) page.click(204);
+    EXPECT_EQ(page.check_state(204), 1);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(menu_of({"etc", "boot.ini", "two.bin"}).get(), frvcardfiles::ID_PROPERTIES), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(attr_of("/flash/etc"), 0x180u);
+  EXPECT_EQ(attr_of("/flash/boot.ini"), 0x181u) << "its execute bit kept";
+  EXPECT_EQ(attr_of("/flash/two.bin"), 0x180u);
+  EXPECT_EQ(writes(), 2u) << "etc had both bits already";
+  EXPECT_TRUE(efs().has_folder("/flash/etc")) << "several items are never renamed";
+}
+
+TEST_F(SheetTest, DisabledChangesLockThePageAndAnEmptiedNameIsNotWritten) {
+  frvcardfiles::EfsSetChangesDisabled(true);
+  host.expect_sheet("Properties of etc", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.text(206), "File folder");
+    EXPECT_FALSE(page.is_enabled(209));
+    for (int box : {201, 204, 210, 202, 205, 211, 203, 207, 212}) EXPECT_FALSE(page.is_enabled(box)) << box;
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(invoke(menu_of({"etc"}).get(), frvcardfiles::ID_PROPERTIES), S_OK);
+  frvcardfiles::EfsSetChangesDisabled(false);
+  server().clear_calls();
+  host.expect_sheet("Properties of etc", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(209, "");
+    page.click(207);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(menu_of({"etc"}).get(), frvcardfiles::ID_PROPERTIES), S_OK);
+  EXPECT_TRUE(efs().has_folder("/flash/etc"));
+  EXPECT_EQ(attr_of("/flash/etc") & 0x002u, 0x002u);
+  EXPECT_EQ(writes(), 1u);
+}
+
+TEST_F(SheetTest, ARefusedRenameIsShownAndKeepsThePageOpen) {
+  host.expect_sheet("Properties of boot.ini", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(209, "etc");  // a name the folder holds already
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_TRUE(page.modified());
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(invoke(menu_of({"boot.ini"}).get(), frvcardfiles::ID_PROPERTIES), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(efs().has_file("/flash/boot.ini"));
+}
+
+TEST_F(SheetTest, AVolumeShowsItsPage) {
+  vs_fsvolumeinfo_t& v = efs().volume("/flash");
+  v.loblock = 0;
+  v.hiblock = 99;
+  v.blocksize = 512;
+  v.freeblocks = 10;
+  v.unit = 3;
+  v.access = 0x1F;
+  v.bspdevice = static_cast<vs_bool_t>(1);
+  std::memcpy(v.devicename, "nand0", 5);
+  auto root = folder();
+  names(root);
+  shell::LPITEMIDLIST item = CEFSPidl::CreateItemId("flash");
+  ComPtr<shell::IContextMenu> menu;
+  ASSERT_EQ(root->GetUIObjectOf(0, 1, const_cast<shell::LPCITEMIDLIST*>(&item), shell::IContextMenu::iid, nullptr,
+                                menu.put_void()),
+            S_OK);
+  platform::com::CoTaskMemFree(item);
+  host.expect_sheet("Properties of flash", [&](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 1);
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.template_id(), 207);
+    EXPECT_EQ(page.text(209), "/flash");
+    EXPECT_EQ(page.text(213), "Data medium");
+    EXPECT_EQ(page.text(207), "nand0");
+    EXPECT_EQ(page.text(210), "3");
+    EXPECT_EQ(page.text(211), "rw / random / removable / formatted");
+    EXPECT_EQ(page.text(219), "BSP");
+    EXPECT_EQ(page.text(220), FrvFormatByteSize(51200) + " (51200 bytes)");
+    EXPECT_EQ(page.text(221), FrvFormatByteSize(5120) + " (5120 bytes)");
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(invoke(menu.get(), frvcardfiles::ID_PROPERTIES), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(frvcardfiles::EfsAccessText(0), "-- / sequential / fixed / unformatted");
+}
+
+TEST_F(SheetTest, TheRootPageSetsTheSwitchForTheWholeProcess) {
+  frvcardfiles::EfsSetChangesDisabled(true);
+  ComPtr<shell::IShellPropSheetExt> extension;
+  ASSERT_EQ(frvcardfiles::CreateEfsPropertySheet(nullptr, shell::IShellPropSheetExt::iid, extension.put_void()), S_OK);
+  std::vector<ui::PageHandle> pages;
+  ASSERT_EQ(extension->AddPages(
+                [&](ui::PageHandle p) {
+                  pages.push_back(std::move(p));
+                  return true;
+                },
+                0),
+            S_OK);
+  ASSERT_EQ(pages.size(), 1u);
+  host.expect_sheet("File system", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.template_id(), 206);
+    EXPECT_EQ(page.check_state(218), 1);
+    page.click(218);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  {
+    ui::PropertySheet sheet("File system");
+    sheet.add_page(pages.front());
+    sheet.do_modal(0);
+  }
+  EXPECT_FALSE(frvcardfiles::EfsChangesDisabled());
+  // Every folder accepts changes again at once.
+  host.expect_message("delete \"boot.ini\"", ui::IDYES);
+  EXPECT_EQ(invoke(menu_of({"boot.ini"}).get(), frvcardfiles::ID_DELETE), S_OK);
+  pages.clear();
+  EXPECT_EQ(extension->ReplacePage(0, nullptr, 0), E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace cardfiles_test

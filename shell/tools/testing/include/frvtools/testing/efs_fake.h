@@ -99,6 +99,8 @@ class EfsFake {
     volumes_[norm(name)] = v;
     add_folder(norm(name));
   }
+  // The record of a volume add_volume made, for tests that set its other fields.
+  vs_fsvolumeinfo_t& volume(const std::string& name) { return volumes_.at(norm(name)); }
   // The item record of a file or folder (attr 0x4000 folder, 0x8000 file; size of a file's data).
   vs_fsiteminfo_t item(const std::string& path) const {
     std::string p = norm(path);
@@ -290,10 +292,12 @@ class EfsFake {
     if (HRESULT hr = fail(folder)) return hr;
     if (!folders_.count(folder)) return fail_missing();
     Search s;
-    auto item = [](const std::string& name, unsigned attr, unsigned size) {
+    // The permission bits a set call kept are listed too.
+    auto item = [this, &folder](const std::string& name, unsigned attr, unsigned size) {
       vs_fsiteminfo_t i{};
       std::memcpy(i.name, name.data(), std::min(name.size(), sizeof i.name));
-      i.attr = attr;
+      auto kept = items_.find(folder == "/" ? "/" + name : folder + "/" + name);
+      i.attr = attr | (kept != items_.end() ? kept->second.attr & 0x0FFFu : 0u);
       i.size = size;
       i.mtime = 1700000000;
       return i;
@@ -301,9 +305,10 @@ class EfsFake {
     s.items.push_back(item(".", 0x4000, 0));
     s.items.push_back(item("..", 0x4000, 0));
     std::string prefix = folder == "/" ? "/" : folder + "/";
+    // A volume is listed with the volume bit beside the folder bit.
     for (const std::string& f : folders_)
       if (f.size() > prefix.size() && f.rfind(prefix, 0) == 0 && f.find('/', prefix.size()) == std::string::npos)
-        s.items.push_back(item(f.substr(prefix.size()), 0x4000, 0));
+        s.items.push_back(item(f.substr(prefix.size()), volumes_.count(f) ? 0x10004000u : 0x4000u, 0));
     for (const auto& [f, data] : files_)
       if (f.rfind(prefix, 0) == 0 && f.find('/', prefix.size()) == std::string::npos)
         s.items.push_back(item(f.substr(prefix.size()), 0x8000, static_cast<unsigned>(data.size())));
