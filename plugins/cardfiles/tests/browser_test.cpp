@@ -85,6 +85,37 @@ TEST_F(CardfilesBrowserTest, OnlineVolumeListedChangedAndReadBack) {
   EXPECT_EQ(refreshed(*browser), (std::vector<std::string>{"etc", "var"}));
 }
 
+// The system folder's Properties of "File system" show the plug-in's page beside "General"; the
+// change switch set there refuses a delete in the folder at once.
+TEST_F(CardfilesBrowserTest, SystemFolderPropertiesSetTheChangeSwitch) {
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Branch offices", "Branch (online)"});
+  ASSERT_NE(browser, nullptr);
+  const int row = row_named(*browser, "File system");
+  ASSERT_GE(row, 0);
+  list_of(*browser).user_select(row);
+  host.expect_popup(kFolderFirst + (32783 - 0x8000));  // "Properties" of a feature folder
+  host.expect_sheet("File system", [](ui::PropertySheet& sheet) {
+    ASSERT_EQ(sheet.page_count(), 2);
+    ASSERT_TRUE(sheet.select_page(1));
+    EXPECT_EQ(sheet.page(1).template_id(), 206);
+    EXPECT_EQ(sheet.page(1).check_state(218), 0);
+    sheet.page(1).click(218);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+
+  browser = zlt::testing::open_path(app, {"Branch offices", "Branch (online)", "File system", "data"});
+  ASSERT_NE(browser, nullptr);
+  const std::vector<std::string> before = rows(*browser);
+  list_of(*browser).user_select(row_named(*browser, "var"));
+  host.expect_popup(kFolderFirst + 9);  // Delete, greyed: chosen all the same, it does nothing
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(refreshed(*browser), before);
+}
+
 TEST_F(CardfilesBrowserTest, OfflineSystemHasNoFileSystemFolder) {
   BrowserApp app;
   Browser* browser = zlt::testing::open_path(app, {"Head office (offline)"});
