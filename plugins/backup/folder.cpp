@@ -15,6 +15,7 @@
 #include "ferovan/display_name.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/file_drop_target.h"
+#include "ferovan/file_group_data.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/search.h"
@@ -689,128 +690,37 @@ HRESULT CBackupContextMenu::ShowProperties() {
 
 // ---- the data object: dragged data versions described as backup files
 
-// The shell's file-group descriptor: the count, then one descriptor per file.
-constexpr size_t kGroupHeader = 4;
-constexpr HRESULT DV_E_DVASPECT = com::make_hresult(0x8004006B);
-constexpr HRESULT DATA_S_SAMEFORMATETC = 0x00040130;
-
-// The formats a data object offers, walked once.
-class CFormatEnum final : public com::ComObject<CFormatEnum, shell::IEnumFORMATETC> {
+// Data versions dragged out as virtual files: their names only (the archives are not carried).
+class CDataObject final : public Ferovan::FileGroupDataObject<CDataObject> {
  public:
-  explicit CFormatEnum(std::vector<shell::FORMATETC> formats, size_t at = 0) : formats_(std::move(formats)), at_(at) {}
-  HRESULT query(com::REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<shell::IEnumFORMATETC>(this)}, riid, ppv); }
-  HRESULT Next(com::ULONG count, shell::FORMATETC* out, com::ULONG* fetched) override {
-    com::ULONG n = 0;
-    for (; n < count && at_ < formats_.size(); ++n) out[n] = formats_[at_++];
-    if (fetched) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  HRESULT Skip(com::ULONG count) override {
-    at_ = std::min(formats_.size(), at_ + count);
-    return at_ < formats_.size() ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    at_ = 0;
-    return S_OK;
-  }
-  HRESULT Clone(shell::IEnumFORMATETC** out) override {
-    return CFormatEnum::create_instance(nullptr, shell::IEnumFORMATETC::iid, reinterpret_cast<void**>(out), formats_, at_);
-  }
-
- private:
-  std::vector<shell::FORMATETC> formats_;
-  size_t at_;
-};
-
-class CDataObject final : public com::ComObject<CDataObject, shell::IDataObject>, public ::CFrvManageSystem {
- public:
-  CDataObject() {
-    descriptor_format_ = shell::RegisterClipboardFormat("FileGroupDescriptor");
-    contents_format_ = shell::RegisterClipboardFormat("FileContents");
-    shell::FORMATETC offered;
-    offered.cfFormat = descriptor_format_;
-    offered_.push_back(offered);
-  }
-  HRESULT query(com::REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<shell::IDataObject>(this)}, riid, ppv); }
+  CDataObject() : FileGroupDataObject(false) {}
+  static platform::TraceChannel trace_channel() { return frvbackup::trace_channel(); }
   void SetItems(com::ULONG count, LPCITEMIDLIST* items) {
     for (com::ULONG i = 0; i < count; ++i) items_.emplace_back(Ferovan::CPidl(items[i]));
   }
 
-  HRESULT GetData(shell::FORMATETC* format, shell::STGMEDIUM* medium) override {
-    auto call = EnterCall();
-    if (!format || !medium) return com::E_INVALIDARG;
-    if (format->cfFormat == contents_format_) return com::E_FAIL;
-    if (format->cfFormat != descriptor_format_) return com::E_INVALIDARG;
+  // One descriptor per dragged data version: its archive name and the moment it was made. A
+  // label that cannot be a file name gives no descriptor.
+  HRESULT BuildDescriptors(std::vector<FILEDESCRIPTORA>& out) {
     try {
-      BuildDescriptors();
+      for (const Ferovan::CPidl& item : items_) {
+        const vs_backupinfo_t r = Versions().GetBackupInfo(CBackupPidl(item.list()));
+        const std::optional<std::string> name = MakeBackupFileName(LabelOf(r));
+        if (!name) continue;
+        FILEDESCRIPTORA d{};
+        d.dwFlags = 0x4000 | FD_CREATETIME;  // progress shown by the receiver, creation time given
+        std::memcpy(d.cFileName, name->data(), std::min(name->size(), sizeof d.cFileName - 1));
+        FrvTimetToFileTime(r.backupdate, &d.ftCreationTime);
+        out.push_back(d);
+      }
     } catch (const CPidlContainer::e_unknown_pidl&) {
       return com::E_FAIL;
     }
-    const size_t size = kGroupHeader + descriptors_.size() * sizeof(FILEDESCRIPTORA);
-    shell::HGLOBAL block = shell::GlobalAlloc(shell::GMEM_MOVEABLE | shell::GMEM_ZEROINIT | shell::GMEM_DDESHARE, size);
-    auto* bytes = static_cast<uint8_t*>(shell::GlobalLock(block));
-    if (!bytes) {
-      shell::GlobalFree(block);
-      return com::E_OUTOFMEMORY;
-    }
-    const uint32_t n = static_cast<uint32_t>(descriptors_.size());
-    std::memcpy(bytes, &n, 4);
-    if (n) std::memcpy(bytes + kGroupHeader, descriptors_.data(), n * sizeof(FILEDESCRIPTORA));
-    shell::GlobalUnlock(block);
-    medium->tymed = shell::TYMED_HGLOBAL;
-    medium->hGlobal = block;
-    medium->pUnkForRelease = nullptr;
     return S_OK;
   }
-  HRESULT GetDataHere(shell::FORMATETC*, shell::STGMEDIUM*) override { return com::E_NOTIMPL; }
-  HRESULT QueryGetData(shell::FORMATETC* format) override {
-    if (!format) return com::E_INVALIDARG;
-    if (!(format->dwAspect & shell::DVASPECT_CONTENT)) return DV_E_DVASPECT;
-    for (const shell::FORMATETC& f : offered_)
-      if (f.cfFormat == format->cfFormat) {
-        if (f.tymed & format->tymed) return S_OK;
-        platform::trace(trace_channel(), 1, "CDataObject::QueryGetData(): format 0x%x is not offered on medium %u",
-                        static_cast<unsigned>(format->cfFormat), static_cast<unsigned>(format->tymed));
-        return shell::DV_E_TYMED;
-      }
-    return shell::DV_E_FORMATETC;
-  }
-  HRESULT GetCanonicalFormatEtc(shell::FORMATETC*, shell::FORMATETC* out) override {
-    if (!out) return com::E_INVALIDARG;
-    out->ptd = nullptr;
-    return DATA_S_SAMEFORMATETC;
-  }
-  HRESULT SetData(shell::FORMATETC*, shell::STGMEDIUM*, com::BOOL) override { return com::E_NOTIMPL; }
-  HRESULT EnumFormatEtc(com::DWORD direction, shell::IEnumFORMATETC** out) override {
-    if (direction != shell::DATADIR_GET) return com::E_NOTIMPL;
-    return CFormatEnum::create_instance(nullptr, shell::IEnumFORMATETC::iid, reinterpret_cast<void**>(out), offered_);
-  }
-  HRESULT DAdvise(shell::FORMATETC*, com::DWORD, shell::IAdviseSink*, com::DWORD*) override { return com::E_NOTIMPL; }
-  HRESULT DUnadvise(com::DWORD) override { return com::E_NOTIMPL; }
-  HRESULT EnumDAdvise(shell::IEnumSTATDATA**) override { return com::E_NOTIMPL; }
 
  private:
-  // One descriptor per dragged data version: its archive name and the moment it was made. A
-  // label that cannot be a file name gives no descriptor.
-  void BuildDescriptors() {
-    if (!descriptors_.empty()) return;
-    descriptors_.reserve(200);
-    for (const Ferovan::CPidl& item : items_) {
-      const vs_backupinfo_t r = Versions().GetBackupInfo(CBackupPidl(item.list()));
-      const std::optional<std::string> name = MakeBackupFileName(LabelOf(r));
-      if (!name) continue;
-      FILEDESCRIPTORA d{};
-      d.dwFlags = 0x4000 | FD_CREATETIME;  // progress shown by the receiver, creation time given
-      std::memcpy(d.cFileName, name->data(), std::min(name->size(), sizeof d.cFileName - 1));
-      FrvTimetToFileTime(r.backupdate, &d.ftCreationTime);
-      descriptors_.push_back(d);
-    }
-  }
-
   std::vector<Ferovan::CPidl> items_;
-  std::vector<shell::FORMATETC> offered_;
-  std::vector<FILEDESCRIPTORA> descriptors_;
-  shell::CLIPFORMAT descriptor_format_ = 0, contents_format_ = 0;
 };
 
 // ---- the drop target: backup files dropped on the list view become new data versions

@@ -10,6 +10,7 @@
 
 #include "ferovan/container.h"
 #include "ferovan/pidl.h"
+#include "platform/shell/folder.h"
 #include "frvcardfiles_classes.h"
 #include "frvtools/transfer.h"
 #include "ui/types.h"
@@ -34,6 +35,8 @@ inline constexpr int IDS_NEW_FOLDER = 107;
 inline constexpr int IDS_FILE_FOLDER = 108;
 inline constexpr int IDS_FILE = 109;
 inline constexpr int IDS_NEW_FILE = 125;
+inline constexpr int IDS_COPY_PROGRESS = 121;
+inline constexpr int IDS_COPY_TO = 123;
 inline constexpr int IDS_COPY_TITLE = 110;
 inline constexpr int IDS_CONFIRM_FOLDER_CAPTION = 115;
 inline constexpr int IDS_CONFIRM_FOLDER = 116;
@@ -134,6 +137,19 @@ namespace frvcardfiles {
 // The bytes of a volume: its blocks (loblock to hiblock) times the block size, in 64 bits.
 uint64_t EfsVolumeBytes(const vs_fsvolumeinfo_t& volume);
 
+// One item to transfer: its path relative to the folder, its record, whether it is a folder.
+struct EfsEntry {
+  std::string relative;
+  vs_fsiteminfo_t item;
+  bool folder;
+};
+// The items `names` of the folder `path` with everything below the selected folders (parents
+// before their content), read over `server`; the files' bytes added to `*total`. E_FAIL for a
+// name the cache does not know; E_INVALIDARG for a name from the system that would leave the
+// receiving folder or a path past 256 characters. A failing service call is thrown (ComError).
+HRESULT EfsCollectEntries(telvo::ITelvo* server, const std::string& path, const std::vector<std::string>& names,
+                          IFrvProgressNotify* sink, std::vector<EfsEntry>* out, uint64_t* total);
+
 // Copies the items `names` of the folder `path` (files, and folders with everything below them)
 // into the local folder `destination`. A name from the system that would leave the destination,
 // or a path longer than the system's 256 characters, is refused (E_INVALIDARG) before anything
@@ -154,8 +170,17 @@ namespace frvcardfiles {
 // folder `path` and adds each uploaded top-level item to the cache. E_FAIL while changes are
 // disabled; E_INVALIDARG (nothing sent) for a remote path past 256 characters; S_FALSE when the
 // sink cancelled, the cancelled item left out of the cache and nothing sent after it.
+// `uploaded` (may be null) receives the names of the top-level items uploaded.
 HRESULT EfsUploadItems(platform::ui::Handle owner, const std::string& path, const std::vector<std::string>& locals,
-                       IFrvProgressNotify* sink);
+                       IFrvProgressNotify* sink, std::vector<std::string>* uploaded = nullptr);
+// The bytes of the local files and folders `locals` (folders with everything below them).
+uint64_t EfsLocalBytes(const std::vector<std::string>& locals);
+// The data object of dragged items of the folder `path`, and the drop target that uploads into
+// the folder `path` (the folder object `folder` hears of the new items).
+HRESULT CreateEfsDataObject(const std::string& path, platform::com::ULONG count, const platform::shell::LPCITEMIDLIST* items,
+                            platform::com::REFIID riid, void** ppv);
+HRESULT CreateEfsDropTarget(platform::com::IUnknown* folder, const std::string& path, platform::shell::HWND owner,
+                            platform::com::REFIID riid, void** ppv);
 }  // namespace frvcardfiles
 
 namespace frvcardfiles {

@@ -38,13 +38,6 @@ vs_path_t path_record(const std::string& text) {
 }
 std::string path_text(const vs_path_t& p) { return std::string(p.path, ::strnlen(p.path, sizeof p.path)); }
 
-// One file or folder to copy: its path below the copied folder's parent and its record.
-struct Entry {
-  std::string relative;
-  vs_fsiteminfo_t item;
-  bool folder;
-};
-
 // An item id of one name, freed on every way out.
 class shell_item {
  public:
@@ -65,52 +58,59 @@ bool make_directories(const std::string& path) {
 
 }  // namespace
 
+HRESULT EfsCollectEntries(telvo::ITelvo* server, const std::string& path, const std::vector<std::string>& names,
+                          IFrvProgressNotify* sink, std::vector<EfsEntry>* out, uint64_t* total) {
+  std::vector<EfsEntry>& entries = *out;
+  for (const std::string& name : names) {
+    vs_fsiteminfo_t item{};
+    if (EfsGetItemInfo(path, name, &item) != S_OK) return com::E_FAIL;
+    const bool folder = path.empty() || FrvEfsIsFolder(item);
+    entries.push_back({name, item, folder});
+    if (!folder) {
+      *total += item.size;
+      continue;
+    }
+    std::string top;
+    if (com::FAILED(EfsChildPath(path, name, &top))) return com::E_INVALIDARG;
+    ComPtr<IFrvEfsCollector2> collector;
+    frvtools::check_call(FrvCreateEfsCollector(collector.put()));
+    const vs_path_t top_record = path_record(top);
+    frvtools::check_call(collector->Collect(&top_record, 0, nullptr, 0, server, sink));
+    ComPtr<IFrvEnumEfsItem> list;
+    frvtools::check_call(collector->EnumItems(list.put()));
+    FRVEFSITEM found{};
+    com::ULONG fetched = 0;
+    while (list->Next(1, &found, &fetched) == S_OK && fetched == 1) {
+      vs_path_t relative{};
+      const vs_path_t base = path_record(path);
+      FrvEfsRelativize(&relative, &base, &found.path);
+      std::string rel = path_text(relative);
+      if (path.empty()) rel = path_text(found.path);
+      while (!rel.empty() && rel.back() == '/') rel.pop_back();
+      const std::string item_name(found.item.name, ::strnlen(found.item.name, sizeof found.item.name));
+      entries.push_back({rel + "/" + item_name, found.item, FrvEfsIsFolder(found.item)});
+      if (!FrvEfsIsFolder(found.item)) *total += found.item.size;
+    }
+  }
+  // Every name that is made into a path below the receiving folder must stay below it, and each
+  // remote path must fit the system's 256 characters.
+  for (const EfsEntry& e : entries) {
+    std::string remote;
+    if (!frvtools::is_confined_name(e.relative) || com::FAILED(EfsChildPath(path, e.relative, &remote)))
+      return com::E_INVALIDARG;
+  }
+  return S_OK;
+}
+
 HRESULT EfsCopyItems(platform::ui::Handle owner, const std::string& path, const std::vector<std::string>& names,
                      const std::string& destination, IFrvProgressNotify* sink) {
-  std::vector<Entry> entries;
+  std::vector<EfsEntry> entries;
   try {
     frvtools::TelvoSession session;
     uint64_t total = 0;
-    for (const std::string& name : names) {
-      vs_fsiteminfo_t item{};
-      if (EfsGetItemInfo(path, name, &item) != S_OK) return com::E_FAIL;
-      const bool folder = path.empty() || FrvEfsIsFolder(item);
-      entries.push_back({name, item, folder});
-      if (!folder) {
-        total += item.size;
-        continue;
-      }
-      std::string top;
-      if (com::FAILED(EfsChildPath(path, name, &top))) return com::E_INVALIDARG;
-      ComPtr<IFrvEfsCollector2> collector;
-      frvtools::check_call(FrvCreateEfsCollector(collector.put()));
-      const vs_path_t top_record = path_record(top);
-      frvtools::check_call(collector->Collect(&top_record, 0, nullptr, 0, session.telvo(), sink));
-      ComPtr<IFrvEnumEfsItem> list;
-      frvtools::check_call(collector->EnumItems(list.put()));
-      FRVEFSITEM found{};
-      com::ULONG fetched = 0;
-      while (list->Next(1, &found, &fetched) == S_OK && fetched == 1) {
-        vs_path_t relative{};
-        const vs_path_t base = path_record(path);
-        FrvEfsRelativize(&relative, &base, &found.path);
-        std::string rel = path_text(relative);
-        if (path.empty()) rel = path_text(found.path);
-        while (!rel.empty() && rel.back() == '/') rel.pop_back();
-        const std::string item_name(found.item.name, ::strnlen(found.item.name, sizeof found.item.name));
-        entries.push_back({rel + "/" + item_name, found.item, FrvEfsIsFolder(found.item)});
-        if (!FrvEfsIsFolder(found.item)) total += found.item.size;
-      }
-    }
-    // Every local path is made from the system's names: each must stay below the destination,
-    // and each remote path must fit the system's 256 characters, before anything is written.
-    for (const Entry& e : entries) {
-      std::string remote;
-      if (!frvtools::is_confined_name(e.relative) || com::FAILED(EfsChildPath(path, e.relative, &remote)))
-        return com::E_INVALIDARG;
-    }
+    if (HRESULT hr = EfsCollectEntries(session.telvo(), path, names, sink, &entries, &total); hr != S_OK) return hr;
     uint64_t done = 0;
-    for (const Entry& e : entries) {
+    for (const EfsEntry& e : entries) {
       const std::string local = destination + "/" + e.relative;
       if (e.folder) {
         struct stat st{};
@@ -241,8 +241,28 @@ HRESULT upload_one(platform::ui::Handle owner, const std::string& local, const s
 
 }  // namespace
 
+uint64_t EfsLocalBytes(const std::vector<std::string>& locals) {
+  uint64_t total = 0;
+  for (const std::string& local : locals) {
+    struct stat st{};
+    if (::lstat(local.c_str(), &st) != 0) continue;  // a link is not followed: no loops
+    if (!S_ISDIR(st.st_mode)) {
+      total += static_cast<uint64_t>(st.st_size);
+      continue;
+    }
+    std::vector<std::string> children;
+    if (DIR* dir = ::opendir(local.c_str())) {
+      while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) children.push_back(local + "/" + e->d_name);
+      ::closedir(dir);
+    }
+    total += EfsLocalBytes(children);
+  }
+  return total;
+}
+
 HRESULT EfsUploadItems(platform::ui::Handle owner, const std::string& path, const std::vector<std::string>& locals,
-                       IFrvProgressNotify* sink) {
+                       IFrvProgressNotify* sink, std::vector<std::string>* uploaded) {
   if (EfsChangesDisabled() || path.empty()) return com::E_FAIL;
   std::vector<std::string> names;
   for (const std::string& local : locals) {
@@ -268,6 +288,7 @@ HRESULT EfsUploadItems(platform::ui::Handle owner, const std::string& path, cons
       com::CoTaskMemFree(record);
       if (EfsGetItemInfo(path, names[i], nullptr) == S_OK) EfsUpdateItemInfo(path, kept);
       else EfsAddItem(path, kept, nullptr);
+      if (uploaded) uploaded->push_back(names[i]);
     }
     session.end();
     return S_OK;

@@ -6,9 +6,12 @@
 #include "cardfiles.h"
 #include "ferovan/display_name.h"
 #include "ferovan/folder_base.h"
+#include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "frvtools/menu.h"
+#include "frvtools/progress_sink.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/data_object.h"
 #include "ui/host.h"
 #include "ui/menu.h"
 #include "frvtools/addresses.h"
@@ -104,7 +107,13 @@ class CEFSContextMenu final : public Ferovan::CItemMenu<CEFSContextMenu> {
   HRESULT OnCopy(shell::HWND invoking) {
     std::optional<std::string> destination = ui::host().browse_folder(invoking, ui::load_string(IDS_COPY_TITLE), "");
     if (!destination) return com::S_FALSE;
-    return EfsCopyItems(invoking, path_, Names(), *destination, nullptr);
+    // The bar runs over the byte total the copy reports; Cancel stops it after the current file.
+    ComPtr<frvtools::CHostProgressSink> sink = frvtools::CHostProgressSink::Start(ui::load_string(IDS_COPY_PROGRESS), 0);
+    if (sink->progress) {
+      sink->progress->set_line(1, ui::load_string(IDS_COPY_TO));
+      sink->progress->set_line(2, *destination);
+    }
+    return EfsCopyItems(invoking, path_, Names(), *destination, sink.get());
   }
 
   HRESULT OnProperties(shell::HWND invoking) {
@@ -358,6 +367,37 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
     if (HRESULT hr = EnsureContent(owner); com::FAILED(hr)) return hr;
     for (com::ULONG i = 0; i < count; ++i)
       if (!items || !CEFSPidl::IsEfsPidl(items[i]) || EfsIsKnownItem(path_, items[i]) != S_OK) return com::E_INVALIDARG;
+    if (riid == shell::IExtractIconA::iid) {
+      if (count != 1) {
+        platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must be 1");
+        return com::E_INVALIDARG;
+      }
+      // Files, folders and volumes show the same pictures.
+      return Ferovan::CreateExtractIcon(com::GUID{}, IDI_FOLDER, IDI_FOLDER_OPEN, riid, ppv);
+    }
+    if (riid == shell::IDataObject::iid) {
+      if (count == 0) {
+        platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must greater than 0");
+        return com::E_INVALIDARG;
+      }
+      return CreateEfsDataObject(path_, count, items, riid, ppv);
+    }
+    if (riid == shell::IDropTarget::iid) {
+      if (count != 1) {
+        platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must be 1");
+        return com::E_INVALIDARG;
+      }
+      // Dropping on a folder item uploads into that folder.
+      std::string child_path;
+      if (HRESULT hr = EfsChildPath(path_, CEFSPidl::NameOf(items[0]), &child_path); com::FAILED(hr)) return hr;
+      ComPtr<shell::IShellFolder> child;
+      {
+        std::lock_guard hold(EfsCacheLock());
+        if (HRESULT hr = BindToObject(items[0], nullptr, shell::IShellFolder::iid, child.put_void()); com::FAILED(hr))
+          return hr;
+      }
+      return CreateEfsDropTarget(child.get(), child_path, owner, riid, ppv);
+    }
     if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
     if (count == 0) {
       platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must be greater than 0");

@@ -379,6 +379,12 @@ GUID GroupOfList(LPCITEMIDLIST list) {
   return last && IsGroupItem(last) ? ItemId(last) : GUID{};
 }
 
+HRESULT CreateFormatEnumerator(std::vector<FORMATETC> formats, shell::IEnumFORMATETC** out) {
+  if (!out) return E_POINTER;
+  return CFormatEnum::create_instance(nullptr, shell::IEnumFORMATETC::iid, reinterpret_cast<void**>(out),
+                                      std::move(formats));
+}
+
 HRESULT CreateDataObject(LPCITEMIDLIST folder, uint32_t count, const LPCITEMIDLIST* items, REFIID riid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;

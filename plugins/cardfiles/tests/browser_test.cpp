@@ -1,14 +1,17 @@
 // The file-system folder in the browser as the user meets it on the test catalogue's online
 // system: a volume's files and folders under "File system"; a new folder made from the
-// background menu, renamed on its property page and deleted with a file from the item menu,
-// each read back from the system's listing. The offline system shows no file-system folder.
+// background menu, renamed on its property page, a local file dropped on the view, and the
+// new items deleted with a file from the item menu, each read back from the system's listing. The offline system shows no file-system folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "browser_test_support.h"
+#include "frvtools/testing/file_list_data.h"
+#include "platform/shell/drag_drop.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "ui/list_control.h"
@@ -38,6 +41,10 @@ class CardfilesBrowserTest : public zlt::testing::ModuleTest {
     const std::string key = std::string(reg::kRoot) + "\\Embedded File System";
     reg::store().create_key(reg::Hive::CurrentUser, key);
     reg::store().set_value(reg::Hive::CurrentUser, key, "ReadOnly", reg::Value::dword(0));
+    // Files go over the service interface (the online test system serves no FTP).
+    const std::string transfer = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
+    reg::store().create_key(reg::Hive::CurrentUser, transfer);
+    reg::store().set_value(reg::Hive::CurrentUser, transfer, "Method", reg::Value::string("telvo"));
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, CARDFILES_PATH});
   }
   std::vector<std::string> refreshed(Browser& browser) {
@@ -75,7 +82,22 @@ TEST_F(CardfilesBrowserTest, OnlineVolumeListedChangedAndReadBack) {
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(refreshed(*browser), (std::vector<std::string>{"etc", "logs", "var", "readme.txt"}));
 
-  for (const char* name : {"readme.txt", "logs"}) {
+  // A local file dragged onto the folder's window reaches the drop target the view registered.
+  const std::string local = data_ + "/notes.txt";
+  std::ofstream(local) << "dropped";
+  platform::com::ComPtr<platform::shell::IDataObject> files;
+  frvtools::testing::FileListData::create_instance(nullptr, platform::shell::IDataObject::iid, files.put_void(),
+                                                   std::vector<std::string>{local});
+  auto target = platform::shell::drop_target_of(browser->view_window());
+  ASSERT_TRUE(target);
+  platform::com::DWORD effect = platform::shell::DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(files.get(), 0, {}, &effect), platform::com::S_OK);
+  EXPECT_EQ(effect, platform::shell::DROPEFFECT_COPY);
+  host.expect_progress("Copy...");
+  EXPECT_EQ(target->Drop(files.get(), 0, {}, &effect), platform::com::S_OK);
+  EXPECT_EQ(refreshed(*browser), (std::vector<std::string>{"etc", "logs", "var", "notes.txt", "readme.txt"}));
+
+  for (const char* name : {"readme.txt", "logs", "notes.txt"}) {
     list_of(*browser).user_select(row_named(*browser, name));
     host.expect_popup(kFolderFirst + 9);  // Delete
     host.expect_message(std::string("delete ") + (name[0] == 'l' ? "the folder " : "") + "\"" + name + "\"", ui::IDYES);

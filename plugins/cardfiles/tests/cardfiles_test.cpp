@@ -11,6 +11,9 @@
 
 #include "cardfiles_fixture.h"
 #include "frvtools/byte_size.h"
+#include "frvtools/efs.h"
+#include "frvtools/testing/file_list_data.h"
+#include "platform/shell/global_memory.h"
 
 namespace cardfiles_test {
 namespace {
@@ -676,6 +679,186 @@ TEST_F(SheetTest, TheRootPageSetsTheSwitchForTheWholeProcess) {
   EXPECT_EQ(invoke(menu_of({"boot.ini"}).get(), frvcardfiles::ID_DELETE), S_OK);
   pages.clear();
   EXPECT_EQ(extension->ReplacePage(0, nullptr, 0), E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace cardfiles_test
+
+namespace cardfiles_test {
+namespace {
+
+// Dragging items out (the data object) and files in (the drop target of a folder item).
+class TransferTest : public DropTest {
+ protected:
+  ComPtr<shell::IDataObject> dragged(std::vector<std::string> which) {
+    std::vector<shell::LPITEMIDLIST> items;
+    for (const auto& n : which) items.push_back(CEFSPidl::CreateItemId(n));
+    ComPtr<shell::IDataObject> data;
+    EXPECT_EQ(flash_->GetUIObjectOf(0, static_cast<platform::com::ULONG>(items.size()),
+                                    const_cast<shell::LPCITEMIDLIST*>(items.data()), shell::IDataObject::iid, nullptr,
+                                    data.put_void()),
+              S_OK);
+    for (auto* i : items) platform::com::CoTaskMemFree(i);
+    return data;
+  }
+  static shell::FORMATETC format(const char* name, platform::com::DWORD tymed, int32_t index = -1) {
+    shell::FORMATETC f;
+    f.cfFormat = shell::RegisterClipboardFormat(name);
+    f.tymed = tymed;
+    f.lindex = index;
+    return f;
+  }
+  // The descriptors the data object hands out: (name, flags).
+  static std::vector<std::pair<std::string, uint32_t>> group(shell::IDataObject* data) {
+    shell::FORMATETC f = format("FileGroupDescriptor", shell::TYMED_HGLOBAL);
+    shell::STGMEDIUM m;
+    EXPECT_EQ(data->GetData(&f, &m), S_OK);
+    std::vector<std::pair<std::string, uint32_t>> out;
+    const auto* bytes = static_cast<const uint8_t*>(shell::GlobalLock(m.hGlobal));
+    uint32_t n = 0;
+    std::memcpy(&n, bytes, 4);
+    for (uint32_t i = 0; i < n; ++i) {
+      FILEDESCRIPTORA d;
+      std::memcpy(&d, bytes + 4 + i * sizeof d, sizeof d);
+      out.emplace_back(d.cFileName, d.dwFlags & (0x4000u | FD_ATTRIBUTES));
+    }
+    shell::GlobalUnlock(m.hGlobal);
+    shell::ReleaseStgMedium(&m);
+    return out;
+  }
+  static std::string contents(shell::IDataObject* data, int index, HRESULT* result = nullptr) {
+    shell::FORMATETC f = format("FileContents", shell::TYMED_ISTREAM, index);
+    shell::STGMEDIUM m;
+    const HRESULT hr = data->GetData(&f, &m);
+    if (result) *result = hr;
+    if (hr != S_OK) return {};
+    std::string out;
+    char buffer[64];
+    platform::com::ULONG got = 0;
+    while (m.pstm->Read(buffer, sizeof buffer, &got) == S_OK && got) out.append(buffer, got);
+    shell::ReleaseStgMedium(&m);
+    return out;
+  }
+};
+
+TEST_F(TransferTest, DraggedItemsAreDescribedOnceAndStreamedFromTheSystem) {
+  ComPtr<shell::IDataObject> data = dragged({"etc", "boot.ini"});
+  HRESULT hr = S_OK;
+  contents(data.get(), 0, &hr);
+  EXPECT_EQ(hr, E_INVALIDARG) << "contents before the list";
+  const auto list = group(data.get());
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"etc", 0x4004}, {"etc/sub", FD_ATTRIBUTES}, {"etc/a.txt", 0}, {"etc/sub/b.bin", 0}, {"boot.ini", 0x4000}};
+  EXPECT_EQ(list, expected);
+  server().clear_calls();
+  EXPECT_EQ(group(data.get()), expected);
+  EXPECT_EQ(server().count("fsitemsearch_begin"), 0u) << "the list is kept";
+  EXPECT_EQ(contents(data.get(), 3), std::string("\0\1\2\3", 4));
+  EXPECT_EQ(contents(data.get(), 4), "[boot]\n");
+  for (int folder_or_outside : {0, 1, 5, -1}) {
+    contents(data.get(), folder_or_outside, &hr);
+    EXPECT_EQ(hr, E_INVALIDARG) << folder_or_outside;
+  }
+
+  shell::FORMATETC f = format("FileContents", shell::TYMED_HGLOBAL);
+  EXPECT_EQ(data->QueryGetData(&f), shell::DV_E_TYMED);
+  f = format("FileGroupDescriptor", shell::TYMED_HGLOBAL);
+  EXPECT_EQ(data->QueryGetData(&f), S_OK);
+  f.cfFormat = shell::CF_HDROP;
+  EXPECT_EQ(data->QueryGetData(&f), shell::DV_E_FORMATETC);
+  f = format("SomethingElse", shell::TYMED_HGLOBAL);
+  shell::STGMEDIUM m;
+  EXPECT_EQ(data->GetData(&f, &m), E_INVALIDARG);
+  shell::IEnumFORMATETC* formats = nullptr;
+  EXPECT_EQ(data->EnumFormatEtc(shell::DATADIR_SET, &formats), E_NOTIMPL);
+  ASSERT_EQ(data->EnumFormatEtc(shell::DATADIR_GET, &formats), S_OK);
+  shell::FORMATETC offered[3];
+  platform::com::ULONG got = 0;
+  EXPECT_EQ(formats->Next(3, offered, &got), platform::com::S_FALSE);
+  EXPECT_EQ(got, 2u);
+  formats->Release();
+}
+
+TEST_F(TransferTest, ANameLeavingTheReceivingFolderIsRefused) {
+  efs().add_file("/flash/etc/..\\..\\evil", "e");  // a name that is a path elsewhere
+  efs().add_folder("/flash/dots");
+  efs().add_file("/flash/dots/x", "x");
+  ComPtr<shell::IDataObject> data = dragged({"etc"});
+  shell::FORMATETC f = format("FileGroupDescriptor", shell::TYMED_HGLOBAL);
+  shell::STGMEDIUM m;
+  EXPECT_EQ(data->GetData(&f, &m), E_INVALIDARG);
+}
+
+TEST_F(TransferTest, FilesDroppedOnAFolderItemGoUpAndAreAnnounced) {
+  const std::string one = local("one.txt", "1"), two = local("two.bin", "22");
+  shell::LPITEMIDLIST item = CEFSPidl::CreateItemId("etc");
+  ComPtr<shell::IDropTarget> target;
+  ASSERT_EQ(flash_->GetUIObjectOf(0, 1, const_cast<shell::LPCITEMIDLIST*>(&item), shell::IDropTarget::iid, nullptr,
+                                  target.put_void()),
+            S_OK);
+  platform::com::CoTaskMemFree(item);
+  ComPtr<shell::IDataObject> files;
+  FileListData::create_instance(nullptr, shell::IDataObject::iid, files.put_void(), std::vector<std::string>{one, two});
+  const shell::POINTL at{};
+  const struct {
+    bool disabled;
+    platform::com::DWORD keys, effect;
+  } drags[] = {{false, 0, shell::DROPEFFECT_COPY},
+               {false, shell::MK_SHIFT, shell::DROPEFFECT_MOVE},
+               {false, shell::MK_SHIFT | shell::MK_CONTROL, shell::DROPEFFECT_NONE},
+               {true, 0, shell::DROPEFFECT_NONE}};
+  for (const auto& d : drags) {
+    frvcardfiles::EfsSetChangesDisabled(d.disabled);
+    platform::com::DWORD effect = shell::DROPEFFECT_COPY | shell::DROPEFFECT_MOVE;
+    EXPECT_EQ(target->DragEnter(files.get(), d.keys, at, &effect), S_OK);
+    EXPECT_EQ(effect, d.effect) << d.keys << d.disabled;
+    EXPECT_EQ(target->DragLeave(), S_OK);
+  }
+  platform::com::DWORD effect = shell::DROPEFFECT_COPY;
+  EXPECT_EQ(target->DragEnter(files.get(), 0, at, &effect), S_OK);
+  EXPECT_EQ(target->Drop(files.get(), 0, at, &effect), E_FAIL) << "changes disabled";
+  EXPECT_FALSE(efs().has_file("/flash/etc/one.txt"));
+
+  frvcardfiles::EfsSetChangesDisabled(false);
+  auto etc = folder({"flash", "etc"});
+  names(etc);
+  effect = shell::DROPEFFECT_COPY | shell::DROPEFFECT_MOVE;
+  EXPECT_EQ(target->DragEnter(files.get(), shell::MK_SHIFT, at, &effect), S_OK);
+  host.expect_progress("Copy...");
+  EXPECT_EQ(target->Drop(files.get(), shell::MK_SHIFT, at, &effect), S_OK);
+  EXPECT_EQ(effect, shell::DROPEFFECT_MOVE);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(efs().file("/flash/etc/one.txt"), "1");
+  EXPECT_EQ(efs().file("/flash/etc/two.bin"), "22");
+  EXPECT_TRUE(std::ifstream(one).good()) << "a move is carried out as a copy";
+  // The folder's cache has them without a new listing.
+  server().clear_calls();
+  EXPECT_EQ(cell(etc.get(), "two.bin", 1), "2 bytes");
+  EXPECT_EQ(server().count("fsitemsearch_begin"), 0u);
+}
+
+}  // namespace
+}  // namespace cardfiles_test
+
+namespace cardfiles_test {
+namespace {
+
+TEST_F(MenuTest, OneIconLocationForEveryKindOfItem) {
+  for (const char* name : {"etc", "boot.ini"}) {
+    shell::LPITEMIDLIST item = CEFSPidl::CreateItemId(name);
+    ComPtr<shell::IExtractIconA> icon;
+    ASSERT_EQ(flash_->GetUIObjectOf(0, 1, const_cast<shell::LPCITEMIDLIST*>(&item), shell::IExtractIconA::iid, nullptr,
+                                    icon.put_void()),
+              S_OK);
+    platform::com::CoTaskMemFree(item);
+    char file[512] = {};
+    int32_t index = 0;
+    uint32_t flags = 1;
+    ASSERT_EQ(icon->GetIconLocation(0, file, sizeof file, &index, &flags), S_OK);
+    EXPECT_EQ(index, -frvcardfiles::IDI_FOLDER) << name;
+    ASSERT_EQ(icon->GetIconLocation(shell::GIL_OPENICON, file, sizeof file, &index, &flags), S_OK);
+    EXPECT_EQ(index, -frvcardfiles::IDI_FOLDER_OPEN);
+  }
 }
 
 }  // namespace

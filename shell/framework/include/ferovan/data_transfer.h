@@ -46,6 +46,8 @@ std::optional<SystemGroupBlock> ParseSystemGroupBlock(const void* bytes, size_t 
 // ("ZLT" v1, 24 bytes), else all zero (the top level).
 GUID GroupOfList(LPCITEMIDLIST list);
 
+// A new enumerator over a copy of `formats` in *out.
+HRESULT CreateFormatEnumerator(std::vector<platform::shell::FORMATETC> formats, platform::shell::IEnumFORMATETC** out);
 // Creates the data object of `count` items of the folder at `folder` (absolute), answered as riid.
 HRESULT CreateDataObject(LPCITEMIDLIST folder, uint32_t count, const LPCITEMIDLIST* items, platform::com::REFIID riid,
                          void** out);
