@@ -529,10 +529,8 @@ TEST_F(SheetTest, OneFileIsRenamedOnceAndTheViewsHearIt) {
 }
 
 TEST_F(SheetTest, MixedBitsStayUntilClickedThenApplyToEveryItem) {
-  // etc: folder with user read and write; a.txt-like files with different bits.
+  // A folder and two files with different bits.
   efs().add_file("/flash/two.bin", "22");
-  vs_fsiteminfo_t r = efs().item("/flash/boot.ini");
-  r.attr = 0x8000 | 0x100 | 0x001;
   vs_fsiteminfo_t* out = nullptr;
   auto set = [&](const char* path, uint32_t bits) {
     vs_fsiteminfo_t rec = efs().item(path);
