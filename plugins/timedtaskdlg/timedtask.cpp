@@ -335,6 +335,7 @@ constexpr AbEntry kAbEntries[] = {{1, VS_ZTRGSCHALT_HOCH, 203, 207, 208},
                                   {2, VS_ZTRGSCHALT_HOCH, 213, 215, 216},
                                   {2, VS_ZTRGSCHALT_RUNTER, 214, 217, 218}};
 constexpr int kAbMask[] = {IDC_AB_MASK0, IDC_AB_MASK1, IDC_AB_MASK2};
+constexpr int kAbMaskLabel[] = {1220, 1222, 1221};
 constexpr int kAbFeatures[] = {5, 6, 60};
 
 class CZtrgPageAmtsber final : public CZtrgPage {
@@ -374,7 +375,9 @@ class CZtrgPageAmtsber final : public CZtrgPage {
       char nr[8] = "", name[200] = "";
       FrvGetNrStringFromLm(nr, sizeof nr, static_cast<vs_lm_t>(kAbFeatures[i]));
       FrvGetStringFromAnlagenLM(name, sizeof name, static_cast<vs_lm_t>(kAbFeatures[i]));
-      set_text(kAbMask[i], std::string(nr) + " " + name);
+      // The feature's number labels its box; its name stands beside it, where it may wrap.
+      set_text(kAbMask[i], nr);
+      set_text(kAbMaskLabel[i], name);
     }
   }
 

@@ -78,7 +78,8 @@ TEST_F(TimedTaskTest, TrunkAuthorisationWritesOnlyTheChangedRecordsAndTheSwitche
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_EQ(page.cur_sel(215), kMonday);
     EXPECT_EQ(page.check_state(IDC_AB_MASK1), 1);
-    EXPECT_EQ(page.text(IDC_AB_MASK0).rfind("2.01 ", 0), 0u) << page.text(IDC_AB_MASK0);
+    EXPECT_EQ(page.text(IDC_AB_MASK0), "2.01");
+    EXPECT_NE(page.text(1220).find("instead of level 1"), std::string::npos) << page.text(1220);  // the feature's text
     page.click(IDC_AB_MASK0);
     page.click(IDC_AB_MASK1);
     page.click(IDC_AB_MASK2);
