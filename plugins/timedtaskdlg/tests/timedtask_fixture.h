@@ -139,6 +139,7 @@ class TimedTaskTest : public CoreTest {
       return *out = task_copy(*in), S_OK;
     });
     server_->on<&ITelvo::lminfo_get>([this](vs_lm_t* lm, vs_lminfo_t** out) {
+      if (fail_lm) return com::E_FAIL;
       vs_lminfo_t info{};
       info.lm = *lm;
       info.enabled = (*lm == 88 && tenants_separated) || (*lm == 89 && per_tenant_calls) ? vs_bool_true : vs_bool_false;
@@ -190,7 +191,7 @@ class TimedTaskTest : public CoreTest {
   std::vector<vs_ztrginfoX_t> tasks;
   vs_ztrginfoex_t mask{};
   std::vector<std::string> log;
-  bool fail_set = false;
+  bool fail_set = false, fail_lm = false;
   bool tenants_separated = false, per_tenant_calls = false;
 
   bool use_scripted_host = true;

@@ -190,6 +190,16 @@ TEST_F(TimedTaskTest, AStoredTimeThatIsNoTimeIsReportedOnceAndEndsTheSheet) {
   EXPECT_EQ(server_->count("ztrginfo2_set"), 0u);
 }
 
+TEST_F(TimedTaskTest, AFailedFeatureReadOfTheCallVariantPageIsReportedOnceAndEndsTheSheet) {
+  Start(6);
+  fail_lm = true;
+  host.expect_message("", ui::IDOK);
+  expect([](ui::PropertySheet& sheet) { EXPECT_TRUE(sheet.ended()); });
+  EXPECT_EQ(run(2), S_FALSE);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(TimedTaskTest, DdiBarringChecksEachWindowInOrderAndDeleteClearsOneWindow) {
   Start();
   *find(ddi(1, 1, 1)) = ddi(1, 1, 1, 22, 0, kMonday, kFriday);
