@@ -1140,6 +1140,20 @@ def efs_file(c):
 
 
 DESIGNS.update({"efs_folder": lambda c: folder(c), "efs_folder_open": lambda c: folder(c, True), "efs_file": efs_file})
+
+# the timed-task dialog's pages: a clock face over a weekday calendar sheet
+def timed_task(c):
+    c.fill(rect(3, 6, 21, 26, 1.5), WHITE)
+    c.fill(rect(3, 6, 21, 11, 1.5), RED)
+    for row in range(2):
+        for col in range(3):
+            c.fill(rect(5.5 + col * 5, 14 + row * 5, 8.5 + col * 5, 17 + row * 5), BLUE_LIGHT, line=None)
+    c.fill(circle(21.5, 19.5, 8.5), WHITE)
+    wire(c, [(21.5, 19.5), (21.5, 13.5)], INK, 1.6)
+    wire(c, [(21.5, 19.5), (25.5, 21.5)], INK, 1.6)
+
+
+DESIGNS.update({"timedtask": timed_task})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
