@@ -69,7 +69,7 @@ void CChefSekTmGrid::on_initial_update() {
       });
     }
   }
-  set_col_width(kLabel, 80);
+  set_col_width(kLabel, 104);  // wide enough for the row labels in every language
   set_col_width(kManager, 159);
   set_col_width(kSecretary, 159);
   allow_resizing(true, true);
