@@ -106,13 +106,7 @@ void CChefSekTmGrid::FillMembers() {
     MemberBinding* b = data_.member(egid);
     if (!b) continue;  // its record could not be read: not shown, never written
     const vs_teamtlninfo_t& rec = *b->Get(true);
-    TeamTlnRow row;
-    CTmDlgData::RowFromTerminal(row, rec.eginfo);
-    if (row.number.empty()) {
-      TeamTlnRow found;
-      const std::string stored(rec.eginfo.rnr.tlnrnr, strnlen(rec.eginfo.rnr.tlnrnr, 4));
-      if (!stored.empty() && FindTerminal(found, stored, 0)) CTmDlgData::RowFromTerminal(row, found.terminal);
-    }
+    const TeamTlnRow row = MemberRow(rec);
     std::vector<int> positions;
     const bool manager = is_manager(static_cast<int>(rec.pos[0]));
     for (uint32_t p : rec.pos) {

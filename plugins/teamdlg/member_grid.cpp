@@ -147,13 +147,7 @@ void CReihenTmGrid::FillMembers() {
     MemberBinding* b = data_.member(egid);
     if (!b) continue;
     const vs_teamtlninfo_t& rec = *b->Get(true);
-    TeamTlnRow row;
-    CTmDlgData::RowFromTerminal(row, rec.eginfo);
-    if (row.number.empty()) {
-      TeamTlnRow found;
-      const std::string stored(rec.eginfo.rnr.tlnrnr, strnlen(rec.eginfo.rnr.tlnrnr, 4));
-      if (!stored.empty() && FindTerminal(found, stored, 0)) CTmDlgData::RowFromTerminal(row, found.terminal);
-    }
+    const TeamTlnRow row = MemberRow(rec);
     set_value(r, kId, std::to_string(egid));
     set_value(r, kPos, std::to_string(rec.pos[0]));
     set_value(r, kNumber, row.number);
@@ -173,6 +167,34 @@ void CReihenTmGrid::FillMembers() {
   }
   m_bRefill = false;
   if (m_nMembers < kMaxMembers) set_current_cell(m_nMembers + 1, kNumber);
+}
+
+TeamTlnRow CTmGridBase::MemberRow(const vs_teamtlninfo_t& rec) {
+  TeamTlnRow row;
+  CTmDlgData::RowFromTerminal(row, rec.eginfo);
+  if (row.number.empty()) {
+    TeamTlnRow found;
+    const std::string stored(rec.eginfo.rnr.tlnrnr, strnlen(rec.eginfo.rnr.tlnrnr, 4));
+    if (!stored.empty() && FindTerminal(found, stored, 0)) CTmDlgData::RowFromTerminal(row, found.terminal);
+  }
+  return row;
+}
+
+bool CTmGridBase::AcceptCheck(const std::function<void(const std::string&)>& show,
+                              const std::function<bool(const std::string&)>& refused) {
+  std::string report;
+  bool blocking = false;
+  const bool ok = data_.team_id() == 0 ? CheckNewTeam(report, blocking) : CheckTeamExtension(report, blocking);
+  if (!ok && blocking) {
+    ClearPending();
+    if (!report.empty()) show(report);
+    return data_.pages_valid = false;
+  }
+  if (!ok && refused(report)) {
+    ClearPending();
+    return data_.pages_valid = false;
+  }
+  return data_.pages_valid = true;
 }
 
 bool CTmGridBase::FindPosition(uint32_t egid, int& pos) const {

@@ -274,22 +274,11 @@ bool CTeamPageAllg::on_kill_active() {
     data.pages_valid = false;  // the service failed: no check runs on half of the changes
     return false;
   }
-  std::string report;
-  bool blocking = false;
-  const bool ok = data.team_id() == 0 ? grid_.CheckNewTeam(report, blocking) : grid_.CheckTeamExtension(report, blocking);
-  if (!ok && blocking) {
-    grid_.ClearPending();
-    if (!report.empty()) FrvReportError(0, Str(IDS_TEAM_TEST).c_str(), report.c_str(), false);
-    data.pages_valid = false;
-    return false;
-  }
-  if (!ok && FrvReportError(0, Str(IDS_TEAM_TEST).c_str(), report.c_str(), true) == 1) {
-    grid_.ClearPending();
-    data.pages_valid = false;
-    return false;
-  }
-  data.pages_valid = true;
-  return true;
+  const std::string caption = Str(IDS_TEAM_TEST);
+  return grid_.AcceptCheck([&](const std::string& report) { FrvReportError(0, caption.c_str(), report.c_str(), false); },
+                           [&](const std::string& report) {
+                             return FrvReportError(0, caption.c_str(), report.c_str(), true) == 1;
+                           });
 }
 
 bool CTeamPageAllg::on_apply() {
@@ -409,22 +398,12 @@ bool CChefSekPageAllg::on_kill_active() {
     return false;
   }
   grid_.CollectChanges();
-  std::string report;
-  bool blocking = false;
-  const bool ok = data.team_id() == 0 ? grid_.CheckNewTeam(report, blocking) : grid_.CheckTeamExtension(report, blocking);
-  if (!ok && blocking) {
-    grid_.ClearPending();
-    if (!report.empty()) ui::host().message_box(handle(), report, Str(IDS_TEAM_TEST), ui::MB_OK);
-    data.pages_valid = false;
-    return false;
-  }
-  if (!ok && ui::host().message_box(handle(), report, Str(IDS_TEAM_TEST), ui::MB_YESNO) == ui::IDNO) {
-    grid_.ClearPending();
-    data.pages_valid = false;
-    return false;
-  }
-  data.pages_valid = true;
-  return true;
+  const std::string caption = Str(IDS_TEAM_TEST);
+  return grid_.AcceptCheck(
+      [&](const std::string& report) { ui::host().message_box(handle(), report, caption, ui::MB_OK); },
+      [&](const std::string& report) {
+        return ui::host().message_box(handle(), report, caption, ui::MB_YESNO) == ui::IDNO;
+      });
 }
 
 bool CChefSekPageAllg::on_apply() {

@@ -53,6 +53,14 @@ class CTmGridBase : public platform::ui::Grid {
   // team member is refused with a message (on `owner`).
   bool FindTerminal(TeamTlnRow& row, const std::string& number, platform::ui::Handle owner);
   bool FindPosition(uint32_t egid, int& pos) const;
+  // A member's row from its record; a record without call number is looked up again by the
+  // number its terminal record keeps.
+  TeamTlnRow MemberRow(const vs_teamtlninfo_t& record);
+  // Runs the team check on the pending rows: a fatal report is shown (`show`) and keeps the page,
+  // a warning is asked about (`refused`) and a refusal keeps it too; the pending rows are then
+  // dropped. The result is the page's validity, also kept in the team data.
+  bool AcceptCheck(const std::function<void(const std::string&)>& show,
+                   const std::function<bool(const std::string&)>& refused);
 
   int m_nMembers = 0;
   bool m_bDirty = false;
