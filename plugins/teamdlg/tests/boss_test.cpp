@@ -263,7 +263,9 @@ TEST_F(BossTest, ApplyRemovesThenWritesManagersThenSecretariesBarredOnline) {
 
 TEST_F(BossTest, NewTeamReadsOnlyTheDefaultAndAFailedManagerStopsBeforeSecretaries) {
   start(false);
+  host.cancel_at = 1;  // a cancel while reading is ignored
   auto d = load(0);
+  host.cancel_at = -1;
   EXPECT_TRUE(d->loaded_members().empty());
   EXPECT_EQ(d->team()->Get(true)->teaminfo.teamtyp, VS_TEAMTYP_CHEFSEK);
   auto row = [&](uint32_t egid, const char* type, uint32_t pos) {
@@ -400,6 +402,28 @@ TEST_F(TopSheetTest, FailedMemberWriteKeepsTheSheetOpenAndIsNoSuccess) {
   EXPECT_NE(RunTeamSheet(sheet, top, 7, 0), S_OK);
   EXPECT_TRUE(stayed_open);
   EXPECT_EQ(log, (Log{"teamcand 13@3", "set 13@3 team 7"}));
+}
+
+// The top team's check knows the fatal answers 2 and 4 and says them in the module's words.
+TEST_F(TopSheetTest, FatalCheckAnswerIsShownAndKeepsThePage) {
+  start(false);
+  codes = {{13, 2}};
+  host.expect_sheet("Properties of Top Team", [&](ui::PropertySheet& sheet) {
+    CReihenTmGrid& g = static_cast<CTeamSheet&>(sheet).General()->Grid();
+    ASSERT_TRUE(g.type(1, 2, "102"));
+    g.transfer_current_cell();
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_NE(host.messages.back().find("102:\tThe terminal cannot be set up in a team, as the position in the team is "
+                                        "incorrect."),
+              std::string::npos);
+    EXPECT_TRUE(host.messages.back().ends_with("\r\n\r\nThe team cannot be set up. "));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  std::unique_ptr<CTeamSheet> sheet;
+  EXPECT_EQ(RunTeamSheet(sheet, top, 0, 0), S_FALSE);
+  EXPECT_EQ(log, Log{"teamable 13@1 others 0"});
 }
 
 TEST_F(TopSheetTest, CollectionFailingOnTheServiceDropsItsRowsAndKeepsThePage) {

@@ -42,49 +42,48 @@ TeamKind DataKind(const TeamDialogKind& k) {
   return d;
 }
 
+// The check's texts: the row and broker modules keep them under their own ids; the top-team and
+// manager/secretary modules under theirs, with the two fatal answers 2 and 4 besides.
+void CheckTexts(MemberGridTexts& t, bool row_ids) {
+  t.caption = Str(IDS_TEAM_TEST);
+  t.duplicate = Str(IDS_DUPLICATE);
+  t.not_teamable = Str(IDS_NOT_TEAMABLE);
+  t.title = Str(IDS_SETTINGS);
+  t.checking = Str(row_ids ? IDS_CHECKING : IDS_TEAM_CHECKING);
+  t.conflicts = Str(IDS_CONFLICTS);
+  t.cannot_set_up = Str(IDS_CANNOT_SET_UP);
+  t.cannot_expand = Str(IDS_CANNOT_EXPAND);
+  t.still_set_up = Str(IDS_STILL_SET_UP);
+  t.still_expand = Str(IDS_STILL_EXPAND);
+  t.codes = {{8, Str(IDS_CODE8)}, {16, Str(IDS_CODE16)}, {32, Str(IDS_CODE32)}, {64, Str(IDS_CODE64)}};
+  if (row_ids) {
+    t.codes.insert({{0x4000, Str(IDS_CODE4000)}, {0x8000, Str(IDS_CODE8000)}, {0x10000, Str(IDS_CODE10000)}});
+  } else {
+    t.codes.insert({{2, Str(IDS_CODE2)},
+                    {4, Str(IDS_CODE4)},
+                    {0x4000, Str(IDS_TEAM_CODE4000)},
+                    {0x8000, Str(IDS_TEAM_CODE8000)},
+                    {0x10000, Str(IDS_TEAM_CODE10000)}});
+  }
+}
+
 MemberGridTexts GridTexts(bool top) {
   MemberGridTexts t;
   t.position = Str(IDS_COL_POSITION);
   t.number = Str(IDS_COL_NUMBER);
   t.name = Str(IDS_COL_NAME);
   t.hardware = Str(IDS_COL_HARDWARE);
-  t.caption = Str(IDS_TEAM_TEST);
-  t.duplicate = Str(IDS_DUPLICATE);
-  t.not_teamable = Str(IDS_NOT_TEAMABLE);
-  t.title = Str(IDS_SETTINGS);
-  if (!top) {
-    t.checking = Str(IDS_CHECKING);
-    t.conflicts = Str(IDS_CONFLICTS);
-    t.cannot_set_up = Str(IDS_CANNOT_SET_UP);
-    t.cannot_expand = Str(IDS_CANNOT_EXPAND);
-    t.still_set_up = Str(IDS_STILL_SET_UP);
-    t.still_expand = Str(IDS_STILL_EXPAND);
-    t.codes = {{8, Str(IDS_CODE8)},          {16, Str(IDS_CODE16)},         {32, Str(IDS_CODE32)},
-               {64, Str(IDS_CODE64)},        {0x4000, Str(IDS_CODE4000)},  {0x8000, Str(IDS_CODE8000)},
-               {0x10000, Str(IDS_CODE10000)}};
-  }
+  CheckTexts(t, !top);
   return t;
 }
 
-// The manager/secretary grid's texts: its own row labels and its own ids of the check texts.
+// The manager/secretary grid's row labels (call number, name, hardware type) and check texts.
 MemberGridTexts BossGridTexts() {
   MemberGridTexts t;
   t.number = Str(IDS_COL_NUMBER);
-  t.name = Str(IDS_COL_POSITION);
+  t.name = Str(IDS_BOSS_NAME_LABEL);
   t.hardware = Str(IDS_BOSS_HARDWARE);
-  t.caption = Str(IDS_TEAM_TEST);
-  t.duplicate = Str(IDS_DUPLICATE);
-  t.not_teamable = Str(IDS_NOT_TEAMABLE);
-  t.title = Str(IDS_SETTINGS);
-  t.checking = Str(IDS_BOSS_CHECKING);
-  t.conflicts = Str(IDS_CONFLICTS);
-  t.cannot_set_up = Str(IDS_CANNOT_SET_UP);
-  t.cannot_expand = Str(IDS_CANNOT_EXPAND);
-  t.still_set_up = Str(IDS_STILL_SET_UP);
-  t.still_expand = Str(IDS_STILL_EXPAND);
-  t.codes = {{2, Str(IDS_CODE2)},           {4, Str(IDS_CODE4)},           {8, Str(IDS_CODE8)},
-             {16, Str(IDS_CODE16)},         {32, Str(IDS_CODE32)},         {64, Str(IDS_CODE64)},
-             {0x4000, Str(IDS_BOSS_CODE4000)}, {0x8000, Str(IDS_BOSS_CODE8000)}, {0x10000, Str(IDS_BOSS_CODE10000)}};
+  CheckTexts(t, false);
   return t;
 }
 
