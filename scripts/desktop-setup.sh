@@ -79,6 +79,7 @@ desktop_setup() {
     libfrvrowteamdlg.so
     libfrvbrokerteamdlg.so
     libfrvheadteamdlg.so
+    libfrvbossteamdlg.so
     libfrvlineassist.so
     libfrvnumplan.so
     libfrvrowteam.so

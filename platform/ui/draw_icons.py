@@ -1126,6 +1126,10 @@ DESIGNS.update({
     "team_broker": lambda c: (person(c, 9, 12, 1.0, BLUE), person(c, 21, 12, 1.0, ORANGE), e_disc(ORANGE)(c)),
     "team_top": lambda c: (person(c, 15, 10, 1.1, PURPLE), person(c, 8, 18, 0.8, BLUE), person(c, 22, 18, 0.8, BLUE)),
 })
+# the manager/secretary team dialog: a manager with a secretary beside
+DESIGNS.update({
+    "team_boss": lambda c: (person(c, 11, 11, 1.1, PURPLE), person(c, 22, 16, 0.8, GREEN)),
+})
 # the numbering plan: the folder and one call number
 DESIGNS.update({
     "numplan_folder": folder_with(e_keypad), "numplan_folder_open": folder_with(e_keypad, True),

@@ -7,6 +7,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/feature_tables.h"
 #include "frvtools/report.h"
+#include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
@@ -21,14 +22,6 @@ namespace {
 
 enum Col { kId = 0, kPos = 1, kNumber = 2, kName = 3, kHardware = 4 };
 
-// The first four characters of `text` without blanks.
-std::string number_of(std::string_view text) {
-  std::string out;
-  for (char c : text.substr(0, 4))
-    if (c != ' ') out += c;
-  return out;
-}
-
 std::string format_s(const std::string& pattern, const std::string& value) {
   std::string out = pattern;
   const size_t at = out.find("%s");
@@ -41,8 +34,25 @@ constexpr unsigned kTeamMask1 = 0x022019A0, kTeamMask2 = 0x18;
 
 }  // namespace
 
-CReihenTmGrid::CReihenTmGrid(CTmDlgData& data, vs_teamtyp_t team, vs_teamtlntyp_t member, MemberGridTexts texts)
-    : data_(data), team_(team), member_(member), texts_(std::move(texts)) {
+std::string TypedNumber(std::string_view text) {
+  std::string out;
+  for (char c : text.substr(0, 4))
+    if (c != ' ') out += c;
+  return out;
+}
+
+unsigned long TelvoVersionOrFirst() {
+  com::ULONG v = 1;
+  try {
+    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&v); }));
+  } catch (const com::ComError&) {
+    v = 1;
+  }
+  return v;
+}
+
+CTmGridBase::CTmGridBase(CTmDlgData& data, vs_teamtyp_t team, MemberGridTexts texts)
+    : data_(data), team_(team), texts_(std::move(texts)) {
   if (texts_.codes.empty())
     texts_.codes = {
         {8, "The terminal can be set up in a team, but certain team keys cannot be configured at their default "
@@ -59,7 +69,10 @@ CReihenTmGrid::CReihenTmGrid(CTmDlgData& data, vs_teamtyp_t team, vs_teamtlntyp_
     };
 }
 
-std::string CReihenTmGrid::TypeText(vs_teamtlntyp_t type) const {
+CReihenTmGrid::CReihenTmGrid(CTmDlgData& data, vs_teamtyp_t team, vs_teamtlntyp_t member, MemberGridTexts texts)
+    : CTmGridBase(data, team, std::move(texts)), member_(member) {}
+
+std::string CTmGridBase::TypeText(vs_teamtlntyp_t type) const {
   char buf[64] = {};
   FrvGetStringFromTeamtlnTyp(buf, sizeof buf, type);
   return buf;
@@ -80,13 +93,17 @@ void CReihenTmGrid::StyleRow(int row) {
   style_cell(row, kId, [](ui::CellStyle& s) { s.read_only = true; });
 }
 
-void CReihenTmGrid::on_initial_update() {
+void CTmGridBase::ReadMask() {
   unsigned len = 4;
   try {
     if (com::SUCCEEDED(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_TLNRNR_LEN, &len)) && len > 0) mask_ = static_cast<int>(len);
   } catch (const com::ComError&) {
     mask_ = 4;  // the longest call number of every release
   }
+}
+
+void CReihenTmGrid::on_initial_update() {
+  ReadMask();
   const int n = std::min(m_nMembers + 1, kMaxMembers);
   set_col_count(4);
   set_row_count(n);
@@ -130,13 +147,7 @@ void CReihenTmGrid::FillMembers() {
     MemberBinding* b = data_.member(egid);
     if (!b) continue;
     const vs_teamtlninfo_t& rec = *b->Get(true);
-    TeamTlnRow row;
-    CTmDlgData::RowFromTerminal(row, rec.eginfo);
-    if (row.number.empty()) {
-      TeamTlnRow found;
-      const std::string stored(rec.eginfo.rnr.tlnrnr, strnlen(rec.eginfo.rnr.tlnrnr, 4));
-      if (!stored.empty() && FindTerminal(found, stored, 0)) CTmDlgData::RowFromTerminal(row, found.terminal);
-    }
+    const TeamTlnRow row = MemberRow(rec);
     set_value(r, kId, std::to_string(egid));
     set_value(r, kPos, std::to_string(rec.pos[0]));
     set_value(r, kNumber, row.number);
@@ -158,7 +169,35 @@ void CReihenTmGrid::FillMembers() {
   if (m_nMembers < kMaxMembers) set_current_cell(m_nMembers + 1, kNumber);
 }
 
-bool CReihenTmGrid::FindPosition(uint32_t egid, int& pos) const {
+TeamTlnRow CTmGridBase::MemberRow(const vs_teamtlninfo_t& rec) {
+  TeamTlnRow row;
+  CTmDlgData::RowFromTerminal(row, rec.eginfo);
+  if (row.number.empty()) {
+    TeamTlnRow found;
+    const std::string stored(rec.eginfo.rnr.tlnrnr, strnlen(rec.eginfo.rnr.tlnrnr, 4));
+    if (!stored.empty() && FindTerminal(found, stored, 0)) CTmDlgData::RowFromTerminal(row, found.terminal);
+  }
+  return row;
+}
+
+bool CTmGridBase::AcceptCheck(const std::function<void(const std::string&)>& show,
+                              const std::function<bool(const std::string&)>& refused) {
+  std::string report;
+  bool blocking = false;
+  const bool ok = data_.team_id() == 0 ? CheckNewTeam(report, blocking) : CheckTeamExtension(report, blocking);
+  if (!ok && blocking) {
+    ClearPending();
+    if (!report.empty()) show(report);
+    return data_.pages_valid = false;
+  }
+  if (!ok && refused(report)) {
+    ClearPending();
+    return data_.pages_valid = false;
+  }
+  return data_.pages_valid = true;
+}
+
+bool CTmGridBase::FindPosition(uint32_t egid, int& pos) const {
   for (const auto& [p, id] : m_mapCurPos)
     if (id == egid) return pos = p, true;
   return false;
@@ -176,7 +215,7 @@ int CReihenTmGrid::NextFreePosition() const {
   return 0;
 }
 
-bool CReihenTmGrid::FindTerminal(TeamTlnRow& row, const std::string& number, ui::Handle owner_window) {
+bool CTmGridBase::FindTerminal(TeamTlnRow& row, const std::string& number, ui::Handle owner_window) {
   vs_rnrtyp_get2_arg_t arg{};
   std::memcpy(arg.tlnrnr.tlnrnr, number.data(), std::min<size_t>(4, number.size()));
   arg.rnrtypmask = kTeamMask1;
@@ -206,7 +245,7 @@ bool CReihenTmGrid::FindTerminal(TeamTlnRow& row, const std::string& number, ui:
 
 bool CReihenTmGrid::on_validate_cell(int row, int col) {
   if (col != kNumber) return Grid::on_validate_cell(row, col);
-  const std::string text = number_of(control_text());
+  const std::string text = TypedNumber(control_text());
   const bool entry_row = row > m_nMembers;
   if (!text.empty()) {
     TeamTlnRow found;
@@ -244,7 +283,7 @@ bool CReihenTmGrid::on_validate_cell(int row, int col) {
     const int pos = static_cast<int>(std::atol(value(row, kPos).c_str()));
     m_mapCurPos.erase(pos);
     if (row < row_count()) {
-      const std::string next = number_of(value(row + 1, col));
+      const std::string next = TypedNumber(value(row + 1, col));
       --m_nMembers;
       remove_rows(row, row);
       set_control_text(next);
@@ -264,7 +303,7 @@ bool CReihenTmGrid::on_validate_cell(int row, int col) {
   return Grid::on_validate_cell(row, col);
 }
 
-void CReihenTmGrid::on_modify_cell(int row, int col) {
+void CTmGridBase::on_modify_cell(int row, int col) {
   if (on_modified) on_modified();
   Grid::on_modify_cell(row, col);
 }
@@ -286,7 +325,8 @@ void CReihenTmGrid::sort_rows(ui::SortRequest& request) {
   Grid::sort_rows(request);
 }
 
-void CReihenTmGrid::MarkRemoved(uint32_t egid) {
+void CTmGridBase::MarkRemoved(uint32_t egid) {
+  if (!data_.member(egid)) return;  // no record was read: nothing to remove
   TeamTlnRow row;
   data_.FillRow(egid, row);
   row.type = TypeText(VS_TEAMTLNTYP_NONE);
@@ -302,7 +342,7 @@ void CReihenTmGrid::MarkPlaced(uint32_t egid, int pos) {
   if (!FindPosition(egid, at)) return;
   TeamTlnRow row;
   const int r = RowOfPosition(pos);
-  if (r > 0 && FindTerminal(row, number_of(value(r, kNumber)), owner)) {
+  if (r > 0 && FindTerminal(row, TypedNumber(value(r, kNumber)), owner)) {
     CTmDlgData::RowFromTerminal(row, row.terminal);
     row.valid = true;
   }
@@ -316,6 +356,24 @@ void CReihenTmGrid::MarkPlaced(uint32_t egid, int pos) {
 
 bool CReihenTmGrid::CollectChanges() {
   if (!m_bDirty) return true;
+  if (member_ != VS_TEAMTLNTYP_TOP) return CollectPositions();
+  // The top team's pass runs in one service session; when it fails, the rows recorded so far
+  // are dropped, so no check and no write runs on half of the changes.
+  try {
+    frvtools::as_com_error([&] {
+      frvtools::TelvoSession session(0);
+      CollectPositions();
+      session.end();
+    });
+    return true;
+  } catch (const com::ComError& e) {
+    FrvReportError(0, e);
+    ClearPending();
+    return false;
+  }
+}
+
+bool CReihenTmGrid::CollectPositions() {
   for (int p = 1; p <= kMaxMembers; ++p) {
     const auto a = m_mapOrigPos.find(p);
     const auto c = m_mapCurPos.find(p);
@@ -340,12 +398,12 @@ bool CReihenTmGrid::CollectChanges() {
   return true;
 }
 
-void CReihenTmGrid::ClearPending() {
+void CTmGridBase::ClearPending() {
   m_mapPending.clear();
   m_vecPlaced.clear();
 }
 
-int CReihenTmGrid::CommitMembers() {
+int CTmGridBase::CommitMembers() {
   if (!m_bDirty) return 1;
   for (const auto& [egid, row] : m_mapPending) data_.SetMemberRecord(egid, row);
   m_bDirty = false;
@@ -353,10 +411,18 @@ int CReihenTmGrid::CommitMembers() {
   return 1;
 }
 
-bool CReihenTmGrid::CheckNewTeam(std::string& report, bool& blocking) { return Check(false, report, blocking); }
-bool CReihenTmGrid::CheckTeamExtension(std::string& report, bool& blocking) { return Check(true, report, blocking); }
+unsigned CTmGridBase::CheckTimeout(bool extension, unsigned pending) const {
+  return FrvEstimateTimeoutVal(team_, TELVOOP_1, extension ? static_cast<unsigned>(m_nMembers) : pending);
+}
 
-bool CReihenTmGrid::Check(bool extension, std::string& report, bool& blocking) {
+void CTmGridBase::OtherPositions(const TeamTlnRow& row, uint32_t (&slots)[30], int& used) const {
+  if (used < 30) slots[used++] = row.pos[0];
+}
+
+bool CTmGridBase::CheckNewTeam(std::string& report, bool& blocking) { return Check(false, report, blocking); }
+bool CTmGridBase::CheckTeamExtension(std::string& report, bool& blocking) { return Check(true, report, blocking); }
+
+bool CTmGridBase::Check(bool extension, std::string& report, bool& blocking) {
   const auto n = static_cast<unsigned>(m_mapPending.size());
   std::unique_ptr<ui::Progress> progress = ui::host().progress(texts_.title, 0);
   if (progress) {
@@ -367,14 +433,14 @@ bool CReihenTmGrid::Check(bool extension, std::string& report, bool& blocking) {
   blocking = false;
   bool conflict = false;
   const unsigned team_numbers = numbers ? numbers() : 0;
-  const unsigned timeout = FrvEstimateTimeoutVal(team_, TELVOOP_1, extension ? static_cast<unsigned>(m_nMembers) : n);
+  const unsigned timeout = CheckTimeout(extension, n);
   auto evaluate = [&](unsigned code, const std::string& number, bool new_team_codes) {
     const auto it = texts_.codes.find(code);
     if (it == texts_.codes.end()) return;
     if (!new_team_codes && (code == 0x8000 || code == 0x10000)) return;
     conflict = true;
     if (code != 8) blocking = true;
-    report += "\r\n" + number + ":\t" + it->second;
+    report += Separator() + number + ":\t" + it->second;
   };
   unsigned index = 0;
   try {
@@ -396,7 +462,7 @@ bool CReihenTmGrid::Check(bool extension, std::string& report, bool& blocking) {
         arg.anz_neue_teamtln = n ? n - 1 : 0;
         int k = 0;
         for (const auto& [other, r] : m_mapPending)
-          if (other != egid && k < 30) arg.pos_anderer_teamtln[k++] = r.pos[0];
+          if (other != egid) OtherPositions(r, arg.pos_anderer_teamtln, k);
         frvtools::as_com_error([&] {
           frvtools::TelvoSession session(timeout);
           unsigned* code = nullptr;
@@ -441,11 +507,12 @@ bool CReihenTmGrid::Check(bool extension, std::string& report, bool& blocking) {
     }
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
-    report = texts_.cannot_set_up;
+    report = extension ? texts_.cannot_expand : texts_.cannot_set_up;
     blocking = true;
     return false;
   }
-  report += "\r\n\r\n";
+  report += Separator();
+  report += Separator();
   report += extension ? (blocking ? texts_.cannot_expand : texts_.still_expand)
                       : (blocking ? texts_.cannot_set_up : texts_.still_set_up);
   return !conflict;

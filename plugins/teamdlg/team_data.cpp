@@ -73,7 +73,7 @@ bool CTmDlgData::Load(const vs_egsearchfilter_t& members, const vs_teamrnrsearch
   team_id_ = IdValue(members.teamid);
   member_filter_ = members;
   number_filter_ = numbers;
-  const uint64_t steps = kind_.top ? 3 : 4;
+  const uint64_t steps = kind_.top || kind_.boss ? 3 : 4;
   std::unique_ptr<ui::Progress> progress = ui::host().progress(kind_.title, 0);
   if (progress) {
     progress->set_line(1, kind_.reading);
@@ -90,7 +90,7 @@ bool CTmDlgData::Load(const vs_egsearchfilter_t& members, const vs_teamrnrsearch
   for (uint64_t k = 0; k < steps; ++k) {
     if (!step(k)) return false;
     if (k + 1 == steps) break;
-    if (progress && progress->cancelled()) {
+    if (progress && !kind_.boss && progress->cancelled()) {
       if (!kind_.top) progress->set_line(1, kind_.cancelled);
       return false;
     }
@@ -139,7 +139,7 @@ bool CTmDlgData::ReadMemberRecords() {
 }
 
 bool CTmDlgData::ReadNumbers() {
-  if (kind_.top) return true;
+  if (kind_.top || kind_.boss) return true;
   if (!numbers_) numbers_ = std::make_unique<NumberBinding>();
   if (team_id_ == 0) return true;
   if (!numbers_->Init(number_filter_, true)) {
@@ -152,6 +152,7 @@ bool CTmDlgData::ReadNumbers() {
 uint32_t CTmDlgData::Total() const {
   const auto n = static_cast<uint32_t>(changed_.size());
   if (kind_.top) return (offline() ? 2 : 4) * n;
+  if (kind_.boss) return 3 * n;
   return (numbers_ ? static_cast<uint32_t>(numbers_->Get(true)->size()) : 0) + 2 * n;
 }
 
@@ -168,8 +169,15 @@ bool CTmDlgData::Apply() {
   }
   if (!ApplyRemovals(progress.get())) return false;
   if (progress && progress->cancelled()) return false;
-  if (!ApplyPlacements(kind_.member, progress.get())) return false;
-  if (!kind_.top) {
+  if (kind_.boss) {
+    // Managers first, then their secretaries.
+    if (!ApplyPlacements(VS_TEAMTLNTYP_CHEF, progress.get())) return false;
+    if (progress && progress->cancelled()) return false;
+    if (!ApplyPlacements(VS_TEAMTLNTYP_SEK, progress.get())) return false;
+  } else if (!ApplyPlacements(kind_.member, progress.get())) {
+    return false;
+  }
+  if (!kind_.top && !kind_.boss) {
     if (progress && progress->cancelled()) return false;
     if (!ApplyNumbers(progress.get())) return false;
   }
@@ -206,7 +214,7 @@ bool CTmDlgData::ApplyRemovals(ui::Progress* progress) {
     if (edited.teamtlntyp != VS_TEAMTLNTYP_NONE &&
         (!Ferovan::differs(read, edited) || std::memcmp(&read, &zero, sizeof zero) == 0))
       continue;  // unchanged and new members are placed later
-    (!kind_.top && edited.pos[0] == 1 ? last : writes).push_back(egid);
+    (!kind_.top && !kind_.boss && edited.pos[0] == 1 ? last : writes).push_back(egid);
   }
   // Every write is tried in order until one fails; the members at position 1 come last, also
   // after a failure, and any failed write fails the whole step.
@@ -241,7 +249,7 @@ bool CTmDlgData::ApplyPlacements(vs_teamtlntyp_t type, ui::Progress* progress) {
   }
   // The writes: each member's binding writes its own session; the first failure stops them.
   const auto n = static_cast<uint32_t>(changed_.size());
-  uint64_t p = n;
+  uint64_t p = kind_.boss && type == VS_TEAMTLNTYP_SEK ? 2 * n : n;
   uint32_t k = 1;
   bool written = true;
   for (uint32_t egid : changed_) {
@@ -326,7 +334,7 @@ void CTmDlgData::SetMemberRecord(uint32_t egid, const TeamTlnRow& row) {
   r.teamtlntyp = row.type.empty() ? VS_TEAMTLNTYP_NONE : FrvGetTeamTlntypFromString(row.type.c_str());
   r.eginfo = row.terminal;
   std::copy(std::begin(row.pos), std::end(row.pos), r.pos);
-  r.anz_teamrnr = kind_.top ? 0 : row.numbers;
+  r.anz_teamrnr = kind_.top || kind_.boss ? 0 : row.numbers;
   const bool loaded = std::find(members_.begin(), members_.end(), egid) != members_.end();
   if (!loaded) {
     records_[egid] = std::make_unique<MemberBinding>();

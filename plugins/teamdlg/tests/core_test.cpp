@@ -403,6 +403,8 @@ TEST_F(MemberGridTest, EditsKeepPositionsAndYieldTheirChanges) {
       {"erased and entered again at its own position: no change", {1, 2}, {{2, ""}, {2, "101"}}, "1:100 2:101 _", ""},
       {"erased and entered again at a lower free position: one placement", {1, 2}, {{1, ""}, {1, ""}, {1, "101"}},
        "1:101 _", "11- 12+1"},
+      {"two members erased, the later one entered again: the lowest free position", {1, 2, 3, 5},
+       {{3, ""}, {3, ""}, {3, "103"}}, "1:100 2:101 3:103 _", "13- 14+3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -435,6 +437,27 @@ TEST_F(MemberGridTest, EntryRowShowsAt29MembersAndNotAt30) {
   enter(5, "");
   EXPECT_EQ(grid->m_nMembers, 28);
   EXPECT_EQ(grid->row_count(), 29) << "removing from a full team brings the entry row back";
+}
+
+// Sorting by a column breaks ties by the next keys of that column: 1: 1,2,3,4; 2: 2,1,3,4;
+// 3: 3,2,1,4; 4: 4,2,1,3 (positions and numbers as numbers, the rest as text).
+TEST_F(MemberGridTest, SortByAColumnUsesThatColumnsKeys) {
+  put(terminals[11].username.tlnname, "B");
+  put(terminals[12].username.tlnname, "A");
+  put(terminals[13].username.tlnname, "B");
+  team_of({3, 1, 2});  // 11 (100) at 3, 12 (101) at 1, 13 (102) at 2; one hardware type
+  const std::pair<int, const char*> cases[] = {{1, "101 102 100"}, {2, "100 101 102"}, {3, "101 100 102"},
+                                               {4, "100 101 102"}};
+  for (const auto& [col, order] : cases) {
+    SCOPED_TRACE(col);
+    ui::SortRequest by;
+    by.keys = {{col, true, ui::text_less}};
+    static_cast<ui::Grid&>(*grid).sort_rows(by);
+    std::string numbers;
+    for (int r = 1; r < grid->row_count(); ++r) numbers += (numbers.empty() ? "" : " ") + grid->value(r, 2);
+    EXPECT_EQ(numbers, order);
+    EXPECT_EQ(grid->value(grid->row_count(), 2), "") << "the entry row stays last";
+  }
 }
 
 TEST_F(MemberGridTest, ChecksReportConflictsAndSkipMembersAlreadyInTheTeam) {

@@ -109,10 +109,11 @@ class TeamTest : public CoreTest {
     numbers.push_back(r);
   }
 
-  // An online (or offline) system whose server answers up to ITelvo`version`.
-  void start(bool online = true, int version = 11) {
+  // An online (or offline) system whose server answers up to ITelvo`version`;
+  // `chain` is the highest of ITelvo..ITelvo10 it answers.
+  void start(bool online = true, int version = 11, int chain = 10) {
     TelvoAnswers a;
-    a.chain = 10;
+    a.chain = chain;
     a.later = version > 10 ? version : 0;
     server_ = make_fake<FakeTelvo>(a);
     serve();

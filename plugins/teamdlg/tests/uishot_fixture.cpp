@@ -1,6 +1,8 @@
 // The fixture with which uishot draws the team modules' pages through their own classes over the
 // fake server of the tests: "team" opens the sheet of team 7 (two members, two team call
-// numbers, a hold time) as the row-team, broker-team or top-team dialog shows it.
+// numbers, a hold time) as the row-team, broker-team or top-team dialog shows it, and as the
+// manager/secretary dialog shows it (a manager at position 1 with its secretary at 4).
+#include "frvbossteamdlg_res.h"
 #include "frvbrokerteamdlg_res.h"
 #include "frvheadteamdlg_res.h"
 #include "frvrowteamdlg_res.h"
@@ -24,14 +26,19 @@ class Fixture : public TeamTest {
   using TeamTest::members;
 };
 
-template <const platform::ui::ModuleResources& (*Resources)(), vs_teamtyp_t Team, vs_teamtlntyp_t Member, bool Top>
+template <const platform::ui::ModuleResources& (*Resources)(), vs_teamtyp_t Team, vs_teamtlntyp_t Member, bool Top,
+          bool Boss = false>
 bool team_pages(UishotOpen& open) {
-  if (open.template_id != IDD_GENERAL && (Top || open.template_id != IDD_NUMBERS)) return false;
+  if (open.template_id != IDD_GENERAL && (Top || Boss || open.template_id != IDD_NUMBERS)) return false;
   Fixture fixture(Team);
   for (auto& [egid, m] : fixture.members) m.teamtlntyp = Member;
+  if (Boss) {
+    fixture.members[12].teamtlntyp = VS_TEAMTLNTYP_SEK;
+    fixture.members[12].pos[0] = 4;
+  }
   platform::ui::ModuleScope scope(Resources());
   std::unique_ptr<CTeamSheet> sheet;
-  RunTeamSheet(sheet, TeamDialogKind{Team, Member, Top}, 7, 0);
+  RunTeamSheet(sheet, TeamDialogKind{Team, Member, Top, Boss}, 7, 0);
   return true;
 }
 
@@ -44,7 +51,10 @@ bool team_pages(UishotOpen& open) {
                             team_pages<&frvbrokerteamdlg_resources, VS_TEAMTYP_MAKLER, VS_TEAMTLNTYP_MAKLER, false>) &&
     uishot_register_module("frvheadteamdlg", &frvheadteamdlg_resources) &&
     uishot_register_fixture("frvheadteamdlg", "team",
-                            team_pages<&frvheadteamdlg_resources, VS_TEAMTYP_TOP, VS_TEAMTLNTYP_TOP, true>);
+                            team_pages<&frvheadteamdlg_resources, VS_TEAMTYP_TOP, VS_TEAMTLNTYP_TOP, true>) &&
+    uishot_register_module("frvbossteamdlg", &frvbossteamdlg_resources) &&
+    uishot_register_fixture("frvbossteamdlg", "team",
+                            team_pages<&frvbossteamdlg_resources, VS_TEAMTYP_CHEFSEK, VS_TEAMTLNTYP_CHEF, false, true>);
 
 }  // namespace
 }  // namespace teamdlg_test

@@ -24,16 +24,18 @@ com::HRESULT ReadTeam(const CTeamSheet* sheet, vs_teamtyp_t type, void** out, si
   if (!out) return com::E_POINTER;
   *out = nullptr;
   if (!sheet) return com::S_FALSE;
+  // The block is the caller's whatever the read gives; zeroed, it never holds stale bytes.
+  void* block = com::CoTaskMemAlloc(size);
+  if (!block) return com::E_OUTOFMEMORY;
+  std::memset(block, 0, size);
+  *out = block;
   const uint32_t id = sheet->TeamId();
   auto team = std::make_unique<TeamBinding>();
   vs_teaminfoX_t key{};
   key.teaminfo.teamid = MakeId(id);
   key.teaminfo.teamtyp = type;
   if (id == 0 || !team->Init(key, true)) return com::S_FALSE;
-  void* block = com::CoTaskMemAlloc(size);
-  if (!block) return com::E_OUTOFMEMORY;
   std::memcpy(block, team->Get(true), size);
-  *out = block;
   return com::S_OK;
 }
 

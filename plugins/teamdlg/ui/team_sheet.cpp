@@ -34,11 +34,37 @@ TeamKind DataKind(const TeamDialogKind& k) {
   d.team = k.team;
   d.member = k.member;
   d.top = k.top;
+  d.boss = k.boss;
   d.title = Str(IDS_SETTINGS);
   d.updating = Str(IDS_UPDATING);
   d.reading = Str(IDS_READING);
   if (!k.top) d.cancelled = Str(IDS_CANCELLED);
   return d;
+}
+
+// The check's texts: the row and broker modules keep them under their own ids; the top-team and
+// manager/secretary modules under theirs, with the two fatal answers 2 and 4 besides.
+void CheckTexts(MemberGridTexts& t, bool row_ids) {
+  t.caption = Str(IDS_TEAM_TEST);
+  t.duplicate = Str(IDS_DUPLICATE);
+  t.not_teamable = Str(IDS_NOT_TEAMABLE);
+  t.title = Str(IDS_SETTINGS);
+  t.checking = Str(row_ids ? IDS_CHECKING : IDS_TEAM_CHECKING);
+  t.conflicts = Str(IDS_CONFLICTS);
+  t.cannot_set_up = Str(IDS_CANNOT_SET_UP);
+  t.cannot_expand = Str(IDS_CANNOT_EXPAND);
+  t.still_set_up = Str(IDS_STILL_SET_UP);
+  t.still_expand = Str(IDS_STILL_EXPAND);
+  t.codes = {{8, Str(IDS_CODE8)}, {16, Str(IDS_CODE16)}, {32, Str(IDS_CODE32)}, {64, Str(IDS_CODE64)}};
+  if (row_ids) {
+    t.codes.insert({{0x4000, Str(IDS_CODE4000)}, {0x8000, Str(IDS_CODE8000)}, {0x10000, Str(IDS_CODE10000)}});
+  } else {
+    t.codes.insert({{2, Str(IDS_CODE2)},
+                    {4, Str(IDS_CODE4)},
+                    {0x4000, Str(IDS_TEAM_CODE4000)},
+                    {0x8000, Str(IDS_TEAM_CODE8000)},
+                    {0x10000, Str(IDS_TEAM_CODE10000)}});
+  }
 }
 
 MemberGridTexts GridTexts(bool top) {
@@ -47,21 +73,17 @@ MemberGridTexts GridTexts(bool top) {
   t.number = Str(IDS_COL_NUMBER);
   t.name = Str(IDS_COL_NAME);
   t.hardware = Str(IDS_COL_HARDWARE);
-  t.caption = Str(IDS_TEAM_TEST);
-  t.duplicate = Str(IDS_DUPLICATE);
-  t.not_teamable = Str(IDS_NOT_TEAMABLE);
-  t.title = Str(IDS_SETTINGS);
-  if (!top) {
-    t.checking = Str(IDS_CHECKING);
-    t.conflicts = Str(IDS_CONFLICTS);
-    t.cannot_set_up = Str(IDS_CANNOT_SET_UP);
-    t.cannot_expand = Str(IDS_CANNOT_EXPAND);
-    t.still_set_up = Str(IDS_STILL_SET_UP);
-    t.still_expand = Str(IDS_STILL_EXPAND);
-    t.codes = {{8, Str(IDS_CODE8)},          {16, Str(IDS_CODE16)},         {32, Str(IDS_CODE32)},
-               {64, Str(IDS_CODE64)},        {0x4000, Str(IDS_CODE4000)},  {0x8000, Str(IDS_CODE8000)},
-               {0x10000, Str(IDS_CODE10000)}};
-  }
+  CheckTexts(t, !top);
+  return t;
+}
+
+// The manager/secretary grid's row labels (call number, name, hardware type) and check texts.
+MemberGridTexts BossGridTexts() {
+  MemberGridTexts t;
+  t.number = Str(IDS_COL_NUMBER);
+  t.name = Str(IDS_BOSS_NAME_LABEL);
+  t.hardware = Str(IDS_BOSS_HARDWARE);
+  CheckTexts(t, false);
   return t;
 }
 
@@ -72,15 +94,7 @@ std::string number_of(std::string_view text, size_t n = 4) {
   return out;
 }
 
-unsigned long TelvoVersion() {
-  com::ULONG v = 1;
-  try {
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&v); }));
-  } catch (const com::ComError&) {
-    v = 1;
-  }
-  return v;
-}
+unsigned long TelvoVersion() { return TelvoVersionOrFirst(); }
 
 }  // namespace
 
@@ -96,15 +110,20 @@ unsigned CTeamSheet::TeamNumberCount() const {
 
 bool CTeamSheet::PrepareSheet() {
   const vs_egsearchfilter_t members{1, VS_TEAMTLNTYP_NONE, MakeId(team_id_)};
-  const bool read = kind_.top ? data_.Load(members) : data_.Load(members, vs_teamrnrsearchfilter_t{1, MakeId(team_id_)});
+  const bool read =
+      kind_.top || kind_.boss ? data_.Load(members) : data_.Load(members, vs_teamrnrsearchfilter_t{1, MakeId(team_id_)});
   if (!read) return false;
   has_hold_ = false;
   if (!kind_.top) {
-    hold_ = {MakeId(team_id_), kind_.team, 20};
+    // A manager/secretary team keeps its switching to an internal key there from ITelvo5 on.
+    const unsigned fallback = kind_.boss ? 0 : 20;
+    hold_ = {MakeId(team_id_), kind_.team, fallback};
     try {
       frvtools::as_com_error([&] {
         frvtools::TelvoSession session(0);
-        if (auto t3 = session.as<telvo::ITelvo3>()) {
+        auto t3 = session.as<telvo::ITelvo3>();
+        if (kind_.boss && !session.as<telvo::ITelvo5>()) t3 = nullptr;
+        if (t3) {
           has_hold_ = true;
           vs_teaminfoex_t* r = nullptr;
           const com::HRESULT hr =
@@ -117,8 +136,14 @@ bool CTeamSheet::PrepareSheet() {
       });
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
-      hold_ = {MakeId(0), kind_.team, 20};
+      hold_ = {MakeId(0), kind_.team, fallback};
     }
+  }
+  if (kind_.boss) {
+    auto boss = std::make_unique<CChefSekPageAllg>(*this);
+    boss_ = boss.get();
+    add_page(ui::PageHandle(std::move(boss)));
+    return true;
   }
   auto general = std::make_unique<CTeamPageAllg>(*this);
   general_ = general.get();
@@ -139,7 +164,9 @@ bool CTeamSheet::SaveSheet() {
     try {
       frvtools::as_com_error([&] {
         frvtools::TelvoSession session(0);
-        if (auto t3 = session.as<telvo::ITelvo3>()) {
+        auto t3 = session.as<telvo::ITelvo3>();
+        if (kind_.boss && !session.as<telvo::ITelvo5>()) t3 = nullptr;
+        if (t3) {
           vs_teaminfoex_t* r = nullptr;
           const com::HRESULT hr = t3->teaminfoex_set(&hold_, &r);
           if (com::SUCCEEDED(hr) && r) hold_ = *r;
@@ -164,6 +191,7 @@ bool CTeamSheet::on_applied() {
   data_.members_known = true;
   if (general_ && general_->is_created()) general_->Grid().FillMembers();
   if (numbers_ && numbers_->is_created()) numbers_->Grid().FillNumbers();
+  if (boss_ && boss_->is_created()) boss_->Grid().FillMembers();
   return true;
 }
 
@@ -241,23 +269,15 @@ bool CTeamPageAllg::on_kill_active() {
     }
   }
   grid_.reset_current_cell(true);
-  grid_.CollectChanges();
-  std::string report;
-  bool blocking = false;
-  const bool ok = data.team_id() == 0 ? grid_.CheckNewTeam(report, blocking) : grid_.CheckTeamExtension(report, blocking);
-  if (!ok && blocking) {
-    grid_.ClearPending();
-    if (!report.empty()) FrvReportError(0, Str(IDS_TEAM_TEST).c_str(), report.c_str(), false);
-    data.pages_valid = false;
+  if (!grid_.CollectChanges()) {
+    data.pages_valid = false;  // the service failed: no check runs on half of the changes
     return false;
   }
-  if (!ok && FrvReportError(0, Str(IDS_TEAM_TEST).c_str(), report.c_str(), true) == 1) {
-    grid_.ClearPending();
-    data.pages_valid = false;
-    return false;
-  }
-  data.pages_valid = true;
-  return true;
+  const std::string caption = Str(IDS_TEAM_TEST);
+  return grid_.AcceptCheck([&](const std::string& report) { FrvReportError(0, caption.c_str(), report.c_str(), false); },
+                           [&](const std::string& report) {
+                             return FrvReportError(0, caption.c_str(), report.c_str(), true) == 1;
+                           });
 }
 
 bool CTeamPageAllg::on_apply() {
@@ -324,6 +344,78 @@ bool CTeamPageNumbers::on_apply() {
   }
   grid_.m_bDirty = false;
   grid_.m_bRefill = true;
+  return true;
+}
+
+// ---- the manager/secretary General page
+
+CChefSekPageAllg::CChefSekPageAllg(CTeamSheet& sheet)
+    : ui::PropertyPage({}, IDD_GENERAL),
+      sheet_(sheet),
+      grid_(sheet.Data(), BossGridTexts(), Str(IDS_MANAGER), Str(IDS_SECRETARY)) {}
+
+bool CChefSekPageAllg::on_init_dialog() {
+  CTmDlgData& data = sheet_.Data();
+  if (!data.team()) return false;
+  const vs_teaminfoX_t& team = *data.team()->Get(true);
+  grid_.owner = handle();
+  grid_.on_modified = [this] { set_modified(true); };
+  if (grid_.attach(*this, IDC_BOSS_GRID)) grid_.initialize();
+  set_text(IDC_TEAM_LABEL, WithNumber(IDS_TEAM_LABEL, team.teaminfo.teamnr));
+  if (TelvoVersion() < 11) {
+    show(IDC_BOSS_NAME, false);
+  } else {
+    set_text(IDC_BOSS_NAME, std::string(team.name.teamname, strnlen(team.name.teamname, 32)));
+    limit_text(IDC_BOSS_NAME, 32);
+  }
+  const vs_teaminfoex_t* ex = sheet_.HoldRecord();
+  show(IDC_SWITCH_INTERNAL, ex != nullptr);
+  if (ex) set_check(IDC_SWITCH_INTERNAL, ex->parkzeit > 0 ? 1 : 0);
+  return ui::PropertyPage::on_init_dialog();
+}
+
+bool CChefSekPageAllg::on_command(int id, unsigned code) {
+  if (id == IDC_SWITCH_INTERNAL || (id == IDC_BOSS_NAME && code == ui::EN_CHANGE)) {
+    set_modified(true);
+    return true;
+  }
+  return false;
+}
+
+bool CChefSekPageAllg::on_set_active() {
+  if (grid_.m_bRefill) grid_.FillMembers();
+  return true;
+}
+
+bool CChefSekPageAllg::on_kill_active() {
+  if (!ui::PropertyPage::on_kill_active()) return false;
+  CTmDlgData& data = sheet_.Data();
+  grid_.reset_current_cell(true);
+  if (!grid_.m_bComplete) {
+    ui::host().message_box(handle(), Str(IDS_INCOMPLETE), Str(IDS_TEAM_TEST), ui::MB_OK);
+    data.pages_valid = false;
+    return false;
+  }
+  grid_.CollectChanges();
+  const std::string caption = Str(IDS_TEAM_TEST);
+  return grid_.AcceptCheck(
+      [&](const std::string& report) { ui::host().message_box(handle(), report, caption, ui::MB_OK); },
+      [&](const std::string& report) {
+        return ui::host().message_box(handle(), report, caption, ui::MB_YESNO) == ui::IDNO;
+      });
+}
+
+bool CChefSekPageAllg::on_apply() {
+  grid_.CommitMembers();
+  CTmDlgData& data = sheet_.Data();
+  if (data.team() && TelvoVersion() >= 11) {
+    vs_teaminfoX_t team = *data.team()->Get(true);
+    const std::string name = text(IDC_BOSS_NAME).substr(0, 32);
+    std::memset(team.name.teamname, 0, sizeof team.name.teamname);
+    std::memcpy(team.name.teamname, name.data(), name.size());
+    data.team()->Set(team);
+  }
+  if (vs_teaminfoex_t* ex = sheet_.HoldRecord()) ex->parkzeit = check_state(IDC_SWITCH_INTERNAL) == 1 ? 1 : 0;
   return true;
 }
 

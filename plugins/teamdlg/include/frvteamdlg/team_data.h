@@ -42,6 +42,9 @@ struct TeamKind {
   vs_teamtyp_t team = VS_TEAMTYP_REIHE;
   vs_teamtlntyp_t member = VS_TEAMTLNTYP_REIHE;
   bool top = false;  // the top-team form: no team call numbers, no member kept for the end
+  // The manager/secretary form: no team call numbers, managers written before secretaries,
+  // a cancel while reading ignored.
+  bool boss = false;
   std::string title = "Team settings";
   std::string updating = "Update team information...";
   std::string reading = "Read team information...";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frvteamdlg/boss_grid.h"
 #include "frvteamdlg/member_grid.h"
 #include "frvteamdlg/team_data.h"
 #include "ui/property_sheet.h"
@@ -23,6 +24,12 @@ enum : int {
   IDS_UPDATING = 161, IDS_READING = 162, IDS_CHECKING = 164, IDS_CODE4000 = 165, IDS_CODE8000 = 166,
   IDS_CODE10000 = 167, IDS_CANCELLED = 168, IDS_RANGE = 170,
   IDD_GENERAL = 218, IDD_NUMBERS = 219,
+  // The check texts of the top-team and manager/secretary modules.
+  IDS_CODE2 = 157, IDS_CODE4 = 156, IDS_TEAM_CHECKING = 163, IDS_TEAM_CODE4000 = 164, IDS_TEAM_CODE8000 = 165,
+  IDS_TEAM_CODE10000 = 166,
+  // The manager/secretary team's own ids.
+  IDS_MANAGER = 132, IDS_SECRETARY = 133, IDS_BOSS_NAME_LABEL = 136, IDS_BOSS_HARDWARE = 138,
+  IDC_BOSS_GRID = 228, IDC_SWITCH_INTERNAL = 230, IDC_BOSS_NAME = 231,
   IDC_NUMBER_GRID = 201, IDC_MEMBER_GRID = 202, IDC_HOLD = 204, IDC_HOLD_TIME = 205, IDC_HOLD_LABEL = 207,
   IDC_HOLD_UNIT = 208, IDC_TEAM_NAME = 209, IDC_TEAM_LABEL = 223,
 };
@@ -32,6 +39,7 @@ struct TeamDialogKind {
   vs_teamtyp_t team = VS_TEAMTYP_REIHE;
   vs_teamtlntyp_t member = VS_TEAMTLNTYP_REIHE;
   bool top = false;
+  bool boss = false;  // the manager/secretary team: its own General page, no numbers page
 };
 
 class CTeamSheet;
@@ -61,6 +69,7 @@ class CTeamNumberGrid : public platform::ui::Grid {
 
 class CTeamPageAllg;
 class CTeamPageNumbers;
+class CChefSekPageAllg;
 
 class CTeamSheet : public platform::ui::PropertySheet {
  public:
@@ -82,6 +91,7 @@ class CTeamSheet : public platform::ui::PropertySheet {
   bool Written() const { return written_; }
   CTeamPageAllg* General() const { return general_; }
   CTeamPageNumbers* Numbers() const { return numbers_; }
+  CChefSekPageAllg* Boss() const { return boss_; }
 
  protected:
   bool on_applied() override;
@@ -95,6 +105,7 @@ class CTeamSheet : public platform::ui::PropertySheet {
   bool written_ = false;
   CTeamPageAllg* general_ = nullptr;
   CTeamPageNumbers* numbers_ = nullptr;
+  CChefSekPageAllg* boss_ = nullptr;
 };
 
 class CTeamPageAllg : public platform::ui::PropertyPage {
@@ -128,6 +139,25 @@ class CTeamPageNumbers : public platform::ui::PropertyPage {
  private:
   CTeamSheet& sheet_;
   CTeamNumberGrid grid_;
+};
+
+// The manager/secretary team's General page: team label, name, switching to an internal key
+// (kept in the extended record's hold-time field) and the pairs of managers and secretaries.
+class CChefSekPageAllg : public platform::ui::PropertyPage {
+ public:
+  explicit CChefSekPageAllg(CTeamSheet& sheet);
+  CChefSekTmGrid& Grid() { return grid_; }
+
+ protected:
+  bool on_init_dialog() override;
+  bool on_set_active() override;
+  bool on_kill_active() override;
+  bool on_apply() override;
+  bool on_command(int id, unsigned code) override;
+
+ private:
+  CTeamSheet& sheet_;
+  CChefSekTmGrid grid_;
 };
 
 }  // namespace frvteamdlg
