@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ferovan/dialog_classes.h"
+#include "ferovan/guards.h"
 #include "ferovan/manage_system.h"
 #include "frvlineassist_res.h"
 #include "frvtools/report.h"
@@ -67,6 +68,10 @@ class CXltgWizCompletionPage : public CTitlePage {
     auto& wizard = static_cast<CXltgWizSheet&>(*sheet());
     set_text(IDC_TEXT, Str(wizard.Data().setup ? IDS_DONE_SETUP : IDS_DONE_ASSIGN));
     return CTitlePage::on_set_active();
+  }
+  int on_wizard_back() override {
+    auto& wizard = static_cast<CXltgWizSheet&>(*sheet());
+    return PageIndex(wizard, wizard.Data().new_antyp != VS_ANTYP_NONE ? IDD_BNDL_INFO : IDD_BNDL_SELECT);
   }
   bool on_wizard_finish() override {
     auto& wizard = static_cast<CXltgWizSheet&>(*sheet());
@@ -149,6 +154,50 @@ class CXltgWizard final : public com::ComObject<CXltgWizard, Ferovan::IFrvXltgWi
 };
 
 }  // namespace
+
+int PageIndex(ui::PropertySheet& sheet, int template_id) {
+  for (int i = 0; i < sheet.page_count(); ++i)
+    if (sheet.page(i).template_id() == template_id) return i;
+  return -1;
+}
+
+std::vector<vs_xltgtyp_t> XltgTypCandidates(vs_bgtyp_t module, vs_antyp_t antyp) {
+  std::vector<vs_xltgtyp_t> types;
+  try {
+    frvtools::TelvoSession session;
+    vs_xltgtyplist_get_cand_arg_t arg{};
+    if (module != 0) {
+      arg.bgtyp = module;
+      arg.mask = 2;
+      if (antyp != VS_ANTYP_NONE) {
+        arg.antyp = antyp;
+        arg.mask = 4;
+      }
+    }
+    vs_xltgtyplist_t* list = nullptr;
+    check_call(session.telvo()->xltgtyplist_get_cand(&arg, &list));
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_xltgtyplist_t> guard(list);
+    for (u_int i = 0; list && i < list->vs_xltgtyplist_t_len; ++i) types.push_back(list->vs_xltgtyplist_t_val[i]);
+    session.end();
+  } catch (const com::ComError& e) {
+    FrvReportError(0, e);
+  }
+  return types;
+}
+
+vs_xltgtyp_t NewBundleLineType(vs_xltgtyp_t line, vs_antyp_t antyp) {
+  switch (antyp) {
+    case VS_ANTYP_FV:
+      return line == VS_XLTGTYP_S0AS ? VS_XLTGTYP_S0FV : line == VS_XLTGTYP_S2MAS ? VS_XLTGTYP_S2MFV : line;
+    case VS_ANTYP_S0MSN:
+      return line == VS_XLTGTYP_S0AS || line == VS_XLTGTYP_S2MAS ? VS_XLTGTYP_S0MSN : line;
+    case VS_ANTYP_AS:
+      if (line == VS_XLTGTYP_S0FV || line == VS_XLTGTYP_S0MSN) return VS_XLTGTYP_S0AS;
+      return line == VS_XLTGTYP_S2MFV ? VS_XLTGTYP_S2MAS : line;
+    default:
+      return line;
+  }
+}
 
 std::vector<int> PageOrder(bool setup, vs_antyp_t new_antyp) {
   std::vector<int> order{IDD_INTRO};
@@ -289,6 +338,7 @@ CXltgWizSheet::CXltgWizSheet(bool setup) : PropertySheet(Str(setup ? IDS_SETUP_T
   add_page(ui::make_page_handle(std::make_unique<CTitlePage>(IDD_INTRO, ui::PSWIZB_NEXT, caption), {}));
   if (setup) add_page(ui::make_page_handle(std::make_unique<CXltgWizXltgSelectPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CXltgWizBndlSelectPage>(), {}));
+  add_page(ui::make_page_handle(std::make_unique<CXltgWizBndlInfoPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CXltgWizCompletionPage>(caption), {}));
 }
 
