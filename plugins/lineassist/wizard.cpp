@@ -339,6 +339,7 @@ CXltgWizSheet::CXltgWizSheet(bool setup) : PropertySheet(Str(setup ? IDS_SETUP_T
   if (setup) add_page(ui::make_page_handle(std::make_unique<CXltgWizXltgSelectPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CXltgWizBndlSelectPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CXltgWizBndlInfoPage>(), {}));
+  add_page(ui::make_page_handle(std::make_unique<CXltgWizMsnTab>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CXltgWizCompletionPage>(caption), {}));
 }
 

@@ -29,7 +29,13 @@ inline constexpr int IDS_LINES_TITLE = 102, IDS_LINES_TEXT = 103, IDS_BNDL_TITLE
                      IDS_INFO_TITLE = 106, IDS_INFO_TEXT = 107, IDS_FATAL = 118, IDS_NO_LINE_TYPE = 119,
                      IDS_NONE = 122, IDS_ACCESS_CALL_NO = 116, IDS_TIE_LINE_NAME = 117, IDS_INTERNAL = 139,
                      IDS_SEIZURE_CAPTION = 142, IDS_SEIZURE_INVALID = 143, IDS_INPUT_ERROR = 242,
-                     IDS_CODE_IN_USE = 243, IDS_RBELKZ_INVALID = 244, IDS_RBELKZ_UNKNOWN = 245;
+                     IDS_CODE_IN_USE = 243, IDS_RBELKZ_INVALID = 244, IDS_RBELKZ_UNKNOWN = 245,
+                     IDS_MSN_TITLE = 129, IDS_MSN_TEXT = 130, IDS_MSN_COLUMN = 131, IDS_MSN_INTERNAL = 132,
+                     IDS_INFORMATION = 133, IDS_MSN_FULL = 134, IDS_NO_DEST = 135, IDS_NO_MSN = 136,
+                     IDS_INVALID_DEST = 137, IDS_MSN_DUPLICATE = 140, IDS_MSN_OTHER_TABLE = 141;
+// Controls of the MSN table page and the MSN entry dialog.
+inline constexpr int IDC_MSN_LIST = 204, IDC_MSN_ADD = 215, IDC_MSN_EDIT = 217, IDC_MSN_REMOVE = 218,
+                     IDC_ENTRY_MSN = 237, IDC_ENTRY_INTERNAL = 239, IDC_ENTRY_DEFAULT = 219;
 // Controls of the trunk-group properties page.
 inline constexpr int IDC_INFO_ANTYP = 206, IDC_INFO_NUMBER = 227, IDC_INFO_LABEL = 214, IDC_LKZ = 207,
                      IDC_ONKZ = 208, IDC_RNR = 209, IDC_LKZ_LABEL = 216, IDC_ONKZ_LABEL = 217,
@@ -62,6 +68,13 @@ std::vector<vs_xltgtyp_t> XltgTypCandidates(vs_bgtyp_t module, vs_antyp_t antyp)
 // The line type of a new trunk group of access type `antyp` for lines of type `line` (used when
 // the module type of the lines is not known).
 vs_xltgtyp_t NewBundleLineType(vs_xltgtyp_t line, vs_antyp_t antyp);
+
+// The MSN table of a new S0-MSN trunk group, at most one entry the default MSN: an entry added
+// or put in place as the default takes the mark from all others; SetDefaultMsn marks the entry
+// at `index` alone, or unmarks it.
+void AppendMsnEntry(std::vector<vs_msnziel_t>& table, const vs_msnziel_t& entry);
+void ReplaceMsnEntry(std::vector<vs_msnziel_t>& table, const vs_msnziel_t& entry, size_t index);
+void SetDefaultMsn(std::vector<vs_msnziel_t>& table, size_t index, bool checked);
 
 // The index of the sheet's page of this template; -1 for none.
 int PageIndex(platform::ui::PropertySheet& sheet, int template_id);
@@ -169,6 +182,31 @@ class CXltgWizBndlInfoPage : public platform::ui::PropertyPage {
   vs_antyp_t loaded_antyp_ = VS_ANTYP_NONE;
   vs_xltgtyp_t loaded_type_ = VS_XLTGTYP_NONE;
   bool filling_ = false;
+};
+
+// The MSN table page (template 107): the table of a new S0-MSN trunk group, kept in the wizard
+// data until Finish; entries added and edited in the MSN entry dialog (template 204).
+class CXltgWizMsnTab : public platform::ui::PropertyPage {
+ public:
+  CXltgWizMsnTab();
+
+ protected:
+  bool on_init_dialog() override;
+  bool on_set_active() override;
+  int on_wizard_back() override;
+  int on_wizard_next() override;
+  bool on_command(int id, unsigned code) override;
+  intptr_t on_notify(int id, const platform::ui::NotifyBase& block) override;
+
+ private:
+  std::vector<vs_msnziel_t>& Table();
+  void Add();
+  void Edit();
+  void Remove();
+  void Fill();
+  void SetButtons();
+
+  bool filling_ = true;
 };
 
 // The sheet: the wizard data and the pages of its mode.

@@ -218,6 +218,10 @@ class WizardTest : public CoreTest {
       *out = task_list<vs_verkehrsrichtunglist_t>(std::vector<vs_verkehrsrichtung_t>{VS_VERK_GEH, VS_VERK_KOM, VS_VERK_GEH_KOM});
       return S_OK;
     });
+    s.on<&ITelvo5::msnziel_check>([this](vs_msnziel_check_arg_t, unsigned** out) {
+      *out = task_copy(check_flags);
+      return S_OK;
+    });
     auto type_of = [this](const vs_tlnrnr_t& code, unsigned mask) {
       const std::string c = frvtools::record_text(code.tlnrnr);
       unsigned answer = 0;
@@ -300,6 +304,7 @@ class WizardTest : public CoreTest {
   std::vector<vs_xltgtyp_t> default_types;
   vs_antyp_t two_types_for = VS_ANTYP_NONE;  // the access type whose candidates are two line types
   std::set<std::string> used_numbers, access_codes;
+  unsigned check_flags = 0x01;  // the system's answer to an MSN entry
   size_t next_ = 0;
   int creates = 0, fail_create_at = 0;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frvtools/enumtexts.h"
+#include "ui/dialog.h"
 #include "wizard_fixture.h"
 
 namespace lineassist_test {
@@ -54,7 +55,7 @@ TEST_F(WizardTest, SetupOnAnExistingTrunkGroupCreatesEachLine) {
   module_type = VS_BGTYP_WT_A4;
   ASSERT_EQ(wizard->AddPort(id_of(40), 1), S_OK);
   host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
-    EXPECT_EQ(templates(sheet), (std::vector<int>{116, 117, 206, 207, 119}));
+    EXPECT_EQ(templates(sheet), (std::vector<int>{116, 117, 206, 207, 107, 119}));
     choose(sheet, {0, 1}, 0);
     EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
   });
@@ -113,7 +114,7 @@ TEST_F(WizardTest, SetLinesReturnsAReadFailure) {
   EXPECT_EQ(wizard->SetLines(2, ids), E_WRITE);
   ASSERT_EQ(wizard->AddPort(id_of(40), 3), S_OK);
   host.expect_sheet("Line Assignment Wizard", [&](ui::PropertySheet& sheet) {
-    EXPECT_EQ(templates(sheet), (std::vector<int>{116, 206, 207, 119}));
+    EXPECT_EQ(templates(sheet), (std::vector<int>{116, 206, 207, 107, 119}));
     EXPECT_EQ(dynamic_cast<CXltgWizSheet&>(sheet).Data().ports, std::vector<unsigned>{3});
     choose(sheet, {}, 1);
     EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
@@ -329,6 +330,104 @@ TEST_F(WizardTest, AnAmbiguousLineTypeEndsTheWizard) {
   });
   EXPECT_EQ(wizard->DoModal(0), S_FALSE);
   EXPECT_TRUE(writes().empty());
+}
+
+vs_msnziel_t msn(const char* number, bool is_default = false) {
+  vs_msnziel_t e{};
+  std::memcpy(e.msn.msn, number, std::strlen(number));
+  e.def_msn = is_default ? vs_bool_true : vs_bool_false;
+  return e;
+}
+
+std::vector<int> defaults(const std::vector<vs_msnziel_t>& table) {
+  std::vector<int> out;
+  for (size_t i = 0; i < table.size(); ++i)
+    if (table[i].def_msn == vs_bool_true) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+// However entries come in, at most one is the default MSN.
+TEST(MsnTable, TheDefaultEntryStaysUnique) {
+  using namespace frvlineassist;
+  std::vector<vs_msnziel_t> table;
+  AppendMsnEntry(table, msn("1", true));
+  AppendMsnEntry(table, msn("2"));
+  EXPECT_EQ(defaults(table), std::vector<int>{0});
+  AppendMsnEntry(table, msn("3", true));
+  EXPECT_EQ(defaults(table), std::vector<int>{2});
+  ReplaceMsnEntry(table, msn("2", true), 1);
+  EXPECT_EQ(defaults(table), std::vector<int>{1});
+  ReplaceMsnEntry(table, msn("9", true), 7);  // past the end: nothing changes
+  EXPECT_EQ(defaults(table), std::vector<int>{1});
+  SetDefaultMsn(table, 0, true);
+  EXPECT_EQ(defaults(table), std::vector<int>{0});
+  SetDefaultMsn(table, 0, false);
+  EXPECT_TRUE(defaults(table).empty());
+  EXPECT_EQ(table.size(), 3u);
+}
+
+// A new S0-MSN trunk group: the MSN table page comes before the properties page, its entries
+// are checked in the entry dialog (a duplicate refused), a ticked box moves the default, and
+// Finish writes the table on the new group after its lines.
+TEST_F(WizardTest, MsnTablePageBuildsTheTableOfANewMsnGroup) {
+  online();
+  auto wizard = make_wizard();
+  host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
+    to_new_group(sheet, {0}, VS_ANTYP_S0MSN);
+    ui::PropertyPage& page = *sheet.active_page();
+    ASSERT_EQ(page.template_id(), frvlineassist::IDD_MSN_TABLE);
+    auto add = [&](const char* number, const char* internal, bool is_default, const char* refusal) {
+      host.expect_dialog(frvlineassist::IDD_MSN_ENTRY, [&](ui::Dialog& d) {
+        EXPECT_FALSE(d.is_enabled(ui::IDOK));
+        d.type(frvlineassist::IDC_ENTRY_MSN, number);
+        d.type(frvlineassist::IDC_ENTRY_INTERNAL, internal);
+        if (is_default) d.click(frvlineassist::IDC_ENTRY_DEFAULT);
+        if (*refusal) {
+          host.expect_message(refusal, ui::IDOK);
+          d.click(ui::IDOK);
+          EXPECT_FALSE(d.ended());
+          d.click(ui::IDCANCEL);
+        } else {
+          d.click(ui::IDOK);
+        }
+      });
+      page.click(frvlineassist::IDC_MSN_ADD);
+    };
+    add("5551", "10", true, "");
+    add("5552", "11", true, "");
+    add("5551", "12", false, "already in the MSN table");
+    check_flags = 0x02;
+    add("5553", "99", false, "valid internal destination");
+    ui::ListControl& list = *page.ctl(frvlineassist::IDC_MSN_LIST).list;
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_FALSE(list.checked(0));
+    EXPECT_TRUE(list.checked(1));
+    list.click_check(0);
+    EXPECT_TRUE(list.checked(0));
+    EXPECT_FALSE(list.checked(1));
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ui::PropertyPage& info = *sheet.active_page();
+    ASSERT_EQ(info.template_id(), frvlineassist::IDD_BNDL_INFO);
+    // Without DDI the number field of an MSN group stays empty and disabled.
+    EXPECT_TRUE(info.is_enabled(frvlineassist::IDC_DDI));
+    EXPECT_FALSE(info.is_enabled(frvlineassist::IDC_RNR));
+    info.click(frvlineassist::IDC_DDI);
+    EXPECT_TRUE(info.is_enabled(frvlineassist::IDC_RNR));
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Back));
+    EXPECT_EQ(sheet.active_page()->template_id(), frvlineassist::IDD_MSN_TABLE);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_EQ(sheet.active_page()->template_id(), frvlineassist::IDD_COMPLETION);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Back));
+    EXPECT_EQ(sheet.active_page()->template_id(), frvlineassist::IDD_BNDL_INFO);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  EXPECT_EQ(wizard->DoModal(0), S_OK);
+  EXPECT_EQ(writes(), (std::vector<std::string>{"bndl_create2", "xltg_create", "belkzinfo_set", "rbelkzinfo_set",
+                                                "msnziel_create", "msnziel_create", "bndlinfo2_set"}));
+  ASSERT_EQ(msn_bundles.size(), 2u);
+  EXPECT_TRUE(frvbundledlg::SameId(msn_bundles[0], id_of(700)));
 }
 
 }  // namespace
