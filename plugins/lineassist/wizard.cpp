@@ -334,6 +334,7 @@ void WriteWizardData(WizardData& data) {
 
 CXltgWizSheet::CXltgWizSheet(bool setup) : PropertySheet(Str(setup ? IDS_SETUP_TITLE : IDS_ASSIGN_TITLE), true) {
   data_.setup = setup;
+  set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
   const std::string caption = Str(setup ? IDS_SETUP_TITLE : IDS_ASSIGN_TITLE);
   add_page(ui::make_page_handle(std::make_unique<CTitlePage>(IDD_INTRO, ui::PSWIZB_NEXT, caption), {}));
   if (setup) add_page(ui::make_page_handle(std::make_unique<CXltgWizXltgSelectPage>(), {}));

@@ -18,6 +18,8 @@ using platform::com::HRESULT;
 // Strings.
 inline constexpr int IDS_SETUP_TITLE = 101, IDS_ASSIGN_TITLE = 108;
 inline constexpr int IDS_DONE_SETUP = 127, IDS_DONE_ASSIGN = 128;
+// The wizard's pictures.
+inline constexpr int IDB_WATERMARK = 235, IDB_HEADER = 236;
 // Templates.
 inline constexpr int IDD_INTRO = 116, IDD_LINES = 117, IDD_BNDL_SELECT = 206, IDD_BNDL_INFO = 207,
                      IDD_MSN_TABLE = 107, IDD_MSN_ENTRY = 204, IDD_COMPLETION = 119;

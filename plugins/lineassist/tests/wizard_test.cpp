@@ -218,8 +218,6 @@ void to_new_group(ui::PropertySheet& sheet, std::vector<int> lines, vs_antyp_t a
   sheet.press(ui::SheetButton::Next);
 }
 
-std::string code_of(const vs_tlnrnr_t& c) { return frvtools::record_text(c.tlnrnr); }
-
 // A new trunk group: its properties start from the system's defaults for the derived line
 // type, edits survive Back and Next, and Finish creates the group, both lines on it and its
 // codes.
