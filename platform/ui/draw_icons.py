@@ -1140,6 +1140,15 @@ def efs_file(c):
 
 
 DESIGNS.update({"efs_folder": lambda c: folder(c), "efs_folder_open": lambda c: folder(c, True), "efs_file": efs_file})
+# the external-lines folder: a line of type SV, a leased line drawn as a solid trunk with its two
+# fixed ends, free and barred
+def line_sv(c):
+    wire(c, [(2, 16), (30, 16)], GREEN, 3.2)
+    c.fill(rect(1, 11, 6, 21, 1), INK)
+    c.fill(rect(26, 11, 31, 21, 1), INK)
+
+
+DESIGNS.update({"line_sv": line_sv, "line_sv_barred": barred(line_sv)})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
