@@ -328,17 +328,18 @@ bool CXltgWizBndlInfoPage::CheckAccessCodes() {
   }
   set_focus(IDC_RBELKZ);
   const std::string backward = text(IDC_RBELKZ);
-  if (backward != code) {
+  // "None" asks for no backward-seizure code, so there is nothing to look up.
+  if (backward != code && backward != Str(IDS_NONE)) {
     vs_rnrtyp_get_arg_t arg{frvtools::Code4(backward), 0x4000u};
     if (!(FrvRnrTypGet(arg) & 0x4000u)) {
       ui::message_box(handle(), Str(IDS_RBELKZ_INVALID), Str(IDS_INPUT_ERROR), ui::MB_OK);
       ok = false;
     }
   }
-  // A backward-seizure code must be the new access code or one the system knows; it is not
+  // A backward-seizure code given must be the new access code or one of the group's; it is not
   // dropped silently.
   const std::string chosen = ComboText(*this, IDC_RBELKZ).substr(0, 4);
-  if (ok && chosen != Str(IDS_NONE) && chosen != code.substr(0, 4) &&
+  if (ok && !chosen.empty() && chosen != Str(IDS_NONE) && chosen != code.substr(0, 4) &&
       std::find(belkz_list_.begin(), belkz_list_.end(), chosen) == belkz_list_.end()) {
     ui::message_box(handle(), Str(IDS_RBELKZ_UNKNOWN), Str(IDS_INPUT_ERROR), ui::MB_OK);
     ok = false;
