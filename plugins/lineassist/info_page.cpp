@@ -17,6 +17,7 @@
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/types.h"
+#include "util.h"
 #include "wizard.h"
 
 namespace frvlineassist {
@@ -26,31 +27,6 @@ namespace ui = platform::ui;
 using frvtools::check_call;
 
 namespace {
-
-ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
-std::string Str(int id) { return ui::load_string(Module(), id); }
-
-template <class T>
-std::string TextOf(char* (*to_text)(char*, size_t, T), T value) {
-  char buffer[256] = {};
-  to_text(buffer, sizeof buffer, value);
-  return buffer;
-}
-
-template <class T>
-T Take(T* block) {
-  if (!block) throw com::ComError(com::E_FAIL);
-  T copy = *block;
-  com::CoTaskMemFree(block);
-  return copy;
-}
-
-// At most N characters of `text`, NUL-filled (not terminated when the text fills the field).
-template <size_t N>
-void StoreText(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N));
-}
 
 std::string Code(const vs_tlnrnr_t& code) { return frvtools::record_text(code.tlnrnr); }
 

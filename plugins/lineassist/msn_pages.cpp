@@ -10,6 +10,7 @@
 #include "ui/host.h"
 #include "ui/list_control.h"
 #include "ui/types.h"
+#include "util.h"
 #include "wizard.h"
 
 namespace frvlineassist {
@@ -40,15 +41,6 @@ void SetDefaultMsn(std::vector<vs_msnziel_t>& table, size_t index, bool checked)
 }
 
 namespace {
-
-ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
-std::string Str(int id) { return ui::load_string(Module(), id); }
-
-template <size_t N>
-void StoreText(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N));
-}
 
 void Inform(ui::Handle owner, int text) {
   ui::message_box(owner, Str(text), Str(IDS_INFORMATION), ui::MB_OK | ui::MB_ICONWARNING);

@@ -12,6 +12,7 @@
 #include "ui/host.h"
 #include "ui/list_control.h"
 #include "ui/types.h"
+#include "util.h"
 #include "wizard.h"
 
 namespace frvlineassist {
@@ -21,24 +22,6 @@ namespace ui = platform::ui;
 using frvtools::check_call;
 
 namespace {
-
-ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
-std::string Str(int id) { return ui::load_string(Module(), id); }
-
-template <class F, class V>
-std::string TextOf(F f, V value) {
-  char buffer[256] = {};
-  f(buffer, sizeof buffer, value);
-  return buffer;
-}
-
-template <class T>
-T Take(T* block) {
-  if (!block) throw com::ComError(com::E_FAIL);
-  T copy = *block;
-  com::CoTaskMemFree(block);
-  return copy;
-}
 
 // S0 modules show both lines of a port as one row.
 bool IsS0Module(vs_bgtyp_t t) {

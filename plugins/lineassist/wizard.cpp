@@ -11,6 +11,7 @@
 #include "frvtools/service_session.h"
 #include "ui/host.h"
 #include "ui/types.h"
+#include "util.h"
 
 namespace frvlineassist {
 
@@ -21,18 +22,6 @@ using frvtools::check_call;
 const ui::ModuleResources& module_resources() { return frvlineassist_resources(); }
 
 namespace {
-
-ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
-std::string Str(int id) { return ui::load_string(Module(), id); }
-
-// A copy of a task-memory record the service answered (freed); E_FAIL for none.
-template <class T>
-T Take(T* block) {
-  if (!block) throw com::ComError(com::E_FAIL);
-  T copy = *block;
-  com::CoTaskMemFree(block);
-  return copy;
-}
 
 void Free(void* block) { com::CoTaskMemFree(block); }
 
@@ -56,6 +45,20 @@ class CTitlePage : public ui::PropertyPage {
     return true;
   }
   unsigned buttons_;
+};
+
+// The welcome page: its title and text name the wizard of the sheet's mode.
+class CXltgWizIntroPage : public CTitlePage {
+ public:
+  explicit CXltgWizIntroPage(std::string caption) : CTitlePage(IDD_INTRO, ui::PSWIZB_NEXT, std::move(caption)) {}
+
+ protected:
+  bool on_set_active() override {
+    const bool setup = static_cast<CXltgWizSheet&>(*sheet()).Data().setup;
+    set_text(IDC_TITLE, Str(setup ? IDS_WELCOME_SETUP : IDS_WELCOME_ASSIGN));
+    set_text(IDC_TEXT, Str(setup ? IDS_INTRO_SETUP : IDS_INTRO_ASSIGN));
+    return CTitlePage::on_set_active();
+  }
 };
 
 class CXltgWizCompletionPage : public CTitlePage {
@@ -336,7 +339,7 @@ CXltgWizSheet::CXltgWizSheet(bool setup) : PropertySheet(Str(setup ? IDS_SETUP_T
   data_.setup = setup;
   set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
   const std::string caption = Str(setup ? IDS_SETUP_TITLE : IDS_ASSIGN_TITLE);
-  add_page(ui::make_page_handle(std::make_unique<CTitlePage>(IDD_INTRO, ui::PSWIZB_NEXT, caption), {}));
+  add_page(ui::make_page_handle(std::make_unique<CXltgWizIntroPage>(caption), {}));
   if (setup) add_page(ui::make_page_handle(std::make_unique<CXltgWizXltgSelectPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CXltgWizBndlSelectPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CXltgWizBndlInfoPage>(), {}));

@@ -18,6 +18,7 @@ using platform::com::HRESULT;
 // Strings.
 inline constexpr int IDS_SETUP_TITLE = 101, IDS_ASSIGN_TITLE = 108;
 inline constexpr int IDS_DONE_SETUP = 127, IDS_DONE_ASSIGN = 128;
+inline constexpr int IDS_INTRO_ASSIGN = 123, IDS_WELCOME_ASSIGN = 124, IDS_INTRO_SETUP = 125, IDS_WELCOME_SETUP = 126;
 // The wizard's pictures.
 inline constexpr int IDB_WATERMARK = 235, IDB_HEADER = 236;
 // Templates.

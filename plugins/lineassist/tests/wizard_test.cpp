@@ -97,8 +97,10 @@ TEST_F(WizardTest, CancelWritesNothing) {
   auto wizard = make_wizard();
   const vs_id_t ids[] = {id_of(11)};
   ASSERT_EQ(wizard->SetLines(1, ids), S_OK);
-  host.expect_sheet("Line Assignment Wizard",
-                    [&](ui::PropertySheet& sheet) { ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel)); });
+  host.expect_sheet("Line Assignment Wizard", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.active_page()->text(frvlineassist::IDC_TITLE), "Welcome to the Line Assignment Wizard");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
   EXPECT_EQ(wizard->DoModal(0), S_FALSE);
   EXPECT_TRUE(writes().empty());
   EXPECT_EQ(lines_of(wizard.get()).size(), 1u);

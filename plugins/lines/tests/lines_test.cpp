@@ -226,6 +226,17 @@ class LinesTest : public CoreTest {
     return nullptr;
   }
 
+  // The menu that `f` makes for `items`, its commands from 1 on.
+  ui::Menu item_menu(Ferovan::IFrvShellFolder* f, std::vector<shell::LPCITEMIDLIST> items) {
+    com::ComPtr<shell::IContextMenu> menu;
+    ui::Menu m;
+    EXPECT_EQ(f->GetUIObjectOf(0, static_cast<com::ULONG>(items.size()), items.data(), shell::IContextMenu::iid,
+                               nullptr, menu.put_void()),
+              S_OK);
+    if (menu) EXPECT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 0x7FFF, 0)));
+    return m;
+  }
+
   // Runs command `id` of the menu that `f` makes for `items`.
   HRESULT invoke(Ferovan::IFrvShellFolder* f, std::vector<shell::LPCITEMIDLIST> items, unsigned id) {
     com::ComPtr<shell::IContextMenu> menu;
@@ -525,12 +536,7 @@ TEST_F(LinesTest, TheMsnTableIsOfferedForOneS0MsnTrunkGroupOnly) {
   auto f = list_folder();
   ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
   auto has_msn_table = [&](std::vector<shell::LPCITEMIDLIST> items) {
-    com::ComPtr<shell::IContextMenu> menu;
-    EXPECT_EQ(f->GetUIObjectOf(0, static_cast<com::ULONG>(items.size()), items.data(), shell::IContextMenu::iid,
-                               nullptr, menu.put_void()),
-              S_OK);
-    ui::Menu m;
-    EXPECT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 0x7FFF, 0)));
+    const ui::Menu m = item_menu(f.get(), items);
     for (size_t i = 0; i < m.count(); ++i)
       if (m.at(i).id == 1 + frvlines::ID_MSN_TABLE - 0x8000) return true;
     return false;
@@ -656,12 +662,7 @@ TEST_F(LinesTest, TheExternalLinesFolderHasItsOwnItemsPicturesAndMenus) {
   EXPECT_EQ(icons->count(), 8);
   delete icons;
   auto grayed = [&](std::vector<shell::LPCITEMIDLIST> items) {
-    com::ComPtr<shell::IContextMenu> menu;
-    EXPECT_EQ(f->GetUIObjectOf(0, static_cast<com::ULONG>(items.size()), items.data(), shell::IContextMenu::iid,
-                               nullptr, menu.put_void()),
-              S_OK);
-    ui::Menu m;
-    EXPECT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 0x7FFF, 0)));
+    const ui::Menu m = item_menu(f.get(), items);
     std::vector<bool> out;
     for (size_t i = 0; i < m.count(); ++i)
       if (!m.at(i).separator) out.push_back(m.at(i).grayed);
