@@ -1,6 +1,9 @@
 // The line selection and trunk-group selection pages of the line wizard.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <tuple>
 
 #include "ferovan/search.h"
 #include "frvtools/combo.h"
@@ -22,6 +25,17 @@ namespace ui = platform::ui;
 using frvtools::check_call;
 
 namespace {
+
+// The order of access call numbers: country code, area code and number, each read as a
+// hexadecimal number, then the fields' bytes, so that it is a strict order.
+template <size_t N>
+unsigned long HexField(const char (&field)[N]) {
+  return std::strtoul(std::string(field, strnlen(field, N)).c_str(), nullptr, 16);
+}
+auto NumberKey(const vs_intrnr_t& n) {
+  return std::tuple(HexField(n.lkz.lkz), HexField(n.natrnr.onkz.onkz), HexField(n.natrnr.rnr.rnr),
+                    std::string(reinterpret_cast<const char*>(&n), sizeof n));
+}
 
 // S0 modules show both lines of a port as one row.
 bool IsS0Module(vs_bgtyp_t t) {
@@ -370,7 +384,9 @@ intptr_t CXltgWizBndlSelectPage::on_notify(int id, const ui::NotifyBase& block) 
   } else if (block.code == ui::LVN_COLUMNCLICK) {
     const auto* lv = dynamic_cast<const ui::NotifyListView*>(&block);
     if (!lv) return 0;
-    const unsigned key = lv->subitem == 0 ? 0u : lv->subitem == 1 ? 1u : lv->subitem == 2 ? 4u : 5u;
+    const vs_antyp_t antyp = static_cast<CXltgWizSheet&>(*sheet()).Data().new_antyp;
+    const unsigned by_number = antyp == VS_ANTYP_AS || antyp == VS_ANTYP_S0MSN ? 3u : 4u;
+    const unsigned key = lv->subitem == 0 ? 0u : lv->subitem == 1 ? 1u : lv->subitem == 2 ? by_number : 5u;
     descending_ = key == sort_key_ ? !descending_ : false;
     sort_key_ = key;
     auto less = [this](const vs_bndlinfoX_t& x, const vs_bndlinfoX_t& y) {
@@ -379,6 +395,7 @@ intptr_t CXltgWizBndlSelectPage::on_notify(int id, const ui::NotifyBase& block) 
       switch (sort_key_) {
         case 0: return a.bndlnr < b.bndlnr;
         case 1: return a.xltgtyp < b.xltgtyp;
+        case 3: return NumberKey(a.intrnr) < NumberKey(b.intrnr);
         case 4: return std::memcmp(&a.gegenanlage, &b.gegenanlage, sizeof a.gegenanlage) < 0;
         default: return std::memcmp(a.arrbelkz, b.arrbelkz, sizeof a.arrbelkz) < 0;
       }

@@ -442,7 +442,9 @@ TEST_F(ModuleCreateBrowserTest, TheLineWizardSetsUpAFreeLineOfThePort) {
         // No trunk group fits: a new one of the first access type, with no backward seizure.
         page->select(205, 0);
         ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-        if (sheet.active_page()->template_id() == 107) ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        if (sheet.active_page()->template_id() == 107) {
+          ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        }
         sheet.active_page()->select(215, 0);
       }
       ASSERT_TRUE(sheet.press(ui::SheetButton::Next));

@@ -328,7 +328,9 @@ TEST_F(LinesBrowserTest, TheUserSetsUpReassignsAndDeletesALineThroughTheWizard) 
     page->select(205, choice);
     access_type = page->text(205);
     ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-    if (sheet.active_page()->template_id() == 107) ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    if (sheet.active_page()->template_id() == 107) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    }
     ASSERT_EQ(sheet.active_page()->template_id(), 207);
     // The system proposes a backward-seizure code that is not the new group's access code; the
     // page would refuse it, so the user takes none.

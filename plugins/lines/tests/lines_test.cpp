@@ -233,7 +233,9 @@ class LinesTest : public CoreTest {
     EXPECT_EQ(f->GetUIObjectOf(0, static_cast<com::ULONG>(items.size()), items.data(), shell::IContextMenu::iid,
                                nullptr, menu.put_void()),
               S_OK);
-    if (menu) EXPECT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 0x7FFF, 0)));
+    if (menu) {
+      EXPECT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 0x7FFF, 0)));
+    }
     return m;
   }
 
