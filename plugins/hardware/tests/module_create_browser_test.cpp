@@ -48,8 +48,7 @@ class ModuleCreateBrowserTest : public zlt::testing::ModuleTest {
   static void SetUpTestSuite() { use_module_directory_of(HARDWARE_PATH); }
   void SetUp() override {
     start("frvhardware-create", /*hive_files=*/true);
-    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH,
-                      LINEASSIST_PATH});
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH});
   }
   template <class Body>
   void in_own_session(Body&& body) {
@@ -392,6 +391,9 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesAFixedPartAndARadioPartPortAndDele
 // with it and the module folder lists below the port what the wizard returned.
 TEST_F(ModuleCreateBrowserTest, TheLineWizardSetsUpAFreeLineOfThePort) {
   constexpr unsigned kLineWizard = 32769 - 0x8000;
+  // Only this test registers the wizard's module: the other tests' menus keep the command
+  // greyed, so no test loads and unloads a module it does not use.
+  register_modules({LINEASSIST_PATH});
   vs_xltginfo_t free_line{};
   bool found = false;
   in_own_session([&](telvo::ITelvo10* server) {
@@ -400,9 +402,11 @@ TEST_F(ModuleCreateBrowserTest, TheLineWizardSetsUpAFreeLineOfThePort) {
     vs_cookie_t* cookie = nullptr;
     ASSERT_EQ(server->xltgsearch_begin(&filter, &cookie), S_OK);
     vs_xltgsearch_next_arg_t arg{*cookie, 50};
-    com::CoTaskMemFree(cookie);
     vs_xltgsearchinfolistinfo_t* batch = nullptr;
-    ASSERT_EQ(server->xltgsearch_next(&arg, &batch), S_OK);
+    const com::HRESULT hr = server->xltgsearch_next(&arg, &batch);
+    com::CoTaskMemFree(cookie->cookie.cookie_val);
+    com::CoTaskMemFree(cookie);
+    ASSERT_EQ(hr, S_OK);
     if (batch->xltginfolist.vs_xltginfolist_t_len > 0) {
       free_line = batch->xltginfolist.vs_xltginfolist_t_val[0];
       found = true;
@@ -410,6 +414,7 @@ TEST_F(ModuleCreateBrowserTest, TheLineWizardSetsUpAFreeLineOfThePort) {
     vs_bool_t* done = nullptr;
     server->xltgsearch_end(batch->cookie, &done);
     com::CoTaskMemFree(done);
+    com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
     com::CoTaskMemFree(batch->xltginfolist.vs_xltginfolist_t_val);
     com::CoTaskMemFree(batch);
   });

@@ -260,6 +260,7 @@ std::vector<vs_xltginfo_t> search_lines(telvo::ITelvo10* server, vs_xltgsearch_t
   vs_cookie_t* cookie = nullptr;
   EXPECT_EQ(server->xltgsearch_begin(&filter, &cookie), S_OK);
   if (!cookie) return out;
+  // The cursor's bytes belong to the block that answered it last.
   vs_cookie_t cursor = *cookie;
   com::CoTaskMemFree(cookie);
   for (;;) {
@@ -269,6 +270,7 @@ std::vector<vs_xltginfo_t> search_lines(telvo::ITelvo10* server, vs_xltgsearch_t
     if (!batch) break;
     const u_int n = batch->xltginfolist.vs_xltginfolist_t_len;
     out.insert(out.end(), batch->xltginfolist.vs_xltginfolist_t_val, batch->xltginfolist.vs_xltginfolist_t_val + n);
+    com::CoTaskMemFree(cursor.cookie.cookie_val);
     cursor = batch->cookie;
     com::CoTaskMemFree(batch->xltginfolist.vs_xltginfolist_t_val);
     com::CoTaskMemFree(batch);
@@ -277,6 +279,7 @@ std::vector<vs_xltginfo_t> search_lines(telvo::ITelvo10* server, vs_xltgsearch_t
   vs_bool_t* done = nullptr;
   server->xltgsearch_end(cursor, &done);
   com::CoTaskMemFree(done);
+  com::CoTaskMemFree(cursor.cookie.cookie_val);
   return out;
 }
 
