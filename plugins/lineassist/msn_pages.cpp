@@ -71,7 +71,15 @@ class CMsnTlnDialog final : public ui::Dialog {
   bool on_command(int id, unsigned code) override {
     if (loading_) return false;
     if ((id == IDC_ENTRY_MSN || id == IDC_ENTRY_INTERNAL) && code == ui::EN_CHANGE) {
-      enable(ui::IDOK, !text(id).empty());
+      // Only digits are taken.
+      std::string typed = text(id);
+      if (std::erase_if(typed, [](char c) { return c < '0' || c > '9'; }) > 0) {
+        loading_ = true;
+        set_text(id, typed);
+        loading_ = false;
+        ui::host().beep();
+      }
+      enable(ui::IDOK, !typed.empty());
       return true;
     }
     if (id == IDC_ENTRY_DEFAULT && code == ui::BN_CLICKED) {

@@ -393,13 +393,14 @@ TEST_F(WizardTest, MsnTablePageBuildsTheTableOfANewMsnGroup) {
       });
       page.click(frvlineassist::IDC_MSN_ADD);
     };
-    add("5551", "10", true, "");
+    add("55x51", "1a0", true, "");  // only the digits are taken
     add("5552", "11", true, "");
     add("5551", "12", false, "already in the MSN table");
     check_flags = 0x02;
     add("5553", "99", false, "valid internal destination");
     ui::ListControl& list = *page.ctl(frvlineassist::IDC_MSN_LIST).list;
     ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.row(0).texts, (std::vector<std::string>{"5551", "10"}));
     EXPECT_FALSE(list.checked(0));
     EXPECT_TRUE(list.checked(1));
     list.click_check(0);
