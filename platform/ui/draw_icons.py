@@ -1158,6 +1158,15 @@ def timed_task(c):
 
 
 DESIGNS.update({"timedtask": timed_task})
+# the external-lines folder: a line of type SV, a leased line drawn as a solid trunk with its two
+# fixed ends, free and barred
+def line_sv(c):
+    wire(c, [(2, 16), (30, 16)], GREEN, 3.2)
+    c.fill(rect(1, 11, 6, 21, 1), INK)
+    c.fill(rect(26, 11, 31, 21, 1), INK)
+
+
+DESIGNS.update({"line_sv": line_sv, "line_sv_barred": barred(line_sv)})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

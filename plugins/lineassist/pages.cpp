@@ -1,8 +1,12 @@
 // The line selection and trunk-group selection pages of the line wizard.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <tuple>
 
 #include "ferovan/search.h"
+#include "frvtools/combo.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
@@ -11,6 +15,7 @@
 #include "ui/host.h"
 #include "ui/list_control.h"
 #include "ui/types.h"
+#include "util.h"
 #include "wizard.h"
 
 namespace frvlineassist {
@@ -21,22 +26,15 @@ using frvtools::check_call;
 
 namespace {
 
-ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
-std::string Str(int id) { return ui::load_string(Module(), id); }
-
-template <class F, class V>
-std::string TextOf(F f, V value) {
-  char buffer[256] = {};
-  f(buffer, sizeof buffer, value);
-  return buffer;
+// The order of access call numbers: country code, area code and number, each read as a
+// hexadecimal number, then the fields' bytes, so that it is a strict order.
+template <size_t N>
+unsigned long HexField(const char (&field)[N]) {
+  return std::strtoul(std::string(field, strnlen(field, N)).c_str(), nullptr, 16);
 }
-
-template <class T>
-T Take(T* block) {
-  if (!block) throw com::ComError(com::E_FAIL);
-  T copy = *block;
-  com::CoTaskMemFree(block);
-  return copy;
+auto NumberKey(const vs_intrnr_t& n) {
+  return std::tuple(HexField(n.lkz.lkz), HexField(n.natrnr.onkz.onkz), HexField(n.natrnr.rnr.rnr),
+                    std::string(reinterpret_cast<const char*>(&n), sizeof n));
 }
 
 // S0 modules show both lines of a port as one row.
@@ -55,12 +53,6 @@ std::vector<int> SelectedRows(const ui::Window& w, int id) {
   const ui::ListControl& list = *w.ctl(id).list;
   for (int i = list.next_selected(-1); i >= 0; i = list.next_selected(i)) rows.push_back(i);
   return rows;
-}
-
-int IndexOf(ui::PropertySheet& sheet, int template_id) {
-  for (int i = 0; i < sheet.page_count(); ++i)
-    if (sheet.page(i).template_id() == template_id) return i;
-  return -1;
 }
 
 void Column(ui::ListControl& list, int text, unsigned fmt, int width) {
@@ -231,38 +223,100 @@ bool CXltgWizBndlSelectPage::on_init_dialog() {
   Column(list, IDS_LINE_TYPE, ui::LVCFMT_LEFT, 50);
   Column(list, IDS_ACCESS_NO, ui::LVCFMT_LEFT, 140);
   Column(list, IDS_ACCESS_CODE, ui::LVCFMT_LEFT, 70);
-  set_check(IDC_EXISTING, 1);
   try {
     Load();
+    FillAccessTypes();
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
     sheet()->end_sheet(ui::IDCANCEL);
     return result;
   }
   Fill();
+  const bool existing = !candidates_.empty();
+  set_check(IDC_EXISTING, existing ? 1 : 0);
+  set_check(IDC_NEW, existing ? 0 : 1);
+  enable(IDC_EXISTING, existing);
+  enable(IDC_LIST, existing);
+  enable(IDC_NEW_ANTYP, !existing && !ctl(IDC_NEW_ANTYP).items.empty());
   return result;
+}
+
+// The access types a new trunk group of the lines may have.
+void CXltgWizBndlSelectPage::FillAccessTypes() {
+  auto& data = static_cast<CXltgWizSheet&>(*sheet()).Data();
+  ui::Control& combo = ctl(IDC_NEW_ANTYP);
+  combo.reset_content();
+  const vs_xltginfo_t first = data.lines.empty() ? vs_xltginfo_t{} : data.lines.front();
+  std::vector<vs_antyp_t> types;
+  frvtools::TelvoSession session;
+  auto t6 = session.as<telvo::ITelvo6>();
+  auto t5 = session.as<telvo::ITelvo5>();
+  auto take = [&types](vs_antyplist_t* list) {
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_antyplist_t> guard(list);
+    for (u_int i = 0; list && i < list->vs_antyplist_t_len; ++i) types.push_back(list->vs_antyplist_t_val[i]);
+  };
+  if (t6) {
+    vs_antyplist_get_cand3_arg_t arg{data.setup ? VS_XLTGTYP_NONE : first.xltgtyp, first.rea, VS_ANTYPDISCR_FSA};
+    vs_antyplist_t* list = nullptr;
+    check_call(t6->antyplist_get_cand3(&arg, &list));
+    take(list);
+  } else if (t5 && !frvbundledlg::IsZeroId(data.bgid)) {
+    vs_antyplist_get_cand2_arg_t arg{};
+    arg.xltgtyp = VS_XLTGTYP_NONE;
+    arg.bgid = data.bgid;
+    arg.antypdiscr = VS_ANTYPDISCR_BGID;
+    vs_antyplist_t* list = nullptr;
+    check_call(t5->antyplist_get_cand2(&arg, &list));
+    take(list);
+  } else {
+    switch (data.line_bgtyp) {
+      case VS_BGTYP_WS_S04: case VS_BGTYP_WS_S08: types = {VS_ANTYP_FV}; break;
+      case VS_BGTYP_WT_S2M1: case VS_BGTYP_WT_S2M2: case VS_BGTYP_WT_S2M4: case VS_BGTYP_LWT_S2M1_1:
+        types = {VS_ANTYP_AS, VS_ANTYP_FV};
+        break;
+      case VS_BGTYP_WT_S04: case VS_BGTYP_LWX_S01_8: types = {VS_ANTYP_AS, VS_ANTYP_S0MSN, VS_ANTYP_FV}; break;
+      case VS_BGTYP_WT_A4: case VS_BGTYP_LWT_A1_4: case VS_BGTYP_LWT_A1_8: types = {VS_ANTYP_AS}; break;
+      default:
+        switch (first.xltgtyp) {
+          case VS_XLTGTYP_ASH: case VS_XLTGTYP_S0AS: case VS_XLTGTYP_S2MAS: types = {VS_ANTYP_AS}; break;
+          case VS_XLTGTYP_S0FV: case VS_XLTGTYP_S2MFV: types = {VS_ANTYP_FV}; break;
+          case VS_XLTGTYP_S0MSN: types = {VS_ANTYP_S0MSN}; break;
+          default: types = {VS_ANTYP_AS, VS_ANTYP_S0MSN, VS_ANTYP_FV}; break;
+        }
+    }
+    // The fixed choice keeps its order.
+    for (vs_antyp_t a : types) combo.insert_string(static_cast<int>(combo.items.size()), TextOf(FrvGetStringFromAntyp, a), a);
+    types.clear();
+  }
+  session.end();
+  for (vs_antyp_t a : types) combo.add_string(TextOf(FrvGetStringFromAntyp, a), a);
+  AdjustComboDropHeight(combo, *this);
+  if (!combo.items.empty()) set_cur_sel(IDC_NEW_ANTYP, 0);
 }
 
 void CXltgWizBndlSelectPage::Load() {
   auto& data = static_cast<CXltgWizSheet&>(*sheet()).Data();
   candidates_.clear();
   if (data.lines.empty()) return;
-  const vs_xltgtyp_t type = data.lines.front().xltgtyp;
+  const std::vector<vs_xltgtyp_t> types = data.line_bgtyp != 0 ? XltgTypCandidates(data.line_bgtyp, VS_ANTYP_NONE)
+                                                                : std::vector<vs_xltgtyp_t>{data.lines.front().xltgtyp};
   frvtools::TelvoSession session;
-  vs_bndlidlist_t* ids = nullptr;
-  check_call(session.telvo()->bndlidlist_get(type, &ids));
-  Ferovan::CAutoCoTaskMemFreeVarArray<vs_bndlidlist_t> guard(ids);
   auto t5 = session.as<telvo::ITelvo5>();
-  for (u_int i = 0; ids && i < ids->vs_bndlidlist_t_len; ++i) {
-    const vs_id_t id = ids->vs_bndlidlist_t_val[i];
-    if (t5) {
-      vs_bndlinfo2_t* r = nullptr;
-      check_call(t5->bndlinfo2_get(id, &r));
-      candidates_.push_back(frvbundledlg::Widen(Take(r)));
-    } else {
-      vs_bndlinfo_t* r = nullptr;
-      check_call(session.telvo()->bndlinfo_get(id, &r));
-      candidates_.push_back(frvbundledlg::Widen(Take(r)));
+  for (vs_xltgtyp_t type : types) {
+    vs_bndlidlist_t* ids = nullptr;
+    check_call(session.telvo()->bndlidlist_get(type, &ids));
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_bndlidlist_t> guard(ids);
+    for (u_int i = 0; ids && i < ids->vs_bndlidlist_t_len; ++i) {
+      const vs_id_t id = ids->vs_bndlidlist_t_val[i];
+      if (t5) {
+        vs_bndlinfo2_t* r = nullptr;
+        check_call(t5->bndlinfo2_get(id, &r));
+        candidates_.push_back(frvbundledlg::Widen(Take(r)));
+      } else {
+        vs_bndlinfo_t* r = nullptr;
+        check_call(session.telvo()->bndlinfo_get(id, &r));
+        candidates_.push_back(frvbundledlg::Widen(Take(r)));
+      }
     }
   }
   session.end();
@@ -286,7 +340,7 @@ void CXltgWizBndlSelectPage::Fill() {
 }
 
 void CXltgWizBndlSelectPage::UpdateButtons() {
-  const bool chosen = !SelectedRows(*this, IDC_LIST).empty();
+  const bool chosen = check_state(IDC_EXISTING) != 1 || !SelectedRows(*this, IDC_LIST).empty();
   sheet()->set_wizard_buttons(chosen ? ui::PSWIZB_BACK | ui::PSWIZB_NEXT : ui::PSWIZB_BACK);
 }
 
@@ -298,11 +352,29 @@ bool CXltgWizBndlSelectPage::on_set_active() {
 int CXltgWizBndlSelectPage::on_wizard_next() {
   auto& data = static_cast<CXltgWizSheet&>(*sheet()).Data();
   data.bndl = vs_bndlinfoX_t{};
+  if (check_state(IDC_EXISTING) != 1) {
+    const int at = cur_sel(IDC_NEW_ANTYP);
+    if (at >= 0) data.new_antyp = static_cast<vs_antyp_t>(ctl(IDC_NEW_ANTYP).items[size_t(at)].data);
+    if (data.new_antyp == VS_ANTYP_NONE) return -1;
+    return PageIndex(*sheet(), data.new_antyp == VS_ANTYP_S0MSN ? IDD_MSN_TABLE : IDD_BNDL_INFO);
+  }
   data.new_antyp = VS_ANTYP_NONE;
   const auto rows = SelectedRows(*this, IDC_LIST);
   if (rows.empty()) return -1;
   data.bndl = candidates_[size_t(rows[0])];
-  return IndexOf(*sheet(), IDD_COMPLETION);
+  return PageIndex(*sheet(), IDD_COMPLETION);
+}
+
+bool CXltgWizBndlSelectPage::on_command(int id, unsigned code) {
+  if (code != ui::BN_CLICKED || (id != IDC_EXISTING && id != IDC_NEW)) return false;
+  const bool existing = id == IDC_EXISTING;
+  set_check(IDC_EXISTING, existing ? 1 : 0);
+  set_check(IDC_NEW, existing ? 0 : 1);
+  enable(IDC_LIST, existing);
+  enable(IDC_NEW_ANTYP, !existing && !ctl(IDC_NEW_ANTYP).items.empty());
+  if (existing) set_focus(IDC_LIST);
+  UpdateButtons();
+  return true;
 }
 
 intptr_t CXltgWizBndlSelectPage::on_notify(int id, const ui::NotifyBase& block) {
@@ -312,7 +384,9 @@ intptr_t CXltgWizBndlSelectPage::on_notify(int id, const ui::NotifyBase& block) 
   } else if (block.code == ui::LVN_COLUMNCLICK) {
     const auto* lv = dynamic_cast<const ui::NotifyListView*>(&block);
     if (!lv) return 0;
-    const unsigned key = lv->subitem == 0 ? 0u : lv->subitem == 1 ? 1u : lv->subitem == 2 ? 4u : 5u;
+    const vs_antyp_t antyp = static_cast<CXltgWizSheet&>(*sheet()).Data().new_antyp;
+    const unsigned by_number = antyp == VS_ANTYP_AS || antyp == VS_ANTYP_S0MSN ? 3u : 4u;
+    const unsigned key = lv->subitem == 0 ? 0u : lv->subitem == 1 ? 1u : lv->subitem == 2 ? by_number : 5u;
     descending_ = key == sort_key_ ? !descending_ : false;
     sort_key_ = key;
     auto less = [this](const vs_bndlinfoX_t& x, const vs_bndlinfoX_t& y) {
@@ -321,6 +395,7 @@ intptr_t CXltgWizBndlSelectPage::on_notify(int id, const ui::NotifyBase& block) 
       switch (sort_key_) {
         case 0: return a.bndlnr < b.bndlnr;
         case 1: return a.xltgtyp < b.xltgtyp;
+        case 3: return NumberKey(a.intrnr) < NumberKey(b.intrnr);
         case 4: return std::memcmp(&a.gegenanlage, &b.gegenanlage, sizeof a.gegenanlage) < 0;
         default: return std::memcmp(a.arrbelkz, b.arrbelkz, sizeof a.arrbelkz) < 0;
       }

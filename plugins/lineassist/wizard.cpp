@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "ferovan/dialog_classes.h"
+#include "ferovan/guards.h"
 #include "ferovan/manage_system.h"
 #include "frvlineassist_res.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "ui/host.h"
 #include "ui/types.h"
+#include "util.h"
 
 namespace frvlineassist {
 
@@ -20,18 +22,6 @@ using frvtools::check_call;
 const ui::ModuleResources& module_resources() { return frvlineassist_resources(); }
 
 namespace {
-
-ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
-std::string Str(int id) { return ui::load_string(Module(), id); }
-
-// A copy of a task-memory record the service answered (freed); E_FAIL for none.
-template <class T>
-T Take(T* block) {
-  if (!block) throw com::ComError(com::E_FAIL);
-  T copy = *block;
-  com::CoTaskMemFree(block);
-  return copy;
-}
 
 void Free(void* block) { com::CoTaskMemFree(block); }
 
@@ -57,6 +47,20 @@ class CTitlePage : public ui::PropertyPage {
   unsigned buttons_;
 };
 
+// The welcome page: its title and text name the wizard of the sheet's mode.
+class CXltgWizIntroPage : public CTitlePage {
+ public:
+  explicit CXltgWizIntroPage(std::string caption) : CTitlePage(IDD_INTRO, ui::PSWIZB_NEXT, std::move(caption)) {}
+
+ protected:
+  bool on_set_active() override {
+    const bool setup = static_cast<CXltgWizSheet&>(*sheet()).Data().setup;
+    set_text(IDC_TITLE, Str(setup ? IDS_WELCOME_SETUP : IDS_WELCOME_ASSIGN));
+    set_text(IDC_TEXT, Str(setup ? IDS_INTRO_SETUP : IDS_INTRO_ASSIGN));
+    return CTitlePage::on_set_active();
+  }
+};
+
 class CXltgWizCompletionPage : public CTitlePage {
  public:
   explicit CXltgWizCompletionPage(std::string caption)
@@ -67,6 +71,10 @@ class CXltgWizCompletionPage : public CTitlePage {
     auto& wizard = static_cast<CXltgWizSheet&>(*sheet());
     set_text(IDC_TEXT, Str(wizard.Data().setup ? IDS_DONE_SETUP : IDS_DONE_ASSIGN));
     return CTitlePage::on_set_active();
+  }
+  int on_wizard_back() override {
+    auto& wizard = static_cast<CXltgWizSheet&>(*sheet());
+    return PageIndex(wizard, wizard.Data().new_antyp != VS_ANTYP_NONE ? IDD_BNDL_INFO : IDD_BNDL_SELECT);
   }
   bool on_wizard_finish() override {
     auto& wizard = static_cast<CXltgWizSheet&>(*sheet());
@@ -149,6 +157,50 @@ class CXltgWizard final : public com::ComObject<CXltgWizard, Ferovan::IFrvXltgWi
 };
 
 }  // namespace
+
+int PageIndex(ui::PropertySheet& sheet, int template_id) {
+  for (int i = 0; i < sheet.page_count(); ++i)
+    if (sheet.page(i).template_id() == template_id) return i;
+  return -1;
+}
+
+std::vector<vs_xltgtyp_t> XltgTypCandidates(vs_bgtyp_t module, vs_antyp_t antyp) {
+  std::vector<vs_xltgtyp_t> types;
+  try {
+    frvtools::TelvoSession session;
+    vs_xltgtyplist_get_cand_arg_t arg{};
+    if (module != 0) {
+      arg.bgtyp = module;
+      arg.mask = 2;
+      if (antyp != VS_ANTYP_NONE) {
+        arg.antyp = antyp;
+        arg.mask = 4;
+      }
+    }
+    vs_xltgtyplist_t* list = nullptr;
+    check_call(session.telvo()->xltgtyplist_get_cand(&arg, &list));
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_xltgtyplist_t> guard(list);
+    for (u_int i = 0; list && i < list->vs_xltgtyplist_t_len; ++i) types.push_back(list->vs_xltgtyplist_t_val[i]);
+    session.end();
+  } catch (const com::ComError& e) {
+    FrvReportError(0, e);
+  }
+  return types;
+}
+
+vs_xltgtyp_t NewBundleLineType(vs_xltgtyp_t line, vs_antyp_t antyp) {
+  switch (antyp) {
+    case VS_ANTYP_FV:
+      return line == VS_XLTGTYP_S0AS ? VS_XLTGTYP_S0FV : line == VS_XLTGTYP_S2MAS ? VS_XLTGTYP_S2MFV : line;
+    case VS_ANTYP_S0MSN:
+      return line == VS_XLTGTYP_S0AS || line == VS_XLTGTYP_S2MAS ? VS_XLTGTYP_S0MSN : line;
+    case VS_ANTYP_AS:
+      if (line == VS_XLTGTYP_S0FV || line == VS_XLTGTYP_S0MSN) return VS_XLTGTYP_S0AS;
+      return line == VS_XLTGTYP_S2MFV ? VS_XLTGTYP_S2MAS : line;
+    default:
+      return line;
+  }
+}
 
 std::vector<int> PageOrder(bool setup, vs_antyp_t new_antyp) {
   std::vector<int> order{IDD_INTRO};
@@ -285,10 +337,13 @@ void WriteWizardData(WizardData& data) {
 
 CXltgWizSheet::CXltgWizSheet(bool setup) : PropertySheet(Str(setup ? IDS_SETUP_TITLE : IDS_ASSIGN_TITLE), true) {
   data_.setup = setup;
+  set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
   const std::string caption = Str(setup ? IDS_SETUP_TITLE : IDS_ASSIGN_TITLE);
-  add_page(ui::make_page_handle(std::make_unique<CTitlePage>(IDD_INTRO, ui::PSWIZB_NEXT, caption), {}));
+  add_page(ui::make_page_handle(std::make_unique<CXltgWizIntroPage>(caption), {}));
   if (setup) add_page(ui::make_page_handle(std::make_unique<CXltgWizXltgSelectPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CXltgWizBndlSelectPage>(), {}));
+  add_page(ui::make_page_handle(std::make_unique<CXltgWizBndlInfoPage>(), {}));
+  add_page(ui::make_page_handle(std::make_unique<CXltgWizMsnTab>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CXltgWizCompletionPage>(caption), {}));
 }
 

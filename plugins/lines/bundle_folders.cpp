@@ -156,6 +156,12 @@ const FolderColumn kLineColumns[] = {{IDS_COL_LINE, 0, 120},    {IDS_COL_BELKZ, 
                                      {IDS_COL_STATE, 0, 120}};
 const int kLineIcons[] = {IDI_GROUP, IDI_GROUP_OPEN, IDI_LINE_FREE, IDI_LINE_BARRED, IDI_ANALOGUE_FREE,
                           IDI_ANALOGUE_BARRED};
+// The external-lines folder's own list: its folder pictures first, the same line pictures, and
+// those of the lines of type SV.
+const int kXltgIcons[] = {IDI_LINES, IDI_LINES_OPEN, IDI_LINE_FREE, IDI_LINE_BARRED, IDI_ANALOGUE_FREE,
+                          IDI_ANALOGUE_BARRED, IDI_SV_LINE_FREE, IDI_SV_LINE_BARRED};
+
+bool all_lines(const vs_id_t& bndlid) { return &LineTagOf(bndlid) == &kXltgTag; }
 
 class CBndlFolder;
 
@@ -164,16 +170,17 @@ class CNewLineMenu final : public Ferovan::CItemMenu<CNewLineMenu> {
  public:
   static std::span<const Ferovan::MenuVerb> verbs() { return {}; }
   static const ui::ModuleResources& module_resources() { return frvlines::module_resources(); }
-  explicit CNewLineMenu(CBndlFolder* folder) : owner_(folder) {}
+  CNewLineMenu(CBndlFolder* folder, bool all) : owner_(folder), all_(all) {}
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
     if (flags & shell::CMF_DEFAULTONLY) return S_OK;
-    return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_NEW_LINE, first,
-                                 Ferovan::kMenuCommandBase);
+    return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()},
+                                 all_ ? IDM_XLTG_NEW : IDM_NEW_LINE, first, Ferovan::kMenuCommandBase);
   }
   HRESULT OnCommand(HWND invoking, unsigned command);
 
  private:
   CBndlFolder* owner_;  // kept alive by the reference SetFolder holds
+  bool all_;
 };
 
 // The menu of selected lines: delete, change assignment. Both commands answer their HRESULT.
@@ -188,7 +195,7 @@ class CBndlContextMenu final : public Ferovan::CItemMenu<CBndlContextMenu> {
 
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
     if (flags & shell::CMF_DEFAULTONLY) return S_OK;
-    return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_LINES, first,
+    return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, MenuId(), first,
                                  Ferovan::kMenuCommandBase);
   }
   HRESULT OnCommand(HWND invoking, unsigned command) {
@@ -200,6 +207,21 @@ class CBndlContextMenu final : public Ferovan::CItemMenu<CBndlContextMenu> {
  private:
   HRESULT DeleteLines(HWND invoking);
   HRESULT ChangeAssignment(HWND invoking);
+  // The external-lines folder greys the reassignment of lines of several types and of SV lines
+  // (and their deletion too).
+  int MenuId() {
+    if (!all_lines(bndlid_)) return IDM_LINES;
+    bool sv = false, mixed = false;
+    std::optional<vs_xltgtyp_t> type;
+    for (const CPidl& item : Items()) {
+      vs_xltginfo_t line{};
+      if (com::FAILED(GetLineRecord(line, item.list(), bndlid_))) continue;
+      sv |= line.xltgtyp == VS_XLTGTYP_SV;
+      mixed |= type && *type != line.xltgtyp;
+      type = line.xltgtyp;
+    }
+    return sv ? IDM_XLTG_SV : mixed ? IDM_XLTG_MIXED : IDM_LINES;
+  }
 
   vs_id_t bndlid_;
 };
@@ -216,6 +238,13 @@ class CBndlFolder final
   static const ui::ModuleResources& module_resources() { return frvlines::module_resources(); }
   static std::span<const FolderColumn> columns() { return kLineColumns; }
   static std::span<const int> icons() { return kLineIcons; }
+
+  // The external-lines folder draws from its own list.
+  HRESULT CreateImageList(Ferovan::HIMAGELIST* out, int kind) override {
+    if (!all_lines(bndlid_)) return Base::CreateImageList(out, kind);
+    if (kind != Ferovan::kImageListLarge && kind != Ferovan::kImageListSmall) return E_INVALIDARG;
+    return CreateIconList(kXltgIcons, kind, out);
+  }
 
   explicit CBndlFolder(const vs_id_t& bndlid) : bndlid_(bndlid) {}
 
@@ -273,6 +302,7 @@ class CBndlFolder final
   int image_index(const CBndlPidl& item) {
     const vs_xltginfo_t line = records(item).first;
     const bool barred = line.status.btzus == VS_BTZUS_GESPERRT;
+    if (line.xltgtyp == VS_XLTGTYP_SV && all_lines(bndlid_)) return barred ? 7 : 6;
     if (line.xltgtyp == VS_XLTGTYP_ASH) return barred ? 5 : 4;
     return barred ? 3 : 2;
   }
@@ -332,7 +362,7 @@ class CBndlFolder final
   }
 
   HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsIdItem(a, kLineTag) || !IsIdItem(b, kLineTag)) return E_FAIL;
+    if (!IsIdItem(a, LineTagOf(bndlid_)) || !IsIdItem(b, LineTagOf(bndlid_))) return E_FAIL;
     if ((lparam & 0xFFFF) >= 7) {
       // Unknown lines fail before an unknown column.
       vs_xltginfo_t r{};
@@ -348,7 +378,8 @@ class CBndlFolder final
     if (riid == shell::IContextMenu::iid) {
       auto scope = Enter();
       ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CNewLineMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
+      HRESULT hr = CNewLineMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this,
+                                                  all_lines(bndlid_));
       if (com::FAILED(hr)) return hr;
       static_cast<CNewLineMenu*>(menu.get())->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
       return menu->QueryInterface(riid, ppv);
@@ -493,7 +524,7 @@ HRESULT CBndlContextMenu::ChangeAssignment(HWND invoking) {
   const bool all_lines = IdKey(bndlid_) == 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (!all_lines && IdKey(lines[i].bndlid) == IdKey(bndlid_)) continue;  // the line stayed in this trunk group
-    CPidl made(MakeIdItem(kLineTag, lines[i].xltgid));
+    CPidl made(MakeIdItem(LineTagOf(bndlid_), lines[i].xltgid));
     if (!made.list()) {
       FrvReportError(0, com::ComError(com::E_OUTOFMEMORY));
       return com::E_OUTOFMEMORY;

@@ -192,7 +192,7 @@ HRESULT CBndlPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
             std::any_of(ports.begin(), ports.end(), [&](const vs_rea_t& p) { return same_port(p, line.rea); }))
           continue;
         ports.push_back(line.rea);
-        LPITEMIDLIST item = MakeIdItem(kLineTag, line.xltgid);
+        LPITEMIDLIST item = MakeIdItem(LineTagOf(bndlid_), line.xltgid);
         if (!item) throw com::ComError(com::E_OUTOFMEMORY);
         items.push_back(item);
         records_[IdKey(line.xltgid)] = line;
@@ -210,7 +210,7 @@ HRESULT CBndlPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
 }
 
 vs_xltginfo_t CBndlPidlContainer::FindXltg(LPCITEMIDLIST item) const {
-  std::optional<vs_id_t> id = IdOf(item, kLineTag);
+  std::optional<vs_id_t> id = IdOf(item, LineTagOf(bndlid_));
   std::lock_guard hold(lock_);
   auto it = id ? records_.find(IdKey(*id)) : records_.end();
   if (it == records_.end()) throw e_unknown_pidl();
@@ -218,7 +218,7 @@ vs_xltginfo_t CBndlPidlContainer::FindXltg(LPCITEMIDLIST item) const {
 }
 
 LPCITEMIDLIST CBndlPidlContainer::AddXltg(const vs_xltginfo_t& record) {
-  LPITEMIDLIST item = MakeIdItem(kLineTag, record.xltgid);
+  LPITEMIDLIST item = MakeIdItem(LineTagOf(bndlid_), record.xltgid);
   if (!item) return nullptr;
   std::lock_guard hold(lock_);
   items_.push_back(item);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,7 @@ inline constexpr int IDS_NO_LINES = 32789;
 
 // Menus and their commands (base 0x8000).
 inline constexpr int IDM_LINES = 203;
+inline constexpr int IDM_XLTG_NEW = 202, IDM_XLTG_MIXED = 208, IDM_XLTG_SV = 239;
 inline constexpr int IDM_EXTERN = 210;
 inline constexpr int IDM_GROUP = 211;
 inline constexpr int IDM_GROUPS = 212;
@@ -142,6 +144,7 @@ inline constexpr int IDI_BARRING = 227;
 inline constexpr int IDI_TUNNELS = 228;
 inline constexpr int IDI_ANALOGUE_FREE = 229;
 inline constexpr int IDI_ANALOGUE_BARRED = 231;
+inline constexpr int IDI_SV_LINE_FREE = 237, IDI_SV_LINE_BARRED = 238;
 inline constexpr int IDI_QSIGIP = 272;
 inline constexpr int IDI_QSIGIP_OPEN = 273;
 
@@ -170,6 +173,13 @@ inline constexpr ItemTag kGroupTag{{'b', 'n', 'l'}, 3};
 inline constexpr ItemTag kLineTag{{'b', 'n', 'd'}, 3};
 inline constexpr ItemTag kXltgTag{{'x', 'l', 't'}, 1};
 inline constexpr ItemTag kQsigipTag{{'q', 's', 'i'}, 1};
+
+// The tag of the line items of a trunk group's folder, or of the external-lines folder's (the
+// folder of no trunk group).
+inline const ItemTag& LineTagOf(const vs_id_t& bndlid) {
+  static constexpr uint8_t kZero[sizeof bndlid] = {};
+  return std::memcmp(&bndlid, kZero, sizeof bndlid) == 0 ? kXltgTag : kLineTag;
+}
 
 // Whether the first item of `pidl` is an id item with `tag` (cb 10, tag and version).
 bool IsIdItem(LPCITEMIDLIST pidl, const ItemTag& tag);

@@ -20,6 +20,7 @@
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "ui/dialog.h"
+#include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 
@@ -383,6 +384,90 @@ TEST_F(ModuleCreateBrowserTest, TheUserCreatesAFixedPartAndARadioPartPortAndDele
   }
   EXPECT_EQ(counts(), std::make_pair(size_t{0}, size_t{0}));
   EXPECT_EQ(rows(*browser), rows_before);
+}
+
+// "Wizard" -> "Set up external lines..." on a port with a free line: the line wizard, started on
+// that port, lists the port's free lines; the line set up on a trunk group is in the database
+// with it and the module folder lists below the port what the wizard returned.
+TEST_F(ModuleCreateBrowserTest, TheLineWizardSetsUpAFreeLineOfThePort) {
+  constexpr unsigned kLineWizard = 32769 - 0x8000;
+  // Only this test registers the wizard's module: the other tests' menus keep the command
+  // greyed, so no test loads and unloads a module it does not use.
+  register_modules({LINEASSIST_PATH});
+  vs_xltginfo_t free_line{};
+  bool found = false;
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_xltgsearchfilter_t filter{};
+    filter.xltgsearch = VS_XLTGSEARCH_UNUSED;
+    vs_cookie_t* cookie = nullptr;
+    ASSERT_EQ(server->xltgsearch_begin(&filter, &cookie), S_OK);
+    vs_xltgsearch_next_arg_t arg{*cookie, 50};
+    vs_xltgsearchinfolistinfo_t* batch = nullptr;
+    const com::HRESULT hr = server->xltgsearch_next(&arg, &batch);
+    com::CoTaskMemFree(cookie->cookie.cookie_val);
+    com::CoTaskMemFree(cookie);
+    ASSERT_EQ(hr, S_OK);
+    if (batch->xltginfolist.vs_xltginfolist_t_len > 0) {
+      free_line = batch->xltginfolist.vs_xltginfolist_t_val[0];
+      found = true;
+    }
+    vs_bool_t* done = nullptr;
+    server->xltgsearch_end(batch->cookie, &done);
+    com::CoTaskMemFree(done);
+    com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+    com::CoTaskMemFree(batch->xltginfolist.vs_xltginfolist_t_val);
+    com::CoTaskMemFree(batch);
+  });
+  ASSERT_TRUE(found) << "the offline system has a free external line";
+  std::string module_name;
+  for (const auto& [slot, m] : modules())
+    if (std::memcmp(&m.bgid, &free_line.bgid, sizeof m.bgid) == 0) {
+      char type[64] = {};
+      module_name = "M" + std::to_string(slot) + " " + FrvGetStringFromBgtyp(type, sizeof type, m.bgtyp);
+    }
+  ASSERT_FALSE(module_name.empty()) << "the free line's module is in frame 1";
+
+  BrowserApp app;
+  Browser* browser = open_module(app, module_name);
+  ASSERT_NE(browser, nullptr);
+  const std::vector<std::string> rows_before = rows(*browser);
+  choose(*browser, "Access " + std::to_string(free_line.annr), kLineWizard, [&] {
+    host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      ui::PropertyPage* page = sheet.active_page();
+      ASSERT_EQ(page->template_id(), 117);
+      ASSERT_GT(page->ctl(234).list->count(), 0) << "the port's free lines";
+      page->ctl(234).list->user_select(0);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      page = sheet.active_page();
+      ASSERT_EQ(page->template_id(), 206);
+      if (page->is_enabled(234) && page->ctl(234).list->count() > 0) {
+        page->ctl(234).list->user_select(0);
+      } else {
+        // No trunk group fits: a new one of the first access type, with no backward seizure.
+        page->select(205, 0);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        if (sheet.active_page()->template_id() == 107) {
+          ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        }
+        sheet.active_page()->select(215, 0);
+      }
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      ASSERT_EQ(sheet.active_page()->template_id(), 119);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+  });
+
+  size_t assigned = 0;
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_xltginfolist_t* lines = nullptr;
+    ASSERT_EQ(server->xltginfolist_get(free_line.bgid, free_line.annr, &lines), S_OK);
+    for (u_int i = 0; i < lines->vs_xltginfolist_t_len; ++i)
+      assigned += std::string(lines->vs_xltginfolist_t_val[i].bndlid.id, 4) != std::string(4, '\0');
+    free_list_answer(lines);
+  });
+  EXPECT_GT(assigned, 0u) << "the line is on a trunk group";
+  EXPECT_GT(rows(*browser).size(), rows_before.size()) << "the lines the wizard returned are listed at once";
 }
 
 }  // namespace

@@ -21,10 +21,21 @@ class Fixture : public WizardTest {
 bool wizard_pages(UishotOpen& open) {
   using namespace frvlineassist;
   const int t = open.template_id;
-  if (t != IDD_INTRO && t != IDD_LINES && t != IDD_BNDL_SELECT && t != IDD_COMPLETION) return false;
+  if (t != IDD_INTRO && t != IDD_LINES && t != IDD_BNDL_SELECT && t != IDD_BNDL_INFO && t != IDD_MSN_TABLE &&
+      t != IDD_COMPLETION)
+    return false;
   Fixture fixture;
   CXltgWizSheet sheet(true);
   sheet.Data().lines = {fixture.first_line()};
+  // The properties and MSN pages show a new S0-MSN trunk group with one table entry.
+  if (t == IDD_BNDL_INFO || t == IDD_MSN_TABLE) {
+    sheet.Data().new_antyp = VS_ANTYP_S0MSN;
+    vs_msnziel_t entry{};
+    std::memcpy(entry.msn.msn, "5551", 4);
+    std::memcpy(entry.int_ziel.tlnrnr, "10", 2);
+    entry.def_msn = vs_bool_true;
+    sheet.Data().msn_table = {entry};
+  }
   for (int i = 0; i < sheet.page_count(); ++i)
     if (sheet.page(i).template_id() == t) sheet.set_start_page(i);
   sheet.do_modal(0);

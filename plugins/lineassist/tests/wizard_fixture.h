@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "core_fixture.h"
 #include "ferovan/dialog_classes.h"
+#include "frvtools/record_text.h"
 #include "frvtools/server_choice.h"
 #include "record_values.h"
 #include "ui/list_control.h"
@@ -166,6 +169,76 @@ class WizardTest : public CoreTest {
       *out = task_copy(arg->msnziel);
       return S_OK;
     });
+    serve_new_groups();
+  }
+
+  // What a new trunk group starts from, and what the numbering plan says of a code.
+  void serve_new_groups() {
+    FakeTelvo& s = *server_.get();
+    s.on<&ITelvo::xltgtyplist_get_cand>([this](vs_xltgtyplist_get_cand_arg_t* arg, vs_xltgtyplist_t** out) {
+      type_queries.push_back(*arg);
+      std::vector<vs_xltgtyp_t> types{VS_XLTGTYP_S0AS};
+      if (arg->mask == 4) types = {frvlineassist::NewBundleLineType(VS_XLTGTYP_S0AS, arg->antyp)};
+      if (arg->mask == 4 && arg->antyp == two_types_for) types.push_back(VS_XLTGTYP_S0FV);
+      *out = task_list<vs_xltgtyplist_t>(types);
+      return S_OK;
+    });
+    s.on<&ITelvo6::antyplist_get_cand3>([](vs_antyplist_get_cand3_arg_t*, vs_antyplist_t** out) {
+      *out = task_list<vs_antyplist_t>(std::vector<vs_antyp_t>{VS_ANTYP_AS, VS_ANTYP_FV, VS_ANTYP_S0MSN});
+      return S_OK;
+    });
+    s.on<&ITelvo5::bndlinfo2_default>([this](vs_xltgtyp_t type, vs_bndlinfo2_t** out) {
+      default_types.push_back(type);
+      vs_bndlinfo2_t r{};
+      r.xltgtyp = type;
+      r.bndlnr = 7;
+      r.vkr = VS_VERK_GEH;
+      r.durchwahl = VS_TRISTATE_OFF;
+      *out = task_copy(r);
+      return S_OK;
+    });
+    s.on<&ITelvo::belkzinfo_default>([](vs_xltgtyp_t, vs_belkzinfo_t** out) {
+      vs_belkzinfo_t r{};
+      std::memcpy(r.belkz.tlnrnr, "81", 2);
+      r.wahlbewmask = 0x10;
+      *out = task_copy(r);
+      return S_OK;
+    });
+    s.on<&ITelvo::rbelkzinfo_default>([](vs_xltgtyp_t, vs_rbelkzinfo_t** out) {
+      vs_rbelkzinfo_t r{};
+      std::memcpy(r.rbelkz.tlnrnr, "81", 2);
+      *out = task_copy(r);
+      return S_OK;
+    });
+    s.on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
+      *out = task_copy(p == VS_SYSPARAM_MAX_MSNTABELLESIZE_VAL ? 10u : 12u);
+      return S_OK;
+    });
+    s.on<&ITelvo::verkehrsrichtunglist_get_cand>([](vs_xltgtyp_t, vs_verkehrsrichtunglist_t** out) {
+      *out = task_list<vs_verkehrsrichtunglist_t>(std::vector<vs_verkehrsrichtung_t>{VS_VERK_GEH, VS_VERK_KOM, VS_VERK_GEH_KOM});
+      return S_OK;
+    });
+    s.on<&ITelvo5::msnziel_check>([this](vs_msnziel_check_arg_t, unsigned** out) {
+      *out = task_copy(check_flags);
+      return S_OK;
+    });
+    auto type_of = [this](const vs_tlnrnr_t& code, unsigned mask) {
+      const std::string c = frvtools::record_text(code.tlnrnr);
+      unsigned answer = 0;
+      if (!used_numbers.contains(c)) answer |= 0x80000000u;
+      if (access_codes.contains(c)) answer |= 0x4000u;
+      return answer & mask;
+    };
+    s.on<&ITelvo::rnrtyp_get>([type_of](vs_rnrtyp_get_arg_t arg, unsigned** out) {
+      *out = task_copy(type_of(arg.tlnrnr, arg.rnrtypmask));
+      return S_OK;
+    });
+    s.on<&ITelvo10::rnrtyp_get2>([type_of](vs_rnrtyp_get2_arg_t arg, vs_rnrtypmask_t** out) {
+      vs_rnrtypmask_t m{};
+      m.rnrtypmask = type_of(arg.tlnrnr, arg.rnrtypmask);
+      *out = task_copy(m);
+      return S_OK;
+    });
   }
 
   // The names of the calls that write, in order.
@@ -227,6 +300,11 @@ class WizardTest : public CoreTest {
   std::vector<vs_xltginfo_t> free_lines = {line(21, 1, 1), line(22, 1, 2), line(23, 2, 1)};
   std::vector<vs_bndlinfo2_t> groups = {group(101, 1), group(102, 2)};
   vs_bgtyp_t module_type = VS_BGTYP_WT_S04;
+  std::vector<vs_xltgtyplist_get_cand_arg_t> type_queries;
+  std::vector<vs_xltgtyp_t> default_types;
+  vs_antyp_t two_types_for = VS_ANTYP_NONE;  // the access type whose candidates are two line types
+  std::set<std::string> used_numbers, access_codes;
+  unsigned check_flags = 0x01;  // the system's answer to an MSN entry
   size_t next_ = 0;
   int creates = 0, fail_create_at = 0;
 

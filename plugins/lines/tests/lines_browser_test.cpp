@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,12 +15,14 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "frvtools/enumtexts.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
 #include "ui/list_control.h"
 #include "ui/menu.h"
+#include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 
@@ -59,7 +62,8 @@ class LinesBrowserTest : public zlt::testing::ModuleTest {
   static void SetUpTestSuite() { use_module_directory_of(LINES_PATH); }
   void SetUp() override {
     start("frvlines-browser");
-    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH, LINES_PATH});
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH, LINES_PATH,
+                      LINEASSIST_PATH});
   }
   template <class Body>
   void in_own_session(Body&& body) {
@@ -228,6 +232,184 @@ TEST_F(LinesBrowserTest, ExternalAndTheTestListOfExternFoldersAgree) {
   ASSERT_NE(lists, nullptr);
   EXPECT_EQ(sorted(rows(*lists)), sorted(registered));
   EXPECT_EQ(rows(*lists).size(), 2u);
+}
+
+// ---- the line wizard from the external-lines folder
+
+constexpr unsigned kNewExternalLine = 32780 - 0x8000, kDeleteLine = 32777 - 0x8000, kAssignment = 32782 - 0x8000;
+
+std::vector<uint32_t> group_keys(telvo::ITelvo10* server) {
+  std::vector<uint32_t> out;
+  vs_bndlidlist_t* ids = nullptr;
+  EXPECT_EQ(server->bndlidlist_get(VS_XLTGTYP_NONE, &ids), S_OK);
+  for (u_int i = 0; ids && i < ids->vs_bndlidlist_t_len; ++i) {
+    uint32_t key = 0;
+    std::memcpy(&key, &ids->vs_bndlidlist_t_val[i], sizeof key);
+    out.push_back(key);
+  }
+  free_list_answer(ids);
+  return out;
+}
+
+// The lines a search of `kind` lists (for VS_XLTGSEARCH_BNDL: those of trunk group `bndlid`).
+std::vector<vs_xltginfo_t> search_lines(telvo::ITelvo10* server, vs_xltgsearch_t kind, const vs_id_t& bndlid = {}) {
+  std::vector<vs_xltginfo_t> out;
+  vs_xltgsearchfilter_t filter{};
+  filter.xltgsearch = kind;
+  filter.bndlid = bndlid;
+  vs_cookie_t* cookie = nullptr;
+  EXPECT_EQ(server->xltgsearch_begin(&filter, &cookie), S_OK);
+  if (!cookie) return out;
+  // The cursor's bytes belong to the block that answered it last.
+  vs_cookie_t cursor = *cookie;
+  com::CoTaskMemFree(cookie);
+  for (;;) {
+    vs_xltgsearch_next_arg_t arg{cursor, 50};
+    vs_xltgsearchinfolistinfo_t* batch = nullptr;
+    EXPECT_EQ(server->xltgsearch_next(&arg, &batch), S_OK);
+    if (!batch) break;
+    const u_int n = batch->xltginfolist.vs_xltginfolist_t_len;
+    out.insert(out.end(), batch->xltginfolist.vs_xltginfolist_t_val, batch->xltginfolist.vs_xltginfolist_t_val + n);
+    com::CoTaskMemFree(cursor.cookie.cookie_val);
+    cursor = batch->cookie;
+    com::CoTaskMemFree(batch->xltginfolist.vs_xltginfolist_t_val);
+    com::CoTaskMemFree(batch);
+    if (n == 0) break;
+  }
+  vs_bool_t* done = nullptr;
+  server->xltgsearch_end(cursor, &done);
+  com::CoTaskMemFree(done);
+  com::CoTaskMemFree(cursor.cookie.cookie_val);
+  return out;
+}
+
+std::string line_row(const vs_xltginfo_t& l) {
+  char text[128] = {};
+  std::snprintf(text, sizeof text, "Line   %u/%u/%u-%u", l.rea.r, l.rea.e, l.rea.a, l.knr);
+  std::string out = text;
+  if (l.xltgtyp == VS_XLTGTYP_S0AS || l.xltgtyp == VS_XLTGTYP_S0FV || l.xltgtyp == VS_XLTGTYP_S0MSN) out += "/2";
+  return out;
+}
+
+// "External lines" -> "Create new external line": the wizard sets up a free line on a new trunk
+// group; the database then holds one more trunk group with the line. "Change assignment" moves
+// the line into an existing trunk group, and Delete takes it away again.
+TEST_F(LinesBrowserTest, TheUserSetsUpReassignsAndDeletesALineThroughTheWizard) {
+  std::vector<uint32_t> before;
+  size_t free_before = 0;
+  in_own_session([&](telvo::ITelvo10* server) {
+    before = group_keys(server);
+    free_before = search_lines(server, VS_XLTGSEARCH_UNUSED).size();
+  });
+  ASSERT_GT(free_before, 0u) << "the offline system has a free external line";
+
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {kSystem, "External", "External lines"});
+  ASSERT_NE(browser, nullptr);
+  const size_t rows_before = rows(*browser).size();
+  ui::ListControl& list = list_of(*browser);
+  for (int i = 0; i < list.count(); ++i) list.set_item_state(i, 0, ui::LVIS_SELECTED);
+  host.expect_popup(kFolderFirst + kNewExternalLine);
+  std::string access_type;
+  host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ui::PropertyPage* page = sheet.active_page();
+    ASSERT_EQ(page->template_id(), 117);
+    ASSERT_GT(page->ctl(234).list->count(), 0);
+    page->ctl(234).list->user_select(0);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    page = sheet.active_page();
+    ASSERT_EQ(page->template_id(), 206);
+    page->click(202);
+    ui::Control& types = page->ctl(205);
+    ASSERT_FALSE(types.items.empty());
+    // A trunk group of the first access type offered that takes no MSN table.
+    char msn[64] = {};
+    FrvGetStringFromAntyp(msn, sizeof msn, VS_ANTYP_S0MSN);
+    int choice = 0;
+    while (choice + 1 < static_cast<int>(types.items.size()) && types.items[size_t(choice)].text == msn) ++choice;
+    page->select(205, choice);
+    access_type = page->text(205);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    if (sheet.active_page()->template_id() == 107) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    }
+    ASSERT_EQ(sheet.active_page()->template_id(), 207);
+    // The system proposes a backward-seizure code that is not the new group's access code; the
+    // page would refuse it, so the user takes none.
+    sheet.active_page()->select(215, 0);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next)) << "the defaults pass the checks";
+    ASSERT_EQ(sheet.active_page()->template_id(), 119);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+
+  vs_xltginfo_t made{};
+  vs_id_t new_group{};
+  in_own_session([&](telvo::ITelvo10* server) {
+    std::vector<uint32_t> after = group_keys(server);
+    ASSERT_EQ(after.size(), before.size() + 1) << access_type;
+    vs_bndlidlist_t* ids = nullptr;
+    ASSERT_EQ(server->bndlidlist_get(VS_XLTGTYP_NONE, &ids), S_OK);
+    for (u_int i = 0; i < ids->vs_bndlidlist_t_len; ++i) {
+      uint32_t key = 0;
+      std::memcpy(&key, &ids->vs_bndlidlist_t_val[i], sizeof key);
+      if (std::find(before.begin(), before.end(), key) == before.end()) new_group = ids->vs_bndlidlist_t_val[i];
+    }
+    free_list_answer(ids);
+    const auto assigned = search_lines(server, VS_XLTGSEARCH_BNDL, new_group);
+    ASSERT_FALSE(assigned.empty()) << "the new trunk group holds the line";
+    made = assigned.front();
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string row = line_row(made);
+  EXPECT_GE(row_named(*browser, row), 0) << row << " listed at once among " << ::testing::PrintToString(rows(*browser));
+  EXPECT_GT(rows(*browser).size(), rows_before);
+
+  // Change assignment: the line into the first trunk group the wizard offers.
+  browser = zlt::testing::open_path(app, {kSystem, "External", "External lines"});
+  ASSERT_NE(browser, nullptr);
+  std::string chosen_nr;
+  ASSERT_GE(row_named(*browser, row), 0);
+  list_of(*browser).user_select(row_named(*browser, row));
+  host.expect_popup(kFolderFirst + kAssignment);
+  host.expect_sheet("Line Assignment Wizard", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ui::PropertyPage* page = sheet.active_page();
+    ASSERT_EQ(page->template_id(), 206);
+    ui::ListControl& groups = *page->ctl(234).list;
+    ASSERT_GT(groups.count(), 0);
+    groups.user_select(0);
+    chosen_nr = groups.row(0).texts[0];
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_EQ(sheet.active_page()->template_id(), 119);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_xltginfo_t* now = nullptr;
+    ASSERT_EQ(server->xltginfo_get(made.xltgid, &now), S_OK);
+    vs_bndlinfo2_t* g = nullptr;
+    ASSERT_EQ(server->bndlinfo2_get(now->bndlid, &g), S_OK);
+    EXPECT_EQ(std::to_string(g->bndlnr), chosen_nr);
+    com::CoTaskMemFree(g);
+    com::CoTaskMemFree(now);
+  });
+
+  // Delete from the folder: gone from the search of all lines.
+  choose(*browser, row, kDeleteLine, "Do you really want to delete the external line");
+  EXPECT_LT(row_named(*browser, row), 0);
+  in_own_session([&](telvo::ITelvo10* server) {
+    uint32_t key = 0;
+    std::memcpy(&key, &made.xltgid, sizeof key);
+    for (const vs_xltginfo_t& l : search_lines(server, VS_XLTGSEARCH_ALL)) {
+      uint32_t k = 0;
+      std::memcpy(&k, &l.xltgid, sizeof k);
+      EXPECT_NE(k, key) << "the deleted line is still listed";
+    }
+  });
 }
 
 }  // namespace

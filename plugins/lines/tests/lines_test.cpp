@@ -226,6 +226,19 @@ class LinesTest : public CoreTest {
     return nullptr;
   }
 
+  // The menu that `f` makes for `items`, its commands from 1 on.
+  ui::Menu item_menu(Ferovan::IFrvShellFolder* f, std::vector<shell::LPCITEMIDLIST> items) {
+    com::ComPtr<shell::IContextMenu> menu;
+    ui::Menu m;
+    EXPECT_EQ(f->GetUIObjectOf(0, static_cast<com::ULONG>(items.size()), items.data(), shell::IContextMenu::iid,
+                               nullptr, menu.put_void()),
+              S_OK);
+    if (menu) {
+      EXPECT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 0x7FFF, 0)));
+    }
+    return m;
+  }
+
   // Runs command `id` of the menu that `f` makes for `items`.
   HRESULT invoke(Ferovan::IFrvShellFolder* f, std::vector<shell::LPCITEMIDLIST> items, unsigned id) {
     com::ComPtr<shell::IContextMenu> menu;
@@ -525,12 +538,7 @@ TEST_F(LinesTest, TheMsnTableIsOfferedForOneS0MsnTrunkGroupOnly) {
   auto f = list_folder();
   ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
   auto has_msn_table = [&](std::vector<shell::LPCITEMIDLIST> items) {
-    com::ComPtr<shell::IContextMenu> menu;
-    EXPECT_EQ(f->GetUIObjectOf(0, static_cast<com::ULONG>(items.size()), items.data(), shell::IContextMenu::iid,
-                               nullptr, menu.put_void()),
-              S_OK);
-    ui::Menu m;
-    EXPECT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 0x7FFF, 0)));
+    const ui::Menu m = item_menu(f.get(), items);
     for (size_t i = 0; i < m.count(); ++i)
       if (m.at(i).id == 1 + frvlines::ID_MSN_TABLE - 0x8000) return true;
     return false;
@@ -629,6 +637,48 @@ TEST_F(LinesTest, TheExternalLinesFolderListsEveryLineAndKeepsReassignedOnes) {
   });
   EXPECT_EQ(invoke(f.get(), {items_[0]}, frvlines::ID_ASSIGNMENT), S_OK);
   EXPECT_EQ(column(f.get(), 3), (std::vector<std::string>{"2", "2"}));
+}
+
+// The external-lines folder's own items, pictures and menus: "xlt" items, SV lines drawn with
+// their own pictures, the reassignment greyed for lines of several types and everything for SV
+// lines; its background offers the new line.
+TEST_F(LinesTest, TheExternalLinesFolderHasItsOwnItemsPicturesAndMenus) {
+  groups = {group(1, 1, VS_XLTGTYP_ASH, 1), group(2, 2, VS_XLTGTYP_S2MAS, 1), group(3, 3, VS_XLTGTYP_SV, 1)};
+  lines = {line(10, 1, VS_XLTGTYP_ASH, 1, 1, 1, 1), line(11, 2, VS_XLTGTYP_S2MAS, 1, 2, 1, 1),
+           line(12, 3, VS_XLTGTYP_SV, 1, 3, 1, 1), line(13, 3, VS_XLTGTYP_SV, 1, 3, 2, 1)};
+  lines[3].status.btzus = VS_BTZUS_GESPERRT;
+  com::ComPtr<Ferovan::IFrvShellFolder> f;
+  ASSERT_EQ(frvlines::CreateXltgFolder(Ferovan::IFrvShellFolder::iid, f.put_void()), S_OK);
+  Initialize(f.get());
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_NONFOLDERS), S_OK);
+  ASSERT_EQ(items_.size(), 4u);
+  for (auto* item : items_) EXPECT_EQ(std::string(reinterpret_cast<const char*>(item) + 2, 3), "xlt");
+  const int expected_images[] = {4, 2, 6, 7};
+  for (size_t i = 0; i < items_.size(); ++i) {
+    int image = -1;
+    cell(f.get(), items_[i], 0, &image);
+    EXPECT_EQ(image, expected_images[i]) << i;
+  }
+  Ferovan::HIMAGELIST icons = nullptr;
+  ASSERT_EQ(f->CreateImageList(&icons, Ferovan::kImageListSmall), S_OK);
+  EXPECT_EQ(icons->count(), 8);
+  delete icons;
+  auto grayed = [&](std::vector<shell::LPCITEMIDLIST> items) {
+    const ui::Menu m = item_menu(f.get(), items);
+    std::vector<bool> out;
+    for (size_t i = 0; i < m.count(); ++i)
+      if (!m.at(i).separator) out.push_back(m.at(i).grayed);
+    return out;
+  };
+  EXPECT_EQ(grayed({items_[0]}), (std::vector<bool>{false, false}));
+  EXPECT_EQ(grayed({items_[0], items_[1]}), (std::vector<bool>{false, true}));
+  EXPECT_EQ(grayed({items_[0], items_[2]}), (std::vector<bool>{true, true}));
+  com::ComPtr<shell::IContextMenu> background;
+  ASSERT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+  ui::Menu m;
+  EXPECT_TRUE(com::SUCCEEDED(background->QueryContextMenu(m, 0, 1, 0x7FFF, 0)));
+  ASSERT_EQ(m.count(), 1u);
+  EXPECT_EQ(m.at(0).id, 1 + frvlines::ID_NEW_LINE - 0x8000);
 }
 
 // "Create new external line" from the trunk group's background: a cancelled wizard adds

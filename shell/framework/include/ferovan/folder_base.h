@@ -260,22 +260,30 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
       return platform::com::E_INVALIDARG;
     }
     if constexpr (requires { Folder::icons(); }) {
-      return Guarded([&] {
-        const auto& module = platform::ui::resolve(platform::ui::ResourceRef{});
-        int size = kind == kImageListLarge ? 32 : 16;
-        auto list = std::make_unique<platform::ui::ImageList>(size);
-        for (int id : Folder::icons()) {
-          bool known = std::any_of(module.icons.begin(), module.icons.end(),
-                                   [id](const platform::ui::IconRes& r) { return r.id == id; });
-          if (!known) return platform::com::E_INVALIDARG;
-          list->add(platform::ui::IconRef{platform::ui::ResourceRef{&module}, id, size});
-        }
-        *out = list.release();
-        return platform::com::S_OK;
-      });
+      return CreateIconList(Folder::icons(), kind, out);
     } else {
       return platform::com::E_NOTIMPL;
     }
+  }
+  // The image list of size `kind` of the module's icons `ids` in image-index order;
+  // E_INVALIDARG for an id the module has no icon of.
+  HRESULT CreateIconList(std::span<const int> ids, int kind, HIMAGELIST* out) {
+    auto scope = Enter();
+    if (!out) return platform::com::E_POINTER;
+    *out = nullptr;
+    return Guarded([&] {
+      const auto& module = platform::ui::resolve(platform::ui::ResourceRef{});
+      int size = kind == kImageListLarge ? 32 : 16;
+      auto list = std::make_unique<platform::ui::ImageList>(size);
+      for (int id : ids) {
+        bool known = std::any_of(module.icons.begin(), module.icons.end(),
+                                 [id](const platform::ui::IconRes& r) { return r.id == id; });
+        if (!known) return platform::com::E_INVALIDARG;
+        list->add(platform::ui::IconRef{platform::ui::ResourceRef{&module}, id, size});
+      }
+      *out = list.release();
+      return platform::com::S_OK;
+    });
   }
   HRESULT InstallFolderMenus(HMENU, uint32_t, uint32_t, uint32_t*) override { return platform::com::E_NOTIMPL; }
   HRESULT GetFolderString(uint32_t id, char* buffer, uint32_t size) override {
