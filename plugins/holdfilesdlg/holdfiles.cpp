@@ -2,6 +2,8 @@
 // folders when it opens; the pages change only their own entry maps; OK and Apply delete the
 // installed files the user removed and upload the added ones (WAV recordings converted first).
 #include "holdfiles.h"
+#include "common.h"
+#include "time_page.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,62 +50,10 @@ platform::TraceChannel trace_channel() {
 
 namespace {
 
+using namespace detail;
+
 constexpr int IDS_MUSIC_TAB = 110, IDS_TEXTS_TAB = 111, IDS_COL_NAME = 107, IDS_COL_SIZE = 108, IDS_COL_CHANGED = 109,
               IDS_TIME_FORMAT = 113, IDS_WAVE_INFO = 143;
-
-ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
-std::string Str(int id) { return ui::load_string(Res(), id); }
-
-template <class... A>
-std::string Format(int id, const A&... inserts) {
-  char text[1024] = {};
-  Ferovan::FormatResourceString(text, sizeof text, id, inserts...);
-  return text;
-}
-
-template <size_t N>
-std::string Field(const char (&f)[N]) {
-  return std::string(f, strnlen(f, N));
-}
-template <size_t N>
-void Put(char (&f)[N], const std::string& text) {
-  std::memset(f, 0, N);
-  std::memcpy(f, text.data(), std::min(N - 1, text.size()));
-}
-vs_path_t PathRecord(const std::string& path) {
-  vs_path_t p{};
-  Put(p.path, path);
-  return p;
-}
-
-bool SameNoCase(std::string a, std::string b) {
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  return lower(std::move(a)) == lower(std::move(b));
-}
-std::string Extension(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  const size_t slash = name.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return name.substr(dot);
-}
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string ext = Extension(name);
-  return name.substr(0, name.size() - ext.size());
-}
-
-int Box(ui::Handle owner, int text, int caption, unsigned mb) {
-  return ui::message_box(owner, Str(text), Str(caption), mb);
-}
-
-void ReportComError(ui::Handle owner, const com::ComError& e) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
-}
 
 // A local file removed when the object goes (the converted copy of a WAV recording).
 struct TempFile {
@@ -177,6 +127,10 @@ class CDateiSheet final : public ui::PropertySheet {
  public:
   CDateiSheet();
   void Open(const std::string& music, const std::string& announcements);
+  // The third page, for wake-up calls: the languages of the time announcement in `dir`.
+  void AddTimePage(const std::string& dir) {
+    add_page(MakeTimePage(dir, most_languages, [this] { wrote = true; }));
+  }
 
   std::shared_ptr<CDateiPage> music, texts;
   InstalledMap installed_music, installed_texts;
@@ -638,6 +592,7 @@ HRESULT CDateiDialog::DoModal(Ferovan::HWND owner) {
   ui::ModuleScope scope(module_resources());
   CDateiSheet sheet;
   sheet.Open(music_, announcements_);
+  if (time_page_) sheet.AddTimePage(time_);
   const int code = sheet.do_modal(owner);
   return code == ui::IDOK || sheet.wrote ? S_OK : S_FALSE;
 }

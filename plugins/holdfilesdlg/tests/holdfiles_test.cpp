@@ -24,7 +24,7 @@ Names temp_files(const std::string& dir, const std::string& prefix) {
   return out;
 }
 
-TEST(WaveHeader, EachCheckRefusesWithItsOwnText) {
+TEST(HoldFilesWaveHeader, EachCheckRefusesWithItsOwnText) {
   const std::string dir = platform::make_temp_dir("holdfiles-wave");
   struct Case {
     std::string data;
@@ -49,14 +49,14 @@ TEST(WaveHeader, EachCheckRefusesWithItsOwnText) {
   platform::remove_tree(dir);
 }
 
-TEST(SystemNames, BlanksBecomeUnderscoresAndPathsTakeOneSlash) {
+TEST(HoldFilesNames, BlanksBecomeUnderscoresAndPathsTakeOneSlash) {
   EXPECT_EQ(SystemName("/home/u/my song.wav"), "my_song.726");
   EXPECT_EQ(SystemName("C:\\music\\intro.726"), "intro.726");
   EXPECT_EQ(JoinSystemPath("/hd/moh\\music", "a.726"), "/hd/moh/music/a.726");
   EXPECT_EQ(JoinSystemPath("/hd/moh/music/", "a.726"), "/hd/moh/music/a.726");
 }
 
-TEST(FreeSpace, TheProductOfBlocksAndBlockSizeDoesNotWrap) {
+TEST(HoldFilesFreeSpace, TheProductOfBlocksAndBlockSizeDoesNotWrap) {
   vs_fsvolumeinfo_t v{};
   v.freeblocks = 4194304;  // 4 GiB in blocks of 1024 bytes: 0 in 32 bits
   v.blocksize = 1024;
