@@ -45,6 +45,9 @@ inline vs_path_t PathRecord(const std::string& path) {
   return p;
 }
 
+// Whether a path fits a vs_path_t with its terminator (a longer one is refused, never cut).
+inline bool FitsPath(const std::string& path) { return path.size() < sizeof(vs_path_t::path); }
+
 inline bool SameNoCase(std::string a, std::string b) {
   auto lower = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -411,7 +411,10 @@ void CDateiSheet::ReadInstalled() {
           const u_int count = items.vs_fsiteminfolist_t_len;
           for (u_int i = 0; i < count; ++i) {
             const vs_fsiteminfo_t& item = items.vs_fsiteminfolist_t_val[i];
-            if (SameNoCase(Extension(Field(item.name)), ".726")) (*map)[next_key++] = item;
+            // only plain names of this folder: nothing outside it is ever listed or deleted
+            const std::string name = Field(item.name);
+            if (SameNoCase(Extension(name), ".726") && name.find_first_of("/\\") == std::string::npos)
+              (*map)[next_key++] = item;
           }
           com::CoTaskMemFree(items.vs_fsiteminfolist_t_val);
           com::CoTaskMemFree(block);
@@ -456,9 +459,14 @@ HRESULT CDateiSheet::InstallKind(const std::string& dir, InstalledMap& installed
     }
     if (!asked && Box(Owner(), question, IDS_REMOVING, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES) return 1;
     asked = true;
+    const std::string path_text = JoinSystemPath(dir, Field(it->second.name));
+    if (!FitsPath(path_text)) {
+      ui::message_box(Owner(), Format(IDS_PATH_TOO_LONG, path_text), Str(IDS_REMOVING), ui::MB_OK | ui::MB_ICONERROR);
+      return 1;
+    }
     try {
       frvtools::TelvoSession session;
-      const vs_path_t path = PathRecord(JoinSystemPath(dir, Field(it->second.name)));
+      const vs_path_t path = PathRecord(path_text);
       check_call(session.telvo()->fsitem_remove(const_cast<char*>(path.path)));
       wrote = true;
       it = installed.erase(it);
@@ -477,6 +485,12 @@ HRESULT CDateiSheet::InstallKind(const std::string& dir, InstalledMap& installed
 
 HRESULT CDateiSheet::Upload(const std::string& dir, FileEntry& entry, uint32_t limit) {
   const std::string base = BaseName(entry.local);
+  std::string target_text = JoinSystemPath(dir, base + ".726");
+  std::replace(target_text.begin(), target_text.end(), ' ', '_');
+  if (!FitsPath(target_text)) {
+    ui::message_box(Owner(), Format(IDS_PATH_TOO_LONG, target_text), Str(IDS_UPLOAD_CAPTION), ui::MB_OK | ui::MB_ICONERROR);
+    return 1;
+  }
   std::string source = entry.local;
   TempFile converted;
   if (SameNoCase(Extension(entry.local), ".wav")) {
@@ -537,8 +551,6 @@ HRESULT CDateiSheet::Upload(const std::string& dir, FileEntry& entry, uint32_t l
         check_call(hr);
       }
     }
-    std::string target_text = JoinSystemPath(dir, base + ".726");
-    std::replace(target_text.begin(), target_text.end(), ' ', '_');
     vs_path_t target = PathRecord(target_text);
     if (exists(target_text) &&
         ui::message_box(Owner(), Format(IDS_OVERWRITE, base), Str(IDS_OVERWRITE_CAPTION),

@@ -29,7 +29,7 @@ inline constexpr int IDS_TITLE = 101, IDS_TOO_BIG = 112, IDS_OVERWRITE_CAPTION =
                      IDS_CONVERTING = 120, IDS_INVALID_FILE = 121, IDS_NOT_OPENED = 122, IDS_NO_RIFF = 123,
                      IDS_NO_WAVE = 124, IDS_NO_FMT = 125, IDS_STEREO = 126, IDS_RATE = 127, IDS_NO_HEADER = 128,
                      IDS_NOT_PCM = 129, IDS_BITS = 130, IDS_DEFAULT_FILE = 131, IDS_UPLOAD_CAPTION = 132,
-                     IDS_NOT_COPIED = 133;
+                     IDS_NOT_COPIED = 133, IDS_PATH_TOO_LONG = 191;
 inline constexpr int kIconFiles = 137;
 
 // Defaults of the limits when the system cannot be asked.

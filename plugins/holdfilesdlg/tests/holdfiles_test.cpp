@@ -244,5 +244,19 @@ TEST_F(HoldFilesTest, AMissingFolderIsMadeLevelByLevelBeforeTheUpload) {
   EXPECT_EQ(efs().file("/a/b/c/x.726"), "g726");
 }
 
+TEST_F(HoldFilesTest, ATargetPathTooLongIsRefusedNotCut) {
+  music_dir = "/" + std::string(240, 'm');
+  efs().add_folder(music_dir);
+  host.expect_sheet("Install files", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).click(IDC_ADD);
+    sheet.press(ui::SheetButton::Ok);
+  });
+  host.expect_file_dialog(local("a_rather_long_name.726", "g726"));
+  host.expect_message("is too long for the telephone system", ui::IDOK);
+  EXPECT_EQ(run(), S_OK);
+  EXPECT_EQ(efs().files().count(music_dir + "/a_rather_long_n"), 0u);
+  for (const auto& [path, data] : efs().files()) EXPECT_EQ(path.rfind(music_dir, 0), std::string::npos) << path;
+}
+
 }  // namespace
 }  // namespace holdfiles_test
