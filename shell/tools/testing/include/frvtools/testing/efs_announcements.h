@@ -16,6 +16,21 @@ class EfsAnnouncements {
  public:
   explicit EfsAnnouncements(EfsFake& efs) : efs_(efs) {
     for (const std::string& f : {music_dir(), announcement_dir(), time_dir(), upload_dir()}) efs_.add_folder(f);
+    // the system-wide settings of interface 4 and earlier name the two announcement folders
+    dir1_ = announcement_dir() + "/1";
+    dir2_ = announcement_dir() + "/2";
+    efs.telvo().on<&ITelvo::musiconhold_get>([this](vs_musiconhold_t** out) {
+      vs_musiconhold_t r{};
+      r.dir1 = path(dir1_);
+      r.dir2 = path(dir2_);
+      *out = EfsFake::task_copy(r);
+      return platform::com::S_OK;
+    });
+  }
+  // The folders musiconhold_get names for announcement texts 1 and 2 (not made here).
+  void set_moh_dirs(const std::string& dir1, const std::string& dir2) {
+    dir1_ = dir1;
+    dir2_ = dir2;
   }
 
   std::string music_dir() const { return root() + "/music"; }
@@ -38,6 +53,7 @@ class EfsAnnouncements {
  private:
   std::string root() const { return efs_.special_path(VS_FSITEMSPECIAL_HD_ROOT) + "/moh"; }
   EfsFake& efs_;
+  std::string dir1_, dir2_;
 };
 
 // The languages of the time announcement as the system keeps them (awakeivm*): each created
