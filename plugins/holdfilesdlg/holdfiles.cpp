@@ -2,6 +2,7 @@
 // folders when it opens; the pages change only their own entry maps; OK and Apply delete the
 // installed files the user removed and upload the added ones (WAV recordings converted first).
 #include "holdfiles.h"
+#include "readers.h"
 #include "common.h"
 #include "time_page.h"
 
@@ -75,29 +76,26 @@ std::string TempFolder() {
 int CheckWaveHeader(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return platform::trace(trace_channel(), 1, "File.Open false"), IDS_NOT_OPENED;
-  unsigned char h[36] = {};
-  in.read(reinterpret_cast<char*>(h), sizeof h);
-  if (in.gcount() != static_cast<std::streamsize>(sizeof h))
-    return platform::trace(trace_channel(), 1, "waveHeader size false"), IDS_NO_HEADER;
-  auto u16 = [&](int at) { return static_cast<unsigned>(h[at] | h[at + 1] << 8); };
-  auto u32 = [&](int at) { return static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16; };
-  struct Check {
-    bool ok;
+  char head[36] = {};
+  in.read(head, sizeof head);
+  struct Refusal {
     int text;
     const char* trace;
   };
-  const Check checks[] = {
-      {std::memcmp(h, "RIFF", 4) == 0, IDS_NO_RIFF, "waveHeader RIFF false"},
-      {std::memcmp(h + 8, "WAVE", 4) == 0, IDS_NO_WAVE, "waveHeader WAVE false"},
-      {std::memcmp(h + 12, "fmt ", 4) == 0, IDS_NO_FMT, "waveHeader fmt false"},
-      {u16(20) == 1, IDS_NOT_PCM, "waveHeader AudioFormat false"},
-      {u16(22) == 1, IDS_STEREO, "waveHeader Channels false"},
-      {u32(24) == 8000, IDS_RATE, "waveHeader SamplesRate false"},
-      {u16(34) == 16, IDS_BITS, "waveHeader BitsPerSample false"},
+  static const Refusal kRefusals[] = {
+      {0, nullptr},
+      {IDS_NO_HEADER, "waveHeader size false"},
+      {IDS_NO_RIFF, "waveHeader RIFF false"},
+      {IDS_NO_WAVE, "waveHeader WAVE false"},
+      {IDS_NO_FMT, "waveHeader fmt false"},
+      {IDS_NOT_PCM, "waveHeader AudioFormat false"},
+      {IDS_STEREO, "waveHeader Channels false"},
+      {IDS_RATE, "waveHeader SamplesRate false"},
+      {IDS_BITS, "waveHeader BitsPerSample false"},
   };
-  for (const Check& c : checks)
-    if (!c.ok) return platform::trace(trace_channel(), 1, "%s", c.trace), c.text;
-  return 0;
+  const Refusal& r = kRefusals[static_cast<int>(CheckWaveBytes(std::string_view(head, static_cast<size_t>(in.gcount()))))];
+  if (r.trace) platform::trace(trace_channel(), 1, "%s", r.trace);
+  return r.text;
 }
 
 std::string SystemName(const std::string& local) {

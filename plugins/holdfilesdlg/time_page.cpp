@@ -34,14 +34,6 @@ using namespace detail;
 
 namespace {
 
-std::string Trim(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
-
-constexpr size_t kIniValueLimit = 9000;
 
 template <class Body>
 void WithTelvo5(Body&& body) {
@@ -51,29 +43,6 @@ void WithTelvo5(Body&& body) {
 }
 
 }  // namespace
-
-LanguageIni ParseLanguageIni(std::string_view text) {
-  LanguageIni out;
-  bool neutral = false, have_application = false, have_language = false;
-  while (!text.empty()) {
-    const size_t end = text.find_first_of("\r\n");
-    const std::string line = Trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.empty() || line[0] == ';') continue;
-    if (line.front() == '[') {
-      const size_t close = line.find(']');
-      neutral = close != std::string::npos && SameNoCase(Trim(std::string_view(line).substr(1, close - 1)), "neutral");
-      continue;
-    }
-    const size_t eq = line.find('=');
-    if (!neutral || eq == std::string::npos) continue;
-    const std::string key = Trim(std::string_view(line).substr(0, eq));
-    std::string value = Trim(std::string_view(line).substr(eq + 1)).substr(0, kIniValueLimit);
-    if (SameNoCase(key, "application") && !have_application) out.application = value, have_application = true;
-    if (SameNoCase(key, "language") && !have_language) out.language = value, have_language = true;
-  }
-  return out;
-}
 
 std::string LanguageName(vs_language_t language) {
   const int n = static_cast<int>(language);

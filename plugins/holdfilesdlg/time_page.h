@@ -10,6 +10,7 @@
 
 #include <telvoidl/telvo.h>
 
+#include "readers.h"
 #include "ui/property_sheet.h"
 
 namespace frvholdfilesdlg {
@@ -21,12 +22,6 @@ inline constexpr int IDS_TIME_TAB = 134, IDS_LANGUAGE_COLUMN = 135, IDS_REPLACE_
                      IDS_NOT_INSTALLED = 173, IDS_CANCELLED = 174, IDS_LANGUAGE0 = 180;
 inline constexpr unsigned kTimerTransfer = 314;
 
-// The values "application" and "language" of section [neutral] of a "language.ini" text
-// (section and keys without regard to case, values trimmed, at most 9000 characters each).
-struct LanguageIni {
-  std::string application, language;
-};
-LanguageIni ParseLanguageIni(std::string_view text);
 
 // The display text of a language of the time announcement.
 std::string LanguageName(vs_language_t language);
