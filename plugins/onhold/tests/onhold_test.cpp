@@ -73,7 +73,7 @@ class AnstextTest : public CoreTest {
   // Welcome, the file name typed, the transfer run to its end; `on_done` sees the transfer page
   // at its end, then Next and Finish.
   void wizard(const std::function<void(ui::PropertySheet&)>& on_done, const std::string& file = {}) {
-    host.expect_sheet("Upload Wizard", [&, file](ui::PropertySheet& sheet) {
+    host.expect_sheet("Upload Wizard", [this, on_done, file](ui::PropertySheet& sheet) {
       ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
       sheet.active_page()->type(IDC_FILE, file.empty() ? local : file);
       ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
