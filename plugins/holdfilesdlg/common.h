@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <telvoidl/telvo.h>
 
@@ -14,6 +15,8 @@
 #include "holdfiles.h"
 #include "platform/com/runtime.h"
 #include "ui/host.h"
+#include "ui/list_control.h"
+#include "ui/property_sheet.h"
 
 namespace frvholdfilesdlg::detail {
 
@@ -85,5 +88,59 @@ inline std::string ErrorText(const com::ComError& error) {
   }
   return FrvErrorMessage(error.error());
 }
+
+// What the three pages of template 121 share: the list with its Add and Remove buttons, Add
+// enabled while the list holds fewer rows than the page's limit, Remove while a row is selected.
+class ListPage : public ui::PropertyPage {
+ public:
+  explicit ListPage(int caption) : PropertyPage(Res(), IDD_FILES, Str(caption)) {}
+  void EvaluateAdd() {
+    if (is_created()) enable(IDC_ADD, static_cast<uint32_t>(ctl(IDC_LIST).list->count()) < most_);
+  }
+
+ protected:
+  // The heading picture and the folder; both buttons off until the list says otherwise.
+  void InitControls(const std::string& dir) {
+    set_icon(IDC_ICON, Res(), kIconFiles);
+    set_text(IDC_DIRECTORY, dir);
+    enable(IDC_REMOVE, false);
+    enable(IDC_ADD, false);
+  }
+  bool on_set_active() override {
+    EvaluateAdd();
+    return true;
+  }
+  bool on_kill_active() override {
+    EvaluateAdd();
+    return true;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (code != ui::BN_CLICKED) return false;
+    if (id == IDC_ADD) return Add(), true;
+    if (id == IDC_REMOVE) return Remove(), true;
+    return false;
+  }
+  intptr_t on_notify(int id, const ui::NotifyBase& n) override {
+    // a click, or a selection changed by the keyboard
+    if (id == IDC_LIST && (n.code == ui::NM_CLICK || n.code == ui::LVN_ITEMCHANGED))
+      enable(IDC_REMOVE, ctl(IDC_LIST).list->next_selected(-1) >= 0);
+    return 0;
+  }
+  virtual void Add() = 0;
+  virtual void Remove() = 0;
+  // The row's item data: the key of its entry.
+  static uint32_t KeyOf(const ui::ListRow& row) {
+    uint32_t key = 0;
+    if (row.data.size() == sizeof key) std::memcpy(&key, row.data.data(), sizeof key);
+    return key;
+  }
+  static std::vector<uint8_t> KeyData(uint32_t key) {
+    std::vector<uint8_t> data(sizeof key);
+    std::memcpy(data.data(), &key, sizeof key);
+    return data;
+  }
+
+  uint32_t most_ = 0;
+};
 
 }  // namespace frvholdfilesdlg::detail

@@ -154,9 +154,9 @@ class CDateiSheet final : public ui::PropertySheet {
   ui::Handle Owner() const { return is_created() ? handle() : 0; }
 };
 
-class CDateiPage final : public ui::PropertyPage {
+class CDateiPage final : public ListPage {
  public:
-  CDateiPage(CDateiSheet& sheet, int caption) : PropertyPage(Res(), IDD_FILES, Str(caption)), sheet_(sheet) {}
+  CDateiPage(CDateiSheet& sheet, int caption) : ListPage(caption), sheet_(sheet) {}
 
   void Configure(const std::string& dir, uint32_t largest, uint32_t most) {
     dir_ = dir;
@@ -185,24 +185,17 @@ class CDateiPage final : public ui::PropertyPage {
         changed = text;
       }
       row.texts = {name.empty() ? e.local : name, size, changed};
-      row.data.resize(sizeof key);
-      std::memcpy(row.data.data(), &key, sizeof key);
+      row.data = KeyData(key);
       list.insert_item(list.count(), std::move(row));
     }
     list.sort([](const ui::ListRow& a, const ui::ListRow& b) { return a.texts[0] < b.texts[0]; });
-  }
-  void EvaluateAdd() {
-    if (is_created()) enable(IDC_ADD, static_cast<uint32_t>(ctl(IDC_LIST).list->count()) < most_);
   }
 
  protected:
   bool on_init_dialog() override {
     PropertyPage::on_init_dialog();
-    set_icon(IDC_ICON, Res(), kIconFiles);
-    set_text(IDC_DIRECTORY, dir_);
+    InitControls(dir_);
     set_text(IDC_INFO, Str(IDS_WAVE_INFO));
-    enable(IDC_REMOVE, false);
-    enable(IDC_ADD, false);
     ui::ListControl& list = *ctl(IDC_LIST).list;
     list.insert_column(0, {Str(IDS_COL_NAME).substr(0, 30), ui::LVCFMT_LEFT, 250});
     list.insert_column(1, {Str(IDS_COL_SIZE).substr(0, 30), ui::LVCFMT_RIGHT, 80});
@@ -210,32 +203,8 @@ class CDateiPage final : public ui::PropertyPage {
     FillList();
     return true;
   }
-  bool on_set_active() override {
-    EvaluateAdd();
-    return true;
-  }
-  bool on_kill_active() override {
-    EvaluateAdd();
-    return true;
-  }
-  bool on_command(int id, unsigned code) override {
-    if (code != ui::BN_CLICKED) return false;
-    if (id == IDC_ADD) return Add(), true;
-    if (id == IDC_REMOVE) return Remove(), true;
-    return false;
-  }
-  intptr_t on_notify(int id, const ui::NotifyBase& n) override {
-    // a click, or a selection changed by the keyboard
-    if (id == IDC_LIST && (n.code == ui::NM_CLICK || n.code == ui::LVN_ITEMCHANGED)) enable(IDC_REMOVE, ctl(IDC_LIST).list->next_selected(-1) >= 0);
-    return 0;
-  }
 
  private:
-  static uint32_t KeyOf(const ui::ListRow& row) {
-    uint32_t key = 0;
-    if (row.data.size() == sizeof key) std::memcpy(&key, row.data.data(), sizeof key);
-    return key;
-  }
   void Refuse(int text) { Box(sheet_.handle(), text, IDS_INVALID_FILE, ui::MB_OK | ui::MB_ICONERROR); }
 
   std::vector<std::pair<std::string, std::string>> Filters(std::string& default_ext) {
@@ -262,7 +231,7 @@ class CDateiPage final : public ui::PropertyPage {
     return filters;
   }
 
-  void Add() {
+  void Add() override {
     ui::FileDialogRequest request;
     request.owner = sheet_.handle();
     request.filters = Filters(request.default_ext);
@@ -309,7 +278,7 @@ class CDateiPage final : public ui::PropertyPage {
     set_modified();
   }
 
-  void Remove() {
+  void Remove() override {
     ui::ListControl& list = *ctl(IDC_LIST).list;
     for (int i = list.next_selected(-1); i >= 0; i = list.next_selected(i)) {
       auto it = entries.find(KeyOf(list.row(i)));
@@ -330,7 +299,7 @@ class CDateiPage final : public ui::PropertyPage {
 
   CDateiSheet& sheet_;
   std::string dir_;
-  uint32_t largest_ = 0, most_ = 0;
+  uint32_t largest_ = 0;
 };
 
 CDateiSheet::CDateiSheet() : PropertySheet(Str(IDS_TITLE)) {

@@ -228,19 +228,18 @@ struct LanguageEntry {
 
 bool OwnLanguage(const vs_awakeivm_t& r) { return r.installed == VS_INSTALLED_NONE || r.installed == VS_INSTALLED_AWAKE; }
 
-class CDateiPageTime final : public ui::PropertyPage {
+class CDateiPageTime final : public ListPage {
  public:
   CDateiPageTime(const std::string& dir, uint32_t most, std::function<void()> wrote)
-      : PropertyPage(Res(), IDD_FILES, Str(IDS_TIME_TAB)), dir_(dir), most_(most), wrote_(std::move(wrote)) {}
+      : ListPage(IDS_TIME_TAB), dir_(dir), wrote_(std::move(wrote)) {
+    most_ = most;
+  }
 
  protected:
   bool on_init_dialog() override {
     PropertyPage::on_init_dialog();
     ui::WaitCursor wait;
-    set_icon(IDC_ICON, Res(), kIconFiles);
-    set_text(IDC_DIRECTORY, dir_);
-    enable(IDC_REMOVE, false);
-    enable(IDC_ADD, false);
+    InitControls(dir_);
     stored_.clear();
     current_.clear();
     next_key_ = 1;
@@ -267,25 +266,6 @@ class CDateiPageTime final : public ui::PropertyPage {
     list.insert_column(1, {"", ui::LVCFMT_LEFT, 290});
     FillList();
     return true;
-  }
-  bool on_set_active() override {
-    EvaluateAdd();
-    return true;
-  }
-  bool on_kill_active() override {
-    EvaluateAdd();
-    return true;
-  }
-  bool on_command(int id, unsigned code) override {
-    if (code != ui::BN_CLICKED) return false;
-    if (id == IDC_ADD) return Add(), true;
-    if (id == IDC_REMOVE) return Remove(), true;
-    return false;
-  }
-  intptr_t on_notify(int id, const ui::NotifyBase& n) override {
-    if (id == IDC_LIST && (n.code == ui::NM_CLICK || n.code == ui::LVN_ITEMCHANGED))
-      enable(IDC_REMOVE, ctl(IDC_LIST).list->next_selected(-1) >= 0);
-    return 0;
   }
   // A failed step keeps the sheet open, with what is not yet done still to do (a service
   // error is a failed apply, not a success).
@@ -352,11 +332,6 @@ class CDateiPageTime final : public ui::PropertyPage {
     });
     wrote_();
   }
-  static uint32_t KeyOf(const ui::ListRow& row) {
-    uint32_t key = 0;
-    if (row.data.size() == sizeof key) std::memcpy(&key, row.data.data(), sizeof key);
-    return key;
-  }
   void FillList() {
     if (!is_created()) return;
     ui::ListControl& list = *ctl(IDC_LIST).list;
@@ -373,15 +348,11 @@ class CDateiPageTime final : public ui::PropertyPage {
       std::string second = e.archive;
       if (second.empty() && Field(e.record.dir.path).empty()) second = Str(IDS_FAULTY);
       row.texts = {name, second};
-      row.data.resize(sizeof key);
-      std::memcpy(row.data.data(), &key, sizeof key);
+      row.data = KeyData(key);
       list.insert_item(list.count(), std::move(row));
     }
     list.sort([](const ui::ListRow& a, const ui::ListRow& b) { return a.texts[0] < b.texts[0]; });
     set_text(IDC_INFO, ivm ? Str(IDS_IVM_NOTE) : std::string());
-  }
-  void EvaluateAdd() {
-    if (is_created()) enable(IDC_ADD, static_cast<uint32_t>(ctl(IDC_LIST).list->count()) < most_);
   }
   void Invalid(const std::string& text) {
     ui::message_box(sheet()->handle(), text, Str(IDS_INVALID_FILE), ui::MB_OK | ui::MB_ICONERROR);
@@ -434,7 +405,7 @@ class CDateiPageTime final : public ui::PropertyPage {
     return language;
   }
 
-  void Add() {
+  void Add() override {
     ui::FileDialogRequest request;
     request.owner = sheet()->handle();
     char buffer[200] = {};
@@ -474,7 +445,7 @@ class CDateiPageTime final : public ui::PropertyPage {
     set_modified();
   }
 
-  void Remove() {
+  void Remove() override {
     ui::ListControl& list = *ctl(IDC_LIST).list;
     for (int i = list.next_selected(-1); i >= 0; i = list.next_selected(i)) {
       auto it = current_.find(KeyOf(list.row(i)));
@@ -493,7 +464,6 @@ class CDateiPageTime final : public ui::PropertyPage {
   }
 
   std::string dir_;
-  uint32_t most_;
   std::function<void()> wrote_;
   std::map<uint32_t, vs_awakeivm_t> stored_;
   std::map<uint32_t, LanguageEntry> current_;
