@@ -528,7 +528,6 @@ HRESULT CDateiSheet::Upload(const std::string& dir, FileEntry& entry, uint32_t l
       ui::message_box(Owner(), Format(IDS_NOT_COPIED, base), Str(IDS_UPLOAD_CAPTION), ui::MB_OK | ui::MB_ICONERROR);
       platform::trace(trace_channel(), 1, "FrvUpload false");
       if (exists(target_text)) check_call(t->fsitem_remove(target.path));
-      wrote = true;
       return sent;
     }
     wrote = true;
