@@ -88,6 +88,8 @@ desktop_setup() {
     libfrvbossteam.so
     libfrvcardfiles.so
     libfrvtimedtaskdlg.so
+    libfrvholdfilesdlg.so
+    libfrvonhold.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1167,6 +1167,24 @@ def line_sv(c):
 
 
 DESIGNS.update({"line_sv": line_sv, "line_sv_barred": barred(line_sv)})
+# music files and the time announcement: a note on a sheet of sound, a clock with an upload arrow
+def music_note(c):
+    c.fill(rect(4, 4, 28, 28, 3), BLUE_LIGHT)
+    c.fill(circle(11, 22, 4), INK)
+    c.fill(circle(22, 20, 4), INK)
+    c.fill(rect(13.5, 7, 15.5, 22), INK, line=None)
+    c.fill(rect(24.5, 5, 26.5, 20), INK, line=None)
+    c.fill(poly((13.5, 7), (26.5, 5), (26.5, 9), (13.5, 11)), INK, line=None)
+
+
+def time_upload(c):
+    c.fill(circle(14, 17, 11), WHITE)
+    wire(c, [(14, 17), (14, 9)], INK, 1.8)
+    wire(c, [(14, 17), (19, 20)], INK, 1.8)
+    c.fill(poly((25, 4), (31, 12), (27.5, 12), (27.5, 20), (22.5, 20), (22.5, 12), (19, 12)), GREEN)
+
+
+DESIGNS.update({"music_files": music_note, "time_upload": time_upload})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

@@ -21,6 +21,8 @@
 #include "platform/shell/folder.h"
 #include "record_values.h"
 #include "ui/resources.h"
+#include "frvtools/testing/efs_announcements.h"
+#include "frvtools/testing/efs_fake.h"
 #include "ui/scripted_host.h"
 #include "wakeup.h"
 
@@ -75,6 +77,7 @@ class WakeUpTest : public CoreTest {
     module_.reset();
     scope_.reset();
     registration_.reset();
+    efs_.reset();
     server_.reset();
     CoreTest::TearDown();
   }
@@ -108,17 +111,10 @@ class WakeUpTest : public CoreTest {
       std::memcpy(&settings, in, sizeof *in);
       return *out = task_copy(vs_bool_true), S_OK;
     });
-    server_->on<&ITelvo5::awakeivmlist_get>([this](vs_awakeivmlist_t** out) {
-      auto* list = task_copy(vs_awakeivmlist_t{});
-      list->vs_awakeivmlist_t_len = static_cast<u_int>(languages.size());
-      list->vs_awakeivmlist_t_val =
-          static_cast<vs_awakeivm_t*>(com::CoTaskMemAlloc(sizeof(vs_awakeivm_t) * (languages.size() + 1)));
-      for (size_t i = 0; i < languages.size(); ++i) {
-        list->vs_awakeivmlist_t_val[i] = vs_awakeivm_t{};
-        list->vs_awakeivmlist_t_val[i].language = languages[i];
-      }
-      return *out = list, S_OK;
-    });
+    // the languages of the time announcement come from the test file system
+    efs_ = std::make_unique<frvtools::testing::EfsFake>(*server_.get());
+    auto& time = efs_->area<frvtools::testing::EfsTimeLanguages>();
+    for (vs_language_t l : languages) time.add(l);
     server_->on<&ITelvo4::rnrinfo_get>([this](vs_tlnrnr_t* number, vs_rnrinfo_t** out) {
       vs_rnrinfo_t r{};
       if (std::string(number->tlnrnr, strnlen(number->tlnrnr, 4)) == "123") {
@@ -292,6 +288,7 @@ class WakeUpTest : public CoreTest {
   bool fail_set = false;
   std::map<uint32_t, Record> interfaces;
   std::vector<vs_bg_t> boards;
+  std::unique_ptr<frvtools::testing::EfsFake> efs_;
   std::vector<vs_language_t> languages = {static_cast<vs_language_t>(1), static_cast<vs_language_t>(2)};
   unsigned interface_maximum = 8, interface_mask = 0xB;
   int interface_writes = 0, creates = 0;

@@ -1,0 +1,374 @@
+// The announcement-text install wizard: welcome, file name, transfer and completion. The
+// transfer copies one G.726 file into the folders the music-on-hold settings name for
+// announcement texts 1 and 2; it runs on the worker runner, so its questions and errors are
+// shown on the wizard's thread.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ferovan/folder_icons.h"
+#include "ferovan/worker.h"
+#include "frvonhold_res.h"
+#include "frvtools/addresses.h"
+#include "frvtools/error.h"
+#include "frvtools/report.h"
+#include "frvtools/service_session.h"
+#include "frvtools/session.h"
+#include "frvtools/system.h"
+#include "frvtools/transfer.h"
+#include "frvtools/zip_transfer.h"
+#include "onhold.h"
+#include "platform/com/runtime.h"
+#include "ui/host.h"
+#include "ui/property_sheet.h"
+
+namespace frvonhold {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using com::HRESULT;
+using com::S_OK;
+using frvtools::check_call;
+
+const ui::ModuleResources& module_resources() { return frvonhold_resources(); }
+
+platform::TraceChannel trace_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvonhold");
+  return channel;
+}
+
+namespace {
+
+ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
+std::string Str(int id) { return ui::load_string(Res(), id); }
+std::string Format(int id, const std::string& insert) {
+  char text[1024] = {};
+  Ferovan::FormatResourceString(text, sizeof text, id, insert);
+  return text;
+}
+
+std::string ErrorText(const com::ComError& error) {
+  if (const auto* frv = dynamic_cast<const FrvComError*>(&error)) {
+    const std::string description = frv->Description();
+    if (!description.empty()) return description;
+  }
+  return FrvErrorMessage(error.error());
+}
+
+// The transfer's sink: the position, the total and the cancel request under one lock.
+class CProgress final : public com::ComObject<CProgress, IFrvProgressNotify> {
+ public:
+  HRESULT query(com::REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<IFrvProgressNotify>(this)}, riid, ppv); }
+  HRESULT OnProgress(uint32_t current, uint32_t) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    position_ = current;
+    return cancel_ ? 1 : 0;
+  }
+  void Reset(uint32_t total) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    position_ = 0;
+    total_ = total;
+  }
+  std::pair<uint32_t, uint32_t> Read() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {position_, total_};
+  }
+  void Cancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancel_ = true;
+  }
+  bool Cancelled() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancel_;
+  }
+
+ private:
+  std::mutex mutex_;
+  uint32_t position_ = 0, total_ = 0;
+  bool cancel_ = false;
+};
+
+struct SheetState {
+  std::string file;
+  bool error = false, cancelled = false;
+};
+
+class Step : public ui::PropertyPage {
+ public:
+  Step(SheetState& state, int id, int title = 0, int subtitle = 0) : PropertyPage(Res(), id, Str(IDS_CAPTION)), s_(state) {
+    if (title) set_header(Str(title), Str(subtitle));
+    else set_hide_header();
+  }
+
+ protected:
+  void Buttons(unsigned mask) { sheet()->set_wizard_buttons(mask); }
+  SheetState& s_;
+};
+
+class WelcomePage final : public Step {
+ public:
+  explicit WelcomePage(SheetState& s) : Step(s, IDD_WELCOME) {}
+  bool on_set_active() override {
+    Buttons(ui::PSWIZB_NEXT);
+    return true;
+  }
+};
+
+class PathPage final : public Step {
+ public:
+  explicit PathPage(SheetState& s) : Step(s, IDD_PATH, 115, 116) {}
+  bool on_init_dialog() override {
+    Step::on_init_dialog();
+    if (!s_.file.empty()) set_text(IDC_FILE, s_.file);
+    return true;
+  }
+  bool on_set_active() override {
+    Refresh();
+    return true;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (id == IDC_FILE && code == ui::EN_CHANGE) return Refresh(), true;
+    if (id != IDC_BROWSE || code != ui::BN_CLICKED) return false;
+    char buffer[200] = {};
+    if (com::FAILED(FrvGet726Filter(buffer, sizeof buffer))) return true;
+    ui::FileDialogRequest request;
+    request.owner = sheet()->handle();
+    const std::string name = buffer;
+    request.filters = {{name, std::string(buffer + name.size() + 1)}};
+    request.default_ext = "726";
+    request.must_exist = request.path_must_exist = true;
+    if (auto picked = ui::host().file_dialog(request)) set_text(IDC_FILE, *picked);
+    return true;
+  }
+  int on_wizard_next() override {
+    const std::string file = text(IDC_FILE);
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0) {
+      ui::message_box(sheet()->handle(), Format(IDS_NO_FILE, file), Str(IDS_CAPTION), ui::MB_OK | ui::MB_ICONERROR);
+      return -1;
+    }
+    s_.file = file;
+    return PropertyPage::on_wizard_next();
+  }
+
+ private:
+  void Refresh() { Buttons(ui::PSWIZB_BACK | (text(IDC_FILE).empty() ? 0u : ui::PSWIZB_NEXT)); }
+};
+
+// `folder` and `name` with one "/" between them, every backslash turned into "/".
+std::string Join(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+  path += name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+vs_path_t PathRecord(const std::string& path) {
+  vs_path_t p{};
+  std::memcpy(p.path, path.data(), std::min(path.size(), sizeof p.path - 1));
+  return p;
+}
+
+class TransferPage final : public Step {
+ public:
+  explicit TransferPage(SheetState& s) : Step(s, IDD_TRANSFER, 118, 119), worker_(*this, kTimerTransfer, 100) {
+    CProgress::create_instance(nullptr, IFrvProgressNotify::iid, sink_.put_void());
+  }
+  bool on_init_dialog() override {
+    Step::on_init_dialog();
+    set_text(IDC_FIRST_LINE, Format(IDS_COPYING, s_.file));
+    set_range(IDC_PROGRESS, 0, 100);
+    return true;
+  }
+  bool on_set_active() override {
+    Buttons(0);
+    if (worker_.Running()) return true;
+    failed_ = false;
+    // The texts of the job's question, made here on the wizard's thread.
+    ask_text_ = Str(IDS_OVERWRITE);
+    ask_caption_ = Str(IDS_OVERWRITE_CAPTION);
+    worker_.Start([this](Ferovan::WorkerContext& w) { Transfer(w); }, [this] { Done(); });
+    return true;
+  }
+  void on_timer(unsigned id) override {
+    if (id != kTimerTransfer || worker_.OnTimer(id) || !worker_.Running()) return;
+    const auto [position, total] = sink_->Read();
+    if (total == 0xFFFFFFFFu) {
+      set_pos(IDC_PROGRESS, 0);
+      enable(IDC_PROGRESS, false);
+    } else if (total) {
+      set_pos(IDC_PROGRESS, static_cast<int>(static_cast<double>(position) / total * 100));
+    }
+  }
+  // Cancel stops a running transfer at its next report; the wizard stays open.
+  bool on_query_cancel() override {
+    sink_->Cancel();
+    worker_.RequestCancel();
+    return false;
+  }
+  int on_wizard_back() override { return -1; }
+
+ private:
+  void Fail() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = true;
+  }
+  bool Failed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failed_;
+  }
+
+  // On the worker's thread.
+  void Transfer(Ferovan::WorkerContext& w) {
+    struct stat st{};
+    const bool readable = ::stat(s_.file.c_str(), &st) == 0;
+    if (!readable || st.st_size == 0) Fail();
+    sink_->Reset(readable ? static_cast<uint32_t>(st.st_size) : 0);
+    bool declined = false;
+    try {
+      frvtools::TelvoSession session;
+      telvo::ITelvo* t = session.telvo();
+      vs_musiconhold_t* record = nullptr;
+      const HRESULT hr = t->musiconhold_get(&record);
+      const vs_musiconhold_t moh = record ? *record : vs_musiconhold_t{};
+      com::CoTaskMemFree(record);
+      check_call(hr);
+      const std::string dir1(moh.dir1.path, strnlen(moh.dir1.path, sizeof moh.dir1.path)),
+          dir2(moh.dir2.path, strnlen(moh.dir2.path, sizeof moh.dir2.path));
+      auto exists = [&](const std::string& p) {
+        vs_path_t r = PathRecord(p);
+        const HRESULT there = t->fsitem_exists(r.path);
+        check_call(there);
+        return there == S_OK;
+      };
+      const size_t slash = s_.file.find_last_of('/');
+      const std::string local_name = slash == std::string::npos ? s_.file : s_.file.substr(slash + 1);
+      // the second folder only when it is another one
+      const std::vector<std::string> folders = dir2 == dir1 ? std::vector<std::string>{dir1} : std::vector<std::string>{dir1, dir2};
+      for (const std::string& dir : folders) {
+        if (dir.empty()) continue;
+        if (!exists(dir)) {
+          const size_t cut = dir.find_last_of("/\\");
+          vs_path_t parent = PathRecord(cut == std::string::npos ? std::string() : dir.substr(0, cut + 1));
+          vs_fsiteminfo_t folder{};
+          folder.attr = 0x4000;
+          const std::string name = cut == std::string::npos ? dir : dir.substr(cut + 1);
+          std::memcpy(folder.name, name.data(), std::min(name.size(), sizeof folder.name - 1));
+          vs_fsiteminfo_t* made = nullptr;
+          const HRESULT created = t->fsitem_create(parent.path, &folder, &made);
+          com::CoTaskMemFree(made);
+          check_call(created);
+        }
+        const std::string target_text = Join(dir, local_name);
+        if (target_text.size() >= sizeof(vs_path_t::path)) {
+          Fail();  // a path the system cannot hold is refused, never cut
+          break;
+        }
+        if (exists(target_text) && w.Ask(ask_text_, ask_caption_, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
+          declined = true;
+        if (declined || Failed()) break;
+        vs_path_t target = PathRecord(target_text);
+        const HRESULT sent = FrvUploadUnshown(s_.file.c_str(), &target, t, sink_.get());
+        if (sent != S_OK && exists(target_text)) check_call(t->fsitem_remove(target.path));
+        if (com::FAILED(sent)) Fail();
+        if (sent != S_OK) break;
+      }
+      session.end();
+    } catch (const com::ComError& e) {
+      platform::trace(trace_channel(), 1, "%s", e.what());
+      w.Error(ErrorText(e), "");
+      Fail();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    declined_ = declined;
+  }
+
+  // On the wizard's thread once the transfer ended.
+  void Done() {
+    set_text(IDC_FIRST_LINE, "");
+    set_pos(IDC_PROGRESS, 100);
+    enable(IDC_PROGRESS, false);
+    const bool failed = Failed(), cancelled = sink_->Cancelled();
+    if (failed || cancelled) {
+      set_pos(IDC_PROGRESS, 0);
+      set_text(IDC_DONE_TEXT, Str(failed ? IDS_FAILED : IDS_CANCELLED));
+    }
+    show(IDC_DONE_TEXT, true);
+    s_.error = s_.error || failed;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      s_.cancelled = s_.cancelled || cancelled || declined_;
+    }
+    Buttons(ui::PSWIZB_NEXT);
+  }
+
+  com::ComPtr<CProgress> sink_;
+  std::mutex mutex_;
+  bool failed_ = false, declined_ = false;
+  std::string ask_text_, ask_caption_;
+  // Last, so that a page closed while the job runs waits for it before the rest goes.
+  Ferovan::Worker worker_;
+};
+
+class CompletionPage final : public Step {
+ public:
+  explicit CompletionPage(SheetState& s) : Step(s, IDD_COMPLETION) {}
+  bool on_init_dialog() override {
+    Step::on_init_dialog();
+    set_font(IDC_TITLE, ui::FontHint::Title);
+    return true;
+  }
+  bool on_set_active() override {
+    if (s_.error || s_.cancelled) set_text(IDC_RESULT, Str(IDS_NOT_COMPLETED));
+    Buttons(ui::PSWIZB_FINISH);
+    return true;
+  }
+};
+
+class CInstAnstextSheet final : public ui::PropertySheet {
+ public:
+  explicit CInstAnstextSheet(const std::string& file) : PropertySheet(Str(IDS_CAPTION), true) {
+    state.file = file;
+    set_wizard_pictures(Res(), kWatermark, kHeader);
+    add_page(std::make_shared<WelcomePage>(state));
+    add_page(std::make_shared<PathPage>(state));
+    add_page(std::make_shared<TransferPage>(state));
+    add_page(std::make_shared<CompletionPage>(state));
+  }
+  SheetState state;
+};
+
+}  // namespace
+
+AnstextOutcome RunAnstextWizard(ui::Handle parent, const std::string& file) {
+  ui::ModuleScope scope(module_resources());
+  CInstAnstextSheet sheet(file);
+  AnstextOutcome out;
+  out.code = sheet.do_modal(parent);
+  out.failed = sheet.state.error;
+  out.cancelled = sheet.state.cancelled;
+  return out;
+}
+
+void AnstextInstall(ui::Handle window, const char* command_line) {
+  ui::ModuleScope scope(module_resources());
+  try {
+    com::ComPtr<systems::ISystem> system;
+    if (FrvGetCurrentSystem(system.put()) != S_OK) return;
+    if (FrvIsOffline()) {
+      ui::message_box(window, Str(IDS_OFFLINE), Str(IDS_CAPTION), ui::MB_OK | ui::MB_ICONWARNING);
+      return;
+    }
+    FrvEnsureSystemConnection();
+    RunAnstextWizard(window, command_line ? command_line : "");
+  } catch (const com::ComError& e) {
+    FrvReportError(window, e);
+  }
+}
+
+}  // namespace frvonhold
