@@ -1,5 +1,6 @@
 // The telephone book through a fake server: the name and speed-dial searches five at a time with
-// their end mark, the record that names an entry to clearing, and the access codes.
+// their end mark, the record that names an entry to clearing, the access codes, and the folder's
+// rows, order and Delete command.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,9 +9,20 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "directory.h"
+#include "ferovan/folder_base.h"
+#include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
+#include "folder.h"
 #include "frvtools/server_choice.h"
+#include "platform/registry/test_support.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/desktop.h"
+#include "platform/shell/idlist.h"
 #include "record_values.h"
 #include "service.h"
+#include "ui/scripted_host.h"
 
 namespace {
 
@@ -36,6 +48,9 @@ class DirectoryServiceTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();
+    host_scope = std::make_unique<platform::ui::HostScope>(host);
+    module = std::make_unique<platform::ui::ModuleScope>(module_resources());
     server = make_fake<FakeTelvo>();
     server->answer<&ITelvo::OpenSession>(S_OK);
     server->answer<&ITelvo5::OpenSession2>(S_OK);
@@ -66,10 +81,14 @@ class DirectoryServiceTest : public CoreTest {
     });
     system = make_online(6, 2);
     registration = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server->unknown());
+    CurrentBookContainer().Clear();
   }
   void TearDown() override {
+    CurrentBookContainer().Clear();
     registration.reset();
     server.reset();
+    module.reset();
+    host_scope.reset();
     CoreTest::TearDown();
   }
   std::vector<unsigned> Read() {
@@ -84,6 +103,9 @@ class DirectoryServiceTest : public CoreTest {
     return b;
   }
 
+  platform::ui::ScriptedHost host;
+  std::unique_ptr<platform::ui::HostScope> host_scope;
+  std::unique_ptr<platform::ui::ModuleScope> module;
   ComPtr<FakeTelvo> server;
   ComPtr<FakeSystem> system;
   std::unique_ptr<FakeClassRegistration> registration;
@@ -191,6 +213,105 @@ TEST(DirectoryDeleteKey, NamesTheEntryByItsKind) {
     EXPECT_EQ(std::string(key.tbedialnr.tbedialnr), (c.mask & 0x0008) ? "123" : "");
     EXPECT_EQ(std::string(key.tbebelkz.tlnrnr, strnlen(key.tbebelkz.tlnrnr, 4)), c.mask == 0x008A ? "0" : "");
   }
+}
+
+namespace shell = platform::shell;
+
+vs_tbeinfo_t Row(vs_tbetype_t type, const char* number, unsigned mask, unsigned group = 0) {
+  vs_tbeinfo_t e{};
+  e.tbemask = mask;
+  e.tbetype = type;
+  std::memcpy(e.tbedialnr.tbedialnr, number, std::strlen(number));
+  e.tbekwgrp = static_cast<vs_kwgrp_t>(group);
+  return e;
+}
+
+TEST_F(DirectoryServiceTest, RowTextsAndTheirOrder) {
+  vs_tbeinfo_t external = Row(VS_TBETYPE_EXTERN, "0301", 0x00CE, 254);
+  std::memcpy(external.tbename.tbename, "ABCDEFGHIJKLMNOPQ", 17);  // the whole field, no terminator
+  std::memcpy(external.tbebelkz.tlnrnr, "0000", 4);
+  external.tbemask |= 0x0600;
+  external.tbeprot = VS_TBEPROT_GRUNDBER;
+  external.tbetalk = VS_TBETALK_PRIVAT;
+  vs_tbeinfo_t internal = Row(VS_TBETYPE_INTERN, "12", 0x004E, 7);
+  internal.tbeegtypsw = static_cast<vs_egtyp_t>(1);
+  const vs_tbeinfo_t text = Row(VS_TBETYPE_TEXT, "13", 0x004E, 255);
+  const vs_tbeinfo_t vpn = Row(VS_TBETYPE_OTHER, "14", 0x004E, 255);
+  struct Case {
+    const vs_tbeinfo_t* entry;
+    std::string name, access, group, options;
+  } cases[] = {
+      {&external, "ABCDEFGHIJKLMNOPQ", "0000", "FIXME", "Barring, Private"},
+      {&internal, "", "Internal", "-", ""},  // an internal entry shows no group
+      {&text, "", "Internal", "-", "no dial by name"},
+      {&vpn, "", "", "-", "networked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.access + c.options);
+    EXPECT_EQ(ColumnText(*c.entry, 0), c.name);
+    EXPECT_EQ(ColumnText(*c.entry, 1), c.access);
+    EXPECT_EQ(ColumnText(*c.entry, 3), c.group);
+    EXPECT_EQ(ColumnText(*c.entry, 5), c.options);
+  }
+  EXPECT_EQ(ColumnText(internal, 2).rfind("12 (", 0), 0u) << "the number with its terminal type";
+  EXPECT_EQ(ColumnText(external, 2), "0301");
+  // Internal entries sort after all others by access; the order is strict both ways.
+  EXPECT_EQ(CompareEntries(internal, external, 1), 1);
+  EXPECT_EQ(CompareEntries(external, internal, 1), -1);
+  EXPECT_EQ(CompareEntries(vpn, external, 1), -1);
+  EXPECT_EQ(CompareEntries(internal, text, 2), -1);
+}
+
+TEST_F(DirectoryServiceTest, TheFolderListsBothSearchesAndDeletesUntilTheFirstFailure) {
+  batches = {{Row(VS_TBETYPE_EXTERN, "1", 0x000E), Row(VS_TBETYPE_INTERN, "2", 0x000E),
+              Row(VS_TBETYPE_EXTERN, "3", 0x000E)}};
+  batches[0].back().tbespecial = 1;
+  ComPtr<shell::IShellFolder> folder;
+  ASSERT_EQ(CreateBookFolder(nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
+  ComPtr<shell::IPersistFolder> persist;
+  folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+  const uint8_t empty[2] = {0, 0};
+  ASSERT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(empty)), S_OK);
+
+  ComPtr<shell::IEnumIDList> none;
+  EXPECT_EQ(folder->EnumObjects(0, shell::SHCONTF_FOLDERS, none.put()), S_OK);
+  EXPECT_TRUE(name_args.empty()) << "no rows without non-folder items";
+
+  ComPtr<shell::IEnumIDList> list;
+  ASSERT_EQ(folder->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, list.put()), S_OK);
+  std::vector<shell::LPITEMIDLIST> items;
+  shell::LPITEMIDLIST item = nullptr;
+  platform::com::ULONG fetched = 0;
+  while (list->Next(1, &item, &fetched) == S_OK && fetched == 1) items.push_back(item);
+  ASSERT_EQ(items.size(), 4u);  // three by name, one by speed-dial
+  EXPECT_EQ(ItemKey(items[3]), std::optional<uint16_t>(3));
+  EXPECT_EQ(folder->CompareIDs(1, items[1], items[0]), shell::make_compare_result(1));
+  EXPECT_EQ(folder->CompareIDs(6, items[1], items[0]), platform::com::E_INVALIDARG);
+  shell::LPITEMIDLIST foreign = Ferovan::MakeTaggedItem("xyz", uint16_t{1});
+  EXPECT_EQ(folder->CompareIDs(0, foreign, items[0]), E_FAIL);
+
+  // Three selected, the second refused: the first is cleared, the error shown, the third kept.
+  std::vector<vs_tbeinfo_t> cleared;
+  server->on<&ITelvo::tbeinfo_clear>([&](vs_tbeinfo_t* key, vs_bool_t** out) {
+    if (cleared.size() == 1) return E_FAIL;
+    cleared.push_back(*key);
+    return *out = task_copy(vs_bool_true), S_OK;
+  });
+  host.expect_message("marked entries", platform::ui::IDYES);
+  host.expect_message("", platform::ui::IDOK);
+  ComPtr<shell::IContextMenu> menu;
+  shell::LPCITEMIDLIST selected[] = {items[0], items[1], items[2]};
+  ASSERT_EQ(folder->GetUIObjectOf(0, 3, selected, shell::IContextMenu::iid, nullptr, menu.put_void()), S_OK);
+  shell::CMINVOKECOMMANDINFO info{};
+  info.cbSize = sizeof info;
+  info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(ID_DELETE - Ferovan::kMenuCommandBase));
+  EXPECT_EQ(menu->InvokeCommand(&info), E_FAIL);
+  ASSERT_EQ(cleared.size(), 1u);
+  EXPECT_EQ(cleared[0].tbemask, 0x008Au);  // external without speed-dial: type, number, access code
+  EXPECT_STREQ(cleared[0].tbedialnr.tbedialnr, "1");
+  EXPECT_EQ(host.pending(), 0u);
+  for (auto* p : items) shell::free_list(p);
+  shell::free_list(foreign);
 }
 
 }  // namespace
