@@ -1,0 +1,118 @@
+// The telephone-book folder in a browser window on the test catalogue's offline system (its real
+// offline database), with the root, list-view, offline server, catalogue and telephone-book
+// modules loaded from the module directory as the program loads them: an entry written by a
+// second program shows up when the user opens "Telephone book, speed-dial" and is deleted there;
+// what the database holds is read back through the service API in a session of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "browser_test_support.h"
+#include "offline_session.h"
+#include "platform/com/runtime.h"
+#include "ui/list_control.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using platform::com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::testing::list_of;
+using zlt::testing::row_named;
+using zlt::testing::rows;
+
+constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+constexpr unsigned kDelete = 7;            // command offset from 0x8000
+
+class DirectoryBrowserTest : public zlt::testing::ModuleTest {
+ protected:
+  static void SetUpTestSuite() { use_module_directory_of(DIRECTORY_PATH); }
+  void SetUp() override {
+    start("frvdirectory-browser");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, DIRECTORY_PATH});
+  }
+
+  template <class Body>
+  void in_own_session(Body&& body) {
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
+  }
+
+  // The names and numbers the name search of the database returns, five at a time to the end
+  // mark.
+  std::vector<std::pair<std::string, std::string>> names_in_database() {
+    std::vector<std::pair<std::string, std::string>> names;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_tbesearchbyname_arg_t arg{};
+      arg.tberetmask = 0x16FF;
+      arg.tbecount = 5;
+      arg.tbedir = VS_DIR_FORWARD;
+      arg.tbemask = 0x004F;
+      arg.tbetype = VS_TBETYPE_ALL;
+      arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
+      for (int round = 0; round < 1000; ++round) {
+        vs_tbenamelist_t* list = nullptr;
+        ASSERT_EQ(server->tbesearchbyname(&arg, &list), S_OK);
+        const unsigned n = list ? list->tbenamelistcount : 0;
+        bool last = n == 0;
+        for (unsigned i = 0; i < n; ++i)
+          names.emplace_back(std::string(list->tbeinfo[i].tbename.tbename, strnlen(list->tbeinfo[i].tbename.tbename, 17)),
+                             std::string(list->tbeinfo[i].tbedialnr.tbedialnr,
+                                         strnlen(list->tbeinfo[i].tbedialnr.tbedialnr, 25)));
+        if (n) {
+          last = list->tbeinfo[n - 1].tbespecial == 1;
+          arg.tbeid = list->tbeinfo[n - 1].tbeid;
+          arg.tbename = list->tbeinfo[n - 1].tbename;
+        }
+        platform::com::CoTaskMemFree(list);
+        if (last) break;
+      }
+    });
+    return names;
+  }
+};
+
+TEST_F(DirectoryBrowserTest, AnEntryOfTheDatabaseIsListedAndDeleted) {
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_tbeinfo_t entry{};
+    entry.tbemask = 0x000E;
+    entry.tbetype = VS_TBETYPE_OTHER;  // a networked entry needs no trunk group
+    std::memcpy(entry.tbename.tbename, "Zed; Quill", 10);
+    std::memcpy(entry.tbedialnr.tbedialnr, "0301234567", 10);
+    vs_bool_t* done = nullptr;
+    ASSERT_EQ(server->tbeinfo_add(&entry, &done), S_OK);
+    platform::com::CoTaskMemFree(done);
+  });
+  const auto before = names_in_database();
+  const auto held = std::find_if(before.begin(), before.end(), [](const auto& e) { return e.first == "Zed; Quill"; });
+  ASSERT_NE(held, before.end());
+
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  const int row = row_named(*browser, "Zed; Quill");
+  ASSERT_NE(row, -1) << ::testing::PrintToString(rows(*browser));
+  EXPECT_EQ(list_of(*browser).item_text(row, 2), held->second);
+  // Every entry of the name search is a row (the speed-dial search may list some again).
+  EXPECT_GE(rows(*browser).size(), before.size());
+
+  list_of(*browser).user_select(row);
+  host.expect_popup(kFolderFirst + kDelete);
+  host.expect_message("Zed; Quill", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  const auto after = names_in_database();
+  EXPECT_EQ(std::find_if(after.begin(), after.end(), [](const auto& e) { return e.first == "Zed; Quill"; }), after.end());
+  EXPECT_EQ(after.size() + 1, before.size());
+  EXPECT_EQ(row_named(*browser, "Zed; Quill"), -1);
+}
+
+}  // namespace
