@@ -23,7 +23,10 @@ inline constexpr int IDI_FOLDER_OPEN = 202;
 inline constexpr int IDI_INTERNAL = 224;
 inline constexpr int IDI_OTHER = 225;
 inline constexpr int IDM_ITEM = 215;
+inline constexpr int IDM_FOLDER = 216;
 inline constexpr unsigned ID_DELETE = 32775;
+inline constexpr unsigned ID_IMPORT = 32812;
+inline constexpr unsigned ID_EXPORT = 32813;
 
 const platform::ui::ModuleResources& module_resources();
 platform::TraceChannel trace_channel();

@@ -14,6 +14,7 @@
 #include "platform/shell/constants.h"
 #include "service.h"
 #include "ui/host.h"
+#include "wizards.h"
 
 namespace frvdirectory {
 
@@ -244,11 +245,18 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER);
   }
   Ferovan::RowMenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
-    if (background || items.empty()) return std::nullopt;
+    if (background) return std::pair{IDM_FOLDER, 0u};
+    if (items.empty()) return std::nullopt;
     return std::pair{IDM_ITEM, 0u};
   }
   HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>& items, bool background) {
-    if (background || command != ID_DELETE || items.empty()) return E_INVALIDARG;
+    if (background) {
+      // The wizards work on the folder's system; the list is not refreshed afterwards.
+      if (command == ID_EXPORT) return InCall([&] { return RunExportWizard(invoking, GetContainer().records()), S_OK; });
+      if (command == ID_IMPORT) return InCall([&] { return RunImportWizard(invoking), S_OK; });
+      return E_INVALIDARG;
+    }
+    if (command != ID_DELETE || items.empty()) return E_INVALIDARG;
     return InCall([&]() -> HRESULT { return Delete(invoking, items); });
   }
   HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
