@@ -25,6 +25,8 @@ inline constexpr int IDI_OTHER = 225;
 inline constexpr int IDM_ITEM = 215;
 inline constexpr int IDM_FOLDER = 216;
 inline constexpr unsigned ID_DELETE = 32775;
+inline constexpr unsigned ID_NEW = 32785;
+inline constexpr unsigned ID_PROPERTIES = 32787;
 inline constexpr unsigned ID_IMPORT = 32812;
 inline constexpr unsigned ID_EXPORT = 32813;
 

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "directory.h"
+#include "entry_page.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/row_folder.h"
@@ -186,7 +187,7 @@ struct BookTraits {
 const FolderColumn kColumns[] = {{IDS_COL_NAME, 0, 140},     {IDS_COL_NAME + 1, 0, 100}, {IDS_COL_NAME + 2, 0, 120},
                                  {IDS_COL_NAME + 3, 0, 70},  {IDS_COL_NAME + 4, 0, 80},  {IDS_COL_NAME + 5, 0, 120}};
 const int kIcons[] = {IDI_FOLDER, IDI_FOLDER_OPEN, IDI_INTERNAL, IDI_OTHER};
-constexpr Ferovan::MenuVerb kVerbs[] = {{"delete", ID_DELETE}};
+constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}, {"delete", ID_DELETE}};
 
 uint16_t KeyOf(LPCITEMIDLIST item) {
   const std::optional<uint16_t> key = ItemKey(item);
@@ -245,18 +246,41 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER);
   }
   Ferovan::RowMenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
+    selected_ = background ? 0 : items.size();
     if (background) return std::pair{IDM_FOLDER, 0u};
     if (items.empty()) return std::nullopt;
-    return std::pair{IDM_ITEM, 0u};
+    return std::pair{IDM_ITEM, ID_PROPERTIES};
+  }
+  // Properties opens only the first entry: greyed for a selection of several.
+  void adjust_menu(ui::Menu& menu, uint32_t first, int resource) {
+    if (resource == IDM_ITEM && selected_ > 1) menu.enable(first + (ID_PROPERTIES - Ferovan::kMenuCommandBase), false);
   }
   HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>& items, bool background) {
     if (background) {
       // The wizards work on the folder's system; the list is not refreshed afterwards.
       if (command == ID_EXPORT) return InCall([&] { return RunExportWizard(invoking, GetContainer().records()), S_OK; });
       if (command == ID_IMPORT) return InCall([&] { return RunImportWizard(invoking), S_OK; });
+      if (command == ID_NEW)
+        return InCall([&] {
+          vs_tbeinfo_t entry{};
+          if (ShowEntrySheet(invoking, entry, false)) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+          return S_OK;
+        });
       return E_INVALIDARG;
     }
-    if (command != ID_DELETE || items.empty()) return E_INVALIDARG;
+    if (items.empty()) return E_INVALIDARG;
+    if (command == ID_PROPERTIES)
+      return InCall([&]() -> HRESULT {
+        vs_tbeinfo_t entry;
+        try {
+          entry = GetContainer().record(KeyOf(items[0].list()));
+        } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
+          return S_OK;  // no longer held: nothing to open
+        }
+        if (ShowEntrySheet(invoking, entry, true)) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+        return S_OK;
+      });
+    if (command != ID_DELETE) return E_INVALIDARG;
     return InCall([&]() -> HRESULT { return Delete(invoking, items); });
   }
   HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
@@ -267,6 +291,8 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
   static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }
 
  private:
+  size_t selected_ = 0;  // of the menu being installed
+
   // Deletes the selected entries in order after one question; the first failure is shown and
   // stops the rest (entries deleted before it stay deleted, and the list is not refreshed).
   HRESULT Delete(HWND owner, const std::vector<CPidl>& items) {
