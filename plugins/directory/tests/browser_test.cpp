@@ -1,8 +1,9 @@
 // The telephone-book folder in a browser window on the test catalogue's offline system (its real
 // offline database), with the root, list-view, offline server, catalogue and telephone-book
 // modules loaded from the module directory as the program loads them: an entry written by a
-// second program shows up when the user opens "Telephone book, speed-dial" and is deleted there;
-// what the database holds is read back through the service API in a session of its own.
+// second program shows up when the user opens "Telephone book, speed-dial" and is deleted there,
+// and an entry made on the entry page is renamed and deleted; what the database holds is read
+// back through the service API in a session of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "ui/list_control.h"
+#include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
 
@@ -31,7 +33,8 @@ using zlt::testing::row_named;
 using zlt::testing::rows;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
-constexpr unsigned kDelete = 7;            // command offset from 0x8000
+constexpr unsigned kDelete = 7, kNew = 17, kProperties = 19;  // command offsets from 0x8000
+constexpr int IDC_NAME = 201, IDC_NUMBER = 205, IDC_TYPE = 219;
 
 class DirectoryBrowserTest : public zlt::testing::ModuleTest {
  protected:
@@ -48,6 +51,20 @@ class DirectoryBrowserTest : public zlt::testing::ModuleTest {
 
   // The names and numbers the name search of the database returns, five at a time to the end
   // mark.
+  // Writes a networked entry (it needs no trunk group) as a second program.
+  void add_in_database(const char* name, const char* number) {
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_tbeinfo_t entry{};
+      entry.tbemask = 0x000E;
+      entry.tbetype = VS_TBETYPE_OTHER;
+      std::memcpy(entry.tbename.tbename, name, std::strlen(name));
+      std::memcpy(entry.tbedialnr.tbedialnr, number, std::strlen(number));
+      vs_bool_t* done = nullptr;
+      ASSERT_EQ(server->tbeinfo_add(&entry, &done), S_OK);
+      platform::com::CoTaskMemFree(done);
+    });
+  }
+
   std::vector<std::pair<std::string, std::string>> names_in_database() {
     std::vector<std::pair<std::string, std::string>> names;
     in_own_session([&](telvo::ITelvo10* server) {
@@ -81,16 +98,7 @@ class DirectoryBrowserTest : public zlt::testing::ModuleTest {
 };
 
 TEST_F(DirectoryBrowserTest, AnEntryOfTheDatabaseIsListedAndDeleted) {
-  in_own_session([&](telvo::ITelvo10* server) {
-    vs_tbeinfo_t entry{};
-    entry.tbemask = 0x000E;
-    entry.tbetype = VS_TBETYPE_OTHER;  // a networked entry needs no trunk group
-    std::memcpy(entry.tbename.tbename, "Zed; Quill", 10);
-    std::memcpy(entry.tbedialnr.tbedialnr, "0301234567", 10);
-    vs_bool_t* done = nullptr;
-    ASSERT_EQ(server->tbeinfo_add(&entry, &done), S_OK);
-    platform::com::CoTaskMemFree(done);
-  });
+  add_in_database("Zed; Quill", "0301234567");
   const auto before = names_in_database();
   const auto held = std::find_if(before.begin(), before.end(), [](const auto& e) { return e.first == "Zed; Quill"; });
   ASSERT_NE(held, before.end());
@@ -113,6 +121,59 @@ TEST_F(DirectoryBrowserTest, AnEntryOfTheDatabaseIsListedAndDeleted) {
   EXPECT_EQ(std::find_if(after.begin(), after.end(), [](const auto& e) { return e.first == "Zed; Quill"; }), after.end());
   EXPECT_EQ(after.size() + 1, before.size());
   EXPECT_EQ(row_named(*browser, "Zed; Quill"), -1);
+}
+
+bool Holds(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& name) {
+  return std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }) != entries.end();
+}
+
+TEST_F(DirectoryBrowserTest, AnEntryIsMadeOnTheEntryPageRenamedAndDeleted) {
+  add_in_database("Anchor", "4700");  // the list view shows its menus over rows
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  const auto command = [&](unsigned offset, auto then) {
+    host.expect_popup(kFolderFirst + offset);
+    then();
+    auto* view = ui::Window::from_handle(browser->view_window());
+    int list = 1;
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) list = id;
+    view->context_menu(list, ui::Point{10, 10});
+    EXPECT_EQ(host.pending(), 0u);
+  };
+  ASSERT_NE(row_named(*browser, "Anchor"), -1) << ::testing::PrintToString(rows(*browser));
+  command(kNew, [&] {
+    host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      page.type(IDC_NAME, "Branch Nord");
+      page.type(IDC_NUMBER, "4711");
+      page.select(IDC_TYPE, 3);  // VPN
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  ASSERT_TRUE(Holds(names_in_database(), "Branch Nord"));
+  int row = row_named(*browser, "Branch Nord");
+  ASSERT_NE(row, -1) << ::testing::PrintToString(rows(*browser));
+
+  list_of(*browser).user_select(row);
+  command(kProperties, [&] {
+    host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      EXPECT_EQ(page.text(IDC_NAME), "Branch Nord");
+      page.type(IDC_NAME, "Branch North");
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  const auto renamed = names_in_database();
+  EXPECT_TRUE(Holds(renamed, "Branch North"));
+  EXPECT_FALSE(Holds(renamed, "Branch Nord"));
+  row = row_named(*browser, "Branch North");
+  ASSERT_NE(row, -1) << ::testing::PrintToString(rows(*browser));
+
+  list_of(*browser).user_select(row);
+  command(kDelete, [&] { host.expect_message("Branch North", ui::IDYES); });
+  EXPECT_FALSE(Holds(names_in_database(), "Branch North"));
 }
 
 }  // namespace
