@@ -117,15 +117,7 @@ class PathPage : public ui::PropertyPage {
     ui::FileDialogRequest request;
     request.save = !import;
     request.owner = sheet()->handle();
-    char filter[200] = {};
-    if (com::SUCCEEDED(FrvGetFilter(".csv", filter, sizeof filter))) {
-      for (const char* p = filter; *p;) {
-        const char* pattern = p + std::strlen(p) + 1;
-        if (!*pattern) break;
-        request.filters.emplace_back(p, pattern);
-        p = pattern + std::strlen(pattern) + 1;
-      }
-    }
+    request.filters = FrvGetFilterPairs(".csv");
     if (request.filters.empty()) request.filters.emplace_back("*.csv", "*.csv");
     request.default_ext = "csv";
     request.must_exist = import;
