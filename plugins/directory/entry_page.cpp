@@ -75,7 +75,9 @@ class CTelBuchPage final : public ui::PropertyPage {
     set_text(IDC_SPEED_DIAL, speed_dial_);
     if (!no_access_) {
       set_text(IDC_GROUP, group_);
-      const int at = ctl(IDC_ACCESS).find_string_exact(code_);
+      // A code the trunk groups no longer list stays the entry's own, so OK does not drop it.
+      int at = ctl(IDC_ACCESS).find_string_exact(code_);
+      if (at < 0 && !code_.empty()) at = ctl(IDC_ACCESS).add_string(code_);
       set_cur_sel(IDC_ACCESS, at);
       SelectFromRecord();
     }
@@ -211,6 +213,7 @@ class CTelBuchPage final : public ui::PropertyPage {
 }  // namespace
 
 bool ShowEntrySheet(ui::Handle owner, vs_tbeinfo_t& entry, bool edit) {
+  ui::ModuleScope scope(module_resources());
   ui::PropertySheet sheet(ui::load_string(IDS_SHEET));
   sheet.add_page(ui::make_page_handle(std::make_unique<CTelBuchPage>(entry, edit), {}));
   return sheet.do_modal(owner) == ui::IDOK;

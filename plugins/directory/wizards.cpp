@@ -290,6 +290,7 @@ void BuildImportWizard(BookSheet& sheet) {
 }
 
 void RunExportWizard(ui::Handle owner, std::vector<vs_tbeinfo_t> entries) {
+  ui::ModuleScope scope(module_resources());
   BookSheet sheet(Load(IDS_EXP_CAPTION), false);
   sheet.entries = std::move(entries);
   BuildExportWizard(sheet);
@@ -297,6 +298,7 @@ void RunExportWizard(ui::Handle owner, std::vector<vs_tbeinfo_t> entries) {
 }
 
 void RunImportWizard(ui::Handle owner) {
+  ui::ModuleScope scope(module_resources());
   BookSheet sheet(Load(IDS_IMP_CAPTION), true);
   BuildImportWizard(sheet);
   sheet.do_modal(owner);

@@ -1,6 +1,7 @@
-// The telephone-book wizards as a person goes through them, over a fake server: an import of
-// five entries of which the system refuses one, Cancel while a long file loads, and the export
-// written whole or, when a write fails, not at all.
+// The telephone-book wizards and the entry page as a person goes through them, over a fake
+// server: an import of five entries of which the system refuses one, Cancel while a long file
+// loads, the export written whole or, when a write fails, not at all, and entries made and
+// changed on the entry page.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "book_store.h"
 #include "core_fixture.h"
 #include "directory.h"
+#include "entry_page.h"
 #include "frvtools/server_choice.h"
 #include "platform/atomic_file.h"
 #include "platform/registry/test_support.h"
@@ -28,7 +30,7 @@ using namespace frvtools_test;
 using namespace frvdirectory;
 namespace ui = platform::ui;
 
-class WizardTest : public CoreTest {
+class BookWizardTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
@@ -43,6 +45,20 @@ class WizardTest : public CoreTest {
       if (std::string(entry->tbename.tbename) == refused) return E_FAIL;
       added.push_back(*entry);
       return *out = task_copy(vs_bool_true), S_OK;
+    });
+    server->on<&ITelvo::tbeinfo_set>([this](vs_tbeinfo_t* entry, vs_bool_t** out) {
+      if (!refused.empty()) return E_FAIL;
+      changed.push_back(*entry);
+      return *out = task_copy(vs_bool_true), S_OK;
+    });
+    server->on<&ITelvo::bndlidlist_get>([](vs_xltgtyp_t, vs_bndlidlist_t** out) {
+      return *out = task_copy(vs_bndlidlist_t{}), S_OK;
+    });
+    server->on<&ITelvo::bndlinfo_default>([](vs_xltgtyp_t, vs_bndlinfo_t** out) {
+      vs_bndlinfo_t d{};
+      d.anzbelkz = 1;
+      std::memcpy(d.arrbelkz[0].tlnrnr, "0000", 4);
+      return *out = task_copy(d), S_OK;
     });
     system = make_online(6, 2);
     registration = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server->unknown());
@@ -79,10 +95,10 @@ class WizardTest : public CoreTest {
   ComPtr<FakeSystem> system;
   std::unique_ptr<FakeClassRegistration> registration;
   std::string dir, refused;
-  std::vector<vs_tbeinfo_t> added;
+  std::vector<vs_tbeinfo_t> added, changed;
 };
 
-TEST_F(WizardTest, AnImportOfFiveWithOneRefusedSaysSoAndEndsInterrupted) {
+TEST_F(BookWizardTest, AnImportOfFiveWithOneRefusedSaysSoAndEndsInterrupted) {
   const char sep = UserBookSeparator();
   std::string text;
   for (const char* name : {"Ann", "Bob", "Cy", "Dee", "Eve"}) text += std::string(name) + sep + "0301" + sep + "extern\r\n";
@@ -119,7 +135,7 @@ TEST_F(WizardTest, AnImportOfFiveWithOneRefusedSaysSoAndEndsInterrupted) {
   EXPECT_EQ(added[3].tbetype, VS_TBETYPE_EXTERN);
 }
 
-TEST_F(WizardTest, CancelWhileALongFileLoadsStopsAtOnce) {
+TEST_F(BookWizardTest, CancelWhileALongFileLoadsStopsAtOnce) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "N" + std::to_string(i) + UserBookSeparator() + "1\n";
   std::ofstream(dir + "/long.csv", std::ios::binary) << text;
@@ -149,7 +165,7 @@ vs_tbeinfo_t Entry(const char* name, const char* number) {
   return e;
 }
 
-TEST_F(WizardTest, TheExportIsWrittenWholeOrLeavesTheOldFile) {
+TEST_F(BookWizardTest, TheExportIsWrittenWholeOrLeavesTheOldFile) {
   const std::vector<vs_tbeinfo_t> entries = {Entry("A;B", "11"), Entry("C", "12")};
   std::string result;
   const auto export_to = [&](const std::string& typed) {
@@ -177,6 +193,73 @@ TEST_F(WizardTest, TheExportIsWrittenWholeOrLeavesTheOldFile) {
   platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::None);
   EXPECT_EQ(result, "The export was interrupted because a failure occured.");
   EXPECT_EQ(Slurp(dir + "/book.csv"), written);
+}
+
+std::string Selected(ui::PropertyPage& page, int id) {
+  const int at = page.cur_sel(id);
+  return at < 0 ? std::string("(none)") : page.ctl(id).items[static_cast<size_t>(at)].text;
+}
+
+TEST_F(BookWizardTest, ANewEntryIsWrittenOnlyWhenComplete) {
+  host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_NUMBER, "4711");
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "no type, no name";
+    page.select(IDC_TYPE, 2);  // External: the default code and group 0
+    EXPECT_EQ(Selected(page, IDC_ACCESS), "0000");
+    EXPECT_EQ(page.text(IDC_GROUP), "0");
+    page.select(IDC_TYPE, 0);  // Internal empties both
+    EXPECT_EQ(Selected(page, IDC_ACCESS), "(none)");
+    EXPECT_EQ(page.text(IDC_GROUP), "");
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "no name";
+    page.type(IDC_NAME, "\"Quoted");
+    host.expect_message("Names must not begin with apostrophes.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    page.type(IDC_NAME, "Desk");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  vs_tbeinfo_t entry{};
+  EXPECT_TRUE(ShowEntrySheet(0, entry, false));
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0].tbemask, 0x000Eu) << "an internal entry has no access, group, line access or type of call";
+  EXPECT_STREQ(added[0].tbename.tbename, "Desk");
+  EXPECT_EQ(added[0].tbetype, VS_TBETYPE_INTERN);
+}
+
+TEST_F(BookWizardTest, AChangedEntryKeepsItsCodeAndARefusedWriteKeepsTheSheet) {
+  vs_tbeinfo_t entry{};
+  entry.tbemask = 0x06EF;
+  entry.tbeid.id[0] = 9;
+  entry.tbetype = VS_TBETYPE_EXTERN;
+  std::memcpy(entry.tbename.tbename, "Old", 3);
+  std::memcpy(entry.tbedialnr.tbedialnr, "0301", 4);
+  std::memcpy(entry.tbebelkz.tlnrnr, "81", 2);  // no trunk group lists it any more
+  entry.tbekwgrp = static_cast<vs_kwgrp_t>(4);
+  entry.tbeprot = VS_TBEPROT_GRUNDBER;
+  entry.tbetalk = VS_TBETALK_PRIVAT;
+  refused = "yes";
+  host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_FALSE(page.ctl(IDC_TYPE).enabled);
+    EXPECT_FALSE(page.ctl(IDC_NUMBER).enabled) << "an external entry without speed-dial keeps its number";
+    page.type(IDC_NAME, "New");
+    host.expect_message("", ui::IDOK);  // the refusal
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(page.text(IDC_NAME), "New");
+    refused.clear();
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_TRUE(ShowEntrySheet(0, entry, true));
+  ASSERT_EQ(changed.size(), 1u);
+  const vs_tbeinfo_t& w = changed[0];
+  EXPECT_EQ(w.tbeid.id[0], 9);
+  EXPECT_EQ(w.tbemask & 0x0001u, 0u);
+  EXPECT_EQ(std::string(w.tbebelkz.tlnrnr, strnlen(w.tbebelkz.tlnrnr, 4)), "81");
+  EXPECT_EQ(w.tbekwgrp, 4);
+  EXPECT_EQ(w.tbeprot, VS_TBEPROT_GRUNDBER);
+  EXPECT_EQ(w.tbetalk, VS_TBETALK_PRIVAT);
+  EXPECT_STREQ(entry.tbename.tbename, "New") << "the caller's record is the one written";
 }
 
 }  // namespace
