@@ -33,8 +33,8 @@ using zlt::testing::row_named;
 using zlt::testing::rows;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
-constexpr unsigned kDelete = 7, kNew = 17, kProperties = 19;  // command offsets from 0x8000
-constexpr int IDC_NAME = 201, IDC_NUMBER = 205, IDC_TYPE = 219;
+constexpr unsigned kDelete = 7, kNew = 17, kProperties = 19, kImport = 44, kExport = 45;  // offsets from 0x8000
+constexpr int IDC_NAME = 201, IDC_NUMBER = 205, IDC_TYPE = 219, IDC_PATH = 212, IDC_LOG = 1043, IDC_RESULT = 242;
 
 class DirectoryBrowserTest : public zlt::testing::ModuleTest {
  protected:
@@ -51,6 +51,32 @@ class DirectoryBrowserTest : public zlt::testing::ModuleTest {
 
   // The names and numbers the name search of the database returns, five at a time to the end
   // mark.
+  // Clears a networked entry as a second program.
+  void clear_in_database(const char* number) {
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_tbeinfo_t key{};
+      key.tbemask = 0x008A;
+      key.tbetype = VS_TBETYPE_OTHER;
+      std::memcpy(key.tbedialnr.tbedialnr, number, std::strlen(number));
+      vs_bool_t* done = nullptr;
+      ASSERT_EQ(server->tbeinfo_clear(&key, &done), S_OK);
+      platform::com::CoTaskMemFree(done);
+    });
+  }
+
+  // Runs the folder's command at `offset` (the background menu when nothing is selected).
+  template <class Then>
+  void command(Browser& browser, unsigned offset, Then&& then) {
+    host.expect_popup(kFolderFirst + offset);
+    then();
+    auto* view = ui::Window::from_handle(browser.view_window());
+    int list = 1;
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) list = id;
+    view->context_menu(list, ui::Point{10, 10});
+    EXPECT_EQ(host.pending(), 0u);
+  }
+
   // Writes a networked entry (it needs no trunk group) as a second program.
   void add_in_database(const char* name, const char* number) {
     in_own_session([&](telvo::ITelvo10* server) {
@@ -174,6 +200,53 @@ TEST_F(DirectoryBrowserTest, AnEntryIsMadeOnTheEntryPageRenamedAndDeleted) {
   list_of(*browser).user_select(row);
   command(kDelete, [&] { host.expect_message("Branch North", ui::IDYES); });
   EXPECT_FALSE(Holds(names_in_database(), "Branch North"));
+}
+
+TEST_F(DirectoryBrowserTest, ExportClearAndImportGiveTheSameEntries) {
+  add_in_database("Ring; One", "4801");
+  add_in_database("Ring \"Two\"", "4802");
+  const auto before = names_in_database();
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(row_named(*browser, "Ring; One"), -1) << ::testing::PrintToString(rows(*browser));
+  const std::string file = data_ + "/book";
+  std::string result;
+  command(*browser, kExport, [&] {
+    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      sheet.active_page()->type(IDC_PATH, file);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      result = sheet.active_page()->text(IDC_RESULT);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+  });
+  EXPECT_EQ(result, "Telephone book successfully exported.");
+  clear_in_database("4801");
+  clear_in_database("4802");
+  ASSERT_FALSE(Holds(names_in_database(), "Ring; One"));
+
+  std::string log;
+  command(*browser, kImport, [&] {
+    host.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      sheet.active_page()->type(IDC_PATH, file);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      host.advance(5000);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      host.advance(5000);
+      log = sheet.active_page()->text(IDC_LOG);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      result = sheet.active_page()->text(IDC_RESULT);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+  });
+  EXPECT_EQ(result, "The telephone book was imported successfully.") << log;
+  auto after = names_in_database();
+  auto sorted = before;
+  std::sort(after.begin(), after.end());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(after, sorted) << log;
 }
 
 }  // namespace
