@@ -187,7 +187,11 @@ struct BookTraits {
 const FolderColumn kColumns[] = {{IDS_COL_NAME, 0, 140},     {IDS_COL_NAME + 1, 0, 100}, {IDS_COL_NAME + 2, 0, 120},
                                  {IDS_COL_NAME + 3, 0, 70},  {IDS_COL_NAME + 4, 0, 80},  {IDS_COL_NAME + 5, 0, 120}};
 const int kIcons[] = {IDI_FOLDER, IDI_FOLDER_OPEN, IDI_INTERNAL, IDI_OTHER};
-constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}, {"delete", ID_DELETE}};
+// The print verbs are accepted and do nothing; "new" names no command of an entry's menu.
+constexpr unsigned kPrintFirst = 32795, kPrintLast = 32797;
+constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}, {"delete", ID_DELETE},
+                                        {"table_print", 32795},        {"alphawahl_print", 32796},
+                                        {"namelist_print", 32797},     {"new", 32800}};
 
 uint16_t KeyOf(LPCITEMIDLIST item) {
   const std::optional<uint16_t> key = ItemKey(item);
@@ -269,6 +273,7 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
       return E_INVALIDARG;
     }
     if (items.empty()) return E_INVALIDARG;
+    if (command >= kPrintFirst && command <= kPrintLast) return S_OK;
     if (command == ID_PROPERTIES)
       return InCall([&]() -> HRESULT {
         vs_tbeinfo_t entry;

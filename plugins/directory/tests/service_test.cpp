@@ -306,6 +306,13 @@ TEST_F(DirectoryServiceTest, TheFolderListsBothSearchesAndDeletesUntilTheFirstFa
   info.cbSize = sizeof info;
   info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(ID_DELETE - Ferovan::kMenuCommandBase));
   EXPECT_EQ(menu->InvokeCommand(&info), E_FAIL);
+  for (const auto& [verb, answer] : {std::pair{"table_print", S_OK}, std::pair{"namelist_print", S_OK},
+                                     std::pair{"new", platform::com::E_INVALIDARG}}) {
+    shell::CMINVOKECOMMANDINFO by_name{};
+    by_name.cbSize = sizeof by_name;
+    by_name.lpVerb = verb;
+    EXPECT_EQ(menu->InvokeCommand(&by_name), answer) << verb;
+  }
   ASSERT_EQ(cleared.size(), 1u);
   EXPECT_EQ(cleared[0].tbemask, 0x008Au);  // external without speed-dial: type, number, access code
   EXPECT_STREQ(cleared[0].tbedialnr.tbedialnr, "1");
