@@ -90,6 +90,7 @@ desktop_setup() {
     libfrvtimedtaskdlg.so
     libfrvholdfilesdlg.so
     libfrvonhold.so
+    libfrvdirectory.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1185,6 +1185,13 @@ def time_upload(c):
 
 
 DESIGNS.update({"music_files": music_note, "time_upload": time_upload})
+# the telephone book: its folder, an internal entry and any other entry (a person with the
+# line's globe)
+DESIGNS.update({
+    "telbook": folder_with(e_ledger), "telbook_open": folder_with(e_ledger, True),
+    "telbook_internal": lambda c: person(c, 16, 13, 1.4, BLUE),
+    "telbook_external": lambda c: (person(c, 13, 12, 1.2, ORANGE), e_globe(c)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

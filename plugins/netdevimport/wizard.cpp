@@ -233,16 +233,10 @@ class CImpWizPathPage : public ui::PropertyPage {
  private:
   void buttons(bool next) { sheet()->set_wizard_buttons(ui::PSWIZB_BACK | (next ? ui::PSWIZB_NEXT : 0)); }
   void browse() {
-    char filter[200];
-    if (com::FAILED(FrvGetFilter(".csv", filter, sizeof filter))) return;
     ui::FileDialogRequest request;
     request.owner = sheet()->handle();
-    for (const char* p = filter; *p;) {
-      const char* pattern = p + std::strlen(p) + 1;
-      if (!*pattern) break;
-      request.filters.emplace_back(p, pattern);
-      p = pattern + std::strlen(pattern) + 1;
-    }
+    request.filters = FrvGetFilterPairs(".csv");
+    if (request.filters.empty()) return;
     request.filter_index = 1;
     request.default_ext = "csv";
     request.must_exist = true;

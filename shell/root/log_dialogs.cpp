@@ -214,17 +214,11 @@ bool CLogExportDialog::on_command(int id, unsigned code) {
 }
 
 void CLogExportDialog::browse() {
-  char filter[200];
-  if (FAILED(FrvGetFilter(".xml", filter, sizeof filter))) return;
   ui::FileDialogRequest request;
   request.save = true;
   request.owner = handle();
-  for (const char* p = filter; *p;) {
-    const char* pattern = p + std::strlen(p) + 1;
-    if (!*pattern) break;
-    request.filters.emplace_back(p, pattern);
-    p = pattern + std::strlen(pattern) + 1;
-  }
+  request.filters = FrvGetFilterPairs(".xml");
+  if (request.filters.empty()) return;
   request.filter_index = 1;
   request.default_ext = "xml";
   request.overwrite_prompt = true;

@@ -338,6 +338,19 @@ com::HRESULT FrvGetFilter(const char* extension, char* buffer, size_t size) {
   return com::S_OK;
 }
 
+std::vector<std::pair<std::string, std::string>> FrvGetFilterPairs(const char* extension) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  char filter[512] = {};
+  if (com::FAILED(FrvGetFilter(extension, filter, sizeof filter))) return pairs;
+  for (const char* p = filter; *p;) {
+    const char* pattern = p + std::strlen(p) + 1;
+    if (!*pattern) break;
+    pairs.emplace_back(p, pattern);
+    p = pattern + std::strlen(pattern) + 1;
+  }
+  return pairs;
+}
+
 com::HRESULT FrvGetQybFilter(char* buffer, size_t size) { return FrvGetFilter(".qyb", buffer, size); }
 com::HRESULT FrvGetQysFilter(char* buffer, size_t size) { return FrvGetFilter(".qys", buffer, size); }
 com::HRESULT FrvGet726Filter(char* buffer, size_t size) { return FrvGetFilter(".726", buffer, size); }

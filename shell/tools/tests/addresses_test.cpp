@@ -153,6 +153,9 @@ TEST(FileFilters, KnownTypesAndErrors) {
   platform::ui::set_language(platform::ui::Lang::De);
   ASSERT_EQ(FrvGetTxtFilter(buffer, sizeof buffer), platform::com::S_OK);
   EXPECT_STREQ(buffer, "Textdokument (*.txt)");
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(FrvGetFilterPairs(".txt"), (Pairs{{"Textdokument (*.txt)", "*.txt"}}));
+  EXPECT_TRUE(FrvGetFilterPairs(".xyz").empty());
   platform::ui::set_language(std::nullopt);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frvtools/filetime.h"
 #include "platform/com/types.h"
@@ -65,6 +67,9 @@ std::string LocalLongDate(int64_t t);
 // than `size` returns HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER); both leave the buffer as it
 // was.
 platform::com::HRESULT FrvGetFilter(const char* extension, char* buffer, size_t size);
+// The same filter as (description, pattern) pairs for a file dialog; empty when the extension
+// has no file type.
+std::vector<std::pair<std::string, std::string>> FrvGetFilterPairs(const char* extension);
 platform::com::HRESULT FrvGetQybFilter(char* buffer, size_t size);  // backup files
 platform::com::HRESULT FrvGetQysFilter(char* buffer, size_t size);  // software packages
 platform::com::HRESULT FrvGet726Filter(char* buffer, size_t size);  // G.726 audio

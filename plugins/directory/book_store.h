@@ -1,0 +1,19 @@
+// The telephone-book file with the display texts of the user-interface language, and writing it.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "book_file.h"
+#include "platform/atomic_file.h"
+
+namespace frvdirectory {
+
+BookTexts UserBookTexts();
+
+// Replaces the file at `path` with one line per entry: the old file stays whole when any write
+// fails.
+platform::AtomicWriteStatus WriteBookFile(const std::string& path, std::span<const vs_tbeinfo_t> entries,
+                                          char separator, const BookTexts& texts);
+
+}  // namespace frvdirectory

@@ -1,0 +1,345 @@
+#include "folder.h"
+
+#include <cstring>
+#include <span>
+
+#include "directory.h"
+#include "entry_page.h"
+#include "ferovan/folder_base.h"
+#include "ferovan/folder_icons.h"
+#include "ferovan/row_folder.h"
+#include "ferovan/tagged_item.h"
+#include "frvtools/enumtexts.h"
+#include "frvtools/error.h"
+#include "frvtools/report.h"
+#include "platform/shell/constants.h"
+#include "service.h"
+#include "ui/host.h"
+#include "wizards.h"
+
+namespace frvdirectory {
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+namespace ui = platform::ui;
+using com::E_FAIL;
+using com::E_INVALIDARG;
+using com::REFIID;
+using com::S_OK;
+using Ferovan::CPidl;
+using Ferovan::FolderColumn;
+
+namespace {
+
+std::string Bounded(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+std::string Name(const vs_tbeinfo_t& e) { return Bounded(e.tbename.tbename, sizeof e.tbename.tbename); }
+std::string Number(const vs_tbeinfo_t& e) { return Bounded(e.tbedialnr.tbedialnr, sizeof e.tbedialnr.tbedialnr); }
+std::string Code(const vs_tbeinfo_t& e) { return Bounded(e.tbebelkz.tlnrnr, sizeof e.tbebelkz.tlnrnr); }
+std::string SpeedDial(const vs_tbeinfo_t& e) { return Bounded(e.tbekw.kw, sizeof e.tbekw.kw); }
+bool Internal(const vs_tbeinfo_t& e) { return e.tbetype == VS_TBETYPE_INTERN || e.tbetype == VS_TBETYPE_TEXT; }
+
+template <class F, class V>
+std::string TextOf(F f, V value) {
+  char buffer[256] = {};
+  f(buffer, sizeof buffer, value);
+  return Bounded(buffer, sizeof buffer);
+}
+
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int CompareText(const std::string& a, const std::string& b) { return Sign(a.compare(b)); }
+
+}  // namespace
+
+std::optional<uint16_t> ItemKey(LPCITEMIDLIST item) {
+  if (!Ferovan::IsTaggedItem(item, kTag, 2)) return std::nullopt;
+  return Ferovan::TaggedItemKey<uint16_t>(item, kTag);
+}
+
+// ---- the container
+
+HRESULT BookContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
+  entries_.clear();
+  if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
+  try {
+    ui::WaitCursor wait;
+    uint32_t next = 0;
+    ReadBook([&](const vs_tbeinfo_t& entry) {
+      if (next > 0xFFFF) return;  // keys are 16 bits wide: the rest is not listed
+      const uint16_t key = static_cast<uint16_t>(next++);
+      LPITEMIDLIST item = Ferovan::MakeTaggedItem(kTag, key);
+      if (!item) throw com::ComError(com::E_OUTOFMEMORY);
+      items.push_back(item);
+      entries_[key].record = entry;
+    });
+  } catch (const com::ComError& e) {
+    entries_.clear();
+    FrvReportError(window, e);
+    return e.error();
+  }
+  return S_OK;
+}
+
+vs_tbeinfo_t BookContainer::record(uint16_t key) const {
+  std::lock_guard hold(lock_);
+  auto it = entries_.find(key);
+  if (!filled_ || it == entries_.end()) throw NotHeld();
+  return it->second.record;
+}
+
+void BookContainer::SetOptions(uint16_t key, const std::string& text) {
+  std::lock_guard hold(lock_);
+  auto it = entries_.find(key);
+  if (it != entries_.end()) it->second.options = text;
+}
+
+std::string BookContainer::options(uint16_t key) const {
+  std::lock_guard hold(lock_);
+  auto it = entries_.find(key);
+  if (!filled_ || it == entries_.end()) throw NotHeld();
+  return it->second.options;
+}
+
+std::vector<vs_tbeinfo_t> BookContainer::records() const {
+  std::lock_guard hold(lock_);
+  std::vector<vs_tbeinfo_t> out;
+  if (!filled_) return out;
+  for (const auto& [key, cached] : entries_) out.push_back(cached.record);
+  return out;
+}
+
+BookContainer& CurrentBookContainer() { return Ferovan::GetCurrentSystemContainer<BookContainer>(); }
+
+// ---- rows
+
+std::string OptionsText(const vs_tbeinfo_t& e) {
+  std::vector<std::string> parts;
+  if ((e.tbemask & 0x0200) && e.tbeprot == VS_TBEPROT_GRUNDBER) parts.push_back(TextOf(FrvGetStringFromTbeProt, e.tbeprot));
+  if ((e.tbemask & 0x0400) && e.tbetalk == VS_TBETALK_PRIVAT) parts.push_back(TextOf(FrvGetStringFromTbeTalk, e.tbetalk));
+  if (e.tbetype == VS_TBETYPE_TEXT) parts.push_back(ui::load_string(IDS_NO_DIAL_BY_NAME));
+  if (e.tbetype == VS_TBETYPE_OTHER) parts.push_back(ui::load_string(IDS_NETWORKED));
+  std::string text;
+  for (const std::string& p : parts) {
+    if (p.empty()) continue;
+    if (!text.empty()) text += ", ";
+    text += p;
+  }
+  return text;
+}
+
+std::string ColumnText(const vs_tbeinfo_t& e, int column) {
+  switch (column) {
+    case 0: return (e.tbemask & 0x0004) ? Name(e) : std::string{};
+    case 1:
+      if (Internal(e)) return ui::load_string(IDS_INTERNAL);
+      return (e.tbemask & 0x0080) ? Code(e) : std::string{};
+    case 2: {
+      if (!(e.tbemask & 0x0008)) return {};
+      if (Internal(e) && e.tbeegtypsw) return Number(e) + " (" + TextOf(FrvGetStringFromEgtyp, e.tbeegtypsw) + ")";
+      return Number(e);
+    }
+    case 3:
+      if (e.tbetype == VS_TBETYPE_INTERN) return "-";
+      if (!(e.tbemask & 0x0040)) return {};
+      if (e.tbekwgrp == VS_TBEKWGRP_ALL) return "FIXME";
+      if (e.tbekwgrp == VS_TBEKWGRP_NOT) return "-";
+      return std::to_string(static_cast<unsigned>(e.tbekwgrp));
+    case 4: return (e.tbemask & 0x0020) ? SpeedDial(e) : std::string{};
+    case 5: return OptionsText(e);
+    default: return {};
+  }
+}
+
+int CompareEntries(const vs_tbeinfo_t& a, const vs_tbeinfo_t& b, int column, const std::string& options_a,
+                   const std::string& options_b) {
+  switch (column) {
+    case 0: return CompareText(Name(a), Name(b));
+    case 1:
+      // Internal entries after all others; among them, and among the others, by the code bytes.
+      if (Internal(a) != Internal(b)) return Internal(a) ? 1 : -1;
+      return Sign(std::memcmp(a.tbebelkz.tlnrnr, b.tbebelkz.tlnrnr, sizeof a.tbebelkz.tlnrnr));
+    case 2: return CompareText(Number(a), Number(b));
+    case 3: return a.tbekwgrp < b.tbekwgrp ? -1 : a.tbekwgrp > b.tbekwgrp ? 1 : 0;
+    case 4: return CompareText(SpeedDial(a), SpeedDial(b));
+    case 5: return CompareText(options_a, options_b);
+    default: return 0;
+  }
+}
+
+// ---- the folder
+
+namespace {
+
+class BookItem : public CPidl {
+ public:
+  using CPidl::CPidl;
+};
+
+struct BookTraits {
+  static const ui::ModuleResources& module_resources() { return frvdirectory::module_resources(); }
+  static platform::TraceChannel trace_channel() { return frvdirectory::trace_channel(); }
+  using NotHeld = frvdirectory::NotHeld;
+  static constexpr unsigned kExploreCommand = 0;
+  static constexpr unsigned kOpenCommand = 0;
+  static constexpr const char* kViewGroup = "TelBuch";
+  static constexpr bool kAttributesWithoutItems = false;
+};
+
+const FolderColumn kColumns[] = {{IDS_COL_NAME, 0, 140},     {IDS_COL_NAME + 1, 0, 100}, {IDS_COL_NAME + 2, 0, 120},
+                                 {IDS_COL_NAME + 3, 0, 70},  {IDS_COL_NAME + 4, 0, 80},  {IDS_COL_NAME + 5, 0, 120}};
+const int kIcons[] = {IDI_FOLDER, IDI_FOLDER_OPEN, IDI_INTERNAL, IDI_OTHER};
+// The print verbs are accepted and do nothing; "new" names no command of an entry's menu.
+constexpr unsigned kPrintFirst = 32795, kPrintLast = 32797;
+constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}, {"delete", ID_DELETE},
+                                        {"table_print", 32795},        {"alphawahl_print", 32796},
+                                        {"namelist_print", 32797},     {"new", 32800}};
+
+uint16_t KeyOf(LPCITEMIDLIST item) {
+  const std::optional<uint16_t> key = ItemKey(item);
+  if (!key) throw Ferovan::CPidlContainer::e_unknown_pidl();
+  return *key;
+}
+
+template <class... Inserts>
+std::string Format(int id, const Inserts&... inserts) {
+  char buffer[1024] = {};
+  Ferovan::FormatResourceString(buffer, sizeof buffer, id, inserts...);
+  return buffer;
+}
+
+class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem, BookContainer, BookTraits> {
+ public:
+  static constexpr com::CLSID kClsid = CLSID_OstivaConfigureTelBuch;
+  static constexpr const char* kViewKey = "TelBuch";
+  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
+  static const char* class_name() { return "CTelBuchFolder"; }
+  static std::span<const FolderColumn> columns() { return kColumns; }
+  static std::span<const int> icons() { return kIcons; }
+  static std::span<const Ferovan::MenuVerb> item_verbs() { return kVerbs; }
+
+  vs_tbeinfo_t record_of(LPCITEMIDLIST item) { return GetContainer().record(KeyOf(item)); }
+  std::string column_text(const BookItem& item, int column) {
+    const uint16_t key = KeyOf(item.list());
+    const vs_tbeinfo_t e = GetContainer().record(key);
+    std::string text = ColumnText(e, column);
+    if (column == 5) GetContainer().SetOptions(key, text);
+    return text;
+  }
+  int image_index(const BookItem& item) {
+    const vs_tbeinfo_t e = record_of(item.list());
+    return Internal(e) || e.tbetype == VS_TBETYPE_ALPHA ? 2 : 3;
+  }
+  int compare(shell::LPARAM, const BookItem&, const BookItem&) { return 0; }
+  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    auto scope = Enter();
+    const int column = static_cast<int>(lparam & 0xFFFF);
+    if (!ItemKey(a) || !ItemKey(b)) return E_FAIL;
+    if (column >= 6) return E_INVALIDARG;
+    int order = 0;
+    const HRESULT hr = Traced("CompareIDs", [&]() -> HRESULT {
+      BookContainer& c = GetContainer();
+      const uint16_t ka = KeyOf(a), kb = KeyOf(b);
+      order = CompareEntries(c.record(ka), c.record(kb), column, column == 5 ? c.options(ka) : std::string{},
+                             column == 5 ? c.options(kb) : std::string{});
+      return S_OK;
+    });
+    if (com::FAILED(hr)) return hr;
+    return shell::make_compare_result(order);
+  }
+  std::string name_of(LPCITEMIDLIST item) { return Name(record_of(item)); }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER);
+  }
+  Ferovan::RowMenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
+    selected_ = background ? 0 : items.size();
+    if (background) return std::pair{IDM_FOLDER, 0u};
+    if (items.empty()) return std::nullopt;
+    return std::pair{IDM_ITEM, ID_PROPERTIES};
+  }
+  // Properties opens only the first entry: greyed for a selection of several.
+  void adjust_menu(ui::Menu& menu, uint32_t first, int resource) {
+    if (resource == IDM_ITEM && selected_ > 1) menu.enable(first + (ID_PROPERTIES - Ferovan::kMenuCommandBase), false);
+  }
+  HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>& items, bool background) {
+    if (background) {
+      // The wizards work on the folder's system; the list is not refreshed afterwards.
+      if (command == ID_EXPORT) return InCall([&] { return RunExportWizard(invoking, GetContainer().records()), S_OK; });
+      if (command == ID_IMPORT) return InCall([&] { return RunImportWizard(invoking), S_OK; });
+      if (command == ID_NEW)
+        return InCall([&] {
+          vs_tbeinfo_t entry{};
+          if (ShowEntrySheet(invoking, entry, false)) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+          return S_OK;
+        });
+      return E_INVALIDARG;
+    }
+    if (items.empty()) return E_INVALIDARG;
+    if (command >= kPrintFirst && command <= kPrintLast) return S_OK;
+    if (command == ID_PROPERTIES)
+      return InCall([&]() -> HRESULT {
+        vs_tbeinfo_t entry;
+        try {
+          entry = GetContainer().record(KeyOf(items[0].list()));
+        } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
+          return S_OK;  // no longer held: nothing to open
+        }
+        if (ShowEntrySheet(invoking, entry, true)) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+        return S_OK;
+      });
+    if (command != ID_DELETE) return E_INVALIDARG;
+    return InCall([&]() -> HRESULT { return Delete(invoking, items); });
+  }
+  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    return com::E_NOTIMPL;
+  }
+
+  static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }
+
+ private:
+  size_t selected_ = 0;  // of the menu being installed
+
+  // Deletes the selected entries in order after one question; the first failure is shown and
+  // stops the rest (entries deleted before it stay deleted, and the list is not refreshed).
+  HRESULT Delete(HWND owner, const std::vector<CPidl>& items) {
+    BookContainer& cache = GetContainer();
+    std::string text;
+    if (items.size() == 1) {
+      vs_tbeinfo_t e;
+      try {
+        e = cache.record(KeyOf(items[0].list()));
+      } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
+        return S_OK;  // no longer held: nothing to ask about
+      }
+      text = Format(IDS_DELETE_ONE, Number(e).c_str(), Name(e).c_str());
+    } else {
+      text = ui::load_string(IDS_DELETE_MANY);
+    }
+    if (ui::message_box(owner, text, ui::load_string(IDS_DELETE_CAPTION), ui::MB_YESNO | ui::MB_ICONWARNING) !=
+        ui::IDYES)
+      return com::S_FALSE;
+    bool any = false;
+    for (const CPidl& item : items) {
+      vs_tbeinfo_t e;
+      try {
+        e = cache.record(KeyOf(item.list()));
+      } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
+        continue;
+      }
+      try {
+        ClearEntry(e);
+        any = true;
+      } catch (const com::ComError& error) {
+        FrvReportError(owner, error);
+        return error.error();
+      }
+    }
+    if (any) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+HRESULT CreateBookFolder(com::IUnknown* outer, REFIID riid, void** ppv) { return CTelBuchFolder::create(outer, riid, ppv); }
+
+}  // namespace frvdirectory

@@ -1,0 +1,61 @@
+// The telephone-book folder: one row per entry of the name search, then per entry of the
+// speed-dial search, each held per system in the container below under a key numbered per fill.
+#pragma once
+
+#include <telvoidl/telvo.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ferovan/container.h"
+
+namespace frvdirectory {
+
+using platform::com::HRESULT;
+using platform::shell::HWND;
+using platform::shell::LPCITEMIDLIST;
+using platform::shell::LPITEMIDLIST;
+
+inline constexpr char kTag[] = "teb";
+
+// The key of an item of this folder (8 bytes: size, "teb", version 1, 16-bit key), or nothing.
+std::optional<uint16_t> ItemKey(LPCITEMIDLIST item);
+
+// Thrown when the container does not hold an item of this folder.
+class NotHeld : public Ferovan::CPidlContainer::e_unknown_pidl {};
+
+class BookContainer final : public Ferovan::CPidlContainer {
+ public:
+  HRESULT GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) override;
+  vs_tbeinfo_t record(uint16_t key) const;  // throws NotHeld
+  // The options text shown for `key`, kept for sorting by it.
+  void SetOptions(uint16_t key, const std::string& text);
+  std::string options(uint16_t key) const;  // throws NotHeld
+  // Every cached record in key order.
+  std::vector<vs_tbeinfo_t> records() const;
+
+ private:
+  struct Cached {
+    vs_tbeinfo_t record{};
+    std::string options;
+  };
+  std::map<uint16_t, Cached> entries_;
+};
+
+BookContainer& CurrentBookContainer();
+
+// The texts of one row (column 0 to 5; other columns empty).
+std::string ColumnText(const vs_tbeinfo_t& entry, int column);
+// The options text: barring, private call and no dial by name or networked, joined by ", ".
+std::string OptionsText(const vs_tbeinfo_t& entry);
+// How two entries sort by `column` (-1, 0, 1), the options texts given for column 5.
+int CompareEntries(const vs_tbeinfo_t& a, const vs_tbeinfo_t& b, int column, const std::string& options_a = {},
+                   const std::string& options_b = {});
+
+// Creates the folder (the class factory of CLSID_OstivaConfigureTelBuch).
+HRESULT CreateBookFolder(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
+
+}  // namespace frvdirectory

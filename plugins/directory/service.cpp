@@ -1,0 +1,162 @@
+#include "service.h"
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "ferovan/guards.h"
+#include "frvtools/error.h"
+#include "frvtools/service_session.h"
+#include "platform/com/runtime.h"
+
+namespace frvdirectory {
+
+namespace com = platform::com;
+using frvtools::check_call;
+
+namespace {
+
+constexpr com::DWORD kSearchTimeout = 120000;
+constexpr unsigned kBatch = 5;
+
+struct TaskFree {
+  void operator()(void* p) const { com::CoTaskMemFree(p); }
+};
+template <class T>
+using Answer = std::unique_ptr<T, TaskFree>;
+
+bool LastOfSearch(const vs_tbeinfo_t& e) { return e.tbespecial == 1; }
+
+// The answer's entries, bounded by the record's room.
+template <class List>
+unsigned CountOf(const List& list, unsigned count) {
+  return std::min<unsigned>(count, sizeof list.tbeinfo / sizeof list.tbeinfo[0]);
+}
+
+}  // namespace
+
+void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each) {
+  {
+    frvtools::TelvoSession session(kSearchTimeout);
+    vs_tbesearchbyname_arg_t arg{};
+    arg.tberetmask = 0x16FF;
+    arg.tbecount = kBatch;
+    arg.tbedir = VS_DIR_FORWARD;
+    arg.tbemask = 0x004F;
+    arg.tbetype = VS_TBETYPE_ALL;
+    arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
+    // A server that answers the same entries again would keep the search going for ever: a
+    // continuation point met twice ends it.
+    std::set<std::string> seen;
+    for (;;) {
+      vs_tbenamelist_t* raw = nullptr;
+      check_call(session.telvo()->tbesearchbyname(&arg, &raw));
+      Answer<vs_tbenamelist_t> list(raw);
+      const unsigned n = list ? CountOf(*list, list->tbenamelistcount) : 0;
+      if (n == 0) break;
+      for (unsigned i = 0; i < n; ++i) each(list->tbeinfo[i]);
+      const vs_tbeinfo_t& last = list->tbeinfo[n - 1];
+      if (LastOfSearch(last)) break;
+      arg.tbeid = last.tbeid;
+      arg.tbename = last.tbename;
+      const std::string point(reinterpret_cast<const char*>(&last.tbeid), sizeof last.tbeid);
+      if (!seen.insert(point + std::string(last.tbename.tbename, strnlen(last.tbename.tbename, 17))).second) break;
+    }
+    session.end();
+  }
+  frvtools::TelvoSession session(kSearchTimeout);
+  vs_tbesearchbykw_arg_t arg{};
+  arg.tbecount = kBatch;
+  std::set<std::string> seen;
+  for (;;) {
+    vs_tbeinfolist_t* raw = nullptr;
+    check_call(session.telvo()->tbesearchbykw(&arg, &raw));
+    Answer<vs_tbeinfolist_t> list(raw);
+    const unsigned n = list ? CountOf(*list, list->tbeinfolistcount) : 0;
+    if (n == 0) break;
+    for (unsigned i = 0; i < n; ++i) each(list->tbeinfo[i]);
+    const vs_tbeinfo_t& last = list->tbeinfo[n - 1];
+    if (LastOfSearch(last)) break;
+    arg.tbemask = 0x0020;
+    arg.tbekw = last.tbekw;
+    if (!seen.insert(std::string(last.tbekw.kw, strnlen(last.tbekw.kw, 7))).second) break;
+  }
+  session.end();
+}
+
+vs_tbeinfo_t DeleteKeyOf(const vs_tbeinfo_t& e) {
+  vs_tbeinfo_t key{};
+  key.tbetype = e.tbetype;
+  if (e.tbetype == VS_TBETYPE_INTERN || e.tbetype == VS_TBETYPE_TEXT) {
+    key.tbemask = 0x000A;
+    key.tbedialnr = e.tbedialnr;
+  } else if ((e.tbemask & 0x0020) && e.tbekw.kw[0]) {
+    key.tbemask = 0x0022;
+    key.tbekw = e.tbekw;
+  } else {
+    key.tbemask = 0x008A;
+    key.tbedialnr = e.tbedialnr;
+    key.tbebelkz = e.tbebelkz;
+  }
+  return key;
+}
+
+namespace {
+
+template <class Call>
+void Write(Call call) {
+  frvtools::TelvoSession session;
+  vs_bool_t* done = nullptr;
+  check_call(call(session.telvo(), &done));
+  com::CoTaskMemFree(done);
+  session.end();
+}
+
+}  // namespace
+
+void AddEntry(const vs_tbeinfo_t& entry) {
+  vs_tbeinfo_t copy = entry;
+  Write([&](telvo::ITelvo* t, vs_bool_t** done) { return t->tbeinfo_add(&copy, done); });
+}
+
+void SetEntry(const vs_tbeinfo_t& entry) {
+  vs_tbeinfo_t copy = entry;
+  Write([&](telvo::ITelvo* t, vs_bool_t** done) { return t->tbeinfo_set(&copy, done); });
+}
+
+void ClearEntry(const vs_tbeinfo_t& entry) {
+  vs_tbeinfo_t key = DeleteKeyOf(entry);
+  Write([&](telvo::ITelvo* t, vs_bool_t** done) { return t->tbeinfo_clear(&key, done); });
+}
+
+AccessCodes ReadAccessCodes() {
+  AccessCodes out;
+  frvtools::TelvoSession session;
+  vs_bndlidlist_t* ids = nullptr;
+  check_call(session.telvo()->bndlidlist_get(VS_XLTGTYP_NONE, &ids));
+  Ferovan::CAutoCoTaskMemFreeVarArray<vs_bndlidlist_t> ids_guard(ids);
+  for (u_int i = 0; ids && i < ids->vs_bndlidlist_t_len; ++i) {
+    const vs_id_t id = ids->vs_bndlidlist_t_val[i];
+    vs_bndlinfo_t* group = nullptr;
+    check_call(session.telvo()->bndlinfo_get(id, &group));
+    com::CoTaskMemFree(group);
+    vs_belkzinfolist_t* codes = nullptr;
+    check_call(session.telvo()->belkzinfolist_get(id, &codes));
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_belkzinfolist_t> codes_guard(codes);
+    for (u_int k = 0; codes && k < codes->vs_belkzinfolist_t_len; ++k) {
+      const vs_belkzinfo_t& c = codes->vs_belkzinfolist_t_val[k];
+      if (std::memcmp(&c.bndlid, &id, sizeof id) != 0 || !(c.wahlbewmask & 1)) continue;
+      out.codes.emplace_back(c.belkz.tlnrnr, strnlen(c.belkz.tlnrnr, sizeof c.belkz.tlnrnr));
+    }
+  }
+  vs_bndlinfo_t* defaults = nullptr;
+  check_call(session.telvo()->bndlinfo_default(VS_XLTGTYP_S2MAS, &defaults));
+  Answer<vs_bndlinfo_t> guard(defaults);
+  if (defaults && defaults->anzbelkz)
+    out.default_code.assign(defaults->arrbelkz[0].tlnrnr, strnlen(defaults->arrbelkz[0].tlnrnr, 4));
+  session.end();
+  return out;
+}
+
+}  // namespace frvdirectory

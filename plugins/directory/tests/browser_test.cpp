@@ -1,0 +1,252 @@
+// The telephone-book folder in a browser window on the test catalogue's offline system (its real
+// offline database), with the root, list-view, offline server, catalogue and telephone-book
+// modules loaded from the module directory as the program loads them: an entry written by a
+// second program shows up when the user opens "Telephone book, speed-dial" and is deleted there,
+// and an entry made on the entry page is renamed and deleted; what the database holds is read
+// back through the service API in a session of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "browser_test_support.h"
+#include "offline_session.h"
+#include "platform/com/runtime.h"
+#include "ui/list_control.h"
+#include "ui/property_sheet.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using platform::com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+using zlt::testing::list_of;
+using zlt::testing::row_named;
+using zlt::testing::rows;
+
+constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+constexpr unsigned kDelete = 7, kNew = 17, kProperties = 19, kImport = 44, kExport = 45;  // offsets from 0x8000
+constexpr int IDC_NAME = 201, IDC_NUMBER = 205, IDC_TYPE = 219, IDC_PATH = 212, IDC_LOG = 1043, IDC_RESULT = 242;
+
+class DirectoryBrowserTest : public zlt::testing::ModuleTest {
+ protected:
+  static void SetUpTestSuite() { use_module_directory_of(DIRECTORY_PATH); }
+  void SetUp() override {
+    start("frvdirectory-browser");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, DIRECTORY_PATH});
+  }
+
+  template <class Body>
+  void in_own_session(Body&& body) {
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
+  }
+
+  // The names and numbers the name search of the database returns, five at a time to the end
+  // mark.
+  // Clears a networked entry as a second program.
+  void clear_in_database(const char* number) {
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_tbeinfo_t key{};
+      key.tbemask = 0x008A;
+      key.tbetype = VS_TBETYPE_OTHER;
+      std::memcpy(key.tbedialnr.tbedialnr, number, std::strlen(number));
+      vs_bool_t* done = nullptr;
+      ASSERT_EQ(server->tbeinfo_clear(&key, &done), S_OK);
+      platform::com::CoTaskMemFree(done);
+    });
+  }
+
+  // Runs the folder's command at `offset` (the background menu when nothing is selected).
+  template <class Then>
+  void command(Browser& browser, unsigned offset, Then&& then) {
+    host.expect_popup(kFolderFirst + offset);
+    then();
+    auto* view = ui::Window::from_handle(browser.view_window());
+    int list = 1;
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) list = id;
+    view->context_menu(list, ui::Point{10, 10});
+    EXPECT_EQ(host.pending(), 0u);
+  }
+
+  // Writes a networked entry (it needs no trunk group) as a second program.
+  void add_in_database(const char* name, const char* number) {
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_tbeinfo_t entry{};
+      entry.tbemask = 0x000E;
+      entry.tbetype = VS_TBETYPE_OTHER;
+      std::memcpy(entry.tbename.tbename, name, std::strlen(name));
+      std::memcpy(entry.tbedialnr.tbedialnr, number, std::strlen(number));
+      vs_bool_t* done = nullptr;
+      ASSERT_EQ(server->tbeinfo_add(&entry, &done), S_OK);
+      platform::com::CoTaskMemFree(done);
+    });
+  }
+
+  std::vector<std::pair<std::string, std::string>> names_in_database() {
+    std::vector<std::pair<std::string, std::string>> names;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_tbesearchbyname_arg_t arg{};
+      arg.tberetmask = 0x16FF;
+      arg.tbecount = 5;
+      arg.tbedir = VS_DIR_FORWARD;
+      arg.tbemask = 0x004F;
+      arg.tbetype = VS_TBETYPE_ALL;
+      arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
+      for (int round = 0; round < 1000; ++round) {
+        vs_tbenamelist_t* list = nullptr;
+        ASSERT_EQ(server->tbesearchbyname(&arg, &list), S_OK);
+        const unsigned n = list ? list->tbenamelistcount : 0;
+        bool last = n == 0;
+        for (unsigned i = 0; i < n; ++i)
+          names.emplace_back(std::string(list->tbeinfo[i].tbename.tbename, strnlen(list->tbeinfo[i].tbename.tbename, 17)),
+                             std::string(list->tbeinfo[i].tbedialnr.tbedialnr,
+                                         strnlen(list->tbeinfo[i].tbedialnr.tbedialnr, 25)));
+        if (n) {
+          last = list->tbeinfo[n - 1].tbespecial == 1;
+          arg.tbeid = list->tbeinfo[n - 1].tbeid;
+          arg.tbename = list->tbeinfo[n - 1].tbename;
+        }
+        platform::com::CoTaskMemFree(list);
+        if (last) break;
+      }
+    });
+    return names;
+  }
+};
+
+TEST_F(DirectoryBrowserTest, AnEntryOfTheDatabaseIsListedAndDeleted) {
+  add_in_database("Zed; Quill", "0301234567");
+  const auto before = names_in_database();
+  const auto held = std::find_if(before.begin(), before.end(), [](const auto& e) { return e.first == "Zed; Quill"; });
+  ASSERT_NE(held, before.end());
+
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  const int row = row_named(*browser, "Zed; Quill");
+  ASSERT_NE(row, -1) << ::testing::PrintToString(rows(*browser));
+  EXPECT_EQ(list_of(*browser).item_text(row, 2), held->second);
+  // Every entry of the name search is a row (the speed-dial search may list some again).
+  EXPECT_GE(rows(*browser).size(), before.size());
+
+  list_of(*browser).user_select(row);
+  host.expect_popup(kFolderFirst + kDelete);
+  host.expect_message("Zed; Quill", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  const auto after = names_in_database();
+  EXPECT_EQ(std::find_if(after.begin(), after.end(), [](const auto& e) { return e.first == "Zed; Quill"; }), after.end());
+  EXPECT_EQ(after.size() + 1, before.size());
+  EXPECT_EQ(row_named(*browser, "Zed; Quill"), -1);
+}
+
+bool Holds(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& name) {
+  return std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }) != entries.end();
+}
+
+TEST_F(DirectoryBrowserTest, AnEntryIsMadeOnTheEntryPageRenamedAndDeleted) {
+  add_in_database("Anchor", "4700");  // the list view shows its menus over rows
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  const auto command = [&](unsigned offset, auto then) {
+    host.expect_popup(kFolderFirst + offset);
+    then();
+    auto* view = ui::Window::from_handle(browser->view_window());
+    int list = 1;
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) list = id;
+    view->context_menu(list, ui::Point{10, 10});
+    EXPECT_EQ(host.pending(), 0u);
+  };
+  ASSERT_NE(row_named(*browser, "Anchor"), -1) << ::testing::PrintToString(rows(*browser));
+  command(kNew, [&] {
+    host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      page.type(IDC_NAME, "Branch Nord");
+      page.type(IDC_NUMBER, "4711");
+      page.select(IDC_TYPE, 3);  // VPN
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  ASSERT_TRUE(Holds(names_in_database(), "Branch Nord"));
+  int row = row_named(*browser, "Branch Nord");
+  ASSERT_NE(row, -1) << ::testing::PrintToString(rows(*browser));
+
+  list_of(*browser).user_select(row);
+  command(kProperties, [&] {
+    host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      EXPECT_EQ(page.text(IDC_NAME), "Branch Nord");
+      page.type(IDC_NAME, "Branch North");
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  const auto renamed = names_in_database();
+  EXPECT_TRUE(Holds(renamed, "Branch North"));
+  EXPECT_FALSE(Holds(renamed, "Branch Nord"));
+  row = row_named(*browser, "Branch North");
+  ASSERT_NE(row, -1) << ::testing::PrintToString(rows(*browser));
+
+  list_of(*browser).user_select(row);
+  command(kDelete, [&] { host.expect_message("Branch North", ui::IDYES); });
+  EXPECT_FALSE(Holds(names_in_database(), "Branch North"));
+}
+
+TEST_F(DirectoryBrowserTest, ExportClearAndImportGiveTheSameEntries) {
+  add_in_database("Ring; One", "4801");
+  add_in_database("Ring \"Two\"", "4802");
+  const auto before = names_in_database();
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(row_named(*browser, "Ring; One"), -1) << ::testing::PrintToString(rows(*browser));
+  const std::string file = data_ + "/book";
+  std::string result;
+  command(*browser, kExport, [&] {
+    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      sheet.active_page()->type(IDC_PATH, file);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      result = sheet.active_page()->text(IDC_RESULT);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+  });
+  EXPECT_EQ(result, "Telephone book successfully exported.");
+  clear_in_database("4801");
+  clear_in_database("4802");
+  ASSERT_FALSE(Holds(names_in_database(), "Ring; One"));
+
+  std::string log;
+  command(*browser, kImport, [&] {
+    host.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      sheet.active_page()->type(IDC_PATH, file);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      host.advance(5000);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      host.advance(5000);
+      log = sheet.active_page()->text(IDC_LOG);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      result = sheet.active_page()->text(IDC_RESULT);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+  });
+  EXPECT_EQ(result, "The telephone book was imported successfully.") << log;
+  auto after = names_in_database();
+  auto sorted = before;
+  std::sort(after.begin(), after.end());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(after, sorted) << log;
+}
+
+}  // namespace

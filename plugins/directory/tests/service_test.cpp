@@ -1,0 +1,324 @@
+// The telephone book through a fake server: the name and speed-dial searches five at a time with
+// their end mark, the record that names an entry to clearing, the access codes, and the folder's
+// rows, order and Delete command.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "directory.h"
+#include "ferovan/folder_base.h"
+#include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
+#include "folder.h"
+#include "frvtools/server_choice.h"
+#include "platform/registry/test_support.h"
+#include "platform/shell/constants.h"
+#include "platform/shell/context_menu.h"
+#include "platform/shell/desktop.h"
+#include "platform/shell/idlist.h"
+#include "record_values.h"
+#include "service.h"
+#include "ui/scripted_host.h"
+
+namespace {
+
+using namespace frvtools_test;
+using namespace frvdirectory;
+
+vs_tbeinfo_t Named(unsigned n) {
+  vs_tbeinfo_t e{};
+  e.tbemask = 0x000F;
+  std::memcpy(e.tbeid.id, &n, 4);
+  const std::string name = "N" + std::to_string(n);
+  std::memcpy(e.tbename.tbename, name.data(), name.size());
+  return e;
+}
+template <class Record>
+unsigned IdOf(const Record& e) {
+  unsigned n;
+  std::memcpy(&n, e.tbeid.id, 4);
+  return n;
+}
+
+class DirectoryServiceTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();
+    host_scope = std::make_unique<platform::ui::HostScope>(host);
+    module = std::make_unique<platform::ui::ModuleScope>(module_resources());
+    server = make_fake<FakeTelvo>();
+    server->answer<&ITelvo::OpenSession>(S_OK);
+    server->answer<&ITelvo5::OpenSession2>(S_OK);
+    server->answer<&ITelvo::CloseSession>(S_OK);
+    // The name search answers from `batches` in turn (none once they are used up).
+    server->on<&ITelvo::tbesearchbyname>([this](vs_tbesearchbyname_arg_t* arg, vs_tbenamelist_t** out) {
+      name_args.push_back(*arg);
+      vs_tbenamelist_t list{};
+      if (next < batches.size()) {
+        const auto& batch = batches[next++];
+        list.tbenamelistcount = static_cast<unsigned>(batch.size());
+        std::copy(batch.begin(), batch.end(), list.tbeinfo);
+      }
+      *out = task_copy(list);
+      return S_OK;
+    });
+    server->on<&ITelvo::tbesearchbykw>([this](vs_tbesearchbykw_arg_t* arg, vs_tbeinfolist_t** out) {
+      kw_args.push_back(*arg);
+      vs_tbeinfolist_t list{};
+      if (kw_args.size() == 1) {
+        list.tbeinfolistcount = 1;
+        list.tbeinfo[0] = Named(100);
+        std::memcpy(list.tbeinfo[0].tbekw.kw, "77", 2);
+        list.tbeinfo[0].tbespecial = 1;
+      }
+      *out = task_copy(list);
+      return S_OK;
+    });
+    system = make_online(6, 2);
+    registration = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server->unknown());
+    CurrentBookContainer().Clear();
+  }
+  void TearDown() override {
+    CurrentBookContainer().Clear();
+    registration.reset();
+    server.reset();
+    module.reset();
+    host_scope.reset();
+    CoreTest::TearDown();
+  }
+  std::vector<unsigned> Read() {
+    std::vector<unsigned> ids;
+    ReadBook([&](const vs_tbeinfo_t& e) { ids.push_back(IdOf(e)); });
+    return ids;
+  }
+  std::vector<vs_tbeinfo_t> Batch(unsigned from, unsigned count, bool last) {
+    std::vector<vs_tbeinfo_t> b;
+    for (unsigned i = 0; i < count; ++i) b.push_back(Named(from + i));
+    if (last) b.back().tbespecial = 1;
+    return b;
+  }
+
+  platform::ui::ScriptedHost host;
+  std::unique_ptr<platform::ui::HostScope> host_scope;
+  std::unique_ptr<platform::ui::ModuleScope> module;
+  ComPtr<FakeTelvo> server;
+  ComPtr<FakeSystem> system;
+  std::unique_ptr<FakeClassRegistration> registration;
+  std::vector<std::vector<vs_tbeinfo_t>> batches;
+  size_t next = 0;
+  std::vector<vs_tbesearchbyname_arg_t> name_args;
+  std::vector<vs_tbesearchbykw_arg_t> kw_args;
+};
+
+TEST_F(DirectoryServiceTest, SearchesFiveAtATimeToTheEndMark) {
+  batches = {Batch(1, 5, false), Batch(6, 5, false), Batch(11, 2, true)};
+  EXPECT_EQ(Read(), (std::vector<unsigned>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 100}));
+  ASSERT_EQ(name_args.size(), 3u);
+  EXPECT_EQ(name_args[0].tberetmask, 0x16FFu);
+  EXPECT_EQ(name_args[0].tbecount, 5u);
+  EXPECT_EQ(name_args[0].tbemask, 0x004Fu);
+  EXPECT_EQ(name_args[0].tbetype, VS_TBETYPE_ALL);
+  EXPECT_EQ(IdOf(name_args[0]), 0u);
+  EXPECT_EQ(IdOf(name_args[2]), 10u);  // on from the last entry received
+  EXPECT_STREQ(name_args[2].tbename.tbename, "N10");
+  ASSERT_EQ(kw_args.size(), 1u);
+  EXPECT_EQ(kw_args[0].tbemask, 0u);
+
+  // Without the mark the search goes on until an answer is empty.
+  batches = {Batch(1, 5, false), Batch(6, 5, false), Batch(11, 2, false)};
+  next = 0;
+  name_args.clear();
+  kw_args.clear();
+  EXPECT_EQ(Read().size(), 13u);
+  EXPECT_EQ(name_args.size(), 4u);
+}
+
+TEST_F(DirectoryServiceTest, AServerAnsweringTheSameEntriesAgainEndsTheSearch) {
+  batches.assign(50, Batch(1, 5, false));
+  EXPECT_EQ(Read().size(), 11u);  // the first batch, its repetition, and the speed-dial entry
+  EXPECT_EQ(name_args.size(), 2u);
+}
+
+TEST_F(DirectoryServiceTest, AFailedSearchIsThrown) {
+  server->answer<&ITelvo::tbesearchbyname>(E_FAIL);
+  EXPECT_THROW(Read(), platform::com::ComError);
+}
+
+TEST_F(DirectoryServiceTest, AccessCodesOfDialingSeizureCodes) {
+  server->on<&ITelvo::bndlidlist_get>([](vs_xltgtyp_t, vs_bndlidlist_t** out) {
+    auto* list = task_copy(vs_bndlidlist_t{});
+    list->vs_bndlidlist_t_len = 1;
+    list->vs_bndlidlist_t_val = static_cast<vs_id_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_id_t)));
+    list->vs_bndlidlist_t_val[0] = Named(7).tbeid;
+    *out = list;
+    return S_OK;
+  });
+  server->on<&ITelvo::bndlinfo_get>([](vs_id_t, vs_bndlinfo_t** out) { return *out = task_copy(vs_bndlinfo_t{}), S_OK; });
+  server->on<&ITelvo::belkzinfolist_get>([](vs_id_t id, vs_belkzinfolist_t** out) {
+    auto* list = task_copy(vs_belkzinfolist_t{});
+    list->vs_belkzinfolist_t_len = 3;
+    auto* codes = static_cast<vs_belkzinfo_t*>(platform::com::CoTaskMemAlloc(3 * sizeof(vs_belkzinfo_t)));
+    std::memset(static_cast<void*>(codes), 0, 3 * sizeof(vs_belkzinfo_t));
+    codes[0].bndlid = id;
+    std::memcpy(codes[0].belkz.tlnrnr, "0", 1);
+    codes[0].wahlbewmask = 1;
+    codes[1].bndlid = id;
+    std::memcpy(codes[1].belkz.tlnrnr, "81", 2);  // does not dial out
+    codes[1].wahlbewmask = 2;
+    std::memcpy(codes[2].belkz.tlnrnr, "82", 2);  // another trunk group's
+    codes[2].wahlbewmask = 1;
+    list->vs_belkzinfolist_t_val = codes;
+    *out = list;
+    return S_OK;
+  });
+  server->on<&ITelvo::bndlinfo_default>([](vs_xltgtyp_t type, vs_bndlinfo_t** out) {
+    vs_bndlinfo_t d{};
+    if (type == VS_XLTGTYP_S2MAS) {
+      d.anzbelkz = 1;
+      std::memcpy(d.arrbelkz[0].tlnrnr, "0000", 4);  // four characters, no terminator
+    }
+    return *out = task_copy(d), S_OK;
+  });
+  const AccessCodes codes = ReadAccessCodes();
+  EXPECT_EQ(codes.codes, std::vector<std::string>{"0"});
+  EXPECT_EQ(codes.default_code, "0000");
+}
+
+TEST(DirectoryDeleteKey, NamesTheEntryByItsKind) {
+  vs_tbeinfo_t e{};
+  e.tbemask = 0x16FF;
+  std::memcpy(e.tbedialnr.tbedialnr, "123", 3);
+  std::memcpy(e.tbebelkz.tlnrnr, "0", 1);
+  std::memcpy(e.tbename.tbename, "Name", 4);
+  struct Case {
+    vs_tbetype_t type;
+    const char* kw;
+    unsigned mask;
+  } cases[] = {{VS_TBETYPE_INTERN, "5", 0x000A}, {VS_TBETYPE_TEXT, "", 0x000A}, {VS_TBETYPE_EXTERN, "5", 0x0022},
+               {VS_TBETYPE_EXTERN, "", 0x008A},  {VS_TBETYPE_OTHER, "", 0x008A}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    e.tbetype = c.type;
+    std::memset(e.tbekw.kw, 0, 7);
+    std::memcpy(e.tbekw.kw, c.kw, std::strlen(c.kw));
+    const vs_tbeinfo_t key = DeleteKeyOf(e);
+    EXPECT_EQ(key.tbemask, c.mask);
+    EXPECT_EQ(key.tbetype, c.type);
+    EXPECT_EQ(key.tbename.tbename[0], 0);  // only the named fields
+    EXPECT_EQ(std::string(key.tbedialnr.tbedialnr), (c.mask & 0x0008) ? "123" : "");
+    EXPECT_EQ(std::string(key.tbebelkz.tlnrnr, strnlen(key.tbebelkz.tlnrnr, 4)), c.mask == 0x008A ? "0" : "");
+  }
+}
+
+namespace shell = platform::shell;
+
+vs_tbeinfo_t Row(vs_tbetype_t type, const char* number, unsigned mask, unsigned group = 0) {
+  vs_tbeinfo_t e{};
+  e.tbemask = mask;
+  e.tbetype = type;
+  std::memcpy(e.tbedialnr.tbedialnr, number, std::strlen(number));
+  e.tbekwgrp = static_cast<vs_kwgrp_t>(group);
+  return e;
+}
+
+TEST_F(DirectoryServiceTest, RowTextsAndTheirOrder) {
+  vs_tbeinfo_t external = Row(VS_TBETYPE_EXTERN, "0301", 0x00CE, 254);
+  std::memcpy(external.tbename.tbename, "ABCDEFGHIJKLMNOPQ", 17);  // the whole field, no terminator
+  std::memcpy(external.tbebelkz.tlnrnr, "0000", 4);
+  external.tbemask |= 0x0600;
+  external.tbeprot = VS_TBEPROT_GRUNDBER;
+  external.tbetalk = VS_TBETALK_PRIVAT;
+  vs_tbeinfo_t internal = Row(VS_TBETYPE_INTERN, "12", 0x004E, 7);
+  internal.tbeegtypsw = static_cast<vs_egtyp_t>(1);
+  const vs_tbeinfo_t text = Row(VS_TBETYPE_TEXT, "13", 0x004E, 255);
+  const vs_tbeinfo_t vpn = Row(VS_TBETYPE_OTHER, "14", 0x004E, 255);
+  struct Case {
+    const vs_tbeinfo_t* entry;
+    std::string name, access, group, options;
+  } cases[] = {
+      {&external, "ABCDEFGHIJKLMNOPQ", "0000", "FIXME", "Barring, Private"},
+      {&internal, "", "Internal", "-", ""},  // an internal entry shows no group
+      {&text, "", "Internal", "-", "no dial by name"},
+      {&vpn, "", "", "-", "networked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.access + c.options);
+    EXPECT_EQ(ColumnText(*c.entry, 0), c.name);
+    EXPECT_EQ(ColumnText(*c.entry, 1), c.access);
+    EXPECT_EQ(ColumnText(*c.entry, 3), c.group);
+    EXPECT_EQ(ColumnText(*c.entry, 5), c.options);
+  }
+  EXPECT_EQ(ColumnText(internal, 2).rfind("12 (", 0), 0u) << "the number with its terminal type";
+  EXPECT_EQ(ColumnText(external, 2), "0301");
+  // Internal entries sort after all others by access; the order is strict both ways.
+  EXPECT_EQ(CompareEntries(internal, external, 1), 1);
+  EXPECT_EQ(CompareEntries(external, internal, 1), -1);
+  EXPECT_EQ(CompareEntries(vpn, external, 1), -1);
+  EXPECT_EQ(CompareEntries(internal, text, 2), -1);
+}
+
+TEST_F(DirectoryServiceTest, TheFolderListsBothSearchesAndDeletesUntilTheFirstFailure) {
+  batches = {{Row(VS_TBETYPE_EXTERN, "1", 0x000E), Row(VS_TBETYPE_INTERN, "2", 0x000E),
+              Row(VS_TBETYPE_EXTERN, "3", 0x000E)}};
+  batches[0].back().tbespecial = 1;
+  ComPtr<shell::IShellFolder> folder;
+  ASSERT_EQ(CreateBookFolder(nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
+  ComPtr<shell::IPersistFolder> persist;
+  folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+  const uint8_t empty[2] = {0, 0};
+  ASSERT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(empty)), S_OK);
+
+  ComPtr<shell::IEnumIDList> none;
+  EXPECT_EQ(folder->EnumObjects(0, shell::SHCONTF_FOLDERS, none.put()), S_OK);
+  EXPECT_TRUE(name_args.empty()) << "no rows without non-folder items";
+
+  ComPtr<shell::IEnumIDList> list;
+  ASSERT_EQ(folder->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, list.put()), S_OK);
+  std::vector<shell::LPITEMIDLIST> items;
+  shell::LPITEMIDLIST item = nullptr;
+  platform::com::ULONG fetched = 0;
+  while (list->Next(1, &item, &fetched) == S_OK && fetched == 1) items.push_back(item);
+  ASSERT_EQ(items.size(), 4u);  // three by name, one by speed-dial
+  EXPECT_EQ(ItemKey(items[3]), std::optional<uint16_t>(3));
+  EXPECT_EQ(folder->CompareIDs(1, items[1], items[0]), shell::make_compare_result(1));
+  EXPECT_EQ(folder->CompareIDs(6, items[1], items[0]), platform::com::E_INVALIDARG);
+  shell::LPITEMIDLIST foreign = Ferovan::MakeTaggedItem("xyz", uint16_t{1});
+  EXPECT_EQ(folder->CompareIDs(0, foreign, items[0]), E_FAIL);
+
+  // Three selected, the second refused: the first is cleared, the error shown, the third kept.
+  std::vector<vs_tbeinfo_t> cleared;
+  server->on<&ITelvo::tbeinfo_clear>([&](vs_tbeinfo_t* key, vs_bool_t** out) {
+    if (cleared.size() == 1) return E_FAIL;
+    cleared.push_back(*key);
+    return *out = task_copy(vs_bool_true), S_OK;
+  });
+  host.expect_message("marked entries", platform::ui::IDYES);
+  host.expect_message("", platform::ui::IDOK);
+  ComPtr<shell::IContextMenu> menu;
+  shell::LPCITEMIDLIST selected[] = {items[0], items[1], items[2]};
+  ASSERT_EQ(folder->GetUIObjectOf(0, 3, selected, shell::IContextMenu::iid, nullptr, menu.put_void()), S_OK);
+  shell::CMINVOKECOMMANDINFO info{};
+  info.cbSize = sizeof info;
+  info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(ID_DELETE - Ferovan::kMenuCommandBase));
+  EXPECT_EQ(menu->InvokeCommand(&info), E_FAIL);
+  for (const auto& [verb, answer] : {std::pair{"table_print", S_OK}, std::pair{"namelist_print", S_OK},
+                                     std::pair{"new", platform::com::E_INVALIDARG}}) {
+    shell::CMINVOKECOMMANDINFO by_name{};
+    by_name.cbSize = sizeof by_name;
+    by_name.lpVerb = verb;
+    EXPECT_EQ(menu->InvokeCommand(&by_name), answer) << verb;
+  }
+  ASSERT_EQ(cleared.size(), 1u);
+  EXPECT_EQ(cleared[0].tbemask, 0x008Au);  // external without speed-dial: type, number, access code
+  EXPECT_STREQ(cleared[0].tbedialnr.tbedialnr, "1");
+  EXPECT_EQ(host.pending(), 0u);
+  for (auto* p : items) shell::free_list(p);
+  shell::free_list(foreign);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The telephone-book wizards and the entry page as a person goes through them, over a fake
+// server: an import of five entries of which the system refuses one, Cancel while a long file
+// loads, the export written whole or, when a write fails, not at all, and entries made and
+// changed on the entry page.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "book_store.h"
+#include "core_fixture.h"
+#include "directory.h"
+#include "entry_page.h"
+#include "frvtools/server_choice.h"
+#include "platform/atomic_file.h"
+#include "platform/registry/test_support.h"
+#include "record_values.h"
+#include "ui/scripted_host.h"
+#include "wizards.h"
+
+namespace {
+
+using namespace frvtools_test;
+using namespace frvdirectory;
+namespace ui = platform::ui;
+
+class BookWizardTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();
+    host_scope = std::make_unique<ui::HostScope>(host);
+    module = std::make_unique<ui::ModuleScope>(module_resources());
+    server = make_fake<FakeTelvo>();
+    server->answer<&ITelvo::OpenSession>(S_OK);
+    server->answer<&ITelvo5::OpenSession2>(S_OK);
+    server->answer<&ITelvo::CloseSession>(S_OK);
+    server->on<&ITelvo::tbeinfo_add>([this](vs_tbeinfo_t* entry, vs_bool_t** out) {
+      if (std::string(entry->tbename.tbename) == refused) return E_FAIL;
+      added.push_back(*entry);
+      return *out = task_copy(vs_bool_true), S_OK;
+    });
+    server->on<&ITelvo::tbeinfo_set>([this](vs_tbeinfo_t* entry, vs_bool_t** out) {
+      if (!refused.empty()) return E_FAIL;
+      changed.push_back(*entry);
+      return *out = task_copy(vs_bool_true), S_OK;
+    });
+    server->on<&ITelvo::bndlidlist_get>([](vs_xltgtyp_t, vs_bndlidlist_t** out) {
+      return *out = task_copy(vs_bndlidlist_t{}), S_OK;
+    });
+    server->on<&ITelvo::bndlinfo_default>([](vs_xltgtyp_t, vs_bndlinfo_t** out) {
+      vs_bndlinfo_t d{};
+      d.anzbelkz = 1;
+      std::memcpy(d.arrbelkz[0].tlnrnr, "0000", 4);
+      return *out = task_copy(d), S_OK;
+    });
+    system = make_online(6, 2);
+    registration = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server->unknown());
+    dir = ::testing::TempDir() + "/frvdirectory-wizard-" + std::to_string(getpid()) + "-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    registration.reset();
+    server.reset();
+    module.reset();
+    host_scope.reset();
+    CoreTest::TearDown();
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // From the welcome page to the loading page with `path` typed, and the file read.
+  void ToLoaded(ui::PropertySheet& sheet, const std::string& path) {
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    sheet.active_page()->type(IDC_PATH, path);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    host.advance(1000);
+  }
+
+  ui::ScriptedHost host;
+  std::unique_ptr<ui::HostScope> host_scope;
+  std::unique_ptr<ui::ModuleScope> module;
+  ComPtr<FakeTelvo> server;
+  ComPtr<FakeSystem> system;
+  std::unique_ptr<FakeClassRegistration> registration;
+  std::string dir, refused;
+  std::vector<vs_tbeinfo_t> added, changed;
+};
+
+TEST_F(BookWizardTest, AnImportOfFiveWithOneRefusedSaysSoAndEndsInterrupted) {
+  const char sep = UserBookSeparator();
+  std::string text;
+  for (const char* name : {"Ann", "Bob", "Cy", "Dee", "Eve"}) text += std::string(name) + sep + "0301" + sep + "extern\r\n";
+  text += "\r\n";                                  // skipped
+  text += std::string("Fay") + sep + sep + "x\n";  // refused: no number
+  std::ofstream(dir + "/book.csv", std::ios::binary) << text;
+  refused = "Cy";
+  std::string load_log, import_log, result;
+  host.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
+    ToLoaded(sheet, dir + "/book");  // typed without its extension
+    ui::PropertyPage& load = *sheet.active_page();
+    EXPECT_EQ(load.text(IDC_LOADED), "5");
+    EXPECT_EQ(load.text(IDC_ERRORS), "1");
+    load_log = load.text(IDC_LOG);
+    EXPECT_EQ(sheet.wizard_buttons(), ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    EXPECT_EQ(sheet.wizard_buttons(), 0u);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Cancel));  // refused during the import
+    host.advance(1000);
+    import_log = sheet.active_page()->text(IDC_LOG);
+    EXPECT_EQ(sheet.wizard_buttons(), ui::PSWIZB_NEXT);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Cancel));  // and after it
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    result = sheet.active_page()->text(IDC_RESULT);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  RunImportWizard(0);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(load_log, "Ann\r\nBob\r\nCy\r\nDee\r\nEve\r\nError in line 7: no dial number\r\n");
+  EXPECT_NE(import_log.find("adding Cy...\r\nERROR: "), std::string::npos) << import_log;
+  EXPECT_TRUE(import_log.ends_with("Import finished:\r\n  4 entries added\r\n  1 entries rejected\r\n")) << import_log;
+  EXPECT_EQ(result, "The import was interrupted because a failure occured.");
+  ASSERT_EQ(added.size(), 4u);
+  EXPECT_EQ(added[3].tbetype, VS_TBETYPE_EXTERN);
+}
+
+TEST_F(BookWizardTest, CancelWhileALongFileLoadsStopsAtOnce) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "N" + std::to_string(i) + UserBookSeparator() + "1\n";
+  std::ofstream(dir + "/long.csv", std::ios::binary) << text;
+  std::string loaded;
+  host.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    sheet.active_page()->type(IDC_PATH, dir + "/long.csv");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    host.advance(3);
+    loaded = sheet.active_page()->text(IDC_LOADED);
+    EXPECT_EQ(sheet.wizard_buttons(), 0u);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  RunImportWizard(0);
+  host.advance(100000);  // no step runs once the wizard is gone
+  EXPECT_GT(std::stoi(loaded), 0);
+  EXPECT_LT(std::stoi(loaded), 20000);
+  EXPECT_TRUE(added.empty());
+}
+
+vs_tbeinfo_t Entry(const char* name, const char* number) {
+  vs_tbeinfo_t e{};
+  e.tbemask = 0x000E;
+  e.tbetype = VS_TBETYPE_INTERN;
+  std::memcpy(e.tbename.tbename, name, std::strlen(name));
+  std::memcpy(e.tbedialnr.tbedialnr, number, std::strlen(number));
+  return e;
+}
+
+TEST_F(BookWizardTest, TheExportIsWrittenWholeOrLeavesTheOldFile) {
+  const std::vector<vs_tbeinfo_t> entries = {Entry("A;B", "11"), Entry("C", "12")};
+  std::string result;
+  const auto export_to = [&](const std::string& typed) {
+    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      EXPECT_EQ(sheet.wizard_buttons(), ui::PSWIZB_BACK);  // nothing typed yet
+      sheet.active_page()->type(IDC_PATH, typed);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      result = sheet.active_page()->text(IDC_RESULT);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+    RunExportWizard(0, entries);
+    EXPECT_EQ(host.pending(), 0u);
+  };
+  export_to(dir + "/book");
+  const std::string written = Slurp(dir + "/book.csv");
+  EXPECT_EQ(result, "Telephone book successfully exported.");
+  BookLoader back(written, UserBookSeparator(), UserBookTexts());
+  back.Step(10);
+  ASSERT_EQ(back.entries().size(), 2u);
+  EXPECT_STREQ(back.entries()[0].tbename.tbename, "A;B");
+
+  platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::Write);  // a full disk
+  export_to(dir + "/book.csv");
+  platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::None);
+  EXPECT_EQ(result, "The export was interrupted because a failure occured.");
+  EXPECT_EQ(Slurp(dir + "/book.csv"), written);
+}
+
+std::string Selected(ui::PropertyPage& page, int id) {
+  const int at = page.cur_sel(id);
+  return at < 0 ? std::string("(none)") : page.ctl(id).items[static_cast<size_t>(at)].text;
+}
+
+TEST_F(BookWizardTest, ANewEntryIsWrittenOnlyWhenComplete) {
+  host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_NUMBER, "4711");
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "no type, no name";
+    page.select(IDC_TYPE, 2);  // External: the default code and group 0
+    EXPECT_EQ(Selected(page, IDC_ACCESS), "0000");
+    EXPECT_EQ(page.text(IDC_GROUP), "0");
+    page.select(IDC_TYPE, 0);  // Internal empties both
+    EXPECT_EQ(Selected(page, IDC_ACCESS), "(none)");
+    EXPECT_EQ(page.text(IDC_GROUP), "");
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "no name";
+    page.type(IDC_NAME, "\"Quoted");
+    host.expect_message("Names must not begin with apostrophes.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    page.type(IDC_NAME, "Desk");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  vs_tbeinfo_t entry{};
+  EXPECT_TRUE(ShowEntrySheet(0, entry, false));
+  EXPECT_EQ(host.pending(), 0u);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0].tbemask, 0x000Eu) << "an internal entry has no access, group, line access or type of call";
+  EXPECT_STREQ(added[0].tbename.tbename, "Desk");
+  EXPECT_EQ(added[0].tbetype, VS_TBETYPE_INTERN);
+}
+
+TEST_F(BookWizardTest, AChangedEntryKeepsItsCodeAndARefusedWriteKeepsTheSheet) {
+  vs_tbeinfo_t entry{};
+  entry.tbemask = 0x06EF;
+  entry.tbeid.id[0] = 9;
+  entry.tbetype = VS_TBETYPE_EXTERN;
+  std::memcpy(entry.tbename.tbename, "Old", 3);
+  std::memcpy(entry.tbedialnr.tbedialnr, "0301", 4);
+  std::memcpy(entry.tbebelkz.tlnrnr, "81", 2);  // no trunk group lists it any more
+  entry.tbekwgrp = static_cast<vs_kwgrp_t>(4);
+  entry.tbeprot = VS_TBEPROT_GRUNDBER;
+  entry.tbetalk = VS_TBETALK_PRIVAT;
+  refused = "yes";
+  host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_FALSE(page.ctl(IDC_TYPE).enabled);
+    EXPECT_FALSE(page.ctl(IDC_NUMBER).enabled) << "an external entry without speed-dial keeps its number";
+    page.type(IDC_NAME, "New");
+    host.expect_message("", ui::IDOK);  // the refusal
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(page.text(IDC_NAME), "New");
+    refused.clear();
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_TRUE(ShowEntrySheet(0, entry, true));
+  ASSERT_EQ(changed.size(), 1u);
+  const vs_tbeinfo_t& w = changed[0];
+  EXPECT_EQ(w.tbeid.id[0], 9);
+  EXPECT_EQ(w.tbemask & 0x0001u, 0u);
+  EXPECT_EQ(std::string(w.tbebelkz.tlnrnr, strnlen(w.tbebelkz.tlnrnr, 4)), "81");
+  EXPECT_EQ(w.tbekwgrp, 4);
+  EXPECT_EQ(w.tbeprot, VS_TBEPROT_GRUNDBER);
+  EXPECT_EQ(w.tbetalk, VS_TBETALK_PRIVAT);
+  EXPECT_STREQ(entry.tbename.tbename, "New") << "the caller's record is the one written";
+}
+
+}  // namespace
