@@ -86,6 +86,8 @@ desktop_setup() {
     libfrvbrokerteam.so
     libfrvbossteam.so
     libfrvcardfiles.so
+    libfrvringgroup.so
+    libfrvpickup.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1140,6 +1140,26 @@ def efs_file(c):
 
 
 DESIGNS.update({"efs_folder": lambda c: folder(c), "efs_folder_open": lambda c: folder(c, True), "efs_file": efs_file})
+# the subscriber groupings: parallel-ringing groups (members ringing at once) and pick-up groups
+# (a call taken over by a member)
+def e_ringing(c):
+    e_accounts(c)
+    waves(c, 24, 13, ORANGE)
+
+
+def e_pickup(c):
+    e_accounts(c)
+    e_arrow(c)
+
+
+DESIGNS.update({
+    "ring_folder": folder_with(e_ringing), "ring_folder_open": folder_with(e_ringing, True),
+    "ring_group": lambda c: (person(c, 8, 14, 0.9, BLUE), person(c, 16, 11, 0.9, BLUE), person(c, 24, 14, 0.9, BLUE),
+                             waves(c, 16, 26, ORANGE)),
+    "ring_member": lambda c: person(c, 16, 13, 1.1, BLUE),
+    "pickup_folder": folder_with(e_pickup), "pickup_folder_open": folder_with(e_pickup, True),
+    "pickup_group": lambda c: (person(c, 10, 12, 1.0, BLUE), person(c, 22, 12, 1.0, GREEN), e_arrow(c)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

@@ -139,7 +139,7 @@ const ContractSlot kContract[] = {
     SLOT(IFrvTopTmDialog2, GetTeamInfo2, 6)
     SLOT(IFrvChefSekTmDialog, SetTeamId, 4) SLOT(IFrvChefSekTmDialog, GetTeamInfo, 5)
     SLOT(IFrvChefSekTmDialog2, GetTeamInfo2, 6)
-    SLOT(IFrvSasParallelDialog, SetGroupId, 4) SLOT(IFrvSasParallelDialog, GetSasInfo, 5)
+    SLOT(IFrvSasParallelDialog, SetSasId, 4) SLOT(IFrvSasParallelDialog, GetSasInfo, 5)
     SLOT(IFrvparallelassist, RunWizard, 4)
     SLOT(IFrvBackupWizard, SetOwner, 4) SLOT(IFrvBackupWizard, SetFileName, 5)
     SLOT(IFrvHuntGroupDialog, SetGroupId, 4)
