@@ -5,6 +5,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "ferovan/guards.h"
+#include "frvtools/enumtexts.h"
 #include "frvringgroup_classes.h"
 #include "frvringgroup_res.h"
 #include "group_folder.h"
@@ -21,7 +22,7 @@ struct Kind {
   static constexpr const char* kTag = "sas";
   static constexpr int kNumberTitle = 112, kNameTitle = 113, kTypeTitle = 114, kQueueTitle = 115,
                        kMembersTitle = 116;
-  static constexpr int IDS_ITEM = 111, IDS_ASK_ONE = 32778, IDS_TYPE = 130, IDS_QUEUE = 140;
+  static constexpr int IDS_ITEM = 111, IDS_ASK_ONE = 32778;
   static constexpr int kClosedIcon = 1, kOpenIcon = 2;
   static constexpr vs_sysparam_t kMaxParameter = VS_SYSPARAM_MAX_SASANZ_VAL;
   static constexpr bool kReadAfterCancel = true;  // the dialog may have written before Cancel
@@ -78,6 +79,12 @@ struct Kind {
     return hr;
   }
 
+  // The type and queuing texts are built within 200 characters.
+  template <class Get, class Value>
+  static std::string EnumText(Get get, Value value) {
+    char text[201] = {};
+    return get(text, sizeof text, value);
+  }
   static std::string Number(const Record& r) { return Field(r.sasrnr.tlnrnr); }
   static std::string Name(const Record& r) { return Format(IDS_ITEM, Number(r)); }
   static std::string Question(const Record& r) { return Format(IDS_ASK_ONE, Number(r)); }
@@ -85,8 +92,8 @@ struct Kind {
     switch (title) {
       case kNumberTitle: return Name(r);
       case kNameTitle: return Field(r.sasname.sasname);
-      case kTypeTitle: return platform::ui::load_string(IDS_TYPE + static_cast<int>(r.sastyp));
-      case kQueueTitle: return platform::ui::load_string(IDS_QUEUE + static_cast<int>(r.sasart));
+      case kTypeTitle: return EnumText(FrvGetStringFromSastyp, r.sastyp);
+      case kQueueTitle: return EnumText(FrvGetStringFromSasart, r.sasart);
       default: return {};
     }
   }

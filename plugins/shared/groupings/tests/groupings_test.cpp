@@ -304,9 +304,9 @@ TEST_F(GroupingsTest, RingGroupsAreListedByTypeWithTheirColumns) {
   EXPECT_EQ(titles(f.get()),
             (std::vector<std::string>{"Call No.", "Name", "Ring group type", "Queuing function", "Members"}));
   EXPECT_EQ(row(f.get(), items[0]),
-            (std::vector<std::string>{"Ring group 21", "Sales", "Parallel, free", "With queuing", "100 1011 "}));
+            (std::vector<std::string>{"Ring group 21", "Sales", "Ring group with idle", "with queuing function", "100 1011 "}));
   EXPECT_EQ(row(f.get(), items[2]),
-            (std::vector<std::string>{"Ring group 4711", "ABCDEFGHIJKLMNOP", "Parallel, busy", "With queuing", ""}));
+            (std::vector<std::string>{"Ring group 4711", "ABCDEFGHIJKLMNOP", "Ring group with busy", "with queuing function", ""}));
   struct Case {
     int column, a, b;
     short order;
