@@ -88,6 +88,8 @@ desktop_setup() {
     libfrvcardfiles.so
     libfrvringgroup.so
     libfrvpickup.so
+    libfrvmultikeys.so
+    libfrvmultikeysdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

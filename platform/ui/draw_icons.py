@@ -1160,6 +1160,17 @@ DESIGNS.update({
     "pickup_folder": folder_with(e_pickup), "pickup_folder_open": folder_with(e_pickup, True),
     "pickup_group": lambda c: (person(c, 10, 12, 1.0, BLUE), person(c, 22, 12, 1.0, GREEN), e_arrow(c)),
 })
+# the multiple-line keys: a folder of keys sharing one line, and the manager/secretary team
+def e_multikeys(c):
+    for i, col in enumerate((BLUE, GREEN)):
+        c.fill(rect(16 + i * 7, 15 + i * 5, 23 + i * 7, 22 + i * 5, 1.2), col)
+    wire(c, [(19, 22), (19, 28), (26, 28)], INK, 1.4)
+
+
+DESIGNS.update({
+    "multikeys_folder": folder_with(e_multikeys), "multikeys_folder_open": folder_with(e_multikeys, True),
+    "team_boss": lambda c: (person(c, 11, 11, 1.1, ORANGE), person(c, 22, 17, 0.85, BLUE)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

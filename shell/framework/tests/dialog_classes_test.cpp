@@ -129,7 +129,7 @@ const ContractSlot kContract[] = {
     SLOT(IFrvRnpDelDialog, DeleteNumber, 4) SLOT(IFrvRnpDelDialog, AllocInfo, 5)
     SLOT(IFrvMOHDatDialog, DoModal, 3) SLOT(IFrvMOHDatDialog, SetDirectories, 4)
     SLOT(IFrvVTelDialog, SetVTelInfo, 4) SLOT(IFrvVTelDialog, AddVTelInfo, 5) SLOT(IFrvVTelDialog, GetVTelInfo, 6)
-    SLOT(IFrvmultikeysdlg, SetMfsInfo, 4)
+    SLOT(IFrvmultikeysdlg, SetMfsInfo, 4) SLOT(IFrvmultikeysdlg, GetMfsInfo, 5)
     SLOT(IFrvAnrufvarDialog, SetStartPage, 4)
     SLOT(IFrvReihenTmDialog, SetTeamId, 4) SLOT(IFrvReihenTmDialog, GetTeamInfo, 5)
     SLOT(IFrvReihenTmDialog2, GetTeamInfoX, 6)
