@@ -90,6 +90,7 @@ desktop_setup() {
     libfrvpickup.so
     libfrvmultikeys.so
     libfrvmultikeysdlg.so
+    libfrvparallelsets.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1171,6 +1171,17 @@ DESIGNS.update({
     "multikeys_folder": folder_with(e_multikeys), "multikeys_folder_open": folder_with(e_multikeys, True),
     "team_boss": lambda c: (person(c, 11, 11, 1.1, ORANGE), person(c, 22, 17, 0.85, BLUE)),
 })
+# the parallel terminals: a folder of terminals sharing one number, and one terminal per kind
+DESIGNS.update({
+    "parallel_folder": folder_with(parallel(lambda c: None)),
+    "parallel_folder_open": folder_with(parallel(lambda c: None), True),
+    "parallel_terminal": parallel(lambda c: handset(c, 4, 6, 0.8)),
+    "parallel_system_phone": parallel(lambda c: (c.fill(rect(4, 6, 22, 24, 2), DEVICE), handset(c, 5, 7, 0.5))),
+    "parallel_cordless": parallel(lambda c: portable(c, 8, 4)),
+    "parallel_analogue": parallel(lambda c: handset(c, 4, 6, 0.8, GREY)),
+    "parallel_isdn": parallel(lambda c: card(c, DEVICE, BLUE, 3, 5, 20, 16)),
+    "parallel_software": parallel(terminal_software),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
