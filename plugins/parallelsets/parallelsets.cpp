@@ -17,6 +17,7 @@
 #include "frvparallelsets_classes.h"
 #include "frvparallelsets_res.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
@@ -45,11 +46,6 @@ platform::TraceChannel Channel() {
   return channel;
 }
 
-template <size_t N>
-std::string Field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
-
 template <class Get, class Value>
 std::string EnumText(Get get, Value value) {
   char text[201] = {};
@@ -59,7 +55,7 @@ std::string EnumText(Get get, Value value) {
 // The second numbers sorted by their hexadecimal value, as the column shows and compares them.
 std::vector<std::string> SortedSeconds(const ParegItemInfo& r) {
   std::vector<std::string> out;
-  for (uint32_t i = 0; i < std::min<uint32_t>(r.second_count, 3); ++i) out.push_back(Field(r.second[i].tlnrnr));
+  for (uint32_t i = 0; i < std::min<uint32_t>(r.second_count, 3); ++i) out.push_back(frvtools::record_text(r.second[i].tlnrnr));
   std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
     return std::strtol(a.c_str(), nullptr, 16) < std::strtol(b.c_str(), nullptr, 16);
   });
@@ -139,7 +135,7 @@ HRESULT ParegCache::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPIT
         const ParegItemInfo info = InfoOf(entry);
         com::CoTaskMemFree(entry.zweitrnrlist.vs_tlnrnrlist_t_val);
         if (!Accepted(entry)) continue;
-        const std::pair<std::string, uint32_t> key{Field(info.rnr), info.parid};
+        const std::pair<std::string, uint32_t> key{frvtools::record_text(info.rnr), info.parid};
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
         seen.push_back(key);
         LPITEMIDLIST item = MakeParegItem(info.identifier);
@@ -222,14 +218,14 @@ class CParegFolder final : public Ferovan::RowFolder<CParegFolder, ParegItem, Pa
   static std::string Text(const ParegItemInfo& r, int title) {
     char text[256] = {};
     switch (title) {
-      case IDS_TERMINAL: Ferovan::FormatResourceString(text, sizeof text, IDS_ITEM, Field(r.rnr)); return text;
+      case IDS_TERMINAL: Ferovan::FormatResourceString(text, sizeof text, IDS_ITEM, frvtools::record_text(r.rnr)); return text;
       case IDS_NO: return r.parid ? std::to_string(r.parid) : std::string();
       case IDS_SECOND: {
         char numbers[5 * 3 + 3 + 1] = {};
         FrvMakeStringFromTlnrnrArray(r.second, 3, r.second_count, numbers);
         return numbers;
       }
-      case IDS_NAME: return Field(r.name);
+      case IDS_NAME: return frvtools::record_text(r.name);
       case IDS_TYPE: return r.hardware != 0 ? EnumText(FrvGetStringFromEgtyphw, r.hardware) : EnumText(FrvGetStringFromRnptype, r.type);
       case IDS_PORT: Ferovan::FormatResourceString(text, sizeof text, IDS_PORT_TEXT, r.r, r.e, r.a, r.cri); return text;
       case IDS_STATE: return EnumText(FrvGetStringFromRnpstate, r.state);
@@ -291,9 +287,9 @@ class CParegFolder final : public Ferovan::RowFolder<CParegFolder, ParegItem, Pa
       auto order = [](auto p, auto q) { return p < q ? -1 : p > q ? 1 : 0; };
       int o = 0;
       switch (table[column].title) {
-        case IDS_NAME: o = Field(x.name).compare(Field(y.name)); break;
+        case IDS_NAME: o = frvtools::record_text(x.name).compare(frvtools::record_text(y.name)); break;
         case IDS_TERMINAL:
-          o = Field(x.rnr) == Field(y.rnr) ? order(x.parid, y.parid) : Field(x.rnr).compare(Field(y.rnr));
+          o = frvtools::record_text(x.rnr) == frvtools::record_text(y.rnr) ? order(x.parid, y.parid) : frvtools::record_text(x.rnr).compare(frvtools::record_text(y.rnr));
           break;
         case IDS_SECOND: {
           const auto p = SortedSeconds(x), q = SortedSeconds(y);

@@ -92,7 +92,7 @@ struct Kind {
     if (!list) return false;
     Ferovan::CAutoCoTaskMemFreeVarArray<vs_piktlninfolist_t> free_list(list);
     for (u_int i = 0; i < list->vs_piktlninfolist_t_len; ++i)
-      numbers.push_back(Field(list->vs_piktlninfolist_t_val[i].tlnrnr.tlnrnr));
+      numbers.push_back(frvtools::record_text(list->vs_piktlninfolist_t_val[i].tlnrnr.tlnrnr));
     return true;
   }
   static platform::com::HRESULT Delete(frvtools::TelvoSession& session, uint32_t id) {
@@ -108,12 +108,12 @@ struct Kind {
   static std::string Question(const Record& r) { return Format(IDS_ASK_ONE, r.piknr); }
   static std::string Text(const Record& r, int title) {
     if (title == kNumberTitle) return std::to_string(r.piknr);
-    if (title == kNameTitle) return Field(r.pikname.teamname);
+    if (title == kNameTitle) return frvtools::record_text(r.pikname.teamname);
     return {};
   }
   static int Compare(const Record& a, const Record& b, int title) {
     if (title == kNumberTitle) return a.piknr < b.piknr ? -1 : a.piknr > b.piknr ? 1 : 0;
-    if (title == kNameTitle) return Field(a.pikname.teamname).compare(Field(b.pikname.teamname));
+    if (title == kNameTitle) return frvtools::record_text(a.pikname.teamname).compare(frvtools::record_text(b.pikname.teamname));
     return 0;
   }
   static int Image(const Record&) { return 2; }

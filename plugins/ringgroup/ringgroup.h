@@ -69,7 +69,7 @@ struct Kind {
     if (!list) return false;
     Ferovan::CAutoCoTaskMemFreeVarArray<vs_sastlninfolist_t> free_list(list);
     for (u_int i = 0; i < list->vs_sastlninfolist_t_len; ++i)
-      numbers.push_back(Field(list->vs_sastlninfolist_t_val[i].tlnrnr.tlnrnr));
+      numbers.push_back(frvtools::record_text(list->vs_sastlninfolist_t_val[i].tlnrnr.tlnrnr));
     return true;
   }
   static platform::com::HRESULT Delete(frvtools::TelvoSession& session, uint32_t id) {
@@ -85,13 +85,13 @@ struct Kind {
     char text[201] = {};
     return get(text, sizeof text, value);
   }
-  static std::string Number(const Record& r) { return Field(r.sasrnr.tlnrnr); }
+  static std::string Number(const Record& r) { return frvtools::record_text(r.sasrnr.tlnrnr); }
   static std::string Name(const Record& r) { return Format(IDS_ITEM, Number(r)); }
   static std::string Question(const Record& r) { return Format(IDS_ASK_ONE, Number(r)); }
   static std::string Text(const Record& r, int title) {
     switch (title) {
       case kNumberTitle: return Name(r);
-      case kNameTitle: return Field(r.sasname.sasname);
+      case kNameTitle: return frvtools::record_text(r.sasname.sasname);
       case kTypeTitle: return EnumText(FrvGetStringFromSastyp, r.sastyp);
       case kQueueTitle: return EnumText(FrvGetStringFromSasart, r.sasart);
       default: return {};
@@ -101,7 +101,7 @@ struct Kind {
     auto order = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
     switch (title) {
       case kNumberTitle: return Number(a).compare(Number(b));
-      case kNameTitle: return Field(a.sasname.sasname).compare(Field(b.sasname.sasname));
+      case kNameTitle: return frvtools::record_text(a.sasname.sasname).compare(frvtools::record_text(b.sasname.sasname));
       case kTypeTitle: return order(a.sastyp, b.sastyp);
       case kQueueTitle: return order(a.sasart, b.sasart);
       default: return 0;

@@ -9,6 +9,7 @@
 
 #include "frvmultikeysdlg_res.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
@@ -34,12 +35,6 @@ ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 platform::TraceChannel Channel() {
   static const platform::TraceChannel channel = platform::trace_register("frvmultikeysdlg");
   return channel;
-}
-
-// A fixed character field up to its width or its first zero byte.
-template <size_t N>
-std::string Field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
 }
 
 template <class Get, class Value>
@@ -90,16 +85,16 @@ class CMfsAllgPage final : public ui::PropertyPage {
     static constexpr int kIcons[] = {205, 211, 210, 208, 209};
     const unsigned team = static_cast<unsigned>(info_.teamtyp);
     set_icon(IDC_ICON, own(), kIcons[team <= 4 ? team : 0]);
-    const std::string master = Field(info_.mastertarnr.tlnrnr), name = Field(info_.mastertaname.tlnname);
+    const std::string master = frvtools::record_text(info_.mastertarnr.tlnrnr), name = frvtools::record_text(info_.mastertaname.tlnname);
     set_text(IDC_MASTER, name.empty() ? master : master + " (" + name + ")");
     set_text(IDC_KEYTYPE, EnumText(FrvGetStringFromTatyp, info_.mastertatyp));
     for (vs_mehrfach_t kind : {VS_MEHRFACH_MIT_BESETZT, VS_MEHRFACH_MIT_FREI})
       ctl(IDC_TYPE).add_string(EnumText(FrvGetStringFromMehrfach, kind), static_cast<uintptr_t>(kind));
     set_cur_sel(IDC_TYPE, ctl(IDC_TYPE).find_string_exact(EnumText(FrvGetStringFromMehrfach, info_.mfstyp)));
-    std::string terminal = Field(info_.masteregrnr.tlnrnr) + "  ";
+    std::string terminal = frvtools::record_text(info_.masteregrnr.tlnrnr) + "  ";
     if (auto r = ReadNumber(info_.masteregrnr)) {
-      const std::string bez = Field(r->bez.bez);
-      if (!bez.empty()) terminal = Field(info_.masteregrnr.tlnrnr) + " (" + bez + ")  ";
+      const std::string bez = frvtools::record_text(r->bez.bez);
+      if (!bez.empty()) terminal = frvtools::record_text(info_.masteregrnr.tlnrnr) + " (" + bez + ")  ";
       terminal += TypeText(*r);
     }
     set_text(IDC_TERMINAL, terminal);
@@ -187,7 +182,7 @@ class CMfsAllgPage final : public ui::PropertyPage {
     list.delete_all();
     for (const auto& [id, t] : terminals_) {
       ui::ListRow row;
-      row.texts = {Field(t.number.rnr.tlnrnr), Field(t.number.bez.bez), TypeText(t.number)};
+      row.texts = {frvtools::record_text(t.number.rnr.tlnrnr), frvtools::record_text(t.number.bez.bez), TypeText(t.number)};
       row.data.resize(4);
       std::memcpy(row.data.data(), &id, 4);
       list.insert_item(list.count(), std::move(row));

@@ -75,7 +75,7 @@ vs_mfsinfo_t MfsGroup::record() const {
 std::string KeysText(const MfsGroup& group) {
   std::string out;
   for (const vs_mfsta_t& key : group.keys) {
-    const std::string number = Field(key.egrnr.tlnrnr);
+    const std::string number = frvtools::record_text(key.egrnr.tlnrnr);
     if (number.empty()) continue;
     if (!out.empty()) out += ", ";
     out += number;
@@ -85,14 +85,14 @@ std::string KeysText(const MfsGroup& group) {
 
 std::string KeysKey(const MfsGroup& group) {
   std::string out;
-  for (const vs_mfsta_t& key : group.keys) out += Field(key.egrnr.tlnrnr);
+  for (const vs_mfsta_t& key : group.keys) out += frvtools::record_text(key.egrnr.tlnrnr);
   return out;
 }
 
 LPITEMIDLIST MakeMfsItem(uint32_t index) { return Ferovan::MakeTaggedItem(kTag, index); }
 uint32_t IndexOf(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<uint32_t>(item, kTag); }
 
-HRESULT MfsCache::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
+HRESULT MfsCache::GetPidls(HWND, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
   const bool show_teams = LoadShowTeams();
   groups_.clear();
@@ -131,7 +131,7 @@ HRESULT MfsCache::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEM
     frvtools::check_call(search.finish());
     session.end();
   } catch (const com::ComError& e) {
-    return Report(e, HWND{});
+    return Report(e, HWND{});  // shown without an owner: the fill may run for any view
   }
   for (const auto& [index, group] : groups_) {
     if (!show_teams && group.info.teamtyp != VS_TEAMTYP_NONE) continue;
@@ -191,10 +191,10 @@ class CMfsFolder final : public Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache
   static std::string Text(const MfsGroup& g, int title) {
     const vs_mfsinfo_t& r = g.info;
     switch (title) {
-      case IDS_MASTER: return " " + Field(r.mastertarnr.tlnrnr);
-      case IDS_NAME: return Field(r.mastertaname.tlnname);
+      case IDS_MASTER: return " " + frvtools::record_text(r.mastertarnr.tlnrnr);
+      case IDS_NAME: return frvtools::record_text(r.mastertaname.tlnname);
       case IDS_KEYTYPE: return EnumText(FrvGetStringFromTatyp, r.mastertatyp);
-      case IDS_TERMINAL: return Field(r.masteregrnr.tlnrnr);
+      case IDS_TERMINAL: return frvtools::record_text(r.masteregrnr.tlnrnr);
       case IDS_MULTIPLE: return EnumText(FrvGetStringFromMehrfach, r.mfstyp);
       case IDS_TEAMTYPE: return EnumText(FrvGetStringFromTeamtyp, r.teamtyp);
       case IDS_KEYS: return KeysText(g);
@@ -215,7 +215,7 @@ class CMfsFolder final : public Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache
     const vs_teamtyp_t t = group_of(item.list()).info.teamtyp;
     return t >= 1 && t <= 4 ? static_cast<int>(t) : 0;
   }
-  std::string name_of(LPCITEMIDLIST item) { return Field(group_of(item).info.mastertarnr.tlnrnr); }
+  std::string name_of(LPCITEMIDLIST item) { return frvtools::record_text(group_of(item).info.mastertarnr.tlnrnr); }
   Ferovan::ULONG attributes(LPCITEMIDLIST item, Ferovan::ULONG requested) {
     if (!(requested & shell::SFGAO_CANDELETE)) return 0;
     return group_of(item).info.teamtyp == VS_TEAMTYP_NONE ? shell::SFGAO_CANDELETE : 0;
@@ -293,7 +293,7 @@ class CMfsFolder final : public Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache
     if (group.info.teamtyp != VS_TEAMTYP_NONE) return com::E_FAIL;  // a team's keys belong to the team
     const std::string question = [&] {
       char text[1024] = {};
-      Ferovan::FormatResourceString(text, sizeof text, IDS_ASK, Field(group.info.mastertarnr.tlnrnr));
+      Ferovan::FormatResourceString(text, sizeof text, IDS_ASK, frvtools::record_text(group.info.mastertarnr.tlnrnr));
       return std::string(text);
     }();
     if (ui::message_box(invoking, question, ui::load_string(IDS_CONFIRM), ui::MB_YESNO | ui::MB_ICONWARNING) !=

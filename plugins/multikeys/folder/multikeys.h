@@ -14,6 +14,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/container.h"
+#include "frvtools/record_text.h"
 #include "platform/com/types.h"
 #include "ui/resources.h"
 
@@ -49,12 +50,6 @@ struct MfsGroup {
   // The record with its key list pointing into `keys` (valid while this object lives).
   vs_mfsinfo_t record() const;
 };
-
-// A fixed character field up to its width or its first zero byte.
-template <size_t N>
-std::string Field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
 
 // The terminals column: the non-empty terminal numbers of the key list joined by ", ".
 std::string KeysText(const MfsGroup& group);

@@ -30,6 +30,7 @@
 #include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "frvnfclient/nfclient.h"
+#include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
@@ -53,12 +54,6 @@ inline constexpr int IDS_ASK_MANY = 32779;
 // Menus and commands every kind's table holds.
 inline constexpr int IDM_NEW = 202, IDM_ONE = 203, IDM_MANY = 277;
 inline constexpr unsigned kDelete = 32777, kNew = 32780, kProperties = 32782;
-
-// A fixed character field up to its width or its first zero byte.
-template <size_t N>
-std::string Field(const char (&text)[N]) {
-  return std::string(text, strnlen(text, N));
-}
 
 inline uint32_t IdValue(const vs_id_t& id) {
   uint32_t v;
