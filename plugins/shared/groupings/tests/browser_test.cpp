@@ -37,7 +37,7 @@ class GroupingsBrowserTest : public zlt::testing::ModuleTest {
   void SetUp() override {
     start("groupings-browser");
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, GROUPS_PATH,
-                      RINGGROUP_PATH, PICKUP_PATH});
+                      RINGGROUP_PATH, PICKUP_PATH, MULTIKEYS_PATH, PARALLELSETS_PATH});
   }
 
   template <class Body>
@@ -151,6 +151,45 @@ TEST_F(GroupingsBrowserTest, SeededPickupGroupsAreListedAndOneIsDeleted) {
   const auto after = pickup_groups();
   EXPECT_EQ(std::count(after.begin(), after.end(), 8u), 0);
   EXPECT_EQ(after.size(), numbers.size() - 1);
+}
+
+// The multiple-line-key and parallel-terminal folders are reached below "Groups" and list what
+// the service's searches give (groups outside teams; terminals of parallel connections).
+TEST_F(GroupingsBrowserTest, MultipleLineKeysAndParallelTerminalsAreReached) {
+  std::vector<std::string> masters, terminals;
+  in_own_session([&](telvo::ITelvo11* server) {
+    vs_mfssearchfilter_t filter{0x01, vs_id_t{}};
+    vs_cookie_t* cursor = nullptr;
+    ASSERT_EQ(server->mfssearch_begin(&filter, &cursor), S_OK);
+    vs_mfssearch_next_arg_t arg{*cursor, 10};
+    vs_mfssearchinfolistinfo_t* batch = nullptr;
+    ASSERT_EQ(server->mfssearch_next(&arg, &batch), S_OK);
+    for (u_int i = 0; i < batch->mfsinfolist.vs_mfsinfolist_t_len; ++i) {
+      const vs_mfsinfo_t& r = batch->mfsinfolist.vs_mfsinfolist_t_val[i];
+      masters.push_back(" " + std::string(r.mastertarnr.tlnrnr, strnlen(r.mastertarnr.tlnrnr, 4)));
+      com::CoTaskMemFree(r.mehrfachtalist.vs_mfstalist_t_val);
+    }
+    vs_bool_t* done = nullptr;
+    EXPECT_EQ(server->mfssearch_end(batch->cookie, &done), S_OK);
+    com::CoTaskMemFree(done);
+    com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+    com::CoTaskMemFree(batch->mfsinfolist.vs_mfsinfolist_t_val);
+    com::CoTaskMemFree(batch);
+    com::CoTaskMemFree(cursor->cookie.cookie_val);
+    com::CoTaskMemFree(cursor);
+  });
+  ASSERT_LT(masters.size(), 10u);  // one batch holds them all
+  BrowserApp app;
+  Browser* keys = zlt::testing::open_path(app, {kSystem, "Groups", "Multiple"});
+  ASSERT_NE(keys, nullptr);
+  auto shown = rows(*keys);
+  std::sort(shown.begin(), shown.end());
+  std::sort(masters.begin(), masters.end());
+  EXPECT_EQ(shown, masters);
+
+  Browser* parallel = zlt::testing::open_path(app, {kSystem, "Groups", "Parallel connection"});
+  ASSERT_NE(parallel, nullptr);
+  for (const std::string& row : rows(*parallel)) EXPECT_EQ(row.rfind("Parallel terminal ", 0), 0u) << row;
 }
 
 }  // namespace
