@@ -72,10 +72,19 @@ vs_mfsinfo_t MfsGroup::record() const {
   return r;
 }
 
-std::string KeysText(const MfsGroup& group) {
+std::string KeysText(const MfsGroup& group, size_t size) {
   std::string out;
   for (const vs_mfsta_t& key : group.keys) {
     const std::string number = frvtools::record_text(key.egrnr.tlnrnr);
+    if (out.size() + number.size() + 2 >= size) {
+      if (out.size() + 3 > size) {
+        const size_t comma = out.rfind(',');
+        if (comma != std::string::npos) out.erase(comma);
+      }
+      out += "...";
+      if (size > 0 && out.size() > size - 1) out.resize(size - 1);
+      break;
+    }
     if (number.empty()) continue;
     if (!out.empty()) out += ", ";
     out += number;
@@ -206,6 +215,21 @@ class CMfsFolder final : public Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache
       default: return {};
     }
   }
+  // The terminals column is built for the caller's buffer, so that a cut list ends in "...".
+  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t reserved) override {
+    HRESULT hr = Base::GetListViewItem(item, out, reserved);
+    if (hr != S_OK || !(out->mask & Ferovan::LVIF_TEXT) || out->cchTextMax <= 0 || out->iSubItem < 0 ||
+        static_cast<size_t>(out->iSubItem) >= columns().size() ||
+        columns()[static_cast<size_t>(out->iSubItem)].title != IDS_KEYS)
+      return hr;
+    auto scope = Enter();
+    return Traced("GetListViewItem", [&]() -> HRESULT {
+      const size_t size = static_cast<size_t>(out->cchTextMax);
+      Ferovan::CopyTextTo(KeysText(group_of(item), size), out->pszText, size);
+      return S_OK;
+    });
+  }
+
   std::string column_text(const MfsItem& item, int column) {
     const auto table = columns();
     if (column < 0 || static_cast<size_t>(column) >= table.size()) return {};

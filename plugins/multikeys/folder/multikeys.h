@@ -51,8 +51,10 @@ struct MfsGroup {
   vs_mfsinfo_t record() const;
 };
 
-// The terminals column: the non-empty terminal numbers of the key list joined by ", ".
-std::string KeysText(const MfsGroup& group);
+// The terminals column for a buffer of `size` bytes: the non-empty terminal numbers of the key
+// list joined by ", "; when the next number would not fit, the text ends in "..." (the last number
+// taken and its comma dropped first when "..." would not fit after it).
+std::string KeysText(const MfsGroup& group, size_t size = 256);
 // The same numbers joined without separators, for sorting.
 std::string KeysKey(const MfsGroup& group);
 

@@ -138,6 +138,17 @@ TEST_F(FolderTest, ColumnsShowTheGroup) {
   EXPECT_EQ(first[6], " 3");
   EXPECT_EQ(first[7], "11, 12");
   EXPECT_EQ(row(f.get(), items[1])[0], " 4711");
+  // A terminals list longer than the buffer ends in "..."; the last number goes first when
+  // "..." would not fit after it.
+  const Group three = group(3, "203", "20", {"11", "12", "13"});
+  const frvmultikeys::MfsGroup g{groups[0].info, groups[0].keys}, h{three.info, three.keys};
+  struct Case {
+    const frvmultikeys::MfsGroup* group;
+    size_t size;
+    const char* text;
+  } cuts[] = {{&g, 256, "11, 12"}, {&g, 7, "11, 12"}, {&g, 6, "11..."}, {&g, 4, "..."},
+              {&g, 3, ".."},       {&h, 9, "11, 12.."}, {&h, 8, "11..."}};
+  for (const Case& c : cuts) EXPECT_EQ(frvmultikeys::KeysText(*c.group, c.size), c.text) << c.size;
   EXPECT_EQ(static_cast<short>(f->CompareIDs(0, items[0], items[1]) & 0xFFFF), -1);
   EXPECT_EQ(static_cast<short>(f->CompareIDs(6, items[0], items[1]) & 0xFFFF), 1);
   EXPECT_EQ(f->CompareIDs(8, items[0], items[1]), com::E_INVALIDARG);
