@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ferovan/dialog_classes.h"
+#include "folder_calls.h"
 #include "ferovan/tagged_item.h"
 #include "frvtools/testing/fake_dialogs.h"
 #include "multikeys.h"
@@ -38,71 +39,22 @@ class FolderTest : public MultikeysTest {
     Ferovan::GetCurrentSystemContainer<frvmultikeys::MfsCache>().Clear();
   }
   void TearDown() override {
-    owned_.clear();
+    lister_.clear();
     MultikeysTest::TearDown();
   }
-  ComPtr<shell::IShellFolder> folder() {
-    ComPtr<shell::IShellFolder> f;
-    EXPECT_EQ(frvmultikeys::CreateFolder(nullptr, shell::IShellFolder::iid, f.put_void()), S_OK);
-    ComPtr<shell::IPersistFolder> persist;
-    f->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    Ferovan::CPidl root;
-    const uint8_t payload[] = {'G', 'r', 'p', 1, 0, 0};
-    root.Create(payload, sizeof payload);
-    shell::LPITEMIDLIST made = root.Detach();
-    EXPECT_EQ(persist->Initialize(made), S_OK);
-    shell::free_list(made);
-    return f;
-  }
-  std::vector<shell::LPCITEMIDLIST> list(shell::IShellFolder* f) {
-    ComPtr<shell::IEnumIDList> items;
-    EXPECT_EQ(f->EnumObjects(0, kAll, items.put()), S_OK);
-    std::vector<shell::LPCITEMIDLIST> out;
-    shell::LPITEMIDLIST item = nullptr;
-    com::ULONG fetched = 0;
-    while (items && items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-      owned_.emplace_back(item);
-      out.push_back(item);
-    }
-    return out;
-  }
+  ComPtr<shell::IShellFolder> folder() { return groupings_test::bound_folder(&frvmultikeys::CreateFolder); }
+  std::vector<shell::LPCITEMIDLIST> list(shell::IShellFolder* f) { return lister_(f); }
   std::vector<std::string> row(shell::IShellFolder* f, shell::LPCITEMIDLIST item) {
-    ComPtr<Ferovan::IFrvShellFolder> frv;
-    f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
     std::vector<std::string> out;
-    for (int column = 0; column < 8; ++column) {
-      char text[256] = {};
-      Ferovan::LVITEMA lv{};
-      lv.mask = Ferovan::LVIF_TEXT;
-      lv.iSubItem = column;
-      lv.pszText = text;
-      lv.cchTextMax = sizeof text;
-      EXPECT_EQ(frv->GetListViewItem(item, &lv, 0), S_OK);
-      out.push_back(text);
-    }
+    for (int column = 0; column < 8; ++column) out.push_back(groupings_test::cell_of(f, item, column));
     return out;
   }
   HRESULT invoke(shell::IShellFolder* f, std::vector<shell::LPCITEMIDLIST> items, unsigned command) {
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = items.empty() ? f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void())
-                               : f->GetUIObjectOf(0, static_cast<com::ULONG>(items.size()), items.data(),
-                                                  shell::IContextMenu::iid, nullptr, menu.put_void());
-    if (com::FAILED(hr)) return hr;
-    shell::CMINVOKECOMMANDINFO info;
-    info.lpVerb = shell::make_intresource(static_cast<uint16_t>(command - 0x8000));
-    return menu->InvokeCommand(&info);
+    return groupings_test::invoke_on(f, std::move(items), command);
   }
 
  private:
-  struct Freed {
-    explicit Freed(shell::LPITEMIDLIST p) : item(p) {}
-    Freed(Freed&& o) noexcept : item(o.item) { o.item = nullptr; }
-    ~Freed() {
-      if (item) shell::free_list(item);
-    }
-    shell::LPITEMIDLIST item;
-  };
-  std::vector<Freed> owned_;
+  groupings_test::Lister lister_;
 };
 
 // Batches of 10 until one holds fewer: 25 groups take three calls, 10 take two.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "folder_calls.h"
 #include "ferovan/dialog_classes.h"
 #include "frvnfclient/fake_nfclient.h"
 #include "frvtools/options.h"
@@ -96,7 +97,7 @@ class ParallelSetsTest : public CoreTest {
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
   void TearDown() override {
-    owned_.clear();
+    lister_.clear();
     registration_.reset();
     server_.reset();
     system_.reset();
@@ -116,29 +117,9 @@ class ParallelSetsTest : public CoreTest {
     frv->InvalidateContent();
     return f;
   }
-  std::vector<shell::LPCITEMIDLIST> list(shell::IShellFolder* f) {
-    ComPtr<shell::IEnumIDList> items;
-    EXPECT_EQ(f->EnumObjects(0, kAll, items.put()), S_OK);
-    std::vector<shell::LPCITEMIDLIST> out;
-    shell::LPITEMIDLIST item = nullptr;
-    com::ULONG fetched = 0;
-    while (items && items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-      owned_.emplace_back(item);
-      out.push_back(item);
-    }
-    return out;
-  }
+  std::vector<shell::LPCITEMIDLIST> list(shell::IShellFolder* f) { return lister_(f); }
   std::string cell(shell::IShellFolder* f, shell::LPCITEMIDLIST item, int column) {
-    ComPtr<Ferovan::IFrvShellFolder> frv;
-    f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[256] = {};
-    Ferovan::LVITEMA lv{};
-    lv.mask = Ferovan::LVIF_TEXT;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    EXPECT_EQ(frv->GetListViewItem(item, &lv, 0), S_OK);
-    return text;
+    return groupings_test::cell_of(f, item, column);
   }
   // The item menu of `items`: whether Add and Remove are greyed.
   std::pair<bool, bool> greyed(shell::IShellFolder* f, std::vector<shell::LPCITEMIDLIST> items) {
@@ -154,14 +135,7 @@ class ParallelSetsTest : public CoreTest {
     return {add->grayed, remove->grayed};
   }
   HRESULT invoke(shell::IShellFolder* f, std::vector<shell::LPCITEMIDLIST> items, unsigned command) {
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = items.empty() ? f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void())
-                               : f->GetUIObjectOf(0, static_cast<com::ULONG>(items.size()), items.data(),
-                                                  shell::IContextMenu::iid, nullptr, menu.put_void());
-    if (com::FAILED(hr)) return hr;
-    shell::CMINVOKECOMMANDINFO info;
-    info.lpVerb = shell::make_intresource(static_cast<uint16_t>(command - 0x8000));
-    return menu->InvokeCommand(&info);
+    return groupings_test::invoke_on(f, std::move(items), command);
   }
 
   std::vector<vs_rnpinfo_t> held;
@@ -175,15 +149,7 @@ class ParallelSetsTest : public CoreTest {
   std::unique_ptr<ui::HostScope> scope_;
   ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
-  struct Freed {
-    explicit Freed(shell::LPITEMIDLIST p) : item(p) {}
-    Freed(Freed&& o) noexcept : item(o.item) { o.item = nullptr; }
-    ~Freed() {
-      if (item) shell::free_list(item);
-    }
-    shell::LPITEMIDLIST item;
-  };
-  std::vector<Freed> owned_;
+  groupings_test::Lister lister_;
 };
 
 // Group 1 needs a parallel index, groups 2-4 do not; the same number and index is listed once,

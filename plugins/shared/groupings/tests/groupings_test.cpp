@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "folder_calls.h"
 #include "record_values.h"
 #include "ferovan/dialog_classes.h"
 #include "frvnfclient/fake_nfclient.h"
@@ -88,7 +89,7 @@ class GroupingsTest : public CoreTest {
     scope_ = std::make_unique<ui::HostScope>(host);
   }
   void TearDown() override {
-    owned_.clear();
+    lister_.clear();
     registration_.reset();
     server_.reset();
     system_.reset();
@@ -186,42 +187,13 @@ class GroupingsTest : public CoreTest {
 
   template <class F>
   ComPtr<shell::IShellFolder> folder() {
-    ComPtr<shell::IShellFolder> f;
-    EXPECT_EQ(F::create(nullptr, shell::IShellFolder::iid, f.put_void()), S_OK);
-    ComPtr<shell::IPersistFolder> persist;
-    f->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    Ferovan::CPidl root;
-    const uint8_t payload[] = {'G', 'r', 'p', 1, 0, 0};
-    root.Create(payload, sizeof payload);
-    shell::LPITEMIDLIST made = root.Detach();
-    EXPECT_EQ(persist->Initialize(made), S_OK);
-    shell::free_list(made);
-    return f;
+    return groupings_test::bound_folder(&F::create);
   }
   std::vector<shell::LPCITEMIDLIST> list(shell::IShellFolder* f, uint32_t flags = kAll, HRESULT expected = S_OK) {
-    ComPtr<shell::IEnumIDList> items;
-    EXPECT_EQ(f->EnumObjects(0, flags, items.put()), expected);
-    std::vector<shell::LPCITEMIDLIST> out;
-    if (!items) return out;
-    shell::LPITEMIDLIST item = nullptr;
-    com::ULONG fetched = 0;
-    while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-      owned_.emplace_back(item);
-      out.push_back(item);
-    }
-    return out;
+    return lister_(f, flags, expected);
   }
   std::string cell(shell::IShellFolder* f, shell::LPCITEMIDLIST item, int column, HRESULT expected = S_OK) {
-    ComPtr<Ferovan::IFrvShellFolder> frv;
-    f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[256] = {};
-    Ferovan::LVITEMA lv{};
-    lv.mask = Ferovan::LVIF_TEXT;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    EXPECT_EQ(frv->GetListViewItem(item, &lv, 0), expected);
-    return text;
+    return groupings_test::cell_of(f, item, column, expected);
   }
   std::vector<std::string> row(shell::IShellFolder* f, shell::LPCITEMIDLIST item) {
     std::vector<std::string> out;
@@ -243,14 +215,7 @@ class GroupingsTest : public CoreTest {
     return out;
   }
   HRESULT invoke(shell::IShellFolder* f, std::vector<shell::LPCITEMIDLIST> items, unsigned command) {
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = items.empty() ? f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void())
-                               : f->GetUIObjectOf(0, static_cast<com::ULONG>(items.size()), items.data(),
-                                                  shell::IContextMenu::iid, nullptr, menu.put_void());
-    if (com::FAILED(hr)) return hr;
-    shell::CMINVOKECOMMANDINFO info;
-    info.lpVerb = shell::make_intresource(static_cast<uint16_t>(command - 0x8000));
-    return menu->InvokeCommand(&info);
+    return groupings_test::invoke_on(f, std::move(items), command);
   }
   long open_sessions() const {
     return static_cast<long>(server_->count("OpenSession") + server_->count("OpenSession2") +
@@ -272,15 +237,7 @@ class GroupingsTest : public CoreTest {
   std::unique_ptr<ui::HostScope> scope_;
   ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
-  struct Freed {
-    explicit Freed(shell::LPITEMIDLIST p) : item(p) {}
-    Freed(Freed&& o) noexcept : item(o.item) { o.item = nullptr; }
-    ~Freed() {
-      if (item) shell::free_list(item);
-    }
-    shell::LPITEMIDLIST item;
-  };
-  std::vector<Freed> owned_;
+  groupings_test::Lister lister_;
 };
 
 using Ring = frvringgroup::Folder;
