@@ -37,7 +37,6 @@ using com::ComPtr;
 using com::E_FAIL;
 using namespace frvparallelsets;
 
-constexpr uint32_t kAll = shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS;
 
 template <size_t N>
 void fill(char (&field)[N], const std::string& text) {
