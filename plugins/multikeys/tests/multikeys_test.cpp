@@ -29,7 +29,6 @@ namespace reg = platform::registry;
 using com::ComPtr;
 using com::E_FAIL;
 
-constexpr uint32_t kAll = shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS;
 const std::string kSettings = std::string(reg::kRoot) + "\\Mehrfach";
 
 class FolderTest : public MultikeysTest {
