@@ -91,6 +91,11 @@ desktop_setup() {
     libfrvholdfilesdlg.so
     libfrvonhold.so
     libfrvdirectory.so
+    libfrvringgroup.so
+    libfrvpickup.so
+    libfrvmultikeys.so
+    libfrvmultikeysdlg.so
+    libfrvparallelsets.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1192,6 +1192,48 @@ DESIGNS.update({
     "telbook_internal": lambda c: person(c, 16, 13, 1.4, BLUE),
     "telbook_external": lambda c: (person(c, 13, 12, 1.2, ORANGE), e_globe(c)),
 })
+# the subscriber groupings: parallel-ringing groups (members ringing at once) and pick-up groups
+# (a call taken over by a member)
+def e_ringing(c):
+    e_accounts(c)
+    waves(c, 24, 13, ORANGE)
+
+
+def e_pickup(c):
+    e_accounts(c)
+    e_arrow(c)
+
+
+DESIGNS.update({
+    "ring_folder": folder_with(e_ringing), "ring_folder_open": folder_with(e_ringing, True),
+    "ring_group": lambda c: (person(c, 8, 14, 0.9, BLUE), person(c, 16, 11, 0.9, BLUE), person(c, 24, 14, 0.9, BLUE),
+                             waves(c, 16, 26, ORANGE)),
+    "ring_member": lambda c: person(c, 16, 13, 1.1, BLUE),
+    "pickup_folder": folder_with(e_pickup), "pickup_folder_open": folder_with(e_pickup, True),
+    "pickup_group": lambda c: (person(c, 10, 12, 1.0, BLUE), person(c, 22, 12, 1.0, GREEN), e_arrow(c)),
+})
+# the multiple-line keys: a folder of keys sharing one line, and the manager/secretary team
+def e_multikeys(c):
+    for i, col in enumerate((BLUE, GREEN)):
+        c.fill(rect(16 + i * 7, 15 + i * 5, 23 + i * 7, 22 + i * 5, 1.2), col)
+    wire(c, [(19, 22), (19, 28), (26, 28)], INK, 1.4)
+
+
+DESIGNS.update({
+    "multikeys_folder": folder_with(e_multikeys), "multikeys_folder_open": folder_with(e_multikeys, True),
+    "team_boss": lambda c: (person(c, 11, 11, 1.1, ORANGE), person(c, 22, 17, 0.85, BLUE)),
+})
+# the parallel terminals: a folder of terminals sharing one number, and one terminal per kind
+DESIGNS.update({
+    "parallel_folder": folder_with(parallel(lambda c: None)),
+    "parallel_folder_open": folder_with(parallel(lambda c: None), True),
+    "parallel_terminal": parallel(lambda c: handset(c, 4, 6, 0.8)),
+    "parallel_system_phone": parallel(lambda c: (c.fill(rect(4, 6, 22, 24, 2), DEVICE), handset(c, 5, 7, 0.5))),
+    "parallel_cordless": parallel(lambda c: portable(c, 8, 4)),
+    "parallel_analogue": parallel(lambda c: handset(c, 4, 6, 0.8, GREY)),
+    "parallel_isdn": parallel(lambda c: card(c, DEVICE, BLUE, 3, 5, 20, 16)),
+    "parallel_software": parallel(terminal_software),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
