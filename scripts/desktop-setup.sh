@@ -68,6 +68,7 @@ desktop_setup() {
     libfrvcheaproutedlg.so
     libfrvtunnels.so
     libfrvfaultlog.so
+    libfrvcentralnums.so
     libfrvaltroute.so
     libfrvaltroutedlg.so
     libfrvnumberlistdlg.so

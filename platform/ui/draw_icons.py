@@ -1140,6 +1140,11 @@ def efs_file(c):
 
 
 DESIGNS.update({"efs_folder": lambda c: folder(c), "efs_folder_open": lambda c: folder(c, True), "efs_file": efs_file})
+# the central call numbers: an internal central number and an emergency number
+DESIGNS.update({
+    "zrnr_internal": lambda c: (e_keypad(c), e_disc(BLUE)(c)),
+    "zrnr_emergency": lambda c: (e_keypad(c), e_disc(RED)(c)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
