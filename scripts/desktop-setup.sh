@@ -69,6 +69,7 @@ desktop_setup() {
     libfrvtunnels.so
     libfrvfaultlog.so
     libfrvcentralnums.so
+    libfrvprocedures.so
     libfrvaltroute.so
     libfrvaltroutedlg.so
     libfrvnumberlistdlg.so

@@ -1145,6 +1145,11 @@ DESIGNS.update({
     "zrnr_internal": lambda c: (e_keypad(c), e_disc(BLUE)(c)),
     "zrnr_emergency": lambda c: (e_keypad(c), e_disc(RED)(c)),
 })
+# the procedure codes: the folder and one code
+DESIGNS.update({
+    "proz_folder": folder_with(e_star), "proz_folder_open": folder_with(e_star, True),
+    "proz_code": lambda c: (e_keypad(c), e_star(c)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
