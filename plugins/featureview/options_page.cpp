@@ -71,6 +71,7 @@ class OptionsPage final : public ui::PropertyPage, public CFrvManageSystem {
  protected:
   bool on_init_dialog() override {
     auto call = EnterCall();
+    ui::ModuleScope scope(module_resources());
     ui::ListControl& list = *ctl(IDC_OPTION_LIST).list;
     list.style.view = ui::ListViewType::List;
     list.style.single_sel = true;
