@@ -70,6 +70,7 @@ desktop_setup() {
     libfrvfaultlog.so
     libfrvcentralnums.so
     libfrvprocedures.so
+    libfrvfeaturedlg.so
     libfrvaltroute.so
     libfrvaltroutedlg.so
     libfrvnumberlistdlg.so
