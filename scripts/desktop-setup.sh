@@ -71,6 +71,7 @@ desktop_setup() {
     libfrvcentralnums.so
     libfrvprocedures.so
     libfrvfeaturedlg.so
+    libfrvfeatures.so
     libfrvaltroute.so
     libfrvaltroutedlg.so
     libfrvnumberlistdlg.so
