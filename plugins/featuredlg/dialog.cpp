@@ -70,7 +70,8 @@ class LmPage final : public ui::PropertyPage {
     ui::ListControl& list = *ctl(IDC_FEATURE_LIST).list;
     list.style.check_boxes = true;
     list.style.full_row_select = true;
-    list.insert_column(0, ui::ListColumn{ui::load_string(IDS_COL_NO), ui::LVCFMT_LEFT, 50});
+    // The number column leaves room for the check box beside the text.
+    list.insert_column(0, ui::ListColumn{ui::load_string(IDS_COL_NO), ui::LVCFMT_LEFT, 70});
     list.insert_column(1, ui::ListColumn{ui::load_string(IDS_COL_NAME), ui::LVCFMT_LEFT, 490});
     if (shared_.trunk_only) {
       enable(IDC_IMPORTANT, false);
