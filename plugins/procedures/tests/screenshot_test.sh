@@ -1,7 +1,7 @@
 #!/bin/sh
 # Draws zltbrowser offscreen opened on the test catalogue's offline system and its "System
-# features" (--open steps as a user goes): the overview lists "Procedures" and "Central call
-# numbers" without a listing error; "Procedures" lists the system's procedure codes and
+# features" (--open steps as a user goes): the overview lists "Procedures", "Central call
+# numbers" and the feature folder "System features" without a listing error; "Procedures" lists the system's procedure codes and
 # "Central call numbers" its emergency numbers.
 #   screenshot_test.sh <zltbrowser> <regsvr> <screenshot dir> <work dir> <module>...
 set -eu
@@ -19,7 +19,7 @@ png="$out/frvprocedures-features.png"
 rm -f "$png" "$png.json"
 "$browser" --root "$root" --open "Head office (offline)" --open "System features" --screenshot "$png"
 json=$(cat "$png.json")
-for row in '["Procedures",' '["Central call numbers",'; do
+for row in '["Procedures",' '["Central call numbers",' '["System features",'; do
   case "$json" in *"$row"*) ;; *) echo "no row $row: $json"; exit 1 ;; esac
 done
 case "$json" in *'"boxes":[]'*) ;; *) echo "a message was shown: $json"; exit 1 ;; esac
@@ -40,4 +40,12 @@ rm -f "$zrnr" "$zrnr.json"
   --screenshot "$zrnr"
 grep -qF '"title":"My PABX systems - Central call numbers"' "$zrnr.json" ||
   { echo "not the central-number folder: $(cat "$zrnr.json")"; exit 1; }
-echo "ok: $png lists both folders, $proz the procedure codes and $zrnr the central numbers"
+alm="$out/frvfeatures-folder.png"
+rm -f "$alm" "$alm.json"
+"$browser" --root "$root" --open "Head office (offline)" --open "System features" --open "System features" \
+  --screenshot "$alm"
+case "$(cat "$alm.json")" in
+  *'"rows":[[" ","Incoming trunk traffic"]'*'"boxes":[]'*) ;;
+  *) echo "not the feature folder: $(cat "$alm.json")"; exit 1 ;;
+esac
+echo "ok: $png lists the folders, $alm the features, $proz the procedure codes and $zrnr the central numbers"
