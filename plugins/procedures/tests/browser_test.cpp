@@ -56,9 +56,10 @@ class ProceduresBrowserTest : public zlt::testing::ModuleTest {
     std::vector<std::string> out;
     in_own_session([&](telvo::ITelvo10* server) {
       unsigned filter = 0x1000;
-      vs_cookie_t* cursor = nullptr;
-      ASSERT_EQ(server->rnpsearch_begin(&filter, &cursor), S_OK);
-      vs_cookie_t at = *cursor;
+      vs_cookie_t* first = nullptr;
+      ASSERT_EQ(server->rnpsearch_begin(&filter, &first), S_OK);
+      vs_cookie_t at = *first;  // the cursor bytes are freed when the next cursor replaces them
+      platform::com::CoTaskMemFree(first);
       for (;;) {
         vs_rnpsearch_next_arg_t arg{at, 20};
         vs_rnpsearchinfolistinfo_t* batch = nullptr;
@@ -69,12 +70,18 @@ class ProceduresBrowserTest : public zlt::testing::ModuleTest {
           if (r.type == VS_RNPPROZEDUR)
             out.push_back(std::string(r.rnr.kw, strnlen(r.rnr.kw, 4)) + "/" +
                           std::to_string(static_cast<int>(r.infostruct.proz)));
+          platform::com::CoTaskMemFree(r.zweitrnrlist.vs_tlnrnrlist_t_val);
         }
+        platform::com::CoTaskMemFree(at.cookie.cookie_val);
         at = batch->cookie;
+        platform::com::CoTaskMemFree(batch->rnpinfolist.vs_rnpinfolist_t_val);
+        platform::com::CoTaskMemFree(batch);
         if (n == 0) break;
       }
       vs_bool_t* done = nullptr;
       server->rnpsearch_end(&at, &done);
+      platform::com::CoTaskMemFree(done);
+      platform::com::CoTaskMemFree(at.cookie.cookie_val);
     });
     return out;
   }
