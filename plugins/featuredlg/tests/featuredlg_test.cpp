@@ -192,6 +192,35 @@ TEST_F(FeatureDialogTest, TrunkTrafficOnlyAndOldVersionsGiveFewerPages) {
   EXPECT_TRUE(writes.empty());
 }
 
+// Every feature of the service on its page, each page's rows in number order; at version 2 the
+// subscriber page has no 3.38 and the attendant page no 4.11, at version 3 both are there.
+TEST_F(FeatureDialogTest, EachPageListsItsGroupInNumberOrder) {
+  std::vector<vs_lminfo_t> all;
+  for (int lm = 1; lm < 116; ++lm) all.push_back(feature(static_cast<vs_lm_t>(lm), false));
+  for (int version : {2, 3}) {
+    SCOPED_TRACE(version);
+    online(version);
+    run(all, false, false, 0, [&](ui::PropertySheet& sheet) {
+      ASSERT_EQ(sheet.page_count(), 5);
+      for (int p = 0; p < sheet.page_count(); ++p) {
+        ASSERT_TRUE(sheet.select_page(p));
+        const std::vector<std::string> rows = numbers(list_of(sheet, p));
+        ASSERT_FALSE(rows.empty()) << p;
+        for (const std::string& n : rows) EXPECT_EQ(n.substr(0, 2), std::to_string(p + 1) + ".") << n;
+        EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end())) << p;
+        auto has = [&](const char* n) { return std::find(rows.begin(), rows.end(), n) != rows.end(); };
+        if (p == 2) {
+          EXPECT_EQ(has("3.38"), version >= 3);
+        }
+        if (p == 3) {
+          EXPECT_EQ(has("4.11"), version >= 3);
+        }
+      }
+      sheet.press(ui::SheetButton::Cancel);
+    });
+  }
+}
+
 TEST_F(FeatureDialogTest, WithoutAListNothingIsShown) {
   ComPtr<Ferovan::IFrvLmDialog> dialog;
   ASSERT_EQ(CLmDialog::create(nullptr, Ferovan::IFrvLmDialog::iid, dialog.put_void()), S_OK);
