@@ -68,6 +68,10 @@ desktop_setup() {
     libfrvcheaproutedlg.so
     libfrvtunnels.so
     libfrvfaultlog.so
+    libfrvcentralnums.so
+    libfrvprocedures.so
+    libfrvfeaturedlg.so
+    libfrvfeatures.so
     libfrvaltroute.so
     libfrvaltroutedlg.so
     libfrvnumberlistdlg.so

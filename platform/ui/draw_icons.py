@@ -1234,6 +1234,21 @@ DESIGNS.update({
     "parallel_isdn": parallel(lambda c: card(c, DEVICE, BLUE, 3, 5, 20, 16)),
     "parallel_software": parallel(terminal_software),
 })
+# the central call numbers: an internal central number and an emergency number
+DESIGNS.update({
+    "zrnr_internal": lambda c: (e_keypad(c), e_disc(BLUE)(c)),
+    "zrnr_emergency": lambda c: (e_keypad(c), e_disc(RED)(c)),
+})
+# the procedure codes: the folder and one code
+DESIGNS.update({
+    "proz_folder": folder_with(e_star), "proz_folder_open": folder_with(e_star, True),
+    "proz_code": lambda c: (e_keypad(c), e_star(c)),
+})
+# the system features: the folder and one feature switched off or on
+DESIGNS.update({
+    "alm_folder": folder_with(e_sliders), "alm_folder_open": folder_with(e_sliders, True),
+    "alm_off": lambda c: (e_sliders(c), e_disc(GREY)(c)), "alm_on": lambda c: (e_sliders(c), e_disc(GREEN)(c)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

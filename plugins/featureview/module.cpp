@@ -1,10 +1,13 @@
-// The module frvfeatureview: the feature overview "System features" below every system, listing the folders registered under AdtFolders.
+// The module frvfeatureview: the feature overview "System features" below every system, listing
+// the folders registered under AdtFolders, and the handler that adds the "Advanced" options page
+// to the overview's properties.
 #include <string_view>
 
 #include "ferovan/registered_folder.h"
 #include "ferovan/registration.h"
 #include "frvfeatureview_classes.h"
 #include "frvfeatureview_res.h"
+#include "options_page.h"
 
 namespace {
 
@@ -25,11 +28,19 @@ struct Traits : Ferovan::RegisteredFolderTraits {
   static constexpr Ferovan::ListViewStyle kListViewStyle = {0, 0x8004};  // the view's style bits
 };
 
-const Ferovan::ModuleClass kClasses[] = {
+Ferovan::ModuleClass g_classes[] = {
 #include "frvfeatureview_classes.inc"
 };
 
-Ferovan::CFrvModule g_module({"frvfeatureview", "frvfeatureview.dll", &frvfeatureview_resources, kClasses});
+// The overview's class key names the options page's handler (shellex\PropertySheetHandlers).
+const platform::com::CLSID kSheetHandlers[] = {frvfeatureview::CLSID_AdtSheet};
+const bool g_handlers_set = [] {
+  for (Ferovan::ModuleClass& c : g_classes)
+    if (c.clsid == frvfeatureview::CLSID_AdtFolder) c.sheet_handlers = kSheetHandlers;
+  return true;
+}();
+
+Ferovan::CFrvModule g_module({"frvfeatureview", "frvfeatureview.dll", &frvfeatureview_resources, g_classes});
 
 }  // namespace
 

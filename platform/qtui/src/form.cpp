@@ -678,6 +678,8 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
   bool same_heads = t->columnCount() == columns && !t->isHeaderHidden();
   for (int i = 0; same_heads && i < static_cast<int>(heads.size()); ++i)
     same_heads = t->headerItem()->text(i) == heads[i];
+  // A list in list or icon view without columns shows no header.
+  if (heads.isEmpty() && list.style.view != ui::ListViewType::Report) t->setHeaderHidden(true);
   if (!heads.isEmpty() && !same_heads) {
     t->setHeaderHidden(false);
     t->setHeaderLabels(heads);

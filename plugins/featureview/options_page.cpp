@@ -1,0 +1,208 @@
+#include "options_page.h"
+
+#include <array>
+#include <cstdio>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "ferovan/manage_system.h"
+#include "frvfeatureview_res.h"
+#include "frvtools/report.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/telvo_for.h"
+#include "platform/shell/folder.h"
+#include "ui/list_control.h"
+
+namespace frvfeatureview {
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+namespace ui = platform::ui;
+using frvtools::check_call;
+using Words = std::array<uint32_t, 4>;
+using com::HRESULT;
+
+const ui::ModuleResources& module_resources() { return frvfeatureview_resources(); }
+
+std::vector<int> OptionRows(com::ULONG version) {
+  std::vector<int> out;
+  const int words = version >= 10 ? 4 : 1;
+  for (int n = 1; n <= 32 * words; ++n) {
+    if (version >= 10) {
+      switch (n) {
+        case 5: case 6: case 9: case 11: case 12: case 17: case 21: case 28: continue;
+        default: break;
+      }
+      if (n == 35 && version >= 12) continue;
+      if (n >= 44 && n <= 48 && version >= 11) continue;
+      if ((n == 53 || n == 54) && version != 12) continue;
+    }
+    out.push_back(n);
+  }
+  return out;
+}
+
+namespace {
+
+bool Bit(const Words& w, int n) { return (w[static_cast<size_t>((n - 1) / 32)] >> ((n - 1) % 32)) & 1u; }
+void SetBit(Words& w, int n) { w[static_cast<size_t>((n - 1) / 32)] |= 1u << ((n - 1) % 32); }
+
+template <class T>
+struct Returned {
+  T* p = nullptr;
+  ~Returned() { com::CoTaskMemFree(p); }
+  T** out() { return &p; }
+  const T& get() const {
+    if (!p) throw com::ComError(com::E_POINTER);
+    return *p;
+  }
+};
+
+// The interface a version reads and writes the mask through: ITelvo10 from 10 on, else ITelvo4.
+const com::IID& MaskInterface(com::ULONG version) {
+  return version >= 10 ? telvo::ITelvo10::iid : telvo::ITelvo4::iid;
+}
+
+class OptionsPage final : public ui::PropertyPage, public CFrvManageSystem {
+ public:
+  OptionsPage() : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_OPTIONS) {}
+
+ protected:
+  bool on_init_dialog() override {
+    auto call = EnterCall();
+    ui::ModuleScope scope(module_resources());
+    ui::ListControl& list = *ctl(IDC_OPTION_LIST).list;
+    list.style.view = ui::ListViewType::List;
+    list.style.single_sel = true;
+    list.style.check_boxes = true;
+    try {
+      frvtools::as_com_error([&] { check_call(FrvGetTelvoVersion(&version_)); });
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      if (sheet()) sheet()->end_sheet(ui::IDCANCEL);
+      return false;
+    }
+    Words words{};
+    try {
+      frvtools::as_com_error([&] { readable_ = Read(words); });
+    } catch (const com::ComError&) {
+      if (sheet()) sheet()->end_sheet(ui::IDCANCEL);
+      return PropertyPage::on_init_dialog();
+    }
+    filling_ = true;
+    const std::string option = ui::load_string(IDS_OPTION);
+    int index = 0;
+    for (int n : OptionRows(version_)) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%s %d", option.c_str(), n);
+      ui::ListRow row;
+      row.texts = {text};
+      row.data = {static_cast<uint8_t>(n)};
+      const int at = list.insert_item(index, std::move(row));
+      list.set_item_state(at, index % 2 == 0 ? ui::LVIS_SELECTED : 0, ui::LVIS_SELECTED);
+      list.set_check(at, Bit(words, n));
+      ++index;
+    }
+    filling_ = false;
+    show(IDC_OBSOLETE_4_TITLE, version_ >= 10);
+    show(IDC_OBSOLETE_4, version_ >= 10);
+    return PropertyPage::on_init_dialog();
+  }
+
+  intptr_t on_notify(int id, const ui::NotifyBase& n) override {
+    if (id != IDC_OPTION_LIST || n.code != ui::LVN_ITEMCHANGED || filling_) return 0;
+    const auto& note = static_cast<const ui::NotifyListView&>(n);
+    if (ui::state_image_of(note.new_state) != ui::state_image_of(note.old_state)) set_modified();
+    return 0;
+  }
+
+  // OK and Apply write the whole mask; options without a row are written as 0 bits. Without the
+  // interface the version needs nothing was read, so nothing is written over the system's
+  // options. A failed write is shown and keeps the sheet open with the page modified.
+  bool on_apply() override {
+    auto call = EnterCall();
+    if (!readable_) return true;
+    ui::ListControl& list = *ctl(IDC_OPTION_LIST).list;
+    Words words{};
+    for (int i = 0; i < list.count(); ++i)
+      if (list.checked(i) && !list.row(i).data.empty()) SetBit(words, list.row(i).data[0]);
+    try {
+      frvtools::as_com_error([&] { Write(words); });
+    } catch (const com::ComError& e) {
+      FrvReportError(handle(), e);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // False (words left 0) when the server does not answer the interface the version needs.
+  bool Read(Words& words) {
+    frvtools::TelvoSession session;
+    if (version_ >= 10) {
+      com::ComPtr<telvo::ITelvo10> t10;
+      if (com::FAILED(frvtools::TelvoFor<telvo::ITelvo10>(session.telvo(), &t10))) return false;
+      Returned<vs_vtoptionmask_t> mask;
+      check_call(t10->vtoptionmask_get2(mask.out()));
+      const vs_vtoptionmask_t& m = mask.get();
+      words = {m.optionmask1, m.optionmask2, m.optionmask3, m.optionmask4};
+    } else {
+      com::ComPtr<telvo::ITelvo4> t4;
+      if (com::FAILED(frvtools::TelvoFor<telvo::ITelvo4>(session.telvo(), &t4))) return false;
+      Returned<unsigned int> mask;
+      check_call(t4->vtoptionmask_get(mask.out()));
+      words[0] = mask.get();
+    }
+    session.end();
+    return true;
+  }
+
+  void Write(const Words& words) {
+    frvtools::TelvoSession session(0, MaskInterface(version_));
+    Returned<vs_bool_t> ok;
+    if (version_ >= 10) {
+      const vs_vtoptionmask_t m{words[0], words[1], words[2], words[3]};
+      check_call(session.as<telvo::ITelvo10>()->vtoptionmask_set2(m, ok.out()));
+    } else {
+      check_call(session.as<telvo::ITelvo4>()->vtoptionmask_set(words[0], ok.out()));
+    }
+    if (ok.get() != vs_bool_true) throw com::ComError(com::E_FAIL);
+    session.end();
+  }
+
+  com::ULONG version_ = 0;
+  bool readable_ = false;
+  bool filling_ = false;
+};
+
+class AdtSheet final : public com::ComObject<AdtSheet, shell::IShellPropSheetExt>, public CFrvManageSystem {
+ public:
+  HRESULT query(com::REFIID riid, void** ppv) {
+    return com::qi_lookup({com::qi_entry<shell::IShellPropSheetExt>(this)}, riid, ppv);
+  }
+  // The "Advanced" page from interface version 4 on; E_FAIL (no page) below.
+  HRESULT AddPages(const shell::AddPropSheetPageProc& add, shell::LPARAM) override {
+    auto call = EnterCall();
+    com::ULONG version = 0;
+    if (const HRESULT hr = FrvGetTelvoVersion(&version); com::FAILED(hr)) return hr;
+    if (version < 4) return com::E_FAIL;
+    ui::ModuleScope scope(module_resources());
+    ui::PageHandle page = ui::make_page_handle(MakeOptionsPage(), [] {});
+    if (!add || !add(page)) return com::E_FAIL;
+    return com::S_OK;
+  }
+  HRESULT ReplacePage(uint32_t, const shell::AddPropSheetPageProc&, shell::LPARAM) override { return com::E_NOTIMPL; }
+};
+
+}  // namespace
+
+std::unique_ptr<ui::PropertyPage> MakeOptionsPage() { return std::make_unique<OptionsPage>(); }
+
+HRESULT CreateAdtSheet(com::IUnknown* outer, com::REFIID riid, void** ppv) {
+  if (ppv) *ppv = nullptr;
+  if (outer) return com::CLASS_E_NOAGGREGATION;
+  return AdtSheet::create_instance(nullptr, riid, ppv);
+}
+
+}  // namespace frvfeatureview
