@@ -1140,6 +1140,11 @@ def efs_file(c):
 
 
 DESIGNS.update({"efs_folder": lambda c: folder(c), "efs_folder_open": lambda c: folder(c, True), "efs_file": efs_file})
+# the general data of a system (a ledger sheet) and its call variants (arrows to destinations)
+DESIGNS.update({
+    "general_data": folder_with(e_ledger), "general_data_open": folder_with(e_ledger, True),
+    "callvariant_folder": folder_with(e_arrow), "callvariant_folder_open": folder_with(e_arrow, True),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
