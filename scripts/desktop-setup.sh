@@ -88,6 +88,7 @@ desktop_setup() {
     libfrvcardfiles.so
     libfrvgeneraldata.so
     libfrvcallvariants.so
+    libfrvcallvariantsdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
