@@ -63,7 +63,7 @@ class CallVariantTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     platform::registry::testing::use_memory_store();
-    scope_ = std::make_unique<ui::HostScope>(host);
+    if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
     const char* names[] = {"Sales", "Service", "Stores", "Board"};
     for (uint32_t t = 1; t <= 4; ++t) {
       firm.firms.firmarr[t - 1].firm_id = Id(t);
@@ -182,6 +182,16 @@ class CallVariantTest : public CoreTest {
       Put(info.name.sipprovidername, "Provider " + std::to_string(IdOf(id)));
       return *out = task_copy(info), S_OK;
     });
+    s.on<&ITelvo::anrufzielartlist_get_cand>([](unsigned int*, vs_anrufzielartlist_t** out) {
+      const vs_anrufvarzielart_t kinds[] = {VS_ANRUFVARZIELART_AUSL, VS_ANRUFVARZIELART_VTEL, VS_ANRUFVARZIELART_VTELGROUP,
+                                            VS_ANRUFVARZIELART_EXTERN, VS_ANRUFVARZIELART_INTERN};
+      vs_anrufzielartlist_t list{};
+      list.vs_anrufzielartlist_t_len = 5;
+      list.vs_anrufzielartlist_t_val = static_cast<vs_anrufvarzielart_t*>(platform::com::CoTaskMemAlloc(sizeof kinds));
+      std::memcpy(list.vs_anrufzielartlist_t_val, kinds, sizeof kinds);
+      return *out = task_copy(list), S_OK;
+    });
+    s.on<&ITelvo::sysparam_get>([](vs_sysparam_t, unsigned int** out) { return *out = task_copy(4u), S_OK; });
     FRVOZKRELEASEINFO release{};
     ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     system_ = make_online(release.uMajor, release.uMinor);
@@ -195,6 +205,7 @@ class CallVariantTest : public CoreTest {
     return none;
   }
 
+  bool use_scripted_host = true;
   ui::ScriptedHost host;
   vs_firm_t firm{};
   std::map<uint32_t, std::vector<std::string>> variant_names, internal, emergency;

@@ -38,18 +38,6 @@ class SheetTest : public CallVariantTest {
       return *out = task_copy(m), S_OK;
     });
   }
-  void candidates() {
-    server_->on<&ITelvo::anrufzielartlist_get_cand>([](unsigned int*, vs_anrufzielartlist_t** out) {
-      const vs_anrufvarzielart_t kinds[] = {VS_ANRUFVARZIELART_AUSL, VS_ANRUFVARZIELART_VTEL, VS_ANRUFVARZIELART_VTELGROUP,
-                                            VS_ANRUFVARZIELART_EXTERN, VS_ANRUFVARZIELART_INTERN};
-      vs_anrufzielartlist_t list{};
-      list.vs_anrufzielartlist_t_len = 5;
-      list.vs_anrufzielartlist_t_val =
-          static_cast<vs_anrufvarzielart_t*>(platform::com::CoTaskMemAlloc(sizeof kinds));
-      std::memcpy(list.vs_anrufzielartlist_t_val, kinds, sizeof kinds);
-      return *out = task_copy(list), S_OK;
-    });
-  }
   std::unique_ptr<ui::ModuleScope> module_;
 };
 
@@ -57,7 +45,6 @@ class SheetTest : public CallVariantTest {
 // opens the first. Cancel writes nothing.
 TEST_F(SheetTest, TenantPagesAndStartPage) {
   online(10);
-  candidates();
   EXPECT_EQ(run(2, [](ui::PropertySheet& sheet) {
               ASSERT_EQ(sheet.page_count(), 4);
               EXPECT_EQ(sheet.page(0).caption(), "Sales");
@@ -78,7 +65,6 @@ TEST_F(SheetTest, TenantPagesAndStartPage) {
 // number, a failed check and "VTel, grouped" in the night column are refused and keep the page.
 TEST_F(SheetTest, TypedDestinationsAreCheckedAndWritten) {
   online(10);
-  candidates();
   known(0);
   EXPECT_EQ(run(0, [&](ui::PropertySheet& sheet) {
               ui::Grid& g = grid(sheet);
@@ -115,7 +101,6 @@ TEST_F(SheetTest, TypedDestinationsAreCheckedAndWritten) {
 
 TEST_F(SheetTest, UnknownNumbersAreRefused) {
   online(10);
-  candidates();
   known(0x80000000u);
   EXPECT_EQ(run(0, [&](ui::PropertySheet& sheet) {
               ui::Grid& g = grid(sheet);
@@ -133,14 +118,12 @@ TEST_F(SheetTest, UnknownNumbersAreRefused) {
 // which refuses a number the system does not take and keeps the dialog open.
 TEST_F(SheetTest, PickersCompleteAChosenKind) {
   online(10);
-  candidates();
   server_->on<&ITelvo3::vteldatsearch_begin>([](vs_cookie_t** out) { return *out = task_copy(vs_cookie_t{}), S_OK; });
   server_->on<&ITelvo3::vteldatsearch_next>([](vs_vteldatsearch_next_arg_t*, vs_vteldatsearchinfo_t** out) {
     return *out = task_copy(vs_vteldatsearchinfo_t{}), S_OK;
   });
   server_->on<&ITelvo3::vteldatsearch_end>([](vs_cookie_t, vs_bool_t** out) { return *out = task_copy(vs_bool_true), S_OK; });
   known(0x00040000u);
-  server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t, unsigned int** out) { return *out = task_copy(4u), S_OK; });
   EXPECT_EQ(run(0, [&](ui::PropertySheet& sheet) {
               ui::Grid& g = grid(sheet);
               host.expect_message("No standby VTel is configured", ui::IDOK);
