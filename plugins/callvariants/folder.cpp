@@ -265,27 +265,14 @@ class CAnrufvarFolder final : public Ferovan::RowFolder<CAnrufvarFolder, Item, O
     });
   }
 
-  // Tenant header rows are bold, separator rows rules; the shaded blocks are not drawn.
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if (!draw || !result) return com::E_POINTER;
-    auto scope = Enter();
-    if (draw->dwDrawStage == Ferovan::CDDS_PREPAINT || draw->dwDrawStage == Ferovan::CDDS_ITEMPREPAINT) {
-      *result = Ferovan::CDRF_NOTIFYITEMDRAW;
-      return S_OK;
-    }
-    if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM) || !item) return com::S_FALSE;
-    return Traced("OnCustomDraw", [&]() -> HRESULT {
-      const OverviewRow r = GetContainer().row(item);
-      *result = Ferovan::CDRF_DODEFAULT;
-      if (r.header) {
-        draw->lfWeight = Ferovan::FW_BOLD;
-        *result = Ferovan::CDRF_NEWFONT;
-      } else if (r.typeText == kSeparator) {
-        draw->fDrawRule = true;
-        *result = Ferovan::CDRF_SKIPDEFAULT;
-      }
-      return S_OK;
-    });
+  // Drawn by the row folder: headings bold, separators as rules.
+  bool is_heading(LPCITEMIDLIST item) {
+    const OverviewRow r = GetContainer().row(item);
+    return r.header;
+  }
+  bool is_separator(LPCITEMIDLIST item) {
+    const OverviewRow r = GetContainer().row(item);
+    return r.typeText == kSeparator;
   }
   HRESULT GetDisplayNameOf(LPCITEMIDLIST, Ferovan::DWORD, shell::STRRET*) override { return com::E_NOTIMPL; }
   HRESULT GetUIObjectOf(Ferovan::HWND owner, Ferovan::ULONG count, LPCITEMIDLIST* items, com::REFIID riid,

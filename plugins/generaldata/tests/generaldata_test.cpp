@@ -267,7 +267,7 @@ TEST_F(GeneralDataTest, DrawingOfHeadingsAndSeparators) {
     SCOPED_TRACE(c.row);
     Ferovan::NMLVCUSTOMDRAW draw;
     draw.dwDrawStage = Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM;
-    intptr_t result = -1;
+    intptr_t result = Ferovan::CDRF_DODEFAULT;
     EXPECT_EQ(folder->OnCustomDraw(&draw, all[c.row].list(), &result), S_OK);
     EXPECT_EQ(draw.lfWeight, c.weight);
     EXPECT_EQ(draw.fDrawRule, c.rule);
