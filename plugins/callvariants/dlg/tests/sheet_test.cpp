@@ -114,6 +114,24 @@ TEST_F(SheetTest, UnknownNumbersAreRefused) {
   EXPECT_EQ(server_->count("varianten_set"), 0u);
 }
 
+// A number whose check fails is refused in the cell, and nothing is written.
+TEST_F(SheetTest, AFailedCheckRefusesTheCell) {
+  online(9);
+  server_->answer<&ITelvo::rnrtyp_get>(frvtools_test::E_ACCESSDENIED);
+  EXPECT_EQ(run(0, [&](ui::PropertySheet& sheet) {
+              ui::Grid& g = grid(sheet);
+              host.expect_message("", ui::IDOK);
+              host.expect_message("Please specify a valid destination", ui::IDOK);
+              ASSERT_TRUE(g.type(2, 4, "21"));
+              EXPECT_FALSE(g.transfer_current_cell());
+              EXPECT_EQ(g.value(2, 4), "internal 201");
+              g.reset_current_cell(false);
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_EQ(server_->count("varianten_set"), 0u);
+}
+
 // Choosing "VTel, standby" without standby consoles says so; "external" asks the number picker,
 // which refuses a number the system does not take and keeps the dialog open.
 TEST_F(SheetTest, PickersCompleteAChosenKind) {
