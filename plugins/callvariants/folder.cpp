@@ -1,6 +1,5 @@
 // The call-variant folder: the overview's rows per tenant section, their per-system container
 // and the row folder whose Properties opens the call-variant dialog at the row's tenant.
-#include <map>
 #include <mutex>
 #include <span>
 
@@ -8,7 +7,6 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "ferovan/row_folder.h"
-#include "ferovan/tagged_item.h"
 #include "frvcallvariants_res.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
@@ -17,6 +15,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
 #include "platform/shell/constants.h"
+#include "rows/keyed_rows.h"
 
 namespace frvcallvariants {
 
@@ -143,8 +142,9 @@ namespace {
 class NotHeld {};
 
 // The overview of one system as read by the last fill, its rows by key.
-class OverviewContainer : public Ferovan::CPidlContainer {
+class OverviewContainer : public plugin_rows::KeyedRows<OverviewRow, NotHeld> {
  public:
+  OverviewContainer() : KeyedRows(kTag) {}
   HRESULT GetPidls(Ferovan::HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) override {
     section_ends_ = {};
     if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
@@ -155,31 +155,15 @@ class OverviewContainer : public Ferovan::CPidlContainer {
       FrvReportError(window, e);
       return e.error();
     }
-    rows_.clear();
-    for (size_t i = 0; i < rows.size(); ++i) {
-      LPITEMIDLIST item = Ferovan::MakeTaggedItem(kTag, static_cast<uint16_t>(i));
-      if (!item) return com::E_OUTOFMEMORY;
-      items.push_back(item);
-      rows_[static_cast<uint16_t>(i)] = std::move(rows[i]);
-    }
-    return S_OK;
-  }
-
-  OverviewRow row(LPCITEMIDLIST item) const {
-    const uint16_t key = Ferovan::TaggedItemKey<uint16_t>(item, kTag);
-    std::lock_guard hold(lock_);
-    auto it = rows_.find(key);
-    if (!filled_ || it == rows_.end()) throw NotHeld();
-    return it->second;
+    return Store(std::move(rows), items);
   }
   uint32_t section(LPCITEMIDLIST item) const {
     row(item);
     std::lock_guard hold(lock_);
-    return SectionOf(Ferovan::TaggedItemKey<uint16_t>(item, kTag), section_ends_);
+    return SectionOf(key(item), section_ends_);
   }
 
  private:
-  std::map<uint16_t, OverviewRow> rows_;
   std::array<uint16_t, 5> section_ends_{};
 };
 

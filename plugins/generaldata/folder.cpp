@@ -2,14 +2,11 @@
 // per-system container and the row folder with its Properties command.
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <span>
 #include <strings.h>
 
 #include "ferovan/dialog_opener.h"
 #include "ferovan/row_folder.h"
-#include "ferovan/tagged_item.h"
 #include "frvgeneraldata_res.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
@@ -21,6 +18,7 @@
 #include "frvtop/system_info_dialog.h"
 #include "generaldata.h"
 #include "platform/shell/constants.h"
+#include "rows/keyed_rows.h"
 
 namespace frvgeneraldata {
 
@@ -127,8 +125,9 @@ namespace {
 class NotHeld {};
 
 // The rows of one system as read by the last fill.
-class RowContainer : public Ferovan::CPidlContainer {
+class RowContainer : public plugin_rows::KeyedRows<Row, NotHeld> {
  public:
+  RowContainer() : KeyedRows(kTag) {}
   HRESULT GetPidls(Ferovan::HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) override {
     if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
     std::vector<Row> rows;
@@ -165,26 +164,8 @@ class RowContainer : public Ferovan::CPidlContainer {
       FrvReportError(window, e);
       return e.error();
     }
-    rows_.clear();
-    for (size_t i = 0; i < rows.size(); ++i) {
-      LPITEMIDLIST item = Ferovan::MakeTaggedItem(kTag, static_cast<uint16_t>(i));
-      if (!item) return com::E_OUTOFMEMORY;
-      items.push_back(item);
-      rows_[static_cast<uint16_t>(i)] = rows[i];
-    }
-    return S_OK;
+    return Store(std::move(rows), items);
   }
-
-  Row row(LPCITEMIDLIST item) const {
-    const uint16_t key = Ferovan::TaggedItemKey<uint16_t>(item, kTag);
-    std::lock_guard hold(lock_);
-    auto it = rows_.find(key);
-    if (!filled_ || it == rows_.end()) throw NotHeld();
-    return it->second;
-  }
-
- private:
-  std::map<uint16_t, Row> rows_;
 };
 
 class Item : public CPidl {
@@ -219,7 +200,7 @@ class CAllgDatFolder final : public Ferovan::RowFolder<CAllgDatFolder, Item, Row
   }
   int image_index(const Item&) { return 0; }
   int compare(shell::LPARAM, const Item& a, const Item& b) {
-    const uint16_t x = Ferovan::TaggedItemKey<uint16_t>(a.list(), kTag), y = Ferovan::TaggedItemKey<uint16_t>(b.list(), kTag);
+    const uint16_t x = GetContainer().key(a.list()), y = GetContainer().key(b.list());
     return x < y ? -1 : x > y ? 1 : 0;
   }
   std::string name_of(LPCITEMIDLIST) { throw com::ComError(com::E_NOTIMPL); }
