@@ -100,6 +100,9 @@ desktop_setup() {
     libfrvmultikeys.so
     libfrvmultikeysdlg.so
     libfrvparallelsets.so
+    libfrvgeneraldata.so
+    libfrvcallvariants.so
+    libfrvcallvariantsdlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1249,6 +1249,11 @@ DESIGNS.update({
     "alm_folder": folder_with(e_sliders), "alm_folder_open": folder_with(e_sliders, True),
     "alm_off": lambda c: (e_sliders(c), e_disc(GREY)(c)), "alm_on": lambda c: (e_sliders(c), e_disc(GREEN)(c)),
 })
+# the general data of a system (a ledger sheet) and its call variants (arrows to destinations)
+DESIGNS.update({
+    "general_data": folder_with(e_ledger), "general_data_open": folder_with(e_ledger, True),
+    "callvariant_folder": folder_with(e_arrow), "callvariant_folder_open": folder_with(e_arrow, True),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

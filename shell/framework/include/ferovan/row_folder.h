@@ -196,9 +196,10 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
 
   HRESULT GetItemColors(LPCITEMIDLIST, int, COLORREF*, COLORREF*) override { return platform::com::E_NOTIMPL; }
 
-  // Separator rows are drawn as rules; a folder without them leaves the drawing to the view.
+  // Separator rows are drawn as rules and heading rows (is_heading) bold; a folder without
+  // either leaves the drawing to the view.
   HRESULT OnCustomDraw(NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if constexpr (requires(Self& s) { s.is_separator(item); }) {
+    if constexpr (requires(Self& s) { s.is_separator(item); } || requires(Self& s) { s.is_heading(item); }) {
       if (!draw || !result) return platform::com::E_POINTER;
       auto scope = this->Enter();
       if (draw->dwDrawStage == CDDS_PREPAINT || draw->dwDrawStage == CDDS_ITEMPREPAINT) {
@@ -207,9 +208,17 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
       }
       if (draw->dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM) || !item) return platform::com::S_OK;
       return Traced("OnCustomDraw", [&]() -> HRESULT {
-        if (self().is_separator(item)) {
-          draw->fDrawRule = true;
-          *result = CDRF_SKIPDEFAULT;
+        if constexpr (requires(Self& s) { s.is_separator(item); }) {
+          if (self().is_separator(item)) {
+            draw->fDrawRule = true;
+            *result = CDRF_SKIPDEFAULT;
+          }
+        }
+        if constexpr (requires(Self& s) { s.is_heading(item); }) {
+          if (self().is_heading(item)) {
+            draw->lfWeight = FW_BOLD;
+            *result = CDRF_NEWFONT;
+          }
         }
         return platform::com::S_OK;
       });

@@ -1,0 +1,100 @@
+// The call-variant folder and dialog in a browser window on the test catalogue's offline system
+// (its real offline database), the modules loaded from the module directory as the program loads
+// them: the user opens the system and "Call distribution", opens Properties on a call row and
+// changes a destination in the grid; the change is read back with varianten_get in a session of
+// its own, then set back the same way.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "browser_test_support.h"
+#include "offline_session.h"
+#include "platform/com/runtime.h"
+#include "ui/grid.h"
+#include "ui/list_control.h"
+#include "ui/property_sheet.h"
+#include "ui/scripted_host.h"
+#include "zltbrowser/browser.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using platform::com::S_OK;
+using zlt::Browser;
+using zlt::BrowserApp;
+
+constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
+constexpr int IDC_GRID = 201;
+
+class CallVariantsBrowserTest : public zlt::testing::ModuleTest {
+ protected:
+  static void SetUpTestSuite() { use_module_directory_of(CALLVARIANTS_PATH); }
+  void SetUp() override {
+    start("frvcallvariants-browser");
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, CALLVARIANTS_PATH,
+                      DIALOG_PATH});
+  }
+  template <class Body>
+  void in_own_session(Body&& body) {
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
+  }
+  // The name of variant 1 of the first tenant, as stored.
+  std::string stored_name() {
+    std::string name;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_faidlist_t* tenants = nullptr;
+      ASSERT_EQ(server->faidlist_get(&tenants), S_OK);
+      ASSERT_GT(tenants->vs_faidlist_t_len, 0u);
+      vs_variantennamelist_t* names = nullptr;
+      ASSERT_EQ(server->variantennamelist_get(&tenants->vs_faidlist_t_val[0], &names), S_OK);
+      ASSERT_GE(names->vs_variantennamelist_t_len, 2u);
+      name.assign(names->vs_variantennamelist_t_val[1].variantenname, strnlen(names->vs_variantennamelist_t_val[1].variantenname, 17));
+      for (void* p : {static_cast<void*>(tenants->vs_faidlist_t_val), static_cast<void*>(tenants),
+                      static_cast<void*>(names->vs_variantennamelist_t_val), static_cast<void*>(names)})
+        platform::com::CoTaskMemFree(p);
+    });
+    return name;
+  }
+  // Opens Properties on the first call row and types `text` into grid cell (row, 4); OK.
+  void edit(Browser& browser, int row, const std::string& text) {
+    zlt::testing::list_of(browser).user_select(1);
+    host.expect_popup(kFolderFirst + 1);
+    host.expect_sheet("Properties of call variants", [&](ui::PropertySheet& sheet) {
+      ui::Grid& grid = *ui::grid_of(*sheet.active_page(), IDC_GRID);
+      ASSERT_TRUE(grid.type(row, 4, text));
+      ASSERT_TRUE(grid.transfer_current_cell());
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    ui::Window* view = ui::Window::from_handle(browser.view_window());
+    int list = 0;
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) list = id;
+    view->context_menu(list, ui::Point{10, 10});
+    EXPECT_EQ(host.pending(), 0u);
+  }
+};
+
+// The offline database's routine takes as destinations only internal numbers of subscribers, and
+// the test database has none: the grid's destination road is tested over FakeTelvo (the dialog's
+// tests); here the names row of the same grid is changed, read back and set back.
+TEST_F(CallVariantsBrowserTest, AVariantNameChangedInTheGridIsStoredAndSetBack) {
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Call distribution"});
+  ASSERT_NE(browser, nullptr);
+  ASSERT_GT(zlt::testing::rows(*browser).size(), 2u);
+  const std::string before = stored_name();
+  ASSERT_FALSE(before.empty());
+
+  edit(*browser, 1, "Night shift");
+  EXPECT_EQ(stored_name(), "Night shift");
+  // The folder read its rows again after OK: the header row shows the new name, marked active.
+  EXPECT_EQ(zlt::testing::list_of(*browser).item_text(0, 3), "Night shift***");
+  edit(*browser, 1, before);
+  EXPECT_EQ(stored_name(), before);
+}
+
+}  // namespace
