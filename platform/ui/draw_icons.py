@@ -1221,7 +1221,6 @@ def e_multikeys(c):
 
 DESIGNS.update({
     "multikeys_folder": folder_with(e_multikeys), "multikeys_folder_open": folder_with(e_multikeys, True),
-    "team_boss": lambda c: (person(c, 11, 11, 1.1, ORANGE), person(c, 22, 17, 0.85, BLUE)),
 })
 # the parallel terminals: a folder of terminals sharing one number, and one terminal per kind
 DESIGNS.update({
@@ -1291,6 +1290,7 @@ def main(argv):
     if "--root" in argv:
         root = argv[argv.index("--root") + 1]
     problems = 0
+    drawn = {}  # a design used by several tables is drawn once
     for table in tables(root):
         folder_ = os.path.join(os.path.dirname(table), "icons")
         seen = {}
@@ -1300,7 +1300,9 @@ def main(argv):
                 print("%s: no design for %s" % (table, name))
                 problems += 1
                 continue
-            wanted = draw(stem)
+            if stem not in drawn:
+                drawn[stem] = draw(stem)
+            wanted = drawn[stem]
             path = os.path.join(folder_, name)
             if not check:
                 os.makedirs(folder_, exist_ok=True)
