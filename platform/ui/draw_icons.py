@@ -113,19 +113,32 @@ class Canvas:
         self.sy = height / (units_h if units_h else units_w * height / width)
         self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]  # premultiplied
 
-    def _cover(self, shape, test):
+    def _cover(self, shape, lo, hi):
+        """The pixels where samples have lo <= distance <= hi, with the share of such samples.
+
+        The distances are true distances (they change no faster than the point moves), so a
+        pixel whose centre lies farther than half its diagonal from the band's edges is wholly
+        in or wholly out and needs no samples."""
         x0, y0, x1, y1 = shape.box
         pad = 2.0
         ix0, iy0 = max(0, int((x0 - pad) * self.sx)), max(0, int((y0 - pad) * self.sy))
         ix1, iy1 = min(self.w, int((x1 + pad) * self.sx) + 1), min(self.h, int((y1 + pad) * self.sy) + 1)
         n = self.SUB
+        reach = math.hypot(0.5 / self.sx, 0.5 / self.sy) + 1e-9
+        sdf = shape.sdf
         for py in range(iy0, iy1):
             for px in range(ix0, ix1):
+                c = sdf((px + 0.5) / self.sx, (py + 0.5) / self.sy)
+                if c - reach > hi or c + reach < lo:
+                    continue
+                if c - reach >= lo and c + reach <= hi:
+                    yield px, py, 1.0
+                    continue
                 hits = 0
                 for j in range(n):
                     y = (py + (j + 0.5) / n) / self.sy
                     for i in range(n):
-                        if test(shape.sdf((px + (i + 0.5) / n) / self.sx, y)):
+                        if lo <= sdf((px + (i + 0.5) / n) / self.sx, y) <= hi:
                             hits += 1
                 if hits:
                     yield px, py, hits / (n * n)
@@ -141,13 +154,13 @@ class Canvas:
 
     def fill(self, shape, colour, line=INK, width=1.6):
         """Fills the shape and draws its outline (line None: no outline)."""
-        for px, py, c in self._cover(shape, lambda d: d <= 0):
+        for px, py, c in self._cover(shape, -math.inf, 0.0):
             self._paint(px, py, colour, c)
         if line:
             self.stroke(shape, line, width)
 
     def stroke(self, shape, colour, width=1.6):
-        for px, py, c in self._cover(shape, lambda d: -width <= d <= 0):
+        for px, py, c in self._cover(shape, -width, 0.0):
             self._paint(px, py, colour, c)
 
     def rgba(self):
