@@ -86,6 +86,7 @@ desktop_setup() {
     libfrvbrokerteam.so
     libfrvbossteam.so
     libfrvcardfiles.so
+    libfrvpaging.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
