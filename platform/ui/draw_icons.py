@@ -1297,6 +1297,19 @@ def icon_files(table):
                 yield cols[3].strip()
 
 
+# the paging folder: a loudspeaker on the folder; its terminals, a cordless handset or a desk set
+def e_loudspeaker(c):
+    c.fill(rect(14, 19, 18, 26), INK)
+    c.fill(poly((18, 19), (24, 14), (24, 31), (18, 26)), ORANGE)
+    c.fill(ring(25, 22.5, 5, 1.4, -50, 50), INK, line=None)
+
+
+DESIGNS.update({
+    "paging": folder_with(e_loudspeaker), "paging_open": folder_with(e_loudspeaker, True),
+    "paging_handset": terminal_portable, "paging_desk": terminal_system,
+})
+
+
 def main(argv):
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     check = "--check" in argv
@@ -1344,3 +1357,4 @@ def main(argv):
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))
+

@@ -1,0 +1,196 @@
+// The paging pages: the system's general paging settings (the paging application's number and
+// name) and one terminal's paging number.
+#include <cstring>
+#include <memory>
+
+#include "ferovan/guards.h"
+#include "frvtools/error.h"
+#include "frvtools/help.h"
+#include "frvtools/record_text.h"
+#include "frvtools/report.h"
+#include "frvtools/server_choice.h"
+#include "frvtools/service_session.h"
+#include "frvtools/validators.h"
+#include "paging.h"
+#include "ui/data_exchange.h"
+#include "ui/host.h"
+#include "ui/property_sheet.h"
+
+namespace frvpaging {
+
+namespace com = platform::com;
+namespace ui = platform::ui;
+using com::ComError;
+using com::S_OK;
+
+namespace {
+
+using TaskMem = Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree>;
+
+ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
+
+template <size_t N>
+std::string field(const char (&f)[N]) {
+  return frvtools::record_text(f);
+}
+
+template <class Body>
+void with_telvo4(Body&& body) {
+  frvtools::as_com_error([&] {
+    frvtools::TelvoSession session(0, telvo::ITelvo4::iid);
+    auto t4 = session.as<telvo::ITelvo4>();
+    body(t4.get());
+    session.end();
+  });
+}
+
+// A page with context help from the module's help topic (no control has a help id of its own).
+class HelpedPage : public ui::PropertyPage {
+ public:
+  HelpedPage(int template_id, const char* topic) : PropertyPage(own(), template_id), topic_(topic) {}
+
+ protected:
+  bool on_help(int control) override {
+    HELPINFO info;
+    info.iCtrlId = control;
+    info.hItemHandle = find(control) ? find(control)->handle() : 0;
+    return FrvOnHelpInfo(own(), info, {}, topic_) != 0;
+  }
+  void on_context_menu(ui::Handle window, ui::Point screen) override {
+    FrvDoWhatsThisMenu(own(), window, screen, {}, topic_);
+  }
+
+ private:
+  const char* topic_;
+};
+
+// The general settings: the application's call number (when it has one) and its name.
+class CPgPage final : public HelpedPage {
+ public:
+  explicit CPgPage(vs_pagingallg_t& record) : HelpedPage(IDD_GENERAL, "PgPage.txt"), record_(record) {}
+
+ protected:
+  bool on_init_dialog() override {
+    com::ULONG version = 0;
+    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
+    version_ = version;
+    const bool r = HelpedPage::on_init_dialog();
+    set_icon(244, own(), IDI_FOLDER);
+    set_text(IDC_APP_NUMBER, record_.mitrnr ? field(record_.apprnr.tlnrnr) : std::string());
+    set_text(IDC_NAME_OR_NUMBER, field(record_.appname.tlnname));
+    enable(IDC_APP_NUMBER, record_.mitrnr != 0);
+    set_modified(false);
+    return r;
+  }
+  bool on_command(int, unsigned code) override {
+    if (code != ui::EN_CHANGE) return false;
+    set_modified();
+    return true;
+  }
+  void do_data_exchange(ui::DataExchange& dx) override {
+    if (!dx.saving()) return;
+    if (record_.mitrnr) {
+      dx.prepare(IDC_APP_NUMBER);
+      // From interface version 10 on the application may be left without a number.
+      FRV_DDV_tlnrnr(&dx, text(IDC_APP_NUMBER), version_ >= 10, false);
+    }
+    dx.prepare(IDC_NAME_OR_NUMBER);
+    FRV_DDV_tlnname(&dx, text(IDC_NAME_OR_NUMBER), true);
+  }
+  bool on_apply() override {
+    if (record_.mitrnr) frvtools::put_record_text(record_.apprnr.tlnrnr, text(IDC_APP_NUMBER));
+    frvtools::put_record_text(record_.appname.tlnname, text(IDC_NAME_OR_NUMBER));
+    return true;
+  }
+
+ private:
+  vs_pagingallg_t& record_;
+  com::ULONG version_ = 0;
+};
+
+// One terminal's paging number, which only a terminal that pages by speech has.
+class CPgEgPage final : public HelpedPage {
+ public:
+  explicit CPgEgPage(vs_pgeginfo_t& record) : HelpedPage(IDD_TERMINAL, "PgEgPage.txt"), record_(record) {}
+
+ protected:
+  bool on_init_dialog() override {
+    const bool r = HelpedPage::on_init_dialog();
+    set_text(IDC_NAME_OR_NUMBER, speech() ? field(record_.pgrnr.tlnrnr) : std::string());
+    enable(IDC_NAME_OR_NUMBER, speech());
+    set_modified(false);
+    return r;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (id != IDC_NAME_OR_NUMBER || code != ui::EN_CHANGE) return false;
+    set_modified();
+    return true;
+  }
+  void do_data_exchange(ui::DataExchange& dx) override {
+    if (!dx.saving()) return;
+    dx.prepare(IDC_NAME_OR_NUMBER);
+    FRV_DDV_tlnrnr(&dx, text(IDC_NAME_OR_NUMBER), !speech(), false);
+  }
+  // Writes the terminal; a refused write is shown and keeps the sheet open with the record as
+  // it was, so the list never shows what the system did not take.
+  bool on_apply() override {
+    vs_pgeginfo_t changed = record_;
+    if (speech()) frvtools::put_record_text(changed.pgrnr.tlnrnr, text(IDC_NAME_OR_NUMBER));
+    try {
+      with_telvo4([&](telvo::ITelvo4* t) {
+        vs_pgeginfo_t* answer = nullptr;
+        const HRESULT hr = t->pgeginfo_set(&changed, &answer);
+        TaskMem guard(answer);
+        frvtools::check_call(hr);
+        if (answer) changed = *answer;
+      });
+    } catch (const ComError& e) {
+      FrvReportError(handle(), e);
+      return false;
+    }
+    record_ = changed;
+    return true;
+  }
+
+ private:
+  bool speech() const { return (record_.pgtyp & kSpeech) != 0; }
+  vs_pgeginfo_t& record_;
+};
+
+}  // namespace
+
+std::shared_ptr<ui::PropertyPage> MakeTerminalPage(vs_pgeginfo_t& record) { return std::make_shared<CPgEgPage>(record); }
+std::shared_ptr<ui::PropertyPage> MakeGeneralPage(vs_pagingallg_t& record) { return std::make_shared<CPgPage>(record); }
+
+HRESULT EditGeneralSettings(HWND owner) {
+  vs_pagingallg_t record{};
+  try {
+    with_telvo4([&](telvo::ITelvo4* t) {
+      vs_pagingallg_t* got = nullptr;
+      const HRESULT hr = t->pagingallg_get(&got);
+      TaskMem guard(got);
+      frvtools::check_call(hr);
+      if (got) record = *got;
+    });
+  } catch (const ComError& e) {
+    // Settings that could not be read are never shown for writing.
+    return FrvReportError(owner, e);
+  }
+  ui::ModuleScope scope(module_resources());
+  ui::PropertySheet sheet(ui::load_string(IDS_GENERAL_TITLE));
+  sheet.add_page(MakeGeneralPage(record));
+  if (sheet.do_modal(owner) != ui::IDOK) return S_OK;
+  try {
+    with_telvo4([&](telvo::ITelvo4* t) {
+      vs_bool_t* done = nullptr;
+      const HRESULT hr = t->pagingallg_set(&record, &done);
+      TaskMem guard(done);
+      frvtools::check_call(hr);
+    });
+  } catch (const ComError& e) {
+    FrvReportError(owner, e);
+  }
+  return S_OK;
+}
+
+}  // namespace frvpaging
