@@ -87,6 +87,7 @@ desktop_setup() {
     libfrvbossteam.so
     libfrvcardfiles.so
     libfrvtimedtaskdlg.so
+    libfrvtimedtasks.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
