@@ -88,6 +88,7 @@ desktop_setup() {
     libfrvcardfiles.so
     libfrvtimedtaskdlg.so
     libfrvtimedtasks.so
+    libfrvtimers.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
