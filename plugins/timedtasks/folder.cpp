@@ -234,29 +234,8 @@ class CZtrgFolder final : public Ferovan::RowFolder<CZtrgFolder, ZtrgItem, CZtrg
     });
   }
 
-  // Headings bold, separators as rules, every other cell as it is.
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if (!draw || !result) return com::E_POINTER;
-    auto scope = Enter();
-    if (draw->dwDrawStage == Ferovan::CDDS_PREPAINT || draw->dwDrawStage == Ferovan::CDDS_ITEMPREPAINT) {
-      *result = Ferovan::CDRF_NOTIFYITEMDRAW;
-      return S_OK;
-    }
-    if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM) || !item) return S_FALSE;
-    return Traced("OnCustomDraw", [&]() -> HRESULT {
-      const TaskRow r = row_of(item);
-      if (IsHeading(r)) {
-        draw->lfWeight = Ferovan::FW_BOLD;
-        *result = Ferovan::CDRF_NEWFONT;
-      } else if (IsSeparator(r)) {
-        draw->fDrawRule = true;
-        *result = Ferovan::CDRF_SKIPDEFAULT;
-      } else {
-        *result = Ferovan::CDRF_DODEFAULT;
-      }
-      return S_OK;
-    });
-  }
+  bool is_heading(LPCITEMIDLIST item) { return IsHeading(row_of(item)); }
+  bool is_separator(LPCITEMIDLIST item) { return IsSeparator(row_of(item)); }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     if (static_cast<uint32_t>(event) != shell::SHCNE_UPDATEDIR) return E_INVALIDARG;

@@ -29,7 +29,6 @@ namespace shell = platform::shell;
 namespace ui = platform::ui;
 using com::E_FAIL;
 using com::E_INVALIDARG;
-using com::S_FALSE;
 using com::S_OK;
 using Ferovan::CPidl;
 using Ferovan::FolderColumn;
@@ -286,25 +285,7 @@ class CZeitenFolder final : public Ferovan::RowFolder<CZeitenFolder, ZeitenItem,
     });
   }
 
-  // Headings bold, timer rows as they are.
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if (!draw || !result) return com::E_POINTER;
-    auto scope = Enter();
-    if (draw->dwDrawStage == Ferovan::CDDS_PREPAINT || draw->dwDrawStage == Ferovan::CDDS_ITEMPREPAINT) {
-      *result = Ferovan::CDRF_NOTIFYITEMDRAW;
-      return S_OK;
-    }
-    if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM) || !item) return S_FALSE;
-    return Traced("OnCustomDraw", [&]() -> HRESULT {
-      if (row_of(item).heading()) {
-        draw->lfWeight = Ferovan::FW_BOLD;
-        *result = Ferovan::CDRF_NEWFONT;
-      } else {
-        *result = Ferovan::CDRF_DODEFAULT;
-      }
-      return S_OK;
-    });
-  }
+  bool is_heading(LPCITEMIDLIST item) { return row_of(item).heading(); }
 
   static HRESULT create(com::IUnknown* outer, com::REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }
 

@@ -67,13 +67,7 @@ class TimedTasksBrowserTest : public zlt::testing::ModuleTest {
   void menu_command(Browser& browser, unsigned offset, Then&& then) {
     host.expect_popup(kFolderFirst + offset);
     then();
-    ui::Window* view = ui::Window::from_handle(browser.view_window());
-    int list = 0;
-    for (int id : view->control_ids()) {  // the list control (its id changes when the view rebuilds it)
-      if (view->ctl(id).list) list = id;
-    }
-    ASSERT_NE(list, 0);
-    view->context_menu(list, ui::Point{10, 10});
+    zlt::testing::open_list_menu(browser);
     EXPECT_EQ(host.pending(), 0u);
   }
 };

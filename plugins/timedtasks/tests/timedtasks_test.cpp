@@ -292,7 +292,7 @@ TEST_F(FolderTest, RowsDrawingAndStaleItems) {
 
   auto draw = [&](const Ferovan::CPidl& item, Ferovan::NMLVCUSTOMDRAW& d, intptr_t& result) {
     d.dwDrawStage = Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM;
-    result = -1;
+    result = Ferovan::CDRF_DODEFAULT;
     return folder->OnCustomDraw(&d, item.list(), &result);
   };
   Ferovan::NMLVCUSTOMDRAW heading, rule, plain;
