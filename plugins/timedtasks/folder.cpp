@@ -67,7 +67,7 @@ bool FeatureOn(telvo::ITelvo* telvo, vs_lm_t feature, bool exactly_one) {
 ReportInput ReadReport() {
   ReportInput in;
   com::ULONG version = 0;
-  if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
+  FrvGetTelvoVersion(&version);
   in.version = version;
   in.offline = FrvIsOffline();
   if (version > 2) {
@@ -182,7 +182,12 @@ class CZtrgFolder final : public Ferovan::RowFolder<CZtrgFolder, ZtrgItem, CZtrg
     if (items.empty()) return std::nullopt;
     const uint32_t kind = row_of(items[0].list()).kind;
     com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version)) || version == 0) version = 1;
+    try {
+      frvtools::as_com_error([&] { FrvGetTelvoVersion(&version); });
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);  // shown; the row then offers no command
+      return std::nullopt;
+    }
     if (version < 2) return std::pair{IDM_ITEM, 0u};
     switch (kind) {
       case kDateTime:
