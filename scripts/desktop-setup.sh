@@ -104,6 +104,8 @@ desktop_setup() {
     libfrvcallvariants.so
     libfrvcallvariantsdlg.so
     libfrvpaging.so
+    libfrvtimedtasks.so
+    libfrvtimers.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

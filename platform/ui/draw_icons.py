@@ -1266,6 +1266,34 @@ DESIGNS.update({
     "general_data": folder_with(e_ledger), "general_data_open": folder_with(e_ledger, True),
     "callvariant_folder": folder_with(e_arrow), "callvariant_folder_open": folder_with(e_arrow, True),
 })
+# the timed-task and system-timer folders: a calendar sheet and a stopwatch on a folder; the
+# timer rows: a stopwatch, red for an important timer, grey for any other
+def e_calendar(c):
+    c.fill(rect(15, 14, 29, 29, 1.2), WHITE)
+    c.fill(rect(15, 14, 29, 18, 1.2), RED)
+    for row in range(2):
+        for col in range(3):
+            c.fill(rect(16.8 + col * 4, 20 + row * 4, 19 + col * 4, 22.2 + row * 4), BLUE_LIGHT, line=None)
+
+
+def stopwatch(c, cx, cy, r, colour):
+    c.fill(rect(cx - 1.6, cy - r - 3.5, cx + 1.6, cy - r + 0.5), colour)
+    c.fill(circle(cx, cy, r), WHITE)
+    c.fill(ring(cx, cy, r, 1.6), colour, line=None)
+    wire(c, [(cx, cy), (cx, cy - r * 0.65)], INK, 1.5)
+    wire(c, [(cx, cy), (cx + r * 0.5, cy + r * 0.3)], INK, 1.5)
+
+
+def e_stopwatch(c):
+    stopwatch(c, 22.5, 22, 6.5, BLUE)
+
+
+DESIGNS.update({
+    "timedtasks_folder": folder_with(e_calendar), "timedtasks_folder_open": folder_with(e_calendar, True),
+    "timers_folder": folder_with(e_stopwatch), "timers_folder_open": folder_with(e_stopwatch, True),
+    "timer_important": lambda c: stopwatch(c, 16, 18, 11, RED),
+    "timer_other": lambda c: stopwatch(c, 16, 18, 11, GREY),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 

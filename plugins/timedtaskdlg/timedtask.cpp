@@ -33,24 +33,6 @@ using com::S_OK;
 
 const ui::ModuleResources& module_resources() { return frvtimedtaskdlg_resources(); }
 
-size_t FindTimedTask(const ZtrgSequence& tasks, vs_ztrginfoX_t& key) {
-  const auto match = [&](const vs_ztrginfoX_t& r) {
-    if (r.ztrgtyp != key.ztrgtyp) return false;
-    switch (key.ztrgtyp) {
-      case VS_ZTRGTYP_AMTSBERECHTIGUNG: return r.grp == key.grp && r.schalt == key.schalt;
-      case VS_ZTRGTYP_DURCHWAHLSPERRE: return r.grp == key.grp && r.dwspnum == key.dwspnum && r.dwsp == key.dwsp;
-      case VS_ZTRGTYP_ANRUFVARIANTE: return r.fanr == key.fanr && r.schalt == key.schalt;
-      case VS_ZTRGTYP_RRUFLOESCHEN:
-      case VS_ZTRGTYP_RESET: return true;
-      default: return false;
-    }
-  };
-  const auto it = std::find_if(tasks.begin(), tasks.end(), match);
-  if (it == tasks.end()) return tasks.size();
-  key = *it;
-  return static_cast<size_t>(it - tasks.begin());
-}
-
 namespace {
 
 template <class T>
@@ -95,30 +77,7 @@ void show_box(ui::Handle owner, const std::string& text, int caption) {
 
 bool ZtrgInfoVectorInit::operator()(const vs_ztrgtyp_t& type, ZtrgSequence& read) const {
   bool moments = false;
-  const bool ok = in_session([&](frvtools::TelvoSession& session) {
-    if (auto t13 = telvo13_of(session)) {
-      moments = true;
-      vs_ztrginfo2list_t* list = nullptr;
-      const HRESULT hr = t13->ztrginfo2list_get(type, &list);
-      VarArray<vs_ztrginfo2list_t> guard(list);
-      frvtools::check_call(hr);
-      for (u_int i = 0; list && i < list->vs_ztrginfo2list_t_len; ++i) {
-        vs_ztrginfoX_t r;
-        std::memcpy(&r, &list->vs_ztrginfo2list_t_val[i], sizeof r);
-        read.push_back(r);
-      }
-    } else {
-      vs_ztrginfolist_t* list = nullptr;
-      const HRESULT hr = session.telvo()->ztrginfolist_get(type, &list);
-      VarArray<vs_ztrginfolist_t> guard(list);
-      frvtools::check_call(hr);
-      for (u_int i = 0; list && i < list->vs_ztrginfolist_t_len; ++i) {
-        vs_ztrginfoX_t r{};
-        std::memcpy(&r, &list->vs_ztrginfolist_t_val[i], sizeof(vs_ztrginfo_t));
-        read.push_back(r);
-      }
-    }
-  });
+  const bool ok = in_session([&](frvtools::TelvoSession& session) { read = ReadTimedTasks(session, type, &moments); });
   if (ok) t_read_moments = moments;
   return ok;
 }

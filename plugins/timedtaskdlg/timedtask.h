@@ -12,6 +12,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/bindings.h"
+#include "task_records.h"
 #include "ferovan/dialog_classes.h"
 #include "platform/com/unknown.h"
 #include "ui/resources.h"
@@ -48,30 +49,6 @@ inline constexpr int IDC_RS_REPEAT = 337, IDC_RS_ONCE = 338, IDC_RS_ONETIME = 33
 inline constexpr int IDC_RS_FROM_LABEL = 340, IDC_RS_TO_LABEL = 341, IDC_RS_DELETE = 247;
 
 const platform::ui::ModuleResources& module_resources();
-
-// The task record of the dialog and the folder: the 48 bytes of vs_ztrginfo_t and the moment of a
-// one-time execution (seconds since 1970 in local wall-clock time; 0 none), as vs_ztrginfo2_t.
-struct vs_ztrginfoX_t {
-  vs_ztrgtyp_t ztrgtyp;
-  int grp;
-  int fanr;
-  vs_ztrgschalt_t schalt;
-  int dwspnum;
-  vs_ztrgdwsp_t dwsp;
-  unsigned var;
-  vs_ztrgintervall_t intervall;
-  unsigned einmaldatum;
-};
-static_assert(sizeof(vs_ztrginfoX_t) == 52 && sizeof(vs_ztrginfo_t) == 48 && sizeof(vs_ztrginfo2_t) == 52);
-static_assert(offsetof(vs_ztrginfoX_t, intervall) == 28 && offsetof(vs_ztrginfoX_t, einmaldatum) == 48);
-
-using ZtrgSequence = std::vector<vs_ztrginfoX_t>;
-
-// The first record of `tasks` matching `key` by its type's key fields (1: type, group, switching;
-// 2: type, group, window, bar/release; 3: type, tenant, switching; 4 and 5: type alone; any other
-// type matches nothing). On a match the record is copied into `key` and its position returned,
-// else tasks.size().
-size_t FindTimedTask(const ZtrgSequence& tasks, vs_ztrginfoX_t& key);
 
 // Read and write policies of the two bindings; each opens a session of its own and shows its
 // failure (no owner window) before answering false.

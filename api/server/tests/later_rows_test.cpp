@@ -439,17 +439,13 @@ TEST_F(LaterRows, InterfaceNameLivesAndGoesWithTheInterface) {
 }
 
 TEST_F(LaterRows, TimedTaskKeepsItsOneTimeMoment) {
-  // A call-variant task of group 2 (a new database has no timed task).
-  uint8_t rec[DBX__R00601_ZEITAUFTRAG_SIZE] = {};
-  rec[DBX__A00601_ZA_AUFTRAG_OFFSET] = 3;
-  rec[DBX__A00601_ZA_BU_GRUPPE_OFFSET] = 2;
-  rec[DBX__A00601_ZA_RICHTUNG_OFFSET] = 1;
-  ASSERT_EQ(dbv006__01_crt_zeitauftrag(rec, kfgr_g1__get_dbinf_ptr(2)), 0u);
+  // The call-variant slot of tenant 2, switching 1 (a new database holds every slot).
   vs_ztrginfo2list_t* list = nullptr;
-  ASSERT_EQ(o_->ztrginfo2list_get(VS_ZTRGTYP_NONE, &list), S_OK);
-  ASSERT_EQ(list->vs_ztrginfo2list_t_len, 1u);
-  vs_ztrginfo2_t task = list->vs_ztrginfo2list_t_val[0];
+  ASSERT_EQ(o_->ztrginfo2list_get(VS_ZTRGTYP_ANRUFVARIANTE, &list), S_OK);
+  ASSERT_EQ(list->vs_ztrginfo2list_t_len, 32u);
+  vs_ztrginfo2_t task = list->vs_ztrginfo2list_t_val[8];
   free_copy_vs_ztrginfo2list_t(list);
+  ASSERT_EQ(task.ztrginfo.fanr, 2);
   EXPECT_EQ(task.einmaldatum, 0u);
   for (unsigned moment : {4000000000u, 0u}) {
     task.einmaldatum = moment;

@@ -286,6 +286,35 @@ uint32_t seed_timers(SeedContext&, uint32_t* made) {
   return 0;
 }
 
+// The 50 timed-task slots a system holds from its creation, all switched off (no time, no
+// weekdays): trunk permission up and down for groups 1-2, DDI bar and release of windows 1-3 for
+// groups 1-2, switchings 1-8 of tenants 1-4, deleting callbacks and the reset. The routines only
+// change existing slots.
+uint32_t seed_timed_tasks(SeedContext&, uint32_t* made) {
+  auto make = [&](uint8_t type, uint8_t group, uint8_t direction, uint8_t interval) -> uint32_t {
+    uint8_t rec[DBX__R00601_ZEITAUFTRAG_SIZE] = {};
+    rec[DBX__A00601_ZA_AUFTRAG_OFFSET] = type;
+    rec[DBX__A00601_ZA_BU_GRUPPE_OFFSET] = group;
+    rec[DBX__A00601_ZA_RICHTUNG_OFFSET] = direction;
+    rec[DBX__A00601_ZA_INTERVALL_NR_OFFSET] = interval;
+    if (uint32_t r = dbv006__01_crt_zeitauftrag(rec, client())) return r;
+    ++*made;
+    return 0;
+  };
+  for (uint8_t group = 1; group <= 2; ++group)
+    for (uint8_t direction = 1; direction <= 2; ++direction)
+      if (uint32_t r = make(1, group, direction, 0)) return r;
+  for (uint8_t group = 1; group <= 2; ++group)
+    for (uint8_t action = 1; action <= 2; ++action)
+      for (uint8_t window = 1; window <= 3; ++window)
+        if (uint32_t r = make(2, group, action, window)) return r;
+  for (uint8_t tenant = 1; tenant <= 4; ++tenant)
+    for (uint8_t switching = 1; switching <= 8; ++switching)
+      if (uint32_t r = make(3, tenant, switching, 0)) return r;
+  if (uint32_t r = make(4, 0, 0, 0)) return r;
+  return make(5, 0, 0, 0);
+}
+
 struct SeedStep {
   kfgr_seed_row_t row;
   uint32_t (*build)(SeedContext&, uint32_t* made);
@@ -304,6 +333,7 @@ const SeedStep kSteps[] = {
     {{"standard user groups", 2}, seed_user_groups},
     {{"general-data records of the settings", static_cast<uint32_t>(std::size(kGeneralDataRecords))}, seed_general_data},
     {{"system timers 1-63", kTimerCount}, seed_timers},
+    {{"timed-task slots, switched off", 50}, seed_timed_tasks},
 };
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(Offline, NewDatabaseIsSeededOnceWithTheVariant) {
 
   size_t rows = 0;
   const kfgr_seed_row_t* table = kfgr_seed_rows(&rows);
-  EXPECT_EQ(rows, 10u);
+  EXPECT_EQ(rows, 11u);
   EXPECT_STREQ(table[0].what, "system records");
 }
 

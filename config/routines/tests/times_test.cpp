@@ -30,6 +30,7 @@ class Times : public RoutinesDatabase {
     EXPECT_EQ(dbv007__01_get_zeitgeber(&number, rec, client()), 0u);
     return platform::get_u32(rec, DBX__A00701_ZG_WERT_OFFSET);
   }
+  // A task record beyond the 50 slots a new database holds.
   void make_task(uint8_t type, uint8_t group, uint8_t dir, uint8_t interval) {
     uint8_t rec[DBX__R00601_ZEITAUFTRAG_SIZE] = {};
     rec[DBX__A00601_ZA_AUFTRAG_OFFSET] = type;
@@ -167,8 +168,41 @@ vs_ztrginfo_t task(vs_ztrgtyp_t type, uint32_t h, uint32_t m, uint32_t from, uin
   return t;
 }
 
+// A new database holds every task slot, switched off: 4 trunk-permission, 12 DDI, 32
+// call-variant tasks, deleting callbacks and the reset, in key order.
+TEST_F(Times, NewDatabaseHoldsTheFiftyTaskSlotsSwitchedOff) {
+  auto all = kfgr__vs_ztrginfolist_get(static_cast<vs_ztrgtyp_t>(0));
+  ASSERT_EQ(all.ok, 1u);
+  ASSERT_EQ(all.value.vs_ztrginfolist_t_len, 50u);
+  uint32_t per_type[6] = {};
+  for (uint32_t i = 0; i < 50; ++i) {
+    const vs_ztrginfo_t& t = all.value.vs_ztrginfolist_t_val[i];
+    ++per_type[t.ztrgtyp];
+    EXPECT_EQ(t.intervall.von, 0) << i;
+    EXPECT_EQ(t.intervall.uhrzeit.std * 60 + t.intervall.uhrzeit.min, 0u) << i;
+  }
+  EXPECT_EQ(per_type[1], 4u);
+  EXPECT_EQ(per_type[2], 12u);
+  EXPECT_EQ(per_type[3], 32u);
+  EXPECT_EQ(per_type[4], 1u);
+  EXPECT_EQ(per_type[5], 1u);
+  const vs_ztrginfo_t& ddi = all.value.vs_ztrginfolist_t_val[4];
+  EXPECT_EQ(ddi.grp, 1);
+  EXPECT_EQ(ddi.dwsp, VS_ZTRGDWSP_SPERREN);
+  EXPECT_EQ(ddi.dwspnum, 1);
+  const vs_ztrginfo_t& last_variant = all.value.vs_ztrginfolist_t_val[47];
+  EXPECT_EQ(last_variant.fanr, 4);
+  EXPECT_EQ(last_variant.schalt, VS_ZTRGSCHALT_AUFTRAG_8);
+  // Every slot can be set: one of each type.
+  vs_ztrginfo_t t = all.value.vs_ztrginfolist_t_val[0];
+  for (uint32_t i : {0u, 4u, 47u, 48u, 49u}) {
+    t = all.value.vs_ztrginfolist_t_val[i];
+    t.intervall = {{6, 15, 0}, VS_WDAY_MONDAY, VS_WDAY_FRIDAY};
+    EXPECT_EQ(kfgr__vs_ztrginfo_set(t).ok, 1u) << i;
+  }
+}
+
 TEST_F(Times, TaskTimeIsStoredInMinutesAndReadBack) {
-  make_task(3, 2, 1, 0);
   vs_ztrginfo_t t = task(VS_ZTRGTYP_ANRUFVARIANTE, 7, 45, 1, 5);
   t.fanr = 2;
   t.schalt = VS_ZTRGSCHALT_HOCH;
@@ -182,8 +216,8 @@ TEST_F(Times, TaskTimeIsStoredInMinutesAndReadBack) {
   EXPECT_EQ(rec[DBX__A00601_ZA_ANRUF_VAR_OFFSET], 4u);
   auto list = kfgr__vs_ztrginfolist_get(VS_ZTRGTYP_ANRUFVARIANTE);
   ASSERT_EQ(list.ok, 1u);
-  ASSERT_EQ(list.value.vs_ztrginfolist_t_len, 1u);
-  const vs_ztrginfo_t& got = list.value.vs_ztrginfolist_t_val[0];
+  ASSERT_EQ(list.value.vs_ztrginfolist_t_len, 32u);
+  const vs_ztrginfo_t& got = list.value.vs_ztrginfolist_t_val[8];  // tenant 2, switching 1
   EXPECT_EQ(got.intervall.uhrzeit.std, 7u);
   EXPECT_EQ(got.intervall.uhrzeit.min, 45u);
   EXPECT_EQ(got.intervall.uhrzeit.sek, 0u);
@@ -202,26 +236,30 @@ TEST_F(Times, TaskTimeIsStoredInMinutesAndReadBack) {
 }
 
 TEST_F(Times, TaskInputErrors) {
-  make_task(1, 1, 1, 0);
   vs_ztrginfo_t t = task(VS_ZTRGTYP_AMTSBERECHTIGUNG, 8, 0, 1, 5);
   t.grp = 1;
   t.schalt = static_cast<vs_ztrgschalt_t>(3);
   EXPECT_EQ(kfgr__vs_ztrginfo_set(t).errorinfo.code, 12u);
-  t.schalt = VS_ZTRGSCHALT_RUNTER;  // no such task record
+  t.grp = 3;  // no such task record
+  t.schalt = VS_ZTRGSCHALT_RUNTER;
   EXPECT_EQ(kfgr__vs_ztrginfo_set(t).errorinfo.code, 11u);
   t.ztrgtyp = static_cast<vs_ztrgtyp_t>(6);
   EXPECT_EQ(kfgr__vs_ztrginfo_set(t).errorinfo.code, 12u);
 }
 
 TEST_F(Times, TaskListKeepsTheFirstFiftyInKeyOrder) {
-  for (uint8_t g = 60; g > 0; --g) make_task(3, g, 1, 0);
-  make_task(1, 1, 1, 0);
+  // Beside the 32 slots of tenants 1-4: switching 1 of groups 60 down to 5.
+  for (uint8_t g = 60; g > 4; --g) make_task(3, g, 1, 0);
   auto list = kfgr__vs_ztrginfolist_get(VS_ZTRGTYP_ANRUFVARIANTE);
   ASSERT_EQ(list.ok, 1u);
   ASSERT_EQ(list.value.vs_ztrginfolist_t_len, 50u);
-  for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(list.value.vs_ztrginfolist_t_val[i].fanr, static_cast<int>(i + 1));
+  for (uint32_t i = 0; i < 32; ++i) {
+    EXPECT_EQ(list.value.vs_ztrginfolist_t_val[i].fanr, static_cast<int>(i / 8 + 1));
+    EXPECT_EQ(list.value.vs_ztrginfolist_t_val[i].schalt, static_cast<int>(i % 8 + 1));
+  }
+  for (uint32_t i = 32; i < 50; ++i) EXPECT_EQ(list.value.vs_ztrginfolist_t_val[i].fanr, static_cast<int>(i - 32 + 5));
   EXPECT_EQ(kfgr__vs_ztrginfolist_get(static_cast<vs_ztrgtyp_t>(0)).value.vs_ztrginfolist_t_len, 50u);
-  EXPECT_EQ(kfgr__vs_ztrginfolist_get(VS_ZTRGTYP_AMTSBERECHTIGUNG).value.vs_ztrginfolist_t_len, 1u);
+  EXPECT_EQ(kfgr__vs_ztrginfolist_get(VS_ZTRGTYP_AMTSBERECHTIGUNG).value.vs_ztrginfolist_t_len, 4u);
 }
 
 TEST_F(Times, SwitchOverFeaturesByMask) {

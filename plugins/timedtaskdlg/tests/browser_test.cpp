@@ -1,8 +1,7 @@
 // The timed-task dialog class as the timed-task folder will use it, on the test catalogue's offline
 // system (its real offline database): created by class id from the registered module while the
 // user has the system open; after each OK a second program reads the tasks and the switch mask
-// back. The editing of task records is covered over the fake server (timedtask_test.cpp): a new
-// offline database holds no timed-task records.
+// back. A new offline database holds every task slot, switched off; the pages program them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +39,12 @@ constexpr int kUpFrom = 207, kUpTo = 208, kDownFrom = 210, kDownTo = 211, kDelet
 struct Held {
   std::vector<vs_ztrginfo_t> tasks;
   unsigned mask = 0;
+  // The task of `type` with the key fields `grp`/`fanr` and `schalt` (null when not held).
+  const vs_ztrginfo_t* find(vs_ztrgtyp_t type, int grp, int schalt) const {
+    for (const auto& t : tasks)
+      if (t.ztrgtyp == type && (type == VS_ZTRGTYP_RESET || (t.grp == grp && t.schalt == schalt))) return &t;
+    return nullptr;
+  }
 };
 
 class TimedTaskBrowserTest : public zlt::testing::ModuleTest {
@@ -86,11 +91,11 @@ class TimedTaskBrowserTest : public zlt::testing::ModuleTest {
   }
 };
 
-TEST_F(TimedTaskBrowserTest, TheFeatureSwitchesAreWrittenAndTasksTheDatabaseDoesNotHoldAreNotMade) {
-  // A new offline database holds no timed-task records: the pages show empty entries, and what
-  // is entered on them is not stored (the pages never add a task). The switch mask is stored.
+TEST_F(TimedTaskBrowserTest, TasksAndFeatureSwitchesAreWrittenAndReadBack) {
+  // A new offline database holds the 50 task slots, all off; what the pages enter is stored.
   const Held before = held();
-  EXPECT_TRUE(before.tasks.empty());
+  ASSERT_EQ(before.tasks.size(), 50u);
+  for (const auto& t : before.tasks) EXPECT_EQ(t.intervall.von, 0);
 
   BrowserApp app;
   ASSERT_TRUE(zlt::testing::open_path(app, {"Head office (offline)"}));
@@ -111,7 +116,16 @@ TEST_F(TimedTaskBrowserTest, TheFeatureSwitchesAreWrittenAndTasksTheDatabaseDoes
             }),
             S_OK);
   Held after = held();
-  EXPECT_TRUE(after.tasks.empty());
+  EXPECT_EQ(after.tasks.size(), 50u);
+  for (int schalt : {VS_ZTRGSCHALT_HOCH, VS_ZTRGSCHALT_RUNTER}) {
+    const vs_ztrginfo_t* up = after.find(VS_ZTRGTYP_AMTSBERECHTIGUNG, 1, schalt);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->intervall.von, kMonday);
+    EXPECT_EQ(up->intervall.bis, kFriday);
+  }
+  const vs_ztrginfo_t* reset = after.find(VS_ZTRGTYP_RESET, 0, 0);
+  ASSERT_NE(reset, nullptr);
+  EXPECT_EQ(reset->intervall.von, kSaturday);
   EXPECT_EQ((after.mask & 1u) != 0, !was_on);
   EXPECT_EQ(after.mask & ~1u, before.mask & ~1u);
 
@@ -126,6 +140,8 @@ TEST_F(TimedTaskBrowserTest, TheFeatureSwitchesAreWrittenAndTasksTheDatabaseDoes
             S_OK);
   after = held();
   EXPECT_EQ(after.mask, before.mask);
+  EXPECT_EQ(after.find(VS_ZTRGTYP_AMTSBERECHTIGUNG, 1, VS_ZTRGSCHALT_HOCH)->intervall.von, 0);
+  EXPECT_EQ(after.find(VS_ZTRGTYP_RESET, 0, 0)->intervall.von, kSaturday);
   FrvPopSystem();
 }
 

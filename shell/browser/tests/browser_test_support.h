@@ -44,6 +44,15 @@ inline platform::ui::ListControl& list_of(Browser& browser) {
   throw std::runtime_error("no list in the view window");
 }
 
+// Right-clicks the list of the view `browser` shows (the host's popup then answers the menu).
+inline void open_list_menu(Browser& browser) {
+  auto* window = platform::ui::Window::from_handle(browser.view_window());
+  if (!window) throw std::runtime_error("no view window");
+  for (int id : window->control_ids())
+    if (window->ctl(id).list) return window->context_menu(id, platform::ui::Point{10, 10});
+  throw std::runtime_error("no list in the view window");
+}
+
 // The first column of that list, top to bottom.
 inline std::vector<std::string> rows(Browser& browser) {
   auto& list = list_of(browser);

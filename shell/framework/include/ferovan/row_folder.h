@@ -11,7 +11,8 @@
 //
 // `Self` supplies class_name, columns, column_text, image_index, name_of, attributes, menu_of
 // (the menu resource and its default command, or none), OnMenuCommand, item_verbs and CompareIDs
-// or compare; optionally icons_of (an item icon per image), is_separator (rows drawn as rules),
+// or compare; optionally icons_of (an item icon per image), is_heading (rows drawn bold),
+// is_separator (rows drawn as rules),
 // adjust_menu (enabling after the menu is installed), kEnsureFolders (display names need the
 // items loaded) and kViewKey (the folder keeps a view state).
 #pragma once
@@ -196,10 +197,12 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
 
   HRESULT GetItemColors(LPCITEMIDLIST, int, COLORREF*, COLORREF*) override { return platform::com::E_NOTIMPL; }
 
-  // Separator rows are drawn as rules and heading rows (is_heading) bold; a folder without
-  // either leaves the drawing to the view.
+  // Heading rows are drawn bold and separator rows as rules; a folder without either leaves the
+  // drawing to the view.
   HRESULT OnCustomDraw(NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if constexpr (requires(Self& s) { s.is_separator(item); } || requires(Self& s) { s.is_heading(item); }) {
+    constexpr bool kHeadings = requires(Self& s) { s.is_heading(item); };
+    constexpr bool kSeparators = requires(Self& s) { s.is_separator(item); };
+    if constexpr (kHeadings || kSeparators) {
       if (!draw || !result) return platform::com::E_POINTER;
       auto scope = this->Enter();
       if (draw->dwDrawStage == CDDS_PREPAINT || draw->dwDrawStage == CDDS_ITEMPREPAINT) {
@@ -208,16 +211,17 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
       }
       if (draw->dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM) || !item) return platform::com::S_OK;
       return Traced("OnCustomDraw", [&]() -> HRESULT {
-        if constexpr (requires(Self& s) { s.is_separator(item); }) {
-          if (self().is_separator(item)) {
-            draw->fDrawRule = true;
-            *result = CDRF_SKIPDEFAULT;
-          }
-        }
-        if constexpr (requires(Self& s) { s.is_heading(item); }) {
+        if constexpr (kHeadings) {
           if (self().is_heading(item)) {
             draw->lfWeight = FW_BOLD;
             *result = CDRF_NEWFONT;
+            return platform::com::S_OK;
+          }
+        }
+        if constexpr (kSeparators) {
+          if (self().is_separator(item)) {
+            draw->fDrawRule = true;
+            *result = CDRF_SKIPDEFAULT;
           }
         }
         return platform::com::S_OK;

@@ -1,7 +1,7 @@
 // The system property sheet of the root module: general data, customer data, plug-and-play
 // data, language, TCP/IP settings and the clock of one telephone system, for the current
-// system. Also the login guard the sheet, its pages and the dialogs that open it contain, the
-// common page base, and the page factories that hand the pages to a shell property sheet.
+// system, the common page base (with the framework's login guard) and the page factories that
+// hand the pages to a shell property sheet.
 #pragma once
 
 #include <cstdint>
@@ -13,40 +13,12 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include "ferovan/login_guard.h"
 #include "frvtools/help.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "systems/interfaces.h"
 #include "ui/property_sheet.h"
-
-// Keeps the current system logged in for the lifetime of the object that contains it. An
-// online system is connected on construction (login id 1); what this object connected, and only
-// that, is disconnected on destruction.
-class CFrvLoginLogoutMultiSystemNsx {
- public:
-  CFrvLoginLogoutMultiSystemNsx();
-  virtual ~CFrvLoginLogoutMultiSystemNsx();
-  CFrvLoginLogoutMultiSystemNsx(const CFrvLoginLogoutMultiSystemNsx&) = delete;
-  CFrvLoginLogoutMultiSystemNsx& operator=(const CFrvLoginLogoutMultiSystemNsx&) = delete;
-
-  // E_UNEXPECTED without a system; S_OK for an offline system; else IsConnected(1, 0).
-  virtual platform::com::HRESULT CheckConnected();
-  // E_UNEXPECTED without a system; else IsOfflineSystem (S_OK offline, S_FALSE online).
-  // Callers take any result other than S_OK as "online".
-  virtual platform::com::HRESULT CheckOffline();
-  virtual platform::com::HRESULT Reserved3() { return platform::com::E_NOTIMPL; }
-  virtual platform::com::HRESULT Reserved4() { return platform::com::S_OK; }
-  // The result of taking the current system, then of the connect call.
-  virtual platform::com::HRESULT GetLoginResult() { return result_; }
-
-  systems::ISystem* LoginSystem() const { return system_.get(); }
-  bool ConnectedHere() const { return connected_here_; }
-
- private:
-  platform::com::ComPtr<systems::ISystem> system_;
-  platform::com::HRESULT result_ = platform::com::S_OK;
-  bool connected_here_ = false;
-};
 
 class COzkPropSheet;
 
