@@ -88,6 +88,7 @@ desktop_setup() {
     libfrvbossteam.so
     libfrvcardfiles.so
     libfrvtimedtaskdlg.so
+    libfrvmacros.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done
