@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "record_values.h"
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "folder.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
@@ -20,6 +22,7 @@
 #include "platform/shell/context_menu.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/folder.h"
+#include "ui/dialog.h"
 #include "ui/property_sheet.h"
 #include "ui/resources.h"
 #include "ui/scripted_host.h"
@@ -180,6 +183,439 @@ TEST(MacroText, EventTexts) {
     EXPECT_EQ(name, c.name) << c.text;
     EXPECT_EQ(number, c.number) << c.text;
   }
+}
+
+// ---- the folder and its sheet over a fake system
+
+vs_appmakro3_t Macro(uint32_t nr, const std::string& text, const std::string& label = "") {
+  vs_appmakro3_t m{};
+  m.nr = nr;
+  std::memcpy(m.makro.makro, text.data(), std::min(text.size(), sizeof m.makro.makro - 1));
+  std::memcpy(m.bezeichnung.bezeichnung, label.data(), std::min(label.size(), sizeof m.bezeichnung.bezeichnung));
+  return m;
+}
+
+constexpr uint32_t kAll = shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS;
+
+class MacroTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();
+    frvtools::testing::reset_sysparam_cache();
+    scope_ = std::make_unique<ui::HostScope>(host);
+    module_ = std::make_unique<ui::ModuleScope>(module_resources());
+  }
+  void TearDown() override {
+    folder.reset();
+    module_.reset();
+    scope_.reset();
+    registration_.reset();
+    server_.reset();
+    CoreTest::TearDown();
+  }
+
+  template <class Record, class List>
+  static List* ListOf(const std::vector<vs_appmakro3_t>& all, u_int List::*len, Record* List::*val) {
+    auto* list = task_copy(List{});
+    list->*len = static_cast<u_int>(all.size());
+    list->*val = static_cast<Record*>(platform::com::CoTaskMemAlloc(sizeof(Record) * (all.size() + 1)));
+    for (size_t i = 0; i < all.size(); ++i) std::memcpy(&(list->*val)[i], &all[i], sizeof(Record));
+    return list;
+  }
+  vs_appmakro3_t* Find(uint32_t nr) {
+    for (auto& m : macros)
+      if (m.nr == nr) return &m;
+    return nullptr;
+  }
+  template <class Record>
+  HRESULT Set(const Record& r) {
+    if (fail_set) return E_FAIL;
+    vs_appmakro3_t* m = Find(r.nr);
+    if (!m) return E_FAIL;
+    std::memcpy(m, &r, sizeof r);
+    if (!keep_labels) std::memset(m->bezeichnung.bezeichnung, 0, sizeof m->bezeichnung.bezeichnung);
+    return S_OK;
+  }
+  template <class Record>
+  HRESULT Create(const Record& r) {
+    if (Find(r.nr) || (r.nr % 1000) >= 200) return E_FAIL;  // as the offline routine: 0-199, 1000-1199
+    vs_appmakro3_t m{};
+    std::memcpy(&m, &r, sizeof r);
+    if (!keep_labels) std::memset(m.bezeichnung.bezeichnung, 0, sizeof m.bezeichnung.bezeichnung);
+    macros.push_back(m);
+    return S_OK;
+  }
+  HRESULT Delete(uint32_t nr) {
+    if (++deletes == fail_delete_at) return E_FAIL;
+    std::erase_if(macros, [&](const vs_appmakro3_t& m) { return m.nr == nr; });
+    return S_OK;
+  }
+
+  // An online system of interface `version` whose server answers the macro calls.
+  void online(int version) {
+    folder.reset();
+    registration_.reset();
+    system_.reset();
+    server_.reset();
+    FRVOZKRELEASEINFO release{};
+    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
+    TelvoAnswers a;
+    a.chain = version < 10 ? version : 10;
+    a.later = version > 10 ? version : 0;
+    server_ = make_fake<FakeTelvo>(a);
+    server_->answer<&ITelvo::OpenSession>(S_OK);
+    server_->answer<&ITelvo5::OpenSession2>(S_OK);
+    server_->answer<&ITelvo13::OpenSession3>(S_OK);
+    server_->answer<&ITelvo::CloseSession>(S_OK);
+    server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned int** out) {
+      *out = task_copy(p == VS_SYSPARAM_MAX_APPMAKRO_VAL ? max_macros : 0u);
+      return S_OK;
+    });
+    server_->on<&ITelvo::lminfo_get>([](vs_lm_t* lm, vs_lminfo_t** out) {
+      vs_lminfo_t f{};
+      f.lm = *lm;
+      f.enabled = vs_bool_true;
+      *out = task_copy(f);
+      return S_OK;
+    });
+    server_->on<&ITelvo::appmakrolist_get>([this](vs_appmakrolist_t** out) {
+      *out = ListOf<vs_appmakro_t>(macros, &vs_appmakrolist_t::vs_appmakrolist_t_len, &vs_appmakrolist_t::vs_appmakrolist_t_val);
+      for (u_int i = 0; i < (*out)->vs_appmakrolist_t_len; ++i) (*out)->vs_appmakrolist_t_val[i].makro[112] = 0;
+      return S_OK;
+    });
+    server_->on<&ITelvo::appmakro_set>([this](vs_appmakro_t* in, vs_bool_t** out) { return *out = task_copy(vs_bool_true), Set(*in); });
+    server_->on<&ITelvo::appmakro_create>([this](vs_appmakro_t* in, vs_appmakro_t** out) { return *out = task_copy(*in), Create(*in); });
+    server_->on<&ITelvo::appmakro_delete>([this](vs_appmakro_t* in, vs_bool_t** out) { return *out = task_copy(vs_bool_true), Delete(in->nr); });
+    server_->on<&ITelvo7::appmakro2list_get>([this](vs_appmakro2list_t** out) {
+      *out = ListOf<vs_appmakro2_t>(macros, &vs_appmakro2list_t::vs_appmakro2list_t_len, &vs_appmakro2list_t::vs_appmakro2list_t_val);
+      return S_OK;
+    });
+    server_->on<&ITelvo7::appmakro2_set>([this](vs_appmakro2_t* in, vs_bool_t** out) { return *out = task_copy(vs_bool_true), Set(*in); });
+    server_->on<&ITelvo7::appmakro2_create>([this](vs_appmakro2_t* in, vs_appmakro2_t** out) { return *out = task_copy(*in), Create(*in); });
+    server_->on<&ITelvo7::appmakro2_delete>([this](vs_appmakro2_t* in, vs_bool_t** out) { return *out = task_copy(vs_bool_true), Delete(in->nr); });
+    server_->on<&ITelvo13::appmakro3list_get>([this](vs_appmakro3list_t** out) {
+      *out = ListOf<vs_appmakro3_t>(macros, &vs_appmakro3list_t::vs_appmakro3list_t_len, &vs_appmakro3list_t::vs_appmakro3list_t_val);
+      return S_OK;
+    });
+    server_->on<&ITelvo13::appmakro3_set>([this](vs_appmakro3_t* in, vs_bool_t** out) { return *out = task_copy(vs_bool_true), Set(*in); });
+    server_->on<&ITelvo13::appmakro3_create>([this](vs_appmakro3_t* in, vs_appmakro3_t** out) { return *out = task_copy(*in), Create(*in); });
+    server_->on<&ITelvo13::appmakro3_delete>([this](vs_appmakro3_t* in, vs_bool_t** out) { return *out = task_copy(vs_bool_true), Delete(in->nr); });
+    system_ = make_online(release.uMajor, release.uMinor);
+    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    CurrentMacroContainer().Clear();
+    ASSERT_EQ(CreateMacroFolder(nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
+    ComPtr<shell::IPersistFolder> persist;
+    folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+    const uint8_t empty[2] = {0, 0};
+    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(empty));
+  }
+
+  std::vector<uint32_t> Numbers(uint32_t flags = kAll) {
+    ComPtr<shell::IEnumIDList> items;
+    EXPECT_EQ(folder->EnumObjects(0, flags, items.put()), S_OK);
+    std::vector<uint32_t> out;
+    if (!items) return out;
+    shell::LPITEMIDLIST item = nullptr;
+    platform::com::ULONG fetched = 0;
+    while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+      out.push_back(MacroNumber(item).value_or(0xFFFF));
+      shell::free_list(item);
+    }
+    return out;
+  }
+  std::string Cell(uint32_t number, int column) {
+    ComPtr<Ferovan::IFrvShellFolder2> view;
+    folder->QueryInterface(Ferovan::IFrvShellFolder2::iid, view.put_void());
+    shell::LPITEMIDLIST item = MakeMacroItem(number);
+    char text[700] = {};
+    Ferovan::LVITEMA cell{};
+    cell.mask = Ferovan::LVIF_TEXT;
+    cell.iSubItem = column;
+    cell.pszText = text;
+    cell.cchTextMax = sizeof text;
+    const HRESULT hr = view->GetListViewItem(item, &cell, 0);
+    shell::free_list(item);
+    return hr == S_OK ? text : "<" + std::to_string(hr) + ">";
+  }
+  ComPtr<shell::IContextMenu> Menu(const std::vector<uint32_t>& numbers) {
+    std::vector<shell::LPITEMIDLIST> items;
+    for (uint32_t n : numbers) items.push_back(MakeMacroItem(n));
+    ComPtr<shell::IContextMenu> menu;
+    if (numbers.empty())
+      folder->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void());
+    else
+      folder->GetUIObjectOf(0, static_cast<platform::com::ULONG>(items.size()), const_cast<shell::LPCITEMIDLIST*>(items.data()),
+                            shell::IContextMenu::iid, nullptr, menu.put_void());
+    for (auto* p : items) shell::free_list(p);
+    return menu;
+  }
+  HRESULT Invoke(const std::vector<uint32_t>& numbers, unsigned command, const char* verb = nullptr) {
+    ComPtr<shell::IContextMenu> menu = Menu(numbers);
+    if (!menu) return E_FAIL;
+    shell::CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = verb ? verb : reinterpret_cast<const char*>(static_cast<uintptr_t>(command - Ferovan::kMenuCommandBase));
+    return menu->InvokeCommand(&info);
+  }
+  size_t calls(const char* name) const { return server_->count(name); }
+  std::string Text(uint32_t nr) {
+    const vs_appmakro3_t* m = Find(nr);
+    return m ? std::string(m->makro.makro) : "<none>";
+  }
+
+  std::vector<vs_appmakro3_t> macros;
+  unsigned max_macros = 200;
+  bool fail_set = false, keep_labels = true;
+  int deletes = 0, fail_delete_at = 0;
+  ui::ScriptedHost host;
+  ComPtr<shell::IShellFolder> folder;
+
+ private:
+  std::unique_ptr<ui::HostScope> scope_;
+  std::unique_ptr<ui::ModuleScope> module_;
+  ComPtr<FakeTelvo> server_;
+  ComPtr<FakeSystem> system_;
+  std::unique_ptr<FakeClassRegistration> registration_;
+};
+
+TEST_F(MacroTest, EachRecordFamilyListsTerminalAndEventMacros) {
+  const std::string label(24, 'L');
+  for (int version : {1, 7, 13}) {
+    SCOPED_TRACE(version);
+    macros = {Macro(999, "Night&5$60  121@", label), Macro(1000, "CI:53 0   12&80  121@"), Macro(1001, "door&x@")};
+    online(version);
+    EXPECT_TRUE(Numbers(shell::SHCONTF_FOLDERS).empty());
+    EXPECT_EQ(calls("appmakro2list_get") + calls("appmakro3list_get") + calls("appmakrolist_get"), 0u)
+        << "no read without non-folders";
+    EXPECT_EQ(Numbers(), (std::vector<uint32_t>{999, 0, 1}));
+    EXPECT_EQ(calls(version >= 13 ? "appmakro3list_get" : version >= 7 ? "appmakro2list_get" : "appmakrolist_get"), 1u);
+    EXPECT_EQ(Cell(999, 0), "999");
+    EXPECT_EQ(Cell(999, 1), "Night");
+    EXPECT_EQ(Cell(999, 2), "");
+    EXPECT_EQ(Cell(999, 3), "Wait 5 sec.$Raise trunk line access permission   12@");
+    EXPECT_EQ(Cell(999, 4), "5$60  121@");
+    EXPECT_EQ(Cell(0, 1), "");
+    EXPECT_EQ(Cell(0, 2), "12 hangs up");
+    EXPECT_EQ(Cell(1, 2), "door") << "a free event text stands alone";
+    EXPECT_STREQ(CurrentMacroContainer().entry(999).szBezeichnung, version >= 13 ? label.c_str() : "");
+  }
+}
+
+TEST_F(MacroTest, SortOrderAndForeignItems) {
+  macros = {Macro(3, "B&x@"), Macro(1001, "CI:53 6   12&x@"), Macro(2, "A&y@")};
+  online(7);
+  Numbers();
+  shell::LPITEMIDLIST a = MakeMacroItem(2), b = MakeMacroItem(3), e = MakeMacroItem(1);
+  shell::LPITEMIDLIST foreign = Ferovan::MakeTaggedItem("egx", 2u), gone = MakeMacroItem(77);
+  EXPECT_EQ(folder->CompareIDs(0, a, b), shell::make_compare_result(-1));
+  EXPECT_EQ(folder->CompareIDs(1, e, a), shell::make_compare_result(1)) << "terminal macros first by display";
+  EXPECT_EQ(folder->CompareIDs(2, e, a), shell::make_compare_result(-1)) << "event macros first by event";
+  EXPECT_EQ(folder->CompareIDs(3, a, b), shell::make_compare_result(1)) << "by text in words";
+  EXPECT_EQ(folder->CompareIDs(0, a, foreign), E_FAIL);
+  EXPECT_EQ(folder->CompareIDs(0, a, gone), E_FAIL);
+  EXPECT_EQ(folder->CompareIDs(5, a, b), platform::com::E_INVALIDARG);
+  for (auto* p : {a, b, e, foreign, gone}) shell::free_list(p);
+}
+
+TEST_F(MacroTest, OkOnAnUnchangedMacroWritesTheSameRecord) {
+  macros = {Macro(4, "Night&5$60  121@67  12A   3301234567890@75    12  2        4Fire@"), Macro(1002, "CI:53 6   12&79    12  1@")};
+  online(7);
+  Numbers();
+  const std::vector<vs_appmakro3_t> before = macros;
+  for (uint32_t n : {4u, 2u}) {
+    host.expect_sheet("Macro for terminals and events", [&](ui::PropertySheet& sheet) {
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(Invoke({n}, ID_EGMAKROS_PROPERTIES), S_OK);
+  }
+  EXPECT_EQ(calls("appmakro2_set"), 2u) << "a stored macro is written even when unchanged";
+  ASSERT_EQ(macros.size(), before.size());
+  EXPECT_EQ(std::memcmp(macros.data(), before.data(), sizeof(vs_appmakro3_t) * before.size()), 0);
+}
+
+TEST_F(MacroTest, AFailedWriteKeepsTheSheetOpenAndTheRowItsText) {
+  macros = {Macro(4, "Night&60  121@")};
+  online(7);
+  Numbers();
+  fail_set = true;
+  host.expect_sheet("Macro for terminals and events", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_DISPLAY, "Day");
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_TRUE(page.modified());
+    EXPECT_EQ(Cell(4, 1), "Night") << "the cache changes only after the system took the macro";
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(Invoke({4}, ID_EGMAKROS_PROPERTIES), S_OK);
+  EXPECT_EQ(Text(4), "Night&60  121@");
+  EXPECT_EQ(Cell(4, 1), "Night");
+  fail_set = false;
+  host.expect_sheet("Macro for terminals and events", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(IDC_DISPLAY, "Day");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Invoke({4}, ID_EGMAKROS_PROPERTIES), S_OK);
+  EXPECT_EQ(Text(4), "Day&60  121@");
+  EXPECT_EQ(Cell(4, 1), "Day");
+}
+
+TEST_F(MacroTest, ANewMacroTakesTheFirstFreeNumberAndTheEventItsText) {
+  for (uint32_t n = 0; n < 6; ++n) macros.push_back(Macro(n, "x@"));
+  online(7);
+  Numbers();
+  host.expect_sheet("New macros", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.text(IDC_NUMBER), "6");
+    page.type(IDC_NUMBER, "3");
+    page.type(IDC_CODE, "60  121");
+    host.expect_message("already exists", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    page.type(IDC_NUMBER, "6");
+    page.click(IDC_EVENT);
+    page.select(IDC_EVENT_NAME, page.ctl(IDC_EVENT_NAME).find_string("hangs up"));
+    host.expect_message("empty", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "a known event needs its subscriber";
+    page.type(IDC_EVENT_NUMBER, "12");
+    EXPECT_EQ(page.text(IDC_EVENT_TEXT), "CI:53 0   12");
+    EXPECT_EQ(page.text(IDC_FREE), std::to_string(256 - 8 - 13 - 1));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
+  EXPECT_EQ(Text(1006), "CI:53 0   12&60  121@");
+  EXPECT_EQ(CurrentMacroContainer().numbers().back(), 6u);
+  EXPECT_EQ(Cell(6, 2), "12 hangs up");
+}
+
+TEST_F(MacroTest, TextsThatDoNotFitTheRecordAreRefused) {
+  online(4);  // records of 113 characters
+  Numbers();
+  host.expect_sheet("New macros", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_FALSE(page.is_enabled(IDC_EVENT)) << "no event macros below 5";
+    page.type(IDC_DISPLAY, std::string(24, 'D'));
+    EXPECT_EQ(page.text(IDC_FREE), "87");
+    page.type(IDC_CODE, std::string(80, '1'));
+    EXPECT_EQ(page.text(IDC_FREE), "6");
+    page.type(IDC_CODE, std::string(90, '1'));
+    EXPECT_EQ(page.text(IDC_FREE), "-4");
+    host.expect_message("more characters than the system stores", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "a negative free count is refused";
+    page.type(IDC_DISPLAY, "");
+    page.type(IDC_CODE, std::string(120, '1'));
+    host.expect_message("9 characters too long", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "a long function is refused, never cut";
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
+  EXPECT_EQ(calls("appmakro_create"), 0u);
+}
+
+TEST_F(MacroTest, ALabelTheSystemDropsIsSaid) {
+  macros = {Macro(4, "Night&60  121@")};
+  keep_labels = false;
+  online(13);
+  Numbers();
+  host.expect_sheet("Macro for terminals and events", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(IDC_LABEL, "Night switch");
+    host.expect_message("did not keep its label", ui::IDOK);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Invoke({4}, ID_EGMAKROS_PROPERTIES), S_OK);
+  EXPECT_EQ(calls("appmakro3_set"), 1u);
+  EXPECT_STREQ(CurrentMacroContainer().entry(4).szBezeichnung, "") << "the cache holds what the system kept";
+}
+
+TEST_F(MacroTest, MenusOfferNewOnlyWithRoomAndPropertiesForOneMacro) {
+  macros = {Macro(0, "A&x@"), Macro(1, "B&x@")};
+  max_macros = 2;
+  online(7);
+  Numbers();
+  const unsigned first = 1;
+  auto grayed = [&](const std::vector<uint32_t>& items, unsigned command) {
+    ui::Menu menu;
+    EXPECT_TRUE(platform::com::SUCCEEDED(Menu(items)->QueryContextMenu(menu, 0, first, 100, 0)));
+    const ui::MenuItem* m = menu.find(first + command - Ferovan::kMenuCommandBase);
+    return m ? m->grayed : true;
+  };
+  EXPECT_TRUE(grayed({}, ID_EGMAKROS_NEW)) << "a full system offers no New";
+  EXPECT_TRUE(grayed({0}, ID_EGMAKROS_NEW));
+  EXPECT_FALSE(grayed({0}, ID_EGMAKROS_PROPERTIES));
+  EXPECT_TRUE(grayed({0, 1}, ID_EGMAKROS_PROPERTIES));
+  EXPECT_FALSE(grayed({0, 1}, ID_EGMAKROS_DELETE));
+  host.expect_sheet("Macro for terminals and events", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(IDC_DISPLAY), "A") << "the first selected macro";
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(Invoke({0, 1}, 0, "properties"), S_OK);
+  EXPECT_EQ(Invoke({0}, 0, "open"), platform::com::E_INVALIDARG);
+}
+
+TEST_F(MacroTest, DeletingStopsAtTheFirstFailure) {
+  macros = {Macro(1, "A&x@"), Macro(2, "B&x@"), Macro(3, "C&x@")};
+  online(13);
+  Numbers();
+  host.expect_message("the 3 marked macros", ui::IDNO);
+  EXPECT_EQ(Invoke({1, 2, 3}, ID_EGMAKROS_DELETE), platform::com::S_FALSE);
+  EXPECT_EQ(macros.size(), 3u);
+  fail_delete_at = 2;
+  host.expect_message("the 3 marked macros", ui::IDYES);
+  host.expect_message("", ui::IDOK);
+  EXPECT_EQ(Invoke({1, 2, 3}, ID_EGMAKROS_DELETE), E_FAIL);
+  EXPECT_EQ(macros.size(), 2u);
+  EXPECT_EQ(CurrentMacroContainer().numbers(), (std::vector<uint32_t>{3, 2}));
+  host.expect_message("macro 2: 'B'", ui::IDYES);
+  EXPECT_EQ(Invoke({2}, ID_EGMAKROS_DELETE), S_OK);
+  EXPECT_EQ(Text(2), "<none>");
+}
+
+TEST_F(MacroTest, StepDialogsInsertTheirStepsAtTheCaret) {
+  online(7);
+  Numbers();
+  host.expect_sheet("New macros", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_CODE, "5$\r\n");
+    host.expect_dialog(IDD_FORWARD, [](ui::Dialog& d) {
+      EXPECT_EQ(d.title(), "Insert macro Call Forward if busy");
+      EXPECT_FALSE(d.is_enabled(IDC_DESTINATION)) << "Off takes no destination";
+      d.click(183);
+      d.type(IDC_SUBSCRIBER, "12");
+      d.type(IDC_DESTINATION, "01234567890");
+      d.click(1);
+    });
+    page.click(IDC_STEP_FORWARD_BUSY);
+    host.expect_dialog(IDD_TIMER, [](ui::Dialog& d) {
+      d.type(IDC_SECONDS, "601");
+      d.click(1);
+      EXPECT_FALSE(d.ended()) << "601 seconds are refused";
+      d.type(IDC_SECONDS, "600");
+      d.click(1);
+    });
+    host.expect_message("from 1 to 600", ui::IDOK);
+    page.click(IDC_STEP_TIMER);
+    host.expect_dialog(IDD_TRUNK, [](ui::Dialog& d) {
+      EXPECT_EQ(d.text(IDC_SUBSCRIBER), "12") << "the subscriber is remembered";
+      d.click(IDC_ANY);
+      EXPECT_EQ(d.text(IDC_SUBSCRIBER), "TTTT");
+      d.click(173);
+      d.click(1);
+    });
+    page.click(IDC_STEP_TRUNK);
+    EXPECT_EQ(EditToEGMakroText(page.text(IDC_CODE), 256), "5$67  12A   3301234567890@600$60TTTT1@");
+    EXPECT_EQ(page.text(IDC_WORDS), "Wait 5 sec.$\r\nForwarding ext.   12 -> 01234567890\r\nWait 600 sec.$\r\n"
+                                    "Raise trunk line access permission TTTT\r\n");
+    page.click(IDC_EVENT);
+    host.expect_dialog(IDD_MESSAGE, [](ui::Dialog& d) {
+      EXPECT_FALSE(d.is_enabled(IDC_ANY)) << "no restriction is not offered for an event macro";
+      EXPECT_EQ(d.check_state(IDC_ANY), 0);
+      d.click(2);
+    });
+    page.click(IDC_STEP_MESSAGE);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
 }
 
 }  // namespace
