@@ -42,13 +42,6 @@ uint32_t NumberOf(LPCITEMIDLIST list) {
   return *n;
 }
 
-template <class... Inserts>
-std::string Format(int id, const Inserts&... inserts) {
-  char buffer[1024] = {};
-  Ferovan::FormatResourceString(buffer, sizeof buffer, id, inserts...);
-  return buffer;
-}
-
 }  // namespace
 
 // ---- the cache

@@ -2,6 +2,9 @@
 // shared by the macro folder, its sheet and the step dialogs.
 #pragma once
 
+#include <string>
+
+#include "ferovan/folder_icons.h"
 #include "frvmacros_classes.h"
 #include "platform/trace.h"
 #include "ui/resources.h"
@@ -101,5 +104,13 @@ const platform::ui::ModuleResources& module_resources();
 
 // The trace channel "frvmacros" every part of the module writes to.
 platform::TraceChannel trace_channel();
+
+// String `id` of the current module with its "%1!d!"-style inserts filled in.
+template <class... Inserts>
+std::string Format(int id, const Inserts&... inserts) {
+  char buffer[1024] = {};
+  Ferovan::FormatResourceString(buffer, sizeof buffer, id, inserts...);
+  return buffer;
+}
 
 }  // namespace frvmacros

@@ -1,6 +1,8 @@
 #include "service.h"
 
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 #include "ferovan/guards.h"
 #include "frvtools/record_text.h"
@@ -31,9 +33,8 @@ EGMakroEntry Parsed(const Record& r, const char* text, size_t width) {
   return e;
 }
 
-
 // The record of an entry in the 284-byte form; the older forms are its first bytes.
-vs_appmakro3_t Record(const EGMakroEntry& entry, size_t limit) {
+vs_appmakro3_t WholeRecord(const EGMakroEntry& entry, size_t limit) {
   vs_appmakro3_t r{};
   r.nr = RecordNumber(entry);
   const std::optional<std::string> text = EGMakroRecordText(entry, limit);
@@ -47,9 +48,10 @@ vs_appmakro3_t Record(const EGMakroEntry& entry, size_t limit) {
 template <class Old>
 Old Narrow(const vs_appmakro3_t& r) {
   static_assert(sizeof(Old) <= sizeof r);
+  if constexpr (std::is_same_v<Old, vs_appmakro3_t>) return r;
   Old old{};
   std::memcpy(&old, &r, sizeof old);
-  old.makro[sizeof old.makro - 1] = 0;
+  if constexpr (!std::is_same_v<Old, vs_appmakro3_t>) old.makro[sizeof old.makro - 1] = 0;
   return old;
 }
 
@@ -58,94 +60,103 @@ void Done(HRESULT hr, void* result) {
   check_call(hr);
 }
 
+std::string_view Label(const vs_appmakro3_t& r) {
+  return {r.bezeichnung.bezeichnung, strnlen(r.bezeichnung.bezeichnung, sizeof r.bezeichnung.bezeichnung)};
+}
+template <class Record>
+std::string_view Label(const Record&) {
+  return {};
+}
+const char* TextOf(const vs_appmakro3_t& r) { return r.makro.makro; }
+size_t TextWidth(const vs_appmakro3_t& r) { return sizeof r.makro.makro; }
+template <class Record>
+const char* TextOf(const Record& r) {
+  return r.makro;
+}
+template <class Record>
+size_t TextWidth(const Record& r) {
+  return sizeof r.makro;
+}
+
+// One record family: its list read into entries, its set or create and its delete.
+template <class I, class Record, class List>
+struct Family {
+  I* server;
+  HRESULT (I::*list)(List**);
+  u_int List::*len;
+  Record* List::*val;
+  HRESULT (I::*set)(Record*, vs_bool_t**);
+  HRESULT (I::*create)(Record*, Record**);
+  HRESULT (I::*erase)(Record*, vs_bool_t**);
+
+  void Read(std::vector<EGMakroEntry>& out) const {
+    List* answer = nullptr;
+    check_call((server->*list)(&answer));
+    Ferovan::CAutoCoTaskMemFreeVarArray<List> guard(answer);
+    if (!answer) throw com::ComError(com::E_UNEXPECTED);
+    for (u_int i = 0; i < answer->*len; ++i) {
+      const Record& r = (answer->*val)[i];
+      EGMakroEntry e = Parsed(r, TextOf(r), TextWidth(r));
+      const std::string_view label = Label(r);
+      if (!label.empty()) PutField(e.szBezeichnung, frvtools::record_text(label.data(), label.size()));
+      out.push_back(e);
+    }
+  }
+  void Write(const vs_appmakro3_t& whole, bool make) const {
+    Record r = Narrow<Record>(whole);
+    if (make) {
+      Record* made = nullptr;
+      Done((server->*create)(&r, &made), made);
+    } else {
+      vs_bool_t* ok = nullptr;
+      Done((server->*set)(&r, &ok), ok);
+    }
+  }
+  void Delete(uint32_t nr) const {
+    Record r{};
+    r.nr = nr;
+    vs_bool_t* ok = nullptr;
+    Done((server->*erase)(&r, &ok), ok);
+  }
+};
+
+// Runs `body` with the newest family the road offers.
+template <class Body>
+void WithFamily(const MacroRoad& road, Body&& body) {
+  if (road.v13) {
+    body(Family<ITelvo13, vs_appmakro3_t, vs_appmakro3list_t>{
+        road.v13.get(), &ITelvo13::appmakro3list_get, &vs_appmakro3list_t::vs_appmakro3list_t_len,
+        &vs_appmakro3list_t::vs_appmakro3list_t_val, &ITelvo13::appmakro3_set, &ITelvo13::appmakro3_create,
+        &ITelvo13::appmakro3_delete});
+  } else if (road.v7) {
+    body(Family<ITelvo7, vs_appmakro2_t, vs_appmakro2list_t>{
+        road.v7.get(), &ITelvo7::appmakro2list_get, &vs_appmakro2list_t::vs_appmakro2list_t_len,
+        &vs_appmakro2list_t::vs_appmakro2list_t_val, &ITelvo7::appmakro2_set, &ITelvo7::appmakro2_create,
+        &ITelvo7::appmakro2_delete});
+  } else {
+    if (!road.base) throw com::ComError(com::E_POINTER);
+    body(Family<ITelvo, vs_appmakro_t, vs_appmakrolist_t>{
+        road.base, &ITelvo::appmakrolist_get, &vs_appmakrolist_t::vs_appmakrolist_t_len,
+        &vs_appmakrolist_t::vs_appmakrolist_t_val, &ITelvo::appmakro_set, &ITelvo::appmakro_create,
+        &ITelvo::appmakro_delete});
+  }
+}
+
 }  // namespace
 
 std::vector<EGMakroEntry> ReadMacros(const MacroRoad& road) {
   std::vector<EGMakroEntry> out;
-  if (road.v13) {
-    vs_appmakro3list_t* list = nullptr;
-    check_call(road.v13->appmakro3list_get(&list));
-    Ferovan::CAutoCoTaskMemFreeVarArray<vs_appmakro3list_t> guard(list);
-    if (!list) throw com::ComError(com::E_UNEXPECTED);
-    for (u_int i = 0; i < list->vs_appmakro3list_t_len; ++i) {
-      const vs_appmakro3_t& r = list->vs_appmakro3list_t_val[i];
-      EGMakroEntry e = Parsed(r, r.makro.makro, sizeof r.makro.makro);
-      PutField(e.szBezeichnung, frvtools::record_text(r.bezeichnung.bezeichnung, sizeof r.bezeichnung.bezeichnung)
-                                    .substr(0, kLabelLength));
-      out.push_back(e);
-    }
-  } else if (road.v7) {
-    vs_appmakro2list_t* list = nullptr;
-    check_call(road.v7->appmakro2list_get(&list));
-    Ferovan::CAutoCoTaskMemFreeVarArray<vs_appmakro2list_t> guard(list);
-    if (!list) throw com::ComError(com::E_UNEXPECTED);
-    for (u_int i = 0; i < list->vs_appmakro2list_t_len; ++i) {
-      const vs_appmakro2_t& r = list->vs_appmakro2list_t_val[i];
-      out.push_back(Parsed(r, r.makro, sizeof r.makro));
-    }
-  } else {
-    if (!road.base) throw com::ComError(com::E_POINTER);
-    vs_appmakrolist_t* list = nullptr;
-    check_call(road.base->appmakrolist_get(&list));
-    Ferovan::CAutoCoTaskMemFreeVarArray<vs_appmakrolist_t> guard(list);
-    if (!list) throw com::ComError(com::E_UNEXPECTED);
-    for (u_int i = 0; i < list->vs_appmakrolist_t_len; ++i) {
-      const vs_appmakro_t& r = list->vs_appmakrolist_t_val[i];
-      out.push_back(Parsed(r, r.makro, sizeof r.makro));
-    }
-  }
+  WithFamily(road, [&](const auto& family) { family.Read(out); });
   return out;
 }
 
 void WriteMacro(const MacroRoad& road, const EGMakroEntry& entry, bool create) {
-  const size_t limit = road.v13 || road.v7 ? 256 : 113;
-  vs_appmakro3_t r = Record(entry, limit);
-  if (road.v13) {
-    if (create) {
-      vs_appmakro3_t* made = nullptr;
-      Done(road.v13->appmakro3_create(&r, &made), made);
-    } else {
-      vs_bool_t* ok = nullptr;
-      Done(road.v13->appmakro3_set(&r, &ok), ok);
-    }
-  } else if (road.v7) {
-    vs_appmakro2_t r2 = Narrow<vs_appmakro2_t>(r);
-    if (create) {
-      vs_appmakro2_t* made = nullptr;
-      Done(road.v7->appmakro2_create(&r2, &made), made);
-    } else {
-      vs_bool_t* ok = nullptr;
-      Done(road.v7->appmakro2_set(&r2, &ok), ok);
-    }
-  } else {
-    if (!road.base) throw com::ComError(com::E_POINTER);
-    vs_appmakro_t r1 = Narrow<vs_appmakro_t>(r);
-    if (create) {
-      vs_appmakro_t* made = nullptr;
-      Done(road.base->appmakro_create(&r1, &made), made);
-    } else {
-      vs_bool_t* ok = nullptr;
-      Done(road.base->appmakro_set(&r1, &ok), ok);
-    }
-  }
+  const vs_appmakro3_t whole = WholeRecord(entry, road.v13 || road.v7 ? 256 : 113);
+  WithFamily(road, [&](const auto& family) { family.Write(whole, create); });
 }
 
 void DeleteMacro(const MacroRoad& road, const EGMakroEntry& entry) {
-  vs_bool_t* ok = nullptr;
-  if (road.v13) {
-    vs_appmakro3_t r{};
-    r.nr = RecordNumber(entry);
-    Done(road.v13->appmakro3_delete(&r, &ok), ok);
-  } else if (road.v7) {
-    vs_appmakro2_t r{};
-    r.nr = RecordNumber(entry);
-    Done(road.v7->appmakro2_delete(&r, &ok), ok);
-  } else {
-    if (!road.base) throw com::ComError(com::E_POINTER);
-    vs_appmakro_t r{};
-    r.nr = RecordNumber(entry);
-    Done(road.base->appmakro_delete(&r, &ok), ok);
-  }
+  WithFamily(road, [&](const auto& family) { family.Delete(RecordNumber(entry)); });
 }
 
 uint32_t MaxMacros() {

@@ -26,13 +26,6 @@ namespace {
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 std::string load(int id) { return ui::load_string(id); }
 
-template <class... Inserts>
-std::string Format(int id, const Inserts&... inserts) {
-  char buffer[1024] = {};
-  Ferovan::FormatResourceString(buffer, sizeof buffer, id, inserts...);
-  return buffer;
-}
-
 // The record text the code lines give without a limit (the free count and the checks use it).
 std::string CodeOf(const std::string& lines) { return EditToEGMakroText(lines, SIZE_MAX).value_or(""); }
 

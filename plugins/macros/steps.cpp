@@ -102,13 +102,6 @@ class StepDialog final : public ui::Dialog {
   }
 
  private:
-  template <class... Inserts>
-  static std::string Format(int id, const Inserts&... inserts) {
-    char buffer[512] = {};
-    Ferovan::FormatResourceString(buffer, sizeof buffer, id, inserts...);
-    return buffer;
-  }
-
   // "no restriction": the number field holds "TTTT" and is disabled; unticked, "TTTT" goes.
   void Switch(int box, int field) {
     if (check_state(box) == 1) set_text(field, kAny);
