@@ -55,6 +55,7 @@ Old Narrow(const vs_appmakro3_t& r) {
   return old;
 }
 
+// Frees a call's result block, then throws its failure.
 void Done(HRESULT hr, void* result) {
   com::CoTaskMemFree(result);
   check_call(hr);
@@ -106,17 +107,20 @@ struct Family {
     Record r = Narrow<Record>(whole);
     if (make) {
       Record* made = nullptr;
-      Done((server->*create)(&r, &made), made);
+      const HRESULT hr = (server->*create)(&r, &made);
+      Done(hr, made);
     } else {
       vs_bool_t* ok = nullptr;
-      Done((server->*set)(&r, &ok), ok);
+      const HRESULT hr = (server->*set)(&r, &ok);
+      Done(hr, ok);
     }
   }
   void Delete(uint32_t nr) const {
     Record r{};
     r.nr = nr;
     vs_bool_t* ok = nullptr;
-    Done((server->*erase)(&r, &ok), ok);
+    const HRESULT hr = (server->*erase)(&r, &ok);
+    Done(hr, ok);
   }
 };
 
