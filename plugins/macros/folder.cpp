@@ -230,6 +230,18 @@ class CEGMakroFolder final : public Ferovan::RowFolder<CEGMakroFolder, MacroItem
     }
   }
   int image_index(const MacroItem& item) { return entry_of(item.list()).bEvent ? 1 : 0; }
+  // A text longer than the list's buffer ends in "...".
+  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t parameter) override {
+    const HRESULT hr = RowFolder::GetListViewItem(item, out, parameter);
+    if (hr != S_OK || !(out->mask & Ferovan::LVIF_TEXT) || out->cchTextMax < 4 || !out->pszText) return hr;
+    const size_t room = static_cast<size_t>(out->cchTextMax) - 1;
+    if (std::strlen(out->pszText) < room) return hr;
+    auto scope = Enter();
+    return Traced("GetListViewItem", [&]() -> HRESULT {
+      if (column_text(MacroItem(item), out->iSubItem).size() > room) std::memcpy(out->pszText + room - 3, "...", 3);
+      return S_OK;
+    });
+  }
   int compare(shell::LPARAM, const MacroItem&, const MacroItem&) { return 0; }
   HRESULT CompareIDs(shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
     auto scope = Enter();

@@ -104,6 +104,7 @@ class MacroTest : public CoreTest {
     registration_.reset();
     system_.reset();
     server_.reset();
+    frvtools::testing::reset_sysparam_cache();
     FRVOZKRELEASEINFO release{};
     ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers a;

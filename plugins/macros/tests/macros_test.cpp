@@ -201,6 +201,19 @@ TEST_F(MacroTest, EachRecordFamilyListsTerminalAndEventMacros) {
     EXPECT_EQ(Cell(1, 2), "door") << "a free event text stands alone";
     EXPECT_STREQ(CurrentMacroContainer().entry(999).szBezeichnung, version >= 13 ? label.c_str() : "");
   }
+  // A text longer than the list's buffer ends in "...".
+  ComPtr<Ferovan::IFrvShellFolder2> view;
+  folder->QueryInterface(Ferovan::IFrvShellFolder2::iid, view.put_void());
+  shell::LPITEMIDLIST item = MakeMacroItem(999);
+  char text[12] = {};
+  Ferovan::LVITEMA cell{};
+  cell.mask = Ferovan::LVIF_TEXT;
+  cell.iSubItem = 3;
+  cell.pszText = text;
+  cell.cchTextMax = sizeof text;
+  EXPECT_EQ(view->GetListViewItem(item, &cell, 0), S_OK);
+  EXPECT_STREQ(text, "Wait 5 s...");
+  shell::free_list(item);
 }
 
 TEST_F(MacroTest, SortOrderAndForeignItems) {
@@ -296,6 +309,10 @@ TEST_F(MacroTest, TextsThatDoNotFitTheRecordAreRefused) {
   host.expect_sheet("New macros", [&](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_FALSE(page.is_enabled(IDC_EVENT)) << "no event macros below 5";
+    EXPECT_TRUE(page.is_enabled(IDC_STEP_PAGING));
+    EXPECT_FALSE(page.is_enabled(IDC_STEP_FORWARD_BUSY));
+    EXPECT_FALSE(page.is_enabled(IDC_STEP_FORWARD_TIME));
+    EXPECT_FALSE(page.ctl(IDC_LABEL).visible) << "no label below 13";
     page.type(IDC_DISPLAY, std::string(24, 'D'));
     EXPECT_EQ(page.text(IDC_FREE), "87");
     page.type(IDC_CODE, std::string(80, '1'));
@@ -331,6 +348,22 @@ TEST_F(MacroTest, ACreateTheSystemRefusesIsShownAndTheSheetStaysOpen) {
   EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
   EXPECT_EQ(macros.size(), 200u);
   EXPECT_EQ(CurrentMacroContainer().numbers().size(), 200u) << "nothing cached that the system refused";
+}
+
+TEST_F(MacroTest, TheNumberFieldTakesTheDigitsOfTheMaximumAndEmptyLinesGo) {
+  for (auto [maximum, digits] : {std::pair{100u, 2u}, std::pair{101u, 3u}}) {
+    max_macros = maximum;
+    online(7);
+    Numbers();
+    host.expect_sheet("New macros", [&, digits = digits](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      EXPECT_EQ(page.ctl(IDC_NUMBER).limit, digits);
+      page.type(IDC_CODE, "\r\n\r\n60  121\r\n\r\n61  121");
+      EXPECT_EQ(page.text(IDC_CODE), "60  121\r\n61  121") << "empty lines at the start and between steps go";
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
+  }
 }
 
 TEST_F(MacroTest, ALabelTheSystemDropsIsSaid) {
