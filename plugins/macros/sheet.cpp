@@ -95,7 +95,18 @@ class CEGMakroPage final : public ui::PropertyPage {
   bool on_init_dialog() override {
     sheet_ = static_cast<CEGMakroSheet*>(sheet());
     version_ = InterfaceVersion();
-    length_ = version_ < 7 ? 113 : 256;
+    // The label and the record's length follow the record family the server answers, so nothing
+    // typed is dropped on write.
+    try {
+      frvtools::TelvoSession session;
+      const MacroRoad road(session);
+      labels_ = road.labels();
+      length_ = road.v13 || road.v7 ? 256 : 113;
+    } catch (const com::ComError& e) {
+      Report(e, 0);
+      sheet()->end_sheet(ui::IDCANCEL);
+      return true;
+    }
     max_ = MaxMacros();
     steps_.version = version_;
     steps_.length = length_;
@@ -151,7 +162,7 @@ class CEGMakroPage final : public ui::PropertyPage {
     }
     if (entry_.szCode[0]) set_text(IDC_CODE, EGMakroTextToEdit(entry_.szCode));
     if (entry_.szText[0]) set_text(IDC_WORDS, EGMakroTextToEdit(entry_.szText));
-    if (version_ < 13) {
+    if (!labels_) {
       show(IDC_LABEL_CAPTION, false);
       show(IDC_LABEL, false);
     } else {
@@ -290,7 +301,7 @@ class CEGMakroPage final : public ui::PropertyPage {
     PutField(e.szAnzeige, HeadText());
     PutField(e.szCode, CodeOf(text(IDC_CODE)));
     PutField(e.szText, EditToEGMakroText(text(IDC_WORDS), kWordsLimit).value_or(""));
-    PutField(e.szBezeichnung, version_ >= 13 ? text(IDC_LABEL) : std::string());
+    PutField(e.szBezeichnung, labels_ ? text(IDC_LABEL) : std::string());
     return e;
   }
 
@@ -336,7 +347,7 @@ class CEGMakroPage final : public ui::PropertyPage {
   uint32_t max_ = 0;
   EGMakroEntry entry_;
   StepValues steps_;
-  bool ready_ = false, normalising_ = false;
+  bool ready_ = false, normalising_ = false, labels_ = false;
 };
 
 }  // namespace

@@ -99,7 +99,7 @@ class MacroTest : public CoreTest {
   }
 
   // An online system of interface `version` whose server answers the macro calls.
-  void online(int version) {
+  void online(int version, bool telvo13 = false) {
     folder.reset();
     registration_.reset();
     system_.reset();
@@ -110,6 +110,7 @@ class MacroTest : public CoreTest {
     TelvoAnswers a;
     a.chain = version < 10 ? version : 10;
     a.later = version > 10 ? version : 0;
+    a.telvo13 = telvo13;
     server_ = make_fake<FakeTelvo>(a);
     server_->answer<&ITelvo::OpenSession>(S_OK);
     server_->answer<&ITelvo5::OpenSession2>(S_OK);

@@ -366,6 +366,22 @@ TEST_F(MacroTest, TheNumberFieldTakesTheDigitsOfTheMaximumAndEmptyLinesGo) {
   }
 }
 
+TEST_F(MacroTest, TheLabelIsOfferedWhenTheServerAnswersTheLabelledRecords) {
+  macros = {Macro(4, "Night&60  121@", "Old")};
+  online(10, true);  // a release-10 system whose server has the later records
+  Numbers();
+  host.expect_sheet("Macro for terminals and events", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_TRUE(page.ctl(IDC_LABEL).visible);
+    EXPECT_EQ(page.text(IDC_LABEL), "Old");
+    page.type(IDC_LABEL, "New");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Invoke({4}, ID_EGMAKROS_PROPERTIES), S_OK);
+  EXPECT_EQ(calls("appmakro3_set"), 1u);
+  EXPECT_STREQ(Find(4)->bezeichnung.bezeichnung, "New");
+}
+
 TEST_F(MacroTest, ALabelTheSystemDropsIsSaid) {
   macros = {Macro(4, "Night&60  121@")};
   keep_labels = false;
