@@ -54,7 +54,11 @@ HRESULT MacroContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<
     ui::WaitCursor wait;
     frvtools::TelvoSession session;
     for (const EGMakroEntry& e : ReadMacros(MacroRoad(session))) {
-      if (entries_.count(e.nr)) continue;  // one item per number
+      if (entries_.count(e.nr)) {  // one item per number: the first record of a number is listed
+        platform::trace(trace_channel(), 1, "GetPidls: number %u is used twice, record %u not listed", e.nr,
+                        RecordNumber(e));
+        continue;
+      }
       LPITEMIDLIST item = MakeMacroItem(e.nr);
       if (!item) return com::E_OUTOFMEMORY;
       items.push_back(item);

@@ -67,7 +67,9 @@ class CEGMakroSheet final : public ui::PropertySheet {
       if (create) {
         LPCITEMIDLIST item = cache.AddEntry(held);
         if (item) {
+          // The macro exists now: further writes of this sheet change it, under its number and kind.
           items_.emplace_back(item);
+          for (int id : {IDC_NUMBER, IDC_TERMINAL, IDC_EVENT}) page(0).enable(id, false);
           if (notify_) notify_(static_cast<int32_t>(shell::SHCNE_CREATE), item);
         }
       } else {

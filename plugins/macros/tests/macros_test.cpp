@@ -295,10 +295,14 @@ TEST_F(MacroTest, ANewMacroTakesTheFirstFreeNumberAndTheEventItsText) {
     page.type(IDC_EVENT_NUMBER, "12");
     EXPECT_EQ(page.text(IDC_EVENT_TEXT), "CI:53 0   12");
     EXPECT_EQ(page.text(IDC_FREE), std::to_string(256 - 8 - 13 - 1));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_FALSE(page.is_enabled(IDC_NUMBER)) << "the created macro keeps its number";
+    page.type(IDC_CODE, "60  120");
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
-  EXPECT_EQ(Text(1006), "CI:53 0   12&60  121@");
+  EXPECT_EQ(Text(1006), "CI:53 0   12&60  120@") << "created by Apply, changed by OK";
+  EXPECT_EQ(calls("appmakro2_create"), 1u);
   EXPECT_EQ(CurrentMacroContainer().numbers().back(), 6u);
   EXPECT_EQ(Cell(6, 2), "12 hangs up");
 }
