@@ -216,6 +216,37 @@ TEST_F(MacroTest, EachRecordFamilyListsTerminalAndEventMacros) {
   shell::free_list(item);
 }
 
+TEST_F(MacroTest, EachFamilyCreatesSetsAndDeletesThroughItsOwnMethods) {
+  struct Case {
+    int version;
+    const char *create, *set, *erase;
+  } cases[] = {{1, "appmakro_create", "appmakro_set", "appmakro_delete"},
+               {7, "appmakro2_create", "appmakro2_set", "appmakro2_delete"},
+               {13, "appmakro3_create", "appmakro3_set", "appmakro3_delete"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    macros.clear();
+    online(c.version);
+    Numbers();
+    host.expect_sheet("New macros", [&](ui::PropertySheet& sheet) {
+      sheet.page(0).type(IDC_DISPLAY, "Night");
+      sheet.page(0).type(IDC_CODE, "60  121");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
+    host.expect_sheet("Macro for terminals and events", [&](ui::PropertySheet& sheet) {
+      sheet.page(0).type(IDC_DISPLAY, "Day");
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(Invoke({0}, ID_EGMAKROS_PROPERTIES), S_OK);
+    EXPECT_EQ(Text(0), "Day&60  121@");
+    host.expect_message("'Day'", ui::IDYES);
+    EXPECT_EQ(Invoke({0}, ID_EGMAKROS_DELETE), S_OK);
+    EXPECT_TRUE(macros.empty());
+    EXPECT_EQ(calls(c.create) + calls(c.set) + calls(c.erase), 3u);
+  }
+}
+
 TEST_F(MacroTest, SortOrderAndForeignItems) {
   macros = {Macro(3, "B&x@"), Macro(1001, "CI:53 6   12&x@"), Macro(2, "A&y@")};
   online(7);
