@@ -106,6 +106,7 @@ desktop_setup() {
     libfrvpaging.so
     libfrvtimedtasks.so
     libfrvtimers.so
+    libfrvmacros.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1295,6 +1295,30 @@ DESIGNS.update({
     "timer_other": lambda c: stopwatch(c, 16, 18, 11, GREY),
 })
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
+
+# macros for terminals and events: a list of steps; a terminal macro on a key, an event macro
+# beside a handset
+def e_steps(c, x=14, y=12):
+    c.fill(rect(x, y, x + 16, y + 18, 1), WHITE)
+    for j in range(3):
+        c.fill(poly((x + 2, y + 3 + j * 5), (x + 5, y + 4.5 + j * 5), (x + 2, y + 6 + j * 5)), ORANGE, line=None)
+        c.fill(rect(x + 6.5, y + 4 + j * 5, x + 14, y + 5 + j * 5), INK, line=None)
+
+
+def macro_terminal(c):
+    c.fill(rect(2, 4, 20, 20, 3), BLUE)
+    c.fill(rect(5.5, 7.5, 16.5, 12.5, 1), WHITE, line=None)
+    e_steps(c)
+
+
+def macro_event(c):
+    handset(c, 2, 4, 0.6, GREEN)
+    e_steps(c)
+
+
+DESIGNS.update({"macros": folder_with(e_steps), "macros_open": folder_with(e_steps, True),
+                "macro_terminal": macro_terminal, "macro_event": macro_event})
+
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
 
