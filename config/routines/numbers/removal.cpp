@@ -412,12 +412,20 @@ kfgr_result_t<vs_bool_t> kfgr__vs_rnprnr_set(vs_rnprnr_t info) {
   vs_tlnrnr_t present{};
   copy_digits(present.tlnrnr, 4, rnr + DBX__A09201_RNR_OFFSET, 4);
   if (std::strncmp(present.tlnrnr, info.rnr.tlnrnr, 4) == 0) return r;
+  // The terminal: the number's own owner, or the terminal whose call key carries its number.
   const auto key = rnr_key_of(rnr);
   uint8_t owner[12] = {};
-  if (dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0))
-    return fail<vs_bool_t>(35);
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  if (dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  if (dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0)) {
+    if (dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  } else if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0)) {
+    if (dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(35);
+    vs_tlnrnr_t own{};
+    copy_digits(own.tlnrnr, 4, eg + DBX__A04001_RNR_OFFSET, 4);
+    if (std::memcmp(own.tlnrnr, present.tlnrnr, 4) != 0) return fail<vs_bool_t>(35);
+  } else {
+    return fail<vs_bool_t>(35);
+  }
   vs_id_t egid{};
   std::memcpy(egid.id, eg + DBX__A04001_ID_OFFSET, 4);
   auto terminal = kfgr__vs_eginfo2_get(egid);

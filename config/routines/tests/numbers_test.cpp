@@ -799,11 +799,12 @@ TEST_F(KeyRemoval, ALineKeysNumberGoesAndTheKeyStaysEmpty) {
   EXPECT_EQ(kfgr__vs_eginfo2_get(id(phone)).ok, 1u);
 }
 
-// A numbering-plan record of a terminal's number gets a new number: the terminal moves with it,
-// an unchanged number writes nothing, and a taken number is refused without a change.
+// A numbering-plan record of a terminal's number (on the terminal or on its call key) gets a
+// new number: the terminal moves with it, an unchanged number writes nothing, a taken number is
+// refused without a change, and a number of another owner is not renumbered.
 TEST_F(Removal, ANumberRecordOfATerminalIsRenumbered) {
   uint32_t msn = msn_phone(2, "202");
-  system_phone(1, "201");
+  uint32_t phone = system_phone(1, "201");
   auto record_of = [&](const char* digits) {
     uint8_t key[10] = {1};
     std::memcpy(key + 1, digits, std::strlen(digits));
@@ -829,6 +830,17 @@ TEST_F(Removal, ANumberRecordOfATerminalIsRenumbered) {
   ASSERT_EQ(moved.ok, 1u) << moved.errorinfo.code;
   EXPECT_EQ(str(kfgr__vs_rnprnr_get(dep(msn, VS_RNPIDTYP_EG)).value.rnr.tlnrnr, 4), "244");
   EXPECT_EQ(str(kfgr__vs_rnprnr_get(dep(platform::get_u32(r.rnrid.id, 0), VS_RNPIDTYP_RNR)).value.rnr.tlnrnr, 4), "244");
+
+  vs_rnprnr_t key_number = record_of("201");
+  std::memcpy(key_number.rnr.tlnrnr, "245", 3);
+  auto key_moved = kfgr__vs_rnprnr_set(key_number);
+  ASSERT_EQ(key_moved.ok, 1u) << key_moved.errorinfo.code;
+  EXPECT_EQ(str(kfgr__vs_rnprnr_get(dep(phone, VS_RNPIDTYP_EG)).value.rnr.tlnrnr, 4), "245");
+
+  vs_rnprnr_t other{};
+  other.rnrid = id(raw_number(1, "260", 3));
+  std::memcpy(other.rnr.tlnrnr, "261", 3);
+  EXPECT_EQ(kfgr__vs_rnprnr_set(other).errorinfo.code, 35u);
 }
 
 }  // namespace
