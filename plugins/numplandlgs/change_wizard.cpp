@@ -52,13 +52,8 @@ struct RnrApply {
   bool operator()(const vs_rnprnr_t& read, const vs_rnprnr_t& edited) const {
     return Ferovan::write_if_changed(read, edited, [&] {
       try {
-        frvtools::TelvoSession session;
         vs_rnprnr_t record = edited;
-        vs_bool_t* out = nullptr;
-        check_call(session.telvo()->rnprnr_set(&record, &out));
-        const bool done = out && *out != vs_bool_false;
-        com::CoTaskMemFree(out);
-        session.end();
+        const bool done = BoolCall([&](telvo::ITelvo* t, vs_bool_t** out) { return t->rnprnr_set(&record, out); });
         if (!done) FrvReportError(0, Format(IDS_CHA_NOT_WRITTEN, {NumberText(edited.rnr)}).c_str());
         return done;
       } catch (const com::ComError& e) {
@@ -303,10 +298,6 @@ HRESULT CRnpChangeDialog::SetReady(uint32_t ready) {
   return com::S_OK;
 }
 
-HRESULT CRnpChangeDialog::AllocInfo(void** block) {
-  if (!block) return com::E_POINTER;
-  *block = com::CoTaskMemAlloc(208);
-  return *block ? com::S_OK : com::E_OUTOFMEMORY;
-}
+HRESULT CRnpChangeDialog::AllocInfo(void** block) { return AllocInfoBlock(block); }
 
 }  // namespace frvnumplandlgs

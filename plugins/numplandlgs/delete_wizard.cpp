@@ -287,21 +287,12 @@ bool DeleteData::DeleteNumberAndKeys() const {
     for (const auto& [index, group] : multi_keys) {
       const size_t n = std::min<size_t>(group.info.mehrfachtaanzahl, group.keys.size());
       for (size_t k = 0; k < n; ++k) {
-        frvtools::TelvoSession session;
         vs_id_t taid = group.keys[k].taid;
-        vs_bool_t* out = nullptr;
-        check_call(session.telvo()->tainfo_unset(&taid, &out));
-        com::CoTaskMemFree(out);
-        session.end();
+        BoolCall([&](telvo::ITelvo* t, vs_bool_t** out) { return t->tainfo_unset(&taid, out); });
       }
     }
-    frvtools::TelvoSession session;
     vs_rnpdependencies_arg_t arg = key;
-    vs_bool_t* out = nullptr;
-    check_call(session.telvo()->rnprnr_delete(&arg, &out));
-    const bool done = out && *out != vs_bool_false;
-    com::CoTaskMemFree(out);
-    session.end();
+    const bool done = BoolCall([&](telvo::ITelvo* t, vs_bool_t** out) { return t->rnprnr_delete(&arg, out); });
     // A removal that the service answers with "not removed" is no success.
     if (!done) FrvReportError(0, Format(IDS_NOT_DELETED, {number}).c_str());
     return done;
@@ -337,10 +328,6 @@ HRESULT CRnpDelDialog::DeleteNumber(Ferovan::HWND owner, vs_rnpidtyp_t kind, con
   return code == ui::ID_WIZFINISH && sheet.deleted ? com::S_OK : com::E_FAIL;
 }
 
-HRESULT CRnpDelDialog::AllocInfo(void** block) {
-  if (!block) return com::E_POINTER;
-  *block = com::CoTaskMemAlloc(208);
-  return *block ? com::S_OK : com::E_OUTOFMEMORY;
-}
+HRESULT CRnpDelDialog::AllocInfo(void** block) { return AllocInfoBlock(block); }
 
 }  // namespace frvnumplandlgs

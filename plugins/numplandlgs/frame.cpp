@@ -40,6 +40,12 @@ void PutNumber(vs_tlnrnr_t& n, const std::string& text) {
   std::memcpy(n.tlnrnr, text.data(), std::min(sizeof n.tlnrnr, text.size()));
 }
 
+platform::com::HRESULT AllocInfoBlock(void** block) {
+  if (!block) return platform::com::E_POINTER;
+  *block = platform::com::CoTaskMemAlloc(208);
+  return *block ? platform::com::S_OK : platform::com::E_OUTOFMEMORY;
+}
+
 bool IntroSuppressed(const char* value) { return reg::get_dword(reg::Hive::CurrentUser, kIntroKey, value).value_or(0) != 0; }
 
 void RememberIntro(const char* value, bool suppress) {

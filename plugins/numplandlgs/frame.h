@@ -7,6 +7,8 @@
 
 #include <telvoidl/telvo.h>
 
+#include "frvtools/service_session.h"
+#include "platform/com/runtime.h"
 #include "ui/property_sheet.h"
 #include "ui/resources.h"
 
@@ -20,6 +22,22 @@ std::string Format(int id, const std::vector<std::string>& args);
 // A 4-character number field as text, without trailing blanks and terminators.
 std::string NumberText(const vs_tlnrnr_t& n);
 void PutNumber(vs_tlnrnr_t& n, const std::string& text);
+
+// One service call answered with a vs_bool_t, in a session of its own: the answer's truth. A
+// failed call throws its COM error.
+template <class Call>
+bool BoolCall(Call&& call) {
+  frvtools::TelvoSession session;
+  vs_bool_t* out = nullptr;
+  frvtools::check_call(call(session.telvo(), &out));
+  const bool done = out && *out != vs_bool_false;
+  platform::com::CoTaskMemFree(out);
+  session.end();
+  return done;
+}
+
+// AllocInfo of both dialog interfaces: a 208-byte task-memory block without content.
+platform::com::HRESULT AllocInfoBlock(void** block);
 
 // The welcome page's memory: 1 = do not show the welcome page. A value that cannot be read
 // counts as 0; a key that cannot be written is ignored.
