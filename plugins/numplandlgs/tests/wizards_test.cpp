@@ -126,6 +126,7 @@ class WizardsTest : public CoreTest {
       return *out = task_copy(vs_rnrtypmask_t{free ? 0x80000000u : 0x1u, 0, 0, 0}), S_OK;
     });
     server_->on<&telvo::ITelvo::rnprnr_set>([this](vs_rnprnr_t* r, vs_bool_t** out) {
+      if (number_of(r->rnrid) == refuse_write) return frvtools::testing::set_thread_error(u"number refused"), com::E_FAIL;
       written.emplace_back(r->rnr.tlnrnr, strnlen(r->rnr.tlnrnr, 4));
       return *out = task_copy(vs_bool_true), S_OK;
     });
@@ -177,6 +178,7 @@ class WizardsTest : public CoreTest {
   vs_bool_t delete_answer = vs_bool_true;
   bool fail_get = false, fail_unset = false;
   int nexts = 0, type_queries = 0;
+  uint32_t refuse_write = 0;
   com::ComPtr<FakeTelvo> server_;
   com::ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
@@ -450,6 +452,24 @@ TEST_F(WizardsTest, TheChangeWizardChecksAndWritesTheDerivedNumbers) {
             com::S_FALSE)
       << "nothing written, nothing reported";
   EXPECT_TRUE(written.empty());
+}
+
+// A refused write keeps the wizard open; what was written stays written and is reported even
+// when the user then cancels.
+TEST_F(WizardsTest, ARefusedWriteKeepsTheChangeWizardOpen) {
+  serve();
+  refuse_write = 101;
+  EXPECT_EQ(Change({100, 101}, [&](ui::PropertySheet& w) {
+              ASSERT_TRUE(w.press(ui::SheetButton::Next));
+              w.page(1).type(IDC_CHA_FIRST, "300");
+              ASSERT_TRUE(w.press(ui::SheetButton::Next));
+              host.expect_message("number refused", ui::IDOK);
+              EXPECT_FALSE(w.press(ui::SheetButton::Finish));
+              EXPECT_EQ(w.active_index(), 2);
+              w.press(ui::SheetButton::Cancel);
+            }),
+            S_OK);
+  EXPECT_EQ(written, (std::vector<std::string>{"300"}));
 }
 
 TEST_F(WizardsTest, TheServicesCheckIsUsedWhereItAnswers) {
