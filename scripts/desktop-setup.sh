@@ -107,6 +107,7 @@ desktop_setup() {
     libfrvtimedtasks.so
     libfrvtimers.so
     libfrvmacros.so
+    libfrvnumplandlgs.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

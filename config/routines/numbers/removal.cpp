@@ -399,7 +399,42 @@ kfgr_result_t<vs_rnprnr_t> kfgr__vs_rnprnr_get(vs_rnpdependencies_arg_t arg) {
   }
 }
 
-kfgr_result_t<vs_bool_t> kfgr__vs_rnprnr_set(vs_rnprnr_t) { return fail<vs_bool_t>(35); }
+// A number record named by its id gets a new number. A terminal's number moves the terminal
+// through its record writer, which checks the new number and renumbers whatever follows it; an
+// unchanged number writes nothing; a number of any other owner is not renumbered here.
+kfgr_result_t<vs_bool_t> kfgr__vs_rnprnr_set(vs_rnprnr_t info) {
+  uint32_t id = get_u32(info.rnrid.id, 0);
+  uint8_t rnr[DBX__R09201_RNR_SIZE];
+  if (uint32_t res = dbv092__11_get_rnr_by_id(&id, rnr, kfgr::client()))
+    return fail<vs_bool_t>(res == DBV_NOT_FOUND ? 12 : 11);
+  kfgr_result_t<vs_bool_t> r;
+  r.value = vs_bool_true;
+  vs_tlnrnr_t present{};
+  copy_digits(present.tlnrnr, 4, rnr + DBX__A09201_RNR_OFFSET, 4);
+  if (std::strncmp(present.tlnrnr, info.rnr.tlnrnr, 4) == 0) return r;
+  // The terminal: the number's own owner, or the terminal whose call key carries its number.
+  const auto key = rnr_key_of(rnr);
+  uint8_t owner[12] = {};
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0)) {
+    if (dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  } else if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0)) {
+    if (dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(35);
+    vs_tlnrnr_t own{};
+    copy_digits(own.tlnrnr, 4, eg + DBX__A04001_RNR_OFFSET, 4);
+    if (std::memcmp(own.tlnrnr, present.tlnrnr, 4) != 0) return fail<vs_bool_t>(35);
+  } else {
+    return fail<vs_bool_t>(35);
+  }
+  vs_id_t egid{};
+  std::memcpy(egid.id, eg + DBX__A04001_ID_OFFSET, 4);
+  auto terminal = kfgr__vs_eginfo2_get(egid);
+  if (!terminal.ok) return fail<vs_bool_t>(terminal.errorinfo.code);
+  terminal.value.rnr = info.rnr;
+  auto written = kfgr__vs_eginfo2_set(terminal.value);
+  if (!written.ok) return fail<vs_bool_t>(written.errorinfo.code);
+  return r;
+}
 
 // Every removal is one transaction: a refusal or failure at any step leaves nothing changed.
 kfgr_result_t<vs_bool_t> kfgr__vs_rnprnr_delete(vs_rnpdependencies_arg_t arg) {

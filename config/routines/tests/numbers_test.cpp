@@ -688,7 +688,7 @@ TEST_F(Removal, DependenciesAndNumbers) {
   ASSERT_EQ(key_number.ok, 1u);
   EXPECT_EQ(str(key_number.value.rnr.tlnrnr, 4), "201");
   EXPECT_EQ(kfgr__vs_rnprnr_get(dep(0x7ffffff0, VS_RNPIDTYP_EG)).errorinfo.code, 12u);
-  EXPECT_EQ(kfgr__vs_rnprnr_set(vs_rnprnr_t{}).errorinfo.code, 35u);
+  EXPECT_EQ(kfgr__vs_rnprnr_set(vs_rnprnr_t{}).errorinfo.code, 12u) << "no number record of id 0";
 
   uint8_t key[10] = {1, '2', '0', '2'};
   uint8_t rec[DBX__R09201_RNR_SIZE];
@@ -797,6 +797,50 @@ TEST_F(KeyRemoval, ALineKeysNumberGoesAndTheKeyStaysEmpty) {
   EXPECT_EQ(kfgr__vs_rnprnr_delete(dep(number_key_id(client(), "201"), VS_RNPIDTYP_TASTE)).ok, 1u);
   EXPECT_FALSE(number_exists(1, "201"));
   EXPECT_EQ(kfgr__vs_eginfo2_get(id(phone)).ok, 1u);
+}
+
+// A numbering-plan record of a terminal's number (on the terminal or on its call key) gets a
+// new number: the terminal moves with it, an unchanged number writes nothing, a taken number is
+// refused without a change, and a number of another owner is not renumbered.
+TEST_F(Removal, ANumberRecordOfATerminalIsRenumbered) {
+  uint32_t msn = msn_phone(2, "202");
+  uint32_t phone = system_phone(1, "201");
+  auto record_of = [&](const char* digits) {
+    uint8_t key[10] = {1};
+    std::memcpy(key + 1, digits, std::strlen(digits));
+    uint8_t rec[DBX__R09201_RNR_SIZE];
+    EXPECT_EQ(dbv092__01_get_rnr(key, rec, client()), 0u) << digits;
+    vs_rnprnr_t r{};
+    r.rnrid = id(platform::get_u32(rec, DBX__A09201_ID_OFFSET));
+    std::memcpy(r.rnr.tlnrnr, digits, std::strlen(digits));
+    return r;
+  };
+  vs_rnprnr_t r = record_of("202");
+  auto same = kfgr__vs_rnprnr_set(r);
+  ASSERT_EQ(same.ok, 1u) << same.errorinfo.code;
+  EXPECT_EQ(same.value, vs_bool_true);
+
+  vs_rnprnr_t taken = r;
+  std::memcpy(taken.rnr.tlnrnr, "201", 3);
+  EXPECT_EQ(kfgr__vs_rnprnr_set(taken).ok, 0u);
+  EXPECT_EQ(str(kfgr__vs_rnprnr_get(dep(msn, VS_RNPIDTYP_EG)).value.rnr.tlnrnr, 4), "202");
+
+  std::memcpy(r.rnr.tlnrnr, "244", 3);
+  auto moved = kfgr__vs_rnprnr_set(r);
+  ASSERT_EQ(moved.ok, 1u) << moved.errorinfo.code;
+  EXPECT_EQ(str(kfgr__vs_rnprnr_get(dep(msn, VS_RNPIDTYP_EG)).value.rnr.tlnrnr, 4), "244");
+  EXPECT_EQ(str(kfgr__vs_rnprnr_get(dep(platform::get_u32(r.rnrid.id, 0), VS_RNPIDTYP_RNR)).value.rnr.tlnrnr, 4), "244");
+
+  vs_rnprnr_t key_number = record_of("201");
+  std::memcpy(key_number.rnr.tlnrnr, "245", 3);
+  auto key_moved = kfgr__vs_rnprnr_set(key_number);
+  ASSERT_EQ(key_moved.ok, 1u) << key_moved.errorinfo.code;
+  EXPECT_EQ(str(kfgr__vs_rnprnr_get(dep(phone, VS_RNPIDTYP_EG)).value.rnr.tlnrnr, 4), "245");
+
+  vs_rnprnr_t other{};
+  other.rnrid = id(raw_number(1, "260", 3));
+  std::memcpy(other.rnr.tlnrnr, "261", 3);
+  EXPECT_EQ(kfgr__vs_rnprnr_set(other).errorinfo.code, 35u);
 }
 
 }  // namespace
