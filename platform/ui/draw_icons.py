@@ -1254,6 +1254,10 @@ DESIGNS.update({
     "general_data": folder_with(e_ledger), "general_data_open": folder_with(e_ledger, True),
     "callvariant_folder": folder_with(e_arrow), "callvariant_folder_open": folder_with(e_arrow, True),
 })
+# the service parameters of a system (a gear for the remote service)
+DESIGNS.update({
+    "service_params": folder_with(e_gear), "service_params_open": folder_with(e_gear, True),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
