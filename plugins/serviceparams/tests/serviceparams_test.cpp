@@ -1,240 +1,12 @@
 // The service-parameter folder and its sheets as a user meets them, over a FakeTelvo at interface
 // versions 1, 2-7, 8 and 13 with the service-call check (feature 85) off and on.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "core_fixture.h"
-#include "ferovan/container.h"
-#include "ferovan/folder_interfaces.h"
-#include "frvtools/server_choice.h"
-#include "platform/registry/test_support.h"
-#include "record_values.h"
-#include "platform/shell/constants.h"
-#include "platform/shell/context_menu.h"
-#include "platform/shell/desktop.h"
-#include "platform/shell/folder.h"
-#include "serviceparams.h"
+#include "serviceparams_fixture.h"
 #include "ui/property_sheet.h"
-#include "ui/resources.h"
-#include "ui/scripted_host.h"
 
 namespace serviceparams_test {
 namespace {
 
-using namespace frvtools_test;
-using namespace frvtools::testing;
-using namespace frvserviceparams;
-namespace com = platform::com;
-namespace shell = platform::shell;
-namespace ui = platform::ui;
-using com::S_OK;
-using shell::LPITEMIDLIST;
 using ui::SheetButton;
-
-constexpr uint32_t kAll = shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS;
-
-vs_servicernrinfo_t number(uint32_t id, bool enabled, const char* rnr) {
-  vs_servicernrinfo_t e{};
-  std::memcpy(e.id.id, &id, 4);
-  e.enabled = enabled ? vs_bool_true : vs_bool_false;
-  std::memcpy(e.rnr.zielrnr, rnr, std::strlen(rnr));
-  return e;
-}
-
-std::string text_of(const void* field, size_t n) { return FieldText(field, n); }
-
-class ServiceParamsTest : public CoreTest {
- protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    platform::registry::testing::use_memory_store();
-    scope_ = std::make_unique<ui::HostScope>(host);
-    module_ = std::make_unique<ui::ModuleScope>(module_resources());
-    std::memcpy(params.srnr.tlnrnr, "7788", 4);
-    params.timeout = 150;
-    params.activemodem = 1;
-    feature.lm = VS_LM_SERVICEIDRNR_CHECK;
-  }
-  void TearDown() override {
-    module_.reset();
-    scope_.reset();
-    registration_.reset();
-    server_.reset();
-    CoreTest::TearDown();
-  }
-
-  // A system at interface `version`: ITelvo8 and later answer the new record, the older ones
-  // the old record.
-  void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
-    TelvoAnswers a;
-    a.chain = version < 10 ? version : 10;
-    a.later = version > 10 ? version : 0;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo8::serviceparameter2_get>([this](vs_serviceparameter2_t** out) {
-      return *out = task_copy(params), S_OK;
-    });
-    server_->on<&ITelvo8::serviceparameter2_set>([this](vs_serviceparameter2_t* in, vs_bool_t** out) {
-      written.push_back(*in);
-      if (fail_writes && fail_writes--) return com::E_FAIL;
-      params = *in;
-      return *out = task_copy(vs_bool_true), S_OK;
-    });
-    server_->on<&ITelvo::serviceparameter_get>([this](vs_serviceparameter_t** out) {
-      vs_serviceparameter_t old{};
-      old.pwneu = params.pwneu;
-      old.srnr = params.srnr;
-      old.timeout = params.timeout;
-      old.activemodem = params.activemodem;
-      return *out = task_copy(old), S_OK;
-    });
-    server_->on<&ITelvo::serviceparameter_set>([this](vs_serviceparameter_t* in, vs_bool_t** out) {
-      vs_serviceparameter2_t p = params;
-      p.pwneu = in->pwneu;
-      p.srnr = in->srnr;
-      p.timeout = in->timeout;
-      p.activemodem = in->activemodem;
-      written.push_back(p);
-      if (fail_writes && fail_writes--) return com::E_FAIL;
-      params = p;
-      return *out = task_copy(vs_bool_true), S_OK;
-    });
-    server_->on<&ITelvo::lminfo_get>([this](vs_lm_t* lm, vs_lminfo_t** out) {
-      EXPECT_EQ(*lm, VS_LM_SERVICEIDRNR_CHECK);
-      return *out = task_copy(feature), S_OK;
-    });
-    server_->on<&ITelvo::lminfo_set>([this](vs_lminfo_t* in, vs_bool_t** out) {
-      features_written.push_back(*in);
-      feature = *in;
-      return *out = task_copy(vs_bool_true), S_OK;
-    });
-    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
-      EXPECT_EQ(p, VS_SYSPARAM_MAX_ZIELRNR_LEN);
-      return *out = task_copy(20u), S_OK;
-    });
-    server_->on<&ITelvo2::servicernrinfovec_get>([this](vs_servicernrinfovec_t** out) {
-      return *out = task_copy(numbers), S_OK;
-    });
-    server_->on<&ITelvo2::servicernrinfovec_set>([this](vs_servicernrinfovec_t* in, vs_bool_t** out) {
-      numbers_written.push_back(*in);
-      numbers = *in;
-      return *out = task_copy(vs_bool_true), S_OK;
-    });
-    server_->on<&ITelvo2::pw_set>([this](vs_pw_set_arg_t* in, vs_bool_t** out) {
-      passwords.push_back({text_of(in->pw.pwcrypted, 32), in->whichpw});
-      if (fail_writes && fail_writes--) return com::E_FAIL;
-      return *out = task_copy(vs_bool_true), S_OK;
-    });
-    server_->on<&ITelvo5::mdinfo_get>([this](vs_id_t, vs_mdinfo_t** out) {
-      if (!md_exists) return com::E_FAIL;
-      return *out = task_copy(md), S_OK;
-    });
-    server_->on<&ITelvo5::mdinfo_default>([this](vs_mdinfo_t** out) { return *out = task_copy(md_default), S_OK; });
-    server_->on<&ITelvo5::mdinfo_set>([this](vs_mdinfo_t* in, vs_mdinfo_t** out) {
-      md_calls.push_back("set");
-      if (fail_writes && fail_writes--) return com::E_FAIL;
-      md = *in;
-      return *out = task_copy(md), S_OK;
-    });
-    server_->on<&ITelvo5::md_create>([this](vs_mdinfo_t* in, vs_mdinfo_t** out) {
-      md_calls.push_back("create");
-      if (fail_writes && fail_writes--) return com::E_FAIL;
-      md = *in;
-      md_exists = true;
-      return *out = task_copy(md), S_OK;
-    });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
-    ClearRows();
-  }
-
-  ComPtr<shell::IShellFolder> folder() {
-    ComPtr<shell::IShellFolder> f;
-    EXPECT_EQ(CreateSpmFolder(nullptr, shell::IShellFolder::iid, f.put_void()), S_OK);
-    ComPtr<shell::IPersistFolder> persist;
-    f->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    LPITEMIDLIST self = MakeItem(99);
-    persist->Initialize(self);
-    shell::free_list(self);
-    return f;
-  }
-  std::vector<Ferovan::CPidl> list(shell::IShellFolder* f) {
-    ComPtr<shell::IEnumIDList> e;
-    std::vector<Ferovan::CPidl> out;
-    if (com::FAILED(f->EnumObjects(0, kAll, e.put()))) return out;
-    LPITEMIDLIST item = nullptr;
-    while (e->Next(1, &item, nullptr) == S_OK) {
-      out.emplace_back();
-      out.back().Assign(item);
-      shell::free_list(item);
-    }
-    return out;
-  }
-  std::string cell(shell::IShellFolder* f, const Ferovan::CPidl& item, int column) {
-    ComPtr<Ferovan::IFrvShellFolder> frv;
-    f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[260] = {};
-    Ferovan::LVITEMA lv{};
-    lv.mask = Ferovan::LVIF_TEXT;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    EXPECT_EQ(frv->GetListViewItem(item.list(), &lv, 0), S_OK);
-    return text;
-  }
-  // Each row as "item:name|contents".
-  std::vector<std::string> rows(shell::IShellFolder* f) {
-    std::vector<std::string> out;
-    for (const auto& item : list(f))
-      out.push_back(std::to_string(*ItemNumber(item.list())) + ":" + cell(f, item, 0) + "|" + cell(f, item, 1));
-    return out;
-  }
-  com::HRESULT invoke(shell::IShellFolder* f, const std::vector<Ferovan::CPidl>& items, const char* verb) {
-    ComPtr<shell::IContextMenu> menu;
-    if (items.empty()) {
-      EXPECT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
-    } else {
-      std::vector<shell::LPCITEMIDLIST> lists;
-      for (const auto& i : items) lists.push_back(i.list());
-      EXPECT_EQ(f->GetUIObjectOf(0, static_cast<com::ULONG>(lists.size()), lists.data(), shell::IContextMenu::iid,
-                                 nullptr, menu.put_void()),
-                S_OK);
-    }
-    shell::CMINVOKECOMMANDINFO info{};
-    info.cbSize = sizeof info;
-    info.lpVerb = verb;
-    return menu->InvokeCommand(&info);
-  }
-
-  vs_serviceparameter2_t params{};
-  vs_lminfo_t feature{};
-  vs_servicernrinfovec_t numbers{};
-  vs_mdinfo_t md{}, md_default{};
-  bool md_exists = true;
-  unsigned fail_writes = 0;
-  std::vector<vs_serviceparameter2_t> written;
-  std::vector<vs_lminfo_t> features_written;
-  std::vector<vs_servicernrinfovec_t> numbers_written;
-  std::vector<std::pair<std::string, vs_pwchoice_t>> passwords;
-  std::vector<std::string> md_calls;
-  ui::ScriptedHost host;
-
- private:
-  std::unique_ptr<ui::HostScope> scope_;
-  std::unique_ptr<ui::ModuleScope> module_;
-  ComPtr<FakeTelvo> server_;
-  ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
-};
 
 const std::string kCallId = "Service call identification:";
 
@@ -387,6 +159,183 @@ TEST_F(ServiceParamsTest, TheTelephonePasswordsAreSentInOrderAndAFailureIsRepeat
                                        {"1234", VS_PWCHOICE_TLNSERVICE},
                                        {"4321", VS_PWCHOICE_SYSTEMSERVICE}}));
   EXPECT_TRUE(written.empty());
+}
+
+// Below version 2 the properties sheet has only the parameter page and the password sheet only
+// the page of the configuration program.
+TEST_F(ServiceParamsTest, VersionOneSheetsHoldOnePageEach) {
+  online(1);
+  host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page_count(), 1);
+    EXPECT_TRUE(sheet.press(SheetButton::Cancel));
+  });
+  EXPECT_EQ(ShowPropertiesSheet(1, std::nullopt), ui::IDCANCEL);
+  host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page_count(), 1);
+    EXPECT_EQ(sheet.page(0).template_id(), IDD_PASSWORD);
+    EXPECT_TRUE(sheet.press(SheetButton::Cancel));
+  });
+  EXPECT_EQ(ShowPasswordSheet(1), ui::IDCANCEL);
+}
+
+// A page whose read failed writes nothing of the record it never had.
+TEST_F(ServiceParamsTest, APageWhoseReadFailedWritesNothing) {
+  online(5);
+  fail_reads = true;
+  host.expect_message("", ui::IDOK);
+  host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(IDC_SRNR, "12");
+    EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  });
+  EXPECT_EQ(ShowPropertiesSheet(5, std::nullopt), ui::IDOK);
+  EXPECT_TRUE(written.empty());
+}
+
+// ---- service call identification
+
+// Opened from the second listed number (entries 0 and 2 enabled, 1 not) the page starts with the
+// focus on entry 2; unchecking an entry keeps its number, clearing a text empties it, and the
+// switch goes through the feature record.
+TEST_F(ServiceParamsTest, TheCallNumberPageWritesTheSwitchAndTheChangedEntries) {
+  online(8);
+  feature.enabled = vs_bool_true;
+  numbers.srnr[0] = number(1, true, "0301");
+  numbers.srnr[1] = number(2, false, "0302");
+  numbers.srnr[2] = number(3, true, "0303");
+  auto f = folder();
+  const auto items = list(f.get());
+  ASSERT_EQ(items.size(), 5u);  // 0, 1, 10, 11, 12
+  host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.active_index(), 1);
+    ui::PropertyPage& page = sheet.page(1);
+    EXPECT_EQ(page.focus(), kEntryControls[2].check);
+    EXPECT_EQ(page.ctl(kEntryControls[0].edit).limit, 20u);
+    EXPECT_FALSE(page.is_enabled(kEntryControls[1].edit));  // unchecked entry
+    page.click(kEntryControls[0].check);
+    page.type(kEntryControls[2].edit, "");
+    EXPECT_TRUE(sheet.press(SheetButton::Apply));
+    // Nothing changed since: the next Apply writes nothing.
+    page.click(IDC_CHECKRNR);
+    for (const EntryControls& c : kEntryControls) EXPECT_FALSE(page.is_enabled(c.check));
+    EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(f.get(), {items[4]}, "properties"), S_OK);
+  ASSERT_EQ(numbers_written.size(), 1u);
+  const vs_servicernrinfovec_t& v = numbers_written[0];
+  EXPECT_EQ(v.srnr[0].enabled, vs_bool_false);
+  EXPECT_EQ(text_of(v.srnr[0].rnr.zielrnr, 25), "0301");
+  EXPECT_EQ(text_of(v.srnr[2].rnr.zielrnr, 25), "");
+  EXPECT_EQ(std::memcmp(&v.srnr[2].id, &numbers.srnr[2].id, sizeof v.srnr[2].id), 0);
+  ASSERT_EQ(features_written.size(), 1u);
+  EXPECT_EQ(features_written[0].enabled, vs_bool_false);
+  EXPECT_TRUE(written.empty());
+}
+
+TEST_F(ServiceParamsTest, AnInvalidCallNumberKeepsThePageOpenEvenWhenDisabled) {
+  online(8);
+  host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    page.ctl(kEntryControls[5].edit).text = "0301x";  // the switch is off: typed before it went off
+    host.expect_message("The entered telephone number 0301x contains invalid characters.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(SheetButton::Ok));
+    EXPECT_EQ(page.focus(), kEntryControls[5].edit);
+    page.ctl(kEntryControls[5].edit).text = "03-01 ?*/";
+    EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  });
+  EXPECT_EQ(ShowPropertiesSheet(8, std::nullopt), ui::IDOK);
+  ASSERT_EQ(numbers_written.size(), 1u);
+  EXPECT_EQ(text_of(numbers_written[0].srnr[5].rnr.zielrnr, 25), "03-01 ?*/");
+}
+
+// ---- the message dialer
+
+TEST_F(ServiceParamsTest, TheMessageDialerWritesOnlyChangesAndCreatesItOnce) {
+  online(8);
+  md_exists = false;
+  md_default.max_anz_queued = 10;
+  md_default.waiting_time = 60;
+  // Unchanged: nothing is written.
+  host.expect_sheet("Properties of message dialer", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page_count(), 5);
+    EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  });
+  EXPECT_EQ(ShowMessageDialerSheet(), ui::IDOK);
+  EXPECT_TRUE(md_calls.empty());
+  // A change creates the message dialer; a failed update keeps the sheet open and the next
+  // Apply without edits writes it again.
+  const std::string address(68, 'a');
+  host.expect_sheet("Properties of message dialer", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(248, address);
+    EXPECT_TRUE(sheet.press(SheetButton::Apply));
+    ASSERT_TRUE(sheet.select_page(2));
+    ui::PropertyPage& server = sheet.page(2);
+    EXPECT_EQ(server.cur_sel(235), 0);  // IMAP
+    server.select(235, 1);
+    fail_writes = 1;
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(sheet.press(SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_TRUE(sheet.press(SheetButton::Apply));
+    EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  });
+  EXPECT_EQ(ShowMessageDialerSheet(), ui::IDOK);
+  EXPECT_EQ(md_calls, (std::vector<std::string>{"create", "set", "set"}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(md.mail_from.str), 68), address);
+  EXPECT_EQ(md.pop3, vs_bool_true);
+  EXPECT_EQ(md.max_anz_queued, 10u);
+}
+
+// "via LAN" disables the dial-up fields, whose values are still written; numbers out of range
+// keep the page open.
+TEST_F(ServiceParamsTest, TheConnectionAndExpandedPagesCheckAndEnable) {
+  online(8);
+  md.server_access = 2;
+  std::memcpy(md.einwahl_rnr.extrnr, "0191", 4);
+  md.max_anz_queued = 5;
+  host.expect_sheet("Properties of message dialer", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& conn = sheet.page(1);
+    EXPECT_TRUE(conn.is_enabled(236));
+    conn.type(239, "30");
+    conn.click(244);
+    EXPECT_FALSE(conn.is_enabled(236));
+    EXPECT_FALSE(conn.is_enabled(239));
+    ASSERT_TRUE(sheet.select_page(4));
+    ui::PropertyPage& expanded = sheet.page(4);
+    for (const char* bad : {"0", "501", "x"}) {
+      expanded.type(241, bad);
+      host.expect_message("", ui::IDOK);
+      EXPECT_FALSE(sheet.press(SheetButton::Ok));
+    }
+    expanded.type(241, "500");
+    expanded.type(240, "172801");
+    host.expect_message("between 0 and 172800", ui::IDOK);
+    EXPECT_FALSE(sheet.press(SheetButton::Ok));
+    expanded.type(240, "172800");
+    EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  });
+  EXPECT_EQ(ShowMessageDialerSheet(), ui::IDOK);
+  EXPECT_EQ(md_calls, std::vector<std::string>{"set"});
+  EXPECT_EQ(md.server_access, 1u);
+  EXPECT_EQ(md.standby_time, 30);
+  EXPECT_EQ(text_of(md.einwahl_rnr.extrnr, 25), "0191");
+  EXPECT_EQ(md.max_anz_queued, 500u);
+  EXPECT_EQ(md.waiting_time, 172800);
+}
+
+// Without a message dialer and without its defaults nothing was read, so nothing is written.
+TEST_F(ServiceParamsTest, AMessageDialerSheetThatReadNothingWritesNothing) {
+  online(8);
+  md_exists = false;
+  md_default_fails = true;
+  host.expect_message("", ui::IDOK);
+  host.expect_sheet("Properties of message dialer", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(248, "x@y");
+    EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  });
+  EXPECT_EQ(ShowMessageDialerSheet(), ui::IDOK);
+  EXPECT_TRUE(md_calls.empty());
 }
 
 }  // namespace
