@@ -4,7 +4,8 @@
 // opens "System features", "Service parameter", changes the service number and the time-out, sets
 // the telephone service passwords and changes the message dialer's sender address; each change
 // is read back through the service API in a session of its own. No password reaches the trace,
-// the event file or any other file of the test's folders.
+// the event file or any other file of the test's folders. With the service-call check switched on
+// the picture of the folder shows the separator as a rule and the rows the database holds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "window_test_support.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
@@ -203,6 +205,47 @@ TEST_F(ServiceParamsBrowserTest, ParametersPasswordsAndTheMessageDialerAreChange
     EXPECT_EQ(files_holding(trace_dir(), secret, ""), std::vector<std::string>{});
     EXPECT_EQ(files_holding(data_, secret, database), std::vector<std::string>{});
   }
+}
+
+TEST_F(ServiceParamsBrowserTest, WithTheCheckOnThePictureShowsTheSeparatorAsARule) {
+  zlt::testing::start_offscreen_application();
+  const std::string png = data_ + "/serviceparams.png";
+  {
+    BrowserApp app;
+    zlt::Frames frames(app);
+    Browser* browser =
+        zlt::testing::open_path(app, {"Head office (offline)", "System features", "Service parameter"});
+    ASSERT_NE(browser, nullptr);
+    list_of(*browser).user_select(0);
+    menu_command(*browser, kProperties, [&] {
+      host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+        ASSERT_TRUE(sheet.select_page(1));
+        ui::PropertyPage& page = sheet.page(1);
+        page.click(230);
+        page.click(233);
+        page.type(234, "0891*");
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+      });
+    });
+    platform::qtui::ScreenshotHost unattended;
+    ui::HostScope picture(unattended);
+    EXPECT_EQ(zlt::finish_picture_run(app, frames, browser, unattended, png, 0), 0);
+  }
+  const vs_serviceparameter2_t params = params_in_database();
+  std::string number;
+  in_database([&](telvo::ITelvo10* server) {
+    vs_servicernrinfovec_t* v = nullptr;
+    ASSERT_EQ(server->servicernrinfovec_get(&v), S_OK);
+    number = field(v->srnr[0].rnr.zielrnr, sizeof v->srnr[0].rnr.zielrnr);
+    platform::com::CoTaskMemFree(v);
+  });
+  EXPECT_EQ(number, "0891*");
+  const std::string json = read_text(png + ".json");
+  const std::string rows = "\"rows\":[[\"Service number\",\"" + field(params.srnr.tlnrnr, 4) +
+                           "\"],[\"Time-out for connections\",\"" + std::to_string(params.timeout / 60) +
+                           "\"],[\"\",\"\"],[\"Service call identification:\",\"0891*\"]]";
+  EXPECT_NE(json.find(rows), std::string::npos) << json;
+  EXPECT_NE(json.find("\"row_marks\":[\"\",\"\",\"rule\",\"\"]"), std::string::npos) << json;
 }
 
 }  // namespace
