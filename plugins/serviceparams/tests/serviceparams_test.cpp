@@ -188,6 +188,44 @@ TEST_F(ServiceParamsTest, APageWhoseReadFailedWritesNothing) {
     EXPECT_TRUE(sheet.press(SheetButton::Ok));
   });
   EXPECT_EQ(ShowPropertiesSheet(5, std::nullopt), ui::IDOK);
+  // The system password is a field of the same record: its edits are disabled.
+  host.expect_message("", ui::IDOK);
+  host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+    EXPECT_FALSE(sheet.page(0).is_enabled(IDC_PW_NEW));
+    EXPECT_FALSE(sheet.page(0).is_enabled(IDC_PW_CONFIRM));
+    EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  });
+  EXPECT_EQ(ShowPasswordSheet(5), ui::IDOK);
+  EXPECT_TRUE(written.empty());
+}
+
+// A failed write of the system password keeps the sheet open and its change; the next Apply
+// writes it. Both fields left empty write nothing.
+TEST_F(ServiceParamsTest, AFailedSystemPasswordWriteIsRepeated) {
+  online(7);
+  fail_writes = 1;
+  host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_PW_NEW, std::string(32, 'k'));
+    page.type(IDC_PW_CONFIRM, std::string(32, 'k'));
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(sheet.press(SheetButton::Ok));
+    EXPECT_TRUE(page.modified());
+    EXPECT_TRUE(sheet.press(SheetButton::Apply));
+    EXPECT_TRUE(sheet.press(SheetButton::Cancel));
+  });
+  EXPECT_EQ(ShowPasswordSheet(7), ui::IDCANCEL);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(std::memcmp(written[0].pwneu.pwcrypted, written[1].pwneu.pwcrypted, 32), 0);
+  EXPECT_EQ(std::string(params.pwneu.pwcrypted, 10), "$1$plumoa$");
+
+  written.clear();
+  host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(IDC_PW_NEW, "x");
+    sheet.page(0).type(IDC_PW_NEW, "");
+    EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  });
+  EXPECT_EQ(ShowPasswordSheet(7), ui::IDOK);
   EXPECT_TRUE(written.empty());
 }
 
