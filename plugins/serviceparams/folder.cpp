@@ -9,6 +9,7 @@
 
 #include "ferovan/container.h"
 #include "ferovan/row_folder.h"
+#include "ferovan/tagged_item.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "platform/shell/constants.h"
@@ -31,23 +32,11 @@ using shell::LPITEMIDLIST;
 
 // ---- items
 
-LPITEMIDLIST MakeItem(uint16_t number) {
-  uint8_t payload[6];
-  std::memcpy(payload, kTag, 3);
-  payload[3] = 1;
-  std::memcpy(payload + 4, &number, 2);
-  CPidl p;
-  if (!p.Create(payload, sizeof payload)) return nullptr;
-  return p.Detach();
-}
+LPITEMIDLIST MakeItem(uint16_t number) { return Ferovan::MakeTaggedItem(kTag, number); }
 
 std::optional<uint16_t> ItemNumber(LPCITEMIDLIST item) {
-  if (!item || shell::item_cb(item) != 8) return std::nullopt;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(item);
-  if (std::memcmp(bytes + 2, kTag, 3) != 0 || bytes[5] != 1) return std::nullopt;
-  uint16_t number;
-  std::memcpy(&number, bytes + 6, 2);
-  return number;
+  if (!Ferovan::IsTaggedItem(item, kTag, sizeof(uint16_t))) return std::nullopt;
+  return Ferovan::TaggedItemKey<uint16_t>(item, kTag);
 }
 
 int EntryOfItem(const vs_servicernrinfovec_t& numbers, uint16_t item) {
