@@ -136,6 +136,27 @@ TEST_F(ServiceParamsTest, ThePasswordPairsAreCheckedBeforeAnythingIsWritten) {
   EXPECT_TRUE(passwords.empty());
 }
 
+// The telephone page checks each pair it was given with a minimum of 4.
+TEST_F(ServiceParamsTest, TheTelephonePairsAreCheckedWithAMinimumOfFour) {
+  online(8);
+  host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_SYS_CONFIRM, "12");
+    host.expect_message("at least 4 characters", ui::IDOK);  // an empty password, a confirmation
+    EXPECT_FALSE(sheet.press(SheetButton::Ok));
+    page.type(IDC_SYS_NEW, "1234");
+    page.type(IDC_SYS_CONFIRM, "1235");
+    host.expect_message("System password and Confirmation\ndo not match!", ui::IDOK);
+    EXPECT_FALSE(sheet.press(SheetButton::Ok));
+    EXPECT_EQ(page.focus(), IDC_SYS_NEW);
+    page.type(IDC_SYS_CONFIRM, "1234");
+    EXPECT_TRUE(sheet.press(SheetButton::Ok));
+  });
+  EXPECT_EQ(ShowPasswordSheet(8), ui::IDOK);
+  using P = std::pair<std::string, vs_pwchoice_t>;
+  EXPECT_EQ(passwords, (std::vector<P>{{"1234", VS_PWCHOICE_SYSTEMSERVICE}}));
+}
+
 // From version 8 the sheet holds only the telephone page: the subscriber service is sent first;
 // a failed send keeps the sheet open and the next Apply repeats only what failed.
 TEST_F(ServiceParamsTest, TheTelephonePasswordsAreSentInOrderAndAFailureIsRepeated) {
