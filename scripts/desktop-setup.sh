@@ -108,6 +108,7 @@ desktop_setup() {
     libfrvtimers.so
     libfrvmacros.so
     libfrvnumplandlgs.so
+    libfrvserviceparams.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

@@ -1294,6 +1294,10 @@ DESIGNS.update({
     "timer_important": lambda c: stopwatch(c, 16, 18, 11, RED),
     "timer_other": lambda c: stopwatch(c, 16, 18, 11, GREY),
 })
+# the service parameters of a system (a gear for the remote service)
+DESIGNS.update({
+    "service_params": folder_with(e_gear), "service_params_open": folder_with(e_gear, True),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 
 # macros for terminals and events: a list of steps; a terminal macro on a key, an event macro
