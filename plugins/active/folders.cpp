@@ -15,6 +15,7 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/environment.h"
 #include "frvtools/error.h"
@@ -58,13 +59,6 @@ std::string Tristate(vs_tristate_t v) {
   FrvGetStringFromTristate(text, sizeof text, v);
   return text;
 }
-template <class T>
-std::string EnumText(char* (*convert)(char*, size_t, T), T value) {
-  char text[256] = {};
-  convert(text, sizeof text, value);
-  return text;
-}
-
 // The folder's parent-given name, a backslash and `name` (the name alone with SHGDN_INFOLDER),
 // as a wide STRRET.
 HRESULT DisplayName(LPCITEMIDLIST folder, com::DWORD flags, const std::string& name, shell::STRRET* out) {
@@ -143,14 +137,14 @@ struct ProtectionKind {
   static std::string cell(const Record& x, int title) {
     const vs_aktlmschutzinfo_t& r = x.aktlmschutzinfo;
     switch (title) {
-      case 1036: return EnumText(FrvGetStringFromAnrufschutztyp, r.anrufschutz.typ);
+      case 1036: return FrvEnumText(FrvGetStringFromAnrufschutztyp, r.anrufschutz.typ);
       case 1037: return Tristate(r.anklopfschutz);
       case 1038: return Tristate(r.aufschaltschutz);
       case 1039: return Tristate(r.wahleinschr);
       case 1040: return Tristate(r.gegensprechen);
       case 1041:
         return r.hotline.state == VS_TRISTATE_ON
-                   ? EnumText(FrvGetStringFromHotline, r.hotline.hotlinetyp) + frvtools::record_text(r.hotline.zielrnr.zielrnr)
+                   ? FrvEnumText(FrvGetStringFromHotline, r.hotline.hotlinetyp) + frvtools::record_text(r.hotline.zielrnr.zielrnr)
                    : "";
       case 1042: return Tristate(r.raumueberwach);
       case 1043: return Tristate(r.tlnservicepwfrei);
@@ -570,10 +564,10 @@ class CentralFolder final : public Ferovan::FolderBase<CentralFolder, PlainItem,
     if (column == 1) return ui::load_string(n < 2 ? IDS_DDI_BARRING : IDS_TRUNK_SWITCHING);
     const vs_aktlmzentreinstinfo_t r = GetContainer().record();
     switch (n) {
-      case 0: return EnumText(FrvGetStringFromZtrgdwsp, r.dwspgr1);
-      case 1: return EnumText(FrvGetStringFromZtrgdwsp, r.dwspgr2);
-      case 2: return EnumText(FrvGetStringFromZtrgschalt, r.schalt1);
-      default: return EnumText(FrvGetStringFromZtrgschalt, r.schalt2);
+      case 0: return FrvEnumText(FrvGetStringFromZtrgdwsp, r.dwspgr1);
+      case 1: return FrvEnumText(FrvGetStringFromZtrgdwsp, r.dwspgr2);
+      case 2: return FrvEnumText(FrvGetStringFromZtrgschalt, r.schalt1);
+      default: return FrvEnumText(FrvGetStringFromZtrgschalt, r.schalt2);
     }
   }
   // Whatever the column: the row order.

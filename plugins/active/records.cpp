@@ -7,6 +7,7 @@
 #include "ferovan/pidl.h"
 #include "ferovan/search.h"
 #include "frvactive_res.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/environment.h"
 #include "frvtools/error.h"
@@ -60,22 +61,12 @@ const uint8_t* ItemPayload(LPCITEMIDLIST list, const char (&tag)[3], size_t size
 
 // ---- cell texts
 
-namespace {
-
-template <class T>
-std::string EnumText(char* (*convert)(char*, size_t, T), T value, size_t room = 256) {
-  char text[256] = {};
-  convert(text, std::min(room, sizeof text), value);
-  return text;
-}
-
-}  // namespace
 
 std::string TypeText(vs_aktlmtyp_t type, const vs_aktlminfostruct_t& info) {
-  std::string text = EnumText(FrvGetStringFromAktlmTyp, type);
+  std::string text = FrvEnumText(FrvGetStringFromAktlmTyp, type);
   if (type == VS_AKTLMTYP_TASTE || type == VS_AKTLMTYP_TASTEINPAR) {
     text += " auf " + frvtools::record_text(info.infornr.tlnrnr);
-    const std::string key = EnumText(FrvGetStringFromTatyp, info.tatyp, 40);
+    const std::string key = FrvEnumText(FrvGetStringFromTatyp, info.tatyp, 40);
     const size_t blank = key.find(' ');
     text += " (" + (blank == std::string::npos ? std::string() : key.substr(0, blank)) + ")";
   }
@@ -95,7 +86,7 @@ std::string HuntGroupText(const vs_aktlmanrufeinfo2_t& r) {
 
 std::string ForwardingText(const vs_rumltg_t& f) {
   if (f.zustand != VS_TRISTATE_ON) return {};
-  return EnumText(FrvGetStringFromVerbindungsart, f.verbart, 100) + " " + frvtools::record_text(f.zielrnr.zielrnr);
+  return FrvEnumText(FrvGetStringFromVerbindungsart, f.verbart, 100) + " " + frvtools::record_text(f.zielrnr.zielrnr);
 }
 
 vs_aktlmanrufeinfo2_t Widen(const vs_aktlmanrufeinfo_t& old) {

@@ -55,7 +55,7 @@ bool CBelkzDialog::on_init_dialog() {
       for (vs_belegungsart_t k :
            ReadCounted(&vs_belegungsartlist_t::vs_belegungsartlist_t_val, &vs_belegungsartlist_t::vs_belegungsartlist_t_len,
                        [&](vs_belegungsartlist_t** o) { return t->belegungsartlist_get_cand(type, o); }))
-        kinds.add_string(EnumText(FrvGetStringFromBelegungsart, k), static_cast<uintptr_t>(k));
+        kinds.add_string(FrvEnumText(FrvGetStringFromBelegungsart, k), static_cast<uintptr_t>(k));
       AdjustComboDropHeight(kinds, *this);
       if (mode == 1) {
         vs_belkzinfo_t* def = nullptr;
@@ -75,7 +75,7 @@ bool CBelkzDialog::on_init_dialog() {
   code_ = FieldText(record.belkz.tlnrnr);
   edit_.Attach(*this, IDC_CODE);
   edit_.Init(VS_RNRCANDTYP_BELKZ_FREI, 0, code_, nullptr);
-  kind_ = EnumText(FrvGetStringFromBelegungsart, record.belegungsart);
+  kind_ = FrvEnumText(FrvGetStringFromBelegungsart, record.belegungsart);
   for (int i = 0; i < 7; ++i) boxes_[static_cast<size_t>(i)] = (record.wahlbewmask & kBits[i]) != 0;
   ctl(kBoxes[0]).text = Str(IDS_INTERNAL);
   for (int i = 1; i <= 3; ++i) show(kBoxes[i], false);
@@ -165,9 +165,9 @@ bool CRbelkzDialog::on_init_dialog() {
     ui::Control& c = ctl(kFirms[i]);
     c.reset_content();
     for (unsigned v = 1; v <= 3; ++v)
-      c.add_string(EnumText(FrvGetStringFromVerbindungsart, static_cast<vs_verbindungsart_t>(v)), v);
+      c.add_string(FrvEnumText(FrvGetStringFromVerbindungsart, static_cast<vs_verbindungsart_t>(v)), v);
     AdjustComboDropHeight(c, *this);
-    firms_[i] = EnumText(FrvGetStringFromVerbindungsart, FrvGetVerbindungsart(flags[i]));
+    firms_[i] = FrvEnumText(FrvGetStringFromVerbindungsart, FrvGetVerbindungsart(flags[i]));
   }
   for (int i = 1; i < 4; ++i) show(kFirms[i], false);
   for (int id : kFirmLabels) show(id, false);

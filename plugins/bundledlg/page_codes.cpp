@@ -102,7 +102,7 @@ void CBndlPageBelkz::Fill() {
   for (const vs_belkzinfo_t& b : codes) {
     ui::ListRow row;
     row.texts = {code_text(b.belkz), x_if(b.wahlbewmask & 1), x_if(b.wahlbewmask & 16), x_if(b.wahlbewmask & 32)};
-    if (digital_) row.texts.push_back(EnumText(FrvGetStringFromBelegungsart, b.belegungsart));
+    if (digital_) row.texts.push_back(FrvEnumText(FrvGetStringFromBelegungsart, b.belegungsart));
     row.texts.push_back(x_if(b.wahlbewmask & 64));
     list.insert_item(list.count(), std::move(row));
   }
@@ -112,7 +112,7 @@ void CBndlPageBelkz::Fill() {
   blist.delete_all();
   for (const vs_rbelkzinfo_t& r : back) {
     ui::ListRow row;
-    row.texts = {code_text(r.rbelkz), EnumText(FrvGetStringFromVerbindungsart, FrvGetVerbindungsart(r.vbfirma1))};
+    row.texts = {code_text(r.rbelkz), FrvEnumText(FrvGetStringFromVerbindungsart, FrvGetVerbindungsart(r.vbfirma1))};
     blist.insert_item(blist.count(), std::move(row));
   }
   // The bindings hold the lists in the order shown, so a row's position names its record.

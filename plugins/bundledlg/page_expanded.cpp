@@ -38,7 +38,7 @@ template <class T>
 void add_texts(ui::Window& w, int id, char* (*to_text)(char*, size_t, T), const std::vector<T>& values) {
   ui::Control& c = w.ctl(id);
   c.reset_content();
-  for (T v : values) c.add_string(EnumText(to_text, v), static_cast<uintptr_t>(static_cast<intptr_t>(v)));
+  for (T v : values) c.add_string(FrvEnumText(to_text, v), static_cast<uintptr_t>(static_cast<intptr_t>(v)));
   AdjustComboDropHeight(c, w);
 }
 
@@ -115,8 +115,8 @@ bool CBndlPageHkz::on_init_dialog() {
     enable(IDC_H_CPT, v >= 3);
     show(IDC_H_ENQUIRY, v >= 4);
     const vs_hkzbndlinfoex_t& h = *Sheet()->Hkz()->Get(true);
-    select_prefix(*this, IDC_H_AMTSBER, EnumText(FrvGetStringFromAmtsber, h.amtsber));
-    select_prefix(*this, IDC_H_PEGEL, EnumText(FrvGetStringFromPegelvar, h.pegelvar));
+    select_prefix(*this, IDC_H_AMTSBER, FrvEnumText(FrvGetStringFromAmtsber, h.amtsber));
+    select_prefix(*this, IDC_H_PEGEL, FrvEnumText(FrvGetStringFromPegelvar, h.pegelvar));
     select_prefix(*this, IDC_H_GGANR, std::to_string(h.gganr));
     if (const unsigned firm = firm_of(firms_, h.faid); firm != 0) select_exact(*this, IDC_H_FIRM, std::to_string(firm));
     set_text(IDC_H_DIRECT, FieldText(h.tlnrnr.tlnrnr));
@@ -188,7 +188,7 @@ int CBndlPageSxx::FillProtocolExtensions() {
   session.end();
   add_texts(*this, IDC_S_PROTOCOLEX, FrvGetStringFromProtokollex, list);
   vs_sxxbndlinfoex3_t d = *Sheet()->Sxx()->Get(true);
-  const std::string current = EnumText(FrvGetStringFromProtokollex, d.protokollex);
+  const std::string current = FrvEnumText(FrvGetStringFromProtokollex, d.protokollex);
   if (!list.empty() && ctl(IDC_S_PROTOCOLEX).find_string_exact(current) < 0) {
     d.protokollex = list.front();
     Sheet()->Sxx()->Set(d);
@@ -271,12 +271,12 @@ void CBndlPageSxx::ShowRecord() {
   const vs_bndlinfo2_t& b = Sheet()->Bndl().Get(true)->bndlinfo2;
   const vs_sxxbndlinfoex3_t& d = *Sheet()->Sxx()->Get(true);
   const unsigned long v = TelvoVersion();
-  select_exact(*this, IDC_S_PROTOCOL, EnumText(FrvGetStringFromProtokoll, d.protokoll));
-  select_exact(*this, IDC_S_PROTOCOLEX, EnumText(FrvGetStringFromProtokollex, d.protokollex));
-  select_exact(*this, IDC_S_KONFIG, EnumText(FrvGetStringFromKonfig, d.konfig));
-  select_exact(*this, IDC_S_MODE, EnumText(FrvGetStringFromBetriebsart, d.betriebsart));
-  select_exact(*this, IDC_S_AMTSBER, EnumText(FrvGetStringFromAmtsber, d.amtsber));
-  select_exact(*this, IDC_S_LAYER, EnumText(FrvGetStringFromFvlayer, d.fvlayer));
+  select_exact(*this, IDC_S_PROTOCOL, FrvEnumText(FrvGetStringFromProtokoll, d.protokoll));
+  select_exact(*this, IDC_S_PROTOCOLEX, FrvEnumText(FrvGetStringFromProtokollex, d.protokollex));
+  select_exact(*this, IDC_S_KONFIG, FrvEnumText(FrvGetStringFromKonfig, d.konfig));
+  select_exact(*this, IDC_S_MODE, FrvEnumText(FrvGetStringFromBetriebsart, d.betriebsart));
+  select_exact(*this, IDC_S_AMTSBER, FrvEnumText(FrvGetStringFromAmtsber, d.amtsber));
+  select_exact(*this, IDC_S_LAYER, FrvEnumText(FrvGetStringFromFvlayer, d.fvlayer));
   if (const unsigned firm = firm_of(firms_, d.faid_default); firm != 0) select_exact(*this, IDC_S_FIRM, std::to_string(firm));
   set_text(IDC_S_COUNTRY, FieldText(d.eurornr.lkz.lkz));
   set_text(IDC_S_AREA, FieldText(d.eurornr.natrnr.onkz.onkz));

@@ -85,7 +85,7 @@ void BndlPage::Header() {
   if (IsZeroId(id_)) throw std::runtime_error(Str(IDS_NO_ID));
   Sheet()->Bndl().Init(id_, false);
   const vs_bndlinfo2_t& b = Sheet()->Bndl().Get(true)->bndlinfo2;
-  set_text(IDC_HEADER, Format(IDS_HEADER, b.bndlnr, EnumText(FrvGetStringFromXltgtyp, b.xltgtyp)));
+  set_text(IDC_HEADER, Format(IDS_HEADER, b.bndlnr, FrvEnumText(FrvGetStringFromXltgtyp, b.xltgtyp)));
 }
 
 void BndlPage::Fatal(const std::string& text) {
@@ -164,7 +164,7 @@ void CBndlPageAllg::Fill() {
       types = ReadCounted(&vs_antyplist_t::vs_antyplist_t_val, &vs_antyplist_t::vs_antyplist_t_len,
                           [&](vs_antyplist_t** o) { return t->antyplist_get_cand(b.xltgtyp, o); });
     }
-    for (vs_antyp_t a : types) antyp.add_string(EnumText(FrvGetStringFromAntyp, a), static_cast<uintptr_t>(a));
+    for (vs_antyp_t a : types) antyp.add_string(FrvEnumText(FrvGetStringFromAntyp, a), static_cast<uintptr_t>(a));
     AdjustComboDropHeight(antyp, *this);
     ui::Control& vkr = ctl(IDC_VKR);
     vkr.reset_content();
@@ -172,7 +172,7 @@ void CBndlPageAllg::Fill() {
          ReadCounted(&vs_verkehrsrichtunglist_t::vs_verkehrsrichtunglist_t_val,
                      &vs_verkehrsrichtunglist_t::vs_verkehrsrichtunglist_t_len,
                      [&](vs_verkehrsrichtunglist_t** o) { return t->verkehrsrichtunglist_get_cand(b.xltgtyp, o); }))
-      vkr.add_string(EnumText(FrvGetStringFromVerkehrsrichtung, d), static_cast<uintptr_t>(d));
+      vkr.add_string(FrvEnumText(FrvGetStringFromVerkehrsrichtung, d), static_cast<uintptr_t>(d));
     AdjustComboDropHeight(vkr, *this);
     ui::Control& overflow = ctl(IDC_OVERFLOW);
     overflow.reset_content();
@@ -235,8 +235,8 @@ void CBndlPageAllg::Values() {
     if (ctl(id).items.empty() || text.empty()) return;
     set_cur_sel(id, ctl(id).find_string(text));
   };
-  select_prefix(IDC_ANTYP, EnumText(FrvGetStringFromAntyp, b.antyp));
-  select_prefix(IDC_VKR, EnumText(FrvGetStringFromVerkehrsrichtung, b.vkr));
+  select_prefix(IDC_ANTYP, FrvEnumText(FrvGetStringFromAntyp, b.antyp));
+  select_prefix(IDC_VKR, FrvEnumText(FrvGetStringFromVerkehrsrichtung, b.vkr));
   select_prefix(IDC_OVERFLOW, std::to_string(b.ubndlnr));
   shown_antyp_ = b.antyp;
   set_text(IDC_LINES, std::to_string(b.anzxltg));
@@ -262,7 +262,7 @@ void CBndlPageAllg::AccessTypeChanged() {
   if (antyp == VS_ANTYP_AS) {
     if (b.xltgtyp == VS_XLTGTYP_S0MSN &&
         Message(handle(), Str(IDS_CONFIRM_ANTYP_TEXT), IDS_CONFIRM_ANTYP, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES) {
-      set_cur_sel(IDC_ANTYP, ctl(IDC_ANTYP).find_string(EnumText(FrvGetStringFromAntyp, shown_antyp_)));
+      set_cur_sel(IDC_ANTYP, ctl(IDC_ANTYP).find_string(FrvEnumText(FrvGetStringFromAntyp, shown_antyp_)));
       return;
     }
     ShowNumberFields(true);

@@ -9,6 +9,7 @@
 
 #include "ferovan/folder_icons.h"
 #include "frvbundledlg/module.h"
+#include "frvtools/converters.h"
 #include "frvtools/record_text.h"
 #include "ui/host.h"
 #include "ui/resources.h"
@@ -29,14 +30,6 @@ std::string Format(int id, const Inserts&... inserts) {
 
 inline int Message(platform::ui::Handle owner, const std::string& text, int caption, unsigned mb) {
   return platform::ui::message_box(owner, text, Str(caption), mb);
-}
-
-// The display text of an enumeration value through one of the generated text functions.
-template <class T>
-std::string EnumText(char* (*to_text)(char*, size_t, T), T value) {
-  char buf[200] = {};
-  to_text(buf, sizeof buf, value);
-  return buf;
 }
 
 // A fixed character field as text (up to its first NUL), and back (at most N bytes, zero-filled).

@@ -8,6 +8,7 @@
 #include "ferovan/dialog_opener.h"
 #include "ferovan/row_folder.h"
 #include "frvcallvariants_res.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
@@ -40,13 +41,6 @@ platform::TraceChannel trace_channel() {
 namespace {
 
 std::string load(int id) { return ui::load_string(ui::ResourceRef{&module_resources()}, id); }
-
-template <class T>
-std::string EnumText(char* (*to_text)(char*, size_t, T), T value) {
-  char buffer[200] = {};
-  to_text(buffer, sizeof buffer, value);
-  return buffer;
-}
 
 com::ULONG Version() {
   com::ULONG version = 0;
@@ -129,8 +123,8 @@ std::string DestinationText(const vs_anrufvarziel_t& d) {
   switch (d.zielart) {
     case VS_ANRUFVARZIELART_AUSL:
     case VS_ANRUFVARZIELART_ALLGAF:
-    case VS_ANRUFVARZIELART_VTELGROUP: return EnumText(FrvGetStringFromAnrufvarZielArt, d.zielart);
-    case VS_ANRUFVARZIELART_VTEL: return EnumText(FrvGetStringFromAnrufvarZielArt, d.zielart) + " " + number;
+    case VS_ANRUFVARZIELART_VTELGROUP: return FrvEnumText(FrvGetStringFromAnrufvarZielArt, d.zielart);
+    case VS_ANRUFVARZIELART_VTEL: return FrvEnumText(FrvGetStringFromAnrufvarZielArt, d.zielart) + " " + number;
     case VS_ANRUFVARZIELART_EXTERN:
     case VS_ANRUFVARZIELART_INTERN: return number;
     default: return {};
@@ -221,7 +215,7 @@ class CAnrufvarFolder final : public Ferovan::RowFolder<CAnrufvarFolder, Item, O
     }
     if (column == 0) return r.typeText;
     if (column == 1) return r.numberText;
-    return EnumText(FrvGetStringFromAnrufArt, r.callKind);
+    return FrvEnumText(FrvGetStringFromAnrufArt, r.callKind);
   }
   // Every row is equal: the list keeps the order of the sections.
   int compare(shell::LPARAM, const Item&, const Item&) { return 0; }

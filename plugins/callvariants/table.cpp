@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/service_session.h"
 
@@ -34,13 +35,6 @@ constexpr vs_anrufart_t kInternalKinds[] = {VS_ANRUFART_ERSTANR, VS_ANRUFART_HIN
                                             VS_ANRUFART_UNFALLANR, VS_ANRUFART_DIAGNOSE};
 constexpr vs_anrufart_t kTrunkKinds[] = {VS_ANRUFART_ERSTANR, VS_ANRUFART_HINWEISANR, VS_ANRUFART_WIEDERANR,
                                          VS_ANRUFART_ABWURFANR};
-
-template <class T>
-std::string EnumText(char* (*to_text)(char*, size_t, T), T value) {
-  char buffer[200] = {};
-  to_text(buffer, sizeof buffer, value);
-  return buffer;
-}
 
 Destinations ReadDestinations(ITelvo* telvo, vs_id_t tenant, vs_id_t bndlid, vs_anrufart_t kind) {
   vs_varianten_get_arg_t arg{tenant, bndlid, kind};
@@ -150,8 +144,8 @@ void ReadCallRows(ITelvo* telvo, com::ULONG version, vs_id_t tenant, const Table
       const TrunkLine line = ReadTrunkLine(telvo, version, id);
       if (options.ownAnalogueOnly && type == VS_XLTGTYP_ASH && !SameId(line.faid_default, tenant)) continue;
       const bool ip = type == VS_XLTGTYP_SIP || type == VS_XLTGTYP_QSIGIP;
-      const std::string abbreviation = version >= 10 && ip ? "" : EnumText(FrvGetStringFromKonfigAbbr, line.konfig);
-      const std::string title = EnumText(FrvGetStringFromXltgtyp, type) + " " + abbreviation;
+      const std::string abbreviation = version >= 10 && ip ? "" : FrvEnumText(FrvGetStringFromKonfigAbbr, line.konfig);
+      const std::string title = FrvEnumText(FrvGetStringFromXltgtyp, type) + " " + abbreviation;
       std::string number;
       if (info.p->antyp == VS_ANTYP_AS) {
         number = FixedText(info.p->intrnr.natrnr.rnr.rnr);

@@ -42,14 +42,6 @@ namespace {
 
 std::string load(int id) { return ui::load_string(ui::ResourceRef{&module_resources()}, id); }
 
-template <class T>
-std::string EnumText(char* (*to_text)(char*, size_t, T), T value, size_t size = 200) {
-  std::string buffer(size, '\0');
-  to_text(buffer.data(), size, value);
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
-}
-
 // Frees a service result block when the holder goes.
 template <class T>
 struct Result {
@@ -80,15 +72,15 @@ std::vector<Row> BuildRows(const vs_customerinfo_t& customer, const vs_versionin
   separator();
 
   heading(IDS_SYSTEM_DATA);
-  data(IDS_SYSTEM_TYPE, EnumText(FrvGetStringFromAnlagentyp, version.typ));
+  data(IDS_SYSTEM_TYPE, FrvEnumText(FrvGetStringFromAnlagentyp, version.typ));
   char serial[kFrvAnlagensernoChars + 1] = {};
   FrvGetStringFromAnlagenserno(serial, sizeof serial, version.serialno);
   data(IDS_SERIAL_NO, serial);
   data(IDS_RELEASE, record_text(version.release));
   if (system) {
     data(IDS_BASE_NUMBER, record_text(system->base_number.tlnrnr));
-    data(IDS_REGION_LANGUAGE, EnumText(FrvGetStringFromCountry, version.country, 50) + " / " +
-                                  EnumText(FrvGetStringFromLanguage, system->language, 50));
+    data(IDS_REGION_LANGUAGE, FrvEnumText(FrvGetStringFromCountry, version.country, 50) + " / " +
+                                  FrvEnumText(FrvGetStringFromLanguage, system->language, 50));
   }
   separator();
 
@@ -99,7 +91,7 @@ std::vector<Row> BuildRows(const vs_customerinfo_t& customer, const vs_versionin
   if (list.vs_versionlist_t_val) {
     for (u_int i = 0; i < list.vs_versionlist_t_len; ++i) {
       const vs_bg_version_t& entry = list.vs_versionlist_t_val[i];
-      modules.push_back({"          " + EnumText(FrvGetStringFromBgtyp, entry.bg.bgtyp),
+      modules.push_back({"          " + FrvEnumText(FrvGetStringFromBgtyp, entry.bg.bgtyp),
                          record_text(entry.bgversion.versionstr), RowKind::Data});
     }
   }

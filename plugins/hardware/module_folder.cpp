@@ -96,13 +96,6 @@ std::string format(int id, auto... inserts) {
 
 std::string fixed(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
 
-template <class T, class F>
-std::string enum_text(F f, T value) {
-  char buffer[201] = {};
-  f(buffer, sizeof buffer, value);
-  return buffer;
-}
-
 unsigned long telvo_version() {
   com::ULONG version = 0;
   com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
@@ -333,18 +326,18 @@ std::string CBaugruppenFolder::CellText(const CBaugruppenItem& row, int title, c
     case COL_STATUS:
       switch (row.kind) {
         case kKindTerminal:
-          return enum_text(FrvGetStringFromBtzus, eg.status.btzus);
+          return FrvEnumText(FrvGetStringFromBtzus, eg.status.btzus);
         case kKindExternalLine:
-          return enum_text(FrvGetStringFromBtzus, row.records.line.status.btzus);
+          return FrvEnumText(FrvGetStringFromBtzus, row.records.line.status.btzus);
         case kKindFixedPart:
-          return enum_text(FrvGetStringFromBtzus, row.records.fixed_part.status.btzus);
+          return FrvEnumText(FrvGetStringFromBtzus, row.records.fixed_part.status.btzus);
         case kKindRadioPartPort:
-          return enum_text(FrvGetStringFromBtzus, row.records.radio_part_port.status.btzus);
+          return FrvEnumText(FrvGetStringFromBtzus, row.records.radio_part_port.status.btzus);
         case kKindV24First:
         case kKindV24Second:
         case kKindUsb:
         case kKindEthernet:
-          return enum_text(FrvGetStringFromBtzus, VS_BTZUS_NONE);
+          return FrvEnumText(FrvGetStringFromBtzus, VS_BTZUS_NONE);
         default:
           return {};
       }
@@ -366,9 +359,9 @@ std::string CBaugruppenFolder::CellText(const CBaugruppenItem& row, int title, c
       std::snprintf(buffer, sizeof buffer, for_sorting ? "%03u" : "%u", group.bndlnr);
       return buffer;
     case COL_DIRECTION:
-      return grouped ? enum_text(FrvGetStringFromVerkehrsrichtung, group.vkr) : std::string();
+      return grouped ? FrvEnumText(FrvGetStringFromVerkehrsrichtung, group.vkr) : std::string();
     case COL_LAYER:
-      return grouped && (for_sorting || group.antyp == VS_ANTYP_FV) ? enum_text(FrvGetStringFromFvlayer, group.fvlayer)
+      return grouped && (for_sorting || group.antyp == VS_ANTYP_FV) ? FrvEnumText(FrvGetStringFromFvlayer, group.fvlayer)
                                                                    : std::string();
     case COL_CLIP:
       return terminal ? fixed(eg.clip.tlnrnr, 4) : std::string();
@@ -379,9 +372,9 @@ std::string CBaugruppenFolder::CellText(const CBaugruppenItem& row, int title, c
     case COL_NAME:
       return terminal ? frvtools::record_text(eg.username.tlnname) : std::string();
     case COL_TERMINAL_TYPE:
-      return terminal ? enum_text(FrvGetStringFromEgtyp, eg.egtyp) : std::string();
+      return terminal ? FrvEnumText(FrvGetStringFromEgtyp, eg.egtyp) : std::string();
     case COL_PROTOCOL:
-      return terminal ? enum_text(FrvGetStringFromProtokoll, eg.protokoll) : std::string();
+      return terminal ? FrvEnumText(FrvGetStringFromProtokoll, eg.protokoll) : std::string();
     case COL_FP_RP:
       if (for_sorting) return DisplayName(row, module, version);
       if (row.kind == kKindFixedPart) {
@@ -407,16 +400,16 @@ std::string CBaugruppenFolder::CellText(const CBaugruppenItem& row, int title, c
       }
       return {};
     case COL_TYPE:
-      return line ? enum_text(FrvGetStringFromXltgtyp, row.records.line.xltgtyp) : std::string();
+      return line ? FrvEnumText(FrvGetStringFromXltgtyp, row.records.line.xltgtyp) : std::string();
     case COL_FUNCTION:
       switch (row.kind) {
         case kKindV24First:
         case kKindV24Second:
-          return enum_text(FrvGetStringFromIntfunc, row.records.v24.func);
+          return FrvEnumText(FrvGetStringFromIntfunc, row.records.v24.func);
         case kKindUsb:
-          return enum_text(FrvGetStringFromIntfunc, row.records.usb.func);
+          return FrvEnumText(FrvGetStringFromIntfunc, row.records.usb.func);
         case kKindEthernet:
-          return enum_text(FrvGetStringFromIntfunc, row.records.ethernet.func);
+          return FrvEnumText(FrvGetStringFromIntfunc, row.records.ethernet.func);
         default:
           return {};
       }

@@ -10,6 +10,7 @@
 
 #include "ferovan/folder_icons.h"
 #include "frvtools/addresses.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
@@ -285,13 +286,6 @@ void Fill(ui::Window& page, int id, const std::vector<std::string>& texts, const
   page.set_cur_sel(id, box.find_string_exact(selected));
 }
 
-template <class Value>
-std::string EnumText(char* (*to_text)(char*, size_t, Value), Value v) {
-  char text[201] = {};
-  to_text(text, sizeof text, v);
-  return text;
-}
-
 class SipPhoneSettingsPage : public ui::PropertyPage {
  public:
   explicit SipPhoneSettingsPage(IphwRecord& record)
@@ -307,25 +301,25 @@ class SipPhoneSettingsPage : public ui::PropertyPage {
       vs_languagecandlist_t* list = nullptr;
       check_call(t11->languagelist_get_cand(record_.voipinfo.hwtyp, &list));
       for (u_int i = 0; list && i < list->vs_languagecandlist_t_len; ++i)
-        languages.push_back(EnumText(FrvGetStringFromLanguage, list->vs_languagecandlist_t_val[i]));
+        languages.push_back(FrvEnumText(FrvGetStringFromLanguage, list->vs_languagecandlist_t_val[i]));
       if (list) com::CoTaskMemFree(list->vs_languagecandlist_t_val);
       com::CoTaskMemFree(list);
       session.end();
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
     }
-    Fill(*this, IDC_SIP_LANGUAGE, languages, EnumText(FrvGetStringFromLanguage, record_.language));
+    Fill(*this, IDC_SIP_LANGUAGE, languages, FrvEnumText(FrvGetStringFromLanguage, record_.language));
     Fill(*this, IDC_SIP_TONESET, FrvGetToneSetStrings(),
-         EnumText(FrvGetStringFromToneSet, static_cast<vs_toneset_t>(record_.toneset)));
+         FrvEnumText(FrvGetStringFromToneSet, static_cast<vs_toneset_t>(record_.toneset)));
     std::vector<std::string> rings;
-    for (int v = 0; v <= 5; ++v) rings.push_back(EnumText(FrvGetStringFromRingTone, v));
-    Fill(*this, IDC_SIP_RINGTONE, rings, EnumText(FrvGetStringFromRingTone, record_.ringtone));
+    for (int v = 0; v <= 5; ++v) rings.push_back(FrvEnumText(FrvGetStringFromRingTone, v));
+    Fill(*this, IDC_SIP_RINGTONE, rings, FrvEnumText(FrvGetStringFromRingTone, record_.ringtone));
     Fill(*this, IDC_SIP_TIMEFORMAT, {"12H", "24H"}, record_.time24 ? "24H" : "12H");
     Fill(*this, IDC_SIP_DATEFORMAT, FrvGetDateFormatStrings(),
-         EnumText(FrvGetStringFromDateFormat, static_cast<vs_dateformat_t>(record_.dateformat)));
-    Fill(*this, IDC_SIP_TIMEZONE, FrvGetTimeZoneStrings(), EnumText(FrvGetStringFromTimeZone, record_.timezone));
+         FrvEnumText(FrvGetStringFromDateFormat, static_cast<vs_dateformat_t>(record_.dateformat)));
+    Fill(*this, IDC_SIP_TIMEZONE, FrvGetTimeZoneStrings(), FrvEnumText(FrvGetStringFromTimeZone, record_.timezone));
     Fill(*this, IDC_SIP_DST, FrvGetDstOffsetStrings(),
-         EnumText(FrvGetStringFromDstOffset, static_cast<vs_dstoffset_t>(record_.dstoffset)));
+         FrvEnumText(FrvGetStringFromDstOffset, static_cast<vs_dstoffset_t>(record_.dstoffset)));
     return PropertyPage::on_init_dialog();
   }
   bool on_kill_active() override {
@@ -381,7 +375,7 @@ class SipPhoneLinesPage : public ui::PropertyPage {
         tones.reset_content();
         int tone = 0;
         for (int v = -1; v <= 5; ++v) {
-          tones.add_string(EnumText(FrvGetStringFromRingTone, v));
+          tones.add_string(FrvEnumText(FrvGetStringFromRingTone, v));
           if (v == record_.lines[i].ringtone) tone = v + 1;
         }
         set_cur_sel(ring, tone);

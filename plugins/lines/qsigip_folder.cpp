@@ -201,15 +201,9 @@ std::string codes_text(const vs_qsigipinfo2_t& r) {
   FrvMakeStringFromTlnrnrArray(r.arrbelkz, 3, count, text);
   return text;
 }
-template <class T>
-std::string enum_text(char* (*to_text)(char*, size_t, T), T value) {
-  char text[200] = {};
-  to_text(text, sizeof text, value);
-  return text;
-}
 std::string module_text(const vs_qsigipinfo2_t& r) {
   char text[256] = {};
-  Ferovan::FormatResourceString(text, sizeof text, IDS_QSIGIP_MODULE, enum_text(FrvGetStringFromBgtyp, r.bg.typ).c_str(),
+  Ferovan::FormatResourceString(text, sizeof text, IDS_QSIGIP_MODULE, FrvEnumText(FrvGetStringFromBgtyp, r.bg.typ).c_str(),
                                 r.bg.r, r.bg.e);
   return text;
 }
@@ -328,8 +322,8 @@ class CQsigipFolder final
       }
       case 4: return module_text(r);
       case 5: return bounded(r.partner_ipaddr.ipaddr);
-      case 6: return enum_text(FrvGetStringFromVerkehrsrichtung, r.ipbndlinfo.vkr);
-      case 7: return enum_text(FrvGetStringFromBtzus, r.status.btzus);
+      case 6: return FrvEnumText(FrvGetStringFromVerkehrsrichtung, r.ipbndlinfo.vkr);
+      case 7: return FrvEnumText(FrvGetStringFromBtzus, r.status.btzus);
       default: return {};
     }
   }

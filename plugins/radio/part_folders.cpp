@@ -99,13 +99,6 @@ constexpr unsigned kBatch = 20;
 
 std::string fixed(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
 
-template <class T, class F>
-std::string enum_text(F f, T value) {
-  char buffer[201] = {};
-  f(buffer, sizeof buffer, value);
-  return buffer;
-}
-
 std::string rea_text(const vs_rea_t& rea) {
   char buffer[201] = {};
   FrvGetStringFromRea(buffer, sizeof buffer, rea);
@@ -439,7 +432,7 @@ class CFixedPartFolder final : public DectSubFolder<CFixedPartFolder, vs_fpinfo_
       case 2: return fixed(r.standort.standort, sizeof r.standort.standort);
       case 3: return std::to_string(r.ltglaenge);
       case 4: return ui::load_string(r.enrolment != 0 ? IDS_YES : IDS_NO);
-      case 5: return enum_text(FrvGetStringFromBtzus, r.status.btzus);
+      case 5: return FrvEnumText(FrvGetStringFromBtzus, r.status.btzus);
       default: return {};
     }
   }
@@ -605,10 +598,10 @@ std::string handset_text(const vs_eginfo5_t& r, int title) {
     case IDS_ID_CALL_NO: return fixed(r.clip.tlnrnr, 4);
     case IDS_TERMINAL_NO: return fixed(r.eginfodect2.ipui.ipui, sizeof r.eginfodect2.ipui.ipui);
     case IDS_NAME: return fixed(r.username.tlnname, sizeof r.username.tlnname);
-    case IDS_TERMINAL_TYPE: return enum_text(FrvGetStringFromEgtyp, r.egtyp);
-    case IDS_PROTOCOL: return enum_text(FrvGetStringFromProtokoll, r.protokoll);
-    case IDS_STATE: return enum_text(FrvGetStringFromBtzus, r.status.btzus);
-    case IDS_SUBSCRIPTION: return enum_text(FrvGetStringFromPpstate, r.eginfodect2.ppstate);
+    case IDS_TERMINAL_TYPE: return FrvEnumText(FrvGetStringFromEgtyp, r.egtyp);
+    case IDS_PROTOCOL: return FrvEnumText(FrvGetStringFromProtokoll, r.protokoll);
+    case IDS_STATE: return FrvEnumText(FrvGetStringFromBtzus, r.status.btzus);
+    case IDS_SUBSCRIPTION: return FrvEnumText(FrvGetStringFromPpstate, r.eginfodect2.ppstate);
     case IDS_DOWNLOAD: {
       const uint32_t size = platform::get_u32(&r, 120);
       if (!(f & 0x20) || size == 0) return {};
@@ -616,14 +609,14 @@ std::string handset_text(const vs_eginfo5_t& r, int title) {
     }
     case IDS_VERSION: return (f & 0x40) ? fixed(reinterpret_cast<const char*>(bytes + 124), 64) : std::string();
     case IDS_DM_STATUS:
-      return (f & 0x80) ? enum_text(FrvGetStringFromDmPpStatus, static_cast<vs_dmppstatus_t>(platform::get_u32(&r, 188)))
+      return (f & 0x80) ? FrvEnumText(FrvGetStringFromDmPpStatus, static_cast<vs_dmppstatus_t>(platform::get_u32(&r, 188)))
                         : std::string();
     case IDS_DM_BARRING:
-      return (f & 0x100) ? enum_text(FrvGetStringFromDmPpBarredCause,
+      return (f & 0x100) ? FrvEnumText(FrvGetStringFromDmPpBarredCause,
                                      static_cast<vs_dmppbarredcause_t>(platform::get_u32(&r, 192)))
                          : std::string();
     case IDS_DM_ERROR:
-      return (f & 0x200) ? enum_text(FrvGetStringFromDmPpErrorCause,
+      return (f & 0x200) ? FrvEnumText(FrvGetStringFromDmPpErrorCause,
                                      static_cast<vs_dmpperrorcause_t>(platform::get_u32(&r, 196)))
                          : std::string();
     default: return {};
@@ -846,7 +839,7 @@ class CRPPortFolder final : public DectSubFolder<CRPPortFolder, vs_rpportinfo2_t
       case 3:
         if (!(r.flags & 0x80)) return ui::load_string(IDS_NOT_AVAILABLE);
         return ui::load_string(r.active != 0 ? IDS_ACTIVE : IDS_INACTIVE);
-      case 4: return enum_text(FrvGetStringFromBtzus, r.status.btzus);
+      case 4: return FrvEnumText(FrvGetStringFromBtzus, r.status.btzus);
       default: return {};
     }
   }

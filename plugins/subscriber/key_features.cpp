@@ -12,6 +12,7 @@
 #include "frvsubscriber/key_page_ids.h"
 #include "frvsubscriber/key_sheet.h"
 #include "frvsubscriber/module.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
@@ -29,16 +30,9 @@ namespace {
 
 std::string text_of(int id) { return ui::load_string({&module_resources()}, id); }
 
-template <class E>
-std::string enum_text(char* (*fn)(char*, size_t, E), E value) {
-  char out[201] = {};
-  fn(out, sizeof out, value);
-  return out;
-}
-
 std::string talm_text(int lm) {
   if (lm == 137) return text_of(402);  // "Take": a feature of newer interface versions
-  return enum_text(FrvGetStringFromTalm, static_cast<vs_talm_t>(lm));
+  return FrvEnumText(FrvGetStringFromTalm, static_cast<vs_talm_t>(lm));
 }
 
 vs_talm_t talm_of(const std::string& text) {
@@ -342,8 +336,8 @@ void CTaPropPage::FillFeatureList() {
       if (col < list.column_count()) row.texts[static_cast<size_t>(col)] = text;
     };
     const std::string dest = field(f.zielrnr.zielrnr);
-    const std::string call_type = f.verbart ? enum_text(FrvGetStringFromVerbindungsart, f.verbart) : std::string();
-    const std::string transfer = f.umlart ? enum_text(FrvGetStringFromUmlart, f.umlart) : std::string();
+    const std::string call_type = f.verbart ? FrvEnumText(FrvGetStringFromVerbindungsart, f.verbart) : std::string();
+    const std::string transfer = f.umlart ? FrvEnumText(FrvGetStringFromUmlart, f.umlart) : std::string();
     const std::string tenant = std::to_string(f.firmanr);
     if (b == FeatureBranch::Single5) {
       if (in(lm, {3, 5, 129, 132})) set(5, FormatReference(f.lm, f.reftaid));
@@ -510,7 +504,7 @@ void CTaPropPage::UpdateFeatureDetails() {
   if (d.pairs & kTransfer) pair(IDC_TRANSFER_CAPTION, IDC_TRANSFER, {});
   if (d.pairs & kReference)
     pair(IDC_REFERENCE_CAPTION, IDC_REFERENCE,
-         enum_text(FrvGetStringFromFkttaref, static_cast<vs_fkttaref_t>(d.reference)) + ":");
+         FrvEnumText(FrvGetStringFromFkttaref, static_cast<vs_fkttaref_t>(d.reference)) + ":");
   if (d.pairs & kSubscriber) pair(IDC_REFERENCE_CAPTION, IDC_REFERENCE, text_of(267));
   if (d.pairs & kMessage) {
     pair(IDC_REFERENCE_CAPTION, IDC_REFERENCE, text_of(313));
@@ -526,8 +520,8 @@ void CTaPropPage::RowSelected(int row) {
   ui::Control& transfer = ctl(IDC_TRANSFER);
   transfer.reset_content();
   for (int v = 0; v <= 3; ++v)
-    transfer.add_string(v ? enum_text(FrvGetStringFromUmlart, static_cast<vs_umlart_t>(v)) : std::string());
-  if (lm == 119 && version_ >= 7) transfer.add_string(enum_text(FrvGetStringFromUmlart, VS_UMLART_SOFORT_FEST));
+    transfer.add_string(v ? FrvEnumText(FrvGetStringFromUmlart, static_cast<vs_umlart_t>(v)) : std::string());
+  if (lm == 119 && version_ >= 7) transfer.add_string(FrvEnumText(FrvGetStringFromUmlart, VS_UMLART_SOFORT_FEST));
   set_text(IDC_FEATURE_LABEL, list.item_text(row, 1));
   set_text(IDC_DESTINATION, list.item_text(row, 2));
   const auto select = [&](int id, const std::string& text) {
@@ -609,7 +603,7 @@ std::string CTaPropPage::FormatReference(vs_talm_t feature, const vs_id_t& refid
         vs_tainfo2_t* out = nullptr;
         frvtools::check_call(three->tainfo2_get(&id, &out));
         if (!out) return false;
-        kind = enum_text(FrvGetStringFromTatyp, out->typ);
+        kind = FrvEnumText(FrvGetStringFromTatyp, out->typ);
         number = field(out->gtaattr.komrnr.tlnrnr);
         com::CoTaskMemFree(out->ftaattr.infolist.vs_talminfo2list_t_val);
         com::CoTaskMemFree(out);
@@ -624,12 +618,12 @@ std::string CTaPropPage::FormatReference(vs_talm_t feature, const vs_id_t& refid
         const vs_tlnrnr_t sasrnr = group->sasrnr;
         com::CoTaskMemFree(group);
         if (lm != 132) {
-          kind = enum_text(FrvGetStringFromFkttaref, VS_FKTTAREF_SAS);
+          kind = FrvEnumText(FrvGetStringFromFkttaref, VS_FKTTAREF_SAS);
           number = field(sasrnr.tlnrnr);
           return true;
         }
         // The ACD group whose number is the hunt group's.
-        kind = enum_text(FrvGetStringFromFkttaref, VS_FKTTAREF_ACD_GRP);
+        kind = FrvEnumText(FrvGetStringFromFkttaref, VS_FKTTAREF_ACD_GRP);
         auto eight = interface_of<telvo::ITelvo8>(session);
         if (!eight) return true;
         vs_acdgrpsearchfilter_t filter{};

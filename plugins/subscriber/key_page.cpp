@@ -8,6 +8,7 @@
 #include "frvsubscriber/key_page_ids.h"
 #include "frvsubscriber/key_sheet.h"
 #include "frvsubscriber/module.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
@@ -29,13 +30,6 @@ constexpr int IDS_PROPERTIES = 172;
 constexpr int IDS_INVALID_NUMBER = 237;
 
 std::string text_of(int id) { return ui::load_string({&module_resources()}, id); }
-
-template <class E>
-std::string enum_text(char* (*fn)(char*, size_t, E), E value) {
-  char out[201] = {};
-  fn(out, sizeof out, value);
-  return out;
-}
 
 constexpr int kCallControls[] = {283, 246, 224, 270, 250, 318, 275, 260, 284, 240};
 constexpr int kDetailControls[] = {244, 236, 243, 234, 245, 237, 247, 238};
@@ -123,20 +117,20 @@ bool CTaPropPage::on_init_dialog() {
   set_check(IDC_EDIT_DETAILS, 0);
   FillKeyTypes();
   ui::Control& preference = ctl(IDC_PREFERENCE);
-  for (int v = 1; v <= 4; ++v) preference.add_string(enum_text(FrvGetStringFromVorzug, static_cast<vs_vorzug_t>(v)));
+  for (int v = 1; v <= 4; ++v) preference.add_string(FrvEnumText(FrvGetStringFromVorzug, static_cast<vs_vorzug_t>(v)));
   ui::Control& ringer = ctl(IDC_RINGER);
-  for (int v = 1; v <= 2; ++v) ringer.add_string(enum_text(FrvGetStringFromRufameg, static_cast<vs_rufameg_t>(v)));
+  for (int v = 1; v <= 2; ++v) ringer.add_string(FrvEnumText(FrvGetStringFromRufameg, static_cast<vs_rufameg_t>(v)));
   ui::Control& procedure = ctl(IDC_PROCEDURE);
   for (int v = 1; v <= 5; ++v)
-    procedure.add_string(enum_text(FrvGetStringFromRufbeiproz, static_cast<vs_rufbeiproz_t>(v)));
+    procedure.add_string(FrvEnumText(FrvGetStringFromRufbeiproz, static_cast<vs_rufbeiproz_t>(v)));
   ui::Control& multiple = ctl(IDC_MULTIPLE);
-  for (int v = 1; v <= 2; ++v) multiple.add_string(enum_text(FrvGetStringFromMehrfach, static_cast<vs_mehrfach_t>(v)));
+  for (int v = 1; v <= 2; ++v) multiple.add_string(FrvEnumText(FrvGetStringFromMehrfach, static_cast<vs_mehrfach_t>(v)));
   enable(IDC_PREFERENCE, false);
   enable(IDC_RINGER, false);
   ui::Control& call_type = ctl(IDC_CALL_TYPE);
   call_type.add_string("");
   for (int v = 1; v <= 3; ++v)
-    call_type.add_string(enum_text(FrvGetStringFromVerbindungsart, static_cast<vs_verbindungsart_t>(v)));
+    call_type.add_string(FrvEnumText(FrvGetStringFromVerbindungsart, static_cast<vs_verbindungsart_t>(v)));
   incoming_edit_.Attach(*this, IDC_INCOMING);
   outgoing_edit_.Attach(*this, IDC_OUTGOING);
   PropertyPage::on_init_dialog();
@@ -209,7 +203,7 @@ void CTaPropPage::FillKeyTypes() {
   }
   ui::Control& box = ctl(IDC_KEY_TYPE);
   box.reset_content();
-  for (vs_tatyp_t t : candidate_types_) box.add_string(enum_text(FrvGetStringFromTatyp, t), static_cast<uintptr_t>(t));
+  for (vs_tatyp_t t : candidate_types_) box.add_string(FrvEnumText(FrvGetStringFromTatyp, t), static_cast<uintptr_t>(t));
 }
 
 void CTaPropPage::do_data_exchange(ui::DataExchange& dx) {
@@ -272,7 +266,7 @@ void CTaPropPage::GetKeyData(TaDataMap& keys) {
   for (auto& [taid, key] : keys) {
     if (version_ < 8) key.label = label_;
     if (t == VS_TATYP_FKT) {
-      key.type = enum_text(FrvGetStringFromTatyp, VS_TATYP_FKT);
+      key.type = FrvEnumText(FrvGetStringFromTatyp, VS_TATYP_FKT);
       key.link = link_index_ == 0;
       key.features = features;
     } else {
@@ -313,10 +307,10 @@ void CTaPropPage::OnKeyTypeChanged() {
         set_cur_sel(id, at);
       };
       const vs_gesprtaattr_t& g = record.gtaattr;
-      select(IDC_RINGER, g.rufameg ? enum_text(FrvGetStringFromRufameg, g.rufameg) : std::string());
-      select(IDC_PREFERENCE, g.vorzug ? enum_text(FrvGetStringFromVorzug, g.vorzug) : std::string());
-      select(IDC_PROCEDURE, g.rufbeiproz ? enum_text(FrvGetStringFromRufbeiproz, g.rufbeiproz) : std::string());
-      select(IDC_MULTIPLE, g.mehrfach ? enum_text(FrvGetStringFromMehrfach, g.mehrfach) : std::string());
+      select(IDC_RINGER, g.rufameg ? FrvEnumText(FrvGetStringFromRufameg, g.rufameg) : std::string());
+      select(IDC_PREFERENCE, g.vorzug ? FrvEnumText(FrvGetStringFromVorzug, g.vorzug) : std::string());
+      select(IDC_PROCEDURE, g.rufbeiproz ? FrvEnumText(FrvGetStringFromRufbeiproz, g.rufbeiproz) : std::string());
+      select(IDC_MULTIPLE, g.mehrfach ? FrvEnumText(FrvGetStringFromMehrfach, g.mehrfach) : std::string());
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
       return;

@@ -65,15 +65,8 @@ std::string Field(const char (&field)[N]) {
 }
 
 
-template <class T>
-std::string EnumText(char* (*convert)(char*, size_t, T), T value) {
-  char text[kTextChars + 1] = {};
-  convert(text, sizeof text, value);
-  return text;
-}
-
 std::string TerminalText(const vs_firmequipinfo_t& info) {
-  return info.eghw_typ != 0 ? EnumText(FrvGetStringFromEgtyphw, info.eghw_typ) : EnumText(FrvGetStringFromEgtyp, info.eg_typ);
+  return info.eghw_typ != 0 ? FrvEnumText(FrvGetStringFromEgtyphw, info.eghw_typ) : FrvEnumText(FrvGetStringFromEgtyp, info.eg_typ);
 }
 
 bool IsTrunkGroup(const vs_firmequipinfo_t& info) { return info.bndl_typ != 0; }
@@ -101,23 +94,23 @@ std::string CallNumberText(const vs_firmequipinfo_t& info) {
 
 std::string TypeText(const vs_firmequipinfo_t& info, int group) {
   if (IsTrunkGroup(info)) {
-    return EnumText(FrvGetStringFromAntyp, info.bndl_typ) + " (" + ui::load_string(group) + " " +
+    return FrvEnumText(FrvGetStringFromAntyp, info.bndl_typ) + " (" + ui::load_string(group) + " " +
            std::to_string(info.bndl_nr) + ")";
   }
   switch (static_cast<int>(info.rnp_typ)) {
     case VS_RNPVTEL:
-      return EnumText(FrvGetStringFromVTelArt, info.vtel_art) + " (" + TerminalText(info) + ")";
+      return FrvEnumText(FrvGetStringFromVTelArt, info.vtel_art) + " (" + TerminalText(info) + ")";
     case VS_RNPHAUPTRNR:
     case VS_RNPAPP:
-      return EnumText(FrvGetStringFromRnptype, info.rnp_typ);
+      return FrvEnumText(FrvGetStringFromRnptype, info.rnp_typ);
     default:
       return TerminalText(info);
   }
 }
 
 std::string TypeSortText(const vs_firmequipinfo_t& info) {
-  if (IsTrunkGroup(info)) return EnumText(FrvGetStringFromAntyp, info.bndl_typ) + " " + std::to_string(info.bndl_nr);
-  if (info.rnp_typ == VS_RNPVTEL) return EnumText(FrvGetStringFromVTelArt, info.vtel_art) + TerminalText(info);
+  if (IsTrunkGroup(info)) return FrvEnumText(FrvGetStringFromAntyp, info.bndl_typ) + " " + std::to_string(info.bndl_nr);
+  if (info.rnp_typ == VS_RNPVTEL) return FrvEnumText(FrvGetStringFromVTelArt, info.vtel_art) + TerminalText(info);
   return TypeText(info, IDS_GROUP_NUMBER);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frvmultikeysdlg_res.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
@@ -37,16 +38,10 @@ platform::TraceChannel Channel() {
   return channel;
 }
 
-template <class Get, class Value>
-std::string EnumText(Get get, Value value) {
-  char text[201] = {};
-  return get(text, sizeof text, value);
-}
-
 // The terminal type of a call number: its hardware type, else its software type, else nothing.
 std::string TypeText(const vs_rnrinfo_t& r) {
-  if (r.egtyphw != 0) return EnumText(FrvGetStringFromEgtyphw, r.egtyphw);
-  if (r.egtyp != 0) return EnumText(FrvGetStringFromEgtyp, r.egtyp);
+  if (r.egtyphw != 0) return FrvEnumText(FrvGetStringFromEgtyphw, r.egtyphw);
+  if (r.egtyp != 0) return FrvEnumText(FrvGetStringFromEgtyp, r.egtyp);
   return {};
 }
 
@@ -81,16 +76,16 @@ class CMfsAllgPage final : public ui::PropertyPage {
   bool on_init_dialog() override {
     PropertyPage::on_init_dialog();
     ReadTerminals();
-    if (info_.teamtyp != VS_TEAMTYP_NONE) set_text(IDC_HEADER, EnumText(FrvGetStringFromTeamtyp, info_.teamtyp));
+    if (info_.teamtyp != VS_TEAMTYP_NONE) set_text(IDC_HEADER, FrvEnumText(FrvGetStringFromTeamtyp, info_.teamtyp));
     static constexpr int kIcons[] = {205, 211, 210, 208, 209};
     const unsigned team = static_cast<unsigned>(info_.teamtyp);
     set_icon(IDC_ICON, own(), kIcons[team <= 4 ? team : 0]);
     const std::string master = frvtools::record_text(info_.mastertarnr.tlnrnr), name = frvtools::record_text(info_.mastertaname.tlnname);
     set_text(IDC_MASTER, name.empty() ? master : master + " (" + name + ")");
-    set_text(IDC_KEYTYPE, EnumText(FrvGetStringFromTatyp, info_.mastertatyp));
+    set_text(IDC_KEYTYPE, FrvEnumText(FrvGetStringFromTatyp, info_.mastertatyp));
     for (vs_mehrfach_t kind : {VS_MEHRFACH_MIT_BESETZT, VS_MEHRFACH_MIT_FREI})
-      ctl(IDC_TYPE).add_string(EnumText(FrvGetStringFromMehrfach, kind), static_cast<uintptr_t>(kind));
-    set_cur_sel(IDC_TYPE, ctl(IDC_TYPE).find_string_exact(EnumText(FrvGetStringFromMehrfach, info_.mfstyp)));
+      ctl(IDC_TYPE).add_string(FrvEnumText(FrvGetStringFromMehrfach, kind), static_cast<uintptr_t>(kind));
+    set_cur_sel(IDC_TYPE, ctl(IDC_TYPE).find_string_exact(FrvEnumText(FrvGetStringFromMehrfach, info_.mfstyp)));
     std::string terminal = frvtools::record_text(info_.masteregrnr.tlnrnr) + "  ";
     if (auto r = ReadNumber(info_.masteregrnr)) {
       const std::string bez = frvtools::record_text(r->bez.bez);

@@ -13,6 +13,7 @@
 #include "ferovan/tagged_item.h"
 #include "frvmultikeys_classes.h"
 #include "frvmultikeys_res.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
@@ -45,12 +46,6 @@ HRESULT Report(const com::ComError& e, HWND owner) {
   platform::trace(Channel(), 1, "%s", e.what());
   FrvReportError(owner, e);
   return e.error();
-}
-
-template <class Get, class Value>
-std::string EnumText(Get get, Value value) {
-  char text[201] = {};
-  return get(text, sizeof text, value);
 }
 
 }  // namespace
@@ -202,10 +197,10 @@ class CMfsFolder final : public Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache
     switch (title) {
       case IDS_MASTER: return " " + frvtools::record_text(r.mastertarnr.tlnrnr);
       case IDS_NAME: return frvtools::record_text(r.mastertaname.tlnname);
-      case IDS_KEYTYPE: return EnumText(FrvGetStringFromTatyp, r.mastertatyp);
+      case IDS_KEYTYPE: return FrvEnumText(FrvGetStringFromTatyp, r.mastertatyp);
       case IDS_TERMINAL: return frvtools::record_text(r.masteregrnr.tlnrnr);
-      case IDS_MULTIPLE: return EnumText(FrvGetStringFromMehrfach, r.mfstyp);
-      case IDS_TEAMTYPE: return EnumText(FrvGetStringFromTeamtyp, r.teamtyp);
+      case IDS_MULTIPLE: return FrvEnumText(FrvGetStringFromMehrfach, r.mfstyp);
+      case IDS_TEAMTYPE: return FrvEnumText(FrvGetStringFromTeamtyp, r.teamtyp);
       case IDS_KEYS: return KeysText(g);
       case IDS_COUNT: {
         char text[16];

@@ -5,8 +5,19 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "frvtools/enumtexts.h"
+
+// The text a converter `to_text(char* out, size_t size, value)` writes for `value`, in a buffer
+// of `room` bytes (the terminator included).
+template <class F, class T>
+std::string FrvEnumText(F to_text, T value, size_t room = 256) {
+  std::string buffer(room, '\0');
+  to_text(buffer.data(), room, value);
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  return buffer;
+}
 
 // Charge curves: value 1 is "Curve as service" (private) or "Curve as account"; the other values
 // come from the charge-curve table.
