@@ -18,6 +18,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "cell_texts.h"
 #include "numplan.h"
 #include "plan_cache.h"
 #include "platform/shell/constants.h"
@@ -103,9 +104,23 @@ class CRpAllPidlContainer : public CPidlContainer {
     Clear();
     cache_.Begin();
   }
+  bool Empty() const {
+    std::lock_guard hold(lock_);
+    return cache_.entries().empty();
+  }
+  // "Access code additional information": shared by every folder of the system.
+  TextContext Context() const {
+    std::lock_guard hold(lock_);
+    return context_;
+  }
+  void ToggleExpanded() {
+    std::lock_guard hold(lock_);
+    context_.expanded = !context_.expanded;
+  }
 
  private:
   PlanCache cache_;
+  TextContext context_;
 };
 
 HRESULT CRpAllPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
@@ -157,44 +172,6 @@ const FolderColumn kColumns[] = {
     {IDS_COL_RNR, 0, 70},   {IDS_COL_PAR, 0, 70},    {IDS_COL_CLP, 0, 70}, {IDS_COL_EID, 0, 70},
     {IDS_COL_NAME, 0, 120}, {IDS_COL_TYPE, 0, 60},   {IDS_COL_INTERF, 0, 90}, {IDS_COL_FSA, 0, 70},
     {IDS_COL_STATE, 0, 70}, {IDS_COL_AMT, 0, 60},    {IDS_COL_FV, 0, 60},  {IDS_COL_NW, 0, 60}};
-const int kIcons[] = {IDI_NUMBER};
-
-// Stored '*' and '#' arrive as 'a' and 'b' from some systems; they are shown as dialled.
-template <size_t N>
-std::string Shown(const char (&field)[N]) {
-  std::string s = Stored(field);
-  for (char& c : s) c = c == 'a' ? '*' : c == 'b' ? '#' : c;
-  return s;
-}
-
-std::string CellText(int title, const Entry& e) {
-  const vs_rnpinfo_t& r = e.record;
-  switch (title) {
-    case IDS_COL_RNR: {
-      std::string s = Shown(r.rnr.kw);
-      for (size_t i = 0; i < e.second.size(); ++i) s += (i ? "," : "+") + Shown(e.second[i].tlnrnr);
-      return s;
-    }
-    case IDS_COL_PAR: return r.parid ? std::to_string(r.parid) : std::string();
-    case IDS_COL_CLP: return Shown(r.clp.tlnrnr);
-    case IDS_COL_EID:
-      if (r.type < 1 || r.type > 3) return {};
-      return r.cri < 128 ? std::to_string(static_cast<long long>(r.cri) - 3) : "-";
-    case IDS_COL_NAME: return Stored(r.name.tlnname);
-    case IDS_COL_TYPE: return e.text.empty() ? std::to_string(static_cast<unsigned>(r.type)) : e.text;
-    case IDS_COL_INTERF: return r.interf ? std::to_string(static_cast<unsigned>(r.interf)) : "-";
-    case IDS_COL_FSA:
-      if (r.rea.r == 0) return {};
-      return std::to_string(r.rea.r) + "/" + (r.rea.e ? std::to_string(r.rea.e) : "-") + "/" +
-             (r.rea.a ? std::to_string(r.rea.a) : "-") +
-             (r.type == 7 || r.type == 23 || r.type == 36 ? "/" + std::to_string(r.cri) : "");
-    case IDS_COL_STATE: return r.state ? std::to_string(static_cast<unsigned>(r.state)) : std::string();
-    case IDS_COL_AMT: return Shown(r.amtrnr.kw);
-    case IDS_COL_FV: return Shown(r.fvrnr.kw);
-    case IDS_COL_NW: return Shown(r.nwrnr.kw);
-    default: return {};
-  }
-}
 
 std::string Load(int id) { return ui::load_string(id); }
 
@@ -203,15 +180,22 @@ class CRpAllFolder;
 class CRpAllBackgroundMenu final : public Ferovan::CItemMenu<CRpAllBackgroundMenu> {
  public:
   static std::span<const Ferovan::MenuVerb> verbs() {
-    static const Ferovan::MenuVerb table[] = {{"export_table", ID_EXPORT}};
+    static const Ferovan::MenuVerb table[] = {
+        {"set_expand", ID_EXPAND}, {"export_table", ID_EXPORT}, {"print_table", ID_PRINT}};
     return table;
   }
   static const ui::ModuleResources& module_resources() { return frvnumplan::module_resources(); }
   explicit CRpAllBackgroundMenu(CRpAllFolder* folder) : owner_(folder) {}
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
     if (flags & shell::CMF_DEFAULTONLY) return S_OK;
-    return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_BACKGROUND, first,
-                                 Ferovan::kMenuCommandBase);
+    const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_BACKGROUND,
+                                             first, Ferovan::kMenuCommandBase);
+    if (com::FAILED(hr)) return hr;
+    auto at = [&](unsigned id) { return first + (id - Ferovan::kMenuCommandBase); };
+    menu.check(at(ID_EXPAND), Current().Context().expanded);
+    menu.enable(at(ID_EXPORT), !Current().Empty());
+    menu.enable(at(ID_PRINT), false);
+    return hr;
   }
   HRESULT OnCommand(HWND invoking, unsigned command);
 
@@ -424,10 +408,30 @@ class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, 
   static const char* class_name() { return "CRpAllFolder"; }
   static const ui::ModuleResources& module_resources() { return frvnumplan::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
-  static std::span<const int> icons() { return kIcons; }
+  static std::span<const int> icons() { return kImageIcons; }
 
+  // The type text of trunk and second numbers is built once and kept in the cache.
   std::string column_text(const CRpAllPidl& item, int column) {
-    return CellText(kColumns[column].title, GetContainer().Find(item.list()));
+    Entry e = GetContainer().Find(item.list());
+    const TextContext ctx = GetContainer().Context();
+    const int title = kColumns[column].title;
+    std::string type;
+    if (title == IDS_COL_TYPE) {
+      bool changed = false;
+      type = TypeText(e, ctx, &changed);
+      if (changed) GetContainer().Update(e);
+    }
+    return CellText(title, e, type, ctx);
+  }
+  // A trunk number's icon shows its line type, read while the longer texts are on.
+  int image_index(const CRpAllPidl& item) {
+    Entry e = GetContainer().Find(item.list());
+    if (GetContainer().Context().expanded && FetchLineType(e)) GetContainer().Update(e);
+    return ImageIndex(e.record);
+  }
+  HRESULT ToggleExpanded() {
+    GetContainer().ToggleExpanded();
+    return AnnounceFolderChange();
   }
   int compare(shell::LPARAM lparam, const CRpAllPidl& a, const CRpAllPidl& b) {
     return CompareEntries(kColumns[lparam & 0xFFFF].title, GetContainer().Find(a.list()), GetContainer().Find(b.list()));
@@ -535,8 +539,13 @@ class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, 
                        Load(IDS_COL_TYPE), Load(IDS_COL_REF), Load(IDS_COL_INTERF), Load(IDS_COL_FSA),
                        Load(IDS_COL_STATE), Load(IDS_COL_AMT), Load(IDS_COL_FV), Load(IDS_COL_NW)}};
     const PlanCache plan = GetContainer().Snapshot();
-    const std::string text = ExportFile(plan, texts, separator, [](const Entry& e) {
-      return e.text.empty() ? std::to_string(static_cast<unsigned>(e.record.type)) : e.text;
+    const TextContext ctx = GetContainer().Context();
+    const std::string text = ExportFile(plan, texts, separator, [&](const Entry& e) {
+      Entry copy = e;
+      bool changed = false;
+      std::string type = TypeText(copy, ctx, &changed);
+      if (changed) GetContainer().Update(copy);
+      return type;
     });
     if (!WriteExportFile(path, text).empty())
       ui::host().message_box(invoking, Load(IDS_WRITE_FAILED), Load(IDS_NAME), ui::MB_OK | ui::MB_ICONWARNING);
@@ -548,8 +557,12 @@ class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, 
 };
 
 HRESULT CRpAllBackgroundMenu::OnCommand(HWND invoking, unsigned command) {
-  if (command != ID_EXPORT) return E_INVALIDARG;
-  return owner_->ExportTable(invoking);
+  switch (command) {
+    case ID_EXPAND: return owner_->ToggleExpanded();
+    case ID_EXPORT: return owner_->ExportTable(invoking);
+    case ID_PRINT: return S_OK;
+    default: return E_INVALIDARG;
+  }
 }
 
 }  // namespace

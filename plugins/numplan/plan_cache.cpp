@@ -80,12 +80,30 @@ const Entry* PlanCache::Find(const EntryKey& key) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 const Entry* PlanCache::FindByRnrId(const vs_id_t& id) const {
-  for (const auto& [key, e] : entries_)
-    if (SameId(e.record.rnrid, id)) return &e;
-  return nullptr;
+  if (!filling_) {
+    const Entry* e = Find(KeyBytes(id));
+    return e && SameId(e->record.rnrid, id) ? e : nullptr;
+  }
+  auto it = by_rnrid_.find(KeyBytes(id));
+  return it == by_rnrid_.end() || it->second.empty() ? nullptr : Find(*it->second.begin());
+}
+
+void PlanCache::StoreFilled(const EntryKey& key, Entry e) {
+  auto old = entries_.find(key);
+  if (old != entries_.end()) {
+    auto held = by_rnrid_.find(KeyBytes(old->second.record.rnrid));
+    if (held != by_rnrid_.end()) held->second.erase(key);
+  }
+  by_rnrid_[KeyBytes(e.record.rnrid)].insert(key);
+  entries_[key] = std::move(e);
 }
 
 void PlanCache::Add(const vs_rnpinfo_t& r) {
+  if (!filling_) {
+    // Records added to a finished cache join what it holds.
+    filling_ = true;
+    for (const auto& [key, held] : entries_) by_rnrid_[KeyBytes(held.record.rnrid)].insert(key);
+  }
   Entry e;
   e.record = r;
   const vs_tlnrnrlist_t& list = r.zweitrnrlist;
@@ -100,7 +118,7 @@ void PlanCache::Add(const vs_rnpinfo_t& r) {
   const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(e.record.rnr.kw[0])));
   if ((first >= 'C' && first <= 'F') || (e.record.ziffbewertgrp >= 2 && e.record.ziffbewertgrp <= 4)) return;
   e.text.clear();
-  entries_[key] = std::move(e);
+  StoreFilled(key, std::move(e));
 }
 
 // A further appearance of a number object joins the entry of that object.
@@ -145,6 +163,8 @@ void PlanCache::Merge(Entry& e) {
 }
 
 void PlanCache::Finish() {
+  filling_ = false;
+  by_rnrid_.clear();
   Pair();
   std::map<EntryKey, Entry> filed;
   for (auto& [key, e] : entries_) {

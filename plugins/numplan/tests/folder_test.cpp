@@ -151,7 +151,7 @@ TEST_F(NumplanFolderTest, ListsEveryNumberOfTheSearchAndSortsAcrossLargeDifferen
   list(f.get());
   ASSERT_EQ(items_.size(), 7u) << "the E number is not shown";
   EXPECT_EQ(text(f.get(), items_[0], 0), "10");
-  EXPECT_EQ(text(f.get(), items_[6], 1), "65537");
+  EXPECT_EQ(text(f.get(), items_[6], 1), "/65537");
   const struct {
     int column;
     size_t a, b;
