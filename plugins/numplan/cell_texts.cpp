@@ -35,7 +35,8 @@ std::string TypeName(unsigned type) { return Enum(FrvGetStringFromRnptype, stati
 std::string TerminalType(const vs_rnpinfo_t& r) { return Enum(FrvGetStringFromEgtyphw, r.infostruct.ktel, 100); }
 std::string InfoNumber(const vs_rnpinfo_t& r) { return ShownNumber(r.infornr.natrnr.rnr.rnr); }
 
-// The line type of a trunk number's group, 0 when the service does not give it.
+}  // namespace
+
 unsigned ReadLineType(const vs_id_t& group) {
   frvtools::TelvoSession session;
   unsigned type = 0;
@@ -55,6 +56,8 @@ unsigned ReadLineType(const vs_id_t& group) {
   session.end();
   return type;
 }
+
+namespace {
 
 }  // namespace
 

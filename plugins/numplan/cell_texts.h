@@ -29,6 +29,8 @@ int ImageIndex(const vs_rnpinfo_t& r);
 inline constexpr int kImageIcons[] = {201, 202, 218, 219, 221, 222, 220, 223, 224, 226,
                                       227, 229, 230, 234, 235, 238, 239, 242, 244};
 
+// The line type of a trunk group, 0 when the service gives no record; service errors are thrown.
+unsigned ReadLineType(const vs_id_t& group);
 // A trunk number's line type read into `cri` when it is still 0; true when it changed. A
 // service failure is reported and `cri` stays 0.
 bool FetchLineType(Entry& e);

@@ -14,6 +14,9 @@
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/search.h"
+#include "frvpeerdlg/records.h"
+#include "frvtools/permissions.h"
+#include "frvtools/server_choice.h"
 #include "records.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
@@ -103,6 +106,12 @@ class CRpAllPidlContainer : public CPidlContainer {
     std::lock_guard hold(lock_);
     Clear();
     cache_.Begin();
+  }
+  // A deleted number leaves the cache and the enumerated items.
+  void RemoveEntry(LPCITEMIDLIST item, const EntryKey& key) {
+    std::lock_guard hold(lock_);
+    Remove(item);
+    cache_.Remove(key);
   }
   bool Empty() const {
     std::lock_guard hold(lock_);
@@ -203,53 +212,120 @@ class CRpAllBackgroundMenu final : public Ferovan::CItemMenu<CRpAllBackgroundMen
   CRpAllFolder* owner_;  // kept alive by the reference SetFolder holds
 };
 
-// The menu of selected call numbers.
+// The menu of selected call numbers. The selection is classified once per call: which object
+// owns the numbers (one owner class for the whole selection, kMixed when they differ) and which
+// commands it allows.
 class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
  public:
   static std::span<const Ferovan::MenuVerb> verbs() {
-    static const Ferovan::MenuVerb table[] = {{"open", ID_OPEN},          {"properties", ID_PROPERTIES},
-                                              {"delete", ID_DELETE},      {"unlock_rnr", ID_UNLOCK},
-                                              {"lock_rnr", ID_LOCK},      {"zbg_edit", ID_ZBG}};
+    static const Ferovan::MenuVerb table[] = {
+        {"new", ID_NEW},           {"open", ID_OPEN},           {"properties", ID_PROPERTIES},
+        {"delete", ID_DELETE},     {"new_rnr", ID_NEW_RNR},     {"set_rnr", ID_SET_RNR},
+        {"set_fsa", ID_SET_FSA},   {"unlock_rnr", ID_UNLOCK},   {"lock_rnr", ID_LOCK},
+        {"print_selected_rnr", ID_PRINT_SELECTED},              {"fix_win", ID_FIX_WIN},
+        {"zbg_edit", ID_ZBG}};
     return table;
   }
   static const ui::ModuleResources& module_resources() { return frvnumplan::module_resources(); }
 
-  // Classifies the selection; an item the cache does not know leaves every command off.
+  enum OwnerClass : unsigned {
+    kNone = 0, kOther = 1, kTerminal = 2, kKey = 3, kHuntGroup = 4, kTrunkGroup = 5, kQsigip = 6, kVtel = 7,
+    kCentral = 8, kEmergency = 9, kParallel = 10, kProvider = 11, kTerminal36 = 12, kMixed = 13
+  };
+  static unsigned ClassOf(const vs_rnpinfo_t& r, unsigned previous) {
+    const unsigned t = r.type;
+    if (In(t, {0, 11, 12, 13, 14, 19, 20, 21, 22, 24, 25, 29, 30})) return kOther;
+    if (In(t, {1, 2, 6, 7, 8, 9, 10, 23, 31, 32, 37, 38, 39})) return kTerminal;
+    switch (t) {
+      case 4: case 5: return kKey;
+      case 17: return kHuntGroup;
+      case 18: return r.cri == VS_XLTGTYP_QSIGIP ? kQsigip : kTrunkGroup;
+      case 3: return kVtel;
+      case 15: return kCentral;
+      case 16: return kEmergency;
+      case 27: case 28: return kParallel;
+      case 33: return kProvider;
+      case 36: return kTerminal36;
+      default: return previous;
+    }
+  }
+
   void Classify() {
     entries_.clear();
     owners_.clear();
-    lock_ = properties_ = true;
+    keys_.clear();
+    groups_.clear();
+    kind_ = VS_RNPIDTYP_NONE;
+    owner_class_ = kNone;
+    lock_ = delete_ = digits_ = properties_ = true;
+    version_ = 0;
+    try {
+      frvtools::as_com_error([&] { return com::check(FrvGetTelvoVersion(&version_)); });
+    } catch (const com::ComError&) {
+      open_ = lock_ = delete_ = digits_ = properties_ = false;
+      return;
+    }
+    unsigned c = kNone;
     try {
       for (const CPidl& item : Items()) entries_.push_back(Current().Find(item.list()));
     } catch (const CPidlContainer::e_unknown_pidl&) {
       entries_.clear();
-      lock_ = properties_ = false;
+      open_ = lock_ = delete_ = digits_ = properties_ = false;
       return;
     }
     for (const Entry& e : entries_) {
-      const unsigned t = e.record.type;
-      if ((t == 0) || (t >= 11 && t <= 18) || (t >= 20 && t <= 22) || t == 24 || t == 25 || (t >= 27 && t <= 30) || t == 33)
-        lock_ = false;
-      static constexpr unsigned kProps[] = {1, 2, 3, 6, 7, 8, 11, 12, 23, 31, 32, 37, 38, 39};
-      if (std::find(std::begin(kProps), std::end(kProps), t) == std::end(kProps)) properties_ = false;
+      const vs_rnpinfo_t& r = e.record;
+      const unsigned t = r.type;
+      if (In(t, {0, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 24, 25, 27, 28, 29, 30, 33})) lock_ = false;
+      if (!In(t, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 23, 31, 32, 37, 38, 39})) delete_ = false;
+      c = ClassOf(r, c);
+      if (c == kTerminal) kind_ = VS_RNPIDTYP_EG;
+      if (c == kKey) kind_ = VS_RNPIDTYP_TASTE;
+      if (In(t, {0, 11, 12, 13, 14, 18, 20, 21}) || (version_ < 6 && In(t, {22, 24}))) digits_ = false;
+      if (owner_class_ == kNone) owner_class_ = c;
+      if ((owner_class_ == kVtel && c == kTerminal) || (owner_class_ == kTerminal && c == kVtel)) owner_class_ = c = kTerminal;
+      if (owner_class_ != c) owner_class_ = kMixed;
+      keys_.push_back(r.parid != 0 ? r.identifier : r.rnrid);
       bool seen = false;
-      for (const vs_id_t& o : owners_) seen = seen || SameId(o, e.record.identifier);
-      if (!seen) owners_.push_back(e.record.identifier);
+      for (const vs_id_t& o : owners_) seen = seen || SameId(o, r.identifier);
+      if (!seen) owners_.push_back(r.identifier);
+      vs_rnrzbginfo_t g{};
+      g.internid = r.intrnrid;
+      if (r.ziffbewertgrp == VS_RNR_ZIFF_BEW_GRP_INTERN1) std::memcpy(g.intern1rnr.tlnrnr, r.rnr.kw, 4);
+      std::memcpy(g.amtrnr.tlnrnr, r.amtrnr.kw, 4);
+      std::memcpy(g.fvrnr.tlnrnr, r.fvrnr.kw, 4);
+      groups_.push_back(g);
+      if (!In(t, {1, 2, 3, 6, 7, 8, 11, 12, 23, 31, 32, 37, 38, 39})) properties_ = false;
     }
+    if (In(owner_class_, {kNone, kOther, kMixed})) open_ = false;
+    else if (In(owner_class_, {kTerminal, kKey, kQsigip, kVtel, kTerminal36})) open_ = true;
+    else open_ = owners_.size() == 1;
+    if (owners_.size() != 1) delete_ = false;
   }
 
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
     if (flags & shell::CMF_DEFAULTONLY) return S_OK;
     Classify();
-    const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_ITEMS_NODELETE,
-                                             first, Ferovan::kMenuCommandBase);
+    // A trunk number of an H.323 line has no dialog here.
+    if (open_ && entries_.size() == 1 && entries_[0].record.type == VS_RNPAMTSRNR) {
+      Entry e = entries_[0];
+      if (FetchLineType(e)) Current().Update(e);
+      if (In(e.record.cri, {VS_XLTGTYP_H323, VS_XLTGTYP_H323_T})) open_ = false;
+    }
+    const int resource = delete_ ? IDM_ITEMS : IDM_ITEMS_NODELETE;
+    const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, resource, first,
+                                             Ferovan::kMenuCommandBase);
     if (com::FAILED(hr)) return hr;
     auto at = [&](unsigned id) { return first + (id - Ferovan::kMenuCommandBase); };
-    menu.enable(at(ID_LOCK), lock_);
-    menu.enable(at(ID_UNLOCK), lock_);
+    const bool open = open_ && !entries_.empty() && Allowed(OpenFeature(entries_[0].record.type, resource));
+    menu.enable(at(ID_OPEN), open);
+    if (open) menu.set_default(at(ID_OPEN));
+    const bool hardware = Allowed(kHardwareFeature);
+    menu.enable(at(ID_LOCK), lock_ && hardware);
+    menu.enable(at(ID_UNLOCK), lock_ && hardware);
+    if (delete_) menu.enable(at(ID_DELETE), hardware);
+    menu.enable(at(ID_ZBG), digits_ && Allowed(Ferovan::CLSID_FrvZbgDialog));
     menu.enable(at(ID_PROPERTIES), properties_);
-    menu.enable(at(ID_OPEN), OpenTarget() != Target::None);
-    menu.enable(at(ID_ZBG), false);
     return hr;
   }
   HRESULT OnCommand(HWND invoking, unsigned command) {
@@ -258,10 +334,16 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
       switch (command) {
         case ID_LOCK: return Lock(invoking, true);
         case ID_UNLOCK: return Lock(invoking, false);
-        case ID_OPEN: return Open(invoking);
+        case ID_OPEN: return Open(invoking), S_OK;
         case ID_PROPERTIES: return Properties(invoking);
-        case ID_DELETE:
-        case ID_ZBG: return S_OK;
+        case ID_DELETE: return Delete(invoking), S_OK;
+        case ID_SET_RNR: return ChangeNumbers(invoking), S_OK;
+        case ID_ZBG: return DigitGroups(invoking), S_OK;
+        case ID_NEW:
+        case ID_FIX_WIN:
+        case ID_NEW_RNR:
+        case ID_SET_FSA:
+        case ID_PRINT_SELECTED: return S_OK;
         default: return E_INVALIDARG;
       }
     } catch (const com::ComError& e) {
@@ -271,21 +353,30 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
   }
 
  private:
-  enum class Target { None, Terminal, Key, TrunkGroup };
-  Target OpenTarget() const {
-    if (entries_.empty()) return Target::None;
-    Target found = Target::None;
-    for (const Entry& e : entries_) {
-      const unsigned t = e.record.type;
-      Target c = Target::None;
-      if (t == 1 || t == 2 || t == 3 || (t >= 6 && t <= 10) || t == 23 || t == 31 || t == 32 || t >= 36) c = Target::Terminal;
-      else if (t == 4 || t == 5) c = Target::Key;
-      else if (t == 18 && e.record.cri != 7) c = Target::TrunkGroup;
-      if (c == Target::None || (found != Target::None && found != c)) return Target::None;
-      found = c;
+  static bool In(unsigned v, std::initializer_list<unsigned> set) {
+    return std::find(set.begin(), set.end(), v) != set.end();
+  }
+  static constexpr com::GUID kHardwareFeature = com::make_guid("A3071332-06BD-11D3-AD86-00E02935D8C8");
+  static bool Allowed(const com::GUID& feature) { return FrvIsAuthorized(feature) == S_OK; }
+  static com::GUID OpenFeature(unsigned type, int resource) {
+    switch (type) {
+      case 15: case 16: return com::make_guid("A30713A7-06BD-11D3-AD86-00E02935D8C8");
+      case 17: return com::make_guid("A3071340-06BD-11D3-AD86-00E02935D8C8");
+      case 18: return Ferovan::CLSID_FrvBndlDialog;
+      case 27: case 28: return com::make_guid("A3071417-06BD-11D3-AD86-00E02935D8C8");
+      case 33: return Ferovan::CLSID_FrvSipProviderDialog;
+      case 36: return resource == IDM_ITEMS ? com::GUID{} : Ferovan::CLSID_TlnDialog;
+      default: return Ferovan::CLSID_TlnDialog;
     }
-    if (found == Target::TrunkGroup && owners_.size() != 1) return Target::None;
-    return found;
+  }
+
+  // Creates a dialog class; a failure is reported as an event and thrown.
+  template <class I>
+  static ComPtr<I> Dialog(const com::CLSID& clsid) {
+    ComPtr<I> dialog;
+    frvtools::check_call(Ferovan::CreateDialogObject(clsid, &dialog));
+    if (!dialog) throw com::ComError(E_POINTER);
+    return dialog;
   }
 
   HRESULT Lock(HWND, bool on) {
@@ -316,45 +407,113 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
   }
 
   HRESULT Open(HWND invoking) {
-    switch (OpenTarget()) {
-      case Target::Terminal:
-      case Target::Key: {
-        ComPtr<Ferovan::IFrvTlnDialog> dialog;
-        HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_TlnDialog, &dialog);
-        if (com::FAILED(hr)) return hr;
-        const bool keys = OpenTarget() == Target::Key;
-        if (keys) dialog->SetStartPage(2);
-        hr = dialog->ShowModal(invoking, static_cast<uint32_t>(owners_.size()), owners_.data(), keys ? 1 : 0);
-        Refresh();
-        return hr;
+    if (!open_ || owners_.empty()) return S_OK;
+    HRESULT hr = S_OK;
+    switch (owner_class_) {
+      case kTerminal:
+      case kTerminal36:
+      case kKey:
+      case kVtel: {
+        auto dialog = Dialog<Ferovan::IFrvTlnDialog>(Ferovan::CLSID_TlnDialog);
+        if (owner_class_ == kKey) dialog->SetStartPage(2);
+        if (owner_class_ == kVtel) dialog->SetStartPage(7);
+        hr = dialog->ShowModal(invoking, static_cast<uint32_t>(owners_.size()), owners_.data(),
+                               owner_class_ == kKey ? 1 : 0);
+        break;
       }
-      case Target::TrunkGroup: {
-        unsigned line_type = 0;
-        {
-          frvtools::TelvoSession session;
-          auto t5 = session.as<telvo::ITelvo5>();
-          if (!t5) return S_OK;
-          vs_bndlinfo2_t* group = nullptr;
-          vs_id_t id = owners_[0];
-          const HRESULT hr = t5->bndlinfo2_get(id, &group);
-          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(group);
-          frvtools::check_call(hr);
-          if (!group) return E_FAIL;
-          line_type = group->xltgtyp;
-          session.end();
+      case kTrunkGroup: {
+        if (owners_.size() != 1) return S_OK;
+        const unsigned line = ReadLineType(owners_[0]);
+        if (line == VS_XLTGTYP_QSIGIP) {
+          hr = OpenQsigip(invoking, {owners_[0]});
+        } else if ((line >= 1 && line <= 6) || line == 9 || line == 11 || line == 12) {
+          auto dialog = Dialog<Ferovan::IFrvBndlDialog>(Ferovan::CLSID_FrvBndlDialog);
+          frvtools::check_call(dialog->SetBndlId(owners_[0]));
+          hr = dialog->DoModal(invoking);
         }
-        if (!((line_type >= 1 && line_type <= 6) || line_type == 9 || line_type == 11 || line_type == 12)) return S_OK;
-        ComPtr<Ferovan::IFrvBndlDialog> dialog;
-        HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvBndlDialog, &dialog);
-        if (com::FAILED(hr)) return hr;
-        hr = dialog->SetBndlId(owners_[0]);
-        if (com::FAILED(hr)) return hr;
-        hr = dialog->DoModal(invoking);
-        Refresh();
-        return hr;
+        break;
       }
-      default: return S_OK;
+      case kQsigip: hr = OpenQsigip(invoking, owners_); break;
+      case kParallel: {
+        auto dialog = Dialog<Ferovan::IFrvSasParallelDialog>(Ferovan::CLSID_FrvSasParallelDialog);
+        frvtools::check_call(dialog->SetSasId(owners_[0]));
+        hr = dialog->DoModal(invoking);
+        break;
+      }
+      case kProvider: {
+        auto dialog = Dialog<Ferovan::IFrvSipProviderDialog>(Ferovan::CLSID_FrvSipProviderDialog);
+        frvtools::check_call(dialog->SetProviderId(owners_[0]));
+        hr = dialog->DoModal(invoking);
+        break;
+      }
+      default: return S_OK;  // hunt groups and central numbers have no dialog class here
     }
+    Refresh();
+    return hr;
+  }
+
+  // The connections' records in the later layout, one per owner, read in one session.
+  HRESULT OpenQsigip(HWND invoking, const std::vector<vs_id_t>& owners) {
+    std::vector<vs_qsigipinfo3_t> records;
+    {
+      frvtools::TelvoSession session;
+      if (auto t11 = session.as<telvo::ITelvo11>()) {
+        for (const vs_id_t& id : owners) {
+          vs_qsigipinfo3_t* r = nullptr;
+          const HRESULT hr = t11->qsigipinfo3_get(id, &r);
+          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
+          frvtools::check_call(hr);
+          if (r) records.push_back(*r);
+        }
+      } else if (auto t8 = session.as<telvo::ITelvo8>()) {
+        for (const vs_id_t& id : owners) {
+          vs_qsigipinfo2_t* r = nullptr;
+          const HRESULT hr = t8->qsigipinfo2_get(id, &r);
+          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
+          frvtools::check_call(hr);
+          if (r) frvpeerdlg::CopyQsigipRecordEx(records.emplace_back(), *r);
+        }
+      } else if (auto t5 = session.as<telvo::ITelvo5>()) {
+        for (const vs_id_t& id : owners) {
+          vs_qsigipinfo_t* r = nullptr;
+          const HRESULT hr = t5->qsigipinfo_get(id, &r);
+          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
+          frvtools::check_call(hr);
+          vs_qsigipinfo2_t mid{};
+          if (r) frvpeerdlg::CopyQsigipRecordEx(records.emplace_back(), frvpeerdlg::CopyQsigipRecord(mid, *r));
+        }
+      }
+      session.end();
+    }
+    auto dialog = Dialog<Ferovan::IFrvQsigipDialog2>(Ferovan::CLSID_FrvQsigipDialog);
+    frvtools::check_call(dialog->SetData3(records.data(), nullptr, static_cast<uint32_t>(records.size())));
+    return dialog->DoModal(invoking);
+  }
+
+  // The delete wizard for the one owner; a deleted number leaves the cache and the views.
+  void Delete(HWND invoking) {
+    if (!delete_ || keys_.empty()) return;
+    auto dialog = Dialog<Ferovan::IFrvRnpDelDialog>(Ferovan::CLSID_FrvRnpDelDialog);
+    if (dialog->DeleteNumber(invoking, kind_, owners_.data()) != S_OK) return;
+    ComPtr<Ferovan::IFrvShellChangeNotify> notify;
+    if (Folder()) Folder()->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void());
+    if (!notify) return;
+    const EntryKey key = KeyBytes(keys_[0]);
+    LPITEMIDLIST item = MakePlanItem(key);
+    if (!item) throw com::ComError(com::E_OUTOFMEMORY);
+    notify->OnChange(static_cast<int32_t>(shell::SHCNE_DELETE), item, nullptr);
+    Current().RemoveEntry(item, key);
+    com::CoTaskMemFree(item);
+  }
+
+  void ChangeNumbers(HWND invoking) {
+    auto dialog = Dialog<Ferovan::IFrvRnpChangeDialog>(Ferovan::CLSID_FrvRnpChangeDialog);
+    dialog->ChangeNumbers(invoking, static_cast<uint32_t>(keys_.size()), keys_.data());
+  }
+
+  void DigitGroups(HWND invoking) {
+    auto dialog = Dialog<Ferovan::IFrvZbgDialog>(Ferovan::CLSID_FrvZbgDialog);
+    dialog->EditGroups(invoking, static_cast<uint32_t>(groups_.size()), groups_.data());
   }
 
   // The terminal dialog with the records of the selected numbers' terminals.
@@ -395,7 +554,12 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
 
   std::vector<Entry> entries_;
   std::vector<vs_id_t> owners_;
-  bool lock_ = false, properties_ = false;
+  std::vector<vs_id_t> keys_;
+  std::vector<vs_rnrzbginfo_t> groups_;
+  vs_rnpidtyp_t kind_ = VS_RNPIDTYP_NONE;
+  unsigned owner_class_ = kNone;
+  com::ULONG version_ = 0;
+  bool open_ = false, lock_ = false, delete_ = false, digits_ = false, properties_ = false;
 };
 
 class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer,

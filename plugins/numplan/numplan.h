@@ -23,7 +23,8 @@ inline constexpr int IDS_KEY_ON = 113, IDS_TEAM_KEY_ON = 114, IDS_V24_OF = 115, 
                      IDS_TO_SUBSCRIBER = 32839;
 inline constexpr int IDI_FOLDER = 201, IDI_FOLDER_OPEN = 202, IDI_NUMBER = 203;
 inline constexpr int IDM_BACKGROUND = 204, IDM_ITEMS = 205, IDM_ITEMS_NODELETE = 225;
-inline constexpr unsigned ID_PRINT = 32788, ID_EXPORT = 32789, ID_EXPAND = 32842, ID_OPEN = 32794, ID_DELETE = 32796, ID_UNLOCK = 32807,
+inline constexpr unsigned ID_NEW = 32787, ID_FIX_WIN = 32790, ID_NEW_RNR = 32804, ID_SET_RNR = 32805,
+                          ID_SET_FSA = 32806, ID_PRINT_SELECTED = 32809, ID_PRINT = 32788, ID_EXPORT = 32789, ID_EXPAND = 32842, ID_OPEN = 32794, ID_DELETE = 32796, ID_UNLOCK = 32807,
                           ID_LOCK = 32808, ID_ZBG = 32838, ID_PROPERTIES = 32843;
 
 }  // namespace frvnumplan

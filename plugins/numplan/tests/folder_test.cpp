@@ -239,4 +239,130 @@ TEST_F(NumplanFolderTest, PropertiesOpensTheTerminalDialogWithTheTerminalsRecord
   }
 }
 
+// Delete hands the number's one owner to the delete wizard; only a confirmed delete takes the
+// number out of the list. Change hands every selected number's record id (the owner's id for a
+// parallel number).
+TEST_F(NumplanFolderTest, DeleteAndChangeGoThroughTheNumberDialogs) {
+  held = {Number("10", 1, 0, 1), Number("11", 2, 0, 1), Number("40", 9, 0, 4)};
+  auto f = folder();
+  using frvtools::testing::FakeFrvRnpChangeDialog;
+  using frvtools::testing::FakeFrvRnpDelDialog;
+  for (HRESULT answer : {com::S_FALSE, S_OK}) {
+    list(f.get());
+    ASSERT_EQ(items_.size(), 3u);
+    auto dialog = make_fake<FakeFrvRnpDelDialog>();
+    FakeClassRegistration registered(FakeFrvRnpDelDialog::clsid, dialog->unknown());
+    std::vector<std::pair<vs_rnpidtyp_t, uint8_t>> asked;
+    dialog->on<&Ferovan::IFrvRnpDelDialog::DeleteNumber>([&](Ferovan::HWND, vs_rnpidtyp_t kind, const vs_id_t* id) {
+      asked.emplace_back(kind, id->id[0]);
+      return answer;
+    });
+    EXPECT_EQ(item_command(f.get(), {items_[2]}, "delete"), S_OK);
+    // Two owners: no delete at all.
+    EXPECT_EQ(item_command(f.get(), {items_[0], items_[1]}, "delete"), S_OK);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, VS_RNPIDTYP_TASTE);
+    EXPECT_EQ(asked[0].second, 9);
+    Ferovan::LVITEMA row{};
+    row.mask = Ferovan::LVIF_TEXT;
+    EXPECT_EQ(f->GetListViewItem(items_[2], &row, 0) == S_OK, answer != S_OK);
+  }
+
+  vs_rnpinfo_t parallel = Number("12", 5, 3, 6);
+  parallel.identifier.id[0] = 7;
+  held = {Number("10", 1, 0, 1), parallel};
+  f->InvalidateContent();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 2u);
+  auto change = make_fake<FakeFrvRnpChangeDialog>();
+  FakeClassRegistration registered(FakeFrvRnpChangeDialog::clsid, change->unknown());
+  std::vector<uint8_t> keys;
+  change->on<&Ferovan::IFrvRnpChangeDialog::ChangeNumbers>([&](Ferovan::HWND, uint32_t count, const vs_id_t* ids) {
+    for (uint32_t i = 0; i < count; ++i) keys.push_back(ids[i].id[0]);
+    return S_OK;
+  });
+  EXPECT_EQ(item_command(f.get(), {items_[0], items_[1]}, "set_rnr"), S_OK);
+  EXPECT_EQ(keys, (std::vector<uint8_t>{1, 7}));
+}
+
+// Open chooses the owner's dialog by the kind of number; a mixed selection opens nothing.
+TEST_F(NumplanFolderTest, OpenReachesTheOwnersDialog) {
+  auto trunk = [](uint32_t id, uint32_t group) {
+    vs_rnpinfo_t r = Number("0", id, 0, VS_RNPAMTSRNR);
+    std::memcpy(r.identifier.id, &group, 4);
+    return r;
+  };
+  held = {Number("70", 1, 0, 33), Number("71", 2, 0, 27), trunk(3, 50), trunk(4, 51), Number("10", 5, 0, 1)};
+  server_->on<&ITelvo5::bndlinfo2_get>([](vs_id_t id, vs_bndlinfo2_t** out) {
+    vs_bndlinfo2_t r{};
+    r.bndlid = id;
+    r.xltgtyp = id.id[0] == 50 ? VS_XLTGTYP_QSIGIP : VS_XLTGTYP_H323;
+    return *out = task_copy(r), S_OK;
+  });
+  std::vector<uint8_t> connections;
+  server_->on<&ITelvo8::qsigipinfo2_get>([&](vs_id_t id, vs_qsigipinfo2_t** out) {
+    vs_qsigipinfo2_t r{};
+    r.qsigipid = id;
+    connections.push_back(id.id[0]);
+    return *out = task_copy(r), S_OK;
+  });
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 5u);
+  using namespace frvtools::testing;
+  auto provider = make_fake<FakeFrvSipProviderDialog>();
+  auto parallel = make_fake<FakeFrvSasParallelDialog>();
+  auto qsigip = make_fake<FakeFrvQsigipDialog>();
+  FakeClassRegistration r1(FakeFrvSipProviderDialog::clsid, provider->unknown());
+  FakeClassRegistration r2(FakeFrvSasParallelDialog::clsid, parallel->unknown());
+  FakeClassRegistration r3(FakeFrvQsigipDialog::clsid, qsigip->unknown());
+  std::vector<uint8_t> set;
+  provider->on<&Ferovan::IFrvSipProviderDialog::SetProviderId>([&](vs_id_t id) { return set.push_back(id.id[0]), S_OK; });
+  parallel->on<&Ferovan::IFrvSasParallelDialog::SetSasId>([&](vs_id_t id) { return set.push_back(id.id[0]), S_OK; });
+  uint32_t records = 9;
+  qsigip->on<&Ferovan::IFrvQsigipDialog2::SetData3>(
+      [&](const vs_qsigipinfo3_t* r, shell::LPCITEMIDLIST const*, uint32_t count) {
+        records = count;
+        if (count) set.push_back(r[0].qsigipid.id[0]);
+        return S_OK;
+      });
+  for (auto* d : std::initializer_list<Scripted*>{provider.get(), parallel.get(), qsigip.get()})
+    d->answer<&Ferovan::IFrvDialog::DoModal>(S_OK);
+  // Each command reads the plan again: the items are listed anew in the same order.
+  for (size_t i : {0u, 1u, 2u, 3u}) {
+    EXPECT_EQ(item_command(f.get(), {items_[i]}, "open"), S_OK);
+    list(f.get());
+  }
+  EXPECT_EQ(item_command(f.get(), {items_[0], items_[4]}, "open"), S_OK);
+  EXPECT_EQ(set, (std::vector<uint8_t>{1, 2, 50}));
+  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(connections, (std::vector<uint8_t>{50}));
+  EXPECT_EQ(provider->count("DoModal") + parallel->count("DoModal") + qsigip->count("DoModal"), 3u);
+}
+
+// With the longer texts a trunk number names its line type, read once per fill.
+TEST_F(NumplanFolderTest, AccessCodeInformationReadsTheLineTypeOnce) {
+  vs_rnpinfo_t r = Number("0", 3, 0, VS_RNPAMTSRNR);
+  r.identifier.id[0] = 50;
+  put(r.infornr.natrnr.rnr.rnr, "5551");
+  held = {r};
+  int reads = 0;
+  server_->on<&ITelvo5::bndlinfo2_get>([&](vs_id_t, vs_bndlinfo2_t** out) {
+    ++reads;
+    vs_bndlinfo2_t g{};
+    g.xltgtyp = VS_XLTGTYP_S0FV;
+    return *out = task_copy(g), S_OK;
+  });
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 1u);
+  EXPECT_EQ(text(f.get(), items_[0], 5), "Access code");
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(folder_command(f.get(), "set_expand"), S_OK);
+  EXPECT_EQ(text(f.get(), items_[0], 5), "Access code S0FV 5551");
+  EXPECT_EQ(text(f.get(), items_[0], 5), "Access code S0FV 5551");
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(folder_command(f.get(), "set_expand"), S_OK);
+}
+
 }  // namespace
