@@ -14,6 +14,7 @@
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/search.h"
+#include "frvnfclient/nfclient.h"
 #include "frvpeerdlg/records.h"
 #include "frvtools/permissions.h"
 #include "frvtools/server_choice.h"
@@ -21,6 +22,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "frvtools/system.h"
 #include "cell_texts.h"
 #include "numplan.h"
 #include "plan_cache.h"
@@ -112,6 +114,11 @@ class CRpAllPidlContainer : public CPidlContainer {
     std::lock_guard hold(lock_);
     Remove(item);
     cache_.Remove(key);
+  }
+  // A number record deleted or changed in the system; a change only when an entry refers to it.
+  void RemoveRnr(const vs_id_t& id, bool only_cached) {
+    std::lock_guard hold(lock_);
+    only_cached ? cache_.RemoveRnrIfCached(id) : cache_.RemoveRnr(id);
   }
   bool Empty() const {
     std::lock_guard hold(lock_);
@@ -562,10 +569,11 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
   bool open_ = false, lock_ = false, delete_ = false, digits_ = false, properties_ = false;
 };
 
-class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer,
-                                                      Ferovan::IFrvShellFolder, Ferovan::IFrvShellChangeNotify> {
+class CRpAllFolder final
+    : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer, Ferovan::IFrvShellFolder,
+                                 Ferovan::IFrvShellChangeNotify, frvnfclient::IFrvNotificationHandler2> {
   using Base = Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify>;
+                                   Ferovan::IFrvShellChangeNotify, frvnfclient::IFrvNotificationHandler2>;
 
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureIntRpAll;
@@ -607,6 +615,39 @@ class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, 
   }
 
   HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
+
+  HRESULT query(REFIID riid, void** ppv) {
+    if (ppv && riid == Ferovan::IFrvNotificationHandler::iid) {
+      *ppv = static_cast<Ferovan::IFrvNotificationHandler*>(static_cast<frvnfclient::IFrvNotificationHandler2*>(this));
+      AddRef();
+      return S_OK;
+    }
+    return Base::query(riid, ppv);
+  }
+
+  HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
+    const HRESULT hr = Base::EnumObjects(owner, flags, out);
+    if (com::SUCCEEDED(hr)) RegisterNotification();
+    return hr;
+  }
+
+  // A changed number plan empties the list and makes the views read it again.
+  HRESULT OnNotify(uint32_t code) override {
+    if (code != VS_NOTIFICATIONPROFILE_RNRPLAN_ALL && code != VS_NOTIFICATIONPROFILE_RNR_VT) return E_INVALIDARG;
+    return HandleNotification(code, code);
+  }
+  HRESULT OnProfileNotification(const vs_notification_long_arg_t* change) override {
+    if (!change) return E_POINTER;
+    if (change->profile != VS_NOTIFICATIONPROFILE_RNRPLAN_ALL && change->profile != VS_NOTIFICATIONPROFILE_RNR_VT)
+      return E_INVALIDARG;
+    if (change->profile == VS_NOTIFICATIONPROFILE_RNRPLAN_ALL) {
+      auto scope = Enter();
+      if (change->state == VS_IDSTATE_DELETE) GetContainer().RemoveRnr(change->id, false);
+      if (change->state == VS_IDSTATE_CHANGED) GetContainer().RemoveRnr(change->id, true);
+    }
+    return HandleNotification(change->profile, change->profile);
+  }
+  bool notifications_registered() const { return registration_.active(); }
 
   HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
     if (!in_out) return E_POINTER;
@@ -717,7 +758,23 @@ class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, 
   }
 
  private:
+  // Once per folder object, after a successful listing of an online system.
+  void RegisterNotification() {
+    if (registration_.active() || tried_) return;
+    try {
+      if (FrvIsOffline()) return;
+    } catch (const com::ComError&) {
+      return;
+    }
+    tried_ = true;
+    if (registration_.Start(static_cast<frvnfclient::IFrvNotificationHandler2*>(this),
+                            {VS_NOTIFICATIONPROFILE_RNRPLAN_ALL}) == S_OK)
+      tried_ = false;
+  }
+
   HWND owner_ = 0;
+  frvnfclient::NotificationRegistration registration_;
+  bool tried_ = false;
 };
 
 HRESULT CRpAllBackgroundMenu::OnCommand(HWND invoking, unsigned command) {

@@ -8,6 +8,7 @@
 
 #include "core_fixture.h"
 #include "ferovan/folder_interfaces.h"
+#include "frvnfclient/fake_nfclient.h"
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/test_support.h"
@@ -363,6 +364,40 @@ TEST_F(NumplanFolderTest, AccessCodeInformationReadsTheLineTypeOnce) {
   EXPECT_EQ(text(f.get(), items_[0], 5), "Access code S0FV 5551");
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(folder_command(f.get(), "set_expand"), S_OK);
+}
+
+// An online folder listens for changes of the number plan; a deleted number empties the list
+// and the views read it again. Other profiles are refused.
+TEST_F(NumplanFolderTest, NumberPlanChangesEmptyTheList) {
+  frvnfclient::testing::reset();
+  held = {Number("10", 1, 0, 1)};
+  auto client = make_fake<FakeNfClient>();
+  FakeClassRegistration registered(frvnfclient::CLSID_FrvNfClient, client->unknown());
+  CFrvOptions options;
+  options.bProcessNotifications = 1;
+  ASSERT_EQ(FrvSetOptions(&options), S_OK);
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 1u);
+  EXPECT_EQ(client->profiles, std::vector<vs_notificationprofile_t>{VS_NOTIFICATIONPROFILE_RNRPLAN_ALL});
+  vs_notification_long_arg_t change{VS_NOTIFICATIONPROFILE_HWRA, {}, VS_IDSTATE_DELETE};
+  EXPECT_EQ(client->Fire(change), com::E_INVALIDARG);
+  Ferovan::LVITEMA row{};
+  char buffer[32] = {};
+  row.mask = Ferovan::LVIF_TEXT;
+  row.pszText = buffer;
+  row.cchTextMax = sizeof buffer;
+  EXPECT_EQ(f->GetListViewItem(items_[0], &row, 0), S_OK);
+  change.profile = VS_NOTIFICATIONPROFILE_RNRPLAN_ALL;
+  change.id.id[0] = 1;
+  EXPECT_EQ(client->Fire(change), S_OK);
+  EXPECT_EQ(f->GetListViewItem(items_[0], &row, 0), com::E_FAIL);
+  list(f.get());
+  EXPECT_EQ(items_.size(), 1u) << "read again from the service";
+  EXPECT_EQ(client->count("FrvRegisterClient"), 1u);
+  f.reset();
+  EXPECT_FALSE(client->registered());
+  frvnfclient::testing::reset();
 }
 
 }  // namespace
