@@ -235,7 +235,14 @@ std::string CellText(int title, const Entry& e, const std::string& type_text, co
         return {};
       return Stored(r.name.tlnname);
     }
-    case IDS_COL_TYPE: return type_text;
+    case IDS_COL_TYPE: {
+      if (!ctx.tenant_suffix || type_text != TypeName(VS_RNPHAUPTRNR)) return type_text;
+      const std::string number = Stored(r.rnr.kw);
+      for (const auto& tenant : ctx.tenants)
+        for (const std::string& central : tenant.numbers)
+          if (central == number) return type_text + " " + tenant.name;
+      return type_text;
+    }
     case IDS_COL_INTERF:
       if (In(t, {0, 4, 5, 10, 11, 17, 19, 20, 21, 22}) || Between(t, 27, 30) || r.interf == 0) return "-";
       return Enum(FrvGetStringFromRnpif, r.interf, 30);

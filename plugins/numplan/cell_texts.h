@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "plan_cache.h"
 
@@ -13,6 +14,14 @@ namespace frvnumplan {
 struct TextContext {
   bool expanded = false;
   bool version4 = true;
+  // Main call numbers name their tenant (systems from the third interface generation on): the
+  // tenants looked at, in order, each with its central numbers.
+  struct Tenant {
+    std::vector<std::string> numbers;
+    std::string name;
+  };
+  bool tenant_suffix = false;
+  std::vector<Tenant> tenants;
 };
 
 // A stored number with 'a'/'A' shown as '*' and 'b'/'B' as '#'.

@@ -83,6 +83,7 @@ class CRpAllPidl : public CPidl {
 class CRpAllPidlContainer : public CPidlContainer {
  public:
   HRESULT GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) override;
+  static void ReadTenants(frvtools::TelvoSession& session, TextContext& out);
 
   Entry Find(LPCITEMIDLIST item) const {
     const auto key = ItemKey(item);
@@ -167,6 +168,10 @@ HRESULT CRpAllPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::ve
         com::CoTaskMemFree(r.zweitrnrlist.vs_tlnrnrlist_t_val);
       }
     frvtools::check_call(search.finish());
+    TextContext tenants;
+    com::ULONG version = 0;
+    frvtools::as_com_error([&] { return com::check(FrvGetTelvoVersion(&version)); });
+    if (version >= 3) ReadTenants(session, tenants);
     session.end();
     fill.Finish();
     for (const auto& [key, e] : fill.entries()) {
@@ -175,11 +180,44 @@ HRESULT CRpAllPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::ve
       items.push_back(item);
     }
     cache_ = std::move(fill);
+    context_.version4 = version >= 4;
+    context_.tenant_suffix = tenants.tenant_suffix;
+    context_.tenants = std::move(tenants.tenants);
   } catch (const com::ComError& e) {
     FrvReportError(window, e);
     return e.error();
   }
   return S_OK;
+}
+
+// The central numbers of the tenants a main call number may belong to: the first tenant only
+// unless the system separates tenants and distributes calls per tenant.
+void CRpAllPidlContainer::ReadTenants(frvtools::TelvoSession& session, TextContext& out) {
+  auto t3 = session.as<telvo::ITelvo3>();
+  if (!t3) return;
+  vs_firm_t* firm = nullptr;
+  HRESULT hr = t3->firm_get(&firm);
+  Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(firm);
+  frvtools::check_call(hr);
+  if (!firm) return;
+  out.tenant_suffix = true;
+  const int count = firm->lm_firmentrennung && firm->lm_anrufvertjefirma ? 4 : 1;
+  for (int i = 0; i < count; ++i) {
+    const vs_firminfo_t& info = firm->firms.firmarr[i];
+    vs_zrnrinfovec_get_arg_t arg{info.firm_id, VS_ZRNRTYP_INTERN};
+    vs_zrnrinfovec_t* vec = nullptr;
+    hr = session.telvo()->zrnrinfovec_get(&arg, &vec);
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> vec_guard(vec);
+    frvtools::check_call(hr);
+    TextContext::Tenant tenant;
+    tenant.name = Stored(info.name);
+    for (const vs_zrnrinfo_t& central : vec ? std::span(vec->info) : std::span<const vs_zrnrinfo_t>()) {
+      std::string number = Stored(central.rnr.tlnrnr);
+      if (number.empty()) break;
+      tenant.numbers.push_back(std::move(number));
+    }
+    if (!tenant.numbers.empty()) out.tenants.push_back(std::move(tenant));
+  }
 }
 
 CRpAllPidlContainer& Current() { return Ferovan::GetCurrentSystemContainer<CRpAllPidlContainer>(); }

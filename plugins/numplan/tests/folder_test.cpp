@@ -74,6 +74,19 @@ class NumplanFolderTest : public CoreTest {
       locks.push_back(*in);
       return *out = task_copy(vs_bool_true), S_OK;
     });
+    // One tenant with the central number 100 (no tenant separation).
+    server_->on<&ITelvo3::firm_get>([](vs_firm_t** out) {
+      vs_firm_t firm{};
+      put(firm.firms.firmarr[0].name, "Main");
+      firm.firms.firmarr[0].firm_id.id[0] = 1;
+      put(firm.firms.firmarr[1].name, "Second");
+      return *out = task_copy(firm), S_OK;
+    });
+    server_->on<&ITelvo::zrnrinfovec_get>([](vs_zrnrinfovec_get_arg_t* arg, vs_zrnrinfovec_t** out) {
+      vs_zrnrinfovec_t vec{};
+      if (arg->faid.id[0] == 1) put(vec.info[0].rnr.tlnrnr, "100");
+      return *out = task_copy(vec), S_OK;
+    });
     system_ = make_online(4, 0);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
@@ -398,6 +411,16 @@ TEST_F(NumplanFolderTest, NumberPlanChangesEmptyTheList) {
   f.reset();
   EXPECT_FALSE(client->registered());
   frvnfclient::testing::reset();
+}
+
+// A main call number names the tenant whose central number it is.
+TEST_F(NumplanFolderTest, MainCallNumberNamesItsTenant) {
+  held = {Number("100", 1, 0, VS_RNPHAUPTRNR), Number("101", 2, 0, VS_RNPHAUPTRNR), Number("102", 3, 0, 1)};
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 3u);
+  EXPECT_EQ(text(f.get(), items_[0], 5), "Central call no. Main");
+  EXPECT_EQ(text(f.get(), items_[1], 5), "Central call no.");
 }
 
 }  // namespace
