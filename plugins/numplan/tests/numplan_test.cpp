@@ -80,6 +80,33 @@ TEST(NumplanCache, PairsTrunkAndTieLineNumbersWithTheirInternalNumber) {
   EXPECT_EQ(c.entries().size(), 3u);
 }
 
+// Which trunk number joins an internal number depends on the type: the same object, the same
+// procedure, any emergency number, never a door release; and always the same type.
+TEST(NumplanCache, PairingFollowsTheRuleOfTheType) {
+  auto with = [](vs_rnpinfo_t r, unsigned proz) { return r.infostruct.proz = static_cast<vs_rnpproz_t>(proz), r; };
+  const struct {
+    const char* what;
+    vs_rnpinfo_t internal, trunk;
+    bool paired;
+  } cases[] = {
+      {"same object", Rec("20", 1, 1, 500, 6), Rec("0720", 6, 2, 500, 6), true},
+      {"other object", Rec("20", 1, 1, 500, 6), Rec("0720", 6, 2, 501, 6), false},
+      {"other type", Rec("20", 1, 1, 500, 6), Rec("0720", 6, 2, 500, 7), false},
+      {"same procedure", with(Rec("20", 1, 1, 500, 14), 3), with(Rec("0720", 6, 2, 501, 14), 3), true},
+      {"other procedure", with(Rec("20", 1, 1, 500, 14), 3), with(Rec("0720", 6, 2, 501, 14), 4), false},
+      {"emergency numbers", Rec("20", 1, 1, 500, 16), Rec("0720", 6, 2, 501, 16), true},
+      {"door release", Rec("20", 1, 1, 500, 11), Rec("0720", 6, 2, 500, 11), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanCache plan = Fill({c.internal, c.trunk});
+    EXPECT_EQ(plan.entries().size(), c.paired ? 1u : 2u);
+    const Entry* e = plan.Find(KeyBytes(Id(1)));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(Stored(e->record.amtrnr.kw), c.paired ? "0720" : "");
+  }
+}
+
 TEST(NumplanCache, FurtherAppearanceJoinsItsObject) {
   // A parallel appearance (parid set) of object 9's trunk number folds into object 9's entry.
   vs_rnpinfo_t own = Rec("40", 1, 9, 600, 1);
