@@ -22,7 +22,6 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
-#include "frvtools/system.h"
 #include "cell_texts.h"
 #include "numplan.h"
 #include "plan_cache.h"
@@ -665,7 +664,8 @@ class CRpAllFolder final
 
   HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
     const HRESULT hr = Base::EnumObjects(owner, flags, out);
-    if (com::SUCCEEDED(hr)) RegisterNotification();
+    if (com::SUCCEEDED(hr))
+      registration_.StartOnce(static_cast<frvnfclient::IFrvNotificationHandler2*>(this), {VS_NOTIFICATIONPROFILE_RNRPLAN_ALL});
     return hr;
   }
 
@@ -796,23 +796,8 @@ class CRpAllFolder final
   }
 
  private:
-  // Once per folder object, after a successful listing of an online system.
-  void RegisterNotification() {
-    if (registration_.active() || tried_) return;
-    try {
-      if (FrvIsOffline()) return;
-    } catch (const com::ComError&) {
-      return;
-    }
-    tried_ = true;
-    if (registration_.Start(static_cast<frvnfclient::IFrvNotificationHandler2*>(this),
-                            {VS_NOTIFICATIONPROFILE_RNRPLAN_ALL}) == S_OK)
-      tried_ = false;
-  }
-
   HWND owner_ = 0;
   frvnfclient::NotificationRegistration registration_;
-  bool tried_ = false;
 };
 
 HRESULT CRpAllBackgroundMenu::OnCommand(HWND invoking, unsigned command) {
