@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
@@ -218,6 +219,10 @@ void CRpAllPidlContainer::ReadTenants(frvtools::TelvoSession& session, TextConte
     if (!tenant.numbers.empty()) out.tenants.push_back(std::move(tenant));
   }
 }
+
+// The record type a service getter `HRESULT (I::*)(vs_id_t, R**)` returns.
+template <class I, class R>
+std::type_identity<R> MemberRecord(HRESULT (I::*)(vs_id_t, R**));
 
 CRpAllPidlContainer& Current() { return Ferovan::GetCurrentSystemContainer<CRpAllPidlContainer>(); }
 
@@ -501,31 +506,25 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
     std::vector<vs_qsigipinfo3_t> records;
     {
       frvtools::TelvoSession session;
+      // Reads each owner's record with `get` and appends it widened by `widen`.
+      auto read = [&](auto* service, auto get, auto widen) {
+        for (const vs_id_t& id : owners) {
+          typename decltype(MemberRecord(get))::type* r = nullptr;
+          const HRESULT hr = (service->*get)(id, &r);
+          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
+          frvtools::check_call(hr);
+          if (r) widen(records.emplace_back(), *r);
+        }
+      };
       if (auto t11 = session.as<telvo::ITelvo11>()) {
-        for (const vs_id_t& id : owners) {
-          vs_qsigipinfo3_t* r = nullptr;
-          const HRESULT hr = t11->qsigipinfo3_get(id, &r);
-          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
-          frvtools::check_call(hr);
-          if (r) records.push_back(*r);
-        }
+        read(t11.get(), &telvo::ITelvo11::qsigipinfo3_get, [](vs_qsigipinfo3_t& out, const vs_qsigipinfo3_t& in) { out = in; });
       } else if (auto t8 = session.as<telvo::ITelvo8>()) {
-        for (const vs_id_t& id : owners) {
-          vs_qsigipinfo2_t* r = nullptr;
-          const HRESULT hr = t8->qsigipinfo2_get(id, &r);
-          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
-          frvtools::check_call(hr);
-          if (r) frvpeerdlg::CopyQsigipRecordEx(records.emplace_back(), *r);
-        }
+        read(t8.get(), &telvo::ITelvo8::qsigipinfo2_get, frvpeerdlg::CopyQsigipRecordEx);
       } else if (auto t5 = session.as<telvo::ITelvo5>()) {
-        for (const vs_id_t& id : owners) {
-          vs_qsigipinfo_t* r = nullptr;
-          const HRESULT hr = t5->qsigipinfo_get(id, &r);
-          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
-          frvtools::check_call(hr);
+        read(t5.get(), &telvo::ITelvo5::qsigipinfo_get, [](vs_qsigipinfo3_t& out, const vs_qsigipinfo_t& in) {
           vs_qsigipinfo2_t mid{};
-          if (r) frvpeerdlg::CopyQsigipRecordEx(records.emplace_back(), frvpeerdlg::CopyQsigipRecord(mid, *r));
-        }
+          frvpeerdlg::CopyQsigipRecordEx(out, frvpeerdlg::CopyQsigipRecord(mid, in));
+        });
       }
       session.end();
     }
