@@ -19,6 +19,7 @@
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "record_values.h"
+#include "ui/menu.h"
 #include "ui/scripted_host.h"
 
 namespace {
@@ -87,6 +88,11 @@ class NumplanFolderTest : public CoreTest {
       if (arg->faid.id[0] == 1) put(vec.info[0].rnr.tlnrnr, "100");
       return *out = task_copy(vec), S_OK;
     });
+    // Every feature allowed.
+    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
+      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
+    });
+    frvtools::testing::reset_permission_cache();
     system_ = make_online(4, 0);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
@@ -421,6 +427,94 @@ TEST_F(NumplanFolderTest, MainCallNumberNamesItsTenant) {
   ASSERT_EQ(items_.size(), 3u);
   EXPECT_EQ(text(f.get(), items_[0], 5), "Central call no. Main");
   EXPECT_EQ(text(f.get(), items_[1], 5), "Central call no.");
+}
+
+// The number menu's commands by selection: one owner class for all, one owner where the
+// dialog shows one object, no dialog for an H.323 trunk number, digit groups for a speed-dial
+// number from the sixth interface generation on.
+TEST_F(NumplanFolderTest, TheNumberMenuOffersWhatTheSelectionAllows) {
+  auto trunk = [](uint32_t id, uint32_t group) {
+    vs_rnpinfo_t r = Number("0", id, 0, VS_RNPAMTSRNR);
+    r.identifier.id[0] = static_cast<uint8_t>(group);
+    return r;
+  };
+  held = {Number("10", 1, 0, 1), Number("11", 2, 0, VS_RNPVTEL), trunk(3, 50), trunk(4, 52), trunk(5, 51),
+          Number("30", 6, 0, VS_RNPKWRNR)};
+  server_->on<&ITelvo5::bndlinfo2_get>([](vs_id_t id, vs_bndlinfo2_t** out) {
+    vs_bndlinfo2_t r{};
+    r.xltgtyp = id.id[0] == 51 ? VS_XLTGTYP_H323 : VS_XLTGTYP_S0FV;
+    return *out = task_copy(r), S_OK;
+  });
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 6u);
+  const unsigned kOpen = 32794, kDelete = 32796, kLock = 32808, kZbg = 32838;
+  com::ULONG version = 0;
+  ASSERT_EQ(FrvGetTelvoVersion(&version), S_OK);
+  const struct {
+    const char* what;
+    std::vector<size_t> rows;
+    unsigned command;
+    bool present, enabled;
+  } cases[] = {
+      {"terminal", {0}, kOpen, true, true},
+      {"terminal", {0}, kDelete, true, true},
+      {"terminal", {0}, kLock, true, true},
+      {"terminal and virtual terminal", {0, 1}, kOpen, true, true},
+      {"terminal and virtual terminal", {0, 1}, kDelete, false, false},
+      {"trunk group", {2}, kOpen, true, true},
+      {"two trunk groups", {2, 3}, kOpen, true, false},
+      {"trunk number", {2}, kDelete, false, false},
+      {"trunk number", {2}, kLock, true, false},
+      {"H.323 trunk group", {4}, kOpen, true, false},
+      {"terminal and trunk number", {0, 2}, kOpen, true, false},
+      {"speed dial", {5}, kZbg, true, version >= 6},
+      {"trunk number", {2}, kZbg, true, false},
+      {"terminal", {0}, kZbg, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.command));
+    std::vector<shell::LPCITEMIDLIST> chosen;
+    for (size_t row : c.rows) chosen.push_back(items_[row]);
+    ComPtr<shell::IContextMenu> menu;
+    ASSERT_EQ(f->GetUIObjectOf(0, static_cast<com::ULONG>(chosen.size()), chosen.data(), shell::IContextMenu::iid,
+                               nullptr, menu.put_void()),
+              S_OK);
+    ui::Menu shown;
+    ASSERT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(shown, 0, 1, 200, 0)));
+    const ui::MenuItem* m = shown.find(1 + c.command - 0x8000);
+    EXPECT_EQ(m != nullptr, c.present);
+    if (m) {
+      EXPECT_EQ(!m->grayed, c.enabled);
+    }
+  }
+}
+
+// The background menu: export only with numbers, print never, the longer texts checked while on.
+TEST_F(NumplanFolderTest, TheBackgroundMenuShowsTheExpandedFlag) {
+  auto f = folder();
+  auto shown = [&] {
+    ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
+    ui::Menu m;
+    EXPECT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 200, 0)));
+    return m;
+  };
+  list(f.get());
+  ui::Menu empty = shown();
+  ASSERT_TRUE(empty.find(1 + 32789 - 0x8000));
+  EXPECT_TRUE(empty.find(1 + 32789 - 0x8000)->grayed);
+  EXPECT_TRUE(empty.find(1 + 32788 - 0x8000)->grayed);
+  EXPECT_FALSE(empty.find(1 + 32842 - 0x8000)->checked);
+  held = {Number("10", 1, 0, 1)};
+  f->InvalidateContent();
+  list(f.get());
+  EXPECT_EQ(folder_command(f.get(), "set_expand"), S_OK);
+  ui::Menu filled = shown();
+  EXPECT_FALSE(filled.find(1 + 32789 - 0x8000)->grayed);
+  EXPECT_TRUE(filled.find(1 + 32842 - 0x8000)->checked);
+  EXPECT_EQ(folder_command(f.get(), "print_table"), S_OK);
+  EXPECT_EQ(folder_command(f.get(), "set_expand "), com::E_INVALIDARG);
 }
 
 }  // namespace
