@@ -419,13 +419,12 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
     }
   }
 
-  // Creates a dialog class; a failure is reported as an event and thrown.
+  // Creates a dialog class; a failure is reported as an event (no message box) and leaves
+  // `dialog` empty.
   template <class I>
-  static ComPtr<I> Dialog(const com::CLSID& clsid) {
-    ComPtr<I> dialog;
-    frvtools::check_call(Ferovan::CreateDialogObject(clsid, &dialog));
-    if (!dialog) throw com::ComError(E_POINTER);
-    return dialog;
+  static HRESULT Dialog(const com::CLSID& clsid, ComPtr<I>& dialog) {
+    const HRESULT hr = Ferovan::CreateDialogObject(clsid, &dialog);
+    return com::SUCCEEDED(hr) && !dialog ? com::E_NOINTERFACE : hr;
   }
 
   HRESULT Lock(HWND, bool on) {
@@ -463,7 +462,8 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
       case kTerminal36:
       case kKey:
       case kVtel: {
-        auto dialog = Dialog<Ferovan::IFrvTlnDialog>(Ferovan::CLSID_TlnDialog);
+        ComPtr<Ferovan::IFrvTlnDialog> dialog;
+        if (com::FAILED(hr = Dialog(Ferovan::CLSID_TlnDialog, dialog))) return hr;
         if (owner_class_ == kKey) dialog->SetStartPage(2);
         if (owner_class_ == kVtel) dialog->SetStartPage(7);
         hr = dialog->ShowModal(invoking, static_cast<uint32_t>(owners_.size()), owners_.data(),
@@ -476,7 +476,8 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
         if (line == VS_XLTGTYP_QSIGIP) {
           hr = OpenQsigip(invoking, {owners_[0]});
         } else if ((line >= 1 && line <= 6) || line == 9 || line == 11 || line == 12) {
-          auto dialog = Dialog<Ferovan::IFrvBndlDialog>(Ferovan::CLSID_FrvBndlDialog);
+          ComPtr<Ferovan::IFrvBndlDialog> dialog;
+          if (com::FAILED(hr = Dialog(Ferovan::CLSID_FrvBndlDialog, dialog))) return hr;
           frvtools::check_call(dialog->SetBndlId(owners_[0]));
           hr = dialog->DoModal(invoking);
         }
@@ -484,18 +485,34 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
       }
       case kQsigip: hr = OpenQsigip(invoking, owners_); break;
       case kParallel: {
-        auto dialog = Dialog<Ferovan::IFrvSasParallelDialog>(Ferovan::CLSID_FrvSasParallelDialog);
+        ComPtr<Ferovan::IFrvSasParallelDialog> dialog;
+        if (com::FAILED(hr = Dialog(Ferovan::CLSID_FrvSasParallelDialog, dialog))) return hr;
         frvtools::check_call(dialog->SetSasId(owners_[0]));
         hr = dialog->DoModal(invoking);
         break;
       }
       case kProvider: {
-        auto dialog = Dialog<Ferovan::IFrvSipProviderDialog>(Ferovan::CLSID_FrvSipProviderDialog);
+        ComPtr<Ferovan::IFrvSipProviderDialog> dialog;
+        if (com::FAILED(hr = Dialog(Ferovan::CLSID_FrvSipProviderDialog, dialog))) return hr;
         frvtools::check_call(dialog->SetProviderId(owners_[0]));
         hr = dialog->DoModal(invoking);
         break;
       }
-      default: return S_OK;  // hunt groups and central numbers have no dialog class here
+      case kHuntGroup: {
+        ComPtr<Ferovan::IFrvHuntGroupDialog> dialog;
+        if (com::FAILED(hr = Dialog(Ferovan::CLSID_HuntGroupDialog, dialog))) return hr;
+        frvtools::check_call(dialog->SetGroupId(owners_[0]));
+        hr = dialog->DoModal(invoking);
+        break;
+      }
+      case kCentral:
+      case kEmergency: {
+        ComPtr<Ferovan::IFrvCentralNumberDialog> dialog;
+        if (com::FAILED(hr = Dialog(Ferovan::CLSID_CentralNumberDialog, dialog))) return hr;
+        hr = dialog->DoModal(invoking);
+        break;
+      }
+      default: return S_OK;
     }
     Refresh();
     return hr;
@@ -528,7 +545,8 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
       }
       session.end();
     }
-    auto dialog = Dialog<Ferovan::IFrvQsigipDialog2>(Ferovan::CLSID_FrvQsigipDialog);
+    ComPtr<Ferovan::IFrvQsigipDialog2> dialog;
+    if (const HRESULT hr = Dialog(Ferovan::CLSID_FrvQsigipDialog, dialog); com::FAILED(hr)) return hr;
     frvtools::check_call(dialog->SetData3(records.data(), nullptr, static_cast<uint32_t>(records.size())));
     return dialog->DoModal(invoking);
   }
@@ -536,7 +554,8 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
   // The delete wizard for the one owner; a deleted number leaves the cache and the views.
   void Delete(HWND invoking) {
     if (!delete_ || keys_.empty()) return;
-    auto dialog = Dialog<Ferovan::IFrvRnpDelDialog>(Ferovan::CLSID_FrvRnpDelDialog);
+    ComPtr<Ferovan::IFrvRnpDelDialog> dialog;
+    if (com::FAILED(Dialog(Ferovan::CLSID_FrvRnpDelDialog, dialog))) return;
     if (dialog->DeleteNumber(invoking, kind_, owners_.data()) != S_OK) return;
     ComPtr<Ferovan::IFrvShellChangeNotify> notify;
     if (Folder()) Folder()->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void());
@@ -550,12 +569,14 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
   }
 
   void ChangeNumbers(HWND invoking) {
-    auto dialog = Dialog<Ferovan::IFrvRnpChangeDialog>(Ferovan::CLSID_FrvRnpChangeDialog);
+    ComPtr<Ferovan::IFrvRnpChangeDialog> dialog;
+    if (com::FAILED(Dialog(Ferovan::CLSID_FrvRnpChangeDialog, dialog))) return;
     dialog->ChangeNumbers(invoking, static_cast<uint32_t>(keys_.size()), keys_.data());
   }
 
   void DigitGroups(HWND invoking) {
-    auto dialog = Dialog<Ferovan::IFrvZbgDialog>(Ferovan::CLSID_FrvZbgDialog);
+    ComPtr<Ferovan::IFrvZbgDialog> dialog;
+    if (com::FAILED(Dialog(Ferovan::CLSID_FrvZbgDialog, dialog))) return;
     dialog->EditGroups(invoking, static_cast<uint32_t>(groups_.size()), groups_.data());
   }
 

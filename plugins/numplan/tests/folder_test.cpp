@@ -305,14 +305,16 @@ TEST_F(NumplanFolderTest, DeleteAndChangeGoThroughTheNumberDialogs) {
   EXPECT_EQ(keys, (std::vector<uint8_t>{1, 7}));
 }
 
-// Open chooses the owner's dialog by the kind of number; a mixed selection opens nothing.
+// Open chooses the owner's dialog by the kind of number; a mixed selection opens nothing, a
+// dialog class that is not installed shows no message.
 TEST_F(NumplanFolderTest, OpenReachesTheOwnersDialog) {
   auto trunk = [](uint32_t id, uint32_t group) {
     vs_rnpinfo_t r = Number("0", id, 0, VS_RNPAMTSRNR);
     std::memcpy(r.identifier.id, &group, 4);
     return r;
   };
-  held = {Number("70", 1, 0, 33), Number("71", 2, 0, 27), trunk(3, 50), trunk(4, 51), Number("10", 5, 0, 1)};
+  held = {Number("70", 1, 0, 33), Number("71", 2, 0, 27), trunk(3, 50), trunk(4, 51), Number("10", 5, 0, 1),
+          Number("72", 6, 0, VS_RNPSAS)};
   server_->on<&ITelvo5::bndlinfo2_get>([](vs_id_t id, vs_bndlinfo2_t** out) {
     vs_bndlinfo2_t r{};
     r.bndlid = id;
@@ -328,7 +330,7 @@ TEST_F(NumplanFolderTest, OpenReachesTheOwnersDialog) {
   });
   auto f = folder();
   list(f.get());
-  ASSERT_EQ(items_.size(), 5u);
+  ASSERT_EQ(items_.size(), 6u);
   using namespace frvtools::testing;
   auto provider = make_fake<FakeFrvSipProviderDialog>();
   auto parallel = make_fake<FakeFrvSasParallelDialog>();
@@ -354,6 +356,9 @@ TEST_F(NumplanFolderTest, OpenReachesTheOwnersDialog) {
     list(f.get());
   }
   EXPECT_EQ(item_command(f.get(), {items_[0], items_[4]}, "open"), S_OK);
+  // The hunt-group dialog class is not installed: written as an event, no message box.
+  EXPECT_EQ(item_command(f.get(), {items_[5]}, "open"), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(set, (std::vector<uint8_t>{1, 2, 50}));
   EXPECT_EQ(records, 1u);
   EXPECT_EQ(connections, (std::vector<uint8_t>{50}));
