@@ -645,6 +645,8 @@ class CRpAllFolder final
     const TextContext ctx = GetContainer().Context();
     const int title = kColumns[column].title;
     std::string type;
+    // A trunk number's name shows only for some line types while the longer texts are on.
+    if (title == IDS_COL_NAME && ctx.expanded && FetchLineType(e)) GetContainer().Update(e);
     if (title == IDS_COL_TYPE) {
       bool changed = false;
       type = TypeText(e, ctx, &changed);

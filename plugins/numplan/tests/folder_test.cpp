@@ -370,6 +370,7 @@ TEST_F(NumplanFolderTest, AccessCodeInformationReadsTheLineTypeOnce) {
   vs_rnpinfo_t r = Number("0", 3, 0, VS_RNPAMTSRNR);
   r.identifier.id[0] = 50;
   put(r.infornr.natrnr.rnr.rnr, "5551");
+  put(r.name.tlnname, "Line 1");
   held = {r};
   int reads = 0;
   server_->on<&ITelvo5::bndlinfo2_get>([&](vs_id_t, vs_bndlinfo2_t** out) {
@@ -384,6 +385,8 @@ TEST_F(NumplanFolderTest, AccessCodeInformationReadsTheLineTypeOnce) {
   EXPECT_EQ(text(f.get(), items_[0], 5), "Access code");
   EXPECT_EQ(reads, 0);
   EXPECT_EQ(folder_command(f.get(), "set_expand"), S_OK);
+  // The name column comes first and already knows the line type.
+  EXPECT_EQ(text(f.get(), items_[0], 4), "Line 1");
   EXPECT_EQ(text(f.get(), items_[0], 5), "Access code S0FV 5551");
   EXPECT_EQ(text(f.get(), items_[0], 5), "Access code S0FV 5551");
   EXPECT_EQ(reads, 1);
