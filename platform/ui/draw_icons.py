@@ -1148,6 +1148,19 @@ DESIGNS.update({
     "numplan_folder": folder_with(e_keypad), "numplan_folder_open": folder_with(e_keypad, True),
     "call_number": lambda c: (e_keypad(c), e_disc(GREEN)(c)),
 })
+# the numbering plan's row icons, one per kind of number: what the number reaches, with a
+# coloured disc for the kind
+DESIGNS.update({
+    "rnp_portable": e_portable, "rnp_trunk": lambda c: (e_bundle(c), e_disc(BLUE)(c)),
+    "rnp_terminal": lambda c: (e_phone(c), e_disc(GREEN)(c)), "rnp_v24": lambda c: (e_plug(c), e_disc(GREEN)(c)),
+    "rnp_software": lambda c: (e_display(c), e_disc(GREEN)(c)), "rnp_emergency": lambda c: (e_bolt(c), e_disc(ORANGE)(c)),
+    "rnp_announcement": lambda c: (e_waves(c), e_disc(ORANGE)(c)),
+    "rnp_analogue": lambda c: (e_phone(c), e_disc(ORANGE)(c)), "rnp_central": lambda c: (e_building(c), e_disc(BLUE)(c)),
+    "rnp_procedure": lambda c: (e_gear(c), e_disc(BLUE)(c)), "rnp_key": lambda c: (e_keypad(c), e_disc(ORANGE)(c)),
+    "rnp_door": lambda c: (e_shield(c), e_disc(GREEN)(c)), "rnp_second": lambda c: (e_keypad(c), e_disc(BLUE)(c)),
+    "rnp_speed_dial": lambda c: (e_star(c), e_disc(BLUE)(c)), "rnp_group": lambda c: (e_group(c), e_disc(GREEN)(c)),
+    "rnp_qsigip": lambda c: (e_tunnel(c), e_disc(BLUE)(c)), "rnp_spare": lambda c: (e_list(c), e_disc(GREEN)(c)),
+})
 # the telephone system's file system: its folders and a plain file
 def efs_file(c):
     c.fill(poly((7, 3), (20, 3), (26, 9), (26, 29), (7, 29)), WHITE)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
@@ -14,10 +15,15 @@
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/search.h"
+#include "frvnfclient/nfclient.h"
+#include "frvpeerdlg/records.h"
+#include "frvtools/permissions.h"
+#include "frvtools/server_choice.h"
 #include "records.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "cell_texts.h"
 #include "numplan.h"
 #include "plan_cache.h"
 #include "platform/shell/constants.h"
@@ -77,6 +83,7 @@ class CRpAllPidl : public CPidl {
 class CRpAllPidlContainer : public CPidlContainer {
  public:
   HRESULT GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) override;
+  static void ReadTenants(frvtools::TelvoSession& session, TextContext& out);
 
   Entry Find(LPCITEMIDLIST item) const {
     const auto key = ItemKey(item);
@@ -103,9 +110,34 @@ class CRpAllPidlContainer : public CPidlContainer {
     Clear();
     cache_.Begin();
   }
+  // A deleted number leaves the cache and the enumerated items.
+  void RemoveEntry(LPCITEMIDLIST item, const EntryKey& key) {
+    std::lock_guard hold(lock_);
+    Remove(item);
+    cache_.Remove(key);
+  }
+  // A number record deleted or changed in the system; a change only when an entry refers to it.
+  void RemoveRnr(const vs_id_t& id, bool only_cached) {
+    std::lock_guard hold(lock_);
+    only_cached ? cache_.RemoveRnrIfCached(id) : cache_.RemoveRnr(id);
+  }
+  bool Empty() const {
+    std::lock_guard hold(lock_);
+    return cache_.entries().empty();
+  }
+  // "Access code additional information": shared by every folder of the system.
+  TextContext Context() const {
+    std::lock_guard hold(lock_);
+    return context_;
+  }
+  void ToggleExpanded() {
+    std::lock_guard hold(lock_);
+    context_.expanded = !context_.expanded;
+  }
 
  private:
   PlanCache cache_;
+  TextContext context_;
 };
 
 HRESULT CRpAllPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
@@ -136,6 +168,10 @@ HRESULT CRpAllPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::ve
         com::CoTaskMemFree(r.zweitrnrlist.vs_tlnrnrlist_t_val);
       }
     frvtools::check_call(search.finish());
+    TextContext tenants;
+    com::ULONG version = 0;
+    frvtools::as_com_error([&] { return com::check(FrvGetTelvoVersion(&version)); });
+    if (version >= 3) ReadTenants(session, tenants);
     session.end();
     fill.Finish();
     for (const auto& [key, e] : fill.entries()) {
@@ -144,6 +180,9 @@ HRESULT CRpAllPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::ve
       items.push_back(item);
     }
     cache_ = std::move(fill);
+    context_.version4 = version >= 4;
+    context_.tenant_suffix = tenants.tenant_suffix;
+    context_.tenants = std::move(tenants.tenants);
   } catch (const com::ComError& e) {
     FrvReportError(window, e);
     return e.error();
@@ -151,50 +190,46 @@ HRESULT CRpAllPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::ve
   return S_OK;
 }
 
+// The central numbers of the tenants a main call number may belong to: the first tenant only
+// unless the system separates tenants and distributes calls per tenant.
+void CRpAllPidlContainer::ReadTenants(frvtools::TelvoSession& session, TextContext& out) {
+  auto t3 = session.as<telvo::ITelvo3>();
+  if (!t3) return;
+  vs_firm_t* firm = nullptr;
+  HRESULT hr = t3->firm_get(&firm);
+  Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(firm);
+  frvtools::check_call(hr);
+  if (!firm) return;
+  out.tenant_suffix = true;
+  const int count = firm->lm_firmentrennung && firm->lm_anrufvertjefirma ? 4 : 1;
+  for (int i = 0; i < count; ++i) {
+    const vs_firminfo_t& info = firm->firms.firmarr[i];
+    vs_zrnrinfovec_get_arg_t arg{info.firm_id, VS_ZRNRTYP_INTERN};
+    vs_zrnrinfovec_t* vec = nullptr;
+    hr = session.telvo()->zrnrinfovec_get(&arg, &vec);
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> vec_guard(vec);
+    frvtools::check_call(hr);
+    TextContext::Tenant tenant;
+    tenant.name = Stored(info.name);
+    for (const vs_zrnrinfo_t& central : vec ? std::span(vec->info) : std::span<const vs_zrnrinfo_t>()) {
+      std::string number = Stored(central.rnr.tlnrnr);
+      if (number.empty()) break;
+      tenant.numbers.push_back(std::move(number));
+    }
+    if (!tenant.numbers.empty()) out.tenants.push_back(std::move(tenant));
+  }
+}
+
+// The record type a service getter `HRESULT (I::*)(vs_id_t, R**)` returns.
+template <class I, class R>
+std::type_identity<R> MemberRecord(HRESULT (I::*)(vs_id_t, R**));
+
 CRpAllPidlContainer& Current() { return Ferovan::GetCurrentSystemContainer<CRpAllPidlContainer>(); }
 
 const FolderColumn kColumns[] = {
     {IDS_COL_RNR, 0, 70},   {IDS_COL_PAR, 0, 70},    {IDS_COL_CLP, 0, 70}, {IDS_COL_EID, 0, 70},
     {IDS_COL_NAME, 0, 120}, {IDS_COL_TYPE, 0, 60},   {IDS_COL_INTERF, 0, 90}, {IDS_COL_FSA, 0, 70},
     {IDS_COL_STATE, 0, 70}, {IDS_COL_AMT, 0, 60},    {IDS_COL_FV, 0, 60},  {IDS_COL_NW, 0, 60}};
-const int kIcons[] = {IDI_NUMBER};
-
-// Stored '*' and '#' arrive as 'a' and 'b' from some systems; they are shown as dialled.
-template <size_t N>
-std::string Shown(const char (&field)[N]) {
-  std::string s = Stored(field);
-  for (char& c : s) c = c == 'a' ? '*' : c == 'b' ? '#' : c;
-  return s;
-}
-
-std::string CellText(int title, const Entry& e) {
-  const vs_rnpinfo_t& r = e.record;
-  switch (title) {
-    case IDS_COL_RNR: {
-      std::string s = Shown(r.rnr.kw);
-      for (size_t i = 0; i < e.second.size(); ++i) s += (i ? "," : "+") + Shown(e.second[i].tlnrnr);
-      return s;
-    }
-    case IDS_COL_PAR: return r.parid ? std::to_string(r.parid) : std::string();
-    case IDS_COL_CLP: return Shown(r.clp.tlnrnr);
-    case IDS_COL_EID:
-      if (r.type < 1 || r.type > 3) return {};
-      return r.cri < 128 ? std::to_string(static_cast<long long>(r.cri) - 3) : "-";
-    case IDS_COL_NAME: return Stored(r.name.tlnname);
-    case IDS_COL_TYPE: return e.text.empty() ? std::to_string(static_cast<unsigned>(r.type)) : e.text;
-    case IDS_COL_INTERF: return r.interf ? std::to_string(static_cast<unsigned>(r.interf)) : "-";
-    case IDS_COL_FSA:
-      if (r.rea.r == 0) return {};
-      return std::to_string(r.rea.r) + "/" + (r.rea.e ? std::to_string(r.rea.e) : "-") + "/" +
-             (r.rea.a ? std::to_string(r.rea.a) : "-") +
-             (r.type == 7 || r.type == 23 || r.type == 36 ? "/" + std::to_string(r.cri) : "");
-    case IDS_COL_STATE: return r.state ? std::to_string(static_cast<unsigned>(r.state)) : std::string();
-    case IDS_COL_AMT: return Shown(r.amtrnr.kw);
-    case IDS_COL_FV: return Shown(r.fvrnr.kw);
-    case IDS_COL_NW: return Shown(r.nwrnr.kw);
-    default: return {};
-  }
-}
 
 std::string Load(int id) { return ui::load_string(id); }
 
@@ -203,15 +238,22 @@ class CRpAllFolder;
 class CRpAllBackgroundMenu final : public Ferovan::CItemMenu<CRpAllBackgroundMenu> {
  public:
   static std::span<const Ferovan::MenuVerb> verbs() {
-    static const Ferovan::MenuVerb table[] = {{"export_table", ID_EXPORT}};
+    static const Ferovan::MenuVerb table[] = {
+        {"set_expand", ID_EXPAND}, {"export_table", ID_EXPORT}, {"print_table", ID_PRINT}};
     return table;
   }
   static const ui::ModuleResources& module_resources() { return frvnumplan::module_resources(); }
   explicit CRpAllBackgroundMenu(CRpAllFolder* folder) : owner_(folder) {}
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
     if (flags & shell::CMF_DEFAULTONLY) return S_OK;
-    return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_BACKGROUND, first,
-                                 Ferovan::kMenuCommandBase);
+    const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_BACKGROUND,
+                                             first, Ferovan::kMenuCommandBase);
+    if (com::FAILED(hr)) return hr;
+    auto at = [&](unsigned id) { return first + (id - Ferovan::kMenuCommandBase); };
+    menu.check(at(ID_EXPAND), Current().Context().expanded);
+    menu.enable(at(ID_EXPORT), !Current().Empty());
+    menu.enable(at(ID_PRINT), false);
+    return hr;
   }
   HRESULT OnCommand(HWND invoking, unsigned command);
 
@@ -219,53 +261,120 @@ class CRpAllBackgroundMenu final : public Ferovan::CItemMenu<CRpAllBackgroundMen
   CRpAllFolder* owner_;  // kept alive by the reference SetFolder holds
 };
 
-// The menu of selected call numbers.
+// The menu of selected call numbers. The selection is classified once per call: which object
+// owns the numbers (one owner class for the whole selection, kMixed when they differ) and which
+// commands it allows.
 class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
  public:
   static std::span<const Ferovan::MenuVerb> verbs() {
-    static const Ferovan::MenuVerb table[] = {{"open", ID_OPEN},          {"properties", ID_PROPERTIES},
-                                              {"delete", ID_DELETE},      {"unlock_rnr", ID_UNLOCK},
-                                              {"lock_rnr", ID_LOCK},      {"zbg_edit", ID_ZBG}};
+    static const Ferovan::MenuVerb table[] = {
+        {"new", ID_NEW},           {"open", ID_OPEN},           {"properties", ID_PROPERTIES},
+        {"delete", ID_DELETE},     {"new_rnr", ID_NEW_RNR},     {"set_rnr", ID_SET_RNR},
+        {"set_fsa", ID_SET_FSA},   {"unlock_rnr", ID_UNLOCK},   {"lock_rnr", ID_LOCK},
+        {"print_selected_rnr", ID_PRINT_SELECTED},              {"fix_win", ID_FIX_WIN},
+        {"zbg_edit", ID_ZBG}};
     return table;
   }
   static const ui::ModuleResources& module_resources() { return frvnumplan::module_resources(); }
 
-  // Classifies the selection; an item the cache does not know leaves every command off.
+  enum OwnerClass : unsigned {
+    kNone = 0, kOther = 1, kTerminal = 2, kKey = 3, kHuntGroup = 4, kTrunkGroup = 5, kQsigip = 6, kVtel = 7,
+    kCentral = 8, kEmergency = 9, kParallel = 10, kProvider = 11, kTerminal36 = 12, kMixed = 13
+  };
+  static unsigned ClassOf(const vs_rnpinfo_t& r, unsigned previous) {
+    const unsigned t = r.type;
+    if (In(t, {0, 11, 12, 13, 14, 19, 20, 21, 22, 24, 25, 29, 30})) return kOther;
+    if (In(t, {1, 2, 6, 7, 8, 9, 10, 23, 31, 32, 37, 38, 39})) return kTerminal;
+    switch (t) {
+      case 4: case 5: return kKey;
+      case 17: return kHuntGroup;
+      case 18: return r.cri == VS_XLTGTYP_QSIGIP ? kQsigip : kTrunkGroup;
+      case 3: return kVtel;
+      case 15: return kCentral;
+      case 16: return kEmergency;
+      case 27: case 28: return kParallel;
+      case 33: return kProvider;
+      case 36: return kTerminal36;
+      default: return previous;
+    }
+  }
+
   void Classify() {
     entries_.clear();
     owners_.clear();
-    lock_ = properties_ = true;
+    keys_.clear();
+    groups_.clear();
+    kind_ = VS_RNPIDTYP_NONE;
+    owner_class_ = kNone;
+    lock_ = delete_ = digits_ = properties_ = true;
+    version_ = 0;
+    try {
+      frvtools::as_com_error([&] { return com::check(FrvGetTelvoVersion(&version_)); });
+    } catch (const com::ComError&) {
+      open_ = lock_ = delete_ = digits_ = properties_ = false;
+      return;
+    }
+    unsigned c = kNone;
     try {
       for (const CPidl& item : Items()) entries_.push_back(Current().Find(item.list()));
     } catch (const CPidlContainer::e_unknown_pidl&) {
       entries_.clear();
-      lock_ = properties_ = false;
+      open_ = lock_ = delete_ = digits_ = properties_ = false;
       return;
     }
     for (const Entry& e : entries_) {
-      const unsigned t = e.record.type;
-      if ((t == 0) || (t >= 11 && t <= 18) || (t >= 20 && t <= 22) || t == 24 || t == 25 || (t >= 27 && t <= 30) || t == 33)
-        lock_ = false;
-      static constexpr unsigned kProps[] = {1, 2, 3, 6, 7, 8, 11, 12, 23, 31, 32, 37, 38, 39};
-      if (std::find(std::begin(kProps), std::end(kProps), t) == std::end(kProps)) properties_ = false;
+      const vs_rnpinfo_t& r = e.record;
+      const unsigned t = r.type;
+      if (In(t, {0, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 24, 25, 27, 28, 29, 30, 33})) lock_ = false;
+      if (!In(t, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 23, 31, 32, 37, 38, 39})) delete_ = false;
+      c = ClassOf(r, c);
+      if (c == kTerminal) kind_ = VS_RNPIDTYP_EG;
+      if (c == kKey) kind_ = VS_RNPIDTYP_TASTE;
+      if (In(t, {0, 11, 12, 13, 14, 18, 20, 21}) || (version_ < 6 && In(t, {22, 24}))) digits_ = false;
+      if (owner_class_ == kNone) owner_class_ = c;
+      if ((owner_class_ == kVtel && c == kTerminal) || (owner_class_ == kTerminal && c == kVtel)) owner_class_ = c = kTerminal;
+      if (owner_class_ != c) owner_class_ = kMixed;
+      keys_.push_back(r.parid != 0 ? r.identifier : r.rnrid);
       bool seen = false;
-      for (const vs_id_t& o : owners_) seen = seen || SameId(o, e.record.identifier);
-      if (!seen) owners_.push_back(e.record.identifier);
+      for (const vs_id_t& o : owners_) seen = seen || SameId(o, r.identifier);
+      if (!seen) owners_.push_back(r.identifier);
+      vs_rnrzbginfo_t g{};
+      g.internid = r.intrnrid;
+      if (r.ziffbewertgrp == VS_RNR_ZIFF_BEW_GRP_INTERN1) std::memcpy(g.intern1rnr.tlnrnr, r.rnr.kw, 4);
+      std::memcpy(g.amtrnr.tlnrnr, r.amtrnr.kw, 4);
+      std::memcpy(g.fvrnr.tlnrnr, r.fvrnr.kw, 4);
+      groups_.push_back(g);
+      if (!In(t, {1, 2, 3, 6, 7, 8, 11, 12, 23, 31, 32, 37, 38, 39})) properties_ = false;
     }
+    if (In(owner_class_, {kNone, kOther, kMixed})) open_ = false;
+    else if (In(owner_class_, {kTerminal, kKey, kQsigip, kVtel, kTerminal36})) open_ = true;
+    else open_ = owners_.size() == 1;
+    if (owners_.size() != 1) delete_ = false;
   }
 
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
     if (flags & shell::CMF_DEFAULTONLY) return S_OK;
     Classify();
-    const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_ITEMS_NODELETE,
-                                             first, Ferovan::kMenuCommandBase);
+    // A trunk number of an H.323 line has no dialog here.
+    if (open_ && entries_.size() == 1 && entries_[0].record.type == VS_RNPAMTSRNR) {
+      Entry e = entries_[0];
+      if (FetchLineType(e)) Current().Update(e);
+      if (In(e.record.cri, {VS_XLTGTYP_H323, VS_XLTGTYP_H323_T})) open_ = false;
+    }
+    const int resource = delete_ ? IDM_ITEMS : IDM_ITEMS_NODELETE;
+    const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, resource, first,
+                                             Ferovan::kMenuCommandBase);
     if (com::FAILED(hr)) return hr;
     auto at = [&](unsigned id) { return first + (id - Ferovan::kMenuCommandBase); };
-    menu.enable(at(ID_LOCK), lock_);
-    menu.enable(at(ID_UNLOCK), lock_);
+    const bool open = open_ && !entries_.empty() && Allowed(OpenFeature(entries_[0].record.type, resource));
+    menu.enable(at(ID_OPEN), open);
+    if (open) menu.set_default(at(ID_OPEN));
+    const bool hardware = Allowed(kHardwareFeature);
+    menu.enable(at(ID_LOCK), lock_ && hardware);
+    menu.enable(at(ID_UNLOCK), lock_ && hardware);
+    if (delete_) menu.enable(at(ID_DELETE), hardware);
+    menu.enable(at(ID_ZBG), digits_ && Allowed(Ferovan::CLSID_FrvZbgDialog));
     menu.enable(at(ID_PROPERTIES), properties_);
-    menu.enable(at(ID_OPEN), OpenTarget() != Target::None);
-    menu.enable(at(ID_ZBG), false);
     return hr;
   }
   HRESULT OnCommand(HWND invoking, unsigned command) {
@@ -274,10 +383,16 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
       switch (command) {
         case ID_LOCK: return Lock(invoking, true);
         case ID_UNLOCK: return Lock(invoking, false);
-        case ID_OPEN: return Open(invoking);
+        case ID_OPEN: return Open(invoking), S_OK;
         case ID_PROPERTIES: return Properties(invoking);
-        case ID_DELETE:
-        case ID_ZBG: return S_OK;
+        case ID_DELETE: return Delete(invoking), S_OK;
+        case ID_SET_RNR: return ChangeNumbers(invoking), S_OK;
+        case ID_ZBG: return DigitGroups(invoking), S_OK;
+        case ID_NEW:
+        case ID_FIX_WIN:
+        case ID_NEW_RNR:
+        case ID_SET_FSA:
+        case ID_PRINT_SELECTED: return S_OK;
         default: return E_INVALIDARG;
       }
     } catch (const com::ComError& e) {
@@ -287,21 +402,29 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
   }
 
  private:
-  enum class Target { None, Terminal, Key, TrunkGroup };
-  Target OpenTarget() const {
-    if (entries_.empty()) return Target::None;
-    Target found = Target::None;
-    for (const Entry& e : entries_) {
-      const unsigned t = e.record.type;
-      Target c = Target::None;
-      if (t == 1 || t == 2 || t == 3 || (t >= 6 && t <= 10) || t == 23 || t == 31 || t == 32 || t >= 36) c = Target::Terminal;
-      else if (t == 4 || t == 5) c = Target::Key;
-      else if (t == 18 && e.record.cri != 7) c = Target::TrunkGroup;
-      if (c == Target::None || (found != Target::None && found != c)) return Target::None;
-      found = c;
+  static bool In(unsigned v, std::initializer_list<unsigned> set) {
+    return std::find(set.begin(), set.end(), v) != set.end();
+  }
+  static constexpr com::GUID kHardwareFeature = com::make_guid("A3071332-06BD-11D3-AD86-00E02935D8C8");
+  static bool Allowed(const com::GUID& feature) { return FrvIsAuthorized(feature) == S_OK; }
+  static com::GUID OpenFeature(unsigned type, int resource) {
+    switch (type) {
+      case 15: case 16: return com::make_guid("A30713A7-06BD-11D3-AD86-00E02935D8C8");
+      case 17: return com::make_guid("A3071340-06BD-11D3-AD86-00E02935D8C8");
+      case 18: return Ferovan::CLSID_FrvBndlDialog;
+      case 27: case 28: return com::make_guid("A3071417-06BD-11D3-AD86-00E02935D8C8");
+      case 33: return Ferovan::CLSID_FrvSipProviderDialog;
+      case 36: return resource == IDM_ITEMS ? com::GUID{} : Ferovan::CLSID_TlnDialog;
+      default: return Ferovan::CLSID_TlnDialog;
     }
-    if (found == Target::TrunkGroup && owners_.size() != 1) return Target::None;
-    return found;
+  }
+
+  // Creates a dialog class; a failure is reported as an event (no message box) and leaves
+  // `dialog` empty.
+  template <class I>
+  static HRESULT Dialog(const com::CLSID& clsid, ComPtr<I>& dialog) {
+    const HRESULT hr = Ferovan::CreateDialogObject(clsid, &dialog);
+    return com::SUCCEEDED(hr) && !dialog ? com::E_NOINTERFACE : hr;
   }
 
   HRESULT Lock(HWND, bool on) {
@@ -332,45 +455,129 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
   }
 
   HRESULT Open(HWND invoking) {
-    switch (OpenTarget()) {
-      case Target::Terminal:
-      case Target::Key: {
+    if (!open_ || owners_.empty()) return S_OK;
+    HRESULT hr = S_OK;
+    switch (owner_class_) {
+      case kTerminal:
+      case kTerminal36:
+      case kKey:
+      case kVtel: {
         ComPtr<Ferovan::IFrvTlnDialog> dialog;
-        HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_TlnDialog, &dialog);
-        if (com::FAILED(hr)) return hr;
-        const bool keys = OpenTarget() == Target::Key;
-        if (keys) dialog->SetStartPage(2);
-        hr = dialog->ShowModal(invoking, static_cast<uint32_t>(owners_.size()), owners_.data(), keys ? 1 : 0);
-        Refresh();
-        return hr;
+        if (com::FAILED(hr = Dialog(Ferovan::CLSID_TlnDialog, dialog))) return hr;
+        if (owner_class_ == kKey) dialog->SetStartPage(2);
+        if (owner_class_ == kVtel) dialog->SetStartPage(7);
+        hr = dialog->ShowModal(invoking, static_cast<uint32_t>(owners_.size()), owners_.data(),
+                               owner_class_ == kKey ? 1 : 0);
+        break;
       }
-      case Target::TrunkGroup: {
-        unsigned line_type = 0;
-        {
-          frvtools::TelvoSession session;
-          auto t5 = session.as<telvo::ITelvo5>();
-          if (!t5) return S_OK;
-          vs_bndlinfo2_t* group = nullptr;
-          vs_id_t id = owners_[0];
-          const HRESULT hr = t5->bndlinfo2_get(id, &group);
-          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(group);
-          frvtools::check_call(hr);
-          if (!group) return E_FAIL;
-          line_type = group->xltgtyp;
-          session.end();
+      case kTrunkGroup: {
+        if (owners_.size() != 1) return S_OK;
+        const unsigned line = ReadLineType(owners_[0]);
+        if (line == VS_XLTGTYP_QSIGIP) {
+          hr = OpenQsigip(invoking, {owners_[0]});
+        } else if ((line >= 1 && line <= 6) || line == 9 || line == 11 || line == 12) {
+          ComPtr<Ferovan::IFrvBndlDialog> dialog;
+          if (com::FAILED(hr = Dialog(Ferovan::CLSID_FrvBndlDialog, dialog))) return hr;
+          frvtools::check_call(dialog->SetBndlId(owners_[0]));
+          hr = dialog->DoModal(invoking);
         }
-        if (!((line_type >= 1 && line_type <= 6) || line_type == 9 || line_type == 11 || line_type == 12)) return S_OK;
-        ComPtr<Ferovan::IFrvBndlDialog> dialog;
-        HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvBndlDialog, &dialog);
-        if (com::FAILED(hr)) return hr;
-        hr = dialog->SetBndlId(owners_[0]);
-        if (com::FAILED(hr)) return hr;
+        break;
+      }
+      case kQsigip: hr = OpenQsigip(invoking, owners_); break;
+      case kParallel: {
+        ComPtr<Ferovan::IFrvSasParallelDialog> dialog;
+        if (com::FAILED(hr = Dialog(Ferovan::CLSID_FrvSasParallelDialog, dialog))) return hr;
+        frvtools::check_call(dialog->SetSasId(owners_[0]));
         hr = dialog->DoModal(invoking);
-        Refresh();
-        return hr;
+        break;
+      }
+      case kProvider: {
+        ComPtr<Ferovan::IFrvSipProviderDialog> dialog;
+        if (com::FAILED(hr = Dialog(Ferovan::CLSID_FrvSipProviderDialog, dialog))) return hr;
+        frvtools::check_call(dialog->SetProviderId(owners_[0]));
+        hr = dialog->DoModal(invoking);
+        break;
+      }
+      case kHuntGroup: {
+        ComPtr<Ferovan::IFrvHuntGroupDialog> dialog;
+        if (com::FAILED(hr = Dialog(Ferovan::CLSID_HuntGroupDialog, dialog))) return hr;
+        frvtools::check_call(dialog->SetGroupId(owners_[0]));
+        hr = dialog->DoModal(invoking);
+        break;
+      }
+      case kCentral:
+      case kEmergency: {
+        ComPtr<Ferovan::IFrvCentralNumberDialog> dialog;
+        if (com::FAILED(hr = Dialog(Ferovan::CLSID_CentralNumberDialog, dialog))) return hr;
+        hr = dialog->DoModal(invoking);
+        break;
       }
       default: return S_OK;
     }
+    Refresh();
+    return hr;
+  }
+
+  // The connections' records in the later layout, one per owner, read in one session.
+  HRESULT OpenQsigip(HWND invoking, const std::vector<vs_id_t>& owners) {
+    std::vector<vs_qsigipinfo3_t> records;
+    {
+      frvtools::TelvoSession session;
+      // Reads each owner's record with `get` and appends it widened by `widen`.
+      auto read = [&](auto* service, auto get, auto widen) {
+        for (const vs_id_t& id : owners) {
+          typename decltype(MemberRecord(get))::type* r = nullptr;
+          const HRESULT hr = (service->*get)(id, &r);
+          Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
+          frvtools::check_call(hr);
+          if (r) widen(records.emplace_back(), *r);
+        }
+      };
+      if (auto t11 = session.as<telvo::ITelvo11>()) {
+        read(t11.get(), &telvo::ITelvo11::qsigipinfo3_get, [](vs_qsigipinfo3_t& out, const vs_qsigipinfo3_t& in) { out = in; });
+      } else if (auto t8 = session.as<telvo::ITelvo8>()) {
+        read(t8.get(), &telvo::ITelvo8::qsigipinfo2_get, frvpeerdlg::CopyQsigipRecordEx);
+      } else if (auto t5 = session.as<telvo::ITelvo5>()) {
+        read(t5.get(), &telvo::ITelvo5::qsigipinfo_get, [](vs_qsigipinfo3_t& out, const vs_qsigipinfo_t& in) {
+          vs_qsigipinfo2_t mid{};
+          frvpeerdlg::CopyQsigipRecordEx(out, frvpeerdlg::CopyQsigipRecord(mid, in));
+        });
+      }
+      session.end();
+    }
+    ComPtr<Ferovan::IFrvQsigipDialog2> dialog;
+    if (const HRESULT hr = Dialog(Ferovan::CLSID_FrvQsigipDialog, dialog); com::FAILED(hr)) return hr;
+    frvtools::check_call(dialog->SetData3(records.data(), nullptr, static_cast<uint32_t>(records.size())));
+    return dialog->DoModal(invoking);
+  }
+
+  // The delete wizard for the one owner; a deleted number leaves the cache and the views.
+  void Delete(HWND invoking) {
+    if (!delete_ || keys_.empty()) return;
+    ComPtr<Ferovan::IFrvRnpDelDialog> dialog;
+    if (com::FAILED(Dialog(Ferovan::CLSID_FrvRnpDelDialog, dialog))) return;
+    if (dialog->DeleteNumber(invoking, kind_, owners_.data()) != S_OK) return;
+    ComPtr<Ferovan::IFrvShellChangeNotify> notify;
+    if (Folder()) Folder()->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void());
+    if (!notify) return;
+    const EntryKey key = KeyBytes(keys_[0]);
+    LPITEMIDLIST item = MakePlanItem(key);
+    if (!item) throw com::ComError(com::E_OUTOFMEMORY);
+    notify->OnChange(static_cast<int32_t>(shell::SHCNE_DELETE), item, nullptr);
+    Current().RemoveEntry(item, key);
+    com::CoTaskMemFree(item);
+  }
+
+  void ChangeNumbers(HWND invoking) {
+    ComPtr<Ferovan::IFrvRnpChangeDialog> dialog;
+    if (com::FAILED(Dialog(Ferovan::CLSID_FrvRnpChangeDialog, dialog))) return;
+    dialog->ChangeNumbers(invoking, static_cast<uint32_t>(keys_.size()), keys_.data());
+  }
+
+  void DigitGroups(HWND invoking) {
+    ComPtr<Ferovan::IFrvZbgDialog> dialog;
+    if (com::FAILED(Dialog(Ferovan::CLSID_FrvZbgDialog, dialog))) return;
+    dialog->EditGroups(invoking, static_cast<uint32_t>(groups_.size()), groups_.data());
   }
 
   // The terminal dialog with the records of the selected numbers' terminals.
@@ -411,23 +618,51 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
 
   std::vector<Entry> entries_;
   std::vector<vs_id_t> owners_;
-  bool lock_ = false, properties_ = false;
+  std::vector<vs_id_t> keys_;
+  std::vector<vs_rnrzbginfo_t> groups_;
+  vs_rnpidtyp_t kind_ = VS_RNPIDTYP_NONE;
+  unsigned owner_class_ = kNone;
+  com::ULONG version_ = 0;
+  bool open_ = false, lock_ = false, delete_ = false, digits_ = false, properties_ = false;
 };
 
-class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer,
-                                                      Ferovan::IFrvShellFolder, Ferovan::IFrvShellChangeNotify> {
+class CRpAllFolder final
+    : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer, Ferovan::IFrvShellFolder,
+                                 Ferovan::IFrvShellChangeNotify, frvnfclient::IFrvNotificationHandler2> {
   using Base = Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify>;
+                                   Ferovan::IFrvShellChangeNotify, frvnfclient::IFrvNotificationHandler2>;
 
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureIntRpAll;
   static const char* class_name() { return "CRpAllFolder"; }
   static const ui::ModuleResources& module_resources() { return frvnumplan::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
-  static std::span<const int> icons() { return kIcons; }
+  static std::span<const int> icons() { return kImageIcons; }
 
+  // The type text of trunk and second numbers is built once and kept in the cache.
   std::string column_text(const CRpAllPidl& item, int column) {
-    return CellText(kColumns[column].title, GetContainer().Find(item.list()));
+    Entry e = GetContainer().Find(item.list());
+    const TextContext ctx = GetContainer().Context();
+    const int title = kColumns[column].title;
+    std::string type;
+    // A trunk number's name shows only for some line types while the longer texts are on.
+    if (title == IDS_COL_NAME && ctx.expanded && FetchLineType(e)) GetContainer().Update(e);
+    if (title == IDS_COL_TYPE) {
+      bool changed = false;
+      type = TypeText(e, ctx, &changed);
+      if (changed) GetContainer().Update(e);
+    }
+    return CellText(title, e, type, ctx);
+  }
+  // A trunk number's icon shows its line type, read while the longer texts are on.
+  int image_index(const CRpAllPidl& item) {
+    Entry e = GetContainer().Find(item.list());
+    if (GetContainer().Context().expanded && FetchLineType(e)) GetContainer().Update(e);
+    return ImageIndex(e.record);
+  }
+  HRESULT ToggleExpanded() {
+    GetContainer().ToggleExpanded();
+    return AnnounceFolderChange();
   }
   int compare(shell::LPARAM lparam, const CRpAllPidl& a, const CRpAllPidl& b) {
     return CompareEntries(kColumns[lparam & 0xFFFF].title, GetContainer().Find(a.list()), GetContainer().Find(b.list()));
@@ -439,6 +674,40 @@ class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, 
   }
 
   HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
+
+  HRESULT query(REFIID riid, void** ppv) {
+    if (ppv && riid == Ferovan::IFrvNotificationHandler::iid) {
+      *ppv = static_cast<Ferovan::IFrvNotificationHandler*>(static_cast<frvnfclient::IFrvNotificationHandler2*>(this));
+      AddRef();
+      return S_OK;
+    }
+    return Base::query(riid, ppv);
+  }
+
+  HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
+    const HRESULT hr = Base::EnumObjects(owner, flags, out);
+    if (com::SUCCEEDED(hr))
+      registration_.StartOnce(static_cast<frvnfclient::IFrvNotificationHandler2*>(this), {VS_NOTIFICATIONPROFILE_RNRPLAN_ALL});
+    return hr;
+  }
+
+  // A changed number plan empties the list and makes the views read it again.
+  HRESULT OnNotify(uint32_t code) override {
+    if (code != VS_NOTIFICATIONPROFILE_RNRPLAN_ALL && code != VS_NOTIFICATIONPROFILE_RNR_VT) return E_INVALIDARG;
+    return HandleNotification(code, code);
+  }
+  HRESULT OnProfileNotification(const vs_notification_long_arg_t* change) override {
+    if (!change) return E_POINTER;
+    if (change->profile != VS_NOTIFICATIONPROFILE_RNRPLAN_ALL && change->profile != VS_NOTIFICATIONPROFILE_RNR_VT)
+      return E_INVALIDARG;
+    if (change->profile == VS_NOTIFICATIONPROFILE_RNRPLAN_ALL) {
+      auto scope = Enter();
+      if (change->state == VS_IDSTATE_DELETE) GetContainer().RemoveRnr(change->id, false);
+      if (change->state == VS_IDSTATE_CHANGED) GetContainer().RemoveRnr(change->id, true);
+    }
+    return HandleNotification(change->profile, change->profile);
+  }
+  bool notifications_registered() const { return registration_.active(); }
 
   HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
     if (!in_out) return E_POINTER;
@@ -535,8 +804,13 @@ class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, 
                        Load(IDS_COL_TYPE), Load(IDS_COL_REF), Load(IDS_COL_INTERF), Load(IDS_COL_FSA),
                        Load(IDS_COL_STATE), Load(IDS_COL_AMT), Load(IDS_COL_FV), Load(IDS_COL_NW)}};
     const PlanCache plan = GetContainer().Snapshot();
-    const std::string text = ExportFile(plan, texts, separator, [](const Entry& e) {
-      return e.text.empty() ? std::to_string(static_cast<unsigned>(e.record.type)) : e.text;
+    const TextContext ctx = GetContainer().Context();
+    const std::string text = ExportFile(plan, texts, separator, [&](const Entry& e) {
+      Entry copy = e;
+      bool changed = false;
+      std::string type = TypeText(copy, ctx, &changed);
+      if (changed) GetContainer().Update(copy);
+      return type;
     });
     if (!WriteExportFile(path, text).empty())
       ui::host().message_box(invoking, Load(IDS_WRITE_FAILED), Load(IDS_NAME), ui::MB_OK | ui::MB_ICONWARNING);
@@ -545,11 +819,16 @@ class CRpAllFolder final : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, 
 
  private:
   HWND owner_ = 0;
+  frvnfclient::NotificationRegistration registration_;
 };
 
 HRESULT CRpAllBackgroundMenu::OnCommand(HWND invoking, unsigned command) {
-  if (command != ID_EXPORT) return E_INVALIDARG;
-  return owner_->ExportTable(invoking);
+  switch (command) {
+    case ID_EXPAND: return owner_->ToggleExpanded();
+    case ID_EXPORT: return owner_->ExportTable(invoking);
+    case ID_PRINT: return S_OK;
+    default: return E_INVALIDARG;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <set>
 
 namespace frvnumplan {
@@ -39,27 +40,35 @@ std::string Lower(std::string s) {
 bool OwnsEid(unsigned type) { return type == 1 || type == 2 || type == 3; }
 bool HasPortCri(unsigned type) { return type == 7 || type == 23 || type == 36; }
 
-// Whether B is the same object's number as A (both of A's type).
-bool Matches(const vs_rnpinfo_t& a, const vs_rnpinfo_t& b) {
-  const unsigned t = a.type;
+// Two numbers of one type belong to the same object when their match keys are equal; a number
+// without a key (types 11 and 21, types outside 1 to 39) matches none.
+std::optional<std::string> MatchKey(const vs_rnpinfo_t& r) {
+  const unsigned t = r.type;
+  if (t < 1 || t > 39 || t == 11 || t == 21) return std::nullopt;
+  std::string key(1, static_cast<char>(t));
+  auto add = [&](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+  auto add_text = [&](const std::string& text) { key += text, key += '\0'; };
   switch (t) {
-    case 13: return a.infostruct.cstaapp == b.infostruct.cstaapp;
-    case 14: return a.infostruct.proz == b.infostruct.proz;
+    case 13: add(&r.infostruct.cstaapp, sizeof r.infostruct.cstaapp); break;
+    case 14: add(&r.infostruct.proz, sizeof r.infostruct.proz); break;
     case 16:
-    case 24: return true;
+    case 24: break;
     case 18:
     case 33:
-    case 36: return SameId(a.identifier, b.identifier) && std::memcmp(a.rnr.kw, b.rnr.kw, sizeof a.rnr.kw) == 0;
+    case 36:
+      add(r.identifier.id, sizeof r.identifier.id);
+      add(r.rnr.kw, sizeof r.rnr.kw);
+      break;
     case 19:
     case 20:
     case 22:
-      return Stored(a.infornr.lkz.lkz) == Stored(b.infornr.lkz.lkz) &&
-             Stored(a.infornr.natrnr.onkz.onkz) == Stored(b.infornr.natrnr.onkz.onkz) &&
-             Stored(a.infornr.natrnr.rnr.rnr) == Stored(b.infornr.natrnr.rnr.rnr);
-    case 11:
-    case 21: return false;
-    default: return t >= 1 && t <= 39 && SameId(a.identifier, b.identifier);
+      add_text(Stored(r.infornr.lkz.lkz));
+      add_text(Stored(r.infornr.natrnr.onkz.onkz));
+      add_text(Stored(r.infornr.natrnr.rnr.rnr));
+      break;
+    default: add(r.identifier.id, sizeof r.identifier.id);
   }
+  return key;
 }
 
 }  // namespace
@@ -80,12 +89,30 @@ const Entry* PlanCache::Find(const EntryKey& key) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 const Entry* PlanCache::FindByRnrId(const vs_id_t& id) const {
-  for (const auto& [key, e] : entries_)
-    if (SameId(e.record.rnrid, id)) return &e;
-  return nullptr;
+  if (!filling_) {
+    const Entry* e = Find(KeyBytes(id));
+    return e && SameId(e->record.rnrid, id) ? e : nullptr;
+  }
+  auto it = by_rnrid_.find(KeyBytes(id));
+  return it == by_rnrid_.end() || it->second.empty() ? nullptr : Find(*it->second.begin());
+}
+
+void PlanCache::StoreFilled(const EntryKey& key, Entry e) {
+  auto old = entries_.find(key);
+  if (old != entries_.end()) {
+    auto held = by_rnrid_.find(KeyBytes(old->second.record.rnrid));
+    if (held != by_rnrid_.end()) held->second.erase(key);
+  }
+  by_rnrid_[KeyBytes(e.record.rnrid)].insert(key);
+  entries_[key] = std::move(e);
 }
 
 void PlanCache::Add(const vs_rnpinfo_t& r) {
+  if (!filling_) {
+    // Records added to a finished cache join what it holds.
+    filling_ = true;
+    for (const auto& [key, held] : entries_) by_rnrid_[KeyBytes(held.record.rnrid)].insert(key);
+  }
   Entry e;
   e.record = r;
   const vs_tlnrnrlist_t& list = r.zweitrnrlist;
@@ -100,7 +127,7 @@ void PlanCache::Add(const vs_rnpinfo_t& r) {
   const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(e.record.rnr.kw[0])));
   if ((first >= 'C' && first <= 'F') || (e.record.ziffbewertgrp >= 2 && e.record.ziffbewertgrp <= 4)) return;
   e.text.clear();
-  entries_[key] = std::move(e);
+  StoreFilled(key, std::move(e));
 }
 
 // A further appearance of a number object joins the entry of that object.
@@ -145,6 +172,8 @@ void PlanCache::Merge(Entry& e) {
 }
 
 void PlanCache::Finish() {
+  filling_ = false;
+  by_rnrid_.clear();
   Pair();
   std::map<EntryKey, Entry> filed;
   for (auto& [key, e] : entries_) {
@@ -158,15 +187,23 @@ void PlanCache::Finish() {
 }
 
 void PlanCache::Pair() {
+  // The trunk and tie-line candidates of each object, in key order.
+  std::map<std::string, std::vector<Entry*>> candidates;
+  for (auto& [key, b] : entries_)
+    if (b.record.ziffbewertgrp != kInternal)
+      if (auto match = MatchKey(b.record)) candidates[*match].push_back(&b);
   std::set<EntryKey> consumed;
   for (auto& [akey, a] : entries_) {
     vs_rnpinfo_t& ar = a.record;
-    if (ar.ziffbewertgrp != kInternal || ar.type < 1 || ar.type > 39) continue;
-    for (auto& [bkey, b] : entries_) {
+    if (ar.ziffbewertgrp != kInternal) continue;
+    const auto match = MatchKey(ar);
+    if (!match) continue;
+    auto found = candidates.find(*match);
+    if (found == candidates.end()) continue;
+    for (Entry* b : found->second) {
       if (!Empty(ar.amtrnr.kw) && !Empty(ar.fvrnr.kw)) break;
-      const vs_rnpinfo_t& br = b.record;
-      if (&b == &a || br.ziffbewertgrp == kInternal || br.type != ar.type) continue;
-      if (consumed.count(KeyBytes(br.rnrid)) || !Matches(ar, br)) continue;
+      const vs_rnpinfo_t& br = b->record;
+      if (consumed.count(KeyBytes(br.rnrid))) continue;
       if (br.ziffbewertgrp == kTrunk && Empty(ar.amtrnr.kw)) {
         ar.amtrnr = br.rnr, ar.amtrnrid = br.rnrid;
       } else if (br.ziffbewertgrp == kTieLine && Empty(ar.fvrnr.kw)) {

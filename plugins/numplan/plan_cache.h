@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,11 @@ struct Entry {
 class PlanCache {
  public:
   // Starts a fill: forgets every entry.
-  void Begin() { entries_.clear(); }
+  void Begin() {
+    entries_.clear();
+    by_rnrid_.clear();
+    filling_ = true;
+  }
   // One record of the search, in the order received.
   void Add(const vs_rnpinfo_t& r);
   // Ends a fill: pairs trunk and tie-line numbers with their internal numbers and files every
@@ -51,7 +56,13 @@ class PlanCache {
  private:
   void Merge(Entry& e);
   void Pair();
+  void StoreFilled(const EntryKey& key, Entry e);
   std::map<EntryKey, Entry> entries_;
+  // While a fill runs entries are filed under their object and the record ids are looked up
+  // here (record id -> the keys of the entries holding it); once filled every entry is filed
+  // under its own record id.
+  std::map<EntryKey, std::set<EntryKey>> by_rnrid_;
+  bool filling_ = false;
 };
 
 bool SameId(const vs_id_t& a, const vs_id_t& b);

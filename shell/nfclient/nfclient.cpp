@@ -408,6 +408,18 @@ HRESULT NotificationRegistration::Start(com::IUnknown* folder, std::initializer_
   return com::S_OK;
 }
 
+void NotificationRegistration::StartOnce(com::IUnknown* folder,
+                                         std::initializer_list<vs_notificationprofile_t> profiles) {
+  if (active() || tried_) return;
+  try {
+    if (FrvIsOffline()) return;
+  } catch (const com::ComError&) {
+    return;
+  }
+  tried_ = true;
+  if (Start(folder, profiles) == com::S_OK) tried_ = false;
+}
+
 void NotificationRegistration::Stop() {
   if (client_) client_->FrvUnregisterClient();
   client_.reset();

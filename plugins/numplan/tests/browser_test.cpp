@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,7 +38,7 @@ using zlt::testing::rows;
 
 const char* const kSystem = "Head office (offline)";
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
-constexpr unsigned kOpen = 32794 - 0x8000;
+constexpr unsigned kOpen = 32794 - 0x8000, kExport = 32789 - 0x8000;
 constexpr int kDirection = 212;  // the trunk-group sheet's direction list
 
 class NumplanBrowserTest : public zlt::testing::ModuleTest {
@@ -82,6 +85,18 @@ class NumplanBrowserTest : public zlt::testing::ModuleTest {
     for (const auto& [key, e] : plan.entries()) out.push_back(frvnumplan::Stored(e.record.rnr.kw));
     std::sort(out.begin(), out.end());
     return out;
+  }
+  // The user's context menu on the selected row (none: the folder background), choosing `offset`.
+  void command(Browser& browser, unsigned offset, const std::function<void()>& then = [] {}) {
+    host.expect_popup(kFolderFirst + offset);
+    then();
+    ui::Window::from_handle(browser.view_window())->context_menu(1, ui::Point{10, 10});
+  }
+  static int row_of(Browser& browser, const std::string& number) {
+    const auto shown = rows(browser);
+    for (size_t i = 0; i < shown.size(); ++i)
+      if (shown[i].substr(0, shown[i].find('+')) == number) return static_cast<int>(i);
+    return -1;
   }
   static std::vector<std::string> numbers_of(std::vector<std::string> shown) {
     for (auto& s : shown) s = s.substr(0, s.find('+'));
@@ -130,23 +145,37 @@ TEST_F(NumplanBrowserTest, OpenOnATrunkNumberShowsItsTrunkGroup) {
   BrowserApp app;
   Browser* browser = zlt::testing::open_path(app, {kSystem, "Numbering plan"});
   ASSERT_NE(browser, nullptr);
-  int index = -1;
-  const auto shown = rows(*browser);
-  for (size_t i = 0; i < shown.size(); ++i)
-    if (shown[i].substr(0, shown[i].find('+')) == number) index = static_cast<int>(i);
+  const int index = row_of(*browser, number);
   ASSERT_GE(index, 0);
   list_of(*browser).user_select(index);
-  host.expect_popup(kFolderFirst + kOpen);
-  host.expect_sheet("Properties of trunk group", [&](ui::PropertySheet& sheet) {
-    EXPECT_EQ(sheet.title(), "Properties of trunk group " + std::to_string(bndlnr));
-    ui::PropertyPage& general = sheet.page(0);
-    ASSERT_GE(general.ctl(kDirection).items.size(), 2u);
-    general.select(kDirection, general.cur_sel(kDirection) == 0 ? 1 : 0);
-    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  command(*browser, kOpen, [&] {
+    host.expect_sheet("Properties of trunk group", [&](ui::PropertySheet& sheet) {
+      EXPECT_EQ(sheet.title(), "Properties of trunk group " + std::to_string(bndlnr));
+      ui::PropertyPage& general = sheet.page(0);
+      ASSERT_GE(general.ctl(kDirection).items.size(), 2u);
+      general.select(kDirection, general.cur_sel(kDirection) == 0 ? 1 : 0);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
   });
-  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(direction(), before);
+}
+
+// Export from the background menu writes the title, the header and one line per number.
+TEST_F(NumplanBrowserTest, ExportWritesOneLinePerNumber) {
+  const auto expected = expected_numbers();
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {kSystem, "Numbering plan"});
+  ASSERT_NE(browser, nullptr);
+  const std::string path = data_ + "/plan.csv";
+  command(*browser, kExport, [&] { host.expect_file_dialog(path); });
+  EXPECT_EQ(host.pending(), 0u);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), expected.size() + 2);
+  EXPECT_EQ(lines[0].rfind("ZLT numbering plan", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("Internal no.", 0), 0u);
 }
 
 }  // namespace

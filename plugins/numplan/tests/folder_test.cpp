@@ -8,6 +8,7 @@
 
 #include "core_fixture.h"
 #include "ferovan/folder_interfaces.h"
+#include "frvnfclient/fake_nfclient.h"
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/test_support.h"
@@ -18,6 +19,7 @@
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "record_values.h"
+#include "ui/menu.h"
 #include "ui/scripted_host.h"
 
 namespace {
@@ -73,6 +75,24 @@ class NumplanFolderTest : public CoreTest {
       locks.push_back(*in);
       return *out = task_copy(vs_bool_true), S_OK;
     });
+    // One tenant with the central number 100 (no tenant separation).
+    server_->on<&ITelvo3::firm_get>([](vs_firm_t** out) {
+      vs_firm_t firm{};
+      put(firm.firms.firmarr[0].name, "Main");
+      firm.firms.firmarr[0].firm_id.id[0] = 1;
+      put(firm.firms.firmarr[1].name, "Second");
+      return *out = task_copy(firm), S_OK;
+    });
+    server_->on<&ITelvo::zrnrinfovec_get>([](vs_zrnrinfovec_get_arg_t* arg, vs_zrnrinfovec_t** out) {
+      vs_zrnrinfovec_t vec{};
+      if (arg->faid.id[0] == 1) put(vec.info[0].rnr.tlnrnr, "100");
+      return *out = task_copy(vec), S_OK;
+    });
+    // Every feature allowed.
+    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
+      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
+    });
+    frvtools::testing::reset_permission_cache();
     system_ = make_online(4, 0);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
@@ -151,7 +171,7 @@ TEST_F(NumplanFolderTest, ListsEveryNumberOfTheSearchAndSortsAcrossLargeDifferen
   list(f.get());
   ASSERT_EQ(items_.size(), 7u) << "the E number is not shown";
   EXPECT_EQ(text(f.get(), items_[0], 0), "10");
-  EXPECT_EQ(text(f.get(), items_[6], 1), "65537");
+  EXPECT_EQ(text(f.get(), items_[6], 1), "/65537");
   const struct {
     int column;
     size_t a, b;
@@ -237,6 +257,272 @@ TEST_F(NumplanFolderTest, PropertiesOpensTheTerminalDialogWithTheTerminalsRecord
     EXPECT_EQ(numbers, (std::vector<std::string>{"10", "11"}));
     EXPECT_EQ(dialog->count("DoModal"), c.shown);
   }
+}
+
+// Delete hands the number's one owner to the delete wizard; only a confirmed delete takes the
+// number out of the list. Change hands every selected number's record id (the owner's id for a
+// parallel number).
+TEST_F(NumplanFolderTest, DeleteAndChangeGoThroughTheNumberDialogs) {
+  held = {Number("10", 1, 0, 1), Number("11", 2, 0, 1), Number("40", 9, 0, 4)};
+  auto f = folder();
+  using frvtools::testing::FakeFrvRnpChangeDialog;
+  using frvtools::testing::FakeFrvRnpDelDialog;
+  for (HRESULT answer : {com::S_FALSE, S_OK}) {
+    list(f.get());
+    ASSERT_EQ(items_.size(), 3u);
+    auto dialog = make_fake<FakeFrvRnpDelDialog>();
+    FakeClassRegistration registered(FakeFrvRnpDelDialog::clsid, dialog->unknown());
+    std::vector<std::pair<vs_rnpidtyp_t, uint8_t>> asked;
+    dialog->on<&Ferovan::IFrvRnpDelDialog::DeleteNumber>([&](Ferovan::HWND, vs_rnpidtyp_t kind, const vs_id_t* id) {
+      asked.emplace_back(kind, id->id[0]);
+      return answer;
+    });
+    EXPECT_EQ(item_command(f.get(), {items_[2]}, "delete"), S_OK);
+    // Two owners: no delete at all.
+    EXPECT_EQ(item_command(f.get(), {items_[0], items_[1]}, "delete"), S_OK);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, VS_RNPIDTYP_TASTE);
+    EXPECT_EQ(asked[0].second, 9);
+    Ferovan::LVITEMA row{};
+    row.mask = Ferovan::LVIF_TEXT;
+    EXPECT_EQ(f->GetListViewItem(items_[2], &row, 0) == S_OK, answer != S_OK);
+  }
+
+  vs_rnpinfo_t parallel = Number("12", 5, 3, 6);
+  parallel.identifier.id[0] = 7;
+  held = {Number("10", 1, 0, 1), parallel};
+  f->InvalidateContent();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 2u);
+  auto change = make_fake<FakeFrvRnpChangeDialog>();
+  FakeClassRegistration registered(FakeFrvRnpChangeDialog::clsid, change->unknown());
+  std::vector<uint8_t> keys;
+  change->on<&Ferovan::IFrvRnpChangeDialog::ChangeNumbers>([&](Ferovan::HWND, uint32_t count, const vs_id_t* ids) {
+    for (uint32_t i = 0; i < count; ++i) keys.push_back(ids[i].id[0]);
+    return S_OK;
+  });
+  EXPECT_EQ(item_command(f.get(), {items_[0], items_[1]}, "set_rnr"), S_OK);
+  EXPECT_EQ(keys, (std::vector<uint8_t>{1, 7}));
+}
+
+// Open chooses the owner's dialog by the kind of number; a mixed selection opens nothing, a
+// dialog class that is not installed shows no message.
+TEST_F(NumplanFolderTest, OpenReachesTheOwnersDialog) {
+  auto trunk = [](uint32_t id, uint32_t group) {
+    vs_rnpinfo_t r = Number("0", id, 0, VS_RNPAMTSRNR);
+    std::memcpy(r.identifier.id, &group, 4);
+    return r;
+  };
+  held = {Number("70", 1, 0, 33), Number("71", 2, 0, 27), trunk(3, 50), trunk(4, 51), Number("10", 5, 0, 1),
+          Number("72", 6, 0, VS_RNPSAS)};
+  server_->on<&ITelvo5::bndlinfo2_get>([](vs_id_t id, vs_bndlinfo2_t** out) {
+    vs_bndlinfo2_t r{};
+    r.bndlid = id;
+    r.xltgtyp = id.id[0] == 50 ? VS_XLTGTYP_QSIGIP : VS_XLTGTYP_H323;
+    return *out = task_copy(r), S_OK;
+  });
+  std::vector<uint8_t> connections;
+  server_->on<&ITelvo8::qsigipinfo2_get>([&](vs_id_t id, vs_qsigipinfo2_t** out) {
+    vs_qsigipinfo2_t r{};
+    r.qsigipid = id;
+    connections.push_back(id.id[0]);
+    return *out = task_copy(r), S_OK;
+  });
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 6u);
+  using namespace frvtools::testing;
+  auto provider = make_fake<FakeFrvSipProviderDialog>();
+  auto parallel = make_fake<FakeFrvSasParallelDialog>();
+  auto qsigip = make_fake<FakeFrvQsigipDialog>();
+  FakeClassRegistration r1(FakeFrvSipProviderDialog::clsid, provider->unknown());
+  FakeClassRegistration r2(FakeFrvSasParallelDialog::clsid, parallel->unknown());
+  FakeClassRegistration r3(FakeFrvQsigipDialog::clsid, qsigip->unknown());
+  std::vector<uint8_t> set;
+  provider->on<&Ferovan::IFrvSipProviderDialog::SetProviderId>([&](vs_id_t id) { return set.push_back(id.id[0]), S_OK; });
+  parallel->on<&Ferovan::IFrvSasParallelDialog::SetSasId>([&](vs_id_t id) { return set.push_back(id.id[0]), S_OK; });
+  uint32_t records = 9;
+  qsigip->on<&Ferovan::IFrvQsigipDialog2::SetData3>(
+      [&](const vs_qsigipinfo3_t* r, shell::LPCITEMIDLIST const*, uint32_t count) {
+        records = count;
+        if (count) set.push_back(r[0].qsigipid.id[0]);
+        return S_OK;
+      });
+  for (auto* d : std::initializer_list<Scripted*>{provider.get(), parallel.get(), qsigip.get()})
+    d->answer<&Ferovan::IFrvDialog::DoModal>(S_OK);
+  // Each command reads the plan again: the items are listed anew in the same order.
+  for (size_t i : {0u, 1u, 2u, 3u}) {
+    EXPECT_EQ(item_command(f.get(), {items_[i]}, "open"), S_OK);
+    list(f.get());
+  }
+  EXPECT_EQ(item_command(f.get(), {items_[0], items_[4]}, "open"), S_OK);
+  // The hunt-group dialog class is not installed: written as an event, no message box.
+  EXPECT_EQ(item_command(f.get(), {items_[5]}, "open"), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(set, (std::vector<uint8_t>{1, 2, 50}));
+  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(connections, (std::vector<uint8_t>{50}));
+  EXPECT_EQ(provider->count("DoModal") + parallel->count("DoModal") + qsigip->count("DoModal"), 3u);
+}
+
+// With the longer texts a trunk number names its line type, read once per fill.
+TEST_F(NumplanFolderTest, AccessCodeInformationReadsTheLineTypeOnce) {
+  vs_rnpinfo_t r = Number("0", 3, 0, VS_RNPAMTSRNR);
+  r.identifier.id[0] = 50;
+  put(r.infornr.natrnr.rnr.rnr, "5551");
+  put(r.name.tlnname, "Line 1");
+  held = {r};
+  int reads = 0;
+  server_->on<&ITelvo5::bndlinfo2_get>([&](vs_id_t, vs_bndlinfo2_t** out) {
+    ++reads;
+    vs_bndlinfo2_t g{};
+    g.xltgtyp = VS_XLTGTYP_S0FV;
+    return *out = task_copy(g), S_OK;
+  });
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 1u);
+  EXPECT_EQ(text(f.get(), items_[0], 5), "Access code");
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(folder_command(f.get(), "set_expand"), S_OK);
+  // The name column comes first and already knows the line type.
+  EXPECT_EQ(text(f.get(), items_[0], 4), "Line 1");
+  EXPECT_EQ(text(f.get(), items_[0], 5), "Access code S0FV 5551");
+  EXPECT_EQ(text(f.get(), items_[0], 5), "Access code S0FV 5551");
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(folder_command(f.get(), "set_expand"), S_OK);
+}
+
+// An online folder listens for changes of the number plan; a deleted number empties the list
+// and the views read it again. Other profiles are refused.
+TEST_F(NumplanFolderTest, NumberPlanChangesEmptyTheList) {
+  frvnfclient::testing::reset();
+  held = {Number("10", 1, 0, 1)};
+  auto client = make_fake<FakeNfClient>();
+  FakeClassRegistration registered(frvnfclient::CLSID_FrvNfClient, client->unknown());
+  CFrvOptions options;
+  options.bProcessNotifications = 1;
+  ASSERT_EQ(FrvSetOptions(&options), S_OK);
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 1u);
+  EXPECT_EQ(client->profiles, std::vector<vs_notificationprofile_t>{VS_NOTIFICATIONPROFILE_RNRPLAN_ALL});
+  vs_notification_long_arg_t change{VS_NOTIFICATIONPROFILE_HWRA, {}, VS_IDSTATE_DELETE};
+  EXPECT_EQ(client->Fire(change), com::E_INVALIDARG);
+  Ferovan::LVITEMA row{};
+  char buffer[32] = {};
+  row.mask = Ferovan::LVIF_TEXT;
+  row.pszText = buffer;
+  row.cchTextMax = sizeof buffer;
+  EXPECT_EQ(f->GetListViewItem(items_[0], &row, 0), S_OK);
+  change.profile = VS_NOTIFICATIONPROFILE_RNRPLAN_ALL;
+  change.id.id[0] = 1;
+  EXPECT_EQ(client->Fire(change), S_OK);
+  EXPECT_EQ(f->GetListViewItem(items_[0], &row, 0), com::E_FAIL);
+  list(f.get());
+  EXPECT_EQ(items_.size(), 1u) << "read again from the service";
+  EXPECT_EQ(client->count("FrvRegisterClient"), 1u);
+  f.reset();
+  EXPECT_FALSE(client->registered());
+  frvnfclient::testing::reset();
+}
+
+// A main call number names the tenant whose central number it is.
+TEST_F(NumplanFolderTest, MainCallNumberNamesItsTenant) {
+  held = {Number("100", 1, 0, VS_RNPHAUPTRNR), Number("101", 2, 0, VS_RNPHAUPTRNR), Number("102", 3, 0, 1)};
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 3u);
+  EXPECT_EQ(text(f.get(), items_[0], 5), "Central call no. Main");
+  EXPECT_EQ(text(f.get(), items_[1], 5), "Central call no.");
+}
+
+// The number menu's commands by selection: one owner class for all, one owner where the
+// dialog shows one object, no dialog for an H.323 trunk number, digit groups for a speed-dial
+// number from the sixth interface generation on.
+TEST_F(NumplanFolderTest, TheNumberMenuOffersWhatTheSelectionAllows) {
+  auto trunk = [](uint32_t id, uint32_t group) {
+    vs_rnpinfo_t r = Number("0", id, 0, VS_RNPAMTSRNR);
+    r.identifier.id[0] = static_cast<uint8_t>(group);
+    return r;
+  };
+  held = {Number("10", 1, 0, 1), Number("11", 2, 0, VS_RNPVTEL), trunk(3, 50), trunk(4, 52), trunk(5, 51),
+          Number("30", 6, 0, VS_RNPKWRNR)};
+  server_->on<&ITelvo5::bndlinfo2_get>([](vs_id_t id, vs_bndlinfo2_t** out) {
+    vs_bndlinfo2_t r{};
+    r.xltgtyp = id.id[0] == 51 ? VS_XLTGTYP_H323 : VS_XLTGTYP_S0FV;
+    return *out = task_copy(r), S_OK;
+  });
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 6u);
+  const unsigned kOpen = 32794, kDelete = 32796, kLock = 32808, kZbg = 32838;
+  com::ULONG version = 0;
+  ASSERT_EQ(FrvGetTelvoVersion(&version), S_OK);
+  const struct {
+    const char* what;
+    std::vector<size_t> rows;
+    unsigned command;
+    bool present, enabled;
+  } cases[] = {
+      {"terminal", {0}, kOpen, true, true},
+      {"terminal", {0}, kDelete, true, true},
+      {"terminal", {0}, kLock, true, true},
+      {"terminal and virtual terminal", {0, 1}, kOpen, true, true},
+      {"terminal and virtual terminal", {0, 1}, kDelete, false, false},
+      {"trunk group", {2}, kOpen, true, true},
+      {"two trunk groups", {2, 3}, kOpen, true, false},
+      {"trunk number", {2}, kDelete, false, false},
+      {"trunk number", {2}, kLock, true, false},
+      {"H.323 trunk group", {4}, kOpen, true, false},
+      {"terminal and trunk number", {0, 2}, kOpen, true, false},
+      {"speed dial", {5}, kZbg, true, version >= 6},
+      {"trunk number", {2}, kZbg, true, false},
+      {"terminal", {0}, kZbg, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.command));
+    std::vector<shell::LPCITEMIDLIST> chosen;
+    for (size_t row : c.rows) chosen.push_back(items_[row]);
+    ComPtr<shell::IContextMenu> menu;
+    ASSERT_EQ(f->GetUIObjectOf(0, static_cast<com::ULONG>(chosen.size()), chosen.data(), shell::IContextMenu::iid,
+                               nullptr, menu.put_void()),
+              S_OK);
+    ui::Menu shown;
+    ASSERT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(shown, 0, 1, 200, 0)));
+    const ui::MenuItem* m = shown.find(1 + c.command - 0x8000);
+    EXPECT_EQ(m != nullptr, c.present);
+    if (m) {
+      EXPECT_EQ(!m->grayed, c.enabled);
+    }
+  }
+}
+
+// The background menu: export only with numbers, print never, the longer texts checked while on.
+TEST_F(NumplanFolderTest, TheBackgroundMenuShowsTheExpandedFlag) {
+  auto f = folder();
+  auto shown = [&] {
+    ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void()), S_OK);
+    ui::Menu m;
+    EXPECT_TRUE(com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 200, 0)));
+    return m;
+  };
+  list(f.get());
+  ui::Menu empty = shown();
+  ASSERT_TRUE(empty.find(1 + 32789 - 0x8000));
+  EXPECT_TRUE(empty.find(1 + 32789 - 0x8000)->grayed);
+  EXPECT_TRUE(empty.find(1 + 32788 - 0x8000)->grayed);
+  EXPECT_FALSE(empty.find(1 + 32842 - 0x8000)->checked);
+  held = {Number("10", 1, 0, 1)};
+  f->InvalidateContent();
+  list(f.get());
+  EXPECT_EQ(folder_command(f.get(), "set_expand"), S_OK);
+  ui::Menu filled = shown();
+  EXPECT_FALSE(filled.find(1 + 32789 - 0x8000)->grayed);
+  EXPECT_TRUE(filled.find(1 + 32842 - 0x8000)->checked);
+  EXPECT_EQ(folder_command(f.get(), "print_table"), S_OK);
+  EXPECT_EQ(folder_command(f.get(), "set_expand "), com::E_INVALIDARG);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cell_texts.h"
+#include "numplan.h"
 #include "plan_cache.h"
 #include "platform/atomic_file.h"
 
@@ -76,6 +78,33 @@ TEST(NumplanCache, PairsTrunkAndTieLineNumbersWithTheirInternalNumber) {
   // Deleting the trunk number of an internal number only takes it off that entry.
   c.RemoveRnrIfCached(Id(99));
   EXPECT_EQ(c.entries().size(), 3u);
+}
+
+// Which trunk number joins an internal number depends on the type: the same object, the same
+// procedure, any emergency number, never a door release; and always the same type.
+TEST(NumplanCache, PairingFollowsTheRuleOfTheType) {
+  auto with = [](vs_rnpinfo_t r, unsigned proz) { return r.infostruct.proz = static_cast<vs_rnpproz_t>(proz), r; };
+  const struct {
+    const char* what;
+    vs_rnpinfo_t internal, trunk;
+    bool paired;
+  } cases[] = {
+      {"same object", Rec("20", 1, 1, 500, 6), Rec("0720", 6, 2, 500, 6), true},
+      {"other object", Rec("20", 1, 1, 500, 6), Rec("0720", 6, 2, 501, 6), false},
+      {"other type", Rec("20", 1, 1, 500, 6), Rec("0720", 6, 2, 500, 7), false},
+      {"same procedure", with(Rec("20", 1, 1, 500, 14), 3), with(Rec("0720", 6, 2, 501, 14), 3), true},
+      {"other procedure", with(Rec("20", 1, 1, 500, 14), 3), with(Rec("0720", 6, 2, 501, 14), 4), false},
+      {"emergency numbers", Rec("20", 1, 1, 500, 16), Rec("0720", 6, 2, 501, 16), true},
+      {"door release", Rec("20", 1, 1, 500, 11), Rec("0720", 6, 2, 500, 11), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanCache plan = Fill({c.internal, c.trunk});
+    EXPECT_EQ(plan.entries().size(), c.paired ? 1u : 2u);
+    const Entry* e = plan.Find(KeyBytes(Id(1)));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(Stored(e->record.amtrnr.kw), c.paired ? "0720" : "");
+  }
 }
 
 TEST(NumplanCache, FurtherAppearanceJoinsItsObject) {
@@ -174,6 +203,137 @@ TEST(NumplanExport, FailedWriteLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace frvnumplan
+
+namespace frvnumplan {
+namespace {
+
+// Column texts of one entry: each case changes a plain internal number and names the column and
+// the text it must show. The type texts here need no service.
+TEST(NumplanCells, ColumnTextsFollowTheTypeRules) {
+  using Change = void (*)(Entry&);
+  const struct {
+    const char* what;
+    Change change;
+    int title;
+    const char* text;
+  } cases[] = {
+      {"stars and hashes", [](Entry& e) { Put(e.record.rnr.kw, "1a5B"); }, IDS_COL_RNR, "1*5#"},
+      {"second numbers",
+       [](Entry& e) {
+         Put(e.record.rnr.kw, "20");
+         e.second.resize(2);
+         Put(e.second[0].tlnrnr, "21");
+         Put(e.second[1].tlnrnr, "22");
+       },
+       IDS_COL_RNR, "20+21,22"},
+      {"no second numbers on a trunk number",
+       [](Entry& e) {
+         e.record.type = VS_RNPAMTSRNR;
+         e.second.resize(1);
+         Put(e.second[0].tlnrnr, "21");
+       },
+       IDS_COL_RNR, "10"},
+      {"internal column only for internal numbers",
+       [](Entry& e) { e.record.ziffbewertgrp = static_cast<vs_ziffbewertgrp_t>(6); }, IDS_COL_RNR, ""},
+      {"parallel index", [](Entry& e) { e.record.parid = 65537; }, IDS_COL_PAR, "/65537"},
+      {"no parallel index on a hunt group", [](Entry& e) { e.record.type = VS_RNPSAS, e.record.parid = 2; },
+       IDS_COL_PAR, ""},
+      {"EID", [](Entry& e) { e.record.cri = 5; }, IDS_COL_EID, "2"},
+      {"EID of an MSN", [](Entry& e) { e.record.cri = 128; }, IDS_COL_EID, "-"},
+      {"EID of an analogue terminal", [](Entry& e) { e.record.type = VS_RNPABTLN; }, IDS_COL_EID, "-"},
+      {"ID no. of a door release", [](Entry& e) { e.record.type = VS_RNPTUEROEFFNER; }, IDS_COL_CLP, ""},
+      {"no name for a procedure", [](Entry& e) { e.record.type = VS_RNPPROZEDUR; }, IDS_COL_NAME, ""},
+      {"interface text", [](Entry& e) { e.record.interf = static_cast<vs_rnpif_t>(4); }, IDS_COL_INTERF, "a/b"},
+      {"no interface of a key", [](Entry& e) { e.record.type = VS_RNPTASTERNR, e.record.interf = static_cast<vs_rnpif_t>(4); },
+       IDS_COL_INTERF, "-"},
+      {"state text", [](Entry& e) { e.record.state = static_cast<vs_rnpstate_t>(3); }, IDS_COL_STATE, "Barred"},
+      {"no state of a hunt group", [](Entry& e) { e.record.type = VS_RNPSAS, e.record.state = static_cast<vs_rnpstate_t>(3); },
+       IDS_COL_STATE, ""},
+      {"portable part address",
+       [](Entry& e) { e.record.type = VS_RNPPPTLN, e.record.rea = {1, 0, 3}, e.record.cri = 2; }, IDS_COL_FSA,
+       "1/-/3/2"},
+      {"frame 0", [](Entry& e) { e.record.type = VS_RNPPPTLN, e.record.rea = {0, 1, 3}; }, IDS_COL_FSA, ""},
+      {"more addresses, high port", [](Entry& e) { e.record.morefsa = vs_bool_true, e.record.rea = {1, 2, 130}; },
+       IDS_COL_FSA, "1/2/- ..."},
+      {"more addresses, low port", [](Entry& e) { e.record.morefsa = vs_bool_true, e.record.rea = {1, 2, 100}; },
+       IDS_COL_FSA, "1/2/100 ..."},
+      {"analogue address", [](Entry& e) { e.record.type = VS_RNPABTLN, e.record.rea = {2, 10, 0}; }, IDS_COL_FSA,
+       "2/10/-"},
+      {"no address of a hunt group", [](Entry& e) { e.record.type = VS_RNPSAS, e.record.rea = {1, 1, 1}; },
+       IDS_COL_FSA, ""},
+      {"trunk number", [](Entry& e) { Put(e.record.amtrnr.kw, "0a"); }, IDS_COL_AMT, "0*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Entry e;
+    e.record = Rec("10", VS_RNR_ZIFF_BEW_GRP_INTERN1, 1, 1, VS_RNPKEYTELS0);
+    c.change(e);
+    EXPECT_EQ(CellText(c.title, e, "", TextContext{}), c.text);
+  }
+}
+
+TEST(NumplanCells, TypeTextsWithoutTheService) {
+  using Change = void (*)(vs_rnpinfo_t&);
+  const struct {
+    const char* what;
+    Change change;
+    const char* text;
+  } cases[] = {
+      {"key", [](vs_rnpinfo_t& r) { r.type = VS_RNPTASTERNR, Put(r.infornr.natrnr.rnr.rnr, "3b"); }, "Key on 3#"},
+      {"speed dial, all groups", [](vs_rnpinfo_t& r) { r.type = VS_RNPKWRNR, r.infostruct.kwgrp = 254; },
+       "Speed-dial no. Grp. All, "},
+      {"speed dial, no group",
+       [](vs_rnpinfo_t& r) {
+         r.type = VS_RNPKWRNR, r.infostruct.kwgrp = 255;
+         Put(r.infornr.lkz.lkz, "49"), Put(r.infornr.natrnr.onkz.onkz, "89"), Put(r.infornr.natrnr.rnr.rnr, "123");
+       },
+       "Speed-dial no. Grp. -, 4989123"},
+      {"speed dial, group 3", [](vs_rnpinfo_t& r) { r.type = VS_RNPKWRNR, r.infostruct.kwgrp = 3; },
+       "Speed-dial no. Grp. 3, "},
+      {"ISDN MSN", [](vs_rnpinfo_t& r) { r.type = VS_RNPS0TLN, r.cri = 130; }, "MSN"},
+      {"ISDN subscriber", [](vs_rnpinfo_t& r) { r.type = VS_RNPS0TLN, r.cri = 4; }, "ISDN subscr."},
+      {"grouped virtual terminal without a terminal type",
+       [](vs_rnpinfo_t& r) { r.type = VS_RNPVTEL, r.infostruct.vteltyp = VS_RNPINFOSTRUCTVTELTYP_GRP; },
+       "VTel, grouped ()"},
+      {"portable part", [](vs_rnpinfo_t& r) { r.type = VS_RNPPPTLN, r.interf = static_cast<vs_rnpif_t>(14); }, "GAP"},
+      {"trunk number, short texts", [](vs_rnpinfo_t& r) { r.type = VS_RNPAMTSRNR; }, "Access code"},
+      {"main call number", [](vs_rnpinfo_t& r) { r.type = VS_RNPHAUPTRNR; }, "Central call no."},
+      {"parallel second number",
+       [](vs_rnpinfo_t& r) { r.type = VS_RNPZWEITRNR, r.parid = 1, Put(r.infornr.natrnr.rnr.rnr, "20"); },
+       "Call no. to Parallel call no. 20"},
+      {"special-call second number",
+       [](vs_rnpinfo_t& r) { r.type = VS_RNPZWEITRNR, r.rufart = VS_RNPLANRUFART_SONDERRUF; },
+       "Number with special call to  "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Entry e;
+    e.record = Rec("10", VS_RNR_ZIFF_BEW_GRP_INTERN1, 1, 1, 0);
+    c.change(e.record);
+    bool changed = false;
+    EXPECT_EQ(TypeText(e, TextContext{}, &changed), c.text);
+    // Only a second number keeps its text in the entry.
+    EXPECT_EQ(changed, e.record.type == VS_RNPZWEITRNR);
+  }
+}
+
+TEST(NumplanCells, IconsByTypeAndLineType) {
+  vs_rnpinfo_t r{};
+  const struct {
+    unsigned type, cri;
+    int index;
+  } cases[] = {{7, 0, 2}, {33, 0, 3}, {18, 0, 3}, {18, VS_XLTGTYP_QSIGIP, 17}, {0, 0, 4}, {40, 0, 4},
+               {19, 0, 14}, {4, 0, 12}, {27, 0, 16}, {6, 0, 9}};
+  for (const auto& c : cases) {
+    r.type = static_cast<vs_rnptype_t>(c.type);
+    r.cri = c.cri;
+    EXPECT_EQ(ImageIndex(r), c.index) << c.type;
+  }
+  EXPECT_EQ(std::size(kImageIcons), 19u);
 }
 
 }  // namespace

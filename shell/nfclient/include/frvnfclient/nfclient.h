@@ -105,9 +105,14 @@ class NotificationRegistration {
   HRESULT Start(platform::com::IUnknown* folder, std::initializer_list<vs_notificationprofile_t> profiles);
   void Stop();
   bool active() const { return static_cast<bool>(client_); }
+  // Start once per folder object, called after each successful listing: an offline system is
+  // tested again at the next listing; once tried on an online system, a registration that
+  // failed or is switched off is not tried again.
+  void StartOnce(platform::com::IUnknown* folder, std::initializer_list<vs_notificationprofile_t> profiles);
 
  private:
   platform::com::ComPtr<IFrvNfClient> client_;
+  bool tried_ = false;
 };
 
 namespace testing {
