@@ -378,11 +378,7 @@ class CPgFolder final : public Ferovan::FolderBase<CPgFolder, CPgPidl, CPgPidlCo
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CPgFolderMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-    if (com::FAILED(hr)) return hr;
-    static_cast<CPgFolderMenu*>(menu.get())->SetFolder(shell_folder(), AbsoluteList().list());
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<CPgFolderMenu>(shell_folder(), AbsoluteList().list(), 0, nullptr, riid, ppv);
   }
 
   HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*, void** ppv) override {
@@ -391,13 +387,7 @@ class CPgFolder final : public Ferovan::FolderBase<CPgFolder, CPgPidl, CPgPidlCo
     if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
     if (count == 0 || !items) return E_INVALIDARG;
     auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CPgContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
-    if (com::FAILED(hr)) return hr;
-    auto* own = static_cast<CPgContextMenu*>(menu.get());
-    own->SetFolder(shell_folder(), AbsoluteList().list());
-    own->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<CPgContextMenu>(shell_folder(), AbsoluteList().list(), count, items, riid, ppv, this);
   }
 
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {

@@ -518,11 +518,7 @@ class CVpnFolder final : public Ferovan::FolderBase<CVpnFolder, CVpnPidl, CVpnPi
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CVpnFolderMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
-    if (com::FAILED(hr)) return hr;
-    static_cast<CVpnFolderMenu*>(menu.get())->SetFolder(shell_folder(), AbsoluteList().list());
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<CVpnFolderMenu>(shell_folder(), AbsoluteList().list(), 0, nullptr, riid, ppv, this);
   }
 
   HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*, void** ppv) override {
@@ -531,13 +527,7 @@ class CVpnFolder final : public Ferovan::FolderBase<CVpnFolder, CVpnPidl, CVpnPi
     if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
     if (count == 0 || !items) return E_INVALIDARG;
     auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CVpnContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
-    if (com::FAILED(hr)) return hr;
-    auto* own = static_cast<CVpnContextMenu*>(menu.get());
-    own->SetFolder(shell_folder(), AbsoluteList().list());
-    own->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<CVpnContextMenu>(shell_folder(), AbsoluteList().list(), count, items, riid, ppv, this);
   }
 
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {

@@ -13,6 +13,8 @@
 //   HRESULT OnCommand(HWND invoking, unsigned command);             a command id (0x8000 base)
 #pragma once
 
+#include <utility>
+
 #include <optional>
 #include <span>
 #include <vector>
@@ -116,6 +118,21 @@ class CItemMenu : public platform::com::ComObject<Derived, platform::shell::ICon
   CPidl folder_list_;
   std::vector<CPidl> items_;
 };
+
+// Makes the menu class `Menu` (constructed from `args`) over the folder `folder` at its absolute
+// list `folder_list` and, when `items` is given, the `count` selected items; answered as riid.
+template <class Menu, class... Args>
+HRESULT CreateItemMenu(platform::shell::IShellFolder* folder, LPCITEMIDLIST folder_list, uint32_t count,
+                       const LPCITEMIDLIST* items, platform::com::REFIID riid, void** ppv, Args&&... args) {
+  platform::com::ComPtr<platform::shell::IContextMenu> menu;
+  HRESULT hr = Menu::create_instance(nullptr, platform::shell::IContextMenu::iid, menu.put_void(),
+                                     std::forward<Args>(args)...);
+  if (platform::com::FAILED(hr)) return hr;
+  auto* own = static_cast<Menu*>(menu.get());
+  own->SetFolder(folder, folder_list);
+  if (items) own->SetItems(count, items);
+  return menu->QueryInterface(riid, ppv);
+}
 
 // The folder's background menu: menu 202 of the folder's module, installed unless only the
 // default item is asked for; its commands go to the folder's OnBackgroundCommand (HWND, id).
