@@ -421,14 +421,8 @@ class ObjectFolder final : public Ferovan::FolderBase<ObjectFolder<Kind>, PlainI
 
   template <class Menu>
   HRESULT MakeMenu(com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = Menu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-    if (com::FAILED(hr)) return hr;
-    auto* impl = static_cast<Menu*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder3*>(this)),
-                    this->AbsoluteList().list());
-    impl->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<Menu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder3*>(this)),
+                    this->AbsoluteList().list(), count, items, riid, ppv);
   }
 
   std::optional<size_t> count_;
@@ -633,14 +627,8 @@ class CentralFolder final : public Ferovan::FolderBase<CentralFolder, PlainItem,
 
  private:
   HRESULT MakeMenu(bool background, com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CentralMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), background);
-    if (com::FAILED(hr)) return hr;
-    auto* impl = static_cast<CentralMenu*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder3*>(this)),
-                    AbsoluteList().list());
-    impl->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<CentralMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder3*>(this)),
+                    AbsoluteList().list(), count, items, riid, ppv, background);
   }
 };
 
@@ -861,13 +849,7 @@ class RootFolder final : public Ferovan::FolderBase<RootFolder, PlainItem, RootC
     if (com::FAILED(hr)) throw com::ComError(hr);
   }
   HRESULT MakeMenu(bool background, com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = RootMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), background);
-    if (com::FAILED(hr)) return hr;
-    auto* impl = static_cast<RootMenu*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-    impl->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<RootMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv, background);
   }
 };
 

@@ -516,14 +516,8 @@ class CGebKurveFolder final
       platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
       return E_INVALIDARG;
     }
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CGebKurveContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
-    if (com::FAILED(hr)) return hr;
-    auto* impl = static_cast<CGebKurveContextMenu*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                    AbsoluteList().list());
-    impl->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<CGebKurveContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
+                    AbsoluteList().list(), count, items, riid, ppv, this);
   }
 
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {

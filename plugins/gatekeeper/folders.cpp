@@ -118,11 +118,7 @@ class CNewMenu final : public Ferovan::CItemMenu<CNewMenu<FolderT, Menu>> {
 
 template <class Menu, class FolderT>
 HRESULT new_menu(FolderT* folder, const CPidl& list, REFIID riid, void** ppv) {
-  ComPtr<shell::IContextMenu> menu;
-  HRESULT hr = Menu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), folder);
-  if (com::FAILED(hr)) return hr;
-  static_cast<Menu*>(menu.get())->SetFolder(static_cast<shell::IShellFolder*>(folder), list.list());
-  return menu->QueryInterface(riid, ppv);
+  return Ferovan::CreateItemMenu<Menu>(static_cast<shell::IShellFolder*>(folder), list.list(), 0, nullptr, riid, ppv, folder);
 }
 
 // ---- the folder of one domain

@@ -272,24 +272,12 @@ HRESULT CH323DomContextMenu::Delete(HWND invoking) {
 
 HRESULT CreateH323ContextMenu(shell::IShellFolder* folder, LPCITEMIDLIST folder_list, uint32_t count,
                               const LPCITEMIDLIST* items, REFIID riid, void** ppv) {
-  ComPtr<shell::IContextMenu> menu;
-  HRESULT hr = CH323ContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-  if (com::FAILED(hr)) return hr;
-  auto* own = static_cast<CH323ContextMenu*>(menu.get());
-  own->SetFolder(folder, folder_list);
-  own->SetItems(count, items);
-  return menu->QueryInterface(riid, ppv);
+  return Ferovan::CreateItemMenu<CH323ContextMenu>(folder, folder_list, count, items, riid, ppv);
 }
 
 HRESULT CreateH323DomContextMenu(shell::IShellFolder* folder, LPCITEMIDLIST folder_list, uint32_t h323domid,
                                  uint32_t count, const LPCITEMIDLIST* items, REFIID riid, void** ppv) {
-  ComPtr<shell::IContextMenu> menu;
-  HRESULT hr = CH323DomContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), h323domid);
-  if (com::FAILED(hr)) return hr;
-  auto* own = static_cast<CH323DomContextMenu*>(menu.get());
-  own->SetFolder(folder, folder_list);
-  own->SetItems(count, items);
-  return menu->QueryInterface(riid, ppv);
+  return Ferovan::CreateItemMenu<CH323DomContextMenu>(folder, folder_list, count, items, riid, ppv, h323domid);
 }
 
 }  // namespace frvgatekeeper

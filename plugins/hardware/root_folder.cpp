@@ -467,13 +467,7 @@ HRESULT CHardwareFolder::GetUIObjectOf(HWND owner, Ferovan::ULONG count, LPCITEM
       platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
       return E_INVALIDARG;
     }
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CHardwareContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
-    if (com::FAILED(hr)) return hr;
-    auto* impl = static_cast<CHardwareContextMenu*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list());
-    impl->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<CHardwareContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list(), count, items, riid, ppv, this);
   }
   if (riid == shell::IExtractIconA::iid) {
     if (count != 1) {

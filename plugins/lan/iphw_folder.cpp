@@ -591,14 +591,8 @@ class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIp
     auto scope = Enter();
     if (riid == shell::IContextMenu::iid) {
       if (count == 0 || !items) return E_INVALIDARG;
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CIphwContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CIphwContextMenu*>(menu.get());
-      own->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                     AbsoluteList().list());
-      own->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
+      return Ferovan::CreateItemMenu<CIphwContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
+                     AbsoluteList().list(), count, items, riid, ppv);
     }
     if (riid == shell::IExtractIconA::iid) {
       if (count != 1 || !items) return E_INVALIDARG;

@@ -403,14 +403,8 @@ class CNcFolder final : public Ferovan::FolderBase<CNcFolder, CNcPidl, CNcPidlCo
     auto scope = Enter();
     if (riid == shell::IContextMenu::iid) {
       if (count == 0 || !items) return E_INVALIDARG;
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CNcContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CNcContextMenu*>(menu.get());
-      own->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                     AbsoluteList().list());
-      own->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
+      return Ferovan::CreateItemMenu<CNcContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
+                     AbsoluteList().list(), count, items, riid, ppv);
     }
     if (riid == shell::IExtractIconA::iid) {
       if (count != 1 || !items) return E_INVALIDARG;

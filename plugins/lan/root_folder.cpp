@@ -364,13 +364,7 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
         const CNetPidl first(items[0]);
         const uint32_t id = first.Payload().child;
         if (!first.IsRegistered() && id != kConnectionsChild && id != kIpHardwareChild) return E_FAIL;
-        ComPtr<shell::IContextMenu> menu;
-        HRESULT hr = CNetContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-        if (com::FAILED(hr)) return hr;
-        auto* own = static_cast<CNetContextMenu*>(menu.get());
-        own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-        own->SetItems(count, items);
-        return menu->QueryInterface(riid, ppv);
+        return Ferovan::CreateItemMenu<CNetContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv);
       }
       if (riid == shell::IExtractIconA::iid) {
         if (count != 1 || !items) return E_INVALIDARG;

@@ -400,13 +400,7 @@ class CBndlFolder final
     auto scope = Enter();
     if (riid == shell::IContextMenu::iid) {
       if (count == 0 || !items) return E_INVALIDARG;
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CBndlContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), bndlid_);
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CBndlContextMenu*>(menu.get());
-      own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      own->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
+      return Ferovan::CreateItemMenu<CBndlContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv, bndlid_);
     }
     if (riid == shell::IExtractIconA::iid) return count != 1 ? E_INVALIDARG : com::E_NOINTERFACE;
     return com::E_NOINTERFACE;

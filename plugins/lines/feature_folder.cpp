@@ -298,13 +298,7 @@ class CLmextFolder final
     auto scope = Enter();
     if (riid == shell::IContextMenu::iid) {
       if (count == 0 || !items) return E_INVALIDARG;
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CLmextContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), false);
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CLmextContextMenu*>(menu.get());
-      own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      own->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
+      return Ferovan::CreateItemMenu<CLmextContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv, false);
     }
     if (riid == shell::IExtractIconA::iid) return count == 1 ? com::E_NOINTERFACE : E_INVALIDARG;
     return com::E_NOINTERFACE;

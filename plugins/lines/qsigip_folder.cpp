@@ -395,13 +395,7 @@ class CQsigipFolder final
     auto scope = Enter();
     if (riid == shell::IContextMenu::iid) {
       if (count == 0 || !items) return E_INVALIDARG;
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CQsigipContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CQsigipContextMenu*>(menu.get());
-      own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      own->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
+      return Ferovan::CreateItemMenu<CQsigipContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv);
     }
     if (riid == shell::IExtractIconA::iid) {
       if (count != 1 || !items) return E_INVALIDARG;

@@ -53,13 +53,7 @@ HRESULT InstallItemMenu(ui::Menu& menu, uint32_t index, uint32_t first, int id, 
 template <class Menu>
 HRESULT MakeMenu(shell::IShellFolder* folder, LPCITEMIDLIST folder_list, uint32_t count, LPCITEMIDLIST* items,
                  REFIID riid, void** ppv) {
-  ComPtr<shell::IContextMenu> menu;
-  HRESULT hr = Menu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-  if (com::FAILED(hr)) return hr;
-  auto* m = static_cast<Menu*>(menu.get());
-  m->SetFolder(folder, folder_list);
-  m->SetItems(count, items);
-  return menu->QueryInterface(riid, ppv);
+  return Ferovan::CreateItemMenu<Menu>(folder, folder_list, count, items, riid, ppv);
 }
 
 // ---- users

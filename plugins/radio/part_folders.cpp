@@ -241,14 +241,8 @@ class DectSubFolder : public Ferovan::FolderBase<Folder, Ferovan::CPidl, Contain
     if (count == 0 || !items) return E_INVALIDARG;
     auto scope = this->Enter();
     using Menu = typename Folder::ItemMenu;
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = Menu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-    if (com::FAILED(hr)) return hr;
-    auto* own = static_cast<Menu*>(menu.get());
-    own->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                   this->AbsoluteList().list());
-    own->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<Menu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
+                   this->AbsoluteList().list(), count, items, riid, ppv);
   }
 
   // Item events are announced with the item's absolute list; an update needs an item the

@@ -514,13 +514,7 @@ class CSoftwareFolder final
       return com::E_INVALIDARG;
     }
     auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CSoftwareContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-    if (com::FAILED(hr)) return hr;
-    auto* own = static_cast<CSoftwareContextMenu*>(menu.get());
-    own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-    own->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<CSoftwareContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv);
   }
 
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {

@@ -561,13 +561,7 @@ class CUrlFolder final : public Ferovan::FolderBase<CUrlFolder, CUrlPidl, CUrlPi
     if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
     if (count == 0 || !items) return com::E_INVALIDARG;
     auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CUrlContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-    if (com::FAILED(hr)) return hr;
-    auto* own = static_cast<CUrlContextMenu*>(menu.get());
-    own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-    own->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
+    return Ferovan::CreateItemMenu<CUrlContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv);
   }
 
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {

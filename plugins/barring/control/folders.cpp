@@ -674,13 +674,7 @@ class CWkAllgFolder final
     auto scope = Enter();
     if (riid == shell::IContextMenu::iid) {
       if (count == 0 || !items) return E_INVALIDARG;
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CWkAllgContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CWkAllgContextMenu*>(menu.get());
-      own->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)), AbsoluteList().list());
-      own->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
+      return Ferovan::CreateItemMenu<CWkAllgContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)), AbsoluteList().list(), count, items, riid, ppv);
     }
     if (riid == shell::IExtractIconA::iid) return count != 1 ? E_INVALIDARG : com::E_NOINTERFACE;
     return E_NOTIMPL;
