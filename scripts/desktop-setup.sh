@@ -103,6 +103,7 @@ desktop_setup() {
     libfrvgeneraldata.so
     libfrvcallvariants.so
     libfrvcallvariantsdlg.so
+    libfrvkeypaddlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

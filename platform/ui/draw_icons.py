@@ -1254,6 +1254,12 @@ DESIGNS.update({
     "general_data": folder_with(e_ledger), "general_data_open": folder_with(e_ledger, True),
     "callvariant_folder": folder_with(e_arrow), "callvariant_folder_open": folder_with(e_arrow, True),
 })
+# the attendant keypads: the folder and one keypad (a system telephone with its key block)
+DESIGNS.update({
+    "vtel_folder": folder_with(e_keypad), "vtel_folder_open": folder_with(e_keypad, True),
+    "vtel_keypad": lambda c: (terminal_system(c), e_keypad(c)),
+    "vtel_page": lambda c: (terminal_system(c), e_keypad(c)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
