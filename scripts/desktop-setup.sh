@@ -103,6 +103,7 @@ desktop_setup() {
     libfrvgeneraldata.so
     libfrvcallvariants.so
     libfrvcallvariantsdlg.so
+    libfrvkeypads.so
     libfrvkeypaddlg.so
   )
   local module
