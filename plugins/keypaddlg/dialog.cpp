@@ -43,13 +43,6 @@ namespace {
 ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
 std::string Text(int id) { return ui::load_string(Module(), id); }
 
-template <class T>
-std::string EnumText(char* (*to_text)(char*, size_t, T), T value) {
-  char buffer[200] = {};
-  to_text(buffer, sizeof buffer, value);
-  return buffer;
-}
-
 void Traced(const com::ComError& e) { platform::trace(trace_channel(), 1, "%s", e.what()); }
 
 void PutNumber(vs_tlnrnr_t& field, const std::string& text) {
@@ -133,10 +126,28 @@ constexpr vs_vteltastenblock_t kBlocks[] = {VS_VTELTASTENBLOCK_EG, VS_VTELTASTEN
 
 class CVTelSheet;
 
-class CVTelPageAllg : public ui::PropertyPage {
+// What both pages share: the sheet, their entry (key 0: a new keypad), the controls refreshed
+// on activation, and the mark that keeps their own control changes from counting as the user's.
+class CVTelPage : public ui::PropertyPage {
  public:
-  explicit CVTelPageAllg(CVTelSheet& sheet) : PropertyPage(Module(), IDD_GENERAL), sheet_(sheet) {}
+  CVTelPage(CVTelSheet& sheet, int template_id) : PropertyPage(Module(), template_id), sheet_(sheet) {}
   VTelEntry entry;
+
+ protected:
+  bool on_set_active() override {
+    UpdateControls();
+    return true;
+  }
+  virtual void UpdateControls() = 0;
+  bool New() const { return entry.key == 0; }
+
+  CVTelSheet& sheet_;
+  bool loading_ = false;
+};
+
+class CVTelPageAllg : public CVTelPage {
+ public:
+  explicit CVTelPageAllg(CVTelSheet& sheet) : CVTelPage(sheet, IDD_GENERAL) {}
 
   uint32_t GetSelectedTenant() const {
     for (uint32_t t = 4; t >= 1; --t)
@@ -152,57 +163,42 @@ class CVTelPageAllg : public ui::PropertyPage {
 
  protected:
   bool on_init_dialog() override;
-  bool on_set_active() override {
-    UpdateControls();
-    return true;
-  }
   void do_data_exchange(ui::DataExchange& dx) override;
   bool on_command(int id, unsigned code) override;
   bool on_apply() override;
+  void UpdateControls() override;
 
  private:
-  void UpdateControls();
   void OnChangeNumber();
   void MarkUsedKeyBlocks(ITelvo4* telvo, const std::string& number);
   bool ValidateTerminal();
-  bool New() const { return entry.key == 0; }
 
-  CVTelSheet& sheet_;
   CACEdit number_edit_;
   std::array<vs_vteldatinfo_t, 4> terminal_{};
   std::vector<vs_vteltastenblock_t> blocks_in_use_;
   bool tenants_selectable_ = false;
-  bool loading_ = false;
 };
 
-class CVTelPageTasten : public ui::PropertyPage {
+class CVTelPageTasten : public CVTelPage {
  public:
-  explicit CVTelPageTasten(CVTelSheet& sheet) : PropertyPage(Module(), IDD_KEYS), sheet_(sheet) {}
-  VTelEntry entry;
+  explicit CVTelPageTasten(CVTelSheet& sheet) : CVTelPage(sheet, IDD_KEYS) {}
 
  protected:
   bool on_init_dialog() override;
-  bool on_set_active() override {
-    UpdateControls();
-    return true;
-  }
   void do_data_exchange(ui::DataExchange& dx) override;
   bool on_command(int id, unsigned code) override;
   bool on_apply() override;
+  void UpdateControls() override;
 
  private:
-  void UpdateControls();
   bool ValidateKeys();
   void SelectAccess(const std::string& code);
-  bool New() const { return entry.key == 0; }
 
-  CVTelSheet& sheet_;
   VTelEntry template_;
   bool template_standby_clear_ = false, have_template_ = false;
   unsigned required_ = 0;
   bool transfer_ = false;
   com::ULONG version_ = 0;
-  bool loading_ = false;
 };
 
 constexpr int kKeyEdits[] = {IDC_KEYS_EXT, IDC_KEYS_REC, IDC_KEYS_INT};
@@ -825,12 +821,10 @@ void CVTelPageTasten::UpdateControls() {
 
 bool CVTelPageTasten::ValidateKeys() {
   if (New() && version_ >= 5) {
-    const KeyPositions p = PositionsFor(sheet_.general().GetSelectedKeyBlock(), required_, transfer_, VS_EGTYPHW_NONE);
     frvtools::TelvoSession session(0, ITelvo4::iid);
     com::ComPtr<ITelvo4> t4 = session.as<ITelvo4>();
     const vs_eginfo_t eg = Find(t4.get(), &ITelvo::eginfo_find, sheet_.number());
     const KeyPositions q = PositionsFor(sheet_.general().GetSelectedKeyBlock(), required_, transfer_, eg.egtyphw);
-    (void)p;
     if (!q.fits) {
       set_focus(IDC_KEYS_EXT);
       Message(*this, Insert(Text(IDS_LAST_POSITION), {"40"}));

@@ -64,6 +64,14 @@ inline bool SameEntry(const VTelEntry& a, const VTelEntry& b) {
 // The first four characters of a call-number field.
 inline std::string NumberOf(const vs_tlnrnr_t& number) { return frvtools::record_text(number.tlnrnr); }
 
+// The display text of an enumeration value.
+template <class T>
+std::string EnumText(char* (*to_text)(char*, size_t, T), T value) {
+  char buffer[200] = {};
+  to_text(buffer, sizeof buffer, value);
+  return buffer;
+}
+
 // `pattern` with its inserts "%1!s!", "%2!d!", ... replaced by `values` in order of their number.
 inline std::string Insert(std::string pattern, const std::vector<std::string>& values) {
   for (size_t n = 0; n < values.size(); ++n) {

@@ -31,6 +31,7 @@ using com::S_OK;
 using Ferovan::CPidl;
 using Ferovan::LPCITEMIDLIST;
 using Ferovan::LPITEMIDLIST;
+using frvkeypaddlg::EnumText;
 using frvkeypaddlg::NumberOf;
 using frvkeypaddlg::VTelEntry;
 using frvtools::check_call;
@@ -46,13 +47,6 @@ platform::TraceChannel trace_channel() {
 namespace {
 
 std::string load(int id) { return ui::load_string(ui::ResourceRef{&module_resources()}, id); }
-
-template <class T>
-std::string EnumText(char* (*to_text)(char*, size_t, T), T value) {
-  char buffer[200] = {};
-  to_text(buffer, sizeof buffer, value);
-  return buffer;
-}
 
 constexpr char kTag[4] = {'V', 'T', 'e', 'l'};
 
@@ -77,7 +71,7 @@ class NotHeld {};
 // The keypads of one system as read by the last fill, by key.
 class VTelContainer : public Ferovan::CPidlContainer {
  public:
-  HRESULT GetPidls(Ferovan::HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) override {
+  HRESULT GetPidls(Ferovan::HWND, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) override {
     if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
     entries_.clear();
     ui::WaitCursor wait;

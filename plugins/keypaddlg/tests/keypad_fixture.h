@@ -23,37 +23,27 @@ using namespace frvtools_test;
 using namespace frvtools::testing;
 namespace ui = platform::ui;
 
-inline vs_id_t Id(uint32_t n) {
-  vs_id_t id{};
-  std::memcpy(id.id, &n, sizeof n);
-  return id;
-}
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
 inline std::string Number(const vs_tlnrnr_t& n) { return std::string(n.tlnrnr, strnlen(n.tlnrnr, 4)); }
 
 struct Terminal {
   uint32_t id = 0;
   vs_egtyphw_t hw = VS_EGTYPHW_YW56;
   unsigned flags = 0x200000u | 0x1000u | 0x20u;  // system telephone of a model that carries keypads
-  std::vector<std::pair<unsigned, vs_tatyp_t>> keys;  // position, type
+  std::vector<std::pair<unsigned, vs_tatyp_t>> keys = {};  // position, type
 };
 
 // A keypad record of terminal `number` in `tenant`.
 inline vs_vteldatinfo_t Keypad(const std::string& number, uint32_t tenant, vs_vtelart_t kind,
                                vs_mehrfach_t multiple = VS_MEHRFACH_NONE, unsigned ext = 2) {
   vs_vteldatinfo_t r{};
-  r.firmainfo.faid = Id(tenant);
+  r.firmainfo.faid = id_of(tenant);
   r.firmainfo.fanr = tenant;
   r.vtelartmask = kind;
   r.vteltaetigkeit = vs_bool_true;
   r.vtelzuschaltung = VS_VTELZUSCHALTUNG_EIN;
   r.egtyphw = VS_EGTYPHW_YW56;
-  Put(r.egrnr.tlnrnr, number);
-  Put(r.egname.tlnname, "Desk " + number);
+  put(r.egrnr.tlnrnr, number.c_str());
+  put(r.egname.tlnname, ("Desk " + number).c_str());
   r.tastenblock = VS_VTELTASTENBLOCK_EG;
   r.anztasten_extern = ext;
   r.anztasten_intern = 1;
@@ -159,7 +149,7 @@ class KeypadTest : public CoreTest {
         info.rnrtyp = VS_RNRINFOTYP_EG;
         info.egtyp = VS_EGTYP_KEYTEL;
         info.egtyphw = it->second.hw;
-        Put(info.bez.bez, "Desk " + Number(*n));
+        put(info.bez.bez, ("Desk " + Number(*n)).c_str());
       }
       return *out = task_copy(info), S_OK;
     });
@@ -167,12 +157,12 @@ class KeypadTest : public CoreTest {
       using Record = std::remove_reference_t<decltype(**out)>;
       Record eg{};
       if (auto it = terminals.find(Number(*n)); it != terminals.end()) {
-        eg.egid = Id(it->second.id);
-        eg.bgid = Id(900);
+        eg.egid = id_of(it->second.id);
+        eg.bgid = id_of(900);
         eg.rnr = *n;
         eg.egtyp = VS_EGTYP_KEYTEL;
         eg.egtyphw = it->second.hw;
-        Put(eg.username.tlnname, "Desk " + Number(*n));
+        put(eg.username.tlnname, ("Desk " + Number(*n)).c_str());
       }
       return *out = task_copy(eg), S_OK;
     };
@@ -181,11 +171,11 @@ class KeypadTest : public CoreTest {
     s.on<&ITelvo::taidlist_get>([this](vs_id_t egid, vs_taidlist_t** out) {
       vs_taidlist_t list{};
       for (const auto& [number, t] : terminals) {
-        const vs_id_t own = Id(t.id);
+        const vs_id_t own = id_of(t.id);
         if (std::memcmp(&egid, &own, sizeof egid) != 0) continue;
         list.vs_taidlist_t_len = static_cast<u_int>(t.keys.size());
         list.vs_taidlist_t_val = static_cast<vs_id_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_id_t) * (t.keys.size() + 1)));
-        for (size_t i = 0; i < t.keys.size(); ++i) list.vs_taidlist_t_val[i] = Id(t.id * 100 + static_cast<uint32_t>(i) + 1);
+        for (size_t i = 0; i < t.keys.size(); ++i) list.vs_taidlist_t_val[i] = id_of(t.id * 100 + static_cast<uint32_t>(i) + 1);
       }
       return *out = task_copy(list), S_OK;
     });
@@ -211,7 +201,7 @@ class KeypadTest : public CoreTest {
         info.belkzallinfolist.vs_belkzallinfolist_t_len = 1;
         auto* code = static_cast<vs_belkzallinfo_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_belkzallinfo_t)));
         *code = vs_belkzallinfo_t{};
-        Put(code->belkz.tlnrnr, "0");
+        put(code->belkz.tlnrnr, "0");
         code->xltgtyp = VS_XLTGTYP_S0AS;
         info.belkzallinfolist.vs_belkzallinfolist_t_val = code;
       }
@@ -230,7 +220,7 @@ class KeypadTest : public CoreTest {
               static_cast<vs_tlnrnr_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_tlnrnr_t) * (terminals.size() + 1)));
           for (const auto& [number, t] : terminals)
             if (number.rfind(completion_start_, 0) == 0)
-              Put(info.rnrlist.vs_rnrlist_t_val[info.rnrlist.vs_rnrlist_t_len++].tlnrnr, number);
+              put(info.rnrlist.vs_rnrlist_t_val[info.rnrlist.vs_rnrlist_t_len++].tlnrnr, number.c_str());
           return *out = task_copy(info), S_OK;
         });
     s.on<&ITelvo6::rnrcompletionsearch_end>([](vs_cookie_t*, vs_bool_t** out) { return *out = task_copy(vs_bool_true), S_OK; });

@@ -80,7 +80,7 @@ TEST(KeypadGroupRules, SaveBuildsTheRecordByTheGroup) {
 // on the lead's own terminal the lead's settings with the multiple calls of the current entry.
 TEST(KeypadGroupRules, TemplateFollowsTheLeadOfTheTenant) {
   vs_vteldatinfo_t lead = Keypad("21", 1, VS_VTELART_GRUPPIERT, VS_MEHRFACH_NONE, 6);
-  Put(lead.ueberlaufrnr_extern.tlnrnr, "99");
+  put(lead.ueberlaufrnr_extern.tlnrnr, "99");
   const vs_vteldatinfo_t other = Keypad("22", 1, VS_VTELART_GRUPPIERT, VS_MEHRFACH_MIT_BESETZT, 4);
   const vs_vteldatinfo_t standby_other_tenant = Keypad("23", 2, VS_VTELART_ERSATZ, VS_MEHRFACH_NONE, 3);
   KeypadGroups groups;

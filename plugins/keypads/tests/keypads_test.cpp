@@ -106,9 +106,9 @@ class FolderTest : public KeypadTest {
 // The key columns sort as texts (10 before 9), the type column masters first.
 TEST_F(FolderTest, RowsShowTheGroupAndSortAsTexts) {
   vs_vteldatinfo_t master = Keypad("20", 1, VS_VTELART_GRUPPIERT, VS_MEHRFACH_NONE, 9);
-  Put(master.ueberlaufrnr_extern.tlnrnr, "77");
+  put(master.ueberlaufrnr_extern.tlnrnr, "77");
   vs_vteldatinfo_t member = Keypad("21", 1, VS_VTELART_GRUPPIERT, VS_MEHRFACH_MIT_FREI, 10);
-  Put(member.ueberlaufrnr_extern.tlnrnr, "78");
+  put(member.ueberlaufrnr_extern.tlnrnr, "78");
   keypads = {member, master, Keypad("22", 1, VS_VTELART_ERSATZ)};
   start();
   ASSERT_EQ(all.size(), 3u);
