@@ -13,6 +13,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
+#include "ferovan/search.h"
 #include "frvtools/options.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
@@ -88,24 +89,20 @@ class KeypadsBrowserTest : public zlt::testing::ModuleTest {
   std::vector<vs_vteldatinfo_t> stored() {
     std::vector<vs_vteldatinfo_t> out;
     in_own_session([&](telvo::ITelvo10* s) {
-      vs_cookie_t* cookie = nullptr;
-      ASSERT_EQ(s->vteldatsearch_begin(&cookie), S_OK);
-      vs_vteldatsearch_next_arg_t arg{*cookie, 8};
-      for (;;) {
-        vs_vteldatsearchinfo_t* batch = nullptr;
-        ASSERT_EQ(s->vteldatsearch_next(&arg, &batch), S_OK);
-        const auto& list = batch->vteldatinfolist;
-        out.insert(out.end(), list.vs_vteldatinfolist_t_val, list.vs_vteldatinfolist_t_val + list.vs_vteldatinfolist_t_len);
-        const bool done = list.vs_vteldatinfolist_t_len == 0;
-        com::CoTaskMemFree(list.vs_vteldatinfolist_t_val);
-        arg.cookie = batch->cookie;
-        com::CoTaskMemFree(batch);
-        if (done) break;
-      }
-      vs_bool_t* ended = nullptr;
-      s->vteldatsearch_end(arg.cookie, &ended);
-      com::CoTaskMemFree(ended);
-      com::CoTaskMemFree(cookie);
+      Ferovan::SearchRange<vs_vteldatsearchinfo_t> search(
+          [&](vs_cookie_t** cursor) { return s->vteldatsearch_begin(cursor); },
+          [&](vs_cookie_t* cursor, vs_vteldatsearchinfo_t** batch) {
+            vs_vteldatsearch_next_arg_t arg{*cursor, 8};
+            return s->vteldatsearch_next(&arg, batch);
+          },
+          [&](vs_cookie_t* cursor) {
+            vs_bool_t* ended = nullptr;
+            const com::HRESULT hr = s->vteldatsearch_end(*cursor, &ended);
+            com::CoTaskMemFree(ended);
+            return hr;
+          });
+      for (auto batch : search) out.insert(out.end(), batch.begin(), batch.end());
+      EXPECT_EQ(search.finish(), S_OK);
     });
     return out;
   }

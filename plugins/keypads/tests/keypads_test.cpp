@@ -139,7 +139,12 @@ TEST_F(FolderTest, RowsShowTheGroupAndSortAsTexts) {
   EXPECT_EQ(folder->CompareIDs(13, all[0].list(), all[1].list()), E_INVALIDARG);
 
   shell::STRRET name{};
-  ASSERT_EQ(folder->GetDisplayNameOf(all[1].list(), 0, &name), S_OK);
+  ASSERT_EQ(folder->GetDisplayNameOf(all[1].list(), shell::SHGDN_INFOLDER, &name), S_OK);
+  ASSERT_EQ(name.uType, shell::STRRET_WSTR);
+  std::string text;
+  for (const com::WCHAR* c = name.pOleStr; *c; ++c) text += static_cast<char>(*c);
+  com::CoTaskMemFree(name.pOleStr);
+  EXPECT_EQ(text, "VTel 20 tenant/division 1");
   EXPECT_EQ(server_->count("vteldatsearch_next"), 2u) << "one batch of 8 and the empty one";
 }
 
