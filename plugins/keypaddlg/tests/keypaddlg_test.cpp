@@ -254,6 +254,41 @@ TEST_F(KeypadDialogTest, RefusedWriteIsShownAndAnswersFalse) {
   EXPECT_EQ(Result(dialog.get()).second.vteltaetigkeit, vs_bool_true);
 }
 
+// The tenants a new keypad may take on a terminal: those without a keypad there, only tenant 1
+// when the system does not separate tenants; the first free one is checked.
+TEST_F(KeypadDialogTest, TerminalOffersOnlyFreeTenants) {
+  struct Case {
+    bool tenants;
+    std::vector<uint32_t> taken;
+    std::vector<int> enabled;
+    int checked;
+  };
+  const Case cases[] = {
+      {true, {1, 3}, {IDC_TENANT2, IDC_TENANT4}, IDC_TENANT2},
+      {false, {}, {IDC_TENANT1}, IDC_TENANT1},
+      {true, {}, {IDC_TENANT1, IDC_TENANT2, IDC_TENANT3, IDC_TENANT4}, IDC_TENANT1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "tenants " << c.tenants << " taken " << c.taken.size());
+    tenants = c.tenants;
+    keypads.clear();
+    for (uint32_t t : c.taken) keypads.push_back(Keypad("20", t, VS_VTELART_GRUPPIERT));
+    online(10);
+    auto dialog = Dialog();
+    host.expect_sheet("Properties of VTel keypads", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& general = *sheet.active_page();
+      general.type(IDC_NUMBER, "20");
+      std::vector<int> enabled;
+      for (int id : {IDC_TENANT1, IDC_TENANT2, IDC_TENANT3, IDC_TENANT4})
+        if (general.is_enabled(id)) enabled.push_back(id);
+      EXPECT_EQ(enabled, c.enabled);
+      EXPECT_EQ(general.check_state(c.checked), 1);
+      sheet.press(ui::SheetButton::Cancel);
+    });
+    EXPECT_EQ(dialog->DoModal(0), S_FALSE);
+  }
+}
+
 // A number that leads to no suitable terminal is refused on the page; no default record means
 // no sheet at all.
 TEST_F(KeypadDialogTest, UnsuitableNumberAndMissingDefault) {
