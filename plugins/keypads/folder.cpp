@@ -362,7 +362,13 @@ class CVTelFolder final : public Ferovan::RowFolder<CVTelFolder, Item, VTelConta
       for (size_t i = 0; i < items.size(); ++i) {
         vs_bool_t* done = nullptr;
         check_call(t3->vteldat_erase(chosen[i].record, &done));
+        const bool erased = done && *done == vs_bool_true;
         com::CoTaskMemFree(done);
+        if (!erased) {  // the keypad stays, and so does its row; the ones before it are gone
+          ui::message_box(window, frvkeypaddlg::Insert(load(IDS_NOT_DELETED), {NumberOf(chosen[i].record.egrnr)}),
+                          load(IDS_CONFIRM_ONE_CAPTION), ui::MB_ICONERROR);
+          break;
+        }
         Notify(static_cast<int32_t>(shell::SHCNE_DELETE), items[i].list());
         container.Erase(items[i].list());
       }

@@ -16,6 +16,7 @@ inline constexpr int IDS_ITEM_NAME = 104;
 inline constexpr int IDS_ACTIVE = 118;
 inline constexpr int IDS_INACTIVE = 119;
 inline constexpr int IDS_MASTER = 123;
+inline constexpr int IDS_NOT_DELETED = 124;
 inline constexpr int IDS_CONFIRM_ONE_CAPTION = 270;
 inline constexpr int IDS_CONFIRM_MANY_CAPTION = 276;
 inline constexpr int IDS_MASTER_CAPTION = 277;

@@ -116,7 +116,7 @@ class KeypadTest : public CoreTest {
     });
     s.on<&ITelvo3::vteldat_erase>([this, answer](vs_vteldatinfo_t r, vs_bool_t** out) {
       const size_t at = find(r);
-      if (at == keypads.size()) return answer(false, out);
+      if (refuse_writes || at == keypads.size()) return answer(false, out);
       keypads.erase(keypads.begin() + static_cast<long>(at));
       return answer(true, out);
     });

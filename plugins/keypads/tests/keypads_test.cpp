@@ -170,7 +170,8 @@ TEST_F(FolderTest, WithoutTenantsOtherTenantsCanOnlyBeDeleted) {
 }
 
 // A master with a standby keypad in its tenant is not deleted, not even with the standby
-// keypad selected too; two other keypads are deleted after one confirmation with the count.
+// keypad selected too; a keypad the system refuses to erase keeps its row; two other keypads
+// are deleted after one confirmation with the count.
 TEST_F(FolderTest, DeleteKeepsAMasterAndConfirmsTheRest) {
   keypads = {Keypad("20", 1, VS_VTELART_GRUPPIERT), Keypad("21", 1, VS_VTELART_ERSATZ),
              Keypad("22", 2, VS_VTELART_GRUPPIERT), Keypad("23", 3, VS_VTELART_GRUPPIERT)};
@@ -189,6 +190,15 @@ TEST_F(FolderTest, DeleteKeepsAMasterAndConfirmsTheRest) {
   host.expect_message("delete the keypad of the tenant/division 2 on the terminal 22?", ui::IDNO);
   EXPECT_EQ(invoke({2}, "delete"), S_OK);
   EXPECT_EQ(keypads.size(), 4u);
+
+  refuse_writes = true;
+  host.expect_message("delete the keypad of the tenant/division 2 on the terminal 22?", ui::IDYES);
+  host.expect_message("did not delete the VTel keypad on the terminal 22", ui::IDOK);
+  EXPECT_EQ(invoke({2}, "delete"), S_OK);
+  EXPECT_EQ(keypads.size(), 4u);
+  EXPECT_TRUE(events.empty()) << "a keypad the system kept is not announced deleted";
+  EXPECT_EQ(cell(2, 1), "22");
+  refuse_writes = false;
 
   host.expect_message("Are you sure that you want to delete the 2 VTel keypads?", ui::IDYES);
   EXPECT_EQ(invoke({2, 3}, "delete"), S_OK);
