@@ -140,6 +140,10 @@ class CVTelPage : public ui::PropertyPage {
   }
   virtual void UpdateControls() = 0;
   bool New() const { return entry.key == 0; }
+  // Fails the exchange when `check` answers false; a service failure in it is shown and ends
+  // the sheet as cancelled.
+  template <class Check>
+  void CheckOnSave(ui::DataExchange& dx, Check&& check);
 
   CVTelSheet& sheet_;
   bool loading_ = false;
@@ -318,6 +322,18 @@ class CVTelSheet : public ui::PropertySheet {
   std::shared_ptr<CVTelPageAllg> general_;
   std::shared_ptr<CVTelPageTasten> keys_;
 };
+
+template <class Check>
+void CVTelPage::CheckOnSave(ui::DataExchange& dx, Check&& check) {
+  try {
+    if (!check()) dx.fail();
+  } catch (const com::ComError& e) {
+    Traced(e);
+    FrvReportError(handle(), e);
+    sheet_.end_sheet(ui::IDCANCEL);
+    dx.fail();
+  }
+}
 
 // ---- general page ----
 
@@ -580,17 +596,11 @@ bool CVTelPageAllg::ValidateTerminal() {
 
 void CVTelPageAllg::do_data_exchange(ui::DataExchange& dx) {
   if (!dx.saving() || !New()) return;
-  try {
-    if (!ValidateTerminal()) {
-      dx.prepare(IDC_NUMBER);
-      dx.fail();
-    }
-  } catch (const com::ComError& e) {
-    Traced(e);
-    FrvReportError(handle(), e);
-    sheet_.end_sheet(ui::IDCANCEL);
-    dx.fail();
-  }
+  CheckOnSave(dx, [&] {
+    if (ValidateTerminal()) return true;
+    dx.prepare(IDC_NUMBER);
+    return false;
+  });
 }
 
 bool CVTelPageAllg::on_command(int id, unsigned code) {
@@ -874,14 +884,7 @@ void CVTelPageTasten::do_data_exchange(ui::DataExchange& dx) {
       dx.fail();
     }
   }
-  try {
-    if (!ValidateKeys()) dx.fail();
-  } catch (const com::ComError& e) {
-    Traced(e);
-    FrvReportError(handle(), e);
-    sheet_.end_sheet(ui::IDCANCEL);
-    dx.fail();
-  }
+  CheckOnSave(dx, [&] { return ValidateKeys(); });
 }
 
 bool CVTelPageTasten::on_command(int id, unsigned code) {
