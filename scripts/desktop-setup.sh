@@ -109,6 +109,8 @@ desktop_setup() {
     libfrvmacros.so
     libfrvnumplandlgs.so
     libfrvserviceparams.so
+    libfrvkeypads.so
+    libfrvkeypaddlg.so
   )
   local module
   for module in "${modules[@]}"; do "$build/bin/regsvr" "$module" || return 1; done

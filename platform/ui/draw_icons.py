@@ -1311,6 +1311,12 @@ DESIGNS.update({
 DESIGNS.update({
     "service_params": folder_with(e_gear), "service_params_open": folder_with(e_gear, True),
 })
+# the attendant keypads: the folder and one keypad (a system telephone with its key block)
+DESIGNS.update({
+    "vtel_folder": folder_with(e_keypad), "vtel_folder_open": folder_with(e_keypad, True),
+    "vtel_keypad": lambda c: (terminal_system(c), e_keypad(c)),
+    "vtel_page": lambda c: (terminal_system(c), e_keypad(c)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 
 # macros for terminals and events: a list of steps; a terminal macro on a key, an event macro
