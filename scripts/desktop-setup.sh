@@ -96,6 +96,7 @@ desktop_setup() {
     libfrvonhold.so
     libfrvdirectory.so
     libfrvringgroup.so
+    libfrvringgroupdlg.so
     libfrvpickup.so
     libfrvmultikeys.so
     libfrvmultikeysdlg.so
