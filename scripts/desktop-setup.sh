@@ -101,6 +101,7 @@ desktop_setup() {
     libfrvmultikeys.so
     libfrvmultikeysdlg.so
     libfrvparallelsets.so
+    libfrvparallelassist.so
     libfrvgeneraldata.so
     libfrvcallvariants.so
     libfrvcallvariantsdlg.so
