@@ -240,7 +240,8 @@ bool CSasParallelPageAllg::on_init_dialog() {
     }
     set_icon(IDC_ICON, own(), IDI_MODULE);
     number_edit_.Attach(*this, IDC_NUMBER);
-    number_edit_.Init(VS_RNRCANDTYP_SAS_FREI, 1, {}, nullptr);
+    // The group's own number is no free candidate: it is given as the field's first value.
+    number_edit_.Init(VS_RNRCANDTYP_SAS_FREI, 1, frvtools::record_text(sheet_.group.Get(true)->sasrnr.tlnrnr), nullptr);
     {
       TelvoSession session;
       limit_text(IDC_NUMBER, std::min(SysParam(session, VS_SYSPARAM_MAX_TLNRNR_LEN), 4u));
@@ -374,7 +375,7 @@ bool CSasParallelPageAllg::on_apply() {
 }
 
 bool CSasParallelPageAllg::on_command(int id, unsigned code) {
-  if (id == IDC_NUMBER && code == ui::EN_UPDATE) number_edit_.OnChange();
+  if (id == IDC_NUMBER && code == ui::EN_UPDATE && !loading_) number_edit_.OnChange();
   if ((id == IDC_NUMBER || id == IDC_NAME || id == IDC_SECOND) && code == ui::EN_CHANGE) {
     if (!loading_) set_modified();
     return true;
