@@ -76,7 +76,7 @@ T Take(HRESULT hr, T*& out) {  // `out` is read after the call that fills it
   return *owned;
 }
 
-void Done(HRESULT hr, vs_bool_t* out) {
+void Done(HRESULT hr, vs_bool_t*& out) {  // `out` is read after the call that fills it
   com::CoTaskMemFree(out);
   frvtools::check_call(hr);
 }
