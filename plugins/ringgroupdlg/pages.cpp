@@ -15,7 +15,6 @@
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
 #include "platform/com/runtime.h"
-#include "ringgroupdlg.h"
 #include "sheet.h"
 #include "ui/dialog.h"
 #include "ui/host.h"
@@ -30,28 +29,6 @@ using com::HRESULT;
 using frvtools::TelvoSession;
 
 namespace {
-
-ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
-std::string Text(int id) { return ui::load_string(own(), id); }
-
-template <class... Inserts>
-std::string Format(int id, const Inserts&... inserts) {
-  char buffer[1024] = {};
-  Ferovan::FormatResourceString(buffer, sizeof buffer, id, inserts...);
-  return buffer;
-}
-
-template <size_t N>
-void Fill(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
-
-template <class Get, class Value>
-std::string EnumText(Get get, Value value) {
-  char text[201] = {};
-  return get(text, sizeof text, value);
-}
 
 // A system parameter read in the given session; throws its error.
 unsigned SysParam(const TelvoSession& session, vs_sysparam_t parameter) {

@@ -34,28 +34,6 @@ const ui::ModuleResources& module_resources() { return frvringgroupdlg_resources
 
 namespace {
 
-ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
-std::string Text(int id) { return ui::load_string(own(), id); }
-
-template <class... Inserts>
-std::string Format(int id, const Inserts&... inserts) {
-  char buffer[1024] = {};
-  Ferovan::FormatResourceString(buffer, sizeof buffer, id, inserts...);
-  return buffer;
-}
-
-template <size_t N>
-void Fill(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
-
-template <class Get, class Value>
-std::string EnumText(Get get, Value value) {
-  char text[201] = {};
-  return get(text, sizeof text, value);
-}
-
 // Runs a policy body: a service error is shown without an owner and answers false.
 template <class F>
 bool Reported(F&& body) {

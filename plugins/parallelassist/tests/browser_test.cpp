@@ -14,6 +14,7 @@
 
 #include "browser_test_support.h"
 #include "offline_session.h"
+#include "offline_terminals.h"
 #include "platform/com/runtime.h"
 #include "ui/list_control.h"
 #include "ui/scripted_host.h"
@@ -30,7 +31,6 @@ using zlt::testing::list_of;
 using zlt::testing::rows;
 
 const char* const kSystem = "Head office (offline)";
-constexpr unsigned kFirst = 0x1000;  // the list view's first folder command
 constexpr int IDC_LIST = 204;
 
 std::string Text(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
@@ -49,36 +49,11 @@ class ParallelWizardBrowserTest : public zlt::testing::ModuleTest {
     zlt::testing::in_release62_session<telvo::ITelvo11>(zlt::testing::head_office_database(data_), body);
   }
 
-  // Three new system telephones (with a hardware type) on the first module that takes them: their
-  // terminal ids by call number.
+  // Three new system telephones (with a hardware type): their terminal ids by call number.
   std::map<std::string, vs_id_t> make_phones() {
     std::map<std::string, vs_id_t> phones;
     in_own_session([&](telvo::ITelvo11* server) {
-      vs_rainfo2list_t* frames = nullptr;
-      ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
-      vs_bginfo3list_t* modules = nullptr;
-      EXPECT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), S_OK);
-      for (u_int i = 0; modules && i < modules->vs_bginfo3list_t_len && phones.size() < 3; ++i) {
-        for (unsigned port = 1; port <= 8 && phones.size() < 3; ++port) {
-          vs_eginfo2_t* proposal = nullptr;
-          if (server->eg_default2(modules->vs_bginfo3list_t_val[i].bgid, port, static_cast<vs_egtyp_t>(1), &proposal) != S_OK)
-            break;
-          vs_eginfo2_t* made = nullptr;
-          if (server->eg_create2(proposal, &made) == S_OK && made) {
-            made->egtyphw = static_cast<vs_egtyphw_t>(6);
-            vs_eginfo2_t* written = nullptr;
-            EXPECT_EQ(server->eginfo2_set(made, &written), S_OK);
-            com::CoTaskMemFree(written);
-            phones[Text(made->rnr.tlnrnr, 4)] = made->egid;
-          }
-          com::CoTaskMemFree(proposal);
-          com::CoTaskMemFree(made);
-        }
-      }
-      if (modules) com::CoTaskMemFree(modules->vs_bginfo3list_t_val);
-      com::CoTaskMemFree(modules);
-      com::CoTaskMemFree(frames->vs_rainfo2list_t_val);
-      com::CoTaskMemFree(frames);
+      for (const auto& phone : groupings_test::make_phones(server, 3, 6)) phones[phone.first] = phone.second;
     });
     return phones;
   }
@@ -140,14 +115,7 @@ class ParallelWizardBrowserTest : public zlt::testing::ModuleTest {
 
   template <class Then>
   void command(Browser& browser, unsigned command, Then&& then) {
-    host.expect_popup(kFirst + (command - 0x8000));
-    then();
-    ui::Window* view = ui::Window::from_handle(browser.view_window());
-    int list_id = 0;
-    for (int id : view->control_ids())
-      if (view->ctl(id).list) list_id = id;
-    view->context_menu(list_id, ui::Point{10, 10});
-    EXPECT_EQ(host.pending(), 0u);
+    groupings_test::list_command(host, browser, command, std::forward<Then>(then));
   }
 };
 
@@ -198,7 +166,9 @@ TEST_F(ParallelWizardBrowserTest, TerminalsAreAddedToASetAndRemovedFromIt) {
   list_of(*browser).user_select(master);
   command(*browser, 32769, [&] {  // Add...
     host.expect_sheet("Parallel connection: add subscriber(s)", [&](ui::PropertySheet& sheet) {
-      if (sheet.active_page()->template_id() == 107) ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      if (sheet.active_page()->template_id() == 107) {
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      }
       ui::ListControl& list = *sheet.active_page()->ctl(IDC_LIST).list;
       int third = -1;
       for (int i = 0; i < list.count(); ++i)
@@ -219,7 +189,9 @@ TEST_F(ParallelWizardBrowserTest, TerminalsAreAddedToASetAndRemovedFromIt) {
   list_of(*browser).user_select(master);
   command(*browser, 32770, [&] {  // Remove...
     host.expect_sheet("Parallel connection: remove subscriber(s)", [&](ui::PropertySheet& sheet) {
-      if (sheet.active_page()->template_id() == 107) ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      if (sheet.active_page()->template_id() == 107) {
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      }
       ui::ListControl& list = *sheet.active_page()->ctl(IDC_LIST).list;
       ASSERT_EQ(list.count(), 1);
       ASSERT_TRUE(list.end_label_edit(0, std::string("877")));

@@ -13,6 +13,7 @@
 
 #include "browser_test_support.h"
 #include "offline_session.h"
+#include "offline_terminals.h"
 #include "platform/com/runtime.h"
 #include "ui/dialog.h"
 #include "ui/list_control.h"
@@ -34,7 +35,6 @@ const char* const kSystem = "Head office (offline)";
 // The controls of page 204 and of the member dialog 219 this test works.
 constexpr int IDD_MEMBER = 219, IDC_MEMBER_NUMBER = 236, IDC_NUMBER = 206, IDC_NAME = 207, IDC_MEMBERS = 234,
               IDC_ADD = 215, IDC_REMOVE = 217;
-constexpr unsigned kFirst = 0x1000;  // the list view's first folder command
 
 std::string Text(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
 
@@ -52,29 +52,10 @@ class RingGroupBrowserTest : public zlt::testing::ModuleTest {
     zlt::testing::in_release62_session<telvo::ITelvo11>(zlt::testing::head_office_database(data_), body);
   }
 
-  // Two new system telephones on the first module that takes them; their call numbers.
   std::vector<std::string> make_phones() {
     std::vector<std::string> numbers;
     in_own_session([&](telvo::ITelvo11* server) {
-      vs_rainfo2list_t* frames = nullptr;
-      ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
-      vs_bginfo3list_t* modules = nullptr;
-      EXPECT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), S_OK);
-      for (u_int i = 0; modules && i < modules->vs_bginfo3list_t_len && numbers.size() < 2; ++i) {
-        for (unsigned port = 1; port <= 2 && numbers.size() < 2; ++port) {
-          vs_eginfo2_t* proposal = nullptr;
-          if (server->eg_default2(modules->vs_bginfo3list_t_val[i].bgid, port, static_cast<vs_egtyp_t>(1), &proposal) != S_OK)
-            break;
-          vs_eginfo2_t* made = nullptr;
-          if (server->eg_create2(proposal, &made) == S_OK && made) numbers.push_back(Text(made->rnr.tlnrnr, 4));
-          com::CoTaskMemFree(proposal);
-          com::CoTaskMemFree(made);
-        }
-      }
-      if (modules) com::CoTaskMemFree(modules->vs_bginfo3list_t_val);
-      com::CoTaskMemFree(modules);
-      com::CoTaskMemFree(frames->vs_rainfo2list_t_val);
-      com::CoTaskMemFree(frames);
+      for (const auto& phone : groupings_test::make_phones(server, 2)) numbers.push_back(phone.first);
     });
     return numbers;
   }
@@ -105,18 +86,9 @@ class RingGroupBrowserTest : public zlt::testing::ModuleTest {
     return found;
   }
 
-  // Runs folder command `command` from the list's menu (for the selection, or the background
-  // when nothing is selected); `then` queues what it shows.
   template <class Then>
   void command(Browser& browser, unsigned command, Then&& then) {
-    host.expect_popup(kFirst + (command - 0x8000));
-    then();
-    ui::Window* view = ui::Window::from_handle(browser.view_window());
-    int list_id = 0;
-    for (int id : view->control_ids())
-      if (view->ctl(id).list) list_id = id;
-    view->context_menu(list_id, ui::Point{10, 10});
-    EXPECT_EQ(host.pending(), 0u);
+    groupings_test::list_command(host, browser, command, std::forward<Then>(then));
   }
   void add_member(ui::PropertyPage& page, const std::string& number) {
     host.expect_dialog(IDD_MEMBER, [number](ui::Dialog& d) {
