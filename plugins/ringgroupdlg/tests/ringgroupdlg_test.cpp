@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ferovan/dialog_classes.h"
+#include "platform/com/test_support.h"
 #include "ringgroupdlg.h"
 #include "ringgroupdlg_fixture.h"
 #include "ui/dialog.h"
@@ -240,6 +241,15 @@ TEST_F(DialogTest, AddRefusesWhatTheGroupCannotTake) {
   });
   EXPECT_EQ(d->DoModal(0), S_FALSE);
   EXPECT_TRUE(log.empty());
+}
+
+// No block for the record: E_OUTOFMEMORY and no pointer, so the folder takes no record.
+TEST_F(DialogTest, GetSasInfoWithoutMemoryFails) {
+  auto d = make(7);
+  vs_sasinfo2_t* r = reinterpret_cast<vs_sasinfo2_t*>(&r);
+  com::testing::fail_next_task_allocs(1);
+  EXPECT_EQ(d->GetSasInfo(&r), com::E_OUTOFMEMORY);
+  EXPECT_EQ(r, nullptr);
 }
 
 // A terminal's member type: its hardware type when set, else its type.
