@@ -90,6 +90,13 @@ class RingGroupTest : public CoreTest {
       groups[number_of(in->sasid)] = *in;
       return *out = task_copy(vs_bool_true), S_OK;
     });
+    server_->on<&ITelvo::sasidlist_get>([this](vs_sastyp_t type, vs_sasidlist_t** out) {
+      auto* r = task_copy(vs_sasidlist_t{});
+      r->vs_sasidlist_t_val = static_cast<vs_id_t*>(com::CoTaskMemAlloc(sizeof(vs_id_t) * (groups.size() + 1)));
+      for (const auto& [id, g] : groups)
+        if (g.sastyp == type) r->vs_sasidlist_t_val[r->vs_sasidlist_t_len++] = g.sasid;
+      return *out = r, S_OK;
+    });
     server_->on<&ITelvo::sastlninfolist_get>([this](vs_id_t id, vs_sastlninfolist_t** out) {
       auto& list = members[number_of(id)];
       auto* r = task_copy(vs_sastlninfolist_t{});

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ferovan/dialog_classes.h"
+#include "folder_calls.h"
+#include "ringgroup.h"
 #include "platform/com/test_support.h"
 #include "ringgroupdlg.h"
 #include "ringgroupdlg_fixture.h"
@@ -241,6 +243,41 @@ TEST_F(DialogTest, AddRefusesWhatTheGroupCannotTake) {
   });
   EXPECT_EQ(d->DoModal(0), S_FALSE);
   EXPECT_TRUE(log.empty());
+}
+
+// The folder's New with the real dialog: a refused create adds no row (no group of id 0); a
+// created group is listed with the id the system gave it.
+TEST_F(DialogTest, TheFolderListsOnlyWhatWasCreated) {
+  params[VS_SYSPARAM_MAX_SASANZ_VAL] = 10;
+  FakeClassRegistration dialog_class(Ferovan::CLSID_FrvSasParallelDialog, [] {
+    com::ComPtr<com::IUnknown> d;
+    CSasParallelDialog::create(nullptr, com::IUnknown::iid, d.put_void());
+    return d;
+  }().get());
+  Ferovan::GetCurrentSystemContainer<frvringgroup::Folder::Cache>().Clear();
+  Ferovan::GetCurrentSystemContainer<frvringgroup::Folder::Cache>().MarkStale();
+  auto folder = groupings_test::bound_folder(&frvringgroup::CreateFolder);
+  groupings_test::Lister lister;
+  EXPECT_TRUE(lister(folder.get()).empty());
+  for (const char* refused : {"create", ""}) {
+    fail = refused;
+    host.expect_sheet("Properties of ring group", [&](ui::PropertySheet& sheet) {
+      sheet.page(0).type(IDC_NUMBER, "300");
+      if (*refused) {
+        host.expect_message("", ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+      } else {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      }
+    });
+    EXPECT_EQ(groupings_test::invoke_on(folder.get(), {}, 32780), *refused ? S_FALSE : S_OK) << refused;
+    const auto& cache = Ferovan::GetCurrentSystemContainer<frvringgroup::Folder::Cache>();
+    EXPECT_EQ(cache.size(), *refused ? 0u : 1u) << refused;
+  }
+  const auto items = lister(folder.get());
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(groupings_test::cell_of(folder.get(), items[0], 0), "Ring group 300");
 }
 
 // No block for the record: E_OUTOFMEMORY and no pointer, so the folder takes no record.
