@@ -246,10 +246,15 @@ TEST_F(Wizard, RemoveGivesEachTerminalANumberOfItsOwn) {
     EXPECT_TRUE(l.end_label_edit(1, std::string("52")));
     EXPECT_TRUE(sheet.press(ui::SheetButton::Next));
     EXPECT_TRUE(log.empty());
+    // A refused write is shown and keeps the page; Finish again writes every terminal.
+    fail_write = 1;
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Finish));
+    fail_write = 0;
     EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
   });
   run(1, {1, 2});
-  EXPECT_EQ(log, (Log{"1 51", "2 52"}));
+  EXPECT_EQ(log, (Log{"1 51", "1 51", "2 52"}));
   EXPECT_EQ(str(terminals[2].clip.tlnrnr), "52");
   EXPECT_EQ(str(terminals[3].rnr.tlnrnr), "30");
 }
