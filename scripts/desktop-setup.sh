@@ -96,10 +96,12 @@ desktop_setup() {
     libfrvonhold.so
     libfrvdirectory.so
     libfrvringgroup.so
+    libfrvringgroupdlg.so
     libfrvpickup.so
     libfrvmultikeys.so
     libfrvmultikeysdlg.so
     libfrvparallelsets.so
+    libfrvparallelassist.so
     libfrvgeneraldata.so
     libfrvcallvariants.so
     libfrvcallvariantsdlg.so
