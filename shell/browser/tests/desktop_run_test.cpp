@@ -242,6 +242,36 @@ TEST_P(DesktopRunTest, TheWindowsClicksOpenTheApplicationNumberingAndRoutingFold
   EXPECT_TRUE(window.modals().empty()) << ::testing::PrintToString(window.modals());
 }
 
+// The feature folders of the offline system and of its feature overview by the same clicks,
+// each opened and left with Backspace.
+TEST_P(DesktopRunTest, TheWindowsClicksOpenTheFeatureFoldersAndTheFeatureOverview) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  auto open_each = [&](std::initializer_list<const char*> folders) {
+    const auto rows = window.list_rows();
+    for (const char* folder : folders) {
+      ASSERT_TRUE(contains(rows, folder)) << folder << " in " << ::testing::PrintToString(rows);
+      ASSERT_TRUE(window.double_click_list_row(folder));
+      EXPECT_EQ(window.title(), std::string("My PABX systems - ") + folder);
+      window.press_key("Backspace");
+    }
+  };
+  open_each({"Paging", "Telephone book, speed-dial", "Call distribution", "General data"});
+  ASSERT_TRUE(window.double_click_list_row("System features"));
+  open_each({"Time tasks", "Adjustable times", "Macros for terminals and events",
+             "Procedures", "Central call numbers", "Attendant terminals (VTels)", "Service parameter"});
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("Groups"));
+  ASSERT_TRUE(window.double_click_list_row("Teams"));
+  open_each({"Parallel team", "Top team", "Broker team", "Manager/secr team"});
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  EXPECT_TRUE(window.modals().empty()) << ::testing::PrintToString(window.modals());
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopRunTest, ::testing::Values(Release{6, 2}, Release{4, 0}),
                          [](const ::testing::TestParamInfo<Release>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
