@@ -1,10 +1,7 @@
 // The item lists of the two music-on-hold folders: one reading in one session, then the rows.
-#include <cctype>
 #include <cstdio>
 
-#include "ferovan/search.h"
 #include "ferovan/tagged_item.h"
-#include "frvtools/efs.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
@@ -38,13 +35,6 @@ std::string Printf(const char* format, auto... values) {
   return buffer;
 }
 
-std::string TypeText(vs_musiconhold_select_t select) {
-  if (select == VS_MOH_NONE) return Load(IDS_NO_MUSIC);
-  char buffer[200] = {};
-  FrvGetStringFromMOHtyp(buffer, sizeof buffer, select);
-  return buffer;
-}
-
 std::string Access(const vs_rea_t& rea) {
   return Printf("%d/%d/%d", static_cast<int>(rea.r), static_cast<int>(rea.e), static_cast<int>(rea.a));
 }
@@ -53,18 +43,14 @@ std::string Interval(unsigned seconds) {
   return Printf("%d %s", static_cast<int>(seconds), Load(IDS_SECONDS).c_str());
 }
 
-template <class T>
-struct Answer {
-  T* value = nullptr;
-  ~Answer() { com::CoTaskMemFree(value); }
-  T** out() { return &value; }
-  const T& get() const {
-    if (!value) throw com::ComError(com::E_UNEXPECTED);
-    return *value;
-  }
-};
-
 }  // namespace
+
+std::string TypeText(int value) {
+  if (value == VS_MOH_NONE) return Load(IDS_NO_MUSIC);
+  char buffer[200] = {};
+  FrvGetStringFromMOHtyp(buffer, sizeof buffer, static_cast<vs_musiconhold_select_t>(value));
+  return buffer;
+}
 
 HRESULT Report(const com::ComError& e) {
   platform::trace(trace_channel(), 1, "%s", e.what());
@@ -227,31 +213,5 @@ uint32_t Music2List::tenants() const {
 
 MusicList& CurrentMusicList() { return Ferovan::GetCurrentSystemContainer<MusicList>(); }
 Music2List& CurrentMusic2List() { return Ferovan::GetCurrentSystemContainer<Music2List>(); }
-
-// ---- the telephone system's audio files
-
-std::vector<std::string> ListAudioFiles(const std::string& directory) {
-  vs_path_t path{};
-  std::memcpy(path.path, directory.data(), std::min(directory.size(), sizeof path.path));
-  if (directory.size() == 2 && std::isalpha(static_cast<unsigned char>(directory[0])) && directory[1] == ':')
-    FrvEfsAppendSlash(&path);
-  const std::string text(path.path, strnlen(path.path, sizeof path.path));
-  std::vector<std::string> names;
-  frvtools::TelvoSession session;
-  ITelvo* server = session.telvo();
-  if (server->fsitem_exists(text.c_str()) != S_OK) return names;
-  Ferovan::SearchRange<vs_fsitemsearchinfo_t> search(
-      [&](vs_cookie_t** out) { return server->fsitemsearch_begin(text.c_str(), out); },
-      [server](vs_cookie_t* cursor, vs_fsitemsearchinfo_t** out) { return server->fsitemsearch_next(cursor, 4, out); },
-      [server](vs_cookie_t* cursor) { return server->fsitemsearch_end(cursor); });
-  for (auto batch : search)
-    for (const vs_fsiteminfo_t& item : batch) {
-      const char* name = reinterpret_cast<const char*>(item.name);
-      const std::string file(name, strnlen(name, sizeof item.name));
-      if (file.find(".726", 1) != std::string::npos) names.push_back(file);
-    }
-  check_call(search.finish());
-  return names;
-}
 
 }  // namespace frvonhold

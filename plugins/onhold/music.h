@@ -121,10 +121,6 @@ int ShowMusicSheet2(platform::ui::Handle owner, const std::array<::vs_musiconhol
 // Install files of interface 5 and later: the music-file dialog on record 1's directories.
 HRESULT InstallMusicFiles(platform::ui::Handle owner, const ::vs_musiconhold2_t& first);
 
-// The ".726" files (after the first character) of `directory` on the telephone system, in the
-// order the system lists them; none when the folder does not exist; "C:" is searched as "C:/".
-std::vector<std::string> ListAudioFiles(const std::string& directory);
-
 // A fixed character field's text (up to its first zero or its width) and its bounded setter,
 // which keeps the terminator and zero-fills the rest.
 template <size_t N>
@@ -136,6 +132,24 @@ void SetField(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
   std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
+
+// A record the server handed out in task memory, freed on every way out.
+template <class T>
+struct Answer {
+  T* value = nullptr;
+  Answer() = default;
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+  ~Answer() { platform::com::CoTaskMemFree(value); }
+  T** out() { return &value; }
+  const T& get() const {
+    if (!value) throw platform::com::ComError(platform::com::E_UNEXPECTED);
+    return *value;
+  }
+};
+
+// The text of a music-on-hold type: "No music" for 0, the utilities' texts for 1 and 2.
+std::string TypeText(int value);
 
 // A failed call at a user-facing edge: traced, shown without owner, its HRESULT answered.
 HRESULT Report(const platform::com::ComError& e);

@@ -8,6 +8,7 @@
 
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
+#include "frvtools/audio_files.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
@@ -32,17 +33,6 @@ namespace {
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 std::string Load(int id) { return ui::load_string(id); }
 
-template <class T>
-struct Answer {
-  T* value = nullptr;
-  ~Answer() { com::CoTaskMemFree(value); }
-  T** out() { return &value; }
-  const T& get() const {
-    if (!value) throw com::ComError(com::E_UNEXPECTED);
-    return *value;
-  }
-};
-
 std::vector<vs_rea_t> ReadAccesses() {
   frvtools::TelvoSession session;
   vs_musikrealist_t* list = nullptr;
@@ -62,13 +52,7 @@ std::string Printf(const char* format, auto... values) {
   return buffer;
 }
 
-// The type box's texts: "No music" for 0, the utilities' texts for 1 and 2; any other text is 0.
-std::string TypeText(int value) {
-  if (value == VS_MOH_NONE) return Load(IDS_NO_MUSIC);
-  char buffer[200] = {};
-  FrvGetStringFromMOHtyp(buffer, sizeof buffer, static_cast<vs_musiconhold_select_t>(value));
-  return buffer;
-}
+// The type box's value of a text: any text but those of 1 and 2 is 0.
 vs_musiconhold_select_t TypeOf(const std::string& text) {
   for (int v : {VS_MOH_INTERN, VS_MOH_EXTERN})
     if (!text.empty() && text == TypeText(v)) return static_cast<vs_musiconhold_select_t>(v);
@@ -488,7 +472,7 @@ void ShowMusicSheet(ui::Handle owner) {
           data.read = read.get();
         }
         data.accesses = ReadAccesses();
-        if (!FrvIsOffline()) data.files = ListAudioFiles(FieldText(data.read.dir1.path));
+        if (!FrvIsOffline()) data.files = FrvListG726Files(FieldText(data.read.dir1.path));
       });
     } catch (const com::ComError& e) {
       Report(e);
@@ -521,8 +505,8 @@ int ShowMusicSheet2(ui::Handle owner, const std::array<vs_musiconhold2_t, 4>& re
         }
         sheet.accesses = ReadAccesses();
         if (!FrvIsOffline()) {
-          sheet.music_files = ListAudioFiles(FieldText(records[0].music_dir.path));
-          sheet.announce_files = ListAudioFiles(FieldText(records[0].announce_dir.path));
+          sheet.music_files = FrvListG726Files(FieldText(records[0].music_dir.path));
+          sheet.announce_files = FrvListG726Files(FieldText(records[0].announce_dir.path));
         }
       });
     } catch (const com::ComError& e) {
