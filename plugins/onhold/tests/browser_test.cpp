@@ -6,13 +6,17 @@
 // its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <telvoidl/telvo_interfaces.h>
 
 #include "browser_test_support.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
+#include "platform/registry/registry.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
@@ -86,3 +90,68 @@ TEST_F(OnHoldBrowserTest, TheFirstChannelsSettingIsChangedOnItsPage) {
 }
 
 }  // namespace
+
+// On the online system the folder's Install files opens the music-file dialog on the first
+// channel's folders of the system's file system: a music file is installed, listed when the
+// dialog opens again, and removed.
+class OnHoldOnlineBrowserTest : public zlt::testing::ModuleTest {
+ protected:
+  static void SetUpTestSuite() { use_module_directory_of(ONHOLD_PATH); }
+  void SetUp() override {
+    start("frvonhold-online-browser");
+    const std::string transfer = std::string(platform::registry::kRoot) + "\\NUV\\FileTransfer";
+    platform::registry::store().create_key(platform::registry::Hive::CurrentUser, transfer);
+    platform::registry::store().set_value(platform::registry::Hive::CurrentUser, transfer, "Method",
+                                          platform::registry::Value::string("telvo"));
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, FEATURES_PATH,
+                      ONHOLD_PATH, HOLDFILES_PATH});
+  }
+  static std::vector<std::string> names(ui::PropertyPage& page) {
+    std::vector<std::string> out;
+    ui::ListControl& list = *page.ctl(kList).list;
+    for (int i = 0; i < list.count(); ++i) out.push_back(list.item_text(i, 0));
+    return out;
+  }
+  static constexpr int kList = 128, kAdd = 120, kRemove = 122;
+  static constexpr unsigned kInstall = 3;
+};
+
+TEST_F(OnHoldOnlineBrowserTest, AMusicFileIsInstalledListedAndRemoved) {
+  BrowserApp app;
+  Browser* browser =
+      zlt::testing::open_path(app, {"Branch offices", "Branch (online)", "System features", "Music On Hold"});
+  ASSERT_NE(browser, nullptr);
+  ASSERT_FALSE(rows(*browser).empty());
+  const std::string song = data_ + "/tune.726";
+  std::ofstream(song, std::ios::binary) << std::string(2048, 't');
+  auto install = [&](auto&& script) {
+    host.expect_popup(kFolderFirst + kInstall);
+    host.expect_sheet("Install files", script);
+    ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  };
+  install([&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(names(page), (std::vector<std::string>{"default.726"}));
+    host.expect_file_dialog(song);
+    page.click(kAdd);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  install([&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    const std::vector<std::string> listed = names(page);
+    ASSERT_NE(std::find(listed.begin(), listed.end(), "tune.726"), listed.end()) << ::testing::PrintToString(listed);
+    ui::ListControl& list = *page.ctl(kList).list;
+    for (int i = 0; i < list.count(); ++i)
+      if (list.item_text(i, 0) == "tune.726") list.set_item_state(i, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    page.click(kRemove);
+    host.expect_message("", ui::IDYES);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(host.pending(), 0u);
+  install([&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(names(sheet.page(0)), (std::vector<std::string>{"default.726"}));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(host.pending(), 0u);
+}
