@@ -94,6 +94,7 @@ desktop_setup() {
     libfrvtimedtaskdlg.so
     libfrvholdfilesdlg.so
     libfrvonhold.so
+    libfrvmusicchannels.so
     libfrvdirectory.so
     libfrvringgroup.so
     libfrvringgroupdlg.so

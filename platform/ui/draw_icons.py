@@ -1317,6 +1317,26 @@ DESIGNS.update({
     "vtel_keypad": lambda c: (terminal_system(c), e_keypad(c)),
     "vtel_page": lambda c: (terminal_system(c), e_keypad(c)),
 })
+# music on hold (a folder with a note) and the music channels (a folder with a note on waves,
+# one channel a radio feed)
+def e_note(c):
+    c.fill(circle(21, 25, 3), INK)
+    c.fill(rect(23, 13, 24.8, 25), INK, line=None)
+    c.fill(poly((23, 13), (29, 15), (29, 18), (23, 16)), INK, line=None)
+
+
+def e_channel(c):
+    e_note(c)
+    waves(c, 14, 22, ORANGE)
+
+
+DESIGNS.update({
+    "music_on_hold": folder_with(e_note), "music_on_hold_open": folder_with(e_note, True),
+    "music_channels": folder_with(e_channel), "music_channels_open": folder_with(e_channel, True),
+    "music_channel": lambda c: (c.fill(rect(3, 9, 29, 27, 2), DEVICE), c.fill(circle(10, 18, 5), DEVICE_LIGHT),
+                                c.fill(rect(17, 13, 26, 15), INK, line=None), c.fill(rect(17, 18, 26, 20), INK, line=None),
+                                wire(c, [(8, 9), (22, 3)], INK, 1.4)),
+})
 # Pictures that are no 32-pixel icons: (width, height, design units wide).
 
 # macros for terminals and events: a list of steps; a terminal macro on a key, an event macro

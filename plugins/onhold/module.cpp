@@ -1,15 +1,25 @@
-// The module frvonhold: its classes and the export FrvAnstextInstall, which the launcher calls
-// with an announcement-text file (window, instance, command line, show).
+// The module frvonhold: its two folder classes under AdtFolders (exactly one listed for a system
+// by their version values), the file type ".726", and the export FrvAnstextInstall, which the
+// launcher calls with an announcement-text file (window, instance, command line, show).
 #include "ferovan/registration.h"
 #include "frvonhold_classes.h"
-#include "onhold.h"
+#include "music.h"
 
 namespace frvonhold {
 namespace {
 
-const Ferovan::ModuleClass kClasses[] = {
+const Ferovan::ModuleClass kTable[] = {
 #include "frvonhold_classes.inc"
 };
+
+// ".726" files (G.726 music and announcement texts) get a name and no verbs.
+const Ferovan::FileType kTypes[] = {{.extension = ".726", .prog_id = "Tessavo.Music", .description = IDS_726_TYPE}};
+
+Ferovan::ModuleClass with_file_types(Ferovan::ModuleClass c) {
+  c.file_types = kTypes;
+  return c;
+}
+const Ferovan::ModuleClass kClasses[] = {kTable[0], with_file_types(kTable[1])};
 
 const bool g_trace_registered = (trace_channel(), true);
 

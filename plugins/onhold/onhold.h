@@ -1,6 +1,6 @@
-// The music-on-hold module frvonhold. This first part holds the module itself and the
-// announcement-text install wizard with its export; the folder classes' factories are weak, so
-// that the folders, built beside them, replace them without a change here.
+// The music-on-hold module frvonhold: the module's resources and trace channel, the
+// announcement-text install wizard with its export, and the folder classes' factories
+// (music.h holds the folders themselves).
 #pragma once
 
 #include <string>
@@ -36,7 +36,7 @@ AnstextOutcome RunAnstextWizard(platform::ui::Handle parent, const std::string& 
 // The export's body: on the current system, when it is online, the wizard for `command_line`.
 void AnstextInstall(platform::ui::Handle window, const char* command_line);
 
-// The folders' factories (weak: CLASS_E_CLASSNOTAVAILABLE until the folders are built).
+// The folders' factories.
 platform::com::HRESULT CreateMusicFolder(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 platform::com::HRESULT CreateMusicFolder2(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 

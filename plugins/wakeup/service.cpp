@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "frvtools/efs.h"
+#include "frvtools/audio_files.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/telvo_for.h"
-#include "ferovan/search.h"
 #include "ui/host.h"
 
 namespace frvwakeup {
@@ -80,30 +79,7 @@ void WriteSettings(com::ULONG version, const Settings& record) {
   check_call(session.telvo()->appwecken_set(&narrow, done.out()));
 }
 
-std::vector<std::string> ListAudioFiles(const std::string& directory) {
-  vs_path_t path{};
-  std::memcpy(path.path, directory.data(), std::min(directory.size(), sizeof path.path));
-  if (directory.size() == 2 && std::isalpha(static_cast<unsigned char>(directory[0])) && directory[1] == ':')
-    FrvEfsAppendSlash(&path);
-  const std::string text(path.path, strnlen(path.path, sizeof path.path));
-  std::vector<std::string> names;
-  frvtools::TelvoSession session;
-  ITelvo* server = session.telvo();
-  if (server->fsitem_exists(text.c_str()) != com::S_OK) return names;
-  Ferovan::SearchRange<vs_fsitemsearchinfo_t> search(
-      [&](vs_cookie_t** out) { return server->fsitemsearch_begin(text.c_str(), out); },
-      [server](vs_cookie_t* cursor, vs_fsitemsearchinfo_t** out) { return server->fsitemsearch_next(cursor, 4, out); },
-      [server](vs_cookie_t* cursor) { return server->fsitemsearch_end(cursor); });
-  for (auto batch : search)
-    for (const vs_fsiteminfo_t& item : batch) {
-      const char* name = reinterpret_cast<const char*>(item.name);
-      const std::string file(name, strnlen(name, sizeof item.name));
-      const size_t at = file.find(".726", 1);
-      if (at != std::string::npos) names.push_back(file);
-    }
-  check_call(search.finish());
-  return names;
-}
+std::vector<std::string> ListAudioFiles(const std::string& directory) { return FrvListG726Files(directory); }
 
 NumberInfo LookUpNumber(com::ULONG version, const std::string& number, uint32_t fallback_egtyp) {
   NumberInfo info;

@@ -186,11 +186,5 @@ TEST(AnstextExport, WithoutACurrentSystemNothingIsShown) {
   EXPECT_TRUE(host.transcript().empty());
 }
 
-TEST(MusicFolderFactories, AnswerThatTheClassIsNotYetThere) {
-  void* p = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CreateMusicFolder(nullptr, com::IUnknown::iid, &p), com::CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(p, nullptr);
-}
-
 }  // namespace
 }  // namespace onhold_test

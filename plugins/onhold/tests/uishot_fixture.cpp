@@ -1,6 +1,7 @@
-// The fixture with which uishot draws the announcement-text install wizard through its own
-// classes: "wizard", on an online system over the test file system, each page reached as a
-// person goes (the transfer page at its end, the completion page after it).
+// The fixture "onhold" with which uishot draws the module's pages through their own classes: the
+// announcement-text install wizard on an online system over the test file system, each page
+// reached as a person goes (the transfer page at its end, the completion page after it), and the
+// music-on-hold pages filled.
 #include <fstream>
 #include <thread>
 
@@ -14,17 +15,17 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
 #include "ui/host.h"
+#include "music_fixture.h"
 #include "uishot_modules.h"
 
 namespace onhold_uishot {
-namespace {
 
 using namespace frvtools::testing;
 namespace com = platform::com;
 namespace ui = platform::ui;
 namespace reg = platform::registry;
 
-bool open_wizard(UishotOpen& open) {
+inline bool open_wizard(UishotOpen& open) {
   using namespace frvonhold;
   const int id = open.template_id;
   if (id != IDD_WELCOME && id != IDD_PATH && id != IDD_TRANSFER && id != IDD_COMPLETION) return false;
@@ -73,8 +74,58 @@ bool open_wizard(UishotOpen& open) {
   return true;
 }
 
+}  // namespace onhold_uishot
+
+// "music": the music-on-hold pages filled as a user sees them: page 159 on an online system of
+// interface version 4 with an external feed and both announcements, page 181 on one of version 9
+// with four channels, the second page shown.
+namespace onhold_folders_test {
+namespace {
+
+class MusicSystem : public MusicTest {
+ public:
+  explicit MusicSystem(int version) {
+    use_scripted_host = false;
+    SetUp();
+    old.select = VS_MOH_EXTERN;
+    old.rea = {1, 3, 2};
+    old.timer1_moh1 = 15;
+    old.timer2_moh1 = 30;
+    std::strcpy(old.filename1.filename, "welcome.726");
+    std::strcpy(old.filename2.filename, "please_hold.726");
+    std::strcpy(old.dir1.path, "/moh/announce1");
+    std::strcpy(old.dir2.path, "/moh/announce2");
+    tenants[1].select = VS_MOH_EXTERN;
+    std::strcpy(tenants[1].announce2_filename.filename, "goodbye.726");
+    online(version);
+  }
+  ~MusicSystem() override { TearDown(); }
+  void TestBody() override {}
+  using MusicTest::folder;
+  using MusicTest::list;
+};
+
+bool open_music(UishotOpen& open) {
+  if (open.template_id == IDD_MUSIC) {
+    MusicSystem system(4);
+    ShowMusicSheet(0);
+    return true;
+  }
+  if (open.template_id == IDD_MUSIC2) {
+    MusicSystem system(9);
+    auto f = system.folder(true);
+    system.list(f.get());
+    ShowMusicSheet2(0, CurrentMusic2List().records(), 4, 2);
+    return true;
+  }
+  return false;
+}
+
+// "onhold": the wizard's pages and the music-on-hold pages.
+bool open_any(UishotOpen& open) { return open_music(open) || onhold_uishot::open_wizard(open); }
+
 [[maybe_unused]] const bool registered = uishot_register_module("frvonhold", &frvonhold::module_resources) &&
-                                         uishot_register_fixture("frvonhold", "wizard", open_wizard);
+                                         uishot_register_fixture("frvonhold", "onhold", open_any);
 
 }  // namespace
-}  // namespace onhold_uishot
+}  // namespace onhold_folders_test
