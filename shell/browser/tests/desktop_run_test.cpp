@@ -262,7 +262,7 @@ TEST_P(DesktopRunTest, TheWindowsClicksOpenTheFeatureFoldersAndTheFeatureOvervie
   };
   open_each({"Paging", "Telephone book, speed-dial", "Call distribution", "General data"});
   ASSERT_TRUE(window.double_click_list_row("System features"));
-  open_each({"Time tasks", "Adjustable times", "Macros for terminals and events",
+  open_each({"Time tasks", "Adjustable times", "Macros for terminals and events", "Music On Hold", "Music channels",
              "Procedures", "Central call numbers", "Attendant terminals (VTels)", "Service parameter"});
   window.press_key("Backspace");
   ASSERT_TRUE(window.double_click_list_row("Groups"));
