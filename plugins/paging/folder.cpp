@@ -11,6 +11,7 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/converters.h"
 #include "frvtools/error.h"
@@ -44,7 +45,7 @@ using Ferovan::FolderColumn;
 
 namespace {
 
-constexpr uint8_t kTag[4] = {'p', 'a', 'g', 1};
+constexpr const char* kTag = "pag";
 constexpr unsigned kSearchFilter = 3, kBatch = 20;
 
 template <class T>
@@ -72,11 +73,7 @@ uint32_t memory_order(uint32_t v) {
   return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
 }
 
-vs_id_t id_of_item(LPCITEMIDLIST pidl) {
-  vs_id_t id{};
-  std::memcpy(id.id, pidl->mkid.abID + 4, 4);
-  return id;
-}
+vs_id_t id_of_item(LPCITEMIDLIST pidl) { return Ferovan::TaggedItemKey<vs_id_t>(pidl, kTag); }
 
 // Runs `body(ITelvo4*)` in a session of its own; throws the failure as a ComError.
 template <class Body>
@@ -99,18 +96,9 @@ void free_cookie(vs_cookie_t* c) {
 
 // ============================================================ items and cache
 
-LPITEMIDLIST CreatePgItem(const vs_id_t& egid) {
-  uint8_t payload[8];
-  std::memcpy(payload, kTag, 4);
-  std::memcpy(payload + 4, egid.id, 4);
-  CPidl item;
-  if (!item.Create(payload, sizeof payload)) return nullptr;
-  return item.Detach();
-}
+LPITEMIDLIST CreatePgItem(const vs_id_t& egid) { return Ferovan::MakeTaggedItem(kTag, egid); }
 
-bool IsPgItem(LPCITEMIDLIST pidl) {
-  return pidl && shell::item_cb(pidl) == 10 && std::memcmp(pidl->mkid.abID, kTag, sizeof kTag) == 0;
-}
+bool IsPgItem(LPCITEMIDLIST pidl) { return Ferovan::IsTaggedItem(pidl, kTag, sizeof(vs_id_t)); }
 
 HRESULT CPgPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
