@@ -22,6 +22,15 @@
 
 namespace frvteamfolders {
 
+// The trace channel of a kind's module, named by its TeamKind; a kind's constants derive from it.
+template <const TeamKind& Kind>
+struct KindTrace {
+  static platform::TraceChannel trace_channel() {
+    static const platform::TraceChannel channel = platform::trace_register(Kind.trace_name);
+    return channel;
+  }
+};
+
 class TeamItem : public Ferovan::CPidl {
  public:
   using CPidl::CPidl;

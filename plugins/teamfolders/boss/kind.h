@@ -11,7 +11,7 @@ using namespace frvteamfolders;
 
 inline constexpr TeamKind kKind{"CSTeam", VS_TEAMTYP_CHEFSEK, 20, "frvbossteam"};
 
-struct Kind {
+struct Kind : KindTrace<kKind> {
   using Cache = KindCache<kKind>;
   using Dialog = Ferovan::IFrvChefSekTmDialog2;
   static constexpr platform::com::CLSID kClsid = CLSID_OstivaConfigureChefSekretaerTeam;
@@ -23,10 +23,6 @@ struct Kind {
   static constexpr int kClosedIcon = 201, kOpenIcon = 202;
   static const char* class_name() { return "CCstmFolder"; }
   static const platform::ui::ModuleResources& module_resources() { return frvbossteam_resources(); }
-  static platform::TraceChannel trace_channel() {
-    static const platform::TraceChannel channel = platform::trace_register("frvbossteam");
-    return channel;
-  }
   static std::span<const Ferovan::FolderColumn> columns_plain() {
     static constexpr Ferovan::FolderColumn table[] = {{108, 0, 140}, {107, 0, 110}};
     return table;

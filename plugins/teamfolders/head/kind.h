@@ -11,7 +11,7 @@ using namespace frvteamfolders;
 
 inline constexpr TeamKind kKind{"TopTeam", VS_TEAMTYP_TOP, 5, "frvheadteam"};
 
-struct Kind {
+struct Kind : KindTrace<kKind> {
   using Cache = KindCache<kKind>;
   using Dialog = Ferovan::IFrvTopTmDialog2;
   static constexpr platform::com::CLSID kClsid = CLSID_OstivaConfigureTopTeam;
@@ -23,10 +23,6 @@ struct Kind {
   static constexpr int kClosedIcon = 202, kOpenIcon = 203;
   static const char* class_name() { return "CTopTeamFolder"; }
   static const platform::ui::ModuleResources& module_resources() { return frvheadteam_resources(); }
-  static platform::TraceChannel trace_channel() {
-    static const platform::TraceChannel channel = platform::trace_register("frvheadteam");
-    return channel;
-  }
   static std::span<const Ferovan::FolderColumn> columns_plain() {
     static constexpr Ferovan::FolderColumn table[] = {{109, 0, 100}, {108, 0, 100}};
     return table;

@@ -11,7 +11,7 @@ using namespace frvteamfolders;
 
 inline constexpr TeamKind kKind{"ReiTeam", VS_TEAMTYP_REIHE, 5, "frvrowteam"};
 
-struct Kind {
+struct Kind : KindTrace<kKind> {
   using Cache = KindCache<kKind>;
   using Dialog = Ferovan::IFrvReihenTmDialog2;
   static constexpr platform::com::CLSID kClsid = CLSID_OstivaConfigureReihenTeam;
@@ -23,10 +23,6 @@ struct Kind {
   static constexpr int kClosedIcon = 201, kOpenIcon = 202;
   static const char* class_name() { return "CReitmFolder"; }
   static const platform::ui::ModuleResources& module_resources() { return frvrowteam_resources(); }
-  static platform::TraceChannel trace_channel() {
-    static const platform::TraceChannel channel = platform::trace_register("frvrowteam");
-    return channel;
-  }
   static std::span<const Ferovan::FolderColumn> columns_plain() {
     static constexpr Ferovan::FolderColumn table[] = {{108, 0, 100}, {106, 0, 100}, {107, 0, 100}};
     return table;
