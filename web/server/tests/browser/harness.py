@@ -187,7 +187,7 @@ def submit_for_alert(session, texts=(), choices=(), button='ButtonAccept'):
 
 
 def records(seed, db, *extra):
-    """What the seed program reads back through the routines: {kind: [{field: value}]}."""
+    """The records the seeding program prints for the database: {kind: [{field: value}]}."""
     done = subprocess.run([seed, db, 'show'] + [str(e) for e in extra], capture_output=True, text=True, timeout=120)
     check(done.returncode == 0, 'the database is read back' + (': ' + done.stderr.strip() if done.returncode else ''))
     out = {}
