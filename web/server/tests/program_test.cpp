@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -41,10 +44,9 @@ class ProgramTest : public ::testing::Test {
     program_.reset();
     fs::remove_all(root_);
   }
-  void start(web::ProgramSeams seams) {
+  void start(web::ProgramSeams seams, httpkit::ServerSettings settings = {}) {
     program_ = std::make_unique<web::Program>(options_, scheduler_, std::move(seams));
     std::string message;
-    httpkit::ServerSettings settings;
     settings.port = 0;
     int port = program_->open(settings, &message);
     ASSERT_GT(port, 0) << message;
@@ -90,6 +92,19 @@ class ProgramTest : public ::testing::Test {
   int stop_[2] = {-1, -1};
   std::thread thread_;
 };
+
+// The process's resident memory in KiB.
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+bool send_text(int fd, const std::string& text) {
+  return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
 
 struct CountingEngine {
   int opens = 0, closes = 0;
@@ -318,4 +333,83 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
 TEST(WebRoot, DefaultsToShareWebBesideTheProgramFolder) {
   fs::path exe = fs::read_symlink("/proc/self/exe");
   EXPECT_EQ(fs::path(web::default_web_root()), exe.parent_path().parent_path() / "share" / "web");
+}
+
+// Every client of the server comes from 127.0.0.1: a thousand kept-alive connections that browsers
+// leave idle and three hundred that trickle their requests in (each connecting again when it is
+// cut, as a client that never stops would) shut nobody out. A probe's login page and a logged-in
+// user's page are answered quickly throughout, and the memory stays bounded.
+TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
+  web::ProgramSeams seams;  // the real engine
+  httpkit::ServerSettings settings;
+  settings.connection_timeout_s = 2;  // idle and trickling connections are cut after it
+  start(std::move(seams), settings);
+  std::string message;
+  ASSERT_TRUE(program_->database().preflight(&message)) << message;
+  add_test_family("/test/page.html");
+  const std::string session = cookie();
+  run();
+  using Clock = std::chrono::steady_clock;
+  const long memory_before = resident_kib();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string idle_head = "GET /css/halbrick.css HTTP/1.1\r\n" + host + "\r\n";
+  const std::string trickle_head = "GET /login.html HTTP/1.1\r\n" + host;
+  auto open_idle = [&] {
+    int fd = httptest::connect_to(port_);
+    EXPECT_TRUE(fd >= 0 && send_text(fd, idle_head));
+    EXPECT_EQ(httptest::read_one(fd).status, 200);  // and it stays open
+    return fd;
+  };
+  auto open_trickling = [&] {
+    int fd = httptest::connect_to(port_);
+    EXPECT_TRUE(fd >= 0 && send_text(fd, trickle_head));
+    return fd;
+  };
+  const size_t kIdle = 1000, kTrickling = 300;
+  std::vector<pollfd> watch;
+  for (size_t i = 0; i < kIdle; ++i) watch.push_back({open_idle(), POLLIN | POLLRDHUP, 0});
+  for (size_t i = 0; i < kTrickling; ++i) watch.push_back({open_trickling(), POLLIN | POLLRDHUP, 0});
+  ASSERT_FALSE(HasFailure());
+  const long memory_with = resident_kib();
+
+  Clock::duration slowest_login{}, slowest_page{};
+  size_t probes = 0, cut = 0;
+  const auto begin = Clock::now();
+  while (Clock::now() - begin < std::chrono::milliseconds(3500)) {
+    // A wait for a connection's end paces the trickling lines; a cut connection connects again.
+    if (::poll(watch.data(), watch.size(), 100) > 0) {
+      for (size_t i = 0; i < watch.size(); ++i) {
+        if (!watch[i].revents) continue;
+        ::close(watch[i].fd);
+        watch[i].fd = i < kIdle ? open_idle() : open_trickling();
+        watch[i].revents = 0;
+        ++cut;
+      }
+    }
+    for (size_t i = kIdle; i < watch.size(); ++i) send_text(watch[i].fd, "X-More: x\r\n");
+    auto asked = Clock::now();
+    auto login = httptest::request(port_, "GET", "/login.html");
+    slowest_login = std::max(slowest_login, Clock::now() - asked);
+    EXPECT_EQ(login.status, 200);
+    EXPECT_NE(login.body.find("NAME='login'"), std::string::npos);
+    asked = Clock::now();
+    auto page = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
+    slowest_page = std::max(slowest_page, Clock::now() - asked);
+    EXPECT_EQ(page.body, "page 1");
+    ++probes;
+  }
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  std::printf("%zu probes: slowest login page %lld ms, slowest user page %lld ms; %zu connections cut and opened "
+              "again; resident memory %ld KiB before, %ld KiB with %zu connections open, %ld KiB at the end\n",
+              probes, static_cast<long long>(ms(slowest_login)), static_cast<long long>(ms(slowest_page)), cut,
+              memory_before, memory_with, watch.size(), resident_kib());
+  EXPECT_GT(probes, 10u);
+  EXPECT_LT(slowest_login, std::chrono::milliseconds(200));
+  EXPECT_LT(slowest_page, std::chrono::milliseconds(500));
+  // The time-out cut every connection once (and the trickling ones although they never fell silent).
+  EXPECT_GE(cut, watch.size());
+  // A connection costs the server a little memory: 1,300 of them (and the client's ends) well below
+  // 100 MiB.
+  EXPECT_LT(resident_kib() - memory_before, 100 * 1024);
+  for (const pollfd& p : watch) ::close(p.fd);
 }
