@@ -1,4 +1,5 @@
 #include "web/phonebook_pages.h"
+#include "web/request_db.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -169,7 +170,7 @@ bool book_start(httpkit::Request& request, Book* book, bool write) {
   if (book->word == kUmOwnData && book->owner != session_uid()) return redirect_user_list(request), false;
   if (write && !csrf_valid(request)) return request.error(403, "Form token missing or wrong"), false;
   const Routines& r = routines();
-  if (!r.open()) return request.error(503, "Configuration database busy"), false;
+  if (!r.open()) return database_busy(request), false;
   auto user = r.userinfo3_get(book->owner);
   if (!user.ok) return redirect_user_list(request), false;
   book->user = user.value;
@@ -434,7 +435,7 @@ void entry_apply(httpkit::Request& request, bool add) {
   const Routines& r = routines();
   Entry stored{};
   if (!add && !owned_entry(entry.id, book.owner, &stored)) return redirect_user_list(request);
-  if (!r.open()) return request.error(503, "Configuration database busy");
+  if (!r.open()) return database_busy(request);
   auto check = r.perstbentryinfo_check({add ? 1u : 2u, entry});
   if (!check.ok) return tb_error_redirect(request, book, form_page, check.errorinfo.code, 0, submitted);
   if (check.value.flags) return tb_error_redirect(request, book, form_page, 0, check_message(check.value.flags), submitted);
@@ -515,7 +516,7 @@ void umu_tbedelete_cgi(httpkit::Request& request) {
   if (const std::string* text = request.find_var("cnt"); text && (!parse_id(*text, &count) || count > 100000))
     return request.error(400, "Invalid row count");
   const Routines& r = routines();
-  if (!r.open()) return request.error(503, "Configuration database busy");
+  if (!r.open()) return database_busy(request);
   // The marks of one request are kept together: one commit for all of them.
   kfgr_transaction tx;
   for (uint32_t n = 0; n < count; ++n) {
@@ -615,9 +616,9 @@ void um_users_tbload_page(httpkit::Request& request) {
     // requests are answered meanwhile (those that need the database wait for it).
     httpkit::Unserialised others_go_on;
     const Routines& r = routines();
-    if (!r.open()) return request.error(503, "Configuration database busy");
+    if (!r.open()) return database_busy(request);
     kfgr_transaction tx;
-    if (!tx.active()) return request.error(503, "Configuration database busy");
+    if (!tx.active()) return database_busy(request);
     {
       std::vector<uint32_t> old;
       BookSearch all(book.owner, "");

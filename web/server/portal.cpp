@@ -150,7 +150,7 @@ int Portal::handle(httpkit::Request& request) {
       return handle_session(request, *session);
     return handle_login(request, session);
   } catch (const DatabaseBusy&) {
-    request.error(503, "Configuration database busy");
+    database_busy(request);
     return 1;
   }
 }
