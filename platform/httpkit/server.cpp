@@ -497,7 +497,11 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
     response = MHD_create_response_from_fd(request.file_size_, request.file_fd_);
     if (response) request.file_fd_ = -1;  // the library closes it
   } else {
-    response = MHD_create_response_from_buffer(request.body_.size(), request.body_.data(), MHD_RESPMEM_MUST_COPY);
+    // The body is handed over, not copied (a page may be some hundred kilobytes).
+    auto* body = new std::string(std::move(request.body_));
+    response = MHD_create_response_from_buffer_with_free_callback_cls(
+        body->size(), body->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, body);
+    if (!response) delete body;
   }
   if (!response) return false;
   bool has_type = false;
