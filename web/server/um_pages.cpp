@@ -206,9 +206,13 @@ void group_error_redirect(httpkit::Request& request, uint32_t flags, bool create
   std::string url = "/um/groups/change.html?Err=" + std::to_string(flags) + "&bCreate=" + (create ? "1" : "0") +
                     "&GrpId=" + std::to_string(create ? 0 : g.gid) +
                     "&GrpName=" + url_component(field_text(g.gruppen_name, sizeof g.gruppen_name));
-  for (const RightField& f : kRightFields)
-    url += std::string("&") + f.name + "=" +
-           url_component(option_text(*f.set, language, static_cast<uint32_t>(g.*f.member)));
+  // A right the group holds no value of (a new group's right without a field on the form) is left
+  // out: its text would read back as no value, and the form shows its first choice as for a new
+  // group.
+  for (const RightField& f : kRightFields) {
+    const uint32_t value = static_cast<uint32_t>(g.*f.member);
+    if (value != 0) url += std::string("&") + f.name + "=" + url_component(option_text(*f.set, language, value));
+  }
   url += "&TbMax=" + std::to_string(g.max_pers_tbuch);
   request.redirect(with_uid(request, url));
 }
