@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -284,15 +285,20 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
     return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
   };
 
+  // Three hundred of each, or as many as the descriptors allow (both ends are in this process;
+  // the server raised the limit as far as it may).
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  const int each = static_cast<int>(std::min<rlim_t>(300, (files.rlim_cur - 128) / 4));
   std::vector<int> idle, trickling;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < each; ++i) {
     int fd = httptest::connect_to(port_);
     ASSERT_GE(fd, 0) << i;
     idle.push_back(fd);
     ASSERT_TRUE(send_text(fd, head + "\r\n"));
     ASSERT_EQ(httptest::read_one(fd).status, 200) << i;  // and the connection stays open
   }
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < each; ++i) {
     int fd = httptest::connect_to(port_);
     ASSERT_GE(fd, 0) << i;
     trickling.push_back(fd);

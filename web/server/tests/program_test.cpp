@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -366,6 +367,9 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
     return fd;
   };
   const size_t kIdle = 1000, kTrickling = 300;
+  rlimit files{};  // the server raised the process's limit as far as it may
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_cur < 2 * (kIdle + kTrickling) + 256) GTEST_SKIP() << "descriptor limit " << files.rlim_cur;
   std::vector<pollfd> watch;
   for (size_t i = 0; i < kIdle; ++i) watch.push_back({open_idle(), POLLIN | POLLRDHUP, 0});
   for (size_t i = 0; i < kTrickling; ++i) watch.push_back({open_trickling(), POLLIN | POLLRDHUP, 0});
@@ -410,7 +414,9 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   EXPECT_GE(cut, watch.size());
   // A connection costs the server a little memory: 1,300 of them (and the client's ends) well below
   // 100 MiB.
-  EXPECT_LT(resident_kib() - memory_before, 100 * 1024);
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(resident_kib() - memory_before, 100 * 1024);  // (the address sanitizer keeps what is freed)
+#endif
   for (const pollfd& p : watch) ::close(p.fd);
 }
 
