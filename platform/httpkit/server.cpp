@@ -57,6 +57,11 @@ int64_t now_ms() {
       .count();
 }
 
+int64_t now_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 int HandlerChain::dispatch(Request& request) const {
@@ -86,6 +91,8 @@ struct ServerGlue {
     request->connection_ = connection;
     request->host_ = server->settings_.bind_address;
     request->port_ = server->port_;
+    request->arrival_ = std::chrono::steady_clock::now();
+    server->mark_request(connection);
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (info && info->client_addr) {
       char text[INET6_ADDRSTRLEN] = "";
@@ -199,10 +206,15 @@ struct ServerGlue {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       Server::Deadline& deadline = server->deadlines_[connection];
       deadline.fd = info ? info->connect_fd : -1;
+      deadline.since_us = now_us();
       deadline.due_ms = now_ms() + server->deadline_ms_;
+      if (++server->open_connections_ > server->connection_limit_) server->make_room(connection);
     } else {
       // Called before the library closes the socket, so a shut-down never reaches a reused one.
-      server->deadlines_.erase(connection);
+      auto found = server->deadlines_.find(connection);
+      if (found == server->deadlines_.end()) return;
+      if (!found->second.shut) --server->open_connections_;
+      server->deadlines_.erase(found);
     }
   }
 
@@ -332,6 +344,7 @@ bool Server::finish_request(Request& request, MHD_Connection* connection) {
       disarm_deadline(connection);
       MHD_suspend_connection(connection);
       work_.push_back(&request);
+      add_handler_if_needed();
       work_ready_.notify_one();
       return true;
     }
@@ -342,7 +355,36 @@ bool Server::finish_request(Request& request, MHD_Connection* connection) {
   return queue(request, connection);
 }
 
+namespace {
+// The server and request of the calling handler thread.
+thread_local Server* t_server = nullptr;
+thread_local const Request* t_request = nullptr;
+}  // namespace
+
+const Request* current_request() { return t_request; }
+
+WaitingOutside::WaitingOutside() : server_(t_server) {
+  if (!server_) return;
+  std::lock_guard<std::mutex> hold(server_->work_lock_);
+  ++server_->waiting_handlers_;
+  server_->add_handler_if_needed();
+}
+
+WaitingOutside::~WaitingOutside() {
+  if (!server_) return;
+  std::lock_guard<std::mutex> hold(server_->work_lock_);
+  --server_->waiting_handlers_;
+}
+
+void Server::add_handler_if_needed() {
+  if (stopping_ || work_.size() <= idle_handlers_ || handlers_.size() >= handler_cap_) return;
+  if (handlers_.size() - idle_handlers_ - waiting_handlers_ >= handler_target_) return;
+  handlers_.emplace_back([this] { handler_loop(); });
+}
+
 void Server::handle(Request& request) {
+  t_server = this;
+  t_request = &request;
   {
     Serialised hold(serial_);
     // Nothing may unwind into the library: a handler that throws answers 500.
@@ -356,6 +398,7 @@ void Server::handle(Request& request) {
     if (!request.is_done()) request.done(200);
     if (request_end_) request_end_(request);
   }
+  t_request = nullptr;
   MHD_Connection* connection = request.connection_;
   // A suspended connection takes its answer at any time; once resumed, the library may end the
   // request at once, so the request is not touched after the resume.
@@ -368,7 +411,9 @@ void Server::handler_loop() {
     Request* request = nullptr;
     {
       std::unique_lock<std::mutex> hold(work_lock_);
+      ++idle_handlers_;
       work_ready_.wait(hold, [this] { return stopping_ || !work_.empty(); });
+      --idle_handlers_;
       if (work_.empty()) return;  // stopping, and every handed request answered
       request = work_.front();
       work_.pop_front();
@@ -380,13 +425,45 @@ void Server::handler_loop() {
 void Server::arm_deadline(MHD_Connection* connection) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(connection);
-  if (found != deadlines_.end()) found->second.due_ms = now_ms() + deadline_ms_;
+  if (found == deadlines_.end()) return;
+  Deadline& deadline = found->second;
+  deadline.since_us = now_us();  // idle from now until the next request line
+  deadline.due_ms = now_ms() + deadline_ms_;
+  deadline.in_request = deadline.answering = false;
 }
 
 void Server::disarm_deadline(MHD_Connection* connection) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(connection);
-  if (found != deadlines_.end()) found->second.due_ms = 0;
+  if (found == deadlines_.end()) return;
+  found->second.due_ms = 0;
+  found->second.answering = true;
+}
+
+void Server::mark_request(MHD_Connection* connection) {
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found == deadlines_.end()) return;
+  found->second.in_request = true;
+  found->second.since_us = now_us();
+}
+
+void Server::make_room(MHD_Connection* keep) {
+  // One pass over the connections (a few thousand at most): the idle one unused longest, else
+  // the unfinished request that started longest ago. Requests being answered are kept.
+  Deadline* idle = nullptr;
+  Deadline* slow = nullptr;
+  for (auto& [connection, deadline] : deadlines_) {
+    if (connection == keep || deadline.shut || deadline.answering || deadline.fd < 0) continue;
+    Deadline*& best = deadline.in_request ? slow : idle;
+    if (!best || deadline.since_us < best->since_us) best = &deadline;
+  }
+  Deadline* victim = idle ? idle : slow;
+  if (!victim) return;
+  ::shutdown(victim->fd, SHUT_RDWR);
+  victim->shut = true;
+  --open_connections_;
+  platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", idle ? "an idle" : "a slow");
 }
 
 void Server::upload_deadline(const Request& request) {
@@ -407,6 +484,7 @@ void Server::deadline_loop() {
       // The library sees the end of the connection and closes it without an answer.
       ::shutdown(deadline.fd, SHUT_RDWR);
       deadline.shut = true;
+      --open_connections_;
       platform::trace(channel(), 2, "webs: request not complete in time, connection closed");
     }
     deadline_wake_.wait_for(hold, std::chrono::milliseconds(100));
@@ -419,7 +497,11 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
     response = MHD_create_response_from_fd(request.file_size_, request.file_fd_);
     if (response) request.file_fd_ = -1;  // the library closes it
   } else {
-    response = MHD_create_response_from_buffer(request.body_.size(), request.body_.data(), MHD_RESPMEM_MUST_COPY);
+    // The body is handed over, not copied (a page may be some hundred kilobytes).
+    auto* body = new std::string(std::move(request.body_));
+    response = MHD_create_response_from_buffer_with_free_callback_cls(
+        body->size(), body->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, body);
+    if (!response) delete body;
   }
   if (!response) return false;
   bool has_type = false;
@@ -491,17 +573,29 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   // A connection costs a descriptor and a little memory, never a thread: the library's threads
-  // poll them all, and the handlers run on a pool of their own. The connection limit stays below
-  // the descriptors the process may open (the database and the files need some too).
-  unsigned limit = std::max(1u, settings.max_connections);
+  // poll them all, and the handlers run on a pool of their own. The process may open as many
+  // descriptors as the system lets it (up to 64 Ki); the library may hold all but a few, and our
+  // own limit, at which the connection idle longest makes room for a new one, stays below what
+  // one of its threads may hold, so that the library itself never refuses a connection.
   rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+  rlim_t usable = 960;
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    const rlim_t wanted = std::min<rlim_t>(files.rlim_max, 65536);
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+      rlimit raised = files;
+      raised.rlim_cur = wanted;
+      if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+    }
+    const rlim_t current = std::min<rlim_t>(files.rlim_cur, 65536);
     const rlim_t spare = 64;
-    const rlim_t usable = files.rlim_cur > spare * 2 ? files.rlim_cur - spare : files.rlim_cur / 2;
-    limit = static_cast<unsigned>(std::min<rlim_t>(limit, std::max<rlim_t>(usable, 1)));
+    usable = current > spare * 2 ? current - spare : std::max<rlim_t>(current / 2, 1);
   }
   const unsigned pollers = std::max(1u, settings.poll_threads);
-  limit = std::max(limit, pollers);  // the library shares the limit among its threads
+  const unsigned limit = std::max(static_cast<unsigned>(usable), pollers);  // the library shares it among its threads
+  const unsigned headroom = 16;
+  const unsigned per_poller = limit / pollers > headroom * 2 ? limit / pollers - headroom : std::max(1u, limit / pollers / 2);
+  connection_limit_ = std::max(1u, std::min(settings.max_connections, per_poller));
+  open_connections_ = 0;
   deadline_ms_ = int64_t(settings.request_deadline_s ? settings.request_deadline_s : settings.connection_timeout_s) * 1000;
   {
     std::lock_guard<std::mutex> hold(work_lock_);
@@ -515,9 +609,9 @@ int Server::open(const ServerSettings& settings, std::string* message) {
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG |
           (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0),
       0, nullptr, nullptr, reinterpret_cast<MHD_AccessHandlerCallback>(&ServerGlue::on_access), this,
-      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, pollers, MHD_OPTION_CONNECTION_TIMEOUT,
-      settings.connection_timeout_s, MHD_OPTION_CONNECTION_LIMIT, limit, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-      std::max(1u, settings.max_per_address), MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),
+      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, pollers > 1 ? pollers : 0u, MHD_OPTION_CONNECTION_TIMEOUT,
+      settings.connection_timeout_s, MHD_OPTION_CONNECTION_LIMIT, limit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+      size_t(32 * 1024),
       MHD_OPTION_URI_LOG_CALLBACK, &ServerGlue::on_uri, this, MHD_OPTION_NOTIFY_COMPLETED, &ServerGlue::on_completed,
       this, MHD_OPTION_NOTIFY_CONNECTION, &ServerGlue::on_connection, this, MHD_OPTION_EXTERNAL_LOGGER,
       &ServerGlue::on_log, this, MHD_OPTION_END);
@@ -526,7 +620,13 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     *message = "Couldn't start the web server on port " + std::to_string(port_);
     return -1;
   }
-  for (unsigned i = 0; i < std::max(1u, settings.handler_threads); ++i) handlers_.emplace_back([this] { handler_loop(); });
+  {
+    std::lock_guard<std::mutex> hold(work_lock_);
+    handler_target_ = std::max(1u, settings.handler_threads);
+    handler_cap_ = std::max(handler_target_, settings.max_handler_threads);
+    idle_handlers_ = waiting_handlers_ = 0;
+    for (unsigned i = 0; i < handler_target_; ++i) handlers_.emplace_back([this] { handler_loop(); });
+  }
   deadline_thread_ = std::thread([this] { deadline_loop(); });
   std::string port_text = ":" + std::to_string(port_);
   allowed_hosts_ = {"127.0.0.1" + port_text, "localhost" + port_text, "[::1]" + port_text};

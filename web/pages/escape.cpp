@@ -1,5 +1,6 @@
 #include "web/escape.h"
 
+#include <array>
 #include <cctype>
 
 namespace web {
@@ -13,26 +14,35 @@ bool alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <=
 }  // namespace
 
 std::string html_escape(std::string_view text) {
-  // Runs without a special character are copied whole.
   std::string out;
   out.reserve(text.size());
+  html_escape_into(out, text);
+  return out;
+}
+
+void html_escape_into(std::string& out, std::string_view text) {
+  // Runs without a special character are copied whole; the test is one table look-up a byte.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : {'&', '<', '>', '"', '\''}) special[c] = true;
+    return special;
+  }();
   size_t from = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char* entity = nullptr;
+    if (!kSpecial[static_cast<unsigned char>(text[i])]) continue;
+    const char* entity = "&#39;";
     switch (text[i]) {
       case '&': entity = "&amp;"; break;
       case '<': entity = "&lt;"; break;
       case '>': entity = "&gt;"; break;
       case '"': entity = "&quot;"; break;
-      case '\'': entity = "&#39;"; break;
-      default: continue;
+      default: break;
     }
     out.append(text.data() + from, i - from);
     out += entity;
     from = i + 1;
   }
   out.append(text.data() + from, text.size() - from);
-  return out;
 }
 
 std::string js_escape(std::string_view text) {

@@ -1,11 +1,39 @@
 #include "web/routines.h"
 
+#include <cstring>
+
+#include "dbv/views.h"
+#include "dbx_schema.h"
 #include "kfgr/hardware.h"
+#include "kfgr/kfgr.h"
 #include "kfgr/terminals.h"
+#include "kfgr/users.h"
+#include "platform/bytes.h"
 
 namespace web {
 
 namespace {
+
+// The user's group and his own record only: two reads.
+kfgr_result_t<kfgr_web_userinfo_t> user_identity(uint32_t uid) {
+  kfgr_result_t<kfgr_web_userinfo_t> r;
+  uint8_t group[DBX__R24001_BENUTZER_GRUPPE_SIZE];
+  uint8_t user[DBX__R24101_BENUTZER_SIZE];
+  if (kfgr_user_group_read(uid, group) != 0 ||
+      dbv241__01_get_benutzer(&uid, user, kfgr_g1__get_dbinf_ptr(2)) != DBV_OK) {
+    r.ok = 0;
+    r.errorinfo.code = 11;
+    return r;
+  }
+  r.value.uid = uid;
+  r.value.gid = platform::get_u32(group, 0);
+  static_assert(sizeof r.value.loginname <= DBX__A24101_LOGINNAME_LENGTH);
+  static_assert(sizeof r.value.pwcrypted <= DBX__A24101_PASSWORT_LENGTH);
+  std::memcpy(r.value.loginname, user + DBX__A24101_LOGINNAME_OFFSET, sizeof r.value.loginname);
+  std::memcpy(r.value.pwcrypted, user + DBX__A24101_PASSWORT_OFFSET, sizeof r.value.pwcrypted);
+  r.value.language = static_cast<int8_t>(user[DBX__A24101_SPRACHE_OFFSET]);
+  return r;
+}
 
 Routines& table() {
   static Routines current = kfgr_routines();
@@ -18,6 +46,7 @@ Routines kfgr_routines() {
   Routines r;
   r.uid_get = [](const char login[8]) { return kfgr__vs_uid_get(login); };
   r.userinfo3_get = [](uint32_t uid) { return kfgr__vs_userinfo3_get(uid); };
+  r.user_identity_get = user_identity;
   r.sessionperminfo_get = [](uint32_t uid, uint32_t category) {
     return kfgr__vs_sessionperminfo_get(uid, static_cast<vs_apptyp_t>(category));
   };

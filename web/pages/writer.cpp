@@ -22,6 +22,37 @@ void put(httpkit::Request& request, const std::string& text) { request.write_blo
 
 std::string attr(const std::string& text) { return html_escape(text); }
 
+// The buffer a list row is made in (kept, so that a long list allocates nothing per row).
+std::string& row_buffer() {
+  static thread_local std::string row;
+  row.clear();
+  return row;
+}
+
+void row_start(std::string& row, std::string_view colour) {
+  row += "<TR BGCOLOR='";
+  html_escape_into(row, colour.empty() ? std::string_view("EEF5F8") : colour);
+  row += "'>\n";
+}
+
+// A data cell: a linked text, a text, or an empty cell.
+void row_cell(std::string& row, std::string_view text, std::string_view link, bool link_escaped) {
+  if (text.empty()) {
+    row += "<TD><P>&nbsp;</P></TD>\n";
+  } else if (!link.empty()) {
+    row += "<TD ALIGN=center><A CLASS=list HREF='";
+    if (link_escaped) row += link;
+    else html_escape_into(row, link);
+    row += "'>";
+    html_escape_into(row, text);
+    row += "</A></TD>\n";
+  } else {
+    row += "<TD ALIGN=center><P>";
+    html_escape_into(row, text);
+    row += "&nbsp;</P></TD>\n";
+  }
+}
+
 }  // namespace
 
 void set_page_web_root(const std::string& root) { web_root() = root; }
@@ -435,32 +466,30 @@ void list_write_cells(httpkit::Request& request, const std::string& colour, cons
         put(request, "<TD><P>&nbsp;</P></TD>\n");
     }
   } else {
-    // A list may have thousands of rows: each piece goes straight into the answer.
-    auto text = [&](const char* literal) { request.write_block(literal, std::strlen(literal)); };
-    text("<TR BGCOLOR='");
-    put(request, attr(colour.empty() ? "EEF5F8" : colour));
-    text("'>\n");
+    // A list may have thousands of rows: the row is made in one reused buffer, written at once.
+    std::string& row = row_buffer();
+    row_start(row, colour);
     for (const ListCell& c : cells) {
-      if (!c.text.empty() && !c.link.empty()) {
-        text("<TD ALIGN=center><A CLASS=list HREF='");
-        put(request, attr(c.link));
-        text("'>");
-        put(request, html_escape(c.text));
-        text("</A></TD>\n");
-      } else if (!c.text.empty()) {
-        text("<TD ALIGN=center><P>");
-        put(request, html_escape(c.text));
-        text("&nbsp;</P></TD>\n");
-      } else if (!c.image.empty()) {
-        text("<TD ALIGN=center><P><IMG SRC='");
-        put(request, attr(c.image));
-        text("'>&nbsp;</P></TD>\n");
+      if (c.text.empty() && !c.image.empty()) {
+        row += "<TD ALIGN=center><P><IMG SRC='";
+        html_escape_into(row, c.image);
+        row += "'>&nbsp;</P></TD>\n";
       } else {
-        text("<TD><P>&nbsp;</P></TD>\n");
+        row_cell(row, c.text, c.link, false);
       }
     }
+    row += "</TR>\n";
+    return request.write_block(row.data(), row.size());
   }
   put(request, "</TR>\n");
+}
+
+void list_write_text_row(httpkit::Request& request, std::string_view colour, std::initializer_list<ListText> cells) {
+  std::string& row = row_buffer();
+  row_start(row, colour);
+  for (const ListText& c : cells) row_cell(row, c.text, c.escaped_link, true);
+  row += "</TR>\n";
+  request.write_block(row.data(), row.size());
 }
 
 }  // namespace web

@@ -28,7 +28,7 @@ int dispatch_family(const PageFamily& family, const SessionSeams& seams, httpkit
     request.set_var("uilang", std::to_string(language ? language : 1));
     row->page(request);
   } catch (const DatabaseBusy&) {
-    request.error(503, "Configuration database busy");
+    database_busy(request);
   }
   if (!request.is_done()) request.done(200);
   return 1;

@@ -2,6 +2,7 @@
 // with its labels, and adding, changing and deleting the destination-key functions of a
 // function key. "/um/users/keyadd.html" and its handler serve SIP telephones too: with
 // "sipphid" and no terminal id they go to the SIP key editor.
+#include "web/request_db.h"
 #include "web/key_pages.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ bool open_user(httpkit::Request& request, User* user) {
   // At the own-data level only the session's own keys are shown or changed: reads are checked as
   // strictly as writes.
   if (word_of(request, "umuperm") == kUmOwnData && userid != session_uid()) return redirect_user_list(request), false;
-  if (!db()) return request.error(503, "Configuration database busy"), false;
+  if (!db()) return database_busy(request), false;
   auto got = kfgr__vs_userinfo3_get(userid);
   if (!got.ok) {
     User zero{};
@@ -189,7 +190,7 @@ bool open_terminal(httpkit::Request& request, bool with_key, Opened* o) {
   if (!open_user(request, &o->user)) return false;
   if (!request_id(request, "egid", &o->egid)) return redirect_user_list(request), false;
   if (!terminal_of_user(o->user, o->egid)) return redirect_user_list(request), false;
-  if (!db()) return request.error(503, "Configuration database busy"), false;
+  if (!db()) return database_busy(request), false;
   auto eg = kfgr__vs_eginfo2_get(vs_id(o->egid));
   if (!eg.ok) return error_redirect(request, eg.errorinfo.code, &o->user), false;
   o->eg = eg.value;
@@ -235,7 +236,7 @@ bool layer_label_write(httpkit::Request& request, const Opened& o, bool code_on_
   if (!position_parse(text_var(request, "tapos"), &p)) return true;
   const bool wide = modules36(o.eg);
   if (p.block < 1 || p.block > 3 || p.level > 2 || p.key > 36) return true;
-  if (!db()) return request.error(503, "Configuration database busy"), false;
+  if (!db()) return database_busy(request), false;
   auto labels = kfgr__vs_egbeistinfo_get(vs_id(o.egid));
   if (!labels.ok) return error_redirect(request, code_on_failure ? labels.errorinfo.code : 0, &o.user), false;
   const std::string* text = request.find_var("talaylabel");

@@ -1,4 +1,5 @@
 #include "web/phonebook_pages.h"
+#include "web/request_db.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -169,8 +170,9 @@ bool book_start(httpkit::Request& request, Book* book, bool write) {
   if (book->word == kUmOwnData && book->owner != session_uid()) return redirect_user_list(request), false;
   if (write && !csrf_valid(request)) return request.error(403, "Form token missing or wrong"), false;
   const Routines& r = routines();
-  if (!r.open()) return request.error(503, "Configuration database busy"), false;
-  auto user = r.userinfo3_get(book->owner);
+  if (!r.open()) return database_busy(request), false;
+  // The pages show the owner's login name only.
+  auto user = r.user_identity_get ? r.user_identity_get(book->owner) : r.userinfo3_get(book->owner);
   if (!user.ok) return redirect_user_list(request), false;
   book->user = user.value;
   return true;
@@ -263,21 +265,27 @@ void write_book_list(httpkit::Request& request, const Book& book) {
                       {page_text(L, 30), "", "", 30}},
                      true);
     size_t row = 0, found = 0;
-    // The change link of an entry: its id between a head and a tail that are the same for all.
-    const std::string link_head = book_url(book, "/um/users/tbechange.html") + "&tbeid=";
-    const std::string link_tail = with_uid(request, link_head + "0").substr(link_head.size() + 1);
+    // The change link of an entry: its id between a head and a tail that are the same for all,
+    // escaped once.
+    const std::string plain_head = book_url(book, "/um/users/tbechange.html") + "&tbeid=";
+    const std::string link_head = html_escape(plain_head);
+    const std::string link_tail = html_escape(with_uid(request, plain_head + "0").substr(plain_head.size() + 1));
+    // A row per shown number, the names and the link on the first: written straight from the
+    // entry, nothing made per row but its link.
+    const auto view = [](const char* text, size_t width) { return std::string_view(text, strnlen(text, width)); };
+    std::string link;
     Entry e{};
     while (entries.next(&e)) {
       ++found;
       bool first = true;
       for (const auto& d : e.dest) {
         if (!shown_slot(d)) continue;
-        std::string link = first ? link_head + std::to_string(e.id) + link_tail : std::string();
-        ListCell surname{first ? text_of(e.firstname, sizeof e.firstname) : "", "", first ? link : "", 0};
-        ListCell given{first ? text_of(e.secondname, sizeof e.secondname) : "", "", "", 0};
-        list_write_cells(request, row_colour(row++),
-                         {surname, given, {phonebook_number_kind_text(L, d.type), "", "", 0}, {text_of(d.text, sizeof d.text), "", "", 0}},
-                         false);
+        if (first) link.assign(link_head).append(std::to_string(e.id)).append(link_tail);
+        list_write_text_row(request, row_colour(row++),
+                            {{first ? view(e.firstname, sizeof e.firstname) : std::string_view(), first ? link : std::string_view()},
+                             {first ? view(e.secondname, sizeof e.secondname) : std::string_view(), {}},
+                             {phonebook_number_kind_text(L, d.type), {}},
+                             {view(d.text, sizeof d.text), {}}});
         first = false;
       }
     }
@@ -434,7 +442,7 @@ void entry_apply(httpkit::Request& request, bool add) {
   const Routines& r = routines();
   Entry stored{};
   if (!add && !owned_entry(entry.id, book.owner, &stored)) return redirect_user_list(request);
-  if (!r.open()) return request.error(503, "Configuration database busy");
+  if (!r.open()) return database_busy(request);
   auto check = r.perstbentryinfo_check({add ? 1u : 2u, entry});
   if (!check.ok) return tb_error_redirect(request, book, form_page, check.errorinfo.code, 0, submitted);
   if (check.value.flags) return tb_error_redirect(request, book, form_page, 0, check_message(check.value.flags), submitted);
@@ -515,7 +523,7 @@ void umu_tbedelete_cgi(httpkit::Request& request) {
   if (const std::string* text = request.find_var("cnt"); text && (!parse_id(*text, &count) || count > 100000))
     return request.error(400, "Invalid row count");
   const Routines& r = routines();
-  if (!r.open()) return request.error(503, "Configuration database busy");
+  if (!r.open()) return database_busy(request);
   // The marks of one request are kept together: one commit for all of them.
   kfgr_transaction tx;
   for (uint32_t n = 0; n < count; ++n) {
@@ -615,9 +623,9 @@ void um_users_tbload_page(httpkit::Request& request) {
     // requests are answered meanwhile (those that need the database wait for it).
     httpkit::Unserialised others_go_on;
     const Routines& r = routines();
-    if (!r.open()) return request.error(503, "Configuration database busy");
+    if (!r.open()) return database_busy(request);
     kfgr_transaction tx;
-    if (!tx.active()) return request.error(503, "Configuration database busy");
+    if (!tx.active()) return database_busy(request);
     {
       std::vector<uint32_t> old;
       BookSearch all(book.owner, "");
@@ -631,14 +639,18 @@ void um_users_tbload_page(httpkit::Request& request) {
     while (!at_end) {
       line.clear();
       int c = 0;
-      while ((c = std::fgetc(file.get())) != EOF && c != '\n')
+      // A line ends in LF, CR LF or a lone CR.
+      while ((c = std::fgetc(file.get())) != EOF && c != '\n' && c != '\r')
         if (line.size() < kLineMax) line.push_back(static_cast<char>(c));
+      if (c == '\r') {
+        const int after = std::fgetc(file.get());
+        if (after != '\n' && after != EOF) std::ungetc(after, file.get());
+      }
       if (c == EOF) {
         at_end = true;
         if (line.empty()) break;  // the end of the last line's line end
       }
       ++number;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
       std::string fields[6];
       if (!phonebook_csv_split(line, fields)) {
         corrupt.push_back(number);

@@ -150,7 +150,7 @@ int Portal::handle(httpkit::Request& request) {
       return handle_session(request, *session);
     return handle_login(request, session);
   } catch (const DatabaseBusy&) {
-    request.error(503, "Configuration database busy");
+    database_busy(request);
     return 1;
   }
 }
@@ -248,8 +248,9 @@ bool Portal::bound(const Session& live) {
   // A copy: the session may be ended by another request while this one waits for the database.
   const Session session = live;
   const Routines& r = routines();
-  if (!r.userinfo3_get || !r.open()) return false;
-  auto got = r.userinfo3_get(session.page.uid);
+  const auto& identity = r.user_identity_get ? r.user_identity_get : r.userinfo3_get;
+  if (!identity || !r.open()) return false;
+  auto got = identity(session.page.uid);
   if (!got.ok) return false;
   const kfgr_web_userinfo_t& u = got.value;
   std::string login(u.loginname, strnlen(u.loginname, sizeof u.loginname));

@@ -4,6 +4,9 @@
 
 #include "dbv/recaccess.h"
 #include "httpkit/serial.h"
+#include "httpkit/server.h"
+#include "web/controls.h"
+#include "web/texts.h"
 #include "kfgr/kfgr.h"
 #include "platform/trace.h"
 
@@ -44,11 +47,17 @@ RequestDatabase::~RequestDatabase() {
   if (started_ && calls_.stop_routines) calls_.stop_routines();
 }
 
+std::chrono::steady_clock::time_point RequestDatabase::wait_until() const {
+  const httpkit::Request* request = httpkit::current_request();
+  return (request ? request->arrival() : std::chrono::steady_clock::now()) + busy_wait_;
+}
+
 void RequestDatabase::acquire() {
   if (!lock_.try_lock()) {
-    // Another request works on the database: the others are served while this one waits.
-    httpkit::Unserialised wait;
-    lock_.lock();
+    // Another request works on the database: the others are served while this one waits, up to
+    // the busy wait counted from the request's arrival.
+    httpkit::WaitingOutside wait;
+    if (!lock_.try_lock_until(wait_until())) throw DatabaseBusy{};
   }
   holder_ = std::this_thread::get_id();
 }
@@ -60,9 +69,10 @@ int RequestDatabase::open() {
   platform::trace(channel(), 3, "database open %s: %u", folder_.c_str(), status);
   if (status == kEngineInUse) {
     // Another program works on the database: ask again, a little less often each time, until
-    // the busy wait has passed. The other requests are served meanwhile.
-    httpkit::Unserialised wait;
-    const auto until = std::chrono::steady_clock::now() + busy_wait_;
+    // the busy wait since the request's arrival has passed. The other requests are served
+    // meanwhile.
+    httpkit::WaitingOutside wait;
+    const auto until = wait_until();
     auto pause = std::chrono::milliseconds(1);
     while (status == kEngineInUse && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - std::chrono::steady_clock::now()));
@@ -91,7 +101,7 @@ void RequestDatabase::end_request() {
 }
 
 bool RequestDatabase::preflight(std::string* message) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<std::timed_mutex> hold(lock_);
   uint32_t status = calls_.open(folder_.c_str());
   if (status != 0) {
     *message = "cannot open the configuration database in " + folder_ +
@@ -106,6 +116,20 @@ bool RequestDatabase::preflight(std::string* message) {
 }
 
 void set_request_database(RequestDatabase* database) { g_database = database; }
+
+void database_busy(httpkit::Request& request) {
+  // The session's language; before a login the browser's first choice of ours.
+  uint32_t language = kLanguageGerman;
+  if (const PageSession* session = current_page_session()) {
+    language = session->language ? session->language : kLanguageGerman;
+  } else {
+    const std::string wanted = request.header("Accept-Language");
+    const std::string first = wanted.substr(0, std::min(wanted.find_first_of(",;-"), wanted.size()));
+    if (first == "en") language = kLanguageEnglish;
+    else if (first == "fr") language = kLanguageFrench;
+  }
+  request.error(503, "%s", portal_text(language, kPortalTextDatabaseBusy));
+}
 
 int webs_db_open() { return g_database ? g_database->open() : 0; }
 

@@ -206,9 +206,13 @@ void group_error_redirect(httpkit::Request& request, uint32_t flags, bool create
   std::string url = "/um/groups/change.html?Err=" + std::to_string(flags) + "&bCreate=" + (create ? "1" : "0") +
                     "&GrpId=" + std::to_string(create ? 0 : g.gid) +
                     "&GrpName=" + url_component(field_text(g.gruppen_name, sizeof g.gruppen_name));
-  for (const RightField& f : kRightFields)
-    url += std::string("&") + f.name + "=" +
-           url_component(option_text(*f.set, language, static_cast<uint32_t>(g.*f.member)));
+  // A right the group holds no value of (a new group's right without a field on the form) is left
+  // out: its text would read back as no value, and the form shows its first choice as for a new
+  // group.
+  for (const RightField& f : kRightFields) {
+    const uint32_t value = static_cast<uint32_t>(g.*f.member);
+    if (value != 0) url += std::string("&") + f.name + "=" + url_component(option_text(*f.set, language, value));
+  }
   url += "&TbMax=" + std::to_string(g.max_pers_tbuch);
   request.redirect(with_uid(request, url));
 }
@@ -871,7 +875,7 @@ void umu_assign_cgi(httpkit::Request& request) {
   char first[4] = {}, last[4] = {};
   std::memcpy(first, start.data(), start.size());
   std::memcpy(last, end.data(), end.size());
-  if (!r.open()) return request.error(503, "Configuration database busy");
+  if (!r.open()) return database_busy(request);
   auto answer = r.userrange_set(first, last, gid, overwrite);
   if (answer.ok) return request.redirect(with_uid(request, "/um/users/view.html"));
   std::string url = "/um/users/assign.html?";
@@ -1156,7 +1160,7 @@ void umu_user_apply(httpkit::Request& request, bool create) {
     if (!request_id(request, "userid", &userid) || userid != shown.uid)
       return request.redirect(with_uid(request, "/um/users/view.html"));
     if (word == kUmOwnData && userid != me) return request.redirect(with_uid(request, "/um/users/view.html"));
-    if (!r.open()) return request.error(503, "Configuration database busy");
+    if (!r.open()) return database_busy(request);
     auto stored = r.userinfo3_get(userid);
     if (!stored.ok) return request.redirect(with_uid(request, "/um/users/view.html"));
     rec = stored.value;
@@ -1164,7 +1168,7 @@ void umu_user_apply(httpkit::Request& request, bool create) {
     if (word != kUmFull && g != groups.end() && above_supervisor(g->second) && userid != me)
       return request.error(403, "This user is above your level");
   } else {
-    if (!r.open()) return request.error(503, "Configuration database busy");
+    if (!r.open()) return database_busy(request);
     auto fresh = r.userinfo3_default2();
     if (!fresh.ok) return request.redirect(with_uid(request, "/um/users/view.html"));
     rec = fresh.value;
@@ -1244,7 +1248,7 @@ void umu_user_apply(httpkit::Request& request, bool create) {
     if (!create && !manages(word) && rec.password_locked) return request.error(403, "The password is locked");
     std::memcpy(rec.pwcrypted, pw1.data(), sizeof rec.pwcrypted);
   }
-  if (!r.open()) return request.error(503, "Configuration database busy");
+  if (!r.open()) return database_busy(request);
   auto written = create ? r.user_create3(me, rec) : r.userinfo3_set2(me, rec);
   uint32_t code = written.ok ? 0 : written.errorinfo.code;
   // The pick-up settings of the user's SIP account go with a change, also after a failed user

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -256,8 +257,9 @@ TEST_F(ServerTest, StalledClientIsDroppedAtTheTimeOutWhileOthersAreServed) {
 }
 
 // Idle keep-alive connections, clients that trickle their head in and a handler busy with long
-// work take no one's turn: a new client is answered at once meanwhile, and the trickling clients
-// are dropped at the whole-request deadline although they never fall silent.
+// work take no one's turn, all from 127.0.0.1 as every client of a loopback server: a new client
+// is answered at once meanwhile, and the trickling clients are dropped at the whole-request
+// deadline although they never fall silent.
 TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   std::mutex gate;
   std::condition_variable opened;
@@ -283,16 +285,21 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
     return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
   };
 
+  // Three hundred of each, or as many as the descriptors allow (both ends are in this process;
+  // the server raised the limit as far as it may).
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  const int each = static_cast<int>(std::min<rlim_t>(300, (files.rlim_cur - 128) / 4));
   std::vector<int> idle, trickling;
-  for (int i = 0; i < 200; ++i) {
-    int fd = httptest::connect_from(port_, "127.0.0.2");
+  for (int i = 0; i < each; ++i) {
+    int fd = httptest::connect_to(port_);
     ASSERT_GE(fd, 0) << i;
     idle.push_back(fd);
     ASSERT_TRUE(send_text(fd, head + "\r\n"));
     ASSERT_EQ(httptest::read_one(fd).status, 200) << i;  // and the connection stays open
   }
-  for (int i = 0; i < 200; ++i) {
-    int fd = httptest::connect_from(port_, "127.0.0.3");
+  for (int i = 0; i < each; ++i) {
+    int fd = httptest::connect_to(port_);
     ASSERT_GE(fd, 0) << i;
     trickling.push_back(fd);
     ASSERT_TRUE(send_text(fd, head));
@@ -396,33 +403,59 @@ TEST_F(ServerTest, TricklingUploadIsCutOffAtItsDeadline) {
   EXPECT_FALSE(log.complete);
 }
 
-// One address cannot take every connection: past its limit its new connections are closed at
-// once, while another client is still served.
-TEST_F(ServerTest, ConnectionsPerAddressAreLimited) {
+// A new connection is never refused: at the limit the connection idle longest between requests
+// makes room, and when none is idle, the request that has been arriving longest.
+TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
   server_.chain().define("/", [](Request& r, const std::string&) {
-    r.done(200);
+    r.write("page");
     return 1;
   });
   httpkit::ServerSettings settings;
-  settings.max_per_address = 4;
+  settings.max_connections = 4;
+  settings.poll_threads = 1;  // the connections' events in the order they happen
   start(settings);
-  std::vector<int> held;
-  for (int i = 0; i < 4; ++i) {
-    int fd = httptest::connect_from(port_, "127.0.0.2");
-    ASSERT_GE(fd, 0);
-    held.push_back(fd);
-    const std::string text = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
+  auto send_text = [](int fd, const std::string& text) {
     ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
-    ASSERT_EQ(httptest::read_one(fd).status, 200);
-  }
-  int over = httptest::connect_from(port_, "127.0.0.2");
-  ASSERT_GE(over, 0);
-  const std::string text = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
-  ::send(over, text.data(), text.size(), MSG_NOSIGNAL);
-  EXPECT_EQ(httptest::read_one(over).status, 0);
-  ::close(over);
-  EXPECT_EQ(httptest::request(port_, "GET", "/").status, 200);
-  for (int fd : held) ::close(fd);
+  };
+  auto closed = [](int fd) { return httptest::read_one(fd).status == 0; };  // waits for the end
+  auto still_open = [](int fd) {
+    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&watch, 1, 0) == 0;
+  };
+  auto open_one = [&] {
+    int fd = httptest::connect_to(port_);
+    EXPECT_GE(fd, 0);
+    return fd;
+  };
+  auto answered = [&](int fd) {
+    send_text(fd, head + "\r\n");
+    return httptest::read_one(fd).body == "page";
+  };
+  // Two requests arriving slowly and two kept-alive connections idle after one answer each, in
+  // turn (an answer shows that the server has seen what came before it).
+  int slow1 = open_one(), idle1 = open_one(), slow2 = open_one(), idle2 = open_one();
+  send_text(slow1, head);
+  ASSERT_TRUE(answered(idle1));
+  send_text(slow2, head);
+  ASSERT_TRUE(answered(idle2));
+
+  // A fifth connection is served; the connection idle longest went for it, not a slow one.
+  int fifth = open_one();
+  ASSERT_TRUE(answered(fifth));
+  EXPECT_TRUE(closed(idle1));
+  EXPECT_TRUE(answered(idle2));
+  EXPECT_TRUE(still_open(slow1));
+  EXPECT_TRUE(still_open(slow2));
+
+  // Every connection busy with a request that has not arrived whole: the oldest one goes.
+  send_text(idle2, head);
+  send_text(fifth, head);
+  int sixth = open_one();
+  ASSERT_TRUE(answered(sixth));
+  EXPECT_TRUE(closed(slow1));
+  EXPECT_TRUE(still_open(slow2));
+  for (int fd : {idle1, idle2, slow1, slow2, fifth, sixth}) ::close(fd);
 }
 
 TEST_F(ServerTest, ListensOnLoopbackOnly) {

@@ -248,6 +248,10 @@ TEST_F(PhonebookPages, ImportReplacesTheBookAndKeepsTheGoodLines) {
   const Case cases[] = {
       {"Abel;Bea;1;;;;\n\nCole;;2;;;;\n", {"Abel", "Cole"},  // an empty line
        {"Entries stored in the telephone book: 2<", "Corrupt lines of the import file, not stored: 1. Line number (csv): 2<"}},
+      // Lines that end in a lone CR (old Macintosh files) are lines too.
+      {"Abel;Bea;1;;;;\rCole;;2;;;;\rDora;;3;;;;", {"Abel", "Cole", "Dora"}, {}},
+      {"Abel;Bea;1;;;;\r\rCole;;2;;;;\r", {"Abel", "Cole"},
+       {"Entries stored in the telephone book: 2<", "Corrupt lines of the import file, not stored: 1. Line number (csv): 2<"}},
       {"Abel;Bea;1;;;;\nCole;;2;;;\nDora;;3;;;;\n", {"Abel", "Dora"},  // five fields
        {"Entries stored in the telephone book: 2<", "Line number (csv): 2<"}},
       {"AbigailAbernathy1;;2;;;;\nAbel;Bea;1;;;;\n", {"Abel"}, {"Line number (csv): 1<"}},  // 17 characters

@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -41,10 +45,9 @@ class ProgramTest : public ::testing::Test {
     program_.reset();
     fs::remove_all(root_);
   }
-  void start(web::ProgramSeams seams) {
+  void start(web::ProgramSeams seams, httpkit::ServerSettings settings = {}) {
     program_ = std::make_unique<web::Program>(options_, scheduler_, std::move(seams));
     std::string message;
-    httpkit::ServerSettings settings;
     settings.port = 0;
     int port = program_->open(settings, &message);
     ASSERT_GT(port, 0) << message;
@@ -82,6 +85,35 @@ class ProgramTest : public ::testing::Test {
     web::register_family(program_->server().chain(), family, session);
   }
 
+  // Another process opens the database and keeps it until the test writes to *release.
+  pid_t hold_database(int* release) {
+    int to_child[2], from_child[2];
+    EXPECT_EQ(::pipe(to_child), 0);
+    EXPECT_EQ(::pipe(from_child), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+      char byte = dbv__win32_recstore_open(options_.dbpath.c_str()) == 0 ? 'o' : 'x';
+      (void)!::write(from_child[1], &byte, 1);
+      (void)!::read(to_child[0], &byte, 1);
+      dbv__win32_recstore_close();
+      ::_exit(0);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    char opened = 0;
+    EXPECT_EQ(::read(from_child[0], &opened, 1), 1);
+    EXPECT_EQ(opened, 'o');
+    ::close(from_child[0]);
+    *release = to_child[1];
+    return child;
+  }
+  static void let_go(pid_t child, int release) {
+    EXPECT_EQ(::write(release, "x", 1), 1);
+    ::close(release);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+  }
+
   std::string root_;
   web::Options options_;
   httpkit::Scheduler scheduler_;
@@ -90,6 +122,19 @@ class ProgramTest : public ::testing::Test {
   int stop_[2] = {-1, -1};
   std::thread thread_;
 };
+
+// The process's resident memory in KiB.
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+bool send_text(int fd, const std::string& text) {
+  return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
 
 struct CountingEngine {
   int opens = 0, closes = 0;
@@ -154,35 +199,6 @@ TEST_F(ProgramTest, PageWaitsBrieflyForAnotherProcessOnTheDatabase) {
   add_test_family("/test/page.html");
   const std::string session = cookie();
   run();
-
-  // Another process opens the database and keeps it until the test writes to its pipe.
-  auto hold_database = [&](int* release) {
-    int to_child[2], from_child[2];
-    EXPECT_EQ(::pipe(to_child), 0);
-    EXPECT_EQ(::pipe(from_child), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-      char byte = dbv__win32_recstore_open(options_.dbpath.c_str()) == 0 ? 'o' : 'x';
-      (void)!::write(from_child[1], &byte, 1);
-      (void)!::read(to_child[0], &byte, 1);
-      dbv__win32_recstore_close();
-      ::_exit(0);
-    }
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    char opened = 0;
-    EXPECT_EQ(::read(from_child[0], &opened, 1), 1);
-    EXPECT_EQ(opened, 'o');
-    ::close(from_child[0]);
-    *release = to_child[1];
-    return child;
-  };
-  auto let_go = [](pid_t child, int release) {
-    EXPECT_EQ(::write(release, "x", 1), 1);
-    ::close(release);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-  };
 
   int release = -1;
   pid_t child = hold_database(&release);
@@ -318,4 +334,152 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
 TEST(WebRoot, DefaultsToShareWebBesideTheProgramFolder) {
   fs::path exe = fs::read_symlink("/proc/self/exe");
   EXPECT_EQ(fs::path(web::default_web_root()), exe.parent_path().parent_path() / "share" / "web");
+}
+
+// Every client of the server comes from 127.0.0.1: a thousand kept-alive connections that browsers
+// leave idle and three hundred that trickle their requests in (each connecting again when it is
+// cut, as a client that never stops would) shut nobody out. A probe's login page and a logged-in
+// user's page are answered quickly throughout, and the memory stays bounded.
+TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
+  web::ProgramSeams seams;  // the real engine
+  httpkit::ServerSettings settings;
+  settings.connection_timeout_s = 2;  // idle and trickling connections are cut after it
+  start(std::move(seams), settings);
+  std::string message;
+  ASSERT_TRUE(program_->database().preflight(&message)) << message;
+  add_test_family("/test/page.html");
+  const std::string session = cookie();
+  run();
+  using Clock = std::chrono::steady_clock;
+  const long memory_before = resident_kib();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string idle_head = "GET /css/halbrick.css HTTP/1.1\r\n" + host + "\r\n";
+  const std::string trickle_head = "GET /login.html HTTP/1.1\r\n" + host;
+  auto open_idle = [&] {
+    int fd = httptest::connect_to(port_);
+    EXPECT_TRUE(fd >= 0 && send_text(fd, idle_head));
+    EXPECT_EQ(httptest::read_one(fd).status, 200);  // and it stays open
+    return fd;
+  };
+  auto open_trickling = [&] {
+    int fd = httptest::connect_to(port_);
+    EXPECT_TRUE(fd >= 0 && send_text(fd, trickle_head));
+    return fd;
+  };
+  const size_t kIdle = 1000, kTrickling = 300;
+  rlimit files{};  // the server raised the process's limit as far as it may
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_cur < 2 * (kIdle + kTrickling) + 256) GTEST_SKIP() << "descriptor limit " << files.rlim_cur;
+  std::vector<pollfd> watch;
+  for (size_t i = 0; i < kIdle; ++i) watch.push_back({open_idle(), POLLIN | POLLRDHUP, 0});
+  for (size_t i = 0; i < kTrickling; ++i) watch.push_back({open_trickling(), POLLIN | POLLRDHUP, 0});
+  ASSERT_FALSE(HasFailure());
+  const long memory_with = resident_kib();
+
+  Clock::duration slowest_login{}, slowest_page{};
+  size_t probes = 0, cut = 0;
+  const auto begin = Clock::now();
+  while (Clock::now() - begin < std::chrono::milliseconds(3500)) {
+    // A wait for a connection's end paces the trickling lines; a cut connection connects again.
+    if (::poll(watch.data(), watch.size(), 100) > 0) {
+      for (size_t i = 0; i < watch.size(); ++i) {
+        if (!watch[i].revents) continue;
+        ::close(watch[i].fd);
+        watch[i].fd = i < kIdle ? open_idle() : open_trickling();
+        watch[i].revents = 0;
+        ++cut;
+      }
+    }
+    for (size_t i = kIdle; i < watch.size(); ++i) send_text(watch[i].fd, "X-More: x\r\n");
+    auto asked = Clock::now();
+    auto login = httptest::request(port_, "GET", "/login.html");
+    slowest_login = std::max(slowest_login, Clock::now() - asked);
+    EXPECT_EQ(login.status, 200);
+    EXPECT_NE(login.body.find("NAME='login'"), std::string::npos);
+    asked = Clock::now();
+    auto page = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
+    slowest_page = std::max(slowest_page, Clock::now() - asked);
+    EXPECT_EQ(page.body, "page 1");
+    ++probes;
+  }
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  std::printf("%zu probes: slowest login page %lld ms, slowest user page %lld ms; %zu connections cut and opened "
+              "again; resident memory %ld KiB before, %ld KiB with %zu connections open, %ld KiB at the end\n",
+              probes, static_cast<long long>(ms(slowest_login)), static_cast<long long>(ms(slowest_page)), cut,
+              memory_before, memory_with, watch.size(), resident_kib());
+  EXPECT_GT(probes, 10u);
+  EXPECT_LT(slowest_login, std::chrono::milliseconds(200));
+  EXPECT_LT(slowest_page, std::chrono::milliseconds(500));
+  // The time-out cut every connection once (and the trickling ones although they never fell silent).
+  EXPECT_GE(cut, watch.size());
+  // A connection costs the server a little memory: 1,300 of them (and the client's ends) well below
+  // 100 MiB.
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(resident_kib() - memory_before, 100 * 1024);  // (the address sanitizer keeps what is freed)
+#endif
+  for (const pollfd& p : watch) ::close(p.fd);
+}
+
+// Another process holds the database while twelve users ask for pages: the busy wait counts from
+// each request's arrival, however many wait before it, so every page is answered (or refused as
+// busy, in the user's language) within it; the login page and the style sheets, which need no
+// database, are answered at once throughout; once the database is free the pages come again.
+TEST_F(ProgramTest, HeldDatabaseBoundsEachPageAndLetsStaticRequestsThrough) {
+  web::ProgramSeams seams;  // the real engine
+  start(std::move(seams));
+  std::string message;
+  ASSERT_TRUE(program_->database().preflight(&message)) << message;
+  const auto bound = std::chrono::milliseconds(500);
+  program_->database().set_busy_wait(bound);
+  add_test_family("/test/page.html");
+  std::vector<std::string> users;
+  for (int i = 0; i < 12; ++i)  // German and English users
+    users.push_back("Cookie: zuzo_sid=" +
+                    program_->sessions().create(1, i % 2 ? 1 : 2, "tester", "127.0.0.1", "/").token + "\r\n");
+  run();
+  ASSERT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", users[0]).status, 200);
+
+  using Clock = std::chrono::steady_clock;
+  int release = -1;
+  const pid_t child = hold_database(&release);
+  const auto held_until = Clock::now() + std::chrono::milliseconds(2000);
+  std::mutex lock;
+  Clock::duration slowest_page{};
+  int busy = 0, other = 0;
+  std::vector<std::thread> asking;
+  for (size_t i = 0; i < users.size(); ++i)
+    asking.emplace_back([&, i] {
+      while (Clock::now() < held_until) {
+        const auto asked = Clock::now();
+        auto page = httptest::request(port_, "GET", "/test/page.html?perm=1", users[i]);
+        const auto took = Clock::now() - asked;
+        const char* expected = i % 2 ? "Konfigurationsdatenbank belegt" : "Configuration database busy";
+        std::lock_guard<std::mutex> hold(lock);
+        slowest_page = std::max(slowest_page, took);
+        if (page.status == 503 && page.body.find(expected) != std::string::npos) ++busy;
+        else ++other;
+      }
+    });
+  Clock::duration slowest_static{};
+  int static_answers = 0;
+  while (Clock::now() < held_until) {
+    for (const char* target : {"/login.html", "/css/halbrick.css"}) {
+      const auto asked = Clock::now();
+      const int status = httptest::request(port_, "GET", target).status;
+      slowest_static = std::max(slowest_static, Clock::now() - asked);
+      EXPECT_EQ(status, 200) << target;
+      ++static_answers;
+    }
+  }
+  for (auto& t : asking) t.join();
+  let_go(child, release);
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  std::printf("held database: %d busy pages (slowest %lld ms), %d static answers (slowest %lld ms)\n", busy,
+              static_cast<long long>(ms(slowest_page)), static_answers, static_cast<long long>(ms(slowest_static)));
+  EXPECT_EQ(other, 0);
+  EXPECT_GE(busy, 24);  // every user asked more than once
+  EXPECT_LT(slowest_page, bound + std::chrono::milliseconds(500));
+  EXPECT_LT(slowest_static, std::chrono::milliseconds(100));
+  for (const std::string& user : users)
+    EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", user).status, 200);
 }

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "http_client.h"
+#include "web/escape.h"
+#include "web/texts.h"
 #include "dbv/views.h"
 #include "kfgr/hardware.h"
 #include "kfgr/personal_book.h"
@@ -125,6 +127,27 @@ TEST_F(UmPages, RightsByLevelAndNavigation) {
       << portal.body;
 }
 
+// The check made on every request reads who a user is and nothing more: the same login name,
+// group, digest and language as the whole record, and nothing for a user that is gone.
+TEST_F(UmPages, TheSessionCheckReadsTheUsersIdentityOnly) {
+  const web::Routines& r = web::routines();
+  ASSERT_TRUE(r.user_identity_get);
+  with_db([&] {
+    for (uint32_t uid : {admin_.uid, alice_.uid, bob_.uid}) {
+      auto whole = r.userinfo3_get(uid);
+      auto identity = r.user_identity_get(uid);
+      EXPECT_EQ(identity.ok, 1u) << uid;
+      EXPECT_EQ(identity.value.gid, whole.value.gid) << uid;
+      EXPECT_EQ(std::string(identity.value.loginname, 8), std::string(whole.value.loginname, 8)) << uid;
+      EXPECT_EQ(std::string(identity.value.pwcrypted, 32), std::string(whole.value.pwcrypted, 32)) << uid;
+      EXPECT_EQ(identity.value.language, whole.value.language) << uid;
+      EXPECT_EQ(identity.value.rnr[0], 0) << uid;  // the call number is not read
+    }
+    EXPECT_EQ(r.user_identity_get(999999).ok, 0u);
+    return 0;
+  });
+}
+
 TEST_F(UmPages, GroupFormOffersActiveOnlyAtFullLevel) {
   std::string target = "/um/groups/change.html?bCreate=0&GrpId=" + std::to_string(own_gid_);
   auto as_sup = get(alice_, target);
@@ -188,6 +211,14 @@ TEST_F(UmPages, GroupWritesFollowTheLevelRules) {
   auto long_name = post(admin_, "/um/groups/view.html", "Action=Create&GrpName=ABCDEFGHIJKLMNOPQ&GrpId=0" + csrf_admin);
   EXPECT_EQ(long_name.status, 302);
   EXPECT_NE(long_name.headers["location"].find("Err=1"), std::string::npos);
+  // The form sent only its name: the rights it did not carry go back as nothing (not as "none",
+  // which reads as no value), and the form comes again with its choices.
+  const std::string again = long_name.headers["location"];
+  EXPECT_EQ(again.find("BerUm="), std::string::npos) << again;
+  EXPECT_EQ(again.find(web::url_component(web::page_text(2, 307))), std::string::npos) << again;
+  auto form = get(admin_, again);
+  EXPECT_EQ(form.status, 200);
+  EXPECT_NE(form.body.find("NAME='BerUm'"), std::string::npos) << form.body;
 
   // A phone-book maximum above the system's goes back to the form with that reason, nothing stored.
   with_db([&] {

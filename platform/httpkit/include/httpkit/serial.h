@@ -37,6 +37,24 @@ class Unserialised {
   std::mutex* released_;
 };
 
+class Server;
+
+// A handler's wait outside the pages (for the database, held by another request or program): lets
+// the page lock go as Unserialised does, and lets the server hand queued requests to a further
+// handler thread meanwhile, so that a request that needs no database never waits behind one that
+// waits for it. Nothing more than Unserialised outside a server's handler thread.
+class WaitingOutside {
+ public:
+  WaitingOutside();
+  ~WaitingOutside();
+  WaitingOutside(const WaitingOutside&) = delete;
+  WaitingOutside& operator=(const WaitingOutside&) = delete;
+
+ private:
+  Unserialised unlocked_;
+  Server* server_;
+};
+
 // True when the calling thread holds a page lock.
 bool holds_page_lock();
 

@@ -15,6 +15,7 @@
 // - multipart bodies handed to an upload sink piece by piece while they are read.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -71,6 +72,8 @@ class Request {
   const std::string& query() const { return query_; }
   // The client's address, dotted.
   const std::string& peer() const { return peer_; }
+  // When the request's line arrived (the steady clock); waits a request makes are bounded from it.
+  std::chrono::steady_clock::time_point arrival() const { return arrival_; }
   // A request header's value ("" when absent); the name is matched without case.
   std::string header(const char* name) const;
 
@@ -116,6 +119,7 @@ class Request {
   MHD_Connection* connection_ = nullptr;
   std::string method_, url_, path_, query_, peer_, host_;
   unsigned port_ = 0;
+  std::chrono::steady_clock::time_point arrival_ = std::chrono::steady_clock::now();
   Variables vars_;
   std::vector<std::pair<std::string, std::string>> headers_in_;  // for requests made in tests
   std::vector<std::pair<std::string, std::string>> headers_out_;
@@ -147,6 +151,9 @@ class Request {
   bool handed_off_ = false;
   bool queue_failed_ = false;
 };
+
+// The request the calling handler thread answers (null elsewhere).
+const Request* current_request();
 
 // A request built without a connection, for handler tests: method and target.
 std::unique_ptr<Request> make_test_request(const std::string& method, const std::string& target);
@@ -194,13 +201,19 @@ struct ServerSettings {
   // Largest body of a request that is not an upload, and of an upload.
   uint64_t max_form_body = 64 * 1024;
   uint64_t max_upload_body = uint64_t(2) << 30;
-  // Connections open at once (bounded further by the process's descriptor limit), and from one
-  // client address; a connection beyond them is closed at once. A browser keeps about six open.
-  unsigned max_connections = 1024;
-  unsigned max_per_address = 256;
-  // Threads of the library that poll the connections, and threads that run the handlers.
+  // Connections open at once (bounded further by the process's descriptor limit). Every client of
+  // a server on the loopback address comes from 127.0.0.1, so there is no limit per address. A
+  // new connection is never refused: at the limit the connection idle longest between requests
+  // (or, when none is idle, the one whose request has been arriving longest) is closed to make
+  // room. A browser keeps about six open.
+  unsigned max_connections = 4096;
+  // Threads of the library that poll the connections, and threads that run the handlers. A
+  // handler that waits outside the pages (see serial.h, `WaitingOutside`) leaves its turn to a
+  // further thread, up to max_handler_threads, so that requests that need no database are
+  // answered while others wait for it.
   unsigned poll_threads = 2;
   unsigned handler_threads = 8;
+  unsigned max_handler_threads = 64;
 };
 
 // What the program decides about uploads before their body is read.
@@ -242,6 +255,7 @@ class Server {
   void read_body(Request& request, const char* data, size_t size);
   bool finish_request(Request& request, MHD_Connection* connection);
   void handle(Request& request);
+  void mark_request(MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   void handler_loop();
   void deadline_loop();
@@ -269,14 +283,30 @@ class Server {
   std::deque<Request*> work_;
   bool stopping_ = false;
   std::vector<std::thread> handlers_;
+  unsigned idle_handlers_ = 0;     // waiting for work
+  unsigned waiting_handlers_ = 0;  // waiting outside the pages (WaitingOutside)
+  unsigned handler_target_ = 0, handler_cap_ = 0;
+  friend class WaitingOutside;
+  // Starts one more handler thread when queued work would otherwise wait for a waiting one;
+  // called with work_lock_ held.
+  void add_handler_if_needed();
 
   // Open connections and their deadlines; a connection past its deadline is shut down (the
-  // library then closes it as one the client ended).
+  // library then closes it as one the client ended), and so is the one that makes room for a new
+  // connection at the limit.
   struct Deadline {
     int fd = -1;
     int64_t due_ms = 0;  // 0: none
     bool shut = false;
+    bool answering = false;   // handed to a handler or sending its answer: never closed for room
+    bool in_request = false;  // a request line has arrived and its answer is not sent yet
+    int64_t since_us = 0;     // idle since (between requests), or the request's start
   };
+  // Closes the connection idle longest (else the one whose request has been arriving longest)
+  // other than `keep`; called with deadline_lock_ held.
+  void make_room(MHD_Connection* keep);
+  unsigned open_connections_ = 0;  // not shut down
+  unsigned connection_limit_ = 0;
   std::mutex deadline_lock_;
   std::condition_variable deadline_wake_;
   std::unordered_map<MHD_Connection*, Deadline> deadlines_;

@@ -10,6 +10,8 @@ namespace web {
 
 // HTML text and quoted attribute values: & < > " ' become character references.
 std::string html_escape(std::string_view text);
+// Appends `text` escaped as html_escape() does.
+void html_escape_into(std::string& out, std::string_view text);
 // The inside of a JavaScript string literal (single or double quoted, in a script block or in
 // an event attribute): every byte other than letters, digits, blank and _ . , - / : = ? % #
 // becomes \xHH, so no quote, backslash, '<' or '&' survives.

@@ -17,6 +17,9 @@ struct Routines {
   std::function<int()> open = [] { return 1; };
   std::function<kfgr_result_t<uint32_t>(const char login[8])> uid_get;
   std::function<kfgr_result_t<kfgr_web_userinfo_t>(uint32_t uid)> userinfo3_get;
+  // Who a user is, for the check made on every request: only the id, group, login name,
+  // password digest and language are set (no call number, no extra data). Unset: userinfo3_get.
+  std::function<kfgr_result_t<kfgr_web_userinfo_t>(uint32_t uid)> user_identity_get;
   std::function<kfgr_result_t<vs_sessionperminfo_t>(uint32_t uid, uint32_t category)> sessionperminfo_get;
   std::function<kfgr_result_t<kfgr_web_userinfo_t>(uint32_t acting_uid, kfgr_web_userinfo_t info)> user_create3;
   // Users and user groups of the user-management pages.

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "httpkit/server.h"
@@ -131,5 +133,12 @@ struct ListCell {
 // One list row: the header row (bold centred texts) or a data row in `colour`.
 void list_write_cells(httpkit::Request& request, const std::string& colour, const std::vector<ListCell>& cells,
                       bool header);
+// A data row of texts, some with a link, as list_write_cells writes it, for lists of thousands of
+// rows: nothing is copied but into the answer. The link is given escaped for an attribute (a
+// list's links differ in an id only, so the caller escapes their common parts once).
+struct ListText {
+  std::string_view text, escaped_link;
+};
+void list_write_text_row(httpkit::Request& request, std::string_view colour, std::initializer_list<ListText> cells);
 
 }  // namespace web

@@ -12,6 +12,10 @@
 #include <thread>
 #include <string>
 
+namespace httpkit {
+class Request;
+}
+
 namespace web {
 
 // The engine and routine calls made here; tests put counting fakes in their place.
@@ -27,8 +31,9 @@ struct EngineCalls {
 // The calls of the engine's views and the offline routines.
 EngineCalls engine_calls();
 
-// Raised by an open that finds the database held by another process for longer than the busy
-// wait; the page dispatcher answers 503 "Configuration database busy".
+// Raised by an open that finds the database held (by another process, or by other requests of
+// this one) beyond the busy wait since the request arrived; the page dispatcher answers with
+// database_busy().
 struct DatabaseBusy {};
 
 class RequestDatabase {
@@ -41,8 +46,9 @@ class RequestDatabase {
   // Called before every configuration call of a request: the first call of the request opens
   // the database. Returns 1, or 0 when it cannot be opened (the caller's routine then reports
   // its error). Another process that holds the database (the desktop, the service API, for a
-  // few milliseconds as a rule) is waited for up to the busy wait, with the page lock let go;
-  // DatabaseBusy is thrown when it holds it longer.
+  // few milliseconds as a rule), and so are the requests ahead of this one, up to the busy wait
+  // counted from the request's arrival, with the page lock let go; DatabaseBusy is thrown when
+  // the wait would last longer.
   int open();
   void set_busy_wait(std::chrono::milliseconds wait) { busy_wait_ = wait; }
   // The end of a request: closes the database when this request opened it (also after a
@@ -62,7 +68,8 @@ class RequestDatabase {
   // The engine is used by one request at a time: a request holds the database from its first
   // open to its end. A request that waits for it lets the page lock go meanwhile.
   void acquire();
-  std::mutex lock_;
+  std::chrono::steady_clock::time_point wait_until() const;
+  std::timed_mutex lock_;
   std::atomic<std::thread::id> holder_{};
   int open_count_ = 0;
   bool opened_ = false;
@@ -74,5 +81,8 @@ class RequestDatabase {
 void set_request_database(RequestDatabase* database);
 // The call every page makes before a configuration routine (see RequestDatabase::open).
 int webs_db_open();
+// Answers 503 with "Configuration database busy" in the user's language (before a login, in the
+// browser's).
+void database_busy(httpkit::Request& request);
 
 }  // namespace web
