@@ -285,10 +285,12 @@ QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page
   auto* band_row = new QHBoxLayout(band);
   auto* texts = new QVBoxLayout;
   auto* title = new QLabel(QString::fromStdString(page.header_title()), band);
+  title->setObjectName(QStringLiteral("wizard-header-title"));
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
   auto* subtitle = new QLabel(QString::fromStdString(page.header_subtitle()), band);
+  subtitle->setObjectName(QStringLiteral("wizard-header-subtitle"));
   subtitle->setWordWrap(true);
   subtitle->setContentsMargins(16, 0, 0, 0);
   texts->addWidget(title);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -278,6 +279,97 @@ INSTANTIATE_TEST_SUITE_P(Releases, DesktopRunTest, ::testing::Values(Release{6, 
                          });
 
 }  // namespace
+
+// The window as a person uses it on the desktop's own catalogue (release 6.2 only: the Qt layer
+// is the same for both).
+class DesktopWindowTest : public DesktopRunTest {};
+using platform::qtui::testing::ModalWindow;
+
+// The new-system wizard of the root's background menu: its first page, then the page of an
+// online system (made when it is first shown) with its address; the system is listed and saved.
+TEST_P(DesktopWindowTest, ANewOnlineSystemIsAddedThroughTheWizardsSecondPageAndSaved) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  int address_page_controls = 0;
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_EQ(w.pages().size(), 4u);
+    EXPECT_FALSE(w.sheet_button_enabled("next"));
+    EXPECT_TRUE(w.type("Name:", "Warehouse"));
+    EXPECT_TRUE(w.press("Online"));
+
+    ASSERT_TRUE(w.press_sheet("next"));
+    address_page_controls = w.visible_controls();
+    EXPECT_FALSE(w.sheet_button_enabled("finish"));
+    EXPECT_TRUE(w.type_address("192.168.10.20"));
+    EXPECT_TRUE(w.press_sheet("finish"));
+  });
+  ASSERT_TRUE(window.context_menu("", "New/System...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_GE(address_page_controls, 8) << "the online page shows its radios and fields";
+  EXPECT_TRUE(contains(window.list_rows(), "Warehouse")) << ::testing::PrintToString(window.list_rows());
+  const std::string store = read(tessavo() + "/ZLT/systems.xml");
+  EXPECT_NE(store.find("<name>Warehouse</name>"), std::string::npos) << store;
+  EXPECT_NE(store.find("192.168.10.20"), std::string::npos) << store;
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// A sheet whose later tabs are made when chosen: every tab of Frame 1's Properties shows its
+// controls; Enter on a row runs its default command, and the toolbar's Properties follows the
+// row's menu.
+TEST_P(DesktopWindowTest, EveryTabOfASheetShowsItsControlsAndTheKeysFollowTheRowsMenu) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  ASSERT_TRUE(window.click_list_row("Offline system"));
+  window.press_enter();
+  EXPECT_EQ(window.title(), "My PABX systems - Offline system");
+  ASSERT_TRUE(window.double_click_list_row("Hardware"));
+  ASSERT_TRUE(window.click_list_row("Frame 1"));
+  EXPECT_TRUE(window.toolbar_enabled("Properties"));
+  std::vector<std::string> blank;
+  size_t pages = 0;
+  window.handle_modal([&](ModalWindow& w) {
+    pages = w.pages().size();
+    for (size_t i = 0; i < pages; ++i) {
+      ASSERT_TRUE(w.select_page(static_cast<int>(i)));
+      if (w.visible_controls() == 0) blank.push_back(w.pages()[i]);
+    }
+    EXPECT_FALSE(w.sheet_button_enabled("apply")) << "showing a page changes nothing";
+    EXPECT_TRUE(w.press_sheet("cancel"));
+  });
+  ASSERT_TRUE(window.toolbar("Properties"));
+  EXPECT_GE(pages, 2u);
+  EXPECT_TRUE(blank.empty()) << ::testing::PrintToString(blank);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// The system's list shows each folder's own icon, as the tree does, and no name is cut.
+TEST_P(DesktopWindowTest, TheSystemsRowsShowTheirFoldersIconsUncut) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  const std::string json = frames.frame_of(browser)->to_json();
+  const size_t from = json.find("\"row_icons\":[");
+  ASSERT_NE(from, std::string::npos);
+  const std::string icons = json.substr(from, json.find(']', from) - from);
+  std::set<std::string> distinct;
+  for (size_t at = icons.find('"', 13); at != std::string::npos; at = icons.find('"', icons.find('"', at + 1) + 1))
+    distinct.insert(icons.substr(at, icons.find('"', at + 1) - at));
+  EXPECT_GE(distinct.size(), 5u) << icons;
+  EXPECT_TRUE(window.cut_cells().empty()) << ::testing::PrintToString(window.cut_cells());
+}
+
+INSTANTIATE_TEST_SUITE_P(Release62, DesktopWindowTest, ::testing::Values(Release{6, 2}),
+                         [](const ::testing::TestParamInfo<Release>& info) {
+                           return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
+                         });
 
 // A system of a release that no service here serves says so in words when it is opened, once,
 // and lists nothing.
