@@ -269,9 +269,11 @@ bool FrameDriver::context_menu(const std::string& text, const std::string& entry
 
 std::vector<std::string> FrameDriver::menu_of(const std::string& text) {
   menu_peek_ = true;
+  enabled_menu_.clear();
+  default_entry_.clear();
   context_menu(text, std::string());
   menu_peek_ = false;
-  return last_menu_;
+  return enabled_menu_;
 }
 
 bool FrameDriver::menu_bar(const std::string& popup, const std::string& entry) {
@@ -489,9 +491,12 @@ void FrameDriver::watch() {
     // "New/System...": the entry of a sub-menu, opened on the way.
     const size_t slash = menu_entry_.find('/');
     const std::string first = menu_entry_.substr(0, slash);
+    if (!menu_entry_.empty() || menu_peek_) enabled_menu_.clear();
     for (QAction* a : menu->actions()) {
       if (a->isSeparator()) continue;
       last_menu_.push_back(plain(a->text()));
+      if (a->isEnabled()) enabled_menu_.push_back(plain(a->text()));
+      if (a->font().bold()) default_entry_ = plain(a->text());  // the default item is drawn bold
       if (menu_armed_ && plain(a->text()) == first && a->isEnabled()) chosen = a;
     }
     if (menu_armed_ && !menu_peek_ && chosen && slash != std::string::npos && chosen->menu()) {

@@ -94,8 +94,10 @@ class FrameDriver {
   // `entry` from the popup menu that opens. False when the row is missing, no menu opened, or
   // the menu had no such entry (it is then closed); the entries seen are in last_menu().
   bool context_menu(const std::string& text, const std::string& entry);
-  // The entries of the row's popup menu (right click), which is then closed unchosen.
+  // The enabled entries of the row's popup menu (right click), which is then closed unchosen.
   std::vector<std::string> menu_of(const std::string& text);
+  // The default (bold) entry of the menu menu_of looked at last; "" when it had none.
+  const std::string& default_entry() const { return default_entry_; }
   // Chooses `entry` of the menu bar's popup `popup` ("View", "Up One Level"); mnemonic marks
   // are ignored in both.
   bool menu_bar(const std::string& popup, const std::string& entry);
@@ -140,7 +142,8 @@ class FrameDriver {
     std::function<void(ModalWindow&)> script;
   };
   std::deque<Answer> answers_;
-  std::vector<std::string> last_menu_, modals_, unexpected_;
+  std::vector<std::string> last_menu_, enabled_menu_, modals_, unexpected_;
+  std::string default_entry_;
 };
 
 }  // namespace testing
