@@ -551,6 +551,12 @@ void FrameDriver::watch() {
     } else {
       for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
         if (b->isVisible() && b->isEnabled() && plain(b->text()) == want.button) press = b;
+      // A message box's standard answers whatever the language of their captions.
+      static const std::pair<const char*, QMessageBox::StandardButton> standard[] = {
+          {"Yes", QMessageBox::Yes}, {"No", QMessageBox::No}, {"OK", QMessageBox::Ok}, {"Cancel", QMessageBox::Cancel}};
+      if (auto* box = qobject_cast<QMessageBox*>(modal); box && !press)
+        for (const auto& [name, which] : standard)
+          if (want.button == name && box->button(which)) press = box->button(which);
       if (!press) unexpected_.push_back("no button " + want.button + " in " + seen);
     }
   }

@@ -435,8 +435,9 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   const std::string properties = "Eigenschaften";
 
   struct Table {
-    int folders = 0, sheets = 0, pages = 0, clean_oks = 0;
-    std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, known;
+    int folders = 0, sheets = 0, pages = 0, clean_oks = 0, made = 0, deleted = 0;
+    std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, known, news,
+        deletes;
   } table;
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
@@ -487,6 +488,88 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     if (!changed.empty()) table.writes.push_back(where + ":" + changed);
     else ++table.clean_oks;
   };
+  // The boxes met since `from`, each text once with the times it came, on one line.
+  auto boxes_since = [&](size_t from) {
+    std::vector<std::pair<std::string, int>> seen;
+    for (size_t i = from; i < window.unexpected().size(); ++i) {
+      std::string text = window.unexpected()[i];
+      std::replace(text.begin(), text.end(), '\n', ' ');
+      auto at = std::find_if(seen.begin(), seen.end(), [&](const auto& p) { return p.first == text; });
+      if (at == seen.end()) seen.push_back({text, 1});
+      else ++at->second;
+    }
+    std::string out;
+    for (const auto& [text, times] : seen) out += "; box: " + text + (times > 1 ? " (x" + std::to_string(times) + ")" : "");
+    return out;
+  };
+  // Every "Neu..." of the folder's background menu: a wizard through its pages with what they
+  // propose, to Finish; a sheet or dialog with OK. A new row must show afterwards.
+  auto sweep_new = [&](const std::vector<std::string>& path) {
+    for (const std::string& entry : window.menu_of("")) {
+      if (entry.rfind("Neu", 0) != 0 || entry.size() < 4 || entry.substr(entry.size() - 3) != "...") continue;
+      const std::string where = path_of(path) + " > " + entry;
+      const size_t rows_before = window.list_rows().size(), unexpected_before = window.unexpected().size();
+      std::string outcome;
+      window.handle_modal([&](ModalWindow& w) {
+        const bool wizard = w.sheet_button_enabled("next") || w.sheet_button_enabled("finish") ||
+                            w.sheet_button_enabled("back");
+        for (int page = 0; wizard && page < 12 && w.open(); ++page) {
+          ++table.pages;
+          if (w.visible_controls() == 0) table.blank_pages.push_back(where + " [" + w.title() + "] page " + std::to_string(page + 1));
+          if (w.sheet_button_enabled("finish")) {
+            w.press_sheet("finish");
+            outcome = w.open() ? "Finish refused" : "finished";
+            break;
+          }
+          const int at = w.current_page();
+          if (!w.press_sheet("next")) {
+            outcome = "stopped at page " + std::to_string(page + 1) + ": " + ::testing::PrintToString(w.visible_texts());
+            break;
+          }
+          if (w.open() && w.current_page() == at) {
+            outcome = "Next refused on page " + std::to_string(page + 1);
+            break;
+          }
+        }
+        if (!wizard && !w.press_sheet("ok")) w.press("OK");
+        if (!wizard) outcome = w.open() ? "OK refused" : "OK";
+        if (w.open()) {
+          if (!w.press_sheet("cancel")) w.press("Abbrechen");
+        }
+      });
+      window.context_menu("", entry);
+      window.forget_answers();
+      outcome += boxes_since(unexpected_before);
+      if (outcome == "finished" || outcome == "OK") {
+        ++table.made;
+        if (window.list_rows().size() <= rows_before) table.news.push_back(where + ": " + outcome + ", but no new row");
+      } else {
+        table.news.push_back(where + ": " + (outcome.empty() ? "nothing opened" : outcome));
+      }
+    }
+  };
+  // Delete once on a row that is no folder, answered Yes; the row must be gone, also after the
+  // folder is read again (F5).
+  auto sweep_delete = [&](const std::vector<std::string>& path, const std::vector<std::string>& subs) {
+    for (const std::string& row : window.list_rows()) {
+      if (contains(subs, row) || !contains(window.menu_of(row), "Löschen")) continue;
+      const std::string where = path_of(path) + " > " + row;
+      const auto rows_before = window.list_rows();
+      const size_t count = static_cast<size_t>(std::count(rows_before.begin(), rows_before.end(), row));
+      const size_t unexpected_before = window.unexpected().size();
+      window.answer_modal("Yes");
+      window.context_menu(row, "Löschen");
+      window.forget_answers();
+      window.press_key("F5");
+      const auto rows_after = window.list_rows();
+      const std::string outcome = boxes_since(unexpected_before);
+      if (static_cast<size_t>(std::count(rows_after.begin(), rows_after.end(), row)) < count && outcome.empty())
+        ++table.deleted;
+      else
+        table.deletes.push_back(where + ": " + (outcome.empty() ? "the row stayed" : outcome.substr(2)));
+      return;
+    }
+  };
   std::function<void(std::vector<std::string>&)> sweep = [&](std::vector<std::string>& path) {
     ++table.folders;
     const std::string here = window.title();
@@ -531,6 +614,12 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         return;
       }
     }
+    // New and Delete go through the same plug-ins in both releases: once, on 6.2, to keep the
+    // sweep quick.
+    if (GetParam().major >= 6) {
+      sweep_new(path);
+      sweep_delete(path, subs);
+    }
   };
   std::vector<std::string> path{systems.front()};
   sweep(path);
@@ -551,6 +640,9 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       } else {
         ++it;
       }
+  std::printf("| %-28s | %5d |\n| %-28s | %5d |\n", "made through New", table.made, "deleted (Yes)", table.deleted);
+  print("New not finished", table.news);
+  print("Delete not done", table.deletes);
   print("folders not opened", table.not_opened);
   print("rows whose default is no Open", table.defaults);
   print("blank pages", table.blank_pages);
