@@ -366,6 +366,15 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
         list->user_select(row);
     });
   });
+  // A width the user gives a column goes to the model's column, which the view keeps in its
+  // view state; the last column stretches with the window and keeps its own.
+  QObject::connect(d.list->header(), &QHeaderView::sectionResized, &d.window, [this](int column, int, int width) {
+    ui::ListControl* list = impl_->shown.list;
+    QHeaderView* header = impl_->list->header();
+    if (impl_->filling || !list || column < 0 || column >= list->column_count()) return;
+    if (header->stretchLastSection() && column == header->count() - 1) return;
+    list->column(column).width = width;
+  });
   // A click on the empty space below the rows selects nothing, as in the view's model.
   d.list->viewport()->installEventFilter(new ClickFilter(d.list, [this](const QPoint& at) {
     if (!impl_->list->itemAt(at)) impl_->list->clearSelection();

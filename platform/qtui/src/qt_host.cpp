@@ -300,6 +300,11 @@ class SheetView {
       title->setText(QString::fromStdString(page.header_title()));
     if (auto* subtitle = frame->findChild<QLabel*>(QStringLiteral("wizard-header-subtitle")))
       subtitle->setText(QString::fromStdString(page.header_subtitle()));
+    // No header text and no picture: no band.
+    const bool empty = page.header_title().empty() && page.header_subtitle().empty() &&
+                       !(page.sheet() && page.sheet()->header_picture());
+    for (const char* name : {"wizard-header", "wizard-header-line"})
+      if (auto* w = frame->findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(!empty);
   }
 
   ui::PropertySheet* sheet_;

@@ -304,9 +304,14 @@ QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page
   }
   col->addWidget(band);
   auto* line = new QFrame(frame);
+  line->setObjectName(QStringLiteral("wizard-header-line"));
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   col->addWidget(line);
+  // A page with no header text and a sheet without a header picture draw no band at all.
+  const bool empty = page.header_title().empty() && page.header_subtitle().empty() && !(sheet && sheet->header_picture());
+  band->setVisible(!empty);
+  line->setVisible(!empty);
   auto* body = new QHBoxLayout;
   body->setContentsMargins(12, 6, 12, 6);
   body->addWidget(page_root, 1);

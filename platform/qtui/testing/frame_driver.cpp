@@ -106,6 +106,18 @@ std::vector<std::string> FrameDriver::cut_cells() const {
   return out;
 }
 
+std::vector<int> FrameDriver::column_widths() const {
+  QTreeWidget* list = FrameAccess::list(*frame_);
+  std::vector<int> out;
+  for (int c = 0; c < list->columnCount(); ++c) out.push_back(list->columnWidth(c));
+  return out;
+}
+
+void FrameDriver::set_column_width(int column, int width) {
+  FrameAccess::list(*frame_)->header()->resizeSection(column, width);
+  settle();
+}
+
 bool FrameDriver::toolbar_enabled(const std::string& name) const {
   for (QToolBar* bar : FrameAccess::window(*frame_)->findChildren<QToolBar*>())
     for (QAction* a : bar->actions())

@@ -371,6 +371,25 @@ TEST_P(DesktopWindowTest, TheSystemsRowsShowTheirFoldersIconsUncut) {
   EXPECT_TRUE(window.cut_cells().empty()) << ::testing::PrintToString(window.cut_cells());
 }
 
+// A column width the user sets is kept: the folder opens with it again, and it is not widened
+// back.
+TEST_P(DesktopWindowTest, AColumnWidthTheUserSetsIsKeptForTheFolder) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  ASSERT_TRUE(window.double_click_list_row("Hardware"));
+  ASSERT_TRUE(window.double_click_list_row("Frame 1"));
+  ASSERT_GE(window.column_widths().size(), 3u);
+  window.set_column_width(1, 177);
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("Frame 1"));
+  ASSERT_GE(window.column_widths().size(), 3u);
+  EXPECT_EQ(window.column_widths()[1], 177);
+}
+
 INSTANTIATE_TEST_SUITE_P(Release62, DesktopWindowTest, ::testing::Values(Release{6, 2}),
                          [](const ::testing::TestParamInfo<Release>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);

@@ -70,6 +70,9 @@ class FrameDriver {
   // The list's cells drawn cut ("row/column: text") although the window has room right of
   // their column.
   std::vector<std::string> cut_cells() const;
+  // The list's column widths as drawn; set_column_width drags a column's edge to `width`.
+  std::vector<int> column_widths() const;
+  void set_column_width(int column, int width);
   // Whether the toolbar button with that name ("Properties", "Delete") is enabled; false when
   // there is none.
   bool toolbar_enabled(const std::string& name) const;
