@@ -288,16 +288,21 @@ INSTANTIATE_TEST_SUITE_P(Releases, DesktopRunTest, ::testing::Values(Release{6, 
 // The window as a person uses it on the desktop's own catalogue (release 6.2 only: the Qt layer
 // is the same for both).
 class DesktopWindowTest : public DesktopRunTest {};
+
+// The desktop's window on its root folder, as a person starts it.
+struct DesktopWindow {
+  zlt::BrowserApp app;
+  zlt::Frames frames{app};
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
+};
 using platform::qtui::testing::ModalWindow;
 
 // The new-system wizard of the root's background menu: its first page, then the page of an
 // online system (made when it is first shown) with its address; the system is listed and saved.
 TEST_P(DesktopWindowTest, ANewOnlineSystemIsAddedThroughTheWizardsSecondPageAndSaved) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
   int address_page_controls = 0;
   window.handle_modal([&](ModalWindow& w) {
     EXPECT_EQ(w.pages().size(), 4u);
@@ -324,11 +329,8 @@ TEST_P(DesktopWindowTest, ANewOnlineSystemIsAddedThroughTheWizardsSecondPageAndS
 // controls; Enter on a row runs its default command, and the toolbar's Properties follows the
 // row's menu.
 TEST_P(DesktopWindowTest, EveryTabOfASheetShowsItsControlsAndTheKeysFollowTheRowsMenu) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
   ASSERT_TRUE(window.click_list_row("Offline system"));
   window.press_enter();
   EXPECT_EQ(window.title(), "My PABX systems - Offline system");
@@ -354,13 +356,11 @@ TEST_P(DesktopWindowTest, EveryTabOfASheetShowsItsControlsAndTheKeysFollowTheRow
 
 // The system's list shows each folder's own icon, as the tree does, and no name is cut.
 TEST_P(DesktopWindowTest, TheSystemsRowsShowTheirFoldersIconsUncut) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  DesktopWindow desktop;
+  zlt::Browser* browser = desktop.browser;
+  auto& window = desktop.window;
   ASSERT_TRUE(window.double_click_list_row("Offline system"));
-  const std::string json = frames.frame_of(browser)->to_json();
+  const std::string json = desktop.frames.frame_of(browser)->to_json();
   const size_t from = json.find("\"row_icons\":[");
   ASSERT_NE(from, std::string::npos);
   const std::string icons = json.substr(from, json.find(']', from) - from);
@@ -371,14 +371,10 @@ TEST_P(DesktopWindowTest, TheSystemsRowsShowTheirFoldersIconsUncut) {
   EXPECT_TRUE(window.cut_cells().empty()) << ::testing::PrintToString(window.cut_cells());
 }
 
-// A column width the user sets is kept: the folder opens with it again, and it is not widened
-// back.
+// A column width the user sets is kept: the folder opens with it again.
 TEST_P(DesktopWindowTest, AColumnWidthTheUserSetsIsKeptForTheFolder) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
   ASSERT_TRUE(window.double_click_list_row("Offline system"));
   ASSERT_TRUE(window.double_click_list_row("Hardware"));
   ASSERT_TRUE(window.double_click_list_row("Frame 1"));
@@ -401,23 +397,6 @@ INSTANTIATE_TEST_SUITE_P(Release62, DesktopWindowTest, ::testing::Values(Release
 // without a change must write nothing and show no box. A table of what was met is printed.
 class DesktopSweepTest : public DesktopRunTest {};
 
-namespace {
-
-// The contents of every file below `folder`, by name.
-std::map<std::string, std::string> files_below(const std::string& folder) {
-  std::map<std::string, std::string> out;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
-    if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      out[entry.path().string()] = s.str();
-    }
-  return out;
-}
-
-}  // namespace
 
 // What the sweep meets on a new system that is no fault of the window: each names the sheet
 // and why, and is listed in the table instead of failing it. Remove an entry once its plug-in
@@ -443,11 +422,17 @@ const KnownFinding* known_finding(const std::string& where) {
 
 TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsItsControls) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  // The contents of every file below `folder`, by name.
+  auto files_below = [](const std::string& folder) {
+    std::map<std::string, std::string> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+      if (entry.is_regular_file()) out[entry.path().string()] = read(entry.path().string());
+    return out;
+  };
+  DesktopWindow desktop;
+  zlt::Browser* browser = desktop.browser;
+  auto& window = desktop.window;
   const auto systems = window.list_rows();
   ASSERT_FALSE(systems.empty());
   ASSERT_TRUE(window.double_click_list_row(systems.front()));
@@ -690,11 +675,8 @@ INSTANTIATE_TEST_SUITE_P(Releases, DesktopSweepTest, ::testing::Values(Release{6
 class DesktopNoServiceTest : public DesktopRunTest {};
 
 TEST_P(DesktopNoServiceTest, OpeningTheSystemSaysThatNoServiceServesItsRelease) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
   window.answer_modal("OK");
   ASSERT_TRUE(window.double_click_list_row("Offline system"));
   const Release r = GetParam();
