@@ -612,7 +612,11 @@ bool Browser::key(unsigned vk, unsigned mods) {
     msg.message = platform::ui::WM_KEYDOWN;
     msg.wParam = vk;
     msg.lParam = static_cast<shell::LPARAM>(mods);
-    if (view_->TranslateAccelerator(&msg) == S_OK) return true;
+    // Enter runs the row's default command as a double click does: what it explores opens here.
+    in_place_ = vk == platform::ui::VK_RETURN && mods == 0;
+    const bool done = view_->TranslateAccelerator(&msg) == S_OK;
+    in_place_ = false;
+    if (done) return true;
   }
   if (vk == platform::ui::VK_BACK && mods == 0) {
     command(kCmdUp);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/shell/drag_drop.h"
+#include "platform/shell/idlist.h"
 #include "platform/shell/toolbar.h"
 #include "platform/shell/desktop.h"
 #include "ui/host.h"
@@ -79,6 +80,7 @@ Frames::Frames(BrowserApp& app) : app_(app) {
     auto frame = std::move(it->second);
     frames_.erase(it);
     rows_.erase(b);
+    row_icons_.erase(b);
     qtui::Frame::dispose(std::move(frame));
   };
   // A window that shows another folder is drawn anew: the first folder of a window opened by
@@ -139,10 +141,36 @@ qtui::FrameContent Frames::content_of(Browser* b) {
         c.list = view->ctl(id).list.get();
         c.view = view;
         c.list_id = id;
+        c.row_icons = row_icons_of(b, *c.list);
         break;
       }
   c.status = b->status_text();
   return c;
+}
+
+std::vector<platform::ui::IconRef> Frames::row_icons_of(Browser* b, platform::ui::ListControl& list) {
+  RowIcons& known = row_icons_[b];
+  const LPCITEMIDLIST here = b->current();
+  const std::vector<uint8_t> folder(reinterpret_cast<const uint8_t*>(here),
+                                    reinterpret_cast<const uint8_t*>(here) + shell::idlist_size(here));
+  if (known.folder != folder) known = RowIcons{folder, {}};
+  std::vector<platform::ui::IconRef> out(static_cast<size_t>(list.count()));
+  shell::IShellFolder* parent = b->folder();
+  if (!parent) return out;
+  for (int r = 0; r < list.count(); ++r) {
+    const std::vector<uint8_t>& item = list.row(r).data;
+    if (!shell::pidl_check(item.data(), item.size())) continue;  // a row of another kind of view
+    auto [at, added] = known.by_item.try_emplace(item);
+    if (added) {
+      // Asked once per row and folder: a sub-folder shows the icon its tree row shows.
+      LPCITEMIDLIST child = reinterpret_cast<LPCITEMIDLIST>(item.data());
+      shell::ULONG attributes = shell::SFGAO_FOLDER;
+      if (platform::com::SUCCEEDED(parent->GetAttributesOf(1, &child, &attributes)) && (attributes & shell::SFGAO_FOLDER))
+        at->second = item_icons(parent, child).first;
+    }
+    out[static_cast<size_t>(r)] = at->second;
+  }
+  return out;
 }
 
 TreeNode* Frames::node_at(Browser* b, int row) {

@@ -175,10 +175,64 @@ void CShellListView::UpdateToolbarButtons() {
       can_delete = attributes & sh::SFGAO_CANDELETE;
       has_sheet = attributes & sh::SFGAO_HASPROPSHEET;
     }
+    // The buttons do what the rows' own menu does: where it names the verb, its entry decides.
+    const SelectionMenu menu = BuildSelectionMenu();
+    if (const auto entry = menu.find("delete")) can_delete = entry->enabled;
+    if (const auto entry = menu.find("properties")) has_sheet = entry->enabled;
   }
   LPARAM result = 0;
   browser_->SendControlMsg(sh::FCW_TOOLBAR, sh::TB_ENABLEBUTTON, kDeleteButton, can_delete, &result);
   browser_->SendControlMsg(sh::FCW_TOOLBAR, sh::TB_ENABLEBUTTON, kPropertiesButton, has_sheet, &result);
+}
+
+std::optional<CShellListView::SelectionMenu::Entry> CShellListView::SelectionMenu::find(std::string_view verb) const {
+  for (const Entry& e : entries)
+    if (e.verb == verb) return e;
+  return std::nullopt;
+}
+
+CShellListView::SelectionMenu CShellListView::BuildSelectionMenu() {
+  SelectionMenu out;
+  if (!folder_ || !browser_) return out;
+  std::vector<LPCITEMIDLIST> selected;
+  GetSelectedPidls(selected);
+  HWND owner = 0;
+  if (selected.empty() || FAILED(browser_->GetWindow(&owner))) return out;
+  SystemScope scope(system_.get());
+  if (FAILED(folder_->GetUIObjectOf(owner, static_cast<sh::ULONG>(selected.size()), selected.data(),
+                                    sh::IContextMenu::iid, nullptr, out.handler.put_void())) ||
+      !out.handler)
+    return out;
+  ui::Menu menu;
+  uint32_t flags = sh::CMF_NORMAL;
+  HWND tree = 0;
+  if (SUCCEEDED(browser_->GetControlWindow(sh::FCW_TREE, &tree)) && tree) flags |= sh::CMF_EXPLORE;
+  if (FAILED(out.handler->QueryContextMenu(menu, 0, kFolderFirst, 0x1FFF, flags))) return out;
+  for (size_t i = 0; i < menu.count(); ++i) {
+    const ui::MenuItem& m = menu.at(i);
+    if (m.separator || m.submenu || m.id < kFolderFirst) continue;
+    char verb[64] = "";
+    if (FAILED(out.handler->GetCommandString(m.id - kFolderFirst, sh::GCS_VERBA, nullptr, verb, sizeof verb))) continue;
+    verb[sizeof verb - 1] = '\0';
+    out.entries.push_back({verb, m.id - kFolderFirst, !m.grayed});
+  }
+  return out;
+}
+
+bool CShellListView::InvokeMenuVerb(const char* verb) {
+  SelectionMenu menu = BuildSelectionMenu();
+  const auto entry = menu.find(verb);
+  // A menu that does not name its verbs gets the verb's text, as the accelerators always did.
+  if (!entry) return InvokeVerb(verb);
+  if (!entry->enabled) return false;
+  SystemScope scope(system_.get());
+  sh::CMINVOKECOMMANDINFO info;
+  info.hwnd = window_ ? window_->handle() : 0;
+  info.lpVerb = sh::make_intresource(static_cast<uint16_t>(entry->offset));
+  info.nShow = 1;  // SW_SHOWNORMAL
+  menu.handler->InvokeCommand(&info);
+  UpdateToolbarButtons();
+  return true;
 }
 
 // ---- commands
@@ -202,16 +256,22 @@ void CShellListView::OnCommandMessage(WPARAM wparam, LPARAM lparam) {
       if (window_) window_->send_message(ui::WM_SETFOCUS);
       return;
     case ID_DELETE:
-      InvokeVerb("delete");
+      InvokeMenuVerb("delete");
       return;
     case ID_PROPERTIES:
-      InvokeVerb("properties");
+      InvokeMenuVerb("properties");
       return;
-    case ID_OPEN:
-      InvokeVerb("open");
+    case ID_OPEN: {
+      // Enter runs the rows' default (bold) command, as a double click does.
+      std::vector<LPCITEMIDLIST> selected;
+      if (GetSelectedPidls(selected) && !selected.empty()) {
+        SystemScope scope(system_.get());
+        DoContextMenu(nullptr, true);
+      }
       return;
+    }
     case ID_RENAME:
-      InvokeVerb("rename");
+      InvokeMenuVerb("rename");
       return;
     default:
       break;
@@ -239,9 +299,9 @@ void CShellListView::OnViewCommand(unsigned id) {
   if (resource >= ID_VIEW_LARGEICONS && resource <= ID_VIEW_DETAILS) {
     SetViewMode(resource);
   } else if (resource == ID_DELETE) {
-    InvokeVerb("delete");
+    InvokeMenuVerb("delete");
   } else if (resource == ID_PROPERTIES) {
-    InvokeVerb("properties");
+    InvokeMenuVerb("properties");
   } else if (resource == ID_UPDATE) {
     Refresh();
   } else if (resource == ID_PRINT) {

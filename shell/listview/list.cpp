@@ -255,6 +255,7 @@ bool CShellListView::RemoveItem(LPCITEMIDLIST absolute) {
     platform::trace(ListPaneTrace(), 1, "ListView_DeleteItem() failed");
     return false;
   }
+  UpdateToolbarButtons();  // the row may have been the selection
   return true;
 }
 

@@ -665,13 +665,10 @@ ui::IconRef row_icon(ui::ListControl& list, int row) {
   return icon;
 }
 
-namespace {
-
 // The list's columns and rows as the model holds them (texts the owner supplies are asked for),
 // with their check boxes, icons and the looks the owner's custom draw gives each cell; the
 // widget is rebuilt only when something differs.
-
-void sync_list(ui::ListControl& list, QTreeWidget* t) {
+bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::IconRef>* icons) {
   QStringList heads;
   for (int i = 0; i < list.column_count(); ++i) heads << QString::fromStdString(list.column(i).text);
   const int columns = std::max<int>(1, static_cast<int>(heads.size()));
@@ -699,7 +696,9 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
       row.looks.push_back(list.cell_look(r, col));
     }
     if (list.style.check_boxes) row.check = list.checked(r) ? 1 : 0;
-    row.icon = row_icon(list, r);
+    row.icon = icons && static_cast<size_t>(r) < icons->size() && (*icons)[static_cast<size_t>(r)].id != 0
+                   ? (*icons)[static_cast<size_t>(r)]
+                   : row_icon(list, r);
   }
   auto look_of = [](QTreeWidgetItem* it, int col) {
     ui::CellLook l;
@@ -756,7 +755,30 @@ void sync_list(ui::ListControl& list, QTreeWidget* t) {
   }
   const QSignalBlocker quiet(t->selectionModel());
   for (int r = 0; r < list.count(); ++r) t->topLevelItem(r)->setSelected((list.item_state(r) & ui::LVIS_SELECTED) != 0);
+  return !same;
 }
+
+void widen_columns(QTreeWidget* t, int room) {
+  if (t->isHeaderHidden()) return;
+  int x = 0;
+  for (int col = 0; col < t->columnCount(); ++col) {
+    const int now = t->columnWidth(col);
+    const QString head = t->headerItem()->text(col);
+    int need = t->header()->fontMetrics().horizontalAdvance(head) +
+               2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin) + (head.isEmpty() ? 0 : 8);
+    // The rows in view and a screen further: enough for what a person reads first, and quick
+    // on long lists.
+    QStyleOptionViewItem option;
+    option.initFrom(t);
+    const int rows = std::min(t->topLevelItemCount(), 200);
+    for (int r = 0; r < rows; ++r)
+      need = std::max(need, t->itemDelegate()->sizeHint(option, t->model()->index(r, col)).width() + 4);
+    if (need > now) t->setColumnWidth(col, std::min(need, std::max(now, room - x)));
+    x += t->columnWidth(col);
+  }
+}
+
+namespace {
 
 Qt::CheckState check_of(int state_image) {
   return state_image == 2 ? Qt::Checked : state_image == 3 ? Qt::PartiallyChecked : Qt::Unchecked;
@@ -921,7 +943,7 @@ void sync_form(ui::Window& window, Form& form) {
         static_cast<QLabel*>(w)->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(display_text(c->text).toHtmlEscaped()));
         break;
       case Kind::ListView:
-        if (c->list) sync_list(*window.find(id)->list, static_cast<QTreeWidget*>(w));
+        if (c->list) sync_list(*window.find(id)->list, static_cast<QTreeWidget*>(w), nullptr);
         break;
       case Kind::Grid:
         sync_grid_view(*c, w);

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QStyledItemDelegate>
+#include <QTreeWidget>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <vector>
 #include <string>
 
+#include "ui/list_control.h"
 #include "ui/resources.h"
 #include "ui/window.h"
 
@@ -72,6 +74,13 @@ bool popup_clipped(QWidget* popup);
 // page's title, subtitle and the sheet's header picture, or, for a page without a header, the
 // sheet's watermark beside it. Returns the frame, a child of `parent`.
 QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page_root);
+
+// Brings a report list's widget up to the model (`icons`, when given, names a row's icon in
+// place of its image, id 0: its image); true when the rows were made again.
+bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::IconRef>* icons);
+// Widens each column whose header or shown rows need more room than it has, no further than the
+// right edge of `room` pixels.
+void widen_columns(QTreeWidget* t, int room);
 
 // Whether the control's text needs more room than its widget has.
 bool text_clipped(const ui::Control& c, QWidget* w);

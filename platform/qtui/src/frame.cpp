@@ -197,6 +197,7 @@ struct Frame::Impl {
   QTreeWidget* tree = nullptr;
   QTreeWidget* list = nullptr;
   FrameContent shown;
+  ui::ListControl* list_shown = nullptr;  // the model list the widget's rows show
   bool filling = false;
   const ScreenshotHost* modals = nullptr;
 
@@ -283,33 +284,29 @@ struct Frame::Impl {
     QTreeWidgetItemIterator it(tree);
     for (index = 0; *it; ++it, ++index) (*it)->setExpanded(shown.tree[static_cast<size_t>(index)].expanded);
 
-    list->clear();
-    list->setColumnCount(0);
+    // The rows stay the same widgets while the list shows the same rows (a click's selection
+    // must not make them again under a double click that is under way).
     if (ui::ListControl* l = shown.list) {
       QStringList heads;
       for (int c = 0; c < l->column_count(); ++c) heads << QString::fromStdString(l->column(c).text);
-      list->setHeaderLabels(heads);
-      for (int c = 0; c < l->column_count(); ++c) list->setColumnWidth(c, l->column(c).width);
-      for (int r = 0; r < l->count(); ++r) {
-        auto* item = new QTreeWidgetItem(list);
-        // Each cell as the owner's custom draw has it: a rule, or its text in bold or italics.
-        for (int c = 0; c < l->column_count(); ++c) {
-          const ui::CellLook look = l->cell_look(r, c);
-          if (look.rule) {
-            item->setData(c, kRuleRole, true);
-            continue;
-          }
-          item->setText(c, QString::fromStdString(l->item_text(r, c)));
-          if (look.bold || look.italic) {
-            QFont f = list->font();
-            f.setBold(look.bold);
-            f.setItalic(look.italic);
-            item->setFont(c, f);
-          }
-        }
-        if (const QPixmap icon = icon_pixmap(row_icon(*l, r)); !icon.isNull()) item->setIcon(0, QIcon(icon));
-        if (l->item_state(r) & ui::LVIS_SELECTED) item->setSelected(true);
+      bool fresh = l != list_shown || list->columnCount() != std::max<int>(1, static_cast<int>(heads.size()));
+      for (int c = 0; !fresh && c < static_cast<int>(heads.size()); ++c) fresh = list->headerItem()->text(c) != heads[c];
+      list_shown = l;
+      if (fresh) {
+        list->clear();
+        list->setHeaderHidden(false);
+        list->setColumnCount(std::max<int>(1, static_cast<int>(heads.size())));
+        list->setHeaderLabels(heads);
+        for (int c = 0; c < l->column_count(); ++c) list->setColumnWidth(c, l->column(c).width);
       }
+      const bool rebuilt = sync_list(*l, list, &shown.row_icons);
+      // A column starts at the folder's width and is widened where a shown row would be cut.
+      if (fresh || rebuilt)
+        widen_columns(list, list->isVisible() ? list->viewport()->width() : window.width() * 3 / 4);
+    } else {
+      list_shown = nullptr;
+      list->clear();
+      list->setColumnCount(0);
     }
     window.statusBar()->showMessage(QString::fromStdString(shown.status));
     filling = false;
@@ -368,6 +365,15 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
       else if (row < list->count())
         list->user_select(row);
     });
+  });
+  // A width the user gives a column goes to the model's column, which the view keeps in its
+  // view state; the last column stretches with the window and keeps its own.
+  QObject::connect(d.list->header(), &QHeaderView::sectionResized, &d.window, [this](int column, int, int width) {
+    ui::ListControl* list = impl_->shown.list;
+    QHeaderView* header = impl_->list->header();
+    if (impl_->filling || !list || column < 0 || column >= list->column_count()) return;
+    if (header->stretchLastSection() && column == header->count() - 1) return;
+    list->column(column).width = width;
   });
   // A click on the empty space below the rows selects nothing, as in the view's model.
   d.list->viewport()->installEventFilter(new ClickFilter(d.list, [this](const QPoint& at) {
@@ -526,7 +532,11 @@ std::string Frame::to_json() {
     }
   out += "],\"row_icons\":[";
   if (c.list)
-    for (int r = 0; r < c.list->count(); ++r) out += std::string(r ? "," : "") + json_text(icon_name(row_icon(*c.list, r)));
+    for (int r = 0; r < c.list->count(); ++r) {
+      const auto at = static_cast<size_t>(r);
+      const ui::IconRef icon = at < c.row_icons.size() && c.row_icons[at].id != 0 ? c.row_icons[at] : row_icon(*c.list, r);
+      out += std::string(r ? "," : "") + json_text(icon_name(icon));
+    }
   // The look a row's first cell is drawn with ("bold", "italic", "rule" or "").
   out += "],\"row_marks\":[";
   if (c.list)

@@ -6,6 +6,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -163,10 +165,14 @@ class SheetView {
     else
       outer->addWidget(tabs_ = new QTabWidget(&dialog_));
     forms_.resize(static_cast<size_t>(sheet.page_count()));
+    built_.assign(static_cast<size_t>(sheet.page_count()), false);
     auto* box = new QDialogButtonBox(&dialog_);
     outer->addWidget(box);
     auto add = [&](ui::SheetButton which, const QString& text, QDialogButtonBox::ButtonRole role) {
       buttons_.push_back({which, box->addButton(text, role)});
+      // Named for tests, which find a button by its part whatever the language.
+      static const char* const names[] = {"sheet-ok", "sheet-apply", "sheet-cancel", "sheet-back", "sheet-next", "sheet-finish"};
+      buttons_.back().button->setObjectName(QString::fromLatin1(names[static_cast<int>(which)]));
     };
     if (sheet.wizard()) {
       add(ui::SheetButton::Back, QStringLiteral("< Back"), QDialogButtonBox::ActionRole);
@@ -178,12 +184,14 @@ class SheetView {
     add(ui::SheetButton::Cancel, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     if (!sheet.wizard()) add(ui::SheetButton::Apply, QStringLiteral("Apply"), QDialogButtonBox::ApplyRole);
 
-    const ActionRunner run = [this](const std::function<void()>& f) { this->run(f); };
+    // A page gets its controls when it is first shown; its widgets are made then (see after()).
+    // Until then its place holds the room its template needs, so that the sheet opens large
+    // enough for its largest page.
     for (int i = 0; i < sheet.page_count(); ++i) {
       ui::PropertyPage& page = sheet.page(i);
       auto* w = new QWidget;
-      const ui::ModuleResources* module = page.module().module ? page.module().module : ui::ModuleScope::current();
-      forms_[static_cast<size_t>(i)] = build_form(page, module, page.template_id(), w, run);
+      if (const QSize room = template_room(page); room.isValid()) w->setMinimumSize(room);
+      roots_.push_back(w);
       if (tabs_) tabs_->addTab(w, QString::fromStdString(page.caption()));
       if (stack_) stack_->addWidget(wrap_wizard_page(page, stack_, w));
     }
@@ -225,7 +233,20 @@ class SheetView {
     }
     ui::PropertySheet& sheet = *sheet_;
     syncing_ = true;
-    for (int i = 0; i < sheet.page_count(); ++i) sync_form(sheet.page(i), forms_[static_cast<size_t>(i)]);
+    for (int i = 0; i < sheet.page_count(); ++i) {
+      ui::PropertyPage& page = sheet.page(i);
+      const auto at = static_cast<size_t>(i);
+      if (!page.is_created()) continue;
+      if (!built_[at]) {
+        // First shown: the page's own controls, as its window has them now; kept from here on.
+        const ActionRunner run = [this](const std::function<void()>& f) { this->run(f); };
+        forms_[at] = build_form(page, module_of(page), page.template_id(), roots_[at], run);
+        built_[at] = true;
+      } else {
+        sync_form(page, forms_[at]);
+      }
+      if (stack_) update_header(page, stack_->widget(i));
+    }
     if (tabs_) tabs_->setCurrentIndex(sheet.active_index());
     if (stack_) stack_->setCurrentIndex(sheet.active_index());
     const unsigned wiz = sheet.wizard_buttons();
@@ -253,10 +274,45 @@ class SheetView {
     if (sheet.ended() && !sheet.modeless()) dialog_.done(sheet.end_code());
   }
 
+  static const ui::ModuleResources* module_of(ui::PropertyPage& page) {
+    return page.module().module ? page.module().module : ui::ModuleScope::current();
+  }
+
+  // The room a page's template needs, measured on a window of the template's controls drawn
+  // once out of sight (the page itself has no controls before it is first shown).
+  static QSize template_room(ui::PropertyPage& page) {
+    if (page.is_created() || page.template_id() == 0) return {};
+    const ui::ModuleResources* module = module_of(page);
+    if (!module || !module->find_dialog(page.template_id())) return {};
+    ui::Window probe("#32770");
+    if (!build_from_template(probe, page.module(), page.template_id())) return {};
+    QWidget root;
+    Form form = build_form(probe, module, page.template_id(), &root, ActionRunner{});
+    if (form.absolute) return root.size();
+    root.ensurePolished();
+    return root.layout() ? root.layout()->sizeHint() : root.sizeHint();
+  }
+
+  // The wizard band shows the header the page has now (pages set it as they are shown).
+  static void update_header(ui::PropertyPage& page, QWidget* frame) {
+    if (!frame) return;
+    if (auto* title = frame->findChild<QLabel*>(QStringLiteral("wizard-header-title")))
+      title->setText(QString::fromStdString(page.header_title()));
+    if (auto* subtitle = frame->findChild<QLabel*>(QStringLiteral("wizard-header-subtitle")))
+      subtitle->setText(QString::fromStdString(page.header_subtitle()));
+    // No header text and no picture: no band.
+    const bool empty = page.header_title().empty() && page.header_subtitle().empty() &&
+                       !(page.sheet() && page.sheet()->header_picture());
+    for (const char* name : {"wizard-header", "wizard-header-line"})
+      if (auto* w = frame->findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(!empty);
+  }
+
   ui::PropertySheet* sheet_;
   ModelDialog dialog_;
   QTabWidget* tabs_ = nullptr;
   QStackedWidget* stack_ = nullptr;
+  std::vector<QWidget*> roots_;  // each page's place
+  std::vector<bool> built_;      // whether the page's widgets exist
   std::vector<Form> forms_;
   std::vector<Btn> buttons_;
   bool syncing_ = false;

@@ -285,10 +285,12 @@ QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page
   auto* band_row = new QHBoxLayout(band);
   auto* texts = new QVBoxLayout;
   auto* title = new QLabel(QString::fromStdString(page.header_title()), band);
+  title->setObjectName(QStringLiteral("wizard-header-title"));
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
   auto* subtitle = new QLabel(QString::fromStdString(page.header_subtitle()), band);
+  subtitle->setObjectName(QStringLiteral("wizard-header-subtitle"));
   subtitle->setWordWrap(true);
   subtitle->setContentsMargins(16, 0, 0, 0);
   texts->addWidget(title);
@@ -302,9 +304,14 @@ QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page
   }
   col->addWidget(band);
   auto* line = new QFrame(frame);
+  line->setObjectName(QStringLiteral("wizard-header-line"));
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   col->addWidget(line);
+  // A page with no header text and a sheet without a header picture draw no band at all.
+  const bool empty = page.header_title().empty() && page.header_subtitle().empty() && !(sheet && sheet->header_picture());
+  band->setVisible(!empty);
+  line->setVisible(!empty);
   auto* body = new QHBoxLayout;
   body->setContentsMargins(12, 6, 12, 6);
   body->addWidget(page_root, 1);

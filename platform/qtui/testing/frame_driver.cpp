@@ -2,12 +2,24 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QWindow>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QHeaderView>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -76,6 +88,54 @@ std::vector<std::string> FrameDriver::tree_rows() const {
   return out;
 }
 
+std::vector<std::string> FrameDriver::cut_cells() const {
+  QTreeWidget* list = FrameAccess::list(*frame_);
+  std::vector<std::string> out;
+  const int room = list->viewport()->width();
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  for (int c = 0; c < list->columnCount(); ++c) {
+    const int right = list->header()->sectionViewportPosition(c) + list->columnWidth(c);
+    if (right >= room) continue;  // the column reaches the window's edge
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+      const QModelIndex index = list->model()->index(r, c);
+      if (list->itemDelegate()->sizeHint(option, index).width() > list->columnWidth(c))
+        out.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + list->topLevelItem(r)->text(c).toStdString());
+    }
+  }
+  return out;
+}
+
+std::vector<int> FrameDriver::column_widths() const {
+  QTreeWidget* list = FrameAccess::list(*frame_);
+  std::vector<int> out;
+  for (int c = 0; c < list->columnCount(); ++c) out.push_back(list->columnWidth(c));
+  return out;
+}
+
+void FrameDriver::set_column_width(int column, int width) {
+  FrameAccess::list(*frame_)->header()->resizeSection(column, width);
+  settle();
+}
+
+bool FrameDriver::toolbar_enabled(const std::string& name) const {
+  for (QToolBar* bar : FrameAccess::window(*frame_)->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (plain(a->text()) == name) return a->isEnabled();
+  return false;
+}
+
+bool FrameDriver::toolbar(const std::string& name) {
+  for (QToolBar* bar : FrameAccess::window(*frame_)->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (plain(a->text()) == name && a->isEnabled()) {
+        a->trigger();
+        settle();
+        return true;
+      }
+  return false;
+}
+
 std::string FrameDriver::tree_current() const {
   QTreeWidgetItem* item = FrameAccess::tree(*frame_)->currentItem();
   return item ? item->text(0).toStdString() : std::string();
@@ -91,14 +151,43 @@ bool FrameDriver::click_list_row(const std::string& text) {
   return true;
 }
 
+namespace {
+
+// The timestamps of the pointer events this driver delivers itself, far from QTest's own.
+unsigned long next_stamp() {
+  static unsigned long stamp = 100000000;
+  return stamp += 10000;
+}
+
+}  // namespace
+
 bool FrameDriver::double_click_list_row(const std::string& text) {
   QTreeWidget* list = FrameAccess::list(*frame_);
   QTreeWidgetItem* item = list_item(list, text);
   if (!item) return false;
   list->setFocus();
+  // As an X server delivers it: press and release, the event loop runs (the first click's
+  // selection is handled and drawn), and 80 ms after the first the second press, which the
+  // window system turns into a double click, and its release.
   const QPoint at = middle_of(list, item);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  QWindow* window = list->window()->windowHandle();
+  const QPointF local = list->viewport()->mapTo(list->window(), at);
+  const QPointF global = list->viewport()->mapToGlobal(at);
+  const unsigned long t = next_stamp();
+  auto send = [&](QEvent::Type type, Qt::MouseButtons state, unsigned long stamp) {
+    qt_handleMouseEvent(window, local, global, state, Qt::LeftButton, type, Qt::NoModifier, static_cast<int>(stamp));
+    QApplication::processEvents();
+  };
+  // What the clicks cause may open modal windows while the events run.
+  watching([&] {
+    send(QEvent::MouseButtonPress, Qt::LeftButton, t);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, t + 20);
+  });
+  settle();
+  watching([&] {
+    send(QEvent::MouseButtonPress, Qt::LeftButton, t + 80);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, t + 100);
+  });
   settle();
   return true;
 }
@@ -190,6 +279,15 @@ bool FrameDriver::context_menu(const std::string& text, const std::string& entry
   return done;
 }
 
+std::vector<std::string> FrameDriver::menu_of(const std::string& text) {
+  menu_peek_ = true;
+  enabled_menu_.clear();
+  default_entry_.clear();
+  context_menu(text, std::string());
+  menu_peek_ = false;
+  return enabled_menu_;
+}
+
 bool FrameDriver::menu_bar(const std::string& popup, const std::string& entry) {
   QMenuBar* bar = FrameAccess::window(*frame_)->menuBar();
   for (QAction* top : bar->actions()) {
@@ -223,19 +321,175 @@ bool FrameDriver::close_window(const std::string& title) {
   return false;
 }
 
-void FrameDriver::answer_modal(const std::string& button) { answers_.push_back(button); }
+void FrameDriver::answer_modal(const std::string& button) { answers_.push_back({button, {}}); }
+
+void FrameDriver::handle_modal(std::function<void(ModalWindow&)> script) { answers_.push_back({{}, std::move(script)}); }
+
+// ---- ModalWindow
+
+namespace {
+
+QWidget* current_page_of(QWidget* modal) {
+  if (auto* tabs = modal->findChild<QTabWidget*>()) return tabs->currentWidget();
+  if (auto* stack = modal->findChild<QStackedWidget*>()) return stack->currentWidget();
+  return modal;
+}
+
+bool shown(QWidget* w, QWidget* top) { return w->isVisibleTo(top) && w->width() > 0 && w->height() > 0; }
+
+QAbstractButton* button_of(QWidget* modal, const std::string& caption) {
+  for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+    if (b->isVisible() && plain(b->text()) == caption) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string ModalWindow::title() const { return static_cast<QWidget*>(widget_)->windowTitle().toStdString(); }
+
+std::vector<std::string> ModalWindow::pages() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  std::vector<std::string> out;
+  if (auto* tabs = modal->findChild<QTabWidget*>()) {
+    for (int i = 0; i < tabs->count(); ++i) out.push_back(plain(tabs->tabText(i)));
+  } else if (auto* stack = modal->findChild<QStackedWidget*>()) {
+    out.resize(static_cast<size_t>(stack->count()));
+  }
+  return out;
+}
+
+int ModalWindow::current_page() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  if (auto* tabs = modal->findChild<QTabWidget*>()) return tabs->currentIndex();
+  if (auto* stack = modal->findChild<QStackedWidget*>()) return stack->currentIndex();
+  return -1;
+}
+
+bool ModalWindow::select_page(int index) {
+  auto* tabs = static_cast<QWidget*>(widget_)->findChild<QTabWidget*>();
+  if (!tabs || index < 0 || index >= tabs->count()) return false;
+  QTabBar* bar = tabs->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+  QApplication::processEvents();
+  return true;
+}
+
+int ModalWindow::visible_controls() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  QWidget* page = current_page_of(modal);
+  QApplication::processEvents();  // widgets made for a page just shown are laid out
+  int n = 0;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                         qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                         qobject_cast<QAbstractSpinBox*>(w);
+    // The wizard's own band (title, subtitle, pictures) is not the page's.
+    if (control && !w->objectName().startsWith(QStringLiteral("wizard-")) && shown(w, modal)) ++n;
+  }
+  return n;
+}
+
+std::vector<std::string> ModalWindow::visible_texts() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  std::vector<std::string> out;
+  for (QWidget* w : current_page_of(modal)->findChildren<QWidget*>()) {
+    if (!shown(w, modal) || w->objectName().startsWith(QStringLiteral("wizard-"))) continue;
+    if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) out.push_back(plain(l->text()));
+    if (auto* b = qobject_cast<QCheckBox*>(w)) out.push_back(plain(b->text()));
+    if (auto* b = qobject_cast<QRadioButton*>(w)) out.push_back(plain(b->text()));
+  }
+  return out;
+}
+
+bool ModalWindow::press(const std::string& button) {
+  QAbstractButton* b = button_of(static_cast<QWidget*>(widget_), button);
+  if (!b || !b->isEnabled()) return false;
+  b->click();
+  QApplication::processEvents();
+  return true;
+}
+
+bool ModalWindow::button_enabled(const std::string& button) const {
+  QAbstractButton* b = button_of(static_cast<QWidget*>(widget_), button);
+  return b && b->isEnabled();
+}
+
+bool ModalWindow::type(const std::string& label, const std::string& text) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  QWidget* page = current_page_of(modal);
+  QLineEdit* edit = nullptr;
+  for (QLabel* l : page->findChildren<QLabel*>())
+    if (!label.empty() && shown(l, modal) && plain(l->text()) == label)
+      if (auto* e = qobject_cast<QLineEdit*>(l->buddy())) edit = e;
+  if (label.empty())
+    for (QLineEdit* e : page->findChildren<QLineEdit*>())
+      if (!edit && shown(e, modal) && e->isEnabled() && !e->isReadOnly() && e->text().isEmpty()) edit = e;
+  if (!edit) return false;
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QString::fromStdString(text));
+  QApplication::processEvents();
+  return true;
+}
+
+namespace {
+
+QAbstractButton* sheet_button(QWidget* modal, const std::string& which) {
+  auto* b = modal->findChild<QAbstractButton*>(QString::fromStdString("sheet-" + which));
+  return b && b->isVisible() ? b : nullptr;
+}
+
+}  // namespace
+
+bool ModalWindow::press_sheet(const std::string& which) {
+  QAbstractButton* b = sheet_button(static_cast<QWidget*>(widget_), which);
+  if (!b || !b->isEnabled()) return false;
+  b->click();
+  QApplication::processEvents();
+  return true;
+}
+
+bool ModalWindow::sheet_button_enabled(const std::string& which) const {
+  QAbstractButton* b = sheet_button(static_cast<QWidget*>(widget_), which);
+  return b && b->isEnabled();
+}
+
+bool ModalWindow::type_address(const std::string& dotted) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  std::vector<QLineEdit*> fields;
+  for (QLineEdit* e : current_page_of(modal)->findChildren<QLineEdit*>())
+    if (shown(e, modal) && e->maxLength() == 3 && qobject_cast<const QIntValidator*>(e->validator())) fields.push_back(e);
+  const QStringList parts = QString::fromStdString(dotted).split(QLatin1Char('.'));
+  if (fields.size() < 4 || parts.size() != 4) return false;
+  for (int i = 0; i < 4; ++i) {
+    QLineEdit* f = fields[static_cast<size_t>(i)];
+    f->setFocus();
+    f->selectAll();
+    QTest::keyClicks(f, parts[i]);
+  }
+  QApplication::processEvents();
+  return true;
+}
+
+bool ModalWindow::open() const { return static_cast<QWidget*>(widget_)->isVisible(); }
 
 void FrameDriver::settle() {
+  watching([] {
+    for (int round = 0; round < 4; ++round) {
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  });
+}
+
+void FrameDriver::watching(const std::function<void()>& f) {
   // Modal windows and menus run nested event loops inside the frame's handlers; the watcher
   // answers them from there.
   QTimer watcher;
   watcher.setInterval(1);
   QObject::connect(&watcher, &QTimer::timeout, [this] { watch(); });
   watcher.start();
-  for (int round = 0; round < 4; ++round) {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  f();
   watcher.stop();
 }
 
@@ -246,12 +500,30 @@ void FrameDriver::watch() {
   if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
     last_menu_.clear();
     QAction* chosen = nullptr;
+    // "New/System...": the entry of a sub-menu, opened on the way.
+    const size_t slash = menu_entry_.find('/');
+    const std::string first = menu_entry_.substr(0, slash);
+    if (!menu_entry_.empty() || menu_peek_) enabled_menu_.clear();
     for (QAction* a : menu->actions()) {
       if (a->isSeparator()) continue;
       last_menu_.push_back(plain(a->text()));
-      if (menu_armed_ && plain(a->text()) == menu_entry_ && a->isEnabled()) chosen = a;
+      if (a->isEnabled()) enabled_menu_.push_back(plain(a->text()));
+      if (a->font().bold()) default_entry_ = plain(a->text());  // the default item is drawn bold
+      if (menu_armed_ && plain(a->text()) == first && a->isEnabled()) chosen = a;
     }
-    if (!menu_armed_) {
+    if (menu_armed_ && !menu_peek_ && chosen && slash != std::string::npos && chosen->menu()) {
+      menu_entry_ = menu_entry_.substr(slash + 1);
+      answering = menu;
+      QTimer::singleShot(0, menu, [menu, chosen] {
+        answering = nullptr;
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Right);
+      });
+      return;
+    }
+    if (menu_peek_) {
+      chosen = nullptr;
+    } else if (!menu_armed_) {
       unexpected_.push_back("popup menu nobody chose from");
     } else if (!chosen) {
       unexpected_.push_back("no enabled entry " + menu_entry_ + " in the popup menu");
@@ -270,28 +542,54 @@ void FrameDriver::watch() {
     });
     return;
   }
+  // A modal a test's script runs in is the script's; only those it opens in turn are answered.
+  static std::vector<QPointer<QWidget>> scripted;
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible()) return;
+  for (const auto& s : scripted)
+    if (s == modal) return;
   std::string seen = modal->windowTitle().toStdString();
   if (auto* box = qobject_cast<QMessageBox*>(modal)) seen += ": " + box->text().toStdString();
   modals_.push_back(seen);
   QAbstractButton* press = nullptr;
+  std::function<void(ModalWindow&)> script;
   if (answers_.empty()) {
     unexpected_.push_back(seen);
   } else {
-    const std::string want = answers_.front();
+    Answer want = std::move(answers_.front());
     answers_.pop_front();
-    for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
-      if (b->isVisible() && b->isEnabled() && plain(b->text()) == want) press = b;
-    if (!press) unexpected_.push_back("no button " + want + " in " + seen);
+    if (want.script) {
+      script = std::move(want.script);
+    } else {
+      for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && plain(b->text()) == want.button) press = b;
+      // A message box's standard answers whatever the language of their captions.
+      static const std::pair<const char*, QMessageBox::StandardButton> standard[] = {
+          {"Yes", QMessageBox::Yes}, {"No", QMessageBox::No}, {"OK", QMessageBox::Ok}, {"Cancel", QMessageBox::Cancel}};
+      if (auto* box = qobject_cast<QMessageBox*>(modal); box && !press)
+        for (const auto& [name, which] : standard)
+          if (want.button == name && box->button(which)) press = box->button(which);
+      if (!press) unexpected_.push_back("no button " + want.button + " in " + seen);
+    }
   }
   answering = modal;
-  QTimer::singleShot(0, modal, [modal, press] {
+  QPointer<QWidget> alive(modal);
+  QTimer::singleShot(0, modal, [this, alive, press, script, seen, &scripted = scripted] {
     answering = nullptr;
-    if (press)
+    if (script) {
+      ModalWindow window(alive.data());
+      scripted.push_back(alive);
+      script(window);
+      scripted.pop_back();
+      if (alive && alive->isVisible()) {
+        unexpected_.push_back("left open: " + seen);
+        alive->close();
+      }
+    } else if (press) {
       press->click();
-    else
-      modal->close();
+    } else if (alive) {
+      alive->close();
+    }
   });
 }
 

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -415,6 +417,54 @@ TEST_F(QtUi, HostRunsSheetsThroughTheirButtons) {
     });
     press_later(QStringLiteral("Finish"));
     EXPECT_EQ(wizard.do_modal(), ui::ID_WIZFINISH);
+  }
+}
+
+// A page gets its controls when it is first shown: the second page of a wizard and the second
+// tab of a sheet are drawn with their widgets once Next or the tab shows them; a page without
+// header texts draws no band.
+TEST_F(QtUi, LaterPagesAreDrawnWhenTheyAreFirstShown) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(qtshot_resources());
+  auto edits_on_page = [](QWidget* page) {
+    int n = 0;
+    for (QLineEdit* e : page->findChildren<QLineEdit*>()) n += e->isVisibleTo(page->window()) ? 1 : 0;
+    return n;
+  };
+  {
+    ui::PropertySheet wizard("Setup", true);
+    for (int i = 0; i < 2; ++i) wizard.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
+    wizard.set_wizard_buttons(ui::PSWIZB_NEXT);
+    int edits = -1;
+    bool band = true;
+    QTimer::singleShot(0, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      ASSERT_NE(w, nullptr);
+      w->findChild<QPushButton*>(QStringLiteral("sheet-next"))->click();
+      QWidget* page = w->findChild<QStackedWidget*>()->currentWidget();
+      edits = edits_on_page(page);
+      band = page->findChild<QWidget*>(QStringLiteral("wizard-header"))->isVisibleTo(w);
+      w->findChild<QPushButton*>(QStringLiteral("sheet-cancel"))->click();
+    });
+    EXPECT_EQ(wizard.do_modal(), ui::IDCANCEL);
+    EXPECT_EQ(edits, 1) << "page 2's edit";
+    EXPECT_FALSE(band);
+  }
+  {
+    ui::PropertySheet sheet("Options");
+    for (int i = 0; i < 2; ++i) sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
+    int edits = -1;
+    QTimer::singleShot(0, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      ASSERT_NE(w, nullptr);
+      auto* tabs = w->findChild<QTabWidget*>();
+      tabs->setCurrentIndex(1);
+      edits = edits_on_page(tabs->currentWidget());
+      w->findChild<QPushButton*>(QStringLiteral("sheet-cancel"))->click();
+    });
+    EXPECT_EQ(sheet.do_modal(), ui::IDCANCEL);
+    EXPECT_EQ(edits, 1) << "tab 2's edit";
   }
 }
 

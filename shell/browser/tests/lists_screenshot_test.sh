@@ -36,7 +36,7 @@ rm -f "$groups" "$groups.json"
 "$browser" --root "$root" --open "Head office (offline)" --open Groups --screenshot "$groups"
 test -s "$groups"
 check "$groups.json" '"rows":[["Teams",' '["Tenant/division separation",' \
-  '"row_icons":["group_folder.png","group_folder.png"]' '"text":"Groups","selected":true,"icon":"group_folder.png"'
+  '"row_icons":["team_folder.png","tenant_folder.png"]' '"text":"Groups","selected":true,"icon":"group_folder.png"'
 
 features="$out/zltbrowser-system-features.png"
 rm -f "$features" "$features.json"

@@ -173,13 +173,41 @@ TEST_F(CommandsTest, AcceleratorsRunVerbsOnTheSelection) {
   EXPECT_EQ(key(ui::VK_RETURN, 0), S_OK);
   EXPECT_EQ(key(ui::VK_RETURN, ui::FALT), S_OK);
   EXPECT_EQ(key(ui::VK_F2, 0), S_OK);
-  EXPECT_EQ(folder_->menu->verbs, (std::vector<std::string>{"open", "properties", "rename"}));
+  // Enter runs the default command of the row's menu; the menu names no verbs, so the others
+  // go by their text.
+  EXPECT_EQ(folder_->menu->verbs, (std::vector<std::string>{"#0", "properties", "rename"}));
   EXPECT_EQ(key('A', ui::FCONTROL), S_OK);
   std::vector<sh::LPCITEMIDLIST> selected;
   view->GetSelectedPidls(selected);
   EXPECT_EQ(selected.size(), 3u);
   EXPECT_EQ(browser_->activations, 1);  // the focus went to the list, which told the browser
   EXPECT_EQ(key('Q', 0), com::S_FALSE);
+  view->DestroyViewWindow();
+}
+
+// Where the row's menu names its verbs, Delete (the key, with or without Shift, and the
+// toolbar) runs that entry and is off while it is greyed.
+TEST_F(CommandsTest, DeleteFollowsTheEntryOfTheRowsMenu) {
+  auto view = open(folder_.get(), browser_.get());
+  auto key = [&](unsigned vk, unsigned mods) {
+    sh::MSG msg{view->view_window()->handle(), ui::WM_KEYDOWN, vk, static_cast<sh::LPARAM>(mods)};
+    return view->TranslateAccelerator(&msg);
+  };
+  folder_->menu->named_verbs = true;
+  view->list()->user_select(1);
+  EXPECT_EQ(browser_->enabled.back(), (std::pair<int, bool>{frvlistpane::kPropertiesButton, false}));
+  EXPECT_EQ(browser_->enabled[browser_->enabled.size() - 2], (std::pair<int, bool>{frvlistpane::kDeleteButton, true}));
+  EXPECT_EQ(key(ui::VK_DELETE, 0), S_OK);
+  EXPECT_EQ(key(ui::VK_DELETE, ui::FSHIFT), S_OK);
+  command(*view.get(), frvlistpane::kDeleteButton);
+  EXPECT_EQ(folder_->menu->verbs, (std::vector<std::string>{"#1", "#1", "#1"}));
+
+  folder_->menu->delete_grayed = true;
+  view->list()->user_select(0);
+  EXPECT_EQ(browser_->enabled[browser_->enabled.size() - 2], (std::pair<int, bool>{frvlistpane::kDeleteButton, false}));
+  EXPECT_EQ(key(ui::VK_DELETE, 0), S_OK);
+  command(*view.get(), frvlistpane::kDeleteButton);
+  EXPECT_EQ(folder_->menu->verbs.size(), 3u) << "a greyed entry runs nothing";
   view->DestroyViewWindow();
 }
 

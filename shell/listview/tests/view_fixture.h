@@ -3,6 +3,7 @@
 // manager and connection manager that closing the last view talks to.
 #pragma once
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -91,6 +92,7 @@ class FakeMenu : public com::ComObject<FakeMenu, sh::IContextMenu> {
     this->flags.push_back(flags);
     menu.insert(index, ui::MenuItem::command(first, "&Open"));
     menu.insert(index + 1, ui::MenuItem::command(first + 1, "&Delete"));
+    menu.at(index + 1).grayed = delete_grayed;
     menu.set_default(first);
     return 2;
   }
@@ -99,7 +101,13 @@ class FakeMenu : public com::ComObject<FakeMenu, sh::IContextMenu> {
                                                      : std::string(info->lpVerb));
     return S_OK;
   }
-  HRESULT GetCommandString(uintptr_t, uint32_t, uint32_t*, char*, uint32_t) override { return com::E_NOTIMPL; }
+  HRESULT GetCommandString(uintptr_t offset, uint32_t type, uint32_t*, char* name, uint32_t size) override {
+    if (!named_verbs || type != sh::GCS_VERBA || offset > 1 || size < 8) return com::E_NOTIMPL;
+    std::snprintf(name, size, "%s", offset == 0 ? "open" : "delete");
+    return S_OK;
+  }
+  bool named_verbs = false;   // GetCommandString names "open" and "delete"
+  bool delete_grayed = false;
   std::vector<std::string> verbs;
   std::vector<uint32_t> flags;
 };

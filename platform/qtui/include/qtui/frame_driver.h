@@ -11,6 +11,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,41 @@ namespace platform::qtui {
 class Frame;
 
 namespace testing {
+
+// A modal window (dialog, sheet or wizard of the drawing host, message box) while a test's script
+// runs inside it; see FrameDriver::handle_modal.
+class ModalWindow {
+ public:
+  explicit ModalWindow(void* widget) : widget_(widget) {}
+  std::string title() const;
+  // The pages of a sheet (tab captions) or wizard (their count, captions empty); none for a dialog.
+  std::vector<std::string> pages() const;
+  int current_page() const;
+  // Chooses the tab of page `index` as a person clicks it; false when there is none.
+  bool select_page(int index);
+  // The visible controls of the current page (of the dialog when it has none): labels, fields,
+  // buttons and lists that are shown with a size.
+  int visible_controls() const;
+  // Texts of the visible labels, check boxes and radio buttons of the current page.
+  std::vector<std::string> visible_texts() const;
+  // Clicks the enabled, visible button with that caption (mnemonics ignored); false when none.
+  bool press(const std::string& button);
+  bool button_enabled(const std::string& button) const;
+  // A sheet's or wizard's own button, whatever its caption: "ok", "apply", "cancel", "back",
+  // "next" or "finish".
+  bool press_sheet(const std::string& which);
+  bool sheet_button_enabled(const std::string& which) const;
+  // Types a dotted address into the first visible address control of the current page.
+  bool type_address(const std::string& dotted);
+  // Types `text` into the input beside the label `label` of the current page (its buddy), or,
+  // with an empty label, into its first visible empty line edit; false when there is none.
+  bool type(const std::string& label, const std::string& text);
+  // Whether the window is still open.
+  bool open() const;
+
+ private:
+  void* widget_;  // the QWidget of the modal window
+};
 
 class FrameDriver {
  public:
@@ -31,6 +67,17 @@ class FrameDriver {
   std::vector<std::string> list_rows() const;
   // The tree's rows in pre-order, each indented by two spaces per level ("Desktop", "  ZLT").
   std::vector<std::string> tree_rows() const;
+  // The list's cells drawn cut ("row/column: text") although the window has room right of
+  // their column.
+  std::vector<std::string> cut_cells() const;
+  // The list's column widths as drawn; set_column_width drags a column's edge to `width`.
+  std::vector<int> column_widths() const;
+  void set_column_width(int column, int width);
+  // Whether the toolbar button with that name ("Properties", "Delete") is enabled; false when
+  // there is none.
+  bool toolbar_enabled(const std::string& name) const;
+  // Clicks the toolbar button; false when it is missing or greyed.
+  bool toolbar(const std::string& name);
   // The text of the tree's current (selected) row; "" when none.
   std::string tree_current() const;
 
@@ -50,6 +97,10 @@ class FrameDriver {
   // `entry` from the popup menu that opens. False when the row is missing, no menu opened, or
   // the menu had no such entry (it is then closed); the entries seen are in last_menu().
   bool context_menu(const std::string& text, const std::string& entry);
+  // The enabled entries of the row's popup menu (right click), which is then closed unchosen.
+  std::vector<std::string> menu_of(const std::string& text);
+  // The default (bold) entry of the menu menu_of looked at last; "" when it had none.
+  const std::string& default_entry() const { return default_entry_; }
   // Chooses `entry` of the menu bar's popup `popup` ("View", "Up One Level"); mnemonic marks
   // are ignored in both.
   bool menu_bar(const std::string& popup, const std::string& entry);
@@ -58,6 +109,12 @@ class FrameDriver {
   // The next modal window (message box, dialog or sheet) is answered by clicking its button
   // with that caption ("OK", "Cancel", "Yes"); queued in order.
   void answer_modal(const std::string& button);
+  // The next modal window is handed to `script`, which runs inside its event loop and may page
+  // through it and press its buttons; modals it opens in turn are answered from the queue. A
+  // window the script leaves open is closed (Cancel) and listed in unexpected().
+  void handle_modal(std::function<void(ModalWindow&)> script);
+  // Drops the answers and scripts no modal window has taken.
+  void forget_answers() { answers_.clear(); }
   // The entries of the last popup menu met, as shown.
   const std::vector<std::string>& last_menu() const { return last_menu_; }
   // Each modal window met, as "<title>: <text>" (the text of a message box; dialogs and sheets
@@ -77,12 +134,19 @@ class FrameDriver {
 
  private:
   void watch();  // answers the modal or popup open now
+  void watching(const std::function<void()>& f);  // runs f with modals answered
   Frame* frame_;
   std::string menu_entry_;  // armed for the next popup menu
   bool menu_armed_ = false;
   bool menu_done_ = false;
-  std::deque<std::string> answers_;
-  std::vector<std::string> last_menu_, modals_, unexpected_;
+  bool menu_peek_ = false;  // the popup is only looked at
+  struct Answer {
+    std::string button;
+    std::function<void(ModalWindow&)> script;
+  };
+  std::deque<Answer> answers_;
+  std::vector<std::string> last_menu_, enabled_menu_, modals_, unexpected_;
+  std::string default_entry_;
 };
 
 }  // namespace testing

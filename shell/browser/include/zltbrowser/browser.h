@@ -135,6 +135,7 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   // The folder shown (absolute list) and its view (null when the folder has none).
   LPCITEMIDLIST current() const { return reinterpret_cast<LPCITEMIDLIST>(current_.data()); }
   platform::shell::IShellView* view() const { return view_.get(); }
+  platform::shell::IShellFolder* folder() const { return folder_.get(); }
   HWND view_window() const { return view_window_; }
   bool is_open() const { return open_; }
   // The rectangle the view pane has (the view window is created with it).

@@ -41,6 +41,14 @@ class Frames {
   BrowserApp& app_;
   std::map<Browser*, std::unique_ptr<platform::qtui::Frame>> frames_;
   std::map<Browser*, std::vector<TreeNode*>> rows_;  // the tree rows drawn, by pre-order index
+  // The list rows' own icons as the tree shows them (sub-folders only), by browser: the folder
+  // they were read in and each row's item.
+  struct RowIcons {
+    std::vector<uint8_t> folder;
+    std::map<std::vector<uint8_t>, platform::ui::IconRef> by_item;
+  };
+  std::map<Browser*, RowIcons> row_icons_;
+  std::vector<platform::ui::IconRef> row_icons_of(Browser* b, platform::ui::ListControl& list);
   bool show_new_ = false;
 };
 

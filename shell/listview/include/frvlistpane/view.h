@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ferovan/folder_interfaces.h"
@@ -209,6 +210,20 @@ class CShellListView
   void UpdateToolbarButtons();
   bool DoContextMenu(const platform::ui::Point* point, bool default_only);
   bool InvokeVerb(const char* verb);
+  // The selection's context menu with the verb of each entry that names one.
+  struct SelectionMenu {
+    struct Entry {
+      std::string verb;
+      unsigned offset = 0;  // the command's offset in the handler
+      bool enabled = false;
+    };
+    platform::com::ComPtr<platform::shell::IContextMenu> handler;
+    std::vector<Entry> entries;
+    std::optional<Entry> find(std::string_view verb) const;
+  };
+  SelectionMenu BuildSelectionMenu();
+  // Runs the entry of the selection's menu with that verb (nothing when it is greyed).
+  bool InvokeMenuVerb(const char* verb);
   // The status text of the view's system ("" without one), at most `size` - 1 characters.
   std::u16string BuildStatusText(size_t size = 200);
   // WM_COMMAND with its lparam (non-zero: from a toolbar button).
