@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidgetItemIterator>
 
 #include "frame_access.h"
@@ -79,6 +80,43 @@ std::vector<std::string> FrameDriver::tree_rows() const {
 std::string FrameDriver::tree_current() const {
   QTreeWidgetItem* item = FrameAccess::tree(*frame_)->currentItem();
   return item ? item->text(0).toStdString() : std::string();
+}
+
+std::vector<std::string> FrameDriver::list_row_cells(const std::string& text, std::vector<std::string>* headers) const {
+  QTreeWidget* list = FrameAccess::list(*frame_);
+  std::vector<std::string> out;
+  if (headers) {
+    headers->clear();
+    for (int c = 0; c < list->columnCount(); ++c) headers->push_back(list->headerItem()->text(c).toStdString());
+  }
+  if (QTreeWidgetItem* item = list_item(list, text))
+    for (int c = 0; c < list->columnCount(); ++c) out.push_back(item->text(c).toStdString());
+  return out;
+}
+
+std::vector<std::string> FrameDriver::menu_bar_popups() const {
+  std::vector<std::string> out;
+  for (QAction* top : FrameAccess::window(*frame_)->menuBar()->actions())
+    if (top->menu()) out.push_back(plain(top->text()));
+  return out;
+}
+
+std::vector<std::string> FrameDriver::menu_bar_entries(const std::string& popup) const {
+  std::vector<std::string> out;
+  for (QAction* top : FrameAccess::window(*frame_)->menuBar()->actions()) {
+    if (!top->menu() || plain(top->text()) != popup) continue;
+    for (QAction* a : top->menu()->actions())
+      if (!a->isSeparator()) out.push_back(plain(a->text()));
+  }
+  return out;
+}
+
+std::vector<std::string> FrameDriver::toolbar_buttons() const {
+  std::vector<std::string> out;
+  for (QToolBar* bar : FrameAccess::window(*frame_)->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (!a->isSeparator()) out.push_back(plain(a->text()));
+  return out;
 }
 
 bool FrameDriver::click_list_row(const std::string& text) {
@@ -275,6 +313,10 @@ void FrameDriver::watch() {
   std::string seen = modal->windowTitle().toStdString();
   if (auto* box = qobject_cast<QMessageBox*>(modal)) seen += ": " + box->text().toStdString();
   modals_.push_back(seen);
+  std::vector<std::string> buttons;
+  for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+    if (b->isVisible() && !b->text().isEmpty()) buttons.push_back(plain(b->text()));
+  modal_buttons_.push_back(std::move(buttons));
   QAbstractButton* press = nullptr;
   if (answers_.empty()) {
     unexpected_.push_back(seen);

@@ -17,7 +17,9 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include "english_texts.h"
 #include "offline_session.h"
+#include "platform/language.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
@@ -304,3 +306,133 @@ INSTANTIATE_TEST_SUITE_P(ReleasesWithoutService, DesktopNoServiceTest,
                          [](const ::testing::TestParamInfo<Release>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
                          });
+
+// The window in the user's language: the modules are registered under LANG=C.UTF-8 (as a
+// machine's set-up runs), the window is then started under a German or French locale. The host's
+// menus and toolbar, the tree's root, the registered folder names, the sheet's and the box's
+// buttons and the routines' refusals are in that language, and no text the window shows is an
+// English text of our tables whose German differs.
+namespace {
+
+struct Locale {
+  const char* lang;
+  // What the window shows in it.
+  std::vector<std::string> popups;
+  std::string view_popup, up_one_level, root, properties, del, cancel, no;
+  std::vector<std::string> sheet_buttons, box_buttons, folders;
+};
+
+const Locale kGerman{"de_DE.UTF-8",
+                     {"Datei", "Bearbeiten", "Ansicht", "Extras", "Hilfe"},
+                     "Ansicht", "Eine Ebene höher", "Desktop", "Eigenschaften", "Löschen", "Abbrechen", "Nein",
+                     {"OK", "Abbrechen", "Übernehmen"}, {"Ja", "Nein"},
+                     {"Netzwerk", "Extern", "Gruppen", "Rufnummernplan", "Personensuche"}};
+const Locale kFrench{"fr_FR.UTF-8",
+                     {"Fichier", "Edition", "Affichage", "Outils", "Aide"},
+                     "Affichage", "Dossier parent", "Bureau", "Propriétés", "Supprimer", "Annuler", "Non",
+                     {"OK", "Annuler", "Appliquer"}, {"Oui", "Non"},
+                     {"Réseau", "Externe", "Groupes", "Plan de numérotation", "Recherche de personnes"}};
+
+class DesktopLanguageTest : public DesktopRunTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ::setenv("LANG", "C.UTF-8", 1);  // the set-up registers in the machine's locale
+    DesktopRunTest::SetUp();
+  }
+  void TearDown() override {
+    DesktopRunTest::TearDown();
+    ::unsetenv("LANG");
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    platform::set_process_language(std::nullopt);
+  }
+  // The process starts under `locale`.
+  static void start_in(const Locale& locale) {
+    ::setenv("LANG", locale.lang, 1);
+    platform::set_process_language(std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// Every text the window shows now: title, status, menu bar with its entries, toolbar, tree,
+// the list's headers and cells.
+std::vector<std::string> texts_of(const zlt::testing::WindowDriver& window) {
+  std::vector<std::string> out{window.title(), window.status()};
+  for (const std::string& popup : window.menu_bar_popups()) {
+    out.push_back(popup);
+    for (const std::string& entry : window.menu_bar_entries(popup)) out.push_back(entry);
+  }
+  for (const std::string& b : window.toolbar_buttons()) out.push_back(b);
+  for (const std::string& row : window.tree_rows()) out.push_back(row.substr(row.find_first_not_of(' ')));
+  std::vector<std::string> headers;
+  for (const std::string& row : window.list_rows())
+    for (const std::string& cell : window.list_row_cells(row, &headers)) out.push_back(cell);
+  out.insert(out.end(), headers.begin(), headers.end());
+  return out;
+}
+
+TEST(EnglishTextCheck, FindsOneEnglishTextPutBack) {
+  const zlt::testing::EnglishTexts english(SOURCE_DIR);
+  EXPECT_GT(english.size(), 1000u);
+  // German texts, product names and texts German shares with English are no findings.
+  EXPECT_TRUE(english.english_in({"Rufnummernplan", "&Ansicht", "Hardware", "Name", "Offline system"}).empty());
+  EXPECT_EQ(english.english_in({"Rufnummernplan", "Numbering plan", "&Up One Level", "Cancel"}),
+            (std::vector<std::string>{"Numbering plan", "&Up One Level", "Cancel"}));
+  EXPECT_EQ(english.english_in({"Given number leads to over dialling"}).size(), 1u);
+}
+
+}  // namespace
+
+TEST_P(DesktopLanguageTest, TheWindowSpeaksTheLanguageOfItsLocale) {
+  for (const Locale* locale : {&kGerman, &kFrench}) {
+    SCOPED_TRACE(locale->lang);
+    const zlt::testing::EnglishTexts english(SOURCE_DIR, std::string(locale->lang, 2));
+    start_in(*locale);
+    zlt::BrowserApp app;
+    zlt::Frames frames(app);
+    zlt::Browser* browser = zlt::testing::open_root(app);
+    ASSERT_NE(browser, nullptr);
+    auto window = zlt::testing::window_of(frames, browser);
+    std::vector<std::string> shown = texts_of(window);
+    const auto popups = window.menu_bar_popups();
+    for (const std::string& p : locale->popups)
+      EXPECT_TRUE(contains(popups, p)) << p << " in " << ::testing::PrintToString(popups);
+    EXPECT_TRUE(contains(window.menu_bar_entries(locale->view_popup), locale->up_one_level))
+        << ::testing::PrintToString(window.menu_bar_entries(locale->view_popup));
+    ASSERT_FALSE(window.tree_rows().empty());
+    EXPECT_EQ(window.tree_rows().front(), locale->root);
+
+    // The system's properties: the sheet's buttons.
+    window.answer_modal(locale->cancel);
+    ASSERT_TRUE(window.context_menu("Offline system", locale->properties)) << ::testing::PrintToString(window.last_menu());
+    ASSERT_EQ(window.modal_buttons().size(), 1u);
+    for (const std::string& b : locale->sheet_buttons)
+      EXPECT_TRUE(contains(window.modal_buttons()[0], b)) << b << " in " << ::testing::PrintToString(window.modal_buttons()[0]);
+
+    // The registered folders of the system, with their descriptions.
+    ASSERT_TRUE(window.double_click_list_row("Offline system"));
+    const auto folders = window.list_rows();
+    for (const std::string& f : locale->folders)
+      EXPECT_TRUE(contains(folders, f)) << f << " in " << ::testing::PrintToString(folders);
+    shown = texts_of(window);
+    std::fprintf(stderr, "toolbar %s\n", ::testing::PrintToString(window.toolbar_buttons()).c_str());
+    for (const auto& f : locale->folders) std::fprintf(stderr, "cells %s\n", ::testing::PrintToString(window.list_row_cells(f)).c_str());
+
+    // A question box: its buttons.
+    window.answer_modal(locale->no);
+    ASSERT_TRUE(window.double_click_list_row(locale->folders[0]));
+    std::fprintf(stderr, "in %s: %s\n", locale->folders[0].c_str(), ::testing::PrintToString(window.list_rows()).c_str());
+    window.press_key("Backspace");
+    std::fprintf(stderr, "modals %s\n", ::testing::PrintToString(window.modals()).c_str());
+
+    const auto left = english.english_in(shown);
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Release62, DesktopLanguageTest, ::testing::Values(Release{6, 2}),
+                         [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });

@@ -33,6 +33,14 @@ class FrameDriver {
   std::vector<std::string> tree_rows() const;
   // The text of the tree's current (selected) row; "" when none.
   std::string tree_current() const;
+  // Every cell of the list row whose first column is `text`, with the column headers first in
+  // `headers` when given; empty when there is no such row.
+  std::vector<std::string> list_row_cells(const std::string& text, std::vector<std::string>* headers = nullptr) const;
+  // The menu bar's popups and the entries of popup `popup`, and the toolbar's buttons, as shown
+  // (mnemonic marks dropped).
+  std::vector<std::string> menu_bar_popups() const;
+  std::vector<std::string> menu_bar_entries(const std::string& popup) const;
+  std::vector<std::string> toolbar_buttons() const;
 
   // ---- What a person does. False (nothing done) when no row or entry has that text.
   bool click_list_row(const std::string& text);
@@ -63,6 +71,8 @@ class FrameDriver {
   // Each modal window met, as "<title>: <text>" (the text of a message box; dialogs and sheets
   // give their title alone).
   const std::vector<std::string>& modals() const { return modals_; }
+  // The buttons each modal window met showed (their captions), in the order of modals().
+  const std::vector<std::vector<std::string>>& modal_buttons() const { return modal_buttons_; }
   // Modal windows and menus nobody armed for (closed with Cancel), and armed answers whose
   // button was missing.
   const std::vector<std::string>& unexpected() const { return unexpected_; }
@@ -83,6 +93,7 @@ class FrameDriver {
   bool menu_done_ = false;
   std::deque<std::string> answers_;
   std::vector<std::string> last_menu_, modals_, unexpected_;
+  std::vector<std::vector<std::string>> modal_buttons_;
 };
 
 }  // namespace testing
