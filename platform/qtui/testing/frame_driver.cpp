@@ -284,24 +284,32 @@ void FrameDriver::watch() {
   if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
     last_menu_.clear();
     QAction* chosen = nullptr;
+    // "New > System": the entry of this menu, then the rest in the submenu it opens.
+    const size_t step = menu_entry_.find(" > ");
+    const std::string here = menu_entry_.substr(0, step);
     for (QAction* a : menu->actions()) {
       if (a->isSeparator()) continue;
       last_menu_.push_back(plain(a->text()));
-      if (menu_armed_ && plain(a->text()) == menu_entry_ && a->isEnabled()) chosen = a;
+      if (menu_armed_ && plain(a->text()) == here && a->isEnabled() && (step == std::string::npos) == !a->menu())
+        chosen = a;
     }
     if (!menu_armed_) {
       unexpected_.push_back("popup menu nobody chose from");
     } else if (!chosen) {
       unexpected_.push_back("no enabled entry " + menu_entry_ + " in the popup menu");
     }
-    menu_armed_ = false;
+    const bool deeper = chosen && step != std::string::npos;
+    if (deeper)
+      menu_entry_ = menu_entry_.substr(step + 3);
+    else
+      menu_armed_ = false;
     answering = menu;
-    QTimer::singleShot(0, menu, [this, menu, chosen] {
+    QTimer::singleShot(0, menu, [this, menu, chosen, deeper] {
       answering = nullptr;
       if (chosen) {
         menu->setActiveAction(chosen);
         QTest::keyClick(menu, Qt::Key_Return);
-        menu_done_ = true;
+        menu_done_ = !deeper;
       } else {
         menu->close();
       }

@@ -318,20 +318,25 @@ struct Locale {
   const char* lang;
   // What the window shows in it.
   std::vector<std::string> popups;
-  std::string view_popup, up_one_level, root, properties, del, cancel, no;
-  std::vector<std::string> sheet_buttons, box_buttons, folders;
+  std::string view_popup, up_one_level, root, properties, del, cancel, yes, new_system;
+  std::vector<std::string> sheet_buttons, wizard_buttons, folders;
+  std::string hardware, refusal;  // the hardware folder; the routine's refusal to delete frame 1
 };
 
 const Locale kGerman{"de_DE.UTF-8",
                      {"Datei", "Bearbeiten", "Ansicht", "Extras", "Hilfe"},
-                     "Ansicht", "Eine Ebene höher", "Desktop", "Eigenschaften", "Löschen", "Abbrechen", "Nein",
-                     {"OK", "Abbrechen", "Übernehmen"}, {"Ja", "Nein"},
-                     {"Netzwerk", "Extern", "Gruppen", "Rufnummernplan", "Personensuche"}};
+                     "Ansicht", "Eine Ebene höher", "Desktop", "Eigenschaften", "Löschen", "Abbrechen", "Ja",
+                     "Neu > Anlage...",
+                     {"OK", "Abbrechen", "Übernehmen"}, {"< Zurück", "Weiter >", "Abbrechen"},
+                     {"Netzwerk", "Extern", "Gruppen", "Rufnummernplan", "Personensuche"},
+                     "Hardware", "Das Löschen von Rahmen 1 ist nicht erlaubt."};
 const Locale kFrench{"fr_FR.UTF-8",
                      {"Fichier", "Edition", "Affichage", "Outils", "Aide"},
-                     "Affichage", "Dossier parent", "Bureau", "Propriétés", "Supprimer", "Annuler", "Non",
-                     {"OK", "Annuler", "Appliquer"}, {"Oui", "Non"},
-                     {"Réseau", "Externe", "Groupes", "Plan de numérotation", "Recherche de personnes"}};
+                     "Affichage", "Dossier parent", "Bureau", "Propriétés", "Supprimer", "Annuler", "Oui",
+                     "Nouveau > Système...",
+                     {"OK", "Annuler", "Appliquer"}, {"< Précédent", "Suivant >", "Annuler"},
+                     {"Réseau", "Externe", "Groupes", "Plan de numérotation", "Recherche de personnes"},
+                     "Matériel", "La suppression du châssis 1 n'est pas autorisée."};
 
 class DesktopLanguageTest : public DesktopRunTest {
  protected:
@@ -396,7 +401,7 @@ TEST_P(DesktopLanguageTest, TheWindowSpeaksTheLanguageOfItsLocale) {
     zlt::Browser* browser = zlt::testing::open_root(app);
     ASSERT_NE(browser, nullptr);
     auto window = zlt::testing::window_of(frames, browser);
-    std::vector<std::string> shown = texts_of(window);
+    std::vector<std::string> shown = texts_of(window);  // everything the test sees, checked at the end
     const auto popups = window.menu_bar_popups();
     for (const std::string& p : locale->popups)
       EXPECT_TRUE(contains(popups, p)) << p << " in " << ::testing::PrintToString(popups);
@@ -405,28 +410,48 @@ TEST_P(DesktopLanguageTest, TheWindowSpeaksTheLanguageOfItsLocale) {
     ASSERT_FALSE(window.tree_rows().empty());
     EXPECT_EQ(window.tree_rows().front(), locale->root);
 
-    // The system's properties: the sheet's buttons.
-    window.answer_modal(locale->cancel);
-    ASSERT_TRUE(window.context_menu("Offline system", locale->properties)) << ::testing::PrintToString(window.last_menu());
-    ASSERT_EQ(window.modal_buttons().size(), 1u);
+    // The system's properties: the sheet's buttons; the new system's wizard: its buttons.
+    auto buttons_of_next_modal = [&](const std::string& row, const std::string& entry) {
+      const size_t before = window.modal_buttons().size();
+      window.answer_modal(locale->cancel);
+      EXPECT_TRUE(window.context_menu(row, entry)) << entry << " in " << ::testing::PrintToString(window.last_menu());
+      return window.modal_buttons().size() > before ? window.modal_buttons()[before] : std::vector<std::string>{};
+    };
+    const auto sheet = buttons_of_next_modal("Offline system", locale->properties);
     for (const std::string& b : locale->sheet_buttons)
-      EXPECT_TRUE(contains(window.modal_buttons()[0], b)) << b << " in " << ::testing::PrintToString(window.modal_buttons()[0]);
+      EXPECT_TRUE(contains(sheet, b)) << b << " in " << ::testing::PrintToString(sheet);
+    const auto wizard = buttons_of_next_modal("", locale->new_system);
+    for (const std::string& b : locale->wizard_buttons)
+      EXPECT_TRUE(contains(wizard, b)) << b << " in " << ::testing::PrintToString(wizard);
 
-    // The registered folders of the system, with their descriptions.
+    // The registered folders of the system, with their descriptions, and the host's toolbar.
     ASSERT_TRUE(window.double_click_list_row("Offline system"));
     const auto folders = window.list_rows();
     for (const std::string& f : locale->folders)
       EXPECT_TRUE(contains(folders, f)) << f << " in " << ::testing::PrintToString(folders);
-    shown = texts_of(window);
-    std::fprintf(stderr, "toolbar %s\n", ::testing::PrintToString(window.toolbar_buttons()).c_str());
-    for (const auto& f : locale->folders) std::fprintf(stderr, "cells %s\n", ::testing::PrintToString(window.list_row_cells(f)).c_str());
+    EXPECT_TRUE(contains(window.toolbar_buttons(), locale->properties)) << ::testing::PrintToString(window.toolbar_buttons());
+    const auto here = texts_of(window);
+    shown.insert(shown.end(), here.begin(), here.end());
 
-    // A question box: its buttons.
-    window.answer_modal(locale->no);
-    ASSERT_TRUE(window.double_click_list_row(locale->folders[0]));
-    std::fprintf(stderr, "in %s: %s\n", locale->folders[0].c_str(), ::testing::PrintToString(window.list_rows()).c_str());
-    window.press_key("Backspace");
-    std::fprintf(stderr, "modals %s\n", ::testing::PrintToString(window.modals()).c_str());
+    // Deleting frame 1: the question's buttons, then the routine's refusal in the box.
+    ASSERT_TRUE(window.double_click_list_row(locale->hardware));
+    ASSERT_EQ(window.list_rows().size(), 1u);
+    window.answer_modal(locale->yes);
+    window.answer_modal("OK");
+    const size_t before = window.modals().size();
+    ASSERT_TRUE(window.context_menu(window.list_rows()[0], locale->del));
+    ASSERT_EQ(window.modals().size(), before + 2) << ::testing::PrintToString(window.modals());
+    EXPECT_TRUE(contains(window.modal_buttons()[before], locale->yes));
+    const std::string refusal = window.modals()[before + 1];
+    EXPECT_NE(refusal.find(locale->refusal), std::string::npos) << refusal;
+    // The source is the class that answered: version 15's for a system of release 6.2.
+    EXPECT_NE(refusal.find("Telvo15.TelvoOffline.1:"), std::string::npos) << refusal;
+    for (const std::string& m : window.modals()) {
+      const size_t colon = m.find(": ");
+      shown.push_back(m.substr(0, colon));
+      if (colon != std::string::npos) shown.push_back(m.substr(colon + 2));
+    }
+    for (const auto& b : window.modal_buttons()) shown.insert(shown.end(), b.begin(), b.end());
 
     const auto left = english.english_in(shown);
     EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);

@@ -56,7 +56,8 @@ class FrameDriver {
   void press_key(const std::string& key);
   // Right-clicks the list row `text` ("" for the empty space below the rows) and chooses
   // `entry` from the popup menu that opens. False when the row is missing, no menu opened, or
-  // the menu had no such entry (it is then closed); the entries seen are in last_menu().
+  // the menu had no such entry (it is then closed); the entries seen are in last_menu(). An entry
+  // of a submenu is named by its path, "New > System".
   bool context_menu(const std::string& text, const std::string& entry);
   // Chooses `entry` of the menu bar's popup `popup` ("View", "Up One Level"); mnemonic marks
   // are ignored in both.
